@@ -91,6 +91,16 @@ void TransformPointsPerspective(uint32_t out, uint32_t points, uint32_t count, u
   }
 }
 
+void TransformPointsPerspective(std::array<float, 4>* out, const std::array<float, 4>* points, uint32_t count,
+                                const Matrix4x4& matrix) {
+  alignas(16) Rows rows;
+  for (uint32_t i = 0; i < 16; ++i) rows[i / 4][i % 4] = matrix.m[i / 4][i % 4];
+  for (uint32_t k = 0; k < count; ++k) {
+    const float x = points[k][0], y = points[k][1], z = points[k][2];
+    _mm_storeu_ps(out[k].data(), PerspectivePoint(x, y, z, rows));
+  }
+}
+
 uint32_t TestSphereInFrustum(uint32_t centre, uint32_t, uint32_t frustum, uint32_t matrix, float radius) {
   const float x = Load<float>(centre), y = Load<float>(centre + 4), z = Load<float>(centre + 8);
   return FrustumSphereTest(frustum, matrix).Inside(x, y, z, radius) ? 1 : 0;

@@ -1,15 +1,14 @@
 // Module 7's prepare on the effect worker: the live debris pieces into quads
 // of the game half of module 7's double buffer.
+#include <array>
 #include <cstddef>
 
-#include "game/cameras/rotations.h"
 #include "game/cameras/view_frustum.h"
 #include "game/effect_modules/effect_constants.h"
 #include "game/effect_modules/effect_module_state.h"
 #include "game/math/math.h"
 #include "game/particle_effects/effect_random.h"
 #include "game/particle_effects/module7_debris.h"
-#include "game/support/stack_frame.h"
 
 namespace game {
 
@@ -30,23 +29,30 @@ void FxModule7Prepare(uint32_t object, uint32_t game_side) {
   };
   const Corner corners[4] = {{x0, c0, c0, c0}, {x0, h, ca, c0}, {x1, h, ca, cb}, {x1, c0, c0, cb}};
 
-  GuestStackFrame frame;
-  const uint32_t matrix = frame.Allocate(64);
-  const uint32_t corner_points = frame.Allocate(64);
-  const uint32_t points = frame.Allocate(64);
-  for (uint32_t i = 0; i < 4; ++i) {
-    const uint32_t c = corner_points + 16 * i;
-    Store<float>(c, corners[i].x);
-    Store<float>(c + 4, corners[i].y);
-    Store<float>(c + 8, c0);
-    Store<float>(c + 12, 0.0f);
+  // The corners as points (x, y, c0); their fourth float is not read.
+  std::array<float, 4> corner_points[4];
+  for (uint32_t i = 0; i < 4; ++i) corner_points[i] = {corners[i].x, corners[i].y, c0, 0.0f};
+  // Each piece's matrix is BuildRotationFromAngles(first angle, c0, second
+  // angle) with its position composed in: I . Rx . Ry . Rz(c0) . T, each
+  // product rounded as the guest routines round it. Rz(c0) is the same for
+  // every piece and is built once.
+  Matrix4x4 identity, about_z;
+  for (uint32_t r = 0; r < 4; ++r) {
+    for (uint32_t c = 0; c < 4; ++c) identity.m[r][c] = r == c ? 1.0f : 0.0f;
   }
+  BuildRotationZ(about_z, c0);
 
   uint32_t count = 0;
+  Matrix4x4 matrix, rotation;
+  std::array<float, 4> points[4];
   for (int32_t i = 0; i < kModule7DebrisCount; ++i) {
     auto p = GuestRef<Module7Particle>(debris + uint32_t(i) * uint32_t(sizeof(Module7Particle)));
     if (p->inUse == 0) continue;
-    BuildRotationFromAngles(matrix, p->firstAngle, c0, p->secondAngle);
+    BuildRotationX(rotation, p->firstAngle);
+    MultiplyMatrix4x4(matrix, identity, rotation);
+    BuildRotationY(rotation, p->secondAngle);
+    MultiplyMatrix4x4(matrix, matrix, rotation);
+    MultiplyMatrix4x4(matrix, matrix, about_z);
     // The piece's position composed into the matrix (`ComposeMatrixWithConstant`).
     TranslateMatrix(matrix, matrix, p->position[0], p->position[1], p->position[2]);
     const int32_t f = p->frame;
@@ -55,11 +61,10 @@ void FxModule7Prepare(uint32_t object, uint32_t game_side) {
     const float s_offset = float(r) * ca, t_offset = float(q) * cb;
     TransformPointsPerspective(points, corner_points, 4, matrix);
     for (uint32_t k = 0; k < 4; ++k) {
-      const uint32_t point = points + 16 * k;
       auto v = GuestRef<Module7Vertex>(vertices + count * uint32_t(sizeof(Module7Vertex)));
-      v->x = Load<float>(point);
-      v->y = Load<float>(point + 4);
-      v->z = Load<float>(point + 8);
+      v->x = points[k][0];
+      v->y = points[k][1];
+      v->z = points[k][2];
       v->unused[0] = 0;
       v->unused[1] = 0;
       v->unused[2] = 0;

@@ -65,7 +65,6 @@ constexpr ClassSlot kOutsideSlots[] = {
     MakeClassSlot<&DrawTexturedQuad>(),
 };
 
-StandInOnce g_movie_menu_note;
 StandInOnce g_arcade_note;
 
 }  // namespace
@@ -84,18 +83,6 @@ uint32_t FrontEndRenderer() {
   return game == nullptr ? 0 : uint32_t(game->renderer);
 }
 
-void RunMovieMenuScreen(uint32_t) {
-  TraceCall("RunMovieMenuScreen");
-  g_movie_menu_note.Log("Front-end screens", "the movie map menu is not built: its steps keep nothing");
-}
-void HandleMovieMenuMessage(uint32_t, int32_t id, int32_t argument) {
-  TraceCall(fmt::format("HandleMovieMenuMessage({}, {})", id, argument));
-  g_movie_menu_note.Log("Front-end screens", "the movie map menu is not built: its steps keep nothing");
-}
-void RefreshMovieMenuRecords(uint32_t, uint32_t, uint32_t) {
-  TraceCall("RefreshMovieMenuRecords");
-  g_movie_menu_note.Log("Front-end screens", "the movie map menu is not built: its steps keep nothing");
-}
 void RunArcadeCorner(uint32_t) {
   TraceCall("RunArcadeCorner");
   g_arcade_note.Log("Front-end screens", "the arcade corner is not built: it keeps nothing");

@@ -12,16 +12,6 @@ namespace game {
 
 namespace {
 
-// a brought to the nearest multiple of step; a remainder of exactly half a
-// step goes toward zero.
-int32_t RoundToStep(int32_t a, int32_t step) {
-  const int64_t r = std::llabs(int64_t(a)) % step;
-  if (r <= step / 2) return int32_t(a >= 0 ? a - r : a + r);
-  return int32_t(a >= 0 ? a - r + step : a + r - step);
-}
-
-int32_t Parity(int32_t a, int32_t step) { return int32_t((std::llabs(int64_t(a)) / step) % 2); }
-
 const MapPointA& PointA(int32_t area, int32_t k) {
   return *GuestRef<MapPointA>(MapPointsA + uint32_t((area - 1) * kMapPointsPerAreaA + k) * sizeof(MapPointA));
 }

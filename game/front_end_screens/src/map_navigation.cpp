@@ -376,16 +376,4 @@ void ShowPointerLabel(uint32_t screen, MapMenuName label) {
   GotoObjectLabel(m.movie, m.pointerChildId, MapName(label), 0);
 }
 
-void ShowHintMode(uint32_t screen, int32_t previous, int32_t current) {
-  if (previous == current) return;
-  if (previous >= 0 && previous <= 3) {
-    GotoAndPlayChild(screen, MapName(HintChildPrev), MapName(MapMenuNameAt(HintPrevLabel0, previous)));
-  }
-  if (current == -1) {
-    GotoAndPlayChild(screen, MapName(HintChildCur), MapName(HintCurLabelNone));
-  } else if (current >= 0 && current <= 3) {
-    GotoAndPlayChild(screen, MapName(HintChildCur), MapName(MapMenuNameAt(HintCurLabel0, current)));
-  }
-}
-
 }  // namespace game

@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include <spdlog/spdlog.h>
+
 #include "game/front_end/menu_cues.h"
 #include "game/front_end/record_tables.h"
 #include "game/front_end_screens/map_menu.h"
 #include "game/front_end_screens/map_navigation.h"
 #include "game/save_data/progress_block.h"
-#include <spdlog/spdlog.h>
-
 #include "game/support/log.h"
 #include "game/support/once_flag.h"
 #include "game/ui_movie_player/movie_control.h"

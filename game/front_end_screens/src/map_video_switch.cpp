@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include <spdlog/spdlog.h>
+
 #include "game/audio_control/cue_slots.h"
 #include "game/controllers/controller_record.h"
 #include "game/front_end/menu_cues.h"
@@ -12,8 +14,6 @@
 #include "game/save_data/progress_block.h"
 #include "game/scene/ui_movie.h"
 #include "game/scene_objects/scene_movie.h"
-#include <spdlog/spdlog.h>
-
 #include "game/support/log.h"
 #include "game/support/once_flag.h"
 #include "game/system_services/system_services.h"
@@ -48,6 +48,9 @@ void FinishVideo(uint32_t screen, bool release) {
   MovieMenuScreen& m = MenuAt(screen);
   m.videoPlaying = 0;
   if (release) Outside<&ReleaseMovieLayer>(kMovieLayerTable, uint32_t(m.videoLayer));
+  // The released layer is not asked again (a state 15 set by a message
+  // finds none).
+  m.videoLayer = 0;
   Outside<&PlayGameCue>(MenuCueObject(), kAfterVideoCue, 0);
   if (m.savedState != 11) PlayNamedObject(m.movie, MapName(StatusChild), 0);
   m.state = int32_t(m.savedState);
@@ -117,6 +120,11 @@ void RunVideoInterlude(uint32_t screen) {
   MovieMenuScreen& m = MenuAt(screen);
   const uint32_t buttons = Pad().pressed;
   const uint32_t layer = m.videoLayer;
+  // Without a layer there is nothing to wait for.
+  if (layer == 0) {
+    FinishVideo(screen, false);
+    return;
+  }
   if (LayerSays(layer, kMapVideoEndQueryA) || LayerSays(layer, kMapVideoEndQueryB)) {
     FinishVideo(screen, true);
     return;

@@ -14,6 +14,7 @@
 #include "game/front_end/settings_defaults.h"
 #include "game/front_end/unlock_evaluation.h"
 #include "game/front_end_screens/front_end_screen.h"
+#include "game/front_end_screens/map_menu.h"
 #include "game/front_end_screens/screen_commands.h"
 #include "game/front_end_screens/screen_handlers.h"
 #include "game/online_screens/screen_records.h"
@@ -153,7 +154,7 @@ void BuildFrontEndScreen(uint32_t screen, uint32_t movie_set, uint32_t texture_s
   if (texture_set != 0) RunScreenHandlerC(screen, texture_set);
   LoadRecordTables(tables, kDataRegistry);
   EvaluateUnlocks(tables);
-  if (s.pool[16].player != 0) RefreshMovieMenuRecords(MovieMenuScreenObject(), PoolSlot(screen, 16), tables);
+  if (s.pool[16].player != 0) InitMovieMenuScreen(MovieMenuScreenObject(), PoolSlot(screen, 16), tables);
   WriteTable(screen, screen + offsetof(FrontEndScreen, valueIds), screen + offsetof(FrontEndScreen, valueTargets),
              kValueBindings);
   WriteTable(screen, screen + offsetof(FrontEndScreen, commandIds), screen + offsetof(FrontEndScreen, commandTargets),

@@ -9,6 +9,7 @@
 #include "game/front_end/settings_defaults.h"
 #include "game/front_end/unlock_evaluation.h"
 #include "game/front_end_screens/front_end_screen.h"
+#include "game/front_end_screens/map_menu.h"
 #include "game/front_end_screens/screen_queries.h"
 #include "game/online_manager/online_manager.h"
 #include "game/save_data/progress_block.h"
@@ -25,7 +26,6 @@ namespace game {
 
 namespace {
 
-StandInOnce g_map_menu_note;
 StandInOnce g_entry_table_note;
 
 constexpr int32_t kPromptOutcomeAccepted = 4;
@@ -360,14 +360,6 @@ int32_t OnlineSetupWord(uint32_t) {
   // The online set-up's words of the game state (its selected item and
   // option) belong to the online screens, which are not built: none chosen.
   return 0;
-}
-
-void InitMovieMenuScreen(uint32_t menu, uint32_t slot, uint32_t tables) {
-  TraceCall("InitMovieMenuScreen");
-  static_cast<void>(menu);
-  static_cast<void>(slot);
-  static_cast<void>(tables);
-  g_map_menu_note.Log("Front-end screens", "the movie map menu's re-initialisation is not built: it keeps nothing");
 }
 
 int32_t QueryScreenValue(uint32_t host, int32_t id) {

@@ -9,6 +9,7 @@
 #include "game/front_end/settings_defaults.h"
 #include "game/front_end/unlock_evaluation.h"
 #include "game/front_end_screens/front_end_screen.h"
+#include "game/front_end_screens/map_menu.h"
 #include "game/front_end_screens/screen_handlers.h"
 #include "game/save_data/progress_block.h"
 #include "game/system_services/system_services.h"
@@ -47,7 +48,7 @@ void RefreshAfterProfile(uint32_t screen) {
   Outside<&EvaluateUnlocks>(screen + kFrontEndRecordTables);
   Outside<&ApplyOptionSettings>(kProgressBlock);
   Outside<&RestartMovie>(PoolSlot(screen, kMovieMenuPoolSlot));
-  RefreshMovieMenuRecords(MovieMenuScreenObject(), PoolSlot(screen, kMovieMenuPoolSlot), screen + kFrontEndRecordTables);
+  InitMovieMenuScreen(MovieMenuScreenObject(), PoolSlot(screen, kMovieMenuPoolSlot), screen + kFrontEndRecordTables);
 }
 
 void ContinueWithoutProfile(uint32_t screen) {

@@ -53,6 +53,12 @@ VK8_MATH_INLINE void StoreRows(uint32_t address, const Rows& m) {
   for (int i = 0; i < 4; ++i) StoreFloats(address + 16 * i, m.r[i]);
 }
 
+VK8_MATH_INLINE void StoreRows(Matrix4x4& out, const Rows& m) {
+  uint8_t* p = reinterpret_cast<uint8_t*>(&out);
+#pragma GCC unroll 4
+  for (int i = 0; i < 4; ++i) StoreFloats(p + 16 * i, m.r[i]);
+}
+
 // out[i][j] = (a[i][0] b[0][j] + a[i][1] b[1][j]) + (a[i][2] b[2][j] + a[i][3] b[3][j]),
 // each product and sum rounded: the packed dot product, four columns at once.
 VK8_MATH_INLINE Rows MultiplyRows(const Rows& a, const Rows& b) {
@@ -177,17 +183,33 @@ VK8_MATH_KERNEL void MultiplyMatrix4x4(uint32_t out, uint32_t a, uint32_t b) {
   StoreRows(out, MultiplyInVectorMode(ra, rb));
 }
 
+VK8_MATH_KERNEL void MultiplyMatrix4x4(Matrix4x4& out, const Matrix4x4& a, const Matrix4x4& b) {
+  Rows ra = LoadRows(a);
+  Rows rb = LoadRows(b);
+  StoreRows(out, MultiplyInVectorMode(ra, rb));
+}
+
+namespace {
+
+VK8_MATH_INLINE Rows Translation(float x, float y, float z) {
+  return Rows{{F4{1, 0, 0, 0}, F4{0, 1, 0, 0}, F4{0, 0, 1, 0}, F4{x, y, z, LoadFloat(kImageOne)}}};
+}
+
+}  // namespace
+
 VK8_MATH_KERNEL void TranslateMatrix(uint32_t out, uint32_t m, float x, float y, float z) {
-  Rows t = {{F4{1, 0, 0, 0}, F4{0, 1, 0, 0}, F4{0, 0, 1, 0}, F4{x, y, z, LoadFloat(kImageOne)}}};
-  StoreRows(out, MultiplyInVectorMode(LoadRows(m), t));
+  StoreRows(out, MultiplyInVectorMode(LoadRows(m), Translation(x, y, z)));
+}
+
+VK8_MATH_KERNEL void TranslateMatrix(Matrix4x4& out, const Matrix4x4& m, float x, float y, float z) {
+  StoreRows(out, MultiplyInVectorMode(LoadRows(m), Translation(x, y, z)));
 }
 
 namespace {
 
 enum class Axis { kX, kY, kZ };
 
-// Writes out whole: none of its old content remains.
-uint32_t BuildRotation(uint32_t out, float angle, Axis axis) {
+Rows Rotation(float angle, Axis axis) {
   float s, c;
   SinCosSeriesValues(angle, s, c);
   Rows r;
@@ -202,7 +224,12 @@ uint32_t BuildRotation(uint32_t out, float angle, Axis axis) {
       r = {{F4{c, s, 0, 0}, F4{-s, c, 0, 0}, F4{0, 0, 1, 0}, F4{0, 0, 0, 1}}};
       break;
   }
-  StoreRows(out, r);
+  return r;
+}
+
+// Writes out whole: none of its old content remains.
+uint32_t BuildRotation(uint32_t out, float angle, Axis axis) {
+  StoreRows(out, Rotation(angle, axis));
   return out;
 }
 
@@ -211,6 +238,9 @@ uint32_t BuildRotation(uint32_t out, float angle, Axis axis) {
 uint32_t BuildRotationX(uint32_t out, float angle) { return BuildRotation(out, angle, Axis::kX); }
 uint32_t BuildRotationY(uint32_t out, float angle) { return BuildRotation(out, angle, Axis::kY); }
 uint32_t BuildRotationZ(uint32_t out, float angle) { return BuildRotation(out, angle, Axis::kZ); }
+void BuildRotationX(Matrix4x4& out, float angle) { StoreRows(out, Rotation(angle, Axis::kX)); }
+void BuildRotationY(Matrix4x4& out, float angle) { StoreRows(out, Rotation(angle, Axis::kY)); }
+void BuildRotationZ(Matrix4x4& out, float angle) { StoreRows(out, Rotation(angle, Axis::kZ)); }
 
 float MatrixDeterminant(Matrix4x4 m) {
   Rows rows = LoadRows(m);

@@ -32,6 +32,30 @@ u128 InverseTurnWindow(int first) {
   return bits;
 }
 
+// The value rounded to the 64-bit significand of long double (to nearest,
+// ties to even), as the conversion rounds it, in inline steps: every
+// conversion and product below is exact.
+long double ToExtended(__int128 value) {
+  const bool negative = value < 0;
+  const u128 magnitude = negative ? u128(0) - u128(value) : u128(value);
+  const uint64_t high = uint64_t(magnitude >> 64);
+  long double r;
+  if (high == 0) {
+    r = static_cast<long double>(uint64_t(magnitude));
+  } else {
+    const int shift = 64 - __builtin_clzll(high);  // 1 to 64 bits drop below the 64 kept
+    uint64_t kept = uint64_t(magnitude >> shift);
+    const u128 rest = magnitude & ((u128(1) << shift) - 1);
+    const u128 half = u128(1) << (shift - 1);
+    const bool up = rest > half || (rest == half && (kept & 1) != 0);
+    kept += up ? 1 : 0;
+    // All ones rounded up wraps to 2^64.
+    r = kept == 0 && up ? 0x1p64L : static_cast<long double>(kept);
+    r *= static_cast<long double>(uint64_t(1) << (shift - 1)) * 2.0L;
+  }
+  return negative ? -r : r;
+}
+
 }  // namespace
 
 float RemainderByTurn(float x) {
@@ -42,7 +66,7 @@ float RemainderByTurn(float x) {
   // The fraction of a turn in 2^-128 steps; the product wraps past the whole
   // turns. Read signed, it is the nearest whole number of turns away.
   const u128 fraction = u128(m) * InverseTurnWindow(e + 1);
-  const long double turns = std::ldexp(static_cast<long double>(static_cast<__int128>(fraction)), -128);
+  const long double turns = ToExtended(static_cast<__int128>(fraction)) * 0x1p-128L;
   float r = float(turns * 6.283185307179586476925286766559L);
   if (bits >> 31) r = -r;
   // Half a turn is never met exactly; one rounded to -pi is pi.

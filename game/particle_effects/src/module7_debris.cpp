@@ -72,6 +72,11 @@ float ReduceAngle(float x) {
 struct SwirlReach {
   Vec4 centre;
   float radius, strength, lift;
+  // Squared offsets above this are out of reach: there the rounded root
+  // exceeds the radius (the radius squared is exact in double, and the
+  // margin of 2^-20 is far above the root's rounding). NaN for a NaN
+  // radius, which the full test then handles.
+  double beyond;
 };
 struct SwirlsInReach {
   std::array<SwirlReach, kModule7SwirlCount> live;
@@ -85,7 +90,11 @@ void ReadLiveSwirls(uint32_t swirls, SwirlsInReach& out) {
   if (swirls == 0) return;
   for (int32_t i = 0; i < kModule7SwirlCount; ++i) {
     auto w = GuestRef<Module7Swirl>(SwirlAt(swirls, i));
-    if (w->inUse != 0) out.live[size_t(out.count++)] = {Get(w->centre), w->radius, w->strength, w->lift};
+    if (w->inUse != 0) {
+      const float radius = w->radius;
+      out.live[size_t(out.count++)] = {Get(w->centre), radius, w->strength, w->lift,
+                                       double(radius) * double(radius) * (1.0 + 0x1p-20)};
+    }
   }
 }
 
@@ -127,6 +136,7 @@ void StepDebris(uint32_t set, uint32_t slot, const SwirlsInReach& swirls) {
     // The direction (zero for a zero offset) only for a piece in reach.
     const Vec4 d = Sub(position, w.centre);
     const float length_squared = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    if (double(length_squared) > w.beyond) continue;
     const float distance = std::sqrt(length_squared);
     if (distance > w.radius) continue;
     const float across = length_squared == 0.0f ? 0.0f : d[0] / distance;

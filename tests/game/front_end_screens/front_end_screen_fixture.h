@@ -211,7 +211,7 @@ class FrontEndScreenTest : public FrontEndTablesTest {
     return all;
   }
   static bool IsTraced(const std::string& call) {
-    for (const char* least : {"RunMovieMenuScreen", "HandleMovieMenuMessage", "RefreshMovieMenuRecords", "RunSignin",
+    for (const char* least : {"RunSignin",
                               "RunArcadeCorner", "RunOnlineLobbyScreen", "UpdateLeaderboardScreen", "OpenStatsView",
                               "CloseStatsView", "AllocateScreenArray", "SetNetState", "BuildOnlinePlayerList",
                               "BeginOnlineScreen", "OnlineScreenHelperC", "InitSaveDialogRecord", "RunSaveDataDialog",

@@ -42,6 +42,46 @@ TEST_F(MapHover, TheMapFollowsTheCursorByAShareOfTheRemainingDistance) {
   EXPECT_EQ(int32_t(M().lastBandView), 34);
 }
 
+TEST_F(MapHover, TheParallaxMovesTheMapByTheSettleShareAndHoversAtItsNegatedPosition) {
+  // FollowRate 3 over the settle delay; the target is -5 x the cursor.
+  struct Case {
+    const char* what;
+    int32_t settle;
+    float cursorX, cursorY, mapX, mapY;
+    float x, y;    // the map layer after one frame
+    int32_t view;  // the band view at the truncated negated position
+    bool bands[5];
+    bool area1;  // area 1 (the only one without a table) lit
+  };
+  const Case cases[] = {
+      {"a third of the distance at delay 9", 9, 30, 12, 0, 0, std::fma(1.0f / 3.0f, -150.0f, 0.0f),
+       std::fma(1.0f / 3.0f, -60.0f, 0.0f), 34, {false, true, true, true, false}, true},
+      {"the whole distance at delay 3: band 6 only", 3, 600, 0, 0, 0, -3000, 0, 6, {false, false, false, false, true},
+       false},
+      {"a tenth at delay 30, toward the left end", 30, -600, 0, 0, 0, 300, 0, 34, {false, true, true, true, false},
+       true},
+      {"from a moved map toward a resting cursor", 15, 0, 0, -100, 50, -80, 40, 34, {false, true, true, true, false},
+       true},
+      {"285.94 truncates to 285 = 3u: still view 34", 3, 57.1875f, 0, 0, 0, -285.9375f, 0, 34,
+       {false, true, true, true, false}, true},
+      {"far left: band 1 only; area 1 unlit above its lowered top", 3, -700, -80, 0, 0, 3500, 400, 1,
+       {true, false, false, false, false}, false},
+  };
+  for (const Case& c : cases) {
+    M().settleDelay = c.settle;
+    M().lastBandView = -1;
+    Place(game::CursorChild, c.cursorX, c.cursorY);
+    Place(game::MapLayer, c.mapX, c.mapY);
+    for (int b = 1; b <= 5; ++b) SetVisible(Band(b), 2);
+    SetVisible(Area(1), 2);
+    game::UpdateMapParallax(kMenu);
+    EXPECT_EQ(Position(game::MapLayer), std::make_pair(c.x, c.y)) << c.what;
+    EXPECT_EQ(int32_t(M().lastBandView), c.view) << c.what;
+    for (int b = 1; b <= 5; ++b) EXPECT_EQ(Visible(Band(b)), c.bands[b - 1]) << c.what << ": band child " << b;
+    EXPECT_EQ(Visible(Area(1)), c.area1) << c.what;
+  }
+}
+
 TEST_F(MapHover, HoveredAreasLightAndPlayTheirLabelWhenTheBandViewChanges) {
   Table({{1, 1, 14, 1}, {2, 1, 14, 1}});
   SetVisible(Area(3), 0);

@@ -1,12 +1,14 @@
 // Fixture of the map menu's tests: the real movie player on a built map
 // movie with the folder's child and label names (root: the cursor, the map
-// layer with the eight area highlights and labels, the repeat layer and the
-// five band children; every animated child has one frame per label it can
-// play), the map data, front-end record tables, and the MovieMenuScreen
-// bound to the movie with the map set-up's steps and area boxes.
+// layer with the eight area highlights and labels, the repeat layer, the
+// five band children and the screen's other children: status, exit,
+// pointer, switch, intro, zoom, route, hint, prompt, info panel and
+// completed mark children; every animated child has one frame per label it
+// can play), the map data,
+// front-end record tables, and the MovieMenuScreen bound to the movie with
+// the map set-up's steps and area boxes.
 #pragma once
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -36,19 +38,20 @@ inline std::vector<MapMenuName> BandLabels() {
   for (uint32_t n = game::BandLabel1; n <= game::BandLabelMiddle; ++n) labels.push_back(MapMenuName(n));
   return labels;
 }
-// The labels of the status, pointer, panel, hint and zoom children.
-inline std::vector<MapMenuName> NavigationLabels() {
+// The labels of the screen's other children (exit, status, intro, pointer,
+// zoom, route, switch, prompt, hint and info panel labels).
+inline std::vector<MapMenuName> ScreenLabels() {
   std::vector<MapMenuName> labels;
   for (uint32_t n = game::ExitLabel; n <= game::HintCurLabel3; ++n) labels.push_back(MapMenuName(n));
-  for (uint32_t n = game::StatusLabelExit; n <= game::PanelLabelTyped; ++n) labels.push_back(MapMenuName(n));
+  for (uint32_t n = game::StatusLabelZoomIn; n <= game::PanelLabelTyped; ++n) labels.push_back(MapMenuName(n));
   return labels;
 }
-inline const std::vector<MapMenuName>& NavigationChildren() {
-  static const std::vector<MapMenuName> children = {
-      game::StatusChild,   game::PointerChild, game::InfoPanelChild, game::CompletedMarkChild,
-      game::HintChildPrev, game::HintChildCur, game::ZoomChildA,     game::ZoomChildB,
-      game::SwitchChild,   game::ExitChild,    game::RouteListChild, game::RouteConfirmChild};
-  return children;
+// The screen's children besides the cursor, the layers and the bands.
+inline std::vector<MapMenuName> ScreenChildren() {
+  return {game::StatusChild,    game::ExitChild,          game::PointerChild,   game::SwitchChild,
+          game::IntroChild,     game::ZoomChildA,         game::ZoomChildB,     game::RouteListChild,
+          game::RouteConfirmChild, game::HintChildPrev,   game::HintChildCur,   game::PlacePromptChild13,
+          game::PlacePromptChild14, game::InfoPanelChild, game::CompletedMarkChild};
 }
 
 class MapMenuTest : public fetest::FrontEndTablesTestOn<vk8test::UiMovieTest> {
@@ -89,12 +92,16 @@ class MapMenuTest : public fetest::FrontEndTablesTestOn<vk8test::UiMovieTest> {
   // The label a child was last sent to (none: "") and whether it plays.
   std::string LabelOf(MapMenuName child) {
     const int32_t frame = game::ObjectAt(Object(child))->currentFrame;
-    const bool navigation =
-        std::find(NavigationChildren().begin(), NavigationChildren().end(), child) != NavigationChildren().end();
     const auto& labels = child == game::CursorChild || child == game::MapLayer || child == game::RepeatLayer
                              ? move_labels_
-                             : (navigation ? nav_labels_ : band_labels_);
+                             : (IsScreenChild(child) ? screen_labels_ : band_labels_);
     return frame >= 1 && frame <= int32_t(labels.size()) ? Text(labels[std::size_t(frame - 1)]) : "";
+  }
+  static bool IsScreenChild(MapMenuName child) {
+    for (MapMenuName n : ScreenChildren()) {
+      if (n == child) return true;
+    }
+    return false;
   }
   bool Playing(MapMenuName child) { return game::ObjectAt(Object(child))->playing != 0; }
   bool Visible(MapMenuName child) { return game::ObjectAt(Object(child))->active != 0; }
@@ -137,15 +144,15 @@ class MapMenuTest : public fetest::FrontEndTablesTestOn<vk8test::UiMovieTest> {
     b.Name("map");
     move_labels_ = MoveLabels();
     band_labels_ = BandLabels();
-    nav_labels_ = NavigationLabels();
+    screen_labels_ = ScreenLabels();
     std::vector<std::string> labels;
     for (MapMenuName n : move_labels_) labels.push_back(Text(n));
     for (MapMenuName n : band_labels_) labels.push_back(Text(n));
-    for (MapMenuName n : nav_labels_) labels.push_back(Text(n));
+    for (MapMenuName n : screen_labels_) labels.push_back(Text(n));
     b.Names(game::kLabelNames, labels);
     children_ = {game::CursorChild, game::MapLayer, game::RepeatLayer};
     for (int i = 0; i < 5; ++i) children_.push_back(MapMenuName(game::BandChild1 + i));
-    for (MapMenuName n : NavigationChildren()) children_.push_back(n);
+    for (MapMenuName n : ScreenChildren()) children_.push_back(n);
     std::vector<MapMenuName> under_map;
     for (int i = 0; i < 8; ++i) under_map.push_back(MapMenuName(game::AreaChildName1 + i));
     for (int i = 0; i < 8; ++i) under_map.push_back(MapMenuName(game::AreaLabelName1 + i));
@@ -171,11 +178,8 @@ class MapMenuTest : public fetest::FrontEndTablesTestOn<vk8test::UiMovieTest> {
     for (std::size_t f = 0; f <= move_labels_.size(); ++f) b.Frame(map_sprite, {map_places});
     for (std::size_t f = 0; f < move_labels_.size(); ++f) b.Label(map_sprite, Text(move_labels_[f]), int32_t(f + 1));
     for (std::size_t i = 0; i < children_.size(); ++i) {
-      const bool navigation = std::find(NavigationChildren().begin(), NavigationChildren().end(), children_[i]) !=
-                              NavigationChildren().end();
-      const uint32_t s = children_[i] == game::MapLayer
-                             ? map_sprite
-                             : animated(children_[i], navigation ? nav_labels_ : move_labels_, 0);
+      const auto& with = IsScreenChild(children_[i]) ? screen_labels_ : move_labels_;
+      const uint32_t s = children_[i] == game::MapLayer ? map_sprite : animated(children_[i], with, 0);
       root_places.push_back(vk8test::UiMovieBuilder::PlaceMatrix(uint32_t(i), s, Id(children_[i]), at));
     }
     b.Frame(root, root_places);
@@ -190,7 +194,7 @@ class MapMenuTest : public fetest::FrontEndTablesTestOn<vk8test::UiMovieTest> {
   }
 
   vk8test::UiMovieBuilder builder_;
-  std::vector<MapMenuName> move_labels_, band_labels_, nav_labels_, children_;
+  std::vector<MapMenuName> move_labels_, band_labels_, screen_labels_, children_;
 };
 
 }  // namespace maptest

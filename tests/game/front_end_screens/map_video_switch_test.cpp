@@ -156,6 +156,24 @@ TEST_F(MapVideoSwitch, TheInterludeEndsOnlyByTheEndQueriesAndStopsOnASkip) {
   }
 }
 
+TEST_F(MapVideoSwitch, AFinishedVideoLeavesNoLayerToAskAndStateFifteenWithoutOneReturns) {
+  M().state = 15;
+  M().videoLayer = kLayer;
+  M().savedState = 11;
+  end_a_ = true;
+  game::RunVideoInterlude(kMenu);
+  EXPECT_EQ(M().videoLayer, 0u);
+  TakeCalls();
+  // State 15 again (a message may set it): no layer is asked.
+  M().state = 15;
+  M().videoPlaying = 1;
+  M().savedState = 2;
+  game::RunVideoInterlude(kMenu);
+  EXPECT_EQ(TakeCalls(), Calls{"PlayGameCue(2, 0)"});
+  EXPECT_EQ(M().state, 2);
+  EXPECT_EQ(M().videoPlaying, 0);
+}
+
 TEST_F(MapVideoSwitch, TheCursorSlidesByItsStepAndLandsOnTheTarget) {
   struct Case {
     float x, y;

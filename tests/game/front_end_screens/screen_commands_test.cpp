@@ -200,7 +200,7 @@ const Case kCases[] = {
        EXPECT_EQ(p.entryGroup, 4);
        EXPECT_EQ(p.entryOrdinal, 15);
      }},
-    {"201 sets the movie menu flag", 201, 0, [](auto& s, auto&) { s.movieMenuRuns = 1; }, {"HandleMovieMenuMessage(201, 0)"},
+    {"201 sets the movie menu flag", 201, 0, [](auto& s, auto&) { s.movieMenuRuns = 1; }, {},
      [](auto& s, auto&) { EXPECT_EQ(s.movieMenuRuns, 0); }},
     {"320 with an argument", 320, 1, nullptr, {}, [](auto&, auto& p) { EXPECT_EQ(p.soundMode, 2); }},
     {"399 with 43: the route's first point by its list record", 399, 43,
@@ -425,11 +425,21 @@ TEST_F(ScreenCommands, TheBindingStepWritesEveryEntryOfTheIdUpToTheFirstZeroTarg
 }
 
 TEST_F(ScreenCommands, TheMovieMenuHookSeesEveryCommandWhileTheMenuRuns) {
-  Fresh();
-  Screen().movieMenuRuns = 1;
-  Command(1, 4);
-  Command(600, 2);
-  EXPECT_EQ(AllCalls(), (Calls{"HandleMovieMenuMessage(1, 4)", "HandleMovieMenuMessage(600, 2)"}));
+  // The map menu acts on 324 (its notify flag), 398 (a route point popped)
+  // and 399 (a state entered: 5 suspends it); only while it runs.
+  for (const int32_t runs : {0, 1}) {
+    Fresh();
+    game::ConstructMovieMenuScreen();
+    Menu().routeLength = 3;
+    Screen().movieMenuRuns = runs;
+    Command(324, 0);
+    Command(398, 0);
+    Command(399, 5);
+    EXPECT_EQ(Menu().notifyFlag, runs) << runs;
+    EXPECT_EQ(int32_t(Menu().routeLength), 3 - runs) << runs;
+    EXPECT_EQ(int32_t(Menu().state), runs == 1 ? 5 : 0) << runs;
+    EXPECT_EQ(Menu().suspended, runs) << runs;
+  }
 }
 
 TEST_F(ScreenCommands, ThePlayerCommandCopiesItsIndexIntoTheLiveSlots) {

@@ -25,16 +25,25 @@ const Calls kSteps = {"UpdateSoundObject", "RunOnlineLobbyScreen", "UpdateLeader
                       "MovieApplyChildPathA(T, ProfileTransition, AskSignin)", "MovieApplyChildB(T, ProfileTransition)",
                       "RunSaveDataDialog", "RunArcadeCorner"};
 
+// The map menu in its first prompt state with confirm pressed: its frame
+// plays cue 4 and leaves to state 1.
+void PromptWithConfirm(game::MovieMenuScreen& menu) {
+  menu.state = 2;
+  rex::GuestRef<game::ControllerRecord>(game::ControllerRecordAddress(0))->channel.pressed = 0x4000;
+}
+
 TEST_F(ScreenDispatch, AFrameRunsItsStepsInOrderWithTheMovieMenuAfterTheSound) {
   Screen().movieMenuRuns = 1;
   Menu().videoPlaying = 1;
   Menu().detailRecordA = -1;
+  PromptWithConfirm(Menu());
   Screen().spinItem = 77;
   StartSigninStep();
   EXPECT_EQ(game::RunFrontEndScreen(kScreen), 0u);
   Calls expected = kSteps;
-  expected.insert(expected.begin() + 1, "RunMovieMenuScreen");
+  expected.insert(expected.begin() + 1, "PlayMenuCue(4)");
   EXPECT_EQ(AllCalls(), expected);
+  EXPECT_EQ(int32_t(Menu().state), 1);
   EXPECT_EQ(Screen().base.suspended, 1);
   EXPECT_EQ(Screen().spinItem, 77) << "a detail record of -1 leaves the spin item";
 }
@@ -52,9 +61,11 @@ TEST_F(ScreenDispatch, TheMovieMenuRunsOnlyWhenItsFlagIsSetAndNeitherHoldByteIs)
     Screen().spinItem = 77;
     Menu().videoPlaying = 1;
     Menu().detailRecordA = 0;
+    PromptWithConfirm(Menu());
     StartSigninStep();
     game::RunFrontEndScreen(kScreen);
     EXPECT_EQ(AllCalls(), kSteps) << c.runs << c.held182 << c.held186;
+    EXPECT_EQ(int32_t(Menu().state), 2) << "the menu's frame did not run";
     EXPECT_EQ(Screen().base.suspended, 5);
     EXPECT_EQ(Screen().spinItem, 77);
   }

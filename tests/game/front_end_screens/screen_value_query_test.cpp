@@ -456,8 +456,16 @@ const Case kCases[] = {
        t.Word(12076, 6);
        s.answer8 = 1;
      },
-     1, {"ApplyOptionSettings", "MovieGotoFrame(slot 16)", "InitMovieMenuScreen"},
-     [](auto& s, auto&) { EXPECT_EQ(s.answer8, 0); }},
+     1, {"ApplyOptionSettings", "MovieGotoFrame(slot 16)"},
+     [](auto& s, auto&) {
+       EXPECT_EQ(s.answer8, 0);
+       // The map menu bound again to slot 16 and the screen's tables, idle.
+       const game::MovieMenuScreen& m = game::MenuAt(game::MovieMenuScreenObject());
+       EXPECT_EQ(uint32_t(m.movie), game::PoolSlot(ScreenQueryTest::kScreen, 16));
+       EXPECT_EQ(uint32_t(m.screenTable), ScreenQueryTest::kScreen + game::kFrontEndRecordTables);
+       EXPECT_EQ(int32_t(m.state), -1);
+       EXPECT_EQ(int32_t(m.columnStep), 95);
+     }},
     {"1003 accepted on another prompt: the tail only", 1003,
      [](auto& t, auto& s, auto&) {
        t.Word(12088, 4);

@@ -3,6 +3,8 @@
 // menu's tick, the layer opened, sized, drawn as one quad and stopped).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "front_end_screen_fixture.h"
 #include "game/draw2d/layer_2d.h"
 #include "game/front_end/unlock_evaluation.h"
@@ -36,8 +38,7 @@ const std::string kTransition = "MovieApplyChildPathA(T, ProfileTransition, AskS
 const std::string kTransitionPlays = "MovieApplyChildB(T, ProfileTransition)";
 // The refresh after a profile (or without one): the record view, the
 // options, the map movie (slot 16) restarted and the map menu bound again.
-const Calls kRefresh = {"BuildRecordListView(S+15500)", "ApplyOptionSettings", "MovieGotoFrame(slot 16)",
-                        "RefreshMovieMenuRecords"};
+const Calls kRefresh = {"BuildRecordListView(S+15500)", "ApplyOptionSettings", "MovieGotoFrame(slot 16)"};
 
 Calls Join(std::initializer_list<Calls> parts) {
   Calls all;
@@ -98,10 +99,16 @@ TEST_F(SigninStep, EachStateAsksWhatItNeedsAndMovesOn) {
     poll_ = c.poll;
     Services().systemUiShowing = c.ui_showing;
     Services().signInWatch = 0;
+    Menu().movie = 0;
+    Menu().state = 7;
     game::RunSigninProfileStep(kScreen);
     EXPECT_EQ(Screen().profileStep, c.next);
     EXPECT_EQ(AllCalls(), c.calls);
     EXPECT_EQ(Services().signInWatch, c.watch);
+    // The refresh binds the map menu to slot 16 again, idle.
+    const bool refreshed = std::find(c.calls.begin(), c.calls.end(), "MovieGotoFrame(slot 16)") != c.calls.end();
+    EXPECT_EQ(uint32_t(Menu().movie), refreshed ? game::PoolSlot(kScreen, 16) : 0u);
+    EXPECT_EQ(int32_t(Menu().state), refreshed ? -1 : 7);
   }
 }
 
@@ -352,8 +359,13 @@ TEST_F(ScreenVideo, TheMapMenuTicksFirstUnlessSuspendedAndTradesItsTwoBytes) {
     Menu().suspended = c.suspended;
     Menu().videoPlaying = 1;
     Menu().ownerFlag = 0;
+    // The menu's first prompt state with confirm pressed: its frame plays
+    // cue 4 and leaves to state 1.
+    Menu().state = 2;
+    Pressed(0x4000);
     game::RunScreenVideoLayer(kScreen);
-    EXPECT_EQ(AllCalls(), c.ticks ? Calls{"RunMovieMenuScreen"} : Calls{});
+    EXPECT_EQ(AllCalls(), c.ticks ? Calls{"PlayMenuCue(4)"} : Calls{});
+    EXPECT_EQ(int32_t(Menu().state), c.ticks ? 1 : 2);
     EXPECT_EQ(Screen().base.suspended, c.ticks ? 1 : 5);
     EXPECT_EQ(Menu().ownerFlag, c.ticks ? 1 : 0);
   }

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "effect_test.h"
+#include "game/cameras/rotations.h"
+#include "game/cameras/view_frustum.h"
+#include "game/math/math.h"
 #include "game/particle_effects/module7_debris.h"
 #include "rex/memory/guest_heap.h"
 
@@ -335,6 +338,37 @@ TEST_F(Module7Test, SwirlsWhirlAroundTheirAxisAndLiftWhatIsInside) {
   }
 }
 
+// The reach is the rounded distance against the radius: a piece whose
+// squared offset exceeds the radius squared but whose root rounds to the
+// radius is inside (its push is zero times the lift, so an infinite lift
+// gives not-a-number), one whose root rounds above it is not.
+TEST_F(Module7Test, TheSwirlsReachIsTheRoundedDistance) {
+  StillAir();
+  WriteBE<float>(game::kModule7SwirlPushFactor, 0.5f);
+  struct Case {
+    const char* name;
+    Vec4 offset;
+    bool reached;
+  };
+  // 5^2 + 0.0014^2 rounds to 25 + 2^-19, whose root rounds to 5; 5^2 + 0.01^2
+  // has a root of about 5.00001.
+  const Case cases[] = {
+      {"on the sphere", {5, 0, 0, 0}, true},
+      {"a rounding outside", {5, 0, 0.0014f, 0}, true},
+      {"just outside", {5, 0, 0.01f, 0}, false},
+      {"far outside", {0, 50, 0, 0}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    game::ResetModule7Set(kSet);
+    StartSwirl(0, {0, 0, 0, 1}, 5.0f, 2.0f, INFINITY);
+    Airborne(0, {c.offset[0], c.offset[1], c.offset[2], 1.0f}, {});
+    game::PrepareModule7Set(kSet);
+    EXPECT_EQ(std::isnan(float(Piece(0)->velocity[1])), c.reached);
+    EXPECT_EQ(float(Piece(0)->velocity[0]), 0.0f);
+  }
+}
+
 TEST_F(Module7Test, SwirlsDecayMoveAfterThePiecesAndWeakOnesAreFreed) {
   StillAir();
   WriteBE<float>(game::kModule7SwirlPushFactor, 1.0f);
@@ -469,6 +503,39 @@ TEST_F(Module7PrepareTest, TheFirstAngleTurnsAboutXAndTheSecondAboutY) {
   ExpectNear(Position(0, 1), {-1, 0, 2, 0});
   ExpectNear(Position(0, 4), {0, 0, 1, 0});
   ExpectNear(Position(0, 5), {0, 2, 1, 0});
+}
+
+// Each quad's corners are those of the guest routines, bit for bit:
+// BuildRotationFromAngles(first, c0, second), the position composed in with
+// TranslateMatrix and the template's corners through
+// TransformPointsPerspective. The angles include signed zeros, a tiny one
+// (the products' flush mode), a large one (the true remainder), a NaN and
+// an infinity.
+TEST_F(Module7PrepareTest, TheCornersAreThoseOfTheMatrixRoutines) {
+  const float angles[][2] = {{0.0f, 0.0f},      {-0.0f, -0.0f},   {0.5f, 0.25f},  {-2.0f, 3.5f},
+                             {1e-30f, 0.7f},    {0.3f, -1e-38f},  {1000.0f, -750.25f},
+                             {NAN, 0.5f},       {0.5f, INFINITY}, {3.14159265f, -3.14159265f}};
+  const int n = int(std::size(angles));
+  WriteBE<float>(game::kEffectC0, 0.125f);  // Rz(c0) turns too, and the corners sit at z = c0
+  for (int i = 0; i < n; ++i) Live(i, {float(i), -2.5f, 0.75f * float(i), 1}, angles[i][0], angles[i][1], i);
+  game::FxModule7Prepare(kObject, kSet);
+  ASSERT_EQ(Object()->count[0], 4u * uint32_t(n));
+  constexpr uint32_t kMatrix = 0x40081000, kCorners = 0x40081040, kPoints = 0x40081080;
+  Claim(kMatrix, 0xC0);
+  const float corners[4][2] = {{-1, 0.125f}, {-1, 2}, {1, 2}, {1, 0.125f}};
+  for (uint32_t k = 0; k < 4; ++k) PutFloats(kCorners + 16 * k, {corners[k][0], corners[k][1], 0.125f, 0.0f});
+  for (int i = 0; i < n; ++i) {
+    SCOPED_TRACE(i);
+    game::BuildRotationFromAngles(kMatrix, angles[i][0], 0.125f, angles[i][1]);
+    game::TranslateMatrix(kMatrix, kMatrix, float(i), -2.5f, 0.75f * float(i));
+    game::TransformPointsPerspective(kPoints, kCorners, 4, kMatrix);
+    for (uint32_t k = 0; k < 4; ++k) {
+      auto v = Vertex(0, 4 * uint32_t(i) + k);
+      EXPECT_EQ(v->x.raw(), rex::GuestRef<rex::be<float>>(kPoints + 16 * k)->raw()) << k;
+      EXPECT_EQ(v->y.raw(), rex::GuestRef<rex::be<float>>(kPoints + 16 * k + 4)->raw()) << k;
+      EXPECT_EQ(v->z.raw(), rex::GuestRef<rex::be<float>>(kPoints + 16 * k + 8)->raw()) << k;
+    }
+  }
 }
 
 TEST_F(Module7PrepareTest, ThePrepareFillsTheGameHalfOnlyWithLivePieces) {

@@ -4,9 +4,11 @@
 // keeps state: any thread.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
+#include "game/math/math.h"
 #include "game/support/guest.h"
 
 namespace game {
@@ -65,6 +67,10 @@ void TransformPointPerspective(uint32_t out, uint32_t point, uint32_t matrix);
 // into `count` results 16 bytes apart from `out`, the matrix read once
 // first (out may be the points or the matrix).
 void TransformPointsPerspective(uint32_t out, uint32_t points, uint32_t count, uint32_t matrix);
+// The same on points and a matrix held outside guest memory (out may be the
+// points).
+void TransformPointsPerspective(std::array<float, 4>* out, const std::array<float, 4>* points, uint32_t count,
+                                const Matrix4x4& matrix);
 
 // The centre (x, y, z, 1) times the view matrix, divided by w, against each
 // plane: 0 at the first plane whose distance (normal . point + distance)

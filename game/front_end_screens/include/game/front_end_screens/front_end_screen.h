@@ -223,11 +223,11 @@ inline constexpr uint32_t kFrontEndOnlineRecord = offsetof(FrontEndScreen, onlin
 inline FrontEndScreen& FrontEndAt(uint32_t screen) { return *GuestRef<FrontEndScreen>(screen); }
 inline uint32_t PoolSlot(uint32_t screen, uint32_t i) { return screen + offsetof(FrontEndScreen, pool) + kUiMovieHandleSize * i; }
 
-// [stand-in] The map menu's root step, command hook and record refresh keep
-// nothing (logged once).
+// The map menu's frame (its state's per-frame action) and its message
+// handler (324 the notify flag, 398 a route point popped, 399 a state set
+// and entered).
 void RunMovieMenuScreen(uint32_t menu);
 void HandleMovieMenuMessage(uint32_t menu, int32_t id, int32_t argument);
-void RefreshMovieMenuRecords(uint32_t menu, uint32_t slot, uint32_t tables);
 // [stand-in] The arcade corner's step keeps nothing (logged once).
 void RunArcadeCorner(uint32_t screen);
 

@@ -59,6 +59,21 @@ void StepMapDrift(uint32_t screen);
 // moved alike), then the cursor on the nearest point or grid node.
 void SnapMapCursor(uint32_t screen);
 
+// Binds the map menu to a movie handle slot and a record-table set: its
+// steps, area boxes, child ids and snap radius; state -1; the movie
+// advanced three frames.
+void InitMovieMenuScreen(uint32_t screen, uint32_t movie, uint32_t table);
+// The hint children shown for a change of the hint mode (nothing when it
+// stays).
+void ShowHintMode(uint32_t screen, int32_t previous, int32_t current);
+// The prompt states: 2 and 3 leave on confirm or back to state 1; 31 plays
+// the typed point's prompt and leaves to state 21.
+void RunContinuePromptA(uint32_t screen);
+void RunContinuePromptB(uint32_t screen);
+void DismissPlacePrompt(uint32_t screen);
+// The entry action of the state just stored by message 399.
+void EnterMovieMenuState(uint32_t screen);
+
 // The overview's damped map follow and the hover of its areas.
 void UpdateMapParallax(uint32_t screen);
 void FollowCursorWithMap(uint32_t screen, float x, float y, float rate);

@@ -32,9 +32,6 @@ void BackFromDetailMap(uint32_t screen);
 void ZoomOutToOverview(uint32_t screen);
 void HideCellPanel(uint32_t screen);
 
-// The hint children for a change of hint mode (-1 none, 0 to 3).
-void ShowHintMode(uint32_t screen, int32_t previous, int32_t current);
-
 // The route on confirm: a point of the first table is added or finishes the
 // route by its status; a typed place of type 13 or 14 leaves the map
 // (state 31) with an empty route. The route keeps at most kMapRouteIdWords

@@ -86,10 +86,6 @@ void StartQosForScreen(uint32_t screen);
 void ForwardOnlinePeerQuery(uint32_t screen, int32_t position);
 int32_t GetStatsColumnForScreen(uint32_t screen, int32_t record, int32_t column);
 
-// [stand-in] The movie map menu's re-initialisation for a movie slot and a
-// record-table set (logged once).
-void InitMovieMenuScreen(uint32_t menu, uint32_t slot, uint32_t tables);
-
 void RegisterScreenQueryRoutines(rex::FunctionTableBuilder& builder);
 
 }  // namespace game

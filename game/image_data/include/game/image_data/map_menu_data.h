@@ -83,7 +83,7 @@ enum MapMenuName : uint32_t {
   BandChild1, BandChild5 = BandChild1 + 4,
   AreaChildName1, AreaChildName8 = AreaChildName1 + 7,
   AreaLabelName1, AreaLabelName8 = AreaLabelName1 + 7,
-  ExitLabel, IntroLabelShow, IntroLabelSkip, PointerLabelReset, OverviewEntryLabel,
+  ExitLabel, StatusLabelExit, IntroLabelShow, IntroLabelSkip, PointerLabelReset, OverviewEntryLabel,
   RouteListLabelA, RouteListLabelB, SwitchLabelHome, SwitchLabelAway, RouteConfirmLabelYes,
   RouteConfirmLabelNo, PlacePromptLabel,
   HintPrevLabel0, HintPrevLabel3 = HintPrevLabel0 + 3,
@@ -94,7 +94,7 @@ enum MapMenuName : uint32_t {
   MoveLabelDownLeft, MoveLabelDownRight, MoveLabelHalfUp, MoveLabelHalfDown, StillLabel,
   // The detail map's info panel and the labels of navigation, routes and places.
   InfoPanelChild, CompletedMarkChild,
-  StatusLabelExit, StatusLabelZoomIn, StatusLabelZoomOut, StatusLabelIdle, StatusLabelPop, StatusLabelAdd,
+  StatusLabelZoomIn, StatusLabelZoomOut, StatusLabelIdle, StatusLabelPop, StatusLabelAdd,
   StatusLabelFinish, StatusLabelLeave13, StatusLabelLeave14, StatusLabelPlace, ZoomChildLabel,
   PointerLabelGate13, PointerLabelGate14, PointerLabelPlain, PointerLabelNone, PointerLabelRouteOn,
   PointerLabelStart, PointerLabelEnd, PointerLabelBlocked, PointerLabelLocked,

@@ -54,6 +54,12 @@ void TranslateMatrix(uint32_t out, uint32_t m, float x, float y, float z);  // o
 uint32_t BuildRotationX(uint32_t out, float angle);
 uint32_t BuildRotationY(uint32_t out, float angle);
 uint32_t BuildRotationZ(uint32_t out, float angle);
+// The same five on records held outside guest memory, with the same results.
+void MultiplyMatrix4x4(Matrix4x4& out, const Matrix4x4& a, const Matrix4x4& b);  // out may be a or b
+void TranslateMatrix(Matrix4x4& out, const Matrix4x4& m, float x, float y, float z);
+void BuildRotationX(Matrix4x4& out, float angle);
+void BuildRotationY(Matrix4x4& out, float angle);
+void BuildRotationZ(Matrix4x4& out, float angle);
 // det(m); on the console a four-float vector with det in every lane.
 float MatrixDeterminant(Matrix4x4 m);
 // out = inverse of m; det(m) goes into all four lanes of the 16-byte aligned
