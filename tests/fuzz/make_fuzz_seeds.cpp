@@ -488,10 +488,11 @@ void FrontEndTableSeeds() {
 }
 
 // The screen queries target's input: flags, screen words, progress words,
-// the 64-byte pages, the 48-byte pages, the player records, indexes.
+// the 64-byte pages, the 48-byte pages, the player records, the list
+// strings, indexes.
 std::string ScreenQueriesInput(uint8_t flags, const std::vector<std::pair<uint16_t, uint32_t>>& screen,
                                const std::vector<std::pair<uint16_t, uint32_t>>& progress, uint32_t entries64,
-                               uint32_t entries48, const std::vector<uint32_t>& indexes) {
+                               uint32_t entries48, const std::vector<uint32_t>& indexes, uint32_t strings = 0) {
   std::string out;
   out.push_back(char(flags));
   for (const auto* words : {&screen, &progress}) {
@@ -501,7 +502,7 @@ std::string ScreenQueriesInput(uint8_t flags, const std::vector<std::pair<uint16
       vk8fuzz::PutU32(out, v);
     }
   }
-  for (uint32_t bytes : {64 * entries64, 48 * entries48, 2u * 960u}) {
+  for (uint32_t bytes : {64 * entries64, 48 * entries48, 2u * 960u, 64 * strings}) {
     vk8fuzz::PutU16(out, uint16_t(bytes));
     for (uint32_t i = 0; i < bytes; ++i) out.push_back(char(i * 7 + 3));
   }
@@ -513,7 +514,7 @@ void ScreenQuerySeeds() {
   Seed("screen_queries", "own-lists", ScreenQueriesInput(0, {{12264 / 4, 3}, {11864 / 4, 2}}, {{10, 5}}, 0, 0, {1, 4}));
   Seed("screen_queries", "downloaded",
        ScreenQueriesInput(7, {{12248 / 4, 2}, {12228 / 4, 1}, {12264 / 4, 2}, {12316 / 4, 1}, {13476 / 4, 3}},
-                          {{10, 1}, {11, 2}}, 23, 12, {3, 7, 13, 0xFFFFFFFF}));
+                          {{10, 1}, {11, 2}}, 23, 12, {3, 7, 13, 0xFFFFFFFF}, 5));
   Seed("screen_queries", "map-menu", ScreenQueriesInput(8, {{12088 / 4, 4}, {12076 / 4, 6}}, {}, 0, 0, {}));
 }
 

@@ -8,8 +8,10 @@
 // Input: a flag byte (bit 0: 64-byte pages, 1: 48-byte pages, 2: player
 // records, 3: the map menu runs), a count of screen words and that many
 // (16-bit word index, 32-bit value) pairs, the same for progress words,
-// then three (16-bit size, bytes) buffers: the 64-byte pages, the 48-byte
-// pages, the player records; the rest are 32-bit indexes, used in turn.
+// then four (16-bit size, bytes) buffers: the 64-byte pages, the 48-byte
+// pages, the player records, the list strings (64 bytes a string, the
+// screen's string pointers naming the whole ones); the rest are 32-bit
+// indexes, used in turn. The map menu's selections come from the indexes.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -31,7 +33,11 @@ constexpr uint32_t kHost = 0x40010000;
 constexpr uint32_t kPages64 = 0x40100000;
 constexpr uint32_t kPages48 = 0x40200000;
 constexpr uint32_t kRecords = 0x40300000;
+constexpr uint32_t kStrings = 0x40400000;
 constexpr uint32_t kRecordBytes = game::kScreenPlayerRecords * game::kScreenPlayerRecordSize;
+constexpr uint32_t kStringSize = 64;
+constexpr uint32_t kStringList = 12376;
+constexpr uint32_t kListStrings = 16;
 
 }  // namespace
 
@@ -66,9 +72,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string_view pages48 = in.Bytes(in.U16());
   std::string records(in.Bytes(in.U16()));
   records.resize(kRecordBytes);
+  const std::string_view strings = in.Bytes(in.U16());
   vk8fuzz::GuardedRange list64(kPages64, pages64);
   vk8fuzz::GuardedRange list48(kPages48, pages48);
   vk8fuzz::GuardedRange players(kRecords, records);
+  vk8fuzz::GuardedRange list_strings(kStrings, strings);
 
   // The pointers and the downloaded entry count are the online screens'
   // own: they name the buffers above and count their whole entries.
@@ -78,6 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   Store<uint32_t>(kScreen + kPagedList48Word, has48 ? kPages48 : 0);
   Store<uint32_t>(kScreen + 12312, (flags & 4) != 0 ? kRecords : 0);
   Store<uint32_t>(kScreen + 12276, 0);
+  for (uint32_t n = 0; n < kListStrings; ++n) {
+    const bool whole = (n + 1) * kStringSize <= strings.size();
+    Store<uint32_t>(kScreen + kStringList + 4 * n, whole ? kStrings + kStringSize * n : 0);
+  }
   uint32_t entries = 0xFFFFFFFF;
   if (has64) entries = std::min<uint32_t>(entries, uint32_t(pages64.size() / 64));
   if (has48) entries = std::min<uint32_t>(entries, uint32_t(pages48.size() / 48));
@@ -89,6 +101,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::size_t next = 0;
   const auto index = [&] { return indexes[next++ % indexes.size()]; };
 
+  MovieMenuScreen& menu = MenuAt(MovieMenuScreenObject());
+  menu.detailRecordA = index();
+  menu.detailRecordB = index();
+  menu.notifyFlag = uint8_t(index());
   for (int32_t id = 0; id <= 1100; ++id) (void)QueryScreenValue(kHost, id);
   for (int32_t id = 100; id <= 1000; ++id) {
     for (int k = 0; k < 3; ++k) (void)QueryScreenListValue(kHost, id, index());
@@ -106,7 +122,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                                                          {20050049, 20052005}, {20056001, 20056001}, {3003001, 3006008}, {3050001, 3050001},
                                                          {3060000, 3060005}, {4004020, 4005010}, {7003005, 7004010},
                                                          {7031001, 7031002}, {8003006, 8003006}, {20009003, 20009003},
-                                                         {20059001, 20059002}, {22001001, 22001001}};
+                                                         {20059001, 20059002}, {22001001, 22001001},
+                                                         {3001001, 3001001}, {5001006, 5001016}, {5004011, 5004011},
+                                                         {5005019, 5005058}, {5006001, 5006001}, {5007001, 5007001},
+                                                         {5007025, 5007026}, {5008001, 5008001}, {5008007, 5008007},
+                                                         {5061013, 5061013}, {17003001, 17003016}, {6005014, 6005014},
+                                                         {6017021, 6017021}, {6017037, 6017105}, {6030016, 6030023},
+                                                         {6031001, 6031025}, {6041001, 6041008}, {6044005, 6044030},
+                                                         {6048001, 6048006}, {6054001, 6054001}, {20050001, 20050001}};
   for (auto [first, last] : kElementRuns) {
     for (int32_t id = first; id <= last; ++id) {
       (void)FillScreenTextElement(kHost, 0, 0, 0, 0, uint32_t(index()), id, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f);

@@ -1,6 +1,7 @@
 // Text drawing: the draw entries lay a text out into one of the FontSystem's
 // layout buffers and hand the TextLayout to a glyph routine; every glyph is
 // one sprite of its face's texture under a transform that places the text.
+#include <algorithm>
 #include <cmath>
 
 #include "game/draw2d/font_system.h"
@@ -293,6 +294,15 @@ int32_t DrawTextById(uint32_t font, float x, float y, float red, float green, fl
   }
   if (layout(Buffer(font, 0)) < 1) return 1;
   return DrawLayoutGlyphs(font, x, y, red, green, blue, alpha, fixed_advance, flags, 0);
+}
+
+int32_t MeasureTextSlot(uint32_t font, float, float, float, float, float, float, int32_t fixed_advance, uint32_t,
+                        int32_t id) {
+  const uint32_t buffer = Buffer(font, 0);
+  if (LayoutTextById(font, id, fixed_advance, buffer, kLayoutBufferCapacity) < 1) return 0;
+  int32_t widest = 0;
+  ForEachLine(buffer, [&](const LineView& line) { widest = std::max(widest, line.width); });
+  return widest;
 }
 
 int32_t DrawTextString(uint32_t font, float x, float y, float red, float green, float blue, float alpha,

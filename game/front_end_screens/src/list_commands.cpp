@@ -38,8 +38,6 @@ constexpr int32_t kPagedMode = 2;
 constexpr int32_t kSessionSettingsStep = 22;
 constexpr int32_t kOnlineListStep = 38;
 constexpr int32_t kOnlineInviteStep = 33;
-constexpr int32_t kEntryNameField = 8;
-constexpr uint32_t kEntryNameSize = 16;
 
 // The online screens' set-up steps (not built): each records its call and
 // keeps nothing.
@@ -121,14 +119,14 @@ void PlayerRequest(const QueryContext& q, bool with_time) {
   SaveDriver& d = *GuestRef<SaveDriver>(SaveDriverObject());
   d.transferId = uint32_t(GetStatsColumnForScreen(q.screen, q.s.listRecord, q.s.listCategory));
   d.transferUser = uint32_t(int32_t(int8_t(SlotController(0))));
-  d.ownerId = Load<uint64_t>(e);
+  d.ownerId = StatsRow(e).userId;
   if (with_time) {
-    d.slotTime = Load<uint32_t>(e + 36) + Load<uint32_t>(e + 44) + Load<uint32_t>(e + 52);
+    const StatsRecord& r = StatsRow(e);
+    d.slotTime = uint32_t(RowTimeSum(r));
     // The entry's name within its 16-byte field, into the driver's name.
-    const char* name = reinterpret_cast<const char*>(GuestToHost(e + kEntryNameField));
-    const std::size_t length = strnlen(name, kEntryNameSize - 1);
+    const std::size_t length = strnlen(r.gamerName, kRankNameSize - 1);
     std::memset(d.playerName, 0, sizeof(d.playerName));
-    std::memcpy(d.playerName, name, length);
+    std::memcpy(d.playerName, r.gamerName, length);
   } else {
     q.SetWord(kConfirmHeld, 1);
   }

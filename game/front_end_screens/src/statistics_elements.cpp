@@ -17,10 +17,10 @@
 #include "game/draw2d/font_system.h"
 #include "game/front_end/record_tables.h"
 #include "game/front_end_screens/front_end_screen.h"
+#include "game/front_end_screens/screen_queries.h"
 #include "game/save_data/progress_block.h"
 #include "game/save_data/save_driver.h"
 #include "game/support/stack_frame.h"
-#include "game/support/stand_in.h"
 #include "game/system_services/system_services.h"
 #include "query_context.h"
 #include "rex/memory.h"
@@ -29,8 +29,6 @@ namespace game {
 
 namespace {
 
-StandInOnce g_measure_note;
-StandInOnce g_course_times_note;
 
 constexpr uint32_t kTextBuffer = 256;
 constexpr int32_t kDistanceLimit = 999999999;
@@ -50,10 +48,11 @@ template <typename... A> std::string Format(const char* format, A... args) {
   return fmt::format(fmt::runtime(format), args...);
 }
 
-int32_t Language() { return int32_t(GuestRef<SystemServices>(kSystemServices)->language); }
-bool CommaLanguage() { return Language() == 4 || Language() == 5; }
+bool CommaLanguage() { return SystemLanguage() == 4 || SystemLanguage() == 5; }
 
 }  // namespace
+
+int32_t SystemLanguage() { return int32_t(GuestRef<SystemServices>(kSystemServices)->language); }
 
 int32_t SaturatingInt(float value) {
   if (std::isnan(value)) return std::numeric_limits<int32_t>::min();
@@ -86,44 +85,44 @@ int32_t TextElement::GuestText(uint32_t slot, uint32_t address, uint32_t field) 
   return Text(slot, std::string_view(text, strnlen(text, field - 1)));
 }
 
-int32_t TextElement::Number(uint32_t slot, int32_t value) const { return Text(slot, Format(kFmtNumber, value)); }
+int32_t TextElement::Number(uint32_t slot, int32_t value) const { return Text(slot, Format(FmtNumber, value)); }
 
 int32_t TextElement::Time(int32_t t) const {
-  Text(0, Format(kFmtTimeField, t / 180000 - 100 * (t / 18000000)));
-  Text(1, Format(kFmtTimeField, (t / 3000) % 60));
-  return Text(2, Format(kFmtThousandths, (t / 3) % 1000));
+  Text(0, Format(FmtTimeField, t / 180000 - 100 * (t / 18000000)));
+  Text(1, Format(FmtTimeField, (t / 3000) % 60));
+  return Text(2, Format(FmtThousandths, (t / 3) % 1000));
 }
 
 int32_t TextElement::Decimal(uint32_t slot, float x) const {
   const int32_t whole = SaturatingInt(x);
-  const int32_t digit = SaturatingInt(kDecimalFactor * x) % 10;
-  return Text(slot, Format(CommaLanguage() ? kFmtDecimalB : kFmtDecimalA, whole, digit));
+  const int32_t digit = SaturatingInt(DecimalFactor * x) % 10;
+  return Text(slot, Format(CommaLanguage() ? FmtDecimalB : FmtDecimalA, whole, digit));
 }
 
 int32_t TextElement::DecimalPair(uint32_t slot, int32_t whole, int32_t digit) const {
-  return Text(slot, Format(CommaLanguage() ? kFmtDecimalB : kFmtDecimalA, whole, digit));
+  return Text(slot, Format(CommaLanguage() ? FmtDecimalB : FmtDecimalA, whole, digit));
 }
 
 int32_t TextElement::Distance(uint32_t slot) const {
   int32_t v = std::min<int32_t>(q.p.progressFigure, kDistanceLimit);
   if (console::XGetGameRegion() == kNoRegion) {
-    v = std::min<int32_t>(SaturatingInt(kUnitFactor * float(v)), kDistanceLimit);
+    v = std::min<int32_t>(SaturatingInt(UnitFactor * float(v)), kDistanceLimit);
   }
   const bool converted = console::XGetGameRegion() == kNoRegion;
-  const char* format = converted ? (CommaLanguage() ? kFmtDistanceD : kFmtDistanceC)
-                                 : (CommaLanguage() ? kFmtDistanceB : kFmtDistanceA);
+  const char* format = converted ? (CommaLanguage() ? FmtDistanceD : FmtDistanceC)
+                                 : (CommaLanguage() ? FmtDistanceB : FmtDistanceA);
   return Text(slot, Format(format, v / 1000, (v % 1000) / 100));
 }
 
 int32_t TextElement::Date(uint32_t slot, int32_t a, int32_t b, int32_t c) const {
-  switch (Language()) {
-    case 2: return Text(slot, Format(kFmtDate, a, b, c));
-    case 1: return Text(slot, Format(kFmtDate, b, c, a));
-    default: return Text(slot, Format(kFmtDate, c, b, a));
+  switch (SystemLanguage()) {
+    case 2: return Text(slot, Format(FmtDate, a, b, c));
+    case 1: return Text(slot, Format(FmtDate, b, c, a));
+    default: return Text(slot, Format(FmtDate, c, b, a));
   }
 }
 
-int32_t TextElement::Empty(uint32_t slot) const { return Text(slot, kFmtEmptyNumber); }
+int32_t TextElement::Empty(uint32_t slot) const { return Text(slot, FmtEmptyNumber); }
 
 int32_t TextElement::TimedDraw(int32_t style_key, int32_t text_id, int32_t advance, float size_value) const {
   const int32_t face = GetTextFace(font, style_key);
@@ -139,9 +138,16 @@ int32_t TextElement::TimedDraw(int32_t style_key, int32_t text_id, int32_t advan
   return TimedDraw(style_key, text_id, advance, float(size));
 }
 
-int32_t TextElement::PlainDraw(int32_t key) const {
-  CallGuest(kDrawTextByIdAddress, font, draw.x, draw.y, draw.red, draw.green, draw.blue, draw.alpha, int32_t(0), flags,
-            key);
+int32_t TextElement::PlainDraw(int32_t key) const { return PlainDraw(key, flags); }
+
+int32_t TextElement::PlainDraw(int32_t key, uint32_t draw_flags) const {
+  CallGuest(kDrawTextByIdAddress, font, draw.x, draw.y, draw.red, draw.green, draw.blue, draw.alpha, int32_t(0),
+            draw_flags, key);
+  return 1;
+}
+
+int32_t TextElement::Measure(int32_t key) const {
+  MeasureTextSlot(font, draw.x, draw.y, draw.red, draw.green, draw.blue, draw.alpha, 0, flags, key);
   return 1;
 }
 
@@ -174,7 +180,7 @@ int32_t DistancePair(const TextElement& e, int32_t v) {
   } else {
     e.DecimalPair(0, v / 1000, (v % 1000) / 100);
   }
-  const int32_t c = SaturatingInt(kUnitFactor * float(v));
+  const int32_t c = SaturatingInt(UnitFactor * float(v));
   return e.DecimalPair(1, c / 1000, (c % 1000) / 100);
 }
 
@@ -207,7 +213,7 @@ int32_t FillStatisticsElement(const TextElement& e, int32_t id, bool& handled) {
         h = 999;
         m = 59;
       }
-      return e.Text(0, Format(kFmtHoursMinutes, h, m));
+      return e.Text(0, Format(FmtHoursMinutes, h, m));
     }
     case 8002005: {
       return DistancePair(e, p.progressFigure);
@@ -240,8 +246,8 @@ int32_t FillStatisticsElement(const TextElement& e, int32_t id, bool& handled) {
         e.Number(0, a);
       }
       if (b <= 0) return e.Empty(1);
-      const int32_t whole = SaturatingInt(float(a) * kRatioFactorA / float(b));
-      const int32_t digit = SaturatingInt(float(a) * kRatioFactorB / float(b)) % 10;
+      const int32_t whole = SaturatingInt(float(a) * RatioFactorA / float(b));
+      const int32_t digit = SaturatingInt(float(a) * RatioFactorB / float(b)) % 10;
       return e.DecimalPair(1, whole, digit);
     }
     case 9003002:
@@ -280,10 +286,13 @@ int32_t FillStatisticsElement(const TextElement& e, int32_t id, bool& handled) {
     case 20014003:
     case 20014004:
     case 20014005:
-    case 20014006:
-      // The course reference times are not built: nothing to show.
-      g_course_times_note.Log("Front-end screens", "the course reference times are not built: their elements stay empty");
-      return 1;
+    case 20014006: {
+      const int32_t k = e.q.s.spinItem;
+      if (k < 0 || k >= kCourseTimeEntries) return NoteOutside(1);
+      const CourseTimes& times = *GuestRef<CourseTimes>(CourseTimeTable + sizeof(CourseTimes) * uint32_t(k));
+      if (id == 20014006) return e.q.Word(kAltFlagTable) == 0 ? 1 : e.Time(times.times[4]);
+      return e.Time(times.times[id - 20014002]);
+    }
     case 20015002:
       if (p.rivalMode == 0) return e.GuestText(0, SaveDriverObject() + offsetof(SaveDriver, playerName), 16);
       if (p.rivalMode == 1) return e.GuestText(0, kProgressBlock + offsetof(ProgressBlock, playerName), kPlayerNameSize);
@@ -291,17 +300,14 @@ int32_t FillStatisticsElement(const TextElement& e, int32_t id, bool& handled) {
     case 20015006:
       if (p.rivalMode == 0) return e.Time(int32_t(d.slotTime));
       if (p.rivalMode == 1) {
-        e.Text(0, kFixedTextA);
-        e.Text(1, kFixedTextA);
-        return e.Text(2, kFixedTextB);
+        e.Text(0, FixedTextA);
+        e.Text(1, FixedTextA);
+        return e.Text(2, FixedTextB);
       }
       return 1;
     case 22001038: return e.Number(0, GetSaveDriverEntryCount(e.q.screen + kFrontEndMenuRecord));
     case 22001039: return e.Number(0, 0);
-    case 23003001:
-      g_measure_note.Log("Front-end screens", "the text measure of element 23003001 is not built: it measures nothing");
-      static_cast<void>(e.q.Word(kMeasureKey));
-      return 1;
+    case 23003001: return e.Measure(e.q.Word(kMeasureKey));
     default: handled = false; return 0;
   }
 }

@@ -14,6 +14,7 @@ uint32_t FillScreenTextElement(uint32_t listener, uint32_t, uint32_t, uint32_t, 
   bool handled = false;
   int32_t result = FillStatisticsElement(e, id, handled);
   if (!handled) result = FillRankingElement(e, id, handled);
+  if (!handled) result = FillListRowElement(e, id, handled);
   if (!handled) result = FillItemDetailElement(e, id, handled);
   return handled ? uint32_t(result) : 0u;
 }

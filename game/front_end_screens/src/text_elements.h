@@ -15,29 +15,32 @@ namespace game {
 // thousandths; a decimal (whole, digit) with a point or a comma; hours and
 // minutes; a date; a distance in kilometres or miles, with a point or a
 // comma; a value (whole, thousandths); one string.
-inline constexpr const char* kFmtNumber = "{}";
-inline constexpr const char* kFmtEmptyNumber = "-";
-inline constexpr const char* kFmtTimeField = "{:02}";
-inline constexpr const char* kFmtThousandths = "{:03}";
-inline constexpr const char* kFmtDecimalA = "{}.{}";
-inline constexpr const char* kFmtDecimalB = "{},{}";
-inline constexpr const char* kFmtHoursMinutes = "{}:{:02}";
-inline constexpr const char* kFmtDate = "{:02}/{:02}/{:02}";
-inline constexpr const char* kFmtDistanceA = "{}.{} km";
-inline constexpr const char* kFmtDistanceB = "{},{} km";
-inline constexpr const char* kFmtDistanceC = "{}.{} mi";
-inline constexpr const char* kFmtDistanceD = "{},{} mi";
-inline constexpr const char* kFmtValueA = "{}.{:03}";
-inline constexpr const char* kFmtValueB = "{},{:03}";
-inline constexpr const char* kFmtString = "{}";
-inline constexpr const char* kFixedTextA = "--";
-inline constexpr const char* kFixedTextB = "---";
-inline constexpr float kUnitFactor = 0.621371f;
-inline constexpr float kDecimalFactor = 10.0f;
-inline constexpr float kValueFactor = 0.621371f;
-inline constexpr float kRatioFactorA = 100.0f;
-inline constexpr float kRatioFactorB = 1000.0f;
-inline constexpr float kTimedDrawSizeConst = 24.0f;
+inline constexpr const char* FmtNumber = "{}";
+inline constexpr const char* FmtEmptyNumber = "-";
+inline constexpr const char* FmtTimeField = "{:02}";
+inline constexpr const char* FmtThousandths = "{:03}";
+inline constexpr const char* FmtDecimalA = "{}.{}";
+inline constexpr const char* FmtDecimalB = "{},{}";
+inline constexpr const char* FmtHoursMinutes = "{}:{:02}";
+inline constexpr const char* FmtDate = "{:02}/{:02}/{:02}";
+inline constexpr const char* FmtDistanceA = "{}.{} km";
+inline constexpr const char* FmtDistanceB = "{},{} km";
+inline constexpr const char* FmtDistanceC = "{}.{} mi";
+inline constexpr const char* FmtDistanceD = "{},{} mi";
+inline constexpr const char* FmtValueA = "{}.{:03}";
+inline constexpr const char* FmtValueB = "{},{:03}";
+inline constexpr const char* FmtString = "{}";
+inline constexpr const char* FixedTextA = "--";
+inline constexpr const char* FixedTextB = "---";
+inline constexpr float UnitFactor = 0.621371f;
+inline constexpr float DecimalFactor = 10.0f;
+inline constexpr float ValueFactor = 0.621371f;
+inline constexpr float RatioFactorA = 100.0f;
+inline constexpr float RatioFactorB = 1000.0f;
+inline constexpr float TimedDrawSizeConst = 24.0f;
+
+// The system language the formats follow (the system services' word).
+int32_t SystemLanguage();
 
 // A float to an integer: NaN gives the least value, values at or past the
 // ends give the ends.
@@ -74,6 +77,10 @@ struct TextElement {
   int32_t TimedDraw(int32_t style_key, int32_t text_id, int32_t advance) const;
   int32_t TimedDraw(int32_t style_key, int32_t text_id, int32_t advance, float size) const;
   int32_t PlainDraw(int32_t key) const;
+  int32_t PlainDraw(int32_t key, uint32_t draw_flags) const;
+  // The layout of the text `key` measured with the draw's arguments (nothing
+  // drawn); answers 1.
+  int32_t Measure(int32_t key) const;
 };
 
 // The statistics, time and number elements; `handled` false for an id of
@@ -83,6 +90,8 @@ int32_t FillStatisticsElement(const TextElement& e, int32_t id, bool& handled);
 int32_t FillItemDetailElement(const TextElement& e, int32_t id, bool& handled);
 // The ranking rows, the selected and own ranking entries and the summaries.
 int32_t FillRankingElement(const TextElement& e, int32_t id, bool& handled);
+// The player record rows, the string list rows and the list header.
+int32_t FillListRowElement(const TextElement& e, int32_t id, bool& handled);
 // The class text of a class value: 15006001 + v below 13, else 15005988 + v.
 int32_t ClassTextId(int32_t value);
 

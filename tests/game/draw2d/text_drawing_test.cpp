@@ -165,6 +165,25 @@ TEST_F(TextDrawingTest, TheScaledDrawWrapsAtTheSameScreenWidthAndRestoresTheWrap
   EXPECT_EQ(Sprites()[6].y, 0.0f) << "unscaled the line fits 200";
 }
 
+// The measure lays the text out as the plain draw does and answers its
+// widest line, drawing nothing.
+TEST_F(TextDrawingTest, TheMeasureAnswersTheWidestLineAndDrawsNothing) {
+  std::vector<int16_t> two_lines = AsciiCodes("ab");
+  two_lines.push_back(-2);
+  for (int16_t c : AsciiCodes("abcd")) two_lines.push_back(c);
+  LoadTexts({{1, 0, two_lines}, {2, 0, AsciiCodes("xyz")}});
+  struct Case {
+    int32_t id;
+    int32_t width;
+  };
+  const Case cases[] = {{1, 4 * kGlyphWidth}, {2, 3 * kGlyphWidth}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(game::MeasureTextSlot(game::kFontSystem, 100, 200, 1, 1, 1, 1, 0, 0x22, c.id), c.width) << c.id;
+  }
+  EXPECT_TRUE(PacketsOfType(16).empty());
+  EXPECT_TRUE(PacketsOfType(55).empty());
+}
+
 TEST_F(TextDrawingTest, StringScrollingReturnsWidthHeightOrMinusOne) {
   LoadTexts({});
   const uint32_t text = Next(64), position = Next(4);

@@ -35,19 +35,23 @@ struct Stage {
   std::string name{};
   int32_t stageKey = 0, entryIndex = 0, field8 = 0;
   float eyeZ = 0.0f;
+  int32_t field20 = 0;
 };
 struct Event {
   int32_t major = 0, minor = 0;
   std::string stage{};
   std::vector<std::string> rewards{};  // up to six names
   int32_t noted = -1;
+  int32_t field12 = 0, field20 = 0;
 };
 struct Reward {
   std::string name{};
   int32_t major = 0, minor = 0, type = 1, source = 0, list = 1;
+  int32_t field24 = 0, field28 = 0, field32 = 0;
 };
 struct Entry {
   int32_t number = 0, group = 1, ordinal = 1, visibility = 0;
+  int32_t field16 = 0, field20 = 0;
 };
 
 inline int32_t Bits(float f) { return std::bit_cast<int32_t>(f); }
@@ -68,8 +72,8 @@ inline vk8test::TableBlockBuilder ItemBlock(uint8_t key, const std::vector<Item>
 inline vk8test::TableBlockBuilder StageBlock(uint8_t key, const std::vector<Stage>& stages, uint32_t stride = 640) {
   vk8test::TableBlockBuilder b(uint8_t(game::kStageTableKind), key, stride);
   b.Column("name", game::kColumnText, 0).Column("f8", game::kColumnInt32, 8).Column("entry", game::kColumnInt32, 32);
-  b.Column("key", game::kColumnInt32, 52).Column("eyeZ", game::kColumnInt32, 636);
-  for (const Stage& s : stages) b.Record({Text(s.name), s.field8, s.entryIndex, s.stageKey, Bits(s.eyeZ)});
+  b.Column("key", game::kColumnInt32, 52).Column("eyeZ", game::kColumnInt32, 636).Column("f20", game::kColumnInt32, 20);
+  for (const Stage& s : stages) b.Record({Text(s.name), s.field8, s.entryIndex, s.stageKey, Bits(s.eyeZ), s.field20});
   return b;
 }
 inline vk8test::TableBlockBuilder EventBlock(uint8_t key, const std::vector<Event>& events, uint32_t stride = 88) {
@@ -77,9 +81,12 @@ inline vk8test::TableBlockBuilder EventBlock(uint8_t key, const std::vector<Even
   b.Column("major", game::kColumnInt32, 4).Column("minor", game::kColumnInt32, 8).Column("stage", game::kColumnText, 16);
   b.Column("noted", game::kColumnInt32, 52);
   for (int s = 0; s < 6; ++s) b.Column("reward" + std::to_string(s), game::kColumnText, 56 + 4 * uint32_t(s));
+  b.Column("f12", game::kColumnInt32, 12).Column("f20", game::kColumnInt32, 20);
   for (const Event& e : events) {
     std::vector<TableValue> row = {e.major, e.minor, Text(e.stage), e.noted};
     for (int s = 0; s < 6; ++s) row.push_back(s < int(e.rewards.size()) ? Text(e.rewards[std::size_t(s)]) : TableValue(0));
+    row.push_back(e.field12);
+    row.push_back(e.field20);
     b.Record(row);
   }
   return b;
@@ -88,14 +95,17 @@ inline vk8test::TableBlockBuilder RewardBlock(uint8_t key, const std::vector<Rew
   vk8test::TableBlockBuilder b(uint8_t(game::kRewardTableKind), key, stride);
   b.Column("name", game::kColumnText, 0).Column("major", game::kColumnInt32, 4).Column("minor", game::kColumnInt32, 8);
   b.Column("type", game::kColumnInt32, 12).Column("source", game::kColumnInt32, 16).Column("list", game::kColumnInt32, 20);
-  for (const Reward& r : rewards) b.Record({Text(r.name), r.major, r.minor, r.type, r.source, r.list});
+  b.Column("f24", game::kColumnInt32, 24).Column("f28", game::kColumnInt32, 28).Column("f32", game::kColumnInt32, 32);
+  for (const Reward& r : rewards) {
+    b.Record({Text(r.name), r.major, r.minor, r.type, r.source, r.list, r.field24, r.field28, r.field32});
+  }
   return b;
 }
 inline vk8test::TableBlockBuilder EntryBlock(uint8_t key, const std::vector<Entry>& entries, uint32_t stride = 28) {
   vk8test::TableBlockBuilder b(uint8_t(game::kEntryTableKind), key, stride);
   b.Column("number", game::kColumnInt32, 0).Column("group", game::kColumnInt32, 4).Column("ordinal", game::kColumnInt32, 8);
-  b.Column("visibility", game::kColumnInt32, 24);
-  for (const Entry& e : entries) b.Record({e.number, e.group, e.ordinal, e.visibility});
+  b.Column("visibility", game::kColumnInt32, 24).Column("f16", game::kColumnInt32, 16).Column("f20", game::kColumnInt32, 20);
+  for (const Entry& e : entries) b.Record({e.number, e.group, e.ordinal, e.visibility, e.field16, e.field20});
   return b;
 }
 

@@ -141,6 +141,52 @@ TEST_F(RecordTablesTest, CrossReferencesFindTheFirstMatchingRecord) {
   EXPECT_EQ(FindItemByUnlockIndex(kSet, 7), -1);
 }
 
+// The screens' keys: a group to its first visible entry, a reward (by
+// index or by list key) to the item of its name; the event codes' texts.
+TEST_F(RecordTablesTest, TheScreensKeysFindTheirRecords) {
+  Register(ItemBlock(1, {{.name = "car_a"}, {.name = "car_b"}, {.name = "car_c"}}));
+  Register(RewardBlock(1, {{.name = "car_c", .major = 2, .minor = 5},
+                           {.name = "car_b", .major = 2, .minor = 6},
+                           {.name = "none", .major = 3, .minor = 1},
+                           {.name = "car_a", .major = 2, .minor = 6}}));
+  Register(EntryBlock(1, {{.number = 40, .group = 2, .ordinal = 2},
+                          {.number = 41, .group = 2, .ordinal = 1},
+                          {.number = 42, .group = 4, .ordinal = 1, .visibility = 1}}));
+  Load();
+  BuildVisibleList(kSet, 0);
+  // Record 0 is hidden from the visible list: group 2's first visible
+  // entry is then record 1.
+  const auto hide_first = [&] { rex::Store<int32_t>(S().visibleList, 1); };
+  struct Case {
+    const char* what;
+    std::function<int32_t(uint32_t, int32_t)> get;
+    int32_t key;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {"group 2: its first visible entry", GetRecordTriple, 2, 40},
+      {"group 4 not visible", GetRecordTriple, 4, -1},
+      {"no group 5", GetRecordTriple, 5, -1},
+      {"reward 0 unlocks car_c", GetRecordValueF, 0, 2},
+      {"reward 2 names no item", GetRecordValueF, 2, -1},
+      {"past the rewards", GetRecordValueF, 4, -1},
+      {"key 2005 is reward 0", GetRecordValueG, 2005, 2},
+      {"key 2006: the first of two rewards with it", GetRecordValueG, 2006, 1},
+      {"key 3001: a reward without an item", GetRecordValueG, 3001, -1},
+      {"no reward has key 9", GetRecordValueG, 9, -1},
+      {"kind 1", [](uint32_t, int32_t k) { return MapRecordKindA(k); }, 1, kRecordKindTextsA + 1},
+      {"kind 8", [](uint32_t, int32_t k) { return MapRecordKindB(k); }, 8, kRecordKindTextsB + 8},
+      {"kind 0", [](uint32_t, int32_t k) { return MapRecordKindA(k); }, 0, -1},
+      {"kind 9", [](uint32_t, int32_t k) { return MapRecordKindB(k); }, 9, -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.get(kSet, c.key), c.expected) << c.what;
+  hide_first();
+  EXPECT_EQ(GetRecordTriple(kSet, 2), 41) << "the visible list decides, not the record order";
+  S().visibleGroup4Count = 0;
+  S().extraGroup4Count = 1;
+  EXPECT_EQ(GetRecordTriple(kSet, 4), 3) << "a synthetic group-4 number past the entry records";
+}
+
 // Keys are major x 1000 + minor, negated for a negative (status 4) element.
 TEST_F(RecordTablesTest, ListKeysCarryTheElementsSign) {
   std::vector<Event> events(8, Event{.major = 1, .minor = 3});

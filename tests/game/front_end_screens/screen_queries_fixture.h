@@ -59,10 +59,15 @@ class ScreenQueryTest : public FrontEndScreenTest {
                                 {"car1", 1, 4, 1, 1, 12, 1, 72, 9002, 41, 301, 501},
                                 {"car2", 1, 2, 5, 3, 13, 0, 73, 9003, 42, 302, 502},
                                 {"car3", 2, 7, 2, 1, 14, 0, 74, 9004, 43, 303, 503}}));
-    Register(StageBlock(2, {{"s0", 500, 1, 500}, {"s1", 600, 2, 600}, {"s2", 700, 0, 700}}));
-    Register(EventBlock(3, {{7, 1, "s1"}, {3, 2, "s2"}}));
-    Register(RewardBlock(4, {{"r0", 5, 6, 14, 0, 1}, {"r1", 8, 9, 14, 0, 0}, {"r2", 4, 1, 14, 0, 1}}));
-    Register(EntryBlock(5, {{0, 1, 1}, {1, 2, 3}, {2, 4, 5}}));
+    // Stages: name, key, entry, +8, +20; events: major, minor, stage, +12,
+    // +20; rewards: name, numbers, type, source, list, +24, +28, +32;
+    // entries: number, group, ordinal, +16, +20.
+    Register(StageBlock(2, {{"s0", 500, 1, 500, 0.0f, 8100}, {"s1", 600, 2, 600, 0.0f, 8101},
+                            {"s2", 700, 0, 700, 0.0f, 8102}}));
+    Register(EventBlock(3, {{7, 1, "s1", {}, -1, 2, 3}, {3, 2, "s2", {}, -1, 9, 4}}));
+    Register(RewardBlock(4, {{"r0", 5, 6, 14, 0, 1}, {"r1", 8, 9, 14, 0, 0, 7101, 7201, 7301}, {"r2", 4, 1, 14, 0, 1},
+                             {"car2", 2, 7, 14, 0, 1}}));
+    Register(EntryBlock(5, {{0, 1, 1, 0, 9100, 9200}, {1, 2, 3, 0, 9101, 9201}, {2, 4, 5, 0, 9102, 9202}}));
     Load();
     tables_ = S();
     Record<&game::QueryActiveUserSignin>([this](rex::PPCContext& c) {

@@ -244,6 +244,12 @@ int32_t DrawTextStringScrolling(uint32_t font, float x, float y, float red, floa
                                 int32_t near_clip, int32_t far_clip, int32_t fixed_advance, int32_t gap,
                                 uint32_t flags, int32_t face, uint32_t bytes, uint32_t position);
 
+// The width of the widest line of the text `id` laid out as DrawTextById
+// would lay it out (into layout buffer 0); nothing is drawn. 0 when the
+// layout failed.
+int32_t MeasureTextSlot(uint32_t font, float x, float y, float red, float green, float blue, float alpha,
+                        int32_t fixed_advance, uint32_t flags, int32_t id);
+
 // The glyph routines (layout 0: the routine's default buffer); all return 0.
 int32_t DrawLayoutGlyphs(uint32_t font, float x, float y, float red, float green, float blue, float alpha,
                          int32_t fixed_advance, uint32_t flags, uint32_t layout);

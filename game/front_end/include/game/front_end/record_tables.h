@@ -345,6 +345,20 @@ int32_t FindItemByUnlockIndex(uint32_t set, int32_t unlockIndex);
 int32_t GetEventListKey(uint32_t set, int32_t position);
 int32_t GetRewardListKeyA(uint32_t set, int32_t position);
 int32_t GetRewardListKeyB(uint32_t set, int32_t position);
+// Record indexes from the screens' keys (-1 when none): the first visible
+// entry of a group (the entry number, past the entry records for a
+// synthetic group-4 number), the item a reward unlocks (by name), and the
+// item of the reward whose list key (major x 1000 + minor) is `key`.
+int32_t GetRecordTriple(uint32_t set, int32_t group);
+int32_t GetRecordValueF(uint32_t set, int32_t reward);
+int32_t GetRecordValueG(uint32_t set, int32_t key);
+// The text id of an event's major number (A) and of its word +12 (B): codes
+// 1 to kRecordKindCount; -1 for any other.
+inline constexpr int32_t kRecordKindCount = 8;
+inline constexpr int32_t kRecordKindTextsA = 5004100;
+inline constexpr int32_t kRecordKindTextsB = 5005100;
+int32_t MapRecordKindA(int32_t kind);
+int32_t MapRecordKindB(int32_t kind);
 // The entry number of the ordinal-th (from 1) visible entry of group 0 to 4;
 // past the visible group-4 entries, a number past the last entry record; -1
 // when none.

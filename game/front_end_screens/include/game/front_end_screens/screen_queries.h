@@ -12,6 +12,10 @@
 
 #include <cstdint>
 
+#include "game/online/stats_record.h"
+#include "game/support/data_area.h"
+#include "game/support/guest.h"
+
 namespace rex {
 class FunctionTableBuilder;
 }
@@ -43,9 +47,26 @@ uint32_t FillScreenTextElement(uint32_t listener, uint32_t renderer, uint32_t ob
                                uint32_t size, int32_t id, float x, float y, float red, float green, float blue,
                                float alpha);
 
+// The text elements' globals, in our data block: the key of the detail
+// element's item (one word) and the course reference times (20-byte entries
+// of five times in 1/3000 s, one per list record; nothing in this build
+// fills them, so they read 0).
+inline constexpr uint32_t kFrontEndScreensDataBlock = OwnDataBlock(77);
+inline constexpr uint32_t DetailRecordKey = kFrontEndScreensDataBlock;
+inline constexpr uint32_t CourseTimeTable = kFrontEndScreensDataBlock + 0x10;
+inline constexpr int32_t kCourseTimeEntries = 200;
+inline constexpr int32_t kCourseTimesPerEntry = 5;
+struct CourseTimes {
+  be<int32_t> times[kCourseTimesPerEntry];
+};
+static_assert(sizeof(CourseTimes) == 20);
+inline constexpr uint32_t kFrontEndScreensDataEnd = CourseTimeTable + sizeof(CourseTimes) * kCourseTimeEntries;
+static_assert(kFrontEndScreensDataEnd <= OwnDataBlock(78));
+
 // The screen's own lists and the online arrays (entry counts of the
 // screen object).
 inline constexpr int32_t kOwnEntries64 = 12;
+static_assert(kStatsRecordBytes == 64 && kRatingRecordBytes == 48);
 inline constexpr uint32_t kOwnList64 = 14136;
 inline constexpr int32_t kOwnEntries48 = 11;
 inline constexpr uint32_t kOwnList48 = 14968;
@@ -56,14 +77,67 @@ inline constexpr int32_t kPlayerIds = 17;
 inline constexpr uint32_t kPlayerIdList = 12696;
 inline constexpr int32_t kOnlineArrayWords = 16;
 inline constexpr int32_t kScreenPlayerRecords = 16;
-inline constexpr uint32_t kScreenPlayerRecordSize = 960;
+inline constexpr uint32_t kScreenPlayerRecordSize = 960;  // a PlayerListRecord
 inline constexpr uint32_t kPlayerRecordIdList = 824;
+
+// The online player records' 960-byte record as the list rows read it: a
+// record key, numbers, codes, three sub-lists of numbers and the sub-list
+// texts (32 bytes each from +220; the record's name at +252 is the second
+// text's place, its player ids from +824 lie past the texts read).
+inline constexpr int32_t kSubListRows = 16;
+inline constexpr int32_t kSubListTexts = 19;
+struct PlayerListRecord {
+  uint8_t unused000[8];
+  be<int32_t> recordKey;
+  be<int32_t> number;
+  be<int32_t> classValue;
+  be<int32_t> itemValue;
+  be<int32_t> code;
+  uint8_t unused028[4];
+  be<int32_t> number32;
+  be<int32_t> subListCount;  // also a number shown
+  be<int32_t> code40;
+  be<int32_t> code44;
+  be<int32_t> number48;
+  be<int32_t> number52;
+  be<int32_t> numbersA[kSubListRows];
+  be<int32_t> numbersB[kSubListRows];
+  be<int32_t> numbersC[9];
+  char subListTexts[kSubListTexts][32];
+  uint8_t unused828[132];
+};
+static_assert(offsetof(PlayerListRecord, recordKey) == 8);
+static_assert(offsetof(PlayerListRecord, number) == 12);
+static_assert(offsetof(PlayerListRecord, classValue) == 16);
+static_assert(offsetof(PlayerListRecord, itemValue) == 20);
+static_assert(offsetof(PlayerListRecord, code) == 24);
+static_assert(offsetof(PlayerListRecord, number32) == 32);
+static_assert(offsetof(PlayerListRecord, subListCount) == 36);
+static_assert(offsetof(PlayerListRecord, code40) == 40);
+static_assert(offsetof(PlayerListRecord, code44) == 44);
+static_assert(offsetof(PlayerListRecord, number48) == 48);
+static_assert(offsetof(PlayerListRecord, number52) == 52);
+static_assert(offsetof(PlayerListRecord, numbersA) == 56);
+static_assert(offsetof(PlayerListRecord, numbersB) == 120);
+static_assert(offsetof(PlayerListRecord, numbersC) == 184);
+static_assert(offsetof(PlayerListRecord, subListTexts) == 220);
+static_assert(offsetof(PlayerListRecord, subListTexts) + 32 == 252);
+static_assert(sizeof(PlayerListRecord) == 960);
+inline constexpr uint32_t kPlayerRecordNameSize = 32;
+inline const char* PlayerRecordName(const PlayerListRecord& r) { return r.subListTexts[1]; }
 
 // The address of a 64-byte (48-byte) entry of the screen's list: in list
 // mode 2 entry e of the downloaded list (page entries e below the screen's
 // entry count +12232), else entry e of the screen's own array; 0 outside.
 uint32_t ScreenListEntry64(uint32_t screen, bool paged, int32_t e);
 uint32_t ScreenListEntry48(uint32_t screen, bool paged, int32_t e);
+// The typed rows of entry addresses that are not 0.
+inline const StatsRecord& StatsRow(uint32_t entry) { return *GuestRef<StatsRecord>(entry); }
+inline const RatingRecord& RatingRow(uint32_t entry) { return *GuestRef<RatingRecord>(entry); }
+// The sum of a statistics row's three times (wrapping as the words add).
+inline int32_t RowTimeSum(const StatsRecord& r) {
+  return int32_t(uint32_t(int32_t(r.column2)) + uint32_t(int32_t(r.column3)) + uint32_t(int32_t(r.column4)));
+}
 // Player record k of the online player records (0 outside or none).
 uint32_t ScreenPlayerRecord(uint32_t screen, int32_t k);
 // Word i of one of the online word arrays of the screen (0 outside).
