@@ -383,19 +383,21 @@ const std::vector<std::string> kStartUpLines = {
 // the front end's screen set loads its packages (chain 0) behind the title,
 // the menu's stand-in player chooses the showcase, which runs and returns to
 // the menu, then the attract race, which runs in the front end and returns
-// to the menu, then confirms the first event, the first race
-// loads through the race chain (chain 1), the folder's car and course are
-// bound to the race set-up, the race is created, its intro runs and its race
-// mode (race kind 0's) counts down three seconds after a lead-in; at the
-// start the car, placed a point behind the start line and driven by the
-// automatic driver, crosses the line: the race mode times its laps from
-// there. The folder's course is a circle 88 units round: the first lap takes
-// about 11 s from the standing start, the second about 9 s; after the second
-// the race is over two seconds later and the front end loads its packages
-// again behind the loading screen and takes event 2 (race type 3: two
-// players, one lap), which race flow B loads and creates. (Its race, both
-// players timed on their lap, its capture and the return to the front end
-// would keep the test waiting 35 s more: the run's log shows them.)
+// to the menu, then sets race type 1 and the race start builds its set-up
+// (the folder's car and course, three laps, thirteen opponents); the race
+// loads through the race chain (chain 1), the race is created, its intro
+// runs and its race mode (race kind 1's) counts down three seconds after a
+// lead-in; at the start the car, placed on the line behind the opponents'
+// grid (36 m before the start line) and driven by the automatic driver,
+// crosses the line about 6 s later: the race mode times its first lap from
+// the start, the others from the line. The folder's course is a circle 88
+// units round: the first lap takes about 15 s (the run to the line and a
+// lap), the others about 9 s; after the third the race is over two seconds
+// later and the front end
+// loads its packages again behind the loading screen and sets race type 3
+// (two players, three laps), which race flow B loads and creates. (Its race,
+// both players timed on their laps, its capture and the return to the front
+// end would keep the test waiting more: the run's log shows them.)
 // The effect modules' eleven texture keys: nine in group 8, module 5's and 6's in group 9.
 const std::string kEffectTexturesBound = "[info] [effects] module textures bound: 9 keys in texture group 8, 2 in group 9";
 const std::vector<std::string> kFlowLines = {
@@ -452,11 +454,17 @@ const std::vector<std::string> kFlowLines = {
     "[info] [sound] bank 522 registered in slot 2: 22 entries",
     // The front end's race menu builds its music player on the folder's
     // music-track table: streams 0 to 5 of the stream manager's bank.
-    "[info] [sound] race music: 6 tracks in 2 groups",
-    "[info] [stand-in] Front end: event 1: race type 0",
+    "[info] [stand-in] Front end: event 1: race type 1",
     "[info] [stand-in] Front end: player 1 takes pad 0 (the title's START press)",
-    // The menu's end drops its bank before the race.
+    // The menu's end drops its bank before the race; the race start builds
+    // the race set-up from the progress block: race type 1 on the default
+    // stage (the folder's course) with the default car (the folder's car).
     "[info] [sound] bank 522 unregistered from slot 2",
+    "[info] [front end] race set-up: type 1, stage key 1, 3 laps",
+    // Then the stand-in player creates the race's in-race menu, whose
+    // music player is built on the folder's music-track table: streams 0
+    // to 5 of the stream manager's bank.
+    "[info] [sound] race music: 6 tracks in 2 groups",
     "[info] [flow] mode 0 -> 1",
     // The race chain's view set-up builds the course's scene node; its
     // object set loads the course's six records (types 0, 2, 5, 7, 34 and
@@ -468,10 +476,10 @@ const std::vector<std::string> kFlowLines = {
     "[info] [flow] chain 1 done",
     // The race binds them again for its own effects.
     kEffectTexturesBound,
-    // The race audio binds the race's cars (the player's and its three
-    // opponents') to their sound sources, with the folder's rev profiles
-    // and the course's zone layers.
-    "[info] [sound] race audio: 4 sources bound",
+    // The race audio binds the race's cars (the player's and the thirteen
+    // opponents of a race of type 1) to their sound sources, with the
+    // folder's rev profiles and the course's zone layers.
+    "[info] [sound] race audio: 14 sources bound",
     // The first intro frame: the race commentary asks the voice for its
     // intro cue (a course or a general intro by the race's seed); the
     // director chooses the folder's phrase for it and its channel tries the
@@ -481,12 +489,13 @@ const std::vector<std::string> kFlowLines = {
     "[warning] [voice] clip ",
     " did not start after 6 attempts: skipped",
     // The race mode's countdown ends: the race starts.
-    "[info] [race] the race starts: 2 laps, 1 player cars",
+    "[info] [race] the race starts: 3 laps, 1 player cars",
     "[info] [race] car 0 crossed the start line at 0:0",
-    ": lap 1 of 2",
-    "[info] [race] car 0: lap 1 of 2 in 0:1",
-    "[info] [race] car 0: lap 2 of 2 in 0:0",
-    "[info] [race] car 0 finished 2 laps at 0:2",
+    ": lap 1 of 3",
+    "[info] [race] car 0: lap 1 of 3 in 0:1",
+    "[info] [race] car 0: lap 2 of 3 in 0:0",
+    "[info] [race] car 0: lap 3 of 3 in 0:0",
+    "[info] [race] car 0 finished 3 laps at 0:3",
     "[info] [race] the race is over (race-mode frame ",
     // The finished race of the signed-in local player is captured, with
     // what player 1's recorder recorded.
@@ -501,6 +510,9 @@ const std::vector<std::string> kFlowLines = {
     // would hold the race for the missing player.
     "[info] [stand-in] Front end: player 2 takes pad 0 (a headless run has one pad)",
     "[info] [sound] bank 522 unregistered from slot 2",
+    // The two players' race: the default lap count and both on the folder's car.
+    "[info] [front end] race set-up: type 3, stage key 1, 3 laps",
+    "[info] [sound] race music: 6 tracks in 2 groups",
     "[info] [flow] mode 0 -> 2",
     // Race flow B loads the two-player race through its chain (2) and creates
     // the race with the two-player race HUD element, whose class the race's
@@ -589,7 +601,7 @@ void ExpectProgressRuns(const vk8test::TempDir& dir, const std::filesystem::path
 
   std::filesystem::resize_file(file, 5000);
   // (The menu goes on to its race.)
-  const std::string race = "[info] [stand-in] Front end: event 1: race type 0";
+  const std::string race = "[info] [stand-in] Front end: event 1: race type 1";
   const std::string third = RunUntil(folder, dir.path() / "user", {"[save] the progress save is damaged", race});
   ExpectInOrder(third, {"[info] [ui] front-end movies: 2 instantiated",
                         "[warning] [save] the progress save is damaged (code 5): the defaults stay", race});
@@ -656,7 +668,7 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   // next race starts.
   ExpectInOrder(log, {"[info] [stand-in] Front end: the attract race (play mode 1)",
                       "[info] [save] no progress save on device 1: the defaults stay",
-                      "[info] [stand-in] Front end: event 1: race type 0", "[info] [flow] mode 1 -> 0",
+                      "[info] [stand-in] Front end: event 1: race type 1", "[info] [flow] mode 1 -> 0",
                       "[info] [save] progress saved: 72192 bytes, play time ", "[info] [flow] mode 0 -> 2"});
   EXPECT_EQ(log.find("[save] no storage device"), std::string::npos) << log;
   ExpectProgressRuns(dir, folder, log);
@@ -734,7 +746,7 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   EXPECT_EQ(log.find("[hud] no event record"), std::string::npos) << log;
   // The race has its car and course.
   EXPECT_EQ(log.find("[race] car slot 0 has no CarSpec entry"), std::string::npos) << log;
-  // Event 1's three opponents are set up with their cars, and their phases
+  // The first race's thirteen opponents are set up with their cars, and their phases
   // run their driving operations (none a stand-in) without an empty slot,
   // from driver records, curves and a racing line the folder holds.
   EXPECT_EQ(log.find("has no CarSpec entry"), std::string::npos) << log;

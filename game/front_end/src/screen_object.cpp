@@ -317,8 +317,6 @@ void UpdateScreenMovieFlags(uint32_t, uint32_t) { NoteMovieCall("movie flags"); 
 void ApplyStateByteToScreen(uint32_t, uint32_t) { NoteMovieCall("sign-in state"); }
 
 
-StandInOnce g_layout_note;
-void DrawFrontEndLayout(uint32_t) { g_layout_note.Log("Front end", "DrawFrontEndLayout: the front-end records are not built"); }
 
 
 void WriteScreenObjectClassTables() {

@@ -165,58 +165,8 @@ void CreateFrontEndRaceMenu() {
   GuestRef<RaceSetup>(kGameStateRaceSetupAddress)->menu = menu;
 }
 
-// [stand-in] The laps the race is run over: the event table record's word
-// +80 (the menu's lap choice is not built).
-constexpr uint32_t kEventLapsField = 80;
-
 template <typename... Args> void WarnSetUp(fmt::format_string<Args...> what, Args&&... args) {
   if (auto* log = CoreLogger()) log->warn("[flow] {}", fmt::format(what, std::forward<Args>(args)...));
-}
-
-// The record of `table` whose numeric column `column_name` holds `key`; 0
-// when the table is not loaded or has no such record.
-uint32_t RecordByKey(uint32_t table, int32_t key, uint32_t column_name) {
-  return table != 0 ? FindTableRecordAlt(table, key, column_name, 0, kValueEqual) : 0;
-}
-
-// The menu's race confirmation: the race kind, the event record, the course
-// record that the event's course name finds (the name column, exact), and
-// the players' car record. A record the tables lack leaves its part of the
-// set-up as it was (logged).
-void ConfirmFrontEndRace(const FrontEndEvent& chosen) {
-  RaceSetup& setup = *GuestRef<RaceSetup>(kGameStateRaceSetupAddress);
-  setup.event.raceKind = uint32_t(chosen.raceType);
-  const uint32_t events = ReadableTable(kEventTableType, kEventRecordStride, "event");
-  const uint32_t event = RecordByKey(events, chosen.key, kEventKeyColumnName);
-  if (event != 0) {
-    LoadEventRecord(kGameStateRaceSetupAddress + uint32_t(offsetof(RaceSetup, event)), event);
-    setup.laps = Load<int32_t>(event + kEventLapsField);
-  } else {
-    setup.event.eventKey = chosen.key;
-    setup.laps = 1;
-    WarnSetUp("no event record has the key {}: the set-up keeps its event", chosen.key);
-  }
-  const uint32_t courses = ReadableTable(kCourseTableType, kCourseRecordStride, "course");
-  const uint32_t name = setup.event.courseName;
-  const uint32_t course = courses != 0 && name != 0 ? FindTableRecord(courses, name, 0, 0, kTextEqual) : 0;
-  if (course != 0) {
-    LoadCourseRecord(kGameStateRaceSetupAddress + uint32_t(offsetof(RaceSetup, course)), course);
-  } else {
-    WarnSetUp("event {} names no course of the course table: the set-up keeps its course", chosen.key);
-  }
-  const uint32_t cars = ReadableTable(kCarTableType, kCarRecordStride, "car");
-  const uint32_t car = RecordByKey(cars, kFrontEndCarKey, kCourseKeyColumnName);
-  const uint32_t first = kGameStateRaceSetupAddress + uint32_t(offsetof(RaceSetup, players[0]));
-  const uint32_t second = kGameStateRaceSetupAddress + uint32_t(offsetof(RaceSetup, players[1]));
-  if (car == 0) WarnSetUp("no car record has the key {}: the players keep their cars", kFrontEndCarKey);
-  if (car != 0) CopyEntryRecord(first, car);
-  // Player 2 of the two-player race takes the same car; no other race has
-  // a second player.
-  if (chosen.raceType != kRaceTypeTwoPlayers) {
-    ClearEntryRecord(second);
-  } else if (car != 0) {
-    CopyEntryRecord(second, car);
-  }
 }
 
 // The stand-in player's own words: its position in its event list, 1 once
@@ -370,6 +320,15 @@ std::string ChoiceText(const MenuChoice& choice) {
 }  // namespace
 
 uint32_t FrontEndEventIndexAddress() { return StandInWords(); }
+
+void FinishStandInRaceSetup() {
+  RaceSetup& setup = *GuestRef<RaceSetup>(kGameStateRaceSetupAddress);
+  // An ordinary race, not the replay that the last race's flow left set up.
+  setup.presentation = 0;
+  // The player's view option: the chase camera after the race's opening.
+  setup.cameraView = 1;
+  CreateFrontEndRaceMenu();
+}
 uint32_t ShowcaseKeyText() { return StandInWords() + 28; }
 
 void InstallStandInMenuPlayer() {
@@ -477,13 +436,8 @@ uint32_t StandInMenuPlayer(uint32_t, uint32_t query) {
   const FrontEndEvent event = kFrontEndEvents[index >= 0 && index < kFrontEndEventCount ? index : 0];
   Store<int32_t>(FrontEndEventIndexAddress(), (index + 1) % kFrontEndEventCount);
 
-  ConfirmFrontEndRace(event);
-  RaceSetup& setup = *GuestRef<RaceSetup>(kGameStateRaceSetupAddress);
-  // An ordinary race, not the replay that the last race's flow left set up.
-  setup.presentation = 0;
-  // The player's view option: the chase camera after the race's opening.
-  setup.cameraView = 1;
-  CreateFrontEndRaceMenu();
+  // The menu's one choice for the race: its type in the progress block (the
+  // others keep their defaults); the race start builds the set-up from it.
   Store<int32_t>(kProgressBlock + kProgressRaceTypeOffset, event.raceType);
   LogStandInCall("Front end", "event {}: race type {}", event.key, event.raceType);
   // As a START press on the title would: player 1 takes the keyboard pad,

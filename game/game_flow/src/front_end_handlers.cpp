@@ -19,12 +19,14 @@
 #include "game/data_tables/record_block.h"
 #include "game/data_tables/language.h"
 #include "game/front_end/message_screen.h"
+#include "game/front_end/race_setup_builder.h"
 #include "game/front_end/screen_object.h"
 #include "game/front_end/settings_defaults.h"
 #include "game/front_end_screens/screen_handlers.h"
 #include "game/game_flow/flow_activities.h"
 #include "game/game_flow/flow_mode.h"
 #include "game/game_flow/flow_screens.h"
+#include "game/game_flow/flow_stand_ins.h"
 #include "game/game_flow/front_end_flow.h"
 #include "game/game_flow/game_flow.h"
 #include "game/game_flow/game_state.h"
@@ -1034,7 +1036,7 @@ uint32_t EndFrontEndPhaseStartRace(uint32_t, int32_t) {
     }
     FreeCaptureBuffer();
   }
-  DrawFrontEndLayout(kGameStateRaceSetupAddress);
+  BuildRaceSetup(kGameStateRaceSetupAddress);
   if (GameRaceSetup().event.raceKind == 2 && keep_saved) {
     for (const SavedPiece& piece : kSavedPieces) {
       std::memmove(reinterpret_cast<uint8_t*>(&s.raceSetup) + piece.to,
@@ -1043,6 +1045,7 @@ uint32_t EndFrontEndPhaseStartRace(uint32_t, int32_t) {
   } else {
     s.twoPlayer = 0;
   }
+  FinishStandInRaceSetup();
   // Race types 0 to 2 race flow A, 3 race flow B, 4 and 5 race flow C; 6
   // and above request nothing.
   if (race_type <= 2) SetObjectWord8(FlowManagerObject(), 1);

@@ -107,15 +107,22 @@ TEST_F(StandInFlowTest, TheFrontEndOffersItsEventsInTurn) {
     int32_t race_type;
     int32_t mode;
   };
-  for (const Step& step : {Step{1, 0, 1}, Step{2, 3, 2}, Step{1, 0, 1}}) {
+  for (const Step& step : {Step{1, 1, 1}, Step{2, 3, 2}, Step{1, 1, 1}}) {
+    SCOPED_TRACE(step.event);
     Manager().requestedMode = 0;
     Manager().currentMode = 0;
     Manager().currentModeObject = FlowModeObjectAddress(0);
     game::EnterFlowMode(FlowModeObjectAddress(0));
+    vk8test::LogCapture log;
     FramesUntilModeLeaves(0);
-    EXPECT_EQ(State().raceSetup.event.eventKey, step.event);
-    EXPECT_EQ(int32_t(State().raceSetup.event.raceKind), step.race_type);
+    // The player sets the race type; the race start builds the set-up from
+    // the progress block (here without record tables: it stays cleared),
+    // then the player creates a new in-race menu and sets the chase camera.
     EXPECT_EQ(rex::Load<int32_t>(game::kProgressBlock + game::kProgressRaceTypeOffset), step.race_type);
+    EXPECT_TRUE(log.Contains("[stand-in] Front end: event " + std::to_string(step.event) + ": race type " +
+                             std::to_string(step.race_type)));
+    EXPECT_NE(State().raceSetup.menu, 0u) << "created after the build, which releases the last one";
+    EXPECT_EQ(State().raceSetup.cameraView, 1);
     EXPECT_EQ(Manager().currentMode, step.mode);
     EXPECT_EQ(Manager().currentModeObject, FlowModeObjectAddress(step.mode));
   }
@@ -264,7 +271,7 @@ TEST_F(StandInFlowTest, TheFirstVisitsChooseTheShowcaseAndTheAttractRaceAndTheNe
     }
   }
   EXPECT_EQ(Manager().currentMode, 1);
-  EXPECT_EQ(State().raceSetup.event.eventKey, 1);
+  EXPECT_EQ(rex::Load<int32_t>(game::kProgressBlock + game::kProgressRaceTypeOffset), 1);
   EXPECT_EQ(rex::ReadGuestString(State().screenKey), game::kShowcaseScreenKey);
   // Menu, showcase chain, its loading screen's end, the showcase, the
   // menu's chain, its loading screen's end, the menu again; the attract
@@ -285,7 +292,7 @@ TEST_F(StandInFlowTest, TheFirstVisitsChooseTheShowcaseAndTheAttractRaceAndTheNe
   for (const char* line : {"[stand-in] Front end: the showcase (screen key \"showcase\")", "[flow] chain 5 done",
                            "[flow] chain 7 done", "[stand-in] Front end: the attract race (play mode 1)",
                            "[flow] chain 8 done", "[flow] race capture refused", "[flow] chain 9 done",
-                           "[flow] chain 10 done", "[stand-in] Front end: event 1: race type 0"}) {
+                           "[flow] chain 10 done", "[stand-in] Front end: event 1: race type 1"}) {
     at = std::find_if(at, lines.end(), [&](const std::string& l) { return l.find(line) != std::string::npos; });
     EXPECT_NE(at, lines.end()) << line;
   }

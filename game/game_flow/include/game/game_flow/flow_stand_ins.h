@@ -6,15 +6,13 @@
 // polled every frame; its end closes the screens and requests the race).
 // Modes 1 to 3 are race flows A, B and C, with scripts of our image.
 // The menu screens are not built: a stand-in player answers each visit of
-// the running menu: it takes the next event of its list (event 1, race type
-// 0; event 2, race type 3; again from the start), fills the race set-up from
-// the data tables, creates the in-race menu (RaceSetup +6188; the next
-// confirmation deletes it), stores the race type into the progress block,
-// gives player 1 the keyboard pad (player 2 too for the two-player race)
-// and finishes the menu.
-//
-// The race set-up names its course by the course's name text (event record
-// +32); the player finds the course record of that name.
+// the running menu: it takes the next race of its list (race type 1, then
+// race type 3; again from the start), stores the race type into the
+// progress block (the menu's other set-up words keep their defaults), gives
+// player 1 the keyboard pad (player 2 too for the two-player race) and
+// finishes the menu. The race start builds the race set-up from the
+// progress block; then the player sets its view option and creates the
+// in-race menu (RaceSetup +6188; the next build releases it).
 #pragma once
 
 #include <cstdint>
@@ -37,12 +35,13 @@ inline constexpr uint32_t kGameFlowImageDataEnd = kGameFlowImageData + 4 * kFlow
 // The stand-in player's position in its event list (a word of its own).
 uint32_t FrontEndEventIndexAddress();
 
-// The events the front end offers in turn.
+// The races the front end offers in turn: a number for the log and the
+// race type the menu sets.
 struct FrontEndEvent {
   int32_t key;
   int32_t raceType;
 };
-inline constexpr FrontEndEvent kFrontEndEvents[] = {{1, 0}, {2, 3}};
+inline constexpr FrontEndEvent kFrontEndEvents[] = {{1, 1}, {2, 3}};
 // The car of the players' entries (a key of the car table).
 inline constexpr int32_t kFrontEndCarKey = 100;
 // The pad player 1 takes for the races (the keyboard's).
@@ -60,6 +59,9 @@ void InstallStandInMenuPlayer();
 // run out; then, once per running menu, it confirms the next event of its
 // list, gives player 1 the keyboard pad and finishes the menu.
 uint32_t StandInMenuPlayer(uint32_t screen, uint32_t query);
+// After the race start's build of the race set-up: the player's view option
+// (the chase camera), an ordinary race (not a replay) and a new in-race menu.
+void FinishStandInRaceSetup();
 // The player goes straight to its races.
 void SkipStandInMenuChoices();
 // The showcase's screen key (a text of the player's): its screen-table
