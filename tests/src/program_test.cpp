@@ -373,7 +373,7 @@ const std::vector<std::string> kStartUpLines = {
     // The UI pool is set up at its descriptor (nothing takes from it until a
     // menu movie is instantiated).
     "[info] [ui] UI pool: 17825792 bytes, 100 size classes",
-    "[info] [text] font loaded: 2 faces, 52 texts",
+    "[info] [text] font loaded: 2 faces, 72 texts",
     "[info] [flow] game region 0xff: region package \"region_main\"",
     "[info] [stand-in] Effect resources: bind package",
     "[info] [flow] start: mode 0",
@@ -409,7 +409,7 @@ const std::vector<std::string> kFlowLines = {
     "[info] [sound] bank 522 registered in slot 2: 22 entries",
     // The menu screen instantiates its main movie and main menu (of the
     // resident package) into its movie handles.
-    "[info] [ui] front-end movies: 2 instantiated (main_menu: 4 buttons)",
+    "[info] [ui] front-end movies: 2 instantiated (main_menu: 5 buttons)",
     // Race, the focused button, lights its highlight: the highlight's frame
     // starts the sound "menu_00004", the menu's cue 4, whose voice starts.
     "[info] [ui] menu cue 4: interface sound 6 of bank 520 started on voice A",
