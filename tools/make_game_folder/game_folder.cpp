@@ -993,6 +993,7 @@ bool WriteGameFolder(const std::filesystem::path& folder, std::string& problem) 
     if (!WriteFile(folder / "data" / ("archive" + std::to_string(a) + ".bin"), layout.files[a], problem)) return false;
   }
   if (!WriteSceneMovie(folder, problem)) return false;
+  if (!WriteMapVideos(folder, problem)) return false;
   return WriteStreamFiles(folder, problem);
 }
 
