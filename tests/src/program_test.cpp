@@ -738,12 +738,14 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   // table's too) and refuses none of the HUD's record tables.
   EXPECT_EQ(log.find("[flow] race data member"), std::string::npos) << log;
   EXPECT_EQ(log.find("[flow] race data table"), std::string::npos) << log;
-  // The race kind 0's race HUD object is a position race HUD: its reset at
+  // The race's (kind 1's) race HUD object is a position race HUD: its reset at
   // the class set-up makes its items and its lap panel, and its race info
   // finds the race's course and event records by the race state's texts.
   EXPECT_EQ(log.find("the race info has no"), std::string::npos) << log;
   EXPECT_EQ(log.find("[hud] no course record"), std::string::npos) << log;
   EXPECT_EQ(log.find("[hud] no event record"), std::string::npos) << log;
+  // The front end's message activity loads the folder's message movie.
+  EXPECT_EQ(log.find("[ui] the message package holds no message movie"), std::string::npos) << log;
   // The race has its car and course.
   EXPECT_EQ(log.find("[race] car slot 0 has no CarSpec entry"), std::string::npos) << log;
   // The first race's thirteen opponents are set up with their cars, and their phases

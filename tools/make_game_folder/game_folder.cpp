@@ -920,8 +920,10 @@ vk8test::GameArchives StartupArchives() {
       {FlowText(kRegionPathSecond), {{FlowText(kRegionTitleMemberName), "title"}, {FlowText(kRegionMenuMemberName), "menu"}}},
       {std::string(FlowText(kLoadingTextName)) + "_en",
        {{FlowText(kLoadingMovieMemberName), "loading movie"}, {FlowText(kLoadingTextsMemberName), "loading texts"}}},
+      // The message package: the message screen's movie and its texture
+      // list, which names no texture (its count word +4 is 0).
       {FlowText(kMessageTextName),
-       {{FlowText(kMessageMovieMemberName), "message movie"}, {FlowText(kMessageTextsMemberName), "message texts"}}},
+       {{FlowText(kMessageMovieMemberName), MessageMovie()}, {FlowText(kMessageTextsMemberName), std::string(8, '\0')}}},
       HudPackage(),
   };
   for (auto& package : FrontEndPackages()) archives[1].push_back(std::move(package));
