@@ -395,9 +395,10 @@ const std::vector<std::string> kStartUpLines = {
 // lap), the others about 9 s; after the third the race is over two seconds
 // later and the front end
 // loads its packages again behind the loading screen and sets race type 3
-// (two players, three laps), which race flow B loads and creates. (Its race,
-// both players timed on their laps, its capture and the return to the front
-// end would keep the test waiting more: the run's log shows them.)
+// (two players, three laps), which race flow B loads, creates and starts
+// with the built laps. (Its laps, both players timed, its capture and the
+// return to the front end would keep the test waiting more: the run's log
+// shows them.)
 // The effect modules' eleven texture keys: nine in group 8, module 5's and 6's in group 9.
 const std::string kEffectTexturesBound = "[info] [effects] module textures bound: 9 keys in texture group 8, 2 in group 9";
 const std::vector<std::string> kFlowLines = {
@@ -519,6 +520,9 @@ const std::vector<std::string> kFlowLines = {
     // set-up calls.
     "[info] [flow] chain 2 done",
     "[info] [stand-in] Race HUD: the two-player and online race HUD classes are not built: they show nothing",
+    // Its intro over, it starts with the built set-up's three laps and its
+    // two player cars.
+    "[info] [race] the race starts: 3 laps, 2 player cars",
 };
 
 // The play time a "[save] progress saved: ..." or "[save] progress loaded:
@@ -619,7 +623,7 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   const pid_t pid = StartProgram(VK8_PROGRAM, dir, {"--game_data_root=" + folder.string(), "--gpu_plugin=null"});
   ASSERT_GT(pid, 0);
   // The program runs until its window is closed: once its main loop runs
-  // and the second event's race has been created, the test closes it as a
+  // and the second event's race has started, the test closes it as a
   // session does (SDL's quit request, the same path as the user's close
   // button).
   const std::string running = "[startup] the main loop runs";
