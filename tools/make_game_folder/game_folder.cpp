@@ -135,7 +135,11 @@ std::string EventTable() {
 }
 
 // The reward table (type 4): events 1.1 and 1.2 give the locked car and
-// car 3 (reward type 1, earned, lists A and B).
+// car 3 (reward type 1, earned, lists A and B); then the map's first area
+// (type 14 with the area at +4 and index 1 at +8, given from the start:
+// source 1), which makes area 1 of the map menu available.
+constexpr int32_t kMapAreaRewardType = 14;
+constexpr int32_t kRewardGivenFromStart = 1;
 std::string RewardTable() {
   TableBlockBuilder table(uint8_t(game::kRewardTableType), 1, game::kRewardRecordExtent);
   table.Column("name", game::kColumnText, 0)
@@ -145,6 +149,7 @@ std::string RewardTable() {
       .Column("source", game::kColumnInt32, 16)
       .Column("list", game::kColumnInt32, 20);
   for (int32_t n = 1; n <= 2; ++n) table.Record({std::string(kRewardCars[n - 1]), 1, n, 1, 0, n == 1 ? 1 : 0});
+  table.Record({std::string("map_area_1"), 1, 1, kMapAreaRewardType, kRewardGivenFromStart, 0});
   return Bytes(table.Build());
 }
 
