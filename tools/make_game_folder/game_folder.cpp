@@ -165,6 +165,8 @@ std::string RewardTable() {
 // group n / 2 + 1 (+44), variant 1 (+45) of its category, so the folder's
 // car (car 0) is category 1, group 1, variant 1.
 constexpr int32_t kCarRevLimit = 8000;
+// The folder's car's item name (car 0: category 1, group 1, variant 1).
+constexpr const char* kShowcaseCarName = "car0";
 constexpr int32_t kAvailableFromStart = 1;
 std::string CarTable() {
   TableBlockBuilder table(game::kCarTableType, 1, std::max(game::kCarRecordStride, game::kItemRecordExtent));
@@ -313,8 +315,10 @@ std::string DrawSlotRecords() {
 
 // The screen table: the invitation's screen and the screen it shows with
 // (names, key column C1, group column C2, course text, the showcase's
-// stream key), and the showcase's record (the menu's showcase key; its own
-// group; no course package; its stream the race-stream table's key 2).
+// stream key), and the showcase's record (the menu's showcase key: the
+// folder car's item name, which the menu's Showcase button finds under its
+// search keys 1/1/1; its own group; no course package; its stream the
+// race-stream table's key 2).
 std::string ScreenTable() {
   return Bytes(TableBlockBuilder(uint8_t(game::kScreenTableType), 0, 120)
                    .Column("name", game::kColumnText, 0)
@@ -324,7 +328,7 @@ std::string ScreenTable() {
                    .Column("stream", game::kColumnInt32, 116)
                    .Record({"frontend_main", game::kFlowNameTexts[game::kInvitationKeyName], "main", int32_t(0), int32_t(0)})
                    .Record({"frontend_menu", int32_t(0), "main", int32_t(0), int32_t(0)})
-                   .Record({kShowcaseName, game::kShowcaseScreenKey, "showcase", int32_t(0), int32_t(2)})
+                   .Record({kShowcaseName, kShowcaseCarName, "showcase", int32_t(0), int32_t(2)})
                    .Build());
 }
 
@@ -345,10 +349,14 @@ std::vector<vk8test::ArchivePackage> FrontEndPackages() {
     if (members.empty()) members.push_back({name + "_data", name + " data"});
     packages.push_back({std::move(name), std::move(members)});
   };
+  // The screen records' members (records 1 to 3) are the menu movies'
+  // texture lists, which the front-end screen binds: each names no texture
+  // (its count word +4 is 0); the online record's are texts.
   auto slot_members = [](std::span<const RecordSlot> slots, int record, RecordPackage from) {
     std::vector<vk8test::ArchiveMember> members;
+    const std::string data = record <= 3 ? std::string(8, '\0') : std::string("text");
     for (const RecordSlot& slot : slots) {
-      if (slot.package == from) members.push_back({"r" + std::to_string(record) + "_" + std::to_string(slot.offset), "text"});
+      if (slot.package == from) members.push_back({"r" + std::to_string(record) + "_" + std::to_string(slot.offset), data});
     }
     return members;
   };

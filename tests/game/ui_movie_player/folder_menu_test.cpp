@@ -351,8 +351,10 @@ TEST_F(FolderMenu, DownDownAFocusesTheThirdButtonAndSendsItsCommand) {
   ASSERT_EQ(attract.commands.size(), 1u);
   EXPECT_EQ(heard, (std::vector<std::array<uint32_t, 3>>{{game::kListenerSetValueSlot, uint32_t(attract.commands[0].command),
                                                           uint32_t(attract.commands[0].argument)}}));
-  EXPECT_EQ(attract.commands[0].command, game::kHostPlayModeCommand);
-  EXPECT_EQ(attract.commands[0].argument, game::kHostAttractPlayMode);
+  // The attract race's command: 11 with a non-zero argument (the play mode
+  // that the screen's query 1 gives the flow).
+  EXPECT_EQ(attract.commands[0].command, 11);
+  EXPECT_EQ(attract.commands[0].argument, 1);
 }
 
 // The menu in a screen's slot, stepped by the screen's update: while the
