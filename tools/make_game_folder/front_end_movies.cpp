@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "game/front_end/message_screen.h"
 #include "game/front_end/screen_text.h"
 #include "game/front_end_screens/screen_build.h"
 #include "game/front_end_screens/screen_commands.h"
@@ -420,6 +421,57 @@ std::string MapMenuMovie() {
   root_places.push_back(UiMovieBuilder::FrameAction(stop));
   const uint32_t root = b.Sprite(slot);
   b.Frame(root, root_places);
+  b.Root(root);
+  return Bytes(b.Build());
+}
+
+std::string MessageMovie() {
+  UiMovieBuilder b;
+  b.Name("message").Stage(kMenuStageWidth, kMenuStageHeight).Flags(game::kMoviePlayable | game::kMovieHasScripts);
+  b.Names(game::kTextFieldNames, {TextFieldName(game::kScreenMessageText)});
+  b.Names(game::kInstanceNames, {"root", kMessageButtonName});
+  b.Names(game::kFocusItemNames, {kMessageButtonName});
+  b.Names(game::kFocusGroupNames, {"message"});
+  b.Names(game::kScriptNameSymbols, {kNativeObjectName, kSetOptionName});
+  const uint32_t root = b.Sprite(2);
+  const uint32_t text = b.Character(game::kCharacterTextField,
+                                    TextRecord(0, FaceMeasure(kTitleFace), 20 * kTitleSize, kWhite, game::kScreenMessageText));
+  const uint32_t identity = b.Matrix(1, 0, 0, 1, 0, 0);
+  const uint32_t white = b.Colour({1, 1, 1, 1}, {0, 0, 0, 0});
+  // The message's answer: the native object's SetOption(3, value), which the
+  // screen's listener takes as its choice.
+  const auto answer = [&](int32_t value) {
+    std::vector<uint32_t> code;
+    CallNative(b, code, kSetOptionName, {Integer(game::kMessageChoiceId), Integer(value)});
+    return code;
+  };
+  std::vector<uint32_t> shown = answer(kMessageWaiting);
+  shown.push_back(game::kOpEnd);
+  std::vector<uint32_t> pressed = answer(kMessageAnswered);
+  pressed.push_back(game::kOpEnd);
+  const int on_show = b.ActionBlock(Code(shown));
+  const int on_press = b.ActionBlock(Code(pressed));
+  const int focus = b.ActionBlock(Code({game::kOpRequestFocusGroup, 0, game::kOpEnd}));
+  const int loop = b.ActionBlock(Code({game::kOpRequestFocusGroup, 0, game::kOpGotoFrame, 1, game::kOpPlay, game::kOpEnd}));
+  const int32_t button_id = b.Symbol(game::kFocusItemNames, kMessageButtonName);
+  const uint32_t button = b.ButtonWithActions(uint32_t(button_id), 600, 60, identity, {{0x100, on_press}});
+  const uint32_t text_at = b.Matrix(1, 0, 0, 1, kMessageTextX, kMessageTextY);
+  const uint32_t button_at = b.Matrix(1, 0, 0, 1, kMessageTextX - 300, kMessageTextY + 60);
+  const std::vector<UiMovieBuilder::Command> place = {
+      UiMovieBuilder::PlaceMatrix(0, text, -1, text_at),
+      UiMovieBuilder::PlaceMatrixColour(1, button, b.Symbol(game::kInstanceNames, kMessageButtonName), button_at, white)};
+  // Its first frame (where a restart puts it) says the message is up; the
+  // second and third ask for the button's focus group on every update (the
+  // group stays active while it is asked for), the third going back to the
+  // second.
+  std::vector<UiMovieBuilder::Command> first = place, second = place, third = place;
+  first.push_back(UiMovieBuilder::FrameAction(on_show));
+  second.push_back(UiMovieBuilder::FrameAction(focus));
+  third.push_back(UiMovieBuilder::FrameAction(loop));
+  b.Frame(root, std::move(first));
+  b.Frame(root, std::move(second));
+  b.Frame(root, std::move(third));
+  b.FocusGroup({FocusItem(button_id, -1, -1)}, 0);
   b.Root(root);
   return Bytes(b.Build());
 }

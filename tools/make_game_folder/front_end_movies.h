@@ -73,6 +73,19 @@ std::vector<MenuPress> FrontEndMenuPresses();
 // that the screen draws it.
 inline constexpr int32_t kMainMenuReference = 1;
 
+// The message screen's movie: the message text (the placeholder text
+// number the screen's text hook replaces with its message) centred at
+// kMessageTextX, kMessageTextY, and one button (its focus group's one item)
+// below it. Its first frame sends the screen the answer kMessageWaiting
+// (id 3, the message is up); a press of the button sends kMessageAnswered,
+// which ends the message (the answer moves away from 1). Its second and
+// third frames hold the button's focus group, the third going back to the
+// second.
+inline constexpr const char* kMessageButtonName = "answer";
+inline constexpr int32_t kMessageWaiting = 1, kMessageAnswered = 2;
+inline constexpr float kMessageTextX = 640, kMessageTextY = 330;
+std::string MessageMovie();
+
 // The map menu's movie (pool slot 16 of the front-end screen: its member
 // of the start record), the movie names the buttons bind, and the map's
 // movie reference while it shows.

@@ -8,6 +8,7 @@
 // the calls the player makes on it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -16,7 +17,10 @@
 #include "front_end_movies.h"
 #include "game/draw2d/font_system.h"
 #include "game/draw2d/layer_2d.h"
+#include "game/front_end/message_screen.h"
 #include "game/front_end/screen_object.h"
+#include "game/front_end/screen_records.h"
+#include "game/system_services/system_services.h"
 #include "game/front_end/screen_text.h"
 #include "game/controllers/controller_globals.h"
 #include "game/controllers/controller_record.h"
@@ -347,8 +351,10 @@ TEST_F(FolderMenu, DownDownAFocusesTheThirdButtonAndSendsItsCommand) {
   ASSERT_EQ(attract.commands.size(), 1u);
   EXPECT_EQ(heard, (std::vector<std::array<uint32_t, 3>>{{game::kListenerSetValueSlot, uint32_t(attract.commands[0].command),
                                                           uint32_t(attract.commands[0].argument)}}));
-  EXPECT_EQ(attract.commands[0].command, game::kHostPlayModeCommand);
-  EXPECT_EQ(attract.commands[0].argument, game::kHostAttractPlayMode);
+  // The attract race's command: 11 with a non-zero argument (the play mode
+  // that the screen's query 1 gives the flow).
+  EXPECT_EQ(attract.commands[0].command, 11);
+  EXPECT_EQ(attract.commands[0].argument, 1);
 }
 
 // The menu in a screen's slot, stepped by the screen's update: while the
@@ -385,6 +391,57 @@ TEST_F(FolderMenu, AnInputHoldKeepsThePadFromTheMenu) {
   EXPECT_EQ(game::SetScreenHold(kScreen, 0), 0u);
   presses();
   EXPECT_EQ(game::GuestRef<game::FocusGroup>(group)->currentItem, 2) << "released: down, down reach the menu";
+}
+
+// The folder's message movie in the message screen, stepped by the
+// screen's update with the pad: a message shown by mode 3 draws its text
+// (6026001, in place of the movie's placeholder 3001001) through the
+// screen's text hook; the movie's first frame says the message is up (the
+// screen's choice 1), and until A presses its one button the screen has no
+// result; the press answers 2 and the next update reports the result once.
+// Shown again, the movie starts over: the choice is 1 again until the next
+// press.
+TEST_F(FolderMenu, TheMessageMovieShowsTheScreensMessageAndItsButtonAnswersIt) {
+  vk8test::InstallScriptRuntime();
+  constexpr uint32_t kMessage = 0x4D7C0000, kTextures = 0x4D7BF000;
+  Claim(kMessage, sizeof(game::MessageScreen));
+  Claim(kTextures, 8);  // a texture list of no textures
+  Claim(game::kFontSystem, sizeof(game::FontSystem));
+  Claim(game::kSystemServices, sizeof(game::SystemServices));
+  Claim(game::kControllerRecords, 4 * game::kControllerRecordSize);
+  game::WriteScreenObjectClassTables();
+  vk8test::InstallRoutines(&game::RegisterScreenObjectRoutines);
+  const std::string movie = MessageMovie();
+  bytes_.assign(movie.begin(), movie.end());
+  game::ConstructMessageScreen(kMessage);
+  game::LoadMessageScreen(kMessage, UiMovieBuilder::Place(bytes_), kTextures);
+  auto screen = game::GuestRef<game::MessageScreen>(kMessage);
+  std::vector<int32_t> drawn;
+  fakes_.Add(game::kDrawTextByIdAddress, [&](rex::PPCContext& ctx, uint8_t*) { drawn.push_back(int32_t(ctx.r6.u32)); });
+  const uint32_t pad = game::ControllerRecordAddress(0);
+  // The updates with the A press on `press` (-1 none): each one's result.
+  const auto run = [&](int frames, int press) {
+    std::vector<uint32_t> results;
+    for (int f = 0; f < frames; ++f) {
+      const uint32_t a = f == press ? game::record_button::kA : 0;
+      WriteBE<uint32_t>(pad + game::kPadFirstButtonWord, a);
+      WriteBE<uint32_t>(pad + game::kPadSecondButtonWord, 0);
+      results.push_back(game::UpdateScreenMovies(kMessage));
+    }
+    return results;
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    game::ShowMessageByMode(kMessage, 3);
+    drawn.clear();
+    EXPECT_EQ(run(20, -1), std::vector<uint32_t>(20, 0u)) << "no answer without a press";
+    EXPECT_EQ(screen->choice, kMessageWaiting) << "the first frame says the message is up";
+    EXPECT_FALSE(drawn.empty());
+    EXPECT_EQ(drawn, std::vector<int32_t>(drawn.size(), 6026001)) << "the message of mode 3, for the placeholder";
+    const std::vector<uint32_t> results = run(10, 0);
+    EXPECT_EQ(std::count(results.begin(), results.end(), 1u), 1) << "the result, once";
+    EXPECT_EQ(screen->choice, kMessageAnswered);
+  }
 }
 
 }  // namespace
