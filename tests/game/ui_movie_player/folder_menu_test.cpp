@@ -654,6 +654,53 @@ TEST_F(FolderMapOnTheScreen, TheMapButtonOpensTheOverviewAndBackGivesTheMenuBack
   EXPECT_EQ(ReadBE<uint32_t>(Reference(kMainMenuReference)), game::PoolSlot(kScreen, 1));
 }
 
+TEST_F(FolderMapOnTheScreen, TheFoldersMapZoomsInAndItsRouteShowsOnThePointerStatusAndPanel) {
+  constexpr uint32_t kLeft = 0x80, kUp = 0x10, kDown = 0x40;
+  const auto frame = [&](uint32_t held, uint32_t pressed) {
+    rex::GuestRef<game::ControllerRecord>(game::ControllerRecordAddress(0))->channel.held = held;
+    MapFrame(pressed);
+    rex::GuestRef<game::ControllerRecord>(game::ControllerRecordAddress(0))->channel.held = 0;
+  };
+  const auto step = [&](uint32_t direction) {
+    frame(direction, 0);
+    frame(0, 0);
+  };
+  Press(4);
+  ASSERT_EQ(int32_t(M().state), 11);
+  // Six columns left and a row up: the overview's (-570, -110), which the
+  // zoom takes to area 1's corner (-2850, -220).
+  for (int i = 0; i < 6; ++i) step(kLeft);
+  step(kUp);
+  EXPECT_EQ(LabelOf(game::PointerChild), "pointer_plain");
+  frame(0, 0x4000);
+  EXPECT_EQ(int32_t(M().state), 12);
+  EXPECT_EQ(LabelOf(game::StatusChild), "status_zoom_in");
+  EXPECT_EQ(LabelOf(game::ZoomChildA), "zoom_in");
+  for (int i = 0; i < 10; ++i) frame(0, 0);
+  game::HandleMovieMenuMessage(kMenu(), 399, 21);
+  frame(0, 0);
+  // One row down: area 1's first point, settled after 16 frames; it starts
+  // a route and its panel shows right of the centre.
+  step(kDown);
+  for (int i = 0; i < 15; ++i) frame(0, 0);
+  EXPECT_EQ(LabelOf(game::PointerChild), "pointer_start");
+  EXPECT_EQ(LabelOf(game::InfoPanelChild), "panel_route");
+  EXPECT_EQ(ObjectAt(MapObject(game::InfoPanelChild))->active, 1);
+  EXPECT_EQ(PositionOf(game::InfoPanelChild), (std::pair<float, float>{280, 100}));
+  frame(0, 0x4000);
+  EXPECT_EQ(LabelOf(game::StatusChild), "status_add");
+  step(kDown);
+  step(kDown);
+  EXPECT_EQ(ObjectAt(MapObject(game::InfoPanelChild))->active, 0) << "a step hides the panel";
+  for (int i = 0; i < 15; ++i) frame(0, 0);
+  EXPECT_EQ(LabelOf(game::PointerChild), "pointer_route_on");
+  frame(0, 0x4000);
+  EXPECT_EQ(int32_t(M().routeLength), 2);
+  frame(0, 0x2000);
+  EXPECT_EQ(int32_t(M().routeLength), 1);
+  EXPECT_EQ(LabelOf(game::StatusChild), "status_pop");
+}
+
 }  // namespace
 
 namespace {
