@@ -454,6 +454,11 @@ const std::vector<std::string> kFlowLines = {
     "[info] [sound] bank 521 unregistered from slot 2",
     "[info] [flow] chain 10 done",
     "[info] [sound] bank 522 registered in slot 2: 22 entries",
+    // Back in the menu the player opens the map (down to Map, A: the
+    // overview shows in the menu's place), and a second later presses back
+    // on it (the main menu returns).
+    "[info] [stand-in] Front end: down, down, down, down, A on \"Map\"",
+    "[info] [stand-in] Front end: B on the map",
     // The player takes its first race and presses Race, whose selection
     // code ends the screen set: the screen's leave makes race type 1 of it
     // (race flow A); the menu's end drops its bank before the race, and
@@ -461,7 +466,7 @@ const std::vector<std::string> kFlowLines = {
     // the progress block: race type 1 on the default stage (the folder's
     // course) with the default car (the folder's car).
     "[info] [stand-in] Front end: race 1: the button of race type 1",
-    "[info] [stand-in] Front end: A on \"Race\"",
+    "[info] [stand-in] Front end: up, up, up, up, A on \"Race\"",
     "[info] [sound] bank 522 unregistered from slot 2",
     "[info] [stand-in] Front end: player 1 takes pad 0 (the title's START press)",
     "[info] [front end] race set-up: type 1, stage key 1, 3 laps",
@@ -610,7 +615,7 @@ void ExpectProgressRuns(const vk8test::TempDir& dir, const std::filesystem::path
 
   std::filesystem::resize_file(file, 5000);
   // (The menu goes on to its race.)
-  const std::string race = "[info] [stand-in] Front end: A on \"Race\"";
+  const std::string race = "[info] [stand-in] Front end: up, up, up, up, A on \"Race\"";
   const std::string third = RunUntil(folder, dir.path() / "user", {"[save] the progress save is damaged", race});
   ExpectInOrder(third, {"[info] [ui] front-end movies: 3 instantiated",
                         "[warning] [save] the progress save is damaged (code 5): the defaults stay", race});
@@ -677,7 +682,7 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   // progress is saved before the next race starts.
   ExpectInOrder(log, {"[info] [stand-in] Front end: down, down, down, A on \"Showcase\"",
                       "[info] [save] no progress save on device 1: the defaults stay",
-                      "[info] [stand-in] Front end: A on \"Race\"", "[info] [flow] mode 1 -> 0",
+                      "[info] [stand-in] Front end: up, up, up, up, A on \"Race\"", "[info] [flow] mode 1 -> 0",
                       "[info] [save] progress saved: 72192 bytes, play time ", "[info] [flow] mode 0 -> 2"});
   EXPECT_EQ(log.find("[save] no storage device"), std::string::npos) << log;
   ExpectProgressRuns(dir, folder, log);
@@ -920,6 +925,73 @@ TEST(Program, TheFirstMenuVisitShowsItsTitleAndLabels) {
     EXPECT_LE(lit - lit_in_boxes, 200) << "lit outside the texts' places (no fallback glyphs)";
   }
   EXPECT_GE(menu_frames, 1) << "a frame of the first visit shows the menu\n" << log;
+}
+
+// The map: the player's press on "Map" shows the overview in the main
+// menu's place: a captured frame between the press and the player's back
+// has the cursor's mark, in its colour, at the cursor's start in the view
+// (the "+" stands on its anchor, centred) and area 1's name lit to its
+// right; after the back the main menu's labels show again.
+int PixelsNear(const std::vector<uint8_t>& texels, uint32_t width, int x0, int y0, int x1, int y1, uint32_t rgba) {
+  const int r = int(rgba >> 24), g = int((rgba >> 16) & 0xFF), b = int((rgba >> 8) & 0xFF);
+  int n = 0;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      const std::size_t t = 4 * (std::size_t(y) * width + std::size_t(x));
+      const bool near = std::abs(texels[t] - r) <= 40 && std::abs(texels[t + 1] - g) <= 40 && std::abs(texels[t + 2] - b) <= 40;
+      n += near ? 1 : 0;
+    }
+  }
+  return n;
+}
+
+TEST(Program, TheMapButtonShowsTheOverviewWithTheCursorOnTheLitArea) {
+  vk8test::TempDir dir;
+  const auto folder = MakeGameFolder(dir);
+  const auto cache = dir.path() / "cache";
+  std::string frames;
+  for (int n = 1500; n <= 3500; n += 10) frames += (frames.empty() ? "" : ",") + std::to_string(n);
+  const std::string pressed = "[stand-in] Front end: down, down, down, down, A on \"Map\"";
+  const std::string back = "[stand-in] Front end: B on the map";
+  // Until three frames are captured after the back.
+  const LoggedRun run = RunUntilTheLogSays(
+      dir,
+      {"--game_data_root=" + folder.string(), "--gpu_plugin=xenos", "--cache_root=" + cache.string(),
+       "--gpu_capture_frame=" + frames},
+      [&](const std::string& log) {
+        const std::size_t at = log.find(back);
+        return at != std::string::npos && Count(log.substr(at), "[gpu] [info] Frame ") >= 3;
+      });
+  ASSERT_FALSE(run.ended_early);
+  const std::string& log = run.log;
+  const std::size_t press_at = log.find(pressed), back_at = log.find(back);
+  ASSERT_NE(press_at, std::string::npos) << log;
+  ASSERT_NE(back_at, std::string::npos) << log;
+  const int cursor_x = int(kMapViewX), cursor_y = int(kMapViewY) + 55;
+  const int name_x = int(kMapViewX + kMapAreaTextShift), name_y = cursor_y;
+  int overview_frames = 0, menu_frames = 0;
+  const std::vector<MenuTextPlace> layout = FrontEndMenuLayout();
+  for (const CapturedFrame& f : CapturedFrames(log)) {
+    if (f.at < press_at) continue;
+    uint32_t width = 0, height = 0;
+    const std::vector<uint8_t> texels = ReadFrame(f.path, width, height);
+    ASSERT_EQ(texels.size(), size_t{1280} * 720 * 4) << f.path;
+    SCOPED_TRACE(f.path);
+    if (f.at < back_at) {
+      const int cursor = PixelsNear(texels, width, cursor_x - 20, cursor_y - 40, cursor_x + 20, cursor_y + 2, kMapCursorColour);
+      const int lit = PixelsNear(texels, width, name_x - 4, name_y - 20, name_x + 130, name_y + 20, kMapAreaLitColour);
+      if (cursor < 20 || lit < 40) continue;  // the press's frames before the map shows
+      ++overview_frames;
+      // The main menu is off the screen: none of its labels in their colour.
+      EXPECT_LT(PixelsNear(texels, width, int(layout[1].x), int(layout[1].y) - 20, int(layout[1].x) + 100,
+                           int(layout[1].y) + 20, layout[1].rgba), 10) << "the menu's Race label";
+    } else {
+      menu_frames += PixelsNear(texels, width, int(layout[1].x), int(layout[1].y) - 20, int(layout[1].x) + 100,
+                                int(layout[1].y) + 20, layout[1].rgba) >= 20 ? 1 : 0;
+    }
+  }
+  EXPECT_GE(overview_frames, 1) << "a frame of the map shows the cursor on the lit area\n" << log;
+  EXPECT_GE(menu_frames, 1) << "after the back the menu shows again\n" << log;
 }
 
 // --gpu_capture_frame=2 writes the second frame's picture, as drawn, to the

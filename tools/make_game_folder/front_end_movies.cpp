@@ -182,6 +182,7 @@ std::string MainMenu() {
     labels.push_back(TextFieldName(kTitleText + 1 + int32_t(i)));
     instances.push_back(kButtonNames[i]);
     instances.push_back(std::string("glow_") + kButtonNames[i]);
+    if (FrontEndMenuPresses()[i].nextFrame) instances.push_back(std::string("later_") + kButtonNames[i]);
   }
   b.Names(game::kTextFieldNames, labels);
   b.Names(game::kInstanceNames, instances);
@@ -193,8 +194,8 @@ std::string MainMenu() {
                                      game::kSelectionCodeVariable, kFocusSoundName, kGetOptionName, kSelectItemName,
                                      kSetTextName, kMapMovieName});
   b.Names(game::kFunctionNames, {game::kBusyFunctionValue});
-  const uint32_t root = b.Sprite(3 * kButtonCount);
-  std::vector<UiMovieBuilder::Command> place, glows;
+  const uint32_t root = b.Sprite(4 * kButtonCount);
+  std::vector<UiMovieBuilder::Command> place, glows, laters;
   std::vector<std::array<uint8_t, 36>> items;
   const uint32_t white = b.Colour({1, 1, 1, 1}, {0, 0, 0, 0});
   const uint32_t identity = b.Matrix(1, 0, 0, 1, 0, 0);
@@ -221,7 +222,21 @@ std::string MainMenu() {
     const int lights = b.ActionBlock(
         Code({game::kOpSetTargetPath, 1, uint32_t(glow_id), game::kOpGotoFrame, 1, game::kOpPlay, game::kOpEnd}));
     const int dims = b.ActionBlock(Code({game::kOpSetTargetPath, 1, uint32_t(glow_id), game::kOpGotoFrame, 0, game::kOpEnd}));
-    const int pressed = b.ActionBlock(PressCode(b, presses[i]));
+    // A press for the next frame starts its sprite, whose second frame
+    // sends it (the frame's pad no longer holds the A).
+    int pressed = 0;
+    if (presses[i].nextFrame) {
+      const int32_t later_id = b.Symbol(game::kInstanceNames, std::string("later_") + kButtonNames[i]);
+      const uint32_t later = b.Sprite(1);
+      b.Frame(later, {UiMovieBuilder::FrameAction(stop)});
+      b.Frame(later, {});
+      b.Frame(later, {UiMovieBuilder::FrameAction(b.ActionBlock(PressCode(b, presses[i]))), UiMovieBuilder::FrameAction(stop)});
+      laters.push_back(UiMovieBuilder::PlaceMatrix(3 * kButtonCount + uint32_t(laters.size()), later, later_id, identity));
+      pressed = b.ActionBlock(
+          Code({game::kOpSetTargetPath, 1, uint32_t(later_id), game::kOpGotoFrame, 1, game::kOpPlay, game::kOpEnd}));
+    } else {
+      pressed = b.ActionBlock(PressCode(b, presses[i]));
+    }
     const uint32_t button = b.ButtonWithActions(uint32_t(b.Symbol(game::kFocusItemNames, kButtonNames[i])), 600, 60,
                                                 identity, {{0x400, lights}, {0x800, dims}, {0x100, pressed}});
     const uint32_t label =
@@ -238,6 +253,7 @@ std::string MainMenu() {
   // the labels), each asking for the menu's focus group: the group stays
   // active while the root plays.
   place.insert(place.end(), glows.begin(), glows.end());
+  place.insert(place.end(), laters.begin(), laters.end());
   const int focus = b.ActionBlock(Code({game::kOpRequestFocusGroup, 0, game::kOpEnd}));
   place.push_back(UiMovieBuilder::FrameAction(focus));
   b.Frame(root, place);
@@ -276,9 +292,11 @@ std::vector<game::MapMenuName> NameRange(game::MapMenuName first, game::MapMenuN
 
 // The status child's labels: the exit first, then those of the zooms, the
 // route and the places.
+// The exit comes last: the child started from its first frame (at the end
+// of a slide or a video) stops on the first label's frame, not the exit's.
 std::vector<game::MapMenuName> StatusLabels() {
-  std::vector<game::MapMenuName> labels = {game::StatusLabelExit};
-  for (const game::MapMenuName n : NameRange(game::StatusLabelZoomIn, game::StatusLabelPlace)) labels.push_back(n);
+  std::vector<game::MapMenuName> labels = NameRange(game::StatusLabelZoomIn, game::StatusLabelPlace);
+  labels.push_back(game::StatusLabelExit);
   return labels;
 }
 // The pointer child's labels: the reset, then those of the cells.
@@ -514,7 +532,8 @@ std::vector<MenuPress> FrontEndMenuPresses() {
            0,
            game::kMapReopenValue,
            {kMainMenuReference},
-           {{kMapMovieName, kMapMenuReference}}}};
+           {{kMapMovieName, kMapMenuReference}},
+           true}};
 }
 
 std::vector<vk8test::FontTextContent> FrontEndMovieTexts() {

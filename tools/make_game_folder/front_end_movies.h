@@ -66,6 +66,9 @@ struct MenuPress {
   int32_t query = 0;  // 0: none
   std::vector<int32_t> unbinds{};
   std::vector<MenuBind> binds{};
+  // Sent in the frame after the press (the map's overview must not see the
+  // pressing A as its own confirm).
+  bool nextFrame = false;
 };
 std::vector<MenuPress> FrontEndMenuPresses();
 // The main movie binds the main menu (the movie of this name) as the

@@ -172,8 +172,9 @@ void CreateFrontEndRaceMenu() {
 // step, the frame of its last step, the frame of its last A press, 1 while
 // it holds player slot 0's pad; then slot 0's claim, remembered pad and
 // explicit byte before it took it; its down and up presses in the visit,
-// its steps on the chosen button before the press.
-constexpr uint32_t kStandInWordBytes = 52;
+// its steps on the chosen button before the press; 1 once it has pressed
+// back on the map.
+constexpr uint32_t kStandInWordBytes = 56;
 uint32_t StandInWords() {
   static const uint32_t words = rex::memory::AllocateGuestData(kStandInWordBytes);
   return words;
@@ -188,6 +189,7 @@ uint32_t PressSavedWord(uint32_t n) { return StandInWords() + 28 + 4 * n; }
 uint32_t DownsWord() { return StandInWords() + 40; }
 uint32_t UpsWord() { return StandInWords() + 44; }
 uint32_t ShownWord() { return StandInWords() + 48; }
+uint32_t MapBackWord() { return StandInWords() + 52; }
 
 // The presses of the visit, as the log says them: "down, down, A".
 std::string PressPath() {
@@ -198,7 +200,8 @@ std::string PressPath() {
 }
 
 // The player's choices, one a visit of the running menu: the showcase, the
-// attract race, then the races of its event list in turn. Each is a button
+// attract race, the map (in the visit of the first race: the map shown a
+// second, then back to the menu), then the races of its event list in turn. Each is a button
 // of the folder's main menu (its focus group's item), pressed from the
 // button that has the focus: down or up a frame at a time, then A.
 struct MenuChoice {
@@ -207,10 +210,14 @@ struct MenuChoice {
 };
 constexpr MenuChoice kShowcaseChoice = {3, "Showcase"};
 constexpr MenuChoice kAttractChoice = {2, "Attract race"};
+constexpr MenuChoice kMapChoice = {4, "Map"};
 // The race buttons of the events (race type 1 from Race, 3 from Two players).
 constexpr MenuChoice kEventChoices[] = {{0, "Race"}, {1, "Two players"}};
 static_assert(std::size(kEventChoices) == std::size(kFrontEndEvents));
-constexpr uint32_t kChoicesBeforeRaces = 2;
+constexpr uint32_t kChoicesBeforeRaces = 3;
+constexpr uint32_t kMapChoiceStep = 2;
+// The frames the map shows before the player presses back on it.
+constexpr uint32_t kMapShownFrames = 60;
 // A scripted pad of the program's input system, asked before the host's
 // devices, stands in for the player's hands as the keyboard's pad; player
 // slot 0 takes it while the player presses and is given back what it had
@@ -220,9 +227,10 @@ constexpr uint32_t kPressShownFrames = 15;
 // The pressed steps (every other frame) the chosen button shows focused
 // before its A.
 constexpr uint32_t kFocusShownSteps = 4;
-// The pressed word: a choice pressed, a race pressed.
+// The pressed word: a choice pressed, a race pressed, the map pressed.
 constexpr uint32_t kPressedChoice = 1;
 constexpr uint32_t kPressedRace = 2;
+constexpr uint32_t kPressedMap = 3;
 // The phase whose frames poll the running menu.
 constexpr int32_t kMenuPollPhase = 30;
 
@@ -302,6 +310,7 @@ bool MenuOnScreen(uint32_t frame) {
 MenuChoice ChoiceOf(uint32_t step) {
   if (step == 0) return kShowcaseChoice;
   if (step == 1) return kAttractChoice;
+  if (step == kMapChoiceStep) return kMapChoice;
   const int32_t index = Load<int32_t>(FrontEndEventIndexAddress());
   return kEventChoices[index >= 0 && index < kFrontEndEventCount ? index : 0];
 }
@@ -355,6 +364,34 @@ void FinishStandInRaceSetup() {
   CreateFrontEndRaceMenu();
 }
 
+namespace {
+
+// The visit's words for its next press.
+void ClearVisitPresses() {
+  for (uint32_t word : {PressedWord(), StepWord(), DownsWord(), UpsWord(), ShownWord(), MapBackWord()}) Store<uint32_t>(word, 0);
+}
+
+// The map pressed: it shows a second, then the player presses back (B) on
+// it; once the map has given the main menu back, the visit goes on to the
+// next press.
+void RunMapVisit(rex::input::ScriptedInputDriver* pad, uint32_t frame) {
+  if (pad == nullptr) return;
+  if (Load<uint32_t>(MapBackWord()) == 0) {
+    SetPad(*pad, 0);
+    if (frame - Load<uint32_t>(PressFrameWord()) < kMapShownFrames) return;
+    SetPad(*pad, rex::input::button::kB);
+    LogStandInCall("Front end", "B on the map");
+    Store<uint32_t>(MapBackWord(), 1);
+    return;
+  }
+  SetPad(*pad, 0);
+  if (MainMenuHandle() == 0 || !MenuOnScreen(frame)) return;
+  GiveBackScriptedPad();
+  ClearVisitPresses();
+}
+
+}  // namespace
+
 void RunStandInMenuPlayer() {
   const GameObject& game = *GuestRef<GameObject>(Load<uint32_t>(kGameObjectPointer));
   const uint32_t frame = game.frameNumber;
@@ -362,14 +399,14 @@ void RunStandInMenuPlayer() {
   // A visit of the menu is a run of its poll's frames: one press a visit.
   if (phase != kMenuPollPhase) {
     GiveBackScriptedPad();
-    Store<uint32_t>(PressedWord(), 0);
-    Store<uint32_t>(StepWord(), 0);
-    Store<uint32_t>(DownsWord(), 0);
-    Store<uint32_t>(UpsWord(), 0);
-    Store<uint32_t>(ShownWord(), 0);
+    ClearVisitPresses();
     return;
   }
   rex::input::ScriptedInputDriver* pad = ScriptedMenuPad();
+  if (Load<uint32_t>(PressedWord()) == kPressedMap) {
+    RunMapVisit(pad, frame);
+    return;
+  }
   if (Load<uint32_t>(PressedWord()) != 0) {
     if (pad != nullptr && Load<uint32_t>(PadTakenWord()) != 0) {
       SetPad(*pad, 0);
@@ -421,7 +458,7 @@ void RunStandInMenuPlayer() {
   if (race) ConfirmStandInRace();
   SetPad(*pad, rex::input::button::kA);
   LogStandInCall("Front end", "{} on \"{}\"", PressPath(), choice.label);
-  Store<uint32_t>(PressedWord(), race ? kPressedRace : kPressedChoice);
+  Store<uint32_t>(PressedWord(), race ? kPressedRace : (choice_step == kMapChoiceStep ? kPressedMap : kPressedChoice));
   Store<uint32_t>(PressFrameWord(), frame);
   Store<uint32_t>(ChoiceWord(), choice_step + 1);
 }

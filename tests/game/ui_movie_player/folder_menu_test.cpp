@@ -190,8 +190,9 @@ TEST_F(FolderMenu, TheMainMenuAlternatesItsFramesAndAsksForItsFocusGroupEveryUpd
         game::GuestToHost(game::GetMovieSymbolName(Player(), game::kInstanceNames, ObjectAt(c)->id))));
   }
   EXPECT_EQ(children,
-            (std::vector<std::string>{"glow_race", "glow_two_players", "glow_attract", "glow_showcase", "glow_map"}))
-      << "the labels are text fields the draw pass shows; the highlights are sprites";
+            (std::vector<std::string>{"glow_race", "glow_two_players", "glow_attract", "glow_showcase", "glow_map",
+                                      "later_map"}))
+      << "the labels are text fields the draw pass shows; the highlights and the map's next-frame press are sprites";
   size_t before = 0, after = 0;
   for (const auto& c : drawer_calls_) {
     before += c.slot == 4 ? 1 : 0;
