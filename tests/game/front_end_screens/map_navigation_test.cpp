@@ -153,6 +153,7 @@ TEST_F(MapNavigation, ColumnStepsShiftHalfARowByTheParityAndTurnAtTheBand) {
       {"at the upper edge the shift turns down", kRight, -275, -1, 95, -220, game::MoveLabelDownRight},
       {"straight down", kDown, 0, 1, 0, 110, game::MoveLabelDown},
       {"straight up (stick)", kStickUp, 0, 1, 0, -110, game::MoveLabelUp},
+      {"straight down (stick)", kStickDown, 0, 1, 0, 110, game::MoveLabelDown},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
