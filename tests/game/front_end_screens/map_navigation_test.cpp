@@ -296,7 +296,9 @@ TEST_F(MapNavigation, BackAndConfirmAreRoutedByTheState) {
     EXPECT_EQ(cues_, c.cues);
     EXPECT_EQ(LabelOf(game::StatusChild), c.status_label == game::StillLabel ? "" : maptest::Text(c.status_label));
     // A direction held in a button frame moves nothing; its count runs on.
-    if (c.state_after != 12) EXPECT_EQ(M().cursorX, x);
+    if (c.state_after != 12) {
+      EXPECT_EQ(M().cursorX, x);
+    }
     EXPECT_EQ(M().repeatCount, 5);
   }
 }
