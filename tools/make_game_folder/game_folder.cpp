@@ -135,7 +135,11 @@ std::string EventTable() {
 }
 
 // The reward table (type 4): events 1.1 and 1.2 give the locked car and
-// car 3 (reward type 1, earned, lists A and B).
+// car 3 (reward type 1, earned, lists A and B); then the map's first area
+// (type 14 with the area at +4 and index 1 at +8, given from the start:
+// source 1), which makes area 1 of the map menu available.
+constexpr int32_t kMapAreaRewardType = 14;
+constexpr int32_t kRewardGivenFromStart = 1;
 std::string RewardTable() {
   TableBlockBuilder table(uint8_t(game::kRewardTableType), 1, game::kRewardRecordExtent);
   table.Column("name", game::kColumnText, 0)
@@ -145,6 +149,7 @@ std::string RewardTable() {
       .Column("source", game::kColumnInt32, 16)
       .Column("list", game::kColumnInt32, 20);
   for (int32_t n = 1; n <= 2; ++n) table.Record({std::string(kRewardCars[n - 1]), 1, n, 1, 0, n == 1 ? 1 : 0});
+  table.Record({std::string("map_area_1"), 1, 1, kMapAreaRewardType, kRewardGivenFromStart, 0});
   return Bytes(table.Build());
 }
 
@@ -160,6 +165,8 @@ std::string RewardTable() {
 // group n / 2 + 1 (+44), variant 1 (+45) of its category, so the folder's
 // car (car 0) is category 1, group 1, variant 1.
 constexpr int32_t kCarRevLimit = 8000;
+// The folder's car's item name (car 0: category 1, group 1, variant 1).
+constexpr const char* kShowcaseCarName = "car0";
 constexpr int32_t kAvailableFromStart = 1;
 std::string CarTable() {
   TableBlockBuilder table(game::kCarTableType, 1, std::max(game::kCarRecordStride, game::kItemRecordExtent));
@@ -308,8 +315,10 @@ std::string DrawSlotRecords() {
 
 // The screen table: the invitation's screen and the screen it shows with
 // (names, key column C1, group column C2, course text, the showcase's
-// stream key), and the showcase's record (the menu's showcase key; its own
-// group; no course package; its stream the race-stream table's key 2).
+// stream key), and the showcase's record (the menu's showcase key: the
+// folder car's item name, which the menu's Showcase button finds under its
+// search keys 1/1/1; its own group; no course package; its stream the
+// race-stream table's key 2).
 std::string ScreenTable() {
   return Bytes(TableBlockBuilder(uint8_t(game::kScreenTableType), 0, 120)
                    .Column("name", game::kColumnText, 0)
@@ -319,7 +328,7 @@ std::string ScreenTable() {
                    .Column("stream", game::kColumnInt32, 116)
                    .Record({"frontend_main", game::kFlowNameTexts[game::kInvitationKeyName], "main", int32_t(0), int32_t(0)})
                    .Record({"frontend_menu", int32_t(0), "main", int32_t(0), int32_t(0)})
-                   .Record({kShowcaseName, game::kShowcaseScreenKey, "showcase", int32_t(0), int32_t(2)})
+                   .Record({kShowcaseName, kShowcaseCarName, "showcase", int32_t(0), int32_t(2)})
                    .Build());
 }
 
@@ -340,10 +349,14 @@ std::vector<vk8test::ArchivePackage> FrontEndPackages() {
     if (members.empty()) members.push_back({name + "_data", name + " data"});
     packages.push_back({std::move(name), std::move(members)});
   };
+  // The screen records' members (records 1 to 3) are the menu movies'
+  // texture lists, which the front-end screen binds: each names no texture
+  // (its count word +4 is 0); the online record's are texts.
   auto slot_members = [](std::span<const RecordSlot> slots, int record, RecordPackage from) {
     std::vector<vk8test::ArchiveMember> members;
+    const std::string data = record <= 3 ? std::string(8, '\0') : std::string("text");
     for (const RecordSlot& slot : slots) {
-      if (slot.package == from) members.push_back({"r" + std::to_string(record) + "_" + std::to_string(slot.offset), "text"});
+      if (slot.package == from) members.push_back({"r" + std::to_string(record) + "_" + std::to_string(slot.offset), data});
     }
     return members;
   };
@@ -915,8 +928,10 @@ vk8test::GameArchives StartupArchives() {
       {FlowText(kRegionPathSecond), {{FlowText(kRegionTitleMemberName), "title"}, {FlowText(kRegionMenuMemberName), "menu"}}},
       {std::string(FlowText(kLoadingTextName)) + "_en",
        {{FlowText(kLoadingMovieMemberName), "loading movie"}, {FlowText(kLoadingTextsMemberName), "loading texts"}}},
+      // The message package: the message screen's movie and its texture
+      // list, which names no texture (its count word +4 is 0).
       {FlowText(kMessageTextName),
-       {{FlowText(kMessageMovieMemberName), "message movie"}, {FlowText(kMessageTextsMemberName), "message texts"}}},
+       {{FlowText(kMessageMovieMemberName), MessageMovie()}, {FlowText(kMessageTextsMemberName), std::string(8, '\0')}}},
       HudPackage(),
   };
   for (auto& package : FrontEndPackages()) archives[1].push_back(std::move(package));
@@ -991,6 +1006,7 @@ bool WriteGameFolder(const std::filesystem::path& folder, std::string& problem) 
     if (!WriteFile(folder / "data" / ("archive" + std::to_string(a) + ".bin"), layout.files[a], problem)) return false;
   }
   if (!WriteSceneMovie(folder, problem)) return false;
+  if (!WriteMapVideos(folder, problem)) return false;
   return WriteStreamFiles(folder, problem);
 }
 

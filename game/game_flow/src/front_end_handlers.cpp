@@ -145,7 +145,7 @@ void SetSelector(int32_t value) { Store<int32_t>(ScreenSetObject() + kScreenSetS
 bool InviteAccepted() { return System().invitePending == 1; }
 
 // Menu query n; -1 and 0 report nothing.
-int32_t Query(uint32_t n) { return LeastScreenHandlerA(MenuScreen(), n); }
+int32_t Query(uint32_t n) { return RunScreenHandlerA(MenuScreen(), n); }
 bool Reports(int32_t value) { return value != -1 && value != 0; }
 
 bool LinkLost() { return System().linkState == 0 && System().linkDown == 1; }
@@ -287,7 +287,7 @@ OnceFlag g_no_showcase_record;
 uint32_t ShowSelectionEntry(uint32_t) {
   if (!CountdownDone()) return 0;
   GuestStackFrame frame;
-  LeastScreenHandlerB(MenuScreen(), NewSelectionRecord(frame), 0);
+  RunScreenHandlerB(MenuScreen(), NewSelectionRecord(frame), 0);
   return 1;
 }
 
@@ -305,7 +305,7 @@ void RegisterScreenTableEntries(uint32_t) {
                     MemberOf(FormatLoadName(kLoadF3, name), Name(kScreenTableMemberF3)));
     Store<uint32_t>(record + kSelectionNameWordsF4 + 4 * uint32_t(i),
                     MemberOf(FormatLoadName(kLoadF4, name), Name(kScreenTableMemberF4)));
-    LeastScreenHandlerB(MenuScreen(), record, 0);
+    RunScreenHandlerB(MenuScreen(), record, 0);
   }
   SetCountdown(kRegisterCountdownFrames);
 }

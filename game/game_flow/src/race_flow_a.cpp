@@ -368,7 +368,7 @@ uint32_t SetRaceFlowPresence(uint32_t mode, int32_t) {
   }
   if (RaceKind() == 1) SetPresence4WithContext2(GameRaceSetup().players[0].words[kEntryPresenceContext / 4]);
   if (RaceKind() == 2) {
-    LeastScreenHandlerA(ScreenSetObject() + kScreenSetMenuScreen, kMenuCommandRacePresence);
+    RunScreenHandlerA(ScreenSetObject() + kScreenSetMenuScreen, kMenuCommandRacePresence);
     SetPresence3WithProperty19();
   }
   return 0;
