@@ -145,8 +145,9 @@ std::string MainMovie() {
   std::vector<UiMovieBuilder::Command> commands = {UiMovieBuilder::PlaceMatrix(0, title, b.Symbol(game::kInstanceNames, "title"), at)};
   for (uint32_t i = 0; i < info.size(); ++i) {
     const MenuTextPlace& p = info[i];
-    const uint32_t line = b.Character(
-        game::kCharacterTextField, TextRecord(1 + i, FaceMeasure(p.face), 20 * p.size, p.rgba, p.text));
+    const uint32_t name = uint32_t(b.Symbol(game::kTextFieldNames, TextFieldName(p.text)));
+    const uint32_t line =
+        b.Character(game::kCharacterTextField, TextRecord(name, FaceMeasure(p.face), 20 * p.size, p.rgba, p.text));
     commands.push_back(UiMovieBuilder::PlaceMatrix(1 + i, line, -1, b.Matrix(1, 0, 0, 1, p.x, p.y)));
   }
   // Its one frame's action asks the host for the main menu and binds it as
