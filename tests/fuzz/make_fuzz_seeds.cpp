@@ -518,6 +518,48 @@ void ScreenQuerySeeds() {
   Seed("screen_queries", "map-menu", ScreenQueriesInput(8, {{12088 / 4, 4}, {12076 / 4, 6}}, {}, 0, 0, {}));
 }
 
+// The map route target's input: link, place and progress words, the
+// route, then (op, area, index, status) steps.
+std::string MapRouteInput(const std::vector<std::pair<uint16_t, uint32_t>>& links,
+                          const std::vector<std::pair<uint16_t, uint32_t>>& places,
+                          const std::vector<std::pair<uint16_t, uint32_t>>& progress, const std::vector<uint32_t>& route,
+                          const std::vector<std::array<uint32_t, 4>>& steps) {
+  std::string out;
+  for (const auto* words : {&links, &places, &progress}) {
+    out.push_back(char(words->size()));
+    for (auto [w, v] : *words) {
+      vk8fuzz::PutU16(out, w);
+      vk8fuzz::PutU32(out, v);
+    }
+  }
+  out.push_back(char(route.size()));
+  for (uint32_t id : route) vk8fuzz::PutU32(out, id);
+  for (const auto& step : steps) {
+    out.push_back(char(step[0]));
+    vk8fuzz::PutU32(out, step[1]);
+    vk8fuzz::PutU32(out, step[2]);
+    out.push_back(char(step[3]));
+  }
+  return out;
+}
+
+void MapRouteSeeds() {
+  // Point 1-1 links 1-2 (word 0 of record 0), 1-2 an end point (record 1,
+  // word 0 at word 6); statuses 5 and 3 at the first two records; a route
+  // built on 1-1, extended to 1-2, finished and popped.
+  Seed("map_route", "build-and-pop",
+       MapRouteInput({{0, 1002}, {6, 0xFFFFFFFF}}, {}, {{6276 / 4, 5}, {6280 / 4, 3}}, {},
+                     {{0, 1, 1, 0}, {1, 1, 1, 1}, {0, 1, 2, 0}, {1, 1, 2, 2}, {3, 0, 0, 0}, {3, 0, 0, 0}}));
+  // A full route, ids outside the tables, typed places of types 13 and 14
+  // and a place confirm with and without a route.
+  std::vector<uint32_t> full;
+  for (uint32_t k = 0; k < 15; ++k) full.push_back(1001 + k);
+  Seed("map_route", "full-and-places",
+       MapRouteInput({{4, 0x80000000}, {5, 999999}}, {{0, 13}, {4, 14}}, {{6116 / 4, 0xFFFFFFFF}}, full,
+                     {{1, 1, 2, 1}, {0, 0x7FFFFFFF, 0xFFFFFFFF, 0}, {0x12, 1, 1, 1}, {0x12, 1, 2, 1},
+                      {3, 0, 0, 0}, {0x10, 1, 1, 0}, {0x12, 1, 1, 1}, {0x12, 9, 36, 1}}));
+}
+
 void RaceTableSeeds() {
   //                        pkg  w4  class count  w10 keys       pkgB w24 ruleA ruleB w30 pool w38 mode
   Seed("race_tables", "drawn", RaceTablesInput(7, {0, 0, 5, 3, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0}, {0, 41, 100, 101}));
@@ -1582,6 +1624,7 @@ int main(int argc, char** argv) {
   RaceTableSeeds();
   FrontEndTableSeeds();
   ScreenQuerySeeds();
+  MapRouteSeeds();
   ScreenTableSeeds();
   SceneSeeds();
   FontSeeds();

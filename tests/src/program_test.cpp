@@ -396,7 +396,7 @@ const std::vector<std::string> kStartUpLines = {
     // The UI pool is set up at its descriptor (nothing takes from it until a
     // menu movie is instantiated).
     "[info] [ui] UI pool: 17825792 bytes, 100 size classes",
-    "[info] [text] font loaded: 2 faces, 52 texts",
+    "[info] [text] font loaded: 2 faces, 72 texts",
     "[info] [flow] game region 0xff: region package \"region_main\"",
     "[info] [stand-in] Effect resources: bind package",
     "[info] [flow] start: mode 0",
@@ -404,21 +404,25 @@ const std::vector<std::string> kStartUpLines = {
 
 // Then, a frame at a time (so in no fixed order with the main loop's line):
 // the front end's screen set loads its packages (chain 0) behind the title,
-// the menu's stand-in player chooses the showcase, which runs and returns to
-// the menu, then the attract race, which runs in the front end and returns
-// to the menu, then confirms the first event, the first race
-// loads through the race chain (chain 1), the folder's car and course are
-// bound to the race set-up, the race is created, its intro runs and its race
-// mode (race kind 0's) counts down three seconds after a lead-in; at the
-// start the car, placed a point behind the start line and driven by the
-// automatic driver, crosses the line: the race mode times its laps from
-// there. The folder's course is a circle 88 units round: the first lap takes
-// about 11 s from the standing start, the second about 9 s; after the second
-// the race is over two seconds later and the front end loads its packages
-// again behind the loading screen and takes event 2 (race type 3: two
-// players, one lap), which race flow B loads and creates. (Its race, both
-// players timed on their lap, its capture and the return to the front end
-// would keep the test waiting 35 s more: the run's log shows them.)
+// the menu's stand-in player presses Showcase, which runs and returns to
+// the menu, then Attract race, which runs in the front end and returns to
+// the menu, then Race, whose selection code the screen's leave makes race
+// type 1, and the race start builds its set-up (the folder's car and
+// course, three laps, thirteen opponents); the race
+// loads through the race chain (chain 1), the race is created, its intro
+// runs and its race mode (race kind 1's) counts down three seconds after a
+// lead-in; at the start the car, placed on the line behind the opponents'
+// grid (36 m before the start line) and driven by the automatic driver,
+// crosses the line about 6 s later: the race mode times its first lap from
+// the start, the others from the line. The folder's course is a circle 88
+// units round: the first lap takes about 15 s (the run to the line and a
+// lap), the others about 9 s; after the third the race is over two seconds
+// later and the front end
+// loads its packages again behind the loading screen and the player presses
+// Two players (race type 3: two players, three laps), which race flow B
+// loads and creates. (Its race, both players timed on their laps, its
+// capture and the return to the front end would keep the test waiting
+// more: the run's log shows them.)
 // The effect modules' eleven texture keys: nine in group 8, module 5's and 6's in group 9.
 const std::string kEffectTexturesBound = "[info] [effects] module textures bound: 9 keys in texture group 8, 2 in group 9";
 const std::vector<std::string> kFlowLines = {
@@ -428,36 +432,36 @@ const std::vector<std::string> kFlowLines = {
     // The menu opens: it registers its sound bank (the layered menu cues)
     // from the front end's resident package, which chain 0 loaded.
     "[info] [sound] bank 522 registered in slot 2: 22 entries",
-    // The menu screen instantiates its main movie and main menu (of the
-    // resident package) into its movie handles.
-    "[info] [ui] front-end movies: 2 instantiated (main_menu: 4 buttons)",
+    // The menu screen is built: it instantiates its main movie, main menu
+    // and map menu (of the resident package) into its pool's slots 0, 1
+    // and 16.
+    "[info] [ui] front-end movies: 3 instantiated (main_menu: 5 buttons)",
     // Race, the focused button, lights its highlight: the highlight's frame
     // starts the sound "menu_00004", the menu's cue 4, whose voice starts.
     "[info] [ui] menu cue 4: interface sound 6 of bank 520 started on voice A",
-    // On its first visit the menu's player chooses the showcase: chain 5
-    // loads the showcase's packages by the showcase key's screen-table
-    // record; the showcase runs the folder's clips: the camera's 240 frames
-    // less the end trim (5), then the end hold of 30 frames, and it is over
-    // on its 266th frame; chain 7 loads the menu's packages again.
-    "[info] [stand-in] Front end: the showcase (screen key \"showcase\")",
+    // On its first visit the menu's player presses Showcase with a scripted
+    // pad (down three times from Race, then A): its commands find the
+    // folder's car among the screen's records, and the screen's query 6
+    // gives the flow the car's name, the showcase key; chain 5 loads the
+    // showcase's packages by the key's screen-table record; the showcase
+    // runs the folder's clips: the camera's 240 frames less the end trim
+    // (5), then the end hold of 30 frames, and it is over on its 266th
+    // frame; chain 7 loads the menu's packages again.
+    "[info] [stand-in] Front end: down, down, down, A on \"Showcase\"",
     "[info] [flow] chain 5 done",
     "[info] [flow] showcase started: its camera ends at frame 234",
     "[info] [flow] showcase over after 266 frames",
     "[info] [flow] chain 7 done",
-    // On its second visit the player chooses the attract race: the menu's
-    // sound bank goes; chain 8 loads the next course variant, whose capture
+    // On its second visit the player presses Attract race (up from
+    // Showcase, then A), whose command the screen's query 1 gives the flow
+    // as play mode 1: the menu's sound bank goes; chain 8 loads the next course variant, whose capture
     // (of event 1's race, its length the race flow's 1,720 frames) sets the
     // race up; chain 9 loads the race over the front end's resident sets and
     // registers the race's banks; the race runs in the front end, the
     // automatic driver drives its laps, and it is over at the capture's
     // length; its release unloads the race's banks; chain 10 loads the front
     // end's screen records again and the menu opens again with its bank.
-    // It chooses it on the menu with a scripted pad: down twice to the
-    // third button and A, whose press sends the button's command through
-    // the native object to the front-end host; then it answers the flow.
-    "[info] [stand-in] Front end: down, down, A on \"Attract race\"",
-    "[info] [stand-in] Front-end host: command 11 (argument 1)",
-    "[info] [stand-in] Front end: the attract race (play mode 1)",
+    "[info] [stand-in] Front end: up, A on \"Attract race\"",
     "[info] [sound] bank 522 unregistered from slot 2",
     "[info] [flow] chain 8 done",
     // The race's scene opens its movie in the first movie slot.
@@ -473,13 +477,21 @@ const std::vector<std::string> kFlowLines = {
     "[info] [sound] bank 521 unregistered from slot 2",
     "[info] [flow] chain 10 done",
     "[info] [sound] bank 522 registered in slot 2: 22 entries",
-    // The front end's race menu builds its music player on the folder's
-    // music-track table: streams 0 to 5 of the stream manager's bank.
-    "[info] [sound] race music: 6 tracks in 2 groups",
-    "[info] [stand-in] Front end: event 1: race type 0",
-    "[info] [stand-in] Front end: player 1 takes pad 0 (the title's START press)",
-    // The menu's end drops its bank before the race.
+    // The player takes its first race and presses Race, whose selection
+    // code ends the screen set: the screen's leave makes race type 1 of it
+    // (race flow A); the menu's end drops its bank before the race, and
+    // player 1 keeps the pad; the race start builds the race set-up from
+    // the progress block: race type 1 on the default stage (the folder's
+    // course) with the default car (the folder's car).
+    "[info] [stand-in] Front end: race 1: the button of race type 1",
+    "[info] [stand-in] Front end: A on \"Race\"",
     "[info] [sound] bank 522 unregistered from slot 2",
+    "[info] [stand-in] Front end: player 1 takes pad 0 (the title's START press)",
+    "[info] [front end] race set-up: type 1, stage key 1, 3 laps",
+    // Then the stand-in player creates the race's in-race menu, whose
+    // music player is built on the folder's music-track table: streams 0
+    // to 5 of the stream manager's bank.
+    "[info] [sound] race music: 6 tracks in 2 groups",
     "[info] [flow] mode 0 -> 1",
     // The race chain's view set-up builds the course's scene node; its
     // object set loads the course's six records (types 0, 2, 5, 7, 34 and
@@ -491,10 +503,10 @@ const std::vector<std::string> kFlowLines = {
     "[info] [flow] chain 1 done",
     // The race binds them again for its own effects.
     kEffectTexturesBound,
-    // The race audio binds the race's cars (the player's and its three
-    // opponents') to their sound sources, with the folder's rev profiles
-    // and the course's zone layers.
-    "[info] [sound] race audio: 4 sources bound",
+    // The race audio binds the race's cars (the player's and the thirteen
+    // opponents of a race of type 1) to their sound sources, with the
+    // folder's rev profiles and the course's zone layers.
+    "[info] [sound] race audio: 14 sources bound",
     // The first intro frame: the race commentary asks the voice for its
     // intro cue (a course or a general intro by the race's seed); the
     // director chooses the folder's phrase for it and its channel tries the
@@ -504,12 +516,13 @@ const std::vector<std::string> kFlowLines = {
     "[warning] [voice] clip ",
     " did not start after 6 attempts: skipped",
     // The race mode's countdown ends: the race starts.
-    "[info] [race] the race starts: 2 laps, 1 player cars",
+    "[info] [race] the race starts: 3 laps, 1 player cars",
     "[info] [race] car 0 crossed the start line at 0:0",
-    ": lap 1 of 2",
-    "[info] [race] car 0: lap 1 of 2 in 0:1",
-    "[info] [race] car 0: lap 2 of 2 in 0:0",
-    "[info] [race] car 0 finished 2 laps at 0:2",
+    ": lap 1 of 3",
+    "[info] [race] car 0: lap 1 of 3 in 0:1",
+    "[info] [race] car 0: lap 2 of 3 in 0:0",
+    "[info] [race] car 0: lap 3 of 3 in 0:0",
+    "[info] [race] car 0 finished 3 laps at 0:3",
     "[info] [race] the race is over (race-mode frame ",
     // The finished race of the signed-in local player is captured, with
     // what player 1's recorder recorded.
@@ -519,11 +532,16 @@ const std::vector<std::string> kFlowLines = {
     // Back in the front end the screen set loads its packages again.
     "[info] [flow] chain 0 done",
     "[info] [sound] bank 522 registered in slot 2: 22 entries",
-    "[info] [stand-in] Front end: event 2: race type 3",
+    "[info] [stand-in] Front end: race 2: the button of race type 3",
     // A headless run has one pad: player 2 takes it too, else race flow B
-    // would hold the race for the missing player.
+    // would hold the race for the missing player. Two players' selection
+    // code makes race type 3 (race flow B).
     "[info] [stand-in] Front end: player 2 takes pad 0 (a headless run has one pad)",
+    "[info] [stand-in] Front end: down, A on \"Two players\"",
     "[info] [sound] bank 522 unregistered from slot 2",
+    // The two players' race: the default lap count and both on the folder's car.
+    "[info] [front end] race set-up: type 3, stage key 1, 3 laps",
+    "[info] [sound] race music: 6 tracks in 2 groups",
     "[info] [flow] mode 0 -> 2",
     // Race flow B loads the two-player race through its chain (2) and creates
     // the race with the two-player race HUD element, whose class the race's
@@ -612,9 +630,9 @@ void ExpectProgressRuns(const vk8test::TempDir& dir, const std::filesystem::path
 
   std::filesystem::resize_file(file, 5000);
   // (The menu goes on to its race.)
-  const std::string race = "[info] [stand-in] Front end: event 1: race type 0";
+  const std::string race = "[info] [stand-in] Front end: A on \"Race\"";
   const std::string third = RunUntil(folder, dir.path() / "user", {"[save] the progress save is damaged", race});
-  ExpectInOrder(third, {"[info] [ui] front-end movies: 2 instantiated",
+  ExpectInOrder(third, {"[info] [ui] front-end movies: 3 instantiated",
                         "[warning] [save] the progress save is damaged (code 5): the defaults stay", race});
   EXPECT_EQ(third.find("[save] progress loaded"), std::string::npos) << third;
   EXPECT_EQ(std::filesystem::file_size(file), 5000u);
@@ -673,13 +691,13 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   // open.
   ExpectInOrder(log, {"[info] [flow] start: mode 0", "[info] [save] storage task open: user 0, device monitor on"});
   EXPECT_EQ(Count(log, "[save] storage task open: "), 1) << log;
-  // The front end's least runner of the progress saves: at the first race's
-  // confirmation (player 1 has a pad) the device is asked for and checked,
-  // and finds no save; back after the race the progress is saved before the
-  // next race starts.
-  ExpectInOrder(log, {"[info] [stand-in] Front end: the attract race (play mode 1)",
+  // The front end's least runner of the progress saves: once player 1 has a
+  // pad (the stand-in's scripted pad, at its first press) the device is
+  // asked for and checked, and finds no save; back after the race the
+  // progress is saved before the next race starts.
+  ExpectInOrder(log, {"[info] [stand-in] Front end: down, down, down, A on \"Showcase\"",
                       "[info] [save] no progress save on device 1: the defaults stay",
-                      "[info] [stand-in] Front end: event 1: race type 0", "[info] [flow] mode 1 -> 0",
+                      "[info] [stand-in] Front end: A on \"Race\"", "[info] [flow] mode 1 -> 0",
                       "[info] [save] progress saved: 72192 bytes, play time ", "[info] [flow] mode 0 -> 2"});
   EXPECT_EQ(log.find("[save] no storage device"), std::string::npos) << log;
   ExpectProgressRuns(dir, folder, log);
@@ -749,15 +767,17 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   // table's too) and refuses none of the HUD's record tables.
   EXPECT_EQ(log.find("[flow] race data member"), std::string::npos) << log;
   EXPECT_EQ(log.find("[flow] race data table"), std::string::npos) << log;
-  // The race kind 0's race HUD object is a position race HUD: its reset at
+  // The race's (kind 1's) race HUD object is a position race HUD: its reset at
   // the class set-up makes its items and its lap panel, and its race info
   // finds the race's course and event records by the race state's texts.
   EXPECT_EQ(log.find("the race info has no"), std::string::npos) << log;
   EXPECT_EQ(log.find("[hud] no course record"), std::string::npos) << log;
   EXPECT_EQ(log.find("[hud] no event record"), std::string::npos) << log;
+  // The front end's message activity loads the folder's message movie.
+  EXPECT_EQ(log.find("[ui] the message package holds no message movie"), std::string::npos) << log;
   // The race has its car and course.
   EXPECT_EQ(log.find("[race] car slot 0 has no CarSpec entry"), std::string::npos) << log;
-  // Event 1's three opponents are set up with their cars, and their phases
+  // The first race's thirteen opponents are set up with their cars, and their phases
   // run their driving operations (none a stand-in) without an empty slot,
   // from driver records, curves and a racing line the folder holds.
   EXPECT_EQ(log.find("has no CarSpec entry"), std::string::npos) << log;
@@ -796,8 +816,9 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
 
 // The menu takes the pad: the focused button's label shows in the
 // highlight colour (cyan: much blue and green, little red, which no other
-// text of the menu has), Race's as the menu opens, Attract race's once the
-// stand-in player's scripted pad has gone down twice; the others' not.
+// text of the menu has), Race's as the menu opens, Showcase's once the
+// stand-in player's scripted pad has gone down three times, before its A;
+// the others' not. The press's commands drive the flow: the showcase starts.
 int LitPixelsAt(const std::vector<uint8_t>& texels, uint32_t width, uint32_t height, int x0, int y0) {
   int lit = 0;
   for (int y = std::max(0, y0 - 16); y < std::min(int(height), y0 + 16); ++y) {
@@ -819,7 +840,7 @@ TEST(Program, TheMenuTakesThePadAndLightsTheFocusedLabel) {
                                  {"--game_data_root=" + folder.string(), "--gpu_plugin=xenos",
                                   "--cache_root=" + cache.string(), "--gpu_capture_frame=" + frames});
   ASSERT_GT(pid, 0);
-  const std::string answered = "[stand-in] Front end: the attract race (play mode 1)";
+  const std::string answered = "[flow] showcase started";
   bool ended_early = false;
   vk8test::AwaitTrue([&] {
     ended_early = waitpid(pid, nullptr, WNOHANG) == pid;
@@ -833,14 +854,13 @@ TEST(Program, TheMenuTakesThePadAndLightsTheFocusedLabel) {
   const Outcome outcome = AwaitProgram(pid, dir);
   EXPECT_EQ(outcome.exit_code, 0) << outcome.stderr_text;
   const std::string log = vk8test::ReadFile(dir.path() / "run.log");
-  const std::string pressed = "[stand-in] Front end: down, down, A on \"Attract race\"";
-  const std::string command = "[stand-in] Front-end host: command 11 (argument 1)";
-  ExpectInOrder(log, {pressed, command, answered});
-  EXPECT_EQ(Count(log, command), 1) << log;
+  const std::string pressed = "[stand-in] Front end: down, down, down, A on \"Showcase\"";
+  ExpectInOrder(log, {pressed, answered});
+  EXPECT_EQ(Count(log, "[stand-in] Front end: down"), 1) << log;
   const std::size_t pressed_at = log.find(pressed);
   // The labels' places (the folder's menu layout: left at x 560, centred on
   // y 300 + 70 n).
-  bool race_lit_before = false, attract_lit_after = false;
+  bool race_lit_before = false, showcase_lit_after = false;
   for (const CapturedFrame& f : CapturedFrames(log)) {
     const std::string file = vk8test::ReadFile(f.path);
     uint32_t width = 0, height = 0;
@@ -855,10 +875,10 @@ TEST(Program, TheMenuTakesThePadAndLightsTheFocusedLabel) {
       return true;
     };
     if (f.at < pressed_at && only(0)) race_lit_before = true;
-    if (f.at > pressed_at && only(2)) attract_lit_after = true;
+    if (f.at < pressed_at && only(3)) showcase_lit_after = true;
   }
   EXPECT_TRUE(race_lit_before) << "Race lit as the menu opens";
-  EXPECT_TRUE(attract_lit_after) << "Attract race lit after down, down";
+  EXPECT_TRUE(showcase_lit_after) << "Showcase lit after down, down, down";
 }
 
 // The first visit of the menu (between the instantiation of its movies and
@@ -872,7 +892,7 @@ TEST(Program, TheFirstMenuVisitShowsItsTitleAndLabels) {
   const auto cache = dir.path() / "cache";
   std::string frames;
   for (int n = 1; n <= 120; ++n) frames += (frames.empty() ? "" : ",") + std::to_string(n);
-  const std::string chosen = "[stand-in] Front end: the showcase";
+  const std::string chosen = "[stand-in] Front end: down, down, down, A on \"Showcase\"";
   // Until five frames are captured after the choice.
   const LoggedRun run = RunUntilTheLogSays(
       dir,
@@ -884,7 +904,7 @@ TEST(Program, TheFirstMenuVisitShowsItsTitleAndLabels) {
       });
   ASSERT_FALSE(run.ended_early);
   const std::string& log = run.log;
-  const std::size_t made = log.find("[ui] front-end movies: 2 instantiated");
+  const std::size_t made = log.find("[ui] front-end movies: 3 instantiated");
   const std::size_t choice = log.find(chosen);
   ASSERT_NE(made, std::string::npos) << log;
   ASSERT_NE(choice, std::string::npos) << log;
@@ -909,9 +929,10 @@ TEST(Program, TheFirstMenuVisitShowsItsTitleAndLabels) {
     for (size_t i = 0; i < layout.size(); ++i) {
       EXPECT_GE(seen[i].lit, 40) << layout[i].words;
       if (i > 0) {
-        // Race, the focused label, in its colour or, once its highlight
-        // shows, in the highlight's.
-        const int coloured = seen[i].label_coloured + (i == 1 ? seen[i].highlight_coloured : 0);
+        // Each label in its colour or, once the focus has come to it and
+        // its highlight shows, in the highlight's (the player's presses
+        // move the focus down from Race).
+        const int coloured = seen[i].label_coloured + seen[i].highlight_coloured;
         EXPECT_GE(coloured, 20) << layout[i].words << " in its colour";
       }
     }

@@ -21,6 +21,7 @@ constexpr uint8_t kDriverNamesType = 31;
 constexpr uint32_t kDriverRecordBytes = 320;
 constexpr uint32_t kCurveBytes = 0x84;
 constexpr int kVariants = 8;
+constexpr int kDrivers = 20;
 
 std::string Bytes(const std::vector<uint8_t>& block) { return std::string(block.begin(), block.end()); }
 
@@ -37,9 +38,12 @@ std::string DriverTableMember() {
   for (int g = 0; g < 6; ++g) {
     for (uint32_t v = 0; v < 5; ++v) put16(5 * uint32_t(g) + v, groups[g]);
   }
+  // Twenty drivers (a race has up to 20 opponents, driver k the opponent
+  // k): drivers 3 to 19 repeat drivers 0 to 2, each repeat a rating point
+  // lower, so that driver 0 stays the best of behaviour type 0.
   const int16_t ratings[3] = {100, 98, 102};
-  for (uint32_t m = 0; m < 3; ++m) {
-    put16(30 + m, ratings[m]);
+  for (uint32_t m = 0; m < uint32_t(kDrivers); ++m) {
+    put16(30 + m, int16_t(ratings[m % 3] - int16_t(m / 3)));
     put16(50 + m, 125);
     put16(70 + m, 0);
   }
@@ -56,7 +60,7 @@ std::string DriverTableMember() {
       {300, {0, 0, 1}},  // reference opponent numbers
   };
   for (const Bytes3& b : bytes) {
-    for (uint32_t m = 0; m < 3; ++m) block[r + b.column + m] = b.values[m];
+    for (uint32_t m = 0; m < uint32_t(kDrivers); ++m) block[r + b.column + m] = b.values[m % 3];
   }
   return Bytes(block);
 }

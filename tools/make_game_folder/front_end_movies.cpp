@@ -6,9 +6,12 @@
 
 #include <fmt/format.h>
 
+#include "game/front_end/message_screen.h"
 #include "game/front_end/screen_text.h"
 #include "game/front_end_screens/screen_build.h"
 #include "game/front_end_screens/screen_commands.h"
+#include "game/front_end_screens/screen_queries.h"
+#include "game/image_data/map_menu_data.h"
 #include "game/ui_movie_player/movie_player.h"
 #include "game/ui_movie_player/movie_player_data.h"
 #include "race_texts.h"
@@ -18,10 +21,11 @@ namespace {
 
 using vk8test::UiMovieBuilder;
 
-// The font texts: the title, then the four labels.
+// The font texts: the title, then the five labels.
 constexpr int32_t kTitleText = 30;
-constexpr const char* kLabels[] = {"Race", "Two players", "Attract race", "Showcase"};
-constexpr const char* kButtonNames[] = {"race", "two_players", "attract", "showcase"};
+constexpr const char* kLabels[] = {"Race", "Two players", "Attract race", "Showcase", "Map"};
+constexpr const char* kButtonNames[] = {"race", "two_players", "attract", "showcase", "map"};
+constexpr uint32_t kButtonCount = uint32_t(std::size(kButtonNames));
 constexpr uint16_t kTitleFace = 0, kLabelFace = 1;
 constexpr const char* kFocusSoundName = "menu_00004";
 // The script's names the movies read: the native object and its members
@@ -30,6 +34,7 @@ constexpr const char* kFocusSoundName = "menu_00004";
 constexpr const char* kNativeObjectName = "movie";
 constexpr const char* kSetOptionName = "SetOption";
 constexpr const char* kGetOptionName = "GetOption";
+constexpr const char* kSelectItemName = "SelectItem";
 constexpr const char* kSetTextName = "SetText";
 constexpr const char* kEndTransitionName = "EndTransition";
 // The global object's name: the host reads a movie's variables there.
@@ -169,7 +174,10 @@ std::string MainMovie() {
 // the global object, broadcast and the busy movie function.
 std::vector<uint8_t> PressCode(UiMovieBuilder& b, const MenuPress& press) {
   std::vector<uint32_t> code;
+  if (press.query != 0) CallNative(b, code, kGetOptionName, {Integer(press.query)});
   for (const MenuCommand& c : press.commands) CallNative(b, code, kSetOptionName, {Integer(c.command), Integer(c.argument)});
+  for (const int32_t n : press.unbinds) CallNative(b, code, kSelectItemName, {Integer(n)});
+  for (const MenuBind& m : press.binds) CallNative(b, code, kSetTextName, {Text(b, m.movie), Integer(m.reference)});
   if (press.selectionCode != 0) {
     Push(code, {Text(b, kGlobalName)});
     code.push_back(kOpGetVariable);
@@ -185,24 +193,25 @@ std::vector<uint8_t> PressCode(UiMovieBuilder& b, const MenuPress& press) {
 
 std::string MainMenu() {
   UiMovieBuilder b;
-  b.Name("main_menu").Stage(kMenuStageWidth, kMenuStageHeight).Flags(game::kMoviePlayable | game::kMovieHasScripts);
+  b.Name(kMainMenuMovieName).Stage(kMenuStageWidth, kMenuStageHeight).Flags(game::kMoviePlayable | game::kMovieHasScripts);
   const std::vector<MenuTextPlace> layout = FrontEndMenuLayout();
   std::vector<std::string> labels, instances = {"root"};
-  for (uint32_t i = 0; i < 4; ++i) {
+  for (uint32_t i = 0; i < kButtonCount; ++i) {
     labels.push_back(TextFieldName(kTitleText + 1 + int32_t(i)));
     instances.push_back(kButtonNames[i]);
     instances.push_back(std::string("glow_") + kButtonNames[i]);
   }
   b.Names(game::kTextFieldNames, labels);
   b.Names(game::kInstanceNames, instances);
-  b.Names(game::kFocusItemNames, {kButtonNames[0], kButtonNames[1], kButtonNames[2], kButtonNames[3]});
+  b.Names(game::kFocusItemNames, std::vector<std::string>(std::begin(kButtonNames), std::end(kButtonNames)));
   b.Names(game::kFocusGroupNames, {"menu"});
   // The script's names and the sounds' names share name table 7.
   static_assert(game::kScriptNameSymbols == game::kSoundNames);
   b.Names(game::kScriptNameSymbols, {kNativeObjectName, kSetOptionName, kEndTransitionName, kGlobalName,
-                                     game::kSelectionCodeVariable, kFocusSoundName});
+                                     game::kSelectionCodeVariable, kFocusSoundName, kGetOptionName, kSelectItemName,
+                                     kSetTextName, kMapMovieName});
   b.Names(game::kFunctionNames, {game::kBusyFunctionValue});
-  const uint32_t root = b.Sprite(12);
+  const uint32_t root = b.Sprite(3 * kButtonCount);
   std::vector<UiMovieBuilder::Command> place, glows;
   std::vector<std::array<uint8_t, 36>> items;
   const uint32_t white = b.Colour({1, 1, 1, 1}, {0, 0, 0, 0});
@@ -211,7 +220,7 @@ std::string MainMenu() {
   // The focus-in sound: its name carries menu cue 4 after five characters.
   const uint32_t focus_sound = b.Character(game::kCharacterSound, Code({uint32_t(b.Symbol(game::kSoundNames, kFocusSoundName))}));
   const std::vector<MenuPress> presses = FrontEndMenuPresses();
-  for (uint32_t i = 0; i < 4; ++i) {
+  for (uint32_t i = 0; i < kButtonCount; ++i) {
     const MenuTextPlace& p = layout[1 + i];
     const int32_t glow_id = b.Symbol(game::kInstanceNames, std::string("glow_") + kButtonNames[i]);
     // The highlight: a sprite over the label that shows the label in the
@@ -239,9 +248,9 @@ std::string MainMenu() {
     const uint32_t at = b.Matrix(1, 0, 0, 1, p.x, p.y);
     place.push_back(UiMovieBuilder::PlaceMatrixColour(2 * i, button, b.Symbol(game::kInstanceNames, kButtonNames[i]), at, white));
     place.push_back(UiMovieBuilder::PlaceMatrix(2 * i + 1, label, -1, at));
-    glows.push_back(UiMovieBuilder::PlaceMatrix(8 + i, glow, glow_id, at));
+    glows.push_back(UiMovieBuilder::PlaceMatrix(2 * kButtonCount + i, glow, glow_id, at));
     items.push_back(FocusItem(b.Symbol(game::kFocusItemNames, kButtonNames[i]), int32_t(i) - 1,
-                              i + 1 < 4 ? int32_t(i) + 1 : -1));
+                              i + 1 < kButtonCount ? int32_t(i) + 1 : -1));
   }
   // Two frames placing the same buttons, labels and highlights (these over
   // the labels), each asking for the menu's focus group: the group stays
@@ -256,7 +265,213 @@ std::string MainMenu() {
   return Bytes(b.Build());
 }
 
+// The map's texts: the cursor mark, the intro's title, the hint, then each
+// area's name and label.
+struct MapText {
+  int32_t text;
+  uint16_t face;
+  std::string words;
+};
+constexpr const char* kAreaNames[8] = {"Harbour", "Old Town", "Hills", "Forest", "Coast Road", "Airfield", "Canyon", "Summit"};
+std::vector<MapText> MapTexts() {
+  std::vector<MapText> texts = {{kMapCursorText, kTitleFace, "+"},
+                                {kMapTitleText, kTitleFace, "Map"},
+                                {kMapHintText, kLabelFace, "B: back to the menu"}};
+  for (int32_t g = 0; g < 8; ++g) {
+    texts.push_back({kMapAreaNameText + g, kLabelFace, kAreaNames[g]});
+    texts.push_back({kMapAreaLabelText + g, kLabelFace, fmt::format("Area {}", g + 1)});
+  }
+  return texts;
+}
+
+// The labels of a range of the map's names.
+std::vector<game::MapMenuName> NameRange(game::MapMenuName first, game::MapMenuName last) {
+  std::vector<game::MapMenuName> names;
+  for (uint32_t n = first; n <= last; ++n) names.push_back(game::MapMenuName(n));
+  return names;
+}
+
 }  // namespace
+
+std::string MapMenuMovie() {
+  using game::MapMenuName;
+  UiMovieBuilder b;
+  b.Name(kMapMovieName).Stage(kMenuStageWidth, kMenuStageHeight).Flags(game::kMoviePlayable | game::kMovieHasScripts);
+  const std::vector<MapText> texts = MapTexts();
+  std::vector<std::string> fields;
+  for (const MapText& t : texts) fields.push_back(TextFieldName(t.text));
+  b.Names(game::kTextFieldNames, fields);
+  std::vector<std::string> instances = {"view"};
+  for (uint32_t n = 0; n < game::kMapMenuNameCount; ++n) instances.push_back(game::kMapMenuNameTexts[n]);
+  b.Names(game::kInstanceNames, instances);
+  // Every label a child of the map plays: one frame each, in the name order.
+  std::vector<std::string> labels;
+  for (uint32_t n = game::ExitLabel; n < game::kMapMenuNameCount; ++n) labels.push_back(game::kMapMenuNameTexts[n]);
+  b.Names(game::kLabelNames, labels);
+  b.Names(game::kScriptNameSymbols, {kNativeObjectName, kSetTextName, kSelectItemName, kMainMenuMovieName});
+  const auto id = [&](MapMenuName n) { return b.Symbol(game::kInstanceNames, game::kMapMenuNameTexts[n]); };
+  const auto field = [&](int32_t text, uint32_t rgba) {
+    const MapText* t = nullptr;
+    for (const MapText& m : texts) t = m.text == text ? &m : t;
+    const uint16_t size = t->face == kTitleFace ? kTitleSize : kLabelSize;
+    return b.Character(game::kCharacterTextField, TextRecord(uint32_t(b.Symbol(game::kTextFieldNames, TextFieldName(text))),
+                                                             FaceMeasure(t->face), 20 * size, rgba, text));
+  };
+  const uint32_t identity = b.Matrix(1, 0, 0, 1, 0, 0);
+  const int stop = b.ActionBlock(Code({game::kOpStop, game::kOpEnd}));
+  // A child that stays on each label's frame it is sent to: frame 0 and
+  // every label frame hold `content` (0 none) where `first` says so, and
+  // stop there; `extra` actions run on the frames of the labels it names.
+  const auto animated = [&](const std::vector<MapMenuName>& with, uint32_t content, bool first,
+                            std::vector<std::pair<MapMenuName, int>> extra = {}) {
+    const uint32_t sprite = b.Sprite(1);
+    const auto frame = [&](bool show, int action) {
+      std::vector<UiMovieBuilder::Command> commands;
+      if (show && content != 0) commands.push_back(UiMovieBuilder::PlaceMatrix(0, content, -1, identity));
+      commands.push_back(UiMovieBuilder::FrameAction(action));
+      b.Frame(sprite, commands);
+    };
+    frame(first, stop);
+    for (std::size_t f = 0; f < with.size(); ++f) {
+      int action = stop;
+      for (const auto& [label, block] : extra) action = label == with[f] ? block : action;
+      frame(true, action);
+      b.Label(sprite, game::kMapMenuNameTexts[with[f]], int32_t(f + 1));
+    }
+    return sprite;
+  };
+  const std::vector<MapMenuName> moves = NameRange(game::MoveLabelUp, game::StillLabel);
+  const std::vector<MapMenuName> bands = NameRange(game::BandLabel1, game::BandLabelMiddle);
+
+  // The map layer: each area's name, its highlight (the name lit) and its
+  // label child, at 1.2 times the area's world point.
+  std::vector<UiMovieBuilder::Command> map_places;
+  uint32_t slot = 0;
+  for (int32_t g = 0; g < 8; ++g) {
+    const float x = 1.2f * kMapAreaWorld[g][0] + kMapAreaTextShift, y = 1.2f * kMapAreaWorld[g][1];
+    const uint32_t at = b.Matrix(1, 0, 0, 1, x, y), below = b.Matrix(1, 0, 0, 1, x, y + kMapAreaLabelShift);
+    map_places.push_back(UiMovieBuilder::PlaceMatrix(slot++, field(kMapAreaNameText + g, kMapAreaColour), -1, at));
+    const uint32_t lit = animated({}, field(kMapAreaNameText + g, kMapAreaLitColour), true);
+    map_places.push_back(UiMovieBuilder::PlaceMatrix(slot++, lit, id(game::MapMenuNameAt(game::AreaChildName1, g)), at));
+    const uint32_t label = animated(bands, field(kMapAreaLabelText + g, kMapAreaLabelColour), false);
+    map_places.push_back(UiMovieBuilder::PlaceMatrix(slot++, label, id(game::MapMenuNameAt(game::AreaLabelName1, g)), below));
+  }
+  const uint32_t map_layer = b.Sprite(slot);
+  map_places.push_back(UiMovieBuilder::FrameAction(stop));
+  b.Frame(map_layer, map_places);
+  for (std::size_t f = 0; f < moves.size(); ++f) {
+    b.Frame(map_layer, map_places);
+    b.Label(map_layer, game::kMapMenuNameTexts[moves[f]], int32_t(f + 1));
+  }
+
+  // The view: the map layer, the repeat layer, the band children and the
+  // cursor.
+  std::vector<UiMovieBuilder::Command> view_places;
+  slot = 0;
+  view_places.push_back(UiMovieBuilder::PlaceMatrix(slot++, map_layer, id(game::MapLayer), identity));
+  view_places.push_back(UiMovieBuilder::PlaceMatrix(slot++, animated(moves, 0, false), id(game::RepeatLayer), identity));
+  for (int i = 0; i < 5; ++i) {
+    view_places.push_back(UiMovieBuilder::PlaceMatrix(slot++, animated({}, 0, false), id(game::MapMenuNameAt(game::BandChild1, i)), identity));
+  }
+  view_places.push_back(UiMovieBuilder::PlaceMatrix(slot++, animated(moves, field(kMapCursorText, kMapCursorColour), true),
+                                                    id(game::CursorChild), b.Matrix(1, 0, 0, 1, 0, 55)));
+  view_places.push_back(UiMovieBuilder::FrameAction(stop));
+  const uint32_t view = b.Sprite(slot);
+  b.Frame(view, view_places);
+
+  // The screen's other children at the root, each with the labels it plays:
+  // the intro shows the title; the status child's exit gives the screen back
+  // to the main menu (the map off its movie reference, the menu on its own).
+  std::vector<uint32_t> exit_code;
+  CallNative(b, exit_code, kSelectItemName, {Integer(kMapMenuReference)});
+  CallNative(b, exit_code, kSetTextName, {Text(b, kMainMenuMovieName), Integer(kMainMenuReference)});
+  exit_code.push_back(game::kOpStop);
+  exit_code.push_back(game::kOpEnd);
+  const int leave = b.ActionBlock(Code(exit_code));
+  std::vector<UiMovieBuilder::Command> root_places;
+  slot = 0;
+  root_places.push_back(UiMovieBuilder::PlaceMatrix(slot++, view, b.Symbol(game::kInstanceNames, "view"),
+                                                    b.Matrix(1, 0, 0, 1, kMapViewX, kMapViewY)));
+  root_places.push_back(UiMovieBuilder::PlaceMatrix(slot++, field(kMapHintText, kWhite), -1, b.Matrix(1, 0, 0, 1, 80, 660)));
+  const std::pair<MapMenuName, std::vector<MapMenuName>> others[] = {
+      {game::StatusChild, {game::StatusLabelExit}},
+      {game::ExitChild, {game::ExitLabel}},
+      {game::PointerChild, {game::PointerLabelReset}},
+      {game::SwitchChild, {game::SwitchLabelHome, game::SwitchLabelAway}},
+      {game::ZoomChildA, {game::OverviewEntryLabel}},
+      {game::ZoomChildB, {game::OverviewEntryLabel}},
+      {game::RouteListChild, {game::RouteListLabelA, game::RouteListLabelB}},
+      {game::RouteConfirmChild, {game::RouteConfirmLabelYes, game::RouteConfirmLabelNo}},
+      {game::HintChildPrev, NameRange(game::HintPrevLabel0, game::HintPrevLabel3)},
+      {game::HintChildCur, NameRange(game::HintCurLabelNone, game::HintCurLabel3)},
+      {game::PlacePromptChild13, {game::PlacePromptLabel}},
+      {game::PlacePromptChild14, {game::PlacePromptLabel}},
+  };
+  for (const auto& [child, with] : others) {
+    const uint32_t sprite = child == game::StatusChild ? animated(with, 0, false, {{game::StatusLabelExit, leave}})
+                                                        : animated(with, 0, false);
+    root_places.push_back(UiMovieBuilder::PlaceMatrix(slot++, sprite, id(child), identity));
+  }
+  root_places.push_back(UiMovieBuilder::PlaceMatrix(
+      slot++, animated({game::IntroLabelShow, game::IntroLabelSkip}, field(kMapTitleText, kWhite), false),
+      id(game::IntroChild), b.Matrix(1, 0, 0, 1, kMapViewX, 120)));
+  root_places.push_back(UiMovieBuilder::FrameAction(stop));
+  const uint32_t root = b.Sprite(slot);
+  b.Frame(root, root_places);
+  b.Root(root);
+  return Bytes(b.Build());
+}
+
+std::string MessageMovie() {
+  UiMovieBuilder b;
+  b.Name("message").Stage(kMenuStageWidth, kMenuStageHeight).Flags(game::kMoviePlayable | game::kMovieHasScripts);
+  b.Names(game::kTextFieldNames, {TextFieldName(game::kScreenMessageText)});
+  b.Names(game::kInstanceNames, {"root", kMessageButtonName});
+  b.Names(game::kFocusItemNames, {kMessageButtonName});
+  b.Names(game::kFocusGroupNames, {"message"});
+  b.Names(game::kScriptNameSymbols, {kNativeObjectName, kSetOptionName});
+  const uint32_t root = b.Sprite(2);
+  const uint32_t text = b.Character(game::kCharacterTextField,
+                                    TextRecord(0, FaceMeasure(kTitleFace), 20 * kTitleSize, kWhite, game::kScreenMessageText));
+  const uint32_t identity = b.Matrix(1, 0, 0, 1, 0, 0);
+  const uint32_t white = b.Colour({1, 1, 1, 1}, {0, 0, 0, 0});
+  // The message's answer: the native object's SetOption(3, value), which the
+  // screen's listener takes as its choice.
+  const auto answer = [&](int32_t value) {
+    std::vector<uint32_t> code;
+    CallNative(b, code, kSetOptionName, {Integer(game::kMessageChoiceId), Integer(value)});
+    return code;
+  };
+  std::vector<uint32_t> shown = answer(kMessageWaiting);
+  shown.push_back(game::kOpEnd);
+  std::vector<uint32_t> pressed = answer(kMessageAnswered);
+  pressed.push_back(game::kOpEnd);
+  const int on_show = b.ActionBlock(Code(shown));
+  const int on_press = b.ActionBlock(Code(pressed));
+  const int focus = b.ActionBlock(Code({game::kOpRequestFocusGroup, 0, game::kOpEnd}));
+  const int loop = b.ActionBlock(Code({game::kOpRequestFocusGroup, 0, game::kOpGotoFrame, 1, game::kOpPlay, game::kOpEnd}));
+  const int32_t button_id = b.Symbol(game::kFocusItemNames, kMessageButtonName);
+  const uint32_t button = b.ButtonWithActions(uint32_t(button_id), 600, 60, identity, {{0x100, on_press}});
+  const uint32_t text_at = b.Matrix(1, 0, 0, 1, kMessageTextX, kMessageTextY);
+  const uint32_t button_at = b.Matrix(1, 0, 0, 1, kMessageTextX - 300, kMessageTextY + 60);
+  const std::vector<UiMovieBuilder::Command> place = {
+      UiMovieBuilder::PlaceMatrix(0, text, -1, text_at),
+      UiMovieBuilder::PlaceMatrixColour(1, button, b.Symbol(game::kInstanceNames, kMessageButtonName), button_at, white)};
+  // Its first frame (where a restart puts it) says the message is up; the
+  // second and third ask for the button's focus group on every update (the
+  // group stays active while it is asked for), the third going back to the
+  // second.
+  std::vector<UiMovieBuilder::Command> first = place, second = place, third = place;
+  first.push_back(UiMovieBuilder::FrameAction(on_show));
+  second.push_back(UiMovieBuilder::FrameAction(focus));
+  third.push_back(UiMovieBuilder::FrameAction(loop));
+  b.Frame(root, std::move(first));
+  b.Frame(root, std::move(second));
+  b.Frame(root, std::move(third));
+  b.FocusGroup({FocusItem(button_id, -1, -1)}, 0);
+  b.Root(root);
+  return Bytes(b.Build());
+}
 
 std::string RaceMenuMovie() {
   UiMovieBuilder b;
@@ -268,12 +483,12 @@ std::string RaceMenuMovie() {
 }
 
 std::vector<vk8test::ArchiveMember> FrontEndMovieMembers() {
-  return {{kMainMovieMember, MainMovie()}, {kMainMenuMember, MainMenu()}};
+  return {{kMainMovieMember, MainMovie()}, {kMainMenuMember, MainMenu()}, {kMapMenuMember, MapMenuMovie()}};
 }
 
 std::vector<MenuTextPlace> FrontEndMenuLayout() {
   std::vector<MenuTextPlace> layout = {{kTitleText, "Choose a race", kTitleFace, kTitleSize, 640, 210, kWhite}};
-  for (int32_t i = 0; i < 4; ++i) {
+  for (int32_t i = 0; i < int32_t(kButtonCount); ++i) {
     layout.push_back({kTitleText + 1 + i, kLabels[i], kLabelFace, kLabelSize, 560, 300 + 70 * float(i), kLabelColour});
   }
   return layout;
@@ -283,7 +498,20 @@ std::vector<MenuPress> FrontEndMenuPresses() {
   return {{{}, game::kSelectionCodeRace},
           {{}, game::kSelectionCodeTwoPlayers},
           {{{game::kAttractRaceCommand, 1}}, 0},
-          {{{game::kDetailSearchCommand, 1}, {game::kDetailCopyCommand, 0}}, 0}};
+          {{{game::kDetailSearchCommand, 1}, {game::kDetailCopyCommand, 0}}, 0},
+          // The map: the value that binds the map menu again, the menu run
+          // and its states entered: 1 finds the area children (the map
+          // hidden), 6 shows the map, 0 resets the map and the cursor, 11
+          // opens the overview; the main menu off the screen, the map on.
+          {{{game::kMovieMenuCommand, 1},
+            {game::kMovieMenuStateCommand, 1},
+            {game::kMovieMenuStateCommand, 6},
+            {game::kMovieMenuStateCommand, 0},
+            {game::kMovieMenuStateCommand, 11}},
+           0,
+           game::kMapReopenValue,
+           {kMainMenuReference},
+           {{kMapMovieName, kMapMenuReference}}}};
 }
 
 std::vector<MenuTextPlace> FrontEndInfoLayout() {
@@ -301,5 +529,6 @@ std::vector<vk8test::FontTextContent> FrontEndMovieTexts() {
     if (p.text != kCourseNameElement) texts.push_back({p.text, p.face, gamefolder::TextCodes(p.words)});
   }
   for (int32_t n = 1; n <= 9; ++n) texts.push_back({kLapCountElement + n, kLabelFace, vk8test::AsciiCodes(std::to_string(n))});
+  for (const MapText& t : MapTexts()) texts.push_back({t.text, t.face, vk8test::AsciiCodes(t.words)});
   return texts;
 }

@@ -37,7 +37,7 @@ struct MenuTextPlace {
   float x, y;
   uint32_t rgba;
 };
-// The title, then the four labels.
+// The title, then the five labels.
 std::vector<MenuTextPlace> FrontEndMenuLayout();
 
 // The label colour of the focused button (its highlight shows the label
@@ -54,9 +54,19 @@ struct MenuCommand {
   int32_t command;
   int32_t argument;
 };
+// A button may also ask a value first (the native object's GetOption, its
+// answer dropped) and, after its commands, take movies off the screen's
+// movie references (SelectItem(n)) and bind others (SetText(name, n)).
+struct MenuBind {
+  const char* movie;
+  int32_t reference;
+};
 struct MenuPress {
   std::vector<MenuCommand> commands;
   int32_t selectionCode;
+  int32_t query = 0;  // 0: none
+  std::vector<int32_t> unbinds{};
+  std::vector<MenuBind> binds{};
 };
 std::vector<MenuPress> FrontEndMenuPresses();
 // The main movie binds the main menu (the movie of this name) as the
@@ -76,6 +86,49 @@ inline constexpr int32_t kCourseNameElement = 3003002;
 inline constexpr int32_t kLapCountElement = 7003005;
 inline constexpr int32_t kCourseSelectCommand = 100;
 inline constexpr int32_t kCourseKeyValue = 133;
+
+// The message screen's movie: the message text (the placeholder text
+// number the screen's text hook replaces with its message) centred at
+// kMessageTextX, kMessageTextY, and one button (its focus group's one item)
+// below it. Its first frame sends the screen the answer kMessageWaiting
+// (id 3, the message is up); a press of the button sends kMessageAnswered,
+// which ends the message (the answer moves away from 1). Its second and
+// third frames hold the button's focus group, the third going back to the
+// second.
+inline constexpr const char* kMessageButtonName = "answer";
+inline constexpr int32_t kMessageWaiting = 1, kMessageAnswered = 2;
+inline constexpr float kMessageTextX = 640, kMessageTextY = 330;
+std::string MessageMovie();
+
+// The map menu's movie (pool slot 16 of the front-end screen: its member
+// of the start record), the movie names the buttons bind, and the map's
+// movie reference while it shows.
+inline constexpr const char* kMapMenuMember = "menu_text_34";
+inline constexpr const char* kMainMenuMovieName = "main_menu";
+inline constexpr const char* kMapMovieName = "map_menu";
+inline constexpr int32_t kMapMenuReference = 2;
+// The map's view: the cursor, the map layer and its repeat layer and band
+// children lie in a view child at this stage position; the cursor rests at
+// (0, 55) after the map's reset, the map layer follows it to five times its
+// negated position. Each area's name, highlight and label lie in the map
+// layer where the cursor finds them: 1.2 times the area's world point (the
+// map moves five map pixels a cursor pixel), area 1's the cursor's start
+// (world (0, 275)), the others' their box's centre.
+inline constexpr float kMapViewX = 640, kMapViewY = 300;
+inline constexpr float kMapAreaWorld[8][2] = {{0, 275},      {-1472, 82},  {-1092, -247}, {-1092, -467},
+                                              {-142, -907},  {1710, -27},  {1805, -247},  {2612, -1320}};
+inline constexpr float kMapAreaTextShift = 30;   // the name starts right of the point
+inline constexpr float kMapAreaLabelShift = 40;  // the label below the name
+// The colours: the cursor, an area's name, its highlight and its label.
+inline constexpr uint32_t kMapCursorColour = 0xFF40C0FF;
+inline constexpr uint32_t kMapAreaColour = 0x8C8C8CFF;
+inline constexpr uint32_t kMapAreaLitColour = kMenuHighlightColour;
+inline constexpr uint32_t kMapAreaLabelColour = 0xFFE08CFF;
+// The map's texts: the cursor mark, the title its intro shows, the hint,
+// and each area's name and label.
+inline constexpr int32_t kMapCursorText = 36, kMapTitleText = 37, kMapHintText = 38;
+inline constexpr int32_t kMapAreaNameText = 40, kMapAreaLabelText = 50;
+std::string MapMenuMovie();
 
 // The race menu screens' movie: one empty frame (the in-race menu's pages
 // are not made).

@@ -135,7 +135,11 @@ std::string EventTable() {
 }
 
 // The reward table (type 4): events 1.1 and 1.2 give the locked car and
-// car 3 (reward type 1, earned, lists A and B).
+// car 3 (reward type 1, earned, lists A and B); then the map's first area
+// (type 14 with the area at +4 and index 1 at +8, given from the start:
+// source 1), which makes area 1 of the map menu available.
+constexpr int32_t kMapAreaRewardType = 14;
+constexpr int32_t kRewardGivenFromStart = 1;
 std::string RewardTable() {
   TableBlockBuilder table(uint8_t(game::kRewardTableType), 1, game::kRewardRecordExtent);
   table.Column("name", game::kColumnText, 0)
@@ -145,6 +149,7 @@ std::string RewardTable() {
       .Column("source", game::kColumnInt32, 16)
       .Column("list", game::kColumnInt32, 20);
   for (int32_t n = 1; n <= 2; ++n) table.Record({std::string(kRewardCars[n - 1]), 1, n, 1, 0, n == 1 ? 1 : 0});
+  table.Record({std::string("map_area_1"), 1, 1, kMapAreaRewardType, kRewardGivenFromStart, 0});
   return Bytes(table.Build());
 }
 
@@ -160,6 +165,8 @@ std::string RewardTable() {
 // group n / 2 + 1 (+44), variant 1 (+45) of its category, so the folder's
 // car (car 0) is category 1, group 1, variant 1.
 constexpr int32_t kCarRevLimit = 8000;
+// The folder's car's item name (car 0: category 1, group 1, variant 1).
+constexpr const char* kShowcaseCarName = "car0";
 constexpr int32_t kAvailableFromStart = 1;
 std::string CarTable() {
   TableBlockBuilder table(game::kCarTableType, 1, std::max(game::kCarRecordStride, game::kItemRecordExtent));
@@ -200,9 +207,17 @@ constexpr int kFolderCoursePoints = 256;
 // its split count n (2 or 3) at +192, the course positions (in points of the
 // course line) of its split points at +180, +184 (the first n - 1: split k
 // at (k + 1) / n of the loop; the last split is the start line) and the
-// first start pair of grid table 0 at +196 (a float: one point of the
-// course line behind the start line, so the car's first lap begins when it
-// crosses the line; across: on the line), the start pairs of the two
+// 21 start pairs of grid table 0 at +196 by driver index (a race of up to
+// twenty opponents, the player on index 20; floats): the opponents in rows
+// of two from a point of the course line behind the start line backwards,
+// 1.5 m to either side of the line (a car's edge 0.6 m inside the road's
+// edge where the walls come nearest), rows 15 points (5.2 m: a 4 m car and
+// 1.2 m) apart; the player on the line behind the seventh row (the back of
+// the folder's race of thirteen opponents, whose cars drive faster than the
+// player's automatic driver: they draw away ahead of it and its chase
+// camera, 6 m behind the car, has no car around it; its first lap begins
+// when it crosses the line), the opponents from 14 on in the rows behind it;
+// the start pairs of the two
 // player cars of a race of players only (race kind 3) at +588..+603: the
 // first a point behind the line and a unit to one side of it, the second
 // three points farther back on the other side (the road is six units wide),
@@ -217,6 +232,17 @@ struct GridPair {
 };
 constexpr GridPair kGridTable2[4] = {{-1.0f, -2.5f}, {-19.0f, 0.0f}, {-19.0f, -2.5f}, {-1.0f, 0.0f}};
 constexpr uint32_t kGridTable2Column = 380;
+constexpr uint32_t kGridTable0Column = 196;
+constexpr int kGridTable0Pairs = 21;
+constexpr int kGridPlayerDriver = 20;
+constexpr float kGridTable0RowPoints = 15.0f, kGridTable0Across = 1.5f;
+constexpr int kGridTable0PlayerRow = 7;
+GridPair GridTable0Pair(int driver) {
+  const auto row = [](int r) { return -1.0f - kGridTable0RowPoints * float(r); };
+  if (driver == kGridPlayerDriver) return {row(kGridTable0PlayerRow), 0.0f};
+  const int r = driver / 2 < kGridTable0PlayerRow ? driver / 2 : driver / 2 + 1;
+  return {row(r), driver % 2 == 0 ? -kGridTable0Across : kGridTable0Across};
+}
 std::string CourseTable() {
   TableBlockBuilder table(game::kCourseTableType, 1, std::max(game::kCourseRecordStride, game::kStageRecordExtent));
   table.Column("name", game::kColumnText, 0)
@@ -227,24 +253,30 @@ std::string CourseTable() {
       .Column("split_at0", game::kColumnInt32, 180)
       .Column("split_at1", game::kColumnInt32, 184)
       .Column("split", game::kColumnInt32, 192)
-      .Column("grid", game::kColumnInt32, 196)
       .Column("players_d0", game::kColumnInt32, 588)
       .Column("players_w0", game::kColumnInt32, 592)
       .Column("players_d1", game::kColumnInt32, 596)
       .Column("players_w1", game::kColumnInt32, 600)
       .Column("key", game::kColumnInt32, 604);
+  for (uint32_t k = 0; k < uint32_t(kGridTable0Pairs); ++k) {
+    table.Column("grid0_" + std::to_string(k) + "_at", game::kColumnInt32, kGridTable0Column + 8 * k)
+        .Column("grid0_" + std::to_string(k) + "_across", game::kColumnInt32, kGridTable0Column + 8 * k + 4);
+  }
   for (uint32_t k = 0; k < 4; ++k) {
     table.Column("grid2_" + std::to_string(k) + "_at", game::kColumnInt32, kGridTable2Column + 8 * k)
         .Column("grid2_" + std::to_string(k) + "_across", game::kColumnInt32, kGridTable2Column + 8 * k + 4);
   }
   const auto real = [](float value) { return std::bit_cast<int32_t>(value); };
-  const int32_t grid = real(-1.0f);
   for (int32_t n = 0; n < 4; ++n) {
     const int32_t splits = 2 + n % 2;
     const int32_t at1 = splits == 3 ? 2 * kFolderCoursePoints / 3 : 0;
     std::vector<vk8test::TableValue> values = {std::string(kCourseNames[n]), n, n + 1, kCourseLengths[n], kCourseTitleIds[n],
-                                               kFolderCoursePoints / splits, at1, splits, grid, real(-1.0f),
+                                               kFolderCoursePoints / splits, at1, splits, real(-1.0f),
                                                real(-1.0f), real(-4.0f), real(1.0f), n};
+    for (int k = 0; k < kGridTable0Pairs; ++k) {
+      values.push_back(real(GridTable0Pair(k).distance));
+      values.push_back(real(GridTable0Pair(k).across));
+    }
     for (const GridPair& pair : kGridTable2) {
       values.push_back(real(pair.distance));
       values.push_back(real(pair.across));
@@ -283,8 +315,10 @@ std::string DrawSlotRecords() {
 
 // The screen table: the invitation's screen and the screen it shows with
 // (names, key column C1, group column C2, course text, the showcase's
-// stream key), and the showcase's record (the menu's showcase key; its own
-// group; no course package; its stream the race-stream table's key 2).
+// stream key), and the showcase's record (the menu's showcase key: the
+// folder car's item name, which the menu's Showcase button finds under its
+// search keys 1/1/1; its own group; no course package; its stream the
+// race-stream table's key 2).
 std::string ScreenTable() {
   return Bytes(TableBlockBuilder(uint8_t(game::kScreenTableType), 0, 120)
                    .Column("name", game::kColumnText, 0)
@@ -294,7 +328,7 @@ std::string ScreenTable() {
                    .Column("stream", game::kColumnInt32, 116)
                    .Record({"frontend_main", game::kFlowNameTexts[game::kInvitationKeyName], "main", int32_t(0), int32_t(0)})
                    .Record({"frontend_menu", int32_t(0), "main", int32_t(0), int32_t(0)})
-                   .Record({kShowcaseName, game::kShowcaseScreenKey, "showcase", int32_t(0), int32_t(2)})
+                   .Record({kShowcaseName, kShowcaseCarName, "showcase", int32_t(0), int32_t(2)})
                    .Build());
 }
 
@@ -315,10 +349,14 @@ std::vector<vk8test::ArchivePackage> FrontEndPackages() {
     if (members.empty()) members.push_back({name + "_data", name + " data"});
     packages.push_back({std::move(name), std::move(members)});
   };
+  // The screen records' members (records 1 to 3) are the menu movies'
+  // texture lists, which the front-end screen binds: each names no texture
+  // (its count word +4 is 0); the online record's are texts.
   auto slot_members = [](std::span<const RecordSlot> slots, int record, RecordPackage from) {
     std::vector<vk8test::ArchiveMember> members;
+    const std::string data = record <= 3 ? std::string(8, '\0') : std::string("text");
     for (const RecordSlot& slot : slots) {
-      if (slot.package == from) members.push_back({"r" + std::to_string(record) + "_" + std::to_string(slot.offset), "text"});
+      if (slot.package == from) members.push_back({"r" + std::to_string(record) + "_" + std::to_string(slot.offset), data});
     }
     return members;
   };
@@ -890,8 +928,10 @@ vk8test::GameArchives StartupArchives() {
       {FlowText(kRegionPathSecond), {{FlowText(kRegionTitleMemberName), "title"}, {FlowText(kRegionMenuMemberName), "menu"}}},
       {std::string(FlowText(kLoadingTextName)) + "_en",
        {{FlowText(kLoadingMovieMemberName), "loading movie"}, {FlowText(kLoadingTextsMemberName), "loading texts"}}},
+      // The message package: the message screen's movie and its texture
+      // list, which names no texture (its count word +4 is 0).
       {FlowText(kMessageTextName),
-       {{FlowText(kMessageMovieMemberName), "message movie"}, {FlowText(kMessageTextsMemberName), "message texts"}}},
+       {{FlowText(kMessageMovieMemberName), MessageMovie()}, {FlowText(kMessageTextsMemberName), std::string(8, '\0')}}},
       HudPackage(),
   };
   for (auto& package : FrontEndPackages()) archives[1].push_back(std::move(package));
@@ -966,6 +1006,7 @@ bool WriteGameFolder(const std::filesystem::path& folder, std::string& problem) 
     if (!WriteFile(folder / "data" / ("archive" + std::to_string(a) + ".bin"), layout.files[a], problem)) return false;
   }
   if (!WriteSceneMovie(folder, problem)) return false;
+  if (!WriteMapVideos(folder, problem)) return false;
   return WriteStreamFiles(folder, problem);
 }
 

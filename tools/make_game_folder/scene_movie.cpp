@@ -179,17 +179,33 @@ std::string SceneMovieBytes(std::string& problem) {
   return SceneMovieHeaderPack() + stream;
 }
 
-bool WriteSceneMovie(const std::filesystem::path& folder, std::string& problem) {
-  const std::string bytes = SceneMovieBytes(problem);
-  if (bytes.empty()) return false;
+namespace {
+
+bool WriteMovieFile(const std::filesystem::path& path, const std::string& bytes, std::string& problem) {
   std::error_code ec;
-  std::filesystem::create_directories(folder / "movies", ec);
-  const std::filesystem::path path = folder / "movies" / "scene_a.mpg";
+  std::filesystem::create_directories(path.parent_path(), ec);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), std::streamsize(bytes.size()));
   if (!out) {
     problem = "cannot write " + path.string();
     return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WriteSceneMovie(const std::filesystem::path& folder, std::string& problem) {
+  const std::string bytes = SceneMovieBytes(problem);
+  if (bytes.empty()) return false;
+  return WriteMovieFile(folder / "movies" / "scene_a.mpg", bytes, problem);
+}
+
+bool WriteMapVideos(const std::filesystem::path& folder, std::string& problem) {
+  const std::string bytes = SceneMovieBytes(problem);
+  if (bytes.empty()) return false;
+  for (const char* file : kMapVideoFiles) {
+    if (!WriteMovieFile(folder / file, bytes, problem)) return false;
   }
   return true;
 }

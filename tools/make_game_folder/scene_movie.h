@@ -46,5 +46,9 @@ std::string SceneMovieHeaderPack();
 std::string SceneMovieBytes(std::string& problem);
 // Writes movies/scene_a.mpg into the folder.
 bool WriteSceneMovie(const std::filesystem::path& folder, std::string& problem);
+// The map menu's two videos (movie layers 1 and 5, by the layers' movie
+// names): the scene movie's pictures under those names.
+inline constexpr const char* kMapVideoFiles[] = {"movies/subtitled.mpg", "movies/roll_d.mpg"};
+bool WriteMapVideos(const std::filesystem::path& folder, std::string& problem);
 
 }  // namespace gamefolder

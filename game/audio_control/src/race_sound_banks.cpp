@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <spdlog/logger.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "game/game_flow/game_state.h"
 #include "game/main_loop/startup_data.h"
 #include "game/packages/package_objects.h"
+#include "game/race/entry_list.h"
 #include "game/race/entry_record.h"
 #include "game/race/race_manager.h"
 #include "game/sound/sound_system.h"
@@ -58,8 +60,8 @@ uint32_t EntryAt(uint32_t entries, int32_t i) { return entries + uint32_t(i) * u
 // The race's cars as the bank steps see them: the local players' entries
 // (`entries`, else the race set-up's), then the other cars: online the
 // opponent entries of the set-up that hold a car (an empty one counts
-// towards the source count but has no list), else the set-up's opponent
-// entries up to the first empty one.
+// towards the source count but has no list), else the race entry list's
+// entries (its entry count of them).
 struct RaceCars {
   uint32_t players = 0;
   int32_t playerCount = 0;
@@ -73,8 +75,14 @@ RaceCars ListRaceCars(uint32_t entries) {
   cars.players = entries != 0 ? entries : setup_entries;
   cars.playerCount = CountCarEntries(cars.players, kMaxPlayerCars);
   cars.online = Load<uint32_t>(kGameStateRaceSetupAddress + offsetof(RaceSetup, event.raceKind)) == kOnlineRaceKindWord;
-  cars.opponents = setup_entries + kOpponentEntriesOffset;
-  cars.otherCount = cars.online ? kOnlineOpponentCars : CountCarEntries(cars.opponents, kMaxOpponentCars);
+  if (cars.online) {
+    cars.opponents = setup_entries + kOpponentEntriesOffset;
+    cars.otherCount = kOnlineOpponentCars;
+  } else {
+    const RaceEntryList& list = *GuestRef<RaceEntryList>(kRaceEntryList);
+    cars.opponents = kRaceEntryList + uint32_t(offsetof(RaceEntryList, entries));
+    cars.otherCount = std::clamp<int32_t>(list.entryCount, 0, kRaceEntries);
+  }
   return cars;
 }
 // The other car j's entry, 0 for an empty (inactive) one.

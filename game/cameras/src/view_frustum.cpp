@@ -93,9 +93,38 @@ void TransformPointsPerspective(uint32_t out, uint32_t points, uint32_t count, u
 
 void TransformPointsPerspective(std::array<float, 4>* out, const std::array<float, 4>* points, uint32_t count,
                                 const Matrix4x4& matrix) {
+  // The rows byte-swapped a row at a time (halves of each word swapped, then
+  // the bytes of each half).
   alignas(16) Rows rows;
-  for (uint32_t i = 0; i < 16; ++i) rows[i / 4][i % 4] = matrix.m[i / 4][i % 4];
-  for (uint32_t k = 0; k < count; ++k) {
+  for (int i = 0; i < 4; ++i) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&matrix.m[i][0]));
+    v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
+    v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+    _mm_store_ps(rows[i], _mm_castsi128_ps(v));
+  }
+  auto through = [&](const std::array<float, 4>& point) {
+    return _mm_add_ps(_mm_mul_ps(_mm_set1_ps(point[0]), _mm_load_ps(rows[0])),
+                      _mm_add_ps(_mm_mul_ps(_mm_set1_ps(point[1]), _mm_load_ps(rows[1])),
+                                 _mm_add_ps(_mm_mul_ps(_mm_set1_ps(point[2]), _mm_load_ps(rows[2])),
+                                            _mm_load_ps(rows[3]))));
+  };
+  uint32_t k = 0;
+  // Four points side by side: their fourth components in one vector, the
+  // reciprocal and both refinements lane by lane, with the same steps.
+  for (; k + 4 <= count; k += 4) {
+    const __m128 p[4] = {through(points[k]), through(points[k + 1]), through(points[k + 2]), through(points[k + 3])};
+    const __m128 w01 = _mm_unpackhi_ps(p[0], p[1]), w23 = _mm_unpackhi_ps(p[2], p[3]);  // lanes 2 and 3 of each
+    const __m128 w = _mm_movehl_ps(w23, w01);                                            // w0, w1, w2, w3
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 e = _mm_div_ps(one, w);
+    const __m128 r1 = _mm_sub_ps(e, _mm_mul_ps(e, _mm_sub_ps(_mm_mul_ps(w, e), one)));
+    const __m128 r2 = _mm_sub_ps(r1, _mm_mul_ps(r1, _mm_sub_ps(_mm_mul_ps(w, r1), one)));
+    const __m128 unrefined = _mm_cmpunord_ps(r1, r1);
+    alignas(16) float scale[4];
+    _mm_store_ps(scale, _mm_or_ps(_mm_and_ps(unrefined, e), _mm_andnot_ps(unrefined, r2)));
+    for (uint32_t j = 0; j < 4; ++j) _mm_storeu_ps(out[k + j].data(), _mm_mul_ps(p[j], _mm_set1_ps(scale[j])));
+  }
+  for (; k < count; ++k) {
     const float x = points[k][0], y = points[k][1], z = points[k][2];
     _mm_storeu_ps(out[k].data(), PerspectivePoint(x, y, z, rows));
   }

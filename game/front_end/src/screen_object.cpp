@@ -17,7 +17,6 @@
 #include "game/front_end/message_screen.h"
 #include "game/front_end/screen_text.h"
 #include "game/front_end/selection_screen.h"
-#include "game/front_end_screens/screen_handlers.h"
 #include "game/scene/texture_registry.h"
 #include "game/support/class_table.h"
 #include "game/support/log.h"
@@ -87,8 +86,6 @@ template <uint32_t... N> constexpr std::array<ClassSlot, sizeof...(N)> ListenerS
 }
 constexpr auto kListenerSlots = [] {
   auto slots = ListenerSlots(std::make_integer_sequence<uint32_t, kListenerSlotCount>{});
-  // The native object's SetOption: the menu's commands.
-  slots[kListenerSetValueSlot] = MakeClassSlot<&LeastHostCommand>();
   slots[kListenerPlayCueSlot] = MakeClassSlot<&ScreenListenerPlayCue>();
   return slots;
 }();
@@ -317,8 +314,6 @@ void UpdateScreenMovieFlags(uint32_t, uint32_t) { NoteMovieCall("movie flags"); 
 void ApplyStateByteToScreen(uint32_t, uint32_t) { NoteMovieCall("sign-in state"); }
 
 
-StandInOnce g_layout_note;
-void DrawFrontEndLayout(uint32_t) { g_layout_note.Log("Front end", "DrawFrontEndLayout: the front-end records are not built"); }
 
 
 void WriteScreenObjectClassTables() {

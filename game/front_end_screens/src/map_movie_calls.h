@@ -16,6 +16,9 @@ inline constexpr uint32_t kMapBackButton = 0x2000;
 
 inline uint32_t MapName(MapMenuName name) { return MapMenuNameAddress(name); }
 void ReadChildPosition(uint32_t movie, MapMenuName child, float& x, float& y);
+// A label played on the status child; the pointer child sent to a label.
+void PlayOnStatus(uint32_t screen, MapMenuName label);
+void ShowPointerLabel(uint32_t screen, MapMenuName label);
 
 // a brought to the nearest multiple of step; a remainder of exactly half a
 // step goes toward zero.

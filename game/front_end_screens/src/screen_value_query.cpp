@@ -296,7 +296,7 @@ int32_t Dispatch(const QueryContext& q, int32_t id) {
       return uint32_t(k) < uint32_t(kPaintWordCount) ? int32_t(p.paintIndex[e][k]) : 0;
     }
     case 1001: return q.Word(kPromptOutcome) == kPromptOutcomeDone ? 1 : 0;
-    case 1003:
+    case kMapReopenValue:
       if (q.Word(kPromptOutcome) == kPromptOutcomeAccepted && q.Word(kPromptItem) == kOptionsPromptItem) {
         const uint32_t slot16 = PoolSlot(q.screen, 16);
         EvaluateUnlocks(t);

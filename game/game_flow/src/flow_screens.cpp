@@ -7,9 +7,11 @@
 #include <fmt/format.h>
 
 #include "console/crt.h"
+#include "console/heap.h"
 #include "game/front_end/front_end_utilities.h"
 #include "game/front_end/screen_object.h"
 #include "game/front_end_screens/front_end_screen.h"
+#include "game/front_end_screens/screen_build.h"
 #include "game/front_end_screens/screen_commands.h"
 #include "game/front_end/selection_screen.h"
 #include "game/game_flow/front_end_flow.h"
@@ -100,21 +102,24 @@ constexpr std::pair<ScreenClass, ClassSlot> kDeleteSlots[] = {
     {kSelectionScreenClass, MakeClassSlot<&DeleteSelectionScreen>()},
 };
 constexpr ClassSlot kSingleElementDeleteSlot = MakeClassSlot<&DeleteSingleElementScreen>();
-constexpr ClassSlot kLargeListTextsSlot = MakeClassSlot<&LoadLargeListMovies>();
+constexpr ClassSlot kLargeListBuildSlot = MakeClassSlot<&BuildLargeListScreen>();
+constexpr ClassSlot kLargeListLeaveSlot = MakeClassSlot<&LeaveFrontEndScreen>();
+// Its PostDrawUpdate: the front-end screen's drawing-time step.
+constexpr ClassSlot kLargeListPostDrawSlot = MakeClassSlot<&RunScreenVideoLayer>();
 
-// [stand-in] The menu screen's PreDrawUpdate until the menu screen is
-// built: it is drawn only in the front end's menu phases (its movies keep
-// advancing while the front end loads or shows another screen).
-uint32_t LargeListPreDrawUpdate(uint32_t) {
-  static StandInOnce said;
-  said.Log("Screens", "the menu screen's class is not built: it draws in the menu's phases only");
+// The menu screen's PreDrawUpdate: the front-end screen's per-frame step,
+// then the screen is drawn in the front end's menu phases only (its movies
+// keep advancing while the front end loads or shows another screen; the
+// step itself always answers 0 and leaves the drawing to the flow).
+uint32_t LargeListPreDrawUpdate(uint32_t screen) {
+  RunFrontEndScreen(screen);
   return FrontEndPhaseShowsMenu() ? 0 : 1;
 }
 constexpr ClassSlot kLargeListPreDrawSlot = MakeClassSlot<&LargeListPreDrawUpdate>();
 
-// [stand-in] The menu movies' sound callback until the menu screen is built:
-// their sounds play as menu cues only in the menu's phases (the movies keep
-// advancing, and re-entering their focus frames, while a race runs).
+// The menu movies' sound callback: their sounds play as menu cues only in
+// the menu's phases (the movies keep advancing, and re-entering their focus
+// frames, while a race runs).
 void LargeListMovieSound(uint32_t name) {
   if (FrontEndPhaseShowsMenu()) OnMovieSoundCommand(name);
 }
@@ -254,24 +259,32 @@ uint32_t SetMenuTextsAndPage(uint32_t screen_set) {
   return 0;
 }
 
-uint32_t LoadLargeListMovies(uint32_t screen, uint32_t record, uint32_t) {
-  static StandInOnce said;
-  said.Log("Screens", "the menu screen's texts: its main movie and main menu are instantiated with the menu cues as their sounds, nothing more");
+uint32_t BuildLargeListScreen(uint32_t screen, uint32_t record, uint32_t texture_set) {
+  FrontEndScreen& s = FrontEndAt(screen);
+  // A build over one that was never left (the menu shown again after the
+  // front end's own race) gives its movies, scene-node array and record
+  // tables back first: the build itself does not, and would lose them.
+  bool built = false;
+  for (uint32_t i = 0; i < kFrontEndPoolSlots; ++i) built = built || s.pool[i].player != 0;
+  if (built) {
+    ReleaseUiMovieHandle(screen + kFrontEndTransitionSlot);
+    for (uint32_t i = 0; i < kFrontEndPoolSlots; ++i) ReleaseUiMovieHandle(PoolSlot(screen, i));
+    if (s.sceneNodeIds != 0) console::OperatorDeleteArray(s.sceneNodeIds);
+    s.sceneNodeIds = 0;
+    ReleaseRecordTables(screen + kFrontEndRecordTables);
+  }
+  BuildFrontEndScreen(screen, record, texture_set);
   uint32_t made = 0;
   std::string menu = "no main menu";
-  for (uint32_t i = 0; i < kLargeListMainMovies; ++i) {
-    const uint32_t handle = screen + kLargeListElements + kUiMovieHandleSize * i;
-    const uint32_t resource = Load<uint32_t>(record + kLargeListMovieMembers[i]);
-    HandleAt(handle)->listener = LeastScreenListener();
-    const bool running = resource != 0 && InstantiateMovie(handle, resource, 0, 0, 0, 0, 0) != 0;
-    // As every screen's loader does: the movie's sounds are menu cues (in the menu's phases).
-    if (running) SetMovieSoundCallbacks(handle, kLargeListSoundSlot.address(), 0);
-    Store<uint32_t>(screen + kLargeListMovieReferences + 4 * i, running ? handle : 0);
-    if (!running) continue;
+  for (uint32_t i = 0; i < kFrontEndPoolSlots; ++i) {
+    const uint32_t slot = PoolSlot(screen, i);
+    if (s.pool[i].player == 0) continue;
     ++made;
+    SetMovieSoundCallbacks(slot, kLargeListSoundSlot.address(), 0);
     if (i == 1) {
-      const auto host = *GuestRef<MovieHost>(PlayerAt(HandleAt(handle)->player)->host);
+      const auto host = *GuestRef<MovieHost>(PlayerAt(s.pool[i].player)->host);
       const uint32_t buttons = (host.displayRecords.last - host.displayRecords.first) / kDisplayRecordSize;
+      const uint32_t resource = s.pool[i].resource;
       menu = fmt::format("{}: {} buttons", rex::GuestStringView(resource + 8, kMovieNameBytes), buttons);
     }
   }
@@ -334,7 +347,9 @@ void WriteFlowScreenClassTables() {
   }
   for (const auto& [c, slot] : kDeleteSlots) WriteClassTable(ScreenClassTable(c) + 4 * kScreenDeleteSlot, {&slot, 1});
   WriteScreenMovieHostClass(ScreenMovieHostClass());
-  WriteClassTable(ScreenClassTable(kLargeListClass) + 4 * kScreenTextsSlot, {&kLargeListTextsSlot, 1});
+  WriteClassTable(ScreenClassTable(kLargeListClass) + 4 * kScreenTextsSlot, {&kLargeListBuildSlot, 1});
+  WriteClassTable(ScreenClassTable(kLargeListClass) + 4 * kScreenFinishSlot, {&kLargeListLeaveSlot, 1});
+  WriteClassTable(ScreenClassTable(kLargeListClass) + 4 * kScreenPostDrawUpdateSlot, {&kLargeListPostDrawSlot, 1});
   WriteClassTable(ScreenClassTable(kLargeListClass) + 4 * kScreenPreDrawUpdateSlot, {&kLargeListPreDrawSlot, 1});
 }
 
@@ -343,7 +358,7 @@ uint32_t LargeListMovieSoundAddress() { return kLargeListSoundSlot.address(); }
 void RegisterFlowScreenRoutines(rex::FunctionTableBuilder& builder) {
   for (const auto& [c, slot] : kDeleteSlots) RegisterClassTable(builder, {&slot, 1});
   RegisterClassTable(builder, {&kSingleElementDeleteSlot, 1});
-  RegisterClassTable(builder, {&kLargeListTextsSlot, 1});
+  RegisterClassTable(builder, {&kLargeListBuildSlot, 1});
   RegisterClassTable(builder, {&kLargeListPreDrawSlot, 1});
   RegisterClassTable(builder, {&kLargeListSoundSlot, 1});
   RegisterClassTable(builder, kScreenExitSlots);

@@ -44,6 +44,8 @@
 #include "game/support/class_table.h"
 #include "game/support/log.h"
 #include "game/support/stand_in.h"
+#include "game/ui_movie_player/movie_records.h"
+#include "game/ui_runtime/movie_host.h"
 #include "rex/memory/guest_heap.h"
 
 namespace game {
@@ -141,7 +143,7 @@ const std::vector<ScriptSection>& ScriptOf(int32_t mode) {
   return mode == 0 ? front_end : none;
 }
 
-constexpr ClassSlot kHandlerSlots[] = {MakeClassSlot<&StandInMenuPlayer>()};
+constexpr ClassSlot kHandlerSlots[] = {MakeClassSlot<&RunStandInMenuPlayer>()};
 
 template <auto Fn> uint32_t Routine() { return rex::HostRoutineAddress<Fn>(); }
 
@@ -165,119 +167,64 @@ void CreateFrontEndRaceMenu() {
   GuestRef<RaceSetup>(kGameStateRaceSetupAddress)->menu = menu;
 }
 
-// [stand-in] The laps the race is run over: the event table record's word
-// +80 (the menu's lap choice is not built).
-constexpr uint32_t kEventLapsField = 80;
-
-template <typename... Args> void WarnSetUp(fmt::format_string<Args...> what, Args&&... args) {
-  if (auto* log = CoreLogger()) log->warn("[flow] {}", fmt::format(what, std::forward<Args>(args)...));
-}
-
-// The record of `table` whose numeric column `column_name` holds `key`; 0
-// when the table is not loaded or has no such record.
-uint32_t RecordByKey(uint32_t table, int32_t key, uint32_t column_name) {
-  return table != 0 ? FindTableRecordAlt(table, key, column_name, 0, kValueEqual) : 0;
-}
-
-// The menu's race confirmation: the race kind, the event record, the course
-// record that the event's course name finds (the name column, exact), and
-// the players' car record. A record the tables lack leaves its part of the
-// set-up as it was (logged).
-void ConfirmFrontEndRace(const FrontEndEvent& chosen) {
-  RaceSetup& setup = *GuestRef<RaceSetup>(kGameStateRaceSetupAddress);
-  setup.event.raceKind = uint32_t(chosen.raceType);
-  const uint32_t events = ReadableTable(kEventTableType, kEventRecordStride, "event");
-  const uint32_t event = RecordByKey(events, chosen.key, kEventKeyColumnName);
-  if (event != 0) {
-    LoadEventRecord(kGameStateRaceSetupAddress + uint32_t(offsetof(RaceSetup, event)), event);
-    setup.laps = Load<int32_t>(event + kEventLapsField);
-  } else {
-    setup.event.eventKey = chosen.key;
-    setup.laps = 1;
-    WarnSetUp("no event record has the key {}: the set-up keeps its event", chosen.key);
-  }
-  const uint32_t courses = ReadableTable(kCourseTableType, kCourseRecordStride, "course");
-  const uint32_t name = setup.event.courseName;
-  const uint32_t course = courses != 0 && name != 0 ? FindTableRecord(courses, name, 0, 0, kTextEqual) : 0;
-  if (course != 0) {
-    LoadCourseRecord(kGameStateRaceSetupAddress + uint32_t(offsetof(RaceSetup, course)), course);
-  } else {
-    WarnSetUp("event {} names no course of the course table: the set-up keeps its course", chosen.key);
-  }
-  const uint32_t cars = ReadableTable(kCarTableType, kCarRecordStride, "car");
-  const uint32_t car = RecordByKey(cars, kFrontEndCarKey, kCourseKeyColumnName);
-  const uint32_t first = kGameStateRaceSetupAddress + uint32_t(offsetof(RaceSetup, players[0]));
-  const uint32_t second = kGameStateRaceSetupAddress + uint32_t(offsetof(RaceSetup, players[1]));
-  if (car == 0) WarnSetUp("no car record has the key {}: the players keep their cars", kFrontEndCarKey);
-  if (car != 0) CopyEntryRecord(first, car);
-  // Player 2 of the two-player race takes the same car; no other race has
-  // a second player.
-  if (chosen.raceType != kRaceTypeTwoPlayers) {
-    ClearEntryRecord(second);
-  } else if (car != 0) {
-    CopyEntryRecord(second, car);
-  }
-}
-
-// The stand-in player's own words: its position in its event list, 1 once
-// it has confirmed the race of the running menu, its next choice, the frame
-// of its last call, 1 once it has chosen in the menu's current visit, the
-// query of the answer it gave for one query only (-1 none), 1 while the
-// menu's poll asks (a visit), then the showcase's screen key text.
+// The stand-in player's own words: its position in its event list, its
+// next choice, 1 once it has pressed in the menu's current visit, its pad
+// step, the frame of its last step, the frame of its last A press, 1 while
+// it holds player slot 0's pad; then slot 0's claim, remembered pad and
+// explicit byte before it took it; its down and up presses in the visit,
+// its steps on the chosen button before the press.
+constexpr uint32_t kStandInWordBytes = 52;
 uint32_t StandInWords() {
-  static const uint32_t words = rex::memory::AllocateGuestData(28 + kShowcaseKeyRoom);
+  static const uint32_t words = rex::memory::AllocateGuestData(kStandInWordBytes);
   return words;
 }
-uint32_t ConfirmedWord() { return StandInWords() + 4; }
-uint32_t ChoiceWord() { return StandInWords() + 8; }
-uint32_t LastCallWord() { return StandInWords() + 12; }
-uint32_t ChoseWord() { return StandInWords() + 16; }
-uint32_t OneShotWord() { return StandInWords() + 20; }
-uint32_t VisitWord() { return StandInWords() + 24; }
-// The menu screens' player routine word (after their answers).
-uint32_t MenuPlayerWord() { return MenuAnswerRecord() + 4 * kMenuAnswerCount; }
+uint32_t ChoiceWord() { return StandInWords() + 4; }
+uint32_t PressedWord() { return StandInWords() + 8; }
+uint32_t StepWord() { return StandInWords() + 12; }
+uint32_t LastStepWord() { return StandInWords() + 16; }
+uint32_t PressFrameWord() { return StandInWords() + 20; }
+uint32_t PadTakenWord() { return StandInWords() + 24; }
+uint32_t PressSavedWord(uint32_t n) { return StandInWords() + 28 + 4 * n; }
+uint32_t DownsWord() { return StandInWords() + 40; }
+uint32_t UpsWord() { return StandInWords() + 44; }
+uint32_t ShownWord() { return StandInWords() + 48; }
 
-// The player's choices before its races, one per visit of the menu: the
-// showcase (the showcase's screen key for the key query), then the attract
-// race (play mode 1 for the play-mode query).
+// The presses of the visit, as the log says them: "down, down, A".
+std::string PressPath() {
+  std::string path;
+  for (uint32_t i = 0; i < Load<uint32_t>(DownsWord()); ++i) path += "down, ";
+  for (uint32_t i = 0; i < Load<uint32_t>(UpsWord()); ++i) path += "up, ";
+  return path + "A";
+}
+
+// The player's choices, one a visit of the running menu: the showcase, the
+// attract race, then the races of its event list in turn. Each is a button
+// of the folder's main menu (its focus group's item), pressed from the
+// button that has the focus: down or up a frame at a time, then A.
 struct MenuChoice {
-  uint32_t query;
-  const char* what;
+  uint32_t button;
+  const char* label;
 };
-constexpr int32_t kAttractPlayMode = 1;
-constexpr MenuChoice kMenuChoices[] = {{kMenuQueryKeyA, "the showcase (screen key \"{}\")"},
-                                       {kMenuQueryPlayMode, "the attract race (play mode {})"}};
-constexpr uint32_t kMenuChoiceCount = uint32_t(std::size(kMenuChoices));
-
-// The choice the player makes by pressing on the menu: the attract race,
-// the menu's third button (from its first: down, down, A). A scripted pad
-// of the program's input system, asked before the host's devices, stands
-// in for the player's hands as the keyboard's pad; player slot 0 takes it
-// while the menu shows and is given back what it had. The player answers
-// the flow once the menu's button has sent its command.
-constexpr uint32_t kPressedChoice = 1;
+constexpr MenuChoice kShowcaseChoice = {3, "Showcase"};
+constexpr MenuChoice kAttractChoice = {2, "Attract race"};
+// The race buttons of the events (race type 1 from Race, 3 from Two players).
+constexpr MenuChoice kEventChoices[] = {{0, "Race"}, {1, "Two players"}};
+static_assert(std::size(kEventChoices) == std::size(kFrontEndEvents));
+constexpr uint32_t kChoicesBeforeRaces = 2;
+// A scripted pad of the program's input system, asked before the host's
+// devices, stands in for the player's hands as the keyboard's pad; player
+// slot 0 takes it while the player presses and is given back what it had
+// once the menu has shown the pressed button a moment.
 constexpr uint32_t kScriptedMenuPad = kKeyboardPad;
-constexpr const char* kPressedLabel = "Attract race";
-// One pad frame a step: 1 and 3 down, 5 A, the others idle; from step 7
-// the player waits for the command (at most kPressWaitFrames frames).
-constexpr uint16_t kPressFrames[] = {0, rex::input::button::kDpadDown, 0, rex::input::button::kDpadDown, 0,
-                                     rex::input::button::kA, 0};
-constexpr uint32_t kPressFrameCount = uint32_t(std::size(kPressFrames));
-constexpr uint32_t kPressWaitFrames = 300;
-constexpr uint32_t kPressDone = 0xFFFFFFFFu;
 constexpr uint32_t kPressShownFrames = 15;
-
-// {step, frame of the last step, host commands before the press, slot 0's
-// claim, remembered pad and explicit byte before it, the frame the command
-// came}.
-uint32_t PressWords() {
-  static const uint32_t words = rex::memory::AllocateGuestData(28);
-  return words;
-}
-uint32_t PressStepWord() { return PressWords(); }
-uint32_t PressFrameWord() { return PressWords() + 4; }
-uint32_t PressCommandsWord() { return PressWords() + 8; }
-uint32_t PressSavedWord(uint32_t n) { return PressWords() + 12 + 4 * n; }
+// The pressed steps (every other frame) the chosen button shows focused
+// before its A.
+constexpr uint32_t kFocusShownSteps = 4;
+// The pressed word: a choice pressed, a race pressed.
+constexpr uint32_t kPressedChoice = 1;
+constexpr uint32_t kPressedRace = 2;
+// The phase whose frames poll the running menu.
+constexpr int32_t kMenuPollPhase = 30;
 
 // The scripted pad, added to the program's input system once (null without
 // an input system).
@@ -303,89 +250,78 @@ void TakeScriptedPad() {
   Store<int32_t>(PressSavedWord(1), c.rememberedPad);
   Store<int32_t>(PressSavedWord(2), c.explicitPad);
   AssignControllerPad(ChannelOf(ControllerRecordAddress(0)), kScriptedMenuPad);
+  Store<uint32_t>(PadTakenWord(), 1);
 }
 
+// After a race's press player 1 keeps the keyboard pad, as a START press
+// on the title would, so that the race is not held for a missing player.
 void GiveBackScriptedPad() {
+  if (Load<uint32_t>(PadTakenWord()) == 0) return;
+  Store<uint32_t>(PadTakenWord(), 0);
   PadChannel& c = SlotZeroChannel();
   PadClaimEntry(0) = int8_t(Load<int32_t>(PressSavedWord(0)));
   c.rememberedPad = Load<int32_t>(PressSavedWord(1));
   c.explicitPad = uint8_t(Load<int32_t>(PressSavedWord(2)));
   if (auto* pad = ScriptedMenuPad()) pad->Disconnect(kScriptedMenuPad);
+  if (Load<uint32_t>(PressedWord()) == kPressedRace) {
+    AssignControllerPad(ChannelOf(ControllerRecordAddress(0)), kKeyboardPad);
+    LogStandInCall("Front end", "player 1 takes pad {} (the title's START press)", kKeyboardPad);
+  }
 }
 
-// The menu screen's main menu is running (its movie reference).
-bool MenuMovieRunning() {
-  return Load<uint32_t>(ScreenSetObject() + kScreenSetMenuScreen + kLargeListMovieReferences + 4) != 0;
+// The menu screen's main menu: its movie reference 1 (the main menu binds
+// itself there), 0 while none runs.
+uint32_t MainMenuHandle() {
+  return Load<uint32_t>(ScreenSetObject() + kScreenSetMenuScreen + kLargeListMovieReferences + 4);
 }
 
-// One step of the press a frame; the step word becomes kPressDone once the
-// menu's button has sent its command (or the wait is over): the player may
-// answer.
-void PressForChoice(uint32_t frame) {
-  rex::input::ScriptedInputDriver* pad = ScriptedMenuPad();
-  if (pad == nullptr || !MenuMovieRunning()) {
-    static StandInOnce said;
-    said.Log("Front end", "the menu takes no pad here: the choice is answered without pressing");
-    Store<uint32_t>(PressStepWord(), kPressDone);
-    return;
-  }
-  const uint32_t step = Load<uint32_t>(PressStepWord());
-  if (step != 0 && Load<uint32_t>(PressFrameWord()) == frame) return;  // one step a frame
-  Store<uint32_t>(PressFrameWord(), frame);
-  Store<uint32_t>(PressStepWord(), step + 1);
-  if (step == 0) {
-    Store<uint32_t>(PressCommandsWord(), LastHostCommand().count);
-    TakeScriptedPad();
-  }
-  if (step < kPressFrameCount) {
-    rex::input::Gamepad buttons;
-    buttons.buttons = kPressFrames[step];
-    pad->SetPad(kScriptedMenuPad, buttons);
-    if (kPressFrames[step] == rex::input::button::kA) LogStandInCall("Front end", "down, down, A on \"{}\"", kPressedLabel);
-    return;
-  }
-  const HostCommandSeen seen = LastHostCommand();
-  const bool sent = seen.count != Load<uint32_t>(PressCommandsWord()) && seen.command == kHostPlayModeCommand &&
-                    seen.argument == kHostAttractPlayMode;
-  if (!sent && step < kPressFrameCount + kPressWaitFrames) return;
-  // The menu shows the pressed button a moment before the flow moves on.
-  if (sent) {
-    if (Load<uint32_t>(PressSavedWord(3)) == 0) Store<uint32_t>(PressSavedWord(3), frame);
-    if (frame - Load<uint32_t>(PressSavedWord(3)) < kPressShownFrames) return;
-  }
-  if (!sent) WarnSetUp("the menu sent no command for \"{}\": the choice is answered without it", kPressedLabel);
-  GiveBackScriptedPad();
-  Store<uint32_t>(PressSavedWord(3), 0);
-  Store<uint32_t>(PressStepWord(), kPressDone);
+// The main menu's focused button (its first focus group's item), -1 without one.
+int32_t FocusedButton(uint32_t handle) {
+  const uint32_t player = HandleAt(handle)->player;
+  if (player == 0) return -1;
+  const uint32_t group = GetHostRecord(PlayerAt(player)->host, 0);
+  return group != 0 ? int32_t(GuestRef<FocusGroup>(group)->currentItem) : -1;
 }
 
-int32_t ChoiceAnswer(const MenuChoice& choice) {
-  return choice.query == kMenuQueryKeyA ? int32_t(ShowcaseKeyText()) : kAttractPlayMode;
+// The main menu has been drawn: its screen draws it from its second update
+// in its slot, so the player presses from the frame after the one that
+// first finds it placed.
+bool MenuOnScreen(uint32_t frame) {
+  static const uint32_t placed_frame = rex::memory::AllocateGuestData(4);
+  const auto& menu = *GuestRef<ScreenObject>(ScreenSetObject() + kScreenSetMenuScreen);
+  constexpr uint32_t kMainMenuSlot = (kLargeListMovieReferences - offsetof(ScreenObject, movieSlots)) / 4 + 1;
+  const uint32_t handle = menu.movieSlots[kMainMenuSlot];
+  if (handle == 0 || menu.drawnSlots[kMainMenuSlot] != handle) {
+    Store<uint32_t>(placed_frame, 0);
+    return false;
+  }
+  if (Load<uint32_t>(placed_frame) == 0) Store<uint32_t>(placed_frame, frame);
+  return frame > Load<uint32_t>(placed_frame);
 }
-std::string ChoiceText(const MenuChoice& choice) {
-  if (choice.query == kMenuQueryKeyA) return fmt::format(fmt::runtime(choice.what), kShowcaseScreenKey);
-  return fmt::format(fmt::runtime(choice.what), kAttractPlayMode);
+
+MenuChoice ChoiceOf(uint32_t step) {
+  if (step == 0) return kShowcaseChoice;
+  if (step == 1) return kAttractChoice;
+  const int32_t index = Load<int32_t>(FrontEndEventIndexAddress());
+  return kEventChoices[index >= 0 && index < kFrontEndEventCount ? index : 0];
+}
+
+void SetPad(rex::input::ScriptedInputDriver& pad, uint16_t buttons) {
+  rex::input::Gamepad state;
+  state.buttons = buttons;
+  pad.SetPad(kScriptedMenuPad, state);
 }
 
 }  // namespace
 
 uint32_t FrontEndEventIndexAddress() { return StandInWords(); }
-uint32_t ShowcaseKeyText() { return StandInWords() + 28; }
 
 void InstallStandInMenuPlayer() {
-  Store<uint32_t>(MenuPlayerWord(), Routine<&StandInMenuPlayer>());
-  Store<int32_t>(FrontEndEventIndexAddress(), 0);
-  Store<uint32_t>(ConfirmedWord(), 0);
-  Store<uint32_t>(ChoiceWord(), 0);
-  Store<uint32_t>(LastCallWord(), 0);
-  Store<uint32_t>(ChoseWord(), 0);
-  Store<int32_t>(OneShotWord(), -1);
-  Store<uint32_t>(VisitWord(), 0);
-  for (uint32_t w = 0; w < 28; w += 4) Store<uint32_t>(PressWords() + w, 0);
-  rex::WriteGuestString(ShowcaseKeyText(), kShowcaseScreenKey);
+  Store<uint32_t>(FrontEndMenuPlayerHook(), Routine<&RunStandInMenuPlayer>());
+  for (uint32_t w = 0; w < kStandInWordBytes; w += 4) Store<uint32_t>(StandInWords() + w, 0);
 }
 
-void SkipStandInMenuChoices() { Store<uint32_t>(ChoiceWord(), kMenuChoiceCount); }
+void SkipStandInMenuChoices() { Store<uint32_t>(ChoiceWord(), kChoicesBeforeRaces); }
 
 void ConstructStandInFlowMode(int32_t mode) {
   if (mode == 0) {
@@ -397,108 +333,97 @@ void ConstructStandInFlowMode(int32_t mode) {
   if (mode == 3) ConstructRaceFlowC();
 }
 
-namespace {
-// The menu's main menu has been drawn: its screen draws it from its second
-// update in its slot, so the player chooses from the frame after the one
-// whose poll first finds it placed.
-bool MenuOnScreen(uint32_t frame) {
-  static const uint32_t placed_frame = rex::memory::AllocateGuestData(4);
-  const auto& menu = *GuestRef<ScreenObject>(ScreenSetObject() + kScreenSetMenuScreen);
-  constexpr uint32_t kMainMenuSlot = (kLargeListMovieReferences - offsetof(ScreenObject, movieSlots)) / 4 + 1;
-  const uint32_t handle = menu.movieSlots[kMainMenuSlot];
-  if (handle == 0) return true;
-  if (menu.drawnSlots[kMainMenuSlot] != handle) {
-    Store<uint32_t>(placed_frame, 0);
-    return false;
-  }
-  if (Load<uint32_t>(placed_frame) == 0) Store<uint32_t>(placed_frame, frame);
-  return frame > Load<uint32_t>(placed_frame);
-}
-}  // namespace
-
-uint32_t StandInMenuPlayer(uint32_t, uint32_t query) {
-  // An answer given for one query stands for that query only.
-  if (const int32_t one_shot = Load<int32_t>(OneShotWord()); one_shot >= 0) {
-    SetMenuAnswer(uint32_t(one_shot), -1);
-    Store<int32_t>(OneShotWord(), -1);
-  }
-  // A visit of the menu: its poll asks the menu's status first, every
-  // frame; a frame without a call ends the visit. Queries outside the poll
-  // (a message's, the showcase's) are not the player's to answer.
-  const GameObject& game = *GuestRef<GameObject>(Load<uint32_t>(kGameObjectPointer));
-  const uint32_t frame = game.frameNumber;
-  if (frame - Load<uint32_t>(LastCallWord()) > 1) {
-    Store<uint32_t>(VisitWord(), 0);
-    Store<uint32_t>(ChoseWord(), 0);
-  }
-  Store<uint32_t>(LastCallWord(), frame);
-  if (query == kMenuQueryStatus) Store<uint32_t>(VisitWord(), 1);
-  if (Load<uint32_t>(VisitWord()) == 0) return 0;
-  // The player answers the running menu: the set's state leaves 4 once the
-  // menu has finished.
-  const int32_t state = ScreenSetActivity().state;
-  if (state != kScreenSetRunning) {
-    if (state != kScreenSetShown) Store<uint32_t>(ConfirmedWord(), 0);
-    return 0;
-  }
-  // First its choices, one a visit, each answering its query once, once the
-  // menu takes its input (the countdown has run out: the menu acts on a
-  // play mode only then).
-  if (const uint32_t step = Load<uint32_t>(ChoiceWord()); step < kMenuChoiceCount) {
-    const MenuChoice& choice = kMenuChoices[step];
-    if (Load<uint32_t>(ChoseWord()) != 0 || game.settleFrames != 0 || !MenuOnScreen(frame)) return 0;
-    // The pressed choice: a pad step at the poll's start of each frame; the
-    // answer waits for the button's command.
-    if (step == kPressedChoice && Load<uint32_t>(PressStepWord()) != kPressDone) {
-      if (query == kMenuQueryStatus) PressForChoice(frame);
-      if (Load<uint32_t>(PressStepWord()) != kPressDone) return 0;
-    }
-    if (query != choice.query) return 0;
-    Store<uint32_t>(PressStepWord(), 0);
-    SetMenuAnswer(query, ChoiceAnswer(choice));
-    Store<int32_t>(OneShotWord(), int32_t(query));
-    Store<uint32_t>(ChoseWord(), 1);
-    Store<uint32_t>(ChoiceWord(), step + 1);
-    LogStandInCall("Front end", "{}", ChoiceText(choice));
-    return 0;
-  }
-  // Then the race, confirmed at the poll's start.
-  if (Load<uint32_t>(ChoseWord()) != 0 || query != kMenuQueryStatus) return 0;
-  if (Load<uint32_t>(ConfirmedWord()) != 0) return 0;
-  // The race waits for the progress saves, as their screens would hold the
-  // menu; player 1 has taken its pad meanwhile (the title's START press),
-  // since the storage device is that player's choice.
-  if (!FrontEndSavesAtRest()) {
-    AssignControllerPad(ChannelOf(ControllerRecordAddress(0)), kKeyboardPad);
-    return 0;
-  }
-  Store<uint32_t>(ConfirmedWord(), 1);
+void ConfirmStandInRace() {
   const int32_t index = Load<int32_t>(FrontEndEventIndexAddress());
   const FrontEndEvent event = kFrontEndEvents[index >= 0 && index < kFrontEndEventCount ? index : 0];
   Store<int32_t>(FrontEndEventIndexAddress(), (index + 1) % kFrontEndEventCount);
-
-  ConfirmFrontEndRace(event);
-  RaceSetup& setup = *GuestRef<RaceSetup>(kGameStateRaceSetupAddress);
-  // An ordinary race, not the replay that the last race's flow left set up.
-  setup.presentation = 0;
-  // The player's view option: the chase camera after the race's opening.
-  setup.cameraView = 1;
-  CreateFrontEndRaceMenu();
-  Store<int32_t>(kProgressBlock + kProgressRaceTypeOffset, event.raceType);
-  LogStandInCall("Front end", "event {}: race type {}", event.key, event.raceType);
-  // As a START press on the title would: player 1 takes the keyboard pad,
-  // so that the race is not held for a missing player.
-  AssignControllerPad(ChannelOf(ControllerRecordAddress(0)), kKeyboardPad);
-  LogStandInCall("Front end", "player 1 takes pad {} (the title's START press)", kKeyboardPad);
+  LogStandInCall("Front end", "race {}: the button of race type {}", event.key, event.raceType);
   // A headless run has one pad: player 2 of the two-player race takes it
   // too, else race flow B holds the race for the missing player.
   if (event.raceType == kRaceTypeTwoPlayers) {
     AssignControllerPad(ChannelOf(ControllerRecordAddress(1)), kKeyboardPad);
     LogStandInCall("Front end", "player 2 takes pad {} (a headless run has one pad)", kKeyboardPad);
   }
-  // The menu finishes: its screen reports the result to the set's update.
-  GuestRef<ScreenObject>(ScreenSetObject() + kScreenSetMenuScreen)->resultReady = 1;
-  return 0;
+}
+
+void FinishStandInRaceSetup() {
+  RaceSetup& setup = *GuestRef<RaceSetup>(kGameStateRaceSetupAddress);
+  // An ordinary race, not the replay that the last race's flow left set up.
+  setup.presentation = 0;
+  // The player's view option: the chase camera after the race's opening.
+  setup.cameraView = 1;
+  CreateFrontEndRaceMenu();
+}
+
+void RunStandInMenuPlayer() {
+  const GameObject& game = *GuestRef<GameObject>(Load<uint32_t>(kGameObjectPointer));
+  const uint32_t frame = game.frameNumber;
+  const int32_t phase = GuestRef<FlowModeObject>(FrontEndFlowObjectAddress())->phase;
+  // A visit of the menu is a run of its poll's frames: one press a visit.
+  if (phase != kMenuPollPhase) {
+    GiveBackScriptedPad();
+    Store<uint32_t>(PressedWord(), 0);
+    Store<uint32_t>(StepWord(), 0);
+    Store<uint32_t>(DownsWord(), 0);
+    Store<uint32_t>(UpsWord(), 0);
+    Store<uint32_t>(ShownWord(), 0);
+    return;
+  }
+  rex::input::ScriptedInputDriver* pad = ScriptedMenuPad();
+  if (Load<uint32_t>(PressedWord()) != 0) {
+    if (pad != nullptr && Load<uint32_t>(PadTakenWord()) != 0) {
+      SetPad(*pad, 0);
+      if (frame - Load<uint32_t>(PressFrameWord()) >= kPressShownFrames) GiveBackScriptedPad();
+    }
+    return;
+  }
+  const uint32_t handle = MainMenuHandle();
+  if (pad == nullptr) {
+    static StandInOnce said;
+    said.Log("Front end", "the program has no input system: the player presses nothing");
+    return;
+  }
+  if (handle == 0) return;
+  if (ScreenSetActivity().state != kScreenSetRunning || game.settleFrames != 0 || !MenuOnScreen(frame)) return;
+  const uint32_t choice_step = Load<uint32_t>(ChoiceWord());
+  const MenuChoice choice = ChoiceOf(choice_step);
+  const bool race = choice_step >= kChoicesBeforeRaces;
+  // A race waits for the progress saves, as their screens would hold the
+  // menu; player 1 has taken its pad meanwhile (the title's START press),
+  // since the storage device is that player's choice.
+  if (race && !FrontEndSavesAtRest()) {
+    AssignControllerPad(ChannelOf(ControllerRecordAddress(0)), kKeyboardPad);
+    return;
+  }
+  if (Load<uint32_t>(LastStepWord()) == frame) return;  // one step a frame
+  Store<uint32_t>(LastStepWord(), frame);
+  const uint32_t step = Load<uint32_t>(StepWord());
+  Store<uint32_t>(StepWord(), step + 1);
+  if (step == 0) TakeScriptedPad();
+  // A pressed frame after each idle one.
+  if (step % 2 == 0) {
+    SetPad(*pad, 0);
+    return;
+  }
+  const int32_t focused = FocusedButton(handle);
+  if (focused != int32_t(choice.button) && focused >= 0) {
+    const bool down = focused < int32_t(choice.button);
+    SetPad(*pad, down ? rex::input::button::kDpadDown : rex::input::button::kDpadUp);
+    const uint32_t count = down ? DownsWord() : UpsWord();
+    Store<uint32_t>(count, Load<uint32_t>(count) + 1);
+    return;
+  }
+  // The menu shows the focused button a moment before the press.
+  const uint32_t shown = Load<uint32_t>(ShownWord());
+  Store<uint32_t>(ShownWord(), shown + 1);
+  if (shown < kFocusShownSteps) return;
+  // The race's set-up that the race menus would leave, then the press.
+  if (race) ConfirmStandInRace();
+  SetPad(*pad, rex::input::button::kA);
+  LogStandInCall("Front end", "{} on \"{}\"", PressPath(), choice.label);
+  Store<uint32_t>(PressedWord(), race ? kPressedRace : kPressedChoice);
+  Store<uint32_t>(PressFrameWord(), frame);
+  Store<uint32_t>(ChoiceWord(), choice_step + 1);
 }
 
 void WriteFlowScriptImageData() {

@@ -65,6 +65,11 @@ bool FrontEndPhaseShowsMenu() {
 
 uint32_t FrontEndFlowObjectAddress() { return FlowModeObjectAddress(0); }
 
+uint32_t FrontEndMenuPlayerHook() {
+  static const uint32_t word = rex::memory::AllocateGuestData(4);
+  return word;
+}
+
 uint32_t FrontEndFlowClassTable() {
   static const uint32_t table = rex::memory::AllocateGuestData(4 * kFlowModeSlotCount);
   return table;
@@ -102,6 +107,7 @@ uint32_t EnterFrontEndFlow(uint32_t mode) {
 }
 
 uint32_t UpdateFrontEndFlow(uint32_t mode) {
+  if (const uint32_t player = Load<uint32_t>(FrontEndMenuPlayerHook()); player != 0) CallGuest(player);
   if (const uint32_t manager = FrontEndOnlineManager(); manager != 0) {
     CallGuest(VirtualRoutine(manager, kOnlineManagerStepIn), manager);
   }

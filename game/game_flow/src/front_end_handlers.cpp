@@ -19,12 +19,14 @@
 #include "game/data_tables/record_block.h"
 #include "game/data_tables/language.h"
 #include "game/front_end/message_screen.h"
+#include "game/front_end/race_setup_builder.h"
 #include "game/front_end/screen_object.h"
 #include "game/front_end/settings_defaults.h"
 #include "game/front_end_screens/screen_handlers.h"
 #include "game/game_flow/flow_activities.h"
 #include "game/game_flow/flow_mode.h"
 #include "game/game_flow/flow_screens.h"
+#include "game/game_flow/flow_stand_ins.h"
 #include "game/game_flow/front_end_flow.h"
 #include "game/game_flow/game_flow.h"
 #include "game/game_flow/game_state.h"
@@ -143,7 +145,7 @@ void SetSelector(int32_t value) { Store<int32_t>(ScreenSetObject() + kScreenSetS
 bool InviteAccepted() { return System().invitePending == 1; }
 
 // Menu query n; -1 and 0 report nothing.
-int32_t Query(uint32_t n) { return LeastScreenHandlerA(MenuScreen(), n); }
+int32_t Query(uint32_t n) { return RunScreenHandlerA(MenuScreen(), n); }
 bool Reports(int32_t value) { return value != -1 && value != 0; }
 
 bool LinkLost() { return System().linkState == 0 && System().linkDown == 1; }
@@ -285,7 +287,7 @@ OnceFlag g_no_showcase_record;
 uint32_t ShowSelectionEntry(uint32_t) {
   if (!CountdownDone()) return 0;
   GuestStackFrame frame;
-  LeastScreenHandlerB(MenuScreen(), NewSelectionRecord(frame), 0);
+  RunScreenHandlerB(MenuScreen(), NewSelectionRecord(frame), 0);
   return 1;
 }
 
@@ -303,7 +305,7 @@ void RegisterScreenTableEntries(uint32_t) {
                     MemberOf(FormatLoadName(kLoadF3, name), Name(kScreenTableMemberF3)));
     Store<uint32_t>(record + kSelectionNameWordsF4 + 4 * uint32_t(i),
                     MemberOf(FormatLoadName(kLoadF4, name), Name(kScreenTableMemberF4)));
-    LeastScreenHandlerB(MenuScreen(), record, 0);
+    RunScreenHandlerB(MenuScreen(), record, 0);
   }
   SetCountdown(kRegisterCountdownFrames);
 }
@@ -1034,7 +1036,7 @@ uint32_t EndFrontEndPhaseStartRace(uint32_t, int32_t) {
     }
     FreeCaptureBuffer();
   }
-  DrawFrontEndLayout(kGameStateRaceSetupAddress);
+  BuildRaceSetup(kGameStateRaceSetupAddress);
   if (GameRaceSetup().event.raceKind == 2 && keep_saved) {
     for (const SavedPiece& piece : kSavedPieces) {
       std::memmove(reinterpret_cast<uint8_t*>(&s.raceSetup) + piece.to,
@@ -1043,6 +1045,7 @@ uint32_t EndFrontEndPhaseStartRace(uint32_t, int32_t) {
   } else {
     s.twoPlayer = 0;
   }
+  FinishStandInRaceSetup();
   // Race types 0 to 2 race flow A, 3 race flow B, 4 and 5 race flow C; 6
   // and above request nothing.
   if (race_type <= 2) SetObjectWord8(FlowManagerObject(), 1);

@@ -115,7 +115,7 @@ void CloseFrontEndScreen() {
   const uint32_t record = frame.Allocate(kSelectionRecordBytes);
   Store<uint32_t>(record, kSelectionRecordHead);
   InitSelectionRecord14(record);
-  LeastScreenHandlerB(ChainMenuScreen(), record, 0);
+  RunScreenHandlerB(ChainMenuScreen(), record, 0);
   DrawScreenHandlerD(ChainMenuScreen());
   UnbindEffectAssets();
 }
@@ -160,7 +160,7 @@ constexpr ClassSlot kChainSlots[] = {
     MakeClassSlot<&RaceTaskR10>(),        MakeClassSlot<&RaceTaskR11>(),        MakeClassSlot<&RaceTaskR12>(),
     MakeClassSlot<&RaceTaskR13>(),        MakeClassSlot<&RaceTaskR14>(),        MakeClassSlot<&ReleaseFrontEndLoads>(),
     MakeClassSlot<&ReleaseScreenRecordLoads>(), MakeClassSlot<&ReleaseFrontEndRaceLoads>(),
-    MakeClassSlot<&ReleaseRaceChainLoads>(), MakeClassSlot<&LeastScreenHandlerC>(),
+    MakeClassSlot<&ReleaseRaceChainLoads>(),
     MakeClassSlot<&UpdateOnlineScreenPanel>()};
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "game/audio_control/stream_manager.h"
 #include "game/controllers/controller_record.h"
 #include "game/front_end/message_screen.h"
+#include "game/front_end/race_setup_builder.h"
 #include "game/front_end/screen_object.h"
 #include "game/front_end/selection_screen.h"
 #include "game/front_end/settings_defaults.h"
@@ -367,7 +368,7 @@ uint32_t SetRaceFlowPresence(uint32_t mode, int32_t) {
   }
   if (RaceKind() == 1) SetPresence4WithContext2(GameRaceSetup().players[0].words[kEntryPresenceContext / 4]);
   if (RaceKind() == 2) {
-    LeastScreenHandlerA(ScreenSetObject() + kScreenSetMenuScreen, kMenuCommandRacePresence);
+    RunScreenHandlerA(ScreenSetObject() + kScreenSetMenuScreen, kMenuCommandRacePresence);
     SetPresence3WithProperty19();
   }
   return 0;
@@ -656,7 +657,7 @@ uint32_t TearDownRaceA(uint32_t mode, int32_t) {
   if (Load<uint8_t>(mode + kCountRaceOffset) != 0) {
     const uint32_t counted = kProgressBlock + kProgressCountedRaces;
     Store<uint32_t>(counted, Load<uint32_t>(counted) + 1);
-    DrawFrontEndLayout(kGameStateRaceSetupAddress);
+    BuildRaceSetup(kGameStateRaceSetupAddress);
   }
   SetCountdown();
   return 0;

@@ -207,7 +207,7 @@ void ConstructRaceFlowC() {
 uint32_t UpdateRaceFlowC(uint32_t mode) {
   CallManagerSlot(kOnlineManagerStepInSlot);
   StepRaceFlowActivities(mode);
-  const int32_t r = LeastScreenHandlerA(ScreenSetObject() + kScreenSetMenuScreen, kMenuCommandOnlinePresence);
+  const int32_t r = RunScreenHandlerA(ScreenSetObject() + kScreenSetMenuScreen, kMenuCommandOnlinePresence);
   const uint32_t manager = OnlineManagerObject();
   SetPresenceWithProperty14(manager != 0 ? Load<uint32_t>(manager + kOnlinePresenceWordA) : 0,
                             manager != 0 ? Load<uint32_t>(manager + kOnlinePresenceWordB) : 0, r,

@@ -84,7 +84,7 @@ void BuildFrontEndRecord(uint32_t object, LoadName language, LoadName other, Loa
   const uint32_t packages[3] = {language_package, LoadNameAddress(other), LoadNameAddress(second)};
   FillSlots(object, record, slots, first_name, packages);
   if (reset_selection) ClearLargeListSelectionIndex(MenuScreen());
-  CallGuest(rex::HostRoutineAddress<&LeastScreenHandlerC>(), MenuScreen(), record);
+  CallGuest(rex::HostRoutineAddress<&RunScreenHandlerC>(), MenuScreen(), record);
 }
 
 }  // namespace
@@ -142,7 +142,7 @@ void BuildScreenRecord3(uint32_t object) {
   ClearScreenListState(record);
   const uint32_t packages[3] = {0, LoadNameAddress(kLoadN8), LoadNameAddress(kLoadN9)};
   FillSlots(object, record, kScreenRecord3Slots, kRecord3Names, packages);
-  CallGuest(rex::HostRoutineAddress<&LeastScreenHandlerC>(), MenuScreen(), record);
+  CallGuest(rex::HostRoutineAddress<&RunScreenHandlerC>(), MenuScreen(), record);
 }
 
 void BuildOnlineScreenRecord(uint32_t object) {

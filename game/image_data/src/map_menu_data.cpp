@@ -26,6 +26,15 @@ const char* const kMapMenuNameTexts[kMapMenuNameCount] = {
     "band_view_456", "band_view_56", "band_view_6", "band_view_low", "band_view_high", "band_view_middle",
     "move_up", "move_down", "move_left", "move_right", "move_up_left", "move_up_right",
     "move_down_left", "move_down_right", "move_half_up", "move_half_down", "still",
+    "info_panel", "completed_mark",
+    "status_zoom_in", "status_zoom_out", "status_idle", "status_pop", "status_add",
+    "status_finish", "status_leave_13", "status_leave_14", "status_place", "zoom_in",
+    "pointer_gate_13", "pointer_gate_14", "pointer_plain", "pointer_none", "pointer_route_on",
+    "pointer_start", "pointer_end", "pointer_blocked", "pointer_locked",
+    "pointer_type_1", "pointer_type_2", "pointer_type_3", "pointer_type_4", "pointer_type_5",
+    "pointer_type_6", "pointer_type_7", "pointer_type_11", "pointer_type_12", "pointer_type_13",
+    "pointer_type_14",
+    "panel_route", "panel_no_record", "panel_type_13", "panel_type_14", "panel_typed",
 };
 
 namespace {

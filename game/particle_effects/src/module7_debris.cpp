@@ -1,6 +1,9 @@
 #include "game/particle_effects/module7_debris.h"
 
+#include <xmmintrin.h>
+
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -72,17 +75,24 @@ float ReduceAngle(float x) {
 struct SwirlReach {
   Vec4 centre;
   float radius, strength, lift;
-  // Squared offsets above this are out of reach: there the rounded root
-  // exceeds the radius (the radius squared is exact in double, and the
-  // margin of 2^-20 is far above the root's rounding). NaN for a NaN
-  // radius, which the full test then handles.
-  double beyond;
 };
+inline constexpr int32_t kSwirlGroups = (kModule7SwirlCount + 3) / 4;
 struct SwirlsInReach {
   std::array<SwirlReach, kModule7SwirlCount> live;
   int32_t count = 0;
   float one = 0, push_factor = 0;
+  // The live swirls' centres four to a vector, and the squared offsets
+  // beyond which a piece is surely out of reach: there the rounded root
+  // exceeds the radius (the radius squared is exact in double, the margin
+  // of 2^-20 far above the root's rounding, and the float bound rounded
+  // up). A NaN radius gives a NaN bound, which never rules a piece out.
+  alignas(16) float x[4 * kSwirlGroups], y[4 * kSwirlGroups], z[4 * kSwirlGroups], beyond[4 * kSwirlGroups];
 };
+float OutOfReachBound(float radius) {
+  const double bound = double(radius) * double(radius) * (1.0 + 0x1p-20);
+  const float rounded = float(bound);
+  return double(rounded) < bound ? std::nextafter(rounded, std::numeric_limits<float>::infinity()) : rounded;
+}
 void ReadLiveSwirls(uint32_t swirls, SwirlsInReach& out) {
   out.count = 0;
   out.one = DebrisC1();
@@ -90,12 +100,32 @@ void ReadLiveSwirls(uint32_t swirls, SwirlsInReach& out) {
   if (swirls == 0) return;
   for (int32_t i = 0; i < kModule7SwirlCount; ++i) {
     auto w = GuestRef<Module7Swirl>(SwirlAt(swirls, i));
-    if (w->inUse != 0) {
-      const float radius = w->radius;
-      out.live[size_t(out.count++)] = {Get(w->centre), radius, w->strength, w->lift,
-                                       double(radius) * double(radius) * (1.0 + 0x1p-20)};
-    }
+    if (w->inUse == 0) continue;
+    const size_t n = size_t(out.count++);
+    out.live[n] = {Get(w->centre), w->radius, w->strength, w->lift};
+    out.x[n] = out.live[n].centre[0];
+    out.y[n] = out.live[n].centre[1];
+    out.z[n] = out.live[n].centre[2];
+    out.beyond[n] = OutOfReachBound(w->radius);
   }
+  for (size_t n = size_t(out.count); n < size_t(4 * kSwirlGroups); ++n) out.x[n] = out.y[n] = out.z[n] = out.beyond[n] = 0;
+}
+
+// Bit i set for each live swirl i that the piece at `position` may be in
+// reach of: the squared offsets as the step forms them, four swirls at a
+// time, against their bounds.
+uint32_t SwirlsMaybeInReach(const SwirlsInReach& swirls, const Vec4& position) {
+  uint32_t mask = 0;
+  const __m128 px = _mm_set1_ps(position[0]), py = _mm_set1_ps(position[1]), pz = _mm_set1_ps(position[2]);
+  for (int32_t g = 0; 4 * g < swirls.count; ++g) {
+    const __m128 dx = _mm_sub_ps(px, _mm_load_ps(swirls.x + 4 * g));
+    const __m128 dy = _mm_sub_ps(py, _mm_load_ps(swirls.y + 4 * g));
+    const __m128 dz = _mm_sub_ps(pz, _mm_load_ps(swirls.z + 4 * g));
+    const __m128 squared = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+    // Not greater: NaNs on either side stay candidates.
+    mask |= uint32_t(_mm_movemask_ps(_mm_cmpngt_ps(squared, _mm_load_ps(swirls.beyond + 4 * g)))) << (4 * g);
+  }
+  return mask & ((1u << swirls.count) - 1u);
 }
 
 void StepDebris(uint32_t set, uint32_t slot, const SwirlsInReach& swirls) {
@@ -131,12 +161,11 @@ void StepDebris(uint32_t set, uint32_t slot, const SwirlsInReach& swirls) {
     p->secondAngle = p->secondAngle + p->secondSpin;
   }
   auto s = DebrisSet(set);
-  for (int32_t i = 0; i < swirls.count; ++i) {
-    const SwirlReach& w = swirls.live[size_t(i)];
+  for (uint32_t candidates = SwirlsMaybeInReach(swirls, position); candidates != 0; candidates &= candidates - 1) {
+    const SwirlReach& w = swirls.live[size_t(std::countr_zero(candidates))];
     // The direction (zero for a zero offset) only for a piece in reach.
     const Vec4 d = Sub(position, w.centre);
     const float length_squared = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
-    if (double(length_squared) > w.beyond) continue;
     const float distance = std::sqrt(length_squared);
     if (distance > w.radius) continue;
     const float across = length_squared == 0.0f ? 0.0f : d[0] / distance;

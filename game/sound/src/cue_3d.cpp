@@ -51,13 +51,16 @@ int32_t PlayCue3DById(int32_t bank_id, int32_t cue_index, float volume, int32_t 
 
 int32_t UpdatePlayingCue3D(uint32_t play_id, float volume, int32_t c, uint32_t listener, uint32_t position,
                            uint32_t velocity) {
-  const int32_t preset = GetCueSoundValue(play_id);
+  // One search for the first instance with the id serves the preset's and
+  // the update's scans (the environment step changes no instance).
+  const uint32_t first = FirstInstanceWithPlayId(play_id);
+  const int32_t preset = CueSoundValueFrom(first, play_id);
   if (preset < 0) return kSndNoSuchPlayId;
   GuestStackFrame frame;
   const uint32_t source = SourceRecord(frame, position, velocity, preset);
   const uint32_t block = frame.Allocate(4 * kParams3DWords);
   if (const int32_t status = UpdateSoundEnvironment(listener, source, block); status != 0) return status;
-  return UpdateCueInstances(play_id, volume, Load<float>(kSoundZero), c, block);
+  return UpdateCueInstancesFrom(first, play_id, volume, Load<float>(kSoundZero), c, block);
 }
 
 int32_t StopCue(uint32_t play_id) { return StopCueByPlayId(play_id); }

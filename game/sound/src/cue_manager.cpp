@@ -28,9 +28,9 @@ uint32_t EngineVoiceAt(uint32_t index) {
   return GetEngineVoice(engine + uint32_t(offsetof(SoundEngineObject, voiceTable)), int32_t(index));
 }
 
-// Runs `body` on every instance carrying the play id; kSndNoSuchPlayId when
-// none does.
-template <typename F> int32_t ForEachWithPlayId(uint32_t play_id, F&& body) {
+// Runs `body` on every instance from `first` on carrying the play id;
+// kSndNoSuchPlayId when none does.
+template <typename F> int32_t ForEachWithPlayId(uint32_t play_id, F&& body, uint32_t first = 0) {
   const uint32_t manager = CurrentCueManager();
   if (manager == 0) return kSndNoSuchPlayId;
   const uint32_t table = InstanceTable(manager);
@@ -40,7 +40,7 @@ template <typename F> int32_t ForEachWithPlayId(uint32_t play_id, F&& body) {
   wanted = play_id;
   CueInstance* records = GuestRef<CueInstanceTable>(table)->records;
   int32_t matches = 0;
-  for (uint32_t i = 0; i < kCueInstanceCount; ++i) {
+  for (uint32_t i = first; i < kCueInstanceCount; ++i) {
     if (records[i].playId.raw() != wanted.raw()) continue;
     body(table, i, records[i]);
     ++matches;
@@ -187,8 +187,26 @@ int32_t SetCueParams(uint32_t play_id, float a, float b, int32_t c) {
   });
 }
 
-int32_t SetCueParamA(uint32_t play_id, float a) {
-  return ForEachWithPlayId(play_id, [&](uint32_t, uint32_t, CueInstance& instance) { instance.paramA = a; });
+int32_t SetCueParamA(uint32_t play_id, float a) { return SetCueParamAFrom(0, play_id, a); }
+
+int32_t SetCueParamAFrom(uint32_t first, uint32_t play_id, float a) {
+  return ForEachWithPlayId(play_id, [&](uint32_t, uint32_t, CueInstance& instance) { instance.paramA = a; }, first);
+}
+
+uint32_t FirstInstanceWithPlayId(uint32_t play_id) {
+  const uint32_t manager = CurrentCueManager();
+  if (manager == 0) return kCueInstanceCount;
+  be<uint32_t> wanted;
+  wanted = play_id;
+  const CueInstance* records = GuestRef<CueInstanceTable>(InstanceTable(manager))->records;
+  for (uint32_t i = 0; i < kCueInstanceCount; ++i) {
+    if (records[i].playId.raw() == wanted.raw()) return i;
+  }
+  return kCueInstanceCount;
+}
+
+float InstanceParamA(uint32_t index) {
+  return GuestRef<CueInstanceTable>(InstanceTable(CurrentCueManager()))->records[index].paramA;
 }
 
 int32_t SetCueParamB(uint32_t play_id, float b) {
@@ -212,14 +230,21 @@ int32_t ReadCueParamA(uint32_t manager, uint32_t play_id, uint32_t out) {
 }
 
 int32_t UpdateCueInstances(uint32_t play_id, float a, float b, int32_t c, uint32_t block3d) {
-  return ForEachWithPlayId(play_id, [&](uint32_t, uint32_t, CueInstance& instance) {
-    instance.paramA = a;
-    instance.paramB = b;
-    instance.paramC = c;
-    if (block3d != 0) {
-      for (uint32_t w = 0; w < 11; ++w) instance.params3D[w] = Load<float>(block3d + 4 * w);
-    }
-  });
+  return UpdateCueInstancesFrom(0, play_id, a, b, c, block3d);
+}
+
+int32_t UpdateCueInstancesFrom(uint32_t first, uint32_t play_id, float a, float b, int32_t c, uint32_t block3d) {
+  return ForEachWithPlayId(
+      play_id,
+      [&](uint32_t, uint32_t, CueInstance& instance) {
+        instance.paramA = a;
+        instance.paramB = b;
+        instance.paramC = c;
+        if (block3d != 0) {
+          for (uint32_t w = 0; w < 11; ++w) instance.params3D[w] = Load<float>(block3d + 4 * w);
+        }
+      },
+      first);
 }
 
 int32_t GetCueParamA(uint32_t play_id, uint32_t out) {
@@ -258,10 +283,14 @@ uint32_t GetInstancePlayId(int32_t index) {
   return manager != 0 ? ReadInstancePlayId(InstanceTable(manager), uint32_t(index)) : 0;
 }
 
-int32_t GetCueSoundValue(uint32_t play_id) {
+int32_t GetCueSoundValue(uint32_t play_id) { return CueSoundValueFrom(0, play_id); }
+
+int32_t CueSoundValueFrom(uint32_t first, uint32_t play_id) {
   const uint32_t manager = CurrentCueManager();
   if (manager == 0) return -1;
-  for (const CueInstance& instance : GuestRef<CueInstanceTable>(InstanceTable(manager))->records) {
+  const CueInstance* records = GuestRef<CueInstanceTable>(InstanceTable(manager))->records;
+  for (uint32_t i = first; i < kCueInstanceCount; ++i) {
+    const CueInstance& instance = records[i];
     if (instance.playId == play_id && instance.sound != 0) return Load<int32_t>(uint32_t(instance.sound) + 36);
   }
   return -1;

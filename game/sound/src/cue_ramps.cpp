@@ -74,14 +74,17 @@ void UpdateCueRamps(uint32_t table, int32_t elapsed_ms) {
     CueRamp& ramp = Ramp(table, i);
     if (ramp.remainingMs <= 0 || ramp.playId == 0) continue;
     const uint32_t play_id = ramp.playId;
-    float volume = 0.0f;
-    if (CurrentVolume(play_id, volume) != 0) {
+    // The cue's volume is parameter A of its first instance; the new volume
+    // goes to every instance from there on.
+    const uint32_t first = FirstInstanceWithPlayId(play_id);
+    if (first >= kCueInstanceCount) {
       // The cue has ended.
       ramp.remainingMs = 0;
       ramp.playId = 0;
       continue;
     }
-    SetCueParamA(play_id, std::fma(float(ramp.rate), float(elapsed_ms), volume));
+    const float volume = InstanceParamA(first);
+    SetCueParamAFrom(first, play_id, std::fma(float(ramp.rate), float(elapsed_ms), volume));
     ramp.remainingMs = int32_t(uint32_t(int32_t(ramp.remainingMs)) - uint32_t(elapsed_ms));
     if (ramp.remainingMs <= 0 && ramp.stopAtEnd != 0) {
       StopCueByPlayId(play_id);

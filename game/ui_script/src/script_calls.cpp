@@ -830,15 +830,19 @@ void WriteScriptGlobalClassTables() {
   WriteNativeFunctionClassTable();
 }
 
+namespace {
+constexpr const char* kPresetNames[kPresetNameCount] = {
+    "this", "_target", "_root", "_level0", "_parent", "_global", "prototype", "constructor",
+    "__proto__", "Array", "Boolean", "Number", "Object", "String", "Sound"};
+}  // namespace
+
+void WritePresetNameTexts() {
+  for (uint32_t k = 0; k < kPresetNameCount; ++k) rex::WriteGuestString(kPresetNameTexts + 16 * k, kPresetNames[k]);
+}
+
 void WritePresetNames() {
-  static constexpr const char* kNames[kPresetNameCount] = {
-      "this", "_target", "_root", "_level0", "_parent", "_global", "prototype", "constructor",
-      "__proto__", "Array", "Boolean", "Number", "Object", "String", "Sound"};
-  for (uint32_t k = 0; k < kPresetNameCount; ++k) {
-    const uint32_t text = kPresetNameTexts + 16 * k;
-    rex::WriteGuestString(text, kNames[k]);
-    Store<uint32_t>(kPresetNameTable + 4 * k, text);
-  }
+  WritePresetNameTexts();
+  for (uint32_t k = 0; k < kPresetNameCount; ++k) Store<uint32_t>(kPresetNameTable + 4 * k, kPresetNameTexts + 16 * k);
 }
 
 void WriteGlobalObjectNames() {

@@ -35,6 +35,7 @@
 #include "game/packages/package_directory.h"
 #include "game/packages/package_globals.h"
 #include "game/packages/package_objects.h"
+#include "game/race/entry_list.h"
 #include "game/race/entry_record.h"
 #include "game/race/race_frames.h"
 #include "game/race/race_manager.h"
@@ -917,16 +918,21 @@ TEST_F(RaceAudio, AGearChangeDipsTheListenedCarsLoad) {
 }
 
 
-// The source count: the race's player entries and opponent entries (an
-// entry with a package name), fourteen opponents online; no sound package:
-// no bank ids.
+// The source count: the race's player entries (an entry with a package
+// name) and the race entry list's entry count (not the set-up's opponent
+// entries, which the race fills from the list only once it binds its cars),
+// fourteen opponents online; no sound package: no bank ids.
 TEST_F(RaceAudio, TheSourceCountIsTheRacesCars) {
   const uint32_t setup = game::kGameStateRaceSetupAddress;
   const uint32_t players = setup + offsetof(game::RaceSetup, players);
   const uint32_t opponents = setup + offsetof(game::RaceSetup, opponents);
   static_assert(offsetof(game::RaceSetup, opponents) - offsetof(game::RaceSetup, players) == game::kOpponentEntriesOffset);
   rex::Store<uint32_t>(players, 0x1000);
-  for (uint32_t j = 0; j < 2; ++j) rex::Store<uint32_t>(opponents + 140 * j, 0x2000);
+  rex::Store<uint32_t>(opponents, 0x2000);
+  Claim(game::kRaceEntryList, sizeof(game::RaceEntryList));
+  auto list = rex::GuestRef<game::RaceEntryList>(game::kRaceEntryList);
+  list->entryCount = 2;
+  for (uint32_t j = 0; j < 2; ++j) list->entries[j].words[game::kEntryPackageName / 4] = 0x2000;
   Audio()->soundIdCount = 9;
   game::CollectCarSoundIds(game::RaceAudio(), 0);
   EXPECT_EQ(Audio()->sourceCount, 3);
@@ -1002,11 +1008,13 @@ class RaceSoundBanks : public RaceAudio {
   }
 };
 
-// Player car A ({5, 3}) and opponents B ({3, 9}), an empty entry and C
-// ({7}). An ordinary race ends its opponents at the empty entry: ids 3, 5,
-// 9, two sources, two set table rows. Online (race kind 4) the empty entry
-// is an inactive car: it counts towards the 1 + 14 sources but adds no ids
-// and takes no row, so car C's list gets row 2.
+// Player car A ({5, 3}); the set-up's opponents B ({3, 9}), an empty entry
+// and C ({7}); the race entry list's two entries C and B (and a third, B
+// again, past its entry count). An ordinary race takes its opponents from
+// the entry list, its entry count of them: ids 3, 5, 7, 9, three sources,
+// rows A, C, B. Online (race kind 4) the set-up's: the empty entry is an
+// inactive car: it counts towards the 1 + 14 sources but adds no ids and
+// takes no row, so car C's list gets row 2.
 TEST_F(RaceSoundBanks, TheRacesCarsGiveTheBankIdsAndTheirSetTableRows) {
   struct Case {
     const char* what;
@@ -1016,13 +1024,17 @@ TEST_F(RaceSoundBanks, TheRacesCarsGiveTheBankIdsAndTheirSetTableRows) {
     std::vector<int32_t> rows;  // the car whose list each row holds
   };
   const Case cases[] = {
-      {"ordinary race", 0, {3, 5, 9}, 2, {0, 1}},
+      {"ordinary race", 0, {3, 5, 7, 9}, 3, {0, 2, 1}},
       {"online race", 4, {3, 5, 7, 9}, 1 + game::kOnlineOpponentCars, {0, 1, 2}},
   };
   Entry(0, 0);
   Entry(4, 1);
   Entry(5, -1);
   Entry(6, 2);
+  Claim(game::kRaceEntryList, sizeof(game::RaceEntryList));
+  auto list = rex::GuestRef<game::RaceEntryList>(game::kRaceEntryList);
+  list->entryCount = 2;
+  for (int32_t k = 0; k < 3; ++k) list->entries[k].words[game::kEntryPackageName / 4] = kNames + 16 * uint32_t(k == 0 ? 2 : 1);
   for (const Case& c : cases) {
     rex::Store<uint32_t>(game::kGameStateRaceSetupAddress + offsetof(game::RaceSetup, event.raceKind), c.raceKind);
     game::CollectCarSoundIds(game::RaceAudio(), 0);

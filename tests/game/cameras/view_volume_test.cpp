@@ -185,4 +185,39 @@ TEST_F(ViewVolumeTest, PointsTransformedTogetherMatchOneByOne) {
   EXPECT_EQ((GetFloats<16>(kMatrix)), (GetFloats<16>(kOne))) << "written over the matrix it read";
 }
 
+// On host records the batch gives what the guest routine gives, bit for
+// bit, four points at a time and the rest one by one: w = 0 (the unrefined,
+// infinite reciprocal), a negative w, a NaN, and inexact divides.
+TEST_F(ViewVolumeTest, PointsInHostRecordsMatchTheGuestRoutine) {
+  constexpr uint32_t kPoints = 0x40000200, kAll = 0x40000400;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::array<float, 16> m = {0.7f, 0.1f, 0, 0.03f, -0.2f, 1.3f, 0.4f, 0.01f,
+                                   0.05f, 0.3f, 0.9f, -1.25f, 2.5f, -1.5f, 0.25f, 2.5f};
+  PutMatrix(m);
+  game::Matrix4x4 matrix;
+  for (uint32_t i = 0; i < 16; ++i) matrix.m[i / 4][i % 4] = m[i];
+  // Point 1 has w = 0.03 x + 0.01 y - 1.25 z + 2.5 = 0 with x = y = 0, z = 2.
+  std::array<float, 4> points[6] = {{1.25f, -3.5f, 7.0f, 0}, {0, 0, 2.0f, 0},     {-11.0f, 4.0f, 0.5f, 0},
+                                    {0.1f, nan, -0.3f, 0},   {3.0f, 3.0f, -13.0f, 0}, {0.5f, -0.25f, 100.0f, 0}};
+  Claim(kPoints, 96);
+  Claim(kAll, 96);
+  for (uint32_t k = 0; k < 6; ++k) {
+    for (uint32_t j = 0; j < 4; ++j) WriteBE<float>(kPoints + 16 * k + 4 * j, points[k][j]);
+  }
+  game::TransformPointsPerspective(kAll, kPoints, 6, kMatrix);
+  std::array<float, 4> out[6];
+  game::TransformPointsPerspective(out, points, 6, matrix);
+  for (uint32_t k = 0; k < 6; ++k) {
+    const auto expected = GetFloats<4>(kAll + 16 * k);
+    for (uint32_t j = 0; j < 4; ++j) {
+      EXPECT_EQ(std::bit_cast<uint32_t>(out[k][j]), std::bit_cast<uint32_t>(expected[j])) << k << " " << j;
+    }
+  }
+  EXPECT_TRUE(std::isinf(out[1][0])) << "w = 0: the unrefined, infinite reciprocal";
+  game::TransformPointsPerspective(points, points, 6, matrix);
+  for (uint32_t k = 0; k < 6; ++k) {
+    EXPECT_EQ(std::bit_cast<uint32_t>(points[k][2]), std::bit_cast<uint32_t>(out[k][2])) << "in place, " << k;
+  }
+}
+
 }  // namespace

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "game/data_tables/data_registry.h"
+#include "game/front_end/unlock_evaluation.h"
+#include "game_folder.h"
 #include "map_menu_fixture.h"
 
 namespace {
@@ -105,6 +107,27 @@ TEST_F(MapAreas, OnlyVisitedPointsFromTheSecondOnAreFollowed) {
   Status(1, 3);
   game::ComputeAreaLevels(kMenu);
   EXPECT_EQ(Levels(), (std::vector<int32_t>{2, 0, 4, 0, 0, 0, 0, 0}));
+}
+
+}  // namespace
+
+namespace {
+
+// The generated game folder's record tables: its type-14 reward, given from
+// the start, makes area 1 of the map available, and no other area.
+class FolderMapAreas : public maptest::MapMenuTest {};
+
+TEST_F(FolderMapAreas, TheFoldersTablesMakeAreaOneAvailable) {
+  for (const std::string& block : gamefolder::DataTableBlocks()) {
+    std::memcpy(rex::GuestToHost(kSource), block.data(), block.size());
+    ASSERT_EQ(game::RegisterDataBlock(game::kDataRegistry, kSource, uint32_t(block.size())), 1u);
+  }
+  Load();
+  game::EvaluateUnlocks(kSet);
+  M().screenTable = kSet;
+  for (int32_t g = 1; g <= 8; ++g) EXPECT_EQ(game::IsAreaAvailable(kMenu, g), g == 1 ? 1 : 0) << "area " << g;
+  game::ComputeAreaLevels(kMenu);
+  EXPECT_EQ(int32_t(M().mapMode), 1) << "one area: the reduced map";
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 // movie with the folder's child and label names (root: the cursor, the map
 // layer with the eight area highlights and labels, the repeat layer, the
 // five band children and the screen's other children: status, exit,
-// pointer, switch, intro, zoom, route, hint and prompt children; every
-// animated child has one frame per label it can play), the map data,
+// pointer, switch, intro, zoom, route, hint, prompt, info panel and
+// completed mark children; every animated child has one frame per label it
+// can play), the map data,
 // front-end record tables, and the MovieMenuScreen bound to the movie with
 // the map set-up's steps and area boxes.
 #pragma once
@@ -38,10 +39,11 @@ inline std::vector<MapMenuName> BandLabels() {
   return labels;
 }
 // The labels of the screen's other children (exit, status, intro, pointer,
-// zoom, route, switch, prompt and hint labels).
+// zoom, route, switch, prompt, hint and info panel labels).
 inline std::vector<MapMenuName> ScreenLabels() {
   std::vector<MapMenuName> labels;
   for (uint32_t n = game::ExitLabel; n <= game::HintCurLabel3; ++n) labels.push_back(MapMenuName(n));
+  for (uint32_t n = game::StatusLabelZoomIn; n <= game::PanelLabelTyped; ++n) labels.push_back(MapMenuName(n));
   return labels;
 }
 // The screen's children besides the cursor, the layers and the bands.
@@ -49,7 +51,7 @@ inline std::vector<MapMenuName> ScreenChildren() {
   return {game::StatusChild,    game::ExitChild,          game::PointerChild,   game::SwitchChild,
           game::IntroChild,     game::ZoomChildA,         game::ZoomChildB,     game::RouteListChild,
           game::RouteConfirmChild, game::HintChildPrev,   game::HintChildCur,   game::PlacePromptChild13,
-          game::PlacePromptChild14};
+          game::PlacePromptChild14, game::InfoPanelChild, game::CompletedMarkChild};
 }
 
 class MapMenuTest : public fetest::FrontEndTablesTestOn<vk8test::UiMovieTest> {
@@ -79,6 +81,7 @@ class MapMenuTest : public fetest::FrontEndTablesTestOn<vk8test::UiMovieTest> {
       m.areaLabelIds[g] = Id(MapMenuName(game::AreaLabelName1 + g));
     }
     m.cursorChildId = Id(game::CursorChild);
+    m.pointerChildId = Id(game::PointerChild);
     m.mapLayerId = Id(game::MapLayer);
     m.repeatLayerId = Id(game::RepeatLayer);
   }

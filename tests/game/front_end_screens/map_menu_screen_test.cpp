@@ -10,7 +10,9 @@
 #include "game/controllers/controller_globals.h"
 #include "game/controllers/controller_record.h"
 #include "game/front_end/menu_cues.h"
+#include "game/audio_control/cue_slots.h"
 #include "game/front_end_screens/front_end_screen.h"
+#include "game/scene/ui_movie.h"
 #include "map_menu_fixture.h"
 #include "rex/ppc/guest_call.h"
 
@@ -27,6 +29,10 @@ class MapScreen : public MapMenuTest {
     Claim(game::kControllerRecords, 4 * game::kControllerRecordSize);
     fakes_.Add(rex::HostRoutineAddress<&game::PlayMenuCue>(),
                [this](rex::PPCContext& c, uint8_t*) { cues_.push_back(c.r3.s32); });
+    // No free movie layer: the videos return at once.
+    fakes_.Add(rex::HostRoutineAddress<&game::OpenMovieLayer>(), [](rex::PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+    fakes_.Add(rex::HostRoutineAddress<&game::StopGameCues>(), [](rex::PPCContext&, uint8_t*) {});
+    fakes_.Add(rex::HostRoutineAddress<&game::PlayGameCue>(), [](rex::PPCContext&, uint8_t*) {});
   }
   static void Press(uint32_t buttons) {
     rex::GuestRef<game::ControllerRecord>(game::ControllerRecordAddress(0))->channel.pressed = buttons;
@@ -64,8 +70,9 @@ std::ostream& operator<<(std::ostream& os, const Seen& s) {
 
 TEST_F(MapScreen, EachStateRunsItsOwnActionInAFrame) {
   // One set-up for every state: confirm pressed, the cursor child away from
-  // the cursor, the switch away from its home, hint mode 2, a typed point
-  // of type 13 selected, a saved state of 7.
+  // the cursor by one slide step, the switch away from its home, hint mode
+  // 2, a typed point of type 13 selected, a saved state of 7, no video
+  // layer (none is free).
   const Pos start_cursor{20, 10}, target{190, 110}, home{5, 6}, away{50, 60};
   const Seen idle{0, {}, start_cursor, away, false, "", false, false, "", "", 2};
   struct Case {
@@ -74,8 +81,6 @@ TEST_F(MapScreen, EachStateRunsItsOwnActionInAFrame) {
   };
   const auto none = [](Seen&) {};
   const auto slide = [&](Seen& s) { s.cursor = target; };
-  const auto switch_home = [&](Seen& s) { s.switcher = home; };
-  const auto back_to_saved = [](Seen& s) { s.state = 7; };
   const auto prompt_to_one = [](Seen& s) {
     s.state = 1;
     s.cues = {4};
@@ -91,17 +96,36 @@ TEST_F(MapScreen, EachStateRunsItsOwnActionInAFrame) {
     prompt_to_one(s);
     s.exitPlays = true;  // plays on from where it is
   });
-  set(4, switch_home);
+  // The setting switch: confirm away from home keeps the choice, leaves.
+  set(4, [&](Seen& s) {
+    prompt_to_one(s);
+    s.exitLabel = "exit_out";
+  });
   set(6, [&](Seen& s) {
     slide(s);
     s.statusPlays = true;  // the cursor child is on the cursor
   });
-  set(11, [](Seen& s) { s.mapMoved = true; });  // the parallax; confirm is not read by the map input
+  // Confirm in the overview away from the gates zooms in: the cursor child
+  // placed on the cursor, the map layer placed, the zoom's status label.
+  set(11, [&](Seen& s) {
+    s.state = 12;
+    s.cues = {4};
+    s.cursor = target;
+    s.mapMoved = true;
+    s.statusPlays = true;
+    s.hintMode = 0;
+  });
   set(12, slide);
   set(22, slide);
-  set(13, back_to_saved);
-  set(14, back_to_saved);
-  set(15, back_to_saved);
+  // Without a layer the videos return at once and the status child plays
+  // again (the saved state is not the overview).
+  const auto video_back = [](Seen& s) {
+    s.state = 7;
+    s.statusPlays = true;
+  };
+  set(13, video_back);
+  set(14, video_back);
+  set(15, video_back);
   set(31, [](Seen& s) {
     s.state = 21;
     s.cues = {5};
@@ -113,7 +137,8 @@ TEST_F(MapScreen, EachStateRunsItsOwnActionInAFrame) {
     s.hintCur = "hint_cur_none";
     s.hintMode = -1;
   });
-  set(45, switch_home);
+  // The route confirm: confirm with the switch away answers no and stays.
+  set(45, [](Seen& s) { s.cues = {4}; });
 
   for (const Case& c : cases) {
     ResetLabels();
@@ -123,6 +148,13 @@ TEST_F(MapScreen, EachStateRunsItsOwnActionInAFrame) {
     M().cursorX = int32_t(target.first);
     M().cursorY = int32_t(target.second);
     M().settleDelay = 15;
+    M().settleCount = 0;
+    M().scrollX = 0;
+    M().scrollY = 0;
+    M().zoomDeltaX = target.first - start_cursor.first;
+    M().zoomDeltaY = target.second - start_cursor.second;
+    M().videoLayer = 0;
+    M().selTable = -1;
     M().hintMode = 2;
     M().selArea = 1;
     M().selIndex = 1;
@@ -155,15 +187,23 @@ TEST_F(MapScreen, EachStateRunsItsOwnActionInAFrame) {
 
 TEST_F(MapScreen, BackInTheOverviewLeavesTheMapAndPlaysTheStatusExit) {
   M().settleDelay = 15;
-  for (const uint32_t buttons : {0u, 0x4000u, 0x2000u}) {
+  const struct {
+    uint32_t buttons;
+    int32_t state;
+    const char* status;
+  } cases[] = {{0u, 11, ""}, {0x4000u, 12, "status_zoom_in"}, {0x2000u, -1, "status_exit"}, {0x6000u, -1, "status_exit"}};
+  for (const auto& c : cases) {
     ResetLabels();
     M().state = 11;
-    Press(buttons);
+    M().scrollX = 0;
+    M().scrollY = 0;
+    M().cursorX = 190;
+    M().cursorY = 110;
+    Press(c.buttons);
     Frame();
-    const bool back = buttons == 0x2000;
-    EXPECT_EQ(int32_t(M().state), back ? -1 : 11) << buttons;
-    EXPECT_EQ(LabelOf(game::StatusChild), back ? "status_exit" : "") << buttons;
-    EXPECT_EQ(Playing(game::StatusChild), back) << buttons;
+    EXPECT_EQ(int32_t(M().state), c.state) << c.buttons;
+    EXPECT_EQ(LabelOf(game::StatusChild), c.status) << c.buttons;
+    EXPECT_EQ(Playing(game::StatusChild), c.buttons != 0) << c.buttons;
   }
   // State -1 runs nothing: the map layer stays where it is.
   Place(game::MapLayer, 3, 4);

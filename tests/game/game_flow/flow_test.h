@@ -10,7 +10,9 @@
 
 #include <fmt/format.h>
 
+#include "../front_end/front_end_tables.h"
 #include "game/front_end/screen_object.h"
+#include "game/front_end_screens/front_end_screen.h"
 #include "game/game_flow/flow_activities.h"
 #include "game/game_flow/flow_mode.h"
 #include "game/game_flow/game_state.h"
@@ -36,6 +38,7 @@ namespace flowtest {
 // screens; the caller's fixture claims the objects first.
 inline void InstallFlowClasses() {
   vk8test::InstallRoutines(&game::RegisterGameFlowRoutines);
+  vk8test::InstallRoutines(&game::RegisterFrontEndScreenRoutines);
   vk8test::InstallRoutines(&game::RegisterScreenObjectRoutines);
   game::WriteScreenObjectClassTables();
   game::WriteFlowActivityClassTables();
@@ -63,6 +66,8 @@ class FlowTest : public vk8test::GuestMemoryTest {
   void SetUp() override {
     vk8test::GuestMemoryTest::SetUp();
     vk8test::InstallRoutines(&game::RegisterGameFlowRoutines);
+    // The front-end screen's routines: the menu screen's class slots.
+    vk8test::InstallRoutines(&game::RegisterFrontEndScreenRoutines);
     game::WriteFlowModeBaseClassTable();
     for (int32_t mode = 0; mode < game::kFlowModeCount; ++mode) Claim(game::FlowModeObjectAddress(mode), 1024);
     Claim(game::FlowManagerObject(), sizeof(game::FlowManager));
@@ -224,6 +229,26 @@ class FlowModesTest : public FlowTest {
     WriteBE<uint32_t>(table + 4 * 3, Recorder("online in"));
     WriteBE<uint32_t>(table + 4 * 16, Recorder("online out"));
     game::GameStateRecord().onlineManager = uint32_t(manager);
+  }
+
+  // The global data registry holding an item table of the front end's
+  // (category, group and variant 1 each) with these names: the front-end
+  // screen's record tables load it.
+  static constexpr uint32_t kItemTableSource = 0x40E30000;
+  void LoadMenuItems(const std::vector<std::string>& names) {
+    vk8test::InstallRoutines(&game::RegisterDataTableRoutines);
+    game::WriteDataTableClassTables();
+    Claim(game::kDataRegistry, sizeof(game::DataRegistry));
+    game::ConstructDataRegistry(game::kDataRegistry);
+    Claim(game::kAddOnContentList, sizeof(game::AddOnContentList));
+    Claim(game::kFrontEndServicesImageData, game::kFrontEndServicesImageDataEnd - game::kFrontEndServicesImageData);
+    game::WriteFrontEndServicesImageData();
+    std::vector<fetest::Item> items;
+    for (const std::string& name : names) items.push_back({.name = name});
+    const std::vector<uint8_t> block = fetest::ItemBlock(1, items).Build();
+    Claim(kItemTableSource, uint32_t(block.size()));
+    std::memcpy(rex::GuestToHost(kItemTableSource), block.data(), block.size());
+    ASSERT_EQ(game::RegisterDataBlock(game::kDataRegistry, kItemTableSource, uint32_t(block.size())), 1u);
   }
 
   game::FlowManager& Manager() { return *rex::GuestRef<game::FlowManager>(manager_); }

@@ -1,6 +1,6 @@
 // The front-end flow's phase handlers: each entry's condition and what it
 // starts, posts and clears; the main menu poll with a menu whose answers the
-// test sets (presence, the screen-key reload, the choices, the connection
+// test sets on the front-end screen (presence, the screen-key reload, the choices, the connection
 // and the checks); the front-end race's run (hold bits by play mode, the
 // sign-in stop) and the race request by race type.
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "flow_test.h"
+#include "game/front_end_screens/front_end_screen.h"
 #include "game/controllers/controller_record.h"
 #include "game/front_end_screens/screen_handlers.h"
 #include "game/game_flow/flow_activities.h"
@@ -42,7 +43,6 @@ class FrontEndHandlersTest : public flowtest::FlowModesTest {
     FlowModesTest::SetUp();
     Claim(game::CaptureRecord(), 32);
     Claim(game::FrontEndSelectionRecordAddress(), sizeof(game::FrontEndSelectionRecord));
-    Claim(game::MenuAnswerRecord(), 4 * game::kMenuAnswerCount + 4);
     Claim(game::kFrontEndImageData, game::kFrontEndImageDataEnd - game::kFrontEndImageData);
     Claim(game::kSystemServices, sizeof(game::SystemServices));
     for (uint32_t activity : {game::FrontEndActivityObject(), game::LoadingActivityObject(),
@@ -50,11 +50,12 @@ class FrontEndHandlersTest : public flowtest::FlowModesTest {
       Claim(activity, 0x200);
     }
     game::WriteFrontEndImageData();
-    game::ClearMenuAnswers();
     mode_ = game::FrontEndFlowObjectAddress();
     game::ConstructFrontEndFlow();
     // The menu answers only what a case sets: no stand-in player.
-    Store<uint32_t>(game::MenuAnswerRecord() + 4 * game::kMenuAnswerCount, 0);
+    Store<uint32_t>(game::FrontEndMenuPlayerHook(), 0);
+    LoadKeyItems();
+    ClearAnswers();
     for (int32_t n = 0; n < game::kFrontEndFlowHandlers; ++n) {
       Store<uint32_t>(mode_ + game::kFlowHandlerTableOffset + 4 * uint32_t(n), game::FrontEndHandlerRoutine(n));
     }
@@ -62,9 +63,77 @@ class FrontEndHandlersTest : public flowtest::FlowModesTest {
     game::CurrentPresence() = {};
   }
   void TearDown() override {
-    game::ClearMenuAnswers();
+    game::ReleaseRecordTables(Menu() + game::kFrontEndRecordTables);
     FlowModesTest::TearDown();
   }
+
+  // The menu's answers are the front-end screen's result words, as its
+  // movies' commands leave them: query 1 the play mode (taken once), 2 the
+  // online choice, 3 the screen key (a new one, not yet taken), 8 the
+  // presence, 9 the status, 10 the page.
+  static uint32_t Menu() { return game::ScreenSetObject() + game::kScreenSetMenuScreen; }
+  static game::FrontEndScreen& Screen() { return game::FrontEndAt(Menu()); }
+  void Answer(uint32_t query, int32_t value) {
+    game::FrontEndScreen& s = Screen();
+    switch (query) {
+      case game::kMenuQueryPlayMode: s.answer1 = value; break;
+      case game::kMenuQueryOnline: s.pendingChoice = value; break;
+      case game::kMenuQueryScreenKey:
+        s.answer3 = value;
+        s.answer3Taken = 0;
+        break;
+      case game::kMenuQueryPresence: s.answer8 = value; break;
+      case game::kMenuQueryStatus: s.answer9 = value; break;
+      case game::kMenuQueryPage: s.answer10 = value; break;
+      default: FAIL() << "query " << query << " reports a key";
+    }
+  }
+  // Every result word reports nothing (-1; the screen key -1, taken).
+  void ClearAnswers() {
+    for (uint32_t q : {game::kMenuQueryPlayMode, game::kMenuQueryOnline, game::kMenuQueryPresence, game::kMenuQueryStatus,
+                       game::kMenuQueryPage}) {
+      Answer(q, -1);
+    }
+    Screen().answer3 = -1;
+    Screen().answer3Taken = 1;
+    Screen().detailCopy = -1;
+    Screen().recordTables.unlockListCount = 0;
+    Screen().recordTables.itemListCount = 0;
+    if (const uint32_t menu = game::MovieMenuScreenObject(); menu != 0) GuestRef<game::MovieMenuScreen>(menu)->suspended = 0;
+  }
+  // The keys (queries 4 to 6) are item names of the screen's record tables
+  // (the items "key_0" to "key_2"): the item list of the movie menu (4),
+  // the unlock stack (5), the detail record (6).
+  static constexpr uint32_t kKeyLists = 0x40E20000;
+  static constexpr uint32_t kMovieMenu = 0x40E28000;
+  void LoadKeyItems() {
+    LoadMenuItems({"key_0", "key_1", "key_2"});
+    game::LoadRecordTables(Menu() + game::kFrontEndRecordTables, game::kDataRegistry);
+    ASSERT_EQ(Screen().recordTables.itemCount, 3);
+    Claim(kKeyLists, 16);
+    Claim(kMovieMenu, game::kMovieMenuScreenSize);
+    WriteBE<uint32_t>(game::kMovieMenuScreenPointer, kMovieMenu);
+    Store<uint32_t>(game::ScreenListCursor(), 0);
+  }
+  void ReportKey(uint32_t query, int32_t index) {
+    game::RecordTableSet& t = Screen().recordTables;
+    switch (query) {
+      case game::kMenuQueryKeyB:
+        GuestRef<game::MovieMenuScreen>(kMovieMenu)->suspended = 1;
+        Store<int32_t>(kKeyLists, index);
+        t.itemList = kKeyLists;
+        t.itemListCount = 1;
+        break;
+      case game::kMenuQueryKeyA:
+        Store<int32_t>(kKeyLists + 8, index);
+        t.unlockList = kKeyLists + 8;
+        t.unlockListCount = 1;
+        break;
+      case game::kMenuQueryKeyC: Screen().detailCopy = index; break;
+      default: FAIL() << "query " << query << " reports no key";
+    }
+  }
+  std::string KeyName(uint32_t key) { return key != 0 ? rex::ReadGuestString(key) : std::string(); }
 
   // Runs entry n and returns the events it posted.
   std::vector<int32_t> Run(int32_t n) {
@@ -204,9 +273,8 @@ TEST_F(FrontEndHandlersTest, EachEntryActsOnlyWhenItsConditionHolds) {
        },
        {}, [&] { EXPECT_EQ(int32_t(Mode().menuSoundBank), -1); }},
       {"35: without a showcase scene the showcase is over", 35, [] {}, {5}, [] {}},
-      {"35: a key the menu reports ends it with 12", 35,
-       [&] { game::SetMenuAnswer(game::kMenuQueryKeyB, 0x1234); }, {12},
-       [&] { EXPECT_EQ(State().screenKey, 0x1234u); }},
+      {"35: a key the menu reports ends it with 12", 35, [&] { ReportKey(game::kMenuQueryKeyB, 1); }, {12},
+       [&] { EXPECT_EQ(KeyName(State().screenKey), "key_1"); }},
       {"44: waits for the countdown", 44, [&] { Game().settleFrames = 2; }, {}, [] {}},
       {"44: then posts 5", 44, [] {}, {5}, [] {}},
       {"66: the race is deleted and its record ended", 66, [&] { AddController(0, 0); }, {},
@@ -240,7 +308,7 @@ TEST_F(FrontEndHandlersTest, EachEntryActsOnlyWhenItsConditionHolds) {
     Mode().onlineState = 0;
     Mode().raceController = 0;
     Game().settleFrames = 0;
-    game::ClearMenuAnswers();
+    ClearAnswers();
     calls_.clear();
     c.given();
     EXPECT_EQ(Run(c.entry), c.events);
@@ -249,22 +317,24 @@ TEST_F(FrontEndHandlersTest, EachEntryActsOnlyWhenItsConditionHolds) {
 }
 
 TEST_F(FrontEndHandlersTest, MainMenuPollKeysPostSixEachAndTheLastWins) {
-  game::SetMenuAnswer(game::kMenuQueryKeyA, 0x100);
-  game::SetMenuAnswer(game::kMenuQueryKeyB, 0x200);
-  game::SetMenuAnswer(game::kMenuQueryKeyC, 0x300);
-  game::SetMenuAnswer(game::kMenuQueryStatus, 1);
+  ReportKey(game::kMenuQueryKeyA, 0);
+  ReportKey(game::kMenuQueryKeyB, 1);
+  ReportKey(game::kMenuQueryKeyC, 2);
+  Answer(game::kMenuQueryStatus, 1);
   EXPECT_EQ(Run(18), (std::vector<int32_t>{6, 6, 6}));
-  EXPECT_EQ(State().screenKey, 0x300u);
+  EXPECT_EQ(KeyName(State().screenKey), "key_2");
   EXPECT_EQ(Mode().menuStatus, 1);
+  // Each key was taken: the next poll reports none.
+  EXPECT_EQ(Run(18), std::vector<int32_t>{});
 }
 
 TEST_F(FrontEndHandlersTest, MainMenuPollReloadsTheWantedKeyWhateverTheMenuAnswers) {
-  game::SetMenuAnswer(game::kMenuQueryStatus, 1);
+  Answer(game::kMenuQueryStatus, 1);
   // A reload of 0x500 is running; the menu now asks for 0x600.
   Selection().busy = 1;
   Selection().loadedScreenKey = 0x500;
   State().currentScreenTask = 0x1234;  // the chain still runs
-  game::SetMenuAnswer(game::kMenuQueryScreenKey, 0x600);
+  Answer(game::kMenuQueryScreenKey, 0x600);
   Run(18);
   EXPECT_EQ(Selection().wantedScreenKey, 0x600);
   EXPECT_EQ(Selection().busy, 1);
@@ -272,7 +342,7 @@ TEST_F(FrontEndHandlersTest, MainMenuPollReloadsTheWantedKeyWhateverTheMenuAnswe
   // no entries are registered); the next call reloads the wanted key even
   // though the menu now answers another one.
   State().currentScreenTask = 0;
-  game::SetMenuAnswer(game::kMenuQueryScreenKey, -1);
+  Answer(game::kMenuQueryScreenKey, -1);
   Run(18);
   EXPECT_EQ(Selection().busy, 0);
   EXPECT_EQ(Selection().loadedScreenKey, 0);
@@ -288,8 +358,8 @@ TEST_F(FrontEndHandlersTest, MainMenuPollReloadsTheWantedKeyWhateverTheMenuAnswe
   EXPECT_EQ(Selection().wantedScreenKey, 0);
   EXPECT_EQ(Game().settleFrames, 6u);
   // While the countdown runs nothing is reloaded, chosen or checked.
-  game::SetMenuAnswer(game::kMenuQueryScreenKey, 0x600);
-  game::SetMenuAnswer(game::kMenuQueryPlayMode, 1);
+  Answer(game::kMenuQueryScreenKey, 0x600);
+  Answer(game::kMenuQueryPlayMode, 1);
   Activity(game::ScreenSetObject()).done = 1;
   EXPECT_EQ(Run(18), std::vector<int32_t>{});
   EXPECT_EQ(Selection().busy, 0);
@@ -304,18 +374,18 @@ TEST_F(FrontEndHandlersTest, MainMenuPollReloadsTheWantedKeyWhateverTheMenuAnswe
 
 TEST_F(FrontEndHandlersTest, MainMenuPollChoicesPresenceAndChecks) {
   // Status 0 and offline: presence 10, then (achievements refreshed) 7.
-  game::SetMenuAnswer(game::kMenuQueryStatus, 0);
-  game::SetMenuAnswer(game::kMenuQueryPlayMode, 3);
+  Answer(game::kMenuQueryStatus, 0);
+  Answer(game::kMenuQueryPlayMode, 3);
   EXPECT_EQ(Run(18), std::vector<int32_t>{7});
   EXPECT_EQ(Mode().presenceA, 1);
   EXPECT_EQ(State().useCourseOrder, 1);
   EXPECT_GE(game::CurrentPresence().calls, 1);
   // Play mode 4 marks the selection.
-  game::SetMenuAnswer(game::kMenuQueryPlayMode, 4);
+  Answer(game::kMenuQueryPlayMode, 4);
   EXPECT_EQ(Run(18), std::vector<int32_t>{8});
   EXPECT_EQ(Selection().playModeChosen, 1);
   EXPECT_EQ(State().useCourseOrder, 0);
-  game::SetMenuAnswer(game::kMenuQueryPlayMode, -1);
+  Answer(game::kMenuQueryPlayMode, -1);
   // A lost link posts 11 and none of the checks runs.
   System().linkState = 0;
   System().linkDown = 1;
@@ -349,8 +419,8 @@ TEST_F(FrontEndHandlersTest, MainMenuPollChoicesPresenceAndChecks) {
   Activity(game::ScreenSetObject()).done = 1;
   EXPECT_EQ(Run(18), std::vector<int32_t>{5});
   // Online (q2 = 1, sub-state 1): the presence properties.
-  game::SetMenuAnswer(game::kMenuQueryOnline, 1);
-  game::SetMenuAnswer(game::kMenuQueryPresence, 3);
+  Answer(game::kMenuQueryOnline, 1);
+  Answer(game::kMenuQueryPresence, 3);
   WriteBE<uint32_t>(kManager + game::kOnlineSubStateOffset, 1);
   WriteBE<uint32_t>(kManager + 144, 77);
   Run(18);

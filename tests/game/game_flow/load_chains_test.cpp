@@ -244,7 +244,7 @@ TEST_F(LoadChainTest, EachScreenRecordSlotTakesItsOwnMember) {
   }
   std::vector<std::vector<uint32_t>> records;
   std::vector<uint32_t> screens;
-  for (auto routine : {rex::HostRoutineAddress<&game::LeastScreenHandlerC>(),
+  for (auto routine : {rex::HostRoutineAddress<&game::RunScreenHandlerC>(),
                        rex::HostRoutineAddress<&game::UpdateOnlineScreenPanel>()}) {
     fakes_.Add(routine, [&](rex::PPCContext& ctx, uint8_t*) {
       screens.push_back(ctx.r3.u32);

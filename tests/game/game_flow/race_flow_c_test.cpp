@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "flow_test.h"
+#include "game/front_end_screens/front_end_screen.h"
 #include "game/controllers/controller_record.h"
 #include "game/front_end/screen_object.h"
 #include "game/front_end_screens/screen_handlers.h"
@@ -375,12 +376,12 @@ TEST_F(RaceFlowCTest, TheUpdateServicesTheManagerAndKeepsThePresence) {
   WriteBE<uint32_t>(kManager + 40, 32);
   Store<uint32_t>(game::kProgressBlock + 7596, 33);
   Store<uint32_t>(game::kProgressBlock + 7592, 34);
-  Claim(game::MenuAnswerRecord(), 4 * game::kMenuAnswerCount + 4);
-  game::ClearMenuAnswers();
+  // The menu's answer to command 8: the front-end screen's result word.
+  auto& menu = game::FrontEndAt(game::ScreenSetObject() + game::kScreenSetMenuScreen);
   for (const int32_t answer : {3, 0, -1}) {
     SCOPED_TRACE(answer);
     calls_.clear();
-    game::SetMenuAnswer(8, answer);
+    menu.answer8 = answer;
     game::CurrentPresence() = {};
     game::UpdateRaceFlowC(c_);
     EXPECT_EQ(calls_, (std::vector<std::string>{"manager 3", "manager 16"}));

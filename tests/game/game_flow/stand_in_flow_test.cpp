@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "flow_test.h"
+#include "game/front_end/save_runner.h"
 #include "game/front_end/screen_object.h"
+#include "game/front_end_screens/front_end_screen.h"
+#include "game/front_end_screens/screen_build.h"
 #include "game/front_end_screens/screen_handlers.h"
 #include "game/game_flow/front_end_flow.h"
 #include "game/game_flow/front_end_handlers.h"
@@ -42,17 +45,51 @@ class StandInFlowTest : public flowtest::FlowModesTest {
     game::ConstructFrontEndActivity();
   }
   void TearDown() override {
-    game::ClearMenuAnswers();
+    game::ReleaseRecordTables(MenuScreen() + game::kFrontEndRecordTables);
     FlowModesTest::TearDown();
   }
   // One game update as the frame update makes it (the countdown counted
-  // down first).
+  // down first), with the menu's buttons pressed.
   void Frame() {
     auto game_object = GuestRef<game::GameObject>(kGame);
     game_object->frameNumber = game_object->frameNumber + 1;
     if (game_object->settleFrames != 0) game_object->settleFrames = game_object->settleFrames - 1;
+    PressMenu();
     game::UpdateFlowManager(manager_);
     game::RunScreenTasks(kGameStateObjectAddress);
+  }
+  // No menu movie runs here: the test's hand leaves on the front-end screen
+  // what the folder menu's buttons' commands leave, one button a visit of
+  // the running menu (its poll's phase, the countdown run out): Showcase
+  // the detail record of item 0 (query 6 reports its name), Attract race
+  // play mode 1 (query 1), then the races of the stand-in's event list (its
+  // set-up first, once the progress saves rest): Race's and Two players'
+  // selection codes with the set's end (the screen's result).
+  enum class Button { kShowcase, kAttract };
+  std::vector<Button> buttons_;
+  bool pressed_ = false;
+  bool hand_ = true;
+  void PressMenu() {
+    if (Manager().currentMode != 0 || Phase() != kMenuPhase) {
+      pressed_ = false;
+      return;
+    }
+    game::FrontEndScreen& s = game::FrontEndAt(MenuScreen());
+    if (!hand_ || pressed_ || ScreenSet().state != game::kActivityRunning) return;
+    if (GuestRef<game::GameObject>(kGame)->settleFrames != 0) return;
+    if (!buttons_.empty()) {
+      if (buttons_.front() == Button::kShowcase) s.detailCopy = 0;
+      if (buttons_.front() == Button::kAttract) s.answer1 = 1;
+      buttons_.erase(buttons_.begin());
+      pressed_ = true;
+      return;
+    }
+    if (!game::FrontEndSavesAtRest()) return;
+    const int32_t event = rex::Load<int32_t>(game::FrontEndEventIndexAddress());
+    game::ConfirmStandInRace();
+    s.selectionCode = event == 0 ? game::kSelectionCodeRace : game::kSelectionCodeTwoPlayers;
+    s.base.resultReady = 1;
+    pressed_ = true;
   }
   // Frames until the flow runs another mode than `from` (at most 600: the
   // progress saves' check or save holds the menu for up to some 200
@@ -102,20 +139,30 @@ class StandInFlowTest : public flowtest::FlowModesTest {
 };
 
 TEST_F(StandInFlowTest, TheFrontEndOffersItsEventsInTurn) {
+  // The race type the screen's leave makes of the button's selection code
+  // (Race 1, Two players 3) and the race flow it chooses.
   struct Step {
     int32_t event;
     int32_t race_type;
     int32_t mode;
   };
-  for (const Step& step : {Step{1, 0, 1}, Step{2, 3, 2}, Step{1, 0, 1}}) {
+  for (const Step& step : {Step{1, 1, 1}, Step{2, 3, 2}, Step{1, 1, 1}}) {
+    SCOPED_TRACE(step.event);
     Manager().requestedMode = 0;
     Manager().currentMode = 0;
     Manager().currentModeObject = FlowModeObjectAddress(0);
     game::EnterFlowMode(FlowModeObjectAddress(0));
+    vk8test::LogCapture log;
     FramesUntilModeLeaves(0);
-    EXPECT_EQ(State().raceSetup.event.eventKey, step.event);
-    EXPECT_EQ(int32_t(State().raceSetup.event.raceKind), step.race_type);
+    // The button sets the race type (the screen's leave); the race start
+    // builds the set-up from the progress block (here without record
+    // tables: it stays cleared), then the player creates a new in-race menu
+    // and sets the chase camera.
     EXPECT_EQ(rex::Load<int32_t>(game::kProgressBlock + game::kProgressRaceTypeOffset), step.race_type);
+    EXPECT_TRUE(log.Contains("[stand-in] Front end: race " + std::to_string(step.event) + ": the button of race type " +
+                             std::to_string(step.race_type)));
+    EXPECT_NE(State().raceSetup.menu, 0u) << "created after the build, which releases the last one";
+    EXPECT_EQ(State().raceSetup.cameraView, 1);
     EXPECT_EQ(Manager().currentMode, step.mode);
     EXPECT_EQ(Manager().currentModeObject, FlowModeObjectAddress(step.mode));
   }
@@ -181,9 +228,12 @@ TEST_F(StandInFlowTest, ALostLinkShowsTheConnectionMessageUntilItIsAnswered) {
   for (const Case c : {Case{-1, 1, 1}, Case{1, 5, 2}}) {
     SCOPED_TRACE(c.page_answer);
     EnterFrontEnd();
-    game::SetMenuAnswer(game::kMenuQueryStatus, 0);
-    game::SetMenuAnswer(game::kMenuQueryPage, c.page_answer);
+    // The menu's status 0 (the connection checks run) and its page answer:
+    // the screen's result words 9 and 10, held until the message.
+    hand_ = false;
     ASSERT_TRUE(FramesUntilPhase(kMenuPhase));
+    game::FrontEndAt(MenuScreen()).answer9 = 0;
+    game::FrontEndAt(MenuScreen()).answer10 = c.page_answer;
     System().linkState = 0;
     System().linkDown = 1;
     ASSERT_TRUE(FramesUntilPhase(kConnectionPhase));
@@ -195,11 +245,11 @@ TEST_F(StandInFlowTest, ALostLinkShowsTheConnectionMessageUntilItIsAnswered) {
     EXPECT_EQ(Manager().currentMode, 0);
 
     AnswerMessage();
+    hand_ = true;
     EXPECT_GT(FramesUntilModeLeaves(0), 0);
     EXPECT_EQ(Manager().currentMode, c.race_mode) << "the menu went on to the confirmed race";
     EXPECT_EQ(rex::Load<uint8_t>(MenuScreen() + kFlagPairByte), 0);
     EXPECT_EQ(Selector(), c.selector);
-    game::ClearMenuAnswers();
   }
 }
 
@@ -238,21 +288,22 @@ TEST_F(StandInFlowTest, AnInvitationLeavesTheMenuForTheOnlineScreen) {
 }
 
 
-// On its first visit of the menu the player chooses the showcase (the
-// showcase's key, answered once): chain 5 loads behind the loading screen,
-// the showcase is built (without its screen-table record: freed, so that
-// its run ends at once), ended, and chain 7 loads the menu's packages again.
-// On its second visit it chooses the attract race (play mode 1, answered
-// once): chain 8 loads the next course variant, whose capture the folder
-// lacks (refused: the set-up stays as it was), chain 9 loads the race, the
-// race runs (a race of ours in place of the one created) until it is over,
-// is finished, deleted and released, and chain 10 loads the front end's
-// screen records again; back on the menu, a third visit, the player
-// confirms its first event.
+// On its first visit of the menu Showcase is pressed (its detail record's
+// item name is the key that query 6 reports, once): chain 5 loads behind
+// the loading screen, the showcase is built (without its screen-table
+// record: freed, so that its run ends at once), ended, and chain 7 loads
+// the menu's packages again. On the second Attract race (play mode 1 from
+// query 1, once): chain 8 loads the next course variant, whose capture the
+// folder lacks (refused: the set-up stays as it was), chain 9 loads the
+// race, the race runs (a race of ours in place of the one created) until it
+// is over, is finished, deleted and released, and chain 10 loads the front
+// end's screen records again; back on the menu, a third visit, Race leaves
+// its selection code and ends the set: the leave makes race type 1 of it.
 TEST_F(StandInFlowTest, TheFirstVisitsChooseTheShowcaseAndTheAttractRaceAndTheNextConfirmsTheRace) {
   vk8test::LogCapture log;
   RenderSideReady();
-  game::InstallStandInMenuPlayer();
+  LoadMenuItems({"showcase_car"});
+  buttons_ = {Button::kShowcase, Button::kAttract};
   auto& front_end = *GuestRef<game::FrontEndFlowObject>(FlowModeObjectAddress(0));
   std::vector<int32_t> phases;
   int frames = 0;
@@ -264,8 +315,8 @@ TEST_F(StandInFlowTest, TheFirstVisitsChooseTheShowcaseAndTheAttractRaceAndTheNe
     }
   }
   EXPECT_EQ(Manager().currentMode, 1);
-  EXPECT_EQ(State().raceSetup.event.eventKey, 1);
-  EXPECT_EQ(rex::ReadGuestString(State().screenKey), game::kShowcaseScreenKey);
+  EXPECT_EQ(rex::Load<int32_t>(game::kProgressBlock + game::kProgressRaceTypeOffset), 1);
+  EXPECT_EQ(rex::ReadGuestString(State().screenKey), "showcase_car");
   // Menu, showcase chain, its loading screen's end, the showcase, the
   // menu's chain, its loading screen's end, the menu again; the attract
   // race's chain 8, chain 9, the race, the countdown, the loading screen's
@@ -282,48 +333,60 @@ TEST_F(StandInFlowTest, TheFirstVisitsChooseTheShowcaseAndTheAttractRaceAndTheNe
   // The log's lines in order.
   const std::vector<std::string> lines = log.Lines();
   auto at = lines.begin();
-  for (const char* line : {"[stand-in] Front end: the showcase (screen key \"showcase\")", "[flow] chain 5 done",
-                           "[flow] chain 7 done", "[stand-in] Front end: the attract race (play mode 1)",
-                           "[flow] chain 8 done", "[flow] race capture refused", "[flow] chain 9 done",
-                           "[flow] chain 10 done", "[stand-in] Front end: event 1: race type 0"}) {
+  for (const char* line : {"[flow] chain 5 done", "[flow] chain 7 done", "[flow] chain 8 done",
+                           "[flow] race capture refused", "[flow] chain 9 done", "[flow] chain 10 done",
+                           "[stand-in] Front end: race 1: the button of race type 1"}) {
     at = std::find_if(at, lines.end(), [&](const std::string& l) { return l.find(line) != std::string::npos; });
     EXPECT_NE(at, lines.end()) << line;
   }
-  for (const uint32_t query : {game::kMenuQueryKeyA, game::kMenuQueryPlayMode}) {
-    EXPECT_EQ(rex::Load<int32_t>(game::MenuAnswerRecord() + 4 * query), -1) << "query " << query << " answered once";
+  // Each answer was taken once.
+  for (const uint32_t query : {game::kMenuQueryKeyC, game::kMenuQueryPlayMode}) {
+    EXPECT_EQ(game::RunScreenHandlerA(MenuScreen(), query), 0) << "query " << query;
   }
 }
 
-// The player's choices, one a visit of the running menu (its poll asks the
-// status first), each once the menu's countdown has run out: the showcase's
-// key for the key query, then play mode 1 for the play-mode query; each
-// answer stands for one query only.
-TEST_F(StandInFlowTest, ThePlayersChoicesWaitForTheMenusCountdown) {
-  game::InstallStandInMenuPlayer();
-  ScreenSet().state = 4;
-  auto& game_object = *GuestRef<game::GameObject>(kGame);
-  auto ask = [](uint32_t query) { return game::LeastScreenHandlerA(MenuScreen(), query); };
-  struct Choice {
-    uint32_t query;
-    int32_t answer;
+// The stand-in player presses the menu's buttons and nothing else: with no
+// main menu running (nothing to press) the menu stays on show, whatever the
+// frames; the race's press (here the test's hand) moves the flow on.
+TEST_F(StandInFlowTest, WithoutAMainMenuThePlayerPressesNothing) {
+  hand_ = false;
+  ASSERT_TRUE(FramesUntilPhase(kMenuPhase));
+  for (int i = 0; i < 300; ++i) Frame();
+  EXPECT_EQ(Manager().currentMode, 0);
+  EXPECT_EQ(Phase(), kMenuPhase);
+  EXPECT_EQ(ScreenSet().state, game::kActivityRunning);
+  EXPECT_EQ(rex::Load<int32_t>(game::FrontEndEventIndexAddress()), 0) << "no race set up";
+  hand_ = true;
+  EXPECT_GT(FramesUntilModeLeaves(0), 0);
+  EXPECT_EQ(Manager().currentMode, 1);
+}
+}  // namespace
+
+namespace {
+
+// The menu screen's class is the front-end screen's: slot 3 builds it, 4
+// leaves it, 7 is its drawing-time step, and 6 runs its per-frame step (its
+// copy of the online record reaches the shared one) and lets the screen
+// draw in the menu's phases only (12 its opening, 30 its poll).
+TEST_F(StandInFlowTest, TheMenuScreensClassSlotsAreTheFrontEndScreens) {
+  const uint32_t menu = MenuScreen();
+  const uint32_t table = rex::Load<uint32_t>(menu);
+  EXPECT_EQ(rex::Load<uint32_t>(table + 4 * game::kScreenTextsSlot), rex::HostRoutineAddress<&game::BuildLargeListScreen>());
+  EXPECT_EQ(rex::Load<uint32_t>(table + 4 * game::kScreenFinishSlot), rex::HostRoutineAddress<&game::LeaveFrontEndScreen>());
+  EXPECT_EQ(rex::Load<uint32_t>(table + 4 * game::kScreenPostDrawUpdateSlot),
+            rex::HostRoutineAddress<&game::RunScreenVideoLayer>());
+  struct Case {
+    int32_t phase;
+    uint32_t hidden;
   };
-  const Choice choices[] = {{game::kMenuQueryKeyA, int32_t(game::ShowcaseKeyText())}, {game::kMenuQueryPlayMode, 1}};
-  for (const Choice& c : choices) {
-    SCOPED_TRACE(c.query);
-    // A new visit: a frame without a call has passed.
-    game_object.frameNumber = game_object.frameNumber + 5;
-    game_object.settleFrames = 2;
-    ask(game::kMenuQueryStatus);
-    EXPECT_EQ(ask(c.query), -1) << "the countdown runs";
-    game_object.settleFrames = 0;
-    // The poll's start: the pressed choice (the attract race) takes its
-    // step there; with no menu movie to press it is answered at once.
-    ask(game::kMenuQueryStatus);
-    EXPECT_EQ(ask(c.query), c.answer);
-    EXPECT_EQ(ask(c.query), -1) << "answered once";
-    game_object.frameNumber = game_object.frameNumber + 1;
-    ask(game::kMenuQueryStatus);
-    for (const Choice& other : choices) EXPECT_EQ(ask(other.query), -1) << "one choice a visit";
+  uint32_t word = 0x1000;
+  for (const Case c : {Case{12, 0}, Case{30, 0}, Case{25, 1}, Case{14, 1}, Case{3, 1}, Case{6, 1}}) {
+    SCOPED_TRACE(c.phase);
+    GuestRef<game::FlowModeObject>(FlowModeObjectAddress(0))->phase = c.phase;
+    rex::Store<uint32_t>(menu + game::kFrontEndOnlineRecord + 8, ++word);
+    EXPECT_EQ(rex::CallGuest<uint32_t>(rex::Load<uint32_t>(table + 4 * game::kScreenPreDrawUpdateSlot), menu), c.hidden);
+    EXPECT_EQ(rex::Load<uint32_t>(game::SharedOnlineScreenRecord() + 8), word) << "the per-frame step ran";
   }
 }
+
 }  // namespace

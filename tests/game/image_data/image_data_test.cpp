@@ -15,6 +15,8 @@
 #include "game/graphics_device/graphics_data.h"
 #include "game/graphics_device/target_records.h"
 #include "game/image_data/image_data.h"
+#include "game/ui_script/script_calls.h"
+#include "game/ui_script/script_context.h"
 #include "game/main_loop/startup_data.h"
 #include "game/main_loop/static_initialisers.h"
 #include "game/hud/race_hud_base.h"
@@ -113,6 +115,9 @@ class ImageDataTest : public vk8test::GuestMemoryTest {
               rex::HostRoutineAddress<&game::GetCameraTargetCar>());
     EXPECT_EQ(rex::Load<uint32_t>(game::kStreamCoderClassTable), game::kDeleteStreamCoderAddress);
     EXPECT_EQ(rex::Load<uint32_t>(game::kHudItemCClassTable + 4), game::kBindHudItemCAddress);
+    // The script's preset names lie in our own data area, which an image's
+    // name table points at: "_global" is the sixth.
+    EXPECT_EQ(rex::ReadGuestString(game::kPresetNameTexts + 16 * 5), "_global");
   }
 };
 
@@ -147,6 +152,7 @@ TEST_F(ImageDataTest, ALoadedImageKeepsTheSectionsItCoversAndGetsOurRoutineTable
   };
   for (const auto& c : cases) {
     FillSections();
+    std::memset(rex::GuestToHost(game::kPresetNameTexts), 0, 16 * game::kPresetNameCount);
     game::WriteImageData(c.image);
     ExpectRoutineTables();
     for (const Section& section : kSections) {

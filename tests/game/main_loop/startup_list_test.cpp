@@ -652,6 +652,7 @@ class FolderRaceTest : public ImageEntryTest {
       cues_.push_back(ctx.r4.s32);
       const uint32_t state = game::CurrentRaceState();
       cue_places_.push_back(state != 0 ? int32_t(game::RaceStateAt(state).players[0].place) : -1);
+      cue_best_laps_.push_back(state != 0 && game::RaceStateAt(state).players[0].lastLap == game::RaceStateAt(state).players[0].bestLap);
       if (cues_.size() == 1 && on_first_cue_) on_first_cue_();
       ctx.r3.s32 = game::PostVoiceEvent(ctx.r3.u32, ctx.r4.s32);
     });
@@ -684,6 +685,7 @@ class FolderRaceTest : public ImageEntryTest {
   static constexpr uint32_t kUpdateLimit = 30000;
   std::vector<int32_t> cues_;
   std::vector<int32_t> cue_places_;  // the player's place when each cue was asked for
+  std::vector<bool> cue_best_laps_;  // whether the player's last lap was its best then
   std::function<void()> on_first_cue_, after_race_, each_race_update_;
   // When set, the run goes on past the first race until it holds (given
   // the flow manager).
@@ -692,25 +694,34 @@ class FolderRaceTest : public ImageEntryTest {
   bool raced_ = false;
 };
 
-// Its two-lap race asks the race voice for its cues in race order: the
-// intro, the countdown set's four words (three, two, one, go), the first-lap
-// cue 41, at one lap to go the cue of the player's place then (first: 44 to
-// 46 by the gap to the car behind; second and third: 47 to 52 by the gaps
-// around; fourth of four: 53), right after the best-lap cue 71 (the best-time
-// table holds its default times, which the first lap beats), and last the
-// finish cue: 122 for a win (the progress
-// block's finish entry is 0), else 126. Between them, as the opponents race
-// the player, a lost place may bring cue 83 (with a car now ahead) and a
-// gained one cue 84 (with a car now behind).
-TEST_F(FolderRaceTest, TheFoldersTwoLapRaceAsksForItsCuesInRaceOrder) {
+// The cars of the folder's first race (race type 1): the player's and the
+// thirteen opponents the set-up's builder gives a race of that type.
+constexpr int32_t kFolderRaceCars = 14;
+
+// Its three-lap race (race kind 1: the race type 1 set-up's kind code)
+// asks the race voice for its cues in race order: the intro, the countdown
+// set's four words (three, two, one, go), the first-lap cue of race kind 1,
+// 37, at two laps to go cue 42, at one lap to go the best-lap cue 71 when
+// the lap just done was the player's best (the player starts behind the
+// opponents' grid, its laps all timed from a flying start: which is the
+// best varies), then the cue of the player's place (first: 44 to 46 by the
+// gap to the car behind; second and third: 47 to 52 by the gaps around;
+// fourth: 53; fifth to eighth: 54; ninth to eleventh: 55; twelfth and
+// later: 56, asked for after 55 in the one slot of deferred cues, which
+// keeps the later), and last the finish cue of race kind 1 by place (a win:
+// 115 to 117 by the gap to the second; second: 118 or 119; third: 120;
+// fourth: 121; later: 158). Between them, as the opponents race the player,
+// a lost place may bring cue 83 (with a car now ahead) and a gained one cue
+// 84 (with a car now behind).
+TEST_F(FolderRaceTest, TheFoldersThreeLapRaceAsksForItsCuesInRaceOrder) {
   vk8test::LogCapture capture;
   RunRace(gamefolder::StartupArchives());
-  EXPECT_TRUE(capture.Contains("[race] car 0 finished 2 laps at "));
+  EXPECT_TRUE(capture.Contains("[race] car 0 finished 3 laps at "));
 
   // The race's seed (the game object's frame count at the race set-up)
   // picks the intro, the general one (0) or the folder's course's (5), and
   // the countdown set i, whose words the image's table holds at i.
-  ASSERT_GE(cues_.size(), 8u) << ::testing::PrintToString(cues_);
+  ASSERT_GE(cues_.size(), 9u) << ::testing::PrintToString(cues_);
   ASSERT_EQ(cue_places_.size(), cues_.size());
   EXPECT_TRUE(cues_[0] == 0 || cues_[0] == 5) << cues_[0];
   int32_t set = -1;
@@ -720,35 +731,63 @@ TEST_F(FolderRaceTest, TheFoldersTwoLapRaceAsksForItsCuesInRaceOrder) {
   ASSERT_GE(set, 0) << cues_[1] << " is no countdown set's first word";
   std::vector<int32_t> expected = {cues_[0]};
   for (uint32_t k = 0; k < 4; ++k) expected.push_back(rex::Load<int32_t>(game::kCountdownCueTable + 16 * uint32_t(set) + 4 * k));
-  expected.push_back(41);
+  expected.push_back(37);
   EXPECT_EQ(std::vector<int32_t>(cues_.begin(), cues_.begin() + 6), expected) << ::testing::PrintToString(cues_);
 
-  const std::vector<std::vector<int32_t>> place_cues = {{44, 45, 46}, {47, 48, 49}, {50, 51, 52}, {53}};
-  int lap_cues = 0;
-  int best_lap_cues = 0;
+  // The one-lap-to-go cues of each place.
+  const auto place_cues = [](int32_t place) -> std::vector<int32_t> {
+    if (place == 0) return {44, 45, 46};
+    if (place == 1) return {47, 48, 49};
+    if (place == 2) return {50, 51, 52};
+    if (place == 3) return {53};
+    if (place <= 7) return {54};
+    if (place <= 10) return {55};
+    return {56};
+  };
+  const auto finish_cues = [](int32_t place) -> std::vector<int32_t> {
+    if (place == 0) return {115, 116, 117};
+    if (place == 1) return {118, 119};
+    if (place == 2) return {120};
+    if (place == 3) return {121};
+    return {158};
+  };
+  int lap_cues = 0, two_to_go_cues = 0, best_lap_cues = 0;
+  bool best_lap_expected = false;
   for (std::size_t i = 6; i + 1 < cues_.size(); ++i) {
     const int32_t cue = cues_[i], place = cue_places_[i];
     SCOPED_TRACE("cue " + std::to_string(cue) + " in place " + std::to_string(place));
     ASSERT_GE(place, 0);
-    ASSERT_LT(place, 4);
-    if (cue == 71) {
+    ASSERT_LT(place, kFolderRaceCars);
+    if (cue == 42) {
+      ++two_to_go_cues;
+      EXPECT_EQ(best_lap_cues + lap_cues, 0) << "two to go before one to go";
+    } else if (cue == 71) {
       ++best_lap_cues;
+      EXPECT_EQ(two_to_go_cues, 1) << "after the two-to-go cue";
+      EXPECT_TRUE(cue_best_laps_[i]) << "the last lap was the best";
       ASSERT_LT(i + 1, cues_.size());
-      const auto& of_place = place_cues[std::size_t(cue_places_[i + 1])];
+      const auto of_place = place_cues(cue_places_[i + 1]);
       EXPECT_NE(std::find(of_place.begin(), of_place.end(), cues_[i + 1]), of_place.end()) << "the place cue follows";
     } else if (cue == 83) {
       EXPECT_GT(place, 0) << "a place lost: a car ahead";
     } else if (cue == 84) {
-      EXPECT_LT(place, 3) << "a place gained: a car behind";
+      EXPECT_LT(place, kFolderRaceCars - 1) << "a place gained: a car behind";
     } else {
-      const auto& of_place = place_cues[std::size_t(place)];
+      const auto of_place = place_cues(place);
       EXPECT_NE(std::find(of_place.begin(), of_place.end(), cue), of_place.end()) << "the one-lap-to-go cue of the place";
+      EXPECT_EQ(two_to_go_cues, 1) << "after the two-to-go cue";
+      // The best-lap cue comes right before when the lap was the best.
+      best_lap_expected = cue_best_laps_[i];
+      EXPECT_EQ(cues_[i - 1] == 71, best_lap_expected) << "the best-lap cue before the place cue";
       ++lap_cues;
     }
   }
+  EXPECT_EQ(two_to_go_cues, 1);
   EXPECT_EQ(lap_cues, 1);
-  EXPECT_EQ(best_lap_cues, 1);
-  EXPECT_EQ(cues_.back(), cue_places_.back() == 0 ? 122 : 126) << "the finish cue of place " << cue_places_.back();
+  EXPECT_EQ(best_lap_cues, best_lap_expected ? 1 : 0);
+  const auto of_place = finish_cues(cue_places_.back());
+  EXPECT_NE(std::find(of_place.begin(), of_place.end(), cues_.back()), of_place.end())
+      << "the finish cue " << cues_.back() << " of place " << cue_places_.back();
 }
 
 // The folder's second event is a race of two players (race kind 3, race
@@ -838,6 +877,10 @@ TEST_F(FolderRaceTest, TheFoldersRaceSoundsItsEngineAtItsRevsWhileTheCarDrives) 
   constexpr uint32_t kFrameSamples = 800;
   constexpr uint32_t kMixBufferFrames = 256;  // the audio library mixes 256 frames a pass
   constexpr double kEngineTone = 80.0;
+  // The race's progress word in the folder's race (race kind 1): 5 from the
+  // start, 1 once the player's car has crossed the start line (it starts
+  // behind the opponents' grid, 36 m before the line), 2 at its finish.
+  constexpr int32_t kProgressStarted = 5, kProgressLineCrossed = 1;
   struct Heard {
     int32_t rev = 0;
     double predicted = 0;  // Hz, from the cue's pitch
@@ -850,8 +893,9 @@ TEST_F(FolderRaceTest, TheFoldersRaceSoundsItsEngineAtItsRevsWhileTheCarDrives) 
     console::RenderAudioFrames(block.data(), kFrameSamples);
     auto source = GuestRef<game::CarSoundSource>(game::CarSoundSourceAddress(0));
     const uint32_t state = game::CurrentRaceState();
+    const int32_t progress = state != 0 ? rex::Load<int32_t>(state + game::kRaceStateRunningWord) : 0;
     const bool drives = source->car != 0 && state != 0 && source->speedValue > 0 &&
-                        rex::Load<int32_t>(state + game::kRaceStateRunningWord) == 1;
+                        (progress == kProgressStarted || progress == kProgressLineCrossed);
     if (!drives) return;
     Heard h;
     h.rev = source->revInput;
@@ -907,14 +951,18 @@ TEST_F(FolderRaceTest, TheFoldersRaceSoundsItsEngineAtItsRevsWhileTheCarDrives) 
     if (driving[i].predicted == 0 || engine_level(i) < 0.02) ++unheard;
   }
   EXPECT_EQ(unheard, 0u) << "frames of " << driving.size() << " without the engine";
-  // The frequency in the mix near the predicted one over the six frames
-  // (a tenth of a second) at the lowest and at the highest revs.
+  // The frequency in the mix near the predicted one (the strongest within
+  // a tenth of it) over the six frames (a tenth of a second) at the lowest
+  // and at the highest revs. The thirteen opponents' engines are in the
+  // mix too: at the start, when they launch together ahead of the player's
+  // car, their layers sound a sixth and more below the player's pitch and,
+  // summed, louder than its engine.
   const auto estimate = [](const std::vector<Heard>& frames, std::size_t first) {
     std::vector<float> mix;
     for (std::size_t k = first; k < first + 6 && k < frames.size(); ++k) mix.insert(mix.end(), frames[k].mix.begin(), frames[k].mix.end());
     const double predicted = frames[first].predicted;
     double best = 0, level = -1;
-    for (double f = 0.8 * predicted; f <= 1.25 * predicted; f += 0.5) {
+    for (double f = 0.9 * predicted; f <= 1.1 * predicted; f += 0.5) {
       const double l = ToneLevel(mix, f);
       if (l > level) level = l, best = f;
     }
@@ -1262,10 +1310,11 @@ TEST_F(FolderRaceTest, TheFoldersRaceHudShowsTheRaceFrameByFrame) {
 // course record's first split position, mid-lap) times the player's split:
 // in the frame the car passes it on its first timed lap, slot 0's split
 // index becomes 1 with the crossing's race time in its table. In a race of
-// kind 0 the panel compares slot 0 with the leader table (slot 4), written
-// for the cars that qualify for the line tests (kind word bit 0 clear, or
-// 0x8001): the three opponents, of kind 2, which race the player's car (kind
-// 1). The panel shows once both have left the split: in the frame the later
+// a kind other than the split view's (the folder's is of kind 1) the panel
+// compares slot 0 with the leader table (slot 4), written for the cars that
+// qualify for the line tests (kind word bit 0 clear, or 0x8001): the
+// thirteen opponents, of kind 2, which race the player's car (kind 1). The
+// panel shows once both have left the split: in the frame the later
 // of the two passes it, with slot 0's and the leader table's times of that
 // split and the time text of slot 0's; it stays 300 frames, then waits for
 // the next split.
@@ -1309,7 +1358,7 @@ TEST_F(FolderRaceTest, TheFoldersLapPanelShowsTheSplitOnceThePlayerAndTheLeaderT
   };
   RunRace(gamefolder::StartupArchives());
   ASSERT_GT(frames.size(), 600u);
-  EXPECT_EQ(cars, 4);
+  EXPECT_EQ(cars, kFolderRaceCars);
   EXPECT_EQ(kind, game::kCarKindPlayer);
 
   // The split of the first timed lap, where the car passes the split point.
@@ -1327,7 +1376,7 @@ TEST_F(FolderRaceTest, TheFoldersLapPanelShowsTheSplitOnceThePlayerAndTheLeaderT
   // offset of -2 to 50.
   EXPECT_GE(split->splitTime, before.clock - 2);
   EXPECT_LE(split->splitTime, split->clock);
-  EXPECT_EQ(frames.back().lap0, 2) << "both laps timed";
+  EXPECT_EQ(frames.back().lap0, 3) << "all three laps of the race timed";
 
   // The leader table passes the same split, at a race time of its own.
   const auto leader = first([](const PanelFrame& f) { return f.lap4 == 0 && f.split4 == 1; });
@@ -1676,7 +1725,7 @@ class FolderRaceBankTest : public FolderRaceTest, public ::testing::WithParamInt
 
 // The race registers the course bank (521) and the banks of its cars'
 // lists (1 to 4), builds a set table row for each car (the player's and its
-// three opponents', row 0 the player's) and the shared table, and
+// thirteen opponents', row 0 the player's) and the shared table, and
 // after the race unloads exactly what it registered: the start-up banks
 // (520, 541) stay, whatever bank was missing.
 TEST_P(FolderRaceBankTest, TheRaceRegistersItsBanksAndUnloadsExactlyThose) {
@@ -1719,7 +1768,7 @@ TEST_P(FolderRaceBankTest, TheRaceRegistersItsBanksAndUnloadsExactlyThose) {
   EXPECT_EQ(during, expected);
   EXPECT_TRUE(capture.Contains(c.line)) << c.line;
   EXPECT_EQ(ids_during, 4) << "banks 1 to 4, whether loaded or not";
-  EXPECT_EQ(tables_during, 4) << "the player's car and its three opponents";
+  EXPECT_EQ(tables_during, kFolderRaceCars) << "the player's car and its thirteen opponents";
   EXPECT_EQ(row_list, Member(game::kRaceAudioPackageObject, "car0"));
   EXPECT_EQ(shared_list, Member(game::kRaceAudioPackageObject, game::kSharedSoundListText));
   EXPECT_EQ(curves.size(), 8u) << "two curves for each of the car's four sounds";
@@ -1759,14 +1808,16 @@ std::vector<uint32_t> FolderRaceOpponents() {
   return cars;
 }
 
-// Event 1's race has three opponents, drawn from the car table's class-0
-// cars and set on the grid. Their thirteen phases run every race frame
-// (each frame's time scale is their phase 1's, and no slot they call is
-// empty). They stand where they were set until the start, leave the grid
-// with the player (each moves off within 3 s of the player's car), keep
-// inside the walls (no wall contact, never past the 3 m of the road's half
-// width) and count two laps on their trackers by the time the player
-// finishes. Their order changes on the way: they pass each other.
+// The folder's first race (race type 1) has thirteen opponents, drawn from
+// the car table's class-0 cars and set on the grid in rows of two ahead of
+// the player's car. Their thirteen phases run every race frame (each
+// frame's time scale is their phase 1's, and no slot they call is empty).
+// They stand where they were set until the start, leave the grid with the
+// player (each moves off within 3 s of the player's car), keep inside the
+// walls (no wall contact, never past the 3 m of the road's half width) and
+// count the race's three laps on their trackers by the time the player
+// finishes (they start ahead of it and drive faster). Their order changes
+// on the way: they pass each other.
 TEST_F(FolderRaceTest, TheFoldersOpponentsLeaveTheGridKeepTheCourseAndLapIt) {
   struct Sample {
     std::vector<float> x, z, lateral, distance;
@@ -1806,7 +1857,7 @@ TEST_F(FolderRaceTest, TheFoldersOpponentsLeaveTheGridKeepTheCourseAndLapIt) {
   };
   vk8test::LogCapture capture;
   RunRace(gamefolder::StartupArchives());
-  EXPECT_EQ(kinds, (std::vector<int32_t>{game::kOpponentCarKind, game::kOpponentCarKind, game::kOpponentCarKind}));
+  EXPECT_EQ(kinds, std::vector<int32_t>(kFolderRaceCars - 1, game::kOpponentCarKind)) << "all thirteen opponents race";
   EXPECT_FALSE(capture.Contains("has no routine")) << "no slot an opponent calls is empty";
   EXPECT_FALSE(capture.Contains("[stand-in] Opponent"));
   // The folder has what their driving reads: their driver records, named
@@ -1837,9 +1888,9 @@ TEST_F(FolderRaceTest, TheFoldersOpponentsLeaveTheGridKeepTheCourseAndLapIt) {
     }
     EXPECT_LT(widest, 3.0f) << "inside the road's half width";
     EXPECT_FALSE(walled) << "no wall contact";
-    EXPECT_GE(samples.back().laps[k], 2) << "two laps counted on its tracker";
+    EXPECT_GE(samples.back().laps[k], 3) << "three laps counted on its tracker";
   }
-  // The order of the three along the course changes after the start.
+  // The order of the opponents along the course changes after the start.
   const auto order = [&](const Sample& s) {
     std::vector<std::size_t> o(cars);
     for (std::size_t k = 0; k < cars; ++k) o[k] = k;

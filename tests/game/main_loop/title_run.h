@@ -34,6 +34,7 @@
 #include "course_scene.h"
 #include "game_folder.h"
 #include "console/crt.h"
+#include "rex/input/input_system.h"
 #include "console/d3d.h"
 #include "console/heap.h"
 #include "console/files.h"
@@ -272,6 +273,15 @@ class ImageEntryTest : public StartupListTest {
                           game::LoopControlPointer(), game::FrameTimerPointer()}) {
       WriteBE<uint32_t>(word, 0);
     }
+    // The program's input system without host devices, as a headless run
+    // has it: the stand-in menu player's scripted pad is added to it. One
+    // for the whole test program (the player keeps its pad in it).
+    static rex::input::InputSystem* const input = rex::input::CreateDefaultInputSystem(true).release();
+    rex::input::SetCurrentInputSystem(input);
+  }
+  void TearDown() override {
+    rex::input::SetCurrentInputSystem(nullptr);
+    StartupListTest::TearDown();
   }
   // Runs the image's entry point on a title thread; the title's exit code.
   static uint32_t RunTitle() {

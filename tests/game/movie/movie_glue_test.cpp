@@ -25,6 +25,7 @@
 #include "game/movie_stream/stream_glue_calls.h"
 #include "game/movie_stream/stream_layer.h"
 #include "game/scene/texture_registry.h"
+#include "game/scene/ui_movie.h"
 #include "game/support/call_trace.h"
 #include "console/files.h"
 #include "game/media_platform/device_layer.h"
@@ -672,6 +673,23 @@ TEST_F(MovieGlue, StatusTimeAndTheEndOfSupply) {
 }
 
 // --- The folder's movie, read through the media layer ---------------------------------
+
+TEST_F(MovieGlue, TheFoldersMapVideosCarryTheNamesTheLayersOfVideosOneAndFiveOpen) {
+  vk8test::TempDir dir;
+  std::string problem;
+  ASSERT_TRUE(gamefolder::WriteMapVideos(dir.path(), problem)) << problem;
+  const std::string bytes = gamefolder::SceneMovieBytes(problem);
+  Claim(game::kMovieLayerClassTable, game::kMovieLayerImageDataEnd - game::kMovieLayerClassTable);
+  game::WriteMovieLayerImageData();
+  const uint32_t kinds[] = {1, 5};
+  for (std::size_t k = 0; k < 2; ++k) {
+    // The layer's name: the prefix, then the kind's name.
+    const std::string name = rex::ReadGuestString(ReadBE<uint32_t>(game::kMovieNamePrefix)) +
+                             rex::ReadGuestString(ReadBE<uint32_t>(game::kMovieKindNames + 4 * kinds[k]));
+    EXPECT_EQ(name, gamefolder::kMapVideoFiles[k]);
+    EXPECT_TRUE(vk8test::ReadFile(dir.path() / name) == bytes) << name << ": the scene movie's pictures";
+  }
+}
 
 TEST_F(MovieGlue, TheFoldersMovieIsReadWholeOnceIntoTheFilePlayersRing) {
   vk8test::TempDir dir;

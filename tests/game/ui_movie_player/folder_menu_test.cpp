@@ -1,5 +1,5 @@
 // The generated game folder's front-end movies played: the main menu's
-// root alternates its two frames, lists its four buttons and asks for its
+// root alternates its two frames, lists its five buttons and asks for its
 // focus group on every update; the main movie calls its movie function
 // once; a screen draws a movie from its second update in its slot and an
 // input hold keeps the pad from the menu; a drawn menu
@@ -8,6 +8,7 @@
 // the calls the player makes on it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -16,7 +17,10 @@
 #include "front_end_movies.h"
 #include "game/draw2d/font_system.h"
 #include "game/draw2d/layer_2d.h"
+#include "game/front_end/message_screen.h"
 #include "game/front_end/screen_object.h"
+#include "game/front_end/screen_records.h"
+#include "game/system_services/system_services.h"
 #include "game/front_end/screen_text.h"
 #include "game/controllers/controller_globals.h"
 #include "game/controllers/controller_record.h"
@@ -24,6 +28,11 @@
 #include "game/front_end_screens/screen_build.h"
 #include "game/front_end_screens/screen_commands.h"
 #include "game/front_end_screens/screen_handlers.h"
+#include "game/front_end_screens/map_menu.h"
+#include "game/front_end_screens/movie_menu_screen.h"
+#include "game/image_data/map_menu_data.h"
+#include "game/ui_movie_player/display_objects.h"
+#include "game/ui_movie_player/movie_control.h"
 #include "game/save_data/progress_block.h"
 #include "game/ui_runtime/movie_handles.h"
 #include "game/ui_movie_player/draw_pass.h"
@@ -115,15 +124,17 @@ TEST_F(FolderMenu, TheMainMenuAlternatesItsFramesAndAsksForItsFocusGroupEveryUpd
     ids.push_back(rex::Load<uint32_t>(game::GuestRef<game::ButtonRecord>(b)->source));
     EXPECT_EQ(game::GuestRef<game::ButtonRecord>(b)->owner, Root());
   }
-  // Names sorted: attract 0, race 1, showcase 2, two_players 3; placed in
-  // the order race, two players, attract, showcase; listed in reverse.
-  EXPECT_EQ(ids, (std::vector<uint32_t>{2, 0, 3, 1}));
+  // Names sorted: attract 0, map 1, race 2, showcase 3, two_players 4;
+  // placed in the order race, two players, attract, showcase, map; listed in
+  // reverse.
+  EXPECT_EQ(ids, (std::vector<uint32_t>{1, 3, 0, 4, 2}));
   std::vector<std::string> children;
   for (uint32_t c = ObjectAt(Root())->firstChild; c != 0; c = ObjectAt(c)->nextSibling) {
     children.push_back(reinterpret_cast<const char*>(
         game::GuestToHost(game::GetMovieSymbolName(Player(), game::kInstanceNames, ObjectAt(c)->id))));
   }
-  EXPECT_EQ(children, (std::vector<std::string>{"glow_race", "glow_two_players", "glow_attract", "glow_showcase"}))
+  EXPECT_EQ(children,
+            (std::vector<std::string>{"glow_race", "glow_two_players", "glow_attract", "glow_showcase", "glow_map"}))
       << "the labels are text fields the draw pass shows; the highlights are sprites";
   size_t before = 0, after = 0;
   for (const auto& c : drawer_calls_) {
@@ -174,7 +185,7 @@ TEST_F(FolderMenu, TheMainMovieCallsItsMovieFunctionOnce) {
 }
 
 // A screen whose slot holds the menu advances it on every update; the menu
-// is drawn (begin, its four labels through the drawer, end) from the second
+// is drawn (begin, its five labels through the drawer, end) from the second
 // update after it was placed in the slot, after that update's advance, and
 // no more once the slot is emptied.
 TEST_F(FolderMenu, AMoviePlacedThisFrameDrawsFromTheNextUpdate) {
@@ -201,7 +212,7 @@ TEST_F(FolderMenu, AMoviePlacedThisFrameDrawsFromTheNextUpdate) {
     EXPECT_EQ(game::UpdateScreenMovies(kScreen), 0u);
     if (c.slot != 0) frame = (frame + 1) % 2;
     EXPECT_EQ(ObjectAt(Root())->executedFrame, frame) << "advanced on every update it is in its slot";
-    EXPECT_EQ(DrawerCalls(9), c.drawn ? 5u : 0u) << "the labels and the focused one's highlight";
+    EXPECT_EQ(DrawerCalls(9), c.drawn ? 6u : 0u) << "the five labels and the focused one's highlight";
     if (!c.drawn) {
       EXPECT_TRUE(renderer_calls_.empty());
       continue;
@@ -215,7 +226,7 @@ TEST_F(FolderMenu, AMoviePlacedThisFrameDrawsFromTheNextUpdate) {
 
 // The menu's frame drawn through the default drawer and renderer into the
 // font system's text entries (recorded): the main movie's title, then the
-// main menu's four labels in the movie's order, each once, unscaled (its box
+// main menu's five labels in the movie's order, each once, unscaled (its box
 // is its face's measure), at its layout place, in its colour bytes over 255
 // under the white placement colour.
 TEST_F(FolderMenu, TheMenuFrameDrawsEachTextOnceWhereTheLayoutPutsIt) {
@@ -340,8 +351,10 @@ TEST_F(FolderMenu, DownDownAFocusesTheThirdButtonAndSendsItsCommand) {
   ASSERT_EQ(attract.commands.size(), 1u);
   EXPECT_EQ(heard, (std::vector<std::array<uint32_t, 3>>{{game::kListenerSetValueSlot, uint32_t(attract.commands[0].command),
                                                           uint32_t(attract.commands[0].argument)}}));
-  EXPECT_EQ(attract.commands[0].command, game::kHostPlayModeCommand);
-  EXPECT_EQ(attract.commands[0].argument, game::kHostAttractPlayMode);
+  // The attract race's command: 11 with a non-zero argument (the play mode
+  // that the screen's query 1 gives the flow).
+  EXPECT_EQ(attract.commands[0].command, 11);
+  EXPECT_EQ(attract.commands[0].argument, 1);
 }
 
 // The menu in a screen's slot, stepped by the screen's update: while the
@@ -378,6 +391,57 @@ TEST_F(FolderMenu, AnInputHoldKeepsThePadFromTheMenu) {
   EXPECT_EQ(game::SetScreenHold(kScreen, 0), 0u);
   presses();
   EXPECT_EQ(game::GuestRef<game::FocusGroup>(group)->currentItem, 2) << "released: down, down reach the menu";
+}
+
+// The folder's message movie in the message screen, stepped by the
+// screen's update with the pad: a message shown by mode 3 draws its text
+// (6026001, in place of the movie's placeholder 3001001) through the
+// screen's text hook; the movie's first frame says the message is up (the
+// screen's choice 1), and until A presses its one button the screen has no
+// result; the press answers 2 and the next update reports the result once.
+// Shown again, the movie starts over: the choice is 1 again until the next
+// press.
+TEST_F(FolderMenu, TheMessageMovieShowsTheScreensMessageAndItsButtonAnswersIt) {
+  vk8test::InstallScriptRuntime();
+  constexpr uint32_t kMessage = 0x4D7C0000, kTextures = 0x4D7BF000;
+  Claim(kMessage, sizeof(game::MessageScreen));
+  Claim(kTextures, 8);  // a texture list of no textures
+  Claim(game::kFontSystem, sizeof(game::FontSystem));
+  Claim(game::kSystemServices, sizeof(game::SystemServices));
+  Claim(game::kControllerRecords, 4 * game::kControllerRecordSize);
+  game::WriteScreenObjectClassTables();
+  vk8test::InstallRoutines(&game::RegisterScreenObjectRoutines);
+  const std::string movie = MessageMovie();
+  bytes_.assign(movie.begin(), movie.end());
+  game::ConstructMessageScreen(kMessage);
+  game::LoadMessageScreen(kMessage, UiMovieBuilder::Place(bytes_), kTextures);
+  auto screen = game::GuestRef<game::MessageScreen>(kMessage);
+  std::vector<int32_t> drawn;
+  fakes_.Add(game::kDrawTextByIdAddress, [&](rex::PPCContext& ctx, uint8_t*) { drawn.push_back(int32_t(ctx.r6.u32)); });
+  const uint32_t pad = game::ControllerRecordAddress(0);
+  // The updates with the A press on `press` (-1 none): each one's result.
+  const auto run = [&](int frames, int press) {
+    std::vector<uint32_t> results;
+    for (int f = 0; f < frames; ++f) {
+      const uint32_t a = f == press ? game::record_button::kA : 0;
+      WriteBE<uint32_t>(pad + game::kPadFirstButtonWord, a);
+      WriteBE<uint32_t>(pad + game::kPadSecondButtonWord, 0);
+      results.push_back(game::UpdateScreenMovies(kMessage));
+    }
+    return results;
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    game::ShowMessageByMode(kMessage, 3);
+    drawn.clear();
+    EXPECT_EQ(run(20, -1), std::vector<uint32_t>(20, 0u)) << "no answer without a press";
+    EXPECT_EQ(screen->choice, kMessageWaiting) << "the first frame says the message is up";
+    EXPECT_FALSE(drawn.empty());
+    EXPECT_EQ(drawn, std::vector<int32_t>(drawn.size(), 6026001)) << "the message of mode 3, for the placeholder";
+    const std::vector<uint32_t> results = run(10, 0);
+    EXPECT_EQ(std::count(results.begin(), results.end(), 1u), 1) << "the result, once";
+    EXPECT_EQ(screen->choice, kMessageAnswered);
+  }
 }
 
 }  // namespace
@@ -462,5 +526,110 @@ INSTANTIATE_TEST_SUITE_P(Buttons, FolderMenuOnTheScreen,
                                            PressCase{"AttractRace", 2, 0, -1, false, 1, -1},
                                            PressCase{"Showcase", 3, 0, -1, false, 0, 1}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
+
+namespace {
+
+// The map button on the screen: the folder's map movie in pool slot 16,
+// bound by the map menu's set-up (without a record table: area 1 alone is
+// available), the main menu in slot 1 as well (the map gives it back).
+class FolderMapOnTheScreen : public FolderMenuOnTheScreen {
+ protected:
+  static constexpr uint32_t kMapHost = 0x4D7B5400;
+  void SetUp() override {
+    FolderMenuOnTheScreen::SetUp();
+    Claim(game::kMovieMenuDataBlock, 0x1000);
+    Claim(game::kMapMenuImageData, game::kMapMenuImageDataEnd - game::kMapMenuImageData);
+    game::WriteMapMenuImageData();
+    game::ConstructMovieMenuScreen();
+    Claim(kMapHost, 12);
+    WriteBE<uint32_t>(kMapHost, kHostClass);
+    WriteBE<uint32_t>(kMapHost + 4, Map());
+    WriteBE<uint32_t>(kMapHost + 8, kScreen);
+    for (const auto& m : FrontEndMovieMembers()) {
+      if (m.name == std::string(kMapMenuMember)) map_bytes_.assign(m.data.begin(), m.data.end());
+      if (m.name == std::string(kMainMenuMember)) menu_bytes_.assign(m.data.begin(), m.data.end());
+    }
+    for (const auto& [slot, bytes] : {std::pair{Map(), &map_bytes_}, std::pair{game::PoolSlot(kScreen, 1), &menu_bytes_}}) {
+      game::InitUiMovieHandle(slot);
+      if (slot == Map()) game::HandleAt(Map())->listener = kMapHost;
+      ASSERT_EQ(game::InstantiateMovie(slot, UiMovieBuilder::Place(*bytes), 0, 0, 0, 0, 0), 1u);
+    }
+    game::AdvanceMovie(Map());
+    game::InitMovieMenuScreen(kMenu(), Map(), 0);
+    // The main movie bound the menu it presses as reference 1.
+    WriteBE<uint32_t>(Reference(kMainMenuReference), kHandle);
+  }
+  static uint32_t Map() { return game::PoolSlot(kScreen, 16); }
+  static uint32_t kMenu() { return game::MovieMenuScreenObject(); }
+  static game::MovieMenuScreen& M() { return game::MenuAt(kMenu()); }
+  static uint32_t Reference(int32_t n) { return kScreen + game::kMainMovieReference + 4 * uint32_t(n); }
+  uint32_t MapObject(game::MapMenuName n) {
+    const int32_t id = game::GetMovieObjectId(Map(), game::MapMenuNameAddress(n));
+    return game::ResolveMovieObject(rex::Load<uint32_t>(Map()), id);
+  }
+  // The label a child of the map stands on ("" for frame 0).
+  std::string LabelOf(game::MapMenuName child) {
+    const uint32_t o = MapObject(child);
+    const int32_t frame = ObjectAt(o)->currentFrame;
+    for (uint32_t n = game::ExitLabel; n < game::kMapMenuNameCount; ++n) {
+      if (frame > 0 && game::FindFrameByLabel(o, game::MapMenuNameAddress(game::MapMenuName(n))) == frame) {
+        return game::kMapMenuNameTexts[n];
+      }
+    }
+    return "";
+  }
+  std::pair<float, float> PositionOf(game::MapMenuName child) {
+    const uint32_t at = kMapHost + 0x100;
+    Claim(at, 8);
+    WriteBE<float>(at, -9999);
+    WriteBE<float>(at + 4, -9999);
+    game::GetNamedObjectPosition(Map(), game::MapMenuNameAddress(child), at, at + 4);
+    return {ReadBE<float>(at), ReadBE<float>(at + 4)};
+  }
+  // One frame of the screen for the map: its movie advanced, the menu's
+  // frame run (as the screen's dispatcher does while the menu runs).
+  void MapFrame(uint32_t pressed) {
+    rex::GuestRef<game::ControllerRecord>(game::ControllerRecordAddress(0))->channel.pressed = pressed;
+    game::AdvanceMovie(Map());
+    if (Screen().movieMenuRuns != 0) game::RunMovieMenuScreen(kMenu());
+  }
+  std::vector<uint8_t> map_bytes_, menu_bytes_;
+};
+
+TEST_F(FolderMapOnTheScreen, TheMapButtonOpensTheOverviewAndBackGivesTheMenuBack) {
+  Press(4);
+  EXPECT_EQ(Screen().movieMenuRuns, 1) << "command 201 runs the map menu";
+  EXPECT_EQ(int32_t(M().state), 11) << "the reset (0), then the overview (11)";
+  EXPECT_EQ(ReadBE<uint32_t>(Reference(kMainMenuReference)), 0u) << "the main menu off the screen";
+  EXPECT_EQ(ReadBE<uint32_t>(Reference(kMapMenuReference)), Map()) << "the map on";
+  EXPECT_EQ(PositionOf(game::CursorChild), (std::pair<float, float>{0, 55})) << "the cursor at its start";
+  EXPECT_EQ(LabelOf(game::IntroChild), "intro_show") << "the first visit shows the intro";
+  EXPECT_EQ(LabelOf(game::ZoomChildA), "overview_in");
+
+  // The map follows the cursor to five times its negated position; area 1
+  // holds the view's world point (0, 275): lit, its label on band view 34's
+  // low-scroll frame (the reset's scroll -55).
+  for (int frame = 0; frame < 60; ++frame) MapFrame(0);
+  const auto [mx, my] = PositionOf(game::MapLayer);
+  EXPECT_NEAR(mx, 0.0f, 0.01f);
+  EXPECT_NEAR(my, -275.0f, 0.01f);
+  EXPECT_EQ(ObjectAt(MapObject(game::AreaChildName1))->active, 1);
+  EXPECT_EQ(LabelOf(game::AreaLabelName1), "band_view_low");
+  for (int g = 1; g < 8; ++g) {
+    EXPECT_EQ(LabelOf(game::MapMenuNameAt(game::AreaLabelName1, g)), "") << "unavailable area " << g + 1;
+  }
+  EXPECT_EQ(int32_t(M().state), 11);
+
+  // Back: the map leaves (state -1, the status child's exit), whose frame
+  // takes the map off the screen and gives the main menu its reference.
+  MapFrame(0x2000);
+  EXPECT_EQ(int32_t(M().state), -1);
+  EXPECT_EQ(LabelOf(game::StatusChild), "status_exit");
+  MapFrame(0);
+  EXPECT_EQ(ReadBE<uint32_t>(Reference(kMapMenuReference)), 0u);
+  EXPECT_EQ(ReadBE<uint32_t>(Reference(kMainMenuReference)), game::PoolSlot(kScreen, 1));
+}
 
 }  // namespace

@@ -188,9 +188,6 @@ void UnloadScreenMovieParts(const ScreenMovieClass& c, const ScreenMovieParts& p
 // built: they keep nothing, logged once).
 void UpdateScreenMovieFlags(uint32_t screen, uint32_t value);
 void ApplyStateByteToScreen(uint32_t screen, uint32_t value);
-// The front end's record routine of a counted race (the front-end records
-// are not built: it keeps nothing, logged once).
-void DrawFrontEndLayout(uint32_t race_setup);
 
 // The screens' movie listener until the screens are built: one object whose
 // class answers every slot with 0 and says in the log, once per slot, that

@@ -21,6 +21,10 @@ void HandleScreenCommand(uint32_t host, int32_t id, int32_t argument);
 inline constexpr int32_t kAttractRaceCommand = 11;
 inline constexpr int32_t kDetailSearchCommand = 902;
 inline constexpr int32_t kDetailCopyCommand = 910;
+// 201 runs the map menu (argument non-zero) or stops it; 399 sets the map
+// menu's state (the argument) and enters it.
+inline constexpr int32_t kMovieMenuCommand = 201;
+inline constexpr int32_t kMovieMenuStateCommand = 399;
 // The list search: the first stage record whose key is `wanted`, else the
 // stage count.
 int32_t StageListSearch(uint32_t tables, int32_t wanted);

@@ -1,8 +1,6 @@
 // The front-end screen's handlers that the game flow calls: the result
 // query, the request handler (screen entry, movie set, texture set), the
 // texture binder of a movie set, the entry reset and the release steps.
-// Also the least handlers that the flow's menu still calls until the menu's
-// movies drive the flow through the real ones.
 #pragma once
 
 #include <cstdint>
@@ -48,35 +46,9 @@ uint32_t EntryLabel(uint32_t sub_kind);
 void WriteScreenHandlerImageData();
 void RegisterScreenHandlerRoutines(rex::FunctionTableBuilder& builder);
 
-// [stand-in] The flow's menu until its movies drive the flow: every query
-// is answered from one answer record (a word per query, -1 for the queries
-// past it); after the answers a routine word: when not 0, the routine
-// (screen, query) stands in for the player and runs before each answer.
-// The request and movie-set handlers keep nothing.
-int32_t LeastScreenHandlerA(uint32_t screen, uint32_t selector);
-inline constexpr uint32_t kMenuAnswerCount = 16;
-uint32_t MenuAnswerRecord();
-// Every answer -1.
-void ClearMenuAnswers();
-void SetMenuAnswer(uint32_t selector, int32_t answer);
-uint32_t LeastScreenHandlerB(uint32_t screen, uint32_t selection, uint32_t flags);
-void LeastScreenHandlerC(uint32_t screen, uint32_t record);
+// [stand-in] The screen's drawing step of the flow's load chains and its
+// screen-object lookup keep nothing (logged once).
 void DrawScreenHandlerD(uint32_t screen);
-
-// [stand-in] The front-end host: the commands the menu's movies send
-// through the native object (SetOption, the screens' listener set-value
-// slot) are logged and kept, the latest with a count, until the flow's
-// menu screen carries them out (HandleScreenCommand's ids: the folder's
-// menu sends those). The stand-in player waits for the attract race's.
-inline constexpr int32_t kHostPlayModeCommand = 11;  // the attract race's command
-inline constexpr int32_t kHostAttractPlayMode = 1;   // its argument
-void LeastHostCommand(uint32_t listener, int32_t command, int32_t argument);
-struct HostCommandSeen {
-  uint32_t count;  // commands so far
-  int32_t command;
-  int32_t argument;
-};
-HostCommandSeen LastHostCommand();
 void LookupScreenObjectB(uint32_t screen);
 
 }  // namespace game

@@ -36,6 +36,9 @@ int32_t MapOptionIndex9(int32_t value);
 // (host, id): one value of the screen, its progress block, record tables or
 // online state.
 int32_t QueryScreenValue(uint32_t host, int32_t id);
+// The value whose query, after the options prompt was accepted, applies the
+// options and binds the map menu to its movie again.
+inline constexpr int32_t kMapReopenValue = 1003;
 // (host, id, n): one value of a numbered list.
 int32_t QueryScreenListValue(uint32_t host, int32_t id, int32_t n);
 

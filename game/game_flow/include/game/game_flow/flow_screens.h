@@ -25,11 +25,9 @@ inline constexpr uint32_t kLargeListStats = 14200;        // 10 records, then on
 inline constexpr uint32_t kLargeListLastStats = 14840;
 inline constexpr uint32_t kLargeListRecordTables = 15500;
 inline constexpr uint32_t kLargeListSize = kScreenSetSelection - kScreenSetMenuScreen;
-// Its two main movies: handles 0 and 1 of its pool, in its movie slots 10
-// and 11, from the text-set record's menu_text_00 and menu_text_02.
-inline constexpr uint32_t kLargeListMainMovies = 2;
+// Its movie references (-10 to 10, reference 0 the main movie at +52); the
+// main menu binds itself as reference 1.
 inline constexpr uint32_t kLargeListMovieReferences = 52;
-inline constexpr uint32_t kLargeListMovieMembers[kLargeListMainMovies] = {8, 16};
 // Small list screen.
 inline constexpr uint32_t kSmallListElements = 192;       // 20 UI movie handles
 inline constexpr uint32_t kSmallListElementCount = 20;
@@ -83,11 +81,12 @@ uint32_t DeleteScreenSetGlobal(uint32_t object, uint32_t flags);
 uint32_t DeleteLargeListScreen(uint32_t screen, uint32_t flags);
 uint32_t DeleteSmallListScreen(uint32_t screen, uint32_t flags);
 uint32_t DeleteSelectionScreen(uint32_t screen, uint32_t flags);
-// The menu screen's texts (its slot 3) until the screens are built: the
-// main movie and the main menu of the text-set record instantiated into
-// handles 0 and 1 of its pool, with the least listener, put in its movie
-// slots; logged "[ui] front-end movies: ...".
-uint32_t LoadLargeListMovies(uint32_t screen, uint32_t record, uint32_t unused);
+// The menu screen's build (its slot 3): the front-end screen built from the
+// text-set record (its movie set; no texture movie set), after a build that
+// was never left its movies and record tables are given back first; its
+// movies' sounds are the menu cues of the menu's phases; logged "[ui]
+// front-end movies: ...".
+uint32_t BuildLargeListScreen(uint32_t screen, uint32_t record, uint32_t texture_set);
 // The guest address of the menu movies' sound callback (menu cues, in the menu's phases only).
 uint32_t LargeListMovieSoundAddress();
 uint32_t DeleteSingleElementScreen(uint32_t screen, uint32_t flags);

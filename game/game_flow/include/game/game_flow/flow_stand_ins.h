@@ -5,13 +5,14 @@
 // 0; a return: the loading screen and the screen set; then the main menu,
 // polled every frame; its end closes the screens and requests the race).
 // Modes 1 to 3 are race flows A, B and C, with scripts of our image.
-// The menu screens are not built: a stand-in player answers each visit of
-// the running menu: it takes the next event of its list (event 1, race type
-// 0; event 2, race type 3; again from the start), fills the race set-up from
-// the data tables, creates the in-race menu (RaceSetup +6188; the next
-// confirmation deletes it), stores the race type into the progress block,
-// gives player 1 the keyboard pad (player 2 too for the two-player race)
-// and finishes the menu.
+// The race menus are not built: a stand-in player presses the folder
+// menu's buttons: the showcase, the attract race, then the races of its
+// list in turn (Race, race type 1; Two players, race type 3; again from the
+// start), giving player 2 the keyboard pad too for the two-player race.
+// The buttons' commands leave the race type (the screen's leave turns
+// their selection code into it); the race start builds the race set-up
+// from the progress block; then the player sets its view option and
+// creates the in-race menu (RaceSetup +6188; the next build releases it).
 //
 // The race set-up names its course by the course's name text (event record
 // +32); the player finds the course record of that name.
@@ -37,12 +38,13 @@ inline constexpr uint32_t kGameFlowImageDataEnd = kGameFlowImageData + 4 * kFlow
 // The stand-in player's position in its event list (a word of its own).
 uint32_t FrontEndEventIndexAddress();
 
-// The events the front end offers in turn.
+// The races the front end offers in turn: a number for the log and the
+// race type of the menu's button that the player presses.
 struct FrontEndEvent {
   int32_t key;
   int32_t raceType;
 };
-inline constexpr FrontEndEvent kFrontEndEvents[] = {{1, 0}, {2, 3}};
+inline constexpr FrontEndEvent kFrontEndEvents[] = {{1, 1}, {2, 3}};
 // The car of the players' entries (a key of the car table).
 inline constexpr int32_t kFrontEndCarKey = 100;
 // The pad player 1 takes for the races (the keyboard's).
@@ -50,23 +52,26 @@ inline constexpr uint32_t kKeyboardPad = 0;
 
 // Builds mode object `mode` (0 to 3) as its initialiser does.
 void ConstructStandInFlowMode(int32_t mode);
-// The stand-in player of the menu screens installed (their answer record's
-// player word), its own words cleared.
+// The stand-in menu player installed as the front end's menu player hook,
+// its own words cleared.
 void InstallStandInMenuPlayer();
-// The player, called before the menu answers `query`: on its first visit of
-// the running menu it chooses the showcase (the showcase's screen key for
-// the key query, that once), on its second the attract race (play mode 1
-// for the play-mode query, that once), each once the menu's countdown has
-// run out; then, once per running menu, it confirms the next event of its
-// list, gives player 1 the keyboard pad and finishes the menu.
-uint32_t StandInMenuPlayer(uint32_t screen, uint32_t query);
+// The player, once a frame: in each visit of the running menu (its poll's
+// phase, the menu drawn, the countdown run out) it presses one button of
+// the folder's main menu with a scripted pad as the keyboard's pad: the
+// showcase, then the attract race, then the races of its event list in
+// turn (Race, Two players), each from the focused button (down or up a
+// frame at a time, then A); the buttons' commands drive the flow. Before
+// a race's press it waits for the progress saves and sets the race up.
+// Without a pad or a main menu it presses nothing.
+void RunStandInMenuPlayer();
+// The player's next race of its list taken (before its button's press):
+// player 2's pad for the two-player race.
+void ConfirmStandInRace();
+// After the race start's build of the race set-up: the player's view option
+// (the chase camera), an ordinary race (not a replay) and a new in-race menu.
+void FinishStandInRaceSetup();
 // The player goes straight to its races.
 void SkipStandInMenuChoices();
-// The showcase's screen key (a text of the player's): its screen-table
-// record names the showcase.
-inline constexpr const char* kShowcaseScreenKey = "showcase";
-inline constexpr uint32_t kShowcaseKeyRoom = 16;
-uint32_t ShowcaseKeyText();
 
 // The scripts (image data) and the class tables (routine tables).
 void WriteFlowScriptImageData();

@@ -63,6 +63,9 @@ uint32_t FrontEndFlowObjectAddress();
 // is on show.
 bool FrontEndPhaseShowsMenu();
 uint32_t FrontEndFlowClassTable();
+// A word of our own: a routine () run at the start of each front-end
+// update (the stand-in menu player), 0 for none.
+uint32_t FrontEndMenuPlayerHook();
 uint32_t FrontEndSelectionRecordAddress();
 // The storage task record mode 0's enter opens.
 uint32_t FrontEndStorageTaskRecord();

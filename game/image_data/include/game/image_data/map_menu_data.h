@@ -92,6 +92,16 @@ enum MapMenuName : uint32_t {
   BandLabel56, BandLabel6, BandLabelLowScroll, BandLabelHighScroll, BandLabelMiddle,
   MoveLabelUp, MoveLabelDown, MoveLabelLeft, MoveLabelRight, MoveLabelUpLeft, MoveLabelUpRight,
   MoveLabelDownLeft, MoveLabelDownRight, MoveLabelHalfUp, MoveLabelHalfDown, StillLabel,
+  // The detail map's info panel and the labels of navigation, routes and places.
+  InfoPanelChild, CompletedMarkChild,
+  StatusLabelZoomIn, StatusLabelZoomOut, StatusLabelIdle, StatusLabelPop, StatusLabelAdd,
+  StatusLabelFinish, StatusLabelLeave13, StatusLabelLeave14, StatusLabelPlace, ZoomChildLabel,
+  PointerLabelGate13, PointerLabelGate14, PointerLabelPlain, PointerLabelNone, PointerLabelRouteOn,
+  PointerLabelStart, PointerLabelEnd, PointerLabelBlocked, PointerLabelLocked,
+  PointerLabelType1, PointerLabelType2, PointerLabelType3, PointerLabelType4, PointerLabelType5,
+  PointerLabelType6, PointerLabelType7, PointerLabelType11, PointerLabelType12, PointerLabelType13,
+  PointerLabelType14,
+  PanelLabelRoute, PanelLabelNoRecord, PanelLabelType13, PanelLabelType14, PanelLabelTyped,
   kMapMenuNameCount,
 };
 inline constexpr uint32_t kMapMenuNames = kMapMenuFloatsEnd;

@@ -126,6 +126,18 @@ int32_t IsCuePlaying(uint32_t play_id);
 uint32_t GetInstancePlayId(int32_t index);
 int32_t GetCueSoundValue(uint32_t play_id);
 int32_t StopBankInstances(int32_t bank_slot);
+// The index of the first instance carrying the play id (kCueInstanceCount
+// when none does, or there is no manager). The instances before it carry
+// other ids, so a caller that has just found it, and changed no play id
+// since, may start the routines below there rather than at instance 0: they
+// then give what SetCueParamA, UpdateCueInstances and GetCueSoundValue give.
+uint32_t FirstInstanceWithPlayId(uint32_t play_id);
+int32_t SetCueParamAFrom(uint32_t first, uint32_t play_id, float a);
+int32_t UpdateCueInstancesFrom(uint32_t first, uint32_t play_id, float a, float b, int32_t c, uint32_t block3d);
+int32_t CueSoundValueFrom(uint32_t first, uint32_t play_id);
+// Parameter A of instance `index` (below kCueInstanceCount) of the current
+// manager, which must exist.
+float InstanceParamA(uint32_t index);
 
 // Instance table operations of the frame update.
 void AdvanceInstanceClocks(uint32_t table, int32_t elapsed_ms);

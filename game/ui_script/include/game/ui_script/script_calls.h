@@ -131,6 +131,10 @@ uint32_t ContextConstructByNameB(uint32_t context, uint32_t resume);
 // their names.
 void WriteScriptGlobalClassTables();
 void WritePresetNames();
+// The preset names' texts alone: they lie in our own data area, which no
+// image carries, so they are written always (an image's table points at
+// them).
+void WritePresetNameTexts();
 void WriteGlobalObjectNames();
 void WritePathTexts();
 void RegisterScriptCallRoutines(rex::FunctionTableBuilder& builder);
