@@ -396,7 +396,7 @@ const std::vector<std::string> kStartUpLines = {
     // The UI pool is set up at its descriptor (nothing takes from it until a
     // menu movie is instantiated).
     "[info] [ui] UI pool: 17825792 bytes, 100 size classes",
-    "[info] [text] font loaded: 2 faces, 72 texts",
+    "[info] [text] font loaded: 2 faces, 83 texts",
     "[info] [flow] game region 0xff: region package \"region_main\"",
     "[info] [stand-in] Effect resources: bind package",
     "[info] [flow] start: mode 0",
@@ -955,7 +955,7 @@ TEST(Program, TheMenuShowsThePlayersNameCourseAndLapsFromTheGame) {
   const auto cache = dir.path() / "cache";
   std::string frames;
   for (int n = 1; n <= 150; ++n) frames += (frames.empty() ? "" : ",") + std::to_string(n);
-  const std::string made_line = "[ui] front-end movies: 2 instantiated";
+  const std::string made_line = "[ui] front-end movies: ";
   const LoggedRun run = RunUntilTheLogSays(
       dir,
       {"--game_data_root=" + folder.string(), "--gpu_plugin=xenos", "--cache_root=" + cache.string(),

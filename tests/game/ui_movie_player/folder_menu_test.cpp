@@ -147,7 +147,9 @@ TEST_F(FolderMenu, TheMainMenuAlternatesItsFramesAndAsksForItsFocusGroupEveryUpd
 
 // The main movie's frame binds the main menu as the screen's movie
 // reference 1: the native object's SetText hands the listener's slot 10
-// the main menu's movie name and 1, once.
+// the main menu's movie name and 1, once; then it selects the course of the
+// player's lines: GetOption asks slot 3 (the value query) for the course
+// key, and SetOption hands slot 6 (the command) command 100 with the answer.
 TEST_F(FolderMenu, TheMainMovieBindsTheMainMenuAsAMovieReferenceOnce) {
   vk8test::InstallScriptRuntime();
   constexpr uint32_t kListener = 0x4D7B5000, kListenerClass = kListener + 0x10;
@@ -157,7 +159,8 @@ TEST_F(FolderMenu, TheMainMovieBindsTheMainMenuAsAMovieReferenceOnce) {
   for (uint32_t slot = 0; slot < game::kListenerSlotCount; ++slot) {
     WriteBE<uint32_t>(kListenerClass + 4 * slot, fakes_.AddAnywhere([&heard, slot](rex::PPCContext& ctx, uint8_t*) {
       const std::string text = slot == 10 ? std::string(rex::GuestStringView(ctx.r4.u32, 32)) : std::to_string(ctx.r4.u32);
-      heard.push_back(std::to_string(slot) + " " + text + " " + std::to_string(ctx.r5.s32));
+      heard.push_back(std::to_string(slot) + " " + text + (slot == 3 ? "" : " " + std::to_string(ctx.r5.s32)));
+      if (slot == 3) ctx.r3.u64 = 4;
     }));
   }
   game::HandleAt(kHandle)->listener = kListener;
@@ -168,7 +171,9 @@ TEST_F(FolderMenu, TheMainMovieBindsTheMainMenuAsAMovieReferenceOnce) {
     if (m.name == kMainMenuMember) menu_name = std::string(m.data.data() + 8, strnlen(m.data.data() + 8, 32));
   }
   EXPECT_EQ(menu_name, "main_menu");
-  EXPECT_EQ(heard, (std::vector<std::string>{"10 " + menu_name + " " + std::to_string(kMainMenuReference)}));
+  EXPECT_EQ(heard, (std::vector<std::string>{"10 " + menu_name + " " + std::to_string(kMainMenuReference),
+                                              "3 " + std::to_string(kCourseKeyValue),
+                                              "6 " + std::to_string(kCourseSelectCommand) + " 4"}));
 }
 
 TEST_F(FolderMenu, TheMainMovieCallsItsMovieFunctionOnce) {
@@ -241,13 +246,15 @@ TEST_F(FolderMenu, TheMenuFrameDrawsEachTextOnceWhereTheLayoutPutsIt) {
   game::WriteDraw2dPointers();
   game::WriteFontImageData();
   auto font = game::GuestRef<game::FontSystem>(game::kFontSystem);
-  font->stringCount = int32_t(layout.size());
+  std::vector<MenuTextPlace> indexed = layout;
+  for (const MenuTextPlace& p : FrontEndInfoLayout()) indexed.push_back(p);
+  font->stringCount = int32_t(indexed.size());
   font->textIndex = kIndex;
   font->textPool = kPool;
-  for (uint32_t i = 0; i < layout.size(); ++i) {
-    WriteBE<int32_t>(kIndex + 8 * i, layout[i].text);
+  for (uint32_t i = 0; i < indexed.size(); ++i) {
+    WriteBE<int32_t>(kIndex + 8 * i, indexed[i].text);
     WriteBE<uint32_t>(kIndex + 8 * i + 4, 2 * i);
-    WriteBE<int16_t>(kPool + 4 * i, int16_t(layout[i].face));
+    WriteBE<int16_t>(kPool + 4 * i, int16_t(indexed[i].face));
   }
   for (uint32_t face = 0; face < 2; ++face) font->faceSize[face] = game::kScreenTextFaceSizes[face];
   std::vector<std::string> drawn;
@@ -269,8 +276,10 @@ TEST_F(FolderMenu, TheMenuFrameDrawsEachTextOnceWhereTheLayoutPutsIt) {
     return "plain " + std::to_string(p.text) + " at " + std::to_string(double(p.x)) + "," +
            std::to_string(double(p.y)) + " rgba " + colour + " flags " + std::to_string(code);
   };
-  std::vector<std::string> wanted;
-  for (const MenuTextPlace& p : layout) wanted.push_back(expected(p));
+  // The main movie's title and player lines, then the main menu's labels.
+  std::vector<std::string> wanted = {expected(layout[0])};
+  for (const MenuTextPlace& p : FrontEndInfoLayout()) wanted.push_back(expected(p));
+  for (std::size_t i = 1; i < layout.size(); ++i) wanted.push_back(expected(layout[i]));
 
   // Each movie advanced once (its tree made), then drawn with its default
   // companions.
