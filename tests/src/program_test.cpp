@@ -396,7 +396,7 @@ const std::vector<std::string> kStartUpLines = {
     // The UI pool is set up at its descriptor (nothing takes from it until a
     // menu movie is instantiated).
     "[info] [ui] UI pool: 17825792 bytes, 100 size classes",
-    "[info] [text] font loaded: 2 faces, 83 texts",
+    "[info] [text] font loaded: 2 faces, 84 texts",
     "[info] [flow] game region 0xff: region package \"region_main\"",
     "[info] [stand-in] Effect resources: bind package",
     "[info] [flow] start: mode 0",
@@ -420,9 +420,9 @@ const std::vector<std::string> kStartUpLines = {
 // later and the front end
 // loads its packages again behind the loading screen and the player presses
 // Two players (race type 3: two players, three laps), which race flow B
-// loads and creates. (Its race, both players timed on their laps, its
-// capture and the return to the front end would keep the test waiting
-// more: the run's log shows them.)
+// loads, creates and starts with the built laps. (Its laps, both players
+// timed, its capture and the return to the front end would keep the test
+// waiting more: the run's log shows them.)
 // The effect modules' eleven texture keys: nine in group 8, module 5's and 6's in group 9.
 const std::string kEffectTexturesBound = "[info] [effects] module textures bound: 9 keys in texture group 8, 2 in group 9";
 const std::vector<std::string> kFlowLines = {
@@ -548,6 +548,9 @@ const std::vector<std::string> kFlowLines = {
     // set-up calls.
     "[info] [flow] chain 2 done",
     "[info] [stand-in] Race HUD: the two-player and online race HUD classes are not built: they show nothing",
+    // Its intro over, it starts with the built set-up's three laps and its
+    // two player cars.
+    "[info] [race] the race starts: 3 laps, 2 player cars",
 };
 
 // The play time a "[save] progress saved: ..." or "[save] progress loaded:
@@ -648,7 +651,7 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   const pid_t pid = StartProgram(VK8_PROGRAM, dir, {"--game_data_root=" + folder.string(), "--gpu_plugin=null"});
   ASSERT_GT(pid, 0);
   // The program runs until its window is closed: once its main loop runs
-  // and the second event's race has been created, the test closes it as a
+  // and the second event's race has started, the test closes it as a
   // session does (SDL's quit request, the same path as the user's close
   // button).
   const std::string running = "[startup] the main loop runs";

@@ -276,7 +276,8 @@ constexpr const char* kAreaNames[8] = {"Harbour", "Old Town", "Hills", "Forest",
 std::vector<MapText> MapTexts() {
   std::vector<MapText> texts = {{kMapCursorText, kTitleFace, "+"},
                                 {kMapTitleText, kTitleFace, "Map"},
-                                {kMapHintText, kLabelFace, "B: back to the menu"}};
+                                {kMapHintText, kLabelFace, "B: back to the menu"},
+                                {kMapPanelText, kLabelFace, "Route point"}};
   for (int32_t g = 0; g < 8; ++g) {
     texts.push_back({kMapAreaNameText + g, kLabelFace, kAreaNames[g]});
     texts.push_back({kMapAreaLabelText + g, kLabelFace, fmt::format("Area {}", g + 1)});
@@ -289,6 +290,20 @@ std::vector<game::MapMenuName> NameRange(game::MapMenuName first, game::MapMenuN
   std::vector<game::MapMenuName> names;
   for (uint32_t n = first; n <= last; ++n) names.push_back(game::MapMenuName(n));
   return names;
+}
+
+// The status child's labels: the exit first, then those of the zooms, the
+// route and the places.
+std::vector<game::MapMenuName> StatusLabels() {
+  std::vector<game::MapMenuName> labels = {game::StatusLabelExit};
+  for (const game::MapMenuName n : NameRange(game::StatusLabelZoomIn, game::StatusLabelPlace)) labels.push_back(n);
+  return labels;
+}
+// The pointer child's labels: the reset, then those of the cells.
+std::vector<game::MapMenuName> PointerLabels() {
+  std::vector<game::MapMenuName> labels = {game::PointerLabelReset};
+  for (const game::MapMenuName n : NameRange(game::PointerLabelGate13, game::PointerLabelType14)) labels.push_back(n);
+  return labels;
 }
 
 }  // namespace
@@ -394,12 +409,13 @@ std::string MapMenuMovie() {
                                                     b.Matrix(1, 0, 0, 1, kMapViewX, kMapViewY)));
   root_places.push_back(UiMovieBuilder::PlaceMatrix(slot++, field(kMapHintText, kWhite), -1, b.Matrix(1, 0, 0, 1, 80, 660)));
   const std::pair<MapMenuName, std::vector<MapMenuName>> others[] = {
-      {game::StatusChild, {game::StatusLabelExit}},
+      {game::StatusChild, StatusLabels()},
       {game::ExitChild, {game::ExitLabel}},
-      {game::PointerChild, {game::PointerLabelReset}},
+      {game::PointerChild, PointerLabels()},
       {game::SwitchChild, {game::SwitchLabelHome, game::SwitchLabelAway}},
-      {game::ZoomChildA, {game::OverviewEntryLabel}},
-      {game::ZoomChildB, {game::OverviewEntryLabel}},
+      {game::ZoomChildA, {game::OverviewEntryLabel, game::ZoomChildLabel}},
+      {game::ZoomChildB, {game::OverviewEntryLabel, game::ZoomChildLabel}},
+      {game::CompletedMarkChild, {}},
       {game::RouteListChild, {game::RouteListLabelA, game::RouteListLabelB}},
       {game::RouteConfirmChild, {game::RouteConfirmLabelYes, game::RouteConfirmLabelNo}},
       {game::HintChildPrev, NameRange(game::HintPrevLabel0, game::HintPrevLabel3)},
@@ -415,6 +431,11 @@ std::string MapMenuMovie() {
   root_places.push_back(UiMovieBuilder::PlaceMatrix(
       slot++, animated({game::IntroLabelShow, game::IntroLabelSkip}, field(kMapTitleText, kWhite), false),
       id(game::IntroChild), b.Matrix(1, 0, 0, 1, kMapViewX, 120)));
+  // The info panel: its text on every panel label's frame (none before the
+  // first); the map places it beside the cursor.
+  root_places.push_back(UiMovieBuilder::PlaceMatrix(
+      slot++, animated(NameRange(game::PanelLabelRoute, game::PanelLabelTyped), field(kMapPanelText, kWhite), false),
+      id(game::InfoPanelChild), identity));
   root_places.push_back(UiMovieBuilder::FrameAction(stop));
   const uint32_t root = b.Sprite(slot);
   b.Frame(root, root_places);

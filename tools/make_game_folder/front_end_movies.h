@@ -125,8 +125,8 @@ inline constexpr uint32_t kMapAreaColour = 0x8C8C8CFF;
 inline constexpr uint32_t kMapAreaLitColour = kMenuHighlightColour;
 inline constexpr uint32_t kMapAreaLabelColour = 0xFFE08CFF;
 // The map's texts: the cursor mark, the title its intro shows, the hint,
-// and each area's name and label.
-inline constexpr int32_t kMapCursorText = 36, kMapTitleText = 37, kMapHintText = 38;
+// the info panel's text, and each area's name and label.
+inline constexpr int32_t kMapCursorText = 36, kMapTitleText = 37, kMapHintText = 38, kMapPanelText = 39;
 inline constexpr int32_t kMapAreaNameText = 40, kMapAreaLabelText = 50;
 std::string MapMenuMovie();
 

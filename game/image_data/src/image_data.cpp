@@ -149,7 +149,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteEffectRequestHandlers, &WriteMediaPlatformData, &WriteMovieStreamData, &WriteStreamClockTables, &WriteMovieSoundData,
     &WriteScriptValueClassTables, &WriteUiScriptClassTables,
     &WriteMovieHostClassTables, &WriteMovieStageTables, &WriteDisplayObjectTableClassTable, &WriteUiMoviePlayerTables,
-    &ConstructMovieMenuScreen, &WritePresetNameTexts,
+    &ConstructMovieMenuScreen, &WritePresetNameTexts, &WriteDisplayPropertyTexts,
 };
 
 // Stand-ins for the image's own data, each with the stretch of the image

@@ -400,17 +400,22 @@ void MakePropertyName(uint32_t out, uint32_t context, uint32_t target, uint32_t 
   CallGuest(ValueRoutine(p, ValueSlot::GetNameKey), out, p, context);
 }
 
-void WriteDisplayPropertyNames() {
-  static constexpr const char* kNames[kDisplayPropertyCount] = {
-      "_x",         "_y",        "_xscale",   "_yscale",   "_currentframe", "_totalframes", "_alpha",
-      "_visible",   "_width",    "_height",   "_rotation", "_target",       "_framesloaded", "_name",
-      "_droptarget", "_url",     "_highquality", "_focusrect", "_soundbuftime", "_quality"};
-  uint32_t text = kDisplayPropertyTexts;
+namespace {
+constexpr const char* kDisplayPropertyNameTexts[kDisplayPropertyCount] = {
+    "_x",         "_y",        "_xscale",   "_yscale",   "_currentframe", "_totalframes", "_alpha",
+    "_visible",   "_width",    "_height",   "_rotation", "_target",       "_framesloaded", "_name",
+    "_droptarget", "_url",     "_highquality", "_focusrect", "_soundbuftime", "_quality"};
+}  // namespace
+
+void WriteDisplayPropertyTexts() {
   for (uint32_t n = 0; n < kDisplayPropertyCount; ++n) {
-    Store<uint32_t>(kDisplayPropertyNames + 4 * n, text);
-    rex::WriteGuestString(text, kNames[n]);
-    text += 16;
+    rex::WriteGuestString(kDisplayPropertyTexts + 16 * n, kDisplayPropertyNameTexts[n]);
   }
+}
+
+void WriteDisplayPropertyNames() {
+  WriteDisplayPropertyTexts();
+  for (uint32_t n = 0; n < kDisplayPropertyCount; ++n) Store<uint32_t>(kDisplayPropertyNames + 4 * n, kDisplayPropertyTexts + 16 * n);
 }
 
 void WriteUnnamedInstanceFormat() { rex::WriteGuestString(kUnnamedInstanceFormat, "inst%X"); }

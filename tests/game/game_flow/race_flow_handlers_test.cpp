@@ -396,6 +396,32 @@ TEST_F(RaceFlowHandlersTest, TheChoiceAfterTheResultsFollowsTheSelection) {
   }
 }
 
+// Race flow A's tear-down: a counted race (the choice after the results)
+// counts one more race in the progress block's event cursor and builds the
+// race set-up again from the progress block, for the next race; another
+// leaves both alone. (Without record tables the build zeroes the block and
+// keeps the progress block's second profile option, then finds no item.)
+TEST_F(RaceFlowHandlersTest, ACountedRaceCountsAndBuildsTheNextRacesSetUp) {
+  struct Case {
+    uint8_t counted;
+    int32_t cursor, laps, profile_option;
+  };
+  for (const Case& c : {Case{0, 2, 7, 0}, Case{1, 3, 0, 5}}) {
+    SCOPED_TRACE(int(c.counted));
+    game::ProgressBlock& progress = *GuestRef<game::ProgressBlock>(game::kProgressBlock);
+    progress.raceType = 1;
+    progress.secondProfileOption = 5;
+    progress.eventCursor = 2;
+    game::GameRaceSetup().laps = 7;
+    game::GameRaceSetup().profileOption = 0;
+    Store<uint8_t>(a_ + game::kCountRaceOffset, c.counted);
+    game::TearDownRaceA(a_, 0);
+    EXPECT_EQ(progress.eventCursor, c.cursor);
+    EXPECT_EQ(game::GameRaceSetup().laps, c.laps);
+    EXPECT_EQ(game::GameRaceSetup().profileOption, c.profile_option);
+  }
+}
+
 // Phase 0 sets the presence of the race kind: A for kinds 0 and 10
 // (presence 1, context 5 = the player order of game-state +219384, property
 // +219380), 1 (presence 4, context 2 = +214628) and 2 (presence 3); B only

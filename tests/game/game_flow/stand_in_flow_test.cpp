@@ -152,12 +152,15 @@ TEST_F(StandInFlowTest, TheFrontEndOffersItsEventsInTurn) {
     Manager().currentMode = 0;
     Manager().currentModeObject = FlowModeObjectAddress(0);
     game::EnterFlowMode(FlowModeObjectAddress(0));
+    // What the last race left in the set-up.
+    State().raceSetup.laps = 9;
     vk8test::LogCapture log;
     FramesUntilModeLeaves(0);
     // The button sets the race type (the screen's leave); the race start
     // builds the set-up from the progress block (here without record
     // tables: it stays cleared), then the player creates a new in-race menu
     // and sets the chase camera.
+    EXPECT_EQ(State().raceSetup.laps, 0) << "cleared by the build";
     EXPECT_EQ(rex::Load<int32_t>(game::kProgressBlock + game::kProgressRaceTypeOffset), step.race_type);
     EXPECT_TRUE(log.Contains("[stand-in] Front end: race " + std::to_string(step.event) + ": the button of race type " +
                              std::to_string(step.race_type)));

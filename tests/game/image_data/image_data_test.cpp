@@ -166,3 +166,26 @@ TEST_F(ImageDataTest, ALoadedImageKeepsTheSectionsItCoversAndGetsOurRoutineTable
 }
 
 }  // namespace
+
+namespace {
+
+// A loaded image carries what the stand-ins wrote into it (as the game
+// folder's image does); what they keep in our own data area, which no image
+// carries, is written all the same: the area ends as it does without one.
+TEST_F(ImageDataTest, OurOwnDataAreaIsTheSameWithALoadedImage) {
+  const uint32_t size = game::kOwnDataAreaLimit - game::kOwnDataAreaBase;
+  uint8_t* own = rex::GuestToHost(game::kOwnDataAreaBase);
+  std::memset(own, 0, size);
+  game::WriteImageData();
+  const std::vector<uint8_t> without(own, own + size);
+  std::memset(own, 0, size);
+  game::WriteImageData({rex::kGuestImageBase, rex::kGuestImageSize});
+  uint32_t differing = 0, first = 0;
+  for (uint32_t i = 0; i < size; ++i) {
+    if (own[i] == without[i]) continue;
+    if (differing++ == 0) first = game::kOwnDataAreaBase + i;
+  }
+  EXPECT_EQ(differing, 0u) << "first at " << std::hex << first;
+}
+
+}  // namespace

@@ -96,10 +96,66 @@ class FolderMenu : public vk8test::UiMovieTest {
     WriteString(kNames, name);
     return kNames;
   }
+  // The font system's text index holds `texts` (number, face); the text
+  // draws are recorded in drawn_ as TextDraw says them.
+  void RecordTextDraws(const std::vector<std::pair<int32_t, uint16_t>>& texts) {
+    constexpr uint32_t kIndex = 0x4D7B4000, kPool = 0x4D7B4400;
+    Claim(game::kFontSystem, sizeof(game::FontSystem));
+    Claim(game::kDraw2dImageData, game::kDraw2dImageDataEnd - game::kDraw2dImageData);
+    Claim(game::kTargetSet2d, sizeof(game::TargetSet2d));
+    Claim(kIndex, 8 * texts.size());
+    Claim(kPool, 4 * texts.size());
+    game::WriteDraw2dPointers();
+    game::WriteFontImageData();
+    auto font = game::GuestRef<game::FontSystem>(game::kFontSystem);
+    font->stringCount = int32_t(texts.size());
+    font->textIndex = kIndex;
+    font->textPool = kPool;
+    for (uint32_t i = 0; i < texts.size(); ++i) {
+      WriteBE<int32_t>(kIndex + 8 * i, texts[i].first);
+      WriteBE<uint32_t>(kIndex + 8 * i + 4, 2 * i);
+      WriteBE<int16_t>(kPool + 4 * i, int16_t(texts[i].second));
+    }
+    for (uint32_t face = 0; face < 2; ++face) font->faceSize[face] = game::kScreenTextFaceSizes[face];
+    const auto text = [this](const char* how, rex::PPCContext& ctx) {
+      draws_.push_back({int32_t(ctx.r6.u32), ctx.f1.f64, ctx.f2.f64, {ctx.f3.f64, ctx.f4.f64, ctx.f5.f64, ctx.f6.f64}});
+      drawn_.push_back(std::string(how) + " " + std::to_string(int32_t(ctx.r6.u32)) + " at " + std::to_string(ctx.f1.f64) +
+                       "," + std::to_string(ctx.f2.f64) + " rgba " + std::to_string(ctx.f3.f64) + " " +
+                       std::to_string(ctx.f4.f64) + " " + std::to_string(ctx.f5.f64) + " " + std::to_string(ctx.f6.f64) +
+                       " flags " + std::to_string(ctx.r5.u32));
+    };
+    fakes_.Add(game::kDrawTextByIdAddress, [text](rex::PPCContext& ctx, uint8_t*) { text("plain", ctx); });
+    fakes_.Add(game::kDrawTextByIdScaledAddress, [text](rex::PPCContext& ctx, uint8_t*) { text("scaled", ctx); });
+  }
+  // An unscaled text draw: its number, place, colour bytes over 255 (under
+  // a white placement colour) and its size's packed decimal as the flags.
+  static std::string TextDraw(int32_t number, float x, float y, uint32_t rgba, uint16_t size) {
+    std::string colour;
+    for (int c = 0; c < 4; ++c) {
+      const float byte = float((rgba >> (24 - 8 * c)) & 0xFF);
+      colour += (c == 0 ? "" : " ") + std::to_string(double(byte * game::ColourByteScale() * 1.0f));
+    }
+    const uint32_t code = (size / 100) * 0x100 + ((size / 10) % 10) * 0x10 + size % 10;
+    return "plain " + std::to_string(number) + " at " + std::to_string(double(x)) + "," + std::to_string(double(y)) +
+           " rgba " + colour + " flags " + std::to_string(code);
+  }
   struct DrawerCall {
     uint32_t slot, first, second;
   };
   std::vector<DrawerCall> drawer_calls_, renderer_calls_;
+  std::vector<std::string> drawn_;
+  struct TextDrawn {
+    int32_t text;
+    double x, y;
+    std::array<double, 4> rgba;
+  };
+  std::vector<TextDrawn> draws_;
+  // The colour bytes over 255 that a draw of `rgba` gives.
+  static std::array<double, 4> Colour(uint32_t rgba) {
+    std::array<double, 4> c{};
+    for (int i = 0; i < 4; ++i) c[std::size_t(i)] = double(float((rgba >> (24 - 8 * i)) & 0xFF) * game::ColourByteScale() * 1.0f);
+    return c;
+  }
 };
 
 TEST_F(FolderMenu, TheMainMenuAlternatesItsFramesAndAsksForItsFocusGroupEveryUpdate) {
@@ -235,50 +291,16 @@ TEST_F(FolderMenu, AMoviePlacedThisFrameDrawsFromTheNextUpdate) {
 // is its face's measure), at its layout place, in its colour bytes over 255
 // under the white placement colour.
 TEST_F(FolderMenu, TheMenuFrameDrawsEachTextOnceWhereTheLayoutPutsIt) {
-  // The font system's text index: each layout text on its face.
   const std::vector<MenuTextPlace> layout = FrontEndMenuLayout();
-  constexpr uint32_t kIndex = 0x4D7B4000, kPool = 0x4D7B4100;
-  Claim(game::kFontSystem, sizeof(game::FontSystem));
-  Claim(game::kDraw2dImageData, game::kDraw2dImageDataEnd - game::kDraw2dImageData);
-  Claim(game::kTargetSet2d, sizeof(game::TargetSet2d));
-  Claim(kIndex, 0x100);
-  Claim(kPool, 0x100);
-  game::WriteDraw2dPointers();
-  game::WriteFontImageData();
-  auto font = game::GuestRef<game::FontSystem>(game::kFontSystem);
-  std::vector<MenuTextPlace> indexed = layout;
-  for (const MenuTextPlace& p : FrontEndInfoLayout()) indexed.push_back(p);
-  font->stringCount = int32_t(indexed.size());
-  font->textIndex = kIndex;
-  font->textPool = kPool;
-  for (uint32_t i = 0; i < indexed.size(); ++i) {
-    WriteBE<int32_t>(kIndex + 8 * i, indexed[i].text);
-    WriteBE<uint32_t>(kIndex + 8 * i + 4, 2 * i);
-    WriteBE<int16_t>(kPool + 4 * i, int16_t(indexed[i].face));
-  }
-  for (uint32_t face = 0; face < 2; ++face) font->faceSize[face] = game::kScreenTextFaceSizes[face];
-  std::vector<std::string> drawn;
-  const auto text = [&](const char* how, rex::PPCContext& ctx) {
-    drawn.push_back(std::string(how) + " " + std::to_string(int32_t(ctx.r6.u32)) + " at " + std::to_string(ctx.f1.f64) +
-                    "," + std::to_string(ctx.f2.f64) + " rgba " + std::to_string(ctx.f3.f64) + " " +
-                    std::to_string(ctx.f4.f64) + " " + std::to_string(ctx.f5.f64) + " " + std::to_string(ctx.f6.f64) +
-                    " flags " + std::to_string(ctx.r5.u32));
-  };
-  fakes_.Add(game::kDrawTextByIdAddress, [&](rex::PPCContext& ctx, uint8_t*) { text("plain", ctx); });
-  fakes_.Add(game::kDrawTextByIdScaledAddress, [&](rex::PPCContext& ctx, uint8_t*) { text("scaled", ctx); });
-  const auto expected = [&](const MenuTextPlace& p) {
-    std::string colour;
-    for (int c = 0; c < 4; ++c) {
-      const float byte = float((p.rgba >> (24 - 8 * c)) & 0xFF);
-      colour += (c == 0 ? "" : " ") + std::to_string(double(byte * game::ColourByteScale() * 1.0f));
-    }
-    const uint32_t code = (p.size / 100) * 0x100 + ((p.size / 10) % 10) * 0x10 + p.size % 10;
-    return "plain " + std::to_string(p.text) + " at " + std::to_string(double(p.x)) + "," +
-           std::to_string(double(p.y)) + " rgba " + colour + " flags " + std::to_string(code);
-  };
+  const std::vector<MenuTextPlace> lines = FrontEndInfoLayout();
+  std::vector<std::pair<int32_t, uint16_t>> texts;
+  for (const MenuTextPlace& p : layout) texts.push_back({p.text, p.face});
+  for (const MenuTextPlace& p : lines) texts.push_back({p.text, p.face});
+  RecordTextDraws(texts);
+  const auto expected = [&](const MenuTextPlace& p) { return TextDraw(p.text, p.x, p.y, p.rgba, p.size); };
   // The main movie's title and player lines, then the main menu's labels.
   std::vector<std::string> wanted = {expected(layout[0])};
-  for (const MenuTextPlace& p : FrontEndInfoLayout()) wanted.push_back(expected(p));
+  for (const MenuTextPlace& p : lines) wanted.push_back(expected(p));
   for (std::size_t i = 1; i < layout.size(); ++i) wanted.push_back(expected(layout[i]));
 
   // Each movie advanced once (its tree made), then drawn with its default
@@ -293,7 +315,7 @@ TEST_F(FolderMenu, TheMenuFrameDrawsEachTextOnceWhereTheLayoutPutsIt) {
     game::ReleaseUiMovieHandle(kHandle);
     game::InitUiMovieHandle(kHandle);
   }
-  EXPECT_EQ(drawn, wanted);
+  EXPECT_EQ(drawn_, wanted);
 }
 
 // The pad drives the menu: down, down, A (as the screens post it after
@@ -639,6 +661,111 @@ TEST_F(FolderMapOnTheScreen, TheMapButtonOpensTheOverviewAndBackGivesTheMenuBack
   MapFrame(0);
   EXPECT_EQ(ReadBE<uint32_t>(Reference(kMapMenuReference)), 0u);
   EXPECT_EQ(ReadBE<uint32_t>(Reference(kMainMenuReference)), game::PoolSlot(kScreen, 1));
+}
+
+TEST_F(FolderMapOnTheScreen, TheFoldersMapZoomsInAndItsRouteShowsOnThePointerStatusAndPanel) {
+  constexpr uint32_t kLeft = 0x80, kUp = 0x10, kDown = 0x40;
+  const auto frame = [&](uint32_t held, uint32_t pressed) {
+    rex::GuestRef<game::ControllerRecord>(game::ControllerRecordAddress(0))->channel.held = held;
+    MapFrame(pressed);
+    rex::GuestRef<game::ControllerRecord>(game::ControllerRecordAddress(0))->channel.held = 0;
+  };
+  const auto step = [&](uint32_t direction) {
+    frame(direction, 0);
+    frame(0, 0);
+  };
+  Press(4);
+  ASSERT_EQ(int32_t(M().state), 11);
+  // Six columns left and a row up: the overview's (-570, -110), which the
+  // zoom takes to area 1's corner (-2850, -220).
+  for (int i = 0; i < 6; ++i) step(kLeft);
+  step(kUp);
+  EXPECT_EQ(LabelOf(game::PointerChild), "pointer_plain");
+  frame(0, 0x4000);
+  EXPECT_EQ(int32_t(M().state), 12);
+  EXPECT_EQ(LabelOf(game::StatusChild), "status_zoom_in");
+  EXPECT_EQ(LabelOf(game::ZoomChildA), "zoom_in");
+  for (int i = 0; i < 10; ++i) frame(0, 0);
+  game::HandleMovieMenuMessage(kMenu(), 399, 21);
+  frame(0, 0);
+  // One row down: area 1's first point, settled after 16 frames; it starts
+  // a route and its panel shows right of the centre.
+  step(kDown);
+  for (int i = 0; i < 15; ++i) frame(0, 0);
+  EXPECT_EQ(LabelOf(game::PointerChild), "pointer_start");
+  EXPECT_EQ(LabelOf(game::InfoPanelChild), "panel_route");
+  EXPECT_EQ(ObjectAt(MapObject(game::InfoPanelChild))->active, 1);
+  EXPECT_EQ(PositionOf(game::InfoPanelChild), (std::pair<float, float>{280, 100}));
+  frame(0, 0x4000);
+  EXPECT_EQ(LabelOf(game::StatusChild), "status_add");
+  step(kDown);
+  step(kDown);
+  EXPECT_EQ(ObjectAt(MapObject(game::InfoPanelChild))->active, 0) << "a step hides the panel";
+  for (int i = 0; i < 15; ++i) frame(0, 0);
+  EXPECT_EQ(LabelOf(game::PointerChild), "pointer_route_on");
+  frame(0, 0x4000);
+  EXPECT_EQ(int32_t(M().routeLength), 2);
+  frame(0, 0x2000);
+  EXPECT_EQ(int32_t(M().routeLength), 1);
+  EXPECT_EQ(LabelOf(game::StatusChild), "status_pop");
+}
+
+}  // namespace
+
+namespace {
+
+// The overview drawn: the cursor's mark at the cursor's start in the view,
+// area 1's name under it, lit, with its label below; no other lit name on
+// the stage.
+TEST_F(FolderMapOnTheScreen, TheOverviewDrawsTheCursorOnTheLitAreaWithItsLabel) {
+  // The map's texts on their faces (0 the title face, size 32; 1 the label
+  // face, size 24).
+  std::vector<std::pair<int32_t, uint16_t>> texts = {{kMapCursorText, 0}, {kMapTitleText, 0}, {kMapHintText, 1}};
+  for (int32_t g = 0; g < 8; ++g) {
+    texts.push_back({kMapAreaNameText + g, 1});
+    texts.push_back({kMapAreaLabelText + g, 1});
+  }
+  RecordTextDraws(texts);
+  // Area 1's highlight put out: the hover lights it.
+  ObjectAt(MapObject(game::AreaChildName1))->active = 0;
+  Press(4);
+  for (int frame = 0; frame < 60; ++frame) MapFrame(0);
+  draws_.clear();
+  game::DrawMovie(rex::Load<uint32_t>(Map()), 0, 0);
+  const auto on_stage = [](const TextDrawn& d) { return d.x >= 0 && d.x < 1280 && d.y >= 0 && d.y < 720; };
+  const double cursor_x = kMapViewX, cursor_y = kMapViewY + 55;
+  // The map layer rests at -5 x the cursor (0, -275): area 1's point
+  // (1.2 x (0, 275), shifted right by the name's shift) lies on the cursor.
+  const double name_x = kMapViewX + kMapAreaTextShift, name_y = kMapViewY - 275 + 1.2 * 275;
+  int cursors = 0, dim = 0, lit = 0, labels = 0;
+  for (const TextDrawn& d : draws_) {
+    SCOPED_TRACE(d.text);
+    if (d.text == kMapCursorText) {
+      ++cursors;
+      EXPECT_NEAR(d.x, cursor_x, 0.01);
+      EXPECT_NEAR(d.y, cursor_y, 0.01);
+      EXPECT_EQ(d.rgba, Colour(kMapCursorColour));
+    }
+    if (d.text == kMapAreaNameText) {
+      EXPECT_NEAR(d.x, name_x, 0.01);
+      EXPECT_NEAR(d.y, name_y, 0.01);
+      dim += d.rgba == Colour(kMapAreaColour) ? 1 : 0;
+      lit += d.rgba == Colour(kMapAreaLitColour) ? 1 : 0;
+    } else if (d.rgba == Colour(kMapAreaLitColour)) {
+      EXPECT_FALSE(on_stage(d)) << "another area lit on the stage at " << d.x << ", " << d.y;
+    }
+    if (d.text >= kMapAreaLabelText && d.text < kMapAreaLabelText + 8) {
+      EXPECT_EQ(d.text, kMapAreaLabelText) << "only area 1's label plays";
+      EXPECT_NEAR(d.x, name_x, 0.01);
+      EXPECT_NEAR(d.y, name_y + kMapAreaLabelShift, 0.01);
+      EXPECT_EQ(d.rgba, Colour(kMapAreaLabelColour));
+      ++labels;
+    }
+  }
+  EXPECT_EQ(cursors, 1);
+  EXPECT_EQ(dim, 1);
+  EXPECT_EQ(lit, 1);
+  EXPECT_EQ(labels, 1);
 }
 
 }  // namespace

@@ -117,6 +117,10 @@ void MoveDisplayObjectToDepth(uint32_t context, uint32_t node, int32_t depth);
 void MakePropertyName(uint32_t out, uint32_t context, uint32_t target, uint32_t property);
 
 void WriteDisplayPropertyNames();
+// The property names' texts alone: they lie in our own data area, which no
+// image carries, so they are written always (an image's table points at
+// them).
+void WriteDisplayPropertyTexts();
 void WriteUnnamedInstanceFormat();
 void RegisterDisplayScriptObjectRoutines(rex::FunctionTableBuilder& builder);
 
