@@ -949,6 +949,93 @@ TEST_F(GlFrameRendererTest, AResolveWritesOnlyTheCubeFaceOrVolumeSliceItNames) {
   EXPECT_TRUE(GpuWarnings().empty());
 }
 
+// A resolved texture holds its source surface as it was at the resolve,
+// whatever comes after it: a clear or a draw over the source, the source
+// made again in another shape (by a resolve from it), a later resolve into the same texture (the
+// later one wins), or a frame that ends before anything reads the texture.
+// The texture is then read whole (each texel the same colour).
+TEST_F(GlFrameRendererTest, AResolvedTextureHoldsItsSourceAsItWasAtTheResolve) {
+  constexpr uint32_t kOtherSurface = 0x11000, kResolved = 0x63000;
+  const rg::TextureDescription resolved{3, rg::kLayout8888, 4, 4, 1, 1, 1, 0, 0};
+  const auto resolve = [&](RecordBuilder& f) {
+    f.Add(rg::ResolveTarget{0, 0, kColourSurface, kResolved, resolved, 0, 0, false, {}, 0, 0});
+  };
+  const float h = 1.0f / 4;
+  const std::vector<float> whole = {-1 - h, 1 + h, 0, 0, 0, 1 - h, 1 + h, 0, 1, 0,
+                                    1 - h,  -1 + h, 0, 1, 1, -1 - h, -1 + h, 0, 0, 1};
+  struct Case {
+    const char* name;
+    std::function<void(RecordBuilder&)> after;  // what follows the resolve of the blue surface
+    Rgba held;
+  };
+  const Case cases[] = {
+      {"the source cleared red", [](RecordBuilder& f) { f.Clear(0x1, 0xFFFF0000); }, kBlue},
+      {"a red quad drawn over the source",
+       [](RecordBuilder& f) {
+         f.Program(ShaderRole::kFlatColour)
+             .Declaration({kPosition4})
+             .PixelConstant(0, {1, 0, 0, 1})
+             .Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(-1, 1, 1, -1, 0.5f, 4, 4));
+       },
+       kBlue},
+      {"the source made again 8 x 8 by a resolve from it into another texture",
+       [&](RecordBuilder& f) {
+         f.Add(rg::RenderTargetBind{0, kColourSurface, {8, 8, rg::kLayout8888, 0}})
+             .Add(rg::ResolveTarget{0, 0, kColourSurface, kResolved + 0x1000, resolved, 0, 0, false, {}, 0, 0});
+       },
+       kBlue},
+      {"a green surface resolved into it after, then drawn over",
+       [&](RecordBuilder& f) {
+         f.Add(rg::RenderTargetBind{0, kOtherSurface, {4, 4, rg::kLayout8888, 0}})
+             .Clear(0x1, 0xFF00FF00)
+             .Add(rg::ResolveTarget{0, 0, kOtherSurface, kResolved, resolved, 0, 0, false, {}, 0, 0})
+             .Clear(0x1, 0xFFFF0000);
+       },
+       kGreen},
+      {"the texture drawn onto another surface",
+       [&](RecordBuilder& f) {
+         f.Add(rg::RenderTargetBind{0, kOtherSurface, {4, 4, rg::kLayout8888, 0}})
+             .Clear(0x1, 0xFF000000)
+             .Program(ShaderRole::kCopy)
+             .Declaration({kPosition3, kTexCoordAt12})
+             .Texture(0, kResolved, resolved)
+             .Immediate(rg::kPrimitiveQuadList, 20, whole);
+       },
+       kBlue},
+  };
+  for (const Case& c : cases) {
+    RecordBuilder frame(4, 4);
+    frame.Clear(0x1, 0xFF0000FF);
+    resolve(frame);
+    c.after(frame);
+    Render(frame);
+    // The next frame clears the first source red before the texture is read.
+    RecordBuilder next(4, 4);
+    next.Clear(0x1, 0xFFFF0000);
+    Render(next);
+    rg::Picture read;
+    renderer_->ReadTexture(kResolved, 0, 0, read);
+    ASSERT_EQ(read.rgba.size(), 64u) << c.name;
+    for (size_t at = 0; at < read.rgba.size(); at += 4) {
+      ASSERT_EQ((Rgba{read.rgba[at], read.rgba[at + 1], read.rgba[at + 2], read.rgba[at + 3]}), c.held)
+          << c.name << ": byte " << at;
+    }
+    if (std::string_view(c.name) == "the texture drawn onto another surface") {
+      // That frame's picture (slot 0 ended on the other surface) is the texture.
+      RecordBuilder again(4, 4);
+      again.Clear(0x1, 0xFF0000FF);
+      resolve(again);
+      c.after(again);
+      Render(again);
+      EXPECT_EQ(Pixel(1, 1), kBlue);
+    }
+    RecordBuilder freed(4, 4);
+    freed.Add(rg::ResourceChange{kResolved, true});
+    Render(freed);
+  }
+  EXPECT_TRUE(GpuWarnings().empty());
+}
+
 TEST_F(GlFrameRendererTest, TextureShapesThatCannotBeDrawnAreRefusedWhileTheFrameStillDraws) {
   const std::pair<const char*, rg::TextureDescription> cases[] = {
       {"a cube with oblong faces", {rg::kTextureTypeCube, rg::kLayout8888, 4, 2, 1, 6, 1, 0, 0}},

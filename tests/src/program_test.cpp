@@ -231,6 +231,29 @@ MenuTextSeen LookAtMenuText(const std::vector<uint8_t>& texels, uint32_t width, 
   return seen;
 }
 
+// The lit pixels and their columns' span in the box of one of the main
+// movie's player lines (left at its x, centred on its y; 400 pixels wide).
+struct LineSeen {
+  int lit = 0, span = 0;
+};
+LineSeen LookAtInfoLine(const std::vector<uint8_t>& texels, uint32_t width, uint32_t height, const MenuTextPlace& place) {
+  const int x0 = int(place.x) - 2, x1 = int(place.x) + 400;
+  const int y0 = int(place.y) - int(place.size) / 2 - 4, y1 = int(place.y) + int(place.size) / 2 + 4;
+  LineSeen seen;
+  int first = x1, last = x0 - 1;
+  for (int y = std::max(y0, 0); y < std::min(y1, int(height)); ++y) {
+    for (int x = std::max(x0, 0); x < std::min(x1, int(width)); ++x) {
+      const uint8_t* t = texels.data() + (size_t(y) * width + size_t(x)) * 4;
+      if (std::max({t[0], t[1], t[2]}) <= 100) continue;
+      ++seen.lit;
+      first = std::min(first, x);
+      last = std::max(last, x);
+    }
+  }
+  seen.span = last >= first ? last - first + 1 : 0;
+  return seen;
+}
+
 std::vector<uint8_t> ReadFrame(const std::filesystem::path& png, uint32_t& width, uint32_t& height) {
   const std::string file = vk8test::ReadFile(png);
   return vk8test::DecodePng(std::vector<uint8_t>(file.begin(), file.end()), width, height);
@@ -373,7 +396,7 @@ const std::vector<std::string> kStartUpLines = {
     // The UI pool is set up at its descriptor (nothing takes from it until a
     // menu movie is instantiated).
     "[info] [ui] UI pool: 17825792 bytes, 100 size classes",
-    "[info] [text] font loaded: 2 faces, 73 texts",
+    "[info] [text] font loaded: 2 faces, 84 texts",
     "[info] [flow] game region 0xff: region package \"region_main\"",
     "[info] [stand-in] Effect resources: bind package",
     "[info] [flow] start: mode 0",
@@ -907,6 +930,7 @@ TEST(Program, TheFirstMenuVisitShowsItsTitleAndLabels) {
       seen.push_back(LookAtMenuText(texels, width, height, layout[i], i == 0));
       lit_in_boxes += seen.back().lit;
     }
+    for (const MenuTextPlace& line : FrontEndInfoLayout()) lit_in_boxes += LookAtInfoLine(texels, width, height, line).lit;
     if (std::none_of(seen.begin(), seen.end(), [](const MenuTextSeen& s) { return s.lit > 0; })) continue;
     ++menu_frames;
     SCOPED_TRACE(f.path);
@@ -992,6 +1016,58 @@ TEST(Program, TheMapButtonShowsTheOverviewWithTheCursorOnTheLitArea) {
   }
   EXPECT_GE(overview_frames, 1) << "a frame of the map shows the cursor on the lit area\n" << log;
   EXPECT_GE(menu_frames, 1) << "after the back the menu shows again\n" << log;
+}
+
+// The main movie's player lines come from the screen's text elements: in
+// each captured frame of the menu (its title drawn), the profile's name
+// (set by the flag, fourteen glyphs), the course of the progress block's
+// course key ("Bay Circuit", eleven) and the laps ("3 laps") each take the
+// width of their text at their place; a slot left as it was (a stale
+// number) would take one glyph's.
+TEST(Program, TheMenuShowsThePlayersNameCourseAndLapsFromTheGame) {
+  vk8test::TempDir dir;
+  const auto folder = MakeGameFolder(dir);
+  const auto cache = dir.path() / "cache";
+  std::string frames;
+  for (int n = 1; n <= 150; ++n) frames += (frames.empty() ? "" : ",") + std::to_string(n);
+  const std::string made_line = "[ui] front-end movies: ";
+  const LoggedRun run = RunUntilTheLogSays(
+      dir,
+      {"--game_data_root=" + folder.string(), "--gpu_plugin=xenos", "--cache_root=" + cache.string(),
+       "--gpu_capture_frame=" + frames, "--user_profile_name=KestrelNineAce"},
+      [&](const std::string& log) {
+        const std::size_t at = log.find(made_line);
+        return at != std::string::npos && Count(log.substr(at), "[gpu] [info] Frame ") >= 20;
+      });
+  ASSERT_FALSE(run.ended_early);
+  const std::string& log = run.log;
+  const std::size_t made = log.find(made_line);
+  ASSERT_NE(made, std::string::npos) << log;
+  const MenuTextPlace title = FrontEndMenuLayout()[0];
+  const std::vector<MenuTextPlace> lines = FrontEndInfoLayout();
+  struct Want {
+    const char* what;
+    int span;
+  };
+  // Glyphs of the label face are 9 to 14 pixels wide.
+  const Want want[] = {{"the name", 14 * 8}, {"the course", 11 * 8}, {"the laps", 6 * 7}};
+  int menu_frames = 0;
+  for (const CapturedFrame& f : CapturedFrames(log)) {
+    if (f.at < made) continue;
+    uint32_t width = 0, height = 0;
+    const std::vector<uint8_t> texels = ReadFrame(f.path, width, height);
+    ASSERT_EQ(texels.size(), size_t{1280} * 720 * 4) << f.path;
+    if (LookAtMenuText(texels, width, height, title, true).lit < 40) continue;
+    ++menu_frames;
+    SCOPED_TRACE(f.path);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const LineSeen seen = LookAtInfoLine(texels, width, height, lines[i]);
+      EXPECT_GE(seen.span, want[i].span) << want[i].what;
+      EXPECT_GE(seen.lit, 40) << want[i].what;
+    }
+  }
+  EXPECT_GE(menu_frames, 1) << "a captured frame shows the menu\n" << log;
+  EXPECT_EQ(log.find("movie listener slot 21 called"), std::string::npos) << "the text fields reach the screen's elements";
 }
 
 // --gpu_capture_frame=2 writes the second frame's picture, as drawn, to the

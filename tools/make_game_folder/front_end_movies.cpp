@@ -14,6 +14,7 @@
 #include "game/image_data/map_menu_data.h"
 #include "game/ui_movie_player/movie_player.h"
 #include "game/ui_movie_player/movie_player_data.h"
+#include "race_texts.h"
 #include "ui_movie_builder.h"
 
 namespace {
@@ -117,37 +118,54 @@ void Push(std::vector<uint32_t>& code, const std::vector<Pushed>& values) {
 // A call of the native object's member, its result dropped (the script's
 // operand stack: the arguments last first, their count, the object, the
 // member's name).
-void CallNative(UiMovieBuilder& b, std::vector<uint32_t>& code, const char* member, std::vector<Pushed> arguments) {
+// With `on_stack` arguments already pushed (the last ones, last first)
+// before the given ones; the result kept when `keep`.
+void CallNative(UiMovieBuilder& b, std::vector<uint32_t>& code, const char* member, std::vector<Pushed> arguments,
+                int32_t on_stack = 0, bool keep = false) {
   std::vector<Pushed> values(arguments.rbegin(), arguments.rend());
-  values.push_back(Integer(int32_t(arguments.size())));
+  values.push_back(Integer(int32_t(arguments.size()) + on_stack));
   values.push_back(Text(b, kNativeObjectName));
   Push(code, values);
   code.push_back(kOpGetVariable);
   Push(code, {Text(b, member)});
   code.push_back(kOpCallMethod);
-  code.push_back(kOpDropValue);
+  if (!keep) code.push_back(kOpDropValue);
 }
 
 std::string MainMovie() {
   UiMovieBuilder b;
   const MenuTextPlace place = FrontEndMenuLayout()[0];
   b.Name("main_title").Stage(kMenuStageWidth, kMenuStageHeight).Flags(game::kMoviePlayable | game::kMovieHasScripts);
-  b.Names(game::kTextFieldNames, {TextFieldName(kTitleText)});
+  const std::vector<MenuTextPlace> info = FrontEndInfoLayout();
+  std::vector<std::string> fields = {TextFieldName(kTitleText)};
+  for (const MenuTextPlace& p : info) fields.push_back(TextFieldName(p.text));
+  b.Names(game::kTextFieldNames, fields);
   b.Names(game::kInstanceNames, {"root", "title"});
   b.Names(game::kFunctionNames, {kMainMenuFunction});
-  b.Names(game::kScriptNameSymbols, {kNativeObjectName, kSetTextName, kMainMenuFunction});
-  const uint32_t root = b.Sprite(1);
+  b.Names(game::kScriptNameSymbols, {kNativeObjectName, kSetTextName, kMainMenuFunction, kSetOptionName, kGetOptionName});
+  const uint32_t root = b.Sprite(1 + uint32_t(info.size()));
   const uint32_t title =
       b.Character(game::kCharacterTextField, TextRecord(0, FaceMeasure(kTitleFace), 20 * place.size, place.rgba, kTitleText));
   const uint32_t at = b.Matrix(1, 0, 0, 1, place.x, place.y);
+  std::vector<UiMovieBuilder::Command> commands = {UiMovieBuilder::PlaceMatrix(0, title, b.Symbol(game::kInstanceNames, "title"), at)};
+  for (uint32_t i = 0; i < info.size(); ++i) {
+    const MenuTextPlace& p = info[i];
+    const uint32_t name = uint32_t(b.Symbol(game::kTextFieldNames, TextFieldName(p.text)));
+    const uint32_t line =
+        b.Character(game::kCharacterTextField, TextRecord(name, FaceMeasure(p.face), 20 * p.size, p.rgba, p.text));
+    commands.push_back(UiMovieBuilder::PlaceMatrix(1 + i, line, -1, b.Matrix(1, 0, 0, 1, p.x, p.y)));
+  }
   // Its one frame's action asks the host for the main menu and binds it as
   // the screen's movie reference (once: the frame does not change).
   std::vector<uint32_t> code = {game::kOpHostCommand, uint32_t(b.Symbol(game::kFunctionNames, kMainMenuFunction))};
   CallNative(b, code, kSetTextName, {Text(b, kMainMenuFunction), Integer(kMainMenuReference)});
+  // SetOption(100, GetOption(133)): the list record of the course key.
+  CallNative(b, code, kGetOptionName, {Integer(kCourseKeyValue)}, 0, true);
+  CallNative(b, code, kSetOptionName, {Integer(kCourseSelectCommand)}, 1);
   code.push_back(game::kOpEnd);
   const int show_menu = b.ActionBlock(Code(code));
-  b.Frame(root, {UiMovieBuilder::PlaceMatrix(0, title, b.Symbol(game::kInstanceNames, "title"), at),
-                 UiMovieBuilder::FrameAction(show_menu)});
+  commands.push_back(UiMovieBuilder::FrameAction(show_menu));
+  b.Frame(root, std::move(commands));
   b.Root(root);
   return Bytes(b.Build());
 }
@@ -536,9 +554,21 @@ std::vector<MenuPress> FrontEndMenuPresses() {
            true}};
 }
 
+std::vector<MenuTextPlace> FrontEndInfoLayout() {
+  return {{kProfileNameElement, "{0}", kLabelFace, kLabelSize, 80, 60, kWhite},
+          {kCourseNameElement, "{0}", kLabelFace, kLabelSize, 80, 100, kWhite},
+          {kLapCountElement, "{0} laps", kLabelFace, kLabelSize, 80, 140, kWhite}};
+}
+
 std::vector<vk8test::FontTextContent> FrontEndMovieTexts() {
   std::vector<vk8test::FontTextContent> texts;
   for (const MenuTextPlace& p : FrontEndMenuLayout()) texts.push_back({p.text, p.face, vk8test::AsciiCodes(p.words)});
+  // The name's and the laps' lines (the course's is the race information's)
+  // and the lap counts 1 to 9 that the laps' slot shows.
+  for (const MenuTextPlace& p : FrontEndInfoLayout()) {
+    if (p.text != kCourseNameElement) texts.push_back({p.text, p.face, gamefolder::TextCodes(p.words)});
+  }
+  for (int32_t n = 1; n <= 9; ++n) texts.push_back({kLapCountElement + n, kLabelFace, vk8test::AsciiCodes(std::to_string(n))});
   for (const MapText& t : MapTexts()) texts.push_back({t.text, t.face, vk8test::AsciiCodes(t.words)});
   return texts;
 }

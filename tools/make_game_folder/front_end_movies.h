@@ -1,6 +1,7 @@
 // The front end's UI movies of the generated folder: the main movie (a
-// title, whose first frame calls the movie function "main_menu" and binds
-// the main menu as a movie reference of its screen) and the
+// title and the player's lines, whose first frame calls the movie function
+// "main_menu", binds the main menu as a movie reference of its screen and
+// selects the course of the player's lines) and the
 // main menu (two frames of four buttons with their labels and highlights,
 // each frame asking for focus group 0: its items go up and down the
 // buttons, whose focus handlers light and dim their highlights and whose
@@ -76,6 +77,19 @@ std::vector<MenuPress> FrontEndMenuPresses();
 // that the screen draws it.
 inline constexpr int32_t kMainMenuReference = 1;
 
+// The player's lines the main movie shows through the screen's text
+// elements (the field's text number is the element id; the element fills
+// the text's slot): the profile's name, the course of the race the menu
+// starts (the main movie's first frame selects the list record of the
+// progress block's course key: command 100 with value query 133) and the
+// laps of the progress block. Left at x, centred on y, in the label face.
+std::vector<MenuTextPlace> FrontEndInfoLayout();
+inline constexpr int32_t kProfileNameElement = 5001002;
+inline constexpr int32_t kCourseNameElement = 3003002;
+inline constexpr int32_t kLapCountElement = 7003005;
+inline constexpr int32_t kCourseSelectCommand = 100;
+inline constexpr int32_t kCourseKeyValue = 133;
+
 // The message screen's movie: the message text (the placeholder text
 // number the screen's text hook replaces with its message) centred at
 // kMessageTextX, kMessageTextY, and one button (its focus group's one item)
@@ -124,5 +138,6 @@ std::string MapMenuMovie();
 std::string RaceMenuMovie();
 // The two movies as members of a package.
 std::vector<vk8test::ArchiveMember> FrontEndMovieMembers();
-// The texts of the title and of the menu's labels.
+// The texts of the title, of the menu's labels and of the player's lines
+// (the course's line is the race information's text of the same id).
 std::vector<vk8test::FontTextContent> FrontEndMovieTexts();

@@ -8,21 +8,6 @@ namespace {
 
 constexpr uint16_t kHudFace = 1;
 
-// A text's codes: ASCII with "{0}" .. "{7}" standing for text slots 0 to 7.
-std::vector<int16_t> Codes(std::string_view text) {
-  std::vector<int16_t> codes;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '{' && i + 2 < text.size() && text[i + 2] == '}' && text[i + 1] >= '0' && text[i + 1] <= '7') {
-      codes.push_back(int16_t(-100 - (text[i + 1] - '0')));
-      i += 2;
-      continue;
-    }
-    const std::vector<int16_t> one = vk8test::AsciiCodes(text.substr(i, 1));
-    codes.insert(codes.end(), one.begin(), one.end());
-  }
-  return codes;
-}
-
 struct IdText {
   int32_t id;
   const char* text;
@@ -79,10 +64,24 @@ constexpr IdText kTexts[] = {
 
 }  // namespace
 
+std::vector<int16_t> TextCodes(std::string_view text) {
+  std::vector<int16_t> codes;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '{' && i + 2 < text.size() && text[i + 2] == '}' && text[i + 1] >= '0' && text[i + 1] <= '7') {
+      codes.push_back(int16_t(-100 - (text[i + 1] - '0')));
+      i += 2;
+      continue;
+    }
+    const std::vector<int16_t> one = vk8test::AsciiCodes(text.substr(i, 1));
+    codes.insert(codes.end(), one.begin(), one.end());
+  }
+  return codes;
+}
+
 std::vector<vk8test::FontTextContent> RaceHudTexts() {
   std::vector<vk8test::FontTextContent> texts;
-  for (const IdText& t : kTexts) texts.push_back({t.id, kHudFace, Codes(t.text)});
-  for (int32_t n = 0; n < 4; ++n) texts.push_back({kCourseTitleIds[n], kHudFace, Codes(kCourseTitles[n])});
+  for (const IdText& t : kTexts) texts.push_back({t.id, kHudFace, TextCodes(t.text)});
+  for (int32_t n = 0; n < 4; ++n) texts.push_back({kCourseTitleIds[n], kHudFace, TextCodes(kCourseTitles[n])});
   return texts;
 }
 

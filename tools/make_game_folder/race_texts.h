@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "font_blocks.h"
@@ -20,5 +21,7 @@ inline constexpr const char* kCourseTitles[4] = {"Bay Circuit", "Hill Climb", "C
 
 // The texts, face 1 (the smaller face).
 std::vector<vk8test::FontTextContent> RaceHudTexts();
+// A text's codes: ASCII with "{0}" .. "{7}" standing for text slots 0 to 7.
+std::vector<int16_t> TextCodes(std::string_view text);
 
 }  // namespace gamefolder

@@ -39,11 +39,8 @@ constexpr int32_t kRouteElementRows = 13;
 constexpr uint32_t kRouteRecords = 6116;
 constexpr int32_t kMenuNameTop = 240, kMenuNameBottom = 540;
 constexpr int32_t kMenuClipTop = 170, kMenuClipBottom = 450;
-constexpr uint32_t kCompareItems = 11872;
-constexpr uint32_t kShadeFlags = 15636;
-constexpr uint32_t kOwnedFlags = 15624;
-constexpr uint32_t kAltFlagTable = 15696;
-constexpr uint32_t kDetailTextId = 12160;
+constexpr uint32_t compareItems = 11872;
+constexpr uint32_t shadeFlagTable = 15636;
 constexpr int32_t kCompareCount = 3;
 
 int32_t ItemName(const TextElement& e, int32_t item) { return 15005000 + GetItemCategory(e.q.tables, item); }
@@ -190,7 +187,7 @@ int32_t FillItemDetailElement(const TextElement& e, int32_t id, bool& handled) {
   const uint32_t t = e.q.tables;
   const int32_t preview = s.detailRecord;
   if (id >= 3003014 && id <= 3003018) {
-    const int32_t table = e.q.Word(kAltFlagTable) != 0 ? 4 : id - 3003014;
+    const int32_t table = e.q.Word(altFlagTable) != 0 ? 4 : id - 3003014;
     const int32_t k = p.stageKey;
     if (uint32_t(k) >= 50u) return NoteOutside(1);
     const int32_t w = Load<int32_t>(kProgressBlock + 208 + 200 * uint32_t(table) + 4 * uint32_t(k));
@@ -198,7 +195,7 @@ int32_t FillItemDetailElement(const TextElement& e, int32_t id, bool& handled) {
     return 0;
   }
   if (id >= 7004001 && id <= 7004009) {
-    const int32_t item = e.q.Word(kCompareItems + 4 * uint32_t((id - 7004001) / kCompareCount));
+    const int32_t item = e.q.Word(compareItems + 4 * uint32_t((id - 7004001) / kCompareCount));
     switch ((id - 7004001) % kCompareCount) {
       case 0: return e.Id(0, ItemName(e, item));
       case 1: return e.Id(0, GetItemField72(t, item));
@@ -280,12 +277,12 @@ int32_t FillItemDetailElement(const TextElement& e, int32_t id, bool& handled) {
     case 3005006: return e.Id(0, ItemName(e, preview));
     case 3005007:
     case 8003006:
-      return e.Id(0, ItemFlag(e, id == 3005007 ? kShadeFlags : kOwnedFlags) == 0 ? 4004016 : GetItemField72(t, preview));
+      return e.Id(0, ItemFlag(e, id == 3005007 ? shadeFlagTable : ownedFlags) == 0 ? 4004016 : GetItemField72(t, preview));
     case 3005008:
-      if (ItemFlag(e, kShadeFlags) == 0) return e.TimedDraw(3005010, 3005010, 0);
+      if (ItemFlag(e, shadeFlagTable) == 0) return e.TimedDraw(3005010, 3005010, 0);
       return e.Id(0, ItemKind(e, preview));
     case 3005009: {
-      if (ItemFlag(e, kShadeFlags) == 0) return e.TimedDraw(3005011, 3005011, 0);
+      if (ItemFlag(e, shadeFlagTable) == 0) return e.TimedDraw(3005011, 3005011, 0);
       const int32_t v = GetItemField84(t, preview);
       e.Number(0, v);
       return e.Number(1, SaturatingInt(UnitFactor * float(v)));
@@ -294,7 +291,7 @@ int32_t FillItemDetailElement(const TextElement& e, int32_t id, bool& handled) {
     case 3050001: return e.Id(0, 3005004 + (s.perPlayerMode == 0 ? int32_t(p.firstProfileOption) : int32_t(p.localPlayerOption[0])));
     case 3060001:
       e.Id(0, ItemName(e, preview));
-      return ItemFlag(e, kShadeFlags) == 0 ? e.Text(1, FmtEmptyNumber) : e.Id(1, ItemKind(e, preview));
+      return ItemFlag(e, shadeFlagTable) == 0 ? e.Text(1, FmtEmptyNumber) : e.Id(1, ItemKind(e, preview));
     case 3060004: {
       int32_t index = 0;
       if (p.rivalMode == 0) {
@@ -314,7 +311,7 @@ int32_t FillItemDetailElement(const TextElement& e, int32_t id, bool& handled) {
     case 7003005: return e.Id(0, 7003005 + p.localLapCount);
     case 7031001: return e.Id(0, 3005004 + p.localPlayerOption[1]);
     case 7031002: {
-      const int32_t item = e.q.Word(kCompareItems);
+      const int32_t item = e.q.Word(compareItems);
       e.Id(0, ItemName(e, item));
       return e.Id(1, ItemKind(e, item));
     }
@@ -327,7 +324,7 @@ int32_t FillItemDetailElement(const TextElement& e, int32_t id, bool& handled) {
       if (p.rivalMode == 0) return e.Id(0, 3005004 + int32_t(GuestRef<SaveDriver>(SaveDriverObject())->gameStateWord));
       if (p.rivalMode == 1) return e.Id(0, 3005004 + p.firstProfileOption);
       return 1;
-    case 22001001: return e.Id(0, e.q.Word(kDetailTextId));
+    case 22001001: return e.Id(0, e.q.Word(detailTextId));
     default: handled = false; return 0;
   }
 }

@@ -34,14 +34,10 @@ constexpr uint32_t kTextBuffer = 256;
 constexpr int32_t kDistanceLimit = 999999999;
 constexpr uint32_t kNoRegion = 0xFF;
 constexpr int32_t kHoursLimit = 1000;
-constexpr uint32_t kRecordSlot = 12008;
+constexpr uint32_t recordSlot = 12008;
 constexpr uint32_t kSecondMode = 12124;
 constexpr uint32_t kDecimalValue = 15544;
 constexpr uint32_t kOwnedCount = 15596;
-constexpr uint32_t kOwnedFlags = 15624;
-constexpr uint32_t kAltFlagTable = 15696;
-constexpr uint32_t kRankSummary = 14928;
-constexpr uint32_t kRankSummaryValue = 14948;
 constexpr uint32_t kMeasureKey = 12116;
 
 template <typename... A> std::string Format(const char* format, A... args) {
@@ -162,7 +158,7 @@ uint32_t RecordTimeEntry(int32_t k) {
 
 int32_t OwnedOfCategory(const TextElement& e, int32_t category) {
   const int32_t count = e.q.s.recordTables.itemCount;
-  const uint32_t owned = Load<uint32_t>(e.q.screen + kOwnedFlags);
+  const uint32_t owned = Load<uint32_t>(e.q.screen + ownedFlags);
   int32_t n = 0;
   for (int32_t k = 0; k < count; ++k) {
     if (GetItemCategory(e.q.tables, k) == category && SetArrayWord(owned, count, k) != 0) ++n;
@@ -228,10 +224,10 @@ int32_t FillStatisticsElement(const TextElement& e, int32_t id, bool& handled) {
     }
     case 8002013: return e.Decimal(0, Load<float>(e.q.screen + kDecimalValue));
     case 8002015: {
-      const int32_t w = e.q.Word(kRankSummary);
+      const int32_t w = e.q.Word(rankSummary);
       return w == 0 ? e.Empty(0) : e.Number(0, w);
     }
-    case 8002017: return e.q.Word(kRankSummary) == 0 ? e.Empty(0) : e.Number(0, e.q.Word(kRankSummaryValue));
+    case 8002017: return e.q.Word(rankSummary) == 0 ? e.Empty(0) : e.Number(0, e.q.Word(rankSummaryValue));
     case 8002019: return CounterOrEmpty(e, Load<int32_t>(kProgressBlock + 7600));
     case 8002021: return CounterOrEmpty(e, Load<int32_t>(kProgressBlock + 7592));
     case 8002025: return CounterOrEmpty(e, Load<int32_t>(kProgressBlock + 7612));
@@ -264,7 +260,7 @@ int32_t FillStatisticsElement(const TextElement& e, int32_t id, bool& handled) {
     case 9051001:
     case 9051002:
     case 9051010: {
-      const uint32_t entry = RecordTimeEntry(e.q.Word(kRecordSlot));
+      const uint32_t entry = RecordTimeEntry(e.q.Word(recordSlot));
       if (entry == 0) return 1;
       const auto word = [entry](uint32_t offset) { return Load<int32_t>(entry + offset); };
       switch (id) {
@@ -290,7 +286,7 @@ int32_t FillStatisticsElement(const TextElement& e, int32_t id, bool& handled) {
       const int32_t k = e.q.s.spinItem;
       if (k < 0 || k >= kCourseTimeEntries) return NoteOutside(1);
       const CourseTimes& times = *GuestRef<CourseTimes>(CourseTimeTable + sizeof(CourseTimes) * uint32_t(k));
-      if (id == 20014006) return e.q.Word(kAltFlagTable) == 0 ? 1 : e.Time(times.times[4]);
+      if (id == 20014006) return e.q.Word(altFlagTable) == 0 ? 1 : e.Time(times.times[4]);
       return e.Time(times.times[id - 20014002]);
     }
     case 20015002:

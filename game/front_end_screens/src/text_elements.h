@@ -39,6 +39,14 @@ inline constexpr float RatioFactorA = 100.0f;
 inline constexpr float RatioFactorB = 1000.0f;
 inline constexpr float TimedDrawSizeConst = 24.0f;
 
+// Screen words more than one family reads: the per-item owned flags
+// (+15624) and the fifth flag table's switch (+15696), words of the
+// record-table set; the ranking summary's two words.
+inline constexpr uint32_t ownedFlags = 15624;
+inline constexpr uint32_t altFlagTable = 15696;
+inline constexpr uint32_t rankSummary = 14928;
+inline constexpr uint32_t rankSummaryValue = 14948;
+
 // The system language the formats follow (the system services' word).
 int32_t SystemLanguage();
 

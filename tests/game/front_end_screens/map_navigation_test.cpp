@@ -153,6 +153,7 @@ TEST_F(MapNavigation, ColumnStepsShiftHalfARowByTheParityAndTurnAtTheBand) {
       {"at the upper edge the shift turns down", kRight, -275, -1, 95, -220, game::MoveLabelDownRight},
       {"straight down", kDown, 0, 1, 0, 110, game::MoveLabelDown},
       {"straight up (stick)", kStickUp, 0, 1, 0, -110, game::MoveLabelUp},
+      {"straight down (stick)", kStickDown, 0, 1, 0, 110, game::MoveLabelDown},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -295,7 +296,9 @@ TEST_F(MapNavigation, BackAndConfirmAreRoutedByTheState) {
     EXPECT_EQ(cues_, c.cues);
     EXPECT_EQ(LabelOf(game::StatusChild), c.status_label == game::StillLabel ? "" : maptest::Text(c.status_label));
     // A direction held in a button frame moves nothing; its count runs on.
-    if (c.state_after != 12) EXPECT_EQ(M().cursorX, x);
+    if (c.state_after != 12) {
+      EXPECT_EQ(M().cursorX, x);
+    }
     EXPECT_EQ(M().repeatCount, 5);
   }
 }

@@ -204,7 +204,9 @@ TEST_F(FolderMenu, TheMainMenuAlternatesItsFramesAndAsksForItsFocusGroupEveryUpd
 
 // The main movie's frame binds the main menu as the screen's movie
 // reference 1: the native object's SetText hands the listener's slot 10
-// the main menu's movie name and 1, once.
+// the main menu's movie name and 1, once; then it selects the course of the
+// player's lines: GetOption asks slot 3 (the value query) for the course
+// key, and SetOption hands slot 6 (the command) command 100 with the answer.
 TEST_F(FolderMenu, TheMainMovieBindsTheMainMenuAsAMovieReferenceOnce) {
   vk8test::InstallScriptRuntime();
   constexpr uint32_t kListener = 0x4D7B5000, kListenerClass = kListener + 0x10;
@@ -214,7 +216,8 @@ TEST_F(FolderMenu, TheMainMovieBindsTheMainMenuAsAMovieReferenceOnce) {
   for (uint32_t slot = 0; slot < game::kListenerSlotCount; ++slot) {
     WriteBE<uint32_t>(kListenerClass + 4 * slot, fakes_.AddAnywhere([&heard, slot](rex::PPCContext& ctx, uint8_t*) {
       const std::string text = slot == 10 ? std::string(rex::GuestStringView(ctx.r4.u32, 32)) : std::to_string(ctx.r4.u32);
-      heard.push_back(std::to_string(slot) + " " + text + " " + std::to_string(ctx.r5.s32));
+      heard.push_back(std::to_string(slot) + " " + text + (slot == 3 ? "" : " " + std::to_string(ctx.r5.s32)));
+      if (slot == 3) ctx.r3.u64 = 4;
     }));
   }
   game::HandleAt(kHandle)->listener = kListener;
@@ -225,7 +228,9 @@ TEST_F(FolderMenu, TheMainMovieBindsTheMainMenuAsAMovieReferenceOnce) {
     if (m.name == kMainMenuMember) menu_name = std::string(m.data.data() + 8, strnlen(m.data.data() + 8, 32));
   }
   EXPECT_EQ(menu_name, "main_menu");
-  EXPECT_EQ(heard, (std::vector<std::string>{"10 " + menu_name + " " + std::to_string(kMainMenuReference)}));
+  EXPECT_EQ(heard, (std::vector<std::string>{"10 " + menu_name + " " + std::to_string(kMainMenuReference),
+                                              "3 " + std::to_string(kCourseKeyValue),
+                                              "6 " + std::to_string(kCourseSelectCommand) + " 4"}));
 }
 
 TEST_F(FolderMenu, TheMainMovieCallsItsMovieFunctionOnce) {
@@ -288,12 +293,16 @@ TEST_F(FolderMenu, AMoviePlacedThisFrameDrawsFromTheNextUpdate) {
 // under the white placement colour.
 TEST_F(FolderMenu, TheMenuFrameDrawsEachTextOnceWhereTheLayoutPutsIt) {
   const std::vector<MenuTextPlace> layout = FrontEndMenuLayout();
+  const std::vector<MenuTextPlace> lines = FrontEndInfoLayout();
   std::vector<std::pair<int32_t, uint16_t>> texts;
   for (const MenuTextPlace& p : layout) texts.push_back({p.text, p.face});
+  for (const MenuTextPlace& p : lines) texts.push_back({p.text, p.face});
   RecordTextDraws(texts);
   const auto expected = [&](const MenuTextPlace& p) { return TextDraw(p.text, p.x, p.y, p.rgba, p.size); };
-  std::vector<std::string> wanted;
-  for (const MenuTextPlace& p : layout) wanted.push_back(expected(p));
+  // The main movie's title and player lines, then the main menu's labels.
+  std::vector<std::string> wanted = {expected(layout[0])};
+  for (const MenuTextPlace& p : lines) wanted.push_back(expected(p));
+  for (std::size_t i = 1; i < layout.size(); ++i) wanted.push_back(expected(layout[i]));
 
   // Each movie advanced once (its tree made), then drawn with its default
   // companions.

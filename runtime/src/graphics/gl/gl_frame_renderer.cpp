@@ -282,6 +282,14 @@ class GlFrameRenderer final : public FrameRenderer {
   // Uploads the textures a ResourceChange left stale.
   void UploadStaleTextures();
   void Resolve(const ResolveTarget& resolve);
+  // Makes the copies resolves left waiting, in their order.
+  void FlushCopies();
+  // Before a draw or a clear: the waiting copies, when the command samples a
+  // texture one copies into or draws into a surface one copies from.
+  void FlushCopiesMet();
+  // Before the GL texture changes or goes: the waiting copies, when one
+  // reads or writes it.
+  void FlushCopiesOf(GLuint texture);
   void Forget(uint32_t resource, bool freed);
   void ReadPicture(Picture& picture);
   // The stream draw of `input` from the stream's kept conversion; false
@@ -341,6 +349,17 @@ class GlFrameRenderer final : public FrameRenderer {
     uint32_t address = 0;
     TextureDescription description;
   } textures_bound_[kSamplerCount];
+  // A resolve's copy, made once a command needs it: Mesa's software renderer
+  // copies into a texture on the CPU, after waiting for every draw queued so
+  // far; the copies made at one time wait once.
+  struct PendingCopy {
+    uint32_t surface_address = 0, texture_address = 0;
+    GLuint surface = 0, texture = 0;
+    GLenum target = 0;
+    uint32_t level = 0, slice = 0;
+    GLsizei width = 0, height = 0;
+  };
+  std::vector<PendingCopy> pending_copies_;
   struct BoundSurface {
     uint32_t surface = 0;
     SurfaceDescription description;
@@ -741,6 +760,7 @@ void GlFrameRenderer::Execute(const FrameRecord& frame, const FrameCommand& comm
     if (plane->index < 6) std::memcpy(clip_planes_[plane->index], plane->plane, sizeof(plane->plane));
   } else if (const auto* draw = std::get_if<StreamDraw>(&command)) {
     if (profiling_) Stretch(DrawStretchName());
+    FlushCopiesMet();
     DrawInput input;
     input.first_vertex = draw->start;
     input.count = draw->count;
@@ -748,6 +768,7 @@ void GlFrameRenderer::Execute(const FrameRecord& frame, const FrameCommand& comm
     Draw(frame, draw->primitive, input);
   } else if (const auto* draw = std::get_if<IndexedDraw>(&command)) {
     if (profiling_) Stretch(DrawStretchName());
+    FlushCopiesMet();
     if (!ReadIndices(indices_, draw->start_index, draw->index_count, draw->base_vertex, index_list_) ||
         index_list_.empty()) {
       if (draw->index_count != 0) Skip(SkipReason::kPastBuffer);
@@ -760,6 +781,7 @@ void GlFrameRenderer::Execute(const FrameRecord& frame, const FrameCommand& comm
     Draw(frame, draw->primitive, input);
   } else if (const auto* draw = std::get_if<ImmediateDraw>(&command)) {
     if (profiling_) Stretch(DrawStretchName());
+    FlushCopiesMet();
     const auto bytes = frame.Data(draw->vertices);
     if (!frame.HoldsRange(draw->vertices)) {
       Skip(SkipReason::kPastBuffer);
@@ -774,6 +796,7 @@ void GlFrameRenderer::Execute(const FrameRecord& frame, const FrameCommand& comm
     Draw(frame, draw->primitive, input);
   } else if (const auto* clear = std::get_if<ClearTargets>(&command)) {
     if (profiling_) Stretch(TargetName() + " clear");
+    FlushCopiesMet();
     Clear(frame, *clear);
   } else if (const auto* resolve = std::get_if<ResolveTarget>(&command)) {
     if (profiling_) {
@@ -801,6 +824,7 @@ GLuint GlFrameRenderer::SurfaceTexture(uint32_t surface, const SurfaceDescriptio
       least_width = std::max(least_width, e.width);
       least_height = std::max(least_height, e.height);
     }
+    FlushCopiesOf(found->second.texture);
     glDeleteTextures(1, &found->second.texture);
     surfaces_.erase(found);
     targets_attached_ = false;
@@ -1340,6 +1364,7 @@ const TextureEntry* GlFrameRenderer::Texture(uint32_t address, const TextureDesc
       if (found->second.stale) UploadTexture(found->second);
       return &found->second;
     }
+    FlushCopiesOf(found->second.texture);
     glDeleteTextures(1, &found->second.texture);
     textures_.erase(found);
   }
@@ -1362,6 +1387,7 @@ void GlFrameRenderer::UploadStaleTextures() {
 }
 
 void GlFrameRenderer::UploadTexture(TextureEntry& entry) {
+  FlushCopiesOf(entry.texture);
   entry.stale = false;
   const TextureDescription& d = entry.description;
   const GlTextureFormat* format = LookupGlTextureFormat(d.format);
@@ -1417,35 +1443,66 @@ void GlFrameRenderer::Resolve(const ResolveTarget& resolve) {
   const uint32_t layers = entry->target == GL_TEXTURE_CUBE_MAP ? kCubeFaces : level.depth;
   if (resolve.slice >= layers) return;
   const GLuint surface = SurfaceTexture(source.surface, source.description, false);
-  if (!surface) return;
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, read_framebuffer_);
-  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, surface, 0);
-  glReadBuffer(GL_COLOR_ATTACHMENT0);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(entry->target, entry->texture);
+  if (!surface || LookupGlTextureFormat(resolve.description.format)->format == 0) return;
   const GLsizei width = GLsizei(std::min(level.width, source.description.width));
   const GLsizei height = GLsizei(std::min(level.height, source.description.height));
-  if (glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE &&
-      LookupGlTextureFormat(resolve.description.format)->format != 0) {
-    switch (entry->target) {
+  pending_copies_.push_back({source.surface, resolve.texture, surface, entry->texture, entry->target, resolve.level,
+                             resolve.slice, width, height});
+  // A profiled stretch times its own copy.
+  if (profiling_) FlushCopies();
+}
+
+void GlFrameRenderer::FlushCopies() {
+  if (pending_copies_.empty()) return;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, read_framebuffer_);
+  glActiveTexture(GL_TEXTURE0);
+  for (const PendingCopy& copy : pending_copies_) {
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, copy.surface, 0);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    if (glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) continue;
+    glBindTexture(copy.target, copy.texture);
+    switch (copy.target) {
       case GL_TEXTURE_CUBE_MAP:
-        glCopyTexSubImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + resolve.slice, GLint(resolve.level), 0, 0, 0, 0, width,
-                            height);
+        glCopyTexSubImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + copy.slice, GLint(copy.level), 0, 0, 0, 0, copy.width,
+                            copy.height);
         break;
       case GL_TEXTURE_3D:
-        glCopyTexSubImage3D(GL_TEXTURE_3D, GLint(resolve.level), 0, 0, GLint(resolve.slice), 0, 0, width, height);
+        glCopyTexSubImage3D(GL_TEXTURE_3D, GLint(copy.level), 0, 0, GLint(copy.slice), 0, 0, copy.width, copy.height);
         break;
-      default: glCopyTexSubImage2D(GL_TEXTURE_2D, GLint(resolve.level), 0, 0, 0, 0, width, height); break;
+      default: glCopyTexSubImage2D(GL_TEXTURE_2D, GLint(copy.level), 0, 0, 0, 0, copy.width, copy.height); break;
     }
   }
+  pending_copies_.clear();
   glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+}
+
+void GlFrameRenderer::FlushCopiesMet() {
+  for (const PendingCopy& copy : pending_copies_) {
+    bool met = depth_target_.surface == copy.surface_address;
+    for (const BoundSurface& target : targets_) met = met || target.surface == copy.surface_address;
+    for (const BoundTexture& bound : textures_bound_) met = met || bound.address == copy.texture_address;
+    if (met) {
+      FlushCopies();
+      return;
+    }
+  }
+}
+
+void GlFrameRenderer::FlushCopiesOf(GLuint texture) {
+  for (const PendingCopy& copy : pending_copies_) {
+    if (copy.surface == texture || copy.texture == texture) {
+      FlushCopies();
+      return;
+    }
+  }
 }
 
 void GlFrameRenderer::Forget(uint32_t resource, bool freed) {
   auto texture = textures_.find(resource);
   if (texture != textures_.end()) {
     if (freed) {
+      FlushCopiesOf(texture->second.texture);
       glDeleteTextures(1, &texture->second.texture);
       textures_.erase(texture);
     } else if (!texture->second.stale) {
@@ -1458,6 +1515,7 @@ void GlFrameRenderer::Forget(uint32_t resource, bool freed) {
   if (freed) {
     auto surface = surfaces_.find(resource);
     if (surface != surfaces_.end()) {
+      FlushCopiesOf(surface->second.texture);
       glDeleteTextures(1, &surface->second.texture);
       surfaces_.erase(surface);
       targets_attached_ = false;
@@ -1492,8 +1550,10 @@ void GlFrameRenderer::ReadTexture(uint32_t address, uint32_t layer, uint32_t lev
   picture.width = picture.height = 0;
   picture.rgba.clear();
   CurrentContext current(*context_);
+  if (!current) return;
+  FlushCopies();
   const auto found = textures_.find(address);
-  if (!current || found == textures_.end()) return;
+  if (found == textures_.end()) return;
   const TextureEntry& entry = found->second;
   const TextureDescription& d = entry.description;
   if (level >= d.levels) return;

@@ -13,9 +13,6 @@
 // their selection code into it); the race start builds the race set-up
 // from the progress block; then the player sets its view option and
 // creates the in-race menu (RaceSetup +6188; the next build releases it).
-//
-// The race set-up names its course by the course's name text (event record
-// +32); the player finds the course record of that name.
 #pragma once
 
 #include <cstdint>
