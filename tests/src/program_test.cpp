@@ -478,10 +478,12 @@ const std::vector<std::string> kFlowLines = {
     "[info] [flow] chain 10 done",
     "[info] [sound] bank 522 registered in slot 2: 22 entries",
     // Back in the menu the player opens the map (down to Map, A: the
-    // overview shows in the menu's place), and a second later presses back
-    // on it (the main menu returns).
+    // overview shows in the menu's place) and goes round it: the gate's
+    // video, the detail map, a route of area 1's first two points, a back
+    // that pops the second; more backs give the main menu back.
     "[info] [stand-in] Front end: down, down, down, down, A on \"Map\"",
-    "[info] [stand-in] Front end: B on the map",
+    "[info] [movie] movies/subtitled.mpg: slot 1, 10,271,095 bytes of work memory",
+    "[info] [stand-in] Front end: map route 1001, 1002, popped to 1001",
     // The player takes its first race and presses Race, whose selection
     // code ends the screen set: the screen's leave makes race type 1 of it
     // (race flow A); the menu's end drops its bank before the race, and
@@ -952,10 +954,10 @@ TEST(Program, TheFirstMenuVisitShowsItsTitleAndLabels) {
 }
 
 // The map: the player's press on "Map" shows the overview in the main
-// menu's place: a captured frame between the press and the player's back
+// menu's place: a captured frame between the press and the player's route
 // has the cursor's mark, in its colour, at the cursor's start in the view
 // (the "+" stands on its anchor, centred) and area 1's name lit to its
-// right; after the back the main menu's labels show again.
+// right; after the map's backs the main menu's labels show again.
 int PixelsNear(const std::vector<uint8_t>& texels, uint32_t width, int x0, int y0, int x1, int y1, uint32_t rgba) {
   const int r = int(rgba >> 24), g = int((rgba >> 16) & 0xFF), b = int((rgba >> 8) & 0xFF);
   int n = 0;
@@ -976,14 +978,15 @@ TEST(Program, TheMapButtonShowsTheOverviewWithTheCursorOnTheLitArea) {
   std::string frames;
   for (int n = 1500; n <= 3500; n += 10) frames += (frames.empty() ? "" : ",") + std::to_string(n);
   const std::string pressed = "[stand-in] Front end: down, down, down, down, A on \"Map\"";
-  const std::string back = "[stand-in] Front end: B on the map";
-  // Until three frames are captured after the back.
+  const std::string back = "[stand-in] Front end: map route ";
+  const std::string race = "[stand-in] Front end: up, up, up, up, A on \"Race\"";
+  // Until three frames are captured after the next press (the main menu's).
   const LoggedRun run = RunUntilTheLogSays(
       dir,
       {"--game_data_root=" + folder.string(), "--gpu_plugin=xenos", "--cache_root=" + cache.string(),
        "--gpu_capture_frame=" + frames},
       [&](const std::string& log) {
-        const std::size_t at = log.find(back);
+        const std::size_t at = log.find(race);
         return at != std::string::npos && Count(log.substr(at), "[gpu] [info] Frame ") >= 3;
       });
   ASSERT_FALSE(run.ended_early);
@@ -1068,6 +1071,119 @@ TEST(Program, TheMenuShowsThePlayersNameCourseAndLapsFromTheGame) {
   }
   EXPECT_GE(menu_frames, 1) << "a captured frame shows the menu\n" << log;
   EXPECT_EQ(log.find("movie listener slot 21 called"), std::string::npos) << "the text fields reach the screen's elements";
+}
+
+// The player goes round the map: the gate's confirm plays video 1 on a
+// movie layer, alone on the screen (the map and the menu rest while it
+// plays): a captured frame of the interlude shows the video's picture in
+// the middle of the screen, the folder's scene-movie picture of 320 x 176
+// pixels (its upper band of one shade but for the bar, which moves right
+// from picture to picture; its lower band striped), and nothing of the map
+// (the shades are compared, not the colours: the layer's picture shows
+// far darker than the movie's colours);
+// then, in the detail map, the settled cursor on a route point shows the
+// info panel's text beside it ("Route point", left at x 280, centred on
+// y 100), which no frame of the overview before the video shows; the log
+// has the route of two and its pop.
+struct VideoPictureSeen {
+  bool shown = false;
+  int bar = -1;  // the bar's first column in the picture
+};
+
+VideoPictureSeen LookAtMapVideo(const std::vector<uint8_t>& texels, uint32_t width, uint32_t height) {
+  VideoPictureSeen seen;
+  const int left = (int(width) - gamefolder::kSceneMovieWidth) / 2, top = (int(height) - gamefolder::kSceneMovieHeight) / 2;
+  const auto luma = [&](int x, int y) {
+    const uint8_t* t = texels.data() + (size_t(y) * width + size_t(x)) * 4;
+    return (int(t[0]) + int(t[1]) + int(t[2])) / 3;
+  };
+  // The upper band's row: one shade (the background) in most columns, the
+  // bar's few columns in another.
+  const int row = top + gamefolder::kSceneMovieNumberRows / 2;
+  std::map<int, int> shades;
+  for (int x = left + 2; x < left + gamefolder::kSceneMovieWidth - 2; ++x) ++shades[luma(x, row)];
+  const auto most = std::max_element(shades.begin(), shades.end(), [](auto& a, auto& b) { return a.second < b.second; });
+  const int background = most->first;
+  if (background == 0 || most->second < gamefolder::kSceneMovieWidth * 8 / 10) return seen;
+  int first = -1, count = 0;
+  for (int x = left + 2; x < left + gamefolder::kSceneMovieWidth - 2; ++x) {
+    if (std::abs(luma(x, row) - background) < 2) continue;
+    if (first < 0) first = x - left;
+    ++count;
+  }
+  // The lower band: stripes, many changes of shade along a row.
+  int changes = 0;
+  const int low = top + gamefolder::kSceneMovieNumberRows + 40;
+  for (int x = left + 1; x < left + gamefolder::kSceneMovieWidth - 2; ++x) {
+    changes += std::abs(luma(x, low) - luma(x + 1, low)) >= 3 ? 1 : 0;
+  }
+  // Outside the picture: black (the map's texts are not drawn).
+  int lit_outside = 0;
+  for (size_t t = 0; t < texels.size(); t += 4) {
+    const int x = int((t / 4) % width), y = int((t / 4) / width);
+    const bool inside = x >= left && x < left + gamefolder::kSceneMovieWidth && y >= top && y < top + gamefolder::kSceneMovieHeight;
+    if (!inside) lit_outside += std::max({texels[t], texels[t + 1], texels[t + 2]}) > 40 ? 1 : 0;
+  }
+  seen.shown = count > 0 && count <= gamefolder::kSceneMovieBarWidth + 4 && changes >= 10 && lit_outside == 0;
+  seen.bar = first;
+  return seen;
+}
+
+TEST(Program, TheMenuPlayerGoesRoundTheMapThroughItsVideoAndARouteAndBack) {
+  vk8test::TempDir dir;
+  const auto folder = MakeGameFolder(dir);
+  const auto cache = dir.path() / "cache";
+  std::string frames;
+  for (int n = 1200; n <= 4500; n += 5) frames += (frames.empty() ? "" : ",") + std::to_string(n);
+  const std::string pressed = "[stand-in] Front end: down, down, down, down, A on \"Map\"";
+  const std::string video = "[movie] movies/subtitled.mpg: slot ";
+  const std::string ended = "[movie] movies/subtitled.mpg finished after ";
+  const std::string route = "[stand-in] Front end: map route 1001, 1002, popped to 1001";
+  const std::string race = "[stand-in] Front end: up, up, up, up, A on \"Race\"";
+  const LoggedRun run = RunUntilTheLogSays(
+      dir,
+      {"--game_data_root=" + folder.string(), "--gpu_plugin=xenos", "--cache_root=" + cache.string(),
+       "--gpu_capture_frame=" + frames},
+      [&](const std::string& log) { return log.find(race) != std::string::npos; });
+  ASSERT_FALSE(run.ended_early);
+  const std::string& log = run.log;
+  ExpectInOrder(log, {pressed, video, ended, route, race});
+  EXPECT_EQ(Count(log, "[stand-in] Front end: map route"), 1) << log;
+  EXPECT_EQ(log.find("[stand-in] Front end: the map did not come to"), std::string::npos) << log;
+  EXPECT_EQ(log.find("[stand-in] Map navigation"), std::string::npos) << log;
+  const std::size_t press_at = log.find(pressed), video_at = log.find(video), ended_at = log.find(ended),
+                    route_at = log.find(route);
+  ASSERT_NE(route_at, std::string::npos) << log;
+  const MenuTextPlace panel{kMapPanelText, "Route point", 1, 24, 280, 100, 0xFFFFFFFF};
+  int video_frames = 0, panel_frames = 0, overview_frames = 0;
+  std::vector<int> bars;
+  for (const CapturedFrame& f : CapturedFrames(log)) {
+    if (f.at < press_at || f.at > route_at) continue;
+    uint32_t width = 0, height = 0;
+    const std::vector<uint8_t> texels = ReadFrame(f.path, width, height);
+    ASSERT_EQ(texels.size(), size_t{1280} * 720 * 4) << f.path;
+    SCOPED_TRACE(f.path);
+    const int panel_lit = LookAtMenuText(texels, width, height, panel, false).lit;
+    if (f.at < video_at) {
+      // The overview: no panel.
+      ++overview_frames;
+      EXPECT_LT(panel_lit, 10) << "the info panel before the detail map";
+    } else if (f.at < ended_at) {
+      const VideoPictureSeen seen = LookAtMapVideo(texels, width, height);
+      if (seen.shown) {
+        ++video_frames;
+        bars.push_back(seen.bar);
+      }
+    } else {
+      panel_frames += panel_lit >= 40 ? 1 : 0;
+    }
+  }
+  EXPECT_GE(overview_frames, 1) << log;
+  EXPECT_GE(video_frames, 3) << "frames of the interlude that show the video's picture\n" << log;
+  ASSERT_FALSE(bars.empty());
+  EXPECT_GT(bars.back(), bars.front()) << "the pictures move on: the bar's column";
+  EXPECT_TRUE(std::is_sorted(bars.begin(), bars.end())) << "the bar moves one way";
+  EXPECT_GE(panel_frames, 1) << "a frame of the detail map shows the info panel's text\n" << log;
 }
 
 // --gpu_capture_frame=2 writes the second frame's picture, as drawn, to the

@@ -281,6 +281,10 @@ std::string MainMenu() {
   return Bytes(b.Build());
 }
 
+// The frames of the map movie's zooms: the map's cursor slides to its new
+// place in eight.
+constexpr int32_t kMapZoomFrames = 12;
+
 // The map's texts: the cursor mark, the intro's title, the hint, then each
 // area's name and label.
 struct MapText {
@@ -308,10 +312,8 @@ std::vector<game::MapMenuName> NameRange(game::MapMenuName first, game::MapMenuN
   return names;
 }
 
-// The status child's labels: the exit first, then those of the zooms, the
-// route and the places.
-// The exit comes last: the child started from its first frame (at the end
-// of a slide or a video) stops on the first label's frame, not the exit's.
+// The status child's labels: those of the zooms, the route and the places,
+// then the exit.
 std::vector<game::MapMenuName> StatusLabels() {
   std::vector<game::MapMenuName> labels = NameRange(game::StatusLabelZoomIn, game::StatusLabelPlace);
   labels.push_back(game::StatusLabelExit);
@@ -341,7 +343,7 @@ std::string MapMenuMovie() {
   std::vector<std::string> labels;
   for (uint32_t n = game::ExitLabel; n < game::kMapMenuNameCount; ++n) labels.push_back(game::kMapMenuNameTexts[n]);
   b.Names(game::kLabelNames, labels);
-  b.Names(game::kScriptNameSymbols, {kNativeObjectName, kSetTextName, kSelectItemName, kMainMenuMovieName});
+  b.Names(game::kScriptNameSymbols, {kNativeObjectName, kSetTextName, kSelectItemName, kMainMenuMovieName, kSetOptionName});
   const auto id = [&](MapMenuName n) { return b.Symbol(game::kInstanceNames, game::kMapMenuNameTexts[n]); };
   const auto field = [&](int32_t text, uint32_t rgba) {
     const MapText* t = nullptr;
@@ -354,9 +356,8 @@ std::string MapMenuMovie() {
   const int stop = b.ActionBlock(Code({game::kOpStop, game::kOpEnd}));
   // A child that stays on each label's frame it is sent to: frame 0 and
   // every label frame hold `content` (0 none) where `first` says so, and
-  // stop there; `extra` actions run on the frames of the labels it names.
-  const auto animated = [&](const std::vector<MapMenuName>& with, uint32_t content, bool first,
-                            std::vector<std::pair<MapMenuName, int>> extra = {}) {
+  // stop there.
+  const auto animated = [&](const std::vector<MapMenuName>& with, uint32_t content, bool first) {
     const uint32_t sprite = b.Sprite(1);
     const auto frame = [&](bool show, int action) {
       std::vector<UiMovieBuilder::Command> commands;
@@ -366,9 +367,7 @@ std::string MapMenuMovie() {
     };
     frame(first, stop);
     for (std::size_t f = 0; f < with.size(); ++f) {
-      int action = stop;
-      for (const auto& [label, block] : extra) action = label == with[f] ? block : action;
-      frame(true, action);
+      frame(true, stop);
       b.Label(sprite, game::kMapMenuNameTexts[with[f]], int32_t(f + 1));
     }
     return sprite;
@@ -427,7 +426,6 @@ std::string MapMenuMovie() {
                                                     b.Matrix(1, 0, 0, 1, kMapViewX, kMapViewY)));
   root_places.push_back(UiMovieBuilder::PlaceMatrix(slot++, field(kMapHintText, kWhite), -1, b.Matrix(1, 0, 0, 1, 80, 660)));
   const std::pair<MapMenuName, std::vector<MapMenuName>> others[] = {
-      {game::StatusChild, StatusLabels()},
       {game::ExitChild, {game::ExitLabel}},
       {game::PointerChild, PointerLabels()},
       {game::SwitchChild, {game::SwitchLabelHome, game::SwitchLabelAway}},
@@ -441,10 +439,35 @@ std::string MapMenuMovie() {
       {game::PlacePromptChild13, {game::PlacePromptLabel}},
       {game::PlacePromptChild14, {game::PlacePromptLabel}},
   };
+  // The status child: frame 0 and the frame after each label's stop it (a
+  // play from a stop lands there). The zooms' labels run kMapZoomFrames
+  // frames (the cursor's slide) and then send the map its next state: the
+  // detail map (21) after the zoom in, the overview (11) after the zoom
+  // out; the exit gives the screen back to the main menu; the others stop.
+  const uint32_t status = b.Sprite(1);
+  b.Frame(status, {UiMovieBuilder::FrameAction(stop)});
+  b.Frame(status, {UiMovieBuilder::FrameAction(stop)});
+  int32_t status_frame = 2;
+  for (const MapMenuName label : StatusLabels()) {
+    b.Label(status, game::kMapMenuNameTexts[label], status_frame);
+    if (label == game::StatusLabelZoomIn || label == game::StatusLabelZoomOut) {
+      for (int32_t f = 1; f < kMapZoomFrames; ++f) b.Frame(status, {});
+      std::vector<uint32_t> code;
+      CallNative(b, code, kSetOptionName,
+                 {Integer(game::kMovieMenuStateCommand), Integer(label == game::StatusLabelZoomIn ? 21 : 11)});
+      code.push_back(game::kOpStop);
+      code.push_back(game::kOpEnd);
+      b.Frame(status, {UiMovieBuilder::FrameAction(b.ActionBlock(Code(code)))});
+      status_frame += kMapZoomFrames - 1;
+    } else {
+      b.Frame(status, {UiMovieBuilder::FrameAction(label == game::StatusLabelExit ? leave : stop)});
+    }
+    b.Frame(status, {UiMovieBuilder::FrameAction(stop)});
+    status_frame += 2;
+  }
+  root_places.push_back(UiMovieBuilder::PlaceMatrix(slot++, status, id(game::StatusChild), identity));
   for (const auto& [child, with] : others) {
-    const uint32_t sprite = child == game::StatusChild ? animated(with, 0, false, {{game::StatusLabelExit, leave}})
-                                                        : animated(with, 0, false);
-    root_places.push_back(UiMovieBuilder::PlaceMatrix(slot++, sprite, id(child), identity));
+    root_places.push_back(UiMovieBuilder::PlaceMatrix(slot++, animated(with, 0, false), id(child), identity));
   }
   root_places.push_back(UiMovieBuilder::PlaceMatrix(
       slot++, animated({game::IntroLabelShow, game::IntroLabelSkip}, field(kMapTitleText, kWhite), false),

@@ -88,6 +88,11 @@ void RunArcadeCorner(uint32_t) {
   g_arcade_note.Log("Front-end screens", "the arcade corner is not built: it keeps nothing");
 }
 
+bool DispatcherRunsMovieMenu(uint32_t screen) {
+  const FrontEndScreen& s = FrontEndAt(screen);
+  return s.movieMenuRuns != 0 && s.base.inputHeldA == 0 && s.base.inputHeldB == 0;
+}
+
 uint32_t RunFrontEndScreen(uint32_t screen) {
   FrontEndScreen& s = FrontEndAt(screen);
   RunPendingMovieRestart();
@@ -100,7 +105,7 @@ uint32_t RunFrontEndScreen(uint32_t screen) {
   if (uint16_t(pad.analog[9]) >= kPadValueHeld) step = kTextStepSecondHeld;
   font->horizontalStep = step.horizontal;
   font->verticalStep = step.vertical;
-  if (s.movieMenuRuns != 0 && s.base.inputHeldA == 0 && s.base.inputHeldB == 0) {
+  if (DispatcherRunsMovieMenu(screen)) {
     const uint32_t menu = MovieMenuScreenObject();
     RunMovieMenuScreen(menu);
     const MovieMenuScreen& m = *GuestRef<MovieMenuScreen>(menu);

@@ -76,17 +76,35 @@ void DrawScreenVideo(uint32_t layer) {
 
 }  // namespace
 
-void RunScreenVideoLayer(uint32_t screen) {
+namespace {
+
+// The map menu's tick of the drawing-time step (tick false: the owner's
+// words only).
+void DrawTimeMenuTick(uint32_t screen, bool tick) {
   FrontEndScreen& s = FrontEndAt(screen);
-  if (s.movieMenuRuns != 0) {
-    const uint32_t menu = MovieMenuScreenObject();
-    if (MenuAt(menu).suspended == 0) {
-      RunMovieMenuScreen(menu);
-      MovieMenuScreen& m = MenuAt(menu);
-      s.base.suspended = m.videoPlaying;
-      m.ownerFlag = s.base.inputHeldB;
-    }
-  }
+  if (s.movieMenuRuns == 0) return;
+  const uint32_t menu = MovieMenuScreenObject();
+  if (MenuAt(menu).suspended != 0) return;
+  if (tick) RunMovieMenuScreen(menu);
+  MovieMenuScreen& m = MenuAt(menu);
+  s.base.suspended = m.videoPlaying;
+  m.ownerFlag = s.base.inputHeldB;
+}
+
+}  // namespace
+
+void RunScreenVideoLayer(uint32_t screen) {
+  DrawTimeMenuTick(screen, true);
+  RunScreenVideoStep(screen);
+}
+
+void RunScreenVideoLayerAfterDispatch(uint32_t screen) {
+  DrawTimeMenuTick(screen, !DispatcherRunsMovieMenu(screen));
+  RunScreenVideoStep(screen);
+}
+
+void RunScreenVideoStep(uint32_t screen) {
+  FrontEndScreen& s = FrontEndAt(screen);
   if (s.videoPlay == 0) return;
   const uint32_t layer = s.videoLayer;
   if (GuestRef<SystemServices>(kSystemServices)->invitePending == 1) {

@@ -104,8 +104,10 @@ constexpr std::pair<ScreenClass, ClassSlot> kDeleteSlots[] = {
 constexpr ClassSlot kSingleElementDeleteSlot = MakeClassSlot<&DeleteSingleElementScreen>();
 constexpr ClassSlot kLargeListBuildSlot = MakeClassSlot<&BuildLargeListScreen>();
 constexpr ClassSlot kLargeListLeaveSlot = MakeClassSlot<&LeaveFrontEndScreen>();
-// Its PostDrawUpdate: the front-end screen's drawing-time step.
-constexpr ClassSlot kLargeListPostDrawSlot = MakeClassSlot<&RunScreenVideoLayer>();
+// Its PostDrawUpdate: the front-end screen's drawing-time step, after its
+// per-frame step of the same update (PreDrawUpdate): the map menu gets one
+// tick a frame.
+constexpr ClassSlot kLargeListPostDrawSlot = MakeClassSlot<&RunScreenVideoLayerAfterDispatch>();
 
 // The menu screen's PreDrawUpdate: the front-end screen's per-frame step,
 // then the screen is drawn in the front end's menu phases only (its movies
@@ -116,6 +118,11 @@ uint32_t LargeListPreDrawUpdate(uint32_t screen) {
   return FrontEndPhaseShowsMenu() ? 0 : 1;
 }
 constexpr ClassSlot kLargeListPreDrawSlot = MakeClassSlot<&LargeListPreDrawUpdate>();
+// Its SuspendedUpdate: while the screen is suspended (the map menu's video
+// plays on a movie layer) its movies rest, but its per-frame step goes on,
+// which sees the video's end.
+uint32_t LargeListSuspendedUpdate(uint32_t screen) { return RunFrontEndScreen(screen); }
+constexpr ClassSlot kLargeListSuspendedSlot = MakeClassSlot<&LargeListSuspendedUpdate>();
 
 // The menu movies' sound callback: their sounds play as menu cues only in
 // the menu's phases (the movies keep advancing, and re-entering their focus
@@ -351,6 +358,7 @@ void WriteFlowScreenClassTables() {
   WriteClassTable(ScreenClassTable(kLargeListClass) + 4 * kScreenFinishSlot, {&kLargeListLeaveSlot, 1});
   WriteClassTable(ScreenClassTable(kLargeListClass) + 4 * kScreenPostDrawUpdateSlot, {&kLargeListPostDrawSlot, 1});
   WriteClassTable(ScreenClassTable(kLargeListClass) + 4 * kScreenPreDrawUpdateSlot, {&kLargeListPreDrawSlot, 1});
+  WriteClassTable(ScreenClassTable(kLargeListClass) + 4 * kScreenSuspendedUpdateSlot, {&kLargeListSuspendedSlot, 1});
 }
 
 uint32_t LargeListMovieSoundAddress() { return kLargeListSoundSlot.address(); }
@@ -360,6 +368,8 @@ void RegisterFlowScreenRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, {&kSingleElementDeleteSlot, 1});
   RegisterClassTable(builder, {&kLargeListBuildSlot, 1});
   RegisterClassTable(builder, {&kLargeListPreDrawSlot, 1});
+  RegisterClassTable(builder, {&kLargeListSuspendedSlot, 1});
+  RegisterClassTable(builder, {&kLargeListPostDrawSlot, 1});
   RegisterClassTable(builder, {&kLargeListSoundSlot, 1});
   RegisterClassTable(builder, kScreenExitSlots);
   RegisterClassTable(builder, kScreenInitialiserSlots);

@@ -13,6 +13,7 @@
 #include "game/data_tables/record_block.h"
 #include "game/front_end/save_runner.h"
 #include "game/front_end/screen_object.h"
+#include "game/front_end_screens/movie_menu_screen.h"
 #include "game/front_end_screens/screen_handlers.h"
 #include "game/game_flow/flow_activities.h"
 #include "game/game_flow/flow_mode.h"
@@ -172,9 +173,10 @@ void CreateFrontEndRaceMenu() {
 // step, the frame of its last step, the frame of its last A press, 1 while
 // it holds player slot 0's pad; then slot 0's claim, remembered pad and
 // explicit byte before it took it; its down and up presses in the visit,
-// its steps on the chosen button before the press; 1 once it has pressed
-// back on the map.
-constexpr uint32_t kStandInWordBytes = 56;
+// its steps on the chosen button before the press; on the map its place in
+// the map script, the frame its current action began, the route's length
+// before its last back.
+constexpr uint32_t kStandInWordBytes = 64;
 uint32_t StandInWords() {
   static const uint32_t words = rex::memory::AllocateGuestData(kStandInWordBytes);
   return words;
@@ -189,7 +191,9 @@ uint32_t PressSavedWord(uint32_t n) { return StandInWords() + 28 + 4 * n; }
 uint32_t DownsWord() { return StandInWords() + 40; }
 uint32_t UpsWord() { return StandInWords() + 44; }
 uint32_t ShownWord() { return StandInWords() + 48; }
-uint32_t MapBackWord() { return StandInWords() + 52; }
+uint32_t MapStepWord() { return StandInWords() + 52; }
+uint32_t MapSinceWord() { return StandInWords() + 56; }
+uint32_t MapRouteWord() { return StandInWords() + 60; }
 
 // The presses of the visit, as the log says them: "down, down, A".
 std::string PressPath() {
@@ -200,8 +204,9 @@ std::string PressPath() {
 }
 
 // The player's choices, one a visit of the running menu: the showcase, the
-// attract race, the map (in the visit of the first race: the map shown a
-// second, then back to the menu), then the races of its event list in turn. Each is a button
+// attract race, the map (in the visit of the first race: the player goes
+// round the map and back to the menu), then the races of its event list in
+// turn. Each is a button
 // of the folder's main menu (its focus group's item), pressed from the
 // button that has the focus: down or up a frame at a time, then A.
 struct MenuChoice {
@@ -216,8 +221,6 @@ constexpr MenuChoice kEventChoices[] = {{0, "Race"}, {1, "Two players"}};
 static_assert(std::size(kEventChoices) == std::size(kFrontEndEvents));
 constexpr uint32_t kChoicesBeforeRaces = 3;
 constexpr uint32_t kMapChoiceStep = 2;
-// The frames the map shows before the player presses back on it.
-constexpr uint32_t kMapShownFrames = 60;
 // A scripted pad of the program's input system, asked before the host's
 // devices, stands in for the player's hands as the keyboard's pad; player
 // slot 0 takes it while the player presses and is given back what it had
@@ -368,23 +371,131 @@ namespace {
 
 // The visit's words for its next press.
 void ClearVisitPresses() {
-  for (uint32_t word : {PressedWord(), StepWord(), DownsWord(), UpsWord(), ShownWord(), MapBackWord()}) Store<uint32_t>(word, 0);
+  for (uint32_t word : {PressedWord(), StepWord(), DownsWord(), UpsWord(), ShownWord(), MapStepWord(), MapSinceWord()}) {
+    Store<uint32_t>(word, 0);
+  }
 }
 
-// The map pressed: it shows a second, then the player presses back (B) on
-// it; once the map has given the main menu back, the visit goes on to the
-// next press.
+// The map visit's script: pad steps (a direction pressed for a frame,
+// then released), confirms and backs, each after a released frame, and
+// waits for what the map shows: a state of the map menu, a point of area 1
+// selected (the cursor's rest settles on it), or a number of frames.
+enum class MapDo : uint8_t { Wait, Step, Confirm, Back, AwaitState, AwaitPoint, LogRoute };
+struct MapAction {
+  MapDo what;
+  int32_t value;
+};
+constexpr int32_t kLeft = rex::input::button::kDpadLeft, kUp = rex::input::button::kDpadUp,
+                  kDown = rex::input::button::kDpadDown;
+constexpr MapAction kMapScript[] = {
+    // The overview shows a second.
+    {MapDo::AwaitState, 11},
+    {MapDo::Wait, 60},
+    // Three columns left and a row down is the overview's gate point:
+    // its confirm plays video 1 (state 15) until it ends and the overview
+    // is back.
+    {MapDo::Step, kLeft},
+    {MapDo::Step, kLeft},
+    {MapDo::Step, kLeft},
+    {MapDo::Step, kDown},
+    {MapDo::Confirm, 0},
+    {MapDo::AwaitState, 15},
+    {MapDo::AwaitState, 11},
+    // Three columns further left and two rows up, then the confirm zooms
+    // into the detail map (state 21 once the zoom has run).
+    {MapDo::Step, kLeft},
+    {MapDo::Step, kLeft},
+    {MapDo::Step, kLeft},
+    {MapDo::Step, kUp},
+    {MapDo::Step, kUp},
+    {MapDo::Confirm, 0},
+    {MapDo::AwaitState, 21},
+    // A row down is area 1's first point, the route's start; two rows
+    // further its second, which the first links to. The player reads each
+    // point's panel half a second before its confirm.
+    {MapDo::Step, kDown},
+    {MapDo::AwaitPoint, 1},
+    {MapDo::Wait, 30},
+    {MapDo::Confirm, 0},
+    {MapDo::Step, kDown},
+    {MapDo::Step, kDown},
+    {MapDo::AwaitPoint, 2},
+    {MapDo::Wait, 30},
+    {MapDo::Confirm, 0},
+    // Back pops the second point; then the first, back zooms out to the
+    // overview and back leaves the map.
+    {MapDo::Back, 0},
+    {MapDo::LogRoute, 0},
+    {MapDo::Back, 0},
+    {MapDo::Back, 0},
+    {MapDo::AwaitState, 11},
+    {MapDo::Back, 0},
+    {MapDo::AwaitState, -1},
+};
+constexpr uint32_t kMapScriptLength = uint32_t(std::size(kMapScript));
+// A wait longer than this (frames) gives up: the player backs out of the map.
+constexpr uint32_t kMapWaitLimit = 1800;
+// The frames between the backs of a give-up.
+constexpr uint32_t kBackOutFrames = 20;
+
+std::string RouteIds(const MovieMenuScreen& m, int32_t count) {
+  std::string ids;
+  for (int32_t k = 0; k < count && k < kMapRouteIdWords; ++k) ids += (k == 0 ? "" : ", ") + std::to_string(m.routeIds[k]);
+  return ids;
+}
+
+// True once the action is done (the next runs on the next frame).
+bool RunMapAction(rex::input::ScriptedInputDriver& pad, const MapAction& a, uint32_t frame, uint32_t since) {
+  const MovieMenuScreen& m = MenuAt(MovieMenuScreenObject());
+  switch (a.what) {
+    case MapDo::Wait: return frame - since >= uint32_t(a.value);
+    case MapDo::AwaitState: return int32_t(m.state) == a.value;
+    case MapDo::AwaitPoint: return int32_t(m.selTable) == 1 && int32_t(m.selArea) == 1 && int32_t(m.selIndex) == a.value;
+    case MapDo::LogRoute: {
+      const int32_t before = Load<int32_t>(MapRouteWord());
+      if (m.routeLength == before) return false;
+      LogStandInCall("Front end", "map route {}, popped to {}", RouteIds(m, before), RouteIds(m, m.routeLength));
+      return true;
+    }
+    case MapDo::Step:
+    case MapDo::Confirm:
+    case MapDo::Back:
+      // A released frame, then the press.
+      if (frame == since) return false;
+      if (a.what == MapDo::Back) Store<int32_t>(MapRouteWord(), m.routeLength);
+      SetPad(pad, a.what == MapDo::Step ? uint16_t(a.value)
+                                        : (a.what == MapDo::Confirm ? rex::input::button::kA : rex::input::button::kB));
+      return true;
+  }
+  return true;
+}
+
+// The map pressed: the player runs the map script, a step a frame; once
+// the map has given the main menu back, the visit goes on to the next
+// press. A wait that does not end turns into backs until the map is left.
 void RunMapVisit(rex::input::ScriptedInputDriver* pad, uint32_t frame) {
   if (pad == nullptr) return;
-  if (Load<uint32_t>(MapBackWord()) == 0) {
-    SetPad(*pad, 0);
-    if (frame - Load<uint32_t>(PressFrameWord()) < kMapShownFrames) return;
-    SetPad(*pad, rex::input::button::kB);
-    LogStandInCall("Front end", "B on the map");
-    Store<uint32_t>(MapBackWord(), 1);
+  if (Load<uint32_t>(LastStepWord()) == frame) return;  // one step a frame
+  Store<uint32_t>(LastStepWord(), frame);
+  SetPad(*pad, 0);
+  const uint32_t step = Load<uint32_t>(MapStepWord());
+  if (Load<uint32_t>(MapSinceWord()) == 0) Store<uint32_t>(MapSinceWord(), frame);
+  const uint32_t since = Load<uint32_t>(MapSinceWord());
+  if (step < kMapScriptLength) {
+    if (RunMapAction(*pad, kMapScript[step], frame, since)) {
+      Store<uint32_t>(MapStepWord(), step + 1);
+      Store<uint32_t>(MapSinceWord(), 0);
+    } else if (frame - since > kMapWaitLimit) {
+      LogStandInCall("Front end", "the map did not come to step {} of its script: the player backs out", step);
+      Store<uint32_t>(MapStepWord(), kMapScriptLength + 1);
+      Store<uint32_t>(MapSinceWord(), 0);
+    }
     return;
   }
-  SetPad(*pad, 0);
+  if (step > kMapScriptLength && MenuAt(MovieMenuScreenObject()).state != -1) {
+    if ((frame - since) % kBackOutFrames == kBackOutFrames - 1) SetPad(*pad, rex::input::button::kB);
+    return;
+  }
   if (MainMenuHandle() == 0 || !MenuOnScreen(frame)) return;
   GiveBackScriptedPad();
   ClearVisitPresses();

@@ -371,4 +371,37 @@ TEST_F(ScreenVideo, TheMapMenuTicksFirstUnlessSuspendedAndTradesItsTwoBytes) {
   }
 }
 
+// Run after the per-frame step of the same frame, the drawing-time step
+// ticks the map only when the dispatcher gave it none (an input hold set),
+// so that the frame's presses reach the map once; the two bytes are traded
+// either way while the map runs and is not suspended.
+TEST_F(ScreenVideo, AfterTheDispatchTheMapTicksOnlyWhereTheDispatcherGaveItNone) {
+  struct Case {
+    int32_t runs;
+    uint8_t held_a, held_b, suspended;
+    bool ticks, trades;
+  };
+  for (const Case c : {Case{1, 0, 0, 0, false, true}, Case{1, 1, 0, 0, true, true}, Case{1, 0, 1, 0, true, true},
+                       Case{1, 0, 1, 1, false, false}, Case{0, 0, 1, 0, false, false}}) {
+    SCOPED_TRACE(testing::Message() << "runs " << c.runs << " holds " << int(c.held_a) << int(c.held_b) << " suspended "
+                                    << int(c.suspended));
+    Screen().videoPlay = 0;
+    Screen().movieMenuRuns = c.runs;
+    Screen().base.suspended = 5;
+    Screen().base.inputHeldA = c.held_a;
+    Screen().base.inputHeldB = c.held_b;
+    Menu().suspended = c.suspended;
+    Menu().videoPlaying = 1;
+    Menu().ownerFlag = 7;
+    Menu().state = 2;
+    Pressed(0x4000);
+    EXPECT_EQ(game::DispatcherRunsMovieMenu(kScreen), c.runs == 1 && c.held_a == 0 && c.held_b == 0);
+    game::RunScreenVideoLayerAfterDispatch(kScreen);
+    EXPECT_EQ(AllCalls(), c.ticks ? Calls{"PlayMenuCue(4)"} : Calls{});
+    EXPECT_EQ(int32_t(Menu().state), c.ticks ? 1 : 2);
+    EXPECT_EQ(Screen().base.suspended, c.trades ? 1 : 5);
+    EXPECT_EQ(Menu().ownerFlag, c.trades ? c.held_b : 7);
+  }
+}
+
 }  // namespace

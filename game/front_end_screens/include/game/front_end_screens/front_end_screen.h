@@ -251,6 +251,11 @@ uint32_t SigninTransitionLabel();
 // as one quad of the picture's size at the origin, and stopped at its end,
 // on a skip button (0x4000, 0x0008) or on word +204 of the system services.
 void RunScreenVideoLayer(uint32_t screen);
+// The same step for a screen whose per-frame step ran in the same frame:
+// the map menu's tick only when the dispatcher gave it none (its pad's
+// presses are seen once a frame); and the video part alone.
+void RunScreenVideoLayerAfterDispatch(uint32_t screen);
+void RunScreenVideoStep(uint32_t screen);
 // The layer's picture size (its movie's words), the display-size scale
 // that centres the picture on the quad, and the texel fractions of the
 // quad's corners (our values).
@@ -275,6 +280,9 @@ inline constexpr uint16_t kPadValueHeld = 65;
 
 // The per-frame step; 0.
 uint32_t RunFrontEndScreen(uint32_t screen);
+// True when the per-frame step gives the map menu its tick: +11884 set,
+// +182 and +186 clear.
+bool DispatcherRunsMovieMenu(uint32_t screen);
 // The transition slot's input hook: advance, pad, events, while byte
 // +12164 is set.
 void PostTransitionMovieInput(uint32_t screen);
