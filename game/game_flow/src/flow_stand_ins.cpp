@@ -472,7 +472,8 @@ bool RunMapAction(rex::input::ScriptedInputDriver& pad, const MapAction& a, uint
 
 // The map pressed: the player runs the map script, a step a frame; once
 // the map has given the main menu back, the visit goes on to the next
-// press. A wait that does not end turns into backs until the map is left.
+// press. A wait that does not end turns into backs (or skips of a video)
+// until the map is left.
 void RunMapVisit(rex::input::ScriptedInputDriver* pad, uint32_t frame) {
   if (pad == nullptr) return;
   if (Load<uint32_t>(LastStepWord()) == frame) return;  // one step a frame
@@ -492,8 +493,10 @@ void RunMapVisit(rex::input::ScriptedInputDriver* pad, uint32_t frame) {
     }
     return;
   }
-  if (step > kMapScriptLength && MenuAt(MovieMenuScreenObject()).state != -1) {
-    if ((frame - since) % kBackOutFrames == kBackOutFrames - 1) SetPad(*pad, rex::input::button::kB);
+  if (const int32_t state = MenuAt(MovieMenuScreenObject()).state; step > kMapScriptLength && state != -1) {
+    // A video that does not end (its movie missing) is skipped by A.
+    const bool video = state >= 13 && state <= 15;
+    if ((frame - since) % kBackOutFrames == kBackOutFrames - 1) SetPad(*pad, video ? rex::input::button::kA : rex::input::button::kB);
     return;
   }
   if (MainMenuHandle() == 0 || !MenuOnScreen(frame)) return;

@@ -368,16 +368,18 @@ TEST_F(StandInFlowTest, WithoutAMainMenuThePlayerPressesNothing) {
 namespace {
 
 // The menu screen's class is the front-end screen's: slot 3 builds it, 4
-// leaves it, 7 is its drawing-time step, and 6 runs its per-frame step (its
-// copy of the online record reaches the shared one) and lets the screen
-// draw in the menu's phases only (12 its opening, 30 its poll).
+// leaves it, 7 is its drawing-time step after the per-frame step of the
+// same update, 6 runs its per-frame step (its copy of the online record
+// reaches the shared one) and lets the screen draw in the menu's phases
+// only (12 its opening, 30 its poll), and 5, while the screen is suspended
+// (the map's video plays), runs the per-frame step alone.
 TEST_F(StandInFlowTest, TheMenuScreensClassSlotsAreTheFrontEndScreens) {
   const uint32_t menu = MenuScreen();
   const uint32_t table = rex::Load<uint32_t>(menu);
   EXPECT_EQ(rex::Load<uint32_t>(table + 4 * game::kScreenTextsSlot), rex::HostRoutineAddress<&game::BuildLargeListScreen>());
   EXPECT_EQ(rex::Load<uint32_t>(table + 4 * game::kScreenFinishSlot), rex::HostRoutineAddress<&game::LeaveFrontEndScreen>());
   EXPECT_EQ(rex::Load<uint32_t>(table + 4 * game::kScreenPostDrawUpdateSlot),
-            rex::HostRoutineAddress<&game::RunScreenVideoLayer>());
+            rex::HostRoutineAddress<&game::RunScreenVideoLayerAfterDispatch>());
   struct Case {
     int32_t phase;
     uint32_t hidden;
@@ -390,6 +392,9 @@ TEST_F(StandInFlowTest, TheMenuScreensClassSlotsAreTheFrontEndScreens) {
     EXPECT_EQ(rex::CallGuest<uint32_t>(rex::Load<uint32_t>(table + 4 * game::kScreenPreDrawUpdateSlot), menu), c.hidden);
     EXPECT_EQ(rex::Load<uint32_t>(game::SharedOnlineScreenRecord() + 8), word) << "the per-frame step ran";
   }
+  rex::Store<uint32_t>(menu + game::kFrontEndOnlineRecord + 8, ++word);
+  rex::CallGuest<uint32_t>(rex::Load<uint32_t>(table + 4 * game::kScreenSuspendedUpdateSlot), menu);
+  EXPECT_EQ(rex::Load<uint32_t>(game::SharedOnlineScreenRecord() + 8), word) << "the per-frame step ran while suspended";
 }
 
 }  // namespace
