@@ -214,9 +214,8 @@ TEST_F(WindowTest, XenosDrawsASubmittedFrameAndThePresenterShowsItLetterboxed) {
   probe.points = {{160, 100}, {0, 20}, {319, 179}, {160, 10}, {160, 190}};
   probe.seen.resize(probe.points.size());
   presenter->AddUIDrawer(&probe, 0);
-  // A frame's picture is read while the next frame is drawn: it is shown
-  // once the next one is submitted.
-  graphics->SubmitFrame(frame);
+  // A frame's picture is read at its end: it is shown once the frame is
+  // submitted, not a frame later.
   graphics->SubmitFrame(frame);
   context_.CallInUIThreadDeferred([&] { context_.QuitFromUIThread(0); });
   EXPECT_EQ(context_.RunMainMessageLoop(), 0);

@@ -63,16 +63,17 @@ void XenosGraphicsSystem::Capture(const Picture& picture) {
 void XenosGraphicsSystem::SubmitFrame(std::shared_ptr<const FrameRecord> frame) {
   if (renderer_ && frame) {
     if (const uint8_t* base = GuestBase()) {
-      // The picture of the frame before this one: this frame's is read
-      // while the next one is drawn.
+      // The frame's own picture, read at its end. (A read into a pixel
+      // buffer taken a frame later spares nothing on Mesa's software
+      // renderer: it copies the texels at the read all the same, and the
+      // copy out of the buffer comes on top.)
       Picture& picture = pictures_.back();
-      if (renderer_->RenderPipelined(*frame, base, picture)) {
-        if (std::find(capture_frames_.begin(), capture_frames_.end(), picture.frame_number + 1) !=
-            capture_frames_.end()) {
-          Capture(picture);
-        }
-        pictures_.Publish();
+      renderer_->Render(*frame, base, picture);
+      if (std::find(capture_frames_.begin(), capture_frames_.end(), picture.frame_number + 1) !=
+          capture_frames_.end()) {
+        Capture(picture);
       }
+      pictures_.Publish();
     }
   }
   NullGraphicsSystem::SubmitFrame(std::move(frame));

@@ -22,9 +22,8 @@ class XenosGraphicsSystem final : public NullGraphicsSystem {
   // Also keeps the cache folder, where a frame capture goes.
   void InitializeShaderStorage(const std::filesystem::path& cache_root, uint32_t title_id, bool blocking) override;
   // Draws the frame at once, on the caller (the guest's render thread, while
-  // guest memory still holds what the frame names), publishes the picture of
-  // the frame submitted before it (this frame's is read while the next one
-  // is drawn) and ends the frame. The frames `gpu_capture_frame` names are
+  // guest memory still holds what the frame names), publishes its picture
+  // and ends the frame. The frames `gpu_capture_frame` names are
   // also written to the cache folder as frame_<N>.png.
   void SubmitFrame(std::shared_ptr<const FrameRecord> frame) override;
   // Draws the frame so far offscreen (its picture is not shown) and reads

@@ -595,10 +595,10 @@ void GlFrameRenderer::Render(const FrameRecord& frame, const uint8_t* guest_base
   }
   DrawFrame(frame, guest_base);
   if (profiling_) Stretch("read-back");
+  // The read is done when it returns: nothing is left to wait for.
   ReadPicture(picture);
   picture.skipped = frame_skips_;
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glFinish();
   if (profiling_) EndStretch();
 }
 
