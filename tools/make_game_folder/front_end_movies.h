@@ -61,6 +61,13 @@ struct MenuBind {
   const char* movie;
   int32_t reference;
 };
+// It may also send a child of a referenced movie to a label (the native
+// object's SetRangeValue(reference, child, label)).
+struct MenuChildLabel {
+  int32_t reference;
+  const char* child;
+  const char* label;
+};
 struct MenuPress {
   std::vector<MenuCommand> commands;
   int32_t selectionCode;
@@ -70,12 +77,22 @@ struct MenuPress {
   // Sent in the frame after the press (the map's overview must not see the
   // pressing A as its own confirm).
   bool nextFrame = false;
+  std::vector<MenuChildLabel> childLabels{};
 };
 std::vector<MenuPress> FrontEndMenuPresses();
 // The main movie binds the main menu (the movie of this name) as the
 // screen's movie reference 1 (the native object's SetText(name, n)), so
 // that the screen draws it.
 inline constexpr int32_t kMainMenuReference = 1;
+// The main movie is the screen's movie reference 0. Its title and the
+// player's lines lie in one child, which stands on its first frame (shown),
+// on the hidden label (nothing) or on the shown label (shown again): the
+// map's press hides them and the map's exit shows them again, so that the
+// map shows alone.
+inline constexpr int32_t kTitleMovieReference = 0;
+inline constexpr const char* kMenuTextsChild = "menu_texts";
+inline constexpr const char* kMenuTextsHidden = "menu_texts_hidden";
+inline constexpr const char* kMenuTextsShown = "menu_texts_shown";
 
 // The player's lines the main movie shows through the screen's text
 // elements (the field's text number is the element id; the element fills

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "front_end_movies.h"
 #include "game/draw2d/font_system.h"
 #include "game/draw2d/layer_2d.h"
@@ -631,7 +633,9 @@ class FolderMapOnTheScreen : public FolderMenuOnTheScreen {
 };
 
 TEST_F(FolderMapOnTheScreen, TheMapButtonOpensTheOverviewAndBackGivesTheMenuBack) {
+  vk8test::LogCapture log;
   Press(4);
+  EXPECT_FALSE(log.Contains("list is full")) << "the press's frame queues its actions whole";
   EXPECT_EQ(Screen().movieMenuRuns, 1) << "command 201 runs the map menu";
   EXPECT_EQ(int32_t(M().state), 11) << "the reset (0), then the overview (11)";
   EXPECT_EQ(ReadBE<uint32_t>(Reference(kMainMenuReference)), 0u) << "the main menu off the screen";
@@ -662,6 +666,48 @@ TEST_F(FolderMapOnTheScreen, TheMapButtonOpensTheOverviewAndBackGivesTheMenuBack
   MapFrame(0);
   EXPECT_EQ(ReadBE<uint32_t>(Reference(kMapMenuReference)), 0u);
   EXPECT_EQ(ReadBE<uint32_t>(Reference(kMainMenuReference)), game::PoolSlot(kScreen, 1));
+}
+
+// The main movie (the screen's movie reference 0, in pool slot 0) draws
+// the title and the player's lines; the Map press hides them (the map shows
+// alone) and the map's exit shows them again, where the layout puts them.
+TEST_F(FolderMapOnTheScreen, TheMapHidesTheMainMoviesTitleAndLinesUntilItGivesTheMenuBack) {
+  const MenuTextPlace title = FrontEndMenuLayout()[0];
+  const std::vector<MenuTextPlace> lines = FrontEndInfoLayout();
+  std::vector<std::pair<int32_t, uint16_t>> texts = {{title.text, title.face}};
+  for (const MenuTextPlace& p : lines) texts.push_back({p.text, p.face});
+  RecordTextDraws(texts);
+  std::vector<uint8_t> main_bytes;
+  for (const auto& m : FrontEndMovieMembers()) {
+    if (m.name == std::string(kMainMovieMember)) main_bytes.assign(m.data.begin(), m.data.end());
+  }
+  const uint32_t main = game::PoolSlot(kScreen, 0);
+  game::InitUiMovieHandle(main);
+  ASSERT_EQ(game::InstantiateMovie(main, UiMovieBuilder::Place(main_bytes), 0, 0, 0, 0, 0), 1u);
+  WriteBE<uint32_t>(Reference(kTitleMovieReference), main);
+  // The texts the main movie draws after an advance, as "text at x,y".
+  const auto main_draws = [&] {
+    game::AdvanceMovie(main);
+    draws_.clear();
+    game::DrawMovie(rex::Load<uint32_t>(main), 0, 0);
+    std::vector<std::string> drawn;
+    for (const TextDrawn& d : draws_) drawn.push_back(fmt::format("{} at {},{}", d.text, d.x, d.y));
+    return drawn;
+  };
+  std::vector<std::string> shown = {fmt::format("{} at {},{}", title.text, title.x, title.y)};
+  for (const MenuTextPlace& p : lines) shown.push_back(fmt::format("{} at {},{}", p.text, p.x, p.y));
+  EXPECT_EQ(main_draws(), shown) << "before the press";
+
+  Press(4);
+  ASSERT_EQ(int32_t(M().state), 11);
+  EXPECT_EQ(main_draws(), std::vector<std::string>{}) << "the map on";
+  for (int frame = 0; frame < 30; ++frame) MapFrame(0);
+  EXPECT_EQ(main_draws(), std::vector<std::string>{}) << "and staying on";
+
+  MapFrame(0x2000);
+  MapFrame(0);
+  ASSERT_EQ(ReadBE<uint32_t>(Reference(kMapMenuReference)), 0u) << "the map left";
+  EXPECT_EQ(main_draws(), shown) << "the menu given back";
 }
 
 TEST_F(FolderMapOnTheScreen, TheFoldersMapZoomsInAndItsRouteShowsOnThePointerStatusAndPanel) {
