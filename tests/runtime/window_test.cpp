@@ -178,6 +178,7 @@ TEST_F(WindowTest, XenosKeepsTheLatestFrameRecordAndStillPaints) {
   auto second = std::make_shared<const rex::graphics::FrameRecord>(2);
   graphics->SubmitFrame(first);
   graphics->SubmitFrame(second);
+  graphics->WaitForDrawing();
   EXPECT_EQ(graphics->LatestFrame(), second);
   context_.CallInUIThreadDeferred([&] { context_.QuitFromUIThread(0); });
   EXPECT_EQ(context_.RunMainMessageLoop(), 0);
@@ -215,8 +216,9 @@ TEST_F(WindowTest, XenosDrawsASubmittedFrameAndThePresenterShowsItLetterboxed) {
   probe.seen.resize(probe.points.size());
   presenter->AddUIDrawer(&probe, 0);
   // A frame's picture is read at its end: it is shown once the frame is
-  // submitted, not a frame later.
+  // drawn, not a frame later.
   graphics->SubmitFrame(frame);
+  graphics->WaitForDrawing();
   context_.CallInUIThreadDeferred([&] { context_.QuitFromUIThread(0); });
   EXPECT_EQ(context_.RunMainMessageLoop(), 0);
   ASSERT_EQ(presenter->painted_frames(), 1u);
