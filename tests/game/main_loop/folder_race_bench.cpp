@@ -13,9 +13,14 @@
 // share, caller_cpu_share the drawing thread's own (it submits the draws,
 // bins them and makes the copies), picture_hash a hash of the picture's bytes
 // (alike for builds that draw the frame alike; whole in --benchmark_format=json).
-// BM_FolderRaceDrawnFramePipelined: the same with the read-back the xenos
-// plug-in uses (RenderPipelined: a frame's picture is read while the next
-// frame is drawn); its reference is BM_FolderRaceDrawnFrame.
+// BM_FolderRaceDrawnFramePipelined: the same with a pixel-buffer read-back
+// (RenderPipelined: a frame's picture is read while the next frame is
+// drawn); its reference is BM_FolderRaceDrawnFrame.
+// BM_FolderRaceFrameSnapshot: what the xenos plug-in's submitting thread
+// (the guest's render thread, in Present) does for that frame before it
+// goes on, the copy of what the frame reads of guest memory; its
+// frame_share beside BM_FolderRaceDrawnFrame's, which includes it, is what
+// the drawing thread takes off the render thread.
 // BM_FolderRaceDrawnPass/<n>:<stretch> profiles that frame: the
 // renderer waits for the GL work at the end of each stretch (the draws into
 // one target with one program, a copy into a texture, the read-back); each
@@ -155,6 +160,17 @@ void BM_FolderRaceDrawnFramePipelined(benchmark::State& state) {
   state.counters["cpu_frame_share"] = (CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu_start) / n / kSixtiethSecond;
 }
 
+void BM_FolderRaceFrameSnapshot(benchmark::State& state) {
+  rg::GuestSnapshot snapshot;
+  for (auto _ : state) {
+    snapshot.Clear();
+    g_renderer->Snapshot(*g_frame, rex::GuestBase(), snapshot);
+    benchmark::DoNotOptimize(snapshot);
+  }
+  state.counters["frame_share"] =
+      benchmark::Counter(double(state.iterations()) / 60.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 // The drawn frame's benchmarks, one for each stretch of a profiled frame,
 // then the game frame's.
 void RegisterBenchmarks() {
@@ -164,6 +180,9 @@ void RegisterBenchmarks() {
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark("BM_FolderRaceDrawnFramePipelined", BM_FolderRaceDrawnFramePipelined)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("BM_FolderRaceFrameSnapshot", BM_FolderRaceFrameSnapshot)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     vk8test::RegisterFrameStretches("BM_FolderRaceDrawnPass", *g_renderer, *g_frame);
