@@ -573,9 +573,6 @@ TEST_F(GlFrameRendererTest, ThePassProgramsCombineTheirTexturesAndConstants) {
        [&](RecordBuilder& f) { bind_a(f); f.PixelConstant(7, {1, 0, 0, 0}); }, {200, 100, 40, 255}},
       {"screen filter: centre scaled by c7.x", ShaderRole::kScreenFilter,
        [&](RecordBuilder& f) { bind_a(f); f.PixelConstant(7, {0.5f, 0, 0, 0}); }, {100, 50, 20, 255}},
-      {"three textures multiplied, x c0", ShaderRole::kThreeTextures,
-       [&](RecordBuilder& f) { bind_a_b(f); f.PixelConstant(0, {1, 1, 1, 1}); },
-       {16, 16, 9, 255}},
       {"textured layer: texture 0 x texture 1 x c0", ShaderRole::kTexturedLayer,
        [&](RecordBuilder& f) { bind_a_b(f); f.PixelConstant(0, {1, 0.5f, 1, 1}); }, {16, 8, 9, 255}},
       {"constant filter: texture x c0 + c1", ShaderRole::kConstantFilter,
@@ -1091,13 +1088,15 @@ TEST_F(GlFrameRendererTest, AGenericMeshIsTransformedLitAndTinted) {
   EXPECT_NEAR(dark.g, 45, 1);
 }
 
-// A movie picture on a mesh: three one-channel planes Y, Cb and Cr (MPEG's
-// video range: Y 16 black to 235 white, chroma 128 neutral, 16 to 240)
-// become the colours the BT.601 equations give, unlit and untinted, on the
-// half the view transform (VS c50-53) puts the mesh on. The colours are the
-// range's black, white and grey and its red and green:
-// (81, 90, 240) and (145, 54, 34) are (255, 0, 0) and (0, 255, 0) rounded to
-// whole levels.
+// A movie picture: three one-channel planes Y, Cb and Cr (MPEG's video
+// range: Y 16 black to 235 white, chroma 128 neutral, 16 to 240) become the
+// colours the BT.601 equations give. On a mesh (kMoviePlanes) the picture is
+// unlit and untinted, on the half the view transform (VS c50-53) puts the
+// mesh on; on a movie layer's quad (kMovieLayer, clip-space corners over the
+// same half) it is times PS c0, the layer's white with its opacity in alpha
+// (0.5 here: written as 128, the colours untouched). The colours are the
+// range's black, white and grey and its red and green: (81, 90, 240) and
+// (145, 54, 34) are (255, 0, 0) and (0, 255, 0) rounded to whole levels.
 TEST_F(GlFrameRendererTest, AMoviesThreePlanesShowTheirPictureInColour) {
   struct Case {
     uint8_t y, cb, cr;
@@ -1111,34 +1110,42 @@ TEST_F(GlFrameRendererTest, AMoviesThreePlanesShowTheirPictureInColour) {
       // Without chroma planes the picture is its grey.
       {126, 90, 240, false, {128, 128, 128, 255}},
   };
-  for (const Case& c : cases) {
-    // A 2 x 2 luma plane and 1 x 1 chroma planes, as a picture's planes are
-    // (each case's at addresses of its own: the renderer keeps a texture's
-    // texels until the frame says they changed).
-    const uint32_t kY = kTextureData + 0x1000 + 0x10 * uint32_t(&c - cases), kCb = kY + 4, kCr = kY + 5;
-    for (uint32_t i = 0; i < 4; ++i) *rex::GuestToHost(kY + i) = c.y;
-    *rex::GuestToHost(kCb) = c.cb;
-    *rex::GuestToHost(kCr) = c.cr;
-    RecordBuilder frame(8, 8);
-    std::vector<float> vertices;
-    for (auto [x, y] : {std::pair{-1.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, -1.0f}, {-1.0f, -1.0f}}) {
-      vertices.insert(vertices.end(), {x, y, 0.5f, (x + 1) / 2, (1 - y) / 2});
+  for (const bool layer : {false, true}) {
+    for (const Case& c : cases) {
+      // A 2 x 2 luma plane and 1 x 1 chroma planes, as a picture's planes are
+      // (each case's at addresses of its own: the renderer keeps a texture's
+      // texels until the frame says they changed).
+      const uint32_t kY = kTextureData + 0x1000 + 0x10 * uint32_t(&c - cases), kCb = kY + 4, kCr = kY + 5;
+      for (uint32_t i = 0; i < 4; ++i) *rex::GuestToHost(kY + i) = c.y;
+      *rex::GuestToHost(kCb) = c.cb;
+      *rex::GuestToHost(kCr) = c.cr;
+      RecordBuilder frame(8, 8);
+      std::vector<float> vertices;
+      for (auto [x, y] : {std::pair{-1.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, -1.0f}, {-1.0f, -1.0f}}) {
+        vertices.insert(vertices.end(), {layer ? (x + 1) / 2 : x, y, 0.5f, (x + 1) / 2, (1 - y) / 2});
+      }
+      frame.Clear(0x1, 0xFFFF0000).State(rg::device_state_names::kCullModeState, rg::device_state_names::kCullNone);
+      if (layer) {
+        frame.Program(ShaderRole::kMovieLayer, ShaderRole::kMovieLayer, 6).PixelConstant(0, {1, 1, 1, 0.5f});
+      } else {
+        frame.Program(ShaderRole::kMoviePlanes, ShaderRole::kMoviePlanes, 7)
+            .VertexConstants(50, {0.5f, 0, 0, 0.5f, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+      }
+      frame.Declaration({kPosition3, kTexCoordAt12})
+          .Texture(0, kY, {rg::kTextureType2D, rg::kLayout8, 2, 2, 1, 1, 1, kY, 4});
+      if (c.chroma_bound) {
+        frame.Texture(1, kCb, {rg::kTextureType2D, rg::kLayout8, 1, 1, 1, 1, 1, kCb, 1})
+            .Texture(2, kCr, {rg::kTextureType2D, rg::kLayout8, 1, 1, 1, 1, 1, kCr, 1});
+      }
+      frame.Immediate(rg::kPrimitiveQuadList, 20, vertices);
+      Render(frame);
+      const std::string name = std::string(layer ? "layer" : "mesh") + ": Y " + std::to_string(c.y) + ", Cb " +
+                               std::to_string(c.cb) + ", Cr " + std::to_string(c.cr);
+      Rgba expected = c.expected;
+      if (layer) expected.a = 128;
+      ExpectNear(Pixel(6, 4), expected, name.c_str());
+      EXPECT_EQ(Pixel(1, 4), (Rgba{255, 0, 0, 255})) << name << ": the clear colour outside the picture's half";
     }
-    frame.Clear(0x1, 0xFFFF0000)
-        .State(rg::device_state_names::kCullModeState, rg::device_state_names::kCullNone)
-        .Program(ShaderRole::kMoviePlanes, ShaderRole::kMoviePlanes, 7)
-        .Declaration({kPosition3, kTexCoordAt12})
-        .VertexConstants(50, {0.5f, 0, 0, 0.5f, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1})
-        .Texture(0, kY, {rg::kTextureType2D, rg::kLayout8, 2, 2, 1, 1, 1, kY, 4});
-    if (c.chroma_bound) {
-      frame.Texture(1, kCb, {rg::kTextureType2D, rg::kLayout8, 1, 1, 1, 1, 1, kCb, 1})
-          .Texture(2, kCr, {rg::kTextureType2D, rg::kLayout8, 1, 1, 1, 1, 1, kCr, 1});
-    }
-    frame.Immediate(rg::kPrimitiveQuadList, 20, vertices);
-    Render(frame);
-    const std::string name = "Y " + std::to_string(c.y) + ", Cb " + std::to_string(c.cb) + ", Cr " + std::to_string(c.cr);
-    ExpectNear(Pixel(6, 4), c.expected, name.c_str());
-    EXPECT_EQ(Pixel(1, 4), (Rgba{255, 0, 0, 255})) << "the clear colour outside the mesh's half";
   }
   EXPECT_TRUE(GpuWarnings().empty());
 }

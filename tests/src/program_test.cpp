@@ -1178,9 +1178,9 @@ TEST(Program, TheRecordsScreenShowsTheRecordTimesUntilBack) {
 // plays): a captured frame of the interlude shows the video's picture in
 // the middle of the screen, the folder's scene-movie picture of 320 x 176
 // pixels (its upper band of one shade but for the bar, which moves right
-// from picture to picture; its lower band striped), and nothing of the map
-// (the shades are compared, not the colours: the layer's picture shows
-// far darker than the movie's colours);
+// from picture to picture; its lower band striped), in the movie's colours
+// (the background's and the bar's, within what the encoding and the chroma
+// planes' half size leave of them), and nothing of the map;
 // then, in the detail map, the settled cursor on a route point shows the
 // info panel's text beside it ("Route point", left at x 280, centred on
 // y 100), which no frame of the overview before the video shows; the log
@@ -1188,6 +1188,7 @@ TEST(Program, TheRecordsScreenShowsTheRecordTimesUntilBack) {
 struct VideoPictureSeen {
   bool shown = false;
   int bar = -1;  // the bar's first column in the picture
+  std::array<int, 3> background{}, bar_colour{};  // RGB at the upper band's row
 };
 
 VideoPictureSeen LookAtMapVideo(const std::vector<uint8_t>& texels, uint32_t width, uint32_t height) {
@@ -1226,7 +1227,24 @@ VideoPictureSeen LookAtMapVideo(const std::vector<uint8_t>& texels, uint32_t wid
   }
   seen.shown = count > 0 && count <= gamefolder::kSceneMovieBarWidth + 4 && changes >= 10 && lit_outside == 0;
   seen.bar = first;
+  const auto colour = [&](int x) {
+    const uint8_t* t = texels.data() + (size_t(row) * width + size_t(x)) * 4;
+    return std::array<int, 3>{t[0], t[1], t[2]};
+  };
+  // The background halfway between the picture's left edge and the bar or
+  // past it, the bar at its middle column.
+  if (first >= 0) {
+    const int bar_middle = first + gamefolder::kSceneMovieBarWidth / 2;
+    seen.background = colour(left + (first > gamefolder::kSceneMovieWidth / 2 ? first / 2 : (first + gamefolder::kSceneMovieWidth) / 2));
+    seen.bar_colour = colour(left + bar_middle);
+  }
   return seen;
+}
+
+// Within `tolerance` of a colour of the folder's movie in every channel.
+bool NearMovieColour(const std::array<int, 3>& got, gamefolder::SceneMovieColour want, int tolerance) {
+  return std::abs(got[0] - want.r) <= tolerance && std::abs(got[1] - want.g) <= tolerance &&
+         std::abs(got[2] - want.b) <= tolerance;
 }
 
 TEST(Program, TheMenuPlayerGoesRoundTheMapThroughItsVideoAndARouteAndBack) {
@@ -1273,6 +1291,10 @@ TEST(Program, TheMenuPlayerGoesRoundTheMapThroughItsVideoAndARouteAndBack) {
       if (seen.shown) {
         ++video_frames;
         bars.push_back(seen.bar);
+        EXPECT_TRUE(NearMovieColour(seen.background, gamefolder::kSceneMovieBackground, 12))
+            << "the background: " << seen.background[0] << ", " << seen.background[1] << ", " << seen.background[2];
+        EXPECT_TRUE(NearMovieColour(seen.bar_colour, gamefolder::kSceneMovieBar, 16))
+            << "the bar: " << seen.bar_colour[0] << ", " << seen.bar_colour[1] << ", " << seen.bar_colour[2];
       }
     } else {
       panel_frames += panel_lit >= 40 ? 1 : 0;

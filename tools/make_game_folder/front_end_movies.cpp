@@ -272,11 +272,13 @@ std::string MainMenu() {
         Code({game::kOpSetTargetPath, 1, uint32_t(glow_id), game::kOpGotoFrame, 1, game::kOpPlay, game::kOpEnd}));
     const int dims = b.ActionBlock(Code({game::kOpSetTargetPath, 1, uint32_t(glow_id), game::kOpGotoFrame, 0, game::kOpEnd}));
     // A press for the next frame starts its sprite, whose second frame
-    // sends it (the frame's pad no longer holds the A).
+    // sends it (the frame's pad no longer holds the A). That frame queues
+    // two actions, the press and the stop: a sprite's table holds as many
+    // queued actions as the sprite has instance slots, so it has two.
     int pressed = 0;
     if (presses[i].nextFrame) {
       const int32_t later_id = b.Symbol(game::kInstanceNames, std::string("later_") + kButtonNames[i]);
-      const uint32_t later = b.Sprite(1);
+      const uint32_t later = b.Sprite(2);
       b.Frame(later, {UiMovieBuilder::FrameAction(stop)});
       b.Frame(later, {});
       b.Frame(later, {UiMovieBuilder::FrameAction(b.ActionBlock(PressCode(b, presses[i]))), UiMovieBuilder::FrameAction(stop)});

@@ -550,7 +550,7 @@ void RunMapVisit(rex::input::ScriptedInputDriver* pad, uint32_t frame) {
     return;
   }
   if (const int32_t state = MenuAt(MovieMenuScreenObject()).state; step > kMapScriptLength && state != -1) {
-    // A video that does not end (its movie missing) is skipped by A.
+    // A video that does not end (its movie refused) is skipped by A.
     const bool video = state >= 13 && state <= 15;
     if ((frame - since) % kBackOutFrames == kBackOutFrames - 1) SetPad(*pad, video ? rex::input::button::kA : rex::input::button::kB);
     return;

@@ -493,6 +493,15 @@ void UpdateMovie(uint32_t block) {
     }
   } else if (status == 3) {
     state = MovieIsPaused(handle) == 1 ? kVideoPausedPicture : kVideoFinished;
+  } else if (MovieIsReaderFailed(HandleAt(handle).fileReader) == 1) {
+    // The file could not be opened or read: the movie ends at once (a
+    // failed movie answers no end query, so its player would wait for it
+    // for ever).
+    state = kVideoFinished;
+    if (b.endLogged == 0) {
+      b.endLogged = 1;
+      if (auto* log = CoreLogger()) log->warn("[movie] {}: its file cannot be read: the movie ends", NameOf(b));
+    }
   } else {
     state = kVideoFailed;
   }

@@ -11,9 +11,13 @@
 #include "console/d3d_resources.h"
 #include "game/graphics_device/graphics_data.h"
 #include "game/graphics_device/sprite_groups.h"
+#include "game/movie/movie_player.h"
 #include "game/render_handlers/draw_state.h"
 #include "game/render_handlers/sprite_states.h"
+#include "game/render_handlers/target_clears.h"
+#include "game/render_handlers/texture_packets.h"
 #include "graphics_test.h"
+#include "rex/graphics/frame_renderer.h"
 #include "rex/memory/guest_heap.h"
 
 namespace {
@@ -376,6 +380,88 @@ TEST_F(SpriteGroupTest, AQuadGroupTooLargeToDrawWritesNothing) {
   }
   EXPECT_EQ(Recorded<rg::ImmediateDraw>().size(), draws);
   EXPECT_TRUE(log.Contains("exceed the")) << "the device says why";
+}
+
+// A movie layer's picture quad (packet 17) as the 2D queue draws it, seen in
+// the OpenGL back end's picture: the group's begin state with the queue's
+// default words (blending source alpha over inverse source alpha, the alpha
+// test above 0), the picture's three planes made and filled as the movie
+// player makes them (kMoviePlaneFormat, rows by the pixel-update packet),
+// the layer's white with its opacity in alpha. A 16 x 8 picture, its left
+// half Y, Cb, Cr (87, 151, 170) and its right (151, 144, 67): BT.601 of the
+// folder movie's background (150, 40, 130) and bar (60, 200, 190). Opaque,
+// the quad shows those colours; at opacity 0x80 it is half way between them
+// and the cleared blue.
+TEST_F(SpriteGroupTest, AMovieLayersQuadShowsItsPicturesColours) {
+  const std::unique_ptr<rg::FrameRenderer> renderer = rg::FrameRenderer::Create();
+  ASSERT_NE(renderer, nullptr) << "no OpenGL 3.3 context (Mesa's EGL and llvmpipe are test dependencies)";
+  // The manager's render target, 1440 x 800, as the screen the quads map to.
+  constexpr uint32_t kTargetWidth = 1440, kTargetHeight = 800;
+  extent()->width = kTargetWidth;
+  extent()->height = kTargetHeight;
+  game::ClearTargetsAndDepth(0xFF0000FF, 0, 0, game::ScreenUnit());
+  game::BeginSpriteGroupStateC(1, 1, 1, 2, 1);
+
+  constexpr uint32_t kPictureWidth = 16, kPictureHeight = 8;
+  const uint8_t left[3] = {87, 151, 170}, right[3] = {151, 144, 67};
+  const uint32_t planes = kPayload + 0x400, rows = kPayload + 0x800;
+  Claim(kPayload, 0x1000);
+  std::array<uint32_t, 3> textures{};
+  for (uint32_t plane = 0; plane < 3; ++plane) {
+    const uint32_t w = plane == 0 ? kPictureWidth : kPictureWidth / 2, h = plane == 0 ? kPictureHeight : kPictureHeight / 2;
+    const uint32_t entry = planes + 8 * plane;
+    WriteBE<uint32_t>(entry + 4, 0);
+    console::CreateCheckedTexture(device(), w, h, 1, 0, game::kMoviePlaneFormat, 1, entry);
+    ASSERT_NE(ReadBE<uint32_t>(entry), 0u) << "plane " << plane;
+    PutTextureEntry(entry, ReadBE<uint32_t>(entry));
+    for (uint32_t y = 0; y < h; ++y) {
+      for (uint32_t x = 0; x < w; ++x) *rex::GuestToHost(rows + y * w + x) = x < w / 2 ? left[plane] : right[plane];
+    }
+    game::ExecUpdateTextureCommand(w, h, entry, rows);
+    textures[plane] = entry;
+  }
+  // Two quads of the picture, 160 x 80 pixels each: at (100, 100) opaque,
+  // at (400, 100) at opacity 0x80.
+  const uint32_t quad = kPayload;
+  for (const auto& [x0, colour] : {std::pair{100.0f, 0xFFFFFFFFu}, {400.0f, 0x80FFFFFFu}}) {
+    const Corner corners[4] = {{x0, 100, 0, 0},
+                               {x0 + 160, 100, int16_t(kPictureWidth), 0},
+                               {x0 + 160, 180, int16_t(kPictureWidth), int16_t(kPictureHeight)},
+                               {x0, 180, 0, int16_t(kPictureHeight)}};
+    for (uint32_t i = 0; i < 4; ++i) {
+      WritePoint(quad + offsetof(game::TripleTextureQuadPacket, points) + 16 * i, corners[i].x, corners[i].y);
+      WriteTexel(quad + offsetof(game::TripleTextureQuadPacket, texels) + 4 * i, corners[i].u, corners[i].v);
+    }
+    game::DrawSpriteGroupF(quad + 16, quad + 92, colour, textures[0], textures[1], textures[2]);
+  }
+  console::Present(device());
+  const auto frame = console::LastPresentedFrame(device());
+  ASSERT_NE(frame, nullptr);
+  rg::Picture picture;
+  renderer->Render(*frame, rex::GuestBase(), picture);
+  ASSERT_EQ(picture.width, kTargetWidth);
+  ASSERT_EQ(picture.height, kTargetHeight);
+  EXPECT_EQ(picture.skipped, 0u);
+  auto pixel = [&](uint32_t x, uint32_t y) {
+    const uint8_t* p = picture.rgba.data() + (size_t{y} * picture.width + x) * 4;
+    return std::array<int, 3>{p[0], p[1], p[2]};
+  };
+  struct Want {
+    const char* what;
+    uint32_t x, y;
+    std::array<int, 3> rgb;
+  };
+  const Want wants[] = {
+      {"opaque, background colour", 140, 140, {150, 40, 130}},
+      {"opaque, bar colour", 220, 140, {60, 200, 190}},
+      {"half, background colour over blue", 440, 140, {75, 20, 192}},
+      {"half, bar colour over blue", 520, 140, {30, 100, 222}},
+      {"outside the quads: the clear colour", 320, 140, {0, 0, 255}},
+  };
+  for (const Want& w : wants) {
+    const std::array<int, 3> got = pixel(w.x, w.y);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[c], w.rgb[c], 3) << w.what << ", channel " << c;
+  }
 }
 
 }  // namespace

@@ -691,6 +691,51 @@ TEST_F(MovieGlue, TheFoldersMapVideosCarryTheNamesTheLayersOfVideosOneAndFiveOpe
   }
 }
 
+// A movie whose file is not in the folder: the file queue cannot open it
+// and the handle fails; the movie ends as soon as the queue has tried
+// (finished, which the layers' end query answers; failed would answer none
+// and its player would wait for ever), said once however often it is
+// updated, and a new play ends the same way.
+TEST_F(MovieGlue, AMovieWhoseFileCannotBeOpenedEndsAtOnce) {
+  vk8test::TempDir dir;
+  console::ResetFileSystemForTesting();
+  ASSERT_TRUE(console::MountFileDevice("game", dir.path()));
+  const uint32_t config = Next(16);
+  rex::WriteGuestString(config + 4, "game:\\");
+  WriteBE<uint32_t>(config, config + 4);
+  game::MwStartServices(config);
+  const uint32_t name = Next(64);
+  rex::WriteGuestString(name, "movies/missing.mpg");
+  const uint32_t block = blocks_[0];
+  game::OpenMovieSilent(block, name);
+  game::PlayMovie(block);
+  const auto step = [&] {
+    game::MwExecuteServer();
+    game::StepFileQueue(H(block).fileReader);
+    game::UpdateMovie(block);
+  };
+  for (int play = 0; play < 2; ++play) {
+    SCOPED_TRACE(play);
+    // The queue's open (on the media worker) fails; the handle's service
+    // then sees it.
+    vk8test::AwaitTrue([&] {
+      step();
+      return game::GetFileQueueState(H(block).fileReader) == 3;
+    });
+    step();
+    EXPECT_EQ(int32_t(H(block).status), 4) << "the handle failed";
+    EXPECT_EQ(B(block).state, game::kVideoFinished);
+    for (int i = 0; i < 10; ++i) step();
+    EXPECT_EQ(B(block).state, game::kVideoFinished) << "it stays ended";
+    EXPECT_EQ(Count("[movie] movies/missing.mpg: its file cannot be read: the movie ends"), play + 1) << "once a play";
+    if (play == 0) game::PlayMovie(block);
+  }
+  EXPECT_EQ(Count("finished after"), 0) << "no clock to report";
+  game::CloseMovie(block);
+  game::MwStopServices();
+  console::ResetFileSystemForTesting();
+}
+
 TEST_F(MovieGlue, TheFoldersMovieIsReadWholeOnceIntoTheFilePlayersRing) {
   vk8test::TempDir dir;
   std::string problem;

@@ -676,7 +676,9 @@ class FolderMapOnTheScreen : public FolderMenuOnTheScreen {
 };
 
 TEST_F(FolderMapOnTheScreen, TheMapButtonOpensTheOverviewAndBackGivesTheMenuBack) {
+  vk8test::LogCapture log;
   Press(4);
+  EXPECT_FALSE(log.Contains("list is full")) << "the press's frame queues its actions whole";
   EXPECT_EQ(Screen().movieMenuRuns, 1) << "command 201 runs the map menu";
   EXPECT_EQ(int32_t(M().state), 11) << "the reset (0), then the overview (11)";
   EXPECT_EQ(ReadBE<uint32_t>(Reference(kMainMenuReference)), 0u) << "the main menu off the screen";

@@ -22,7 +22,7 @@ enum class ShaderRole : uint32_t {
   kProjective,                // texture 0 by s/q, t/q, x PS c0
   kRotated,                   // texture 0 at coordinates rotated by PS c1-c4, x PS c0
   kTexturedByTransform,       // positions by VS c0-3, texture 0 x PS c0
-  kThreeTextures,             // textures 0-2 multiplied, x PS c0
+  kMovieLayer,                // clip-space positions; a picture's Y, Cb and Cr planes, x PS c0
   kFlatByTransform,           // positions by VS c0-3, PS c0
   kVertexColourByTransform,   // positions by VS c0-3, vertex colour
   kGroundSprite,

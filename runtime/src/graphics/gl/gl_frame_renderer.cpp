@@ -204,7 +204,7 @@ static_assert(std::size(kSkipTexts) == size_t(SkipReason::kCount));
 // The names of the shader roles, for the profile's stretches.
 constexpr const char* kRoleNames[] = {
     "none",          "flat colour",  "textured vertex colour", "textured",         "projective",
-    "rotated",       "textured by transform", "three textures", "flat by transform", "vertex colour by transform",
+    "rotated",       "textured by transform", "movie layer", "flat by transform", "vertex colour by transform",
     "ground sprite", "copy",         "scaled copy",            "screen filter",    "tinted disc",
     "pass overlay",  "colour quad",  "blur",                   "exposure",         "constant filter",
     "view composite", "textured layer", "glow",                "generic mesh",     "glow threshold",

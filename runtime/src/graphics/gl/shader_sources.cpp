@@ -95,6 +95,16 @@ void Emit(vec4 c) {
 #endif
   o_colour = c;
 }
+// A movie picture's colour at uv: textures 0, 1 and 2 hold its Y, Cb and Cr
+// planes (one channel each, the chroma planes at half size) in MPEG's video
+// range, turned into colour by the BT.601 equations; without chroma planes
+// the picture is its grey.
+vec3 MoviePicture(vec2 uv) {
+  float y = (TextureOrBlack(s0, 0, uv).r * 255.0 - 16.0) / 219.0;
+  float cb = (((u_bound_textures >> 1) & 1) != 0 ? texture(s1, uv).r * 255.0 - 128.0 : 0.0) / 224.0;
+  float cr = (((u_bound_textures >> 2) & 1) != 0 ? texture(s2, uv).r * 255.0 - 128.0 : 0.0) / 224.0;
+  return clamp(vec3(y + 1.402 * cr, y - 0.344136 * cb - 0.714136 * cr, y + 1.772 * cb), 0.0, 1.0);
+}
 )";
 
 // The vertex stage of the textured passes: clip-space positions, coordinates 0.
@@ -168,11 +178,11 @@ bool BodiesOf(ShaderRole role, RoleBodies& out) {
   Emit(texture(s0, uv) * pc[0]);
 })"};
       return true;
-    case ShaderRole::kThreeTextures:  // textures 0-2 at coordinates 0 multiplied, x PS c0
-      out = {kPassTexturedVertex, R"(void main() {
-  vec2 uv = v_tex0.xy;
-  Emit(TextureOrWhite(s0, 0, uv) * TextureOrWhite(s1, 1, uv) * TextureOrWhite(s2, 2, uv) * pc[0]);
-})"};
+    case ShaderRole::kMovieLayer:
+      // A movie layer's picture on a 2D quad: clip-space positions, the
+      // picture's colour (MoviePicture) x PS c0, the layer's colour (white,
+      // its opacity in alpha).
+      out = {kPassTexturedVertex, "void main() { Emit(vec4(MoviePicture(v_tex0.xy), 1.0) * pc[0]); }"};
       return true;
     case ShaderRole::kGroundSprite:
       // The sprite's corners by the view constants (VS c50-53), texture 0 x
@@ -264,18 +274,10 @@ bool BodiesOf(ShaderRole role, RoleBodies& out) {
       return true;
     case ShaderRole::kMoviePlanes:
       // A movie picture on a mesh: the view's positions (VS c50-53) as the
-      // generic mesh has them; textures 0, 1 and 2 hold the picture's Y, Cb
-      // and Cr planes (one channel each, the chroma planes at half size), in
-      // MPEG's video range, turned into colour by the BT.601 equations. The
-      // picture is shown as decoded: unlit, untinted.
-      out = {"void main() { v_tex0 = a_tex0; Emit(ViewTransform(vec4(a_position.xyz, 1.0))); }", R"(void main() {
-  vec2 uv = v_tex0.xy;
-  float y = (TextureOrBlack(s0, 0, uv).r * 255.0 - 16.0) / 219.0;
-  float cb = (((u_bound_textures >> 1) & 1) != 0 ? texture(s1, uv).r * 255.0 - 128.0 : 0.0) / 224.0;
-  float cr = (((u_bound_textures >> 2) & 1) != 0 ? texture(s2, uv).r * 255.0 - 128.0 : 0.0) / 224.0;
-  vec3 rgb = vec3(y + 1.402 * cr, y - 0.344136 * cb - 0.714136 * cr, y + 1.772 * cb);
-  Emit(vec4(clamp(rgb, 0.0, 1.0), 1.0));
-})"};
+      // generic mesh has them, the picture's colour (MoviePicture) as
+      // decoded: unlit, untinted.
+      out = {"void main() { v_tex0 = a_tex0; Emit(ViewTransform(vec4(a_position.xyz, 1.0))); }",
+             "void main() { Emit(vec4(MoviePicture(v_tex0.xy), 1.0)); }"};
       return true;
     default: return false;
   }

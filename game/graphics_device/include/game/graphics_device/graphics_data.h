@@ -153,7 +153,7 @@ inline constexpr std::array<rex::graphics::ShaderRole, kShaderProgramCount> Make
   roles[3] = R::kProjective;
   roles[4] = R::kRotated;
   roles[5] = R::kTexturedByTransform;
-  roles[6] = R::kThreeTextures;
+  roles[6] = R::kMovieLayer;  // the movie layers' quad of the picture's three planes
   roles[7] = R::kMoviePlanes;  // the pair of the movie's three planes
   roles[8] = R::kFlatByTransform;
   roles[9] = R::kVertexColourByTransform;

@@ -114,6 +114,9 @@ void OpenMovieSilent(uint32_t block, uint32_t file_name);
 // handle); so is an open whose work memory or handle cannot be had.
 void OpenMovie(uint32_t block, uint32_t file_name, uint32_t with_sound);
 void CloseMovie(uint32_t block);
+// The per-frame update: the picture copied, the state from the handle's
+// status; a movie whose file cannot be opened or read is finished (logged
+// once a play), not failed, so that its end query ends it.
 void UpdateMovie(uint32_t block);
 void PlayMovie(uint32_t block);
 void StopMovie(uint32_t block);
