@@ -1099,8 +1099,8 @@ TEST(Program, TheMenuShowsThePlayersNameCourseAndLapsFromTheGame) {
 // between the two that show the screen's title, each of the four rows has
 // the profile's name (fourteen glyphs) at its place and its record time
 // (the progress table's race record, nine glyphs that the time element
-// draws 26 pixels apart) right of it, and the menu's labels are off; then
-// the menu is back. The records' text elements and the menu's queries are
+// draws 26 pixels apart) right of it, and the menu's labels and the main
+// movie's title are off; then the menu is back. The records' text elements and the menu's queries are
 // built: no "[stand-in]" line of a query or of a text element.
 TEST(Program, TheRecordsScreenShowsTheRecordTimesUntilBack) {
   vk8test::TempDir dir;
@@ -1148,6 +1148,7 @@ TEST(Program, TheRecordsScreenShowsTheRecordTimesUntilBack) {
     if (!shown) continue;
     ++records_frames;
     EXPECT_LT(race_label(texels, width), 10) << "the menu's Race label off";
+    EXPECT_LT(LookAtMenuText(texels, width, height, layout[0], true).lit, 10) << "the main movie's title off";
     for (int32_t r = 0; r < kRecordRows; ++r) {
       const int y = int(kRecordFirstRowY + kRecordRowStep * float(r));
       const LineSeen name = LookAtBox(texels, width, height, int(kRecordNameX) - 2, int(kRecordTimeX) - 20, y, 24);
@@ -1184,7 +1185,9 @@ TEST(Program, TheRecordsScreenShowsTheRecordTimesUntilBack) {
 // then, in the detail map, the settled cursor on a route point shows the
 // info panel's text beside it ("Route point", left at x 280, centred on
 // y 100), which no frame of the overview before the video shows; the log
-// has the route of two and its pop.
+// has the route of two and its pop. While the map is on (its hint shows),
+// the main movie's title and player lines are hidden; once the map has
+// given the menu back, they show again.
 struct VideoPictureSeen {
   bool shown = false;
   int bar = -1;  // the bar's first column in the picture
@@ -1273,14 +1276,39 @@ TEST(Program, TheMenuPlayerGoesRoundTheMapThroughItsVideoAndARouteAndBack) {
                     route_at = log.find(route);
   ASSERT_NE(route_at, std::string::npos) << log;
   const MenuTextPlace panel{kMapPanelText, "Route point", 1, 24, 280, 100, 0xFFFFFFFF};
-  int video_frames = 0, panel_frames = 0, overview_frames = 0;
+  const MenuTextPlace hint{kMapHintText, "B: back to the menu", 1, 24, 80, 660, 0xFFFFFFFF};
+  const MenuTextPlace title = FrontEndMenuLayout()[0];
+  const std::vector<MenuTextPlace> lines = FrontEndInfoLayout();
+  // The main movie's texts lit in a frame: the title's and the lines'
+  // pixels (the lines' boxes as a label's, clear of the info panel's text
+  // at x 280).
+  const auto menu_texts_lit = [&](const std::vector<uint8_t>& texels, uint32_t width, uint32_t height) {
+    int lit = LookAtMenuText(texels, width, height, title, true).lit;
+    for (const MenuTextPlace& line : lines) lit += LookAtMenuText(texels, width, height, line, false).lit;
+    return lit;
+  };
+  const std::size_t race_at = log.find(race);
+  int video_frames = 0, panel_frames = 0, overview_frames = 0, map_frames = 0, menu_back_frames = 0;
   std::vector<int> bars;
   for (const CapturedFrame& f : CapturedFrames(log)) {
-    if (f.at < press_at || f.at > route_at) continue;
+    if (f.at < press_at || f.at > race_at) continue;
     uint32_t width = 0, height = 0;
     const std::vector<uint8_t> texels = ReadFrame(f.path, width, height);
     ASSERT_EQ(texels.size(), size_t{1280} * 720 * 4) << f.path;
     SCOPED_TRACE(f.path);
+    const bool map_on = LookAtMenuText(texels, width, height, hint, false).lit >= 40;
+    if (map_on) {
+      ++map_frames;
+      EXPECT_LT(menu_texts_lit(texels, width, height), 10) << "the main movie's texts over the map";
+    }
+    if (f.at > route_at) {
+      // The menu given back: the main movie's texts again.
+      if (!map_on && LookAtMenuText(texels, width, height, title, true).lit >= 40) {
+        ++menu_back_frames;
+        for (const MenuTextPlace& line : lines) EXPECT_GE(LookAtInfoLine(texels, width, height, line).lit, 40) << line.words;
+      }
+      continue;
+    }
     const int panel_lit = LookAtMenuText(texels, width, height, panel, false).lit;
     if (f.at < video_at) {
       // The overview: no panel.
@@ -1306,6 +1334,8 @@ TEST(Program, TheMenuPlayerGoesRoundTheMapThroughItsVideoAndARouteAndBack) {
   EXPECT_GT(bars.back(), bars.front()) << "the pictures move on: the bar's column";
   EXPECT_TRUE(std::is_sorted(bars.begin(), bars.end())) << "the bar moves one way";
   EXPECT_GE(panel_frames, 1) << "a frame of the detail map shows the info panel's text\n" << log;
+  EXPECT_GE(map_frames, 1) << "frames that show the map's hint";
+  EXPECT_GE(menu_back_frames, 1) << "a frame of the menu given back shows the main movie's texts";
 }
 
 // --gpu_capture_frame=2 writes the second frame's picture, as drawn, to the

@@ -44,6 +44,7 @@ constexpr const char* kSetOptionName = "SetOption";
 constexpr const char* kGetOptionName = "GetOption";
 constexpr const char* kSelectItemName = "SelectItem";
 constexpr const char* kSetTextName = "SetText";
+constexpr const char* kSetRangeValueName = "SetRangeValue";
 constexpr const char* kEndTransitionName = "EndTransition";
 // The global object's name: the host reads a movie's variables there.
 constexpr const char* kGlobalName = "_global";
@@ -148,21 +149,35 @@ std::string MainMovie() {
   std::vector<std::string> fields = {TextFieldName(kTitleText)};
   for (const MenuTextPlace& p : info) fields.push_back(TextFieldName(p.text));
   b.Names(game::kTextFieldNames, fields);
-  b.Names(game::kInstanceNames, {"root", "title"});
+  b.Names(game::kInstanceNames, {"root", "title", kMenuTextsChild});
+  b.Names(game::kLabelNames, {kMenuTextsHidden, kMenuTextsShown});
   b.Names(game::kFunctionNames, {kMainMenuFunction});
   b.Names(game::kScriptNameSymbols, {kNativeObjectName, kSetTextName, kMainMenuFunction, kSetOptionName, kGetOptionName});
-  const uint32_t root = b.Sprite(1 + uint32_t(info.size()));
   const uint32_t title =
       b.Character(game::kCharacterTextField, TextRecord(0, FaceMeasure(kTitleFace), 20 * place.size, place.rgba, kTitleText));
   const uint32_t at = b.Matrix(1, 0, 0, 1, place.x, place.y);
-  std::vector<UiMovieBuilder::Command> commands = {UiMovieBuilder::PlaceMatrix(0, title, b.Symbol(game::kInstanceNames, "title"), at)};
+  std::vector<UiMovieBuilder::Command> shown = {UiMovieBuilder::PlaceMatrix(0, title, b.Symbol(game::kInstanceNames, "title"), at)};
   for (uint32_t i = 0; i < info.size(); ++i) {
     const MenuTextPlace& p = info[i];
     const uint32_t name = uint32_t(b.Symbol(game::kTextFieldNames, TextFieldName(p.text)));
     const uint32_t line =
         b.Character(game::kCharacterTextField, TextRecord(name, FaceMeasure(p.face), 20 * p.size, p.rgba, p.text));
-    commands.push_back(UiMovieBuilder::PlaceMatrix(1 + i, line, -1, b.Matrix(1, 0, 0, 1, p.x, p.y)));
+    shown.push_back(UiMovieBuilder::PlaceMatrix(1 + i, line, -1, b.Matrix(1, 0, 0, 1, p.x, p.y)));
   }
+  // The texts' child: its first frame and the shown label's hold the texts,
+  // the hidden label's none; each stops there.
+  const int stop = b.ActionBlock(Code({game::kOpStop, game::kOpEnd}));
+  shown.push_back(UiMovieBuilder::FrameAction(stop));
+  const uint32_t texts = b.Sprite(1 + uint32_t(info.size()));
+  b.Frame(texts, shown);
+  b.Frame(texts, {UiMovieBuilder::FrameAction(stop)});
+  b.Label(texts, kMenuTextsHidden, 1);
+  b.Frame(texts, shown);
+  b.Label(texts, kMenuTextsShown, 2);
+  const uint32_t root = b.Sprite(1);
+  const uint32_t identity = b.Matrix(1, 0, 0, 1, 0, 0);
+  std::vector<UiMovieBuilder::Command> commands = {
+      UiMovieBuilder::PlaceMatrix(0, texts, b.Symbol(game::kInstanceNames, kMenuTextsChild), identity)};
   // Its one frame's action asks the host for the main menu and binds it as
   // the screen's movie reference (once: the frame does not change).
   std::vector<uint32_t> code = {game::kOpHostCommand, uint32_t(b.Symbol(game::kFunctionNames, kMainMenuFunction))};
@@ -200,6 +215,9 @@ std::vector<uint8_t> PressCode(UiMovieBuilder& b, const MenuPress& press) {
   for (const MenuCommand& c : press.commands) CallNative(b, code, kSetOptionName, {Integer(c.command), Integer(c.argument)});
   for (const int32_t n : press.unbinds) CallNative(b, code, kSelectItemName, {Integer(n)});
   for (const MenuBind& m : press.binds) CallNative(b, code, kSetTextName, {Text(b, m.movie), Integer(m.reference)});
+  for (const MenuChildLabel& l : press.childLabels) {
+    CallNative(b, code, kSetRangeValueName, {Integer(l.reference), Text(b, l.child), Text(b, l.label)});
+  }
   if (press.selectionCode != 0) {
     Push(code, {Text(b, kGlobalName)});
     code.push_back(kOpGetVariable);
@@ -235,7 +253,8 @@ std::string MainMenu() {
   static_assert(game::kScriptNameSymbols == game::kSoundNames);
   b.Names(game::kScriptNameSymbols, {kNativeObjectName, kSetOptionName, kEndTransitionName, kGlobalName,
                                      game::kSelectionCodeVariable, kFocusSoundName, kGetOptionName, kSelectItemName,
-                                     kSetTextName, kMapMovieName, kRecordsMovieName});
+                                     kSetTextName, kMapMovieName, kSetRangeValueName, kMenuTextsChild,
+                                     kMenuTextsHidden, kRecordsMovieName});
   b.Names(game::kFunctionNames, {game::kBusyFunctionValue});
   const uint32_t root = b.Sprite(4 * kButtonCount);
   std::vector<UiMovieBuilder::Command> place, glows, laters;
@@ -397,7 +416,8 @@ std::string MapMenuMovie() {
   std::vector<std::string> labels;
   for (uint32_t n = game::ExitLabel; n < game::kMapMenuNameCount; ++n) labels.push_back(game::kMapMenuNameTexts[n]);
   b.Names(game::kLabelNames, labels);
-  b.Names(game::kScriptNameSymbols, {kNativeObjectName, kSetTextName, kSelectItemName, kMainMenuMovieName, kSetOptionName});
+  b.Names(game::kScriptNameSymbols, {kNativeObjectName, kSetTextName, kSelectItemName, kMainMenuMovieName, kSetOptionName,
+                                     kSetRangeValueName, kMenuTextsChild, kMenuTextsShown});
   const auto id = [&](MapMenuName n) { return b.Symbol(game::kInstanceNames, game::kMapMenuNameTexts[n]); };
   const auto field = [&](int32_t text, uint32_t rgba) {
     const MapText* t = nullptr;
@@ -467,10 +487,13 @@ std::string MapMenuMovie() {
 
   // The screen's other children at the root, each with the labels it plays:
   // the intro shows the title; the status child's exit gives the screen back
-  // to the main menu (the map off its movie reference, the menu on its own).
+  // to the main menu (the map off its movie reference, the menu on its own,
+  // the main movie's title and lines shown again).
   std::vector<uint32_t> exit_code;
   CallNative(b, exit_code, kSelectItemName, {Integer(kMapMenuReference)});
   CallNative(b, exit_code, kSetTextName, {Text(b, kMainMenuMovieName), Integer(kMainMenuReference)});
+  CallNative(b, exit_code, kSetRangeValueName,
+             {Integer(kTitleMovieReference), Text(b, kMenuTextsChild), Text(b, kMenuTextsShown)});
   exit_code.push_back(game::kOpStop);
   exit_code.push_back(game::kOpEnd);
   const int leave = b.ActionBlock(Code(exit_code));
@@ -560,7 +583,8 @@ std::string RecordsMovie() {
   for (const Field& f : fields) names.push_back(TextFieldName(f.text));
   b.Names(game::kTextFieldNames, names);
   b.Names(game::kInstanceNames, {"root", "back"});
-  b.Names(game::kScriptNameSymbols, {kNativeObjectName, kSetTextName, kSelectItemName, kMainMenuMovieName});
+  b.Names(game::kScriptNameSymbols, {kNativeObjectName, kSetTextName, kSelectItemName, kMainMenuMovieName,
+                                     kSetRangeValueName, kMenuTextsChild, kMenuTextsShown});
   const uint32_t root = b.Sprite(uint32_t(fields.size()) + 1);
   std::vector<UiMovieBuilder::Command> place;
   uint32_t slot = 0;
@@ -575,6 +599,8 @@ std::string RecordsMovie() {
   std::vector<uint32_t> back;
   CallNative(b, back, kSelectItemName, {Integer(kRecordsReference)});
   CallNative(b, back, kSetTextName, {Text(b, kMainMenuMovieName), Integer(kMainMenuReference)});
+  CallNative(b, back, kSetRangeValueName,
+             {Integer(kTitleMovieReference), Text(b, kMenuTextsChild), Text(b, kMenuTextsShown)});
   back.push_back(game::kOpEnd);
   const uint32_t identity = b.Matrix(1, 0, 0, 1, 0, 0);
   const uint32_t button = b.ButtonWithActions(uint32_t(b.Symbol(game::kInstanceNames, "back")), 1, 1, identity,
@@ -675,7 +701,8 @@ std::vector<MenuPress> FrontEndMenuPresses() {
           // The map: the value that binds the map menu again, the menu run
           // and its states entered: 1 finds the area children (the map
           // hidden), 6 shows the map, 0 resets the map and the cursor, 11
-          // opens the overview; the main menu off the screen, the map on.
+          // opens the overview; the main menu off the screen, the main
+          // movie's title and lines hidden, the map on.
           {{{game::kMovieMenuCommand, 1},
             {game::kMovieMenuStateCommand, 1},
             {game::kMovieMenuStateCommand, 6},
@@ -685,9 +712,17 @@ std::vector<MenuPress> FrontEndMenuPresses() {
            game::kMapReopenValue,
            {kMainMenuReference},
            {{kMapMovieName, kMapMenuReference}},
-           true},
-          // The records: the main menu off the screen, the records on.
-          {{}, 0, 0, {kMainMenuReference}, {{kRecordsMovieName, kRecordsReference}}}};
+           true,
+           {{kTitleMovieReference, kMenuTextsChild, kMenuTextsHidden}}},
+          // The records: the main menu and the main movie's texts off the
+          // screen, the records on.
+          {{},
+           0,
+           0,
+           {kMainMenuReference},
+           {{kRecordsMovieName, kRecordsReference}},
+           false,
+           {{kTitleMovieReference, kMenuTextsChild, kMenuTextsHidden}}}};
 }
 
 std::vector<MenuTextPlace> FrontEndInfoLayout() {

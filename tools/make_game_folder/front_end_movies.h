@@ -69,6 +69,13 @@ struct MenuBind {
   const char* movie;
   int32_t reference;
 };
+// It may also send a child of a referenced movie to a label (the native
+// object's SetRangeValue(reference, child, label)).
+struct MenuChildLabel {
+  int32_t reference;
+  const char* child;
+  const char* label;
+};
 struct MenuPress {
   std::vector<MenuCommand> commands;
   int32_t selectionCode;
@@ -78,6 +85,7 @@ struct MenuPress {
   // Sent in the frame after the press (the map's overview must not see the
   // pressing A as its own confirm).
   bool nextFrame = false;
+  std::vector<MenuChildLabel> childLabels{};
   // The value query (GetOption) that says whether the button is available
   // (0 none: always): the menu asks it on every update and shows the label
   // in the disabled colour while it answers 0, and a press runs nothing
@@ -92,6 +100,15 @@ inline constexpr int32_t kMainMenuReference = 1;
 // Two players is available while the second player's pad is there (the
 // screen's value 803).
 inline constexpr int32_t kSecondPlayerValue = 803;
+// The main movie is the screen's movie reference 0. Its title and the
+// player's lines lie in one child, which stands on its first frame (shown),
+// on the hidden label (nothing) or on the shown label (shown again): the
+// map's press hides them and the map's exit shows them again, so that the
+// map shows alone.
+inline constexpr int32_t kTitleMovieReference = 0;
+inline constexpr const char* kMenuTextsChild = "menu_texts";
+inline constexpr const char* kMenuTextsHidden = "menu_texts_hidden";
+inline constexpr const char* kMenuTextsShown = "menu_texts_shown";
 
 // The player's lines the main movie shows through the screen's text
 // elements (the field's text number is the element id; the element fills
@@ -153,10 +170,11 @@ std::string MapMenuMovie();
 // and the hint. Row r, one line, is the record of the folder's course r:
 // the position, the name and the time of the screen's own 64-byte ranking
 // row r through the screen's text elements, and the course's shown name
-// (a text of its own) between the position and the name. A B press gives
-// the screen back to the main menu (the records off their movie reference,
-// the main menu on its own). The main menu's Records button binds it as
-// reference 3 in the main menu's place.
+// (a text of its own) between the position and the name. The main menu's
+// Records button binds it as reference 3 in the main menu's place and hides
+// the main movie's texts; a B press gives the screen back to the main menu
+// (the records off their movie reference, the main menu on its own, the
+// main movie's texts shown again).
 inline constexpr const char* kRecordsMovieName = "records";
 inline constexpr int32_t kRecordsReference = 3;
 inline constexpr int32_t kRecordsTitleText = 60, kRecordsLabelText = 61, kRecordsHintText = 62;

@@ -672,7 +672,35 @@ class FolderMapOnTheScreen : public FolderMenuOnTheScreen {
     game::AdvanceMovie(Map());
     if (Screen().movieMenuRuns != 0) game::RunMovieMenuScreen(kMenu());
   }
-  std::vector<uint8_t> map_bytes_, menu_bytes_;
+  // The main movie in pool slot 0 as the screen's movie reference 0, its
+  // texts' draws recorded; what it draws when shown, as "text at x,y".
+  std::vector<std::string> PlaceMainMovie() {
+    const MenuTextPlace title = FrontEndMenuLayout()[0];
+    const std::vector<MenuTextPlace> lines = FrontEndInfoLayout();
+    std::vector<std::pair<int32_t, uint16_t>> texts = {{title.text, title.face}};
+    for (const MenuTextPlace& p : lines) texts.push_back({p.text, p.face});
+    RecordTextDraws(texts);
+    for (const auto& m : FrontEndMovieMembers()) {
+      if (m.name == std::string(kMainMovieMember)) main_bytes_.assign(m.data.begin(), m.data.end());
+    }
+    game::InitUiMovieHandle(MainMovie());
+    EXPECT_EQ(game::InstantiateMovie(MainMovie(), UiMovieBuilder::Place(main_bytes_), 0, 0, 0, 0, 0), 1u);
+    WriteBE<uint32_t>(Reference(kTitleMovieReference), MainMovie());
+    std::vector<std::string> shown = {fmt::format("{} at {},{}", title.text, title.x, title.y)};
+    for (const MenuTextPlace& p : lines) shown.push_back(fmt::format("{} at {},{}", p.text, p.x, p.y));
+    return shown;
+  }
+  static uint32_t MainMovie() { return game::PoolSlot(kScreen, 0); }
+  // The texts the main movie draws after an advance, as "text at x,y".
+  std::vector<std::string> MainMovieDraws() {
+    game::AdvanceMovie(MainMovie());
+    draws_.clear();
+    game::DrawMovie(rex::Load<uint32_t>(MainMovie()), 0, 0);
+    std::vector<std::string> drawn;
+    for (const TextDrawn& d : draws_) drawn.push_back(fmt::format("{} at {},{}", d.text, d.x, d.y));
+    return drawn;
+  }
+  std::vector<uint8_t> map_bytes_, menu_bytes_, main_bytes_;
 };
 
 TEST_F(FolderMapOnTheScreen, TheMapButtonOpensTheOverviewAndBackGivesTheMenuBack) {
@@ -709,6 +737,26 @@ TEST_F(FolderMapOnTheScreen, TheMapButtonOpensTheOverviewAndBackGivesTheMenuBack
   MapFrame(0);
   EXPECT_EQ(ReadBE<uint32_t>(Reference(kMapMenuReference)), 0u);
   EXPECT_EQ(ReadBE<uint32_t>(Reference(kMainMenuReference)), game::PoolSlot(kScreen, 1));
+}
+
+// The main movie (the screen's movie reference 0, in pool slot 0) draws
+// the title and the player's lines; the Map press hides them (the map shows
+// alone) and the map's exit shows them again, where the layout puts them.
+TEST_F(FolderMapOnTheScreen, TheMapHidesTheMainMoviesTitleAndLinesUntilItGivesTheMenuBack) {
+  const std::vector<std::string> shown = PlaceMainMovie();
+  const auto main_draws = [this] { return MainMovieDraws(); };
+  EXPECT_EQ(main_draws(), shown) << "before the press";
+
+  Press(4);
+  ASSERT_EQ(int32_t(M().state), 11);
+  EXPECT_EQ(main_draws(), std::vector<std::string>{}) << "the map on";
+  for (int frame = 0; frame < 30; ++frame) MapFrame(0);
+  EXPECT_EQ(main_draws(), std::vector<std::string>{}) << "and staying on";
+
+  MapFrame(0x2000);
+  MapFrame(0);
+  ASSERT_EQ(ReadBE<uint32_t>(Reference(kMapMenuReference)), 0u) << "the map left";
+  EXPECT_EQ(main_draws(), shown) << "the menu given back";
 }
 
 TEST_F(FolderMapOnTheScreen, TheFoldersMapZoomsInAndItsRouteShowsOnThePointerStatusAndPanel) {
@@ -917,13 +965,17 @@ class FolderRecordsOnTheScreen : public FolderMapOnTheScreen {
   std::vector<uint8_t> records_bytes_;
 };
 
-// Records (down to Map, then right) puts the main menu off the screen and
-// the records on as reference 3; B on the records gives reference 3 up and
-// the main menu its reference 1 again.
+// Records (down to Map, then right) puts the main menu off the screen,
+// hides the main movie's title and lines and puts the records on as
+// reference 3; B on the records gives reference 3 up, the main menu its
+// reference 1 again and shows the main movie's texts again.
 TEST_F(FolderRecordsOnTheScreen, TheRecordsButtonShowsTheRecordsAndBGivesTheMenuBack) {
+  const std::vector<std::string> shown = PlaceMainMovie();
+  EXPECT_EQ(MainMovieDraws(), shown) << "before the press";
   Press(4, 1);
   EXPECT_EQ(ReadBE<uint32_t>(Reference(kMainMenuReference)), 0u) << "the main menu off the screen";
   EXPECT_EQ(ReadBE<uint32_t>(Reference(kRecordsReference)), Records()) << "the records on";
+  EXPECT_EQ(MainMovieDraws(), std::vector<std::string>{}) << "the records show alone";
   EXPECT_EQ(Screen().selectionCode, 0);
   const uint32_t pad = game::ControllerRecordAddress(0);
   const auto frame = [&](uint32_t pressed) {
@@ -938,6 +990,7 @@ TEST_F(FolderRecordsOnTheScreen, TheRecordsButtonShowsTheRecordsAndBGivesTheMenu
   frame(0);
   EXPECT_EQ(ReadBE<uint32_t>(Reference(kRecordsReference)), 0u);
   EXPECT_EQ(ReadBE<uint32_t>(Reference(kMainMenuReference)), game::PoolSlot(kScreen, 1));
+  EXPECT_EQ(MainMovieDraws(), shown) << "the menu given back";
 }
 
 // The records' rows drawn through the screen's text elements (the built
