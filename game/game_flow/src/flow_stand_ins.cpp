@@ -179,8 +179,8 @@ void CreateFrontEndRaceMenu() {
 // its steps on the chosen button before the press; on the map (and the
 // records) its place in the map script (the records' steps), the frame its
 // current action began, the route's length before its last back; its right
-// presses in the visit and its race (its event index + 1, 0 before it is
-// taken).
+// presses in the visit and the race it is on its way to (its event index +
+// 1, 0 none).
 constexpr uint32_t kStandInWordBytes = 72;
 uint32_t StandInWords() {
   static const uint32_t words = rex::memory::AllocateGuestData(kStandInWordBytes);
@@ -366,7 +366,7 @@ MenuChoice ChoiceOf(uint32_t step) {
   if (step == 1) return kAttractChoice;
   if (step == kMapChoiceStep) return kMapChoice;
   if (step == kRecordsChoiceStep) return kRecordsChoice;
-  // The race taken in this visit, else the next of the list.
+  // The race on whose way the player is, else the next of the list.
   const int32_t taken = Load<int32_t>(VisitEventWord());
   const int32_t index = taken > 0 ? taken - 1 : Load<int32_t>(FrontEndEventIndexAddress());
   return kEventChoices[index >= 0 && index < kFrontEndEventCount ? index : 0];
@@ -426,8 +426,7 @@ namespace {
 // The visit's words for its next press.
 void ClearVisitPresses() {
   for (uint32_t word :
-       {PressedWord(), StepWord(), DownsWord(), UpsWord(), RightsWord(), ShownWord(), MapStepWord(), MapSinceWord(),
-        VisitEventWord()}) {
+       {PressedWord(), StepWord(), DownsWord(), UpsWord(), RightsWord(), ShownWord(), MapStepWord(), MapSinceWord()}) {
     Store<uint32_t>(word, 0);
   }
 }
@@ -643,9 +642,10 @@ void RunStandInMenuPlayer() {
   const uint32_t step = Load<uint32_t>(StepWord());
   Store<uint32_t>(StepWord(), step + 1);
   if (step == 0) TakeScriptedPad();
-  // A race's set-up that the race menus would leave, as the visit begins
-  // (player 2's pad makes Two players available).
-  if (step == 0 && race) {
+  // A race's set-up that the race menus would leave, as its way to the
+  // button begins (player 2's pad makes Two players available); once until
+  // its press, should the visit be cut short.
+  if (race && Load<int32_t>(VisitEventWord()) == 0) {
     Store<int32_t>(VisitEventWord(), Load<int32_t>(FrontEndEventIndexAddress()) + 1);
     ConfirmStandInRace();
   }
@@ -680,6 +680,7 @@ void RunStandInMenuPlayer() {
                            : choice_step == kRecordsChoiceStep ? kPressedRecords
                                                                : kPressedChoice;
   Store<uint32_t>(PressedWord(), pressed);
+  Store<int32_t>(VisitEventWord(), 0);
   Store<uint32_t>(PressFrameWord(), frame);
   Store<uint32_t>(ChoiceWord(), choice_step + 1);
 }
