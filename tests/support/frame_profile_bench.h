@@ -34,6 +34,15 @@ inline double ProcessCpuSeconds() {
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+// FNV-1a over a picture's bytes: two builds that draw a frame alike give it
+// the same value, so a renderer change meant to leave every pixel as it was
+// shows when it does not.
+inline uint32_t PictureHash(const rex::graphics::Picture& picture) {
+  uint32_t hash = 2166136261u;
+  for (const uint8_t byte : picture.rgba) hash = (hash ^ byte) * 16777619u;
+  return hash;
+}
+
 // Registers `prefix`/<n>:<stretch> (<commands>) for each stretch of `record`
 // as `renderer` draws it; both must outlive the benchmarks.
 inline void RegisterFrameStretches(const std::string& prefix, rex::graphics::FrameRenderer& renderer,

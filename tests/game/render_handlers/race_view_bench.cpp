@@ -14,7 +14,9 @@
 // is the share of the scene's own picture (before the passes) that is not
 // the clear colour (the course and cars are on screen); cpu_frame_share is
 // the process's CPU time a frame (over all threads, the rasteriser's among
-// them) as a share of 16.67 ms.
+// them) as a share of 16.67 ms; picture_hash is a hash of the drawn
+// picture's bytes, the same for every build that draws the same frame (the
+// console rounds it: --benchmark_format=json shows it whole).
 //
 // BM_RaceViewPass/<n>:<stretch> profiles the frame: the renderer waits for
 // the GL work at the end of each stretch of the record (the draws into one
@@ -387,6 +389,7 @@ void BM_RaceViewFrame(benchmark::State& state) {
   const double cpu = ProcessCpuSeconds() - cpu_start;
   state.counters["skipped"] = double(picture.skipped);
   state.counters["scene_drawn"] = view.scene_drawn;
+  state.counters["picture_hash"] = double(vk8test::PictureHash(picture));
   state.counters["frame_share"] =
       benchmark::Counter(double(state.iterations()) / 60.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["cpu_frame_share"] = cpu / double(std::max<int64_t>(state.iterations(), 1)) / kSixtiethSecond;

@@ -41,7 +41,7 @@ out vec4 v_tex1;
 out vec4 v_tex2;
 out vec4 v_tex3;
 out float v_light;  // the generic mesh's light factor
-out vec4 v_extra[4];  // vertex constants a pixel stage reads (the blur's offsets)
+flat out vec4 v_extra[4];  // vertex constants a pixel stage reads (the blur's offsets)
 // VS c0-3 hold the rows of a row-vector matrix: p x M.
 vec4 Transform(vec4 p) { return mat4(vc[0], vc[1], vc[2], vc[3]) * p; }
 // The view constants' world-view-projection (VS c50-53) are uploaded
@@ -83,7 +83,7 @@ in vec4 v_tex1;
 in vec4 v_tex2;
 in vec4 v_tex3;
 in float v_light;
-in vec4 v_extra[4];
+flat in vec4 v_extra[4];
 out vec4 o_colour;
 void Emit(vec4 c) {
 #if ALPHA_FUNCTION != 7
