@@ -796,6 +796,95 @@ std::vector<uint8_t> ArgbTexels(const Rgba& c, size_t count) {
   return out;
 }
 
+// A frame drawn from its snapshot shows guest memory as it was when the
+// snapshot was taken, whatever memory holds when it is drawn: a texture's
+// texels (first bound in the frame, or named by a change in it) and a
+// stream draw's vertices. Texels a snapshot gave for a texture that no draw
+// used (its draw skipped) still serve a later frame that draws with it.
+TEST_F(GlFrameRendererTest, AFrameDrawnFromItsSnapshotShowsGuestMemoryAsItWasThen) {
+  constexpr uint32_t kTexels = kTextureData + 0x3000, kVertices = 0x40102000, kVertexBuffer = 0x70200;
+  const rg::TextureDescription texture{3, rg::kLayout8888, 4, 4, 1, 1, 1, kTexels, 64};
+  const float h = 1.0f / 4;
+  const std::vector<float> whole = {-1 - h, 1 + h, 0, 0, 0, 1 - h, 1 + h, 0, 1, 0,
+                                    1 - h,  -1 + h, 0, 1, 1, -1 - h, -1 + h, 0, 0, 1};
+  const auto texels = [&](const Rgba& c) {
+    const auto bytes = ArgbTexels(c, 16);
+    std::memcpy(rex::GuestToHost(kTexels), bytes.data(), bytes.size());
+  };
+  // A 4 x 4 quad of float3 corners at x0 .. x0 + 1 of an 8 x 4 target.
+  const auto vertices = [&](float x0) {
+    std::vector<uint8_t> bytes;
+    const std::vector<float> quad = FlatQuad(x0, 1, x0 + 1, -1, 0.5f, 8, 4);
+    for (uint32_t corner = 0; corner < 4; ++corner) {
+      for (uint32_t c = 0; c < 3; ++c) PutFloat(bytes, quad[corner * 4 + c]);
+    }
+    std::memcpy(rex::GuestToHost(kVertices), bytes.data(), bytes.size());
+  };
+  const auto textured = [&](RecordBuilder& f) {
+    f.Program(ShaderRole::kCopy).Declaration({kPosition3, kTexCoordAt12}).Texture(0, kTexels, texture)
+        .Immediate(rg::kPrimitiveQuadList, 20, whole);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> before;  // guest memory when the snapshot is taken (after any earlier frame)
+    std::function<void(RecordBuilder&)> earlier;  // a frame drawn first, from guest memory; may be empty
+    std::function<void(RecordBuilder&)> frame;
+    std::function<void()> after;  // guest memory when the frame is drawn
+    PixelCase expected[2];
+  };
+  const Case cases[] = {
+      {"a texture first bound in the frame", [&] { texels(kRed); }, nullptr, textured, [&] { texels(kGreen); },
+       {{1, 1, kRed}, {3, 3, kRed}}},
+      {"a texture named by a change in the frame", [&] { texels(kGreen); },
+       [&](RecordBuilder& f) {
+         texels(kRed);
+         textured(f);
+       },
+       [&](RecordBuilder& f) {
+         f.Add(rg::ResourceChange{kTexels, false});
+         textured(f);
+       },
+       [&] { texels(kBlue); }, {{1, 1, kGreen}, {3, 3, kGreen}}},
+      {"a stream draw's vertices", [&] { vertices(-1); }, nullptr,
+       [&](RecordBuilder& f) {
+         f.Program(ShaderRole::kFlatColour)
+             .Declaration({kPosition3})
+             .PixelConstant(0, {1, 0, 0, 1})
+             .Add(rg::StreamBind{0, kVertexBuffer, 0, 12, {kVertices, 48}})
+             .Add(rg::StreamDraw{rg::kPrimitiveTriangleFan, 0, 4});
+       },
+       [&] { vertices(0); }, {{1, 1, kRed}, {5, 1, kBlue}}},
+      {"a texture whose first draw was skipped", [&] { texels(kRed); },
+       [&](RecordBuilder& f) {
+         // No shaders: the draw is skipped before it binds the texture.
+         texels(kRed);
+         f.Declaration({kPosition3, kTexCoordAt12}).Texture(0, kTexels, texture)
+             .Immediate(rg::kPrimitiveQuadList, 20, whole);
+       },
+       textured, [&] { texels(kRed); }, {{1, 1, kRed}, {3, 3, kRed}}},
+  };
+  for (const Case& c : cases) {
+    if (c.earlier) {
+      RecordBuilder earlier(8, 4);
+      earlier.Clear(0x1, 0xFF0000FF);
+      c.earlier(earlier);
+      Render(earlier);
+    }
+    c.before();
+    RecordBuilder frame(8, 4);
+    frame.Clear(0x1, 0xFF0000FF);
+    c.frame(frame);
+    rg::GuestSnapshot snapshot;
+    renderer_->Snapshot(frame.record(), rex::GuestBase(), snapshot);
+    c.after();
+    renderer_->Render(frame.record(), snapshot, picture_);
+    for (const PixelCase& p : c.expected) EXPECT_EQ(Pixel(p.x, p.y), p.expected) << c.name << " at " << p.x;
+    RecordBuilder freed(8, 4);
+    freed.Add(rg::ResourceChange{kTexels, true});
+    Render(freed);
+  }
+}
+
 TEST_F(GlFrameRendererTest, CubeAndVolumeTexturesHoldEachFaceAndSliceOfTheirData) {
   // Six 2 x 2 faces one after another, each of its own colour; a 4 x 4 x 2
   // volume with two levels: level 0's two slices, then level 1's one (2 x 2).
@@ -1028,6 +1117,137 @@ TEST_F(GlFrameRendererTest, AResolvedTextureHoldsItsSourceAsItWasAtTheResolve) {
     }
     RecordBuilder freed(4, 4);
     freed.Add(rg::ResourceChange{kResolved, true});
+    Render(freed);
+  }
+  EXPECT_TRUE(GpuWarnings().empty());
+}
+
+// A draw whose every fragment has alpha 1 needs no "source alpha over"
+// blend and passes or fails the alpha test as a whole; the renderer leaves
+// those out then. Each case draws one quad over blue with that blend and the
+// test "alpha above 0": where any input of the draw's alpha is under 1 (a
+// texel, the constant, the vertex colours, a resolved surface's cleared or
+// drawn alpha, the texels a resolve did not reach), the pixels still blend
+// or drop as the states say.
+TEST_F(GlFrameRendererTest, BlendAndAlphaTestAreLeftOutOnlyWhereEveryFragmentIsOpaque) {
+  constexpr uint32_t kOpaque = kTextureData + 0x1000, kLastTranslucent = kTextureData + 0x1100;
+  constexpr uint32_t kOther = 0x12000, kSmall = 0x13000, kResolvedA = 0x64000, kResolvedB = 0x65000;
+  constexpr Rgba kSource{200, 100, 40, 255};
+  // 2 x 2 ARGB textures: all kSource; kSource with the last texel at alpha 128.
+  for (const uint32_t address : {kOpaque, kLastTranslucent}) {
+    std::vector<uint8_t> texels = ArgbTexels(kSource, 4);
+    if (address == kLastTranslucent) texels[12] = 128;
+    std::memcpy(rex::GuestToHost(address), texels.data(), texels.size());
+  }
+  const rg::TextureDescription opaque{3, rg::kLayout8888, 2, 2, 1, 1, 1, kOpaque, 16};
+  const rg::TextureDescription last_translucent{3, rg::kLayout8888, 2, 2, 1, 1, 1, kLastTranslucent, 16};
+  const rg::TextureDescription resolved{3, rg::kLayout8888, 4, 4, 1, 1, 1, 0, 0};
+  // The source over blue at alpha a (0-1), as the blend makes it.
+  auto over = [&](float a) {
+    auto mix = [&](uint8_t s, uint8_t d) { return uint8_t(float(s) * a + float(d) * (1 - a) + 0.5f); };
+    return Rgba{mix(kSource.r, 0), mix(kSource.g, 0), mix(kSource.b, 255), mix(uint8_t(a * 255 + 0.5f), 255)};
+  };
+  const float h = 1.0f / 4;
+  std::vector<float> whole = {-1 - h, 1 + h, 0, 0, 0, 1 - h, 1 + h, 0, 1, 0,
+                              1 - h,  -1 + h, 0, 1, 1, -1 - h, -1 + h, 0, 0, 1};
+  const uint32_t kSourceArgb = 0xFFC86428;  // kSource as a clear colour
+  auto other_surface = [&](RecordBuilder& f, uint32_t surface, uint32_t edge, uint32_t argb) {
+    f.Add(rg::RenderTargetBind{0, surface, {edge, edge, rg::kLayout8888, 0}}).Clear(0x1, argb);
+  };
+  auto resolve = [&](RecordBuilder& f, uint32_t surface, uint32_t texture) {
+    f.Add(rg::ResolveTarget{0, 0, surface, texture, resolved, 0, 0, false, {}, 0, 0});
+  };
+  struct Case {
+    const char* name;
+    std::function<void(RecordBuilder&)> set_up;  // surfaces drawn and resolved before the quad
+    ShaderRole role;
+    uint32_t texture;
+    rg::TextureDescription description;
+    float constant_alpha;
+    uint32_t alpha_function;
+    Rgba top_left, bottom_right;
+  };
+  using namespace rg::device_state_names;
+  const Case cases[] = {
+      {"an opaque texture replaces", {}, ShaderRole::kTextured, kOpaque, opaque, 1, rg::kCompareGreater, kSource,
+       kSource},
+      {"its last texel at alpha 128 blends there", {}, ShaderRole::kTextured, kLastTranslucent, last_translucent, 1,
+       rg::kCompareGreater, kSource, over(128.0f / 255)},
+      {"the constant's alpha 0.5 blends", {}, ShaderRole::kTextured, kOpaque, opaque, 0.5f, rg::kCompareGreater,
+       over(0.5f), over(0.5f)},
+      {"vertex colours at alpha 128 blend", {}, ShaderRole::kTexturedVertexColour, kOpaque, opaque, 1,
+       rg::kCompareGreater, over(128.0f / 255), over(128.0f / 255)},
+      {"an opaque draw under the test 'alpha below 100' leaves nothing", {}, ShaderRole::kTextured, kOpaque, opaque,
+       1, rg::kCompareLess, kBlue, kBlue},
+      {"a surface cleared opaque, resolved, replaces",
+       [&](RecordBuilder& f) { other_surface(f, kOther, 4, kSourceArgb), resolve(f, kOther, kResolvedA); },
+       ShaderRole::kCopy, kResolvedA, resolved, 1, rg::kCompareGreater, kSource, kSource},
+      {"a surface cleared at alpha 128, resolved, blends",
+       [&](RecordBuilder& f) { other_surface(f, kOther, 4, 0x80C86428), resolve(f, kOther, kResolvedA); },
+       ShaderRole::kCopy, kResolvedA, resolved, 1, rg::kCompareGreater, over(128.0f / 255), over(128.0f / 255)},
+      {"a surface drawn at alpha 128 over its opaque clear, resolved, blends",
+       [&](RecordBuilder& f) {
+         other_surface(f, kOther, 4, kSourceArgb);
+         f.Program(ShaderRole::kFlatColour)
+             .Declaration({kPosition4})
+             .PixelConstant(0, {200.0f / 255, 100.0f / 255, 40.0f / 255, 128.0f / 255})
+             .Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(-1, 1, 1, -1, 0.5f, 4, 4));
+         resolve(f, kOther, kResolvedA);
+       },
+       ShaderRole::kCopy, kResolvedA, resolved, 1, rg::kCompareGreater, over(128.0f / 255), over(128.0f / 255)},
+      {"an opaque clear's corner cleared at alpha 0, resolved, is dropped there",
+       [&](RecordBuilder& f) {
+         other_surface(f, kOther, 4, kSourceArgb);
+         f.Clear(0x1, 0x00000000, 1.0f, 0, {2, 2, 4, 4});
+         resolve(f, kOther, kResolvedA);
+       },
+       ShaderRole::kCopy, kResolvedA, resolved, 1, rg::kCompareGreater, kSource, kBlue},
+      {"a corner of a surface of alpha 0 cleared opaque, resolved: the rest is dropped",
+       [&](RecordBuilder& f) {
+         other_surface(f, kOther, 4, 0x00000000);
+         f.Clear(0x1, kSourceArgb, 1.0f, 0, {0, 0, 2, 2});
+         resolve(f, kOther, kResolvedA);
+       },
+       ShaderRole::kCopy, kResolvedA, resolved, 1, rg::kCompareGreater, kSource, kBlue},
+      {"an opaque 2 x 2 surface resolved into a corner of a texture of alpha 0: the rest is dropped",
+       [&](RecordBuilder& f) { other_surface(f, kSmall, 2, kSourceArgb), resolve(f, kSmall, kResolvedB); },
+       ShaderRole::kCopy, kResolvedB, resolved, 1, rg::kCompareGreater, kSource, kBlue},
+  };
+  for (const Case& c : cases) {
+    RecordBuilder frame(4, 4);
+    frame.Clear(0x1, 0xFF0000FF);
+    if (c.set_up) c.set_up(frame);
+    const bool colours = c.role == ShaderRole::kTexturedVertexColour;
+    std::vector<float> quad = whole;
+    std::vector<rg::VertexElementDescription> elements = {kPosition3, kTexCoordAt12};
+    if (colours) {
+      // An ARGB word of alpha 128 after each vertex.
+      quad.clear();
+      for (std::size_t v = 0; v < 4; ++v) {
+        quad.insert(quad.end(), whole.begin() + std::ptrdiff_t(5 * v), whole.begin() + std::ptrdiff_t(5 * v + 5));
+        quad.push_back(std::bit_cast<float>(0x80FFFFFFu));
+      }
+      elements.push_back({0, 20, rg::kElementColour.code, rg::kUsageColour, 0, {}});
+    }
+    frame.Add(rg::RenderTargetBind{0, kColourSurface, {4, 4, rg::kLayout8888, 0}})
+        .State(kAlphaBlendState, 1)
+        .State(kSourceBlendState, rg::kBlendSourceAlpha)
+        .State(kDestinationBlendState, rg::kBlendInverseSourceAlpha)
+        .State(kAlphaTestState, 1)
+        .State(kAlphaFunctionState, c.alpha_function)
+        .State(kAlphaReferenceState, c.alpha_function == rg::kCompareLess ? 100 : 0)
+        .Program(c.role)
+        .Declaration(elements)
+        .PixelConstant(0, {1, 1, 1, c.constant_alpha})
+        .Texture(0, c.texture, c.description)
+        .Sampler(0, rg::kMagFilterState, rg::kFilterPoint)
+        .Sampler(0, rg::kMinFilterState, rg::kFilterPoint)
+        .Immediate(rg::kPrimitiveQuadList, colours ? 24 : 20, quad);
+    Render(frame);
+    ExpectNear(Pixel(0, 0), c.top_left, c.name);
+    ExpectNear(Pixel(3, 3), c.bottom_right, c.name);
+    RecordBuilder freed(4, 4);
+    for (const uint32_t resource : {kResolvedA, kResolvedB, kOther, kSmall}) freed.Add(rg::ResourceChange{resource, true});
     Render(freed);
   }
   EXPECT_TRUE(GpuWarnings().empty());

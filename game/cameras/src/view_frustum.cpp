@@ -4,7 +4,6 @@
 
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "camera_internal.h"
@@ -175,12 +174,24 @@ bool FrustumSphereTest::Inside(float x, float y, float z, float radius) const {
 
 namespace {
 
+using NearTest = FrustumSphereTest::NearTest;
+
 // Inside's steps for four spheres across the lanes (rows x, y, z, radius
 // transposed from four sphere rows); the lanes of spheres outside are set.
-inline __m128 OutsideLanes(const float (&rows)[4][4], const float (&planes)[4][8], const float* spheres) {
+// With a near test, also the lanes of the centres that are near in `near`.
+template <bool kNear>
+inline __m128 OutsideLanes(const float (&rows)[4][4], const float (&planes)[4][8], const float* spheres,
+                           const NearTest* near_test = nullptr, __m128* near = nullptr) {
   __m128 x = _mm_load_ps(spheres), y = _mm_load_ps(spheres + 4), z = _mm_load_ps(spheres + 8),
          r = _mm_load_ps(spheres + 12);
   _MM_TRANSPOSE4_PS(x, y, z, r);
+  if constexpr (kNear) {
+    const __m128 dx = _mm_sub_ps(x, _mm_set1_ps(near_test->x));
+    const __m128 dy = _mm_sub_ps(y, _mm_set1_ps(near_test->y));
+    const __m128 dz = _mm_sub_ps(z, _mm_set1_ps(near_test->z));
+    const __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz)));
+    *near = _mm_cmplt_ps(d, _mm_set1_ps(near_test->limit));
+  }
   // Column c of every point is x row 0 + (y row 1 + (z row 2 + row 3)).
   __m128 p[4];
   for (int c = 0; c < 4; ++c) {
@@ -214,10 +225,14 @@ namespace {
 // Bit k set for sphere k of the eight from `spheres` that is inside:
 // OutsideLanes with spheres 0-3 in the low four lanes, 4-7 in the high four,
 // each lane through the same single-precision steps (no step is fused: the
-// build does not contract multiplies and adds).
+// build does not contract multiplies and adds). With a near test, also the
+// bits of the centres that are near in `near`.
+template <bool kNear>
 [[gnu::target("avx"), gnu::always_inline]] inline unsigned InsideBitsAvx(const float (&rows)[4][4],
                                                                         const float (&planes)[4][8],
-                                                                        const float (*spheres)[4]) {
+                                                                        const float (*spheres)[4],
+                                                                        const NearTest* near_test = nullptr,
+                                                                        unsigned* near = nullptr) {
   // Row k beside row k + 4.
   __m256 pairs[4];
 #pragma GCC unroll 4
@@ -231,6 +246,15 @@ namespace {
   const __m256 t2 = _mm256_unpacklo_ps(c, d), t3 = _mm256_unpackhi_ps(c, d);
   const __m256 x = _mm256_shuffle_ps(t0, t2, 0x44), y = _mm256_shuffle_ps(t0, t2, 0xEE);
   const __m256 z = _mm256_shuffle_ps(t1, t3, 0x44), r = _mm256_shuffle_ps(t1, t3, 0xEE);
+  if constexpr (kNear) {
+    const __m256 dx = _mm256_sub_ps(x, _mm256_set1_ps(near_test->x));
+    const __m256 dy = _mm256_sub_ps(y, _mm256_set1_ps(near_test->y));
+    const __m256 dz = _mm256_sub_ps(z, _mm256_set1_ps(near_test->z));
+    const __m256 d = _mm256_sqrt_ps(
+        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)), _mm256_mul_ps(dz, dz)));
+    // Less than, ordered: as _mm_cmplt_ps.
+    *near = unsigned(_mm256_movemask_ps(_mm256_cmp_ps(d, _mm256_set1_ps(near_test->limit), _CMP_LT_OS)));
+  }
   __m256 p[4];
 #pragma GCC unroll 4
   for (int k = 0; k < 4; ++k) {
@@ -264,28 +288,52 @@ namespace {
 // Two groups of eight, whose steps the processor overlaps.
 [[gnu::target("avx")]] unsigned InsideMaskAvx(const float (&rows)[4][4], const float (&planes)[4][8],
                                               const FrustumSphereTest::SphereRows& q) {
-  return InsideBitsAvx(rows, planes, q.spheres) | InsideBitsAvx(rows, planes, q.spheres + 8) << 8;
+  return InsideBitsAvx<false>(rows, planes, q.spheres) | InsideBitsAvx<false>(rows, planes, q.spheres + 8) << 8;
+}
+[[gnu::target("avx")]] unsigned InsideMaskAvx(const float (&rows)[4][4], const float (&planes)[4][8],
+                                              const FrustumSphereTest::SphereRows& q, const NearTest& test,
+                                              unsigned& near) {
+  unsigned low = 0, high = 0;
+  const unsigned inside = InsideBitsAvx<true>(rows, planes, q.spheres, &test, &low) |
+                          InsideBitsAvx<true>(rows, planes, q.spheres + 8, &test, &high) << 8;
+  near = low | high << 8;
+  return inside;
 }
 
 }  // namespace
-
-bool FrustumSphereTest::SameAs(const FrustumSphereTest& other) const {
-  return std::memcmp(rows_, other.rows_, sizeof(rows_)) == 0 &&
-         std::memcmp(planes_, other.planes_, sizeof(planes_)) == 0;
-}
 
 bool FrustumSphereTest::HasEightWide() {
   static const bool has = __builtin_cpu_supports("avx");
   return has;
 }
 
-unsigned FrustumSphereTest::InsideMaskFourWide(const SphereRows& q) const {
-  unsigned outside = 0;
+namespace {
+
+// Four groups of four; with a near test, the near bits in `near`.
+template <bool kNear>
+unsigned FourWideMask(const float (&rows)[4][4], const float (&planes)[4][8],
+                            const FrustumSphereTest::SphereRows& q, const NearTest* test = nullptr,
+                            unsigned* near = nullptr) {
+  unsigned outside = 0, near_bits = 0;
 #pragma GCC unroll 4
-  for (int group = 0; group < SphereRows::kCount / 4; ++group) {
-    outside |= unsigned(_mm_movemask_ps(OutsideLanes(rows_, planes_, q.spheres[4 * group]))) << 4 * group;
+  for (int group = 0; group < FrustumSphereTest::SphereRows::kCount / 4; ++group) {
+    __m128 lanes = _mm_setzero_ps();
+    outside |= unsigned(_mm_movemask_ps(OutsideLanes<kNear>(rows, planes, q.spheres[4 * group], test, &lanes)))
+               << 4 * group;
+    near_bits |= unsigned(_mm_movemask_ps(lanes)) << 4 * group;
   }
+  if constexpr (kNear) *near = near_bits;
   return ~outside & 0xFFFFu;
+}
+
+}  // namespace
+
+unsigned FrustumSphereTest::InsideMaskFourWide(const SphereRows& q) const {
+  return FourWideMask<false>(rows_, planes_, q);
+}
+
+unsigned FrustumSphereTest::InsideMaskFourWide(const SphereRows& q, const NearTest& test, unsigned& near) const {
+  return FourWideMask<true>(rows_, planes_, q, &test, &near);
 }
 
 unsigned FrustumSphereTest::InsideMaskEightWide(const SphereRows& q) const {
@@ -293,5 +341,13 @@ unsigned FrustumSphereTest::InsideMaskEightWide(const SphereRows& q) const {
 }
 
 unsigned FrustumSphereTest::InsideMask(const SphereRows& q) const { return InsideMaskEightWide(q); }
+
+unsigned FrustumSphereTest::InsideMaskEightWide(const SphereRows& q, const NearTest& test, unsigned& near) const {
+  return HasEightWide() ? InsideMaskAvx(rows_, planes_, q, test, near) : InsideMaskFourWide(q, test, near);
+}
+
+unsigned FrustumSphereTest::InsideMask(const SphereRows& q, const NearTest& test, unsigned& near) const {
+  return InsideMaskEightWide(q, test, near);
+}
 
 }  // namespace game

@@ -3,10 +3,10 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <optional>
 #include <vector>
 
 #include "game/cameras/view_frustum.h"
@@ -208,7 +208,14 @@ struct ListWriter {
       for (uint32_t k = 0; k < n; ++k) Store<uint16_t>(p + 2 * k, words[k]);
     } else {
       uint8_t* host = rex::GuestToHost(p);
-      for (uint32_t k = 0; k < n; ++k) {
+      uint32_t k = 0;
+      // Eight words at a time: the two bytes of each swapped.
+      for (; k + 8 <= n; k += 8) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + k));
+        v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(host + 2 * k), v);
+      }
+      for (; k < n; ++k) {
         const uint16_t swapped = rex::ToBigEndianBits(words[k]);
         std::memcpy(host + 2 * k, &swapped, 2);
       }
@@ -265,59 +272,47 @@ FrustumSphereTest ViewTest(uint32_t view) { return {view, GuestRef<ViewFrustum>(
 // bit for bit.
 template <typename Pass> class SphereBatch {
  public:
-  SphereBatch(const FrustumSphereTest& test, uint32_t node, Pass pass) : test_(test), pass_(pass) {
+  static constexpr int kCount = FrustumSphereTest::SphereRows::kCount;
+
+  SphereBatch(const FrustumSphereTest& test, uint32_t node, Pass pass) : test_(&test), pass_(pass) {
     elements_ = Node(node)->elements;
   }
   // Also nearer to the view's position than `limit`.
   SphereBatch(const FrustumSphereTest& test, uint32_t node, uint32_t view, float limit, Pass pass)
       : SphereBatch(test, node, pass) {
-    auto f = GuestRef<ViewFrustum>(view);
     near_ = true;
-    position_[0] = f->position[0];
-    position_[1] = f->position[1];
-    position_[2] = f->position[2];
-    limit_ = limit;
+    NearTo(view, limit);
+  }
+  // The answers of every batch to come, found before for the same spheres
+  // in the same batches against the same view and limit (the pass list's:
+  // inside and near): the spheres are not read.
+  SphereBatch(uint32_t node, const uint16_t* answers, uint32_t count, Pass pass)
+      : test_(nullptr), pass_(pass), replay_(answers), replay_left_(count) {
+    elements_ = Node(node)->elements;
   }
   // Spheres first .. first + count - 1, in that order. One
   // 16-byte store per sphere: the test's 16-byte loads of the rows then take
   // their data straight from the stores.
   void AddSpan(int32_t first, int32_t count) {
-    constexpr int kCount = FrustumSphereTest::SphereRows::kCount;
     for (int32_t k = 0; k < count;) {
       const int32_t n = std::min<int32_t>(count - k, kCount - n_);
-      const uint32_t sphere = elements_ + 16 * uint32_t(first + k);
-      if (rex::memory_detail::SplitInHost(sphere, 16 * uint32_t(n))) [[unlikely]] {
-        split_ = true;
-        for (int32_t j = 0; j < n; ++j) {
-          auto s = GuestRef<ElementSphere>(sphere + 16 * uint32_t(j));
-          _mm_store_ps(rows_.spheres[n_ + j], _mm_set_ps(s->radius, s->z, s->y, s->x));
-        }
-      } else {
-        low_ = std::min<uint64_t>(low_, sphere);
-        high_ = std::max<uint64_t>(high_, uint64_t{sphere} + 16 * uint32_t(n));
-        const uint8_t* host = rex::GuestToHost(sphere);
-        for (int32_t j = 0; j < n; ++j) {
-          // The four big-endian floats swapped in place: bytes within each
-          // half-word, then the half-words of each word.
-          __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(host + 16 * j));
-          v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
-          v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
-          _mm_store_si128(reinterpret_cast<__m128i*>(rows_.spheres[n_ + j]), v);
-        }
-      }
-      for (int32_t j = 0; j < n; ++j) index_[n_ + j] = uint16_t(first + k + j);
+      if (replay_ == nullptr) Take(first + k, n);
+      // The indices first + k ... as two runs of eight words (those past
+      // n_ + n are written over later or not used).
+      const __m128i indices = _mm_add_epi16(_mm_set1_epi16(int16_t(first + k)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(index_ + n_), indices);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(index_ + n_ + 8), _mm_add_epi16(indices, _mm_set1_epi16(8)));
       n_ += n;
       k += n;
       if (n_ == kCount) Flush();
     }
   }
-  // Each batch's inside answers appended to `answers`.
-  void Record(std::vector<uint16_t>* answers) { record_ = answers; }
-  // The inside answers of the batches to come, found before for the same
-  // spheres in the same batches against the same view.
-  void Replay(const uint16_t* answers, uint32_t count) {
-    replay_ = answers;
-    replay_left_ = count;
+  // Each batch's answers for the pass list against the view and limit
+  // (inside, and nearer to the view's position than the limit) appended to
+  // `answers`.
+  void Record(std::vector<uint16_t>* answers, uint32_t view, float limit) {
+    record_ = answers;
+    NearTo(view, limit);
   }
   uint32_t elements() const { return elements_; }
   // The guest bytes the spheres came from, [low, high); false when some run
@@ -331,57 +326,76 @@ template <typename Pass> class SphereBatch {
   // The indices of the spheres that passed, as one run.
   void Flush() {
     if (n_ == 0) return;
-    // The rows not filled hold zeros; their answers are not used.
-    constexpr int kCount = FrustumSphereTest::SphereRows::kCount;
-    std::memset(rows_.spheres[n_], 0, sizeof(rows_.spheres[0]) * std::size_t(kCount - n_));
     unsigned passed;
-    if (replay_left_ != 0) {
+    if (replay_ != nullptr) {
+      // The same run table bytes from the same start give the same batches.
+      assert(replay_left_ != 0);
       passed = *replay_++;
       --replay_left_;
     } else {
-      passed = test_.InsideMask(rows_);
+      // The rows not filled hold zeros; their answers are not used.
+      if (n_ < kCount) std::memset(rows_.spheres[n_], 0, sizeof(rows_.spheres[0]) * std::size_t(kCount - n_));
+      if (record_ != nullptr || near_) {
+        unsigned near;
+        passed = test_->InsideMask(rows_, near_test_, near);
+        if (record_) record_->push_back(uint16_t(passed & near));
+        if (near_) passed &= near;
+      } else {
+        passed = test_->InsideMask(rows_);
+      }
     }
-    if (record_) record_->push_back(uint16_t(passed));
-    if (near_) passed &= NearMask();
-    uint16_t run[FrustumSphereTest::SphereRows::kCount];
-    uint32_t n = 0;
-    for (int k = 0; k < n_; ++k) {
-      run[n] = index_[k];
-      n += passed >> k & 1;
+    const unsigned all = (1u << n_) - 1u;
+    passed &= all;
+    if (passed == all) {
+      pass_(index_, uint32_t(n_));
+    } else if (passed != 0) {
+      uint16_t run[kCount];
+      uint32_t n = 0;
+      for (int k = 0; k < n_; ++k) {
+        run[n] = index_[k];
+        n += passed >> k & 1;
+      }
+      pass_(run, n);
     }
-    if (n != 0) pass_(run, n);
     n_ = 0;
   }
 
  private:
-  // sqrt((dx dx + dy dy) + dz dz) < limit, sphere by sphere.
-  unsigned NearMask() const {
-    unsigned near = 0;
-    for (int group = 0; group < FrustumSphereTest::SphereRows::kCount / 4; ++group) {
-      near |= NearMask(rows_.spheres[4 * group]) << 4 * group;
+  void NearTo(uint32_t view, float limit) {
+    auto f = GuestRef<ViewFrustum>(view);
+    near_test_ = {f->position[0], f->position[1], f->position[2], limit};
+  }
+  // Spheres `first` .. first + n - 1 into rows n_ ...
+  void Take(int32_t first, int32_t n) {
+    const uint32_t sphere = elements_ + 16 * uint32_t(first);
+    if (rex::memory_detail::SplitInHost(sphere, 16 * uint32_t(n))) [[unlikely]] {
+      split_ = true;
+      for (int32_t j = 0; j < n; ++j) {
+        auto s = GuestRef<ElementSphere>(sphere + 16 * uint32_t(j));
+        _mm_store_ps(rows_.spheres[n_ + j], _mm_set_ps(s->radius, s->z, s->y, s->x));
+      }
+      return;
     }
-    return near;
+    low_ = std::min<uint64_t>(low_, sphere);
+    high_ = std::max<uint64_t>(high_, uint64_t{sphere} + 16 * uint32_t(n));
+    const uint8_t* host = rex::GuestToHost(sphere);
+    for (int32_t j = 0; j < n; ++j) {
+      // The four big-endian floats swapped in place: bytes within each
+      // half-word, then the half-words of each word.
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(host + 16 * j));
+      v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+      v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
+      _mm_store_si128(reinterpret_cast<__m128i*>(rows_.spheres[n_ + j]), v);
+    }
   }
-  unsigned NearMask(const float* spheres) const {
-    __m128 x = _mm_load_ps(spheres), y = _mm_load_ps(spheres + 4), z = _mm_load_ps(spheres + 8),
-           r = _mm_load_ps(spheres + 12);
-    _MM_TRANSPOSE4_PS(x, y, z, r);
-    const __m128 dx = _mm_sub_ps(x, _mm_set1_ps(position_[0]));
-    const __m128 dy = _mm_sub_ps(y, _mm_set1_ps(position_[1]));
-    const __m128 dz = _mm_sub_ps(z, _mm_set1_ps(position_[2]));
-    const __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz)));
-    return unsigned(_mm_movemask_ps(_mm_cmplt_ps(d, _mm_set1_ps(limit_))));
-  }
-
-  const FrustumSphereTest& test_;
+  const FrustumSphereTest* test_;
   Pass pass_;
   uint32_t elements_ = 0;
   FrustumSphereTest::SphereRows rows_;  // rows 0 .. n_ - 1 filled
-  uint16_t index_[FrustumSphereTest::SphereRows::kCount];
+  uint16_t index_[kCount + 16];
   int n_ = 0;
   bool near_ = false;
-  float position_[3] = {};
-  float limit_ = 0.0f;
+  FrustumSphereTest::NearTest near_test_ = {};
   std::vector<uint16_t>* record_ = nullptr;
   const uint16_t* replay_ = nullptr;
   uint32_t replay_left_ = 0;
@@ -389,13 +403,14 @@ template <typename Pass> class SphereBatch {
   bool split_ = false;
 };
 
-// The inside answers the base list's batches found for each ordered node,
-// kept while BuildNodeCommandLists builds the pass list next from the same
-// view and cell: that list's batch k of a node holds the same spheres as the
-// base list's batch k, so it takes the answer instead of testing again. It
-// does so only where nothing written in between can have changed what the
-// answers came from: the lists, the pass records and the run cursor lie in
-// the state and on the guest stack.
+// The pass list's answers (inside, and near) that the base list's batches
+// found for each ordered node, kept while BuildNodeCommandLists builds the
+// pass list next from the same view, limit and cell: that list's batch k of
+// a node holds the same spheres as the base list's batch k, so it takes the
+// answer instead of reading and testing the spheres again. It does so only
+// where nothing written in between can have changed what the answers came
+// from: the lists, the pass records and the run cursor lie in the state and
+// on the guest stack.
 struct BaseListAnswers {
   struct OrderedNode {
     bool kept = false;
@@ -404,15 +419,50 @@ struct BaseListAnswers {
     uint64_t low = 0, high = 0;       // the spheres' bytes
     uint32_t first = 0, count = 0;    // the node's answers in `masks`
   };
-  std::optional<FrustumSphereTest> test;
+  uint32_t state = 0;
+  // The view record, its matrix and the limit the answers came from; whether
+  // the record and the matrix lie apart from the state.
+  uint32_t view = 0, matrix = 0, limit_bits = 0;
+  bool view_apart = false;
   std::vector<OrderedNode> nodes;  // by ordered reference
   std::vector<uint16_t> masks;
-  uint32_t state = 0;
 };
 thread_local BaseListAnswers* t_base_answers = nullptr;
 
 bool Overlaps(uint64_t low, uint64_t high, uint64_t other_low, uint64_t other_high) {
   return low < other_high && other_low < high;
+}
+
+// The base list's answers for ordered reference `ref`'s batches, when the
+// pass list may take them: the same view record, matrix and limit, the same
+// node, spheres and run table start, and none of what they came from where
+// the lists, the pass records (the state) or the run cursor were written
+// since. Null otherwise.
+const BaseListAnswers::OrderedNode* KeptAnswers(uint32_t state, uint32_t cursor, uint32_t node, uint32_t ref,
+                                                uint32_t runs) {
+  const BaseListAnswers* answers = t_base_answers;
+  if (answers == nullptr || answers->state != state || !answers->view_apart) return nullptr;
+  auto s = State(state);
+  if (s->view != answers->view || GuestRef<ViewFrustum>(answers->view)->viewMatrix != answers->matrix ||
+      Load<uint32_t>(state + uint32_t(offsetof(LayerPairState, distanceLimit))) != answers->limit_bits) {
+    return nullptr;
+  }
+  const uint32_t refs = Header(s->header)->orderedRefs;
+  const uint32_t r = (ref - refs) / 8;
+  if ((ref - refs) % 8 != 0 || r >= answers->nodes.size()) return nullptr;
+  const BaseListAnswers::OrderedNode& kept = answers->nodes[r];
+  const uint64_t state_low = state, state_high = uint64_t{state} + sizeof(LayerPairState);
+  const uint64_t cursor_high = uint64_t{cursor} + 4;
+  const bool untouched = !Overlaps(kept.low, kept.high, state_low, state_high) &&
+                         !Overlaps(kept.low, kept.high, cursor, cursor_high) &&
+                         !Overlaps(kept.runs, kept.runs_end, state_low, state_high) &&
+                         !Overlaps(kept.runs, kept.runs_end, cursor, cursor_high) &&
+                         !Overlaps(answers->view, uint64_t{answers->view} + sizeof(ViewFrustum), cursor, cursor_high) &&
+                         !Overlaps(answers->matrix, uint64_t{answers->matrix} + 64, cursor, cursor_high);
+  if (!kept.kept || !untouched || kept.node != node || kept.elements != Node(node)->elements || kept.runs != runs) {
+    return nullptr;
+  }
+  return &kept;
 }
 
 // Inside the view and nearer to its position than the limit.
@@ -456,10 +506,15 @@ void BuildNodeCommandLists(uint32_t state, uint32_t view, uint32_t pass, float d
                            state + uint32_t(offsetof(LayerPairState, cellZ)));
   }
   thread_local BaseListAnswers answers;
-  answers.test.reset();
   answers.nodes.clear();
   answers.masks.clear();
   answers.state = state;
+  answers.view = view;
+  answers.matrix = GuestRef<ViewFrustum>(view)->viewMatrix;
+  answers.limit_bits = Load<uint32_t>(state + uint32_t(offsetof(LayerPairState, distanceLimit)));
+  const uint64_t state_high = uint64_t{state} + sizeof(LayerPairState);
+  answers.view_apart = !Overlaps(view, uint64_t{view} + sizeof(ViewFrustum), state, state_high) &&
+                       !Overlaps(answers.matrix, uint64_t{answers.matrix} + 64, state, state_high);
   t_base_answers = &answers;
   BuildBaseNodeList(state, s->cell);
   BuildPassNodeList(state, s->cell, pass);
@@ -531,15 +586,16 @@ void BuildBaseNodeList(uint32_t state, int32_t cell) {
       });
     } else {
       SphereBatch batch(test, node, [&](const uint16_t* run, uint32_t n) { w.PutRun(run, n); });
-      BaseListAnswers* answers = t_base_answers != nullptr && t_base_answers->state == state ? t_base_answers : nullptr;
+      BaseListAnswers* answers =
+          t_base_answers != nullptr && t_base_answers->state == state && t_base_answers->view_apart ? t_base_answers
+                                                                                                    : nullptr;
       BaseListAnswers::OrderedNode kept;
       kept.node = node;
       kept.elements = batch.elements();
       kept.runs = runs;
       if (answers) {
-        if (!answers->test) answers->test = test;
         kept.first = uint32_t(answers->masks.size());
-        batch.Record(&answers->masks);
+        batch.Record(&answers->masks, s->view, s->distanceLimit);
       }
       runs = WalkCellRunSpans(runs, [&](int32_t first, int32_t n) { batch.AddSpan(first, n); });
       batch.Flush();
@@ -631,27 +687,14 @@ uint32_t WriteNodeCellRuns(uint32_t state, uint32_t p, uint32_t cursor, uint32_t
   } else if (mode == 3) {
     const uint32_t end = WalkCellRunSpans(runs, [&](int32_t first, int32_t n) { written += w.PutIndices(first, n); });
     Store<uint32_t>(cursor, end);
+  } else if (const BaseListAnswers::OrderedNode* kept = KeptAnswers(state, cursor, node, ref, runs)) {
+    SphereBatch batch(node, t_base_answers->masks.data() + kept->first, kept->count, put);
+    const uint32_t end = WalkCellRunSpans(runs, [&](int32_t first, int32_t n) { batch.AddSpan(first, n); });
+    batch.Flush();
+    Store<uint32_t>(cursor, end);
   } else {
     const FrustumSphereTest test = ViewTest(view);
     SphereBatch batch(test, node, view, limit, put);
-    if (const BaseListAnswers* answers = t_base_answers; answers != nullptr && answers->state == state &&
-                                                        answers->test && answers->test->SameAs(test)) {
-      const uint32_t refs = Header(State(state)->header)->orderedRefs;
-      const uint32_t r = (ref - refs) / 8;
-      if ((ref - refs) % 8 == 0 && r < answers->nodes.size()) {
-        const BaseListAnswers::OrderedNode& kept = answers->nodes[r];
-        // What was written since: the state (its lists and pass records)
-        // and the run cursor.
-        const uint64_t state_low = state, state_high = uint64_t{state} + sizeof(LayerPairState);
-        const bool untouched = !Overlaps(kept.low, kept.high, state_low, state_high) &&
-                               !Overlaps(kept.low, kept.high, cursor, uint64_t{cursor} + 4) &&
-                               !Overlaps(kept.runs, kept.runs_end, state_low, state_high) &&
-                               !Overlaps(kept.runs, kept.runs_end, cursor, uint64_t{cursor} + 4);
-        if (kept.kept && untouched && kept.node == node && kept.elements == batch.elements() && kept.runs == runs) {
-          batch.Replay(answers->masks.data() + kept.first, kept.count);
-        }
-      }
-    }
     const uint32_t end = WalkCellRunSpans(runs, [&](int32_t first, int32_t n) { batch.AddSpan(first, n); });
     batch.Flush();
     Store<uint32_t>(cursor, end);

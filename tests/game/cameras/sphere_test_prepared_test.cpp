@@ -2,7 +2,9 @@
 // single-precision steps of the sphere test, on many views and spheres: the
 // same answer for every sphere, also for spheres whose distance to a plane is
 // exactly their radius (any other rounding of the steps tips some of them),
-// and for points at infinity or with w = 0.
+// and for points at infinity or with w = 0. The near bits taken with the
+// mask against the plain distance steps, with limits at the distance itself
+// and a float either side of it.
 #include <array>
 #include <cmath>
 #include <limits>
@@ -54,6 +56,16 @@ float FarthestPlaneDistance(const View& v, float x, float y, float z) {
                                                                       : farthest;
 }
 
+// sqrt((dx dx + dy dy) + dz dz), d the centre minus the point, each step
+// rounded to single precision in that order.
+float PlainDistance(const game::FrustumSphereTest::NearTest& t, float x, float y, float z) {
+  const float dx = x - t.x, dy = y - t.y, dz = z - t.z;
+  volatile float xx = dx * dx;
+  volatile float xy = xx + dy * dy;
+  volatile float sum = xy + dz * dz;
+  return std::sqrt(float(sum));
+}
+
 class PreparedSphereTest : public vk8test::GuestMemoryTest {
  protected:
   void SetUp() override {
@@ -84,10 +96,24 @@ class PreparedSphereTest : public vk8test::GuestMemoryTest {
     const unsigned four = prepared.InsideMaskFourWide(rows_);
     EXPECT_EQ((four >> row_ & 1) != 0, one_by_one) << "four wide, row " << row_;
     EXPECT_EQ(prepared.InsideMaskEightWide(rows_), four) << "row " << row_;
+    // With the near test: the same inside bits, and the sphere's near bit.
+    unsigned near_four = 0, near_eight = 0, near = 0;
+    EXPECT_EQ(prepared.InsideMaskFourWide(rows_, near_, near_four), four) << "row " << row_;
+    EXPECT_EQ(prepared.InsideMaskEightWide(rows_, near_, near_eight), four) << "row " << row_;
+    EXPECT_EQ(prepared.InsideMask(rows_, near_, near), four) << "row " << row_;
+    EXPECT_EQ(near_eight, near_four) << "row " << row_;
+    EXPECT_EQ(near, near_four) << "row " << row_;
+    const bool near_plain = PlainDistance(near_, x, y, z) < near_.limit;
+    EXPECT_EQ((near_four >> row_ & 1) != 0, near_plain)
+        << "row " << row_ << ": " << x << " " << y << " " << z << " limit " << near_.limit;
+    (near_plain ? near_count_ : far_count_) += 1;
     return one_by_one;
   }
   game::FrustumSphereTest::SphereRows rows_{};
   int row_ = 0;
+  // The near test the spheres are taken with.
+  game::FrustumSphereTest::NearTest near_{0.0f, 0.0f, 0.0f, 1.0f};
+  int near_count_ = 0, far_count_ = 0;
 };
 
 TEST_F(PreparedSphereTest, AgreesWithThePlainStepsOnRandomViewsAndOnTheBoundary) {
@@ -118,6 +144,13 @@ TEST_F(PreparedSphereTest, AgreesWithThePlainStepsOnRandomViewsAndOnTheBoundary)
       // itself (inside: the test is "exceeds").
       const float radius = s % 3 == 0 ? d : s % 3 == 1 ? d - std::fabs(d) * 1e-3f : d + std::fabs(d) * 1e-3f;
       const bool expected = !(d > radius);
+      // The near limit: the centre's distance from a random point (not
+      // near: the test is "less than"), or a float above or below it.
+      near_ = {far(random), far(random), far(random), 0.0f};
+      const float distance = PlainDistance(near_, x, y, z);
+      near_.limit = s % 4 == 0   ? distance
+                    : s % 4 == 1 ? std::nextafter(distance, 0.0f)
+                                 : std::nextafter(distance, std::numeric_limits<float>::infinity());
       const bool got = Inside(prepared, x, y, z, radius);
       EXPECT_EQ(got, expected) << "view " << view << " sphere " << s;
       (got ? inside : outside) += 1;
@@ -129,6 +162,9 @@ TEST_F(PreparedSphereTest, AgreesWithThePlainStepsOnRandomViewsAndOnTheBoundary)
   EXPECT_GT(inside, 1000);
   EXPECT_GT(outside, 1000);
   EXPECT_GT(boundary_inside, 6000);
+  // The limits a float above the distance, and only they, make the centres near.
+  EXPECT_EQ(near_count_, 10000);
+  EXPECT_EQ(far_count_, 10000);
 }
 
 TEST_F(PreparedSphereTest, PointsAtInfinityAndWithoutDepthAreNeverReportedOutsideByAPlaneOfNaN) {
@@ -147,9 +183,17 @@ TEST_F(PreparedSphereTest, PointsAtInfinityAndWithoutDepthAreNeverReportedOutsid
       {0, 0, -10, 1},     {0, 0, 10, 1},          {1000, 0, -10, 1}, {0, 0, -kInf, 1},
       {kInf, 0, -10, 1},  {std::nanf(""), 0, 0, 1}, {0, 0, -10, kInf}, {0, 0, -10, std::nanf("")},
   };
-  for (const Case& c : cases) {
-    const float d = FarthestPlaneDistance(v, c.x, c.y, c.z);
-    EXPECT_EQ(Inside(prepared, c.x, c.y, c.z, c.radius), !(d > c.radius)) << c.x << " " << c.y << " " << c.z;
+  // Near limits of infinity, NaN, zero and below; a point at infinity.
+  const game::FrustumSphereTest::NearTest near_tests[] = {
+      {0, 0, 0, kInf}, {0, 0, 0, std::nanf("")}, {0, 0, 0, 0.0f}, {0, 0, -10, -0.0f}, {0, 0, -10, 1e-30f},
+      {kInf, 0, 0, kInf}, {0, 0, -10, 1e-45f},
+  };
+  for (const auto& t : near_tests) {
+    near_ = t;
+    for (const Case& c : cases) {
+      const float d = FarthestPlaneDistance(v, c.x, c.y, c.z);
+      EXPECT_EQ(Inside(prepared, c.x, c.y, c.z, c.radius), !(d > c.radius)) << c.x << " " << c.y << " " << c.z;
+    }
   }
   // w = 0: the last column of the matrix zero, every coordinate infinite or NaN.
   v.m[3][3] = 0.0f;

@@ -690,6 +690,57 @@ TEST_F(SceneNodeTest, EachSphereOfALongNodeKeepsItsOwnAnswerAndItsPlace) {
   EXPECT_EQ(ElementsOf(PassList(1), 2, 0), (Words{0, 2, 4, 6, 7, 9}));
 }
 
+// The pass list takes the answers the base list found for a node's spheres
+// only while nothing written since can have changed them. One node of three
+// spheres (x = 20, 0 and 30, radius 1) under the plane that keeps x + 1 >= 15,
+// seen from (5, 0, 5). By the time the pass list reads the node's spheres it
+// has written 0x8002 0x8004 0x0000 at its start: placed there, the first
+// sphere's x becomes a tiny negative number (out of view), and so does the
+// kept plane's x component, which then leaves every sphere 15 outside.
+TEST_F(SceneNodeTest, ThePassListTestsAgainWhatItsOwnWordsOverwrote) {
+  struct Case {
+    const char* name;
+    bool spheres_under_the_list, view_under_the_list;
+    float limit;
+    Words list;
+    uint16_t counted;
+  };
+  const Case cases[] = {
+      // The second kept sphere is 25.5 from the view.
+      {"apart, near ones", false, false, 25.0f, {kEnd, kNode, 0, 0, kListEnd}, 1},
+      {"apart", false, false, 1000.0f, {kEnd, kNode, 0, 0, 2, kListEnd}, 2},
+      {"the spheres under the pass list", true, false, 1000.0f, {kEnd, kNode, 0, 2, kListEnd}, 1},
+      {"the view under the pass list", false, true, 1000.0f, {kEnd, kNode, 0, kListEnd}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SceneSpec spec;
+    spec.nodes = {{"lone", 0, 0.0f, {{20, 0, 0, 1}, {0, 0, 0, 1}, {30, 0, 0, 1}}}};
+    spec.ordered_refs = {{0}};
+    spec.fixed_list = spec.restore_list = spec.culled_list = {};
+    spec.areas = {{0, 0, 1}};
+    spec.cells = {{0, 0}};
+    spec.runs = {{0, 3, 0xFF}};
+    ASSERT_EQ(Load(spec, ModelItems(1)), 1u);
+    KeepFrom(15.0f);
+    SetView(10, 5, 0, 5);
+    uint32_t view = frustum_;
+    if (c.spheres_under_the_list) {
+      std::memmove(rex::GuestToHost(Pass(0)), rex::GuestToHost(NodeRecord(0)->elements), 48);
+      NodeRecord(0)->elements = Pass(0);
+    }
+    if (c.view_under_the_list) {
+      std::memmove(rex::GuestToHost(Pass(0)), rex::GuestToHost(frustum_), sizeof(game::ViewFrustum));
+      view = Pass(0);
+    }
+    game::BuildNodeCommandLists(State(), view, 0, c.limit);
+    EXPECT_EQ(BaseList(), (Words{kMode, 0, kEnd, kNode, 0, 0, 2, kListEnd}));
+    EXPECT_EQ(PassList(0), c.list);
+    EXPECT_EQ(uint16_t(GuestRef<PassBuffer>(Pass(0))->elementCount), c.counted);
+    game::UnloadSceneNodes(context_);
+  }
+}
+
 TEST_F(SceneNodeTest, TheMaskedListTakesTheNodesOfItsPass) {
   ASSERT_EQ(Load(SampleScene(), ModelItems(3)), 1u);
   KeepFrom(15.0f);

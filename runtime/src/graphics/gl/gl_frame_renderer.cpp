@@ -167,6 +167,14 @@ bool Drawable(const TextureDescription& d) {
   return TextureDataSize(shape) <= kMaxTextureBytes;
 }
 
+// Whether every vertex of converted `vertices` has a colour alpha of 1 or more.
+bool ColoursOpaque(std::span<const float> vertices) {
+  for (std::size_t at = 4 * kColourSlot + 3; at < vertices.size(); at += kVertexFloats) {
+    if (!(vertices[at] >= 1.0f)) return false;
+  }
+  return true;
+}
+
 GLenum ModeOf(AssembledKind kind) {
   return kind == AssembledKind::kPoints ? GL_POINTS : kind == AssembledKind::kLines ? GL_LINES : GL_TRIANGLES;
 }
@@ -220,16 +228,47 @@ struct SurfaceEntry {
   GLuint texture = 0;
   bool depth = false;
   uint32_t width = 0, height = 0;  // the GL texture's size
+  // Every texel's alpha is 255 (8-bit colour surfaces only).
+  bool opaque = false;
 };
 
 struct TextureEntry {
   TextureDescription description;
   GLuint texture = 0;
   GLenum target = GL_TEXTURE_2D;
+  uint32_t address = 0;  // the texture's guest address
   // A ResourceChange named the texture since its last upload: it is
   // uploaded again before anything reads it, and at the frame's end.
   bool stale = false;
+  // Every texel of every level reads alpha 1.
+  bool opaque = false;
 };
+
+// A blend that leaves the source as it is when the source's alpha is 1:
+// source x alpha (or one), plus or less the target x (1 - alpha) (or zero),
+// for colour and alpha alike.
+bool BlendReplacesOpaqueSource(const uint32_t* rs) {
+  auto replaces = [](uint32_t source, uint32_t destination, uint32_t operation) {
+    return (source == kBlendSourceAlpha || source == kBlendOne) &&
+           (destination == kBlendInverseSourceAlpha || destination == kBlendZero) &&
+           (operation == kBlendAdd || operation == kBlendSubtract);
+  };
+  const bool separate = rs[kSeparateAlphaBlendState] != 0;
+  return replaces(rs[kSourceBlendState], rs[kDestinationBlendState], rs[kBlendOperationState]) &&
+         (!separate ||
+          replaces(rs[kSourceBlendAlphaState], rs[kDestinationBlendAlphaState], rs[kBlendOperationAlphaState]));
+}
+
+// Whether a blend keeps a target's alpha of 1 whatever the source's: the
+// target's alpha times one added (an 8-bit target keeps at most 1), or the
+// larger of the two.
+bool BlendKeepsOpaqueTarget(const uint32_t* rs) {
+  const bool separate = rs[kSeparateAlphaBlendState] != 0;
+  const uint32_t destination = separate ? rs[kDestinationBlendAlphaState] : rs[kDestinationBlendState];
+  const uint32_t operation = separate ? rs[kBlendOperationAlphaState] : rs[kBlendOperationState];
+  return operation == kBlendMax ||
+         (operation == kBlendAdd && (destination == kBlendOne || destination == kBlendDestinationAlpha));
+}
 
 class GlFrameRenderer final : public FrameRenderer {
  public:
@@ -238,6 +277,8 @@ class GlFrameRenderer final : public FrameRenderer {
 
   bool Initialize();
   void Render(const FrameRecord& frame, const uint8_t* guest_base, Picture& picture) override;
+  void Snapshot(const FrameRecord& frame, const uint8_t* guest_base, GuestSnapshot& snapshot) override;
+  void Render(const FrameRecord& frame, GuestSnapshot& snapshot, Picture& picture) override;
   bool RenderPipelined(const FrameRecord& frame, const uint8_t* guest_base, Picture& previous) override;
   void SetProfiling(bool on) override;
   const std::vector<PassCost>& pass_costs() const override { return costs_; }
@@ -252,27 +293,43 @@ class GlFrameRenderer final : public FrameRenderer {
 
   void ResetFrameState();
   // The frame's commands, up to the read-back (the context is current).
-  void DrawFrame(const FrameRecord& frame, const uint8_t* guest_base);
+  void DrawFrame(const FrameRecord& frame, GuestSnapshot& snapshot);
+  // The texels of `entry`'s description: the frame's snapshot, else those a
+  // snapshot gave before and no frame used yet (empty when neither has them).
+  std::span<const uint8_t> Texels(const TextureEntry& entry, uint64_t size);
   // The surface of slot 0 and its size (0 when nothing is bound there).
   GLuint PictureSurface(uint32_t& width, uint32_t& height);
   void Skip(SkipReason reason);
   void Execute(const FrameRecord& frame, const FrameCommand& command);
   void Clear(const FrameRecord& frame, const ClearTargets& clear);
+  // Whether each cleared surface's alpha is then 1 everywhere.
+  void NoteClearedAlpha(const ClearTargets& clear);
   void Draw(const FrameRecord& frame, uint32_t primitive, const DrawInput& input);
   // The role both bound shaders name, or kNone (the reason logged once).
   ShaderRole RoleForDraw();
-  // The role's program for the alpha test the states set and the units
-  // `bound_textures` names (compiled on first use); null when it does not
-  // compile.
-  const Program* ProgramFor(ShaderRole role, uint32_t bound_textures);
+  // The role's program for the alpha test the states set (decided here when
+  // the draw's alpha is 1 everywhere) and the units `bound_textures` names
+  // (compiled on first use); null when it does not compile.
+  const Program* ProgramFor(ShaderRole role, uint32_t bound_textures, bool opaque);
   bool CompileProgram(ShaderRole role, const ProgramVariant& variant, Program& program);
   bool BindTargets();
-  void ApplyStates(const Program& program);
-  // Binds the textures and samplers; returns the units that have a texture.
-  uint32_t BindTextures();
-  // The states, textures and program of a draw of `role`; null (nothing to
-  // draw) when the program does not compile.
-  const Program* PrepareDraw(ShaderRole role);
+  // `opaque`: every fragment's alpha is 1 (blending that would leave the
+  // source as it is is left off).
+  void ApplyStates(const Program& program, bool opaque);
+  // Binds the textures and samplers; returns the units that have a texture,
+  // and in `opaque` those whose texture reads alpha 1 wherever sampled.
+  uint32_t BindTextures(uint32_t& opaque);
+  // The states, textures and program of a draw of `role` whose vertices'
+  // colours all have alpha 1 or more when `opaque_colours`; null (nothing
+  // to draw) when the program does not compile.
+  const Program* PrepareDraw(ShaderRole role, bool opaque_colours);
+  // Whether the draw about to be made writes alpha 1 into slot 0, an 8-bit
+  // surface and the only one bound.
+  bool DrawsOpaque(ShaderRole role, uint32_t bound, uint32_t opaque_textures, bool opaque_colours) const;
+  // After the draw's states are applied: whether each target keeps alpha 1.
+  void NoteDrawnAlpha(bool opaque);
+  // The surface entry of colour slot `slot`, if one is bound and made.
+  SurfaceEntry* TargetEntry(uint32_t slot);
   // A depth surface is made at least `least_width` x `least_height` (the
   // colour targets it serves).
   GLuint SurfaceTexture(uint32_t surface, const SurfaceDescription& description, bool depth,
@@ -310,6 +367,7 @@ class GlFrameRenderer final : public FrameRenderer {
   struct ConvertedVertices {
     GLuint buffer = 0;
     uint32_t first = 0, count = 0;
+    bool opaque_colours = false;  // every converted vertex's colour alpha is 1 or more
     std::vector<uint8_t> source;
     uint64_t checked_frame = 0;  // the frame whose guest bytes matched `source`
   };
@@ -340,7 +398,14 @@ class GlFrameRenderer final : public FrameRenderer {
   std::unordered_map<uint32_t, SurfaceEntry> surfaces_;
   std::unordered_map<uint32_t, TextureEntry> textures_;
   std::vector<uint32_t> stale_textures_;  // addresses of entries marked stale
-  const uint8_t* guest_base_ = nullptr;
+  // The guest bytes of the frame being drawn, and texels snapshots gave
+  // that no frame has used yet.
+  GuestSnapshot* snapshot_ = nullptr;
+  GuestSnapshot own_snapshot_;  // of Render and RenderPipelined from guest memory
+  GuestSnapshot::KeptTexels kept_texels_;
+  // Snapshot's own record of what it gave: the description of each texture
+  // whose texels went into a snapshot, until its contents change or it goes.
+  std::unordered_map<uint32_t, TextureDescription> given_textures_;
 
   // The device state as the record has set it so far.
   uint32_t render_states_[kRenderStateCount] = {};
@@ -369,6 +434,7 @@ class GlFrameRenderer final : public FrameRenderer {
   ShaderBind shaders_[2] = {};
   float constants_[2][kConstantRegisters][4] = {};
   StreamSource streams_[kVertexStreams] = {};
+  uint32_t stream_addresses_[kVertexStreams] = {};  // each stream's first byte in guest memory
   std::span<const uint8_t> indices_;
   ViewportSet viewport_{};
   bool viewport_set_ = false;
@@ -562,8 +628,8 @@ void GlFrameRenderer::ResetFrameState() {
   targets_attached_ = false;
 }
 
-void GlFrameRenderer::DrawFrame(const FrameRecord& frame, const uint8_t* guest_base) {
-  guest_base_ = guest_base;
+void GlFrameRenderer::DrawFrame(const FrameRecord& frame, GuestSnapshot& snapshot) {
+  snapshot_ = &snapshot;
   ResetFrameState();
   frame_skips_ = 0;
   ++frame_count_;
@@ -581,30 +647,41 @@ void GlFrameRenderer::DrawFrame(const FrameRecord& frame, const uint8_t* guest_b
   glBindVertexArray(vertex_array_);
   for (const FrameCommand& command : frame.commands()) Execute(frame, command);
   UploadStaleTextures();
-  guest_base_ = nullptr;
+  snapshot.TakeUnusedTexels(kept_texels_);
+  snapshot_ = nullptr;
 }
 
 void GlFrameRenderer::Render(const FrameRecord& frame, const uint8_t* guest_base, Picture& picture) {
+  own_snapshot_.Clear();
+  Snapshot(frame, guest_base, own_snapshot_);
+  Render(frame, own_snapshot_, picture);
+}
+
+void GlFrameRenderer::Render(const FrameRecord& frame, GuestSnapshot& snapshot, Picture& picture) {
   picture.frame_number = frame.frame_number();
   picture.skipped = 0;
   CurrentContext current(*context_);
   if (!current) {
+    snapshot.TakeUnusedTexels(kept_texels_);
     picture.width = picture.height = 0;
     picture.rgba.clear();
     return;
   }
-  DrawFrame(frame, guest_base);
+  DrawFrame(frame, snapshot);
   if (profiling_) Stretch("read-back");
+  // The read is done when it returns: nothing is left to wait for.
   ReadPicture(picture);
   picture.skipped = frame_skips_;
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glFinish();
   if (profiling_) EndStretch();
 }
 
 bool GlFrameRenderer::RenderPipelined(const FrameRecord& frame, const uint8_t* guest_base, Picture& previous) {
+  own_snapshot_.Clear();
+  Snapshot(frame, guest_base, own_snapshot_);
   CurrentContext current(*context_);
   if (!current) {
+    own_snapshot_.TakeUnusedTexels(kept_texels_);
     // Without a context every picture is empty, as Render's are.
     const bool had = pending_.pending;
     previous.frame_number = pending_.frame_number;
@@ -614,7 +691,7 @@ bool GlFrameRenderer::RenderPipelined(const FrameRecord& frame, const uint8_t* g
     pending_ = {true, 0, 0, frame.frame_number(), 0};
     return had;
   }
-  DrawFrame(frame, guest_base);
+  DrawFrame(frame, own_snapshot_);
   if (profiling_) Stretch("read-back");
   // The previous picture: its read was queued before this frame's commands,
   // so it is done or nearly so by now.
@@ -656,6 +733,56 @@ bool GlFrameRenderer::RenderPipelined(const FrameRecord& frame, const uint8_t* g
   glFlush();
   if (profiling_) EndStretch();
   return had;
+}
+
+void GlFrameRenderer::Snapshot(const FrameRecord& frame, const uint8_t* guest_base, GuestSnapshot& snapshot) {
+  // What DrawFrame reads of guest memory, or more: every buffer the frame
+  // binds, and the texels of every texture a draw or a resolve may upload
+  // (one not given before in its description, or whose contents changed).
+  const auto give = [&](uint32_t texture, const TextureDescription& d) {
+    given_textures_[texture] = d;
+    if (!Drawable(d)) return;
+    const uint64_t total = TextureDataSize(ShapeOf(d));
+    if (d.data != 0 && d.data_size >= total && total <= UINT32_MAX) {
+      snapshot.AddTexels(guest_base, texture, d.data, uint32_t(total));
+    }
+  };
+  const auto need = [&](uint32_t texture, const TextureDescription& d) {
+    const auto given = given_textures_.find(texture);
+    if (given == given_textures_.end() || !(given->second == d)) give(texture, d);
+  };
+  BoundTexture bound[kSamplerCount] = {};
+  std::vector<uint32_t> changed;  // uploaded again at their next use or the frame's end
+  for (const FrameCommand& command : frame.commands()) {
+    if (const auto* stream = std::get_if<StreamBind>(&command)) {
+      if (stream->stream < kVertexStreams && stream->buffer) {
+        snapshot.Add(guest_base, stream->description.data, stream->description.length);
+      }
+    } else if (const auto* index = std::get_if<IndexBind>(&command)) {
+      if (index->buffer) snapshot.Add(guest_base, index->description.data, index->description.length);
+    } else if (const auto* texture = std::get_if<TextureBind>(&command)) {
+      if (texture->sampler < kSamplerCount) bound[texture->sampler] = {texture->texture, texture->description};
+    } else if (std::holds_alternative<StreamDraw>(command) || std::holds_alternative<IndexedDraw>(command) ||
+               std::holds_alternative<ImmediateDraw>(command)) {
+      for (const BoundTexture& b : std::span(bound, kProgramSamplers)) {
+        if (b.address) need(b.address, b.description);
+      }
+    } else if (const auto* resolve = std::get_if<ResolveTarget>(&command)) {
+      if (resolve->texture != 0) need(resolve->texture, resolve->description);
+    } else if (const auto* change = std::get_if<ResourceChange>(&command)) {
+      if (change->freed) {
+        given_textures_.erase(change->resource);
+      } else if (given_textures_.count(change->resource)) {
+        changed.push_back(change->resource);
+      }
+    }
+  }
+  // Guest memory holds still while the frame is handed over: one copy of a
+  // changed texture's texels serves its uploads in the frame and at its end.
+  for (const uint32_t texture : changed) {
+    const auto given = given_textures_.find(texture);
+    if (given != given_textures_.end()) give(texture, given->second);
+  }
 }
 
 void GlFrameRenderer::SetProfiling(bool on) {
@@ -746,12 +873,14 @@ void GlFrameRenderer::Execute(const FrameRecord& frame, const FrameCommand& comm
     }
   } else if (const auto* stream = std::get_if<StreamBind>(&command)) {
     if (stream->stream < kVertexStreams) {
-      std::span<const uint8_t> bytes = GuestBytes(guest_base_, stream->description.data, stream->description.length);
+      std::span<const uint8_t> bytes =
+          stream->buffer ? snapshot_->Use(stream->description.data, stream->description.length) : std::span<const uint8_t>();
       bytes = stream->offset <= bytes.size() ? bytes.subspan(stream->offset) : std::span<const uint8_t>();
-      streams_[stream->stream] = {stream->buffer ? bytes : std::span<const uint8_t>(), stream->stride};
+      streams_[stream->stream] = {bytes, stream->stride};
+      stream_addresses_[stream->stream] = stream->description.data + stream->offset;
     }
   } else if (const auto* index = std::get_if<IndexBind>(&command)) {
-    indices_ = index->buffer ? GuestBytes(guest_base_, index->description.data, index->description.length)
+    indices_ = index->buffer ? snapshot_->Use(index->description.data, index->description.length)
                              : std::span<const uint8_t>();
   } else if (const auto* viewport = std::get_if<ViewportSet>(&command)) {
     viewport_ = *viewport;
@@ -911,6 +1040,29 @@ bool GlFrameRenderer::BindTargets() {
   return targets_complete_;
 }
 
+void GlFrameRenderer::NoteClearedAlpha(const ClearTargets& clear) {
+  // GL clears only where every attachment reaches: a whole clear covers a
+  // surface when no other attachment is smaller.
+  uint32_t width = kMaxTextureEdge, height = kMaxTextureEdge;
+  for (uint32_t slot = 0; slot < kTargetSlots; ++slot) {
+    if (const SurfaceEntry* entry = TargetEntry(slot)) {
+      width = std::min(width, entry->width);
+      height = std::min(height, entry->height);
+    }
+  }
+  if (const auto depth = surfaces_.find(depth_target_.surface); depth_target_.surface && depth != surfaces_.end()) {
+    width = std::min(width, depth->second.width);
+    height = std::min(height, depth->second.height);
+  }
+  const bool opaque_colour = (clear.colour >> 24) == 0xFF;
+  for (uint32_t slot = 0; slot < kTargetSlots; ++slot) {
+    SurfaceEntry* entry = TargetEntry(slot);
+    if (!entry || !(clear.flags & (1u << slot))) continue;
+    const bool whole = clear.rect_count == 0 && entry->width <= width && entry->height <= height;
+    entry->opaque = opaque_colour && ColourSurfaceFormat(entry->description) == GL_RGBA8 && (whole || entry->opaque);
+  }
+}
+
 void GlFrameRenderer::Clear(const FrameRecord& frame, const ClearTargets& clear) {
   if (!BindTargets()) return;
   const auto rect_bytes = frame.Data(clear.rects);
@@ -920,6 +1072,7 @@ void GlFrameRenderer::Clear(const FrameRecord& frame, const ClearTargets& clear)
   }
   float colour[4];
   ColourOf(clear.colour, colour);
+  NoteClearedAlpha(clear);
   auto clear_once = [&] {
     for (uint32_t slot = 0; slot < kTargetSlots; ++slot) {
       if ((clear.flags & (1u << slot)) && targets_[slot].surface) glClearBufferfv(GL_COLOR, GLint(slot), colour);
@@ -994,9 +1147,17 @@ ShaderRole GlFrameRenderer::RoleForDraw() {
   return vertex_role;
 }
 
-const GlFrameRenderer::Program* GlFrameRenderer::ProgramFor(ShaderRole role, uint32_t bound_textures) {
+const GlFrameRenderer::Program* GlFrameRenderer::ProgramFor(ShaderRole role, uint32_t bound_textures, bool opaque) {
   const uint32_t* rs = render_states_;
-  const ProgramVariant variant{rs[kAlphaTestState] ? rs[kAlphaFunctionState] & 7 : kCompareAlways, bound_textures};
+  uint32_t alpha_function = rs[kAlphaTestState] ? rs[kAlphaFunctionState] & 7 : kCompareAlways;
+  if (opaque && alpha_function != kCompareAlways) {
+    // Every fragment's alpha is 255: the test passes all or none.
+    const uint32_t reference = rs[kAlphaReferenceState] & 0xFF;
+    const bool passes = ((alpha_function & 1) && 255 < reference) || ((alpha_function & 2) && 255 == reference) ||
+                        ((alpha_function & 4) && 255 > reference);
+    alpha_function = passes ? kCompareAlways : kCompareNever;
+  }
+  const ProgramVariant variant{alpha_function, bound_textures};
   const uint32_t key = ProgramKey(role, variant);
   if (auto found = programs_.find(key); found != programs_.end()) {
     return found->second.program != 0 ? &found->second : nullptr;
@@ -1005,14 +1166,47 @@ const GlFrameRenderer::Program* GlFrameRenderer::ProgramFor(ShaderRole role, uin
   return CompileProgram(role, variant, program) ? &program : nullptr;
 }
 
-const GlFrameRenderer::Program* GlFrameRenderer::PrepareDraw(ShaderRole role) {
-  const Program* program = ProgramFor(role, BindTextures());
+const GlFrameRenderer::Program* GlFrameRenderer::PrepareDraw(ShaderRole role, bool opaque_colours) {
+  uint32_t opaque_textures = 0;
+  const uint32_t bound = BindTextures(opaque_textures);
+  const bool opaque = DrawsOpaque(role, bound, opaque_textures, opaque_colours);
+  const Program* program = ProgramFor(role, bound, opaque);
   if (!program) return nullptr;
-  ApplyStates(*program);
+  ApplyStates(*program, opaque);
+  NoteDrawnAlpha(opaque);
   return program;
 }
 
-void GlFrameRenderer::ApplyStates(const Program& program) {
+SurfaceEntry* GlFrameRenderer::TargetEntry(uint32_t slot) {
+  if (targets_[slot].surface == 0) return nullptr;
+  const auto found = surfaces_.find(targets_[slot].surface);
+  return found != surfaces_.end() && !found->second.depth ? &found->second : nullptr;
+}
+
+bool GlFrameRenderer::DrawsOpaque(ShaderRole role, uint32_t bound, uint32_t opaque_textures,
+                                  bool opaque_colours) const {
+  // Only an 8-bit target stores an alpha a little under 1 (a vertex
+  // colour's, interpolated) as 255, and the program writes slot 0 alone.
+  if (targets_[0].surface == 0 || ColourSurfaceFormat(targets_[0].description) != GL_RGBA8) return false;
+  for (uint32_t slot = 1; slot < kTargetSlots; ++slot) {
+    if (targets_[slot].surface) return false;
+  }
+  return WritesOpaqueAlpha(role, {bound, opaque_textures, opaque_colours, constants_[0], constants_[1]});
+}
+
+void GlFrameRenderer::NoteDrawnAlpha(bool opaque) {
+  const uint32_t* rs = render_states_;
+  const bool blending = rs[kAlphaBlendState] && !(opaque && BlendReplacesOpaqueSource(rs));
+  for (uint32_t slot = 0; slot < kTargetSlots; ++slot) {
+    SurfaceEntry* entry = TargetEntry(slot);
+    if (!entry || !(rs[kColourWriteMaskState + slot] & kWriteAlpha)) continue;
+    // The program writes slot 0 alone: what the others get is not known.
+    const bool keeps = slot == 0 && (blending ? BlendKeepsOpaqueTarget(rs) : opaque);
+    entry->opaque = entry->opaque && keeps;
+  }
+}
+
+void GlFrameRenderer::ApplyStates(const Program& program, bool opaque) {
   const uint32_t* rs = render_states_;
   glUseProgram(program.program);
 
@@ -1075,8 +1269,8 @@ void GlFrameRenderer::ApplyStates(const Program& program) {
     default: glDisable(GL_CULL_FACE); break;
   }
 
-  // Blending.
-  if (rs[kAlphaBlendState]) {
+  // Blending (none where it would leave an opaque source as it is).
+  if (rs[kAlphaBlendState] && !(opaque && BlendReplacesOpaqueSource(rs))) {
     glEnable(GL_BLEND);
     const bool separate = rs[kSeparateAlphaBlendState] != 0;
     const uint32_t source_alpha = separate ? rs[kSourceBlendAlphaState] : rs[kSourceBlendState];
@@ -1132,8 +1326,9 @@ void GlFrameRenderer::UploadConstants() {
   glBindBufferBase(GL_UNIFORM_BUFFER, kPixelConstantBinding, constant_buffers_[1]);
 }
 
-uint32_t GlFrameRenderer::BindTextures() {
+uint32_t GlFrameRenderer::BindTextures(uint32_t& opaque) {
   uint32_t bound_mask = 0;
+  opaque = 0;
   // Every entry first: creating one uploads through unit 0. A unit whose
   // entry a later unit replaced (one address, two shapes) samples nothing.
   for (const BoundTexture& bound : std::span(textures_bound_, kProgramSamplers)) {
@@ -1170,6 +1365,10 @@ uint32_t GlFrameRenderer::BindTextures() {
     wanted.min_filter = GLint(min_filter);
     wanted.lod_bias = std::bit_cast<float>(ss[kMipLodBiasState]);
     wanted.min_lod = float(ss[kMaxMipLevelState]);
+    // An opaque texture reads alpha 1 anywhere unless a border shows through.
+    const bool border = std::find(std::begin(wanted.wrap), std::end(wanted.wrap), GL_CLAMP_TO_BORDER) !=
+                        std::end(wanted.wrap);
+    if (has_texture && entry->opaque && (!border || wanted.border[3] >= 1.0f)) opaque |= 1u << unit;
     // The sampler objects are ours alone: they keep what was set last, and
     // setting a parameter again (the border colour above all) would make
     // the driver look at every sampler again at the draw.
@@ -1209,7 +1408,7 @@ void GlFrameRenderer::Draw(const FrameRecord& frame, uint32_t primitive, const D
     case AssemblyError::kTooManyVertices: Skip(SkipReason::kTooManyVertices); return;
   }
   if (assembled_.vertex_count() == 0) return;
-  if (!BindTargets() || !PrepareDraw(role)) return;
+  if (!BindTargets() || !PrepareDraw(role, ColoursOpaque(assembled_.vertices))) return;
   glBindVertexArray(vertex_array_);
   glBindBuffer(GL_ARRAY_BUFFER, vertex_buffer_);
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(assembled_.vertices.size() * sizeof(float)), assembled_.vertices.data(),
@@ -1295,7 +1494,8 @@ bool GlFrameRenderer::DrawConverted(ShaderRole role, const DrawInput& input) {
   for (uint32_t s = 0; s < kVertexStreams; ++s) {
     if (std::none_of(elements_.begin(), elements_.end(), [&](const auto& e) { return e.stream == s; })) continue;
     const StreamSource& stream = input.streams[s];
-    const uint64_t words[3] = {uint64_t(uintptr_t(stream.bytes.data())), stream.bytes.size(), stream.stride};
+    // By guest address: each frame's bytes are a snapshot of their own.
+    const uint64_t words[3] = {stream_addresses_[s], stream.bytes.size(), stream.stride};
     key_.append(reinterpret_cast<const char*>(&s), sizeof(s));
     key_.append(reinterpret_cast<const char*>(words), sizeof(words));
   }
@@ -1329,6 +1529,7 @@ bool GlFrameRenderer::DrawConverted(ShaderRole role, const DrawInput& input) {
     attributes_buffer_ = 0;
     entry.first = first;
     entry.count = range.count;
+    entry.opaque_colours = ColoursOpaque(assembled_.vertices);
     entry.source.clear();
     SourceBytes(first, range.count, input.streams, entry.source);
   }
@@ -1347,7 +1548,7 @@ bool GlFrameRenderer::DrawConverted(ShaderRole role, const DrawInput& input) {
     for (std::size_t i = 0; i < order_.size(); ++i) draw_indices_[i] = vertex_of(order_[i]);
   }
   if (draw_indices_.empty()) return true;
-  if (!BindTargets() || !PrepareDraw(role)) return true;
+  if (!BindTargets() || !PrepareDraw(role, entry.opaque_colours)) return true;
   glBindVertexArray(vertex_array_);
   PointAttributesAt(entry.buffer);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_buffer_);
@@ -1372,7 +1573,7 @@ const TextureEntry* GlFrameRenderer::Texture(uint32_t address, const TextureDesc
     Skip(SkipReason::kUnknownFormat);
     return nullptr;
   }
-  TextureEntry entry{description, 0, TextureTarget(description.type)};
+  TextureEntry entry{description, 0, TextureTarget(description.type), address};
   glGenTextures(1, &entry.texture);
   UploadTexture(entry);
   return &(textures_[address] = entry);
@@ -1404,8 +1605,9 @@ void GlFrameRenderer::UploadTexture(TextureEntry& entry) {
   const uint64_t total = TextureDataSize(shape);
   const uint64_t face_size = FaceDataSize(shape);
   std::span<const uint8_t> source;
-  if (d.data != 0 && d.data_size >= total && total <= UINT32_MAX) source = GuestBytes(guest_base_, d.data, uint32_t(total));
+  if (d.data != 0 && d.data_size >= total && total <= UINT32_MAX) source = Texels(entry, total);
   std::vector<uint8_t> level_bytes;
+  entry.opaque = true;
   for (uint32_t face = 0; face < shape.faces; ++face) {
     const GLenum image = target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : target;
     for (uint32_t level = 0; level < d.levels; ++level) {
@@ -1413,6 +1615,7 @@ void GlFrameRenderer::UploadTexture(TextureEntry& entry) {
       level_bytes.assign(size_t(l.size), 0);
       if (!source.empty()) std::memcpy(level_bytes.data(), source.data() + face * face_size + l.offset, size_t(l.size));
       SwapElements(level_bytes, shape.layout->swap_unit);
+      entry.opaque = entry.opaque && TexelsOpaque(d.format, level_bytes);
       if (target == GL_TEXTURE_3D) {
         glTexImage3D(target, GLint(level), GLint(format->internal_format), GLsizei(l.width), GLsizei(l.height),
                      GLsizei(l.depth), 0, format->format, format->type, level_bytes.data());
@@ -1425,6 +1628,17 @@ void GlFrameRenderer::UploadTexture(TextureEntry& entry) {
       }
     }
   }
+  kept_texels_.erase(entry.address);
+}
+
+std::span<const uint8_t> GlFrameRenderer::Texels(const TextureEntry& entry, uint64_t size) {
+  const uint32_t address = entry.description.data;
+  const std::span<const uint8_t> texels =
+      snapshot_ ? snapshot_->UseTexels(entry.address, address, uint32_t(size)) : std::span<const uint8_t>();
+  if (!texels.empty()) return texels;
+  const auto kept = kept_texels_.find(entry.address);
+  if (kept == kept_texels_.end() || kept->second.first != GuestSnapshot::Key(address, uint32_t(size))) return {};
+  return kept->second.second;
 }
 
 void GlFrameRenderer::Resolve(const ResolveTarget& resolve) {
@@ -1448,6 +1662,18 @@ void GlFrameRenderer::Resolve(const ResolveTarget& resolve) {
   const GLsizei height = GLsizei(std::min(level.height, source.description.height));
   pending_copies_.push_back({source.surface, resolve.texture, surface, entry->texture, entry->target, resolve.level,
                              resolve.slice, width, height});
+  // The texture's alpha after the copy: a layout whose alpha reads one stays
+  // opaque; one whose alpha is the surface's is opaque when the surface is
+  // and the copy leaves no older texel (or those were opaque too).
+  TextureEntry& copied = textures_[resolve.texture];
+  const uint32_t layout = resolve.description.format & kFormatLayoutMask;
+  if (layout == kLayout8888 || layout == kLayout1555 || layout == kLayout4444) {
+    const bool whole = entry->target == GL_TEXTURE_2D && resolve.description.levels == 1 &&
+                       uint32_t(width) == level.width && uint32_t(height) == level.height;
+    copied.opaque = surfaces_[source.surface].opaque && (copied.opaque || whole);
+  } else if (layout != kLayout565 && layout != kLayout32Fx2) {
+    copied.opaque = false;
+  }
   // A profiled stretch times its own copy.
   if (profiling_) FlushCopies();
 }
@@ -1499,6 +1725,8 @@ void GlFrameRenderer::FlushCopiesOf(GLuint texture) {
 }
 
 void GlFrameRenderer::Forget(uint32_t resource, bool freed) {
+  // Texels kept from an earlier snapshot are not the contents any more.
+  kept_texels_.erase(resource);
   auto texture = textures_.find(resource);
   if (texture != textures_.end()) {
     if (freed) {
@@ -1600,6 +1828,47 @@ std::unique_ptr<FrameRenderer> FrameRenderer::Create() {
     return nullptr;
   }
   return renderer;
+}
+
+void GuestSnapshot::Clear() {
+  stretches_.clear();
+  texels_.clear();
+  used_texels_.clear();
+}
+
+void GuestSnapshot::Add(const uint8_t* guest_base, uint32_t address, uint32_t size) {
+  const std::span<const uint8_t> bytes = gl::GuestBytes(guest_base, address, size);
+  if (bytes.empty()) return;
+  std::vector<uint8_t>& stretch = stretches_[Key(address, size)];
+  if (stretch.empty()) stretch.assign(bytes.begin(), bytes.end());
+}
+
+void GuestSnapshot::AddTexels(const uint8_t* guest_base, uint32_t texture, uint32_t address, uint32_t size) {
+  Add(guest_base, address, size);
+  if (stretches_.count(Key(address, size))) texels_.emplace_back(texture, Key(address, size));
+}
+
+std::span<const uint8_t> GuestSnapshot::Use(uint32_t address, uint32_t size) const {
+  const auto found = stretches_.find(Key(address, size));
+  return found != stretches_.end() ? std::span<const uint8_t>(found->second) : std::span<const uint8_t>();
+}
+
+std::span<const uint8_t> GuestSnapshot::UseTexels(uint32_t texture, uint32_t address, uint32_t size) {
+  const std::span<const uint8_t> bytes = Use(address, size);
+  if (!bytes.empty()) used_texels_.push_back(texture);
+  return bytes;
+}
+
+void GuestSnapshot::TakeUnusedTexels(KeptTexels& kept) {
+  for (const auto& [texture, key] : texels_) {
+    const auto found = stretches_.find(key);
+    if (found == stretches_.end() || std::find(used_texels_.begin(), used_texels_.end(), texture) != used_texels_.end()) {
+      continue;
+    }
+    kept[texture] = {key, found->second};
+  }
+  texels_.clear();
+  used_texels_.clear();
 }
 
 void PictureExchange::Publish() {

@@ -17,6 +17,8 @@
 //   says which. Full-screen passes take their quads' positions in clip space.
 #include "shader_sources.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 namespace rex::graphics::gl {
@@ -284,6 +286,55 @@ bool BodiesOf(ShaderRole role, RoleBodies& out) {
 }
 
 }  // namespace
+
+bool WritesOpaqueAlpha(ShaderRole role, const AlphaInputs& in) {
+  // Each case follows the alpha of its role's fragment body above.
+  const float (*pc)[4] = in.pixel_constants;
+  const float (*vc)[4] = in.vertex_constants;
+  auto opaque = [&](int unit) { return ((in.opaque_textures >> unit) & 1) != 0; };
+  auto white = [&](int unit) { return ((in.bound_textures >> unit) & 1) == 0 || opaque(unit); };
+  const bool colours = in.opaque_vertex_colours;
+  switch (role) {
+    case ShaderRole::kFlatColour:
+    case ShaderRole::kFlatByTransform:
+    case ShaderRole::kMovieLayer: return pc[0][3] >= 1.0f;
+    case ShaderRole::kTextured:
+    case ShaderRole::kTexturedByTransform:
+    case ShaderRole::kProjective:
+    case ShaderRole::kRotated: return opaque(0) && pc[0][3] >= 1.0f;
+    case ShaderRole::kTexturedVertexColour: return opaque(0) && colours;
+    case ShaderRole::kVertexColourByTransform:
+    case ShaderRole::kColourQuad: return colours;
+    case ShaderRole::kGroundSprite: return opaque(0) && pc[30][3] >= 1.0f;
+    case ShaderRole::kCopy:
+    case ShaderRole::kExposure:
+    case ShaderRole::kViewComposite:
+    case ShaderRole::kScreenFilter: return opaque(0);
+    case ShaderRole::kScaledCopy:
+    case ShaderRole::kConstantFilter:  // alpha x c0.a + c1.a
+      return opaque(0) && ((pc[0][3] >= 1.0f && pc[1][3] >= 0.0f) || (pc[0][3] >= 0.0f && pc[1][3] >= 1.0f));
+    case ShaderRole::kTintedDisc: return vc[1][3] >= 1.0f && colours;
+    case ShaderRole::kPassOverlay: return white(0) && colours;
+    case ShaderRole::kBlur: {
+      // The weights' sum in the program's order (each tap's alpha is 1).
+      if (!opaque(0)) return false;
+      float sum = 0.0f;
+      for (int i = 0; i < 8; ++i) {
+        const float weight = pc[i / 4][i % 4];
+        if (!(weight >= 0.0f)) return false;
+        sum += weight;
+      }
+      return sum >= 1.0f;
+    }
+    case ShaderRole::kTexturedLayer: return opaque(0) && white(1) && pc[0][3] >= 1.0f;
+    case ShaderRole::kGlow:  // the composite adds texture 0 x c33.z to texture 1
+      return ((in.bound_textures >> 1) & 1) != 0 ? opaque(1) && opaque(0) && pc[33][2] >= 0.0f : opaque(0);
+    case ShaderRole::kGenericMesh: return white(0) && colours && pc[12][3] >= 1.0f;
+    case ShaderRole::kGlowThreshold: return opaque(0) && std::max(1.0f - pc[33][0], 0.0f) * pc[33][3] >= 1.0f;
+    case ShaderRole::kMoviePlanes: return true;
+    default: return false;
+  }
+}
 
 bool SourcesOfRole(ShaderRole role, const ProgramVariant& variant, ShaderSource& out) {
   RoleBodies bodies;

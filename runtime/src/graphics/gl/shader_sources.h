@@ -35,4 +35,21 @@ struct ProgramVariant {
 // no program for.
 bool SourcesOfRole(ShaderRole role, const ProgramVariant& variant, ShaderSource& out);
 
+// What a draw knows of the alpha its program's inputs read: the units that
+// have a texture, those whose texture reads alpha 1 wherever it is sampled,
+// whether every vertex's colour has alpha 1 or more, and the constants
+// (vc[] and pc[], the first kProgramConstantRegisters of each).
+struct AlphaInputs {
+  uint32_t bound_textures = 0;
+  uint32_t opaque_textures = 0;
+  bool opaque_vertex_colours = false;
+  const float (*vertex_constants)[4] = nullptr;
+  const float (*pixel_constants)[4] = nullptr;
+};
+
+// Whether the role's program gives every fragment an alpha of 1 or more
+// (a vertex colour's alpha of 1 to within its interpolation's rounding),
+// which an 8-bit target stores as 255 whatever the blend.
+bool WritesOpaqueAlpha(ShaderRole role, const AlphaInputs& in);
+
 }  // namespace rex::graphics::gl

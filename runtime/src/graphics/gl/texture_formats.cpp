@@ -43,6 +43,26 @@ const GlTextureFormat* LookupGlTextureFormat(uint32_t format_word) {
   return nullptr;
 }
 
+bool TexelsOpaque(uint32_t format_word, std::span<const uint8_t> bytes) {
+  // Every `unit` bytes, the alpha byte at `at` holds all the bits of `mask`.
+  auto all = [&](std::size_t unit, std::size_t at, uint8_t mask) {
+    for (std::size_t i = at; i < bytes.size(); i += unit) {
+      if ((bytes[i] & mask) != mask) return false;
+    }
+    return bytes.size() % unit == 0;
+  };
+  switch (format_word & kFormatLayoutMask) {
+    case kLayout565:
+    case kLayout32Fx2: return true;  // alpha reads one
+    case kLayout8888: return all(4, 3, 0xFF);  // the word's top byte
+    case kLayout1555: return all(2, 1, 0x80);  // bit 15
+    case kLayout4444: return all(2, 1, 0xF0);  // bits 12-15
+    case kLayout88: return all(2, 1, 0xFF);    // A in the high byte
+    case kLayout8: return all(1, 0, 0xFF);     // alpha reads the one channel
+    default: return false;
+  }
+}
+
 void SwapElements(std::span<uint8_t> bytes, uint32_t swap_unit) {
   if (swap_unit <= 1) return;
   const std::size_t whole = bytes.size() / swap_unit * swap_unit;

@@ -20,6 +20,11 @@ struct GlTextureFormat {
 // (depth) or that the table does not know.
 const GlTextureFormat* LookupGlTextureFormat(uint32_t format_word);
 
+// Whether every texel of `bytes` (swapped to host order, of the layout of
+// `format_word`) reads alpha 1 through the format's swizzle; false for a
+// layout whose alpha is not known here.
+bool TexelsOpaque(uint32_t format_word, std::span<const uint8_t> bytes);
+
 // Swaps every big-endian element of `swap_unit` bytes in place to host order;
 // a trailing partial element stays as it is.
 void SwapElements(std::span<uint8_t> bytes, uint32_t swap_unit);

@@ -100,9 +100,18 @@ class FrustumSphereTest {
   unsigned InsideMaskFourWide(const SphereRows& spheres) const;
   unsigned InsideMaskEightWide(const SphereRows& spheres) const;
   static bool HasEightWide();
-  // Whether both hold the same planes and matrix, bit for bit: then every
-  // sphere gets the same answer from both.
-  bool SameAs(const FrustumSphereTest& other) const;
+
+  // A point and a limit: a sphere's centre is near while
+  // sqrt((dx dx + dy dy) + dz dz) < limit, d being the centre minus the
+  // point, each step in single precision.
+  struct NearTest {
+    float x, y, z, limit;
+  };
+  // InsideMask, and in `near` bit i set when sphere i's centre is near (the
+  // bits of all sixteen rows), taken with the same rows; the same two forms.
+  unsigned InsideMask(const SphereRows& spheres, const NearTest& test, unsigned& near) const;
+  unsigned InsideMaskFourWide(const SphereRows& spheres, const NearTest& test, unsigned& near) const;
+  unsigned InsideMaskEightWide(const SphereRows& spheres, const NearTest& test, unsigned& near) const;
 
  private:
   alignas(16) float rows_[4][4];
