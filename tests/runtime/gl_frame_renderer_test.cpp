@@ -796,6 +796,95 @@ std::vector<uint8_t> ArgbTexels(const Rgba& c, size_t count) {
   return out;
 }
 
+// A frame drawn from its snapshot shows guest memory as it was when the
+// snapshot was taken, whatever memory holds when it is drawn: a texture's
+// texels (first bound in the frame, or named by a change in it) and a
+// stream draw's vertices. Texels a snapshot gave for a texture that no draw
+// used (its draw skipped) still serve a later frame that draws with it.
+TEST_F(GlFrameRendererTest, AFrameDrawnFromItsSnapshotShowsGuestMemoryAsItWasThen) {
+  constexpr uint32_t kTexels = kTextureData + 0x3000, kVertices = 0x40102000, kVertexBuffer = 0x70200;
+  const rg::TextureDescription texture{3, rg::kLayout8888, 4, 4, 1, 1, 1, kTexels, 64};
+  const float h = 1.0f / 4;
+  const std::vector<float> whole = {-1 - h, 1 + h, 0, 0, 0, 1 - h, 1 + h, 0, 1, 0,
+                                    1 - h,  -1 + h, 0, 1, 1, -1 - h, -1 + h, 0, 0, 1};
+  const auto texels = [&](const Rgba& c) {
+    const auto bytes = ArgbTexels(c, 16);
+    std::memcpy(rex::GuestToHost(kTexels), bytes.data(), bytes.size());
+  };
+  // A 4 x 4 quad of float3 corners at x0 .. x0 + 1 of an 8 x 4 target.
+  const auto vertices = [&](float x0) {
+    std::vector<uint8_t> bytes;
+    const std::vector<float> quad = FlatQuad(x0, 1, x0 + 1, -1, 0.5f, 8, 4);
+    for (uint32_t corner = 0; corner < 4; ++corner) {
+      for (uint32_t c = 0; c < 3; ++c) PutFloat(bytes, quad[corner * 4 + c]);
+    }
+    std::memcpy(rex::GuestToHost(kVertices), bytes.data(), bytes.size());
+  };
+  const auto textured = [&](RecordBuilder& f) {
+    f.Program(ShaderRole::kCopy).Declaration({kPosition3, kTexCoordAt12}).Texture(0, kTexels, texture)
+        .Immediate(rg::kPrimitiveQuadList, 20, whole);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> before;  // guest memory when the snapshot is taken (after any earlier frame)
+    std::function<void(RecordBuilder&)> earlier;  // a frame drawn first, from guest memory; may be empty
+    std::function<void(RecordBuilder&)> frame;
+    std::function<void()> after;  // guest memory when the frame is drawn
+    PixelCase expected[2];
+  };
+  const Case cases[] = {
+      {"a texture first bound in the frame", [&] { texels(kRed); }, nullptr, textured, [&] { texels(kGreen); },
+       {{1, 1, kRed}, {3, 3, kRed}}},
+      {"a texture named by a change in the frame", [&] { texels(kGreen); },
+       [&](RecordBuilder& f) {
+         texels(kRed);
+         textured(f);
+       },
+       [&](RecordBuilder& f) {
+         f.Add(rg::ResourceChange{kTexels, false});
+         textured(f);
+       },
+       [&] { texels(kBlue); }, {{1, 1, kGreen}, {3, 3, kGreen}}},
+      {"a stream draw's vertices", [&] { vertices(-1); }, nullptr,
+       [&](RecordBuilder& f) {
+         f.Program(ShaderRole::kFlatColour)
+             .Declaration({kPosition3})
+             .PixelConstant(0, {1, 0, 0, 1})
+             .Add(rg::StreamBind{0, kVertexBuffer, 0, 12, {kVertices, 48}})
+             .Add(rg::StreamDraw{rg::kPrimitiveTriangleFan, 0, 4});
+       },
+       [&] { vertices(0); }, {{1, 1, kRed}, {5, 1, kBlue}}},
+      {"a texture whose first draw was skipped", [&] { texels(kRed); },
+       [&](RecordBuilder& f) {
+         // No shaders: the draw is skipped before it binds the texture.
+         texels(kRed);
+         f.Declaration({kPosition3, kTexCoordAt12}).Texture(0, kTexels, texture)
+             .Immediate(rg::kPrimitiveQuadList, 20, whole);
+       },
+       textured, [&] { texels(kRed); }, {{1, 1, kRed}, {3, 3, kRed}}},
+  };
+  for (const Case& c : cases) {
+    if (c.earlier) {
+      RecordBuilder earlier(8, 4);
+      earlier.Clear(0x1, 0xFF0000FF);
+      c.earlier(earlier);
+      Render(earlier);
+    }
+    c.before();
+    RecordBuilder frame(8, 4);
+    frame.Clear(0x1, 0xFF0000FF);
+    c.frame(frame);
+    rg::GuestSnapshot snapshot;
+    renderer_->Snapshot(frame.record(), rex::GuestBase(), snapshot);
+    c.after();
+    renderer_->Render(frame.record(), snapshot, picture_);
+    for (const PixelCase& p : c.expected) EXPECT_EQ(Pixel(p.x, p.y), p.expected) << c.name << " at " << p.x;
+    RecordBuilder freed(8, 4);
+    freed.Add(rg::ResourceChange{kTexels, true});
+    Render(freed);
+  }
+}
+
 TEST_F(GlFrameRendererTest, CubeAndVolumeTexturesHoldEachFaceAndSliceOfTheirData) {
   // Six 2 x 2 faces one after another, each of its own colour; a 4 x 4 x 2
   // volume with two levels: level 0's two slices, then level 1's one (2 x 2).

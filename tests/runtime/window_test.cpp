@@ -178,6 +178,7 @@ TEST_F(WindowTest, XenosKeepsTheLatestFrameRecordAndStillPaints) {
   auto second = std::make_shared<const rex::graphics::FrameRecord>(2);
   graphics->SubmitFrame(first);
   graphics->SubmitFrame(second);
+  graphics->WaitForDrawing();
   EXPECT_EQ(graphics->LatestFrame(), second);
   context_.CallInUIThreadDeferred([&] { context_.QuitFromUIThread(0); });
   EXPECT_EQ(context_.RunMainMessageLoop(), 0);
@@ -214,10 +215,10 @@ TEST_F(WindowTest, XenosDrawsASubmittedFrameAndThePresenterShowsItLetterboxed) {
   probe.points = {{160, 100}, {0, 20}, {319, 179}, {160, 10}, {160, 190}};
   probe.seen.resize(probe.points.size());
   presenter->AddUIDrawer(&probe, 0);
-  // A frame's picture is read while the next frame is drawn: it is shown
-  // once the next one is submitted.
+  // A frame's picture is read at its end: it is shown once the frame is
+  // drawn, not a frame later.
   graphics->SubmitFrame(frame);
-  graphics->SubmitFrame(frame);
+  graphics->WaitForDrawing();
   context_.CallInUIThreadDeferred([&] { context_.QuitFromUIThread(0); });
   EXPECT_EQ(context_.RunMainMessageLoop(), 0);
   ASSERT_EQ(presenter->painted_frames(), 1u);

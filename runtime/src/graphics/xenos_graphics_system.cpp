@@ -24,9 +24,19 @@ XenosGraphicsSystem::XenosGraphicsSystem() : renderer_(FrameRenderer::Create()) 
   std::string error;
   capture_frames_ = flags::gpu_capture_frames(error);
   if (!error.empty()) XenosLog()->error("gpu_capture_frame: {}; no frame is captured", error);
+  if (renderer_) drawing_thread_ = std::thread([this] { DrawFrames(); });
 }
 
 XenosGraphicsSystem::~XenosGraphicsSystem() {
+  if (drawing_thread_.joinable()) {
+    // The frame handed over last is still drawn.
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    drawing_thread_.join();
+  }
   if (presenter()) presenter()->SetPictureSource(nullptr);
 }
 
@@ -61,21 +71,68 @@ void XenosGraphicsSystem::Capture(const Picture& picture) {
 }
 
 void XenosGraphicsSystem::SubmitFrame(std::shared_ptr<const FrameRecord> frame) {
-  if (renderer_ && frame) {
-    if (const uint8_t* base = GuestBase()) {
-      // The picture of the frame before this one: this frame's is read
-      // while the next one is drawn.
-      Picture& picture = pictures_.back();
-      if (renderer_->RenderPipelined(*frame, base, picture)) {
-        if (std::find(capture_frames_.begin(), capture_frames_.end(), picture.frame_number + 1) !=
-            capture_frames_.end()) {
-          Capture(picture);
-        }
-        pictures_.Publish();
-      }
+  const uint8_t* base = renderer_ && frame ? GuestBase() : nullptr;
+  if (!base) {
+    NullGraphicsSystem::SubmitFrame(std::move(frame));
+    return;
+  }
+  std::unique_ptr<GuestSnapshot> snapshot;
+  {
+    std::lock_guard lock(mutex_);
+    if (!spare_snapshots_.empty()) {
+      snapshot = std::move(spare_snapshots_.back());
+      spare_snapshots_.pop_back();
     }
   }
-  NullGraphicsSystem::SubmitFrame(std::move(frame));
+  if (!snapshot) snapshot = std::make_unique<GuestSnapshot>();
+  snapshot->Clear();
+  renderer_->Snapshot(*frame, base, *snapshot);
+  KeepFrame(frame);
+  {
+    // One frame waits while one is drawn: the caller goes on once the
+    // drawing thread has taken the frame before.
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !handed_over_; });
+    handed_over_ = HandedOver{std::move(frame), std::move(snapshot)};
+  }
+  changed_.notify_all();
+}
+
+void XenosGraphicsSystem::DrawFrames() {
+  for (;;) {
+    HandedOver next;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return handed_over_ || stopping_; });
+      if (!handed_over_) return;
+      next = std::move(*handed_over_);
+      handed_over_.reset();
+      drawing_ = true;
+    }
+    changed_.notify_all();
+    // The frame's own picture, read at its end. (A read into a pixel
+    // buffer taken a frame later spares nothing on Mesa's software
+    // renderer: it copies the texels at the read all the same, and the
+    // copy out of the buffer comes on top.)
+    Picture& picture = pictures_.back();
+    renderer_->Render(*next.frame, *next.snapshot, picture);
+    if (std::find(capture_frames_.begin(), capture_frames_.end(), picture.frame_number + 1) != capture_frames_.end()) {
+      Capture(picture);
+    }
+    pictures_.Publish();
+    Swap();
+    {
+      std::lock_guard lock(mutex_);
+      drawing_ = false;
+      spare_snapshots_.push_back(std::move(next.snapshot));
+    }
+    changed_.notify_all();
+  }
+}
+
+void XenosGraphicsSystem::WaitForDrawing() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return !handed_over_ && !drawing_; });
 }
 
 bool XenosGraphicsSystem::ReadBackTexture(const FrameRecord& frame_so_far, uint32_t texture, uint32_t layer,
@@ -84,6 +141,10 @@ bool XenosGraphicsSystem::ReadBackTexture(const FrameRecord& frame_so_far, uint3
   picture.rgba.clear();
   const uint8_t* base = GuestBase();
   if (!renderer_ || !base) return false;
+  // The drawing thread is idle, and stays so while the lock is held (frames
+  // are handed over by this thread).
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return !handed_over_ && !drawing_; });
   renderer_->Render(frame_so_far, base, drawn_so_far_);
   renderer_->ReadTexture(texture, layer, level, picture);
   return true;

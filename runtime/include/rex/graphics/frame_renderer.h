@@ -16,7 +16,9 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace rex::graphics {
@@ -47,6 +49,35 @@ struct PassCost {
   uint64_t fragments = 0;
 };
 
+// Guest bytes copied for drawing a frame after guest memory has moved on:
+// each stretch by the address and size it was read at.
+class GuestSnapshot {
+ public:
+  void Clear();
+  // Copies `size` bytes at guest `address` (once however often asked);
+  // nothing when the range is empty, at address 0 or not one stretch of host
+  // memory.
+  void Add(const uint8_t* guest_base, uint32_t address, uint32_t size);
+  // Adds the texels of the texture at guest address `texture`: the renderer
+  // keeps them past the frame when the frame does not use them.
+  void AddTexels(const uint8_t* guest_base, uint32_t texture, uint32_t address, uint32_t size);
+  // The bytes copied for exactly (address, size); empty when none were.
+  std::span<const uint8_t> Use(uint32_t address, uint32_t size) const;
+  // Use for the texels of the texture at `texture`, which are then not kept.
+  std::span<const uint8_t> UseTexels(uint32_t texture, uint32_t address, uint32_t size);
+  // Texels that were not used, by texture: (address << 32 | size, bytes).
+  using KeptTexels = std::unordered_map<uint32_t, std::pair<uint64_t, std::vector<uint8_t>>>;
+  // Moves the texels added by AddTexels and not used into `kept`.
+  void TakeUnusedTexels(KeptTexels& kept);
+
+  static uint64_t Key(uint32_t address, uint32_t size) { return uint64_t{address} << 32 | size; }
+
+ private:
+  std::unordered_map<uint64_t, std::vector<uint8_t>> stretches_;
+  std::vector<std::pair<uint32_t, uint64_t>> texels_;  // (texture, key) of AddTexels
+  std::vector<uint32_t> used_texels_;                  // textures whose texels were used
+};
+
 class FrameRenderer {
  public:
   virtual ~FrameRenderer() = default;
@@ -61,6 +92,15 @@ class FrameRenderer {
   // there). The context is current for the call only, so any one thread at
   // a time may call.
   virtual void Render(const FrameRecord& frame, const uint8_t* guest_base, Picture& picture) = 0;
+
+  // Render in two steps, so that the drawing may come after guest memory has
+  // moved on: Snapshot copies what drawing `frame` reads of guest memory (its
+  // vertex and index buffers, the texels of the textures it may upload)
+  // without touching the context, on any one thread at a time; calls come in
+  // the order the frames are then drawn by Render, each with its frame's
+  // snapshot (which it may take stretches out of).
+  virtual void Snapshot(const FrameRecord& frame, const uint8_t* guest_base, GuestSnapshot& snapshot) = 0;
+  virtual void Render(const FrameRecord& frame, GuestSnapshot& snapshot, Picture& picture) = 0;
 
   // Render for a stream of frames, without waiting for the drawing: draws
   // `frame`, then fills `previous` with the picture of the frame the last

@@ -44,6 +44,9 @@ class GraphicsSystem {
   // and ends the frame as Swap does. A system that draws nothing from the
   // record drops it. Any guest thread.
   virtual void SubmitFrame(std::shared_ptr<const FrameRecord> frame) { Swap(); }
+  // Waits until every frame submitted so far is drawn and its picture handed
+  // to the presenter (a system may draw on a thread of its own).
+  virtual void WaitForDrawing() {}
   // The frame record submitted last that the system keeps, or null.
   virtual std::shared_ptr<const FrameRecord> LatestFrame() const { return nullptr; }
   // Draws `frame_so_far`, the frame still being recorded, and reads level

@@ -236,6 +236,7 @@ struct TextureEntry {
   TextureDescription description;
   GLuint texture = 0;
   GLenum target = GL_TEXTURE_2D;
+  uint32_t address = 0;  // the texture's guest address
   // A ResourceChange named the texture since its last upload: it is
   // uploaded again before anything reads it, and at the frame's end.
   bool stale = false;
@@ -276,6 +277,8 @@ class GlFrameRenderer final : public FrameRenderer {
 
   bool Initialize();
   void Render(const FrameRecord& frame, const uint8_t* guest_base, Picture& picture) override;
+  void Snapshot(const FrameRecord& frame, const uint8_t* guest_base, GuestSnapshot& snapshot) override;
+  void Render(const FrameRecord& frame, GuestSnapshot& snapshot, Picture& picture) override;
   bool RenderPipelined(const FrameRecord& frame, const uint8_t* guest_base, Picture& previous) override;
   void SetProfiling(bool on) override;
   const std::vector<PassCost>& pass_costs() const override { return costs_; }
@@ -290,7 +293,10 @@ class GlFrameRenderer final : public FrameRenderer {
 
   void ResetFrameState();
   // The frame's commands, up to the read-back (the context is current).
-  void DrawFrame(const FrameRecord& frame, const uint8_t* guest_base);
+  void DrawFrame(const FrameRecord& frame, GuestSnapshot& snapshot);
+  // The texels of `entry`'s description: the frame's snapshot, else those a
+  // snapshot gave before and no frame used yet (empty when neither has them).
+  std::span<const uint8_t> Texels(const TextureEntry& entry, uint64_t size);
   // The surface of slot 0 and its size (0 when nothing is bound there).
   GLuint PictureSurface(uint32_t& width, uint32_t& height);
   void Skip(SkipReason reason);
@@ -392,7 +398,14 @@ class GlFrameRenderer final : public FrameRenderer {
   std::unordered_map<uint32_t, SurfaceEntry> surfaces_;
   std::unordered_map<uint32_t, TextureEntry> textures_;
   std::vector<uint32_t> stale_textures_;  // addresses of entries marked stale
-  const uint8_t* guest_base_ = nullptr;
+  // The guest bytes of the frame being drawn, and texels snapshots gave
+  // that no frame has used yet.
+  GuestSnapshot* snapshot_ = nullptr;
+  GuestSnapshot own_snapshot_;  // of Render and RenderPipelined from guest memory
+  GuestSnapshot::KeptTexels kept_texels_;
+  // Snapshot's own record of what it gave: the description of each texture
+  // whose texels went into a snapshot, until its contents change or it goes.
+  std::unordered_map<uint32_t, TextureDescription> given_textures_;
 
   // The device state as the record has set it so far.
   uint32_t render_states_[kRenderStateCount] = {};
@@ -421,6 +434,7 @@ class GlFrameRenderer final : public FrameRenderer {
   ShaderBind shaders_[2] = {};
   float constants_[2][kConstantRegisters][4] = {};
   StreamSource streams_[kVertexStreams] = {};
+  uint32_t stream_addresses_[kVertexStreams] = {};  // each stream's first byte in guest memory
   std::span<const uint8_t> indices_;
   ViewportSet viewport_{};
   bool viewport_set_ = false;
@@ -614,8 +628,8 @@ void GlFrameRenderer::ResetFrameState() {
   targets_attached_ = false;
 }
 
-void GlFrameRenderer::DrawFrame(const FrameRecord& frame, const uint8_t* guest_base) {
-  guest_base_ = guest_base;
+void GlFrameRenderer::DrawFrame(const FrameRecord& frame, GuestSnapshot& snapshot) {
+  snapshot_ = &snapshot;
   ResetFrameState();
   frame_skips_ = 0;
   ++frame_count_;
@@ -633,30 +647,41 @@ void GlFrameRenderer::DrawFrame(const FrameRecord& frame, const uint8_t* guest_b
   glBindVertexArray(vertex_array_);
   for (const FrameCommand& command : frame.commands()) Execute(frame, command);
   UploadStaleTextures();
-  guest_base_ = nullptr;
+  snapshot.TakeUnusedTexels(kept_texels_);
+  snapshot_ = nullptr;
 }
 
 void GlFrameRenderer::Render(const FrameRecord& frame, const uint8_t* guest_base, Picture& picture) {
+  own_snapshot_.Clear();
+  Snapshot(frame, guest_base, own_snapshot_);
+  Render(frame, own_snapshot_, picture);
+}
+
+void GlFrameRenderer::Render(const FrameRecord& frame, GuestSnapshot& snapshot, Picture& picture) {
   picture.frame_number = frame.frame_number();
   picture.skipped = 0;
   CurrentContext current(*context_);
   if (!current) {
+    snapshot.TakeUnusedTexels(kept_texels_);
     picture.width = picture.height = 0;
     picture.rgba.clear();
     return;
   }
-  DrawFrame(frame, guest_base);
+  DrawFrame(frame, snapshot);
   if (profiling_) Stretch("read-back");
+  // The read is done when it returns: nothing is left to wait for.
   ReadPicture(picture);
   picture.skipped = frame_skips_;
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glFinish();
   if (profiling_) EndStretch();
 }
 
 bool GlFrameRenderer::RenderPipelined(const FrameRecord& frame, const uint8_t* guest_base, Picture& previous) {
+  own_snapshot_.Clear();
+  Snapshot(frame, guest_base, own_snapshot_);
   CurrentContext current(*context_);
   if (!current) {
+    own_snapshot_.TakeUnusedTexels(kept_texels_);
     // Without a context every picture is empty, as Render's are.
     const bool had = pending_.pending;
     previous.frame_number = pending_.frame_number;
@@ -666,7 +691,7 @@ bool GlFrameRenderer::RenderPipelined(const FrameRecord& frame, const uint8_t* g
     pending_ = {true, 0, 0, frame.frame_number(), 0};
     return had;
   }
-  DrawFrame(frame, guest_base);
+  DrawFrame(frame, own_snapshot_);
   if (profiling_) Stretch("read-back");
   // The previous picture: its read was queued before this frame's commands,
   // so it is done or nearly so by now.
@@ -708,6 +733,56 @@ bool GlFrameRenderer::RenderPipelined(const FrameRecord& frame, const uint8_t* g
   glFlush();
   if (profiling_) EndStretch();
   return had;
+}
+
+void GlFrameRenderer::Snapshot(const FrameRecord& frame, const uint8_t* guest_base, GuestSnapshot& snapshot) {
+  // What DrawFrame reads of guest memory, or more: every buffer the frame
+  // binds, and the texels of every texture a draw or a resolve may upload
+  // (one not given before in its description, or whose contents changed).
+  const auto give = [&](uint32_t texture, const TextureDescription& d) {
+    given_textures_[texture] = d;
+    if (!Drawable(d)) return;
+    const uint64_t total = TextureDataSize(ShapeOf(d));
+    if (d.data != 0 && d.data_size >= total && total <= UINT32_MAX) {
+      snapshot.AddTexels(guest_base, texture, d.data, uint32_t(total));
+    }
+  };
+  const auto need = [&](uint32_t texture, const TextureDescription& d) {
+    const auto given = given_textures_.find(texture);
+    if (given == given_textures_.end() || !(given->second == d)) give(texture, d);
+  };
+  BoundTexture bound[kSamplerCount] = {};
+  std::vector<uint32_t> changed;  // uploaded again at their next use or the frame's end
+  for (const FrameCommand& command : frame.commands()) {
+    if (const auto* stream = std::get_if<StreamBind>(&command)) {
+      if (stream->stream < kVertexStreams && stream->buffer) {
+        snapshot.Add(guest_base, stream->description.data, stream->description.length);
+      }
+    } else if (const auto* index = std::get_if<IndexBind>(&command)) {
+      if (index->buffer) snapshot.Add(guest_base, index->description.data, index->description.length);
+    } else if (const auto* texture = std::get_if<TextureBind>(&command)) {
+      if (texture->sampler < kSamplerCount) bound[texture->sampler] = {texture->texture, texture->description};
+    } else if (std::holds_alternative<StreamDraw>(command) || std::holds_alternative<IndexedDraw>(command) ||
+               std::holds_alternative<ImmediateDraw>(command)) {
+      for (const BoundTexture& b : std::span(bound, kProgramSamplers)) {
+        if (b.address) need(b.address, b.description);
+      }
+    } else if (const auto* resolve = std::get_if<ResolveTarget>(&command)) {
+      if (resolve->texture != 0) need(resolve->texture, resolve->description);
+    } else if (const auto* change = std::get_if<ResourceChange>(&command)) {
+      if (change->freed) {
+        given_textures_.erase(change->resource);
+      } else if (given_textures_.count(change->resource)) {
+        changed.push_back(change->resource);
+      }
+    }
+  }
+  // Guest memory holds still while the frame is handed over: one copy of a
+  // changed texture's texels serves its uploads in the frame and at its end.
+  for (const uint32_t texture : changed) {
+    const auto given = given_textures_.find(texture);
+    if (given != given_textures_.end()) give(texture, given->second);
+  }
 }
 
 void GlFrameRenderer::SetProfiling(bool on) {
@@ -798,12 +873,14 @@ void GlFrameRenderer::Execute(const FrameRecord& frame, const FrameCommand& comm
     }
   } else if (const auto* stream = std::get_if<StreamBind>(&command)) {
     if (stream->stream < kVertexStreams) {
-      std::span<const uint8_t> bytes = GuestBytes(guest_base_, stream->description.data, stream->description.length);
+      std::span<const uint8_t> bytes =
+          stream->buffer ? snapshot_->Use(stream->description.data, stream->description.length) : std::span<const uint8_t>();
       bytes = stream->offset <= bytes.size() ? bytes.subspan(stream->offset) : std::span<const uint8_t>();
-      streams_[stream->stream] = {stream->buffer ? bytes : std::span<const uint8_t>(), stream->stride};
+      streams_[stream->stream] = {bytes, stream->stride};
+      stream_addresses_[stream->stream] = stream->description.data + stream->offset;
     }
   } else if (const auto* index = std::get_if<IndexBind>(&command)) {
-    indices_ = index->buffer ? GuestBytes(guest_base_, index->description.data, index->description.length)
+    indices_ = index->buffer ? snapshot_->Use(index->description.data, index->description.length)
                              : std::span<const uint8_t>();
   } else if (const auto* viewport = std::get_if<ViewportSet>(&command)) {
     viewport_ = *viewport;
@@ -1417,7 +1494,8 @@ bool GlFrameRenderer::DrawConverted(ShaderRole role, const DrawInput& input) {
   for (uint32_t s = 0; s < kVertexStreams; ++s) {
     if (std::none_of(elements_.begin(), elements_.end(), [&](const auto& e) { return e.stream == s; })) continue;
     const StreamSource& stream = input.streams[s];
-    const uint64_t words[3] = {uint64_t(uintptr_t(stream.bytes.data())), stream.bytes.size(), stream.stride};
+    // By guest address: each frame's bytes are a snapshot of their own.
+    const uint64_t words[3] = {stream_addresses_[s], stream.bytes.size(), stream.stride};
     key_.append(reinterpret_cast<const char*>(&s), sizeof(s));
     key_.append(reinterpret_cast<const char*>(words), sizeof(words));
   }
@@ -1495,7 +1573,7 @@ const TextureEntry* GlFrameRenderer::Texture(uint32_t address, const TextureDesc
     Skip(SkipReason::kUnknownFormat);
     return nullptr;
   }
-  TextureEntry entry{description, 0, TextureTarget(description.type)};
+  TextureEntry entry{description, 0, TextureTarget(description.type), address};
   glGenTextures(1, &entry.texture);
   UploadTexture(entry);
   return &(textures_[address] = entry);
@@ -1527,7 +1605,7 @@ void GlFrameRenderer::UploadTexture(TextureEntry& entry) {
   const uint64_t total = TextureDataSize(shape);
   const uint64_t face_size = FaceDataSize(shape);
   std::span<const uint8_t> source;
-  if (d.data != 0 && d.data_size >= total && total <= UINT32_MAX) source = GuestBytes(guest_base_, d.data, uint32_t(total));
+  if (d.data != 0 && d.data_size >= total && total <= UINT32_MAX) source = Texels(entry, total);
   std::vector<uint8_t> level_bytes;
   entry.opaque = true;
   for (uint32_t face = 0; face < shape.faces; ++face) {
@@ -1550,6 +1628,17 @@ void GlFrameRenderer::UploadTexture(TextureEntry& entry) {
       }
     }
   }
+  kept_texels_.erase(entry.address);
+}
+
+std::span<const uint8_t> GlFrameRenderer::Texels(const TextureEntry& entry, uint64_t size) {
+  const uint32_t address = entry.description.data;
+  const std::span<const uint8_t> texels =
+      snapshot_ ? snapshot_->UseTexels(entry.address, address, uint32_t(size)) : std::span<const uint8_t>();
+  if (!texels.empty()) return texels;
+  const auto kept = kept_texels_.find(entry.address);
+  if (kept == kept_texels_.end() || kept->second.first != GuestSnapshot::Key(address, uint32_t(size))) return {};
+  return kept->second.second;
 }
 
 void GlFrameRenderer::Resolve(const ResolveTarget& resolve) {
@@ -1636,6 +1725,8 @@ void GlFrameRenderer::FlushCopiesOf(GLuint texture) {
 }
 
 void GlFrameRenderer::Forget(uint32_t resource, bool freed) {
+  // Texels kept from an earlier snapshot are not the contents any more.
+  kept_texels_.erase(resource);
   auto texture = textures_.find(resource);
   if (texture != textures_.end()) {
     if (freed) {
@@ -1737,6 +1828,47 @@ std::unique_ptr<FrameRenderer> FrameRenderer::Create() {
     return nullptr;
   }
   return renderer;
+}
+
+void GuestSnapshot::Clear() {
+  stretches_.clear();
+  texels_.clear();
+  used_texels_.clear();
+}
+
+void GuestSnapshot::Add(const uint8_t* guest_base, uint32_t address, uint32_t size) {
+  const std::span<const uint8_t> bytes = gl::GuestBytes(guest_base, address, size);
+  if (bytes.empty()) return;
+  std::vector<uint8_t>& stretch = stretches_[Key(address, size)];
+  if (stretch.empty()) stretch.assign(bytes.begin(), bytes.end());
+}
+
+void GuestSnapshot::AddTexels(const uint8_t* guest_base, uint32_t texture, uint32_t address, uint32_t size) {
+  Add(guest_base, address, size);
+  if (stretches_.count(Key(address, size))) texels_.emplace_back(texture, Key(address, size));
+}
+
+std::span<const uint8_t> GuestSnapshot::Use(uint32_t address, uint32_t size) const {
+  const auto found = stretches_.find(Key(address, size));
+  return found != stretches_.end() ? std::span<const uint8_t>(found->second) : std::span<const uint8_t>();
+}
+
+std::span<const uint8_t> GuestSnapshot::UseTexels(uint32_t texture, uint32_t address, uint32_t size) {
+  const std::span<const uint8_t> bytes = Use(address, size);
+  if (!bytes.empty()) used_texels_.push_back(texture);
+  return bytes;
+}
+
+void GuestSnapshot::TakeUnusedTexels(KeptTexels& kept) {
+  for (const auto& [texture, key] : texels_) {
+    const auto found = stretches_.find(key);
+    if (found == stretches_.end() || std::find(used_texels_.begin(), used_texels_.end(), texture) != used_texels_.end()) {
+      continue;
+    }
+    kept[texture] = {key, found->second};
+  }
+  texels_.clear();
+  used_texels_.clear();
 }
 
 void PictureExchange::Publish() {
