@@ -204,7 +204,7 @@ LoggedRun RunUntilTheLogSays(const vk8test::TempDir& dir, std::vector<std::strin
 // rightwards, centred on its y; the title: centred on its x, its bottom at
 // its y), the pixels lit there and those in the label's own colour.
 struct MenuTextSeen {
-  int lit = 0, label_coloured = 0, highlight_coloured = 0;
+  int lit = 0, label_coloured = 0, highlight_coloured = 0, disabled_coloured = 0;
 };
 
 MenuTextSeen LookAtMenuText(const std::vector<uint8_t>& texels, uint32_t width, uint32_t height,
@@ -215,6 +215,8 @@ MenuTextSeen LookAtMenuText(const std::vector<uint8_t>& texels, uint32_t width, 
   const int want[3] = {int(place.rgba >> 24), int(place.rgba >> 16 & 0xFF), int(place.rgba >> 8 & 0xFF)};
   const int lit_want[3] = {int(kMenuHighlightColour >> 24), int(kMenuHighlightColour >> 16 & 0xFF),
                            int(kMenuHighlightColour >> 8 & 0xFF)};
+  const int off_want[3] = {int(kMenuDisabledColour >> 24), int(kMenuDisabledColour >> 16 & 0xFF),
+                           int(kMenuDisabledColour >> 8 & 0xFF)};
   MenuTextSeen seen;
   for (int y = std::max(y0, 0); y < std::min(y1, int(height)); ++y) {
     for (int x = std::max(x0, 0); x < std::min(x1, int(width)); ++x) {
@@ -226,6 +228,8 @@ MenuTextSeen LookAtMenuText(const std::vector<uint8_t>& texels, uint32_t width, 
                                          std::abs(t[2] - lit_want[2]) < 24
                                      ? 1
                                      : 0;
+      seen.disabled_coloured +=
+          std::abs(t[0] - off_want[0]) < 24 && std::abs(t[1] - off_want[1]) < 24 && std::abs(t[2] - off_want[2]) < 24 ? 1 : 0;
     }
   }
   return seen;
@@ -236,9 +240,9 @@ MenuTextSeen LookAtMenuText(const std::vector<uint8_t>& texels, uint32_t width, 
 struct LineSeen {
   int lit = 0, span = 0;
 };
-LineSeen LookAtInfoLine(const std::vector<uint8_t>& texels, uint32_t width, uint32_t height, const MenuTextPlace& place) {
-  const int x0 = int(place.x) - 2, x1 = int(place.x) + 400;
-  const int y0 = int(place.y) - int(place.size) / 2 - 4, y1 = int(place.y) + int(place.size) / 2 + 4;
+LineSeen LookAtBox(const std::vector<uint8_t>& texels, uint32_t width, uint32_t height, int x0, int x1, int y,
+                   int size) {
+  const int y0 = y - size / 2 - 4, y1 = y + size / 2 + 4;
   LineSeen seen;
   int first = x1, last = x0 - 1;
   for (int y = std::max(y0, 0); y < std::min(y1, int(height)); ++y) {
@@ -252,6 +256,9 @@ LineSeen LookAtInfoLine(const std::vector<uint8_t>& texels, uint32_t width, uint
   }
   seen.span = last >= first ? last - first + 1 : 0;
   return seen;
+}
+LineSeen LookAtInfoLine(const std::vector<uint8_t>& texels, uint32_t width, uint32_t height, const MenuTextPlace& place) {
+  return LookAtBox(texels, width, height, int(place.x) - 2, int(place.x) + 400, int(place.y), int(place.size));
 }
 
 std::vector<uint8_t> ReadFrame(const std::filesystem::path& png, uint32_t& width, uint32_t& height) {
@@ -396,7 +403,7 @@ const std::vector<std::string> kStartUpLines = {
     // The UI pool is set up at its descriptor (nothing takes from it until a
     // menu movie is instantiated).
     "[info] [ui] UI pool: 17825792 bytes, 100 size classes",
-    "[info] [text] font loaded: 2 faces, 84 texts",
+    "[info] [text] font loaded: 2 faces, 99 texts",
     "[info] [flow] game region 0xff: region package \"region_main\"",
     "[info] [stand-in] Effect resources: bind package",
     "[info] [flow] start: mode 0",
@@ -432,10 +439,10 @@ const std::vector<std::string> kFlowLines = {
     // The menu opens: it registers its sound bank (the layered menu cues)
     // from the front end's resident package, which chain 0 loaded.
     "[info] [sound] bank 522 registered in slot 2: 22 entries",
-    // The menu screen is built: it instantiates its main movie, main menu
-    // and map menu (of the resident package) into its pool's slots 0, 1
-    // and 16.
-    "[info] [ui] front-end movies: 3 instantiated (main_menu: 5 buttons)",
+    // The menu screen is built: it instantiates its main movie, main menu,
+    // records screen and map menu (of the resident package) into its pool's
+    // slots 0, 1, 2 and 16.
+    "[info] [ui] front-end movies: 4 instantiated (main_menu: 6 buttons)",
     // Race, the focused button, lights its highlight: the highlight's frame
     // starts the sound "menu_00004", the menu's cue 4, whose voice starts.
     "[info] [ui] menu cue 4: interface sound 6 of bank 520 started on voice A",
@@ -484,6 +491,13 @@ const std::vector<std::string> kFlowLines = {
     "[info] [stand-in] Front end: down, down, down, down, A on \"Map\"",
     "[info] [movie] movies/subtitled.mpg: slot 1, 10,271,095 bytes of work memory",
     "[info] [stand-in] Front end: map route 1001, 1002, popped to 1001",
+    // Then it opens the records screen (right of Map, A), whose rows it
+    // fills first with the progress table's record times of the folder's
+    // courses, and leaves it with B.
+    "[info] [stand-in] Front end: the records screen's rows: the progress table's race records of 4 courses (the "
+    "statistics reads are not built)",
+    "[info] [stand-in] Front end: right, A on \"Records\"",
+    "[info] [stand-in] Front end: B on the records screen",
     // The player takes its first race and presses Race, whose selection
     // code ends the screen set: the screen's leave makes race type 1 of it
     // (race flow A); the menu's end drops its bank before the race, and
@@ -642,7 +656,7 @@ void ExpectProgressRuns(const vk8test::TempDir& dir, const std::filesystem::path
   // (The menu goes on to its race.)
   const std::string race = "[info] [stand-in] Front end: up, up, up, up, A on \"Race\"";
   const std::string third = RunUntil(folder, dir.path() / "user", {"[save] the progress save is damaged", race});
-  ExpectInOrder(third, {"[info] [ui] front-end movies: 3 instantiated",
+  ExpectInOrder(third, {"[info] [ui] front-end movies: 4 instantiated",
                         "[warning] [save] the progress save is damaged (code 5): the defaults stay", race});
   EXPECT_EQ(third.find("[save] progress loaded"), std::string::npos) << third;
   EXPECT_EQ(std::filesystem::file_size(file), 5000u);
@@ -893,9 +907,11 @@ TEST(Program, TheMenuTakesThePadAndLightsTheFocusedLabel) {
 
 // The first visit of the menu (between the instantiation of its movies and
 // the player's first choice, a frame or two later on screen) shows the
-// title and the four labels in the folder's font: a captured frame of it
+// title and the six labels in the folder's font: a captured frame of it
 // has glyph pixels at each text's place of the folder's menu layout, the
-// labels in their colour, and next to nothing lit elsewhere.
+// labels in their colour but Two players, which the screen's query reports
+// unavailable (the second player has no pad yet), in the disabled colour
+// and never in the label colour, and next to nothing lit elsewhere.
 TEST(Program, TheFirstMenuVisitShowsItsTitleAndLabels) {
   vk8test::TempDir dir;
   const auto folder = MakeGameFolder(dir);
@@ -914,7 +930,7 @@ TEST(Program, TheFirstMenuVisitShowsItsTitleAndLabels) {
       });
   ASSERT_FALSE(run.ended_early);
   const std::string& log = run.log;
-  const std::size_t made = log.find("[ui] front-end movies: 3 instantiated");
+  const std::size_t made = log.find("[ui] front-end movies: 4 instantiated");
   const std::size_t choice = log.find(chosen);
   ASSERT_NE(made, std::string::npos) << log;
   ASSERT_NE(choice, std::string::npos) << log;
@@ -938,12 +954,17 @@ TEST(Program, TheFirstMenuVisitShowsItsTitleAndLabels) {
     SCOPED_TRACE(f.path);
     for (size_t i = 0; i < layout.size(); ++i) {
       EXPECT_GE(seen[i].lit, 40) << layout[i].words;
-      if (i > 0) {
+      if (i == 2) {
+        // Two players: disabled, or lit while the focus passes it.
+        EXPECT_GE(seen[i].disabled_coloured + seen[i].highlight_coloured, 20) << layout[i].words << " disabled";
+        EXPECT_LT(seen[i].label_coloured, 5) << layout[i].words << " not in the available colour";
+      } else if (i > 0) {
         // Each label in its colour or, once the focus has come to it and
         // its highlight shows, in the highlight's (the player's presses
         // move the focus down from Race).
         const int coloured = seen[i].label_coloured + seen[i].highlight_coloured;
         EXPECT_GE(coloured, 20) << layout[i].words << " in its colour";
+        EXPECT_LT(seen[i].disabled_coloured, 5) << layout[i].words << " not disabled";
       }
     }
     int lit = 0;
@@ -1071,6 +1092,86 @@ TEST(Program, TheMenuShowsThePlayersNameCourseAndLapsFromTheGame) {
   }
   EXPECT_GE(menu_frames, 1) << "a captured frame shows the menu\n" << log;
   EXPECT_EQ(log.find("movie listener slot 21 called"), std::string::npos) << "the text fields reach the screen's elements";
+}
+
+// The records screen: the player's press on Records (right of Map) shows
+// the records in the main menu's place until its B: in the captured frames
+// between the two that show the screen's title, each of the four rows has
+// the profile's name (fourteen glyphs) at its place and its record time
+// (the progress table's race record, nine glyphs that the time element
+// draws 26 pixels apart) right of it, and the menu's labels and the main
+// movie's title are off; then the menu is back. The records' text elements and the menu's queries are
+// built: no "[stand-in]" line of a query or of a text element.
+TEST(Program, TheRecordsScreenShowsTheRecordTimesUntilBack) {
+  vk8test::TempDir dir;
+  const auto folder = MakeGameFolder(dir);
+  const auto cache = dir.path() / "cache";
+  std::string frames;
+  for (int n = 2200; n <= 3600; n += 4) frames += (frames.empty() ? "" : ",") + std::to_string(n);
+  const std::string pressed = "[stand-in] Front end: right, A on \"Records\"";
+  const std::string back = "[stand-in] Front end: B on the records screen";
+  const LoggedRun run = RunUntilTheLogSays(
+      dir,
+      {"--game_data_root=" + folder.string(), "--gpu_plugin=xenos", "--cache_root=" + cache.string(),
+       "--gpu_capture_frame=" + frames, "--user_profile_name=KestrelNineAce"},
+      [&](const std::string& log) {
+        const std::size_t at = log.find(back);
+        return at != std::string::npos && Count(log.substr(at), "[gpu] [info] Frame ") >= 20;
+      });
+  ASSERT_FALSE(run.ended_early);
+  const std::string& log = run.log;
+  ExpectInOrder(log, {"[stand-in] Front end: map route ", pressed, back});
+  const std::size_t press_at = log.find(pressed), back_at = log.find(back);
+  ASSERT_NE(back_at, std::string::npos) << log;
+  const MenuTextPlace title{kRecordsTitleText, "Record times", 0, 32, 640, kRecordTitleY, 0xFFFFFFFF};
+  const std::vector<MenuTextPlace> layout = FrontEndMenuLayout();
+  const auto race_label = [&](const std::vector<uint8_t>& texels, uint32_t width) {
+    return PixelsNear(texels, width, int(layout[1].x), int(layout[1].y) - 20, int(layout[1].x) + 100,
+                      int(layout[1].y) + 20, layout[1].rgba);
+  };
+  int records_frames = 0, menu_frames = 0;
+  for (const CapturedFrame& f : CapturedFrames(log)) {
+    if (f.at < press_at) continue;
+    uint32_t width = 0, height = 0;
+    const std::vector<uint8_t> texels = ReadFrame(f.path, width, height);
+    ASSERT_EQ(texels.size(), size_t{1280} * 720 * 4) << f.path;
+    SCOPED_TRACE(f.path);
+    // The screen's title and its hint ("B: back to the menu", left at x 80,
+    // centred on y 660, where nothing of the main menu stands).
+    const bool shown = LookAtMenuText(texels, width, height, title, true).lit >= 40 &&
+                       LookAtBox(texels, width, height, 78, 480, 660, 24).span >= 150;
+    if (f.at > back_at) {
+      EXPECT_FALSE(shown && race_label(texels, width) >= 20) << "the records and the menu at once";
+      menu_frames += !shown && race_label(texels, width) >= 20 ? 1 : 0;
+      continue;
+    }
+    if (!shown) continue;
+    ++records_frames;
+    EXPECT_LT(race_label(texels, width), 10) << "the menu's Race label off";
+    EXPECT_LT(LookAtMenuText(texels, width, height, layout[0], true).lit, 10) << "the main movie's title off";
+    for (int32_t r = 0; r < kRecordRows; ++r) {
+      const int y = int(kRecordFirstRowY + kRecordRowStep * float(r));
+      const LineSeen name = LookAtBox(texels, width, height, int(kRecordNameX) - 2, int(kRecordTimeX) - 20, y, 24);
+      const LineSeen time = LookAtBox(texels, width, height, int(kRecordTimeX) - 2, int(kRecordTimeX) + 300, y, 24);
+      EXPECT_GE(name.span, 14 * 8) << "row " << r << ": the profile's name";
+      EXPECT_GE(time.span, 8 * 26) << "row " << r << ": nine glyphs of the time, 26 pixels apart";
+      EXPECT_LE(time.span, 8 * 26 + 30) << "row " << r;
+      EXPECT_GE(time.lit, 60) << "row " << r;
+    }
+    // No fifth row: the folder has four courses.
+    const int y = int(kRecordFirstRowY + kRecordRowStep * float(kRecordRows));
+    EXPECT_EQ(LookAtBox(texels, width, height, int(kRecordPositionX) - 2, 1280, y, 24).lit, 0);
+  }
+  EXPECT_GE(records_frames, 3) << "frames of the records screen\n" << log;
+  EXPECT_GE(menu_frames, 1) << "after B the menu shows again\n" << log;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("[stand-in]") == std::string::npos) continue;
+    EXPECT_EQ(line.find("quer"), std::string::npos) << line;
+    for (const char* slot : {"host slot 2 ", "host slot 3 ", "host slot 6 ", "host slot 21 ", "listener slot 21 "}) {
+      EXPECT_EQ(line.find(slot), std::string::npos) << line;
+    }
+  }
 }
 
 // The player goes round the map: the gate's confirm plays video 1 on a

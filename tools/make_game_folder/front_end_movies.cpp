@@ -12,6 +12,7 @@
 #include "game/front_end_screens/screen_commands.h"
 #include "game/front_end_screens/screen_queries.h"
 #include "game/image_data/map_menu_data.h"
+#include "game/ui_movie_player/action_blocks.h"
 #include "game/ui_movie_player/movie_player.h"
 #include "game/ui_movie_player/movie_player_data.h"
 #include "race_texts.h"
@@ -23,11 +24,18 @@ using vk8test::UiMovieBuilder;
 
 // The font texts: the title, then the five labels.
 constexpr int32_t kTitleText = 30;
-constexpr const char* kLabels[] = {"Race", "Two players", "Attract race", "Showcase", "Map"};
-constexpr const char* kButtonNames[] = {"race", "two_players", "attract", "showcase", "map"};
+constexpr const char* kLabels[] = {"Race", "Two players", "Attract race", "Showcase", "Map", "Records"};
+constexpr const char* kButtonNames[] = {"race", "two_players", "attract", "showcase", "map", "records"};
 constexpr uint32_t kButtonCount = uint32_t(std::size(kButtonNames));
+static_assert(kButtonCount == kMenuButtonCount);
+// The buttons in a column but Records, which stands right of Map: its up
+// neighbour is Map's (so that a way up from either takes as many steps).
+constexpr uint32_t kMapButton = 4, kRecordsButton = 5;
+constexpr float kRecordsLabelShift = 240;
 constexpr uint16_t kTitleFace = 0, kLabelFace = 1;
 constexpr const char* kFocusSoundName = "menu_00004";
+// The key the pad's B posts to a movie.
+constexpr uint32_t kBackKey = 0x66;
 // The script's names the movies read: the native object and its members
 // (SetOption sends a command, SetText binds a movie reference,
 // EndTransition broadcasts the shared variables).
@@ -79,12 +87,12 @@ std::vector<uint8_t> TextRecord(uint32_t name, int16_t width, uint16_t size, uin
   return r;
 }
 
-// A focus item: its button id, its up and down neighbours (-1 none); no
-// left or right neighbours and no commands.
-std::array<uint8_t, 36> FocusItem(int32_t button, int32_t up, int32_t down) {
+// A focus item: its button id, its up, down, left and right neighbours (-1
+// none); no commands.
+std::array<uint8_t, 36> FocusItem(int32_t button, int32_t up, int32_t down, int32_t left = -1, int32_t right = -1) {
   std::vector<uint8_t> bytes;
   AppendWord(bytes, uint32_t(button));
-  for (int32_t neighbour : {up, down, -1, -1}) {
+  for (int32_t neighbour : {up, down, left, right}) {
     AppendWord(bytes, uint32_t(neighbour));
     AppendWord(bytes, 0xFFFFFFFFu);
   }
@@ -185,8 +193,22 @@ std::string MainMovie() {
   return Bytes(b.Build());
 }
 
+// Code that runs `then` only when the value query `value` answers non-zero
+// (the answer's truth decides a jump over a jump past `then`).
+std::vector<uint32_t> WhenAvailable(UiMovieBuilder& b, int32_t value, const std::vector<uint32_t>& then,
+                                    const std::vector<uint32_t>& otherwise = {}) {
+  std::vector<uint32_t> code;
+  CallNative(b, code, kGetOptionName, {Integer(value)}, 0, true);
+  code.insert(code.end(), {game::kOpIf, uint32_t(4 * (otherwise.size() + 2))});
+  code.insert(code.end(), otherwise.begin(), otherwise.end());
+  code.insert(code.end(), {game::kOpJump, uint32_t(4 * then.size())});
+  code.insert(code.end(), then.begin(), then.end());
+  return code;
+}
+
 // The press of a menu button: its commands, then its selection code set on
-// the global object, broadcast and the busy movie function.
+// the global object, broadcast and the busy movie function; nothing while
+// its value query says it is not available.
 std::vector<uint8_t> PressCode(UiMovieBuilder& b, const MenuPress& press) {
   std::vector<uint32_t> code;
   if (press.query != 0) CallNative(b, code, kGetOptionName, {Integer(press.query)});
@@ -205,6 +227,7 @@ std::vector<uint8_t> PressCode(UiMovieBuilder& b, const MenuPress& press) {
     code.push_back(game::kOpHostCommand);
     code.push_back(uint32_t(b.Symbol(game::kFunctionNames, game::kBusyFunctionValue)));
   }
+  if (press.available != 0) code = WhenAvailable(b, press.available, code);
   code.push_back(game::kOpEnd);
   return Code(code);
 }
@@ -213,12 +236,14 @@ std::string MainMenu() {
   UiMovieBuilder b;
   b.Name(kMainMenuMovieName).Stage(kMenuStageWidth, kMenuStageHeight).Flags(game::kMoviePlayable | game::kMovieHasScripts);
   const std::vector<MenuTextPlace> layout = FrontEndMenuLayout();
+  const std::vector<MenuPress> presses = FrontEndMenuPresses();
   std::vector<std::string> labels, instances = {"root"};
   for (uint32_t i = 0; i < kButtonCount; ++i) {
-    labels.push_back(TextFieldName(kTitleText + 1 + int32_t(i)));
+    labels.push_back(TextFieldName(layout[1 + i].text));
     instances.push_back(kButtonNames[i]);
     instances.push_back(std::string("glow_") + kButtonNames[i]);
-    if (FrontEndMenuPresses()[i].nextFrame) instances.push_back(std::string("later_") + kButtonNames[i]);
+    if (presses[i].nextFrame) instances.push_back(std::string("later_") + kButtonNames[i]);
+    if (presses[i].available != 0) instances.push_back(std::string("label_") + kButtonNames[i]);
   }
   b.Names(game::kTextFieldNames, labels);
   b.Names(game::kInstanceNames, instances);
@@ -229,7 +254,7 @@ std::string MainMenu() {
   b.Names(game::kScriptNameSymbols, {kNativeObjectName, kSetOptionName, kEndTransitionName, kGlobalName,
                                      game::kSelectionCodeVariable, kFocusSoundName, kGetOptionName, kSelectItemName,
                                      kSetTextName, kMapMovieName, kSetRangeValueName, kMenuTextsChild,
-                                     kMenuTextsHidden});
+                                     kMenuTextsHidden, kRecordsMovieName});
   b.Names(game::kFunctionNames, {game::kBusyFunctionValue});
   const uint32_t root = b.Sprite(4 * kButtonCount);
   std::vector<UiMovieBuilder::Command> place, glows, laters;
@@ -239,7 +264,15 @@ std::string MainMenu() {
   const int stop = b.ActionBlock(Code({game::kOpStop, game::kOpEnd}));
   // The focus-in sound: its name carries menu cue 4 after five characters.
   const uint32_t focus_sound = b.Character(game::kCharacterSound, Code({uint32_t(b.Symbol(game::kSoundNames, kFocusSoundName))}));
-  const std::vector<MenuPress> presses = FrontEndMenuPresses();
+  // The availability of the buttons that have a value query, asked on every
+  // update: the label sprite on its frame 0 (the label in its colour) or 1
+  // (in the disabled colour); then the target is the root again.
+  std::vector<uint32_t> availability;
+  const auto label_field = [&](uint32_t i, uint32_t rgba) {
+    const MenuTextPlace& p = layout[1 + i];
+    return b.Character(game::kCharacterTextField, TextRecord(uint32_t(b.Symbol(game::kTextFieldNames, labels[i])),
+                                                             FaceMeasure(kLabelFace), 20 * p.size, rgba, p.text));
+  };
   for (uint32_t i = 0; i < kButtonCount; ++i) {
     const MenuTextPlace& p = layout[1 + i];
     const int32_t glow_id = b.Symbol(game::kInstanceNames, std::string("glow_") + kButtonNames[i]);
@@ -248,9 +281,7 @@ std::string MainMenu() {
     // every update while the sprite stays on it, so the click is on the
     // second frame, which plays on once, and the third frame stops it.
     const uint32_t glow = b.Sprite(1);
-    const uint32_t lit = b.Character(game::kCharacterTextField,
-                                     TextRecord(uint32_t(b.Symbol(game::kTextFieldNames, labels[i])),
-                                                FaceMeasure(kLabelFace), 20 * p.size, kMenuHighlightColour, p.text));
+    const uint32_t lit = label_field(i, kMenuHighlightColour);
     b.Frame(glow, {UiMovieBuilder::FrameAction(stop)});
     b.Frame(glow, {UiMovieBuilder::PlaceMatrix(0, lit, -1, identity), UiMovieBuilder::StartSound(focus_sound)});
     b.Frame(glow, {UiMovieBuilder::PlaceMatrix(0, lit, -1, identity), UiMovieBuilder::FrameAction(stop)});
@@ -278,23 +309,44 @@ std::string MainMenu() {
     }
     const uint32_t button = b.ButtonWithActions(uint32_t(b.Symbol(game::kFocusItemNames, kButtonNames[i])), 600, 60,
                                                 identity, {{0x400, lights}, {0x800, dims}, {0x100, pressed}});
-    const uint32_t label =
-        b.Character(game::kCharacterTextField, TextRecord(uint32_t(b.Symbol(game::kTextFieldNames, labels[i])),
-                                                          FaceMeasure(kLabelFace), 20 * p.size, p.rgba, p.text));
+    uint32_t label = label_field(i, p.rgba);
+    int32_t label_id = -1;
+    if (presses[i].available != 0) {
+      label_id = b.Symbol(game::kInstanceNames, std::string("label_") + kButtonNames[i]);
+      const uint32_t shown = label;
+      label = b.Sprite(1);
+      b.Frame(label, {UiMovieBuilder::PlaceMatrix(0, shown, -1, identity), UiMovieBuilder::FrameAction(stop)});
+      b.Frame(label, {UiMovieBuilder::PlaceMatrix(0, label_field(i, kMenuDisabledColour), -1, identity),
+                      UiMovieBuilder::FrameAction(stop)});
+      const std::vector<uint32_t> on = {game::kOpSetTargetPath, 1, uint32_t(label_id), game::kOpGotoFrame, 0};
+      const std::vector<uint32_t> off = {game::kOpSetTargetPath, 1, uint32_t(label_id), game::kOpGotoFrame, 1};
+      const std::vector<uint32_t> ask = WhenAvailable(b, presses[i].available, on, off);
+      availability.insert(availability.end(), ask.begin(), ask.end());
+      availability.insert(availability.end(), {game::kOpSetTargetPath, 0});
+    }
     const uint32_t at = b.Matrix(1, 0, 0, 1, p.x, p.y);
     place.push_back(UiMovieBuilder::PlaceMatrixColour(2 * i, button, b.Symbol(game::kInstanceNames, kButtonNames[i]), at, white));
-    place.push_back(UiMovieBuilder::PlaceMatrix(2 * i + 1, label, -1, at));
+    place.push_back(UiMovieBuilder::PlaceMatrix(2 * i + 1, label, label_id, at));
     glows.push_back(UiMovieBuilder::PlaceMatrix(2 * kButtonCount + i, glow, glow_id, at));
-    items.push_back(FocusItem(b.Symbol(game::kFocusItemNames, kButtonNames[i]), int32_t(i) - 1,
-                              i + 1 < kButtonCount ? int32_t(i) + 1 : -1));
+    // A column of buttons; Records right of Map, with Map's way up.
+    const int32_t n = int32_t(i);
+    if (i == kRecordsButton) {
+      items.push_back(FocusItem(b.Symbol(game::kFocusItemNames, kButtonNames[i]), int32_t(kMapButton) - 1, -1,
+                                int32_t(kMapButton)));
+    } else {
+      items.push_back(FocusItem(b.Symbol(game::kFocusItemNames, kButtonNames[i]), n - 1, i < kMapButton ? n + 1 : -1, -1,
+                                i == kMapButton ? int32_t(kRecordsButton) : -1));
+    }
   }
   // Two frames placing the same buttons, labels and highlights (these over
-  // the labels), each asking for the menu's focus group: the group stays
-  // active while the root plays.
+  // the labels), each asking for the menu's focus group and for the
+  // buttons' availability: the group stays active while the root plays.
   place.insert(place.end(), glows.begin(), glows.end());
   place.insert(place.end(), laters.begin(), laters.end());
-  const int focus = b.ActionBlock(Code({game::kOpRequestFocusGroup, 0, game::kOpEnd}));
-  place.push_back(UiMovieBuilder::FrameAction(focus));
+  std::vector<uint32_t> update = {game::kOpRequestFocusGroup, 0};
+  update.insert(update.end(), availability.begin(), availability.end());
+  update.push_back(game::kOpEnd);
+  place.push_back(UiMovieBuilder::FrameAction(b.ActionBlock(Code(update))));
   b.Frame(root, place);
   b.Frame(root, std::move(place));
   b.FocusGroup(std::move(items), 0);
@@ -509,6 +561,56 @@ std::string MapMenuMovie() {
   return Bytes(b.Build());
 }
 
+std::string RecordsMovie() {
+  UiMovieBuilder b;
+  b.Name(kRecordsMovieName).Stage(kMenuStageWidth, kMenuStageHeight).Flags(game::kMoviePlayable | game::kMovieHasScripts);
+  // The fields: the title, the hint, then each row's position, name and time.
+  struct Field {
+    int32_t text;
+    uint16_t face;
+    float x, y;
+  };
+  std::vector<Field> fields = {{kRecordsTitleText, kTitleFace, 640, kRecordTitleY}, {kRecordsHintText, kLabelFace, 80, 660}};
+  static_assert(kRecordRows <= int32_t(std::size(gamefolder::kCourseTitleIds)));
+  for (int32_t r = 0; r < kRecordRows; ++r) {
+    const float y = kRecordFirstRowY + kRecordRowStep * float(r);
+    fields.push_back({kRecordPositionElement + r, kLabelFace, kRecordPositionX, y});
+    fields.push_back({gamefolder::kCourseTitleIds[r], kLabelFace, kRecordCourseX, y});
+    fields.push_back({kRecordNameElement + r, kLabelFace, kRecordNameX, y});
+    fields.push_back({kRecordTimeElement + r, kLabelFace, kRecordTimeX, y});
+  }
+  std::vector<std::string> names;
+  for (const Field& f : fields) names.push_back(TextFieldName(f.text));
+  b.Names(game::kTextFieldNames, names);
+  b.Names(game::kInstanceNames, {"root", "back"});
+  b.Names(game::kScriptNameSymbols, {kNativeObjectName, kSetTextName, kSelectItemName, kMainMenuMovieName,
+                                     kSetRangeValueName, kMenuTextsChild, kMenuTextsShown});
+  const uint32_t root = b.Sprite(uint32_t(fields.size()) + 1);
+  std::vector<UiMovieBuilder::Command> place;
+  uint32_t slot = 0;
+  for (const Field& f : fields) {
+    const uint16_t size = f.face == kTitleFace ? kTitleSize : kLabelSize;
+    const uint32_t field = b.Character(
+        game::kCharacterTextField, TextRecord(uint32_t(b.Symbol(game::kTextFieldNames, TextFieldName(f.text))),
+                                              FaceMeasure(f.face), 20 * size, kRecordRowColour, f.text));
+    place.push_back(UiMovieBuilder::PlaceMatrix(slot++, field, -1, b.Matrix(1, 0, 0, 1, f.x, f.y)));
+  }
+  // B (its key) gives the screen back to the main menu.
+  std::vector<uint32_t> back;
+  CallNative(b, back, kSelectItemName, {Integer(kRecordsReference)});
+  CallNative(b, back, kSetTextName, {Text(b, kMainMenuMovieName), Integer(kMainMenuReference)});
+  CallNative(b, back, kSetRangeValueName,
+             {Integer(kTitleMovieReference), Text(b, kMenuTextsChild), Text(b, kMenuTextsShown)});
+  back.push_back(game::kOpEnd);
+  const uint32_t identity = b.Matrix(1, 0, 0, 1, 0, 0);
+  const uint32_t button = b.ButtonWithActions(uint32_t(b.Symbol(game::kInstanceNames, "back")), 1, 1, identity,
+                                              {{game::kButtonKeyPress | kBackKey, b.ActionBlock(Code(back))}});
+  place.push_back(UiMovieBuilder::PlaceMatrix(slot++, button, b.Symbol(game::kInstanceNames, "back"), identity));
+  b.Frame(root, std::move(place));
+  b.Root(root);
+  return Bytes(b.Build());
+}
+
 std::string MessageMovie() {
   UiMovieBuilder b;
   b.Name("message").Stage(kMenuStageWidth, kMenuStageHeight).Flags(game::kMoviePlayable | game::kMovieHasScripts);
@@ -570,20 +672,30 @@ std::string RaceMenuMovie() {
 }
 
 std::vector<vk8test::ArchiveMember> FrontEndMovieMembers() {
-  return {{kMainMovieMember, MainMovie()}, {kMainMenuMember, MainMenu()}, {kMapMenuMember, MapMenuMovie()}};
+  return {{kMainMovieMember, MainMovie()},
+          {kMainMenuMember, MainMenu()},
+          {kRecordsMember, RecordsMovie()},
+          {kMapMenuMember, MapMenuMovie()}};
 }
 
 std::vector<MenuTextPlace> FrontEndMenuLayout() {
   std::vector<MenuTextPlace> layout = {{kTitleText, "Choose a race", kTitleFace, kTitleSize, 640, 210, kWhite}};
   for (int32_t i = 0; i < int32_t(kButtonCount); ++i) {
+    if (uint32_t(i) == kRecordsButton) {
+      layout.push_back({kRecordsLabelText, kLabels[i], kLabelFace, kLabelSize, 560 + kRecordsLabelShift,
+                        300 + 70 * float(kMapButton), kLabelColour});
+      continue;
+    }
     layout.push_back({kTitleText + 1 + i, kLabels[i], kLabelFace, kLabelSize, 560, 300 + 70 * float(i), kLabelColour});
   }
   return layout;
 }
 
 std::vector<MenuPress> FrontEndMenuPresses() {
+  MenuPress two_players{{}, game::kSelectionCodeTwoPlayers};
+  two_players.available = kSecondPlayerValue;
   return {{{}, game::kSelectionCodeRace},
-          {{}, game::kSelectionCodeTwoPlayers},
+          two_players,
           {{{game::kAttractRaceCommand, 1}}, 0},
           {{{game::kDetailSearchCommand, 1}, {game::kDetailCopyCommand, 0}}, 0},
           // The map: the value that binds the map menu again, the menu run
@@ -601,6 +713,15 @@ std::vector<MenuPress> FrontEndMenuPresses() {
            {kMainMenuReference},
            {{kMapMovieName, kMapMenuReference}},
            true,
+           {{kTitleMovieReference, kMenuTextsChild, kMenuTextsHidden}}},
+          // The records: the main menu and the main movie's texts off the
+          // screen, the records on.
+          {{},
+           0,
+           0,
+           {kMainMenuReference},
+           {{kRecordsMovieName, kRecordsReference}},
+           false,
            {{kTitleMovieReference, kMenuTextsChild, kMenuTextsHidden}}}};
 }
 
@@ -620,5 +741,15 @@ std::vector<vk8test::FontTextContent> FrontEndMovieTexts() {
   }
   for (int32_t n = 1; n <= 9; ++n) texts.push_back({kLapCountElement + n, kLabelFace, vk8test::AsciiCodes(std::to_string(n))});
   for (const MapText& t : MapTexts()) texts.push_back({t.text, t.face, vk8test::AsciiCodes(t.words)});
+  // The records screen: its title and hint, and its rows' texts (the slots
+  // of the position and the name; the time's minutes, seconds and
+  // thousandths).
+  texts.push_back({kRecordsTitleText, kTitleFace, vk8test::AsciiCodes("Record times")});
+  texts.push_back({kRecordsHintText, kLabelFace, vk8test::AsciiCodes("B: back to the menu")});
+  for (int32_t r = 0; r < kRecordRows; ++r) {
+    texts.push_back({kRecordPositionElement + r, kLabelFace, gamefolder::TextCodes("{0}")});
+    texts.push_back({kRecordNameElement + r, kLabelFace, gamefolder::TextCodes("{0}")});
+    texts.push_back({kRecordTimeElement + r, kLabelFace, gamefolder::TextCodes("{0}:{1}.{2}")});
+  }
   return texts;
 }

@@ -1,12 +1,14 @@
 // The front end's UI movies of the generated folder: the main movie (a
 // title and the player's lines, whose first frame calls the movie function
 // "main_menu", binds the main menu as a movie reference of its screen and
-// selects the course of the player's lines) and the
-// main menu (two frames of four buttons with their labels and highlights,
-// each frame asking for focus group 0: its items go up and down the
-// buttons, whose focus handlers light and dim their highlights and whose
-// press handlers send their commands through the native object), as members
-// of the screen set's start record, and the font texts their labels show.
+// selects the course of the player's lines), the
+// main menu (two frames of six buttons with their labels and highlights,
+// each frame asking for focus group 0 and the screen's value queries which
+// buttons are available: its items go up and down the buttons, whose focus
+// handlers light and dim their highlights and whose press handlers send
+// their commands through the native object), the map and the records
+// screen, as members of the screen set's start record, and the font texts
+// their labels show.
 #pragma once
 
 #include <string>
@@ -14,10 +16,13 @@
 
 #include "font_blocks.h"
 #include "package_archives.h"
+#include "race_texts.h"
 
 // The member names of the screen set's start record that hold the movies.
 inline constexpr const char* kMainMovieMember = "menu_text_00";
 inline constexpr const char* kMainMenuMember = "menu_text_02";
+// The records screen's movie: pool slot 2 of the front-end screen.
+inline constexpr const char* kRecordsMember = "menu_text_03";
 // The movie function the main movie's first frame calls.
 inline constexpr const char* kMainMenuFunction = "main_menu";
 
@@ -37,12 +42,15 @@ struct MenuTextPlace {
   float x, y;
   uint32_t rgba;
 };
-// The title, then the five labels.
+// The title, then the six labels (the last, Records, on the row of Map,
+// right of it).
 std::vector<MenuTextPlace> FrontEndMenuLayout();
+inline constexpr uint32_t kMenuButtonCount = 6;
 
 // The label colour of the focused button (its highlight shows the label
-// again in this colour).
+// again in this colour), and of a button the screen reports unavailable.
 inline constexpr uint32_t kMenuHighlightColour = 0x40E0FFFF;
+inline constexpr uint32_t kMenuDisabledColour = 0x8C8C8CFF;
 // What each button of the main menu does when pressed (in the menu's
 // order): the native object's SetOption(command, argument) for each of its
 // commands; then, for a selection code other than 0, the shared selection
@@ -78,12 +86,20 @@ struct MenuPress {
   // pressing A as its own confirm).
   bool nextFrame = false;
   std::vector<MenuChildLabel> childLabels{};
+  // The value query (GetOption) that says whether the button is available
+  // (0 none: always): the menu asks it on every update and shows the label
+  // in the disabled colour while it answers 0, and a press runs nothing
+  // then.
+  int32_t available = 0;
 };
 std::vector<MenuPress> FrontEndMenuPresses();
 // The main movie binds the main menu (the movie of this name) as the
 // screen's movie reference 1 (the native object's SetText(name, n)), so
 // that the screen draws it.
 inline constexpr int32_t kMainMenuReference = 1;
+// Two players is available while the second player's pad is there (the
+// screen's value 803).
+inline constexpr int32_t kSecondPlayerValue = 803;
 // The main movie is the screen's movie reference 0. Its title and the
 // player's lines lie in one child, which stands on its first frame (shown),
 // on the hidden label (nothing) or on the shown label (shown again): the
@@ -149,6 +165,28 @@ inline constexpr uint32_t kMapAreaLabelColour = 0xFFE08CFF;
 inline constexpr int32_t kMapCursorText = 36, kMapTitleText = 37, kMapHintText = 38, kMapPanelText = 39;
 inline constexpr int32_t kMapAreaNameText = 40, kMapAreaLabelText = 50;
 std::string MapMenuMovie();
+
+// The records screen's movie (pool slot 2): its title, the list's rows
+// and the hint. Row r, one line, is the record of the folder's course r:
+// the position, the name and the time of the screen's own 64-byte ranking
+// row r through the screen's text elements, and the course's shown name
+// (a text of its own) between the position and the name. The main menu's
+// Records button binds it as reference 3 in the main menu's place and hides
+// the main movie's texts; a B press gives the screen back to the main menu
+// (the records off their movie reference, the main menu on its own, the
+// main movie's texts shown again).
+inline constexpr const char* kRecordsMovieName = "records";
+inline constexpr int32_t kRecordsReference = 3;
+inline constexpr int32_t kRecordsTitleText = 60, kRecordsLabelText = 61, kRecordsHintText = 62;
+inline constexpr int32_t kRecordRows = 4;
+inline constexpr int32_t kRecordPositionElement = 20050050, kRecordNameElement = 20050060,
+                         kRecordTimeElement = 20050070;
+// Where row r's fields stand (left at x, centred on y): position, course,
+// name, time.
+inline constexpr float kRecordPositionX = 300, kRecordCourseX = 350, kRecordNameX = 600, kRecordTimeX = 820;
+inline constexpr float kRecordTitleY = 290, kRecordFirstRowY = 350, kRecordRowStep = 40;
+inline constexpr uint32_t kRecordRowColour = 0xFFFFFFFF;
+std::string RecordsMovie();
 
 // The race menu screens' movie: one empty frame (the in-race menu's pages
 // are not made).

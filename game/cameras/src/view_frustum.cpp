@@ -269,7 +269,9 @@ template <bool kNear>
   const __m256 r1 = _mm256_sub_ps(e, _mm256_mul_ps(e, _mm256_sub_ps(_mm256_mul_ps(w, e), one)));
   const __m256 r2 = _mm256_sub_ps(r1, _mm256_mul_ps(r1, _mm256_sub_ps(_mm256_mul_ps(w, r1), one)));
   const __m256 nan = _mm256_cmp_ps(r1, r1, _CMP_UNORD_Q);
-  const __m256 scale = _mm256_blendv_ps(r2, e, nan);
+  // The choice made with bit masks: a blend on this mask is turned into a
+  // branch per lane by the compiler.
+  const __m256 scale = _mm256_or_ps(_mm256_and_ps(nan, e), _mm256_andnot_ps(nan, r2));
   const __m256 px = _mm256_mul_ps(p[0], scale), py = _mm256_mul_ps(p[1], scale), pz = _mm256_mul_ps(p[2], scale);
   __m256 outside = _mm256_setzero_ps();
 #pragma GCC unroll 6

@@ -14,6 +14,9 @@
 #include "game/front_end/save_runner.h"
 #include "game/front_end/screen_object.h"
 #include "game/front_end_screens/movie_menu_screen.h"
+#include "game/front_end_screens/screen_queries.h"
+#include "game/online/stats_record.h"
+#include "game/save_data/progress_record.h"
 #include "game/front_end_screens/screen_handlers.h"
 #include "game/game_flow/flow_activities.h"
 #include "game/game_flow/flow_mode.h"
@@ -173,10 +176,12 @@ void CreateFrontEndRaceMenu() {
 // step, the frame of its last step, the frame of its last A press, 1 while
 // it holds player slot 0's pad; then slot 0's claim, remembered pad and
 // explicit byte before it took it; its down and up presses in the visit,
-// its steps on the chosen button before the press; on the map its place in
-// the map script, the frame its current action began, the route's length
-// before its last back.
-constexpr uint32_t kStandInWordBytes = 64;
+// its steps on the chosen button before the press; on the map (and the
+// records) its place in the map script (the records' steps), the frame its
+// current action began, the route's length before its last back; its right
+// presses in the visit and the race it is on its way to (its event index +
+// 1, 0 none).
+constexpr uint32_t kStandInWordBytes = 72;
 uint32_t StandInWords() {
   static const uint32_t words = rex::memory::AllocateGuestData(kStandInWordBytes);
   return words;
@@ -194,33 +199,40 @@ uint32_t ShownWord() { return StandInWords() + 48; }
 uint32_t MapStepWord() { return StandInWords() + 52; }
 uint32_t MapSinceWord() { return StandInWords() + 56; }
 uint32_t MapRouteWord() { return StandInWords() + 60; }
+uint32_t RightsWord() { return StandInWords() + 64; }
+uint32_t VisitEventWord() { return StandInWords() + 68; }
 
 // The presses of the visit, as the log says them: "down, down, A".
 std::string PressPath() {
   std::string path;
   for (uint32_t i = 0; i < Load<uint32_t>(DownsWord()); ++i) path += "down, ";
   for (uint32_t i = 0; i < Load<uint32_t>(UpsWord()); ++i) path += "up, ";
+  for (uint32_t i = 0; i < Load<uint32_t>(RightsWord()); ++i) path += "right, ";
   return path + "A";
 }
 
 // The player's choices, one a visit of the running menu: the showcase, the
-// attract race, the map (in the visit of the first race: the player goes
-// round the map and back to the menu), then the races of its event list in
-// turn. Each is a button
-// of the folder's main menu (its focus group's item), pressed from the
-// button that has the focus: down or up a frame at a time, then A.
+// attract race, the map and the records (in the visit of the first race:
+// the player goes round the map and back to the menu, then opens the
+// records and goes back), then the races of its event list in turn. Each is
+// a button of the folder's main menu (its focus group's item), pressed from
+// the button that has the focus: down or up a frame at a time (right from
+// the button beside which it stands), then A.
 struct MenuChoice {
   uint32_t button;
   const char* label;
+  int32_t beside = -1;  // the button whose right neighbour it is (-1 none)
 };
 constexpr MenuChoice kShowcaseChoice = {3, "Showcase"};
 constexpr MenuChoice kAttractChoice = {2, "Attract race"};
 constexpr MenuChoice kMapChoice = {4, "Map"};
+constexpr MenuChoice kRecordsChoice = {5, "Records", 4};
 // The race buttons of the events (race type 1 from Race, 3 from Two players).
 constexpr MenuChoice kEventChoices[] = {{0, "Race"}, {1, "Two players"}};
 static_assert(std::size(kEventChoices) == std::size(kFrontEndEvents));
-constexpr uint32_t kChoicesBeforeRaces = 3;
+constexpr uint32_t kChoicesBeforeRaces = 4;
 constexpr uint32_t kMapChoiceStep = 2;
+constexpr uint32_t kRecordsChoiceStep = 3;
 // A scripted pad of the program's input system, asked before the host's
 // devices, stands in for the player's hands as the keyboard's pad; player
 // slot 0 takes it while the player presses and is given back what it had
@@ -234,6 +246,11 @@ constexpr uint32_t kFocusShownSteps = 4;
 constexpr uint32_t kPressedChoice = 1;
 constexpr uint32_t kPressedRace = 2;
 constexpr uint32_t kPressedMap = 3;
+constexpr uint32_t kPressedRecords = 4;
+// The frames the records screen shows before the player's B.
+constexpr uint32_t kRecordsShownFrames = 60;
+// The rows of the folder's records screen (one for each of its courses).
+constexpr int32_t kStandInRecordRows = 4;
 // The phase whose frames poll the running menu.
 constexpr int32_t kMenuPollPhase = 30;
 
@@ -310,11 +327,48 @@ bool MenuOnScreen(uint32_t frame) {
   return frame > Load<uint32_t>(placed_frame);
 }
 
+// The records screen is drawn: the movie of the menu screen's reference 3
+// (where the Records button binds it) was drawn in its slot.
+bool RecordsOnScreen() {
+  const auto& menu = *GuestRef<ScreenObject>(ScreenSetObject() + kScreenSetMenuScreen);
+  constexpr uint32_t kRecordsSlot = (kLargeListMovieReferences - offsetof(ScreenObject, movieSlots)) / 4 + 3;
+  const uint32_t handle = menu.movieSlots[kRecordsSlot];
+  return handle != 0 && menu.drawnSlots[kRecordsSlot] == handle;
+}
+
+// The rows a statistics read would leave in the menu screen's own 64-byte
+// ranking list (the reads are not built): row k the progress table's race
+// record (class 0) of course k of the course table, its position k + 1,
+// held by the profile's name. Said once; the number of rows filled.
+int32_t FillStandInRecordRows() {
+  const uint32_t screen = ScreenSetObject() + kScreenSetMenuScreen;
+  const uint32_t courses = ReadableTable(kCourseTableType, kCourseRecordStride, "course");
+  const ProgressBlock& progress = *GuestRef<ProgressBlock>(kProgressBlock);
+  const std::size_t name_length = strnlen(progress.playerName, kRankNameSize);
+  int32_t rows = 0;
+  for (int32_t k = 0; k < kStandInRecordRows; ++k) {
+    const uint32_t entry = screen + kOwnList64 + kStatsRecordBytes * uint32_t(k + 1);
+    InitStatsRecord(entry);
+    if (courses == 0 || GetRecordInChain(courses, k) == 0) continue;
+    StatsRecord& r = *GuestRef<StatsRecord>(entry);
+    r.rank = k + 1;
+    std::memcpy(r.gamerName, progress.playerName, name_length);
+    r.column2 = int32_t(BestTimes().times.bestA[k * kRecordClasses]);
+    ++rows;
+  }
+  static StandInOnce said;
+  said.Log("Front end", "the records screen's rows: the progress table's race records of {} courses (the statistics reads are not built)", rows);
+  return rows;
+}
+
 MenuChoice ChoiceOf(uint32_t step) {
   if (step == 0) return kShowcaseChoice;
   if (step == 1) return kAttractChoice;
   if (step == kMapChoiceStep) return kMapChoice;
-  const int32_t index = Load<int32_t>(FrontEndEventIndexAddress());
+  if (step == kRecordsChoiceStep) return kRecordsChoice;
+  // The race on whose way the player is, else the next of the list.
+  const int32_t taken = Load<int32_t>(VisitEventWord());
+  const int32_t index = taken > 0 ? taken - 1 : Load<int32_t>(FrontEndEventIndexAddress());
   return kEventChoices[index >= 0 && index < kFrontEndEventCount ? index : 0];
 }
 
@@ -371,7 +425,8 @@ namespace {
 
 // The visit's words for its next press.
 void ClearVisitPresses() {
-  for (uint32_t word : {PressedWord(), StepWord(), DownsWord(), UpsWord(), ShownWord(), MapStepWord(), MapSinceWord()}) {
+  for (uint32_t word :
+       {PressedWord(), StepWord(), DownsWord(), UpsWord(), RightsWord(), ShownWord(), MapStepWord(), MapSinceWord()}) {
     Store<uint32_t>(word, 0);
   }
 }
@@ -504,6 +559,38 @@ void RunMapVisit(rex::input::ScriptedInputDriver* pad, uint32_t frame) {
   ClearVisitPresses();
 }
 
+// The records pressed: once the records screen has been drawn a second the
+// player presses B on it (logged); once the main menu is back the visit goes
+// on to the next press. A screen that does not show is given the B after
+// the wait limit.
+void RunRecordsVisit(rex::input::ScriptedInputDriver* pad, uint32_t frame) {
+  if (pad == nullptr) return;
+  if (Load<uint32_t>(LastStepWord()) == frame) return;  // one step a frame
+  Store<uint32_t>(LastStepWord(), frame);
+  SetPad(*pad, 0);
+  if (Load<uint32_t>(MapSinceWord()) == 0) Store<uint32_t>(MapSinceWord(), frame);
+  const uint32_t since = Load<uint32_t>(MapSinceWord());
+  const uint32_t step = Load<uint32_t>(MapStepWord());
+  if (step == 0) {
+    const bool late = frame - since > kMapWaitLimit;
+    if (!RecordsOnScreen() && !late) return;
+    if (late) LogStandInCall("Front end", "the records screen did not show: the player presses B");
+    Store<uint32_t>(MapStepWord(), 1);
+    Store<uint32_t>(MapSinceWord(), frame);
+    return;
+  }
+  if (step == 1) {
+    if (frame - since < kRecordsShownFrames) return;
+    SetPad(*pad, rex::input::button::kB);
+    LogStandInCall("Front end", "B on the records screen");
+    Store<uint32_t>(MapStepWord(), 2);
+    return;
+  }
+  if (MainMenuHandle() == 0 || !MenuOnScreen(frame)) return;
+  GiveBackScriptedPad();
+  ClearVisitPresses();
+}
+
 }  // namespace
 
 void RunStandInMenuPlayer() {
@@ -519,6 +606,10 @@ void RunStandInMenuPlayer() {
   rex::input::ScriptedInputDriver* pad = ScriptedMenuPad();
   if (Load<uint32_t>(PressedWord()) == kPressedMap) {
     RunMapVisit(pad, frame);
+    return;
+  }
+  if (Load<uint32_t>(PressedWord()) == kPressedRecords) {
+    RunRecordsVisit(pad, frame);
     return;
   }
   if (Load<uint32_t>(PressedWord()) != 0) {
@@ -551,14 +642,27 @@ void RunStandInMenuPlayer() {
   const uint32_t step = Load<uint32_t>(StepWord());
   Store<uint32_t>(StepWord(), step + 1);
   if (step == 0) TakeScriptedPad();
+  // A race's set-up that the race menus would leave, as its way to the
+  // button begins (player 2's pad makes Two players available); once until
+  // its press, should the visit be cut short.
+  if (race && Load<int32_t>(VisitEventWord()) == 0) {
+    Store<int32_t>(VisitEventWord(), Load<int32_t>(FrontEndEventIndexAddress()) + 1);
+    ConfirmStandInRace();
+  }
   // A pressed frame after each idle one.
   if (step % 2 == 0) {
     SetPad(*pad, 0);
     return;
   }
   const int32_t focused = FocusedButton(handle);
+  if (focused >= 0 && focused == choice.beside) {
+    SetPad(*pad, rex::input::button::kDpadRight);
+    Store<uint32_t>(RightsWord(), Load<uint32_t>(RightsWord()) + 1);
+    return;
+  }
+  const int32_t way = choice.beside >= 0 ? choice.beside : int32_t(choice.button);
   if (focused != int32_t(choice.button) && focused >= 0) {
-    const bool down = focused < int32_t(choice.button);
+    const bool down = focused < way;
     SetPad(*pad, down ? rex::input::button::kDpadDown : rex::input::button::kDpadUp);
     const uint32_t count = down ? DownsWord() : UpsWord();
     Store<uint32_t>(count, Load<uint32_t>(count) + 1);
@@ -568,11 +672,15 @@ void RunStandInMenuPlayer() {
   const uint32_t shown = Load<uint32_t>(ShownWord());
   Store<uint32_t>(ShownWord(), shown + 1);
   if (shown < kFocusShownSteps) return;
-  // The race's set-up that the race menus would leave, then the press.
-  if (race) ConfirmStandInRace();
+  if (choice_step == kRecordsChoiceStep) FillStandInRecordRows();
   SetPad(*pad, rex::input::button::kA);
   LogStandInCall("Front end", "{} on \"{}\"", PressPath(), choice.label);
-  Store<uint32_t>(PressedWord(), race ? kPressedRace : (choice_step == kMapChoiceStep ? kPressedMap : kPressedChoice));
+  const uint32_t pressed = race                                ? kPressedRace
+                           : choice_step == kMapChoiceStep     ? kPressedMap
+                           : choice_step == kRecordsChoiceStep ? kPressedRecords
+                                                               : kPressedChoice;
+  Store<uint32_t>(PressedWord(), pressed);
+  Store<int32_t>(VisitEventWord(), 0);
   Store<uint32_t>(PressFrameWord(), frame);
   Store<uint32_t>(ChoiceWord(), choice_step + 1);
 }

@@ -1,6 +1,9 @@
 // The generated game folder's front-end movies played: the main menu's
-// root alternates its two frames, lists its five buttons and asks for its
-// focus group on every update; the main movie calls its movie function
+// root alternates its two frames, lists its six buttons and asks for its
+// focus group and the availability of Two players on every update; a
+// button the screen reports unavailable shows disabled and sends nothing;
+// the records screen shows the screen's ranking rows and gives the menu
+// back on B; the main movie calls its movie function
 // once; a screen draws a movie from its second update in its slot and an
 // input hold keeps the pad from the menu; a drawn menu
 // frame draws each of its texts once, in the movie's order, where the
@@ -32,6 +35,8 @@
 #include "game/front_end_screens/screen_handlers.h"
 #include "game/front_end_screens/map_menu.h"
 #include "game/front_end_screens/movie_menu_screen.h"
+#include "game/front_end_screens/screen_queries.h"
+#include "game/online/stats_record.h"
 #include "game/image_data/map_menu_data.h"
 #include "game/ui_movie_player/display_objects.h"
 #include "game/ui_movie_player/movie_control.h"
@@ -53,9 +58,27 @@ class FolderMenu : public vk8test::UiMovieTest {
   static constexpr uint32_t kDrawer = 0x4D7B0000;  // {class table, player}, then its class table
   static constexpr uint32_t kDrawerClass = kDrawer + 0x10;
 
+  // A listener whose value query answers `answer` (the main menu asks it
+  // on every update); its other slots do nothing and answer 0 (a text
+  // element left to the drawer).
+  uint32_t AnsweringListener(int32_t answer) {
+    constexpr uint32_t kQuiet = 0x4D7B5C00, kQuietClass = kQuiet + 0x10;
+    Claim(kQuiet, 0x10 + 4 * game::kListenerSlotCount);
+    WriteBE<uint32_t>(kQuiet, kQuietClass);
+    for (uint32_t slot = 0; slot < game::kListenerSlotCount; ++slot) {
+      WriteBE<uint32_t>(kQuietClass + 4 * slot, fakes_.AddAnywhere([slot, answer](rex::PPCContext& ctx, uint8_t*) {
+        ctx.r3.u64 = slot == game::kListenerValueSlot ? uint64_t(int64_t(answer)) : 0;
+      }));
+    }
+    return kQuiet;
+  }
   // The member instantiated in the handle; our drawer replaces the default
-  // one unless `own_drawer` is false.
+  // one unless `own_drawer` is false. The menu's scripts run on the script
+  // runtime; without a listener of the test's, one that reports every
+  // button available.
   uint32_t Play(const char* member, bool own_drawer = true) {
+    vk8test::InstallScriptRuntime();
+    if (game::HandleAt(kHandle)->listener == 0) game::HandleAt(kHandle)->listener = AnsweringListener(1);
     for (const auto& m : FrontEndMovieMembers()) {
       if (m.name == member) bytes_.assign(m.data.begin(), m.data.end());
     }
@@ -182,19 +205,20 @@ TEST_F(FolderMenu, TheMainMenuAlternatesItsFramesAndAsksForItsFocusGroupEveryUpd
     ids.push_back(rex::Load<uint32_t>(game::GuestRef<game::ButtonRecord>(b)->source));
     EXPECT_EQ(game::GuestRef<game::ButtonRecord>(b)->owner, Root());
   }
-  // Names sorted: attract 0, map 1, race 2, showcase 3, two_players 4;
-  // placed in the order race, two players, attract, showcase, map; listed in
-  // reverse.
-  EXPECT_EQ(ids, (std::vector<uint32_t>{1, 3, 0, 4, 2}));
+  // Names sorted: attract 0, map 1, race 2, records 3, showcase 4,
+  // two_players 5; placed in the order race, two players, attract, showcase,
+  // map, records; listed in reverse.
+  EXPECT_EQ(ids, (std::vector<uint32_t>{3, 1, 4, 0, 5, 2}));
   std::vector<std::string> children;
   for (uint32_t c = ObjectAt(Root())->firstChild; c != 0; c = ObjectAt(c)->nextSibling) {
     children.push_back(reinterpret_cast<const char*>(
         game::GuestToHost(game::GetMovieSymbolName(Player(), game::kInstanceNames, ObjectAt(c)->id))));
   }
   EXPECT_EQ(children,
-            (std::vector<std::string>{"glow_race", "glow_two_players", "glow_attract", "glow_showcase", "glow_map",
-                                      "later_map"}))
-      << "the labels are text fields the draw pass shows; the highlights and the map's next-frame press are sprites";
+            (std::vector<std::string>{"label_two_players", "glow_race", "glow_two_players", "glow_attract",
+                                      "glow_showcase", "glow_map", "glow_records", "later_map"}))
+      << "the labels are text fields the draw pass shows, but Two players' (a sprite of its two colours); the "
+         "highlights and the map's next-frame press are sprites";
   size_t before = 0, after = 0;
   for (const auto& c : drawer_calls_) {
     before += c.slot == 4 ? 1 : 0;
@@ -276,7 +300,7 @@ TEST_F(FolderMenu, AMoviePlacedThisFrameDrawsFromTheNextUpdate) {
     EXPECT_EQ(game::UpdateScreenMovies(kScreen), 0u);
     if (c.slot != 0) frame = (frame + 1) % 2;
     EXPECT_EQ(ObjectAt(Root())->executedFrame, frame) << "advanced on every update it is in its slot";
-    EXPECT_EQ(DrawerCalls(9), c.drawn ? 6u : 0u) << "the five labels and the focused one's highlight";
+    EXPECT_EQ(DrawerCalls(9), c.drawn ? 7u : 0u) << "the six labels and the focused one's highlight";
     if (!c.drawn) {
       EXPECT_TRUE(renderer_calls_.empty());
       continue;
@@ -290,10 +314,13 @@ TEST_F(FolderMenu, AMoviePlacedThisFrameDrawsFromTheNextUpdate) {
 
 // The menu's frame drawn through the default drawer and renderer into the
 // font system's text entries (recorded): the main movie's title, then the
-// main menu's five labels in the movie's order, each once, unscaled (its box
+// main menu's six labels in the movie's order, each once, unscaled (its box
 // is its face's measure), at its layout place, in its colour bytes over 255
-// under the white placement colour.
+// under the white placement colour (a listener reports every button
+// available).
 TEST_F(FolderMenu, TheMenuFrameDrawsEachTextOnceWhereTheLayoutPutsIt) {
+  vk8test::InstallScriptRuntime();
+  const uint32_t listener = AnsweringListener(1);
   const std::vector<MenuTextPlace> layout = FrontEndMenuLayout();
   const std::vector<MenuTextPlace> lines = FrontEndInfoLayout();
   std::vector<std::pair<int32_t, uint16_t>> texts;
@@ -312,6 +339,7 @@ TEST_F(FolderMenu, TheMenuFrameDrawsEachTextOnceWhereTheLayoutPutsIt) {
     for (const auto& m : FrontEndMovieMembers()) {
       if (m.name == member) bytes_.assign(m.data.begin(), m.data.end());
     }
+    game::HandleAt(kHandle)->listener = listener;
     ASSERT_EQ(Instantiate(UiMovieBuilder::Place(bytes_)), 1u) << member;
     game::AdvanceMoviePlayer(Player(), game::MatrixConstantK());
     game::DrawMovie(Player(), 0, 0);
@@ -331,9 +359,16 @@ TEST_F(FolderMenu, DownDownAFocusesTheThirdButtonAndSendsItsCommand) {
   constexpr uint32_t kListener = 0x4D7B5000, kListenerClass = kListener + 0x10;
   Claim(kListener, 0x10 + 4 * game::kListenerSlotCount);
   WriteBE<uint32_t>(kListener, kListenerClass);
+  // The commands heard, and the value queries asked (each answered 1).
   std::vector<std::array<uint32_t, 3>> heard;
+  std::vector<int32_t> asked;
   for (uint32_t slot = 0; slot < game::kListenerSlotCount; ++slot) {
-    WriteBE<uint32_t>(kListenerClass + 4 * slot, fakes_.AddAnywhere([&heard, slot](rex::PPCContext& ctx, uint8_t*) {
+    WriteBE<uint32_t>(kListenerClass + 4 * slot, fakes_.AddAnywhere([&heard, &asked, slot](rex::PPCContext& ctx, uint8_t*) {
+      if (slot == game::kListenerValueSlot) {
+        asked.push_back(ctx.r4.s32);
+        ctx.r3.u64 = 1;
+        return;
+      }
       heard.push_back({slot, ctx.r4.u32, ctx.r5.u32});
     }));
   }
@@ -389,6 +424,9 @@ TEST_F(FolderMenu, DownDownAFocusesTheThirdButtonAndSendsItsCommand) {
   // that the screen's query 1 gives the flow).
   EXPECT_EQ(attract.commands[0].command, 11);
   EXPECT_EQ(attract.commands[0].argument, 1);
+  // Once an update, the availability of Two players.
+  EXPECT_EQ(asked, std::vector<int32_t>(asked.size(), kSecondPlayerValue));
+  EXPECT_EQ(asked.size(), 36u) << "the 36 updates";
 }
 
 // The menu in a screen's slot, stepped by the screen's update: while the
@@ -517,8 +555,9 @@ class FolderMenuOnTheScreen : public FolderMenu, public ::testing::WithParamInte
     game::HandleAt(kHandle)->listener = kHost;
     Play(kMainMenuMember, false);
   }
-  // Down `downs` times from the first button, then A, and the menu run on.
-  void Press(uint32_t downs) {
+  // Down `downs` times from the first button (then right `rights` times),
+  // then A, and the menu run on.
+  void Press(uint32_t downs, uint32_t rights = 0) {
     const uint32_t pad = game::ControllerRecordAddress(0);
     const auto frame = [&](uint32_t pressed, uint32_t pulses) {
       game::AdvanceMoviePlayer(Player(), game::MatrixConstantK());
@@ -529,6 +568,10 @@ class FolderMenuOnTheScreen : public FolderMenu, public ::testing::WithParamInte
     frame(0, 0);
     for (uint32_t d = 0; d < downs; ++d) {
       frame(game::record_button::kDpadDown, game::record_button::kDpadDown);
+      frame(0, 0);
+    }
+    for (uint32_t r = 0; r < rights; ++r) {
+      frame(game::record_button::kDpadRight, game::record_button::kDpadRight);
       frame(0, 0);
     }
     frame(game::record_button::kA, 0);
@@ -629,7 +672,35 @@ class FolderMapOnTheScreen : public FolderMenuOnTheScreen {
     game::AdvanceMovie(Map());
     if (Screen().movieMenuRuns != 0) game::RunMovieMenuScreen(kMenu());
   }
-  std::vector<uint8_t> map_bytes_, menu_bytes_;
+  // The main movie in pool slot 0 as the screen's movie reference 0, its
+  // texts' draws recorded; what it draws when shown, as "text at x,y".
+  std::vector<std::string> PlaceMainMovie() {
+    const MenuTextPlace title = FrontEndMenuLayout()[0];
+    const std::vector<MenuTextPlace> lines = FrontEndInfoLayout();
+    std::vector<std::pair<int32_t, uint16_t>> texts = {{title.text, title.face}};
+    for (const MenuTextPlace& p : lines) texts.push_back({p.text, p.face});
+    RecordTextDraws(texts);
+    for (const auto& m : FrontEndMovieMembers()) {
+      if (m.name == std::string(kMainMovieMember)) main_bytes_.assign(m.data.begin(), m.data.end());
+    }
+    game::InitUiMovieHandle(MainMovie());
+    EXPECT_EQ(game::InstantiateMovie(MainMovie(), UiMovieBuilder::Place(main_bytes_), 0, 0, 0, 0, 0), 1u);
+    WriteBE<uint32_t>(Reference(kTitleMovieReference), MainMovie());
+    std::vector<std::string> shown = {fmt::format("{} at {},{}", title.text, title.x, title.y)};
+    for (const MenuTextPlace& p : lines) shown.push_back(fmt::format("{} at {},{}", p.text, p.x, p.y));
+    return shown;
+  }
+  static uint32_t MainMovie() { return game::PoolSlot(kScreen, 0); }
+  // The texts the main movie draws after an advance, as "text at x,y".
+  std::vector<std::string> MainMovieDraws() {
+    game::AdvanceMovie(MainMovie());
+    draws_.clear();
+    game::DrawMovie(rex::Load<uint32_t>(MainMovie()), 0, 0);
+    std::vector<std::string> drawn;
+    for (const TextDrawn& d : draws_) drawn.push_back(fmt::format("{} at {},{}", d.text, d.x, d.y));
+    return drawn;
+  }
+  std::vector<uint8_t> map_bytes_, menu_bytes_, main_bytes_;
 };
 
 TEST_F(FolderMapOnTheScreen, TheMapButtonOpensTheOverviewAndBackGivesTheMenuBack) {
@@ -672,30 +743,8 @@ TEST_F(FolderMapOnTheScreen, TheMapButtonOpensTheOverviewAndBackGivesTheMenuBack
 // the title and the player's lines; the Map press hides them (the map shows
 // alone) and the map's exit shows them again, where the layout puts them.
 TEST_F(FolderMapOnTheScreen, TheMapHidesTheMainMoviesTitleAndLinesUntilItGivesTheMenuBack) {
-  const MenuTextPlace title = FrontEndMenuLayout()[0];
-  const std::vector<MenuTextPlace> lines = FrontEndInfoLayout();
-  std::vector<std::pair<int32_t, uint16_t>> texts = {{title.text, title.face}};
-  for (const MenuTextPlace& p : lines) texts.push_back({p.text, p.face});
-  RecordTextDraws(texts);
-  std::vector<uint8_t> main_bytes;
-  for (const auto& m : FrontEndMovieMembers()) {
-    if (m.name == std::string(kMainMovieMember)) main_bytes.assign(m.data.begin(), m.data.end());
-  }
-  const uint32_t main = game::PoolSlot(kScreen, 0);
-  game::InitUiMovieHandle(main);
-  ASSERT_EQ(game::InstantiateMovie(main, UiMovieBuilder::Place(main_bytes), 0, 0, 0, 0, 0), 1u);
-  WriteBE<uint32_t>(Reference(kTitleMovieReference), main);
-  // The texts the main movie draws after an advance, as "text at x,y".
-  const auto main_draws = [&] {
-    game::AdvanceMovie(main);
-    draws_.clear();
-    game::DrawMovie(rex::Load<uint32_t>(main), 0, 0);
-    std::vector<std::string> drawn;
-    for (const TextDrawn& d : draws_) drawn.push_back(fmt::format("{} at {},{}", d.text, d.x, d.y));
-    return drawn;
-  };
-  std::vector<std::string> shown = {fmt::format("{} at {},{}", title.text, title.x, title.y)};
-  for (const MenuTextPlace& p : lines) shown.push_back(fmt::format("{} at {},{}", p.text, p.x, p.y));
+  const std::vector<std::string> shown = PlaceMainMovie();
+  const auto main_draws = [this] { return MainMovieDraws(); };
   EXPECT_EQ(main_draws(), shown) << "before the press";
 
   Press(4);
@@ -813,6 +862,212 @@ TEST_F(FolderMapOnTheScreen, TheOverviewDrawsTheCursorOnTheLitAreaWithItsLabel) 
   EXPECT_EQ(dim, 1);
   EXPECT_EQ(lit, 1);
   EXPECT_EQ(labels, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Two players asks the screen for the second player's pad (value 803, the
+// built query) on every update. Player slot 1 without a controller: its
+// label is drawn in the disabled colour (the others in theirs) and A on it
+// sends nothing (no selection code, the menu not busy); once slot 1 has a
+// controller the label is drawn in its colour and the same A leaves race
+// type 3.
+TEST_F(FolderMenuOnTheScreen, TwoPlayersIsDisabledWithoutTheSecondPlayersPad) {
+  const std::vector<MenuTextPlace> layout = FrontEndMenuLayout();
+  std::vector<std::pair<int32_t, uint16_t>> texts;
+  for (const MenuTextPlace& p : layout) texts.push_back({p.text, p.face});
+  RecordTextDraws(texts);
+  Claim(game::kPadClaimTable, 4);
+  auto& second = game::GuestRef<game::ControllerRecord>(game::ControllerRecordAddress(1))->channel;
+  second.slot = 1;
+  second.followClaim = 1;
+  game::PadClaimEntry(1) = -1;
+  ASSERT_LT(game::SlotController(1), 0);
+  // The colour each label is drawn in.
+  const auto colours = [&] {
+    draws_.clear();
+    game::DrawMovie(Player(), 0, 0);
+    std::vector<std::array<double, 4>> seen;
+    for (std::size_t i = 1; i < layout.size(); ++i) {
+      const auto d = std::find_if(draws_.begin(), draws_.end(), [&](const TextDrawn& t) { return t.text == layout[i].text; });
+      if (d != draws_.end()) seen.push_back(d->rgba);
+    }
+    return seen;
+  };
+  const auto wanted = [&](bool available) {
+    std::vector<std::array<double, 4>> c;
+    for (std::size_t i = 1; i < layout.size(); ++i) {
+      c.push_back(Colour(i == 2 && !available ? kMenuDisabledColour : layout[i].rgba));
+    }
+    return c;
+  };
+  // Focus on Two players, a frame for the focus to leave Race, then A.
+  Press(1);
+  // (The focused label's highlight is drawn over it in the highlight
+  // colour: the label itself, drawn first, is looked at.)
+  EXPECT_EQ(colours(), wanted(false));
+  EXPECT_EQ(Screen().selectionCode, 0) << "nothing sent";
+  EXPECT_EQ(game::HandleAt(kHandle)->busy, 0u);
+
+  game::PadClaimEntry(1) = 0;
+  ASSERT_EQ(game::SlotController(1), 0);
+  Press(0);
+  EXPECT_EQ(colours(), wanted(true));
+  EXPECT_EQ(game::RaceTypeOfSelection(Screen().selectionCode), 3);
+  EXPECT_EQ(game::HandleAt(kHandle)->busy, 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// The records screen on the screen: the folder's records movie in pool
+// slot 2 (its host the screen's built host operations), beside the map and
+// the main menu.
+class FolderRecordsOnTheScreen : public FolderMapOnTheScreen {
+ protected:
+  static constexpr uint32_t kRecordsHost = 0x4D7B5600;
+  static constexpr uint32_t kScratch = 0x4D7B6800;
+  void SetUp() override {
+    FolderMapOnTheScreen::SetUp();
+    Claim(kRecordsHost, 12);
+    WriteBE<uint32_t>(kRecordsHost, kHostClass);
+    WriteBE<uint32_t>(kRecordsHost + 4, Records());
+    WriteBE<uint32_t>(kRecordsHost + 8, kScreen);
+    for (const auto& m : FrontEndMovieMembers()) {
+      if (m.name == std::string(kRecordsMember)) records_bytes_.assign(m.data.begin(), m.data.end());
+    }
+    game::InitUiMovieHandle(Records());
+    game::HandleAt(Records())->listener = kRecordsHost;
+    ASSERT_EQ(game::InstantiateMovie(Records(), UiMovieBuilder::Place(records_bytes_), 0, 0, 0, 0, 0), 1u);
+  }
+  static uint32_t Records() { return game::PoolSlot(kScreen, 2); }
+  // Own ranking row r (entry r + 1 of the screen's 64-byte list).
+  static game::StatsRecord& Row(int32_t r) {
+    return *game::GuestRef<game::StatsRecord>(kScreen + game::kOwnList64 + game::kStatsRecordBytes * uint32_t(r + 1));
+  }
+  // The glyph codes SetTextSlotAscii gives `text` (up to the terminator).
+  std::vector<int16_t> Codes(const std::string& text) {
+    Claim(kScratch, 0x100);
+    WriteString(kScratch + 0x80, text);
+    game::SetTextSlotAscii(game::kFontSystem, kScratch, kScratch + 0x80);
+    return SlotCodes(kScratch);
+  }
+  static std::vector<int16_t> SlotCodes(uint32_t slot) {
+    std::vector<int16_t> codes;
+    for (uint32_t at = slot + 2; rex::Load<int16_t>(at) != 0 && codes.size() < game::kTextSlotCodes; at += 2) {
+      codes.push_back(rex::Load<int16_t>(at));
+    }
+    return codes;
+  }
+  std::vector<uint8_t> records_bytes_;
+};
+
+// Records (down to Map, then right) puts the main menu off the screen,
+// hides the main movie's title and lines and puts the records on as
+// reference 3; B on the records gives reference 3 up, the main menu its
+// reference 1 again and shows the main movie's texts again.
+TEST_F(FolderRecordsOnTheScreen, TheRecordsButtonShowsTheRecordsAndBGivesTheMenuBack) {
+  const std::vector<std::string> shown = PlaceMainMovie();
+  EXPECT_EQ(MainMovieDraws(), shown) << "before the press";
+  Press(4, 1);
+  EXPECT_EQ(ReadBE<uint32_t>(Reference(kMainMenuReference)), 0u) << "the main menu off the screen";
+  EXPECT_EQ(ReadBE<uint32_t>(Reference(kRecordsReference)), Records()) << "the records on";
+  EXPECT_EQ(MainMovieDraws(), std::vector<std::string>{}) << "the records show alone";
+  EXPECT_EQ(Screen().selectionCode, 0);
+  const uint32_t pad = game::ControllerRecordAddress(0);
+  const auto frame = [&](uint32_t pressed) {
+    game::AdvanceMovie(Records());
+    WriteBE<uint32_t>(pad + game::kPadFirstButtonWord, pressed);
+    WriteBE<uint32_t>(pad + game::kPadSecondButtonWord, 0);
+    game::PostGamepadToMovie(Records());
+  };
+  for (int i = 0; i < 10; ++i) frame(i == 5 ? game::record_button::kA : 0);
+  EXPECT_EQ(ReadBE<uint32_t>(Reference(kRecordsReference)), Records()) << "A does not leave";
+  frame(game::record_button::kB);
+  frame(0);
+  EXPECT_EQ(ReadBE<uint32_t>(Reference(kRecordsReference)), 0u);
+  EXPECT_EQ(ReadBE<uint32_t>(Reference(kMainMenuReference)), game::PoolSlot(kScreen, 1));
+  EXPECT_EQ(MainMovieDraws(), shown) << "the menu given back";
+}
+
+// The records' rows drawn through the screen's text elements (the built
+// text hook): for each of the four rows, at its place, the position (text
+// 20050050 + r, slot 0 the row's position), the course's shown name, the
+// name (20050060 + r, slot 0 the row's name within its 16 bytes) and the
+// time (20050070 + r, drawn by the element itself, scaled, with slots 0 to
+// 2 the minutes, seconds and thousandths of the row's three times summed).
+TEST_F(FolderRecordsOnTheScreen, TheRecordsRowsShowTheScreensRankingRows) {
+  std::vector<std::pair<int32_t, uint16_t>> texts = {{kRecordsTitleText, 0}, {kRecordsHintText, 1}};
+  for (int32_t r = 0; r < kRecordRows; ++r) {
+    for (int32_t text : {kRecordPositionElement + r, kRecordNameElement + r, kRecordTimeElement + r,
+                         gamefolder::kCourseTitleIds[r]}) {
+      texts.push_back({text, 1});
+    }
+  }
+  RecordTextDraws(texts);
+  Claim(kScreen + game::kOwnList64, game::kStatsRecordBytes * 12);
+  // Row r: position 7 + r, a name of 16 letters (no terminator), times
+  // summing to r minutes, 2 r + 1 seconds and 5 r thousandths.
+  for (int32_t r = 0; r < kRecordRows; ++r) {
+    game::StatsRecord& row = Row(r);
+    row.rank = 7 + r;
+    std::memcpy(row.gamerName, "PlayerNameLetter", 16);
+    row.gamerName[15] = char('A' + r);
+    const int32_t time = 180000 * r + 3000 * (2 * r + 1) + 3 * 5 * r;
+    row.column2 = time - 3000;
+    row.column3 = 1000;
+    row.column4 = 2000;
+  }
+  // The slots of each draw of a row's text.
+  struct Seen {
+    int32_t text;
+    double x, y;
+    bool scaled;
+    std::vector<int16_t> slots[3];
+  };
+  std::vector<Seen> seen;
+  const auto capture = [&](bool scaled, rex::PPCContext& ctx) {
+    Seen s{int32_t(ctx.r6.u32), ctx.f1.f64, ctx.f2.f64, scaled, {}};
+    for (uint32_t k = 0; k < 3; ++k) {
+      s.slots[k] = SlotCodes(game::kFontSystem + uint32_t(offsetof(game::FontSystem, slots)) + sizeof(game::TextSlot) * k);
+    }
+    seen.push_back(std::move(s));
+  };
+  fakes_.Add(game::kDrawTextByIdAddress, [&](rex::PPCContext& ctx, uint8_t*) { capture(false, ctx); });
+  fakes_.Add(game::kDrawTextByIdScaledAddress, [&](rex::PPCContext& ctx, uint8_t*) { capture(true, ctx); });
+  game::AdvanceMovie(Records());
+  game::DrawMovie(rex::Load<uint32_t>(Records()), 0, 0);
+  const auto find = [&](int32_t text) {
+    return std::find_if(seen.begin(), seen.end(), [&](const Seen& s) { return s.text == text; });
+  };
+  for (int32_t r = 0; r < kRecordRows; ++r) {
+    SCOPED_TRACE(r);
+    const double y = kRecordFirstRowY + kRecordRowStep * r;
+    const auto position = find(kRecordPositionElement + r), name = find(kRecordNameElement + r),
+               time = find(kRecordTimeElement + r), course = find(gamefolder::kCourseTitleIds[r]);
+    ASSERT_NE(position, seen.end());
+    ASSERT_NE(name, seen.end());
+    ASSERT_NE(time, seen.end());
+    ASSERT_NE(course, seen.end());
+    EXPECT_EQ(position->slots[0], Codes(std::to_string(7 + r)));
+    EXPECT_FALSE(position->scaled);
+    EXPECT_NEAR(position->x, kRecordPositionX, 0.01);
+    EXPECT_NEAR(position->y, y, 0.01);
+    EXPECT_EQ(name->slots[0], Codes(std::string("PlayerNameLette") + char('A' + r)));
+    EXPECT_NEAR(name->x, kRecordNameX, 0.01);
+    EXPECT_NEAR(course->x, kRecordCourseX, 0.01);
+    EXPECT_NEAR(course->y, y, 0.01);
+    EXPECT_TRUE(time->scaled) << "the element draws the time itself";
+    EXPECT_NEAR(time->x, kRecordTimeX, 0.01);
+    EXPECT_NEAR(time->y, y, 0.01);
+    EXPECT_EQ(time->slots[0], Codes(fmt::format("{:02}", r)));
+    EXPECT_EQ(time->slots[1], Codes(fmt::format("{:02}", 2 * r + 1)));
+    EXPECT_EQ(time->slots[2], Codes(fmt::format("{:03}", 5 * r)));
+  }
+  EXPECT_EQ(find(kRecordPositionElement + kRecordRows), seen.end()) << "the folder's four courses: four rows";
 }
 
 }  // namespace

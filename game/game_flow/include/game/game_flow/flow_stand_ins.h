@@ -55,12 +55,14 @@ void InstallStandInMenuPlayer();
 // The player, once a frame: in each visit of the running menu (its poll's
 // phase, the menu drawn, the countdown run out) it presses one button of
 // the folder's main menu with a scripted pad as the keyboard's pad: the
-// showcase, then the attract race, then the map (shown a second, then B on
-// it; once the main menu is back the visit goes on), then the races of its
-// event list in turn (Race, Two players), each from the focused button
-// (down or up a frame at a time, then A); the buttons' commands drive the
-// flow. Before a race's press it waits for the progress saves and sets the
-// race up.
+// showcase, then the attract race, then the map (the player goes round it
+// and backs out; once the main menu is back the visit goes on), then the
+// records (right of Map; their rows filled first, shown a second, then B on
+// them; once the main menu is back the visit goes on), then the races of
+// its event list in turn (Race, Two players), each from the focused button
+// (down or up a frame at a time, right to Records, then A); the buttons'
+// commands drive the flow. Before a race's way to its button it waits for
+// the progress saves and sets the race up.
 // Without a pad or a main menu it presses nothing.
 void RunStandInMenuPlayer();
 // The player's next race of its list taken (before its button's press):
