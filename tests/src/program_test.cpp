@@ -1716,12 +1716,15 @@ double LogLineSeconds(const std::string& log, std::size_t at) {
 // (material kind 67: the movie's three plane textures, drawn with OpenGL):
 // the frames captured while it plays that show a whole screen show it in
 // the movie's two colours and show the pictures due on the movie's clock.
-// The clock started its reported seconds before the line that ends the
-// movie ("finished after S s of clock"); no frame shows a picture before
-// its time (at the frame's capture line, which follows its game step), and
-// between two frames a second or more apart the pictures move on: by no more
-// than the time between them at 29.97 pictures a second, and by no less than
-// that or one picture a game frame, whichever is less. How far a frame's
+// The scene pauses the movie while the car is away from the screen's
+// trigger, so its clock runs in stretches: each ends at a line that gives
+// the clock's seconds ("paused after S s of clock", or "finished after S s
+// of clock" at the movie's end) and the clock stands from a pause to its
+// "resumed after S s of clock". No frame shows a picture before its time (at
+// the frame's capture line, which follows its game step), and between two
+// frames a second or more apart in one stretch the pictures move on: by no
+// more than the clock's time between them at 29.97 pictures a second, and by
+// no less than that or one picture a game frame, whichever is less. How far a frame's
 // picture trails its time depends on the frames' pace, which the machine's
 // load sets: its capture line follows its game step by a frame or two, and
 // the game hands on one decoded picture a frame (late pictures are skipped
@@ -1758,6 +1761,7 @@ TEST(Program, TheRacesSceneMoviePlaysOnTheCoursesScreenAtItsPicturesTimes) {
     double time, duration, picture;
     int number;
     std::string path;
+    int width, height, bar;  // the screen's size in the frame and its bar's pixels on the row read
   };
   std::vector<Shown> shown;
   const std::vector<CapturedFrame> captured = CapturedFrames(log);
@@ -1784,32 +1788,72 @@ TEST(Program, TheRacesSceneMoviePlaysOnTheCoursesScreenAtItsPicturesTimes) {
                             double(captured[i + 1].number - captured[i - 1].number);
     const double time = LogLineSeconds(log, f.at);
     ASSERT_GE(time, 0) << "the capture line's time of day";
-    shown.push_back({time, duration, seen.picture, int(f.number), f.path});
+    shown.push_back({time, duration, seen.picture, int(f.number), f.path, seen.right - seen.left + 1,
+                     seen.bottom - seen.top + 1, seen.bar});
   }
   ASSERT_GE(shown.size(), 2u) << "frames that show the whole screen while the movie plays\n" << log;
-  double clock_seconds = 0;
-  ASSERT_EQ(std::sscanf(log.c_str() + end + finished.size(), "%lf", &clock_seconds), 1);
-  const double clock_start = LogLineSeconds(log, end) - clock_seconds;
+  // The clock's course from the movie's lines: it runs up to each "paused
+  // after S s" (the scene pauses the movie while the car is away from its
+  // screen's trigger) and up to the final "finished after S s", and stands
+  // at S from a pause to its "resumed after S s".
+  struct ClockLine {
+    double time, clock;
+    bool resumes;
+  };
+  std::vector<ClockLine> lines;
+  const std::string movie = "[movie] movies/scene_a.mpg ";
+  for (std::size_t at = log.find(movie, starts); at != std::string::npos && at <= end; at = log.find(movie, at + 1)) {
+    for (const char* word : {"paused after ", "resumed after ", "finished after "}) {
+      const std::string said = movie + word;
+      double clock = 0;
+      if (log.compare(at, said.size(), said) != 0) continue;
+      ASSERT_EQ(std::sscanf(log.c_str() + at + said.size(), "%lf", &clock), 1) << log.substr(at, 80);
+      lines.push_back({LogLineSeconds(log, at), clock, word[0] == 'r'});
+    }
+  }
+  ASSERT_FALSE(lines.empty());
+  ASSERT_FALSE(lines.back().resumes);
+  // The clock at a time of day, and the run of the clock it falls in (the
+  // line that ends that run; a pause's resuming line while it stands).
+  const auto clock_at = [&](double time) {
+    std::size_t next = 0;
+    while (next + 1 < lines.size() && lines[next].time < time) ++next;
+    const ClockLine& l = lines[next];
+    return std::pair<double, std::size_t>{l.resumes ? l.clock : l.clock - std::max(l.time - time, 0.0), next};
+  };
   const double rate = 30000.0 / 1001.0;
   std::string readings;
   for (const Shown& s : shown) {
-    readings += s.path + ": frame " + std::to_string(s.number) + ", " + std::to_string(s.time - clock_start) + " s of clock, picture " +
-                std::to_string(s.picture) + "\n";
+    readings += s.path + ": frame " + std::to_string(s.number) + ", " + std::to_string(clock_at(s.time).first) +
+                " s of clock, picture " + std::to_string(s.picture) + " (screen " + std::to_string(s.width) + " x " +
+                std::to_string(s.height) + ", bar " + std::to_string(s.bar) + ")\n";
   }
-  const Shown& first = shown.front();
   const Shown& last = shown.back();
-  // (The clock's start is known to within the frames around the movie's
-  // end, as the capture's time is to within those around it.)
+  // (Each run's clock is known to within the frames around the line that
+  // ends it, as the capture's time is to within those around it.)
   for (const Shown& s : shown) {
-    EXPECT_LE(s.picture, rate * (s.time - clock_start) + 3 + 3 * rate * (s.duration + last.duration))
+    EXPECT_LE(s.picture, rate * clock_at(s.time).first + 3 + 3 * rate * (s.duration + last.duration))
         << "before its time\n" << readings;
   }
-  ASSERT_GE(last.time - first.time, 1.0) << readings;
-  const double moved = last.picture - first.picture;
-  const double due = rate * (last.time - first.time);
-  const double timing = 3 * rate * (first.duration + last.duration);
-  EXPECT_LE(moved, due + 3 + timing) << readings;
-  EXPECT_GE(moved, std::min(due - timing, double(last.number - first.number - 6)) - 3) << readings;
+  // Within each run of the clock a second or more long, the pictures move on
+  // with it.
+  bool judged = false;
+  for (std::size_t i = 0; i < shown.size();) {
+    const auto [from_clock, run_of] = clock_at(shown[i].time);
+    std::size_t j = i;
+    while (j + 1 < shown.size() && clock_at(shown[j + 1].time).second == run_of) ++j;
+    const Shown& first = shown[i];
+    const Shown& final = shown[j];
+    i = j + 1;
+    if (lines[run_of].resumes || final.time - first.time < 1.0) continue;
+    judged = true;
+    const double moved = final.picture - first.picture;
+    const double due = rate * (clock_at(final.time).first - from_clock);
+    const double timing = 3 * rate * (first.duration + final.duration);
+    EXPECT_LE(moved, due + 3 + timing) << readings;
+    EXPECT_GE(moved, std::min(due - timing, double(final.number - first.number - 6)) - 3) << readings;
+  }
+  EXPECT_TRUE(judged) << "a run of the clock a second or more long\n" << readings;
 }
 
 TEST(Program, WithoutAnOpenGLContextTheProgramSaysWhyAndRunsOnWithBlackFrames) {

@@ -141,6 +141,15 @@ void CopyPlanes(VideoPlayback& b, uint32_t frame_address) {
   }
 }
 
+// How far a valid stream's clock has come, in seconds (0 before it runs).
+double ClockSeconds(uint32_t stream) {
+  GuestStackFrame frame;
+  const uint32_t reading = frame.Allocate(8);
+  GetAdjustedClockReading(stream, reading, reading + 4);
+  const int32_t time = Load<int32_t>(reading), scale = Load<int32_t>(reading + 4);
+  return time > 0 && scale > 0 ? double(time) / double(scale) : 0.0;
+}
+
 }  // namespace
 
 // The keys follow MovieTextureKeyBase, six per slot.
@@ -375,7 +384,18 @@ void StopMovie(uint32_t block) {
 void PauseMovie(uint32_t block, uint32_t pause) {
   bool running = false;
   const auto lock = LibraryRunning(running);
-  if (running) MovieSetPause(Block(block).handle, (pause & 0xFF) == 1 ? 1 : 0);
+  if (!running) return;
+  const VideoPlayback& b = Block(block);
+  const int32_t on = (pause & 0xFF) == 1 ? 1 : 0;
+  // A pause or resume while the stream plays stops or restarts its clock:
+  // logged with the clock's seconds, so that a reader of the log can place
+  // the pictures on the clock across it.
+  const uint32_t stream = b.handle != 0 ? HandleAt(b.handle).streamObject : 0;
+  if (auto* log = CoreLogger(); log != nullptr && stream != 0 && ValidateStreamHandle(stream) == 0 &&
+                                StreamAt(stream).streamState == 4 && MovieIsPaused(b.handle) != on) {
+    log->info("[movie] {} {} after {:.2f} s of clock", NameOf(b), on == 1 ? "paused" : "resumed", ClockSeconds(stream));
+  }
+  MovieSetPause(b.handle, on);
 }
 
 void SetMovieLoop(uint32_t block, uint32_t loop) { Block(block).loopCount = (loop & 0xFF) == 1 ? -1 : 0; }
@@ -403,13 +423,8 @@ namespace {
 void LogMovieEnd(const VideoPlayback& b, uint32_t stream) {
   auto* log = CoreLogger();
   if (log == nullptr || stream == 0 || ValidateStreamHandle(stream) != 0) return;
-  GuestStackFrame frame;
-  const uint32_t reading = frame.Allocate(8);
-  GetAdjustedClockReading(stream, reading, reading + 4);
-  const int32_t time = Load<int32_t>(reading), scale = Load<int32_t>(reading + 4);
-  const double seconds = time > 0 && scale > 0 ? double(time) / double(scale) : 0.0;
   const StreamStatistics& st = StatisticsOf(stream);
-  log->info("[movie] {} finished after {:.2f} s of clock: {} pictures, {} stalls", NameOf(b), seconds,
+  log->info("[movie] {} finished after {:.2f} s of clock: {} pictures, {} stalls", NameOf(b), ClockSeconds(stream),
             int32_t(st.framesOut), int32_t(st.stallCount));
 }
 

@@ -672,6 +672,33 @@ TEST_F(MovieGlue, StatusTimeAndTheEndOfSupply) {
   EXPECT_EQ(game::HandleAt(handle).frameAccessMode, 1);
 }
 
+// A pause or resume while the stream plays stops or restarts its clock: each
+// is said once with the clock's seconds (a reader of the log places the
+// pictures on the clock across it); a repeated call, or one before the
+// stream plays or after it finished, says nothing.
+TEST_F(MovieGlue, APauseOrResumeWhileTheStreamPlaysSaysTheClocksSecondsOnce) {
+  const uint32_t block = blocks_[0];
+  game::OpenMovieSilent(block, name_);
+  game::PauseMovie(block, 0);
+  EXPECT_EQ(Count("resumed after"), 0) << "not playing yet";
+  Playing(block);
+  const uint32_t stream = H(block).streamObject;
+  game::StreamAt(stream).clock.clockTime = 59940 * 9 / 4;
+  game::StreamAt(stream).clock.clockScale = 59940;
+  game::PauseMovie(block, 1);
+  game::PauseMovie(block, 1);
+  EXPECT_EQ(game::MovieIsPaused(B(block).handle), 1);
+  EXPECT_EQ(Count("[movie] movies/test.mpg paused after 2.25 s of clock"), 1);
+  game::PauseMovie(block, 0);
+  game::PauseMovie(block, 0);
+  EXPECT_EQ(game::MovieIsPaused(B(block).handle), 0);
+  EXPECT_EQ(Count("[movie] movies/test.mpg resumed after 2.25 s of clock"), 1);
+  S(block).streamState = 6;
+  game::PauseMovie(block, 1);
+  EXPECT_EQ(game::MovieIsPaused(B(block).handle), 1) << "the pause still applies";
+  EXPECT_EQ(Count("paused after"), 1) << "nothing said once the stream finished";
+}
+
 // --- The folder's movie, read through the media layer ---------------------------------
 
 TEST_F(MovieGlue, TheFoldersMapVideosCarryTheNamesTheLayersOfVideosOneAndFiveOpen) {
