@@ -1729,9 +1729,15 @@ double LogLineSeconds(const std::string& log, std::size_t at) {
 // load sets: its capture line follows its game step by a frame or two, and
 // the game hands on one decoded picture a frame (late pictures are skipped
 // only before they are decoded), so on a slow machine the pictures fall
-// behind the clock. The allowance is three pictures and three frames (in
-// time, their durations) at either capture.
+// behind the clock. The allowance is three frames (in time, their
+// durations) at either capture and the reading's own error: the bar of a
+// screen seen small and at a slant (its striped half's colours touch the
+// screen's and bend the height fit) reads up to about 20 pictures off, so
+// 20 pictures; a movie that stands, runs at twice its rate or keeps its
+// clock across a pause (a lap's stand: about 300 pictures) is still far
+// outside it.
 TEST(Program, TheRacesSceneMoviePlaysOnTheCoursesScreenAtItsPicturesTimes) {
+  constexpr double kReading = 20;  // pictures
   vk8test::TempDir dir;
   const auto folder = MakeGameFolder(dir);
   constexpr int kEvery = 4;
@@ -1832,7 +1838,7 @@ TEST(Program, TheRacesSceneMoviePlaysOnTheCoursesScreenAtItsPicturesTimes) {
   // (Each run's clock is known to within the frames around the line that
   // ends it, as the capture's time is to within those around it.)
   for (const Shown& s : shown) {
-    EXPECT_LE(s.picture, rate * clock_at(s.time).first + 3 + 3 * rate * (s.duration + last.duration))
+    EXPECT_LE(s.picture, rate * clock_at(s.time).first + kReading + 3 * rate * (s.duration + last.duration))
         << "before its time\n" << readings;
   }
   // Within each run of the clock a second or more long, the pictures move on
@@ -1850,8 +1856,8 @@ TEST(Program, TheRacesSceneMoviePlaysOnTheCoursesScreenAtItsPicturesTimes) {
     const double moved = final.picture - first.picture;
     const double due = rate * (clock_at(final.time).first - from_clock);
     const double timing = 3 * rate * (first.duration + final.duration);
-    EXPECT_LE(moved, due + 3 + timing) << readings;
-    EXPECT_GE(moved, std::min(due - timing, double(final.number - first.number - 6)) - 3) << readings;
+    EXPECT_LE(moved, due + kReading + timing) << readings;
+    EXPECT_GE(moved, std::min(due - timing, double(final.number - first.number - 6)) - kReading) << readings;
   }
   EXPECT_TRUE(judged) << "a run of the clock a second or more long\n" << readings;
 }
