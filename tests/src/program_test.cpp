@@ -1718,9 +1718,10 @@ double LogLineSeconds(const std::string& log, std::size_t at) {
 // the movie's two colours and show the pictures due on the movie's clock.
 // The scene pauses the movie while the car is away from the screen's
 // trigger, so its clock runs in stretches: each ends at a line that gives
-// the clock's seconds ("paused after S s of clock", or "finished after S s
-// of clock" at the movie's end) and the clock stands from a pause to its
-// "resumed after S s of clock". No frame shows a picture before its time (at
+// the clock's seconds ("paused after S s of clock", "pictures ended after S
+// s of clock", or "finished after S s of clock" at the movie's end) and the
+// clock stands from a pause to its "resumed after S s of clock" and from
+// the pictures' end to the finish. No frame shows a picture before its time (at
 // the frame's capture line, which follows its game step), and between two
 // frames a second or more apart in one stretch the pictures move on: by no
 // more than the clock's time between them at 29.97 pictures a second, and by
@@ -1800,21 +1801,27 @@ TEST(Program, TheRacesSceneMoviePlaysOnTheCoursesScreenAtItsPicturesTimes) {
   ASSERT_GE(shown.size(), 2u) << "frames that show the whole screen while the movie plays\n" << log;
   // The clock's course from the movie's lines: it runs up to each "paused
   // after S s" (the scene pauses the movie while the car is away from its
-  // screen's trigger) and up to the final "finished after S s", and stands
-  // at S from a pause to its "resumed after S s".
+  // screen's trigger), up to "pictures ended after S s" or else up to the
+  // final "finished after S s", and stands at S from a pause to its
+  // "resumed after S s" and from the pictures' end to the finish.
   struct ClockLine {
     double time, clock;
-    bool resumes;
+    bool resumes;  // the clock stood up to this line: a pause's resuming, or the end after the pictures' end
   };
   std::vector<ClockLine> lines;
+  bool ended = false;  // the last line was the pictures' end
   const std::string movie = "[movie] movies/scene_a.mpg ";
   for (std::size_t at = log.find(movie, starts); at != std::string::npos && at <= end; at = log.find(movie, at + 1)) {
-    for (const char* word : {"paused after ", "resumed after ", "finished after "}) {
+    for (const char* word : {"paused after ", "resumed after ", "pictures ended after ", "finished after "}) {
       const std::string said = movie + word;
       double clock = 0;
       if (log.compare(at, said.size(), said) != 0) continue;
       ASSERT_EQ(std::sscanf(log.c_str() + at + said.size(), "%lf", &clock), 1) << log.substr(at, 80);
-      lines.push_back({LogLineSeconds(log, at), clock, word[0] == 'r'});
+      // (After its pictures' end the clock stands until the movie's end is
+      // reported, which a pause can hold off.)
+      const bool stood = word[0] == 'r' || (word[0] == 'f' && !lines.empty() && ended);
+      ended = word[0] == 'p' && word[1] == 'i';
+      lines.push_back({LogLineSeconds(log, at), clock, stood});
     }
   }
   ASSERT_FALSE(lines.empty());

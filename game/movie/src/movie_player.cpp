@@ -141,6 +141,10 @@ void CopyPlanes(VideoPlayback& b, uint32_t frame_address) {
   }
 }
 
+// `VideoPlayback::endLogged`'s bits: the play's end, and its stream's
+// pictures running out.
+constexpr int32_t kPlayEndSaid = 1, kStreamEndSaid = 2;
+
 // How far a valid stream's clock has come, in seconds (0 before it runs).
 double ClockSeconds(uint32_t stream) {
   GuestStackFrame frame;
@@ -501,6 +505,17 @@ void UpdateMovie(uint32_t block) {
         b.playCount += 1;
       }
     }
+    // The stream's pictures have run out (its clock stands from here): said
+    // once a play, as the movie's end is reported only when the handle's
+    // service next runs, which a pause can hold off.
+    const uint32_t stream = HandleAt(handle).streamObject;
+    if ((b.endLogged & kStreamEndSaid) == 0 && stream != 0 && ValidateStreamHandle(stream) == 0 &&
+        StreamAt(stream).streamState == 6) {
+      b.endLogged = b.endLogged | kStreamEndSaid;
+      if (auto* log = CoreLogger()) {
+        log->info("[movie] {} pictures ended after {:.2f} s of clock", NameOf(b), ClockSeconds(stream));
+      }
+    }
     if ((old_state == kVideoStarting || old_state == kVideoStartedPaused) && MovieIsPaused(handle) == 1) {
       state = kVideoStartedPaused;
     } else {
@@ -513,15 +528,15 @@ void UpdateMovie(uint32_t block) {
     // failed movie answers no end query, so its player would wait for it
     // for ever).
     state = kVideoFinished;
-    if (b.endLogged == 0) {
-      b.endLogged = 1;
+    if ((b.endLogged & kPlayEndSaid) == 0) {
+      b.endLogged = b.endLogged | kPlayEndSaid;
       if (auto* log = CoreLogger()) log->warn("[movie] {}: its file cannot be read: the movie ends", NameOf(b));
     }
   } else {
     state = kVideoFailed;
   }
-  if (state == kVideoFinished && b.endLogged == 0) {
-    b.endLogged = 1;
+  if (state == kVideoFinished && (b.endLogged & kPlayEndSaid) == 0) {
+    b.endLogged = b.endLogged | kPlayEndSaid;
     LogMovieEnd(b, HandleAt(handle).streamObject);
   }
   b.state = state;

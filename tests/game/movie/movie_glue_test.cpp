@@ -697,6 +697,12 @@ TEST_F(MovieGlue, APauseOrResumeWhileTheStreamPlaysSaysTheClocksSecondsOnce) {
   game::PauseMovie(block, 1);
   EXPECT_EQ(game::MovieIsPaused(B(block).handle), 1) << "the pause still applies";
   EXPECT_EQ(Count("paused after"), 1) << "nothing said once the stream finished";
+  // Its pictures' end, where the clock stands, is said once at the next
+  // update, though the paused movie's end is not reported yet.
+  game::UpdateMovie(block);
+  game::UpdateMovie(block);
+  EXPECT_EQ(Count("[movie] movies/test.mpg pictures ended after 2.25 s of clock"), 1);
+  EXPECT_EQ(Count("finished after"), 0);
 }
 
 // --- The folder's movie, read through the media layer ---------------------------------

@@ -40,7 +40,7 @@ struct VideoPlayback {
   be<uint32_t> planeTextures[2][3];  // 196: texture-registry entries
   be<int32_t> refused;               // 220: 1 once the glue refused the movie (state 6 for good)
   be<int32_t> sizeReported;          // 224: 1 once a picture of another size was reported
-  be<int32_t> endLogged;             // 228: 1 once this play's end was logged
+  be<int32_t> endLogged;             // 228: bit 0 once this play's end was logged, bit 1 its pictures' end
   uint8_t rest[12];                  // 232
 };
 static_assert(offsetof(VideoPlayback, state) == 64);
