@@ -618,11 +618,11 @@ std::vector<uint8_t> SceneKeyTable(const std::vector<float>& positions) {
 }
 
 void SceneSeeds() {
-  const vk8test::SceneSpec sample = vk8test::SampleScene();
+  const vk8test::SceneLayout sample = vk8test::SampleScene();
   Seed("scene_data", "sample-with-events", SceneInput(sample.Bytes(), SceneKeyTable({0, 10, 20, -5, 30, 40})));
-  vk8test::SceneSpec bare;
+  vk8test::SceneLayout bare;
   Seed("scene_data", "empty-without-separator", SceneInput(bare.Bytes(), SceneKeyTable({0, 50})));
-  vk8test::SceneSpec one_link = vk8test::SampleScene();
+  vk8test::SceneLayout one_link = vk8test::SampleScene();
   one_link.link_copies = 1;
   one_link.culled_list.clear();
   Seed("scene_data", "one-link-leading-separator", SceneInput(one_link.Bytes(), SceneKeyTable({-5, 30, 40})));
@@ -632,7 +632,7 @@ void SceneSeeds() {
   for (int i = 0; i < 4; ++i) shared[sample.run_array_offset + 4 + i] = uint8_t(inside >> (24 - 8 * i));
   Seed("scene_data", "run-tables-sharing-bytes", SceneInput(shared, SceneKeyTable({0, 50})));
   // Many link records over the same lists and run tables: each walked once.
-  vk8test::SceneSpec many = vk8test::SampleScene();
+  vk8test::SceneLayout many = vk8test::SampleScene();
   many.link_copies = 200;
   Seed("scene_data", "many-links-sharing-run-tables", SceneInput(many.Bytes(), SceneKeyTable({0, 50})));
 }

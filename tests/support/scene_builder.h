@@ -45,7 +45,7 @@ struct SceneRef {
 
 // One description with one link record; the run table of cell c is
 // `runs[c]`, raw bytes.
-struct SceneSpec {
+struct SceneLayout {
   std::vector<SceneNodeSpec> nodes;
   std::vector<SceneRef> fixed_refs, restore_refs, culled_refs, ordered_refs;
   std::vector<int32_t> fixed_list, restore_list, culled_list;  // reference indexes
@@ -167,8 +167,8 @@ struct SceneSpec {
 
 // The test scene: three nodes (the second with an empty name), two areas of
 // a 2 x 2 grid of cells, one link record; the ordered nodes are 0 and 2.
-inline SceneSpec SampleScene() {
-  SceneSpec s;
+inline SceneLayout SampleScene() {
+  SceneLayout s;
   s.nodes = {{"first", 1, 0.25f, {{0, 0, 0, 1}, {20, 0, 0, 1}}},
              {"", 0, 0.0f, {{5, 0, 5, 1}}},
              {"third", 0, 0.75f, {{0, 0, 20, 1}, {10, 0, 10, 1}, {30, 0, 30, 1}}}};

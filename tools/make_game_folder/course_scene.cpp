@@ -193,8 +193,8 @@ MovieScreens CourseMovieScreens() {
 // cell of the single area (ordered nodes 0 and 1, each with a run over its
 // sphere), the ground (node 2), whose segments are culled by the view, and
 // the movie screens (node 3), culled likewise.
-vk8test::SceneSpec NodeDescription(const Ground& ground, const MovieScreens& screens) {
-  vk8test::SceneSpec s;
+vk8test::SceneLayout NodeDescription(const Ground& ground, const MovieScreens& screens) {
+  vk8test::SceneLayout s;
   s.nodes = {{"marker_a", 0, 0.25f, {{0, 0, 0, 2}}}, {"marker_b", 0, 0.75f, {{10, 0, 0, 2}}},
              {"ground", 0, 0.0f, ground.spheres}, {"screens", 0, 0.0f, screens.spheres}};
   s.ordered_refs = {{0, 1}, {1, 1}};

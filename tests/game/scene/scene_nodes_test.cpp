@@ -44,7 +44,7 @@ using game::ResourceContext;
 using game::SceneNodeRecord;
 using rex::GuestRef;
 using vk8test::SampleScene;
-using vk8test::SceneSpec;
+using vk8test::SceneLayout;
 using Words = std::vector<uint16_t>;
 
 constexpr uint16_t kMode = 0x8006, kNode = 0x8004, kFixed = 0x8000, kCulled = 0x8001, kEnd = 0x8002,
@@ -120,9 +120,9 @@ class SceneNodeTest : public vk8test::RenderQueueTest {
     const std::vector<uint8_t> file = vk8test::SampleModelNodeFile().Bytes();
     return Place(vk8test::ItemBlock(std::vector<std::vector<uint8_t>>(count, file)));
   }
-  uint32_t Load(const SceneSpec& spec, uint32_t items, uint32_t key_header = 0, uint32_t keys = 0,
+  uint32_t Load(const SceneLayout& layout, uint32_t items, uint32_t key_header = 0, uint32_t keys = 0,
                 int32_t reverse = 0) {
-    description_ = Place(spec.Bytes());
+    description_ = Place(layout.Bytes());
     return game::CreateSceneNode(context_, items, 0, description_, 0, 0, 100, 0, key_header, keys, reverse, 0, 0);
   }
 
@@ -202,26 +202,26 @@ TEST_F(SceneNodeTest, AFreshContextHasTheIdentityAllFlagsSetAndNoHandles) {
 }
 
 TEST_F(SceneNodeTest, LoadingBindsTheDescriptionAndQueuesOneNodePerItem) {
-  const SceneSpec spec = SampleScene();
+  const SceneLayout layout = SampleScene();
   const uint32_t items = ModelItems(3);
-  ASSERT_EQ(Load(spec, items), 1u);
+  ASSERT_EQ(Load(layout, items), 1u);
   const uint32_t d = description_;
   auto h = GuestRef<NodeTableHeader>(Header());
   EXPECT_EQ(uint32_t(h->description), d);
-  EXPECT_EQ(uint32_t(h->nodes), d + spec.node_offset);
-  EXPECT_EQ(uint32_t(h->names), d + spec.name_offset);
-  EXPECT_EQ(uint32_t(h->links), d + spec.link_offset);
+  EXPECT_EQ(uint32_t(h->nodes), d + layout.node_offset);
+  EXPECT_EQ(uint32_t(h->names), d + layout.name_offset);
+  EXPECT_EQ(uint32_t(h->links), d + layout.link_offset);
   const char* names[] = {"first", "", "third"};
   for (uint32_t n = 0; n < 3; ++n) {
     SCOPED_TRACE(n);
     EXPECT_EQ(Text(NodeRecord(n)->name), names[n]);
-    EXPECT_EQ(uint32_t(NodeRecord(n)->elements), d + spec.element_offsets[n]);
+    EXPECT_EQ(uint32_t(NodeRecord(n)->elements), d + layout.element_offsets[n]);
     EXPECT_EQ(uint32_t(NodeRecord(n)->item), items + ReadBE<uint32_t>(items + 16 + 8 * n));
     EXPECT_EQ(uint32_t(NodeRecord(n)->shown), 1u);
   }
-  EXPECT_EQ(uint32_t(NodeRecord(1)->name), d + spec.name_offset + 6);  // "first\0", then the empty name
-  EXPECT_EQ(game::GetFixedRefList(Header()), d + spec.fixed_list_offset);
-  for (uint32_t c = 0; c < 4; ++c) EXPECT_EQ(game::GetCellRunTable(Header(), int32_t(c)), d + spec.run_offsets[c]);
+  EXPECT_EQ(uint32_t(NodeRecord(1)->name), d + layout.name_offset + 6);  // "first\0", then the empty name
+  EXPECT_EQ(game::GetFixedRefList(Header()), d + layout.fixed_list_offset);
+  for (uint32_t c = 0; c < 4; ++c) EXPECT_EQ(game::GetCellRunTable(Header(), int32_t(c)), d + layout.run_offsets[c]);
 
   const auto created = Packets(50);
   ASSERT_EQ(created.size(), 3u);
@@ -258,7 +258,7 @@ TEST_F(SceneNodeTest, ASecondLoadUnloadsTheFirstAndALoadWithoutItemsBindsNothing
 }
 
 TEST_F(SceneNodeTest, ADescriptionWithoutNodesLinksOrAreasStillFillsTheHeader) {
-  SceneSpec empty;
+  SceneLayout empty;
   ASSERT_EQ(Load(empty, Place(vk8test::ItemBlock({}))), 1u);
   auto h = GuestRef<NodeTableHeader>(Header());
   EXPECT_EQ(uint32_t(h->description), description_);
@@ -271,7 +271,7 @@ TEST_F(SceneNodeTest, ADescriptionWithoutNodesLinksOrAreasStillFillsTheHeader) {
 TEST_F(SceneNodeTest, OnlyTheFirst256ItemsGetRenderNodes) {
   std::vector<std::vector<uint8_t>> items(257, std::vector<uint8_t>(16, 0));
   for (std::size_t i = 0; i < items.size(); ++i) items[i][0] = uint8_t(i);
-  ASSERT_EQ(Load(SceneSpec{}, Place(vk8test::ItemBlock(items))), 1u);
+  ASSERT_EQ(Load(SceneLayout{}, Place(vk8test::ItemBlock(items))), 1u);
   EXPECT_EQ(game::GetSceneNodeCount(context_), 256);
   EXPECT_EQ(Packets(50).size(), 256u);
   game::UnloadSceneNodes(context_);
@@ -281,7 +281,7 @@ TEST_F(SceneNodeTest, OnlyTheFirst256ItemsGetRenderNodes) {
 TEST_F(SceneNodeTest, BadScenesAreRefusedWithNothingChanged) {
   struct Case {
     const char* name;
-    std::function<void(std::vector<uint8_t>&, const SceneSpec&)> spoil;
+    std::function<void(std::vector<uint8_t>&, const SceneLayout&)> spoil;
   };
   const auto set = [](std::vector<uint8_t>& b, uint32_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * (3 - i)));
@@ -315,9 +315,9 @@ TEST_F(SceneNodeTest, BadScenesAreRefusedWithNothingChanged) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SceneSpec spec = SampleScene();
-    std::vector<uint8_t> bytes = spec.Bytes();
-    c.spoil(bytes, spec);
+    SceneLayout layout = SampleScene();
+    std::vector<uint8_t> bytes = layout.Bytes();
+    c.spoil(bytes, layout);
     const uint32_t items = ModelItems(3);
     const uint32_t d = Place(bytes);
     const std::vector<uint8_t> before = Bytes(d, uint32_t(bytes.size()));
@@ -371,7 +371,7 @@ TEST_F(KeyTrackTest, KeyAndEventRunsBuildForwardAndReversed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(Load(SceneSpec{}, 0, Table({{0, 7}}), Table(c.records), c.reverse), 1u);
+    ASSERT_EQ(Load(SceneLayout{}, 0, Table({{0, 7}}), Table(c.records), c.reverse), 1u);
     ASSERT_NE(KeySet(), 0u);
     ASSERT_EQ(int32_t(Keys()->keyCount), int32_t(c.keys.size()));
     for (std::size_t i = 0; i < c.keys.size(); ++i) {
@@ -390,15 +390,15 @@ TEST_F(KeyTrackTest, KeyAndEventRunsBuildForwardAndReversed) {
     EXPECT_EQ(KeySet(), 0u);
   }
   // Records too short for a key build no tracks; one table alone builds no set.
-  ASSERT_EQ(Load(SceneSpec{}, 0, Table({{0, 7}}), Table(separated, 64)), 1u);
+  ASSERT_EQ(Load(SceneLayout{}, 0, Table({{0, 7}}), Table(separated, 64)), 1u);
   EXPECT_EQ(int32_t(Keys()->keyCount), 0);
   EXPECT_EQ(Keys()->keys, 0u);
-  ASSERT_EQ(Load(SceneSpec{}, 0, 0, Table(separated)), 1u);
+  ASSERT_EQ(Load(SceneLayout{}, 0, 0, Table(separated)), 1u);
   EXPECT_EQ(KeySet(), 0u);
 }
 
 TEST_F(KeyTrackTest, EvaluationBracketsTheViewPositionAndWrapsAroundTheLoop) {
-  ASSERT_EQ(Load(SceneSpec{}, 0, Table({{0, 0}}), Table({{0, 0}, {10, 0}, {20, 0}})), 1u);
+  ASSERT_EQ(Load(SceneLayout{}, 0, Table({{0, 0}}), Table({{0, 0}, {10, 0}, {20, 0}})), 1u);
   // Values: a float at +8, a signed 16-bit at +34, bytes at +36 and +116.
   const float floats[3] = {0.0f, 100.0f, 200.0f};
   const int16_t halves[3] = {10, 13, -4};
@@ -437,7 +437,7 @@ TEST_F(KeyTrackTest, EvaluationBracketsTheViewPositionAndWrapsAroundTheLoop) {
 }
 
 TEST_F(KeyTrackTest, ASingleKeyIsCopiedWholeAndAContextWithoutKeysKeepsItsKey) {
-  ASSERT_EQ(Load(SceneSpec{}, 0, Table({{0, 0}}), Table({{30, 9}})), 1u);
+  ASSERT_EQ(Load(SceneLayout{}, 0, Table({{0, 0}}), Table({{30, 9}})), 1u);
   WriteBE<float>(Key(0) + 8, 4.0f);
   SetView(50, 0, 0, 0);
   game::UpdateResourceNode(context_, 0, 0, frustum_, 0, 0, 0, 100.0f);
@@ -445,7 +445,7 @@ TEST_F(KeyTrackTest, ASingleKeyIsCopiedWholeAndAContextWithoutKeysKeepsItsKey) {
   EXPECT_EQ(Bytes(Current(), 114), Bytes(Key(0), 114));
   EXPECT_EQ(ReadBE<float>(Current() + 4), 30.0f);
 
-  ASSERT_EQ(Load(SceneSpec{}, 0, Table({{0, 0}}), Table({{-5, 0}, {30, 9}})), 1u);
+  ASSERT_EQ(Load(SceneLayout{}, 0, Table({{0, 0}}), Table({{-5, 0}, {30, 9}})), 1u);
   ASSERT_EQ(int32_t(Keys()->keyCount), 0);
   WriteBE<float>(Current() + 8, 6.0f);
   game::UpdateResourceNode(context_, 0, 0, frustum_, 0, 0, 0, 100.0f);
@@ -515,8 +515,8 @@ TEST_F(SceneNodeTest, TheViewCellIsSearchedFromTheStartAreaOn) {
 }
 
 TEST_F(SceneNodeTest, ANegativeAreaCountHoldsNoArea) {
-  SceneSpec spec = SampleScene();
-  std::vector<uint8_t> bytes = spec.Bytes();
+  SceneLayout layout = SampleScene();
+  std::vector<uint8_t> bytes = layout.Bytes();
   bytes[20] = 0x80;  // area count INT32_MIN
   std::fill(bytes.begin() + 21, bytes.begin() + 24, 0);
   const uint32_t items = ModelItems(3);
@@ -574,7 +574,7 @@ TEST_F(SceneNodeTest, SceneCodesCorrectTheViewCell) {
 TEST_F(SceneNodeTest, ListsOfTinyScenes) {
   struct Case {
     const char* name;
-    std::function<void(SceneSpec&)> scene;
+    std::function<void(SceneLayout&)> scene;
     std::function<void()> before;  // after loading
     uint32_t pass;
     float limit;
@@ -584,20 +584,20 @@ TEST_F(SceneNodeTest, ListsOfTinyScenes) {
   };
   const Words fixed = {kMode, 0, kFixed, kNode, 1, 0};
   const Case cases[] = {
-      {"sample", [](SceneSpec&) {}, [] {}, 0, 1000.0f,
+      {"sample", [](SceneLayout&) {}, [] {}, 0, 1000.0f,
        {kMode, 0, kFixed, kNode, 1, 0, kCulled, kNode, 2, 0, 1, 2, kEnd, kNode, 0, 0, 1, kFixed, kNode, 1, 0, kEnd,
         kSplit, kMode, 0, kEnd, kNode, 2, 0, 1, 2, kListEnd},
        {kMode, 0, kFixed, kNode, 1, 0, kCulled, kNode, 2, 0, 1, 2, kEnd, kNode, 0, 0, 1, kFixed, kNode, 1, 0, kEnd,
         kSplit, kMode, 0, kEnd, kNode, 2, 0, 1, 2, kListEnd},
        10},
-      {"no culled list, near elements only", [](SceneSpec& s) { s.culled_list.clear(); }, [] {}, 1,
+      {"no culled list, near elements only", [](SceneLayout& s) { s.culled_list.clear(); }, [] {}, 1,
        15.0f,
        {kMode, 0, kFixed, kNode, 1, 0, kEnd, kNode, 0, 0, 1, kFixed, kNode, 1, 0, kEnd, kSplit, kMode, 0, kEnd, kNode,
         2, 0, 1, 2, kListEnd},
        {kMode, 0, kFixed, kNode, 1, 0, kEnd, kNode, 0, 0, kFixed, kNode, 1, 0, kEnd, kSplit, kMode, 0, kEnd, kNode, 2,
         1, kListEnd},
        4},
-      {"nodes not shown", [](SceneSpec&) {},
+      {"nodes not shown", [](SceneLayout&) {},
        [this] {
          for (uint32_t n : {0u, 1u}) game::SetSceneNodeShown(Header(), n, 0);
        },
@@ -607,7 +607,7 @@ TEST_F(SceneNodeTest, ListsOfTinyScenes) {
        {kMode, 0, kFixed, kNode, 1, kCulled, kNode, 2, 0, 1, 2, kEnd, kFixed, kNode, 1, kEnd, kSplit, kMode, 0, kEnd,
         kNode, 2, 0, 1, 2, kListEnd},
        6},
-      {"mode 3 lists every run element, culled spheres still tested", [](SceneSpec&) {},
+      {"mode 3 lists every run element, culled spheres still tested", [](SceneLayout&) {},
        [this] { KeepFrom(15.0f); }, 3, 1000.0f,
        {kMode, 0, kFixed, kNode, 1, 0, kCulled, kNode, 2, 2, kEnd, kNode, 0, 0, 1, kFixed, kNode, 1, 0, kEnd,
         kSplit, kMode, 0, kEnd, kNode, 2, 0, 1, 2, kListEnd},
@@ -615,7 +615,7 @@ TEST_F(SceneNodeTest, ListsOfTinyScenes) {
         kSplit, kMode, 0, kEnd, kNode, 2, 0, 1, 2, kListEnd},
        8},
       {"no restore without a kind-1 node before, no split below T",
-       [](SceneSpec& s) {
+       [](SceneLayout& s) {
          s.nodes[0].kind = 0;
          s.nodes[2].order_key = 0.25f;
        },
@@ -624,7 +624,7 @@ TEST_F(SceneNodeTest, ListsOfTinyScenes) {
        {kMode, 0, kFixed, kNode, 1, 0, kCulled, kNode, 2, 0, 1, 2, kEnd, kNode, 0, 0, 1, kNode, 2, 0, 1, 2, kListEnd},
        9},
       {"a closing 0xFF alone: nothing for the node, but the restore rule sees it",
-       [](SceneSpec& s) { s.runs[0] = {0xFF, 0, 3, 0xFF}; }, [] {}, 0, 1000.0f,
+       [](SceneLayout& s) { s.runs[0] = {0xFF, 0, 3, 0xFF}; }, [] {}, 0, 1000.0f,
        {kMode, 0, kFixed, kNode, 1, 0, kCulled, kNode, 2, 0, 1, 2, kEnd, kFixed, kNode, 1, 0, kEnd, kSplit, kMode, 0,
         kEnd, kNode, 2, 0, 1, 2, kListEnd},
        {kMode, 0, kFixed, kNode, 1, 0, kCulled, kNode, 2, 0, 1, 2, kEnd, kFixed, kNode, 1, 0, kEnd, kSplit, kMode, 0,
@@ -633,9 +633,9 @@ TEST_F(SceneNodeTest, ListsOfTinyScenes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SceneSpec spec = SampleScene();
-    c.scene(spec);
-    ASSERT_EQ(Load(spec, ModelItems(3)), 1u);
+    SceneLayout layout = SampleScene();
+    c.scene(layout);
+    ASSERT_EQ(Load(layout, ModelItems(3)), 1u);
     GuestRef<game::ViewFrustum>(frustum_)->planes[0] = {};
     c.before();
     SetView(10, 5, 0, 5);  // cell 0 of the first area
@@ -672,13 +672,13 @@ TEST_F(SceneNodeTest, EachSphereOfALongNodeKeepsItsOwnAnswerAndItsPlace) {
   // Eleven spheres of node 2, in and out of the view by turns: the lists hold
   // exactly the ones inside (x + 1 >= 15), in index order, and the pass list
   // only those of them nearer to the view (5, 0, 5) than 50.
-  SceneSpec spec = SampleScene();
-  spec.nodes[2].spheres.clear();
+  SceneLayout layout = SampleScene();
+  layout.nodes[2].spheres.clear();
   for (float x : {20.0f, 0.0f, 30.0f, 1.0f, 40.0f, 2.0f, 50.0f, 60.0f, 3.0f, 70.0f, 4.0f}) {
-    spec.nodes[2].spheres.push_back({x, 0.0f, 0.0f, 1.0f});
+    layout.nodes[2].spheres.push_back({x, 0.0f, 0.0f, 1.0f});
   }
-  spec.runs[0] = {0, 2, 0xFF, 0, 4, 1, 6, 0xFF};  // node 2: elements 0-3 and 5-10
-  ASSERT_EQ(Load(spec, ModelItems(3)), 1u);
+  layout.runs[0] = {0, 2, 0xFF, 0, 4, 1, 6, 0xFF};  // node 2: elements 0-3 and 5-10
+  ASSERT_EQ(Load(layout, ModelItems(3)), 1u);
   KeepFrom(15.0f);
   SetView(10, 5, 0, 5);
   game::BuildNodeCommandLists(State(), frustum_, 0, 50.0f);
@@ -714,14 +714,14 @@ TEST_F(SceneNodeTest, ThePassListTestsAgainWhatItsOwnWordsOverwrote) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SceneSpec spec;
-    spec.nodes = {{"lone", 0, 0.0f, {{20, 0, 0, 1}, {0, 0, 0, 1}, {30, 0, 0, 1}}}};
-    spec.ordered_refs = {{0}};
-    spec.fixed_list = spec.restore_list = spec.culled_list = {};
-    spec.areas = {{0, 0, 1}};
-    spec.cells = {{0, 0}};
-    spec.runs = {{0, 3, 0xFF}};
-    ASSERT_EQ(Load(spec, ModelItems(1)), 1u);
+    SceneLayout layout;
+    layout.nodes = {{"lone", 0, 0.0f, {{20, 0, 0, 1}, {0, 0, 0, 1}, {30, 0, 0, 1}}}};
+    layout.ordered_refs = {{0}};
+    layout.fixed_list = layout.restore_list = layout.culled_list = {};
+    layout.areas = {{0, 0, 1}};
+    layout.cells = {{0, 0}};
+    layout.runs = {{0, 3, 0xFF}};
+    ASSERT_EQ(Load(layout, ModelItems(1)), 1u);
     KeepFrom(15.0f);
     SetView(10, 5, 0, 5);
     uint32_t view = frustum_;
@@ -756,12 +756,12 @@ TEST_F(SceneNodeTest, TheMaskedListTakesTheNodesOfItsPass) {
 }
 
 TEST_F(SceneNodeTest, AnOverflowingListStopsAtItsEndKeepingTheFinalCode) {
-  SceneSpec spec;
-  spec.nodes = {{"big", 0, 0.0f, std::vector<std::array<float, 4>>(20000, {0, 0, 0, 1})}};
-  spec.fixed_refs = {{0}};
-  spec.fixed_list = {0};
-  spec.culled_list = {};
-  ASSERT_EQ(Load(spec, ModelItems(1)), 1u);
+  SceneLayout layout;
+  layout.nodes = {{"big", 0, 0.0f, std::vector<std::array<float, 4>>(20000, {0, 0, 0, 1})}};
+  layout.fixed_refs = {{0}};
+  layout.fixed_list = {0};
+  layout.culled_list = {};
+  ASSERT_EQ(Load(layout, ModelItems(1)), 1u);
   const uint32_t words = State() + offsetof(LayerPairState, baseWords);
   WriteBE<uint32_t>(State() + offsetof(LayerPairState, baseSplit), 0x12345678);
   game::BuildNodeCommandLists(State(), frustum_, 0, 100.0f);

@@ -34,20 +34,20 @@ Scene MakeScene() {
   rex::InitializeGuestMemory();
   game::WriteMathImageData();
   game::WriteSceneNodeImageData();
-  vk8test::SceneSpec spec;
+  vk8test::SceneLayout layout;
   std::vector<uint8_t> runs;
   for (uint32_t n = 0; n < 256; ++n) {
     vk8test::SceneNodeSpec node{"node", int32_t(n % 2), float(n) / 256.0f, {}};
     for (uint32_t e = 0; e < 64; ++e) node.spheres.push_back({float(e), 0.0f, float(n), 1.0f});
-    spec.nodes.push_back(node);
-    spec.ordered_refs.push_back({n, 1});
+    layout.nodes.push_back(node);
+    layout.ordered_refs.push_back({n, 1});
     runs.insert(runs.end(), {0, 64, 0xFF});
   }
-  spec.areas = {{0, 0, 1}};
-  spec.cells = {{0, 0}};
-  spec.runs = {runs};
-  spec.cell_size = 1000.0f;
-  const uint32_t description = Place(spec.Bytes());
+  layout.areas = {{0, 0, 1}};
+  layout.cells = {{0, 0}};
+  layout.runs = {runs};
+  layout.cell_size = 1000.0f;
+  const uint32_t description = Place(layout.Bytes());
   const uint32_t items = Place(vk8test::ItemBlock(std::vector<std::vector<uint8_t>>(256, std::vector<uint8_t>(16))));
   if (game::CheckSceneData(items, 0, description, 0, 0, 0) == 0) std::abort();
 
