@@ -213,8 +213,10 @@ void SetUpViews(const RaceController& c, uint32_t setup, RaceClass k) {
 // the player cars' input is locked, so that the automatic driver drives
 // them. Otherwise each car takes its controls from its input recorder: the
 // pad of the player slot the recorder is bound to, or the recorded input it
-// plays back; said for each car of each race.
+// plays back (the automatic driver when the capture holds none); said for
+// each car of each race.
 StandInOnce g_auto_drive_note;
+StandInOnce g_empty_capture_note;
 void NoteWhoDrivesThePlayerCars(uint32_t manager) {
   if (manager == 0) return;
   if (ScriptedPlay()) {
@@ -235,6 +237,14 @@ void NoteWhoDrivesThePlayerCars(uint32_t manager) {
     }
     const InputRecorder& r = *GuestRef<InputRecorder>(recorder);
     if (r.mode == kRecorderPlaying) {
+      const CodedStream& first = *GuestRef<CodedStream>(StreamRecord(RecorderStore(recorder), 0));
+      if (first.byteCount == 0) {
+        // [stand-in] A capture without the player's recording (the
+        // generated folder's) would leave the car standing.
+        g_empty_capture_note.Log("Race set-up", "the capture holds no recorded input: the automatic driver drives its player cars");
+        CarAt(car).autoDrive = 1;
+        continue;
+      }
       log->info("[race] player car {} plays back its recorded input", i);
       continue;
     }
