@@ -79,6 +79,9 @@ pid_t StartProgram(const std::filesystem::path& program, const vk8test::TempDir&
     // the test process, however that ends (a test stopped at a wait that
     // never ends leaves no program running).
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
+    // The test ends the program with SIGINT, which a test started in the
+    // background of a shell inherits as ignored.
+    signal(SIGINT, SIG_DFL);
     if (dup2(err, STDERR_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0) _exit(127);
     execve(program.c_str(), argv.data(), environ);
     _exit(127);
@@ -1512,17 +1515,36 @@ TEST(Program, TheWidescreenSettingsKeepTheHudInProportionAndMoveItsElementsOutTo
 }
 
 // The attract race's cameras film the car on the course, drawn with OpenGL
-// and every twentieth frame from the 300th captured: its intro (from its
-// set-up, said once) the shot camera's eye circling the car, after the
-// intro's 300 frames the spot camera from its spot until the car crosses
-// the start line, then camera 4 from the zones of the first lap. Each frame
-// shows a car in its middle, the course's ground and the sky round it (not
-// a camera inside a car, under the ground or looking away).
+// and every tenth frame from the 300th captured: its opening (from its
+// set-up, said once) the shot camera's eye circling the car, from the
+// director's opening end the spot camera from its spot until the car crosses
+// the start line, then camera 4 from the zones of the first lap. Each frame shows a car in its
+// middle, the course's ground and the sky round it (not a camera inside a
+// car, under the ground or looking away).
+//
+// The frames are chosen by the game's own steps, whatever the machine's
+// speed: a capture line that comes before a step's line was drawn from a
+// step before it; one after it may still have been drawn from a step before
+// (the drawing trails the game), but by at most kDrawingLag frames, so a
+// frame numbered kDrawingLag past the first capture after the line was made
+// after it. A presented frame stands for at least one game step, so frames
+// numbered 80 past that were made at least 80 steps after it (the
+// opening's fade-in is over).
+constexpr uint64_t kDrawingLag = 12;
+
+// The number of the first frame captured after `at` in the log (0 without one).
+uint64_t FirstCapturedAfter(const std::vector<CapturedFrame>& captured, std::size_t at) {
+  for (const CapturedFrame& f : captured) {
+    if (f.at > at) return f.number;
+  }
+  return 0;
+}
+
 TEST(Program, TheAttractRacesCamerasFilmTheCarOnTheCourse) {
   vk8test::TempDir dir;
   const auto folder = MakeGameFolder(dir);
   std::string frames;
-  for (int n = 300; n <= 2100; n += 20) frames += (frames.empty() ? "" : ",") + std::to_string(n);
+  for (int n = 300; n <= 2100; n += 10) frames += (frames.empty() ? "" : ",") + std::to_string(n);
   const auto cache = dir.path() / "cache";
   const std::string lapped = "[race] car 0: lap 1 of 2 in ";
   // (The run takes minutes.)
@@ -1533,41 +1555,32 @@ TEST(Program, TheAttractRacesCamerasFilmTheCarOnTheCourse) {
       [&](const std::string& log) { return log.find(lapped) != std::string::npos; });
   ASSERT_FALSE(run.ended_early);
   const std::string& log = run.log;
-  {
-    const std::size_t intro = log.find("[stand-in] Race set-up: nobody plays");
-    const std::size_t crossed = log.find("[race] car 0 crossed the start line", intro);
-    const std::size_t lap = log.find("[race] car 0: lap 1 of 2 in ", crossed);
-    ASSERT_NE(lap, std::string::npos) << log;
-    const std::vector<CapturedFrame> captured = CapturedFrames(log);
-    std::optional<uint64_t> first;
-    uint64_t last_before_line = 0;
-    for (const CapturedFrame& f : captured) {
-      if (f.at > intro && !first) first = f.number;
-      if (f.at < crossed) last_before_line = f.number;
-    }
-    ASSERT_TRUE(first.has_value()) << log;
-    int shot = 0, spot = 0, zones = 0;
-    for (const CapturedFrame& f : captured) {
-      if (f.at < intro || f.at > lap) continue;
-      // (The intro fades in over its first frames; a frame is drawn a frame
-      // or two after the game's step that the log line follows.)
-      const uint64_t into = f.number - *first;
-      const bool in_shot = f.at < crossed && into >= 80 && into < 280;
-      const bool in_spot = f.at < crossed && into >= 320;
-      const bool in_zones = f.at > crossed && f.number > last_before_line + 20;
-      if (!in_shot && !in_spot && !in_zones) continue;
-      (in_shot ? shot : in_spot ? spot : zones) += 1;
-      const RaceFrame seen = LookAtRaceFrame(f.path);
-      SCOPED_TRACE(f.path);
-      EXPECT_GE(seen.car_in_middle, 0.05) << "a car in the middle";
-      EXPECT_GE(seen.ground, 0.02) << "the course's ground";
-      EXPECT_GE(seen.ground + seen.sky, 0.2) << "the world round the car";
-      EXPECT_LE(LabelColouredPixels(f.path), 20) << "no menu label over the race";
-    }
-    EXPECT_GE(shot, 5);
-    EXPECT_GE(spot, 2);
-    EXPECT_GE(zones, 20) << "camera 4's frames over the lap";
+  const std::size_t set_up = log.find("[stand-in] Race set-up: nobody plays");
+  const std::size_t intro_over = log.find("[race] the director's opening is over", set_up);
+  const std::size_t crossed = log.find("[race] car 0 crossed the start line", intro_over);
+  const std::size_t lap = log.find(lapped, crossed);
+  ASSERT_NE(lap, std::string::npos) << log;
+  const std::vector<CapturedFrame> captured = CapturedFrames(log);
+  const uint64_t shot_from = FirstCapturedAfter(captured, set_up) + kDrawingLag + 80;
+  const uint64_t spot_from = FirstCapturedAfter(captured, intro_over) + kDrawingLag;
+  const uint64_t zones_from = FirstCapturedAfter(captured, crossed) + kDrawingLag;
+  int shot = 0, spot = 0, zones = 0;
+  for (const CapturedFrame& f : captured) {
+    const bool in_shot = f.at > set_up && f.at < intro_over && f.number >= shot_from;
+    const bool in_spot = f.at > intro_over && f.at < crossed && f.number >= spot_from;
+    const bool in_zones = f.at > crossed && f.at < lap && f.number >= zones_from;
+    if (!in_shot && !in_spot && !in_zones) continue;
+    (in_shot ? shot : in_spot ? spot : zones) += 1;
+    const RaceFrame seen = LookAtRaceFrame(f.path);
+    SCOPED_TRACE(f.path);
+    EXPECT_GE(seen.car_in_middle, 0.05) << "a car in the middle";
+    EXPECT_GE(seen.ground, 0.02) << "the course's ground";
+    EXPECT_GE(seen.ground + seen.sky, 0.2) << "the world round the car";
+    EXPECT_LE(LabelColouredPixels(f.path), 20) << "no menu label over the race";
   }
+  EXPECT_GE(shot, 5) << log;
+  EXPECT_GE(spot, 2) << log;
+  EXPECT_GE(zones, 20) << "camera 4's frames over the lap";
 }
 
 // What a captured frame shows of the course's movie screens: the widest
