@@ -302,6 +302,95 @@ std::vector<CapturedFrame> CapturedFrames(const std::string& log) {
   return frames;
 }
 
+// Of the frames captured, those numbered first, first + every, ... up to
+// last (a check's own share of a shared run's captures).
+std::vector<CapturedFrame> CapturedFrames(const std::string& log, uint64_t first, uint64_t last, uint64_t every) {
+  std::vector<CapturedFrame> frames = CapturedFrames(log);
+  std::erase_if(frames, [&](const CapturedFrame& f) {
+    return f.number < first || f.number > last || (f.number - first) % every != 0;
+  });
+  return frames;
+}
+
+// One run of the program on the generated folder that the checks of a test
+// suite share: started as the suite starts, ended with SIGINT (exit code 0)
+// as it ends. A check waits until the log says what it needs, then looks at
+// the log and the frames captured so far; the run goes on for the next one.
+// A new check of a run is a TEST_F of its suite (in the order the run meets
+// what they need); a new shared run is a suite of its own, named in
+// tests/src/CMakeLists.txt so that its checks run in one process.
+class SharedProgramRun : public ::testing::Test {
+ protected:
+  struct Run {
+    vk8test::TempDir dir;
+    pid_t pid = -1;
+    bool ended_early = false;
+  };
+
+  static void StartRun(std::vector<std::string> args) {
+    run_ = new Run;
+    const auto folder = MakeGameFolder(run_->dir);
+    args.insert(args.begin(), "--game_data_root=" + folder.string());
+    args.push_back("--cache_root=" + (run_->dir.path() / "cache").string());
+    run_->pid = StartProgram(VK8_PROGRAM, run_->dir, std::move(args));
+    run_->ended_early = run_->pid <= 0;
+  }
+  static void EndRun() {
+    if (run_ && !run_->ended_early) {
+      EXPECT_EQ(kill(run_->pid, SIGINT), 0);
+      const Outcome outcome = AwaitProgram(run_->pid, run_->dir);
+      EXPECT_EQ(outcome.exit_code, 0) << outcome.stderr_text;
+    }
+    delete run_;
+    run_ = nullptr;
+  }
+  // The log once `done` holds for it (looked at ten times a second). A run
+  // that ended on its own fails the check, and the checks after it.
+  static std::string Await(const std::function<bool(const std::string&)>& done) {
+    std::string log;
+    if (!run_ || run_->ended_early) {
+      ADD_FAILURE() << "the shared run is not running";
+      return log;
+    }
+    vk8test::AwaitTrue([&] {
+      run_->ended_early = waitpid(run_->pid, nullptr, WNOHANG) == run_->pid;
+      if (!run_->ended_early) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      log = vk8test::ReadFile(run_->dir.path() / "run.log");
+      return run_->ended_early || done(log);
+    }, vk8test::kProgramRunLimit);
+    EXPECT_FALSE(run_->ended_early) << vk8test::ReadFile(run_->dir.path() / "stderr.txt");
+    return log;
+  }
+
+  static Run* run_;
+};
+SharedProgramRun::Run* SharedProgramRun::run_ = nullptr;
+
+// The front end on its first visits, drawn with OpenGL, with the profile's
+// name set: the menu, the showcase's press, the map and its video and route,
+// the records screen, up to the first race's press. Each check looks at its
+// own share of the captured frames.
+class FrontEndRun : public SharedProgramRun {
+ protected:
+  static void SetUpTestSuite() {
+    struct Every {
+      int first, last, step;
+    };
+    // The shares of the checks below.
+    const Every shares[] = {{1, 150, 1}, {3, 600, 3}, {1200, 4500, 5}, {1500, 3500, 10}, {2200, 3600, 4}};
+    std::vector<bool> captured(4501);
+    for (const Every& e : shares) {
+      for (int n = e.first; n <= e.last; n += e.step) captured[n] = true;
+    }
+    std::string frames;
+    for (int n = 1; n <= 4500; ++n) {
+      if (captured[n]) frames += (frames.empty() ? "" : ",") + std::to_string(n);
+    }
+    StartRun({"--gpu_plugin=xenos", "--gpu_capture_frame=" + frames, "--user_profile_name=KestrelNineAce"});
+  }
+  static void TearDownTestSuite() { EndRun(); }
+};
+
 // The usage on standard output, every flag under its category, and nothing
 // started: no log file, no error, exit code 0.
 TEST(Program, HelpPrintsTheUsageAndEndsWithExitCode0) {
@@ -857,30 +946,9 @@ int LitPixelsAt(const std::vector<uint8_t>& texels, uint32_t width, uint32_t hei
   return lit;
 }
 
-TEST(Program, TheMenuTakesThePadAndLightsTheFocusedLabel) {
-  vk8test::TempDir dir;
-  const auto folder = MakeGameFolder(dir);
-  std::string frames;
-  for (int n = 3; n <= 600; n += 3) frames += (frames.empty() ? "" : ",") + std::to_string(n);
-  const auto cache = dir.path() / "cache";
-  const pid_t pid = StartProgram(VK8_PROGRAM, dir,
-                                 {"--game_data_root=" + folder.string(), "--gpu_plugin=xenos",
-                                  "--cache_root=" + cache.string(), "--gpu_capture_frame=" + frames});
-  ASSERT_GT(pid, 0);
+TEST_F(FrontEndRun, TheMenuTakesThePadAndLightsTheFocusedLabel) {
   const std::string answered = "[flow] showcase started";
-  bool ended_early = false;
-  vk8test::AwaitTrue([&] {
-    ended_early = waitpid(pid, nullptr, WNOHANG) == pid;
-    if (!ended_early) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    return ended_early || vk8test::ReadFile(dir.path() / "run.log").find(answered) != std::string::npos;
-  }, vk8test::kProgramRunLimit);
-  ASSERT_FALSE(ended_early) << vk8test::ReadFile(dir.path() / "stderr.txt");
-  // A few frames more are drawn before the menu goes.
-  std::this_thread::sleep_for(std::chrono::seconds(2));
-  ASSERT_EQ(kill(pid, SIGINT), 0);
-  const Outcome outcome = AwaitProgram(pid, dir);
-  EXPECT_EQ(outcome.exit_code, 0) << outcome.stderr_text;
-  const std::string log = vk8test::ReadFile(dir.path() / "run.log");
+  const std::string log = Await([&](const std::string& log) { return log.find(answered) != std::string::npos; });
   const std::string pressed = "[stand-in] Front end: down, down, down, A on \"Showcase\"";
   ExpectInOrder(log, {pressed, answered});
   EXPECT_EQ(Count(log, "[stand-in] Front end: down"), 1) << log;
@@ -888,7 +956,7 @@ TEST(Program, TheMenuTakesThePadAndLightsTheFocusedLabel) {
   // The labels' places (the folder's menu layout: left at x 560, centred on
   // y 300 + 70 n).
   bool race_lit_before = false, showcase_lit_after = false;
-  for (const CapturedFrame& f : CapturedFrames(log)) {
+  for (const CapturedFrame& f : CapturedFrames(log, 3, 600, 3)) {
     const std::string file = vk8test::ReadFile(f.path);
     uint32_t width = 0, height = 0;
     const std::vector<uint8_t> texels = vk8test::DecodePng(std::vector<uint8_t>(file.begin(), file.end()), width, height);
@@ -915,31 +983,20 @@ TEST(Program, TheMenuTakesThePadAndLightsTheFocusedLabel) {
 // labels in their colour but Two players, which the screen's query reports
 // unavailable (the second player has no pad yet), in the disabled colour
 // and never in the label colour, and next to nothing lit elsewhere.
-TEST(Program, TheFirstMenuVisitShowsItsTitleAndLabels) {
-  vk8test::TempDir dir;
-  const auto folder = MakeGameFolder(dir);
-  const auto cache = dir.path() / "cache";
-  std::string frames;
-  for (int n = 1; n <= 120; ++n) frames += (frames.empty() ? "" : ",") + std::to_string(n);
+TEST_F(FrontEndRun, TheFirstMenuVisitShowsItsTitleAndLabels) {
   const std::string chosen = "[stand-in] Front end: down, down, down, A on \"Showcase\"";
   // Until five frames are captured after the choice.
-  const LoggedRun run = RunUntilTheLogSays(
-      dir,
-      {"--game_data_root=" + folder.string(), "--gpu_plugin=xenos", "--cache_root=" + cache.string(),
-       "--gpu_capture_frame=" + frames},
-      [&](const std::string& log) {
-        const std::size_t at = log.find(chosen);
-        return at != std::string::npos && Count(log.substr(at), "[gpu] [info] Frame ") >= 5;
-      });
-  ASSERT_FALSE(run.ended_early);
-  const std::string& log = run.log;
+  const std::string log = Await([&](const std::string& log) {
+    const std::size_t at = log.find(chosen);
+    return at != std::string::npos && Count(log.substr(at), "[gpu] [info] Frame ") >= 5;
+  });
   const std::size_t made = log.find("[ui] front-end movies: 4 instantiated");
   const std::size_t choice = log.find(chosen);
   ASSERT_NE(made, std::string::npos) << log;
   ASSERT_NE(choice, std::string::npos) << log;
   const std::vector<MenuTextPlace> layout = FrontEndMenuLayout();
   int menu_frames = 0, after = 0;
-  for (const CapturedFrame& f : CapturedFrames(log)) {
+  for (const CapturedFrame& f : CapturedFrames(log, 1, 120, 1)) {
     if (f.at < made) continue;
     if (f.at > choice && ++after > 3) break;
     uint32_t width = 0, height = 0;
@@ -995,26 +1052,15 @@ int PixelsNear(const std::vector<uint8_t>& texels, uint32_t width, int x0, int y
   return n;
 }
 
-TEST(Program, TheMapButtonShowsTheOverviewWithTheCursorOnTheLitArea) {
-  vk8test::TempDir dir;
-  const auto folder = MakeGameFolder(dir);
-  const auto cache = dir.path() / "cache";
-  std::string frames;
-  for (int n = 1500; n <= 3500; n += 10) frames += (frames.empty() ? "" : ",") + std::to_string(n);
+TEST_F(FrontEndRun, TheMapButtonShowsTheOverviewWithTheCursorOnTheLitArea) {
   const std::string pressed = "[stand-in] Front end: down, down, down, down, A on \"Map\"";
   const std::string back = "[stand-in] Front end: map route ";
   const std::string race = "[stand-in] Front end: up, up, up, up, A on \"Race\"";
   // Until three frames are captured after the next press (the main menu's).
-  const LoggedRun run = RunUntilTheLogSays(
-      dir,
-      {"--game_data_root=" + folder.string(), "--gpu_plugin=xenos", "--cache_root=" + cache.string(),
-       "--gpu_capture_frame=" + frames},
-      [&](const std::string& log) {
-        const std::size_t at = log.find(race);
-        return at != std::string::npos && Count(log.substr(at), "[gpu] [info] Frame ") >= 3;
-      });
-  ASSERT_FALSE(run.ended_early);
-  const std::string& log = run.log;
+  const std::string log = Await([&](const std::string& log) {
+    const std::size_t at = log.find(race);
+    return at != std::string::npos && Count(log.substr(at), "[gpu] [info] Frame ") >= 3;
+  });
   const std::size_t press_at = log.find(pressed), back_at = log.find(back);
   ASSERT_NE(press_at, std::string::npos) << log;
   ASSERT_NE(back_at, std::string::npos) << log;
@@ -1022,7 +1068,7 @@ TEST(Program, TheMapButtonShowsTheOverviewWithTheCursorOnTheLitArea) {
   const int name_x = int(kMapViewX + kMapAreaTextShift), name_y = cursor_y;
   int overview_frames = 0, menu_frames = 0;
   const std::vector<MenuTextPlace> layout = FrontEndMenuLayout();
-  for (const CapturedFrame& f : CapturedFrames(log)) {
+  for (const CapturedFrame& f : CapturedFrames(log, 1500, 3500, 10)) {
     if (f.at < press_at) continue;
     uint32_t width = 0, height = 0;
     const std::vector<uint8_t> texels = ReadFrame(f.path, width, height);
@@ -1051,23 +1097,12 @@ TEST(Program, TheMapButtonShowsTheOverviewWithTheCursorOnTheLitArea) {
 // course key ("Bay Circuit", eleven) and the laps ("3 laps") each take the
 // width of their text at their place; a slot left as it was (a stale
 // number) would take one glyph's.
-TEST(Program, TheMenuShowsThePlayersNameCourseAndLapsFromTheGame) {
-  vk8test::TempDir dir;
-  const auto folder = MakeGameFolder(dir);
-  const auto cache = dir.path() / "cache";
-  std::string frames;
-  for (int n = 1; n <= 150; ++n) frames += (frames.empty() ? "" : ",") + std::to_string(n);
+TEST_F(FrontEndRun, TheMenuShowsThePlayersNameCourseAndLapsFromTheGame) {
   const std::string made_line = "[ui] front-end movies: ";
-  const LoggedRun run = RunUntilTheLogSays(
-      dir,
-      {"--game_data_root=" + folder.string(), "--gpu_plugin=xenos", "--cache_root=" + cache.string(),
-       "--gpu_capture_frame=" + frames, "--user_profile_name=KestrelNineAce"},
-      [&](const std::string& log) {
-        const std::size_t at = log.find(made_line);
-        return at != std::string::npos && Count(log.substr(at), "[gpu] [info] Frame ") >= 20;
-      });
-  ASSERT_FALSE(run.ended_early);
-  const std::string& log = run.log;
+  const std::string log = Await([&](const std::string& log) {
+    const std::size_t at = log.find(made_line);
+    return at != std::string::npos && Count(log.substr(at), "[gpu] [info] Frame ") >= 20;
+  });
   const std::size_t made = log.find(made_line);
   ASSERT_NE(made, std::string::npos) << log;
   const MenuTextPlace title = FrontEndMenuLayout()[0];
@@ -1079,7 +1114,7 @@ TEST(Program, TheMenuShowsThePlayersNameCourseAndLapsFromTheGame) {
   // Glyphs of the label face are 9 to 14 pixels wide.
   const Want want[] = {{"the name", 14 * 8}, {"the course", 11 * 8}, {"the laps", 6 * 7}};
   int menu_frames = 0;
-  for (const CapturedFrame& f : CapturedFrames(log)) {
+  for (const CapturedFrame& f : CapturedFrames(log, 1, 150, 1)) {
     if (f.at < made) continue;
     uint32_t width = 0, height = 0;
     const std::vector<uint8_t> texels = ReadFrame(f.path, width, height);
@@ -1105,24 +1140,13 @@ TEST(Program, TheMenuShowsThePlayersNameCourseAndLapsFromTheGame) {
 // draws 26 pixels apart) right of it, and the menu's labels and the main
 // movie's title are off; then the menu is back. The records' text elements and the menu's queries are
 // built: no "[stand-in]" line of a query or of a text element.
-TEST(Program, TheRecordsScreenShowsTheRecordTimesUntilBack) {
-  vk8test::TempDir dir;
-  const auto folder = MakeGameFolder(dir);
-  const auto cache = dir.path() / "cache";
-  std::string frames;
-  for (int n = 2200; n <= 3600; n += 4) frames += (frames.empty() ? "" : ",") + std::to_string(n);
+TEST_F(FrontEndRun, TheRecordsScreenShowsTheRecordTimesUntilBack) {
   const std::string pressed = "[stand-in] Front end: right, A on \"Records\"";
   const std::string back = "[stand-in] Front end: B on the records screen";
-  const LoggedRun run = RunUntilTheLogSays(
-      dir,
-      {"--game_data_root=" + folder.string(), "--gpu_plugin=xenos", "--cache_root=" + cache.string(),
-       "--gpu_capture_frame=" + frames, "--user_profile_name=KestrelNineAce"},
-      [&](const std::string& log) {
-        const std::size_t at = log.find(back);
-        return at != std::string::npos && Count(log.substr(at), "[gpu] [info] Frame ") >= 20;
-      });
-  ASSERT_FALSE(run.ended_early);
-  const std::string& log = run.log;
+  const std::string log = Await([&](const std::string& log) {
+    const std::size_t at = log.find(back);
+    return at != std::string::npos && Count(log.substr(at), "[gpu] [info] Frame ") >= 20;
+  });
   ExpectInOrder(log, {"[stand-in] Front end: map route ", pressed, back});
   const std::size_t press_at = log.find(pressed), back_at = log.find(back);
   ASSERT_NE(back_at, std::string::npos) << log;
@@ -1133,7 +1157,7 @@ TEST(Program, TheRecordsScreenShowsTheRecordTimesUntilBack) {
                       int(layout[1].y) + 20, layout[1].rgba);
   };
   int records_frames = 0, menu_frames = 0;
-  for (const CapturedFrame& f : CapturedFrames(log)) {
+  for (const CapturedFrame& f : CapturedFrames(log, 2200, 3600, 4)) {
     if (f.at < press_at) continue;
     uint32_t width = 0, height = 0;
     const std::vector<uint8_t> texels = ReadFrame(f.path, width, height);
@@ -1253,24 +1277,13 @@ bool NearMovieColour(const std::array<int, 3>& got, gamefolder::SceneMovieColour
          std::abs(got[2] - want.b) <= tolerance;
 }
 
-TEST(Program, TheMenuPlayerGoesRoundTheMapThroughItsVideoAndARouteAndBack) {
-  vk8test::TempDir dir;
-  const auto folder = MakeGameFolder(dir);
-  const auto cache = dir.path() / "cache";
-  std::string frames;
-  for (int n = 1200; n <= 4500; n += 5) frames += (frames.empty() ? "" : ",") + std::to_string(n);
+TEST_F(FrontEndRun, TheMenuPlayerGoesRoundTheMapThroughItsVideoAndARouteAndBack) {
   const std::string pressed = "[stand-in] Front end: down, down, down, down, A on \"Map\"";
   const std::string video = "[movie] movies/subtitled.mpg: slot ";
   const std::string ended = "[movie] movies/subtitled.mpg finished after ";
   const std::string route = "[stand-in] Front end: map route 1001, 1002, popped to 1001";
   const std::string race = "[stand-in] Front end: up, up, up, up, A on \"Race\"";
-  const LoggedRun run = RunUntilTheLogSays(
-      dir,
-      {"--game_data_root=" + folder.string(), "--gpu_plugin=xenos", "--cache_root=" + cache.string(),
-       "--gpu_capture_frame=" + frames},
-      [&](const std::string& log) { return log.find(race) != std::string::npos; });
-  ASSERT_FALSE(run.ended_early);
-  const std::string& log = run.log;
+  const std::string log = Await([&](const std::string& log) { return log.find(race) != std::string::npos; });
   ExpectInOrder(log, {pressed, video, ended, route, race});
   EXPECT_EQ(Count(log, "[stand-in] Front end: map route"), 1) << log;
   EXPECT_EQ(log.find("[stand-in] Front end: the map did not come to"), std::string::npos) << log;
@@ -1293,7 +1306,7 @@ TEST(Program, TheMenuPlayerGoesRoundTheMapThroughItsVideoAndARouteAndBack) {
   const std::size_t race_at = log.find(race);
   int video_frames = 0, panel_frames = 0, overview_frames = 0, map_frames = 0, menu_back_frames = 0;
   std::vector<int> bars;
-  for (const CapturedFrame& f : CapturedFrames(log)) {
+  for (const CapturedFrame& f : CapturedFrames(log, 1200, 4500, 5)) {
     if (f.at < press_at || f.at > race_at) continue;
     uint32_t width = 0, height = 0;
     const std::vector<uint8_t> texels = ReadFrame(f.path, width, height);
