@@ -602,6 +602,16 @@ void RunRecordsVisit(rex::input::ScriptedInputDriver* pad, uint32_t frame) {
 }  // namespace
 
 void RunStandInMenuPlayer() {
+  // A key pressed in the focused window: the player takes over. Player 1
+  // keeps the pad the scripted one stood for (the keyboard's), the menu
+  // player leaves and the next races are the player's.
+  if (rex::input::ScriptedInputDriver* pad = ScriptedMenuPad(); pad != nullptr && pad->yielded()) {
+    Store<uint32_t>(PadTakenWord(), 0);
+    Store<uint32_t>(FrontEndMenuPlayerHook(), 0);
+    SetScriptedPlay(false);
+    if (auto* log = CoreLogger()) log->info("[demo] a key was pressed in the window: the player takes the pad");
+    return;
+  }
   const GameObject& game = *GuestRef<GameObject>(Load<uint32_t>(kGameObjectPointer));
   const uint32_t frame = game.frameNumber;
   const int32_t phase = GuestRef<FlowModeObject>(FrontEndFlowObjectAddress())->phase;
