@@ -390,6 +390,13 @@ bool ScriptedPlay() { return g_scripted_play.load(); }
 
 uint32_t FrontEndEventIndexAddress() { return StandInWords(); }
 
+void FillRecordRowsOnRecordsPress() {
+  if (GuestRef<FlowModeObject>(FrontEndFlowObjectAddress())->phase != kMenuPollPhase) return;
+  const uint32_t handle = MainMenuHandle();
+  if (handle == 0 || FocusedButton(handle) != int32_t(kRecordsChoice.button)) return;
+  if (IsConfirmPressed(ControllerRecordAddress(0)) != 0) FillStandInRecordRows();
+}
+
 void InstallStandInMenuPlayer() {
   Store<uint32_t>(FrontEndMenuPlayerHook(), Routine<&RunStandInMenuPlayer>());
   for (uint32_t w = 0; w < kStandInWordBytes; w += 4) Store<uint32_t>(StandInWords() + w, 0);
@@ -690,7 +697,6 @@ void RunStandInMenuPlayer() {
   const uint32_t shown = Load<uint32_t>(ShownWord());
   Store<uint32_t>(ShownWord(), shown + 1);
   if (shown < kFocusShownSteps) return;
-  if (choice_step == kRecordsChoiceStep) FillStandInRecordRows();
   SetPad(*pad, rex::input::button::kA);
   LogStandInCall("Front end", "{} on \"{}\"", PressPath(), choice.label);
   const uint32_t pressed = race                                ? kPressedRace
