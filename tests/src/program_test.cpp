@@ -52,6 +52,11 @@ pid_t StartProgram(const std::filesystem::path& program, const vk8test::TempDir&
                                     [](const std::string& a) { return a.starts_with("--user_data_root"); })) {
     all.push_back("--user_data_root=" + (dir.path() / "user").string());
   }
+  // The program plays the scripted demo unless the test says who plays.
+  if (game_program && std::none_of(args.begin(), args.end(),
+                                    [](const std::string& a) { return a.starts_with("--vk8_demo"); })) {
+    all.push_back("--vk8_demo=true");
+  }
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& arg : all) argv.push_back(arg.data());
