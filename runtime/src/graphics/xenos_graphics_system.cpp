@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <spdlog/logger.h>
 
+#include "rex/graphics/draw_settings.h"
 #include "rex/graphics/frame_record.h"
 #include "rex/logging.h"
 #include "rex/runtime_flags.h"
@@ -20,7 +21,7 @@ spdlog::logger* XenosLog() { return GetLogger("gpu"); }
 
 }  // namespace
 
-XenosGraphicsSystem::XenosGraphicsSystem() : renderer_(FrameRenderer::Create()) {
+XenosGraphicsSystem::XenosGraphicsSystem() : renderer_(FrameRenderer::Create(DrawSettingsFromFlags())) {
   std::string error;
   capture_frames_ = flags::gpu_capture_frames(error);
   if (!error.empty()) XenosLog()->error("gpu_capture_frame: {}; no frame is captured", error);
