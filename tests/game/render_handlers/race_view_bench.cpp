@@ -18,6 +18,10 @@
 // picture's bytes, the same for every build that draws the same frame (the
 // console rounds it: --benchmark_format=json shows it whole).
 //
+// BM_RaceViewFrameSmoothed/<effect> draws the frame with edge smoothing
+// (0 none, the reference; 1 fxaa; 2 fxaa_extreme); smoothing_cpu_share is
+// the pass's own CPU time as a share of 16.67 ms.
+//
 // BM_RaceViewPass/<n>:<stretch> profiles the frame: the renderer waits for
 // the GL work at the end of each stretch of the record (the draws into one
 // target with one program, a copy into a texture, the read-back), and each
@@ -395,6 +399,46 @@ void BM_RaceViewFrame(benchmark::State& state) {
   state.counters["cpu_frame_share"] = cpu / double(std::max<int64_t>(state.iterations(), 1)) / kSixtiethSecond;
 }
 BENCHMARK(BM_RaceViewFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The frame with edge smoothing (0 none, 1 fxaa, 2 fxaa_extreme), each on a
+// renderer of its own: the reference is none, the same frame without the
+// pass. cpu_frame_share as above; smoothing_cpu_share the pass's own CPU
+// time (its profiled stretch, "edge smoothing") as a share of 16.67 ms.
+void BM_RaceViewFrameSmoothed(benchmark::State& state) {
+  static rg::FrameRenderer* renderers[3] = {};
+  const auto effect = rg::PostEffect(state.range(0));
+  rg::FrameRenderer*& renderer = renderers[state.range(0)];
+  if (!renderer) {
+    rg::DrawSettings settings;
+    settings.post_effect = effect;
+    Renderer();  // the guest memory, and the renderer the recorded view was made with
+    renderer = rg::FrameRenderer::Create(settings).release();
+  }
+  if (!renderer || !Renderer()) {
+    state.SkipWithError("no OpenGL 3.3 context");
+    return;
+  }
+  const RecordedView& view = ViewRecord(*Renderer());
+  rg::Picture picture;
+  renderer->SetProfiling(true);
+  renderer->Render(view.record, rex::GuestBase(), picture);  // uploads the textures once
+  double smoothing_cpu = 0;
+  for (const rg::PassCost& cost : renderer->pass_costs()) {
+    if (cost.name == "edge smoothing") smoothing_cpu += cost.cpu_seconds;
+  }
+  renderer->SetProfiling(false);
+  const double cpu_start = ProcessCpuSeconds();
+  for (auto _ : state) {
+    renderer->Render(view.record, rex::GuestBase(), picture);
+    benchmark::DoNotOptimize(picture.rgba.data());
+  }
+  const double cpu = ProcessCpuSeconds() - cpu_start;
+  state.counters["skipped"] = double(picture.skipped);
+  state.counters["picture_hash"] = double(vk8test::PictureHash(picture));
+  state.counters["cpu_frame_share"] = cpu / double(std::max<int64_t>(state.iterations(), 1)) / kSixtiethSecond;
+  state.counters["smoothing_cpu_share"] = smoothing_cpu / kSixtiethSecond;
+}
+BENCHMARK(BM_RaceViewFrameSmoothed)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
