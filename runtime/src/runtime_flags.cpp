@@ -106,8 +106,11 @@ RuntimeFlag<uint32_t> draw_resolution_scale_y_flag{
     "draw_resolution_scale_y", "Display", "Vertical render scale: the game's pictures are drawn this many times taller (1 to 4)", 1};
 RuntimeFlag<std::string> swap_post_effect_flag{"swap_post_effect", "Display",
                                                "Edge smoothing over the picture: none, fxaa or fxaa_extreme", "none"};
+// Without the launcher's value no anisotropy: on Mesa's software renderer it
+// doubles the drawing's cost.
 RuntimeFlag<uint32_t> anisotropic_override_flag{
-    "anisotropic_override", "Display", "Texture detail: anisotropic filtering 4x (3), 8x (4) or 16x (5)", 5};
+    "anisotropic_override", "Display",
+    "Texture detail: anisotropic filtering 4x (3), 8x (4) or 16x (5); 0: none (the game's own filtering)", 0};
 RuntimeFlag<bool> use_fuzzy_alpha_epsilon_flag{
     "use_fuzzy_alpha_epsilon", "Display",
     "Foliage fix: an alpha that equals the alpha test's reference by rounding passes the test", true};

@@ -19,7 +19,7 @@ TEST(DrawSettingsFromFlags, TheLaunchersValuesAreTakenAndOthersAreBroughtIntoRan
     ~Restore() {
       for (const auto& [flag, value] : std::vector<std::pair<const char*, const char*>>{
                {"draw_resolution_scale_x", "1"}, {"draw_resolution_scale_y", "1"}, {"swap_post_effect", "none"},
-               {"anisotropic_override", "5"}, {"use_fuzzy_alpha_epsilon", "true"}}) {
+               {"anisotropic_override", "0"}, {"use_fuzzy_alpha_epsilon", "true"}}) {
         rex::cvar::SetFlag(flag, value);
       }
     }
@@ -31,7 +31,9 @@ TEST(DrawSettingsFromFlags, TheLaunchersValuesAreTakenAndOthersAreBroughtIntoRan
     const char* logged;  // empty: no warning
   };
   const Case cases[] = {
-      {"the defaults", {}, {1, 1, rg::PostEffect::kNone, 16, true}, ""},
+      {"the defaults: no anisotropy without the launcher's value", {}, {1, 1, rg::PostEffect::kNone, 1, true}, ""},
+      {"the launcher's default texture detail", {{"anisotropic_override", "5"}}, {1, 1, rg::PostEffect::kNone, 16, true},
+       ""},
       {"a wide screen's 3 x 2 with FXAA, standard detail, no fix",
        {{"draw_resolution_scale_x", "3"}, {"draw_resolution_scale_y", "2"}, {"swap_post_effect", "fxaa"},
         {"anisotropic_override", "3"}, {"use_fuzzy_alpha_epsilon", "false"}},
@@ -39,13 +41,13 @@ TEST(DrawSettingsFromFlags, TheLaunchersValuesAreTakenAndOthersAreBroughtIntoRan
       {"the widest 8 x 4, extreme, high", {{"draw_resolution_scale_x", "8"}, {"draw_resolution_scale_y", "4"},
         {"swap_post_effect", "fxaa_extreme"}, {"anisotropic_override", "4"}},
        {8, 4, rg::PostEffect::kFxaaExtreme, 8, true}, ""},
-      {"a horizontal scale past 8", {{"draw_resolution_scale_x", "12"}}, {8, 1, rg::PostEffect::kNone, 16, true},
+      {"a horizontal scale past 8", {{"draw_resolution_scale_x", "12"}}, {8, 1, rg::PostEffect::kNone, 1, true},
        "draw_resolution_scale_x 12 is outside the launcher's range 1 to 8; 8 is used"},
-      {"a vertical scale past 4", {{"draw_resolution_scale_y", "5"}}, {1, 4, rg::PostEffect::kNone, 16, true},
+      {"a vertical scale past 4", {{"draw_resolution_scale_y", "5"}}, {1, 4, rg::PostEffect::kNone, 1, true},
        "draw_resolution_scale_y 5 is outside the launcher's range 1 to 4; 4 is used"},
-      {"a scale of 0", {{"draw_resolution_scale_y", "0"}}, {1, 1, rg::PostEffect::kNone, 16, true},
+      {"a scale of 0", {{"draw_resolution_scale_y", "0"}}, {1, 1, rg::PostEffect::kNone, 1, true},
        "draw_resolution_scale_y 0 is outside the launcher's range 1 to 4; 1 is used"},
-      {"an unknown post effect", {{"swap_post_effect", "smaa"}}, {1, 1, rg::PostEffect::kNone, 16, true},
+      {"an unknown post effect", {{"swap_post_effect", "smaa"}}, {1, 1, rg::PostEffect::kNone, 1, true},
        "swap_post_effect \"smaa\" is none of the launcher's none, fxaa and fxaa_extreme; none is used"},
       {"texture detail under 3", {{"anisotropic_override", "1"}}, {1, 1, rg::PostEffect::kNone, 4, true},
        "anisotropic_override 1 is outside the launcher's range 3 to 5; 3 is used"},

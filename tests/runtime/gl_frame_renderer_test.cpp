@@ -1673,6 +1673,7 @@ TEST(DisplaySettings, TextureDetailSetsTheSamplersMaximumAnisotropy) {
   EXPECT_EQ(rg::AnisotropyOfOverride(4), 8u);
   EXPECT_EQ(rg::AnisotropyOfOverride(5), 16u);
   using namespace rg::device_state_names;
+  rex::InitializeGuestMemory();
   std::vector<uint8_t> texels(4 * (8 * 8 + 4 * 4 + 2 * 2 + 1), 0xFF);
   std::memcpy(rex::GuestToHost(kTextureData), texels.data(), texels.size());
   const rg::TextureDescription mipped{3, rg::kLayout8888, 8, 8, 1, 1, 4, kTextureData, uint32_t(texels.size())};

@@ -48,8 +48,10 @@ DrawSettings DrawSettingsFromFlags() {
     GetLogger("gpu")->warn("swap_post_effect \"{}\" is none of the launcher's none, fxaa and fxaa_extreme; none is used",
                            effect);
   }
-  settings.max_anisotropy = AnisotropyOfOverride(InRange("anisotropic_override", flags::anisotropic_override(),
-                                                         kLeastAnisotropicOverride, kMostAnisotropicOverride));
+  if (const uint32_t detail = flags::anisotropic_override(); detail != kNoAnisotropicOverride) {
+    settings.max_anisotropy = AnisotropyOfOverride(
+        InRange("anisotropic_override", detail, kLeastAnisotropicOverride, kMostAnisotropicOverride));
+  }
   settings.fuzzy_alpha_test = flags::use_fuzzy_alpha_epsilon();
   return settings;
 }

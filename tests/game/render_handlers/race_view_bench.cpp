@@ -21,6 +21,8 @@
 // BM_RaceViewFrameSmoothed/<effect> draws the frame with edge smoothing
 // (0 none, the reference; 1 fxaa; 2 fxaa_extreme); smoothing_cpu_share is
 // the pass's own CPU time as a share of 16.67 ms.
+// BM_RaceViewFrameAnisotropic/<n> draws it with the largest anisotropy n
+// (1, off, the reference; 4; 16).
 //
 // BM_RaceViewPass/<n>:<stretch> profiles the frame: the renderer waits for
 // the GL work at the end of each stretch of the record (the draws into one
@@ -400,21 +402,16 @@ void BM_RaceViewFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_RaceViewFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The frame with edge smoothing (0 none, 1 fxaa, 2 fxaa_extreme), each on a
-// renderer of its own: the reference is none, the same frame without the
-// pass. cpu_frame_share as above; smoothing_cpu_share the pass's own CPU
-// time (its profiled stretch, "edge smoothing") as a share of 16.67 ms.
-void BM_RaceViewFrameSmoothed(benchmark::State& state) {
-  static rg::FrameRenderer* renderers[3] = {};
-  const auto effect = rg::PostEffect(state.range(0));
-  rg::FrameRenderer*& renderer = renderers[state.range(0)];
-  if (!renderer) {
-    rg::DrawSettings settings;
-    settings.post_effect = effect;
-    Renderer();  // the guest memory, and the renderer the recorded view was made with
-    renderer = rg::FrameRenderer::Create(settings).release();
+// The frame drawn by a renderer of its own with `settings` (one per
+// benchmark, kept): cpu_frame_share as above; smoothing_cpu_share the edge
+// smoothing's own CPU time (its profiled stretch) as a share of 16.67 ms.
+void DrawWithSettings(benchmark::State& state, rg::FrameRenderer*& renderer, const rg::DrawSettings& settings) {
+  if (!Renderer()) {  // the guest memory, and the renderer the recorded view was made with
+    state.SkipWithError("no OpenGL 3.3 context");
+    return;
   }
-  if (!renderer || !Renderer()) {
+  if (!renderer) renderer = rg::FrameRenderer::Create(settings).release();
+  if (!renderer) {
     state.SkipWithError("no OpenGL 3.3 context");
     return;
   }
@@ -438,7 +435,27 @@ void BM_RaceViewFrameSmoothed(benchmark::State& state) {
   state.counters["cpu_frame_share"] = cpu / double(std::max<int64_t>(state.iterations(), 1)) / kSixtiethSecond;
   state.counters["smoothing_cpu_share"] = smoothing_cpu / kSixtiethSecond;
 }
+
+// Edge smoothing: 0 none (the reference: the same frame without the pass),
+// 1 fxaa, 2 fxaa_extreme.
+void BM_RaceViewFrameSmoothed(benchmark::State& state) {
+  static rg::FrameRenderer* renderers[3] = {};
+  rg::DrawSettings settings;
+  settings.post_effect = rg::PostEffect(state.range(0));
+  DrawWithSettings(state, renderers[state.range(0)], settings);
+}
 BENCHMARK(BM_RaceViewFrameSmoothed)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Texture detail: the largest anisotropy 1 (off, the reference), 4 (the
+// launcher's "Standard") or 16 (its "Highest"); the course's and cars'
+// textures are mipmapped.
+void BM_RaceViewFrameAnisotropic(benchmark::State& state) {
+  static rg::FrameRenderer* renderers[3] = {};
+  rg::DrawSettings settings;
+  settings.max_anisotropy = uint32_t(state.range(0));
+  DrawWithSettings(state, renderers[state.range(0) == 1 ? 0 : state.range(0) == 4 ? 1 : 2], settings);
+}
+BENCHMARK(BM_RaceViewFrameAnisotropic)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

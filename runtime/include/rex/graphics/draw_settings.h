@@ -32,13 +32,16 @@ inline constexpr uint32_t kMaxScaleX = 8, kMaxScaleY = 4;
 // The launcher's Texture detail values: 3 "Standard (4x)", 4 "High (8x)",
 // 5 "Highest (16x)".
 inline constexpr uint32_t kLeastAnisotropicOverride = 3, kMostAnisotropicOverride = 5;
+// No value from the launcher: the game's own filtering, no anisotropy.
+inline constexpr uint32_t kNoAnisotropicOverride = 0;
 // The anisotropy of a Texture detail value in that range: 4, 8 or 16.
 uint32_t AnisotropyOfOverride(uint32_t value);
 
 // The settings of the flags draw_resolution_scale_x and _y,
 // swap_post_effect, anisotropic_override and use_fuzzy_alpha_epsilon. A
 // value outside the launcher's range is logged in "gpu" and the nearest
-// value in range is used; an unknown post effect is none.
+// value in range is used (anisotropic_override 0, its default, is none);
+// an unknown post effect is none.
 DrawSettings DrawSettingsFromFlags();
 
 // The settings as one line for the log.
