@@ -1298,9 +1298,11 @@ void GlFrameRenderer::ApplyStates(const Program& program, bool opaque) {
   const float slope = std::bit_cast<float>(rs[kSlopeScaledDepthBiasState]);
   const float bias = std::bit_cast<float>(rs[kDepthBiasState]);
   if (slope != 0.0f || bias != 0.0f) {
-    // GL's constant unit is the smallest step of a 24-bit depth buffer.
+    // GL's constant unit is the smallest step of a 24-bit depth buffer; the
+    // slope is per pixel, so at a render scale it takes the scale's times as
+    // much to move by what the game's pixels would.
     glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(slope, bias * float(1 << 24));
+    glPolygonOffset(slope * float(std::max(sx, sy)), bias * float(1 << 24));
   } else {
     glDisable(GL_POLYGON_OFFSET_FILL);
   }
