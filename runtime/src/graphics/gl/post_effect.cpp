@@ -27,26 +27,26 @@ void main() {
 
 // The effect's program; the strength's constants come before it.
 constexpr const char* kFragmentBody = R"(
+// The picture twice: texel by texel (u_picture) and filtered between texels
+// (u_filtered), its edges repeated.
 uniform sampler2D u_picture;
+uniform sampler2D u_filtered;
 uniform vec2 u_texel;  // one texel in texture coordinates
 out vec4 o_colour;
 
 // Perceived brightness.
 float Luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
-float LumaAt(vec2 uv) { return Luma(textureLod(u_picture, uv, 0.0).rgb); }
-// The luma of the texel `offset` away from this pixel's (the edges repeat).
-float LumaNear(ivec2 offset) {
-  ivec2 last = textureSize(u_picture, 0) - 1;
-  return Luma(texelFetch(u_picture, clamp(ivec2(gl_FragCoord.xy) + offset, ivec2(0), last), 0).rgb);
-}
+float LumaAt(vec2 uv) { return Luma(textureLod(u_filtered, uv, 0.0).rgb); }
+// The luma of the texel `offset` away from the one at uv.
+#define LumaNear(uv, offset) Luma(textureLodOffset(u_picture, uv, 0.0, offset).rgb)
 
 void main() {
   vec2 uv = gl_FragCoord.xy * u_texel;
-  vec4 centre = texelFetch(u_picture, ivec2(gl_FragCoord.xy), 0);
+  vec4 centre = textureLod(u_picture, uv, 0.0);
   float m = Luma(centre.rgb);
   // Rows grow downwards (n is the row before, s the row after).
-  float n = LumaNear(ivec2(0, -1)), s = LumaNear(ivec2(0, 1));
-  float w = LumaNear(ivec2(-1, 0)), e = LumaNear(ivec2(1, 0));
+  float n = LumaNear(uv, ivec2(0, -1)), s = LumaNear(uv, ivec2(0, 1));
+  float w = LumaNear(uv, ivec2(-1, 0)), e = LumaNear(uv, ivec2(1, 0));
   float brightest = max(m, max(max(n, s), max(w, e)));
   float darkest = min(m, min(min(n, s), min(w, e)));
   float range = brightest - darkest;
@@ -54,8 +54,8 @@ void main() {
     o_colour = centre;  // no edge here
     return;
   }
-  float nw = LumaNear(ivec2(-1, -1)), ne = LumaNear(ivec2(1, -1));
-  float sw = LumaNear(ivec2(-1, 1)), se = LumaNear(ivec2(1, 1));
+  float nw = LumaNear(uv, ivec2(-1, -1)), ne = LumaNear(uv, ivec2(1, -1));
+  float sw = LumaNear(uv, ivec2(-1, 1)), se = LumaNear(uv, ivec2(1, 1));
 
   // Sub-pixel aliasing: a pixel unlike its neighbourhood as a whole.
   float neighbourhood = (2.0 * (n + s + w + e) + (nw + ne + sw + se)) / 12.0;
@@ -107,7 +107,7 @@ void main() {
   float edge_blend = (end_luma < 0.0) != centre_darker ? 0.5 - nearest / (distance_back + distance_ahead) : 0.0;
   float blend = max(edge_blend, subpixel);
   vec2 at = uv + (horizontal ? vec2(0.0, blend * step_across) : vec2(blend * step_across, 0.0));
-  o_colour = vec4(textureLod(u_picture, at, 0.0).rgb, centre.a);
+  o_colour = vec4(textureLod(u_filtered, at, 0.0).rgb, centre.a);
 }
 )";
 
@@ -165,14 +165,19 @@ bool PostEffectPass::Initialize(PostEffect effect) {
   texel_ = glGetUniformLocation(program_, "u_texel");
   glUseProgram(program_);
   glUniform1i(glGetUniformLocation(program_, "u_picture"), 0);
+  glUniform1i(glGetUniformLocation(program_, "u_filtered"), 1);
   glGenFramebuffers(1, &framebuffer_);
   glGenVertexArrays(1, &vertex_array_);
-  glGenSamplers(1, &sampler_);
-  // The walk samples between texels: filtered, the picture's edges repeated.
-  glSamplerParameteri(sampler_, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glSamplerParameteri(sampler_, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glGenSamplers(2, samplers_);
+  // The walk samples between texels (filtered), the rest texel by texel; the
+  // picture's edges repeat.
+  for (int i = 0; i < 2; ++i) {
+    const GLint filter = i == 0 ? GL_NEAREST : GL_LINEAR;
+    glSamplerParameteri(samplers_[i], GL_TEXTURE_MIN_FILTER, filter);
+    glSamplerParameteri(samplers_[i], GL_TEXTURE_MAG_FILTER, filter);
+    glSamplerParameteri(samplers_[i], GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(samplers_[i], GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  }
   return true;
 }
 
@@ -180,9 +185,9 @@ void PostEffectPass::Release() {
   if (program_) glDeleteProgram(program_);
   if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
   if (texture_) glDeleteTextures(1, &texture_);
-  if (sampler_) glDeleteSamplers(1, &sampler_);
+  if (samplers_[0]) glDeleteSamplers(2, samplers_);
   if (vertex_array_) glDeleteVertexArrays(1, &vertex_array_);
-  program_ = framebuffer_ = texture_ = sampler_ = vertex_array_ = 0;
+  program_ = framebuffer_ = texture_ = samplers_[0] = samplers_[1] = vertex_array_ = 0;
   width_ = height_ = 0;
 }
 
@@ -216,11 +221,15 @@ GLuint PostEffectPass::Apply(GLuint source, uint32_t width, uint32_t height) {
   glViewport(0, 0, GLsizei(width), GLsizei(height));
   glUseProgram(program_);
   glUniform2f(texel_, 1.0f / float(width), 1.0f / float(height));
-  glBindTexture(GL_TEXTURE_2D, source);
-  glBindSampler(0, sampler_);
+  for (GLuint unit = 0; unit < 2; ++unit) {
+    glActiveTexture(GL_TEXTURE0 + unit);
+    glBindTexture(GL_TEXTURE_2D, source);
+    glBindSampler(unit, samplers_[unit]);
+  }
   glBindVertexArray(vertex_array_);
   glDrawArrays(GL_TRIANGLES, 0, 3);
-  glBindSampler(0, 0);
+  for (GLuint unit = 0; unit < 2; ++unit) glBindSampler(unit, 0);
+  glActiveTexture(GL_TEXTURE0);
   return texture_;
 }
 

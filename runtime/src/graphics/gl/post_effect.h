@@ -31,11 +31,12 @@ class PostEffectPass {
 
   // Draws the effect of the colour texture `source` (width x height) into
   // the pass's own texture of that size and returns it. Leaves its own
-  // framebuffer bound, the program, sampler and texture of unit 0 changed.
+  // framebuffer bound, the program and the textures of units 0 and 1 changed.
   GLuint Apply(GLuint source, uint32_t width, uint32_t height);
 
  private:
-  GLuint program_ = 0, framebuffer_ = 0, texture_ = 0, sampler_ = 0, vertex_array_ = 0;
+  GLuint program_ = 0, framebuffer_ = 0, texture_ = 0, vertex_array_ = 0;
+  GLuint samplers_[2] = {};  // texel by texel, and filtered
   GLint texel_ = -1;
   uint32_t width_ = 0, height_ = 0;
 };
