@@ -377,6 +377,17 @@ rg::FrameRenderer* Renderer() {
   return renderer;
 }
 
+// Draws `record` once an iteration; the process's CPU seconds it took.
+double DrawFrames(benchmark::State& state, rg::FrameRenderer& renderer, const rg::FrameRecord& record,
+                  rg::Picture& picture) {
+  const double cpu_start = ProcessCpuSeconds();
+  for (auto _ : state) {
+    renderer.Render(record, rex::GuestBase(), picture);
+    benchmark::DoNotOptimize(picture.rgba.data());
+  }
+  return ProcessCpuSeconds() - cpu_start;
+}
+
 void BM_RaceViewFrame(benchmark::State& state) {
   rg::FrameRenderer* renderer = Renderer();
   if (!renderer) {
@@ -387,12 +398,7 @@ void BM_RaceViewFrame(benchmark::State& state) {
   const RecordedView& view = ViewRecord(*renderer);
   rg::Picture picture;
   renderer->Render(view.record, rex::GuestBase(), picture);  // uploads the textures once
-  const double cpu_start = ProcessCpuSeconds();
-  for (auto _ : state) {
-    renderer->Render(view.record, rex::GuestBase(), picture);
-    benchmark::DoNotOptimize(picture.rgba.data());
-  }
-  const double cpu = ProcessCpuSeconds() - cpu_start;
+  const double cpu = DrawFrames(state, *renderer, view.record, picture);
   state.counters["skipped"] = double(picture.skipped);
   state.counters["scene_drawn"] = view.scene_drawn;
   state.counters["picture_hash"] = double(vk8test::PictureHash(picture));
@@ -424,12 +430,7 @@ void DrawWithSettings(benchmark::State& state, rg::FrameRenderer*& renderer, con
     if (cost.name == "edge smoothing") smoothing_cpu += cost.cpu_seconds;
   }
   renderer->SetProfiling(false);
-  const double cpu_start = ProcessCpuSeconds();
-  for (auto _ : state) {
-    renderer->Render(view.record, rex::GuestBase(), picture);
-    benchmark::DoNotOptimize(picture.rgba.data());
-  }
-  const double cpu = ProcessCpuSeconds() - cpu_start;
+  const double cpu = DrawFrames(state, *renderer, view.record, picture);
   state.counters["skipped"] = double(picture.skipped);
   state.counters["picture_hash"] = double(vk8test::PictureHash(picture));
   state.counters["cpu_frame_share"] = cpu / double(std::max<int64_t>(state.iterations(), 1)) / kSixtiethSecond;
