@@ -35,7 +35,7 @@ void FinishRunningTask(uint32_t task) {
   for (int n = 0; n < kMaxClosingCalls && t->kind != 0; ++n) {
     if (RunStorageTask(task) == 1) return;
     if (FileLayerState() != 0) break;
-    WaitForIoWorkerIdle();
+    AwaitStorageStepRequests();
   }
   if (t->kind == 0) return;
   if (auto* log = CoreLogger()) {

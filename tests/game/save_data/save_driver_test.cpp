@@ -318,12 +318,19 @@ TEST_F(SaveDriverTest, ClosingTheTaskDuringASaveFinishesItAndTheNextSaveWorks) {
   PrepareSaveDataBuffers(kDriver, 0, 1, 0);
   Driver()->thumbnail = kThumbnail;
   Driver()->thumbnailSize = sizeof(kThumbnailBytes);
+  // The file's write is held until the task has seen its package open and
+  // issued the write; then let go, and the task object is closed before
+  // the task sees the write's end.
   auto bodies = GuestRef<StorageBodies>(kStorageBodiesAddress);
-  for (int n = 0; n < 50 && bodies->write.state != 4; ++n) {
+  console::HoldFileTransfers(true);
+  for (int n = 0; n < 50 && console::HeldFileTransferCount() == 0; ++n) {
     ProcessSaveData(kDriver);
-    AwaitFrameRequests();
+    vk8test::AwaitTrue([&] { return console::HeldFileTransferCount() != 0 || StorageStepRequestsLeft(); });
   }
+  console::HoldFileTransfers(false);
+  ASSERT_EQ(console::HeldFileTransferCount(), 1u);
   ASSERT_EQ(bodies->write.state, 4u) << "the package is open, its file being written";
+  console::CompleteHeldFileTransfers();
   EndStorageTask(kTask);
   EXPECT_EQ(Task()->open, 0);
   EXPECT_EQ(Task()->kind, 0u);
