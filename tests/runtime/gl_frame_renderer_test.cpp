@@ -1571,6 +1571,7 @@ TEST(XenosGraphicsSystem, WhileTheDrawingIsBusyFramesAreDroppedButNeverOneToCapt
   after_capture.join();
   system->WaitForDrawing();
   EXPECT_EQ(drawn, (std::vector<uint64_t>{1, 5, 6}));
+  EXPECT_FALSE(system->DroppingPaused()) << "the dropped frames' clears were not made";
   rg::GraphicsSystem::FrameCounts counts;
   ASSERT_TRUE(system->CountFrames(counts));
   EXPECT_EQ(counts.drawn, 3u);
@@ -1581,6 +1582,72 @@ TEST(XenosGraphicsSystem, WhileTheDrawingIsBusyFramesAreDroppedButNeverOneToCapt
   ASSERT_EQ(texels.size(), 8u * 8 * 4);
   EXPECT_EQ((std::vector<int>{texels[0], texels[1], texels[2], texels[3]}), (std::vector<int>{0, 0, 200, 255}))
       << "frame 5's own picture";
+  system.reset();
+}
+
+// Dropping pays only while carrying costs less than drawing: frames that
+// each clear only a rectangle of what they draw into (so a dropped one is
+// carried whole) are dropped once, then each waits for the one before to be
+// taken until the drawing has drawn kDrawnBeforeRetry more.
+TEST(XenosGraphicsSystem, FramesThatCostAsMuchToCarryAsToDrawAreNotDroppedAgainForAWhile) {
+  rex::InitializeGuestMemory();
+  auto system = std::make_unique<rg::XenosGraphicsSystem>();
+  ASSERT_TRUE(system->draws()) << "no OpenGL 3.3 context";
+  std::mutex mutex;
+  std::condition_variable released;
+  bool hold = true;
+  std::vector<uint64_t> drawn;
+  system->SetDrawHookForTesting([&](uint64_t frame_number) {
+    std::unique_lock lock(mutex);
+    drawn.push_back(frame_number + 1);
+    released.wait(lock, [&] { return !hold; });
+  });
+  const auto frame = [](uint64_t n) {
+    RecordBuilder f(8, 8, n - 1);
+    f.Clear(0x1, 0xFF000000 | uint32_t(n * 40), 1.0f, 0, {0, 0, 4, 4});
+    return std::make_shared<rg::FrameRecord>(f.record());
+  };
+  const auto await_drawing = [&](std::size_t count) {
+    vk8test::AwaitTrue([&] {
+      std::lock_guard lock(mutex);
+      return drawn.size() == count;
+    });
+  };
+  const auto set_hold = [&](bool on) {
+    {
+      std::lock_guard lock(mutex);
+      hold = on;
+    }
+    released.notify_all();
+  };
+  system->SubmitFrame(frame(1));
+  await_drawing(1);
+  system->SubmitFrame(frame(2));
+  system->SubmitFrame(frame(3));  // frame 2 is dropped, and carried whole
+  set_hold(false);
+  system->WaitForDrawing();
+  EXPECT_TRUE(system->DroppingPaused());
+  set_hold(true);
+  system->SubmitFrame(frame(4));
+  await_drawing(3);
+  system->SubmitFrame(frame(5));
+  std::thread waits([&] { system->SubmitFrame(frame(6)); });  // frame 5 is not dropped
+  set_hold(false);
+  waits.join();
+  system->WaitForDrawing();
+  EXPECT_EQ(drawn, (std::vector<uint64_t>{1, 3, 4, 5, 6}));
+  rg::GraphicsSystem::FrameCounts counts;
+  ASSERT_TRUE(system->CountFrames(counts));
+  EXPECT_EQ(counts.dropped, 1u);
+  // Dropping is tried again once kDrawnBeforeRetry frames were drawn after
+  // the carry's (frame 3).
+  for (uint64_t n = 7; counts.drawn < 2 + rg::XenosGraphicsSystem::kDrawnBeforeRetry; ++n) {
+    EXPECT_TRUE(system->DroppingPaused()) << counts.drawn << " drawn";
+    system->SubmitFrame(frame(n));
+    system->WaitForDrawing();
+    ASSERT_TRUE(system->CountFrames(counts));
+  }
+  EXPECT_FALSE(system->DroppingPaused());
   system.reset();
 }
 

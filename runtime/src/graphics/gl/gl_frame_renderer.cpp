@@ -425,7 +425,7 @@ class GlFrameRenderer final : public FrameRenderer {
   void Snapshot(const FrameRecord& frame, const uint8_t* guest_base, GuestSnapshot& snapshot) override;
   void Render(const FrameRecord& frame, GuestSnapshot& snapshot, Picture& picture) override;
   bool RenderPipelined(const FrameRecord& frame, const uint8_t* guest_base, Picture& previous) override;
-  void CarryDroppedFrames(std::span<const DroppedFrame> dropped, const FrameRecord& next) override;
+  double CarryDroppedFrames(std::span<const DroppedFrame> dropped, const FrameRecord& next) override;
   void SetProfiling(bool on) override;
   const std::vector<PassCost>& pass_costs() const override { return costs_; }
   const char* renderer_name() const override { return context_->renderer().c_str(); }
@@ -970,15 +970,29 @@ std::vector<std::vector<bool>> GlFrameRenderer::CommandsToCarry(std::span<const 
   return made;
 }
 
-void GlFrameRenderer::CarryDroppedFrames(std::span<const DroppedFrame> dropped, const FrameRecord& next) {
+double GlFrameRenderer::CarryDroppedFrames(std::span<const DroppedFrame> dropped, const FrameRecord& next) {
   CurrentContext current(*context_);
   if (!current) {
     for (const DroppedFrame& d : dropped) d.snapshot->TakeUnusedTexels(kept_texels_);
-    return;
+    return 0;
   }
   const std::vector<std::vector<bool>> made = CommandsToCarry(dropped, next);
-  for (std::size_t f = 0; f < dropped.size(); ++f) DrawFrame(*dropped[f].frame, *dropped[f].snapshot, &made[f]);
+  std::size_t drawing = 0, carried = 0;
+  for (std::size_t f = 0; f < dropped.size(); ++f) {
+    DrawFrame(*dropped[f].frame, *dropped[f].snapshot, &made[f]);
+    const std::vector<FrameCommand>& commands = dropped[f].frame->commands();
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+      const FrameCommand& c = commands[i];
+      if (std::holds_alternative<StreamDraw>(c) || std::holds_alternative<IndexedDraw>(c) ||
+          std::holds_alternative<ImmediateDraw>(c) || std::holds_alternative<ClearTargets>(c) ||
+          std::holds_alternative<ResolveTarget>(c)) {
+        ++drawing;
+        carried += made[f][i] ? 1 : 0;
+      }
+    }
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  return drawing == 0 ? 1.0 : double(carried) / double(drawing);
 }
 
 void GlFrameRenderer::Snapshot(const FrameRecord& frame, const uint8_t* guest_base, GuestSnapshot& snapshot) {
@@ -2215,6 +2229,7 @@ std::unique_ptr<FrameRenderer> FrameRenderer::Create(const DrawSettings& setting
 }
 
 void GuestSnapshot::Clear() {
+  bytes_ = 0;
   stretches_.clear();
   texels_.clear();
   used_texels_.clear();
@@ -2224,7 +2239,10 @@ void GuestSnapshot::Add(const uint8_t* guest_base, uint32_t address, uint32_t si
   const std::span<const uint8_t> bytes = gl::GuestBytes(guest_base, address, size);
   if (bytes.empty()) return;
   std::vector<uint8_t>& stretch = stretches_[Key(address, size)];
-  if (stretch.empty()) stretch.assign(bytes.begin(), bytes.end());
+  if (stretch.empty()) {
+    stretch.assign(bytes.begin(), bytes.end());
+    bytes_ += stretch.size();
+  }
 }
 
 void GuestSnapshot::AddTexels(const uint8_t* guest_base, uint32_t texture, uint32_t address, uint32_t size) {
