@@ -1,8 +1,6 @@
 #include "hud_layouts.h"
 
-#include <algorithm>
 #include <bit>
-#include <cmath>
 #include <iterator>
 #include <span>
 #include <string>
@@ -36,16 +34,6 @@ const std::vector<std::vector<uint8_t>>& DigitCells() {
   return cells;
 }
 
-// The course map picture: the round course's road as a ring, centred, its
-// radii the road's edges on the map row's scale; coverage with a soft edge.
-uint8_t MapPictureCoverage(float u, float v) {
-  const float half = float(kMapPictureTexels[2] - kMapPictureTexels[0]) / 2;
-  const float r = std::hypot(u - half, v - half);
-  const float inner = half * kMapRoadInner, outer = half * kMapRoadOuter;
-  const float edge = std::min(r - inner, outer - r);
-  return uint8_t(std::clamp(edge + 0.5f, 0.0f, 1.0f) * 255.0f);
-}
-
 // An atlas: digit cells 16 x 20 along the top (cell d shows the digit d as
 // alpha coverage), choice cells under them (the same digits), the bar strip
 // of five 128 x 16 rows from texel row 224; `shade` tells the two atlases
@@ -63,10 +51,6 @@ std::vector<uint8_t> Atlas(uint8_t shade) {
       if (y < 2 * kDigitCellHeight && cell < digits.size()) {
         coverage = digits[cell][(y % kDigitCellHeight) * kDigitCellWidth + x % kDigitCellWidth];
       }
-      const uint32_t mx0 = uint32_t(kMapPictureTexels[0]), my0 = uint32_t(kMapPictureTexels[1]);
-      if (x >= mx0 && x < uint32_t(kMapPictureTexels[2]) && y >= my0 && y < uint32_t(kMapPictureTexels[3])) {
-        coverage = MapPictureCoverage(float(x - mx0) + 0.5f, float(y - my0) + 0.5f);
-      }
       p[0] = coverage;
       p[1] = p[2] = p[3] = bar ? uint8_t(255 - (y - 224) * 4) : shade;
     }
@@ -77,18 +61,13 @@ std::vector<uint8_t> Atlas(uint8_t shade) {
 
 int32_t Bits(float f) { return std::bit_cast<int32_t>(f); }
 
-// The atlas texels (left, top, right, bottom) a sprite shows: the first
-// digit cell, the solid bar strip, the course map picture.
-constexpr int32_t kDigitZeroTexels[4] = {0, 0, 16, 20};
-constexpr int32_t kSolidTexels[4] = {0, 224, 8, 232};
-
-// One w x h sprite at (x, y) showing the atlas's texels `t`, white, shown.
-void PutSprite(std::vector<uint8_t>& sprites, int32_t entry, float x, float y, float w, float h,
-               const int32_t (&t)[4] = kDigitZeroTexels) {
+// One w x h sprite at (x, y) showing the atlas's first digit cell, white,
+// shown.
+void PutSprite(std::vector<uint8_t>& sprites, int32_t entry, float x, float y, float w, float h) {
   const std::size_t at = 96 * std::size_t(entry);
   const float corners[8] = {x, x + w, x + w, x, y, y, y + h, y + h};
   for (int c = 0; c < 8; ++c) PutWord(sprites, at + 4 * c, std::bit_cast<uint32_t>(corners[c]));
-  const int32_t texels[8] = {t[0], t[2], t[2], t[0], t[1], t[1], t[3], t[3]};
+  const int32_t texels[8] = {0, 16, 16, 0, 0, 0, 20, 20};
   for (int c = 0; c < 8; ++c) PutWord(sprites, at + 32 + 4 * c, uint32_t(texels[c]));
   for (int c = 0; c < 4; ++c) PutWord(sprites, at + 64 + 4 * c, std::bit_cast<uint32_t>(1.0f));
   PutWord(sprites, at + 84, 1);
@@ -111,16 +90,7 @@ void MakeGroupElement(std::span<const HudRaceGroup> list, std::vector<uint8_t>& 
     const float h = name == "map" ? 128.0f : name == "markers" ? 8.0f : 20.0f;
     for (int32_t k = 0; k < g.count; ++k, ++entry) {
       const float x = name == "markers" ? g.x : g.x + 18.0f * float(k);
-      if (name == "map") {
-        PutSprite(sprites, entry, x, g.y, w, h, kMapPictureTexels);
-      } else if (name == "markers") {
-        PutSprite(sprites, entry, x, g.y, w, h, kSolidTexels);
-      } else if (name == "info") {
-        // The race info's entries are placeholders: nothing of them shows.
-        PutSprite(sprites, entry, x, g.y, 0, 0);
-      } else {
-        PutSprite(sprites, entry, x, g.y, w, h);
-      }
+      PutSprite(sprites, entry, x, g.y, w, h);
     }
   }
   names = vk8test::NamedEntryBlock(groups);
@@ -223,8 +193,6 @@ HudLayoutPackage MakeHudLayoutPackage() {
   }
   p.widget_names = vk8test::NamedEntryBlock(groups);
   MakeGroupElement(kHudRaceGroups, p.race_hud_sprites, p.race_hud_names);
-  MakeGroupElement(kHudInfoGroups, p.info_sprites, p.info_names);
-  MakeGroupElement(kHudMapGroups, p.map_sprites, p.map_names);
   MakeGroupElement(kHudStatusGroups, p.status_sprites, p.status_names);
   // The course map row: a 2000 x 2000 world on the 128-texel picture, the
   // origin at its centre, not turned.

@@ -56,16 +56,6 @@ inline constexpr HudRaceGroup kHudRaceGroups[] = {
     {"LAPCOUNTLABEL", 1, 1000, 192}, {"LAPCOUNT", 9, 1020, 192},
 };
 
-// The race info element: the nine entries its item binds, none of which
-// shows (the element's texts are the race info's own); the course maps'
-// element: the map picture and its markers.
-inline constexpr HudRaceGroup kHudInfoGroups[] = {{"info", 9, 40, 60}};
-inline constexpr HudRaceGroup kHudMapGroups[] = {{"map", 1, 1100, 40}, {"markers", 16, 1160, 100}};
-// The course map picture in the atlases (texels left, top, right, bottom)
-// and the road's edges in it as parts of its half width.
-inline constexpr int32_t kMapPictureTexels[4] = {128, 64, 256, 192};
-inline constexpr float kMapRoadInner = 0.6f, kMapRoadOuter = 0.9f;
-
 // The status element (the meters of the two-player and online race HUDs):
 // a meter of 12 entries per side, the first player's bottom left, the
 // second's bottom right, as the meter item binds them (colour, three number
@@ -84,7 +74,6 @@ struct HudLayoutPackage {
   std::vector<uint8_t> sprites, names, list_all, list_modes02, list_mode1, kinds, colours, rects, bars;
   std::vector<uint8_t> widget_sprites, widget_names, course_maps, curves, anchors;
   std::vector<uint8_t> race_hud_sprites, race_hud_names;
-  std::vector<uint8_t> info_sprites, info_names, map_sprites, map_names;
   std::vector<uint8_t> status_sprites, status_names;
   // The package's members, by name.
   std::vector<HudLayoutMember> Members() const;
