@@ -70,12 +70,16 @@ class GuestSnapshot {
   // Moves the texels added by AddTexels and not used into `kept`.
   void TakeUnusedTexels(KeptTexels& kept);
 
+  // The bytes copied.
+  std::size_t bytes() const { return bytes_; }
+
   static uint64_t Key(uint32_t address, uint32_t size) { return uint64_t{address} << 32 | size; }
 
  private:
   std::unordered_map<uint64_t, std::vector<uint8_t>> stretches_;
   std::vector<std::pair<uint32_t, uint64_t>> texels_;  // (texture, key) of AddTexels
   std::vector<uint32_t> used_texels_;                  // textures whose texels were used
+  std::size_t bytes_ = 0;
 };
 
 class FrameRenderer {
@@ -101,6 +105,22 @@ class FrameRenderer {
   // snapshot (which it may take stretches out of).
   virtual void Snapshot(const FrameRecord& frame, const uint8_t* guest_base, GuestSnapshot& snapshot) = 0;
   virtual void Render(const FrameRecord& frame, GuestSnapshot& snapshot, Picture& picture) = 0;
+
+  // Frames the drawing could not take (oldest first), each with its
+  // snapshot, before `next`, the frame drawn after them: carries what each
+  // changes that later frames may rely on (its resource changes and texel
+  // uploads, and the draws, clears and resolves whose results a later frame
+  // may read: whatever `next` does not wholly overwrite before reading it),
+  // so that `next` and every frame after it draw as they would have with
+  // none dropped. Nothing of them is shown. Call before Render(next), on the
+  // thread that renders; their snapshots were taken in order before next's.
+  // Returns the share of their draws, clears and resolves that were made (1
+  // when they had none): near 1, carrying cost about as much as drawing.
+  struct DroppedFrame {
+    const FrameRecord* frame;
+    GuestSnapshot* snapshot;
+  };
+  virtual double CarryDroppedFrames(std::span<const DroppedFrame> dropped, const FrameRecord& next) = 0;
 
   // Render for a stream of frames, without waiting for the drawing: draws
   // `frame`, then fills `previous` with the picture of the frame the last
