@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <spdlog/logger.h>
 
+#include "rex/graphics/draw_settings.h"
 #include "rex/graphics/frame_record.h"
 #include "rex/logging.h"
 #include "rex/runtime_flags.h"
@@ -36,7 +37,7 @@ XenosGraphicsSystem::XenosGraphicsSystem() {
     errno = 0;
     const int nice = getpriority(PRIO_PROCESS, 0);
     if (errno == 0) setpriority(PRIO_PROCESS, 0, std::min(nice + kDrawingNiceness, 19));
-    std::unique_ptr<FrameRenderer> renderer = FrameRenderer::Create();
+    std::unique_ptr<FrameRenderer> renderer = FrameRenderer::Create(DrawSettingsFromFlags());
     {
       std::lock_guard lock(mutex_);
       renderer_ = std::move(renderer);
