@@ -247,8 +247,14 @@ std::vector<Sprite> RaceGroupSprites(const HudRaceGroup& g) {
   if (name == "LAPLINE1" || name == "LAPLINE2") return {Plate(x, y, x + 148, y + 52, false)};
   if (name == "map") return {{x, y, 128, 128, game::kHudMapPicture}};
   if (name == "markers") {
+    // Yellow over the grey ring; the player's (marker slot 1, the group's
+    // last entry) red.
     std::vector<Sprite> out;
-    for (int32_t k = 0; k < g.count; ++k) out.push_back({x, y, kMarkerSize, kMarkerSize, game::HudMarkerCell(1)});
+    for (int32_t k = 0; k < g.count; ++k) {
+      const bool player = k == g.count - 1;
+      out.push_back({x, y, kMarkerSize, kMarkerSize, game::HudMarkerCell(1), true, 1.0f, player ? 0.25f : 0.85f,
+                     player ? 0.1f : 0.0f});
+    }
     return out;
   }
   return {};
