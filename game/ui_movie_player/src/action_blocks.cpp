@@ -12,6 +12,7 @@
 #include "game/support/class_table.h"
 #include "game/support/guest.h"
 #include "game/support/stack_frame.h"
+#include "game/ui_movie_player/display_object.h"
 #include "game/ui_movie_player/display_objects.h"
 #include "game/ui_movie_player/frame_control.h"
 #include "game/ui_movie_player/movie_input.h"
@@ -379,6 +380,7 @@ void RunScriptOpcodes(uint32_t executor) {
   if (e->programCounter == 0) return;
   const uint32_t player = e->player;
   const uint32_t base = e->codeBase;
+  const DisplayTreeUse use;
   RunningBlock block{executor, player, uint64_t(base) + CheckedMovieExtent(PlayerAt(player)->view.resource)};
   RunningBlock* const outer = std::exchange(g_running, &block);
   uint32_t* const budget = BudgetOf(player);

@@ -156,8 +156,13 @@ void RunPendingActions(uint32_t context, uint32_t executor, uint32_t which) {
                               : console::RTDynamicCast(member.Object(0), 0, kScriptValueType, kScriptFunctionType, 0);
     if (function == 0) continue;
     const uint32_t display = CallGuest<uint32_t>(ValueRoutine(entry, ValueSlot::GetDisplayObject), entry);
-    if (display == 0) LinkRefAtBack(context + offsetof(ScriptContext, scopeChain), listeners.Ref(i));
+    const uint32_t chain = context + offsetof(ScriptContext, scopeChain);
+    const uint32_t scopes = ListAt(chain)->count;
+    if (display == 0) LinkRefAtBack(chain, listeners.Ref(i));
     CallGuest(kRunActionBlockAtAddress, executor, uint32_t(GuestRef<ScriptFunction>(function)->codePosition), display);
+    // The listener's scope goes with its run: one kept per key event would
+    // fill the chain.
+    PopListTo(chain, scopes);
   }
 }
 

@@ -230,7 +230,7 @@ TEST_F(FocusGroups, RemovalsDuringTheWalkWaitForTheMark) {
   EXPECT_EQ(ObjectAt(one)->pendingRemoval, 1) << "marked, not freed";
   EXPECT_EQ(ObjectAt(Root())->firstChild, one);
   EXPECT_EQ(ObjectAt(one)->nextSibling, two);
-  EXPECT_FALSE(game::DisplayObjectEventRunning()) << "removals are immediate again";
+  EXPECT_FALSE(game::DisplayRemovalsDeferred()) << "removals are immediate again";
   for (uint32_t object : {one, two}) ObjectAt(object)->attachedElement = 0;
 }
 
