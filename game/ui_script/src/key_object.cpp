@@ -2,6 +2,7 @@
 
 #include "game/support/guest.h"
 #include "game/support/stack_frame.h"
+#include "game/ui_movie_player/action_blocks.h"
 #include "game/ui_movie_player/display_objects.h"
 #include "game/ui_movie_player/movie_player.h"
 #include "game/ui_movie_player/movie_records.h"
@@ -146,7 +147,7 @@ void RunPendingActions(uint32_t context, uint32_t executor, uint32_t which) {
   const uint32_t key = frame.Allocate(sizeof(ScriptNameKey));
   MakeScriptName(key, context, (which & 0xFF) != 0 ? kKeyDownHandlerName : kKeyUpHandlerName);
   const ListenerSnapshot listeners(context + offsetof(ScriptContext, pendingActions));
-  for (uint32_t i = 0; i < listeners.Count(); ++i) {
+  for (uint32_t i = 0; i < listeners.Count() && ChargeScriptWork(1); ++i) {
     const uint32_t entry = SharedRefAt(listeners.Ref(i))->object;
     if (entry == 0) continue;
     ScriptLocals member(1);

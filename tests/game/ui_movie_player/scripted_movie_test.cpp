@@ -1,9 +1,9 @@
 // Movies whose action code runs on the script runtime, played through the
 // player: the clips scripts attach (duplicates of a placed clip "kid"
 // under the root), what becomes of a clip a script replaces while its own
-// block runs, of script values that outlive their clip, and how deep
-// attached clips may nest. A recording drawer keeps the host commands the
-// blocks send, in order.
+// block runs, of script values that outlive their clip, how deep attached
+// clips may nest, and what a frame's work budget pays for. A recording
+// drawer keeps the host commands the blocks send, in order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,6 +43,7 @@ constexpr uint32_t kOpGetMember = Forward(uint32_t(game::ScriptContextSlot::Scri
 constexpr uint32_t kOpSetMember = Forward(uint32_t(game::ScriptContextSlot::ScriptContextSetMember));
 constexpr uint32_t kOpDuplicate = Forward(uint32_t(game::ScriptContextSlot::ScriptContextDuplicateDisplayObject));
 constexpr uint32_t kOpDrop = Forward(uint32_t(game::ScriptContextSlot::DropValue));
+constexpr uint32_t kOpInitArray = Forward(uint32_t(game::ScriptContextSlot::InitArray));
 
 // Host commands the blocks send.
 constexpr uint32_t kAfterAttach = 7, kUnloaded = 9;
@@ -235,6 +236,53 @@ TEST_F(ScriptedMovie, AttachedClipsNestNoDeeperThanPlacedOnes) {
                                    std::string::npos;
                           }),
             1);
+}
+
+// The work of one advance is bounded by the budget, not by the opcodes:
+// a loop that grows an array of 30,001 cells each time round pays for
+// every cell, so three rounds fit a frame's budget and the fourth growth
+// is refused (the block ends there); the next advance has a new budget.
+TEST_F(ScriptedMovie, ArrayGrowthPaysForEveryCell) {
+  std::vector<uint32_t> grow;
+  Push(grow, {Integer(0)});
+  grow.push_back(kOpInitArray);
+  Push(grow, {Integer(30000), Integer(1)});
+  grow.insert(grow.end(), {kOpSetMember, game::kOpHostCommand, kAfterAttach});
+  grow.insert(grow.end(), {game::kOpJump, uint32_t(-4 * int32_t(grow.size() + 2))});
+  Build({grow});
+  vk8test::LogCapture log;
+  game::SetDisplayObjectSlot(Root(), 2, int32_t(Block(0)));
+  constexpr uint32_t kRound = 30001 + 9;  // the cells, the opcodes and the pushed values
+  static_assert(3 * kRound <= game::kOpcodeBudget && 4 * kRound > game::kOpcodeBudget);
+  for (int advance = 0; advance < 2; ++advance) {
+    commands_.clear();
+    Advance();
+    EXPECT_EQ(commands_.size(), 3u) << "three rounds in advance " << advance;
+  }
+  const std::vector<std::string> lines = log.Lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) {
+                            return l.find("[ui] movie 'scripted': script work beyond the frame's budget: block ended") !=
+                                   std::string::npos;
+                          }),
+            1);
+}
+
+// A push run pays one unit for each value it pushes: with a budget of 14
+// units, a run of 12 values (1 for the opcode) and a host command just fit;
+// with 13 the run ends the block before the command.
+TEST_F(ScriptedMovie, APushRunPaysForEveryValue) {
+  std::vector<uint32_t> run = {game::kOpPush, 8 * 12};
+  for (int32_t i = 0; i < 12; ++i) run.insert(run.end(), {game::kPushInteger, uint32_t(i)});
+  run.insert(run.end(), {game::kOpHostCommand, kAfterAttach, game::kOpEnd});
+  Build({run});
+  game::SetDisplayObjectSlot(Root(), 2, int32_t(Block(0)));
+  for (const auto& [budget, sent] : {std::pair{14u, true}, std::pair{13u, false}}) {
+    game::SetScriptWorkBudget(Player(), budget);
+    commands_.clear();
+    Advance();
+    EXPECT_EQ(!commands_.empty(), sent) << "budget " << budget;
+  }
 }
 
 }  // namespace
