@@ -84,6 +84,18 @@ void UpdateOwnTransform(uint32_t object, uint32_t parent) {
   ChainColourTransform(world + offsetof(WorldTransform, colour), parent + offsetof(WorldTransform, colour), colour);
 }
 
+// Releases the children the rebuild took off the list and did not place
+// again.
+void ReleaseDetachedChildren(uint32_t object) {
+  auto o = ObjectAt(object);
+  for (uint32_t left = o->detachedChildren; left != 0;) {
+    const uint32_t next = ObjectAt(left)->nextSibling;
+    ContextCall(object, kTableReleaseSlot, left);
+    left = next;
+  }
+  o->detachedChildren = 0;
+}
+
 // Rebuilds the child list from the frame's commands and runs the frame's
 // queued blocks until an action no longer moves the timeline.
 void RebuildChildren(uint32_t object) {
@@ -104,13 +116,16 @@ void RebuildChildren(uint32_t object) {
     ContextCall(object, kTableRebuildSlot);
     ContextCall(object, kTableClearListSlot);
     o->executedFrame = o->started != 0 ? int32_t(o->currentFrame) : 0;
-    if (frames > 0) WalkFrameCommands(object, o->executedFrame, UpdateCommandTable());
-    for (uint32_t left = o->detachedChildren; left != 0;) {
-      const uint32_t next = ObjectAt(left)->nextSibling;
-      ContextCall(object, kTableReleaseSlot, left);
-      left = next;
+    try {
+      if (frames > 0) WalkFrameCommands(object, o->executedFrame, UpdateCommandTable());
+    } catch (const console::LogicError&) {
+      // The pool gave out half way: the children the frame did not place
+      // again go as they would after the walk (else nothing would reach
+      // them again).
+      ReleaseDetachedChildren(object);
+      throw;
     }
-    o->detachedChildren = 0;
+    ReleaseDetachedChildren(object);
     if (o->started == 0) {
       RunObjectEventAction(object, 0);
       o->started = 1;
