@@ -100,23 +100,33 @@ DisplayObjectDestruction::DisplayObjectDestruction(uint32_t object)
     : object_(object), saved_defer_(g_removals.defer), unwinding_(std::uncaught_exceptions()) {
   g_removals.dying.push_back(object);
   g_removals.defer = false;
-  for (;;) {
-    auto& w = g_removals.waiting;
-    const auto child = std::find_if(w.begin(), w.end(), [object](uint32_t c) {
-      return DisplayObjectAt(c)->parent == object && !OwnedByTimeline(c);
-    });
-    if (child == w.end()) break;
-    const uint32_t c = *child;
-    w.erase(child);
-    DestroyNow(c);
+  try {
+    for (;;) {
+      auto& w = g_removals.waiting;
+      const auto child = std::find_if(w.begin(), w.end(), [object](uint32_t c) {
+        return DisplayObjectAt(c)->parent == object && !OwnedByTimeline(c);
+      });
+      if (child == w.end()) break;
+      const uint32_t c = *child;
+      w.erase(child);
+      DestroyNow(c);
+    }
+  } catch (...) {
+    // No destructor runs for a constructor that raised.
+    Leave();
+    throw;
   }
 }
 
-DisplayObjectDestruction::~DisplayObjectDestruction() {
+void DisplayObjectDestruction::Leave() {
   Forget(object_);
   auto& d = g_removals.dying;
   if (const auto at = std::find(d.rbegin(), d.rend(), object_); at != d.rend()) d.erase(std::next(at).base());
   g_removals.defer = saved_defer_;
+}
+
+DisplayObjectDestruction::~DisplayObjectDestruction() {
+  Leave();
   if (std::uncaught_exceptions() == unwinding_) Drain();
 }
 

@@ -62,6 +62,7 @@ class DisplayObjectDestruction {
   DisplayObjectDestruction& operator=(const DisplayObjectDestruction&) = delete;
 
  private:
+  void Leave();
   uint32_t object_;
   bool saved_defer_;
   int unwinding_;
