@@ -35,7 +35,8 @@ constexpr uint32_t kLibraryMissing = 127;  // the loader's exit code for a missi
 
 void Box(std::string_view text, UINT icon) { MessageBox(app.main, text, "Velkaro", MB_OK | icon); }
 
-// Deletes shader cache files over 4 MiB and the save thumbnails.
+// Deletes shader cache files over 4 MiB and the save thumbnails, which the
+// game's content store keeps as content/<device>/00000001/info/<save>.thumb.
 void Clean(const std::string& root) {
   std::error_code ec;
   fs::path shaders = fs::path(root) / "cache" / "shaders" / "shareable";
@@ -56,8 +57,16 @@ void Clean(const std::string& root) {
     }
     return out;
   };
-  for (const fs::path& profile : folders(root))
-    for (const fs::path& save : folders(profile / "5A1C0E92" / "00000001")) fs::remove(save / "__thumbnail.png", ec);
+  for (const fs::path& device : folders(fs::path(root) / "content")) {
+    const fs::path info = device / "00000001" / "info";
+    for (fs::directory_iterator it(info, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      std::error_code e;
+      if (name.size() > 6 && name.compare(name.size() - 6, 6, ".thumb") == 0 && fs::is_regular_file(it->symlink_status(e)))
+        fs::remove(it->path(), e);
+    }
+    ec.clear();
+  }
 }
 
 }  // namespace

@@ -1,41 +1,57 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test suite, as CI does: the asan preset
-# (clang with AddressSanitizer and UndefinedBehaviorSanitizer: every test),
-# then, while the time budget allows, the tsan preset (gcc with
-# ThreadSanitizer: the suites of threaded code). So both compilers build the
-# whole game at every run, and a run here fills the compiler cache that CI's
-# run of this script reads. Prints the wall time of each step.
+# Builds everything and runs every test suite, as CI does:
+#   1. the asan preset (clang with AddressSanitizer and UndefinedBehaviorSanitizer):
+#      every unit suite and fuzz replay, and the short runs of the whole
+#      program (its start-up, its failures, a first frame drawn);
+#   2. the ci preset (optimised, without sanitizers): the runs of the whole
+#      program and of the whole title in the test's process, which play the
+#      game's menus and races for minutes of game time each;
+#   3. the tsan preset (gcc with ThreadSanitizer): the suites of threaded
+#      code, the short title run among them.
+# So both compilers build the whole game at every run, and a run here fills
+# the compiler cache that CI's run of this script reads. Prints the wall and
+# CPU time of each step.
 #
-# VK8_PRESET=<preset> builds and runs that one preset instead (dev: the
-# optimised build without sanitizers, each test a process of its own).
-# CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL limit the jobs of each.
+# VK8_PRESET=<preset> builds and runs that one preset, every test it has
+# (dev: the optimised build without sanitizers, each test a process of its
+# own). CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL limit the jobs of
+# each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 
-run_preset() {
-  local preset=$1 start=$SECONDS built
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset"
-  built=$SECONDS
-  echo "[$preset] build: $((built - start)) s wall"
-  ctest --preset "$preset" -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}"
-  echo "[$preset] tests: $((SECONDS - built)) s wall"
+# The tests that run the whole program or the whole title (by their names).
+PROGRAM_RUNS='^Program\.|^ProgramRun\.|^RunScript\.|ImageEntryTest\.|FolderRace[A-Za-z]*Test\.'
+# Of those, the ones that run for seconds: under the sanitizers too.
+SHORT_RUNS='^Program\.(HelpPrints|StartUpFailures|ATitleWithout|ADamagedArchive|AMissingArchive|InstallMode|ReadsTheSettings|TheCapturedFrameIsWritten)|^ImageEntryTest\.TheImageEntryRuns'
+
+# The CPU time of this script's finished children so far, in seconds.
+cpu_seconds() { times | awk 'NR == 2 { gsub(/[ms]/, " "); print int($1 * 60 + $2 + $3 * 60 + $4) }'; }
+
+step() {
+  local name=$1 start=$SECONDS cpu
+  cpu=$(cpu_seconds)
+  shift
+  "$@"
+  echo "[$name]: $((SECONDS - start)) s wall, $(($(cpu_seconds) - cpu)) s CPU"
 }
 
+build() { cmake --preset "$1" >/dev/null && cmake --build --preset "$1"; }
+tests() { local preset=$1; shift; ctest --preset "$preset" -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}" "$@"; }
+
+start=$SECONDS
 if [[ -n ${VK8_PRESET:-} ]]; then
-  run_preset "$VK8_PRESET"
+  step "$VK8_PRESET build" build "$VK8_PRESET"
+  step "$VK8_PRESET tests" tests "$VK8_PRESET"
   exit 0
 fi
 
-start=$SECONDS
-run_preset asan
-elapsed=$((SECONDS - start))
-# The budget is 90 minutes; the ThreadSanitizer build and run take well under
-# what the asan run takes, so they run when the asan run left 45.
-if [[ $elapsed -lt 2700 ]]; then
-  run_preset tsan
-else
-  echo "[tsan] skipped: the asan run took ${elapsed} s"
-fi
-echo "[test] total: $((SECONDS - start)) s wall"
+step "asan build" build asan
+step "asan tests" tests asan -E "$PROGRAM_RUNS"
+step "asan program runs" tests asan -R "$SHORT_RUNS"
+step "ci build" build ci
+step "ci program runs" tests ci -R "$PROGRAM_RUNS"
+step "tsan build" build tsan
+step "tsan tests" tests tsan -E "$PROGRAM_RUNS"
+step "tsan title run" tests tsan -R "$SHORT_RUNS"
+echo "[test] total: $((SECONDS - start)) s wall, $(cpu_seconds) s CPU"

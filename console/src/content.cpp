@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,8 @@
 #include <system_error>
 #include <vector>
 
+#include <spdlog/spdlog.h>
+
 #include "console/files.h"
 #include "console/overlapped.h"
 #include "console/status.h"
@@ -23,6 +27,7 @@
 #include "console/user_services.h"
 #include "console/xnotify.h"
 #include "rex/filesystem.h"
+#include "rex/logging.h"
 #include "rex/memory.h"
 #include "rex/ppc/guest_call.h"
 #include "user_state.h"
@@ -47,6 +52,7 @@ struct OpenPackage {
   fs::path mounted;                  // what the root name's device shows: the folder, or the new package
   std::vector<uint16_t> staged_title;  // the new package's display name, when it replaces one
   bool staged = false;
+  bool created = false;              // a new package (written into its own folder)
 };
 
 struct ContentStore {
@@ -151,20 +157,52 @@ uint32_t Finish(uint32_t overlapped, uint32_t status, uint32_t result = 0) {
   return kErrorIoPending;
 }
 
-// Writes the file beside its place (".part") and then puts it there, so a
-// failure leaves the old file whole.
+// Flushes what the system holds of a file or folder to the disk; false when
+// it reports that the data may not be there.
+bool SyncPath(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0;
+  ::close(fd);
+  return synced;
+}
+
+// Every file and folder of a package, then the package's folder.
+bool SyncTree(const fs::path& folder) {
+  std::error_code error;
+  bool synced = true;
+  for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const fs::file_status status = it->symlink_status(error);
+    if (fs::is_regular_file(status) || fs::is_directory(status)) synced = SyncPath(it->path()) && synced;
+  }
+  return !error && SyncPath(folder) && synced;
+}
+
+bool WriteAll(int fd, const uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= std::size_t(n);
+  }
+  return true;
+}
+
+// Writes the file beside its place (".part", made anew: nothing standing
+// there is written through) and, once it is on the disk, puts it there, so
+// a failure leaves the old file whole.
 bool WriteWholeFile(const fs::path& path, const void* data, std::size_t size) {
   fs::path part = path;
   part += ".part";
   std::error_code error;
-  {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    out.write(static_cast<const char*>(data), std::streamsize(size));
-    out.close();
-    if (!out) {
-      fs::remove(part, error);
-      return false;
-    }
+  ::unlink(part.c_str());  // a file or link; a folder there stays, and the write fails
+  const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const bool written = WriteAll(fd, static_cast<const uint8_t*>(data), size) && ::fsync(fd) == 0;
+  if (::close(fd) != 0 || !written) {
+    fs::remove(part, error);
+    return false;
   }
   fs::rename(part, path, error);
   if (error) {
@@ -172,6 +210,7 @@ bool WriteWholeFile(const fs::path& path, const void* data, std::size_t size) {
     fs::remove(part, ignored);
     return false;
   }
+  SyncPath(path.parent_path());
   return true;
 }
 
@@ -186,10 +225,15 @@ bool WriteTitle(const PackageKey& key, const std::vector<uint16_t>& title) {
 
 // Puts the new package written at `staged` in the place of the one at
 // `folder`; the old one is removed. False (the old package in place) when
-// the two cannot change places.
+// the new one cannot be put on the disk or the two cannot change places.
+// The new package's data reaches the disk before the swap, and the swap
+// itself after it, so that a power cut leaves one whole package.
 bool SwapInPackage(const PackageKey& key, const fs::path& staged, const fs::path& folder) {
   std::error_code error;
+  if (!SyncTree(staged)) return false;
   if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, folder.c_str(), RENAME_EXCHANGE) == 0) {
+    SyncPath(folder.parent_path());
+    SyncPath(staged.parent_path());
     fs::remove_all(staged, error);
     return true;
   }
@@ -205,6 +249,7 @@ bool SwapInPackage(const PackageKey& key, const fs::path& staged, const fs::path
     fs::rename(old, folder, ignored);
     return false;
   }
+  SyncPath(folder.parent_path());
   fs::remove_all(old, error);
   return true;
 }
@@ -250,7 +295,7 @@ uint32_t XContentCreate(uint32_t user, uint32_t root_name, uint32_t content_data
   if (how == kContentOpenExisting && !exists) return Finish(overlapped, kErrorContentNotFound);
   const bool create = how == kContentCreateAlways || how == kContentCreateNew || !exists;
   if (create && device == kErrorDiskFull) return Finish(overlapped, kErrorDiskFull);
-  OpenPackage package{*key, folder, folder, {}, false};
+  OpenPackage package{*key, folder, folder, {}, false, create && !exists};
   if (create) {
     if (exists) {
       // The old package stays until the new one is closed.
@@ -291,9 +336,21 @@ uint32_t XContentClose(uint32_t root_name, uint32_t overlapped) {
     return Finish(overlapped, kErrorAccessDenied);
   }
   if (package.staged) {
-    if (!SwapInPackage(package.key, package.mounted, package.folder) || !WriteTitle(package.key, package.staged_title)) {
+    if (!SwapInPackage(package.key, package.mounted, package.folder)) {
+      std::error_code error;
+      fs::remove_all(package.mounted, error);
       return Finish(overlapped, kErrorAccessDenied);
     }
+    // The package is in place: a display name that cannot be written
+    // leaves the old one, and the package is not reported lost.
+    if (!WriteTitle(package.key, package.staged_title)) {
+      if (auto* log = rex::GetLogger("core")) {
+        log->warn("[content] the display name of package {} could not be written: it keeps the old one",
+                  package.key.name);
+      }
+    }
+  } else if (package.created && !(SyncTree(package.folder) && SyncPath(package.folder.parent_path()))) {
+    return Finish(overlapped, kErrorAccessDenied);
   }
   return Finish(overlapped, kErrorSuccess);
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -103,6 +104,8 @@ struct FileSystemState {
   std::multimap<std::string, FileObject*> open_files;  // by host path, for the share modes
   std::set<std::string> failed_writes;  // devices a write failed on or came up short on, since mounted
   uint32_t write_limit = UINT32_MAX;    // the most bytes the next write moves (tests)
+  uint32_t pause_after = 0;             // the bytes the next write moves before `paused` runs (tests)
+  std::function<void()> paused;
 };
 
 FileSystemState& State() {
@@ -419,9 +422,32 @@ uint32_t WriteCount(uint32_t count) {
   return limited;
 }
 
+// Moves the bytes of a transfer; a write that a test pauses stops for it
+// after its first bytes.
+Moved Move(const FileObject& file, bool write, uint32_t buffer, uint32_t count, uint64_t offset) {
+  if (!write) return MoveBytes(file, false, buffer, count, offset);
+  count = WriteCount(count);
+  std::function<void()> paused;
+  uint32_t first = count;
+  {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    if (s.paused) {
+      paused.swap(s.paused);
+      first = std::min(count, s.pause_after);
+    }
+  }
+  const Moved moved = MoveBytes(file, true, buffer, first, offset);
+  if (!paused || moved.error != kErrorSuccess || moved.count < first) return moved;
+  paused();
+  Moved rest = MoveBytes(file, true, buffer + first, count - first, offset + first);
+  rest.count += moved.count;
+  return rest;
+}
+
 // Runs an overlapped transfer and ends it: the record, then its event.
 void FinishTransfer(const HeldTransfer& t) {
-  const Moved moved = MoveBytes(*t.file, t.write, t.buffer, t.write ? WriteCount(t.count) : t.count, t.offset);
+  const Moved moved = Move(*t.file, t.write, t.buffer, t.count, t.offset);
   if (t.write && (moved.error != kErrorSuccess || moved.count < t.count)) NoteWriteFailure(t.file->device);
   GuestRef<FileOverlapped> record(t.overlapped);
   uint32_t event;
@@ -475,7 +501,7 @@ uint32_t Transfer(bool write, uint32_t handle, uint32_t buffer, uint32_t count, 
     FinishTransfer(transfer);
     return FailWithError(kErrorIoPending);
   }
-  const Moved moved = MoveBytes(*file, write, buffer, write ? WriteCount(count) : count, offset);
+  const Moved moved = Move(*file, write, buffer, count, offset);
   if (write && (moved.error != kErrorSuccess || moved.count < count)) NoteWriteFailure(file->device);
   if (moved.error != kErrorSuccess) return FailWithError(moved.error);
   file->pointer = offset + moved.count;
@@ -816,6 +842,13 @@ void LimitNextFileWrite(uint32_t bytes) {
   s.write_limit = bytes;
 }
 
+void PauseNextFileWrite(uint32_t bytes, std::function<void()> paused) {
+  auto& s = State();
+  std::lock_guard lock(s.mutex);
+  s.pause_after = bytes;
+  s.paused = std::move(paused);
+}
+
 void UnmountFileDevice(std::string_view name) {
   auto& s = State();
   std::lock_guard lock(s.mutex);
@@ -859,6 +892,7 @@ void ResetFileSystemForTesting() {
     s.mounts.clear();
     s.failed_writes.clear();
     s.write_limit = UINT32_MAX;
+    s.paused = nullptr;
     s.hold = false;
   }
   CompleteHeldFileTransfers();

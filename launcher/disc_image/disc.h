@@ -36,6 +36,9 @@ inline constexpr uint32_t kSectorSize = 2048;
 inline constexpr std::array<uint64_t, 4> kPartitionOffsets{0xFD90000, 0x2080000, 0x18300000, 0};
 inline constexpr char kMagic[21] = "MICROSOFT*XBOX*MEDIA";
 inline constexpr uint32_t kMaxDirectoryBytes = 16 * 1024 * 1024;
+// All directories read together: a tree whose directories overlap cannot
+// make the walk read much more than a real disc's tree holds.
+inline constexpr uint64_t kMaxTreeBytes = 64ull * 1024 * 1024;
 inline constexpr uint32_t kMaxDirectories = 10000;
 inline constexpr uint32_t kMaxItems = 200000;
 inline constexpr int32_t kMaxDepth = 32;
@@ -65,7 +68,8 @@ struct PendingDir {
 };
 
 // Reads the file tree: 0 read, 1 stopped, 3 no game (no volume, a limit
-// passed, a name past its directory), 4 damaged (a loop, too deep, an entry
+// passed, the byte budget of the walk among them, a name past its
+// directory), 4 damaged (a loop, too deep, an entry
 // outside its directory, a path too long), 8 a directory unreadable.
 int ReadTree(Image& image, Progress& progress);
 // Whether a name can be used in a folder (the walk sets bad_name otherwise).

@@ -231,9 +231,13 @@ int Extract(const Options& options, Progress& progress, std::string& text) {
     Fd folder{OpenFolder(dest.fd, parts, parts.size() - 1, false)};
     struct stat ts;
     bool linked = folder.fd >= 0 && fstatat(folder.fd, name.c_str(), &ts, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(ts.st_mode);
+    // The temporary name is made anew: whatever stands there (an old
+    // temporary file, or a link planted to receive the disc's bytes
+    // outside the folder) is unlinked, never written through.
+    if (folder.fd >= 0 && !linked) unlinkat(folder.fd, temp.c_str(), 0);
     int out = folder.fd < 0 || linked
                   ? -1
-                  : openat(folder.fd, temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+                  : openat(folder.fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (out < 0) {
       text = target_text;
       return 9;

@@ -78,6 +78,7 @@ int ReadTree(Image& image, Progress& progress) {
   std::set<uint32_t> sectors_read;
   std::unordered_set<std::string> seen_paths;
   uint32_t directories = 0;
+  uint64_t tree_bytes = 0;
   std::vector<uint8_t> buffer;
   while (!pending.empty()) {
     if (progress.stop.load()) return 1;
@@ -86,6 +87,8 @@ int ReadTree(Image& image, Progress& progress) {
     if (dir.size == 0) continue;
     if (dir.size > kMaxDirectoryBytes) return 3;
     if (++directories > kMaxDirectories) return 3;
+    tree_bytes += dir.size;
+    if (tree_bytes > kMaxTreeBytes) return 3;
     if (!sectors_read.insert(dir.sector).second) return 4;  // a directory reached twice
     if (dir.depth > kMaxDepth) return 4;
     buffer.assign(dir.size, 0);

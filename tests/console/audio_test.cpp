@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <numbers>
 #include <vector>
@@ -185,7 +186,13 @@ TEST_F(ConsoleAudio, AToneAtSixLevelsMixesToMatchingChannelRms) {
   ASSERT_EQ(Submit(voice, kSamples, size, 1), console::kAudioOk);
   ASSERT_EQ(console::AudioVoiceStart(voice, 0), console::kAudioOk);
   const auto frames = Mix(4800);
-  for (uint32_t c = 0; c < 6; ++c) EXPECT_NEAR(ChannelRms(frames, c), tone_rms * levels[c], 0.002f) << "channel " << c;
+  // The low-frequency channel (3) keeps only what lies below its 120 Hz
+  // band of a 1 kHz tone: nothing (it is checked with tones in its band
+  // below).
+  for (uint32_t c = 0; c < 6; ++c) {
+    if (c == 3) EXPECT_LT(ChannelRms(frames, c, 480), 0.001f) << "after the filter's first 10 ms";
+    else EXPECT_NEAR(ChannelRms(frames, c), tone_rms * levels[c], 0.002f) << "channel " << c;
+  }
 
   // Reversed levels by a channel-level record, at half the voice level.
   const uint32_t record = Zeroed(8), entry = Zeroed(8), header = Zeroed(8), list = Zeroed(48);
@@ -203,8 +210,114 @@ TEST_F(ConsoleAudio, AToneAtSixLevelsMixesToMatchingChannelRms) {
   ASSERT_EQ(console::AudioVoiceSetLevel(voice, 0.5f), console::kAudioOk);
   const auto second = Mix(4800);
   for (uint32_t c = 0; c < 6; ++c) {
-    EXPECT_NEAR(ChannelRms(second, c), 0.5f * tone_rms * levels[5 - c], 0.002f) << "channel " << c;
+    if (c == 3) EXPECT_LT(ChannelRms(second, c, 480), 0.001f);
+    else EXPECT_NEAR(ChannelRms(second, c), 0.5f * tone_rms * levels[5 - c], 0.002f) << "channel " << c;
   }
+  EXPECT_EQ(console::GetAudioStatistics().limited_frames, 0u) << "a mix within full scale is left as it is";
+}
+
+// The low-frequency channel is a band-limited channel: a tone sent to it
+// keeps its level well inside the band and loses it above (a fourth-order
+// low-pass at 120 Hz: 3 dB down at 120 Hz, 24 dB an octave above it); the
+// other channels carry every tone at its level.
+TEST_F(ConsoleAudio, TheLowFrequencyChannelCarriesOnlyItsLowBand) {
+  struct Case {
+    float frequency;
+    float lfe_gain, tolerance;  // the LFE's RMS over the tone's
+  };
+  const Case cases[] = {
+      {40.0f, 1.0f, 0.02f},     // in the band
+      {120.0f, 0.7071f, 0.02f},  // the corner
+      {240.0f, 0.0624f, 0.01f},  // an octave above: 24 dB down
+      {1000.0f, 0.0f, 0.001f},  // far above: nothing
+  };
+  uint32_t at = kSamples;
+  for (const Case& c : cases) {
+    const uint32_t frames = 48000;
+    const uint32_t size = WriteTone(at, c.frequency, 48000, frames, 0.5f);
+    const uint32_t voice = Source({});
+    ASSERT_EQ(Submit(voice, at, size, 1), console::kAudioOk);
+    ASSERT_EQ(console::AudioVoiceStart(voice, 0), console::kAudioOk);
+    const auto mix = Mix(frames);
+    // After the filter's first tenth of a second.
+    const float tone = ChannelRms(mix, 0, 4800);
+    EXPECT_NEAR(tone, 0.5f / std::sqrt(2.0f), 0.002f) << c.frequency << " Hz";
+    EXPECT_NEAR(ChannelRms(mix, 3, 4800) / tone, c.lfe_gain, c.tolerance) << c.frequency << " Hz";
+    ASSERT_EQ(console::AudioVoiceRelease(voice), console::kAudioOk);
+    at += (size + 0xFFF) & ~0xFFFu;
+  }
+}
+
+// Where the voices sum past full scale the output lowers the gain of all
+// six channels together at once, so that no sample leaves full scale, and
+// gives it back over a fifth of a second: a tone at twice full scale comes
+// out at full scale with its channels' balance kept, and a quiet tone after
+// it is heard at its own level again once the gain has recovered.
+TEST_F(ConsoleAudio, AMixPastFullScaleIsLimitedToItAndTheGainComesBack) {
+  const uint32_t loud = WriteTone(kSamples, 500.0f, 48000, 9600, 1.0f);
+  const uint32_t quiet = WriteTone(kSecondSamples, 500.0f, 48000, 96000, 0.25f);
+  Map map = kMonoMap;
+  const float levels[6] = {2.0f, 1.0f, 0.0f, 0.0f, 0.5f, 0.0f};
+  std::copy(std::begin(levels), std::end(levels), map.levels);
+  const uint32_t voice = Source({}, map);
+  ASSERT_EQ(Submit(voice, kSamples, loud, 0), console::kAudioOk);
+  ASSERT_EQ(Submit(voice, kSecondSamples, quiet, 1), console::kAudioOk);
+  ASSERT_EQ(console::AudioVoiceStart(voice, 0), console::kAudioOk);
+  const auto mix = Mix(9600 + 96000);
+  float peak = 0;
+  for (float x : mix) peak = std::max(peak, std::fabs(x));
+  EXPECT_LE(peak, 1.0f);
+  std::vector<float> loud_part(mix.begin() + 6 * 480, mix.begin() + 6 * 9600);
+  // The loud tone: channel 0 at full scale (RMS 1/sqrt 2), channel 1 at half
+  // of it and channel 4 at a quarter, as their levels were.
+  EXPECT_NEAR(ChannelRms(loud_part, 0), 0.7071f, 0.01f);
+  EXPECT_NEAR(ChannelRms(loud_part, 1) / ChannelRms(loud_part, 0), 0.5f, 0.01f);
+  EXPECT_NEAR(ChannelRms(loud_part, 4) / ChannelRms(loud_part, 0), 0.25f, 0.01f);
+  // Half a second after the quiet tone began (two and a half recovery
+  // times) its level is within 10% of its own; after a second and a half,
+  // within 0.1%.
+  const auto rms_at = [&](uint32_t from, uint32_t frames) {
+    std::vector<float> part(mix.begin() + 6 * from, mix.begin() + 6 * (from + frames));
+    return ChannelRms(part, 0);
+  };
+  const float own = 0.25f * 2.0f / std::sqrt(2.0f);
+  EXPECT_LT(rms_at(9600, 4800), 0.8f * own) << "just after the loud tone the gain is still lowered";
+  EXPECT_NEAR(rms_at(9600 + 24000, 4800), own, 0.1f * own);
+  EXPECT_NEAR(rms_at(9600 + 72000, 4800), own, 0.001f * own);
+  const console::AudioStatistics statistics = console::GetAudioStatistics();
+  EXPECT_NEAR(statistics.output_peak, 2.0f, 0.01f);
+  // Limited: the loud tone, then the recovery back to the gain's rest
+  // (within 0.1% of 1: 1.24 s at a recovery time of 0.2 s), no further.
+  EXPECT_GT(statistics.limited_frames, 9600u + 57600u);
+  EXPECT_LT(statistics.limited_frames, 9600u + 62400u);
+}
+
+// Voices at the largest float level (each sample finite, their sum not)
+// reach no speaker: the mix stays finite and within full scale, and a voice
+// after them is heard at once at its level (nothing rings on in the filter
+// or holds the limiter down).
+TEST_F(ConsoleAudio, AMixThatOverflowsGivesSilenceNotAnInfiniteSample) {
+  const uint32_t size = WriteTone(kSamples, 500.0f, 48000, 4800, 1.0f);
+  for (int k = 0; k < 2; ++k) {
+    const uint32_t voice = Source({});
+    ASSERT_EQ(Submit(voice, kSamples, size, 1), console::kAudioOk);
+    ASSERT_EQ(console::AudioVoiceSetLevel(voice, std::numeric_limits<float>::max()), console::kAudioOk);
+    ASSERT_EQ(console::AudioVoiceStart(voice, 0), console::kAudioOk);
+  }
+  const auto mix = Mix(4800);
+  uint32_t silent = 0;
+  for (float x : mix) {
+    ASSERT_TRUE(std::isfinite(x));
+    ASSERT_LE(std::fabs(x), 1.0f);
+    silent += x == 0.0f;
+  }
+  EXPECT_GT(silent, mix.size() / 2) << "the overflowing samples are silence";
+  const uint32_t after = Source({});
+  ASSERT_EQ(Submit(after, kSamples, size, 1), console::kAudioOk);
+  ASSERT_EQ(console::AudioVoiceStart(after, 0), console::kAudioOk);
+  const auto next = Mix(4800);
+  EXPECT_NEAR(ChannelRms(next, 0), 1.0f / std::sqrt(2.0f), 0.01f) << "the library mixes on";
+  EXPECT_LT(ChannelRms(next, 3, 480), 0.005f) << "the LFE: the tone 50 dB down, nothing ringing";
 }
 
 TEST_F(ConsoleAudio, PitchOfOneOctaveDoublesTheZeroCrossings) {

@@ -165,6 +165,27 @@ TEST_F(Content, CreateAlwaysKeepsTheOldPackageUntilTheNewOneIsClosed) {
   EXPECT_TRUE(staged.empty());
 }
 
+// Once the new package has taken the old one's place, a display name that
+// cannot be written keeps the old name, and the close does not report the
+// package, which is on the disk, as failed.
+TEST_F(Content, ADisplayNameThatCannotBeWrittenAfterTheSwapKeepsTheNewPackage) {
+  namespace fs = std::filesystem;
+  const fs::path type = dir_.path() / "content" / "00000001" / "00000001";
+  vk8test::LogCapture log;
+  Describe(1, "slot");
+  ASSERT_EQ(Create(kContentCreateNew), kErrorSuccess);
+  dir_.Write("content/00000001/00000001/packages/slot/save.dat", "old");
+  ASSERT_EQ(XContentClose(kRoot, 0), kErrorSuccess);
+  WriteBE<uint16_t>(kData + 8, u'N');
+  ASSERT_EQ(Create(kContentCreateAlways), kErrorSuccess);
+  dir_.Write("content/00000001/00000001/staging/new/slot/save.dat", "new");
+  fs::create_directories(type / "info" / "slot.title.part" / "in the way");
+  EXPECT_EQ(XContentClose(kRoot, 0), kErrorSuccess);
+  EXPECT_EQ(vk8test::ReadFile(type / "packages" / "slot" / "save.dat"), "new");
+  EXPECT_EQ(vk8test::ReadFile(type / "info" / "slot.title"), std::string("\0T", 2));
+  EXPECT_TRUE(log.Contains("[content] the display name of package slot could not be written: it keeps the old one"));
+}
+
 TEST_F(Content, AThumbnailThatCannotBeWrittenLeavesTheOldOne) {
   namespace fs = std::filesystem;
   const fs::path info = dir_.path() / "content" / "00000001" / "00000001" / "info";

@@ -4,8 +4,8 @@
 // take each through the receive loop's checks, the reliable channel and the
 // handlers. The message lies in a 508-byte receive buffer with guard bands
 // around it, so a handler that reads past the buffer fails; every
-// dispatched message has the size of its type, and the channel's lists stay
-// within their bounds.
+// dispatched message has the size of its type, the channel's lists stay
+// within their bounds, and one user id holds at most one peer record.
 // Input: datagrams, each a 16-bit length, a 4-byte source address and that
 // many bytes (at most the 508 the loop reads; longer ones the socket drops).
 #include <cstddef>
@@ -125,6 +125,21 @@ void StartSession() {
   PlayerRecordAt(g_players).role = kPlayerRoleDriver;
 }
 
+// One record per user id: no two active remote records share one, and none
+// holds this console's own.
+bool OneRecordPerUser(uint32_t transport) {
+  const PeerTable& t = SessionTransportAt(transport).peerNetwork.table;
+  for (int a = 1; a < kPeerSlots; ++a) {
+    if (t.records[a].active == 0) continue;
+    const uint64_t id = t.records[a].descriptor.userId;
+    if (id == t.records[0].descriptor.userId) return false;
+    for (int b = a + 1; b < kPeerSlots; ++b) {
+      if (t.records[b].active != 0 && t.records[b].descriptor.userId == id) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -166,6 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       VK8_FUZZ_CHECK(PendingReliableCount(channel) <= kMaxPendingRecords);
       VK8_FUZZ_CHECK(ReceivedReliableCount(channel) <= kMaxReceivedRecords);
       VK8_FUZZ_CHECK(SessionTransportAt(transport).peerNetwork.table.block.peerCount <= kPeerSlots);
+      VK8_FUZZ_CHECK(OneRecordPerUser(transport));
     }
   }
   RecordedSessionHandlerCalls() = {};

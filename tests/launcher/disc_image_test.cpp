@@ -211,6 +211,34 @@ TEST(DiscTree, DepthAndPathLengthAndSizeLimits) {
   }
 }
 
+// Directories that overlap (each 16 MiB, one sector apart) cannot make the
+// walk read more than its budget: a tree of exactly kMaxTreeBytes is read,
+// one byte more is no game.
+TEST(DiscTree, TheWalkReadsNoMoreThanItsByteBudget) {
+  for (uint32_t over : {0u, 1u}) {
+    SCOPED_TRACE(over);
+    vk8test::TempDir dir;
+    const uint32_t big = disc::kMaxDirectoryBytes;
+    // The root's own size is the same in both rounds (the sizes are fixed width).
+    const uint32_t root_size = static_cast<uint32_t>(
+        vk8test::EncodeDiscDirectory({{"default.xex", 50, 4, false}, {"d0", 100, big, true}, {"d1", 101, big, true},
+                                      {"d2", 102, big, true}, {"d3", 103, big, true}})
+            .size());
+    ASSERT_EQ(uint64_t(big) * 4, disc::kMaxTreeBytes);
+    const std::string root = vk8test::EncodeDiscDirectory({{"default.xex", 50, 4, false}, {"d0", 100, big, true},
+                                                           {"d1", 101, big, true}, {"d2", 102, big, true},
+                                                           {"d3", 103, big - root_size + over, true}});
+    ASSERT_EQ(root.size(), root_size);
+    DiscImageWriter w(0);
+    w.SetRoot(40, root_size);
+    w.Put(40, root);
+    w.Put(50, "XEX2");
+    w.SetMinimumSize(103ull * 2048 + big);
+    ASSERT_TRUE(w.Write((dir.path() / "overlap.iso").string()));
+    EXPECT_EQ(Read(dir.path() / "overlap.iso").result, over == 0 ? 0 : 3);
+  }
+}
+
 TEST(DiscTree, AStopRequestEndsTheWalk) {
   vk8test::TempDir dir;
   ASSERT_TRUE(vk8test::WriteDiscImage((dir.path() / "g.iso").string(), {{"default.xex", "X"}}));
@@ -304,6 +332,15 @@ TEST(ExtractionCodes, ResultCodesAsATable) {
          fs::create_directory_symlink(p.root / "elsewhere", p.dest / "data");
        },
        false, 9, "$dest/data/a.pak"},
+      {"planted hard link at a temporary name",
+       [](const Paths& p) {
+         fs::create_directories(p.dest / "data");
+         std::FILE* f = std::fopen((p.root / "victim").c_str(), "w");
+         std::fputs("keep", f);
+         std::fclose(f);
+         fs::create_hard_link(p.root / "victim", p.dest / "data" / "a.pak.part");
+       },
+       false, 0, ""},
       {"planted file link",
        [](const Paths& p) {
          fs::create_directories(p.dest);

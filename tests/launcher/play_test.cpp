@@ -185,7 +185,7 @@ TEST_F(Play, ResultBoxesForEachOutcome) {
   }
 }
 
-TEST_F(Play, CleaningDeletesLargeShaderFilesAndThumbnailsOutsideDotFolders) {
+TEST_F(Play, CleaningDeletesLargeShaderFilesAndTheContentStoresSaveThumbnails) {
   fs::path root = user_.path() / "vk8_zareda";
   fs::path shaders = root / "cache/shaders/shareable";
   fs::create_directories(shaders);
@@ -197,18 +197,27 @@ TEST_F(Play, CleaningDeletesLargeShaderFilesAndThumbnailsOutsideDotFolders) {
   sparse(shaders / "keep.d3d12.xpso", 4194304);
   sparse(shaders / "big.d3d12.xpso", 4194305);
   sparse(shaders / "big.other", 5000000);
-  for (const char* p : {"P1/5A1C0E92/00000001/S1/__thumbnail.png", "P1/5A1C0E92/00000001/.S2/__thumbnail.png",
-                        ".P3/5A1C0E92/00000001/S3/__thumbnail.png", "P1/5A1C0E92/00000001/S1/save.dat"})
-    user_.Write(fmt::format("vk8_zareda/{}", p), "x");
+  // The content store's saves on two devices: each save's thumbnail goes;
+  // its title, its data, other content types' files, a hidden device
+  // folder and what a link named like a thumbnail points to stay.
+  const std::vector<std::pair<const char*, bool>> files{
+      {"content/00000001/00000001/info/progress.thumb", false},
+      {"content/00000002/00000001/info/other.thumb", false},
+      {"content/00000001/00000001/info/progress.title", true},
+      {"content/00000001/00000001/info/progress.thumb.part", true},
+      {"content/00000001/00000001/packages/progress/progress.thumb", true},
+      {"content/00000001/00000002/info/pack.thumb", true},
+      {"content/.00000003/00000001/info/hidden.thumb", true},
+      {"outside.thumb", true}};
+  for (const auto& [p, kept] : files) user_.Write(fmt::format("vk8_zareda/{}", p), "x");
+  fs::create_symlink(root / "outside.thumb", root / "content/00000001/00000001/info/link.thumb");
   Start();
   PlaySequence();
   EXPECT_TRUE(fs::exists(shaders / "keep.d3d12.xpso"));
   EXPECT_FALSE(fs::exists(shaders / "big.d3d12.xpso"));
   EXPECT_TRUE(fs::exists(shaders / "big.other"));
-  EXPECT_FALSE(fs::exists(root / "P1/5A1C0E92/00000001/S1/__thumbnail.png"));
-  EXPECT_TRUE(fs::exists(root / "P1/5A1C0E92/00000001/S1/save.dat"));
-  EXPECT_TRUE(fs::exists(root / "P1/5A1C0E92/00000001/.S2/__thumbnail.png"));
-  EXPECT_TRUE(fs::exists(root / ".P3/5A1C0E92/00000001/S3/__thumbnail.png"));
+  for (const auto& [p, kept] : files) EXPECT_EQ(fs::exists(root / p), kept) << p;
+  EXPECT_TRUE(fs::is_symlink(root / "content/00000001/00000001/info/link.thumb"));
 }
 
 TEST_F(Play, EachRefusalStopsBeforeTheGameStarts) {

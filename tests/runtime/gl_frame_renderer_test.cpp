@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <bit>
 #include <cstring>
 #include <functional>
@@ -23,8 +26,11 @@
 #include "rex/log_capture_sink.h"
 #include "rex/logging.h"
 #include "rex/memory.h"
+#include "guest_test.h"
 #include "host_test.h"
 #include "image_files.h"
+#include "rex/cvar.h"
+#include "xenos_graphics_system.h"
 
 namespace {
 
@@ -1404,6 +1410,175 @@ TEST_F(GlFrameRendererTest, EmptyUploadsAndDeclarationsCopyNothing) {
   Render(frame);
   EXPECT_EQ(Pixel(0, 0), kRed) << "the colour set before the empty upload";
   EXPECT_EQ(Pixel(40, 8), kBlue);
+}
+
+// Frames dropped before a drawn one: a renderer that carries frame 2 and
+// draws frames 1, 3 and 4 shows frames 3 and 4 texel for texel as one that
+// draws all four, each from the snapshot taken at its submission. Frame 2
+// changes a texture's texels (drawn by frame 3), first binds another
+// (drawn by frame 3 only), draws into a surface that no frame clears again
+// and resolves it whole into a texture that frame 3 samples, then clears the
+// surface blue; frame 4 resolves that surface again. Of frame 2 only what
+// later frames read is made: the surface's draw (read by the resolve, though
+// the clear after it overwrites it), the resolve and the clear, not its
+// draws into the back buffer, which frame 3 clears before it draws.
+TEST_F(GlFrameRendererTest, AFrameAfterDroppedOnesDrawsAsWithNoneDropped) {
+  constexpr uint32_t kKept = 0x12000, kResolved = 0x61000, kResolvedAgain = 0x62000;
+  constexpr uint32_t kChangedTexels = kTextureData + 0x5000, kFirstBoundTexels = kTextureData + 0x6000;
+  const rg::TextureDescription changed{3, rg::kLayout8888, 4, 4, 1, 1, 1, kChangedTexels, 64};
+  const rg::TextureDescription first_bound{3, rg::kLayout8888, 4, 4, 1, 1, 1, kFirstBoundTexels, 64};
+  const rg::TextureDescription resolved{3, rg::kLayout8888, 4, 4, 1, 1, 1, 0, 0};
+  const auto texels = [](uint32_t address, const Rgba& c) {
+    const auto bytes = ArgbTexels(c, 16);
+    std::memcpy(rex::GuestToHost(address), bytes.data(), bytes.size());
+  };
+  // A texture drawn over the quarter of the 8 x 8 back buffer at column
+  // `qx`, row `qy` (texel for texel: point sampling).
+  const auto quarter = [](RecordBuilder& f, uint32_t address, const rg::TextureDescription& d, int qx, int qy) {
+    const float h = 1.0f / 8, x0 = qx == 0 ? -1.0f : 0.0f, y1 = qy == 0 ? 1.0f : 0.0f, x1 = x0 + 1, y0 = y1 - 1;
+    f.Program(ShaderRole::kCopy, ShaderRole::kCopy, 85)
+        .Declaration({kPosition3, kTexCoordAt12})
+        .Texture(0, address, d)
+        .Sampler(0, rg::kMagFilterState, rg::kFilterPoint)
+        .Sampler(0, rg::kMinFilterState, rg::kFilterPoint)
+        .Immediate(rg::kPrimitiveQuadList, 20,
+                   {x0 - h, y1 + h, 0, 0, 0, x1 - h, y1 + h, 0, 1, 0, x1 - h, y0 + h, 0, 1, 1, x0 - h, y0 + h, 0, 0, 1});
+  };
+  const auto on_kept = [](RecordBuilder& f) { f.Add(rg::RenderTargetBind{0, kKept, {4, 4, rg::kLayout8888, 0}}); };
+  const auto on_back = [](RecordBuilder& f) { f.Add(rg::RenderTargetBind{0, kColourSurface, {8, 8, rg::kLayout8888, 0}}); };
+  const auto resolve = [&](RecordBuilder& f, uint32_t texture) {
+    f.Add(rg::ResolveTarget{0, 0, kKept, texture, resolved, 0, 0, false, {}, 0, 0});
+  };
+  std::vector<RecordBuilder> frames;
+  for (uint64_t n = 1; n <= 4; ++n) frames.emplace_back(8, 8, n);
+  // 1: the changed texture as it was (red); the kept surface cleared white.
+  quarter(frames[0].Clear(0x1, 0xFF000000), kChangedTexels, changed, 0, 0);
+  on_kept(frames[0]);
+  frames[0].Clear(0x1, 0xFFFFFFFF);
+  resolve(frames[0], kResolved);
+  // 2 (dropped): into the back buffer, then red over the kept surface's left half.
+  frames[1].Clear(0x1, 0xFF000000).Add(rg::ResourceChange{kChangedTexels, false});
+  quarter(frames[1], kChangedTexels, changed, 0, 0);
+  quarter(frames[1], kFirstBoundTexels, first_bound, 1, 1);
+  on_kept(frames[1]);
+  frames[1].Program(ShaderRole::kFlatColour).Declaration({kPosition4}).PixelConstant(0, {1, 0, 0, 1})
+      .Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(-1, 1, 0, -1, 0.5f, 4, 4));
+  resolve(frames[1], kResolved);
+  frames[1].Clear(0x1, 0xFF0000FF);
+  on_back(frames[1]);
+  // 3: both textures and what was resolved.
+  frames[2].Clear(0x1, 0xFF000000);
+  quarter(frames[2], kChangedTexels, changed, 0, 0);
+  quarter(frames[2], kResolved, resolved, 1, 0);
+  quarter(frames[2], kFirstBoundTexels, first_bound, 0, 1);
+  // 4: the kept surface resolved again.
+  frames[3].Clear(0x1, 0xFF000000);
+  on_kept(frames[3]);
+  resolve(frames[3], kResolvedAgain);
+  on_back(frames[3]);
+  quarter(frames[3], kResolvedAgain, resolved, 1, 1);
+
+  std::unique_ptr<rg::FrameRenderer> all = rg::FrameRenderer::Create(), carrying = rg::FrameRenderer::Create();
+  ASSERT_TRUE(all && carrying);
+  rg::GuestSnapshot every[4], carried[4];
+  // Guest memory when each frame is submitted; it moves on before any is drawn.
+  const Rgba changed_at[4] = {kRed, kGreen, kWhite, kWhite}, first_bound_at[4] = {kWhite, kBlue, kRed, kRed};
+  for (int n = 0; n < 4; ++n) {
+    texels(kChangedTexels, changed_at[n]);
+    texels(kFirstBoundTexels, first_bound_at[n]);
+    all->Snapshot(frames[n].record(), rex::GuestBase(), every[n]);
+    carrying->Snapshot(frames[n].record(), rex::GuestBase(), carried[n]);
+  }
+  texels(kChangedTexels, kWhite);
+  texels(kFirstBoundTexels, kWhite);
+  rg::Picture without[4], with[4];
+  for (int n = 0; n < 4; ++n) all->Render(frames[n].record(), every[n], without[n]);
+  carrying->Render(frames[0].record(), carried[0], with[0]);
+  carrying->SetProfiling(true);
+  const rg::FrameRenderer::DroppedFrame dropped[] = {{&frames[1].record(), &carried[1]}};
+  carrying->CarryDroppedFrames(dropped, frames[2].record());
+  std::vector<std::string> made;
+  for (const rg::PassCost& cost : carrying->pass_costs()) made.push_back(cost.name);
+  carrying->SetProfiling(false);
+  carrying->Render(frames[2].record(), carried[2], with[2]);
+  carrying->Render(frames[3].record(), carried[3], with[3]);
+
+  EXPECT_EQ(made, (std::vector<std::string>{"00012000 4x4 flat colour", "00012000 4x4 copy into 00061000 4x4",
+                                            "00012000 4x4 clear"}))
+      << "of the dropped frame, what is done to the kept surface";
+  for (int n : {2, 3}) {
+    ASSERT_EQ(with[n].width, 8u);
+    EXPECT_TRUE(with[n].rgba == without[n].rgba) << "frame " << n + 1 << " as drawn with none dropped";
+  }
+  // What they show: the changed texture's texels of frame 2, the kept
+  // surface's left half red (drawn in frame 2) and its right half white, the
+  // first-bound texture's texels of frame 2.
+  picture_ = with[2];
+  EXPECT_EQ(Pixel(1, 1), kGreen);
+  EXPECT_EQ(Pixel(4, 1), kRed);
+  EXPECT_EQ(Pixel(7, 2), kWhite);
+  EXPECT_EQ(Pixel(2, 6), kBlue);
+  picture_ = with[3];
+  EXPECT_EQ(Pixel(5, 5), kBlue);
+  EXPECT_EQ(Pixel(7, 6), kBlue);
+  EXPECT_EQ(Pixel(1, 1), (Rgba{0, 0, 0, 255}));
+}
+
+// The xenos plug-in's drawing thread held by its test hook (a drawing that
+// takes its time): the frames submitted meanwhile do not wait for it; each
+// replaces the one waiting, which is dropped, and once the drawing goes on
+// the newest is drawn. A frame to capture is never dropped: a frame
+// submitted after it waits until it is taken, and it is drawn and written.
+TEST(XenosGraphicsSystem, WhileTheDrawingIsBusyFramesAreDroppedButNeverOneToCapture) {
+  rex::InitializeGuestMemory();
+  vk8test::TempDir dir;
+  ASSERT_TRUE(rex::cvar::SetFlag("gpu_capture_frame", "5"));
+  auto system = std::make_unique<rg::XenosGraphicsSystem>();
+  ASSERT_TRUE(rex::cvar::SetFlag("gpu_capture_frame", ""));
+  ASSERT_TRUE(system->draws()) << "no OpenGL 3.3 context";
+  system->InitializeShaderStorage(dir.path(), 0, false);
+  std::mutex mutex;
+  std::condition_variable released;
+  bool go_on = false;
+  std::vector<uint64_t> drawn;
+  system->SetDrawHookForTesting([&](uint64_t frame_number) {
+    std::unique_lock lock(mutex);
+    drawn.push_back(frame_number + 1);
+    released.wait(lock, [&] { return go_on; });
+  });
+  // Frame n clears to its own colour.
+  const auto frame = [](uint64_t n) {
+    RecordBuilder f(8, 8, n - 1);
+    f.Clear(0x1, 0xFF000000 | uint32_t(n * 40));
+    return std::make_shared<rg::FrameRecord>(f.record());
+  };
+  system->SubmitFrame(frame(1));
+  vk8test::AwaitTrue([&] {
+    std::lock_guard lock(mutex);
+    return !drawn.empty();
+  });
+  // While frame 1 is drawn: none of these waits.
+  for (uint64_t n = 2; n <= 5; ++n) system->SubmitFrame(frame(n));
+  std::thread after_capture([&] { system->SubmitFrame(frame(6)); });
+  {
+    std::lock_guard lock(mutex);
+    go_on = true;
+  }
+  released.notify_all();
+  after_capture.join();
+  system->WaitForDrawing();
+  EXPECT_EQ(drawn, (std::vector<uint64_t>{1, 5, 6}));
+  rg::GraphicsSystem::FrameCounts counts;
+  ASSERT_TRUE(system->CountFrames(counts));
+  EXPECT_EQ(counts.drawn, 3u);
+  EXPECT_EQ(counts.dropped, 3u);
+  const std::string file = vk8test::ReadFile(dir.path() / "frame_5.png");
+  uint32_t width = 0, height = 0;
+  const std::vector<uint8_t> texels = vk8test::DecodePng(std::vector<uint8_t>(file.begin(), file.end()), width, height);
+  ASSERT_EQ(texels.size(), 8u * 8 * 4);
+  EXPECT_EQ((std::vector<int>{texels[0], texels[1], texels[2], texels[3]}), (std::vector<int>{0, 0, 200, 255}))
+      << "frame 5's own picture";
+  system.reset();
 }
 
 TEST(PicturePng, APictureIsWrittenTexelForTexelAndAnEmptyOneIsRefused) {

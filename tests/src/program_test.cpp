@@ -52,6 +52,11 @@ pid_t StartProgram(const std::filesystem::path& program, const vk8test::TempDir&
                                     [](const std::string& a) { return a.starts_with("--user_data_root"); })) {
     all.push_back("--user_data_root=" + (dir.path() / "user").string());
   }
+  // The program plays the scripted demo unless the test says who plays.
+  if (game_program && std::none_of(args.begin(), args.end(),
+                                    [](const std::string& a) { return a.starts_with("--vk8_demo"); })) {
+    all.push_back("--vk8_demo=true");
+  }
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& arg : all) argv.push_back(arg.data());
@@ -79,6 +84,9 @@ pid_t StartProgram(const std::filesystem::path& program, const vk8test::TempDir&
     // the test process, however that ends (a test stopped at a wait that
     // never ends leaves no program running).
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
+    // The test ends the program with SIGINT, which a test started in the
+    // background of a shell inherits as ignored.
+    signal(SIGINT, SIG_DFL);
     if (dup2(err, STDERR_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0) _exit(127);
     execve(program.c_str(), argv.data(), environ);
     _exit(127);
@@ -298,6 +306,95 @@ std::vector<CapturedFrame> CapturedFrames(const std::string& log) {
   }
   return frames;
 }
+
+// Of the frames captured, those numbered first, first + every, ... up to
+// last (a check's own share of a shared run's captures).
+std::vector<CapturedFrame> CapturedFrames(const std::string& log, uint64_t first, uint64_t last, uint64_t every) {
+  std::vector<CapturedFrame> frames = CapturedFrames(log);
+  std::erase_if(frames, [&](const CapturedFrame& f) {
+    return f.number < first || f.number > last || (f.number - first) % every != 0;
+  });
+  return frames;
+}
+
+// One run of the program on the generated folder that the checks of a test
+// suite share: started as the suite starts, ended with SIGINT (exit code 0)
+// as it ends. A check waits until the log says what it needs, then looks at
+// the log and the frames captured so far; the run goes on for the next one.
+// A new check of a run is a TEST_F of its suite (in the order the run meets
+// what they need); a new shared run is a suite of its own, named in
+// tests/src/CMakeLists.txt so that its checks run in one process.
+class SharedProgramRun : public ::testing::Test {
+ protected:
+  struct Run {
+    vk8test::TempDir dir;
+    pid_t pid = -1;
+    bool ended_early = false;
+  };
+
+  static void StartRun(std::vector<std::string> args) {
+    run_ = new Run;
+    const auto folder = MakeGameFolder(run_->dir);
+    args.insert(args.begin(), "--game_data_root=" + folder.string());
+    args.push_back("--cache_root=" + (run_->dir.path() / "cache").string());
+    run_->pid = StartProgram(VK8_PROGRAM, run_->dir, std::move(args));
+    run_->ended_early = run_->pid <= 0;
+  }
+  static void EndRun() {
+    if (run_ && !run_->ended_early) {
+      EXPECT_EQ(kill(run_->pid, SIGINT), 0);
+      const Outcome outcome = AwaitProgram(run_->pid, run_->dir);
+      EXPECT_EQ(outcome.exit_code, 0) << outcome.stderr_text;
+    }
+    delete run_;
+    run_ = nullptr;
+  }
+  // The log once `done` holds for it (looked at ten times a second). A run
+  // that ended on its own fails the check, and the checks after it.
+  static std::string Await(const std::function<bool(const std::string&)>& done) {
+    std::string log;
+    if (!run_ || run_->ended_early) {
+      ADD_FAILURE() << "the shared run is not running";
+      return log;
+    }
+    vk8test::AwaitTrue([&] {
+      run_->ended_early = waitpid(run_->pid, nullptr, WNOHANG) == run_->pid;
+      if (!run_->ended_early) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      log = vk8test::ReadFile(run_->dir.path() / "run.log");
+      return run_->ended_early || done(log);
+    }, vk8test::kProgramRunLimit);
+    EXPECT_FALSE(run_->ended_early) << vk8test::ReadFile(run_->dir.path() / "stderr.txt");
+    return log;
+  }
+
+  static Run* run_;
+};
+SharedProgramRun::Run* SharedProgramRun::run_ = nullptr;
+
+// The front end on its first visits, drawn with OpenGL, with the profile's
+// name set: the menu, the showcase's press, the map and its video and route,
+// the records screen, up to the first race's press. Each check looks at its
+// own share of the captured frames.
+class FrontEndRun : public SharedProgramRun {
+ protected:
+  static void SetUpTestSuite() {
+    struct Every {
+      int first, last, step;
+    };
+    // The shares of the checks below.
+    const Every shares[] = {{1, 150, 1}, {3, 600, 3}, {1200, 4500, 5}, {1500, 3500, 10}, {2200, 3600, 4}};
+    std::vector<bool> captured(4501);
+    for (const Every& e : shares) {
+      for (int n = e.first; n <= e.last; n += e.step) captured[n] = true;
+    }
+    std::string frames;
+    for (int n = 1; n <= 4500; ++n) {
+      if (captured[n]) frames += (frames.empty() ? "" : ",") + std::to_string(n);
+    }
+    StartRun({"--gpu_plugin=xenos", "--gpu_capture_frame=" + frames, "--user_profile_name=KestrelNineAce"});
+  }
+  static void TearDownTestSuite() { EndRun(); }
+};
 
 // The usage on standard output, every flag under its category, and nothing
 // started: no log file, no error, exit code 0.
@@ -854,30 +951,9 @@ int LitPixelsAt(const std::vector<uint8_t>& texels, uint32_t width, uint32_t hei
   return lit;
 }
 
-TEST(Program, TheMenuTakesThePadAndLightsTheFocusedLabel) {
-  vk8test::TempDir dir;
-  const auto folder = MakeGameFolder(dir);
-  std::string frames;
-  for (int n = 3; n <= 600; n += 3) frames += (frames.empty() ? "" : ",") + std::to_string(n);
-  const auto cache = dir.path() / "cache";
-  const pid_t pid = StartProgram(VK8_PROGRAM, dir,
-                                 {"--game_data_root=" + folder.string(), "--gpu_plugin=xenos",
-                                  "--cache_root=" + cache.string(), "--gpu_capture_frame=" + frames});
-  ASSERT_GT(pid, 0);
+TEST_F(FrontEndRun, TheMenuTakesThePadAndLightsTheFocusedLabel) {
   const std::string answered = "[flow] showcase started";
-  bool ended_early = false;
-  vk8test::AwaitTrue([&] {
-    ended_early = waitpid(pid, nullptr, WNOHANG) == pid;
-    if (!ended_early) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    return ended_early || vk8test::ReadFile(dir.path() / "run.log").find(answered) != std::string::npos;
-  }, vk8test::kProgramRunLimit);
-  ASSERT_FALSE(ended_early) << vk8test::ReadFile(dir.path() / "stderr.txt");
-  // A few frames more are drawn before the menu goes.
-  std::this_thread::sleep_for(std::chrono::seconds(2));
-  ASSERT_EQ(kill(pid, SIGINT), 0);
-  const Outcome outcome = AwaitProgram(pid, dir);
-  EXPECT_EQ(outcome.exit_code, 0) << outcome.stderr_text;
-  const std::string log = vk8test::ReadFile(dir.path() / "run.log");
+  const std::string log = Await([&](const std::string& log) { return log.find(answered) != std::string::npos; });
   const std::string pressed = "[stand-in] Front end: down, down, down, A on \"Showcase\"";
   ExpectInOrder(log, {pressed, answered});
   EXPECT_EQ(Count(log, "[stand-in] Front end: down"), 1) << log;
@@ -885,7 +961,7 @@ TEST(Program, TheMenuTakesThePadAndLightsTheFocusedLabel) {
   // The labels' places (the folder's menu layout: left at x 560, centred on
   // y 300 + 70 n).
   bool race_lit_before = false, showcase_lit_after = false;
-  for (const CapturedFrame& f : CapturedFrames(log)) {
+  for (const CapturedFrame& f : CapturedFrames(log, 3, 600, 3)) {
     const std::string file = vk8test::ReadFile(f.path);
     uint32_t width = 0, height = 0;
     const std::vector<uint8_t> texels = vk8test::DecodePng(std::vector<uint8_t>(file.begin(), file.end()), width, height);
@@ -912,31 +988,20 @@ TEST(Program, TheMenuTakesThePadAndLightsTheFocusedLabel) {
 // labels in their colour but Two players, which the screen's query reports
 // unavailable (the second player has no pad yet), in the disabled colour
 // and never in the label colour, and next to nothing lit elsewhere.
-TEST(Program, TheFirstMenuVisitShowsItsTitleAndLabels) {
-  vk8test::TempDir dir;
-  const auto folder = MakeGameFolder(dir);
-  const auto cache = dir.path() / "cache";
-  std::string frames;
-  for (int n = 1; n <= 120; ++n) frames += (frames.empty() ? "" : ",") + std::to_string(n);
+TEST_F(FrontEndRun, TheFirstMenuVisitShowsItsTitleAndLabels) {
   const std::string chosen = "[stand-in] Front end: down, down, down, A on \"Showcase\"";
   // Until five frames are captured after the choice.
-  const LoggedRun run = RunUntilTheLogSays(
-      dir,
-      {"--game_data_root=" + folder.string(), "--gpu_plugin=xenos", "--cache_root=" + cache.string(),
-       "--gpu_capture_frame=" + frames},
-      [&](const std::string& log) {
-        const std::size_t at = log.find(chosen);
-        return at != std::string::npos && Count(log.substr(at), "[gpu] [info] Frame ") >= 5;
-      });
-  ASSERT_FALSE(run.ended_early);
-  const std::string& log = run.log;
+  const std::string log = Await([&](const std::string& log) {
+    const std::size_t at = log.find(chosen);
+    return at != std::string::npos && Count(log.substr(at), "[gpu] [info] Frame ") >= 5;
+  });
   const std::size_t made = log.find("[ui] front-end movies: 4 instantiated");
   const std::size_t choice = log.find(chosen);
   ASSERT_NE(made, std::string::npos) << log;
   ASSERT_NE(choice, std::string::npos) << log;
   const std::vector<MenuTextPlace> layout = FrontEndMenuLayout();
   int menu_frames = 0, after = 0;
-  for (const CapturedFrame& f : CapturedFrames(log)) {
+  for (const CapturedFrame& f : CapturedFrames(log, 1, 120, 1)) {
     if (f.at < made) continue;
     if (f.at > choice && ++after > 3) break;
     uint32_t width = 0, height = 0;
@@ -992,26 +1057,15 @@ int PixelsNear(const std::vector<uint8_t>& texels, uint32_t width, int x0, int y
   return n;
 }
 
-TEST(Program, TheMapButtonShowsTheOverviewWithTheCursorOnTheLitArea) {
-  vk8test::TempDir dir;
-  const auto folder = MakeGameFolder(dir);
-  const auto cache = dir.path() / "cache";
-  std::string frames;
-  for (int n = 1500; n <= 3500; n += 10) frames += (frames.empty() ? "" : ",") + std::to_string(n);
+TEST_F(FrontEndRun, TheMapButtonShowsTheOverviewWithTheCursorOnTheLitArea) {
   const std::string pressed = "[stand-in] Front end: down, down, down, down, A on \"Map\"";
   const std::string back = "[stand-in] Front end: map route ";
   const std::string race = "[stand-in] Front end: up, up, up, up, A on \"Race\"";
   // Until three frames are captured after the next press (the main menu's).
-  const LoggedRun run = RunUntilTheLogSays(
-      dir,
-      {"--game_data_root=" + folder.string(), "--gpu_plugin=xenos", "--cache_root=" + cache.string(),
-       "--gpu_capture_frame=" + frames},
-      [&](const std::string& log) {
-        const std::size_t at = log.find(race);
-        return at != std::string::npos && Count(log.substr(at), "[gpu] [info] Frame ") >= 3;
-      });
-  ASSERT_FALSE(run.ended_early);
-  const std::string& log = run.log;
+  const std::string log = Await([&](const std::string& log) {
+    const std::size_t at = log.find(race);
+    return at != std::string::npos && Count(log.substr(at), "[gpu] [info] Frame ") >= 3;
+  });
   const std::size_t press_at = log.find(pressed), back_at = log.find(back);
   ASSERT_NE(press_at, std::string::npos) << log;
   ASSERT_NE(back_at, std::string::npos) << log;
@@ -1019,7 +1073,7 @@ TEST(Program, TheMapButtonShowsTheOverviewWithTheCursorOnTheLitArea) {
   const int name_x = int(kMapViewX + kMapAreaTextShift), name_y = cursor_y;
   int overview_frames = 0, menu_frames = 0;
   const std::vector<MenuTextPlace> layout = FrontEndMenuLayout();
-  for (const CapturedFrame& f : CapturedFrames(log)) {
+  for (const CapturedFrame& f : CapturedFrames(log, 1500, 3500, 10)) {
     if (f.at < press_at) continue;
     uint32_t width = 0, height = 0;
     const std::vector<uint8_t> texels = ReadFrame(f.path, width, height);
@@ -1048,23 +1102,12 @@ TEST(Program, TheMapButtonShowsTheOverviewWithTheCursorOnTheLitArea) {
 // course key ("Bay Circuit", eleven) and the laps ("3 laps") each take the
 // width of their text at their place; a slot left as it was (a stale
 // number) would take one glyph's.
-TEST(Program, TheMenuShowsThePlayersNameCourseAndLapsFromTheGame) {
-  vk8test::TempDir dir;
-  const auto folder = MakeGameFolder(dir);
-  const auto cache = dir.path() / "cache";
-  std::string frames;
-  for (int n = 1; n <= 150; ++n) frames += (frames.empty() ? "" : ",") + std::to_string(n);
+TEST_F(FrontEndRun, TheMenuShowsThePlayersNameCourseAndLapsFromTheGame) {
   const std::string made_line = "[ui] front-end movies: ";
-  const LoggedRun run = RunUntilTheLogSays(
-      dir,
-      {"--game_data_root=" + folder.string(), "--gpu_plugin=xenos", "--cache_root=" + cache.string(),
-       "--gpu_capture_frame=" + frames, "--user_profile_name=KestrelNineAce"},
-      [&](const std::string& log) {
-        const std::size_t at = log.find(made_line);
-        return at != std::string::npos && Count(log.substr(at), "[gpu] [info] Frame ") >= 20;
-      });
-  ASSERT_FALSE(run.ended_early);
-  const std::string& log = run.log;
+  const std::string log = Await([&](const std::string& log) {
+    const std::size_t at = log.find(made_line);
+    return at != std::string::npos && Count(log.substr(at), "[gpu] [info] Frame ") >= 20;
+  });
   const std::size_t made = log.find(made_line);
   ASSERT_NE(made, std::string::npos) << log;
   const MenuTextPlace title = FrontEndMenuLayout()[0];
@@ -1076,7 +1119,7 @@ TEST(Program, TheMenuShowsThePlayersNameCourseAndLapsFromTheGame) {
   // Glyphs of the label face are 9 to 14 pixels wide.
   const Want want[] = {{"the name", 14 * 8}, {"the course", 11 * 8}, {"the laps", 6 * 7}};
   int menu_frames = 0;
-  for (const CapturedFrame& f : CapturedFrames(log)) {
+  for (const CapturedFrame& f : CapturedFrames(log, 1, 150, 1)) {
     if (f.at < made) continue;
     uint32_t width = 0, height = 0;
     const std::vector<uint8_t> texels = ReadFrame(f.path, width, height);
@@ -1102,24 +1145,13 @@ TEST(Program, TheMenuShowsThePlayersNameCourseAndLapsFromTheGame) {
 // draws 26 pixels apart) right of it, and the menu's labels and the main
 // movie's title are off; then the menu is back. The records' text elements and the menu's queries are
 // built: no "[stand-in]" line of a query or of a text element.
-TEST(Program, TheRecordsScreenShowsTheRecordTimesUntilBack) {
-  vk8test::TempDir dir;
-  const auto folder = MakeGameFolder(dir);
-  const auto cache = dir.path() / "cache";
-  std::string frames;
-  for (int n = 2200; n <= 3600; n += 4) frames += (frames.empty() ? "" : ",") + std::to_string(n);
+TEST_F(FrontEndRun, TheRecordsScreenShowsTheRecordTimesUntilBack) {
   const std::string pressed = "[stand-in] Front end: right, A on \"Records\"";
   const std::string back = "[stand-in] Front end: B on the records screen";
-  const LoggedRun run = RunUntilTheLogSays(
-      dir,
-      {"--game_data_root=" + folder.string(), "--gpu_plugin=xenos", "--cache_root=" + cache.string(),
-       "--gpu_capture_frame=" + frames, "--user_profile_name=KestrelNineAce"},
-      [&](const std::string& log) {
-        const std::size_t at = log.find(back);
-        return at != std::string::npos && Count(log.substr(at), "[gpu] [info] Frame ") >= 20;
-      });
-  ASSERT_FALSE(run.ended_early);
-  const std::string& log = run.log;
+  const std::string log = Await([&](const std::string& log) {
+    const std::size_t at = log.find(back);
+    return at != std::string::npos && Count(log.substr(at), "[gpu] [info] Frame ") >= 20;
+  });
   ExpectInOrder(log, {"[stand-in] Front end: map route ", pressed, back});
   const std::size_t press_at = log.find(pressed), back_at = log.find(back);
   ASSERT_NE(back_at, std::string::npos) << log;
@@ -1130,7 +1162,7 @@ TEST(Program, TheRecordsScreenShowsTheRecordTimesUntilBack) {
                       int(layout[1].y) + 20, layout[1].rgba);
   };
   int records_frames = 0, menu_frames = 0;
-  for (const CapturedFrame& f : CapturedFrames(log)) {
+  for (const CapturedFrame& f : CapturedFrames(log, 2200, 3600, 4)) {
     if (f.at < press_at) continue;
     uint32_t width = 0, height = 0;
     const std::vector<uint8_t> texels = ReadFrame(f.path, width, height);
@@ -1250,24 +1282,13 @@ bool NearMovieColour(const std::array<int, 3>& got, gamefolder::SceneMovieColour
          std::abs(got[2] - want.b) <= tolerance;
 }
 
-TEST(Program, TheMenuPlayerGoesRoundTheMapThroughItsVideoAndARouteAndBack) {
-  vk8test::TempDir dir;
-  const auto folder = MakeGameFolder(dir);
-  const auto cache = dir.path() / "cache";
-  std::string frames;
-  for (int n = 1200; n <= 4500; n += 5) frames += (frames.empty() ? "" : ",") + std::to_string(n);
+TEST_F(FrontEndRun, TheMenuPlayerGoesRoundTheMapThroughItsVideoAndARouteAndBack) {
   const std::string pressed = "[stand-in] Front end: down, down, down, down, A on \"Map\"";
   const std::string video = "[movie] movies/subtitled.mpg: slot ";
   const std::string ended = "[movie] movies/subtitled.mpg finished after ";
   const std::string route = "[stand-in] Front end: map route 1001, 1002, popped to 1001";
   const std::string race = "[stand-in] Front end: up, up, up, up, A on \"Race\"";
-  const LoggedRun run = RunUntilTheLogSays(
-      dir,
-      {"--game_data_root=" + folder.string(), "--gpu_plugin=xenos", "--cache_root=" + cache.string(),
-       "--gpu_capture_frame=" + frames},
-      [&](const std::string& log) { return log.find(race) != std::string::npos; });
-  ASSERT_FALSE(run.ended_early);
-  const std::string& log = run.log;
+  const std::string log = Await([&](const std::string& log) { return log.find(race) != std::string::npos; });
   ExpectInOrder(log, {pressed, video, ended, route, race});
   EXPECT_EQ(Count(log, "[stand-in] Front end: map route"), 1) << log;
   EXPECT_EQ(log.find("[stand-in] Front end: the map did not come to"), std::string::npos) << log;
@@ -1290,7 +1311,7 @@ TEST(Program, TheMenuPlayerGoesRoundTheMapThroughItsVideoAndARouteAndBack) {
   const std::size_t race_at = log.find(race);
   int video_frames = 0, panel_frames = 0, overview_frames = 0, map_frames = 0, menu_back_frames = 0;
   std::vector<int> bars;
-  for (const CapturedFrame& f : CapturedFrames(log)) {
+  for (const CapturedFrame& f : CapturedFrames(log, 1200, 4500, 5)) {
     if (f.at < press_at || f.at > race_at) continue;
     uint32_t width = 0, height = 0;
     const std::vector<uint8_t> texels = ReadFrame(f.path, width, height);
@@ -1512,17 +1533,36 @@ TEST(Program, TheWidescreenSettingsKeepTheHudInProportionAndMoveItsElementsOutTo
 }
 
 // The attract race's cameras film the car on the course, drawn with OpenGL
-// and every twentieth frame from the 300th captured: its intro (from its
-// set-up, said once) the shot camera's eye circling the car, after the
-// intro's 300 frames the spot camera from its spot until the car crosses
-// the start line, then camera 4 from the zones of the first lap. Each frame
-// shows a car in its middle, the course's ground and the sky round it (not
-// a camera inside a car, under the ground or looking away).
+// and every tenth frame from the 300th captured: its opening (from its
+// set-up, said once) the shot camera's eye circling the car, from the
+// director's opening end the spot camera from its spot until the car crosses
+// the start line, then camera 4 from the zones of the first lap. Each frame shows a car in its
+// middle, the course's ground and the sky round it (not a camera inside a
+// car, under the ground or looking away).
+//
+// The frames are chosen by the game's own steps, whatever the machine's
+// speed: a capture line that comes before a step's line was drawn from a
+// step before it; one after it may still have been drawn from a step before
+// (the drawing trails the game), but by at most kDrawingLag frames, so a
+// frame numbered kDrawingLag past the first capture after the line was made
+// after it. A presented frame stands for at least one game step, so frames
+// numbered 80 past that were made at least 80 steps after it (the
+// opening's fade-in is over).
+constexpr uint64_t kDrawingLag = 12;
+
+// The number of the first frame captured after `at` in the log (0 without one).
+uint64_t FirstCapturedAfter(const std::vector<CapturedFrame>& captured, std::size_t at) {
+  for (const CapturedFrame& f : captured) {
+    if (f.at > at) return f.number;
+  }
+  return 0;
+}
+
 TEST(Program, TheAttractRacesCamerasFilmTheCarOnTheCourse) {
   vk8test::TempDir dir;
   const auto folder = MakeGameFolder(dir);
   std::string frames;
-  for (int n = 300; n <= 2100; n += 20) frames += (frames.empty() ? "" : ",") + std::to_string(n);
+  for (int n = 300; n <= 2100; n += 10) frames += (frames.empty() ? "" : ",") + std::to_string(n);
   const auto cache = dir.path() / "cache";
   const std::string lapped = "[race] car 0: lap 1 of 2 in ";
   // (The run takes minutes.)
@@ -1533,41 +1573,32 @@ TEST(Program, TheAttractRacesCamerasFilmTheCarOnTheCourse) {
       [&](const std::string& log) { return log.find(lapped) != std::string::npos; });
   ASSERT_FALSE(run.ended_early);
   const std::string& log = run.log;
-  {
-    const std::size_t intro = log.find("[stand-in] Race set-up: nobody plays");
-    const std::size_t crossed = log.find("[race] car 0 crossed the start line", intro);
-    const std::size_t lap = log.find("[race] car 0: lap 1 of 2 in ", crossed);
-    ASSERT_NE(lap, std::string::npos) << log;
-    const std::vector<CapturedFrame> captured = CapturedFrames(log);
-    std::optional<uint64_t> first;
-    uint64_t last_before_line = 0;
-    for (const CapturedFrame& f : captured) {
-      if (f.at > intro && !first) first = f.number;
-      if (f.at < crossed) last_before_line = f.number;
-    }
-    ASSERT_TRUE(first.has_value()) << log;
-    int shot = 0, spot = 0, zones = 0;
-    for (const CapturedFrame& f : captured) {
-      if (f.at < intro || f.at > lap) continue;
-      // (The intro fades in over its first frames; a frame is drawn a frame
-      // or two after the game's step that the log line follows.)
-      const uint64_t into = f.number - *first;
-      const bool in_shot = f.at < crossed && into >= 80 && into < 280;
-      const bool in_spot = f.at < crossed && into >= 320;
-      const bool in_zones = f.at > crossed && f.number > last_before_line + 20;
-      if (!in_shot && !in_spot && !in_zones) continue;
-      (in_shot ? shot : in_spot ? spot : zones) += 1;
-      const RaceFrame seen = LookAtRaceFrame(f.path);
-      SCOPED_TRACE(f.path);
-      EXPECT_GE(seen.car_in_middle, 0.05) << "a car in the middle";
-      EXPECT_GE(seen.ground, 0.02) << "the course's ground";
-      EXPECT_GE(seen.ground + seen.sky, 0.2) << "the world round the car";
-      EXPECT_LE(LabelColouredPixels(f.path), 20) << "no menu label over the race";
-    }
-    EXPECT_GE(shot, 5);
-    EXPECT_GE(spot, 2);
-    EXPECT_GE(zones, 20) << "camera 4's frames over the lap";
+  const std::size_t set_up = log.find("[stand-in] Race set-up: nobody plays");
+  const std::size_t intro_over = log.find("[race] the director's opening is over", set_up);
+  const std::size_t crossed = log.find("[race] car 0 crossed the start line", intro_over);
+  const std::size_t lap = log.find(lapped, crossed);
+  ASSERT_NE(lap, std::string::npos) << log;
+  const std::vector<CapturedFrame> captured = CapturedFrames(log);
+  const uint64_t shot_from = FirstCapturedAfter(captured, set_up) + kDrawingLag + 80;
+  const uint64_t spot_from = FirstCapturedAfter(captured, intro_over) + kDrawingLag;
+  const uint64_t zones_from = FirstCapturedAfter(captured, crossed) + kDrawingLag;
+  int shot = 0, spot = 0, zones = 0;
+  for (const CapturedFrame& f : captured) {
+    const bool in_shot = f.at > set_up && f.at < intro_over && f.number >= shot_from;
+    const bool in_spot = f.at > intro_over && f.at < crossed && f.number >= spot_from;
+    const bool in_zones = f.at > crossed && f.at < lap && f.number >= zones_from;
+    if (!in_shot && !in_spot && !in_zones) continue;
+    (in_shot ? shot : in_spot ? spot : zones) += 1;
+    const RaceFrame seen = LookAtRaceFrame(f.path);
+    SCOPED_TRACE(f.path);
+    EXPECT_GE(seen.car_in_middle, 0.05) << "a car in the middle";
+    EXPECT_GE(seen.ground, 0.02) << "the course's ground";
+    EXPECT_GE(seen.ground + seen.sky, 0.2) << "the world round the car";
+    EXPECT_LE(LabelColouredPixels(f.path), 20) << "no menu label over the race";
   }
+  EXPECT_GE(shot, 5) << log;
+  EXPECT_GE(spot, 2) << log;
+  EXPECT_GE(zones, 20) << "camera 4's frames over the lap";
 }
 
 // What a captured frame shows of the course's movie screens: the widest

@@ -55,16 +55,25 @@ std::string DefinitionList(const std::vector<Definition>& definitions) {
   return bytes;
 }
 
+// The low-frequency level offsets of the folder's positioned sounds: the
+// engine's low layer feeds the LFE 6 dB below its own level; every other
+// sound sends it nothing (the configuration's silence level).
+constexpr float kEngineLowFrequencyOffset = -6.0f;
+constexpr float kNoLowFrequency = -96.0f;
+
 // Car bank b (1 to 4): one tone. The engine's three layers loop (whole
 // periods at 24 kHz); the click does not.
 const vk8test::ToneBank& CarBank(int32_t b) {
   static const std::vector<vk8test::ToneBank> banks = [] {
     std::vector<vk8test::ToneBank> all;
     const vk8test::ToneEntry tones[kFolderCarBanks] = {
-        {.frequency = 80.0f, .rate = 24000, .frames = 2400, .amplitude = 0.5f, .loop = true},
-        {.frequency = 160.0f, .rate = 24000, .frames = 2400, .amplitude = 0.3f, .loop = true},
-        {.frequency = 120.0f, .rate = 24000, .frames = 2400, .amplitude = 0.25f, .loop = true},
-        {.frequency = 1500.0f, .rate = 24000, .frames = 1200, .amplitude = 0.3f},
+        {.frequency = 80.0f, .rate = 24000, .frames = 2400, .amplitude = 0.5f,
+         .lowFrequencyOffset = kEngineLowFrequencyOffset, .loop = true},
+        {.frequency = 160.0f, .rate = 24000, .frames = 2400, .amplitude = 0.3f, .lowFrequencyOffset = kNoLowFrequency,
+         .loop = true},
+        {.frequency = 120.0f, .rate = 24000, .frames = 2400, .amplitude = 0.25f, .lowFrequencyOffset = kNoLowFrequency,
+         .loop = true},
+        {.frequency = 1500.0f, .rate = 24000, .frames = 1200, .amplitude = 0.3f, .lowFrequencyOffset = kNoLowFrequency},
     };
     for (int32_t i = 0; i < kFolderCarBanks; ++i) all.push_back(vk8test::MakeToneBank(i + 1, {tones[i]}));
     return all;
@@ -83,10 +92,12 @@ const vk8test::ToneBank& CourseBank() {
     std::vector<vk8test::ToneEntry> tones;
     for (int32_t i = 0; i < 98; ++i) {
       const bool loop = i == 11 || i == 12 || (i >= 84 && i <= 87) || i == 97;
-      tones.push_back({.frequency = 200.0f + 10.0f * float(i), .rate = 24000, .frames = 1200, .amplitude = 0.2f, .loop = loop});
+      tones.push_back({.frequency = 200.0f + 10.0f * float(i), .rate = 24000, .frames = 1200, .amplitude = 0.2f,
+                       .lowFrequencyOffset = kNoLowFrequency, .loop = loop});
     }
     for (int32_t k = 0; k < int32_t(game::kCourseVoiceArgumentCount); ++k) {
-      tones.push_back({.frequency = 600.0f + 20.0f * float(k), .rate = 24000, .frames = 2400, .amplitude = 0.1f, .loop = true});
+      tones.push_back({.frequency = 600.0f + 20.0f * float(k), .rate = 24000, .frames = 2400, .amplitude = 0.1f,
+                       .lowFrequencyOffset = kNoLowFrequency, .loop = true});
     }
     return vk8test::MakeToneBank(game::kCourseBankSound, tones);
   }();

@@ -128,7 +128,12 @@ void AddAudioClosingHandler(void (*handler)());
 // Mixes the next `frame_count` frames (kAudioChannels floats each) into
 // `frames`: what the output and the library's own clock call, on their
 // thread. Silence while the library is not started. Each chunk is mixed by
-// the library's mix step, called through the function table.
+// the library's mix step, called through the function table, and then
+// leaves through the console's output stage: the low-frequency channel
+// (channel 3) keeps only its low band (a fourth-order low-pass at 120 Hz),
+// and no sample passes full scale (where the mix of the six channels would,
+// a limiter lowers their gain together at once and lets it back over 0.2 s;
+// a sample that is not a finite number is silence).
 void RenderAudioFrames(float* frames, uint32_t frame_count);
 // The mix step (the library's audio engine callback): mixes the next
 // `frame_count` frames, at most one chunk, into the main bus. Only
@@ -142,6 +147,9 @@ void RegisterAudioLibraryRoutines(rex::FunctionTableBuilder& builder);
 // Tests: with the manual clock the library starts no output and no clock
 // of its own, and nothing is mixed except by RenderAudioFrames.
 void UseManualAudioClock(bool manual);
+// Tests of the voices' routing: while set, the mix leaves without the
+// output stage (channel 3 keeps its whole band, nothing is limited).
+void UseRawAudioOutputForTesting(bool raw);
 // Tests: while set, the library's start fails as when its thread cannot
 // start.
 void FailAudioStartForTesting(bool fail);
@@ -152,6 +160,10 @@ struct AudioStatistics {
   uint64_t frames_mixed = 0;
   uint64_t voices_played = 0;  // source voices started at least once
   uint64_t packets_completed = 0;
+  // The main output's limiter: the frames whose gain it lowered, and the
+  // largest sample of the mix before it (see RenderAudioFrames).
+  uint64_t limited_frames = 0;
+  float output_peak = 0.0f;
   uint32_t source_voices = 0;  // live handles
   uint32_t submix_voices = 0;
   bool started = false;

@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 #include "rex/byte_order.h"
@@ -185,6 +186,9 @@ void UnmountFileDevice(std::string_view name);
 bool TakeFileDeviceWriteFailure(std::string_view name);
 // Tests: the next write moves at most `bytes` bytes and reports that count.
 void LimitNextFileWrite(uint32_t bytes);
+// Tests: the next write moves its first `bytes` bytes, then runs `paused`
+// (on the writing thread) before it moves the rest.
+void PauseNextFileWrite(uint32_t bytes, std::function<void()> paused);
 
 // Fault injection for tests.
 enum class FileCall {

@@ -81,6 +81,7 @@ struct OutputState {
   std::mutex mutex;  // start and stop
   bool manual = false;
   bool fail_start = false;
+  std::atomic<bool> raw{false};  // the output stage left out (tests)
   rex::audio::AudioSystem* output = nullptr;
   LibrarySource source;
   std::thread clock;
@@ -248,6 +249,7 @@ int32_t XAudioInitializeEntry(uint32_t) {
     library.frames_mixed = 0;
     library.voices_played = 0;
     library.packets_completed = 0;
+    ResetOutputStage(library.output);
     if (!library.decoder) library.decoder = CreateXmaDecoder();
   }
   {
@@ -694,6 +696,7 @@ void RenderAudioFrames(float* frames, uint32_t frame_count) {
       // The library's mix step, through the function table (a host wrapper
       // of it applies); it runs under the lock held here.
       rex::CallGuest(kAudioEngineCallbackAddress, chunk);
+      if (!Output().raw.load(std::memory_order_relaxed)) RunOutputStage(library.output, library.main_bus.data(), chunk);
       std::copy_n(library.main_bus.begin(), std::size_t(chunk) * kAudioChannels,
                   frames + std::size_t(done) * kAudioChannels);
       done += chunk;
@@ -716,6 +719,8 @@ void UseManualAudioClock(bool manual) {
   std::lock_guard lock(Output().mutex);
   Output().manual = manual;
 }
+
+void UseRawAudioOutputForTesting(bool raw) { Output().raw.store(raw, std::memory_order_relaxed); }
 
 void FailAudioStartForTesting(bool fail) {
   std::lock_guard lock(Output().mutex);
@@ -748,6 +753,8 @@ AudioStatistics GetAudioStatistics() {
   statistics.frames_mixed = library.frames_mixed;
   statistics.voices_played = library.voices_played;
   statistics.packets_completed = library.packets_completed;
+  statistics.limited_frames = library.output.limited_frames;
+  statistics.output_peak = library.output.peak;
   statistics.started = library.started;
   for (const Voice& voice : library.voices) {
     if (!voice.used) continue;

@@ -80,6 +80,25 @@ struct Completion {
 // Frames mixed in one pass of the mixer.
 inline constexpr uint32_t kMixChunkFrames = 256;
 
+// The main output's last stage (see RenderAudioFrames): the LFE channel's
+// low-pass and the limiter that keeps every sample within full scale.
+struct OutputStage {
+  // Two biquad sections in series (a fourth-order Butterworth low-pass),
+  // each with its two states.
+  struct Section {
+    double b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+    double z1 = 0, z2 = 0;
+  };
+  Section lfe[2];
+  double gain = 1.0;  // the limiter's gain, 1 while nothing is limited
+  uint64_t limited_frames = 0;
+  float peak = 0.0f;  // the largest sample before the limiter
+};
+// Sets the filter up and clears every state (the library's start).
+void ResetOutputStage(OutputStage& stage);
+// Runs the stage over `frame_count` frames of the main bus.
+void RunOutputStage(OutputStage& stage, float* frames, uint32_t frame_count);
+
 struct Library {
   std::mutex mutex;  // the library lock: voices, statistics, started
   bool started = false;
@@ -89,6 +108,7 @@ struct Library {
   uint64_t packets_completed = 0;
   std::vector<float> main_bus = std::vector<float>(kMixChunkFrames * kAudioChannels);
   std::vector<float> scratch = std::vector<float>(kMixChunkFrames * kAudioChannels);
+  OutputStage output;
 
   std::mutex completion_mutex;
   std::condition_variable completion_ready;

@@ -8,6 +8,7 @@
 #include "camera_internal.h"
 #include "game/car_dynamics/car_dynamics.h"
 #include "game/car_dynamics/race_car.h"
+#include "game/support/log.h"
 #include "game/cameras/camera_helpers.h"
 #include "game/cameras/camera_set.h"
 #include "game/cameras/course_cameras.h"
@@ -152,6 +153,11 @@ bool TrackProgress(ViewBlock& b, int32_t& next) {
   if (b.clock < kSpectatorOpeningEnd) {
     b.scriptIndex = 0;
     return false;
+  }
+  // Said once a race (the clock moves on by 5 a step from 0): the opening's
+  // cameras hand over to the race's.
+  if (b.clock == kSpectatorOpeningEnd) {
+    if (auto* log = game::CoreLogger()) log->info("[race] the director's opening is over");
   }
   const uint32_t car = b.ownCar;
   if (car != 0) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -101,6 +102,20 @@ int32_t InsertLocked(uint32_t request, int32_t priority) {
 void ReturnParam(rex::be<uint32_t>& param) {
   ReturnPathBuffer(param);
   param = 0;
+}
+
+// Told whenever a request leaves the queue (and when the queue is reset).
+std::condition_variable& RequestLeft() {
+  static std::condition_variable left;
+  return left;
+}
+
+// Whether the request is queued; the caller holds the lock.
+bool Queued(int32_t id) {
+  for (uint32_t request = Request(kRequestQueueHead)->next; request != 0; request = Request(request)->next) {
+    if (Request(request)->id == id) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -203,6 +218,7 @@ int32_t UnlinkRequest(uint32_t request) {
   for (uint32_t previous = kRequestQueueHead; Request(previous)->next != 0; previous = Request(previous)->next) {
     if (Request(previous)->next == request) {
       Request(previous)->next = Request(request)->next;
+      RequestLeft().notify_all();
       return 0;
     }
   }
@@ -215,10 +231,13 @@ int32_t IsIoRequestPending(int32_t id) {
   if (const int32_t state = LoadState(); state != 0) return MapIoStatus(state);
   if (id < 1) return 0;
   std::lock_guard lock(Lock());
-  for (uint32_t request = Request(kRequestQueueHead)->next; request != 0; request = Request(request)->next) {
-    if (Request(request)->id == id) return 1;
-  }
-  return 0;
+  return Queued(id) ? 1 : 0;
+}
+
+void AwaitIoRequest(int32_t id) {
+  if (id < 1) return;
+  std::unique_lock lock(Lock());
+  RequestLeft().wait(lock, [&] { return LoadState() != 0 || !Queued(id); });
 }
 
 void FreeIoRequest(uint32_t request) {
@@ -291,6 +310,7 @@ void ResetRequestQueue() {
   globals->queue.tail.priority = kQueueTailPriority;
   globals->queue.idCounter = 0;
   std::memset(&globals->pathBuffers, 0, sizeof(globals->pathBuffers));
+  RequestLeft().notify_all();
 }
 
 // ---- worker -----------------------------------------------------------------------

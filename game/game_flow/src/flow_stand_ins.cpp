@@ -1,5 +1,6 @@
 #include "game/game_flow/flow_stand_ins.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -379,6 +380,13 @@ void SetPad(rex::input::ScriptedInputDriver& pad, uint16_t buttons) {
 }
 
 }  // namespace
+
+namespace {
+std::atomic<bool> g_scripted_play{false};
+}  // namespace
+
+void SetScriptedPlay(bool on) { g_scripted_play.store(on); }
+bool ScriptedPlay() { return g_scripted_play.load(); }
 
 uint32_t FrontEndEventIndexAddress() { return StandInWords(); }
 

@@ -91,7 +91,12 @@ void ConstructFrontEndFlow() {
   m->head.readIndex = 0;
   m->head.writeIndex = 0;
   for (int32_t n = 0; n < kFrontEndFlowHandlers; ++n) m->handlers[n] = FrontEndHandlerRoutine(n);
-  InstallStandInMenuPlayer();
+  // The player's own pad drives the menus unless the play is scripted.
+  if (ScriptedPlay()) {
+    InstallStandInMenuPlayer();
+  } else {
+    Store<uint32_t>(FrontEndMenuPlayerHook(), 0);
+  }
 }
 
 uint32_t EnterFrontEndFlow(uint32_t mode) {

@@ -15,6 +15,9 @@
 #include "game/cameras/race_cameras.h"
 #include "game/course/course_data.h"
 #include "game/course/path_object.h"
+#include "game/controllers/controller_record.h"
+#include "game/game_flow/flow_stand_ins.h"
+#include "game/hud/input_recorder.h"
 #include "game/race/entry_record.h"
 #include "game/race/race_controller.h"
 #include "game/race/race_data.h"
@@ -206,14 +209,57 @@ void SetUpViews(const RaceController& c, uint32_t setup, RaceClass k) {
   }
 }
 
-// [stand-in] Nobody plays the races of the least front end: the player
-// cars' input is locked, so that the automatic driver drives them.
+// Who drives the player cars. In scripted play nobody does ([stand-in]):
+// the player cars' input is locked, so that the automatic driver drives
+// them. Otherwise each car takes its controls from its input recorder: the
+// pad of the player slot the recorder is bound to, or the recorded input it
+// plays back (the automatic driver when the capture holds none); said for
+// each car of each race.
 StandInOnce g_auto_drive_note;
-void LockPlayerCarsForAutoDrive(uint32_t manager) {
+StandInOnce g_empty_capture_note;
+void NoteWhoDrivesThePlayerCars(uint32_t manager) {
   if (manager == 0) return;
-  g_auto_drive_note.Log("Race set-up", "nobody plays: the automatic driver drives the player cars");
+  if (ScriptedPlay()) {
+    g_auto_drive_note.Log("Race set-up", "nobody plays: the automatic driver drives the player cars");
+    for (int32_t i = 0; i < int32_t(ManagerAt(manager).playerCount); ++i) {
+      if (const uint32_t car = GetPlayerCar(manager, i); car != 0) CarAt(car).autoDrive = 1;
+    }
+    return;
+  }
+  auto* log = CoreLogger();
+  if (log == nullptr) return;
   for (int32_t i = 0; i < int32_t(ManagerAt(manager).playerCount); ++i) {
-    if (const uint32_t car = GetPlayerCar(manager, i); car != 0) CarAt(car).autoDrive = 1;
+    const uint32_t car = GetPlayerCar(manager, i);
+    const uint32_t recorder = car != 0 ? uint32_t(CarAt(car).classWord) : 0;
+    if (recorder == 0) {
+      log->info("[race] player car {} has no controls bound", i);
+      continue;
+    }
+    const InputRecorder& r = *GuestRef<InputRecorder>(recorder);
+    if (r.mode == kRecorderPlaying) {
+      const CodedStream& first = *GuestRef<CodedStream>(StreamRecord(RecorderStore(recorder), 0));
+      if (first.byteCount == 0) {
+        // [stand-in] A capture without the player's recording (the
+        // generated folder's) would leave the car standing.
+        g_empty_capture_note.Log("Race set-up", "the capture holds no recorded input: the automatic driver drives its player cars");
+        CarAt(car).autoDrive = 1;
+        continue;
+      }
+      log->info("[race] player car {} plays back its recorded input", i);
+      continue;
+    }
+    const uint32_t record = r.controller;
+    const uint32_t slot = record >= ControllerRecordAddress(0) ? (record - ControllerRecordAddress(0)) / kControllerRecordSize : 4;
+    if (slot >= 4) {
+      log->info("[race] player car {} has no player's pad", i);
+      continue;
+    }
+    const int32_t pad = PadClaimEntry(int(slot));
+    if (pad < 0) {
+      log->info("[race] player car {} belongs to player {}, who has no pad", i, slot + 1);
+    } else {
+      log->info("[race] player car {} is driven by player {}'s pad {}", i, slot + 1, pad);
+    }
   }
 }
 
@@ -295,7 +341,7 @@ void SetupRaceClass(uint32_t controller, uint32_t setup, RaceClass k) {
     CallGuest(VirtualRoutine(c.overlay, kOverlayStartSlot), uint32_t(c.overlay));
     if (k != RaceClass::C) Store<uint32_t>(c.overlay + kOverlayMenuWord, c.menu);
   }
-  LockPlayerCarsForAutoDrive(c.manager);
+  NoteWhoDrivesThePlayerCars(c.manager);
 }
 
 }  // namespace

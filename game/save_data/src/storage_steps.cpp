@@ -93,6 +93,32 @@ bool FormatPath(uint32_t out, uint32_t text) {
 
 void ResetStorageSteps() { std::memset(GuestToHost(kStorageStepsAddress), 0, sizeof(StorageSteps)); }
 
+namespace {
+
+// The requests the steps have issued and not yet seen end (0: none).
+template <typename Each> void ForEachStepRequest(Each each) {
+  auto steps = StorageStepGlobals();
+  for (const StorageStepState* step : {&steps->checkDevice, &steps->readDeviceData, &steps->openContent,
+                                       &steps->createContent, &steps->closeContent, &steps->setThumbnail,
+                                       &steps->openFileForRead, &steps->readFile, &steps->closeFile}) {
+    if (step->pending != 0) each(int32_t(step->handle));
+  }
+  if (steps->list.state != 0) each(int32_t(steps->list.handle));
+  if (steps->write.state != 0) each(int32_t(steps->write.handle));
+}
+
+}  // namespace
+
+bool StorageStepRequestsLeft() {
+  bool left = true;
+  ForEachStepRequest([&](int32_t handle) { left = left && (handle <= 0 || IsIoRequestPending(handle) == 0); });
+  return left;
+}
+
+void AwaitStorageStepRequests() {
+  ForEachStepRequest([](int32_t handle) { AwaitIoRequest(handle); });
+}
+
 uint32_t OnStorageRequestDone(int32_t, int32_t result, uint32_t context) {
   Store<int32_t>(context, result);
   return 0;

@@ -22,6 +22,30 @@ uint32_t UserIndex() {
   return user < kStorageUserCount ? user : 0;
 }
 
+// More calls than the longest task takes with every request answered.
+constexpr int kMaxClosingCalls = 10000;
+
+// Runs the task that is under way when the task object closes to its end,
+// waiting for each of its requests, so that it closes what it opened (the
+// content package, a file) and every step and body is back at rest: a save
+// under way is finished, not cut off. A task that cannot end (the file
+// layer is not running) has its steps and bodies reset instead.
+void FinishRunningTask(uint32_t task) {
+  auto t = Task(task);
+  for (int n = 0; n < kMaxClosingCalls && t->kind != 0; ++n) {
+    if (RunStorageTask(task) == 1) return;
+    if (FileLayerState() != 0) break;
+    AwaitStorageStepRequests();
+  }
+  if (t->kind == 0) return;
+  if (auto* log = CoreLogger()) {
+    log->warn("[save] the storage task of kind {} could not finish as the task object closed: its steps are reset",
+              uint32_t(t->kind));
+  }
+  t->kind = 0;
+  ResetStorageSteps();
+}
+
 }  // namespace
 
 void ResetStorageState() {
@@ -51,6 +75,7 @@ void StartStorageTask(uint32_t task, uint32_t user) {
 void EndStorageTask(uint32_t task) {
   auto t = Task(task);
   if (t->open != 1) return;
+  FinishRunningTask(task);
   t->open = 0;
   t->kind = 0;
   t->status = 1;

@@ -65,7 +65,14 @@ void OpenSceneMovie(uint32_t player) {
 void CloseSceneMovie(uint32_t player) {
   auto p = Player(player);
   if (p->layer == 0) return;
+  // The layer stays the player's until the unload's instance release has
+  // stopped it: the layer table deletes a closed layer only once it is idle
+  // or finished, which a movie paused at the race's end never is.
   ReleaseMovieLayer(SceneMovieLayerOwner, p->layer);
+}
+
+void LetGoOfSceneMovie(uint32_t player) {
+  auto p = Player(player);
   p->layer = 0;
   p->state = kSceneMovieStopped;
   p->pauseHold = 0;

@@ -198,6 +198,7 @@ void UnloadSceneObjectSet(uint32_t set) {
   }
   s->contextMember = 0;
   ReleaseSceneInstances(s->instanceTable, EnvironmentOf(set));
+  LetGoOfSceneMovie(kSceneMoviePlayer);
   ClearSceneRecordDirectory(s->directory);
 }
 

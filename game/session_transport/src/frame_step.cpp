@@ -218,13 +218,27 @@ uint32_t DispatchReceivedMessage(uint32_t transport, uint32_t message, uint32_t 
   return 1;
 }
 
-void ReceiveSessionMessages(uint32_t transport) {
+// Reads at most `limit` datagrams of the transport's socket, handing each
+// that was taken to `take`, until none is waiting. A datagram the socket
+// layer dropped (another port, too long: counted and logged there) does not
+// end the reading; the bound does, so that a flood cannot hold the game
+// thread.
+template <typename Take> void ReadDatagrams(uint32_t transport, uint32_t limit, Take take) {
   static thread_local StackLocals locals;
   const ReceiveBuffers b = locals.Buffers();
-  for (uint32_t n = 0; n < kMaxDatagramsPerFrame; ++n) {
-    if (ReadDatagram(transport, b) != kReceiveTaken) return;
-    DispatchReceivedMessage(transport, b.message, Load<uint32_t>(b.length), SourceAddress(b.source));
+  const uint32_t socket = SessionTransportAt(transport).socketRecord;
+  if (socket == 0 || IsSocketOpen(socket) == 0) return;
+  for (uint32_t n = 0; n < limit; ++n) {
+    const uint32_t read = ReadDatagram(transport, b);
+    if (read == kReceiveNothing) return;
+    if (read == kReceiveTaken) take(b);
   }
+}
+
+void ReceiveSessionMessages(uint32_t transport) {
+  ReadDatagrams(transport, kMaxDatagramsPerFrame, [&](const ReceiveBuffers& b) {
+    DispatchReceivedMessage(transport, b.message, Load<uint32_t>(b.length), SourceAddress(b.source));
+  });
 }
 
 void LogReceivedMessage(uint32_t, uint32_t message) {
@@ -240,11 +254,8 @@ void LogReceivedMessage(uint32_t, uint32_t message) {
 }
 
 void DrainSessionSocket(uint32_t transport) {
-  static thread_local StackLocals locals;
-  const ReceiveBuffers b = locals.Buffers();
   SessionEvent(event_colour::kWhite, "draining the socket");
-  // Bounded, so that a flood cannot hold the game thread.
-  for (uint32_t n = 0; n < kMaxDrainedDatagrams && ReadDatagram(transport, b) == kReceiveTaken; ++n) {
+  ReadDatagrams(transport, kMaxDrainedDatagrams, [](const ReceiveBuffers& b) {
     const uint8_t type = Load<uint8_t>(b.message + 2);
     if (type == kMessageTypePeerDescriptor) {
       SessionEventValue(event_colour::kGrey, "%s with key %d", DrainedText(type),
@@ -254,7 +265,7 @@ void DrainSessionSocket(uint32_t transport) {
     } else {
       SessionEvent(event_colour::kGrey, DrainedText(type));
     }
-  }
+  });
 }
 
 uint32_t StepSessionTransport(uint32_t transport) {

@@ -53,6 +53,16 @@ void TakeDescriptor(PeerRecord& r, const uint8_t* d) {
   r.seenMark = 1;
 }
 
+// A client takes a peer's conflict report (which makes it leave when it
+// names this console) only as the host relays it in its list: what a peer
+// sends of itself keeps the conflict key the record had (none for a new
+// record).
+void TakeOwnDescriptor(PeerRecord& r, const uint8_t* d, bool isNew) {
+  const int32_t conflictKey = isNew ? -1 : int32_t(r.descriptor.conflictKey);
+  TakeDescriptor(r, d);
+  r.descriptor.conflictKey = conflictKey;
+}
+
 }  // namespace
 
 uint32_t MergePeerDescriptors(uint32_t table, uint32_t descriptors, int32_t n, uint32_t sourceAddress) {
@@ -61,9 +71,14 @@ uint32_t MergePeerDescriptors(uint32_t table, uint32_t descriptors, int32_t n, u
     const uint8_t* d = GuestToHost(descriptors + uint32_t(i) * kPeerDescriptorSize);
     const PeerDescriptor& desc = *reinterpret_cast<const PeerDescriptor*>(d);
     const int32_t key = desc.key;
-    if (IsHost(t) && key >= 1 && FindPeerByKey(table, key, 0) == 0) continue;
+    // The host holds no remote record of key 0 (its own): such a
+    // descriptor is skipped with the other unknown keys.
+    if (IsHost(t) && key >= 0 && FindPeerByKey(table, key, 0) == 0) continue;
     if (key < 0) {
       if (!IsHost(t)) return 0;
+      // One record per user id: a repeated request (type 12 is not sent
+      // reliably) is not admitted again.
+      if (FindPeerById(table, desc.userId, 1) != 0) continue;
       if (t.block.peerCount >= kMaxSessionPeers) return 0;
       const uint32_t record = FreeRemoteRecord(table);
       if (record == 0) return 0;
@@ -82,9 +97,15 @@ uint32_t MergePeerDescriptors(uint32_t table, uint32_t descriptors, int32_t n, u
       }
       continue;
     }
+    const bool own = sourceAddress != 0 && !IsHost(t);
     if (const uint32_t record = FindPeerByKey(table, key, 0); record != 0) {
       PeerRecord& r = PeerRecordRef(record);
-      TakeDescriptor(r, d);
+      if (const uint32_t holder = FindPeerById(table, desc.userId, 0); holder != 0 && holder != record) continue;
+      if (own) {
+        TakeOwnDescriptor(r, d, false);
+      } else {
+        TakeDescriptor(r, d);
+      }
       if (r.name[0] == '\0') {
         if (const uint32_t member = MemberOf(t, r.descriptor.userId); member != 0) {
           if (r.address == 0) r.address = SessionMemberAt(member).sendAddress;
@@ -94,12 +115,19 @@ uint32_t MergePeerDescriptors(uint32_t table, uint32_t descriptors, int32_t n, u
       }
       continue;
     }
+    // One record per user id: a second key for a user already held is
+    // not taken.
+    if (FindPeerById(table, desc.userId, 0) != 0) continue;
     const uint32_t record = FreeRemoteRecord(table);
     if (record == 0) return 0;
     ClearPeerRecord(record);
     PeerRecord& r = PeerRecordRef(record);
     r.active = 1;
-    TakeDescriptor(r, d);
+    if (own) {
+      TakeOwnDescriptor(r, d, true);
+    } else {
+      TakeDescriptor(r, d);
+    }
     const uint32_t member = MemberOf(t, r.descriptor.userId);
     if (sourceAddress != 0) {
       r.address = sourceAddress;

@@ -52,6 +52,21 @@ uint32_t FreshMessage() {
   return message;
 }
 
+// Whether a member may send the descriptor: on the host an admission
+// request, or the descriptor of the record its user id holds under that
+// record's key; on a client also a peer not known yet, under a key no
+// record (this console's included) holds, the host's key only from the host.
+bool SenderOwns(uint32_t network, const PeerDescriptor& d, uint32_t source) {
+  const uint32_t table = PeerTableOfNetwork(network);
+  const int32_t key = d.key;
+  if (key < 0) return true;  // the merge admits it on the host and refuses it on a client
+  if (const uint32_t record = FindPeerById(table, d.userId, 0); record != 0) {
+    return PeerRecordRef(record).descriptor.key == key;
+  }
+  if (IsHost(network) || FindPeerByKey(table, key, 1) != 0) return false;
+  return (key == int32_t(N(network).table.block.hostKey)) == FromHost(network, source);
+}
+
 uint32_t CurrentOnlineManager() { return GuestRef<GameStateObject>(kGameStateObjectAddress)->onlineManager; }
 
 }  // namespace
@@ -59,12 +74,14 @@ uint32_t CurrentOnlineManager() { return GuestRef<GameStateObject>(kGameStateObj
 void RefusePeerMessage(uint32_t source, PeerRefusal why, uint8_t type) {
   static const char* const kTexts[] = {"not from the session's host", "not from an admitted peer",
                                        "its descriptor is not that of a session member at its address",
-                                       "not from the acknowledged message's destination"};
+                                       "not from the acknowledged message's destination",
+                                       "its descriptor is not that of its sender's own record"};
   switch (why) {
     case Refusal::kNotFromHost: ++g_refused.notFromHost; break;
     case Refusal::kNotAdmitted: ++g_refused.notAdmitted; break;
     case Refusal::kNotAMember: ++g_refused.notAMember; break;
     case Refusal::kNotFromDestination: ++g_refused.notFromDestination; break;
+    case Refusal::kNotItsRecord: ++g_refused.notItsRecord; break;
   }
   if (!Refusals().First(source, why)) return;
   char address[16];
@@ -176,6 +193,10 @@ uint32_t HandleMessageType12(uint32_t network, uint32_t message, uint32_t source
   const uint32_t member = owner != 0 ? FindMemberByXuid(owner, userId) : 0;
   if (member == 0 || uint32_t(SessionMemberAt(member).sendAddress) != source) {
     Refuse(source, Refusal::kNotAMember, kMessageTypePeerDescriptor);
+    return 0;
+  }
+  if (!SenderOwns(network, *GuestRef<PeerDescriptor>(message + kMessageHeaderSize), source)) {
+    Refuse(source, Refusal::kNotItsRecord, kMessageTypePeerDescriptor);
     return 0;
   }
   if (MergeDescriptorMessage(table, message, source) == 0) return 0;

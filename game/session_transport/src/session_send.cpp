@@ -11,6 +11,7 @@
 #include "game/session_transport/event_log.h"
 #include "game/session_transport/messages.h"
 #include "game/session_transport/peer_admission.h"
+#include "game/session_transport/peer_messages.h"
 #include "game/session_transport/reliable_channel.h"
 #include "game/session_transport/session_handlers.h"
 #include "game/session_transport/session_transport.h"
@@ -136,6 +137,11 @@ void HandleMessageType8(uint32_t transport, uint32_t message, uint32_t source) {
 }
 
 void HandleMessageType9(uint32_t transport, uint32_t message, uint32_t source) {
+  // Only the host shares its block: on a client from the host's address.
+  if (T(transport).hosting != 0 || source == 0 || uint32_t(T(transport).secondMember.sendAddress) != source) {
+    RefusePeerMessage(source, PeerRefusal::kNotFromHost, kMessageTypeSharedBlock);
+    return;
+  }
   const uint32_t manager = Load<uint32_t>(kGameStateOnlineManagerAddress);
   if (RemoteIndexOf(transport, source) < 0 || manager == 0) return;
   std::memcpy(GuestToHost(manager + kOnlineSharedBlockOffset), GuestToHost(message + kSharedBlockOffset),

@@ -1,6 +1,9 @@
 #include "xenos_graphics_system.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <cerrno>
 
 #include <fmt/format.h>
 #include <spdlog/logger.h>
@@ -20,11 +23,30 @@ spdlog::logger* XenosLog() { return GetLogger("gpu"); }
 
 }  // namespace
 
-XenosGraphicsSystem::XenosGraphicsSystem() : renderer_(FrameRenderer::Create()) {
+XenosGraphicsSystem::XenosGraphicsSystem() {
   std::string error;
   capture_frames_ = flags::gpu_capture_frames(error);
   if (!error.empty()) XenosLog()->error("gpu_capture_frame: {}; no frame is captured", error);
-  if (renderer_) drawing_thread_ = std::thread([this] { DrawFrames(); });
+  // The drawing thread makes the renderer: the renderer's own threads (the
+  // software renderer's) start from it and share its lower priority, so that
+  // on a machine short of cores the game's threads come first and the
+  // drawing takes what they leave (it drops the frames it cannot take).
+  bool made = false;
+  drawing_thread_ = std::thread([this, &made] {
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, 0);
+    if (errno == 0) setpriority(PRIO_PROCESS, 0, std::min(nice + kDrawingNiceness, 19));
+    std::unique_ptr<FrameRenderer> renderer = FrameRenderer::Create();
+    {
+      std::lock_guard lock(mutex_);
+      renderer_ = std::move(renderer);
+      made = true;
+    }
+    changed_.notify_all();
+    if (renderer_) DrawFrames();
+  });
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return made; });
 }
 
 XenosGraphicsSystem::~XenosGraphicsSystem() {
@@ -88,44 +110,79 @@ void XenosGraphicsSystem::SubmitFrame(std::shared_ptr<const FrameRecord> frame) 
   snapshot->Clear();
   renderer_->Snapshot(*frame, base, *snapshot);
   KeepFrame(frame);
+  const bool captured = Captured(frame->frame_number());
   {
-    // One frame waits while one is drawn: the caller goes on once the
-    // drawing thread has taken the frame before.
+    // The newest frame replaces one the drawing thread has not taken yet,
+    // unless that one is to be captured or too many wait to be carried.
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return !handed_over_; });
-    handed_over_ = HandedOver{std::move(frame), std::move(snapshot)};
+    changed_.wait(lock, [&] {
+      return !handed_over_ || (!handed_over_->captured && dropped_.size() < kMaxDroppedFrames);
+    });
+    if (handed_over_) {
+      dropped_.push_back(std::move(*handed_over_));
+      dropped_count_.fetch_add(1, std::memory_order_relaxed);
+    }
+    handed_over_ = HandedOver{std::move(frame), std::move(snapshot), captured};
   }
   changed_.notify_all();
 }
 
+bool XenosGraphicsSystem::Captured(uint64_t frame_number) const {
+  return std::find(capture_frames_.begin(), capture_frames_.end(), frame_number + 1) != capture_frames_.end();
+}
+
+void XenosGraphicsSystem::SetDrawHookForTesting(std::function<void(uint64_t frame_number)> hook) {
+  std::lock_guard lock(mutex_);
+  draw_hook_ = std::move(hook);
+}
+
+bool XenosGraphicsSystem::CountFrames(FrameCounts& counts) const {
+  if (!renderer_) return false;
+  counts.drawn = drawn_count_.load(std::memory_order_relaxed);
+  counts.dropped = dropped_count_.load(std::memory_order_relaxed);
+  return true;
+}
+
 void XenosGraphicsSystem::DrawFrames() {
+  std::vector<HandedOver> dropped;
+  std::vector<FrameRenderer::DroppedFrame> carried;
   for (;;) {
     HandedOver next;
+    std::function<void(uint64_t)> hook;
     {
       std::unique_lock lock(mutex_);
       changed_.wait(lock, [&] { return handed_over_ || stopping_; });
       if (!handed_over_) return;
       next = std::move(*handed_over_);
       handed_over_.reset();
+      dropped.swap(dropped_);
+      hook = draw_hook_;
       drawing_ = true;
     }
     changed_.notify_all();
+    if (!dropped.empty()) {
+      carried.clear();
+      for (const HandedOver& d : dropped) carried.push_back({d.frame.get(), d.snapshot.get()});
+      renderer_->CarryDroppedFrames(carried, *next.frame);
+    }
+    if (hook) hook(next.frame->frame_number());
     // The frame's own picture, read at its end. (A read into a pixel
     // buffer taken a frame later spares nothing on Mesa's software
     // renderer: it copies the texels at the read all the same, and the
     // copy out of the buffer comes on top.)
     Picture& picture = pictures_.back();
     renderer_->Render(*next.frame, *next.snapshot, picture);
-    if (std::find(capture_frames_.begin(), capture_frames_.end(), picture.frame_number + 1) != capture_frames_.end()) {
-      Capture(picture);
-    }
+    if (next.captured) Capture(picture);
     pictures_.Publish();
+    drawn_count_.fetch_add(1, std::memory_order_relaxed);
     Swap();
     {
       std::lock_guard lock(mutex_);
       drawing_ = false;
       spare_snapshots_.push_back(std::move(next.snapshot));
+      for (HandedOver& d : dropped) spare_snapshots_.push_back(std::move(d.snapshot));
     }
+    dropped.clear();
     changed_.notify_all();
   }
 }

@@ -6,7 +6,9 @@
 // as the null plug-in does: black frames.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -29,12 +31,17 @@ class XenosGraphicsSystem final : public NullGraphicsSystem {
   void InitializeShaderStorage(const std::filesystem::path& cache_root, uint32_t title_id, bool blocking) override;
   // Copies what the frame reads of guest memory (on the caller, the guest's
   // render thread, while guest memory still holds it) and hands the frame to
-  // the drawing thread, once that has taken the frame before; the drawing
-  // thread publishes its picture and ends the frame. The frames
-  // `gpu_capture_frame` names are also written to the cache folder as
-  // frame_<N>.png.
+  // the drawing thread without waiting for it: a frame handed over that the
+  // drawing thread has not taken yet is dropped in its favour (the newest
+  // frame is drawn next; what the dropped one changes is carried into it).
+  // The caller waits only while the frame waiting is one to capture, which
+  // is never dropped, or kMaxDroppedFrames dropped ones wait to be carried.
+  // The drawing thread publishes each drawn frame's picture and ends the
+  // frame. The frames `gpu_capture_frame` names are also written to the
+  // cache folder as frame_<N>.png.
   void SubmitFrame(std::shared_ptr<const FrameRecord> frame) override;
   void WaitForDrawing() override;
+  bool CountFrames(FrameCounts& counts) const override;
   // Once the frames handed over are drawn: draws the frame so far offscreen
   // (its picture is not shown) and reads the texture level as the renderer
   // then holds it.
@@ -44,20 +51,36 @@ class XenosGraphicsSystem final : public NullGraphicsSystem {
   bool draws() const { return renderer_ != nullptr; }
   PictureExchange& pictures() { return pictures_; }
 
+  // Dropped frames that may wait to be carried at once; beyond them the
+  // submitting thread waits for the drawing thread.
+  static constexpr std::size_t kMaxDroppedFrames = 8;
+  // How much lower the drawing thread's priority is than the program's (its
+  // nice value above theirs).
+  static constexpr int kDrawingNiceness = 10;
+  // Tests: called on the drawing thread with each frame's number before it
+  // is drawn (a hook that takes its time slows the drawing down).
+  void SetDrawHookForTesting(std::function<void(uint64_t frame_number)> hook);
+
  private:
   void Capture(const Picture& picture);
-  // The drawing thread: draws each frame handed over from its snapshot.
+  bool Captured(uint64_t frame_number) const;
+  // The drawing thread: draws each frame handed over from its snapshot,
+  // after carrying the frames dropped before it.
   void DrawFrames();
 
   struct HandedOver {
     std::shared_ptr<const FrameRecord> frame;
     std::unique_ptr<GuestSnapshot> snapshot;
+    bool captured = false;  // never dropped
   };
 
   std::unique_ptr<FrameRenderer> renderer_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::optional<HandedOver> handed_over_;  // not taken by the drawing thread yet
+  std::vector<HandedOver> dropped_;        // replaced before it was taken, oldest first
+  std::atomic<uint64_t> drawn_count_{0}, dropped_count_{0};
+  std::function<void(uint64_t)> draw_hook_;
   bool drawing_ = false, stopping_ = false;
   std::vector<std::unique_ptr<GuestSnapshot>> spare_snapshots_;
   std::thread drawing_thread_;

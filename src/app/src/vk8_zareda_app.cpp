@@ -1,7 +1,10 @@
 #include "vk8/app/vk8_zareda_app.h"
 
 #include "console/d3d.h"
+#include "game/game_flow/flow_stand_ins.h"
 #include "game/image_data/image_data.h"
+#include "rex/cvar.h"
+#include "rex/host_flags.h"
 #include "rex/runtime.h"
 #include "rex/ui/sdl_windowed_app_context.h"
 #include "vk8/app/guest_function_table.h"
@@ -16,6 +19,12 @@ namespace {
 
 // Vertical blanks a second of the console's display.
 constexpr uint32_t kConsoleVerticalBlankRate = 60;
+
+rex::cvar::Flag<bool> g_demo{false};
+rex::cvar::FlagRegistrar g_demo_flag = rex::RegisterHostFlag(g_demo.Entry(
+    "vk8_demo", "Input",
+    "The scripted demo, for tests and headless runs: a scripted pad presses through the menus and the automatic "
+    "driver drives the player cars; a key pressed in the focused window hands the pad to the player"));
 
 }  // namespace
 
@@ -53,6 +62,7 @@ void Vk8ZaredaApp::LaunchModule() {
   // to 60 frames a second.
   console::SetVerticalBlankRate(kConsoleVerticalBlankRate);
   SetFrameStatsProvider(FrameStatsProvider());
+  game::SetScriptedPlay(g_demo.Get());
   ReXApp::LaunchModule();
 }
 

@@ -3,11 +3,13 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include <spdlog/spdlog.h>
 
 #include "console/d3d.h"
 #include "rex/clock.h"
+#include "rex/graphics/graphics_system.h"
 #include "rex/host_routines.h"
 
 namespace vk8 {
@@ -23,6 +25,9 @@ struct FrameCounters {
   std::atomic<int64_t> slowest_frame{0};
   std::atomic<uint64_t> frames_in_window{0};
   std::atomic<int64_t> window_start{0};
+  // The graphics system's drawn and dropped frames at the window's start
+  // (the thread that ends a window alone touches them).
+  rex::graphics::GraphicsSystem::FrameCounts window_counts;
 };
 FrameCounters g_counters;
 
@@ -54,9 +59,19 @@ void Count() {
   const double seconds = double(now - window) / 1e9;
   const double slowest_ms = double(c.slowest_frame.exchange(0, std::memory_order_relaxed)) / 1e6;
   c.frames_in_window.store(0, std::memory_order_relaxed);
+  // Where the plug-in draws the frames: how many a second it drew, and how
+  // many it dropped while the drawing was still busy.
+  std::string drawing;
+  rex::graphics::GraphicsSystem::FrameCounts counts;
+  if (auto* system = rex::graphics::CurrentGraphicsSystem(); system && system->CountFrames(counts)) {
+    drawing = fmt::format("; {:.1f} drawn and {:.1f} dropped a second",
+                          double(counts.drawn - c.window_counts.drawn) / seconds,
+                          double(counts.dropped - c.window_counts.dropped) / seconds);
+    c.window_counts = counts;
+  }
   if (auto* log = rex::HostLog()) {
-    SPDLOG_LOGGER_INFO(log, "[fps] {:.1f} frames per second over the last {:.0f} s, slowest frame {:.1f} ms",
-                       double(n + 1) / seconds, seconds, slowest_ms);
+    SPDLOG_LOGGER_INFO(log, "[fps] {:.1f} frames per second over the last {:.0f} s, slowest frame {:.1f} ms{}",
+                       double(n + 1) / seconds, seconds, slowest_ms, drawing);
   }
 }
 

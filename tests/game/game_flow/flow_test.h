@@ -65,6 +65,8 @@ class FlowTest : public vk8test::GuestMemoryTest {
  protected:
   void SetUp() override {
     vk8test::GuestMemoryTest::SetUp();
+    // The flow's tests play with the stand-in menu player.
+    game::SetScriptedPlay(true);
     vk8test::InstallRoutines(&game::RegisterGameFlowRoutines);
     // The front-end screen's routines: the menu screen's class slots.
     vk8test::InstallRoutines(&game::RegisterFrontEndScreenRoutines);

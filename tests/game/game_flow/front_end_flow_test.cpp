@@ -158,6 +158,20 @@ TEST_F(FrontEndFlowTest, TheConstructorFillsTheHandlerTableAndKeepsTheFieldsOfTh
   EXPECT_EQ(Load<uint8_t>(kManager + 248), 1);
 }
 
+// The menu player hook that each front-end update calls first: the stand-in
+// menu player in scripted play, none when the player's own pad plays; a
+// second construction follows the setting again.
+TEST_F(FrontEndFlowTest, TheMenuPlayerIsTheStandInOnlyInScriptedPlay) {
+  for (bool scripted : {false, true, false}) {
+    game::SetScriptedPlay(scripted);
+    game::ConstructFrontEndFlow();
+    EXPECT_EQ(Load<uint32_t>(game::FrontEndMenuPlayerHook()),
+              scripted ? rex::HostRoutineAddress<&game::RunStandInMenuPlayer>() : 0u)
+        << scripted;
+  }
+  game::SetScriptedPlay(true);
+}
+
 
 // Our mode-0 script on the flow manager, every handler of mode 0 a recorder
 // of its number. The handlers the script waits on post what theirs post once

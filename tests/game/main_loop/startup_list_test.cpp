@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <numbers>
@@ -979,6 +980,97 @@ TEST_F(FolderRaceTest, TheFoldersRaceSoundsItsEngineAtItsRevsWhileTheCarDrives) 
   EXPECT_NEAR(low_heard, low_predicted, 0.05 * low_predicted) << "revs " << driving[low].rev;
   EXPECT_NEAR(high_heard, high_predicted, 0.05 * high_predicted) << "revs " << driving[high].rev;
   EXPECT_GT(high_heard, 1.5 * low_heard);
+}
+
+// The share of a signal's energy above `cutoff` Hz (48 kHz samples): what a
+// fourth-order Butterworth high-pass at the cutoff lets through (an octave
+// below it, 24 dB down).
+double ShareAbove(const std::vector<float>& samples, double cutoff) {
+  struct Section {
+    double b0, b1, b2, a1, a2, z1 = 0, z2 = 0;
+  };
+  const double w = 2.0 * std::numbers::pi * cutoff / 48000.0, cosine = std::cos(w);
+  std::vector<Section> sections;
+  for (const double q : {0.54119610, 1.30656296}) {
+    const double alpha = std::sin(w) / (2.0 * q), a0 = 1.0 + alpha;
+    sections.push_back({(1.0 + cosine) / 2.0 / a0, -(1.0 + cosine) / a0, (1.0 + cosine) / 2.0 / a0, -2.0 * cosine / a0,
+                        (1.0 - alpha) / a0});
+  }
+  double all = 0, above = 0;
+  for (const float sample : samples) {
+    double x = sample;
+    all += x * x;
+    for (Section& s : sections) {
+      const double y = s.b0 * x + s.z1;
+      s.z1 = s.b1 * x - s.a1 * y + s.z2;
+      s.z2 = s.b2 * x - s.a2 * y;
+      x = y;
+    }
+    above += x * x;
+  }
+  return all > 0 ? above / all : 0.0;
+}
+
+// The folder's race as the player's speakers get it: the audio library's
+// output, a frame's worth at a time, every channel, from the race's start
+// to its end (14 cars). No sample leaves full scale; the low-frequency
+// channel carries only the low band of what the maps send it (the engines'
+// low layer, the streams and the category voices: above 200 Hz it holds 20
+// dB less than the fronts, above 400 Hz, where the streams' speech and
+// music and the clicks lie, 40 dB less);
+// and the fronts carry the race. Where the voices sum past full scale (the
+// field's engines at one pitch at the start, in phase) the output's limiter
+// holds them at full scale.
+TEST_F(FolderRaceTest, TheFoldersRaceMixStaysWithinFullScaleWithOnlyItsLowBandOnTheLfe) {
+  constexpr uint32_t kFrameSamples = 800;
+  constexpr uint32_t kLfe = 3;
+  std::vector<float> block(kFrameSamples * console::kAudioChannels);
+  std::vector<float> lfe;
+  double peak[console::kAudioChannels] = {}, energy[console::kAudioChannels] = {};
+  uint64_t samples = 0, limited_at_start = 0;  // after the first mix
+  bool started = false;
+  each_race_update_ = [&] {
+    if (!started) {
+      // The front end's interface clicks queued while nothing was mixed
+      // (the test mixes only in the race) start all at once here.
+      started = true;
+      console::RenderAudioFrames(block.data(), kFrameSamples);
+      limited_at_start = console::GetAudioStatistics().limited_frames;
+      return;
+    }
+    console::RenderAudioFrames(block.data(), kFrameSamples);
+    for (uint32_t f = 0; f < kFrameSamples; ++f) {
+      for (uint32_t c = 0; c < console::kAudioChannels; ++c) {
+        const float x = block[f * console::kAudioChannels + c];
+        peak[c] = std::max(peak[c], double(std::fabs(x)));
+        energy[c] += double(x) * x;
+      }
+      lfe.push_back(block[f * console::kAudioChannels + kLfe]);
+    }
+    samples += kFrameSamples;
+  };
+  RunRace(gamefolder::StartupArchives());
+  ASSERT_GT(samples, 50u * 48000u) << "the race's 55 s";
+  const auto rms = [&](uint32_t c) { return std::sqrt(energy[c] / double(samples)); };
+  for (uint32_t c = 0; c < console::kAudioChannels; ++c) {
+    EXPECT_LE(peak[c], 1.0) << "channel " << c;
+    EXPECT_TRUE(std::isfinite(energy[c])) << "channel " << c;
+  }
+  EXPECT_GT(rms(0), 0.05) << "the race is heard on the fronts";
+  EXPECT_GT(rms(1), 0.05);
+  EXPECT_GT(rms(kLfe), 0.002) << "the engines' low layer reaches the LFE";
+  // What lies above 200 Hz on the LFE, against the fronts' energy: the
+  // engines' low layer climbs to 270 Hz with the revs, and the filter keeps
+  // 25 dB and more of it off; speech, music and clicks (above 400 Hz) it
+  // keeps off entirely.
+  const double lfe_energy = energy[kLfe], front_energy = (energy[0] + energy[1]) / 2.0;
+  EXPECT_LT(ShareAbove(lfe, 200.0) * lfe_energy, 0.01 * front_energy) << "the LFE carries its low band only";
+  EXPECT_LT(ShareAbove(lfe, 400.0) * lfe_energy, 0.0001 * front_energy);
+  // The limiter's work (reported, not bound: how much the field's engines
+  // line up in phase at the start varies with the run).
+  const uint64_t limited = console::GetAudioStatistics().limited_frames - limited_at_start;
+  std::printf("the output limited %llu of %llu frames\n", static_cast<unsigned long long>(limited),
+              static_cast<unsigned long long>(samples));
 }
 
 // A textured quad: the Direct3D texture, its corners in pixels of the

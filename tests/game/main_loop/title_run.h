@@ -31,6 +31,7 @@
 #include "game/draw2d/font_system.h"
 #include "game/front_end/screen_object.h"
 #include "game/front_end/screen_text.h"
+#include "game/game_flow/flow_stand_ins.h"
 #include "course_scene.h"
 #include "game_folder.h"
 #include "console/crt.h"
@@ -278,6 +279,9 @@ class ImageEntryTest : public StartupListTest {
     // for the whole test program (the player keeps its pad in it).
     static rex::input::InputSystem* const input = rex::input::CreateDefaultInputSystem(true).release();
     rex::input::SetCurrentInputSystem(input);
+    // The title plays the scripted demo: the stand-in menu player and the
+    // automatic driver.
+    game::SetScriptedPlay(true);
   }
   void TearDown() override {
     rex::input::SetCurrentInputSystem(nullptr);

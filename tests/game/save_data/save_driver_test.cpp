@@ -3,11 +3,21 @@
 // names, and the operation table.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "console/content.h"
+#include "console/files.h"
 #include "game/controllers/controller_record.h"
 #include "game/front_end/save_runner.h"
 #include "game/main_loop/game_run.h"
@@ -18,6 +28,7 @@
 #include "game/save_data/progress_record.h"
 #include "game/save_data/save_driver.h"
 #include "game/save_data/save_stream.h"
+#include "game/save_data/storage_task_bodies.h"
 #include "game/system_services/system_services.h"
 #include "storage_test.h"
 
@@ -45,13 +56,17 @@ class SaveDriverTest : public StorageTest {
     WriteBytes(kThumbnail, kThumbnailBytes, sizeof(kThumbnailBytes));
     vk8test::InstallRoutines(&RegisterSystemServicesRoutines);
     ProgressTableInitialiser();
+    OpenStorageTask();
+    WriteBE<uint32_t>(kGameObjectPointer, kGame);
+    std::memset(GuestToHost(kDriver), 0, sizeof(SaveDriver));
+    std::memset(GuestToHost(kRetiredSaveStreams), 0, 16);
+  }
+  // The task object opened, its device checked (and so present).
+  void OpenStorageTask() {
     StartStorageTask(kTask, 0);
     EnableDeviceWatch();
     SubmitStorageTask(kTask, 1);
     while (RunStorageTask(kTask) != 1) AwaitStepRequests();
-    WriteBE<uint32_t>(kGameObjectPointer, kGame);
-    std::memset(GuestToHost(kDriver), 0, sizeof(SaveDriver));
-    std::memset(GuestToHost(kRetiredSaveStreams), 0, 16);
   }
   GuestRef<SaveDriver> Driver() { return GuestRef<SaveDriver>(kDriver); }
   // A frame's requests have left the file layer: the storage steps' and the
@@ -274,6 +289,148 @@ TEST_F(SaveDriverTest, ADamagedSaveGivesFiveAndLeavesTheProgressAsItWas) {
   EXPECT_EQ(Run(0, 4, 1, kSaveChecking), kSaveDamaged);
   EXPECT_EQ(Run(0, 3, 1, kSaveLoading), kSaveDamaged);
   EXPECT_EQ(Progress(), before);
+}
+
+// A second save whose write the device cuts off half way fails, and the
+// first save stays whole: checked and loaded as it was.
+TEST_F(SaveDriverTest, AWriteRefusedHalfWayKeepsTheFirstSaveLoadable) {
+  FillProgress(1);
+  ASSERT_EQ(Run(0, 1, 0, kSaveSaving), kSaveSaved);
+  const std::string first = Progress();
+  const std::string bytes = ReadHostFile(SaveFile());
+  FillProgress(2);
+  console::LimitNextFileWrite(kProgressRecordSaveSize / 2);
+  EXPECT_EQ(Run(0, 1, 0, kSaveSaving), kSaveSaveFailed);
+  EXPECT_TRUE(ReadHostFile(SaveFile()) == bytes) << "the first save's file as it was";
+  EXPECT_EQ(Run(0, 4, 1, kSaveChecking), kSaveChecked);
+  EXPECT_EQ(Run(0, 3, 1, kSaveLoading), kSaveLoaded);
+  EXPECT_TRUE(Progress() == first);
+}
+
+// Closing the task object while a save is under way (its package open, its
+// file being written) finishes that save: every step is at rest and the
+// package closed, so the next save and load work as ever.
+TEST_F(SaveDriverTest, ClosingTheTaskDuringASaveFinishesItAndTheNextSaveWorks) {
+  FillProgress(1);
+  ASSERT_EQ(Run(0, 1, 0, kSaveSaving), kSaveSaved);
+  FillProgress(2);
+  const std::string second = Progress();
+  PrepareSaveDataBuffers(kDriver, 0, 1, 0);
+  Driver()->thumbnail = kThumbnail;
+  Driver()->thumbnailSize = sizeof(kThumbnailBytes);
+  // The file's write is held until the task has seen its package open and
+  // issued the write; then let go, and the task object is closed before
+  // the task sees the write's end.
+  auto bodies = GuestRef<StorageBodies>(kStorageBodiesAddress);
+  console::HoldFileTransfers(true);
+  for (int n = 0; n < 50 && console::HeldFileTransferCount() == 0; ++n) {
+    ProcessSaveData(kDriver);
+    vk8test::AwaitTrue([&] { return console::HeldFileTransferCount() != 0 || StorageStepRequestsLeft(); });
+  }
+  console::HoldFileTransfers(false);
+  ASSERT_EQ(console::HeldFileTransferCount(), 1u);
+  ASSERT_EQ(bodies->write.state, 4u) << "the package is open, its file being written";
+  console::CompleteHeldFileTransfers();
+  EndStorageTask(kTask);
+  EXPECT_EQ(Task()->open, 0);
+  EXPECT_EQ(Task()->kind, 0u);
+  auto steps = StorageStepGlobals();
+  for (const StorageStepState* step : {&steps->checkDevice, &steps->readDeviceData, &steps->openContent,
+                                       &steps->createContent, &steps->closeContent, &steps->setThumbnail,
+                                       &steps->openFileForRead, &steps->readFile, &steps->closeFile}) {
+    EXPECT_EQ(step->pending, 0u) << "every step at rest";
+  }
+  EXPECT_EQ(steps->list.state, 0u);
+  EXPECT_EQ(steps->write.state, 0u);
+  EXPECT_EQ(bodies->write.state, 0u);
+
+  OpenStorageTask();
+  FillProgress(9);
+  EXPECT_EQ(Run(0, 3, 1, kSaveLoading), kSaveLoaded);
+  EXPECT_TRUE(Progress() == second) << "the save under way was finished";
+  FillProgress(3);
+  const std::string third = Progress();
+  EXPECT_EQ(Run(0, 1, 0, kSaveSaving), kSaveSaved);
+  FillProgress(9);
+  EXPECT_EQ(Run(0, 3, 1, kSaveLoading), kSaveLoaded);
+  EXPECT_TRUE(Progress() == third);
+}
+
+// Runs this test again in a process of its own with the variables added to
+// its environment (output discarded); the child's id.
+pid_t SpawnThisTest(const std::vector<std::string>& variables) {
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+  std::string program = "/proc/self/exe";
+  std::vector<std::string> environment;
+  for (char** v = environ; *v != nullptr; ++v) {
+    if (std::strncmp(*v, "GTEST_", 6) != 0) environment.push_back(*v);  // no shard or output of the parent's
+  }
+  environment.insert(environment.end(), variables.begin(), variables.end());
+  std::vector<char*> argv{program.data(), filter.data(), nullptr};
+  std::vector<char*> envp;
+  for (std::string& v : environment) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// A save whose process is killed half way through writing its file leaves
+// the first save whole: the check finds it and the load gives it back; the
+// next save clears what the killed one left.
+TEST_F(SaveDriverTest, ASaveKilledHalfWayThroughItsWriteLeavesTheFirstWhole) {
+  if (const char* ready = std::getenv("VK8_SAVE_CHILD_READY")) {
+    // The child: saves over the parent's save and stops for good half way
+    // through the write, once it has said so.
+    vk8test::ScopedDataRoots parent{{{}, fs::path(std::getenv("VK8_SAVE_CHILD_ROOT")), {}, {}}};
+    FillProgress(2);
+    const std::string said = ready;
+    console::PauseNextFileWrite(kProgressRecordSaveSize / 2, [said] {
+      std::ofstream(said) << "half written\n";
+      for (;;) ::pause();
+    });
+    Run(0, 1, 0, kSaveSaving);
+    return;
+  }
+  FillProgress(1);
+  ASSERT_EQ(Run(0, 1, 0, kSaveSaving), kSaveSaved);
+  const std::string first = Progress();
+  const fs::path file = SaveFile();
+  const std::string bytes = ReadHostFile(file);
+  const fs::path ready = dir_.path() / "child-half-written";
+  const pid_t child = SpawnThisTest({"VK8_SAVE_CHILD_READY=" + ready.string(), "VK8_SAVE_CHILD_ROOT=" + dir_.path().string()});
+  ASSERT_GT(child, 0);
+  vk8test::AwaitTrue([&] { return fs::exists(ready); });
+  ASSERT_EQ(::kill(child, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  // It died with half of its file written, beside the first save.
+  const fs::path staged = dir_.path() / "content" / "00000001" / "00000001" / "staging" / "new" / "progress";
+  std::vector<uintmax_t> sizes;
+  std::error_code error;
+  for (fs::directory_iterator it(staged, error), end; !error && it != end; it.increment(error)) {
+    sizes.push_back(fs::file_size(it->path()));
+  }
+  EXPECT_EQ(sizes, std::vector<uintmax_t>{kProgressRecordSaveSize / 2});
+  EXPECT_TRUE(ReadHostFile(file) == bytes) << "the first save's file as it was";
+  FillProgress(3);
+  EXPECT_EQ(Run(0, 4, 1, kSaveChecking), kSaveChecked);
+  EXPECT_EQ(Run(0, 3, 1, kSaveLoading), kSaveLoaded);
+  EXPECT_TRUE(Progress() == first);
+  FillProgress(4);
+  const std::string fourth = Progress();
+  EXPECT_EQ(Run(0, 1, 0, kSaveSaving), kSaveSaved);
+  EXPECT_FALSE(fs::exists(staged));
+  FillProgress(5);
+  EXPECT_EQ(Run(0, 3, 1, kSaveLoading), kSaveLoaded);
+  EXPECT_TRUE(Progress() == fourth);
 }
 
 // A stream whose record did not fit is not saved.

@@ -40,18 +40,7 @@ void StorageTest::TearDown() {
 }
 
 void StorageTest::AwaitStepRequests() {
-  auto steps = StorageStepGlobals();
-  std::vector<int32_t> handles;
-  for (const StorageStepState* step : {&steps->checkDevice, &steps->readDeviceData, &steps->openContent,
-                                       &steps->createContent, &steps->closeContent, &steps->setThumbnail,
-                                       &steps->openFileForRead, &steps->readFile, &steps->closeFile}) {
-    if (step->pending != 0) handles.push_back(step->handle);
-  }
-  if (steps->list.state != 0) handles.push_back(steps->list.handle);
-  if (steps->write.state != 0) handles.push_back(steps->write.handle);
-  for (int32_t handle : handles) {
-    vk8test::AwaitTrue([&] { return handle <= 0 || IsIoRequestPending(handle) == 0; });
-  }
+  vk8test::AwaitTrue([] { return StorageStepRequestsLeft(); });
 }
 
 void StorageTest::Names(std::u16string_view display, std::string_view package) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "console/files.h"
 #include "game/movie/movie_player.h"
 #include "game/movie/movie_handle.h"
 #include "game/movie/video_decode_loop.h"
@@ -14,7 +15,10 @@
 #include "game/movie_stream/stream_layer.h"
 #include "game/movie_stream/stream_service.h"
 #include "game/scene/ui_movie.h"
+#include "game/scene_objects/scene_movie.h"
 #include "movie_layer_test.h"
+#include "scene_movie.h"
+#include "host_test.h"
 
 namespace {
 
@@ -230,6 +234,69 @@ TEST_F(MovieLayerTest, AVideoWhoseFirstPictureCannotBeDecodedEnds) {
                             return l.find(": its stream failed (error FF000F04): the movie ends") != std::string::npos;
                           }),
             1);
+}
+
+}  // namespace
+
+namespace {
+
+// Ten races' worth of the scene movie, on the folder's movie: each race's
+// scene load opens the player's layer (the table's first slot, the glue's
+// first slot), a held movie trigger plays it and the library starts it,
+// the race's end lets the trigger go (the movie pauses), and the scene's
+// unload closes the layer and, releasing the trigger's instance, stops it
+// (in the unload's order, which the scene set's own test pins): two
+// frames later the layer is deleted and both slots are free again, and the
+// tenth race's movie opens and starts as the first one did. A
+// movie left paused would hold its slots for ever, and the ninth race's
+// open would find none.
+TEST_F(MovieLayerTest, TheSceneMovieOpensAndPlaysRaceAfterRace) {
+  vk8test::TempDir dir;
+  std::string problem;
+  const std::string bytes = gamefolder::SceneMovieBytes(problem);
+  ASSERT_FALSE(bytes.empty()) << problem;
+  dir.Write("movies/scene_a.mpg", bytes);
+  console::ResetFileSystemForTesting();
+  ASSERT_TRUE(console::MountFileDevice("game", dir.path()));
+  Claim(game::kSceneMoviePlayer, sizeof(game::SceneMoviePlayer));
+  vk8test::InstallRoutines(&game::RegisterSceneMovieRoutines);
+  const uint32_t trigger = Next(sizeof(game::MovieTriggerInstance));
+  game::ConstructMovieTriggerInstance(trigger);
+  const auto player = rex::GuestRef<game::SceneMoviePlayer>(game::kSceneMoviePlayer);
+  const auto slot_taken = [this](uint32_t slot) { return ReadBE<uint8_t>(game::kMovieSlotFlags + slot) != 0; };
+  for (int race = 1; race <= 10; ++race) {
+    SCOPED_TRACE(race);
+    game::OpenSceneMovie(game::kSceneMoviePlayer);
+    const uint32_t layer = player->layer;
+    ASSERT_NE(layer, 0u) << "the scene movie opened";
+    EXPECT_EQ(uint32_t(Table()->layers[0]), layer);
+    const uint32_t video = layer + game::kMovieLayerVideo;
+    EXPECT_EQ(int32_t(rex::GuestRef<game::VideoPlayback>(video)->slot), 0) << "the glue's first slot";
+    EXPECT_TRUE(slot_taken(0));
+    for (uint32_t slot = 1; slot < 8; ++slot) EXPECT_FALSE(slot_taken(slot)) << "slot " << slot;
+    // The race: the trigger plays the movie and the library starts it.
+    game::PlaySceneMovie(game::kSceneMoviePlayer);
+    EXPECT_EQ(player->state, game::kSceneMoviePlaying);
+    for (int frame = 0; frame < 30; ++frame) {
+      game::UpdateSceneMovie(game::kSceneMoviePlayer, uint32_t(frame), 0);
+      game::UpdateUiMovie(game::kMovieLayerTable);
+    }
+    const int32_t playing = ReadBE<int32_t>(video + game::kVideoStateOffset);
+    // Started: the library prepares it (the stream's stages are not run
+    // here; the program's scene movie test follows its pictures).
+    EXPECT_EQ(playing, game::kVideoStarting) << "state " << playing;
+    EXPECT_NE(uint32_t(rex::GuestRef<game::VideoPlayback>(video)->handle), 0u);
+    // The race's end: the trigger is let go, then the scene is unloaded.
+    game::PauseSceneMovie(game::kSceneMoviePlayer, 1);
+    game::UpdateUiMovie(game::kMovieLayerTable);
+    game::CloseSceneMovie(game::kSceneMoviePlayer);
+    game::ReleaseMovieTriggerInstance(trigger, 0);
+    game::LetGoOfSceneMovie(game::kSceneMoviePlayer);
+    for (int frame = 0; frame < 3; ++frame) game::UpdateUiMovie(game::kMovieLayerTable);
+    EXPECT_EQ(uint32_t(Table()->layers[0]), 0u) << "the closed layer is deleted";
+    EXPECT_FALSE(slot_taken(0)) << "its slot is given back";
+  }
+  console::ResetFileSystemForTesting();
 }
 
 }  // namespace

@@ -76,9 +76,18 @@ TEST_F(SceneMovieTest, OpeningLoopsAndStopsTheSceneMovieHiddenFromTheLayerTable)
   EXPECT_EQ(Player()->pauseHold, 0);
   game::ResetSceneMovie(game::kSceneMoviePlayer);
   EXPECT_EQ(Take(), (Calls{"stop"}));
+  // Closing releases the layer but keeps it the player's, so that the
+  // unload's instance release can still stop it; letting go forgets it.
   game::CloseSceneMovie(game::kSceneMoviePlayer);
   EXPECT_EQ(Take(), (Calls{"release"}));
+  EXPECT_EQ(uint32_t(Player()->layer), layer_);
+  game::StopSceneMovie(game::kSceneMoviePlayer);
+  EXPECT_EQ(Take(), (Calls{"stop"}));
+  game::LetGoOfSceneMovie(game::kSceneMoviePlayer);
   EXPECT_EQ(uint32_t(Player()->layer), 0u);
+  EXPECT_EQ(State(), game::kSceneMovieStopped);
+  game::StopSceneMovie(game::kSceneMoviePlayer);
+  EXPECT_EQ(Take(), Calls{}) << "a player without its layer does nothing";
 }
 
 TEST_F(SceneMovieTest, TriggersPlayPauseAndResumeTheOneMovie) {

@@ -258,8 +258,12 @@ TEST_F(SceneObjectSetTest, AStepTriggersTheModelTypesWhichDrawAndTheSetDrivesThe
   EXPECT_EQ(TakeMovieCalls(), (Calls{"pause 1", "texture 2", "texture 1", "texture 0", "queue 0 4 8"}));
   Update(0);
   EXPECT_EQ(TakeMovieCalls(), (Calls{"pause 0", "texture 2", "texture 1", "texture 0", "queue 0 4 8"}));
+  // Unloading closes the movie layer and then, as the type 36 instance is
+  // released, stops it (a movie left paused would never be deleted and
+  // its slot never given back); the player lets the layer go.
   game::UnloadSceneObjectSet(set_);
-  EXPECT_EQ(TakeMovieCalls(), (Calls{"release"}));
+  EXPECT_EQ(TakeMovieCalls(), (Calls{"release", "stop"}));
+  EXPECT_EQ(uint32_t(rex::GuestRef<game::SceneMoviePlayer>(game::kSceneMoviePlayer)->layer), 0u);
 }
 
 // --- The stamped position table ---------------------------------------------------------

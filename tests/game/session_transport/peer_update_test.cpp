@@ -27,6 +27,10 @@ class PeerUpdate : public vk8test::SessionConsoles {
       UpdatePeerNetwork(Network(client_), 1);
       EXPECT_EQ(Peer(client_, 0).descriptor.conflictKey, 2);
       UpdatePeerNetwork(Network(client_), 1);  // the changed descriptor goes out
+      // The report reaches the other client as the host relays it.
+      ASSERT_TRUE(Deliver(host_));
+      RequestPeerListBroadcast(Network(host_));
+      UpdatePeerNetwork(Network(host_), 1);
       ASSERT_TRUE(Deliver(other_));
     }
     UpdatePeerNetwork(Network(other_), 1);
@@ -117,7 +121,7 @@ TEST_F(PeerUpdate, AKickEndsItsClientAndTheSessionsEndEndsEveryClient) {
 
 // Two clients whose members could not be joined to each other: the higher
 // key leaves, with reason 3 when its own check sees the conflict first, with
-// 5 when the lower key's report reaches it first.
+// 5 when the lower key's report reaches it first (in the host's list).
 TEST_F(PeerUpdate, OfTwoClientsThatCannotJoinEachOtherTheHigherKeyLeavesOnItsOwnCheck) {
   RunConflict(false, kCloseReasonConflictLost);
 }

@@ -125,18 +125,38 @@ TEST_F(ReceiveLoop, SoundDatagramsReachTheirHandlersInOrderAndTheRestAreDropped)
   EXPECT_EQ(RecordedSessionHandlerCalls().heartbeatRounds, 1u);
 }
 
-TEST_F(ReceiveLoop, ADatagramTheSocketDropsEndsTheFramesLoop) {
+// Whoever sends from another port or more than the buffer holds cannot
+// hold the session up: those are dropped and counted, and the frame reads
+// on; the frame's bound counts them too.
+TEST_F(ReceiveLoop, ADatagramTheSocketDropsIsCountedAndTheFrameReadsOn) {
+  const DroppedDatagrams before = DroppedDatagramCounts();
   Send(Sound(4));
   Send(Sound(7), 1);   // from another port
   Send(Sound(5));
   Send(std::vector<uint8_t>(600, 0));  // longer than the buffer
   Send(Sound(0));
   StepSessionTransport(b_);
-  EXPECT_EQ(HandledTypes(), (std::vector<uint8_t>{4}));
-  StepSessionTransport(b_);
-  EXPECT_EQ(HandledTypes(), (std::vector<uint8_t>{4, 5}));
+  EXPECT_EQ(HandledTypes(), (std::vector<uint8_t>{4, 5, 0}));
+  DroppedDatagrams after = DroppedDatagramCounts();
+  EXPECT_EQ(after.wrongPort - before.wrongPort, 1u);
+  EXPECT_EQ(after.tooLong - before.tooLong, 1u);
+  // A flood from another port fills one frame's bound; what follows it is
+  // read in the next frame.
+  for (uint32_t i = 0; i < kMaxDatagramsPerFrame; ++i) Send(Sound(3), 1);
+  Send(Sound(2));
   StepSessionTransport(b_);
   EXPECT_EQ(HandledTypes(), (std::vector<uint8_t>{4, 5, 0}));
+  StepSessionTransport(b_);
+  EXPECT_EQ(HandledTypes(), (std::vector<uint8_t>{4, 5, 0, 2}));
+  after = DroppedDatagramCounts();
+  EXPECT_EQ(after.wrongPort - before.wrongPort, 1u + kMaxDatagramsPerFrame);
+  // The drain passes over them as well.
+  Send(Sound(7), 1);
+  Send(std::vector<uint8_t>(600, 0));
+  Send(Sound(5));
+  DrainSessionSocket(b_);
+  StepSessionTransport(b_);
+  EXPECT_EQ(HandledTypes(), (std::vector<uint8_t>{4, 5, 0, 2})) << "nothing was left";
 }
 
 TEST_F(ReceiveLoop, AFloodWaitsForTheNextFrameAndTheStopWordFreezesAll) {

@@ -360,11 +360,21 @@ TEST_F(SessionSend, TheSharedBlockReachesEachPeerWithItsOwnOrder) {
   EXPECT_EQ(m.ownOrder, 0x60 + slot);
   EXPECT_EQ(m.raceOrder[14], 0x6E);
   EXPECT_EQ(m.orderEnd, 0x5A);
-  // From someone who is no peer: ignored.
+  // From someone who is no peer: ignored. Only the host shares its block:
+  // from the other client (an admitted peer), or on the host, it is refused.
   Message(kMessageTypeSharedBlock);
   Store<uint8_t>(kMessage + 8, 9);
   HandleMessageType9(other_, kMessage, kStranger);
   EXPECT_EQ(m.hostSubState, 4);
+  ASSERT_NE(FindPeerByAddress(Table(other_), kClientAddress), 0u);
+  const uint32_t refused = RefusedPeerMessageCounts().notFromHost;
+  ASSERT_EQ(SendPacket(T(client_).socketRecord, kMessage, kOtherAddress), 1u);
+  ASSERT_EQ(SendPacket(T(client_).socketRecord, kMessage, kHostAddress), 1u);
+  ASSERT_TRUE(Deliver(other_));
+  ASSERT_TRUE(Deliver(host_));
+  EXPECT_EQ(m.hostSubState, 4);
+  EXPECT_EQ(RefusedPeerMessageCounts().notFromHost, refused + 2);
+  EXPECT_EQ(LogLines("[session] refused a type-9 message from 127.0.0.3: not from the session's host"), 1u);
 }
 
 }  // namespace

@@ -22,6 +22,8 @@ void SoundTest::SetUp() {
   GuestMemoryTest::SetUp();
   console::UseManualAudioClock(true);
   console::FailAudioStartForTesting(false);
+  // The routing tests read the voices' mix as the maps give it.
+  console::UseRawAudioOutputForTesting(true);
   Claim(game::kSoundDataBlock, game::kOwnDataBlockSize);
   Claim(game::kAudioControlDataBlock, game::kOwnDataBlockSize);
   Claim(game::kSoundImageData, game::kImageDataBlockSize);
@@ -43,6 +45,7 @@ void SoundTest::TearDown() {
   game::SoundShutdown();
   console::XAudioShutDownEntry();
   console::FailAudioStartForTesting(false);
+  console::UseRawAudioOutputForTesting(false);
   GuestMemoryTest::TearDown();
 }
 

@@ -8,12 +8,29 @@
 #include <gtest/gtest.h>
 
 #include "console/d3d.h"
+#include "rex/graphics/graphics_system.h"
 #include "guest_test.h"
 
 namespace {
 
 constexpr uint64_t kMs = 1'000'000;  // ticks of a 1 GHz clock
 constexpr uint32_t kDevice = 0x40200000;
+
+// A graphics system that draws frames, with the counts a test sets.
+class DrawingSystem final : public rex::graphics::GraphicsSystem {
+ public:
+  uint32_t SetupPresentation(rex::ui::WindowedAppContext&) override { return 0; }
+  rex::ui::Presenter* presenter() override { return nullptr; }
+  rex::ui::UIProvider* ui_provider() override { return nullptr; }
+  void InitializeShaderStorage(const std::filesystem::path&, uint32_t, bool) override {}
+  void ExecuteCommands(uint32_t, uint32_t) override {}
+  void Swap() override {}
+  bool CountFrames(FrameCounts& out) const override {
+    out = counts;
+    return true;
+  }
+  FrameCounts counts;
+};
 
 class FrameStatsTest : public vk8test::GuestMemoryTest {
  protected:
@@ -65,6 +82,20 @@ TEST_F(FrameStatsTest, EveryThirtySecondsTheRateAndTheSlowestFrameOfTheWindowAre
   EXPECT_EQ(FpsLines().back(), "[fps] 40.0 frames per second over the last 30 s, slowest frame 25.0 ms");
   EXPECT_EQ(vk8::PresentedFrames(), before + 2392);
   EXPECT_EQ(presented_.size(), 2392u);
+  // A plug-in that draws the frames: the line also says how many it drew
+  // and dropped a second over the window (of each four frames, three drawn
+  // and one dropped: 900 and 300).
+  DrawingSystem drawing;
+  rex::graphics::SetCurrentGraphicsSystem(&drawing);
+  for (uint64_t i = 1; i <= 1200; ++i) {
+    drawing.counts = {i * 3 / 4, i / 4};
+    PresentAfter(25 * kMs);
+  }
+  rex::graphics::SetCurrentGraphicsSystem(nullptr);
+  ASSERT_EQ(FpsLines().size(), 3u);
+  EXPECT_EQ(FpsLines().back(),
+            "[fps] 40.0 frames per second over the last 30 s, slowest frame 25.0 ms; 30.0 drawn and 10.0 dropped a "
+            "second");
 }
 
 TEST_F(FrameStatsTest, TheOverlaysRateIsMeasuredOverHalfSecondIntervals) {

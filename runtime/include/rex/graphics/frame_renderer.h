@@ -102,6 +102,20 @@ class FrameRenderer {
   virtual void Snapshot(const FrameRecord& frame, const uint8_t* guest_base, GuestSnapshot& snapshot) = 0;
   virtual void Render(const FrameRecord& frame, GuestSnapshot& snapshot, Picture& picture) = 0;
 
+  // Frames the drawing could not take (oldest first), each with its
+  // snapshot, before `next`, the frame drawn after them: carries what each
+  // changes that later frames may rely on (its resource changes and texel
+  // uploads, and the draws, clears and resolves whose results a later frame
+  // may read: whatever `next` does not wholly overwrite before reading it),
+  // so that `next` and every frame after it draw as they would have with
+  // none dropped. Nothing of them is shown. Call before Render(next), on the
+  // thread that renders; their snapshots were taken in order before next's.
+  struct DroppedFrame {
+    const FrameRecord* frame;
+    GuestSnapshot* snapshot;
+  };
+  virtual void CarryDroppedFrames(std::span<const DroppedFrame> dropped, const FrameRecord& next) = 0;
+
   // Render for a stream of frames, without waiting for the drawing: draws
   // `frame`, then fills `previous` with the picture of the frame the last
   // RenderPipelined call drew (true; false when there was none) and starts

@@ -49,6 +49,13 @@ class GraphicsSystem {
   virtual void WaitForDrawing() {}
   // The frame record submitted last that the system keeps, or null.
   virtual std::shared_ptr<const FrameRecord> LatestFrame() const { return nullptr; }
+  // The frames submitted so far that were drawn, and those dropped (their
+  // pictures never made, what they change carried into the next drawn one);
+  // false for a system that draws no frames.
+  struct FrameCounts {
+    uint64_t drawn = 0, dropped = 0;
+  };
+  virtual bool CountFrames(FrameCounts& counts) const { return false; }
   // Draws `frame_so_far`, the frame still being recorded, and reads level
   // `level` of face or slice `layer` of the texture at guest address
   // `texture` as drawn into `picture` (RGBA8, top row first; 0 x 0 when it

@@ -270,6 +270,143 @@ bool BlendKeepsOpaqueTarget(const uint32_t* rs) {
          (operation == kBlendAdd && (destination == kBlendOne || destination == kBlendDestinationAlpha));
 }
 
+// What the frames drawn after dropped ones rely on: the contents of the
+// surfaces and textures the renderer keeps (by guest address). A command
+// reads a resource's contents, writes them in part (which keeps what it does
+// not cover, so it reads them too) or overwrites them whole (a kill).
+using ResourceKey = uint64_t;
+ResourceKey SurfaceKey(uint32_t address) { return uint64_t{1} << 32 | address; }
+ResourceKey TextureKey(uint32_t address) { return uint64_t{2} << 32 | address; }
+
+struct ResourceAccess {
+  // A draw, clear or resolve: not made when nothing later reads what it writes.
+  bool drawing = false;
+  std::vector<ResourceKey> reads, writes, kills;  // kills are among the writes
+};
+
+// The largest size each depth surface may take in GL: it grows to cover the
+// colour targets it is drawn with.
+using DepthExtents = std::unordered_map<uint32_t, std::pair<uint32_t, uint32_t>>;
+
+// Follows a record's bindings as the renderer does (a record starts with
+// nothing bound) and gives each command's accesses.
+class AccessScanner {
+ public:
+  explicit AccessScanner(const DepthExtents* extents) : extents_(extents) {}
+
+  ResourceAccess Scan(const FrameCommand& command) {
+    ResourceAccess a;
+    if (const auto* texture = std::get_if<TextureBind>(&command)) {
+      if (texture->sampler < uint32_t(kProgramSamplers)) textures_[texture->sampler] = texture->texture;
+    } else if (const auto* target = std::get_if<RenderTargetBind>(&command)) {
+      if (target->slot < kTargetSlots) targets_[target->slot] = {target->surface, target->description};
+    } else if (const auto* depth = std::get_if<DepthStencilBind>(&command)) {
+      depth_ = {depth->surface, depth->description};
+    } else if (std::holds_alternative<StreamDraw>(command) || std::holds_alternative<IndexedDraw>(command) ||
+               std::holds_alternative<ImmediateDraw>(command)) {
+      a.drawing = true;
+      for (const Target& t : targets_) WritePart(a, t.surface);
+      WritePart(a, depth_.surface);
+      for (const uint32_t t : textures_) {
+        if (t) a.reads.push_back(TextureKey(t));
+      }
+    } else if (const auto* clear = std::get_if<ClearTargets>(&command)) {
+      a.drawing = true;
+      for (uint32_t slot = 0; slot < kTargetSlots; ++slot) {
+        if (!(clear->flags & (1u << slot)) || targets_[slot].surface == 0) continue;
+        if (clear->rect_count == 0 && Covers(targets_[slot].description.width, targets_[slot].description.height)) {
+          Kill(a, SurfaceKey(targets_[slot].surface));
+        } else {
+          WritePart(a, targets_[slot].surface);
+        }
+      }
+      if (depth_.surface && (clear->flags & 0x30)) {
+        const auto extent = DepthExtent();
+        if ((clear->flags & 0x30) == 0x30 && clear->rect_count == 0 && Covers(extent.first, extent.second)) {
+          Kill(a, SurfaceKey(depth_.surface));
+        } else {
+          WritePart(a, depth_.surface);
+        }
+      }
+    } else if (const auto* resolve = std::get_if<ResolveTarget>(&command)) {
+      a.drawing = true;
+      if (resolve->source_slot >= kTargetSlots || resolve->texture == 0) return a;
+      const Target& source = targets_[resolve->source_slot];
+      if (source.surface) a.reads.push_back(SurfaceKey(source.surface));
+      // The copy overwrites the whole texture when it is one level of one
+      // 2D image that the source covers.
+      const TextureDescription& d = resolve->description;
+      const GlTextureFormat* format = LookupGlTextureFormat(d.format);
+      const bool whole = source.surface && d.type == kTextureType2D && d.levels == 1 && resolve->level == 0 &&
+                         resolve->slice == 0 && format && format->format != 0 && Drawable(d) &&
+                         source.description.width >= d.width && source.description.height >= d.height;
+      if (whole) {
+        Kill(a, TextureKey(resolve->texture));
+      } else {
+        a.reads.push_back(TextureKey(resolve->texture));
+        a.writes.push_back(TextureKey(resolve->texture));
+      }
+    } else if (const auto* change = std::get_if<ResourceChange>(&command)) {
+      // A changed texture is uploaded whole before it is read again; a freed
+      // resource's contents are gone.
+      a.kills.push_back(TextureKey(change->resource));
+      if (change->freed) a.kills.push_back(SurfaceKey(change->resource));
+    }
+    return a;
+  }
+
+  // Grows the depth extents by the colour targets of each draw and clear.
+  void Extend(const FrameCommand& command, DepthExtents& extents) {
+    Scan(command);
+    const bool draws = std::holds_alternative<StreamDraw>(command) || std::holds_alternative<IndexedDraw>(command) ||
+                       std::holds_alternative<ImmediateDraw>(command) ||
+                       std::holds_alternative<ClearTargets>(command);
+    if (!draws || depth_.surface == 0) return;
+    auto& extent = extents[depth_.surface];
+    extent.first = std::max(extent.first, depth_.description.width);
+    extent.second = std::max(extent.second, depth_.description.height);
+    for (const Target& t : targets_) {
+      if (t.surface == 0) continue;
+      extent.first = std::max(extent.first, t.description.width);
+      extent.second = std::max(extent.second, t.description.height);
+    }
+  }
+
+ private:
+  struct Target {
+    uint32_t surface = 0;
+    SurfaceDescription description;
+  };
+
+  static void WritePart(ResourceAccess& a, uint32_t surface) {
+    if (surface == 0) return;
+    a.reads.push_back(SurfaceKey(surface));
+    a.writes.push_back(SurfaceKey(surface));
+  }
+  static void Kill(ResourceAccess& a, ResourceKey key) {
+    a.writes.push_back(key);
+    a.kills.push_back(key);
+  }
+  // GL clears only where every attachment reaches: whether each colour target
+  // is at least width x height (the depth surface covers them all).
+  bool Covers(uint32_t width, uint32_t height) const {
+    if (width == 0 || height == 0 || width > kMaxTextureEdge || height > kMaxTextureEdge) return false;
+    for (const Target& t : targets_) {
+      if (t.surface && (t.description.width < width || t.description.height < height)) return false;
+    }
+    return true;
+  }
+  std::pair<uint32_t, uint32_t> DepthExtent() const {
+    const auto found = extents_ ? extents_->find(depth_.surface) : DepthExtents::const_iterator();
+    if (!extents_ || found == extents_->end()) return {kMaxTextureEdge + 1, kMaxTextureEdge + 1};
+    return found->second;
+  }
+
+  const DepthExtents* extents_;
+  Target targets_[kTargetSlots], depth_;
+  uint32_t textures_[kProgramSamplers] = {};
+};
+
 class GlFrameRenderer final : public FrameRenderer {
  public:
   explicit GlFrameRenderer(std::unique_ptr<GlContext> context) : context_(std::move(context)) {}
@@ -280,6 +417,7 @@ class GlFrameRenderer final : public FrameRenderer {
   void Snapshot(const FrameRecord& frame, const uint8_t* guest_base, GuestSnapshot& snapshot) override;
   void Render(const FrameRecord& frame, GuestSnapshot& snapshot, Picture& picture) override;
   bool RenderPipelined(const FrameRecord& frame, const uint8_t* guest_base, Picture& previous) override;
+  void CarryDroppedFrames(std::span<const DroppedFrame> dropped, const FrameRecord& next) override;
   void SetProfiling(bool on) override;
   const std::vector<PassCost>& pass_costs() const override { return costs_; }
   const char* renderer_name() const override { return context_->renderer().c_str(); }
@@ -292,8 +430,12 @@ class GlFrameRenderer final : public FrameRenderer {
   };
 
   void ResetFrameState();
-  // The frame's commands, up to the read-back (the context is current).
-  void DrawFrame(const FrameRecord& frame, GuestSnapshot& snapshot);
+  // The frame's commands, up to the read-back (the context is current); with
+  // `made`, only the commands it marks.
+  void DrawFrame(const FrameRecord& frame, GuestSnapshot& snapshot, const std::vector<bool>* made = nullptr);
+  // Which commands of each dropped frame are made: every one but the draws,
+  // clears and resolves whose results no later frame reads.
+  std::vector<std::vector<bool>> CommandsToCarry(std::span<const DroppedFrame> dropped, const FrameRecord& next) const;
   // The texels of `entry`'s description: the frame's snapshot, else those a
   // snapshot gave before and no frame used yet (empty when neither has them).
   std::span<const uint8_t> Texels(const TextureEntry& entry, uint64_t size);
@@ -628,7 +770,7 @@ void GlFrameRenderer::ResetFrameState() {
   targets_attached_ = false;
 }
 
-void GlFrameRenderer::DrawFrame(const FrameRecord& frame, GuestSnapshot& snapshot) {
+void GlFrameRenderer::DrawFrame(const FrameRecord& frame, GuestSnapshot& snapshot, const std::vector<bool>* made) {
   snapshot_ = &snapshot;
   ResetFrameState();
   frame_skips_ = 0;
@@ -645,7 +787,10 @@ void GlFrameRenderer::DrawFrame(const FrameRecord& frame, GuestSnapshot& snapsho
   }
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   glBindVertexArray(vertex_array_);
-  for (const FrameCommand& command : frame.commands()) Execute(frame, command);
+  const std::vector<FrameCommand>& commands = frame.commands();
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    if (!made || (*made)[i]) Execute(frame, commands[i]);
+  }
   UploadStaleTextures();
   snapshot.TakeUnusedTexels(kept_texels_);
   snapshot_ = nullptr;
@@ -733,6 +878,66 @@ bool GlFrameRenderer::RenderPipelined(const FrameRecord& frame, const uint8_t* g
   glFlush();
   if (profiling_) EndStretch();
   return had;
+}
+
+std::vector<std::vector<bool>> GlFrameRenderer::CommandsToCarry(std::span<const DroppedFrame> dropped,
+                                                                const FrameRecord& next) const {
+  DepthExtents extents;
+  for (const auto& [address, entry] : surfaces_) {
+    if (entry.depth) extents[address] = {entry.width, entry.height};
+  }
+  const auto extend = [&](const FrameRecord& frame) {
+    AccessScanner scanner(nullptr);
+    for (const FrameCommand& command : frame.commands()) scanner.Extend(command, extents);
+  };
+  for (const DroppedFrame& d : dropped) extend(*d.frame);
+  extend(next);
+  // What `next` overwrites whole before it reads it: nothing dropped needs
+  // to have written it.
+  std::unordered_set<ResourceKey> dead, met;
+  {
+    AccessScanner scanner(&extents);
+    for (const FrameCommand& command : next.commands()) {
+      const ResourceAccess a = scanner.Scan(command);
+      for (const ResourceKey k : a.reads) met.insert(k);
+      for (const ResourceKey k : a.kills) {
+        if (met.insert(k).second) dead.insert(k);
+      }
+    }
+  }
+  // Back from the last dropped frame: a drawing command is made when it
+  // writes what a later command (or frame) may read; then what it reads may
+  // be read, and what it kills is not read before it.
+  std::vector<std::vector<bool>> made(dropped.size());
+  std::vector<ResourceAccess> accesses;
+  for (std::size_t f = dropped.size(); f-- > 0;) {
+    const std::vector<FrameCommand>& commands = dropped[f].frame->commands();
+    AccessScanner scanner(&extents);
+    accesses.clear();
+    for (const FrameCommand& command : commands) accesses.push_back(scanner.Scan(command));
+    made[f].assign(commands.size(), true);
+    for (std::size_t i = commands.size(); i-- > 0;) {
+      const ResourceAccess& a = accesses[i];
+      if (a.drawing && std::all_of(a.writes.begin(), a.writes.end(), [&](ResourceKey k) { return dead.count(k); })) {
+        made[f][i] = false;
+        continue;
+      }
+      for (const ResourceKey k : a.kills) dead.insert(k);
+      for (const ResourceKey k : a.reads) dead.erase(k);
+    }
+  }
+  return made;
+}
+
+void GlFrameRenderer::CarryDroppedFrames(std::span<const DroppedFrame> dropped, const FrameRecord& next) {
+  CurrentContext current(*context_);
+  if (!current) {
+    for (const DroppedFrame& d : dropped) d.snapshot->TakeUnusedTexels(kept_texels_);
+    return;
+  }
+  const std::vector<std::vector<bool>> made = CommandsToCarry(dropped, next);
+  for (std::size_t f = 0; f < dropped.size(); ++f) DrawFrame(*dropped[f].frame, *dropped[f].snapshot, &made[f]);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 void GlFrameRenderer::Snapshot(const FrameRecord& frame, const uint8_t* guest_base, GuestSnapshot& snapshot) {

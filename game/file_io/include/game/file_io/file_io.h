@@ -122,6 +122,9 @@ int32_t FindCloseAsync(int32_t search, uint32_t callback, uint32_t user);
 // 1 while the request is queued (until its completion routine has
 // returned), else 0.
 int32_t IsIoRequestPending(int32_t id);
+// Waits until the request has left the queue; at once for one not queued,
+// or when the layer is not running.
+void AwaitIoRequest(int32_t id);
 
 // The layer's image data: the device names and the layer's state word.
 void WriteFileIoData();

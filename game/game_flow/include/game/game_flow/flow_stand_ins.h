@@ -32,6 +32,13 @@ inline constexpr uint32_t FlowScriptAddress(int32_t mode) { return FlowEntryTabl
 inline constexpr uint32_t kFrontEndScriptRoom = FlowEntryTableAddress(2) - FlowScriptAddress(0);
 inline constexpr uint32_t kGameFlowImageDataEnd = kGameFlowImageData + 4 * kFlowScriptRoom;
 
+// Who plays. By default the player's own pad (player 1's claim, the menus
+// and the car); with scripted play (the program's demo and the tests) the
+// stand-in menu player and the automatic driver press a scripted pad until
+// it yields. Set before the front end starts.
+void SetScriptedPlay(bool on);
+bool ScriptedPlay();
+
 // The stand-in player's position in its event list (a word of its own).
 uint32_t FrontEndEventIndexAddress();
 

@@ -53,6 +53,10 @@ inline GuestRef<StorageSteps> StorageStepGlobals() { return GuestRef<StorageStep
 
 // Every step idle, its results cleared.
 void ResetStorageSteps();
+// Whether every request the steps have issued has left the file layer, and
+// a wait until it has.
+bool StorageStepRequestsLeft();
+void AwaitStorageStepRequests();
 
 uint32_t StepCheckDevice(uint32_t request);
 uint32_t StepReadDeviceData(uint32_t request);

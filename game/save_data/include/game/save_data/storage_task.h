@@ -125,6 +125,9 @@ inline constexpr uint32_t StorageTaskObject() { return kStorageTaskAddress; }
 void ResetStorageState();
 
 void StartStorageTask(uint32_t task, uint32_t user);
+// Closes the task object; a task still under way is first run to its end
+// (its requests waited for), so it closes its package and leaves every step
+// at rest.
 void EndStorageTask(uint32_t task);
 // 0 accepted; -1 (failed byte set, nothing else changed) when the task is
 // closed, a kind is set, the status is 0 or the kind is not 1 to 12.

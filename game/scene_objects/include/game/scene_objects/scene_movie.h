@@ -42,7 +42,13 @@ inline constexpr uint32_t kSceneMovieNumber = 6;
 // A failed open leaves the player without a layer (logged); every other
 // operation then does nothing.
 void OpenSceneMovie(uint32_t player);
+// Closes the player's layer (the layer table deletes it once it is idle or
+// finished); the player keeps it until LetGoOfSceneMovie.
 void CloseSceneMovie(uint32_t player);
+// The end of the scene's unload, after its instances were released (and
+// their release stopped the movie): the player no longer names the layer,
+// which the layer table deletes within two frames.
+void LetGoOfSceneMovie(uint32_t player);
 void ResetSceneMovie(uint32_t player);
 void UpdateSceneMovie(uint32_t player, uint32_t frame_counter, uint32_t paused);
 void StopSceneMovie(uint32_t player);

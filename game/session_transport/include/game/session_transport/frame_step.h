@@ -10,7 +10,7 @@ namespace game {
 // Whole clock units since the previous call (5 on the first after opening).
 int32_t MeasureFrameTime(uint32_t transport);
 // Reads and dispatches the datagrams that arrived, at most
-// kMaxDatagramsPerFrame a frame.
+// kMaxDatagramsPerFrame a frame (those the socket layer drops count too).
 void ReceiveSessionMessages(uint32_t transport);
 inline constexpr uint32_t kMaxDatagramsPerFrame = 256;
 // Checks one received datagram of `length` bytes in the transport's receive

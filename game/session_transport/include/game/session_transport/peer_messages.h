@@ -35,13 +35,14 @@ int32_t SendPerPeerMessage(uint32_t network, uint32_t message);
 
 // Messages refused, by reason: logged once per sender and reason, then
 // counted.
-enum class PeerRefusal : uint8_t { kNotFromHost, kNotAdmitted, kNotAMember, kNotFromDestination };
+enum class PeerRefusal : uint8_t { kNotFromHost, kNotAdmitted, kNotAMember, kNotFromDestination, kNotItsRecord };
 void RefusePeerMessage(uint32_t source, PeerRefusal why, uint8_t type);
 struct RefusedPeerMessages {
-  uint32_t notFromHost = 0;         // types 10 (replies), 11 and 13 on a client
+  uint32_t notFromHost = 0;         // types 9, 10 (replies), 11 and 13 on a client; type 9 on the host
   uint32_t notAdmitted = 0;         // type-10 requests on the host
   uint32_t notAMember = 0;          // type 12
   uint32_t notFromDestination = 0;  // acknowledgements of another console's message
+  uint32_t notItsRecord = 0;        // type 12 of a record its sender does not hold
 };
 RefusedPeerMessages RefusedPeerMessageCounts();
 void ResetRefusedPeerMessages();
