@@ -588,12 +588,12 @@ const std::vector<std::string> kFlowLines = {
     "[info] [stand-in] Front end: down, down, down, down, A on \"Map\"",
     "[info] [movie] movies/subtitled.mpg: slot 1, 10,271,095 bytes of work memory",
     "[info] [stand-in] Front end: map route 1001, 1002, popped to 1001",
-    // Then it opens the records screen (right of Map, A), whose rows it
-    // fills first with the progress table's record times of the folder's
+    // Then it opens the records screen (right of Map, A), whose rows the
+    // confirm fills with the progress table's record times of the folder's
     // courses, and leaves it with B.
+    "[info] [stand-in] Front end: right, A on \"Records\"",
     "[info] [stand-in] Front end: the records screen's rows: the progress table's race records of 4 courses (the "
     "statistics reads are not built)",
-    "[info] [stand-in] Front end: right, A on \"Records\"",
     "[info] [stand-in] Front end: B on the records screen",
     // The player takes its first race and presses Race, whose selection
     // code ends the screen set: the screen's leave makes race type 1 of it
