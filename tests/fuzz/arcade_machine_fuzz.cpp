@@ -172,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     for (int k = 0; k < 4; ++k) program_and_table[game::kArcadeProgramBytes + 4 * pc + k] = uint8_t(word >> (24 - 8 * k));
   }
   const std::string_view program = in.Bytes(game::kArcadeProgramBytes);
-  std::memcpy(program_and_table.data(), program.data(), program.size());
+  std::copy(program.begin(), program.end(), program_and_table.begin());
 
   vk8fuzz::GuardedRange image(kProgramAndTable, program_and_table.data(), program_and_table.size());
   vk8fuzz::ZeroGuest(kMachine, sizeof(ArcadeMachine));
@@ -184,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   game::ApplyArcadeSwitches(kMachine, kInputs);
   game::ResetArcadeMachine(kMachine, 0);
   ArcadeMachine& m = M(kMachine);
-  std::memcpy(m.ram, ram.data(), ram.size());
+  std::copy(ram.begin(), ram.end(), m.ram);
 
   // The screen and the sound over the board's RAM.
   vk8fuzz::ZeroGuest(kImages, game::kArcadeImagesBytes);
