@@ -51,11 +51,6 @@ Runtime::~Runtime() {
 }
 
 uint32_t Runtime::Setup(const PPCImageInfo& image_info, RuntimeConfig config) {
-  static bool said_unapplied = false;
-  if (!said_unapplied) {
-    said_unapplied = true;
-    Log()->info("[stand-in] display settings kept but not applied yet: {}", flags::UnappliedDisplaySettings());
-  }
   if (set_up_) {
     Log()->error("The runtime is set up already");
     return kStatusUnsuccessful;

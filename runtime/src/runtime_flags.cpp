@@ -5,7 +5,6 @@
 
 #include "rex/cvar.h"
 
-#include <fmt/format.h>
 
 #include <memory>
 #include <string_view>
@@ -100,18 +99,23 @@ std::vector<std::unique_ptr<RuntimeFlag<std::string>>> MakeKeybindFlags() {
 }
 std::vector<std::unique_ptr<RuntimeFlag<std::string>>> keybind_flags = MakeKeybindFlags();
 
-// Display settings the launcher writes that the drawing does not apply yet.
-RuntimeFlag<uint32_t> draw_resolution_scale_x_flag{"draw_resolution_scale_x", "Display",
-                                                   "Horizontal render scale (kept, not applied yet)", 1};
-RuntimeFlag<uint32_t> draw_resolution_scale_y_flag{"draw_resolution_scale_y", "Display",
-                                                   "Vertical render scale (kept, not applied yet)", 1};
+// Display settings (written by the launcher; ranges as its pages write them).
+RuntimeFlag<uint32_t> draw_resolution_scale_x_flag{
+    "draw_resolution_scale_x", "Display", "Horizontal render scale: the game's pictures are drawn this many times wider (1 to 8)", 1};
+RuntimeFlag<uint32_t> draw_resolution_scale_y_flag{
+    "draw_resolution_scale_y", "Display", "Vertical render scale: the game's pictures are drawn this many times taller (1 to 4)", 1};
 RuntimeFlag<std::string> swap_post_effect_flag{"swap_post_effect", "Display",
-                                               "Edge smoothing: none, fxaa or fxaa_extreme (kept, not applied yet)", "none"};
-RuntimeFlag<uint32_t> anisotropic_override_flag{"anisotropic_override", "Display",
-                                                "Texture filtering level (kept, not applied yet)", 5};
-RuntimeFlag<bool> use_fuzzy_alpha_epsilon_flag{"use_fuzzy_alpha_epsilon", "Display",
-                                               "Foliage alpha test fix (kept, not applied yet)", true};
-RuntimeFlag<bool> mnk_mouse_flag{"mnk_mouse", "Input", "Mouse as a stick (kept, not applied yet)", false};
+                                               "Edge smoothing over the picture: none, fxaa or fxaa_extreme", "none"};
+// Without the launcher's value no anisotropy: on Mesa's software renderer it
+// doubles the drawing's cost.
+RuntimeFlag<uint32_t> anisotropic_override_flag{
+    "anisotropic_override", "Display",
+    "Texture detail: anisotropic filtering 4x (3), 8x (4) or 16x (5); 0: none (the game's own filtering)", 0};
+RuntimeFlag<bool> use_fuzzy_alpha_epsilon_flag{
+    "use_fuzzy_alpha_epsilon", "Display",
+    "Foliage fix: an alpha that equals the alpha test's reference by rounding passes the test", true};
+RuntimeFlag<bool> mnk_mouse_flag{"mnk_mouse", "Input",
+                                 "Mouse as the right stick (the window grabs the mouse while it has focus)", false};
 
 RuntimeFlag<std::string> user_profile_name_flag{
     "user_profile_name", "Profile", "Name of the local player's profile; empty: the user's login name", ""};
@@ -169,13 +173,11 @@ std::string keybind(std::string_view name) {
     if (name == kKeybindDefaults[i].name) return keybind_flags[i]->storage.Get();
   return {};
 }
-std::string UnappliedDisplaySettings() {
-  return fmt::format(
-      "draw_resolution_scale_x {}, draw_resolution_scale_y {}, swap_post_effect {}, anisotropic_override {}, "
-      "use_fuzzy_alpha_epsilon {}, mnk_mouse {}",
-      draw_resolution_scale_x_flag.storage.Get(), draw_resolution_scale_y_flag.storage.Get(),
-      swap_post_effect_flag.storage.Get(), anisotropic_override_flag.storage.Get(),
-      use_fuzzy_alpha_epsilon_flag.storage.Get(), mnk_mouse_flag.storage.Get());
-}
+uint32_t draw_resolution_scale_x() { return draw_resolution_scale_x_flag.storage.Get(); }
+uint32_t draw_resolution_scale_y() { return draw_resolution_scale_y_flag.storage.Get(); }
+std::string swap_post_effect() { return swap_post_effect_flag.storage.Get(); }
+uint32_t anisotropic_override() { return anisotropic_override_flag.storage.Get(); }
+bool use_fuzzy_alpha_epsilon() { return use_fuzzy_alpha_epsilon_flag.storage.Get(); }
+bool mnk_mouse() { return mnk_mouse_flag.storage.Get(); }
 
 }  // namespace rex::flags

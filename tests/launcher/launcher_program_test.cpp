@@ -84,9 +84,10 @@ TEST(LauncherAndGame, SaveAndExitThenPlayRunsTheGameWithTheLaunchersSettings) {
                            "draw_resolution_scale_x", "swap_post_effect", "anisotropic_override",
                            "use_fuzzy_alpha_epsilon", "fullscreen"})
     EXPECT_EQ(log.find(fmt::format("unknown flag '{}'", flag)), std::string::npos) << flag << "\n" << log;
-  EXPECT_NE(log.find("[stand-in] display settings kept but not applied yet: draw_resolution_scale_x 3, "
-                     "draw_resolution_scale_y 2, swap_post_effect none"),
-            std::string::npos);
+  // The game draws with the display settings the launcher wrote.
+  EXPECT_NE(log.find("Display settings: render scale 3 x 2, edge smoothing none, anisotropic filtering "),
+            std::string::npos)
+      << log;
   ShutDown();
   test::Reset();
 }

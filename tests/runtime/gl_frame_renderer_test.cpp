@@ -5,11 +5,14 @@
 // one log line each kind while the rest of the frame still draws.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <array>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -1568,6 +1571,7 @@ TEST(XenosGraphicsSystem, WhileTheDrawingIsBusyFramesAreDroppedButNeverOneToCapt
   after_capture.join();
   system->WaitForDrawing();
   EXPECT_EQ(drawn, (std::vector<uint64_t>{1, 5, 6}));
+  EXPECT_FALSE(system->DroppingPaused()) << "the dropped frames' clears were not made";
   rg::GraphicsSystem::FrameCounts counts;
   ASSERT_TRUE(system->CountFrames(counts));
   EXPECT_EQ(counts.drawn, 3u);
@@ -1578,6 +1582,72 @@ TEST(XenosGraphicsSystem, WhileTheDrawingIsBusyFramesAreDroppedButNeverOneToCapt
   ASSERT_EQ(texels.size(), 8u * 8 * 4);
   EXPECT_EQ((std::vector<int>{texels[0], texels[1], texels[2], texels[3]}), (std::vector<int>{0, 0, 200, 255}))
       << "frame 5's own picture";
+  system.reset();
+}
+
+// Dropping pays only while carrying costs less than drawing: frames that
+// each clear only a rectangle of what they draw into (so a dropped one is
+// carried whole) are dropped once, then each waits for the one before to be
+// taken until the drawing has drawn kDrawnBeforeRetry more.
+TEST(XenosGraphicsSystem, FramesThatCostAsMuchToCarryAsToDrawAreNotDroppedAgainForAWhile) {
+  rex::InitializeGuestMemory();
+  auto system = std::make_unique<rg::XenosGraphicsSystem>();
+  ASSERT_TRUE(system->draws()) << "no OpenGL 3.3 context";
+  std::mutex mutex;
+  std::condition_variable released;
+  bool hold = true;
+  std::vector<uint64_t> drawn;
+  system->SetDrawHookForTesting([&](uint64_t frame_number) {
+    std::unique_lock lock(mutex);
+    drawn.push_back(frame_number + 1);
+    released.wait(lock, [&] { return !hold; });
+  });
+  const auto frame = [](uint64_t n) {
+    RecordBuilder f(8, 8, n - 1);
+    f.Clear(0x1, 0xFF000000 | uint32_t(n * 40), 1.0f, 0, {0, 0, 4, 4});
+    return std::make_shared<rg::FrameRecord>(f.record());
+  };
+  const auto await_drawing = [&](std::size_t count) {
+    vk8test::AwaitTrue([&] {
+      std::lock_guard lock(mutex);
+      return drawn.size() == count;
+    });
+  };
+  const auto set_hold = [&](bool on) {
+    {
+      std::lock_guard lock(mutex);
+      hold = on;
+    }
+    released.notify_all();
+  };
+  system->SubmitFrame(frame(1));
+  await_drawing(1);
+  system->SubmitFrame(frame(2));
+  system->SubmitFrame(frame(3));  // frame 2 is dropped, and carried whole
+  set_hold(false);
+  system->WaitForDrawing();
+  EXPECT_TRUE(system->DroppingPaused());
+  set_hold(true);
+  system->SubmitFrame(frame(4));
+  await_drawing(3);
+  system->SubmitFrame(frame(5));
+  std::thread waits([&] { system->SubmitFrame(frame(6)); });  // frame 5 is not dropped
+  set_hold(false);
+  waits.join();
+  system->WaitForDrawing();
+  EXPECT_EQ(drawn, (std::vector<uint64_t>{1, 3, 4, 5, 6}));
+  rg::GraphicsSystem::FrameCounts counts;
+  ASSERT_TRUE(system->CountFrames(counts));
+  EXPECT_EQ(counts.dropped, 1u);
+  // Dropping is tried again once kDrawnBeforeRetry frames were drawn after
+  // the carry's (frame 3).
+  for (uint64_t n = 7; counts.drawn < 2 + rg::XenosGraphicsSystem::kDrawnBeforeRetry; ++n) {
+    EXPECT_TRUE(system->DroppingPaused()) << counts.drawn << " drawn";
+    system->SubmitFrame(frame(n));
+    system->WaitForDrawing();
+    ASSERT_TRUE(system->CountFrames(counts));
+  }
+  EXPECT_FALSE(system->DroppingPaused());
   system.reset();
 }
 
@@ -1624,6 +1694,314 @@ TEST(PictureExchange, TheNewestPublishedPictureIsTakenOnceAndOlderOnesDrop) {
   exchange.Publish();
   EXPECT_EQ(newest->frame_number, 3u) << "the shown picture is not written while it is shown";
   EXPECT_EQ(exchange.TakeNewest()->frame_number, 4u);
+}
+
+
+// --- The player's display settings -----------------------------------------
+
+// A renderer of its own for each setting (each an EGL context of its own).
+std::unique_ptr<rg::FrameRenderer> RendererWith(const rg::DrawSettings& settings) {
+  rex::InitializeGuestMemory();
+  return rg::FrameRenderer::Create(settings);
+}
+
+// A white triangle on black over a width x height target whose long edge
+// climbs 0.8 of the target's height across its width: a shallow, hard
+// diagonal (every pixel inside or outside).
+void ShallowEdge(RecordBuilder& frame) {
+  frame.Clear(0x1, 0xFF000000)
+      .State(rg::kCullModeState, rg::kCullNone)
+      .Program(ShaderRole::kFlatColour)
+      .Declaration({kPosition4})
+      .PixelConstant(0, {1, 1, 1, 1})
+      .Immediate(rg::kPrimitiveTriangleList, 16, {-1, -1, 0.5f, 1, 1, -1, 0.5f, 1, 1, 0.6f, 0.5f, 1});
+}
+
+Rgba PixelOf(const rg::Picture& p, uint32_t x, uint32_t y) {
+  const uint8_t* at = p.rgba.data() + (size_t{y} * p.width + x) * 4;
+  return {at[0], at[1], at[2], at[3]};
+}
+
+// `p` reduced by sx x sy: each pixel the rounded average of the texels it covers.
+rg::Picture Reduced(const rg::Picture& p, uint32_t sx, uint32_t sy) {
+  rg::Picture out;
+  out.width = p.width / sx;
+  out.height = p.height / sy;
+  out.rgba.resize(size_t{out.width} * out.height * 4);
+  for (uint32_t y = 0; y < out.height; ++y) {
+    for (uint32_t x = 0; x < out.width; ++x) {
+      for (uint32_t c = 0; c < 4; ++c) {
+        uint32_t sum = 0;
+        for (uint32_t dy = 0; dy < sy; ++dy) {
+          for (uint32_t dx = 0; dx < sx; ++dx) sum += p.rgba[((size_t{y} * sy + dy) * p.width + x * sx + dx) * 4 + c];
+        }
+        out.rgba[(size_t{y} * out.width + x) * 4 + c] = uint8_t((sum + sx * sy / 2) / (sx * sy));
+      }
+    }
+  }
+  return out;
+}
+
+// Whether pixel (x, y) of `p` and its eight neighbours (those inside) are alike.
+bool FlatAround(const rg::Picture& p, uint32_t x, uint32_t y) {
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      const int nx = int(x) + dx, ny = int(y) + dy;
+      if (nx < 0 || ny < 0 || nx >= int(p.width) || ny >= int(p.height)) continue;
+      if (!(PixelOf(p, uint32_t(nx), uint32_t(ny)) == PixelOf(p, x, y))) return false;
+    }
+  }
+  return true;
+}
+
+// A frame of several steps at the game's 64 x 32: the shallow edge drawn,
+// resolved into a texture, a clear of another surface with a rectangle
+// (blue, the left 16 columns), and the texture's right three quarters
+// copied texel for texel into a viewport over the other 48 columns.
+RecordBuilder ResolvedAndCopiedFrame() {
+  constexpr uint32_t kOtherSurface = 0x11000;
+  const rg::TextureDescription resolved{3, rg::kLayout8888, 64, 32, 1, 1, 1, 0, 0};
+  RecordBuilder frame(64, 32);
+  ShallowEdge(frame);
+  const float h = 1.0f / 48, v = 1.0f / 32;
+  frame.Add(rg::ResolveTarget{0, 0, kColourSurface, 0x60000, resolved, 0, 0, false, {}, 0, 0})
+      .Add(rg::RenderTargetBind{0, kOtherSurface, {64, 32, rg::kLayout8888, 0}})
+      .Clear(0x1, 0xFF808080)
+      .Clear(0x1, 0xFF0000FF, 1.0f, 0, {0, 0, 16, 32})
+      .Add(rg::ViewportSet{16, 0, 48, 32, 0.0f, 1.0f})
+      .Program(ShaderRole::kCopy, ShaderRole::kCopy, 85)
+      .Declaration({kPosition3, kTexCoordAt12})
+      .Texture(0, 0x60000, resolved)
+      .Sampler(0, rg::kMagFilterState, rg::kFilterPoint)
+      .Sampler(0, rg::kMinFilterState, rg::kFilterPoint)
+      .Immediate(rg::kPrimitiveQuadList, 20,
+                 {-1 - h, 1 + v, 0, 0.25f, 0, 1 - h, 1 + v, 0, 1, 0, 1 - h, -1 + v, 0, 1, 1, -1 - h, -1 + v, 0, 0.25f, 1});
+  return frame;
+}
+
+// Drawn at a render scale, the frame's picture is the scale's times larger;
+// reduced to the game's size it is the picture drawn at scale 1 but for the
+// edge's pixels, which hold shades between the two colours (the scaled
+// surface resolved, cleared and copied whole, not a picture scaled up). The
+// resolved texture reads back at the game's size.
+TEST(DisplaySettings, AFrameDrawnAtARenderScaleReducesToTheGamesPictureWithFinerEdges) {
+  auto plain = RendererWith({});
+  ASSERT_NE(plain, nullptr);
+  const RecordBuilder frame = ResolvedAndCopiedFrame();
+  rg::Picture base;
+  plain->Render(frame.record(), rex::GuestBase(), base);
+  ASSERT_EQ(base.width, 64u);
+  EXPECT_EQ(PixelOf(base, 3, 3), kBlue);
+  EXPECT_EQ(PixelOf(base, 20, 1), (Rgba{0, 0, 0, 255}));
+  EXPECT_EQ(PixelOf(base, 62, 30), kWhite);
+  rg::Picture base_texture;
+  plain->ReadTexture(0x60000, 0, 0, base_texture);
+
+  const std::pair<uint32_t, uint32_t> scales[] = {{2, 2}, {3, 1}, {1, 3}};
+  for (const auto& [sx, sy] : scales) {
+    SCOPED_TRACE(fmt::format("scale {} x {}", sx, sy));
+    rg::DrawSettings settings;
+    settings.scale_x = sx;
+    settings.scale_y = sy;
+    auto scaled = RendererWith(settings);
+    ASSERT_NE(scaled, nullptr);
+    rg::Picture picture;
+    scaled->Render(frame.record(), rex::GuestBase(), picture);
+    ASSERT_EQ(picture.width, 64 * sx);
+    ASSERT_EQ(picture.height, 32 * sy);
+    EXPECT_EQ(picture.scale_x, sx);
+    EXPECT_EQ(picture.scale_y, sy);
+    const rg::Picture reduced = Reduced(picture, sx, sy);
+    uint32_t shaded = 0;
+    double difference = 0;
+    for (uint32_t y = 0; y < 32; ++y) {
+      for (uint32_t x = 0; x < 64; ++x) {
+        const Rgba got = PixelOf(reduced, x, y), want = PixelOf(base, x, y);
+        difference += std::abs(int(got.r) - int(want.r)) + std::abs(int(got.g) - int(want.g)) +
+                      std::abs(int(got.b) - int(want.b));
+        if (FlatAround(base, x, y)) {
+          ExpectNear(got, want, fmt::format("pixel {}, {} away from the edge", x, y).c_str());
+        } else if (x >= 16 && got.r > 8 && got.r < 247) {
+          ++shaded;
+        }
+      }
+    }
+    EXPECT_LT(difference / (64 * 32 * 3), 8.0) << "reduced, the picture is the game's";
+    EXPECT_GE(shaded, 6u) << "the edge's pixels hold what the finer texels covered";
+
+    rg::Picture texture;
+    scaled->ReadTexture(0x60000, 0, 0, texture);
+    ASSERT_EQ(texture.width, 64u);
+    ASSERT_EQ(texture.height, 32u);
+    uint32_t far_off = 0;
+    for (uint32_t y = 0; y < 32; ++y) {
+      for (uint32_t x = 0; x < 64; ++x) {
+        far_off += std::abs(int(PixelOf(texture, x, y).r) - int(PixelOf(base_texture, x, y).r)) > 128;
+      }
+    }
+    EXPECT_LE(far_off, 8u) << "the resolved texture reads back at the game's size";
+  }
+}
+
+// Edge smoothing: without it the hard edge leaves the two colours alone;
+// each strength of the pass blends the edge's pixels toward the share of
+// them the triangle covers, and leaves every pixel of a flat area as it was.
+TEST(DisplaySettings, EdgeSmoothingBlendsAHardEdgesPixelsAndLeavesFlatAreas) {
+  constexpr uint32_t kWidth = 64, kHeight = 32;
+  RecordBuilder frame(kWidth, kHeight);
+  ShallowEdge(frame);
+  // The share of each pixel inside the triangle, by 16 x 16 samples: the
+  // edge runs from the bottom-left corner up to 0.8 of the height at the
+  // right (rows counted from the top).
+  auto coverage = [&](uint32_t x, uint32_t y) {
+    int inside = 0;
+    for (int sy = 0; sy < 16; ++sy) {
+      for (int sx = 0; sx < 16; ++sx) {
+        // Pixel x covers x - 0.5 .. x + 0.5 (the game's pixel centres are whole).
+        const double px = x - 0.5 + (sx + 0.5) / 16, py = y - 0.5 + (sy + 0.5) / 16;
+        const double edge_row = kHeight - 0.8 * kHeight * px / kWidth;  // the edge's row at px
+        inside += py > edge_row;
+      }
+    }
+    return inside / 256.0;
+  };
+  auto error_of = [&](const rg::Picture& p) {
+    double error = 0;
+    for (uint32_t y = 0; y < kHeight; ++y) {
+      for (uint32_t x = 0; x < kWidth; ++x) error += std::abs(PixelOf(p, x, y).g / 255.0 - coverage(x, y));
+    }
+    return error;
+  };
+
+  auto none = RendererWith({});
+  ASSERT_NE(none, nullptr);
+  rg::Picture hard;
+  none->Render(frame.record(), rex::GuestBase(), hard);
+  for (std::size_t at = 0; at < hard.rgba.size(); at += 4) {
+    ASSERT_TRUE(hard.rgba[at + 1] == 0 || hard.rgba[at + 1] == 255) << "none draws nothing extra";
+  }
+  for (const rg::PostEffect effect : {rg::PostEffect::kFxaa, rg::PostEffect::kFxaaExtreme}) {
+    SCOPED_TRACE(effect == rg::PostEffect::kFxaa ? "fxaa" : "fxaa_extreme");
+    rg::DrawSettings settings;
+    settings.post_effect = effect;
+    auto smoothing = RendererWith(settings);
+    ASSERT_NE(smoothing, nullptr);
+    rg::Picture smooth;
+    smoothing->Render(frame.record(), rex::GuestBase(), smooth);
+    ASSERT_EQ(smooth.width, kWidth);
+    uint32_t blended = 0;
+    for (uint32_t y = 0; y < kHeight; ++y) {
+      for (uint32_t x = 0; x < kWidth; ++x) {
+        const Rgba got = PixelOf(smooth, x, y);
+        if (FlatAround(hard, x, y)) {
+          EXPECT_EQ(got, PixelOf(hard, x, y)) << "flat pixel " << x << ", " << y;
+        } else {
+          blended += got.g > 0 && got.g < 255;
+          EXPECT_TRUE(got.r == got.g && got.g == got.b) << "a grey between white and black at " << x << ", " << y;
+        }
+        EXPECT_EQ(got.a, 255);
+      }
+    }
+    EXPECT_GE(blended, kWidth / 2) << "the edge's pixels are blended";
+    EXPECT_LT(error_of(smooth), 0.75 * error_of(hard)) << "toward what the triangle covers";
+  }
+}
+
+// Texture detail: a mipmapped texture filtered linearly takes the
+// setting's anisotropy (at most what the device offers), a point-filtered
+// one none; the launcher's values 3, 4 and 5 are 4x, 8x and 16x.
+TEST(DisplaySettings, TextureDetailSetsTheSamplersMaximumAnisotropy) {
+  EXPECT_EQ(rg::AnisotropyOfOverride(3), 4u);
+  EXPECT_EQ(rg::AnisotropyOfOverride(4), 8u);
+  EXPECT_EQ(rg::AnisotropyOfOverride(5), 16u);
+  using namespace rg::device_state_names;
+  rex::InitializeGuestMemory();
+  std::vector<uint8_t> texels(4 * (8 * 8 + 4 * 4 + 2 * 2 + 1), 0xFF);
+  std::memcpy(rex::GuestToHost(kTextureData), texels.data(), texels.size());
+  const rg::TextureDescription mipped{3, rg::kLayout8888, 8, 8, 1, 1, 4, kTextureData, uint32_t(texels.size())};
+  RecordBuilder frame(8, 8);
+  frame.Clear(0x1, 0xFF000000)
+      .Program(ShaderRole::kTextured)
+      .Declaration({kPosition3, kTexCoordAt12})
+      .PixelConstant(0, {1, 1, 1, 1})
+      .Texture(0, kTextureData, mipped)
+      .Texture(1, kTextureData, mipped)
+      .Sampler(0, kMipFilterState, kFilterLinear)
+      .Sampler(1, kMinFilterState, kFilterPoint)
+      .Sampler(1, kMipFilterState, kFilterPoint)
+      .Immediate(rg::kPrimitiveQuadList, 20, {-1, 1, 0, 0, 0, 1, 1, 0, 1, 0, 1, -1, 0, 1, 1, -1, -1, 0, 0, 1});
+  auto capture = std::make_shared<rex::LogCaptureSink>();
+  rex::AddSink(capture);
+  for (const uint32_t wanted : {1u, 4u, 16u}) {
+    rg::DrawSettings settings;
+    settings.max_anisotropy = wanted;
+    auto renderer = RendererWith(settings);
+    ASSERT_NE(renderer, nullptr);
+    rg::Picture picture;
+    renderer->Render(frame.record(), rex::GuestBase(), picture);
+    const float linear = renderer->SamplerMaxAnisotropy(0), point = renderer->SamplerMaxAnisotropy(1);
+    EXPECT_EQ(point, 1.0f) << wanted;
+    if (wanted == 1) {
+      EXPECT_EQ(linear, 1.0f);
+      continue;
+    }
+    EXPECT_LE(linear, float(wanted));
+    if (linear == 1.0f) {
+      // Only where the device offers none, which is said.
+      rex::FlushLogging();
+      bool said = false;
+      capture->ForEach([&](const rex::LogCaptureSink::Entry& e) {
+        said = said || e.line.find("offers no anisotropic filtering") != std::string::npos;
+      });
+      EXPECT_TRUE(said) << wanted;
+    }
+  }
+  rex::FlushLogging();
+  rex::RemoveSink(capture);
+}
+
+// The alpha fix: a quad whose alpha is exactly the alpha test's reference
+// passes the strict tests with the tolerance and fails them without; the
+// inclusive and equal tests take it either way, not-equal neither way, and
+// an alpha a whole step off is judged alike with and without.
+TEST(DisplaySettings, TheAlphaFixLetsAnAlphaAtTheReferencePassTheStrictTests) {
+  using namespace rg::device_state_names;
+  struct Case {
+    const char* name;
+    uint32_t function;
+    float alpha;  // of 255
+    bool passes_exact, passes_fuzzy;
+  };
+  const Case cases[] = {
+      {"greater, at the reference", kCompareGreater, 128, false, true},
+      {"less, at the reference", kCompareLess, 128, false, true},
+      {"greater or equal, at the reference", kCompareGreaterEqual, 128, true, true},
+      {"equal, at the reference", kCompareEqual, 128, true, true},
+      {"not equal, at the reference", kCompareNotEqual, 128, false, false},
+      {"greater, a step under", kCompareGreater, 127, false, false},
+      {"greater, a step over", kCompareGreater, 129, true, true},
+  };
+  for (const bool fuzzy : {false, true}) {
+    rg::DrawSettings settings;
+    settings.fuzzy_alpha_test = fuzzy;
+    auto renderer = RendererWith(settings);
+    ASSERT_NE(renderer, nullptr);
+    for (const Case& c : cases) {
+      RecordBuilder frame(4, 4);
+      frame.Clear(0x1, 0xFF0000FF)
+          .State(kAlphaTestState, 1)
+          .State(kAlphaReferenceState, 128)
+          .State(kAlphaFunctionState, c.function)
+          .Program(ShaderRole::kFlatColour)
+          .Declaration({kPosition4})
+          .PixelConstant(0, {1, 0, 0, c.alpha / 255.0f})
+          .Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(-1, 1, 1, -1, 0.5f, 4, 4));
+      rg::Picture picture;
+      renderer->Render(frame.record(), rex::GuestBase(), picture);
+      const bool drawn = PixelOf(picture, 1, 1).r == 255;
+      EXPECT_EQ(drawn, fuzzy ? c.passes_fuzzy : c.passes_exact) << c.name << (fuzzy ? " (fix on)" : " (fix off)");
+    }
+  }
 }
 
 }  // namespace

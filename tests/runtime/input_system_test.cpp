@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include <cmath>
+
 #include "rex/input/scripted_input_driver.h"
 #include "rex/input/sdl_input_driver.h"
 #include "rex/ui/sdl_windowed_app_context.h"
@@ -48,6 +50,66 @@ TEST(InputSystem, TheFirstDriverThatHasTheControllerAnswersAndTakesItsVibration)
   EXPECT_EQ(system.SetState(2, Vibration{}), rex::input::kStatusDeviceNotConnected);
 }
 
+// A host device: pad 0 with B down, always there.
+struct HostPad final : rex::input::InputDriver {
+  uint32_t GetState(uint32_t user, Gamepad& pad) override {
+    if (user != 0) return rex::input::kStatusDeviceNotConnected;
+    pad = Gamepad{button::kB};
+    return rex::input::kStatusSuccess;
+  }
+  uint32_t SetState(uint32_t, const Vibration&) override { return rex::input::kStatusSuccess; }
+};
+
+// The scripted pad yields for good to a key pressed while its window has
+// the focus: the driver after it answers for the pad from then on. Keys
+// without the focus (or after it is lost) and held keys' repeats do not
+// count.
+TEST(InputSystem, TheScriptedPadYieldsToAKeyPressedInTheFocusedWindow) {
+  const auto window = [](uint8_t what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    return e;
+  };
+  const auto key = [](bool repeat) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.repeat = repeat ? 1 : 0;
+    e.key.keysym.scancode = SDL_SCANCODE_W;
+    return e;
+  };
+  struct Case {
+    const char* name;
+    std::vector<SDL_Event> events;
+    bool yields;
+  };
+  const Case cases[] = {
+      {"a key in the focused window", {window(SDL_WINDOWEVENT_FOCUS_GAINED), key(false)}, true},
+      {"a key without the focus", {key(false)}, false},
+      {"a key after the focus is lost",
+       {window(SDL_WINDOWEVENT_FOCUS_GAINED), window(SDL_WINDOWEVENT_FOCUS_LOST), key(false)}, false},
+      {"a held key's repeat", {window(SDL_WINDOWEVENT_FOCUS_GAINED), key(true)}, false},
+      {"the focus after the key", {key(false), window(SDL_WINDOWEVENT_FOCUS_GAINED)}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InputSystem system;
+    auto scripted = std::make_unique<ScriptedInputDriver>();
+    ScriptedInputDriver& demo = *scripted;
+    system.AddDriver(std::move(scripted));
+    system.AddDriver(std::make_unique<HostPad>());
+    demo.SetPad(0, Gamepad{button::kA});
+    for (const SDL_Event& e : c.events) system.HandleSdlEvent(e);
+    EXPECT_EQ(demo.yielded(), c.yields);
+    demo.SetPad(0, Gamepad{button::kA});
+    PadReading reading;
+    ASSERT_EQ(system.GetState(0, reading), rex::input::kStatusSuccess);
+    EXPECT_EQ(reading.gamepad.buttons, c.yields ? button::kB : button::kA);
+    EXPECT_EQ(system.SetState(0, Vibration{1, 2}), rex::input::kStatusSuccess);
+    EXPECT_EQ(demo.Vibrations(0).empty(), c.yields);
+  }
+}
+
 TEST(InputSystem, HeadlessDefaultSystemReadsNoHostDevice) {
   auto system = rex::input::CreateDefaultInputSystem(true);
   PadReading reading;
@@ -62,6 +124,8 @@ SDL_Event KeyEvent(SDL_Scancode key, bool down) {
   e.key.keysym.scancode = key;
   return e;
 }
+
+void Key(InputSystem& system, SDL_Scancode key, bool down) { system.HandleSdlEvent(KeyEvent(key, down)); }
 
 Gamepad ReadPad(InputSystem& system, uint32_t user) {
   PadReading reading;
@@ -215,6 +279,105 @@ TEST(InputSystem, AnAttachedWindowsEventsAndDeviceArrivalsReachTheDrivers) {
   EXPECT_EQ(types, (std::vector<uint32_t>{SDL_KEYDOWN, SDL_CONTROLLERDEVICEADDED}));
 }
 
+
+// The mouse as the right stick (mnk_mouse): relative motion pushes the stick
+// by kMouseStickPerCount a count, which springs back to the centre with the
+// clock (by 1 - 1/e in kMouseStickReturnSeconds) and reads 0 inside the dead
+// zone; the window grabs the mouse while it has the focus and the game the
+// input, and only the grabbed mouse moves the stick.
+TEST(MouseStick, RelativeMotionDrivesTheRightStickWhileTheFocusedWindowGrabsTheMouse) {
+  struct Restore {
+    ~Restore() { rex::cvar::SetFlag("mnk_mouse", "false"); }
+  } restore;
+  ASSERT_TRUE(rex::cvar::SetFlag("mnk_mouse", "true"));
+  vk8test::TestClock clock;
+  std::vector<bool> grabs;
+  InputSystem system;
+  system.AddDriver(rex::input::CreateSdlInputDriver([&](bool grab) { grabs.push_back(grab); }));
+  auto window_event = [&](uint8_t what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    system.HandleSdlEvent(e);
+  };
+  auto motion = [&](int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.xrel = x;
+    e.motion.yrel = y;
+    system.HandleSdlEvent(e);
+  };
+  const auto seconds = [&](double s) { clock.Advance(uint64_t(s * double(clock.Frequency()))); };
+  // A deflection d past the dead zone on the stick's scale.
+  const auto stick = [](double d) { return int16_t(std::lround((d - 0.1) / 0.9 * 32767)); };
+  ASSERT_DOUBLE_EQ(rex::input::kMouseStickPerCount, 1.0 / 75);
+  ASSERT_DOUBLE_EQ(rex::input::kMouseStickDeadZone, 0.1);
+
+  motion(30, 0);  // the window has no focus yet: the mouse is not grabbed
+  EXPECT_EQ(ReadPad(system, 0), Gamepad{});
+  EXPECT_TRUE(grabs.empty());
+  window_event(SDL_WINDOWEVENT_FOCUS_GAINED);
+  EXPECT_EQ(grabs, std::vector<bool>{true});
+
+  // 30 counts right and 30 up: 0.4 of the travel each way.
+  motion(30, 0);
+  motion(0, -30);
+  EXPECT_EQ(ReadPad(system, 0), (Gamepad{0, 0, 0, 0, 0, stick(0.4), stick(0.4)}));
+  // Still, the stick comes back: by 1/e in the return time, to the centre soon after.
+  seconds(rex::input::kMouseStickReturnSeconds);
+  EXPECT_EQ(ReadPad(system, 0).thumb_rx, stick(0.4 / std::exp(1.0)));
+  seconds(1);
+  EXPECT_EQ(ReadPad(system, 0), Gamepad{});
+  // A tremble stays in the dead zone; a fling goes no further than full and
+  // down is the stick's negative y.
+  motion(5, 0);
+  EXPECT_EQ(ReadPad(system, 0), Gamepad{});
+  seconds(1);
+  motion(-1000, 1000);
+  EXPECT_EQ(ReadPad(system, 0), (Gamepad{0, 0, 0, 0, 0, -32767, -32767}));
+  // A right stick key held wins its axis.
+  Key(system, SDL_SCANCODE_L, true);
+  EXPECT_EQ(ReadPad(system, 0), (Gamepad{0, 0, 0, 0, 0, 32767, -32767}));
+  Key(system, SDL_SCANCODE_L, false);
+
+  // An overlay takes the input: the mouse is let go (its cursor back for the
+  // overlay) at the next event and its motion moves nothing; then taken again.
+  bool game_has_input = true;
+  system.SetActiveCallback([&] { return game_has_input; });
+  game_has_input = false;
+  motion(40, 0);
+  EXPECT_EQ(grabs, (std::vector<bool>{true, false}));
+  game_has_input = true;
+  motion(40, 0);
+  EXPECT_EQ(grabs, (std::vector<bool>{true, false, true}));
+  // Let go, the stick went back to the centre: the motion that came with
+  // the input is all it holds.
+  EXPECT_EQ(ReadPad(system, 0).thumb_rx, stick(40.0 / 75));
+  seconds(1);
+  motion(30, 0);
+  EXPECT_EQ(ReadPad(system, 0).thumb_rx, stick(0.4));
+  // The window loses the focus: let go, centred.
+  window_event(SDL_WINDOWEVENT_FOCUS_LOST);
+  EXPECT_EQ(grabs, (std::vector<bool>{true, false, true, false}));
+  EXPECT_EQ(ReadPad(system, 0), Gamepad{});
+}
+
+TEST(MouseStick, WithoutTheSettingTheMouseIsNeitherGrabbedNorAStick) {
+  vk8test::TestClock clock;
+  std::vector<bool> grabs;
+  InputSystem system;
+  system.AddDriver(rex::input::CreateSdlInputDriver([&](bool grab) { grabs.push_back(grab); }));
+  SDL_Event focus{};
+  focus.type = SDL_WINDOWEVENT;
+  focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+  system.HandleSdlEvent(focus);
+  SDL_Event move{};
+  move.type = SDL_MOUSEMOTION;
+  move.motion.xrel = 500;
+  system.HandleSdlEvent(move);
+  EXPECT_TRUE(grabs.empty());
+  EXPECT_EQ(ReadPad(system, 0), Gamepad{});
+}
 }  // namespace
 
 namespace {

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "host_test.h"
+#include "post_effect.h"
 #include "shader_sources.h"
 
 namespace {
@@ -40,8 +41,9 @@ TEST(ShaderSources, EveryProgramIsValidGlsl) {
   const fs::path folder = dir.path();
   int programs = 0;
   // Every fragment passing with every unit bound, an alpha test with no
-  // texture, and the test that drops every fragment with units 0 and 2.
-  const ProgramVariant variants[] = {{}, {4, 0}, {0, 5}};
+  // texture, the test that drops every fragment with units 0 and 2, and the
+  // tolerant greater and not-equal tests.
+  const ProgramVariant variants[] = {{}, {4, 0}, {0, 5}, {4, 1, true}, {5, 15, true}};
   for (uint32_t r = 1; r < uint32_t(ShaderRole::kCount); ++r) {
     for (std::size_t v = 0; v < std::size(variants); ++v) {
       ShaderSource source;
@@ -59,6 +61,17 @@ TEST(ShaderSources, EveryProgramIsValidGlsl) {
     }
   }
   EXPECT_GT(programs, 0);
+  // The edge smoothing passes.
+  for (const auto effect : {rex::graphics::PostEffect::kFxaa, rex::graphics::PostEffect::kFxaaExtreme}) {
+    const rex::graphics::gl::PostEffectSources source = rex::graphics::gl::SourcesOfPostEffect(effect);
+    for (const auto& [extension, text] : {std::pair{".vert", &source.vertex}, std::pair{".frag", &source.fragment}}) {
+      const fs::path file = folder / fmt::format("post{}{}", int(effect), extension);
+      std::ofstream(file) << *text;
+      std::string output;
+      EXPECT_TRUE(Validate(file, output)) << "post effect " << int(effect) << " " << extension << ":\n" << output;
+    }
+  }
+  EXPECT_TRUE(rex::graphics::gl::SourcesOfPostEffect(rex::graphics::PostEffect::kNone).fragment.empty());
 }
 
 // The check itself: a source with a fault is refused.

@@ -1,11 +1,14 @@
 #include "rex/ui/window.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+
+#include "rex/cvar.h"
 #include "rex/graphics/frame_record.h"
 #include "rex/graphics/gpu_formats.h"
 #include "rex/graphics/graphics_system.h"
@@ -198,30 +201,38 @@ struct PixelProbe final : rex::ui::UIDrawer {
   std::vector<uint32_t> seen;
 };
 
-TEST_F(WindowTest, XenosDrawsASubmittedFrameAndThePresenterShowsItLetterboxed) {
+// Shows a 64 x 32 frame cleared red in the 320 x 200 window through the xenos
+// plug-in and reads `probe`'s points of the one frame painted.
+void ShowRedFrame(rex::ui::SDLWindowedAppContext& context, Window& window, PixelProbe& probe) {
   rex::InitializeGuestMemory();
   auto graphics = rex::system::LoadGpuPlugin("xenos", "any");
   ASSERT_TRUE(graphics);
-  ASSERT_EQ(graphics->SetupPresentation(context_), rex::kStatusSuccess);
+  ASSERT_EQ(graphics->SetupPresentation(context), rex::kStatusSuccess);
   rex::ui::Presenter* presenter = graphics->presenter();
-  window_->Open();
-  window_->SetPresenter(presenter);
-  // A 64 x 32 frame cleared red: in the 320 x 200 window it is scaled by 5 to
-  // 320 x 160, with bands of 20 rows above and below.
+  window.Open();
+  window.SetPresenter(presenter);
   auto frame = std::make_shared<rex::graphics::FrameRecord>(1);
   frame->Add(rex::graphics::RenderTargetBind{0, 0x10000, {64, 32, rex::graphics::kLayout8888, 0}});
   frame->Add(rex::graphics::ClearTargets{1, 0xFFFF0000, 1.0f, 0, 0, {}});
-  PixelProbe probe;
-  probe.points = {{160, 100}, {0, 20}, {319, 179}, {160, 10}, {160, 190}};
-  probe.seen.resize(probe.points.size());
+  probe.seen.assign(probe.points.size(), 0);
   presenter->AddUIDrawer(&probe, 0);
   // A frame's picture is read at its end: it is shown once the frame is
   // drawn, not a frame later.
   graphics->SubmitFrame(frame);
   graphics->WaitForDrawing();
-  context_.CallInUIThreadDeferred([&] { context_.QuitFromUIThread(0); });
-  EXPECT_EQ(context_.RunMainMessageLoop(), 0);
-  ASSERT_EQ(presenter->painted_frames(), 1u);
+  context.CallInUIThreadDeferred([&] { context.QuitFromUIThread(0); });
+  EXPECT_EQ(context.RunMainMessageLoop(), 0);
+  EXPECT_EQ(presenter->painted_frames(), 1u);
+  presenter->RemoveUIDrawer(&probe);
+  window.SetPresenter(nullptr);
+}
+
+TEST_F(WindowTest, XenosDrawsASubmittedFrameAndThePresenterShowsItLetterboxed) {
+  // In the 320 x 200 window the 64 x 32 frame is scaled by 5 to 320 x 160,
+  // with bands of 20 rows above and below.
+  PixelProbe probe;
+  probe.points = {{160, 100}, {0, 20}, {319, 179}, {160, 10}, {160, 190}};
+  ShowRedFrame(context_, *window_, probe);
   const auto red = [](uint32_t rgba) {
     const auto* b = reinterpret_cast<const uint8_t*>(&rgba);
     return b[0] == 255 && b[1] == 0 && b[2] == 0;
@@ -235,8 +246,31 @@ TEST_F(WindowTest, XenosDrawsASubmittedFrameAndThePresenterShowsItLetterboxed) {
   EXPECT_TRUE(red(probe.seen[2])) << "the picture's bottom-right corner";
   EXPECT_TRUE(black(probe.seen[3])) << "the band above";
   EXPECT_TRUE(black(probe.seen[4])) << "the band below";
-  presenter->RemoveUIDrawer(&probe);
-  window_->SetPresenter(nullptr);
+}
+
+// Drawn at a render scale of 3 x 1 (the launcher's flags), the 64 x 32
+// frame's picture is 192 x 32 texels but shown at the game's own shape:
+// letterboxed in the 320 x 200 window as the picture at scale 1 is.
+TEST_F(WindowTest, APictureDrawnAtARenderScaleIsShownAtTheGamesShape) {
+  struct Restore {
+    ~Restore() {
+      rex::cvar::SetFlag("draw_resolution_scale_x", "1");
+      rex::cvar::SetFlag("draw_resolution_scale_y", "1");
+    }
+  } restore;
+  ASSERT_TRUE(rex::cvar::SetFlag("draw_resolution_scale_x", "3"));
+  ASSERT_TRUE(rex::cvar::SetFlag("draw_resolution_scale_y", "1"));
+  PixelProbe probe;
+  probe.points = {{0, 20}, {319, 179}, {160, 10}, {160, 190}};
+  ShowRedFrame(context_, *window_, probe);
+  const auto channels = [](uint32_t rgba) {
+    const auto* b = reinterpret_cast<const uint8_t*>(&rgba);
+    return std::array<int, 3>{b[0], b[1], b[2]};
+  };
+  EXPECT_EQ(channels(probe.seen[0]), (std::array<int, 3>{255, 0, 0})) << "the picture's top-left corner";
+  EXPECT_EQ(channels(probe.seen[1]), (std::array<int, 3>{255, 0, 0})) << "the picture's bottom-right corner";
+  EXPECT_EQ(channels(probe.seen[2]), (std::array<int, 3>{0, 0, 0})) << "the band above";
+  EXPECT_EQ(channels(probe.seen[3]), (std::array<int, 3>{0, 0, 0})) << "the band below";
 }
 
 TEST(GpuPlugin, OnlyKnownPluginsAndBackendsLoad) {

@@ -588,12 +588,12 @@ const std::vector<std::string> kFlowLines = {
     "[info] [stand-in] Front end: down, down, down, down, A on \"Map\"",
     "[info] [movie] movies/subtitled.mpg: slot 1, 10,271,095 bytes of work memory",
     "[info] [stand-in] Front end: map route 1001, 1002, popped to 1001",
-    // Then it opens the records screen (right of Map, A), whose rows it
-    // fills first with the progress table's record times of the folder's
+    // Then it opens the records screen (right of Map, A), whose rows the
+    // confirm fills with the progress table's record times of the folder's
     // courses, and leaves it with B.
+    "[info] [stand-in] Front end: right, A on \"Records\"",
     "[info] [stand-in] Front end: the records screen's rows: the progress table's race records of 4 courses (the "
     "statistics reads are not built)",
-    "[info] [stand-in] Front end: right, A on \"Records\"",
     "[info] [stand-in] Front end: B on the records screen",
     // The player takes its first race and presses Race, whose selection
     // code ends the screen set: the screen's leave makes race type 1 of it
@@ -1542,20 +1542,21 @@ TEST(Program, TheWidescreenSettingsKeepTheHudInProportionAndMoveItsElementsOutTo
 //
 // The frames are chosen by the game's own steps, whatever the machine's
 // speed: a capture line that comes before a step's line was drawn from a
-// step before it; one after it may still have been drawn from a step before
-// (the drawing trails the game), but by at most kDrawingLag frames, so a
-// frame numbered kDrawingLag past the first capture after the line was made
-// after it. A presented frame stands for at least one game step, so frames
-// numbered 80 past that were made at least 80 steps after it (the
-// opening's fade-in is over).
-constexpr uint64_t kDrawingLag = 12;
-
-// The number of the first frame captured after `at` in the log (0 without one).
-uint64_t FirstCapturedAfter(const std::vector<CapturedFrame>& captured, std::size_t at) {
+// step before it. One after it may still have been drawn from a step before
+// (the drawing trails the game), but the game does not get more than two
+// frames past a frame to capture that the drawing has not taken (such a
+// frame is never dropped): when the line is logged, the first capture after
+// it is not drawn yet, nor the second taken, so the frames numbered from
+// three past the second capture after the line were made after it. A
+// presented frame stands for at least one game step, so frames numbered 80
+// past that were made at least 80 steps after it (the opening's fade-in is
+// over).
+uint64_t FirstMadeAfter(const std::vector<CapturedFrame>& captured, std::size_t at) {
+  int after = 0;
   for (const CapturedFrame& f : captured) {
-    if (f.at > at) return f.number;
+    if (f.at > at && ++after == 2) return f.number + 3;
   }
-  return 0;
+  return UINT64_MAX;
 }
 
 TEST(Program, TheAttractRacesCamerasFilmTheCarOnTheCourse) {
@@ -1579,9 +1580,9 @@ TEST(Program, TheAttractRacesCamerasFilmTheCarOnTheCourse) {
   const std::size_t lap = log.find(lapped, crossed);
   ASSERT_NE(lap, std::string::npos) << log;
   const std::vector<CapturedFrame> captured = CapturedFrames(log);
-  const uint64_t shot_from = FirstCapturedAfter(captured, set_up) + kDrawingLag + 80;
-  const uint64_t spot_from = FirstCapturedAfter(captured, intro_over) + kDrawingLag;
-  const uint64_t zones_from = FirstCapturedAfter(captured, crossed) + kDrawingLag;
+  const uint64_t shot_from = FirstMadeAfter(captured, set_up) + 80;
+  const uint64_t spot_from = FirstMadeAfter(captured, intro_over);
+  const uint64_t zones_from = FirstMadeAfter(captured, crossed);
   int shot = 0, spot = 0, zones = 0;
   for (const CapturedFrame& f : captured) {
     const bool in_shot = f.at > set_up && f.at < intro_over && f.number >= shot_from;

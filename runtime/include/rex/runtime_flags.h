@@ -59,7 +59,14 @@ bool present_letterbox();
 // key names separated by commas; empty for an unknown name).
 bool mnk_mode();
 std::string keybind(std::string_view name);
-// The display settings that are kept but not applied yet, as one text.
-std::string UnappliedDisplaySettings();
+// The mouse as the right stick.
+bool mnk_mouse();
+
+// Display settings as written (rex/graphics/draw_settings.h checks them).
+uint32_t draw_resolution_scale_x();
+uint32_t draw_resolution_scale_y();
+std::string swap_post_effect();
+uint32_t anisotropic_override();
+bool use_fuzzy_alpha_epsilon();
 
 }  // namespace rex::flags

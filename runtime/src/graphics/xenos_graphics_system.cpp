@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <spdlog/logger.h>
 
+#include "rex/graphics/draw_settings.h"
 #include "rex/graphics/frame_record.h"
 #include "rex/logging.h"
 #include "rex/runtime_flags.h"
@@ -36,7 +37,7 @@ XenosGraphicsSystem::XenosGraphicsSystem() {
     errno = 0;
     const int nice = getpriority(PRIO_PROCESS, 0);
     if (errno == 0) setpriority(PRIO_PROCESS, 0, std::min(nice + kDrawingNiceness, 19));
-    std::unique_ptr<FrameRenderer> renderer = FrameRenderer::Create();
+    std::unique_ptr<FrameRenderer> renderer = FrameRenderer::Create(DrawSettingsFromFlags());
     {
       std::lock_guard lock(mutex_);
       renderer_ = std::move(renderer);
@@ -116,9 +117,12 @@ void XenosGraphicsSystem::SubmitFrame(std::shared_ptr<const FrameRecord> frame) 
     // unless that one is to be captured or too many wait to be carried.
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] {
-      return !handed_over_ || (!handed_over_->captured && dropped_.size() < kMaxDroppedFrames);
+      return !handed_over_ || (!handed_over_->captured && dropped_.size() < kMaxDroppedFrames &&
+                               dropped_bytes_ < kMaxDroppedBytes &&
+                               drawn_count_.load(std::memory_order_relaxed) >= drops_paused_until_);
     });
     if (handed_over_) {
+      dropped_bytes_ += handed_over_->snapshot->bytes();
       dropped_.push_back(std::move(*handed_over_));
       dropped_count_.fetch_add(1, std::memory_order_relaxed);
     }
@@ -134,6 +138,11 @@ bool XenosGraphicsSystem::Captured(uint64_t frame_number) const {
 void XenosGraphicsSystem::SetDrawHookForTesting(std::function<void(uint64_t frame_number)> hook) {
   std::lock_guard lock(mutex_);
   draw_hook_ = std::move(hook);
+}
+
+bool XenosGraphicsSystem::DroppingPaused() {
+  std::lock_guard lock(mutex_);
+  return drawn_count_.load(std::memory_order_relaxed) < drops_paused_until_;
 }
 
 bool XenosGraphicsSystem::CountFrames(FrameCounts& counts) const {
@@ -156,6 +165,7 @@ void XenosGraphicsSystem::DrawFrames() {
       next = std::move(*handed_over_);
       handed_over_.reset();
       dropped.swap(dropped_);
+      dropped_bytes_ = 0;
       hook = draw_hook_;
       drawing_ = true;
     }
@@ -163,7 +173,10 @@ void XenosGraphicsSystem::DrawFrames() {
     if (!dropped.empty()) {
       carried.clear();
       for (const HandedOver& d : dropped) carried.push_back({d.frame.get(), d.snapshot.get()});
-      renderer_->CarryDroppedFrames(carried, *next.frame);
+      if (renderer_->CarryDroppedFrames(carried, *next.frame) > kCheapCarryShare) {
+        std::lock_guard lock(mutex_);
+        drops_paused_until_ = drawn_count_.load(std::memory_order_relaxed) + 1 + kDrawnBeforeRetry;
+      }
     }
     if (hook) hook(next.frame->frame_number());
     // The frame's own picture, read at its end. (A read into a pixel

@@ -35,7 +35,9 @@ class XenosGraphicsSystem final : public NullGraphicsSystem {
   // drawing thread has not taken yet is dropped in its favour (the newest
   // frame is drawn next; what the dropped one changes is carried into it).
   // The caller waits only while the frame waiting is one to capture, which
-  // is never dropped, or kMaxDroppedFrames dropped ones wait to be carried.
+  // is never dropped, while the dropped ones waiting to be carried reach
+  // kMaxDroppedFrames or kMaxDroppedBytes, or while dropping does not pay
+  // (the drop policy below).
   // The drawing thread publishes each drawn frame's picture and ends the
   // frame. The frames `gpu_capture_frame` names are also written to the
   // cache folder as frame_<N>.png.
@@ -51,12 +53,24 @@ class XenosGraphicsSystem final : public NullGraphicsSystem {
   bool draws() const { return renderer_ != nullptr; }
   PictureExchange& pictures() { return pictures_; }
 
-  // Dropped frames that may wait to be carried at once; beyond them the
-  // submitting thread waits for the drawing thread.
-  static constexpr std::size_t kMaxDroppedFrames = 8;
+  // The drop policy. Dropped frames, and bytes of their snapshots, that may
+  // wait to be carried at once (half a second of frames; some movie
+  // pictures' texels): beyond them the submitting thread waits for the
+  // drawing thread. Dropping pays only while carrying a frame costs much
+  // less than drawing it (frames that clear what they draw into): once a
+  // carry made more than kCheapCarryShare of the dropped frames' draws,
+  // clears and resolves, no frame is dropped (each waits for the one before
+  // to be taken, the pace of the drawing) until kDrawnBeforeRetry frames
+  // have been drawn, when dropping is tried again.
+  static constexpr std::size_t kMaxDroppedFrames = 30;
+  static constexpr std::size_t kMaxDroppedBytes = std::size_t{64} << 20;
+  static constexpr double kCheapCarryShare = 0.5;
+  static constexpr uint64_t kDrawnBeforeRetry = 60;
   // How much lower the drawing thread's priority is than the program's (its
   // nice value above theirs).
   static constexpr int kDrawingNiceness = 10;
+  // Whether frames are not dropped for now (the drop policy above).
+  bool DroppingPaused();
   // Tests: called on the drawing thread with each frame's number before it
   // is drawn (a hook that takes its time slows the drawing down).
   void SetDrawHookForTesting(std::function<void(uint64_t frame_number)> hook);
@@ -79,6 +93,8 @@ class XenosGraphicsSystem final : public NullGraphicsSystem {
   std::condition_variable changed_;
   std::optional<HandedOver> handed_over_;  // not taken by the drawing thread yet
   std::vector<HandedOver> dropped_;        // replaced before it was taken, oldest first
+  std::size_t dropped_bytes_ = 0;          // of their snapshots
+  uint64_t drops_paused_until_ = 0;        // drawn frames before dropping is tried again (0: dropping)
   std::atomic<uint64_t> drawn_count_{0}, dropped_count_{0};
   std::function<void(uint64_t)> draw_hook_;
   bool drawing_ = false, stopping_ = false;

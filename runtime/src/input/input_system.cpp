@@ -47,7 +47,11 @@ void InputSystem::SetActiveCallback(ActiveCallback callback) {
 
 void InputSystem::HandleSdlEvent(const SDL_Event& event) {
   std::lock_guard lock(mutex_);
-  for (auto& driver : drivers_) driver->HandleSdlEvent(event);
+  const bool game_has_input = !active_ || active_();
+  for (auto& driver : drivers_) {
+    driver->SetGameHasInput(game_has_input);
+    driver->HandleSdlEvent(event);
+  }
 }
 
 uint32_t InputSystem::ReadPad(uint32_t user_index, Gamepad& pad) {

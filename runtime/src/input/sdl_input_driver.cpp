@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cmath>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <spdlog/spdlog.h>
 
+#include "rex/clock.h"
 #include "rex/logging.h"
 #include "rex/runtime_flags.h"
 
@@ -150,18 +153,44 @@ int16_t StickFromSdl(Sint16 v, bool flip) {
 
 uint8_t TriggerFromSdl(Sint16 v) { return uint8_t((std::max<int32_t>(v, 0) * 255 + 16383) / 32767); }
 
+// The window's relative mouse mode: the mouse is held in the window, its
+// cursor hidden, and motion still reported.
+void GrabWithRelativeMode(bool grab) {
+  if (SDL_SetRelativeMouseMode(grab ? SDL_TRUE : SDL_FALSE) != 0 && grab) {
+    static bool logged = false;
+    if (!std::exchange(logged, true)) {
+      if (auto* log = GetLogger("input")) log->warn("The mouse cannot be grabbed: {}", SDL_GetError());
+    }
+  }
+}
+
+// A stick deflection (-1..1) past the dead zone, over the stick's range.
+int16_t StickOfDeflection(double deflection) {
+  const double beyond = std::abs(deflection) - kMouseStickDeadZone;
+  if (beyond <= 0) return 0;
+  const double value = std::copysign(std::min(beyond / (1.0 - kMouseStickDeadZone), 1.0), deflection);
+  return int16_t(std::lround(value * INT16_MAX));
+}
+
 class SdlInputDriver final : public InputDriver {
  public:
-  SdlInputDriver() : key_map_(KeyBindings()) {
+  explicit SdlInputDriver(MouseGrab grab)
+      : key_map_(KeyBindings()), mouse_stick_(flags::mnk_mouse()), grab_(grab ? std::move(grab) : GrabWithRelativeMode) {
     controllers_ok_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
     if (!controllers_ok_) {
       if (auto* log = GetLogger("input")) {
         log->warn("SDL game controllers are unavailable ({}); only the keyboard is read", SDL_GetError());
       }
     }
+    if (mouse_stick_) {
+      if (auto* log = GetLogger("input")) {
+        log->info("The mouse is the right stick; the window grabs it while it has the focus");
+      }
+    }
   }
 
   ~SdlInputDriver() override {
+    if (grabbed_) grab_(false);
     for (SDL_GameController*& c : controllers_) {
       if (c) SDL_GameControllerClose(c);
       c = nullptr;
@@ -175,8 +204,14 @@ class SdlInputDriver final : public InputDriver {
     bool attached = c && SDL_GameControllerGetAttached(c);
     if (user_index != 0 && !attached) return kStatusDeviceNotConnected;
     Gamepad controller = attached ? ControllerPad(c) : Gamepad{};
-    pad = user_index == 0 ? MergeKeyboard(controller) : controller;
+    pad = user_index == 0 ? MergeKeyboard(MergeMouse(controller)) : controller;
     return kStatusSuccess;
+  }
+
+  void SetGameHasInput(bool has) override {
+    std::lock_guard lock(mutex_);
+    game_has_input_ = has;
+    UpdateGrab();
   }
 
   uint32_t SetState(uint32_t user_index, const Vibration& vibration) override {
@@ -193,6 +228,12 @@ class SdlInputDriver final : public InputDriver {
 
   void HandleSdlEvent(const SDL_Event& event) override {
     std::lock_guard lock(mutex_);
+    if (!focus_known_) {
+      // The window may have taken the focus before its events came here.
+      focus_known_ = true;
+      focused_ = SDL_GetKeyboardFocus() != nullptr;
+      UpdateGrab();
+    }
     switch (event.type) {
       case SDL_CONTROLLERDEVICEADDED:
         OpenController(event.cdevice.which);
@@ -206,9 +247,24 @@ class SdlInputDriver final : public InputDriver {
           keys_[event.key.keysym.scancode] = event.type == SDL_KEYDOWN;
         }
         break;
+      case SDL_MOUSEMOTION:
+        // Only the grabbed mouse steers (not one passing over the window).
+        if (grabbed_) {
+          Settle();
+          mouse_[0] = std::clamp(mouse_[0] + event.motion.xrel * kMouseStickPerCount, -1.0, 1.0);
+          mouse_[1] = std::clamp(mouse_[1] - event.motion.yrel * kMouseStickPerCount, -1.0, 1.0);  // down is -y
+        }
+        break;
       case SDL_WINDOWEVENT:
         // Keys released while the window is in the background never arrive.
-        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) keys_.reset();
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+          keys_.reset();
+          focused_ = false;
+          UpdateGrab();
+        } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+          focused_ = true;
+          UpdateGrab();
+        }
         break;
       default:
         break;
@@ -264,6 +320,36 @@ class SdlInputDriver final : public InputDriver {
     return pad;
   }
 
+  // The mouse grabbed while the window has the focus and the game the input;
+  // let go, the stick is at the centre.
+  void UpdateGrab() {
+    const bool want = mouse_stick_ && focused_ && game_has_input_;
+    if (want == grabbed_) return;
+    grabbed_ = want;
+    grab_(want);
+    mouse_[0] = mouse_[1] = 0;
+    mouse_time_ = clock::QueryCounter();
+  }
+
+  // The mouse stick's way back to the centre since it was last looked at.
+  void Settle() {
+    const uint64_t now = clock::QueryCounter();
+    const double seconds = double(now - mouse_time_) / double(clock::QueryFrequency());
+    mouse_time_ = now;
+    const double kept = std::exp(-seconds / kMouseStickReturnSeconds);
+    mouse_[0] *= kept;
+    mouse_[1] *= kept;
+  }
+
+  // The mouse's stick, where it is over the dead zone, takes the right stick.
+  Gamepad MergeMouse(Gamepad pad) {
+    if (!grabbed_) return pad;
+    Settle();
+    if (const int16_t x = StickOfDeflection(mouse_[0])) pad.thumb_rx = x;
+    if (const int16_t y = StickOfDeflection(mouse_[1])) pad.thumb_ry = y;
+    return pad;
+  }
+
   // The keyboard's buttons and triggers add to the controller's; a stick axis
   // that has a key down follows the keys.
   Gamepad MergeKeyboard(Gamepad pad) const {
@@ -291,6 +377,11 @@ class SdlInputDriver final : public InputDriver {
   }
 
   std::vector<KeyBinding> key_map_;
+  const bool mouse_stick_;
+  MouseGrab grab_;
+  bool focus_known_ = false, focused_ = false, game_has_input_ = true, grabbed_ = false;
+  double mouse_[2] = {};     // the mouse stick's deflection (x, y up), -1..1
+  uint64_t mouse_time_ = 0;  // the clock's counter when it was settled last
   std::mutex mutex_;
   bool controllers_ok_ = false;
   std::array<SDL_GameController*, kUserCount> controllers_{};
@@ -299,6 +390,8 @@ class SdlInputDriver final : public InputDriver {
 
 }  // namespace
 
-std::unique_ptr<InputDriver> CreateSdlInputDriver() { return std::make_unique<SdlInputDriver>(); }
+std::unique_ptr<InputDriver> CreateSdlInputDriver(MouseGrab grab) {
+  return std::make_unique<SdlInputDriver>(std::move(grab));
+}
 
 }  // namespace rex::input

@@ -71,11 +71,17 @@ void Presenter::UpdatePicture() {
       return;
     }
   }
+  // A picture drawn at a render scale is shown filtered, its extra texels
+  // averaged into the window's pixels; one at the game's size as it is.
+  const bool scaled = picture->scale_x > 1 || picture->scale_y > 1;
+  SDL_SetTextureScaleMode(picture_texture_, scaled ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+  picture_aspect_ = double(picture->width) * std::max(picture->scale_y, 1u) /
+                    (double(std::max(picture->height, 1u)) * std::max(picture->scale_x, 1u));
   SDL_UpdateTexture(picture_texture_, nullptr, picture->rgba.data(), int(picture->width * 4));
   has_picture_ = true;
 }
 
-// The picture scaled to fit the window whole, centred, its aspect kept;
+// The picture scaled to fit the window whole, centred, the game's aspect kept;
 // without letterboxing (present_letterbox false) it fills the window.
 void Presenter::DrawPicture(int width, int height) {
   if (!has_picture_ || !picture_texture_ || width <= 0 || height <= 0) return;
@@ -85,10 +91,11 @@ void Presenter::DrawPicture(int width, int height) {
     SDL_RenderCopy(renderer_, picture_texture_, nullptr, &all);
     return;
   }
-  const double scale = std::min(double(width) / picture_width_, double(height) / picture_height_);
+  // The game's own shape (a render scale may widen or heighten the texels).
+  const double fit = std::min(double(width), double(height) * picture_aspect_);
   SDL_Rect to;
-  to.w = std::max(1, int(picture_width_ * scale + 0.5));
-  to.h = std::max(1, int(picture_height_ * scale + 0.5));
+  to.w = std::max(1, int(fit + 0.5));
+  to.h = std::max(1, int(fit / picture_aspect_ + 0.5));
   to.x = (width - to.w) / 2;
   to.y = (height - to.h) / 2;
   SDL_SetTextureBlendMode(picture_texture_, SDL_BLENDMODE_NONE);

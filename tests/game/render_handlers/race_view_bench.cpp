@@ -18,6 +18,12 @@
 // picture's bytes, the same for every build that draws the same frame (the
 // console rounds it: --benchmark_format=json shows it whole).
 //
+// BM_RaceViewFrameSmoothed/<effect> draws the frame with edge smoothing
+// (0 none, the reference; 1 fxaa; 2 fxaa_extreme); smoothing_cpu_share is
+// the pass's own CPU time as a share of 16.67 ms.
+// BM_RaceViewFrameAnisotropic/<n> draws it with the largest anisotropy n
+// (1, off, the reference; 4; 16).
+//
 // BM_RaceViewPass/<n>:<stretch> profiles the frame: the renderer waits for
 // the GL work at the end of each stretch of the record (the draws into one
 // target with one program, a copy into a texture, the read-back), and each
@@ -371,6 +377,17 @@ rg::FrameRenderer* Renderer() {
   return renderer;
 }
 
+// Draws `record` once an iteration; the process's CPU seconds it took.
+double DrawFrames(benchmark::State& state, rg::FrameRenderer& renderer, const rg::FrameRecord& record,
+                  rg::Picture& picture) {
+  const double cpu_start = ProcessCpuSeconds();
+  for (auto _ : state) {
+    renderer.Render(record, rex::GuestBase(), picture);
+    benchmark::DoNotOptimize(picture.rgba.data());
+  }
+  return ProcessCpuSeconds() - cpu_start;
+}
+
 void BM_RaceViewFrame(benchmark::State& state) {
   rg::FrameRenderer* renderer = Renderer();
   if (!renderer) {
@@ -381,12 +398,7 @@ void BM_RaceViewFrame(benchmark::State& state) {
   const RecordedView& view = ViewRecord(*renderer);
   rg::Picture picture;
   renderer->Render(view.record, rex::GuestBase(), picture);  // uploads the textures once
-  const double cpu_start = ProcessCpuSeconds();
-  for (auto _ : state) {
-    renderer->Render(view.record, rex::GuestBase(), picture);
-    benchmark::DoNotOptimize(picture.rgba.data());
-  }
-  const double cpu = ProcessCpuSeconds() - cpu_start;
+  const double cpu = DrawFrames(state, *renderer, view.record, picture);
   state.counters["skipped"] = double(picture.skipped);
   state.counters["scene_drawn"] = view.scene_drawn;
   state.counters["picture_hash"] = double(vk8test::PictureHash(picture));
@@ -395,6 +407,56 @@ void BM_RaceViewFrame(benchmark::State& state) {
   state.counters["cpu_frame_share"] = cpu / double(std::max<int64_t>(state.iterations(), 1)) / kSixtiethSecond;
 }
 BENCHMARK(BM_RaceViewFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The frame drawn by a renderer of its own with `settings` (one per
+// benchmark, kept): cpu_frame_share as above; smoothing_cpu_share the edge
+// smoothing's own CPU time (its profiled stretch) as a share of 16.67 ms.
+void DrawWithSettings(benchmark::State& state, rg::FrameRenderer*& renderer, const rg::DrawSettings& settings) {
+  if (!Renderer()) {  // the guest memory, and the renderer the recorded view was made with
+    state.SkipWithError("no OpenGL 3.3 context");
+    return;
+  }
+  if (!renderer) renderer = rg::FrameRenderer::Create(settings).release();
+  if (!renderer) {
+    state.SkipWithError("no OpenGL 3.3 context");
+    return;
+  }
+  const RecordedView& view = ViewRecord(*Renderer());
+  rg::Picture picture;
+  renderer->SetProfiling(true);
+  renderer->Render(view.record, rex::GuestBase(), picture);  // uploads the textures once
+  double smoothing_cpu = 0;
+  for (const rg::PassCost& cost : renderer->pass_costs()) {
+    if (cost.name == "edge smoothing") smoothing_cpu += cost.cpu_seconds;
+  }
+  renderer->SetProfiling(false);
+  const double cpu = DrawFrames(state, *renderer, view.record, picture);
+  state.counters["skipped"] = double(picture.skipped);
+  state.counters["picture_hash"] = double(vk8test::PictureHash(picture));
+  state.counters["cpu_frame_share"] = cpu / double(std::max<int64_t>(state.iterations(), 1)) / kSixtiethSecond;
+  state.counters["smoothing_cpu_share"] = smoothing_cpu / kSixtiethSecond;
+}
+
+// Edge smoothing: 0 none (the reference: the same frame without the pass),
+// 1 fxaa, 2 fxaa_extreme.
+void BM_RaceViewFrameSmoothed(benchmark::State& state) {
+  static rg::FrameRenderer* renderers[3] = {};
+  rg::DrawSettings settings;
+  settings.post_effect = rg::PostEffect(state.range(0));
+  DrawWithSettings(state, renderers[state.range(0)], settings);
+}
+BENCHMARK(BM_RaceViewFrameSmoothed)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Texture detail: the largest anisotropy 1 (off, the reference), 4 (the
+// launcher's "Standard") or 16 (its "Highest"); the course's and cars'
+// textures are mipmapped.
+void BM_RaceViewFrameAnisotropic(benchmark::State& state) {
+  static rg::FrameRenderer* renderers[3] = {};
+  rg::DrawSettings settings;
+  settings.max_anisotropy = uint32_t(state.range(0));
+  DrawWithSettings(state, renderers[state.range(0) == 1 ? 0 : state.range(0) == 4 ? 1 : 2], settings);
+}
+BENCHMARK(BM_RaceViewFrameAnisotropic)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

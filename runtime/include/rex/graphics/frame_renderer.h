@@ -3,8 +3,9 @@
 // FrameRenderer draws one FrameRecord at a time on an OpenGL context of its
 // own (no window needed), reading guest memory for the bulk data the record
 // names, and reads back the surface bound to render-target slot 0 at the
-// frame's end as RGBA8, top row first. Draws it cannot map are skipped and
-// logged once per kind; nothing in a record makes it fail.
+// frame's end as RGBA8, top row first, at the render scale of its
+// DrawSettings and after their post pass. Draws it cannot map are skipped
+// and logged once per kind; nothing in a record makes it fail.
 //
 // PictureExchange passes pictures from the thread that draws them to the one
 // that shows them through three buffers: the drawing thread never waits for
@@ -21,6 +22,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "rex/graphics/draw_settings.h"
+
 namespace rex::graphics {
 
 class FrameRecord;
@@ -30,6 +33,9 @@ struct Picture {
   std::vector<uint8_t> rgba;  // width x height texels, top row first
   uint64_t frame_number = 0;
   uint32_t skipped = 0;  // draws and clears of the frame that were skipped
+  // Texels per pixel of the game's own size across and down (the render
+  // scale the picture was drawn at).
+  uint32_t scale_x = 1, scale_y = 1;
 };
 
 // Writes `picture` as an 8-bit RGBA PNG file; false, with the reason in
@@ -70,12 +76,16 @@ class GuestSnapshot {
   // Moves the texels added by AddTexels and not used into `kept`.
   void TakeUnusedTexels(KeptTexels& kept);
 
+  // The bytes copied.
+  std::size_t bytes() const { return bytes_; }
+
   static uint64_t Key(uint32_t address, uint32_t size) { return uint64_t{address} << 32 | size; }
 
  private:
   std::unordered_map<uint64_t, std::vector<uint8_t>> stretches_;
   std::vector<std::pair<uint32_t, uint64_t>> texels_;  // (texture, key) of AddTexels
   std::vector<uint32_t> used_texels_;                  // textures whose texels were used
+  std::size_t bytes_ = 0;
 };
 
 class FrameRenderer {
@@ -83,9 +93,10 @@ class FrameRenderer {
   virtual ~FrameRenderer() = default;
 
   // An OpenGL 3.3 core context with S3TC texture compression on an EGL
-  // display of our own (surfaceless, else a device, else a pbuffer); null,
-  // with the reason logged in "gpu", when there is none.
-  static std::unique_ptr<FrameRenderer> Create();
+  // display of our own (surfaceless, else a device, else a pbuffer), drawing
+  // with `settings`; null, with the reason logged in "gpu", when there is
+  // none.
+  static std::unique_ptr<FrameRenderer> Create(const DrawSettings& settings = {});
 
   // Draws `frame` (guest memory at `guest_base` holds what it names) and
   // reads slot 0's surface into `picture` (0 x 0 when nothing is bound
@@ -110,11 +121,13 @@ class FrameRenderer {
   // so that `next` and every frame after it draw as they would have with
   // none dropped. Nothing of them is shown. Call before Render(next), on the
   // thread that renders; their snapshots were taken in order before next's.
+  // Returns the share of their draws, clears and resolves that were made (1
+  // when they had none): near 1, carrying cost about as much as drawing.
   struct DroppedFrame {
     const FrameRecord* frame;
     GuestSnapshot* snapshot;
   };
-  virtual void CarryDroppedFrames(std::span<const DroppedFrame> dropped, const FrameRecord& next) = 0;
+  virtual double CarryDroppedFrames(std::span<const DroppedFrame> dropped, const FrameRecord& next) = 0;
 
   // Render for a stream of frames, without waiting for the drawing: draws
   // `frame`, then fills `previous` with the picture of the frame the last
@@ -128,9 +141,14 @@ class FrameRenderer {
   // Reads level `level` of face (cube) or slice (volume) `layer` of the
   // texture at guest address `address` as the renderer holds it, the texels
   // uploaded from guest memory and what resolves wrote since, as RGBA8, top
-  // row first. 0 x 0 when the renderer holds no such texture, level or layer,
+  // row first, at the level's own size (a texture resolves drew at the
+  // render scale is reduced to it). 0 x 0 when the renderer holds no such texture, level or layer,
   // or the level is block-compressed.
   virtual void ReadTexture(uint32_t address, uint32_t layer, uint32_t level, Picture& picture) = 0;
+
+  // The maximum anisotropy the sampler of unit `unit` (0-3) was last set to
+  // (1: none), as the device holds it.
+  virtual float SamplerMaxAnisotropy(uint32_t unit) = 0;
 
   // What the context runs on ("llvmpipe ..."), for the log.
   virtual const char* renderer_name() const = 0;

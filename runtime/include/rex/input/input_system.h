@@ -53,6 +53,8 @@ class InputDriver {
   virtual uint32_t SetState(uint32_t user_index, const Vibration& vibration) = 0;
   // One event of the UI thread's SDL message loop.
   virtual void HandleSdlEvent(const SDL_Event& event) {}
+  // Before each event: whether the game has the input (no overlay holds it).
+  virtual void SetGameHasInput(bool has) {}
 };
 
 class InputSystem {

@@ -10,6 +10,7 @@
 // Return START, Tab BACK.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,9 +19,29 @@
 
 namespace rex::input {
 
+// With the setting mnk_mouse the mouse is the right stick too: its relative
+// motion pushes the stick (kMouseStickPerCount of the stick's travel a
+// count), which springs back to the centre (kMouseStickReturnSeconds), past
+// a dead zone (kMouseStickDeadZone); while the window has the focus and the
+// game the input, the window grabs the mouse (relative mode, no cursor).
+//
+// Counts a second at which the stick stays fully over, and the time over
+// which it comes back to the centre by two thirds once the mouse stops: a
+// quick hand movement steers fully, a slow one a little.
+inline constexpr double kMouseStickFullSpeed = 1500.0;
+inline constexpr double kMouseStickReturnSeconds = 0.05;
+inline constexpr double kMouseStickPerCount = 1.0 / (kMouseStickFullSpeed * kMouseStickReturnSeconds);
+// The share of the stick's travel a trembling hand moves it without effect.
+inline constexpr double kMouseStickDeadZone = 0.1;
+
+// What grabs the mouse for the stick (true) and lets it go (false): SDL's
+// relative mouse mode unless given.
+using MouseGrab = std::function<void(bool grab)>;
+
 // Starts SDL's game controller subsystem (the keyboard works without it).
-// Controllers and keys arrive as events from the UI thread's message loop.
-std::unique_ptr<InputDriver> CreateSdlInputDriver();
+// Controllers, keys and the mouse arrive as events from the UI thread's
+// message loop.
+std::unique_ptr<InputDriver> CreateSdlInputDriver(MouseGrab grab = {});
 
 // The keyboard map the settings give: one entry per key of each keybind_*
 // setting (SDL scancode, setting name); empty when mnk_mode is off. Names

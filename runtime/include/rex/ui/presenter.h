@@ -70,6 +70,7 @@ class Presenter {
   graphics::PictureExchange* picture_source_ = nullptr;
   SDL_Texture* picture_texture_ = nullptr;  // streaming, the newest picture
   uint32_t picture_width_ = 0, picture_height_ = 0;
+  double picture_aspect_ = 16.0 / 9.0;  // the picture's shape at the game's own size
   bool has_picture_ = false;
   std::vector<DrawerEntry> drawers_;
   std::atomic<uint64_t> painted_frames_{0};

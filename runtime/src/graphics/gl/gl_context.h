@@ -2,6 +2,7 @@
 #pragma once
 
 #include <epoxy/egl.h>
+#include <epoxy/gl.h>
 
 #include <memory>
 #include <string>
@@ -49,5 +50,9 @@ class CurrentContext {
   GlContext& context_;
   bool current_;
 };
+
+// Compiles one stage of a program; 0, with the compiler's log in `log`,
+// when it does not compile. The context is current.
+GLuint CompileStage(GLenum stage, const std::string& source, std::string& log);
 
 }  // namespace rex::graphics::gl

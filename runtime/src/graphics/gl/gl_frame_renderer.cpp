@@ -21,6 +21,7 @@
 #include <spdlog/logger.h>
 
 #include "gl_context.h"
+#include "post_effect.h"
 #include "rex/graphics/device_states.h"
 #include "rex/graphics/frame_record.h"
 #include "rex/graphics/frame_renderer.h"
@@ -237,6 +238,10 @@ struct TextureEntry {
   GLuint texture = 0;
   GLenum target = GL_TEXTURE_2D;
   uint32_t address = 0;  // the texture's guest address
+  // GL texels per guest texel across and down: the render scale once a
+  // resolve has copied a scaled surface into it, 1 while it holds the
+  // texels uploaded from guest memory.
+  uint32_t scale_x = 1, scale_y = 1;
   // A ResourceChange named the texture since its last upload: it is
   // uploaded again before anything reads it, and at the frame's end.
   bool stale = false;
@@ -409,19 +414,23 @@ class AccessScanner {
 
 class GlFrameRenderer final : public FrameRenderer {
  public:
-  explicit GlFrameRenderer(std::unique_ptr<GlContext> context) : context_(std::move(context)) {}
+  GlFrameRenderer(std::unique_ptr<GlContext> context, const DrawSettings& settings)
+      : context_(std::move(context)), settings_(settings) {}
   ~GlFrameRenderer() override;
 
   bool Initialize();
+  // The settings as drawn with (the anisotropy as the device offers it).
+  const DrawSettings& settings() const { return settings_; }
   void Render(const FrameRecord& frame, const uint8_t* guest_base, Picture& picture) override;
   void Snapshot(const FrameRecord& frame, const uint8_t* guest_base, GuestSnapshot& snapshot) override;
   void Render(const FrameRecord& frame, GuestSnapshot& snapshot, Picture& picture) override;
   bool RenderPipelined(const FrameRecord& frame, const uint8_t* guest_base, Picture& previous) override;
-  void CarryDroppedFrames(std::span<const DroppedFrame> dropped, const FrameRecord& next) override;
+  double CarryDroppedFrames(std::span<const DroppedFrame> dropped, const FrameRecord& next) override;
   void SetProfiling(bool on) override;
   const std::vector<PassCost>& pass_costs() const override { return costs_; }
   const char* renderer_name() const override { return context_->renderer().c_str(); }
   void ReadTexture(uint32_t address, uint32_t layer, uint32_t level, Picture& picture) override;
+  float SamplerMaxAnisotropy(uint32_t unit) override;
 
  private:
   struct Program {
@@ -441,6 +450,9 @@ class GlFrameRenderer final : public FrameRenderer {
   std::span<const uint8_t> Texels(const TextureEntry& entry, uint64_t size);
   // The surface of slot 0 and its size (0 when nothing is bound there).
   GLuint PictureSurface(uint32_t& width, uint32_t& height);
+  // The picture to read at the frame's end: slot 0's surface after the post
+  // effect, and its size (0 when nothing is bound there).
+  GLuint FinishedPicture(uint32_t& width, uint32_t& height);
   void Skip(SkipReason reason);
   void Execute(const FrameRecord& frame, const FrameCommand& command);
   void Clear(const FrameRecord& frame, const ClearTargets& clear);
@@ -478,6 +490,13 @@ class GlFrameRenderer final : public FrameRenderer {
                         uint32_t least_width = 0, uint32_t least_height = 0);
   const TextureEntry* Texture(uint32_t address, const TextureDescription& description);
   void UploadTexture(TextureEntry& entry);
+  // Makes `entry`'s GL texture the render scale's times its size, every
+  // level's texels scaled up from what it held, so that a resolve copies a
+  // scaled surface whole.
+  void ScaleTexture(TextureEntry& entry);
+  // The size of level `level` of `entry`'s GL texture.
+  uint32_t GlLevelWidth(const TextureEntry& entry, uint32_t level) const;
+  uint32_t GlLevelHeight(const TextureEntry& entry, uint32_t level) const;
   // Uploads the textures a ResourceChange left stale.
   void UploadStaleTextures();
   void Resolve(const ResolveTarget& resolve);
@@ -520,6 +539,13 @@ class GlFrameRenderer final : public FrameRenderer {
   bool SourceMatches(const ConvertedVertices& entry, std::span<const StreamSource> streams) const;
 
   std::unique_ptr<GlContext> context_;
+  DrawSettings settings_;
+  // Whether the device offers anisotropic filtering.
+  bool anisotropic_ = false;
+  // The largest GL texture edge a scaled surface may have.
+  uint32_t max_edge_ = kMaxTextureEdge;
+  PostEffectPass post_effect_;
+  GLuint scale_framebuffer_ = 0;  // the drawing side of a texture's scaling
   // Programs by role and variant (ProgramKey); a role's first variant is
   // compiled at start-up, so that a role that does not compile is known.
   std::unordered_map<uint32_t, Program> programs_;
@@ -535,6 +561,7 @@ class GlFrameRenderer final : public FrameRenderer {
     float border[4] = {};
     GLint mag_filter = 0, min_filter = 0;
     float lod_bias = 0, min_lod = 0;
+    float max_anisotropy = 0;
     bool operator==(const SamplerParameters&) const = default;
   } sampler_parameters_[kProgramSamplers];
   std::unordered_map<uint32_t, SurfaceEntry> surfaces_;
@@ -639,29 +666,15 @@ GlFrameRenderer::~GlFrameRenderer() {
   glDeleteVertexArrays(1, &vertex_array_);
   glDeleteFramebuffers(1, &framebuffer_);
   glDeleteFramebuffers(1, &read_framebuffer_);
+  glDeleteFramebuffers(1, &scale_framebuffer_);
   glDeleteBuffers(1, &read_buffer_);
+  post_effect_.Release();
   if (fragment_query_) glDeleteQueries(1, &fragment_query_);
 }
 
-GLuint CompileStage(GLenum stage, const std::string& source, std::string& log) {
-  GLuint shader = glCreateShader(stage);
-  const char* text = source.c_str();
-  glShaderSource(shader, 1, &text, nullptr);
-  glCompileShader(shader);
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char buffer[1024] = {};
-    glGetShaderInfoLog(shader, sizeof(buffer), nullptr, buffer);
-    log = buffer;
-    glDeleteShader(shader);
-    return 0;
-  }
-  return shader;
-}
-
 uint32_t ProgramKey(ShaderRole role, const ProgramVariant& variant) {
-  return uint32_t(role) << 8 | (variant.alpha_function & 7) << 4 | (variant.bound_textures & 0xF);
+  return uint32_t(role) << 8 | uint32_t(variant.fuzzy_alpha) << 7 | (variant.alpha_function & 7) << 4 |
+         (variant.bound_textures & 0xF);
 }
 
 bool GlFrameRenderer::CompileProgram(ShaderRole role, const ProgramVariant& variant, Program& program) {
@@ -710,14 +723,40 @@ bool GlFrameRenderer::Initialize() {
   if (!current) return false;
   for (uint32_t r = 1; r < uint32_t(ShaderRole::kCount); ++r) {
     ShaderSource source;
-    if (!SourcesOfRole(ShaderRole(r), ProgramVariant{}, source)) continue;
+    ProgramVariant first;
+    first.fuzzy_alpha = settings_.fuzzy_alpha_test;
+    if (!SourcesOfRole(ShaderRole(r), first, source)) continue;
     Program program;
-    if (!CompileProgram(ShaderRole(r), ProgramVariant{}, program)) return false;
-    programs_[ProgramKey(ShaderRole(r), ProgramVariant{})] = program;
+    if (!CompileProgram(ShaderRole(r), first, program)) return false;
+    programs_[ProgramKey(ShaderRole(r), first)] = program;
     role_compiles_[r] = true;
   }
   glGenFramebuffers(1, &framebuffer_);
   glGenFramebuffers(1, &read_framebuffer_);
+  glGenFramebuffers(1, &scale_framebuffer_);
+  // Scaled surfaces may reach past the game's largest edge, up to the
+  // device's.
+  GLint texture_edge = 0, viewport_edges[2] = {};
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture_edge);
+  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport_edges);
+  max_edge_ = std::max<uint32_t>(
+      kMaxTextureEdge, uint32_t(std::max(0, std::min({texture_edge, viewport_edges[0], viewport_edges[1]}))));
+  anisotropic_ = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
+                 epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
+  if (anisotropic_) {
+    GLfloat most = 1.0f;
+    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &most);
+    settings_.max_anisotropy = std::min(settings_.max_anisotropy, uint32_t(std::max(1.0f, most)));
+  } else {
+    if (settings_.max_anisotropy > 1) {
+      Log()->warn("Texture detail: the device offers no anisotropic filtering; textures are filtered without it");
+    }
+    settings_.max_anisotropy = 1;
+  }
+  if (!post_effect_.Initialize(settings_.post_effect)) {
+    Log()->error("Edge smoothing is off: its program could not be set up");
+    settings_.post_effect = PostEffect::kNone;
+  }
   glGenVertexArrays(1, &vertex_array_);
   glGenBuffers(1, &vertex_buffer_);
   glGenBuffers(1, &index_buffer_);
@@ -813,7 +852,6 @@ void GlFrameRenderer::Render(const FrameRecord& frame, GuestSnapshot& snapshot, 
     return;
   }
   DrawFrame(frame, snapshot);
-  if (profiling_) Stretch("read-back");
   // The read is done when it returns: nothing is left to wait for.
   ReadPicture(picture);
   picture.skipped = frame_skips_;
@@ -837,7 +875,9 @@ bool GlFrameRenderer::RenderPipelined(const FrameRecord& frame, const uint8_t* g
     return had;
   }
   DrawFrame(frame, own_snapshot_);
-  if (profiling_) Stretch("read-back");
+  // This frame's picture, its post effect drawn.
+  uint32_t width = 0, height = 0;
+  const GLuint surface = FinishedPicture(width, height);
   // The previous picture: its read was queued before this frame's commands,
   // so it is done or nearly so by now.
   const bool had = pending_.pending;
@@ -846,6 +886,8 @@ bool GlFrameRenderer::RenderPipelined(const FrameRecord& frame, const uint8_t* g
     previous.skipped = pending_.skipped;
     previous.width = pending_.width;
     previous.height = pending_.height;
+    previous.scale_x = settings_.scale_x;
+    previous.scale_y = settings_.scale_y;
     previous.rgba.resize(size_t{previous.width} * previous.height * 4);
     if (!previous.rgba.empty()) {
       glBindBuffer(GL_PIXEL_PACK_BUFFER, read_buffer_);
@@ -861,8 +903,7 @@ bool GlFrameRenderer::RenderPipelined(const FrameRecord& frame, const uint8_t* g
   }
   // This frame's picture goes into the pixel buffer without a wait.
   pending_ = {true, 0, 0, frame.frame_number(), frame_skips_};
-  uint32_t width = 0, height = 0;
-  if (const GLuint surface = PictureSurface(width, height)) {
+  if (surface) {
     pending_.width = width;
     pending_.height = height;
     glBindBuffer(GL_PIXEL_PACK_BUFFER, read_buffer_);
@@ -929,15 +970,29 @@ std::vector<std::vector<bool>> GlFrameRenderer::CommandsToCarry(std::span<const 
   return made;
 }
 
-void GlFrameRenderer::CarryDroppedFrames(std::span<const DroppedFrame> dropped, const FrameRecord& next) {
+double GlFrameRenderer::CarryDroppedFrames(std::span<const DroppedFrame> dropped, const FrameRecord& next) {
   CurrentContext current(*context_);
   if (!current) {
     for (const DroppedFrame& d : dropped) d.snapshot->TakeUnusedTexels(kept_texels_);
-    return;
+    return 0;
   }
   const std::vector<std::vector<bool>> made = CommandsToCarry(dropped, next);
-  for (std::size_t f = 0; f < dropped.size(); ++f) DrawFrame(*dropped[f].frame, *dropped[f].snapshot, &made[f]);
+  std::size_t drawing = 0, carried = 0;
+  for (std::size_t f = 0; f < dropped.size(); ++f) {
+    DrawFrame(*dropped[f].frame, *dropped[f].snapshot, &made[f]);
+    const std::vector<FrameCommand>& commands = dropped[f].frame->commands();
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+      const FrameCommand& c = commands[i];
+      if (std::holds_alternative<StreamDraw>(c) || std::holds_alternative<IndexedDraw>(c) ||
+          std::holds_alternative<ImmediateDraw>(c) || std::holds_alternative<ClearTargets>(c) ||
+          std::holds_alternative<ResolveTarget>(c)) {
+        ++drawing;
+        carried += made[f][i] ? 1 : 0;
+      }
+    }
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  return drawing == 0 ? 1.0 : double(carried) / double(drawing);
 }
 
 void GlFrameRenderer::Snapshot(const FrameRecord& frame, const uint8_t* guest_base, GuestSnapshot& snapshot) {
@@ -1168,8 +1223,9 @@ GLuint GlFrameRenderer::SurfaceTexture(uint32_t surface, const SurfaceDescriptio
     Skip(SkipReason::kUnknownFormat);
     return 0;
   }
-  const uint32_t width = std::min(std::max(description.width, least_width), kMaxTextureEdge);
-  const uint32_t height = std::min(std::max(description.height, least_height), kMaxTextureEdge);
+  // Drawn at the render scale.
+  const uint32_t width = std::min(std::max(description.width * settings_.scale_x, least_width), max_edge_);
+  const uint32_t height = std::min(std::max(description.height * settings_.scale_y, least_height), max_edge_);
   GLenum internal = ColourSurfaceFormat(description), format = GL_RGBA, type = GL_UNSIGNED_BYTE;
   if (depth) {
     internal = GL_DEPTH24_STENCIL8;
@@ -1226,8 +1282,8 @@ bool GlFrameRenderer::BindTargets() {
     buffers[slot] = texture ? GL_COLOR_ATTACHMENT0 + slot : GL_NONE;
     any = any || texture != 0;
     if (texture) {
-      width = std::max(width, targets_[slot].description.width);
-      height = std::max(height, targets_[slot].description.height);
+      width = std::max(width, targets_[slot].description.width * settings_.scale_x);
+      height = std::max(height, targets_[slot].description.height * settings_.scale_y);
     }
   }
   // The device draws the whole colour target whatever the depth surface's
@@ -1311,7 +1367,8 @@ void GlFrameRenderer::Clear(const FrameRecord& frame, const ClearTargets& clear)
     const int64_t x1 = std::max<int64_t>(0, r[0]), y1 = std::max<int64_t>(0, r[1]);
     const int64_t x2 = std::min<int64_t>(kMaxTextureEdge, r[2]), y2 = std::min<int64_t>(kMaxTextureEdge, r[3]);
     if (x2 <= x1 || y2 <= y1) continue;
-    glScissor(GLint(x1), GLint(y1), GLsizei(x2 - x1), GLsizei(y2 - y1));
+    const int64_t sx = settings_.scale_x, sy = settings_.scale_y;
+    glScissor(GLint(x1 * sx), GLint(y1 * sy), GLsizei((x2 - x1) * sx), GLsizei((y2 - y1) * sy));
     clear_once();
   }
   glDisable(GL_SCISSOR_TEST);
@@ -1357,12 +1414,11 @@ const GlFrameRenderer::Program* GlFrameRenderer::ProgramFor(ShaderRole role, uin
   uint32_t alpha_function = rs[kAlphaTestState] ? rs[kAlphaFunctionState] & 7 : kCompareAlways;
   if (opaque && alpha_function != kCompareAlways) {
     // Every fragment's alpha is 255: the test passes all or none.
-    const uint32_t reference = rs[kAlphaReferenceState] & 0xFF;
-    const bool passes = ((alpha_function & 1) && 255 < reference) || ((alpha_function & 2) && 255 == reference) ||
-                        ((alpha_function & 4) && 255 > reference);
+    const bool passes =
+        AlphaTestPasses(alpha_function, 255.0f, rs[kAlphaReferenceState] & 0xFF, settings_.fuzzy_alpha_test);
     alpha_function = passes ? kCompareAlways : kCompareNever;
   }
-  const ProgramVariant variant{alpha_function, bound_textures};
+  const ProgramVariant variant{alpha_function, bound_textures, settings_.fuzzy_alpha_test};
   const uint32_t key = ProgramKey(role, variant);
   if (auto found = programs_.find(key); found != programs_.end()) {
     return found->second.program != 0 ? &found->second : nullptr;
@@ -1432,7 +1488,10 @@ void GlFrameRenderer::ApplyStates(const Program& program, bool opaque) {
   }
   vw = std::max<uint32_t>(1, std::min(vw, kMaxTextureEdge));
   vh = std::max<uint32_t>(1, std::min(vh, kMaxTextureEdge));
-  glViewport(GLint(std::min(vx, kMaxTextureEdge)), GLint(std::min(vy, kMaxTextureEdge)), GLsizei(vw), GLsizei(vh));
+  // On the scaled surface; the half-pixel shift (u_pixel) stays the game's.
+  const uint32_t sx = settings_.scale_x, sy = settings_.scale_y;
+  glViewport(GLint(std::min(vx, kMaxTextureEdge) * sx), GLint(std::min(vy, kMaxTextureEdge) * sy),
+             GLsizei(vw * sx), GLsizei(vh * sy));
   glDepthRange(min_z, max_z);
   glUniform2f(program.pixel, 1.0f / float(vw), 1.0f / float(vh));
   glUniform4fv(program.clip_planes, 6, &clip_planes_[0][0]);
@@ -1458,9 +1517,11 @@ void GlFrameRenderer::ApplyStates(const Program& program, bool opaque) {
   const float slope = std::bit_cast<float>(rs[kSlopeScaledDepthBiasState]);
   const float bias = std::bit_cast<float>(rs[kDepthBiasState]);
   if (slope != 0.0f || bias != 0.0f) {
-    // GL's constant unit is the smallest step of a 24-bit depth buffer.
+    // GL's constant unit is the smallest step of a 24-bit depth buffer; the
+    // slope is per pixel, so at a render scale it takes the scale's times as
+    // much to move by what the game's pixels would.
     glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(slope, bias * float(1 << 24));
+    glPolygonOffset(slope * float(std::max(sx, sy)), bias * float(1 << 24));
   } else {
     glDisable(GL_POLYGON_OFFSET_FILL);
   }
@@ -1570,6 +1631,11 @@ uint32_t GlFrameRenderer::BindTextures(uint32_t& opaque) {
     wanted.min_filter = GLint(min_filter);
     wanted.lod_bias = std::bit_cast<float>(ss[kMipLodBiasState]);
     wanted.min_lod = float(ss[kMaxMipLevelState]);
+    // Texture detail: mipmapped textures filtered linearly (the world's) take
+    // the setting's anisotropy whatever the game asked; one-level pictures,
+    // such as the screen passes', are sampled as they were.
+    const bool mipmapped = min_filter == GL_LINEAR_MIPMAP_NEAREST || min_filter == GL_LINEAR_MIPMAP_LINEAR;
+    wanted.max_anisotropy = mipmapped ? float(settings_.max_anisotropy) : 1.0f;
     // An opaque texture reads alpha 1 anywhere unless a border shows through.
     const bool border = std::find(std::begin(wanted.wrap), std::end(wanted.wrap), GL_CLAMP_TO_BORDER) !=
                         std::end(wanted.wrap);
@@ -1586,6 +1652,7 @@ uint32_t GlFrameRenderer::BindTextures(uint32_t& opaque) {
       glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, wanted.min_filter);
       glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, wanted.lod_bias);
       glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, wanted.min_lod);
+      if (anisotropic_) glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, wanted.max_anisotropy);
       sampler_parameters_[unit] = wanted;
     }
     glBindSampler(unit, sampler);
@@ -1795,6 +1862,8 @@ void GlFrameRenderer::UploadStaleTextures() {
 void GlFrameRenderer::UploadTexture(TextureEntry& entry) {
   FlushCopiesOf(entry.texture);
   entry.stale = false;
+  // Guest texels are at the guest's size: the levels are made at it again.
+  entry.scale_x = entry.scale_y = 1;
   const TextureDescription& d = entry.description;
   const GlTextureFormat* format = LookupGlTextureFormat(d.format);
   const TextureShape shape = ShapeOf(d);
@@ -1865,19 +1934,28 @@ void GlFrameRenderer::Resolve(const ResolveTarget& resolve) {
   if (!surface || LookupGlTextureFormat(resolve.description.format)->format == 0) return;
   const GLsizei width = GLsizei(std::min(level.width, source.description.width));
   const GLsizei height = GLsizei(std::min(level.height, source.description.height));
-  pending_copies_.push_back({source.surface, resolve.texture, surface, entry->texture, entry->target, resolve.level,
-                             resolve.slice, width, height});
+  // The copy of a scaled surface keeps its texels: the texture is scaled too.
+  TextureEntry& target = textures_[resolve.texture];
+  if ((settings_.scale_x != 1 || settings_.scale_y != 1) && (target.scale_x == 1 && target.scale_y == 1)) {
+    ScaleTexture(target);
+  }
+  const SurfaceEntry& drawn = surfaces_[source.surface];
+  const GLsizei copy_width = GLsizei(std::min({uint32_t(width) * target.scale_x, GlLevelWidth(target, resolve.level),
+                                               drawn.width}));
+  const GLsizei copy_height = GLsizei(std::min(
+      {uint32_t(height) * target.scale_y, GlLevelHeight(target, resolve.level), drawn.height}));
+  pending_copies_.push_back({source.surface, resolve.texture, surface, target.texture, target.target, resolve.level,
+                             resolve.slice, copy_width, copy_height});
   // The texture's alpha after the copy: a layout whose alpha reads one stays
   // opaque; one whose alpha is the surface's is opaque when the surface is
   // and the copy leaves no older texel (or those were opaque too).
-  TextureEntry& copied = textures_[resolve.texture];
   const uint32_t layout = resolve.description.format & kFormatLayoutMask;
   if (layout == kLayout8888 || layout == kLayout1555 || layout == kLayout4444) {
-    const bool whole = entry->target == GL_TEXTURE_2D && resolve.description.levels == 1 &&
+    const bool whole = target.target == GL_TEXTURE_2D && resolve.description.levels == 1 &&
                        uint32_t(width) == level.width && uint32_t(height) == level.height;
-    copied.opaque = surfaces_[source.surface].opaque && (copied.opaque || whole);
+    target.opaque = drawn.opaque && (target.opaque || whole);
   } else if (layout != kLayout565 && layout != kLayout32Fx2) {
-    copied.opaque = false;
+    target.opaque = false;
   }
   // A profiled stretch times its own copy.
   if (profiling_) FlushCopies();
@@ -1959,13 +2037,27 @@ void GlFrameRenderer::Forget(uint32_t resource, bool freed) {
 GLuint GlFrameRenderer::PictureSurface(uint32_t& width, uint32_t& height) {
   const BoundSurface& target = targets_[0];
   const GLuint surface = target.surface ? SurfaceTexture(target.surface, target.description, false) : 0;
-  width = surface ? target.description.width : 0;
-  height = surface ? target.description.height : 0;
+  // The surface as drawn, at the render scale.
+  const auto entry = surfaces_.find(target.surface);
+  width = surface ? entry->second.width : 0;
+  height = surface ? entry->second.height : 0;
+  return surface;
+}
+
+GLuint GlFrameRenderer::FinishedPicture(uint32_t& width, uint32_t& height) {
+  GLuint surface = PictureSurface(width, height);
+  if (surface && post_effect_.active()) {
+    if (profiling_) Stretch("edge smoothing");
+    surface = post_effect_.Apply(surface, width, height);
+  }
+  if (profiling_) Stretch("read-back");
   return surface;
 }
 
 void GlFrameRenderer::ReadPicture(Picture& picture) {
-  const GLuint surface = PictureSurface(picture.width, picture.height);
+  const GLuint surface = FinishedPicture(picture.width, picture.height);
+  picture.scale_x = settings_.scale_x;
+  picture.scale_y = settings_.scale_y;
   if (!surface) {
     picture.rgba.clear();
     return;
@@ -2005,10 +2097,110 @@ void GlFrameRenderer::ReadTexture(uint32_t address, uint32_t layer, uint32_t lev
     picture.width = l.width;
     picture.height = l.height;
     picture.rgba.resize(size_t{l.width} * l.height * 4);
+    GLuint reduced = 0;
+    if (entry.scale_x != 1 || entry.scale_y != 1) {
+      // A scaled level is read at the guest's size, each texel the filtered
+      // average of the texels it covers.
+      glGenRenderbuffers(1, &reduced);
+      glBindRenderbuffer(GL_RENDERBUFFER, reduced);
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, GLsizei(l.width), GLsizei(l.height));
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, scale_framebuffer_);
+      glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, reduced);
+      glDisable(GL_SCISSOR_TEST);
+      glBlitFramebuffer(0, 0, GLint(GlLevelWidth(entry, level)), GLint(GlLevelHeight(entry, level)), 0, 0,
+                        GLint(l.width), GLint(l.height), GL_COLOR_BUFFER_BIT, GL_LINEAR);
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, scale_framebuffer_);
+    }
     glReadPixels(0, 0, GLsizei(l.width), GLsizei(l.height), GL_RGBA, GL_UNSIGNED_BYTE, picture.rgba.data());
+    if (reduced) {
+      glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
+      glDeleteRenderbuffers(1, &reduced);
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, read_framebuffer_);
+    }
   }
   glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+float GlFrameRenderer::SamplerMaxAnisotropy(uint32_t unit) {
+  CurrentContext current(*context_);
+  if (!current || unit >= uint32_t(kProgramSamplers) || !anisotropic_) return 1.0f;
+  GLfloat value = 1.0f;
+  glGetSamplerParameterfv(samplers_[unit], GL_TEXTURE_MAX_ANISOTROPY_EXT, &value);
+  return value;
+}
+
+uint32_t GlFrameRenderer::GlLevelWidth(const TextureEntry& entry, uint32_t level) const {
+  const uint32_t base = std::min(entry.description.width * entry.scale_x, max_edge_);
+  return std::max(1u, base >> std::min(level, 31u));
+}
+
+uint32_t GlFrameRenderer::GlLevelHeight(const TextureEntry& entry, uint32_t level) const {
+  const uint32_t base = std::min(entry.description.height * entry.scale_y, max_edge_);
+  return std::max(1u, base >> std::min(level, 31u));
+}
+
+void GlFrameRenderer::ScaleTexture(TextureEntry& entry) {
+  FlushCopiesOf(entry.texture);
+  const TextureDescription& d = entry.description;
+  const GlTextureFormat* format = LookupGlTextureFormat(d.format);
+  const TextureShape shape = ShapeOf(d);
+  TextureEntry scaled = entry;
+  scaled.scale_x = settings_.scale_x;
+  scaled.scale_y = settings_.scale_y;
+  glGenTextures(1, &scaled.texture);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(entry.target, scaled.texture);
+  glTexParameteri(entry.target, GL_TEXTURE_BASE_LEVEL, 0);
+  glTexParameteri(entry.target, GL_TEXTURE_MAX_LEVEL, GLint(d.levels - 1));
+  glTexParameteriv(entry.target, GL_TEXTURE_SWIZZLE_RGBA, format->swizzle);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, read_framebuffer_);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, scale_framebuffer_);
+  glDisable(GL_SCISSOR_TEST);
+  // Attaches level `level` of face or slice `layer` of `texture` to `side`.
+  const auto attach = [&](GLenum side, GLuint texture, uint32_t face, uint32_t slice, uint32_t level) {
+    if (entry.target == GL_TEXTURE_3D) {
+      glFramebufferTextureLayer(side, GL_COLOR_ATTACHMENT0, texture, GLint(level), GLint(slice));
+    } else {
+      const GLenum image = entry.target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
+      glFramebufferTexture2D(side, GL_COLOR_ATTACHMENT0, image, texture, GLint(level));
+    }
+  };
+  for (uint32_t level = 0; level < d.levels; ++level) {
+    const LevelLayout l = ComputeLevelLayout(shape, level);
+    const GLsizei width = GLsizei(GlLevelWidth(scaled, level)), height = GLsizei(GlLevelHeight(scaled, level));
+    for (uint32_t face = 0; face < shape.faces; ++face) {
+      if (entry.target == GL_TEXTURE_3D) {
+        glTexImage3D(GL_TEXTURE_3D, GLint(level), GLint(format->internal_format), width, height, GLsizei(l.depth), 0,
+                     format->format, format->type, nullptr);
+      } else {
+        const GLenum image =
+            entry.target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
+        glTexImage2D(image, GLint(level), GLint(format->internal_format), width, height, 0, format->format,
+                     format->type, nullptr);
+      }
+    }
+  }
+  // What the texture held, each texel repeated over the texels it becomes.
+  for (uint32_t level = 0; level < d.levels; ++level) {
+    const LevelLayout l = ComputeLevelLayout(shape, level);
+    const uint32_t layers = entry.target == GL_TEXTURE_3D ? l.depth : shape.faces;
+    for (uint32_t layer = 0; layer < layers; ++layer) {
+      const uint32_t face = entry.target == GL_TEXTURE_3D ? 0 : layer, slice = entry.target == GL_TEXTURE_3D ? layer : 0;
+      attach(GL_READ_FRAMEBUFFER, entry.texture, face, slice, level);
+      attach(GL_DRAW_FRAMEBUFFER, scaled.texture, face, slice, level);
+      if (glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE &&
+          glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+        glBlitFramebuffer(0, 0, GLint(l.width), GLint(l.height), 0, 0, GLint(GlLevelWidth(scaled, level)),
+                          GLint(GlLevelHeight(scaled, level)), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+      }
+    }
+  }
+  attach(GL_READ_FRAMEBUFFER, 0, 0, 0, 0);
+  attach(GL_DRAW_FRAMEBUFFER, 0, 0, 0, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  glDeleteTextures(1, &entry.texture);
+  entry = scaled;
 }
 
 }  // namespace
@@ -2016,7 +2208,7 @@ void GlFrameRenderer::ReadTexture(uint32_t address, uint32_t layer, uint32_t lev
 
 namespace rex::graphics {
 
-std::unique_ptr<FrameRenderer> FrameRenderer::Create() {
+std::unique_ptr<FrameRenderer> FrameRenderer::Create(const DrawSettings& settings) {
   using gl::GlContext;
   using gl::GlFrameRenderer;
   using gl::Log;
@@ -2027,15 +2219,17 @@ std::unique_ptr<FrameRenderer> FrameRenderer::Create() {
     return nullptr;
   }
   Log()->info("Drawing frames with OpenGL on {} ({} display)", context->renderer(), context->platform());
-  auto renderer = std::make_unique<GlFrameRenderer>(std::move(context));
+  auto renderer = std::make_unique<GlFrameRenderer>(std::move(context), settings);
   if (!renderer->Initialize()) {
     Log()->error("The OpenGL programs could not be set up; frames stay black");
     return nullptr;
   }
+  Log()->info("Display settings: {}", DescribeDrawSettings(renderer->settings()));
   return renderer;
 }
 
 void GuestSnapshot::Clear() {
+  bytes_ = 0;
   stretches_.clear();
   texels_.clear();
   used_texels_.clear();
@@ -2045,7 +2239,10 @@ void GuestSnapshot::Add(const uint8_t* guest_base, uint32_t address, uint32_t si
   const std::span<const uint8_t> bytes = gl::GuestBytes(guest_base, address, size);
   if (bytes.empty()) return;
   std::vector<uint8_t>& stretch = stretches_[Key(address, size)];
-  if (stretch.empty()) stretch.assign(bytes.begin(), bytes.end());
+  if (stretch.empty()) {
+    stretch.assign(bytes.begin(), bytes.end());
+    bytes_ += stretch.size();
+  }
 }
 
 void GuestSnapshot::AddTexels(const uint8_t* guest_base, uint32_t texture, uint32_t address, uint32_t size) {

@@ -18,6 +18,7 @@
 #include "shader_sources.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <fmt/format.h>
 
@@ -88,7 +89,18 @@ in float v_light;
 flat in vec4 v_extra[4];
 out vec4 o_colour;
 void Emit(vec4 c) {
-#if ALPHA_FUNCTION != 7
+#if ALPHA_FUNCTION != 7 && FUZZY_ALPHA
+  // Tolerant (kFuzzyAlphaEpsilon in shader_sources.h): an alpha within the
+  // epsilon of the reference passes on either side of it.
+  float a = clamp(c.a, 0.0, 1.0) * 255.0;
+  float r = float(u_alpha_reference);
+  bool pass = u_alpha_function == 5
+                  ? abs(a - r) > FUZZY_ALPHA_EPSILON
+                  : ((u_alpha_function & 1) != 0 && a < r + FUZZY_ALPHA_EPSILON) ||
+                        ((u_alpha_function & 2) != 0 && abs(a - r) <= FUZZY_ALPHA_EPSILON) ||
+                        ((u_alpha_function & 4) != 0 && a > r - FUZZY_ALPHA_EPSILON);
+  if (!pass) discard;
+#elif ALPHA_FUNCTION != 7
   int a = int(clamp(c.a, 0.0, 1.0) * 255.0 + 0.5);
   bool pass = ((u_alpha_function & 1) != 0 && a < u_alpha_reference) ||
               ((u_alpha_function & 2) != 0 && a == u_alpha_reference) ||
@@ -287,6 +299,18 @@ bool BodiesOf(ShaderRole role, RoleBodies& out) {
 
 }  // namespace
 
+bool AlphaTestPasses(uint32_t function, float alpha, uint32_t reference, bool fuzzy) {
+  const float r = float(reference);
+  if (!fuzzy) {
+    const float a = float(int(std::clamp(alpha, 0.0f, 255.0f) + 0.5f));
+    return ((function & 1) && a < r) || ((function & 2) && a == r) || ((function & 4) && a > r);
+  }
+  const float a = std::clamp(alpha, 0.0f, 255.0f);
+  if ((function & 7) == 5) return std::abs(a - r) > kFuzzyAlphaEpsilon;
+  return ((function & 1) && a < r + kFuzzyAlphaEpsilon) || ((function & 2) && std::abs(a - r) <= kFuzzyAlphaEpsilon) ||
+         ((function & 4) && a > r - kFuzzyAlphaEpsilon);
+}
+
 bool WritesOpaqueAlpha(ShaderRole role, const AlphaInputs& in) {
   // Each case follows the alpha of its role's fragment body above.
   const float (*pc)[4] = in.pixel_constants;
@@ -346,11 +370,12 @@ bool SourcesOfRole(ShaderRole role, const ProgramVariant& variant, ShaderSource&
   // that every fragment passes and the samples of units that have no texture.
   const uint32_t alpha = variant.alpha_function & 7, bound = variant.bound_textures & ((1u << kProgramSamplers) - 1);
   out.fragment = fmt::format(
-      "{}{}#define ALPHA_FUNCTION {}\n"
+      "{}{}#define ALPHA_FUNCTION {}\n#define FUZZY_ALPHA {}\n#define FUZZY_ALPHA_EPSILON {:.2f}\n"
       "const int u_alpha_function = {};  // compare bits: 1 less, 2 equal, 4 greater\n"
       "const int u_bound_textures = {};  // bit n: sampler n has a texture\n"
       "{}{}\n",
-      head, kFragmentPrologueHead, alpha, alpha, bound, kFragmentPrologue, bodies.fragment);
+      head, kFragmentPrologueHead, alpha, variant.fuzzy_alpha ? 1 : 0, kFuzzyAlphaEpsilon, alpha, bound,
+      kFragmentPrologue, bodies.fragment);
   return true;
 }
 

@@ -24,12 +24,28 @@ inline constexpr uint32_t kProgramConstantRegisters = 64;
 
 // What a program is compiled for: the alpha test's compare bits (1 less,
 // 2 equal, 4 greater than the reference; 7, every fragment passes, compiles
-// no test) and the samplers that have a texture (bit n for sampler n; the
-// others read as white or black as each role says).
+// no test), the samplers that have a texture (bit n for sampler n; the
+// others read as white or black as each role says) and whether the test is
+// tolerant (kFuzzyAlphaEpsilon).
 struct ProgramVariant {
   uint32_t alpha_function = 7;
   uint32_t bound_textures = (1u << kProgramSamplers) - 1;
+  bool fuzzy_alpha = false;
 };
+
+// The tolerant alpha test's epsilon, in steps of the reference (1/255):
+// foliage's edge texels often hold exactly the reference the game tests
+// "greater than" with, and whether such a texel passes then rests on how a
+// device rounds the filtered alpha (flickering leaves). With the tolerance,
+// an alpha within half a step of the reference, one that equals it once
+// rounded, passes the less and greater tests as if it were on their side;
+// the equal test takes it as equal, and not-equal as not different. Half a
+// step keeps the exact texel values on the side they round to.
+inline constexpr float kFuzzyAlphaEpsilon = 0.5f;
+
+// The alpha test as the programs make it: `alpha` in 0-255 (unrounded)
+// against `reference`, by the compare bits of `function`.
+bool AlphaTestPasses(uint32_t function, float alpha, uint32_t reference, bool fuzzy);
 
 // Whole sources of a role's program in `variant`; false for a role we hold
 // no program for.
