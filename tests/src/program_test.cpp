@@ -516,7 +516,8 @@ const std::vector<std::string> kStartUpLines = {
 // loads through the race chain (chain 1), the race is created, its intro
 // runs and its race mode (race kind 1's) counts down three seconds after a
 // lead-in; at the start the car, placed on the line behind the opponents'
-// grid (36 m before the start line) and driven by the automatic driver,
+// grid (36 m before the start line) and driven through its pad by the
+// demo's driver (the automatic driver's controls),
 // crosses the line about 6 s later: the race mode times its first lap from
 // the start, the others from the line. The folder's course is a circle 88
 // units round: the first lap takes about 15 s (the run to the line and a
@@ -572,8 +573,10 @@ const std::vector<std::string> kFlowLines = {
     "[info] [movie] movies/scene_a.mpg: slot 0, 10,271,095 bytes of work memory",
     "[info] [sound] race banks: course + 4",
     "[info] [flow] chain 9 done",
-    // (Said once: the race flows' races are driven the same way.)
-    "[info] [stand-in] Race set-up: nobody plays: the automatic driver drives the player cars",
+    // (Said once. The attract race's car plays its capture back, which
+    // holds no input: the automatic driver drives it through its input
+    // lock; the race flows' cars read the pads the demo's driver presses.)
+    "[info] [stand-in] Race set-up: nobody plays: the automatic driver drives the player cars through their pads",
     "[info] [race] the race starts: 2 laps, 1 player cars",
     "[info] [race] car 0: lap 2 of 2 in 0:0",
     "[info] [race] the race is over (race-mode frame 1720)",
@@ -870,7 +873,7 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   // Every module's texture member is in the folder's effects package.
   EXPECT_EQ(log.find("drawn untextured"), std::string::npos) << log;
   // Player 1's recorder records the pad every race-mode frame of the first
-  // race (the automatic driver drives, but the pad is read and recorded).
+  // race (the demo's driver presses it).
   {
     int race_frames = -1, recorded = -2;
     // (The race flow's race, after the front end's attract race.)

@@ -255,22 +255,6 @@ constexpr int32_t kStandInRecordRows = 4;
 // The phase whose frames poll the running menu.
 constexpr int32_t kMenuPollPhase = 30;
 
-// The scripted pad, added to the program's input system once (null without
-// an input system).
-rex::input::ScriptedInputDriver* ScriptedMenuPad() {
-  static rex::input::InputSystem* system = nullptr;
-  static rex::input::ScriptedInputDriver* pad = nullptr;
-  rex::input::InputSystem* current = rex::input::CurrentInputSystem();
-  if (current == nullptr) return nullptr;
-  if (current != system) {
-    auto driver = std::make_unique<rex::input::ScriptedInputDriver>();
-    pad = driver.get();
-    current->AddFirstDriver(std::move(driver));
-    system = current;
-  }
-  return pad;
-}
-
 PadChannel& SlotZeroChannel() { return GuestRef<ControllerRecord>(ControllerRecordAddress(0))->channel; }
 
 void TakeScriptedPad() {
@@ -384,6 +368,20 @@ void SetPad(rex::input::ScriptedInputDriver& pad, uint16_t buttons) {
 namespace {
 std::atomic<bool> g_scripted_play{false};
 }  // namespace
+
+rex::input::ScriptedInputDriver* ScriptedMenuPad() {
+  static rex::input::InputSystem* system = nullptr;
+  static rex::input::ScriptedInputDriver* pad = nullptr;
+  rex::input::InputSystem* current = rex::input::CurrentInputSystem();
+  if (current == nullptr) return nullptr;
+  if (current != system) {
+    auto driver = std::make_unique<rex::input::ScriptedInputDriver>();
+    pad = driver.get();
+    current->AddFirstDriver(std::move(driver));
+    system = current;
+  }
+  return pad;
+}
 
 void SetScriptedPlay(bool on) { g_scripted_play.store(on); }
 bool ScriptedPlay() { return g_scripted_play.load(); }

@@ -21,6 +21,10 @@
 #include "game/support/data_area.h"
 #include "rex/ppc/function_table.h"
 
+namespace rex::input {
+class ScriptedInputDriver;
+}
+
 namespace game {
 
 // Image data: each mode's script entry table and script.
@@ -38,6 +42,9 @@ inline constexpr uint32_t kGameFlowImageDataEnd = kGameFlowImageData + 4 * kFlow
 // it yields. Set before the front end starts.
 void SetScriptedPlay(bool on);
 bool ScriptedPlay();
+// The scripted pad, asked before the host's devices: added to the
+// program's input system once (null without an input system).
+rex::input::ScriptedInputDriver* ScriptedMenuPad();
 
 // The stand-in player's position in its event list (a word of its own).
 uint32_t FrontEndEventIndexAddress();
