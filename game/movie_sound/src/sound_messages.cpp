@@ -68,7 +68,7 @@ void FormatNumberPair(int32_t first, int32_t second, uint32_t buffer, int32_t si
   FormatDecimal(first, buffer, size);
   uint32_t length = uint32_t(rex::GuestStringView(buffer, uint64_t(size)).size());
   const std::size_t separator = std::min(kNumberPairSeparator.size(), std::size_t(size) - length - 1);
-  for (std::size_t i = 0; i < separator; ++i) Store<uint8_t>(buffer + length + uint32_t(i), uint8_t(kNumberPairSeparator[i]));
+  std::memcpy(rex::GuestToHost(buffer + length), kNumberPairSeparator.data(), separator);
   length += uint32_t(separator);
   Store<uint8_t>(buffer + length, 0);
   FormatDecimal(second, buffer + length, size - int32_t(length));

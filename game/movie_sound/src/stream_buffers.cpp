@@ -654,7 +654,8 @@ void ChunkQueueTakeRegion(uint32_t buffer, int32_t port, int32_t wanted, uint32_
     return;
   }
   // The first part of a longer chunk, when chunks may be cut.
-  if (queue->joiningMode == 1) ClampSpan(head + offsetof(ChunkNode, chunk), wanted, span, head + offsetof(ChunkNode, chunk));
+  const uint32_t first = head + offsetof(ChunkNode, chunk);
+  if (queue->joiningMode == 1) ClampSpan(first, wanted, span, first);
 }
 
 void ChunkQueueReturnRegion(uint32_t buffer, int32_t port, uint32_t span) {

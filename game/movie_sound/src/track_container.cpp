@@ -93,7 +93,7 @@ bool IsContainerTag(uint32_t address) {
 }
 
 void WriteContainerSignature() {
-  for (uint32_t i = 0; i < kContainerSignatureLength; ++i) Store<uint8_t>(kContainerSignatureAddress + i, kContainerSignature[i]);
+  std::memcpy(rex::GuestToHost(kContainerSignatureAddress), kContainerSignature, kContainerSignatureLength);
 }
 
 }  // namespace game

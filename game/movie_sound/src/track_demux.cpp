@@ -72,6 +72,11 @@ int64_t TrackBufferCapacity(uint32_t buffer) {
   return kAll;
 }
 
+// Fills a region the track buffer gave with bytes of the input.
+void CopyBytes(const DataSpan& room, uint32_t from) {
+  std::memmove(rex::GuestToHost(room.address), rex::GuestToHost(from), std::size_t(int32_t(room.length)));
+}
+
 // The transfer cannot go on: the region goes back untouched.
 void Fail(uint32_t record, uint32_t region, std::string_view why) {
   ReportSoundError(why);
@@ -249,7 +254,8 @@ int32_t DemultiplexChunks(uint32_t record) {
       ReturnRegion(input, 1, s.region);
       return result;
     }
-    const uint32_t buffer = chunk.track < uint32_t(std::max<int32_t>(d.trackBufferCount, 0)) ? uint32_t(d.trackBuffers[chunk.track]) : 0;
+    const bool has_buffer = int32_t(chunk.track) < d.trackBufferCount;
+    const uint32_t buffer = has_buffer ? uint32_t(d.trackBuffers[chunk.track]) : 0;
     if (buffer == 0) {
       Fail(record, s.region, "track demultiplexer: a chunk for a track without a buffer");
       return result;
@@ -282,7 +288,7 @@ int32_t DemultiplexChunks(uint32_t record) {
         d.state = kDemuxError;
         break;
       }
-      std::memmove(rex::GuestToHost(room.address), rex::GuestToHost(payload + uint32_t(copied)), std::size_t(int32_t(room.length)));
+      CopyBytes(room, payload + uint32_t(copied));
       PutRegion(buffer, 1, s.write);
       copied += room.length;
     }
@@ -304,9 +310,7 @@ void CopyHeaderlessInput(uint32_t record) {
   }
   TakeRegion(buffer, 0, SpanAt(s.region).length, s.write);
   const DataSpan room = SpanAt(s.write);
-  if (room.length > 0) {
-    std::memmove(rex::GuestToHost(room.address), rex::GuestToHost(SpanAt(s.region).address), std::size_t(int32_t(room.length)));
-  }
+  if (room.length > 0) CopyBytes(room, SpanAt(s.region).address);
   PutRegion(buffer, 1, s.write);
   ClampSpan(s.region, room.length, s.head, s.tail);
   PutRegion(d.input, 0, s.head);

@@ -63,7 +63,9 @@ inline constexpr uint32_t kDemultiplexerTableAddress = kMovieSoundTablesBlock + 
 static_assert(0x100 + sizeof(DemultiplexerTable) <= kOwnDataBlockSize);
 static_assert(sizeof(SoundMessageChannel) <= 0x100);
 
-inline GuestRef<DemultiplexerTable> Demultiplexers() { return GuestRef<DemultiplexerTable>(kDemultiplexerTableAddress); }
+inline GuestRef<DemultiplexerTable> Demultiplexers() {
+  return GuestRef<DemultiplexerTable>(kDemultiplexerTableAddress);
+}
 
 // The table's start and end (reference-counted; the first start and the last
 // end zero the four records).
