@@ -29,7 +29,7 @@ constexpr uint32_t kSpan = 0x40000000;
 constexpr uint32_t kBufferArray = 0x40000100;
 constexpr uint32_t kInputArea = 0x40100000;
 constexpr uint32_t kTrackAreas = 0x40200000;
-constexpr uint32_t kTrackStride = 0x10000;
+constexpr uint32_t kTrackStride = 0x40000;  // the guard bands of two rings stay apart
 constexpr int32_t kInputSize = 81000, kInputOverhang = 8192;
 constexpr int32_t kTrackSize = 8192, kTrackOverhang = 64;
 constexpr int kTracks = 3;

@@ -25,8 +25,8 @@ void Deliver(std::string_view first, std::string_view second) {
   std::memset(text, 0, kSoundMessageLength + 1);
   first = Terminated(first, kSoundMessageLength);
   second = Terminated(second, kSoundMessageLength - first.size());
-  std::memcpy(text, first.data(), first.size());
-  std::memcpy(text + first.size(), second.data(), second.size());
+  if (!first.empty()) std::memcpy(text, first.data(), first.size());
+  if (!second.empty()) std::memcpy(text + first.size(), second.data(), second.size());
   const SoundMessageChannel channel = *SoundMessages();
   if (channel.callback != 0) CallGuest<void>(channel.callback, uint32_t(channel.user), buffer);
   MwReportStatus("{}", std::string_view(text, first.size() + second.size()));
