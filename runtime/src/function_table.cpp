@@ -2,41 +2,21 @@
 
 #include <algorithm>
 #include <atomic>
-#include <memory>
 
 #include <spdlog/spdlog.h>
 
 #include "rex/logging.h"
 
 namespace rex {
+namespace runtime::detail {
+std::atomic<PPCFunc*> g_host_routine_slots[(kHostRoutineLimit - kHostRoutineBase) / 4] = {};
+}  // namespace runtime::detail
+
 namespace {
 
-constexpr uint32_t kHostRoutineSlots = (kHostRoutineLimit - kHostRoutineBase) / 4;
-
-// Routines of our own range: a flat array indexed by slot, so resolving is one
-// read like the in-memory table.
-struct HostRoutineTable {
-  std::unique_ptr<std::atomic<PPCFunc*>[]> slots{new std::atomic<PPCFunc*>[kHostRoutineSlots]()};
-  std::atomic<uint32_t> next_free{kHostRoutineBase};
-};
-
-HostRoutineTable& HostRoutines() {
-  static HostRoutineTable table;
-  return table;
-}
-
-bool IsHostRoutineAddress(uint32_t address) {
-  return (address & 3u) == 0 && address >= kHostRoutineBase && address < kHostRoutineLimit;
-}
+std::atomic<uint32_t> g_next_free_host_routine{kHostRoutineBase};
 
 }  // namespace
-
-namespace runtime {
-PPCFunc* ResolveIndirectFunction(uint32_t guest_address) {
-  if (!IsHostRoutineAddress(guest_address)) return nullptr;
-  return HostRoutines().slots[(guest_address - kHostRoutineBase) / 4].load(std::memory_order_acquire);
-}
-}  // namespace runtime
 
 bool SetGuestFunction(uint32_t guest_address, PPCFunc* host) {
   if (IsGuestCodeAddress(guest_address)) {
@@ -46,7 +26,7 @@ bool SetGuestFunction(uint32_t guest_address, PPCFunc* host) {
     return true;
   }
   if (IsHostRoutineAddress(guest_address)) {
-    HostRoutines().slots[(guest_address - kHostRoutineBase) / 4].store(host, std::memory_order_release);
+    runtime::detail::g_host_routine_slots[(guest_address - kHostRoutineBase) / 4].store(host, std::memory_order_release);
     return true;
   }
   if (auto* log = GetLogger("cpu")) {
@@ -65,7 +45,7 @@ PPCFunc* LookupGuestFunction(uint32_t guest_address) {
 }
 
 uint32_t AllocateHostRoutineAddress() {
-  uint32_t address = HostRoutines().next_free.fetch_add(4, std::memory_order_relaxed);
+  uint32_t address = g_next_free_host_routine.fetch_add(4, std::memory_order_relaxed);
   if (address >= kHostRoutineLimit) {
     if (auto* log = GetLogger("cpu")) log->critical("The range of host routine addresses is exhausted");
     std::abort();

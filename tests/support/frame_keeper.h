@@ -15,16 +15,21 @@
 
 namespace vk8test {
 
-class FrameKeeper final : public rex::graphics::GraphicsSystem {
+// A graphics system that presents nothing, for tests to build on.
+class TestGraphicsSystem : public rex::graphics::GraphicsSystem {
  public:
-  using Frames = std::vector<std::shared_ptr<const rex::graphics::FrameRecord>>;
-
   uint32_t SetupPresentation(rex::ui::WindowedAppContext&) override { return 0; }
   rex::ui::Presenter* presenter() override { return nullptr; }
   rex::ui::UIProvider* ui_provider() override { return nullptr; }
   void InitializeShaderStorage(const std::filesystem::path&, uint32_t, bool) override {}
   void ExecuteCommands(uint32_t, uint32_t) override {}
   void Swap() override {}
+};
+
+class FrameKeeper final : public TestGraphicsSystem {
+ public:
+  using Frames = std::vector<std::shared_ptr<const rex::graphics::FrameRecord>>;
+
   void SubmitFrame(std::shared_ptr<const rex::graphics::FrameRecord> frame) override {
     std::lock_guard lock(mutex_);
     frames_.push_back(std::move(frame));

@@ -89,8 +89,8 @@ inline uint32_t NewVideoStream(const MovieVideoLayout& l) {
   if (stream == 0) return 0;
   StreamAt(stream).createParams[kCreateOutputModeWord] = kOutputModeReferences;
   StreamAt(stream).createParams[kCreateFrameCountWord] = 2;
-  StageOf(stream, 1).instance = DemuxRecordAddress(stream);
-  DemuxReset(DemuxRecordOf(stream));
+  // The handle's start gave its demultiplexer a parser, which its close
+  // gives back; the video track is written directly.
   if (VideoAttach(stream) != 0) return 0;
   return stream;
 }

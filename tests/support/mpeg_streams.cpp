@@ -73,74 +73,116 @@ uint8_t PatternSample(int index, int x, int y, int plane) {
   return uint8_t(64 + (x + 2 * index) % 128);
 }
 
-std::vector<DecodedPicture> DecodeWithLibavcodec(const std::string& video, std::string& problem) {
-  std::vector<DecodedPicture> pictures;
+std::vector<std::string> SplitPicturesWithLibavcodec(const std::string& video, std::string& problem) {
+  std::vector<std::string> packets;
   const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG1VIDEO);
-  if (codec == nullptr) {
-    problem = "no mpeg1video decoder";
-    return pictures;
+  AVCodecParserContext* parser = av_parser_init(AV_CODEC_ID_MPEG1VIDEO);
+  if (codec == nullptr || parser == nullptr) {
+    problem = "no mpeg1video parser";
+    if (parser != nullptr) av_parser_close(parser);
+    return packets;
   }
   std::unique_ptr<AVCodecContext, CodecFree> d(avcodec_alloc_context3(codec));
-  d->thread_count = 1;
-  // The floating-point AAN transform: libavcodec's closest to the exact
-  // IDCT that the bounds compare with.
-  d->idct_algo = FF_IDCT_FAAN;
-  if (avcodec_open2(d.get(), codec, nullptr) < 0) {
-    problem = "the mpeg1video decoder did not open";
-    return pictures;
-  }
-  std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
-  std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
-  auto receive = [&] {
-    while (avcodec_receive_frame(d.get(), frame.get()) == 0) {
-      DecodedPicture p;
-      p.width = frame->width;
-      p.height = frame->height;
-      p.type = frame->pict_type == AV_PICTURE_TYPE_I ? 1 : frame->pict_type == AV_PICTURE_TYPE_P ? 2 : 3;
-      const int cw = (p.width + 1) / 2, ch = (p.height + 1) / 2;
-      for (int y = 0; y < p.height; ++y) {
-        p.y.insert(p.y.end(), frame->data[0] + y * frame->linesize[0], frame->data[0] + y * frame->linesize[0] + p.width);
-      }
-      for (int y = 0; y < ch; ++y) {
-        p.u.insert(p.u.end(), frame->data[1] + y * frame->linesize[1], frame->data[1] + y * frame->linesize[1] + cw);
-        p.v.insert(p.v.end(), frame->data[2] + y * frame->linesize[2], frame->data[2] + y * frame->linesize[2] + cw);
-      }
-      pictures.push_back(std::move(p));
-    }
-  };
-  // libavcodec's parser cuts the elementary stream into pictures.
-  AVCodecParserContext* parser = av_parser_init(AV_CODEC_ID_MPEG1VIDEO);
-  if (parser == nullptr) {
-    problem = "no mpeg1video parser";
-    return pictures;
-  }
   const auto* data = reinterpret_cast<const uint8_t*>(video.data());
   int left = int(video.size());
-  while (left > 0) {
+  // The last call, with no data, hands over the last picture.
+  for (bool last = false; !last;) {
+    last = left == 0;
     uint8_t* out = nullptr;
     int out_size = 0;
-    const int used = av_parser_parse2(parser, d.get(), &out, &out_size, data, left, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+    const int used = av_parser_parse2(parser, d.get(), &out, &out_size, last ? nullptr : data, left, AV_NOPTS_VALUE,
+                                      AV_NOPTS_VALUE, 0);
     data += used;
     left -= used;
-    if (out_size > 0) {
-      packet->data = out;
-      packet->size = out_size;
-      avcodec_send_packet(d.get(), packet.get());
-      receive();
-    }
-  }
-  uint8_t* out = nullptr;
-  int out_size = 0;
-  av_parser_parse2(parser, d.get(), &out, &out_size, nullptr, 0, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
-  if (out_size > 0) {
-    packet->data = out;
-    packet->size = out_size;
-    avcodec_send_packet(d.get(), packet.get());
-    receive();
+    if (out_size > 0) packets.emplace_back(reinterpret_cast<const char*>(out), std::size_t(out_size));
   }
   av_parser_close(parser);
-  avcodec_send_packet(d.get(), nullptr);
+  return packets;
+}
+
+struct LibavcodecPictureDecoder::Codec {
+  AVCodecContext* context = nullptr;
+  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  ~Codec() {
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&context);
+  }
+};
+
+LibavcodecPictureDecoder::LibavcodecPictureDecoder(Transform transform) : codec_(std::make_unique<Codec>()) {
+  const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG1VIDEO);
+  if (codec == nullptr) {
+    problem_ = "no mpeg1video decoder";
+    return;
+  }
+  codec_->context = avcodec_alloc_context3(codec);
+  codec_->context->thread_count = 1;
+  // The floating-point AAN transform: libavcodec's closest to the exact
+  // IDCT that the bounds compare with.
+  if (transform == Transform::kFloat) codec_->context->idct_algo = FF_IDCT_FAAN;
+  if (avcodec_open2(codec_->context, codec, nullptr) < 0) problem_ = "the mpeg1video decoder did not open";
+}
+
+LibavcodecPictureDecoder::~LibavcodecPictureDecoder() = default;
+
+int LibavcodecPictureDecoder::Decode(const std::vector<std::string>& packets,
+                                     const std::function<void(const PictureView&)>& take) {
+  if (!problem_.empty()) return 0;
+  AVCodecContext* d = codec_->context;
+  AVFrame* frame = codec_->frame;
+  int pictures = 0;
+  auto receive = [&] {
+    while (avcodec_receive_frame(d, frame) == 0) {
+      ++pictures;
+      if (take) {
+        PictureView v;
+        v.width = frame->width;
+        v.height = frame->height;
+        v.type = frame->pict_type == AV_PICTURE_TYPE_I ? 1 : frame->pict_type == AV_PICTURE_TYPE_P ? 2 : 3;
+        for (int i = 0; i < 3; ++i) {
+          v.data[i] = frame->data[i];
+          v.pitch[i] = frame->linesize[i];
+        }
+        take(v);
+      }
+      av_frame_unref(frame);
+    }
+  };
+  AVPacket* packet = codec_->packet;
+  for (const std::string& p : packets) {
+    packet->data = reinterpret_cast<uint8_t*>(const_cast<char*>(p.data()));
+    packet->size = int(p.size());
+    avcodec_send_packet(d, packet);
+    receive();
+  }
+  avcodec_send_packet(d, nullptr);
   receive();
+  // Ready for the same pictures again.
+  avcodec_flush_buffers(d);
+  return pictures;
+}
+
+std::vector<DecodedPicture> DecodeWithLibavcodec(const std::string& video, std::string& problem) {
+  std::vector<DecodedPicture> pictures;
+  const std::vector<std::string> packets = SplitPicturesWithLibavcodec(video, problem);
+  if (!problem.empty()) return pictures;
+  LibavcodecPictureDecoder decoder(LibavcodecPictureDecoder::Transform::kFloat);
+  decoder.Decode(packets, [&](const LibavcodecPictureDecoder::PictureView& v) {
+    DecodedPicture p;
+    p.width = v.width;
+    p.height = v.height;
+    p.type = v.type;
+    const int cw = (p.width + 1) / 2, ch = (p.height + 1) / 2;
+    for (int y = 0; y < p.height; ++y) p.y.insert(p.y.end(), v.data[0] + y * v.pitch[0], v.data[0] + y * v.pitch[0] + p.width);
+    for (int y = 0; y < ch; ++y) {
+      p.u.insert(p.u.end(), v.data[1] + y * v.pitch[1], v.data[1] + y * v.pitch[1] + cw);
+      p.v.insert(p.v.end(), v.data[2] + y * v.pitch[2], v.data[2] + y * v.pitch[2] + cw);
+    }
+    pictures.push_back(std::move(p));
+  });
+  problem = decoder.problem();
   return pictures;
 }
 

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,34 @@ struct DecodedPicture {
   std::vector<uint8_t> y, u, v;
 };
 std::vector<DecodedPicture> DecodeWithLibavcodec(const std::string& video, std::string& problem);
+
+// The elementary stream cut into pictures by libavcodec's parser (its
+// packets, in stream order).
+std::vector<std::string> SplitPicturesWithLibavcodec(const std::string& video, std::string& problem);
+
+// libavcodec's MPEG-1 decoder, one thread, kept open over repeated decodes
+// of the same packets: what a benchmark times on its side.
+class LibavcodecPictureDecoder {
+ public:
+  enum class Transform { kFloat, kDefault };  // its floating-point AAN IDCT, or its default one
+  struct PictureView {
+    int width = 0, height = 0, type = 0;
+    const uint8_t* data[3] = {};
+    int pitch[3] = {};
+  };
+  explicit LibavcodecPictureDecoder(Transform transform);
+  ~LibavcodecPictureDecoder();
+  // Sends every packet and the end, hands each picture (display order) to
+  // `take` in place, and returns the number of pictures; the decoder is
+  // then ready for the same packets again.
+  int Decode(const std::vector<std::string>& packets, const std::function<void(const PictureView&)>& take = {});
+  const std::string& problem() const { return problem_; }
+
+ private:
+  struct Codec;
+  std::unique_ptr<Codec> codec_;
+  std::string problem_;
+};
 
 // The moving pattern the streams carry: sample (x, y) of picture `index`
 // in plane 0 (luma), 1 or 2.

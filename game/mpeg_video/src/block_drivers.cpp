@@ -3,6 +3,7 @@
 #include "game/mpeg_video/block_decoders.h"
 #include "game/mpeg_video/decode_tables.h"
 #include "game/mpeg_video/decoder_instance.h"
+#include "guest_vectors.h"
 
 namespace game {
 
@@ -64,7 +65,7 @@ void InverseTransformCodedMacroblock(uint32_t record, uint32_t /*pattern*/) {
 
 int32_t DecodeIntraMacroblockBlocks(uint32_t instance) {
   GuestRef<DecoderInstance> d(instance);
-  for (uint32_t i = 0; i < 6 * 256; i += 4) Store<uint32_t>(instance + 1792 + i, 0);
+  guest_vectors::ZeroBytes(instance + 1792, 6 * 256);
   const uint32_t params = instance + 68;
   GuestRef<BlockDecodeParams> p(params);
   p->weights = instance + 3328;

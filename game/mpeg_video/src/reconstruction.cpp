@@ -42,20 +42,28 @@ void WriteMacroblock(uint32_t instance, uint32_t table, uint32_t source) {
   CallGuest<void>(Load<uint32_t>(entry), source, instance + 288, uint32_t(d->pattern), Load<uint32_t>(entry + 4));
 }
 
-// The source of a fetch: the plane address itself when the block with its
-// extra column and row lies inside the plane, else an edge-limited copy.
-uint32_t FetchSource(uint32_t plane, int32_t pitch, int32_t width, int32_t height, int32_t x, int32_t y, int32_t size,
-                     uint32_t scratch, uint32_t scratch_pitch) {
-  if (width <= 0 || height <= 0) return plane + uint32_t(y * pitch + x);
-  if (x >= 0 && y >= 0 && x + size + 1 <= width && y + size + 1 <= height) return plane + uint32_t(y * pitch + x);
+// An edge-limited copy of a block with the column and row after it: each
+// sample at its coordinates limited to the plane.
+[[gnu::noinline]] uint32_t EdgeLimitedCopy(uint32_t plane, int32_t pitch, int32_t width, int32_t height, int32_t x,
+                                           int32_t y, int32_t size, uint32_t scratch, uint32_t scratch_pitch) {
   for (int32_t r = 0; r <= size; ++r) {
-    const int32_t sy = std::clamp(y + r, 0, height - 1);
+    const uint32_t row = plane + uint32_t(std::clamp(y + r, 0, height - 1) * pitch);
     for (int32_t c = 0; c <= size; ++c) {
-      const int32_t sx = std::clamp(x + c, 0, width - 1);
-      Store<uint8_t>(scratch + uint32_t(r) * scratch_pitch + uint32_t(c), Load<uint8_t>(plane + uint32_t(sy * pitch + sx)));
+      Store<uint8_t>(scratch + uint32_t(r) * scratch_pitch + uint32_t(c), Load<uint8_t>(row + uint32_t(std::clamp(x + c, 0, width - 1))));
     }
   }
   return scratch;
+}
+
+// The source of a fetch: the plane address itself when the samples the
+// kernel reads (the block, and the column and row after it where the
+// half-sample flags hx and hy ask for them) lie inside the plane, else an
+// edge-limited copy.
+inline uint32_t FetchSource(uint32_t plane, int32_t pitch, int32_t width, int32_t height, int32_t x, int32_t y,
+                            int32_t size, int32_t hx, int32_t hy, uint32_t scratch, uint32_t scratch_pitch) {
+  if (width <= 0 || height <= 0) return plane + uint32_t(y * pitch + x);
+  if (x >= 0 && y >= 0 && x + size + hx <= width && y + size + hy <= height) return plane + uint32_t(y * pitch + x);
+  return EdgeLimitedCopy(plane, pitch, width, height, x, y, size, scratch, scratch_pitch);
 }
 
 void Predicted(uint32_t instance, uint32_t reference, uint32_t motion, uint32_t second_reference,
@@ -100,8 +108,8 @@ void FetchMacroblockPrediction(uint32_t instance, uint32_t area, uint32_t offset
     uint32_t source = direct;
     uint32_t pitch = uint32_t(cp);
     if (mbw > 0 && mbh > 0) {
-      const uint32_t limited = FetchSource(base, cp, 8 * mbw, 8 * mbh, cx, cy, 8, instance + kChromaScratch,
-                                           kChromaScratchPitch);
+      const uint32_t limited = FetchSource(base, cp, 8 * mbw, 8 * mbh, cx, cy, 8, ch & 1, cv & 1,
+                                           instance + kChromaScratch, kChromaScratchPitch);
       if (limited == instance + kChromaScratch) {
         source = limited;
         pitch = kChromaScratchPitch;
@@ -115,8 +123,8 @@ void FetchMacroblockPrediction(uint32_t instance, uint32_t area, uint32_t offset
   uint32_t source = ref->y + l + uint32_t((v >> 1) * lp + (h >> 1));
   uint32_t pitch = uint32_t(lp);
   if (mbw > 0 && mbh > 0) {
-    const uint32_t limited = FetchSource(ref->y, lp, 16 * mbw, 16 * mbh, lx, ly, 16, instance + kLumaScratch,
-                                         kLumaScratchPitch);
+    const uint32_t limited = FetchSource(ref->y, lp, 16 * mbw, 16 * mbh, lx, ly, 16, h & 1, v & 1,
+                                         instance + kLumaScratch, kLumaScratchPitch);
     if (limited == instance + kLumaScratch) {
       source = limited;
       pitch = kLumaScratchPitch;

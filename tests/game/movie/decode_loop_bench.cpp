@@ -2,8 +2,10 @@
 // (libavcodec's mpeg1video encoder, 2 Mbit/s) already in the video track:
 // the decode steps until the picture track ends, every picture taken and
 // given back as the game does. Beside it libavcodec's single-threaded
-// decode of the same pictures. Report the time per picture as a share of
-// a 60 Hz frame (16.67 ms) and the ratio of the two per-picture times.
+// decode of the same pictures (cut by its parser before the timing and
+// taken without a copy; our side's unit scan is timed, as the decode loop
+// does it). Report the time per picture as a share of a 60 Hz frame
+// (16.67 ms) and the ratio of the two per-picture times.
 //
 //   build/<preset>/tests/game/movie/decode_loop_bench
 
@@ -15,8 +17,8 @@
 
 #include "game/movie/video_decode_loop.h"
 #include "game/movie_stream/time_stamp_ring.h"
+#include "decoder_bench_report.h"
 #include "movie_video_setup.h"
-#include "mpeg_streams.h"
 
 namespace {
 
@@ -26,21 +28,9 @@ constexpr int kWidth = 640, kHeight = 360, kPictures = 120;
 constexpr uint32_t kWords = 0x40870000;
 constexpr uint32_t kPayload = 0x40880000;
 constexpr int32_t kPacketBytes = 2048;
-constexpr double kFrameSeconds = 1.0 / 60.0;
 
 const vk8test::MpegStreams& Stream() {
-  static const vk8test::MpegStreams streams = [] {
-    vk8test::MpegStreamOptions o;
-    o.pictures = kPictures;
-    o.width = kWidth;
-    o.height = kHeight;
-    o.gop_size = 12;
-    o.max_b_frames = 2;
-    o.bit_rate = 2'000'000;
-    auto s = vk8test::MakeSystemStream(o);
-    s.video += std::string("\0\0\1\xB7", 4);
-    return s;
-  }();
+  static const vk8test::MpegStreams streams = vk8test::BenchmarkVideo(kWidth, kHeight, kPictures, 12, 2, 2'000'000);
   return streams;
 }
 
@@ -109,31 +99,12 @@ void VideoDecodeStepPerPicture(benchmark::State& state) {
     CloseStream(stream);
     state.ResumeTiming();
   }
-  state.counters["pictures"] = benchmark::Counter(double(pictures), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["share_of_frame"] =
-      benchmark::Counter(double(pictures) * kFrameSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  vk8test::PerPictureCounters(state, pictures);
 }
 BENCHMARK(VideoDecodeStepPerPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void LibavcodecSingleThreadedPerPicture(benchmark::State& state) {
-  if (!Stream().problem.empty()) {
-    state.SkipWithError(Stream().problem.c_str());
-    return;
-  }
-  int64_t pictures = 0;
-  for (auto _ : state) {
-    std::string problem;
-    const auto decoded = vk8test::DecodeWithLibavcodec(Stream().video, problem);
-    if (int(decoded.size()) != kPictures) state.SkipWithError("libavcodec did not decode every picture");
-    pictures += int64_t(decoded.size());
-    benchmark::DoNotOptimize(decoded.data());
-  }
-  state.counters["pictures"] = benchmark::Counter(double(pictures), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["share_of_frame"] =
-      benchmark::Counter(double(pictures) * kFrameSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-BENCHMARK(LibavcodecSingleThreadedPerPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
-
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return vk8test::RunDecoderBenchmarks(argc, argv, "VideoDecodeStepPerPicture", &Stream, kPictures, false);
+}

@@ -210,3 +210,49 @@ TEST_F(Reconstruction, VectorsOutsideThePlanesRepeatTheEdgeSamples) {
 }
 
 }  // namespace
+
+namespace {
+
+// The edge limit is exact: a fetch that reads only samples of the plane
+// (with the column and row after the block only where a half-sample flag
+// asks for them) reads the plane itself, one that would read a sample past
+// its last column or row repeats the edge sample.
+TEST_F(Reconstruction, FetchesAtThePlaneEdgeReadThePlaneOrRepeatItsEdge) {
+  Pattern(kForward, 0);
+  // What lies past the shown samples: padding columns and the rows below.
+  for (uint32_t y = 0; y < 256; ++y) {
+    for (uint32_t x = y < 240 ? 352 : 0; x < uint32_t(kLumaPitch); ++x) WriteBE<uint8_t>(kForward + y * kLumaPitch + x, 0xEE);
+  }
+  auto d = Record<game::DecoderInstance>(kInstance);
+  d->pattern = 0;
+  const uint32_t scratch = kInstance + 4608, scratch_bytes = 5376 - 4608;
+  auto luma = [&](int x, int y) { return int(uint8_t(x * 3 + y * 5)); };
+  auto current = [&](int x, int y) { return int(ReadBE<uint8_t>(kCurrent + uint32_t(y * kLumaPitch + x))); };
+  struct Case {
+    int32_t row, column, h, v;
+    bool plane;  // read in place, the scratch untouched
+  };
+  for (const Case& c : {Case{5, 21, 0, 0, true}, Case{5, 21, -1, 0, true}, Case{14, 5, 0, -1, true},
+                        Case{5, 21, 1, 0, false}, Case{14, 5, 0, 1, false}, Case{14, 21, 1, 1, false}}) {
+    for (uint32_t i = 0; i < scratch_bytes; ++i) WriteBE<uint8_t>(scratch + i, 0x5A);
+    At(c.row, c.column);
+    Vector(kInstance + 780, c.h, c.v);
+    game::ReconstructForwardMacroblock(kInstance);
+    int wrong = 0;
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 16; ++x) {
+        const int sx = 16 * c.column + (c.h >> 1) + x, sy = 16 * c.row + (c.v >> 1) + y;
+        auto s = [&](int dx, int dy) { return luma(std::min(sx + dx, 351), std::min(sy + dy, 239)); };
+        const int a = s(0, 0), b = s(c.h & 1, 0), e = s(0, c.v & 1), f = s(c.h & 1, c.v & 1);
+        wrong += current(16 * c.column + x, 16 * c.row + y) != (a + b + e + f + 2) / 4 ? 1 : 0;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "macroblock " << c.row << ", " << c.column << " vector " << c.h << ", " << c.v;
+    int scratch_written = 0;
+    for (uint32_t i = 0; i < scratch_bytes; ++i) scratch_written += ReadBE<uint8_t>(scratch + i) != 0x5A ? 1 : 0;
+    EXPECT_EQ(scratch_written == 0, c.plane) << "macroblock " << c.row << ", " << c.column << " vector " << c.h << ", "
+                                             << c.v;
+  }
+}
+
+}  // namespace

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "console/d3d.h"
-#include "rex/graphics/graphics_system.h"
+#include "frame_keeper.h"
 #include "guest_test.h"
 
 namespace {
@@ -17,14 +17,8 @@ constexpr uint64_t kMs = 1'000'000;  // ticks of a 1 GHz clock
 constexpr uint32_t kDevice = 0x40200000;
 
 // A graphics system that draws frames, with the counts a test sets.
-class DrawingSystem final : public rex::graphics::GraphicsSystem {
+class DrawingSystem final : public vk8test::TestGraphicsSystem {
  public:
-  uint32_t SetupPresentation(rex::ui::WindowedAppContext&) override { return 0; }
-  rex::ui::Presenter* presenter() override { return nullptr; }
-  rex::ui::UIProvider* ui_provider() override { return nullptr; }
-  void InitializeShaderStorage(const std::filesystem::path&, uint32_t, bool) override {}
-  void ExecuteCommands(uint32_t, uint32_t) override {}
-  void Swap() override {}
   bool CountFrames(FrameCounts& out) const override {
     out = counts;
     return true;

@@ -7,6 +7,7 @@
 // rex::runtime::ResolveIndirectFunction.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -67,10 +68,23 @@ inline uint64_t FunctionTableSlotOffset(uint32_t address) {
   return GuestOffset(kGuestFunctionTableBase) + uint64_t(address - kGuestCodeBase) * 2;
 }
 
+inline constexpr bool IsHostRoutineAddress(uint32_t address) {
+  return (address & 3u) == 0 && address - kHostRoutineBase < kHostRoutineLimit - kHostRoutineBase;
+}
+
 namespace runtime {
+namespace detail {
+// The routines of our own range by slot: one read resolves them, as the
+// in-memory table does for code addresses.
+extern std::atomic<PPCFunc*> g_host_routine_slots[(kHostRoutineLimit - kHostRoutineBase) / 4];
+}  // namespace detail
+
 // The host routine for a guest address outside the image's code range, or
 // null when nothing is registered there.
-PPCFunc* ResolveIndirectFunction(uint32_t guest_address);
+inline PPCFunc* ResolveIndirectFunction(uint32_t guest_address) {
+  if (!IsHostRoutineAddress(guest_address)) return nullptr;
+  return detail::g_host_routine_slots[(guest_address - kHostRoutineBase) / 4].load(std::memory_order_acquire);
+}
 }  // namespace runtime
 
 // Writes every entry of a static table (ended by a zero entry) into the table.
