@@ -906,14 +906,10 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   EXPECT_EQ(log.find("[cars]"), std::string::npos) << log;
   EXPECT_EQ(log.find("has no routine"), std::string::npos) << log;
   EXPECT_EQ(log.find("[race] the race has no course description"), std::string::npos) << log;
-  // The course's key tables give the race scene its environment: the views
-  // take their text scale, lighting and filter values from it. (The
-  // showcase's camera view reaches the renderer too, and the folder's
-  // showcase has no scene data: said once, in the showcase, which leaves the
-  // line unsaid for the race.)
-  if (const auto at = log.find("the view has no scene environment"); at != std::string::npos) {
-    EXPECT_LT(at, log.find("[flow] showcase over")) << log;
-  }
+  // The course's key tables give the race scene its environment, and the
+  // showcase's scene data its studio's: the views take their text scale,
+  // lighting and filter values from it.
+  EXPECT_EQ(log.find("the view has no scene environment"), std::string::npos) << log;
   // The camera sets are set up from the course's camera data, which passes
   // the set-up's check; the intro's trackside camera starts on its record,
   // its spot camera flies its spot's move, the attract race's director films
