@@ -25,15 +25,24 @@ PROGRAM_RUNS='^Program\.|^ProgramRun\.|^RunScript\.|ImageEntryTest\.|FolderRace[
 # Of those, the ones that run for seconds: under the sanitizers too.
 SHORT_RUNS='^Program\.(HelpPrints|StartUpFailures|ATitleWithout|ADamagedArchive|AMissingArchive|InstallMode|ReadsTheSettings|TheCapturedFrameIsWritten)|^ImageEntryTest\.TheImageEntryRuns'
 
-# The CPU time of this script's finished children so far, in seconds.
-cpu_seconds() { times | awk 'NR == 2 { gsub(/[ms]/, " "); print int($1 * 60 + $2 + $3 * 60 + $4) }'; }
+# Sets CPU to the CPU time (user and system) of this script's finished
+# children so far, in seconds. `times` runs in this shell, not in a command
+# substitution: a subshell would report its own children, none.
+times_file=$(mktemp)
+trap 'rm -f "$times_file"' EXIT
+children_cpu() {
+  times >"$times_file"
+  CPU=$(awk 'NR == 2 { gsub(/[ms]/, " "); print int($1 * 60 + $2 + $3 * 60 + $4) }' "$times_file")
+}
 
 step() {
   local name=$1 start=$SECONDS cpu
-  cpu=$(cpu_seconds)
+  children_cpu
+  cpu=$CPU
   shift
   "$@"
-  echo "[$name]: $((SECONDS - start)) s wall, $(($(cpu_seconds) - cpu)) s CPU"
+  children_cpu
+  echo "[$name]: $((SECONDS - start)) s wall, $((CPU - cpu)) s CPU"
 }
 
 build() { cmake --preset "$1" >/dev/null && cmake --build --preset "$1"; }
@@ -54,4 +63,5 @@ step "ci program runs" tests ci -R "$PROGRAM_RUNS"
 step "tsan build" build tsan
 step "tsan tests" tests tsan -E "$PROGRAM_RUNS"
 step "tsan title run" tests tsan -R "$SHORT_RUNS"
-echo "[test] total: $((SECONDS - start)) s wall, $(cpu_seconds) s CPU"
+children_cpu
+echo "[test] total: $((SECONDS - start)) s wall, $CPU s CPU"
