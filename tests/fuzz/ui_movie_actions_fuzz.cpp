@@ -2,9 +2,10 @@
 // scripts flag (bit 0); the rest is an action block placed as the movie's
 // last bytes, which the root's two frames queue, a child sprite's frame
 // queues, a button's entries and the root's event slots name. The movie
-// is advanced 60 frames and the button's actions run for press, release
-// and a key; every block ends (the opcode budget stops a loop), nothing is
-// read outside the movie and the release gives the handle back empty.
+// is advanced kFrames frames and the button's actions run for press,
+// release and a key; every block ends (the work budget stops a loop: a
+// small one here, so that an input takes milliseconds), nothing is read
+// outside the movie and the release gives the handle back empty.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -34,6 +35,8 @@ using vk8test::UiMovieBuilder;
 
 constexpr uint32_t kHandle = 0x41000000;
 constexpr uint32_t kPoolSize = 0x200000;
+constexpr int kFrames = 12;
+constexpr uint32_t kWorkBudget = 1500;
 
 // The movie around the code: the code's offset is the built size, where
 // the input's code is appended.
@@ -90,9 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const uint32_t resource = vk8fuzz::HeapCopy(bytes.data(), bytes.size());
   if (InstantiateMovie(kHandle, resource, 0, 0, 0, 0, 0) == 0) std::abort();
   const uint32_t player = HandleAt(kHandle)->player;
+  SetScriptWorkBudget(player, kWorkBudget);
   SetDisplayObjectSlot(PlayerAt(player)->root, 0, int32_t(code_offset));
   SetDisplayObjectSlot(PlayerAt(player)->root, 2, int32_t(code_offset));
-  for (int frame = 0; frame < 60; ++frame) {
+  for (int frame = 0; frame < kFrames; ++frame) {
     AdvanceMoviePlayer(player, MatrixConstantK());
     const uint32_t host = PlayerAt(player)->host;
     if (const uint32_t button = FindHostButton(host, 0); button != 0 && (frame % 10) == 0) {

@@ -4,8 +4,9 @@
 // frame of its root walked through the update and the draw command tables,
 // every placement's matrix and colour evaluated (inside the resource or the
 // identity records), every name looked up again, the movie advanced and
-// drawn 60 frames, and its release gives back every UI pool block. Input:
-// the resource.
+// drawn kFrames frames (its scripts with a small work budget, so that an
+// input takes milliseconds), and its release gives back every UI pool
+// block. Input: the resource.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "game/draw2d/layer_2d.h"
 #include "game/ui_movie_player/draw_pass.h"
 #include "fuzz_support.h"
+#include "game/ui_movie_player/action_blocks.h"
 #include "game/ui_movie_player/display_objects.h"
 #include "game/ui_movie_player/frame_commands.h"
 #include "game/ui_movie_player/movie_numbering.h"
@@ -38,6 +40,8 @@ using namespace game;
 
 constexpr uint32_t kHandle = 0x41000000;
 constexpr uint32_t kPoolSize = 0x200000;
+constexpr int kFrames = 12;
+constexpr uint32_t kWorkBudget = 1500;
 
 bool InsideOrIdentity(uint32_t pointer, uint32_t begin, uint64_t extent, uint32_t bytes) {
   if (pointer == kIdentityMatrix || pointer == kIdentityColourTransform) return true;
@@ -81,7 +85,8 @@ void Exercise(uint32_t resource) {
   for (int32_t label = -1; label < 4; ++label) LookupLabelFrame(root, label);
   // Each advance drawn with the default companions (the 2D layer without a
   // renderer queues nothing; the font system holds no texts).
-  for (int frame = 0; frame < 60; ++frame) {
+  SetScriptWorkBudget(player, kWorkBudget);
+  for (int frame = 0; frame < kFrames; ++frame) {
     AdvanceMoviePlayer(player, MatrixConstantK());
     DrawMovie(player, 0, 0);
   }

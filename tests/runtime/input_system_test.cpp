@@ -50,6 +50,66 @@ TEST(InputSystem, TheFirstDriverThatHasTheControllerAnswersAndTakesItsVibration)
   EXPECT_EQ(system.SetState(2, Vibration{}), rex::input::kStatusDeviceNotConnected);
 }
 
+// A host device: pad 0 with B down, always there.
+struct HostPad final : rex::input::InputDriver {
+  uint32_t GetState(uint32_t user, Gamepad& pad) override {
+    if (user != 0) return rex::input::kStatusDeviceNotConnected;
+    pad = Gamepad{button::kB};
+    return rex::input::kStatusSuccess;
+  }
+  uint32_t SetState(uint32_t, const Vibration&) override { return rex::input::kStatusSuccess; }
+};
+
+// The scripted pad yields for good to a key pressed while its window has
+// the focus: the driver after it answers for the pad from then on. Keys
+// without the focus (or after it is lost) and held keys' repeats do not
+// count.
+TEST(InputSystem, TheScriptedPadYieldsToAKeyPressedInTheFocusedWindow) {
+  const auto window = [](uint8_t what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    return e;
+  };
+  const auto key = [](bool repeat) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.repeat = repeat ? 1 : 0;
+    e.key.keysym.scancode = SDL_SCANCODE_W;
+    return e;
+  };
+  struct Case {
+    const char* name;
+    std::vector<SDL_Event> events;
+    bool yields;
+  };
+  const Case cases[] = {
+      {"a key in the focused window", {window(SDL_WINDOWEVENT_FOCUS_GAINED), key(false)}, true},
+      {"a key without the focus", {key(false)}, false},
+      {"a key after the focus is lost",
+       {window(SDL_WINDOWEVENT_FOCUS_GAINED), window(SDL_WINDOWEVENT_FOCUS_LOST), key(false)}, false},
+      {"a held key's repeat", {window(SDL_WINDOWEVENT_FOCUS_GAINED), key(true)}, false},
+      {"the focus after the key", {key(false), window(SDL_WINDOWEVENT_FOCUS_GAINED)}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InputSystem system;
+    auto scripted = std::make_unique<ScriptedInputDriver>();
+    ScriptedInputDriver& demo = *scripted;
+    system.AddDriver(std::move(scripted));
+    system.AddDriver(std::make_unique<HostPad>());
+    demo.SetPad(0, Gamepad{button::kA});
+    for (const SDL_Event& e : c.events) system.HandleSdlEvent(e);
+    EXPECT_EQ(demo.yielded(), c.yields);
+    demo.SetPad(0, Gamepad{button::kA});
+    PadReading reading;
+    ASSERT_EQ(system.GetState(0, reading), rex::input::kStatusSuccess);
+    EXPECT_EQ(reading.gamepad.buttons, c.yields ? button::kB : button::kA);
+    EXPECT_EQ(system.SetState(0, Vibration{1, 2}), rex::input::kStatusSuccess);
+    EXPECT_EQ(demo.Vibrations(0).empty(), c.yields);
+  }
+}
+
 TEST(InputSystem, HeadlessDefaultSystemReadsNoHostDevice) {
   auto system = rex::input::CreateDefaultInputSystem(true);
   PadReading reading;

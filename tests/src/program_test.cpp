@@ -588,12 +588,12 @@ const std::vector<std::string> kFlowLines = {
     "[info] [stand-in] Front end: down, down, down, down, A on \"Map\"",
     "[info] [movie] movies/subtitled.mpg: slot 1, 10,271,095 bytes of work memory",
     "[info] [stand-in] Front end: map route 1001, 1002, popped to 1001",
-    // Then it opens the records screen (right of Map, A), whose rows it
-    // fills first with the progress table's record times of the folder's
+    // Then it opens the records screen (right of Map, A), whose rows the
+    // confirm fills with the progress table's record times of the folder's
     // courses, and leaves it with B.
+    "[info] [stand-in] Front end: right, A on \"Records\"",
     "[info] [stand-in] Front end: the records screen's rows: the progress table's race records of 4 courses (the "
     "statistics reads are not built)",
-    "[info] [stand-in] Front end: right, A on \"Records\"",
     "[info] [stand-in] Front end: B on the records screen",
     // The player takes its first race and presses Race, whose selection
     // code ends the screen set: the screen's leave makes race type 1 of it
@@ -906,14 +906,10 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   EXPECT_EQ(log.find("[cars]"), std::string::npos) << log;
   EXPECT_EQ(log.find("has no routine"), std::string::npos) << log;
   EXPECT_EQ(log.find("[race] the race has no course description"), std::string::npos) << log;
-  // The course's key tables give the race scene its environment: the views
-  // take their text scale, lighting and filter values from it. (The
-  // showcase's camera view reaches the renderer too, and the folder's
-  // showcase has no scene data: said once, in the showcase, which leaves the
-  // line unsaid for the race.)
-  if (const auto at = log.find("the view has no scene environment"); at != std::string::npos) {
-    EXPECT_LT(at, log.find("[flow] showcase over")) << log;
-  }
+  // The course's key tables give the race scene its environment, and the
+  // showcase's scene data its studio's: the views take their text scale,
+  // lighting and filter values from it.
+  EXPECT_EQ(log.find("the view has no scene environment"), std::string::npos) << log;
   // The camera sets are set up from the course's camera data, which passes
   // the set-up's check; the intro's trackside camera starts on its record,
   // its spot camera flies its spot's move, the attract race's director films

@@ -390,6 +390,13 @@ bool ScriptedPlay() { return g_scripted_play.load(); }
 
 uint32_t FrontEndEventIndexAddress() { return StandInWords(); }
 
+void FillRecordRowsOnRecordsPress() {
+  if (GuestRef<FlowModeObject>(FrontEndFlowObjectAddress())->phase != kMenuPollPhase) return;
+  const uint32_t handle = MainMenuHandle();
+  if (handle == 0 || FocusedButton(handle) != int32_t(kRecordsChoice.button)) return;
+  if (IsConfirmPressed(ControllerRecordAddress(0)) != 0) FillStandInRecordRows();
+}
+
 void InstallStandInMenuPlayer() {
   Store<uint32_t>(FrontEndMenuPlayerHook(), Routine<&RunStandInMenuPlayer>());
   for (uint32_t w = 0; w < kStandInWordBytes; w += 4) Store<uint32_t>(StandInWords() + w, 0);
@@ -602,6 +609,16 @@ void RunRecordsVisit(rex::input::ScriptedInputDriver* pad, uint32_t frame) {
 }  // namespace
 
 void RunStandInMenuPlayer() {
+  // A key pressed in the focused window: the player takes over. Player 1
+  // keeps the pad the scripted one stood for (the keyboard's), the menu
+  // player leaves and the next races are the player's.
+  if (rex::input::ScriptedInputDriver* pad = ScriptedMenuPad(); pad != nullptr && pad->yielded()) {
+    Store<uint32_t>(PadTakenWord(), 0);
+    Store<uint32_t>(FrontEndMenuPlayerHook(), 0);
+    SetScriptedPlay(false);
+    if (auto* log = CoreLogger()) log->info("[demo] a key was pressed in the window: the player takes the pad");
+    return;
+  }
   const GameObject& game = *GuestRef<GameObject>(Load<uint32_t>(kGameObjectPointer));
   const uint32_t frame = game.frameNumber;
   const int32_t phase = GuestRef<FlowModeObject>(FrontEndFlowObjectAddress())->phase;
@@ -680,7 +697,6 @@ void RunStandInMenuPlayer() {
   const uint32_t shown = Load<uint32_t>(ShownWord());
   Store<uint32_t>(ShownWord(), shown + 1);
   if (shown < kFocusShownSteps) return;
-  if (choice_step == kRecordsChoiceStep) FillStandInRecordRows();
   SetPad(*pad, rex::input::button::kA);
   LogStandInCall("Front end", "{} on \"{}\"", PressPath(), choice.label);
   const uint32_t pressed = race                                ? kPressedRace

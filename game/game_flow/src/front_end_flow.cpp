@@ -113,6 +113,7 @@ uint32_t EnterFrontEndFlow(uint32_t mode) {
 
 uint32_t UpdateFrontEndFlow(uint32_t mode) {
   if (const uint32_t player = Load<uint32_t>(FrontEndMenuPlayerHook()); player != 0) CallGuest(player);
+  FillRecordRowsOnRecordsPress();
   if (const uint32_t manager = FrontEndOnlineManager(); manager != 0) {
     CallGuest(VirtualRoutine(manager, kOnlineManagerStepIn), manager);
   }

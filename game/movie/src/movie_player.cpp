@@ -532,6 +532,18 @@ void UpdateMovie(uint32_t block) {
       b.endLogged = b.endLogged | kPlayEndSaid;
       if (auto* log = CoreLogger()) log->warn("[movie] {}: its file cannot be read: the movie ends", NameOf(b));
     }
+  } else if (const uint32_t stream = HandleAt(handle).streamObject;
+             stream != 0 && ValidateStreamHandle(stream) == 0 && StreamAt(stream).streamState < 0) {
+    // Its stream failed (a picture it cannot decode): the movie ends at
+    // once, for the same reason.
+    state = kVideoFinished;
+    if ((b.endLogged & kPlayEndSaid) == 0) {
+      b.endLogged = b.endLogged | kPlayEndSaid;
+      if (auto* log = CoreLogger()) {
+        log->warn("[movie] {}: its stream failed (error {:08X}): the movie ends", NameOf(b),
+                  uint32_t(int32_t(StreamAt(stream).errors.firstError)));
+      }
+    }
   } else {
     state = kVideoFailed;
   }

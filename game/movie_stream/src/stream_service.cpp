@@ -6,6 +6,7 @@
 #include "game/movie/movie_library.h"
 #include "game/movie/movie_service_steps.h"
 #include "game/movie_stream/reader_glue.h"
+#include "game/movie_stream/stream_errors.h"
 #include "game/movie_stream/stream_clock.h"
 #include "game/movie_stream/stream_layer.h"
 #include "game/support/shared_words.h"
@@ -207,6 +208,13 @@ void ServicePlayingHandle(uint32_t handle) {
 void CheckHandleFailure(uint32_t handle) {
   MovieHandle& h = HandleAt(handle);
   if (h.readerOutput != 0 && GetReaderStatus(h.readerOutput) == kReaderFailed) h.status = 4;
+  // A stream that recorded an error (its state negated) fails a starting or
+  // playing handle whatever state it failed in: one failed while preparing
+  // would otherwise keep the handle starting for good.
+  if ((h.status == 1 || h.status == 2) && h.streamObject != 0 && ValidateStreamHandle(h.streamObject) == 0 &&
+      StreamAt(h.streamObject).streamState < 0) {
+    h.status = 4;
+  }
   if (const uint32_t sound = SoundPlayerOf(h); sound != 0 && MovieIsReaderFailed(sound) == 1) h.status = 4;
 }
 

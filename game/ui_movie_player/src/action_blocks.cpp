@@ -12,6 +12,7 @@
 #include "game/support/class_table.h"
 #include "game/support/guest.h"
 #include "game/support/stack_frame.h"
+#include "game/ui_movie_player/display_object.h"
 #include "game/ui_movie_player/display_objects.h"
 #include "game/ui_movie_player/frame_control.h"
 #include "game/ui_movie_player/movie_input.h"
@@ -41,21 +42,28 @@ struct RunningBlock {
   uint32_t executor = 0;
   uint32_t player = 0;
   uint64_t end = 0;
+  uint32_t* budget = nullptr;
 };
 thread_local RunningBlock* g_running = nullptr;
 
+// A player's work left in this advance and what each advance gives.
+struct Budget {
+  uint32_t left = kOpcodeBudget;
+  uint32_t each = kOpcodeBudget;
+};
 struct Budgets {
   std::mutex lock;
-  std::unordered_map<uint32_t, uint32_t> left;
+  std::unordered_map<uint32_t, Budget> of;
 };
 Budgets& OpcodeBudgets() {
   static Budgets budgets;
   return budgets;
 }
-uint32_t* BudgetOf(uint32_t player) {
+Budget& BudgetRecord(uint32_t player) {
   std::lock_guard hold(OpcodeBudgets().lock);
-  return &OpcodeBudgets().left.try_emplace(player, kOpcodeBudget).first->second;
+  return OpcodeBudgets().of[player];
 }
+uint32_t* BudgetOf(uint32_t player) { return &BudgetRecord(player).left; }
 
 void EndBlock(uint32_t executor, uint32_t player, std::string_view reason) {
   ExecutorAt(executor)->programCounter = 0;
@@ -210,7 +218,7 @@ void OpPush(uint32_t executor) {
   const uint64_t end = uint64_t(e->programCounter) + length;
   while (e->programCounter != 0 && uint64_t(e->programCounter) < end) {
     uint32_t type = 0, word = 0;
-    if (!Take(executor, type)) return;
+    if (!ChargeScriptWork(1) || !Take(executor, type)) return;
     switch (type) {
       case kPushWord:
       case kPushRegisterWord:
@@ -372,16 +380,43 @@ void SendHostCommandData(uint32_t player, uint32_t data, uint32_t object, uint32
 
 // --- The interpreter.
 
-void ResetOpcodeBudget(uint32_t player) { *BudgetOf(player) = kOpcodeBudget; }
+void ResetOpcodeBudget(uint32_t player) {
+  Budget& b = BudgetRecord(player);
+  b.left = b.each;
+}
+
+void ForgetScriptWorkBudget(uint32_t player) {
+  std::lock_guard hold(OpcodeBudgets().lock);
+  OpcodeBudgets().of.erase(player);
+}
+
+void SetScriptWorkBudget(uint32_t player, uint32_t units) {
+  Budget& b = BudgetRecord(player);
+  b.each = units;
+  b.left = units;
+}
+
+bool ChargeScriptWork(uint64_t units) {
+  if (g_running == nullptr || units == 0) return true;
+  uint32_t& left = *g_running->budget;
+  if (units <= left) {
+    left -= uint32_t(units);
+    return true;
+  }
+  left = 0;
+  EndBlock(g_running->executor, g_running->player, "script work beyond the frame's budget");
+  return false;
+}
 
 void RunScriptOpcodes(uint32_t executor) {
   auto e = ExecutorAt(executor);
   if (e->programCounter == 0) return;
   const uint32_t player = e->player;
   const uint32_t base = e->codeBase;
-  RunningBlock block{executor, player, uint64_t(base) + CheckedMovieExtent(PlayerAt(player)->view.resource)};
-  RunningBlock* const outer = std::exchange(g_running, &block);
+  const DisplayTreeUse use;
   uint32_t* const budget = BudgetOf(player);
+  RunningBlock block{executor, player, uint64_t(base) + CheckedMovieExtent(PlayerAt(player)->view.resource), budget};
+  RunningBlock* const outer = std::exchange(g_running, &block);
   const uint32_t table = ScriptOpcodeTable();
   for (;;) {
     const uint32_t pc = e->programCounter;
@@ -409,6 +444,11 @@ void RunScriptOpcodes(uint32_t executor) {
       break;
     }
     CallGuest(handler, executor);
+  }
+  // A fault of the block's last step ends nothing more: the next block
+  // starts without it.
+  if (const uint32_t context = e->scriptContext; context != 0 && ScriptContextFaulted(context)) {
+    ClearScriptContextFault(context);
   }
   g_running = outer;
 }

@@ -24,15 +24,6 @@ constexpr uint32_t kAttachedElementEventSlot = 3;
 constexpr int32_t kKeyDownEventAction = 3;
 constexpr int32_t kKeyUpEventAction = 4;
 
-thread_local uint32_t g_dispatch_depth = 0;
-
-struct DispatchScope {
-  DispatchScope() { ++g_dispatch_depth; }
-  ~DispatchScope() { --g_dispatch_depth; }
-  DispatchScope(const DispatchScope&) = delete;
-  DispatchScope& operator=(const DispatchScope&) = delete;
-};
-
 GuestRef<FocusGroup> GroupAt(uint32_t group) { return GuestRef<FocusGroup>(group); }
 
 // Item n of the group, 0 outside its items.
@@ -85,10 +76,8 @@ uint32_t MovieEventHandlerTable() {
   return table;
 }
 
-bool DisplayObjectEventRunning() { return g_dispatch_depth != 0; }
-
 void DispatchDisplayObjectEvent(uint32_t object, uint32_t event) {
-  const DispatchScope scope;
+  const DisplayTreeUse use;
   // The next sibling is read once the child's dispatch is over (handlers
   // may have placed children; nothing is freed while the walk runs).
   for (uint32_t child = ObjectAt(object)->firstChild; child != 0; child = ObjectAt(child)->nextSibling) {

@@ -11,6 +11,7 @@
 #include "game/support/guest.h"
 #include "game/support/log.h"
 #include "game/support/stand_in.h"
+#include "game/ui_movie_player/action_blocks.h"
 #include "game/ui_movie_player/display_objects.h"
 #include "game/ui_movie_player/movie_numbering.h"
 #include "game/ui_movie_player/movie_player_data.h"
@@ -536,8 +537,10 @@ uint32_t InstantiateMovie(uint32_t handle, uint32_t resource, uint32_t image_tab
   }
   ConstructMovieInstance(player, host, resource, renderer, sound_hook, 0, drawer, kDefaultFramePeriod, 0);
   h->player = player;
-  // A new movie in a freed player's place logs its own faults.
+  // A new movie in a freed player's place logs its own faults and has the
+  // budget every movie starts with.
   ForgetMovieFaults(player);
+  ForgetScriptWorkBudget(player);
   if ((HeaderFlags(resource) & kMovieHasScripts) != 0) {
     const uint32_t context = NewMovieScriptContext();
     SetPlayerScriptContext(player, context);

@@ -16,6 +16,7 @@
 #include "game/support/stand_in.h"
 #include "game/ui_movie_player/action_blocks.h"
 #include "game/ui_movie_player/affine_2d.h"
+#include "game/ui_movie_player/display_object.h"
 #include "game/ui_movie_player/display_objects.h"
 #include "game/ui_movie_player/frame_commands.h"
 #include "game/ui_movie_player/movie_input.h"
@@ -83,6 +84,18 @@ void UpdateOwnTransform(uint32_t object, uint32_t parent) {
   ChainColourTransform(world + offsetof(WorldTransform, colour), parent + offsetof(WorldTransform, colour), colour);
 }
 
+// Releases the children the rebuild took off the list and did not place
+// again.
+void ReleaseDetachedChildren(uint32_t object) {
+  auto o = ObjectAt(object);
+  for (uint32_t left = o->detachedChildren; left != 0;) {
+    const uint32_t next = ObjectAt(left)->nextSibling;
+    ContextCall(object, kTableReleaseSlot, left);
+    left = next;
+  }
+  o->detachedChildren = 0;
+}
+
 // Rebuilds the child list from the frame's commands and runs the frame's
 // queued blocks until an action no longer moves the timeline.
 void RebuildChildren(uint32_t object) {
@@ -103,13 +116,16 @@ void RebuildChildren(uint32_t object) {
     ContextCall(object, kTableRebuildSlot);
     ContextCall(object, kTableClearListSlot);
     o->executedFrame = o->started != 0 ? int32_t(o->currentFrame) : 0;
-    if (frames > 0) WalkFrameCommands(object, o->executedFrame, UpdateCommandTable());
-    for (uint32_t left = o->detachedChildren; left != 0;) {
-      const uint32_t next = ObjectAt(left)->nextSibling;
-      ContextCall(object, kTableReleaseSlot, left);
-      left = next;
+    try {
+      if (frames > 0) WalkFrameCommands(object, o->executedFrame, UpdateCommandTable());
+    } catch (const console::LogicError&) {
+      // The pool gave out half way: the children the frame did not place
+      // again go as they would after the walk (else nothing would reach
+      // them again).
+      ReleaseDetachedChildren(object);
+      throw;
     }
-    o->detachedChildren = 0;
+    ReleaseDetachedChildren(object);
     if (o->started == 0) {
       RunObjectEventAction(object, 0);
       o->started = 1;
@@ -164,6 +180,7 @@ void ForgetMovieFaults(uint32_t player) {
 }
 
 void UpdateDisplayObject(uint32_t object, uint32_t parent) {
+  const DisplayTreeUse use;
   auto o = ObjectAt(object);
   const uint8_t playing = o->nestedPlayer != 0 ? uint8_t(IsDisplayObjectPlaying(object)) : o->playing;
   if (playing != 0 && o->hold == 0) o->currentFrame = o->currentFrame + 1;
@@ -206,10 +223,17 @@ void UpdateChildDisplayObject(uint32_t parent_object, uint32_t child) {
   UpdateDisplayObject(child, parent_object + offsetof(DisplayObject, world));
 }
 
+bool ChildDepthAllowed(uint32_t parent, std::string_view what) {
+  if (DepthOf(parent) + 1 < kChildDepthLimit) return true;
+  LogMovieFault(ObjectAt(parent)->player, what);
+  return false;
+}
+
 uint32_t CreateCharacterInstance(uint32_t object, int32_t n) {
   const auto v = ViewAt(ObjectAt(object)->view);
   // Scripts give n: outside the vector there is no character.
   if (n < 0 || uint32_t(n) >= v->characterIndices.count) return 0;
+  if (!ChildDepthAllowed(object, kAttachedTooDeep)) return 0;
   const uint32_t character = Load<uint32_t>(v->characterIndices.begin + 4 * uint32_t(n));
   return ContextCall(object, kTableCreateSlot, object, uint32_t(ObjectAt(object)->view), CharacterDataOf(object, character),
                      0xFFFFFFFFu, 1u);
@@ -274,10 +298,7 @@ void PlaceSpriteCharacter(uint32_t parent, uint32_t entry, uint32_t placement, u
     if (next != 0) ObjectAt(next)->previousSibling = previous;
     if (p->detachedChildren == child) p->detachedChildren = next;
   } else {
-    if (DepthOf(parent) + 1 >= kChildDepthLimit) {
-      LogMovieFault(p->player, "children placed too deep: the placement creates nothing");
-      return;
-    }
+    if (!ChildDepthAllowed(parent, "children placed too deep: the placement creates nothing")) return;
     child = ContextCall(parent, kTableCreateSlot, parent, uint32_t(p->view), data, uint32_t(name), 0u);
     if (child == 0) return;
   }

@@ -3,6 +3,7 @@
 #include "console/crt.h"
 #include "game/support/stack_frame.h"
 #include "game/support/stand_in.h"
+#include "game/ui_movie_player/display_object.h"
 #include "game/ui_movie_player/display_objects.h"
 #include "game/ui_movie_player/frame_control.h"
 #include "game/ui_movie_player/movie_records.h"
@@ -169,6 +170,7 @@ uint32_t CreateDisplayObject(uint32_t host, uint32_t parent, uint32_t view, uint
 }
 
 void DestroyDisplayObject(uint32_t host, uint32_t object) {
+  const DisplayObjectDestruction destruction(object);
   CallGuest(kRunObjectEventActionAddress, object, int32_t{1});
   const uint32_t table = Load<uint32_t>(object + kDisplayObjectTableWord);
   CallGuest(VirtualRoutine(object, 0), object, uint32_t{0});

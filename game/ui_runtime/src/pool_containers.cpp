@@ -87,6 +87,10 @@ void ListPopBack(uint32_t list) {
   ListErase(it, list, it);
 }
 
+void PopListTo(uint32_t list, uint32_t count) {
+  while (ListAt(list)->count > count && ListAt(list)->head != 0) ListPopBack(list);
+}
+
 uint32_t ListEraseRange(uint32_t result, uint32_t list, uint32_t first, uint32_t last) {
   const uint32_t head = ListAt(list)->head;
   const uint32_t last_list = ListIteratorAt(last)->list, last_node = ListIteratorAt(last)->node;

@@ -4,6 +4,7 @@
 
 #include "console/crt.h"
 #include "console/heap.h"
+#include "game/ui_movie_player/action_blocks.h"
 #include "game/ui_runtime/ui_pool.h"
 #include "game/ui_runtime/ui_runtime_data.h"
 #include "rex/ppc/guest_call.h"
@@ -90,6 +91,7 @@ uint32_t AssignSub(const StringKind& kind, uint32_t s, uint32_t source, uint32_t
     StringErase(s, 0, position);
     return s;
   }
+  ChargeScriptText(n);
   if (Grow(kind, s, n, 0) != 0) {
     console::memcpy_s(StringData(s), Str(s)->capacity, StringData(source) + position, n);
     Terminate(s, n);
@@ -102,6 +104,7 @@ uint32_t AssignText(const StringKind& kind, uint32_t s, uint32_t text, uint32_t 
   if (text >= data && uint64_t{text} < uint64_t{data} + Str(s)->length) {
     return AssignSub(kind, s, s, text - data, count);
   }
+  ChargeScriptText(count);
   if (Grow(kind, s, count, 0) != 0) {
     console::memcpy_s(StringData(s), Str(s)->capacity, text, count);
     Terminate(s, count);
@@ -179,6 +182,7 @@ int32_t StringCompareText(uint32_t s, uint32_t position, uint32_t count, uint32_
   count = std::min(count, length - position);
   const uint32_t data = StringData(s) + position;
   const uint32_t common = std::min(count, text_length);
+  ChargeScriptText(common);
   for (uint32_t i = 0; i < common; ++i) {
     const int32_t a = Load<uint8_t>(data + i), b = Load<uint8_t>(text + i);
     if (a != b) return a - b;
@@ -205,6 +209,7 @@ uint32_t PoolStringAppendSub(uint32_t s, uint32_t source, uint32_t position, uin
   const uint64_t total = length + n;
   if (total > PoolStringMaxSize()) console::ThrowLengthError(kStringTooLongText);
   if (n == 0) return s;
+  ChargeScriptText(n);
   // Taken after the growth: the source may be this string's own text.
   if (PoolStringGrow(s, uint32_t(total), 0) != 0) {
     console::memmove_s(StringData(s) + uint32_t(length), Str(s)->capacity - uint32_t(length),

@@ -2,6 +2,7 @@
 
 #include "console/crt.h"
 #include "game/support/stack_frame.h"
+#include "game/ui_movie_player/action_blocks.h"
 #include "game/ui_movie_player/movie_player.h"
 #include "game/ui_runtime/pool_containers.h"
 #include "game/ui_runtime/pool_string.h"
@@ -85,6 +86,7 @@ void AssignEmpty(uint32_t ref) {
 }  // namespace
 
 uint32_t MakeScriptNameFromString(uint32_t result, uint32_t context, uint32_t text) {
+  ChargeScriptText(GuestRef<PoolString>(text)->length);
   auto key = GuestRef<ScriptNameKey>(result);
   key->owner = context;
   key->internSet = 0;
@@ -132,8 +134,10 @@ uint32_t ResolveScriptName(uint32_t result, uint32_t context, uint32_t name) {
   bool hit = LookUp(found, ctx->activation.object, name) || LookUp(found, ctx->target.object, name);
   if (!hit) {
     const uint32_t head = ctx->scopeChain.head;
-    for (uint32_t node = head == 0 ? 0 : uint32_t(ListLinksAt(head)->next); !hit && node != head && node != 0;
-         node = ListLinksAt(node)->next) {
+    // Each scope asked is script work: a lookup through a deep chain stops
+    // (a miss) when the frame's budget is spent.
+    for (uint32_t node = head == 0 ? 0 : uint32_t(ListLinksAt(head)->next);
+         !hit && node != head && node != 0 && ChargeScriptWork(1); node = ListLinksAt(node)->next) {
       hit = LookUp(found, SharedRefAt(node + offsetof(SharedRefNode, value))->object, name);
     }
   }

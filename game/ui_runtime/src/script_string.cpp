@@ -2,6 +2,7 @@
 
 #include "console/crt.h"
 #include "game/support/stack_frame.h"
+#include "game/ui_movie_player/action_blocks.h"
 #include "game/ui_movie_player/movie_player.h"
 #include "game/ui_runtime/name_keys.h"
 #include "game/ui_runtime/script_names.h"
@@ -161,7 +162,9 @@ uint32_t ConstructEmptyScriptString(uint32_t self) {
 }
 
 double ScriptStringToNumber(uint32_t self) {
-  return double(float(console::strtod(ScriptStringTextAddress(self), 0)));
+  const uint32_t text = ScriptStringTextAddress(self);
+  ChargeScriptText(rex::GuestStringView(text).size());
+  return double(float(console::strtod(text, 0)));
 }
 
 uint32_t ScriptStringToText(uint32_t result, uint32_t self) {

@@ -8,6 +8,7 @@
 #include "game/support/log.h"
 #include "game/support/once_flag.h"
 #include "game/support/stack_frame.h"
+#include "game/ui_movie_player/action_blocks.h"
 #include "game/ui_movie_player/display_object.h"
 #include "game/ui_movie_player/movie_player.h"
 #include "game/ui_movie_player/update_pass.h"
@@ -195,6 +196,7 @@ void PlaceChildAtDepth(uint32_t object, uint32_t i, uint32_t c) {
     const uint32_t capacity =
         o->childrenBegin == 0 ? 0 : (uint32_t(o->childrenStorageEnd) - uint32_t(o->childrenBegin)) / 4;
     const uint32_t n = i + 1;
+    if (!ChargeScriptWork(n - count)) console::ThrowLengthError(kVectorTooLongText);
     if (n > capacity) {
       uint64_t wanted = uint64_t(capacity) + capacity / 2;
       if (wanted < n) wanted = n;

@@ -2,6 +2,7 @@
 
 #include "game/support/guest.h"
 #include "game/support/stack_frame.h"
+#include "game/ui_movie_player/action_blocks.h"
 #include "game/ui_movie_player/display_objects.h"
 #include "game/ui_movie_player/movie_player.h"
 #include "game/ui_movie_player/movie_records.h"
@@ -146,7 +147,7 @@ void RunPendingActions(uint32_t context, uint32_t executor, uint32_t which) {
   const uint32_t key = frame.Allocate(sizeof(ScriptNameKey));
   MakeScriptName(key, context, (which & 0xFF) != 0 ? kKeyDownHandlerName : kKeyUpHandlerName);
   const ListenerSnapshot listeners(context + offsetof(ScriptContext, pendingActions));
-  for (uint32_t i = 0; i < listeners.Count(); ++i) {
+  for (uint32_t i = 0; i < listeners.Count() && ChargeScriptWork(1); ++i) {
     const uint32_t entry = SharedRefAt(listeners.Ref(i))->object;
     if (entry == 0) continue;
     ScriptLocals member(1);
@@ -156,8 +157,13 @@ void RunPendingActions(uint32_t context, uint32_t executor, uint32_t which) {
                               : console::RTDynamicCast(member.Object(0), 0, kScriptValueType, kScriptFunctionType, 0);
     if (function == 0) continue;
     const uint32_t display = CallGuest<uint32_t>(ValueRoutine(entry, ValueSlot::GetDisplayObject), entry);
-    if (display == 0) LinkRefAtBack(context + offsetof(ScriptContext, scopeChain), listeners.Ref(i));
+    const uint32_t chain = context + offsetof(ScriptContext, scopeChain);
+    const uint32_t scopes = ListAt(chain)->count;
+    if (display == 0) LinkRefAtBack(chain, listeners.Ref(i));
     CallGuest(kRunActionBlockAtAddress, executor, uint32_t(GuestRef<ScriptFunction>(function)->codePosition), display);
+    // The listener's scope goes with its run: one kept per key event would
+    // fill the chain.
+    PopListTo(chain, scopes);
   }
 }
 

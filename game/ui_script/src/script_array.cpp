@@ -7,6 +7,7 @@
 #include "game/support/log.h"
 #include "game/support/once_flag.h"
 #include "game/support/stack_frame.h"
+#include "game/ui_movie_player/action_blocks.h"
 #include "game/ui_runtime/name_keys.h"
 #include "game/ui_runtime/pool_string.h"
 #include "game/ui_runtime/script_objects.h"
@@ -134,14 +135,14 @@ void ArrayClearElement(uint32_t array, uint32_t key) {
 void ArrayEnumerateIndices(uint32_t array, uint32_t list) {
   AppendNewValue(list, NewNullValue());
   const uint32_t count = ArrayCount(array);
-  for (uint32_t i = 0; i < count; ++i) AppendNewValue(list, NewIntegerCell(int32_t(i)));
+  for (uint32_t i = 0; i < count && ChargeScriptWork(1); ++i) AppendNewValue(list, NewIntegerCell(int32_t(i)));
 }
 
 void ArrayEnumerateValues(uint32_t array, uint32_t list) {
   AppendNewValue(list, NewNullValue());
   // Each step re-reads the storage: appending may not move it, but the
   // count is the array's own.
-  for (uint32_t i = 0; i < ArrayCount(array); ++i) {
+  for (uint32_t i = 0; i < ArrayCount(array) && ChargeScriptWork(1); ++i) {
     const uint32_t element = ScriptArrayAt(array)->begin + 8 * i;
     if (SharedRefAt(element)->object == 0) {
       // An empty element appended as an empty reference.

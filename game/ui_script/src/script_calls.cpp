@@ -392,6 +392,7 @@ void UnbindDisplayNode(uint32_t context, uint32_t node) {
   const uint32_t found = GuestRef<TreeIterator>(it)->node;
   if (found == 0 || found == GuestRef<PoolTree>(map)->head) return;
   const uint32_t name = found + offsetof(ValueMapNode, pair) + offsetof(ValueMapPair, value);
+  const uint32_t twin = Cast(ObjectIn(name + offsetof(NamedRef, ref)), kDisplayScriptObjectType);
   const uint32_t parent = DisplayObjectAt(node)->parent;
   if (parent != 0) {
     const uint32_t p = Cast(ObjectIn(MapEntryOf(context, parent) + offsetof(NamedRef, ref)), kDisplayScriptObjectType);
@@ -404,6 +405,9 @@ void UnbindDisplayNode(uint32_t context, uint32_t node) {
       }
     }
   }
+  // Values scripts keep outlive the node: they read undefined from now on
+  // (the map's reference still holds the object here).
+  if (twin != 0 && DisplayOf(twin) == node) GuestRef<DisplayScriptObject>(twin)->displayObject = 0;
   // The parent's lookup may have inserted nodes: find the entry again.
   ValueMapFind(it, map, key);
   const uint32_t next = frame.Allocate(sizeof(TreeIterator));

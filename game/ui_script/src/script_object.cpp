@@ -9,6 +9,7 @@
 #include "game/support/log.h"
 #include "game/support/once_flag.h"
 #include "game/support/stack_frame.h"
+#include "game/ui_movie_player/action_blocks.h"
 #include "game/ui_runtime/script_names.h"
 #include "game/ui_runtime/tree_engine.h"
 #include "game/ui_script/display_script_object.h"
@@ -168,7 +169,7 @@ void PropertyWalk(uint32_t map, const std::function<void(uint32_t node)>& visit)
   GuestStackFrame frame;
   const uint32_t it = frame.Allocate(sizeof(TreeIterator));
   tree::SetIterator(it, map, tree::Left(head));
-  while (tree::Iter(it)->node != head) {
+  while (tree::Iter(it)->node != head && ChargeScriptWork(1)) {
     const uint32_t node = tree::Iter(it)->node;
     tree::Next(kPropertyShape, it);
     visit(node);
@@ -346,6 +347,9 @@ void ArrayResize(uint32_t array, uint32_t n, uint32_t fill) {
   auto a = ScriptArrayAt(array);
   const uint32_t count = ArrayCount(array);
   if (n <= count) return;
+  // Each cell grown is script work: growth the frame's budget cannot pay
+  // is refused.
+  if (!ChargeScriptWork(n - count)) console::ThrowLengthError(kVectorTooLongText);
   const uint32_t capacity = a->begin == 0 ? 0 : (uint32_t(a->storageEnd) - uint32_t(a->begin)) / 8;
   if (n > capacity) {
     // Grown by half again at least, as a standard vector does; sizes in 64 bits.

@@ -90,10 +90,6 @@ bool InList(uint32_t list, uint32_t node) {
   return false;
 }
 
-void PopListTo(uint32_t list, uint32_t count) {
-  while (ListAt(list)->count > count && ListAt(list)->head != 0) ListPopBack(list);
-}
-
 uint32_t SlotRoutine(uint32_t context, uint32_t slot) { return VirtualRoutine(context, slot); }
 
 }  // namespace

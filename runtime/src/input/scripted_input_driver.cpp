@@ -1,5 +1,7 @@
 #include "rex/input/scripted_input_driver.h"
 
+#include <SDL.h>
+
 namespace rex::input {
 
 void ScriptedInputDriver::SetPad(uint32_t user_index, const Gamepad& pad) {
@@ -27,10 +29,25 @@ void ScriptedInputDriver::ClearVibrations() {
   for (Pad& p : pads_) p.vibrations.clear();
 }
 
+bool ScriptedInputDriver::yielded() const {
+  std::lock_guard lock(mutex_);
+  return yielded_;
+}
+
+void ScriptedInputDriver::HandleSdlEvent(const SDL_Event& event) {
+  std::lock_guard lock(mutex_);
+  if (event.type == SDL_WINDOWEVENT) {
+    if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focused_ = true;
+    if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) focused_ = false;
+  } else if (event.type == SDL_KEYDOWN && event.key.repeat == 0 && focused_) {
+    yielded_ = true;
+  }
+}
+
 uint32_t ScriptedInputDriver::GetState(uint32_t user_index, Gamepad& pad) {
   std::lock_guard lock(mutex_);
   const Pad& p = pads_.at(user_index);
-  if (!p.pad) return kStatusDeviceNotConnected;
+  if (!p.pad || yielded_) return kStatusDeviceNotConnected;
   pad = *p.pad;
   return kStatusSuccess;
 }
@@ -38,7 +55,7 @@ uint32_t ScriptedInputDriver::GetState(uint32_t user_index, Gamepad& pad) {
 uint32_t ScriptedInputDriver::SetState(uint32_t user_index, const Vibration& vibration) {
   std::lock_guard lock(mutex_);
   Pad& p = pads_.at(user_index);
-  if (!p.pad) return kStatusDeviceNotConnected;
+  if (!p.pad || yielded_) return kStatusDeviceNotConnected;
   p.vibrations.push_back(vibration);
   return p.vibration_status;
 }

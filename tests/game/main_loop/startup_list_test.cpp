@@ -28,6 +28,7 @@
 #include "game/front_end/screen_object.h"
 #include "game/front_end/screen_text.h"
 #include "course_scene.h"
+#include "showcase_package.h"
 #include "game_folder.h"
 #include "console/crt.h"
 #include "console/d3d.h"
@@ -1591,6 +1592,50 @@ TEST_F(FolderRaceTest, TheFoldersRaceViewDrawsTheCourseThroughItsCamera) {
   EXPECT_EQ(seen, frames.size()) << "the camera's draws put the ground in view in every sampled frame";
 }
 
+// Regions of a drawn picture: a region's mean colour, whether every pixel
+// of it lies within `spread` of `colour`, and its brightest pixel (the
+// channels' mean).
+using Colour = std::array<int, 3>;
+Colour MeanColour(const rex::graphics::Picture& p, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
+  std::array<double, 3> sum{};
+  for (uint32_t y = y0; y < y1; ++y) {
+    for (uint32_t x = x0; x < x1; ++x) {
+      for (uint32_t c = 0; c < 3; ++c) sum[c] += p.rgba[(std::size_t{y} * p.width + x) * 4 + c];
+    }
+  }
+  const double n = double((x1 - x0) * (y1 - y0));
+  return Colour{int(sum[0] / n + 0.5), int(sum[1] / n + 0.5), int(sum[2] / n + 0.5)};
+}
+bool IsNear(Colour a, Colour b, int spread) {
+  for (uint32_t c = 0; c < 3; ++c) {
+    if (std::abs(a[c] - b[c]) > spread) return false;
+  }
+  return true;
+}
+Colour PixelColour(const rex::graphics::Picture& p, uint32_t x, uint32_t y) {
+  const uint8_t* t = &p.rgba[(std::size_t{y} * p.width + x) * 4];
+  return Colour{t[0], t[1], t[2]};
+}
+bool AllNear(const rex::graphics::Picture& p, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, Colour colour,
+             int spread) {
+  for (uint32_t y = y0; y < y1; ++y) {
+    for (uint32_t x = x0; x < x1; ++x) {
+      if (!IsNear(PixelColour(p, x, y), colour, spread)) return false;
+    }
+  }
+  return true;
+}
+int Brightest(const rex::graphics::Picture& p, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
+  int best = 0;
+  for (uint32_t y = y0; y < y1; ++y) {
+    for (uint32_t x = x0; x < x1; ++x) {
+      const Colour c = PixelColour(p, x, y);
+      best = std::max(best, (c[0] + c[1] + c[2]) / 3);
+    }
+  }
+  return best;
+}
+
 // What the player sees of the folder's race: three presented frames, drawn
 // by the OpenGL back end (saved next to the test's output as
 // folder_race_<name>.png), read by regions: one in the opening shot before
@@ -1639,53 +1684,12 @@ TEST_F(FolderRaceTest, TheFoldersRaceShowsTheSkyTheCourseTheCarAndTheHud) {
   };
   RunRace(gamefolder::StartupArchives());
   ASSERT_EQ(shots.size(), 3u) << "an opening-shot frame and two racing frames";
-  using Colour = std::array<int, 3>;
-  // A region's mean colour, and whether every pixel of it lies within
-  // `spread` of `colour`.
-  const auto mean = [](const rg::Picture& p, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
-    std::array<double, 3> sum{};
-    for (uint32_t y = y0; y < y1; ++y) {
-      for (uint32_t x = x0; x < x1; ++x) {
-        for (uint32_t c = 0; c < 3; ++c) sum[c] += p.rgba[(std::size_t{y} * p.width + x) * 4 + c];
-      }
-    }
-    const double n = double((x1 - x0) * (y1 - y0));
-    return Colour{int(sum[0] / n + 0.5), int(sum[1] / n + 0.5), int(sum[2] / n + 0.5)};
-  };
-  const auto all_near = [](const rg::Picture& p, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, Colour colour,
-                           int spread) {
-    for (uint32_t y = y0; y < y1; ++y) {
-      for (uint32_t x = x0; x < x1; ++x) {
-        for (uint32_t c = 0; c < 3; ++c) {
-          if (std::abs(int(p.rgba[(std::size_t{y} * p.width + x) * 4 + c]) - colour[c]) > spread) return false;
-        }
-      }
-    }
-    return true;
-  };
-  const auto near = [](Colour a, Colour b, int spread) {
-    for (uint32_t c = 0; c < 3; ++c) {
-      if (std::abs(a[c] - b[c]) > spread) return false;
-    }
-    return true;
-  };
   // The folder course's background colour (its settings record) is blue:
   // blue well above red. The asphalt is grey: blue within 60 of red. The
   // frame's glow pass may lay a light haze over both (it does in some
   // runs); neither changes its kind under it.
   const auto sky_blue = [](Colour c) { return c[2] > c[0] + 60 && c[1] > c[0]; };
   const auto grey = [](Colour c) { return std::abs(c[2] - c[0]) < 60 && std::abs(c[1] - c[0]) < 30; };
-  // The brightest pixel of a region (the channels' mean).
-  const auto brightest = [](const rg::Picture& p, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
-    int best = 0;
-    for (uint32_t y = y0; y < y1; ++y) {
-      for (uint32_t x = x0; x < x1; ++x) {
-        const uint8_t* t = &p.rgba[(std::size_t{y} * p.width + x) * 4];
-        best = std::max(best, (t[0] + t[1] + t[2]) / 3);
-      }
-    }
-    return best;
-  };
   for (const Shot& shot : shots) {
     SCOPED_TRACE(shot.name);
     const rg::Picture& p = shot.picture;
@@ -1694,37 +1698,40 @@ TEST_F(FolderRaceTest, TheFoldersRaceShowsTheSkyTheCourseTheCarAndTheHud) {
     // Above the horizon the sky, one colour and nothing else: no pixel of
     // an earlier frame is left there.
     for (const auto [x0, y0, x1, y1] : {std::array<uint32_t, 4>{200, 150, 460, 195}, {560, 10, 720, 30}}) {
-      const Colour sky = mean(p, x0, y0, x1, y1);
+      const Colour sky = MeanColour(p, x0, y0, x1, y1);
       EXPECT_TRUE(sky_blue(sky)) << "sky " << ::testing::PrintToString(sky);
-      EXPECT_TRUE(all_near(p, x0, y0, x1, y1, sky, 2)) << "sky at " << x0 << ", " << y0;
+      EXPECT_TRUE(AllNear(p, x0, y0, x1, y1, sky, 2)) << "sky at " << x0 << ", " << y0;
     }
   }
   // The opening shot shows the course's name over the view.
-  EXPECT_GT(brightest(shots[0].picture, 64, 70, 200, 95), 200) << "the course's name";
+  EXPECT_GT(Brightest(shots[0].picture, 64, 70, 200, 95), 200) << "the course's name";
   for (std::size_t k = 1; k < shots.size(); ++k) {
     SCOPED_TRACE(shots[k].name);
     const rg::Picture& p = shots[k].picture;
     // Below the horizon, in front of the car, the course's asphalt, one
     // colour.
-    const Colour course = mean(p, 560, 660, 720, 700);
+    const Colour course = MeanColour(p, 560, 660, 720, 700);
     EXPECT_TRUE(grey(course)) << "course " << ::testing::PrintToString(course);
-    EXPECT_TRUE(all_near(p, 560, 660, 720, 700, course, 2)) << "course";
+    EXPECT_TRUE(AllNear(p, 560, 660, 720, 700, course, 2)) << "course";
     // In the lower middle the car's white body, ahead of the chase camera.
-    const Colour car = mean(p, 600, 300, 680, 360);
-    EXPECT_TRUE(near(car, Colour{255, 255, 255}, 8)) << "car " << ::testing::PrintToString(car);
+    const Colour car = MeanColour(p, 600, 300, 680, 360);
+    EXPECT_TRUE(IsNear(car, Colour{255, 255, 255}, 8)) << "car " << ::testing::PrintToString(car);
     // The lap time's digits, light over the sky.
-    EXPECT_GT(brightest(p, 1020, 80, 1145, 100), 190) << "the lap time's digits";
-    EXPECT_FALSE(all_near(p, 1020, 80, 1145, 100, mean(p, 1020, 60, 1145, 78), 2)) << "the lap time's digits";
+    EXPECT_GT(Brightest(p, 1020, 80, 1145, 100), 190) << "the lap time's digits";
+    EXPECT_FALSE(AllNear(p, 1020, 80, 1145, 100, MeanColour(p, 1020, 60, 1145, 78), 2)) << "the lap time's digits";
   }
 }
 
-// The folder's showcase, ahead of the race, shows its car: a frame of the
-// showcase drawn by the OpenGL back end (saved as folder_showcase.png),
-// 60 frames into its camera's circle, holds the car's body, its white box,
-// over the showcase's background (it has no environment record, so the
-// background is transparent black). A car model without a body leaves the
-// whole frame background.
-TEST_F(FolderRaceTest, TheFoldersShowcaseShowsItsCar) {
+// The folder's showcase, ahead of the race, shows its car in its studio: a
+// frame of the showcase drawn by the OpenGL back end (saved as
+// folder_showcase.png), 120 updates into it (60 frames into its camera's
+// circle: the camera a quarter round, the car short of the floor's middle
+// beyond it), read by regions. Above the floor's horizon the studio's
+// background, the colour of its environment's settings record, and nothing
+// else; in front of the camera the floor, its two greys in turn; in the
+// upper middle, beyond the floor's middle, the car's white body over the
+// floor, and no more of the frame than a car at that distance covers.
+TEST_F(FolderRaceTest, TheFoldersShowcaseShowsItsCarInItsStudio) {
   namespace rg = rex::graphics;
   rg::Picture picture;
   bool shot = false;
@@ -1733,6 +1740,7 @@ TEST_F(FolderRaceTest, TheFoldersShowcaseShowsItsCar) {
     const uint32_t device = game::GraphicsGlobals()->Device;
     if (!shot && device != 0 && ReadBE<uint8_t>(game::ShowcaseRenderFlag()) == 1 && ++showcase_updates == 120) {
       if (const auto frame = console::LastPresentedFrame(device); frame != nullptr) {
+        while (game::IsRenderThreadBusy() & 0xFF) game::WaitWhileRenderThreadBusy(1000);
         rg::FrameRenderer::Create()->Render(*frame, rex::GuestBase(), picture);
         std::string error;
         EXPECT_TRUE(rg::WritePicturePng(picture, "folder_showcase.png", error)) << error;
@@ -1745,17 +1753,38 @@ TEST_F(FolderRaceTest, TheFoldersShowcaseShowsItsCar) {
   ASSERT_TRUE(shot) << "a showcase frame was drawn";
   ASSERT_EQ(picture.width, 1280u);
   ASSERT_EQ(picture.height, 720u);
-  // The body's pixels: opaque and light; the rest keeps the background.
-  uint32_t body = 0, light = 0;
-  for (std::size_t i = 0; i < std::size_t{picture.width} * picture.height; ++i) {
-    const uint8_t* p = &picture.rgba[4 * i];
-    if (p[3] == 0 && p[0] == 0 && p[1] == 0 && p[2] == 0) continue;
-    ++body;
-    if (p[0] > 200 && p[1] > 200 && p[2] > 200 && p[3] == 255) ++light;
+  const auto colour = [](const uint8_t (&c)[3]) { return Colour{c[0], c[1], c[2]}; };
+  const Colour background = colour(gamefolder::kShowcaseBackground);
+  for (const auto [x0, y0, x1, y1] : {std::array<uint32_t, 4>{20, 10, 1260, 120}, {20, 120, 500, 160}, {800, 120, 1260, 160}}) {
+    const Colour seen = MeanColour(picture, x0, y0, x1, y1);
+    EXPECT_TRUE(AllNear(picture, x0, y0, x1, y1, background, 2))
+        << "background at " << x0 << ", " << y0 << ": mean " << ::testing::PrintToString(seen);
   }
-  EXPECT_GT(body, 5000u) << "the car's body covers part of the frame";
-  EXPECT_GT(light, body * 9 / 10) << "the body is white";
-  EXPECT_LT(body, picture.width * picture.height / 4) << "the car is seen from the camera's circle, not filling the view";
+  // The floor: every pixel of the strip one of its greys (or a blend of
+  // the two where two squares meet), both greys well seen.
+  const Colour light = colour(gamefolder::kShowcaseFloorLight), dark = colour(gamefolder::kShowcaseFloorDark);
+  uint32_t lights = 0, darks = 0, others = 0;
+  for (uint32_t y = 600; y < 700; ++y) {
+    for (uint32_t x = 20; x < 1260; ++x) {
+      const Colour c = PixelColour(picture, x, y);
+      if (IsNear(c, light, 4)) ++lights;
+      else if (IsNear(c, dark, 4)) ++darks;
+      else ++others;
+    }
+  }
+  const uint32_t strip = 100 * 1240;
+  EXPECT_GT(lights, strip / 4) << "the floor's light squares";
+  EXPECT_GT(darks, strip / 4) << "the floor's dark squares";
+  EXPECT_LT(others, strip / 20) << "the floor shows its two greys and nothing else";
+  // The car's body: white, in the upper middle, with the floor below it.
+  const Colour car = MeanColour(picture, 600, 180, 740, 260);
+  EXPECT_TRUE(IsNear(car, Colour{255, 255, 255}, 8)) << "car " << ::testing::PrintToString(car);
+  uint32_t white = 0;
+  for (uint32_t y = 0; y < picture.height; ++y) {
+    for (uint32_t x = 0; x < picture.width; ++x) white += IsNear(PixelColour(picture, x, y), Colour{255, 255, 255}, 8) ? 1 : 0;
+  }
+  EXPECT_GT(white, 10000u) << "the car's body covers part of the frame";
+  EXPECT_LT(white, picture.width * picture.height / 10) << "the car is seen from the camera's circle, not filling the view";
 }
 
 // The folder's race makes its car's view node from the car's model (slot 0

@@ -301,11 +301,12 @@ TEST_F(MovieGlue, TheStateFollowsTheLibrarysStatusAndThePause) {
   H(block).status = 0;
   game::UpdateMovie(block);
   EXPECT_EQ(B(block).state, game::kVideoIdle) << "state 6 lasts only while the library reports it";
-  // A failed stream object turns playing into an error.
+  // A failed stream object ends a playing movie (an error state would
+  // answer no end query).
   H(block).status = 2;
   S(block).streamState = -4;
   game::UpdateMovie(block);
-  EXPECT_EQ(B(block).state, game::kVideoFailed);
+  EXPECT_EQ(B(block).state, game::kVideoFinished);
 }
 
 // --- Pictures and plane textures -----------------------------------------------------

@@ -1,6 +1,7 @@
 // The movie layer table and the base movie layer: opening into the eight
 // slots, the close countdown, the per-frame service and the picture quad,
 // with the test writing the movie resource's state and frame words.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <string>
@@ -8,6 +9,11 @@
 
 #include "console/files.h"
 #include "game/movie/movie_player.h"
+#include "game/movie/movie_handle.h"
+#include "game/movie/video_decode_loop.h"
+#include "game/movie_stream/stream_errors.h"
+#include "game/movie_stream/stream_layer.h"
+#include "game/movie_stream/stream_service.h"
 #include "game/scene/ui_movie.h"
 #include "game/scene_objects/scene_movie.h"
 #include "movie_layer_test.h"
@@ -197,6 +203,37 @@ TEST_F(MovieLayerTest, TheTableDrawsThePictureQuadOfLayersWithAPicture) {
     }
     for (uint32_t k = 0; k < 3; ++k) EXPECT_EQ(ReadBE<uint32_t>(p + 80 + 4 * k), MovieLayerTest::kFrameKeys[k]) << k;
   }
+}
+
+// The menu's video (kind 1, as the map menu opens it) whose stream fails
+// while it prepares: its decoder cannot read the first picture, so the
+// video decode loop records the error (the stream's state reads negative).
+// The handle's next service fails it and the movie ends at once: the
+// layer answers the end query the menu waits on, and the cause is said
+// once. A starting movie would keep the menu waiting for ever.
+TEST_F(MovieLayerTest, AVideoWhoseFirstPictureCannotBeDecodedEnds) {
+  vk8test::LogCapture log;
+  const uint32_t layer = game::OpenMovieLayer(kMovieLayerTable, 1);
+  ASSERT_NE(layer, 0u);
+  game::PlayMovieLayer(layer);
+  const uint32_t video = layer + game::kMovieLayerVideo;
+  game::MovieHandle& h = game::HandleAt(ReadBE<uint32_t>(video + game::kVideoHandleOffset));
+  game::UpdateUiMovie(kMovieLayerTable);
+  EXPECT_EQ(State(layer), game::kVideoStarting);
+  ASSERT_EQ(int32_t(h.status), 1) << "starting";
+  game::RecordMovieError(h.streamObject, game::kVideoErrorHeaders);
+  ASSERT_LT(game::StreamAt(h.streamObject).streamState, 0);
+  game::RunStreamService();
+  EXPECT_EQ(int32_t(h.status), 4) << "the handle failed";
+  for (int frame = 0; frame < 3; ++frame) game::UpdateUiMovie(kMovieLayerTable);
+  EXPECT_EQ(rex::CallGuest<uint32_t>(game::VirtualRoutine(layer, game::kMovieSlotFinished), layer) & 0xFF, 1u)
+      << "the end query the menu asks answers";
+  const std::vector<std::string> lines = log.Lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) {
+                            return l.find(": its stream failed (error FF000F04): the movie ends") != std::string::npos;
+                          }),
+            1);
 }
 
 }  // namespace

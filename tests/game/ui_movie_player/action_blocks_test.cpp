@@ -318,6 +318,30 @@ TEST_F(ActionBlocks, BlocksThatBreakTheRulesEndAndAreLoggedOnce) {
   EXPECT_EQ(count("operands past the end of the movie: block ended"), 1u);
 }
 
+// An opcode word is read only when all four of its bytes lie inside the
+// bytes the movie's check covered: a jump to the last word of the checked
+// bytes runs the opcode there; one to two bytes before the end (a word
+// half outside) ends the block without reading it.
+TEST_F(ActionBlocks, AnOpcodeWordIsReadOnlyWhollyInsideTheCheckedBytes) {
+  vk8test::LogCapture log;
+  builder_.Name("edge");
+  Build({}, Code({game::kOpJump, 0, game::kOpEnd, game::kOpEnd, game::kOpEnd, game::kOpEnd}));
+  const uint64_t extent = game::CheckedMovieExtent(resource_);
+  ASSERT_GE(extent, uint64_t(tail_) + 24);
+  WriteBE<uint32_t>(resource_ + uint32_t(extent) - 4, game::kOpStop);
+  const auto jump_to = [&](uint64_t at) { WriteBE<uint32_t>(resource_ + tail_ + 4, uint32_t(at - (tail_ + 8))); };
+  ObjectAt(Root())->playing = 1;
+  jump_to(extent - 2);
+  RunBlock(0);
+  EXPECT_EQ(ObjectAt(Root())->playing, 1) << "nothing read";
+  EXPECT_TRUE(log.Contains("[ui] movie 'edge': program counter outside the movie: block ended"));
+  EXPECT_FALSE(log.Contains("opcode without a handler")) << "the half word was not taken for an opcode";
+  jump_to(extent - 4);
+  game::ResetOpcodeBudget(Player());
+  RunBlock(0);
+  EXPECT_EQ(ObjectAt(Root())->playing, 0) << "the last whole word ran";
+}
+
 TEST_F(ActionBlocks, TheExecutorTakesTheMoviesContextOnlyWhenTheMovieHasScripts) {
   Build({});
   auto e = game::GuestRef<game::ActionExecutor>(Executor());

@@ -104,12 +104,32 @@ TEST_F(FocusGroups, TheItemsCommandForTheDirectionRunsBeforeTheMove) {
   }
 }
 
-TEST_F(FocusGroups, ALoopOfSkippedButtonsEndsAsAtTheEdge) {
+// The walk past skipped buttons takes as many steps as the group has
+// items: a loop of skipped buttons ends as at the edge after exactly that
+// many looks at a neighbour (counted at the host's button lookup, after
+// the one for the focused button), and a walk round every other item back
+// to the focused one is still a walk (it ends there, sending nothing).
+TEST_F(FocusGroups, TheWalkPastSkippedButtonsTakesAsManyStepsAsTheGroupHasItems) {
   Build(Row({1, 2, 1}), 0);
   SetState(1, game::kButtonSkippedState);
   SetState(2, game::kButtonSkippedState);
+  const uint32_t slot = game::kMovieHostClass + 4 * game::kMovieHostButtonSlot;
+  const uint32_t lookup = ReadBE<uint32_t>(slot);
+  uint32_t looks = 0;
+  WriteBE<uint32_t>(slot, fakes_.AddAnywhere([&looks, lookup](rex::PPCContext& ctx, uint8_t* base) {
+    ++looks;
+    rex::CallIndirect(ctx, base, lookup);
+  }));
   Navigate(game::kNavigateRight);
   EXPECT_EQ(commands_, (std::vector<int32_t>{kEdge}));
+  EXPECT_EQ(Current(), 0);
+  EXPECT_EQ(looks, 1u + 3u) << "the focused button, then three steps";
+  WriteBE<uint32_t>(slot, lookup);
+
+  Build(Row({1, 2, 3, 4, 0}), 0);
+  for (int32_t id : {1, 2, 3, 4}) SetState(id, game::kButtonSkippedState);
+  Navigate(game::kNavigateRight);
+  EXPECT_TRUE(commands_.empty()) << "back on the focused item in the fifth step: no edge";
   EXPECT_EQ(Current(), 0);
 }
 
@@ -230,7 +250,7 @@ TEST_F(FocusGroups, RemovalsDuringTheWalkWaitForTheMark) {
   EXPECT_EQ(ObjectAt(one)->pendingRemoval, 1) << "marked, not freed";
   EXPECT_EQ(ObjectAt(Root())->firstChild, one);
   EXPECT_EQ(ObjectAt(one)->nextSibling, two);
-  EXPECT_FALSE(game::DisplayObjectEventRunning()) << "removals are immediate again";
+  EXPECT_FALSE(game::DisplayRemovalsDeferred()) << "removals are immediate again";
   for (uint32_t object : {one, two}) ObjectAt(object)->attachedElement = 0;
 }
 

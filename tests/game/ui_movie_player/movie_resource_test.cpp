@@ -3,6 +3,7 @@
 // definition view, and the release of a UI movie handle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <string>
@@ -366,6 +367,50 @@ TEST_F(MovieResource, ATransformRecordDelegatesOneLevelOnly) {
   const game::MovieResourceProblem problem = game::CheckMovieResource(resource, bytes.size());
   EXPECT_EQ(problem.reason, "double delegation");
   EXPECT_EQ(problem.offset, b.PieceOffset(by_reference));
+}
+
+// Frames may share their commands, so the check counts the bytes it
+// walks: frames that walk one stream of skips again and again are taken
+// up to 16 bytes for each byte of the movie and 4,096 more, and refused one
+// command past that.
+TEST_F(MovieResource, FramesThatWalkOneStreamAgainAreCheckedUpToTheWalkLimit) {
+  constexpr uint32_t kSkips = 64;  // frame 0's commands, which every frame walks
+  // The movie with `frames` frames (the others walking frame 0's stream),
+  // `total` commands walked in all; its bytes.
+  const auto movie = [&](uint32_t frames, uint64_t total, uint32_t stream) {
+    UiMovieBuilder b;
+    const uint32_t root = b.Sprite(0);
+    b.Frame(root, std::vector<UiMovieBuilder::Command>(kSkips, UiMovieBuilder::Skip()));
+    uint64_t left = total - kSkips;
+    for (uint32_t f = 1; f < frames; ++f) {
+      const uint32_t count = uint32_t(std::min<uint64_t>(left, kSkips));
+      b.RawFrame(root, stream, int32_t(count));
+      left -= count;
+    }
+    b.Root(root);
+    std::vector<uint8_t> bytes = b.Build();
+    return std::make_pair(bytes, b.FrameStreamOffset(root, 0));
+  };
+  // Enough frames to walk one command past the limit (each frame adds 8
+  // bytes to the movie and so 32 commands to the limit).
+  uint32_t frames = 2;
+  uint64_t limit = 0;
+  uint32_t stream = 0;
+  for (;; ++frames) {
+    const auto [bytes, at] = movie(frames, kSkips, 0);
+    stream = at;
+    limit = (16 * uint64_t(bytes.size()) + 4096) / 4;
+    if (uint64_t(frames) * kSkips > limit) break;
+  }
+  for (const auto& [total, reason] : {std::pair{limit, ""}, std::pair{limit + 1, "too many commands"}}) {
+    SCOPED_TRACE(total);
+    const auto [bytes, at] = movie(frames, total, stream);
+    ASSERT_EQ(at, stream);
+    ASSERT_EQ((16 * uint64_t(bytes.size()) + 4096) / 4, limit) << "the movie's size as counted";
+    const uint32_t resource = UiMovieBuilder::Place(bytes);
+    EXPECT_EQ(game::CheckMovieResource(resource, bytes.size()).reason, reason);
+    console::free(resource);
+  }
 }
 
 TEST_F(MovieResource, ReleasingAnEmptyHandleRewritesOnlyItsClearedWords) {

@@ -9,6 +9,7 @@
 // of the steps shows in the record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -493,6 +494,36 @@ TEST_F(UpdatePass, ANestedPlayerTakesItsHostsWorldTransformAndAdvancesWithIt) {
   EXPECT_EQ(r->executedFrame, 1) << "the host follows the nested root's playing byte: stopped";
   r->nestedPlayer = 0;
   game::ReleaseUiMovieHandle(kNestedHandle);
+}
+
+// A frame whose placement the pool cannot give stops the update, and the
+// children the frame does not place again still go: after the movie's
+// release the pool has every block back.
+TEST_F(UpdatePass, ChildrenAFrameDropsGoEvenWhenThePoolGivesOutHalfWay) {
+  UiMovieBuilder b;
+  const uint32_t root = b.Sprite(3), kid = b.Sprite(0);
+  const uint32_t at = b.Matrix(1, 0, 0, 1, 0, 0);
+  b.Frame(root, {UiMovieBuilder::PlaceMatrix(0, kid, -1, at), UiMovieBuilder::PlaceMatrix(1, kid, -1, at)});
+  b.Frame(root, {UiMovieBuilder::PlaceMatrix(1, kid, -1, at), UiMovieBuilder::PlaceMatrix(2, kid, -1, at)});
+  b.Root(root);
+  Instantiated(b);
+  Step();
+  ASSERT_EQ(Children(Root()).size(), 2u);
+  const uint32_t dropped = Children(Root())[0];
+  // Nothing left in the pool for the new child of frame 1.
+  std::vector<uint32_t> fillers;
+  for (uint32_t size = 0x10000; size >= 16; size /= 2) {
+    while (const uint32_t f = game::PoolAlloc(size)) fillers.push_back(f);
+  }
+  vk8test::LogCapture log;
+  Step();
+  EXPECT_TRUE(log.Contains("no room for its display objects: the update stopped"));
+  const std::vector<uint32_t> kids = Children(Root());
+  EXPECT_EQ(std::count(kids.begin(), kids.end(), dropped), 0) << "the child frame 1 drops is released";
+  EXPECT_TRUE(ObjectAt(Root())->detachedChildren == 0u);
+  for (uint32_t f : fillers) game::PoolFree(f);
+  game::ReleaseUiMovieHandle(kHandle);
+  EXPECT_TRUE(UsedBlocks().empty()) << UsedBlocks().size() << " blocks kept";
 }
 
 }  // namespace

@@ -152,6 +152,10 @@ TEST_F(UiPool, FreedBlocksGoBackToTheBumpRegionOrTheirClassList) {
   const uint32_t a = PoolAlloc(16);
   PoolFree(a);
   EXPECT_EQ(game::PoolFreeBytes(), free_bytes);
+  EXPECT_EQ(game::Pool()->bumpPointer, a - 16) << "the bump region takes it back";
+  EXPECT_EQ(game::Pool()->bumpRemainder, free_bytes);
+  EXPECT_EQ(game::Pool()->classFreeBytes, 0u) << "not on its class list";
+  EXPECT_EQ(ReadBE<uint32_t>(PoolStart()), 0u);
   EXPECT_EQ(game::Pool()->lowWaterMark, free_bytes - 32);
   EXPECT_EQ(game::Pool()->usedHead, 0u);
   EXPECT_EQ(PoolAlloc(16), a);

@@ -242,10 +242,10 @@ TEST_F(ScriptBuiltins, KeyListenersAreAddedAndRemovedByObject) {
 }
 
 // The listeners' handlers run through the executor in list order: a
-// listener without a display object is appended to the scope chain first
-// and runs with target 0; one with a display object runs on it; one
-// without the handler is skipped. A listener that removes itself and adds
-// another changes the next run only.
+// listener without a display object is appended to the scope chain for its
+// run (and taken off after it) and runs with target 0; one with a display
+// object runs on it; one without the handler is skipped. A listener that
+// removes itself and adds another changes the next run only.
 TEST_F(ScriptBuiltins, PendingActionsRunTheHandlersInOrder) {
   struct Run {
     uint32_t position, target, scopes;
@@ -293,10 +293,11 @@ TEST_F(ScriptBuiltins, PendingActionsRunTheHandlersInOrder) {
   EXPECT_EQ(runs[0].scopes, scopes + 1) << "appended before its run";
   EXPECT_EQ(runs[1].position, 0x200u);
   EXPECT_EQ(runs[1].target, d);
-  EXPECT_EQ(runs[1].scopes, scopes + 1) << "a display listener adds no scope";
+  EXPECT_EQ(runs[1].scopes, scopes) << "a display listener adds no scope; a's went with its run";
   EXPECT_EQ(runs[2].position, 0x300u);
-  EXPECT_EQ(runs[2].scopes, scopes + 2);
+  EXPECT_EQ(runs[2].scopes, scopes + 1) << "c's own";
   EXPECT_EQ(game::ContextAt(context_)->pendingActions.count, 4u) << "entries stay";
+  EXPECT_EQ(game::ContextAt(context_)->scopeChain.count, scopes);
 
   // The key-up entry selects the other name: a's, and the display
   // object's key-up slot, which holds no block (-1) but still reads as a
@@ -324,10 +325,40 @@ TEST_F(ScriptBuiltins, PendingActionsRunTheHandlersInOrder) {
   positions.clear();
   for (const Run& r : runs) positions.push_back(r.position);
   EXPECT_EQ(positions, (std::vector<uint32_t>{0x200, 0x300, 0x400})) << "a gone, e last";
-  // The test's own, and the scope chain's from a's three runs (two key-down,
-  // one key-up): the list's entry and the runs' holds are gone.
-  EXPECT_EQ(CountOfCell(ra), 4u);
+  // The test's own only: the list's entry, the runs' holds and the scopes
+  // of its runs are gone.
+  EXPECT_EQ(CountOfCell(ra), 1u);
+  EXPECT_EQ(game::ContextAt(context_)->scopeChain.count, scopes);
   for (uint32_t ref : {ra, rnone, rc, re}) game::ReleaseSharedRef(ref);
+}
+
+// More key events than the scope chain holds scopes: each run of a plain
+// listener still has its scope, and the chain is as it was afterwards.
+TEST_F(ScriptBuiltins, KeyEventsBeyondTheScopeLimitKeepTheScopeChain) {
+  std::vector<uint32_t> scopes_seen;
+  fakes_.Add(game::kRunActionBlockAtAddress, [&](rex::PPCContext&, uint8_t*) {
+    scopes_seen.push_back(game::ContextAt(context_)->scopeChain.count);
+  });
+  const uint32_t block = game::PoolAlloc(game::kScriptFunctionBlockSize);
+  rex::Store<uint32_t>(block, game::kScriptFunctionBlockSize);
+  const uint32_t listener = game::NewPlainScriptObject();
+  Set(listener, "onKeyDown", game::ConstructScriptFunction(block + 4, context_, 0x100, 0, 0, 0, 0));
+  game::InitSharedRef(kRefs + 0xC00, listener);
+  game::LinkRefAtBack(context_ + offsetof(game::ScriptContext, pendingActions), kRefs + 0xC00);
+  const uint32_t scopes = game::ContextAt(context_)->scopeChain.count;
+  constexpr uint32_t kEvents = 5000;
+  static_assert(kEvents > game::kScriptStackLimit);
+  for (uint32_t i = 0; i < kEvents; ++i) game::RunPendingActionsEntryA(context_, kExecutor);
+  ASSERT_EQ(scopes_seen.size(), kEvents);
+  EXPECT_EQ(scopes_seen.front(), scopes + 1);
+  EXPECT_EQ(scopes_seen.back(), scopes + 1);
+  EXPECT_EQ(game::ContextAt(context_)->scopeChain.count, scopes);
+  // A block's scope still fits: nothing faults.
+  Slot(S::PushDisplayNodeScope, {root_});
+  EXPECT_EQ(game::ContextAt(context_)->scopeChain.count, scopes + 1);
+  EXPECT_FALSE(game::ScriptContextFaulted(context_));
+  EXPECT_EQ(CountOfCell(kRefs + 0xC00), 2u) << "the test's and the list's";
+  game::ReleaseSharedRef(kRefs + 0xC00);
 }
 
 // --- The native-function object.

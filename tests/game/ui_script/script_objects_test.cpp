@@ -260,6 +260,42 @@ TEST_F(ScriptMembers, ProviderCyclesReadAbsentWithoutOverflow) {
   EXPECT_GT(calls, 1);
 }
 
+// A member is looked for through kProviderDepthLimit objects at most: at
+// the end of a chain of providers that long it is found, one object
+// further it reads absent.
+TEST_F(ScriptMembers, AProviderChainIsFollowedToTheDepthLimit) {
+  constexpr uint32_t kChainClass = 0x4D042000, kProviders = 0x4D042400;
+  constexpr uint32_t kLongest = game::kProviderDepthLimit + 1;
+  Claim(kChainClass, 0x200);
+  Claim(kProviders, 16 * kLongest);
+  // Provider i asks object i + 1 for the member.
+  WriteBE<uint32_t>(kChainClass + 4 * 44, fakes_.AddAnywhere([](rex::PPCContext& ctx, uint8_t*) {
+    game::ObjectGetMember(ctx.r3.u32, rex::Load<uint32_t>(ctx.r4.u32 + 8), ctx.r6.u32);
+  }));
+  for (const uint32_t length : {game::kProviderDepthLimit, kLongest}) {
+    SCOPED_TRACE(length);
+    std::vector<uint32_t> chain;
+    for (uint32_t i = 0; i < length; ++i) {
+      chain.push_back(game::NewPlainScriptObject());
+      Hold(chain.back(), 2 + i);
+    }
+    for (uint32_t i = 0; i + 1 < length; ++i) {
+      const uint32_t provider = kProviders + 16 * i;
+      WriteBE<uint32_t>(provider, kChainClass);
+      WriteBE<uint32_t>(provider + 8, chain[i + 1]);
+      game::ObjectInstallProvider(chain[i], provider);
+    }
+    Set(chain.back(), "deep", Hold(game::NewIntegerCell(7), 1));
+    game::ReleaseSharedRef(kRefs + 8);
+    Key("deep", 2);
+    game::ObjectGetMember(kRefs + 0x800, chain.front(), kKeys + 32);
+    const uint32_t found = Held(0x100);
+    EXPECT_EQ(found != 0, length == game::kProviderDepthLimit);
+    game::ReleaseSharedRef(kRefs + 0x800);
+    for (uint32_t i = 0; i < length; ++i) game::ReleaseSharedRef(kRefs + 8 * (2 + i));
+  }
+}
+
 TEST_F(ScriptMembers, ArraysFromLiteralsAndByIndex) {
   PushText("a");
   PushText("b");

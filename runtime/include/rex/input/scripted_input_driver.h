@@ -1,6 +1,8 @@
 // A pad source driven by hand: tests (and tools) set each controller's pad
 // frame by frame, connect and disconnect it, and read back every vibration
-// sent to it.
+// sent to it. It yields to the player for good once a key goes down while
+// the window it hears has the keyboard's focus: from then on none of its
+// pads is connected (the host's devices answer for them).
 #pragma once
 
 #include <array>
@@ -23,8 +25,13 @@ class ScriptedInputDriver final : public InputDriver {
   std::vector<Vibration> Vibrations(uint32_t user_index) const;
   void ClearVibrations();
 
+  // True once it has yielded to a key pressed in the focused window.
+  bool yielded() const;
+
   uint32_t GetState(uint32_t user_index, Gamepad& pad) override;
   uint32_t SetState(uint32_t user_index, const Vibration& vibration) override;
+  // The window's focus and its key presses.
+  void HandleSdlEvent(const SDL_Event& event) override;
 
  private:
   struct Pad {
@@ -34,6 +41,8 @@ class ScriptedInputDriver final : public InputDriver {
   };
   mutable std::mutex mutex_;
   std::array<Pad, kUserCount> pads_;
+  bool focused_ = false;
+  bool yielded_ = false;
 };
 
 }  // namespace rex::input

@@ -72,6 +72,10 @@ void InstallStandInMenuPlayer();
 // the progress saves and sets the race up.
 // Without a pad or a main menu it presses nothing.
 void RunStandInMenuPlayer();
+// [stand-in] Once a frame of the front end, before its movies: a confirm
+// on the main menu's Records button puts the progress table's record times
+// in the records screen's rows (the statistics reads are not built).
+void FillRecordRowsOnRecordsPress();
 // The player's next race of its list taken (before its button's press):
 // player 2's pad for the two-player race.
 void ConfirmStandInRace();

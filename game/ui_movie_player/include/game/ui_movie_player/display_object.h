@@ -29,10 +29,49 @@ inline constexpr uint32_t kLocalToWorldPointAddress = 0x8217C6F0;
 inline constexpr uint32_t kWorldToLocalPointAddress = 0x8217C738;
 
 // Flag 0: slot 6 of the display object's table with (table, object) at
-// once; otherwise the deferred-update byte is set.
+// once; otherwise the deferred-update byte is set. While the tree is in
+// use (below) a removal with flag 0 sets the byte too and the object is
+// destroyed when the outermost use ends; one its parent's timeline placed
+// (or a root) stays marked then, its timeline owns it. A removal of an
+// object whose destruction runs is ignored.
 void RemoveDisplayObject(uint32_t display_object, uint32_t flag);
+
+// A use of the display-object tree: the update pass, an event walk, a
+// running action block. Code on the stack then still reads the objects it
+// walks, so removals wait for the end of the outermost use.
+class DisplayTreeUse {
+ public:
+  DisplayTreeUse();
+  ~DisplayTreeUse();
+  DisplayTreeUse(const DisplayTreeUse&) = delete;
+  DisplayTreeUse& operator=(const DisplayTreeUse&) = delete;
+
+ private:
+  bool saved_defer_;
+  int unwinding_;
+};
+// A display object's destruction: removals waiting for a use that name its
+// children are done first (their parent must still exist), removals its
+// own clean-up asks for outside a block are done at once, and a removal of
+// the object itself is ignored.
+class DisplayObjectDestruction {
+ public:
+  explicit DisplayObjectDestruction(uint32_t object);
+  ~DisplayObjectDestruction();
+  DisplayObjectDestruction(const DisplayObjectDestruction&) = delete;
+  DisplayObjectDestruction& operator=(const DisplayObjectDestruction&) = delete;
+
+ private:
+  void Leave();
+  uint32_t object_;
+  bool saved_defer_;
+  int unwinding_;
+};
+// True while removals wait (a use of the tree is innermost).
+bool DisplayRemovalsDeferred();
 // A new display object under the parent through slot 5 of the source's
-// table, with copies of the source's words +4, +8 and the slot words.
+// table, with copies of the source's words +4, +8 and the slot words; 0
+// past the child depth limit.
 uint32_t DuplicateDisplayObject(uint32_t source, uint32_t parent);
 // Through the player's drawer (nothing without one): the nested player
 // loaded from the argument (drawer slot 10) in place of the one before

@@ -76,8 +76,6 @@ uint32_t MovieEventHandlerTable();
 
 // Tree dispatch of one event (MovieInputEvent).
 void DispatchDisplayObjectEvent(uint32_t object, uint32_t event);
-// True while an event travels down a tree (immediate removals wait then).
-bool DisplayObjectEventRunning();
 // The handler of the event's type with the group; nothing without one.
 void DispatchMovieEvent(uint32_t group, uint32_t event);
 

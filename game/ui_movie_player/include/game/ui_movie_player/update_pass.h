@@ -8,8 +8,8 @@
 // Movies are outside input; budgets keep a movie from freezing the game:
 // kRebuildPassLimit rebuilds of one object per update (frames that jump to
 // each other), kFrameStepLimit frame steps per advance (a huge frame rate),
-// kChildDepthLimit levels of children (a sprite that places itself). Each
-// is logged once per movie.
+// kChildDepthLimit levels of children (a sprite that places itself, or
+// scripts that attach clips into clips). Each is logged once per movie.
 #pragma once
 
 #include <cstdint>
@@ -36,8 +36,13 @@ void AdvanceMoviePlayer(uint32_t player, float dt);
 // transform (a WorldTransform).
 void UpdateDisplayObject(uint32_t object, uint32_t parent);
 void UpdateChildDisplayObject(uint32_t parent_object, uint32_t child);
-// A child for element n of the character index vector (id -1, flag 1).
+// A child for element n of the character index vector (id -1, flag 1);
+// 0 past the depth limit.
 uint32_t CreateCharacterInstance(uint32_t object, int32_t n);
+// True when a child of `parent` stays within kChildDepthLimit levels;
+// otherwise the movie's fault `what` is logged.
+bool ChildDepthAllowed(uint32_t parent, std::string_view what);
+inline constexpr std::string_view kAttachedTooDeep = "children attached too deep: nothing attached";
 // The visitor {class table, id, done byte}: its slot 1 with the object
 // when the ids match; 1 when it matched and is not done.
 uint32_t VisitDisplayObjectById(uint32_t visitor, uint32_t object);

@@ -102,6 +102,9 @@ void ListIncreaseSize(uint32_t list, uint32_t n);
 void ListInsertWord(uint32_t list, uint32_t position, uint32_t word);
 // Removes the last node of a list of references (the operand stack's top).
 void ListPopBack(uint32_t list);
+// Removes last nodes until the list holds `count` (a list without a head
+// is left alone).
+void PopListTo(uint32_t list, uint32_t count);
 // ScriptObjectOp47E8: unlinks and frees one reference node; the result is the
 // following node.
 uint32_t ListErase(uint32_t result, uint32_t list, uint32_t iterator);

@@ -104,7 +104,8 @@ uint32_t PropertyFind(uint32_t map, uint32_t key);
 // The reference of the key, an empty one inserted when absent.
 uint32_t PropertySubscript(uint32_t map, uint32_t key);
 void PropertyErase(uint32_t map, uint32_t node);
-// Each node in key order (the next one found before the visit).
+// Each node in key order (the next one found before the visit), one unit
+// of script work each: the walk stops when the frame's budget is spent.
 void PropertyWalk(uint32_t map, const std::function<void(uint32_t node)>& visit);
 // Every property released and its node freed; the head stays.
 void ClearProperties(uint32_t object);
