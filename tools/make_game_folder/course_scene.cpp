@@ -1,6 +1,5 @@
 #include "course_scene.h"
 
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -10,7 +9,6 @@
 #include "scene_builder.h"
 #include "scene_parts.h"
 #include "scene_records_builder.h"
-#include "texture_blocks.h"
 
 namespace gamefolder {
 namespace {

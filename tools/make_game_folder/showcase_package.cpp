@@ -76,12 +76,15 @@ float CameraAngle(int k) { return 6.2831853f * float(k) / float(kShowcaseFrames)
 constexpr int kMiddleFrame = kShowcaseFrames / 2;
 
 // The studio's environment: the background, a neutral ambient colour and a
-// light from above; two light keys over the scene's cycle.
+// light from above, and no glow filter (its strength under the view's
+// thresholds: the floor's greys and the car keep their contrast); two light
+// keys over the scene's cycle.
 EnvironmentSettings StudioEnvironment() {
   EnvironmentSettings s;
   s.background = {kShowcaseBackground[0], kShowcaseBackground[1], kShowcaseBackground[2], 255};
   s.ambient = {220, 20, 110};
   s.sky = {220, 30, 160};
+  s.filter_strength = 0.0f;
   return s;
 }
 constexpr LightKey kStudioLightKeys[] = {{0.0f, 0, 180}, {50.0f, 16384, 200}};

@@ -3,6 +3,7 @@
 #include <array>
 #include <iterator>
 
+#include "game/arcade_machine/arcade_machine.h"
 #include "game/cameras/camera_data.h"
 #include "game/cameras/camera_helpers.h"
 #include "game/cameras/camera_set.h"
@@ -150,6 +151,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteScriptValueClassTables, &WriteUiScriptClassTables,
     &WriteMovieHostClassTables, &WriteMovieStageTables, &WriteDisplayObjectTableClassTable, &WriteUiMoviePlayerTables,
     &ConstructMovieMenuScreen, &WritePresetNameTexts, &WriteDisplayPropertyTexts,
+    &WriteArcadeMachineTables, &WriteArcadeBlockTable,
 };
 
 // Stand-ins for the image's own data, each with the stretch of the image

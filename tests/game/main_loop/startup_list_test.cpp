@@ -76,6 +76,7 @@
 #include "game/hud/race_hud_base.h"
 #include "game/screen_elements/screen_layout.h"
 #include "game/race/race_records.h"
+#include "game/game_flow/game_state.h"
 #include "game/race/race_start.h"
 #include "game/car_dynamics/race_car.h"
 #include "game/course/course_data.h"
@@ -824,6 +825,43 @@ TEST_F(FolderRaceTest, TheTwoPlayerRaceStartsItsCarsApart) {
   // The places on the course: farther apart than a car's width.
   const float apart = std::hypot(starts[0].x - starts[1].x, starts[0].z - starts[1].z);
   EXPECT_GT(apart, 1.5f * game::kStandInGridScale) << "the cars start " << apart << " grid units apart";
+}
+
+// The race's music is over before the next race's intro. The folder's first
+// race (race flow A) asks for the music track its set-up names once it has
+// started, and the stream manager plays it; after the race, back in the
+// front end, the press of the next race leaves the front-end screen, whose
+// stream poll stops the track and lets it go. So the second race (the
+// two-player race, race flow B) counts down its intro with the stream
+// manager's channel stopped and no track named, until it asks for its own.
+// (The folder's tracks last 30 s: the first race's has played out by its
+// finish, but the manager names it until a stop lets it go.)
+TEST_F(FolderRaceTest, TheRacesMusicIsOverBeforeTheNextRacesIntro) {
+  const auto manager = [] { return GuestRef<game::StreamManagerRecord>(game::StreamManager()); };
+  int32_t asked = -1, played = -1;
+  uint32_t intro_frames = 0, intro_named = 0, intro_playing = 0;
+  until_ = [&](uint32_t flow) {
+    const int32_t mode = GuestRef<game::FlowManager>(flow)->currentMode;
+    const uint32_t state = game::CurrentRaceState();
+    if (state == 0) return false;
+    const bool counting_down = game::RaceStateAt(state).raceClock < 0;
+    if (mode == 1 && !counting_down && played < 0 && manager()->track >= 0) {
+      asked = int32_t(GuestRef<game::RaceSetup>(game::kGameStateRaceSetupAddress)->musicTrack);
+      played = manager()->track;
+    }
+    if (mode != 2) return false;
+    if (!counting_down) return true;
+    ++intro_frames;
+    intro_named += manager()->track != -1 ? 1 : 0;
+    intro_playing += game::IsManagedStreamStopped(game::StreamManager()) == 0 ? 1 : 0;
+    return false;
+  };
+  RunRace(gamefolder::StartupArchives());
+  ASSERT_GE(played, 0) << "the first race played a music track";
+  EXPECT_EQ(played, asked) << "the track its set-up names";
+  ASSERT_GT(intro_frames, 60u) << "the second race's intro was seen";
+  EXPECT_EQ(intro_named, 0u) << "intro frames whose stream manager still named a track";
+  EXPECT_EQ(intro_playing, 0u) << "intro frames whose stream channel played";
 }
 
 // In the race the player's engine voices (the car list's three engine
