@@ -113,11 +113,18 @@ void ArcadeFixture::Ret(uint16_t pc) {
   });
 }
 
-ArcadeFixture::RoutineRun ArcadeFixture::RunArcadeRoutine(uint32_t machine, uint16_t entry, int stop,
+ArcadeFixture::RoutineRun ArcadeFixture::RunArcadeRoutine(uint32_t machine, uint16_t entry,
+                                                          std::initializer_list<uint16_t> pushed, int stop,
                                                           uint32_t max_blocks) {
   game::ArcadeMachine& m = M(machine);
-  m.cpu.sp = uint16_t(m.cpu.sp - 2);
-  game::ArcadeWriteWord(machine, m.cpu.sp, kSentinel);
+  for (uint16_t word : {kSentinel}) {
+    m.cpu.sp = uint16_t(m.cpu.sp - 2);
+    game::ArcadeWriteWord(machine, m.cpu.sp, word);
+  }
+  for (uint16_t word : pushed) {
+    m.cpu.sp = uint16_t(m.cpu.sp - 2);
+    game::ArcadeWriteWord(machine, m.cpu.sp, word);
+  }
   m.cpu.tstates = 0;
   m.cpu.pc = entry;
   RoutineRun run;

@@ -60,7 +60,10 @@ class ArcadeFixture : public GuestMemoryTest {
     bool restarted = false;      // a dispatch found no block
     uint16_t pc = 0;             // PC at the end
   };
-  RoutineRun RunArcadeRoutine(uint32_t machine, uint16_t entry, int stop = -1, uint32_t max_blocks = 100000);
+  // `pushed`: words pushed after the sentinel (the last on top), such as the
+  // return address of an RST whose inline bytes follow it.
+  RoutineRun RunArcadeRoutine(uint32_t machine, uint16_t entry, std::initializer_list<uint16_t> pushed = {},
+                              int stop = -1, uint32_t max_blocks = 100000);
 
   // The cabinet's outside calls, in order ("UnloadTextureGroup(6)" ...).
   std::vector<std::string> calls_;

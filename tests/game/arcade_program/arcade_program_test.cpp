@@ -2,6 +2,7 @@
 // and memory order), the block contract at the step and dispatcher, every
 // block exit with its T-states, the routines' behaviour, one interrupt end
 // to end and the written block table.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -487,6 +488,359 @@ TEST_F(ArcadeProgramTest, EveryBlockExitAndItsTStates) {
     const auto [next, tstates] = Dispatch(c.entry);
     EXPECT_EQ(next, c.next);
     EXPECT_EQ(tstates, c.tstates);
+  }
+}
+
+// --- The routines through RunArcadeRoutine ------------------------------------------
+
+TEST_F(ArcadeProgramTest, RestartRoutinesStoreIndexQueueAndFillSlots) {
+  ProgramData();
+  FakeLaterRoutines();
+  {
+    SCOPED_TRACE("RST 08h with B = 0 stores 256 bytes, one pass of 0x0008 each");
+    m().cpu.a = 0x5A, m().cpu.b = 0, m().cpu.SetHL(0x4100);
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x0008);
+    EXPECT_TRUE(run.returned);
+    ASSERT_EQ(run.pcs.size(), 258u);
+    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x0008), 256);
+    EXPECT_EQ(run.pcs[256], 0x000C);
+    EXPECT_EQ(run.tstates, 255u * 26 + 21 + 10 + 10) << "the fake RET at 0x070E counts 10";
+    for (uint32_t a = 0x4100; a < 0x4200; ++a) ASSERT_EQ(m().At(a), 0x5A) << std::hex << a;
+    EXPECT_EQ(m().At(0x4200), 0);
+    EXPECT_EQ(m().cpu.HL(), 0x4200);
+    EXPECT_EQ(m().cpu.b, 0);
+  }
+  {
+    SCOPED_TRACE("RST 18h: the word entry 2 x B (8 bits) of the table at HL, DE its high byte");
+    Fresh();
+    Program(0x3000, {0x11, 0x22, 0x33, 0x44});
+    m().cpu.b = 0x81, m().cpu.SetHL(0x2FFE);  // 2 x 0x81 = 0x02 in 8 bits
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x0018);
+    EXPECT_TRUE(run.returned);
+    EXPECT_EQ(run.pcs, (std::vector<uint16_t>{0x0018, 0x0010, 0x001B}));
+    EXPECT_EQ(m().cpu.HL(), 0x2211);
+    EXPECT_EQ(m().cpu.DE(), 0x3001);
+    EXPECT_EQ(run.tstates, 19u + 40 + 31);
+  }
+  {
+    SCOPED_TRACE("RST 20h jumps through the table after it, dropping the return");
+    Fresh();
+    Program(0x3000, {0x00, 0x00, 0x34, 0x12});  // the table after an RST 20h at 0x2FFF
+    m().cpu.a = 1;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x0020, {0x3000}, 0x1234);
+    EXPECT_EQ(run.pc, 0x1234);
+    EXPECT_EQ(run.pcs, (std::vector<uint16_t>{0x0020, 0x0010, 0x0023}));
+    EXPECT_EQ(m().cpu.sp, kStackTop - 2) << "only the sentinel is left";
+  }
+  {
+    SCOPED_TRACE("RST 28h queues its two bytes; a pointer at 0xFE wraps to 0xC0");
+    Fresh();
+    Program(0x3000, {0x12, 0x34});
+    game::ArcadeWriteWord(machine_, 0x4C80, 0x4CFE);
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x0028, {0x3000}, 0x3002);
+    EXPECT_EQ(run.pc, 0x3002) << "resumes after the two bytes";
+    EXPECT_EQ(run.pcs, (std::vector<uint16_t>{0x0028, 0x0042, 0x004D}));
+    EXPECT_EQ(run.tstates, 59u + 52 + 26);
+    EXPECT_EQ(m().At(0x4CFE), 0x12);
+    EXPECT_EQ(m().At(0x4CFF), 0x34);
+    EXPECT_EQ(Word(0x4C80), 0x4CC0);
+    EXPECT_EQ(m().cpu.sp, kStackTop - 2);
+  }
+  {
+    SCOPED_TRACE("RST 30h with every slot busy: 16 passes and a RET to the byte after the RST");
+    Fresh();
+    for (int k = 0; k < 16; ++k) m().At(0x4C90 + 3 * k) = uint8_t(k + 1);
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x0030, {0x3000}, 0x3000);
+    EXPECT_EQ(run.pc, 0x3000);
+    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x0051), 16);
+    EXPECT_EQ(run.tstates, 27u + 15 * 43 + 48);
+  }
+  for (int k : {0, 5, 15}) {
+    SCOPED_TRACE(fmt::format("RST 30h with slot {} free", k));
+    Fresh();
+    Program(0x3000, {0xA1, 0xB2, 0xC3});
+    for (int j = 0; j < k; ++j) m().At(0x4C90 + 3 * j) = 1;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x0030, {0x3000}, 0x3003);
+    EXPECT_EQ(run.pc, 0x3003) << "goes on three bytes after the RST";
+    EXPECT_EQ(m().At(0x4C90 + 3 * k), 0xA1);
+    EXPECT_EQ(m().At(0x4C91 + 3 * k), 0xB2);
+    EXPECT_EQ(m().At(0x4C92 + 3 * k), 0xC3);
+    EXPECT_EQ(run.tstates, 27u + 43 * k + 23 + 17 + 2 * 37 + 36);
+    EXPECT_EQ(m().cpu.sp, kStackTop - 2);
+  }
+}
+
+TEST_F(ArcadeProgramTest, InterruptHandlerFirstPartCopiesChoosesAndExchanges) {
+  auto stage = [this] {
+    for (int i = 0; i < 28; ++i) m().At(0x4C02 + i) = uint8_t(0x41 + i);
+    m().At(0x4DD1) = 1;
+  };
+  auto rotl2 = [](uint8_t v) { return uint8_t(v << 2 | v >> 6); };
+  struct Case {
+    uint8_t n;
+    int swapWith;  // the entry exchanged with entry 2
+  };
+  for (const Case c : {Case{1, 1}, Case{2, 2}, Case{0x80, 0}}) {
+    SCOPED_TRACE(fmt::format("0x4DA4 = {:#x}", c.n));
+    Fresh();
+    stage();
+    m().At(0x4DA4) = c.n;
+    // 0x4C20-0x4C3F as the block should leave it: the copy, the rotation of
+    // the low bytes of entries 1-6, then entry 2 (0x4C24, 0x4C34) traded
+    // with entry n (0x4C20 + 2n, 0x4C30 + 2n).
+    std::vector<uint8_t> expected(32, 0);
+    for (int i = 0; i < 28; ++i) expected[2 + i] = uint8_t(0x41 + i);
+    for (int d = 2; d <= 12; d += 2) expected[d] = rotl2(expected[d]);
+    for (int plus : {0, 1, 0x10, 0x11}) std::swap(expected[4 + plus], expected[2 * c.swapWith + plus]);
+    Dispatch(0x00D2);
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(m().At(0x4C20 + i), expected[i]) << std::hex << 0x4C20 + i;
+    EXPECT_EQ(m().cpu.ix, 0x4C20 + 2 * c.swapWith);
+  }
+  {
+    SCOPED_TRACE("the first block writes A to the watchdog and 0 to latch 0, and saves 12 bytes");
+    Fresh();
+    m().latches[0] = 1;
+    m().watchdog = 5;
+    m().cpu.irqRequests = game::kArcadeIrqLine;
+    m().cpu.status = game::kArcadeIff1 | game::kArcadeIff2;
+    for (int i = 0; i < 16; ++i) m().At(0x4E8C + i) = uint8_t(0x90 + i);
+    m().At(0x4E9F) = 0x31, m().At(0x4ECC) = 0, m().At(0x4ECF) = 0x32;
+    Dispatch(0x008D);
+    EXPECT_EQ(m().watchdog, 0);
+    EXPECT_EQ(m().latches[0], 0);
+    EXPECT_EQ(m().cpu.irqRequests & game::kArcadeIrqLine, 0u) << "latch 0 cleared drops the request";
+    EXPECT_EQ(m().cpu.status & (game::kArcadeIff1 | game::kArcadeIff2), 0u);
+    EXPECT_EQ(m().cpu.sp, kStackTop - 12);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(m().At(0x5050 + i), 0x90 + i);
+    EXPECT_EQ(m().cpu.a, 0x31) << "0x4ECC = 0 takes 0x4E9F";
+  }
+}
+
+TEST_F(ArcadeProgramTest, CountersGeneratorsTimersAndSampling) {
+  ProgramData();
+  FakeLaterRoutines();
+  {
+    SCOPED_TRACE("a counter at 0x59 carries twice and increments the next; 0x58 stops the chain");
+    m().At(0x4C84) = 0xFF, m().At(0x4C85) = 0;
+    m().At(0x4C86) = 0x59, m().At(0x4C87) = 0x05;
+    m().At(0x4C8B) = 0x33, m().At(0x4C8C) = 0x14;
+    RoutineRun run = RunArcadeRoutine(machine_, 0x01DC);
+    EXPECT_TRUE(run.returned);
+    EXPECT_EQ(m().At(0x4C84), 0x00);
+    EXPECT_EQ(m().At(0x4C85), 0xFF);
+    EXPECT_EQ(m().At(0x4C86), 0x00);
+    EXPECT_EQ(m().At(0x4C87), 0x06);
+    EXPECT_EQ(m().At(0x4C8A), 3) << "1 plus two digits that reached their limit";
+    EXPECT_EQ(m().At(0x4C8B), 0x00) << "5 x 0x33 + 1";
+    EXPECT_EQ(m().At(0x4C8C), 0x05) << "13 x 0x14 + 1";
+    EXPECT_EQ(run.pcs, (std::vector<uint16_t>{0x01DC, 0x01E9, 0x01E9, 0x0204, 0x0208}));
+    EXPECT_EQ(run.tstates, 64u + 138 + 48 + 17 + 95);
+    Fresh();
+    m().At(0x4C86) = 0x58;
+    run = RunArcadeRoutine(machine_, 0x01DC);
+    EXPECT_EQ(m().At(0x4C86), 0x59);
+    EXPECT_EQ(m().At(0x4C87), 0x00);
+    EXPECT_EQ(m().At(0x4C8A), 1);
+  }
+  {
+    SCOPED_TRACE("a full chain 59 59 59 99 wraps to zeros with C = 9");
+    Fresh();
+    for (int k = 0; k < 3; ++k) m().At(0x4C86 + k) = 0x59;
+    m().At(0x4C89) = 0x99;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x01DC);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(m().At(0x4C86 + k), 0) << k;
+    EXPECT_EQ(m().At(0x4C8A), 9);
+    EXPECT_EQ(run.tstates, 64u + 3 * 138 + 133 + 17 + 95);
+  }
+  for (const uint8_t limit : {2, 1}) {
+    SCOPED_TRACE(fmt::format("timer 0x41 with a level limit of {}", limit));
+    Fresh();
+    m().At(0x4C8A) = limit;
+    m().At(0x4C90) = 0x41, m().At(0x4C91) = 0, m().At(0x4C92) = 7;
+    m().At(0x4C93) = 0x03, m().At(0x4C94) = 1;  // a second timer, still counting
+    game::ArcadeWriteWord(machine_, 0x4C80, 0x4CC0);
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x0221);
+    EXPECT_TRUE(run.returned);
+    EXPECT_EQ(m().At(0x4C93), 0x02);
+    EXPECT_EQ(m().cpu.sp, kStackTop);
+    if (limit == 2) {
+      EXPECT_EQ(m().At(0x4C90), 0) << "stopped";
+      EXPECT_EQ(m().At(0x4CC0), 0x21) << "handler 0 queued its two bytes";
+      EXPECT_EQ(m().At(0x4CC1), 0x43);
+      EXPECT_EQ(Word(0x4C80), 0x4CC2);
+      const std::vector<uint16_t> dispatch = {0x022A, 0x0020, 0x0010, 0x0023, 0x0263, 0x0028, 0x0042, 0x004D, 0x0266,
+                                              0x025B, 0x025D};
+      EXPECT_TRUE(std::search(run.pcs.begin(), run.pcs.end(), dispatch.begin(), dispatch.end()) != run.pcs.end());
+    } else {
+      EXPECT_EQ(m().At(0x4C90), 0x41) << "skipped";
+      EXPECT_EQ(Word(0x4C80), 0x4CC0);
+    }
+  }
+  for (const uint8_t count : {0x99, 0x98}) {
+    SCOPED_TRACE(fmt::format("0x4E6E = {:#x}", count));
+    Fresh();
+    m().At(0x4E6E) = count;
+    m().At(0x4E66) = 0x05;
+    m().ports[0] = 0x00;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x0267, {}, 0x0286);
+    EXPECT_EQ(m().latches[6], count == 0x99 ? 0 : 1);
+    EXPECT_EQ(run.pc, count == 0x99 ? vk8test::ArcadeFixture::kSentinel : 0x0286);
+    EXPECT_EQ(m().At(0x4E66), count == 0x99 ? 0x05 : 0x0A) << "at 0x99 port 0 is not sampled";
+  }
+  {
+    SCOPED_TRACE("the pattern 1100 calls 0x02DF once");
+    Fresh();
+    int calls = 0;
+    Block(0x02DF, [&calls](ArcadeMachine& m, uint32_t machine) {
+      ++calls;
+      const uint32_t to = game::ArcadeReadWord(machine, m.cpu.sp);
+      m.cpu.sp = uint16_t(m.cpu.sp + 2);
+      m.cpu.tstates = m.cpu.tstates + 10;
+      return to;
+    });
+    m().At(0x4E6E) = 0x10;
+    const uint8_t samples[] = {1, 1, 0, 0, 0};
+    for (int i = 0; i < 5; ++i) {
+      m().ports[0] = uint8_t(samples[i] << 7 | 0x25);
+      const RoutineRun run = RunArcadeRoutine(machine_, 0x0267, {}, 0x0286);
+      EXPECT_EQ(run.pc, 0x0286);
+      EXPECT_EQ(m().cpu.b, uint8_t(m().ports[0] << 1 | m().ports[0] >> 7)) << "port 0 rotated left once";
+      EXPECT_EQ(calls, i >= 3 ? 1 : 0) << "after sample " << i;
+      m().cpu.sp = kStackTop;
+    }
+    EXPECT_EQ(m().At(0x4E66), 0x08);
+  }
+}
+
+// --- The contract at the step -------------------------------------------------
+
+TEST_F(ArcadeProgramTest, TheStepTakesInterruptsOnlyBetweenBlocks) {
+  ProgramData();
+  FakeLaterRoutines();
+  {
+    SCOPED_TRACE("after the EI of 0x01D4 a pending request is taken before 0x01DA runs");
+    Program(0x3FFA, {0x8D, 0x00});
+    m().cpu.i = 0x3F;
+    m().cpu.status = 2u << game::kArcadeModeShift;
+    game::ArcadeSetIrqLine(machine_, 1, 0xFA);
+    m().cpu.pc = 0x01D4;
+    ASSERT_EQ(game::ArcadeCpuStep(machine_), 1u);
+    EXPECT_EQ(m().cpu.pc, 0x01DA);
+    EXPECT_TRUE(m().cpu.status & game::kArcadeIff1);
+    EXPECT_EQ(m().latches[0], 1);
+    ASSERT_EQ(game::ArcadeCpuStep(machine_), 1u);
+    EXPECT_EQ(Word(m().cpu.sp + 12), 0x01DA) << "the interrupted address, under the handler's 12 bytes";
+    EXPECT_EQ(m().cpu.pc, 0x00B4) << "the handler's first block ran in the same step";
+  }
+  {
+    SCOPED_TRACE("RST 38h loops at 40 a pass until the watchdog restarts the machine");
+    Fresh();
+    m().cpu.pc = 0x0038;
+    m().At(0x4800) = 0x11;
+    game::ArcadeRunCycles(machine_, 400);
+    EXPECT_EQ(m().cpu.pc, 0x0038);
+    EXPECT_EQ(m().cpu.tstates, 0u);
+    for (int frame = 1; frame <= 22; ++frame) game::ArcadeExecuteFrame(machine_);
+    EXPECT_EQ(m().At(0x4800), 0x11) << "not restarted within 22 frames";
+    game::ArcadeExecuteFrame(machine_);
+    EXPECT_EQ(m().At(0x4800), 0xFF) << "restarted in frame 23";
+  }
+  for (const uint16_t pc : {0x0066, 0x000F, 0x0052}) {
+    SCOPED_TRACE(fmt::format("a PC of {:04X} (inside or between blocks) restarts the machine", pc));
+    Fresh();
+    m().At(0x4800) = 0x11;
+    m().cpu.pc = pc;
+    EXPECT_EQ(game::ArcadeBlockDispatch(machine_), 0u);
+    EXPECT_EQ(m().At(0x4800), 0xFF);
+    EXPECT_EQ(m().cpu.pc, 0);
+  }
+}
+
+// One interrupt through the whole handler: the program halted at 0x3000,
+// mode 2 through 0x3FFA, back after the HALT.
+TEST_F(ArcadeProgramTest, OneInterruptEndToEnd) {
+  for (const bool toReset : {false, true}) {
+    SCOPED_TRACE(toReset ? "0x4E00 set and port 1 bit 4 low: to 0x0000" : "back to the halted program");
+    Fresh();
+    ProgramData();
+    FakeLaterRoutines();
+    Program(0x3FFA, {0x8D, 0x00});
+    Halt(0x3000);
+    int resumed = 0, started = 0;
+    Block(0x3001, [&resumed](ArcadeMachine& m, uint32_t) {
+      ++resumed;
+      m.cpu.status = m.cpu.status | game::kArcadeHalted;
+      m.cpu.tstates = m.cpu.tstates + 4;
+      return 0x3002u;
+    });
+    Block(0x230B, [&started](ArcadeMachine& m, uint32_t) {
+      ++started;
+      m.cpu.status = m.cpu.status | game::kArcadeHalted;
+      m.cpu.tstates = m.cpu.tstates + 4;
+      return 0x230Cu;
+    });
+    for (int i = 0; i < 28; ++i) m().At(0x4C02 + i) = uint8_t(0x20 + i);
+    for (int i = 0; i < 16; ++i) m().At(0x4E8C + i) = uint8_t(0x60 + i);
+    if (toReset) m().At(0x4E00) = 2, m().ports[1] = 0xEF;
+    m().cpu.i = 0x3F;
+    m().vectorByte = 0xFA;
+    m().latches[0] = 1;
+    m().cpu.a = 0x77, m().cpu.f = 0x12, m().cpu.SetBC(0x1122), m().cpu.SetDE(0x3344), m().cpu.SetHL(0x5566);
+    m().cpu.ix = 0x7788, m().cpu.iy = 0x99AA;
+    m().cpu.status = 2u << game::kArcadeModeShift | game::kArcadeIff1 | game::kArcadeIff2;
+    m().cpu.pc = 0x3000;
+    m().watchdog = 3;
+    game::ArcadeExecuteFrame(machine_);
+
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(m().At(0x5050 + i), 0x60 + i);
+    for (int i = 0; i < 12; ++i) {
+      const uint8_t v = uint8_t(0x20 + i);
+      EXPECT_EQ(m().At(0x4FF2 + i), i % 2 == 0 ? uint8_t(v << 2 | v >> 6) : v) << i;
+      EXPECT_EQ(m().At(0x5062 + i), 0x30 + i) << i;
+    }
+    EXPECT_EQ(m().watchdog, 0);
+    if (!toReset) {
+      EXPECT_EQ(resumed, 1);
+      EXPECT_EQ(m().cpu.pc, 0x3002);
+      EXPECT_EQ(m().latches[0], 1) << "set again";
+      EXPECT_TRUE(m().cpu.status & game::kArcadeIff1);
+      EXPECT_EQ(m().cpu.sp, kStackTop);
+      EXPECT_EQ(m().cpu.AF(), 0x7712);
+      EXPECT_EQ(m().cpu.BC(), 0x1122);
+      EXPECT_EQ(m().cpu.DE(), 0x3344);
+      EXPECT_EQ(m().cpu.HL(), 0x5566);
+      EXPECT_EQ(m().cpu.ix, 0x7788);
+      EXPECT_EQ(m().cpu.iy, 0x99AA);
+    } else {
+      EXPECT_EQ(resumed, 0);
+      EXPECT_EQ(started, 1) << "the reset block ran and jumped to the start-up";
+      EXPECT_EQ(m().cpu.i, 0x3F);
+      EXPECT_EQ(m().cpu.status & game::kArcadeIff1, 0u);
+      EXPECT_EQ(m().cpu.sp, kStackTop - 4) << "AF and the return address stay on the stack";
+      EXPECT_EQ(Word(kStackTop - 2), 0x3001);
+      EXPECT_EQ(m().latches[0], 0);
+    }
+  }
+}
+
+// --- The written table --------------------------------------------------------
+
+TEST_F(ArcadeProgramTest, TheWrittenTableNamesEveryBlockAtItsAddress) {
+  const auto blocks = game::ArcadeProgramBlocks();
+  EXPECT_EQ(blocks.size(), 47u + 2) << "the 47 blocks, 0x0266 and 0x1065";
+  for (const game::ArcadeBlockEntry& b : blocks) {
+    const uint32_t word = rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * uint32_t(b.pc));
+    EXPECT_EQ(word, b.address()) << std::hex << b.pc;
+    EXPECT_GE(word, 0x821AE208u) << std::hex << b.pc;
+    EXPECT_LE(word, 0x821C00C0u) << std::hex << b.pc;
+    EXPECT_NE(rex::LookupGuestFunction(word), nullptr) << std::hex << b.pc;
+  }
+  EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * 0x0000), 0x821AE208u);
+  EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * 0x0267), 0x821B0C40u);
+  EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * 0x0266), game::kArcadeSharedRetAddress);
+  EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * 0x1065), game::kArcadeSharedRetAddress);
+  for (const uint16_t none : {0x000F, 0x0066, 0x0068, 0x008C, 0x0219, 0x0247, 0x0264, 0x0286}) {
+    EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * uint32_t(none)), 0u) << std::hex << none;
   }
 }
 
