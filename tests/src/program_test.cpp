@@ -269,7 +269,11 @@ std::vector<CapturedFrame> CapturedFrames(const std::string& log) {
   std::vector<CapturedFrame> frames;
   const std::string mark = "[gpu] [info] Frame ";
   for (std::size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + mark.size())) {
-    const std::string line = log.substr(at, log.find('\n', at) - at);
+    // A last line without its end is still being written (the log is read
+    // while the program runs): a later look reads it whole.
+    const std::size_t end = log.find('\n', at);
+    if (end == std::string::npos) break;
+    const std::string line = log.substr(at, end - at);
     unsigned long long number = 0;
     char path[512] = {};
     if (std::sscanf(line.c_str(), "[gpu] [info] Frame %llu captured in %511s", &number, path) == 2) {
