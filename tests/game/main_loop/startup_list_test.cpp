@@ -188,7 +188,6 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
   const std::vector<std::string> expected = {
       "online manager built (state 0), its session transport closed",
       "Movie sound player: file queues read their files into the ring; readers and the rest do nothing yet",
-      "Movie sound player: chunk queue buffers: the module counts its users; no queue buffers yet",
       "online services started: voice engine, 14 remote talkers",
       fmt::format("Effect resources: bind package {:08X}", game::kEffectPackageObject),
   };
