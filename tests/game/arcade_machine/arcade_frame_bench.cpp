@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "arcade_data_writer.h"
+#include "fixture_bench.h"
 #include "console/heap.h"
 #include "game/arcade_machine/arcade_machine.h"
 #include "game/arcade_program/arcade_program.h"
@@ -169,8 +170,7 @@ void BM_ArcadeFrame(benchmark::State& state) {
     texture ^= game::ArcadeMachineUpdate(0);
     benchmark::DoNotOptimize(texture);
   }
-  state.counters["frame_share"] =
-      benchmark::Counter(double(state.iterations()) / 60.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  vk8test::ReportFrameShare(state);
   state.counters["dispatches"] = double(g_dispatches) / double(state.iterations());
 }
 BENCHMARK(BM_ArcadeFrame);
@@ -205,8 +205,7 @@ void BM_ArcadeFrameWithHandler(benchmark::State& state) {
     handled += M(machine).watchdog == 0;
     benchmark::DoNotOptimize(texture);
   }
-  state.counters["frame_share"] =
-      benchmark::Counter(double(state.iterations()) / 60.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  vk8test::ReportFrameShare(state);
   state.counters["handled"] = double(handled) / double(state.iterations());
 }
 BENCHMARK(BM_ArcadeFrameWithHandler);
