@@ -10,7 +10,7 @@ namespace game {
 namespace {
 
 AdpcmDecodeJob& Job(uint32_t job) { return *GuestRef<AdpcmDecodeJob>(job); }
-uint32_t FieldOf(uint32_t job, std::size_t offset) { return job + uint32_t(offset); }
+uint32_t JobField(uint32_t job, std::size_t offset) { return job + uint32_t(offset); }
 
 int32_t Submit(uint32_t job, uint32_t channels, uint32_t input, int32_t frame_count, uint32_t output1,
                uint32_t output2) {
@@ -113,17 +113,17 @@ void GetAdpcmJobScramble(uint32_t job, uint32_t state, uint32_t multiplier, uint
 }
 
 void SetAdpcmJobFilter(uint32_t job, int32_t sample_rate, int32_t cutoff) {
-  ComputePredictorCoefficients(cutoff, sample_rate, FieldOf(job, offsetof(AdpcmDecodeJob, coefficient1)),
-                               FieldOf(job, offsetof(AdpcmDecodeJob, coefficient2)));
+  ComputePredictorCoefficients(cutoff, sample_rate, JobField(job, offsetof(AdpcmDecodeJob, coefficient1)),
+                               JobField(job, offsetof(AdpcmDecodeJob, coefficient2)));
 }
 
 void RunAdpcmJob(uint32_t job) {
   AdpcmDecodeJob& j = Job(job);
   if (j.state == kJobStarted) j.state = kJobRunning;
   if (j.state != kJobRunning) return;
-  const uint32_t state = FieldOf(job, offsetof(AdpcmDecodeJob, scrambleState));
-  const uint32_t history1 = FieldOf(job, offsetof(AdpcmDecodeJob, history1));
-  const uint32_t history2 = FieldOf(job, offsetof(AdpcmDecodeJob, history2));
+  const uint32_t state = JobField(job, offsetof(AdpcmDecodeJob, scrambleState));
+  const uint32_t history1 = JobField(job, offsetof(AdpcmDecodeJob, history1));
+  const uint32_t history2 = JobField(job, offsetof(AdpcmDecodeJob, history2));
   if (j.channelCount == 1) {
     j.result = DecodeAdpcmMono(j.input, j.frameCount, j.output1, history1, j.coefficient1, j.coefficient2, state,
                                j.scrambleMultiplier, j.scrambleAddend);
