@@ -495,6 +495,42 @@ TEST_F(SoundDecoderTest, PlainTracksConvertToTheirSamples) {
   }
 }
 
+TEST_F(SoundDecoderTest, ThePlainHeadersLayouts) {
+  struct Case {
+    std::string header;
+    SoundCodecKind kind;
+    int16_t format;
+    int bits, bytes_per_frame, samples_per_block;
+    int32_t total;
+    uint32_t rate;
+  } cases[] = {
+      {SndHeader(3, 2, 8000, 1000), kCodecSnd, 0, 16, 4, 1, 250, 8000},
+      {SndHeader(1, 2, 8000, 1000), kCodecSnd, 2, 8, 2, 1, 500, 8000},
+      {SndHeader(2, 1, 11025, 1000), kCodecSnd, 1, 8, 1, 1, 1000, 11025},
+      {WaveHeader(1, 22050, 4, 1, 1000), kCodecWave, 2, 16, 2, 4, 500, 22050},
+      {WaveHeader(2, 22050, 16, 4, 1000), kCodecWave, 0, 16, 4, 1, 250, 22050},
+      {RawPcmHeader(1, 32000, 1000, 1), kCodecRawPcm, 1, 16, 2, 1, 500, 32000},
+      {RawPcmHeader(2, 32000, 1000, 3), kCodecRawPcm, 2, 16, 2, 1, 500, 32000},
+      {AiffHeader(1, 300, 16, 0x400D, 0xAC44) + std::string(4096, '\0'), kCodecAiff, 0, 16, 2, 1, 300, 22050},
+      {AiffHeader(2, 300, 8, 0x400E, 0xAC44) + std::string(4096, '\0'), kCodecAiff, 1, 8, 2, 1, 300, 44100},
+  };
+  for (const Case& c : cases) {
+    const uint32_t decoder = NewDecoder();
+    ASSERT_GT(Parse(decoder, c.header, c.header.size()), 0) << c.header.substr(0, 4);
+    const SoundDecoder& d = D(decoder);
+    EXPECT_EQ(d.codecKind, c.kind);
+    EXPECT_EQ(d.sampleFormat, c.format) << c.header.substr(0, 4);
+    EXPECT_EQ(d.bitsPerSample, c.bits);
+    EXPECT_EQ(d.bytesPerFrame, c.bytes_per_frame) << c.header.substr(0, 4);
+    EXPECT_EQ(d.samplesPerBlock, c.samples_per_block);
+    EXPECT_EQ(d.totalFrames, c.total) << c.header.substr(0, 4);
+    EXPECT_EQ(d.sampleRate, c.rate);
+    EXPECT_EQ(d.encoding, kPlainEncoding);
+    EXPECT_EQ(d.headerRead, 1);
+    ReleaseSoundDecoder(decoder);
+  }
+}
+
 TEST_F(SoundDecoderTest, TheConvertersBlockBytesAreTheBytesRead) {
   struct Case {
     std::string header;
