@@ -1369,6 +1369,68 @@ void SessionDatagramSeeds() {
   Seed("session_datagrams", "repeated-start", reliable);
 }
 
+// Session search results: a settings byte, the player's result value and a
+// result buffer whose addresses lie at 0x40010000 (the target's place for
+// it): the header, 92-byte results, then their property and context lists.
+void SessionSearchResultSeeds() {
+  constexpr uint32_t kBuffer = 0x40010000;
+  struct Result {
+    uint32_t slots[4];
+    std::vector<std::pair<uint32_t, uint32_t>> properties, contexts;
+  };
+  auto buffer = [&](const std::vector<Result>& results, uint32_t count) {
+    std::string out;
+    vk8fuzz::PutU32(out, count);
+    vk8fuzz::PutU32(out, kBuffer + 8);
+    uint32_t lists = kBuffer + 8 + 92 * uint32_t(results.size());
+    std::string tail;
+    for (const Result& r : results) {
+      out += std::string(60, '\x11');
+      for (uint32_t v : r.slots) vk8fuzz::PutU32(out, v);
+      vk8fuzz::PutU32(out, uint32_t(r.properties.size()));
+      vk8fuzz::PutU32(out, uint32_t(r.contexts.size()));
+      vk8fuzz::PutU32(out, r.properties.empty() ? 0 : lists);
+      lists += 24 * uint32_t(r.properties.size());
+      vk8fuzz::PutU32(out, r.contexts.empty() ? 0 : lists);
+      lists += 8 * uint32_t(r.contexts.size());
+      for (const auto& [id, value] : r.properties) {
+        vk8fuzz::PutU32(tail, id);
+        vk8fuzz::PutU32(tail, 0);
+        tail += std::string("\x01\0\0\0\0\0\0\0", 8);
+        vk8fuzz::PutU32(tail, value);
+        vk8fuzz::PutU32(tail, 0);
+      }
+      for (const auto& [id, value] : r.contexts) {
+        vk8fuzz::PutU32(tail, id);
+        vk8fuzz::PutU32(tail, value);
+      }
+    }
+    return out + tail;
+  };
+  auto input = [&](uint8_t settings, uint32_t mine, const std::string& bytes) {
+    std::string out(1, char(settings));
+    vk8fuzz::PutU32(out, mine);
+    return out + bytes;
+  };
+  // Ranked, filter mode 0 around 5000.
+  const std::vector<Result> ranked = {{{3, 1, 1, 1}, {{0x10000012, 3999}}, {}},
+                                      {{3, 1, 1, 1}, {{0x10000012, 4000}}, {}},
+                                      {{3, 1, 1, 1}, {{0x10000012, 6000}}, {{12, 0}}},
+                                      {{3, 1, 1, 1}, {{0x1000001A, 8}}, {}}};
+  Seed("session_search_results", "ranked-filter", input(0x00, 5000, buffer(ranked, 4)));
+  // Standard, the quick match's passes.
+  const std::vector<Result> quick = {{{9, 0, 0, 0}, {}, {{12, 0}, {13, 2}, {17, 1}, {18, 1}}},
+                                     {{9, 0, 0, 0}, {}, {{12, 0}, {18, 1}}},
+                                     {{4, 2, 1, 1}, {}, {{13, 2}}},
+                                     {{1, 0, 0, 0}, {}, {}}};
+  Seed("session_search_results", "quick-match", input(0x0F, 0, buffer(quick, 4)));
+  // More results counted than the buffer holds, and lists leaving it.
+  std::string outside = buffer(ranked, 40);
+  vk8fuzz::PutU32(outside, 0);
+  outside.replace(8 + 84, 4, std::string("\xFF\xFF\xFF\xF0", 4));
+  Seed("session_search_results", "beyond-the-buffer", input(0x02, 100, outside));
+}
+
 // Intra and non-intra blocks: a flag byte, then block data.
 void IntraBlockSeeds() {
   struct Stream {
@@ -1644,6 +1706,7 @@ int main(int argc, char** argv) {
   VertexAssemblySeeds();
   PeerRecordSeeds();
   SessionDatagramSeeds();
+  SessionSearchResultSeeds();
   IntraBlockSeeds();
   VideoSeeds();
   DecoderHookSeeds();
