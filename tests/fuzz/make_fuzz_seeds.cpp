@@ -1369,6 +1369,57 @@ void SessionDatagramSeeds() {
   Seed("session_datagrams", "repeated-start", reliable);
 }
 
+// Peer events: a flag byte, the manager's state, sub-state and local player
+// state, the status record's 20 wire bytes, 14 peer records, then events
+// (kind, key). A host whose two peers join, one of them twice, and leave, an
+// event for a key no slot holds; a client decoding the host's settings and
+// race step.
+void PeerEventSeeds() {
+  const auto header = [](uint8_t flags, uint8_t state, uint8_t sub_state, uint8_t local, uint8_t session_state,
+                         uint8_t peers) {
+    std::string s;
+    s += char(flags);
+    s += char(state);
+    s += char(sub_state);
+    s += char(local);
+    std::string wire(20, '\0');
+    wire[4] = char(session_state);
+    wire[6] = char(0x35);
+    wire[7] = char(0x2B);
+    wire[8] = char(4);
+    wire[9] = char(peers);
+    return s + wire;
+  };
+  const auto record = [](uint64_t user, int32_t key, uint8_t code, const char* name) {
+    std::string r(60, '\0');
+    for (int i = 0; i < 8; ++i) r[std::size_t(i)] = char(user >> (56 - 8 * i));
+    for (int i = 0; i < 4; ++i) r[std::size_t(8 + i)] = char(uint32_t(key) >> (24 - 8 * i));
+    r[12] = char(code);
+    r[13] = char(0xC5);
+    r[20] = 0x05;
+    r[35] = char(3);  // an address, which the target keeps on the loopback range
+    std::memcpy(r.data() + 36, name, std::min<std::size_t>(std::strlen(name), 16));
+    r[56] = 1;
+    return r;
+  };
+  const auto event = [](uint8_t kind, int32_t key) {
+    std::string e(1, char(kind));
+    vk8fuzz::PutU32(e, uint32_t(key));
+    return e;
+  };
+  std::string hosted = header(0x01, 1, 1, 2, 4, 3);
+  hosted += record(0x903, 3, 6, "sixteen-letters!");
+  for (int i = 2; i <= 13; ++i) hosted += std::string(60, '\0');
+  hosted += record(0x90E, 14, 6, "Fourteen");
+  hosted += event(0, 3) + event(0, 14) + event(0, 14) + event(0, 99) + event(1, 3) + event(2, 0) + event(1, 14);
+  Seed("peer_events", "host-joins-and-leaves", hosted);
+  std::string client = header(0x02, 1, 5, 7, 8, 2);
+  client += record(0x900, 0, 10, "Host");
+  for (int i = 2; i <= 14; ++i) client += std::string(60, '\0');
+  client += event(2, 0) + event(0, 0) + event(3, 0) + event(1, 7);
+  Seed("peer_events", "client-race-step", client);
+}
+
 // Session search results: a settings byte, the player's result value and a
 // result buffer whose addresses lie at 0x40010000 (the target's place for
 // it): the header, 92-byte results, then their property and context lists.
@@ -1707,6 +1758,7 @@ int main(int argc, char** argv) {
   PeerRecordSeeds();
   SessionDatagramSeeds();
   SessionSearchResultSeeds();
+  PeerEventSeeds();
   IntraBlockSeeds();
   VideoSeeds();
   DecoderHookSeeds();
