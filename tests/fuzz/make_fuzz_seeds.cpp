@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "arcade_data_writer.h"
+#include "arcade_program.h"
 #include "clip_writer.h"
 #include "camera_data_blocks.h"
 #include "course_fixture.h"
@@ -21,6 +23,7 @@
 #include "font_blocks.h"
 #include "front_end_tables.h"
 #include "fuzz_support.h"
+#include "game/arcade_machine/arcade_video.h"
 #include "game/audio_control/language_bank.h"
 #include "game/audio_control/phrase_table.h"
 #include "game/audio_control/voice_system.h"
@@ -41,6 +44,7 @@
 #include "scene_records_builder.h"
 #include "sound_fixtures.h"
 #include "table_blocks.h"
+#include "track_containers.h"
 #include "ui_movie_builder.h"
 #include "texture_blocks.h"
 #include "xex_writer.h"
@@ -1507,6 +1511,24 @@ void IntraBlockSeeds() {
   }
 }
 
+// A movie's sound for the track demultiplexer (after the options byte): a
+// two-track container of padded chunks ending in an end chunk, fed in pieces
+// of 1,024 bytes; headerless data, fed in pieces of 16 and going on past ends.
+void SoundContainerSeeds() {
+  vk8test::ContainerHeaderSpec header;
+  header.regions = {{0, 0, 0, 0}};
+  header.extras = {{0, 1, 0, 0}};
+  header.tracks = {{48000, 2}, {48000, 2}};
+  std::string container = std::string(1, char(5 << 1)) + vk8test::MakeContainerHeader(header);
+  for (int i = 0; i < 12; ++i) {
+    container += vk8test::MakeDataChunk(uint8_t(i % 2), vk8test::TrackBytes(uint8_t(i % 2), 500 + 300 * std::size_t(i)),
+                                        i * 17, i);
+  }
+  container += vk8test::MakeEndChunk();
+  Seed("sound_container", "two-track-container", container);
+  Seed("sound_container", "headerless", std::string(1, char((2 << 1) | 1)) + vk8test::TrackBytes(0, 9000));
+}
+
 // Movie bytes of the decoder-side glue: a header with the hook settings
 // block and its two sub-blocks, one whose stop name comes first, one whose
 // The stream clocks' times: a drop-frame time code at 29.97 and one whose
@@ -1709,6 +1731,56 @@ void VideoDecodeLoopSeeds() {
   if (odd.problem.empty()) Seed("video_decode_loop", "ipb-33x17-then-48x32", std::string(1, '\1') + odd.video + end + small.video);
 }
 
+// The arcade images' spans: the game folder's four images at their places,
+// and one whose second token copies from before its region. The arcade
+// machine's input: a small program of the target's blocks (mode 2
+// interrupts through 0x3FFA, a copy, stores, a call and return, a loop),
+// table words of 0 and of addresses nothing answers at, and some RAM.
+void ArcadeSeeds() {
+  vk8test::ArcadeImageData data;
+  std::string problem;
+  if (!gamefolder::ArcadeProgramData(data, problem)) std::abort();
+  std::string spans(game::kArcadeImageSourcesEnd - game::kArcadeImageSources[0], '\0');
+  for (uint32_t k = 0; k < 4; ++k) {
+    spans.replace(game::kArcadeImageSources[k] - game::kArcadeImageSources[0], data.images[k].size(), data.images[k]);
+  }
+  Seed("arcade_images", "folder", spans);
+  const std::vector<vk8test::ArcadeToken> bad = {{0, 0, 1}, {400, 20, 2}, {510, 3, 3}};
+  Seed("arcade_images", "copy-before-region", vk8test::ArcadeImageBytes(16384, bad));
+
+  std::string in;
+  in.push_back(char(0x36));
+  vk8fuzz::PutU16(in, 64);
+  for (int i = 0; i < 64; ++i) in.push_back(char(i * 3));
+  // (pc, kind): 0 store, 1 jump, 2 call, 3 return, 4 IM/EI/HALT, 5 output,
+  // 6 copy, 7 words; 8 a zero word, 20 and 200 nothing answers.
+  const std::vector<std::pair<uint16_t, uint8_t>> table = {
+      {0x0000, 4}, {0x0002, 0}, {0x0006, 5}, {0x000A, 6}, {0x0012, 0}, {0x0016, 7}, {0x001C, 2},
+      {0x001F, 1}, {0x0030, 3}, {0x0040, 0}, {0x0044, 3}, {0x0050, 8}, {0x0060, 20}, {0x0070, 200}};
+  vk8fuzz::PutU16(in, uint16_t(table.size()));
+  for (auto [pc, kind] : table) {
+    vk8fuzz::PutU16(in, pc);
+    in.push_back(char(kind));
+  }
+  std::string program(0x4000, '\0');
+  auto put = [&](uint32_t at, std::initializer_list<uint8_t> bytes) {
+    for (uint8_t b : bytes) program[at++] = char(b);
+  };
+  put(0x0000, {0, 0x02});                          // IM 2, EI
+  put(0x0002, {0, 0x00, 0x50, 0x01});              // latch 0 on
+  put(0x0006, {0, 0xFA});                          // the vector byte 0xFA
+  put(0x000A, {0, 0x00, 0x00, 0x00, 0x40, 0x1F});  // copy 32 bytes from 0x0000 to 0x4000
+  put(0x0012, {0, 0xC0, 0x50, 0x00});              // the watchdog
+  put(0x0016, {0, 0x00, 0x40, 0x60, 0x50});        // a word from 0x4000 to the sprite coordinates
+  put(0x001C, {0, 0x30, 0x00});                    // call 0x0030
+  put(0x001F, {0, 0x12, 0x00});                    // jump 0x0012
+  put(0x0040, {0, 0x00, 0x50, 0x01});              // the handler: latch 0 on again
+  put(0x3FFA, {0x40, 0x00});
+  in += program;
+  Seed("arcade_machine", "interrupt-program", in);
+  Seed("arcade_machine", "empty", std::string());
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_fuzz_seeds <corpus folder>\n");
@@ -1751,6 +1823,7 @@ int main(int argc, char** argv) {
   StreamHeaderSeeds();
   RaceCaptureSeeds();
   SceneRecordSeeds();
+  ArcadeSeeds();
   CameraDataSeeds();
   CodedStreamSeeds();
   RecorderPlaybackSeeds();
@@ -1765,5 +1838,6 @@ int main(int argc, char** argv) {
   SystemStreamSeeds();
   VideoDecodeLoopSeeds();
   StreamTimesSeeds();
+  SoundContainerSeeds();
   return 0;
 }

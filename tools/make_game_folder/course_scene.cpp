@@ -1,19 +1,14 @@
 #include "course_scene.h"
 
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
 #include <numbers>
-#include <string>
 
-#include "game/data_tables/record_block.h"
-#include "game/scene/scene_nodes.h"
 #include "model_node_files.h"
 #include "scene_builder.h"
+#include "scene_parts.h"
 #include "scene_records_builder.h"
-#include "table_blocks.h"
-#include "texture_blocks.h"
 
 namespace gamefolder {
 namespace {
@@ -31,104 +26,24 @@ SceneRecordDraft Record(uint16_t type, int32_t start, int32_t length, float x, f
   return r;
 }
 
-// The ground's texture: four bands of 16 x 16 texels, grass, asphalt, a red
-// and a white kerb, each one colour (a draw samples a band's middle), with
-// its whole mip chain.
-constexpr uint32_t kGroundBands = 4;
+// The ground's texture: four bands, grass, asphalt, a red and a white kerb.
 enum GroundBand : uint32_t { kGrass, kAsphalt, kRedKerb, kWhiteKerb };
-
-std::vector<uint8_t> GroundTexture() {
-  constexpr uint32_t kSide = 16, kWidth = kSide * kGroundBands;
-  constexpr uint8_t kArgb[kGroundBands][4] = {
-      {255, 72, 128, 56}, {255, 92, 92, 100}, {255, 200, 40, 32}, {255, 235, 235, 235}};
-  std::vector<uint8_t> texels(kWidth * kSide * 4);
-  for (uint32_t y = 0; y < kSide; ++y) {
-    for (uint32_t x = 0; x < kWidth; ++x) std::copy_n(kArgb[x / kSide], 4, &texels[4 * (y * kWidth + x)]);
-  }
-  std::vector<uint8_t> bytes = vk8test::MipChainTextureBlock(kWidth, kSide, texels).Bytes(false);
-  vk8test::PutBE32(bytes, 8, kCourseGroundTextureKey);
-  return bytes;
-}
+constexpr std::array<uint8_t, 4> kGroundBandColours[] = {
+    {255, 72, 128, 56}, {255, 92, 92, 100}, {255, 200, 40, 32}, {255, 235, 235, 235}};
 
 // The ground around the round course, in world units (the views' units):
-// per segment, at each
-// of its steps along the loop, five rings (grass inside, a kerb, the road, a
-// kerb, grass outside); the kerbs change colour from step to step. One part
-// a segment, all over one vertex stream (position and texture coordinate),
-// at height 0 like the course's surface grids.
-struct Ground {
-  vk8test::ModelNodeFile model;
-  std::vector<std::array<float, 4>> spheres;  // per segment: x, y, z, radius
-};
-
+// five rings (grass inside, a kerb, the road, a kerb, grass outside); the
+// kerbs change colour from step to step.
 Ground CourseGround() {
-  constexpr int32_t kSteps = kCourseGroundSteps;
-  constexpr uint32_t kPositionTexCoord = 0x00100001;
-  struct Ring {
-    float inner, outer;
-    bool kerb;
-    GroundBand band;
-  };
   constexpr float kKerb = 0.5f;
-  constexpr Ring rings[] = {{kCourseGroundInner, kCourseRoadInner - kKerb, false, kGrass},
-                            {kCourseRoadInner - kKerb, kCourseRoadInner, true, kRedKerb},
-                            {kCourseRoadInner, kCourseRoadOuter, false, kAsphalt},
-                            {kCourseRoadOuter, kCourseRoadOuter + kKerb, true, kRedKerb},
-                            {kCourseRoadOuter + kKerb, kCourseGroundOuter, false, kGrass}};
+  constexpr GroundRing rings[] = {{kCourseGroundInner, kCourseRoadInner - kKerb, kGrass, kGrass},
+                                  {kCourseRoadInner - kKerb, kCourseRoadInner, kRedKerb, kWhiteKerb},
+                                  {kCourseRoadInner, kCourseRoadOuter, kAsphalt, kAsphalt},
+                                  {kCourseRoadOuter, kCourseRoadOuter + kKerb, kRedKerb, kWhiteKerb},
+                                  {kCourseRoadOuter + kKerb, kCourseGroundOuter, kGrass, kGrass}};
   static_assert(std::size(rings) == kCourseGroundRings);
-  const auto angle = [](int32_t step) {
-    return 2 * std::numbers::pi_v<float> * float(step) / float(kCourseGroundSegments * kSteps);
-  };
-  Ground ground;
-  vk8test::GeometryBlock& g = ground.model.geometry;
-  g = {};
-  vk8test::GeometryMaterial material;
-  material.kind = 0;
-  material.refs = {vk8test::GeometryTextureRef{kCourseGroundTextureKey, 0x00020202, 0x0101, {}}};
-  g.materials = {material};
-  vk8test::GeometryStream stream;
-  stream.format = kPositionTexCoord;
-  uint32_t vertices = 0;
-  const auto vertex = [&](float radius, float a, GroundBand band) {
-    const float u = (float(band) + 0.5f) / float(kGroundBands);
-    for (float f : {radius * std::cos(a), 0.0f, radius * std::sin(a), u, 0.5f}) {
-      stream.words.push_back(std::bit_cast<uint32_t>(f));
-    }
-    return uint16_t(vertices++);
-  };
-  for (int32_t segment = 0; segment < kCourseGroundSegments; ++segment) {
-    std::vector<uint16_t> indices;
-    for (int32_t step = segment * kSteps; step < (segment + 1) * kSteps; ++step) {
-      for (const Ring& r : rings) {
-        const GroundBand band = r.kerb && step % 2 != 0 ? kWhiteKerb : r.band;
-        const uint16_t a = vertex(r.inner, angle(step), band), b = vertex(r.outer, angle(step), band);
-        const uint16_t c = vertex(r.inner, angle(step + 1), band), d = vertex(r.outer, angle(step + 1), band);
-        indices.insert(indices.end(), {a, b, c, b, d, c});
-      }
-    }
-    // The segment's bounding sphere: about the middle of its corners.
-    const float a0 = angle(segment * kSteps), a1 = angle((segment + 1) * kSteps), mid = (a0 + a1) / 2;
-    const float middle = (kCourseGroundInner + kCourseGroundOuter) / 2;
-    const float cx = middle * std::cos(mid), cz = middle * std::sin(mid);
-    float reach = 0;
-    for (float radius : {kCourseGroundInner, kCourseGroundOuter}) {
-      for (float a : {a0, a1}) reach = std::max(reach, std::hypot(radius * std::cos(a) - cx, radius * std::sin(a) - cz));
-    }
-    vk8test::GeometryPart part;
-    part.centre[0] = cx;
-    part.centre[2] = cz;
-    part.radius = reach;
-    part.first_index_slot = uint32_t(segment);
-    g.parts.push_back(part);
-    g.index_lists.push_back(std::move(indices));
-    ground.spheres.push_back({cx, 0.0f, cz, reach});
-    // Group `segment` draws part `segment` at every distance.
-    ground.model.groups.push_back({1, uint32_t(segment)});
-    ground.model.records.push_back({segment, -1, {1.0e30f}});
-  }
-  stream.vertex_count = vertices;  // kCourseGroundVertices
-  g.streams = {stream};
-  return ground;
+  return RingGround({rings, kCourseGroundSegments, kCourseGroundSteps, kCourseGroundTextureKey,
+                     uint32_t(std::size(kGroundBandColours))});
 }
 
 // The movie screens: upright quads round the course on the outer grass,
@@ -224,83 +139,21 @@ std::vector<SceneRecordDraft> ObjectRecords() {
   return records;
 }
 
-// One field of a table record: its offset, column type and value (a float
-// as its bits).
-struct Field {
-  uint32_t offset;
-  uint8_t type;
-  int32_t value;
-};
-Field Byte(uint32_t at, int32_t v) { return {at, game::kColumnInt8, v}; }
-Field Half(uint32_t at, int32_t v) { return {at, game::kColumnInt16, v}; }
-Field Word(uint32_t at, int32_t v) { return {at, game::kColumnInt32, v}; }
-Field Real(uint32_t at, float v) { return {at, game::kColumnInt32, std::bit_cast<int32_t>(v)}; }
-// An HSV colour: a 16-bit hue (degrees), saturation and value bytes.
-void Colour(std::vector<Field>& f, uint32_t at, int32_t hue, int32_t saturation, int32_t value) {
-  f.push_back(Half(at, hue));
-  f.push_back(Byte(at + 2, saturation));
-  f.push_back(Byte(at + 3, value));
-}
-
-// A table of records of `stride` bytes, each the given fields (every record
-// names the same offsets).
-std::vector<uint8_t> FieldTable(uint32_t stride, const std::vector<std::vector<Field>>& records) {
-  vk8test::TableBlockBuilder t(1, 0, stride);
-  for (const Field& f : records.front()) t.Column("f" + std::to_string(f.offset), f.type, f.offset);
-  for (const auto& record : records) {
-    std::vector<vk8test::TableValue> values;
-    for (const Field& f : record) values.push_back(f.value);
-    t.Record(std::move(values));
-  }
-  return t.Build();
-}
-
 // The environment's settings record: a warm grey ambient colour, a pale
 // blue sky colour from above, a dim fill colour, a blue-grey background,
 // the scene's node distance and the node list's fade (start 400, scale 1),
 // the scene colour, fog-like values 100 and 2000, and a filter whose
 // strength passes both the filter and the enable thresholds.
-std::vector<uint8_t> SettingsTable() {
-  std::vector<Field> f;
-  Colour(f, 0, 30, 40, 90);
-  Colour(f, 8, 210, 60, 120);
-  f.push_back(Half(16, 8192));
-  f.push_back(Half(18, -10923));
-  f.push_back(Real(24, kCourseNodeDistance));
-  for (uint32_t i = 0; i < 4; ++i) f.push_back(Byte(28 + i, std::array<int32_t, 4>{96, 128, 176, 255}[i]));
-  f.push_back(Byte(51, 255));
-  Colour(f, 56, 210, 30, 200);
-  f.push_back(Byte(60, 128));
-  f.push_back(Byte(61, 255));
-  f.push_back(Real(64, 0.5f));
-  f.push_back(Real(68, kCourseFilterStrength));
-  f.push_back(Real(72, 0.5f));
-  f.push_back(Real(76, 1.0f));
-  f.push_back(Real(80, 400.0f));
-  Colour(f, 92, 0, 0, 64);
-  f.push_back(Byte(96, 255));
-  f.push_back(Half(98, 0));
-  f.push_back(Half(100, -16384));
-  f.push_back(Word(104, 100));
-  f.push_back(Word(108, 2000));
-  return FieldTable(160, {f});
+EnvironmentSettings CourseEnvironment() {
+  EnvironmentSettings s;
+  s.node_distance = kCourseNodeDistance;
+  s.filter_strength = kCourseFilterStrength;
+  return s;
 }
 
 // Two light keys half a cycle apart: the sun's colour and direction turn a
-// little between them; the text scale byte is the same in both.
-std::vector<uint8_t> KeyTable() {
-  const auto key = [](float position, int32_t yaw, int32_t value) {
-    std::vector<Field> f;
-    f.push_back(Real(4, position));
-    f.push_back(Byte(112, kCourseTextScaleByte));
-    Colour(f, 114, 40, 50, value);
-    f.push_back(Half(118, yaw));
-    f.push_back(Half(120, -8192));
-    Colour(f, 122, 45, 30, 255);
-    return f;
-  };
-  return FieldTable(game::kSceneKeyBytes, {key(0.0f, 4096, 160), key(float(kCourseSceneCycle / 2), 12288, 200)});
-}
+// little between them.
+constexpr LightKey kCourseLightKeys[] = {{0.0f, 4096, 160}, {float(kCourseSceneCycle / 2), 12288, 200}};
 
 }  // namespace
 
@@ -311,12 +164,12 @@ const CourseScene& FolderCourseScene() {
     const Ground ground = CourseGround();
     const MovieScreens screens = CourseMovieScreens();
     c.node_items = vk8test::ItemBlock({model, model, ground.model.Bytes(), screens.model.Bytes()});
-    c.texture_names = vk8test::ItemBlock({GroundTexture()});
+    c.texture_names = vk8test::ItemBlock({BandTexture(kGroundBandColours, kCourseGroundTextureKey)});
     c.description = NodeDescription(ground, screens).Bytes();
     c.objects = vk8test::SceneDescriptionBytes(ObjectRecords());
     c.aux = vk8test::ItemBlock({});
-    c.key_headers = SettingsTable();
-    c.keys = KeyTable();
+    c.key_headers = EnvironmentSettingsTable(CourseEnvironment());
+    c.keys = LightKeyTable(kCourseLightKeys);
     return c;
   }();
   return scene;

@@ -53,10 +53,8 @@ struct CourseScene {
 
 const CourseScene& FolderCourseScene();
 
-// The environment's values the view reads (see course_scene.cpp): the text
-// scale byte of every key, the settings' draw distance of the scene's
-// nodes and its filter strength.
-inline constexpr uint8_t kCourseTextScaleByte = 255;
+// The environment's values the view reads (see course_scene.cpp): the
+// settings' draw distance of the scene's nodes and its filter strength.
 inline constexpr float kCourseNodeDistance = 6000.0f;
 inline constexpr float kCourseFilterStrength = 0.3f;
 

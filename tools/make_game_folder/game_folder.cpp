@@ -62,6 +62,7 @@
 #include "table_blocks.h"
 #include "texture_blocks.h"
 #include "game/effect_modules/effect_module_state.h"
+#include "arcade_program.h"
 #include "xex_writer.h"
 
 namespace gamefolder {
@@ -944,6 +945,8 @@ std::string MakeGameImage(const vk8test::GameArchives& archives) {
   uint8_t* base = rex::InitializeGuestMemory();
   // What stands in for the image's data is what our image carries.
   game::WriteImageData();
+  std::string arcade_problem;
+  if (!WriteArcadeProgramData(arcade_problem)) return {};
   const vk8test::PackageDirectoryLayout layout =
       vk8test::LayOutPackageDirectory(archives, kArchivePaths, game::kImageTableArea);
   if (layout.base + layout.tables.size() > game::kImageDataAreaLimit) return {};
@@ -988,6 +991,8 @@ bool WriteGameFolder(const std::filesystem::path& folder, std::string& problem) 
     problem = "the font: " + Font().problem;
     return false;
   }
+  vk8test::ArcadeImageData arcade;
+  if (!ArcadeProgramData(arcade, problem)) return false;
   const vk8test::GameArchives archives = StartupArchives();
   const std::string image = MakeGameImage(archives);
   if (image.empty()) {

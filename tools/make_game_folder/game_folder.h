@@ -24,7 +24,8 @@ vk8test::GameArchives StartupArchives();
 
 // The image file for the archives. It snapshots the image range of this
 // process's guest memory after writing into it the stand-ins of the image's
-// data and the archives' directory, so it is meant for a process of its own.
+// data, the arcade data and the archives' directory, so it is meant for a
+// process of its own. Empty when something does not fit.
 std::string MakeGameImage(const vk8test::GameArchives& archives);
 
 // Car 0's model file: also a kind-0 node description with node records.

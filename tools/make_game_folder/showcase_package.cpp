@@ -1,6 +1,7 @@
 #include "showcase_package.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "clip_blocks.h"
@@ -9,6 +10,8 @@
 #include "game/game_flow/load_planners.h"
 #include "game_folder.h"
 #include "model_files.h"
+#include "scene_builder.h"
+#include "scene_parts.h"
 
 namespace gamefolder {
 
@@ -72,15 +75,72 @@ std::string ValueClip(float (*value)(int)) {
 float CameraAngle(int k) { return 6.2831853f * float(k) / float(kShowcaseFrames); }
 constexpr int kMiddleFrame = kShowcaseFrames / 2;
 
+// The studio's environment: the background, a neutral ambient colour and a
+// light from above, and no glow filter (its strength under the view's
+// thresholds: the floor's greys and the car keep their contrast); two light
+// keys over the scene's cycle.
+EnvironmentSettings StudioEnvironment() {
+  EnvironmentSettings s;
+  s.background = {kShowcaseBackground[0], kShowcaseBackground[1], kShowcaseBackground[2], 255};
+  s.ambient = {220, 20, 110};
+  s.sky = {220, 30, 160};
+  s.filter_strength = 0.0f;
+  return s;
+}
+constexpr LightKey kStudioLightKeys[] = {{0.0f, 0, 180}, {50.0f, 16384, 200}};
+
+// The floor's texture bands: the light grey and the dark one.
+constexpr std::array<uint8_t, 4> kFloorBands[] = {
+    {255, kShowcaseFloorLight[0], kShowcaseFloorLight[1], kShowcaseFloorLight[2]},
+    {255, kShowcaseFloorDark[0], kShowcaseFloorDark[1], kShowcaseFloorDark[2]}};
+
+Ground StudioFloor() {
+  std::vector<GroundRing> rings;
+  for (float inner = 0.0f; inner < kShowcaseFloorRadius; inner += kShowcaseFloorRing) {
+    const uint32_t band = rings.size() % 2;
+    rings.push_back({inner, std::min(inner + kShowcaseFloorRing, kShowcaseFloorRadius), band, 1 - band});
+  }
+  return RingGround({rings, 16, 4, kShowcaseFloorTextureKey, uint32_t(std::size(kFloorBands))});
+}
+
+// The floor as the scene's one node, culled by the view, in the single cell
+// of the single area.
+vk8test::SceneLayout StudioDescription(const Ground& floor) {
+  vk8test::SceneLayout s;
+  s.nodes = {{"floor", 0, 0.0f, floor.spheres}};
+  s.culled_refs = {{0}};
+  s.culled_list = {0};
+  s.areas = {{0, 0, 1}};
+  s.cells = {{0, 0}};
+  s.runs = {{}};
+  return s;
+}
+
 }  // namespace
+
+const ShowcaseStudio& FolderShowcaseStudio() {
+  static const ShowcaseStudio studio = [] {
+    ShowcaseStudio s;
+    const Ground floor = StudioFloor();
+    s.node_items = vk8test::ItemBlock({floor.model.Bytes()});
+    s.texture_names = vk8test::ItemBlock({BandTexture(kFloorBands, kShowcaseFloorTextureKey)});
+    s.description = StudioDescription(floor).Bytes();
+    s.key_headers = EnvironmentSettingsTable(StudioEnvironment());
+    s.keys = LightKeyTable(kStudioLightKeys);
+    return s;
+  }();
+  return studio;
+}
 
 std::vector<vk8test::ArchivePackage> ShowcasePackages() {
   using namespace game;
   auto member = [](FrontEndName name, std::string bytes) {
     return vk8test::ArchiveMember{kFrontEndNameTexts[name], std::move(bytes)};
   };
-  // The clips and the screen's two blocks, in the order the scene's words
-  // take them (+620 on); the scene data and the loader words are not given.
+  // The clips, the screen's two blocks and the studio's scene data, in the
+  // order the scene's words take them (+620 on). The studio has no object
+  // records, auxiliary block or area tree (scene data 4, 5 and 8), and the
+  // loader words are not given.
   std::vector<vk8test::ArchiveMember> records = {
       member(kShowcaseLanguageMember0, "showcase screen, first block"),
       member(FrontEndName(kShowcaseLanguageMember0 + 1), "showcase screen, second block"),
@@ -94,6 +154,12 @@ std::vector<vk8test::ArchivePackage> ShowcasePackages() {
       member(FrontEndName(kShowcaseLanguageMember0 + 5), ValueClip([](int k) { return k < kMiddleFrame ? 1.0f : 0.0f; })),
       member(FrontEndName(kShowcaseLanguageMember0 + 6), ValueClip([](int) { return 1.0f; })),
   };
+  const ShowcaseStudio& studio = FolderShowcaseStudio();
+  for (const auto& [k, block] : {std::pair{0, &studio.node_items}, std::pair{1, &studio.texture_names},
+                                 std::pair{2, &studio.description}, std::pair{5, &studio.key_headers},
+                                 std::pair{6, &studio.keys}}) {
+    records.push_back(member(FrontEndName(kShowcaseSceneMember0 + k), std::string(block->begin(), block->end())));
+  }
   // The car data: a model file, whose dimensions (+48 on) are the car's
   // wheel dimensions (+64 unused), with the race car's body in its element
   // slots, so that the showcase's view node has something to draw.

@@ -1,6 +1,7 @@
 #include "game/front_end_screens/front_end_screen.h"
 
 #include <array>
+#include "game/arcade_machine/arcade_machine.h"
 
 #include "game/audio_control/cue_slots.h"
 #include "game/audio_control/sound_facade.h"
@@ -62,7 +63,8 @@ constexpr ClassSlot kOutsideSlots[] = {
     MakeClassSlot<&StopGameCues>(),               MakeClassSlot<&PlayGameCue>(),
     MakeClassSlot<&Set2dDrawMode>(),              MakeClassSlot<&Set2dDrawModeB>(),
     MakeClassSlot<&Begin2dBatch>(),               MakeClassSlot<&End2dBatch>(),
-    MakeClassSlot<&DrawTexturedQuad>(),
+    MakeClassSlot<&DrawTexturedQuad>(),           MakeClassSlot<&CloseArcadeSoundStream>(),
+    MakeClassSlot<&ReleaseArcadeMachine>(),
 };
 
 StandInOnce g_arcade_note;

@@ -13,10 +13,7 @@
 
 namespace game {
 
-template <auto Fn, typename... A> auto Outside(A... args) {
-  using Result = decltype(Fn(args...));
-  return CallGuest<Result>(rex::HostRoutineAddress<Fn>(), args...);
-}
+template <auto Fn, typename... A> auto Outside(A... args) { return CallThroughTable<Fn>(args...); }
 
 std::span<const ClassSlot> FrontEndOutsideSlots();
 

@@ -199,8 +199,8 @@ void BuildFrontEndScreen(uint32_t screen, uint32_t movie_set, uint32_t texture_s
 void LeaveFrontEndScreen(uint32_t screen) {
   FrontEndScreen& s = FrontEndAt(screen);
   if (s.arcadeRunning != 0) {
-    if (s.arcadeClosing == 0) CloseArcadeSoundStream();
-    ReleaseArcadeMachine();
+    if (s.arcadeClosing == 0) Outside<&CloseArcadeSoundStream>();
+    Outside<&ReleaseArcadeMachine>();
     s.arcadeClosing = 0;
     s.arcadeRunning = 0;
     s.arcadeWord12224 = 0;

@@ -316,7 +316,7 @@ void ResetScreenEntryState(uint32_t screen) {
   for (auto& word : s.words14164) word = -1;
   s.menuActionFlag = 0;
   if (s.arcadeRunning == 1) {
-    CloseArcadeSoundStream();
+    Outside<&CloseArcadeSoundStream>();
     s.arcadeClosing = 1;
   }
   OpenStatsViewForScreen(screen);

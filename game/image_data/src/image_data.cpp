@@ -3,6 +3,7 @@
 #include <array>
 #include <iterator>
 
+#include "game/arcade_machine/arcade_machine.h"
 #include "game/cameras/camera_data.h"
 #include "game/cameras/camera_helpers.h"
 #include "game/cameras/camera_set.h"
@@ -65,6 +66,7 @@
 #include "game/movie/movie_stages.h"
 #include "game/movie/video_skip_defaults.h"
 #include "game/movie_sound/sound_player.h"
+#include "game/movie_sound/track_container.h"
 #include "game/movie_stream/decoder_glue.h"
 #include "game/movie_stream/stream_layer.h"
 #include "game/movie_stream/stream_clock.h"
@@ -150,6 +152,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteScriptValueClassTables, &WriteUiScriptClassTables,
     &WriteMovieHostClassTables, &WriteMovieStageTables, &WriteDisplayObjectTableClassTable, &WriteUiMoviePlayerTables,
     &ConstructMovieMenuScreen, &WritePresetNameTexts, &WriteDisplayPropertyTexts,
+    &WriteArcadeMachineTables, &WriteArcadeBlockTable,
 };
 
 // Stand-ins for the image's own data, each with the stretch of the image
@@ -291,6 +294,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteMovieInputImageData, kMovieInputImageData, kMovieInputImageDataEnd},
     {&WriteIdentityRecords, kIdentityMatrix, kIdentityRecordsEnd},
     {&WriteMovieSignatureText, kMovieSignatureText, kMovieSignatureTextEnd},
+    {&WriteContainerSignature, kContainerSignatureAddress, kContainerSignatureAddress + kContainerSignatureLength},
     {&WriteNoNameText, kNoNameText, kNoNameText + 1},
     {&WriteOnlineImageData, kOnlineImageData, kOnlineImageDataEnd},
     {&WriteDivideByZeroQuotient, kDivideByZeroQuotient, kDivideByZeroQuotient + 4},

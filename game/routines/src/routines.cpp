@@ -3,6 +3,7 @@
 #include "console/audio.h"
 #include "console/content.h"
 #include "console/d3d.h"
+#include "game/arcade_machine/arcade_machine.h"
 #include "game/audio_control/sound_facade.h"
 #include "game/cameras/camera_data.h"
 #include "game/car_classes/player_car.h"
@@ -114,6 +115,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterPartAnimatorRoutines(builder);
   RegisterScreenObjectRoutines(builder);
   RegisterFrontEndScreenRoutines(builder);
+  RegisterArcadeMachineRoutines(builder);
   RegisterParticleEffectRoutines(builder);
   RegisterUiRuntimeRoutines(builder);
   RegisterScriptValueRoutines(builder);

@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "front_end_tables.h"
+#include "game/arcade_machine/arcade_machine.h"
 #include "game/audio_control/cue_slots.h"
 #include "game/audio_control/game_audio.h"
 #include "game/audio_control/sound_facade.h"
@@ -80,6 +81,8 @@ class FrontEndScreenTest : public FrontEndTablesTest {
       return fmt::format("AcquireNamedTextureEx({}, {})", TextAt(c.r3.u32), c.r4.u32);
     });
     Record<&game::UnloadTextureGroup>([](rex::PPCContext& c) { return fmt::format("UnloadTextureGroup({})", c.r3.u32); });
+    Record<&game::CloseArcadeSoundStream>([](rex::PPCContext&) { return std::string("CloseArcadeSoundStream"); });
+    Record<&game::ReleaseArcadeMachine>([](rex::PPCContext&) { return std::string("ReleaseArcadeMachine"); });
     Record<&game::QueueViewCommand53>([](rex::PPCContext&) { return std::string("QueueViewCommand53"); });
     Record<&game::SubmitRenderFrame>([](rex::PPCContext&) { return std::string("SubmitRenderFrame"); });
     Record<&game::QueueCommand49>([](rex::PPCContext& c) { return fmt::format("QueueCommand49({})", c.r4.u32); });
@@ -215,7 +218,7 @@ class FrontEndScreenTest : public FrontEndTablesTest {
                               "RunArcadeCorner", "RunOnlineLobbyScreen", "UpdateLeaderboardScreen", "OpenStatsView",
                               "CloseStatsView", "AllocateScreenArray", "SetNetState", "BuildOnlinePlayerList",
                               "BeginOnlineScreen", "OnlineScreenHelperC", "InitSaveDialogRecord", "RunSaveDataDialog",
-                              "CheckMenuItemAction", "CloseArcadeSoundStream", "ReleaseArcadeMachine"}) {
+                              "CheckMenuItemAction"}) {
       if (call.rfind(least, 0) == 0) return true;
     }
     return false;

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <span>
 #include <thread>
 #include <cstring>
@@ -28,6 +29,7 @@
 #include "game/front_end/screen_object.h"
 #include "game/front_end/screen_text.h"
 #include "course_scene.h"
+#include "showcase_package.h"
 #include "game_folder.h"
 #include "console/crt.h"
 #include "console/d3d.h"
@@ -75,6 +77,7 @@
 #include "game/hud/race_hud_base.h"
 #include "game/screen_elements/screen_layout.h"
 #include "game/race/race_records.h"
+#include "game/game_flow/game_state.h"
 #include "game/race/race_start.h"
 #include "game/car_dynamics/race_car.h"
 #include "game/course/course_data.h"
@@ -82,7 +85,10 @@
 #include "game/race/race_controller.h"
 #include "game/race/race_manager.h"
 #include "game/race_modes/race_state.h"
+#include "font_atlas.h"
 #include "font_blocks.h"
+#include "game/screen_elements/hud_atlas.h"
+#include "hud_layouts.h"
 #include "race_texts.h"
 #include "game/audio_control/race_audio.h"
 #include "game/audio_control/race_audio_records.h"
@@ -180,7 +186,6 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
   const std::vector<std::string> expected = {
       "online manager built (state 0), its session transport closed",
       "Movie sound player: file queues read their files into the ring; readers and the rest do nothing yet",
-      "Movie sound player: chunk queue buffers: the module counts its users; no queue buffers yet",
       "online services started: voice engine, 14 remote talkers",
       fmt::format("Effect resources: bind package {:08X}", game::kEffectPackageObject),
   };
@@ -825,6 +830,43 @@ TEST_F(FolderRaceTest, TheTwoPlayerRaceStartsItsCarsApart) {
   EXPECT_GT(apart, 1.5f * game::kStandInGridScale) << "the cars start " << apart << " grid units apart";
 }
 
+// The race's music is over before the next race's intro. The folder's first
+// race (race flow A) asks for the music track its set-up names once it has
+// started, and the stream manager plays it; after the race, back in the
+// front end, the press of the next race leaves the front-end screen, whose
+// stream poll stops the track and lets it go. So the second race (the
+// two-player race, race flow B) counts down its intro with the stream
+// manager's channel stopped and no track named, until it asks for its own.
+// (The folder's tracks last 30 s: the first race's has played out by its
+// finish, but the manager names it until a stop lets it go.)
+TEST_F(FolderRaceTest, TheRacesMusicIsOverBeforeTheNextRacesIntro) {
+  const auto manager = [] { return GuestRef<game::StreamManagerRecord>(game::StreamManager()); };
+  int32_t asked = -1, played = -1;
+  uint32_t intro_frames = 0, intro_named = 0, intro_playing = 0;
+  until_ = [&](uint32_t flow) {
+    const int32_t mode = GuestRef<game::FlowManager>(flow)->currentMode;
+    const uint32_t state = game::CurrentRaceState();
+    if (state == 0) return false;
+    const bool counting_down = game::RaceStateAt(state).raceClock < 0;
+    if (mode == 1 && !counting_down && played < 0 && manager()->track >= 0) {
+      asked = int32_t(GuestRef<game::RaceSetup>(game::kGameStateRaceSetupAddress)->musicTrack);
+      played = manager()->track;
+    }
+    if (mode != 2) return false;
+    if (!counting_down) return true;
+    ++intro_frames;
+    intro_named += manager()->track != -1 ? 1 : 0;
+    intro_playing += game::IsManagedStreamStopped(game::StreamManager()) == 0 ? 1 : 0;
+    return false;
+  };
+  RunRace(gamefolder::StartupArchives());
+  ASSERT_GE(played, 0) << "the first race played a music track";
+  EXPECT_EQ(played, asked) << "the track its set-up names";
+  ASSERT_GT(intro_frames, 60u) << "the second race's intro was seen";
+  EXPECT_EQ(intro_named, 0u) << "intro frames whose stream manager still named a track";
+  EXPECT_EQ(intro_playing, 0u) << "intro frames whose stream channel played";
+}
+
 // In the race the player's engine voices (the car list's three engine
 // layers, set 0 slots 0 to 2, on its car banks) start, and their pitch
 // follows the revs: the frames at the highest revs sound higher than those
@@ -1313,8 +1355,8 @@ TEST_F(FolderRaceTest, TheFoldersRaceHudShowsTheRaceFrameByFrame) {
         f.position.push_back(EntryQuad(main, e));
       }
     }
-    if (h->gaugeLayout != 0) {
-      f.needle = EntryQuad(h->gaugeLayout, 0);
+    if (h->gaugeLayout != 0 && game::Layout(h->gaugeLayout)->needles != 0) {
+      f.needle = EntryQuad(h->gaugeLayout, GuestRef<game::NeedleRecord>(game::Layout(h->gaugeLayout)->needles)->entry);
       f.has_needle = true;
     }
     for (int32_t e = 0; e < game::Element(info)->entryCount; ++e) {
@@ -1591,6 +1633,50 @@ TEST_F(FolderRaceTest, TheFoldersRaceViewDrawsTheCourseThroughItsCamera) {
   EXPECT_EQ(seen, frames.size()) << "the camera's draws put the ground in view in every sampled frame";
 }
 
+// Regions of a drawn picture: a region's mean colour, whether every pixel
+// of it lies within `spread` of `colour`, and its brightest pixel (the
+// channels' mean).
+using Colour = std::array<int, 3>;
+Colour MeanColour(const rex::graphics::Picture& p, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
+  std::array<double, 3> sum{};
+  for (uint32_t y = y0; y < y1; ++y) {
+    for (uint32_t x = x0; x < x1; ++x) {
+      for (uint32_t c = 0; c < 3; ++c) sum[c] += p.rgba[(std::size_t{y} * p.width + x) * 4 + c];
+    }
+  }
+  const double n = double((x1 - x0) * (y1 - y0));
+  return Colour{int(sum[0] / n + 0.5), int(sum[1] / n + 0.5), int(sum[2] / n + 0.5)};
+}
+bool IsNear(Colour a, Colour b, int spread) {
+  for (uint32_t c = 0; c < 3; ++c) {
+    if (std::abs(a[c] - b[c]) > spread) return false;
+  }
+  return true;
+}
+Colour PixelColour(const rex::graphics::Picture& p, uint32_t x, uint32_t y) {
+  const uint8_t* t = &p.rgba[(std::size_t{y} * p.width + x) * 4];
+  return Colour{t[0], t[1], t[2]};
+}
+bool AllNear(const rex::graphics::Picture& p, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, Colour colour,
+             int spread) {
+  for (uint32_t y = y0; y < y1; ++y) {
+    for (uint32_t x = x0; x < x1; ++x) {
+      if (!IsNear(PixelColour(p, x, y), colour, spread)) return false;
+    }
+  }
+  return true;
+}
+int Brightest(const rex::graphics::Picture& p, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
+  int best = 0;
+  for (uint32_t y = y0; y < y1; ++y) {
+    for (uint32_t x = x0; x < x1; ++x) {
+      const Colour c = PixelColour(p, x, y);
+      best = std::max(best, (c[0] + c[1] + c[2]) / 3);
+    }
+  }
+  return best;
+}
+
 // What the player sees of the folder's race: three presented frames, drawn
 // by the OpenGL back end (saved next to the test's output as
 // folder_race_<name>.png), read by regions: one in the opening shot before
@@ -1639,53 +1725,12 @@ TEST_F(FolderRaceTest, TheFoldersRaceShowsTheSkyTheCourseTheCarAndTheHud) {
   };
   RunRace(gamefolder::StartupArchives());
   ASSERT_EQ(shots.size(), 3u) << "an opening-shot frame and two racing frames";
-  using Colour = std::array<int, 3>;
-  // A region's mean colour, and whether every pixel of it lies within
-  // `spread` of `colour`.
-  const auto mean = [](const rg::Picture& p, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
-    std::array<double, 3> sum{};
-    for (uint32_t y = y0; y < y1; ++y) {
-      for (uint32_t x = x0; x < x1; ++x) {
-        for (uint32_t c = 0; c < 3; ++c) sum[c] += p.rgba[(std::size_t{y} * p.width + x) * 4 + c];
-      }
-    }
-    const double n = double((x1 - x0) * (y1 - y0));
-    return Colour{int(sum[0] / n + 0.5), int(sum[1] / n + 0.5), int(sum[2] / n + 0.5)};
-  };
-  const auto all_near = [](const rg::Picture& p, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, Colour colour,
-                           int spread) {
-    for (uint32_t y = y0; y < y1; ++y) {
-      for (uint32_t x = x0; x < x1; ++x) {
-        for (uint32_t c = 0; c < 3; ++c) {
-          if (std::abs(int(p.rgba[(std::size_t{y} * p.width + x) * 4 + c]) - colour[c]) > spread) return false;
-        }
-      }
-    }
-    return true;
-  };
-  const auto near = [](Colour a, Colour b, int spread) {
-    for (uint32_t c = 0; c < 3; ++c) {
-      if (std::abs(a[c] - b[c]) > spread) return false;
-    }
-    return true;
-  };
   // The folder course's background colour (its settings record) is blue:
   // blue well above red. The asphalt is grey: blue within 60 of red. The
   // frame's glow pass may lay a light haze over both (it does in some
   // runs); neither changes its kind under it.
   const auto sky_blue = [](Colour c) { return c[2] > c[0] + 60 && c[1] > c[0]; };
   const auto grey = [](Colour c) { return std::abs(c[2] - c[0]) < 60 && std::abs(c[1] - c[0]) < 30; };
-  // The brightest pixel of a region (the channels' mean).
-  const auto brightest = [](const rg::Picture& p, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
-    int best = 0;
-    for (uint32_t y = y0; y < y1; ++y) {
-      for (uint32_t x = x0; x < x1; ++x) {
-        const uint8_t* t = &p.rgba[(std::size_t{y} * p.width + x) * 4];
-        best = std::max(best, (t[0] + t[1] + t[2]) / 3);
-      }
-    }
-    return best;
-  };
   for (const Shot& shot : shots) {
     SCOPED_TRACE(shot.name);
     const rg::Picture& p = shot.picture;
@@ -1694,37 +1739,215 @@ TEST_F(FolderRaceTest, TheFoldersRaceShowsTheSkyTheCourseTheCarAndTheHud) {
     // Above the horizon the sky, one colour and nothing else: no pixel of
     // an earlier frame is left there.
     for (const auto [x0, y0, x1, y1] : {std::array<uint32_t, 4>{200, 150, 460, 195}, {560, 10, 720, 30}}) {
-      const Colour sky = mean(p, x0, y0, x1, y1);
+      const Colour sky = MeanColour(p, x0, y0, x1, y1);
       EXPECT_TRUE(sky_blue(sky)) << "sky " << ::testing::PrintToString(sky);
-      EXPECT_TRUE(all_near(p, x0, y0, x1, y1, sky, 2)) << "sky at " << x0 << ", " << y0;
+      EXPECT_TRUE(AllNear(p, x0, y0, x1, y1, sky, 2)) << "sky at " << x0 << ", " << y0;
     }
   }
   // The opening shot shows the course's name over the view.
-  EXPECT_GT(brightest(shots[0].picture, 64, 70, 200, 95), 200) << "the course's name";
+  EXPECT_GT(Brightest(shots[0].picture, 64, 70, 200, 95), 200) << "the course's name";
   for (std::size_t k = 1; k < shots.size(); ++k) {
     SCOPED_TRACE(shots[k].name);
     const rg::Picture& p = shots[k].picture;
     // Below the horizon, in front of the car, the course's asphalt, one
     // colour.
-    const Colour course = mean(p, 560, 660, 720, 700);
+    const Colour course = MeanColour(p, 560, 660, 720, 700);
     EXPECT_TRUE(grey(course)) << "course " << ::testing::PrintToString(course);
-    EXPECT_TRUE(all_near(p, 560, 660, 720, 700, course, 2)) << "course";
+    EXPECT_TRUE(AllNear(p, 560, 660, 720, 700, course, 2)) << "course";
     // In the lower middle the car's white body, ahead of the chase camera.
-    const Colour car = mean(p, 600, 300, 680, 360);
-    EXPECT_TRUE(near(car, Colour{255, 255, 255}, 8)) << "car " << ::testing::PrintToString(car);
+    const Colour car = MeanColour(p, 600, 300, 680, 360);
+    EXPECT_TRUE(IsNear(car, Colour{255, 255, 255}, 8)) << "car " << ::testing::PrintToString(car);
     // The lap time's digits, light over the sky.
-    EXPECT_GT(brightest(p, 1020, 80, 1145, 100), 190) << "the lap time's digits";
-    EXPECT_FALSE(all_near(p, 1020, 80, 1145, 100, mean(p, 1020, 60, 1145, 78), 2)) << "the lap time's digits";
+    EXPECT_GT(Brightest(p, 1020, 80, 1145, 100), 190) << "the lap time's digits";
+    EXPECT_FALSE(AllNear(p, 1020, 80, 1145, 100, MeanColour(p, 1020, 60, 1145, 78), 2)) << "the lap time's digits";
   }
 }
 
-// The folder's showcase, ahead of the race, shows its car: a frame of the
-// showcase drawn by the OpenGL back end (saved as folder_showcase.png),
-// 60 frames into its camera's circle, holds the car's body, its white box,
-// over the showcase's background (it has no environment record, so the
-// background is transparent black). A car model without a body leaves the
-// whole frame background.
-TEST_F(FolderRaceTest, TheFoldersShowcaseShowsItsCar) {
+// The HUD's glyphs as a player reads them off the picture: each entry's
+// 16 x 20 pixels (the gear's twice that) against the folder's glyph cells,
+// rasterised from the folder's font as the atlas's are; the cell whose
+// cover follows the pixels' red channel most closely (Pearson correlation:
+// the plate and the view behind the figures do not matter) is the glyph
+// read, "?" for none clearly.
+class HudReader {
+ public:
+  HudReader() {
+    std::string problem;
+    EXPECT_TRUE(gamefolder::RasteriseCells(gamefolder::kFontFile, gamefolder::kDigitPixelHeight, game::kHudGlyphs,
+                                           game::kHudGlyphWidth, game::kHudGlyphHeight, cells_, problem))
+        << problem;
+  }
+  // The glyph drawn over the quad's top-left corner at `scale` texels a
+  // pixel.
+  char Read(const rex::graphics::Picture& p, float left, float top, int32_t scale = 1) const {
+    const int32_t x0 = int32_t(std::lround(left)), y0 = int32_t(std::lround(top));
+    std::vector<double> red;
+    for (int32_t y = 0; y < game::kHudGlyphHeight * scale; ++y) {
+      for (int32_t x = 0; x < game::kHudGlyphWidth * scale; ++x) {
+        red.push_back(p.rgba[(std::size_t(y0 + y) * p.width + std::size_t(x0 + x)) * 4]);
+      }
+    }
+    double best = -1, second = -1;
+    char glyph = '?';
+    for (std::size_t k = 0; k < cells_.size(); ++k) {
+      std::vector<double> cover;
+      for (int32_t y = 0; y < game::kHudGlyphHeight * scale; ++y) {
+        for (int32_t x = 0; x < game::kHudGlyphWidth * scale; ++x) {
+          cover.push_back(cells_[k][std::size_t(y / scale) * game::kHudGlyphWidth + std::size_t(x / scale)]);
+        }
+      }
+      const double r = Correlation(red, cover);
+      if (r > best) {
+        second = best;
+        best = r;
+        glyph = game::kHudGlyphs[k];
+      } else if (r > second) {
+        second = r;
+      }
+    }
+    return best > 0.8 && best - second > 0.05 ? glyph : '?';
+  }
+
+ private:
+  static double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
+    const double n = double(a.size());
+    double ma = 0, mb = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      ma += a[i] / n;
+      mb += b[i] / n;
+    }
+    double ab = 0, aa = 0, bb = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      ab += (a[i] - ma) * (b[i] - mb);
+      aa += (a[i] - ma) * (a[i] - ma);
+      bb += (b[i] - mb) * (b[i] - mb);
+    }
+    return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
+  }
+  std::vector<std::vector<uint8_t>> cells_;
+};
+
+// The figures of the folder's race HUD as the player reads them off two
+// racing frames (4 s and 10 s after the start, at two speeds), drawn by the
+// OpenGL back end (saved as folder_race_figures_<n>.png): the speed's three
+// digits are the player's speed in the race state that frame (times the
+// unit's factor, truncated, the unit's word beside it), the gear digit its
+// gear, the current lap's row its running lap time (minutes, seconds,
+// thousandths: 3000 clock units a second) and the place its place of the
+// race's cars. Each frame record is the one the game handed over in the
+// update whose race state is read (the render thread presents it before
+// the next update).
+TEST_F(FolderRaceTest, TheFoldersRaceHudShowsThePlayersSpeedGearLapTimeAndPlace) {
+  namespace rg = rex::graphics;
+  struct Entry {
+    float x = 0, y = 0;
+    bool shown = false;
+  };
+  struct Figures {
+    uint32_t racing = 0;
+    int32_t speed = 0, gear = 0, lap_time = 0, lap = 0, place = 0, cars = 0;
+    bool mph = false;
+    std::vector<Entry> speed_digits, gear_digit, lap_row, position;
+    Entry unit;
+    std::shared_ptr<const rg::FrameRecord> record;
+  };
+  vk8test::FrameKeeper keeper;
+  std::vector<Figures> shots;
+  std::optional<Figures> waiting;
+  uint32_t racing = 0;
+  const auto entries = [](uint32_t element, int32_t first, int32_t count) {
+    std::vector<Entry> out;
+    for (int32_t i = first; i < first + count; ++i) {
+      auto e = game::ElementEntry(element, i);
+      out.push_back({e->x[0], e->y[0], e->visible != 0});
+    }
+    return out;
+  };
+  each_race_update_ = [&] {
+    game::WaitForRenderThreadReady();
+    const auto presented = keeper.Take();
+    if (waiting && !presented.empty()) {
+      waiting->record = presented.back();
+      shots.push_back(std::move(*waiting));
+      waiting.reset();
+    }
+    const uint32_t hud = GuestRef<game::RaceSetup>(game::kGameStateRaceSetupAddress)->overlay;
+    const uint32_t state = game::CurrentRaceState();
+    if (hud == 0 || state == 0 || game::RaceStateAt(state).raceClock <= 0) return;
+    ++racing;
+    if (racing != 240 && racing != 600) return;
+    const auto h = game::Hud(hud);
+    const game::RaceState& s = game::RaceStateAt(state);
+    const game::PlayerHudRecord& player = s.players[0];
+    Figures f;
+    f.racing = racing;
+    f.mph = player.setupWord884 != 0;
+    const float factor = rex::Load<float>(f.mph ? game::kSpeedFactorAlternative : game::kSpeedFactor);
+    f.speed = int32_t(float(player.speed) * factor);
+    f.gear = player.gear;
+    f.lap = player.laps;
+    f.lap_time = player.lapClock;
+    f.place = player.place + 1;
+    f.cars = s.carCount;
+    const uint32_t main = hud + uint32_t(offsetof(game::RaceHudBase, mainElement));
+    const auto layout = game::Layout(h->gaugeLayout);
+    f.speed_digits = entries(h->gaugeLayout, GuestRef<game::NamedEntry>(layout->groupA)->first, 3);
+    f.gear_digit = entries(h->gaugeLayout, GuestRef<game::NamedEntry>(layout->groupC)->first, 1);
+    f.unit = entries(h->gaugeLayout, GuestRef<game::NamedEntry>(layout->groupB)->first, 1)[0];
+    f.lap_row = entries(main, GuestRef<game::HudItemC>(h->itemC)->rowFirstEntry[f.lap], 9);
+    const auto position = GuestRef<game::TwoNumberDisplay>(h->positionItem);
+    for (int32_t e : {position->firstTensEntry, position->firstOnesEntry, position->positions01[1],
+                      position->secondTensEntry, position->secondOnesEntry}) {
+      f.position.push_back(entries(main, e, 1)[0]);
+    }
+    waiting = std::move(f);
+  };
+  rg::SetCurrentGraphicsSystem(&keeper);
+  RunRace(gamefolder::StartupArchives());
+  rg::SetCurrentGraphicsSystem(nullptr);
+  ASSERT_EQ(shots.size(), 2u) << "two racing frames";
+  EXPECT_NE(shots[0].speed, shots[1].speed) << "two speeds";
+  EXPECT_GT(shots[0].speed, 100) << "a racing car's speed";
+  const HudReader reader;
+  const auto read = [&](const rg::Picture& p, const std::vector<Entry>& row, int32_t scale = 1) {
+    // The shown entries from left to right.
+    std::vector<Entry> sorted;
+    for (const Entry& e : row) {
+      if (e.shown) sorted.push_back(e);
+    }
+    std::sort(sorted.begin(), sorted.end(), [](const Entry& a, const Entry& b) { return a.x < b.x; });
+    std::string text;
+    for (const Entry& e : sorted) text += reader.Read(p, e.x, e.y, scale);
+    return text;
+  };
+  const std::unique_ptr<rg::FrameRenderer> renderer = rg::FrameRenderer::Create();
+  for (const Figures& f : shots) {
+    SCOPED_TRACE(::testing::Message() << "racing frame " << f.racing);
+    rg::Picture p;
+    renderer->Render(*f.record, rex::GuestBase(), p);
+    std::string error;
+    EXPECT_TRUE(rg::WritePicturePng(p, fmt::format("folder_race_figures_{}.png", f.racing), error)) << error;
+    ASSERT_EQ(p.width, 1280u);
+    EXPECT_EQ(read(p, f.speed_digits), fmt::format("{:03}", f.speed % 1000));
+    EXPECT_EQ(read(p, f.gear_digit, 2), std::to_string(f.gear));
+    const int32_t t = f.lap_time;
+    EXPECT_EQ(read(p, f.lap_row), fmt::format("{:02}:{:02}.{:03}", t / 180000 % 100, t / 3000 % 60, t % 3000 / 3))
+        << "lap " << f.lap + 1;
+    EXPECT_EQ(read(p, f.position), fmt::format("{}/{}", f.place, f.cars));
+    EXPECT_TRUE(f.unit.shown);
+  }
+}
+
+// The folder's showcase, ahead of the race, shows its car in its studio: a
+// frame of the showcase drawn by the OpenGL back end (saved as
+// folder_showcase.png), 120 updates into it (60 frames into its camera's
+// circle: the camera a quarter round, the car short of the floor's middle
+// beyond it), read by regions. Above the floor's horizon the studio's
+// background, the colour of its environment's settings record, and nothing
+// else; in front of the camera the floor, its two greys in turn; in the
+// upper middle, beyond the floor's middle, the car's white body over the
+// floor, and no more of the frame than a car at that distance covers.
+TEST_F(FolderRaceTest, TheFoldersShowcaseShowsItsCarInItsStudio) {
   namespace rg = rex::graphics;
   rg::Picture picture;
   bool shot = false;
@@ -1733,6 +1956,7 @@ TEST_F(FolderRaceTest, TheFoldersShowcaseShowsItsCar) {
     const uint32_t device = game::GraphicsGlobals()->Device;
     if (!shot && device != 0 && ReadBE<uint8_t>(game::ShowcaseRenderFlag()) == 1 && ++showcase_updates == 120) {
       if (const auto frame = console::LastPresentedFrame(device); frame != nullptr) {
+        while (game::IsRenderThreadBusy() & 0xFF) game::WaitWhileRenderThreadBusy(1000);
         rg::FrameRenderer::Create()->Render(*frame, rex::GuestBase(), picture);
         std::string error;
         EXPECT_TRUE(rg::WritePicturePng(picture, "folder_showcase.png", error)) << error;
@@ -1745,17 +1969,38 @@ TEST_F(FolderRaceTest, TheFoldersShowcaseShowsItsCar) {
   ASSERT_TRUE(shot) << "a showcase frame was drawn";
   ASSERT_EQ(picture.width, 1280u);
   ASSERT_EQ(picture.height, 720u);
-  // The body's pixels: opaque and light; the rest keeps the background.
-  uint32_t body = 0, light = 0;
-  for (std::size_t i = 0; i < std::size_t{picture.width} * picture.height; ++i) {
-    const uint8_t* p = &picture.rgba[4 * i];
-    if (p[3] == 0 && p[0] == 0 && p[1] == 0 && p[2] == 0) continue;
-    ++body;
-    if (p[0] > 200 && p[1] > 200 && p[2] > 200 && p[3] == 255) ++light;
+  const auto colour = [](const uint8_t (&c)[3]) { return Colour{c[0], c[1], c[2]}; };
+  const Colour background = colour(gamefolder::kShowcaseBackground);
+  for (const auto [x0, y0, x1, y1] : {std::array<uint32_t, 4>{20, 10, 1260, 120}, {20, 120, 500, 160}, {800, 120, 1260, 160}}) {
+    const Colour seen = MeanColour(picture, x0, y0, x1, y1);
+    EXPECT_TRUE(AllNear(picture, x0, y0, x1, y1, background, 2))
+        << "background at " << x0 << ", " << y0 << ": mean " << ::testing::PrintToString(seen);
   }
-  EXPECT_GT(body, 5000u) << "the car's body covers part of the frame";
-  EXPECT_GT(light, body * 9 / 10) << "the body is white";
-  EXPECT_LT(body, picture.width * picture.height / 4) << "the car is seen from the camera's circle, not filling the view";
+  // The floor: every pixel of the strip one of its greys (or a blend of
+  // the two where two squares meet), both greys well seen.
+  const Colour light = colour(gamefolder::kShowcaseFloorLight), dark = colour(gamefolder::kShowcaseFloorDark);
+  uint32_t lights = 0, darks = 0, others = 0;
+  for (uint32_t y = 600; y < 700; ++y) {
+    for (uint32_t x = 20; x < 1260; ++x) {
+      const Colour c = PixelColour(picture, x, y);
+      if (IsNear(c, light, 4)) ++lights;
+      else if (IsNear(c, dark, 4)) ++darks;
+      else ++others;
+    }
+  }
+  const uint32_t strip = 100 * 1240;
+  EXPECT_GT(lights, strip / 4) << "the floor's light squares";
+  EXPECT_GT(darks, strip / 4) << "the floor's dark squares";
+  EXPECT_LT(others, strip / 20) << "the floor shows its two greys and nothing else";
+  // The car's body: white, in the upper middle, with the floor below it.
+  const Colour car = MeanColour(picture, 600, 180, 740, 260);
+  EXPECT_TRUE(IsNear(car, Colour{255, 255, 255}, 8)) << "car " << ::testing::PrintToString(car);
+  uint32_t white = 0;
+  for (uint32_t y = 0; y < picture.height; ++y) {
+    for (uint32_t x = 0; x < picture.width; ++x) white += IsNear(PixelColour(picture, x, y), Colour{255, 255, 255}, 8) ? 1 : 0;
+  }
+  EXPECT_GT(white, 10000u) << "the car's body covers part of the frame";
+  EXPECT_LT(white, picture.width * picture.height / 10) << "the car is seen from the camera's circle, not filling the view";
 }
 
 // The folder's race makes its car's view node from the car's model (slot 0

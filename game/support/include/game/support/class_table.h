@@ -25,6 +25,14 @@ inline void WriteClassTable(uint32_t table, std::span<const ClassSlot> slots) {
   }
 }
 
+// Calls a routine of ours through the function table, at the address of the
+// host routine range where its slot registers it: a fake registered there
+// (a test's) takes the call.
+template <auto Fn, typename... A> auto CallThroughTable(A... args) {
+  using Result = decltype(Fn(args...));
+  return CallGuest<Result>(rex::HostRoutineAddress<Fn>(), args...);
+}
+
 // Registers the routines of the slots in the function table.
 inline void RegisterClassTable(rex::FunctionTableBuilder& builder, std::span<const ClassSlot> slots) {
   for (const ClassSlot& slot : slots) {

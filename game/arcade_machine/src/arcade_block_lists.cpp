@@ -1,0 +1,15 @@
+// The arcade program's block lists, one per range folder. A range folder
+// adds its list (a span of ArcadeBlockAt entries) here; the function table
+// and ArcadeBlockTable are made from these lists.
+#include <vector>
+
+#include "game/arcade_machine/arcade_cpu.h"
+
+namespace game {
+
+ArcadeBlockListSet ArcadeBlockLists() {
+  static const std::vector<std::span<const ArcadeBlockEntry>> lists = {};
+  return lists;
+}
+
+}  // namespace game

@@ -1,0 +1,99 @@
+// The cabinet on the generated game folder's arcade data: no program block
+// exists yet, so every step restarts the machine at 0x0000, and the screen
+// shows RAM as the reset leaves it.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "arcade_fixture.h"
+#include "arcade_program.h"
+#include "console/heap.h"
+#include "game/arcade_machine/arcade_machine.h"
+#include "game/arcade_machine/arcade_video.h"
+
+namespace {
+
+class ArcadeFolderTest : public vk8test::ArcadeFixture {
+ protected:
+  void SetUp() override {
+    ArcadeFixture::SetUp();
+    std::string problem;
+    ASSERT_TRUE(gamefolder::WriteArcadeProgramData(problem)) << problem;
+    game::WriteArcadeBlockTable();
+  }
+  std::array<uint8_t, 4> TexturePixel(int x, int y) const {
+    const std::size_t at = 4 * (std::size_t(y) * 224 + std::size_t(x));
+    return {lastPixels_[at], lastPixels_[at + 1], lastPixels_[at + 2], lastPixels_[at + 3]};
+  }
+  static std::array<uint8_t, 4> Argb(uint32_t colour) {
+    const uint8_t* rgb = gamefolder::kArcadeColourRgb[colour % 8];
+    return {255, rgb[0], rgb[1], rgb[2]};
+  }
+};
+
+// Each step restarts at 0x0000 (logged once); the textures show the test
+// card in palette 63 but for text B in row 1; silence is streamed.
+TEST_F(ArcadeFolderTest, TheCabinetRestartsAtEveryStepAndShowsTheTestCard) {
+  vk8test::LogCapture log;
+  game::ArcadeMachineStart(0, 0, 1);
+  uint32_t texture = 0;
+  for (int frame = 0; frame < 4; ++frame) texture = game::ArcadeMachineUpdate(0x1000);
+  EXPECT_EQ(texture, TextureHandle(game::kArcadeTextureKeys[0]));
+  const std::vector<std::string> lines = log.Lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("restarts") != std::string::npos; }),
+            1);
+  EXPECT_TRUE(log.Contains("[arcade] no block at 0x0000: the machine restarts"));
+
+  ASSERT_EQ(lastPixels_.size(), 224u * 288u * 4u);
+  int mismatches = 0;
+  for (int y = 0; y < 288; ++y) {
+    for (int x = 0; x < 224; ++x) {
+      const bool text_b = y / 8 == 1 && x / 8 >= 20 && x / 8 < 25;
+      const uint32_t quadrant = uint32_t(y % 8 >= 4) * 2 + uint32_t(x % 8 >= 4);
+      const auto expected = text_b ? Argb(0) : Argb(gamefolder::kArcadeTestCardColours[quadrant]);
+      if (TexturePixel(x, y) != expected && mismatches++ < 5) ADD_FAILURE() << "pixel " << x << "," << y;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+  ASSERT_EQ(submissions_.size(), 4u);
+  for (const Submission& s : submissions_) {
+    EXPECT_TRUE(std::all_of(s.samples.begin(), s.samples.end(), [](int16_t v) { return v == 0; }));
+  }
+  EXPECT_FLOAT_EQ(streamParameter_, 1.0f);
+}
+
+// The folder's images: the glyphs the program prints (digits twice, the
+// letters), the blank, and each image within its span; the texts.
+TEST_F(ArcadeFolderTest, TheFoldersImagesCarryTheGlyphsAndTexts) {
+  vk8test::ArcadeImageData data;
+  std::string problem;
+  ASSERT_TRUE(gamefolder::ArcadeProgramData(data, problem)) << problem;
+  for (uint32_t k = 0; k < 4; ++k) {
+    const uint32_t end = k + 1 < 4 ? game::kArcadeImageSources[k + 1] : game::kArcadeImageSourcesEnd;
+    EXPECT_LE(data.images[k].size(), end - game::kArcadeImageSources[k]) << k;
+  }
+  EXPECT_EQ(rex::ReadGuestString(game::kArcadePausedText), "PAUSE");
+  EXPECT_EQ(rex::ReadGuestString(game::kArcadeRunningText), "@@@@@");
+  EXPECT_EQ(rex::ReadGuestString(game::kArcadeKeptValueFormat), "%06X");
+  const uint32_t images = console::OperatorNew(game::kArcadeImagesBytes);
+  game::ConstructArcadeImages(images);
+  const game::ArcadeImages& im = *rex::GuestRef<game::ArcadeImages>(images);
+  auto tile = [&](uint32_t code) { return std::vector<uint8_t>(im.tiles + 64 * code, im.tiles + 64 * code + 64); };
+  std::set<std::vector<uint8_t>> glyphs;
+  for (uint32_t code = 0; code < 10; ++code) {
+    EXPECT_EQ(tile(code), tile(0x30 + code)) << code;
+    glyphs.insert(tile(code));
+  }
+  for (uint32_t code = 0x41; code <= 0x5A; ++code) glyphs.insert(tile(code));
+  EXPECT_EQ(glyphs.size(), 36u) << "36 different glyphs";
+  EXPECT_EQ(glyphs.count(std::vector<uint8_t>(64, 0)), 0u) << "none blank";
+  EXPECT_EQ(tile(0x40), std::vector<uint8_t>(64, 0)) << "the blank";
+}
+
+}  // namespace

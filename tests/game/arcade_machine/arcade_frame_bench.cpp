@@ -1,0 +1,173 @@
+// One game frame of the arcade corner: ArcadeMachineUpdate on a test program
+// of short blocks (a ring of four 12-T-state blocks that each read and write
+// RAM: about 4,000 dispatches a frame) with one mode-2 interrupt a frame,
+// whose handler writes the watchdog, a video RAM cell and the sound
+// registers; then the screen (1,008 tiles, the sprites, the palette
+// conversion) and the sound step (a tone of 1,600 bytes on the three
+// voices). The texture registry and the sample stream are fakes that take
+// the call and report the queue full but for one frame's samples. One
+// iteration is one frame; the counter frame_share is its time as a share
+// of a 60 Hz frame (16.67 ms), dispatches the blocks run per frame.
+//
+//   build/<preset>/tests/game/arcade_machine/arcade_frame_bench
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "arcade_data_writer.h"
+#include "console/heap.h"
+#include "game/arcade_machine/arcade_machine.h"
+#include "game/scene/texture_registry.h"
+#include "game/sound/sound_system.h"
+#include "rex/memory.h"
+#include "rex/ppc/function_table.h"
+
+namespace {
+
+using game::ArcadeMachine;
+
+uint64_t g_dispatches = 0;
+
+ArcadeMachine& M(uint32_t machine) { return *rex::GuestRef<ArcadeMachine>(machine); }
+void Add(ArcadeMachine& m, uint32_t t) { m.cpu.tstates = m.cpu.tstates + t; }
+
+// 0x0000: LD A,3Fh; LD I,A; IM 2; LD SP,4F00h; LD A,FAh; OUT (0),A; XOR A;
+// LD (5000h),A; INC A; LD (5000h),A; LD (5001h),A; EI.
+uint32_t Init(uint32_t machine) {
+  ArcadeMachine& m = M(machine);
+  ++g_dispatches;
+  m.cpu.i = 0x3F;
+  m.cpu.status = (m.cpu.status & ~game::kArcadeModeMask) | (2u << game::kArcadeModeShift);
+  m.cpu.sp = 0x4F00;
+  m.vectorByte = 0xFA;
+  game::ArcadeSetIrqLine(machine, 1, 0xFA);
+  game::ArcadeWriteByte(machine, 0x5000, 0);
+  game::ArcadeWriteByte(machine, 0x5000, 1);
+  game::ArcadeWriteByte(machine, 0x5001, 1);
+  m.cpu.status = m.cpu.status | game::kArcadeIff1 | game::kArcadeIff2 | game::kArcadeEiMark;
+  Add(m, 86);
+  return 0x0010;
+}
+// 0x0010, 0x0013, 0x0016, 0x0019: LD A,(HL); INC (HL)-like: a read, a write.
+template <uint32_t Next> uint32_t Ring(uint32_t machine) {
+  ArcadeMachine& m = M(machine);
+  ++g_dispatches;
+  const uint32_t v = game::ArcadeReadByte(machine, 0x4800 + (Next & 0xFF));
+  game::ArcadeWriteByte(machine, 0x4800 + (Next & 0xFF), v + 1);
+  Add(m, 12);
+  return Next;
+}
+// 0x0100: the handler: watchdog, latch 0 off and on, a counter into a video
+// RAM cell, the voices' registers; EI. 0x0108: RET.
+uint32_t Handler(uint32_t machine) {
+  ArcadeMachine& m = M(machine);
+  ++g_dispatches;
+  game::ArcadeWriteByte(machine, 0x50C0, 0);
+  game::ArcadeWriteByte(machine, 0x5000, 0);
+  game::ArcadeWriteByte(machine, 0x5000, 1);
+  game::ArcadeWriteByte(machine, 0x4200, game::ArcadeReadByte(machine, 0x4200) + 1);
+  for (uint32_t v = 0; v < 3; ++v) {
+    for (uint32_t k = 0; k < 4; ++k) game::ArcadeWriteByte(machine, 0x5051 + 5 * v + k, ((0x0300 + 0x80 * v) >> (4 * k)) & 15);
+    game::ArcadeWriteByte(machine, 0x5045 + 5 * v, v);
+    game::ArcadeWriteByte(machine, 0x5055 + 5 * v, 5);
+  }
+  m.cpu.status = m.cpu.status | game::kArcadeIff1 | game::kArcadeIff2 | game::kArcadeEiMark;
+  Add(m, 150);
+  return 0x0108;
+}
+uint32_t Return(uint32_t machine) {
+  ArcadeMachine& m = M(machine);
+  ++g_dispatches;
+  const uint32_t to = game::ArcadeReadWord(machine, m.cpu.sp);
+  m.cpu.sp = uint16_t(m.cpu.sp + 2);
+  Add(m, 10);
+  return to;
+}
+
+template <auto Fn> void Put(uint16_t pc) {
+  const uint32_t address = rex::HostRoutineAddress<Fn>();
+  rex::SetGuestFunction(address, &rex::GuestAdapter<Fn>);
+  rex::Store<uint32_t>(game::ArcadeBlockTable + 4 * uint32_t(pc), address);
+}
+
+uint32_t FakeTexture(uint32_t, uint32_t key, uint32_t, uint32_t, uint32_t) { return 0x40F00000 + (key & 0xF); }
+void FakePixels(uint32_t, uint32_t, uint32_t, uint32_t) {}
+uint32_t FakeUnload(uint32_t) { return 1; }
+int32_t FakeOpen(int32_t, uint32_t, int32_t, int32_t, int32_t) { return 0; }
+int32_t FakeParams(int32_t, float) { return 0; }
+// A frame's worth (1,600 bytes) plays between two submissions.
+int32_t FakeSubmit(int32_t, uint32_t, int32_t) { return 4800 - 1600; }
+int32_t FakeClose(int32_t) { return 0; }
+template <auto Real, auto Stand> void Fake() {
+  rex::SetGuestFunction(rex::HostRoutineAddress<Real>(), &rex::GuestAdapter<Stand>);
+}
+
+void StartCabinet() {
+  static const bool started = [] {
+    rex::InitializeGuestMemory();
+    rex::FunctionTableBuilder builder;
+    game::RegisterArcadeMachineRoutines(builder);
+    if (!rex::InstallFunctionTable(builder.Build().data())) std::abort();
+    game::WriteArcadeMachineTables();
+    Fake<&game::CreateDynamicTextureByKeyB, &FakeTexture>();
+    Fake<&game::QueueTexturePixelUpdate, &FakePixels>();
+    Fake<&game::UnloadTextureGroup, &FakeUnload>();
+    Fake<&game::SndOpenSampleStream, &FakeOpen>();
+    Fake<&game::SndSetSampleStreamParams, &FakeParams>();
+    Fake<&game::SndSubmitSampleStreamBuffer, &FakeSubmit>();
+    Fake<&game::SndCloseSampleStream, &FakeClose>();
+    // Images: tiles of diagonals, sprites of squares, a lookup of every
+    // colour, eight colours; three waveforms.
+    vk8test::ArcadeImageData data;
+    std::vector<uint8_t> tiles(16384), sprites(16384, 1), lookup(256), colours(128, 0);
+    for (uint32_t i = 0; i < 16384; ++i) tiles[i] = uint8_t((i + i / 8) % 4);
+    for (uint32_t i = 0; i < 256; ++i) lookup[i] = uint8_t(i % 32);
+    for (uint32_t i = 0; i < 128; i += 4) colours[i] = uint8_t(32 * (i / 4 % 8)), colours[i + 1] = 0xFF;
+    data.images = {vk8test::EncodeArcadeImage(tiles), vk8test::EncodeArcadeImage(sprites),
+                   vk8test::EncodeArcadeImage(lookup), vk8test::EncodeArcadeImage(colours)};
+    data.waveforms.assign(256, 7);
+    for (uint32_t i = 0; i < 96; ++i) data.waveforms[i] = uint8_t(i % 32 < 16 ? 15 - i % 16 : i % 16);
+    if (!vk8test::WriteArcadeImageData(data)) std::abort();
+    Put<&Init>(0x0000);
+    Put<&Ring<0x0013>>(0x0010);
+    Put<&Ring<0x0016>>(0x0013);
+    Put<&Ring<0x0019>>(0x0016);
+    Put<&Ring<0x0010>>(0x0019);
+    Put<&Handler>(0x0100);
+    Put<&Return>(0x0108);
+    rex::Store<uint8_t>(game::ArcadeProgramImage + 0x3FFA, 0x00);
+    rex::Store<uint8_t>(game::ArcadeProgramImage + 0x3FFB, 0x01);
+    game::ArcadeMachineStart(0, 0x1234, 1);
+    // Sprites on screen: the cabinet draws six of them.
+    ArcadeMachine& m = M(game::Cabinet()->machine);
+    for (uint32_t k = 1; k <= 6; ++k) {
+      m.At(0x4FF0 + 2 * k) = uint8_t(k << 2);
+      m.At(0x4FF1 + 2 * k) = uint8_t(k);
+      m.At(0x5060 + 2 * k) = uint8_t(30 * k);
+      m.At(0x5061 + 2 * k) = uint8_t(40 + 20 * k);
+    }
+    game::ArcadeMachineUpdate(0);  // opens the stream
+    return true;
+  }();
+  (void)started;
+}
+
+void BM_ArcadeFrame(benchmark::State& state) {
+  StartCabinet();
+  g_dispatches = 0;
+  uint32_t texture = 0;
+  for (auto _ : state) {
+    texture ^= game::ArcadeMachineUpdate(0);
+    benchmark::DoNotOptimize(texture);
+  }
+  state.counters["frame_share"] =
+      benchmark::Counter(double(state.iterations()) / 60.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["dispatches"] = double(g_dispatches) / double(state.iterations());
+}
+BENCHMARK(BM_ArcadeFrame);
+
+}  // namespace
+
+BENCHMARK_MAIN();

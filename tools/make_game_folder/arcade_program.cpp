@@ -1,0 +1,139 @@
+#include "arcade_program.h"
+
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <string_view>
+#include <vector>
+
+#include "font_atlas.h"
+#include "game/arcade_machine/arcade_video.h"
+
+namespace gamefolder {
+namespace {
+
+constexpr std::string_view kDigits = "0123456789";
+constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+// Coverage from which a glyph pixel is ink.
+constexpr uint8_t kInkCoverage = 100;
+
+void PutGlyph(std::vector<uint8_t>& tiles, uint32_t code, const std::vector<uint8_t>& coverage) {
+  for (uint32_t i = 0; i < game::kArcadeTileBytes; ++i) {
+    tiles[code * game::kArcadeTileBytes + i] = coverage[i] >= kInkCoverage ? 3 : 0;
+  }
+}
+
+bool Tiles(std::vector<uint8_t>& tiles, std::string& problem) {
+  tiles.assign(game::kArcadeTileCount * game::kArcadeTileBytes, 0);
+  std::vector<std::vector<uint8_t>> digits, letters;
+  if (!RasteriseCells(kFontFile, 8, kDigits, 8, 8, digits, problem) ||
+      !RasteriseCells(kFontFile, 8, kLetters, 8, 8, letters, problem)) {
+    return false;
+  }
+  for (uint32_t d = 0; d < 10; ++d) {
+    PutGlyph(tiles, d, digits[d]);
+    PutGlyph(tiles, 0x30 + d, digits[d]);
+  }
+  for (uint32_t l = 0; l < 26; ++l) PutGlyph(tiles, 0x41 + l, letters[l]);
+  // The test card: four quadrants of the pixel values 0-3.
+  for (uint32_t r = 0; r < 8; ++r) {
+    for (uint32_t c = 0; c < 8; ++c) tiles[kArcadeTestCardTile * 64 + 8 * r + c] = uint8_t((r >= 4) * 2 + (c >= 4));
+  }
+  return true;
+}
+
+// Sprites 0-3: a ball, a ring, a diamond and an arrow (value 1 the body, 2
+// the edge, 3 a highlight).
+std::vector<uint8_t> Sprites() {
+  std::vector<uint8_t> sprites(game::kArcadeSpriteCount * game::kArcadeSpriteBytes, 0);
+  for (int r = 0; r < 16; ++r) {
+    for (int c = 0; c < 16; ++c) {
+      const double dx = c - 7.5, dy = r - 7.5, d = std::sqrt(dx * dx + dy * dy);
+      const auto at = [&](uint32_t sprite) -> uint8_t& { return sprites[sprite * 256 + 16 * r + c]; };
+      at(0) = d < 6.5 ? (d < 2.0 && dx < 0 && dy < 0 ? 3 : 1) : d < 7.5 ? 2 : 0;
+      at(1) = d >= 5.0 && d < 7.5 ? (d < 6.0 ? 3 : 2) : 0;
+      const double m = std::abs(dx) + std::abs(dy);
+      at(2) = m < 7.0 ? 1 : m < 8.0 ? 2 : 0;
+      at(3) = (r >= 6 && r < 10 && c < 10) || (c >= 10 && std::abs(dy) <= 15.5 - c) ? (c == 15 ? 2 : 1) : 0;
+    }
+  }
+  return sprites;
+}
+
+// Colour number 4p + pixel of palette p: white ink on black, but for the
+// paused caption's yellow, two sprite palettes and the test card.
+std::vector<uint8_t> Lookup() {
+  std::vector<uint8_t> lookup(256);
+  for (uint32_t p = 0; p < 64; ++p) {
+    std::array<uint8_t, 4> colours = {0, 1, 1, 1};
+    if (p == kArcadePausedPalette) colours = {0, 3, 3, 3};
+    if (p == 2) colours = {0, 2, 7, 3};
+    if (p == 3) colours = {0, 5, 6, 1};
+    if (p == kArcadeTestCardPalette) {
+      colours = {kArcadeTestCardColours[0], kArcadeTestCardColours[1], kArcadeTestCardColours[2],
+                 kArcadeTestCardColours[3]};
+    }
+    for (uint32_t i = 0; i < 4; ++i) lookup[4 * p + i] = colours[i];
+  }
+  return lookup;
+}
+
+std::vector<uint8_t> Colours() {
+  std::vector<uint8_t> colours(game::kArcadeColourCount * 4, 0);
+  for (uint32_t i = 0; i < game::kArcadeColourCount; ++i) {
+    for (uint32_t k = 0; k < 3; ++k) colours[4 * i + k] = kArcadeColourRgb[i % 8][k];
+  }
+  return colours;
+}
+
+// Eight 32-step waveforms of 4-bit levels: sine, square, triangle, rising
+// and falling saw, a quarter pulse, a half sine and a fixed noise.
+std::vector<uint8_t> Waveforms() {
+  std::vector<uint8_t> levels(256);
+  uint32_t noise = 0x1234;
+  for (uint32_t i = 0; i < 32; ++i) {
+    const double phase = 2 * std::numbers::pi * i / 32;
+    levels[0 * 32 + i] = uint8_t(std::lround(7.5 + 7.5 * std::sin(phase)));
+    levels[1 * 32 + i] = i < 16 ? 15 : 0;
+    levels[2 * 32 + i] = uint8_t(i < 16 ? i : 31 - i);
+    levels[3 * 32 + i] = uint8_t(i / 2);
+    levels[4 * 32 + i] = uint8_t(15 - i / 2);
+    levels[5 * 32 + i] = i < 8 ? 15 : 0;
+    levels[6 * 32 + i] = uint8_t(std::lround(i < 16 ? 7.5 + 7.5 * std::sin(2 * phase) : 7));
+    noise = noise * 1103515245 + 12345;
+    levels[7 * 32 + i] = uint8_t((noise >> 16) & 15);
+  }
+  return levels;
+}
+
+}  // namespace
+
+bool ArcadeProgramData(vk8test::ArcadeImageData& data, std::string& problem) {
+  std::vector<uint8_t> tiles;
+  if (!Tiles(tiles, problem)) return false;
+  data = {};
+  data.images = {vk8test::EncodeArcadeImage(tiles), vk8test::EncodeArcadeImage(Sprites()),
+                 vk8test::EncodeArcadeImage(Lookup()), vk8test::EncodeArcadeImage(Colours())};
+  data.waveforms = Waveforms();
+  for (uint32_t k = 0; k < 4; ++k) {
+    const uint32_t end = k + 1 < 4 ? game::kArcadeImageSources[k + 1] : game::kArcadeImageSourcesEnd;
+    if (data.images[k].size() > end - game::kArcadeImageSources[k]) {
+      problem = "arcade image " + std::to_string(k) + " takes " + std::to_string(data.images[k].size()) +
+                " bytes, more than its " + std::to_string(end - game::kArcadeImageSources[k]);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool WriteArcadeProgramData(std::string& problem) {
+  vk8test::ArcadeImageData data;
+  if (!ArcadeProgramData(data, problem)) return false;
+  if (!vk8test::WriteArcadeImageData(data)) {
+    problem = "the arcade data does not fit its places";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace gamefolder

@@ -1,0 +1,37 @@
+// The game folder's arcade data: what the console image carries for the
+// arcade machine besides its program (which the folder does not have; its
+// block table names no block, so the machine restarts at every step and
+// shows RAM as a reset leaves it: tile 0xFF in palette 63 everywhere).
+// Four compressed images from our encoder, each within its span: the
+// folder font's 8 x 8 glyphs for the codes the program prints (digits at
+// 0-9 and 0x30-0x39, letters at 0x41-0x5A, a blank at 0x40), a test-card
+// tile at 0xFF, a few sprites, the colour lookup and 32 colours; eight
+// waveforms; the stream parameter 1.0; the texts "PAUSE" and five blanks and
+// the kept value's format "%06X" (the kept value is a BCD score).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "arcade_data_writer.h"
+
+namespace gamefolder {
+
+// The test card's palette and its four colour numbers (pixel values 0-3:
+// the tile's quadrants, top left first, then top right, bottom left and
+// bottom right), and the colour numbers' RGB.
+inline constexpr uint32_t kArcadeTestCardTile = 0xFF;
+inline constexpr uint32_t kArcadeTestCardPalette = 63;
+inline constexpr uint8_t kArcadeTestCardColours[4] = {4, 1, 2, 3};
+inline constexpr uint8_t kArcadeColourRgb[8][3] = {{0, 0, 0},   {255, 255, 255}, {255, 0, 0}, {255, 255, 0},
+                                                 {0, 0, 255}, {0, 255, 0},     {0, 255, 255}, {255, 0, 255}};
+// Glyph ink is pixel value 3; palettes other than these show it white.
+inline constexpr uint32_t kArcadePausedPalette = 1;  // yellow ink
+
+// The data; `problem` says why it cannot be made (the font, or an image
+// past its span).
+bool ArcadeProgramData(vk8test::ArcadeImageData& data, std::string& problem);
+// Writes it at its guest addresses.
+bool WriteArcadeProgramData(std::string& problem);
+
+}  // namespace gamefolder
