@@ -2,13 +2,14 @@
 // writers: make_fuzz_seeds <corpus folder> (scripts/fuzz.sh --seeds). Each
 // seed is named seed-<what it is>; inputs that a fuzz run found are kept
 // beside them under their own names.
-#include <array>
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -1781,6 +1782,56 @@ void ArcadeSeeds() {
   Seed("arcade_machine", "empty", std::string());
 }
 
+// The arcade program's input: the game folder's program bytes (the mode-2
+// vector, digit limits, timer handlers and their command) and RAM with
+// timers, counters and sound bytes, started at the interrupt handler, at
+// RST 30h with every slot busy, at RST 08h with B = 0, at the reset, and
+// halted in mode 2 with latch 0 set (the handler taken each frame).
+void ArcadeProgramSeeds() {
+  std::string program(0x4000, '\0');
+  auto put = [&](uint32_t at, std::span<const uint8_t> bytes) {
+    for (uint8_t b : bytes) program[at++] = char(b);
+  };
+  auto word = [&](uint32_t at, uint16_t w) { put(at, std::array<uint8_t, 2>{uint8_t(w), uint8_t(w >> 8)}); };
+  word(gamefolder::kArcadeInterruptVectorAt, gamefolder::kArcadeInterruptEntry);
+  put(gamefolder::kArcadeDigitLimitsAt, gamefolder::kArcadeDigitLimits);
+  for (uint32_t k = 0; k < gamefolder::kArcadeTimerHandlers; ++k) {
+    word(gamefolder::kArcadeTimerHandlerTableAt + 2 * k, k == 0 ? 0x0263 : 0x1065);
+  }
+  put(gamefolder::kArcadeTimerCommandAt, gamefolder::kArcadeTimerCommand);
+  program[0x0266] = char(0xC9);
+  std::string ram(0x1000, '\0');
+  for (int k = 0; k < 16; ++k) ram[0x0C90 + 3 * k] = char(0x41 + k), ram[0x0C91 + 3 * k] = char(k % 10);
+  ram[0x0C80] = char(0xFE), ram[0x0C81] = 0x4C;
+  ram[0x0C86] = 0x59, ram[0x0C8A] = 3;
+  for (int i = 0; i < 16; ++i) ram[0x0E8C + i] = char(0x10 * i);
+  ram[0x0DD1] = 1, ram[0x0DA4] = 1, ram[0x0DA6] = 1, ram[0x0E00] = 1, ram[0x0E6E] = 0x42;
+  auto seed = [&](const char* name, uint16_t start, uint8_t b, uint16_t sp, uint8_t interrupt) {
+    std::string in;
+    vk8fuzz::PutU16(in, start);
+    for (uint8_t r : {uint8_t(0x12), uint8_t(0x00), b, uint8_t(0x34), uint8_t(0x4C), uint8_t(0x90), uint8_t(0x41),
+                      uint8_t(0x00), uint8_t(0x3F)}) {
+      in.push_back(char(r));
+    }
+    vk8fuzz::PutU16(in, 0x4C20);
+    vk8fuzz::PutU16(in, 0x0000);
+    vk8fuzz::PutU16(in, sp);
+    in.push_back(char(interrupt));
+    in.push_back(char(0xFA));
+    in += std::string("\xFF\xEF\xFF", 3);
+    vk8fuzz::PutU16(in, uint16_t(ram.size()));
+    in += ram;
+    in += program;
+    Seed("arcade_program", name, in);
+  };
+  seed("interrupt-handler", 0x008D, 4, 0x4FC0, 0x16);
+  seed("slots-busy", 0x0030, 16, 0x4FC0, 0x00);
+  seed("fill-256", 0x0008, 0, 0x4FC0, 0x00);
+  seed("reset", 0x0000, 0, 0x0000, 0x00);
+  seed("halted-mode-2", 0x3000, 0, 0x4FC0, 0x1E);
+  Seed("arcade_program", "empty", std::string());
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_fuzz_seeds <corpus folder>\n");
@@ -1824,6 +1875,7 @@ int main(int argc, char** argv) {
   RaceCaptureSeeds();
   SceneRecordSeeds();
   ArcadeSeeds();
+  ArcadeProgramSeeds();
   CameraDataSeeds();
   CodedStreamSeeds();
   RecorderPlaybackSeeds();
