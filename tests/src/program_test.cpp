@@ -598,6 +598,8 @@ TEST(Program, ATitleWithoutItsStartUpPackagesEndsWithExitCode1) {
 const std::vector<std::string> kStartUpLines = {
     "[info] [apu] audio output: device \"dummy\", 48000 Hz, 6 channels",
     "[info] Loaded game:\\default.xex: title 564B0001, entry point 823366C0, image 82000000-825A0000 (plain)",
+    // The online service's store in the user data folder signs the player in.
+    "[info] [online] online service online/service.sqlite: \"", "\" signed in online (user 0x0009",
     "[info] [online] online manager built (state 0), its session transport closed",
     "[info] [apu] audio library started: 48000 Hz, 6 channels, mixed by the audio output",
     "[info] [sound] sound configuration read: 4 groups, 10 categories, 2 voice classes",
