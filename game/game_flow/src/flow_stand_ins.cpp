@@ -12,6 +12,7 @@
 #include "console/heap.h"
 #include "game/data_tables/data_registry.h"
 #include "game/data_tables/record_block.h"
+#include "game/front_end/record_tables.h"
 #include "game/front_end/save_runner.h"
 #include "game/front_end/screen_object.h"
 #include "game/front_end_screens/movie_menu_screen.h"
@@ -59,6 +60,7 @@ namespace {
 
 constexpr int32_t kFrontEndEventCount = int32_t(std::size(kFrontEndEvents));
 constexpr uint32_t kRaceTypeTwoPlayers = 3;
+constexpr int32_t kRaceTypeEvent = 0;
 // The screen-set runner's states the front end watches and writes.
 constexpr int32_t kScreenSetRunning = 4;
 constexpr int32_t kScreenSetShown = 5;
@@ -228,8 +230,9 @@ constexpr MenuChoice kShowcaseChoice = {3, "Showcase"};
 constexpr MenuChoice kAttractChoice = {2, "Attract race"};
 constexpr MenuChoice kMapChoice = {4, "Map"};
 constexpr MenuChoice kRecordsChoice = {5, "Records", 4};
-// The race buttons of the events (race type 1 from Race, 3 from Two players).
-constexpr MenuChoice kEventChoices[] = {{0, "Race"}, {1, "Two players"}};
+// The race buttons of the events (race type 1 from Race, 3 from Two players,
+// 0 from Event race).
+constexpr MenuChoice kEventChoices[] = {{0, "Race"}, {1, "Two players"}, {6, "Event race"}};
 static_assert(std::size(kEventChoices) == std::size(kFrontEndEvents));
 constexpr uint32_t kChoicesBeforeRaces = 4;
 constexpr uint32_t kMapChoiceStep = 2;
@@ -423,6 +426,22 @@ void ConfirmStandInRace() {
     AssignControllerPad(ChannelOf(ControllerRecordAddress(1)), kKeyboardPad);
     LogStandInCall("Front end", "player 2 takes pad {} (a headless run has one pad)", kKeyboardPad);
   }
+}
+
+void FillStandInEventList() {
+  ProgressBlock& p = *GuestRef<ProgressBlock>(kProgressBlock);
+  if (p.raceType != kRaceTypeEvent) return;
+  // A route the map keeps: its list (a route's points popped again leave
+  // their events in the list).
+  const int32_t cursor = p.eventCursor;
+  const bool listed = cursor >= 0 && cursor < kSelectedEventCount && p.selectedEvents[cursor] >= 0;
+  if (listed && MenuAt(MovieMenuScreenObject()).routeLength > 0) return;
+  const int32_t e = FindEventIndex(kFrontEndEventCategory, kFrontEndEventNumber);
+  p.eventCursor = 0;
+  p.selectedEvents[0] = e;
+  for (int32_t k = 1; k < kSelectedEventCount; ++k) p.selectedEvents[k] = -1;
+  LogStandInCall("Front end", "the event race has no map route: the event list a route to event {}.{} would leave (event {})",
+                 kFrontEndEventCategory, kFrontEndEventNumber, e);
 }
 
 void FinishStandInRaceSetup() {

@@ -55,7 +55,10 @@ struct FrontEndEvent {
   int32_t key;
   int32_t raceType;
 };
-inline constexpr FrontEndEvent kFrontEndEvents[] = {{1, 1}, {2, 3}};
+inline constexpr FrontEndEvent kFrontEndEvents[] = {{1, 1}, {2, 3}, {5, 0}};
+// The event of the event race (race type 0) without a map route: the event
+// table's record of category 2, event 6.
+inline constexpr int32_t kFrontEndEventCategory = 2, kFrontEndEventNumber = 6;
 // The car of the players' entries (a key of the car table).
 inline constexpr int32_t kFrontEndCarKey = 100;
 // The pad player 1 takes for the races (the keyboard's).
@@ -86,6 +89,11 @@ void FillRecordRowsOnRecordsPress();
 // The player's next race of its list taken (before its button's press):
 // player 2's pad for the two-player race.
 void ConfirmStandInRace();
+// [stand-in] Before the race start's build of the race set-up: an event race
+// (race type 0) without a route on the map screen (or whose event list names
+// no event at its cursor) gets the list a route of one point, the folder's
+// event below, would leave; logged.
+void FillStandInEventList();
 // After the race start's build of the race set-up: the player's view option
 // (the chase camera), an ordinary race (not a replay) and a new in-race menu.
 void FinishStandInRaceSetup();
