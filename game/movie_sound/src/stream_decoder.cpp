@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "game/media_platform/voice_layer.h"
 #include "game/movie/byte_spans.h"
 #include "game/movie_sound/sound_decoder.h"
 #include "game/movie_sound/sound_headers.h"
@@ -356,6 +357,25 @@ uint32_t GetStreamDecoderInfoPair(uint32_t record, int32_t index) {
 }
 void SaveStreamDecoderProgress(uint32_t record) { SaveSoundDecoderProgress(StreamAt(record).decoder); }
 void RestoreStreamDecoderProgress(uint32_t record) { RestoreSoundDecoderProgress(StreamAt(record).decoder); }
+
+uint32_t GetStateByte(uint32_t record) {
+  LockMiddleware();
+  uint32_t state = 255;
+  if (record == 0) {
+    ReportSoundError("get state byte: no record");
+  } else {
+    state = Load<uint8_t>(record + 1);
+  }
+  UnlockMiddleware();
+  return state;
+}
+
+uint32_t GetStateByteUnchecked(uint32_t record) {
+  LockMiddleware();
+  const uint32_t state = Load<uint8_t>(record + 1);
+  UnlockMiddleware();
+  return state;
+}
 
 void RegisterStreamDecoderRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, kStreamDecoderRoutines);

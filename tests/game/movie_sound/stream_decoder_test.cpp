@@ -399,6 +399,14 @@ TEST_F(StreamDecoderTest, ThePoolCountersAndGetters) {
     EXPECT_EQ(GetStreamDecoderInfoValue(r), 0u);
   }
   EXPECT_EQ(GetStreamDecoderLoopStartByte(0), 0);
+  // Any record's state byte, as an unsigned byte; none gives 255.
+  GuestRef<StreamDecoder>(r)->state = -1;
+  EXPECT_EQ(GetStateByte(r), 255u);
+  GuestRef<StreamDecoder>(r)->state = kStreamFinished;
+  EXPECT_EQ(GetStateByte(r), 3u);
+  EXPECT_EQ(GetStateByteUnchecked(r), 3u);
+  EXPECT_EQ(GetStateByte(records[5]), 0u);
+  EXPECT_EQ(GetStateByte(0), 255u);
   StopStreamDecoder(r);
   EXPECT_EQ(GetStreamDecoderState(r), kStreamStopped);
   // Destroying frees the record and its sound decoder.

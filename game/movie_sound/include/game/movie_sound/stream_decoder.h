@@ -121,6 +121,13 @@ uint32_t GetStreamDecoderInfoPair(uint32_t record, int32_t index);
 void SaveStreamDecoderProgress(uint32_t record);
 void RestoreStreamDecoderProgress(uint32_t record);
 
+// The state byte (the second byte) of any of the player's records that have
+// one (sound outputs, file readers, stream decoders), 0 to 255, under the
+// library lock. For no record: a report and 255; the unchecked one reads
+// whatever record it is given.
+uint32_t GetStateByte(uint32_t record);
+uint32_t GetStateByteUnchecked(uint32_t record);
+
 void RegisterStreamDecoderRoutines(rex::FunctionTableBuilder& builder);
 
 }  // namespace game
