@@ -11,6 +11,7 @@
 #include "game/media_platform/device_layer.h"
 #include "game/media_platform/media_core.h"
 #include "game/media_platform/sector_files.h"
+#include "game/movie_sound/archive_directory.h"
 #include "game/movie_sound/sound_decoder.h"
 #include "game/movie_sound/stream_decoder.h"
 #include "game/support/call_trace.h"
@@ -105,6 +106,7 @@ void SoundPlayerInit() {
     LogStandInCall(kService, "file queues read their files into the ring; readers and the rest do nothing yet");
     ResetSoundMessages();
     InitStreamDecoders();
+    ClearArchiveDirectory();
   }
   Player().users += 1;
 }
@@ -116,6 +118,7 @@ void SoundPlayerFinalize() {
   TraceCall("SoundPlayerFinalize");
   Player().users -= 1;
   if (Player().users == 0) {
+    ClearArchiveDirectory();
     FinalizeStreamDecoders();
     ResetSoundMessages();
   }
