@@ -44,6 +44,7 @@
 #include "scene_records_builder.h"
 #include "sound_fixtures.h"
 #include "table_blocks.h"
+#include "track_containers.h"
 #include "ui_movie_builder.h"
 #include "texture_blocks.h"
 #include "xex_writer.h"
@@ -1397,6 +1398,24 @@ void IntraBlockSeeds() {
   }
 }
 
+// A movie's sound for the track demultiplexer (after the options byte): a
+// two-track container of padded chunks ending in an end chunk, fed in pieces
+// of 1,024 bytes; headerless data, fed in pieces of 16 and going on past ends.
+void SoundContainerSeeds() {
+  vk8test::ContainerHeaderSpec header;
+  header.regions = {{0, 0, 0, 0}};
+  header.extras = {{0, 1, 0, 0}};
+  header.tracks = {{48000, 2}, {48000, 2}};
+  std::string container = std::string(1, char(5 << 1)) + vk8test::MakeContainerHeader(header);
+  for (int i = 0; i < 12; ++i) {
+    container += vk8test::MakeDataChunk(uint8_t(i % 2), vk8test::TrackBytes(uint8_t(i % 2), 500 + 300 * std::size_t(i)),
+                                        i * 17, i);
+  }
+  container += vk8test::MakeEndChunk();
+  Seed("sound_container", "two-track-container", container);
+  Seed("sound_container", "headerless", std::string(1, char((2 << 1) | 1)) + vk8test::TrackBytes(0, 9000));
+}
+
 // Movie bytes of the decoder-side glue: a header with the hook settings
 // block and its two sub-blocks, one whose stop name comes first, one whose
 // The stream clocks' times: a drop-frame time code at 29.97 and one whose
@@ -1728,5 +1747,6 @@ int main(int argc, char** argv) {
   SystemStreamSeeds();
   VideoDecodeLoopSeeds();
   StreamTimesSeeds();
+  SoundContainerSeeds();
   return 0;
 }

@@ -25,6 +25,7 @@
 
 #include "game/car_dynamics/race_car.h"
 #include "game/main_loop/game_run.h"
+#include "game/race_modes/race_mode_classes.h"
 #include "game/race_modes/race_state.h"
 #include "guest_test.h"
 #include "host_test.h"
@@ -140,11 +141,49 @@ class Player {
   bool failed_ = false;
 };
 
+// The race clock (race state +776), or 0 without a race state.
+int32_t RaceClock() {
+  const uint32_t state = game::CurrentRaceState();
+  return state != 0 ? int32_t(game::RaceStateAt(state).raceClock) : 0;
+}
+
+// The text after `marker` in the log line that holds it.
+std::string After(const std::string& line, const std::string& marker) {
+  const std::size_t at = line.find(marker);
+  return at == std::string::npos ? std::string() : line.substr(at + marker.size());
+}
+
+// START in the running race: the race flow holds the race for its menu and
+// the race music pauses; a second later the race clock has not moved; B on
+// the menu gives the race back and the music resumes in the race's next
+// frame.
+void PauseAndGoBack(Player& player, std::size_t from) {
+  player.Tap(SDL_SCANCODE_RETURN);
+  const std::size_t held = player.WaitForLine("[flow] the race is held for the race menu", from);
+  const std::string pauses = "[race] the race music pauses at race clock ";
+  const std::size_t paused = player.WaitForLine(pauses, held);
+  const int32_t clock = RaceClock();
+  player.WaitFrames(60);
+  EXPECT_EQ(RaceClock(), clock) << "the race clock stands still while the race is held";
+  player.Tap(SDL_SCANCODE_BACKSPACE);
+  const std::string resumes = "[race] the race music resumes at race clock ";
+  const std::size_t resumed = player.WaitForLine(resumes, paused);
+  // The pause's line gives the held clock; the first frame after the hold
+  // steps the race (a frame, 50 counts) before its music step.
+  const std::vector<std::string> lines = player.Lines();
+  EXPECT_EQ(After(lines[paused], pauses), game::RaceTimeText(clock));
+  EXPECT_EQ(After(lines[resumed], resumes), game::RaceTimeText(clock + game::kRaceClockStep));
+  player.WaitFrames(30);
+  EXPECT_GT(RaceClock(), clock) << "the race goes on";
+}
+
 // Drives the player's car through the race: the throttle held, the steering
 // key held towards the course line while the car is off it by more than a
 // little (looking at its lateral offset and how it changes), until the log
-// says the player's car has finished. The laps the race state counted.
-int32_t DriveTheRace(Player& player, std::size_t from) {
+// says the player's car has finished; with `pause`, once the first lap is
+// counted the player lets the keys go and pauses the race and goes back to
+// it (PauseAndGoBack). The laps the race state counted.
+int32_t DriveTheRace(Player& player, std::size_t from, bool pause = false) {
   SDL_Scancode steering = SDL_SCANCODE_UNKNOWN;
   bool throttle = false, brake = false;
   float pulse = 0;
@@ -192,6 +231,13 @@ int32_t DriveTheRace(Player& player, std::size_t from) {
     for (std::size_t i = from; i < lines.size(); ++i) {
       finished = finished || lines[i].find("[race] car 0 finished") != std::string::npos ||
                  lines[i].find("[race] the race is over") != std::string::npos;
+    }
+    if (pause && laps >= 1) {
+      pause = false;
+      hold(SDL_SCANCODE_UNKNOWN);
+      pedal(SDL_SCANCODE_W, throttle, false);
+      pedal(SDL_SCANCODE_S, brake, false);
+      PauseAndGoBack(player, lines.size());
     }
   }
   hold(SDL_SCANCODE_UNKNOWN);
@@ -264,9 +310,10 @@ class PlayTest : public vk8test::GuestMemoryTest {
 // START on the menu gives player 1 the keyboard's pad (the saves are checked
 // for that player); A on Race, which has the menu's focus, starts the race
 // of three laps; the player holds the throttle and steers round the course
-// (its car driven by its pad, no automatic driver); each lap is counted;
-// after the finish the results lead back to the menu and the progress is
-// saved.
+// (its car driven by its pad, no automatic driver); after its first lap it
+// pauses the race with START and goes back to it with B; each lap is
+// counted; after the finish the results lead back to the menu and the
+// progress is saved.
 TEST_F(PlayTest, APlayerPressesStartChoosesRaceDrivesItsLapsAndIsBackAtTheMenu) {
   RunPlayed([&](Player& p) {
     p.Focus();
@@ -277,7 +324,7 @@ TEST_F(PlayTest, APlayerPressesStartChoosesRaceDrivesItsLapsAndIsBackAtTheMenu) 
     p.WaitFrames(30);
     p.Tap(SDL_SCANCODE_SPACE);
     const std::size_t start = p.WaitForLine("[race] the race starts: 3 laps, 1 player cars");
-    const int32_t laps = DriveTheRace(p, start);
+    const int32_t laps = DriveTheRace(p, start, true);
     const std::size_t back = p.WaitForLine("[ui] front-end movies: 4 instantiated", start);
     p.WaitForLine("[save] progress saved: ", back);
 
@@ -290,6 +337,13 @@ TEST_F(PlayTest, APlayerPressesStartChoosesRaceDrivesItsLapsAndIsBackAtTheMenu) 
       EXPECT_NE(log.find("[race] car 0: lap " + std::to_string(lap) + " of 3 in "), std::string::npos) << lap;
     }
     EXPECT_NE(log.find("[race] car 0 finished 3 laps at "), std::string::npos);
+    // One hold: the music stream paused once and resumed once.
+    for (const char* line : {"[flow] the race is held for the race menu", "[race] the race music pauses at ",
+                             "[race] the race music resumes at "}) {
+      int count = 0;
+      for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++count;
+      EXPECT_EQ(count, 1) << line;
+    }
   });
 }
 

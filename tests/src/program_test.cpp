@@ -500,7 +500,7 @@ const std::vector<std::string> kStartUpLines = {
     // The UI pool is set up at its descriptor (nothing takes from it until a
     // menu movie is instantiated).
     "[info] [ui] UI pool: 17825792 bytes, 100 size classes",
-    "[info] [text] font loaded: 2 faces, 99 texts",
+    "[info] [text] font loaded: 2 faces, 102 texts",
     "[info] [flow] game region 0xff: region package \"region_main\"",
     "[info] [stand-in] Effect resources: bind package",
     "[info] [flow] start: mode 0",
@@ -1431,8 +1431,8 @@ HudSpan HudIn(const std::vector<uint8_t>& texels, uint32_t width, uint32_t top, 
 // is followed by catch-up steps), so no frame number names the same moment
 // in the three runs: each run captures every tenth frame, and the frame
 // compared is its last one before the attract race starts, in the race's
-// intro with its HUD (the columns of figures at the left, the large figure
-// at the top right), long after the intro faded in.
+// intro with its race info (the line under the course name at the left,
+// the course's picture at the top right), long after the intro faded in.
 TEST(Program, TheWidescreenSettingsKeepTheHudInProportionAndMoveItsElementsOutToTheEdges) {
   vk8test::TempDir dir;
   const auto folder = MakeGameFolder(dir);
@@ -1500,13 +1500,13 @@ TEST(Program, TheWidescreenSettingsKeepTheHudInProportionAndMoveItsElementsOutTo
     ASSERT_EQ(height, 720u);
   }
   struct Layout {
-    HudSpan columns, figure;
+    HudSpan columns, figure;  // the line under the course name, the course's picture
   };
   Layout layouts[3];
   for (int k = 0; k < 3; ++k) {
     // (The outermost columns of a capture are left out: the frame copy's
     // edge texels.)
-    layouts[k] = {HudIn(pictures[k], 1280, 315, 590, 4, 640), HudIn(pictures[k], 1280, 50, 160, 640, 1276)};
+    layouts[k] = {HudIn(pictures[k], 1280, 95, 106, 4, 640), HudIn(pictures[k], 1280, 36, 172, 640, 1276)};
   }
   const Layout& standard = layouts[0];
   const Layout& kept = layouts[1];

@@ -106,33 +106,81 @@ bool RasteriseFace(const std::string& font_file, int32_t pixel_height, RasterFac
   return true;
 }
 
+namespace {
+
+// The glyph of `c` drawn into `cell` (width x height, rows from the top)
+// with its pen at x and the baseline at `baseline`; coverage outside the
+// cell is dropped, overlaps keep the larger coverage. False when the font
+// has no glyph for it.
+bool DrawGlyph(FT_Face face, char c, int32_t pen, int32_t baseline, uint32_t width, uint32_t height,
+               std::vector<uint8_t>& cell, int32_t& advance) {
+  if (FT_Load_Char(face, FT_ULong(uint8_t(c)), FT_LOAD_RENDER) != 0) return false;
+  const FT_GlyphSlot g = face->glyph;
+  const int32_t columns = int32_t(g->bitmap.width), rows = int32_t(g->bitmap.rows);
+  const int32_t left = pen + g->bitmap_left, top = baseline - g->bitmap_top;
+  for (int32_t r = 0; r < rows; ++r) {
+    for (int32_t col = 0; col < columns; ++col) {
+      const int32_t x = left + col, y = top + r;
+      if (x < 0 || x >= int32_t(width) || y < 0 || y >= int32_t(height)) continue;
+      uint8_t& texel = cell[std::size_t(y) * width + std::size_t(x)];
+      texel = std::max(texel, g->bitmap.buffer[r * g->bitmap.pitch + col]);
+    }
+  }
+  advance = int32_t(g->advance.x >> 6);
+  return true;
+}
+
+// The baseline that puts the face's ascender and descender in the middle
+// of a cell `height` tall.
+int32_t CellBaseline(FT_Face face, uint32_t height) {
+  const int32_t ascender = int32_t(face->size->metrics.ascender >> 6);
+  const int32_t descender = int32_t(-(face->size->metrics.descender >> 6));
+  return (int32_t(height) + ascender - descender) / 2;
+}
+
+}  // namespace
+
 bool RasteriseCells(const std::string& font_file, int32_t pixel_height, std::string_view characters, uint32_t width,
                     uint32_t height, std::vector<std::vector<uint8_t>>& cells, std::string& problem) {
   FreeTypeFace ft;
   if (!OpenFace(font_file, pixel_height, ft, problem)) return false;
-  const int32_t ascender = int32_t(ft.face->size->metrics.ascender >> 6);
-  const int32_t descender = int32_t(-(ft.face->size->metrics.descender >> 6));
-  // The baseline sits so that ascender and descender share the cell's height.
-  const int32_t baseline = (int32_t(height) + ascender - descender) / 2;
+  const int32_t baseline = CellBaseline(ft.face, height);
   cells.clear();
   for (char c : characters) {
+    // Centred across the cell.
     if (FT_Load_Char(ft.face, FT_ULong(uint8_t(c)), FT_LOAD_RENDER) != 0) {
       problem = std::string("the font has no glyph for '") + c + "'";
       return false;
     }
-    const FT_GlyphSlot g = ft.face->glyph;
-    const int32_t columns = int32_t(g->bitmap.width), rows = int32_t(g->bitmap.rows);
-    // Centred across the cell; coverage outside the cell is dropped.
-    const int32_t left = (int32_t(width) - columns) / 2, top = baseline - g->bitmap_top;
+    const int32_t pen = (int32_t(width) - int32_t(ft.face->glyph->bitmap.width)) / 2 - ft.face->glyph->bitmap_left;
     std::vector<uint8_t> cell(std::size_t(width) * height, 0);
-    for (int32_t r = 0; r < rows; ++r) {
-      for (int32_t col = 0; col < columns; ++col) {
-        const int32_t x = left + col, y = top + r;
-        if (x < 0 || x >= int32_t(width) || y < 0 || y >= int32_t(height)) continue;
-        cell[std::size_t(y) * width + std::size_t(x)] = g->bitmap.buffer[r * g->bitmap.pitch + col];
-      }
-    }
+    int32_t advance = 0;
+    DrawGlyph(ft.face, c, pen, baseline, width, height, cell, advance);
     cells.push_back(std::move(cell));
+  }
+  return true;
+}
+
+bool RasteriseText(const std::string& font_file, int32_t pixel_height, std::string_view text, uint32_t width,
+                   uint32_t height, std::vector<uint8_t>& cell, std::string& problem) {
+  FreeTypeFace ft;
+  if (!OpenFace(font_file, pixel_height, ft, problem)) return false;
+  const int32_t baseline = CellBaseline(ft.face, height);
+  // The text's width by its advances, then drawn from the pen that centres it.
+  int32_t total = 0;
+  for (char c : text) {
+    if (FT_Load_Char(ft.face, FT_ULong(uint8_t(c)), FT_LOAD_DEFAULT) != 0) {
+      problem = std::string("the font has no glyph for '") + c + "'";
+      return false;
+    }
+    total += int32_t(ft.face->glyph->advance.x >> 6);
+  }
+  cell.assign(std::size_t(width) * height, 0);
+  int32_t pen = (int32_t(width) - total) / 2;
+  for (char c : text) {
+    int32_t advance = 0;
+    DrawGlyph(ft.face, c, pen, baseline, width, height, cell, advance);
+    pen += advance;
   }
   return true;
 }

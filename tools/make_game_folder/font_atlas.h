@@ -35,6 +35,12 @@ bool RasteriseFace(const std::string& font_file, int32_t pixel_height, RasterFac
 bool RasteriseCells(const std::string& font_file, int32_t pixel_height, std::string_view characters, uint32_t width,
                     uint32_t height, std::vector<std::vector<uint8_t>>& cells, std::string& problem);
 
+// A text rasterised at `pixel_height` on one line, centred in a `width` x
+// `height` coverage map (coverage past the map is dropped); false with the
+// reason.
+bool RasteriseText(const std::string& font_file, int32_t pixel_height, std::string_view text, uint32_t width,
+                   uint32_t height, std::vector<uint8_t>& cell, std::string& problem);
+
 // A texture list of one texture data block (an image file) per atlas, their
 // keys key_base + i.
 std::string FontTextureList(const std::vector<RasterFace>& faces, uint32_t key_base);

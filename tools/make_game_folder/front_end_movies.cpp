@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include <fmt/format.h>
 
 #include "game/front_end/message_screen.h"
+#include "game/front_end/selection_screen.h"
 #include "game/front_end/screen_text.h"
 #include "game/front_end_screens/screen_build.h"
 #include "game/front_end_screens/screen_commands.h"
@@ -34,8 +36,8 @@ constexpr uint32_t kMapButton = 4, kRecordsButton = 5;
 constexpr float kRecordsLabelShift = 240;
 constexpr uint16_t kTitleFace = 0, kLabelFace = 1;
 constexpr const char* kFocusSoundName = "menu_00004";
-// The key the pad's B posts to a movie.
-constexpr uint32_t kBackKey = 0x66;
+// The keys the pad's B and START post to a movie.
+constexpr uint32_t kBackKey = 0x66, kStartKey = 0x7A;
 // The script's names the movies read: the native object and its members
 // (SetOption sends a command, SetText binds a movie reference,
 // EndTransition broadcasts the shared variables).
@@ -232,6 +234,29 @@ std::vector<uint8_t> PressCode(UiMovieBuilder& b, const MenuPress& press) {
   return Code(code);
 }
 
+// A button's highlight: a sprite over its label that shows the label in the
+// highlight colour (the field `lit` makes) from its second frame on, with
+// the focus sound. A frame's commands run at every update while the sprite
+// stays on it, so the click is on the second frame, which plays on once,
+// and the third frame stops it. `lights` (for the focus in) sends it there,
+// `dims` (the focus out) back to its first.
+struct Highlight {
+  uint32_t sprite;
+  int lights, dims;
+};
+Highlight MakeHighlight(UiMovieBuilder& b, int32_t glow_id, const std::function<uint32_t()>& lit_field,
+                        uint32_t focus_sound, int stop, uint32_t identity) {
+  const uint32_t glow = b.Sprite(1);
+  const uint32_t lit = lit_field();
+  b.Frame(glow, {UiMovieBuilder::FrameAction(stop)});
+  b.Frame(glow, {UiMovieBuilder::PlaceMatrix(0, lit, -1, identity), UiMovieBuilder::StartSound(focus_sound)});
+  b.Frame(glow, {UiMovieBuilder::PlaceMatrix(0, lit, -1, identity), UiMovieBuilder::FrameAction(stop)});
+  const int lights = b.ActionBlock(
+      Code({game::kOpSetTargetPath, 1, uint32_t(glow_id), game::kOpGotoFrame, 1, game::kOpPlay, game::kOpEnd}));
+  const int dims = b.ActionBlock(Code({game::kOpSetTargetPath, 1, uint32_t(glow_id), game::kOpGotoFrame, 0, game::kOpEnd}));
+  return {glow, lights, dims};
+}
+
 std::string MainMenu() {
   UiMovieBuilder b;
   b.Name(kMainMenuMovieName).Stage(kMenuStageWidth, kMenuStageHeight).Flags(game::kMoviePlayable | game::kMovieHasScripts);
@@ -276,20 +301,12 @@ std::string MainMenu() {
   for (uint32_t i = 0; i < kButtonCount; ++i) {
     const MenuTextPlace& p = layout[1 + i];
     const int32_t glow_id = b.Symbol(game::kInstanceNames, std::string("glow_") + kButtonNames[i]);
-    // The highlight: a sprite over the label that shows the label in the
-    // highlight colour from its second frame on. A frame's commands run at
-    // every update while the sprite stays on it, so the click is on the
-    // second frame, which plays on once, and the third frame stops it.
-    const uint32_t glow = b.Sprite(1);
-    const uint32_t lit = label_field(i, kMenuHighlightColour);
-    b.Frame(glow, {UiMovieBuilder::FrameAction(stop)});
-    b.Frame(glow, {UiMovieBuilder::PlaceMatrix(0, lit, -1, identity), UiMovieBuilder::StartSound(focus_sound)});
-    b.Frame(glow, {UiMovieBuilder::PlaceMatrix(0, lit, -1, identity), UiMovieBuilder::FrameAction(stop)});
     // The button: focus in lights its highlight and plays it on, focus out
     // puts it out, a press sends its command.
-    const int lights = b.ActionBlock(
-        Code({game::kOpSetTargetPath, 1, uint32_t(glow_id), game::kOpGotoFrame, 1, game::kOpPlay, game::kOpEnd}));
-    const int dims = b.ActionBlock(Code({game::kOpSetTargetPath, 1, uint32_t(glow_id), game::kOpGotoFrame, 0, game::kOpEnd}));
+    const Highlight highlight =
+        MakeHighlight(b, glow_id, [&] { return label_field(i, kMenuHighlightColour); }, focus_sound, stop, identity);
+    const uint32_t glow = highlight.sprite;
+    const int lights = highlight.lights, dims = highlight.dims;
     // A press for the next frame starts its sprite, whose second frame
     // sends it (the frame's pad no longer holds the A). That frame queues
     // two actions, the press and the stop: a sprite's table holds as many
@@ -662,11 +679,76 @@ std::string MessageMovie() {
   return Bytes(b.Build());
 }
 
+std::vector<MenuTextPlace> RaceMenuLayout() {
+  return {{kRaceMenuTitleText, "Paused", kTitleFace, kTitleSize, 640, 300, kWhite},
+          {kRaceMenuContinueText, "Continue", kLabelFace, kLabelSize, 560, 380, kLabelColour},
+          {kRaceMenuQuitText, "Quit race", kLabelFace, kLabelSize, 560, 450, kLabelColour}};
+}
+
 std::string RaceMenuMovie() {
   UiMovieBuilder b;
-  b.Name("race_menu").Stage(kMenuStageWidth, kMenuStageHeight);
-  const uint32_t root = b.Sprite(1);
-  b.Frame(root, {});
+  b.Name("race_menu").Stage(kMenuStageWidth, kMenuStageHeight).Flags(game::kMoviePlayable | game::kMovieHasScripts);
+  const std::vector<MenuTextPlace> layout = RaceMenuLayout();
+  constexpr const char* kNames[] = {"continue", "quit"};
+  // The selection screen's select mode, which the race flows read as the
+  // menu's answer: value 3 leaves it 0 (the first answer), value 0 makes it
+  // 1 (the second).
+  constexpr int32_t kAnswerValues[] = {3, 0};
+  std::vector<std::string> fields;
+  for (const MenuTextPlace& p : layout) fields.push_back(TextFieldName(p.text));
+  b.Names(game::kTextFieldNames, fields);
+  b.Names(game::kInstanceNames, {"root", "glow_continue", "glow_quit", "keys"});
+  b.Names(game::kFocusItemNames, {kNames[0], kNames[1]});
+  b.Names(game::kFocusGroupNames, {"race_menu"});
+  b.Names(game::kScriptNameSymbols, {kNativeObjectName, kSetOptionName, kFocusSoundName});
+  b.Names(game::kFunctionNames, {game::kBusyFunctionValue});
+  const auto field = [&](const MenuTextPlace& p, uint32_t rgba) {
+    return b.Character(game::kCharacterTextField, TextRecord(uint32_t(b.Symbol(game::kTextFieldNames, TextFieldName(p.text))),
+                                                             FaceMeasure(p.face), 20 * p.size, rgba, p.text));
+  };
+  // An answer: the select mode set, then the busy function, which makes the
+  // screen's update report it.
+  const auto answer = [&](int32_t value) {
+    std::vector<uint32_t> code;
+    CallNative(b, code, kSetOptionName, {Integer(game::kSelectionModeId), Integer(value)});
+    code.insert(code.end(), {game::kOpHostCommand, uint32_t(b.Symbol(game::kFunctionNames, game::kBusyFunctionValue)),
+                             game::kOpEnd});
+    return b.ActionBlock(Code(code));
+  };
+  const uint32_t identity = b.Matrix(1, 0, 0, 1, 0, 0);
+  const uint32_t white = b.Colour({1, 1, 1, 1}, {0, 0, 0, 0});
+  const int stop = b.ActionBlock(Code({game::kOpStop, game::kOpEnd}));
+  const uint32_t focus_sound = b.Character(game::kCharacterSound, Code({uint32_t(b.Symbol(game::kSoundNames, kFocusSoundName))}));
+  const uint32_t root = b.Sprite(8);
+  std::vector<UiMovieBuilder::Command> place = {
+      UiMovieBuilder::PlaceMatrix(0, field(layout[0], layout[0].rgba), -1, b.Matrix(1, 0, 0, 1, layout[0].x, layout[0].y))};
+  std::vector<std::array<uint8_t, 36>> items;
+  for (uint32_t i = 0; i < 2; ++i) {
+    const MenuTextPlace& p = layout[1 + i];
+    // The label, and over it a highlight that shows it in the highlight
+    // colour while the button has the focus (as the main menu's).
+    const int32_t glow_id = b.Symbol(game::kInstanceNames, std::string("glow_") + kNames[i]);
+    const Highlight glow = MakeHighlight(b, glow_id, [&] { return field(p, kMenuHighlightColour); }, focus_sound, stop, identity);
+    const int32_t item_id = b.Symbol(game::kFocusItemNames, kNames[i]);
+    const uint32_t button = b.ButtonWithActions(
+        uint32_t(item_id), 600, 60, identity, {{0x400, glow.lights}, {0x800, glow.dims}, {0x100, answer(kAnswerValues[i])}});
+    const uint32_t at = b.Matrix(1, 0, 0, 1, p.x, p.y);
+    place.push_back(UiMovieBuilder::PlaceMatrixColour(1 + 3 * i, button, -1, at, white));
+    place.push_back(UiMovieBuilder::PlaceMatrix(2 + 3 * i, field(p, p.rgba), -1, at));
+    place.push_back(UiMovieBuilder::PlaceMatrix(3 + 3 * i, glow.sprite, glow_id, at));
+    items.push_back(FocusItem(item_id, i == 0 ? -1 : 0, i == 0 ? 1 : -1));
+  }
+  // B and START answer as Continue does: the race goes on.
+  const int back = answer(kAnswerValues[0]);
+  const uint32_t keys = b.ButtonWithActions(uint32_t(b.Symbol(game::kInstanceNames, "keys")), 1, 1, identity,
+                                            {{game::kButtonKeyPress | kBackKey, back},
+                                             {game::kButtonKeyPress | kStartKey, back}});
+  place.push_back(UiMovieBuilder::PlaceMatrix(7, keys, b.Symbol(game::kInstanceNames, "keys"), identity));
+  // Two frames that ask for the menu's focus group on every update.
+  place.push_back(UiMovieBuilder::FrameAction(b.ActionBlock(Code({game::kOpRequestFocusGroup, 0, game::kOpEnd}))));
+  b.Frame(root, place);
+  b.Frame(root, std::move(place));
+  b.FocusGroup(std::move(items), 0);
   b.Root(root);
   return Bytes(b.Build());
 }
@@ -746,6 +828,7 @@ std::vector<vk8test::FontTextContent> FrontEndMovieTexts() {
   // thousandths).
   texts.push_back({kRecordsTitleText, kTitleFace, vk8test::AsciiCodes("Record times")});
   texts.push_back({kRecordsHintText, kLabelFace, vk8test::AsciiCodes("B: back to the menu")});
+  for (const MenuTextPlace& p : RaceMenuLayout()) texts.push_back({p.text, p.face, vk8test::AsciiCodes(p.words)});
   for (int32_t r = 0; r < kRecordRows; ++r) {
     texts.push_back({kRecordPositionElement + r, kLabelFace, gamefolder::TextCodes("{0}")});
     texts.push_back({kRecordNameElement + r, kLabelFace, gamefolder::TextCodes("{0}")});

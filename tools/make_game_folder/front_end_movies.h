@@ -188,11 +188,18 @@ inline constexpr float kRecordTitleY = 290, kRecordFirstRowY = 350, kRecordRowSt
 inline constexpr uint32_t kRecordRowColour = 0xFFFFFFFF;
 std::string RecordsMovie();
 
-// The race menu screens' movie: one empty frame (the in-race menu's pages
-// are not made).
+// The race menu screens' movie, over the held race: its title ("Paused")
+// and two buttons of one focus group, Continue and Quit race, lit while
+// focused as the main menu's; a press answers through the selection
+// screen's select mode (Continue the race flows' first answer, Quit race
+// their second) and the busy function, which makes the screen report it; B
+// and START answer as Continue.
+inline constexpr int32_t kRaceMenuTitleText = 70, kRaceMenuContinueText = 71, kRaceMenuQuitText = 72;
+std::vector<MenuTextPlace> RaceMenuLayout();
 std::string RaceMenuMovie();
 // The two movies as members of a package.
 std::vector<vk8test::ArchiveMember> FrontEndMovieMembers();
 // The texts of the title, of the menu's labels and of the player's lines
-// (the course's line is the race information's text of the same id).
+// (the course's line is the race information's text of the same id), of
+// the map, the records screen and the race menu.
 std::vector<vk8test::FontTextContent> FrontEndMovieTexts();

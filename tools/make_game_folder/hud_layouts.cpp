@@ -1,11 +1,16 @@
 #include "hud_layouts.h"
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
+#include <numbers>
 #include <iterator>
 #include <span>
 #include <string>
 
+#include "course_scene.h"
 #include "element_blocks.h"
+#include "game/screen_elements/hud_atlas.h"
 #include "font_atlas.h"
 #include "image_files.h"
 #include "table_blocks.h"
@@ -15,86 +20,311 @@ namespace gamefolder {
 
 namespace {
 
+using game::AtlasCell;
+
 void PutWord(std::vector<uint8_t>& bytes, std::size_t at, uint32_t w) {
   for (int i = 0; i < 4; ++i) bytes[at + i] = uint8_t(w >> (24 - 8 * i));
 }
 
-// The digits 0 to 9 rasterised into 16 x 20 coverage cells, empty when the
+// The atlas's cover (alpha) map, painted once as the HUD atlas plan says:
+// the glyph cells, the words, the course map's ring, the rev dial, the
+// markers, the solid and half-covered squares and the bars. Empty when the
 // font cannot be read (the folder's font then stops the folder being
 // written).
-const std::vector<std::vector<uint8_t>>& DigitCells() {
-  static const std::vector<std::vector<uint8_t>> cells = [] {
-    std::vector<std::vector<uint8_t>> out;
-    std::string problem;
-    if (!RasteriseCells(kFontFile, kDigitPixelHeight, "0123456789", kDigitCellWidth, kDigitCellHeight, out, problem)) {
-      out.clear();
-    }
-    return out;
-  }();
-  return cells;
-}
+struct AtlasCover {
+  std::vector<uint8_t> alpha;  // kHudAtlasWidth x kHudAtlasHeight
+  std::vector<uint8_t> shade;  // the bars' own shade, 0 elsewhere
+};
 
-// An atlas: digit cells 16 x 20 along the top (cell d shows the digit d as
-// alpha coverage), choice cells under them (the same digits), the bar strip
-// of five 128 x 16 rows from texel row 224; `shade` tells the two atlases
-// apart.
-std::vector<uint8_t> Atlas(uint8_t shade) {
-  constexpr uint32_t kSize = 256;
-  const std::vector<std::vector<uint8_t>>& digits = DigitCells();
-  std::vector<uint8_t> argb(kSize * kSize * 4, 0);
-  for (uint32_t y = 0; y < kSize; ++y) {
-    for (uint32_t x = 0; x < kSize; ++x) {
-      uint8_t* p = &argb[4 * (y * kSize + x)];
-      const bool bar = y >= 224 && x < 128;
-      uint8_t coverage = bar ? 255 : 0;
-      const uint32_t cell = x / kDigitCellWidth;
-      if (y < 2 * kDigitCellHeight && cell < digits.size()) {
-        coverage = digits[cell][(y % kDigitCellHeight) * kDigitCellWidth + x % kDigitCellWidth];
-      }
-      p[0] = coverage;
-      p[1] = p[2] = p[3] = bar ? uint8_t(255 - (y - 224) * 4) : shade;
+void PaintCell(AtlasCover& a, const AtlasCell& c, const std::vector<uint8_t>& cover) {
+  const int32_t w = c.right - c.left;
+  for (int32_t y = c.top; y < c.bottom; ++y) {
+    for (int32_t x = c.left; x < c.right; ++x) {
+      a.alpha[std::size_t(y) * game::kHudAtlasWidth + std::size_t(x)] = cover[std::size_t(y - c.top) * w + (x - c.left)];
     }
   }
-  const auto png = vk8test::EncodePng(kSize, kSize, argb);
+}
+
+// Cover of a point (u, v) of a picture `size` texels square by a shape
+// given as a signed distance (negative inside), with a one-texel soft edge.
+uint8_t Soft(float distance) { return uint8_t(std::clamp(0.5f - distance, 0.0f, 1.0f) * 255.0f); }
+
+template <typename Shape> void PaintShape(AtlasCover& a, const AtlasCell& c, uint8_t most, Shape shape) {
+  for (int32_t y = c.top; y < c.bottom; ++y) {
+    for (int32_t x = c.left; x < c.right; ++x) {
+      const float u = float(x - c.left) + 0.5f, v = float(y - c.top) + 0.5f;
+      const uint8_t cover = Soft(shape(u, v));
+      a.alpha[std::size_t(y) * game::kHudAtlasWidth + std::size_t(x)] = uint8_t(cover * most / 255);
+    }
+  }
+}
+
+const AtlasCover& Cover() {
+  static const AtlasCover cover = [] {
+    AtlasCover a;
+    a.alpha.assign(std::size_t(game::kHudAtlasWidth) * game::kHudAtlasHeight, 0);
+    a.shade.assign(a.alpha.size(), 0);
+    std::string problem;
+    std::vector<std::vector<uint8_t>> glyphs;
+    if (!RasteriseCells(kFontFile, kDigitPixelHeight, game::kHudGlyphs, game::kHudGlyphWidth, game::kHudGlyphHeight,
+                        glyphs, problem)) {
+      return AtlasCover{};
+    }
+    for (std::size_t k = 0; k < glyphs.size(); ++k) PaintCell(a, game::HudGlyphCell(int32_t(k)), glyphs[k]);
+    for (const game::AtlasWord& word : game::kHudWords) {
+      std::vector<uint8_t> cell;
+      const AtlasCell& c = word.cell;
+      if (!RasteriseText(kFontFile, kWordPixelHeight, word.text, uint32_t(c.right - c.left),
+                         uint32_t(c.bottom - c.top), cell, problem)) {
+        return AtlasCover{};
+      }
+      PaintCell(a, c, cell);
+    }
+    // The course map: the road's ring, radii by the map row's scale.
+    const float map_scale = float(game::kHudMapPicture.right - game::kHudMapPicture.left) / kCourseMapWorldSpan;
+    const float inner = kCourseRoadInner * map_scale, outer = kCourseRoadOuter * map_scale;
+    PaintShape(a, game::kHudMapPicture, 255, [&](float u, float v) {
+      const float r = std::hypot(u - 64.0f, v - 64.0f);
+      return std::max(inner - r, r - outer);
+    });
+    // The rev dial: an arc three quarters round (the needle's sweep, open
+    // at the bottom) with a tick for each 1000 of the engine's scale.
+    PaintShape(a, game::kHudDialPicture, 255, [](float u, float v) {
+      const float dx = u - 64.0f, dy = v - 64.0f, r = std::hypot(dx, dy);
+      // Angle from straight up, clockwise, in degrees.
+      const float angle = std::atan2(dx, -dy) * 180.0f / std::numbers::pi_v<float>;
+      float d = std::abs(r - 58.0f) - 2.0f;
+      if (std::abs(angle) > kDialSweepDegrees / 2) d = std::max(d, (std::abs(angle) - kDialSweepDegrees / 2) * r / 57.3f);
+      for (int32_t t = 0; t <= kDialTicks; ++t) {
+        const float a = -kDialSweepDegrees / 2 + kDialSweepDegrees * float(t) / float(kDialTicks);
+        const float rad = a * std::numbers::pi_v<float> / 180.0f;
+        // Distance to the tick's segment from radius 46 to 58.
+        const float along = dx * std::sin(rad) - dy * std::cos(rad), across = dx * std::cos(rad) + dy * std::sin(rad);
+        const float tick = std::max(std::abs(across) - 1.5f, std::max(46.0f - along, along - 58.0f));
+        d = std::min(d, tick);
+      }
+      return d;
+    });
+    // The markers: the player's a pointer (its tip up), the others dots.
+    PaintShape(a, game::HudMarkerCell(0), 255, [](float u, float v) {
+      // A triangle with its tip at (8, 1) and its base from (2, 14) to (14, 14).
+      const float base = v - 14.0f;
+      const float left = ((u - 8.0f) * 13.0f + (v - 1.0f) * 6.0f) / std::hypot(13.0f, 6.0f);
+      const float right = ((8.0f - u) * 13.0f + (v - 1.0f) * 6.0f) / std::hypot(13.0f, 6.0f);
+      return std::max({base, -left, -right});
+    });
+    for (int32_t look = 1; look < game::kHudMarkerLooks; ++look) {
+      PaintShape(a, game::HudMarkerCell(look), 255, [](float u, float v) { return std::hypot(u - 8.0f, v - 8.0f) - 6.0f; });
+    }
+    PaintShape(a, game::kHudSolidSquare, 255, [](float, float) { return -1.0f; });
+    PaintShape(a, game::kHudShadeSquare, game::kHudShadeCover, [](float, float) { return -1.0f; });
+    for (int32_t row = 0; row < game::kHudBarRows; ++row) {
+      const AtlasCell c = game::HudBarRow(row);
+      for (int32_t y = c.top; y < c.bottom; ++y) {
+        for (int32_t x = c.left; x < c.right; ++x) {
+          const std::size_t at = std::size_t(y) * game::kHudAtlasWidth + std::size_t(x);
+          a.alpha[at] = 255;
+          a.shade[at] = uint8_t(255 - 24 * row);
+        }
+      }
+    }
+    return a;
+  }();
+  return cover;
+}
+
+// An atlas: the cover as alpha, the texels' colour `shade` (the bars their
+// own).
+std::vector<uint8_t> Atlas(uint8_t shade) {
+  const AtlasCover& cover = Cover();
+  if (cover.alpha.empty()) return {};
+  std::vector<uint8_t> argb(cover.alpha.size() * 4, 0);
+  for (std::size_t i = 0; i < cover.alpha.size(); ++i) {
+    uint8_t* p = &argb[4 * i];
+    p[0] = cover.alpha[i];
+    p[1] = p[2] = p[3] = cover.shade[i] != 0 ? cover.shade[i] : shade;
+  }
+  const auto png = vk8test::EncodePng(game::kHudAtlasWidth, game::kHudAtlasHeight, argb);
   return vk8test::ImageFileBlock(png).Bytes(false);
 }
 
 int32_t Bits(float f) { return std::bit_cast<int32_t>(f); }
 
-// One w x h sprite at (x, y) showing the atlas's first digit cell, white,
-// shown.
-void PutSprite(std::vector<uint8_t>& sprites, int32_t entry, float x, float y, float w, float h) {
-  const std::size_t at = 96 * std::size_t(entry);
-  const float corners[8] = {x, x + w, x + w, x, y, y, y + h, y + h};
-  for (int c = 0; c < 8; ++c) PutWord(sprites, at + 4 * c, std::bit_cast<uint32_t>(corners[c]));
-  const int32_t texels[8] = {0, 16, 16, 0, 0, 0, 20, 20};
-  for (int c = 0; c < 8; ++c) PutWord(sprites, at + 32 + 4 * c, uint32_t(texels[c]));
-  for (int c = 0; c < 4; ++c) PutWord(sprites, at + 64 + 4 * c, std::bit_cast<uint32_t>(1.0f));
-  PutWord(sprites, at + 84, 1);
+// One sprite record: its quad, the atlas texels it shows, its colour
+// (white unless given) and whether it shows at first; atlas 1.
+struct Sprite {
+  float x, y, w, h;
+  AtlasCell cell;
+  bool shown = true;
+  float red = 1, green = 1, blue = 1;
+};
+
+// Nothing to see: a quad of no size on a clear cell.
+Sprite Nothing(float x, float y) { return {x, y, 0, 0, game::kHudClearCell, true}; }
+Sprite Glyph(float x, float y, int32_t k, bool shown = true) {
+  return {x, y, float(game::kHudGlyphWidth), float(game::kHudGlyphHeight), game::HudGlyphCell(k), shown};
+}
+Sprite Word(float x, float y, const game::AtlasWord& word, bool shown = true) {
+  return {x, y, float(word.cell.right - word.cell.left), float(word.cell.bottom - word.cell.top), word.cell, shown};
+}
+// A dark plate under figures (black, half covered).
+Sprite Plate(float left, float top, float right, float bottom, bool shown = true) {
+  return {left, top, right - left, bottom - top, game::kHudShadeCell, shown, 0, 0, 0};
 }
 
-// An element of named groups in order, 16 x 20 sprites 18 apart (the map
-// 128 x 128, markers 8 x 8, the panel's base as wide as its rows).
-void MakeGroupElement(std::span<const HudRaceGroup> list, std::vector<uint8_t>& sprites, std::vector<uint8_t>& names) {
-  std::vector<vk8test::NamedGroup> groups;
-  int32_t entries = 0;
-  for (const HudRaceGroup& g : list) {
-    groups.push_back({g.name, entries, g.count});
-    entries += g.count;
+void PutSprite(std::vector<uint8_t>& sprites, int32_t entry, const Sprite& s) {
+  const std::size_t at = 96 * std::size_t(entry);
+  const float corners[8] = {s.x, s.x + s.w, s.x + s.w, s.x, s.y, s.y, s.y + s.h, s.y + s.h};
+  for (int c = 0; c < 8; ++c) PutWord(sprites, at + 4 * c, std::bit_cast<uint32_t>(corners[c]));
+  const AtlasCell& t = s.cell;
+  const int32_t texels[8] = {t.left, t.right, t.right, t.left, t.top, t.top, t.bottom, t.bottom};
+  for (int c = 0; c < 8; ++c) PutWord(sprites, at + 32 + 4 * c, uint32_t(texels[c]));
+  const float colour[4] = {s.red, s.green, s.blue, 1.0f};
+  for (int c = 0; c < 4; ++c) PutWord(sprites, at + 64 + 4 * c, std::bit_cast<uint32_t>(colour[c]));
+  PutWord(sprites, at + 84, s.shown ? 1 : 0);
+}
+
+// A time's nine entries from (x, y), the digits and separators as `shown`
+// says; they show the no-time mark until a time is written.
+std::vector<Sprite> TimeEntries(float x, float y, bool shown) {
+  std::vector<Sprite> out;
+  for (int32_t k = 0; k < 9; ++k) {
+    const int32_t glyph = k < 7 ? game::kHudGlyphDash : k == 7 ? game::kHudGlyphColon : game::kHudGlyphPoint;
+    out.push_back(Glyph(x + kTimeEntryX[k], y, glyph, shown));
   }
-  sprites.assign(96 * std::size_t(entries), 0);
-  int32_t entry = 0;
-  for (const HudRaceGroup& g : list) {
-    const std::string name = g.name;
-    const float w = name == "map" ? 128.0f : name == "markers" ? 8.0f : name == "LPBASE" ? 144.0f : 16.0f;
-    const float h = name == "map" ? 128.0f : name == "markers" ? 8.0f : 20.0f;
-    for (int32_t k = 0; k < g.count; ++k, ++entry) {
-      const float x = name == "markers" ? g.x : g.x + 18.0f * float(k);
-      PutSprite(sprites, entry, x, g.y, w, h);
+  return out;
+}
+
+// The sprites of a group of the race HUD's main element, by its name.
+std::vector<Sprite> RaceGroupSprites(const HudRaceGroup& g) {
+  const std::string name = g.name;
+  const float x = g.x, y = g.y;
+  if (name == "PLATES") {
+    // Under the place and race board; under the time and lap times.
+    return {Plate(32, 34, 184, 92), Plate(1036, 34, 1256, 134)};
+  }
+  if (name == "POSITION") {
+    // The word, the slash, the car count's two digits, the place's two.
+    return {Word(x, y, game::kHudWordPosition), Glyph(x + 88, y, game::kHudGlyphSlash), Glyph(x + 104, y, 0),
+            Glyph(x + 120, y, 0), Glyph(x + 56, y, 0), Glyph(x + 72, y, 0)};
+  }
+  if (name == "ENTRANTS") {
+    // The race board of the viewed car: its status mark, the least-total,
+    // total and level bars over one another, the four level marks, the
+    // badge, the label and the badge's mark.
+    std::vector<Sprite> out;
+    out.push_back({x + 132, y - 4, 16, 16, game::kHudClearCell});
+    for (int32_t k = 0; k < 3; ++k) out.push_back({x, y, 128, 8, game::HudBarRow(0)});
+    for (int32_t k = 0; k < 4; ++k) out.push_back({x + 32.0f * float(k), y + 8, 16, 8, game::kHudClearCell});
+    for (int32_t k = 0; k < 3; ++k) out.push_back({x + 132, y - 4, 16, 16, game::kHudClearCell});
+    return out;
+  }
+  if (name == "TIMELABEL") return {Word(x, y, game::kHudWordTime, false)};
+  if (name == "TIME" || name == "LAPTOTAL" || name == "LAPCOUNT") return TimeEntries(x, y, false);
+  if (name == "LAPTOTALLABEL") return {Word(x, y, game::kHudWordTotal, false)};
+  if (name == "LAPCOUNTLABEL") return {Word(x, y, game::kHudWordTime, false)};
+  if (name == "LAPLIST") return {Word(x, y, game::kHudWordLap)};
+  if (name.rfind("LAPROW", 0) == 0) return TimeEntries(x, y, true);
+  if (name == "COUNTDOWN") {
+    // Sprite 0 the start's word, 1 to 3 the last seconds, twice the cells'
+    // size; shown by the countdown as the clock runs.
+    const game::AtlasCell go = game::kHudWordGo.cell;
+    std::vector<Sprite> out = {{x, y, 2.0f * float(go.right - go.left), 40, go, false}};
+    for (int32_t d = 1; d <= 3; ++d) out.push_back({x + 16, y, 32, 40, game::HudGlyphCell(d), false});
+    return out;
+  }
+  if (name == "SIGN") return {{x, y, 48, 20, game::kHudClearCell, false}};
+  if (name == "LAPPANEL") {
+    // The split panel's plate under its time and difference texts, and the
+    // pieces its row animators move, which show nothing of their own.
+    std::vector<Sprite> out = {Plate(x, y, x + 220, y + 54, false)};
+    for (int32_t k = 1; k < g.count; ++k) out.push_back(Nothing(x, y));
+    for (Sprite& s : out) s.shown = false;
+    return out;
+  }
+  // The slide's length: the panel's width.
+  if (name == "LPBASE") return {{x, y, 220, 54, game::kHudClearCell, false}};
+  if (name == "LAPLINE1" || name == "LAPLINE2") return {Plate(x, y, x + 148, y + 52, false)};
+  if (name == "map") return {{x, y, 128, 128, game::kHudMapPicture}};
+  if (name == "markers") {
+    // Yellow over the grey ring; the player's (marker slot 1, the group's
+    // last entry) red.
+    std::vector<Sprite> out;
+    for (int32_t k = 0; k < g.count; ++k) {
+      const bool player = k == g.count - 1;
+      out.push_back({x, y, kMarkerSize, kMarkerSize, game::HudMarkerCell(1), true, 1.0f, player ? 0.25f : 0.85f,
+                     player ? 0.1f : 0.0f});
     }
+    return out;
   }
+  return {};
+}
+
+// The gauge layouts' sprites of a group, by its name.
+std::vector<Sprite> LayoutGroupSprites(const HudRaceGroup& g) {
+  const std::string name = g.name;
+  const float x = g.x, y = g.y;
+  if (name == "plate") return {Plate(x, y, 1256, 700)};
+  if (name == "rects") return {{x, y, 128, 128, game::kHudDialPicture}};
+  if (name == "needle") return {{x, y, kNeedleWidth, kNeedleLength, game::kHudSolidCell, true, 1.0f, 0.35f, 0.2f}};
+  if (name == "digits") return {Glyph(x, y, 0), Glyph(x + 16, y, 0), Glyph(x + 32, y, 0)};
+  if (name == "unit") return {Word(x, y, game::kHudWordKmh)};
+  // The gear: twice the cells' size.
+  if (name == "choice") return {{x, y, 32, 40, game::HudGlyphCell(1)}};
+  if (name == "flag") return {Glyph(x, y, game::kHudGlyphWarning)};
+  if (name == "label") return {Word(x, y, game::kHudWordGear)};
+  std::vector<Sprite> out;
+  for (int32_t k = 0; k < g.count; ++k) out.push_back(Nothing(x, y));
+  return out;
+}
+
+// An element of named groups in order, each group's sprites from `look`.
+template <typename Look>
+void MakeElement(std::span<const HudRaceGroup> list, Look look, std::vector<uint8_t>& sprites,
+                 std::vector<uint8_t>& names) {
+  std::vector<vk8test::NamedGroup> groups;
+  std::vector<Sprite> all;
+  for (const HudRaceGroup& g : list) {
+    std::vector<Sprite> group = look(g);
+    group.resize(std::size_t(g.count), Nothing(g.x, g.y));
+    groups.push_back({g.name, int32_t(all.size()), g.count});
+    all.insert(all.end(), group.begin(), group.end());
+  }
+  sprites.assign(96 * all.size(), 0);
+  for (std::size_t i = 0; i < all.size(); ++i) PutSprite(sprites, int32_t(i), all[i]);
   names = vk8test::NamedEntryBlock(groups);
 }
+
+// The race info's entries: the line under the course name and the course's
+// picture (entries 0 and 2, which the info item leaves as they are); the
+// others, which it shows and hides by the race, show nothing.
+std::vector<Sprite> InfoSprites(const HudRaceGroup& g) {
+  return {{g.x, g.y, 240, 2, game::kHudSolidCell}, Nothing(g.x, g.y),
+          {kInfoPictureX, kInfoPictureY, 128, 128, game::kHudMapPicture}};
+}
+
+// The lap count panel: the plate, four pieces, the lap word and the lap of
+// laps (the map items give them their cells); map B's shows its plate only.
+std::vector<Sprite> CountPanelSprites(const HudRaceGroup& g, bool counts) {
+  std::vector<Sprite> out = {Plate(g.x, g.y, g.x + 160, g.y + 32)};
+  for (int32_t k = 1; k <= 4; ++k) out.push_back(Nothing(g.x, g.y));
+  if (!counts) return out;
+  out.push_back(Word(g.x + 8, g.y + 6, game::kHudWordLap));
+  out.push_back(Word(g.x + 72, g.y + 6, game::kHudLapOfLaps[0]));
+  return out;
+}
+
+// A meter: the lamp, two spare entries, the rev bar's lower and upper
+// parts, the speed's digits, the gear, the warning, the unit and the
+// option picture.
+std::vector<Sprite> MeterSprites(const HudRaceGroup& g) {
+  const float x = g.x, y = g.y;
+  return {{x, y + 4, 12, 12, game::kHudSolidCell}, Nothing(x, y), Nothing(x, y),
+          {x + 16, y + 24, 96, 8, game::HudBarRow(0)}, {x + 16, y + 24, 96, 8, game::HudBarRow(4), true, 1, 0.3f, 0.3f},
+          Glyph(x + 16, y, 0), Glyph(x + 32, y, 0), Glyph(x + 48, y, 0), Glyph(x + 136, y, 1),
+          Glyph(x + 156, y, game::kHudGlyphWarning), Word(x + 64, y, game::kHudWordKmh), Nothing(x, y)};
+}
+
 int32_t Rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return int32_t(r << 24 | g << 16 | b << 8 | a); }
 
 }  // namespace
@@ -110,25 +340,9 @@ std::vector<HudLayoutMember> HudLayoutPackage::Members() const {
 
 HudLayoutPackage MakeHudLayoutPackage() {
   HudLayoutPackage p;
-  // Sixteen sprites at the bottom right of the screen: three digits, a unit
-  // sign, two choice cells per mode group, an option, a flag, two rectangle
-  // cells per mode group, two slide sprites.
-  p.sprites.assign(96 * kHudSprites, 0);
-  for (int32_t i = 0; i < kHudSprites; ++i) {
-    const std::size_t at = 96 * std::size_t(i);
-    const float x = 1000.0f + 16.0f * float(i % 8), y = 600.0f + 24.0f * float(i / 8);
-    const float corners[8] = {x, x + 16, x + 16, x, y, y, y + 20, y + 20};
-    for (int k = 0; k < 8; ++k) PutWord(p.sprites, at + 4 * k, std::bit_cast<uint32_t>(corners[k]));
-    const int32_t texels[8] = {0, 16, 16, 0, 0, 0, 20, 20};
-    for (int k = 0; k < 8; ++k) PutWord(p.sprites, at + 32 + 4 * k, uint32_t(texels[k]));
-    for (int k = 0; k < 4; ++k) PutWord(p.sprites, at + 64 + 4 * k, std::bit_cast<uint32_t>(1.0f));
-    PutWord(p.sprites, at + 80, uint32_t(i % 2));
-    PutWord(p.sprites, at + 84, 1);
-  }
-  p.names = vk8test::NamedEntryBlock({{"digits", 0, 3}, {"unit", 3, 1}, {"choice", 4, 2}, {"choice1", 6, 2},
-                                       {"option", 8, 1}, {"flag", 9, 1}, {"rects", 10, 2}, {"rects1", 12, 2},
-                                       {"slide1", 14, 1}, {"slide2", 15, 1}, {"ticks", 4, 1}, {"lights", 6, 1}});
-  const auto first = Atlas(200), second = Atlas(120);
+  // The gauge layouts' sprites at the bottom right of the screen.
+  MakeElement(kHudLayoutGroups, LayoutGroupSprites, p.sprites, p.names);
+  const auto first = Atlas(kHudAtlasShades[0]), second = Atlas(kHudAtlasShades[1]);
   p.list_all = vk8test::TextureListBlock({first}, kHudAtlasIds[0]);
   p.list_modes02 = vk8test::TextureListBlock({second}, kHudAtlasIds[1]);
   p.list_mode1 = vk8test::TextureListBlock({second}, kHudAtlasIds[2]);
@@ -151,15 +365,21 @@ HudLayoutPackage MakeHudLayoutPackage() {
   rects.Column("right", 3, 20).Column("bottom", 3, 24);
   for (int32_t k = 0; k < 4; ++k) {
     const std::string key = kHudLayoutKeys[k];
-    for (int32_t d = 0; d < 10; ++d) rects.Record({key, "digits", d, 16 * d, 0, 16 * d + 16, 20});
-    for (int32_t d = 0; d < 8; ++d) rects.Record({key, "choice", d, 16 * d, 20, 16 * d + 16, 40});
-    rects.Record({key, "option", 0, 160, 0, 176, 20});
-    rects.Record({key, "option", 1, 176, 0, 192, 20});
-    rects.Record({key, "unit", 0, 192, 0, 208, 20});
-    rects.Record({key, "unit", 1, 208, 0, 224, 20});
-    rects.Record({key, "rects", 0, 0, 224, 128, 240});
-    rects.Record({key, "rects", 1, 0, 240, 128, 256});
-    rects.Record({key, "rects1", 0, 0, 256 - 32, 64, 240});
+    const auto cell = [&](const char* name, int32_t index, const game::AtlasCell& c) {
+      rects.Record({key, name, index, c.left, c.top, c.right, c.bottom});
+    };
+    // The speed's digits; the gear's cells (choice k shows gear k + 1);
+    // the option's two pictures (none); the unit's km/h and mph; the dial
+    // (the rectangle group of modes 0 and 2) and the bars of mode 1.
+    for (int32_t d = 0; d < 10; ++d) cell("digits", d, game::HudGlyphCell(d));
+    for (int32_t d = 0; d < 8; ++d) cell("choice", d, game::HudGlyphCell(d + 1));
+    cell("option", 0, game::kHudClearCell);
+    cell("option", 1, game::kHudClearCell);
+    cell("unit", 0, game::kHudWordKmh.cell);
+    cell("unit", 1, game::kHudWordMph.cell);
+    cell("rects", 0, game::kHudDialPicture);
+    cell("rects1", 0, game::HudBarRow(0));
+    cell("rects1", 1, game::HudBarRow(1));
   }
   p.rects = rects.Build();
   vk8test::TableBlockBuilder bars(4, 0, 16);
@@ -171,8 +391,8 @@ HudLayoutPackage MakeHudLayoutPackage() {
   p.bars = bars.Build();
 
   // The widgets' element: each group a row of 16 x 20 sprites (the map a
-  // 128 x 128 picture at the top right, markers 8 x 8 on it), texels of the
-  // first atlas's digit cells.
+  // 128 x 128 picture at the top right, markers 8 x 8 on it), showing the
+  // atlas's 0.
   std::vector<vk8test::NamedGroup> groups;
   int32_t entries = 0;
   for (const HudWidgetGroup& g : kHudWidgetGroups) {
@@ -188,34 +408,45 @@ HudLayoutPackage MakeHudLayoutPackage() {
       const float w = map ? 128.0f : marker ? 8.0f : 16.0f, h = map ? 128.0f : marker ? 8.0f : 20.0f;
       const float x = map ? 1100.0f : marker ? 1160.0f : 40.0f + 18.0f * float(k % 10);
       const float y = map ? 40.0f : marker ? 100.0f : 200.0f + 60.0f * float(gi) + 22.0f * float(k / 10);
-      PutSprite(p.widget_sprites, entry, x, y, w, h);
+      PutSprite(p.widget_sprites, entry, {x, y, w, h, game::HudGlyphCell(0)});
     }
   }
   p.widget_names = vk8test::NamedEntryBlock(groups);
-  MakeGroupElement(kHudRaceGroups, p.race_hud_sprites, p.race_hud_names);
-  MakeGroupElement(kHudStatusGroups, p.status_sprites, p.status_names);
-  // The course map row: a 2000 x 2000 world on the 128-texel picture, the
-  // origin at its centre, not turned.
+  MakeElement(kHudRaceGroups, RaceGroupSprites, p.race_hud_sprites, p.race_hud_names);
+  MakeElement(kHudInfoGroups, InfoSprites, p.info_sprites, p.info_names);
+  MakeElement(
+      kHudCountPanelGroups, [](const HudRaceGroup& g) { return CountPanelSprites(g, true); }, p.map_a_sprites,
+      p.map_a_names);
+  MakeElement(
+      kHudCountPanelGroups, [](const HudRaceGroup& g) { return CountPanelSprites(g, false); }, p.map_b_sprites,
+      p.map_b_names);
+  MakeElement(kHudStatusGroups, MeterSprites, p.status_sprites, p.status_names);
+  // The course map row: the course's world span (in the grid units the
+  // cars' positions are in) on the 128-texel picture, the origin at its
+  // centre, not turned.
   vk8test::TableBlockBuilder maps(6, 0, 32);
   maps.Column("code", 5, 0).Column("world1", 3, 4).Column("world2", 3, 8).Column("map1", 3, 12).Column("map2", 3, 16);
   maps.Column("origin1", 3, 20).Column("origin2", 3, 24).Column("rotation", 3, 28);
-  maps.Record({kHudCourseCode, Bits(2000), Bits(2000), Bits(128), Bits(128), Bits(64), Bits(64), Bits(0)});
+  const float span = kCourseMapWorldSpan * kFolderCourseScale;
+  maps.Record({kHudCourseCode, Bits(span), Bits(span), Bits(128), Bits(128), Bits(64), Bits(64), Bits(0)});
   p.course_maps = maps.Build();
 
-  // The needle layouts' curves: curve A turns the digits' first sprite a
-  // half turn over 0 to 8000 (both modes: the engine-speed scale of the
-  // cars, which idle at about 1200 and hold about 7600 at full throttle);
-  // curve B the flag a quarter turn over 0 to 100 in mode 1 only. Their
-  // anchors: the sprites' centres.
+  // The needle layouts' curves: curve A sweeps the needle over the dial's
+  // three quarters of a turn for 0 to 8000 (both modes: the engine-speed
+  // scale of the cars, which idle at about 1200 and hold about 7600 at
+  // full throttle); curve B the flag a quarter turn over 0 to 100 in mode 1
+  // only. Their anchors: the needle's bottom middle (the dial's centre),
+  // the flag's centre.
   vk8test::TableBlockBuilder curves(7, 0, 24);
   curves.Column("key", 5, 0).Column("selector", 1, 4).Column("curve", 1, 5);
   curves.Column("in0", 3, 8).Column("in1", 3, 12).Column("out0", 3, 16).Column("out1", 3, 20);
   vk8test::TableBlockBuilder anchors(8, 0, 20);
   anchors.Column("key", 5, 0).Column("name", 5, 4).Column("curve", 1, 8).Column("dx", 3, 12).Column("dy", 3, 16);
   for (const int32_t k : {0, 2, 3}) {
-    curves.Record({kHudLayoutKeys[k], 2, 0, Bits(0), Bits(8000), Bits(0), Bits(180)});
+    curves.Record({kHudLayoutKeys[k], 2, 0, Bits(0), Bits(kDialScale), Bits(-kDialSweepDegrees / 2),
+                   Bits(kDialSweepDegrees / 2)});
     curves.Record({kHudLayoutKeys[k], 1, 1, Bits(0), Bits(100), Bits(0), Bits(90)});
-    anchors.Record({kHudLayoutKeys[k], "digits", 0, Bits(8), Bits(10)});
+    anchors.Record({kHudLayoutKeys[k], "needle", 0, Bits(kNeedleWidth / 2), Bits(kNeedleLength)});
     anchors.Record({kHudLayoutKeys[k], "flag", 1, Bits(8), Bits(10)});
   }
   p.curves = curves.Build();

@@ -27,18 +27,21 @@ vk8test::ArchivePackage& PackageNamed(std::vector<vk8test::ArchivePackage>& pack
 void AddRaceAssetMembers(std::vector<vk8test::ArchivePackage>& packages, const std::string& course_code) {
   using game::kLoadNameTexts;
   const HudLayoutPackage hud = MakeHudLayoutPackage();
-  const std::string sprites = AssetBytes(hud.widget_sprites), names = AssetBytes(hud.widget_names);
   const std::string race_sprites = AssetBytes(hud.race_hud_sprites), race_names = AssetBytes(hud.race_hud_names);
   // The race HUD package: the one-view HUD's main element (race kind 2's
   // too) is the race HUD element with every group its items name; the race
-  // info and the two course maps are the widgets' element; the first
-  // resource list registers atlas 1.
+  // info and the two course map items' count panels have elements of their
+  // own; the first resource list registers atlas 1.
   auto& first = PackageNamed(packages, kLoadNameTexts[game::kLoadN19]).members;
   first.push_back({AssetName(0), race_sprites});
   first.push_back({AssetName(8), race_names});
-  for (uint32_t element : {24u, 44u, 64u}) {
-    first.push_back({AssetName(element), sprites});
-    first.push_back({AssetName(element + 8), names});
+  const std::pair<uint32_t, std::pair<const std::vector<uint8_t>*, const std::vector<uint8_t>*>> elements[] = {
+      {24, {&hud.info_sprites, &hud.info_names}},
+      {44, {&hud.map_a_sprites, &hud.map_a_names}},
+      {64, {&hud.map_b_sprites, &hud.map_b_names}}};
+  for (const auto& [element, blocks] : elements) {
+    first.push_back({AssetName(element), AssetBytes(*blocks.first)});
+    first.push_back({AssetName(element + 8), AssetBytes(*blocks.second)});
   }
   first.push_back({"asset_lap_0", race_sprites});
   first.push_back({"asset_lap_8", race_names});

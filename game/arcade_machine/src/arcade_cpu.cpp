@@ -110,10 +110,14 @@ uint32_t ArcadeCpuStep(uint32_t state) {
     } else if ((status & kArcadeIff1) && (status & kArcadeIff2)) {
       s.status = status & ~(kArcadeHalted | kArcadeIff1 | kArcadeIff2 | kArcadeHeld);
       const uint32_t mode = (status & kArcadeModeMask) >> kArcadeModeShift;
-      const uint32_t slot = mode == 0 ? kArcadeInterruptMode0Slot
-                            : mode == 2 ? kArcadeInterruptMode2Slot
-                                        : kArcadeInterruptMode1Slot;
-      CallGuest<void>(VirtualRoutine(state, slot), state);
+      if (mode == 0) {
+        // Mode 0 restarts the machine; the run ends there as after a failed
+        // dispatch (it would otherwise go on from T-state 0, and a program
+        // that takes mode 0 again at once would never end its frame).
+        CallGuest<void>(VirtualRoutine(state, kArcadeInterruptMode0Slot), state);
+        return 0;
+      }
+      CallGuest<void>(VirtualRoutine(state, mode == 2 ? kArcadeInterruptMode2Slot : kArcadeInterruptMode1Slot), state);
     }
   }
   if (s.status & kArcadeHalted) {

@@ -45,6 +45,9 @@ uint32_t MessageScreenListenerClass() {
 
 void ConstructMessageScreen(uint32_t screen) {
   ConstructScreenWithMovie(screen, MessageParts(screen), MessageScreenListenerClass());
+  // No message is chosen yet: the movie's message field shows nothing (a
+  // text number of 0 names no text and would show the fallback "?").
+  MessageAt(screen)->messageText = -1;
 }
 
 void LoadMessageScreen(uint32_t screen, uint32_t movieResource, uint32_t textureList) {

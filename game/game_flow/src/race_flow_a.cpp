@@ -195,8 +195,12 @@ constexpr ClassSlot kRaceFlowOtherSlots[] = {MakeClassSlot<&ConstructRaceFlowA>(
 // frame until it ends; 15 finishes it, 16 waits for the countdown and writes
 // the capture (39); phase 20 closes the result screen (42) and takes its
 // answer (49), whose event 5 tears the race down (26); phase 11 returns to
-// the front end (54). A handler's continue event is never read by a label
-// that runs that handler again.
+// the front end (54). A hold (4, START in the running race) goes to phase
+// 18, which holds the race for the race menu, and on to phase 19, the race
+// menu, stepped every frame with the held race: its first answer (9) resumes
+// the race (12), its second (10) quits it (21), waits for the countdown (22)
+// and tears it down (26) before the return. A handler's continue event is
+// never read by a label that runs that handler again.
 constexpr uint8_t kPhase0[] = {C(0), kRun, 0, C(1), kSet, 1};
 constexpr uint8_t kPhase1[] = {C(1), kRun, 1, C(3), kSet, 3};
 constexpr uint8_t kPhase3[] = {C(1), kRun, 4, C(3), kSet, 2};
@@ -204,7 +208,10 @@ constexpr uint8_t kPhase2[] = {C(1), kRun, 10, C(3), kSet, 8};
 constexpr uint8_t kPhase8[] = {C(0), kRun, 5, kRun, 6, kRun, 7, kSet, 9};
 constexpr uint8_t kPhase9[] = {C(1), kSet, 12};
 constexpr uint8_t kPhase12[] = {C(1), kSet, 13};
-constexpr uint8_t kPhase13[] = {C(1), kRun, 13, C(3), kSet, 15};
+constexpr uint8_t kPhase13[] = {C(1), kRun, 13, C(3), kSet, 15, C(4), kSet, 18};
+constexpr uint8_t kPhase18[] = {C(1), kSet, 19};
+constexpr uint8_t kPhase19[] = {C(1), kRun, 19, C(9), kSet, 12, C(10), kSet, 21};
+constexpr uint8_t kPhase21[] = {C(1), kRun, 22, C(3), kRun, 26, kSet, 11};
 constexpr uint8_t kPhase15[] = {C(1), kSet, 16};
 constexpr uint8_t kPhase16[] = {C(1), kRun, 16, C(3), kRun, 39, kSet, 20, C(8), kSet, 20};
 constexpr uint8_t kPhase20[] = {C(1), kRun, 42, C(3), kRun, 49, C(5), kRun, 26, kSet, 11};
@@ -212,7 +219,8 @@ constexpr uint8_t kPhase11[] = {C(1), kRun, 54};
 constexpr RaceFlowScriptSection kScript[] = {
     Section(0, kPhase0),   Section(1, kPhase1),   Section(3, kPhase3),   Section(2, kPhase2),
     Section(8, kPhase8),   Section(9, kPhase9),   Section(12, kPhase12), Section(13, kPhase13), Section(15, kPhase15),
-    Section(16, kPhase16), Section(20, kPhase20), Section(11, kPhase11),
+    Section(16, kPhase16), Section(20, kPhase20), Section(11, kPhase11), Section(18, kPhase18), Section(19, kPhase19),
+    Section(21, kPhase21),
 };
 static_assert(ScriptBytes(kScript) <= kRaceFlowScriptRoom);
 
@@ -718,6 +726,7 @@ uint32_t FreeRaceCapture(uint32_t, int32_t) {
 }
 
 uint32_t HoldRaceForMenuA(uint32_t, int32_t) {
+  if (auto* log = CoreLogger()) log->info("[flow] the race is held for the race menu");
   Game().pauseFlagA = 1;
   StopVibration(ChannelOf(ControllerRecordAddress(0)));
   RestartScreenMovies(RaceMenuScreen());

@@ -132,10 +132,11 @@ void CreateHudSpriteSet(uint32_t hud) {
   const uint32_t state = hud::HudRaceState();
   if (set != 0) {
     const uint32_t map_flag = state != 0 && Load<uint32_t>(state + kCourseMapFlagWord) != 0 ? 1 : 0;
-    // Without a race state there is no course name: an empty one.
+    // The race state's word +64 is the course name's address; without a
+    // race state (or a name) there is an empty one.
     GuestStackFrame frame;
-    uint32_t name = state + kCourseNameText;
-    if (state == 0) {
+    uint32_t name = state != 0 ? Load<uint32_t>(state + kCourseNameText) : 0;
+    if (name == 0) {
       name = frame.Allocate(4);
       Store<uint32_t>(name, 0);
     }

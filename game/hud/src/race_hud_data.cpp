@@ -79,9 +79,15 @@ void WriteHudClockConstants() {
   Store<float>(kHudPulseOffset, 0.5f);
 }
 
-// Speeds in metres a second: kilometres an hour, or miles an hour.
-void WriteSpeedFactor() { Store<float>(kSpeedFactor, 3.6f); }
-void WriteSpeedFactorAlternative() { Store<float>(kSpeedFactorAlternative, 2.2369363f); }
+// The speed the cars publish for the HUD (car +240) is a quarter of the
+// body's speed in world units a second, and a world unit of our data is
+// 10 m (the generated folder's round course lies 110 to 170 m from its
+// centre): the factors give kilometres an hour and miles an hour.
+constexpr float kPublishedSpeedShare = 0.25f, kMetresPerWorldUnit = 10.0f;
+void WriteSpeedFactor() { Store<float>(kSpeedFactor, 3.6f * kMetresPerWorldUnit / kPublishedSpeedShare); }
+void WriteSpeedFactorAlternative() {
+  Store<float>(kSpeedFactorAlternative, 2.2369363f * kMetresPerWorldUnit / kPublishedSpeedShare);
+}
 
 void RegisterRaceHudBaseRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(kCreateHudItemAAddress, &rex::GuestAdapter<&CreateHudItemA>);

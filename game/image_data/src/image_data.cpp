@@ -66,6 +66,7 @@
 #include "game/movie/movie_stages.h"
 #include "game/movie/video_skip_defaults.h"
 #include "game/movie_sound/sound_player.h"
+#include "game/movie_sound/track_container.h"
 #include "game/movie_stream/decoder_glue.h"
 #include "game/movie_stream/stream_layer.h"
 #include "game/movie_stream/stream_clock.h"
@@ -304,6 +305,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteMovieInputImageData, kMovieInputImageData, kMovieInputImageDataEnd},
     {&WriteIdentityRecords, kIdentityMatrix, kIdentityRecordsEnd},
     {&WriteMovieSignatureText, kMovieSignatureText, kMovieSignatureTextEnd},
+    {&WriteContainerSignature, kContainerSignatureAddress, kContainerSignatureAddress + kContainerSignatureLength},
     {&WriteNoNameText, kNoNameText, kNoNameText + 1},
     {&WriteOnlineImageData, kOnlineImageData, kOnlineImageDataEnd},
     {&WriteDivideByZeroQuotient, kDivideByZeroQuotient, kDivideByZeroQuotient + 4},

@@ -33,16 +33,6 @@ template <typename Record, std::size_t N> Record* FirstFree(Record (&records)[N]
   return nullptr;
 }
 
-void Report(std::string_view text) {
-  if (const uint32_t hook = Player().messageHook; hook != 0) {
-    const uint32_t message = rex::HostToGuest(Player().message);
-    rex::WriteGuestString(message, text.substr(0, sizeof(Player().message) - 1));
-    CallGuest<void>(hook, uint32_t(Player().messageHookUser), message);
-    return;
-  }
-  SoundPlayerFormatMessage(text);
-}
-
 // The file queues' words are shared by the main thread and the worker that
 // steps them: every entry that reads or writes them holds the sound module
 // lock (recursive; the ring buffers take it as well).
@@ -111,6 +101,7 @@ void SoundPlayerInit() {
   TraceCall("SoundPlayerInit");
   if (Player().users == 0) {
     LogStandInCall(kService, "file queues read their files into the ring; readers and the rest do nothing yet");
+    ResetSoundMessages();
   }
   Player().users += 1;
 }
@@ -121,6 +112,7 @@ void InitSoundOutputModule() {
 void SoundPlayerFinalize() {
   TraceCall("SoundPlayerFinalize");
   Player().users -= 1;
+  if (Player().users == 0) ResetSoundMessages();
 }
 void ShutdownSoundOutputModule() {
   TraceCall("ShutdownSoundOutputModule");
@@ -141,8 +133,6 @@ void SetSoundPlayerMessageHook(uint32_t function, uint32_t user) {
 }
 
 void SetSoundPlayerGlobalWord(int32_t value) { Player().globalWord = value; }
-
-void SoundPlayerFormatMessage(std::string_view text) { MwLogMessage(text); }
 
 int32_t FindNamedValue(uint32_t name, uint32_t value_out) {
   const SoundPlayerState& p = *SoundPlayer();
@@ -226,7 +216,7 @@ void RunFileService() { TraceCall("RunFileService"); }
 uint32_t CreateFileQueue(uint32_t source) {
   TraceCall("CreateFileQueue");
   if (source == 0) {
-    Report("file queue: no source buffer");
+    ReportSoundError("file queue: no source buffer");
     return 0;
   }
   FileQueue* queue = FirstFree(Player().queues);
@@ -254,7 +244,7 @@ void SetFileQueueReader(uint32_t queue, uint32_t reader) {
 void StartFileQueue(uint32_t queue) {
   TraceCall("StartFileQueue");
   if (queue == 0) {
-    Report("file queue start: no queue");
+    ReportSoundError("file queue start: no queue");
     return;
   }
   QueueLock lock;
@@ -265,7 +255,7 @@ void StartFileQueue(uint32_t queue) {
 void StopFileQueue(uint32_t queue) {
   TraceCall("StopFileQueue");
   if (queue == 0) {
-    Report("file queue stop: no queue");
+    ReportSoundError("file queue stop: no queue");
     return;
   }
   QueueLock lock;
@@ -286,7 +276,7 @@ void StopFileQueue(uint32_t queue) {
 
 int32_t GetFileQueueState(uint32_t queue) {
   if (queue == 0) {
-    Report("file queue state: no queue");
+    ReportSoundError("file queue state: no queue");
     return 255;
   }
   QueueLock lock;
@@ -296,12 +286,12 @@ int32_t GetFileQueueState(uint32_t queue) {
 void SetFileQueueThreshold(uint32_t queue, int32_t threshold) {
   TraceCall("SetFileQueueThreshold");
   if (queue == 0) {
-    Report("file queue threshold: no queue");
+    ReportSoundError("file queue threshold: no queue");
     return;
   }
   auto q = GuestRef<FileQueue>(queue);
   if (threshold < 0 || threshold > q->capacity) {
-    Report("file queue threshold: outside the buffer's capacity; refused");
+    ReportSoundError("file queue threshold: outside the buffer's capacity; refused");
     return;
   }
   q->threshold = threshold;
@@ -310,7 +300,7 @@ void SetFileQueueThreshold(uint32_t queue, int32_t threshold) {
 void SetFileQueueEnd(uint32_t queue, int32_t flag) {
   TraceCall("SetFileQueueEnd");
   if (queue == 0) {
-    Report("file queue end: no queue");
+    ReportSoundError("file queue end: no queue");
     return;
   }
   GuestRef<FileQueue>(queue)->endOfInput = flag == 1 ? 1 : 0;
@@ -325,18 +315,18 @@ uint32_t FileQueueOf(uint32_t buffer) {
 
 int32_t QueueFile(uint32_t queue, uint32_t file_name) {
   if (queue == 0) {
-    Report("file queue: no queue");
+    ReportSoundError("file queue: no queue");
     return -1;
   }
   QueueLock lock;
   FileQueue& q = *GuestRef<FileQueue>(queue);
   const std::string_view name = rex::GuestStringView(file_name, kFileQueueNameLength);
   if (name.empty() || name.size() >= kFileQueueNameLength) {
-    Report("file queue: the file name is empty or too long");
+    ReportSoundError("file queue: the file name is empty or too long");
     return -1;
   }
   if (uint32_t(int32_t(q.count)) >= kFileQueueNames) {
-    Report("file queue: four files are queued already");
+    ReportSoundError("file queue: four files are queued already");
     return -1;
   }
   char* slot = q.names[uint32_t(int32_t(q.count))];

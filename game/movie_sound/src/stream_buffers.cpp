@@ -5,10 +5,10 @@
 
 #include "console/crt.h"
 #include "game/media_platform/work_locks.h"
+#include "game/movie/byte_spans.h"
 #include "game/movie_sound/sound_player.h"
 #include "game/support/call_trace.h"
 #include "game/support/class_table.h"
-#include "game/support/stand_in.h"
 
 namespace game {
 
@@ -40,6 +40,26 @@ template <typename Record> Record* Valid(uint32_t buffer, std::string_view opera
     return nullptr;
   }
   return record;
+}
+
+// The operations every kind does alike.
+template <typename Record> void SetErrorCallbackOf(uint32_t buffer, uint32_t function, uint32_t argument,
+                                                   std::string_view operation) {
+  ModuleLock locked;
+  if (auto* record = Valid<Record>(buffer, operation)) {
+    record->errorCallback = function;
+    record->errorCallbackArg = argument;
+  }
+}
+template <typename Record> uint32_t NameOf(uint32_t buffer, std::string_view operation) {
+  ModuleLock locked;
+  auto* record = Valid<Record>(buffer, operation);
+  return record != nullptr ? uint32_t(record->name) : 0;
+}
+template <typename Record> void DestroyRecord(uint32_t buffer, std::string_view operation) {
+  TraceCall("DestroyStreamBuffer");
+  ModuleLock locked;
+  if (auto* record = Valid<Record>(buffer, operation)) std::memset(record, 0, sizeof(*record));
 }
 
 void Refuse(uint32_t callback, uint32_t argument) {
@@ -82,7 +102,20 @@ constexpr ClassSlot kMemorySlots[kStreamBufferSlotCount] = {
     Slot<&MemoryPutRegion>(),
     Slot<&MemoryGetAvailable>(),
 };
-constexpr ClassSlot kBufferRoutines[] = {Slot<&RingDefaultErrorReporter>(), Slot<&MemoryDefaultErrorReporter>()};
+constexpr ClassSlot kChunkQueueSlots[kStreamBufferSlotCount] = {
+    {},
+    Slot<&ChunkQueueSetErrorCallback>(),
+    Slot<&ChunkQueuePeekRegion>(),
+    Slot<&ChunkQueueDestroy>(),
+    Slot<&ChunkQueueGetName>(),
+    Slot<&ChunkQueueReset>(),
+    Slot<&ChunkQueueTakeRegion>(),
+    Slot<&ChunkQueueReturnRegion>(),
+    Slot<&ChunkQueuePutRegion>(),
+    Slot<&ChunkQueueGetAvailable>(),
+};
+constexpr ClassSlot kBufferRoutines[] = {Slot<&RingDefaultErrorReporter>(), Slot<&MemoryDefaultErrorReporter>(),
+                                         Slot<&ChunkQueueDefaultErrorReporter>()};
 
 template <typename Record, std::size_t N> void ClearPool(Record (&pool)[N]) { std::memset(pool, 0, sizeof(pool)); }
 
@@ -182,10 +215,9 @@ void FinalizeMemoryStreamBuffers() {
 
 void InitChunkQueueStreamBuffers() {
   TraceCall("InitChunkQueueStreamBuffers");
-  static StandInOnce once;
-  once.Log("Movie sound player", "chunk queue buffers: the module counts its users; no queue buffers yet");
   CreateSoundModuleLock();
   ModuleLock locked;
+  if (Modules().chunkQueueUsers == 0) ClearPool(Modules().chunkQueues);
   Modules().chunkQueueUsers = Modules().chunkQueueUsers + 1;
 }
 
@@ -194,6 +226,7 @@ void FinalizeChunkQueueStreamBuffers() {
   {
     ModuleLock locked;
     Modules().chunkQueueUsers = Modules().chunkQueueUsers - 1;
+    if (Modules().chunkQueueUsers == 0) ClearPool(Modules().chunkQueues);
   }
   DestroySoundModuleLock();
 }
@@ -220,11 +253,7 @@ uint32_t CreateRingStreamBuffer(uint32_t base, int32_t size, int32_t overhang) {
 }
 
 void RingSetErrorCallback(uint32_t buffer, uint32_t function, uint32_t argument) {
-  ModuleLock locked;
-  if (auto* ring = Valid<RingStreamBuffer>(buffer, "ring set error callback")) {
-    ring->errorCallback = function;
-    ring->errorCallbackArg = argument;
-  }
+  SetErrorCallbackOf<RingStreamBuffer>(buffer, function, argument, "ring set error callback");
 }
 
 int32_t RingPeekRegion(uint32_t buffer, int32_t side, int32_t wanted, uint32_t length_out) {
@@ -251,11 +280,7 @@ void RingDestroy(uint32_t buffer) {
   std::memset(ring, 0, sizeof(*ring));
 }
 
-uint32_t RingGetName(uint32_t buffer) {
-  ModuleLock locked;
-  auto* ring = Valid<RingStreamBuffer>(buffer, "ring get name");
-  return ring != nullptr ? uint32_t(ring->name) : 0;
-}
+uint32_t RingGetName(uint32_t buffer) { return NameOf<RingStreamBuffer>(buffer, "ring get name"); }
 
 void RingReset(uint32_t buffer) {
   ModuleLock locked;
@@ -420,11 +445,7 @@ uint32_t CreateMemoryStreamBuffer(uint32_t base, int32_t size) {
 }
 
 void MemorySetErrorCallback(uint32_t buffer, uint32_t function, uint32_t argument) {
-  ModuleLock locked;
-  if (auto* memory = Valid<MemoryStreamBuffer>(buffer, "memory set error callback")) {
-    memory->errorCallback = function;
-    memory->errorCallbackArg = argument;
-  }
+  SetErrorCallbackOf<MemoryStreamBuffer>(buffer, function, argument, "memory set error callback");
 }
 
 int32_t MemoryPeekRegion(uint32_t buffer, int32_t side, int32_t wanted, uint32_t length_out) {
@@ -441,17 +462,9 @@ int32_t MemoryPeekRegion(uint32_t buffer, int32_t side, int32_t wanted, uint32_t
   return length == wanted ? 1 : 0;
 }
 
-void MemoryDestroy(uint32_t buffer) {
-  TraceCall("DestroyStreamBuffer");
-  ModuleLock locked;
-  if (auto* memory = Valid<MemoryStreamBuffer>(buffer, "memory destroy")) std::memset(memory, 0, sizeof(*memory));
-}
+void MemoryDestroy(uint32_t buffer) { DestroyRecord<MemoryStreamBuffer>(buffer, "memory destroy"); }
 
-uint32_t MemoryGetName(uint32_t buffer) {
-  ModuleLock locked;
-  auto* memory = Valid<MemoryStreamBuffer>(buffer, "memory get name");
-  return memory != nullptr ? uint32_t(memory->name) : 0;
-}
+uint32_t MemoryGetName(uint32_t buffer) { return NameOf<MemoryStreamBuffer>(buffer, "memory get name"); }
 
 void MemoryReset(uint32_t buffer) {
   ModuleLock locked;
@@ -528,6 +541,185 @@ void MemoryDefaultErrorReporter(uint32_t, int32_t) {
   SoundPlayerFormatMessage("memory stream buffer: a request the buffer cannot do was refused");
 }
 
+// --- Chunk queues --------------------------------------------------------------
+
+namespace {
+
+ChunkNode& NodeAt(uint32_t node) { return *GuestRef<ChunkNode>(node); }
+
+// The node count bounds every walk: each node is in exactly one list, so a
+// queue never holds more (a node array the caller overwrote ends a walk
+// there instead of looping).
+uint32_t LastNode(const ChunkQueueStreamBuffer& queue, uint32_t head) {
+  uint32_t node = head;
+  for (int32_t i = 1; i < queue.nodeCount && NodeAt(node).link != 0; ++i) node = NodeAt(node).link;
+  return node;
+}
+
+// A node from the free-node list, or 0 (the error callback told) when none is left.
+uint32_t PopFreeNode(ChunkQueueStreamBuffer& queue) {
+  const uint32_t node = queue.freeNodes;
+  if (node == 0) {
+    Refuse(queue.errorCallback, queue.errorCallbackArg);
+    return 0;
+  }
+  queue.freeNodes = NodeAt(node).link;
+  return node;
+}
+
+bool ValidPort(ChunkQueueStreamBuffer& queue, int32_t port) {
+  if (uint32_t(port) < kChunkQueuePortCount) return true;
+  Refuse(queue.errorCallback, queue.errorCallbackArg);
+  return false;
+}
+
+}  // namespace
+
+uint32_t CreateChunkQueueStreamBuffer(uint32_t nodes, int32_t count, int32_t joining_mode) {
+  ModuleLock locked;
+  if (nodes == 0 || count < 1) {
+    ReportStreamBufferError("chunk queue create", ": no nodes");
+    return 0;
+  }
+  for (ChunkQueueStreamBuffer& queue : Modules().chunkQueues) {
+    if (queue.inUse != 0) continue;
+    std::memset(&queue, 0, sizeof(queue));
+    queue.classTable = kChunkQueueStreamBufferTable;
+    queue.inUse = 1;
+    queue.joiningMode = uint8_t(joining_mode);
+    queue.name = kChunkQueueStreamBufferName;
+    queue.nodes = nodes;
+    queue.nodeCount = count;
+    queue.errorCallback = rex::HostRoutineAddress<&ChunkQueueDefaultErrorReporter>();
+    queue.errorCallbackArg = rex::HostToGuest(&queue);
+    const uint32_t buffer = rex::HostToGuest(&queue);
+    ChunkQueueReset(buffer);
+    return buffer;
+  }
+  return 0;
+}
+
+void ChunkQueueSetErrorCallback(uint32_t buffer, uint32_t function, uint32_t argument) {
+  SetErrorCallbackOf<ChunkQueueStreamBuffer>(buffer, function, argument, "chunk queue set error callback");
+}
+
+int32_t ChunkQueuePeekRegion(uint32_t buffer, int32_t port, int32_t wanted, uint32_t length_out) {
+  ModuleLock locked;
+  auto* queue = Valid<ChunkQueueStreamBuffer>(buffer, "chunk queue peek region");
+  if (queue == nullptr) return 0;
+  Store<int32_t>(length_out, 0);
+  if (!ValidPort(*queue, port)) return 0;
+  const uint32_t head = queue->queues[port];
+  if (head == 0) return 0;
+  const int32_t length = NodeAt(head).chunk.length;
+  Store<int32_t>(length_out, length);
+  if (queue->joiningMode == 1) return length >= wanted ? 1 : 0;
+  return length == wanted ? 1 : 0;
+}
+
+void ChunkQueueDestroy(uint32_t buffer) { DestroyRecord<ChunkQueueStreamBuffer>(buffer, "chunk queue destroy"); }
+
+uint32_t ChunkQueueGetName(uint32_t buffer) { return NameOf<ChunkQueueStreamBuffer>(buffer, "chunk queue get name"); }
+
+void ChunkQueueReset(uint32_t buffer) {
+  ModuleLock locked;
+  auto* queue = Valid<ChunkQueueStreamBuffer>(buffer, "chunk queue reset");
+  if (queue == nullptr) return;
+  const uint32_t first = queue->nodes;
+  const int32_t count = queue->nodeCount;
+  for (int32_t i = 0; i < count; ++i) {
+    ChunkNode& node = NodeAt(first + uint32_t(i) * sizeof(ChunkNode));
+    node.link = i + 1 < count ? first + uint32_t(i + 1) * sizeof(ChunkNode) : 0;
+    node.chunk.address = 0;
+    node.chunk.length = 0;
+  }
+  queue->freeNodes = count > 0 ? first : 0;
+  for (auto& head : queue->queues) head = 0;
+}
+
+void ChunkQueueTakeRegion(uint32_t buffer, int32_t port, int32_t wanted, uint32_t span) {
+  ModuleLock locked;
+  auto* queue = Valid<ChunkQueueStreamBuffer>(buffer, "chunk queue take region");
+  if (queue == nullptr) return;
+  ClearSpan(span);
+  if (!ValidPort(*queue, port)) return;
+  const uint32_t head = queue->queues[port];
+  if (head == 0) return;
+  ChunkNode& node = NodeAt(head);
+  if (node.chunk.length <= wanted) {
+    *GuestRef<DataSpan>(span) = node.chunk;
+    queue->queues[port] = node.link;
+    node.link = queue->freeNodes;
+    queue->freeNodes = head;
+    return;
+  }
+  // The first part of a longer chunk, when chunks may be cut.
+  const uint32_t first = head + offsetof(ChunkNode, chunk);
+  if (queue->joiningMode == 1) ClampSpan(first, wanted, span, first);
+}
+
+void ChunkQueueReturnRegion(uint32_t buffer, int32_t port, uint32_t span) {
+  ModuleLock locked;
+  auto* queue = Valid<ChunkQueueStreamBuffer>(buffer, "chunk queue return region");
+  if (queue == nullptr) return;
+  const DataSpan given = *GuestRef<DataSpan>(span);
+  if (given.length <= 0 || given.address == 0) return;
+  if (!ValidPort(*queue, port)) return;
+  const uint32_t head = queue->queues[port];
+  if (queue->joiningMode == 1 && head != 0 &&
+      uint32_t(given.address) + uint32_t(int32_t(given.length)) == NodeAt(head).chunk.address) {
+    NodeAt(head).chunk.address = given.address;
+    NodeAt(head).chunk.length = NodeAt(head).chunk.length + given.length;
+    return;
+  }
+  const uint32_t node = PopFreeNode(*queue);
+  if (node == 0) return;
+  NodeAt(node).chunk = given;
+  NodeAt(node).link = head;
+  queue->queues[port] = node;
+}
+
+void ChunkQueuePutRegion(uint32_t buffer, int32_t port, uint32_t span) {
+  ModuleLock locked;
+  auto* queue = Valid<ChunkQueueStreamBuffer>(buffer, "chunk queue put region");
+  if (queue == nullptr) return;
+  const DataSpan given = *GuestRef<DataSpan>(span);
+  if (given.length <= 0 || given.address == 0) return;
+  if (!ValidPort(*queue, port)) return;
+  const uint32_t head = queue->queues[port];
+  const uint32_t last = head != 0 ? LastNode(*queue, head) : 0;
+  if (queue->joiningMode == 1 && last != 0 &&
+      uint32_t(NodeAt(last).chunk.address) + uint32_t(int32_t(NodeAt(last).chunk.length)) == given.address) {
+    NodeAt(last).chunk.length = NodeAt(last).chunk.length + given.length;
+    return;
+  }
+  const uint32_t node = PopFreeNode(*queue);
+  if (node == 0) return;
+  NodeAt(node).chunk = given;
+  NodeAt(node).link = 0;
+  if (last != 0) {
+    NodeAt(last).link = node;
+  } else {
+    queue->queues[port] = node;
+  }
+}
+
+int32_t ChunkQueueGetAvailable(uint32_t buffer, int32_t port) {
+  ModuleLock locked;
+  auto* queue = Valid<ChunkQueueStreamBuffer>(buffer, "chunk queue get available");
+  if (queue == nullptr || !ValidPort(*queue, port)) return 0;
+  int64_t total = 0;
+  uint32_t node = queue->queues[port];
+  for (int32_t i = 0; i < queue->nodeCount && node != 0; ++i, node = NodeAt(node).link) {
+    total += NodeAt(node).chunk.length;
+  }
+  return int32_t(std::min<int64_t>(total, INT32_MAX));
+}
+
+void ChunkQueueDefaultErrorReporter(uint32_t, int32_t) {
+  SoundPlayerFormatMessage("chunk queue stream buffer: a request the buffer cannot do was refused");
+}
+
 // --- Through the table ----------------------------------------------------------
 
 void DestroyStreamBuffer(uint32_t buffer) {
@@ -553,13 +745,16 @@ int32_t GetAvailable(uint32_t buffer, int32_t side) {
 void WriteStreamBufferData() {
   WriteClassTable(kRingStreamBufferTable, kRingSlots);
   WriteClassTable(kMemoryStreamBufferTable, kMemorySlots);
+  WriteClassTable(kChunkQueueStreamBufferTable, kChunkQueueSlots);
   rex::WriteGuestString(kRingStreamBufferName, kRingStreamBufferNameText);
   rex::WriteGuestString(kMemoryStreamBufferName, kMemoryStreamBufferNameText);
+  rex::WriteGuestString(kChunkQueueStreamBufferName, kChunkQueueStreamBufferNameText);
 }
 
 void RegisterStreamBufferRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, kRingSlots);
   RegisterClassTable(builder, kMemorySlots);
+  RegisterClassTable(builder, kChunkQueueSlots);
   RegisterClassTable(builder, kBufferRoutines);
 }
 

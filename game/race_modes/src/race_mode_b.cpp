@@ -136,15 +136,17 @@ void TimeOpponent(int32_t k, uint32_t car) {
   be<int32_t>& split = b.otherSplitIndex[k];
   be<int32_t>& lap = b.otherLapIndex[k];
   if (lap == s.laps) return;
-  // Without split points (the start line is the last one) nothing is timed.
-  if (n < 1 || split < 0 || split >= n || lap < 0 || lap >= kSplitTableLaps) return;
-  const int32_t offset = Crossing(car, SplitLine(split), s.raceClock);
-  if (Crossed(offset) && CarAt(car).tracker.laps >= lap) {
-    b.otherSplitTables[k][lap][split] = s.raceClock + offset;
-    split = split + 1;
-    if (split >= n) {
-      split = 0;
-      lap = lap + 1;
+  // Splits are timed within the table (no split point: nothing is timed);
+  // the displays follow in any case.
+  if (n >= 1 && split >= 0 && split < n && lap >= 0 && lap < kSplitTableLaps) {
+    const int32_t offset = Crossing(car, SplitLine(split), s.raceClock);
+    if (Crossed(offset) && CarAt(car).tracker.laps >= lap) {
+      b.otherSplitTables[k][lap][split] = s.raceClock + offset;
+      split = split + 1;
+      if (split >= n) {
+        split = 0;
+        lap = lap + 1;
+      }
     }
   }
   be<int32_t>* d = b.otherLapTimes[k];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "game/audio_control/game_audio.h"
 #include "game/audio_control/voice_system.h"
@@ -227,25 +228,29 @@ void KeepCourseRecord() {
 void WriteLapResults() {
   RaceModeGlobals& g = Results();
   const RaceStateBuffer& b = Buffer();
-  for (int32_t i = 0; i < 3; ++i) g.timeWords[i] = -1;
-  const int32_t n = SplitCount();
+  constexpr int32_t kLapTimeWords = int32_t(sizeof(RaceModeGlobals::timeWords) / sizeof(RaceModeGlobals::timeWords[0]));
+  for (auto& t : g.timeWords) t = -1;
+  // Lap times with two or three split points a lap (the count as the race
+  // settings gave it: any other count takes none).
+  const int32_t n = b.splitCount;
   if (n == 2 || n == 3) {
     const int32_t end = n - 1;
-    for (int32_t lap = 0; lap < 3; ++lap) {
+    for (int32_t lap = 0; lap < kLapTimeWords; ++lap) {
       bool passed = true;
       for (int32_t i = 0; i <= end; ++i) passed = passed && b.splitTables[0][lap][i] >= 0;
       if (!passed) break;
       g.timeWords[lap] = b.splitTables[0][lap][end] - (lap > 0 ? int32_t(b.splitTables[0][lap - 1][end]) : 0);
     }
   }
+  // A speed for each lap of the race from its lap-time word; a lap after
+  // the third has no time word (K0), and the block holds 16 speeds.
   const float zero = Load<float>(kRaceModeZero);
   const float length = float(int32_t(CoursePath->loopCount));
   const uint32_t hud = Load<uint32_t>(RaceStateHudPointer());
   const int32_t laps = hud != 0 ? int32_t(RaceStateAt(hud).laps) : 0;
-  constexpr int32_t kMaxSpeedLaps = int32_t((kRaceModeGlobalsSize - offsetof(RaceModeGlobals, timeWords)) / 4);
-  for (int32_t i = 0; i < laps && i < kMaxSpeedLaps; ++i) {
-    const int32_t t =
-        Load<int32_t>(kRaceModeGlobalsAddress + uint32_t(offsetof(RaceModeGlobals, timeWords)) + 4 * uint32_t(i));
+  const int32_t speeds = std::min(laps, int32_t(std::size(g.values.speedValues)));
+  for (int32_t i = 0; i < speeds; ++i) {
+    const int32_t t = i < kLapTimeWords ? int32_t(g.timeWords[i]) : 0;
     g.values.speedValues[i] = t <= 0 ? zero : LapSpeedValue(t, 1, length);
   }
   g.viewOptionWord = (Load<uint32_t>(kViewOptionFlags) & kViewZeroBit) != 0 ? 0 : 1;

@@ -111,9 +111,10 @@ void KeepPlayerBestLap(int32_t event, bool allowed);
 // split rows) and the race state's record total.
 void KeepCourseRecord();
 // The results block's lap times of player 1 (from the lap-end column of its
-// split table, with two or three splits a lap; -1 otherwise), their speeds
-// for the race's laps (27 at most: the words after the three lap times are
-// read as the later laps' times) and the view-option word.
+// split table, with two or three splits a lap; -1 otherwise), a speed for
+// each lap of the race up to the block's 16 (K0 for a lap without a time,
+// and for every lap after the third, which has no time word) and the
+// view-option word.
 void WriteLapResults();
 
 }  // namespace game::race_mode_common

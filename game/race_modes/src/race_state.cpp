@@ -1,6 +1,9 @@
 #include "game/race_modes/race_state.h"
 
 #include <cstring>
+#include <string>
+
+#include <spdlog/spdlog.h>
 
 #include "console/heap.h"
 #include "game/audio_control/game_audio.h"
@@ -10,6 +13,8 @@
 #include "game/game_flow/race_flow_a.h"
 #include "game/race/race_records.h"
 #include "game/race_modes/race_mode.h"
+#include "game/race_modes/race_mode_classes.h"
+#include "game/support/log.h"
 
 namespace game {
 
@@ -96,11 +101,22 @@ void CopyCarHudValues(uint32_t mode, int32_t player) {
   r.holdFlag = int32_t(car.holdFlag);
 }
 
+namespace {
+
+// The race clock for the music steps' lines (none without a race state).
+std::string RaceClockText() {
+  const uint32_t state = CurrentRaceState();
+  return state != 0 ? RaceTimeText(RaceStateAt(state).raceClock) : std::string("none");
+}
+
+}  // namespace
+
 void PauseRaceMusic(uint32_t mode) {
   RaceMode& m = *GuestRef<RaceMode>(mode);
   if (m.musicPaused != 0) return;
   PauseStreamSlot(StreamManager());
   m.musicPaused = 1;
+  if (auto* log = CoreLogger()) log->info("[race] the race music pauses at race clock {}", RaceClockText());
 }
 
 void ResumeRaceMusic(uint32_t mode) {
@@ -108,18 +124,25 @@ void ResumeRaceMusic(uint32_t mode) {
   if (m.musicPaused != 1) return;
   // The track the player chose, perhaps in the pause.
   const int32_t chosen = GameRaceSetup().musicTrack;
-  if (chosen != m.musicTrack && m.musicChangeAllowed != 0) {
+  const bool change = chosen != m.musicTrack && m.musicChangeAllowed != 0;
+  if (change) {
     StopManagedStream(StreamManager());
     RequestStreamTrack(StreamManager(), uint32_t(chosen));
+    m.musicTrack = chosen;
   } else {
     ResumeManagedStream(StreamManager());
-    if (m.musicChangeAllowed != 0) {
-      m.musicPaused = 0;
-      return;
+    // Without a change allowed the chosen track is taken all the same, so
+    // that the next resume does not request it.
+    if (m.musicChangeAllowed == 0) m.musicTrack = chosen;
+  }
+  m.musicPaused = 0;
+  if (auto* log = CoreLogger()) {
+    if (change) {
+      log->info("[race] the race music plays track {} at race clock {}", chosen, RaceClockText());
+    } else {
+      log->info("[race] the race music resumes at race clock {}", RaceClockText());
     }
   }
-  m.musicTrack = chosen;
-  m.musicPaused = 0;
 }
 
 }  // namespace game

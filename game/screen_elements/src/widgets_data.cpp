@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "game/screen_elements/hud_atlas.h"
 #include "game/screen_elements/hud_widgets.h"
 #include "game/support/log.h"
 #include "game/support/once_flag.h"
@@ -16,11 +17,11 @@ static_assert(kWidgetTablesEnd <= kMapWidgetClassTable);
 
 namespace {
 
-// Cells of the HUD atlas (256 x 256): the digit cells are 16 x 20 along its
-// top, the separators and marks after them; every other table has its own
-// band of 16 x 20 cells, sixteen to a band.
-constexpr int32_t kCellWidth = 16;
-constexpr int32_t kCellHeight = 20;
+// Cells of the HUD atlas (hud_atlas.h): the glyph cells are 16 x 20 along
+// its top; every other table has its own band of 16 x 20 cells, sixteen to
+// a band, clear but for the cells named.
+constexpr int32_t kCellWidth = kHudGlyphWidth;
+constexpr int32_t kCellHeight = kHudGlyphHeight;
 
 void StoreRect(uint32_t at, int32_t left, int32_t top, int32_t right, int32_t bottom) {
   Store<int32_t>(at, left);
@@ -39,6 +40,8 @@ void StoreCellRows(uint32_t at, int32_t rows, int32_t top) {
 
 void StoreTableRows(const RectTable& table, int32_t top) { StoreCellRows(table.address, table.rows, top); }
 
+void StoreCell(uint32_t at, const AtlasCell& c) { StoreRect(at, c.left, c.top, c.right, c.bottom); }
+
 }  // namespace
 
 uint32_t WidgetRow(const RectTable& table, int32_t row) {
@@ -54,25 +57,42 @@ uint32_t WidgetRow(const RectTable& table, int32_t row) {
 }
 
 void WriteHudWidgetTables() {
-  // The digit tables share the atlas's digit cells: digits 0 to 9, then the
-  // cells after them.
+  // The digit tables share the atlas's glyph cells: digits 0 to 9, then the
+  // separators, the slash and the no-time mark (hud_atlas.h).
   StoreTableRows(kTimeDigitRows, 0);
   StoreTableRows(kFirstNumberRows, 0);
   StoreTableRows(kSecondNumberRows, 0);
   StoreTableRows(kThirdDigitRows, 0);
-  StoreTableRows(kMarkerRows, 40);
+  // The first number's 1 standing alone is the digit 1; the second number's
+  // cells 10 to 12 and 16: the slash between the numbers, the "POS" word,
+  // the slash again and the "TIME" word.
+  StoreCell(kFirstNumberRows.address + 16 * 10, HudGlyphCell(1));
+  StoreCell(kSecondNumberRows.address + 16 * 10, HudGlyphCell(kHudGlyphSlash));
+  StoreCell(kSecondNumberRows.address + 16 * 11, kHudWordPosition.cell);
+  StoreCell(kSecondNumberRows.address + 16 * 12, HudGlyphCell(kHudGlyphSlash));
+  StoreCell(kSecondNumberRows.address + 16 * 16, kHudWordTime.cell);
+  for (int32_t look = 0; look < kMarkerRows.rows; ++look) {
+    StoreCell(kMarkerRows.address + 16 * uint32_t(look), HudMarkerCell(look));
+  }
   StoreTableRows(kIconRows, 60);
   StoreTableRows(kFourIconRows, 80);
+  // The meter's pictures: marks B (rows 0 and 1) clear, marks A the speed's
+  // unit (km/h, mph).
   StoreTableRows(kIndicatorRows, 100);
+  StoreCell(kIndicatorRows.address + 16 * 2, kHudWordKmh.cell);
+  StoreCell(kIndicatorRows.address + 16 * 3, kHudWordMph.cell);
+  // The lap count panel: its plate (row 0), the lap of laps (rows 3 to 7:
+  // 1/2, 2/2, 1/3, 2/3, 3/3; row 2 for other counts stays clear), its
+  // pieces (row 8) clear and the lap word (rows 10 and 11).
   StoreTableRows(kCountRows, 120);
+  StoreCell(kCountRows.address, kHudShadeCell);
+  for (int32_t k = 0; k < 5; ++k) StoreCell(kCountRows.address + 16 * uint32_t(3 + k), kHudLapOfLaps[k].cell);
+  for (uint32_t row : {10u, 11u}) StoreCell(kCountRows.address + 16 * row, kHudWordLap.cell);
   StoreTableRows(kWidgetRowsA, 140);
   StoreTableRows(kWidgetRowsB, 200);
   StoreTableRows(kRaceBoardRows, 40);
-  // The race board's bar rows: the atlas's bar strip, 128 x 16 texels a row
-  // from texel row 224.
-  for (int32_t row = 0; row < kBarRectRowCount; ++row) {
-    StoreRect(kBarRectRows + 16 * uint32_t(row), 0, 224 + 16 * row, 128, 240 + 16 * row);
-  }
+  // The race board's bar rows: the atlas's bars.
+  for (int32_t row = 0; row < kBarRectRowCount; ++row) StoreCell(kBarRectRows + 16 * uint32_t(row), HudBarRow(row));
 }
 
 void WriteRowHeight() { Store<float>(kRowHeight, 24.0f); }
@@ -80,7 +100,7 @@ void WriteRowHeight() { Store<float>(kRowHeight, 24.0f); }
 namespace widgets {
 
 void WriteHudWidgetConstants() {
-  Store<float>(kDigitShift, 8.0f);
+  Store<float>(kDigitShift, float(kHudGlyphWidth));
   Store<float>(kMapScale, 1.0f);
   Store<float>(kMapMirrorFactor, -1.0f);
   // A total of 100 fills a bar; the marks light at 25, 50 and 75.
@@ -109,8 +129,9 @@ void WriteHudWidgetConstants() {
   Store<float>(kPulsePointY, 360.0f);
   // The time labels, the lap table's label and the fixed row: cells of the
   // band under the bar strip's left.
-  StoreCellRows(kTimeLabelRows, 2, 180);
-  StoreRect(kLapLabelRow, 32, 180, 96, 200);
+  StoreCell(kTimeLabelRows, kHudWordTime.cell);
+  StoreCell(kTimeLabelRows + sizeof(TexelRect), kHudWordTotal.cell);
+  StoreCell(kLapLabelRow, kHudWordLap.cell);
   StoreRect(kFixedWidgetRow, 96, 180, 160, 200);
   rex::WriteGuestString(kMapPictureName, kMapPictureNameText);
   rex::WriteGuestString(kMarkerGroupName, kMarkerGroupNameText);

@@ -133,7 +133,7 @@ TEST_F(ArcadeCore, StepAndRunEdgeCases) {
          EXPECT_EQ(rex::Load<uint8_t>(game::ArcadeProgramImage), 0x00) << "0x0000 is not written";
          EXPECT_EQ(m.cpu.pc, 0x0039);
        }},
-      {"mode 0 restarts the machine",
+      {"mode 0 restarts the machine and ends the step with 0",
        [](ArcadeMachine& m) {
          m.cpu.status = kIff;
          m.cpu.irqRequests = 1;
@@ -141,12 +141,20 @@ TEST_F(ArcadeCore, StepAndRunEdgeCases) {
          m.cpu.a = 7;
          m.At(0x4800) = 0;
        },
-       step, 1,
-       [](ArcadeMachine& m, int) {
+       step, 0,
+       [](ArcadeMachine& m, int runs) {
          EXPECT_EQ(m.At(0x4800), 0xFF) << "RAM filled again";
          EXPECT_EQ(m.cpu.a, 0);
          EXPECT_EQ(m.cpu.irqRequests, 0u);
-         EXPECT_EQ(m.cpu.pc, 0x0001) << "the block at 0x0000 ran after the restart";
+         EXPECT_EQ(runs, 0);
+         EXPECT_EQ(m.cpu.pc, 0x0000);
+       }},
+      {"a program that takes mode 0 at once after every restart still ends its run",
+       [](ArcadeMachine& m) { m.cpu.pc = 0x0600; },
+       [](uint32_t machine) { return game::ArcadeRunCycles(machine, 43008); }, 0,
+       [](ArcadeMachine& m, int runs) {
+         EXPECT_EQ(m.cpu.pc, 0x0000);
+         EXPECT_EQ(runs, 0) << "nothing runs after the restart: the run ended there";
        }},
       {"a non-maskable request keeps IFF2 and goes to 0x0066",
        [](ArcadeMachine& m) {
@@ -211,8 +219,15 @@ TEST_F(ArcadeCore, StepAndRunEdgeCases) {
     // Blocks of 7 T-states: 0x0000, 0x0038, 0x0066 and 0x0200 return their
     // address + 1, 0x0400 loops on itself, 0x0100 goes to 0x0200 while IFF1
     // is set and to 0x0101 otherwise; 0x0300 halts. 0x0500 has none.
+    // 0x0600 enables mode-0 interrupts and raises the line (OUT).
     for (uint16_t pc : {0x0000, 0x0038, 0x0066, 0x0200}) Block(pc, Counting(runs, 7, pc + 1u));
     Block(0x0400, Counting(runs, 7, 0x0400));
+    Block(0x0600, [](ArcadeMachine& m, uint32_t machine) {
+      m.cpu.status = m.cpu.status | kIff;
+      game::ArcadeSetIrqLine(machine, 1, 0);
+      m.cpu.tstates = m.cpu.tstates + 15;
+      return 0x0600u;
+    });
     Block(0x0100, [&runs](ArcadeMachine& m, uint32_t) {
       ++runs;
       m.cpu.tstates = m.cpu.tstates + 7;

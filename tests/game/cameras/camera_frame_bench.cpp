@@ -26,6 +26,7 @@
 #include <string>
 
 #include "car_cameras_fixture.h"
+#include "fixture_bench.h"
 
 namespace {
 
@@ -145,12 +146,6 @@ class CameraFrames : public ReplayTest {
 
 CameraFrames* g_frames = nullptr;
 
-// Seconds per frame times 60: the share of a 1/60 s frame.
-void ReportShare(benchmark::State& state) {
-  state.counters["frame_share"] =
-      benchmark::Counter(double(state.iterations()) / 60.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
 // Runs `frame` for 100 frames (the eyes must move), then times it; the
 // eyes must stay finite.
 template <typename Frame>
@@ -163,7 +158,7 @@ void TimeFrames(benchmark::State& state, const std::vector<uint32_t>& eyes, Fram
     frame(f++ % 300);
     benchmark::ClobberMemory();
   }
-  ReportShare(state);
+  vk8test::ReportFrameShare(state);
   if (problem.empty()) problem = g_frames->Check(eyes, start, false);
   if (!problem.empty()) state.SkipWithError(problem.c_str());
 }
@@ -182,17 +177,4 @@ BENCHMARK(BM_UpdatePlayerView4);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  // The fixture sets up guest memory, image data and the routines; it is
-  // torn down before the program's static objects are.
-  auto frames = std::make_unique<CameraFrames>();
-  frames->Build();
-  g_frames = frames.get();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  frames->Finish();
-  g_frames = nullptr;
-  return 0;
-}
+int main(int argc, char** argv) { return vk8test::RunFixtureBenchmarks(argc, argv, g_frames); }

@@ -88,6 +88,11 @@ TEST_F(MessageScreens, TheListenersTextSlotIsTheSubstitutionHook) {
             rex::HostRoutineAddress<&game::MessageScreenDrawText>());
   std::vector<int32_t> drawn;
   fakes_.Add(game::kDrawTextByIdAddress, [&](rex::PPCContext& ctx, uint8_t*) { drawn.push_back(int32_t(ctx.r6.u32)); });
+  // Before a message is chosen the field shows nothing (the movie runs
+  // from the front end's start).
+  EXPECT_EQ(S()->messageText, -1);
+  EXPECT_EQ(game::MessageScreenDrawText(kListener, 0, 0, 0, 0x24, 48, 3001001, 0, 0, 1, 1, 1, 1), 1u);
+  EXPECT_TRUE(drawn.empty());
   game::ShowMessageByMode(kScreen, 3);
   EXPECT_EQ(game::MessageScreenDrawText(kListener, 0, 0, 0, 0x24, 48, 3001001, 0, 0, 1, 1, 1, 1), 1u);
   EXPECT_EQ(drawn, std::vector<int32_t>{6026001});

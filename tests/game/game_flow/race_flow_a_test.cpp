@@ -10,6 +10,8 @@
 
 #include "flow_test.h"
 #include "game/controllers/controller_record.h"
+#include "game/front_end/screen_object.h"
+#include "game/controllers/pad_reading.h"
 #include "game/game_flow/flow_screens.h"
 #include "game/game_flow/flow_stand_ins.h"
 #include "game/game_flow/load_chains.h"
@@ -530,6 +532,73 @@ TEST_F(RaceFlowAScriptTest, ARaceRunsFromItsPreparationToTheReturnToTheFrontEnd)
   for (const std::string& line : log.Lines()) chains += line.find("[flow] chain 1 done") != std::string::npos;
   EXPECT_EQ(chains, 1) << "chain 1 started once";
   EXPECT_TRUE(log.Contains("[flow] mode 1 -> 0"));
+}
+
+// START in the running race (the race mode allows a hold) holds it: phase
+// 18 sets the pause byte, phase 19 runs the race menu with the held race
+// stepped every frame; the menu's first answer resumes the race (12, the
+// pause byte cleared, 13 stepping it again), its second quits it: the race
+// is finished without records, torn down, and the flow returns to the front
+// end.
+TEST_F(RaceFlowAScriptTest, StartHoldsTheRaceForTheMenuWhoseAnswersResumeOrQuitIt) {
+  vk8test::LogCapture log;
+  const uint32_t mode = game::RaceFlowAObject();
+  GuestRef<game::GameObject>(kGame)->settleFrames = 2;
+  for (int frames = 0; Load<uint32_t>(mode + game::kRaceFlowControllerOffset) == 0 && frames < 80; ++frames) Frame();
+  const uint32_t created = Load<uint32_t>(mode + game::kRaceFlowControllerOffset);
+  ASSERT_NE(created, 0u);
+  // A race of ours that never ends by itself, whose race mode allows a hold.
+  Store<uint32_t>(mode + game::kRaceFlowControllerOffset, FakeRaceController(created));
+  race_steps_ = -100000;
+  constexpr uint32_t kFakeMode = kFakeController + 0x1100;
+  Store<uint32_t>(kFakeController + offsetof(game::RaceController, raceMode), kFakeMode);
+  GuestRef<game::RaceMode>(kFakeMode)->openRace = 1;
+  auto& pad = GuestRef<game::ControllerRecord>(game::ControllerRecordAddress(0))->channel;
+  pad.slot = 0;
+  game::PadClaimEntry(0) = 0;
+  const auto phase = [&] { return int32_t(GuestRef<game::FlowModeObject>(mode)->phase); };
+  const auto paused = [&] { return GuestRef<game::GameObject>(kGame)->pauseFlagA; };
+  const uint32_t menu = game::RaceMenuScreenA();
+  const auto answer = [&](int32_t selection) {
+    GuestRef<game::ScreenObject>(menu)->resultReady = 1;
+    Store<int32_t>(menu + game::kSelectionScreenSelection, selection);
+  };
+  for (int frames = 0; phase() != 13 && frames < 10; ++frames) Frame();
+  ASSERT_EQ(phase(), 13);
+
+  for (int hold = 0; hold < 2; ++hold) {
+    SCOPED_TRACE(hold == 0 ? "continue" : "quit");
+    race_calls_.clear();
+    pad.pressed = game::record_button::kStart;
+    Frame();
+    pad.pressed = 0;
+    EXPECT_EQ(phase(), 18);
+    EXPECT_EQ(paused(), 1);
+    Frame();
+    EXPECT_EQ(phase(), 19);
+    Frame();
+    EXPECT_EQ(phase(), 19) << "the menu waits for its answer";
+    EXPECT_EQ(race_calls_, (std::vector<std::string>{"step", "step", "step"})) << "the held race is stepped";
+    answer(hold);
+    Frame();
+    if (hold == 0) {
+      EXPECT_EQ(phase(), 12);
+      EXPECT_EQ(paused(), 0);
+      Frame();
+      EXPECT_EQ(phase(), 13);
+    } else {
+      EXPECT_EQ(phase(), 21);
+      EXPECT_EQ(race_calls_.back(), "finish") << "the quit finishes the race";
+    }
+  }
+  race_calls_.clear();
+  for (int frames = 0; GuestRef<game::FlowManager>(manager_)->currentMode == 1 && frames < 60; ++frames) Frame();
+  EXPECT_EQ(GuestRef<game::FlowManager>(manager_)->currentMode, 0);
+  EXPECT_EQ(race_calls_, (std::vector<std::string>{"delete 1"})) << "torn down, never stepped again";
+  EXPECT_EQ(Load<uint32_t>(mode + game::kRaceFlowControllerOffset), 0u);
+  int held = 0;
+  for (const std::string& line : log.Lines()) held += line.find("[flow] the race is held for the race menu") != std::string::npos;
+  EXPECT_EQ(held, 2);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <span>
 #include <thread>
 #include <cstring>
@@ -89,7 +90,10 @@
 #include "game/race/race_controller.h"
 #include "game/race/race_manager.h"
 #include "game/race_modes/race_state.h"
+#include "font_atlas.h"
 #include "font_blocks.h"
+#include "game/screen_elements/hud_atlas.h"
+#include "hud_layouts.h"
 #include "race_texts.h"
 #include "game/audio_control/race_audio.h"
 #include "game/audio_control/race_audio_records.h"
@@ -187,7 +191,6 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
   const std::vector<std::string> expected = {
       "online manager built (state 0), its session transport closed",
       "Movie sound player: file queues read their files into the ring; readers and the rest do nothing yet",
-      "Movie sound player: chunk queue buffers: the module counts its users; no queue buffers yet",
       "online services started: voice engine, 14 remote talkers",
       fmt::format("Effect resources: bind package {:08X}", game::kEffectPackageObject),
   };
@@ -1357,8 +1360,8 @@ TEST_F(FolderRaceTest, TheFoldersRaceHudShowsTheRaceFrameByFrame) {
         f.position.push_back(EntryQuad(main, e));
       }
     }
-    if (h->gaugeLayout != 0) {
-      f.needle = EntryQuad(h->gaugeLayout, 0);
+    if (h->gaugeLayout != 0 && game::Layout(h->gaugeLayout)->needles != 0) {
+      f.needle = EntryQuad(h->gaugeLayout, GuestRef<game::NeedleRecord>(game::Layout(h->gaugeLayout)->needles)->entry);
       f.has_needle = true;
     }
     for (int32_t e = 0; e < game::Element(info)->entryCount; ++e) {
@@ -1762,6 +1765,181 @@ TEST_F(FolderRaceTest, TheFoldersRaceShowsTheSkyTheCourseTheCarAndTheHud) {
     // The lap time's digits, light over the sky.
     EXPECT_GT(Brightest(p, 1020, 80, 1145, 100), 190) << "the lap time's digits";
     EXPECT_FALSE(AllNear(p, 1020, 80, 1145, 100, MeanColour(p, 1020, 60, 1145, 78), 2)) << "the lap time's digits";
+  }
+}
+
+// The HUD's glyphs as a player reads them off the picture: each entry's
+// 16 x 20 pixels (the gear's twice that) against the folder's glyph cells,
+// rasterised from the folder's font as the atlas's are; the cell whose
+// cover follows the pixels' red channel most closely (Pearson correlation:
+// the plate and the view behind the figures do not matter) is the glyph
+// read, "?" for none clearly.
+class HudReader {
+ public:
+  HudReader() {
+    std::string problem;
+    EXPECT_TRUE(gamefolder::RasteriseCells(gamefolder::kFontFile, gamefolder::kDigitPixelHeight, game::kHudGlyphs,
+                                           game::kHudGlyphWidth, game::kHudGlyphHeight, cells_, problem))
+        << problem;
+  }
+  // The glyph drawn over the quad's top-left corner at `scale` texels a
+  // pixel.
+  char Read(const rex::graphics::Picture& p, float left, float top, int32_t scale = 1) const {
+    const int32_t x0 = int32_t(std::lround(left)), y0 = int32_t(std::lround(top));
+    std::vector<double> red;
+    for (int32_t y = 0; y < game::kHudGlyphHeight * scale; ++y) {
+      for (int32_t x = 0; x < game::kHudGlyphWidth * scale; ++x) {
+        red.push_back(p.rgba[(std::size_t(y0 + y) * p.width + std::size_t(x0 + x)) * 4]);
+      }
+    }
+    double best = -1, second = -1;
+    char glyph = '?';
+    for (std::size_t k = 0; k < cells_.size(); ++k) {
+      std::vector<double> cover;
+      for (int32_t y = 0; y < game::kHudGlyphHeight * scale; ++y) {
+        for (int32_t x = 0; x < game::kHudGlyphWidth * scale; ++x) {
+          cover.push_back(cells_[k][std::size_t(y / scale) * game::kHudGlyphWidth + std::size_t(x / scale)]);
+        }
+      }
+      const double r = Correlation(red, cover);
+      if (r > best) {
+        second = best;
+        best = r;
+        glyph = game::kHudGlyphs[k];
+      } else if (r > second) {
+        second = r;
+      }
+    }
+    return best > 0.8 && best - second > 0.05 ? glyph : '?';
+  }
+
+ private:
+  static double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
+    const double n = double(a.size());
+    double ma = 0, mb = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      ma += a[i] / n;
+      mb += b[i] / n;
+    }
+    double ab = 0, aa = 0, bb = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      ab += (a[i] - ma) * (b[i] - mb);
+      aa += (a[i] - ma) * (a[i] - ma);
+      bb += (b[i] - mb) * (b[i] - mb);
+    }
+    return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
+  }
+  std::vector<std::vector<uint8_t>> cells_;
+};
+
+// The figures of the folder's race HUD as the player reads them off two
+// racing frames (4 s and 10 s after the start, at two speeds), drawn by the
+// OpenGL back end (saved as folder_race_figures_<n>.png): the speed's three
+// digits are the player's speed in the race state that frame (times the
+// unit's factor, truncated, the unit's word beside it), the gear digit its
+// gear, the current lap's row its running lap time (minutes, seconds,
+// thousandths: 3000 clock units a second) and the place its place of the
+// race's cars. Each frame record is the one the game handed over in the
+// update whose race state is read (the render thread presents it before
+// the next update).
+TEST_F(FolderRaceTest, TheFoldersRaceHudShowsThePlayersSpeedGearLapTimeAndPlace) {
+  namespace rg = rex::graphics;
+  struct Entry {
+    float x = 0, y = 0;
+    bool shown = false;
+  };
+  struct Figures {
+    uint32_t racing = 0;
+    int32_t speed = 0, gear = 0, lap_time = 0, lap = 0, place = 0, cars = 0;
+    bool mph = false;
+    std::vector<Entry> speed_digits, gear_digit, lap_row, position;
+    Entry unit;
+    std::shared_ptr<const rg::FrameRecord> record;
+  };
+  vk8test::FrameKeeper keeper;
+  std::vector<Figures> shots;
+  std::optional<Figures> waiting;
+  uint32_t racing = 0;
+  const auto entries = [](uint32_t element, int32_t first, int32_t count) {
+    std::vector<Entry> out;
+    for (int32_t i = first; i < first + count; ++i) {
+      auto e = game::ElementEntry(element, i);
+      out.push_back({e->x[0], e->y[0], e->visible != 0});
+    }
+    return out;
+  };
+  each_race_update_ = [&] {
+    game::WaitForRenderThreadReady();
+    const auto presented = keeper.Take();
+    if (waiting && !presented.empty()) {
+      waiting->record = presented.back();
+      shots.push_back(std::move(*waiting));
+      waiting.reset();
+    }
+    const uint32_t hud = GuestRef<game::RaceSetup>(game::kGameStateRaceSetupAddress)->overlay;
+    const uint32_t state = game::CurrentRaceState();
+    if (hud == 0 || state == 0 || game::RaceStateAt(state).raceClock <= 0) return;
+    ++racing;
+    if (racing != 240 && racing != 600) return;
+    const auto h = game::Hud(hud);
+    const game::RaceState& s = game::RaceStateAt(state);
+    const game::PlayerHudRecord& player = s.players[0];
+    Figures f;
+    f.racing = racing;
+    f.mph = player.setupWord884 != 0;
+    const float factor = rex::Load<float>(f.mph ? game::kSpeedFactorAlternative : game::kSpeedFactor);
+    f.speed = int32_t(float(player.speed) * factor);
+    f.gear = player.gear;
+    f.lap = player.laps;
+    f.lap_time = player.lapClock;
+    f.place = player.place + 1;
+    f.cars = s.carCount;
+    const uint32_t main = hud + uint32_t(offsetof(game::RaceHudBase, mainElement));
+    const auto layout = game::Layout(h->gaugeLayout);
+    f.speed_digits = entries(h->gaugeLayout, GuestRef<game::NamedEntry>(layout->groupA)->first, 3);
+    f.gear_digit = entries(h->gaugeLayout, GuestRef<game::NamedEntry>(layout->groupC)->first, 1);
+    f.unit = entries(h->gaugeLayout, GuestRef<game::NamedEntry>(layout->groupB)->first, 1)[0];
+    f.lap_row = entries(main, GuestRef<game::HudItemC>(h->itemC)->rowFirstEntry[f.lap], 9);
+    const auto position = GuestRef<game::TwoNumberDisplay>(h->positionItem);
+    for (int32_t e : {position->firstTensEntry, position->firstOnesEntry, position->positions01[1],
+                      position->secondTensEntry, position->secondOnesEntry}) {
+      f.position.push_back(entries(main, e, 1)[0]);
+    }
+    waiting = std::move(f);
+  };
+  rg::SetCurrentGraphicsSystem(&keeper);
+  RunRace(gamefolder::StartupArchives());
+  rg::SetCurrentGraphicsSystem(nullptr);
+  ASSERT_EQ(shots.size(), 2u) << "two racing frames";
+  EXPECT_NE(shots[0].speed, shots[1].speed) << "two speeds";
+  EXPECT_GT(shots[0].speed, 100) << "a racing car's speed";
+  const HudReader reader;
+  const auto read = [&](const rg::Picture& p, const std::vector<Entry>& row, int32_t scale = 1) {
+    // The shown entries from left to right.
+    std::vector<Entry> sorted;
+    for (const Entry& e : row) {
+      if (e.shown) sorted.push_back(e);
+    }
+    std::sort(sorted.begin(), sorted.end(), [](const Entry& a, const Entry& b) { return a.x < b.x; });
+    std::string text;
+    for (const Entry& e : sorted) text += reader.Read(p, e.x, e.y, scale);
+    return text;
+  };
+  const std::unique_ptr<rg::FrameRenderer> renderer = rg::FrameRenderer::Create();
+  for (const Figures& f : shots) {
+    SCOPED_TRACE(::testing::Message() << "racing frame " << f.racing);
+    rg::Picture p;
+    renderer->Render(*f.record, rex::GuestBase(), p);
+    std::string error;
+    EXPECT_TRUE(rg::WritePicturePng(p, fmt::format("folder_race_figures_{}.png", f.racing), error)) << error;
+    ASSERT_EQ(p.width, 1280u);
+    EXPECT_EQ(read(p, f.speed_digits), fmt::format("{:03}", f.speed % 1000));
+    EXPECT_EQ(read(p, f.gear_digit, 2), std::to_string(f.gear));
+    const int32_t t = f.lap_time;
+    EXPECT_EQ(read(p, f.lap_row), fmt::format("{:02}:{:02}.{:03}", t / 180000 % 100, t / 3000 % 60, t % 3000 / 3))
+        << "lap " << f.lap + 1;
+    EXPECT_EQ(read(p, f.position), fmt::format("{}/{}", f.place, f.cars));
+    EXPECT_TRUE(f.unit.shown);
   }
 }
 

@@ -36,6 +36,7 @@
 #include "game_folder.h"
 #include "console/crt.h"
 #include "rex/input/input_system.h"
+#include "rex/input/scripted_input_driver.h"
 #include "console/d3d.h"
 #include "console/heap.h"
 #include "console/files.h"
@@ -274,10 +275,18 @@ class ImageEntryTest : public StartupListTest {
                           game::LoopControlPointer(), game::FrameTimerPointer()}) {
       WriteBE<uint32_t>(word, 0);
     }
-    // The program's input system without host devices, as a headless run
-    // has it: the stand-in menu player's scripted pad is added to it. One
-    // for the whole test program (the player keeps its pad in it).
-    static rex::input::InputSystem* const input = rex::input::CreateDefaultInputSystem(true).release();
+    // The program's input system without host devices but the keyboard's
+    // pad (pad 0, connected, no key down), which every run of the program
+    // has: a race is held while player 1's pad is missing. The stand-in
+    // menu player's scripted pad is added in front of it. One for the whole
+    // test program (the player keeps its pad in it).
+    static rex::input::InputSystem* const input = [] {
+      rex::input::InputSystem* system = rex::input::CreateDefaultInputSystem(true).release();
+      auto keyboard = std::make_unique<rex::input::ScriptedInputDriver>();
+      keyboard->SetPad(0, rex::input::Gamepad{});
+      system->AddDriver(std::move(keyboard));
+      return system;
+    }();
     rex::input::SetCurrentInputSystem(input);
     // The title plays the scripted demo: the stand-in menu player and the
     // automatic driver.

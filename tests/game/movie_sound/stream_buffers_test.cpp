@@ -1,5 +1,6 @@
-// Ring and memory stream buffers: regions taken and put on both sides, the
-// overhang mirror, returns, refused requests, the pools and the module lock.
+// Ring, memory and chunk-queue stream buffers: regions taken and put on both
+// sides, the overhang mirror, returns, chunks cut and merged, refused
+// requests, the pools and the module lock.
 #include "game/movie_sound/stream_buffers.h"
 
 #include <cstring>
@@ -37,12 +38,14 @@ class StreamBufferTest : public vk8test::GuestMemoryTest {
     game::WriteStreamBufferData();
     game::InitRingStreamBuffers();
     game::InitMemoryStreamBuffers();
+    game::InitChunkQueueStreamBuffers();
     // The error callback records (argument, code).
     callback_ = fakes_.AddAnywhere([this](rex::PPCContext& ctx, uint8_t*) {
       calls_.emplace_back(ctx.r3.u32, int32_t(ctx.r4.u32));
     });
   }
   void TearDown() override {
+    game::FinalizeChunkQueueStreamBuffers();
     game::FinalizeMemoryStreamBuffers();
     game::FinalizeRingStreamBuffers();
     GuestMemoryTest::TearDown();
@@ -230,8 +233,9 @@ TEST_F(StreamBufferTest, AMemoryBufferIsReadOnceInOrder) {
 
 TEST_F(StreamBufferTest, TheModuleLockLivesWhileAModuleDoes) {
   auto modules = game::BufferModules();
-  EXPECT_EQ(int32_t(modules->lock.references), 2);
+  EXPECT_EQ(int32_t(modules->lock.references), 3);
   EXPECT_NE(uint32_t(modules->lock.handle), 0u);
+  game::FinalizeChunkQueueStreamBuffers();
   game::InitRingStreamBuffers();
   const uint32_t ring = Ring();
   game::FinalizeRingStreamBuffers();
@@ -244,6 +248,174 @@ TEST_F(StreamBufferTest, TheModuleLockLivesWhileAModuleDoes) {
   // TearDown's finalisation balances these.
   game::InitRingStreamBuffers();
   game::InitMemoryStreamBuffers();
+  game::InitChunkQueueStreamBuffers();
+}
+
+TEST_F(StreamBufferTest, AMemoryViewGivesItsBlockInPiecesAndTakesBackOnlyItsLast) {
+  const uint32_t block = game::CreateMemoryStreamBuffer(kRingBase, 1000);
+  game::MemorySetErrorCallback(block, callback_, 9);
+  std::vector<DataSpan> pieces;
+  for (int i = 0; i < 5; ++i) pieces.push_back(Take(block, 1, 300));
+  const int32_t lengths[] = {300, 300, 300, 100, 0};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(int32_t(pieces[size_t(i)].length), lengths[i]) << i;
+    EXPECT_EQ(uint32_t(pieces[size_t(i)].address), kRingBase + std::min(1000u, 300u * uint32_t(i))) << i;
+  }
+  auto view = Record<game::MemoryStreamBuffer>(block);
+  Return(block, 1, pieces[3]);
+  EXPECT_EQ(int32_t(view->remaining), 100);
+  EXPECT_EQ(int32_t(view->position), 900);
+  EXPECT_TRUE(calls_.empty());
+  // The first region instead: the position goes back by 300 all the same.
+  Return(block, 1, pieces[0]);
+  EXPECT_EQ(int32_t(view->position), 600);
+  EXPECT_EQ(int32_t(view->remaining), 400);
+  ASSERT_EQ(calls_.size(), 1u);
+  EXPECT_EQ(calls_[0], std::make_pair(9u, -3));
+  // More than was taken stops at the block's start.
+  Return(block, 1, SpanOf(kRingBase, 900));
+  EXPECT_EQ(int32_t(view->position), 0);
+  EXPECT_EQ(int32_t(view->remaining), 1000);
+  EXPECT_EQ(calls_.size(), 1u);
+  // The view has no free side.
+  EXPECT_EQ(game::GetAvailable(block, 0), 0);
+  WriteBE<int32_t>(kSpan + 0x20, -1);
+  EXPECT_EQ(game::MemoryPeekRegion(block, 0, 0, kSpan + 0x20), 1);
+  EXPECT_EQ(ReadBE<int32_t>(kSpan + 0x20), 0);
+  EXPECT_EQ(game::MemoryPeekRegion(block, 0, 5, kSpan + 0x20), 0);
+  EXPECT_EQ(game::MemoryPeekRegion(block, 1, 1000, kSpan + 0x20), 1);
+  EXPECT_EQ(game::MemoryPeekRegion(block, 1, 1001, kSpan + 0x20), 0);
+  EXPECT_EQ(ReadBE<int32_t>(kSpan + 0x20), 1000);
+  Return(block, 0, SpanOf(kRingBase, 10));
+  EXPECT_EQ(calls_.size(), 2u) << "space given back to the free side is refused";
+}
+
+class ChunkQueueTest : public StreamBufferTest {
+ protected:
+  static constexpr uint32_t kNodes = kRingBase + 0x8000;
+  static constexpr uint32_t kA = 0x40300000;
+  uint32_t Queue(int32_t nodes, int32_t mode) {
+    const uint32_t queue = game::CreateChunkQueueStreamBuffer(kNodes, nodes, mode);
+    game::ChunkQueueSetErrorCallback(queue, callback_, 0x99);
+    return queue;
+  }
+  // The chunks queued on a port, front first.
+  std::vector<std::pair<uint32_t, int32_t>> Chunks(uint32_t queue, int32_t port) {
+    std::vector<std::pair<uint32_t, int32_t>> out;
+    for (uint32_t node = Record<game::ChunkQueueStreamBuffer>(queue)->queues[port]; node != 0;
+         node = Record<game::ChunkNode>(node)->link) {
+      out.emplace_back(Record<game::ChunkNode>(node)->chunk.address, Record<game::ChunkNode>(node)->chunk.length);
+    }
+    return out;
+  }
+  using Chunk = std::pair<uint32_t, int32_t>;
+};
+
+TEST_F(ChunkQueueTest, JoiningModeMergesAdjacentChunksAndCutsTakes) {
+  const uint32_t queue = Queue(8, 1);
+  EXPECT_EQ(game::GetStreamBufferName(queue), game::kChunkQueueStreamBufferName);
+  Put(queue, 1, SpanOf(kA, 100));
+  Put(queue, 1, SpanOf(kA + 100, 50));
+  EXPECT_EQ(Chunks(queue, 1), (std::vector<Chunk>{{kA, 150}}));
+  const DataSpan first = Take(queue, 1, 120);
+  EXPECT_EQ(uint32_t(first.address), kA);
+  EXPECT_EQ(int32_t(first.length), 120);
+  EXPECT_EQ(Chunks(queue, 1), (std::vector<Chunk>{{kA + 120, 30}}));
+  EXPECT_EQ(game::GetAvailable(queue, 1), 30);
+  // A region given back in front of the first chunk joins it.
+  Return(queue, 1, SpanOf(kA + 100, 20));
+  EXPECT_EQ(Chunks(queue, 1), (std::vector<Chunk>{{kA + 100, 50}}));
+  WriteBE<int32_t>(kSpan + 0x20, -1);
+  EXPECT_EQ(game::ChunkQueuePeekRegion(queue, 1, 40, kSpan + 0x20), 1) << "mode 1: at least the wanted length";
+  EXPECT_EQ(ReadBE<int32_t>(kSpan + 0x20), 50);
+  EXPECT_EQ(game::ChunkQueuePeekRegion(queue, 1, 60, kSpan + 0x20), 0);
+  // Not adjacent: a chunk of its own, in arrival order; other ports apart.
+  Put(queue, 1, SpanOf(kA + 500, 10));
+  Put(queue, 0, SpanOf(kA + 150, 10));
+  EXPECT_EQ(Chunks(queue, 1), (std::vector<Chunk>{{kA + 100, 50}, {kA + 500, 10}}));
+  EXPECT_EQ(game::GetAvailable(queue, 1), 60);
+  EXPECT_EQ(game::GetAvailable(queue, 0), 10);
+  EXPECT_TRUE(calls_.empty());
+}
+
+TEST_F(ChunkQueueTest, WholeChunkModeHandsOnlyWholeChunksOn) {
+  const uint32_t queue = Queue(8, 0);
+  Put(queue, 1, SpanOf(kA, 100));
+  Put(queue, 1, SpanOf(kA + 100, 50));
+  EXPECT_EQ(Chunks(queue, 1), (std::vector<Chunk>{{kA, 100}, {kA + 100, 50}}));
+  const DataSpan none = Take(queue, 1, 120 - 30);
+  EXPECT_EQ(uint32_t(none.address), 0u);
+  EXPECT_EQ(int32_t(none.length), 0) << "less than the first chunk gives nothing";
+  EXPECT_EQ(Chunks(queue, 1).size(), 2u);
+  const DataSpan whole = Take(queue, 1, 120);
+  EXPECT_EQ(uint32_t(whole.address), kA);
+  EXPECT_EQ(int32_t(whole.length), 100);
+  EXPECT_EQ(game::ChunkQueuePeekRegion(queue, 1, 50, kSpan + 0x20), 1);
+  EXPECT_EQ(game::ChunkQueuePeekRegion(queue, 1, 40, kSpan + 0x20), 0) << "mode 0: exactly the wanted length";
+  // A return in front never joins in this mode.
+  Return(queue, 1, SpanOf(kA + 80, 20));
+  EXPECT_EQ(Chunks(queue, 1), (std::vector<Chunk>{{kA + 80, 20}, {kA + 100, 50}}));
+  // Reset forgets every chunk and frees every node.
+  game::ResetStreamBuffer(queue);
+  EXPECT_EQ(game::GetAvailable(queue, 1), 0);
+  for (int i = 0; i < 8; ++i) Put(queue, 2, SpanOf(kA + 1000 * uint32_t(i), 1));
+  EXPECT_EQ(Chunks(queue, 2).size(), 8u);
+  EXPECT_TRUE(calls_.empty());
+}
+
+TEST_F(ChunkQueueTest, RunningOutOfNodesOrABadPortIsRefused) {
+  const uint32_t queue = Queue(2, 1);
+  WriteBE<uint32_t>(kNodes + 4, 0xABCD);  // the node word the queue leaves alone
+  Put(queue, 1, SpanOf(kA, 10));
+  Put(queue, 1, SpanOf(kA + 100, 10));
+  Put(queue, 1, SpanOf(kA + 200, 10));
+  ASSERT_EQ(calls_.size(), 1u);
+  EXPECT_EQ(calls_[0], std::make_pair(0x99u, -3));
+  EXPECT_EQ(Chunks(queue, 1), (std::vector<Chunk>{{kA, 10}, {kA + 100, 10}})) << "the third chunk is lost";
+  Put(queue, 1, SpanOf(kA + 110, 5));
+  EXPECT_EQ(Chunks(queue, 1), (std::vector<Chunk>{{kA, 10}, {kA + 100, 15}})) << "joining needs no node";
+  Return(queue, 1, SpanOf(kA + 300, 1));
+  EXPECT_EQ(calls_.size(), 2u) << "no node for the return either";
+  // A taken chunk frees its node.
+  Take(queue, 1, 10);
+  Put(queue, 3, SpanOf(kA + 400, 4));
+  EXPECT_EQ(Chunks(queue, 3), (std::vector<Chunk>{{kA + 400, 4}}));
+  EXPECT_EQ(calls_.size(), 2u);
+  EXPECT_EQ(ReadBE<uint32_t>(kNodes + 4), 0xABCDu);
+  // Port 4 in every operation.
+  calls_.clear();
+  *rex::GuestRef<DataSpan>(kSpan) = SpanOf(kA, 1);
+  game::TakeRegion(queue, 4, 10, kSpan);
+  EXPECT_EQ(int32_t(rex::GuestRef<DataSpan>(kSpan)->length), 0);
+  Put(queue, 4, SpanOf(kA + 600, 4));
+  Return(queue, 4, SpanOf(kA + 600, 4));
+  EXPECT_EQ(game::GetAvailable(queue, 4), 0);
+  WriteBE<int32_t>(kSpan + 0x20, -1);
+  EXPECT_EQ(game::ChunkQueuePeekRegion(queue, 4, 0, kSpan + 0x20), 0);
+  EXPECT_EQ(ReadBE<int32_t>(kSpan + 0x20), 0);
+  EXPECT_EQ(calls_.size(), 5u);
+  for (const auto& call : calls_) EXPECT_EQ(call.second, -3);
+  EXPECT_EQ(Chunks(queue, 1), (std::vector<Chunk>{{kA + 100, 15}}));
+}
+
+TEST_F(ChunkQueueTest, CreationNeedsNodesAndAFreeRecord) {
+  EXPECT_EQ(game::CreateChunkQueueStreamBuffer(kNodes, 0, 1), 0u);
+  EXPECT_EQ(game::CreateChunkQueueStreamBuffer(0, 4, 1), 0u);
+  EXPECT_TRUE(log_.Contains("chunk queue create: no nodes"));
+  std::vector<uint32_t> queues;
+  for (uint32_t i = 0; i < game::kChunkQueueStreamBufferCount; ++i) {
+    queues.push_back(game::CreateChunkQueueStreamBuffer(kNodes, 1, 0));
+    ASSERT_NE(queues.back(), 0u);
+  }
+  EXPECT_EQ(game::CreateChunkQueueStreamBuffer(kNodes, 1, 0), 0u) << "the 97th";
+  game::DestroyStreamBuffer(queues[5]);
+  EXPECT_EQ(game::ChunkQueueGetAvailable(queues[5], 1), 0);
+  EXPECT_TRUE(log_.Contains("chunk queue get available: buffer not in use"));
+  EXPECT_EQ(game::CreateChunkQueueStreamBuffer(kNodes, 1, 0), queues[5]);
+  // The module's last finalisation frees them all.
+  game::FinalizeChunkQueueStreamBuffers();
+  game::InitChunkQueueStreamBuffers();
+  EXPECT_EQ(Record<game::ChunkQueueStreamBuffer>(queues[0])->inUse, 0);
 }
 
 // A producer and a consumer on two threads: every byte arrives once, in

@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "game/audio_control/game_audio.h"
+#include "game/audio_control/stream_manager.h"
 #include "game/cameras/camera_set.h"
 #include "game/cameras/player_view.h"
 #include "game/cameras/race_cameras.h"
@@ -319,6 +321,32 @@ TEST_F(RaceFrames, TheStreamToggleFollowsThePause) {
     Pause(false, s.paused);
     RunRaceFrameOneView(kController);
     EXPECT_EQ(C().streamToggle, s.toggle);
+  }
+}
+
+// A paused racing frame runs the music's pause step instead of the race
+// mode's step (once for the pause: its word +844 holds it); the first frame
+// after it resumes the music and steps the race again. The two-view frame
+// runs neither music step.
+TEST_F(RaceFrames, APausedFramePausesTheRaceMusicInsteadOfTheStep) {
+  for (int32_t (*frame)(uint32_t) : {&RunRaceFrameOneView, &RunRaceFrameSplitViews, &RunRaceFrameTwoViews}) {
+    const bool music = frame != &RunRaceFrameTwoViews;
+    M().musicPaused = 0;
+    GuestRef<StreamManagerRecord>(StreamManager())->paused = 0;
+    for (int k = 0; k < 3; ++k) {
+      calls_.clear();
+      Pause(false, true);
+      EXPECT_EQ(frame(kController), 0);
+      EXPECT_EQ(calls_, std::vector<std::string>{});
+      EXPECT_EQ(M().musicPaused, music ? 1 : 0);
+      EXPECT_EQ(GuestRef<StreamManagerRecord>(StreamManager())->paused, music ? 1 : 0);
+    }
+    calls_.clear();
+    Pause(false, false);
+    EXPECT_EQ(frame(kController), 0);
+    EXPECT_EQ(calls_, (std::vector<std::string>{"early", "step", "late"}));
+    EXPECT_EQ(M().musicPaused, 0);
+    EXPECT_EQ(GuestRef<StreamManagerRecord>(StreamManager())->paused, 0);
   }
 }
 

@@ -8,6 +8,8 @@
 #include "game/data_tables/data_tables.h"
 #include "game/data_tables/record_block.h"
 #include "game/scene/texture_registry.h"
+#include "course_scene.h"
+#include "game/screen_elements/hud_atlas.h"
 #include "hud_layouts.h"
 #include "image_files.h"
 #include "layout_test.h"
@@ -52,43 +54,54 @@ TEST_F(FolderLayoutsTest, EachKindBuildsShowsItsValuesRunsAFrameAndIsDestroyed) 
     EXPECT_NE(uint32_t(l->valueHandler), 0u) << kind;
     EXPECT_EQ(game::GetTextureGroupCount(5), 2u) << kind;
     for (int32_t t = 0; t < 2; ++t) EXPECT_NE(ReadBE<uint32_t>(l->textureTable + 4 * uint32_t(t)), 0u) << kind;
+    const auto first = [&](const char* group) { return game::FindElementEntryByName(layout, Name(group)); };
+    const int32_t digits = first("digits"), flag = first("flag");
 
     // One frame as the HUD classes run it.
+    const auto needle = At(layout, first("needle"));
+    const float tip_x = needle->x[0], tip_y = needle->y[0];
     game::ApplyElementColours(layout, 1);
-    game::ApplyElementValue(layout, 75.0f);
+    game::ApplyElementValue(layout, 4000.0f);
     game::TransformElementSprites(layout, 75.0f);
     game::SetElementNumber(layout, 123);
     game::SelectElementDigit(layout, 2);
     game::ApplyElementState(layout, 1, 1);
     game::SetFlagEntryVisible(layout, 1);
-    EXPECT_EQ(float(At(layout, 0)->green), 64.0f * ReadBE<float>(game::kLayoutColourScale))
+    EXPECT_EQ(float(At(layout, digits)->green), 64.0f * ReadBE<float>(game::kLayoutColourScale))
         << "colour set 1 on the digits";
     if (kind != 3) {
-      EXPECT_EQ((std::vector<int32_t>{At(layout, 0)->u[0], At(layout, 1)->u[0], At(layout, 2)->u[0]}),
+      EXPECT_EQ((std::vector<int32_t>{At(layout, digits)->u[0], At(layout, digits + 1)->u[0],
+                                      At(layout, digits + 2)->u[0]}),
                 (std::vector<int32_t>{16, 32, 48}))
-          << kind << ": 1, 2, 3 from the digit cells";
+          << kind << ": 1, 2, 3 from the glyph cells";
     } else {
       EXPECT_NE(int32_t(Record<game::SlidePanelState>(l->slideBlock)->remaining[2]), 0) << "the units roll";
     }
-    EXPECT_EQ(uint32_t(At(layout, 9)->visible), 1u) << "the flag";
+    EXPECT_EQ(uint32_t(At(layout, flag)->visible), 1u) << "the flag";
     // The needle layouts' anchors and curves: both anchors, curve A for
     // every mode, curve B in mode 1 only.
     EXPECT_EQ(int32_t(l->needleCount), kind == 1 ? 0 : 2) << kind;
     EXPECT_EQ(int32_t(l->mainMapCount), kind == 1 ? 0 : 1) << kind;
     EXPECT_EQ(int32_t(l->secondMapCount), 0) << kind;
     if (kind == 0) {
-      // 75 of 8000 turns the digits' first sprite by 1.7 degrees.
-      EXPECT_NE(float(At(layout, 0)->y[1]), 600.0f);
-      EXPECT_NE(float(At(layout, 0)->x[0]), 1000.0f);
+      // Half the dial's scale points the needle straight up: it turns about
+      // its bottom middle, which stays; from 0 its tip leans left.
+      EXPECT_NEAR(float(needle->x[0]), tip_x, 0.01f);
+      EXPECT_NEAR(float(needle->y[0]), tip_y, 0.01f);
+      game::ApplyElementValue(layout, 0.0f);
+      EXPECT_LT(float(needle->x[0]), tip_x - 30.0f) << "the needle's top left corner, turned left";
+      // The bottom edge's middle: the pivot, the dial's centre.
+      EXPECT_NEAR((float(needle->x[2]) + float(needle->x[3])) / 2, 1184.0f, 0.01f);
+      EXPECT_NEAR((float(needle->y[2]) + float(needle->y[3])) / 2, 624.0f, 0.01f);
     }
     if (kind == 1) {
-      // Mode 1 chooses group E (entries 6, 7) and bars in group J (12, 13):
-      // 75 lights 2 full steps of 25, then (75 - 50) / 50 = 0.
-      EXPECT_EQ(uint32_t(At(layout, 7)->visible), 1u);
-      EXPECT_EQ(uint32_t(At(layout, 12)->visible), 1u);
-      EXPECT_EQ(uint32_t(At(layout, 13)->visible), 1u);
+      // Mode 1 chooses group E and bars in group J: 75 lights 2 full steps
+      // of 25, then (75 - 50) / 50 = 0.
+      EXPECT_EQ(uint32_t(At(layout, first("choice1") + 1)->visible), 1u);
+      EXPECT_EQ(uint32_t(At(layout, first("rects1"))->visible), 1u);
+      EXPECT_EQ(uint32_t(At(layout, first("rects1") + 1)->visible), 1u);
     } else {
-      EXPECT_EQ(int32_t(At(layout, 4)->u[0]), 16) << kind << ": choice cell 2 (slot 18)";
+      EXPECT_EQ(int32_t(At(layout, first("choice"))->u[0]), 32) << kind << ": gear 2's cell (slot 18)";
     }
 
     std::vector<uint32_t> owned;
@@ -113,34 +126,58 @@ std::vector<uint8_t> ListAtlas(const std::vector<uint8_t>& list, uint32_t& width
   return vk8test::DecodePng(std::vector<uint8_t>(at, list.end()), width, height);
 }
 
-// The atlases' digit cells carry the digits' shapes in their alpha: cell d
-// of the top band (and of the choice band under it) is partly covered, partly
-// clear, no two cells alike, and the 0 has a clear centre.
-TEST(FolderHudAtlas, TheDigitCellsHoldTheDigitsAsAlphaCoverage) {
+// The atlases are painted as the HUD atlas plan says: each glyph cell holds
+// its glyph as alpha cover (partly covered, partly clear, no two alike, the
+// 0 with a clear centre), each word's cell is written, the course map's
+// ring is covered on the road's middle and clear at its centre and beyond
+// the road, the dial's arc and the markers are drawn, and the solid and
+// half-covered squares are as named.
+TEST(FolderHudAtlas, TheAtlasHoldsTheGlyphsWordsAndPicturesWhereThePlanNamesThem) {
   const gamefolder::HudLayoutPackage p = gamefolder::MakeHudLayoutPackage();
   for (const std::vector<uint8_t>* list : {&p.list_all, &p.list_modes02}) {
     uint32_t width = 0, height = 0;
     const std::vector<uint8_t> texels = ListAtlas(*list, width, height);
-    ASSERT_EQ(width, 256u);
-    ASSERT_EQ(height, 256u);
-    constexpr uint32_t kW = gamefolder::kDigitCellWidth, kH = gamefolder::kDigitCellHeight;
-    auto alpha = [&](uint32_t x, uint32_t y) { return texels[(std::size_t(y) * width + x) * 4 + 3]; };
-    for (uint32_t band = 0; band < 2; ++band) {
-      std::set<std::vector<uint8_t>> shapes;
-      for (uint32_t d = 0; d < 10; ++d) {
-        std::vector<uint8_t> cell;
-        for (uint32_t y = 0; y < kH; ++y) {
-          for (uint32_t x = 0; x < kW; ++x) cell.push_back(alpha(kW * d + x, kH * band + y));
-        }
-        const auto covered = std::count_if(cell.begin(), cell.end(), [](uint8_t a) { return a >= 128; });
-        const auto clear = std::count(cell.begin(), cell.end(), uint8_t{0});
-        EXPECT_GT(covered, 8) << "band " << band << " digit " << d;
-        EXPECT_GT(clear, std::ptrdiff_t(kW * kH / 2)) << "band " << band << " digit " << d;
-        shapes.insert(cell);
+    ASSERT_EQ(width, uint32_t(game::kHudAtlasWidth));
+    ASSERT_EQ(height, uint32_t(game::kHudAtlasHeight));
+    auto alpha = [&](int32_t x, int32_t y) { return texels[(std::size_t(y) * width + std::size_t(x)) * 4 + 3]; };
+    auto cover = [&](const game::AtlasCell& c) {
+      std::vector<uint8_t> cell;
+      for (int32_t y = c.top; y < c.bottom; ++y) {
+        for (int32_t x = c.left; x < c.right; ++x) cell.push_back(alpha(x, y));
       }
-      EXPECT_EQ(shapes.size(), 10u) << "band " << band;
-      EXPECT_EQ(alpha(kW / 2, kH * band + kH / 2), 0) << "the centre of the 0 in band " << band;
+      return cell;
+    };
+    auto covered = [](const std::vector<uint8_t>& cell) {
+      return std::count_if(cell.begin(), cell.end(), [](uint8_t a) { return a >= 128; });
+    };
+    std::set<std::vector<uint8_t>> shapes;
+    for (int32_t k = 0; k < 16; ++k) {
+      const std::vector<uint8_t> cell = cover(game::HudGlyphCell(k));
+      EXPECT_GT(covered(cell), 3) << game::kHudGlyphs[k];
+      EXPECT_GT(std::count(cell.begin(), cell.end(), uint8_t{0}), std::ptrdiff_t(cell.size() / 2))
+          << game::kHudGlyphs[k];
+      shapes.insert(cell);
     }
+    EXPECT_EQ(shapes.size(), 16u);
+    EXPECT_EQ(alpha(game::kHudGlyphWidth / 2, game::kHudGlyphHeight / 2), 0) << "the centre of the 0";
+    for (const game::AtlasWord& word : game::kHudWords) EXPECT_GT(covered(cover(word.cell)), 20) << word.text;
+    const game::AtlasCell map = game::kHudMapPicture;
+    const float scale = 128.0f / gamefolder::kCourseMapWorldSpan;
+    const int32_t road = int32_t((gamefolder::kCourseRoadInner + gamefolder::kCourseRoadOuter) / 2 * scale);
+    EXPECT_GT(alpha(map.left + 64 + road, map.top + 64), 128) << "the road";
+    EXPECT_EQ(alpha(map.left + 64, map.top + 64), 0) << "the infield";
+    EXPECT_EQ(alpha(map.left + 126, map.top + 64), 0) << "beyond the road";
+    const game::AtlasCell dial = game::kHudDialPicture;
+    EXPECT_EQ(alpha(dial.left + 64, dial.top + 5), 255) << "the arc at its top";
+    EXPECT_EQ(alpha(dial.left + 64, dial.top + 64), 0) << "the dial's centre";
+    EXPECT_EQ(alpha(dial.left + 64, dial.top + 123), 0) << "the arc is open at the bottom";
+    for (int32_t look = 0; look < game::kHudMarkerLooks; ++look) {
+      const game::AtlasCell m = game::HudMarkerCell(look);
+      EXPECT_EQ(alpha(m.left + 8, m.top + 9), 255) << "marker " << look;
+    }
+    for (uint8_t a : cover(game::kHudSolidCell)) ASSERT_EQ(a, 255);
+    for (uint8_t a : cover(game::kHudShadeCell)) ASSERT_EQ(a, game::kHudShadeCover);
+    for (uint8_t a : cover(game::kHudClearCell)) ASSERT_EQ(a, 0);
   }
 }
 

@@ -2,6 +2,7 @@
 // data the flow binds from the folder finds every entry group its items and
 // its lap panel look up, and a split the player passes shows the lap panel's
 // rows and texts.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -94,7 +95,9 @@ TEST_F(FolderRaceHudTest, ASplitThePlayerPassesShowsTheLapPanelsRowsAndTexts) {
   // The rows slide in to their places over the panel's first frames.
   for (int32_t f = 0; f < 130; ++f) game::UpdateLapPanel(hud_);
   EXPECT_GT(float(E(rows)->x[0]), place);
-  EXPECT_EQ(float(E(rows)->x[0]), 500.0f);
+  const auto panel_group = std::find_if(std::begin(gamefolder::kHudRaceGroups), std::end(gamefolder::kHudRaceGroups),
+                                        [](const auto& g) { return std::string(g.name) == "LAPPANEL"; });
+  EXPECT_EQ(float(E(rows)->x[0]), panel_group->x);
   game::DrawRaceHudLapPanel(hud_);
   EXPECT_EQ(texts_, (std::vector<std::string>{"2:05.007", "+0:01.000"}));
 }

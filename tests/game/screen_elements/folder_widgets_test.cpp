@@ -6,6 +6,7 @@
 
 #include "game/screen_elements/hud_widgets.h"
 #include "game/support/system_imports.h"
+#include "course_scene.h"
 #include "hud_layouts.h"
 #include "layout_test.h"
 
@@ -128,9 +129,10 @@ TEST_F(FolderWidgetsTest, AMapMarkerLandsOnTheCoursesMap) {
   EXPECT_EQ(float(E(slot1)->x[0]), 1160.0f);
   EXPECT_EQ(float(E(slot1)->y[0]), 100.0f);
   EXPECT_EQ(E(slot1)->visible, 1u);
-  // 1000 world units to the right: the picture's right edge.
-  game::PlaceMapMarker(map, 1, 2, 1, 1000, 0, 0);
-  EXPECT_EQ(float(E(slot1)->x[0]), 1224.0f);
+  // Half the map row's span to the right (in the grid units of the cars'
+  // positions): the picture's right edge.
+  game::PlaceMapMarker(map, 1, 2, 1, gamefolder::kCourseMapWorldSpan * gamefolder::kFolderCourseScale / 2, 0, 0);
+  EXPECT_FLOAT_EQ(float(E(slot1)->x[0]), 1224.0f);
 }
 
 }  // namespace

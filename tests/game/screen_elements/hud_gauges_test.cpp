@@ -1,6 +1,7 @@
 // The race HUD's instruments: the gauge layout fed from the first player's
 // record and car, the meter item from the viewed car, the warning blink both
 // share, and the course map sprite set.
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -263,9 +264,21 @@ TEST_F(MeterItemTest, TheNeedleRunsOverTheRangeOfTheViewedCarsRecord) {
   EXPECT_FLOAT_EQ(W(lower)->x[1], left + 13.0f);
 }
 
-TEST_F(HudGaugesTest, TheSpriteSetIsAttachedToTheMainElementAndTheLatchCleared) {
+// The sprite set takes the map transform of the course whose name the race
+// state's word +64 points to (the row of its first two characters).
+TEST_F(HudGaugesTest, TheSpriteSetIsAttachedToTheMainElementWithItsCoursesMapAndTheLatchCleared) {
+  PrepareRaceHudClass();
+  PrepareDataRegistry();
   H()->markerLatch = 1;
   WriteBE<uint32_t>(state_ + 1920, 1);
+  WriteBE<uint32_t>(state_ + 64, Name("cr_bay"));
+  vk8test::TableBlockBuilder maps(6, 0, 32);
+  maps.Column("code", 5, 0).Column("w1", 3, 4).Column("w2", 3, 8).Column("m1", 3, 12).Column("m2", 3, 16);
+  maps.Column("o1", 3, 20).Column("o2", 3, 24).Column("rotation", 3, 28);
+  const auto bits = [](float f) { return std::bit_cast<int32_t>(f); };
+  maps.Record({"xy", bits(1), bits(1), bits(1), bits(1), bits(0), bits(0), bits(0)});
+  maps.Record({"cr", bits(80), bits(40), bits(128), bits(64), bits(64), bits(32), bits(0)});
+  rex::GuestRef<game::HudLayoutSource>(game::kHudLayoutSource)->courseMapTable = HeapCopy(maps.Build()).address;
   game::CreateHudSpriteSet(hud_);
   auto set = Item<game::MapWidget>(H()->spriteSet);
   ASSERT_NE(H()->spriteSet, 0u);
@@ -273,8 +286,12 @@ TEST_F(HudGaugesTest, TheSpriteSetIsAttachedToTheMainElementAndTheLatchCleared) 
   EXPECT_EQ(set->element, main_);
   EXPECT_EQ(set->mirror, 1);
   EXPECT_EQ(H()->markerLatch, 0);
+  EXPECT_FLOAT_EQ(set->scaleDivisor1, 80.0f / 128.0f);
+  EXPECT_FLOAT_EQ(set->scaleDivisor2, 40.0f / 64.0f);
+  EXPECT_FLOAT_EQ(set->mapOrigin2, 32.0f);
   game::ReleaseHudSpriteSet(hud_);
   EXPECT_EQ(H()->spriteSet, 0u);
+  game::ReleaseResourceMap();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // centre, the five-piece frame and the bar fill.
 #include <cmath>
 
+#include "game/screen_elements/hud_atlas.h"
 #include "../draw2d/element_fixture.h"
 #include "game/screen_elements/hud_widget.h"
 
@@ -111,7 +112,7 @@ TEST_F(HudWidgetTest, AFramedEntryScalesItsCentreAndStretchesTheFourBorderPieces
 }
 
 TEST_F(HudWidgetTest, ABarShowsItsFractionOfTheBaseWidthAndTexture) {
-  // Bar row 1 of the image data: texels (0, 240) to (128, 256).
+  // Bar row 1 of the image data: the atlas's second bar.
   Base(2, 100, 300, 0, 64);
   struct Case {
     float fraction;
@@ -122,14 +123,15 @@ TEST_F(HudWidgetTest, ABarShowsItsFractionOfTheBaseWidthAndTexture) {
     game::SetWidgetBarFill(widget_, 2, 1, c.fraction);
     EXPECT_EQ(Quad(2), (Corners{{100, 20}, {c.right, 20}, {c.right, 40}, {100, 40}})) << c.fraction;
     EXPECT_EQ(Us(2), (std::vector<int32_t>{0, c.texel_right, c.texel_right, 0})) << c.fraction;
-    EXPECT_EQ(Vs(2), (std::vector<int32_t>{240, 240, 256, 256})) << c.fraction;
+    const game::AtlasCell row = game::HudBarRow(1);
+    EXPECT_EQ(Vs(2), (std::vector<int32_t>{row.top, row.top, row.bottom, row.bottom})) << c.fraction;
   }
   // The texel width comes from the base quad, not from the row: a base 64
   // texels wide over a row 128 wide still gives half of 64.
   Base(2, 100, 300, 10, 74);
   game::SetWidgetBarFill(widget_, 2, 4, 0.5f);
   EXPECT_EQ(Us(2), (std::vector<int32_t>{0, 32, 32, 0}));
-  EXPECT_EQ(Vs(2)[0], 288);
+  EXPECT_EQ(Vs(2)[0], game::HudBarRow(4).top);
 
   // A row outside the five bar rows changes nothing.
   const auto before = EntryBytes();

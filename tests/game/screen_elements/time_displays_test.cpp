@@ -92,7 +92,7 @@ TEST_F(TimeDisplayTest, TwoNumbersHideALeadingZeroAndShiftALoneSecondDigit) {
     game::SetTwoNumbers(w, 0, 7);
     EXPECT_EQ(Visible(2), 0u);
     EXPECT_EQ(RowsFrom(2, 2), (Rows{0, 7}));
-    EXPECT_EQ(Corner0(3), (std::array<float, 2>{base_x - 8, 100})) << round;  // the digit shift, 8
+    EXPECT_EQ(Corner0(3), (std::array<float, 2>{base_x - 16, 100})) << round;  // the digit shift: a cell
   }
   game::SetTwoNumbers(w, 0, 117);
   EXPECT_EQ(Visible(2), 1u);

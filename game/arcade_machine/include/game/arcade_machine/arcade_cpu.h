@@ -248,7 +248,8 @@ void DestroyArcadeCpu(uint32_t state, uint32_t flags);
 // a non-zero low byte of `hold` sets halted and held.
 void ResetArcadeCpu(uint32_t state, uint32_t hold);
 // One step: an interrupt accepted, 4 T-states while halted or held, or the
-// block at PC; 0 when the dispatch failed.
+// block at PC; 0 when the dispatch failed or a mode-0 interrupt restarted
+// the machine.
 uint32_t ArcadeCpuStep(uint32_t state);
 // Steps until the T-states reach `target` (the overshoot carries over); 1,
 // or 0 when a step returned 0. A step that leaves the processor halted ends

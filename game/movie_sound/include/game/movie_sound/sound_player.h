@@ -13,6 +13,7 @@
 
 #include "game/support/data_area.h"
 #include "game/support/guest.h"
+#include "game/movie_sound/sound_messages.h"
 #include "game/movie_sound/stream_buffers.h"
 #include "rex/ppc/function_table.h"
 
@@ -67,10 +68,9 @@ struct SoundPlayerState {
   be<int32_t> users;                 // 0: SoundPlayerInit / SoundPlayerFinalize
   be<int32_t> reserved4[3];          // 4
   be<int32_t> outputModuleUsers;     // 16
-  be<uint32_t> messageHook;          // 20: routine (user, text)
+  be<uint32_t> messageHook;          // 20: routine (user, text), kept for the file queues' messages
   be<uint32_t> messageHookUser;      // 24
   be<int32_t> globalWord;            // 28
-  char message[256];                 // 32: the text handed to the message hook
   FileReader readers[kFileReaderCount];
   FileQueue queues[kFileQueueCount];
   // The named value table: entries of a 12-character name and a value.
@@ -92,9 +92,6 @@ int32_t ReturnZero();
 void EmptyHook();
 void SetSoundPlayerMessageHook(uint32_t function, uint32_t user);
 void SetSoundPlayerGlobalWord(int32_t value);
-// The sound player's message channel, to the media core's channel. The
-// player's own reports go to the message hook when one is set, else here.
-void SoundPlayerFormatMessage(std::string_view text);
 
 // File readers and file queues.
 uint32_t CreateFileReader(uint32_t destination, int32_t size_class);

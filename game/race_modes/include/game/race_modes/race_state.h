@@ -230,10 +230,12 @@ void PrepareRaceState();
 // +248. `mode` is not used.
 void CopyCarHudValues(uint32_t mode, int32_t player);
 
-// The race mode's music around a pause: paused while the game is paused,
-// resumed in every other racing frame. The race music is not built yet:
-// these do nothing. The race frames know them as BeginRaceSave and
-// RunRaceSaveStep.
+// The race music around a pause, called by the race frames: a paused frame
+// pauses the stream manager's stream once (the mode's word +844 holds the
+// pause); the first frame after the pause resumes it, or, when the race
+// allows a change of track (+784) and the player chose another track, stops
+// it and requests the chosen one. Each logs its step once with the race
+// clock.
 void PauseRaceMusic(uint32_t mode);
 void ResumeRaceMusic(uint32_t mode);
 

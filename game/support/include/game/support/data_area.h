@@ -46,8 +46,9 @@ inline constexpr uint32_t kUiRuntimeDataBlock = OwnDataBlock(28);
 inline constexpr uint32_t kUiScriptDataBlock = OwnDataBlock(30);
 // The media platform layer's state, its device tables and its texts.
 inline constexpr uint32_t kMediaPlatformDataBlock = OwnDataBlock(40);
-// Blocks 41, 42 and 45: the movie stream layer's globals, the movie sound
-// player's and its stream buffer pools (named in their headers).
+// Blocks 41, 42, 43 and 45: the movie stream layer's globals, the movie sound
+// player's, its message channel and demultiplexer table, and its stream
+// buffer pools (named in their headers).
 // The online services' globals and the session transport's.
 inline constexpr uint32_t kOnlineServicesDataBlock = OwnDataBlock(48);
 inline constexpr uint32_t kSessionTransportDataBlock = OwnDataBlock(49);

@@ -1,0 +1,69 @@
+// The HUD atlas of our image data: the texture (of texture group 5) whose
+// texel rectangles the image data's rectangle tables name, and what each of
+// its cells shows. The game folder paints its atlases from this plan; the
+// tables (WriteHudWidgetTables) point into it.
+#pragma once
+
+#include <cstdint>
+
+namespace game {
+
+struct AtlasCell {
+  int32_t left, top, right, bottom;
+};
+
+inline constexpr int32_t kHudAtlasWidth = 256, kHudAtlasHeight = 512;
+
+// The top band: sixteen glyph cells of 16 x 20 texels, the digits and then
+// the time's separators, the slash between a place and the car count, the
+// no-time mark, the plus sign and the warning mark.
+inline constexpr int32_t kHudGlyphWidth = 16, kHudGlyphHeight = 20;
+inline constexpr char kHudGlyphs[] = "0123456789:./-+!";
+inline constexpr int32_t kHudGlyphColon = 10, kHudGlyphPoint = 11, kHudGlyphSlash = 12, kHudGlyphDash = 13,
+                         kHudGlyphPlus = 14, kHudGlyphWarning = 15;
+constexpr AtlasCell HudGlyphCell(int32_t k) {
+  return {kHudGlyphWidth * k, 0, kHudGlyphWidth * (k + 1), kHudGlyphHeight};
+}
+
+// Words written in the font, each centred in its cell.
+struct AtlasWord {
+  const char* text;
+  AtlasCell cell;
+};
+inline constexpr AtlasWord kHudWordLap{"LAP", {0, 20, 48, 40}};
+inline constexpr AtlasWord kHudWordPosition{"POS", {48, 20, 96, 40}};
+inline constexpr AtlasWord kHudWordKmh{"km/h", {96, 20, 160, 40}};
+inline constexpr AtlasWord kHudWordMph{"mph", {160, 20, 208, 40}};
+inline constexpr AtlasWord kHudWordGo{"GO", {208, 20, 256, 40}};
+inline constexpr AtlasWord kHudWordTime{"TIME", {0, 460, 64, 480}};
+inline constexpr AtlasWord kHudWordDemo{"DEMO", {64, 460, 128, 480}};
+inline constexpr AtlasWord kHudWordGear{"GEAR", {128, 460, 192, 480}};
+inline constexpr AtlasWord kHudWordTotal{"TOTAL", {192, 460, 256, 480}};
+// The lap of laps, for races of two and three laps.
+inline constexpr AtlasWord kHudLapOfLaps[5] = {{"1/2", {0, 480, 48, 500}},    {"2/2", {48, 480, 96, 500}},
+                                               {"1/3", {96, 480, 144, 500}},  {"2/3", {144, 480, 192, 500}},
+                                               {"3/3", {192, 480, 240, 500}}};
+inline constexpr AtlasWord kHudWords[] = {kHudWordLap,      kHudWordPosition, kHudWordKmh,      kHudWordMph,
+                                          kHudWordGo,       kHudWordTime,     kHudWordDemo,     kHudWordGear,
+                                          kHudWordTotal,    kHudLapOfLaps[0], kHudLapOfLaps[1], kHudLapOfLaps[2],
+                                          kHudLapOfLaps[3], kHudLapOfLaps[4]};
+
+// Pictures below the tables' bands: the course map's ring and the rev
+// dial (128 x 128 each), the map markers (a pointer for the player's car,
+// dots for the others), a solid white cell (lines, needles) and a half
+// covered one (plates), the bars of the race board (five rows of 128 x 8,
+// lighter to darker) and a clear cell. The solid and half cells are read
+// well inside the squares painted for them, so that a stretched sprite
+// takes nothing of their neighbours.
+inline constexpr AtlasCell kHudMapPicture{0, 264, 128, 392};
+inline constexpr AtlasCell kHudDialPicture{128, 264, 256, 392};
+inline constexpr int32_t kHudMarkerLooks = 6;
+constexpr AtlasCell HudMarkerCell(int32_t look) { return {16 * look, 392, 16 * look + 16, 408}; }
+inline constexpr AtlasCell kHudSolidSquare{96, 392, 112, 408}, kHudSolidCell{100, 396, 108, 404};
+inline constexpr AtlasCell kHudShadeSquare{112, 392, 128, 408}, kHudShadeCell{116, 396, 124, 404};
+inline constexpr uint8_t kHudShadeCover = 128;
+inline constexpr int32_t kHudBarRows = 5;
+constexpr AtlasCell HudBarRow(int32_t row) { return {0, 416 + 8 * row, 128, 424 + 8 * row}; }
+inline constexpr AtlasCell kHudClearCell{240, 440, 256, 456};
+
+}  // namespace game

@@ -1,0 +1,90 @@
+#include "track_containers.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "game/movie_sound/track_container.h"
+
+namespace vk8test {
+
+namespace {
+
+void Put16(std::string& out, std::size_t at, uint16_t v) {
+  out[at] = char(v >> 8);
+  out[at + 1] = char(v);
+}
+void Put32(std::string& out, std::size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out[at + std::size_t(i)] = char(v >> (24 - 8 * i));
+}
+
+}  // namespace
+
+std::string MakeContainerHeader(const ContainerHeaderSpec& spec) {
+  // Room for every table even when they run past the header's length (a
+  // crafted header); the header is cut to its length before the signature.
+  const std::size_t tables = game::kHeaderTablesOffset + spec.regions.size() * game::kHeaderRegionEntrySize +
+                             2 * game::kHeaderCountFieldSize +
+                             (spec.extras.size() + spec.tracks.size()) * game::kHeaderEntrySize;
+  std::string out(std::max<std::size_t>(spec.totalLength, tables), '\0');
+  Put32(out, 0, game::kContainerHeaderTag);
+  Put32(out, 4, spec.totalLength - uint32_t(game::kChunkLengthBias));
+  out[game::kHeaderInfoByte1Offset] = char(spec.infoByte1);
+  out[game::kHeaderInfoByte2Offset] = char(spec.infoByte2);
+  Put16(out, game::kHeaderInfoValueOffset, spec.infoValue);
+  Put32(out, game::kHeaderInfoWordOffset, uint32_t(spec.infoWord));
+  Put16(out, game::kHeaderRegionCountOffset, uint16_t(spec.regions.size()));
+  std::size_t at = game::kHeaderTablesOffset;
+  for (const auto& region : spec.regions) {
+    for (int32_t word : region) {
+      Put32(out, at, uint32_t(word));
+      at += 4;
+    }
+  }
+  out[at] = char(spec.extras.size());
+  at += game::kHeaderCountFieldSize;
+  for (const auto& extra : spec.extras) {
+    for (int16_t value : extra) {
+      Put16(out, at, uint16_t(value));
+      at += 2;
+    }
+  }
+  out[at] = char(spec.tracks.size());
+  at += game::kHeaderCountFieldSize;
+  for (const ContainerTrackSpec& track : spec.tracks) {
+    Put32(out, at, uint32_t(track.sampleRate));
+    out[at + 4] = char(track.channels);
+    at += game::kHeaderEntrySize;
+  }
+  out.resize(spec.totalLength);
+  std::memcpy(out.data() + out.size() - game::kContainerSignatureLength, game::kContainerSignature,
+              game::kContainerSignatureLength);
+  return out;
+}
+
+std::string MakeDataChunk(uint8_t track, std::string_view payload, int32_t padding, int32_t tail_value) {
+  std::string out(std::size_t(game::kChunkHeaderLength), '\0');
+  Put32(out, 0, game::kContainerDataTag);
+  Put32(out, 4, uint32_t(payload.size() + std::size_t(padding) + std::size_t(game::kChunkLengthBias)));
+  out[8] = char(track);
+  Put16(out, 10, uint16_t(payload.size()));
+  Put32(out, 12, uint32_t(tail_value));
+  out.append(payload);
+  out.append(std::size_t(padding), char(0xEE));
+  return out;
+}
+
+std::string MakeEndChunk() {
+  std::string out(std::size_t(game::kChunkHeaderLength), '\0');
+  Put32(out, 0, game::kContainerEndTag);
+  Put32(out, 4, uint32_t(game::kChunkLengthBias));
+  return out;
+}
+
+std::string TrackBytes(uint8_t track, std::size_t count, std::size_t from) {
+  std::string out(count, '\0');
+  // Low bytes only: never the 'M' (0x4D) a tag begins with.
+  for (std::size_t i = 0; i < count; ++i) out[i] = char(((from + i) * 7 + track * 31) % 0x40);
+  return out;
+}
+
+}  // namespace vk8test
