@@ -14,6 +14,7 @@ packages=(
   libfreetype-dev fonts-dejavu-core
   libepoxy-dev libegl-dev libgl1-mesa-dri glslang-tools
   libcairo2-dev libpango1.0-dev
+  libsqlite3-dev
 )
 
 missing=()

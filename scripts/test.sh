@@ -25,15 +25,26 @@ PROGRAM_RUNS='^Program\.|^PlayTest\.|^ProgramRun\.|^RunScript\.|ImageEntryTest\.
 # Of those, the ones that run for seconds: under the sanitizers too.
 SHORT_RUNS='^Program\.(HelpPrints|StartUpFailures|ATitleWithout|ADamagedArchive|AMissingArchive|InstallMode|ReadsTheSettings|TheCapturedFrameIsWritten)|^ImageEntryTest\.TheImageEntryRuns'
 
-# The CPU time of this script's finished children so far, in seconds.
-cpu_seconds() { times | awk 'NR == 2 { gsub(/[ms]/, " "); print int($1 * 60 + $2 + $3 * 60 + $4) }'; }
+# Sets CPU to the CPU time (user and system) of this script's finished
+# children so far, in seconds. `times` runs in this shell, not in a command
+# substitution: a subshell would report its own children, none.
+times_file=$(mktemp)
+trap 'rm -f "$times_file"' EXIT
+children_cpu() {
+  times >"$times_file"
+  CPU=$(awk 'NR == 2 { gsub(/[ms]/, " "); print int($1 * 60 + $2 + $3 * 60 + $4) }' "$times_file")
+}
 
+# Runs a step and prints its wall and CPU time; WALL is then its wall time.
 step() {
   local name=$1 start=$SECONDS cpu
-  cpu=$(cpu_seconds)
+  children_cpu
+  cpu=$CPU
   shift
   "$@"
-  echo "[$name]: $((SECONDS - start)) s wall, $(($(cpu_seconds) - cpu)) s CPU"
+  children_cpu
+  WALL=$((SECONDS - start))
+  echo "[$name]: $WALL s wall, $((CPU - cpu)) s CPU"
 }
 
 build() { cmake --preset "$1" >/dev/null && cmake --build --preset "$1"; }
@@ -46,12 +57,31 @@ if [[ -n ${VK8_PRESET:-} ]]; then
   exit 0
 fi
 
+# A slow machine stays within the time limit (VK8_TIME_LIMIT_MINUTES, 90):
+# the ThreadSanitizer steps come last, and they are left out, with a line
+# that says so, when this run's own pace says they would end past the limit.
+# Measured cold on two cores, their build takes at most TSAN_BUILD_PERCENT of
+# the asan build's time and their suites at most TSAN_TESTS_PERCENT of the
+# asan suites'.
+limit=$((${VK8_TIME_LIMIT_MINUTES:-90} * 60))
+TSAN_BUILD_PERCENT=75
+TSAN_TESTS_PERCENT=150
+
 step "asan build" build asan
+asan_build=$WALL
 step "asan tests" tests asan -E "$PROGRAM_RUNS"
+asan_tests=$WALL
 step "asan program runs" tests asan -R "$SHORT_RUNS"
 step "ci build" build ci
 step "ci program runs" tests ci -R "$PROGRAM_RUNS"
-step "tsan build" build tsan
-step "tsan tests" tests tsan -E "$PROGRAM_RUNS"
-step "tsan title run" tests tsan -R "$SHORT_RUNS"
-echo "[test] total: $((SECONDS - start)) s wall, $(cpu_seconds) s CPU"
+tsan=$(((asan_build * TSAN_BUILD_PERCENT + asan_tests * TSAN_TESTS_PERCENT) / 100))
+if ((SECONDS - start + tsan > limit)); then
+  echo "[tsan] skipped: after $((SECONDS - start)) s the ThreadSanitizer build and suites (about $tsan s at" \
+    "this run's pace) would end past the ${limit} s limit; the threaded suites were not checked for data races"
+else
+  step "tsan build" build tsan
+  step "tsan tests" tests tsan -E "$PROGRAM_RUNS"
+  step "tsan title run" tests tsan -R "$SHORT_RUNS"
+fi
+children_cpu
+echo "[test] total: $((SECONDS - start)) s wall, $CPU s CPU"

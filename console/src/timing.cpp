@@ -5,6 +5,7 @@
 
 #include "console/status.h"
 #include "rex/clock.h"
+#include "rex/memory.h"
 #include "rex/system/xthread.h"
 
 namespace console {
@@ -18,6 +19,8 @@ uint32_t GetTickCount() {
   if (frequency == 0) return 0;
   return uint32_t(static_cast<unsigned __int128>(rex::clock::QueryCounter()) * 1000u / frequency);
 }
+
+void GetSystemTimeAsFileTime(uint32_t file_time) { rex::Store<uint64_t>(file_time, rex::clock::SystemFileTime()); }
 
 void Sleep(uint32_t milliseconds) {
   rex::system::XThread::CheckSuspend();

@@ -34,6 +34,15 @@ uint64_t MonotonicNanoseconds() {
 
 uint64_t MonotonicMilliseconds() { return MonotonicNanoseconds() / 1'000'000; }
 
+uint64_t SystemFileTime() {
+  if (g_source.load(std::memory_order_acquire) != nullptr) return kTestClockFileTime + MonotonicNanoseconds() / 100;
+  // 1601 to 1970: 11,644,473,600 seconds.
+  constexpr uint64_t kUnixEpochFileTime = 116'444'736'000'000'000ull;
+  const auto since_unix = std::chrono::duration_cast<std::chrono::nanoseconds>(
+      std::chrono::system_clock::now().time_since_epoch());
+  return kUnixEpochFileTime + uint64_t(since_unix.count()) / 100;
+}
+
 void ClockSource::WaitUntil(uint64_t counter) {
   for (uint64_t now = Counter(); now < counter; now = Counter()) {
     const uint64_t frequency = Frequency();

@@ -2,13 +2,14 @@
 // writers: make_fuzz_seeds <corpus folder> (scripts/fuzz.sh --seeds). Each
 // seed is named seed-<what it is>; inputs that a fuzz run found are kept
 // beside them under their own names.
-#include <array>
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,8 @@
 #include "ui_movie_builder.h"
 #include "texture_blocks.h"
 #include "xex_writer.h"
+#include "adpcm_coding.h"
+#include "adpcm_stream.h"
 #include "mpeg_bits.h"
 #include "system_stream_test.h"
 #include "mpeg_streams.h"
@@ -1373,6 +1376,119 @@ void SessionDatagramSeeds() {
   Seed("session_datagrams", "repeated-start", reliable);
 }
 
+// Peer events: a flag byte, the manager's state, sub-state and local player
+// state, the status record's 20 wire bytes, 14 peer records, then events
+// (kind, key). A host whose two peers join, one of them twice, and leave, an
+// event for a key no slot holds; a client decoding the host's settings and
+// race step.
+void PeerEventSeeds() {
+  const auto header = [](uint8_t flags, uint8_t state, uint8_t sub_state, uint8_t local, uint8_t session_state,
+                         uint8_t peers) {
+    std::string s;
+    s += char(flags);
+    s += char(state);
+    s += char(sub_state);
+    s += char(local);
+    std::string wire(20, '\0');
+    wire[4] = char(session_state);
+    wire[6] = char(0x35);
+    wire[7] = char(0x2B);
+    wire[8] = char(4);
+    wire[9] = char(peers);
+    return s + wire;
+  };
+  const auto record = [](uint64_t user, int32_t key, uint8_t code, const char* name) {
+    std::string r(60, '\0');
+    for (int i = 0; i < 8; ++i) r[std::size_t(i)] = char(user >> (56 - 8 * i));
+    for (int i = 0; i < 4; ++i) r[std::size_t(8 + i)] = char(uint32_t(key) >> (24 - 8 * i));
+    r[12] = char(code);
+    r[13] = char(0xC5);
+    r[20] = 0x05;
+    r[35] = char(3);  // an address, which the target keeps on the loopback range
+    std::memcpy(r.data() + 36, name, std::min<std::size_t>(std::strlen(name), 16));
+    r[56] = 1;
+    return r;
+  };
+  const auto event = [](uint8_t kind, int32_t key) {
+    std::string e(1, char(kind));
+    vk8fuzz::PutU32(e, uint32_t(key));
+    return e;
+  };
+  std::string hosted = header(0x01, 1, 1, 2, 4, 3);
+  hosted += record(0x903, 3, 6, "sixteen-letters!");
+  for (int i = 2; i <= 13; ++i) hosted += std::string(60, '\0');
+  hosted += record(0x90E, 14, 6, "Fourteen");
+  hosted += event(0, 3) + event(0, 14) + event(0, 14) + event(0, 99) + event(1, 3) + event(2, 0) + event(1, 14);
+  Seed("peer_events", "host-joins-and-leaves", hosted);
+  std::string client = header(0x02, 1, 5, 7, 8, 2);
+  client += record(0x900, 0, 10, "Host");
+  for (int i = 2; i <= 14; ++i) client += std::string(60, '\0');
+  client += event(2, 0) + event(0, 0) + event(3, 0) + event(1, 7);
+  Seed("peer_events", "client-race-step", client);
+}
+
+// Session search results: a settings byte, the player's result value and a
+// result buffer whose addresses lie at 0x40010000 (the target's place for
+// it): the header, 92-byte results, then their property and context lists.
+void SessionSearchResultSeeds() {
+  constexpr uint32_t kBuffer = 0x40010000;
+  struct Result {
+    uint32_t slots[4];
+    std::vector<std::pair<uint32_t, uint32_t>> properties, contexts;
+  };
+  auto buffer = [&](const std::vector<Result>& results, uint32_t count) {
+    std::string out;
+    vk8fuzz::PutU32(out, count);
+    vk8fuzz::PutU32(out, kBuffer + 8);
+    uint32_t lists = kBuffer + 8 + 92 * uint32_t(results.size());
+    std::string tail;
+    for (const Result& r : results) {
+      out += std::string(60, '\x11');
+      for (uint32_t v : r.slots) vk8fuzz::PutU32(out, v);
+      vk8fuzz::PutU32(out, uint32_t(r.properties.size()));
+      vk8fuzz::PutU32(out, uint32_t(r.contexts.size()));
+      vk8fuzz::PutU32(out, r.properties.empty() ? 0 : lists);
+      lists += 24 * uint32_t(r.properties.size());
+      vk8fuzz::PutU32(out, r.contexts.empty() ? 0 : lists);
+      lists += 8 * uint32_t(r.contexts.size());
+      for (const auto& [id, value] : r.properties) {
+        vk8fuzz::PutU32(tail, id);
+        vk8fuzz::PutU32(tail, 0);
+        tail += std::string("\x01\0\0\0\0\0\0\0", 8);
+        vk8fuzz::PutU32(tail, value);
+        vk8fuzz::PutU32(tail, 0);
+      }
+      for (const auto& [id, value] : r.contexts) {
+        vk8fuzz::PutU32(tail, id);
+        vk8fuzz::PutU32(tail, value);
+      }
+    }
+    return out + tail;
+  };
+  auto input = [&](uint8_t settings, uint32_t mine, const std::string& bytes) {
+    std::string out(1, char(settings));
+    vk8fuzz::PutU32(out, mine);
+    return out + bytes;
+  };
+  // Ranked, filter mode 0 around 5000.
+  const std::vector<Result> ranked = {{{3, 1, 1, 1}, {{0x10000012, 3999}}, {}},
+                                      {{3, 1, 1, 1}, {{0x10000012, 4000}}, {}},
+                                      {{3, 1, 1, 1}, {{0x10000012, 6000}}, {{12, 0}}},
+                                      {{3, 1, 1, 1}, {{0x1000001A, 8}}, {}}};
+  Seed("session_search_results", "ranked-filter", input(0x00, 5000, buffer(ranked, 4)));
+  // Standard, the quick match's passes.
+  const std::vector<Result> quick = {{{9, 0, 0, 0}, {}, {{12, 0}, {13, 2}, {17, 1}, {18, 1}}},
+                                     {{9, 0, 0, 0}, {}, {{12, 0}, {18, 1}}},
+                                     {{4, 2, 1, 1}, {}, {{13, 2}}},
+                                     {{1, 0, 0, 0}, {}, {}}};
+  Seed("session_search_results", "quick-match", input(0x0F, 0, buffer(quick, 4)));
+  // More results counted than the buffer holds, and lists leaving it.
+  std::string outside = buffer(ranked, 40);
+  vk8fuzz::PutU32(outside, 0);
+  outside.replace(8 + 84, 4, std::string("\xFF\xFF\xFF\xF0", 4));
+  Seed("session_search_results", "beyond-the-buffer", input(0x02, 100, outside));
+}
+
 // Intra and non-intra blocks: a flag byte, then block data.
 void IntraBlockSeeds() {
   struct Stream {
@@ -1414,6 +1530,59 @@ void SoundContainerSeeds() {
   container += vk8test::MakeEndChunk();
   Seed("sound_container", "two-track-container", container);
   Seed("sound_container", "headerless", std::string(1, char((2 << 1) | 1)) + vk8test::TrackBytes(0, 9000));
+}
+
+// Sound tracks for a sound decoder (after the options byte): an ADPCM stereo
+// stream of version 4 with scramble mode 16 and a loop, in blocks of 512
+// bytes with the downmix; a 16-bit stereo WAVE, a raw PCM, an 8-bit AIFF
+// (4,096 header bytes) and a mu-law ".snd" track.
+void SoundHeaderSeeds() {
+  vk8test::AdpcmStreamSpec spec;
+  spec.channels = 2;
+  spec.version = 4;
+  spec.scrambleMode = 16;
+  spec.totalFrames = 1000;
+  spec.loopFlag = 1;
+  spec.loopStart = 100;
+  spec.loopEnd = 900;
+  spec.info = true;
+  vk8test::AdpcmCoding coding;
+  coding.coefficient1 = 7334;
+  coding.coefficient2 = -3283;
+  const std::string frames = vk8test::EncodeAdpcm(
+      {vk8test::SweepSignal(1000, 44100, 15000), vk8test::NoiseSignal(1000, 9, 5000)}, coding);
+  Seed("sound_headers", "adpcm-stereo",
+       std::string(1, char(5 | 8)) + vk8test::MakeAdpcmStreamHeader(spec) + frames + vk8test::MakeAdpcmEndChunk());
+  auto le = [](uint32_t v, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += char(v >> (8 * i));
+    return s;
+  };
+  auto be = [](uint32_t v, int n) {
+    std::string s;
+    for (int i = n - 1; i >= 0; --i) s += char(v >> (8 * i));
+    return s;
+  };
+  std::string samples(1600, '\0');
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = char(i * 37 + i / 7);
+  Seed("sound_headers", "wave-16-stereo",
+       std::string(1, char(2)) + "RIFF" + le(36 + 1600, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(2, 2) +
+           le(22050, 4) + le(88200, 4) + le(4, 2) + le(16, 2) + "data" + le(1600, 4) + samples);
+  std::string raw(64, '\0');
+  std::memcpy(raw.data(), "RPCM", 4);
+  raw[7] = 4;
+  raw[9] = 1;
+  raw.replace(12, 4, be(800, 4));
+  raw.replace(42, 2, be(32000, 2));
+  Seed("sound_headers", "raw-pcm", std::string(1, char(1)) + raw + samples.substr(0, 800));
+  std::string aiff = "COMM" + be(18, 4) + be(2, 2) + be(400, 4) + be(8, 2) + be(0x400E, 2) + be(0xAC44, 2) +
+                     std::string(6, '\0') + "SSND" + be(8 + 800, 4) + be(0, 4) + be(0, 4) + samples.substr(0, 800);
+  aiff = "FORM" + be(uint32_t(4 + aiff.size()), 4) + "AIFF" + aiff;
+  aiff.resize(4096, '\0');
+  Seed("sound_headers", "aiff-8-stereo", std::string(1, char(7)) + aiff);
+  Seed("sound_headers", "snd-mu-law",
+       std::string(1, char(0)) + ".snd" + be(24, 4) + be(800, 4) + be(1, 4) + be(8000, 4) + be(1, 4) +
+           samples.substr(0, 800));
 }
 
 // Movie bytes of the decoder-side glue: a header with the hook settings
@@ -1691,6 +1860,56 @@ void EffectPostSeeds() {
   Seed("effect_posts", "cut-short", c.substr(0, 30));
 }
 
+// The arcade program's input: the game folder's program bytes (the mode-2
+// vector, digit limits, timer handlers and their command) and RAM with
+// timers, counters and sound bytes, started at the interrupt handler, at
+// RST 30h with every slot busy, at RST 08h with B = 0, at the reset, and
+// halted in mode 2 with latch 0 set (the handler taken each frame).
+void ArcadeProgramSeeds() {
+  std::string program(0x4000, '\0');
+  auto put = [&](uint32_t at, std::span<const uint8_t> bytes) {
+    for (uint8_t b : bytes) program[at++] = char(b);
+  };
+  auto word = [&](uint32_t at, uint16_t w) { put(at, std::array<uint8_t, 2>{uint8_t(w), uint8_t(w >> 8)}); };
+  word(gamefolder::kArcadeInterruptVectorAt, gamefolder::kArcadeInterruptEntry);
+  put(gamefolder::kArcadeDigitLimitsAt, gamefolder::kArcadeDigitLimits);
+  for (uint32_t k = 0; k < gamefolder::kArcadeTimerHandlers; ++k) {
+    word(gamefolder::kArcadeTimerHandlerTableAt + 2 * k, k == 0 ? 0x0263 : 0x1065);
+  }
+  put(gamefolder::kArcadeTimerCommandAt, gamefolder::kArcadeTimerCommand);
+  program[0x0266] = char(0xC9);
+  std::string ram(0x1000, '\0');
+  for (int k = 0; k < 16; ++k) ram[0x0C90 + 3 * k] = char(0x41 + k), ram[0x0C91 + 3 * k] = char(k % 10);
+  ram[0x0C80] = char(0xFE), ram[0x0C81] = 0x4C;
+  ram[0x0C86] = 0x59, ram[0x0C8A] = 3;
+  for (int i = 0; i < 16; ++i) ram[0x0E8C + i] = char(0x10 * i);
+  ram[0x0DD1] = 1, ram[0x0DA4] = 1, ram[0x0DA6] = 1, ram[0x0E00] = 1, ram[0x0E6E] = 0x42;
+  auto seed = [&](const char* name, uint16_t start, uint8_t b, uint16_t sp, uint8_t interrupt) {
+    std::string in;
+    vk8fuzz::PutU16(in, start);
+    for (uint8_t r : {uint8_t(0x12), uint8_t(0x00), b, uint8_t(0x34), uint8_t(0x4C), uint8_t(0x90), uint8_t(0x41),
+                      uint8_t(0x00), uint8_t(0x3F)}) {
+      in.push_back(char(r));
+    }
+    vk8fuzz::PutU16(in, 0x4C20);
+    vk8fuzz::PutU16(in, 0x0000);
+    vk8fuzz::PutU16(in, sp);
+    in.push_back(char(interrupt));
+    in.push_back(char(0xFA));
+    in += std::string("\xFF\xEF\xFF", 3);
+    vk8fuzz::PutU16(in, uint16_t(ram.size()));
+    in += ram;
+    in += program;
+    Seed("arcade_program", name, in);
+  };
+  seed("interrupt-handler", 0x008D, 4, 0x4FC0, 0x16);
+  seed("slots-busy", 0x0030, 16, 0x4FC0, 0x00);
+  seed("fill-256", 0x0008, 0, 0x4FC0, 0x00);
+  seed("reset", 0x0000, 0, 0x0000, 0x00);
+  seed("halted-mode-2", 0x3000, 0, 0x4FC0, 0x1E);
+  Seed("arcade_program", "empty", std::string());
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_fuzz_seeds <corpus folder>\n");
@@ -1735,12 +1954,15 @@ int main(int argc, char** argv) {
   RaceCaptureSeeds();
   SceneRecordSeeds();
   ArcadeSeeds();
+  ArcadeProgramSeeds();
   CameraDataSeeds();
   CodedStreamSeeds();
   RecorderPlaybackSeeds();
   VertexAssemblySeeds();
   PeerRecordSeeds();
   SessionDatagramSeeds();
+  SessionSearchResultSeeds();
+  PeerEventSeeds();
   IntraBlockSeeds();
   VideoSeeds();
   DecoderHookSeeds();
@@ -1748,5 +1970,6 @@ int main(int argc, char** argv) {
   VideoDecodeLoopSeeds();
   StreamTimesSeeds();
   SoundContainerSeeds();
+  SoundHeaderSeeds();
   return 0;
 }

@@ -43,6 +43,11 @@ using rg::ShaderRole;
 constexpr uint32_t kColourSurface = 0x10000;
 constexpr uint32_t kDepthSurface = 0x20000;
 constexpr uint32_t kTextureData = 0x40000000;
+// The guest memory these tests write (texels, vertices, indices) ends before
+// this: it is zeroed after each test, since the process's one guest space is
+// shared with suites that expect what they did not write to read as zero.
+constexpr uint32_t kTestDataEnd = 0x40110000;
+void ZeroTestData() { std::memset(rex::GuestToHost(kTextureData), 0, kTestDataEnd - kTextureData); }
 
 struct Rgba {
   uint8_t r, g, b, a;
@@ -165,6 +170,7 @@ class GlFrameRendererTest : public ::testing::Test {
   void TearDown() override {
     rex::FlushLogging();
     rex::RemoveSink(capture_);
+    ZeroTestData();
   }
 
   const rg::Picture& Render(const RecordBuilder& builder) {
@@ -2004,6 +2010,7 @@ TEST(DisplaySettings, TextureDetailSetsTheSamplersMaximumAnisotropy) {
   }
   rex::FlushLogging();
   rex::RemoveSink(capture);
+  ZeroTestData();
 }
 
 // The alpha fix: a quad whose alpha is exactly the alpha test's reference

@@ -1,5 +1,7 @@
 #include "rex/logging.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -112,8 +114,7 @@ TEST(LogLevels, UnknownLevelNameFallsBackToInfo) {
   EXPECT_EQ(rex::BuildLogConfig("x.log", "debug", {}).level, "debug");
 }
 
-// Everything below switches this process to its full (asynchronous) logging;
-// the first of these tests is the first to do so (early lines).
+// Everything below switches this process to its full (asynchronous) logging.
 
 rex::LogConfig FileConfig(const std::filesystem::path& file) {
   rex::LogConfig config;
@@ -122,7 +123,11 @@ rex::LogConfig FileConfig(const std::filesystem::path& file) {
   return config;
 }
 
-TEST(LogFile, GetsEarlyLinesThenLaterLinesWithCategoryLevels) {
+// A process's lines before its first InitLogging go into the file it opens:
+// the check runs in a fresh process (a death test's own run of this program),
+// so that it sees the early state however many tests ran before. It exits 0
+// when every line is where it belongs, else prints the file and exits 1.
+[[noreturn]] void CheckEarlyLinesThenLaterLines() {
   vk8test::TempDir dir;
   rex::GetLogger("lt_early")->warn("before the file");
   auto config = FileConfig(dir.path() / "logs" / "run.log");
@@ -136,15 +141,21 @@ TEST(LogFile, GetsEarlyLinesThenLaterLinesWithCategoryLevels) {
   rex::GetLogger("lt_quiet")->critical("quiet hides everything");
   rex::FlushLogging();
 
-  std::string text = vk8test::ReadFile(dir.path() / "logs" / "run.log");
-  auto before = text.find("[lt_early] [warning] before the file");
-  auto after = text.find("[lt_early] [error] after the file");
-  EXPECT_NE(before, std::string::npos) << text;
-  EXPECT_NE(after, std::string::npos) << text;
-  EXPECT_LT(before, after);
-  EXPECT_NE(text.find("[lt_loud] [trace] trace shown"), std::string::npos) << text;
-  EXPECT_EQ(text.find("hidden by the default level"), std::string::npos) << text;
-  EXPECT_EQ(text.find("quiet hides everything"), std::string::npos) << text;
+  const std::string text = vk8test::ReadFile(dir.path() / "logs" / "run.log");
+  const auto before = text.find("[lt_early] [warning] before the file");
+  const auto after = text.find("[lt_early] [error] after the file");
+  const bool ok = before != std::string::npos && after != std::string::npos && before < after &&
+                  text.find("[lt_loud] [trace] trace shown") != std::string::npos &&
+                  text.find("hidden by the default level") == std::string::npos &&
+                  text.find("quiet hides everything") == std::string::npos;
+  if (!ok) std::fprintf(stderr, "the log file:\n%s", text.c_str());
+  std::fflush(stderr);
+  std::_Exit(ok ? 0 : 1);
+}
+
+TEST(LogFile, GetsEarlyLinesThenLaterLinesWithCategoryLevels) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // the child starts the program afresh
+  EXPECT_EXIT(CheckEarlyLinesThenLaterLines(), testing::ExitedWithCode(0), "");
 }
 
 TEST(LogFile, EachStartKeepsUpToMaxFilesOlderLogs) {

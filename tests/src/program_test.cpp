@@ -179,34 +179,6 @@ RaceFrame LookAtRaceFrame(const std::filesystem::path& png) {
   return seen;
 }
 
-// Runs the game program until its log satisfies `done` (looked at ten
-// times a second), then ends it with SIGINT; its outcome and its log. A
-// program that ended on its own is a failure.
-struct LoggedRun {
-  Outcome outcome;
-  std::string log;
-  bool ended_early = false;
-};
-LoggedRun RunUntilTheLogSays(const vk8test::TempDir& dir, std::vector<std::string> args,
-                             const std::function<bool(const std::string&)>& done) {
-  LoggedRun run;
-  const pid_t pid = StartProgram(VK8_PROGRAM, dir, std::move(args));
-  run.ended_early = pid <= 0;
-  if (run.ended_early) return run;
-  vk8test::AwaitTrue([&] {
-    run.ended_early = waitpid(pid, nullptr, WNOHANG) == pid;
-    if (!run.ended_early) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    return run.ended_early || done(vk8test::ReadFile(dir.path() / "run.log"));
-  }, vk8test::kProgramRunLimit);
-  EXPECT_FALSE(run.ended_early) << vk8test::ReadFile(dir.path() / "stderr.txt");
-  if (run.ended_early) return run;
-  EXPECT_EQ(kill(pid, SIGINT), 0);
-  run.outcome = AwaitProgram(pid, dir);
-  EXPECT_EQ(run.outcome.exit_code, 0) << run.outcome.stderr_text;
-  run.log = vk8test::ReadFile(dir.path() / "run.log");
-  return run;
-}
-
 // What a captured frame shows at one of the menu's text places (from the
 // folder's menu layout): the box the text's glyphs take (a label: from its x
 // rightwards, centred on its y; the title: centred on its x, its bottom at
@@ -340,6 +312,8 @@ class SharedProgramRun : public ::testing::Test {
     run_->pid = StartProgram(VK8_PROGRAM, run_->dir, std::move(args));
     run_->ended_early = run_->pid <= 0;
   }
+  // The generated game folder the run plays.
+  static std::filesystem::path GameFolder() { return run_->dir.path() / "game"; }
   static void EndRun() {
     if (run_ && !run_->ended_early) {
       EXPECT_EQ(kill(run_->pid, SIGINT), 0);
@@ -372,17 +346,20 @@ class SharedProgramRun : public ::testing::Test {
 SharedProgramRun::Run* SharedProgramRun::run_ = nullptr;
 
 // The front end on its first visits, drawn with OpenGL, with the profile's
-// name set: the menu, the showcase's press, the map and its video and route,
-// the records screen, up to the first race's press. Each check looks at its
-// own share of the captured frames.
+// name set: the menu, the showcase's press, the attract race (its cameras,
+// its HUD at 16:9, the scene movie on the course's screens), the map and its
+// video and route, the records screen, up to the first race's press. Each
+// check looks at its own share of the captured frames.
 class FrontEndRun : public SharedProgramRun {
  protected:
   static void SetUpTestSuite() {
     struct Every {
       int first, last, step;
     };
-    // The shares of the checks below.
-    const Every shares[] = {{1, 150, 1}, {3, 600, 3}, {1200, 4500, 5}, {1500, 3500, 10}, {2200, 3600, 4}};
+    // The shares of the checks below (the attract race's cameras' share,
+    // every tenth frame from the 300th, serves the widescreen check too).
+    const Every shares[] = {{1, 150, 1},     {3, 600, 3},     {1200, 4500, 5}, {1500, 3500, 10},
+                            {2200, 3600, 4}, {300, 2100, 10}, {400, 3000, 4}};
     std::vector<bool> captured(4501);
     for (const Every& e : shares) {
       for (int n = e.first; n <= e.last; n += e.step) captured[n] = true;
@@ -395,6 +372,144 @@ class FrontEndRun : public SharedProgramRun {
   }
   static void TearDownTestSuite() { EndRun(); }
 };
+
+// Where a capture's HUD pixels begin and end within a band of rows. The
+// HUD's figures are grey (200, 200, 200); a pixel is the HUD's when it is a
+// grey near that (its glyphs' cores, and their edges where they stay grey).
+// No colour of the folder's course (sky, grass, road, kerbs, white boxes)
+// and no edge between two of them is such a grey, so the 3D view behind the
+// HUD, which differs between the settings and moves from frame to frame,
+// does not count.
+struct HudSpan {
+  int left = -1;
+  int right = -1;
+};
+HudSpan HudIn(const std::vector<uint8_t>& texels, uint32_t width, uint32_t top, uint32_t bottom, uint32_t from_x,
+              uint32_t to_x) {
+  HudSpan span;
+  for (uint32_t y = top; y < bottom; ++y) {
+    for (uint32_t x = from_x; x < to_x; ++x) {
+      const uint8_t* t = texels.data() + (size_t{y} * width + x) * 4;
+      const int lowest = std::min({t[0], t[1], t[2]}), highest = std::max({t[0], t[1], t[2]});
+      if (highest - lowest > 3 || t[1] < 180 || t[1] > 215) continue;
+      if (span.left < 0 || int(x) < span.left) span.left = int(x);
+      span.right = std::max(span.right, int(x));
+    }
+  }
+  return span;
+}
+
+// The first of the shared run's checks, so that its own two runs go side by
+// side with it. The race HUD's frame at 16:9 (the shared run's), with vk8_aspect_ratio
+// 2.3889 (the 2D kept in proportion inside the central 16:9 area) and with
+// vk8_hud_edges as well, from a settings file as the launcher writes it (the
+// HUD's elements back out near the sides): two runs of their own, side by
+// side, with the shared run's profile name. How many game steps a presented
+// frame stands for depends on the machine's load (a late frame is followed
+// by catch-up steps), so no frame number names the same moment in the three
+// runs: each run captures every tenth frame from the 300th, and the frame
+// compared is its last one before the attract race starts, in the race's
+// intro with its race info (the line under the course name at the left,
+// the course's picture at the top right), long after the intro faded in.
+TEST_F(FrontEndRun, TheWidescreenSettingsKeepTheHudInProportionAndMoveItsElementsOutToTheEdges) {
+  std::string frames;
+  for (int n = 300; n <= 1500; n += 10) frames += (frames.empty() ? "" : ",") + std::to_string(n);
+  struct Run {
+    std::vector<std::string> args;
+    std::string settings;  // the settings file beside a copy of the program
+    vk8test::TempDir dir;
+    pid_t pid = -1;
+  };
+  Run runs[2];
+  runs[0].args = {"--vk8_aspect_ratio=2.3889"};
+  runs[1].settings = "vk8_aspect_ratio = 2.3889\nvk8_hud_fix = true\nvk8_hud_edges = true\nuser_language = 1\n";
+  for (Run& run : runs) {
+    std::filesystem::path program = VK8_PROGRAM;
+    if (!run.settings.empty()) {
+      program = run.dir.path() / "bin" / "vk8_zareda";
+      std::filesystem::create_directories(program.parent_path());
+      std::filesystem::copy_file(VK8_PROGRAM, program);
+      run.dir.Write("bin/vk8_zareda.toml", run.settings);
+    }
+    std::vector<std::string> args = {"--game_data_root=" + GameFolder().string(), "--gpu_plugin=xenos",
+                                     "--cache_root=" + (run.dir.path() / "cache").string(),
+                                     "--gpu_capture_frame=" + frames, "--user_profile_name=KestrelNineAce"};
+    args.insert(args.end(), run.args.begin(), run.args.end());
+    run.pid = StartProgram(program, run.dir, args);
+    ASSERT_GT(run.pid, 0);
+  }
+  const std::string intro = "[stand-in] Race set-up: nobody plays";
+  const std::string starts = "[race] the race starts: ";
+  // The run's last capture of its share in the intro.
+  std::vector<uint8_t> pictures[3];
+  const auto picture_in_intro = [&](const std::string& log, std::vector<uint8_t>& picture) {
+    EXPECT_EQ(log.find("unknown flag"), std::string::npos) << "the launcher's settings are the program's\n" << log;
+    EXPECT_EQ(Count(log, "[language] the game asked for its language: English (1)"), 1) << log;
+    const std::size_t intro_at = log.find(intro);
+    const std::size_t start_at = log.find(starts);
+    ASSERT_NE(intro_at, std::string::npos) << log;
+    std::optional<CapturedFrame> chosen;
+    std::size_t in_intro = 0;
+    for (const CapturedFrame& f : CapturedFrames(log, 300, 1500, 10)) {
+      if (f.at < intro_at || f.at > start_at) continue;
+      chosen = f;
+      ++in_intro;
+    }
+    // (At most four game steps go to a frame: the intro's 300 steps take 75
+    // frames or more.)
+    ASSERT_GE(in_intro, 5u) << log;
+    const std::string file = vk8test::ReadFile(chosen->path);
+    uint32_t width = 0, height = 0;
+    picture = vk8test::DecodePng(std::vector<uint8_t>(file.begin(), file.end()), width, height);
+    ASSERT_EQ(width, 1280u) << chosen->path;
+    ASSERT_EQ(height, 720u);
+  };
+  picture_in_intro(Await([&](const std::string& log) { return log.find(starts) != std::string::npos; }), pictures[0]);
+  ASSERT_FALSE(HasFatalFailure());
+  for (Run& run : runs) {
+    bool ended_early = false;
+    // (The runs take a while: the log is looked at ten times a second.)
+    vk8test::AwaitTrue([&] {
+      ended_early = waitpid(run.pid, nullptr, WNOHANG) == run.pid;
+      if (!ended_early) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      return ended_early || vk8test::ReadFile(run.dir.path() / "run.log").find(starts) != std::string::npos;
+    }, vk8test::kProgramRunLimit);
+    ASSERT_FALSE(ended_early) << vk8test::ReadFile(run.dir.path() / "stderr.txt");
+    ASSERT_EQ(kill(run.pid, SIGINT), 0);
+    const Outcome outcome = AwaitProgram(run.pid, run.dir);
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.stderr_text;
+    picture_in_intro(vk8test::ReadFile(run.dir.path() / "run.log"), pictures[&run - runs + 1]);
+    ASSERT_FALSE(HasFatalFailure());
+  }
+  struct Layout {
+    HudSpan columns, figure;  // the line under the course name, the course's picture
+  };
+  Layout layouts[3];
+  for (int k = 0; k < 3; ++k) {
+    // (The outermost columns of a capture are left out: the frame copy's
+    // edge texels.)
+    layouts[k] = {HudIn(pictures[k], 1280, 95, 106, 4, 640), HudIn(pictures[k], 1280, 36, 172, 640, 1276)};
+  }
+  const Layout& standard = layouts[0];
+  const Layout& kept = layouts[1];
+  const Layout& edges = layouts[2];
+  ASSERT_GE(standard.columns.left, 0) << "the HUD is drawn";
+  ASSERT_GE(standard.figure.right, 0);
+  EXPECT_LT(standard.columns.left, 100) << "near the left side at 16:9";
+  EXPECT_GT(standard.figure.right, 1150) << "near the right side";
+  // Kept in proportion: each element is (16/9) / 2.3889 as far from the
+  // centre as at 16:9.
+  const double factor = (16.0 / 9.0) / 2.3889;
+  EXPECT_NEAR(640 - kept.columns.left, factor * (640 - standard.columns.left), 3.0);
+  EXPECT_NEAR(kept.figure.right - 640, factor * (standard.figure.right - 640), 3.0);
+  // With the edges the HUD's elements, far out at either side, move by the
+  // whole edge shift, (2.3889 / (16/9) - 1) x 640 HUD units, in proportion:
+  // about 164 pixels.
+  const double shift = (2.3889 / (16.0 / 9.0) - 1.0) * 640.0 * factor;
+  EXPECT_NEAR(edges.columns.left, kept.columns.left - shift, 3.0);
+  EXPECT_NEAR(edges.figure.right, kept.figure.right + shift, 3.0);
+}
+
 
 // The usage on standard output, every flag under its category, and nothing
 // started: no log file, no error, exit code 0.
@@ -483,6 +598,8 @@ TEST(Program, ATitleWithoutItsStartUpPackagesEndsWithExitCode1) {
 const std::vector<std::string> kStartUpLines = {
     "[info] [apu] audio output: device \"dummy\", 48000 Hz, 6 channels",
     "[info] Loaded game:\\default.xex: title 564B0001, entry point 823366C0, image 82000000-825A0000 (plain)",
+    // The online service's store in the user data folder signs the player in.
+    "[info] [online] online service online/service.sqlite: \"", "\" signed in online (user 0x0009",
     "[info] [online] online manager built (state 0), its session transport closed",
     "[info] [apu] audio library started: 48000 Hz, 6 channels, mixed by the audio output",
     "[info] [sound] sound configuration read: 4 groups, 10 categories, 2 voice classes",
@@ -1397,137 +1514,6 @@ TEST(Program, TheCapturedFrameIsWrittenToTheCacheFolderAsDrawn) {
   }
 }
 
-// Where a capture's HUD pixels begin and end within a band of rows. The
-// HUD's figures are grey (200, 200, 200); a pixel is the HUD's when it is a
-// grey near that (its glyphs' cores, and their edges where they stay grey).
-// No colour of the folder's course (sky, grass, road, kerbs, white boxes)
-// and no edge between two of them is such a grey, so the 3D view behind the
-// HUD, which differs between the settings and moves from frame to frame,
-// does not count.
-struct HudSpan {
-  int left = -1;
-  int right = -1;
-};
-HudSpan HudIn(const std::vector<uint8_t>& texels, uint32_t width, uint32_t top, uint32_t bottom, uint32_t from_x,
-              uint32_t to_x) {
-  HudSpan span;
-  for (uint32_t y = top; y < bottom; ++y) {
-    for (uint32_t x = from_x; x < to_x; ++x) {
-      const uint8_t* t = texels.data() + (size_t{y} * width + x) * 4;
-      const int lowest = std::min({t[0], t[1], t[2]}), highest = std::max({t[0], t[1], t[2]});
-      if (highest - lowest > 3 || t[1] < 180 || t[1] > 215) continue;
-      if (span.left < 0 || int(x) < span.left) span.left = int(x);
-      span.right = std::max(span.right, int(x));
-    }
-  }
-  return span;
-}
-
-// The race HUD's frame at 16:9, with vk8_aspect_ratio 2.3889 (the 2D kept in
-// proportion inside the central 16:9 area) and with vk8_hud_edges as well,
-// from a settings file as the launcher writes it (the HUD's elements back
-// out near the sides). The three runs go side by side. How many game steps
-// a presented frame stands for depends on the machine's load (a late frame
-// is followed by catch-up steps), so no frame number names the same moment
-// in the three runs: each run captures every tenth frame, and the frame
-// compared is its last one before the attract race starts, in the race's
-// intro with its race info (the line under the course name at the left,
-// the course's picture at the top right), long after the intro faded in.
-TEST(Program, TheWidescreenSettingsKeepTheHudInProportionAndMoveItsElementsOutToTheEdges) {
-  vk8test::TempDir dir;
-  const auto folder = MakeGameFolder(dir);
-  std::string frames;
-  for (int n = 300; n <= 1500; n += 10) frames += (frames.empty() ? "" : ",") + std::to_string(n);
-  struct Run {
-    std::vector<std::string> args;
-    std::string settings;  // the settings file beside a copy of the program
-    vk8test::TempDir dir;
-    pid_t pid = -1;
-  };
-  Run runs[3];
-  runs[1].args = {"--vk8_aspect_ratio=2.3889"};
-  runs[2].settings = "vk8_aspect_ratio = 2.3889\nvk8_hud_fix = true\nvk8_hud_edges = true\nuser_language = 1\n";
-  for (Run& run : runs) {
-    std::filesystem::path program = VK8_PROGRAM;
-    if (!run.settings.empty()) {
-      program = run.dir.path() / "bin" / "vk8_zareda";
-      std::filesystem::create_directories(program.parent_path());
-      std::filesystem::copy_file(VK8_PROGRAM, program);
-      run.dir.Write("bin/vk8_zareda.toml", run.settings);
-    }
-    std::vector<std::string> args = {"--game_data_root=" + folder.string(), "--gpu_plugin=xenos",
-                                     "--cache_root=" + (run.dir.path() / "cache").string(),
-                                     "--gpu_capture_frame=" + frames};
-    args.insert(args.end(), run.args.begin(), run.args.end());
-    run.pid = StartProgram(program, run.dir, args);
-    ASSERT_GT(run.pid, 0);
-  }
-  const std::string intro = "[stand-in] Race set-up: nobody plays";
-  const std::string starts = "[race] the race starts: ";
-  std::vector<uint8_t> pictures[3];
-  for (Run& run : runs) {
-    bool ended_early = false;
-    // (The runs take a while: the log is looked at ten times a second.)
-    vk8test::AwaitTrue([&] {
-      ended_early = waitpid(run.pid, nullptr, WNOHANG) == run.pid;
-      if (!ended_early) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      return ended_early || vk8test::ReadFile(run.dir.path() / "run.log").find(starts) != std::string::npos;
-    }, vk8test::kProgramRunLimit);
-    ASSERT_FALSE(ended_early) << vk8test::ReadFile(run.dir.path() / "stderr.txt");
-    ASSERT_EQ(kill(run.pid, SIGINT), 0);
-    const Outcome outcome = AwaitProgram(run.pid, run.dir);
-    EXPECT_EQ(outcome.exit_code, 0) << outcome.stderr_text;
-    const std::string log = vk8test::ReadFile(run.dir.path() / "run.log");
-    EXPECT_EQ(log.find("unknown flag"), std::string::npos) << "the launcher's settings are the program's\n" << log;
-    EXPECT_EQ(Count(log, "[language] the game asked for its language: English (1)"), 1) << log;
-    const std::size_t intro_at = log.find(intro);
-    const std::size_t start_at = log.find(starts);
-    ASSERT_NE(intro_at, std::string::npos) << log;
-    std::optional<CapturedFrame> chosen;
-    std::size_t in_intro = 0;
-    for (const CapturedFrame& f : CapturedFrames(log)) {
-      if (f.at < intro_at || f.at > start_at) continue;
-      chosen = f;
-      ++in_intro;
-    }
-    // (At most four game steps go to a frame: the intro's 300 steps take 75
-    // frames or more.)
-    ASSERT_GE(in_intro, 5u) << log;
-    const std::string file = vk8test::ReadFile(chosen->path);
-    uint32_t width = 0, height = 0;
-    pictures[&run - runs] = vk8test::DecodePng(std::vector<uint8_t>(file.begin(), file.end()), width, height);
-    ASSERT_EQ(width, 1280u) << chosen->path;
-    ASSERT_EQ(height, 720u);
-  }
-  struct Layout {
-    HudSpan columns, figure;  // the line under the course name, the course's picture
-  };
-  Layout layouts[3];
-  for (int k = 0; k < 3; ++k) {
-    // (The outermost columns of a capture are left out: the frame copy's
-    // edge texels.)
-    layouts[k] = {HudIn(pictures[k], 1280, 95, 106, 4, 640), HudIn(pictures[k], 1280, 36, 172, 640, 1276)};
-  }
-  const Layout& standard = layouts[0];
-  const Layout& kept = layouts[1];
-  const Layout& edges = layouts[2];
-  ASSERT_GE(standard.columns.left, 0) << "the HUD is drawn";
-  ASSERT_GE(standard.figure.right, 0);
-  EXPECT_LT(standard.columns.left, 100) << "near the left side at 16:9";
-  EXPECT_GT(standard.figure.right, 1150) << "near the right side";
-  // Kept in proportion: each element is (16/9) / 2.3889 as far from the
-  // centre as at 16:9.
-  const double factor = (16.0 / 9.0) / 2.3889;
-  EXPECT_NEAR(640 - kept.columns.left, factor * (640 - standard.columns.left), 3.0);
-  EXPECT_NEAR(kept.figure.right - 640, factor * (standard.figure.right - 640), 3.0);
-  // With the edges the HUD's elements, far out at either side, move by the
-  // whole edge shift, (2.3889 / (16/9) - 1) x 640 HUD units, in proportion:
-  // about 164 pixels.
-  const double shift = (2.3889 / (16.0 / 9.0) - 1.0) * 640.0 * factor;
-  EXPECT_NEAR(edges.columns.left, kept.columns.left - shift, 3.0);
-  EXPECT_NEAR(edges.figure.right, kept.figure.right + shift, 3.0);
-}
-
 // The attract race's cameras film the car on the course, drawn with OpenGL
 // and every tenth frame from the 300th captured: its opening (from its
 // set-up, said once) the shot camera's eye circling the car, from the
@@ -1555,32 +1541,22 @@ uint64_t FirstMadeAfter(const std::vector<CapturedFrame>& captured, std::size_t 
   return UINT64_MAX;
 }
 
-TEST(Program, TheAttractRacesCamerasFilmTheCarOnTheCourse) {
-  vk8test::TempDir dir;
-  const auto folder = MakeGameFolder(dir);
-  std::string frames;
-  for (int n = 300; n <= 2100; n += 10) frames += (frames.empty() ? "" : ",") + std::to_string(n);
-  const auto cache = dir.path() / "cache";
+TEST_F(FrontEndRun, TheAttractRacesCamerasFilmTheCarOnTheCourse) {
   const std::string lapped = "[race] car 0: lap 1 of 2 in ";
-  // (The run takes minutes.)
-  const LoggedRun run = RunUntilTheLogSays(
-      dir,
-      {"--game_data_root=" + folder.string(), "--gpu_plugin=xenos", "--cache_root=" + cache.string(),
-       "--gpu_capture_frame=" + frames},
-      [&](const std::string& log) { return log.find(lapped) != std::string::npos; });
-  ASSERT_FALSE(run.ended_early);
-  const std::string& log = run.log;
+  const std::string log = Await([&](const std::string& log) { return log.find(lapped) != std::string::npos; });
   const std::size_t set_up = log.find("[stand-in] Race set-up: nobody plays");
   const std::size_t intro_over = log.find("[race] the director's opening is over", set_up);
   const std::size_t crossed = log.find("[race] car 0 crossed the start line", intro_over);
   const std::size_t lap = log.find(lapped, crossed);
   ASSERT_NE(lap, std::string::npos) << log;
-  const std::vector<CapturedFrame> captured = CapturedFrames(log);
-  const uint64_t shot_from = FirstMadeAfter(captured, set_up) + 80;
-  const uint64_t spot_from = FirstMadeAfter(captured, intro_over);
-  const uint64_t zones_from = FirstMadeAfter(captured, crossed);
+  // (Any capture bounds how far the game got past a line: all of the run's
+  // count; the frames judged are this check's share.)
+  const std::vector<CapturedFrame> all = CapturedFrames(log);
+  const uint64_t shot_from = FirstMadeAfter(all, set_up) + 80;
+  const uint64_t spot_from = FirstMadeAfter(all, intro_over);
+  const uint64_t zones_from = FirstMadeAfter(all, crossed);
   int shot = 0, spot = 0, zones = 0;
-  for (const CapturedFrame& f : captured) {
+  for (const CapturedFrame& f : CapturedFrames(log, 300, 2100, 10)) {
     const bool in_shot = f.at > set_up && f.at < intro_over && f.number >= shot_from;
     const bool in_spot = f.at > intro_over && f.at < crossed && f.number >= spot_from;
     const bool in_zones = f.at > crossed && f.at < lap && f.number >= zones_from;
@@ -1765,22 +1741,10 @@ double LogLineSeconds(const std::string& log, std::size_t at) {
 // 20 pictures; a movie that stands, runs at twice its rate or keeps its
 // clock across a pause (a lap's stand: about 300 pictures) is still far
 // outside it.
-TEST(Program, TheRacesSceneMoviePlaysOnTheCoursesScreenAtItsPicturesTimes) {
+TEST_F(FrontEndRun, TheRacesSceneMoviePlaysOnTheCoursesScreenAtItsPicturesTimes) {
   constexpr double kReading = 20;  // pictures
-  vk8test::TempDir dir;
-  const auto folder = MakeGameFolder(dir);
-  constexpr int kEvery = 4;
-  std::string frames;
-  for (int n = 400; n <= 3000; n += kEvery) frames += (frames.empty() ? "" : ",") + std::to_string(n);
-  const auto cache = dir.path() / "cache";
   const std::string finished = "[movie] movies/scene_a.mpg finished after ";
-  const LoggedRun run = RunUntilTheLogSays(
-      dir,
-      {"--game_data_root=" + folder.string(), "--gpu_plugin=xenos", "--cache_root=" + cache.string(),
-       "--gpu_capture_frame=" + frames},
-      [&](const std::string& log) { return log.find(finished) != std::string::npos; });
-  ASSERT_FALSE(run.ended_early);
-  const std::string& log = run.log;
+  const std::string log = Await([&](const std::string& log) { return log.find(finished) != std::string::npos; });
   const std::size_t starts = log.find("[race] the race starts: ");
   const std::size_t end = log.find(finished, starts);
   ASSERT_NE(end, std::string::npos) << log;
@@ -1799,7 +1763,7 @@ TEST(Program, TheRacesSceneMoviePlaysOnTheCoursesScreenAtItsPicturesTimes) {
     int width, height, bar;  // the screen's size in the frame and its bar's pixels on the row read
   };
   std::vector<Shown> shown;
-  const std::vector<CapturedFrame> captured = CapturedFrames(log);
+  const std::vector<CapturedFrame> captured = CapturedFrames(log, 400, 3000, 4);
   for (std::size_t i = 1; i + 1 < captured.size(); ++i) {
     const CapturedFrame& f = captured[i];
     if (f.at < starts || f.at > end) continue;

@@ -113,6 +113,36 @@ void ArcadeFixture::Ret(uint16_t pc) {
   });
 }
 
+ArcadeFixture::RoutineRun ArcadeFixture::RunArcadeRoutine(uint32_t machine, uint16_t entry,
+                                                          std::initializer_list<uint16_t> pushed, int stop,
+                                                          uint32_t max_blocks) {
+  game::ArcadeMachine& m = M(machine);
+  for (uint16_t word : {kSentinel}) {
+    m.cpu.sp = uint16_t(m.cpu.sp - 2);
+    game::ArcadeWriteWord(machine, m.cpu.sp, word);
+  }
+  for (uint16_t word : pushed) {
+    m.cpu.sp = uint16_t(m.cpu.sp - 2);
+    game::ArcadeWriteWord(machine, m.cpu.sp, word);
+  }
+  m.cpu.tstates = 0;
+  m.cpu.pc = entry;
+  RoutineRun run;
+  while (run.pcs.size() < max_blocks) {
+    const uint16_t pc = m.cpu.pc;
+    if (pc == kSentinel || int(pc) == stop) break;
+    run.pcs.push_back(pc);
+    if (game::ArcadeBlockDispatch(machine) == 0) {
+      run.restarted = true;
+      break;
+    }
+  }
+  run.pc = m.cpu.pc;
+  run.returned = run.pc == kSentinel && !run.restarted;
+  run.tstates = m.cpu.tstates;
+  return run;
+}
+
 void ArcadeFixture::TableWord(uint16_t pc, uint32_t word) {
   rex::Store<uint32_t>(game::ArcadeBlockTable + 4 * uint32_t(pc), word);
 }

@@ -43,6 +43,27 @@ class ArcadeFixture : public GuestMemoryTest {
   // A table word as given (0, or an address nothing answers at).
   void TableWord(uint16_t pc, uint32_t word);
   void Program(uint16_t pc, std::initializer_list<uint8_t> bytes);
+  // A 16-bit little-endian word of the program image.
+  void ProgramWord(uint16_t pc, uint16_t word) { Program(pc, {uint8_t(word), uint8_t(word >> 8)}); }
+
+  // A routine of the program run to its return: a sentinel return address
+  // (one without a block) pushed, PC set to `entry`, the counter cleared,
+  // then block after block through the dispatcher (no interrupt is taken)
+  // until PC is the sentinel or `stop`, a dispatch fails (the machine
+  // restarted) or `max_blocks` ran. Callees not built yet are fake lone
+  // RETs (`Ret`).
+  static constexpr uint16_t kSentinel = 0x3FF0;
+  struct RoutineRun {
+    uint32_t tstates = 0;        // the counter at the end
+    std::vector<uint16_t> pcs;   // each block's entry, in order
+    bool returned = false;       // PC reached the sentinel
+    bool restarted = false;      // a dispatch found no block
+    uint16_t pc = 0;             // PC at the end
+  };
+  // `pushed`: words pushed after the sentinel (the last on top), such as the
+  // return address of an RST whose inline bytes follow it.
+  RoutineRun RunArcadeRoutine(uint32_t machine, uint16_t entry, std::initializer_list<uint16_t> pushed = {},
+                              int stop = -1, uint32_t max_blocks = 100000);
 
   // The cabinet's outside calls, in order ("UnloadTextureGroup(6)" ...).
   std::vector<std::string> calls_;

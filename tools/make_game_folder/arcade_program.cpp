@@ -3,11 +3,15 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include "font_atlas.h"
+#include "game/arcade_machine/arcade_cpu.h"
 #include "game/arcade_machine/arcade_video.h"
+#include "game/arcade_program/arcade_program.h"
+#include "rex/memory.h"
 
 namespace gamefolder {
 namespace {
@@ -126,7 +130,22 @@ bool ArcadeProgramData(vk8test::ArcadeImageData& data, std::string& problem) {
   return true;
 }
 
+void WriteArcadeProgramBytes() {
+  auto put = [](uint32_t pc, std::span<const uint8_t> bytes) {
+    for (uint8_t b : bytes) rex::Store<uint8_t>(game::ArcadeProgramImage + pc++, b);
+  };
+  auto word = [&put](uint32_t pc, uint16_t w) { put(pc, std::array<uint8_t, 2>{uint8_t(w), uint8_t(w >> 8)}); };
+  word(kArcadeInterruptVectorAt, kArcadeInterruptEntry);
+  put(kArcadeDigitLimitsAt, kArcadeDigitLimits);
+  for (uint32_t k = 0; k < kArcadeTimerHandlers; ++k) {
+    word(kArcadeTimerHandlerTableAt + 2 * k, k == 0 ? kArcadeQueueingTimerHandler : game::kArcadeSharedRetEntry);
+  }
+  put(kArcadeTimerCommandAt, kArcadeTimerCommand);
+  put(kArcadeTimerCommandAt + 2, std::array<uint8_t, 1>{kArcadeRetOpcode});
+}
+
 bool WriteArcadeProgramData(std::string& problem) {
+  WriteArcadeProgramBytes();
   vk8test::ArcadeImageData data;
   if (!ArcadeProgramData(data, problem)) return false;
   if (!vk8test::WriteArcadeImageData(data)) {

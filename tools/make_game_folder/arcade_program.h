@@ -1,7 +1,8 @@
 // The game folder's arcade data: what the console image carries for the
-// arcade machine besides its program (which the folder does not have; its
-// block table names no block, so the machine restarts at every step and
-// shows RAM as a reset leaves it: tile 0xFF in palette 63 everywhere).
+// arcade machine besides most of its program (the folder has the bytes the
+// first blocks read; the start-up at 0x230B has no block yet, so the machine
+// restarts there at every step and shows RAM as a reset leaves it: tile 0xFF
+// in palette 63 everywhere).
 // Four compressed images from our encoder, each within its span: the
 // folder font's 8 x 8 glyphs for the codes the program prints (digits at
 // 0-9 and 0x30-0x39, letters at 0x41-0x5A, a blank at 0x40), a test-card
@@ -10,6 +11,7 @@
 // the kept value's format "%06X" (the kept value is a BCD score).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -27,6 +29,25 @@ inline constexpr uint8_t kArcadeColourRgb[8][3] = {{0, 0, 0},   {255, 255, 255},
                                                  {0, 0, 255}, {0, 255, 0},     {0, 255, 255}, {255, 0, 255}};
 // Glyph ink is pixel value 3; palettes other than these show it white.
 inline constexpr uint32_t kArcadePausedPalette = 1;  // yellow ink
+
+// What the program's first blocks read of the program image, values of
+// ours: the mode-2 interrupt table's word for vector byte 0xFA (the
+// interrupt handler), the digit limits of the four two-digit counters (BCD:
+// frames of a second, seconds, minutes, then hours up to 99), the timer
+// handler table (handler 0 queues a command, the others are the lone RET
+// until their ranges exist), the command it queues, and the RET after it.
+inline constexpr uint16_t kArcadeInterruptVectorAt = 0x3FFA;
+inline constexpr uint16_t kArcadeInterruptEntry = 0x008D;
+inline constexpr uint16_t kArcadeDigitLimitsAt = 0x0219;
+inline constexpr std::array<uint8_t, 8> kArcadeDigitLimits = {0x0A, 0x60, 0x0A, 0x60, 0x0A, 0x60, 0x0A, 0xA0};
+inline constexpr uint16_t kArcadeTimerHandlerTableAt = 0x0247;
+inline constexpr uint16_t kArcadeTimerHandlers = 10;
+inline constexpr uint16_t kArcadeQueueingTimerHandler = 0x0263;
+inline constexpr uint16_t kArcadeTimerCommandAt = 0x0264;
+inline constexpr std::array<uint8_t, 2> kArcadeTimerCommand = {0x01, 0x00};
+inline constexpr uint8_t kArcadeRetOpcode = 0xC9;
+// Writes them into the program image.
+void WriteArcadeProgramBytes();
 
 // The data; `problem` says why it cannot be made (the font, or an image
 // past its span).

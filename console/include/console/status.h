@@ -33,6 +33,7 @@ inline constexpr uint32_t kErrorNotFound = 1168;
 inline constexpr uint32_t kErrorCancelled = 1223;          // the user backed out of a system screen
 inline constexpr uint32_t kErrorNotLoggedOn = 1245;        // nobody is signed in on that user index
 inline constexpr uint32_t kErrorNoSuchUser = 1317;         // no signed-in profile has that identifier
+inline constexpr uint32_t kErrorFunctionFailed = 1627;     // the service could not do what was asked
 
 // Wait results and limits.
 inline constexpr uint32_t kWaitObject0 = 0;  // + index of the object that ended the wait

@@ -12,6 +12,9 @@ uint64_t QueryPerformanceFrequency();
 uint64_t QueryPerformanceCounter();
 // Milliseconds on the same clock, 32-bit and wrapping.
 uint32_t GetTickCount();
+// Writes the time of day (rex::clock::SystemFileTime, a 64-bit count of
+// 100-nanosecond units) as one big-endian 64-bit value at `file_time`.
+void GetSystemTimeAsFileTime(uint32_t file_time);
 // Gives up the processor: 0 lets other threads run, kInfinite never returns.
 // A guest thread that another thread suspended stops here.
 void Sleep(uint32_t milliseconds);

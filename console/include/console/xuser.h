@@ -71,6 +71,16 @@ uint32_t XUserGetName(uint32_t user, uint32_t buffer, uint32_t size);
 // Writes 1 at `result` when the user holds the privilege, else 0.
 uint32_t XUserCheckPrivilege(uint32_t user, uint32_t privilege, uint32_t result);
 
+// The user's current value of a context, or of a property (`size` bytes at
+// `value`; a size that does not fit the type in the id's top four bits, or
+// more than kMaxPropertyBytes of a text or binary value, answers 87). The
+// online service keeps them (console/online_service.h): 0 when kept, or
+// when no service is open; 170 when its store stayed busy, 1627 when it
+// failed. A user not signed in gets 1245 (87 for an index outside 0-3) and
+// nothing is kept.
+uint32_t XUserSetContext(uint32_t user, uint32_t id, uint32_t value);
+uint32_t XUserSetProperty(uint32_t user, uint32_t id, uint32_t size, uint32_t value);
+
 // Reads `count` settings (identifiers at `ids`) of a signed-in user into the
 // buffer at `results`, whose size is the word at `size`. A missing buffer or
 // a size below the one needed answers 122 with that size in the word, for

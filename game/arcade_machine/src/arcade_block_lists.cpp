@@ -4,11 +4,12 @@
 #include <vector>
 
 #include "game/arcade_machine/arcade_cpu.h"
+#include "game/arcade_program/arcade_program.h"
 
 namespace game {
 
 ArcadeBlockListSet ArcadeBlockLists() {
-  static const std::vector<std::span<const ArcadeBlockEntry>> lists = {};
+  static const std::vector<std::span<const ArcadeBlockEntry>> lists = {ArcadeProgramBlocks()};
   return lists;
 }
 

@@ -101,17 +101,17 @@ void PlayerNetStateSetF40(uint32_t record, float x) { N(record).raceFloatA = x; 
 float PlayerNetStateGetF44(uint32_t record) { return N(record).raceFloatB; }
 void PlayerNetStateSetF44(uint32_t record, float z) { N(record).raceFloatB = z; }
 
-void SendMessageToPeers(uint32_t manager) {
+int32_t SendMessageToPeers(uint32_t manager) {
   ++g_sends;
   const uint32_t transport = M(manager).base.transport;
-  if (transport == 0) return;
+  if (transport == 0) return 0;
   static thread_local uint32_t message = rex::memory::AllocateGuestData(kMaxMessageWireLength);
   std::memset(GuestToHost(message), 0, kMaxMessageWireLength);
   PrepareMessageOfType(message, kMessageTypeSharedBlock);
   std::memcpy(GuestToHost(message + kMessageHeaderSize), GuestToHost(manager + kOnlineSharedBlockOffset),
               kOnlineSharedBlockSize);
   Store<uint8_t>(message + kMessageHeaderSize, uint8_t(int32_t(M(manager).base.subState)));
-  SendPerPeerMessage(PeerNetworkOf(transport), message);
+  return SendPerPeerMessage(PeerNetworkOf(transport), message);
 }
 int SendMessageToPeersCalls() { return g_sends; }
 

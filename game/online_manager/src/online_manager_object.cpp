@@ -1,6 +1,7 @@
 #include "game/online_manager/online_manager_object.h"
 
 #include <spdlog/spdlog.h>
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -11,11 +12,12 @@
 #include "game/online/online_services.h"
 #include "game/online_manager/achievement_requests.h"
 #include "game/online_manager/online_manager.h"
+#include "game/online_manager/online_sessions.h"
+#include "manager_records.h"
 #include "game/session_transport/session_transport.h"
 #include "game/support/class_table.h"
 #include "game/support/guest.h"
 #include "game/support/log.h"
-#include "game/support/stand_in.h"
 
 namespace game {
 
@@ -36,22 +38,26 @@ static_assert(kPlayerArrayBytes == 1352 && kNetStateArrayBytes == 676);
 constexpr uint64_t kEventSize = sizeof(OnlineEvent);
 constexpr uint64_t kSearchEntrySize = sizeof(SearchEntry);
 
-StandInOnce g_race_part_note;
-StandInOnce g_peer_event_note;
-StandInOnce g_poll_note;
-StandInOnce g_publish_note;
-
 template <bool Derived> constexpr std::array<ClassSlot, kOnlineManagerClassSlots> Slots() {
   std::array<ClassSlot, kOnlineManagerClassSlots> slots{};
-  slots[kOnlineManagerPeerEventSlot] = MakeClassSlot<&HandlePeerEvent>();
+  slots[kOnlineManagerPeerEventSlot] =
+      Derived ? MakeClassSlot<&HandlePeerEvent>() : MakeClassSlot<&HandlePeerEventBase>();
   slots[kOnlineManagerDeleteSlot] =
       Derived ? MakeClassSlot<&DeleteOnlineManager>() : MakeClassSlot<&DeleteOnlineManagerBase>();
   slots[kOnlineManagerRegisterSlot] = MakeClassSlot<&RegisterWithTransport>();
   slots[kOnlineManagerUpdateSlot] = Derived ? MakeClassSlot<&UpdateOnlineManager>() : MakeClassSlot<&UpdateOnlineState>();
-  slots[kOnlineManagerPollHostSlot] = MakeClassSlot<&PollHostSession>();
+  slots[kOnlineManagerResetSlot] =
+      Derived ? MakeClassSlot<&ResetForNewSession>() : MakeClassSlot<&ResetForNewSessionBase>();
+  slots[kOnlineManagerPollHostSlot] =
+      Derived ? MakeClassSlot<&PollHostSession>() : MakeClassSlot<&PollHostSessionBase>();
   slots[kOnlineManagerAllocSearchSlot] = MakeClassSlot<&AllocSearchResults>();
-  slots[kOnlineManagerPollJoinSlot] = MakeClassSlot<&PollJoinSession>();
-  slots[kOnlineManagerPublishSlot] = MakeClassSlot<&PublishLocalStatus>();
+  slots[kOnlineManagerFreeSearchSlot] = MakeClassSlot<&FreeSearchResults>();
+  slots[kOnlineManagerSearchPollSlot] = MakeClassSlot<&FormatSessionDetails>();
+  slots[kOnlineManagerPollJoinSlot] =
+      Derived ? MakeClassSlot<&PollJoinSession>() : MakeClassSlot<&PollJoinSessionBase>();
+  if (Derived) slots[kOnlineManagerStartRaceSlot] = MakeClassSlot<&StartSessionRace>();
+  slots[kOnlineManagerPublishSlot] =
+      Derived ? MakeClassSlot<&PublishLocalStatus>() : MakeClassSlot<&PublishLocalStatusBase>();
   return slots;
 }
 constexpr auto kSlots = Slots<true>();
@@ -82,6 +88,8 @@ uint32_t DestroyRecordArray(uint32_t first, uint32_t flags, uint32_t header) {
   if ((flags & 1) != 0) console::OperatorDeleteArray(first - header);
   return first - header;
 }
+
+}  // namespace
 
 void ClearRaceArea(PlayerRecord& r) {
   r.slot = kStampNothing;
@@ -116,7 +124,83 @@ void ResetNetState(PlayerNetState& n) {
   n.sendCredit = zero;
 }
 
-}  // namespace
+void ResetSessionWords(OnlineManagerBase& b) {
+  b.state = 0;
+  b.subState = 0;
+  b.statusSubState = 0;
+  b.subStateStep = 0;
+  b.joinedByInfo = 0;
+  b.waitFrames = 0;
+  b.sessionFlags = 0;
+  b.totalSlots = 1;
+  b.privateSlots = 0;
+  b.sessionProperty2F = 0;
+  b.gameType = 0;
+  b.gameMode = 0;
+  b.context11 = 0;
+  b.context16 = 0;
+  b.publishTime = 0;
+  b.timeStamp = 0;
+  b.searchResultCount = 0;
+  b.sessionPlayerCount = 0;
+}
+
+void ResetLocalPlayer(OnlineManagerBase& b) {
+  PlayerRecord& local = b.localPlayer;
+  local.xuid = 0;
+  local.peerId = 0;
+  local.profileByte = uint32_t(RegionCodeToIndex(OnlineCodeWord()));
+  local.flagB = 0;
+  local.flagA = 0;
+  local.state = 2;
+  local.role = kPlayerRoleDriver;
+  local.roleIndex = 0;
+  if (b.transport != 0) {
+    PeerDescriptor& peer = SessionTransportAt(b.transport).peerNetwork.table.records[0].descriptor;
+    peer.state = 2;
+    peer.regionResult = (uint32_t(local.profileByte) & 0xFF) << 24;
+  }
+  ClearRaceArea(local);
+}
+
+void ClearOnlineEvents(uint32_t manager) {
+  const uint32_t queue = manager + offsetof(OnlineManagerBase, events);
+  ResetOnlineEvents(queue, kOnlineEventCapacity);
+  const OnlineEventQueue& q = *GuestRef<OnlineEventQueue>(queue);
+  if (q.entries != 0 && q.capacity > 0) {
+    std::memset(GuestToHost(q.entries), 0, std::size_t(uint32_t(int32_t(q.capacity)) * kEventSize));
+  }
+}
+
+void ClearRemoteDistances(OnlineManager& m) {
+  for (int32_t a = 1; a < kOnlineParticipants; ++a) {
+    for (int32_t b = 1; b < kOnlineParticipants; ++b) m.distances.entries[a][b] = 0.0f;
+  }
+}
+
+uint32_t PackRaceWord24(int32_t gameType, const PlayerNetState& n) {
+  if (gameType == 0) {
+    const uint32_t top = std::min<uint32_t>(n.raceWordB, 10);
+    return top << 28 | (uint32_t(n.raceWordA) & 0x0FFFFFFF);
+  }
+  return uint32_t(n.raceWordC) << 16 | uint32_t(n.raceWordB);
+}
+
+void UnpackRaceWord24(int32_t gameType, uint32_t word, PlayerNetState& n) {
+  if (gameType == 0) {
+    n.raceWordA = word & 0x0FFFFFFF;
+    n.raceWordB = word >> 28;
+  } else {
+    n.raceWordC = word >> 16;
+    n.raceWordB = word & 0xFFFF;
+  }
+}
+
+void CopyPeerName(char (&to)[16], const char* from) {
+  std::size_t k = 0;
+  for (; k + 1 < sizeof(to) && from[k] != 0; ++k) to[k] = from[k];
+  std::memset(to + k, 0, sizeof(to) - k);
+}
 
 void ConstructPlayerRecord(uint32_t record) {
   PlayerRecord& r = PlayerRecordAt(record);
@@ -169,48 +253,13 @@ uint32_t ConstructOnlineManagerBase(uint32_t memory) {
   }
   m.players = array != 0 ? array + kPlayerArrayHeader : 0;
   m.searchResults = 0;
-  m.state = 0;
-  m.subState = 0;
-  m.statusSubState = 0;
-  m.subStateStep = 0;
-  m.joinedByInfo = 0;
   m.raceStarted = 0;
-  m.waitFrames = 0;
-  m.sessionFlags = 0;
-  m.totalSlots = 1;
-  m.privateSlots = 0;
-  m.sessionProperty2F = 0;
-  m.gameType = 0;
-  m.gameMode = 0;
-  m.context11 = 0;
-  m.context16 = 0;
-  m.publishTime = 0;
-  m.timeStamp = 0;
-  m.searchResultCount = 0;
-  m.sessionPlayerCount = 0;
-  PlayerRecord& local = m.localPlayer;
-  local.xuid = 0;
-  local.peerId = 0;
-  local.profileByte = uint32_t(RegionCodeToIndex(OnlineCodeWord()));
-  local.flagB = 0;
-  local.flagA = 0;
-  local.state = 2;
-  local.role = kPlayerRoleDriver;
-  local.roleIndex = 0;
-  if (transport != 0) {
-    PeerDescriptor& peer = SessionTransportAt(transport).peerNetwork.table.records[0].descriptor;
-    peer.state = 2;
-    peer.regionResult = (uint32_t(local.profileByte) & 0xFF) << 24;
-  }
-  ClearRaceArea(local);
+  ResetSessionWords(m);
+  ResetLocalPlayer(m);
   if (array != 0) {
     for (int32_t i = 0; i < kRemotePlayerRecords; ++i) ResetRemotePlayer(PlayerRecordAt(RemotePlayerRecord(memory, i)));
   }
-  const uint32_t queue = memory + offsetof(OnlineManagerBase, events);
-  ResetOnlineEvents(queue, kOnlineEventCapacity);
-  if (const uint32_t entries = m.events.entries; entries != 0) {
-    std::memset(GuestToHost(entries), 0, std::size_t(kOnlineEventCapacity * kEventSize));
-  }
+  ClearOnlineEvents(memory);
   return memory;
 }
 
@@ -233,9 +282,7 @@ uint32_t ConstructOnlineManager(uint32_t memory) {
   m.ownOrder = kNoRaceOrder;
   std::memset(m.raceOrder, kNoRaceOrder, sizeof(m.raceOrder));
   m.orderEnd = kNoRaceOrder;
-  for (int32_t a = 1; a < kOnlineParticipants; ++a) {
-    for (int32_t b = 1; b < kOnlineParticipants; ++b) m.distances.entries[a][b] = 0.0f;
-  }
+  ClearRemoteDistances(m);
   ResetNetState(m.localNetState);
   if (array != 0) {
     for (int32_t i = 0; i < kRemotePlayerRecords; ++i) ResetNetState(PlayerNetStateAt(RemoteNetState(memory, i)));
@@ -328,7 +375,8 @@ void PushOnlineEvent(uint32_t queue, uint32_t event) {
 uint32_t AllocSearchResults(uint32_t manager, uint32_t n) {
   OnlineManagerBase& m = OnlineManagerAt(manager).base;
   if (m.searchResults != 0) return 1;
-  m.searchResults = Allocate(uint64_t(n) * kSearchEntrySize, "the search results");
+  // Room for at least the most results a search copies in.
+  m.searchResults = Allocate(std::max<uint64_t>(n, kSearchEntryCapacity) * kSearchEntrySize, "the search results");
   return 0;
 }
 
@@ -358,29 +406,6 @@ void OnlineCounterRecordsInitialiser() {
 
 void OnlineCounterRecordsExit() {
   for (int k = kAchievementWriteBlockCount - 1; k >= 0; --k) InitOnlineCounters(AchievementWriteBlockAddress(k));
-}
-
-int32_t UpdateOnlineManager(uint32_t manager) {
-  const int32_t state = UpdateOnlineState(manager);
-  g_race_part_note.Log("Online manager", "the race part's frame update is not built");
-  return state;
-}
-
-void HandlePeerEvent(uint32_t, uint32_t) { g_peer_event_note.Log("Online manager", "peer events are not handled"); }
-
-int32_t PollHostSession(uint32_t) {
-  g_poll_note.Log("Online manager", "hosting and joining sessions are not built: their polls stay pending");
-  return 0;
-}
-
-int32_t PollJoinSession(uint32_t) {
-  g_poll_note.Log("Online manager", "hosting and joining sessions are not built: their polls stay pending");
-  return 0;
-}
-
-int32_t PublishLocalStatus(uint32_t) {
-  g_publish_note.Log("Online manager", "the local status is not published");
-  return 0;
 }
 
 uint32_t OnlineManagerClassTable() { return kClassTableAddress; }

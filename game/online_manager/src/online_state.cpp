@@ -13,6 +13,7 @@
 #include "game/support/log.h"
 #include "game/support/once_flag.h"
 #include "game/support/stack_frame.h"
+#include "manager_records.h"
 
 namespace game {
 
@@ -51,11 +52,6 @@ OnceFlag g_role_index_logged;
 
 uint32_t RequestAddress(uint32_t manager) { return manager + offsetof(OnlineManagerBase, request); }
 
-bool Hosting(const OnlineManager& m) {
-  const uint32_t t = m.base.transport;
-  return t != 0 && SessionTransportAt(t).hosting == 1;
-}
-
 struct EndingRow {
   int32_t state;
   bool start;       // E (EndOnlineSession), else P (PollSessionClose)
@@ -91,9 +87,7 @@ void MirrorPeers(uint32_t manager) {
       const uint32_t event = frame.Allocate(sizeof(OnlineEvent));
       OnlineEvent& e = *GuestRef<OnlineEvent>(event);
       e.code = kOnlineEventDroppedOut;
-      std::memset(e.name, 0, sizeof(e.name));
-      // The peer's name is outside input: copied within its 16 bytes, terminated.
-      for (std::size_t k = 0; k + 1 < sizeof(e.name) && p.name[k] != 0; ++k) e.name[k] = p.name[k];
+      CopyPeerName(e.name, p.name);
       PushOnlineEvent(manager + offsetof(OnlineManagerBase, events), event);
       if (local.role == kPlayerRoleWithoutCar && local.roleIndex == i) {
         local.slot = kStampGone;

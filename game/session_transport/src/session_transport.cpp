@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 #include <array>
+#include <cstdio>
 #include <cstring>
 
 #include "console/handles.h"
@@ -9,6 +10,7 @@
 #include "console/status.h"
 #include "console/text_conversion.h"
 #include "console/timing.h"
+#include "game/online/online_data.h"
 #include "game/online/online_socket.h"
 #include "game/session_transport/event_log.h"
 #include "game/session_transport/reliable_channel.h"
@@ -191,6 +193,34 @@ void JoinSessionByInfo(uint32_t transport, uint32_t info, uint32_t) {
   SessionTransport& t = SessionTransportAt(transport);
   std::memcpy(t.sessionInformation, GuestToHost(info), sizeof(t.sessionInformation));
   t.hosting = 0;
+}
+
+void DrawTransportDiagnostics(uint32_t transport) {
+  if (Load<uint8_t>(kOnlineDiagnosticsFlag) == 0) return;
+  const uint32_t screen = DebugScreenPointer();
+  if (screen == 0) return;
+  const SessionTransport& t = SessionTransportAt(transport);
+  char line[128];
+  std::snprintf(line, sizeof(line), "host %u  session %d  slots %u/%u %u/%u", uint32_t(t.hosting),
+                int32_t(t.sessionHandle), uint32_t(t.publicSlotsFilled), uint32_t(t.publicSlotsOpen),
+                uint32_t(t.privateSlotsFilled), uint32_t(t.privateSlotsOpen));
+  PrintDebugScreenLine(screen, 2, 2, line, event_colour::kWhite);
+  if (const uint32_t socket = t.socketRecord; socket != 0) {
+    const SocketRecord& r = SocketRecordAt(socket);
+    std::snprintf(line, sizeof(line), "sent %u (%u bytes)  received %u (%u bytes)", uint32_t(r.packetsSent),
+                  uint32_t(r.bytesSent), uint32_t(r.packetsReceived), uint32_t(r.bytesReceived));
+    PrintDebugScreenLine(screen, 2, 3, line, event_colour::kWhite);
+  }
+  const PeerTable& table = t.peerNetwork.table;
+  for (int32_t s = 0; s < kPeerSlots; ++s) {
+    const PeerRecord& p = table.records[s];
+    if (s != 0 && p.active == 0) continue;
+    char name[kPeerNameSize + 1] = {};
+    std::memcpy(name, p.name, kPeerNameSize);
+    std::snprintf(line, sizeof(line), "%2d key %d state %u %s", s, int32_t(p.descriptor.key),
+                  uint32_t(p.descriptor.state), name);
+    PrintDebugScreenLine(screen, 2, uint32_t(5 + s), line, s == 0 ? event_colour::kCyan : event_colour::kGreen);
+  }
 }
 
 uint32_t SessionTransportClassTable() { return kClassTableAddress; }

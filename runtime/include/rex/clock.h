@@ -27,6 +27,11 @@ uint64_t QueryFrequency();
 // The counter in nanoseconds and in whole milliseconds.
 uint64_t MonotonicNanoseconds();
 uint64_t MonotonicMilliseconds();
+// The time of day as a FILETIME (100-nanosecond units since 1 January 1601,
+// UTC): the host's time, or with a test's clock installed a fixed day
+// (kTestClockFileTime) plus that clock's counter, so tests choose it.
+uint64_t SystemFileTime();
+inline constexpr uint64_t kTestClockFileTime = 133'485'408'000'000'000ull;  // 2024-01-01 00:00 UTC
 
 // Sleeps `ticks` of the performance counter: on the host clock, or until a
 // clock that a test installed has moved that far when it drives sleeps (a

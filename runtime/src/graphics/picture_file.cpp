@@ -19,6 +19,10 @@ bool WritePicturePng(const Picture& picture, const std::filesystem::path& path, 
   image.width = picture.width;
   image.height = picture.height;
   image.format = PNG_FORMAT_RGBA;
+  // Speed over size: a 1280 x 720 picture takes a sixth of the time (about
+  // 30 ms in place of 170) for a file a third larger; a capture holds up the
+  // drawing (and the game waits for a frame to capture).
+  image.flags = PNG_IMAGE_FLAG_FAST;
   const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
   if (!file) {
     error = "the file could not be opened for writing";

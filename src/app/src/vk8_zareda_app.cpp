@@ -1,6 +1,7 @@
 #include "vk8/app/vk8_zareda_app.h"
 
 #include "console/d3d.h"
+#include "console/online_service.h"
 #include "game/game_flow/flow_stand_ins.h"
 #include "game/image_data/image_data.h"
 #include "rex/cvar.h"
@@ -62,6 +63,8 @@ void Vk8ZaredaApp::LaunchModule() {
   // to 60 frames a second.
   console::SetVerticalBlankRate(kConsoleVerticalBlankRate);
   SetFrameStatsProvider(FrameStatsProvider());
+  // The online service signs the player in online before the game starts.
+  console::OpenOnlineService();
   game::SetScriptedPlay(g_demo.Get());
   ReXApp::LaunchModule();
 }

@@ -116,6 +116,14 @@ rex::ui::FrameStatsProvider FrameStatsProvider() {
 
 void RegisterFrameStatsRoutines(rex::FunctionTableBuilder& builder) {
   rex::AddOverride(builder, console::kPresentFrameAddress, &CountFrame, g_present_frame);
+  // A run of the title starts its first window at its own first present (a
+  // run after another in one process does not go on with the last one's).
+  FrameCounters& c = g_counters;
+  c.last_frame.store(0, std::memory_order_relaxed);
+  c.slowest_frame.store(0, std::memory_order_relaxed);
+  c.frames_in_window.store(0, std::memory_order_relaxed);
+  c.window_start.store(0, std::memory_order_relaxed);
+  c.window_counts = {};
 }
 
 }  // namespace vk8

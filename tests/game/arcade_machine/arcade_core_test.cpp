@@ -578,7 +578,8 @@ TEST_F(ArcadeCore, BlockListsFillTheBlockTableAndTheFunctionTable) {
   EXPECT_EQ(m().cpu.b, 0xB2);
   EXPECT_EQ(m().cpu.pc, 0x0020);
   game::WriteArcadeBlockTable();
-  EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable), 0u) << "the program's own lists hold no block yet";
+  EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * 0x10), 0x821AE2D0u) << "the program's own RST 10h";
+  EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * 0x15), 0u) << "inside the program's block at 0x0010";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// The cabinet on the generated game folder's arcade data: no program block
-// exists yet, so every step restarts the machine at 0x0000, and the screen
-// shows RAM as the reset leaves it.
+// The cabinet on the generated game folder's arcade data: the reset block
+// runs and jumps to the start-up at 0x230B, which has no block yet, so the
+// machine restarts there at every step, and the screen shows RAM as the
+// reset leaves it.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -36,8 +37,9 @@ class ArcadeFolderTest : public vk8test::ArcadeFixture {
   }
 };
 
-// Each step restarts at 0x0000 (logged once); the textures show the test
-// card in palette 63 but for text B in row 1; silence is streamed.
+// The reset block runs (DI, I = 0x3F) and the next step restarts at 0x230B
+// (logged once); the textures show the test card in palette 63 but for text
+// B in row 1; silence is streamed.
 TEST_F(ArcadeFolderTest, TheCabinetRestartsAtEveryStepAndShowsTheTestCard) {
   vk8test::LogCapture log;
   game::ArcadeMachineStart(0, 0, 1);
@@ -48,7 +50,8 @@ TEST_F(ArcadeFolderTest, TheCabinetRestartsAtEveryStepAndShowsTheTestCard) {
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                           [](const std::string& l) { return l.find("restarts") != std::string::npos; }),
             1);
-  EXPECT_TRUE(log.Contains("[arcade] no block at 0x0000: the machine restarts"));
+  EXPECT_TRUE(log.Contains("[arcade] no block at 0x230B: the machine restarts"));
+  EXPECT_FALSE(log.Contains("no block at 0x0000"));
 
   ASSERT_EQ(lastPixels_.size(), 224u * 288u * 4u);
   int mismatches = 0;

@@ -29,6 +29,12 @@
 // as a share of 16.67 ms, fragments the fragment shader runs llvmpipe counts
 // in it.
 //
+// BM_FolderRaceCapturePng: the race frame's picture written as a capture is
+// (WritePicturePng, --gpu_capture_frame); its reference,
+// BM_FolderRaceCapturePngDefault, writes it with libpng's default
+// compression (what captures were written with before); bytes is the file's
+// size.
+//
 // BM_FolderRaceGameFrame: the game's whole racing frame with nothing drawn
 // (no graphics system: the render thread replays the frame's queue into
 // the Direct3D stand-in's record, which nobody draws): one RunFrame, its
@@ -38,10 +44,12 @@
 // process's threads (the render thread's among them) and frame_share the
 // wall time; racing stays 1 while every measured frame is a racing frame.
 #include <benchmark/benchmark.h>
+#include <png.h>
 
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -171,6 +179,47 @@ void BM_FolderRaceFrameSnapshot(benchmark::State& state) {
       benchmark::Counter(double(state.iterations()) / 60.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+rg::Picture& RacePicture() {
+  static rg::Picture picture;
+  if (picture.rgba.empty()) g_renderer->Render(*g_frame, rex::GuestBase(), picture);
+  return picture;
+}
+
+double FileBytes(const std::filesystem::path& path) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  return error ? 0.0 : double(size);
+}
+
+void BM_FolderRaceCapturePng(benchmark::State& state) {
+  const rg::Picture& picture = RacePicture();
+  const std::filesystem::path path = std::filesystem::temp_directory_path() / "folder_race_bench_capture.png";
+  std::string error;
+  for (auto _ : state) {
+    if (!rg::WritePicturePng(picture, path, error)) state.SkipWithError(error.c_str());
+  }
+  state.counters["bytes"] = FileBytes(path);
+  std::filesystem::remove(path);
+}
+
+void BM_FolderRaceCapturePngDefault(benchmark::State& state) {
+  const rg::Picture& picture = RacePicture();
+  const std::filesystem::path path = std::filesystem::temp_directory_path() / "folder_race_bench_default.png";
+  for (auto _ : state) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = picture.width;
+    image.height = picture.height;
+    image.format = PNG_FORMAT_RGBA;
+    if (!png_image_write_to_file(&image, path.c_str(), 0, picture.rgba.data(), 0, nullptr)) {
+      state.SkipWithError(image.message);
+    }
+    png_image_free(&image);
+  }
+  state.counters["bytes"] = FileBytes(path);
+  std::filesystem::remove(path);
+}
+
 // The drawn frame's benchmarks, one for each stretch of a profiled frame,
 // then the game frame's.
 void RegisterBenchmarks() {
@@ -186,6 +235,9 @@ void RegisterBenchmarks() {
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     vk8test::RegisterFrameStretches("BM_FolderRaceDrawnPass", *g_renderer, *g_frame);
+    benchmark::RegisterBenchmark("BM_FolderRaceCapturePng", BM_FolderRaceCapturePng)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_FolderRaceCapturePngDefault", BM_FolderRaceCapturePngDefault)
+        ->Unit(benchmark::kMillisecond);
   } else {
     std::fprintf(stderr, "No OpenGL 3.3 context or no presented frame: the drawn frame is not measured\n");
   }

@@ -363,7 +363,7 @@ TEST_F(OnlineState, OnlyTheHostLeavesAndAJoinByInformationMarksTheLocalPlayer) {
   EXPECT_EQ(Local().state, 2);
   EXPECT_EQ(Local().flagB, 1);
   EXPECT_EQ(B().joinedByInfo, 1);
-  EXPECT_EQ(B().waitFrames, 0);
+  EXPECT_EQ(B().waitFrames, 1) << "cleared, then the pending poll counted";
 }
 
 TEST_F(OnlineState, AllPlayersInStatesAcceptsTheGivenStatesOfThePresentPlayers) {

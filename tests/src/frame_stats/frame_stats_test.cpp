@@ -54,8 +54,8 @@ class FrameStatsTest : public vk8test::GuestMemoryTest {
   std::vector<uint32_t> presented_;
 };
 
-// (First in the file: the first present of the process starts the first
-// window.)
+// (The routines installed in the set-up: the first present after them starts
+// the first window.)
 TEST_F(FrameStatsTest, EveryThirtySecondsTheRateAndTheSlowestFrameOfTheWindowAreLogged) {
   const uint64_t before = vk8::PresentedFrames();
   PresentAfter(0);

@@ -44,7 +44,10 @@ inline constexpr uint32_t kSendBudgetConstants = kOnlineImageData + 0x020;
 // The game's shared empty text: a race entry whose first word is its address
 // is not used.
 inline constexpr uint32_t kSharedEmptyText = kOnlineImageData + 0x050;
-inline constexpr uint32_t kOnlineImageDataEnd = kOnlineImageData + 0x054;
+// The diagnostic display flag (a byte): while set, the session transport
+// draws its diagnostic lines on the debug screen.
+inline constexpr uint32_t kOnlineDiagnosticsFlag = kOnlineImageData + 0x054;
+inline constexpr uint32_t kOnlineImageDataEnd = kOnlineImageData + 0x058;
 
 inline constexpr uint32_t kVoiceModeLocalOnly = 1;
 inline constexpr uint32_t kVoiceModeChat = 2;

@@ -383,8 +383,9 @@ uint32_t AllDriversInPhase(uint32_t manager, uint32_t phaseA, uint32_t phaseB = 
 uint32_t AnyDriverInPhase(uint32_t manager, uint32_t phaseA);
 
 // Sends the shared block (type 9, its first byte the sub-state) to every
-// remote peer, each with its own race order byte; the calls are counted.
-void SendMessageToPeers(uint32_t manager);
+// remote peer, each with its own race order byte; 1 when every send went
+// out, else 0. The calls are counted.
+int32_t SendMessageToPeers(uint32_t manager);
 int SendMessageToPeersCalls();
 
 }  // namespace game

@@ -3,17 +3,21 @@
 // player record and net state arrays, the event queue, the search result
 // list and the class tables.
 //
-// Class table slots (word index; byte offset = 4 x slot):
+// Class table slots (word index; byte offset = 4 x slot); the base table
+// holds the base parts of the operations the derived class extends:
 //   0  HandlePeerEvent (the session transport reports peer events here)
 //   1  the deleting destructor
 //   2  RegisterWithTransport
 //   3  UpdateOnlineManager (UpdateOnlineState in the base table)
+//   4  ResetForNewSession
 //   5  PollHostSession
 //   8  AllocSearchResults
+//   9  FreeSearchResults
+//   10 FormatSessionDetails (the search a search start polls at once)
 //   12 PollJoinSession
+//   13 StartSessionRace (derived table only)
 //   16 PublishLocalStatus
-// The session operations of slots 0, 5, 12 and 16 and the race part of
-// slot 3 are stand-ins here (logged once): they change nothing.
+// The operations themselves: game/online_manager/online_sessions.h.
 #pragma once
 
 #include <cstdint>
@@ -27,12 +31,18 @@ inline constexpr uint32_t kOnlineManagerPeerEventSlot = 0;
 inline constexpr uint32_t kOnlineManagerDeleteSlot = 1;
 inline constexpr uint32_t kOnlineManagerRegisterSlot = 2;
 inline constexpr uint32_t kOnlineManagerUpdateSlot = 3;
+inline constexpr uint32_t kOnlineManagerResetSlot = 4;
 inline constexpr uint32_t kOnlineManagerPollHostSlot = 5;
 inline constexpr uint32_t kOnlineManagerAllocSearchSlot = 8;
+inline constexpr uint32_t kOnlineManagerFreeSearchSlot = 9;
+inline constexpr uint32_t kOnlineManagerSearchPollSlot = 10;
 inline constexpr uint32_t kOnlineManagerPollJoinSlot = 12;
+inline constexpr uint32_t kOnlineManagerStartRaceSlot = 13;
 inline constexpr uint32_t kOnlineManagerPublishSlot = 16;
 inline constexpr uint32_t kOnlineManagerClassSlots = 17;
 inline constexpr int32_t kOnlineEventCapacity = 16;
+// The most search results the manager's list takes (the lobby asks for 50).
+inline constexpr uint32_t kSearchEntryCapacity = 50;
 
 // Builds the manager in the 1,296 bytes at `memory`; returns `memory`. A
 // transport or array that cannot be allocated is logged and left 0; such a
@@ -58,8 +68,8 @@ void ResetOnlineEvents(uint32_t queue, uint32_t n);
 // Copies the 20-byte event at `event` in; a full queue drops its oldest. A
 // queue without storage drops the event.
 void PushOnlineEvent(uint32_t queue, uint32_t event);
-// 0 when it allocated n entries (0 stays in the list when that failed), 1
-// when a list was there.
+// 0 when it allocated n entries, at least kSearchEntryCapacity (0 stays in
+// the list when that failed), 1 when a list was there.
 uint32_t AllocSearchResults(uint32_t manager, uint32_t n);
 // 0 when it freed the list, 1 when there was none.
 uint32_t FreeSearchResults(uint32_t manager);
@@ -71,16 +81,6 @@ void InitOnlineCounters(uint32_t record);
 // The static initialiser of the 36 online counter records, and their exit.
 void OnlineCounterRecordsInitialiser();
 void OnlineCounterRecordsExit();
-
-// Class table slot 3 of the derived class: UpdateOnlineState, then the race
-// part (a stand-in).
-int32_t UpdateOnlineManager(uint32_t manager);
-// [stand-in] Slots 0, 5, 12 and 16: peer events are not handled, no hosted
-// session or join is polled (0: pending), no status is published (0).
-void HandlePeerEvent(uint32_t manager, uint32_t event);
-int32_t PollHostSession(uint32_t manager);
-int32_t PollJoinSession(uint32_t manager);
-int32_t PublishLocalStatus(uint32_t manager);
 
 uint32_t OnlineManagerClassTable();
 uint32_t OnlineManagerBaseClassTable();

@@ -180,6 +180,10 @@ void RequestSessionStart(uint32_t transport);
 uint32_t GetSessionStartStatus(uint32_t transport);
 // Joins the session of a 60-byte session information record.
 void JoinSessionByInfo(uint32_t transport, uint32_t info, uint32_t flag);
+// While the game's diagnostic display flag is set: the transport's lines
+// (host flag, session handle and slots, traffic, peer slots) on the debug
+// screen (which draws nothing in this program); otherwise nothing.
+void DrawTransportDiagnostics(uint32_t transport);
 
 uint32_t SessionTransportClassTable();
 void WriteSessionTransportClassTables();

@@ -28,7 +28,8 @@ uint64_t PresentedFrames();
 // ones with the current count. UI thread.
 rex::ui::FrameStatsProvider FrameStatsProvider();
 
-// Adds CountFrame at the frame swap's address.
+// Adds CountFrame at the frame swap's address; the next present starts the
+// first 30-second window.
 void RegisterFrameStatsRoutines(rex::FunctionTableBuilder& builder);
 
 }  // namespace vk8

@@ -1,0 +1,86 @@
+// The console's online service as this program provides it: a store of the
+// online users (an online user id made once per gamer name) and of each
+// user's current contexts and properties, kept in SQLite so that programs on
+// one machine share it. The store is `online/service.sqlite` in the user data
+// folder, or the file the setting vk8_online_service names (relative to the
+// user data folder; empty: no online service). Every change is one
+// transaction; a store busy with another program's change is waited for at
+// most kOnlineStoreBusyMs, then the change fails.
+//
+// With a store, user 0 is signed in online (state 2) with its online user id
+// and the multiplayer privilege, and the console posts connection-established.
+// XUserSetContext and XUserSetProperty (console/xuser.h) keep the values in
+// the store.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+
+namespace console {
+
+inline constexpr int kOnlineStoreBusyMs = 2000;
+// The store's schema version; a store of another version is not opened.
+inline constexpr int kOnlineStoreSchemaVersion = 1;
+// The multiplayer privilege that an online user holds.
+inline constexpr uint32_t kPrivilegeMultiplayer = 254;
+// The longest property value the service keeps (strings and binary values).
+inline constexpr uint32_t kMaxPropertyBytes = 1024;
+
+// One connection to a store file.
+class OnlineStore {
+ public:
+  ~OnlineStore();
+  OnlineStore(const OnlineStore&) = delete;
+  OnlineStore& operator=(const OnlineStore&) = delete;
+
+  // Opens the store at `path`, making it (and its folder) when there is no
+  // file. A file that is no store of ours, or a store of another schema
+  // version, is left untouched: null, with the reason in `why`.
+  static std::unique_ptr<OnlineStore> Open(const std::filesystem::path& path, std::string* why);
+
+  // The online user id of the gamer name, made (once) when the store has
+  // none; nullopt when the store could not be read or written.
+  std::optional<uint64_t> UserIdFor(std::string_view name);
+  // The user's current value of a context or property (replacing the last
+  // one); false when the change was not committed.
+  bool SetContext(uint64_t xuid, uint32_t id, uint32_t value);
+  bool SetProperty(uint64_t xuid, uint32_t id, std::span<const uint8_t> value);
+  std::optional<uint32_t> Context(uint64_t xuid, uint32_t id);
+  // The value's bytes as given (big-endian).
+  std::optional<std::vector<uint8_t>> Property(uint64_t xuid, uint32_t id);
+  // Whether the last failed change failed because the store stayed busy.
+  bool LastFailureWasBusy() const { return last_busy_; }
+
+ private:
+  explicit OnlineStore(sqlite3* db) : db_(db) {}
+  bool Change(const char* sql, uint64_t xuid, uint32_t id, const void* value, std::size_t size, bool integer);
+  sqlite3* db_;
+  bool last_busy_ = false;
+};
+
+// Opens the service as the setting names it and signs user 0 in online;
+// logs the outcome ("[online] online service ..."). False when the service
+// is off (the setting empty, or the store could not be opened).
+bool OpenOnlineService();
+// Opens the service on the store at `path` (shown in the log as `shown`).
+bool OpenOnlineServiceAt(const std::filesystem::path& path, const std::string& shown);
+// Closes the store; user 0 keeps its sign-in.
+void CloseOnlineService();
+bool OnlineServiceOpen();
+
+// The calls' access to the open store: the user's values (false, nothing
+// kept, when no store is open or the change failed; `busy` tells why).
+bool StoreUserContext(uint64_t xuid, uint32_t id, uint32_t value, bool* busy);
+bool StoreUserProperty(uint64_t xuid, uint32_t id, std::span<const uint8_t> value, bool* busy);
+std::optional<uint32_t> StoredUserContext(uint64_t xuid, uint32_t id);
+std::optional<std::vector<uint8_t>> StoredUserProperty(uint64_t xuid, uint32_t id);
+
+}  // namespace console

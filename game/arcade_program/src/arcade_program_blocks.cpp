@@ -1,0 +1,24 @@
+// The first range's block list: each block at its entry under its given
+// guest address, and the shared lone RET at the return points without a
+// block of their own.
+#include "arcade_blocks.h"
+#include "game/arcade_program/arcade_program.h"
+
+namespace game {
+namespace {
+
+#define VK8_ARCADE_BLOCK_ENTRY(entry, address) ArcadeBlockAt<&ArcadeBlock##entry, address>(0x##entry),
+constexpr ArcadeBlockEntry kBlocks[] = {
+    VK8_ARCADE_BLOCKS_0000(VK8_ARCADE_BLOCK_ENTRY) VK8_ARCADE_BLOCKS_0153(VK8_ARCADE_BLOCK_ENTRY)
+    // Return points without a block: the RST 28h of the timer handler at
+    // 0x0263 returns past its two bytes to 0x0266.
+    ArcadeBlockAt<&ArcadeBlock1065, kArcadeSharedRetAddress>(0x0266),
+    ArcadeBlockAt<&ArcadeBlock1065, kArcadeSharedRetAddress>(kArcadeSharedRetEntry),
+};
+#undef VK8_ARCADE_BLOCK_ENTRY
+
+}  // namespace
+
+std::span<const ArcadeBlockEntry> ArcadeProgramBlocks() { return kBlocks; }
+
+}  // namespace game

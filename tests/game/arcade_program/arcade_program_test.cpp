@@ -1,0 +1,847 @@
+// The arcade program's first blocks: the instruction forms (counts, flags
+// and memory order), the block contract at the step and dispatcher, every
+// block exit with its T-states, the routines' behaviour, one interrupt end
+// to end and the written block table.
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "arcade_fixture.h"
+#include "game/arcade_machine/arcade_cpu.h"
+#include "game/arcade_program/arcade_instructions.h"
+#include "game/arcade_program/arcade_program.h"
+#include "rex/ppc/function_table.h"
+
+namespace {
+
+using game::ArcadeMachine;
+
+// Each access the instruction forms make, with the counter at that moment.
+struct Access {
+  char kind;  // r, w (bytes), R, W (words)
+  uint16_t address;
+  uint16_t value;
+  uint32_t tstates;
+  bool operator==(const Access&) const = default;
+};
+std::vector<Access> g_trace;
+
+struct RecordingMemory {
+  static uint32_t Counter(uint32_t machine) { return rex::GuestRef<ArcadeMachine>(machine)->cpu.tstates; }
+  static uint8_t Read(uint32_t machine, uint16_t a) {
+    const uint8_t v = uint8_t(game::ArcadeReadByte(machine, a));
+    g_trace.push_back({'r', a, v, Counter(machine)});
+    return v;
+  }
+  static uint16_t ReadWord(uint32_t machine, uint16_t a) {
+    const uint16_t v = uint16_t(game::ArcadeReadWord(machine, a));
+    g_trace.push_back({'R', a, v, Counter(machine)});
+    return v;
+  }
+  static void Write(uint32_t machine, uint16_t a, uint8_t v) {
+    g_trace.push_back({'w', a, v, Counter(machine)});
+    game::ArcadeWriteByte(machine, a, v);
+  }
+  static void WriteWord(uint32_t machine, uint16_t a, uint16_t v) {
+    g_trace.push_back({'W', a, v, Counter(machine)});
+    game::ArcadeWriteWord(machine, a, v);
+  }
+};
+using Z = game::ArcadeZ80<RecordingMemory>;
+
+constexpr uint8_t S = 0x80, Zf = 0x40, H = 0x10, PV = 0x04, N = 0x02, C = 0x01;
+constexpr uint16_t kStackTop = 0x4F00;
+
+class ArcadeProgramTest : public vk8test::ArcadeFixture {
+ public:
+  void SetUp() override {
+    ArcadeFixture::SetUp();
+    game::WriteArcadeBlockTable();
+    machine_ = NewMachine();
+    Fresh();
+  }
+  // The machine restarted, RAM cleared, SP at kStackTop, the ports idle.
+  void Fresh() {
+    game::RestartArcadeMachine(machine_);
+    for (uint32_t a = 0x4000; a < 0x5000; ++a) m().At(a) = 0;
+    for (uint8_t& p : m().ports) p = 0xFF;
+    m().cpu.sp = kStackTop;
+    g_trace.clear();
+  }
+  ArcadeMachine& m() { return M(machine_); }
+  // Words on the stack from SP upward (the first is popped first).
+  void Stack(std::initializer_list<uint16_t> words) {
+    uint16_t at = m().cpu.sp;
+    for (uint16_t w : words) game::ArcadeWriteWord(machine_, at, w), at = uint16_t(at + 2);
+  }
+  uint16_t Word(uint16_t a) { return uint16_t(game::ArcadeReadWord(machine_, a)); }
+  // One block through the dispatcher: the next PC, with the T-states added.
+  std::pair<uint16_t, uint32_t> Dispatch(uint16_t pc) {
+    m().cpu.pc = pc;
+    m().cpu.tstates = 0;
+    EXPECT_EQ(game::ArcadeBlockDispatch(machine_), 1u) << std::hex << pc;
+    return {m().cpu.pc, m().cpu.tstates};
+  }
+  // Fake lone RETs for the routines of later ranges that these call.
+  void FakeLaterRoutines() {
+    for (uint16_t pc : {0x070E, 0x202D, 0x230B, 0x03C8, 0x039D, 0x1490, 0x141F, 0x02AD, 0x02FD, 0x2D0C, 0x2CC1,
+                        0x02DF, 0x0286}) {
+      Ret(pc);
+    }
+  }
+  // The digit limits, the timer handler table and the handler's bytes.
+  void ProgramData() {
+    Program(0x0219, {0x0A, 0x60, 0x0A, 0x60, 0x0A, 0x60, 0x0A, 0xA0});
+    ProgramWord(0x0247, 0x0263);
+    for (uint16_t k = 1; k < 10; ++k) ProgramWord(uint16_t(0x0247 + 2 * k), game::kArcadeSharedRetEntry);
+    Program(0x0264, {0x21, 0x43});
+    Program(0x0266, {0xC9});
+  }
+  uint32_t machine_ = 0;
+};
+
+// --- Instruction forms ---------------------------------------------------------
+
+struct FormCase {
+  std::string name;
+  std::function<void(ArcadeMachine&)> setup;
+  std::function<std::optional<uint32_t>(Z&)> run;  // the next PC when the forms leave
+  uint32_t tstates;
+  std::function<void(ArcadeMachine&, std::optional<uint32_t>)> check;
+};
+
+TEST_F(ArcadeProgramTest, InstructionFormsCountSetFlagsAndAccessMemoryInOrder) {
+  auto regs = [](ArcadeMachine& m) { m.cpu.f = 0; };
+  const std::vector<FormCase> cases = {
+      {"JP Z counts 10 taken", [](ArcadeMachine& m) { m.cpu.f = Zf; },
+       [](Z& z) -> std::optional<uint32_t> { return z.JpIf(z.Z()) ? std::optional(z.Exit(0x1234)) : std::nullopt; }, 10,
+       [](ArcadeMachine&, std::optional<uint32_t> to) { EXPECT_EQ(to, 0x1234u); }},
+      {"JP Z counts 10 not taken", regs,
+       [](Z& z) -> std::optional<uint32_t> { return z.JpIf(z.Z()) ? std::optional(z.Exit(0x1234)) : std::nullopt; }, 10,
+       [](ArcadeMachine&, std::optional<uint32_t> to) { EXPECT_FALSE(to); }},
+      {"JR Z counts 12 taken", [](ArcadeMachine& m) { m.cpu.f = Zf; },
+       [](Z& z) -> std::optional<uint32_t> { return z.JrIf(z.Z()) ? std::optional(z.Exit(1)) : std::nullopt; }, 12,
+       nullptr},
+      {"JR Z counts 7 not taken", regs,
+       [](Z& z) -> std::optional<uint32_t> { return z.JrIf(z.Z()) ? std::optional(z.Exit(1)) : std::nullopt; }, 7,
+       nullptr},
+      {"CALL Z taken counts 17 and pushes after counting", [](ArcadeMachine& m) { m.cpu.f = Zf; },
+       [](Z& z) { return z.CallIf(z.Z(), 0x0042, 0x1003); }, 17,
+       [](ArcadeMachine& m, std::optional<uint32_t> to) {
+         EXPECT_EQ(to, 0x0042u);
+         EXPECT_EQ(m.cpu.sp, kStackTop - 2);
+         EXPECT_EQ(g_trace, (std::vector<Access>{{'W', kStackTop - 2, 0x1003, 17}}));
+       }},
+      {"CALL Z counts 10 not taken, no push", regs, [](Z& z) { return z.CallIf(z.Z(), 0x0042, 0x1003); }, 10,
+       [](ArcadeMachine& m, std::optional<uint32_t> to) {
+         EXPECT_FALSE(to);
+         EXPECT_TRUE(g_trace.empty());
+         EXPECT_EQ(m.cpu.sp, kStackTop);
+       }},
+      {"RET Z taken counts 11 and pops", [](ArcadeMachine& m) { m.cpu.f = Zf; },
+       [](Z& z) { return z.RetIf(z.Z()); }, 11,
+       [](ArcadeMachine& m, std::optional<uint32_t> to) {
+         EXPECT_EQ(to, 0x2211u);
+         EXPECT_EQ(m.cpu.sp, kStackTop + 2);
+         EXPECT_EQ(g_trace, (std::vector<Access>{{'R', kStackTop, 0x2211, 11}}));
+       }},
+      {"RET Z counts 5 not taken", regs, [](Z& z) { return z.RetIf(z.Z()); }, 5,
+       [](ArcadeMachine& m, std::optional<uint32_t> to) {
+         EXPECT_FALSE(to);
+         EXPECT_EQ(m.cpu.sp, kStackTop);
+       }},
+      {"DJNZ with B = 1 falls through with B = 0 (8)", [](ArcadeMachine& m) { m.cpu.b = 1; },
+       [](Z& z) -> std::optional<uint32_t> { return z.Djnz() ? std::optional(z.Exit(7)) : std::nullopt; }, 8,
+       [](ArcadeMachine& m, std::optional<uint32_t> to) {
+         EXPECT_FALSE(to);
+         EXPECT_EQ(m.cpu.b, 0);
+       }},
+      {"DJNZ with B = 0 is taken with B = 0xFF (13)", [](ArcadeMachine& m) { m.cpu.b = 0; },
+       [](Z& z) -> std::optional<uint32_t> { return z.Djnz() ? std::optional(z.Exit(7)) : std::nullopt; }, 13,
+       [](ArcadeMachine& m, std::optional<uint32_t> to) {
+         EXPECT_EQ(to, 7u);
+         EXPECT_EQ(m.cpu.b, 0xFF);
+       }},
+      {"LDIR of 12 bytes: 247, read then write ascending, H P/V N clear",
+       [](ArcadeMachine& m) {
+         m.cpu.SetHL(0x4100), m.cpu.SetDE(0x4200), m.cpu.SetBC(12);
+         m.cpu.f = S | Zf | H | PV | N | C;
+         for (int i = 0; i < 12; ++i) m.At(0x4100 + i) = uint8_t(0xA0 + i);
+       },
+       [](Z& z) -> std::optional<uint32_t> { return z.Ldir(), std::nullopt; }, 247,
+       [](ArcadeMachine& m, std::optional<uint32_t>) {
+         std::vector<Access> expected;
+         for (uint16_t i = 0; i < 12; ++i) {
+           const uint32_t t = 16 + 21u * i;
+           expected.push_back({'r', uint16_t(0x4100 + i), uint16_t(0xA0 + i), t});
+           expected.push_back({'w', uint16_t(0x4200 + i), uint16_t(0xA0 + i), t});
+         }
+         EXPECT_EQ(g_trace, expected);
+         EXPECT_EQ(m.cpu.f, S | Zf | C);
+         EXPECT_EQ(m.cpu.HL(), 0x410C);
+         EXPECT_EQ(m.cpu.DE(), 0x420C);
+         EXPECT_EQ(m.cpu.BC(), 0);
+       }},
+      {"LDIR onto its own next byte spreads the first byte (each read sees the write before)",
+       [](ArcadeMachine& m) {
+         m.cpu.SetHL(0x4100), m.cpu.SetDE(0x4101), m.cpu.SetBC(4);
+         m.At(0x4100) = 0x77;
+       },
+       [](Z& z) -> std::optional<uint32_t> { return z.Ldir(), std::nullopt; }, 16 + 3 * 21,
+       [](ArcadeMachine& m, std::optional<uint32_t>) {
+         for (int i = 0; i <= 4; ++i) EXPECT_EQ(m.At(0x4100 + i), 0x77) << i;
+       }},
+      {"AND A on 0 with F = 0x28 gives 0x7C", [](ArcadeMachine& m) { m.cpu.a = 0, m.cpu.f = 0x28; },
+       [](Z& z) -> std::optional<uint32_t> { return z.And(z.s.a), std::nullopt; }, 4,
+       [](ArcadeMachine& m, std::optional<uint32_t>) { EXPECT_EQ(m.cpu.f, 0x7C); }},
+      {"CP n equal: Z N, A kept", [](ArcadeMachine& m) { m.cpu.a = 0x42, m.cpu.f = C | H | PV; },
+       [](Z& z) -> std::optional<uint32_t> { return z.CpN(0x42), std::nullopt; }, 7,
+       [](ArcadeMachine& m, std::optional<uint32_t>) {
+         EXPECT_EQ(m.cpu.f, Zf | N);
+         EXPECT_EQ(m.cpu.a, 0x42);
+       }},
+      {"SUB 0x0C on 3: 0xF7 with S H N C", [](ArcadeMachine& m) { m.cpu.a = 3, m.cpu.f = 0x28; },
+       [](Z& z) -> std::optional<uint32_t> { return z.SubN(0x0C), std::nullopt; }, 7,
+       [](ArcadeMachine& m, std::optional<uint32_t>) {
+         EXPECT_EQ(m.cpu.a, 0xF7);
+         EXPECT_EQ(m.cpu.f, 0x28 | S | H | N | C);
+       }},
+      {"SUB with overflow: 0x80 - 1 sets P/V", [](ArcadeMachine& m) { m.cpu.a = 0x80; },
+       [](Z& z) -> std::optional<uint32_t> { return z.Sub(1), std::nullopt; }, 4,
+       [](ArcadeMachine& m, std::optional<uint32_t>) { EXPECT_EQ(m.cpu.f, H | PV | N); }},
+      {"INC 0x7F: 0x80 with S H P/V, C kept", [](ArcadeMachine& m) { m.cpu.b = 0x7F, m.cpu.f = C | N; },
+       [](Z& z) -> std::optional<uint32_t> { return z.Inc(z.s.b), std::nullopt; }, 4,
+       [](ArcadeMachine& m, std::optional<uint32_t>) {
+         EXPECT_EQ(m.cpu.b, 0x80);
+         EXPECT_EQ(m.cpu.f, S | H | PV | C);
+       }},
+      {"DEC 0x80: 0x7F with H P/V N, C kept", [](ArcadeMachine& m) { m.cpu.b = 0x80, m.cpu.f = C; },
+       [](Z& z) -> std::optional<uint32_t> { return z.Dec(z.s.b), std::nullopt; }, 4,
+       [](ArcadeMachine& m, std::optional<uint32_t>) {
+         EXPECT_EQ(m.cpu.b, 0x7F);
+         EXPECT_EQ(m.cpu.f, H | PV | N | C);
+       }},
+      {"INC (HL): whole count before the read, then the write", [](ArcadeMachine& m) { m.cpu.SetHL(0x4321), m.At(0x4321) = 9; },
+       [](Z& z) -> std::optional<uint32_t> { return z.Count(3), z.IncAtHL(), std::nullopt; }, 14,
+       [](ArcadeMachine&, std::optional<uint32_t>) {
+         EXPECT_EQ(g_trace, (std::vector<Access>{{'r', 0x4321, 9, 14}, {'w', 0x4321, 10, 14}}));
+       }},
+      {"ADD A,A on 0x40: 0x80 with S P/V", [](ArcadeMachine& m) { m.cpu.a = 0x40; },
+       [](Z& z) -> std::optional<uint32_t> { return z.Add(z.s.a), std::nullopt; }, 4,
+       [](ArcadeMachine& m, std::optional<uint32_t>) {
+         EXPECT_EQ(m.cpu.a, 0x80);
+         EXPECT_EQ(m.cpu.f, S | PV);
+       }},
+      {"ADD A,A on 0x80: 0 with Z P/V C", [](ArcadeMachine& m) { m.cpu.a = 0x80; },
+       [](Z& z) -> std::optional<uint32_t> { return z.Add(z.s.a), std::nullopt; }, 4,
+       [](ArcadeMachine& m, std::optional<uint32_t>) {
+         EXPECT_EQ(m.cpu.a, 0);
+         EXPECT_EQ(m.cpu.f, Zf | PV | C);
+       }},
+      {"ADD A,L then ADC A,H carries into the high byte", [](ArcadeMachine& m) { m.cpu.a = 0x80, m.cpu.l = 0x90, m.cpu.h = 0x12; },
+       [](Z& z) -> std::optional<uint32_t> {
+         z.Add(z.s.l), z.Ld(z.s.l, z.s.a), z.LdN(z.s.a, 0), z.Adc(z.s.h);
+         return std::nullopt;
+       },
+       19,
+       [](ArcadeMachine& m, std::optional<uint32_t>) {
+         EXPECT_EQ(m.cpu.a, 0x13);
+         EXPECT_EQ(m.cpu.l, 0x10);
+         EXPECT_EQ(m.cpu.f, 0);
+       }},
+      {"RLA then RRA give back A and C", [](ArcadeMachine& m) { m.cpu.a = 0x95, m.cpu.f = C | S; },
+       [](Z& z) -> std::optional<uint32_t> {
+         z.Rla();
+         EXPECT_EQ(z.s.a, 0x2B);
+         EXPECT_TRUE(z.C());
+         z.Rra();
+         return std::nullopt;
+       },
+       8,
+       [](ArcadeMachine& m, std::optional<uint32_t>) {
+         EXPECT_EQ(m.cpu.a, 0x95);
+         EXPECT_EQ(m.cpu.f, C | S);
+       }},
+      {"RLCA twice rotates by two", [](ArcadeMachine& m) { m.cpu.a = 0xC1; },
+       [](Z& z) -> std::optional<uint32_t> { return z.Rlca(), z.Rlca(), std::nullopt; }, 8,
+       [](ArcadeMachine& m, std::optional<uint32_t>) {
+         EXPECT_EQ(m.cpu.a, 0x07);
+         EXPECT_EQ(m.cpu.f, C);
+       }},
+      {"RLC B: S Z P/V of the result and the carry", [](ArcadeMachine& m) { m.cpu.b = 0x81; },
+       [](Z& z) -> std::optional<uint32_t> { return z.Rlc(z.s.b), std::nullopt; }, 8,
+       [](ArcadeMachine& m, std::optional<uint32_t>) {
+         EXPECT_EQ(m.cpu.b, 0x03);
+         EXPECT_EQ(m.cpu.f, PV | C);
+       }},
+      {"BIT 4,A on 0x10 clears Z, sets H, keeps S P/V C", [](ArcadeMachine& m) { m.cpu.a = 0x10, m.cpu.f = S | Zf | PV | C | N; },
+       [](Z& z) -> std::optional<uint32_t> { return z.Bit(4, z.s.a), std::nullopt; }, 8,
+       [](ArcadeMachine& m, std::optional<uint32_t>) { EXPECT_EQ(m.cpu.f, S | H | PV | C); }},
+      {"SBC HL,DE with HL = DE and C = 0: 0 with Z N", [](ArcadeMachine& m) { m.cpu.SetHL(0x1234), m.cpu.SetDE(0x1234); },
+       [](Z& z) -> std::optional<uint32_t> { return z.SbcHL(z.s.DE()), std::nullopt; }, 15,
+       [](ArcadeMachine& m, std::optional<uint32_t>) {
+         EXPECT_EQ(m.cpu.HL(), 0);
+         EXPECT_EQ(m.cpu.f, Zf | N);
+       }},
+      {"SBC HL,DE borrows with the carry", [](ArcadeMachine& m) { m.cpu.SetHL(0x1000), m.cpu.SetDE(0x0FFF), m.cpu.f = C; },
+       [](Z& z) -> std::optional<uint32_t> { return z.SbcHL(z.s.DE()), std::nullopt; }, 15,
+       [](ArcadeMachine& m, std::optional<uint32_t>) {
+         EXPECT_EQ(m.cpu.HL(), 0);
+         EXPECT_EQ(m.cpu.f, Zf | H | N);
+       }},
+      {"ADD IX,DE: H from bit 12 and C", [](ArcadeMachine& m) { m.cpu.ix = 0xFFFF, m.cpu.SetDE(1), m.cpu.f = S | Zf | PV; },
+       [](Z& z) -> std::optional<uint32_t> { return z.AddIX(z.s.DE()), std::nullopt; }, 15,
+       [](ArcadeMachine& m, std::optional<uint32_t>) {
+         EXPECT_EQ(m.cpu.ix, 0);
+         EXPECT_EQ(m.cpu.f, S | Zf | PV | H | C);
+       }},
+      {"DAA after ADD A,99h on 0 keeps 0x99 and C clear", [](ArcadeMachine& m) { m.cpu.a = 0; },
+       [](Z& z) -> std::optional<uint32_t> { return z.AddN(0x99), z.Daa(), std::nullopt; }, 11,
+       [](ArcadeMachine& m, std::optional<uint32_t>) {
+         EXPECT_EQ(m.cpu.a, 0x99);
+         EXPECT_EQ(m.cpu.f, S | PV);
+       }},
+      {"DAA after ADD A,99h on 1 gives 0 with Z H P/V C", [](ArcadeMachine& m) { m.cpu.a = 1, m.cpu.f = 0x28; },
+       [](Z& z) -> std::optional<uint32_t> { return z.AddN(0x99), z.Daa(), std::nullopt; }, 11,
+       [](ArcadeMachine& m, std::optional<uint32_t>) {
+         EXPECT_EQ(m.cpu.a, 0);
+         EXPECT_EQ(m.cpu.f, 0x28 | Zf | H | PV | C);
+       }},
+      {"POP AF sets bits 5 and 3 from the stack", nullptr,
+       [](Z& z) -> std::optional<uint32_t> { return z.PopAF(), std::nullopt; }, 10,
+       [](ArcadeMachine& m, std::optional<uint32_t>) {
+         EXPECT_EQ(m.cpu.a, 0x22);
+         EXPECT_EQ(m.cpu.f, 0x11);
+       }},
+      {"PUSH with SP = 0 writes at 0xFFFE", [](ArcadeMachine& m) { m.cpu.sp = 0, m.cpu.SetBC(0xBEEF); },
+       [](Z& z) -> std::optional<uint32_t> { return z.Push(z.s.BC()), std::nullopt; }, 11,
+       [](ArcadeMachine& m, std::optional<uint32_t>) {
+         EXPECT_EQ(m.cpu.sp, 0xFFFE);
+         EXPECT_EQ(g_trace, (std::vector<Access>{{'W', 0xFFFE, 0xBEEF, 11}}));
+       }},
+      {"RET with SP = 0xFFFE leaves SP = 0", [](ArcadeMachine& m) { m.cpu.sp = 0xFFFE; },
+       [](Z& z) -> std::optional<uint32_t> { return z.Ret(); }, 10,
+       [](ArcadeMachine& m, std::optional<uint32_t>) { EXPECT_EQ(m.cpu.sp, 0); }},
+      {"EX DE,HL and LD (IX+d) with a negative d",
+       [](ArcadeMachine& m) { m.cpu.SetDE(0x4105), m.cpu.SetHL(0x1111), m.cpu.ix = 0x4105, m.At(0x4100) = 0x5A; },
+       [](Z& z) -> std::optional<uint32_t> { return z.ExDEHL(), z.LdFromIndex(z.s.b, z.s.ix, -5), std::nullopt; }, 23,
+       [](ArcadeMachine& m, std::optional<uint32_t>) {
+         EXPECT_EQ(m.cpu.HL(), 0x4105);
+         EXPECT_EQ(m.cpu.DE(), 0x1111);
+         EXPECT_EQ(m.cpu.b, 0x5A);
+       }},
+      {"EI sets IFF1, IFF2 and the mark; DI clears the IFFs; IM 2", nullptr,
+       [](Z& z) -> std::optional<uint32_t> {
+         z.Ei();
+         EXPECT_EQ(z.s.status & 0x1C000000u, 0x1C000000u);
+         z.Di();
+         z.Im(2);
+         return std::nullopt;
+       },
+       16,
+       [](ArcadeMachine& m, std::optional<uint32_t>) { EXPECT_EQ(m.cpu.status, game::kArcadeEiMark | 0x40000000u); }},
+  };
+  for (const FormCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    Stack({0x2211});
+    if (c.setup) c.setup(m());
+    g_trace.clear();
+    std::optional<uint32_t> to;
+    {
+      Z z(machine_);
+      to = c.run(z);
+      z.Exit(0);
+    }
+    EXPECT_EQ(m().cpu.tstates, c.tstates);
+    if (c.check) c.check(m(), to);
+  }
+}
+
+TEST_F(ArcadeProgramTest, TheCounterWrapsAt32Bits) {
+  m().cpu.tstates = 0xFFFFFFFA;
+  Z z(machine_);
+  z.Jp(0);
+  z.Count(0);
+  EXPECT_EQ(m().cpu.tstates, 0x00000004u);
+}
+
+// --- Every block exit ----------------------------------------------------------
+
+struct ExitCase {
+  uint16_t entry;
+  std::string path;
+  std::function<void(ArcadeProgramTest&, ArcadeMachine&)> setup;
+  uint16_t next;
+  uint32_t tstates;
+};
+
+TEST_F(ArcadeProgramTest, EveryBlockExitAndItsTStates) {
+  constexpr uint16_t kRet = 0x2222;  // the return address on the stack
+  auto none = [](ArcadeProgramTest&, ArcadeMachine&) {};
+  auto byte = [](uint16_t a, uint8_t v) { return [a, v](ArcadeProgramTest&, ArcadeMachine& m) { m.At(a) = v; }; };
+  auto b = [](uint8_t v) { return [v](ArcadeProgramTest&, ArcadeMachine& m) { m.cpu.b = v; }; };
+  const std::vector<ExitCase> cases = {
+      {0x0000, "JP 230Bh", none, 0x230B, 30},
+      {0x0008, "DJNZ taken", b(2), 0x0008, 26},
+      {0x0008, "falls through", b(1), 0x000C, 21},
+      {0x000C, "JP 070Eh", none, 0x070E, 10},
+      {0x0010, "RET", none, kRet, 40},
+      {0x0018, "RST 10h", none, 0x0010, 19},
+      {0x001B, "RET", none, kRet, 31},
+      {0x0020, "RST 10h", none, 0x0010, 25},
+      {0x0023, "JP (HL)", [](ArcadeProgramTest&, ArcadeMachine& m) { m.cpu.a = 0x34, m.cpu.SetHL(0x4100), m.At(0x4101) = 0x12; },
+       0x1234, 25},
+      {0x0028, "JR 0042h", none, 0x0042, 59},
+      {0x0030, "JP 0051h", none, 0x0051, 27},
+      {0x0038, "JP 0038h", none, 0x0038, 40},
+      {0x0042, "wrap (Z)", [](ArcadeProgramTest& t, ArcadeMachine&) { game::ArcadeWriteWord(t.machine_, 0x4C80, 0x4CFE); },
+       0x004D, 52},
+      {0x0042, "no wrap (NZ)", [](ArcadeProgramTest& t, ArcadeMachine&) { game::ArcadeWriteWord(t.machine_, 0x4C80, 0x4CC0); },
+       0x004D, 50},
+      {0x004D, "RET", none, kRet, 26},
+      {0x0051, "slot free", [](ArcadeProgramTest&, ArcadeMachine& m) { m.cpu.SetDE(0x4C90); }, 0x005B, 23},
+      {0x0051, "next slot", [](ArcadeProgramTest&, ArcadeMachine& m) { m.cpu.SetDE(0x4C90), m.cpu.b = 2, m.At(0x4C90) = 1; },
+       0x0051, 43},
+      {0x0051, "RET", [](ArcadeProgramTest&, ArcadeMachine& m) { m.cpu.SetDE(0x4C90), m.cpu.b = 1, m.At(0x4C90) = 1; }, kRet,
+       48},
+      {0x005B, "falls into 005Eh", none, 0x005E, 17},
+      {0x005E, "DJNZ taken", b(2), 0x005E, 37},
+      {0x005E, "JP (HL)", [](ArcadeProgramTest&, ArcadeMachine& m) { m.cpu.b = 1, m.cpu.SetHL(0x3000); }, 0x3001, 36},
+      {0x0065, "JP 202Dh", none, 0x202D, 10},
+      {0x008D, "JR NZ taken", byte(0x4ECC, 1), 0x00B4, 511},
+      {0x008D, "not taken", none, 0x00B4, 519},
+      {0x00B4, "JR NZ taken", byte(0x4EDC, 1), 0x00C3, 55},
+      {0x00B4, "not taken", none, 0x00C3, 63},
+      {0x00C3, "JR NZ taken", byte(0x4EEC, 1), 0x00D2, 55},
+      {0x00C3, "not taken", none, 0x00D2, 63},
+      {0x00D2, "no exchange", none, 0x0153, 948},
+      {0x00D2, "exchange", byte(0x4DD1, 1), 0x0153, 1240},
+      {0x0153, "no exchange", none, 0x0176, 27},
+      {0x0153, "exchange", byte(0x4DA6, 1), 0x0176, 171},
+      {0x0176, "CALL 01DCh", none, 0x01DC, 571},
+      {0x018F, "CALL 0221h", none, 0x0221, 17},
+      {0x0192, "CALL 03C8h", none, 0x03C8, 17},
+      {0x0195, "JR Z taken", none, 0x01AD, 29},
+      {0x0195, "CALL 039Dh", byte(0x4E00, 1), 0x039D, 41},
+      {0x019E, "CALL 1490h", none, 0x1490, 17},
+      {0x01A1, "CALL 141Fh", none, 0x141F, 17},
+      {0x01A4, "CALL 0267h", none, 0x0267, 17},
+      {0x01A7, "CALL 02ADh", none, 0x02AD, 17},
+      {0x01AA, "CALL 02FDh", none, 0x02FD, 17},
+      {0x01AD, "JR NZ taken", none, 0x01B9, 29},
+      {0x01AD, "clears 4EACh and 4EBCh", byte(0x4E00, 1), 0x01B9, 50},
+      {0x01B9, "CALL 2D0Ch", none, 0x2D0C, 17},
+      {0x01BC, "CALL 2CC1h", none, 0x2CC1, 17},
+      {0x01BF, "JR Z taken", none, 0x01D4, 87},
+      {0x01BF, "port 1 bit 4 set", [](ArcadeProgramTest&, ArcadeMachine& m) { m.At(0x4E00) = 1, m.ports[1] = 0x10; }, 0x01D4,
+       112},
+      {0x01BF, "JP Z 0000h", [](ArcadeProgramTest&, ArcadeMachine& m) { m.At(0x4E00) = 1, m.ports[1] = 0xEF; }, 0x0000, 112},
+      {0x01D4, "after EI", none, 0x01DA, 24},
+      {0x01DA, "RET", [](ArcadeProgramTest& t, ArcadeMachine&) { t.Stack({0x1234, kRet}); }, kRet, 20},
+      {0x01DC, "falls into 01E9h", none, 0x01E9, 64},
+      {0x01E9, "low digit short of its limit",
+       [](ArcadeProgramTest&, ArcadeMachine& m) { m.cpu.SetHL(0x4C86), m.cpu.SetDE(0x0219), m.cpu.b = 4; }, 0x0204, 48},
+      {0x01E9, "high digit short of its limit",
+       [](ArcadeProgramTest&, ArcadeMachine& m) { m.cpu.SetHL(0x4C86), m.cpu.SetDE(0x0219), m.cpu.b = 4, m.At(0x4C86) = 0x09; },
+       0x0204, 100},
+      {0x01E9, "carry into the next counter",
+       [](ArcadeProgramTest&, ArcadeMachine& m) { m.cpu.SetHL(0x4C86), m.cpu.SetDE(0x0219), m.cpu.b = 4, m.At(0x4C86) = 0x59; },
+       0x01E9, 138},
+      {0x01E9, "after the fourth counter",
+       [](ArcadeProgramTest&, ArcadeMachine& m) { m.cpu.SetHL(0x4C89), m.cpu.SetDE(0x021F), m.cpu.b = 1, m.At(0x4C89) = 0x99; },
+       0x0204, 133},
+      {0x0204, "falls into 0208h", none, 0x0208, 17},
+      {0x0208, "RET", [](ArcadeProgramTest&, ArcadeMachine& m) { m.cpu.SetHL(0x4C8A); }, kRet, 95},
+      {0x0221, "falls into 022Ah", none, 0x022A, 34},
+      {0x022A, "no timer", [](ArcadeProgramTest&, ArcadeMachine& m) { m.cpu.SetHL(0x4C90); }, 0x025D, 23},
+      {0x022A, "level not below C", [](ArcadeProgramTest&, ArcadeMachine& m) { m.cpu.SetHL(0x4C90), m.cpu.c = 1, m.At(0x4C90) = 0x45; },
+       0x025D, 49},
+      {0x022A, "count not yet 0", [](ArcadeProgramTest&, ArcadeMachine& m) { m.cpu.SetHL(0x4C90), m.cpu.c = 2, m.At(0x4C90) = 0x45; },
+       0x025D, 81},
+      {0x022A, "RST 20h", [](ArcadeProgramTest&, ArcadeMachine& m) { m.cpu.SetHL(0x4C90), m.cpu.c = 2, m.At(0x4C90) = 0x41; },
+       0x0020, 159},
+      {0x025B, "falls into 025Dh", none, 0x025D, 20},
+      {0x025D, "DJNZ taken", b(2), 0x022A, 25},
+      {0x025D, "RET", b(1), kRet, 30},
+      {0x0263, "RST 28h", none, 0x0028, 11},
+      {0x0267, "RET at 99h", byte(0x4E6E, 0x99), kRet, 52},
+      {0x0267, "falls into 0286h", [](ArcadeProgramTest&, ArcadeMachine& m) { m.At(0x4E6E) = 0x12, m.ports[0] = 0x80; }, 0x0286,
+       125},
+      {0x0267, "CALL 02DFh", [](ArcadeProgramTest&, ArcadeMachine& m) { m.At(0x4E6E) = 0x12, m.At(0x4E66) = 0x06, m.ports[0] = 0x7F; },
+       0x02DF, 132},
+      {0x0266, "the shared RET", none, kRet, 10},
+      {0x1065, "RET", none, kRet, 10},
+  };
+  for (const ExitCase& c : cases) {
+    SCOPED_TRACE(fmt::format("{:04X} {}", c.entry, c.path));
+    Fresh();
+    ProgramData();
+    Stack({kRet});
+    c.setup(*this, m());
+    const auto [next, tstates] = Dispatch(c.entry);
+    EXPECT_EQ(next, c.next);
+    EXPECT_EQ(tstates, c.tstates);
+  }
+}
+
+// --- The routines through RunArcadeRoutine ------------------------------------------
+
+TEST_F(ArcadeProgramTest, RestartRoutinesStoreIndexQueueAndFillSlots) {
+  ProgramData();
+  FakeLaterRoutines();
+  {
+    SCOPED_TRACE("RST 08h with B = 0 stores 256 bytes, one pass of 0x0008 each");
+    m().cpu.a = 0x5A, m().cpu.b = 0, m().cpu.SetHL(0x4100);
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x0008);
+    EXPECT_TRUE(run.returned);
+    ASSERT_EQ(run.pcs.size(), 258u);
+    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x0008), 256);
+    EXPECT_EQ(run.pcs[256], 0x000C);
+    EXPECT_EQ(run.tstates, 255u * 26 + 21 + 10 + 10) << "the fake RET at 0x070E counts 10";
+    for (uint32_t a = 0x4100; a < 0x4200; ++a) ASSERT_EQ(m().At(a), 0x5A) << std::hex << a;
+    EXPECT_EQ(m().At(0x4200), 0);
+    EXPECT_EQ(m().cpu.HL(), 0x4200);
+    EXPECT_EQ(m().cpu.b, 0);
+  }
+  {
+    SCOPED_TRACE("RST 18h: the word entry 2 x B (8 bits) of the table at HL, DE its high byte");
+    Fresh();
+    Program(0x3000, {0x11, 0x22, 0x33, 0x44});
+    m().cpu.b = 0x81, m().cpu.SetHL(0x2FFE);  // 2 x 0x81 = 0x02 in 8 bits
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x0018);
+    EXPECT_TRUE(run.returned);
+    EXPECT_EQ(run.pcs, (std::vector<uint16_t>{0x0018, 0x0010, 0x001B}));
+    EXPECT_EQ(m().cpu.HL(), 0x2211);
+    EXPECT_EQ(m().cpu.DE(), 0x3001);
+    EXPECT_EQ(run.tstates, 19u + 40 + 31);
+  }
+  {
+    SCOPED_TRACE("RST 20h jumps through the table after it, dropping the return");
+    Fresh();
+    Program(0x3000, {0x00, 0x00, 0x34, 0x12});  // the table after an RST 20h at 0x2FFF
+    m().cpu.a = 1;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x0020, {0x3000}, 0x1234);
+    EXPECT_EQ(run.pc, 0x1234);
+    EXPECT_EQ(run.pcs, (std::vector<uint16_t>{0x0020, 0x0010, 0x0023}));
+    EXPECT_EQ(m().cpu.sp, kStackTop - 2) << "only the sentinel is left";
+  }
+  {
+    SCOPED_TRACE("RST 28h queues its two bytes; a pointer at 0xFE wraps to 0xC0");
+    Fresh();
+    Program(0x3000, {0x12, 0x34});
+    game::ArcadeWriteWord(machine_, 0x4C80, 0x4CFE);
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x0028, {0x3000}, 0x3002);
+    EXPECT_EQ(run.pc, 0x3002) << "resumes after the two bytes";
+    EXPECT_EQ(run.pcs, (std::vector<uint16_t>{0x0028, 0x0042, 0x004D}));
+    EXPECT_EQ(run.tstates, 59u + 52 + 26);
+    EXPECT_EQ(m().At(0x4CFE), 0x12);
+    EXPECT_EQ(m().At(0x4CFF), 0x34);
+    EXPECT_EQ(Word(0x4C80), 0x4CC0);
+    EXPECT_EQ(m().cpu.sp, kStackTop - 2);
+  }
+  {
+    SCOPED_TRACE("RST 30h with every slot busy: 16 passes and a RET to the byte after the RST");
+    Fresh();
+    for (int k = 0; k < 16; ++k) m().At(0x4C90 + 3 * k) = uint8_t(k + 1);
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x0030, {0x3000}, 0x3000);
+    EXPECT_EQ(run.pc, 0x3000);
+    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x0051), 16);
+    EXPECT_EQ(run.tstates, 27u + 15 * 43 + 48);
+  }
+  for (int k : {0, 5, 15}) {
+    SCOPED_TRACE(fmt::format("RST 30h with slot {} free", k));
+    Fresh();
+    Program(0x3000, {0xA1, 0xB2, 0xC3});
+    for (int j = 0; j < k; ++j) m().At(0x4C90 + 3 * j) = 1;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x0030, {0x3000}, 0x3003);
+    EXPECT_EQ(run.pc, 0x3003) << "goes on three bytes after the RST";
+    EXPECT_EQ(m().At(0x4C90 + 3 * k), 0xA1);
+    EXPECT_EQ(m().At(0x4C91 + 3 * k), 0xB2);
+    EXPECT_EQ(m().At(0x4C92 + 3 * k), 0xC3);
+    EXPECT_EQ(run.tstates, 27u + 43 * k + 23 + 17 + 2 * 37 + 36);
+    EXPECT_EQ(m().cpu.sp, kStackTop - 2);
+  }
+}
+
+TEST_F(ArcadeProgramTest, InterruptHandlerFirstPartCopiesChoosesAndExchanges) {
+  auto stage = [this] {
+    for (int i = 0; i < 28; ++i) m().At(0x4C02 + i) = uint8_t(0x41 + i);
+    m().At(0x4DD1) = 1;
+  };
+  auto rotl2 = [](uint8_t v) { return uint8_t(v << 2 | v >> 6); };
+  struct Case {
+    uint8_t n;
+    int swapWith;  // the entry exchanged with entry 2
+  };
+  for (const Case c : {Case{1, 1}, Case{2, 2}, Case{0x80, 0}}) {
+    SCOPED_TRACE(fmt::format("0x4DA4 = {:#x}", c.n));
+    Fresh();
+    stage();
+    m().At(0x4DA4) = c.n;
+    // 0x4C20-0x4C3F as the block should leave it: the copy, the rotation of
+    // the low bytes of entries 1-6, then entry 2 (0x4C24, 0x4C34) traded
+    // with entry n (0x4C20 + 2n, 0x4C30 + 2n).
+    std::vector<uint8_t> expected(32, 0);
+    for (int i = 0; i < 28; ++i) expected[2 + i] = uint8_t(0x41 + i);
+    for (int d = 2; d <= 12; d += 2) expected[d] = rotl2(expected[d]);
+    for (int plus : {0, 1, 0x10, 0x11}) std::swap(expected[4 + plus], expected[2 * c.swapWith + plus]);
+    Dispatch(0x00D2);
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(m().At(0x4C20 + i), expected[i]) << std::hex << 0x4C20 + i;
+    EXPECT_EQ(m().cpu.ix, 0x4C20 + 2 * c.swapWith);
+  }
+  {
+    SCOPED_TRACE("the first block writes A to the watchdog and 0 to latch 0, and saves 12 bytes");
+    Fresh();
+    m().latches[0] = 1;
+    m().watchdog = 5;
+    m().cpu.irqRequests = game::kArcadeIrqLine;
+    m().cpu.status = game::kArcadeIff1 | game::kArcadeIff2;
+    for (int i = 0; i < 16; ++i) m().At(0x4E8C + i) = uint8_t(0x90 + i);
+    m().At(0x4E9F) = 0x31, m().At(0x4ECC) = 0, m().At(0x4ECF) = 0x32;
+    Dispatch(0x008D);
+    EXPECT_EQ(m().watchdog, 0);
+    EXPECT_EQ(m().latches[0], 0);
+    EXPECT_EQ(m().cpu.irqRequests & game::kArcadeIrqLine, 0u) << "latch 0 cleared drops the request";
+    EXPECT_EQ(m().cpu.status & (game::kArcadeIff1 | game::kArcadeIff2), 0u);
+    EXPECT_EQ(m().cpu.sp, kStackTop - 12);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(m().At(0x5050 + i), 0x90 + i);
+    EXPECT_EQ(m().cpu.a, 0x31) << "0x4ECC = 0 takes 0x4E9F";
+  }
+}
+
+TEST_F(ArcadeProgramTest, CountersGeneratorsTimersAndSampling) {
+  ProgramData();
+  FakeLaterRoutines();
+  {
+    SCOPED_TRACE("a counter at 0x59 carries twice and increments the next; 0x58 stops the chain");
+    m().At(0x4C84) = 0xFF, m().At(0x4C85) = 0;
+    m().At(0x4C86) = 0x59, m().At(0x4C87) = 0x05;
+    m().At(0x4C8B) = 0x33, m().At(0x4C8C) = 0x14;
+    RoutineRun run = RunArcadeRoutine(machine_, 0x01DC);
+    EXPECT_TRUE(run.returned);
+    EXPECT_EQ(m().At(0x4C84), 0x00);
+    EXPECT_EQ(m().At(0x4C85), 0xFF);
+    EXPECT_EQ(m().At(0x4C86), 0x00);
+    EXPECT_EQ(m().At(0x4C87), 0x06);
+    EXPECT_EQ(m().At(0x4C8A), 3) << "1 plus two digits that reached their limit";
+    EXPECT_EQ(m().At(0x4C8B), 0x00) << "5 x 0x33 + 1";
+    EXPECT_EQ(m().At(0x4C8C), 0x05) << "13 x 0x14 + 1";
+    EXPECT_EQ(run.pcs, (std::vector<uint16_t>{0x01DC, 0x01E9, 0x01E9, 0x0204, 0x0208}));
+    EXPECT_EQ(run.tstates, 64u + 138 + 48 + 17 + 95);
+    Fresh();
+    m().At(0x4C86) = 0x58;
+    run = RunArcadeRoutine(machine_, 0x01DC);
+    EXPECT_EQ(m().At(0x4C86), 0x59);
+    EXPECT_EQ(m().At(0x4C87), 0x00);
+    EXPECT_EQ(m().At(0x4C8A), 1);
+  }
+  {
+    SCOPED_TRACE("a full chain 59 59 59 99 wraps to zeros with C = 9");
+    Fresh();
+    for (int k = 0; k < 3; ++k) m().At(0x4C86 + k) = 0x59;
+    m().At(0x4C89) = 0x99;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x01DC);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(m().At(0x4C86 + k), 0) << k;
+    EXPECT_EQ(m().At(0x4C8A), 9);
+    EXPECT_EQ(run.tstates, 64u + 3 * 138 + 133 + 17 + 95);
+  }
+  for (const uint8_t limit : {2, 1}) {
+    SCOPED_TRACE(fmt::format("timer 0x41 with a level limit of {}", limit));
+    Fresh();
+    m().At(0x4C8A) = limit;
+    m().At(0x4C90) = 0x41, m().At(0x4C91) = 0, m().At(0x4C92) = 7;
+    m().At(0x4C93) = 0x03, m().At(0x4C94) = 1;  // a second timer, still counting
+    game::ArcadeWriteWord(machine_, 0x4C80, 0x4CC0);
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x0221);
+    EXPECT_TRUE(run.returned);
+    EXPECT_EQ(m().At(0x4C93), 0x02);
+    EXPECT_EQ(m().cpu.sp, kStackTop);
+    if (limit == 2) {
+      EXPECT_EQ(m().At(0x4C90), 0) << "stopped";
+      EXPECT_EQ(m().At(0x4CC0), 0x21) << "handler 0 queued its two bytes";
+      EXPECT_EQ(m().At(0x4CC1), 0x43);
+      EXPECT_EQ(Word(0x4C80), 0x4CC2);
+      const std::vector<uint16_t> dispatch = {0x022A, 0x0020, 0x0010, 0x0023, 0x0263, 0x0028, 0x0042, 0x004D, 0x0266,
+                                              0x025B, 0x025D};
+      EXPECT_TRUE(std::search(run.pcs.begin(), run.pcs.end(), dispatch.begin(), dispatch.end()) != run.pcs.end());
+    } else {
+      EXPECT_EQ(m().At(0x4C90), 0x41) << "skipped";
+      EXPECT_EQ(Word(0x4C80), 0x4CC0);
+    }
+  }
+  for (const uint8_t count : {0x99, 0x98}) {
+    SCOPED_TRACE(fmt::format("0x4E6E = {:#x}", count));
+    Fresh();
+    m().At(0x4E6E) = count;
+    m().At(0x4E66) = 0x05;
+    m().ports[0] = 0x00;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x0267, {}, 0x0286);
+    EXPECT_EQ(m().latches[6], count == 0x99 ? 0 : 1);
+    EXPECT_EQ(run.pc, count == 0x99 ? vk8test::ArcadeFixture::kSentinel : 0x0286);
+    EXPECT_EQ(m().At(0x4E66), count == 0x99 ? 0x05 : 0x0A) << "at 0x99 port 0 is not sampled";
+  }
+  {
+    SCOPED_TRACE("the pattern 1100 calls 0x02DF once");
+    Fresh();
+    int calls = 0;
+    Block(0x02DF, [&calls](ArcadeMachine& m, uint32_t machine) {
+      ++calls;
+      const uint32_t to = game::ArcadeReadWord(machine, m.cpu.sp);
+      m.cpu.sp = uint16_t(m.cpu.sp + 2);
+      m.cpu.tstates = m.cpu.tstates + 10;
+      return to;
+    });
+    m().At(0x4E6E) = 0x10;
+    const uint8_t samples[] = {1, 1, 0, 0, 0};
+    for (int i = 0; i < 5; ++i) {
+      m().ports[0] = uint8_t(samples[i] << 7 | 0x25);
+      const RoutineRun run = RunArcadeRoutine(machine_, 0x0267, {}, 0x0286);
+      EXPECT_EQ(run.pc, 0x0286);
+      EXPECT_EQ(m().cpu.b, uint8_t(m().ports[0] << 1 | m().ports[0] >> 7)) << "port 0 rotated left once";
+      EXPECT_EQ(calls, i >= 3 ? 1 : 0) << "after sample " << i;
+      m().cpu.sp = kStackTop;
+    }
+    EXPECT_EQ(m().At(0x4E66), 0x08);
+  }
+}
+
+// --- The contract at the step -------------------------------------------------
+
+TEST_F(ArcadeProgramTest, TheStepTakesInterruptsOnlyBetweenBlocks) {
+  ProgramData();
+  FakeLaterRoutines();
+  {
+    SCOPED_TRACE("after the EI of 0x01D4 a pending request is taken before 0x01DA runs");
+    Program(0x3FFA, {0x8D, 0x00});
+    m().cpu.i = 0x3F;
+    m().cpu.status = 2u << game::kArcadeModeShift;
+    game::ArcadeSetIrqLine(machine_, 1, 0xFA);
+    m().cpu.pc = 0x01D4;
+    ASSERT_EQ(game::ArcadeCpuStep(machine_), 1u);
+    EXPECT_EQ(m().cpu.pc, 0x01DA);
+    EXPECT_TRUE(m().cpu.status & game::kArcadeIff1);
+    EXPECT_EQ(m().latches[0], 1);
+    ASSERT_EQ(game::ArcadeCpuStep(machine_), 1u);
+    EXPECT_EQ(Word(m().cpu.sp + 12), 0x01DA) << "the interrupted address, under the handler's 12 bytes";
+    EXPECT_EQ(m().cpu.pc, 0x00B4) << "the handler's first block ran in the same step";
+  }
+  {
+    SCOPED_TRACE("RST 38h loops at 40 a pass until the watchdog restarts the machine");
+    Fresh();
+    m().cpu.pc = 0x0038;
+    m().At(0x4800) = 0x11;
+    game::ArcadeRunCycles(machine_, 400);
+    EXPECT_EQ(m().cpu.pc, 0x0038);
+    EXPECT_EQ(m().cpu.tstates, 0u);
+    for (int frame = 1; frame <= 22; ++frame) game::ArcadeExecuteFrame(machine_);
+    EXPECT_EQ(m().At(0x4800), 0x11) << "not restarted within 22 frames";
+    game::ArcadeExecuteFrame(machine_);
+    EXPECT_EQ(m().At(0x4800), 0xFF) << "restarted in frame 23";
+  }
+  for (const uint16_t pc : {0x0066, 0x000F, 0x0052}) {
+    SCOPED_TRACE(fmt::format("a PC of {:04X} (inside or between blocks) restarts the machine", pc));
+    Fresh();
+    m().At(0x4800) = 0x11;
+    m().cpu.pc = pc;
+    EXPECT_EQ(game::ArcadeBlockDispatch(machine_), 0u);
+    EXPECT_EQ(m().At(0x4800), 0xFF);
+    EXPECT_EQ(m().cpu.pc, 0);
+  }
+}
+
+// One interrupt through the whole handler: the program halted at 0x3000,
+// mode 2 through 0x3FFA, back after the HALT.
+TEST_F(ArcadeProgramTest, OneInterruptEndToEnd) {
+  for (const bool toReset : {false, true}) {
+    SCOPED_TRACE(toReset ? "0x4E00 set and port 1 bit 4 low: to 0x0000" : "back to the halted program");
+    Fresh();
+    ProgramData();
+    FakeLaterRoutines();
+    Program(0x3FFA, {0x8D, 0x00});
+    Halt(0x3000);
+    int resumed = 0, started = 0;
+    Block(0x3001, [&resumed](ArcadeMachine& m, uint32_t) {
+      ++resumed;
+      m.cpu.status = m.cpu.status | game::kArcadeHalted;
+      m.cpu.tstates = m.cpu.tstates + 4;
+      return 0x3002u;
+    });
+    Block(0x230B, [&started](ArcadeMachine& m, uint32_t) {
+      ++started;
+      m.cpu.status = m.cpu.status | game::kArcadeHalted;
+      m.cpu.tstates = m.cpu.tstates + 4;
+      return 0x230Cu;
+    });
+    for (int i = 0; i < 28; ++i) m().At(0x4C02 + i) = uint8_t(0x20 + i);
+    for (int i = 0; i < 16; ++i) m().At(0x4E8C + i) = uint8_t(0x60 + i);
+    if (toReset) m().At(0x4E00) = 2, m().ports[1] = 0xEF;
+    m().cpu.i = 0x3F;
+    m().vectorByte = 0xFA;
+    m().latches[0] = 1;
+    m().cpu.a = 0x77, m().cpu.f = 0x12, m().cpu.SetBC(0x1122), m().cpu.SetDE(0x3344), m().cpu.SetHL(0x5566);
+    m().cpu.ix = 0x7788, m().cpu.iy = 0x99AA;
+    m().cpu.status = 2u << game::kArcadeModeShift | game::kArcadeIff1 | game::kArcadeIff2;
+    m().cpu.pc = 0x3000;
+    m().watchdog = 3;
+    game::ArcadeExecuteFrame(machine_);
+
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(m().At(0x5050 + i), 0x60 + i);
+    for (int i = 0; i < 12; ++i) {
+      const uint8_t v = uint8_t(0x20 + i);
+      EXPECT_EQ(m().At(0x4FF2 + i), i % 2 == 0 ? uint8_t(v << 2 | v >> 6) : v) << i;
+      EXPECT_EQ(m().At(0x5062 + i), 0x30 + i) << i;
+    }
+    EXPECT_EQ(m().watchdog, 0);
+    if (!toReset) {
+      EXPECT_EQ(resumed, 1);
+      EXPECT_EQ(m().cpu.pc, 0x3002);
+      EXPECT_EQ(m().latches[0], 1) << "set again";
+      EXPECT_TRUE(m().cpu.status & game::kArcadeIff1);
+      EXPECT_EQ(m().cpu.sp, kStackTop);
+      EXPECT_EQ(m().cpu.AF(), 0x7712);
+      EXPECT_EQ(m().cpu.BC(), 0x1122);
+      EXPECT_EQ(m().cpu.DE(), 0x3344);
+      EXPECT_EQ(m().cpu.HL(), 0x5566);
+      EXPECT_EQ(m().cpu.ix, 0x7788);
+      EXPECT_EQ(m().cpu.iy, 0x99AA);
+    } else {
+      EXPECT_EQ(resumed, 0);
+      EXPECT_EQ(started, 1) << "the reset block ran and jumped to the start-up";
+      EXPECT_EQ(m().cpu.i, 0x3F);
+      EXPECT_EQ(m().cpu.status & game::kArcadeIff1, 0u);
+      EXPECT_EQ(m().cpu.sp, kStackTop - 4) << "AF and the return address stay on the stack";
+      EXPECT_EQ(Word(kStackTop - 2), 0x3001);
+      EXPECT_EQ(m().latches[0], 0);
+    }
+  }
+}
+
+// --- The written table --------------------------------------------------------
+
+TEST_F(ArcadeProgramTest, TheWrittenTableNamesEveryBlockAtItsAddress) {
+  const auto blocks = game::ArcadeProgramBlocks();
+  EXPECT_EQ(blocks.size(), 47u + 2) << "the 47 blocks, 0x0266 and 0x1065";
+  for (const game::ArcadeBlockEntry& b : blocks) {
+    const uint32_t word = rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * uint32_t(b.pc));
+    EXPECT_EQ(word, b.address()) << std::hex << b.pc;
+    EXPECT_GE(word, 0x821AE208u) << std::hex << b.pc;
+    EXPECT_LE(word, 0x821C00C0u) << std::hex << b.pc;
+    EXPECT_NE(rex::LookupGuestFunction(word), nullptr) << std::hex << b.pc;
+  }
+  EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * 0x0000), 0x821AE208u);
+  EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * 0x0267), 0x821B0C40u);
+  EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * 0x0266), game::kArcadeSharedRetAddress);
+  EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * 0x1065), game::kArcadeSharedRetAddress);
+  for (const uint16_t none : {0x000F, 0x0066, 0x0068, 0x008C, 0x0219, 0x0247, 0x0264, 0x0286}) {
+    EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * uint32_t(none)), 0u) << std::hex << none;
+  }
+}
+
+}  // namespace
