@@ -49,6 +49,8 @@
 #include "ui_movie_builder.h"
 #include "texture_blocks.h"
 #include "xex_writer.h"
+#include "adpcm_coding.h"
+#include "adpcm_stream.h"
 #include "mpeg_bits.h"
 #include "system_stream_test.h"
 #include "mpeg_streams.h"
@@ -1530,6 +1532,59 @@ void SoundContainerSeeds() {
   Seed("sound_container", "headerless", std::string(1, char((2 << 1) | 1)) + vk8test::TrackBytes(0, 9000));
 }
 
+// Sound tracks for a sound decoder (after the options byte): an ADPCM stereo
+// stream of version 4 with scramble mode 16 and a loop, in blocks of 512
+// bytes with the downmix; a 16-bit stereo WAVE, a raw PCM, an 8-bit AIFF
+// (4,096 header bytes) and a mu-law ".snd" track.
+void SoundHeaderSeeds() {
+  vk8test::AdpcmStreamSpec spec;
+  spec.channels = 2;
+  spec.version = 4;
+  spec.scrambleMode = 16;
+  spec.totalFrames = 1000;
+  spec.loopFlag = 1;
+  spec.loopStart = 100;
+  spec.loopEnd = 900;
+  spec.info = true;
+  vk8test::AdpcmCoding coding;
+  coding.coefficient1 = 7334;
+  coding.coefficient2 = -3283;
+  const std::string frames = vk8test::EncodeAdpcm(
+      {vk8test::SweepSignal(1000, 44100, 15000), vk8test::NoiseSignal(1000, 9, 5000)}, coding);
+  Seed("sound_headers", "adpcm-stereo",
+       std::string(1, char(5 | 8)) + vk8test::MakeAdpcmStreamHeader(spec) + frames + vk8test::MakeAdpcmEndChunk());
+  auto le = [](uint32_t v, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += char(v >> (8 * i));
+    return s;
+  };
+  auto be = [](uint32_t v, int n) {
+    std::string s;
+    for (int i = n - 1; i >= 0; --i) s += char(v >> (8 * i));
+    return s;
+  };
+  std::string samples(1600, '\0');
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = char(i * 37 + i / 7);
+  Seed("sound_headers", "wave-16-stereo",
+       std::string(1, char(2)) + "RIFF" + le(36 + 1600, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(2, 2) +
+           le(22050, 4) + le(88200, 4) + le(4, 2) + le(16, 2) + "data" + le(1600, 4) + samples);
+  std::string raw(64, '\0');
+  std::memcpy(raw.data(), "RPCM", 4);
+  raw[7] = 4;
+  raw[9] = 1;
+  raw.replace(12, 4, be(800, 4));
+  raw.replace(42, 2, be(32000, 2));
+  Seed("sound_headers", "raw-pcm", std::string(1, char(1)) + raw + samples.substr(0, 800));
+  std::string aiff = "COMM" + be(18, 4) + be(2, 2) + be(400, 4) + be(8, 2) + be(0x400E, 2) + be(0xAC44, 2) +
+                     std::string(6, '\0') + "SSND" + be(8 + 800, 4) + be(0, 4) + be(0, 4) + samples.substr(0, 800);
+  aiff = "FORM" + be(uint32_t(4 + aiff.size()), 4) + "AIFF" + aiff;
+  aiff.resize(4096, '\0');
+  Seed("sound_headers", "aiff-8-stereo", std::string(1, char(7)) + aiff);
+  Seed("sound_headers", "snd-mu-law",
+       std::string(1, char(0)) + ".snd" + be(24, 4) + be(800, 4) + be(1, 4) + be(8000, 4) + be(1, 4) +
+           samples.substr(0, 800));
+}
+
 // Movie bytes of the decoder-side glue: a header with the hook settings
 // block and its two sub-blocks, one whose stop name comes first, one whose
 // The stream clocks' times: a drop-frame time code at 29.97 and one whose
@@ -1891,5 +1946,6 @@ int main(int argc, char** argv) {
   VideoDecodeLoopSeeds();
   StreamTimesSeeds();
   SoundContainerSeeds();
+  SoundHeaderSeeds();
   return 0;
 }

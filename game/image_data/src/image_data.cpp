@@ -65,6 +65,7 @@
 #include "game/movie/movie_player.h"
 #include "game/movie/movie_stages.h"
 #include "game/movie/video_skip_defaults.h"
+#include "game/movie_sound/adpcm_decoding.h"
 #include "game/movie_sound/sound_player.h"
 #include "game/movie_sound/track_container.h"
 #include "game/movie_stream/decoder_glue.h"
@@ -295,6 +296,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteIdentityRecords, kIdentityMatrix, kIdentityRecordsEnd},
     {&WriteMovieSignatureText, kMovieSignatureText, kMovieSignatureTextEnd},
     {&WriteContainerSignature, kContainerSignatureAddress, kContainerSignatureAddress + kContainerSignatureLength},
+    {&WriteSoundDecoderImageData, kSoundDecoderImageDataFirst, kSoundDecoderImageDataEnd},
     {&WriteNoNameText, kNoNameText, kNoNameText + 1},
     {&WriteOnlineImageData, kOnlineImageData, kOnlineImageDataEnd},
     {&WriteDivideByZeroQuotient, kDivideByZeroQuotient, kDivideByZeroQuotient + 4},

@@ -11,6 +11,7 @@
 #include "game/media_platform/device_layer.h"
 #include "game/media_platform/media_core.h"
 #include "game/media_platform/sector_files.h"
+#include "game/movie_sound/sound_decoder.h"
 #include "game/support/call_trace.h"
 #include "game/support/class_table.h"
 #include "game/support/log.h"
@@ -418,6 +419,7 @@ void WriteMovieSoundData() { WriteStreamBufferData(); }
 
 void RegisterMovieSoundRoutines(rex::FunctionTableBuilder& builder) {
   RegisterStreamBufferRoutines(builder);
+  RegisterSoundDecoderRoutines(builder);
   RegisterClassTable(builder, kSoundPlayerRoutines);
 }
 

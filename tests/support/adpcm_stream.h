@@ -1,0 +1,34 @@
+// Writers of the sound player's ADPCM stream header (big-endian, tagged
+// 0x8000: the core fields, version and scramble mode, the version-4
+// histories, a loop block and an info chunk) and of its end chunk.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vk8test {
+
+struct AdpcmStreamSpec {
+  uint8_t encoding = 0;
+  uint8_t frameBytes = 18;
+  uint8_t bits = 4;
+  uint8_t channels = 1;
+  uint32_t sampleRate = 44100;
+  uint32_t totalFrames = 0;
+  uint16_t cutoff = 500;
+  uint8_t version = 3;
+  uint8_t scrambleMode = 0;
+  int16_t histories[2][2] = {{0, 0}, {0, 0}};  // version 4: per channel newest, older
+  uint16_t loopFlag = 0;  // 0: no loop block is written (a block of zeros when an info chunk follows)
+  int32_t loopStart = 0, loopEnd = 0, loopStartByte = 0, loopEndByte = 0;
+  bool info = false;
+  uint32_t infoWord = 1;
+  uint16_t infoValue = 0;
+  uint16_t pans[2] = {0xFF80, 0xFF80};
+};
+
+// The header, its length L + 4 as the fields need it.
+std::string MakeAdpcmStreamHeader(const AdpcmStreamSpec& spec);
+std::string MakeAdpcmEndChunk(uint16_t length = 12);
+
+}  // namespace vk8test
