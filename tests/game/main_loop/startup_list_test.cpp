@@ -69,6 +69,7 @@
 #include "game/file_io/file_io.h"
 #include "game/file_io/file_layer.h"
 #include "game/game_flow/game_flow.h"
+#include "game/game_flow/flow_stand_ins.h"
 #include "game/game_flow/race_flow_a.h"
 #include "game/race/race_controller.h"
 #include "game/car_dynamics/car_data.h"
@@ -89,6 +90,7 @@
 #include "game/game_flow/race_flow_b.h"
 #include "game/race/race_controller.h"
 #include "game/race/race_manager.h"
+#include "game/race_modes/race_mode_b.h"
 #include "game/race_modes/race_state.h"
 #include "font_atlas.h"
 #include "font_blocks.h"
@@ -833,6 +835,52 @@ TEST_F(FolderRaceTest, TheTwoPlayerRaceStartsItsCarsApart) {
   // The places on the course: farther apart than a car's width.
   const float apart = std::hypot(starts[0].x - starts[1].x, starts[0].z - starts[1].z);
   EXPECT_GT(apart, 1.5f * game::kStandInGridScale) << "the cars start " << apart << " grid units apart";
+}
+
+// The folder's event race (race type 0 from the main menu's Event race, the
+// stand-in's third race, taken first here): the map's visit popped its
+// route, so the event list is the one a route to the folder's event would
+// leave;
+// the set-up takes its first event, the event table's record of category 2,
+// event 6, into a race of kind 0, which race mode B times; the player races
+// alone, so its finish is a first place, and with no event of the car's
+// flag word (bit 0) that event grants award entry 4 and sets award word
+// +1208.
+TEST_F(FolderRaceTest, TheFoldersEventRaceIsTimedAndItsFirstPlaceGrantsItsAward) {
+  vk8test::LogCapture capture;
+  constexpr int32_t kEventRaceIndex = 2;
+  static_assert(game::kFrontEndEvents[kEventRaceIndex].raceType == 0);
+  int32_t kind = -1, category = -1, event = -1, place = -1;
+  until_ = [&](uint32_t flow) {
+    const int32_t mode = GuestRef<game::FlowManager>(flow)->currentMode;
+    // The stand-in's next race, until it has set one up (its words are
+    // cleared when it is installed).
+    if (!raced_ && rex::Load<int32_t>(game::FrontEndEventIndexAddress()) == 0) {
+      rex::Store<int32_t>(game::FrontEndEventIndexAddress(), kEventRaceIndex);
+    }
+    if (const uint32_t state = game::CurrentRaceState(); mode == 1 && state != 0) {
+      const game::RaceState& s = game::RaceStateAt(state);
+      kind = s.header.raceKind;
+      category = s.header.raceClass;
+      event = s.header.event;
+      place = s.players[0].place;
+    }
+    return raced_ && mode == 0;
+  };
+  RunRace(gamefolder::StartupArchives());
+  EXPECT_TRUE(capture.Contains("[stand-in] Front end: race 5: the button of race type 0"));
+  EXPECT_TRUE(capture.Contains("[stand-in] Front end: the event race has no map route: the event list a route to "
+                               "event 2.6 would leave (event 4)"));
+  EXPECT_TRUE(capture.Contains("[front end] race set-up: type 0, stage key 1, 3 laps"));
+  EXPECT_EQ(kind, 0);
+  EXPECT_EQ(category, game::kFrontEndEventCategory);
+  EXPECT_EQ(event, game::kFrontEndEventNumber);
+  EXPECT_EQ(place, 0) << "alone in the race";
+  EXPECT_TRUE(capture.Contains("[race] car 0 crossed the start line at "));
+  EXPECT_TRUE(capture.Contains("[race] car 0: lap 3 of 3 in "));
+  EXPECT_TRUE(capture.Contains("[race] car 0 finished 3 laps at "));
+  EXPECT_TRUE(capture.Contains("[race] the finish grants award entry 4: marked 1"));
+  EXPECT_EQ(rex::Load<int32_t>(game::RaceAwardProgress() + 1208), 1);
 }
 
 // The race's music is over before the next race's intro. The folder's first
