@@ -1841,6 +1841,29 @@ void ArcadeSeeds() {
   Seed("arcade_machine", "empty", std::string());
 }
 
+// Effect blocks through the scene objects' posts: a selector byte and 60
+// bytes of block each.
+void EffectPostSeeds() {
+  auto block = [](uint8_t selector, std::array<float, 7> floats, std::array<int32_t, 7> words) {
+    std::string out(1, char(selector));
+    for (float f : floats) vk8fuzz::PutU32(out, std::bit_cast<uint32_t>(f));
+    vk8fuzz::PutU32(out, 0);
+    for (int32_t w : words) vk8fuzz::PutU32(out, uint32_t(w));
+    return out;
+  };
+  // Post A: a debris fountain of 8 pieces; post C: sparks thrown upwards.
+  const std::string a = block(0, {1, 2, 3, 1, 0, 0, 0.5f}, {300, 8, 5, 60 * 17, 0, 0, 0});
+  const std::string c = block(2, {-4, 0, 2, 1, 0.3f, 0, 0}, {500, -300, -200, 90 * 17, 40, 5, 80});
+  Seed("effect_posts", "one-of-each", a + block(1, {0, 1, 0, 1, 0, 0, 0}, {}) + c);
+  std::string b_run;
+  for (int i = 0; i < 64; ++i) b_run += block(1, {float(i), 0, 0, 1, 0, 0, 0}, {});
+  Seed("effect_posts", "post-b-until-it-emits", b_run);
+  Seed("effect_posts", "huge-counts-and-rates",
+       block(0, {0, 0, 0, 1, 0, 0, 0}, {0x7FFFFFFF, 0x7FFFFFFF, 1, -20, 0, 0, 0}) +
+           block(2, {0, 0, 0, 1, 0, 0, 0}, {int32_t(0x80000000), int32_t(0x80000000), -5000, int32_t(0x80000000), 0, 0, 0}));
+  Seed("effect_posts", "cut-short", c.substr(0, 30));
+}
+
 // The arcade program's input: the game folder's program bytes (the mode-2
 // vector, digit limits, timer handlers and their command) and RAM with
 // timers, counters and sound bytes, started at the interrupt handler, at
@@ -1899,6 +1922,7 @@ int main(int argc, char** argv) {
   g_corpus = argv[1];
   vk8fuzz::Guest();
   XexSeeds();
+  EffectPostSeeds();
   XexImageSeeds();
   TextureSeeds();
   CourseSeeds();

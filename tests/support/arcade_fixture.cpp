@@ -117,14 +117,12 @@ ArcadeFixture::RoutineRun ArcadeFixture::RunArcadeRoutine(uint32_t machine, uint
                                                           std::initializer_list<uint16_t> pushed, int stop,
                                                           uint32_t max_blocks) {
   game::ArcadeMachine& m = M(machine);
-  for (uint16_t word : {kSentinel}) {
+  auto push = [&](uint16_t word) {
     m.cpu.sp = uint16_t(m.cpu.sp - 2);
     game::ArcadeWriteWord(machine, m.cpu.sp, word);
-  }
-  for (uint16_t word : pushed) {
-    m.cpu.sp = uint16_t(m.cpu.sp - 2);
-    game::ArcadeWriteWord(machine, m.cpu.sp, word);
-  }
+  };
+  push(kSentinel);
+  for (uint16_t word : pushed) push(word);
   m.cpu.tstates = 0;
   m.cpu.pc = entry;
   RoutineRun run;

@@ -9,6 +9,12 @@
 // iteration is one frame; the counter frame_share is its time as a share
 // of a 60 Hz frame (16.67 ms), dispatches the blocks run per frame.
 //
+// BM_ArcadeFrameWithHandler: the same frame with the game's own blocks: the
+// reset (0x0000) jumps to the start-up at 0x230B, here the benchmark's Init
+// before the same ring at 0x2310, and each frame's interrupt runs the game's
+// interrupt handler from 0x008D to its return (copies, counters, timers,
+// input sampling), the routines of later ranges answering as lone RETs.
+//
 //   build/<preset>/tests/game/arcade_machine/arcade_frame_bench
 
 #include <benchmark/benchmark.h>
@@ -17,8 +23,10 @@
 #include <vector>
 
 #include "arcade_data_writer.h"
+#include "fixture_bench.h"
 #include "console/heap.h"
 #include "game/arcade_machine/arcade_machine.h"
+#include "game/arcade_program/arcade_program.h"
 #include "game/scene/texture_registry.h"
 #include "game/sound/sound_system.h"
 #include "rex/memory.h"
@@ -35,7 +43,7 @@ void Add(ArcadeMachine& m, uint32_t t) { m.cpu.tstates = m.cpu.tstates + t; }
 
 // 0x0000: LD A,3Fh; LD I,A; IM 2; LD SP,4F00h; LD A,FAh; OUT (0),A; XOR A;
 // LD (5000h),A; INC A; LD (5000h),A; LD (5001h),A; EI.
-uint32_t Init(uint32_t machine) {
+template <uint32_t Ring0> uint32_t Init(uint32_t machine) {
   ArcadeMachine& m = M(machine);
   ++g_dispatches;
   m.cpu.i = 0x3F;
@@ -48,7 +56,7 @@ uint32_t Init(uint32_t machine) {
   game::ArcadeWriteByte(machine, 0x5001, 1);
   m.cpu.status = m.cpu.status | game::kArcadeIff1 | game::kArcadeIff2 | game::kArcadeEiMark;
   Add(m, 86);
-  return 0x0010;
+  return Ring0;
 }
 // 0x0010, 0x0013, 0x0016, 0x0019: LD A,(HL); INC (HL)-like: a read, a write.
 template <uint32_t Next> uint32_t Ring(uint32_t machine) {
@@ -130,7 +138,7 @@ void StartCabinet() {
     data.waveforms.assign(256, 7);
     for (uint32_t i = 0; i < 96; ++i) data.waveforms[i] = uint8_t(i % 32 < 16 ? 15 - i % 16 : i % 16);
     if (!vk8test::WriteArcadeImageData(data)) std::abort();
-    Put<&Init>(0x0000);
+    Put<&Init<0x0010>>(0x0000);
     Put<&Ring<0x0013>>(0x0010);
     Put<&Ring<0x0016>>(0x0013);
     Put<&Ring<0x0019>>(0x0016);
@@ -162,11 +170,45 @@ void BM_ArcadeFrame(benchmark::State& state) {
     texture ^= game::ArcadeMachineUpdate(0);
     benchmark::DoNotOptimize(texture);
   }
-  state.counters["frame_share"] =
-      benchmark::Counter(double(state.iterations()) / 60.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  vk8test::ReportFrameShare(state);
   state.counters["dispatches"] = double(g_dispatches) / double(state.iterations());
 }
 BENCHMARK(BM_ArcadeFrame);
+
+void UseGameBlocks() {
+  static const bool done = [] {
+    StartCabinet();
+    game::WriteArcadeBlockTable();
+    Put<&Init<0x2310>>(0x230B);
+    Put<&Ring<0x2313>>(0x2310);
+    Put<&Ring<0x2316>>(0x2313);
+    Put<&Ring<0x2319>>(0x2316);
+    Put<&Ring<0x2310>>(0x2319);
+    for (uint16_t pc : {0x03C8, 0x039D, 0x1490, 0x141F, 0x02AD, 0x02FD, 0x2D0C, 0x2CC1, 0x02DF, 0x0286}) {
+      rex::Store<uint32_t>(game::ArcadeBlockTable + 4 * uint32_t(pc), game::kArcadeSharedRetAddress);
+    }
+    rex::Store<uint8_t>(game::ArcadeProgramImage + 0x3FFA, 0x8D);
+    rex::Store<uint8_t>(game::ArcadeProgramImage + 0x3FFB, 0x00);
+    game::RestartArcadeMachine(game::Cabinet()->machine);
+    game::ArcadeMachineUpdate(0);
+    return true;
+  }();
+  (void)done;
+}
+
+void BM_ArcadeFrameWithHandler(benchmark::State& state) {
+  UseGameBlocks();
+  const uint32_t machine = game::Cabinet()->machine;
+  uint32_t texture = 0, handled = 0;
+  for (auto _ : state) {
+    texture ^= game::ArcadeMachineUpdate(0);
+    handled += M(machine).watchdog == 0;
+    benchmark::DoNotOptimize(texture);
+  }
+  vk8test::ReportFrameShare(state);
+  state.counters["handled"] = double(handled) / double(state.iterations());
+}
+BENCHMARK(BM_ArcadeFrameWithHandler);
 
 }  // namespace
 

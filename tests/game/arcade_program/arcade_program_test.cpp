@@ -745,6 +745,35 @@ TEST_F(ArcadeProgramTest, TheStepTakesInterruptsOnlyBetweenBlocks) {
     game::ArcadeExecuteFrame(machine_);
     EXPECT_EQ(m().At(0x4800), 0xFF) << "restarted in frame 23";
   }
+  {
+    SCOPED_TRACE("HALT adds 4, returns the address after it and ends the run with the counter at 0");
+    Fresh();
+    Block(0x3000, [](ArcadeMachine&, uint32_t machine) {
+      game::ArcadeZ80<> z(machine);
+      z.Halt();
+      return z.Exit(0x3001);
+    });
+    m().cpu.pc = 0x3000;
+    m().cpu.tstates = 100;
+    ASSERT_EQ(game::ArcadeCpuStep(machine_), 1u);
+    EXPECT_EQ(m().cpu.tstates, 104u);
+    EXPECT_EQ(m().cpu.pc, 0x3001);
+    EXPECT_TRUE(m().cpu.status & game::kArcadeHalted);
+    EXPECT_EQ(game::ArcadeRunCycles(machine_, 43008), 1u);
+    EXPECT_EQ(m().cpu.tstates, 0u);
+    EXPECT_EQ(m().cpu.pc, 0x3001) << "no block while halted";
+  }
+  {
+    SCOPED_TRACE("a RET into the middle of a block restarts the machine at the next step");
+    Fresh();
+    m().At(0x4800) = 0x11;
+    Stack({0x0052});
+    Dispatch(game::kArcadeSharedRetEntry);
+    EXPECT_EQ(m().cpu.pc, 0x0052);
+    EXPECT_EQ(game::ArcadeCpuStep(machine_), 0u);
+    EXPECT_EQ(m().At(0x4800), 0xFF);
+    EXPECT_EQ(m().cpu.pc, 0);
+  }
   for (const uint16_t pc : {0x0066, 0x000F, 0x0052}) {
     SCOPED_TRACE(fmt::format("a PC of {:04X} (inside or between blocks) restarts the machine", pc));
     Fresh();

@@ -318,7 +318,7 @@ template <class Memory = ArcadeBoardMemory> class ArcadeZ80 {
     ArcadeSetIrqLine(machine_, 1, s.a);
   }
 
-  // The byte at (I x 256 + ...) etc. are read through the memory map only.
+  // The memory map, the count stored first.
   uint8_t Read(uint16_t address) { return Sync(), Memory::Read(machine_, address); }
   uint16_t ReadWord(uint16_t address) { return Sync(), Memory::ReadWord(machine_, address); }
   void Write(uint16_t address, uint8_t value) { Sync(), Memory::Write(machine_, address, value); }
