@@ -7,11 +7,15 @@
 #include <limits>
 
 #include "console/heap.h"
+#include "game/cameras/rotations.h"
 #include "game/course/area_map.h"
+#include "game/course/path_object.h"
 #include "game/scene/matrix_transpose.h"
 #include "game/scene_objects/scalar_cosine.h"
 #include "game/scene_objects/vector_transform.h"
 #include "game/support/class_table.h"
+#include "game/support/log.h"
+#include "game/support/once_flag.h"
 #include "rex/memory/guest_heap.h"
 
 namespace game {
@@ -88,6 +92,13 @@ void SetAxisRotation(uint32_t animator, int lane, float angle) {
 void DestroyAnimatorObject(uint32_t animator) {
   Animator(animator)->classTable = PathAnimatorClassTable();
   Animator(animator)->classTable = PathAnimatorBodyClassTable();
+}
+
+// Slot n when it was handed out by AddFollowerSlot, else 0.
+FollowerSlot* HandedOutSlot(uint32_t set, int32_t n) {
+  const auto* s = FollowerSet(set);
+  if (s->slots == 0 || n < 0 || n >= s->slotCount || n >= int32_t(kFollowerSlotCount)) return nullptr;
+  return GuestRef<FollowerSlot>(s->slots + uint32_t(sizeof(FollowerSlot)) * uint32_t(n)).get();
 }
 
 void PathFollowerSetNoOp(uint32_t) {}
@@ -265,6 +276,86 @@ uint32_t AddFollowerNodeRecord(uint32_t set, uint32_t index, uint32_t record, in
 
 void ResetFollowerNodeRecords(uint32_t set) {
   if (const uint32_t records = FollowerSet(set)->nodeRecords; records != 0) ClearNodeRecords(records);
+}
+
+// --- The follower slots ------------------------------------------------------------
+
+int32_t AddFollowerSlot(uint32_t set, int32_t kind, float x, float y, float z, float a, float b, float c) {
+  if (kind < 0 || kind >= int32_t(kFollowerKinds)) return -1;
+  auto* s = FollowerSet(set);
+  if (s->slots == 0) return -1;
+  const int32_t n = s->slotCount;
+  const bool no_animator = kind == 0 && (s->pool == 0 || s->kindCounts[0] >= Pool(s->pool)->count);
+  if (n >= int32_t(kFollowerSlotCount) || no_animator) {
+    static OnceFlag said;
+    if (said.First()) {
+      if (auto* log = CoreLogger()) {
+        log->warn("[scene] follower slots: no room for a slot of kind {} ({} slots, {} animators used)", kind, n,
+                  int32_t(s->kindCounts[0]));
+      }
+    }
+    return -1;
+  }
+  const uint32_t at = s->slots + uint32_t(sizeof(FollowerSlot)) * uint32_t(n);
+  auto* slot = GuestRef<FollowerSlot>(at).get();
+  const float scale = Load<float>(kFollowerSlotInputScale);
+  const float xs = x * scale, ys = y * scale, zs = z * scale;
+  slot->angles[0] = a;
+  slot->kind = kind;
+  slot->angles[1] = b;
+  slot->angles[2] = c;
+  SetLanes(slot->added, xs, ys, zs, Load<float>(kFollowerUnit));
+  BuildRotationFromAngles(at + uint32_t(offsetof(FollowerSlot, matrix)), a, c, b);
+  // Without a bound course there is no nearest point: index 0.
+  slot->nearestPoint = s->source != 0 ? float(FindNearestPathPointAll(s->source, xs, zs)) : 0.0f;
+  slot->ordinal = s->kindCounts[kind];
+  s->slotCount = n + 1;  // handed out: the update below may use it
+  UpdateFollowerSlot(set, n, xs, ys, zs, a, b, c);
+  s->kindCounts[kind] = s->kindCounts[kind] + 1;
+  return n;
+}
+
+void UpdateFollowerSlot(uint32_t set, int32_t n, float x, float y, float z, float a, float b, float c) {
+  auto* slot = HandedOutSlot(set, n);
+  if (slot == nullptr) return;
+  slot->position[1] = y;
+  slot->position[2] = z;
+  slot->position[0] = x;
+  const float scale = Load<float>(kFollowerPositionScale);
+  for (auto& lane : slot->position) lane = lane * scale;
+  const uint32_t at = rex::HostToGuest(slot);
+  BuildRotationFromAngles(at + uint32_t(offsetof(FollowerSlot, matrix)), a, c, b);
+  if (slot->kind == 0) {
+    const uint32_t pool = FollowerSet(set)->pool;
+    PlacePathAnimator(pool, uint32_t(int32_t(slot->ordinal)), x, y, z, a, b, c);
+    GetPathAnimatorPose(pool, uint32_t(int32_t(slot->ordinal)), at + uint32_t(offsetof(FollowerSlot, position)),
+                        at + uint32_t(offsetof(FollowerSlot, matrix)));
+  }
+}
+
+void RefreshFollowerSlot(uint32_t set, int32_t n) {
+  const auto* slot = HandedOutSlot(set, n);
+  if (slot == nullptr) return;
+  UpdateFollowerSlot(set, n, slot->added[0], slot->added[1], slot->added[2], slot->angles[0], slot->angles[1],
+                     slot->angles[2]);
+}
+
+namespace {
+
+int32_t CopyFromSlot(uint32_t set, uint32_t out, int32_t n, uint32_t offset, uint32_t bytes) {
+  const auto* slot = HandedOutSlot(set, n);
+  if (slot == nullptr || slot->kind < 0 || slot->kind >= int32_t(kFollowerKinds)) return -1;
+  std::memmove(GuestToHost(out), reinterpret_cast<const uint8_t*>(slot) + offset, bytes);
+  return slot->word8;
+}
+
+}  // namespace
+
+int32_t GetFollowerSlotPosition(uint32_t set, uint32_t out, int32_t n) {
+  return CopyFromSlot(set, out, n, uint32_t(offsetof(FollowerSlot, position)), 16);
+}
+int32_t GetFollowerSlotMatrix(uint32_t set, uint32_t out, int32_t n) {
+  return CopyFromSlot(set, out, n, uint32_t(offsetof(FollowerSlot, matrix)), 64);
 }
 
 // --- The animator pool ------------------------------------------------------------

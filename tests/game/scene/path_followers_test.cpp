@@ -352,4 +352,100 @@ TEST_F(PathFollowerTest, AxisRotationsWrapAndFillTheirLane) {
   }
 }
 
+// A set bound to a straight course line of four points 10 apart along x,
+// with the slot input scale P = 2.
+class FollowerSlotTest : public PathFollowerTest {
+ protected:
+  void SetUp() override {
+    PathFollowerTest::SetUp();
+    WriteBE<float>(game::kFollowerSlotInputScale, 2.0f);
+    game::CreatePathFollowerSet(set_);
+    const uint32_t points = console::OperatorNew(24 * 4);
+    for (uint32_t i = 0; i < 4; ++i) PutFloats(points + 24 * i, {10.0f * float(i), 0.0f, 0.0f});
+    const uint32_t path = console::OperatorNew(352);
+    WriteBE<uint32_t>(path, points);
+    WriteBE<int32_t>(path + 8, 4);
+    game::SetPathFollowerSource(set_, path);
+  }
+  GuestRef<FollowerSlot> Slot(uint32_t n) const { return GuestRef<FollowerSlot>(Set()->slots + 128 * n); }
+  std::array<int32_t, 5> KindCounts() const {
+    std::array<int32_t, 5> k;
+    for (int i = 0; i < 5; ++i) k[i] = Set()->kindCounts[i];
+    return k;
+  }
+};
+
+TEST_F(FollowerSlotTest, SlotsTakeOrdinalsByKindAndKindZeroTakesTheNextAnimator) {
+  struct Case {
+    int32_t kind;
+    int32_t index, ordinal;
+    std::array<int32_t, 5> counts;
+  };
+  const Case cases[] = {
+      {5, -1, 0, {0, 0, 0, 0, 0}},  {-1, -1, 0, {0, 0, 0, 0, 0}}, {0, 0, 0, {1, 0, 0, 0, 0}},
+      {2, 1, 0, {1, 0, 1, 0, 0}},   {0, 2, 1, {2, 0, 1, 0, 0}},   {4, 3, 0, {2, 0, 1, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    const int32_t n = game::AddFollowerSlot(set_, c.kind, 4.0f, 1.0f, 3.0f, 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(n, c.index) << "kind " << c.kind;
+    EXPECT_EQ(KindCounts(), c.counts) << "kind " << c.kind;
+    EXPECT_EQ(int32_t(Set()->slotCount), c.index < 0 ? int32_t(Set()->slotCount) : c.index + 1);
+    if (n < 0) continue;
+    EXPECT_EQ(int32_t(Slot(n)->kind), c.kind);
+    EXPECT_EQ(int32_t(Slot(n)->ordinal), c.ordinal);
+    // The nearest point of the scaled (8, 6), not of (4, 3): point 1.
+    EXPECT_FLOAT_EQ(Slot(n)->nearestPoint, 1.0f);
+    EXPECT_EQ((GetFloats<4>(Slot(n).address() + 16)), (std::array<float, 4>{8.0f, 2.0f, 6.0f, kC1}));
+  }
+  // Kind 0 slots placed animators 0 and 1 (an entry's word 4 reads 1 once placed).
+  EXPECT_EQ(ReadBE<uint32_t>(Pool()->entries + 4), 1u);
+  EXPECT_EQ(ReadBE<uint32_t>(Pool()->entries + 912 + 4), 1u);
+  EXPECT_FLOAT_EQ(Animator(1)->position[0], 8.0f);
+}
+
+// Kinds 1 to 4 keep the transform given: position x S (the fourth lane
+// multiplied again on every update) and Rx(a) Ry(b) Rz(c); kind 0 takes its
+// animator's pose.
+TEST_F(FollowerSlotTest, UpdatesAndReadsCopyTheTransform) {
+  const float quarter = std::numbers::pi_v<float> / 2;
+  const int32_t fixed = game::AddFollowerSlot(set_, 1, 1.0f, 2.0f, 3.0f, 0.0f, 0.0f, quarter);
+  const int32_t moving = game::AddFollowerSlot(set_, 0, 1.0f, 2.0f, 3.0f, 0.0f, 0.0f, quarter);
+  const uint32_t out = console::OperatorNew(80);
+  EXPECT_EQ(game::GetFollowerSlotPosition(set_, out, fixed), 1);
+  // (x', y', z') = (2, 4, 6), times S = 2; w: C1 set at creation, times S.
+  EXPECT_EQ((GetFloats<4>(out)), (std::array<float, 4>{4.0f, 8.0f, 12.0f, kC1 * kScale}));
+  game::RefreshFollowerSlot(set_, fixed);
+  game::RefreshFollowerSlot(set_, fixed);
+  EXPECT_EQ(game::GetFollowerSlotPosition(set_, out, fixed), 1);
+  EXPECT_EQ((GetFloats<4>(out)), (std::array<float, 4>{4.0f, 8.0f, 12.0f, kC1 * kScale * kScale * kScale}));
+  EXPECT_EQ(game::GetFollowerSlotMatrix(set_, out + 16, fixed), 1);
+  constexpr float kRz[4][4] = {{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+  ExpectMatrix(*GuestRef<game::Matrix4x4>(out + 16), kRz, "kind 1 matrix");
+  // Kind 0: the animator placed at (2, 4, 6), posed about its pivot (h = 1):
+  // the pose of PlacedAnimatorPoseRotatesAboutThePivot, position x S.
+  EXPECT_EQ(game::GetFollowerSlotPosition(set_, out, moving), 1);
+  EXPECT_EQ((GetFloats<4>(out)), (std::array<float, 4>{4.0f, 8.0f, 12.0f, 0.0f}));
+  EXPECT_EQ(game::GetFollowerSlotMatrix(set_, out + 16, moving), 1);
+  constexpr float kPose[4][4] = {{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {1.25f, 1.25f, 0.5f, 1}};
+  ExpectMatrix(*GuestRef<game::Matrix4x4>(out + 16), kPose, "kind 0 pose");
+  // Indices never handed out are ignored.
+  for (int32_t n : {-1, 2, 255, 256}) {
+    WriteBE<uint32_t>(out, 0xABCD);
+    EXPECT_EQ(game::GetFollowerSlotPosition(set_, out, n), -1) << n;
+    EXPECT_EQ(game::GetFollowerSlotMatrix(set_, out, n), -1) << n;
+    EXPECT_EQ(ReadBE<uint32_t>(out), 0xABCDu) << n;
+    game::UpdateFollowerSlot(set_, n, 9.0f, 9.0f, 9.0f, 0.0f, 0.0f, 0.0f);
+  }
+  EXPECT_FLOAT_EQ(Slot(2)->position[0], kC0) << "slot 2 untouched";
+}
+
+TEST_F(FollowerSlotTest, FullSlotsAndAnimatorsGiveMinusOne) {
+  for (int32_t i = 0; i < 128; ++i) ASSERT_EQ(game::AddFollowerSlot(set_, 0, 0, 0, 0, 0, 0, 0), i);
+  EXPECT_EQ(game::AddFollowerSlot(set_, 0, 0, 0, 0, 0, 0, 0), -1) << "the 128 animators are used";
+  for (int32_t i = 128; i < 256; ++i) ASSERT_EQ(game::AddFollowerSlot(set_, 3, 0, 0, 0, 0, 0, 0), i);
+  EXPECT_EQ(game::AddFollowerSlot(set_, 3, 0, 0, 0, 0, 0, 0), -1) << "the 256 slots are used";
+  EXPECT_EQ(int32_t(Set()->slotCount), 256);
+  EXPECT_EQ(KindCounts(), (std::array<int32_t, 5>{128, 0, 0, 128, 0}));
+}
+
 }  // namespace

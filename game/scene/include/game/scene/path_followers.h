@@ -228,6 +228,23 @@ void ClearPathFollowerSource(uint32_t set);
 uint32_t AddFollowerNodeRecord(uint32_t set, uint32_t index, uint32_t record, int32_t word, float value);
 void ResetFollowerNodeRecords(uint32_t set);
 
+// --- The follower slots ------------------------------------------------------------
+
+// Adds a slot of `kind` (0 to 4) at the position (x, y, z) times the input
+// scale, turned Rx(a) Ry(b) Rz(c); a kind-0 slot takes the next animator.
+// Returns the slot index, or -1 for another kind, with no set contents, or
+// when the 256 slots (or, for kind 0, the 128 animators) are used.
+int32_t AddFollowerSlot(uint32_t set, int32_t kind, float x, float y, float z, float a, float b, float c);
+// Gives slot n a new position and rotation (kind 0: the animator's pose).
+// An index never handed out is ignored, as in the three below.
+void UpdateFollowerSlot(uint32_t set, int32_t n, float x, float y, float z, float a, float b, float c);
+// UpdateFollowerSlot with the slot's stored position and angles.
+void RefreshFollowerSlot(uint32_t set, int32_t n);
+// Copy the slot's position (16 bytes) or matrix (64 bytes) to out; return
+// the slot's word at 8, or -1 without copying.
+int32_t GetFollowerSlotPosition(uint32_t set, uint32_t out, int32_t n);
+int32_t GetFollowerSlotMatrix(uint32_t set, uint32_t out, int32_t n);
+
 // --- The animator pool ------------------------------------------------------------
 
 void InitPathAnimatorPool(uint32_t pool, int32_t count, uint32_t owner);
