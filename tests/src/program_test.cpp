@@ -1771,10 +1771,13 @@ TEST_F(FrontEndRun, TheRacesSceneMoviePlaysOnTheCoursesScreenAtItsPicturesTimes)
     if (f.at < starts || f.at > end) continue;
     const MovieScreenSeen seen = LookAtMovieScreen(f.path);
     // (A screen too small to read, whose bar is hidden or that lies behind
-    // the race HUD's title, its columns of figures or its large figure at
-    // the top right, is passed over.)
+    // the race HUD, is passed over: the place and race board with the
+    // course's title at the top left, the times and the course picture at
+    // the top right, the course map at the bottom left, the speed and rev
+    // dial at the bottom right.)
     if (!seen.whole || seen.right - seen.left < 60 || seen.bar < 2) continue;
-    constexpr std::array<std::array<int, 4>, 3> kHud = {{{50, 55, 260, 130}, {30, 310, 230, 590}, {1080, 25, 1250, 170}}};
+    constexpr std::array<std::array<int, 4>, 4> kHud = {
+        {{30, 30, 260, 130}, {1030, 25, 1260, 190}, {35, 545, 175, 690}, {1030, 550, 1260, 705}}};
     if (std::any_of(kHud.begin(), kHud.end(), [&](const std::array<int, 4>& b) {
           return seen.left <= b[2] && seen.right >= b[0] && seen.top <= b[3] && seen.bottom >= b[1];
         })) {
