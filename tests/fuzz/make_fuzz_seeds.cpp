@@ -1855,6 +1855,13 @@ void ArcadeProgramSeeds() {
   }
   put(gamefolder::kArcadeTimerCommandAt, gamefolder::kArcadeTimerCommand);
   program[0x0266] = char(0xC9);
+  // The state dispatchers' jump tables: 4E00h to 03D4h or 03FEh, 4E01h to
+  // 03DCh, 4E02h to 045Fh; the rest a state that only returns.
+  for (const auto& [at, to] : {std::pair<uint16_t, uint16_t>{0x03CC, 0x03D4}, {0x03CE, 0x03FE}, {0x03D0, 0x1065},
+                               {0x03D2, 0x1065}, {0x03D8, 0x03DC}, {0x03DA, 0x1065}, {0x0417, 0x045F}}) {
+    word(at, to);
+  }
+  program[0x1065] = char(0xC9);
   std::string ram(0x1000, '\0');
   for (int k = 0; k < 16; ++k) ram[0x0C90 + 3 * k] = char(0x41 + k), ram[0x0C91 + 3 * k] = char(k % 10);
   ram[0x0C80] = char(0xFE), ram[0x0C81] = 0x4C;
@@ -1884,6 +1891,8 @@ void ArcadeProgramSeeds() {
   seed("fill-256", 0x0008, 0, 0x4FC0, 0x00);
   seed("reset", 0x0000, 0, 0x0000, 0x00);
   seed("halted-mode-2", 0x3000, 0, 0x4FC0, 0x1E);
+  seed("input-histories", 0x0286, 0xC0, 0x4FC0, 0x00);
+  seed("state-dispatch", 0x03C8, 0, 0x4FC0, 0x00);
   Seed("arcade_program", "empty", std::string());
 }
 

@@ -3,10 +3,12 @@
 // block exit with its T-states, the routines' behaviour, one interrupt end
 // to end and the written block table.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <fmt/format.h>
@@ -14,6 +16,7 @@
 
 #include "arcade_fixture.h"
 #include "game/arcade_machine/arcade_cpu.h"
+#include "game/arcade_machine/arcade_machine.h"
 #include "game/arcade_program/arcade_instructions.h"
 #include "game/arcade_program/arcade_program.h"
 #include "rex/ppc/function_table.h"
@@ -94,6 +97,10 @@ class ArcadeProgramTest : public vk8test::ArcadeFixture {
                         0x02DF, 0x0286}) {
       Ret(pc);
     }
+  }
+  // Fake lone RETs for the command routines that 0x0286-0x04F4 call.
+  void FakeCommandRoutines() {
+    for (uint16_t pc : {0x0580, 0x0585, 0x0593, 0x05BF, 0x0879, 0x2BA1}) Ret(pc);
   }
   // The digit limits, the timer handler table and the handler's bytes.
   void ProgramData() {
@@ -852,11 +859,379 @@ TEST_F(ArcadeProgramTest, OneInterruptEndToEnd) {
   }
 }
 
+// --- Blocks 0x0286-0x04F4 -------------------------------------------------------
+
+struct ExitCall {
+  uint16_t entry;
+  std::string path;
+  std::function<void(ArcadeProgramTest&, ArcadeMachine&)> setup;
+  uint16_t next;
+  uint32_t tstates;
+  uint16_t pushed;  // the return address a call or RST leaves on the stack, 0 for none
+};
+
+TEST_F(ArcadeProgramTest, EveryBlockExitAndItsTStatesFrom0286) {
+  constexpr uint16_t kRet = 0x2222;
+  auto none = [](ArcadeProgramTest&, ArcadeMachine&) {};
+  auto byte = [](uint16_t a, uint8_t v) { return [a, v](ArcadeProgramTest&, ArcadeMachine& m) { m.At(a) = v; }; };
+  auto bytes2 = [](uint16_t a, uint8_t v, uint16_t b, uint8_t w) {
+    return [a, v, b, w](ArcadeProgramTest&, ArcadeMachine& m) { m.At(a) = v, m.At(b) = w; };
+  };
+  auto flags = [](uint8_t f) { return [f](ArcadeProgramTest&, ArcadeMachine& m) { m.cpu.f = f; }; };
+  auto e = [](uint8_t v) { return [v](ArcadeProgramTest&, ArcadeMachine& m) { m.cpu.e = v; }; };
+  auto index = [](ArcadeProgramTest&, ArcadeMachine& m) { m.cpu.ix = 0x4100, m.cpu.iy = 0x4110; };
+  std::vector<ExitCall> cases = {
+      {0x0286, "history not 1100", none, 0x029A, 62, 0},
+      {0x0286, "history 1100", byte(0x4E67, 0x06), 0x029A, 83, 0},
+      {0x029A, "history not 1100", none, kRet, 63, 0},
+      {0x029A, "history 1100", byte(0x4E68, 0x06), kRet, 88, 0},
+      {0x02AD, "no event", none, kRet, 28, 0},
+      {0x02AD, "timer not 0", bytes2(0x4E69, 1, 0x4E6A, 3), 0x02C4, 60, 0},
+      {0x02AD, "step 0 calls 02DFh", byte(0x4E69, 1), 0x02DF, 97, 0x02C4},
+      {0x02C4, "E not 8", e(3), 0x02CE, 21, 0},
+      {0x02C4, "E = 8", e(8), 0x02CE, 38, 0},
+      {0x02CE, "timer not 16", e(3), kRet, 39, 0},
+      {0x02CE, "timer 16", e(15), kRet, 77, 0},
+      {0x02DF, "count short", byte(0x4E6B, 2), kRet, 52, 0},
+      {0x02DF, "no carry", [](ArcadeProgramTest&, ArcadeMachine& m) { m.At(0x4E6B) = 1, m.At(0x4E6D) = 1, m.At(0x4E6E) = 0x12; },
+       0x02F6, 97, 0},
+      {0x02DF, "carry", [](ArcadeProgramTest&, ArcadeMachine& m) { m.At(0x4E6B) = 1, m.At(0x4E6D) = 1, m.At(0x4E6E) = 0x99; },
+       0x02F6, 104, 0},
+      {0x02F6, "RET", none, kRet, 42, 0},
+      {0x02FD, "low bits not 0", none, 0x0325, 47, 0},
+      {0x02FD, "no borrow", bytes2(0x4DCE, 0x0F, 0x4E6E, 2), 0x031B, 126, 0},
+      {0x02FD, "borrow", byte(0x4DCE, 0x0F), 0x031B, 129, 0},
+      {0x031B, "Z set", flags(Zf), 0x031E, 12, 0},
+      {0x031B, "Z clear", flags(0), 0x031E, 11, 0},
+      {0x031E, "latches", none, 0x0325, 30, 0},
+      {0x0325, "4E00h = 3", byte(0x4E00, 3), 0x0344, 58, 0},
+      {0x0325, "4E03h = 2", byte(0x4E03, 2), 0x0344, 88, 0},
+      {0x0325, "CALL 0369h", none, 0x0369, 105, 0x0340},
+      {0x0340, "CALL 0376h", none, 0x0376, 17, 0x0343},
+      {0x0344, "second label", byte(0x4E09, 1), 0x0359, 40, 0},
+      {0x0344, "bit 4 set", byte(0x4DCE, 0x10), 0x0353, 58, 0},
+      {0x0344, "CALL Z 0369h", none, 0x0369, 65, 0x0353},
+      {0x0353, "Z set", flags(Zf), 0x0356, 10, 0},
+      {0x0353, "CALL NZ 0383h", flags(0), 0x0383, 17, 0x0356},
+      {0x0356, "JP 0361h", none, 0x0361, 10, 0},
+      {0x0359, "bit 4 set", [](ArcadeProgramTest&, ArcadeMachine& m) { m.cpu.a = 0x10; }, 0x035E, 18, 0},
+      {0x0359, "CALL Z 0376h", [](ArcadeProgramTest&, ArcadeMachine& m) { m.cpu.a = 0xEF; }, 0x0376, 25, 0x035E},
+      {0x035E, "Z set", flags(Zf), 0x0361, 10, 0},
+      {0x035E, "CALL NZ 0390h", flags(0), 0x0390, 17, 0x0361},
+      {0x0361, "4E70h non-zero", byte(0x4E70, 1), 0x0368, 27, 0},
+      {0x0361, "CALL Z 0390h", none, 0x0390, 34, 0x0368},
+      {0x0369, "RET", index, kRet, 67, 0},
+      {0x0376, "RET", index, kRet, 67, 0},
+      {0x0383, "RET", index, kRet, 67, 0},
+      {0x0390, "RET", index, kRet, 67, 0},
+      {0x039D, "4E06h below 5", byte(0x4E06, 4), kRet, 31, 0},
+      {0x039D, "eight bytes", byte(0x4E06, 5), kRet, 189, 0},
+      {0x03C8, "RST 20h", none, 0x0020, 24, 0x03CC},
+      {0x03D4, "RST 20h", none, 0x0020, 24, 0x03D8},
+      {0x0413, "RST 20h", none, 0x0020, 24, 0x0417},
+      {0x03F4, "RET", none, kRet, 51, 0},
+      {0x03FE, "CALL 2BA1h", none, 0x2BA1, 17, 0x0401},
+      {0x0401, "4E6Eh zero", none, 0x0413, 29, 0},
+      {0x0401, "next state", byte(0x4E6E, 1), kRet, 85, 0},
+      {0x04D3, "JP 0580h", none, 0x0580, 17, 0},
+      {0x04DB, "JP 0585h", none, 0x0585, 17, 0},
+      {0x04E5, "CALL 0879h", none, 0x0879, 17, 0x04E8},
+      {0x04E8, "DEC (HL); RST 28h", [](ArcadeProgramTest&, ArcadeMachine& m) { m.cpu.SetHL(0x4100); }, 0x0028, 22, 0x04EA},
+  };
+  for (uint16_t at = 0x03DC; at <= 0x03F1; at += 3) cases.push_back({at, "RST 28h", none, 0x0028, 11, uint16_t(at + 1)});
+  for (const uint16_t at : {0x045F, 0x0462, 0x0465, 0x0468, 0x04D8, 0x04EC, 0x04EF, 0x04F2}) {
+    cases.push_back({at, "RST 28h", none, 0x0028, 11, uint16_t(at + 1)});
+  }
+  for (const uint16_t at : {0x046B, 0x0479, 0x0493, 0x04AD, 0x04C7, 0x04E0}) {
+    cases.push_back({at, "CALL 0585h", none, 0x0585, 24, uint16_t(at + 5)});
+  }
+  for (const uint16_t at : {0x047F, 0x0485, 0x0499, 0x049F, 0x04B3, 0x04B9, 0x04CD}) {
+    cases.push_back({at, "CALL 0593h", none, 0x0593, 24, uint16_t(at + 5)});
+  }
+  for (const uint16_t at : {0x0471, 0x048B, 0x04A5, 0x04BF}) {
+    cases.push_back({at, "CALL 05BFh", none, 0x05BF, 34, uint16_t(at + 8)});
+  }
+  for (const uint16_t at : {0x0343, 0x0368, 0x0470, 0x047E, 0x0484, 0x048A, 0x0498, 0x049E, 0x04A4, 0x04B2, 0x04B8,
+                            0x04BE, 0x04CC, 0x04D2}) {
+    cases.push_back({at, "the shared RET", none, kRet, 10, 0});
+  }
+  for (const ExitCall& c : cases) {
+    SCOPED_TRACE(fmt::format("{:04X} {}", c.entry, c.path));
+    Fresh();
+    Stack({kRet});
+    c.setup(*this, m());
+    const auto [next, tstates] = Dispatch(c.entry);
+    EXPECT_EQ(next, c.next);
+    EXPECT_EQ(tstates, c.tstates);
+    if (c.pushed != 0) {
+      EXPECT_EQ(m().cpu.sp, kStackTop - 2);
+      EXPECT_EQ(Word(kStackTop - 2), c.pushed);
+    } else {
+      EXPECT_EQ(m().cpu.sp, next == kRet ? kStackTop + 2 : kStackTop);
+    }
+  }
+}
+
+TEST_F(ArcadeProgramTest, InputHistoriesCountEachOneOneZeroZeroOnce) {
+  // Each pass of 0x0286 shifts bit 7, then bit 6 of B (its two RLC B) into
+  // the histories at 4E67h and 4E68h.
+  struct Pass {
+    uint8_t first, second;
+  };
+  // The first reads 1, 1, 0, 0, 0, 0, 1, 1, 0, 0: two events; the second
+  // toggles and never reads 1100.
+  const std::vector<Pass> passes = {{1, 0}, {1, 1}, {0, 0}, {0, 1}, {0, 0}, {0, 1}, {1, 0}, {1, 1}, {0, 0}, {0, 1}};
+  const std::vector<uint8_t> counts = {0, 0, 0, 1, 1, 1, 1, 1, 1, 2};
+  m().At(0x4E69) = 0xFF;  // the count wraps to 0 at the first event
+  for (size_t k = 0; k < passes.size(); ++k) {
+    SCOPED_TRACE(k);
+    const uint8_t b = uint8_t(passes[k].first << 7 | passes[k].second << 6 | 0x3F);
+    m().cpu.b = b;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x0286);
+    ASSERT_TRUE(run.returned);
+    EXPECT_LE(m().At(0x4E67), 0x0F);
+    EXPECT_LE(m().At(0x4E68), 0x0F);
+    EXPECT_EQ(uint8_t(m().At(0x4E69) + 1), counts[k]);
+    EXPECT_EQ(m().cpu.b, std::rotl(b, 2));
+  }
+  EXPECT_EQ(m().At(0x4E67), 0x0C);
+  EXPECT_EQ(m().At(0x4E68), 0x05);
+  // Without an event A is the history minus 0Ch with the subtraction's flags.
+  Fresh();
+  m().At(0x4E67) = 0x02, m().cpu.b = 0x00;
+  Dispatch(0x0286);
+  EXPECT_EQ(m().cpu.a, uint8_t(0x04 - 0x0C));
+  EXPECT_EQ(m().cpu.f & (S | Zf | N | C), S | N | C);
+}
+
+TEST_F(ArcadeProgramTest, PulseRoutineHoldsLatch7ForEightCallsAndCountsOneEventInSixteen) {
+  FakeCommandRoutines();
+  m().At(0x4E69) = 2, m().At(0x4E6B) = 1, m().At(0x4E6D) = 1, m().At(0x4E6E) = 0x05;
+  for (int call = 0; call < 16; ++call) {
+    SCOPED_TRACE(call);
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x02AD);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(m().latches[7], call < 8 ? 1 : 0);
+    EXPECT_EQ(m().At(0x4E6A), (call + 1) & 15);
+    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x02DF), call == 0 ? 1 : 0);
+    EXPECT_EQ(m().At(0x4E69), call == 15 ? 1 : 2);
+  }
+  EXPECT_EQ(m().At(0x4E6E), 0x06) << "the one call of 02DFh added 4E6Dh";
+  // With the count at 0 it reads one byte and writes nothing.
+  m().At(0x4E69) = 0, m().latches[7] = 1;
+  const RoutineRun idle = RunArcadeRoutine(machine_, 0x02AD);
+  EXPECT_EQ(idle.tstates, 28u);
+  EXPECT_EQ(m().latches[7], 1);
+  EXPECT_EQ(m().At(0x4E6A), 0);
+}
+
+TEST_F(ArcadeProgramTest, AccumulatorAddsInBcdAndHoldsAt99) {
+  struct Case {
+    uint8_t value, amount, result;
+  };
+  for (const Case c : {Case{0x98, 0x01, 0x99}, Case{0x99, 0x01, 0x99}, Case{0x50, 0x49, 0x99}, Case{0x19, 0x01, 0x20},
+                       Case{0x00, 0x25, 0x25}}) {
+    SCOPED_TRACE(fmt::format("{:02X} + {:02X}", c.value, c.amount));
+    Fresh();
+    m().At(0x4E6B) = 2, m().At(0x4E6C) = 1, m().At(0x4E6D) = c.amount, m().At(0x4E6E) = c.value;
+    m().At(0x4E9C) = 0x80;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x02DF).returned);
+    EXPECT_EQ(m().At(0x4E6E), c.result);
+    EXPECT_EQ(m().At(0x4E6C), 0);
+    EXPECT_EQ(m().At(0x4E9C), 0x82);
+  }
+  // Short of the count: A = 4E6Bh - 4E6Ch, the value and 4E9Ch untouched.
+  Fresh();
+  m().At(0x4E6B) = 5, m().At(0x4E6C) = 1, m().At(0x4E6E) = 0x42;
+  ASSERT_TRUE(RunArcadeRoutine(machine_, 0x02DF).returned);
+  EXPECT_EQ(m().cpu.a, 3);
+  EXPECT_EQ(m().At(0x4E6C), 2);
+  EXPECT_EQ(m().At(0x4E6E), 0x42);
+  EXPECT_EQ(m().At(0x4E9C), 0);
+}
+
+TEST_F(ArcadeProgramTest, LatchRoutineLightsLamps4And5FromTheCountOnOneCallInSixteen) {
+  // The lamp value is 1 when 4DD6h bit 0 is 0 or 4DCEh bit 4 is 1: call 16
+  // leaves 4DCEh = 10h, call 32 leaves 20h.
+  struct Case {
+    uint8_t count, lampBits;       // 4E6Eh, 4DD6h
+    uint8_t latch4At16, latch5At16, latch4At32, latch5At32;
+  };
+  for (const Case c : {Case{0, 1, 0, 0, 0, 0}, Case{0, 0, 0, 0, 0, 0}, Case{1, 0, 1, 0, 1, 0}, Case{2, 0, 1, 1, 1, 1},
+                       Case{0x15, 0, 1, 1, 1, 1}, Case{1, 1, 1, 0, 0, 0}, Case{2, 1, 1, 1, 0, 0}}) {
+    SCOPED_TRACE(fmt::format("count {:02X} 4DD6h {}", c.count, c.lampBits));
+    Fresh();
+    m().At(0x4E6E) = c.count, m().At(0x4DD6) = c.lampBits, m().At(0x4E00) = 3;
+    m().latches[4] = m().latches[5] = 7;  // neither 0 nor 1: shows whether a write came
+    for (int call = 1; call <= 32; ++call) {
+      SCOPED_TRACE(call);
+      const RoutineRun run = RunArcadeRoutine(machine_, 0x02FD);
+      ASSERT_TRUE(run.returned);
+      EXPECT_EQ(m().At(0x4DCE), call);
+      ASSERT_GE(run.pcs.size(), 2u);
+      EXPECT_EQ(run.pcs[1], call % 16 == 0 ? 0x031B : 0x0325);
+      if (call < 16) {
+        EXPECT_EQ(m().latches[4], 7);
+        EXPECT_EQ(m().latches[5], 7);
+      } else if (call == 16) {
+        EXPECT_EQ(m().latches[4], c.latch4At16);
+        EXPECT_EQ(m().latches[5], c.latch5At16);
+      } else if (call == 32) {
+        EXPECT_EQ(m().latches[4], c.latch4At32);
+        EXPECT_EQ(m().latches[5], c.latch5At32);
+      }
+    }
+  }
+}
+
+TEST_F(ArcadeProgramTest, LabelsShowBlinkAndBlank) {
+  const std::vector<uint8_t> kShown1 = {0x50, 0x55, 0x31}, kShown2 = {0x50, 0x55, 0x32}, kBlank = {0x40, 0x40, 0x40},
+                             kOld = {0x11, 0x11, 0x11};
+  struct Case {
+    std::string name;
+    uint8_t state0, state3, which, counter, keep;  // 4E00h, 4E03h, 4E09h, 4DCEh, 4E70h
+    std::vector<uint8_t> first, second;
+  };
+  const std::vector<Case> cases = {
+      {"both shown", 1, 0, 0, 0x00, 0, kShown1, kShown2},
+      {"4E00h = 3, first shown by the blink", 3, 0, 0, 0x00, 1, kShown1, kOld},
+      {"4E00h = 3, first blanked by the blink", 3, 0, 0, 0x10, 1, kBlank, kOld},
+      {"4E03h = 2, second shown by the blink", 1, 2, 1, 0x0F, 1, kOld, kShown2},
+      {"second blanked by the blink", 1, 2, 1, 0x10, 1, kOld, kBlank},
+      {"4E70h = 0 blanks the second just shown", 3, 0, 1, 0x00, 0, kOld, kBlank},
+      {"4E70h = 0 blanks the second beside the first", 3, 0, 0, 0x00, 0, kShown1, kBlank},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    for (int k = 0; k < 3; ++k) m().At(0x43D8 + k) = m().At(0x43C5 + k) = 0x11;
+    m().At(0x4E00) = c.state0, m().At(0x4E03) = c.state3, m().At(0x4E09) = c.which, m().At(0x4DCE) = c.counter,
+    m().At(0x4E70) = c.keep;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x0325);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(std::vector<uint8_t>(&m().At(0x43D8), &m().At(0x43D8) + 3), c.first);
+    EXPECT_EQ(std::vector<uint8_t>(&m().At(0x43C5), &m().At(0x43C5) + 3), c.second);
+  }
+  // With 4E00h = 3 the first block skips the test of 4E03h: 58 T-states.
+  Fresh();
+  m().At(0x4E00) = 3, m().At(0x4E03) = 0xFF;
+  EXPECT_EQ(Dispatch(0x0325), (std::pair<uint16_t, uint32_t>{0x0344, 58}));
+  // The writers change no flag.
+  Fresh();
+  m().cpu.ix = 0x4100, m().cpu.f = 0xD7;
+  Stack({0x2222});
+  Dispatch(0x0383);
+  EXPECT_EQ(m().cpu.f, 0xD7);
+}
+
+TEST_F(ArcadeProgramTest, SpriteBytesOf039DWrapAndStateStepsSetTheirFlags) {
+  {
+    SCOPED_TRACE("039D below 5");
+    m().At(0x4E06) = 2;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x039D).returned);
+    EXPECT_EQ(m().cpu.a, 0xFD);
+    EXPECT_TRUE(m().cpu.f & C);
+    for (uint16_t a = 0x4D02; a <= 0x4D07; ++a) EXPECT_EQ(m().At(a), 0) << std::hex << a;
+  }
+  {
+    SCOPED_TRACE("039D with L = 05h, H = F9h: 8-bit wrap");
+    Fresh();
+    m().At(0x4E06) = 9, m().At(0x4D08) = 0x05, m().At(0x4D09) = 0xF9;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x039D).returned);
+    const std::vector<std::pair<uint16_t, uint8_t>> want = {{0x4D06, 0x05}, {0x4DD2, 0x05}, {0x4D02, 0xF5}, {0x4D04, 0xF5},
+                                                            {0x4D03, 0x01}, {0x4D07, 0x01}, {0x4D05, 0xF1}, {0x4DD3, 0xF1}};
+    for (const auto& [a, v] : want) EXPECT_EQ(m().At(a), v) << std::hex << a;
+    EXPECT_EQ(m().cpu.b, 8);
+    EXPECT_EQ(m().cpu.c, 0x10);
+  }
+  {
+    SCOPED_TRACE("0401 with 4E6Eh non-zero: carry clear, flags of INC");
+    Fresh();
+    m().At(0x4E6E) = 0x10, m().At(0x4E00) = 0x7F, m().At(0x4E02) = 5, m().At(0x4E04) = 6;
+    Stack({0x2222});
+    Dispatch(0x0401);
+    EXPECT_EQ(m().At(0x4E00), 0x80);
+    EXPECT_EQ(m().At(0x4E02), 0);
+    EXPECT_EQ(m().At(0x4E04), 0);
+    EXPECT_EQ(m().cpu.f & (S | Zf | PV | N | C), S | PV);
+  }
+  {
+    SCOPED_TRACE("0401 with 4E6Eh zero writes nothing");
+    Fresh();
+    m().At(0x4E02) = 5, m().At(0x4E04) = 6;
+    Dispatch(0x0401);
+    EXPECT_EQ(m().At(0x4E00), 0);
+    EXPECT_EQ(m().At(0x4E02), 5);
+    EXPECT_EQ(m().At(0x4E04), 6);
+  }
+  for (const auto& [before, after, f] : {std::tuple<uint8_t, uint8_t, uint8_t>{0x01, 0x00, Zf | N},
+                                         {0x00, 0xFF, S | H | N}, {0x80, 0x7F, PV | H | N}}) {
+    SCOPED_TRACE(fmt::format("04E8 DEC (HL) of {:02X}", before));
+    Fresh();
+    m().cpu.SetHL(0x4123), m().At(0x4123) = before, m().cpu.f = C;
+    EXPECT_EQ(Dispatch(0x04E8).first, 0x0028);
+    EXPECT_EQ(m().At(0x4123), after);
+    EXPECT_EQ(m().cpu.f & (S | Zf | H | PV | N | C), f | C);
+  }
+}
+
+TEST_F(ArcadeProgramTest, TheAttractBlockStoresPhase0AndNoOtherBlockTouchesThePhaseOrTheRegisters) {
+  FakeCommandRoutines();
+  for (const uint32_t held : {0u, 1u, 2u, 0xFFFFFFFFu}) {
+    Fresh();
+    rex::Store<uint32_t>(game::ArcadeProgramPhase, held);
+    EXPECT_EQ(Dispatch(0x045F), (std::pair<uint16_t, uint32_t>{0x0028, 11}));
+    EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeProgramPhase), 0u) << held;
+  }
+  // Every entry of the range, from a RAM and state of ones: the phase word,
+  // the latches 0, 2, 3 and 6, the registers 5008h-506Fh and the watchdog
+  // stay as they were, and the interrupt state too.
+  for (const game::ArcadeBlockEntry& b : game::ArcadeProgramBlocks()) {
+    if (b.pc < 0x0286 || b.pc > 0x04F4 || b.pc == 0x045F) continue;
+    SCOPED_TRACE(fmt::format("{:04X}", b.pc));
+    Fresh();
+    for (uint32_t a = 0x4000; a < 0x5000; ++a) m().At(a) = 0xFF;
+    for (uint32_t a = 0x5008; a < 0x5070; ++a) m().At(a) = 0x5A;
+    for (uint8_t& l : m().latches) l = 0;
+    m().watchdog = 9;
+    m().cpu.ix = 0x4100, m().cpu.iy = 0x4110, m().cpu.SetHL(0x4200);
+    Stack({0x2222});
+    rex::Store<uint32_t>(game::ArcadeProgramPhase, 0x12345678);
+    const uint32_t status = m().cpu.status;
+    Dispatch(b.pc);
+    EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeProgramPhase), 0x12345678u);
+    for (const int l : {0, 2, 3, 6}) EXPECT_EQ(m().latches[l], 0) << l;
+    for (uint32_t a = 0x5008; a < 0x5070; ++a) ASSERT_EQ(m().At(a), 0x5A) << std::hex << a;
+    EXPECT_EQ(uint16_t(m().watchdog), 9);
+    EXPECT_EQ(m().cpu.status, status);
+  }
+}
+
+TEST_F(ArcadeProgramTest, ACreditEndToEndThroughTheInputAndPulseRoutines) {
+  // Port 0 bit 5 (the second history, 4E68h, after 0267h and 0286h rotate
+  // B) high for two frames and low for two: one event, whose pulse calls
+  // 02DFh once. Two events make one addition of 4E6Dh (4E6Bh = 2).
+  FakeCommandRoutines();
+  m().At(0x4E6B) = 2, m().At(0x4E6D) = 0x03, m().At(0x4E6E) = 0x00;
+  const uint8_t pressed[] = {1, 1, 0, 0};
+  auto frame = [&](bool high) {
+    m().ports[0] = high ? 0xFF : uint8_t(~0x20);
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x0267).returned);
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x02AD).returned);
+  };
+  for (int cycle = 0; cycle < 2; ++cycle) {
+    for (const uint8_t p : pressed) frame(p);
+    for (int k = 0; k < 16; ++k) frame(false);
+  }
+  EXPECT_EQ(m().At(0x4E6E), 0x03) << "two events, two calls: one addition";
+  EXPECT_EQ(m().At(0x4E69), 0);
+}
+
 // --- The written table --------------------------------------------------------
 
 TEST_F(ArcadeProgramTest, TheWrittenTableNamesEveryBlockAtItsAddress) {
   const auto blocks = game::ArcadeProgramBlocks();
-  EXPECT_EQ(blocks.size(), 47u + 2) << "the 47 blocks, 0x0266 and 0x1065";
+  EXPECT_EQ(blocks.size(), 47u + 66 + 2 + 14) << "the 113 blocks, 0x0266, 0x1065 and 14 return points";
   for (const game::ArcadeBlockEntry& b : blocks) {
     const uint32_t word = rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * uint32_t(b.pc));
     EXPECT_EQ(word, b.address()) << std::hex << b.pc;
@@ -868,7 +1243,14 @@ TEST_F(ArcadeProgramTest, TheWrittenTableNamesEveryBlockAtItsAddress) {
   EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * 0x0267), 0x821B0C40u);
   EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * 0x0266), game::kArcadeSharedRetAddress);
   EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * 0x1065), game::kArcadeSharedRetAddress);
-  for (const uint16_t none : {0x000F, 0x0066, 0x0068, 0x008C, 0x0219, 0x0247, 0x0264, 0x0286}) {
+  EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * 0x0286), 0x821B0EB0u);
+  EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * 0x04F2), 0x821B36D0u);
+  for (const uint16_t ret : {0x0343, 0x0368, 0x0470, 0x04D2}) {
+    EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * uint32_t(ret)), game::kArcadeSharedRetAddress)
+        << std::hex << ret;
+  }
+  for (const uint16_t none : {0x000F, 0x0066, 0x0068, 0x008C, 0x0219, 0x0247, 0x0264, 0x0287, 0x03CC, 0x03DD,
+                              0x0417, 0x0460, 0x04F3}) {
     EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * uint32_t(none)), 0u) << std::hex << none;
   }
 }
