@@ -1855,11 +1855,14 @@ void ArcadeProgramSeeds() {
   }
   put(gamefolder::kArcadeTimerCommandAt, gamefolder::kArcadeTimerCommand);
   program[0x0266] = char(0xC9);
-  // The state dispatchers' jump tables: 4E00h to 03D4h or 03FEh, 4E01h to
-  // 03DCh, 4E02h to 045Fh; the rest a state that only returns.
-  for (const auto& [at, to] : {std::pair<uint16_t, uint16_t>{0x03CC, 0x03D4}, {0x03CE, 0x03FE}, {0x03D0, 0x1065},
-                               {0x03D2, 0x1065}, {0x03D8, 0x03DC}, {0x03DA, 0x1065}, {0x0417, 0x045F}}) {
-    word(at, to);
+  for (uint32_t k = 0; k < gamefolder::kArcadeMainStates.size(); ++k) {
+    word(gamefolder::kArcadeMainStatesAt + 2 * k, gamefolder::kArcadeMainStates[k]);
+  }
+  for (uint32_t k = 0; k < gamefolder::kArcadeAttractStates.size(); ++k) {
+    word(gamefolder::kArcadeAttractStatesAt + 2 * k, gamefolder::kArcadeAttractStates[k]);
+  }
+  for (uint32_t k = 0; k < gamefolder::kArcadeAttractSequence.size(); ++k) {
+    word(gamefolder::kArcadeAttractSequenceAt + 2 * k, gamefolder::kArcadeAttractSequence[k]);
   }
   program[0x1065] = char(0xC9);
   std::string ram(0x1000, '\0');

@@ -142,6 +142,12 @@ void WriteArcadeProgramBytes() {
   }
   put(kArcadeTimerCommandAt, kArcadeTimerCommand);
   put(kArcadeTimerCommandAt + 2, std::array<uint8_t, 1>{kArcadeRetOpcode});
+  for (uint32_t k = 0; k < kArcadeMainStates.size(); ++k) word(kArcadeMainStatesAt + 2 * k, kArcadeMainStates[k]);
+  for (uint32_t k = 0; k < kArcadeAttractStates.size(); ++k) word(kArcadeAttractStatesAt + 2 * k, kArcadeAttractStates[k]);
+  for (uint32_t k = 0; k < kArcadeAttractSequenceWords; ++k) {
+    word(kArcadeAttractSequenceAt + 2 * k,
+         k < kArcadeAttractSequence.size() ? kArcadeAttractSequence[k] : game::kArcadeSharedRetEntry);
+  }
 }
 
 bool WriteArcadeProgramData(std::string& problem) {

@@ -46,6 +46,22 @@ inline constexpr uint16_t kArcadeQueueingTimerHandler = 0x0263;
 inline constexpr uint16_t kArcadeTimerCommandAt = 0x0264;
 inline constexpr std::array<uint8_t, 2> kArcadeTimerCommand = {0x01, 0x00};
 inline constexpr uint8_t kArcadeRetOpcode = 0xC9;
+// The state dispatchers' jump tables, after the RST 20h at 0x03CB (on the
+// state byte 4E00h), 0x03D7 (4E01h) and 0x0416 (4E02h). State 0 of 4E00h is
+// the attract mode on 4E01h: its first step (0x03DC) sets up and moves
+// 4E01h on to 0x03FE, which waits for a credit (then 4E00h becomes 1) while
+// it runs the attract sequence on 4E02h. The states of later ranges (4E00h
+// = 1 to 3, the rest of the sequence) hold the lone RET, a state that only
+// returns, until their blocks exist.
+inline constexpr uint16_t kArcadeMainStatesAt = 0x03CC;
+inline constexpr std::array<uint16_t, 4> kArcadeMainStates = {0x03D4, 0x1065, 0x1065, 0x1065};
+inline constexpr uint16_t kArcadeAttractStatesAt = 0x03D8;
+inline constexpr std::array<uint16_t, 2> kArcadeAttractStates = {0x03DC, 0x03FE};
+inline constexpr uint16_t kArcadeAttractSequenceAt = 0x0417;
+inline constexpr uint16_t kArcadeAttractSequenceWords = 36;
+inline constexpr std::array<uint16_t, 15> kArcadeAttractSequence = {
+    0x045F, 0x0471, 0x047F, 0x0485, 0x048B, 0x0499, 0x049F, 0x04A5,
+    0x04B3, 0x04B9, 0x04BF, 0x04CD, 0x04D3, 0x04D8, 0x04E0};
 // Writes them into the program image.
 void WriteArcadeProgramBytes();
 
