@@ -25,11 +25,6 @@ void ShiftHistory(Z& z, uint16_t history) {
   z.SubN(0x0C);
 }
 
-// A block of one RST 28h: its two command bytes follow it.
-template <uint16_t At> uint32_t CommandBlock(uint32_t machine) {
-  Z z(machine);
-  return z.Rst(0x0028, At + 1);
-}
 
 // LD A,(state); RST 20h: the jump table follows the RST.
 template <uint16_t State, uint16_t At> uint32_t DispatchBlock(uint32_t machine) {

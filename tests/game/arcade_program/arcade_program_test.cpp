@@ -98,9 +98,12 @@ class ArcadeProgramTest : public vk8test::ArcadeFixture {
       Ret(pc);
     }
   }
-  // Fake lone RETs for the command routines that 0x0286-0x04F4 call.
+  // Fake lone RETs for the routines of later ranges that 0x0286-0x0739 call.
   void FakeCommandRoutines() {
-    for (uint16_t pc : {0x0580, 0x0585, 0x0593, 0x05BF, 0x0879, 0x2BA1}) Ret(pc);
+    for (uint16_t pc : {0x0879, 0x2BA1, 0x1017, 0x0E23, 0x0C0D, 0x0BD6, 0x1EFE, 0x1F25, 0x1F4C, 0x1F73, 0x2C5E, 0x2B6A,
+                        0x0814}) {
+      Ret(pc);
+    }
   }
   // The digit limits, the timer handler table and the handler's bytes.
   void ProgramData() {
@@ -972,6 +975,320 @@ TEST_F(ArcadeProgramTest, EveryBlockExitAndItsTStatesFrom0286) {
   }
 }
 
+TEST_F(ArcadeProgramTest, EveryBlockExitAndItsTStatesFrom04F5) {
+  constexpr uint16_t kRet = 0x2222;
+  auto none = [](ArcadeProgramTest&, ArcadeMachine&) {};
+  auto byte = [](uint16_t a, uint8_t v) { return [a, v](ArcadeProgramTest&, ArcadeMachine& m) { m.At(a) = v; }; };
+  auto bytes2 = [](uint16_t a, uint8_t v, uint16_t b, uint8_t w) {
+    return [a, v, b, w](ArcadeProgramTest&, ArcadeMachine& m) { m.At(a) = v, m.At(b) = w; };
+  };
+  auto b = [](uint8_t v) { return [v](ArcadeProgramTest&, ArcadeMachine& m) { m.cpu.b = v; }; };
+  auto at = [](uint16_t hl) { return [hl](ArcadeProgramTest&, ArcadeMachine& m) { m.cpu.SetHL(hl); }; };
+  std::vector<ExitCall> cases = {
+      {0x04F5, "falls into 0506h", none, 0x0506, 70, 0},
+      {0x0506, "falls into 0511h", none, 0x0511, 38, 0},
+      {0x0511, "DJNZ taken", [](ArcadeProgramTest&, ArcadeMachine& m) { m.cpu.b = 2, m.cpu.ix = 0x4040; }, 0x0511, 66, 0},
+      {0x0511, "RET", [](ArcadeProgramTest&, ArcadeMachine& m) { m.cpu.b = 1, m.cpu.ix = 0x4040; }, kRet, 71, 0},
+      {0x051C, "falls into 0524h", none, 0x0524, 30, 0},
+      {0x0524, "differs", [](ArcadeProgramTest&, ArcadeMachine& m) { m.cpu.a = 1, m.cpu.b = 2; }, 0x052C, 16, 0},
+      {0x0524, "equal", [](ArcadeProgramTest&, ArcadeMachine& m) { m.cpu.a = 2, m.cpu.b = 2, m.cpu.SetHL(0x4DA0); },
+       0x058E, 31, 0},
+      {0x054A, "JP 0524h", none, 0x0524, 40, 0},
+      {0x0555, "JP 0524h", none, 0x0524, 40, 0},
+      {0x0560, "JP 0524h", none, 0x0524, 40, 0},
+      {0x056B, "sum 6", bytes2(0x4DD0, 2, 0x4DD1, 4), 0x058E, 51, 0},
+      {0x056B, "sum not 6", none, 0x052C, 61, 0},
+      {0x057C, "CALL 06BEh", none, 0x06BE, 17, 0x057F},
+      {0x0580, "falls into 0585h", none, 0x0585, 21, 0},
+      {0x0585, "CALL 0042h", none, 0x0042, 24, 0x058A},
+      {0x058A, "RST 30h", none, 0x0030, 11, 0x058B},
+      {0x058E, "RET", none, kRet, 31, 0},
+      {0x0593, "falls into 0598h", none, 0x0598, 21, 0},
+      {0x0598, "CALL 0042h", none, 0x0042, 24, 0x059D},
+      {0x059D, "RST 30h", none, 0x0030, 11, 0x059E},
+      {0x05A1, "CALL 058Eh", none, 0x058E, 17, 0x05A4},
+      {0x05A5, "no request", none, kRet, 28, 0},
+      {0x05A5, "RST 18h", byte(0x4DB5, 1), 0x0018, 97, 0x05BB},
+      {0x05BB, "RET", none, kRet, 26, 0},
+      {0x05BF, "RET", at(0x4304), kRet, 205, 0},
+      {0x05E5, "RST 20h", none, 0x0020, 24, 0x05E9},
+      {0x05F3, "CALL 2BA1h", none, 0x2BA1, 17, 0x05F6},
+      {0x0605, "4E71h = FFh", byte(0x4E71, 0xFF), kRet, 72, 0},
+      {0x0605, "RST 28h", none, 0x0028, 77, 0x0615},
+      {0x061B, "CALL 2BA1h", none, 0x2BA1, 17, 0x061E},
+      {0x061E, "4E6Eh not 1", none, 0x0629, 39, 0},
+      {0x061E, "4E6Eh = 1", byte(0x4E6E, 1), 0x0629, 41, 0},
+      {0x0629, "CALL 2C5Eh", none, 0x2C5E, 17, 0x062C},
+      {0x062C, "4E6Eh = 1", byte(0x4E6E, 1), 0x0642, 45, 0},
+      {0x062C, "bit 6 = 1", none, 0x0642, 60, 0},
+      {0x062C, "bit 6 = 0", [](ArcadeProgramTest&, ArcadeMachine& m) { m.ports[1] = 0xBF; }, 0x0649, 85, 0},
+      {0x0642, "bit 5 = 1", [](ArcadeProgramTest&, ArcadeMachine& m) { m.cpu.a = 0x20; }, kRet, 19, 0},
+      {0x0642, "bit 5 = 0", none, 0x0649, 30, 0},
+      {0x0649, "4E6Bh zero", none, 0x0664, 29, 0},
+      {0x0649, "4E70h zero", byte(0x4E6B, 1), 0x065B, 66, 0},
+      {0x0649, "one count-down", bytes2(0x4E6B, 1, 0x4E70, 1), 0x065B, 72, 0},
+      {0x065B, "CALL 2BA1h", none, 0x2BA1, 41, 0x0664},
+      {0x0664, "RET", none, kRet, 78, 0},
+      {0x068F, "RST 28h", none, 0x0028, 67, 0x069D},
+      {0x069F, "RST 30h", none, 0x0030, 11, 0x06A0},
+      {0x06A3, "RET", none, kRet, 31, 0},
+      {0x06A8, "CALL 2B6Ah", none, 0x2B6A, 38, 0x06AF},
+      {0x06AF, "RET", none, kRet, 74, 0},
+      {0x06BE, "RST 20h", none, 0x0020, 24, 0x06C2},
+      {0x070E, "B not 0", b(3), 0x0716, 20, 0},
+      {0x070E, "B = 0", none, 0x0716, 38, 0},
+      {0x0716, "CALL 0814h", none, 0x0814, 164, 0x073A},
+  };
+  const uint16_t calls[] = {0x1017, 0x1017, 0x0E23, 0x0C0D, 0x0BD6, 0x05A5, 0x1EFE, 0x1F25, 0x1F4C, 0x1F73};
+  for (uint16_t k = 0; k < 10; ++k) {
+    cases.push_back({uint16_t(0x052C + 3 * k), "the k-th call", none, calls[k], 17, uint16_t(0x052F + 3 * k)});
+  }
+  for (uint16_t a = 0x05F6; a <= 0x0602; a += 3) cases.push_back({a, "RST 28h", none, 0x0028, 11, uint16_t(a + 1)});
+  for (uint16_t a = 0x0674; a <= 0x068C; a += 3) cases.push_back({a, "RST 28h", none, 0x0028, 11, uint16_t(a + 1)});
+  cases.push_back({0x0617, "RST 28h", none, 0x0028, 11, 0x0618});
+  for (const uint16_t a : {0x057F, 0x05A4, 0x061A}) cases.push_back({a, "the shared RET", none, kRet, 10, 0});
+  for (const ExitCall& c : cases) {
+    SCOPED_TRACE(fmt::format("{:04X} {}", c.entry, c.path));
+    Fresh();
+    Stack({kRet});
+    c.setup(*this, m());
+    const auto [next, tstates] = Dispatch(c.entry);
+    EXPECT_EQ(next, c.next);
+    EXPECT_EQ(tstates, c.tstates);
+    if (c.pushed != 0) {
+      EXPECT_EQ(m().cpu.sp, kStackTop - 2);
+      EXPECT_EQ(Word(kStackTop - 2), c.pushed);
+    } else {
+      EXPECT_EQ(m().cpu.sp, next == kRet ? kStackTop + 2 : kStackTop);
+    }
+  }
+}
+
+TEST_F(ArcadeProgramTest, ColumnFillWaitHeadsAndCommandRoutines) {
+  FakeCommandRoutines();
+  {
+    SCOPED_TRACE("0x04F5 into 0x0506: 28 passes of 0x0511");
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x04F5);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x0511), 28);
+    EXPECT_EQ(run.tstates, 70u + 38 + 27 * 66 + 71);
+    for (uint16_t row = 0; row < 28; ++row) {
+      EXPECT_EQ(m().At(0x4051 + 0x20 * row), 0xFC) << row;
+      EXPECT_EQ(m().At(0x4053 + 0x20 * row), 0xFC) << row;
+      if (row != 23) EXPECT_EQ(m().At(0x4052 + 0x20 * row), 0) << row;  // 0x4332 is set to 14h
+    }
+    EXPECT_EQ(m().At(0x43D1), 0);
+    EXPECT_EQ(m().cpu.b, 0);
+    EXPECT_EQ(m().cpu.DE(), 0x0020);
+    EXPECT_EQ(m().cpu.ix, 0x43C0);
+    EXPECT_EQ(m().cpu.a, 0xFC);
+    EXPECT_EQ(m().At(0x4332), 0x14);
+    EXPECT_EQ(m().At(0x4E14), 1);
+  }
+  struct Head {
+    uint16_t entry;
+    std::string name;
+    std::function<void(ArcadeMachine&)> setup;
+    uint16_t flag;   // the flag byte set to 1, 0 for none
+    int passes;      // passes of the ten calls before the match
+  };
+  const std::vector<Head> heads = {
+      {0x051C, "051C matches at once", [](ArcadeMachine& m) { m.At(0x4D3A) = 0x21; }, 0x4DA0, 0},
+      {0x051C, "051C then 054A's test", [](ArcadeMachine& m) { m.At(0x4D32) = 0x20; }, 0x4DA1, 1},
+      {0x0555, "0555 its own target", [](ArcadeMachine& m) { m.At(0x4D32) = 0x22; }, 0x4DA2, 0},
+      {0x0560, "0560 its own target", [](ArcadeMachine& m) { m.At(0x4D32) = 0x24; }, 0x4DA3, 0},
+      {0x0560, "0560 then 20h", [](ArcadeMachine& m) { m.At(0x4D32) = 0x20; }, 0x4DA1, 1},
+      {0x056B, "056B 03h + 03h", [](ArcadeMachine& m) { m.At(0x4DD0) = 3, m.At(0x4DD1) = 3; }, 0, 0},
+      {0x056B, "056B FFh + 07h", [](ArcadeMachine& m) { m.At(0x4DD0) = 0xFF, m.At(0x4DD1) = 7; }, 0, 0},
+      {0x056B, "056B other, then 054A", [](ArcadeMachine& m) { m.At(0x4DD0) = 5, m.At(0x4D32) = 0x20; }, 0x4DA1, 1},
+  };
+  for (const Head& h : heads) {
+    SCOPED_TRACE(h.name);
+    Fresh();
+    h.setup(m());
+    m().At(0x4E02) = 4;
+    const RoutineRun run = RunArcadeRoutine(machine_, h.entry);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(m().At(0x4E02), 5);
+    for (const uint16_t f : {0x4DA0, 0x4DA1, 0x4DA2, 0x4DA3}) EXPECT_EQ(m().At(f), f == h.flag ? 1 : 0) << std::hex << f;
+    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x052C), h.passes);
+    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x1F73), h.passes);
+  }
+  {
+    SCOPED_TRACE("051C at once: 30 + 31 + 31 T-states, A = watched - target");
+    Fresh();
+    m().At(0x4D3A) = 0x21;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x051C);
+    EXPECT_EQ(run.tstates, 30u + 31 + 31);
+    Fresh();
+    m().At(0x4D3A) = 0x25;
+    Dispatch(0x051C);
+    EXPECT_EQ(Dispatch(0x0524).first, 0x052C);
+    EXPECT_EQ(m().cpu.a, 4);
+  }
+  {
+    SCOPED_TRACE("0x0593: C + 4E75h queued as (1Ch, C), the entry added, 4E02h advanced");
+    Fresh();
+    Program(0x059E, {0x41, 0x42, 0x43});
+    m().At(0x4E75) = 0x10, m().At(0x4E02) = 7, m().cpu.c = 0x14;
+    game::ArcadeWriteWord(machine_, 0x4C80, 0x4CC0);
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x0593);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(m().At(0x4CC0), 0x1C);
+    EXPECT_EQ(m().At(0x4CC1), 0x24);
+    EXPECT_EQ(Word(0x4C80), 0x4CC2);
+    EXPECT_EQ(std::vector<uint8_t>(&m().At(0x4C90), &m().At(0x4C90) + 3), (std::vector<uint8_t>{0x41, 0x42, 0x43}));
+    EXPECT_EQ(m().At(0x4E02), 8);
+  }
+  {
+    SCOPED_TRACE("0x0585 with every slot busy returns into 0x058B, which has no block");
+    Fresh();
+    for (int k = 0; k < 16; ++k) m().At(0x4C90 + 3 * k) = 1;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x0585);
+    EXPECT_TRUE(run.restarted);
+    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x0051), 16);
+    EXPECT_EQ(run.pcs.back(), 0x058B);
+  }
+}
+
+TEST_F(ArcadeProgramTest, TableFetchCodeGroupCountDownAndRecordLookUp) {
+  FakeCommandRoutines();
+  {
+    SCOPED_TRACE("05A5 without a request");
+    m().At(0x4D30) = 7;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x05A5);
+    EXPECT_EQ(run.tstates, 28u);
+    EXPECT_EQ(m().At(0x4D3C), 0);
+  }
+  for (const auto& [index, entry] : {std::pair<uint8_t, uint8_t>{0x00, 2}, {0x82, 0}, {0x03, 1}}) {
+    SCOPED_TRACE(fmt::format("05A5 with 4D30h = {:02X}", index));
+    Fresh();
+    for (uint16_t k = 0; k < 4; ++k) ProgramWord(uint16_t(0x32FF + 2 * k), uint16_t(0x1111 * (k + 1)));
+    m().At(0x4DB5) = 1, m().At(0x4D30) = index;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x05A5).returned);
+    EXPECT_EQ(m().At(0x4DB5), 0);
+    EXPECT_EQ(m().At(0x4D3C), uint8_t(index ^ 2));
+    EXPECT_EQ(Word(0x4D26), uint16_t(0x1111 * (entry + 1)));
+  }
+  struct Group {
+    uint16_t g;
+    std::vector<uint16_t> codes, attributes;  // addresses of B1 B3 B5 B0 B2 B4, and of the six As in order
+    uint16_t hl;
+  };
+  const std::vector<Group> groups = {
+      {0x4304, {0x4304, 0x4305, 0x4306, 0x4324, 0x4325, 0x4326}, {0x4726, 0x4725, 0x4724, 0x4706, 0x4705, 0x4704}, 0x4704},
+      // Low byte FEh: L wraps in its page; the row steps are 16-bit.
+      {0x43FE, {0x43FE, 0x43FF, 0x4300, 0x431E, 0x431F, 0x4320}, {0x4720, 0x471F, 0x471E, 0x4700, 0x47FF, 0x47FE}, 0x47FE},
+  };
+  for (const Group& c : groups) {
+    SCOPED_TRACE(fmt::format("05BF at {:04X}", c.g));
+    Fresh();
+    m().cpu.SetHL(c.g), m().cpu.a = 5;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x05BF).returned);
+    const uint8_t codes[] = {0xB1, 0xB3, 0xB5, 0xB0, 0xB2, 0xB4};
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(m().At(c.codes[k]), codes[k]) << k;
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(m().At(c.attributes[k]), 5) << k;
+    EXPECT_EQ(m().cpu.BC(), 0x001E);
+    EXPECT_EQ(m().cpu.DE(), 0x0400);
+    EXPECT_EQ(m().cpu.HL(), c.hl);
+    EXPECT_FALSE(m().cpu.f & C);
+  }
+  struct CountDown {
+    uint8_t value, twice, result;
+  };
+  for (const CountDown c : {CountDown{0x10, 0, 0x09}, CountDown{0x10, 1, 0x08}, CountDown{0x01, 0, 0x00},
+                            CountDown{0x01, 1, 0x99}, CountDown{0x00, 0, 0x99}}) {
+    SCOPED_TRACE(fmt::format("{:02X} counted down {}", c.value, c.twice ? "twice" : "once"));
+    Fresh();
+    rex::Store<uint32_t>(game::ArcadeProgramPhase, 9);
+    m().At(0x4E6B) = 1, m().At(0x4E6E) = c.value, m().At(0x4E70) = c.twice, m().At(0x4E03) = 3;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x0649);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(m().At(0x4E6E), c.result);
+    EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeProgramPhase), 2u);
+    EXPECT_EQ(m().At(0x4E03), 4);
+    EXPECT_EQ(m().At(0x4ECC), 1);
+    EXPECT_EQ(m().At(0x4EDC), 1);
+  }
+  {
+    SCOPED_TRACE("4E6Bh = 0 leaves the count and the phase");
+    Fresh();
+    rex::Store<uint32_t>(game::ArcadeProgramPhase, 1);
+    m().At(0x4E6E) = 0x05;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x0649);
+    EXPECT_EQ(run.pcs, (std::vector<uint16_t>{0x0649, 0x0664}));
+    EXPECT_EQ(m().At(0x4E6E), 0x05);
+    EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeProgramPhase), 1u);
+  }
+  {
+    SCOPED_TRACE("070E with B not 0, then 0716's wraps: record 43, byte 7");
+    Fresh();
+    Program(0x0796 + 2, {7});
+    m().cpu.b = 43, m().cpu.SetHL(0x1234);
+    m().At(0x4E0A) = 0x00, m().At(0x4E0B) = 0x41, m().At(0x4100) = 1;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x070E, {}, 0x0814);
+    EXPECT_EQ(run.pcs, (std::vector<uint16_t>{0x070E, 0x0716}));
+    EXPECT_EQ(m().cpu.HL(), 0x3335);
+    EXPECT_EQ(m().cpu.b, 14);
+    EXPECT_EQ(m().cpu.c, 56);
+    EXPECT_EQ(m().cpu.ix, 0x0798);
+  }
+}
+
+TEST_F(ArcadeProgramTest, CreditAndStartStepsReadPort1AndStoreTheirPhase) {
+  FakeCommandRoutines();
+  struct Port {
+    std::string name;
+    uint8_t count, port;  // 4E6Eh, port 1
+    bool returns;         // before the count-down
+    uint8_t keep;         // 4E70h after (it starts at 7)
+    uint8_t b;            // passed to 2C5Eh
+  };
+  const std::vector<Port> ports = {
+      {"count 1: bit 6 ignored, bit 5 = 1 returns", 1, 0xBF, true, 7, 8},
+      {"count 1: bit 5 = 0 clears 4E70h", 1, 0xDF, false, 0, 8},
+      {"bit 6 = 0 sets 4E70h, bit 5 not read", 2, 0x9F, false, 1, 9},
+      {"bit 6 = 1, bit 5 = 1 returns", 2, 0xFF, true, 7, 9},
+  };
+  for (const Port& p : ports) {
+    SCOPED_TRACE(p.name);
+    Fresh();
+    m().At(0x4E6E) = p.count, m().ports[1] = p.port, m().At(0x4E70) = 7, m().At(0x4E6B) = 0;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x061B);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(m().At(0x4E70), p.keep);
+    EXPECT_EQ(m().cpu.b, p.b);
+    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x0664), p.returns ? 0 : 1);
+  }
+  for (const uint8_t stop : {0xFF, 0x00}) {
+    SCOPED_TRACE(fmt::format("05F3 with 4E71h = {:02X}", stop));
+    Fresh();
+    rex::Store<uint32_t>(game::ArcadeProgramPhase, 0xFFFFFFFF);
+    m().At(0x4E71) = stop;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x05F3);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeProgramPhase), 1u);
+    EXPECT_EQ(m().At(0x4E03), 1);
+    EXPECT_EQ(m().At(0x4DD6), 1);
+    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x0028), stop == 0xFF ? 5 : 7);
+  }
+  {
+    SCOPED_TRACE("0674 then 06A8: the play state ends");
+    Fresh();
+    m().At(0x4E6F) = 3, m().At(0x4E13) = 9, m().At(0x4E03) = 2;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x0674).returned);
+    EXPECT_EQ(m().At(0x4E13), 0);
+    EXPECT_EQ(m().At(0x4E14), 3);
+    EXPECT_EQ(m().At(0x4E15), 3);
+    EXPECT_EQ(m().At(0x4E03), 3);
+    m().At(0x4E02) = m().At(0x4E04) = 5, m().At(0x4E00) = 2;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x06A8).returned);
+    EXPECT_EQ(m().At(0x4E15), 2);
+    for (const uint16_t s : {0x4E02, 0x4E03, 0x4E04}) EXPECT_EQ(m().At(s), 0) << std::hex << s;
+    EXPECT_EQ(m().At(0x4E00), 3);
+  }
+}
+
 TEST_F(ArcadeProgramTest, InputHistoriesCountEachOneOneZeroZeroOnce) {
   // Each pass of 0x0286 shifts bit 7, then bit 6 of B (its two RLC B) into
   // the histories at 4E67h and 4E68h.
@@ -1187,7 +1504,7 @@ TEST_F(ArcadeProgramTest, TheAttractBlockStoresPhase0AndNoOtherBlockTouchesThePh
   // the latches 0, 2, 3 and 6, the registers 5008h-506Fh and the watchdog
   // stay as they were, and the interrupt state too.
   for (const game::ArcadeBlockEntry& b : game::ArcadeProgramBlocks()) {
-    if (b.pc < 0x0286 || b.pc > 0x04F4 || b.pc == 0x045F) continue;
+    if (b.pc < 0x0286 || b.pc > 0x0739 || b.pc == 0x045F || b.pc == 0x05F3 || b.pc == 0x065B) continue;
     SCOPED_TRACE(fmt::format("{:04X}", b.pc));
     Fresh();
     for (uint32_t a = 0x4000; a < 0x5000; ++a) m().At(a) = 0xFF;
@@ -1201,6 +1518,9 @@ TEST_F(ArcadeProgramTest, TheAttractBlockStoresPhase0AndNoOtherBlockTouchesThePh
     Dispatch(b.pc);
     EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeProgramPhase), 0x12345678u);
     for (const int l : {0, 2, 3, 6}) EXPECT_EQ(m().latches[l], 0) << l;
+    if (b.pc >= 0x04F5) {
+      for (const int l : {1, 4, 5, 7}) EXPECT_EQ(m().latches[l], 0) << l;
+    }
     for (uint32_t a = 0x5008; a < 0x5070; ++a) ASSERT_EQ(m().At(a), 0x5A) << std::hex << a;
     EXPECT_EQ(uint16_t(m().watchdog), 9);
     EXPECT_EQ(m().cpu.status, status);
@@ -1231,7 +1551,7 @@ TEST_F(ArcadeProgramTest, ACreditEndToEndThroughTheInputAndPulseRoutines) {
 
 TEST_F(ArcadeProgramTest, TheWrittenTableNamesEveryBlockAtItsAddress) {
   const auto blocks = game::ArcadeProgramBlocks();
-  EXPECT_EQ(blocks.size(), 47u + 66 + 2 + 14) << "the 113 blocks, 0x0266, 0x1065 and 14 return points";
+  EXPECT_EQ(blocks.size(), 47u + 66 + 65 + 2 + 17) << "the 178 blocks, 0x0266, 0x1065 and 17 return points";
   for (const game::ArcadeBlockEntry& b : blocks) {
     const uint32_t word = rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * uint32_t(b.pc));
     EXPECT_EQ(word, b.address()) << std::hex << b.pc;
