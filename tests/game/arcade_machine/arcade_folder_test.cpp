@@ -109,7 +109,9 @@ TEST_F(ArcadeFolderTest, TheStateTablesNameEntriesWithBlocks) {
     uint16_t at, words;
   };
   for (const Table t : {Table{gamefolder::kArcadeMainStatesAt, 4}, Table{gamefolder::kArcadeAttractStatesAt, 2},
-                        Table{gamefolder::kArcadeAttractSequenceAt, gamefolder::kArcadeAttractSequenceWords}}) {
+                        Table{gamefolder::kArcadeAttractSequenceAt, gamefolder::kArcadeAttractSequenceWords},
+                        Table{gamefolder::kArcadeCreditStatesAt, 5},
+                        Table{gamefolder::kArcadePlayStatesAt, gamefolder::kArcadePlayStateWords}}) {
     for (uint16_t k = 0; k < t.words; ++k) {
       const uint16_t entry = word(t.at + 2u * k);
       SCOPED_TRACE(testing::Message() << std::hex << t.at << " word " << k << " = " << entry);
@@ -120,6 +122,9 @@ TEST_F(ArcadeFolderTest, TheStateTablesNameEntriesWithBlocks) {
   EXPECT_EQ(word(gamefolder::kArcadeMainStatesAt), 0x03D4);
   EXPECT_EQ(word(gamefolder::kArcadeAttractStatesAt + 2), 0x03FE);
   EXPECT_EQ(word(gamefolder::kArcadeAttractSequenceAt), 0x045F);
+  EXPECT_EQ(word(gamefolder::kArcadeMainStatesAt + 2), 0x05E5);
+  EXPECT_EQ(word(gamefolder::kArcadeCreditStatesAt), 0x05F3);
+  EXPECT_EQ(word(gamefolder::kArcadeCreditStatesAt + 6), 0x06A8);
 }
 
 }  // namespace

@@ -873,6 +873,26 @@ struct ExitCall {
   uint16_t pushed;  // the return address a call or RST leaves on the stack, 0 for none
 };
 
+// Each case from a fresh machine with `ret` on the stack: one block through
+// the dispatcher, its next PC, its T-states and what it left on the stack.
+void CheckExits(ArcadeProgramTest& t, const std::vector<ExitCall>& cases, uint16_t ret) {
+  for (const ExitCall& c : cases) {
+    SCOPED_TRACE(fmt::format("{:04X} {}", c.entry, c.path));
+    t.Fresh();
+    t.Stack({ret});
+    c.setup(t, t.m());
+    const auto [next, tstates] = t.Dispatch(c.entry);
+    EXPECT_EQ(next, c.next);
+    EXPECT_EQ(tstates, c.tstates);
+    if (c.pushed != 0) {
+      EXPECT_EQ(t.m().cpu.sp, kStackTop - 2);
+      EXPECT_EQ(t.Word(kStackTop - 2), c.pushed);
+    } else {
+      EXPECT_EQ(t.m().cpu.sp, next == ret ? kStackTop + 2 : kStackTop);
+    }
+  }
+}
+
 TEST_F(ArcadeProgramTest, EveryBlockExitAndItsTStatesFrom0286) {
   constexpr uint16_t kRet = 0x2222;
   auto none = [](ArcadeProgramTest&, ArcadeMachine&) {};
@@ -958,21 +978,7 @@ TEST_F(ArcadeProgramTest, EveryBlockExitAndItsTStatesFrom0286) {
                             0x04BE, 0x04CC, 0x04D2}) {
     cases.push_back({at, "the shared RET", none, kRet, 10, 0});
   }
-  for (const ExitCall& c : cases) {
-    SCOPED_TRACE(fmt::format("{:04X} {}", c.entry, c.path));
-    Fresh();
-    Stack({kRet});
-    c.setup(*this, m());
-    const auto [next, tstates] = Dispatch(c.entry);
-    EXPECT_EQ(next, c.next);
-    EXPECT_EQ(tstates, c.tstates);
-    if (c.pushed != 0) {
-      EXPECT_EQ(m().cpu.sp, kStackTop - 2);
-      EXPECT_EQ(Word(kStackTop - 2), c.pushed);
-    } else {
-      EXPECT_EQ(m().cpu.sp, next == kRet ? kStackTop + 2 : kStackTop);
-    }
-  }
+  CheckExits(*this, cases, kRet);
 }
 
 TEST_F(ArcadeProgramTest, EveryBlockExitAndItsTStatesFrom04F5) {
@@ -1047,21 +1053,7 @@ TEST_F(ArcadeProgramTest, EveryBlockExitAndItsTStatesFrom04F5) {
   for (uint16_t a = 0x0674; a <= 0x068C; a += 3) cases.push_back({a, "RST 28h", none, 0x0028, 11, uint16_t(a + 1)});
   cases.push_back({0x0617, "RST 28h", none, 0x0028, 11, 0x0618});
   for (const uint16_t a : {0x057F, 0x05A4, 0x061A}) cases.push_back({a, "the shared RET", none, kRet, 10, 0});
-  for (const ExitCall& c : cases) {
-    SCOPED_TRACE(fmt::format("{:04X} {}", c.entry, c.path));
-    Fresh();
-    Stack({kRet});
-    c.setup(*this, m());
-    const auto [next, tstates] = Dispatch(c.entry);
-    EXPECT_EQ(next, c.next);
-    EXPECT_EQ(tstates, c.tstates);
-    if (c.pushed != 0) {
-      EXPECT_EQ(m().cpu.sp, kStackTop - 2);
-      EXPECT_EQ(Word(kStackTop - 2), c.pushed);
-    } else {
-      EXPECT_EQ(m().cpu.sp, next == kRet ? kStackTop + 2 : kStackTop);
-    }
-  }
+  CheckExits(*this, cases, kRet);
 }
 
 TEST_F(ArcadeProgramTest, ColumnFillWaitHeadsAndCommandRoutines) {
