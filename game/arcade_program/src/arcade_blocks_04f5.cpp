@@ -76,7 +76,9 @@ uint32_t ArcadeBlock04F5(uint32_t machine) {
   return z.Exit(0x0506);
 }
 
-// LD IX,4040h; LD B,1Ch; LD DE,0020h; LD A,0FCh.
+// FillTwoColumns, the routine other ranges call at 0x0506 (0xFC into
+// 0x4051 + 20h n and 0x4053 + 20h n, n = 0-27; A = FCh, B = 0, DE = 0020h,
+// IX = 43C0h after): LD IX,4040h; LD B,1Ch; LD DE,0020h; LD A,0FCh.
 uint32_t ArcadeBlock0506(uint32_t machine) {
   Z z(machine);
   z.LdIX(0x4040);
@@ -150,8 +152,10 @@ uint32_t ArcadeBlock0598(uint32_t machine) { return QueueCommand<0x059D>(machine
 uint32_t ArcadeBlock059D(uint32_t machine) { return EntryBlock<0x059D>(machine); }
 uint32_t ArcadeBlock05A1(uint32_t machine) { return CallBlock<0x058E, 0x05A4>(machine); }
 
-// LD A,(4DB5h); AND A; RET Z; XOR A; LD (4DB5h),A; LD A,(4D30h); XOR 2;
-// LD (4D3Ch),A; LD B,A; LD HL,32FFh; RST 18h.
+// FifthStepFlip, the routine other ranges call at 0x05A5 (A = 0 and HL
+// unchanged without a request; otherwise HL = the step word stored at
+// 4D26h): LD A,(4DB5h); AND A; RET Z; XOR A; LD (4DB5h),A; LD A,(4D30h);
+// XOR 2; LD (4D3Ch),A; LD B,A; LD HL,32FFh; RST 18h.
 uint32_t ArcadeBlock05A5(uint32_t machine) {
   Z z(machine);
   z.LdAFrom(0x4DB5);
