@@ -1147,10 +1147,12 @@ TEST_F(ArcadeProgramTest, TableFetchCodeGroupCountDownAndRecordLookUp) {
   FakeCommandRoutines();
   {
     SCOPED_TRACE("05A5 without a request");
-    m().At(0x4D30) = 7;
+    m().At(0x4D30) = 7, m().cpu.a = 9, m().cpu.SetHL(0x1234);
     const RoutineRun run = RunArcadeRoutine(machine_, 0x05A5);
     EXPECT_EQ(run.tstates, 28u);
     EXPECT_EQ(m().At(0x4D3C), 0);
+    EXPECT_EQ(m().cpu.a, 0);
+    EXPECT_EQ(m().cpu.HL(), 0x1234);
   }
   for (const auto& [index, entry] : {std::pair<uint8_t, uint8_t>{0x00, 2}, {0x82, 0}, {0x03, 1}}) {
     SCOPED_TRACE(fmt::format("05A5 with 4D30h = {:02X}", index));
@@ -1161,6 +1163,7 @@ TEST_F(ArcadeProgramTest, TableFetchCodeGroupCountDownAndRecordLookUp) {
     EXPECT_EQ(m().At(0x4DB5), 0);
     EXPECT_EQ(m().At(0x4D3C), uint8_t(index ^ 2));
     EXPECT_EQ(Word(0x4D26), uint16_t(0x1111 * (entry + 1)));
+    EXPECT_EQ(m().cpu.HL(), uint16_t(0x1111 * (entry + 1)));
   }
   struct Group {
     uint16_t g;
