@@ -269,7 +269,11 @@ std::vector<CapturedFrame> CapturedFrames(const std::string& log) {
   std::vector<CapturedFrame> frames;
   const std::string mark = "[gpu] [info] Frame ";
   for (std::size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + mark.size())) {
-    const std::string line = log.substr(at, log.find('\n', at) - at);
+    // A last line without its end is still being written (the log is read
+    // while the program runs): a later look reads it whole.
+    const std::size_t end = log.find('\n', at);
+    if (end == std::string::npos) break;
+    const std::string line = log.substr(at, end - at);
     unsigned long long number = 0;
     char path[512] = {};
     if (std::sscanf(line.c_str(), "[gpu] [info] Frame %llu captured in %511s", &number, path) == 2) {
@@ -617,7 +621,7 @@ const std::vector<std::string> kStartUpLines = {
     // The UI pool is set up at its descriptor (nothing takes from it until a
     // menu movie is instantiated).
     "[info] [ui] UI pool: 17825792 bytes, 100 size classes",
-    "[info] [text] font loaded: 2 faces, 102 texts",
+    "[info] [text] font loaded: 2 faces, 103 texts",
     "[info] [flow] game region 0xff: region package \"region_main\"",
     "[info] [stand-in] Effect resources: bind package",
     "[info] [flow] start: mode 0",
@@ -633,7 +637,8 @@ const std::vector<std::string> kStartUpLines = {
 // loads through the race chain (chain 1), the race is created, its intro
 // runs and its race mode (race kind 1's) counts down three seconds after a
 // lead-in; at the start the car, placed on the line behind the opponents'
-// grid (36 m before the start line) and driven by the automatic driver,
+// grid (36 m before the start line) and driven through its pad by the
+// demo's driver (the automatic driver's controls),
 // crosses the line about 6 s later: the race mode times its first lap from
 // the start, the others from the line. The folder's course is a circle 88
 // units round: the first lap takes about 15 s (the run to the line and a
@@ -656,7 +661,7 @@ const std::vector<std::string> kFlowLines = {
     // The menu screen is built: it instantiates its main movie, main menu,
     // records screen and map menu (of the resident package) into its pool's
     // slots 0, 1, 2 and 16.
-    "[info] [ui] front-end movies: 4 instantiated (main_menu: 6 buttons)",
+    "[info] [ui] front-end movies: 4 instantiated (main_menu: 7 buttons)",
     // Race, the focused button, lights its highlight: the highlight's frame
     // starts the sound "menu_00004", the menu's cue 4, whose voice starts.
     "[info] [ui] menu cue 4: interface sound 6 of bank 520 started on voice A",
@@ -689,8 +694,10 @@ const std::vector<std::string> kFlowLines = {
     "[info] [movie] movies/scene_a.mpg: slot 0, 10,271,095 bytes of work memory",
     "[info] [sound] race banks: course + 4",
     "[info] [flow] chain 9 done",
-    // (Said once: the race flows' races are driven the same way.)
-    "[info] [stand-in] Race set-up: nobody plays: the automatic driver drives the player cars",
+    // (Said once. The attract race's car plays its capture back, which
+    // holds no input: the automatic driver drives it through its input
+    // lock; the race flows' cars read the pads the demo's driver presses.)
+    "[info] [stand-in] Race set-up: nobody plays: the automatic driver drives the player cars through their pads",
     "[info] [race] the race starts: 2 laps, 1 player cars",
     "[info] [race] car 0: lap 2 of 2 in 0:0",
     "[info] [race] the race is over (race-mode frame 1720)",
@@ -987,7 +994,7 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   // Every module's texture member is in the folder's effects package.
   EXPECT_EQ(log.find("drawn untextured"), std::string::npos) << log;
   // Player 1's recorder records the pad every race-mode frame of the first
-  // race (the automatic driver drives, but the pad is read and recorded).
+  // race (the demo's driver presses it).
   {
     int race_frames = -1, recorded = -2;
     // (The race flow's race, after the front end's attract race.)
@@ -1096,7 +1103,7 @@ TEST_F(FrontEndRun, TheMenuTakesThePadAndLightsTheFocusedLabel) {
 
 // The first visit of the menu (between the instantiation of its movies and
 // the player's first choice, a frame or two later on screen) shows the
-// title and the six labels in the folder's font: a captured frame of it
+// title and the seven labels in the folder's font: a captured frame of it
 // has glyph pixels at each text's place of the folder's menu layout, the
 // labels in their colour but Two players, which the screen's query reports
 // unavailable (the second player has no pad yet), in the disabled colour

@@ -24,15 +24,16 @@ namespace {
 
 using vk8test::UiMovieBuilder;
 
-// The font texts: the title, then the five labels.
+// The font texts: the title, then the labels.
 constexpr int32_t kTitleText = 30;
-constexpr const char* kLabels[] = {"Race", "Two players", "Attract race", "Showcase", "Map", "Records"};
-constexpr const char* kButtonNames[] = {"race", "two_players", "attract", "showcase", "map", "records"};
+constexpr const char* kLabels[] = {"Race", "Two players", "Attract race", "Showcase", "Map", "Records", "Event race"};
+constexpr const char* kButtonNames[] = {"race", "two_players", "attract", "showcase", "map", "records", "event_race"};
 constexpr uint32_t kButtonCount = uint32_t(std::size(kButtonNames));
 static_assert(kButtonCount == kMenuButtonCount);
 // The buttons in a column but Records, which stands right of Map: its up
 // neighbour is Map's (so that a way up from either takes as many steps).
-constexpr uint32_t kMapButton = 4, kRecordsButton = 5;
+// Event race stands below Map, the way down from Map and Records.
+constexpr uint32_t kMapButton = 4, kRecordsButton = 5, kEventRaceButton = 6;
 constexpr float kRecordsLabelShift = 240;
 constexpr uint16_t kTitleFace = 0, kLabelFace = 1;
 constexpr const char* kFocusSoundName = "menu_00004";
@@ -347,11 +348,13 @@ std::string MainMenu() {
     glows.push_back(UiMovieBuilder::PlaceMatrix(2 * kButtonCount + i, glow, glow_id, at));
     // A column of buttons; Records right of Map, with Map's way up.
     const int32_t n = int32_t(i);
+    const int32_t focus = b.Symbol(game::kFocusItemNames, kButtonNames[i]);
     if (i == kRecordsButton) {
-      items.push_back(FocusItem(b.Symbol(game::kFocusItemNames, kButtonNames[i]), int32_t(kMapButton) - 1, -1,
-                                int32_t(kMapButton)));
+      items.push_back(FocusItem(focus, int32_t(kMapButton) - 1, int32_t(kEventRaceButton), int32_t(kMapButton)));
+    } else if (i == kEventRaceButton) {
+      items.push_back(FocusItem(focus, int32_t(kMapButton), -1));
     } else {
-      items.push_back(FocusItem(b.Symbol(game::kFocusItemNames, kButtonNames[i]), n - 1, i < kMapButton ? n + 1 : -1, -1,
+      items.push_back(FocusItem(focus, n - 1, i < kMapButton ? n + 1 : int32_t(kEventRaceButton), -1,
                                 i == kMapButton ? int32_t(kRecordsButton) : -1));
     }
   }
@@ -768,6 +771,11 @@ std::vector<MenuTextPlace> FrontEndMenuLayout() {
                         300 + 70 * float(kMapButton), kLabelColour});
       continue;
     }
+    if (uint32_t(i) == kEventRaceButton) {
+      layout.push_back({kEventRaceLabelText, kLabels[i], kLabelFace, kLabelSize, 560, 300 + 70 * float(kMapButton + 1),
+                        kLabelColour});
+      continue;
+    }
     layout.push_back({kTitleText + 1 + i, kLabels[i], kLabelFace, kLabelSize, 560, 300 + 70 * float(i), kLabelColour});
   }
   return layout;
@@ -804,7 +812,9 @@ std::vector<MenuPress> FrontEndMenuPresses() {
            {kMainMenuReference},
            {{kRecordsMovieName, kRecordsReference}},
            false,
-           {{kTitleMovieReference, kMenuTextsChild, kMenuTextsHidden}}}};
+           {{kTitleMovieReference, kMenuTextsChild, kMenuTextsHidden}}},
+          // The event race: the map route's event list from its first event.
+          {{}, game::kSelectionCodeEventRace}};
 }
 
 std::vector<MenuTextPlace> FrontEndInfoLayout() {

@@ -2,7 +2,7 @@
 // title and the player's lines, whose first frame calls the movie function
 // "main_menu", binds the main menu as a movie reference of its screen and
 // selects the course of the player's lines), the
-// main menu (two frames of six buttons with their labels and highlights,
+// main menu (two frames of seven buttons with their labels and highlights,
 // each frame asking for focus group 0 and the screen's value queries which
 // buttons are available: its items go up and down the buttons, whose focus
 // handlers light and dim their highlights and whose press handlers send
@@ -42,10 +42,11 @@ struct MenuTextPlace {
   float x, y;
   uint32_t rgba;
 };
-// The title, then the six labels (the last, Records, on the row of Map,
-// right of it).
+// The title, then the seven labels (Records on the row of Map, right of
+// it; the last, Event race, below Map).
 std::vector<MenuTextPlace> FrontEndMenuLayout();
-inline constexpr uint32_t kMenuButtonCount = 6;
+inline constexpr uint32_t kMenuButtonCount = 7;
+inline constexpr int32_t kEventRaceLabelText = 63;
 
 // The label colour of the focused button (its highlight shows the label
 // again in this colour), and of a button the screen reports unavailable.

@@ -110,7 +110,8 @@ std::string AchievementDefinitions() {
 // +24 (the cars of item category 1) and their count at +40: event 1 has
 // three opponents. For the front end: events 1.1 to 1.4 (major +4, minor
 // +8), no noted value (+52 -1) and the reward of events 1 and 2 (their
-// first reward name, +56: the reward table's cars).
+// first reward name, +56: the reward table's cars); then the event race's
+// event.
 constexpr int32_t kEventOneOpponents = 3;
 constexpr int32_t kOpponentCategory = 1;
 constexpr const char* kRewardCars[] = {"car5", "car3"};
@@ -132,6 +133,10 @@ std::string EventTable() {
     table.Record({"ev_" + std::to_string(n), n, std::string(kCourseNames[n - 1]), n % 5 + 1, EventLaps(n),
                   kOpponentCategory, n == 1 ? kEventOneOpponents : 0, 1, n, -1, reward});
   }
+  // The event race's event (race kind 0): category 2, event 6 (whose first
+  // place grants award entry 4), alone on the first course over two laps.
+  table.Record({"ev_5", 5, std::string(kCourseNames[0]), 1, EventLaps(5), kOpponentCategory, 0,
+                game::kFrontEndEventCategory, game::kFrontEndEventNumber, -1, 0});
   return Bytes(table.Build());
 }
 

@@ -44,7 +44,7 @@ void PutCarBody(vk8test::ModelFile& model);
 // missing). False, with the reason, when a file cannot be written.
 bool WriteGameFolder(const std::filesystem::path& folder, std::string& problem);
 
-// The laps of event `event` (1 to 4) in the folder's event table: event 2
+// The laps of event `event` (1 to 5) in the folder's event table: event 2
 // has one, the others two.
 inline constexpr int32_t EventLaps(int32_t event) { return event == 2 ? 1 : 2; }
 

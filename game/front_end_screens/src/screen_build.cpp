@@ -214,7 +214,7 @@ void LeaveFrontEndScreen(uint32_t screen) {
   const int32_t code = s.selectionCode;
   if (const int32_t race_type = RaceTypeOfSelection(code); race_type >= 0) {
     Progress().raceType = race_type;
-    if (code == kSelectionCodeIdle) Progress().eventCursor = 0;
+    if (code == kSelectionCodeEventRace) Progress().eventCursor = 0;
   }
   OnlineScreenHelperC(screen, 0);
   // The screen class's operations past its slot 13 have no role here: our

@@ -12,6 +12,7 @@
 #include "console/heap.h"
 #include "game/data_tables/data_registry.h"
 #include "game/data_tables/record_block.h"
+#include "game/front_end/record_tables.h"
 #include "game/front_end/save_runner.h"
 #include "game/front_end/screen_object.h"
 #include "game/front_end_screens/movie_menu_screen.h"
@@ -59,6 +60,7 @@ namespace {
 
 constexpr int32_t kFrontEndEventCount = int32_t(std::size(kFrontEndEvents));
 constexpr uint32_t kRaceTypeTwoPlayers = 3;
+constexpr int32_t kRaceTypeEvent = 0;
 // The screen-set runner's states the front end watches and writes.
 constexpr int32_t kScreenSetRunning = 4;
 constexpr int32_t kScreenSetShown = 5;
@@ -228,8 +230,9 @@ constexpr MenuChoice kShowcaseChoice = {3, "Showcase"};
 constexpr MenuChoice kAttractChoice = {2, "Attract race"};
 constexpr MenuChoice kMapChoice = {4, "Map"};
 constexpr MenuChoice kRecordsChoice = {5, "Records", 4};
-// The race buttons of the events (race type 1 from Race, 3 from Two players).
-constexpr MenuChoice kEventChoices[] = {{0, "Race"}, {1, "Two players"}};
+// The race buttons of the events (race type 1 from Race, 3 from Two players,
+// 0 from Event race).
+constexpr MenuChoice kEventChoices[] = {{0, "Race"}, {1, "Two players"}, {6, "Event race"}};
 static_assert(std::size(kEventChoices) == std::size(kFrontEndEvents));
 constexpr uint32_t kChoicesBeforeRaces = 4;
 constexpr uint32_t kMapChoiceStep = 2;
@@ -254,22 +257,6 @@ constexpr uint32_t kRecordsShownFrames = 60;
 constexpr int32_t kStandInRecordRows = 4;
 // The phase whose frames poll the running menu.
 constexpr int32_t kMenuPollPhase = 30;
-
-// The scripted pad, added to the program's input system once (null without
-// an input system).
-rex::input::ScriptedInputDriver* ScriptedMenuPad() {
-  static rex::input::InputSystem* system = nullptr;
-  static rex::input::ScriptedInputDriver* pad = nullptr;
-  rex::input::InputSystem* current = rex::input::CurrentInputSystem();
-  if (current == nullptr) return nullptr;
-  if (current != system) {
-    auto driver = std::make_unique<rex::input::ScriptedInputDriver>();
-    pad = driver.get();
-    current->AddFirstDriver(std::move(driver));
-    system = current;
-  }
-  return pad;
-}
 
 PadChannel& SlotZeroChannel() { return GuestRef<ControllerRecord>(ControllerRecordAddress(0))->channel; }
 
@@ -385,6 +372,20 @@ namespace {
 std::atomic<bool> g_scripted_play{false};
 }  // namespace
 
+rex::input::ScriptedInputDriver* ScriptedMenuPad() {
+  static rex::input::InputSystem* system = nullptr;
+  static rex::input::ScriptedInputDriver* pad = nullptr;
+  rex::input::InputSystem* current = rex::input::CurrentInputSystem();
+  if (current == nullptr) return nullptr;
+  if (current != system) {
+    auto driver = std::make_unique<rex::input::ScriptedInputDriver>();
+    pad = driver.get();
+    current->AddFirstDriver(std::move(driver));
+    system = current;
+  }
+  return pad;
+}
+
 void SetScriptedPlay(bool on) { g_scripted_play.store(on); }
 bool ScriptedPlay() { return g_scripted_play.load(); }
 
@@ -425,6 +426,22 @@ void ConfirmStandInRace() {
     AssignControllerPad(ChannelOf(ControllerRecordAddress(1)), kKeyboardPad);
     LogStandInCall("Front end", "player 2 takes pad {} (a headless run has one pad)", kKeyboardPad);
   }
+}
+
+void FillStandInEventList() {
+  ProgressBlock& p = *GuestRef<ProgressBlock>(kProgressBlock);
+  if (p.raceType != kRaceTypeEvent) return;
+  // A route the map keeps: its list (a route's points popped again leave
+  // their events in the list).
+  const int32_t cursor = p.eventCursor;
+  const bool listed = cursor >= 0 && cursor < kSelectedEventCount && p.selectedEvents[cursor] >= 0;
+  if (listed && MenuAt(MovieMenuScreenObject()).routeLength > 0) return;
+  const int32_t e = FindEventIndex(kFrontEndEventCategory, kFrontEndEventNumber);
+  p.eventCursor = 0;
+  p.selectedEvents[0] = e;
+  for (int32_t k = 1; k < kSelectedEventCount; ++k) p.selectedEvents[k] = -1;
+  LogStandInCall("Front end", "the event race has no map route: the event list a route to event {}.{} would leave (event {})",
+                 kFrontEndEventCategory, kFrontEndEventNumber, e);
 }
 
 void FinishStandInRaceSetup() {

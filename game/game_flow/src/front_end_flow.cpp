@@ -8,6 +8,7 @@
 #include "game/game_flow/front_end_handlers.h"
 #include "game/game_flow/game_state.h"
 #include "game/game_flow/race_flow_a.h"
+#include "game/game_flow/scripted_driver.h"
 #include "game/online_manager/online_manager.h"
 #include "game/save_data/storage_task.h"
 #include "game/support/class_table.h"
@@ -112,6 +113,7 @@ uint32_t EnterFrontEndFlow(uint32_t mode) {
 }
 
 uint32_t UpdateFrontEndFlow(uint32_t mode) {
+  LetGoScriptedDriverPads();
   if (const uint32_t player = Load<uint32_t>(FrontEndMenuPlayerHook()); player != 0) CallGuest(player);
   FillRecordRowsOnRecordsPress();
   if (const uint32_t manager = FrontEndOnlineManager(); manager != 0) {

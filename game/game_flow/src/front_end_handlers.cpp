@@ -1036,6 +1036,7 @@ uint32_t EndFrontEndPhaseStartRace(uint32_t, int32_t) {
     }
     FreeCaptureBuffer();
   }
+  FillStandInEventList();
   BuildRaceSetup(kGameStateRaceSetupAddress);
   if (GameRaceSetup().event.raceKind == 2 && keep_saved) {
     for (const SavedPiece& piece : kSavedPieces) {

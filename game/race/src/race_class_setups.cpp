@@ -17,6 +17,7 @@
 #include "game/course/path_object.h"
 #include "game/controllers/controller_record.h"
 #include "game/game_flow/flow_stand_ins.h"
+#include "game/game_flow/scripted_driver.h"
 #include "game/hud/input_recorder.h"
 #include "game/race/entry_record.h"
 #include "game/race/race_controller.h"
@@ -210,19 +211,25 @@ void SetUpViews(const RaceController& c, uint32_t setup, RaceClass k) {
 }
 
 // Who drives the player cars. In scripted play nobody does ([stand-in]):
-// the player cars' input is locked, so that the automatic driver drives
-// them. Otherwise each car takes its controls from its input recorder: the
+// the demo's driver presses the pads of the cars that read one, and the
+// input of the others is locked, so that the automatic driver drives them.
+// Otherwise each car takes its controls from its input recorder: the
 // pad of the player slot the recorder is bound to, or the recorded input it
 // plays back (the automatic driver when the capture holds none); said for
 // each car of each race.
 StandInOnce g_auto_drive_note;
+StandInOnce g_locked_car_note;
 StandInOnce g_empty_capture_note;
 void NoteWhoDrivesThePlayerCars(uint32_t manager) {
   if (manager == 0) return;
   if (ScriptedPlay()) {
-    g_auto_drive_note.Log("Race set-up", "nobody plays: the automatic driver drives the player cars");
+    g_auto_drive_note.Log("Race set-up", "nobody plays: the automatic driver drives the player cars through their pads");
+    LetGoScriptedDriverPads();
     for (int32_t i = 0; i < int32_t(ManagerAt(manager).playerCount); ++i) {
-      if (const uint32_t car = GetPlayerCar(manager, i); car != 0) CarAt(car).autoDrive = 1;
+      const uint32_t car = GetPlayerCar(manager, i);
+      if (car == 0 || TakeScriptedDriverCar(car)) continue;
+      CarAt(car).autoDrive = 1;
+      g_locked_car_note.Log("Race set-up", "player car {} races on no pad of its own: the automatic driver drives it through its input lock", i);
     }
     return;
   }

@@ -10,6 +10,8 @@
 #include "game/cameras/player_view.h"
 #include "game/cameras/race_cameras.h"
 #include "game/controllers/controller_record.h"
+#include "game/game_flow/flow_stand_ins.h"
+#include "game/game_flow/scripted_driver.h"
 #include "game/hud/race_commentary.h"
 #include "game/hud/race_hud_base.h"
 #include "game/main_loop/game_run.h"
@@ -101,6 +103,8 @@ void EarlyAndCarStep(const RaceController& c, bool test_each) {
   CallMode(c, kRaceModeEarlyStepSlot);
   if (test_each && SimulationHeld(c)) return;
   if (c.manager != 0) StepRaceCars(c.manager);
+  // [stand-in] The demo's driver presses the next step's controls.
+  if (ScriptedPlay()) PressScriptedDriverControls();
 }
 
 void StepPlayerView(const RaceController& c, int32_t set) {

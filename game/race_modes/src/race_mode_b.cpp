@@ -19,6 +19,7 @@
 #include "game/race_modes/race_modes_data.h"
 #include "game/race_modes/race_state.h"
 #include "game/support/class_table.h"
+#include "game/support/log.h"
 #include "race_mode_common.h"
 
 namespace game {
@@ -290,6 +291,10 @@ void SetUpRace(uint32_t mode, uint32_t record) {
 void Grant(int32_t entry, uint32_t word) {
   ToggleEntryFlag(AwardEntryTable, entry);
   if (word != 0) Store<int32_t>(RaceAwardProgress() + word, 1);
+  if (auto* log = CoreLogger(); log != nullptr && entry >= 0 && entry < kAchievementCount) {
+    log->info("[race] the finish grants award entry {}: marked {}", entry,
+              int(GuestRef<AchievementTable>(AwardEntryTable)->entries[entry].marked));
+  }
 }
 
 struct EventAward {

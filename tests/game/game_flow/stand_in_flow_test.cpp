@@ -3,6 +3,7 @@
 // and the menu's messages.
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "game/game_flow/front_end_handlers.h"
 #include "game/game_flow/flow_activities.h"
 #include "game/game_flow/flow_screens.h"
+#include "game/front_end_screens/movie_menu_screen.h"
 #include "game/game_flow/flow_stand_ins.h"
 #include "game/game_flow/game_state.h"
 #include "game/game_flow/race_flow_a.h"
@@ -64,7 +66,8 @@ class StandInFlowTest : public flowtest::FlowModesTest {
   // the detail record of item 0 (query 6 reports its name), Attract race
   // play mode 1 (query 1), then the races of the stand-in's event list (its
   // set-up first, once the progress saves rest): Race's and Two players'
-  // selection codes with the set's end (the screen's result).
+  // selection codes (and Event race's) with the set's end (the screen's
+  // result).
   enum class Button { kShowcase, kAttract };
   std::vector<Button> buttons_;
   bool pressed_ = false;
@@ -87,7 +90,9 @@ class StandInFlowTest : public flowtest::FlowModesTest {
     if (!game::FrontEndSavesAtRest()) return;
     const int32_t event = rex::Load<int32_t>(game::FrontEndEventIndexAddress());
     game::ConfirmStandInRace();
-    s.selectionCode = event == 0 ? game::kSelectionCodeRace : game::kSelectionCodeTwoPlayers;
+    constexpr int32_t kCodes[] = {game::kSelectionCodeRace, game::kSelectionCodeTwoPlayers, game::kSelectionCodeEventRace};
+    static_assert(std::size(kCodes) == std::size(game::kFrontEndEvents));
+    s.selectionCode = kCodes[event];
     s.base.resultReady = 1;
     pressed_ = true;
   }
@@ -140,13 +145,13 @@ class StandInFlowTest : public flowtest::FlowModesTest {
 
 TEST_F(StandInFlowTest, TheFrontEndOffersItsEventsInTurn) {
   // The race type the screen's leave makes of the button's selection code
-  // (Race 1, Two players 3) and the race flow it chooses.
+  // (Race 1, Two players 3, Event race 0) and the race flow it chooses.
   struct Step {
     int32_t event;
     int32_t race_type;
     int32_t mode;
   };
-  for (const Step& step : {Step{1, 1, 1}, Step{2, 3, 2}, Step{1, 1, 1}}) {
+  for (const Step& step : {Step{1, 1, 1}, Step{2, 3, 2}, Step{5, 0, 1}, Step{1, 1, 1}}) {
     SCOPED_TRACE(step.event);
     Manager().requestedMode = 0;
     Manager().currentMode = 0;
@@ -395,6 +400,46 @@ TEST_F(StandInFlowTest, TheMenuScreensClassSlotsAreTheFrontEndScreens) {
   rex::Store<uint32_t>(menu + game::kFrontEndOnlineRecord + 8, ++word);
   rex::CallGuest<uint32_t>(rex::Load<uint32_t>(table + 4 * game::kScreenSuspendedUpdateSlot), menu);
   EXPECT_EQ(rex::Load<uint32_t>(game::SharedOnlineScreenRecord() + 8), word) << "the per-frame step ran while suspended";
+}
+
+}  // namespace
+
+namespace {
+
+// The event list an event race starts from: a route the map keeps is
+// raced; without one (or with no event at the list's cursor) the list a
+// route to the folder's event would leave (here without record tables: no
+// event found, -1), the cursor back at its start; other race types keep
+// what they have.
+TEST_F(StandInFlowTest, AnEventRaceWithoutAMapRouteGetsTheFoldersEvent) {
+  struct Case {
+    const char* what;
+    int32_t race_type, route_length, cursor;
+    std::vector<int32_t> list, expected;
+    int32_t expected_cursor;
+  };
+  const std::vector<Case> cases = {
+      {"a route kept", 0, 2, 1, {3, 7, -1}, {3, 7, -1}, 1},
+      {"a route popped", 0, 0, 0, {3, -1, -1}, {-1, -1, -1}, 0},
+      {"no event at the cursor", 0, 1, 1, {3, -1, -1}, {-1, -1, -1}, 0},
+      {"a cursor outside the list", 0, 1, game::kSelectedEventCount, {3, -1, -1}, {-1, -1, -1}, 0},
+      {"a race of another type", 1, 0, 0, {3, -1, -1}, {3, -1, -1}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    game::ProgressBlock& p = *GuestRef<game::ProgressBlock>(game::kProgressBlock);
+    p.raceType = c.race_type;
+    p.eventCursor = c.cursor;
+    for (int32_t k = 0; k < game::kSelectedEventCount; ++k) p.selectedEvents[k] = k < 3 ? c.list[size_t(k)] : 9;
+    GuestRef<game::MovieMenuScreen>(game::MovieMenuScreenObject())->routeLength = c.route_length;
+    vk8test::LogCapture log;
+    game::FillStandInEventList();
+    for (size_t k = 0; k < 3; ++k) EXPECT_EQ(p.selectedEvents[k], c.expected[k]) << k;
+    const bool filled = c.expected != c.list;
+    EXPECT_EQ(p.selectedEvents[game::kSelectedEventCount - 1], filled ? -1 : 9) << "the rest of the list";
+    EXPECT_EQ(p.eventCursor, c.expected_cursor);
+    EXPECT_EQ(log.Contains("[stand-in] Front end: the event race has no map route"), filled);
+  }
 }
 
 }  // namespace

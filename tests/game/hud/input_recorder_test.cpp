@@ -2,10 +2,15 @@
 // stream bytes (steering deltas both ways, the packed shift, the invert
 // flag, a frame without change), playback from given bytes, and a scripted
 // sequence recorded, exported, imported into a fresh recorder and played
-// back value for value.
+// back value for value; the demo driver's pad states read back through the
+// recorder as the car controls they were made from.
 #include <array>
 
 #include "controllers_test.h"
+#include "game/car_classes/player_car.h"
+#include "game/car_dynamics/car_dynamics.h"
+#include "game/car_dynamics/race_car.h"
+#include "game/game_flow/scripted_driver.h"
 #include "game/hud/input_recorder.h"
 #include "streams_test.h"
 
@@ -246,6 +251,45 @@ TEST_F(InputRecorderTest, AClosedStreamPlaysAsZerosNotAnotherStreamsBytes) {
     }
   }
   EXPECT_TRUE(edge_changed) << "the recording's stream 5 held changes";
+}
+
+// The demo's driver holds on the pad what the car is to read: each pad
+// state made for a control word, read by the controllers, recorded and
+// taken by the car, gives the word's throttle notch and brake level, and
+// its steering as near as the stick's reading reaches (exact up to 54 past
+// the dead zone, then 54 or full lock, the nearer), the right way round
+// with the recorder's invert flag too.
+TEST_F(InputRecorderTest, TheDemoDriversPadReadsBackAsTheCarControlsItWasMadeFor) {
+  constexpr uint32_t kCar = 0x40480000;
+  Claim(kCar, sizeof(RaceCar));
+  CarAt(kCar).classWord = int32_t(kRecorder);
+  struct Case {
+    int8_t steering;
+    uint32_t notch, level;
+    int8_t read;  // the steering the car reads
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0},      {1, 1, 0, 1},     {-1, 0, 1, -1},    {20, 7, 0, 20},  {-37, 3, 5, -37},
+      {54, 5, 2, 54},    {-54, 2, 7, -54}, {55, 4, 4, 54},    {90, 6, 1, 54},  {91, 1, 6, 127},
+      {-100, 0, 3, -127}, {127, 7, 7, 127}, {-127, 0, 0, -127},
+  };
+  for (const uint32_t invert : {0u, 1u}) {
+    StartInputRecorder(kRecorder, kRecorderRecording, invert);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << "steering " << int(c.steering) << ", notch " << c.notch << ", level "
+                                        << c.level << ", invert " << invert);
+      const uint32_t control = uint32_t(uint8_t(c.steering)) << kControlSteeringShift |
+                               c.notch << kControlNotchShift | c.level << kControlLevelShift;
+      Press(PadForCarControls(control, invert != 0));
+      StepInputRecorder(kRecorder);
+      ReadPlayerCarControls(kCar, 0);
+      const uint32_t read = CarAt(kCar).control;
+      EXPECT_EQ(int(int8_t(read >> kControlSteeringShift)), int(c.read));
+      EXPECT_EQ((read >> kControlNotchShift) & 7u, c.notch);
+      EXPECT_EQ((read >> kControlLevelShift) & 7u, c.level);
+    }
+    FinishInputRecorder(kRecorder);
+  }
 }
 
 }  // namespace

@@ -35,7 +35,9 @@ extern const Binding kValueBindings[kValueBindingCount];
 // The race type (progress block +36) a selection code leaves; -1 for a
 // code that leaves it unchanged.
 int32_t RaceTypeOfSelection(int32_t code);
-inline constexpr int32_t kSelectionCodeIdle = 1000;
+// The code of an event race (race type 0), from the first event of the
+// map route's event list.
+inline constexpr int32_t kSelectionCodeEventRace = 1000;
 // The codes of a single race (race type 1) and of a two-player race (3).
 inline constexpr int32_t kSelectionCodeRace = 1200;
 inline constexpr int32_t kSelectionCodeTwoPlayers = 1400;

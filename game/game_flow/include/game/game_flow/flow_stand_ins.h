@@ -21,6 +21,10 @@
 #include "game/support/data_area.h"
 #include "rex/ppc/function_table.h"
 
+namespace rex::input {
+class ScriptedInputDriver;
+}
+
 namespace game {
 
 // Image data: each mode's script entry table and script.
@@ -38,6 +42,9 @@ inline constexpr uint32_t kGameFlowImageDataEnd = kGameFlowImageData + 4 * kFlow
 // it yields. Set before the front end starts.
 void SetScriptedPlay(bool on);
 bool ScriptedPlay();
+// The scripted pad, asked before the host's devices: added to the
+// program's input system once (null without an input system).
+rex::input::ScriptedInputDriver* ScriptedMenuPad();
 
 // The stand-in player's position in its event list (a word of its own).
 uint32_t FrontEndEventIndexAddress();
@@ -48,7 +55,10 @@ struct FrontEndEvent {
   int32_t key;
   int32_t raceType;
 };
-inline constexpr FrontEndEvent kFrontEndEvents[] = {{1, 1}, {2, 3}};
+inline constexpr FrontEndEvent kFrontEndEvents[] = {{1, 1}, {2, 3}, {5, 0}};
+// The event of the event race (race type 0) without a map route: the event
+// table's record of category 2, event 6.
+inline constexpr int32_t kFrontEndEventCategory = 2, kFrontEndEventNumber = 6;
 // The car of the players' entries (a key of the car table).
 inline constexpr int32_t kFrontEndCarKey = 100;
 // The pad player 1 takes for the races (the keyboard's).
@@ -79,6 +89,11 @@ void FillRecordRowsOnRecordsPress();
 // The player's next race of its list taken (before its button's press):
 // player 2's pad for the two-player race.
 void ConfirmStandInRace();
+// [stand-in] Before the race start's build of the race set-up: an event race
+// (race type 0) without a route on the map screen (or whose event list names
+// no event at its cursor) gets the list a route of one point, the folder's
+// event below, would leave; logged.
+void FillStandInEventList();
 // After the race start's build of the race set-up: the player's view option
 // (the chase camera), an ordinary race (not a replay) and a new in-race menu.
 void FinishStandInRaceSetup();
