@@ -73,6 +73,7 @@
 #include "game/movie_stream/stream_clock.h"
 #include "game/mpeg_video/decode_tables.h"
 #include "game/movie_stream/video_decoder.h"
+#include "game/scene/path_followers.h"
 #include "game/scene/scene_nodes.h"
 #include "game/scene/movie_text_layers.h"
 #include "game/scene/texture_registry.h"
@@ -232,6 +233,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteMpegVideoImageData, kMpegVideoImageData, kMpegVideoImageDataEnd},
     {&WriteVideoDecoderImageData, kVideoDecoderImageData, kVideoDecoderImageDataEnd},
     {&WriteSceneNodeImageData, kSceneNodeImageData, kSceneNodeImageDataEnd},
+    {&WritePathFollowerImageData, kPathFollowerImageData, kPathFollowerImageDataEnd},
     {&WriteSoundImageData, kSoundImageData, kSoundImageDataEnd},
     {&WriteAudioControlImageData, kAudioControlImageData, kAudioControlImageDataEnd},
     {&WriteFontImageData, kLowConstant, kDraw2dImageDataEnd},
