@@ -382,7 +382,8 @@ uint32_t XUserSetContext(uint32_t user, uint32_t id, uint32_t value) {
   uint64_t xuid = 0;
   if (const uint32_t status = SignedInUser(user, &xuid)) return status;
   bool busy = false;
-  return Kept(StoreUserContext(xuid, id, value, &busy), busy);
+  const bool done = StoreUserContext(xuid, id, value, &busy);  // before `busy` is read
+  return Kept(done, busy);
 }
 
 uint32_t XUserSetProperty(uint32_t user, uint32_t id, uint32_t size, uint32_t value) {
@@ -392,7 +393,8 @@ uint32_t XUserSetProperty(uint32_t user, uint32_t id, uint32_t size, uint32_t va
   std::vector<uint8_t> bytes(size);
   for (uint32_t i = 0; i < size; ++i) bytes[i] = rex::Load<uint8_t>(value + i);
   bool busy = false;
-  return Kept(StoreUserProperty(xuid, id, bytes, &busy), busy);
+  const bool done = StoreUserProperty(xuid, id, bytes, &busy);  // before `busy` is read
+  return Kept(done, busy);
 }
 
 }  // namespace console

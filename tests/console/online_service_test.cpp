@@ -264,6 +264,30 @@ TEST_F(OnlineService, ContextsAndPropertiesOfASignedInUserGoToTheStore) {
   EXPECT_EQ(other->Property(me, 0x1000001A), (std::vector<uint8_t>{0, 0, 0, 8}));
 }
 
+// Another program holding the store's write lock: the change waits for it
+// (at most kOnlineStoreBusyMs), then fails as busy and keeps nothing; once
+// the lock is given up the same change is kept.
+TEST_F(OnlineService, AChangeWhileAnotherProgramHoldsTheStoreFailsAsBusyAndKeepsNothing) {
+  const fs::path path = dir_.path() / "service.sqlite";
+  ASSERT_TRUE(OpenOnlineServiceAt(path, "service.sqlite"));
+  const uint64_t me = GetUserProfile(0).xuid;
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &holder), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(holder);
+  Claim(kValue, 4);
+  WriteBE<uint32_t>(kValue, 8);
+  EXPECT_EQ(XUserSetContext(0, 0x800A, 3), kErrorBusy);
+  EXPECT_EQ(XUserSetProperty(0, 0x1000001A, 4, kValue), kErrorBusy);
+  ASSERT_EQ(sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(holder);
+  EXPECT_EQ(StoredUserContext(me, 0x800A), std::nullopt);
+  EXPECT_EQ(StoredUserProperty(me, 0x1000001A), std::nullopt);
+  EXPECT_EQ(XUserSetContext(0, 0x800A, 3), kErrorSuccess);
+  EXPECT_EQ(XUserSetProperty(0, 0x1000001A, 4, kValue), kErrorSuccess);
+  EXPECT_EQ(StoredUserContext(me, 0x800A), 3u);
+  EXPECT_EQ(StoredUserProperty(me, 0x1000001A), (std::vector<uint8_t>{0, 0, 0, 8}));
+}
+
 using SystemTime = vk8test::GuestMemoryTest;
 
 TEST_F(SystemTime, IsTheTestClocksDayPlusItsCounterInHundredsOfNanoseconds) {

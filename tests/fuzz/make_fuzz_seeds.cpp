@@ -1535,8 +1535,15 @@ void SoundContainerSeeds() {
 // Sound tracks for a sound decoder (after the options byte): an ADPCM stereo
 // stream of version 4 with scramble mode 16 and a loop, in blocks of 512
 // bytes with the downmix; a 16-bit stereo WAVE, a raw PCM, an 8-bit AIFF
-// (4,096 header bytes) and a mu-law ".snd" track.
+// (4,096 header bytes) and a mu-law ".snd" track; the same tracks as
+// streams for a stream decoder.
 void SoundHeaderSeeds() {
+  // Each track seeds the stream decoder too (its options: pieces of 1,024
+  // bytes, skip zero fill, two channels).
+  const auto both = [](const char* name, int header_options, const std::string& track) {
+    Seed("sound_headers", name, std::string(1, char(header_options)) + track);
+    Seed("sound_stream", name, std::string(1, char((5 << 1) | 1)) + track);
+  };
   vk8test::AdpcmStreamSpec spec;
   spec.channels = 2;
   spec.version = 4;
@@ -1551,8 +1558,7 @@ void SoundHeaderSeeds() {
   coding.coefficient2 = -3283;
   const std::string frames = vk8test::EncodeAdpcm(
       {vk8test::SweepSignal(1000, 44100, 15000), vk8test::NoiseSignal(1000, 9, 5000)}, coding);
-  Seed("sound_headers", "adpcm-stereo",
-       std::string(1, char(5 | 8)) + vk8test::MakeAdpcmStreamHeader(spec) + frames + vk8test::MakeAdpcmEndChunk());
+  both("adpcm-stereo", 5 | 8, vk8test::MakeAdpcmStreamHeader(spec) + frames + vk8test::MakeAdpcmEndChunk());
   auto le = [](uint32_t v, int n) {
     std::string s;
     for (int i = 0; i < n; ++i) s += char(v >> (8 * i));
@@ -1565,8 +1571,7 @@ void SoundHeaderSeeds() {
   };
   std::string samples(1600, '\0');
   for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = char(i * 37 + i / 7);
-  Seed("sound_headers", "wave-16-stereo",
-       std::string(1, char(2)) + "RIFF" + le(36 + 1600, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(2, 2) +
+  both("wave-16-stereo", 2, "RIFF" + le(36 + 1600, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(2, 2) +
            le(22050, 4) + le(88200, 4) + le(4, 2) + le(16, 2) + "data" + le(1600, 4) + samples);
   std::string raw(64, '\0');
   std::memcpy(raw.data(), "RPCM", 4);
@@ -1574,14 +1579,13 @@ void SoundHeaderSeeds() {
   raw[9] = 1;
   raw.replace(12, 4, be(800, 4));
   raw.replace(42, 2, be(32000, 2));
-  Seed("sound_headers", "raw-pcm", std::string(1, char(1)) + raw + samples.substr(0, 800));
+  both("raw-pcm", 1, raw + samples.substr(0, 800));
   std::string aiff = "COMM" + be(18, 4) + be(2, 2) + be(400, 4) + be(8, 2) + be(0x400E, 2) + be(0xAC44, 2) +
                      std::string(6, '\0') + "SSND" + be(8 + 800, 4) + be(0, 4) + be(0, 4) + samples.substr(0, 800);
   aiff = "FORM" + be(uint32_t(4 + aiff.size()), 4) + "AIFF" + aiff;
   aiff.resize(4096, '\0');
-  Seed("sound_headers", "aiff-8-stereo", std::string(1, char(7)) + aiff);
-  Seed("sound_headers", "snd-mu-law",
-       std::string(1, char(0)) + ".snd" + be(24, 4) + be(800, 4) + be(1, 4) + be(8000, 4) + be(1, 4) +
+  both("aiff-8-stereo", 7, aiff);
+  both("snd-mu-law", 0, ".snd" + be(24, 4) + be(800, 4) + be(1, 4) + be(8000, 4) + be(1, 4) +
            samples.substr(0, 800));
 }
 
@@ -1837,6 +1841,29 @@ void ArcadeSeeds() {
   Seed("arcade_machine", "empty", std::string());
 }
 
+// Effect blocks through the scene objects' posts: a selector byte and 60
+// bytes of block each.
+void EffectPostSeeds() {
+  auto block = [](uint8_t selector, std::array<float, 7> floats, std::array<int32_t, 7> words) {
+    std::string out(1, char(selector));
+    for (float f : floats) vk8fuzz::PutU32(out, std::bit_cast<uint32_t>(f));
+    vk8fuzz::PutU32(out, 0);
+    for (int32_t w : words) vk8fuzz::PutU32(out, uint32_t(w));
+    return out;
+  };
+  // Post A: a debris fountain of 8 pieces; post C: sparks thrown upwards.
+  const std::string a = block(0, {1, 2, 3, 1, 0, 0, 0.5f}, {300, 8, 5, 60 * 17, 0, 0, 0});
+  const std::string c = block(2, {-4, 0, 2, 1, 0.3f, 0, 0}, {500, -300, -200, 90 * 17, 40, 5, 80});
+  Seed("effect_posts", "one-of-each", a + block(1, {0, 1, 0, 1, 0, 0, 0}, {}) + c);
+  std::string b_run;
+  for (int i = 0; i < 64; ++i) b_run += block(1, {float(i), 0, 0, 1, 0, 0, 0}, {});
+  Seed("effect_posts", "post-b-until-it-emits", b_run);
+  Seed("effect_posts", "huge-counts-and-rates",
+       block(0, {0, 0, 0, 1, 0, 0, 0}, {0x7FFFFFFF, 0x7FFFFFFF, 1, -20, 0, 0, 0}) +
+           block(2, {0, 0, 0, 1, 0, 0, 0}, {int32_t(0x80000000), int32_t(0x80000000), -5000, int32_t(0x80000000), 0, 0, 0}));
+  Seed("effect_posts", "cut-short", c.substr(0, 30));
+}
+
 // The arcade program's input: the game folder's program bytes (the mode-2
 // vector, digit limits, timer handlers and their command) and RAM with
 // timers, counters and sound bytes, started at the interrupt handler, at
@@ -1855,6 +1882,19 @@ void ArcadeProgramSeeds() {
   }
   put(gamefolder::kArcadeTimerCommandAt, gamefolder::kArcadeTimerCommand);
   program[0x0266] = char(0xC9);
+  for (uint32_t k = 0; k < gamefolder::kArcadeMainStates.size(); ++k) {
+    word(gamefolder::kArcadeMainStatesAt + 2 * k, gamefolder::kArcadeMainStates[k]);
+  }
+  for (uint32_t k = 0; k < gamefolder::kArcadeAttractStates.size(); ++k) {
+    word(gamefolder::kArcadeAttractStatesAt + 2 * k, gamefolder::kArcadeAttractStates[k]);
+  }
+  for (uint32_t k = 0; k < gamefolder::kArcadeAttractSequence.size(); ++k) {
+    word(gamefolder::kArcadeAttractSequenceAt + 2 * k, gamefolder::kArcadeAttractSequence[k]);
+  }
+  for (uint32_t k = 0; k < gamefolder::kArcadeCreditStates.size(); ++k) {
+    word(gamefolder::kArcadeCreditStatesAt + 2 * k, gamefolder::kArcadeCreditStates[k]);
+  }
+  program[0x1065] = char(0xC9);
   std::string ram(0x1000, '\0');
   for (int k = 0; k < 16; ++k) ram[0x0C90 + 3 * k] = char(0x41 + k), ram[0x0C91 + 3 * k] = char(k % 10);
   ram[0x0C80] = char(0xFE), ram[0x0C81] = 0x4C;
@@ -1884,6 +1924,9 @@ void ArcadeProgramSeeds() {
   seed("fill-256", 0x0008, 0, 0x4FC0, 0x00);
   seed("reset", 0x0000, 0, 0x0000, 0x00);
   seed("halted-mode-2", 0x3000, 0, 0x4FC0, 0x1E);
+  seed("input-histories", 0x0286, 0xC0, 0x4FC0, 0x00);
+  seed("state-dispatch", 0x03C8, 0, 0x4FC0, 0x00);
+  seed("count-down", 0x061B, 0, 0x4FC0, 0x00);
   Seed("arcade_program", "empty", std::string());
 }
 
@@ -1895,6 +1938,7 @@ int main(int argc, char** argv) {
   g_corpus = argv[1];
   vk8fuzz::Guest();
   XexSeeds();
+  EffectPostSeeds();
   XexImageSeeds();
   TextureSeeds();
   CourseSeeds();

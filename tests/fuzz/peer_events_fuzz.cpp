@@ -14,16 +14,13 @@
 #include <cstddef>
 #include <cstring>
 
-#include "console/heap.h"
-#include "fuzz_support.h"
-#include "game/online/online_data.h"
 #include "game/online_manager/online_manager.h"
 #include "game/online_manager/online_manager_object.h"
 #include "game/online_manager/online_sessions.h"
 #include "game/session_transport/peer_network.h"
 #include "game/session_transport/session_handlers.h"
 #include "game/session_transport/session_transport.h"
-#include "guest_test.h"
+#include "online_manager_fuzz.h"
 
 namespace {
 
@@ -50,13 +47,7 @@ void CheckRecords(const OnlineManager& m) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  vk8fuzz::Guest();
-  vk8test::InstallRoutines(&RegisterOnlineManagerRoutines);
-  vk8test::InstallRoutines(&RegisterSessionTransportRoutines);
-  WriteOnlineManagerClassTable();
-  WriteSessionTransportClassTables();
-  WriteOnlineImageData();
-  g_manager = ConstructOnlineManager(console::OperatorNew(kOnlineManagerSize));
+  g_manager = vk8fuzz::MakeOnlineManager();
   return 0;
 }
 

@@ -11,13 +11,10 @@
 #include <cstddef>
 #include <cstring>
 
-#include "fuzz_support.h"
-#include "game/online/online_data.h"
 #include "game/online_manager/online_manager.h"
 #include "game/online_manager/online_manager_object.h"
 #include "game/session_transport/session_transport.h"
-#include "guest_test.h"
-#include "console/heap.h"
+#include "online_manager_fuzz.h"
 
 namespace {
 
@@ -27,13 +24,7 @@ uint32_t g_manager = 0;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  vk8fuzz::Guest();
-  vk8test::InstallRoutines(&game::RegisterOnlineManagerRoutines);
-  vk8test::InstallRoutines(&game::RegisterSessionTransportRoutines);
-  game::WriteOnlineManagerClassTable();
-  game::WriteSessionTransportClassTables();
-  game::WriteOnlineImageData();
-  g_manager = game::ConstructOnlineManager(console::OperatorNew(game::kOnlineManagerSize));
+  g_manager = vk8fuzz::MakeOnlineManager();
   return 0;
 }
 

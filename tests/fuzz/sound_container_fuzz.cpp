@@ -20,6 +20,8 @@
 #include "game/routines/routines.h"
 #include "rex/memory.h"
 #include "rex/ppc/function_table.h"
+#include "stream_ring_io.h"
+#include "rex/ppc/function_table.h"
 
 namespace {
 
@@ -50,29 +52,7 @@ void Start() {
   (void)started;
 }
 
-std::size_t Feed(uint32_t input, const uint8_t* data, std::size_t size, std::size_t most) {
-  std::size_t put = 0;
-  while (put < size && put < most) {
-    TakeRegion(input, 0, int32_t(std::min(size - put, most - put)), kSpan);
-    const DataSpan room = *rex::GuestRef<DataSpan>(kSpan);
-    if (room.length <= 0) break;
-    std::memcpy(rex::GuestToHost(room.address), data + put, std::size_t(int32_t(room.length)));
-    PutRegion(input, 1, kSpan);
-    put += std::size_t(int32_t(room.length));
-  }
-  return put;
-}
-
-int64_t Drain(uint32_t track) {
-  int64_t drained = 0;
-  for (;;) {
-    TakeRegion(track, 1, 1 << 30, kSpan);
-    const int32_t length = rex::GuestRef<DataSpan>(kSpan)->length;
-    if (length <= 0) return drained;
-    drained += length;
-    PutRegion(track, 0, kSpan);
-  }
-}
+int64_t Drain(uint32_t ring) { return vk8test::EmptyStream(ring, kSpan); }
 
 }  // namespace
 
@@ -107,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   int64_t moved = 0;
   int idle = 0;
   while (idle < 3) {
-    const std::size_t put = Feed(input, data + fed, size - fed, piece);
+    const std::size_t put = vk8test::PutIntoStream(input, kSpan, data + fed, size - fed, piece);
     fed += put;
     const int32_t unread = GetAvailable(input, 1);
     PumpTrackDemultiplexers();

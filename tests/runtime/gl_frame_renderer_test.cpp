@@ -608,6 +608,52 @@ TEST_F(GlFrameRendererTest, ThePassProgramsCombineTheirTexturesAndConstants) {
   EXPECT_TRUE(GpuWarnings().empty());
 }
 
+constexpr Rgba kOpaqueBlack{0, 0, 0, 255};
+
+// A recorded module-7 batch: 32-byte debris vertices (position, 12 cleared
+// bytes, s, t) placed by VS c0-c3, texture 0 in the light of VS c4 + c5
+// (white where both are black).
+TEST_F(GlFrameRendererTest, ModuleSevensDebrisQuadsLandByTheirTransformInTheViewsLight) {
+  constexpr uint32_t kTexel = kTextureData + 0x300;
+  const uint8_t texel[] = {255, 200, 100, 40};  // bytes A R G B
+  std::memcpy(rex::GuestToHost(kTexel), texel, 4);
+  const rg::TextureDescription one{3, rg::kLayout8888, 1, 1, 1, 1, 1, kTexel, 4};
+  const rg::VertexElementDescription cleared{0, 12, rg::kElementFloat3.code, rg::kUsageNormal, 0, {}};
+  const rg::VertexElementDescription st{0, 24, rg::kElementFloat2.code, rg::kUsageTexCoord, 0, {}};
+  // The world square -1..1 halved and moved a quarter right: clip x -0.25
+  // to 0.75 (pixels 3 to 6 of 8), y -0.5 to 0.5 (rows 2 to 5).
+  const std::vector<float> transform = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, 0.25f, 0, 0, 1};
+  const std::vector<float> quad = {-1, 1,  0.5f, 0, 0, 0, 0, 0, 1, 1,  0.5f, 0, 0, 0, 1, 0,
+                                   1,  -1, 0.5f, 0, 0, 0, 1, 1, -1, -1, 0.5f, 0, 0, 0, 0, 1};
+  struct Case {
+    const char* name;
+    std::vector<float> light;  // VS c4 and c5
+    Rgba inside;
+  };
+  const Case cases[] = {
+      {"lit by c4 + c5 = (0.75, 0.5, 0.5)", {0.5f, 0.25f, 0, 0, 0.25f, 0.25f, 0.5f, 0}, {150, 50, 20, 255}},
+      {"c4 and c5 black: white light", {0, 0, 0, 0, 0, 0, 0, 0}, {200, 100, 40, 255}},
+      {"a light above one is clamped", {1, 1, 1, 0, 1, 1, 1, 0}, {200, 100, 40, 255}},
+  };
+  for (const Case& c : cases) {
+    RecordBuilder frame(8, 8);
+    frame.Clear(0x1, 0xFF000000)
+        .Program(ShaderRole::kEffectDebris, ShaderRole::kEffectDebris, 111)
+        .Declaration({kPosition3, cleared, st})
+        .VertexConstants(0, transform)
+        .VertexConstants(4, c.light)
+        .Texture(0, kTexel, one)
+        .Immediate(rg::kPrimitiveQuadList, 32, quad);
+    Render(frame);
+    for (const PixelCase& p : std::initializer_list<PixelCase>{{3, 2, c.inside}, {6, 5, c.inside}, {4, 3, c.inside},
+                                                              {2, 3, kOpaqueBlack}, {7, 3, kOpaqueBlack}, {4, 1, kOpaqueBlack},
+                                                              {4, 6, kOpaqueBlack}}) {
+      ExpectNear(Pixel(p.x, p.y), p.expected, c.name);
+    }
+  }
+  EXPECT_TRUE(GpuWarnings().empty());
+}
+
 TEST_F(GlFrameRendererTest, ADrawnSurfaceResolvedIntoATextureIsCopiedOntoAnother) {
   constexpr uint32_t kOtherSurface = 0x11000, kResolved = 0x60000;
   const rg::TextureDescription resolved{3, rg::kLayout8888, 4, 4, 1, 1, 1, 0, 0};

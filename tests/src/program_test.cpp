@@ -952,14 +952,9 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   // render thread's, so not in order with the game thread's lines).
   EXPECT_NE(log.find("[gpu] [info] [startup] first frame presented "), std::string::npos) << log;
   // The render view is built whole: neither its creation nor a frame's draw
-  // without a scene stands in, nor any step of the per-view 3D draw. What
-  // still does: the race scene's path-follower set, which the race chain's
-  // view set-up asks for, and its binding of a placed node's path.
-  int known_stand_ins = 0;
-  for (const char* step : {"CreatePathFollowerSet: ", "BindPathFollower: "}) {
-    known_stand_ins += Count(log, std::string("[stand-in] 3D view: ") + step);
-  }
-  EXPECT_EQ(Count(log, "[stand-in] 3D view"), known_stand_ins) << log;
+  // without a scene stands in, nor any step of the per-view 3D draw, nor the
+  // race scene's path-follower set and its node records.
+  EXPECT_EQ(Count(log, "[stand-in] 3D view"), 0) << log;
   // The race release stops the effect worker after one step per race frame,
   // with the car emitter's requests (its anchor every frame it is near
   // itself, kind 4, and the puffs its wheels throw on the course's loose

@@ -31,4 +31,19 @@ struct AdpcmStreamSpec {
 std::string MakeAdpcmStreamHeader(const AdpcmStreamSpec& spec);
 std::string MakeAdpcmEndChunk(uint16_t length = 12);
 
+// Little- and big-endian fields, and the plain sound files' headers.
+std::string Le16(uint32_t v);
+std::string Le32(uint32_t v);
+std::string Be16(uint32_t v);
+std::string Be32(uint32_t v);
+// A RIFF WAVE header: fmt chunk (after `gap` bytes of another chunk), data
+// chunk of `data_size`.
+std::string WaveHeader(int channels, uint32_t rate, int bits, int alignment, uint32_t data_size, int16_t format = 1,
+                       int gap = 0);
+// An AIFF header: COMM then SSND (offset 0).
+std::string AiffHeader(int channels, uint32_t frames, int bits, uint16_t exponent, uint16_t mantissa,
+                       bool with_common = true, uint32_t common_size = 18);
+std::string SndHeader(uint32_t encoding, uint32_t channels, uint32_t rate, uint32_t data_size, uint32_t offset = 24);
+std::string RawPcmHeader(int channels, uint16_t rate, uint32_t count, uint8_t coding = 0, uint8_t units = 4);
+
 }  // namespace vk8test

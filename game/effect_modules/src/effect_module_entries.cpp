@@ -24,7 +24,6 @@ void ExecReleaseEffect6Command() { ModulesDrawNothing(); }
 void FxModule1Update(int32_t) { ModulesDrawNothing(); }
 void FxModule1Draw() { ModulesDrawNothing(); }
 void FxModule2Draw() { ModulesDrawNothing(); }
-void FxModule3Update() { ModulesDrawNothing(); }
 void FxModule3Draw() { ModulesDrawNothing(); }
 void FxModule4Update() { ModulesDrawNothing(); }
 void FxModule8Update(int32_t) { ModulesDrawNothing(); }

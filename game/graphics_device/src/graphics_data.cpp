@@ -97,8 +97,11 @@ uint32_t WriteDeclarationElements(uint32_t k, uint32_t at) {
     case 57: return WriteElementList(at, {position3, {kElementFloat3, kUsageTexCoord}});  // position-stq, 24
     case 62:  // trail vertices, 28 bytes
       return WriteElementList(at, {position3, {kElementFloat3, kUsageTexCoord}, colour});
-    case 66: return WriteElementList(at, {position3, {kElementFloat3, kUsageNormal}, uv});  // 32
-    default:  // 58-61, 63-65: effect particles, 36 bytes
+    // Module 7's debris vertex (position, 12 cleared bytes, s, t) and
+    // declaration 66's, 32 bytes.
+    case 59:
+    case 66: return WriteElementList(at, {position3, {kElementFloat3, kUsageNormal}, uv});
+    default:  // 58, 60, 61, 63-65: effect particles, 36 bytes
       return WriteElementList(at, {position3, colour, uv, {kElementFloat3, kUsageTexCoord, 1}});
   }
 }

@@ -73,6 +73,7 @@
 #include "game/movie_stream/stream_clock.h"
 #include "game/mpeg_video/decode_tables.h"
 #include "game/movie_stream/video_decoder.h"
+#include "game/scene/path_followers.h"
 #include "game/scene/scene_nodes.h"
 #include "game/scene/movie_text_layers.h"
 #include "game/scene/texture_registry.h"
@@ -120,6 +121,11 @@
 #include "game/particle_effects/effect_groups.h"
 #include "game/particle_effects/module10_puffs.h"
 #include "game/particle_effects/module11_anchored.h"
+#include "game/particle_effects/module12_spinning.h"
+#include "game/particle_effects/module3_particles.h"
+#include "game/particle_effects/module4_flipbook.h"
+#include "game/particle_effects/effect_posts.h"
+#include "game/effect_modules/module3_4_render.h"
 #include "game/particle_effects/effect_random.h"
 #include "game/view_render/view_projection.h"
 #include "game/view_render/view_render.h"
@@ -227,6 +233,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteMpegVideoImageData, kMpegVideoImageData, kMpegVideoImageDataEnd},
     {&WriteVideoDecoderImageData, kVideoDecoderImageData, kVideoDecoderImageDataEnd},
     {&WriteSceneNodeImageData, kSceneNodeImageData, kSceneNodeImageDataEnd},
+    {&WritePathFollowerImageData, kPathFollowerImageData, kPathFollowerImageDataEnd},
     {&WriteSoundImageData, kSoundImageData, kSoundImageDataEnd},
     {&WriteAudioControlImageData, kAudioControlImageData, kAudioControlImageDataEnd},
     {&WriteFontImageData, kLowConstant, kDraw2dImageDataEnd},
@@ -287,6 +294,12 @@ constexpr StandIn kStandIns[] = {
     {&WriteCarEffectImageData, car_effects::kBase, car_effects::kEnd},
     {&WriteModule10ImageData, module10::kBase, module10::kEnd},
     {&WriteModule11ImageData, module11::kBase, module11::kEnd},
+    {&WriteModule12ImageData, module12::kBase, module12::kEnd},
+    {&WriteModule3ImageData, module3::kBase, module3::kEnd},
+    {&WriteModule4ImageData, module4::kBase, module4::kEnd},
+    {&WriteEffectPostImageData, effect_posts::kBase, effect_posts::kEnd},
+    {&WriteRearWheelImageData, car_effects::kRearBase, car_effects::kRearEnd},
+    {&WriteModule3QuadImageData, module3_quad::CornerXLow, module3_quad::kEnd},
     {&WriteShowcaseImageData, kShowcaseImageData, kShowcaseImageDataEnd},
     {&WriteCommentaryImageData, kCommentaryImageDataFirst, kCommentaryImageDataEnd},
     {&WriteUiRuntimeErrorTexts, kMapEraseEndText, kLogicErrorTextsEnd},

@@ -11,7 +11,9 @@
 #include "game/media_platform/device_layer.h"
 #include "game/media_platform/media_core.h"
 #include "game/media_platform/sector_files.h"
+#include "game/movie_sound/archive_directory.h"
 #include "game/movie_sound/sound_decoder.h"
+#include "game/movie_sound/stream_decoder.h"
 #include "game/support/call_trace.h"
 #include "game/support/class_table.h"
 #include "game/support/log.h"
@@ -103,6 +105,8 @@ void SoundPlayerInit() {
   if (Player().users == 0) {
     LogStandInCall(kService, "file queues read their files into the ring; readers and the rest do nothing yet");
     ResetSoundMessages();
+    InitStreamDecoders();
+    ClearArchiveDirectory();
   }
   Player().users += 1;
 }
@@ -113,7 +117,11 @@ void InitSoundOutputModule() {
 void SoundPlayerFinalize() {
   TraceCall("SoundPlayerFinalize");
   Player().users -= 1;
-  if (Player().users == 0) ResetSoundMessages();
+  if (Player().users == 0) {
+    ClearArchiveDirectory();
+    FinalizeStreamDecoders();
+    ResetSoundMessages();
+  }
 }
 void ShutdownSoundOutputModule() {
   TraceCall("ShutdownSoundOutputModule");
@@ -420,6 +428,7 @@ void WriteMovieSoundData() { WriteStreamBufferData(); }
 void RegisterMovieSoundRoutines(rex::FunctionTableBuilder& builder) {
   RegisterStreamBufferRoutines(builder);
   RegisterSoundDecoderRoutines(builder);
+  RegisterStreamDecoderRoutines(builder);
   RegisterClassTable(builder, kSoundPlayerRoutines);
 }
 

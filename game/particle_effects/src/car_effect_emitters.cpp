@@ -13,8 +13,9 @@
 #include "game/particle_effects/effect_random.h"
 #include "game/particle_effects/effect_requests.h"
 #include "game/particle_effects/effect_system.h"
+#include "game/particle_effects/module12_spinning.h"
+#include "game/support/float_words.h"
 #include "game/support/stack_frame.h"
-#include "game/support/stand_in.h"
 
 namespace game {
 
@@ -148,11 +149,6 @@ void LayWheelTrails(uint32_t emitter, uint32_t pose, uint32_t frame) {
   }
 }
 
-void RearWheelParticles() {
-  static StandInOnce once;
-  once.Log("effects", "car emitters: the rear-wheel particles of pose mode 3 are not built");
-}
-
 // g below 0 becomes the low level, above c1 the high one.
 float Gain(float g) {
   if (g < 0.0f) g = Constant(NoiseLevelLow);
@@ -268,13 +264,6 @@ void PointBehind(uint32_t out, uint32_t frame, float ratio, float offset) {
   }
 }
 
-int32_t SaturatingTruncate(float t) {
-  if (std::isnan(t)) return std::numeric_limits<int32_t>::min();
-  if (t >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
-  if (t < -2147483648.0f) return std::numeric_limits<int32_t>::min();
-  return int32_t(t);
-}
-
 void PostRearBurst(uint32_t emitter, uint32_t pose, uint32_t frame) {
   auto e = Emitter(emitter);
   auto p = Pose(pose);
@@ -308,7 +297,7 @@ void PostRearBurst(uint32_t emitter, uint32_t pose, uint32_t frame) {
     float t = std::fma(CarEmitterDraw(emitter), Constant(BurstIntervalScale), EmitterC1());
     if (t - Constant(BurstIntervalMin) < 0.0f) t = Constant(BurstIntervalLow);
     if (Constant(BurstIntervalMax) - t < 0.0f) t = Constant(BurstIntervalHigh);
-    e->burstCountdown = SaturatingTruncate(t);
+    e->burstCountdown = TruncateToWord(t);
   }
   e->burstCount = e->burstCount + 1;
 }
@@ -354,6 +343,83 @@ void WriteCarEffectImageData() {
       {BurstIntervalMax, 20.0f}, {BurstIntervalLow, 3.0f}, {BurstIntervalHigh, 20.0f},
   };
   for (const auto& [address, value] : values) Store<float>(address, value);
+}
+
+void WriteRearWheelImageData() {
+  // Skid values are 0 in the races we build: the threshold below them lets
+  // every sub-step emit, with alpha about half the noise level and a
+  // stretch of 0.5 to 1.5. Sparks of 5 cm dropped 2 cm below the wheel
+  // point; the timers re-pick a short lifetime every few frames.
+  constexpr float kDraw = 1.0f / 16777216.0f;
+  const std::pair<uint32_t, float> values[] = {
+      {RearSkidThreshold, -0.5f}, {RearAlphaSlope, 0.5f}, {RearAlphaScale, 1.0f}, {RearParticleSize, 0.05f},
+      {RearDrop, 0.02f}, {RandomScale, 2.0f * kDraw}, {SubStepSpan, 8.0f}, {SubStepScale, 0.125f},
+      {PhaseStep, 0.05f}, {PickTimerScale, 40.0f * kDraw}, {PickTimerBase, 20.0f}, {PickFloorBase, -2.0f},
+  };
+  for (const auto& [address, value] : values) Store<float>(address, value);
+}
+
+float RearNoiseLevel(float phase) {
+  return Gain((EmitterC1() + SampleEffectWaveTable(phase)) * Constant(MidFactor));
+}
+
+void RearWheelParticles(uint32_t emitter, uint32_t pose, uint32_t frame) {
+  auto e = Emitter(emitter);
+  auto p = Pose(pose);
+  auto f = GuestRef<EmitterFrame>(frame);
+  const float c0 = EmitterC0(), c1 = EmitterC1();
+  // A draw d as a random number: d x scale - c1, one fused step.
+  auto random = [&] {
+    return float(std::fma(double(CarEmitterDraw(emitter)), double(Constant(RandomScale)), -double(c1)));
+  };
+  int32_t pick = 24;
+  GuestStackFrame stack;
+  const uint32_t velocity = stack.Allocate(16), origin = stack.Allocate(16), position = stack.Allocate(16);
+  for (uint32_t i = 0; i < 4; ++i) {
+    Store<float>(velocity + 4 * i, f->motion[i] * c0);
+    Store<float>(origin + 4 * i, i < 3 ? c0 : c1);
+  }
+  const float threshold = Constant(RearSkidThreshold), spread = Constant(BaseSpread);
+  const float span = Constant(SubStepSpan), span_scale = Constant(SubStepScale);
+  for (int k = 2; k <= 3; ++k) {
+    const uint32_t code = SurfaceCode(pose, k);
+    if (code != 0 && code != 1 && code != 2 && code != 7) continue;
+    if (float(p->engineSpeed) < Constant(RearDriveThreshold)) continue;
+    float j = c0;
+    for (int step = 0; step < 8; ++step) {
+      const float level = RearNoiseLevel(e->noisePhases[k]);
+      e->pickTimers[k] = e->pickTimers[k] - (c1 - level);
+      if (float(e->pickTimers[k]) < c0) {
+        if (float(e->pickTimers[k]) < float(e->pickFloors[k])) {
+          const float d1 = CarEmitterDraw(emitter);
+          e->pickTimers[k] = float(std::fma(double(d1), double(Constant(PickTimerScale)), double(Constant(PickTimerBase))));
+          const float d2 = CarEmitterDraw(emitter);
+          e->pickFloors[k] = float(std::fma(-double(d2), double(Constant(RandomScale)), double(Constant(PickFloorBase))));
+        }
+        CarEmitterDraw(emitter);
+        pick = int32_t(uint32_t(e->randomState) % 6u);
+      }
+      const float skid = p->wheelDisplay[k];
+      if (!(skid < threshold)) {
+        const float alpha =
+            (std::fmaf(skid - threshold, Constant(RearAlphaSlope), spread) * level) * Constant(RearAlphaScale);
+        float base[4];
+        for (int i = 0; i < 4; ++i) {
+          base[i] = ((span - j) * e->previousWheelPoints[k][i] + j * f->wheelPoints[k][i]) * span_scale;
+        }
+        const float r1 = random(), r2 = random();
+        const float jitter[4] = {r2, c0, r1, c1};
+        for (uint32_t i = 0; i < 4; ++i) Store<float>(position + 4 * i, base[i] + jitter[i] * spread);
+        Store<float>(position + 4, Load<float>(position + 4) - Constant(RearDrop));
+        const float stretch = std::fmaf(random(), threshold, c1);
+        const int32_t lifetime = int32_t(uint32_t(pick) - uint32_t(TruncateToWord(level * c0)));
+        DirectModule3Entry(RequestBuffer(), position, velocity, origin, 0, alpha, Constant(RearParticleSize), stretch,
+                           lifetime);
+      }
+      j = j + c1;
+      e->noisePhases[k] = e->noisePhases[k] + Constant(PhaseStep);
+    }
+  }
 }
 
 float CarEmitterDraw(uint32_t emitter) {
@@ -481,7 +547,7 @@ void RunCarEffectEmitter(uint32_t emitter, uint32_t pose) {
   const uint32_t frame = stack.Allocate(sizeof(EmitterFrame));
   PrepareFrame(emitter, pose, frame);
   LayWheelTrails(emitter, pose, frame);
-  if (Pose(pose)->pulseRequest == 3) RearWheelParticles();
+  if (Pose(pose)->pulseRequest == 3) RearWheelParticles(emitter, pose, frame);
   PostSwirl(emitter, pose, frame);
   PostWheelPuffs(emitter, pose, frame);
   PostRearBurst(emitter, pose, frame);

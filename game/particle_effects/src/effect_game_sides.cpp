@@ -13,7 +13,7 @@ namespace {
 
 void NotBuilt() {
   static StandInOnce once;
-  once.Log("effects", "module game sides are not built: they simulate and spawn nothing");
+  once.Log("effects", "module game sides are not built for modules 1 and 8: they simulate and spawn nothing");
 }
 
 uint32_t ClearWords(uint32_t object) {
@@ -54,23 +54,6 @@ void StartModule8EmitterPair(uint32_t, uint32_t handles, uint32_t, uint32_t, uin
 }
 void UpdateModule8EmitterPair(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { NotBuilt(); }
 void StopModule8EmitterPair(uint32_t, uint32_t) { NotBuilt(); }
-
-void InitModule3Particles(uint32_t) { NotBuilt(); }
-void ResetModule3Particles(uint32_t) { NotBuilt(); }
-void StepModule3Particles(uint32_t) { NotBuilt(); }
-void AddModule3Particle(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, float, float, float, int32_t) { NotBuilt(); }
-
-uint32_t ConstructModule12Set(uint32_t set) { return ClearWords(set); }
-void InitModule12Set(uint32_t) { NotBuilt(); }
-void ResetModule12Set(uint32_t) { NotBuilt(); }
-void PrepareModule12Set(uint32_t) { NotBuilt(); }
-void SpawnModule12Particles(uint32_t, uint32_t, uint32_t, float, float, float, int32_t, float, float) { NotBuilt(); }
-
-uint32_t ConstructModule4Set(uint32_t set) { return ClearWords(set); }
-void InitModule4Set(uint32_t) { NotBuilt(); }
-void ResetModule4Set(uint32_t) { NotBuilt(); }
-void PrepareModule4Set(uint32_t) { NotBuilt(); }
-void SpawnModule4Particle(uint32_t, uint32_t, float, int32_t) { NotBuilt(); }
 
 void CreateEffectNodeTable(uint32_t holder) {
   LogStandInCall("effects", "CreateEffectNodeTable: no node table; module 9 draws no trails");

@@ -53,6 +53,8 @@ void InitModule7(uint32_t set) { InitModule7Set(set); }
 void InitModule2(uint32_t set) { InitModule2Set(set, 0); }
 void InitModule10(uint32_t set) { InitModule10Set(set); }
 void InitModule11(uint32_t set) { InitModule11Set(set); }
+void InitModule12(uint32_t set) { InitModule12Set(set); }
+void InitModule4(uint32_t set) { InitModule4Set(set); }
 
 constexpr ModuleSlot kGroupA[] = {
     {&ConstructModule1Set, &InitModule1Set, &FxModule1Reset, &FxModule1Create, &ReleaseModule1Set, &DestroyModule1Set,
@@ -72,9 +74,9 @@ constexpr ModuleSlot kGroupB[] = {
      &FxModule7Release, &FxModule7Destroy, sizeof(EffectModuleBuffers), sizeof(Module7ParticleSet)},
     {&ConstructModule10Set, &InitModule10, &FxModule10Reset, &FxModule10Create, &ReleaseModule10Set, nullptr,
      &FxModule10Release, &FxModule10Destroy, sizeof(EffectModuleBuffers), sizeof(Module10ParticleSet)},
-    {&ConstructModule12Set, &InitModule12Set, &FxModule12Reset, &FxModule12Create, &ReleaseParticlePool, nullptr,
+    {&ConstructModule12Set, &InitModule12, &FxModule12Reset, &FxModule12Create, &ReleaseParticlePool, nullptr,
      &FxModule12Release, &FxModule12Destroy, sizeof(EffectModuleBuffers), sizeof(Module12ParticleSet)},
-    {&ConstructModule4Set, &InitModule4Set, &FxModule4Reset, &FxModule4Create, &ReleaseParticlePool, nullptr,
+    {&ConstructModule4Set, &InitModule4, &FxModule4Reset, &FxModule4Create, &ReleaseParticlePool, nullptr,
      &FxModule4Release, &FxModule4Destroy, sizeof(EffectModuleBuffers), sizeof(Module4ParticleSet)},
 };
 

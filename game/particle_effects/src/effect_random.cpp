@@ -5,6 +5,8 @@
 
 #include "console/heap.h"
 #include "game/support/guest.h"
+#include "game/support/log.h"
+#include "game/support/once_flag.h"
 #include "rex/memory/guest_heap.h"
 
 namespace game {
@@ -84,6 +86,14 @@ void ReleaseParticlePool(uint32_t set) {
   if (const uint32_t pool = Load<uint32_t>(set); pool != 0) {
     console::OperatorDelete(pool);
     Store<uint32_t>(set, 0);
+  }
+}
+
+void ReportMissingParticlePool(int module) {
+  static OnceFlag logged[13];
+  if (module < 0 || module > 12 || !logged[module].First()) return;
+  if (auto* log = CoreLogger()) {
+    log->warn("[effects] module {}: its particle pool could not be allocated; it shows no particles", module);
   }
 }
 

@@ -103,6 +103,11 @@ TEST_F(DeviceObjectTest, TheFixedDeclarationsDescribeTheSpriteVertexFormats) {
         {kElementColour.code, 20, kUsageColour}}},
       {2, {{kElementFloat3.code, 0, kUsagePosition}}},
       {3, {{kElementFloat3.code, 0, kUsagePosition}, {kElementFloat2.code, 12, kUsageTexCoord}}},
+      // Module 7's debris vertex: position, 12 cleared bytes, s and t.
+      {59,
+       {{kElementFloat3.code, 0, kUsagePosition},
+        {kElementFloat3.code, 12, kUsageNormal},
+        {kElementFloat2.code, 24, kUsageTexCoord}}},
   };
   for (const auto& c : cases) {
     const uint32_t d = Declaration(c.number);
@@ -135,7 +140,7 @@ TEST_F(DeviceObjectTest, EachHalfOfOurMicrocodeNamesItsStageProgramAndRole) {
                             {9, rg::ShaderRole::kVertexColourByTransform}, {12, rg::ShaderRole::kGenericMesh},
                             {84, rg::ShaderRole::kGenericMesh}, {85, rg::ShaderRole::kCopy},
                             {86, rg::ShaderRole::kScaledCopy}, {100, rg::ShaderRole::kViewComposite},
-                            {11, rg::ShaderRole::kNone}}) {
+                            {111, rg::ShaderRole::kEffectDebris}, {11, rg::ShaderRole::kNone}}) {
     EXPECT_EQ(game::kProgramRoles[c.program], c.role) << c.program;
   }
   for (uint32_t k = 0; k < game::kShaderProgramCount; ++k) {

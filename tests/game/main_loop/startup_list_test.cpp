@@ -81,6 +81,11 @@
 #include "game/game_flow/game_state.h"
 #include "game/race/race_start.h"
 #include "game/car_dynamics/race_car.h"
+#include "game/particle_effects/car_effect_emitters.h"
+#include "game/particle_effects/effect_groups.h"
+#include "game/race/race_scene.h"
+#include "game/particle_effects/effect_system.h"
+#include "game/particle_effects/module3_particles.h"
 #include "game/course/course_data.h"
 #include "game/game_flow/race_flow_b.h"
 #include "game/race/race_controller.h"
@@ -2087,6 +2092,77 @@ TEST_F(FolderRaceTest, TheFoldersCarNodeHoldsItsBodysDrawObjects) {
     EXPECT_TRUE(samples[i].shown) << "sample " << i << ": the car's node is shown";
     EXPECT_EQ(samples[i].parts, body) << "sample " << i;
   }
+}
+
+// A kind-3 pulse of the player's car (set going whenever its pulse is
+// idle) streams module-3 particles from its rear wheels: each frame the
+// pulse shows adds sixteen by the player's rear-wheel points (its emitter's
+// points of the frame), none ahead of them along the car's motion; none is
+// there in the frames before the first pulse.
+TEST_F(FolderRaceTest, APulseOfKindThreeStreamsParticlesBehindTheRearWheels) {
+  struct Sample {
+    int live = 0, by_wheels = 0, ahead = 0;
+  };
+  std::vector<Sample> samples;
+  uint32_t racing = 0;
+  each_race_update_ = [&] {
+    const uint32_t state = game::CurrentRaceState();
+    if (state == 0 || game::RaceStateAt(state).raceClock <= 0) return;
+    const uint32_t object = GuestRef<game::FlowManager>(game::FlowManagerObject())->currentModeObject;
+    const uint32_t controller = rex::Load<uint32_t>(object + game::kRaceFlowControllerOffset);
+    const uint32_t manager = GuestRef<game::RaceController>(controller)->manager;
+    game::RaceCar& player = *GuestRef<game::RaceCar>(game::GetPlayerCar(manager, 0));
+    if (++racing < 120) return;  // under way first
+    const uint32_t buffer = game::EffectWorker()->requestBufferA;
+    const uint32_t system = buffer != 0 ? uint32_t(GuestRef<game::EffectRequestBuffer>(buffer)->owner) : 0;
+    const uint32_t group_a = system != 0 ? uint32_t(GuestRef<game::EffectSystem>(system)->groupA) : 0;
+    const uint32_t pool = group_a != 0 ? uint32_t(GuestRef<game::EffectGroupA>(group_a)->module3Pool) : 0;
+    const uint32_t particles = pool != 0 ? uint32_t(GuestRef<game::Module3ParticlePool>(pool)->particles) : 0;
+    const uint32_t set = GuestRef<game::RaceController>(controller)->scene + game::kRaceSceneEffectEmitters;
+    const uint32_t emitters = GuestRef<game::CarEffectEmitterSet>(set)->emitters;
+    if (particles != 0 && emitters != 0 && racing < 600) {
+      // The player's emitter (the scene's car 0) keeps this frame's wheel
+      // points; the car's motion over its last step.
+      auto e = GuestRef<game::CarEffectEmitter>(emitters);
+      float v[3];
+      for (int k = 0; k < 3; ++k) v[k] = float(player.body.position[k]) - float(player.body.previousPosition[k]);
+      const float speed = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+      Sample sample;
+      for (int i = 0; i < game::kModule3ParticleCount; ++i) {
+        auto p = GuestRef<game::Module3Particle>(particles + 96 * uint32_t(i));
+        if (p->inUse == 0) continue;
+        ++sample.live;
+        if (p->age != 1) continue;  // added this frame
+        for (int wheel = 2; wheel <= 3; ++wheel) {
+          float d[3];
+          for (int k = 0; k < 3; ++k) d[k] = float(p->position[k]) - float(e->previousWheelPoints[wheel][k]);
+          if (std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) >= 1.5f) continue;
+          ++sample.by_wheels;
+          // The spread reaches 0.35 m across and along; a margin for the
+          // car's turn.
+          if (speed > 0.01f && (d[0] * v[0] + d[1] * v[1] + d[2] * v[2]) / speed > 0.5f) ++sample.ahead;
+          break;
+        }
+      }
+      samples.push_back(sample);
+    }
+    if (player.pulseState == 0 && racing >= 150) {
+      player.pulseKind = 3;
+      player.pulseRequest = 3;
+      player.pulseState = 1;
+      player.pulseCounter = 0;
+    }
+  };
+  RunRace(gamefolder::StartupArchives());
+  ASSERT_GE(samples.size(), 300u);
+  for (std::size_t i = 0; i < 25; ++i) EXPECT_EQ(samples[i].live, 0) << "frame " << i << ": before the pulse";
+  int streaming = 0, ahead = 0;
+  for (const Sample& s : samples) {
+    streaming += s.by_wheels >= 16;
+    ahead += s.ahead;
+  }
+  EXPECT_GE(streaming, 250) << "sixteen by the rear wheels in each frame the pulse shows";
+  EXPECT_EQ(ahead, 0) << "none ahead of the wheels";
 }
 
 // The race's sound banks as the registry holds them: bank ids by slot.

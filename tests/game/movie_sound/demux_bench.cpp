@@ -22,6 +22,7 @@
 #include "game/routines/routines.h"
 #include "rex/memory.h"
 #include "rex/ppc/function_table.h"
+#include "stream_ring_io.h"
 #include "track_containers.h"
 
 namespace {
@@ -34,24 +35,11 @@ constexpr int kTracks = 3;
 constexpr int32_t kBytesPerFrame = 54000 / 60;
 
 void Put(uint32_t buffer, const std::string& bytes) {
-  std::size_t put = 0;
-  while (put < bytes.size()) {
-    game::TakeRegion(buffer, 0, int32_t(bytes.size() - put), kSpan);
-    const game::DataSpan room = *rex::GuestRef<game::DataSpan>(kSpan);
-    if (room.length <= 0) std::abort();
-    std::memcpy(rex::GuestToHost(room.address), bytes.data() + put, std::size_t(int32_t(room.length)));
-    game::PutRegion(buffer, 1, kSpan);
-    put += std::size_t(int32_t(room.length));
-  }
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  if (vk8test::PutIntoStream(buffer, kSpan, data, bytes.size(), bytes.size()) != bytes.size()) std::abort();
 }
 
-void Empty(uint32_t buffer) {
-  for (;;) {
-    game::TakeRegion(buffer, 1, 1 << 30, kSpan);
-    if (rex::GuestRef<game::DataSpan>(kSpan)->length <= 0) return;
-    game::PutRegion(buffer, 0, kSpan);
-  }
-}
+void Empty(uint32_t buffer) { vk8test::EmptyStream(buffer, kSpan); }
 
 struct Setup {
   uint32_t input = 0;

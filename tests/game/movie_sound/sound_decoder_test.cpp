@@ -32,56 +32,14 @@ constexpr int32_t kCapacity = 4096;
 constexpr int32_t kDistance = kCapacity + 64;  // room for a frame's overshoot
 constexpr uint32_t kPlaces = 0x40800000;
 
-std::string Le16(uint32_t v) { return {char(v), char(v >> 8)}; }
-std::string Le32(uint32_t v) { return Le16(v & 0xFFFF) + Le16(v >> 16); }
-std::string Be16(uint32_t v) { return {char(v >> 8), char(v)}; }
-std::string Be32(uint32_t v) { return Be16(v >> 16) + Be16(v & 0xFFFF); }
-
-// A RIFF WAVE header: fmt chunk (after `gap` bytes of another chunk), data
-// chunk of `data_size`.
-std::string WaveHeader(int channels, uint32_t rate, int bits, int alignment, uint32_t data_size, int16_t format = 1,
-                       int gap = 0) {
-  std::string h = "RIFF" + Le32(36 + data_size) + "WAVE";
-  if (gap > 0) h += "JUNK" + Le32(uint32_t(gap - 8)) + std::string(std::size_t(gap - 8), '\0');
-  h += "fmt " + Le32(16) + Le16(uint16_t(format)) + Le16(uint16_t(channels)) + Le32(rate) +
-       Le32(rate * uint32_t(alignment)) + Le16(uint16_t(alignment)) + Le16(uint16_t(bits));
-  return h + "data" + Le32(data_size);
-}
-
-// An AIFF header: COMM then SSND (offset 0), padded with `pad` bytes of
-// another chunk first.
-std::string AiffHeader(int channels, uint32_t frames, int bits, uint16_t exponent, uint16_t mantissa,
-                       bool with_common = true, uint32_t common_size = 18) {
-  std::string chunks;
-  if (with_common) {
-    std::string c = Be16(uint16_t(channels)) + Be32(frames) + Be16(uint16_t(bits)) + Be16(exponent) + Be16(mantissa) +
-                    std::string(6, '\0');
-    c.resize(common_size, '\0');
-    chunks += "COMM" + Be32(common_size) + c;
-  }
-  chunks += "SSND" + Be32(8 + frames * uint32_t(channels * bits / 8)) + Be32(0) + Be32(0);
-  return "FORM" + Be32(uint32_t(4 + chunks.size() + frames * uint32_t(channels * bits / 8))) + "AIFF" + chunks;
-}
-
-std::string SndHeader(uint32_t encoding, uint32_t channels, uint32_t rate, uint32_t data_size, uint32_t offset = 24) {
-  std::string h = ".snd" + Be32(offset) + Be32(data_size) + Be32(encoding) + Be32(rate) + Be32(channels);
-  h.resize(std::max<std::size_t>(h.size(), offset), '\0');
-  return h;
-}
-
-std::string RawPcmHeader(int channels, uint16_t rate, uint32_t count, uint8_t coding = 0, uint8_t units = 4) {
-  std::string h(64, '\0');
-  std::memcpy(h.data(), kRawPcmTag, 4);
-  h[7] = char(units);
-  h[8] = char(coding);
-  h[9] = char(channels - 1);
-  std::string c = Be32(count);
-  std::memcpy(h.data() + 12, c.data(), 4);
-  h[42] = char(rate >> 8);
-  h[43] = char(rate);
-  h.resize(std::max<std::size_t>(64, std::size_t(units) * 16), '\0');
-  return h;
-}
+using vk8test::AiffHeader;
+using vk8test::Be16;
+using vk8test::Be32;
+using vk8test::Le16;
+using vk8test::Le32;
+using vk8test::RawPcmHeader;
+using vk8test::SndHeader;
+using vk8test::WaveHeader;
 
 class SoundDecoderTest : public vk8test::GuestMemoryTest {
  protected:

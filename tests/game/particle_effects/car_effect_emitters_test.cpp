@@ -8,7 +8,10 @@
 #include "effect_test.h"
 #include "game/car_dynamics/derived_state.h"
 #include "game/particle_effects/car_effect_emitters.h"
+#include "game/particle_effects/module12_spinning.h"
 #include "game/particle_effects/module2_trails.h"
+#include "game/particle_effects/module3_particles.h"
+#include <string>
 #include "rex/memory/guest_heap.h"
 
 namespace {
@@ -453,6 +456,168 @@ TEST_F(CarEmitterTest, RearBurstsComeInRunsOfFiveSpacedByTheCountdown) {
     EXPECT_EQ(Requests(3).size(), c.bursts);
     EXPECT_EQ(Requests(4).size(), 1u);
   }
+}
+
+// --- Rear-wheel particles (pose mode 3) ---------------------------------------
+
+class RearWheelTest : public CarEmitterTest {
+ protected:
+  void SetUp() override {
+    CarEmitterTest::SetUp();
+    const std::pair<uint32_t, float> values[] = {
+        {ce::RearSkidThreshold, 0.25f}, {ce::RearAlphaSlope, 2.0f}, {ce::RearAlphaScale, 0.5f},
+        {ce::BaseSpread, 0.25f}, {ce::RearParticleSize, 0.1f}, {ce::RearDrop, 0.5f},
+        {ce::RandomScale, 2.0f / 16'777'216.0f}, {ce::SubStepSpan, 8.0f}, {ce::SubStepScale, 0.125f},
+        {ce::PhaseStep, 1.0f}, {ce::PickTimerScale, 0.0f}, {ce::PickTimerBase, 50.0f}, {ce::PickFloorBase, -1.0f},
+        {game::module12::WaveRateFactor, 1.0f}, {game::module12::WaveOutputScale, 1.0f / 128.0f},
+    };
+    for (const auto& [address, value] : values) WriteBE<float>(address, value);
+    // Samples 0 to 127 rise by one: at phase x (below 127) the noise level
+    // is (1 + x / 128) x 0.5.
+    std::vector<uint8_t> samples(game::kEffectWaveSamples, 0);
+    for (uint32_t i = 0; i < 128; ++i) samples[i] = uint8_t(i);
+    WriteBytes(game::EffectWaveTableAddress(), samples.data(), samples.size());
+    auto p = Pose();
+    p->pulseRequest = 3;
+    p->engineSpeed = 1.0f;
+    p->wheelDisplay[2] = 0.75f;
+    p->wheelDisplay[3] = 0.5f;
+    p->velocity[0] = 30.0f;  // a motion whose velocity term c0 cancels
+    for (int k = 0; k < 4; ++k) {
+      p->wheelCoursePoints[k][0] = 16.0f + float(k);
+      p->wheelCoursePoints[k][1] = 8.0f;
+      p->wheelCoursePoints[k][2] = -8.0f;
+    }
+    auto e = Emitter(0);
+    for (int k = 0; k < 4; ++k) {
+      e->noisePhases[k] = k == 3 ? 40.0f : 0.0f;
+      e->pickTimers[k] = 1000.0f;
+      e->pickFloors[k] = -1000.0f;
+      for (int i = 0; i < 4; ++i) e->previousWheelPoints[k][i] = i == 3 ? 1.0f : 0.0f;
+    }
+  }
+  static rex::GuestRef<game::Module3Particle> Particle(int i) {
+    const uint32_t group_a = rex::GuestRef<game::EffectSystem>(kSystem)->groupA;
+    const uint32_t pool = rex::GuestRef<game::EffectGroupA>(group_a)->module3Pool;
+    return rex::GuestRef<game::Module3Particle>(rex::GuestRef<game::Module3ParticlePool>(pool)->particles + 96 * uint32_t(i));
+  }
+  static int Live() {
+    int n = 0;
+    for (int i = 0; i < game::kModule3ParticleCount; ++i) n += Particle(i)->inUse != 0;
+    return n;
+  }
+};
+
+TEST_F(RearWheelTest, EachRearWheelStreamsEightParticlesAlongItsWaySinceTheLastFrame) {
+  auto e = Emitter(0);
+  uint32_t state = e->randomState;
+  auto random = [&] {
+    state = vk8test::NextEffectState(state);
+    return float(double(state >> 8) * (2.0 / 16'777'216.0) - 1.0);
+  };
+  Frame(0, 100.0f);
+  ASSERT_EQ(Live(), 16);
+  int slot = 1;
+  for (int k = 2; k <= 3; ++k) {
+    const float skid = k == 2 ? 0.75f : 0.5f;
+    const float phase0 = k == 3 ? 40.0f : 0.0f;
+    for (int j = 0; j < 8; ++j, ++slot) {
+      SCOPED_TRACE(testing::Message() << "wheel " << k << " sub-step " << j);
+      auto p = Particle(slot);
+      const float level = (1.0f + (phase0 + float(j)) / 128.0f) * 0.5f;
+      // Alpha: ((s - threshold) x slope + spread) x level x scale.
+      EXPECT_FLOAT_EQ(float(p->nextAlpha), ((skid - 0.25f) * 2.0f + 0.25f) * level * 0.5f);
+      // From last frame's point (0, 0, 0) toward this one's in eighths, a
+      // random offset of a quarter across and along, dropped by 0.5.
+      const float r1 = random(), r2 = random(), r3 = random();
+      const float along = float(j) * 0.125f;
+      EXPECT_FLOAT_EQ(float(p->position[0]), (16.0f + float(k)) * along + r2 * 0.25f);
+      EXPECT_FLOAT_EQ(float(p->position[1]), 8.0f * along - 0.5f);
+      EXPECT_FLOAT_EQ(float(p->position[2]), -8.0f * along + r1 * 0.25f);
+      EXPECT_FLOAT_EQ(float(p->nextStretch), r3 * 0.25f + 1.0f);
+      EXPECT_EQ(float(p->nextSize), 0.1f);
+      EXPECT_EQ(p->lifetime, 24) << "every timer above c0: the frame's pick stays 24";
+      EXPECT_EQ(float(p->velocity[0]), 0.0f) << "the motion times c0";
+    }
+    EXPECT_EQ(float(e->noisePhases[k]), phase0 + 8.0f);
+    EXPECT_EQ(float(e->pickTimers[k]), 1000.0f - [&] {
+      float t = 0.0f;
+      for (int j = 0; j < 8; ++j) t += 1.0f - (1.0f + (phase0 + float(j)) / 128.0f) * 0.5f;
+      return t;
+    }()) << "each sub-step takes 1 - level off the timer";
+  }
+  EXPECT_EQ(e->randomState, state) << "48 draws, three a particle";
+}
+
+TEST_F(RearWheelTest, OnlyQualifyingWheelsEmitAndOnlyTheyAdvanceTheirPhases) {
+  struct Case {
+    const char* name;
+    uint8_t mode;
+    uint32_t code2;
+    float drive;
+    float skid2;
+    int live;
+    bool phase2_moves;
+  };
+  const Case cases[] = {
+      {"mode 2", 2, 0, 1.0f, 0.75f, 0, false},
+      {"wheel 2 on surface 3", 3, 3, 1.0f, 0.75f, 8, false},
+      {"wheel 2 on surface 7", 3, 7, 1.0f, 0.75f, 16, true},
+      {"drive below the threshold", 3, 0, 0.5f, 0.75f, 0, false},
+      {"skid below the threshold", 3, 0, 1.0f, 0.2f, 8, true},
+      {"skid at the threshold", 3, 0, 1.0f, 0.25f, 16, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Pose()->pulseRequest = c.mode;
+    Pose()->wheelWords[2] = c.code2;
+    Pose()->engineSpeed = c.drive;
+    Pose()->wheelDisplay[2] = c.skid2;
+    Frame(0, 100.0f);
+    EXPECT_EQ(Live(), c.live);
+    EXPECT_EQ(float(Emitter(0)->noisePhases[2]), c.phase2_moves ? 8.0f : 0.0f);
+    EXPECT_EQ(float(Emitter(0)->pickTimers[2]) < 1000.0f, c.phase2_moves);
+    if (std::string(c.name) == "skid at the threshold") {
+      EXPECT_FLOAT_EQ(float(Particle(1)->nextAlpha), 0.25f * 0.5f * 0.5f) << "the skid term is 0";
+    }
+    TearDown();
+  }
+  SetUp();
+}
+
+TEST_F(RearWheelTest, ARunOutTimerPicksTheLifetimeAndBelowItsFloorIsDrawnAnew) {
+  auto e = Emitter(0);
+  Pose()->wheelWords[3] = 3;  // wheel 2 alone
+  // Level 0.5 at phase 0: the timer drops to -0.3, below c0 but above its
+  // floor: one draw picks the lifetime, and again every sub-step after.
+  e->pickTimers[2] = 0.2f;
+  e->pickFloors[2] = -100.0f;
+  uint32_t state = e->randomState;
+  Frame(0, 100.0f);
+  for (int j = 0; j < 8; ++j) {
+    state = vk8test::NextEffectState(state);
+    EXPECT_EQ(Particle(1 + j)->lifetime, int32_t(state % 6u)) << j;
+    for (int draw = 0; draw < 3; ++draw) state = vk8test::NextEffectState(state);
+  }
+  EXPECT_EQ(e->randomState, state);
+  // Below the floor too: the timer and floor are drawn first (timer scale 0:
+  // the base, 50), then the pick; later sub-steps keep the pick.
+  TearDown();
+  SetUp();
+  e = Emitter(0);
+  Pose()->wheelWords[3] = 3;
+  e->pickTimers[2] = 0.2f;
+  e->pickFloors[2] = 0.1f;
+  state = e->randomState;
+  Frame(0, 100.0f);
+  state = vk8test::NextEffectState(vk8test::NextEffectState(state));  // the timer's draw, then the floor's
+  EXPECT_EQ(float(e->pickFloors[2]), float(std::fma(-double(state >> 8), 2.0 / 16'777'216.0, -1.0)));
+  state = vk8test::NextEffectState(state);
+  const int32_t pick = int32_t(state % 6u);
+  for (int j = 0; j < 8; ++j) EXPECT_EQ(Particle(1 + j)->lifetime, pick) << j;
+  EXPECT_LT(float(e->pickTimers[2]), 50.0f);
+  EXPECT_GT(float(e->pickTimers[2]), 45.0f);
 }
 
 }  // namespace

@@ -4,9 +4,10 @@
 // prepare), as a share of a 1/60 s frame (share_of_frame: 1 is a whole
 // frame). Module 7's step and prepare with a full table are measured on
 // their own, and so is module 7's draw: the copy of its 2,048 vertices into
-// the recording device's vertex space, with its states and constants. The
-// other module game sides are least versions: later effect modules add
-// their work here.
+// the recording device's vertex space, with its states and constants; so
+// are the full steps of modules 12, 4 (with its prepare) and 3, 20 cars'
+// rear-wheel streams and module 3's quads. Modules 1 and 8's game sides are
+// least versions: their issues add their work here.
 //
 //   build/<preset>/tests/game/particle_effects/game_particle_effects_bench
 #include <benchmark/benchmark.h>
@@ -40,6 +41,12 @@
 #include "game/particle_effects/module10_puffs.h"
 #include "game/particle_effects/module11_anchored.h"
 #include "game/particle_effects/module7_debris.h"
+#include "game/particle_effects/module12_spinning.h"
+#include "game/particle_effects/module3_particles.h"
+#include "game/particle_effects/module4_flipbook.h"
+#include "game/particle_effects/effect_groups.h"
+#include "game/effect_modules/effect_module_entries.h"
+#include "game/effect_modules/module3_4_render.h"
 #include "game/particle_effects/effect_random.h"
 #include "game/particle_effects/effect_system.h"
 #include "game/threads/thread_object.h"
@@ -234,24 +241,32 @@ BENCHMARK(BM_Module7Draw);
 // UpdateCarEffects for 20 cars, two of them viewed and all near, each on a
 // skidding dusty surface with its burst value up (trails, puffs, bursts and
 // the anchor every frame); the request buffer is emptied each frame.
-void BM_UpdateCarEffectsTwentyCars(benchmark::State& state) {
-  SetUpEffects();
-  const uint32_t set = kVectors + 0x400, configuration = kVectors + 0x500, setup = kVectors + 0x600;
-  const uint32_t pose = kVectors + 0x800;
+// The set of 20 cars' emitters (the first two viewed) and a cleared pose on
+// a flat road; returns the pose.
+constexpr uint32_t kEmitterSet = kVectors + 0x400;
+uint32_t MakeTwentyCarEmitters() {
+  const uint32_t configuration = kVectors + 0x500, setup = kVectors + 0x600, pose = kVectors + 0x800;
   game::WriteCarEffectImageData();
-  std::memset(rex::GuestToHost(set), 0, 0x100);
+  std::memset(rex::GuestToHost(kEmitterSet), 0, 0x100);
   rex::Store<int32_t>(configuration + game::kSceneCarCountOffset, kCars);
-  game::CreateCarEffectEmitters(set, configuration);
+  game::CreateCarEffectEmitters(kEmitterSet, configuration);
   for (int car = 0; car < kCars; ++car) {
     rex::Store<int32_t>(setup + game::kSetupRoleOffset, car < 2 ? 0 : 1);
     rex::Store<int32_t>(setup + game::kSetupEnabledOffset, 1);
     rex::Store<float>(setup + game::kSetupFirstDimensionOffset, 1.5f);
     rex::Store<float>(setup + game::kSetupSecondDimensionOffset, 1.5f);
-    game::InitCarEffectEmitter(set, uint32_t(car), setup);
+    game::InitCarEffectEmitter(kEmitterSet, uint32_t(car), setup);
   }
   auto p = rex::GuestRef<game::CarDisplayRecord>(pose);
   std::memset(p.get(), 0, sizeof(game::CarDisplayRecord));
   p->courseNormal[1] = 1.0f;
+  return pose;
+}
+
+void BM_UpdateCarEffectsTwentyCars(benchmark::State& state) {
+  SetUpEffects();
+  const uint32_t set = kEmitterSet, pose = MakeTwentyCarEmitters();
+  auto p = rex::GuestRef<game::CarDisplayRecord>(pose);
   p->rearCount = 1.0f;
   p->engineSpeed = 7000.0f;
   for (int k = 0; k < 4; ++k) {
@@ -311,6 +326,140 @@ void BM_PuffsAndAnchoredParticlesStep(benchmark::State& state) {
   ShareOfFrame(state);
 }
 BENCHMARK(BM_PuffsAndAnchoredParticlesStep);
+
+// Module 12's step with all 1,500 particles live (ages held at 10, lives
+// long, so none decays or ends).
+void BM_PrepareModule12Set(benchmark::State& state) {
+  SetUpEffects();
+  game::WriteModule12ImageData();
+  const uint32_t set = rex::GuestRef<game::EffectGroupB>(game::EffectWorker()->groupB)->module12Set;
+  for (uint32_t i = 0; i < 8; ++i) rex::Store<float>(kVectors + 0x200 + 4 * i, i == 5 ? 0.1f : 0.0f);
+  game::ResetModule12Set(set);
+  game::SpawnModule12Particles(set, kVectors + 0x200, kVectors + 0x210, 0.5f, 1500.0f / -rex::Load<float>(game::module12::SpawnCountFactor),
+                               -1.0f, 1 << 20, 1.0f, 1.0f);
+  const uint32_t pool = rex::GuestRef<game::Module12ParticleSet>(set)->particles;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int n = 0; n < game::kModule12ParticleCount; ++n) {
+      auto p = rex::GuestRef<game::Module12Particle>(pool + 96 * uint32_t(n));
+      p->age = 10;
+      p->inUse = 1;
+    }
+    state.ResumeTiming();
+    game::PrepareModule12Set(set);
+    benchmark::ClobberMemory();
+  }
+  ShareOfFrame(state);
+}
+BENCHMARK(BM_PrepareModule12Set);
+
+// Module 4's step and FxModule4Prepare with all 256 flipbooks live (frames
+// held at 40).
+void BM_PrepareModule4SetAndFxModule4Prepare(benchmark::State& state) {
+  SetUpEffects();
+  game::WriteModule4ImageData();
+  auto b = rex::GuestRef<game::EffectGroupB>(game::EffectWorker()->groupB);
+  const uint32_t set = b->module4Set, buffers = b->module4Buffers;
+  game::ResetModule4Set(set);
+  for (int n = 0; n < game::kModule4ParticleCount; ++n) game::SpawnModule4Particle(set, kVectors, 1.0f, n & 3);
+  const uint32_t pool = rex::GuestRef<game::Module4ParticleSet>(set)->particles;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int n = 0; n < game::kModule4ParticleCount; ++n) rex::GuestRef<game::Module4Particle>(pool + 80 * uint32_t(n))->frame = 40;
+    state.ResumeTiming();
+    game::PrepareModule4Set(set);
+    game::FxModule4Prepare(buffers, set);
+    benchmark::ClobberMemory();
+  }
+  if (rex::Load<uint32_t>(game::EffectModules()->module4.gameCountRef) != uint32_t(game::kModule4ParticleCount)) {
+    state.SkipWithError("module 4 did not prepare every particle");
+  }
+  ShareOfFrame(state);
+}
+BENCHMARK(BM_PrepareModule4SetAndFxModule4Prepare);
+
+uint32_t Module3Pool() {
+  return rex::GuestRef<game::EffectGroupA>(rex::GuestRef<game::EffectSystem>(kSystem)->groupA)->module3Pool;
+}
+
+// Module 3's step with all 1,024 particles live (ages held at 10).
+void BM_StepModule3Particles(benchmark::State& state) {
+  SetUpEffects();
+  game::WriteModule3ImageData();
+  const uint32_t pool = Module3Pool();
+  game::ResetModule3Particles(pool);
+  for (int n = 0; n < game::kModule3ParticleCount; ++n) {
+    game::AddModule3Particle(pool, kVectors, kVectors + 16, kVectors, 0, 0.5f, 0.1f, 1.0f, 128);
+  }
+  const uint32_t array = rex::GuestRef<game::Module3ParticlePool>(pool)->particles;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int n = 0; n < game::kModule3ParticleCount; ++n) rex::GuestRef<game::Module3Particle>(array + 96 * uint32_t(n))->age = 10;
+    state.ResumeTiming();
+    game::StepModule3Particles(pool);
+    benchmark::ClobberMemory();
+  }
+  ShareOfFrame(state);
+}
+BENCHMARK(BM_StepModule3Particles);
+
+// The rear-wheel stream of 20 cars in pose mode 3, two viewed and all
+// near, both rear wheels qualifying: UpdateCarEffects with 16 module-3
+// particles a car (the pool emptied before each frame, outside the timing).
+void BM_RearWheelParticlesTwentyCars(benchmark::State& state) {
+  SetUpEffects();
+  game::WriteRearWheelImageData();
+  game::WriteModule12ImageData();
+  game::WriteModule3ImageData();
+  const uint32_t set = kEmitterSet, pose = MakeTwentyCarEmitters();
+  auto p = rex::GuestRef<game::CarDisplayRecord>(pose);
+  p->engineSpeed = 7000.0f;
+  p->pulseRequest = 3;
+  const uint32_t buffer = game::EffectWorker()->requestBufferA, pool = Module3Pool();
+  for (auto _ : state) {
+    state.PauseTiming();
+    game::ResetModule3Particles(pool);
+    game::ResetEffectCounts(buffer);
+    state.ResumeTiming();
+    for (int car = 0; car < kCars; ++car) {
+      p->coursePosition = 100.0f + float(car);
+      game::UpdateCarEffects(set, uint32_t(car), pose);
+    }
+    benchmark::ClobberMemory();
+  }
+  if (rex::GuestRef<game::Module3ParticlePool>(pool)->cursor != 16 * kCars) {
+    state.SkipWithError("the cars did not stream 16 particles each");
+  }
+  game::ReleaseEffectEmitters(set);
+  ShareOfFrame(state);
+}
+BENCHMARK(BM_RearWheelParticlesTwentyCars);
+
+// FxModule3Update over 1,024 render records: 4,096 vertices.
+void BM_FxModule3Update(benchmark::State& state) {
+  SetUpEffects();
+  game::WriteModule3QuadImageData();
+  const uint32_t buffers = rex::GuestRef<game::EffectGroupA>(rex::GuestRef<game::EffectSystem>(kSystem)->groupA)->module3Buffers;
+  game::FxModule3SwapBuffers(buffers);
+  auto& s = game::EffectModules()->module3;
+  for (uint32_t i = 0; i < 1'024; ++i) {
+    auto r = rex::GuestRef<game::Module3RenderRecord>(s.renderBuffer + 64 * i);
+    for (int k = 0; k < 4; ++k) {
+      r->position[k] = float(i + k);
+      r->colour[k] = 0.5f;
+    }
+    r->size = 0.1f;
+    r->stretch = 1.5f;
+  }
+  rex::Store<uint32_t>(s.renderCountRef, 1'024);
+  for (auto _ : state) {
+    game::FxModule3Update();
+    benchmark::ClobberMemory();
+  }
+  if (s.vertexCount != 4'096u) state.SkipWithError("module 3 did not build its 4,096 vertices");
+  ShareOfFrame(state);
+}
+BENCHMARK(BM_FxModule3Update);
 
 }  // namespace
 

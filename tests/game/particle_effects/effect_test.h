@@ -18,6 +18,11 @@
 #include "game/particle_effects/effect_groups.h"
 #include "game/particle_effects/module10_puffs.h"
 #include "game/particle_effects/module11_anchored.h"
+#include "game/particle_effects/module12_spinning.h"
+#include "game/particle_effects/module3_particles.h"
+#include "game/particle_effects/module4_flipbook.h"
+#include "game/particle_effects/effect_posts.h"
+#include "game/effect_modules/module3_4_render.h"
 #include "game/particle_effects/effect_random.h"
 #include "game/particle_effects/effect_requests.h"
 #include "game/particle_effects/effect_system.h"
@@ -26,6 +31,9 @@
 #include "guest_test.h"
 
 namespace vk8test {
+
+// One step of the effects' generators: s x 1,664,525 + 1,013,904,223.
+inline uint32_t NextEffectState(uint32_t s) { return s * 1'664'525u + 1'013'904'223u; }
 
 class EffectTest : public GuestMemoryTest {
  protected:
@@ -41,6 +49,18 @@ class EffectTest : public GuestMemoryTest {
     game::WriteCarEffectImageData();
     game::WriteModule10ImageData();
     game::WriteModule11ImageData();
+    // The module-wide tables and words of modules 12, 3 and 4 and post B.
+    Claim(game::EffectWaveTableAddress(), game::kEffectWaveSamples);
+    Claim(game::Module12LifeTableAddress(), sizeof(game::Module12LifeTable));
+    Claim(game::Module3FrameTableAddress(), sizeof(game::Module3FrameTable));
+    Claim(game::Module4TablesAddress(), sizeof(game::Module4Tables));
+    Claim(game::ObjectBEmitterStateAddress(), sizeof(game::ObjectBEmitterState));
+    game::WriteModule12ImageData();
+    game::WriteModule3ImageData();
+    game::WriteModule4ImageData();
+    game::WriteEffectPostImageData();
+    game::WriteRearWheelImageData();
+    game::WriteModule3QuadImageData();
     Claim(game::kMathImageDataFirst, game::kMathImageDataEnd - game::kMathImageDataFirst);
     game::WriteMathImageData();
     // The curve weight and the arc tangent of the render handlers' data.

@@ -41,6 +41,7 @@ enum class ShaderRole : uint32_t {
   kGenericMesh,
   kGlowThreshold,  // texture 0 above the threshold PS c33.x, scaled by PS c33.w
   kMoviePlanes,    // positions by VS c50-53; textures 0-2 a picture's Y, Cb and Cr planes
+  kEffectDebris,   // world positions by VS c0-3; texture 0 in the view's light (VS c4 + c5)
   kCount
 };
 

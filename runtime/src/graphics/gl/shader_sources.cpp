@@ -293,6 +293,21 @@ bool BodiesOf(ShaderRole role, RoleBodies& out) {
       out = {"void main() { v_tex0 = a_tex0; Emit(ViewTransform(vec4(a_position.xyz, 1.0))); }",
              "void main() { Emit(vec4(MoviePicture(v_tex0.xy), 1.0)); }"};
       return true;
+    case ShaderRole::kEffectDebris:
+      // Module 7's debris: world-space quads by VS c0-3 (view x projection).
+      // Fit: texture 0 in the view's light, the shading record's two colours
+      // the effect draw loads into VS c4 and c5 added (clamped to one);
+      // where both are black the light is white. VS c6 and c7 (a third
+      // vector and the light's direction) are not read: the pieces carry no
+      // normal.
+      out = {R"(void main() {
+  v_tex0 = a_tex0;
+  vec3 light = clamp(vc[4].rgb + vc[5].rgb, 0.0, 1.0);
+  v_colour = vec4(dot(light, light) > 0.0 ? light : vec3(1.0), 1.0);
+  Emit(Transform(vec4(a_position.xyz, 1.0)));
+})",
+             "void main() { Emit(TextureOrWhite(s0, 0, v_tex0.xy) * v_colour); }"};
+      return true;
     default: return false;
   }
 }
@@ -356,6 +371,7 @@ bool WritesOpaqueAlpha(ShaderRole role, const AlphaInputs& in) {
     case ShaderRole::kGenericMesh: return white(0) && colours && pc[12][3] >= 1.0f;
     case ShaderRole::kGlowThreshold: return opaque(0) && std::max(1.0f - pc[33][0], 0.0f) * pc[33][3] >= 1.0f;
     case ShaderRole::kMoviePlanes: return true;
+    case ShaderRole::kEffectDebris: return white(0);  // texture 0's alpha x 1
     default: return false;
   }
 }

@@ -1,8 +1,8 @@
 // The render-side entries of the particle and billboard effect modules that
 // the command interpreter and the render thread call.
 //
-// The quad draws of modules 4, 7, 8, 10 and 12 are built (effect_draws.h);
-// the other updates and draws do nothing yet (the first call says so in the
+// The quad draws of modules 4, 7, 8, 10 and 12 are built (effect_draws.h),
+// and module 3's update (module3_4_render.cpp); the other updates and draws do nothing yet (the first call says so in the
 // log, "[stand-in]"), and module 6's resources are an empty object. Render
 // thread only.
 #pragma once

@@ -288,6 +288,8 @@ void FxModule1Prepare(uint32_t object, uint32_t game_side);
 void FxModule2Prepare(uint32_t object, uint32_t game_side);
 void FxModule2PrepareB(uint32_t object);
 void FxModule3Prepare(uint32_t object, uint32_t game_side);
+// Module 4's (built): each live particle of the set becomes one
+// Module4RenderRecord in the game half, in pool order.
 void FxModule4Prepare(uint32_t object, uint32_t game_side);
 // Module 7's (built): each live debris piece of the set becomes one quad of
 // four 32-bit vertices (Module7Vertex) in the game half, turned by its two

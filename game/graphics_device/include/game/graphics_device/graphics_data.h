@@ -175,6 +175,7 @@ inline constexpr std::array<rex::graphics::ShaderRole, kShaderProgramCount> Make
   for (uint32_t k = 107; k <= 109; ++k) roles[k] = R::kGlow;
   // The effect modules' pairs, in the generic look until the effects draw.
   for (uint32_t k = 110; k <= 117; ++k) roles[k] = R::kGenericMesh;
+  roles[111] = R::kEffectDebris;  // module 7's world-space quads
   roles[121] = R::kGenericMesh;
   return roles;
 }

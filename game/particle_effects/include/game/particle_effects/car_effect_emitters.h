@@ -121,8 +121,30 @@ inline constexpr uint32_t BurstIntervalLow = kBase + 0xAC;
 inline constexpr uint32_t BurstIntervalHigh = kBase + 0xB0;
 inline constexpr uint32_t kEnd = kBase + 0xB4;
 static_assert(kEnd <= ImageDataBlock(18));
+// The rear-wheel particles' (pose mode 3): the skid value from which a
+// sub-step emits (also the factor of the stretch's random part), the
+// alpha's slope and scale, the particles' size, the drop below the wheel
+// point, the factor that maps a draw to a random number, the sub-steps'
+// interpolation span and scale, the noise phase's step, and the timers'
+// re-randomising factors.
+inline constexpr uint32_t kRearBase = kEffectConstants + 0x340;
+inline constexpr uint32_t RearSkidThreshold = kRearBase + 0x00;
+inline constexpr uint32_t RearAlphaSlope = kRearBase + 0x04;
+inline constexpr uint32_t RearAlphaScale = kRearBase + 0x08;
+inline constexpr uint32_t RearParticleSize = kRearBase + 0x0C;
+inline constexpr uint32_t RearDrop = kRearBase + 0x10;
+inline constexpr uint32_t RandomScale = kRearBase + 0x14;
+inline constexpr uint32_t SubStepSpan = kRearBase + 0x18;
+inline constexpr uint32_t SubStepScale = kRearBase + 0x1C;
+inline constexpr uint32_t PhaseStep = kRearBase + 0x20;
+inline constexpr uint32_t PickTimerScale = kRearBase + 0x24;
+inline constexpr uint32_t PickTimerBase = kRearBase + 0x28;
+inline constexpr uint32_t PickFloorBase = kRearBase + 0x2C;
+inline constexpr uint32_t kRearEnd = kRearBase + 0x30;
+static_assert(kRearEnd <= ImageDataBlock(18));
 }  // namespace car_effects
 void WriteCarEffectImageData();
+void WriteRearWheelImageData();
 
 // The set's words: array 0, count 0, viewed count 0 (nothing freed).
 void ResetEffectEmitterCounts(uint32_t set);
@@ -144,5 +166,11 @@ void UpdateCarEffects(uint32_t set, uint32_t index, uint32_t pose);
 void RunCarEffectEmitter(uint32_t emitter, uint32_t pose);
 // The emitter's own generator: one step, the state shifted right by 8.
 float CarEmitterDraw(uint32_t emitter);
+// The noise level of a rear wheel's phase: (c1 + the wave table at the
+// phase) x the middle factor, kept within the two levels.
+float RearNoiseLevel(float phase);
+// Pose mode 3: each qualifying rear wheel releases module-3 particles in
+// eight sub-steps along its way since the last processed frame.
+void RearWheelParticles(uint32_t emitter, uint32_t pose, uint32_t frame);
 
 }  // namespace game

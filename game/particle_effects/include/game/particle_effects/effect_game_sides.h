@@ -2,7 +2,7 @@
 // particles, and module 9's node table: what the effect groups, the request
 // handlers and the direct entries call of them.
 //
-// Not built yet: each game-side object is a small block whose constructor
+// Not built yet (modules 1 and 8): each game-side object is a small block whose constructor
 // clears its words; init, reset, step, prepare and release do nothing, the
 // request handlers and direct-entry routines spawn nothing, and the node
 // table holder keeps no table. The first call says so in the log
@@ -15,6 +15,9 @@
 
 #include "game/particle_effects/module10_puffs.h"
 #include "game/particle_effects/module11_anchored.h"
+#include "game/particle_effects/module12_spinning.h"
+#include "game/particle_effects/module3_particles.h"
+#include "game/particle_effects/module4_flipbook.h"
 #include "game/particle_effects/module2_trails.h"
 #include "game/particle_effects/module7_debris.h"
 
@@ -24,19 +27,14 @@ namespace game {
 inline constexpr uint32_t kEffectGameSideBytes = 16;
 
 // The game-side objects of the modules not built yet, each its words
-// cleared by its constructor: module 1's `Module1ParticleSet`, module 8's
-// `Module8ParticleSystem`, module 3's `Module3ParticlePool` (two words, the
-// pool first), module 12's `Module12ParticleSet` and module 4's
-// `Module4ParticleSet`. The groups allocate them by these sizes.
+// cleared by its constructor: module 1's `Module1ParticleSet` and module
+// 8's `Module8ParticleSystem`. The groups allocate them by these sizes.
 struct LeastGameSideObject {
   be<uint32_t> words[kEffectGameSideBytes / 4];
 };
 static_assert(sizeof(LeastGameSideObject) == kEffectGameSideBytes);
 using Module1ParticleSet = LeastGameSideObject;
 using Module8ParticleSystem = LeastGameSideObject;
-using Module3ParticlePool = LeastGameSideObject;
-using Module12ParticleSet = LeastGameSideObject;
-using Module4ParticleSet = LeastGameSideObject;
 
 // Module 1 (group A).
 uint32_t ConstructModule1Set(uint32_t set);
@@ -67,12 +65,7 @@ void StopModule8EmitterPair(uint32_t system, uint32_t handles);
 
 // Module 2 (group A): module2_trails.h.
 
-// Module 3 (group A): its pool object is two words, the first the pool.
-void InitModule3Particles(uint32_t pool);
-void ResetModule3Particles(uint32_t pool);
-void StepModule3Particles(uint32_t pool);
-void AddModule3Particle(uint32_t pool, uint32_t position, uint32_t velocity, uint32_t spare, uint32_t word,
-                        float alpha, float size, float stretch, int32_t lifetime);
+// Module 3 (group A): module3_particles.h.
 
 // Module 11 (group B): module11_anchored.h.
 
@@ -80,20 +73,9 @@ void AddModule3Particle(uint32_t pool, uint32_t position, uint32_t velocity, uin
 
 // Module 10 (group B): module10_puffs.h.
 
-// Module 12 (group B).
-uint32_t ConstructModule12Set(uint32_t set);
-void InitModule12Set(uint32_t set);
-void ResetModule12Set(uint32_t set);
-void PrepareModule12Set(uint32_t set);
-void SpawnModule12Particles(uint32_t set, uint32_t position, uint32_t direction, float spread, float count_rate,
-                            float fall_floor, int32_t life, float base_size, float base_first);
+// Module 12 (group B): module12_spinning.h.
 
-// Module 4 (group B).
-uint32_t ConstructModule4Set(uint32_t set);
-void InitModule4Set(uint32_t set);
-void ResetModule4Set(uint32_t set);
-void PrepareModule4Set(uint32_t set);
-void SpawnModule4Particle(uint32_t set, uint32_t position, float size, int32_t scheme);
+// Module 4 (group B): module4_flipbook.h.
 
 // Module 9's node table: the holder's word designates it (0 here).
 void CreateEffectNodeTable(uint32_t holder);

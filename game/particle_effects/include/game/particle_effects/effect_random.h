@@ -33,6 +33,9 @@ void EvaluateCubicCurve(uint32_t out, uint32_t p0, uint32_t p1, uint32_t p2, uin
 void ClampVector4(uint32_t out, uint32_t in, float lo, float hi);
 // Frees the pool the set's first word designates, then clears the word.
 void ReleaseParticlePool(uint32_t set);
+// Says once per module (3, 4 or 12) that its pool could not be allocated:
+// the module then stays empty.
+void ReportMissingParticlePool(int module);
 
 // The modules' free-slot search over a pool of `count` slots `stride` bytes
 // apart: the slots after the cursor (the signed word at `cursor_word`)
