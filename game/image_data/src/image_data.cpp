@@ -10,6 +10,7 @@
 #include "game/cameras/chase_cameras.h"
 #include "game/cameras/course_cameras.h"
 #include "game/cameras/player_view.h"
+#include "game/car_classes/networked_car.h"
 #include "game/car_classes/opponent_car.h"
 #include "game/car_classes/player_car.h"
 #include "game/car_classes/wheel_data.h"
@@ -178,6 +179,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteCarClassesConstants, kCarClassesImageData, kCarClassesImageDataEnd},
     {&WriteOpponentConstants, kOpponentConstantsAddress, kOpponentConstantsEnd},
     {&WriteDriverNamePatterns, kDriverNamePatterns, kDriverNamePatternsEnd},
+    {&WriteNetCarConstants, kNetCarConstantsAddress, kNetCarConstantsEnd},
     {&WriteControllerTables, kControllerImageData, kControllerImageDataEnd},
     {&WriteSystemServicesData, kProfileSettingIds, kSystemServicesImageDataEnd},
     {&WriteLanguageData, kLanguagePathFormat, kDataTablesImageDataEnd},
