@@ -1882,6 +1882,19 @@ void ArcadeProgramSeeds() {
   }
   put(gamefolder::kArcadeTimerCommandAt, gamefolder::kArcadeTimerCommand);
   program[0x0266] = char(0xC9);
+  for (uint32_t k = 0; k < gamefolder::kArcadeMainStates.size(); ++k) {
+    word(gamefolder::kArcadeMainStatesAt + 2 * k, gamefolder::kArcadeMainStates[k]);
+  }
+  for (uint32_t k = 0; k < gamefolder::kArcadeAttractStates.size(); ++k) {
+    word(gamefolder::kArcadeAttractStatesAt + 2 * k, gamefolder::kArcadeAttractStates[k]);
+  }
+  for (uint32_t k = 0; k < gamefolder::kArcadeAttractSequence.size(); ++k) {
+    word(gamefolder::kArcadeAttractSequenceAt + 2 * k, gamefolder::kArcadeAttractSequence[k]);
+  }
+  for (uint32_t k = 0; k < gamefolder::kArcadeCreditStates.size(); ++k) {
+    word(gamefolder::kArcadeCreditStatesAt + 2 * k, gamefolder::kArcadeCreditStates[k]);
+  }
+  program[0x1065] = char(0xC9);
   std::string ram(0x1000, '\0');
   for (int k = 0; k < 16; ++k) ram[0x0C90 + 3 * k] = char(0x41 + k), ram[0x0C91 + 3 * k] = char(k % 10);
   ram[0x0C80] = char(0xFE), ram[0x0C81] = 0x4C;
@@ -1911,6 +1924,9 @@ void ArcadeProgramSeeds() {
   seed("fill-256", 0x0008, 0, 0x4FC0, 0x00);
   seed("reset", 0x0000, 0, 0x0000, 0x00);
   seed("halted-mode-2", 0x3000, 0, 0x4FC0, 0x1E);
+  seed("input-histories", 0x0286, 0xC0, 0x4FC0, 0x00);
+  seed("state-dispatch", 0x03C8, 0, 0x4FC0, 0x00);
+  seed("count-down", 0x061B, 0, 0x4FC0, 0x00);
   Seed("arcade_program", "empty", std::string());
 }
 

@@ -952,14 +952,9 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   // render thread's, so not in order with the game thread's lines).
   EXPECT_NE(log.find("[gpu] [info] [startup] first frame presented "), std::string::npos) << log;
   // The render view is built whole: neither its creation nor a frame's draw
-  // without a scene stands in, nor any step of the per-view 3D draw. What
-  // still does: the race scene's path-follower set, which the race chain's
-  // view set-up asks for, and its binding of a placed node's path.
-  int known_stand_ins = 0;
-  for (const char* step : {"CreatePathFollowerSet: ", "BindPathFollower: "}) {
-    known_stand_ins += Count(log, std::string("[stand-in] 3D view: ") + step);
-  }
-  EXPECT_EQ(Count(log, "[stand-in] 3D view"), known_stand_ins) << log;
+  // without a scene stands in, nor any step of the per-view 3D draw, nor the
+  // race scene's path-follower set and its node records.
+  EXPECT_EQ(Count(log, "[stand-in] 3D view"), 0) << log;
   // The race release stops the effect worker after one step per race frame,
   // with the car emitter's requests (its anchor every frame it is near
   // itself, kind 4, and the puffs its wheels throw on the course's loose
@@ -1776,10 +1771,13 @@ TEST_F(FrontEndRun, TheRacesSceneMoviePlaysOnTheCoursesScreenAtItsPicturesTimes)
     if (f.at < starts || f.at > end) continue;
     const MovieScreenSeen seen = LookAtMovieScreen(f.path);
     // (A screen too small to read, whose bar is hidden or that lies behind
-    // the race HUD's title, its columns of figures or its large figure at
-    // the top right, is passed over.)
+    // the race HUD, is passed over: the place and race board with the
+    // course's title at the top left, the times and the course picture at
+    // the top right, the course map at the bottom left, the speed and rev
+    // dial at the bottom right.)
     if (!seen.whole || seen.right - seen.left < 60 || seen.bar < 2) continue;
-    constexpr std::array<std::array<int, 4>, 3> kHud = {{{50, 55, 260, 130}, {30, 310, 230, 590}, {1080, 25, 1250, 170}}};
+    constexpr std::array<std::array<int, 4>, 4> kHud = {
+        {{30, 30, 260, 130}, {1030, 25, 1260, 190}, {35, 545, 175, 690}, {1030, 550, 1260, 705}}};
     if (std::any_of(kHud.begin(), kHud.end(), [&](const std::array<int, 4>& b) {
           return seen.left <= b[2] && seen.right >= b[0] && seen.top <= b[3] && seen.bottom >= b[1];
         })) {

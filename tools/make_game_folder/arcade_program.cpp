@@ -142,6 +142,23 @@ void WriteArcadeProgramBytes() {
   }
   put(kArcadeTimerCommandAt, kArcadeTimerCommand);
   put(kArcadeTimerCommandAt + 2, std::array<uint8_t, 1>{kArcadeRetOpcode});
+  for (uint32_t k = 0; k < kArcadeMainStates.size(); ++k) word(kArcadeMainStatesAt + 2 * k, kArcadeMainStates[k]);
+  for (uint32_t k = 0; k < kArcadeAttractStates.size(); ++k) word(kArcadeAttractStatesAt + 2 * k, kArcadeAttractStates[k]);
+  for (uint32_t k = 0; k < kArcadeAttractSequenceWords; ++k) {
+    word(kArcadeAttractSequenceAt + 2 * k,
+         k < kArcadeAttractSequence.size() ? kArcadeAttractSequence[k] : game::kArcadeSharedRetEntry);
+  }
+  for (uint32_t k = 0; k < kArcadeCreditStates.size(); ++k) word(kArcadeCreditStatesAt + 2 * k, kArcadeCreditStates[k]);
+  for (uint32_t k = 0; k < kArcadePlayStateWords; ++k) word(kArcadePlayStatesAt + 2 * k, game::kArcadeSharedRetEntry);
+  for (uint32_t n = 0; n < kArcadeRecords; ++n) {
+    put(kArcadeRecordsAt + 6 * n, std::array<uint8_t, 6>{uint8_t(n % 6), 0, 0, 0, 0, 0});
+  }
+  put(kArcadeStepTableAt, kArcadeSteps);
+  for (uint32_t v = 0; v < kArcadeSources; ++v) {
+    for (uint32_t i = 0; i < kArcadeSourceBytes; ++i) {
+      put(kArcadeSourcesAt + kArcadeSourceBytes * v + i, std::array<uint8_t, 1>{uint8_t(v + i)});
+    }
+  }
 }
 
 bool WriteArcadeProgramData(std::string& problem) {

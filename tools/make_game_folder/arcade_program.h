@@ -46,6 +46,41 @@ inline constexpr uint16_t kArcadeQueueingTimerHandler = 0x0263;
 inline constexpr uint16_t kArcadeTimerCommandAt = 0x0264;
 inline constexpr std::array<uint8_t, 2> kArcadeTimerCommand = {0x01, 0x00};
 inline constexpr uint8_t kArcadeRetOpcode = 0xC9;
+// The state dispatchers' jump tables, after the RST 20h at 0x03CB (on the
+// state byte 4E00h), 0x03D7 (4E01h), 0x0416 (4E02h), 0x05E8 (4E03h) and
+// 0x06C1 (4E04h). State 0 of 4E00h is the attract mode on 4E01h: its first
+// step (0x03DC) sets up and moves 4E01h on to 0x03FE, which runs the attract
+// sequence on 4E02h until a credit is counted, then makes 4E00h 1. State 1
+// is the credit and start on 4E03h: 0x05F3 (phase 1) shows the credit,
+// 0x061B waits for the start button and counts a credit down (phase 2),
+// 0x0674 sets up the game and 0x06A8 makes 4E00h 2, the play on 4E04h.
+// Words whose entries belong to ranges not built yet (the wait heads, whose
+// ten calls are, and the play's steps) hold the lone RET, a state that only
+// returns.
+inline constexpr uint16_t kArcadeMainStatesAt = 0x03CC;
+inline constexpr std::array<uint16_t, 4> kArcadeMainStates = {0x03D4, 0x05E5, 0x06BE, 0x1065};
+inline constexpr uint16_t kArcadeAttractStatesAt = 0x03D8;
+inline constexpr std::array<uint16_t, 2> kArcadeAttractStates = {0x03DC, 0x03FE};
+inline constexpr uint16_t kArcadeAttractSequenceAt = 0x0417;
+inline constexpr uint16_t kArcadeAttractSequenceWords = 36;
+inline constexpr std::array<uint16_t, 15> kArcadeAttractSequence = {
+    0x045F, 0x0471, 0x047F, 0x0485, 0x048B, 0x0499, 0x049F, 0x04A5,
+    0x04B3, 0x04B9, 0x04BF, 0x04CD, 0x04D3, 0x04D8, 0x04E0};
+inline constexpr uint16_t kArcadeCreditStatesAt = 0x05E9;
+inline constexpr std::array<uint16_t, 5> kArcadeCreditStates = {0x05F3, 0x061B, 0x0674, 0x06A8, 0x1065};
+inline constexpr uint16_t kArcadePlayStatesAt = 0x06C2;
+inline constexpr uint16_t kArcadePlayStateWords = 38;
+// The ROM tables of the fill's continuation and the table fetch: six-byte
+// records at 0x0796 (the first byte of record n is n modulo 6), the step
+// table at 0x32FF (four unit steps as x, y bytes: right, down, left, up, so
+// that codes c and c XOR 2 are opposite), and six 42-byte sources at 0x330F
+// (source v holds the bytes v, v + 1, ...).
+inline constexpr uint16_t kArcadeRecordsAt = 0x0796;
+inline constexpr uint16_t kArcadeRecords = 43;
+inline constexpr uint16_t kArcadeStepTableAt = 0x32FF;
+inline constexpr std::array<uint8_t, 8> kArcadeSteps = {0x01, 0x00, 0x00, 0x01, 0xFF, 0x00, 0x00, 0xFF};
+inline constexpr uint16_t kArcadeSourcesAt = 0x330F;
+inline constexpr uint16_t kArcadeSources = 6, kArcadeSourceBytes = 42;
 // Writes them into the program image.
 void WriteArcadeProgramBytes();
 

@@ -40,16 +40,6 @@ uint32_t ArcadeBlock0176(uint32_t machine) {
   return z.Call(0x01DC, 0x018F);
 }
 
-namespace {
-
-// A block of one CALL nn.
-template <uint16_t Target, uint16_t After> uint32_t CallBlock(uint32_t machine) {
-  Z z(machine);
-  return z.Call(Target, After);
-}
-
-}  // namespace
-
 uint32_t ArcadeBlock018F(uint32_t machine) { return CallBlock<0x0221, 0x0192>(machine); }
 uint32_t ArcadeBlock0192(uint32_t machine) { return CallBlock<0x03C8, 0x0195>(machine); }
 

@@ -10,9 +10,29 @@ namespace {
 #define VK8_ARCADE_BLOCK_ENTRY(entry, address) ArcadeBlockAt<&ArcadeBlock##entry, address>(0x##entry),
 constexpr ArcadeBlockEntry kBlocks[] = {
     VK8_ARCADE_BLOCKS_0000(VK8_ARCADE_BLOCK_ENTRY) VK8_ARCADE_BLOCKS_0153(VK8_ARCADE_BLOCK_ENTRY)
+    VK8_ARCADE_BLOCKS_0286(VK8_ARCADE_BLOCK_ENTRY) VK8_ARCADE_BLOCKS_04F5(VK8_ARCADE_BLOCK_ENTRY)
     // Return points without a block: the RST 28h of the timer handler at
     // 0x0263 returns past its two bytes to 0x0266.
     ArcadeBlockAt<&ArcadeBlock1065, kArcadeSharedRetAddress>(0x0266),
+    // The calls of 0x0325-0x05A1 (and the RST 28h at 0x0617) whose routines
+    // return to the byte after them, where the calling routine ends.
+    ArcadeBlockAt<&ArcadeBlock1065, kArcadeSharedRetAddress>(0x0343),
+    ArcadeBlockAt<&ArcadeBlock1065, kArcadeSharedRetAddress>(0x0368),
+    ArcadeBlockAt<&ArcadeBlock1065, kArcadeSharedRetAddress>(0x0470),
+    ArcadeBlockAt<&ArcadeBlock1065, kArcadeSharedRetAddress>(0x047E),
+    ArcadeBlockAt<&ArcadeBlock1065, kArcadeSharedRetAddress>(0x0484),
+    ArcadeBlockAt<&ArcadeBlock1065, kArcadeSharedRetAddress>(0x048A),
+    ArcadeBlockAt<&ArcadeBlock1065, kArcadeSharedRetAddress>(0x0498),
+    ArcadeBlockAt<&ArcadeBlock1065, kArcadeSharedRetAddress>(0x049E),
+    ArcadeBlockAt<&ArcadeBlock1065, kArcadeSharedRetAddress>(0x04A4),
+    ArcadeBlockAt<&ArcadeBlock1065, kArcadeSharedRetAddress>(0x04B2),
+    ArcadeBlockAt<&ArcadeBlock1065, kArcadeSharedRetAddress>(0x04B8),
+    ArcadeBlockAt<&ArcadeBlock1065, kArcadeSharedRetAddress>(0x04BE),
+    ArcadeBlockAt<&ArcadeBlock1065, kArcadeSharedRetAddress>(0x04CC),
+    ArcadeBlockAt<&ArcadeBlock1065, kArcadeSharedRetAddress>(0x04D2),
+    ArcadeBlockAt<&ArcadeBlock1065, kArcadeSharedRetAddress>(0x057F),
+    ArcadeBlockAt<&ArcadeBlock1065, kArcadeSharedRetAddress>(0x05A4),
+    ArcadeBlockAt<&ArcadeBlock1065, kArcadeSharedRetAddress>(0x061A),
     ArcadeBlockAt<&ArcadeBlock1065, kArcadeSharedRetAddress>(kArcadeSharedRetEntry),
 };
 #undef VK8_ARCADE_BLOCK_ENTRY

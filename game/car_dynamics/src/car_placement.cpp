@@ -260,10 +260,10 @@ void PlaceCarOnCourse(uint32_t car) {
   FillCarViewRecord(car);
   if (*CarSeedFlag != 0) {
     for (int i = 0; i < 3; ++i) {
-      c.predictedPosition[i] = c.position[i];
-      c.estimatedPosition[i] = c.position[i];
-      c.seedVelocity[i] = c.velocity[i];
-      c.displacement[i] = c.velocity[i];
+      c.targetPosition[i] = c.position[i];
+      c.smoothedPosition[i] = c.position[i];
+      c.receivedVelocity[i] = c.velocity[i];
+      c.smoothedVelocity[i] = c.velocity[i];
     }
   }
   *CarSeedFlag = 0;

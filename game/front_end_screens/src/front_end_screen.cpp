@@ -10,7 +10,7 @@
 #include "game/draw2d/font_system.h"
 #include "game/draw2d/layer_2d.h"
 #include "game/front_end/menu_cues.h"
-#include "game/front_end/save_runner.h"
+#include "game/front_end/save_dialog.h"
 #include "game/front_end/settings_defaults.h"
 #include "game/front_end/unlock_evaluation.h"
 #include "game/front_end_screens/screen_build.h"

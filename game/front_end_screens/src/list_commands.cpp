@@ -8,7 +8,7 @@
 
 #include "game/controllers/controller_record.h"
 #include "game/front_end/record_tables.h"
-#include "game/front_end/save_runner.h"
+#include "game/front_end/save_dialog.h"
 #include "game/front_end_screens/front_end_screen.h"
 #include "game/front_end_screens/screen_commands.h"
 #include "game/front_end_screens/screen_queries.h"
@@ -198,7 +198,7 @@ bool RunListCommand(uint32_t screen, int32_t id, int32_t argument) {
     }
     case 434: MenuAction(screen, 10, argument - 1); return true;
     case 435: CheckMenuItemAction(screen + kFrontEndMenuRecord, 17, 0); return true;
-    case 436: s.word12128 = 0; return false;
+    case 436: s.menuRecord.saveInUse = 0; return false;
     case 600: Paging(q, argument, false); return true;
     case 601: PageTo(q, argument, false); return true;
     case 603: GamerCard(ListEntry(q, false, argument)); return false;

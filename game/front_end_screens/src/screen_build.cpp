@@ -10,7 +10,7 @@
 #include "game/data_tables/data_tables.h"
 #include "game/draw2d/layer_2d.h"
 #include "game/front_end/menu_cues.h"
-#include "game/front_end/save_runner.h"
+#include "game/front_end/save_dialog.h"
 #include "game/front_end/settings_defaults.h"
 #include "game/front_end/unlock_evaluation.h"
 #include "game/front_end_screens/front_end_screen.h"
@@ -191,7 +191,7 @@ void BuildFrontEndScreen(uint32_t screen, uint32_t movie_set, uint32_t texture_s
   s.word14148 = 0;
   Progress().rivalMode = 2;
   BuildVisibleList(tables, 0);
-  Store<uint32_t>(screen + kFrontEndMenuRecord + 48, tables);
+  FrontEndAt(screen).menuRecord.recordTables = tables;
   Outside<&Apply2dDrawModeFromGlobal>();
   Outside<&PlayGameCueFromRecord>(MenuCueObject());
 }

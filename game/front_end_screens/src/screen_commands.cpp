@@ -9,7 +9,7 @@
 #include "game/audio_control/sound_facade.h"
 #include "game/controllers/controller_record.h"
 #include "game/front_end/menu_cues.h"
-#include "game/front_end/save_runner.h"
+#include "game/front_end/save_dialog.h"
 #include "game/front_end/settings_defaults.h"
 #include "game/front_end/unlock_evaluation.h"
 #include "game/front_end_screens/front_end_screen.h"
@@ -402,7 +402,7 @@ bool RunCommand(const Command& c) {
     case 824: MenuAction(c, 12, a - 1); return false;
     case 825: CheckMenuItemAction(c.screen + kFrontEndMenuRecord, 17, 0); return true;
     case 826:
-    case 1002: s.word12128 = 0; return false;
+    case 1002: s.menuRecord.saveInUse = 0; return false;
     case 831: s.arcadeWord12216 = 1; return false;
     case 850:
     case 851:

@@ -5,7 +5,7 @@
 // value table.
 #include "game/controllers/controller_record.h"
 #include "game/front_end/record_tables.h"
-#include "game/front_end/save_runner.h"
+#include "game/front_end/save_dialog.h"
 #include "game/front_end/settings_defaults.h"
 #include "game/front_end/unlock_evaluation.h"
 #include "game/front_end_screens/front_end_screen.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "game/controllers/controller_record.h"
-#include "game/front_end/save_runner.h"
+#include "game/front_end/save_dialog.h"
 #include "game/front_end/settings_defaults.h"
 #include "game/front_end/unlock_evaluation.h"
 #include "game/front_end_screens/front_end_screen.h"
@@ -36,8 +36,6 @@ enum ProfileStepState : int32_t {
 constexpr int32_t kProfileReadyItem = 8;
 // The map menu's movie: pool slot 16.
 constexpr uint32_t kMovieMenuPoolSlot = 16;
-// Byte +28 of the menu record: the menu is ready again.
-constexpr uint32_t kMenuReadyByte = 28;
 
 SystemServices& Services() { return *GuestRef<SystemServices>(kSystemServices); }
 uint32_t SigninState() { return Outside<&GetPlayerSigninState>(kSystemServices, int32_t(SlotController(0))); }
@@ -138,7 +136,7 @@ void RunSigninProfileStep(uint32_t screen) {
       Outside<&EvaluateUnlocks>(screen + kFrontEndRecordTables);
       return;
     case kStepProfileReady:
-      if (s.menuRecord[kMenuReadyByte] == 0) return;
+      if (s.menuRecord.finished == 0) return;
       RefreshAfterProfile(screen);
       s.profileStep = kStepIdle;
       return;

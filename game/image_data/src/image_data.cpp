@@ -10,6 +10,7 @@
 #include "game/cameras/chase_cameras.h"
 #include "game/cameras/course_cameras.h"
 #include "game/cameras/player_view.h"
+#include "game/car_classes/networked_car.h"
 #include "game/car_classes/opponent_car.h"
 #include "game/car_classes/player_car.h"
 #include "game/car_classes/wheel_data.h"
@@ -73,6 +74,7 @@
 #include "game/movie_stream/stream_clock.h"
 #include "game/mpeg_video/decode_tables.h"
 #include "game/movie_stream/video_decoder.h"
+#include "game/scene/path_followers.h"
 #include "game/scene/scene_nodes.h"
 #include "game/scene/movie_text_layers.h"
 #include "game/scene/texture_registry.h"
@@ -177,6 +179,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteCarClassesConstants, kCarClassesImageData, kCarClassesImageDataEnd},
     {&WriteOpponentConstants, kOpponentConstantsAddress, kOpponentConstantsEnd},
     {&WriteDriverNamePatterns, kDriverNamePatterns, kDriverNamePatternsEnd},
+    {&WriteNetCarConstants, kNetCarConstantsAddress, kNetCarConstantsEnd},
     {&WriteControllerTables, kControllerImageData, kControllerImageDataEnd},
     {&WriteSystemServicesData, kProfileSettingIds, kSystemServicesImageDataEnd},
     {&WriteLanguageData, kLanguagePathFormat, kDataTablesImageDataEnd},
@@ -232,6 +235,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteMpegVideoImageData, kMpegVideoImageData, kMpegVideoImageDataEnd},
     {&WriteVideoDecoderImageData, kVideoDecoderImageData, kVideoDecoderImageDataEnd},
     {&WriteSceneNodeImageData, kSceneNodeImageData, kSceneNodeImageDataEnd},
+    {&WritePathFollowerImageData, kPathFollowerImageData, kPathFollowerImageDataEnd},
     {&WriteSoundImageData, kSoundImageData, kSoundImageDataEnd},
     {&WriteAudioControlImageData, kAudioControlImageData, kAudioControlImageDataEnd},
     {&WriteFontImageData, kLowConstant, kDraw2dImageDataEnd},

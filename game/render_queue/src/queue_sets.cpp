@@ -212,7 +212,7 @@ void UpdateViewFrameB(uint32_t view, uint32_t a, uint32_t b) {
 void SetupViewPathFollowers(uint32_t view, uint32_t configuration) {
   const uint32_t followers = View(view)->pathFollowers;
   CreatePathFollowerSet(followers);
-  PathFollowerSetOpA(followers, ConfigurationWord(configuration, 1));
+  SetPathFollowerSource(followers, ConfigurationWord(configuration, 1));
   ExecSpriteOpF();
   CallQueueSet(GameHalfSet(view), kQueueSetFollowersSlot, configuration);
 }
@@ -220,7 +220,7 @@ void SetupViewPathFollowers(uint32_t view, uint32_t configuration) {
 void ReleaseViewPathFollowers(uint32_t view) {
   CallQueueSet(GameHalfSet(view), kQueueSetReleaseFollowersSlot);
   const uint32_t followers = View(view)->pathFollowers;
-  PathFollowerSetOpB(followers);
+  ClearPathFollowerSource(followers);
   ReleasePathFollowerSet(followers);
 }
 

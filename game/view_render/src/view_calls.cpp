@@ -92,7 +92,7 @@ void SubmitViewFrame(uint32_t view, uint32_t record) {
 }
 
 void ViewVirtualA(uint32_t view, uint32_t, uint32_t) {
-  ResetPathFollowerSet(ViewOf(view)->pathFollowers);
+  ResetFollowerNodeRecords(ViewOf(view)->pathFollowers);
   CallQueueSet(GameFrame(view), kQueueSetReleaseNodesSlot);
 }
 
@@ -103,7 +103,7 @@ void PlaceViewNode(uint32_t view, uint32_t index, uint32_t record) {
   if (CreateViewNode(nodes, index, Load<uint32_t>(record), Load<uint32_t>(record + 8), record + 56) != 1) return;
   const float value = Load<float>(record + 32);
   SetViewNodeLabel(nodes, index, record + 12, value);
-  BindPathFollower(ViewOf(view)->pathFollowers, index, Load<uint32_t>(record + 4), Load<uint32_t>(record + 8), value);
+  AddFollowerNodeRecord(ViewOf(view)->pathFollowers, index, Load<uint32_t>(record + 4), Load<int32_t>(record + 8), value);
 }
 
 }  // namespace game

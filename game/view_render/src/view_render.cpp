@@ -127,10 +127,6 @@ std::array<ClassSlot, kQueueSetClassSlots> ViewFrameSlots() {
   return slots;
 }
 
-// --- The path-follower set ----------------------------------------------------------
-
-constexpr ClassSlot kPathFollowerSlots[] = {MakeClassSlot<&DeletePathFollowerSet>()};
-
 }  // namespace
 
 uint32_t CreateView(uint32_t view, uint32_t path_followers) {
@@ -285,47 +281,12 @@ void WriteViewMatrixCommand(uint32_t matrix, uint32_t slot) {
   EndCommandPacket(slot, payload + kMatrixBytes);
 }
 
-uint32_t ConstructPathFollowerSet(uint32_t block) {
-  std::memset(GuestToHost(block), 0, kPathFollowerSetBytes);
-  Store<uint32_t>(block, PathFollowerSetClassTable());
-  return block;
-}
-
-uint32_t DeletePathFollowerSet(uint32_t set, uint32_t flags) {
-  if ((flags & 1) != 0) console::OperatorDelete(set);
-  return set;
-}
-
-void CreatePathFollowerSet(uint32_t) {
-  static StandInOnce said;
-  said.Log(kViewService, "CreatePathFollowerSet: no path followers made");
-}
-void PathFollowerSetOpA(uint32_t, uint32_t) {}
-void PathFollowerSetOpB(uint32_t) {}
-void ReleasePathFollowerSet(uint32_t) {}
-// The set holds no followers yet, so there is nothing to reset.
-void ResetPathFollowerSet(uint32_t) {}
-
-uint32_t BindPathFollower(uint32_t, uint32_t slot, uint32_t path_record, uint32_t state, float) {
-  if (slot > 17 || path_record == 0 || int32_t(state) < 0) return 0;
-  const uint32_t kind = Load<uint32_t>(path_record);
-  if (kind < 1 || kind > 16) return 0;
-  static StandInOnce once;
-  once.Log(kViewService, "BindPathFollower: the path follower set keeps no paths; slot {} is not bound", slot);
-  return 1;
-}
-
-uint32_t PathFollowerSetClassTable() {
-  static const uint32_t table = rex::memory::AllocateGuestData(4 * std::size(kPathFollowerSlots));
-  return table;
-}
-
 void WriteViewRenderClassTables() {
   WritePartAnimatorClassTables();
   WriteNodePartClassTables();
   WriteViewNodeClassTables();
   WriteClassTable(kViewFrameClassTable, ViewFrameSlots());
-  WriteClassTable(PathFollowerSetClassTable(), kPathFollowerSlots);
+  WritePathFollowerClassTables();
 }
 
 void RegisterViewRenderRoutines(rex::FunctionTableBuilder& builder) {
@@ -333,7 +294,7 @@ void RegisterViewRenderRoutines(rex::FunctionTableBuilder& builder) {
   RegisterNodePartRoutines(builder);
   RegisterViewNodeRoutines(builder);
   RegisterClassTable(builder, ViewFrameSlots());
-  RegisterClassTable(builder, kPathFollowerSlots);
+  RegisterPathFollowerRoutines(builder);
   builder.Add(ScaleByWideAspectAddress(), &rex::GuestAdapter<&KeepAspectSlot>);
   builder.Add(rex::HostRoutineAddress<&RunViewDefaultsInitialiser>(), &rex::GuestAdapter<&RunViewDefaultsInitialiser>);
 }

@@ -99,4 +99,32 @@ TEST_F(ArcadeFolderTest, TheFoldersImagesCarryTheGlyphsAndTexts) {
   EXPECT_EQ(tile(0x40), std::vector<uint8_t>(64, 0)) << "the blank";
 }
 
+
+// Every word of the folder's state tables names an entry that has a block,
+// so a dispatch through them never restarts the machine.
+TEST_F(ArcadeFolderTest, TheStateTablesNameEntriesWithBlocks) {
+  const uint32_t machine = NewMachine();
+  const auto word = [&](uint32_t pc) { return uint16_t(game::ArcadeReadWord(machine, pc)); };
+  struct Table {
+    uint16_t at, words;
+  };
+  for (const Table t : {Table{gamefolder::kArcadeMainStatesAt, 4}, Table{gamefolder::kArcadeAttractStatesAt, 2},
+                        Table{gamefolder::kArcadeAttractSequenceAt, gamefolder::kArcadeAttractSequenceWords},
+                        Table{gamefolder::kArcadeCreditStatesAt, 5},
+                        Table{gamefolder::kArcadePlayStatesAt, gamefolder::kArcadePlayStateWords}}) {
+    for (uint16_t k = 0; k < t.words; ++k) {
+      const uint16_t entry = word(t.at + 2u * k);
+      SCOPED_TRACE(testing::Message() << std::hex << t.at << " word " << k << " = " << entry);
+      EXPECT_NE(entry, 0);
+      EXPECT_NE(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * uint32_t(entry)), 0u);
+    }
+  }
+  EXPECT_EQ(word(gamefolder::kArcadeMainStatesAt), 0x03D4);
+  EXPECT_EQ(word(gamefolder::kArcadeAttractStatesAt + 2), 0x03FE);
+  EXPECT_EQ(word(gamefolder::kArcadeAttractSequenceAt), 0x045F);
+  EXPECT_EQ(word(gamefolder::kArcadeMainStatesAt + 2), 0x05E5);
+  EXPECT_EQ(word(gamefolder::kArcadeCreditStatesAt), 0x05F3);
+  EXPECT_EQ(word(gamefolder::kArcadeCreditStatesAt + 6), 0x06A8);
+}
+
 }  // namespace

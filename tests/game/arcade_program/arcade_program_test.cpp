@@ -3,10 +3,12 @@
 // block exit with its T-states, the routines' behaviour, one interrupt end
 // to end and the written block table.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <fmt/format.h>
@@ -14,6 +16,7 @@
 
 #include "arcade_fixture.h"
 #include "game/arcade_machine/arcade_cpu.h"
+#include "game/arcade_machine/arcade_machine.h"
 #include "game/arcade_program/arcade_instructions.h"
 #include "game/arcade_program/arcade_program.h"
 #include "rex/ppc/function_table.h"
@@ -92,6 +95,13 @@ class ArcadeProgramTest : public vk8test::ArcadeFixture {
   void FakeLaterRoutines() {
     for (uint16_t pc : {0x070E, 0x202D, 0x230B, 0x03C8, 0x039D, 0x1490, 0x141F, 0x02AD, 0x02FD, 0x2D0C, 0x2CC1,
                         0x02DF, 0x0286}) {
+      Ret(pc);
+    }
+  }
+  // Fake lone RETs for the routines of later ranges that 0x0286-0x0739 call.
+  void FakeCommandRoutines() {
+    for (uint16_t pc : {0x0879, 0x2BA1, 0x1017, 0x0E23, 0x0C0D, 0x0BD6, 0x1EFE, 0x1F25, 0x1F4C, 0x1F73, 0x2C5E, 0x2B6A,
+                        0x0814}) {
       Ret(pc);
     }
   }
@@ -852,11 +862,691 @@ TEST_F(ArcadeProgramTest, OneInterruptEndToEnd) {
   }
 }
 
+// --- Blocks 0x0286-0x04F4 -------------------------------------------------------
+
+struct ExitCall {
+  uint16_t entry;
+  std::string path;
+  std::function<void(ArcadeProgramTest&, ArcadeMachine&)> setup;
+  uint16_t next;
+  uint32_t tstates;
+  uint16_t pushed;  // the return address a call or RST leaves on the stack, 0 for none
+};
+
+// Each case from a fresh machine with `ret` on the stack: one block through
+// the dispatcher, its next PC, its T-states and what it left on the stack.
+void CheckExits(ArcadeProgramTest& t, const std::vector<ExitCall>& cases, uint16_t ret) {
+  for (const ExitCall& c : cases) {
+    SCOPED_TRACE(fmt::format("{:04X} {}", c.entry, c.path));
+    t.Fresh();
+    t.Stack({ret});
+    c.setup(t, t.m());
+    const auto [next, tstates] = t.Dispatch(c.entry);
+    EXPECT_EQ(next, c.next);
+    EXPECT_EQ(tstates, c.tstates);
+    if (c.pushed != 0) {
+      EXPECT_EQ(t.m().cpu.sp, kStackTop - 2);
+      EXPECT_EQ(t.Word(kStackTop - 2), c.pushed);
+    } else {
+      EXPECT_EQ(t.m().cpu.sp, next == ret ? kStackTop + 2 : kStackTop);
+    }
+  }
+}
+
+TEST_F(ArcadeProgramTest, EveryBlockExitAndItsTStatesFrom0286) {
+  constexpr uint16_t kRet = 0x2222;
+  auto none = [](ArcadeProgramTest&, ArcadeMachine&) {};
+  auto byte = [](uint16_t a, uint8_t v) { return [a, v](ArcadeProgramTest&, ArcadeMachine& m) { m.At(a) = v; }; };
+  auto bytes2 = [](uint16_t a, uint8_t v, uint16_t b, uint8_t w) {
+    return [a, v, b, w](ArcadeProgramTest&, ArcadeMachine& m) { m.At(a) = v, m.At(b) = w; };
+  };
+  auto flags = [](uint8_t f) { return [f](ArcadeProgramTest&, ArcadeMachine& m) { m.cpu.f = f; }; };
+  auto e = [](uint8_t v) { return [v](ArcadeProgramTest&, ArcadeMachine& m) { m.cpu.e = v; }; };
+  auto index = [](ArcadeProgramTest&, ArcadeMachine& m) { m.cpu.ix = 0x4100, m.cpu.iy = 0x4110; };
+  std::vector<ExitCall> cases = {
+      {0x0286, "history not 1100", none, 0x029A, 62, 0},
+      {0x0286, "history 1100", byte(0x4E67, 0x06), 0x029A, 83, 0},
+      {0x029A, "history not 1100", none, kRet, 63, 0},
+      {0x029A, "history 1100", byte(0x4E68, 0x06), kRet, 88, 0},
+      {0x02AD, "no event", none, kRet, 28, 0},
+      {0x02AD, "timer not 0", bytes2(0x4E69, 1, 0x4E6A, 3), 0x02C4, 60, 0},
+      {0x02AD, "step 0 calls 02DFh", byte(0x4E69, 1), 0x02DF, 97, 0x02C4},
+      {0x02C4, "E not 8", e(3), 0x02CE, 21, 0},
+      {0x02C4, "E = 8", e(8), 0x02CE, 38, 0},
+      {0x02CE, "timer not 16", e(3), kRet, 39, 0},
+      {0x02CE, "timer 16", e(15), kRet, 77, 0},
+      {0x02DF, "count short", byte(0x4E6B, 2), kRet, 52, 0},
+      {0x02DF, "no carry", [](ArcadeProgramTest&, ArcadeMachine& m) { m.At(0x4E6B) = 1, m.At(0x4E6D) = 1, m.At(0x4E6E) = 0x12; },
+       0x02F6, 97, 0},
+      {0x02DF, "carry", [](ArcadeProgramTest&, ArcadeMachine& m) { m.At(0x4E6B) = 1, m.At(0x4E6D) = 1, m.At(0x4E6E) = 0x99; },
+       0x02F6, 104, 0},
+      {0x02F6, "RET", none, kRet, 42, 0},
+      {0x02FD, "low bits not 0", none, 0x0325, 47, 0},
+      {0x02FD, "no borrow", bytes2(0x4DCE, 0x0F, 0x4E6E, 2), 0x031B, 126, 0},
+      {0x02FD, "borrow", byte(0x4DCE, 0x0F), 0x031B, 129, 0},
+      {0x031B, "Z set", flags(Zf), 0x031E, 12, 0},
+      {0x031B, "Z clear", flags(0), 0x031E, 11, 0},
+      {0x031E, "latches", none, 0x0325, 30, 0},
+      {0x0325, "4E00h = 3", byte(0x4E00, 3), 0x0344, 58, 0},
+      {0x0325, "4E03h = 2", byte(0x4E03, 2), 0x0344, 88, 0},
+      {0x0325, "CALL 0369h", none, 0x0369, 105, 0x0340},
+      {0x0340, "CALL 0376h", none, 0x0376, 17, 0x0343},
+      {0x0344, "second label", byte(0x4E09, 1), 0x0359, 40, 0},
+      {0x0344, "bit 4 set", byte(0x4DCE, 0x10), 0x0353, 58, 0},
+      {0x0344, "CALL Z 0369h", none, 0x0369, 65, 0x0353},
+      {0x0353, "Z set", flags(Zf), 0x0356, 10, 0},
+      {0x0353, "CALL NZ 0383h", flags(0), 0x0383, 17, 0x0356},
+      {0x0356, "JP 0361h", none, 0x0361, 10, 0},
+      {0x0359, "bit 4 set", [](ArcadeProgramTest&, ArcadeMachine& m) { m.cpu.a = 0x10; }, 0x035E, 18, 0},
+      {0x0359, "CALL Z 0376h", [](ArcadeProgramTest&, ArcadeMachine& m) { m.cpu.a = 0xEF; }, 0x0376, 25, 0x035E},
+      {0x035E, "Z set", flags(Zf), 0x0361, 10, 0},
+      {0x035E, "CALL NZ 0390h", flags(0), 0x0390, 17, 0x0361},
+      {0x0361, "4E70h non-zero", byte(0x4E70, 1), 0x0368, 27, 0},
+      {0x0361, "CALL Z 0390h", none, 0x0390, 34, 0x0368},
+      {0x0369, "RET", index, kRet, 67, 0},
+      {0x0376, "RET", index, kRet, 67, 0},
+      {0x0383, "RET", index, kRet, 67, 0},
+      {0x0390, "RET", index, kRet, 67, 0},
+      {0x039D, "4E06h below 5", byte(0x4E06, 4), kRet, 31, 0},
+      {0x039D, "eight bytes", byte(0x4E06, 5), kRet, 189, 0},
+      {0x03C8, "RST 20h", none, 0x0020, 24, 0x03CC},
+      {0x03D4, "RST 20h", none, 0x0020, 24, 0x03D8},
+      {0x0413, "RST 20h", none, 0x0020, 24, 0x0417},
+      {0x03F4, "RET", none, kRet, 51, 0},
+      {0x03FE, "CALL 2BA1h", none, 0x2BA1, 17, 0x0401},
+      {0x0401, "4E6Eh zero", none, 0x0413, 29, 0},
+      {0x0401, "next state", byte(0x4E6E, 1), kRet, 85, 0},
+      {0x04D3, "JP 0580h", none, 0x0580, 17, 0},
+      {0x04DB, "JP 0585h", none, 0x0585, 17, 0},
+      {0x04E5, "CALL 0879h", none, 0x0879, 17, 0x04E8},
+      {0x04E8, "DEC (HL); RST 28h", [](ArcadeProgramTest&, ArcadeMachine& m) { m.cpu.SetHL(0x4100); }, 0x0028, 22, 0x04EA},
+  };
+  for (uint16_t at = 0x03DC; at <= 0x03F1; at += 3) cases.push_back({at, "RST 28h", none, 0x0028, 11, uint16_t(at + 1)});
+  for (const uint16_t at : {0x045F, 0x0462, 0x0465, 0x0468, 0x04D8, 0x04EC, 0x04EF, 0x04F2}) {
+    cases.push_back({at, "RST 28h", none, 0x0028, 11, uint16_t(at + 1)});
+  }
+  for (const uint16_t at : {0x046B, 0x0479, 0x0493, 0x04AD, 0x04C7, 0x04E0}) {
+    cases.push_back({at, "CALL 0585h", none, 0x0585, 24, uint16_t(at + 5)});
+  }
+  for (const uint16_t at : {0x047F, 0x0485, 0x0499, 0x049F, 0x04B3, 0x04B9, 0x04CD}) {
+    cases.push_back({at, "CALL 0593h", none, 0x0593, 24, uint16_t(at + 5)});
+  }
+  for (const uint16_t at : {0x0471, 0x048B, 0x04A5, 0x04BF}) {
+    cases.push_back({at, "CALL 05BFh", none, 0x05BF, 34, uint16_t(at + 8)});
+  }
+  for (const uint16_t at : {0x0343, 0x0368, 0x0470, 0x047E, 0x0484, 0x048A, 0x0498, 0x049E, 0x04A4, 0x04B2, 0x04B8,
+                            0x04BE, 0x04CC, 0x04D2}) {
+    cases.push_back({at, "the shared RET", none, kRet, 10, 0});
+  }
+  CheckExits(*this, cases, kRet);
+}
+
+TEST_F(ArcadeProgramTest, EveryBlockExitAndItsTStatesFrom04F5) {
+  constexpr uint16_t kRet = 0x2222;
+  auto none = [](ArcadeProgramTest&, ArcadeMachine&) {};
+  auto byte = [](uint16_t a, uint8_t v) { return [a, v](ArcadeProgramTest&, ArcadeMachine& m) { m.At(a) = v; }; };
+  auto bytes2 = [](uint16_t a, uint8_t v, uint16_t b, uint8_t w) {
+    return [a, v, b, w](ArcadeProgramTest&, ArcadeMachine& m) { m.At(a) = v, m.At(b) = w; };
+  };
+  auto b = [](uint8_t v) { return [v](ArcadeProgramTest&, ArcadeMachine& m) { m.cpu.b = v; }; };
+  auto at = [](uint16_t hl) { return [hl](ArcadeProgramTest&, ArcadeMachine& m) { m.cpu.SetHL(hl); }; };
+  std::vector<ExitCall> cases = {
+      {0x04F5, "falls into 0506h", none, 0x0506, 70, 0},
+      {0x0506, "falls into 0511h", none, 0x0511, 38, 0},
+      {0x0511, "DJNZ taken", [](ArcadeProgramTest&, ArcadeMachine& m) { m.cpu.b = 2, m.cpu.ix = 0x4040; }, 0x0511, 66, 0},
+      {0x0511, "RET", [](ArcadeProgramTest&, ArcadeMachine& m) { m.cpu.b = 1, m.cpu.ix = 0x4040; }, kRet, 71, 0},
+      {0x051C, "falls into 0524h", none, 0x0524, 30, 0},
+      {0x0524, "differs", [](ArcadeProgramTest&, ArcadeMachine& m) { m.cpu.a = 1, m.cpu.b = 2; }, 0x052C, 16, 0},
+      {0x0524, "equal", [](ArcadeProgramTest&, ArcadeMachine& m) { m.cpu.a = 2, m.cpu.b = 2, m.cpu.SetHL(0x4DA0); },
+       0x058E, 31, 0},
+      {0x054A, "JP 0524h", none, 0x0524, 40, 0},
+      {0x0555, "JP 0524h", none, 0x0524, 40, 0},
+      {0x0560, "JP 0524h", none, 0x0524, 40, 0},
+      {0x056B, "sum 6", bytes2(0x4DD0, 2, 0x4DD1, 4), 0x058E, 51, 0},
+      {0x056B, "sum not 6", none, 0x052C, 61, 0},
+      {0x057C, "CALL 06BEh", none, 0x06BE, 17, 0x057F},
+      {0x0580, "falls into 0585h", none, 0x0585, 21, 0},
+      {0x0585, "CALL 0042h", none, 0x0042, 24, 0x058A},
+      {0x058A, "RST 30h", none, 0x0030, 11, 0x058B},
+      {0x058E, "RET", none, kRet, 31, 0},
+      {0x0593, "falls into 0598h", none, 0x0598, 21, 0},
+      {0x0598, "CALL 0042h", none, 0x0042, 24, 0x059D},
+      {0x059D, "RST 30h", none, 0x0030, 11, 0x059E},
+      {0x05A1, "CALL 058Eh", none, 0x058E, 17, 0x05A4},
+      {0x05A5, "no request", none, kRet, 28, 0},
+      {0x05A5, "RST 18h", byte(0x4DB5, 1), 0x0018, 97, 0x05BB},
+      {0x05BB, "RET", none, kRet, 26, 0},
+      {0x05BF, "RET", at(0x4304), kRet, 205, 0},
+      {0x05E5, "RST 20h", none, 0x0020, 24, 0x05E9},
+      {0x05F3, "CALL 2BA1h", none, 0x2BA1, 17, 0x05F6},
+      {0x0605, "4E71h = FFh", byte(0x4E71, 0xFF), kRet, 72, 0},
+      {0x0605, "RST 28h", none, 0x0028, 77, 0x0615},
+      {0x061B, "CALL 2BA1h", none, 0x2BA1, 17, 0x061E},
+      {0x061E, "4E6Eh not 1", none, 0x0629, 39, 0},
+      {0x061E, "4E6Eh = 1", byte(0x4E6E, 1), 0x0629, 41, 0},
+      {0x0629, "CALL 2C5Eh", none, 0x2C5E, 17, 0x062C},
+      {0x062C, "4E6Eh = 1", byte(0x4E6E, 1), 0x0642, 45, 0},
+      {0x062C, "bit 6 = 1", none, 0x0642, 60, 0},
+      {0x062C, "bit 6 = 0", [](ArcadeProgramTest&, ArcadeMachine& m) { m.ports[1] = 0xBF; }, 0x0649, 85, 0},
+      {0x0642, "bit 5 = 1", [](ArcadeProgramTest&, ArcadeMachine& m) { m.cpu.a = 0x20; }, kRet, 19, 0},
+      {0x0642, "bit 5 = 0", none, 0x0649, 30, 0},
+      {0x0649, "4E6Bh zero", none, 0x0664, 29, 0},
+      {0x0649, "4E70h zero", byte(0x4E6B, 1), 0x065B, 66, 0},
+      {0x0649, "one count-down", bytes2(0x4E6B, 1, 0x4E70, 1), 0x065B, 72, 0},
+      {0x065B, "CALL 2BA1h", none, 0x2BA1, 41, 0x0664},
+      {0x0664, "RET", none, kRet, 78, 0},
+      {0x068F, "RST 28h", none, 0x0028, 67, 0x069D},
+      {0x069F, "RST 30h", none, 0x0030, 11, 0x06A0},
+      {0x06A3, "RET", none, kRet, 31, 0},
+      {0x06A8, "CALL 2B6Ah", none, 0x2B6A, 38, 0x06AF},
+      {0x06AF, "RET", none, kRet, 74, 0},
+      {0x06BE, "RST 20h", none, 0x0020, 24, 0x06C2},
+      {0x070E, "B not 0", b(3), 0x0716, 20, 0},
+      {0x070E, "B = 0", none, 0x0716, 38, 0},
+      {0x0716, "CALL 0814h", none, 0x0814, 164, 0x073A},
+  };
+  const uint16_t calls[] = {0x1017, 0x1017, 0x0E23, 0x0C0D, 0x0BD6, 0x05A5, 0x1EFE, 0x1F25, 0x1F4C, 0x1F73};
+  for (uint16_t k = 0; k < 10; ++k) {
+    cases.push_back({uint16_t(0x052C + 3 * k), "the k-th call", none, calls[k], 17, uint16_t(0x052F + 3 * k)});
+  }
+  for (uint16_t a = 0x05F6; a <= 0x0602; a += 3) cases.push_back({a, "RST 28h", none, 0x0028, 11, uint16_t(a + 1)});
+  for (uint16_t a = 0x0674; a <= 0x068C; a += 3) cases.push_back({a, "RST 28h", none, 0x0028, 11, uint16_t(a + 1)});
+  cases.push_back({0x0617, "RST 28h", none, 0x0028, 11, 0x0618});
+  for (const uint16_t a : {0x057F, 0x05A4, 0x061A}) cases.push_back({a, "the shared RET", none, kRet, 10, 0});
+  CheckExits(*this, cases, kRet);
+}
+
+TEST_F(ArcadeProgramTest, ColumnFillWaitHeadsAndCommandRoutines) {
+  FakeCommandRoutines();
+  {
+    SCOPED_TRACE("0x04F5 into 0x0506: 28 passes of 0x0511");
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x04F5);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x0511), 28);
+    EXPECT_EQ(run.tstates, 70u + 38 + 27 * 66 + 71);
+    for (uint16_t row = 0; row < 28; ++row) {
+      EXPECT_EQ(m().At(0x4051 + 0x20 * row), 0xFC) << row;
+      EXPECT_EQ(m().At(0x4053 + 0x20 * row), 0xFC) << row;
+      if (row != 23) EXPECT_EQ(m().At(0x4052 + 0x20 * row), 0) << row;  // 0x4332 is set to 14h
+    }
+    EXPECT_EQ(m().At(0x43D1), 0);
+    EXPECT_EQ(m().cpu.b, 0);
+    EXPECT_EQ(m().cpu.DE(), 0x0020);
+    EXPECT_EQ(m().cpu.ix, 0x43C0);
+    EXPECT_EQ(m().cpu.a, 0xFC);
+    EXPECT_EQ(m().At(0x4332), 0x14);
+    EXPECT_EQ(m().At(0x4E14), 1);
+  }
+  struct Head {
+    uint16_t entry;
+    std::string name;
+    std::function<void(ArcadeMachine&)> setup;
+    uint16_t flag;   // the flag byte set to 1, 0 for none
+    int passes;      // passes of the ten calls before the match
+  };
+  const std::vector<Head> heads = {
+      {0x051C, "051C matches at once", [](ArcadeMachine& m) { m.At(0x4D3A) = 0x21; }, 0x4DA0, 0},
+      {0x051C, "051C then 054A's test", [](ArcadeMachine& m) { m.At(0x4D32) = 0x20; }, 0x4DA1, 1},
+      {0x0555, "0555 its own target", [](ArcadeMachine& m) { m.At(0x4D32) = 0x22; }, 0x4DA2, 0},
+      {0x0560, "0560 its own target", [](ArcadeMachine& m) { m.At(0x4D32) = 0x24; }, 0x4DA3, 0},
+      {0x0560, "0560 then 20h", [](ArcadeMachine& m) { m.At(0x4D32) = 0x20; }, 0x4DA1, 1},
+      {0x056B, "056B 03h + 03h", [](ArcadeMachine& m) { m.At(0x4DD0) = 3, m.At(0x4DD1) = 3; }, 0, 0},
+      {0x056B, "056B FFh + 07h", [](ArcadeMachine& m) { m.At(0x4DD0) = 0xFF, m.At(0x4DD1) = 7; }, 0, 0},
+      {0x056B, "056B other, then 054A", [](ArcadeMachine& m) { m.At(0x4DD0) = 5, m.At(0x4D32) = 0x20; }, 0x4DA1, 1},
+  };
+  for (const Head& h : heads) {
+    SCOPED_TRACE(h.name);
+    Fresh();
+    h.setup(m());
+    m().At(0x4E02) = 4;
+    const RoutineRun run = RunArcadeRoutine(machine_, h.entry);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(m().At(0x4E02), 5);
+    for (const uint16_t f : {0x4DA0, 0x4DA1, 0x4DA2, 0x4DA3}) EXPECT_EQ(m().At(f), f == h.flag ? 1 : 0) << std::hex << f;
+    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x052C), h.passes);
+    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x1F73), h.passes);
+  }
+  {
+    SCOPED_TRACE("051C at once: 30 + 31 + 31 T-states, A = watched - target");
+    Fresh();
+    m().At(0x4D3A) = 0x21;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x051C);
+    EXPECT_EQ(run.tstates, 30u + 31 + 31);
+    Fresh();
+    m().At(0x4D3A) = 0x25;
+    Dispatch(0x051C);
+    EXPECT_EQ(Dispatch(0x0524).first, 0x052C);
+    EXPECT_EQ(m().cpu.a, 4);
+  }
+  {
+    SCOPED_TRACE("0x0593: C + 4E75h queued as (1Ch, C), the entry added, 4E02h advanced");
+    Fresh();
+    Program(0x059E, {0x41, 0x42, 0x43});
+    m().At(0x4E75) = 0x10, m().At(0x4E02) = 7, m().cpu.c = 0x14;
+    game::ArcadeWriteWord(machine_, 0x4C80, 0x4CC0);
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x0593);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(m().At(0x4CC0), 0x1C);
+    EXPECT_EQ(m().At(0x4CC1), 0x24);
+    EXPECT_EQ(Word(0x4C80), 0x4CC2);
+    EXPECT_EQ(std::vector<uint8_t>(&m().At(0x4C90), &m().At(0x4C90) + 3), (std::vector<uint8_t>{0x41, 0x42, 0x43}));
+    EXPECT_EQ(m().At(0x4E02), 8);
+  }
+  {
+    SCOPED_TRACE("0x0585 with every slot busy returns into 0x058B, which has no block");
+    Fresh();
+    for (int k = 0; k < 16; ++k) m().At(0x4C90 + 3 * k) = 1;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x0585);
+    EXPECT_TRUE(run.restarted);
+    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x0051), 16);
+    EXPECT_EQ(run.pcs.back(), 0x058B);
+  }
+}
+
+TEST_F(ArcadeProgramTest, TableFetchCodeGroupCountDownAndRecordLookUp) {
+  FakeCommandRoutines();
+  {
+    SCOPED_TRACE("05A5 without a request");
+    m().At(0x4D30) = 7, m().cpu.a = 9, m().cpu.SetHL(0x1234);
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x05A5);
+    EXPECT_EQ(run.tstates, 28u);
+    EXPECT_EQ(m().At(0x4D3C), 0);
+    EXPECT_EQ(m().cpu.a, 0);
+    EXPECT_EQ(m().cpu.HL(), 0x1234);
+  }
+  for (const auto& [index, entry] : {std::pair<uint8_t, uint8_t>{0x00, 2}, {0x82, 0}, {0x03, 1}}) {
+    SCOPED_TRACE(fmt::format("05A5 with 4D30h = {:02X}", index));
+    Fresh();
+    for (uint16_t k = 0; k < 4; ++k) ProgramWord(uint16_t(0x32FF + 2 * k), uint16_t(0x1111 * (k + 1)));
+    m().At(0x4DB5) = 1, m().At(0x4D30) = index;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x05A5).returned);
+    EXPECT_EQ(m().At(0x4DB5), 0);
+    EXPECT_EQ(m().At(0x4D3C), uint8_t(index ^ 2));
+    EXPECT_EQ(Word(0x4D26), uint16_t(0x1111 * (entry + 1)));
+    EXPECT_EQ(m().cpu.HL(), uint16_t(0x1111 * (entry + 1)));
+  }
+  struct Group {
+    uint16_t g;
+    std::vector<uint16_t> codes, attributes;  // addresses of B1 B3 B5 B0 B2 B4, and of the six As in order
+    uint16_t hl;
+  };
+  const std::vector<Group> groups = {
+      {0x4304, {0x4304, 0x4305, 0x4306, 0x4324, 0x4325, 0x4326}, {0x4726, 0x4725, 0x4724, 0x4706, 0x4705, 0x4704}, 0x4704},
+      // Low byte FEh: L wraps in its page; the row steps are 16-bit.
+      {0x43FE, {0x43FE, 0x43FF, 0x4300, 0x431E, 0x431F, 0x4320}, {0x4720, 0x471F, 0x471E, 0x4700, 0x47FF, 0x47FE}, 0x47FE},
+  };
+  for (const Group& c : groups) {
+    SCOPED_TRACE(fmt::format("05BF at {:04X}", c.g));
+    Fresh();
+    m().cpu.SetHL(c.g), m().cpu.a = 5;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x05BF).returned);
+    const uint8_t codes[] = {0xB1, 0xB3, 0xB5, 0xB0, 0xB2, 0xB4};
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(m().At(c.codes[k]), codes[k]) << k;
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(m().At(c.attributes[k]), 5) << k;
+    EXPECT_EQ(m().cpu.BC(), 0x001E);
+    EXPECT_EQ(m().cpu.DE(), 0x0400);
+    EXPECT_EQ(m().cpu.HL(), c.hl);
+    EXPECT_FALSE(m().cpu.f & C);
+  }
+  struct CountDown {
+    uint8_t value, twice, result;
+  };
+  for (const CountDown c : {CountDown{0x10, 0, 0x09}, CountDown{0x10, 1, 0x08}, CountDown{0x01, 0, 0x00},
+                            CountDown{0x01, 1, 0x99}, CountDown{0x00, 0, 0x99}}) {
+    SCOPED_TRACE(fmt::format("{:02X} counted down {}", c.value, c.twice ? "twice" : "once"));
+    Fresh();
+    rex::Store<uint32_t>(game::ArcadeProgramPhase, 9);
+    m().At(0x4E6B) = 1, m().At(0x4E6E) = c.value, m().At(0x4E70) = c.twice, m().At(0x4E03) = 3;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x0649);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(m().At(0x4E6E), c.result);
+    EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeProgramPhase), 2u);
+    EXPECT_EQ(m().At(0x4E03), 4);
+    EXPECT_EQ(m().At(0x4ECC), 1);
+    EXPECT_EQ(m().At(0x4EDC), 1);
+  }
+  {
+    SCOPED_TRACE("4E6Bh = 0 leaves the count and the phase");
+    Fresh();
+    rex::Store<uint32_t>(game::ArcadeProgramPhase, 1);
+    m().At(0x4E6E) = 0x05;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x0649);
+    EXPECT_EQ(run.pcs, (std::vector<uint16_t>{0x0649, 0x0664}));
+    EXPECT_EQ(m().At(0x4E6E), 0x05);
+    EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeProgramPhase), 1u);
+  }
+  {
+    SCOPED_TRACE("070E with B not 0, then 0716's wraps: record 43, byte 7");
+    Fresh();
+    Program(0x0796 + 2, {7});
+    m().cpu.b = 43, m().cpu.SetHL(0x1234);
+    m().At(0x4E0A) = 0x00, m().At(0x4E0B) = 0x41, m().At(0x4100) = 1;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x070E, {}, 0x0814);
+    EXPECT_EQ(run.pcs, (std::vector<uint16_t>{0x070E, 0x0716}));
+    EXPECT_EQ(m().cpu.HL(), 0x3335);
+    EXPECT_EQ(m().cpu.b, 14);
+    EXPECT_EQ(m().cpu.c, 56);
+    EXPECT_EQ(m().cpu.ix, 0x0798);
+  }
+}
+
+TEST_F(ArcadeProgramTest, CreditAndStartStepsReadPort1AndStoreTheirPhase) {
+  FakeCommandRoutines();
+  struct Port {
+    std::string name;
+    uint8_t count, port;  // 4E6Eh, port 1
+    bool returns;         // before the count-down
+    uint8_t keep;         // 4E70h after (it starts at 7)
+    uint8_t b;            // passed to 2C5Eh
+  };
+  const std::vector<Port> ports = {
+      {"count 1: bit 6 ignored, bit 5 = 1 returns", 1, 0xBF, true, 7, 8},
+      {"count 1: bit 5 = 0 clears 4E70h", 1, 0xDF, false, 0, 8},
+      {"bit 6 = 0 sets 4E70h, bit 5 not read", 2, 0x9F, false, 1, 9},
+      {"bit 6 = 1, bit 5 = 1 returns", 2, 0xFF, true, 7, 9},
+  };
+  for (const Port& p : ports) {
+    SCOPED_TRACE(p.name);
+    Fresh();
+    m().At(0x4E6E) = p.count, m().ports[1] = p.port, m().At(0x4E70) = 7, m().At(0x4E6B) = 0;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x061B);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(m().At(0x4E70), p.keep);
+    EXPECT_EQ(m().cpu.b, p.b);
+    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x0664), p.returns ? 0 : 1);
+  }
+  for (const uint8_t stop : {0xFF, 0x00}) {
+    SCOPED_TRACE(fmt::format("05F3 with 4E71h = {:02X}", stop));
+    Fresh();
+    rex::Store<uint32_t>(game::ArcadeProgramPhase, 0xFFFFFFFF);
+    m().At(0x4E71) = stop;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x05F3);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeProgramPhase), 1u);
+    EXPECT_EQ(m().At(0x4E03), 1);
+    EXPECT_EQ(m().At(0x4DD6), 1);
+    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x0028), stop == 0xFF ? 5 : 7);
+  }
+  {
+    SCOPED_TRACE("0674 then 06A8: the play state ends");
+    Fresh();
+    m().At(0x4E6F) = 3, m().At(0x4E13) = 9, m().At(0x4E03) = 2;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x0674).returned);
+    EXPECT_EQ(m().At(0x4E13), 0);
+    EXPECT_EQ(m().At(0x4E14), 3);
+    EXPECT_EQ(m().At(0x4E15), 3);
+    EXPECT_EQ(m().At(0x4E03), 3);
+    m().At(0x4E02) = m().At(0x4E04) = 5, m().At(0x4E00) = 2;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x06A8).returned);
+    EXPECT_EQ(m().At(0x4E15), 2);
+    for (const uint16_t s : {0x4E02, 0x4E03, 0x4E04}) EXPECT_EQ(m().At(s), 0) << std::hex << s;
+    EXPECT_EQ(m().At(0x4E00), 3);
+  }
+}
+
+TEST_F(ArcadeProgramTest, InputHistoriesCountEachOneOneZeroZeroOnce) {
+  // Each pass of 0x0286 shifts bit 7, then bit 6 of B (its two RLC B) into
+  // the histories at 4E67h and 4E68h.
+  struct Pass {
+    uint8_t first, second;
+  };
+  // The first reads 1, 1, 0, 0, 0, 0, 1, 1, 0, 0: two events; the second
+  // toggles and never reads 1100.
+  const std::vector<Pass> passes = {{1, 0}, {1, 1}, {0, 0}, {0, 1}, {0, 0}, {0, 1}, {1, 0}, {1, 1}, {0, 0}, {0, 1}};
+  const std::vector<uint8_t> counts = {0, 0, 0, 1, 1, 1, 1, 1, 1, 2};
+  m().At(0x4E69) = 0xFF;  // the count wraps to 0 at the first event
+  for (size_t k = 0; k < passes.size(); ++k) {
+    SCOPED_TRACE(k);
+    const uint8_t b = uint8_t(passes[k].first << 7 | passes[k].second << 6 | 0x3F);
+    m().cpu.b = b;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x0286);
+    ASSERT_TRUE(run.returned);
+    EXPECT_LE(m().At(0x4E67), 0x0F);
+    EXPECT_LE(m().At(0x4E68), 0x0F);
+    EXPECT_EQ(uint8_t(m().At(0x4E69) + 1), counts[k]);
+    EXPECT_EQ(m().cpu.b, std::rotl(b, 2));
+  }
+  EXPECT_EQ(m().At(0x4E67), 0x0C);
+  EXPECT_EQ(m().At(0x4E68), 0x05);
+  // Without an event A is the history minus 0Ch with the subtraction's flags.
+  Fresh();
+  m().At(0x4E67) = 0x02, m().cpu.b = 0x00;
+  Dispatch(0x0286);
+  EXPECT_EQ(m().cpu.a, uint8_t(0x04 - 0x0C));
+  EXPECT_EQ(m().cpu.f & (S | Zf | N | C), S | N | C);
+}
+
+TEST_F(ArcadeProgramTest, PulseRoutineHoldsLatch7ForEightCallsAndCountsOneEventInSixteen) {
+  FakeCommandRoutines();
+  m().At(0x4E69) = 2, m().At(0x4E6B) = 1, m().At(0x4E6D) = 1, m().At(0x4E6E) = 0x05;
+  for (int call = 0; call < 16; ++call) {
+    SCOPED_TRACE(call);
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x02AD);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(m().latches[7], call < 8 ? 1 : 0);
+    EXPECT_EQ(m().At(0x4E6A), (call + 1) & 15);
+    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x02DF), call == 0 ? 1 : 0);
+    EXPECT_EQ(m().At(0x4E69), call == 15 ? 1 : 2);
+  }
+  EXPECT_EQ(m().At(0x4E6E), 0x06) << "the one call of 02DFh added 4E6Dh";
+  // With the count at 0 it reads one byte and writes nothing.
+  m().At(0x4E69) = 0, m().latches[7] = 1;
+  const RoutineRun idle = RunArcadeRoutine(machine_, 0x02AD);
+  EXPECT_EQ(idle.tstates, 28u);
+  EXPECT_EQ(m().latches[7], 1);
+  EXPECT_EQ(m().At(0x4E6A), 0);
+}
+
+TEST_F(ArcadeProgramTest, AccumulatorAddsInBcdAndHoldsAt99) {
+  struct Case {
+    uint8_t value, amount, result;
+  };
+  for (const Case c : {Case{0x98, 0x01, 0x99}, Case{0x99, 0x01, 0x99}, Case{0x50, 0x49, 0x99}, Case{0x19, 0x01, 0x20},
+                       Case{0x00, 0x25, 0x25}}) {
+    SCOPED_TRACE(fmt::format("{:02X} + {:02X}", c.value, c.amount));
+    Fresh();
+    m().At(0x4E6B) = 2, m().At(0x4E6C) = 1, m().At(0x4E6D) = c.amount, m().At(0x4E6E) = c.value;
+    m().At(0x4E9C) = 0x80;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x02DF).returned);
+    EXPECT_EQ(m().At(0x4E6E), c.result);
+    EXPECT_EQ(m().At(0x4E6C), 0);
+    EXPECT_EQ(m().At(0x4E9C), 0x82);
+  }
+  // Short of the count: A = 4E6Bh - 4E6Ch, the value and 4E9Ch untouched.
+  Fresh();
+  m().At(0x4E6B) = 5, m().At(0x4E6C) = 1, m().At(0x4E6E) = 0x42;
+  ASSERT_TRUE(RunArcadeRoutine(machine_, 0x02DF).returned);
+  EXPECT_EQ(m().cpu.a, 3);
+  EXPECT_EQ(m().At(0x4E6C), 2);
+  EXPECT_EQ(m().At(0x4E6E), 0x42);
+  EXPECT_EQ(m().At(0x4E9C), 0);
+}
+
+TEST_F(ArcadeProgramTest, LatchRoutineLightsLamps4And5FromTheCountOnOneCallInSixteen) {
+  // The lamp value is 1 when 4DD6h bit 0 is 0 or 4DCEh bit 4 is 1: call 16
+  // leaves 4DCEh = 10h, call 32 leaves 20h.
+  struct Case {
+    uint8_t count, lampBits;       // 4E6Eh, 4DD6h
+    uint8_t latch4At16, latch5At16, latch4At32, latch5At32;
+  };
+  for (const Case c : {Case{0, 1, 0, 0, 0, 0}, Case{0, 0, 0, 0, 0, 0}, Case{1, 0, 1, 0, 1, 0}, Case{2, 0, 1, 1, 1, 1},
+                       Case{0x15, 0, 1, 1, 1, 1}, Case{1, 1, 1, 0, 0, 0}, Case{2, 1, 1, 1, 0, 0}}) {
+    SCOPED_TRACE(fmt::format("count {:02X} 4DD6h {}", c.count, c.lampBits));
+    Fresh();
+    m().At(0x4E6E) = c.count, m().At(0x4DD6) = c.lampBits, m().At(0x4E00) = 3;
+    m().latches[4] = m().latches[5] = 7;  // neither 0 nor 1: shows whether a write came
+    for (int call = 1; call <= 32; ++call) {
+      SCOPED_TRACE(call);
+      const RoutineRun run = RunArcadeRoutine(machine_, 0x02FD);
+      ASSERT_TRUE(run.returned);
+      EXPECT_EQ(m().At(0x4DCE), call);
+      ASSERT_GE(run.pcs.size(), 2u);
+      EXPECT_EQ(run.pcs[1], call % 16 == 0 ? 0x031B : 0x0325);
+      if (call < 16) {
+        EXPECT_EQ(m().latches[4], 7);
+        EXPECT_EQ(m().latches[5], 7);
+      } else if (call == 16) {
+        EXPECT_EQ(m().latches[4], c.latch4At16);
+        EXPECT_EQ(m().latches[5], c.latch5At16);
+      } else if (call == 32) {
+        EXPECT_EQ(m().latches[4], c.latch4At32);
+        EXPECT_EQ(m().latches[5], c.latch5At32);
+      }
+    }
+  }
+}
+
+TEST_F(ArcadeProgramTest, LabelsShowBlinkAndBlank) {
+  const std::vector<uint8_t> kShown1 = {0x50, 0x55, 0x31}, kShown2 = {0x50, 0x55, 0x32}, kBlank = {0x40, 0x40, 0x40},
+                             kOld = {0x11, 0x11, 0x11};
+  struct Case {
+    std::string name;
+    uint8_t state0, state3, which, counter, keep;  // 4E00h, 4E03h, 4E09h, 4DCEh, 4E70h
+    std::vector<uint8_t> first, second;
+  };
+  const std::vector<Case> cases = {
+      {"both shown", 1, 0, 0, 0x00, 0, kShown1, kShown2},
+      {"4E00h = 3, first shown by the blink", 3, 0, 0, 0x00, 1, kShown1, kOld},
+      {"4E00h = 3, first blanked by the blink", 3, 0, 0, 0x10, 1, kBlank, kOld},
+      {"4E03h = 2, second shown by the blink", 1, 2, 1, 0x0F, 1, kOld, kShown2},
+      {"second blanked by the blink", 1, 2, 1, 0x10, 1, kOld, kBlank},
+      {"4E70h = 0 blanks the second just shown", 3, 0, 1, 0x00, 0, kOld, kBlank},
+      {"4E70h = 0 blanks the second beside the first", 3, 0, 0, 0x00, 0, kShown1, kBlank},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    for (int k = 0; k < 3; ++k) m().At(0x43D8 + k) = m().At(0x43C5 + k) = 0x11;
+    m().At(0x4E00) = c.state0, m().At(0x4E03) = c.state3, m().At(0x4E09) = c.which, m().At(0x4DCE) = c.counter,
+    m().At(0x4E70) = c.keep;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x0325);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(std::vector<uint8_t>(&m().At(0x43D8), &m().At(0x43D8) + 3), c.first);
+    EXPECT_EQ(std::vector<uint8_t>(&m().At(0x43C5), &m().At(0x43C5) + 3), c.second);
+  }
+  // With 4E00h = 3 the first block skips the test of 4E03h: 58 T-states.
+  Fresh();
+  m().At(0x4E00) = 3, m().At(0x4E03) = 0xFF;
+  EXPECT_EQ(Dispatch(0x0325), (std::pair<uint16_t, uint32_t>{0x0344, 58}));
+  // The writers change no flag.
+  Fresh();
+  m().cpu.ix = 0x4100, m().cpu.f = 0xD7;
+  Stack({0x2222});
+  Dispatch(0x0383);
+  EXPECT_EQ(m().cpu.f, 0xD7);
+}
+
+TEST_F(ArcadeProgramTest, SpriteBytesOf039DWrapAndStateStepsSetTheirFlags) {
+  {
+    SCOPED_TRACE("039D below 5");
+    m().At(0x4E06) = 2;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x039D).returned);
+    EXPECT_EQ(m().cpu.a, 0xFD);
+    EXPECT_TRUE(m().cpu.f & C);
+    for (uint16_t a = 0x4D02; a <= 0x4D07; ++a) EXPECT_EQ(m().At(a), 0) << std::hex << a;
+  }
+  {
+    SCOPED_TRACE("039D with L = 05h, H = F9h: 8-bit wrap");
+    Fresh();
+    m().At(0x4E06) = 9, m().At(0x4D08) = 0x05, m().At(0x4D09) = 0xF9;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x039D).returned);
+    const std::vector<std::pair<uint16_t, uint8_t>> want = {{0x4D06, 0x05}, {0x4DD2, 0x05}, {0x4D02, 0xF5}, {0x4D04, 0xF5},
+                                                            {0x4D03, 0x01}, {0x4D07, 0x01}, {0x4D05, 0xF1}, {0x4DD3, 0xF1}};
+    for (const auto& [a, v] : want) EXPECT_EQ(m().At(a), v) << std::hex << a;
+    EXPECT_EQ(m().cpu.b, 8);
+    EXPECT_EQ(m().cpu.c, 0x10);
+  }
+  {
+    SCOPED_TRACE("0401 with 4E6Eh non-zero: carry clear, flags of INC");
+    Fresh();
+    m().At(0x4E6E) = 0x10, m().At(0x4E00) = 0x7F, m().At(0x4E02) = 5, m().At(0x4E04) = 6;
+    Stack({0x2222});
+    Dispatch(0x0401);
+    EXPECT_EQ(m().At(0x4E00), 0x80);
+    EXPECT_EQ(m().At(0x4E02), 0);
+    EXPECT_EQ(m().At(0x4E04), 0);
+    EXPECT_EQ(m().cpu.f & (S | Zf | PV | N | C), S | PV);
+  }
+  {
+    SCOPED_TRACE("0401 with 4E6Eh zero writes nothing");
+    Fresh();
+    m().At(0x4E02) = 5, m().At(0x4E04) = 6;
+    Dispatch(0x0401);
+    EXPECT_EQ(m().At(0x4E00), 0);
+    EXPECT_EQ(m().At(0x4E02), 5);
+    EXPECT_EQ(m().At(0x4E04), 6);
+  }
+  for (const auto& [before, after, f] : {std::tuple<uint8_t, uint8_t, uint8_t>{0x01, 0x00, Zf | N},
+                                         {0x00, 0xFF, S | H | N}, {0x80, 0x7F, PV | H | N}}) {
+    SCOPED_TRACE(fmt::format("04E8 DEC (HL) of {:02X}", before));
+    Fresh();
+    m().cpu.SetHL(0x4123), m().At(0x4123) = before, m().cpu.f = C;
+    EXPECT_EQ(Dispatch(0x04E8).first, 0x0028);
+    EXPECT_EQ(m().At(0x4123), after);
+    EXPECT_EQ(m().cpu.f & (S | Zf | H | PV | N | C), f | C);
+  }
+}
+
+TEST_F(ArcadeProgramTest, TheAttractBlockStoresPhase0AndNoOtherBlockTouchesThePhaseOrTheRegisters) {
+  FakeCommandRoutines();
+  for (const uint32_t held : {0u, 1u, 2u, 0xFFFFFFFFu}) {
+    Fresh();
+    rex::Store<uint32_t>(game::ArcadeProgramPhase, held);
+    EXPECT_EQ(Dispatch(0x045F), (std::pair<uint16_t, uint32_t>{0x0028, 11}));
+    EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeProgramPhase), 0u) << held;
+  }
+  // Every entry of the range, from a RAM and state of ones: the phase word,
+  // the latches 0, 2, 3 and 6, the registers 5008h-506Fh and the watchdog
+  // stay as they were, and the interrupt state too.
+  for (const game::ArcadeBlockEntry& b : game::ArcadeProgramBlocks()) {
+    if (b.pc < 0x0286 || b.pc > 0x0739 || b.pc == 0x045F || b.pc == 0x05F3 || b.pc == 0x065B) continue;
+    SCOPED_TRACE(fmt::format("{:04X}", b.pc));
+    Fresh();
+    for (uint32_t a = 0x4000; a < 0x5000; ++a) m().At(a) = 0xFF;
+    for (uint32_t a = 0x5008; a < 0x5070; ++a) m().At(a) = 0x5A;
+    for (uint8_t& l : m().latches) l = 0;
+    m().watchdog = 9;
+    m().cpu.ix = 0x4100, m().cpu.iy = 0x4110, m().cpu.SetHL(0x4200);
+    Stack({0x2222});
+    rex::Store<uint32_t>(game::ArcadeProgramPhase, 0x12345678);
+    const uint32_t status = m().cpu.status;
+    Dispatch(b.pc);
+    EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeProgramPhase), 0x12345678u);
+    for (const int l : {0, 2, 3, 6}) EXPECT_EQ(m().latches[l], 0) << l;
+    if (b.pc >= 0x04F5) {
+      for (const int l : {1, 4, 5, 7}) EXPECT_EQ(m().latches[l], 0) << l;
+    }
+    for (uint32_t a = 0x5008; a < 0x5070; ++a) ASSERT_EQ(m().At(a), 0x5A) << std::hex << a;
+    EXPECT_EQ(uint16_t(m().watchdog), 9);
+    EXPECT_EQ(m().cpu.status, status);
+  }
+}
+
+TEST_F(ArcadeProgramTest, ACreditEndToEndThroughTheInputAndPulseRoutines) {
+  // Port 0 bit 5 (the second history, 4E68h, after 0267h and 0286h rotate
+  // B) high for two frames and low for two: one event, whose pulse calls
+  // 02DFh once. Two events make one addition of 4E6Dh (4E6Bh = 2).
+  FakeCommandRoutines();
+  m().At(0x4E6B) = 2, m().At(0x4E6D) = 0x03, m().At(0x4E6E) = 0x00;
+  const uint8_t pressed[] = {1, 1, 0, 0};
+  auto frame = [&](bool high) {
+    m().ports[0] = high ? 0xFF : uint8_t(~0x20);
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x0267).returned);
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x02AD).returned);
+  };
+  for (int cycle = 0; cycle < 2; ++cycle) {
+    for (const uint8_t p : pressed) frame(p);
+    for (int k = 0; k < 16; ++k) frame(false);
+  }
+  EXPECT_EQ(m().At(0x4E6E), 0x03) << "two events, two calls: one addition";
+  EXPECT_EQ(m().At(0x4E69), 0);
+}
+
 // --- The written table --------------------------------------------------------
 
 TEST_F(ArcadeProgramTest, TheWrittenTableNamesEveryBlockAtItsAddress) {
   const auto blocks = game::ArcadeProgramBlocks();
-  EXPECT_EQ(blocks.size(), 47u + 2) << "the 47 blocks, 0x0266 and 0x1065";
+  EXPECT_EQ(blocks.size(), 47u + 66 + 65 + 2 + 17) << "the 178 blocks, 0x0266, 0x1065 and 17 return points";
   for (const game::ArcadeBlockEntry& b : blocks) {
     const uint32_t word = rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * uint32_t(b.pc));
     EXPECT_EQ(word, b.address()) << std::hex << b.pc;
@@ -868,7 +1558,14 @@ TEST_F(ArcadeProgramTest, TheWrittenTableNamesEveryBlockAtItsAddress) {
   EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * 0x0267), 0x821B0C40u);
   EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * 0x0266), game::kArcadeSharedRetAddress);
   EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * 0x1065), game::kArcadeSharedRetAddress);
-  for (const uint16_t none : {0x000F, 0x0066, 0x0068, 0x008C, 0x0219, 0x0247, 0x0264, 0x0286}) {
+  EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * 0x0286), 0x821B0EB0u);
+  EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * 0x04F2), 0x821B36D0u);
+  for (const uint16_t ret : {0x0343, 0x0368, 0x0470, 0x04D2}) {
+    EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * uint32_t(ret)), game::kArcadeSharedRetAddress)
+        << std::hex << ret;
+  }
+  for (const uint16_t none : {0x000F, 0x0066, 0x0068, 0x008C, 0x0219, 0x0247, 0x0264, 0x0287, 0x03CC, 0x03DD,
+                              0x0417, 0x0460, 0x04F3}) {
     EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * uint32_t(none)), 0u) << std::hex << none;
   }
 }

@@ -318,7 +318,7 @@ TEST_F(Placement, TheSeedFlagIsSpentByTheFirstCarPlaced) {
   *game::CarSeedFlag = 1;
   for (int slot : {0, 1}) {
     SetUpCar(slot, 1, 1.5f + float(slot));
-    for (uint32_t a = VK8_CAR_FIELD(Car(slot), predictedPosition); a < VK8_CAR_FIELD(Car(slot), displacement) + 12;
+    for (uint32_t a = VK8_CAR_FIELD(Car(slot), targetPosition); a < VK8_CAR_FIELD(Car(slot), smoothedVelocity) + 12;
          a += 4) {
       WriteBE<float>(a, 7);
     }
@@ -327,13 +327,13 @@ TEST_F(Placement, TheSeedFlagIsSpentByTheFirstCarPlaced) {
     EXPECT_EQ(int32_t(*game::CarSeedFlag), 0);
   }
   const RaceCar& first = C(0);
-  EXPECT_EQ(Three(first.predictedPosition), Three(first.position));
-  EXPECT_EQ(Three(first.estimatedPosition), Three(first.position));
-  EXPECT_EQ(Three(first.seedVelocity), (std::array<float, 3>{-1, 3, -1}));
-  EXPECT_EQ(Three(first.displacement), (std::array<float, 3>{-1, 3, -1}));
+  EXPECT_EQ(Three(first.targetPosition), Three(first.position));
+  EXPECT_EQ(Three(first.smoothedPosition), Three(first.position));
+  EXPECT_EQ(Three(first.receivedVelocity), (std::array<float, 3>{-1, 3, -1}));
+  EXPECT_EQ(Three(first.smoothedVelocity), (std::array<float, 3>{-1, 3, -1}));
   const RaceCar& second = C(1);
-  for (const auto* v : {&second.predictedPosition, &second.estimatedPosition, &second.seedVelocity,
-                        &second.displacement}) {
+  for (const auto* v : {&second.targetPosition, &second.smoothedPosition, &second.receivedVelocity,
+                        &second.smoothedVelocity}) {
     EXPECT_EQ(Three(*v), (std::array<float, 3>{7, 7, 7}));
   }
 }

@@ -60,7 +60,7 @@ TEST_F(ScreenBuild, TheBuildLinksEverySlotToItsHostAndInstantiatesTheSetsMovies)
       << "no textures without a texture set; the transition slot takes no sound callback";
   EXPECT_EQ(calls.back(), "PlayGameCueVariantB");
   EXPECT_EQ(s.base.movieSlots[10], game::PoolSlot(kScreen, 0));
-  EXPECT_EQ(ReadBE<uint32_t>(kScreen + game::kFrontEndMenuRecord + 48), kSet);
+  EXPECT_EQ(uint32_t(Screen().menuRecord.recordTables), kSet);
 }
 
 TEST_F(ScreenBuild, ATextureSetGivesTheMoviesTheTableAndBindsItsTextures) {

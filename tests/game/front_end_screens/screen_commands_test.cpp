@@ -247,7 +247,11 @@ const Case kCases[] = {
     {"821 otherwise answers 3", 821, 0, nullptr, {}, [](auto& s, auto&) { EXPECT_EQ(s.answer1, 3); }},
     {"822 maps the level", 822, 3, nullptr, {}, [](auto& s, auto&) { EXPECT_EQ(s.spinItem, 12); }},
     {"824 asks for action 12 with the argument less one", 824, 5, nullptr, {"CheckMenuItemAction(12, 4)"},
-     [](auto& s, auto&) { EXPECT_EQ(s.menuActionFlag, 0) << "refused"; }},
+     [](auto& s, auto&) {
+       EXPECT_EQ(s.menuActionFlag, 1) << "accepted: the dialog opens";
+       EXPECT_EQ(s.menuRecord.state, 2);
+       EXPECT_EQ(s.menuRecord.slot, 4);
+     }},
     {"850 to 852 set a group's level", 851, 70, nullptr, {"SndApplyVolumeSetting(1, 70)"}, nullptr},
     {"853 maps 2 to mode 1", 853, 2, nullptr, {"SndSetModeSetting(0, 1)"}, nullptr},
     {"853 maps 1 to mode 2", 853, 1, nullptr, {"SndSetModeSetting(0, 2)"}, nullptr},

@@ -177,7 +177,7 @@ const Case kCases[] = {
      [](auto& s, auto& p) {
        EXPECT_EQ(s.word11940, 0);
        EXPECT_EQ(p.rivalMode, 0);
-       EXPECT_EQ(s.word12128, 0);
+       EXPECT_EQ(s.menuRecord.saveInUse, 0);
      }},
     {"412 refused: the prompt done, 0", 412,
      [](auto& t, auto&, auto& p) {
@@ -187,7 +187,7 @@ const Case kCases[] = {
      0, {},
      [](auto& s, auto& p) {
        EXPECT_EQ(p.rivalMode, 2);
-       EXPECT_EQ(s.word12128, 1);
+       EXPECT_EQ(s.menuRecord.saveInUse, 1);
      }},
     {"420 own list: entry row's +28 mapped", 420,
      [](auto& t, auto&, auto&) {

@@ -92,7 +92,7 @@ TEST_F(SigninStep, EachStateAsksWhatItNeedsAndMovesOn) {
     Screen().exchangeB = 9;
     Screen().exchangeIdle = c.asked;
     Screen().menuActionFlag = 7;
-    Screen().menuRecord[28] = c.menu_ready;
+    Screen().menuRecord.finished = c.menu_ready;
     Screen().base.extrasHeldA = 7;
     signin_state_ = c.signin;
     profile_read_ = c.read;
@@ -164,7 +164,7 @@ TEST_F(SigninStep, AFullSigninRunReadsTheProfileAndEndsIdle) {
   for (int i = 0; i < 2; ++i) game::RunSigninProfileStep(kScreen);
   poll_ = 1;
   game::RunSigninProfileStep(kScreen);
-  Screen().menuRecord[28] = 1;
+  Screen().menuRecord.finished = 1;
   game::RunSigninProfileStep(kScreen);
   EXPECT_EQ(Screen().profileStep, 0);
   EXPECT_EQ(AllCalls(), Join({{kTransition, kTransitionPlays, "OpenSigninUi(1)", "GetPlayerSigninState",

@@ -241,24 +241,32 @@ BENCHMARK(BM_Module7Draw);
 // UpdateCarEffects for 20 cars, two of them viewed and all near, each on a
 // skidding dusty surface with its burst value up (trails, puffs, bursts and
 // the anchor every frame); the request buffer is emptied each frame.
-void BM_UpdateCarEffectsTwentyCars(benchmark::State& state) {
-  SetUpEffects();
-  const uint32_t set = kVectors + 0x400, configuration = kVectors + 0x500, setup = kVectors + 0x600;
-  const uint32_t pose = kVectors + 0x800;
+// The set of 20 cars' emitters (the first two viewed) and a cleared pose on
+// a flat road; returns the pose.
+constexpr uint32_t kEmitterSet = kVectors + 0x400;
+uint32_t MakeTwentyCarEmitters() {
+  const uint32_t configuration = kVectors + 0x500, setup = kVectors + 0x600, pose = kVectors + 0x800;
   game::WriteCarEffectImageData();
-  std::memset(rex::GuestToHost(set), 0, 0x100);
+  std::memset(rex::GuestToHost(kEmitterSet), 0, 0x100);
   rex::Store<int32_t>(configuration + game::kSceneCarCountOffset, kCars);
-  game::CreateCarEffectEmitters(set, configuration);
+  game::CreateCarEffectEmitters(kEmitterSet, configuration);
   for (int car = 0; car < kCars; ++car) {
     rex::Store<int32_t>(setup + game::kSetupRoleOffset, car < 2 ? 0 : 1);
     rex::Store<int32_t>(setup + game::kSetupEnabledOffset, 1);
     rex::Store<float>(setup + game::kSetupFirstDimensionOffset, 1.5f);
     rex::Store<float>(setup + game::kSetupSecondDimensionOffset, 1.5f);
-    game::InitCarEffectEmitter(set, uint32_t(car), setup);
+    game::InitCarEffectEmitter(kEmitterSet, uint32_t(car), setup);
   }
   auto p = rex::GuestRef<game::CarDisplayRecord>(pose);
   std::memset(p.get(), 0, sizeof(game::CarDisplayRecord));
   p->courseNormal[1] = 1.0f;
+  return pose;
+}
+
+void BM_UpdateCarEffectsTwentyCars(benchmark::State& state) {
+  SetUpEffects();
+  const uint32_t set = kEmitterSet, pose = MakeTwentyCarEmitters();
+  auto p = rex::GuestRef<game::CarDisplayRecord>(pose);
   p->rearCount = 1.0f;
   p->engineSpeed = 7000.0f;
   for (int k = 0; k < 4; ++k) {
@@ -400,25 +408,11 @@ BENCHMARK(BM_StepModule3Particles);
 // particles a car (the pool emptied before each frame, outside the timing).
 void BM_RearWheelParticlesTwentyCars(benchmark::State& state) {
   SetUpEffects();
-  game::WriteCarEffectImageData();
   game::WriteRearWheelImageData();
   game::WriteModule12ImageData();
   game::WriteModule3ImageData();
-  const uint32_t set = kVectors + 0x400, configuration = kVectors + 0x500, setup = kVectors + 0x600;
-  const uint32_t pose = kVectors + 0x800;
-  std::memset(rex::GuestToHost(set), 0, 0x100);
-  rex::Store<int32_t>(configuration + game::kSceneCarCountOffset, kCars);
-  game::CreateCarEffectEmitters(set, configuration);
-  for (int car = 0; car < kCars; ++car) {
-    rex::Store<int32_t>(setup + game::kSetupRoleOffset, car < 2 ? 0 : 1);
-    rex::Store<int32_t>(setup + game::kSetupEnabledOffset, 1);
-    rex::Store<float>(setup + game::kSetupFirstDimensionOffset, 1.5f);
-    rex::Store<float>(setup + game::kSetupSecondDimensionOffset, 1.5f);
-    game::InitCarEffectEmitter(set, uint32_t(car), setup);
-  }
+  const uint32_t set = kEmitterSet, pose = MakeTwentyCarEmitters();
   auto p = rex::GuestRef<game::CarDisplayRecord>(pose);
-  std::memset(p.get(), 0, sizeof(game::CarDisplayRecord));
-  p->courseNormal[1] = 1.0f;
   p->engineSpeed = 7000.0f;
   p->pulseRequest = 3;
   const uint32_t buffer = game::EffectWorker()->requestBufferA, pool = Module3Pool();

@@ -434,8 +434,7 @@ TEST_F(RaceCarStep, TheNetworkedCarStandInsSayOnceWhatTheyDoNotDo) {
   }
   for (const char* line : {"ResolveCarCollisions: cars do not collide", "UnpackRemoteCarState: received car states",
                            "RemoteCarCourseStep: remote cars are not moved", "RemoteCarSteerStep: remote cars are not",
-                           "RemoteCarMotionStep: remote cars' bodies", "RemoteCarWheelStep: remote cars' wheels",
-                           "PackCarNetState: the local car's state is not packed"}) {
+                           "RemoteCarMotionStep: remote cars' bodies", "RemoteCarWheelStep: remote cars' wheels"}) {
     const auto lines = log.Lines();
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [&](const std::string& l) {
@@ -533,13 +532,19 @@ TEST_F(RaceCarStep, TheDistanceTable) {
 
 TEST_F(RaceCarStep, TheCarStateMessage) {
   const uint8_t header[] = {0x00, 0x28, 0x08, 0, 0, 0, 0, 0};
-  // Role 1: the header and the packer's record (no byte cleared here).
+  // Role 1: the header and the packer's record of the first player car, all
+  // 34 bytes of it.
   Field(1, 1, 1, 4);
   OnlineRace(kPlayerRoleDriver, 1);
+  C(0).position[0] = -5.9f;
   for (uint32_t i = 0; i < 43; ++i) WriteBE<uint8_t>(kRaceCarStateMessage + i, 0xEE);
   StepRaceCars(kManager);
   EXPECT_EQ(Bytes(kRaceCarStateMessage, 8), std::vector<uint8_t>(header, header + 8));
-  EXPECT_EQ(ReadBE<uint8_t>(kRaceCarStateMessage + 8 + 3), 0xEE);
+  EXPECT_EQ(Bytes(kRaceCarStateMessage + 8 + 3, 3), (std::vector<uint8_t>{0xFB, 0xFF, 0x1F}));
+  EXPECT_EQ(C(0).remoteSeeded, 1) << "the first pack seeds";
+  EXPECT_EQ(ReadBE<uint8_t>(kRaceCarStateMessage + 8 + 17) & 0xF0, 0);
+  EXPECT_EQ(ReadBE<uint8_t>(kRaceCarStateMessage + 8 + 2) & 0xC0, 0);
+  EXPECT_NE(Bytes(kRaceCarStateMessage + 40, 2), (std::vector<uint8_t>{0xEE, 0xEE})) << "bytes 32-33 written";
 
   // Role 2: only the biased x and z.
   struct Case {

@@ -4,9 +4,86 @@
 // only what is stated.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "game/support/data_area.h"
+#include "game/support/guest.h"
+
 namespace game {
+
+// ---- The car state record ------------------------------------------------------
+// One car's state as it travels between consoles: 34 bytes, no alignment,
+// every multi-byte field least significant byte first on any machine.
+struct CarNetState {
+  uint8_t stamp[3];           // 22 bits: the sender's frame counter
+  uint8_t positionX[3];       // trunc(x) + kNetPositionBias, low 24 bits
+  uint8_t positionZ[3];
+  uint8_t positionY[3];       // trunc(y) + kNetHeightBias, low 24 bits
+  uint8_t velocityX[2];       // scaled, offset, clamped to 0..65535
+  uint8_t velocityZ[2];
+  uint8_t velocityY[2];       // 12 bits: offset, clamped to 0..4095
+  uint8_t angles[3][2];       // s16: the orientation's Euler angles (order 4), angle 1 the heading
+  uint8_t spin[3][2];         // s16: angular velocity
+  uint8_t flags;              // kNetFlag*
+  uint8_t level;              // +0x3A4 times the byte scale
+  uint8_t publishedValue[2];  // s16: the car's publishedValue times the angle scale
+};
+static_assert(sizeof(CarNetState) == 34);
+static_assert(offsetof(CarNetState, positionX) == 3);
+static_assert(offsetof(CarNetState, positionZ) == 6);
+static_assert(offsetof(CarNetState, positionY) == 9);
+static_assert(offsetof(CarNetState, velocityX) == 12);
+static_assert(offsetof(CarNetState, velocityZ) == 14);
+static_assert(offsetof(CarNetState, velocityY) == 16);
+static_assert(offsetof(CarNetState, angles) == 18);
+static_assert(offsetof(CarNetState, spin) == 24);
+static_assert(offsetof(CarNetState, flags) == 30);
+static_assert(offsetof(CarNetState, level) == 31);
+static_assert(offsetof(CarNetState, publishedValue) == 32);
+
+inline constexpr uint32_t kNetStampMask = 0x3FFFFF;
+inline constexpr uint32_t kNetPositionBias = 0x200000;
+inline constexpr uint32_t kNetHeightBias = 0x40000;
+inline constexpr uint32_t kNetVerticalMax = 0x0FFF;
+// Flag byte bits.
+inline constexpr uint8_t kNetFlagControlA = 0x01;   // +0x23C not below the indicator threshold
+inline constexpr uint8_t kNetFlagPulseShift = 1;    // bits 1-2: the pulse request code 0..3
+inline constexpr uint8_t kNetFlagControlB = 0x08;   // +0x240 not below the indicator threshold
+inline constexpr uint8_t kNetFlagOverRev = 0x10;    // bit 0 of +0x3BC
+inline constexpr uint8_t kNetFlagContact = 0x20;    // bit 0 of +0x3AC
+inline constexpr uint8_t kNetFlagJumpShift = 6;     // bits 6-7: the jump event
+
+// The little-endian fields: the low `N` bytes of a value.
+template <size_t N>
+constexpr uint32_t ReadNetField(const uint8_t (&b)[N]) {
+  uint32_t v = 0;
+  for (size_t i = 0; i < N; ++i) v |= uint32_t(b[i]) << (8 * i);
+  return v;
+}
+template <size_t N>
+constexpr void WriteNetField(uint8_t (&b)[N], uint32_t v) {
+  for (size_t i = 0; i < N; ++i) b[i] = uint8_t(v >> (8 * i));
+}
+
+// The packer's constants (image data).
+struct NetCarConstants {
+  be<float> velocityScale;          // horizontal velocity to the u16 field
+  be<float> velocityOffset;         // added after the scale
+  be<float> verticalVelocityOffset;
+  be<float> angleScale;             // radians to the s16 fields
+  be<float> byteScale;              // +0x3A4 (0..1) to its byte
+  be<float> indicatorThreshold;     // a control level below it packs as 0
+};
+inline constexpr uint32_t kNetCarConstantsAddress = kCarClassesImageData + 0xC00;
+inline constexpr GuestRef<NetCarConstants> kNetCarConstants{kNetCarConstantsAddress};
+inline constexpr uint32_t kNetCarConstantsEnd = kNetCarConstantsAddress + uint32_t(sizeof(NetCarConstants));
+static_assert(kNetCarConstantsEnd <= kCarClassesImageData + kImageDataBlockSize);
+void WriteNetCarConstants();
+
+// Seeds the car's remote-car state block from its own body state, so that
+// prediction starts where the car stands; wheel set B becomes wheel set A.
+void SeedRemoteCarState(uint32_t car);
 
 // Decodes the 34-byte record at `record` into the car; returns 1 when the
 // record was taken. Not built yet: takes nothing and returns 0.
@@ -17,11 +94,13 @@ void RemoteCarCourseStep(uint32_t car, int32_t frame);
 void RemoteCarSteerStep(uint32_t car);
 void RemoteCarMotionStep(uint32_t car);
 void RemoteCarWheelStep(uint32_t car);
-// Packs the car's state into the 34-byte record at `out` with the frame
-// stamp. Not built yet: writes nothing.
-void PackCarNetState(uint32_t car, uint32_t out, uint32_t unused, int32_t frame);
-// Resets the car's smoothing of received records and marks it seeded. Not
-// built yet: only the seeded byte (+0x17D0) is set to 1.
+// Packs the car's state into the CarNetState at `out` with the frame stamp
+// and returns 34. Seeds the car's remote block first when it is not seeded,
+// and clamps the car's +0x3A4 to the zero and unit constants in place.
+// `capacity` is ignored.
+int32_t PackCarNetState(uint32_t car, uint32_t out, uint32_t capacity, int32_t stamp);
+// Resets the car's smoothing of received records: seeds the remote block,
+// marks no record decoded since and the block seeded.
 void ResetRemoteCarSmoothing(uint32_t car);
 // Resolves the contacts between the `count` cars of the table. Not built
 // yet: moves no car.

@@ -753,21 +753,53 @@ struct RaceCar {
   be<float> impactPeak;
   be<int32_t> vibrationFrames[2];
   be<float> vibrationStrengths[2];
-  // The remote-car state block, around wheel set B.
-  uint8_t remoteSeeded;
-  uint8_t unused17D1[0x0F];
-  be<float> predictedPosition[3];       // history seeds
-  uint8_t unused17EC[0x0C];
-  be<float> estimatedPosition[3];
-  be<float> appliedPosition[3];
-  be<float> seedVelocity[3];
-  be<float> displacement[3];
-  uint8_t unused1828[0x64];
+  // The remote-car state block, around wheel set B: a networked car's
+  // received record and its prediction.
+  uint8_t remoteSeeded;                 // 1 once the block is seeded
+  uint8_t unused17D1[3];
+  be<int32_t> remoteStepFrame;          // frame of the last course step (after a decode: the record's stamp)
+  be<int32_t> remoteRecordAge;          // age of the last record in frames
+  be<int32_t> remoteStamp;              // stamp of the last record taken
+  be<float> targetPosition[3];          // the predicted position, advanced by the course step
+  be<float> receivedPosition[3];
+  be<float> smoothedPosition[3];        // the motion step's position of this frame
+  be<float> previousSmoothedPosition[3];  // applied to the body in the previous frame
+  be<float> receivedVelocity[3];
+  be<float> smoothedVelocity[3];        // the frame displacement
+  be<float> remoteVector1828[3];        // seeded to the zero constant
+  be<float> previousPositionEstimate[3];
+  Quaternion targetOrientation;         // the car's current orientation
+  Quaternion receivedOrientation;
+  Quaternion smoothedOrientation;       // the orientation of the previous frame
+  be<float> receivedSpin[3];            // received angular velocity
+  uint8_t remoteStepByte;               // cleared by every enabled course step
+  uint8_t unused187D[3];
+  be<int32_t> remoteStepWord;           // cleared by every enabled course step
+  be<int32_t> nearestPathPoint;
+  be<int32_t> searchPathPoint;          // centre of the nearest-point search window
   WheelSet wheelsB;
-  uint8_t unused1DC8[0x4C];
+  be<float> courseTurn;                 // total course turn of the course step
+  be<float> receivedPublishedValue;     // the sender's publishedValue
+  uint8_t unused1DD0[4];
+  be<float> receivedSurface[3];         // surface vector under the received position
+  be<float> smoothedSurface[3];         // surface vector under the motion step's position
+  be<float> acceptedTiltDifference[2];  // last accepted surface pitch and roll differences
+  be<float> acceptedSurfaceTilt[2];     // last accepted pitch and roll of the surface vector
+  be<float> remoteHeading;              // seeded: orientation angle 1
+  be<float> remoteHeadingChange;        // seeded: zero
+  be<float> remotePitch;                // seeded: orientation angle 0
+  be<float> remotePitchChange;
+  be<float> remoteRoll;                 // seeded: orientation angle 2
+  be<float> remoteRollChange;
   be<float> meanMountHeight;            // clamped; the suspension offset bias of every wheel height
   be<float> seatOffset[3];              // added to the position when the car is seated
-  uint8_t unused1E24[0x0C];
+  uint8_t backwardFlag;                 // 1 when the velocity leads backward along the course
+  uint8_t remoteByte1E25;               // seeded 0
+  uint8_t surfaceLocked;                // 1: a course section lifted the car onto its surface
+  uint8_t recordDecoded;                // 1 once a record is decoded since the last smoothing reset
+  uint8_t airborne;                     // 1: the air factor reached its ceiling
+  uint8_t unused1E29[3];
+  be<int32_t> largestRecordAge;
   // Words whose meaning depends on the class.
   be<uint32_t> classWord;               // player: controller record; opponent: its RacingLineTable
   be<int32_t> autoDrive;                // nonzero lets the automatic driver write the controls
@@ -1027,12 +1059,44 @@ static_assert(offsetof(RaceCar, impactPeak) == 0x17BC);
 static_assert(offsetof(RaceCar, vibrationFrames) == 0x17C0);
 static_assert(offsetof(RaceCar, vibrationStrengths) == 0x17C8);
 static_assert(offsetof(RaceCar, remoteSeeded) == 0x17D0);
-static_assert(offsetof(RaceCar, predictedPosition) == 0x17E0);
-static_assert(offsetof(RaceCar, estimatedPosition) == 0x17F8);
-static_assert(offsetof(RaceCar, appliedPosition) == 0x1804);
-static_assert(offsetof(RaceCar, seedVelocity) == 0x1810);
-static_assert(offsetof(RaceCar, displacement) == 0x181C);
+static_assert(offsetof(RaceCar, remoteStepFrame) == 0x17D4);
+static_assert(offsetof(RaceCar, remoteRecordAge) == 0x17D8);
+static_assert(offsetof(RaceCar, remoteStamp) == 0x17DC);
+static_assert(offsetof(RaceCar, targetPosition) == 0x17E0);
+static_assert(offsetof(RaceCar, receivedPosition) == 0x17EC);
+static_assert(offsetof(RaceCar, smoothedPosition) == 0x17F8);
+static_assert(offsetof(RaceCar, previousSmoothedPosition) == 0x1804);
+static_assert(offsetof(RaceCar, receivedVelocity) == 0x1810);
+static_assert(offsetof(RaceCar, smoothedVelocity) == 0x181C);
+static_assert(offsetof(RaceCar, remoteVector1828) == 0x1828);
+static_assert(offsetof(RaceCar, previousPositionEstimate) == 0x1834);
+static_assert(offsetof(RaceCar, targetOrientation) == 0x1840);
+static_assert(offsetof(RaceCar, receivedOrientation) == 0x1850);
+static_assert(offsetof(RaceCar, smoothedOrientation) == 0x1860);
+static_assert(offsetof(RaceCar, receivedSpin) == 0x1870);
+static_assert(offsetof(RaceCar, remoteStepByte) == 0x187C);
+static_assert(offsetof(RaceCar, remoteStepWord) == 0x1880);
+static_assert(offsetof(RaceCar, nearestPathPoint) == 0x1884);
+static_assert(offsetof(RaceCar, searchPathPoint) == 0x1888);
 static_assert(offsetof(RaceCar, wheelsB) == 0x188C);
+static_assert(offsetof(RaceCar, courseTurn) == 0x1DC8);
+static_assert(offsetof(RaceCar, receivedPublishedValue) == 0x1DCC);
+static_assert(offsetof(RaceCar, receivedSurface) == 0x1DD4);
+static_assert(offsetof(RaceCar, smoothedSurface) == 0x1DE0);
+static_assert(offsetof(RaceCar, acceptedTiltDifference) == 0x1DEC);
+static_assert(offsetof(RaceCar, acceptedSurfaceTilt) == 0x1DF4);
+static_assert(offsetof(RaceCar, remoteHeading) == 0x1DFC);
+static_assert(offsetof(RaceCar, remoteHeadingChange) == 0x1E00);
+static_assert(offsetof(RaceCar, remotePitch) == 0x1E04);
+static_assert(offsetof(RaceCar, remotePitchChange) == 0x1E08);
+static_assert(offsetof(RaceCar, remoteRoll) == 0x1E0C);
+static_assert(offsetof(RaceCar, remoteRollChange) == 0x1E10);
+static_assert(offsetof(RaceCar, backwardFlag) == 0x1E24);
+static_assert(offsetof(RaceCar, remoteByte1E25) == 0x1E25);
+static_assert(offsetof(RaceCar, surfaceLocked) == 0x1E26);
+static_assert(offsetof(RaceCar, recordDecoded) == 0x1E27);
+static_assert(offsetof(RaceCar, airborne) == 0x1E28);
+static_assert(offsetof(RaceCar, largestRecordAge) == 0x1E2C);
 static_assert(offsetof(RaceCar, meanMountHeight) == 0x1E14);
 static_assert(offsetof(RaceCar, seatOffset) == 0x1E18);
 static_assert(offsetof(RaceCar, classWord) == 0x1E30);

@@ -34,16 +34,3 @@ uint32_t FrontEndSaveStep();
 void ResetFrontEndSaves();
 
 }  // namespace game
-
-namespace game {
-
-// [stand-in] The save-data dialog that the front end's menu record runs
-// (the dialog is not built): its set-up and per-frame step keep nothing and
-// no menu action is accepted (0); each records its call in the call trace
-// and says so once in the log.
-void InitSaveDialogRecord(uint32_t record, uint32_t slot, uint32_t screen);
-void RunSaveDataDialog(uint32_t record, int32_t value, int32_t idle, uint32_t address, uint32_t exchange,
-                       uint32_t flag);
-uint32_t CheckMenuItemAction(uint32_t record, int32_t item, int32_t value);
-
-}  // namespace game

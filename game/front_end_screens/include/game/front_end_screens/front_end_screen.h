@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "game/front_end/record_tables.h"
+#include "game/front_end/save_dialog.h"
 #include "game/front_end/screen_object.h"
 #include "game/front_end_screens/movie_menu_screen.h"
 #include "game/support/guest.h"
@@ -26,7 +27,6 @@ inline constexpr uint32_t kFrontEndPoolSlots = 50;
 inline constexpr uint32_t kFrontEndTextureWords = 1800;
 inline constexpr uint32_t kFrontEndTableEntries = 100;
 inline constexpr uint32_t kOnlineScreenRecordSize = 1144;
-inline constexpr uint32_t kFrontEndMenuRecordSize = 56;
 
 // The record the flow hands to the screen handlers: +4 the kind; kind 0
 // enters a screen (+8 sub-kind, +12 argument), kind 1 is a movie set (43
@@ -104,8 +104,7 @@ struct FrontEndScreen {
   be<int32_t> profileStep;                    // +12060
   be<int32_t> entryArgument;                  // +12064
   be<int32_t> word12068;
-  uint8_t menuRecord[kFrontEndMenuRecordSize];  // +12072; its +48 (S+12120) the record tables
-  be<int32_t> word12128;
+  SaveDialogRecord menuRecord;                 // +12072: the save-data dialog
   be<int32_t> colourLayer;                    // +12132: -1 idle
   be<int32_t> layerWord;                      // +12136
   be<int32_t> colour[3];                      // +12140
@@ -183,7 +182,6 @@ static_assert(offsetof(FrontEndScreen, videoPlay) == 12044);
 static_assert(offsetof(FrontEndScreen, profileStep) == 12060);
 static_assert(offsetof(FrontEndScreen, entryArgument) == 12064);
 static_assert(offsetof(FrontEndScreen, menuRecord) == 12072);
-static_assert(offsetof(FrontEndScreen, word12128) == 12128);
 static_assert(offsetof(FrontEndScreen, colourLayer) == 12132);
 static_assert(offsetof(FrontEndScreen, colour) == 12140);
 static_assert(offsetof(FrontEndScreen, detailCopy) == 12152);

@@ -41,7 +41,7 @@ void SetViewCameraVirtual(uint32_t view, uint32_t layer, uint32_t matrix);
 void SetViewProjection(uint32_t view, uint32_t layer, float field_of_view, float near, float far);
 // Frame slot 14: the frame's shading record.
 void SubmitViewFrame(uint32_t view, uint32_t record);
-// ResetPathFollowerSet on the view's follower set, then frame slot 16.
+// ResetFollowerNodeRecords on the view's follower set, then frame slot 16.
 void ViewVirtualA(uint32_t view, uint32_t a, uint32_t b);
 // Frame slot 15, then the view nodes of the NodeArray.
 // The frame's scene id enlisted (class slot 15), then node `index` created

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "game/scene/path_followers.h"
 #include "game/support/guest.h"
 #include "game/view_render/view_nodes.h"
 #include "game/view_render/view_scene_draw.h"
@@ -179,7 +180,6 @@ inline constexpr uint32_t kRenderFeedbackVariable = 0x8236B830;
 
 inline constexpr uint32_t kRenderViewBytes = sizeof(RenderView);
 inline constexpr uint32_t kViewNodeRootBytes = 76;
-inline constexpr uint32_t kPathFollowerSetBytes = 864;
 inline constexpr uint32_t kKeyRefTableBytes = 8192;
 // The size of the layer queues' target rectangle.
 inline constexpr uint32_t kLayerTargetWidth = 1280;
@@ -224,24 +224,11 @@ void DrawViewElements(uint32_t root, uint32_t a);
 // Packet 56 with the 16 words of the matrix into the queue.
 void WriteViewMatrixCommand(uint32_t matrix, uint32_t slot);
 
-// The path-follower set: an empty object (kPathFollowerSetBytes) whose class
-// slot 0 is its deleting destructor.
-uint32_t ConstructPathFollowerSet(uint32_t block);
-uint32_t DeletePathFollowerSet(uint32_t set, uint32_t flags);
-void CreatePathFollowerSet(uint32_t set);
-void PathFollowerSetOpA(uint32_t set, uint32_t value);
-void PathFollowerSetOpB(uint32_t set);
-void ReleasePathFollowerSet(uint32_t set);
-void ResetPathFollowerSet(uint32_t set);
-// Checks the binding (slot 0 to 17, a path record whose first word is 1 to
-// 16, a state of 0 or more): 1 when it would bind, else 0. The set keeps no
-// paths yet, so nothing is stored (said once).
-uint32_t BindPathFollower(uint32_t set, uint32_t slot, uint32_t path_record, uint32_t state, float value);
+// The path-follower set's routines are game/scene/path_followers.h's.
 
 // Class tables: the frame's (image data, our routines), the path-follower
 // set's, and those of the view nodes, their parts and part animators.
 void WriteViewRenderClassTables();
-uint32_t PathFollowerSetClassTable();
 void RegisterViewRenderRoutines(rex::FunctionTableBuilder& builder);
 
 }  // namespace game
