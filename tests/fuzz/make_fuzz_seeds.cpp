@@ -1518,7 +1518,7 @@ void IntraBlockSeeds() {
 // two-track container of padded chunks ending in an end chunk, fed in pieces
 // of 1,024 bytes; headerless data, fed in pieces of 16 and going on past ends.
 void SoundContainerSeeds() {
-  vk8test::ContainerHeaderSpec header;
+  vk8test::ContainerHeaderLayout header;
   header.regions = {{0, 0, 0, 0}};
   header.extras = {{0, 1, 0, 0}};
   header.tracks = {{48000, 2}, {48000, 2}};
@@ -1544,21 +1544,21 @@ void SoundHeaderSeeds() {
     Seed("sound_headers", name, std::string(1, char(header_options)) + track);
     Seed("sound_stream", name, std::string(1, char((5 << 1) | 1)) + track);
   };
-  vk8test::AdpcmStreamSpec spec;
-  spec.channels = 2;
-  spec.version = 4;
-  spec.scrambleMode = 16;
-  spec.totalFrames = 1000;
-  spec.loopFlag = 1;
-  spec.loopStart = 100;
-  spec.loopEnd = 900;
-  spec.info = true;
+  vk8test::AdpcmStreamLayout layout;
+  layout.channels = 2;
+  layout.version = 4;
+  layout.scrambleMode = 16;
+  layout.totalFrames = 1000;
+  layout.loopFlag = 1;
+  layout.loopStart = 100;
+  layout.loopEnd = 900;
+  layout.info = true;
   vk8test::AdpcmCoding coding;
   coding.coefficient1 = 7334;
   coding.coefficient2 = -3283;
   const std::string frames = vk8test::EncodeAdpcm(
       {vk8test::SweepSignal(1000, 44100, 15000), vk8test::NoiseSignal(1000, 9, 5000)}, coding);
-  both("adpcm-stereo", 5 | 8, vk8test::MakeAdpcmStreamHeader(spec) + frames + vk8test::MakeAdpcmEndChunk());
+  both("adpcm-stereo", 5 | 8, vk8test::MakeAdpcmStreamHeader(layout) + frames + vk8test::MakeAdpcmEndChunk());
   auto le = [](uint32_t v, int n) {
     std::string s;
     for (int i = 0; i < n; ++i) s += char(v >> (8 * i));

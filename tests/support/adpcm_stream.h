@@ -8,7 +8,7 @@
 
 namespace vk8test {
 
-struct AdpcmStreamSpec {
+struct AdpcmStreamLayout {
   uint8_t encoding = 0;
   uint8_t frameBytes = 18;
   uint8_t bits = 4;
@@ -28,7 +28,7 @@ struct AdpcmStreamSpec {
 };
 
 // The header, its length L + 4 as the fields need it.
-std::string MakeAdpcmStreamHeader(const AdpcmStreamSpec& spec);
+std::string MakeAdpcmStreamHeader(const AdpcmStreamLayout& layout);
 std::string MakeAdpcmEndChunk(uint16_t length = 12);
 
 // Little- and big-endian fields, and the plain sound files' headers.

@@ -19,43 +19,43 @@ void Put32(std::string& out, std::size_t at, uint32_t v) {
 
 }  // namespace
 
-std::string MakeContainerHeader(const ContainerHeaderSpec& spec) {
+std::string MakeContainerHeader(const ContainerHeaderLayout& layout) {
   // Room for every table even when they run past the header's length (a
   // crafted header); the header is cut to its length before the signature.
-  const std::size_t tables = game::kHeaderTablesOffset + spec.regions.size() * game::kHeaderRegionEntrySize +
+  const std::size_t tables = game::kHeaderTablesOffset + layout.regions.size() * game::kHeaderRegionEntrySize +
                              2 * game::kHeaderCountFieldSize +
-                             (spec.extras.size() + spec.tracks.size()) * game::kHeaderEntrySize;
-  std::string out(std::max<std::size_t>(spec.totalLength, tables), '\0');
+                             (layout.extras.size() + layout.tracks.size()) * game::kHeaderEntrySize;
+  std::string out(std::max<std::size_t>(layout.totalLength, tables), '\0');
   Put32(out, 0, game::kContainerHeaderTag);
-  Put32(out, 4, spec.totalLength - uint32_t(game::kChunkLengthBias));
-  out[game::kHeaderInfoByte1Offset] = char(spec.infoByte1);
-  out[game::kHeaderInfoByte2Offset] = char(spec.infoByte2);
-  Put16(out, game::kHeaderInfoValueOffset, spec.infoValue);
-  Put32(out, game::kHeaderInfoWordOffset, uint32_t(spec.infoWord));
-  Put16(out, game::kHeaderRegionCountOffset, uint16_t(spec.regions.size()));
+  Put32(out, 4, layout.totalLength - uint32_t(game::kChunkLengthBias));
+  out[game::kHeaderInfoByte1Offset] = char(layout.infoByte1);
+  out[game::kHeaderInfoByte2Offset] = char(layout.infoByte2);
+  Put16(out, game::kHeaderInfoValueOffset, layout.infoValue);
+  Put32(out, game::kHeaderInfoWordOffset, uint32_t(layout.infoWord));
+  Put16(out, game::kHeaderRegionCountOffset, uint16_t(layout.regions.size()));
   std::size_t at = game::kHeaderTablesOffset;
-  for (const auto& region : spec.regions) {
+  for (const auto& region : layout.regions) {
     for (int32_t word : region) {
       Put32(out, at, uint32_t(word));
       at += 4;
     }
   }
-  out[at] = char(spec.extras.size());
+  out[at] = char(layout.extras.size());
   at += game::kHeaderCountFieldSize;
-  for (const auto& extra : spec.extras) {
+  for (const auto& extra : layout.extras) {
     for (int16_t value : extra) {
       Put16(out, at, uint16_t(value));
       at += 2;
     }
   }
-  out[at] = char(spec.tracks.size());
+  out[at] = char(layout.tracks.size());
   at += game::kHeaderCountFieldSize;
-  for (const ContainerTrackSpec& track : spec.tracks) {
+  for (const ContainerTrackLayout& track : layout.tracks) {
     Put32(out, at, uint32_t(track.sampleRate));
     out[at + 4] = char(track.channels);
     at += game::kHeaderEntrySize;
   }
-  out.resize(spec.totalLength);
+  out.resize(layout.totalLength);
   std::memcpy(out.data() + out.size() - game::kContainerSignatureLength, game::kContainerSignature,
               game::kContainerSignatureLength);
   return out;

@@ -12,24 +12,24 @@
 
 namespace vk8test {
 
-struct ContainerTrackSpec {
+struct ContainerTrackLayout {
   int32_t sampleRate = 48000;
   uint8_t channels = 2;
 };
 
-struct ContainerHeaderSpec {
+struct ContainerHeaderLayout {
   uint8_t infoByte1 = 0, infoByte2 = 0;
   uint16_t infoValue = 0;
   int32_t infoWord = 0;
   std::vector<std::array<int32_t, 4>> regions;
   std::vector<std::array<int16_t, 4>> extras;
-  std::vector<ContainerTrackSpec> tracks;
+  std::vector<ContainerTrackLayout> tracks;
   // The header's whole length (its L is this less 8); the signature ends it.
   uint32_t totalLength = 6144;
 };
 
 // The header chunk: totalLength bytes, zeros where nothing is written.
-std::string MakeContainerHeader(const ContainerHeaderSpec& spec);
+std::string MakeContainerHeader(const ContainerHeaderLayout& layout);
 // A data chunk of `track` whose first P = payload.size() bytes are the
 // payload, then `padding` bytes of 0xEE (no tag begins in them).
 std::string MakeDataChunk(uint8_t track, std::string_view payload, int32_t padding = 0, int32_t tail_value = 0);

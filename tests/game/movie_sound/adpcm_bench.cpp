@@ -104,11 +104,11 @@ BENCHMARK(DecodeSixtySecondsWithTheReference)->Unit(benchmark::kMillisecond);
 void OneStereoBlockOfAFrame(benchmark::State& state) {
   Prepare();
   constexpr int32_t kFrameSamples = 48000 / 60;
-  vk8test::AdpcmStreamSpec spec;
-  spec.channels = 2;
-  spec.sampleRate = 48000;
-  spec.totalFrames = 1 << 30;
-  const std::string header = vk8test::MakeAdpcmStreamHeader(spec);
+  vk8test::AdpcmStreamLayout layout;
+  layout.channels = 2;
+  layout.sampleRate = 48000;
+  layout.totalFrames = 1 << 30;
+  const std::string header = vk8test::MakeAdpcmStreamHeader(layout);
   std::memcpy(rex::GuestToHost(kFrames - uint32_t(header.size())), header.data(), header.size());
   const uint32_t decoder = game::CreateSoundDecoder(2, kOut, kFrameSamples, kFrameSamples + 64);
   if (game::ParseSoundHeader(decoder, kFrames - uint32_t(header.size()), int32_t(header.size())) <= 0) std::abort();

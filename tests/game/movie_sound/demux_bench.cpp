@@ -65,7 +65,7 @@ const Setup& Prepare() {
     }
     const uint32_t d = game::CreateTrackDemultiplexer(kTracks, s.input, kBufferArray);
     game::StartTrackDemultiplexer(d);
-    vk8test::ContainerHeaderSpec header;
+    vk8test::ContainerHeaderLayout header;
     header.tracks.assign(kTracks, {48000, 2});
     Put(s.input, vk8test::MakeContainerHeader(header));
     game::PumpTrackDemultiplexers();

@@ -23,7 +23,7 @@ namespace {
 
 using namespace game;
 using vk8test::AdpcmCoding;
-using vk8test::AdpcmStreamSpec;
+using vk8test::AdpcmStreamLayout;
 using vk8test::MakeAdpcmStreamHeader;
 
 constexpr uint32_t kInput = 0x40000000;
@@ -201,10 +201,10 @@ class BlockDriverTest : public SoundDecoderTest {
  protected:
   uint32_t Open(int channels, int frames) {
     decoder_ = NewDecoder();
-    AdpcmStreamSpec spec;
-    spec.channels = uint8_t(channels);
-    spec.totalFrames = 100000;
-    std::string stream = MakeAdpcmStreamHeader(spec);
+    AdpcmStreamLayout layout;
+    layout.channels = uint8_t(channels);
+    layout.totalFrames = 100000;
+    std::string stream = MakeAdpcmStreamHeader(layout);
     header_ = stream.size();
     for (int f = 0; f < frames * channels; ++f) stream += std::string(1, '\0') + std::string(1, '\x05') + std::string(16, '\x11');
     PutInput(stream);
@@ -324,16 +324,16 @@ TEST_F(SoundDecoderTest, AdpcmTracksDecodeBlockByBlockToTheTracksEnd) {
     SCOPED_TRACE(testing::Message() << c.channels << " channels, version " << int(c.version) << " mode "
                                     << int(c.mode) << " blocks of " << c.most_bytes);
     const uint32_t decoder = NewDecoder();
-    AdpcmStreamSpec spec;
-    spec.channels = uint8_t(c.channels);
-    spec.totalFrames = kFrames;
-    spec.version = c.version;
-    spec.scrambleMode = c.mode;
-    spec.sampleRate = 48000;
-    spec.cutoff = 700;
-    spec.histories[0][0] = 100;
-    spec.histories[1][1] = -50;
-    const std::string header = MakeAdpcmStreamHeader(spec);
+    AdpcmStreamLayout layout;
+    layout.channels = uint8_t(c.channels);
+    layout.totalFrames = kFrames;
+    layout.version = c.version;
+    layout.scrambleMode = c.mode;
+    layout.sampleRate = 48000;
+    layout.cutoff = 700;
+    layout.histories[0][0] = 100;
+    layout.histories[1][1] = -50;
+    const std::string header = MakeAdpcmStreamHeader(layout);
     AdpcmCoding coding;
     ComputePredictorCoefficients(700, 48000, kPlaces, kPlaces + 2);
     coding.coefficient1 = ReadBE<int16_t>(kPlaces);
@@ -374,10 +374,10 @@ TEST_F(SoundDecoderTest, AdpcmTracksDecodeBlockByBlockToTheTracksEnd) {
 TEST_F(SoundDecoderTest, TheDownmixSwitchMixesAStereoTrack) {
   WriteBE<int32_t>(kSoundDecoderGlobalsAddress, 1);
   const uint32_t decoder = NewDecoder();
-  AdpcmStreamSpec spec;
-  spec.channels = 2;
-  spec.totalFrames = 640;
-  const std::string header = MakeAdpcmStreamHeader(spec);
+  AdpcmStreamLayout layout;
+  layout.channels = 2;
+  layout.totalFrames = 640;
+  const std::string header = MakeAdpcmStreamHeader(layout);
   AdpcmCoding coding;
   ComputePredictorCoefficients(500, 44100, kPlaces, kPlaces + 2);
   coding.coefficient1 = ReadBE<int16_t>(kPlaces);
@@ -523,7 +523,7 @@ TEST_F(SoundDecoderTest, TheConvertersBlockBytesAreTheBytesRead) {
 // Every header kind: 0 while it is cut short, its size when whole; refused
 // headers -1.
 TEST_F(SoundDecoderTest, HeadersWaitUntilWholeAndBadOnesAreRefused) {
-  AdpcmStreamSpec loop;
+  AdpcmStreamLayout loop;
   loop.version = 4;
   loop.totalFrames = 1000;
   loop.loopFlag = 1;
@@ -531,7 +531,7 @@ TEST_F(SoundDecoderTest, HeadersWaitUntilWholeAndBadOnesAreRefused) {
   loop.loopEnd = 900;
   loop.info = true;
   const std::string whole[] = {
-      MakeAdpcmStreamHeader(AdpcmStreamSpec{}), MakeAdpcmStreamHeader(loop), WaveHeader(2, 44100, 16, 4, 400),
+      MakeAdpcmStreamHeader(AdpcmStreamLayout{}), MakeAdpcmStreamHeader(loop), WaveHeader(2, 44100, 16, 4, 400),
       WaveHeader(1, 44100, 8, 1, 400, 1, 12 + 4 * 3), RawPcmHeader(2, 44100, 400), SndHeader(3, 2, 44100, 400, 32),
   };
   for (const std::string& h : whole) {
@@ -550,25 +550,25 @@ TEST_F(SoundDecoderTest, HeadersWaitUntilWholeAndBadOnesAreRefused) {
   EXPECT_EQ(GetSoundDecoderSampleRate(decoder), 44100u);
 
   auto adpcm = [](auto change) {
-    AdpcmStreamSpec spec;
-    change(spec);
-    return MakeAdpcmStreamHeader(spec);
+    AdpcmStreamLayout layout;
+    change(layout);
+    return MakeAdpcmStreamHeader(layout);
   };
-  std::string short_length = MakeAdpcmStreamHeader(AdpcmStreamSpec{});
+  std::string short_length = MakeAdpcmStreamHeader(AdpcmStreamLayout{});
   short_length[3] = 14;  // L 14: no version field
   // Version 4 in a header of 24 bytes (L 20): no histories.
-  std::string v4_short = adpcm([](AdpcmStreamSpec& s) { s.version = 4; });
+  std::string v4_short = adpcm([](AdpcmStreamLayout& s) { s.version = 4; });
   v4_short[3] = 20;
   v4_short.resize(24);
-  std::string long_length = MakeAdpcmStreamHeader(AdpcmStreamSpec{});
+  std::string long_length = MakeAdpcmStreamHeader(AdpcmStreamLayout{});
   long_length[2] = char(0x80);
   const std::string refused[] = {
-      adpcm([](AdpcmStreamSpec& s) { s.frameBytes = 17; }),
-      adpcm([](AdpcmStreamSpec& s) { s.bits = 3; }),
-      adpcm([](AdpcmStreamSpec& s) { s.channels = 3; }),
-      adpcm([](AdpcmStreamSpec& s) { s.channels = 0; }),
-      adpcm([](AdpcmStreamSpec& s) { s.sampleRate = 0; }),
-      adpcm([](AdpcmStreamSpec& s) { s.encoding = 5; }),
+      adpcm([](AdpcmStreamLayout& s) { s.frameBytes = 17; }),
+      adpcm([](AdpcmStreamLayout& s) { s.bits = 3; }),
+      adpcm([](AdpcmStreamLayout& s) { s.channels = 3; }),
+      adpcm([](AdpcmStreamLayout& s) { s.channels = 0; }),
+      adpcm([](AdpcmStreamLayout& s) { s.sampleRate = 0; }),
+      adpcm([](AdpcmStreamLayout& s) { s.encoding = 5; }),
       v4_short,
       short_length,
       long_length,
@@ -607,19 +607,19 @@ TEST_F(SoundDecoderTest, TheAdpcmHeaderFieldsReachTheDecoder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "version " << int(c.version) << " loop flag " << c.loop_flag);
     const uint32_t decoder = NewDecoder();
-    AdpcmStreamSpec spec;
-    spec.version = c.version;
-    spec.totalFrames = 10000;
-    spec.loopFlag = c.loop_flag;
-    spec.loopStart = 100;
-    spec.loopEnd = 9000;
-    spec.loopStartByte = 2000;
-    spec.loopEndByte = 90000;
-    spec.info = c.info;
-    spec.infoValue = 12;
-    spec.pans[0] = 0x0010;
-    spec.pans[1] = 0xFFF0;
-    const std::string h = MakeAdpcmStreamHeader(spec);
+    AdpcmStreamLayout layout;
+    layout.version = c.version;
+    layout.totalFrames = 10000;
+    layout.loopFlag = c.loop_flag;
+    layout.loopStart = 100;
+    layout.loopEnd = 9000;
+    layout.loopStartByte = 2000;
+    layout.loopEndByte = 90000;
+    layout.info = c.info;
+    layout.infoValue = 12;
+    layout.pans[0] = 0x0010;
+    layout.pans[1] = 0xFFF0;
+    const std::string h = MakeAdpcmStreamHeader(layout);
     if (c.info) {
       ASSERT_EQ(std::string(h.data() + c.info_at, 4), "AINF");
     }
@@ -636,12 +636,12 @@ TEST_F(SoundDecoderTest, TheAdpcmHeaderFieldsReachTheDecoder) {
   // Loops that never end or run past the track are dropped.
   for (auto [start, end] : {std::pair{500, 500}, {600, 500}, {100, 10001}, {-1, 50}}) {
     const uint32_t decoder = NewDecoder();
-    AdpcmStreamSpec spec;
-    spec.totalFrames = 10000;
-    spec.loopFlag = 1;
-    spec.loopStart = start;
-    spec.loopEnd = end;
-    const std::string h = MakeAdpcmStreamHeader(spec);
+    AdpcmStreamLayout layout;
+    layout.totalFrames = 10000;
+    layout.loopFlag = 1;
+    layout.loopStart = start;
+    layout.loopEnd = end;
+    const std::string h = MakeAdpcmStreamHeader(layout);
     ASSERT_EQ(Parse(decoder, h, h.size()), int32_t(h.size()));
     EXPECT_EQ(GetSoundDecoderLoopFlag(decoder), 0) << start << " to " << end;
     ReleaseSoundDecoder(decoder);
@@ -649,7 +649,7 @@ TEST_F(SoundDecoderTest, TheAdpcmHeaderFieldsReachTheDecoder) {
 }
 
 TEST_F(SoundDecoderTest, TheFieldReadersCheckTheirBytes) {
-  const std::string h = MakeAdpcmStreamHeader(AdpcmStreamSpec{});
+  const std::string h = MakeAdpcmStreamHeader(AdpcmStreamLayout{});
   PutInput(h);
   AdpcmHeaderCore core;
   EXPECT_EQ(ReadAdpcmHeaderCore(kInput, 15, core), -1);

@@ -63,10 +63,10 @@ const Setup& Prepare() {
     game::WriteSoundDecoderImageData();
     game::InitRingStreamBuffers();
     game::InitStreamDecoders();
-    vk8test::AdpcmStreamSpec spec;
-    spec.channels = 2;
-    spec.sampleRate = 48000;
-    spec.totalFrames = 1u << 30;
+    vk8test::AdpcmStreamLayout layout;
+    layout.channels = 2;
+    layout.sampleRate = 48000;
+    layout.totalFrames = 1u << 30;
     Setup s;
     for (int i = 0; i < kStreams; ++i) {
       const uint32_t area = kAreas + kAreaStride * uint32_t(3 * i);
@@ -78,7 +78,7 @@ const Setup& Prepare() {
       }
       const uint32_t record = game::CreateStreamDecoder(s.inputs[i], 2, kOutputArrays + 8 * uint32_t(i));
       game::StartStreamDecoder(record);
-      Put(s.inputs[i], vk8test::MakeAdpcmStreamHeader(spec));
+      Put(s.inputs[i], vk8test::MakeAdpcmStreamHeader(layout));
       game::StepAllStreamDecoders();
       if (game::GetStreamDecoderState(record) != game::kStreamDecoding) std::abort();
     }
@@ -90,7 +90,7 @@ const Setup& Prepare() {
 void DecodeAFrameOfThreeStereoStreams(benchmark::State& state) {
   const Setup& s = Prepare();
   vk8test::AdpcmCoding coding;  // the coefficients of the header's cut-off and rate
-  game::ComputePredictorCoefficients(vk8test::AdpcmStreamSpec{}.cutoff, 48000, kSpan + 16, kSpan + 18);
+  game::ComputePredictorCoefficients(vk8test::AdpcmStreamLayout{}.cutoff, 48000, kSpan + 16, kSpan + 18);
   coding.coefficient1 = rex::Load<int16_t>(kSpan + 16);
   coding.coefficient2 = rex::Load<int16_t>(kSpan + 18);
   const std::string frame = vk8test::EncodeAdpcm(

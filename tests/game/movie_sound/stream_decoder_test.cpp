@@ -25,7 +25,7 @@ namespace {
 
 using namespace game;
 using vk8test::AdpcmCoding;
-using vk8test::AdpcmStreamSpec;
+using vk8test::AdpcmStreamLayout;
 
 constexpr uint32_t kInputArea = 0x40000000;
 constexpr uint32_t kOutputArea = 0x40100000;
@@ -127,11 +127,11 @@ class StreamDecoderTest : public vk8test::GuestMemoryTest {
   // second), its end chunk after the frames; the samples are the reference
   // decoder's, cut at the total.
   Stream Adpcm(int channels, int frames, const std::string& end = vk8test::MakeAdpcmEndChunk()) {
-    AdpcmStreamSpec spec;
-    spec.channels = uint8_t(channels);
-    spec.totalFrames = uint32_t(frames);
-    spec.sampleRate = 48000;
-    spec.cutoff = 700;
+    AdpcmStreamLayout layout;
+    layout.channels = uint8_t(channels);
+    layout.totalFrames = uint32_t(frames);
+    layout.sampleRate = 48000;
+    layout.cutoff = 700;
     AdpcmCoding coding;
     ComputePredictorCoefficients(700, 48000, kPlaces, kPlaces + 2);
     coding.coefficient1 = ReadBE<int16_t>(kPlaces);
@@ -141,7 +141,7 @@ class StreamDecoderTest : public vk8test::GuestMemoryTest {
     AdpcmCoding encoder = coding;
     const std::string coded = vk8test::EncodeAdpcm(input, encoder);
     AdpcmCoding reference = coding;
-    Stream s{vk8test::MakeAdpcmStreamHeader(spec) + coded + end,
+    Stream s{vk8test::MakeAdpcmStreamHeader(layout) + coded + end,
              vk8test::DecodeAdpcmReference(coded, channels, int32_t(coded.size() / 18), reference)};
     for (auto& c : s.samples) c.resize(std::size_t(frames));
     return s;

@@ -20,7 +20,7 @@
 namespace {
 
 using namespace game;
-using vk8test::ContainerHeaderSpec;
+using vk8test::ContainerHeaderLayout;
 using vk8test::MakeContainerHeader;
 using vk8test::MakeDataChunk;
 using vk8test::MakeEndChunk;
@@ -39,12 +39,12 @@ constexpr int32_t kTrackSize = 8192;
 constexpr int32_t kTrackOverhang = 64;
 constexpr uint32_t kTrackStride = 0x4000;
 
-ContainerHeaderSpec Tracks(int count) {
-  ContainerHeaderSpec spec;
-  spec.regions = {{0, 0, 0, 0}};
-  spec.extras = {{0, 1, 0, 0}};
-  for (int i = 0; i < count; ++i) spec.tracks.push_back({48000, 2});
-  return spec;
+ContainerHeaderLayout Tracks(int count) {
+  ContainerHeaderLayout layout;
+  layout.regions = {{0, 0, 0, 0}};
+  layout.extras = {{0, 1, 0, 0}};
+  for (int i = 0; i < count; ++i) layout.tracks.push_back({48000, 2});
+  return layout;
 }
 
 class TrackDemuxTest : public vk8test::GuestMemoryTest {
@@ -130,9 +130,9 @@ class TrackDemuxTest : public vk8test::GuestMemoryTest {
 
 TEST_F(TrackDemuxTest, ContainerHeadersCraftedAndRefused) {
   auto with = [](auto change) {
-    ContainerHeaderSpec spec = Tracks(3);
-    change(spec);
-    return MakeContainerHeader(spec);
+    ContainerHeaderLayout layout = Tracks(3);
+    change(layout);
+    return MakeContainerHeader(layout);
   };
   auto patched = [](std::string bytes, std::size_t at, std::string_view with_bytes) {
     bytes.replace(at, with_bytes.size(), with_bytes);
@@ -159,21 +159,21 @@ TEST_F(TrackDemuxTest, ContainerHeadersCraftedAndRefused) {
       {"data chunk tag", tagged_data, 6144, 0},
       {"no tag at all", std::string(6144, 'q'), 6144, 0},
       {"headerless but short", std::string(6143, 'q'), 6143, -1},
-      {"declared past the bytes", with([](ContainerHeaderSpec& s) { s.totalLength = 8000; }), 6144,
+      {"declared past the bytes", with([](ContainerHeaderLayout& s) { s.totalLength = 8000; }), 6144,
        kContainerHeaderRefused},
       {"declared length wraps", patched(good, 4, "\xFF\xFF\xFF\xF8"), 6144, kContainerHeaderRefused},
-      {"another length", with([](ContainerHeaderSpec& s) { s.totalLength = 4000; }), 6144, 4000},
-      {"361 regions", with([](ContainerHeaderSpec& s) { s.regions.resize(361); }), 6144, kContainerHeaderRefused},
-      {"360 regions", with([](ContainerHeaderSpec& s) { s.regions.resize(360); }), 6144, 6144},
-      {"5 extras", with([](ContainerHeaderSpec& s) { s.extras.resize(5); }), 6144, kContainerHeaderRefused},
-      {"33 tracks", with([](ContainerHeaderSpec& s) { s.tracks.resize(33); }), 6144, kContainerHeaderRefused},
-      {"tables into the signature", with([](ContainerHeaderSpec& s) { s.totalLength = 200, s.regions.resize(10); }),
+      {"another length", with([](ContainerHeaderLayout& s) { s.totalLength = 4000; }), 6144, 4000},
+      {"361 regions", with([](ContainerHeaderLayout& s) { s.regions.resize(361); }), 6144, kContainerHeaderRefused},
+      {"360 regions", with([](ContainerHeaderLayout& s) { s.regions.resize(360); }), 6144, 6144},
+      {"5 extras", with([](ContainerHeaderLayout& s) { s.extras.resize(5); }), 6144, kContainerHeaderRefused},
+      {"33 tracks", with([](ContainerHeaderLayout& s) { s.tracks.resize(33); }), 6144, kContainerHeaderRefused},
+      {"tables into the signature", with([](ContainerHeaderLayout& s) { s.totalLength = 200, s.regions.resize(10); }),
        6144, kContainerHeaderRefused},
       {"fixed fields into the signature", patched(patched(good, 4, std::string("\0\0\0\x10", 4)), 18, signature),
        6144, kContainerHeaderRefused},
       // One region, one extra and three tracks end at byte 96.
-      {"tables end at the signature", with([](ContainerHeaderSpec& s) { s.totalLength = 102; }) + good, 6144, 102},
-      {"tables one byte into it", with([](ContainerHeaderSpec& s) { s.totalLength = 101; }) + good, 6144,
+      {"tables end at the signature", with([](ContainerHeaderLayout& s) { s.totalLength = 102; }) + good, 6144, 102},
+      {"tables one byte into it", with([](ContainerHeaderLayout& s) { s.totalLength = 101; }) + good, 6144,
        kContainerHeaderRefused},
   };
   for (const Case& c : cases) {
@@ -188,15 +188,15 @@ TEST_F(TrackDemuxTest, ContainerHeadersCraftedAndRefused) {
 }
 
 TEST_F(TrackDemuxTest, AHeaderIsReadFieldByField) {
-  ContainerHeaderSpec spec = Tracks(0);
-  spec.infoByte1 = 7;
-  spec.infoByte2 = 9;
-  spec.infoValue = 29970;
-  spec.infoWord = -5;
-  spec.regions = {{100, 200, 300, 400}, {-1, -2, -3, -4}};
-  spec.extras = {{1, -2, 3, -4}, {5, 6, 7, 8}};
-  spec.tracks = {{48000, 2}, {44100, 1}, {22050, 2}};
-  const std::string bytes = MakeContainerHeader(spec);
+  ContainerHeaderLayout layout = Tracks(0);
+  layout.infoByte1 = 7;
+  layout.infoByte2 = 9;
+  layout.infoValue = 29970;
+  layout.infoWord = -5;
+  layout.regions = {{100, 200, 300, 400}, {-1, -2, -3, -4}};
+  layout.extras = {{1, -2, 3, -4}, {5, 6, 7, 8}};
+  layout.tracks = {{48000, 2}, {44100, 1}, {22050, 2}};
+  const std::string bytes = MakeContainerHeader(layout);
   WriteBytes(kData, bytes.data(), bytes.size());
   std::memset(GuestToHost(kParsed), 0, sizeof(ContainerHeader));
   ASSERT_EQ(ParseContainerHeader(kData, 6144, kParsed), 6144);
@@ -296,7 +296,7 @@ TEST_F(TrackDemuxTest, AHeaderOfAnotherLengthStopsWithTheInputUntouched) {
     std::string header;
     const char* report;
   };
-  ContainerHeaderSpec shorter = Tracks(1), longer = Tracks(1), crowded = Tracks(1);
+  ContainerHeaderLayout shorter = Tracks(1), longer = Tracks(1), crowded = Tracks(1);
   shorter.totalLength = 2048;
   longer.totalLength = 7000;
   crowded.tracks.resize(40);
