@@ -1739,12 +1739,14 @@ double LogLineSeconds(const std::string& log, std::size_t at) {
 // behind the clock. The allowance is three frames (in time, their
 // durations) at either capture and the reading's own error: the bar of a
 // screen seen small and at a slant (its striped half's colours touch the
-// screen's and bend the height fit) reads up to about 20 pictures off, so
-// 20 pictures; a movie that stands, runs at twice its rate or keeps its
+// screen's and bend the height fit) reads up to about 35 pictures off (a
+// screen 158 x 43 pixels whose bar is 2 pixels wide read 101 where the
+// movie stood at 75), so 40 pictures; a movie that stands or keeps its
 // clock across a pause (a lap's stand: about 300 pictures) is still far
-// outside it.
+// outside it, and one at twice its rate fails the pace over a stretch of
+// two seconds or more.
 TEST_F(FrontEndRun, TheRacesSceneMoviePlaysOnTheCoursesScreenAtItsPicturesTimes) {
-  constexpr double kReading = 20;  // pictures
+  constexpr double kReading = 40;  // pictures
   const std::string finished = "[movie] movies/scene_a.mpg finished after ";
   const std::string log = Await([&](const std::string& log) { return log.find(finished) != std::string::npos; });
   const std::size_t starts = log.find("[race] the race starts: ");
