@@ -1546,13 +1546,28 @@ TEST_F(ArcadeProgramTest, ACreditEndToEndThroughTheInputAndPulseRoutines) {
 
 TEST_F(ArcadeProgramTest, TheWrittenTableNamesEveryBlockAtItsAddress) {
   const auto blocks = game::ArcadeProgramBlocks();
-  EXPECT_EQ(blocks.size(), 47u + 66 + 65 + 2 + 17) << "the 178 blocks, 0x0266, 0x1065 and 17 return points";
+  EXPECT_EQ(blocks.size(), 47u + 66 + 65 + 81 + 38 + 31 + 54 + 1 + 17 + 8 + 3)
+      << "the 382 blocks, 0x0266, 17 + 8 return points on the lone RET and 3 longer continuations";
   for (const game::ArcadeBlockEntry& b : blocks) {
     const uint32_t word = rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * uint32_t(b.pc));
     EXPECT_EQ(word, b.address()) << std::hex << b.pc;
+    EXPECT_NE(rex::LookupGuestFunction(word), nullptr) << std::hex << b.pc;
+    if (b.pc == 0x095C || b.pc == 0x0A27) continue;  // our own block, at an address of the host range
     EXPECT_GE(word, 0x821AE208u) << std::hex << b.pc;
     EXPECT_LE(word, 0x821C00C0u) << std::hex << b.pc;
-    EXPECT_NE(rex::LookupGuestFunction(word), nullptr) << std::hex << b.pc;
+  }
+  EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * 0x095C), rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * 0x0A27));
+  EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * 0x09C4), 0x821B8080u);
+  EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * 0x073A), 0x821B5E08u);
+  EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * 0x0A8C), 0x821B8A18u);
+  EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * 0x0CAA), 0x821BB208u);
+  EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * 0x1207), 0x821C00C0u);
+  for (const uint16_t ret : {0x0795, 0x08DD, 0x090C, 0x093D, 0x09F9, 0x0EFC, 0x1016, 0x1038}) {
+    EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * uint32_t(ret)), game::kArcadeSharedRetAddress)
+        << std::hex << ret;
+  }
+  for (const uint16_t none : {0x0796, 0x08A0, 0x0A02, 0x0A45, 0x0EF9, 0x0EFD, 0x0FFF, 0x100C, 0x1098, 0x1235}) {
+    EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * uint32_t(none)), 0u) << std::hex << none;
   }
   EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * 0x0000), 0x821AE208u);
   EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * 0x0267), 0x821B0C40u);
@@ -1571,3 +1586,315 @@ TEST_F(ArcadeProgramTest, TheWrittenTableNamesEveryBlockAtItsAddress) {
 }
 
 }  // namespace
+
+// --- Blocks 0x073A-0x1234 -------------------------------------------------------
+
+namespace {
+
+using Prep = std::function<void(ArcadeProgramTest&, ArcadeMachine&)>;
+const Prep kNone = [](ArcadeProgramTest&, ArcadeMachine&) {};
+Prep Byte(uint16_t a, uint8_t v) {
+  return [a, v](ArcadeProgramTest&, ArcadeMachine& m) { m.At(a) = v; };
+}
+Prep Bytes(std::initializer_list<std::pair<uint16_t, uint8_t>> list) {
+  std::vector<std::pair<uint16_t, uint8_t>> v(list);
+  return [v](ArcadeProgramTest&, ArcadeMachine& m) {
+    for (const auto& [a, b] : v) m.At(a) = b;
+  };
+}
+Prep Regs(std::function<void(game::ArcadeCpuState&)> f) {
+  return [f](ArcadeProgramTest&, ArcadeMachine& m) { f(m.cpu); };
+}
+Prep Then(Prep a, Prep b) {
+  return [a, b](ArcadeProgramTest& t, ArcadeMachine& m) { a(t, m), b(t, m); };
+}
+
+}  // namespace
+
+TEST_F(ArcadeProgramTest, EveryBlockExitAndItsTStatesFrom073A) {
+  constexpr uint16_t kRet = 0x2222;
+  const Prep record = Regs([](game::ArcadeCpuState& c) { c.ix = 0x4100; });
+  const Prep hlAt4100 = Regs([](game::ArcadeCpuState& c) { c.SetHL(0x4100); });
+  std::vector<ExitCall> cases = {
+      {0x073A, "CALL 083Ah", record, 0x083A, 112, 0x0750},
+      {0x0750, "CALL 2BEAh", record, 0x2BEA, 368, 0x0795},
+      {0x0814, "RET", hlAt4100, kRet, 1740, 0},
+      {0x083A, "RET", hlAt4100, kRet, 88, 0},
+      {0x0879, "RST 08h", kNone, 0x0008, 32, 0x0880},
+      {0x0880, "CALL 24C9h", kNone, 0x24C9, 17, 0x0883},
+      {0x0883, "falls into 0894h", kNone, 0x0894, 1023, 0},
+      {0x0894, "4E00h not 1", kNone, 0x08A5, 29, 0},
+      {0x0894, "4E00h = 1", Byte(0x4E00, 1), kRet, 54, 0},
+      {0x08BF, "JP 0894h", kNone, 0x0894, 57, 0},
+      {0x08CD, "bit 4 set", kNone, 0x08DE, 31, 0},
+      {0x08CD, "bit 4 clear", [](ArcadeProgramTest&, ArcadeMachine& m) { m.ports[0] = 0xEF; }, 0x0028, 62, 0x08DB},
+      {0x08DE, "4E0Eh not F4h", kNone, 0x08EB, 32, 0},
+      {0x08DE, "4E0Eh = F4h", Byte(0x4E0E, 0xF4), kRet, 57, 0},
+      {0x090D, "CALL 2487h", kNone, 0x2487, 37, 0x0915},
+      {0x0915, "4E14h non-zero", Byte(0x4E14, 1), 0x093E, 50, 0},
+      {0x0915, "4E70h zero", kNone, 0x093E, 74, 0},
+      {0x0915, "4E42h zero", Byte(0x4E70, 1), 0x093E, 98, 0},
+      {0x0915, "CALL 0042h", Bytes({{0x4E70, 1}, {0x4E42, 1}}), 0x0042, 141, 0x0936},
+      {0x093E, "RET", Regs([](game::ArcadeCpuState& c) { c.SetHL(0x4E04); }), kRet, 21, 0},
+      {0x0940, "4E70h zero", kNone, 0x094C, 29, 0},
+      {0x0940, "4E42h zero", Byte(0x4E70, 1), 0x094C, 48, 0},
+      {0x0940, "both set", Bytes({{0x4E70, 1}, {0x4E42, 1}}), 0x0961, 53, 0},
+      {0x094C, "4E14h non-zero", Byte(0x4E14, 1), 0x096C, 29, 0},
+      {0x094C, "CALL 2BA1h", kNone, 0x2BA1, 41, 0x0955},
+      {0x0961, "CALL 0AA6h", kNone, 0x0AA6, 17, 0x0964},
+      {0x0964, "falls into 096Ch", kNone, 0x096C, 33, 0},
+      {0x096C, "RET", kNone, kRet, 30, 0},
+      {0x0972, "RET", kNone, kRet, 99, 0},
+      {0x09A9, "4E00h = 3", Byte(0x4E00, 3), 0x09B6, 32, 0},
+      {0x09A9, "RST 28h", kNone, 0x0028, 38, 0x09B1},
+      {0x09BA, "4E00h = 1", Byte(0x4E00, 1), 0x09C4, 29, 0},
+      {0x09BA, "RST 30h", kNone, 0x0030, 35, 0x09C1},
+      {0x09D2, "RET", kNone, kRet, 30, 0},
+      {0x09DC, "RET", kNone, kRet, 61, 0},
+      {0x09E8, "falls into 09EAh", kNone, 0x09EA, 7, 0},
+      {0x09EA, "CALL 0042h", kNone, 0x0042, 24, 0x09EF},
+      {0x09F3, "CALL 267Eh", kNone, 0x267E, 27, 0x09F9},
+      {0x09FA, "JR 09EAh", kNone, 0x09EA, 19, 0},
+      {0x09FE, "JR 09E8h", kNone, 0x09E8, 12, 0},
+      {0x0A00, "JR 09FEh", kNone, 0x09FE, 12, 0},
+      {0x0A2C, "4E13h = 13h", Byte(0x4E13, 0x13), 0x0A44, 95, 0},
+      {0x0A2C, "4E13h = 14h", Byte(0x4E13, 0x14), 0x0A44, 97, 0},
+      {0x0A2C, "4E13h = FFh", Byte(0x4E13, 0xFF), 0x0A44, 97, 0},
+      {0x0A44, "RST 20h", kNone, 0x0020, 11, 0x0A45},
+      {0x0A6F, "RET", kNone, kRet, 72, 0},
+      {0x0A7C, "RST 08h", kNone, 0x0008, 58, 0x0A89},
+      {0x0A89, "CALL 24C9h", kNone, 0x24C9, 17, 0x0A8C},
+      {0x09C4, "our copy of 09D2h", kNone, kRet, 30, 0},
+      {0x095C, "our advance of 4E04h", kNone, kRet, 31, 0},
+      {0x0A27, "our advance of 4E04h", kNone, kRet, 31, 0},
+  };
+  const uint16_t chain[] = {0x1017, 0x1017, 0x13DD, 0x0C42, 0x0E23, 0x0E36, 0x0AC3, 0x0BD6, 0x0C0D, 0x0E6C, 0x0EAD};
+  for (uint16_t k = 0; k < 11; ++k) {
+    cases.push_back({uint16_t(0x08EB + 3 * k), "the k-th call", kNone, chain[k], 17, uint16_t(0x08EE + 3 * k)});
+  }
+  std::vector<uint16_t> commands = {0x08A5, 0x08A8, 0x08AB, 0x08AE, 0x08B1, 0x08B4, 0x0936, 0x0955, 0x09B3};
+  for (uint16_t a = 0x0988; a <= 0x09A6; a += 3) commands.push_back(a);
+  for (uint16_t a = 0x0A0E; a <= 0x0A20; a += 3) commands.push_back(a);
+  for (const uint16_t a : commands) cases.push_back({a, "RST 28h", kNone, 0x0028, 11, uint16_t(a + 1)});
+  for (const uint16_t a : {0x08B7, 0x08BB, 0x0939, 0x0958, 0x09B6, 0x09D8, 0x09EF, 0x0A23}) {
+    cases.push_back({a, "RST 30h", kNone, 0x0030, 11, uint16_t(a + 1)});
+  }
+  for (const uint16_t a : {0x0795, 0x08DD, 0x090C, 0x093D, 0x09F9}) cases.push_back({a, "the shared RET", kNone, kRet, 10, 0});
+  CheckExits(*this, cases, kRet);
+}
+
+TEST_F(ArcadeProgramTest, EveryBlockExitAndItsTStatesFrom0A8C) {
+  constexpr uint16_t kRet = 0x2222;
+  const Prep pointer = [](ArcadeProgramTest& t, ArcadeMachine& m) {
+    game::ArcadeWriteWord(t.machine_, 0x4E0A, 0x4100);
+    m.At(0x4100) = 0x14;
+  };
+  const Prep slots = Regs([](game::ArcadeCpuState& c) { c.ix = 0x4C00, c.iy = 0x4DC8, c.SetDE(0x0100); });
+  const Prep wordHigh = [](ArcadeProgramTest& t, ArcadeMachine&) { game::ArcadeWriteWord(t.machine_, 0x4DCB, 0x0100); };
+  std::vector<ExitCall> cases = {
+      {0x0A8C, "byte = 14h", pointer, kRet, 83, 0},
+      {0x0A8C, "pointer advanced", [](ArcadeProgramTest& t, ArcadeMachine&) { game::ArcadeWriteWord(t.machine_, 0x4E0A, 0x4100); },
+       kRet, 109, 0},
+      {0x0AA0, "JP 0988h", kNone, 0x0988, 10, 0},
+      {0x0AA3, "JP 09D2h", kNone, 0x09D2, 10, 0},
+      {0x0AA6, "falls into 0AB0h", kNone, 0x0AB0, 35, 0},
+      {0x0AB0, "DJNZ taken", Regs([](game::ArcadeCpuState& c) { c.b = 2, c.ix = 0x4100, c.iy = 0x4200; }), 0x0AB0, 109, 0},
+      {0x0AB0, "RET", Regs([](game::ArcadeCpuState& c) { c.b = 1, c.ix = 0x4100, c.iy = 0x4200; }), kRet, 114, 0},
+      {0x0AC3, "4DA4h non-zero", Byte(0x4DA4, 1), kRet, 28, 0},
+      {0x0AC3, "countdown not 0", Byte(0x4DC8, 5), 0x0BD2, 89, 0},
+      {0x0AC3, "4DA6h zero", kNone, 0x0AFE, 137, 0},
+      {0x0AC3, "word not below 0100h", Then(Byte(0x4DA6, 1), wordHigh), 0x0AFE, 179, 0},
+      {0x0AC3, "4C0Bh not 09h", Byte(0x4DA6, 1), 0x0AFB, 237, 0},
+      {0x0AC3, "4C0Bh = 09h", Bytes({{0x4DA6, 1}, {0x4C0B, 9}}), 0x0AFB, 254, 0},
+      {0x0AFB, "falls into 0AFEh", kNone, 0x0AFE, 13, 0},
+      {0x0BD2, "RET", slots, kRet, 33, 0},
+      {0x0BD6, "4E02h not 22h", kNone, 0x0BE2, 37, 0},
+      {0x0BD6, "4E02h = 22h", Byte(0x4E02, 0x22), 0x0BE2, 44, 0},
+      {0x0BE2, "4DACh zero", kNone, 0x0BF0, 41, 0},
+      {0x0BE2, "4DACh set", Byte(0x4DAC, 1), 0x0BF0, 60, 0},
+      {0x0BF0, "4DADh zero", slots, 0x0BFA, 27, 0},
+      {0x0BF0, "4DADh set", Then(slots, Byte(0x4DAD, 1)), 0x0BFA, 46, 0},
+      {0x0BFA, "4DAEh zero", slots, 0x0C04, 27, 0},
+      {0x0BFA, "4DAEh set", Then(slots, Byte(0x4DAE, 1)), 0x0C04, 46, 0},
+      {0x0C04, "4DAFh zero", slots, kRet, 28, 0},
+      {0x0C04, "4DAFh set", Then(slots, Byte(0x4DAF, 1)), kRet, 51, 0},
+      {0x0C0D, "counter not 0Ah", kNone, kRet, 46, 0},
+      {0x0C0D, "4E04h not 3", Byte(0x4DCF, 9), 0x0C33, 82, 0},
+      {0x0C0D, "4464h not 10h", Bytes({{0x4DCF, 9}, {0x4E04, 3}}), 0x0C28, 113, 0},
+      {0x0C0D, "4464h = 10h", Bytes({{0x4DCF, 9}, {0x4E04, 3}, {0x4464, 0x10}}), 0x0C28, 115, 0},
+      {0x0C28, "RET", Regs([](game::ArcadeCpuState& c) { c.SetHL(0x4464); }), kRet, 56, 0},
+      {0x0C33, "4732h not 10h", kNone, 0x0C3D, 36, 0},
+      {0x0C33, "4732h = 10h", Byte(0x4732, 0x10), 0x0C3D, 38, 0},
+      {0x0C3D, "RET", Regs([](game::ArcadeCpuState& c) { c.SetHL(0x4732); }), kRet, 30, 0},
+      {0x0C42, "4DA4h non-zero", Byte(0x4DA4, 1), kRet, 28, 0},
+      {0x0C42, "falls into 0C47h", kNone, 0x0C47, 22, 0},
+      {0x0C47, "bit out 0", kNone, kRet, 41, 0},
+      {0x0C47, "4DA0h non-zero", Bytes({{0x4D94, 0x80}, {0x4DA0, 1}}), 0x0C90, 62, 0},
+      {0x0C47, "CALL 2000h", Byte(0x4D94, 0x80), 0x2000, 107, 0x0C61},
+      {0x0C61, "low byte not 64h", Regs([](game::ArcadeCpuState& c) { c.SetHL(0x1234); }), 0x0C90, 79, 0},
+      {0x0C61, "low byte 64h", Regs([](game::ArcadeCpuState& c) { c.SetHL(0x8064); }), 0x0C90, 200, 0},
+      {0x0C90, "4DA1h = 1", Byte(0x4DA1, 1), 0x0CFB, 30, 0},
+      {0x0C90, "4DA1h other", Byte(0x4DA1, 3), 0x0CC1, 47, 0},
+      {0x0C90, "CALL Z 1F2Eh", Byte(0x4D02, 0x78), 0x1F2E, 84, 0x0CA5},
+      {0x0C90, "falls into 0CA5h", kNone, 0x0CA5, 77, 0},
+      {0x0CA5, "CALL Z 1F2Eh", Regs([](game::ArcadeCpuState& c) { c.a = 0x80; }), 0x1F2E, 24, 0x0CAA},
+      {0x0CA5, "falls into 0CAAh", kNone, 0x0CAA, 17, 0},
+  };
+  for (uint16_t k = 0; k < 4; ++k) {
+    const uint16_t base = uint16_t(0x0AFE + 0x35 * k), flag = uint16_t(0x4DA7 + k), byte = uint16_t(0x4C03 + 2 * k);
+    const Prep set = Then(slots, Byte(flag, 1));
+    cases.push_back({base, "flag zero", slots, uint16_t(base + 0x23), 29, 0});
+    cases.push_back({base, "word not below 0100h", Then(set, wordHigh), uint16_t(base + 0x35), 71, 0});
+    cases.push_back({base, "slot byte 11h", Then(set, Byte(byte, 0x11)), uint16_t(base + 0x1C), 104, 0});
+    cases.push_back({base, "slot byte set to 11h", set, uint16_t(base + 0x35), 128, 0});
+    cases.push_back({uint16_t(base + 0x1C), "12h", slots, uint16_t(base + 0x35), 29, 0});
+    cases.push_back({uint16_t(base + 0x23), "slot byte 1 + 2k", Then(slots, Byte(byte, uint8_t(1 + 2 * k))),
+                     uint16_t(base + 0x31), 38, 0});
+    cases.push_back({uint16_t(base + 0x23), "slot byte other", slots, uint16_t(base + 0x35), 62, 0});
+    cases.push_back({uint16_t(base + 0x31), "1 + 2k", slots, uint16_t(base + 0x35), 19, 0});
+  }
+  CheckExits(*this, cases, kRet);
+}
+
+TEST_F(ArcadeProgramTest, EveryBlockExitAndItsTStatesFrom0CAA) {
+  constexpr uint16_t kRet = 0x2222;
+  const Prep hl = Regs([](game::ArcadeCpuState& c) { c.SetHL(0x1234); });
+  const Prep hl64 = Regs([](game::ArcadeCpuState& c) { c.SetHL(0x8064); });
+  const Prep hl80 = Regs([](game::ArcadeCpuState& c) { c.SetHL(0x8012); });
+  const Prep a80 = Regs([](game::ArcadeCpuState& c) { c.a = 0x80; });
+  const Prep levelHl = Regs([](game::ArcadeCpuState& c) { c.SetHL(0x4EAC), c.b = 0xE0; });
+  auto level = [](uint8_t v) { return Regs([v](game::ArcadeCpuState& c) { c.SetHL(0x4EAC), c.b = 0xE0, c.a = v; }); };
+  const std::vector<ExitCall> cases = {
+      {0x0CAA, "CALL 2000h", kNone, 0x2000, 71, 0x0CBB},
+      {0x0CBB, "JP 0CFBh", hl, 0x0CFB, 26, 0},
+      {0x0CC1, "CALL 2000h", kNone, 0x2000, 45, 0x0CCC},
+      {0x0CCC, "not 64h", hl, 0x0CFB, 79, 0},
+      {0x0CCC, "64h", hl64, 0x0CFB, 200, 0},
+      {0x0CFB, "4DA2h = 1", Byte(0x4DA2, 1), 0x0D93, 30, 0},
+      {0x0CFB, "4DA2h other", Byte(0x4DA2, 2), 0x0D2C, 47, 0},
+      {0x0CFB, "CALL Z 1F55h", Byte(0x4D04, 0x78), 0x1F55, 84, 0x0D10},
+      {0x0CFB, "falls into 0D10h", kNone, 0x0D10, 77, 0},
+      {0x0D10, "CALL Z 1F55h", a80, 0x1F55, 24, 0x0D15},
+      {0x0D10, "falls into 0D15h", kNone, 0x0D15, 17, 0},
+      {0x0D15, "CALL 2000h", kNone, 0x2000, 71, 0x0D26},
+      {0x0D26, "JP 0D93h", hl, 0x0D93, 26, 0},
+      {0x0D2C, "4DA2h not 3", kNone, 0x0D59, 30, 0},
+      {0x0D2C, "CALL 2000h", Byte(0x4DA2, 3), 0x2000, 75, 0x0D3F},
+      {0x0D3F, "not 80h", hl, 0x0D93, 76, 0},
+      {0x0D3F, "80h", Regs([](game::ArcadeCpuState& c) { c.SetHL(0x8012); }), 0x0D93, 106, 0},
+      {0x0D59, "CALL 2000h", kNone, 0x2000, 45, 0x0D64},
+      {0x0D64, "not 64h", hl, 0x0D93, 79, 0},
+      {0x0D64, "64h", hl64, 0x0D93, 200, 0},
+      {0x0D93, "4DA3h = 1", Byte(0x4DA3, 1), kRet, 31, 0},
+      {0x0D93, "4DA3h other", Byte(0x4DA3, 2), 0x0DC0, 42, 0},
+      {0x0D93, "CALL Z 1F7Ch", Byte(0x4D06, 0x78), 0x1F7C, 79, 0x0DA6},
+      {0x0D93, "falls into 0DA6h", kNone, 0x0DA6, 72, 0},
+      {0x0DA6, "CALL Z 1F7Ch", a80, 0x1F7C, 24, 0x0DAB},
+      {0x0DA6, "falls into 0DABh", kNone, 0x0DAB, 17, 0},
+      {0x0DAB, "CALL 2000h", kNone, 0x2000, 71, 0x0DBC},
+      {0x0DBC, "RET", hl, kRet, 26, 0},
+      {0x0DC0, "4DA3h not 3", kNone, 0x0DEA, 30, 0},
+      {0x0DC0, "CALL 2000h", Byte(0x4DA3, 3), 0x2000, 75, 0x0DD3},
+      {0x0DD3, "not 80h", hl, kRet, 80, 0},
+      {0x0DD3, "80h", hl80, kRet, 104, 0},
+      {0x0DEA, "CALL 2000h", kNone, 0x2000, 45, 0x0DF5},
+      {0x0DF5, "not 64h", hl, kRet, 80, 0},
+      {0x0DF5, "64h", hl64, kRet, 205, 0},
+      {0x0E23, "count not 8", kNone, kRet, 46, 0},
+      {0x0E23, "count 8", Byte(0x4DC4, 7), kRet, 93, 0},
+      {0x0E36, "4DA6h non-zero", Byte(0x4DA6, 1), kRet, 28, 0},
+      {0x0E36, "phase 7", Byte(0x4DC1, 7), kRet, 53, 0},
+      {0x0E36, "tick differs", Byte(0x4D86, 5), kRet, 197, 0},
+      {0x0E36, "phase advanced", Byte(0x4D86, 1), kRet, 268, 0},
+      {0x0E6C, "4DA5h zero", kNone, 0x0E77, 29, 0},
+      {0x0E6C, "cleared", Byte(0x4DA5, 1), kRet, 51, 0},
+      {0x0E77, "below E4h", kNone, 0x0E89, 49, 0},
+      {0x0E77, "bit 4", Byte(0x4E0E, 0xE4), kRet, 80, 0},
+      {0x0E89, "below D4h", level(0xD3), 0x0E93, 19, 0},
+      {0x0E89, "bit 3", level(0xD4), kRet, 50, 0},
+      {0x0E93, "below B4h", level(0xB3), 0x0E9D, 19, 0},
+      {0x0E93, "bit 2", level(0xB4), kRet, 50, 0},
+      {0x0E9D, "below 74h", level(0x73), 0x0EA7, 19, 0},
+      {0x0E9D, "bit 1", level(0x74), kRet, 50, 0},
+      {0x0EA7, "bit 0", levelHl, kRet, 36, 0},
+      {0x0EAD, "4DA5h non-zero", Byte(0x4DA5, 1), kRet, 28, 0},
+      {0x0EAD, "4DD4h non-zero", Byte(0x4DD4, 1), kRet, 50, 0},
+      {0x0EAD, "level 46h", Byte(0x4E0E, 0x46), 0x0ECC, 76, 0},
+      {0x0EAD, "level other", kNone, kRet, 89, 0},
+      {0x0EAD, "4E0Dh non-zero", Bytes({{0x4E0E, 0xAA}, {0x4E0D, 1}}), kRet, 111, 0},
+      {0x0EAD, "4E0Dh incremented", Byte(0x4E0E, 0xAA), 0x0ED5, 138, 0},
+      {0x0ECC, "4E0Ch non-zero", Byte(0x4E0C, 1), kRet, 28, 0},
+      {0x0ECC, "4E0Ch incremented", kNone, 0x0ED5, 43, 0},
+      {0x0ED5, "4E13h below 14h", Byte(0x4E13, 0x13), 0x0EE7, 68, 0},
+      {0x0ED5, "limited", Byte(0x4E13, 0x14), 0x0EE7, 70, 0},
+  };
+  CheckExits(*this, cases, kRet);
+}
+
+TEST_F(ArcadeProgramTest, EveryBlockExitAndItsTStatesFrom0EE7) {
+  constexpr uint16_t kRet = 0x2222;
+  const Prep hl = Regs([](game::ArcadeCpuState& c) { c.SetHL(0x1234); });
+  auto hlIs = [](uint16_t v) { return Regs([v](game::ArcadeCpuState& c) { c.SetHL(v); }); };
+  auto aIs = [](uint8_t v) { return Regs([v](game::ArcadeCpuState& c) { c.a = v; }); };
+  const Prep slotWord = [](ArcadeProgramTest& t, ArcadeMachine&) {
+    for (uint16_t k = 0; k < 4; ++k) game::ArcadeWriteWord(t.machine_, uint16_t(0x4D00 + 2 * k), 0x8064);
+  };
+  std::vector<ExitCall> cases = {
+      {0x0EE7, "RST 10h", Then(hlIs(0x0EFD), aIs(2)), 0x0010, 23, 0x0EEB},
+      {0x0EEB, "RST 30h", hlIs(0x0EFD), 0x0030, 76, 0x0EF9},
+      {0x1000, "falls into 1004h", kNone, 0x1004, 17, 0},
+      {0x1004, "RET", kNone, kRet, 36, 0},
+      {0x100B, "RST 28h", kNone, 0x0028, 11, 0x100C},
+      {0x100E, "4E00h = 1", Byte(0x4E00, 1), kRet, 28, 0},
+      {0x100E, "RST 28h", kNone, 0x0028, 33, 0x1014},
+      {0x101A, "4DA5h non-zero", Byte(0x4DA5, 1), kRet, 28, 0},
+      {0x101A, "CALL 1066h", kNone, 0x1066, 39, 0x1022},
+      {0x102E, "JP Z 1039h", kNone, 0x1039, 27, 0},
+      {0x102E, "CALL 1235h", Byte(0x4DA4, 1), 0x1235, 44, 0x1038},
+      {0x103F, "4DA4h non-zero", Byte(0x4DA4, 1), kRet, 28, 0},
+      {0x103F, "CALL 1806h", kNone, 0x1806, 39, 0x1047},
+      {0x1053, "4E04h not 3", kNone, kRet, 31, 0},
+      {0x1053, "CALL 1376h", Byte(0x4E04, 3), 0x1376, 42, 0x105C},
+      {0x1065, "RET", kNone, kRet, 10, 0},
+      {0x1066, "count 0", kNone, kRet, 28, 0},
+      {0x1066, "JR NZ 1076h", Byte(0x4DAB, 2), 0x1076, 38, 0},
+      {0x1066, "count 1", Byte(0x4DAB, 1), kRet, 73, 0},
+      {0x1076, "JR NZ 1081h", aIs(2), 0x1081, 16, 0},
+      {0x1076, "count 2", aIs(1), kRet, 51, 0},
+      {0x1081, "JR NZ 108Ch", aIs(2), 0x108C, 16, 0},
+      {0x1081, "count 3", aIs(1), kRet, 51, 0},
+      {0x108C, "RET", aIs(1), kRet, 40, 0},
+      {0x1094, "RST 20h", kNone, 0x0020, 24, 0x1098},
+      {0x109E, "RST 20h", kNone, 0x0020, 24, 0x10A2},
+      {0x10A8, "RST 20h", kNone, 0x0020, 24, 0x10AC},
+      {0x10B4, "RST 20h", kNone, 0x0020, 24, 0x10B8},
+      {0x10DD, "not 80h", hl, kRet, 80, 0},
+      {0x10DD, "falls into 1101h", hlIs(0x1280), 0x1101, 159, 0},
+      {0x1101, "a stage byte set", Byte(0x4DAE, 1), kRet, 101, 0},
+      {0x1101, "bit 6 cleared", kNone, kRet, 130, 0},
+      {0x1135, "not 80h", hl, kRet, 80, 0},
+      {0x1135, "JP 1101h", hlIs(0x1280), 0x1101, 169, 0},
+      {0x1179, "not 80h", hl, kRet, 80, 0},
+      {0x1179, "stage advanced", hlIs(0x1280), kRet, 105, 0},
+      {0x119A, "not 90h", hl, kRet, 80, 0},
+      {0x119A, "JP 1101h", hlIs(0x9012), 0x1101, 202, 0},
+      {0x11E6, "not 80h", hl, kRet, 80, 0},
+      {0x11E6, "stage advanced", hlIs(0x1280), kRet, 105, 0},
+      {0x1207, "not 70h", hl, kRet, 77, 0},
+      {0x1207, "JP 1101h", hlIs(0x7012), 0x1101, 199, 0},
+  };
+  const std::pair<uint16_t, uint16_t> calls[] = {
+      {0x1017, 0x1291}, {0x1022, 0x1094}, {0x1025, 0x109E}, {0x1028, 0x10A8}, {0x102B, 0x10B4}, {0x1039, 0x171D},
+      {0x103C, 0x1789}, {0x1047, 0x1B36}, {0x104A, 0x1C4B}, {0x104D, 0x1D22}, {0x1050, 0x1DF9}, {0x105C, 0x2069},
+      {0x105F, 0x208C}, {0x1062, 0x20AF}, {0x10C0, 0x1BD8}, {0x1118, 0x1CAF}, {0x115C, 0x1D86}, {0x11C9, 0x1E5D}};
+  for (const auto& [at, to] : calls) cases.push_back({at, "CALL", kNone, to, 17, uint16_t(at + 3)});
+  for (const uint16_t at : {0x10C3, 0x111B, 0x115F, 0x11CC}) {
+    cases.push_back({at, "not 8064h", kNone, kRet, 56, 0});
+    cases.push_back({at, "stage advanced", slotWord, kRet, 81, 0});
+  }
+  const std::pair<uint16_t, uint16_t> steps[] = {{0x10D2, 0x10DD}, {0x112A, 0x1135}, {0x116E, 0x1179},
+                                                 {0x118F, 0x119A}, {0x11DB, 0x11E6}, {0x11FC, 0x1207}};
+  for (const auto& [at, after] : steps) cases.push_back({at, "CALL 2000h", kNone, 0x2000, 45, after});
+  for (const uint16_t a : {0x0EFC, 0x1016, 0x1038}) cases.push_back({a, "the shared RET", kNone, kRet, 10, 0});
+  CheckExits(*this, cases, kRet);
+}
