@@ -1898,3 +1898,222 @@ TEST_F(ArcadeProgramTest, EveryBlockExitAndItsTStatesFrom0EE7) {
   for (const uint16_t a : {0x0EFC, 0x1016, 0x1038}) cases.push_back({a, "the shared RET", kNone, kRet, 10, 0});
   CheckExits(*this, cases, kRet);
 }
+
+TEST_F(ArcadeProgramTest, NoBlockFrom073ATouchesThePhaseTheRegistersOrTheWatchdogButLatch3) {
+  // Every entry of the range (and the continuations), from a RAM of zeros
+  // and one of ones: the phase word, the latches but 3, the registers
+  // 5008h-506Fh, the watchdog and the interrupt state stay as they were.
+  for (const uint8_t fill : {0x00, 0xFF}) {
+    for (const game::ArcadeBlockEntry& b : game::ArcadeProgramBlocks()) {
+      if (b.pc < 0x073A || b.pc > 0x1234) continue;
+      SCOPED_TRACE(fmt::format("{:04X} RAM {:02X}", b.pc, fill));
+      Fresh();
+      for (uint32_t a = 0x4000; a < 0x5000; ++a) m().At(a) = fill;
+      for (uint32_t a = 0x5008; a < 0x5070; ++a) m().At(a) = 0x5A;
+      for (uint8_t& l : m().latches) l = 1;
+      m().watchdog = 9;
+      m().cpu.ix = 0x4100, m().cpu.iy = 0x4110, m().cpu.SetHL(0x4200), m().cpu.b = 2;
+      Stack({0x2222});
+      rex::Store<uint32_t>(game::ArcadeProgramPhase, 0x12345678);
+      const uint32_t status = m().cpu.status, irq = m().cpu.irqRequests;
+      Dispatch(b.pc);
+      EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeProgramPhase), 0x12345678u);
+      for (int l = 0; l < 8; ++l) {
+        if (l != 3 || (b.pc != 0x08BF && b.pc != 0x0972)) EXPECT_EQ(m().latches[l], 1) << l;
+      }
+      for (uint32_t a = 0x5008; a < 0x5070; ++a) ASSERT_EQ(m().At(a), 0x5A) << std::hex << a;
+      EXPECT_EQ(uint16_t(m().watchdog), 9);
+      EXPECT_EQ(m().cpu.status, status);
+      EXPECT_EQ(uint32_t(m().cpu.irqRequests), irq);
+    }
+  }
+}
+
+TEST_F(ArcadeProgramTest, RecordSetUpCopiesAndTheRestart08PathEndToEnd) {
+  {
+    SCOPED_TRACE("0814: bytes 0-27, 16-27 three more times, 28-41; HL, DE, BC and F after");
+    for (uint16_t i = 0; i < 42; ++i) m().At(0x4100 + i) = uint8_t(0xA0 + i);
+    m().At(0x4D94) = 0x77;
+    m().cpu.SetHL(0x4100), m().cpu.f = 0xFF;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x0814);
+    ASSERT_TRUE(run.returned);
+    std::vector<uint8_t> expected;
+    for (int i = 0; i < 28; ++i) expected.push_back(uint8_t(0xA0 + i));
+    for (int r = 0; r < 3; ++r) {
+      for (int i = 16; i < 28; ++i) expected.push_back(uint8_t(0xA0 + i));
+    }
+    for (int i = 28; i < 42; ++i) expected.push_back(uint8_t(0xA0 + i));
+    EXPECT_EQ(std::vector<uint8_t>(&m().At(0x4D46), &m().At(0x4D46) + 78), expected);
+    EXPECT_EQ(m().At(0x4D94), 0x77);
+    EXPECT_EQ(m().cpu.HL(), 0x412A);
+    EXPECT_EQ(m().cpu.DE(), 0x4D94);
+    EXPECT_EQ(m().cpu.BC(), 0);
+    EXPECT_EQ(m().cpu.f, 0x28) << "S, Z and C of 4128h - 12 = 4110h, H, P/V and N clear, bits 5 and 3 kept";
+  }
+  {
+    SCOPED_TRACE("0883: the word at 4E73h into 4E0Ah, then the 46-byte record copied to 4E38h");
+    Fresh();
+    for (uint16_t i = 0; i < 46; ++i) m().At(0x4E0A + i) = uint8_t(i + 1);
+    game::ArcadeWriteWord(machine_, 0x4E73, 0xBEEF);
+    EXPECT_EQ(Dispatch(0x0883), (std::pair<uint16_t, uint32_t>{0x0894, 1023}));
+    EXPECT_EQ(Word(0x4E0A), 0xBEEF);
+    EXPECT_EQ(Word(0x4E38), 0xBEEF);
+    for (uint16_t i = 2; i < 46; ++i) EXPECT_EQ(m().At(0x4E38 + i), i + 1) << i;
+    EXPECT_EQ(m().At(0x4E66), 0);
+    EXPECT_EQ(m().cpu.HL(), 0x4E38);
+    EXPECT_EQ(m().cpu.DE(), 0x4E66);
+    EXPECT_EQ(m().cpu.BC(), 0);
+  }
+  for (const auto& [byte1, byte2, expectedEntry] : {std::tuple<uint8_t, uint8_t, uint16_t>{0x01, 0x01, 0x0846},
+                                                    {0x81, 0x56, 0x0845}}) {
+    SCOPED_TRACE(fmt::format("the RST 08h at 087Fh end to end, word bytes {:02X}, entry byte {:02X}", byte1, byte2));
+    Fresh();
+    Ret(0x24C9);
+    Ret(0x2BEA);
+    // Record 2 (the number read at 0x0000), its first byte 1: the source
+    // at 330Fh + 42; bytes 2-5 select entry and words.
+    Program(0x0000, {0x02});
+    Program(0x0796 + 12, {0x01, 0x3C, byte2, byte1, 0x02, byte1});
+    for (uint16_t k = 0; k < 4; ++k) Program(uint16_t(0x0843 + 3 * k), {uint8_t(0xE0 + 3 * k), uint8_t(0xE1 + 3 * k), uint8_t(0xE2 + 3 * k)});
+    for (uint16_t k = 0; k < 9; ++k) {
+      ProgramWord(uint16_t(0x084F + 2 * k), uint16_t(0x1100 + k));
+      ProgramWord(uint16_t(0x0861 + 2 * k), uint16_t(0x2200 + k));
+    }
+    for (uint16_t k = 0; k < 3; ++k) ProgramWord(uint16_t(0x0873 + 2 * k), uint16_t(0x3300 + k));
+    for (uint16_t i = 0; i < 42; ++i) Program(uint16_t(0x330F + 42 + i), {uint8_t(0x40 + i)});
+    for (uint16_t a = 0x4E09; a <= 0x4E13; ++a) m().At(a) = 0x99;
+    m().At(0x4E14) = 0x99;
+    game::ArcadeWriteWord(machine_, 0x4E73, 0x1234);
+    m().At(0x4E00) = 1;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x0879);
+    ASSERT_TRUE(run.returned);
+    std::vector<uint16_t> path;
+    for (const uint16_t pc : run.pcs) {
+      if (pc != 0x0008) path.push_back(pc);
+    }
+    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x0008), 11);
+    EXPECT_EQ(path, (std::vector<uint16_t>{0x0879, 0x000C, 0x070E, 0x0716, 0x0814, 0x073A, 0x083A, 0x0750, 0x2BEA,
+                                           0x0795, 0x0880, 0x24C9, 0x0883, 0x0894}));
+    for (uint16_t a = 0x4E0C; a <= 0x4E13; ++a) EXPECT_EQ(m().At(a), 0) << std::hex << a;
+    EXPECT_EQ(m().At(0x4E09), 0);
+    EXPECT_EQ(m().At(0x4E14), 0x99);
+    EXPECT_EQ(Word(0x4E0A), 0x1234);
+    EXPECT_EQ(m().At(0x4DB0), 0x3C);
+    const uint16_t entry = expectedEntry;
+    EXPECT_EQ(std::vector<uint8_t>(&m().At(0x4DB8), &m().At(0x4DB8) + 3),
+              (std::vector<uint8_t>{rex::Load<uint8_t>(game::ArcadeProgramImage + entry),
+                                    rex::Load<uint8_t>(game::ArcadeProgramImage + entry + 1),
+                                    rex::Load<uint8_t>(game::ArcadeProgramImage + entry + 2)}));
+    EXPECT_EQ(Word(0x4DBB), 0x1101) << "0x81 and 0x01 select word 1";
+    EXPECT_EQ(Word(0x4DBD), 0x2202);
+    EXPECT_EQ(Word(0x4D95), 0x3301);
+    EXPECT_EQ(m().At(0x4D46), 0x40);
+    EXPECT_EQ(m().At(0x4D93), 0x40 + 41);
+    EXPECT_EQ(m().At(0x4E04), 9);
+    EXPECT_EQ(m().cpu.a, 9);
+  }
+}
+
+TEST_F(ArcadeProgramTest, TheLoopOn4E00WritesLatch3AndTheStateStepsOn4E04) {
+  for (const auto& [at4E72, at4E09, latch] : {std::tuple<uint8_t, uint8_t, uint8_t>{1, 1, 1}, {1, 0, 0}, {3, 2, 0},
+                                              {0xFF, 0x01, 1}}) {
+    SCOPED_TRACE(fmt::format("4E72h = {:02X}, 4E09h = {:02X}", at4E72, at4E09));
+    Fresh();
+    game::ArcadeWriteWord(machine_, 0x4C80, 0x4CC0);
+    Program(0x08A6, {0x11, 0x12});
+    Program(0x08B8, {0x31, 0x32, 0x33});
+    Program(0x08BC, {0x41, 0x42, 0x43});
+    m().At(0x4E72) = at4E72, m().At(0x4E09) = at4E09, m().latches[3] = uint8_t(1 - latch);
+    const RoutineRun pass = RunArcadeRoutine(machine_, 0x0894, {}, -1, 200);
+    EXPECT_FALSE(pass.returned);
+    EXPECT_GE(std::count(pass.pcs.begin(), pass.pcs.end(), 0x0894), 3) << "the loop runs on while 4E00h is not 1";
+    EXPECT_EQ(m().latches[3], latch);
+    EXPECT_EQ(m().At(0x4CC0), 0x11);
+    EXPECT_EQ(m().At(0x4CC1), 0x12);
+    EXPECT_EQ(std::vector<uint8_t>(&m().At(0x4C90), &m().At(0x4C90) + 6),
+              (std::vector<uint8_t>{0x31, 0x32, 0x33, 0x41, 0x42, 0x43}));
+    EXPECT_EQ(m().At(0x4E00), 0) << "read, never written";
+  }
+  {
+    SCOPED_TRACE("0915: 4E04h incremented twice on the early exits, the command's C = 4E09h + 3");
+    for (const auto& [name, setup, calls, steps] :
+         {std::tuple<std::string, Prep, bool, uint8_t>{"4E14h set", Byte(0x4E14, 1), false, 2},
+          {"4E70h zero", kNone, false, 2},
+          {"4E42h zero", Byte(0x4E70, 1), false, 2},
+          {"the command", Bytes({{0x4E70, 1}, {0x4E42, 1}, {0x4E09, 0xFE}}), true, 1}}) {
+      SCOPED_TRACE(name);
+      Fresh();
+      game::ArcadeWriteWord(machine_, 0x4C80, 0x4CC0);
+      m().At(0x4E04) = 5;
+      setup(*this, m());
+      const RoutineRun run = RunArcadeRoutine(machine_, 0x0915, {}, 0x0936);
+      EXPECT_EQ(m().At(0x4E04), 5 + steps);
+      if (calls) {
+        EXPECT_EQ(run.pc, 0x0936);
+        EXPECT_EQ(m().At(0x4CC0), 0x1C);
+        EXPECT_EQ(m().At(0x4CC1), 0x01);
+      } else {
+        EXPECT_TRUE(run.returned);
+        EXPECT_EQ(m().At(0x4CC0), 0);
+      }
+    }
+  }
+  {
+    SCOPED_TRACE("0940 tests 4E70h first, 0964 toggles bit 0 of 4E09h, 0972 clears and sets 4E00h");
+    Fresh();
+    m().At(0x4E42) = 1;
+    Dispatch(0x0940);
+    EXPECT_EQ(m().cpu.a, 0) << "4E42h not read with 4E70h = 0";
+    m().At(0x4E09) = 0x82;
+    Dispatch(0x0964);
+    EXPECT_EQ(m().At(0x4E09), 0x83);
+    Dispatch(0x0964);
+    EXPECT_EQ(m().At(0x4E09), 0x82);
+    for (const uint16_t a : {0x4E02, 0x4E04, 0x4E70, 0x4E09}) m().At(a) = 7;
+    m().latches[3] = 1;
+    Dispatch(0x0972);
+    for (const uint16_t a : {0x4E02, 0x4E04, 0x4E70, 0x4E09}) EXPECT_EQ(m().At(a), 0) << std::hex << a;
+    EXPECT_EQ(m().latches[3], 0);
+    EXPECT_EQ(m().At(0x4E00), 1);
+  }
+  {
+    SCOPED_TRACE("08CD: bit 4 of port 0 clear sets 4E04h to 0Eh; 08DE sets 0Ch at F4h");
+    Fresh();
+    m().ports[0] = 0xEF;
+    Dispatch(0x08CD);
+    EXPECT_EQ(m().At(0x4E04), 0x0E);
+    EXPECT_EQ(m().cpu.a, 0xEF);
+    EXPECT_TRUE(m().cpu.f & Zf);
+    m().At(0x4E0E) = 0xF4;
+    Stack({0x2222});
+    Dispatch(0x08DE);
+    EXPECT_EQ(m().At(0x4E04), 0x0C);
+  }
+  for (const auto& [entry, before, after] : {std::tuple<uint16_t, uint8_t, uint8_t>{0x09D2, 7, 3}, {0x09C4, 7, 3},
+                                             {0x096C, 7, 9}, {0x095C, 7, 8}, {0x0A27, 0xFF, 0}, {0x0A6F, 7, 9}}) {
+    SCOPED_TRACE(fmt::format("{:04X} on 4E04h", entry));
+    Fresh();
+    m().At(0x4E04) = before;
+    m().At(0x4ECC) = m().At(0x4EDC) = 5;
+    const RoutineRun run = RunArcadeRoutine(machine_, entry);
+    EXPECT_TRUE(run.returned);
+    EXPECT_EQ(m().At(0x4E04), after);
+    if (entry == 0x0A6F) EXPECT_EQ(m().At(0x4ECC) + m().At(0x4EDC), 0);
+  }
+  for (const auto& [index, entry] : {std::pair<uint8_t, uint16_t>{0x00, 0}, {0x13, 0x13}, {0x14, 0x14}, {0xFF, 0x14}}) {
+    SCOPED_TRACE(fmt::format("0A2C with 4E13h = {:02X}", index));
+    Fresh();
+    for (uint16_t k = 0; k < 21; ++k) {
+      ProgramWord(uint16_t(0x0A45 + 2 * k), uint16_t(0x3800 + 4 * k));
+      Ret(uint16_t(0x3800 + 4 * k));
+    }
+    m().At(0x4E13) = index;
+    m().At(0x4EAC) = m().At(0x4EBC) = 9;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x0A2C);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(run.pcs.back(), 0x3800 + 4 * entry);
+    EXPECT_EQ(m().At(0x4EAC) + m().At(0x4EBC), 0);
+    EXPECT_EQ(m().At(0x4ECC), 2);
+    EXPECT_EQ(m().At(0x4EDC), 2);
+  }
+}
