@@ -2117,3 +2117,271 @@ TEST_F(ArcadeProgramTest, TheLoopOn4E00WritesLatch3AndTheStateStepsOn4E04) {
     EXPECT_EQ(m().At(0x4EDC), 2);
   }
 }
+
+TEST_F(ArcadeProgramTest, KeepersOf0A8CTo0CA9ExchangeCountAlternateAndGate) {
+  {
+    SCOPED_TRACE("0AA6: 46 passes exchange the records at 4E0Ah and 4E38h");
+    for (uint16_t i = 0; i < 46; ++i) m().At(0x4E0A + i) = uint8_t(i), m().At(0x4E38 + i) = uint8_t(0x80 + i);
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x0AA6);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x0AB0), 46);
+    EXPECT_EQ(run.tstates, 35u + 45 * 109 + 114);
+    for (uint16_t i = 0; i < 46; ++i) {
+      EXPECT_EQ(m().At(0x4E0A + i), 0x80 + i) << i;
+      EXPECT_EQ(m().At(0x4E38 + i), i) << i;
+    }
+    EXPECT_EQ(m().cpu.b, 0);
+    EXPECT_EQ(m().cpu.ix, 0x4E38);
+    EXPECT_EQ(m().cpu.iy, 0x4E66);
+    EXPECT_EQ(m().cpu.d, 45);
+    EXPECT_EQ(m().cpu.e, 0x80 + 45);
+  }
+  for (const auto& [byte, advanced] : {std::pair<uint8_t, bool>{0x14, false}, {0x13, true}, {0x15, true}}) {
+    SCOPED_TRACE(fmt::format("0A8C with the pointed byte {:02X}", byte));
+    Fresh();
+    game::ArcadeWriteWord(machine_, 0x4E0A, 0x40FF);
+    m().At(0x40FF) = byte, m().At(0x4E04) = 3, m().At(0x4E13) = 0xFF;
+    Stack({0x2222});
+    Dispatch(0x0A8C);
+    EXPECT_EQ(m().At(0x4E04), 4);
+    EXPECT_EQ(m().At(0x4E13), 0);
+    EXPECT_EQ(Word(0x4E0A), advanced ? 0x4100 : 0x40FF);
+  }
+  {
+    SCOPED_TRACE("0AC3 updates on one call in fourteen from 4DC8h = 0; 4DA4h set stops it before the count");
+    Fresh();
+    std::vector<int> updates;
+    for (int call = 1; call <= 29; ++call) {
+      const RoutineRun run = RunArcadeRoutine(machine_, 0x0AC3);
+      ASSERT_TRUE(run.returned);
+      if (std::count(run.pcs.begin(), run.pcs.end(), 0x0AFE)) updates.push_back(call);
+      if (call == 1) EXPECT_EQ(m().At(0x4DC8), 0x0D);
+    }
+    EXPECT_EQ(updates, (std::vector<int>{1, 15, 29}));
+    m().At(0x4DA4) = 1;
+    const uint8_t count = m().At(0x4DC8);
+    EXPECT_EQ(RunArcadeRoutine(machine_, 0x0AC3).tstates, 28u);
+    EXPECT_EQ(m().At(0x4DC8), count);
+  }
+  {
+    SCOPED_TRACE("0AC3: slot bytes alternate 11h, 12h below 0100h; 1 + 2k for clear flags; 4C0Bh and bit 7 of 4EACh");
+    Fresh();
+    m().At(0x4DA6) = 1, m().At(0x4DA7) = 1, m().At(0x4DA9) = 1;  // slots 0 and 2 flagged
+    m().At(0x4C03) = 1, m().At(0x4C05) = 0x44, m().At(0x4C07) = 0x12, m().At(0x4C09) = 0x55, m().At(0x4C0B) = 5;
+    game::ArcadeWriteWord(machine_, 0x4DCB, 0x00FF);
+    const auto slotBytes = [&] {
+      return std::vector<uint8_t>{m().At(0x4C03), m().At(0x4C05), m().At(0x4C07), m().At(0x4C09), m().At(0x4C0B)};
+    };
+    RunArcadeRoutine(machine_, 0x0AC3);
+    EXPECT_EQ(slotBytes(), (std::vector<uint8_t>{0x11, 0x03, 0x11, 0x07, 0x09}));
+    EXPECT_EQ(m().At(0x4EAC), 0x80) << "4C0Bh held 5: bit 7 ends set";
+    m().At(0x4DC8) = 0;
+    RunArcadeRoutine(machine_, 0x0AC3);
+    EXPECT_EQ(slotBytes(), (std::vector<uint8_t>{0x12, 0x03, 0x12, 0x07, 0x09}));
+    EXPECT_EQ(m().At(0x4EAC), 0x00) << "4C0Bh held 9: bit 7 cleared again";
+    m().At(0x4DC8) = 0;
+    RunArcadeRoutine(machine_, 0x0AC3);
+    EXPECT_EQ(slotBytes(), (std::vector<uint8_t>{0x11, 0x03, 0x11, 0x07, 0x09}));
+    // At 0100h the flagged slots and 4EACh stay; the clear ones still get 1 + 2k.
+    game::ArcadeWriteWord(machine_, 0x4DCB, 0x0100);
+    m().At(0x4C05) = 0x66, m().At(0x4C0B) = 5, m().At(0x4EAC) = 0x40, m().At(0x4DC8) = 0;
+    RunArcadeRoutine(machine_, 0x0AC3);
+    EXPECT_EQ(slotBytes(), (std::vector<uint8_t>{0x11, 0x03, 0x11, 0x07, 0x05}));
+    EXPECT_EQ(m().At(0x4EAC), 0x40);
+  }
+  for (const auto& [state, value] : {std::pair<uint8_t, uint8_t>{0x21, 0x19}, {0x22, 0x00}}) {
+    SCOPED_TRACE(fmt::format("0BD6 with 4E02h = {:02X}: the slots with a stage byte", state));
+    Fresh();
+    m().At(0x4E02) = state, m().At(0x4DAD) = 1, m().At(0x4DAF) = 2;
+    for (uint16_t k = 0; k < 4; ++k) m().At(0x4C03 + 2 * k) = 0x77;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x0BD6).returned);
+    EXPECT_EQ((std::vector<uint8_t>{m().At(0x4C03), m().At(0x4C05), m().At(0x4C07), m().At(0x4C09)}),
+              (std::vector<uint8_t>{0x77, value, 0x77, value}));
+  }
+  {
+    SCOPED_TRACE("0C0D: every tenth call makes the set uniform from its first byte");
+    const uint16_t four[] = {0x4464, 0x4478, 0x4784, 0x4798}, two[] = {0x4732, 0x4678};
+    for (const auto& [state, first, others, expected] :
+         {std::tuple<uint8_t, uint8_t, uint8_t, uint8_t>{3, 0x10, 0x00, 0x00}, {3, 0x00, 0x10, 0x10},
+          {3, 0x55, 0x10, 0x10}, {4, 0x10, 0x00, 0x00}, {0, 0x33, 0x00, 0x10}}) {
+      SCOPED_TRACE(fmt::format("4E04h = {}, first byte {:02X}", state, first));
+      Fresh();
+      m().At(0x4E04) = state;
+      const auto& set = state == 3 ? std::vector<uint16_t>(four, four + 4) : std::vector<uint16_t>(two, two + 2);
+      for (const uint16_t a : set) m().At(a) = others;
+      m().At(set[0]) = first;
+      for (int call = 1; call <= 10; ++call) {
+        RunArcadeRoutine(machine_, 0x0C0D);
+        if (call < 10) ASSERT_EQ(m().At(set[1]), others) << call;
+      }
+      for (const uint16_t a : set) EXPECT_EQ(m().At(a), expected) << std::hex << a;
+      EXPECT_EQ(m().At(0x4DCF), 0);
+    }
+    Fresh();
+    m().At(0x4DCF) = 0x0B;
+    int calls = 0;
+    while (m().At(0x4732) != 0x10 && calls < 300) RunArcadeRoutine(machine_, 0x0C0D), ++calls;
+    EXPECT_EQ(calls, 256 - 0x0B + 0x0A) << "above 0Ah the counter runs up through the wrap";
+  }
+  for (const auto& [gate, passes] : {std::pair<uint8_t, int>{0x00, 0}, {0xFF, 16}, {0x01, 2}}) {
+    SCOPED_TRACE(fmt::format("0C42 with the gate {:02X}", gate));
+    Fresh();
+    m().At(0x4D94) = gate;
+    m().At(0x4DA0) = m().At(0x4DA1) = m().At(0x4DA2) = m().At(0x4DA3) = 1;
+    int reached = 0;
+    for (int call = 0; call < 16; ++call) {
+      const RoutineRun run = RunArcadeRoutine(machine_, 0x0C42);
+      ASSERT_TRUE(run.returned);
+      reached += int(std::count(run.pcs.begin(), run.pcs.end(), 0x0C90));
+      EXPECT_EQ(m().At(0x4D94), std::rotl(gate, call + 1));
+    }
+    EXPECT_EQ(reached, passes);
+  }
+  {
+    SCOPED_TRACE("0C42 with 4DA4h set reads only 4DA4h; 0C47 entered directly skips that test");
+    Fresh();
+    m().At(0x4DA4) = 1, m().At(0x4D94) = 0x81, m().At(0x4DA0) = 1;
+    RunArcadeRoutine(machine_, 0x0C42);
+    EXPECT_EQ(m().At(0x4D94), 0x81);
+    RunArcadeRoutine(machine_, 0x0C47, {}, 0x0C90);
+    EXPECT_EQ(m().At(0x4D94), 0x03);
+  }
+  {
+    SCOPED_TRACE("slot 0 after the call of 2000h: 3 into the pair, and at 64h the words, 2 and state 1");
+    for (const auto& [result, arrived] : {std::pair<uint16_t, bool>{0x2164, true}, {0x6421, false}}) {
+      Fresh();
+      Block(0x2000, [result](ArcadeMachine& m, uint32_t machine) {
+        EXPECT_EQ(m.cpu.ix, 0x3305);
+        EXPECT_EQ(m.cpu.iy, 0x4D00);
+        m.cpu.SetHL(result);
+        const uint32_t to = game::ArcadeReadWord(machine, m.cpu.sp);
+        m.cpu.sp = uint16_t(m.cpu.sp + 2);
+        return to;
+      });
+      m().At(0x4D94) = 0x80, m().At(0x4DA1) = 1, m().At(0x4DA2) = 1, m().At(0x4DA3) = 1;
+      ASSERT_TRUE(RunArcadeRoutine(machine_, 0x0C47).returned);
+      EXPECT_EQ(Word(0x4D00), result);
+      EXPECT_EQ(m().At(0x4D28), arrived ? 2 : 3);
+      EXPECT_EQ(m().At(0x4D2C), arrived ? 2 : 3);
+      EXPECT_EQ(Word(0x4D0A), arrived ? 0x2E2C : 0);
+      EXPECT_EQ(Word(0x4D14), arrived ? 0x0100 : 0);
+      EXPECT_EQ(Word(0x4D1E), arrived ? 0x0100 : 0);
+      EXPECT_EQ(m().At(0x4DA0), arrived ? 1 : 0);
+    }
+  }
+}
+
+TEST_F(ArcadeProgramTest, EachSlotsStateSelectsItsStepAndItsOwnRoutineIsCalledOnItsValues) {
+  // The step routine 2000h records the record and slot word it is given and
+  // returns `result`; the slots' own routines return A = `own` (0 to leave
+  // A alone).
+  struct Step {
+    uint16_t ix, iy;
+  };
+  std::vector<Step> steps;
+  std::vector<uint16_t> owns;
+  uint16_t result = 0x1111;
+  uint8_t own = 0;
+  auto ret = [](ArcadeMachine& m, uint32_t machine) {
+    const uint32_t to = game::ArcadeReadWord(machine, m.cpu.sp);
+    m.cpu.sp = uint16_t(m.cpu.sp + 2);
+    return to;
+  };
+  Block(0x2000, [&](ArcadeMachine& m, uint32_t machine) {
+    steps.push_back({m.cpu.ix, m.cpu.iy});
+    m.cpu.SetHL(result);
+    return ret(m, machine);
+  });
+  for (const uint16_t routine : {0x1F2E, 0x1F55, 0x1F7C}) {
+    Block(routine, [&, routine](ArcadeMachine& m, uint32_t machine) {
+      owns.push_back(routine);
+      if (own != 0) m.cpu.a = own;
+      return ret(m, machine);
+    });
+  }
+  struct Case {
+    std::string name;
+    std::array<uint8_t, 3> states;  // slots 1-3
+    uint8_t firstByte;              // of every slot word
+    uint8_t own;
+    std::vector<uint16_t> ix;       // the records, in slot order
+    std::vector<uint16_t> owns;
+  };
+  const std::vector<Case> cases = {
+      {"all passed over", {1, 1, 1}, 0x00, 0, {}, {}},
+      {"state 0 steps by the own record", {0, 0, 0}, 0x00, 0, {0x4D20, 0x4D22, 0x4D24}, {}},
+      {"state 3: slot 1 by 3305h, slots 2 and 3 by their ROM records", {3, 3, 3}, 0x00, 0, {0x3305, 0x32FF, 0x3303}, {}},
+      {"other states by 3305h", {2, 4, 0xFF}, 0x00, 0, {0x3305, 0x3305, 0x3305}, {}},
+      {"78h calls the own routine once", {0, 0, 0}, 0x78, 0, {0x4D20, 0x4D22, 0x4D24}, {0x1F2E, 0x1F55, 0x1F7C}},
+      {"78h, the routine leaving 80h, twice", {0, 0, 0}, 0x78, 0x80, {0x4D20, 0x4D22, 0x4D24},
+       {0x1F2E, 0x1F2E, 0x1F55, 0x1F55, 0x1F7C, 0x1F7C}},
+      {"80h calls it from the second test", {0, 0, 0}, 0x80, 0, {0x4D20, 0x4D22, 0x4D24}, {0x1F2E, 0x1F55, 0x1F7C}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    steps.clear(), owns.clear(), own = c.own;
+    m().At(0x4D94) = 0x80, m().At(0x4DA0) = 1;
+    for (uint16_t k = 1; k <= 3; ++k) {
+      m().At(0x4DA0 + k) = c.states[k - 1];
+      game::ArcadeWriteWord(machine_, uint16_t(0x4D00 + 2 * k), uint16_t(0x2200 + c.firstByte));
+      m().At(0x4D2C + k) = uint8_t(0x50 + k);
+    }
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x0C42).returned);
+    std::vector<uint16_t> ix;
+    for (size_t i = 0; i < steps.size(); ++i) {
+      ix.push_back(steps[i].ix);
+      EXPECT_EQ(steps[i].iy, 0x4D02 + 2 * i);
+    }
+    EXPECT_EQ(ix, c.ix);
+    EXPECT_EQ(owns, c.owns);
+    for (uint16_t k = 1; k <= 3; ++k) {
+      if (c.states[k - 1] == 1) {
+        EXPECT_EQ(Word(0x4D00 + 2 * k), 0x2200 + c.firstByte) << k;
+      } else {
+        EXPECT_EQ(Word(0x4D00 + 2 * k), 0x1111) << k;
+      }
+      if (c.states[k - 1] == 0) EXPECT_EQ(m().At(0x4D28 + k), 0x50 + k) << "the pair's second byte copied";
+    }
+  }
+  {
+    SCOPED_TRACE("state 3 of slots 2 and 3: pair 0 and 2, the state 2 at a second byte of 80h");
+    for (const uint16_t value : {0x8012, 0x1280}) {
+      Fresh();
+      result = value;
+      m().At(0x4D94) = 0x80, m().At(0x4DA0) = 1, m().At(0x4DA1) = 1, m().At(0x4DA2) = 3, m().At(0x4DA3) = 3;
+      ASSERT_TRUE(RunArcadeRoutine(machine_, 0x0C42).returned);
+      const uint8_t state = value == 0x8012 ? 2 : 3;
+      EXPECT_EQ(m().At(0x4DA2), state);
+      EXPECT_EQ(m().At(0x4DA3), state);
+      EXPECT_EQ(m().At(0x4D2A) + m().At(0x4D2E), 0);
+      EXPECT_EQ(m().At(0x4D2B), 2);
+      EXPECT_EQ(m().At(0x4D2F), 2);
+    }
+  }
+  {
+    SCOPED_TRACE("the 3305h stepping ends at a first byte of 64h, for each slot its words");
+    Fresh();
+    result = 0x0064;
+    m().At(0x4D94) = 0x80, m().At(0x4DA0) = 1, m().At(0x4DA1) = 2, m().At(0x4DA2) = 2, m().At(0x4DA3) = 2;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x0C42).returned);
+    for (uint16_t k = 1; k <= 3; ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(m().At(0x4DA0 + k), 1);
+      EXPECT_EQ(Word(0x4D0A + 2 * k), 0x2E2C);
+      EXPECT_EQ(Word(0x4D14 + 2 * k), 0x0100);
+      EXPECT_EQ(Word(0x4D1E + 2 * k), 0x0100);
+      EXPECT_EQ(m().At(0x4D28 + k), 2);
+      EXPECT_EQ(m().At(0x4D2C + k), 2);
+    }
+    result = 0x6400;
+    Fresh();
+    m().At(0x4D94) = 0x80, m().At(0x4DA0) = 1, m().At(0x4DA1) = 2, m().At(0x4DA2) = 2, m().At(0x4DA3) = 2;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x0C42).returned);
+    for (uint16_t k = 1; k <= 3; ++k) {
+      EXPECT_EQ(m().At(0x4DA0 + k), 2) << k;
+      EXPECT_EQ(m().At(0x4D28 + k), 3) << k;
+      EXPECT_EQ(Word(0x4D0A + 2 * k), 0) << k;
+    }
+  }
+}
