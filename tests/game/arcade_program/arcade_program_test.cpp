@@ -2385,3 +2385,257 @@ TEST_F(ArcadeProgramTest, EachSlotsStateSelectsItsStepAndItsOwnRoutineIsCalledOn
     }
   }
 }
+
+TEST_F(ArcadeProgramTest, DividerPhaseCounterLevelBitsAndOnceOnlyEvents) {
+  {
+    SCOPED_TRACE("0E23 toggles bit 0 of 4DC0h on every eighth call; from 9 it waits through the wrap");
+    m().At(0x4DC0) = 0xF0;
+    for (int call = 1; call <= 16; ++call) {
+      RunArcadeRoutine(machine_, 0x0E23);
+      EXPECT_EQ(m().At(0x4DC0), call < 8 ? 0xF0 : call < 16 ? 0xF1 : 0xF0) << call;
+    }
+    m().At(0x4DC4) = 9;
+    for (int call = 1; call < 255; ++call) RunArcadeRoutine(machine_, 0x0E23);
+    EXPECT_EQ(m().At(0x4DC0), 0xF0);
+    EXPECT_EQ(m().At(0x4DC4), 7);
+    RunArcadeRoutine(machine_, 0x0E23);
+    EXPECT_EQ(m().At(0x4DC0), 0xF1);
+    EXPECT_EQ(m().At(0x4DC4), 0);
+  }
+  {
+    SCOPED_TRACE("0E36: the tick word counts to the phase's threshold, then the phase advances");
+    Fresh();
+    for (uint16_t n = 0; n < 7; ++n) game::ArcadeWriteWord(machine_, uint16_t(0x4D86 + 2 * n), uint16_t(3 * (n + 1)));
+    std::vector<int> advances;
+    for (int call = 1; call <= 30; ++call) {
+      const uint8_t before = m().At(0x4DC1);
+      RunArcadeRoutine(machine_, 0x0E36);
+      if (m().At(0x4DC1) != before) advances.push_back(call);
+    }
+    EXPECT_EQ(advances, (std::vector<int>{3, 6, 9, 12, 15, 18, 21})) << "the thresholds 3, 6 ... 21 of phases 0-6";
+    EXPECT_EQ(m().At(0x4DC1), 7);
+    EXPECT_EQ(Word(0x4DC2), 21) << "phase 7 stops the ticks";
+    EXPECT_EQ(Word(0x4DB1), 0x0101);
+    EXPECT_EQ(Word(0x4DB3), 0x0101);
+    m().At(0x4DC1) = 0, m().At(0x4DA6) = 1;
+    RunArcadeRoutine(machine_, 0x0E36);
+    EXPECT_EQ(Word(0x4DC2), 21) << "4DA6h set stops them too";
+  }
+  {
+    SCOPED_TRACE("0E36 past its threshold waits for the wrap; a phase above 7 reads 4D86h + (2n & FFh)");
+    Fresh();
+    game::ArcadeWriteWord(machine_, 0x4D86, 0x0002);
+    game::ArcadeWriteWord(machine_, 0x4DC2, 0xFFFF);
+    RunArcadeRoutine(machine_, 0x0E36);
+    EXPECT_EQ(Word(0x4DC2), 0);
+    EXPECT_EQ(m().At(0x4DC1), 0);
+    RunArcadeRoutine(machine_, 0x0E36);
+    RunArcadeRoutine(machine_, 0x0E36);
+    EXPECT_EQ(m().At(0x4DC1), 1);
+    Fresh();
+    m().At(0x4DC1) = 0x85;
+    game::ArcadeWriteWord(machine_, 0x4D86 + 0x0A, 0x0001);
+    RunArcadeRoutine(machine_, 0x0E36);
+    EXPECT_EQ(m().At(0x4DC1), 0x06);
+    EXPECT_EQ(Word(0x4DC2), 1) << "the tick word keeps its value";
+  }
+  for (const auto& [level, bit] : {std::pair<uint8_t, uint8_t>{0xFF, 0x10}, {0xE4, 0x10}, {0xE3, 0x08}, {0xD4, 0x08},
+                                   {0xB4, 0x04}, {0xB3, 0x02}, {0x74, 0x02}, {0x73, 0x01}, {0x00, 0x01}}) {
+    SCOPED_TRACE(fmt::format("0E6C at level {:02X}", level));
+    Fresh();
+    m().At(0x4E0E) = level, m().At(0x4EAC) = 0xBF;
+    RunArcadeRoutine(machine_, 0x0E6C);
+    EXPECT_EQ(m().At(0x4EAC), 0xA0 | bit);
+    m().At(0x4DA5) = 1;
+    RunArcadeRoutine(machine_, 0x0E6C);
+    EXPECT_EQ(m().At(0x4EAC), 0);
+  }
+  {
+    SCOPED_TRACE("0EAD: the events at 46h and AAh fire once each and select the entry at 0EFDh + 3 x 4E13h");
+    Fresh();
+    for (uint16_t k = 0; k <= 0x14; ++k) Program(uint16_t(0x0EFD + 3 * k), {uint8_t(k), uint8_t(0x80 + k), 0});
+    Program(0x0EF9, {0x61, 0x62, 0x63});
+    for (const auto& [level, index, fires] : {std::tuple<uint8_t, uint8_t, bool>{0x46, 0x03, true}, {0x46, 0x04, false},
+                                              {0xAA, 0xFF, true}, {0xAA, 0x05, false}, {0x47, 0x06, false}}) {
+      SCOPED_TRACE(fmt::format("level {:02X}, 4E13h = {:02X}", level, index));
+      m().At(0x4E0E) = level, m().At(0x4E13) = index;
+      m().At(0x4C0C) = m().At(0x4C0D) = 0x55;
+      game::ArcadeWriteWord(machine_, 0x4DD2, 0);
+      for (int k = 0; k < 16; ++k) m().At(0x4C90 + 3 * k) = 0;
+      const RoutineRun run = RunArcadeRoutine(machine_, 0x0EAD);
+      ASSERT_TRUE(run.returned);
+      const uint8_t entry = std::min<uint8_t>(index, 0x14);
+      EXPECT_EQ(m().At(0x4C0C), fires ? entry : 0x55);
+      EXPECT_EQ(m().At(0x4C0D), fires ? 0x80 + entry : 0x55);
+      EXPECT_EQ(Word(0x4DD2), fires ? 0x8094 : 0);
+      EXPECT_EQ(m().At(0x4C90), fires ? 0x61 : 0) << "the RST 30h entry";
+      EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x0EFC), fires ? 1 : 0);
+    }
+    EXPECT_EQ(m().At(0x4E0C), 1);
+    EXPECT_EQ(m().At(0x4E0D), 1);
+    m().At(0x4E0C) = m().At(0x4E0D) = 0, m().At(0x4E0E) = 0x46, m().At(0x4DD4) = 1;
+    RunArcadeRoutine(machine_, 0x0EAD);
+    EXPECT_EQ(m().At(0x4E0C), 0) << "4DD4h set holds the events";
+  }
+}
+
+TEST_F(ArcadeProgramTest, SequenceRoutineCallsItsEighteenRoutinesBehindItsGates) {
+  const std::vector<uint16_t> callees = {0x1291, 0x1066, 0x1094, 0x109E, 0x10A8, 0x10B4, 0x1235, 0x171D, 0x1789,
+                                         0x1806, 0x1B36, 0x1C4B, 0x1D22, 0x1DF9, 0x1376, 0x2069, 0x208C, 0x20AF};
+  for (const uint16_t c : callees) {
+    if (c < 0x1066 || c > 0x10B4) Ret(c);
+  }
+  // The stage tables' words for stage 0 (every slot's stage byte is 0): the lone RET.
+  for (const uint16_t table : {0x1098, 0x10A2, 0x10AC, 0x10B8}) ProgramWord(table, game::kArcadeSharedRetEntry);
+  struct Case {
+    std::string name;
+    uint8_t gate5, gate4, state;
+    std::vector<uint16_t> called;
+  };
+  auto except = [&](std::initializer_list<uint16_t> out) {
+    std::vector<uint16_t> v;
+    for (const uint16_t c : callees) {
+      if (std::find(out.begin(), out.end(), c) == out.end()) v.push_back(c);
+    }
+    return v;
+  };
+  const std::vector<Case> cases = {
+      {"4DA5h set: the first call only", 1, 0, 3, {0x1291}},
+      // 1235h returns to 1038h, where our image holds a RET: the routine ends there.
+      {"4DA4h set: 1235h, then the end", 0, 1, 3, {0x1291, 0x1066, 0x1094, 0x109E, 0x10A8, 0x10B4, 0x1235}},
+      {"4E04h not 3: up to 1DF9h", 0, 0, 2, except({0x1235, 0x1376, 0x2069, 0x208C, 0x20AF})},
+      {"4E04h = 3: all but 1235h", 0, 0, 3, except({0x1235})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    m().At(0x4DA5) = c.gate5, m().At(0x4DA4) = c.gate4, m().At(0x4E04) = c.state;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x1017);
+    ASSERT_TRUE(run.returned);
+    std::vector<uint16_t> called;
+    for (const uint16_t pc : run.pcs) {
+      if (std::find(callees.begin(), callees.end(), pc) != callees.end()) called.push_back(pc);
+    }
+    EXPECT_EQ(called, c.called);
+    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x1038), c.gate4 && !c.gate5 ? 1 : 0);
+    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x0020), c.gate5 ? 0 : 4) << "one RST 20h per dispatcher";
+  }
+}
+
+TEST_F(ArcadeProgramTest, DistributorStagesAndTheCheckAt1101) {
+  for (const auto& [count, stages, left] :
+       {std::tuple<uint8_t, std::array<uint8_t, 4>, uint8_t>{0, {0, 0, 0, 0}, 0}, {1, {1, 0, 0, 0}, 0},
+        {2, {0, 1, 0, 0}, 0}, {3, {0, 0, 1, 0}, 0}, {4, {0, 0, 0, 1}, 0}, {5, {0, 0, 0, 2}, 1}, {9, {0, 0, 0, 6}, 5}}) {
+    SCOPED_TRACE(fmt::format("1066 with 4DABh = {}", count));
+    Fresh();
+    m().At(0x4DAB) = count;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x1066).returned);
+    EXPECT_EQ((std::array<uint8_t, 4>{m().At(0x4DAC), m().At(0x4DAD), m().At(0x4DAE), m().At(0x4DAF)}), stages);
+    EXPECT_EQ(m().At(0x4DAB), left);
+  }
+  {
+    SCOPED_TRACE("1000 clears 4DD4h and 4DD2h, 1004 only the word");
+    m().At(0x4DD4) = 7;
+    game::ArcadeWriteWord(machine_, 0x4DD2, 0x8094);
+    m().cpu.SetHL(0x1234);
+    RunArcadeRoutine(machine_, 0x1004);
+    EXPECT_EQ(Word(0x4DD2), 0);
+    EXPECT_EQ(m().At(0x4DD4), 7);
+    EXPECT_EQ(m().cpu.HL(), 0);
+    game::ArcadeWriteWord(machine_, 0x4DD2, 0x8094);
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x1000);
+    EXPECT_EQ(run.tstates, 17u + 36);
+    EXPECT_EQ(Word(0x4DD2), 0);
+    EXPECT_EQ(m().At(0x4DD4), 0);
+  }
+  for (const uint8_t at4E00 : {0, 1}) {
+    SCOPED_TRACE(fmt::format("100B resumes past its operands, 4E00h = {}", at4E00));
+    Fresh();
+    game::ArcadeWriteWord(machine_, 0x4C80, 0x4CC0);
+    Program(0x100C, {0x0A, 0x0B});
+    Program(0x1014, {0x1A, 0x1B});
+    m().At(0x4E00) = at4E00;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x100B);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x100E), 1);
+    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x1016), at4E00 == 1 ? 0 : 1);
+    EXPECT_EQ((std::vector<uint8_t>{m().At(0x4CC0), m().At(0x4CC1), m().At(0x4CC2), m().At(0x4CC3)}),
+              (at4E00 == 1 ? std::vector<uint8_t>{0x0A, 0x0B, 0, 0} : std::vector<uint8_t>{0x0A, 0x0B, 0x1A, 0x1B}));
+  }
+  for (const auto& [word, advances] : {std::pair<uint16_t, bool>{0x8064, true}, {0x8063, false}, {0x8065, false}}) {
+    SCOPED_TRACE(fmt::format("stage 1 of each slot with the slot word {:04X}", word));
+    const std::pair<uint16_t, uint16_t> stage1[] = {{0x10C0, 0x1BD8}, {0x1118, 0x1CAF}, {0x115C, 0x1D86}, {0x11C9, 0x1E5D}};
+    for (uint16_t k = 0; k < 4; ++k) {
+      Fresh();
+      Ret(stage1[k].second);
+      game::ArcadeWriteWord(machine_, uint16_t(0x4D00 + 2 * k), word);
+      m().At(0x4DAC + k) = 1;
+      const RoutineRun run = RunArcadeRoutine(machine_, stage1[k].first);
+      ASSERT_TRUE(run.returned);
+      EXPECT_EQ(run.pcs[1], stage1[k].second);
+      EXPECT_EQ(m().At(0x4DAC + k), advances ? 2 : 1) << k;
+    }
+  }
+  struct Last {
+    uint16_t entry;
+    int k;
+    uint16_t arrive;  // the slot word that ends the stage
+    uint16_t miss;    // one that does not: the other byte at the limit
+    uint16_t record;
+    uint8_t pair;     // the pair before the end
+    uint16_t end;
+  };
+  const Last lasts[] = {{0x10D2, 0, 0x1280, 0x8012, 0x3301, 1, 0x2E2F}, {0x112A, 1, 0x1280, 0x8012, 0x3301, 1, 0x2E2F},
+                        {0x118F, 2, 0x9012, 0x1290, 0x3303, 2, 0x302F}, {0x11FC, 3, 0x7012, 0x1270, 0x32FF, 0, 0x2C2F}};
+  for (const Last& l : lasts) {
+    for (const bool ends : {false, true}) {
+      for (const uint8_t others : {0, 1}) {
+        SCOPED_TRACE(fmt::format("the last stage at {:04X}, {}, other stage bytes {}", l.entry, ends ? "ends" : "goes on",
+                                 others));
+        Fresh();
+        const uint16_t result = ends ? l.arrive : l.miss;
+        Block(0x2000, [result, l](ArcadeMachine& m, uint32_t machine) {
+          EXPECT_EQ(m.cpu.ix, l.record);
+          EXPECT_EQ(m.cpu.iy, 0x4D00 + 2 * l.k);
+          m.cpu.SetHL(result);
+          const uint32_t to = game::ArcadeReadWord(machine, m.cpu.sp);
+          m.cpu.sp = uint16_t(m.cpu.sp + 2);
+          return to;
+        });
+        for (uint16_t k = 0; k < 4; ++k) m().At(0x4DAC + k) = k == l.k ? 3 : others;
+        m().At(0x4DA0 + l.k) = 5, m().At(0x4DA7 + l.k) = 5, m().At(0x4EAC) = 0xFF;
+        const RoutineRun run = RunArcadeRoutine(machine_, l.entry);
+        ASSERT_TRUE(run.returned);
+        EXPECT_EQ(Word(0x4D00 + 2 * l.k), result);
+        const uint8_t pair = ends && l.k >= 2 ? 1 : l.pair;
+        EXPECT_EQ(m().At(0x4D28 + l.k), pair);
+        EXPECT_EQ(m().At(0x4D2C + l.k), pair);
+        EXPECT_EQ(Word(0x4D0A + 2 * l.k), ends ? l.end : 0);
+        EXPECT_EQ(Word(0x4D31 + 2 * l.k), ends ? l.end : 0);
+        EXPECT_EQ(m().At(0x4DA0 + l.k), ends ? 0 : 5);
+        EXPECT_EQ(m().At(0x4DAC + l.k), ends ? 0 : 3);
+        EXPECT_EQ(m().At(0x4DA7 + l.k), ends ? 0 : 5);
+        EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x1101), ends ? 1 : 0);
+        EXPECT_EQ(m().At(0x4EAC), ends && others == 0 ? 0xBF : 0xFF) << "bit 6 cleared when every stage byte is 0";
+      }
+    }
+  }
+  for (const auto& [k, stage2, result] : {std::tuple<int, uint16_t, uint16_t>{2, 0x116E, 0x1280}, {3, 0x11DB, 0x1280}}) {
+    SCOPED_TRACE(fmt::format("stage 2 of slot {} advances at a first byte of 80h", k));
+    for (const uint16_t word : {result, uint16_t(0x8012)}) {
+      Fresh();
+      Block(0x2000, [word](ArcadeMachine& m, uint32_t machine) {
+        EXPECT_EQ(m.cpu.ix, 0x3301);
+        m.cpu.SetHL(word);
+        const uint32_t to = game::ArcadeReadWord(machine, m.cpu.sp);
+        m.cpu.sp = uint16_t(m.cpu.sp + 2);
+        return to;
+      });
+      m().At(0x4DAC + k) = 2;
+      ASSERT_TRUE(RunArcadeRoutine(machine_, stage2).returned);
+      EXPECT_EQ(m().At(0x4DAC + k), word == result ? 3 : 2);
+      EXPECT_EQ(m().At(0x4D28 + k), 1);
+      EXPECT_EQ(m().At(0x4D2C + k), 1);
+    }
+  }
+}
