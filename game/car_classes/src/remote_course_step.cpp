@@ -5,6 +5,8 @@
 #include <bit>
 #include <cmath>
 
+#include <spdlog/spdlog.h>
+
 #include "game/car_classes/networked_car.h"
 #include "game/car_dynamics/car_data.h"
 #include "game/car_dynamics/car_motion.h"
@@ -16,7 +18,8 @@
 #include "game/math/math.h"
 #include "game/support/float_words.h"
 #include "game/support/stack_frame.h"
-#include "game/support/stand_in.h"
+#include "game/support/log.h"
+#include "game/support/once_flag.h"
 
 namespace game {
 
@@ -76,9 +79,13 @@ void MoveAlongCourse(uint32_t car, uint32_t path, const float d[3], float headin
   int32_t m = TruncateToWord(Fused(length, kRemoteCarConstants->stepLengthFactor, unit));
   if (m <= 0) return;
   if (m > kMostRemoteMoves) {
-    static StandInOnce once;
-    once.Log("Networked cars", "RemoteCarCourseStep: {} moves in one sub-step cut to {} (a record beyond the top speed)",
-             m, kMostRemoteMoves);
+    static OnceFlag said;
+    if (said.First()) {
+      if (auto* log = CoreLogger()) {
+        log->warn("[cars] remote car course step: {} moves in one sub-step cut to {} (a record beyond the top speed)",
+                  m, kMostRemoteMoves);
+      }
+    }
     m = kMostRemoteMoves;
   }
   const float share = unit / float(m);

@@ -147,6 +147,7 @@ inline constexpr GuestRef<RemoteSmoothingSettings> kRemoteSmoothingSettings{kRem
 inline constexpr GuestRef<be<float>> RemoteMotionHeading{kCarClassesDataBlock + 0x220};
 // Counts the enabled course steps of every remote car.
 inline constexpr GuestRef<be<uint32_t>> RemoteCourseStepCounter{kCarClassesDataBlock + 0x224};
+inline constexpr uint32_t kNetworkedCarGlobalsEnd = kCarClassesDataBlock + 0x228;
 
 // The Euler angle order of the remote steps and the record: angle 1 is the
 // heading.
