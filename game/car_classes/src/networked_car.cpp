@@ -1,4 +1,5 @@
 #include "game/car_classes/networked_car.h"
+#include "game/car_classes/player_car.h"
 
 #include <array>
 #include <cmath>
@@ -19,6 +20,7 @@
 namespace game {
 
 static_assert(kCarNetStateSize == sizeof(CarNetState));
+static_assert(kNetworkedCarGlobalsEnd <= kCarClassesDataEnd);
 static_assert(sizeof(PlayerRecord::raceData) == sizeof(CarNetState));
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -284,6 +285,218 @@ TEST_F(CourseStep, TheMovesOfASubStepAreCappedOnce) {
   int said = 0;
   for (const std::string& line : log.Lines()) said += line.find("moves in one sub-step cut to 16") != std::string::npos;
   EXPECT_EQ(said, 1);
+}
+
+// ---- The motion step ----------------------------------------------------------
+
+// The motion step's fixture: the estimate P over the flat quad (height 0)
+// near point 1, the seat offset one unit up, the received position T beside
+// it, everything level, the received velocity along -z (heading 0).
+class MotionStep : public RemoteCarSteps {
+ protected:
+  void SetUp() override {
+    RemoteCarSteps::SetUp();
+    game::RemoteCarConstants& k = RK();
+    k.baseConstant = 0;
+    k.airCeiling = 1;
+    k.zSubstitute = 1;
+    k.speedLimit = 1.2f;
+    k.groundClearance = 1;
+    k.airScale = 0.25f;
+    k.tiltLimit = 0.6f;
+    k.lowerLimitScale = 2;
+    k.upperLimitScale = 0.5f;
+    game::RaceCar& c = R();
+    Place(5, 5);
+    Set3(c.seatOffset, 0, 1, 0);
+    Set3(c.receivedVelocity, 0, 0, -1);
+    Set3(c.receivedSurface, 0, 1, 0);
+    c.targetOrientation = c.receivedOrientation = c.smoothedOrientation = Orientation(0, 0, 0);
+    c.searchPathPoint = 1;
+    c.surfaceLocked = 0;
+    c.airborne = 0;
+    c.backwardFlag = 0;
+    c.meanMountHeight = 0.05f;
+    // Limits: front lower -0.15 x 2, rear lower -0.125 x 2; front upper
+    // 0.4 x 0.5, rear upper 0.5 x 0.5.
+    c.specGeometry.frontSpringRate = -0.15f;
+    c.specGeometry.rearSpringRate = -0.125f;
+    c.specGeometry.frontTravel = 0.4f;
+    c.specGeometry.rearTravel = 0.5f;
+    c.frontMountHeight = 0.7f;
+    c.rearMountHeight = 0.9f;
+    const float levers[4][2] = {{0.5f, 1.1f}, {0.6f, 1.2f}, {0.7f, -1.3f}, {0.8f, -1.4f}};
+    for (int w = 0; w < 4; ++w) Set3(c.wheelPositions[w], levers[w][0], 0, levers[w][1]);
+  }
+  // P (and the previous frame's position) at height `p`, T at height `t`.
+  void Place(float p, float t) {
+    game::RaceCar& c = R();
+    Set3(c.smoothedPosition, -10, p, -32);
+    Set3(c.previousSmoothedPosition, -10, p, -32);
+    Set3(c.targetPosition, -10, p, -32);
+    Set3(c.receivedPosition, -10, t, -30);
+  }
+  game::CourseZoneRecord& Zones() { return *game::GuestRef<game::CourseZoneRecord>(kZones); }
+};
+
+TEST_F(MotionStep, WithoutADecodedRecordNothingChanges) {
+  R().recordDecoded = 0;
+  *game::RemoteMotionHeading = 9.0f;
+  const std::vector<uint8_t> before = CarBytes(0);
+  game::RemoteCarMotionStep(car_);
+  EXPECT_EQ(CarBytes(0), before);
+  EXPECT_EQ(float(*game::RemoteMotionHeading), 9.0f);
+}
+
+TEST_F(MotionStep, TheEstimateIsSeatedByTheSectionsTheGroundAndTheReceivedHeight) {
+  struct Case {
+    const char* what;
+    int32_t count;         // the section record's count
+    float p, t;            // heights of P and T
+    float height;          // P.y after the step
+    uint8_t locked, airborne;
+  };
+  // The ground is 0 and the seat offset 1; the air factor is
+  // (P.y - 1) / 4, airborne above 1.
+  const Case cases[] = {
+      {"high, no section: the offset once", 0, 5, 5, 6, 0, 1},
+      {"below the offset: caught by the ground, then the offset", 0, 0.5f, 5, 2, 0, 0},
+      {"received on the ground: seated", 0, 5, -1.5f, 1, 0, 0},
+      {"received below its offset only: not seated", 0, 5, -0.5f, 6, 0, 1},
+      {"a negative count searches nothing", -1, 5, -1.5f, 1, 0, 0},
+      {"in a section above its surface: locked, then seated on it", 1, 5, 5, 1, 1, 0},
+      {"in a section near its surface: the ground catch unlocks", 1, 0.5f, 5, 2, 0, 0},
+      {"in a section under its surface: lifted, locked, seated", 1, -3, -1.5f, 1, 1, 0},
+      {"a count above 4 reads 4 ranges", 5, 5, 5, 6, 0, 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    SetUp();
+    game::CourseZoneRecord& z = Zones();
+    z.latchCount = k.count;
+    for (int s = 0; s < 4; ++s) {
+      // Point 1 (P's nearest) in range 0 for a count of 1; else no range
+      // holds it, but a fifth range (read past the four) would.
+      z.latchStarts[s] = k.count == 1 && s == 0 ? 1 : 5;
+      z.latchEnds[s] = k.count == 1 && s == 0 ? 1 : 0;
+      z.latchValues[s] = 1.0f;
+    }
+    Place(k.p, k.t);
+    game::RemoteCarMotionStep(car_);
+    game::RaceCar& c = R();
+    EXPECT_NEAR(float(c.smoothedPosition[1]), k.height, 1e-5f);
+    EXPECT_EQ(float(c.smoothedPosition[0]), -10.0f);
+    EXPECT_EQ(float(c.smoothedPosition[2]), -32.0f);
+    EXPECT_EQ(c.surfaceLocked, k.locked);
+    EXPECT_EQ(c.airborne, k.airborne);
+    // The displacement is taken before the estimate moves.
+    EXPECT_EQ(float(c.smoothedVelocity[1]), 0.0f);
+  }
+}
+
+TEST_F(MotionStep, TheHeadingIsTheDirectionOfTravelUpToTheSpeedLimit) {
+  struct Case {
+    const char* what;
+    float vx, vz;
+    float heading;
+  };
+  const Case cases[] = {
+      {"along -z", 0, -1, 0},
+      {"along +x", 1, -0.25f, std::atan2(-1.0f, 0.25f)},
+      // v.z equal to the base constant: the substitute 1 in the heading, but
+      // not in the speed (1, not 1.41 above the limit).
+      {"v.z at the base constant", 1, 0, std::atan2(-1.0f, -1.0f)},
+      {"above the speed limit: the orientation's", 0.9f, 0.9f, 0.4f},
+      {"a speed that is not a number: the orientation's", kNaN, 0, 0.4f},
+  };
+  for (const Case& k : cases) {
+    SetUp();
+    R().targetOrientation = Orientation(0, 0.4f, 0);
+    Set3(R().receivedVelocity, k.vx, 0, k.vz);
+    game::RemoteCarMotionStep(car_);
+    EXPECT_NEAR(float(*game::RemoteMotionHeading), k.heading, 1e-5f) << k.what;
+  }
+}
+
+TEST_F(MotionStep, TiltsBeyondTheLimitKeepTheLastAcceptedPair) {
+  game::RaceCar& c = R();
+  for (float tilt : {0.3f, 0.8f}) {
+    SetUp();
+    c.acceptedSurfaceTilt[0] = 0.1f;
+    c.acceptedSurfaceTilt[1] = 0.05f;
+    c.acceptedTiltDifference[0] = 0.2f;
+    c.acceptedTiltDifference[1] = 0.15f;
+    // The received surface tilted by `tilt` about x; the car airborne (P
+    // high above the flat ground).
+    Set3(c.receivedSurface, 0, std::cos(tilt), std::sin(tilt));
+    game::RemoteCarMotionStep(car_);
+    ASSERT_EQ(c.airborne, 1);
+    SCOPED_TRACE(tilt);
+    if (tilt < 0.6f) {
+      // Its pitch taken; the difference to the flat ground below, turned
+      // over for a forward car.
+      EXPECT_NEAR(float(c.acceptedSurfaceTilt[0]), tilt, 1e-5f);
+      EXPECT_NEAR(float(c.acceptedSurfaceTilt[1]), 0.0f, 1e-5f);
+      EXPECT_NEAR(float(c.acceptedTiltDifference[0]), tilt, 1e-5f);
+      EXPECT_NEAR(float(c.acceptedTiltDifference[1]), 0.0f, 1e-5f);
+    } else {
+      EXPECT_EQ(float(c.acceptedSurfaceTilt[0]), 0.1f);
+      EXPECT_EQ(float(c.acceptedSurfaceTilt[1]), 0.05f);
+      EXPECT_EQ(float(c.acceptedTiltDifference[0]), 0.2f);
+      EXPECT_EQ(float(c.acceptedTiltDifference[1]), 0.15f);
+    }
+  }
+}
+
+// On the ground with level surfaces the body's up vector is the received
+// pitch p then roll r applied to the vertical: (-cos p sin r, cos p cos r,
+// sin p), whose pitch is a = atan2(sin p, cos p cos r) and roll r. The
+// offsets are z sin(+-a) + x sin(+-r) - bias (wheels 0 and 1 +a, 2 and 3 -a;
+// wheels 0 and 2 -r, 1 and 3 +r), each held within its axle's limits.
+TEST_F(MotionStep, TheOrientationAndTheSuspensionOffsetsFollowTheReceivedPitchAndRoll) {
+  struct Case {
+    float pitch, roll, a;
+    float offsets[4];
+  };
+  // Raw offsets about 0.119, 0.249, 0.140, 0.309: wheel 1 over the front's
+  // 0.2, wheel 3 over the rear's 0.25. Negated angles: about -0.220,
+  // -0.350, -0.240, -0.409: wheel 1 under the front's -0.3, wheel 3 under
+  // the rear's -0.25.
+  const float a = std::atan2(std::sin(0.2f), std::cos(0.2f) * std::cos(0.1f));
+  const float sa = std::sin(a), sr = std::sin(0.1f);
+  const Case cases[] = {
+      {0.2f, 0.1f, a, {1.1f * sa - 0.5f * sr - 0.05f, 0.2f, -1.3f * -sa - 0.7f * sr - 0.05f, 0.25f}},
+      {-0.2f, -0.1f, -a, {-1.1f * sa + 0.5f * sr - 0.05f, -0.3f, -1.3f * sa + 0.7f * sr - 0.05f, -0.25f}},
+  };
+  for (const Case& k : cases) {
+    SetUp();
+    game::RaceCar& c = R();
+    Place(0.5f, 5);  // caught by the ground: not airborne
+    c.receivedOrientation = Orientation(k.pitch, 0, k.roll);
+    game::RemoteCarMotionStep(car_);
+    ASSERT_EQ(c.airborne, 0);
+    const std::vector<float> angles = Angles(c.targetOrientation);
+    EXPECT_NEAR(angles[0], k.a, 1e-5f);
+    EXPECT_NEAR(angles[1], 0.0f, 1e-5f);
+    EXPECT_NEAR(angles[2], k.roll, 1e-5f);
+    EXPECT_EQ(std::memcmp(&c.smoothedOrientation, &c.targetOrientation, sizeof c.targetOrientation), 0);
+    for (int w = 0; w < 4; ++w) {
+      EXPECT_NEAR(float(c.wheelHeights[w]), k.offsets[w], 1e-5f) << k.pitch << " wheel " << w;
+      EXPECT_NEAR(float(c.wheelPositions[w][1]), (w < 2 ? 0.7f : 0.9f) + k.offsets[w], 1e-5f) << w;
+    }
+  }
+}
+
+TEST_F(MotionStep, SmoothingChoosesTheDisplayHeading) {
+  for (const auto& [on, heading] : {std::pair{uint8_t(1), 0.6f}, {uint8_t(0), 0.3f}}) {
+    SetUp();
+    game::kRemoteSmoothingSettings->smoothingOn = on;
+    R().targetOrientation = Orientation(0, 0.3f, 0);
+    R().smoothedOrientation = Orientation(0, 0.6f, 0);
+    Set3(R().receivedVelocity, 0, 0, -0.01f);
+    game::RemoteCarMotionStep(car_);
+    EXPECT_NEAR(Angles(R().targetOrientation)[1], heading, 1e-5f) << int(on);
+  }
 }
 
 // ---- ReduceAngle --------------------------------------------------------------
