@@ -831,9 +831,9 @@ bool InOrder(const std::string& text, const std::vector<std::string>& lines) {
 // Runs the program on the folder with the user data folder `user` until the
 // lines are logged in this order, then closes its window; the log.
 std::string RunUntil(const std::filesystem::path& folder, const std::filesystem::path& user,
-                     const std::vector<std::string>& lines) {
+                     const std::vector<std::string>& lines, const std::filesystem::path& program = VK8_PROGRAM) {
   vk8test::TempDir dir;
-  const pid_t pid = StartProgram(VK8_PROGRAM, dir,
+  const pid_t pid = StartProgram(program, dir,
                                  {"--game_data_root=" + folder.string(), "--user_data_root=" + user.string(),
                                   "--gpu_plugin=null"});
   EXPECT_GT(pid, 0);
@@ -1998,6 +1998,27 @@ TEST(Program, TheDlcFolderAndTheInstallModeFillTheContentStore) {
   EXPECT_NE(log.find("[info] [dlc] finished: 1 installed, 1 refused, 0 failed"), std::string::npos) << log;
   EXPECT_EQ(log.find("[apu] audio library started"), std::string::npos) << "no game code runs";
   EXPECT_EQ(log.find("Frame 1"), std::string::npos);
+}
+
+// The two default DLC folders: the one beside the program's folder first,
+// then the game files folder's, where the same name is refused.
+TEST(Program, TheDefaultDlcFoldersAreBesideTheProgramsFolderAndInTheGameFiles) {
+  vk8test::TempDir dir;
+  const auto folder = MakeGameFolder(dir);
+  const auto program = dir.path() / "bin" / "vk8_zareda";
+  std::filesystem::create_directories(program.parent_path());
+  std::filesystem::copy_file(VK8_PROGRAM, program);
+  vk8test::PackageSpec beside = vk8test::SamplePackageSpec();
+  beside.title = u"Beside the program";
+  const std::string name = vk8test::kSamplePackageName;
+  dir.Write("DLC/" + name, vk8test::WritePackage(beside).bytes);
+  const auto user = dir.path() / "user";
+  const std::string log = RunUntil(folder, user, {"[info] [dlc] 1 content package(s) installed"}, program);
+  ExpectInOrder(log, {"[info] [dlc] installed " + name + " (Beside the program), 3 file(s)",
+                      "[warning] [dlc] from the DLC folder: refused\ta file with the same name was already added "
+                      "from another folder\t" + name,
+                      "[info] [dlc] DLC folder: 1 added, 1 refused, 0 failed, 0 already there"});
+  EXPECT_EQ(vk8test::ReadFile(user / "dlc-installed.txt"), name + "\tBeside the program\n");
 }
 
 TEST(Program, ReadsTheSettingsFileNextToIt) {
