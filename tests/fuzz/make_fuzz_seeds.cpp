@@ -17,6 +17,7 @@
 #include "arcade_program.h"
 #include "clip_writer.h"
 #include "camera_data_blocks.h"
+#include "content_package_writer.h"
 #include "course_fixture.h"
 #include "data_tables_test.h"
 #include "dds_files.h"
@@ -1963,6 +1964,26 @@ void ArcadeProgramSeeds() {
   Seed("arcade_program", "empty", std::string());
 }
 
+// Content packages: the game folder's, a two-level one with second copies,
+// one table per level, and a looping chain.
+void ContentPackageSeeds() {
+  Seed("content_package", "sample", vk8test::WritePackage(vk8test::SamplePackageSpec()).bytes);
+  vk8test::PackageSpec two = vk8test::SamplePackageSpec();
+  two.separation_flags = 2;
+  two.level0_second = [](uint32_t group) { return group == 1; };
+  two.scramble_inactive = true;
+  two.items.push_back({"big", false, 0, std::string(172 * 4096, 'b')});
+  Seed("content_package", "two-levels", vk8test::WritePackage(two).bytes);
+  vk8test::PackageSpec one = vk8test::SamplePackageSpec();
+  one.separation_flags = 1;
+  Seed("content_package", "one-table-per-level", vk8test::WritePackage(one).bytes);
+  vk8test::PackageSpec loop;
+  loop.items = {{"loop", false, vk8test::kNoParent, std::string(3 * 4096, 'l'), 9 * 4096}};
+  auto looped = vk8test::WritePackage(loop);
+  looped.SetNext(looped.item_blocks[0][2], looped.item_blocks[0][0]);
+  Seed("content_package", "loop", looped.bytes);
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_fuzz_seeds <corpus folder>\n");
@@ -2024,5 +2045,6 @@ int main(int argc, char** argv) {
   StreamTimesSeeds();
   SoundContainerSeeds();
   SoundHeaderSeeds();
+  ContentPackageSeeds();
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "game_folder.h"
 
+#include "content_package_writer.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -1033,6 +1035,13 @@ bool WriteGameFolder(const std::filesystem::path& folder, std::string& problem) 
   }
   if (!WriteSceneMovie(folder, problem)) return false;
   if (!WriteMapVideos(folder, problem)) return false;
+  // A content package of our own in the DLC folder, which each start
+  // installs when it is new or changed.
+  std::filesystem::create_directories(folder / "DLC", ec);
+  if (!WriteFile(folder / "DLC" / vk8test::kSamplePackageName,
+                 vk8test::WritePackage(vk8test::SamplePackageSpec()).bytes, problem)) {
+    return false;
+  }
   return WriteStreamFiles(folder, problem);
 }
 
