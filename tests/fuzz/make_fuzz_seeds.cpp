@@ -17,6 +17,7 @@
 #include "arcade_program.h"
 #include "clip_writer.h"
 #include "camera_data_blocks.h"
+#include "content_package_writer.h"
 #include "course_fixture.h"
 #include "data_tables_test.h"
 #include "dds_files.h"
@@ -171,6 +172,39 @@ void CourseSeeds() {
   Seed("area_tree", "version-2", tree.Build(vk8test::AreaTreeForm::kVersion2));
   Seed("area_tree", "legacy", tree.Build(vk8test::AreaTreeForm::kLegacy));
   Seed("area_tree", "wide", tree.Build(vk8test::AreaTreeForm::kWide));
+
+  // Colour patches: a triangle, a parallelogram and one with parallel edges,
+  // in one leaf; and four patches filed under a split node by cell.
+  vk8test::ColourPatchValues triangle, parallelogram, flat;
+  triangle.originX = -8;
+  triangle.edge1X = 8;
+  triangle.edge2Z = 8;
+  triangle.colours = {{{255, 0, 0, 255}, {0, 255, 0, 128}, {0, 0, 255, 0}}};
+  parallelogram = triangle;
+  parallelogram.flags = 1;
+  parallelogram.originX = 2;
+  parallelogram.colours[2][3] = 200;
+  flat = triangle;
+  flat.edge2X = 16;
+  flat.edge2Z = 0;
+  Seed("surface_colour", "one-leaf", vk8test::ColourPatchTree(-16, -16, 32, 32, {triangle, parallelogram}));
+  Seed("surface_colour", "degenerate-last", vk8test::ColourPatchTree(-16, -16, 32, 32, {triangle, parallelogram, flat}));
+  vk8test::AreaTreeBuilder cells;
+  cells.Root(-16, -16, 32, 32).Stride(vk8test::kColourPatchStride);
+  std::vector<int32_t> patches;
+  for (float ox : {-16.0f, -8.0f, 0.0f, 8.0f}) {
+    vk8test::ColourPatchValues p = parallelogram;
+    p.originX = ox;
+    p.originZ = ox / 2;
+    patches.push_back(int32_t(cells.Element(vk8test::ColourPatchBytes(p))));
+  }
+  std::vector<int32_t> split;
+  for (int k = 0; k < 16; ++k) split.push_back(k % 4 == 0 ? -1 : 1 + k % 3);
+  cells.Entry(vk8test::AreaTreeBuilder::kSplit, cells.Node(split), 0);
+  cells.Entry(2, cells.Node({patches[0], patches[1]}), 0);
+  cells.Entry(1, cells.Node({patches[2]}), 0);
+  cells.Entry(3, cells.Node({patches[3], patches[0], patches[2]}), 0);
+  Seed("surface_colour", "split-cells", cells.Build(vk8test::AreaTreeForm::kWide));
 
   // The line target's input: flags, four block sizes, the blocks.
   for (uint8_t flags : {0, 3}) {
@@ -1946,6 +1980,26 @@ void ArcadeProgramSeeds() {
   Seed("arcade_program", "empty", std::string());
 }
 
+// Content packages: the game folder's, a two-level one with second copies,
+// one table per level, and a looping chain.
+void ContentPackageSeeds() {
+  Seed("content_package", "sample", vk8test::WritePackage(vk8test::SamplePackageSpec()).bytes);
+  vk8test::PackageSpec two = vk8test::SamplePackageSpec();
+  two.separation_flags = 2;
+  two.level0_second = [](uint32_t group) { return group == 1; };
+  two.scramble_inactive = true;
+  two.items.push_back({"big", false, 0, std::string(172 * 4096, 'b')});
+  Seed("content_package", "two-levels", vk8test::WritePackage(two).bytes);
+  vk8test::PackageSpec one = vk8test::SamplePackageSpec();
+  one.separation_flags = 1;
+  Seed("content_package", "one-table-per-level", vk8test::WritePackage(one).bytes);
+  vk8test::PackageSpec loop;
+  loop.items = {{"loop", false, vk8test::kNoParent, std::string(3 * 4096, 'l'), 9 * 4096}};
+  auto looped = vk8test::WritePackage(loop);
+  looped.SetNext(looped.item_blocks[0][2], looped.item_blocks[0][0]);
+  Seed("content_package", "loop", looped.bytes);
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_fuzz_seeds <corpus folder>\n");
@@ -2007,5 +2061,6 @@ int main(int argc, char** argv) {
   StreamTimesSeeds();
   SoundContainerSeeds();
   SoundHeaderSeeds();
+  ContentPackageSeeds();
   return 0;
 }
