@@ -1,7 +1,7 @@
 // The arcade program's last range: every block exit with its T-states, the
 // range's departures from the documented counts and flags, the start-up
 // from the reset on the folder's image, the main loop over the command
-// queue, the screen clears, the squared distance, products, the
+// queue, the screen clears, the direction choice, the squared distance, products, the
 // pseudo-random byte, the tile clearing, the BCD conversion and the text
 // routine.
 //
@@ -102,8 +102,8 @@ class ArcadeHighTest : public vk8test::ArcadeFixture {
   // Each case from a fresh machine with kRet on the stack: one block through
   // the dispatcher, its next PC, its T-states, the word it pushed and SP:
   // lowered by 2 with a push, raised by 2 with a return, or as `sp_change`
-  // names for the entry.
-  void CheckExits(const std::vector<ExitCase>& cases, const std::map<uint16_t, int>& sp_change) {
+  // names for the entry and its next PC.
+  void CheckExits(const std::vector<ExitCase>& cases, const std::map<std::pair<uint16_t, uint16_t>, int>& sp_change) {
     for (const ExitCase& e : cases) {
       SCOPED_TRACE(fmt::format("{:04X} {}", e.entry, e.path));
       Fresh();
@@ -116,7 +116,7 @@ class ArcadeHighTest : public vk8test::ArcadeFixture {
       if (e.pushed != 0) {
         EXPECT_EQ(Word(m().cpu.sp), e.pushed);
       }
-      const auto named = sp_change.find(e.entry);
+      const auto named = sp_change.find({e.entry, e.next});
       const int delta = named != sp_change.end() ? named->second : e.pushed != 0 ? -2 : next == kRet ? 2 : 0;
       EXPECT_EQ(m().cpu.sp, uint16_t(sp + delta));
     }
@@ -224,7 +224,10 @@ TEST_F(ArcadeHighTest, EveryBlockExitAndItsTStates) {
   for (const uint16_t at : {0x2BA1, 0x2CC1, 0x2D0C}) cases.push_back({at, "stand-in: RET", none, kRet, 10, 0});
   // 0x23A0 pushes twice, 0x2C93 pops the colour address and 0x234B sets SP
   // first (its restart's push then at 0x4FBE).
-  CheckExits(cases, {{0x23A0, -4}, {0x2C93, 2}, {0x234B, int(0x4FBE) - int(kStackTop)}});
+  CheckExits(cases, {{{0x23A0, 0x0020}, -4},
+                     {{0x2C93, 0x2CA4}, 2},
+                     {{0x2C93, 0x2C9A}, 2},
+                     {{0x234B, 0x0008}, int(0x4FBE) - int(kStackTop)}});
 }
 
 // --- The departures from the documented counts and flags -----------------------------
@@ -726,7 +729,7 @@ TEST_F(ArcadeHighTest, EveryBlockExitAndItsTStatesFrom29EA) {
       {0x2A53, "JP 2A38h", de_at(0x4100, 0x10), 0x2A38, 30, 0},
   };
   // 0x29FC pushes dx squared; 0x2A0F pops it and returns.
-  CheckExits(cases, {{0x29FC, -2}, {0x2A0F, 4}});
+  CheckExits(cases, {{{0x29FC, 0x2A0C}, -2}, {{0x2A0F, kRet}, 4}});
 }
 
 TEST_F(ArcadeHighTest, SquaredDistanceAndProducts) {
@@ -851,6 +854,202 @@ TEST_F(ArcadeHighTest, TileClearingReplacesThreeCodesInThePlayfield) {
     EXPECT_EQ(m().At(0x43C0), code) << "outside the scan";
     EXPECT_EQ(CellsNot(0x4000, 0x4400, 0x13), 5) << "the three replaced and the two outside";
     EXPECT_EQ(m().cpu.a, 0x40);
+  }
+}
+
+// --- Direction choice ----------------------------------------------------------------------
+
+// The routines of the range 0x1239-0x220B that the direction routines call,
+// faked by what they do: 0x2000 adds the vector at IX to the pair at IY
+// byte by byte into HL (A = H); 0x202D (through the real 0x0065) turns the
+// pair in HL into its cell address; 0x200F does both and loads the cell's
+// code with the flags of AND A. Each records the vector entry it was given.
+class ArcadeDirectionTest : public ArcadeHighTest {
+ public:
+  void SetUp() override {
+    ArcadeHighTest::SetUp();
+    // Right, down, left, up, then the same four again.
+    Program(0x32FF, {0x01, 0x00, 0x00, 0x01, 0xFF, 0x00, 0x00, 0xFF, 0x01, 0x00, 0x00, 0x01, 0xFF, 0x00, 0x00, 0xFF});
+    auto neighbour = [](ArcadeMachine& m, uint32_t machine) {
+      auto at = [&](uint16_t a) { return uint8_t(game::ArcadeReadByte(machine, a)); };
+      m.cpu.l = uint8_t(at(m.cpu.iy) + at(m.cpu.ix));
+      m.cpu.h = uint8_t(at(uint16_t(m.cpu.iy + 1)) + at(uint16_t(m.cpu.ix + 1)));
+      m.cpu.a = m.cpu.h;
+    };
+    auto ret = [](ArcadeMachine& m, uint32_t machine) {
+      const uint32_t to = game::ArcadeReadWord(machine, m.cpu.sp);
+      m.cpu.sp = uint16_t(m.cpu.sp + 2);
+      return to;
+    };
+    Block(0x2000, [this, neighbour, ret](ArcadeMachine& m, uint32_t machine) {
+      looked_.push_back((m.cpu.ix - 0x32FF) / 2);
+      neighbour(m, machine);
+      return ret(m, machine);
+    });
+    Block(0x202D, [ret](ArcadeMachine& m, uint32_t machine) {
+      m.cpu.SetHL(Cell(m.cpu.h, m.cpu.l));
+      return ret(m, machine);
+    });
+    Block(0x200F, [this, neighbour, ret](ArcadeMachine& m, uint32_t machine) {
+      looked_.push_back((m.cpu.ix - 0x32FF) / 2);
+      neighbour(m, machine);
+      m.cpu.a = uint8_t(game::ArcadeReadByte(machine, Cell(m.cpu.h, m.cpu.l)));
+      m.cpu.f = uint8_t((m.cpu.f & Kept) | (m.cpu.a & S) | (m.cpu.a == 0 ? Zf : 0) | H |
+                        (std::popcount(m.cpu.a) % 2 == 0 ? PV : 0));
+      return ret(m, machine);
+    });
+  }
+  static uint16_t Cell(uint8_t h, uint8_t l) { return uint16_t(0x4040 + 32 * ((h - 0x20) & 0x1F) + ((l - 0x20) & 0xFF)); }
+  // The pair (0x30, 0x30) and the codes of its four neighbours' cells
+  // (right, down, left, up).
+  static constexpr uint8_t kX = 0x30, kY = 0x30;
+  void Neighbours(uint8_t right, uint8_t down, uint8_t left, uint8_t up) {
+    m().At(Cell(kY, kX + 1)) = right;
+    m().At(Cell(kY + 1, kX)) = down;
+    m().At(Cell(kY, kX - 1)) = left;
+    m().At(Cell(kY - 1, kX)) = up;
+  }
+  RoutineRun ByDistance(uint8_t direction, uint8_t tx, uint8_t ty) {
+    looked_.clear();
+    m().cpu.SetHL(uint16_t(kY << 8 | kX)), m().cpu.SetDE(uint16_t(ty << 8 | tx)), m().cpu.a = direction;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x2966);
+    EXPECT_TRUE(run.returned);
+    EXPECT_EQ(m().At(0x4DC7), 4);
+    EXPECT_EQ(m().At(0x4D3D), direction ^ 2);
+    EXPECT_EQ(m().cpu.iy, 0x4D3E);
+    return run;
+  }
+  std::vector<uint32_t> looked_;
+};
+
+TEST_F(ArcadeDirectionTest, EveryBlockExitAndItsTStatesFrom291E) {
+  using T = ArcadeHighTest;
+  auto none = [](T&, ArcadeMachine&) {};
+  auto excluded = [](bool same) {
+    return [same](T&, ArcadeMachine& m) { m.cpu.SetHL(0x4D3B), m.At(0x4D3B) = 1, m.At(0x4D3D) = same ? 1 : 3; };
+  };
+  auto code = [](uint8_t c) { return [c](T&, ArcadeMachine& m) { m.cpu.a = c, m.cpu.ix = 0x32FF; }; };
+  auto cell = [](uint8_t c) { return [c](T&, ArcadeMachine& m) { m.cpu.SetHL(0x4200), m.At(0x4200) = c; }; };
+  auto distance = [](uint16_t best, uint16_t found) {
+    return [best, found](T& t, ArcadeMachine& m) {
+      t.Stack({0x4444, 0x3333, kRet});
+      m.cpu.SetHL(found);
+      game::ArcadeWriteWord(t.machine_, 0x4D44, best);
+    };
+  };
+  auto counter = [](uint8_t n) { return [n](T&, ArcadeMachine& m) { m.At(0x4DC7) = n, m.At(0x4D3B) = 3, m.cpu.ix = 0x3301; }; };
+  const std::vector<ExitCase> cases = {
+      {0x291E, "CALL 2A23h", none, 0x2A23, 53, 0x2929},
+      {0x2929, "falls into 293Dh", none, 0x293D, 82, 0},
+      {0x293D, "direction excluded", excluded(true), 0x2957, 35, 0},
+      {0x293D, "CALL 200Fh", excluded(false), 0x200F, 47, 0x2947},
+      {0x2947, "blocked", code(0xC3), 0x2957, 26, 0},
+      {0x2947, "RET", code(0xBF), kRet, 82, 0},
+      {0x2957, "JP 293Dh", none, 0x293D, 65, 0},
+      {0x2966, "falls into 2988h", none, 0x2988, 143, 0},
+      {0x2988, "direction excluded", excluded(true), 0x29C6, 35, 0},
+      {0x2988, "CALL 2000h", excluded(false), 0x2000, 47, 0x2992},
+      {0x2992, "CALL 0065h", none, 0x0065, 33, 0x2998},
+      {0x2998, "blocked", cell(0xC0), 0x29C6, 33, 0},
+      {0x2998, "CALL 29EAh", cell(0xBF), 0x29EA, 103, 0x29AE},
+      {0x29AE, "best below the new distance", distance(0x0010, 0x0011), 0x29C6, 82, 0},
+      {0x29AE, "new distance kept", distance(0x0011, 0x0011), 0x29C6, 123, 0},
+      {0x29C6, "next direction", counter(1), 0x2988, 70, 0},
+      {0x29C6, "RET", counter(3), kRet, 178, 0},
+  };
+  // 0x2998 pushes IX and IY before its call; 0x29AE pops them.
+  CheckExits(cases, {{{0x2998, 0x29EA}, -6}, {{0x29AE, 0x29C6}, 4}});
+}
+
+TEST_F(ArcadeDirectionTest, ByDistanceTakesTheClosestUsableDirection) {
+  {
+    SCOPED_TRACE("A = 1: direction 3 never looked at; 0, 1 and 2 measured unless blocked");
+    Neighbours(0x10, 0xC0, 0x10, 0x10);
+    const RoutineRun run = ByDistance(1, 0x40, 0x40);
+    EXPECT_EQ(looked_, (std::vector<uint32_t>{0, 1, 2}));
+    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x29EA), 2) << "the blocked one not measured";
+    EXPECT_EQ(m().cpu.a, 0) << "right is closer to (0x40, 0x40) than left";
+    EXPECT_EQ(m().cpu.HL(), 0x0001);
+    EXPECT_EQ(m().cpu.ix, 0x32FF);
+    EXPECT_EQ(m().cpu.DE(), 0);
+    EXPECT_EQ(m().cpu.f & (S | Zf | H | PV | N | C), Zf | PV) << "SRL of 0";
+  }
+  {
+    SCOPED_TRACE("a tie of 0 and 2 at 0x25: the higher number");
+    Fresh();
+    Neighbours(0x10, 0xC0, 0x10, 0x10);
+    ByDistance(1, kX, kY + 6);
+    EXPECT_EQ(m().cpu.a, 2);
+    EXPECT_EQ(Word(0x4D44), 0x25);
+    EXPECT_EQ(m().cpu.HL(), 0x00FF);
+  }
+  {
+    SCOPED_TRACE("0 and 1 blocked, 3 excluded: 2 and the word at 0x3303, whatever the target");
+    for (const auto& [tx, ty] : {std::pair<uint8_t, uint8_t>{0xF0, 0x30}, {0x00, 0x00}, {0x31, 0x30}}) {
+      Fresh();
+      Neighbours(0xC0, 0xFF, 0x40, 0x10);
+      ByDistance(1, tx, ty);
+      EXPECT_EQ(m().cpu.a, 2);
+      EXPECT_EQ(m().cpu.HL(), Word(0x3303));
+      EXPECT_EQ(m().cpu.ix, 0x3303);
+      EXPECT_EQ(m().cpu.DE(), 4);
+    }
+  }
+  {
+    SCOPED_TRACE("all three blocked: the given direction, 0x4D44 still 0xFFFF");
+    Fresh();
+    Neighbours(0xC0, 0xD5, 0xFF, 0x10);
+    const game::ArcadeCpuState before = m().cpu;
+    const RoutineRun run = ByDistance(1, 0x40, 0x40);
+    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x29EA), 0);
+    EXPECT_EQ(m().cpu.a, 1);
+    EXPECT_EQ(m().cpu.HL(), Word(0x3301));
+    EXPECT_EQ(Word(0x4D44), 0xFFFF);
+    EXPECT_EQ(m().cpu.BC(), before.BC()) << "nothing measured";
+  }
+  {
+    SCOPED_TRACE("0xBF open, 0xC0 blocked: up (0xBF) is closer than down");
+    Fresh();
+    Neighbours(0xC0, 0x10, 0xC0, 0xBF);
+    ByDistance(0, kX, kY - 5);
+    EXPECT_EQ(m().cpu.a, 3);
+    EXPECT_EQ(m().cpu.HL(), Word(0x3305));
+    EXPECT_EQ(m().cpu.f & (Zf | PV), PV) << "SRL of 6: 3, two bits";
+  }
+}
+
+TEST_F(ArcadeDirectionTest, AtRandomTakesTheFirstUsableFromARandomStart) {
+  // The state 0 steps to 1, whose program byte is the random byte.
+  auto at_random = [&](uint8_t random, uint8_t direction) {
+    Program(0x0001, {random});
+    game::ArcadeWriteWord(machine_, 0x4DC9, 0);
+    looked_.clear();
+    m().cpu.SetHL(uint16_t(kY << 8 | kX)), m().cpu.a = direction;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x291E, {}, -1, 2000);
+    EXPECT_TRUE(run.returned);
+    EXPECT_EQ(Word(0x4DC9), 1);
+    EXPECT_EQ(m().cpu.iy, 0x4D3E);
+    return run;
+  };
+  {
+    SCOPED_TRACE("random 0x07 and A = 1: 3 excluded, then direction 0 with the word at 0x3307");
+    Neighbours(0x10, 0x10, 0x10, 0x10);
+    at_random(0x07, 1);
+    EXPECT_EQ(looked_, (std::vector<uint32_t>{4}));
+    EXPECT_EQ(m().cpu.a, 0);
+    EXPECT_EQ(m().cpu.HL(), Word(0x3307));
+    EXPECT_EQ(m().cpu.ix, 0x3307);
+    EXPECT_EQ(m().cpu.f & (Zf | N | C), N | C);
+  }
+  {
+    SCOPED_TRACE("random 0x05 and A = 0: 1 blocked (0xC0), 2 excluded, 3 open at 0xBF");
+    Fresh();
+    Neighbours(0x10, 0xC0, 0x10, 0xBF);
+    at_random(0x05, 0);
+    EXPECT_EQ(looked_, (std::vector<uint32_t>{1, 3}));
+    EXPECT_EQ(m().cpu.a, 3);
+    EXPECT_EQ(m().cpu.HL(), Word(0x3305));
+    EXPECT_EQ(m().cpu.f & (S | PV), S) << "0xBF AND 0xC0 is 0x80";
   }
 }
 
