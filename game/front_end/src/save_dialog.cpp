@@ -28,6 +28,10 @@ static_assert(kSaveTextsEnd <= kSaveDialogImageData && kSaveDialogImageDataEnd <
 
 namespace {
 
+// The routines the starter and the runner reach outside the front end go
+// through the function table.
+template <auto Fn, typename... A> auto Call(A... args) { return CallThroughTable<Fn>(args...); }
+
 // The first state of each operation that starts a flow.
 constexpr int32_t kStateIdle = 0;
 constexpr int32_t kStateMenuRequest = 1;
@@ -50,7 +54,7 @@ bool SystemUiBusy() { return GuestRef<SystemServices>(kSystemServices)->systemUi
 // extras are held.
 void OpenDialog(SaveDialogRecord& r, bool hold_input) {
   r.state = kStateOpen;
-  RestartMovie(r.dialogMovie);
+  Call<&RestartMovie>(uint32_t(r.dialogMovie));
   if (hold_input) {
     Owner(r).inputHeldA = 1;
   } else {
@@ -121,7 +125,7 @@ uint32_t CheckMenuItemAction(uint32_t record, int32_t operation, int32_t slot) {
       return 1;
     case kOperationSignin:
       r.state = kStateSignin;
-      RestartMovie(r.dialogMovie);
+      Call<&RestartMovie>(uint32_t(r.dialogMovie));
       Owner(r).inputHeldA = 1;
       return 1;
     case kOperationMessageList:
@@ -156,7 +160,6 @@ constexpr ClassSlot kDialogCalls[] = {
     MakeClassSlot<&BuildVisibleList>(),         MakeClassSlot<&GetFrameRandom>(),
 };
 
-template <auto Fn, typename... A> auto Call(A... args) { return CallThroughTable<Fn>(args...); }
 
 constexpr int32_t kNoMessage = -1;
 // The states the runner names.
