@@ -28,8 +28,8 @@ static_assert(kSaveTextsEnd <= kSaveDialogImageData && kSaveDialogImageDataEnd <
 
 namespace {
 
-// The routines the starter and the runner reach outside the front end go
-// through the function table.
+// The routines the runner reaches outside the front end go through the
+// function table.
 template <auto Fn, typename... A> auto Call(A... args) { return CallThroughTable<Fn>(args...); }
 
 // The first state of each operation that starts a flow.
@@ -54,7 +54,7 @@ bool SystemUiBusy() { return GuestRef<SystemServices>(kSystemServices)->systemUi
 // extras are held.
 void OpenDialog(SaveDialogRecord& r, bool hold_input) {
   r.state = kStateOpen;
-  Call<&RestartMovie>(uint32_t(r.dialogMovie));
+  RestartMovie(r.dialogMovie);
   if (hold_input) {
     Owner(r).inputHeldA = 1;
   } else {
@@ -125,7 +125,7 @@ uint32_t CheckMenuItemAction(uint32_t record, int32_t operation, int32_t slot) {
       return 1;
     case kOperationSignin:
       r.state = kStateSignin;
-      Call<&RestartMovie>(uint32_t(r.dialogMovie));
+      RestartMovie(r.dialogMovie);
       Owner(r).inputHeldA = 1;
       return 1;
     case kOperationMessageList:

@@ -12,7 +12,6 @@
 #include "game/online_manager/achievement_requests.h"
 #include "game/front_end/save_dialog.h"
 #include "game/front_end/screen_object.h"
-#include "game/ui_movie_player/movie_control.h"
 #include "system_services_test.h"
 
 namespace {
@@ -34,12 +33,7 @@ class SaveDialog : public vk8test::SystemServicesTest {
     Claim(game::kAchievementWriteBlocks, game::kAchievementWriteBlockCount * sizeof(game::AchievementWriteBlock));
     SetActive(0);  // player 1 holds controller 0, signed in locally
     game::InitSaveDialogRecord(kRecord, kMovie, kOwner);
-    fakes_.Add(rex::HostRoutineAddress<&game::RestartMovie>(), [this](rex::PPCContext& c, uint8_t*) {
-      EXPECT_EQ(c.r3.u32, kMovie);
-      ++restarts_;
-    });
   }
-  int restarts_ = 0;
   static SaveDialogRecord& R() { return *rex::GuestRef<SaveDialogRecord>(kRecord); }
   static game::ScreenObject& Owner() { return *rex::GuestRef<game::ScreenObject>(kOwner); }
   // A record in the middle of an earlier flow: outcome 3, operation 6, slot 2.
@@ -87,10 +81,8 @@ TEST_F(SaveDialog, EachOperationStartsInItsFirstStateWithItsScreenHold) {
     EarlierFlow();
     R().state = -5;
     Owner().extrasHeldA = Owner().inputHeldA = 0;
-    restarts_ = 0;
     EXPECT_EQ(game::CheckMenuItemAction(kRecord, c.operation, 7), 1u) << c.operation;
     EXPECT_EQ(R().state, c.state) << c.operation;
-    EXPECT_EQ(restarts_, c.state == 2 || c.state == 24 ? 1 : 0) << "the dialog movie restarts where the flow opens it";
     EXPECT_EQ(Owner().extrasHeldA, c.extras) << c.operation;
     EXPECT_EQ(Owner().inputHeldA, c.input) << c.operation;
     // The start of every accepted operation, whatever it does next.

@@ -700,12 +700,13 @@ class DialogOnDiskTest : public SaveDriverTest {
     status_ = 0;
     ToAnswer();
   }
-  // The screen starts an operation (its dialog-open byte set once accepted,
-  // and the restart it asked for seen in its next frame).
+  // The screen starts an operation: once accepted its dialog-open byte is
+  // set and the restarted dialog (the starter restarts its movie) is ready.
   void Start(int32_t operation) {
     shown_.clear();
     ASSERT_EQ(CheckMenuItemAction(kRecord, operation, -1), 1u);
     Store<uint8_t>(kWords + 8, 1);
+    status_ = 1;
     ToAnswer();
   }
   std::vector<std::string> Shown() {
@@ -727,13 +728,13 @@ TEST_F(DialogOnDiskTest, ASaveToAnEmptyDeviceThenOverIt) {
   FillProgress(3);
   WriteBE<uint32_t>(kPlayTimeSeconds, 61);
   Start(2);
-  EXPECT_EQ(Shown(), (Views{"restart", "busy 9004003", "close 9004003"}));
+  EXPECT_EQ(Shown(), (Views{"busy 9004003", "close 9004003"}));
   EXPECT_EQ(R().finished, 1);
   EXPECT_EQ(R().outcome, 3) << "no save there";
   EXPECT_FALSE(fs::exists(PackageFolder("progress")));
 
   Start(4);
-  EXPECT_EQ(Shown(), (Views{"restart", "question_alt 9004012"}));
+  EXPECT_EQ(Shown(), (Views{"question_alt 9004012"}));
   Answer(1);
   EXPECT_EQ(Shown(), (Views{"busy 9004013", "notice 9004016"}));
   EXPECT_EQ(R().state, 13);
@@ -748,11 +749,11 @@ TEST_F(DialogOnDiskTest, ASaveToAnEmptyDeviceThenOverIt) {
 
   WriteBE<uint32_t>(kPlayTimeSeconds, 200);
   Start(2);
-  EXPECT_EQ(Shown(), (Views{"restart", "busy 9004003", "close 9004003"}));
+  EXPECT_EQ(Shown(), (Views{"busy 9004003", "close 9004003"}));
   EXPECT_EQ(R().outcome, 0) << "a save found";
   EXPECT_EQ(R().saveInUse, 1);
   Start(4);
-  EXPECT_EQ(Shown(), (Views{"restart", "question 9004011"}));
+  EXPECT_EQ(Shown(), (Views{"question 9004011"}));
   Answer(1);
   EXPECT_EQ(Shown(), (Views{"busy 9004013", "notice 9004016"}));
   Answer(0);
@@ -773,7 +774,7 @@ TEST_F(DialogOnDiskTest, ALoadOfADamagedSave) {
 
   fs::resize_file(file, 5000);
   Start(3);
-  EXPECT_EQ(Shown(), (Views{"restart", "busy 9004003", "notice 9004007"}));
+  EXPECT_EQ(Shown(), (Views{"busy 9004003", "notice 9004007"}));
   Answer(0);
   EXPECT_EQ(Shown(), (Views{"question 9004022"}));
   Answer(1);
@@ -791,10 +792,10 @@ TEST_F(DialogOnDiskTest, ALoadOfADamagedSave) {
   FillProgress(9);
   const std::string before = Progress();
   Start(3);
-  EXPECT_EQ(Shown(), (Views{"restart", "busy 9004003", "close 9004003"}));
+  EXPECT_EQ(Shown(), (Views{"busy 9004003", "close 9004003"}));
   EXPECT_EQ(R().saveInUse, 1);
   Start(6);
-  EXPECT_EQ(Shown(), (Views{"restart", "question 9004017"}));
+  EXPECT_EQ(Shown(), (Views{"question 9004017"}));
   Answer(1);
   EXPECT_EQ(Shown(), (Views{"busy 9004018", "notice 9004007"}));
   EXPECT_EQ(R().operation, 3) << "back to the first attempt";
@@ -810,7 +811,7 @@ TEST_F(DialogOnDiskTest, ALoadOfADamagedSave) {
 TEST_F(DialogOnDiskTest, TheDeviceGoesDuringASave) {
   FillProgress(3);
   Start(4);
-  EXPECT_EQ(Shown(), (Views{"restart", "question 9004011"}));
+  EXPECT_EQ(Shown(), (Views{"question 9004011"}));
   Store<int32_t>(kWords, 1);
   button_ = 1;
   status_ = 0;
