@@ -100,10 +100,10 @@ void FinalizeFileReaderPool() {
 
 uint32_t AllocateFileReader(uint32_t destination, int32_t size_class) {
   const bool small = size_class < kLargeReaderSizeClass;
-  const int32_t start = small ? kSmallReaderStart : kLargeReaderStart;
-  const int32_t count = small ? kSmallReaderCount : kLargeReaderCount;
-  static_assert(kSmallReaderStart + kSmallReaderCount <= int32_t(kFileReaderCount));
-  static_assert(kLargeReaderStart + kLargeReaderCount <= int32_t(kFileReaderCount));
+  const int32_t start = small ? SmallReaderStart : LargeReaderStart;
+  const int32_t count = small ? SmallReaderCount : LargeReaderCount;
+  static_assert(SmallReaderStart + SmallReaderCount <= int32_t(kFileReaderCount));
+  static_assert(LargeReaderStart + LargeReaderCount <= int32_t(kFileReaderCount));
   for (int32_t i = start; i < start + count; ++i) {
     const uint32_t reader = FileReaderAddress(uint32_t(i));
     if (ReaderAt(reader).inUse != 0) continue;

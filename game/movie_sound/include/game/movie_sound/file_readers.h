@@ -24,10 +24,10 @@ inline constexpr int32_t kReaderMostSectorsPerRead = 512;
 inline constexpr int32_t kReaderWholeFileSectors = 0xFFFFF;
 inline constexpr int32_t kReaderWholeFileBytes = 0x7FFFF800;
 // The pool's two ranges: every caller asks for size class 0 (small).
-inline constexpr int32_t kSmallReaderStart = 0;
-inline constexpr int32_t kSmallReaderCount = 80;
-inline constexpr int32_t kLargeReaderStart = 0;
-inline constexpr int32_t kLargeReaderCount = 0;
+inline constexpr int32_t SmallReaderStart = 0;
+inline constexpr int32_t SmallReaderCount = 80;
+inline constexpr int32_t LargeReaderStart = 0;
+inline constexpr int32_t LargeReaderCount = 0;
 inline constexpr int32_t kLargeReaderSizeClass = 256;
 // Consecutive failed reads a reader takes before it fails (negative: none).
 inline constexpr int32_t kReadErrorLimitValue = 10;
@@ -80,12 +80,14 @@ static_assert(offsetof(FileReader, errorCount) == 76);
 static_assert(offsetof(FileReader, nextSector) == 88);
 static_assert(sizeof(FileReader) == 92);
 
+using FileReaderTable = FileReader[kFileReaderCount];
+
 struct FileReaderPool {
-  be<int32_t> poolCount;       // 0: FileReaderPoolCount
+  be<int32_t> poolCount;       // 0: FileReaderPoolCount, the pool's users
   be<int32_t> serviceBusy;     // 4: set while a file service pass runs
   be<int32_t> steppingFlag;    // 8: taken while the readers are stepped
   be<int32_t> readErrorLimit;  // 12
-  FileReader records[kFileReaderCount];  // 16
+  FileReaderTable records;     // 16
 };
 inline constexpr uint32_t kFileReaderPoolAddress = kMovieSoundDataBlock + 0x1000;
 static_assert(0x1000 + sizeof(FileReaderPool) <= 0x3000);
