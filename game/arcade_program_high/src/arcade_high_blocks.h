@@ -11,6 +11,8 @@ namespace game {
 
 #define VK8_ARCADE_BLOCKS_220C(X)                                                                             \
   X(220C) X(221E) X(2237) X(223A) X(223D) X(2240) X(2244) X(225D) X(2264) X(2268) X(226A) X(2286) X(228A) X(228D)
+#define VK8_ARCADE_BLOCKS_2297(X)                                                                             \
+  X(2297) X(22A7) X(22B9) X(22BE) X(22CA) X(22D7) X(22DB) X(22DD) X(22E4) X(22F5) X(22FE)
 #define VK8_ARCADE_BLOCKS_230B(X)                                                                             \
   X(230B) X(2311) X(231A) X(2322) X(232B) X(2334) X(234A) X(234B) X(2359) X(235F) X(2360) X(2361) X(2362)    \
   X(2368) X(236E) X(2376) X(2379) X(2387) X(238D) X(23A0) X(23ED) X(23F3) X(23FB) X(23FC) X(2400) X(2408)    \
@@ -27,6 +29,7 @@ namespace game {
 
 #define VK8_DECLARE_ARCADE_HIGH_BLOCK(entry) uint32_t ArcadeBlock##entry(uint32_t machine);
 VK8_ARCADE_BLOCKS_220C(VK8_DECLARE_ARCADE_HIGH_BLOCK)
+VK8_ARCADE_BLOCKS_2297(VK8_DECLARE_ARCADE_HIGH_BLOCK)
 VK8_ARCADE_BLOCKS_230B(VK8_DECLARE_ARCADE_HIGH_BLOCK)
 VK8_ARCADE_BLOCKS_291E(VK8_DECLARE_ARCADE_HIGH_BLOCK)
 VK8_ARCADE_BLOCKS_29EA(VK8_DECLARE_ARCADE_HIGH_BLOCK)

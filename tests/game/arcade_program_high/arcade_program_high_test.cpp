@@ -1,6 +1,6 @@
 // The arcade program's last range: every block exit with its T-states, the
 // range's departures from the documented counts and flags, the counter
-// steps through IY, the start-up from the reset on the folder's image, the
+// steps through IY, the steps on 0x4E08, the start-up from the reset on the folder's image, the
 // main loop over the command queue, the screen clears, the direction
 // choice, the squared distance, products, the pseudo-random byte, the tile
 // clearing, the BCD conversion and the text routine.
@@ -1219,6 +1219,143 @@ TEST_F(ArcadeCounterStepTest, StepsDrawTheirGroupOnlyAtTheirCounter) {
     EXPECT_EQ(m().cpu.a, 0);
     EXPECT_EQ(m().cpu.HL(), 0x4E04);
     EXPECT_EQ(m().cpu.f & (S | Zf | H | PV | N | C), Zf | H);
+  }
+}
+
+// --- Steps selected by 0x4E08 -----------------------------------------------------------------
+
+// The routines of other ranges these steps reach, faked: 0x2130 (the other
+// range's tail), 0x0506 and 0x1EFE return at once and record their calls
+// with A.
+class ArcadeSelectedStepTest : public ArcadeCounterStepTest {
+ public:
+  void SetUp() override {
+    ArcadeCounterStepTest::SetUp();
+    for (const uint16_t pc : {0x2130, 0x0506, 0x1EFE}) {
+      Block(pc, [this, pc](ArcadeMachine& m, uint32_t machine) {
+        steps_.push_back({pc, m.cpu.a});
+        const uint32_t to = game::ArcadeReadWord(machine, m.cpu.sp);
+        m.cpu.sp = uint16_t(m.cpu.sp + 2);
+        return to;
+      });
+    }
+    const uint16_t table[6] = {0x22A7, 0x22BE, 0x22DB, 0x22DD, 0x22F5, 0x22FE};
+    for (uint16_t k = 0; k < 6; ++k) ProgramWord(uint16_t(0x229B + 2 * k), table[k]);
+    Program(0x22D8, {0x1C, 0x08});
+    Program(0x2303, {0x1C, 0x09});
+  }
+  std::vector<std::pair<uint16_t, uint8_t>> steps_;  // (routine, A)
+};
+
+TEST_F(ArcadeSelectedStepTest, EveryBlockExitAndItsTStatesFrom2297) {
+  using T = ArcadeHighTest;
+  auto none = [](T&, ArcadeMachine&) {};
+  auto byte = [](uint16_t a, uint8_t v) { return [a, v](T&, ArcadeMachine& m) { m.At(a) = v; }; };
+  std::vector<ExitCase> cases = {
+      {0x2297, "RST 20h", none, 0x0020, 24, 0x229B},
+      {0x22A7, "0x4D3A not 0x25", byte(0x4D3A, 0x24), 0x2130, 35, 0},
+      {0x22A7, "CALL 0506h", byte(0x4D3A, 0x25), 0x0506, 77, 0x22B9},
+      {0x22B9, "RET", none, kRet, 31, 0},
+      {0x22BE, "0xFF", byte(0x4D01, 0xFF), 0x22CA, 32, 0},
+      {0x22BE, "0xFE", byte(0x4D01, 0xFE), 0x22CA, 44, 0},
+      {0x22BE, "other", byte(0x4D01, 0xFD), 0x2130, 49, 0},
+      {0x22CA, "CALL 1EFEh", none, 0x1EFE, 58, 0x22D7},
+      {0x22D7, "RST 28h", none, 0x0028, 11, 0x22D8},
+      {0x22DB, "JR 22B9h", none, 0x22B9, 12, 0},
+      {0x22DD, "0x4D32 = 0x2D", byte(0x4D32, 0x2D), 0x22B9, 32, 0},
+      {0x22DD, "other", byte(0x4D32, 0x1E), 0x22E4, 27, 0},
+      {0x22E4, "JP 2130h", none, 0x2130, 69, 0},
+      {0x22F5, "0x4D32 = 0x1E", byte(0x4D32, 0x1E), 0x22B9, 32, 0},
+      {0x22F5, "other", byte(0x4D32, 0x2D), 0x22E4, 39, 0},
+      {0x22FE, "RST 28h", none, 0x0028, 28, 0x2303},
+  };
+  for (const uint16_t at : {0x22DA, 0x2305}) cases.push_back({at, "the shared RET", none, kRet, 10, 0});
+  CheckExits(cases, {});
+}
+
+TEST_F(ArcadeSelectedStepTest, TheSelectedStepActsOnceAndMovesOn) {
+  {
+    SCOPED_TRACE("0x4E08 = 0: the first word; the step done leaves 1, 0x0506 called with A = 1");
+    m().At(0x4D3A) = 0x25;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x2297);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(run.pcs[4], 0x22A7);
+    EXPECT_EQ(m().At(0x4E08), 1);
+    EXPECT_EQ(m().At(0x4DA0), 1);
+    EXPECT_EQ(m().At(0x4DB7), 1);
+    EXPECT_EQ(steps_, (std::vector<std::pair<uint16_t, uint8_t>>{{0x0506, 1}}));
+    EXPECT_EQ(m().cpu.HL(), 0x4E08);
+  }
+  {
+    SCOPED_TRACE("0x22A7 with 0x24: the tail with A = 0xFF and C, nothing written");
+    Fresh();
+    steps_.clear();
+    m().At(0x4D3A) = 0x24;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x22A7).returned);
+    EXPECT_EQ(steps_, (std::vector<std::pair<uint16_t, uint8_t>>{{0x2130, 0xFF}}));
+    EXPECT_EQ(m().cpu.f & C, C);
+    EXPECT_EQ(m().At(0x4DA0), 0);
+    EXPECT_EQ(m().At(0x4E08), 0);
+  }
+  struct Case {
+    uint8_t counter, after;
+    bool acts;
+  };
+  for (const Case c : {Case{0xFE, 0x00, true}, Case{0xFF, 0x01, true}, Case{0xFD, 0xFD, false}}) {
+    SCOPED_TRACE(fmt::format("0x22BE with 0x4D01 = {:02X}", c.counter));
+    Fresh();
+    Queue();
+    steps_.clear();
+    m().At(0x4D01) = c.counter;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x22BE).returned);
+    EXPECT_EQ(m().At(0x4D01), c.after);
+    EXPECT_EQ(m().At(0x4DB1), c.acts ? 1 : 0);
+    EXPECT_EQ(m().At(0x4CC0), c.acts ? 0x1C : 0xFF) << "one request queued";
+    EXPECT_EQ(m().At(0x4CC1), c.acts ? 0x08 : 0xFF);
+    EXPECT_EQ(m().At(0x4CC2), 0xFF);
+    EXPECT_EQ(steps_.size(), 1u);
+    EXPECT_EQ(steps_[0].first, c.acts ? 0x1EFE : 0x2130);
+    if (c.counter == 0xFF) {
+      EXPECT_EQ(m().cpu.f & Zf, 0) << "Z clear from the second increment";
+    }
+  }
+  {
+    SCOPED_TRACE("0x22E4 with 0x4D01 = 0x04: 0xFC and C");
+    Fresh();
+    m().At(0x4D00) = 0x33, m().At(0x4D01) = 0x04;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x22E4).returned);
+    EXPECT_EQ(m().At(0x4DD2), 0x33);
+    EXPECT_EQ(m().At(0x4DD3), 0xFC);
+    EXPECT_EQ(m().cpu.f & C, C);
+  }
+  {
+    SCOPED_TRACE("0x22DD and 0x22F5: done at their value, else the copy and the tail");
+    for (const auto& [entry, value] : {std::pair<uint16_t, uint8_t>{0x22DD, 0x2D}, {0x22F5, 0x1E}}) {
+      for (const bool at_value : {true, false}) {
+        Fresh();
+        steps_.clear();
+        m().At(0x4D32) = at_value ? value : uint8_t(value + 1), m().At(0x4D00) = 0x21, m().At(0x4E08) = 2;
+        ASSERT_TRUE(RunArcadeRoutine(machine_, entry).returned);
+        EXPECT_EQ(m().At(0x4E08), at_value ? 3 : 2) << std::hex << entry;
+        EXPECT_EQ(m().At(0x4DD2), at_value ? 0 : 0x21) << std::hex << entry;
+        EXPECT_EQ(steps_.size(), at_value ? 0u : 1u) << std::hex << entry;
+      }
+    }
+  }
+  {
+    SCOPED_TRACE("0x22FE: 0x4E08 = 0, A = 0, one request");
+    Fresh();
+    Queue();
+    m().At(0x4E08) = 5;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x2297);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(run.pcs[4], 0x22FE);
+    EXPECT_EQ(m().At(0x4E08), 0);
+    EXPECT_EQ(m().cpu.a, 0);
+    EXPECT_EQ(m().At(0x4CC0), 0x1C);
+    EXPECT_EQ(m().At(0x4CC1), 0x09);
+    EXPECT_EQ(m().At(0x4CC2), 0xFF);
+    EXPECT_EQ(run.pcs.back(), 0x2305);
   }
 }
 
