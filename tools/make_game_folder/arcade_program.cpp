@@ -177,6 +177,7 @@ void WriteArcadeProgramBytes() {
     put(kArcadeRecordsAt + 6 * n, std::array<uint8_t, 6>{uint8_t(n % 6), 0, 0, 0, 0, 0});
   }
   put(kArcadeStepTableAt, kArcadeSteps);
+  for (uint32_t k = 0; k < kArcadeSelectedSteps.size(); ++k) word(kArcadeSelectedStepsAt + 2 * k, kArcadeSelectedSteps[k]);
   for (uint32_t v = 0; v < kArcadeSources; ++v) {
     for (uint32_t i = 0; i < kArcadeSourceBytes; ++i) {
       put(kArcadeSourcesAt + kArcadeSourceBytes * v + i, std::array<uint8_t, 1>{uint8_t(v + i)});

@@ -82,7 +82,14 @@ inline constexpr uint16_t kArcadePlayStateWords = 38;
 inline constexpr uint16_t kArcadeRecordsAt = 0x0796;
 inline constexpr uint16_t kArcadeRecords = 43;
 inline constexpr uint16_t kArcadeStepTableAt = 0x32FF;
-inline constexpr std::array<uint8_t, 8> kArcadeSteps = {0x01, 0x00, 0x00, 0x01, 0xFF, 0x00, 0x00, 0xFF};
+// The four steps twice over, so that the random direction search, which
+// reads entry d0 + k without wrapping it, finds real steps (entries 4-7).
+inline constexpr std::array<uint8_t, 16> kArcadeSteps = {0x01, 0x00, 0x00, 0x01, 0xFF, 0x00, 0x00, 0xFF,
+                                                         0x01, 0x00, 0x00, 0x01, 0xFF, 0x00, 0x00, 0xFF};
+// The step table of the sequence on 0x4E08 (after the RST 20h at 0x229A):
+// its six steps in order, so that 0x4E08 moves on from one to the next.
+inline constexpr uint16_t kArcadeSelectedStepsAt = 0x229B;
+inline constexpr std::array<uint16_t, 6> kArcadeSelectedSteps = {0x22A7, 0x22BE, 0x22DB, 0x22DD, 0x22F5, 0x22FE};
 inline constexpr uint16_t kArcadeSourcesAt = 0x330F;
 inline constexpr uint16_t kArcadeSources = 6, kArcadeSourceBytes = 42;
 // What the last range's blocks read, values of ours: the command table of
