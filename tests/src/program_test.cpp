@@ -28,6 +28,7 @@
 #include "scene_movie.h"
 #include "game/main_loop/game_run.h"
 #include "guest_test.h"
+#include "content_package_writer.h"
 #include "host_test.h"
 #include "image_files.h"
 
@@ -601,7 +602,7 @@ TEST(Program, ATitleWithoutItsStartUpPackagesEndsWithExitCode1) {
 // The lines of the start-up list, each step that logs one, in order.
 const std::vector<std::string> kStartUpLines = {
     "[info] [apu] audio output: device \"dummy\", 48000 Hz, 6 channels",
-    "[info] Loaded game:\\default.xex: title 564B0001, entry point 823366C0, image 82000000-825A0000 (plain)",
+    "[info] Loaded game:\\default.xex: title 5A1C0E92, entry point 823366C0, image 82000000-825A0000 (plain)",
     // The online service's store in the user data folder signs the player in.
     "[info] [online] online service online/service.sqlite: \"", "\" signed in online (user 0x0009",
     "[info] [online] online manager built (state 0), its session transport closed",
@@ -830,9 +831,9 @@ bool InOrder(const std::string& text, const std::vector<std::string>& lines) {
 // Runs the program on the folder with the user data folder `user` until the
 // lines are logged in this order, then closes its window; the log.
 std::string RunUntil(const std::filesystem::path& folder, const std::filesystem::path& user,
-                     const std::vector<std::string>& lines) {
+                     const std::vector<std::string>& lines, const std::filesystem::path& program = VK8_PROGRAM) {
   vk8test::TempDir dir;
-  const pid_t pid = StartProgram(VK8_PROGRAM, dir,
+  const pid_t pid = StartProgram(program, dir,
                                  {"--game_data_root=" + folder.string(), "--user_data_root=" + user.string(),
                                   "--gpu_plugin=null"});
   EXPECT_GT(pid, 0);
@@ -1941,12 +1942,83 @@ TEST(Program, InstallModeOpensAndClosesTheWindowAndEndsWithExitCode0) {
     EXPECT_EQ(outcome.exit_code, 0) << outcome.stderr_text;
     const std::string log = vk8test::ReadFile(dir.path() / "run.log");
     for (const std::string message :
-         {"[error] [dlc] a.pkg was not installed", "[error] [dlc] b was not installed",
-          "[info] Window closing, shutting down...", "[info] Title terminated; hard-exiting process."}) {
+         {"[info] [dlc] finished: 0 installed, 0 refused, 1 failed", "[info] Window closing, shutting down...",
+          "[info] Title terminated; hard-exiting process."}) {
       EXPECT_NE(log.find(message), std::string::npos) << plugin << ": " << message << "\n" << log;
     }
     EXPECT_EQ(log.find("Failed to launch module"), std::string::npos) << "no guest thread is started";
+    // Another title's image: nothing is installed, and the result says why.
+    EXPECT_EQ(vk8test::ReadFile(dir.path() / "user" / "dlc-install-result.txt"),
+              "VK8-DLC-INSTALL 1\nfailed\tthe game's executable is not the expected one\t-\ndone\t0\t0\t1\n");
   }
+}
+
+// The game folder's DLC package is installed at the first start and found
+// in place at the next; the install mode adds another and ends before the
+// game runs.
+TEST(Program, TheDlcFolderAndTheInstallModeFillTheContentStore) {
+  vk8test::TempDir dir;
+  const auto folder = MakeGameFolder(dir);
+  const auto user = dir.path() / "user";
+  const std::string name = vk8test::kSamplePackageName;
+  const std::string first = RunUntil(folder, user, {"[info] [dlc] 1 content package(s) installed",
+                                                    "[info] [dlc]   " + name + "\tVelkaro Track Pack"});
+  ExpectInOrder(first, {"[info] [dlc] installed " + name + " (Velkaro Track Pack), 3 file(s)",
+                        "[info] [dlc] DLC folder: 1 added, 0 refused, 0 failed, 0 already there",
+                        "[info] [dlc] 1 content package(s) installed", "[info] [dlc]   " + name + "\tVelkaro Track Pack"});
+  EXPECT_EQ(vk8test::ReadFile(user / "dlc-installed.txt"), name + "\tVelkaro Track Pack\n");
+  EXPECT_EQ(vk8test::ReadFile(user / "content/00000001/00000002/packages" / name / "tracks/track_list.txt"),
+            "harbour\nquarry\n");
+  EXPECT_NE(vk8test::ReadFile(user / "dlc-folder-added.txt").find(name + "\t"), std::string::npos);
+
+  const std::string next = RunUntil(folder, user, {"[info] [dlc] 1 content package(s) installed"});
+  EXPECT_EQ(next.find("[dlc] DLC folder:"), std::string::npos) << next;
+  EXPECT_EQ(next.find("[dlc] installed"), std::string::npos) << next;
+
+  // The install mode: a package file and a folder of saves.
+  vk8test::PackageSpec second = vk8test::SamplePackageSpec();
+  second.title = u"Velkaro Car Pack";
+  const auto package = dir.Write("more/Car Pack", vk8test::WritePackage(second).bytes);
+  vk8test::PackageSpec save = vk8test::SamplePackageSpec();
+  save.content_type = 1;
+  dir.Write("saves/progress", vk8test::WritePackage(save).bytes);
+  const auto result = dir.path() / "result.txt";
+  const Outcome outcome =
+      RunProgram(VK8_PROGRAM, dir,
+                 {"--game_data_root=" + folder.string(), "--gpu_plugin=null",
+                  "--vk8_install_content=\"" + package.string() + "\"|" + (dir.path() / "saves").string(),
+                  "--vk8_install_result=" + result.string()});
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.stderr_text;
+  EXPECT_EQ(vk8test::ReadFile(result),
+            "VK8-DLC-INSTALL 1\ninstalled\tVelkaro Car Pack\tCar Pack\n"
+            "refused\tno Velkaro content in this folder or the folders inside it\tsaves\ndone\t1\t1\t0\n");
+  EXPECT_EQ(vk8test::ReadFile(user / "dlc-installed.txt"),
+            "Car Pack\tVelkaro Car Pack\n" + name + "\tVelkaro Track Pack\n");
+  const std::string log = vk8test::ReadFile(dir.path() / "run.log");
+  EXPECT_NE(log.find("[info] [dlc] finished: 1 installed, 1 refused, 0 failed"), std::string::npos) << log;
+  EXPECT_EQ(log.find("[apu] audio library started"), std::string::npos) << "no game code runs";
+  EXPECT_EQ(log.find("Frame 1"), std::string::npos);
+}
+
+// The two default DLC folders: the one beside the program's folder first,
+// then the game files folder's, where the same name is refused.
+TEST(Program, TheDefaultDlcFoldersAreBesideTheProgramsFolderAndInTheGameFiles) {
+  vk8test::TempDir dir;
+  const auto folder = MakeGameFolder(dir);
+  const auto program = dir.path() / "bin" / "vk8_zareda";
+  std::filesystem::create_directories(program.parent_path());
+  std::filesystem::copy_file(VK8_PROGRAM, program);
+  vk8test::PackageSpec beside = vk8test::SamplePackageSpec();
+  beside.title = u"Beside the program";
+  const std::string name = vk8test::kSamplePackageName;
+  dir.Write("DLC/" + name, vk8test::WritePackage(beside).bytes);
+  const auto user = dir.path() / "user";
+  const std::string log = RunUntil(folder, user, {"[info] [dlc] 1 content package(s) installed"}, program);
+  ExpectInOrder(log, {"[info] [dlc] installed " + name + " (Beside the program), 3 file(s)",
+                      "[warning] [dlc] from the DLC folder: refused\ta file with the same name was already added "
+                      "from another folder\t" + name,
+                      "[info] [dlc] DLC folder: 1 added, 1 refused, 0 failed, 0 already there"});
+  EXPECT_EQ(vk8test::ReadFile(user / "dlc-installed.txt"), name + "\tBeside the program\n");
 }
 
 TEST(Program, ReadsTheSettingsFileNextToIt) {

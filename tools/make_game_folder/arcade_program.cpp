@@ -11,6 +11,7 @@
 #include "game/arcade_machine/arcade_cpu.h"
 #include "game/arcade_machine/arcade_video.h"
 #include "game/arcade_program/arcade_program.h"
+#include "game/arcade_program_high/arcade_program_high.h"
 #include "rex/memory.h"
 
 namespace gamefolder {
@@ -135,12 +136,34 @@ void WriteArcadeProgramBytes() {
     for (uint8_t b : bytes) rex::Store<uint8_t>(game::ArcadeProgramImage + pc++, b);
   };
   auto word = [&put](uint32_t pc, uint16_t w) { put(pc, std::array<uint8_t, 2>{uint8_t(w), uint8_t(w >> 8)}); };
+  word(kArcadeStartVectorAt, kArcadeStartInterruptEntry);
   word(kArcadeInterruptVectorAt, kArcadeInterruptEntry);
   put(kArcadeDigitLimitsAt, kArcadeDigitLimits);
   for (uint32_t k = 0; k < kArcadeTimerHandlers; ++k) {
     word(kArcadeTimerHandlerTableAt + 2 * k, k == 0 ? kArcadeQueueingTimerHandler : game::kArcadeSharedRetEntry);
   }
   put(kArcadeTimerCommandAt, kArcadeTimerCommand);
+  for (uint16_t at : kArcadeRequestsAt) put(at, ArcadeRequestBytes(at));
+  for (uint32_t k = 0; k < kArcadeCommandWords; ++k) {
+    word(kArcadeCommandTableAt + 2 * k, k == kArcadeClearCommand  ? game::kArcadeScreenClearSelector
+                                        : k == kArcadeTextCommand ? game::kArcadeTextRoutine
+                                                                  : game::kArcadeSharedRetEntry);
+  }
+  for (uint32_t k = 0; k < kArcadeScreenClears.size(); ++k) word(kArcadeScreenClearTableAt + 2 * k, kArcadeScreenClears[k]);
+  uint32_t record = kArcadeStringRecordsAt;
+  for (uint32_t n = 0; n < kArcadeStringNumbers; ++n) word(kArcadeStringTableAt + 2 * n, kArcadeStringRecordsAt);
+  for (const ArcadeString& string : kArcadeStrings) {
+    word(kArcadeStringTableAt + 2 * string.number, uint16_t(record));
+    word(record, string.position);
+    record += 2;
+    for (char c : string.text) put(record++, std::array<uint8_t, 1>{c == ' ' ? uint8_t(0x40) : uint8_t(c)});
+    put(record++, std::array<uint8_t, 1>{kArcadeStringEnd});
+    const uint32_t colours = string.colours[0] & 0x80 ? 1 : uint32_t(string.text.size());
+    put(record, std::span<const uint8_t>(string.colours.data(), colours));
+    record += colours;
+    put(record, std::array<uint8_t, 2>{kArcadeStringEnd, kArcadeBlankFill});
+    record += 2;
+  }
   put(kArcadeTimerCommandAt + 2, std::array<uint8_t, 1>{kArcadeRetOpcode});
   for (uint32_t k = 0; k < kArcadeMainStates.size(); ++k) word(kArcadeMainStatesAt + 2 * k, kArcadeMainStates[k]);
   for (uint32_t k = 0; k < kArcadeAttractStates.size(); ++k) word(kArcadeAttractStatesAt + 2 * k, kArcadeAttractStates[k]);
@@ -183,6 +206,13 @@ void WriteArcadeProgramBytes() {
       put(kArcadeSourcesAt + kArcadeSourceBytes * v + i, std::array<uint8_t, 1>{uint8_t(v + i)});
     }
   }
+}
+
+std::array<uint8_t, 2> ArcadeRequestBytes(uint16_t at) {
+  if (at == kArcadeRequestsAt[0]) return kArcadeClearRequest;
+  if (at == kArcadeRequestsAt[1]) return kArcadeTitleRequest;
+  if (at == kArcadeRequestsAt[2]) return kArcadeLineRequest;
+  return kArcadeTitleRequest;
 }
 
 bool WriteArcadeProgramData(std::string& problem) {

@@ -1,8 +1,8 @@
 // The game folder's arcade data: what the console image carries for the
 // arcade machine besides most of its program (the folder has the bytes the
-// first blocks read; the start-up at 0x230B has no block yet, so the machine
-// restarts there at every step and shows RAM as a reset leaves it: tile 0xFF
-// in palette 63 everywhere).
+// built blocks read: from the reset the start-up fills the screen, the first
+// interrupt leads to the run-time set-up, and the main loop clears the
+// screen and draws the title that the attract set-up's requests ask for).
 // Four compressed images from our encoder, each within its span: the
 // folder font's 8 x 8 glyphs for the codes the program prints (digits at
 // 0-9 and 0x30-0x39, letters at 0x41-0x5A, a blank at 0x40), a test-card
@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "arcade_data_writer.h"
@@ -32,12 +33,15 @@ inline constexpr uint8_t kArcadeColourRgb[8][3] = {{0, 0, 0},   {255, 255, 255},
 inline constexpr uint32_t kArcadePausedPalette = 1;  // yellow ink
 
 // What the program's first blocks read of the program image, values of
-// ours: the mode-2 interrupt table's word for vector byte 0xFA (the
-// interrupt handler), the digit limits of the four two-digit counters (BCD:
+// ours: the mode-2 interrupt table's words (vector byte 0xFA, the start-up's:
+// the self-test chain at 0x3000, which goes on to the run-time set-up and
+// leaves vector byte 0xFC; 0xFC: the interrupt handler), the digit limits of the four two-digit counters (BCD:
 // frames of a second, seconds, minutes, then hours up to 99), the timer
 // handler table (handler 0 queues a command, the others are the lone RET
 // until their ranges exist), the command it queues, and the RET after it.
-inline constexpr uint16_t kArcadeInterruptVectorAt = 0x3FFA;
+inline constexpr uint16_t kArcadeStartVectorAt = 0x3FFA;
+inline constexpr uint16_t kArcadeStartInterruptEntry = 0x3000;
+inline constexpr uint16_t kArcadeInterruptVectorAt = 0x3FFC;
 inline constexpr uint16_t kArcadeInterruptEntry = 0x008D;
 inline constexpr uint16_t kArcadeDigitLimitsAt = 0x0219;
 inline constexpr std::array<uint8_t, 8> kArcadeDigitLimits = {0x0A, 0x60, 0x0A, 0x60, 0x0A, 0x60, 0x0A, 0xA0};
@@ -138,6 +142,66 @@ inline constexpr uint16_t kArcadeStepTableAt = 0x32FF;
 inline constexpr std::array<uint8_t, 8> kArcadeSteps = {0x01, 0x00, 0x00, 0x01, 0xFF, 0x00, 0x00, 0xFF};
 inline constexpr uint16_t kArcadeSourcesAt = 0x330F;
 inline constexpr uint16_t kArcadeSources = 6, kArcadeSourceBytes = 42;
+// What the last range's blocks read, values of ours: the command table of
+// the main loop (32 words: command 0 the screen-clear selector, 0x1C the
+// text routine, which the first range's steps queue with their string
+// numbers; the others the lone RET until their routines exist), the
+// selector's two fills, and the string table (128 words; the numbers
+// without a string of their own name the title's record) with its records
+// in the folder font's codes (0x40 the blank): string 0 the title in one
+// colour, string 1 a top-row line with a colour per character, and the
+// strings the first range's steps name; each record's blank form colours
+// its cells 0.
+inline constexpr uint16_t kArcadeCommandTableAt = 0x23A8;
+inline constexpr uint16_t kArcadeCommandWords = 32;
+inline constexpr uint8_t kArcadeClearCommand = 0x00;
+inline constexpr uint8_t kArcadeTextCommand = 0x1C;
+inline constexpr uint16_t kArcadeScreenClearTableAt = 0x23EF;
+inline constexpr std::array<uint16_t, 2> kArcadeScreenClears = {0x23F3, 0x2400};
+inline constexpr uint16_t kArcadeStringTableAt = 0x36A5;
+inline constexpr uint16_t kArcadeStringNumbers = 128;
+inline constexpr uint16_t kArcadeStringRecordsAt = 0x37A5;
+struct ArcadeString {
+  uint8_t number;
+  uint16_t position;        // W: bit 15 set steps -1 (the top and bottom rows), clear -32
+  std::string_view text;    // letters, digits and blanks
+  std::array<uint8_t, 12> colours;  // one fill byte (bit 7 set), or one per character
+};
+// The cell of column c on a main row r (2-33) is 0x39E + r - 32c, on the
+// top row 1 0x3FD - c.
+constexpr uint16_t ArcadeStringCell(uint32_t column, uint32_t row) { return uint16_t(0x39E + row - 32 * column); }
+// The title: row 10 from column 7, yellow ink (palette 1); the line: the top
+// row from column 8, palettes 2 and 3; the steps' strings white (palette 3)
+// on rows 13-29 from column 9.
+inline constexpr uint8_t kArcadeTitleFill = 0x81;
+inline constexpr std::array<ArcadeString, 11> kArcadeStrings = {
+    ArcadeString{0x00, ArcadeStringCell(7, 10), "ARCADE CORNER", {kArcadeTitleFill}},
+    ArcadeString{0x01, 0x8000 | (0x3FD - 8), "PRESS START", {2, 3, 2, 3, 2, 3, 2, 3, 2, 3, 2}},
+    ArcadeString{0x0C, ArcadeStringCell(9, 13), "PLAY", {0x83}},
+    ArcadeString{0x0D, ArcadeStringCell(9, 15), "SCORE", {0x83}},
+    ArcadeString{0x0F, ArcadeStringCell(9, 17), "BONUS", {0x83}},
+    ArcadeString{0x13, ArcadeStringCell(9, 19), "READY", {0x83}},
+    ArcadeString{0x14, ArcadeStringCell(9, 21), "STAGE", {0x83}},
+    ArcadeString{0x16, ArcadeStringCell(9, 23), "TIME", {0x83}},
+    ArcadeString{0x2F, ArcadeStringCell(9, 25), "GAME OVER", {0x83}},
+    ArcadeString{0x33, ArcadeStringCell(9, 27), "POINTS", {0x83}},
+    ArcadeString{0x35, ArcadeStringCell(9, 29), "EXTRA", {0x83}}};
+inline constexpr uint8_t kArcadeStringEnd = 0x2F;
+inline constexpr uint8_t kArcadeBlankFill = 0x80;
+// The requests (command, parameter) of the built ranges' RST 28h, at the
+// two bytes after each: the attract set-up's first clears the screen (the
+// selector with B = 0), its second draws the title and its third string 1;
+// every other one draws the title.
+inline constexpr std::array<uint8_t, 2> kArcadeClearRequest = {kArcadeClearCommand, 0x00};
+inline constexpr std::array<uint8_t, 2> kArcadeTitleRequest = {kArcadeTextCommand, 0x00};
+inline constexpr std::array<uint8_t, 2> kArcadeLineRequest = {kArcadeTextCommand, 0x01};
+inline constexpr std::array<uint16_t, 34> kArcadeRequestsAt = {
+    0x03DD, 0x03E0, 0x03E3, 0x03E6, 0x03E9, 0x03EC, 0x03EF, 0x03F2, 0x0460, 0x0463, 0x0466, 0x0469,
+    0x04D9, 0x04EA, 0x04ED, 0x04F0, 0x04F3, 0x05F7, 0x05FA, 0x05FD, 0x0600, 0x0603, 0x0615, 0x0618,
+    0x0675, 0x0678, 0x067B, 0x067E, 0x0681, 0x0684, 0x0687, 0x068A, 0x068D, 0x069D};
+// The request bytes at `at`.
+std::array<uint8_t, 2> ArcadeRequestBytes(uint16_t at);
+
 // Writes them into the program image.
 void WriteArcadeProgramBytes();
 

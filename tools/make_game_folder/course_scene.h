@@ -2,7 +2,7 @@
 // its scene node and scene object set from (members k3 and k4 of the
 // course's "_x" package, k5 to k7 of the course package), and the scene's
 // environment: its settings and light keys (k8 and k9 of the course
-// package). The scene's area tree (k10) is the course's. The scene is in
+// package). The scene's area tree (k10) holds its colour patches. The scene is in
 // world units, as the views are (the course line and the cameras are in
 // grid units): the ground follows the round course.
 #pragma once

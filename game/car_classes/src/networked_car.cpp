@@ -1,4 +1,5 @@
 #include "game/car_classes/networked_car.h"
+#include "game/car_classes/player_car.h"
 
 #include <array>
 #include <cmath>
@@ -19,18 +20,17 @@
 namespace game {
 
 static_assert(kCarNetStateSize == sizeof(CarNetState));
+static_assert(kNetworkedCarGlobalsEnd <= kCarClassesDataEnd);
 static_assert(sizeof(PlayerRecord::raceData) == sizeof(CarNetState));
 
 namespace {
 constexpr const char* kService = "Networked cars";
-// The orientation's Euler angles in the order whose angle 1 is the heading.
-constexpr int32_t kNetAngleOrder = 4;
 
 // The three orientation angles of the car's quaternion, each a single.
 std::array<float, 3> OrientationAngles(uint32_t car) {
   GuestStackFrame stack;
   const uint32_t angles = stack.Allocate(16);
-  QuaternionToEulerAngles(angles, VK8_CAR_FIELD(car, orientation), kNetAngleOrder);
+  QuaternionToEulerAngles(angles, VK8_CAR_FIELD(car, orientation), kRemoteAngleOrder);
   return {Load<float>(angles), Load<float>(angles + 4), Load<float>(angles + 8)};
 }
 
@@ -76,18 +76,9 @@ int32_t UnpackRemoteCarState(uint32_t, uint32_t) {
   return 0;
 }
 
-void RemoteCarCourseStep(uint32_t, int32_t) {
-  static StandInOnce once;
-  once.Log(kService, "RemoteCarCourseStep: remote cars are not moved along the course");
-}
-
 void RemoteCarSteerStep(uint32_t) {
   static StandInOnce once;
   once.Log(kService, "RemoteCarSteerStep: remote cars are not steered");
-}
-void RemoteCarMotionStep(uint32_t) {
-  static StandInOnce once;
-  once.Log(kService, "RemoteCarMotionStep: remote cars' bodies are not moved");
 }
 void RemoteCarWheelStep(uint32_t) {
   static StandInOnce once;
@@ -139,6 +130,11 @@ void ResetRemoteCarSmoothing(uint32_t car) {
   SeedRemoteCarState(car);
   CarAt(car).recordDecoded = 0;
   CarAt(car).remoteSeeded = 1;
+  // The steps' switches on; the gains are not set yet (no step reads them).
+  RemoteSmoothingSettings& s = *kRemoteSmoothingSettings;
+  s.smoothingOn = 1;
+  s.predictionOn = 1;
+  s.thirdSwitch = 1;
 }
 
 void WriteNetCarConstants() {

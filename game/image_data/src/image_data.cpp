@@ -180,6 +180,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteOpponentConstants, kOpponentConstantsAddress, kOpponentConstantsEnd},
     {&WriteDriverNamePatterns, kDriverNamePatterns, kDriverNamePatternsEnd},
     {&WriteNetCarConstants, kNetCarConstantsAddress, kNetCarConstantsEnd},
+    {&WriteRemoteCarConstants, kRemoteCarConstantsAddress, kRemoteCarConstantsEnd},
     {&WriteControllerTables, kControllerImageData, kControllerImageDataEnd},
     {&WriteSystemServicesData, kProfileSettingIds, kSystemServicesImageDataEnd},
     {&WriteLanguageData, kLanguagePathFormat, kDataTablesImageDataEnd},

@@ -13,6 +13,7 @@
 #include "game/render_queue/command_queue.h"
 #include "game/render_queue/interpreter.h"
 #include "game/render_queue/render_queue_data.h"
+#include "game/scene/path_followers.h"
 #include "game/scene/scene_nodes.h"
 #include "game/support/class_table.h"
 #include "game/support/log.h"
@@ -184,12 +185,13 @@ void UpdateViewFrame(uint32_t view, uint32_t a, uint32_t configuration) {
     GuestStackFrame frame;
     const uint32_t result = frame.Allocate(16);
     const uint32_t input = frame.Allocate(16);
+    // The pose's position, scaled, with the unit in lane w.
     const float c = Load<float>(kFollowerInputScale);
-    Store<float>(input, unit);
-    Store<float>(input + 4, c * ConfigurationFloat(configuration, 6));
-    Store<float>(input + 8, c * ConfigurationFloat(configuration, 5));
-    Store<float>(input + 12, c * ConfigurationFloat(configuration, 4));
-    StepPathFollower(result, follower, 0, input);
+    Store<float>(input, c * ConfigurationFloat(configuration, 4));
+    Store<float>(input + 4, c * ConfigurationFloat(configuration, 5));
+    Store<float>(input + 8, c * ConfigurationFloat(configuration, 6));
+    Store<float>(input + 12, unit);
+    SampleSurfaceColour(result, follower, 0, input);
     std::memmove(GuestToHost(values), GuestToHost(result), 16);
   } else {
     for (uint32_t i = 0; i < 4; ++i) Store<float>(values + 4 * i, unit);

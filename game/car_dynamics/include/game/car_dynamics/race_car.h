@@ -650,7 +650,7 @@ struct RaceCar {
   DriverProfile profile;
   uint8_t unusedF0C[4];
   be<uint32_t> spec;                    // the car's CarSpecEntry
-  uint8_t unusedF14[4];
+  be<uint32_t> curvatureTable;        // course curvature, one f32 for every four path points; 0 for none
   be<uint32_t> control;                 // control word
   uint8_t unusedF1C[4];
   // Copies of the CarSpec (by the start placement, some scaled: see the
@@ -945,6 +945,7 @@ static_assert(offsetof(RaceCar, laneChoice) == 0xE10);
 static_assert(offsetof(RaceCar, profile) == 0xE9C);
 static_assert(offsetof(RaceCar, profile.countdown) == 0xF08);
 static_assert(offsetof(RaceCar, spec) == 0xF10);
+static_assert(offsetof(RaceCar, curvatureTable) == 0xF14);
 static_assert(offsetof(RaceCar, control) == 0xF18);
 static_assert(offsetof(RaceCar, specGeometry.bodyLength) == 0xF20);
 static_assert(offsetof(RaceCar, specGeometry.bodyHeight) == 0xF28);
