@@ -266,3 +266,22 @@ TEST_F(ArcadeFolderTest, TheRequestsNameCommandsWithBlocks) {
 }
 
 }  // namespace
+
+namespace {
+
+// The folder's run from the reset for 300 frames: every PC that the
+// dispatch found without a block (the restart's log line) lies in a range
+// not built yet, none below 0x1235 (today the restart 08h's record set-up
+// runs through 0x0814, 0x073A and 0x0750 into the call of 0x2BEA).
+TEST_F(ArcadeFolderTest, TheRunFindsABlockAtEveryEntryBelow1235) {
+  vk8test::LogCapture log;
+  game::ArcadeMachineStart(0, 0, 1);
+  for (int frame = 0; frame < 300; ++frame) game::ArcadeMachineUpdate(0x1000);
+  for (const std::string& line : log.Lines()) {
+    const std::size_t at = line.find("no block at 0x");
+    if (at == std::string::npos) continue;
+    EXPECT_GE(std::stoul(line.substr(at + 14, 4), nullptr, 16), 0x1235u) << line;
+  }
+}
+
+}  // namespace
