@@ -1985,6 +1985,8 @@ void ArcadeProgramSeeds() {
   seed("phase-counter", 0x0E36, 0, 0x4FC0, 0x00, folder);
   seed("sequence-routine", 0x1017, 0, 0x4FC0, 0x00, folder);
   seed("distributor", 0x1066, 5, 0x4FC0, 0x00, folder);
+  seed("pair-sum", 0x2000, 0, 0x4FC0, 0x00, folder);
+  seed("place-probe", 0x205A, 0, 0x4FC0, 0x00, folder);
   Seed("arcade_program", "empty", std::string());
 }
 
