@@ -2010,6 +2010,17 @@ void ContentPackageSeeds() {
   Seed("content_package", "loop", looped.bytes);
 }
 
+// The DLC page's files: result files (finished, cut off, with carriage
+// returns) and an installed-content list.
+void DlcResultSeeds() {
+  Seed("dlc_result", "finished",
+       std::string("VK8-DLC-INSTALL 1\ninstalled\tTrack Pack\tA\nrefused\ta saved game, not downloadable "
+                   "content\tsave\nfailed\tfile not found\tx\ndone\t1\t1\t1\n"));
+  Seed("dlc_result", "cut-off", std::string("VK8-DLC-INSTALL 1\ninstalled\tTrack Pack\tA\ninstal"));
+  Seed("dlc_result", "carriage-returns", std::string("VK8-DLC-INSTALL 1\r\ndone\t0\t0\t0\r\n"));
+  Seed("dlc_result", "installed-list", std::string("PACKAGE_A\tTrack Pack\nPACKAGE_A\tLater\n\tnone\nlonely\n"));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_fuzz_seeds <corpus folder>\n");
@@ -2072,5 +2083,6 @@ int main(int argc, char** argv) {
   SoundContainerSeeds();
   SoundHeaderSeeds();
   ContentPackageSeeds();
+  DlcResultSeeds();
   return 0;
 }

@@ -930,6 +930,10 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   ExpectInOrder(log, {"[info] [movie] movies/scene_a.mpg: slot 0, 10,271,095 bytes of work memory",
                       "[info] [movie] movies/scene_a.mpg: finished, 233472 bytes demultiplexed, 279 overhead, "
                       "120 pictures"});
+  // Its file queue's reader reads the file in whole sectors, all 114 of
+  // them (again at each pass of the looping movie).
+  ExpectInOrder(log, {"[info] [movie] movies/scene_a.mpg: slot 0, 10,271,095 bytes of work memory",
+                      "[info] [movie] movies/scene_a.mpg: 114 sectors read"});
   EXPECT_EQ(log.find("[stand-in] movie stages: the demultiplexer"), std::string::npos) << log;
   // The front end's packages load at each of its two visits.
   EXPECT_EQ(Count(log, "[flow] chain 0 done"), 2) << log;

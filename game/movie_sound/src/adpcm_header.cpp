@@ -6,6 +6,7 @@
 #include <string>
 
 #include <fmt/format.h>
+#include <spdlog/spdlog.h>
 
 #include "game/movie_sound/sound_headers.h"
 #include "game/support/log.h"
