@@ -656,3 +656,60 @@ TEST(WindowLayerMath, MulDivRoundsHalfAwayFromZero) {
 INSTANTIATE_TEST_SUITE_P(Dpi, WindowLayer, ::testing::Values(96, 144));
 
 }  // namespace
+
+namespace {
+
+// The list box: lines drawn black, grey when disabled; the wheel and the
+// scroll bar move its top line, within its lines.
+TEST_P(WindowLayer, AListBoxDrawsItsLinesAndScrolls) {
+  MakeWindow();
+  HWND box = CreateWindowEx(WS_EX_CLIENTEDGE, "LISTBOX", "",
+                            WS_CHILD | WS_VISIBLE | LBS_NOSEL | LBS_NOINTEGRALHEIGHT | WS_VSCROLL, S(10), S(230),
+                            S(200), S(60), main_, 300);
+  ASSERT_NE(box, nullptr);
+  for (int i = 0; i < 10; ++i) {
+    const std::string text = "Package " + std::to_string(i);
+    EXPECT_EQ(SendMessage(box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str())), i);
+  }
+  EXPECT_EQ(SendMessage(box, LB_GETCOUNT, 0, 0), 10);
+  EXPECT_EQ(ListBox_GetText(box, 3), "Package 3");
+  EXPECT_EQ(ListBox_GetText(box, 10), "");
+  ShowWindow(main_, SW_SHOW);
+  test::PumpUntilIdle();
+  // The darkest pixel of the first line: the text's colour.
+  RECT r;
+  GetClientRect(box, &r);
+  const auto darkest = [&](int32_t top, int32_t bottom) {
+    uint32_t best = 0xFFFFFF;
+    // Inside the client edge (the window's border).
+    for (int32_t y = top + 3; y < bottom; ++y) {
+      for (int32_t x = 3; x < r.right / 2; ++x) {
+        const uint32_t p = ReadPixel(box, x, y);
+        if ((p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF) < (best & 0xFF) + ((best >> 8) & 0xFF) + ((best >> 16) & 0xFF)) {
+          best = p;
+        }
+      }
+    }
+    return best;
+  };
+  EXPECT_EQ(darkest(0, S(14)), 0x000000u) << "enabled lines are black";
+  EXPECT_EQ(ReadPixel(box, r.right / 2 + S(60), S(2)), 0xFFFFFFu) << "on white";
+  EnableWindow(box, false);
+  test::PumpUntilIdle();
+  EXPECT_EQ(darkest(0, S(14)), 0x6D6D6Du) << "disabled lines are grey";
+
+  // Scrolling: three lines a wheel notch, never past the last page.
+  SendMessage(box, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<uint16_t>(-WHEEL_DELTA)), 0);
+  EXPECT_EQ(SendMessage(box, LB_GETTOPINDEX, 0, 0), 3);
+  SendMessage(box, WM_VSCROLL, SB_BOTTOM, 0);
+  const LRESULT last_top = SendMessage(box, LB_GETTOPINDEX, 0, 0);
+  EXPECT_GT(last_top, 3);
+  EXPECT_LT(last_top, 10);
+  SendMessage(box, WM_VSCROLL, SB_LINEDOWN, 0);
+  EXPECT_EQ(SendMessage(box, LB_GETTOPINDEX, 0, 0), last_top) << "the last page stays";
+  SendMessage(box, LB_RESETCONTENT, 0, 0);
+  EXPECT_EQ(SendMessage(box, LB_GETCOUNT, 0, 0), 0);
+  EXPECT_EQ(SendMessage(box, LB_GETTOPINDEX, 0, 0), 0);
+}
+
+}  // namespace

@@ -21,6 +21,13 @@ inline constexpr int32_t kCourseSceneCycle = 100;
 inline constexpr float kFolderCourseRadius = 14;
 inline constexpr float kFolderCourseScale = 4096;
 
+// The scene's colour patch over the course's loose stretch (the grids'
+// second range): the triangle (0, -h), (h, h), (0, h) in world units, h the
+// half side of the round course's grid box, in warm brown (red, green, blue,
+// alpha) at every corner.
+inline constexpr float kLooseStretchHalfBox = 48.0f * kFolderCourseRadius / 36;
+inline constexpr uint8_t kLooseStretchColour[4] = {150, 100, 60, 200};
+
 // The course's ground: its segments around the loop, each node 2's element
 // (and its model's part) in turn, and the rings of each segment from the
 // middle out, in world units.

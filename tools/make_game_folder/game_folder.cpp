@@ -510,7 +510,8 @@ std::vector<uint8_t> RacingLineTable(const vk8test::FixtureCourse& course) {
 // the loose stretch, the grids' second range, the triangle (0, lo), (hi, hi),
 // (0, hi) of the round course's grid box.
 std::vector<uint8_t> SceneColourPatches() {
-  constexpr float kHalfBox = -vk8test::FixtureCourse::kBoxMin * kFolderCourseRadius / 36;
+  constexpr float kHalfBox = kLooseStretchHalfBox;
+  static_assert(kHalfBox == -vk8test::FixtureCourse::kBoxMin * kFolderCourseRadius / 36);
   vk8test::ColourPatchValues loose;
   loose.originX = 0;
   loose.originZ = -kHalfBox;
@@ -518,7 +519,7 @@ std::vector<uint8_t> SceneColourPatches() {
   loose.edge1Z = 2 * kHalfBox;
   loose.edge2X = 0;
   loose.edge2Z = 2 * kHalfBox;
-  loose.colours = {{{150, 100, 60, 200}, {150, 100, 60, 200}, {150, 100, 60, 200}}};
+  for (auto& corner : loose.colours) std::copy(std::begin(kLooseStretchColour), std::end(kLooseStretchColour), corner.begin());
   return vk8test::ColourPatchTree(-kHalfBox - 1, -kHalfBox - 1, 2 * kHalfBox + 2, 2 * kHalfBox + 2, {loose});
 }
 

@@ -15,6 +15,7 @@
 #include "game/front_end/item_info_screen.h"
 #include "game/front_end/menu_cues.h"
 #include "game/front_end/message_screen.h"
+#include "game/front_end/save_dialog.h"
 #include "game/front_end/screen_text.h"
 #include "game/front_end/selection_screen.h"
 #include "game/scene/texture_registry.h"
@@ -343,6 +344,7 @@ void RegisterScreenObjectRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, kListenerSlots);
   RegisterMenuCueRoutines(builder);
   RegisterScreenTextRoutines(builder);
+  RegisterSaveDialogRoutines(builder);
 }
 
 }  // namespace game

@@ -23,6 +23,7 @@
 #include "game/draw2d/layer_2d.h"
 #include "game/file_io/file_io.h"
 #include "game/front_end/front_end_data.h"
+#include "game/front_end/save_dialog.h"
 #include "game/front_end/screen_object.h"
 #include "game/front_end/screen_text.h"
 #include "game/front_end_screens/movie_menu_screen.h"
@@ -173,6 +174,7 @@ struct StandIn {
 constexpr StandIn kStandIns[] = {
     {&WriteSaveDataImageData, kNameTextTable, kSaveTextsEnd},
     {&WriteFrontEndServicesImageData, kFrontEndServicesImageData, kFrontEndServicesImageDataEnd},
+    {&WriteSaveDialogImageData, kSaveDialogImageData, kSaveDialogImageDataEnd},
     {&WriteMathImageData, kMathImageDataFirst, kMathImageDataEnd},
     {&WriteCourseConstants, kCourseImageData, kCourseImageDataEnd},
     {&WriteCarDynamicsConstants, kCarDynamicsImageData, kCarDynamicsImageDataEnd},

@@ -1,5 +1,6 @@
 #include "game/render_queue/queue_sets.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -197,7 +198,10 @@ void UpdateViewFrame(uint32_t view, uint32_t a, uint32_t configuration) {
     for (uint32_t i = 0; i < 4; ++i) Store<float>(values + 4 * i, unit);
   }
   const uint32_t scene = View(view)->sceneContext;
-  const float t = scene != 0 ? float(GuestRef<ViewDrawState>(scene)->blendFactor) : unit;
+  // The factor blends between the sample and the unit: one outside 0..unit
+  // (the scene value it is read from also serves as the node lists' distance
+  // limit) would push the colour far outside its range, so it is held inside.
+  const float t = std::clamp(scene != 0 ? float(GuestRef<ViewDrawState>(scene)->blendFactor) : unit, 0.0f, unit);
   const float rest = unit - t;
   for (uint32_t i = 0; i < 4; ++i) {
     const uint32_t at = values + 4 * i;

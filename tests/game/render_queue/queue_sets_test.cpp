@@ -316,7 +316,8 @@ TEST_F(ViewTest, SceneCallsSetTheSceneStateOnTheGameHalf) {
 
 // Each car's light colour (configuration words 83 to 86) is sampled from the
 // colour patches of the view's scene under the car's scaled position (x from
-// word 4, z from word 6), then blended towards the unit by the view's factor.
+// word 4, z from word 6), then blended towards the unit by the view's factor
+// (held within 0 to the unit).
 TEST_F(ViewTest, AFrameSamplesTheCarsLightColourFromTheScenesColourPatches) {
   RecordSetCalls({game::kQueueSetFrameSlot});
   View()->nodeRoot = 0;
@@ -361,12 +362,23 @@ TEST_F(ViewTest, AFrameSamplesTheCarsLightColourFromTheScenesColourPatches) {
         car.onPatch ? std::array<float, 4>{204 / 255.0f, 102 / 255.0f, 51 / 255.0f, 1} : std::array<float, 4>{1, 1, 1, 1};
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], sampled[i] * 0.5f + 0.5f, 1e-6f) << car.what << " lane " << i;
   }
+  // A factor beyond the unit (the folder's scene value is 6000) is held at
+  // the unit: the light colour is the sample itself; below 0 at 0.
+  for (const auto& [factor, share] : {std::pair{6000.0f, 1.0f}, std::pair{-2.0f, 0.0f}}) {
+    state->blendFactor = factor;
+    PutFloats(configuration + 16, {3, 40, 1});
+    game::UpdateViewFrame(view_, 7, configuration);
+    const auto got = GetFloats<4>(configuration + 4 * 83);
+    const float sampled[4] = {204 / 255.0f, 102 / 255.0f, 51 / 255.0f, 1};
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], sampled[i] * share + (1 - share), 1e-6f) << factor << " lane " << i;
+  }
   // Without a scene node the unit is blended.
+  state->blendFactor = 0.5f;
   state->scene = 0;
   PutFloats(configuration + 4 * 83, {-3, -3, -3, -3});
   game::UpdateViewFrame(view_, 7, configuration);
   EXPECT_EQ((GetFloats<4>(configuration + 4 * 83)), (std::array<float, 4>{1, 1, 1, 1}));
-  EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "10@0"), 3);
+  EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "10@0"), 5);
 }
 
 }  // namespace
