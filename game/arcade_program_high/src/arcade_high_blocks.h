@@ -13,6 +13,10 @@ namespace game {
   X(230B) X(2311) X(231A) X(2322) X(232B) X(2334) X(234A) X(234B) X(2359) X(235F) X(2360) X(2361) X(2362)    \
   X(2368) X(236E) X(2376) X(2379) X(2387) X(238D) X(23A0) X(23ED) X(23F3) X(23FB) X(23FC) X(2400) X(2408)    \
   X(2409) X(240D) X(240E) X(2414) X(2415)
+#define VK8_ARCADE_BLOCKS_291E(X)                                                                             \
+  X(291E) X(2929) X(293D) X(2947) X(2957) X(2966) X(2988) X(2992) X(2998) X(29AE) X(29C6)
+#define VK8_ARCADE_BLOCKS_29EA(X)                                                                             \
+  X(29EA) X(29F9) X(29FC) X(2A0C) X(2A0F) X(2A12) X(2A14) X(2A19) X(2A1E) X(2A23) X(2A35) X(2A38) X(2A53)
 #define VK8_ARCADE_BLOCKS_2C44(X)                                                                             \
   X(2C44) X(2C56) X(2C5B) X(2C5E) X(2C62) X(2C7C) X(2C84) X(2C92) X(2C93) X(2C9A) X(2CA4) X(2CAC) X(2CBB)
 
@@ -21,9 +25,17 @@ namespace game {
 
 #define VK8_DECLARE_ARCADE_HIGH_BLOCK(entry) uint32_t ArcadeBlock##entry(uint32_t machine);
 VK8_ARCADE_BLOCKS_230B(VK8_DECLARE_ARCADE_HIGH_BLOCK)
+VK8_ARCADE_BLOCKS_291E(VK8_DECLARE_ARCADE_HIGH_BLOCK)
+VK8_ARCADE_BLOCKS_29EA(VK8_DECLARE_ARCADE_HIGH_BLOCK)
 VK8_ARCADE_BLOCKS_2C44(VK8_DECLARE_ARCADE_HIGH_BLOCK)
 VK8_ARCADE_STAND_INS(VK8_DECLARE_ARCADE_HIGH_BLOCK)
 #undef VK8_DECLARE_ARCADE_HIGH_BLOCK
+
+// A block of one CALL nn.
+template <uint16_t Target, uint16_t After> uint32_t HighCallBlock(uint32_t machine) {
+  ArcadeZ80<> z(machine);
+  return z.Call(Target, After);
+}
 
 // JP cc,nn: 10 T-states, 15 when taken; true when taken.
 template <class M> bool JpIfTaken(ArcadeZ80<M>& z, bool cc) {

@@ -284,6 +284,22 @@ void WriteRemoteCarConstants() {
   k.upperBound = kPi;
   k.lowerBound = -kPi;
   k.step = 2 * kPi;
+  // The decoder undoes the packer's stand-ins (networked_car.cpp): a
+  // velocity field is 32768 + 128 v, the vertical one 2048 + v, an angle
+  // field 32768 / pi a radian, the level byte 255 for one.
+  k.velocityBias = 32768.0f;
+  k.decodeVelocityScale = 1.0f / 128.0f;
+  k.verticalVelocityBias = 2048.0f;
+  k.angleQuantum = 3.14159265f / 32768.0f;
+  k.horizontalSpinFactor = 1.0f;
+  k.decodeByteScale = 1.0f / 255.0f;
+  k.smoothingUpperBound = 1.0f;
+  k.smoothingLowerBound = 0.0f;
+  // The smoothing pulls a tenth of the position error and of the heading
+  // error in a frame, and a third of the heading-rate error.
+  k.positionGain = 0.1f;
+  k.headingGain = 0.1f;
+  k.headingRateGain = 0.3f;
 }
 
 }  // namespace game

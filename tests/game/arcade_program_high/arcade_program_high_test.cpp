@@ -1,13 +1,17 @@
 // The arcade program's last range: every block exit with its T-states, the
 // range's departures from the documented counts and flags, the start-up
 // from the reset on the folder's image, the main loop over the command
-// queue, the screen clears, the BCD conversion and the text routine.
+// queue, the screen clears, the direction choice, the squared distance, products, the
+// pseudo-random byte, the tile clearing, the BCD conversion and the text
+// routine.
 //
 // The restart 0x08 is the first range's real fill loop; its continuation at
 // 0x000C (the first range's record set-up, which runs into routines not
 // built yet) is a fake lone RET here, so the restart does what this range
 // relies on: B bytes of A from HL, HL past them, B = 0, A, C, DE and F kept.
 #include <algorithm>
+#include <bit>
+#include <cstdlib>
 #include <cstdint>
 #include <functional>
 #include <cstring>
@@ -32,6 +36,16 @@ using game::ArcadeMachine;
 constexpr uint8_t S = 0x80, Zf = 0x40, H = 0x10, PV = 0x04, N = 0x02, C = 0x01, Kept = 0x28;
 constexpr uint16_t kStackTop = 0x4F00;
 constexpr uint16_t kRet = 0x2222;  // the return address on the stack in the exit cases
+
+class ArcadeHighTest;
+struct ExitCase {
+  uint16_t entry;
+  std::string path;
+  std::function<void(ArcadeHighTest&, ArcadeMachine&)> setup;
+  uint16_t next;
+  uint32_t tstates;
+  uint16_t pushed;  // the word a call or restart leaves on top of the stack, 0 for none
+};
 
 class ArcadeHighTest : public vk8test::ArcadeFixture {
  public:
@@ -85,19 +99,32 @@ class ArcadeHighTest : public vk8test::ArcadeFixture {
     EXPECT_EQ(CellsNot(0x4D00, 0x4FBC, 0x00), 0);
     EXPECT_EQ(Word(0x4FBC), 0x23FC);
   }
+  // Each case from a fresh machine with kRet on the stack: one block through
+  // the dispatcher, its next PC, its T-states, the word it pushed and SP:
+  // lowered by 2 with a push, raised by 2 with a return, or as `sp_change`
+  // names for the entry and its next PC.
+  void CheckExits(const std::vector<ExitCase>& cases, const std::map<std::pair<uint16_t, uint16_t>, int>& sp_change) {
+    for (const ExitCase& e : cases) {
+      SCOPED_TRACE(fmt::format("{:04X} {}", e.entry, e.path));
+      Fresh();
+      Stack({kRet});
+      e.setup(*this, m());
+      const uint16_t sp = m().cpu.sp;
+      const auto [next, tstates] = Dispatch(e.entry);
+      EXPECT_EQ(next, e.next);
+      EXPECT_EQ(tstates, e.tstates);
+      if (e.pushed != 0) {
+        EXPECT_EQ(Word(m().cpu.sp), e.pushed);
+      }
+      const auto named = sp_change.find({e.entry, e.next});
+      const int delta = named != sp_change.end() ? named->second : e.pushed != 0 ? -2 : next == kRet ? 2 : 0;
+      EXPECT_EQ(m().cpu.sp, uint16_t(sp + delta));
+    }
+  }
   uint32_t machine_ = 0;
 };
 
 // --- Every block exit ----------------------------------------------------------
-
-struct ExitCase {
-  uint16_t entry;
-  std::string path;
-  std::function<void(ArcadeHighTest&, ArcadeMachine&)> setup;
-  uint16_t next;
-  uint32_t tstates;
-  uint16_t pushed;  // the word a call or restart leaves on top of the stack, 0 for none
-};
 
 TEST_F(ArcadeHighTest, EveryBlockExitAndItsTStates) {
   using T = ArcadeHighTest;
@@ -195,25 +222,12 @@ TEST_F(ArcadeHighTest, EveryBlockExitAndItsTStates) {
       {0x3000, "stand-in: JP 234Bh", none, 0x234B, 29, 0},
   };
   for (const uint16_t at : {0x2BA1, 0x2CC1, 0x2D0C}) cases.push_back({at, "stand-in: RET", none, kRet, 10, 0});
-  for (const ExitCase& e : cases) {
-    SCOPED_TRACE(fmt::format("{:04X} {}", e.entry, e.path));
-    Fresh();
-    Stack({kRet});
-    e.setup(*this, m());
-    const uint16_t sp = m().cpu.sp;
-    const auto [next, tstates] = Dispatch(e.entry);
-    EXPECT_EQ(next, e.next);
-    EXPECT_EQ(tstates, e.tstates);
-    if (e.pushed != 0) {
-      EXPECT_EQ(Word(m().cpu.sp), e.pushed);
-    }
-    // A push lowers SP by 2 and a return raises it; 0x23A0 pushes twice,
-    // 0x2C93 pops the colour address and 0x234B sets SP first.
-    int delta = e.pushed != 0 ? -2 : next == kRet ? 2 : 0;
-    if (e.entry == 0x23A0) delta = -4;
-    if (e.entry == 0x2C93) delta = 2;
-    EXPECT_EQ(m().cpu.sp, e.entry == 0x234B ? 0x4FBE : uint16_t(sp + delta));
-  }
+  // 0x23A0 pushes twice, 0x2C93 pops the colour address and 0x234B sets SP
+  // first (its restart's push then at 0x4FBE).
+  CheckExits(cases, {{{0x23A0, 0x0020}, -4},
+                     {{0x2C93, 0x2CA4}, 2},
+                     {{0x2C93, 0x2C9A}, 2},
+                     {{0x234B, 0x0008}, int(0x4FBE) - int(kStackTop)}});
 }
 
 // --- The departures from the documented counts and flags -----------------------------
@@ -674,6 +688,368 @@ TEST_F(ArcadeHighTest, TheTextRoutineDrawsBlanksAndColoursStrings) {
     EXPECT_EQ(run.pcs.front(), 0x2BAA);
     EXPECT_EQ(run.pcs[1], game::kArcadeTextRoutine);
     EXPECT_EQ(m().At(0x4248), 0x41);
+  }
+}
+
+// --- Squared distance, products, pseudo-random byte and tile clearing ---------------------
+
+TEST_F(ArcadeHighTest, EveryBlockExitAndItsTStatesFrom29EA) {
+  using T = ArcadeHighTest;
+  auto none = [](T&, ArcadeMachine&) {};
+  // The pairs P at 0x4100 (IX) and Q at 0x4110 (IY).
+  auto pairs = [](uint8_t p0, uint8_t p1, uint8_t q0, uint8_t q1) {
+    return [=](T&, ArcadeMachine& m) {
+      m.cpu.ix = 0x4100, m.cpu.iy = 0x4110;
+      m.At(0x4100) = p0, m.At(0x4101) = p1, m.At(0x4110) = q0, m.At(0x4111) = q1;
+    };
+  };
+  auto hl = [](uint16_t v) { return [v](T&, ArcadeMachine& m) { m.cpu.SetHL(v); }; };
+  auto de_at = [](uint16_t de, uint8_t v) { return [de, v](T&, ArcadeMachine& m) { m.cpu.SetDE(de), m.At(de) = v; }; };
+  std::vector<ExitCase> cases = {
+      {0x29EA, "no borrow", pairs(9, 0, 5, 0), 0x29F9, 57, 0},
+      {0x29EA, "borrow", pairs(5, 0, 9, 0), 0x29F9, 79, 0},
+      {0x29F9, "CALL 2A12h", none, 0x2A12, 17, 0x29FC},
+      {0x29FC, "no borrow", pairs(0, 9, 0, 5), 0x2A0C, 68, 0},
+      {0x29FC, "borrow", pairs(0, 5, 0, 9), 0x2A0C, 90, 0},
+      {0x2A0C, "CALL 2A12h", none, 0x2A12, 17, 0x2A0F},
+      {0x2A0F, "RET", [](T& t, ArcadeMachine&) { t.Stack({0x1234, kRet}); }, kRet, 31, 0},
+      {0x2A12, "falls into 2A14h", none, 0x2A14, 8, 0},
+      {0x2A14, "falls into 2A19h", none, 0x2A19, 18, 0},
+      {0x2A19, "no carry", hl(0x4000), 0x2A1E, 26, 0},
+      {0x2A19, "carry", hl(0x8000), 0x2A1E, 32, 0},
+      {0x2A1E, "C not 0", [](T&, ArcadeMachine& m) { m.cpu.c = 2; }, 0x2A19, 19, 0},
+      {0x2A1E, "RET", [](T&, ArcadeMachine& m) { m.cpu.c = 1; }, kRet, 24, 0},
+      {0x2A23, "RET", none, kRet, 111, 0},
+      {0x2A35, "falls into 2A38h", none, 0x2A38, 10, 0},
+      {0x2A38, "DE = 0x43C0", de_at(0x43C0, 0x10), kRet, 40, 0},
+      {0x2A38, "0x10", de_at(0x4100, 0x10), 0x2A53, 63, 0},
+      {0x2A38, "0x12", de_at(0x4100, 0x12), 0x2A53, 80, 0},
+      {0x2A38, "0x14", de_at(0x4100, 0x14), 0x2A53, 97, 0},
+      {0x2A38, "no match", de_at(0x4100, 0x11), 0x2A38, 108, 0},
+      {0x2A53, "JP 2A38h", de_at(0x4100, 0x10), 0x2A38, 30, 0},
+  };
+  // 0x29FC pushes dx squared; 0x2A0F pops it and returns.
+  CheckExits(cases, {{{0x29FC, 0x2A0C}, -2}, {{0x2A0F, kRet}, 4}});
+}
+
+TEST_F(ArcadeHighTest, SquaredDistanceAndProducts) {
+  struct Case {
+    uint8_t p0, p1, q0, q1;
+    uint16_t hl, bc;
+  };
+  for (const Case c : {Case{0x00, 0x00, 0xFF, 0xFF, 0xFC02, 0xFE01}, Case{0xFF, 0xFF, 0x00, 0x00, 0xFC02, 0xFE01},
+                       Case{5, 9, 9, 5, 0x0020, 0x0010}, Case{9, 5, 5, 9, 0x0020, 0x0010},
+                       Case{0x40, 0x80, 0x40, 0x80, 0x0000, 0x0000}, Case{0x10, 0x20, 0x13, 0x1C, 25, 9}}) {
+    SCOPED_TRACE(fmt::format("({}, {}) to ({}, {})", c.p0, c.p1, c.q0, c.q1));
+    Fresh();
+    m().cpu.ix = 0x4100, m().cpu.iy = 0x4110, m().cpu.f = Kept;
+    m().At(0x4100) = c.p0, m().At(0x4101) = c.p1, m().At(0x4110) = c.q0, m().At(0x4111) = c.q1;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x29EA);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(m().cpu.HL(), c.hl);
+    EXPECT_EQ(m().cpu.BC(), c.bc) << "dx squared";
+    const uint8_t dy = uint8_t(std::abs(int(c.p1) - int(c.q1)));
+    EXPECT_EQ(m().cpu.a, dy);
+    EXPECT_EQ(m().cpu.DE(), dy);
+    EXPECT_EQ(m().cpu.ix, 0x4100);
+    EXPECT_EQ(m().cpu.iy, 0x4110);
+    const bool carry = uint32_t(c.bc) + uint32_t(dy * dy) > 0xFFFF;
+    EXPECT_EQ((m().cpu.f & C) != 0, carry);
+    EXPECT_EQ(m().cpu.f & (S | Zf | PV | N | Kept), Zf | Kept) << "Z from the last decrement, bits 3 and 5 kept";
+    if (c.hl == 0xFC02) {
+      EXPECT_EQ(m().cpu.f & (H | C), H | C) << "0xFE01 + 0xFE01 carries out of bits 11 and 15";
+    }
+  }
+  // Squares from 0x2A12 to its return: 391 T-states plus 6 per 1 bit of A;
+  // products from 0x2A14.
+  for (const uint32_t a : {0u, 1u, 0x80u, 0x55u, 0xFFu}) {
+    SCOPED_TRACE(a);
+    Fresh();
+    m().cpu.a = uint8_t(a);
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x2A12);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(m().cpu.HL(), a * a);
+    EXPECT_EQ(run.tstates, 391u + 6 * uint32_t(std::popcount(a)));
+    EXPECT_EQ(m().cpu.DE(), a);
+    EXPECT_EQ(m().cpu.c, 0);
+    EXPECT_EQ(m().cpu.a, a);
+  }
+  for (const auto& [h, e] : {std::pair<uint8_t, uint8_t>{0xFF, 0xFE}, {0x0D, 0x11}, {0x00, 0xFF}, {0xA0, 0x03}}) {
+    Fresh();
+    m().cpu.h = h, m().cpu.e = e, m().cpu.d = 0x77, m().cpu.l = 0x99;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x2A14);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(m().cpu.HL(), uint32_t(h) * e) << int(h) << " x " << int(e);
+    EXPECT_EQ(m().cpu.d, 0);
+  }
+}
+
+TEST_F(ArcadeHighTest, PseudoRandomBytesRunThroughAllStates) {
+  for (uint32_t a = 0; a < 0x2000; ++a) Program(uint16_t(a), {uint8_t(a * 7 + (a >> 8))});
+  auto next = [&](uint16_t s) {
+    game::ArcadeWriteWord(machine_, 0x4DC9, s);
+    m().cpu.f = 0;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x2A23);
+    EXPECT_TRUE(run.returned);
+    EXPECT_EQ(run.tstates, 111u);
+    return Word(0x4DC9);
+  };
+  struct Case {
+    uint16_t s, s1;
+  };
+  for (const Case c : {Case{0x0000, 0x0001}, Case{0x1FFF, 0x1FFC}, Case{0xFFFF, 0x1FFC}, Case{0x0400, 0x1401},
+                       Case{0x0123, 0x05B0}}) {
+    SCOPED_TRACE(c.s);
+    Fresh();
+    EXPECT_EQ(next(c.s), c.s1);
+    EXPECT_EQ(m().cpu.HL(), c.s1);
+    EXPECT_EQ(m().cpu.DE(), c.s);
+    EXPECT_EQ(m().cpu.a, game::ArcadeReadByte(machine_, c.s1)) << "the program byte at the new state";
+    const uint8_t high = uint8_t(c.s1 >> 8);
+    EXPECT_EQ(m().cpu.f, (high == 0 ? Zf : 0) | H | (std::popcount(high) % 2 == 0 ? PV : 0));
+  }
+  // One period: 8,192 states, each once, then the start again.
+  Fresh();
+  std::vector<bool> seen(0x2000);
+  uint16_t s = 0x0000;
+  for (uint32_t k = 0; k < 0x2000; ++k) {
+    s = next(s);
+    ASSERT_LT(s, 0x2000);
+    ASSERT_FALSE(seen[s]) << k;
+    seen[s] = true;
+  }
+  EXPECT_EQ(s, 0x0000);
+}
+
+TEST_F(ArcadeHighTest, TileClearingReplacesThreeCodesInThePlayfield) {
+  auto screen = [&](uint8_t v) {
+    for (uint32_t a = 0x4000; a < 0x4400; ++a) m().At(a) = v;
+  };
+  {
+    SCOPED_TRACE("no match: nothing written, 96,818 T-states");
+    screen(0x11);
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x2A35);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(run.tstates, 96818u);
+    EXPECT_EQ(CellsNot(0x4000, 0x4400, 0x11), 0);
+    EXPECT_EQ(m().cpu.DE(), 0x43C0);
+    EXPECT_EQ(m().cpu.HL(), 0);
+    EXPECT_EQ(m().cpu.a, 0x11);
+    EXPECT_EQ(m().cpu.f & (S | Zf | H | PV | N | C), Zf | N);
+  }
+  // A match of 0x10, 0x12 or 0x14 costs 93, 110 or 127 instead of 108.
+  for (const auto& [code, cost] : {std::pair<uint8_t, uint32_t>{0x10, 93}, {0x12, 110}, {0x14, 127}}) {
+    SCOPED_TRACE(int(code));
+    Fresh();
+    screen(0x13);
+    m().At(0x403F) = code, m().At(0x43C0) = code, m().At(0x4040) = code, m().At(0x4200) = code;
+    m().At(0x43BF) = code;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x2A35);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(run.tstates, 96818u + 3 * (cost - 108));
+    EXPECT_EQ(m().At(0x4040), 0x40);
+    EXPECT_EQ(m().At(0x4200), 0x40);
+    EXPECT_EQ(m().At(0x43BF), 0x40);
+    EXPECT_EQ(m().At(0x403F), code) << "outside the scan";
+    EXPECT_EQ(m().At(0x43C0), code) << "outside the scan";
+    EXPECT_EQ(CellsNot(0x4000, 0x4400, 0x13), 5) << "the three replaced and the two outside";
+    EXPECT_EQ(m().cpu.a, 0x40);
+  }
+}
+
+// --- Direction choice ----------------------------------------------------------------------
+
+// The routines of the range 0x1239-0x220B that the direction routines call,
+// faked by what they do: 0x2000 adds the vector at IX to the pair at IY
+// byte by byte into HL (A = H); 0x202D (through the real 0x0065) turns the
+// pair in HL into its cell address; 0x200F does both and loads the cell's
+// code with the flags of AND A. Each records the vector entry it was given.
+class ArcadeDirectionTest : public ArcadeHighTest {
+ public:
+  void SetUp() override {
+    ArcadeHighTest::SetUp();
+    // Right, down, left, up, then the same four again.
+    Program(0x32FF, {0x01, 0x00, 0x00, 0x01, 0xFF, 0x00, 0x00, 0xFF, 0x01, 0x00, 0x00, 0x01, 0xFF, 0x00, 0x00, 0xFF});
+    auto neighbour = [](ArcadeMachine& m, uint32_t machine) {
+      auto at = [&](uint16_t a) { return uint8_t(game::ArcadeReadByte(machine, a)); };
+      m.cpu.l = uint8_t(at(m.cpu.iy) + at(m.cpu.ix));
+      m.cpu.h = uint8_t(at(uint16_t(m.cpu.iy + 1)) + at(uint16_t(m.cpu.ix + 1)));
+      m.cpu.a = m.cpu.h;
+    };
+    auto ret = [](ArcadeMachine& m, uint32_t machine) {
+      const uint32_t to = game::ArcadeReadWord(machine, m.cpu.sp);
+      m.cpu.sp = uint16_t(m.cpu.sp + 2);
+      return to;
+    };
+    Block(0x2000, [this, neighbour, ret](ArcadeMachine& m, uint32_t machine) {
+      looked_.push_back((m.cpu.ix - 0x32FF) / 2);
+      neighbour(m, machine);
+      return ret(m, machine);
+    });
+    Block(0x202D, [ret](ArcadeMachine& m, uint32_t machine) {
+      m.cpu.SetHL(Cell(m.cpu.h, m.cpu.l));
+      return ret(m, machine);
+    });
+    Block(0x200F, [this, neighbour, ret](ArcadeMachine& m, uint32_t machine) {
+      looked_.push_back((m.cpu.ix - 0x32FF) / 2);
+      neighbour(m, machine);
+      m.cpu.a = uint8_t(game::ArcadeReadByte(machine, Cell(m.cpu.h, m.cpu.l)));
+      m.cpu.f = uint8_t((m.cpu.f & Kept) | (m.cpu.a & S) | (m.cpu.a == 0 ? Zf : 0) | H |
+                        (std::popcount(m.cpu.a) % 2 == 0 ? PV : 0));
+      return ret(m, machine);
+    });
+  }
+  static uint16_t Cell(uint8_t h, uint8_t l) { return uint16_t(0x4040 + 32 * ((h - 0x20) & 0x1F) + ((l - 0x20) & 0xFF)); }
+  // The pair (0x30, 0x30) and the codes of its four neighbours' cells
+  // (right, down, left, up).
+  static constexpr uint8_t kX = 0x30, kY = 0x30;
+  void Neighbours(uint8_t right, uint8_t down, uint8_t left, uint8_t up) {
+    m().At(Cell(kY, kX + 1)) = right;
+    m().At(Cell(kY + 1, kX)) = down;
+    m().At(Cell(kY, kX - 1)) = left;
+    m().At(Cell(kY - 1, kX)) = up;
+  }
+  RoutineRun ByDistance(uint8_t direction, uint8_t tx, uint8_t ty) {
+    looked_.clear();
+    m().cpu.SetHL(uint16_t(kY << 8 | kX)), m().cpu.SetDE(uint16_t(ty << 8 | tx)), m().cpu.a = direction;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x2966);
+    EXPECT_TRUE(run.returned);
+    EXPECT_EQ(m().At(0x4DC7), 4);
+    EXPECT_EQ(m().At(0x4D3D), direction ^ 2);
+    EXPECT_EQ(m().cpu.iy, 0x4D3E);
+    return run;
+  }
+  std::vector<uint32_t> looked_;
+};
+
+TEST_F(ArcadeDirectionTest, EveryBlockExitAndItsTStatesFrom291E) {
+  using T = ArcadeHighTest;
+  auto none = [](T&, ArcadeMachine&) {};
+  auto excluded = [](bool same) {
+    return [same](T&, ArcadeMachine& m) { m.cpu.SetHL(0x4D3B), m.At(0x4D3B) = 1, m.At(0x4D3D) = same ? 1 : 3; };
+  };
+  auto code = [](uint8_t c) { return [c](T&, ArcadeMachine& m) { m.cpu.a = c, m.cpu.ix = 0x32FF; }; };
+  auto cell = [](uint8_t c) { return [c](T&, ArcadeMachine& m) { m.cpu.SetHL(0x4200), m.At(0x4200) = c; }; };
+  auto distance = [](uint16_t best, uint16_t found) {
+    return [best, found](T& t, ArcadeMachine& m) {
+      t.Stack({0x4444, 0x3333, kRet});
+      m.cpu.SetHL(found);
+      game::ArcadeWriteWord(t.machine_, 0x4D44, best);
+    };
+  };
+  auto counter = [](uint8_t n) { return [n](T&, ArcadeMachine& m) { m.At(0x4DC7) = n, m.At(0x4D3B) = 3, m.cpu.ix = 0x3301; }; };
+  const std::vector<ExitCase> cases = {
+      {0x291E, "CALL 2A23h", none, 0x2A23, 53, 0x2929},
+      {0x2929, "falls into 293Dh", none, 0x293D, 82, 0},
+      {0x293D, "direction excluded", excluded(true), 0x2957, 35, 0},
+      {0x293D, "CALL 200Fh", excluded(false), 0x200F, 47, 0x2947},
+      {0x2947, "blocked", code(0xC3), 0x2957, 26, 0},
+      {0x2947, "RET", code(0xBF), kRet, 82, 0},
+      {0x2957, "JP 293Dh", none, 0x293D, 65, 0},
+      {0x2966, "falls into 2988h", none, 0x2988, 143, 0},
+      {0x2988, "direction excluded", excluded(true), 0x29C6, 35, 0},
+      {0x2988, "CALL 2000h", excluded(false), 0x2000, 47, 0x2992},
+      {0x2992, "CALL 0065h", none, 0x0065, 33, 0x2998},
+      {0x2998, "blocked", cell(0xC0), 0x29C6, 33, 0},
+      {0x2998, "CALL 29EAh", cell(0xBF), 0x29EA, 103, 0x29AE},
+      {0x29AE, "best below the new distance", distance(0x0010, 0x0011), 0x29C6, 82, 0},
+      {0x29AE, "new distance kept", distance(0x0011, 0x0011), 0x29C6, 123, 0},
+      {0x29C6, "next direction", counter(1), 0x2988, 70, 0},
+      {0x29C6, "RET", counter(3), kRet, 178, 0},
+  };
+  // 0x2998 pushes IX and IY before its call; 0x29AE pops them.
+  CheckExits(cases, {{{0x2998, 0x29EA}, -6}, {{0x29AE, 0x29C6}, 4}});
+}
+
+TEST_F(ArcadeDirectionTest, ByDistanceTakesTheClosestUsableDirection) {
+  {
+    SCOPED_TRACE("A = 1: direction 3 never looked at; 0, 1 and 2 measured unless blocked");
+    Neighbours(0x10, 0xC0, 0x10, 0x10);
+    const RoutineRun run = ByDistance(1, 0x40, 0x40);
+    EXPECT_EQ(looked_, (std::vector<uint32_t>{0, 1, 2}));
+    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x29EA), 2) << "the blocked one not measured";
+    EXPECT_EQ(m().cpu.a, 0) << "right is closer to (0x40, 0x40) than left";
+    EXPECT_EQ(m().cpu.HL(), 0x0001);
+    EXPECT_EQ(m().cpu.ix, 0x32FF);
+    EXPECT_EQ(m().cpu.DE(), 0);
+    EXPECT_EQ(m().cpu.f & (S | Zf | H | PV | N | C), Zf | PV) << "SRL of 0";
+  }
+  {
+    SCOPED_TRACE("a tie of 0 and 2 at 0x25: the higher number");
+    Fresh();
+    Neighbours(0x10, 0xC0, 0x10, 0x10);
+    ByDistance(1, kX, kY + 6);
+    EXPECT_EQ(m().cpu.a, 2);
+    EXPECT_EQ(Word(0x4D44), 0x25);
+    EXPECT_EQ(m().cpu.HL(), 0x00FF);
+  }
+  {
+    SCOPED_TRACE("0 and 1 blocked, 3 excluded: 2 and the word at 0x3303, whatever the target");
+    for (const auto& [tx, ty] : {std::pair<uint8_t, uint8_t>{0xF0, 0x30}, {0x00, 0x00}, {0x31, 0x30}}) {
+      Fresh();
+      Neighbours(0xC0, 0xFF, 0x40, 0x10);
+      ByDistance(1, tx, ty);
+      EXPECT_EQ(m().cpu.a, 2);
+      EXPECT_EQ(m().cpu.HL(), Word(0x3303));
+      EXPECT_EQ(m().cpu.ix, 0x3303);
+      EXPECT_EQ(m().cpu.DE(), 4);
+    }
+  }
+  {
+    SCOPED_TRACE("all three blocked: the given direction, 0x4D44 still 0xFFFF");
+    Fresh();
+    Neighbours(0xC0, 0xD5, 0xFF, 0x10);
+    const game::ArcadeCpuState before = m().cpu;
+    const RoutineRun run = ByDistance(1, 0x40, 0x40);
+    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x29EA), 0);
+    EXPECT_EQ(m().cpu.a, 1);
+    EXPECT_EQ(m().cpu.HL(), Word(0x3301));
+    EXPECT_EQ(Word(0x4D44), 0xFFFF);
+    EXPECT_EQ(m().cpu.BC(), before.BC()) << "nothing measured";
+  }
+  {
+    SCOPED_TRACE("0xBF open, 0xC0 blocked: up (0xBF) is closer than down");
+    Fresh();
+    Neighbours(0xC0, 0x10, 0xC0, 0xBF);
+    ByDistance(0, kX, kY - 5);
+    EXPECT_EQ(m().cpu.a, 3);
+    EXPECT_EQ(m().cpu.HL(), Word(0x3305));
+    EXPECT_EQ(m().cpu.f & (Zf | PV), PV) << "SRL of 6: 3, two bits";
+  }
+}
+
+TEST_F(ArcadeDirectionTest, AtRandomTakesTheFirstUsableFromARandomStart) {
+  // The state 0 steps to 1, whose program byte is the random byte.
+  auto at_random = [&](uint8_t random, uint8_t direction) {
+    Program(0x0001, {random});
+    game::ArcadeWriteWord(machine_, 0x4DC9, 0);
+    looked_.clear();
+    m().cpu.SetHL(uint16_t(kY << 8 | kX)), m().cpu.a = direction;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x291E, {}, -1, 2000);
+    EXPECT_TRUE(run.returned);
+    EXPECT_EQ(Word(0x4DC9), 1);
+    EXPECT_EQ(m().cpu.iy, 0x4D3E);
+    return run;
+  };
+  {
+    SCOPED_TRACE("random 0x07 and A = 1: 3 excluded, then direction 0 with the word at 0x3307");
+    Neighbours(0x10, 0x10, 0x10, 0x10);
+    at_random(0x07, 1);
+    EXPECT_EQ(looked_, (std::vector<uint32_t>{4}));
+    EXPECT_EQ(m().cpu.a, 0);
+    EXPECT_EQ(m().cpu.HL(), Word(0x3307));
+    EXPECT_EQ(m().cpu.ix, 0x3307);
+    EXPECT_EQ(m().cpu.f & (Zf | N | C), N | C);
+  }
+  {
+    SCOPED_TRACE("random 0x05 and A = 0: 1 blocked (0xC0), 2 excluded, 3 open at 0xBF");
+    Fresh();
+    Neighbours(0x10, 0xC0, 0x10, 0xBF);
+    at_random(0x05, 0);
+    EXPECT_EQ(looked_, (std::vector<uint32_t>{1, 3}));
+    EXPECT_EQ(m().cpu.a, 3);
+    EXPECT_EQ(m().cpu.HL(), Word(0x3305));
+    EXPECT_EQ(m().cpu.f & (S | PV), S) << "0xBF AND 0xC0 is 0x80";
   }
 }
 

@@ -112,7 +112,20 @@ struct RemoteCarConstants {
   be<double> upperBound;
   be<double> lowerBound;
   be<double> step;
+  // The record decoder and the smoothing reset.
+  be<float> velocityBias;             // subtracted from a horizontal velocity field
+  be<float> decodeVelocityScale;      // then the scale to the received velocity
+  be<float> verticalVelocityBias;
+  be<float> angleQuantum;             // an angle field's unit in radians
+  be<float> horizontalSpinFactor;     // of the x and z angular velocities
+  be<float> decodeByteScale;          // the level byte to 0..1
+  be<float> smoothingUpperBound;      // the level's upper clamp; the velocity-error gain
+  be<float> smoothingLowerBound;      // the level's lower clamp; the reset steering angle
+  be<float> positionGain;
+  be<float> headingGain;
+  be<float> headingRateGain;
 };
+static_assert(offsetof(RemoteCarConstants, velocityBias) == 0x80);
 static_assert(offsetof(RemoteCarConstants, upperReflection) == 0x20);
 static_assert(offsetof(RemoteCarConstants, baseConstant) == 0x30);
 static_assert(offsetof(RemoteCarConstants, inversePeriod) == 0x58);
@@ -171,8 +184,11 @@ float ReduceAngleValue(float angle);
 // prediction starts where the car stands; wheel set B becomes wheel set A.
 void SeedRemoteCarState(uint32_t car);
 
-// Decodes the 34-byte record at `record` into the car; returns 1 when the
-// record was taken. Not built yet: takes nothing and returns 0.
+// Decodes the 34-byte record at `record` into the car's remote block and
+// its state values; returns 1 when the record was taken, 0 when its stamp
+// is not newer than the last one taken. Marks a record decoded either way;
+// the first record of an unseeded car seeds it (which clears that mark
+// again).
 int32_t UnpackRemoteCarState(uint32_t car, uint32_t record);
 // The four per-frame steps of a networked car, in the order the race step
 // calls them; each does nothing until a record is decoded (+0x1E27).
@@ -193,9 +209,10 @@ void RemoteCarWheelStep(uint32_t car);
 // and clamps the car's +0x3A4 to the zero and unit constants in place.
 // `capacity` is ignored.
 int32_t PackCarNetState(uint32_t car, uint32_t out, uint32_t capacity, int32_t stamp);
-// Resets the car's smoothing of received records: seeds the remote block,
-// marks no record decoded since and the block seeded, and turns the
-// smoothing settings' three switches on.
+// Resets the car's smoothing of received records: the smoothing settings
+// (gains and switches), the car's largest record age and smoothed steering,
+// then seeds the remote block and marks no record decoded since and the
+// block seeded.
 void ResetRemoteCarSmoothing(uint32_t car);
 // Resolves the contacts between the `count` cars of the table. Not built
 // yet: moves no car.
