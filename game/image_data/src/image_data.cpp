@@ -80,6 +80,7 @@
 #include "game/scene/movie_text_layers.h"
 #include "game/scene/texture_registry.h"
 #include "game/scene/ui_movie.h"
+#include "game/scene_objects/path_models.h"
 #include "game/scene_objects/placed_models.h"
 #include "game/scene_objects/scene_definitions.h"
 #include "game/scene_objects/scene_layer.h"
@@ -154,7 +155,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteKeyTrackSetClassTable,
     &WriteMovieTextLayerClassTables, &WriteOnlineManagerClassTable, &WriteSessionTransportClassTables, &WriteDraw2dPointers,
     &WriteSceneDefinitionClassTables, &WriteSceneLayerClassTables, &WriteStampedPositionClassTables,
-    &WritePlacedModelClassTables, &WriteSceneMovieClassTables, &WritePartAnimatorClassTables,
+    &WritePlacedModelClassTables, &WritePathModelClassTables, &WriteSceneMovieClassTables, &WritePartAnimatorClassTables,
     &WriteStreamCoderClassTable,
     &WriteRaceHudClassTables,
     &WriteEffectRequestHandlers, &WriteMediaPlatformData, &WriteMovieStreamData, &WriteStreamClockTables, &WriteMovieSoundData,
