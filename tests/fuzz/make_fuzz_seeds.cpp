@@ -1977,6 +1977,16 @@ void ArcadeProgramSeeds() {
   ram[0x0C80] = char(0xC6), ram[0x0C81] = 0x4C, ram[0x0C82] = char(0xC0), ram[0x0C83] = 0x4C;
   seed("folder-main-loop", 0x238D, 0, 0x4FC0, 0x14, folder);
   seed("folder-text", 0x2C5E, 0x81, 0x4FC0, 0x00, folder);
+  // The folder's image at the routines of 0x073A-0x1234.
+  seed("clearing-and-record-set-up", 0x0879, 0, 0x4FC0, 0x00, folder);
+  seed("record-exchange", 0x0AA6, 0, 0x4FC0, 0x00, folder);
+  seed("slot-byte-keeper", 0x0AC3, 0, 0x4FC0, 0x00, folder);
+  seed("slot-steps", 0x0C47, 0, 0x4FC0, 0x00, folder);
+  seed("phase-counter", 0x0E36, 0, 0x4FC0, 0x00, folder);
+  seed("sequence-routine", 0x1017, 0, 0x4FC0, 0x00, folder);
+  seed("distributor", 0x1066, 5, 0x4FC0, 0x00, folder);
+  seed("pair-sum", 0x2000, 0, 0x4FC0, 0x00, folder);
+  seed("place-probe", 0x205A, 0, 0x4FC0, 0x00, folder);
   Seed("arcade_program", "empty", std::string());
 }
 

@@ -173,9 +173,33 @@ void WriteArcadeProgramBytes() {
   }
   for (uint32_t k = 0; k < kArcadeCreditStates.size(); ++k) word(kArcadeCreditStatesAt + 2 * k, kArcadeCreditStates[k]);
   for (uint32_t k = 0; k < kArcadePlayStateWords; ++k) word(kArcadePlayStatesAt + 2 * k, game::kArcadeSharedRetEntry);
-  for (uint32_t n = 0; n < kArcadeRecords; ++n) {
-    put(kArcadeRecordsAt + 6 * n, std::array<uint8_t, 6>{uint8_t(n % 6), 0, 0, 0, 0, 0});
+  for (const auto& [state, entry] : kArcadePlayStates) word(kArcadePlayStatesAt + 2 * state, entry);
+  for (uint32_t k = 0; k < kArcadeRoundStarts; ++k) word(kArcadeRoundStartsAt + 2 * k, kArcadeRoundStartEntries[k % 2]);
+  for (uint32_t slot = 0; slot < kArcadeStageTablesAt.size(); ++slot) {
+    for (uint32_t stage = 0; stage < 4; ++stage) {
+      if (kArcadeStageTables[slot][stage] != 0) word(kArcadeStageTablesAt[slot] + 2 * stage, kArcadeStageTables[slot][stage]);
+    }
   }
+  for (uint32_t n = 0; n < kArcadeRecords; ++n) {
+    put(kArcadeRecordsAt + 6 * n, std::array<uint8_t, 6>{uint8_t(n % 6), uint8_t(n), uint8_t(n % 4), uint8_t(n % 9),
+                                                         uint8_t((n + 3) % 9), uint8_t(n % 3)});
+  }
+  for (uint32_t k = 0; k < 4; ++k) {
+    put(kArcadeRecordEntriesAt + 3 * k, std::array<uint8_t, 3>{uint8_t(0x30 + 3 * k), uint8_t(0x31 + 3 * k), uint8_t(0x32 + 3 * k)});
+  }
+  for (uint32_t t = 0; t < kArcadeRecordWordsAt.size(); ++t) {
+    for (uint32_t k = 0; k < kArcadeRecordWords[t]; ++k) word(kArcadeRecordWordsAt[t] + 2 * k, uint16_t(0x0100 * (k + 1) + t));
+  }
+  for (uint32_t k = 0; k < kArcadeRoundStarts; ++k) {
+    put(kArcadeBonusEntriesAt + 3 * k, std::array<uint8_t, 3>{uint8_t(0x20 + k), uint8_t(0x10 + k % 8), 1});
+  }
+  for (uint32_t n = 0; n < kArcadeCommandsAt.size(); ++n) put(kArcadeCommandsAt[n], std::array<uint8_t, 2>{0x01, uint8_t(n)});
+  for (uint32_t n = 0; n < kArcadeEntriesAt.size(); ++n) put(kArcadeEntriesAt[n], std::array<uint8_t, 3>{0x0A, 0x01, uint8_t(n)});
+  for (const uint16_t at : kArcadeRetContinuations) put(at, std::array<uint8_t, 1>{kArcadeRetOpcode});
+  put(0x09C4, kArcadeStoreState3Code);
+  put(0x09D2, kArcadeStoreState3Code);
+  put(0x095C, kArcadeAdvanceStateCode);
+  put(0x0A27, kArcadeAdvanceStateCode);
   put(kArcadeStepTableAt, kArcadeSteps);
   for (uint32_t k = 0; k < kArcadeSelectedSteps.size(); ++k) word(kArcadeSelectedStepsAt + 2 * k, kArcadeSelectedSteps[k]);
   for (uint32_t v = 0; v < kArcadeSources; ++v) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "arcade_data_writer.h"
 
@@ -74,13 +75,69 @@ inline constexpr uint16_t kArcadeCreditStatesAt = 0x05E9;
 inline constexpr std::array<uint16_t, 5> kArcadeCreditStates = {0x05F3, 0x061B, 0x0674, 0x06A8, 0x1065};
 inline constexpr uint16_t kArcadePlayStatesAt = 0x06C2;
 inline constexpr uint16_t kArcadePlayStateWords = 38;
-// The ROM tables of the fill's continuation and the table fetch: six-byte
-// records at 0x0796 (the first byte of record n is n modulo 6), the step
+// The play on 4E04h: 0 clears and sets up the round (0x0A7C, through the
+// tail at 0x0A8C, which advances to 1), 1 starts the round from its table
+// (0x0A2C on 4E13h), 2 starts the players (0x090D), 3 is the play itself
+// (0x08CD: every frame the chain of eleven calls, the sequence routine
+// twice among them), 4 takes turns (0x0940), 5 and 0Ch advance by two
+// (0x0A6F), 7 goes back to the play (0x0AA3 to 0x09D2), 9 ends the game
+// (0x0972) and 0Eh plays the end of a round and goes back to the play
+// (0x0AA0 to 0x0988); the other states hold the lone RET.
+inline constexpr std::array<std::pair<uint16_t, uint16_t>, 10> kArcadePlayStates = {{{0x00, 0x0A7C},
+                                                                                     {0x01, 0x0A2C},
+                                                                                     {0x02, 0x090D},
+                                                                                     {0x03, 0x08CD},
+                                                                                     {0x04, 0x0940},
+                                                                                     {0x05, 0x0A6F},
+                                                                                     {0x07, 0x0AA3},
+                                                                                     {0x09, 0x0972},
+                                                                                     {0x0C, 0x0A6F},
+                                                                                     {0x0E, 0x0AA0}}};
+// The round starts after the RST 20h at 0x0A44 (21 words on 4E13h, limited
+// to 14h): even rounds issue seven commands and an entry (0x0A0E), odd ones
+// an entry (0x09D8); both advance 4E04h.
+inline constexpr uint16_t kArcadeRoundStartsAt = 0x0A45;
+inline constexpr uint16_t kArcadeRoundStarts = 21;
+inline constexpr std::array<uint16_t, 2> kArcadeRoundStartEntries = {0x0A0E, 0x09D8};
+// The four slots' stage tables after their dispatchers' RST 20h: stage 0
+// the lone RET (an idle slot), then the slot's stage routines.
+inline constexpr std::array<uint16_t, 4> kArcadeStageTablesAt = {0x1098, 0x10A2, 0x10AC, 0x10B8};
+inline constexpr std::array<std::array<uint16_t, 4>, 4> kArcadeStageTables = {{{0x1065, 0x10C0, 0x10D2, 0},
+                                                                               {0x1065, 0x1118, 0x112A, 0},
+                                                                               {0x1065, 0x115C, 0x116E, 0x118F},
+                                                                               {0x1065, 0x11C9, 0x11DB, 0x11FC}}};
+// The record set-up's tables: entry k of 0x0843 is 3 bytes (30h + 3k ...),
+// word k of 0x084F, 0x0861 and 0x0873 is 0100h x (k + 1) plus the table's
+// number; the round bonus entries at 0x0EFD (21 of 3 bytes: 20h + k,
+// 10h + k modulo 8, 1).
+inline constexpr uint16_t kArcadeRecordEntriesAt = 0x0843;
+inline constexpr std::array<uint16_t, 3> kArcadeRecordWordsAt = {0x084F, 0x0861, 0x0873};
+inline constexpr std::array<uint16_t, 3> kArcadeRecordWords = {9, 9, 3};
+inline constexpr uint16_t kArcadeBonusEntriesAt = 0x0EFD;
+// The bytes after the range's RST 28h (a command 01h, n: the n-th of the
+// range) and RST 30h (a timer of count 10 on handler 1, the lone RET, with
+// argument n).
+inline constexpr std::array<uint16_t, 31> kArcadeCommandsAt = {
+    0x08A6, 0x08A9, 0x08AC, 0x08AF, 0x08B2, 0x08B5, 0x08DB, 0x0937, 0x0956, 0x0989, 0x098C,
+    0x098F, 0x0992, 0x0995, 0x0998, 0x099B, 0x099E, 0x09A1, 0x09A4, 0x09A7, 0x09B1, 0x09B4,
+    0x0A0F, 0x0A12, 0x0A15, 0x0A18, 0x0A1B, 0x0A1E, 0x0A21, 0x100C, 0x1014};
+inline constexpr std::array<uint16_t, 10> kArcadeEntriesAt = {0x08B8, 0x08BC, 0x093A, 0x0959, 0x09B7,
+                                                              0x09C1, 0x09D9, 0x09F0, 0x0A24, 0x0EF9};
+// The continuations that begin no block of the program: a RET at
+// 0x0795 ... 0x1038, the six bytes of 0x09D2 (LD A,3; LD (4E04h),A; RET)
+// at 0x09C4, and LD HL,4E04h; INC (HL); RET at 0x095C and 0x0A27.
+inline constexpr std::array<uint16_t, 8> kArcadeRetContinuations = {0x0795, 0x08DD, 0x090C, 0x093D,
+                                                                    0x09F9, 0x0EFC, 0x1016, 0x1038};
+inline constexpr std::array<uint8_t, 6> kArcadeStoreState3Code = {0x3E, 0x03, 0x32, 0x04, 0x4E, 0xC9};
+inline constexpr std::array<uint8_t, 5> kArcadeAdvanceStateCode = {0x21, 0x04, 0x4E, 0x34, 0xC9};
+// The ROM tables of the fill's continuation and the table fetch: the 21
+// six-byte records at 0x0796 (record n: n modulo 6, the source; n; then the
+// indexes n modulo 4, n modulo 9, n + 3 modulo 9, n modulo 3), the step
 // table at 0x32FF (four unit steps as x, y bytes: right, down, left, up, so
 // that codes c and c XOR 2 are opposite), and six 42-byte sources at 0x330F
 // (source v holds the bytes v, v + 1, ...).
 inline constexpr uint16_t kArcadeRecordsAt = 0x0796;
-inline constexpr uint16_t kArcadeRecords = 43;
+inline constexpr uint16_t kArcadeRecords = 21;
 inline constexpr uint16_t kArcadeStepTableAt = 0x32FF;
 // The four steps twice over, so that the random direction search, which
 // reads entry d0 + k without wrapping it, finds real steps (entries 4-7).

@@ -174,6 +174,65 @@ TEST_F(ArcadeFolderTest, TheStateTablesNameEntriesWithBlocks) {
   for (uint16_t k = 0; k < 4; ++k) EXPECT_EQ(word(0x32FF + 2 * k), word(0x3307 + 2 * k)) << k;
   EXPECT_EQ(word(0x32FF), 0x0001);
   EXPECT_EQ(gamefolder::kArcadeStepTableAt + gamefolder::kArcadeSteps.size(), gamefolder::kArcadeSourcesAt);
+  EXPECT_EQ(word(gamefolder::kArcadePlayStatesAt + 2 * 3), 0x08CD);
+  // The round starts and the four stage tables name entries with blocks too.
+  for (uint16_t k = 0; k < gamefolder::kArcadeRoundStarts; ++k) {
+    const uint16_t entry = word(gamefolder::kArcadeRoundStartsAt + 2u * k);
+    EXPECT_NE(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * uint32_t(entry)), 0u) << k;
+  }
+  for (uint32_t slot = 0; slot < 4; ++slot) {
+    const uint16_t stages = slot < 2 ? 3 : 4;
+    for (uint16_t k = 0; k < stages; ++k) {
+      const uint16_t entry = word(gamefolder::kArcadeStageTablesAt[slot] + 2u * k);
+      EXPECT_EQ(entry, gamefolder::kArcadeStageTables[slot][k]) << slot << " " << k;
+      EXPECT_NE(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * uint32_t(entry)), 0u) << slot << " " << k;
+    }
+  }
+  // The continuations without a block of the program hold the code that
+  // their blocks carry out.
+  for (const uint16_t at : gamefolder::kArcadeRetContinuations) EXPECT_EQ(word(at) & 0xFF, 0xC9) << std::hex << at;
+  EXPECT_EQ(word(0x09C4), 0x033E);
+  EXPECT_EQ(word(0x095C), 0x0421);
+}
+
+// The play on the folder's image, from state 0 of 4E04h with the routines of
+// later ranges as lone RETs: the round is set up (0 to 1), started from its
+// table (1 to 2), the players started (2 to 4 with every flag clear), turns
+// taken (4, whose commands and entry end in our advance at 0x095C, to 5),
+// two steps (5 to 7) and back to the play (7 to 3), which then runs every
+// frame: the chain of eleven calls with the sequence routine twice.
+TEST_F(ArcadeFolderTest, ThePlayStatesLeadIntoThePlayThatRunsTheSequenceRoutineEveryFrame) {
+  const uint32_t machine = NewMachine();
+  game::ArcadeMachine& m = M(machine);
+  for (const uint16_t later : {0x24C9, 0x2BEA, 0x2487, 0x2BA1, 0x13DD, 0x1291, 0x1235, 0x171D, 0x1789, 0x1806, 0x1B36,
+                               0x1C4B, 0x1D22, 0x1DF9, 0x1376, 0x2069, 0x208C, 0x20AF, 0x2000, 0x1F2E, 0x1F55, 0x1F7C,
+                               0x267E, 0x1BD8, 0x1CAF, 0x1D86, 0x1E5D}) {
+    Ret(later);
+  }
+  for (uint32_t a = 0x4000; a < 0x5000; ++a) m.At(a) = 0;
+  game::ArcadeWriteWord(machine, 0x4C80, 0x4CC0);
+  for (uint8_t& p : m.ports) p = 0xFF;  // idle inputs
+  m.cpu.sp = 0x4F00;
+  std::vector<int> states, sequenceCalls;
+  for (int frame = 0; frame < 10; ++frame) {
+    states.push_back(m.At(0x4E04));
+    const RoutineRun run = RunArcadeRoutine(machine, 0x06BE);
+    ASSERT_TRUE(run.returned) << frame << " ended at " << std::hex << run.pc;
+    sequenceCalls.push_back(int(std::count(run.pcs.begin(), run.pcs.end(), 0x1017)));
+  }
+  EXPECT_EQ(states, (std::vector<int>{0, 1, 2, 4, 5, 7, 3, 3, 3, 3}));
+  EXPECT_EQ(sequenceCalls, (std::vector<int>{0, 0, 0, 0, 0, 0, 2, 2, 2, 2}));
+  EXPECT_EQ(m.At(0x4E13), 1) << "the round counted by the tail at 0x0A8C";
+  // Bit 4 of port 0 clear sends the play to 0Eh, the end of a round, whose
+  // commands end at our copy of 0x09D2 at 0x09C4, back in the play.
+  m.ports[0] = 0xEF;
+  ASSERT_TRUE(RunArcadeRoutine(machine, 0x06BE).returned);
+  EXPECT_EQ(m.At(0x4E04), 0x0E);
+  m.ports[0] = 0xFF;
+  const RoutineRun end = RunArcadeRoutine(machine, 0x06BE);
+  ASSERT_TRUE(end.returned);
+  EXPECT_EQ(end.pcs[std::size_t(end.pcs.size() - 1)], 0x09C4);
+  EXPECT_EQ(m.At(0x4E04), 3);
 }
 
 // Every request the built ranges queue names a command whose routine has a
@@ -211,6 +270,25 @@ TEST_F(ArcadeFolderTest, TheRequestsNameCommandsWithBlocks) {
     uint32_t k = 2;
     while (k < 34 && byte(record + k) != gamefolder::kArcadeStringEnd) ++k;
     EXPECT_LT(k, 34u) << n;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The folder's run from the reset for 300 frames: every PC that the
+// dispatch found without a block (the restart's log line) lies in a range
+// not built yet, none below 0x1235 (today the restart 08h's record set-up
+// runs through 0x0814, 0x073A and 0x0750 into the call of 0x2BEA).
+TEST_F(ArcadeFolderTest, TheRunFindsABlockAtEveryEntryBelow1235) {
+  vk8test::LogCapture log;
+  game::ArcadeMachineStart(0, 0, 1);
+  for (int frame = 0; frame < 300; ++frame) game::ArcadeMachineUpdate(0x1000);
+  for (const std::string& line : log.Lines()) {
+    const std::size_t at = line.find("no block at 0x");
+    if (at == std::string::npos) continue;
+    EXPECT_GE(std::stoul(line.substr(at + 14, 4), nullptr, 16), 0x1235u) << line;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -31,6 +32,7 @@
 #include "game/save_data/progress_block.h"
 #include "game/save_data/progress_record.h"
 #include "game/save_data/save_driver.h"
+#include "game/save_data/save_slot_stand_ins.h"
 #include "game/save_data/save_stream.h"
 #include "game/save_data/storage_task_bodies.h"
 #include "game/system_services/system_services.h"
@@ -832,5 +834,124 @@ TEST_F(DialogOnDiskTest, TheDeviceGoesDuringASave) {
   EXPECT_EQ(R().outcome, 3);
   EXPECT_EQ(R().operation, 2);
 }
+
+// Slot lists and searches turn the storage task's slot table into the
+// driver's summaries; a set-2 load takes its table position from the
+// search's summary.
+class SlotSummariesTest : public SaveDriverTest {
+ protected:
+  // Entry k of the table: slot number, size, date, the four input bytes,
+  // time and name from k; `damaged` marks it unreadable.
+  void PutEntry(int k, uint8_t slot, bool damaged) {
+    SaveSlotEntry& e = Task()->slots[k];
+    std::memset(&e, 0, sizeof(e));
+    e.present = 1;
+    e.damaged = damaged ? 1 : 0;
+    e.sizeKB = uint16_t(100 + k);
+    e.year = uint16_t(2020 + k);
+    e.month = uint8_t(1 + k);
+    e.day = uint8_t(10 + k);
+    e.slotNumber = slot;
+    auto* bytes = reinterpret_cast<uint8_t*>(&e);
+    for (int i = 0; i < 4; ++i) bytes[43 + i] = uint8_t(10 * k + i + 1);
+    e.word = uint32_t(3000 * 61 + k);
+    std::snprintf(e.text, sizeof(e.text), "Player %d", k);
+  }
+  // Every summary's words hold a pattern (to see what a build leaves).
+  void PatternSummaries() { std::memset(&Driver()->slotSummaries, 0x5A, sizeof(Driver()->slotSummaries)); }
+  static constexpr uint32_t kPattern = 0x5A5A5A5A;
+  void ExpectFields(const SaveSlotSummary& s, int k) {
+    EXPECT_EQ(s.sizeKB, uint32_t(100 + k));
+    EXPECT_EQ(s.year, uint32_t(2020 + k));
+    EXPECT_EQ(s.month, uint32_t(1 + k));
+    EXPECT_EQ(s.day, uint32_t(10 + k));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(s.inputs[i], uint32_t(10 * k + i + 1)) << i;
+    EXPECT_EQ(s.time, uint32_t(3000 * 61 + k));
+    EXPECT_EQ(std::string(s.playerName, strnlen(s.playerName, 16)), "Player " + std::to_string(k));
+  }
+};
+
+TEST_F(SlotSummariesTest, AListCopiesEachEntryAndMarksTheUnusableOnes) {
+  PutEntry(0, 0, false);
+  PutEntry(1, 2, true);
+  PutEntry(2, 5, false);
+  Task()->slotCount = 3;
+  PatternSummaries();
+  BuildSlotSummaries(kDriver, 2);
+  EXPECT_EQ(Driver()->slotSummaryCount, 3);
+  const int32_t kinds[] = {2, -1, 2};
+  const uint32_t slots[] = {0, 2, 5};
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    const SaveSlotSummary& s = Driver()->slotSummaries[k];
+    EXPECT_EQ(s.kind, kinds[k]);
+    EXPECT_EQ(s.slotNumber, slots[k]);
+    ExpectFields(s, k);  // an unusable entry's fields too
+    EXPECT_EQ(s.entryIndex, kPattern) << "a list leaves the table position";
+  }
+  EXPECT_EQ(Driver()->slotSummaries[3].kind, int32_t(kPattern)) << "nothing past the count";
+  BuildSlotSummaries(kDriver, 3);
+  EXPECT_EQ(Driver()->slotSummaries[0].kind, 3) << "set 2's list";
+
+  // A listing of more than the table holds: the table's 60.
+  for (int k = 0; k < kSaveSlotCount; ++k) PutEntry(k, uint8_t(k), false);
+  Task()->slotCount = 75;
+  BuildSlotSummaries(kDriver, 2);
+  EXPECT_EQ(Driver()->slotSummaryCount, kSaveSlotCount);
+  EXPECT_EQ(Driver()->slotSummaries[kSaveSlotCount].kind, int32_t(kPattern));
+}
+
+TEST_F(SlotSummariesTest, ASearchNumbersItsSummariesByTablePosition) {
+  PutEntry(0, 7, false);
+  PutEntry(1, 8, true);
+  PutEntry(2, 9, false);
+  Task()->slotCount = 3;
+  PatternSummaries();
+  Driver()->slotSummaryCount = 0;  // as the search's first state leaves it
+  BuildSearchSummaries(kDriver);
+  EXPECT_EQ(Driver()->slotSummaryCount, 3) << "every entry counts";
+  const SaveSlotSummary* s = Driver()->slotSummaries;
+  EXPECT_EQ(s[0].kind, 3);
+  EXPECT_EQ(s[0].entryIndex, 0u);
+  ExpectFields(s[0], 0);
+  EXPECT_EQ(s[0].slotNumber, kPattern) << "a search does not write the slot number";
+  EXPECT_EQ(s[1].kind, -1);
+  EXPECT_EQ(s[1].entryIndex, kPattern) << "an unusable entry gets its kind only";
+  EXPECT_EQ(s[1].sizeKB, kPattern);
+  EXPECT_EQ(s[2].kind, 3);
+  EXPECT_EQ(s[2].entryIndex, 2u);
+  ExpectFields(s[2], 2);
+
+  // The set-2 load's table position: the search's, none outside the list.
+  struct Case {
+    int32_t index, position;
+  };
+  for (const Case c : {Case{0, 0}, {2, 2}, {3, -1}, {-1, -1}, {100, -1}, {1 << 20, -1}}) {
+    EXPECT_EQ(SlotEntryIndexOfSummary(kDriver, c.index), c.position) << c.index;
+  }
+  // A count that is not the driver's own stops at the summaries' end.
+  Driver()->slotSummaryCount = 99;
+  BuildSearchSummaries(kDriver);
+  EXPECT_EQ(Driver()->slotSummaryCount, kSaveSlotSummaryCount);
+}
+
+// A load of a summary outside the list fails before any storage work.
+TEST_F(SlotSummariesTest, ALoadOfASummaryOutsideTheListFailsAtOnce) {
+  PutEntry(0, 4, false);
+  Task()->slotCount = 1;
+  Driver()->slotSummaryCount = 0;
+  BuildSearchSummaries(kDriver);
+  for (uint32_t state : {24u, 38u}) {
+    for (int32_t index : {1, -1, 100}) {
+      Driver()->state = state;
+      Driver()->selectedSummary = index;
+      Task()->kind = 0;
+      EXPECT_EQ(ProcessSaveData(kDriver), kSaveLoadFailed) << state << " " << index;
+      EXPECT_EQ(Task()->kind, 0u) << "nothing submitted";
+      EXPECT_EQ(Driver()->state, 0u);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace save_test

@@ -112,7 +112,21 @@ struct RemoteCarConstants {
   be<double> upperBound;
   be<double> lowerBound;
   be<double> step;
+  // The record decoder and the smoothing reset.
+  be<float> velocityBias;             // subtracted from a horizontal velocity field
+  be<float> decodeVelocityScale;      // then the scale to the received velocity
+  be<float> verticalVelocityBias;
+  be<float> angleQuantum;             // an angle field's unit in radians
+  be<float> horizontalSpinFactor;     // of the x and z angular velocities
+  be<float> decodeByteScale;          // the level byte to 0..1
+  be<float> smoothingUpperBound;      // the level's upper clamp; the velocity-error gain
+  be<float> smoothingLowerBound;      // the level's lower clamp; the reset steering angle
+  be<float> positionGain;
+  be<float> headingGain;
+  be<float> headingRateGain;
+  be<float> subStepDensity;           // the steer step's sub-steps per grid unit of its velocity
 };
+static_assert(offsetof(RemoteCarConstants, velocityBias) == 0x80);
 static_assert(offsetof(RemoteCarConstants, upperReflection) == 0x20);
 static_assert(offsetof(RemoteCarConstants, baseConstant) == 0x30);
 static_assert(offsetof(RemoteCarConstants, inversePeriod) == 0x58);
@@ -159,6 +173,10 @@ inline constexpr int32_t kRemoteAngleOrder = 4;
 // 2080), at one move per 2048 grid units, is 11 moves; a larger count comes
 // only from a record outside that range.
 inline constexpr int32_t kMostRemoteMoves = 16;
+// The most sub-steps of one steer step: the same fastest speed (about 2080
+// grid units a frame) at the stand-in density of one sub-step per 2048 grid
+// units is 2; a larger count comes only from a velocity outside that range.
+inline constexpr int32_t kMostRemoteSteerSteps = 16;
 
 // Reduces the single at `angle` in place: the whole periods taken off, then
 // at most ten steps down while at or above the upper bound and ten up while
@@ -171,8 +189,11 @@ float ReduceAngleValue(float angle);
 // prediction starts where the car stands; wheel set B becomes wheel set A.
 void SeedRemoteCarState(uint32_t car);
 
-// Decodes the 34-byte record at `record` into the car; returns 1 when the
-// record was taken. Not built yet: takes nothing and returns 0.
+// Decodes the 34-byte record at `record` into the car's remote block and
+// its state values; returns 1 when the record was taken, 0 when its stamp
+// is not newer than the last one taken. Marks a record decoded either way;
+// the first record of an unseeded car seeds it (which clears that mark
+// again).
 int32_t UnpackRemoteCarState(uint32_t car, uint32_t record);
 // The four per-frame steps of a networked car, in the order the race step
 // calls them; each does nothing until a record is decoded (+0x1E27).
@@ -180,7 +201,9 @@ int32_t UnpackRemoteCarState(uint32_t car, uint32_t record);
 // position moved along the course with the received velocity, turned with
 // the course; the car's orientation turned by the course's turn.
 void RemoteCarCourseStep(uint32_t car, int32_t frame);
-// Not built yet: leaves the car as it is.
+// The steer step: the shown heading (a filtered heading and rate) and the
+// shown position (a filtered velocity, moved in sub-steps that the course's
+// walls stop) pulled toward the received ones; without smoothing they snap.
 void RemoteCarSteerStep(uint32_t car);
 // The motion step: the position estimate seated on the course surface, the
 // air factor, the orientation from the received one and the course's
@@ -193,9 +216,10 @@ void RemoteCarWheelStep(uint32_t car);
 // and clamps the car's +0x3A4 to the zero and unit constants in place.
 // `capacity` is ignored.
 int32_t PackCarNetState(uint32_t car, uint32_t out, uint32_t capacity, int32_t stamp);
-// Resets the car's smoothing of received records: seeds the remote block,
-// marks no record decoded since and the block seeded, and turns the
-// smoothing settings' three switches on.
+// Resets the car's smoothing of received records: the smoothing settings
+// (gains and switches), the car's largest record age and smoothed steering,
+// then seeds the remote block and marks no record decoded since and the
+// block seeded.
 void ResetRemoteCarSmoothing(uint32_t car);
 // Resolves the contacts between the `count` cars of the table. Not built
 // yet: moves no car.

@@ -780,7 +780,7 @@ struct RaceCar {
   WheelSet wheelsB;
   be<float> courseTurn;                 // total course turn of the course step
   be<float> receivedPublishedValue;     // the sender's publishedValue
-  uint8_t unused1DD0[4];
+  be<float> smoothedSteering;           // the wheel step's steering angle
   be<float> receivedSurface[3];         // surface vector under the received position
   be<float> smoothedSurface[3];         // surface vector under the motion step's position
   be<float> acceptedTiltDifference[2];  // last accepted surface pitch and roll differences
@@ -1082,6 +1082,7 @@ static_assert(offsetof(RaceCar, searchPathPoint) == 0x1888);
 static_assert(offsetof(RaceCar, wheelsB) == 0x188C);
 static_assert(offsetof(RaceCar, courseTurn) == 0x1DC8);
 static_assert(offsetof(RaceCar, receivedPublishedValue) == 0x1DCC);
+static_assert(offsetof(RaceCar, smoothedSteering) == 0x1DD0);
 static_assert(offsetof(RaceCar, receivedSurface) == 0x1DD4);
 static_assert(offsetof(RaceCar, smoothedSurface) == 0x1DE0);
 static_assert(offsetof(RaceCar, acceptedTiltDifference) == 0x1DEC);
