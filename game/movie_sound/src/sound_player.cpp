@@ -4,6 +4,7 @@
 #include "game/movie_sound/file_queues.h"
 #include "game/movie_sound/file_readers.h"
 #include "game/movie_sound/sound_decoder.h"
+#include "game/movie_sound/sound_outputs.h"
 #include "game/movie_sound/stream_decoder.h"
 #include "game/support/call_trace.h"
 #include "game/support/class_table.h"
@@ -14,6 +15,8 @@ namespace game {
 namespace {
 
 constexpr const char* kService = "Movie sound player";
+// Output service calls per second of new outputs: the frame rate.
+constexpr int32_t kDefaultOutputServiceRate = 60;
 
 SoundPlayerState& Player() { return *SoundPlayer(); }
 
@@ -25,7 +28,7 @@ constexpr ClassSlot kSoundPlayerRoutines[] = {MakeClassSlot<&ReturnZero>(), Make
 void SoundPlayerInit() {
   TraceCall("SoundPlayerInit");
   if (Player().users == 0) {
-    LogStandInCall(kService, "no sound output, voice output or server callback is set up yet");
+    LogStandInCall(kService, "its sound outputs do not play yet (no output step, no voice output) and no server callback is set up");
     CreateMiddlewareLock();
     ResetSoundMessages();
     InitFileReaderPool();
@@ -33,6 +36,8 @@ void SoundPlayerInit() {
     InitFileQueueSharedTables();
     InitFileQueueTable();
     SetQueueMessageCallback(rex::HostRoutineAddress<&ForwardQueueMessage>(), 0);
+    ClearSoundOutputTable();
+    SetDefaultServiceRate(kDefaultOutputServiceRate);
   }
   Player().users += 1;
 }
@@ -41,6 +46,7 @@ void SoundPlayerFinalize() {
   TraceCall("SoundPlayerFinalize");
   Player().users -= 1;
   if (Player().users == 0) {
+    DestroyAllSoundOutputs();
     FinalizeFileQueueSharedTables();
     FinalizeFileReaderPool();
     FinalizeFileQueueTable();
