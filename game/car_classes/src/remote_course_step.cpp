@@ -8,6 +8,8 @@
 #include <spdlog/spdlog.h>
 
 #include "game/car_classes/networked_car.h"
+
+#include "remote_internal.h"
 #include "game/car_dynamics/car_data.h"
 #include "game/car_dynamics/car_motion.h"
 #include "game/car_dynamics/race_car.h"
@@ -71,7 +73,7 @@ float FoldHeadingDifference(float r) {
 // The moves of one sub-step from the predicted position along `d`, each
 // stopped by the course's walls; returns nothing, leaves the position in
 // the car.
-void MoveAlongCourse(uint32_t car, uint32_t path, const float d[3], float heading) {
+void MoveAlongCourse(uint32_t car, const float d[3], float heading) {
   RaceCar& c = CarAt(car);
   const CarConstants& u = *kCarConstants;
   const float zero = u.zero, unit = u.unit;
@@ -91,28 +93,15 @@ void MoveAlongCourse(uint32_t car, uint32_t path, const float d[3], float headin
   const float share = unit / float(m);
   float e[3] = {share * d[0], share * d[1], share * d[2]};
   float p[3] = {c.targetPosition[0], c.targetPosition[1], c.targetPosition[2]};
-  GuestStackFrame frame;
-  const uint32_t target = frame.Allocate(16), start = frame.Allocate(16), correction = frame.Allocate(16);
-  const uint32_t scratch = frame.Allocate(48);
-  const uint32_t list = VK8_CAR_FIELD(car, hitList);
-  const uint32_t line = uint32_t(int32_t(c.lineBits)) & 1;
   for (int32_t move = 0; move < m; ++move) {
-    for (uint32_t i = 0; i < 3; ++i) {
-      Store<float>(target + 4 * i, p[i] + e[i]);
-      Store<float>(start + 4 * i, p[i]);
-      Store<float>(correction + 4 * i, zero);
-    }
-    c.searchPathPoint = FindNearestPathPointInWindow(path, c.searchPathPoint, p[0], p[2], 0);
-    QueryCourseAreaMap(list, p[0], p[2], c.zoneIndex, line);
-    const int32_t r = SolveWallContact(list, target, start, heading, heading, correction, scratch, scratch + 16,
-                                       scratch + 32);
-    for (uint32_t i = 0; i < 3; ++i) {
-      if (r == 0) {
+    float fix[3];
+    const bool met = remote_internal::MeetsWall(car, p, e, heading, zero, fix);
+    for (int i = 0; i < 3; ++i) {
+      if (!met) {
         p[i] = p[i] + e[i];
       } else {
-        const float fix = Load<float>(correction + 4 * i);
-        p[i] = fix + (p[i] + e[i]);
-        e[i] = fix + e[i];
+        p[i] = fix[i] + (p[i] + e[i]);
+        e[i] = fix[i] + e[i];
       }
       c.targetPosition[i] = p[i];
     }
@@ -120,6 +109,26 @@ void MoveAlongCourse(uint32_t car, uint32_t path, const float d[3], float headin
 }
 
 }  // namespace
+
+bool remote_internal::MeetsWall(uint32_t car, const float p[3], const float e[3], float heading, float clear,
+                                float fix[3]) {
+  RaceCar& c = CarAt(car);
+  GuestStackFrame frame;
+  const uint32_t target = frame.Allocate(16), start = frame.Allocate(16), correction = frame.Allocate(16);
+  const uint32_t scratch = frame.Allocate(48);
+  for (uint32_t i = 0; i < 3; ++i) {
+    Store<float>(target + 4 * i, p[i] + e[i]);
+    Store<float>(start + 4 * i, p[i]);
+    Store<float>(correction + 4 * i, clear);
+  }
+  const uint32_t list = VK8_CAR_FIELD(car, hitList);
+  c.searchPathPoint = FindNearestPathPointInWindow(CourseLine.address(), c.searchPathPoint, p[0], p[2], 0);
+  QueryCourseAreaMap(list, p[0], p[2], c.zoneIndex, uint32_t(int32_t(c.lineBits)) & 1);
+  const int32_t r = SolveWallContact(list, target, start, heading, heading, correction, scratch, scratch + 16,
+                                     scratch + 32);
+  for (uint32_t i = 0; i < 3; ++i) fix[i] = Load<float>(correction + 4 * i);
+  return r != 0;
+}
 
 void RemoteCarCourseStep(uint32_t car, int32_t frame) {
   RaceCar& c = CarAt(car);
@@ -205,7 +214,7 @@ void RemoteCarCourseStep(uint32_t car, int32_t frame) {
     heading = alpha + heading1;
     const float d[3] = {float(c.receivedVelocity[0]) * h, float(c.receivedVelocity[1]) * h,
                         float(c.receivedVelocity[2]) * h};
-    MoveAlongCourse(car, path, d, heading);
+    MoveAlongCourse(car, d, heading);
     if (h == zero) h = k.fallbackSubStepTime;
   }
 
@@ -300,6 +309,7 @@ void WriteRemoteCarConstants() {
   k.positionGain = 0.1f;
   k.headingGain = 0.1f;
   k.headingRateGain = 0.3f;
+  k.subStepDensity = 1.0f / 2048.0f;  // a sub-step per half world unit
 }
 
 }  // namespace game

@@ -24,6 +24,7 @@
 #include "game/file_io/file_io.h"
 #include "game/front_end/front_end_data.h"
 #include "game/front_end/save_dialog.h"
+#include "game/front_end/status_screen.h"
 #include "game/front_end/screen_object.h"
 #include "game/front_end/screen_text.h"
 #include "game/front_end_screens/movie_menu_screen.h"
@@ -80,6 +81,7 @@
 #include "game/scene/movie_text_layers.h"
 #include "game/scene/texture_registry.h"
 #include "game/scene/ui_movie.h"
+#include "game/scene_objects/path_models.h"
 #include "game/scene_objects/placed_models.h"
 #include "game/scene_objects/scene_definitions.h"
 #include "game/scene_objects/scene_layer.h"
@@ -154,7 +156,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteKeyTrackSetClassTable,
     &WriteMovieTextLayerClassTables, &WriteOnlineManagerClassTable, &WriteSessionTransportClassTables, &WriteDraw2dPointers,
     &WriteSceneDefinitionClassTables, &WriteSceneLayerClassTables, &WriteStampedPositionClassTables,
-    &WritePlacedModelClassTables, &WriteSceneMovieClassTables, &WritePartAnimatorClassTables,
+    &WritePlacedModelClassTables, &WritePathModelClassTables, &WriteSceneMovieClassTables, &WritePartAnimatorClassTables,
     &WriteStreamCoderClassTable,
     &WriteRaceHudClassTables,
     &WriteEffectRequestHandlers, &WriteMediaPlatformData, &WriteMovieStreamData, &WriteStreamClockTables, &WriteMovieSoundData,
@@ -175,6 +177,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteSaveDataImageData, kNameTextTable, kSaveTextsEnd},
     {&WriteFrontEndServicesImageData, kFrontEndServicesImageData, kFrontEndServicesImageDataEnd},
     {&WriteSaveDialogImageData, kSaveDialogImageData, kSaveDialogImageDataEnd},
+    {&WriteStatusScreenImageData, kStatusPanelNames, kStatusPanelNamesEnd},
     {&WriteMathImageData, kMathImageDataFirst, kMathImageDataEnd},
     {&WriteCourseConstants, kCourseImageData, kCourseImageDataEnd},
     {&WriteCarDynamicsConstants, kCarDynamicsImageData, kCarDynamicsImageDataEnd},

@@ -124,6 +124,7 @@ struct RemoteCarConstants {
   be<float> positionGain;
   be<float> headingGain;
   be<float> headingRateGain;
+  be<float> subStepDensity;           // the steer step's sub-steps per grid unit of its velocity
 };
 static_assert(offsetof(RemoteCarConstants, velocityBias) == 0x80);
 static_assert(offsetof(RemoteCarConstants, upperReflection) == 0x20);
@@ -172,6 +173,10 @@ inline constexpr int32_t kRemoteAngleOrder = 4;
 // 2080), at one move per 2048 grid units, is 11 moves; a larger count comes
 // only from a record outside that range.
 inline constexpr int32_t kMostRemoteMoves = 16;
+// The most sub-steps of one steer step: the same fastest speed (about 2080
+// grid units a frame) at the stand-in density of one sub-step per 2048 grid
+// units is 2; a larger count comes only from a velocity outside that range.
+inline constexpr int32_t kMostRemoteSteerSteps = 16;
 
 // Reduces the single at `angle` in place: the whole periods taken off, then
 // at most ten steps down while at or above the upper bound and ten up while
@@ -196,7 +201,9 @@ int32_t UnpackRemoteCarState(uint32_t car, uint32_t record);
 // position moved along the course with the received velocity, turned with
 // the course; the car's orientation turned by the course's turn.
 void RemoteCarCourseStep(uint32_t car, int32_t frame);
-// Not built yet: leaves the car as it is.
+// The steer step: the shown heading (a filtered heading and rate) and the
+// shown position (a filtered velocity, moved in sub-steps that the course's
+// walls stop) pulled toward the received ones; without smoothing they snap.
 void RemoteCarSteerStep(uint32_t car);
 // The motion step: the position estimate seated on the course surface, the
 // air factor, the orientation from the received one and the course's
