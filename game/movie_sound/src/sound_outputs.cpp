@@ -285,6 +285,72 @@ void SetSoundOutputHold(uint32_t output, int32_t flag) {
   VoiceOutSetHold(OutputAt(output).voice, flag);
 }
 
+// --- Volume and pan -------------------------------------------------------------------------
+
+void SetSoundOutputVolume(uint32_t output, int32_t volume) {
+  PlayerLock lock;
+  if (output == 0) {
+    ReportSoundError("sound output volume: no output");
+    return;
+  }
+  SoundOutput& o = OutputAt(output);
+  o.volume = int16_t(volume);
+  const int32_t info = o.useHeaderLevels == 1 ? int32_t(int16_t(GetStreamDecoderInfoValue(o.decoder))) : 0;
+  VoiceOutSetVolume(o.voice, int32_t(int16_t(o.volume)) + info);
+}
+
+int32_t GetSoundOutputVolume(uint32_t output) {
+  PlayerLock lock;
+  if (output == 0) {
+    ReportSoundError("sound output volume: no output");
+    return 0;
+  }
+  return OutputAt(output).volume;
+}
+
+void SetSoundOutputPan(uint32_t output, int32_t channel, int32_t pan) {
+  PlayerLock lock;
+  if (output == 0) {
+    ReportSoundError("sound output pan: no output");
+    return;
+  }
+  SoundOutput& o = OutputAt(output);
+  if (channel < 0 || channel >= o.channelCount) {
+    ReportSoundError("sound output pan: the output has no such channel");
+    return;
+  }
+  int32_t info = 0;
+  if (o.useHeaderLevels == 1) {
+    info = int16_t(GetStreamDecoderInfoPair(o.decoder, channel));
+    if (info == kOutputDefaultPan) info = 0;
+  }
+  int32_t effective = 0;
+  if (SoundOutputs()->PanLevelsOff == 0) {
+    if (pan == kOutputDefaultPan) {
+      const int32_t side = channel == 0 ? -15 : 15;
+      effective = (GetStreamDecoderChannelCount(o.decoder) == 2 ? side : 0) + info;
+    } else {
+      effective = pan + info;
+    }
+  }
+  o.pan[channel] = int16_t(pan);
+  VoiceOutSetPan(o.voice, channel, effective);
+}
+
+int32_t GetSoundOutputPan(uint32_t output, int32_t channel) {
+  PlayerLock lock;
+  if (output == 0) {
+    ReportSoundError("sound output pan: no output");
+    return 0;
+  }
+  const SoundOutput& o = OutputAt(output);
+  if (channel < 0 || channel >= o.channelCount) {
+    ReportSoundError("sound output pan: the output has no such channel");
+    return 0;
+  }
+  return o.pan[channel];
+}
+
 // --- Accessors and probes ---------------------------------------------------------------
 
 namespace {

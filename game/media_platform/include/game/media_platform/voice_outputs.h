@@ -19,9 +19,10 @@ struct VoiceOutput {
   uint8_t hold;           // 2
   uint8_t channelCount;   // 3
   be<uint32_t> rings[2];  // 4: the channel rings
-  be<int32_t> volume;     // 12
+  be<int32_t> volume;     // 12: the level last set
+  be<int16_t> pan[2];     // 16: the pan last set, clamped to -15..+15
 };
-static_assert(sizeof(VoiceOutput) == 16);
+static_assert(sizeof(VoiceOutput) == 20);
 
 inline constexpr uint32_t kVoiceOutputsAddress = kMediaPlatformDataBlock + 0xA600;
 static_assert(0xA600 + kVoiceOutputCount * sizeof(VoiceOutput) <= 0xC000);
@@ -34,6 +35,8 @@ void VoiceOutRelease(uint32_t voice);
 void VoiceOutSetRunning(uint32_t voice, int32_t flag);
 void VoiceOutStop(uint32_t voice);
 void VoiceOutSetHold(uint32_t voice, int32_t flag);
+void VoiceOutSetVolume(uint32_t voice, int32_t level);
+void VoiceOutSetPan(uint32_t voice, int32_t channel, int32_t pan);
 // 2 while running, else 0.
 int32_t VoiceOutGetState(uint32_t voice);
 int32_t ServiceVoiceOutputs();
