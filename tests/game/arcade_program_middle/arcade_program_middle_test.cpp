@@ -1,8 +1,10 @@
 // The arcade program's second range as built so far, the pair and place
-// helpers 0x2000-0x2068 and the status-byte routines 0x2069-0x2107: every
+// helpers 0x2000-0x2068, the status-byte routines 0x2069-0x2107, the
+// look-ahead check 0x1ED0 and the step flips 0x1EFE-0x1F99: every
 // block exit with its T-states, the routines' results and the registers
 // they keep, on the first range's real blocks (the jump at 0x0065), and
 // the written block table.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -298,6 +300,108 @@ TEST_F(ArcadeMiddleTest, StatusBytesFollowTheirValuesCountersAndLimits) {
     m().cpu.SetHL(0x4300);
     RunArcadeRoutine(machine_, 0x20F4);
     EXPECT_EQ(m().At(0x4DB7), 1) << "0xF4 - (4300h) = 0, reached at once";
+  }
+}
+
+
+TEST_F(ArcadeMiddleTest, LookAheadCheckAndStepFlipExitsAndTStates) {
+  using Setup = std::function<void(ArcadeMachine&)>;
+  auto lookAhead = [](uint8_t v) { return Setup([v](ArcadeMachine& m) { m.cpu.a = 4, m.At(0x4D11) = v; }); };
+  auto hlAt = [](uint8_t v) { return Setup([v](ArcadeMachine& m) { m.cpu.SetHL(0x4D11), m.At(0x4D11) = v, m.cpu.a = v; }); };
+  std::vector<Exit> cases = {
+      // 4 + 4 + 7 + 10 + 11 + 7 + 7 + 10, then 10 + 10.
+      {0x1ED0, "not 1Dh", lookAhead(0x30), 0x1EE3, 60, 0},
+      {0x1ED0, "1Dh", lookAhead(0x1D), 0x1EFC, 80, 0},
+      {0x1EE3, "not 3Eh", hlAt(0x30), 0x1EED, 17, 0},
+      {0x1EE3, "3Eh", hlAt(0x3E), 0x1EFC, 37, 0},
+      // 7 + 4 + 10; + 7 + 7 + 4 + 10; + 4 + 10.
+      {0x1EED, "below 21h", hlAt(0x20), 0x1EFC, 21, 0},
+      {0x1EED, "3Bh or more", hlAt(0x3B), 0x1EFC, 49, 0},
+      {0x1EED, "inside", hlAt(0x30), kRet, 63, 0},
+      {0x1EFC, "SCF; RET", Setup([](ArcadeMachine&) {}), kRet, 14, 0},
+  };
+  for (uint16_t k = 0; k < 4; ++k) {
+    const uint16_t entry = uint16_t(0x1EFE + 0x27 * k), flip = uint16_t(0x4DB1 + k);
+    cases.push_back({entry, "flip byte 0", Setup([](ArcadeMachine&) {}), kRet, 28, 0});
+    // 13 + 4 + 5 + 4 + 13; 10 + 13 + 7 + 13 + 4 + 11.
+    cases.push_back({entry, "flip byte set", Setup([flip](ArcadeMachine& m) { m.At(flip) = 1; }), uint16_t(entry + 9), 39, 0});
+    cases.push_back({uint16_t(entry + 9), "RST 18h", Setup([](ArcadeMachine&) {}), 0x0018, 58, uint16_t(entry + 22)});
+    // 16 + 13 + 7 + 11; 16 + 13 + 7 + 5 + 16 + 4 + 13 + 10.
+    cases.push_back({uint16_t(entry + 22), "4E02h not 22h", Setup([](ArcadeMachine&) {}), kRet, 47, 0});
+    cases.push_back({uint16_t(entry + 22), "4E02h = 22h", Setup([](ArcadeMachine& m) { m.At(0x4E02) = 0x22; }), kRet, 84, 0});
+  }
+  CheckMiddleExits(cases);
+}
+
+TEST_F(ArcadeMiddleTest, LookAheadCheckCorrectsTheWrapValuesAndReportsOutsideBytes) {
+  for (const auto& [n, v, after, carry] :
+       {std::tuple<uint8_t, uint8_t, uint8_t, bool>{4, 0x1D, 0x3D, true}, {4, 0x3E, 0x1E, true}, {4, 0x3D, 0x3D, true},
+        {4, 0x1E, 0x1E, true}, {4, 0x20, 0x20, true}, {4, 0x21, 0x21, false}, {4, 0x3A, 0x3A, false},
+        {4, 0x3B, 0x3B, true}, {4, 0x00, 0x00, true}, {4, 0xFF, 0xFF, true}, {5, 0x1D, 0x3D, true},
+        {1, 0x30, 0x30, false}}) {
+    SCOPED_TRACE(fmt::format("n = {}, byte {:02X}", n, v));
+    Fresh();
+    const uint16_t at = uint16_t(0x4D09 + 2 * n);
+    m().At(at) = v, m().At(at - 1) = 0x77, m().cpu.a = n, m().cpu.f = 0;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x1ED0).returned);
+    EXPECT_EQ(m().At(at), after);
+    EXPECT_EQ(m().At(at - 1), 0x77);
+    EXPECT_EQ(bool(m().cpu.f & C), carry);
+    EXPECT_EQ(m().cpu.HL(), at);
+    EXPECT_EQ(m().cpu.c, 2 * n);
+    if (v < 0x21 && v != 0x1D) EXPECT_EQ(m().cpu.b, 0x21);
+    if (v >= 0x21 && v != 0x3E) EXPECT_EQ(m().cpu.b, 0x3B);
+    if (!carry) EXPECT_EQ(m().cpu.a, uint8_t(v - 0x3B));
+  }
+  {
+    SCOPED_TRACE("a second call on a corrected byte reports it again without rewriting it");
+    Fresh();
+    m().At(0x4D11) = 0x1D;
+    for (int call = 0; call < 2; ++call) {
+      m().cpu.a = 4;
+      ASSERT_TRUE(RunArcadeRoutine(machine_, 0x1ED0).returned);
+      EXPECT_TRUE(m().cpu.f & C);
+      EXPECT_EQ(m().At(0x4D11), 0x3D);
+    }
+  }
+}
+
+TEST_F(ArcadeMiddleTest, EachObjectsFlipRequestsTheOppositeStep) {
+  // The step table: the word for code c at 0x32FF + 2c.
+  for (uint16_t c = 0; c < 4; ++c) ProgramWord(uint16_t(0x32FF + 2 * c), uint16_t(0x1100 * (c + 1)));
+  for (uint16_t k = 0; k < 4; ++k) {
+    const uint16_t entry = uint16_t(0x1EFE + 0x27 * k), flip = uint16_t(0x4DB1 + k), code = uint16_t(0x4D28 + k),
+                   requested = uint16_t(0x4D2C + k), pair = uint16_t(0x4D14 + 2 * k),
+                   requestedPair = uint16_t(0x4D1E + 2 * k);
+    for (const auto& [flipByte, current, state, direct] :
+         {std::tuple<uint8_t, uint8_t, uint8_t, bool>{0, 1, 0x00, false}, {5, 1, 0x00, false}, {5, 1, 0x22, false},
+          {5, 2, 0x00, false}, {5, 0, 0x22, false}, {0, 3, 0x22, true}, {7, 1, 0x00, true}}) {
+      SCOPED_TRACE(fmt::format("object {}: flip {}, code {}, 4E02h {:02X}{}", k, flipByte, current, state,
+                               direct ? ", second entry" : ""));
+      Fresh();
+      m().At(flip) = flipByte, m().At(code) = current, m().At(requested) = 9, m().At(0x4E02) = state;
+      game::ArcadeWriteWord(machine_, pair, 0xAAAA);
+      game::ArcadeWriteWord(machine_, requestedPair, 0xBBBB);
+      const RoutineRun run = RunArcadeRoutine(machine_, uint16_t(direct ? entry + 9 : entry));
+      ASSERT_TRUE(run.returned);
+      const bool flips = direct || flipByte != 0;
+      const uint8_t opposite = uint8_t(current ^ 2);
+      const uint16_t word = uint16_t(0x1100 * (opposite + 1));
+      EXPECT_EQ(m().At(flip), direct ? flipByte : 0);
+      EXPECT_EQ(m().At(requested), flips ? opposite : 9);
+      EXPECT_EQ(game::ArcadeReadWord(machine_, requestedPair), flips ? word : 0xBBBB);
+      EXPECT_EQ(m().At(code), flips && state == 0x22 ? opposite : current);
+      EXPECT_EQ(game::ArcadeReadWord(machine_, pair), flips && state == 0x22 ? word : 0xAAAA);
+      EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x0018), flips ? 1 : 0);
+      if (flips) {
+        EXPECT_EQ(m().cpu.HL(), word);
+        EXPECT_EQ(m().cpu.b, opposite);
+        EXPECT_EQ(m().cpu.DE(), 0x32FF + 2 * opposite + 1);
+      } else {
+        EXPECT_EQ(m().cpu.a, 0);
+        EXPECT_TRUE(m().cpu.f & Zf);
+      }
+    }
   }
 }
 
