@@ -59,10 +59,10 @@ void FailOpen(FileReader& r) {
 // The file is ready: its length in sectors and bytes bound the stretch.
 void SizeFile(FileReader& r) {
   const uint32_t handle = r.fileHandle;
-  MwSeekFile(handle, 0, 2);
-  const int32_t sectors = MwTellFile(handle);
-  const int32_t bytes = r.openArgument != 0 ? sectors * kReaderSectorBytes : MwGetFileSize(handle);
-  MwSeekFile(handle, 0, 0);
+  FileInterfaceSeek(handle, 0, 2);
+  const int32_t sectors = FileInterfaceTell(handle);
+  const int32_t bytes = r.openArgument != 0 ? sectors * kReaderSectorBytes : FileInterfaceByteSize(handle);
+  FileInterfaceSeek(handle, 0, 0);
   if (r.sizeBytes == kReaderWholeFileBytes) {
     r.sizeBytes = bytes;
     r.sizeSectors = sectors;
@@ -203,7 +203,7 @@ int32_t StartFileReader(uint32_t reader) {
 void StopFileReader(uint32_t reader) {
   PlayerLock lock;
   FileReader& r = ReaderAt(reader);
-  if (r.fileHandle != 0) MwCancelFile(r.fileHandle);
+  if (r.fileHandle != 0) FileInterfaceStop(r.fileHandle);
   if (r.status == kReaderReading && r.readInFlight != 0) {
     r.stopPending = 1;
     r.started = 0;
@@ -278,7 +278,7 @@ void StepAllFileReaders() {
   Store<int32_t>(flag, 0);
 }
 
-void ServeFileInterfaces() { MwRunDeviceServers(); }
+void ServeFileInterfaces() { RunFileInterfaceServers(); }
 
 void StepFileReader(uint32_t reader) {
   FileReader& r = ReaderAt(reader);
@@ -290,7 +290,7 @@ void StepFileReader(uint32_t reader) {
     if (r.closeRequest == 1) {
       if (const uint32_t handle = r.fileHandle; handle != 0) {
         r.fileHandle = 0;
-        MwCloseFile(handle);
+        FileInterfaceClose(handle);
       }
       r.closeRequest = 0;
       r.opened = 0;
@@ -299,23 +299,23 @@ void StepFileReader(uint32_t reader) {
       if (r.opened == 0) {
         r.opened = 1;
         if (r.fileHandle == 0) {
-          r.fileHandle = MwOpenFile(r.fileName, uint32_t(int32_t(r.openArgument)), 0);
+          r.fileHandle = FileInterfaceOpen(r.fileName, uint32_t(int32_t(r.openArgument)), 0);
           if (r.fileHandle == 0) {
             ReportSoundErrorDetail(kOpenFailureText, NameOf(r));
             return FailOpen(r);
           }
         }
       }
-      if (MwIsFileOpen(r.fileHandle) != 0) {
+      if (FileInterfaceIsReady(r.fileHandle) != 0) {
         SizeFile(r);
         SetFileReaderNextSector(reader, 0);
         r.openRequest = 0;
       }
-      if (MwGetFileStatus(r.fileHandle) == 3) {
+      if (FileInterfaceStatus(r.fileHandle) == 3) {
         ReportSoundErrorDetail(kFileErrorText, NameOf(r));
         if (const uint32_t handle = r.fileHandle; handle != 0) {
           r.fileHandle = 0;
-          MwCloseFile(handle);
+          FileInterfaceClose(handle);
         }
         return FailOpen(r);
       }
@@ -328,7 +328,7 @@ void StepFileReader(uint32_t reader) {
 void RunFileReaderReadCycle(uint32_t reader) {
   FileReader& r = ReaderAt(reader);
   const uint32_t handle = r.fileHandle;
-  const int32_t status = MwGetFileStatus(handle);
+  const int32_t status = FileInterfaceStatus(handle);
   const uint32_t buffer = r.destination;
   if (r.readInFlight == 0) {
     r.readInFlight = 1;
@@ -355,14 +355,14 @@ void RunFileReaderReadCycle(uint32_t reader) {
     const int32_t n = std::min({int32_t(r.regionInFlight.length) / kReaderSectorBytes,
                                 r.loopEndSector - r.nextSector, r.sizeSectors - r.nextSector,
                                 int32_t(r.maxSectorsPerRead)});
-    MwSeekFile(handle, r.startSector + r.nextSector, 0);
-    const int32_t accepted = MwReadFile(handle, n, r.regionInFlight.address);
+    FileInterfaceSeek(handle, r.startSector + r.nextSector, 0);
+    const int32_t accepted = FileInterfaceRead(handle, n, r.regionInFlight.address);
     r.sectorsInFlight = accepted;
     if (accepted > 0) return;
     ReturnRegion(buffer, 0, RegionInFlight(r));
     ClearRegionInFlight(r);
     r.readInFlight = 0;
-    if (MwGetFileStatus(handle) == 3) CountReadError(r);
+    if (FileInterfaceStatus(handle) == 3) CountReadError(r);
     return;
   }
   if (status == 1) {

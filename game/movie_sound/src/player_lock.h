@@ -6,10 +6,14 @@
 
 namespace game {
 
+// The player's names for entering and leaving it.
+inline void EnterPlayerLock() { LockMiddleware(); }
+inline void LeavePlayerLock() { UnlockMiddleware(); }
+
 class PlayerLock {
  public:
-  PlayerLock() { LockMiddleware(); }
-  ~PlayerLock() { UnlockMiddleware(); }
+  PlayerLock() { EnterPlayerLock(); }
+  ~PlayerLock() { LeavePlayerLock(); }
   PlayerLock(const PlayerLock&) = delete;
   PlayerLock& operator=(const PlayerLock&) = delete;
 };

@@ -92,6 +92,23 @@ int32_t MwIsFileOpen(uint32_t file);
 void MwCancelFile(uint32_t file);
 void MwRunDeviceServers();
 
+// The sound player's names for the file calls (positions and lengths in
+// 2048-byte sectors): a handle is a DeviceFileSlot.
+inline uint32_t FileInterfaceOpen(uint32_t path, uint32_t word, int32_t mode) { return MwOpenFile(path, word, mode); }
+inline void FileInterfaceClose(uint32_t file) { MwCloseFile(file); }
+inline int32_t FileInterfaceSeek(uint32_t file, int32_t offset, int32_t origin) {
+  return MwSeekFile(file, offset, origin);
+}
+inline int32_t FileInterfaceTell(uint32_t file) { return MwTellFile(file); }
+inline int32_t FileInterfaceRead(uint32_t file, int32_t sectors, uint32_t buffer) {
+  return MwReadFile(file, sectors, buffer);
+}
+inline int32_t FileInterfaceStatus(uint32_t file) { return MwGetFileStatus(file); }
+inline int32_t FileInterfaceByteSize(uint32_t file) { return MwGetFileSize(file); }
+inline int32_t FileInterfaceIsReady(uint32_t file) { return MwIsFileOpen(file); }
+inline void FileInterfaceStop(uint32_t file) { MwCancelFile(file); }
+inline void RunFileInterfaceServers() { MwRunDeviceServers(); }
+
 // Steps of the layer.
 uint32_t MwFindDevice(uint32_t name);
 // deviceOut and fileOut: 304 bytes each.

@@ -108,6 +108,8 @@ void MovieLibErrorCallback(uint32_t handle, int32_t code);
 // The sound player's and the decoder's message hook: the text to the debug
 // print.
 void MovieMessageForwarder(uint32_t user, uint32_t text);
+// The file queues' name for it, as the queue message callback.
+inline void PassQueueMessageToMovie(uint32_t user, uint32_t text) { MovieMessageForwarder(user, text); }
 // Truncation toward zero with saturation: NaN gives INT32_MIN, values at or
 // above 2^31 INT32_MAX.
 int32_t SaturatingTruncate(double value);
