@@ -86,6 +86,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterVoiceSystemRoutines(builder);
   RegisterRaceMusicRoutines(builder);
   RegisterCueSlotRoutines(builder);
+  RegisterStreamManagerRoutines(builder);
   RegisterStreamEngineRoutines(builder);
   RegisterMediaPlatformRoutines(builder);
   RegisterMovieRoutines(builder);
