@@ -131,7 +131,7 @@ void RunSaveDataDialog(uint32_t record, int32_t, int32_t, uint32_t, uint32_t, ui
   static StandInOnce said;
   SaveDialogRecord& r = *Record(record);
   if (r.finished != 0) return;
-  said.Log("Front end", "the save-data dialog runner is not built: a started flow closes at once");
+  said.Log("Front end", "the save-data dialog runner is not built yet ([save-dialog]): a started flow closes at once");
   // The close of a flow: idle, the dialog shut and the screen's holds let go.
   r.state = kStateIdle;
   Store<uint8_t>(dialogOpen, 0);

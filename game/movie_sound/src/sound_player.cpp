@@ -103,7 +103,7 @@ void CollectRead(FileQueue& q) {
 void SoundPlayerInit() {
   TraceCall("SoundPlayerInit");
   if (Player().users == 0) {
-    LogStandInCall(kService, "file queues read their files into the ring; readers and the rest do nothing yet");
+    LogStandInCall(kService, "file queues read their files into the ring; readers and the rest do nothing yet ([sound-file-readers])");
     ResetSoundMessages();
     InitStreamDecoders();
     ClearArchiveDirectory();

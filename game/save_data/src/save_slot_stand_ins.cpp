@@ -17,10 +17,10 @@ constexpr std::array<ClassSlot, 3> kRaceDataRecordSlots = {
     MakeClassSlot<&ReadRaceDataRecord>(),
 };
 
-void NoteRecord() { g_record_note.Log("save slots", "the race data record is not built: slot saves store no race data"); }
+void NoteRecord() { g_record_note.Log("save slots", "the race data record is not built yet ([save-slots]): slot saves store no race data"); }
 
 void NoteTransfer() {
-  g_transfer_note.Log("online save transfer", "not built: uploads and downloads fail");
+  g_transfer_note.Log("online save transfer", "not built yet ([save-slots]): uploads and downloads fail");
 }
 
 }  // namespace
@@ -37,13 +37,13 @@ int32_t ReadRaceDataRecord(uint32_t, uint32_t) {
   return 0;
 }
 
-void BuildSlotSummaries(uint32_t, uint32_t) { g_summaries_note.Log("save slots", "slot summaries are not built: the lists stay empty"); }
+void BuildSlotSummaries(uint32_t, uint32_t) { g_summaries_note.Log("save slots", "slot summaries are not built yet ([save-slots]): the lists stay empty"); }
 
 void BuildSearchSummaries(uint32_t driver) { BuildSlotSummaries(driver, 0); }
 
 int32_t SlotEntryIndexOfSummary(uint32_t, int32_t index) { return index; }
 
-void ApplyLoadedSlot(uint32_t) { g_apply_note.Log("save slots", "a loaded slot is not applied"); }
+void ApplyLoadedSlot(uint32_t) { g_apply_note.Log("save slots", "a loaded slot is not applied yet ([save-slots])"); }
 
 uint32_t StartOnlineUpload(uint32_t transfer) {
   NoteTransfer();

@@ -16,13 +16,13 @@ constexpr const char* kService = "path followers";
 
 void StepPathFollower(uint32_t result, uint32_t, uint32_t, uint32_t) {
   static StandInOnce once;
-  once.Log(kService, "StepPathFollower: no path followers; zeros written");
+  once.Log(kService, "StepPathFollower: no path followers yet ([path-followers]); zeros written");
   for (uint32_t i = 0; i < 4; ++i) Store<float>(result + 4 * i, 0.0f);
 }
 
 uint32_t GetSceneNodeFollower(uint32_t) {
   static StandInOnce once;
-  once.Log(kService, "GetSceneNodeFollower: scene nodes hold no followers");
+  once.Log(kService, "GetSceneNodeFollower: scene nodes hold no followers yet ([path-followers])");
   return 0;
 }
 

@@ -192,7 +192,7 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
   const uint32_t tracks = Member(game::kStreamPackageObject, "stream_tracks");
   const std::vector<std::string> expected = {
       "online manager built (state 0), its session transport closed",
-      "Movie sound player: file queues read their files into the ring; readers and the rest do nothing yet",
+      "Movie sound player: file queues read their files into the ring; readers and the rest do nothing yet ([sound-file-readers])",
       "online services started: voice engine, 14 remote talkers",
       fmt::format("Effect resources: bind package {:08X}", game::kEffectPackageObject),
   };
