@@ -41,6 +41,11 @@ enum : int {
   kCopyAgain = 128,
   kAchievementList = 129,
   kUnlockSound = 130,
+  kContentList = 131,
+  kAddContentFiles = 132,
+  kAddContentFolder = 133,
+  kOpenContentFolder = 134,
+  kContentNote = 135,
 };
 
 // Colours (COLORREF 0x00BBGGRR; ARGB 0xAARRGGBB for the anti-aliased drawing).
@@ -212,7 +217,9 @@ extern std::atomic<int> last_started_process;
 extern std::function<int()> audio_output_devices;
 // The program that opens a folder for the user (tests name none).
 extern std::string folder_opener;
-// Shows the folder of a file: xdg-open, else its path in the status line.
+// Shows a folder: xdg-open, else its path in the status line.
+void OpenFolder(const std::string& folder);
+// Shows the folder of a file the same way.
 void OpenFolderOf(const std::string& file);
 void ComposeBanner();
 void LoadArtInBackground();
@@ -228,6 +235,37 @@ std::string PickDiscImage();
 // Asks a running copy to stop and waits until no copy thread is left.
 void WaitForCopyThreads();
 void RefreshAchievements();
+
+// The DLC page (page 3).
+// The content folder: UserDataRoot + "/content/00000001/00000002/packages";
+// empty without a user data folder.
+std::string ContentFolder();
+void BuildDlcPage(HWND page);
+// Refills the content list: the content folder's package folders, each by
+// its display name from dlc-installed.txt, else by its folder name.
 void RefreshDlc();
+// Installs files and folders with the game program's install mode and
+// shows what it added.
+void AddDlc(const std::vector<std::string>& paths);
+// The DLC page's commands; false when not theirs.
+bool DlcPageCommand(int id, uint16_t code);
+// dlc-installed.txt: folder name -> display name (a later line wins).
+std::map<std::string, std::string> ReadInstalledNames(std::string_view text);
+// What an install run's result file says.
+struct DlcResult {
+  bool complete = false;  // the header and a done line
+  int32_t added = 0, not_added = 0;
+  std::string added_list, not_added_list;  // "\n    " before each item
+};
+DlcResult ReadDlcResult(std::string_view text);
+struct DlcOutcome {
+  std::string summary;  // the status line
+  std::string message;  // the box
+  bool warning = false;
+};
+DlcOutcome DlcOutcomeOf(DlcResult result);
+// The install run's argument vector (empty when no path is left), and the
+// command-line text its length is counted on.
+std::vector<std::string> DlcInstallCommand(const std::vector<std::string>& paths, std::string* command_text);
 
 }  // namespace launcher

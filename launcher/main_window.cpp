@@ -154,12 +154,6 @@ bool OnPath(const char* program) {
   return false;
 }
 
-// "Open": xdg-open with the folder, else the path in the status line.
-void OpenFolder(const std::string& folder) {
-  if (!folder_opener.empty() && OnPath(folder_opener.c_str()) && SpawnDetached({folder_opener, folder})) return;
-  SetStatus(folder);
-}
-
 std::string Gb(uint64_t bytes) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.1f", static_cast<double>(bytes) / static_cast<double>(1ull << 30));
@@ -252,6 +246,12 @@ HWND g_audio_owner = nullptr;
 SDL_AudioDeviceID g_audio = 0;
 
 }  // namespace
+
+// "Open": xdg-open with the folder, else the path in the status line.
+void OpenFolder(const std::string& folder) {
+  if (!folder_opener.empty() && OnPath(folder_opener.c_str()) && SpawnDetached({folder_opener, folder})) return;
+  SetStatus(folder);
+}
 
 // ---- Helpers ----------------------------------------------------------------
 
@@ -487,6 +487,7 @@ LRESULT HandleCommand(HWND window, WPARAM wParam) {
   uint16_t code = HIWORD(wParam);
   int32_t id = LOWORD(wParam);
   if (SettingsPageCommand(id, code)) return 0;
+  if (DlcPageCommand(id, code)) return 0;
   if (code != BN_CLICKED) return 0;
   if (id >= kTabFirst && id < kTabFirst + 5) {
     ShowPage(id - kTabFirst);
@@ -533,7 +534,6 @@ void ComposeBanner() { StandIn("ComposeBanner: the banner stays dark"); }
 void LoadArtInBackground() { StandIn("LoadArtInBackground: no banner art is decoded"); }
 void OpenFolderOf(const std::string& file) { OpenFolder(file.substr(0, file.find_last_of('/'))); }
 void RefreshAchievements() {}
-void RefreshDlc() {}
 
 // ---- Start-up -----------------------------------------------------------------
 
@@ -647,6 +647,7 @@ int StartUp(const std::string& launcher_folder, std::string_view command_line) {
   BuildControlsPage(app.pages[1]);
   HWND unlock = AddButton(app.pages[2], "Play the unlock sound", 506, 10, 170, 26, kUnlockSound);
   SetWindowPos(unlock, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  BuildDlcPage(app.pages[3]);
   BuildTroubleshooting(app.pages[4]);
   // Bottom bar.
   int32_t b = app.banner;

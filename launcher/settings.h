@@ -41,6 +41,8 @@ inline constexpr std::string_view kLauncherSettingsHeader = "# Choices that only
 // The text without leading and trailing spaces, tabs, carriage returns and
 // line feeds.
 std::string Trim(std::string_view text);
+// The pieces between the separators (one more than there are separators).
+std::vector<std::string> SplitOn(std::string_view text, char separator);
 // Reads a whole file, dropping a leading UTF-8 byte order mark; false only
 // when the file cannot be opened (out is then unchanged).
 bool ReadFileUtf8(const std::string& path, std::string& out);

@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -107,12 +108,15 @@ std::optional<std::string> BoundedText(uint32_t address, std::size_t limit) {
   return std::string(text, length);
 }
 
+// The file name field: up to its terminator, or all of it when it is full.
+std::string FieldName(const char* field) { return std::string(field, strnlen(field, kContentFileNameBytes)); }
+
 std::optional<PackageKey> ReadKey(uint32_t content_data) {
   if (content_data == 0) return std::nullopt;
   rex::GuestRef<XContentData> data(content_data);
-  auto name = BoundedText(content_data + offsetof(XContentData, fileName), kContentFileNameBytes);
-  if (!name || !IsPackageName(*name)) return std::nullopt;
-  return PackageKey{data->deviceId, data->contentType, *name};
+  const std::string name = FieldName(data->fileName);
+  if (!IsPackageName(name)) return std::nullopt;
+  return PackageKey{data->deviceId, data->contentType, name};
 }
 
 // The display name's units without the terminator; none when it has none.
@@ -271,6 +275,82 @@ uint64_t UsedBytes(uint32_t device) {
   return used;
 }
 
+// The packages of one type on one device, in file-name order, each with its
+// display name. A folder that cannot be listed to its end is an error when
+// `errors` is given, else it lists what was read.
+std::vector<XContentData> ListPackages(uint32_t device, uint32_t type, std::error_code* errors) {
+  std::vector<std::string> names;
+  const fs::path packages = TypeFolder(device, type) / "packages";
+  std::error_code error;
+  const bool missing = !fs::exists(fs::symlink_status(packages, error));
+  fs::directory_iterator it(packages, error), end;
+  for (; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (it->is_directory(error) && name.size() <= kContentFileNameBytes && IsPackageName(name)) {
+      names.push_back(name);
+    }
+    error.clear();
+  }
+  if (errors && error && !missing) *errors = error;
+  std::sort(names.begin(), names.end());
+  std::vector<XContentData> items;
+  for (const std::string& name : names) {
+    XContentData data{};
+    data.deviceId = device;
+    data.contentType = type;
+    std::memcpy(data.fileName, name.data(), name.size());
+    std::ifstream in(InfoFile({device, type, name}, ".title"), std::ios::binary);
+    char pair[2];
+    for (uint32_t i = 0; i + 1 < kContentDisplayNameUnits && in.read(pair, 2); ++i) {
+      data.displayName[i] = uint16_t(uint8_t(pair[0]) << 8 | uint8_t(pair[1]));
+    }
+    items.push_back(data);
+  }
+  return items;
+}
+
+class StoreContentManager final : public rex::system::xam::ContentManager {
+ public:
+  std::vector<rex::system::xam::XCONTENT_AGGREGATE_DATA> ListContent(uint32_t device_id, uint64_t xuid,
+                                                                     uint32_t content_type,
+                                                                     uint32_t title_id) override {
+    (void)xuid;  // the store keeps no content per user
+    if (ContentFolder().empty()) throw std::runtime_error("the program has no user data folder");
+    std::error_code error;
+    std::vector<XContentData> packages;
+    {
+      std::lock_guard lock(Store().lock);
+      packages = ListPackages(device_id, content_type, &error);
+    }
+    if (error) throw std::system_error(error, "the content folder could not be listed");
+    std::vector<rex::system::xam::XCONTENT_AGGREGATE_DATA> records(packages.size());
+    for (std::size_t i = 0; i < packages.size(); ++i) {
+      records[i].device_id = packages[i].deviceId;
+      records[i].content_type = packages[i].contentType;
+      std::memcpy(records[i].display_name, packages[i].displayName, sizeof(records[i].display_name));
+      std::memcpy(records[i].file_name, packages[i].fileName, sizeof(records[i].file_name));
+      records[i].title_id = title_id;
+    }
+    return records;
+  }
+
+  uint32_t WriteContentHeaderFile(uint64_t xuid, const rex::system::xam::XCONTENT_AGGREGATE_DATA& data,
+                                  uint32_t flags) override {
+    (void)xuid;
+    (void)flags;  // the description is the display name alone
+    const PackageKey key{data.device_id, data.content_type, FieldName(data.file_name)};
+    if (!IsPackageName(key.name) || ContentFolder().empty()) return kErrorInvalidParameter;
+    std::vector<uint16_t> title;
+    for (uint32_t i = 0; i < kContentDisplayNameUnits && data.display_name[i] != 0; ++i) {
+      title.push_back(data.display_name[i]);
+    }
+    std::lock_guard lock(Store().lock);
+    std::error_code error;
+    fs::create_directories(InfoFile(key, "").parent_path(), error);
+    return WriteTitle(key, title) ? kErrorSuccess : kErrorAccessDenied;
+  }
+};
+
 }  // namespace
 
 uint32_t XContentCreate(uint32_t user, uint32_t root_name, uint32_t content_data, uint32_t flags,
@@ -416,28 +496,7 @@ uint32_t XContentCreateEnumerator(uint32_t user, uint32_t device, uint32_t conte
       std::sort(devices.begin(), devices.end());
     }
     for (uint32_t id : devices) {
-      std::vector<std::string> names;
-      const fs::path packages = TypeFolder(id, content_type) / "packages";
-      for (fs::directory_iterator it(packages, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (it->is_directory(error) && name.size() < kContentFileNameBytes && IsPackageName(name)) {
-          names.push_back(name);
-        }
-      }
-      error.clear();
-      std::sort(names.begin(), names.end());
-      for (const std::string& name : names) {
-        XContentData data{};
-        data.deviceId = id;
-        data.contentType = content_type;
-        std::memcpy(data.fileName, name.data(), name.size());
-        std::ifstream in(InfoFile({id, content_type, name}, ".title"), std::ios::binary);
-        char pair[2];
-        for (uint32_t i = 0; i + 1 < kContentDisplayNameUnits && in.read(pair, 2); ++i) {
-          data.displayName[i] = uint16_t(uint8_t(pair[0]) << 8 | uint8_t(pair[1]));
-        }
-        e.items.push_back(data);
-      }
+      for (const XContentData& data : ListPackages(id, content_type, nullptr)) e.items.push_back(data);
     }
   }
   detail::LockedState l = detail::Lock();
@@ -512,6 +571,10 @@ void ResetContentDevices() {
   store.devices.clear();
   for (const auto& entry : store.open) UnmountFileDevice(entry.first);
   store.open.clear();  // packages that were to replace others are dropped
+}
+
+std::unique_ptr<rex::system::xam::ContentManager> MakeContentManager() {
+  return std::make_unique<StoreContentManager>();
 }
 
 void RegisterContentRoutines(rex::FunctionTableBuilder& builder) {

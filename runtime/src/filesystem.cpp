@@ -1,9 +1,11 @@
 #include "rex/filesystem.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -59,6 +61,21 @@ std::filesystem::path GetUserFolder() {
   }
   if (home.empty()) return {};
   return home / ".local" / "share";
+}
+
+std::FILE* OpenFile(const std::filesystem::path& path, const char* mode) {
+  if (std::strcmp(mode, "rb") == 0) return std::fopen(path.c_str(), "rb");
+  if (std::strcmp(mode, "wb") != 0) return nullptr;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return nullptr;
+  std::FILE* stream = ::fdopen(fd, "wb");
+  if (!stream) ::close(fd);
+  return stream;
+}
+
+bool Seek(std::FILE* stream, uint64_t offset) {
+  if (!stream || offset > uint64_t(INT64_MAX)) return false;
+  return ::fseeko(stream, off_t(offset), SEEK_SET) == 0;
 }
 
 }  // namespace rex::filesystem

@@ -2,6 +2,7 @@
 // records.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "console/content.h"
@@ -56,9 +57,6 @@ TEST_F(Content, NamesOutsideOneFolderEntryAreRefused) {
     Describe(1, name);
     EXPECT_EQ(Create(kContentCreateAlways), kErrorInvalidParameter) << name;
   }
-  Describe(1, "ok");
-  WriteBytes(kData + 264, std::string(42, 'n').data(), 42);  // no terminator
-  EXPECT_EQ(Create(kContentCreateAlways), kErrorInvalidParameter);
   for (uint32_t i = 0; i < kContentDisplayNameUnits; ++i) WriteBE<uint16_t>(kData + 8 + 2 * i, u'w');
   Describe(1, "ok");
   WriteBE<uint16_t>(kData + 8 + 2, u'w');
@@ -68,6 +66,45 @@ TEST_F(Content, NamesOutsideOneFolderEntryAreRefused) {
   WriteBE<uint16_t>(kData + 10, 0);
   EXPECT_EQ(Create(kContentCreateAlways), kErrorInvalidParameter) << "a root name with a separator";
   EXPECT_FALSE(std::filesystem::exists(dir_.path() / "content"));
+}
+
+// A file name that fills its 42-byte field has no terminator: it is a name of
+// 42 bytes for opening, listing and the content manager alike.
+TEST_F(Content, AFullFileNameFieldIsAFortyTwoByteName) {
+  const std::string name(42, 'n');
+  Describe(2, "ok");
+  WriteBytes(kData + 264, name.data(), 42);
+  WriteBE<uint32_t>(kData + 4, 2);
+  ASSERT_EQ(Create(kContentCreateAlways), kErrorSuccess);
+  EXPECT_EQ(XContentClose(kRoot, 0), kErrorSuccess);
+  EXPECT_TRUE(std::filesystem::is_directory(dir_.path() / "content/00000002/00000002/packages" / name));
+  ASSERT_EQ(XContentCreateEnumerator(0, 2, 2, 0, 2, kWords, kWords + 4), kErrorSuccess);
+  ASSERT_EQ(XEnumerate(ReadBE<uint32_t>(kWords + 4), kBuffer, 2 * sizeof(XContentData), kWords + 8, 0),
+            kErrorSuccess);
+  EXPECT_EQ(ReadBE<uint32_t>(kWords + 8), 1u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(base() + kBuffer + 264), 42), name);
+
+  auto manager = MakeContentManager();
+  const auto records = manager->ListContent(2, 0, 2, 0x5A1C0E92);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(std::string(records[0].file_name, 42), name);
+  EXPECT_EQ(records[0].display_name[0], u'T');
+  EXPECT_EQ(records[0].display_name[1], 0);
+  EXPECT_EQ(records[0].title_id, 0x5A1C0E92u);
+  EXPECT_EQ(records[0].device_id, 2u);
+
+  // The manager's description of it is its display name, 2 bytes a unit.
+  rex::system::xam::XCONTENT_AGGREGATE_DATA described = records[0];
+  described.display_name[0] = u'A';
+  described.display_name[1] = u'b';
+  described.display_name[2] = 0;
+  EXPECT_EQ(manager->WriteContentHeaderFile(0, described, 0), 0u);
+  EXPECT_EQ(vk8test::ReadFile(dir_.path() / "content/00000002/00000002/info" / (name + ".title")),
+            std::string("\0A\0b", 4));
+  EXPECT_EQ(manager->ListContent(2, 0, 2, 0)[0].display_name[1], u'b');
+  std::memcpy(described.file_name, "..\0", 3);
+  EXPECT_NE(manager->WriteContentHeaderFile(0, described, 0), 0u) << "a name that is no folder entry";
+  EXPECT_TRUE(manager->ListContent(3, 0, 2, 0).empty()) << "a device without packages";
 }
 
 TEST_F(Content, DispositionsAndOverlappedRecords) {

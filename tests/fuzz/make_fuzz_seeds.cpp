@@ -17,6 +17,7 @@
 #include "arcade_program.h"
 #include "clip_writer.h"
 #include "camera_data_blocks.h"
+#include "content_package_writer.h"
 #include "course_fixture.h"
 #include "data_tables_test.h"
 #include "dds_files.h"
@@ -171,6 +172,39 @@ void CourseSeeds() {
   Seed("area_tree", "version-2", tree.Build(vk8test::AreaTreeForm::kVersion2));
   Seed("area_tree", "legacy", tree.Build(vk8test::AreaTreeForm::kLegacy));
   Seed("area_tree", "wide", tree.Build(vk8test::AreaTreeForm::kWide));
+
+  // Colour patches: a triangle, a parallelogram and one with parallel edges,
+  // in one leaf; and four patches filed under a split node by cell.
+  vk8test::ColourPatchValues triangle, parallelogram, flat;
+  triangle.originX = -8;
+  triangle.edge1X = 8;
+  triangle.edge2Z = 8;
+  triangle.colours = {{{255, 0, 0, 255}, {0, 255, 0, 128}, {0, 0, 255, 0}}};
+  parallelogram = triangle;
+  parallelogram.flags = 1;
+  parallelogram.originX = 2;
+  parallelogram.colours[2][3] = 200;
+  flat = triangle;
+  flat.edge2X = 16;
+  flat.edge2Z = 0;
+  Seed("surface_colour", "one-leaf", vk8test::ColourPatchTree(-16, -16, 32, 32, {triangle, parallelogram}));
+  Seed("surface_colour", "degenerate-last", vk8test::ColourPatchTree(-16, -16, 32, 32, {triangle, parallelogram, flat}));
+  vk8test::AreaTreeBuilder cells;
+  cells.Root(-16, -16, 32, 32).Stride(vk8test::kColourPatchStride);
+  std::vector<int32_t> patches;
+  for (float ox : {-16.0f, -8.0f, 0.0f, 8.0f}) {
+    vk8test::ColourPatchValues p = parallelogram;
+    p.originX = ox;
+    p.originZ = ox / 2;
+    patches.push_back(int32_t(cells.Element(vk8test::ColourPatchBytes(p))));
+  }
+  std::vector<int32_t> split;
+  for (int k = 0; k < 16; ++k) split.push_back(k % 4 == 0 ? -1 : 1 + k % 3);
+  cells.Entry(vk8test::AreaTreeBuilder::kSplit, cells.Node(split), 0);
+  cells.Entry(2, cells.Node({patches[0], patches[1]}), 0);
+  cells.Entry(1, cells.Node({patches[2]}), 0);
+  cells.Entry(3, cells.Node({patches[3], patches[0], patches[2]}), 0);
+  Seed("surface_colour", "split-cells", cells.Build(vk8test::AreaTreeForm::kWide));
 
   // The line target's input: flags, four block sizes, the blocks.
   for (uint8_t flags : {0, 3}) {
@@ -1868,14 +1902,17 @@ void EffectPostSeeds() {
 // vector, digit limits, timer handlers and their command) and RAM with
 // timers, counters and sound bytes, started at the interrupt handler, at
 // RST 30h with every slot busy, at RST 08h with B = 0, at the reset, and
-// halted in mode 2 with latch 0 set (the handler taken each frame).
+// halted in mode 2 with latch 0 set (the handler taken each frame); then
+// the game folder's whole image from the reset, at the main loop and at the
+// text routine.
 void ArcadeProgramSeeds() {
   std::string program(0x4000, '\0');
   auto put = [&](uint32_t at, std::span<const uint8_t> bytes) {
     for (uint8_t b : bytes) program[at++] = char(b);
   };
   auto word = [&](uint32_t at, uint16_t w) { put(at, std::array<uint8_t, 2>{uint8_t(w), uint8_t(w >> 8)}); };
-  word(gamefolder::kArcadeInterruptVectorAt, gamefolder::kArcadeInterruptEntry);
+  // The handler at vector byte 0xFA's word, which the seeds' vector byte names.
+  word(gamefolder::kArcadeStartVectorAt, gamefolder::kArcadeInterruptEntry);
   put(gamefolder::kArcadeDigitLimitsAt, gamefolder::kArcadeDigitLimits);
   for (uint32_t k = 0; k < gamefolder::kArcadeTimerHandlers; ++k) {
     word(gamefolder::kArcadeTimerHandlerTableAt + 2 * k, k == 0 ? 0x0263 : 0x1065);
@@ -1901,7 +1938,8 @@ void ArcadeProgramSeeds() {
   ram[0x0C86] = 0x59, ram[0x0C8A] = 3;
   for (int i = 0; i < 16; ++i) ram[0x0E8C + i] = char(0x10 * i);
   ram[0x0DD1] = 1, ram[0x0DA4] = 1, ram[0x0DA6] = 1, ram[0x0E00] = 1, ram[0x0E6E] = 0x42;
-  auto seed = [&](const char* name, uint16_t start, uint8_t b, uint16_t sp, uint8_t interrupt) {
+  auto seed = [&](const char* name, uint16_t start, uint8_t b, uint16_t sp, uint8_t interrupt,
+                  const std::string& image) {
     std::string in;
     vk8fuzz::PutU16(in, start);
     for (uint8_t r : {uint8_t(0x12), uint8_t(0x00), b, uint8_t(0x34), uint8_t(0x4C), uint8_t(0x90), uint8_t(0x41),
@@ -1916,18 +1954,71 @@ void ArcadeProgramSeeds() {
     in += std::string("\xFF\xEF\xFF", 3);
     vk8fuzz::PutU16(in, uint16_t(ram.size()));
     in += ram;
-    in += program;
+    in += image;
     Seed("arcade_program", name, in);
   };
-  seed("interrupt-handler", 0x008D, 4, 0x4FC0, 0x16);
-  seed("slots-busy", 0x0030, 16, 0x4FC0, 0x00);
-  seed("fill-256", 0x0008, 0, 0x4FC0, 0x00);
-  seed("reset", 0x0000, 0, 0x0000, 0x00);
-  seed("halted-mode-2", 0x3000, 0, 0x4FC0, 0x1E);
-  seed("input-histories", 0x0286, 0xC0, 0x4FC0, 0x00);
-  seed("state-dispatch", 0x03C8, 0, 0x4FC0, 0x00);
-  seed("count-down", 0x061B, 0, 0x4FC0, 0x00);
+  seed("interrupt-handler", 0x008D, 4, 0x4FC0, 0x16, program);
+  seed("slots-busy", 0x0030, 16, 0x4FC0, 0x00, program);
+  seed("fill-256", 0x0008, 0, 0x4FC0, 0x00, program);
+  seed("reset", 0x0000, 0, 0x0000, 0x00, program);
+  seed("halted-mode-2", 0x3000, 0, 0x4FC0, 0x1E, program);
+  seed("input-histories", 0x0286, 0xC0, 0x4FC0, 0x00, program);
+  seed("state-dispatch", 0x03C8, 0, 0x4FC0, 0x00, program);
+  seed("count-down", 0x061B, 0, 0x4FC0, 0x00, program);
+  // The game folder's whole image: from the reset (the start-up, its first
+  // interrupt and the run-time set-up), at the main loop with the attract
+  // set-up's requests queued, and at the text routine with string 0.
+  gamefolder::WriteArcadeProgramBytes();
+  std::string folder(0x4000, '\0');
+  for (uint32_t i = 0; i < 0x4000; ++i) folder[i] = char(rex::Load<uint8_t>(game::ArcadeProgramImage + i));
+  seed("folder-reset", 0x0000, 0, 0x0000, 0x00, folder);
+  for (int k = 0; k < 0x40; ++k) ram[0x0CC0 + k] = char(0xFF);
+  ram[0x0CC0] = 0x00, ram[0x0CC1] = 0x00, ram[0x0CC2] = 0x1C, ram[0x0CC3] = 0x00, ram[0x0CC4] = 0x1C, ram[0x0CC5] = 0x01;
+  ram[0x0C80] = char(0xC6), ram[0x0C81] = 0x4C, ram[0x0C82] = char(0xC0), ram[0x0C83] = 0x4C;
+  seed("folder-main-loop", 0x238D, 0, 0x4FC0, 0x14, folder);
+  seed("folder-text", 0x2C5E, 0x81, 0x4FC0, 0x00, folder);
+  // The folder's image at the routines of 0x073A-0x1234.
+  seed("clearing-and-record-set-up", 0x0879, 0, 0x4FC0, 0x00, folder);
+  seed("record-exchange", 0x0AA6, 0, 0x4FC0, 0x00, folder);
+  seed("slot-byte-keeper", 0x0AC3, 0, 0x4FC0, 0x00, folder);
+  seed("slot-steps", 0x0C47, 0, 0x4FC0, 0x00, folder);
+  seed("phase-counter", 0x0E36, 0, 0x4FC0, 0x00, folder);
+  seed("sequence-routine", 0x1017, 0, 0x4FC0, 0x00, folder);
+  seed("distributor", 0x1066, 5, 0x4FC0, 0x00, folder);
+  seed("pair-sum", 0x2000, 0, 0x4FC0, 0x00, folder);
+  seed("place-probe", 0x205A, 0, 0x4FC0, 0x00, folder);
   Seed("arcade_program", "empty", std::string());
+}
+
+// Content packages: the game folder's, a two-level one with second copies,
+// one table per level, and a looping chain.
+void ContentPackageSeeds() {
+  Seed("content_package", "sample", vk8test::WritePackage(vk8test::SamplePackageSpec()).bytes);
+  vk8test::PackageSpec two = vk8test::SamplePackageSpec();
+  two.separation_flags = 2;
+  two.level0_second = [](uint32_t group) { return group == 1; };
+  two.scramble_inactive = true;
+  two.items.push_back({"big", false, 0, std::string(172 * 4096, 'b')});
+  Seed("content_package", "two-levels", vk8test::WritePackage(two).bytes);
+  vk8test::PackageSpec one = vk8test::SamplePackageSpec();
+  one.separation_flags = 1;
+  Seed("content_package", "one-table-per-level", vk8test::WritePackage(one).bytes);
+  vk8test::PackageSpec loop;
+  loop.items = {{"loop", false, vk8test::kNoParent, std::string(3 * 4096, 'l'), 9 * 4096}};
+  auto looped = vk8test::WritePackage(loop);
+  looped.SetNext(looped.item_blocks[0][2], looped.item_blocks[0][0]);
+  Seed("content_package", "loop", looped.bytes);
+}
+
+// The DLC page's files: result files (finished, cut off, with carriage
+// returns) and an installed-content list.
+void DlcResultSeeds() {
+  Seed("dlc_result", "finished",
+       std::string("VK8-DLC-INSTALL 1\ninstalled\tTrack Pack\tA\nrefused\ta saved game, not downloadable "
+                   "content\tsave\nfailed\tfile not found\tx\ndone\t1\t1\t1\n"));
+  Seed("dlc_result", "cut-off", std::string("VK8-DLC-INSTALL 1\ninstalled\tTrack Pack\tA\ninstal"));
+  Seed("dlc_result", "carriage-returns", std::string("VK8-DLC-INSTALL 1\r\ndone\t0\t0\t0\r\n"));
+  Seed("dlc_result", "installed-list", std::string("PACKAGE_A\tTrack Pack\nPACKAGE_A\tLater\n\tnone\nlonely\n"));
 }
 
 int main(int argc, char** argv) {
@@ -1991,5 +2082,7 @@ int main(int argc, char** argv) {
   StreamTimesSeeds();
   SoundContainerSeeds();
   SoundHeaderSeeds();
+  ContentPackageSeeds();
+  DlcResultSeeds();
   return 0;
 }

@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <fstream>
 
+#include "content_package_writer.h"
 #include "disc.h"
 #include "guest_test.h"
 #include "host_test.h"
@@ -88,6 +90,50 @@ TEST(LauncherAndGame, SaveAndExitThenPlayRunsTheGameWithTheLaunchersSettings) {
   EXPECT_NE(log.find("Display settings: render scale 3 x 2, edge smoothing none, anisotropic filtering "),
             std::string::npos)
       << log;
+  ShutDown();
+  test::Reset();
+}
+
+// The DLC page with the game program's install mode: a package file added
+// with "Add content files..." is installed, reported and listed.
+TEST(LauncherAndGame, AddContentFilesInstallsThroughTheGamesInstallMode) {
+  vk8test::TempDir dir;
+  vk8test::ScopedEnv xdg{"XDG_DATA_HOME", (dir.path() / "data").string()};
+  fs::path launch = dir.path() / "launch";
+  fs::create_directories(launch);
+  fs::create_hard_link(VK8_PROGRAM, launch / "vk8_zareda");
+  std::string make = fmt::format("'{}' '{}' > /dev/null", VK8_MAKE_GAME_FOLDER, (launch / "game").string());
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  std::ofstream(launch / "game" / disc::kReadyMarker) << "ok\n";
+  const fs::path package = dir.path() / "from the console" / vk8test::kSamplePackageName;
+  fs::create_directories(package.parent_path());
+  std::ofstream(package, std::ios::binary) << vk8test::WritePackage(vk8test::SamplePackageSpec()).bytes;
+
+  test::Reset();
+  test::SetScreen(1920, 1080, RECT{0, 0, 1920, 1040});
+  std::vector<test::MessageBoxCall> boxes;
+  test::SetMessageBoxHook([&](const test::MessageBoxCall& c) {
+    boxes.push_back(c);
+    return IDOK;
+  });
+  test::SetOpenFilesHook([&](const OpenFileRequest&) { return std::vector<std::string>{package.string()}; });
+  audio_output_devices = [] { return 1; };
+  ASSERT_EQ(StartUp(launch.string(), ""), -1);
+  ASSERT_EQ(app.setup_state, 0);
+  ShowPage(3);
+  EXPECT_EQ(ListBox_GetText(Ctl(kContentList), 0), "No downloadable content has been added.");
+  HandleCommand(app.main, MAKEWPARAM(kAddContentFiles, BN_CLICKED));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text,
+            "1 content package added.\n\nAdded:\n    Velkaro Track Pack\n\nThe game looks for added content each time "
+            "it starts.");
+  EXPECT_EQ(GetWindowText(Ctl(kStatus)), "1 content package added.");
+  EXPECT_EQ(SendMessage(Ctl(kContentList), LB_GETCOUNT, 0, 0), 1);
+  EXPECT_EQ(ListBox_GetText(Ctl(kContentList), 0), "Velkaro Track Pack");
+  EXPECT_TRUE(IsWindowEnabled(Ctl(kContentList)));
+  EXPECT_TRUE(fs::is_directory(fs::path(ContentFolder()) / vk8test::kSamplePackageName / "tracks"));
+  const std::string log = vk8test::ReadFile(launch / "logs" / "dlc-install.log");
+  EXPECT_NE(log.find("[dlc] finished: 1 installed, 0 refused, 0 failed"), std::string::npos) << log;
   ShutDown();
   test::Reset();
 }

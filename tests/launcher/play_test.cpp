@@ -9,8 +9,7 @@
 #include <filesystem>
 #include <map>
 
-#include "host_test.h"
-#include "launcher.h"
+#include "launcher_fixture.h"
 
 namespace {
 
@@ -31,46 +30,20 @@ constexpr const char* kFakeGame =
 class Play : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::Reset();
-    test::SetScreen(1920, 1080, RECT{0, 0, 1920, 1040});
-    SetClock(&clock_);
-    test::SetMessageBoxHook([this](const test::MessageBoxCall& c) {
-      boxes_.push_back(c);
-      return answer_;
-    });
+    vk8test::HeadlessLauncher(clock_, boxes_, answer_);
     folder_ = (dir_.path() / "launch").string() + "/";
-    dir_.Write("launch/vk8_zareda", kFakeGame);
-    fs::permissions(folder_ + "vk8_zareda", fs::perms::owner_all);
-    dir_.Write("launch/game/default.xex", "X");
-    dir_.Write("launch/game/.vk8-ready", "ok\n");
+    vk8test::FakeGameBesideLauncher(dir_, folder_, kFakeGame);
     audio_output_devices = [this] { return devices_; };
     folder_opener = "vk8-no-such-opener";  // folders go to the status line
   }
-  void TearDown() override {
-    ShutDown();
-    test::Reset();
-    folder_opener = "xdg-open";
-  }
-  void Start() {
-    ASSERT_EQ(StartUp(folder_, ""), -1);
-    MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) HandleLoopMessage(msg);
-  }
+  void TearDown() override { vk8test::EndLauncher(); }
+  void Start() { vk8test::StartLauncher(folder_); }
   void ExitWith(const std::string& code) { dir_.Write("launch/exit-code", code + "\n"); }
   void WithReportTool() {
     fs::create_directories(folder_ + "tools");
     fs::copy_file(VK8_COLLECT_REPORT, folder_ + "tools/collect-report", fs::copy_options::overwrite_existing);
   }
-  std::vector<std::string> Args() {
-    std::vector<std::string> out;
-    std::string text = vk8test::ReadFile(folder_ + "args.txt");
-    size_t start = 0, end;
-    while ((end = text.find('\n', start)) != std::string::npos) {
-      out.push_back(text.substr(start, end - start));
-      start = end + 1;
-    }
-    return out;
-  }
+  std::vector<std::string> Args() { return vk8test::FileLines(folder_ + "args.txt"); }
 
   vk8test::TempDir dir_;
   vk8test::TempDir user_;

@@ -7,8 +7,7 @@
 #include <filesystem>
 
 #include "disc_image_writer.h"
-#include "host_test.h"
-#include "launcher.h"
+#include "launcher_fixture.h"
 
 namespace {
 
@@ -18,13 +17,7 @@ using namespace launcher;
 class Setup : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::Reset();
-    test::SetScreen(1920, 1080, RECT{0, 0, 1920, 1040});
-    SetClock(&clock_);
-    test::SetMessageBoxHook([this](const test::MessageBoxCall& c) {
-      boxes_.push_back(c);
-      return IDOK;
-    });
+    vk8test::HeadlessLauncher(clock_, boxes_, box_answer_);
     test::SetOpenFileHook([this](const OpenFileRequest& r) {
       requests_.push_back(r);
       return answer_;
@@ -62,6 +55,7 @@ class Setup : public ::testing::Test {
   std::vector<test::MessageBoxCall> boxes_;
   std::vector<OpenFileRequest> requests_;
   std::optional<std::string> answer_;
+  int box_answer_ = IDOK;
 };
 
 TEST_F(Setup, GameFilesReadyFollowsTheExecutableTheMarkersAndThePreparationScript) {

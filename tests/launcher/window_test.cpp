@@ -656,3 +656,108 @@ TEST(WindowLayerMath, MulDivRoundsHalfAwayFromZero) {
 INSTANTIATE_TEST_SUITE_P(Dpi, WindowLayer, ::testing::Values(96, 144));
 
 }  // namespace
+
+namespace {
+
+// The list box: lines drawn black, grey when disabled; the wheel and the
+// scroll bar move its top line, within its lines.
+TEST_P(WindowLayer, AListBoxDrawsItsLinesAndScrolls) {
+  MakeWindow();
+  HWND box = CreateWindowEx(WS_EX_CLIENTEDGE, "LISTBOX", "",
+                            WS_CHILD | WS_VISIBLE | LBS_NOSEL | LBS_NOINTEGRALHEIGHT | WS_VSCROLL, S(10), S(230),
+                            S(200), S(60), main_, 300);
+  ASSERT_NE(box, nullptr);
+  for (int i = 0; i < 10; ++i) {
+    const std::string text = "Package " + std::to_string(i);
+    EXPECT_EQ(SendMessage(box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str())), i);
+  }
+  EXPECT_EQ(SendMessage(box, LB_GETCOUNT, 0, 0), 10);
+  EXPECT_EQ(ListBox_GetText(box, 3), "Package 3");
+  EXPECT_EQ(ListBox_GetText(box, 10), "");
+  ShowWindow(main_, SW_SHOW);
+  test::PumpUntilIdle();
+  // The darkest pixel of the first line: the text's colour.
+  RECT r;
+  GetClientRect(box, &r);
+  const auto darkest = [&](int32_t top, int32_t bottom) {
+    uint32_t best = 0xFFFFFF;
+    // Inside the client edge (the window's border).
+    for (int32_t y = top + 3; y < bottom; ++y) {
+      for (int32_t x = 3; x < r.right / 2; ++x) {
+        const uint32_t p = ReadPixel(box, x, y);
+        if ((p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF) < (best & 0xFF) + ((best >> 8) & 0xFF) + ((best >> 16) & 0xFF)) {
+          best = p;
+        }
+      }
+    }
+    return best;
+  };
+  EXPECT_EQ(darkest(0, S(14)), 0x000000u) << "enabled lines are black";
+  EXPECT_EQ(ReadPixel(box, r.right / 2 + S(60), S(2)), 0xFFFFFFu) << "on white";
+  EnableWindow(box, false);
+  test::PumpUntilIdle();
+  EXPECT_EQ(darkest(0, S(14)), 0x6D6D6Du) << "disabled lines are grey";
+
+  // Scrolling: three lines a wheel notch, never past the last page.
+  SendMessage(box, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<uint16_t>(-WHEEL_DELTA)), 0);
+  EXPECT_EQ(SendMessage(box, LB_GETTOPINDEX, 0, 0), 3);
+  SendMessage(box, WM_VSCROLL, SB_BOTTOM, 0);
+  const LRESULT last_top = SendMessage(box, LB_GETTOPINDEX, 0, 0);
+  EXPECT_GT(last_top, 3);
+  EXPECT_LT(last_top, 10);
+  SendMessage(box, WM_VSCROLL, SB_LINEDOWN, 0);
+  EXPECT_EQ(SendMessage(box, LB_GETTOPINDEX, 0, 0), last_top) << "the last page stays";
+  SendMessage(box, LB_RESETCONTENT, 0, 0);
+  EXPECT_EQ(SendMessage(box, LB_GETCOUNT, 0, 0), 0);
+  EXPECT_EQ(SendMessage(box, LB_GETTOPINDEX, 0, 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The layer's own folder browser, answered from inside its modal loop: it
+// lists the folders only; its button chooses the selected folder, or the
+// folder shown when none is selected.
+TEST_P(WindowLayer, TheFolderBrowserListsFoldersAndChoosesOne) {
+  vk8test::TempDir dir;
+  std::filesystem::create_directories(dir.path() / "alpha");
+  std::filesystem::create_directories(dir.path() / "beta");
+  dir.Write("disc.iso", "x");
+  HWND w = CreateWindowEx(0, "TestMain", "T", WS_CAPTION, 0, 0, S(300), S(200), nullptr, 0);
+  ShowWindow(w, SW_SHOW);
+  static std::vector<std::string> listed;
+  static int select_row;
+  auto sub = [](HWND h, UINT m, WPARAM wp, LPARAM lp, uintptr_t, uintptr_t) -> LRESULT {
+    if (m == WM_TIMER && wp == 6) {
+      KillTimer(h, 6);
+      HWND dialog = GetActiveWindow();
+      HWND list = GetDlgItem(dialog, 11);
+      listed.clear();
+      for (int i = 0; i < ListView_GetItemCount(list); ++i) listed.push_back(ListView_GetItemText(list, i, 0));
+      if (select_row >= 0) ListView_SetItemState(list, select_row, LVIS_SELECTED, LVIS_SELECTED);
+      SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+      return 0;
+    }
+    return DefSubclassProc(h, m, wp, lp);
+  };
+  SetWindowSubclass(w, sub, 1, 0);
+  OpenFileRequest request;
+  request.owner = w;
+  request.title = "Choose the folder";
+  request.initial_folder = dir.path().string();
+  for (int row : {-1, 2}) {
+    select_row = row;
+    SetTimer(w, 6, 10);
+    std::thread ticker([this] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      clock_.Advance(20);
+    });
+    const std::optional<std::string> chosen = BrowseForFolder(request);
+    ticker.join();
+    EXPECT_EQ(listed, (std::vector<std::string>{"..", "alpha", "beta"})) << "folders only";
+    EXPECT_EQ(chosen, row < 0 ? dir.path().string() : (dir.path() / "beta").string()) << row;
+  }
+}
+
+}  // namespace

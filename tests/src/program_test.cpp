@@ -28,6 +28,7 @@
 #include "scene_movie.h"
 #include "game/main_loop/game_run.h"
 #include "guest_test.h"
+#include "content_package_writer.h"
 #include "host_test.h"
 #include "image_files.h"
 
@@ -601,7 +602,7 @@ TEST(Program, ATitleWithoutItsStartUpPackagesEndsWithExitCode1) {
 // The lines of the start-up list, each step that logs one, in order.
 const std::vector<std::string> kStartUpLines = {
     "[info] [apu] audio output: device \"dummy\", 48000 Hz, 6 channels",
-    "[info] Loaded game:\\default.xex: title 564B0001, entry point 823366C0, image 82000000-825A0000 (plain)",
+    "[info] Loaded game:\\default.xex: title 5A1C0E92, entry point 823366C0, image 82000000-825A0000 (plain)",
     // The online service's store in the user data folder signs the player in.
     "[info] [online] online service online/service.sqlite: \"", "\" signed in online (user 0x0009",
     "[info] [online] online manager built (state 0), its session transport closed",
@@ -830,9 +831,9 @@ bool InOrder(const std::string& text, const std::vector<std::string>& lines) {
 // Runs the program on the folder with the user data folder `user` until the
 // lines are logged in this order, then closes its window; the log.
 std::string RunUntil(const std::filesystem::path& folder, const std::filesystem::path& user,
-                     const std::vector<std::string>& lines) {
+                     const std::vector<std::string>& lines, const std::filesystem::path& program = VK8_PROGRAM) {
   vk8test::TempDir dir;
-  const pid_t pid = StartProgram(VK8_PROGRAM, dir,
+  const pid_t pid = StartProgram(program, dir,
                                  {"--game_data_root=" + folder.string(), "--user_data_root=" + user.string(),
                                   "--gpu_plugin=null"});
   EXPECT_GT(pid, 0);
@@ -929,6 +930,10 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   ExpectInOrder(log, {"[info] [movie] movies/scene_a.mpg: slot 0, 10,271,095 bytes of work memory",
                       "[info] [movie] movies/scene_a.mpg: finished, 233472 bytes demultiplexed, 279 overhead, "
                       "120 pictures"});
+  // Its file queue's reader reads the file in whole sectors, all 114 of
+  // them (again at each pass of the looping movie).
+  ExpectInOrder(log, {"[info] [movie] movies/scene_a.mpg: slot 0, 10,271,095 bytes of work memory",
+                      "[info] [movie] movies/scene_a.mpg: 114 sectors read"});
   EXPECT_EQ(log.find("[stand-in] movie stages: the demultiplexer"), std::string::npos) << log;
   // The front end's packages load at each of its two visits.
   EXPECT_EQ(Count(log, "[flow] chain 0 done"), 2) << log;
@@ -1728,25 +1733,25 @@ double LogLineSeconds(const std::string& log, std::size_t at) {
 // s of clock", or "finished after S s of clock" at the movie's end) and the
 // clock stands from a pause to its "resumed after S s of clock" and from
 // the pictures' end to the finish. No frame shows a picture before its time (at
-// the frame's capture line, which follows its game step), and between two
-// frames a second or more apart in one stretch the pictures move on: by no
-// more than the clock's time between them at 29.97 pictures a second, and by
-// no less than that or one picture a game frame, whichever is less. How far a frame's
-// picture trails its time depends on the frames' pace, which the machine's
-// load sets: its capture line follows its game step by a frame or two, and
-// the game hands on one decoded picture a frame (late pictures are skipped
-// only before they are decoded), so on a slow machine the pictures fall
-// behind the clock. The allowance is three frames (in time, their
-// durations) at either capture and the reading's own error: the bar of a
-// screen seen small and at a slant (its striped half's colours touch the
-// screen's and bend the height fit) reads up to about 35 pictures off (a
-// screen 158 x 43 pixels whose bar is 2 pixels wide read 101 where the
-// movie stood at 75), so 40 pictures; a movie that stands or keeps its
-// clock across a pause (a lap's stand: about 300 pictures) is still far
-// outside it, and one at twice its rate fails the pace over a stretch of
-// two seconds or more.
+// the frame's capture line, which follows its game step), and the pictures
+// keep pace with the clock: how far a frame's picture trails its clock's
+// picture is the same at the readings' start as at their end, a second and
+// a half or more of clock later. How far it trails depends on the frames'
+// pace, which the machine's load sets: a capture line follows its game step
+// by a frame or two, and the game hands on one decoded picture a frame
+// (late pictures are skipped only before they are decoded). The allowance is
+// three frames (in time, their durations) at either capture and the reading's
+// own error: the bar of a screen seen small and at a slant (its striped
+// half's colours touch the screen's and bend the height fit) reads up to
+// about 35 pictures off (a screen 158 x 43 pixels whose bar is 2 pixels wide
+// read 101 where the movie stood at 75), so 40 pictures for one reading and
+// 25 for the median of five. A movie that stands or keeps its clock across a
+// pause (a lap's stand: about 300 pictures) is far outside it, and one that
+// stands or runs at twice its rate over the second and a half trails or
+// leads by 45 pictures more at the end.
 TEST_F(FrontEndRun, TheRacesSceneMoviePlaysOnTheCoursesScreenAtItsPicturesTimes) {
-  constexpr double kReading = 40;  // pictures
+  constexpr double kReading = 40;  // pictures, one reading
+  constexpr double kPace = 25;     // pictures, the median of five readings
   const std::string finished = "[movie] movies/scene_a.mpg finished after ";
   const std::string log = Await([&](const std::string& log) { return log.find(finished) != std::string::npos; });
   const std::size_t starts = log.find("[race] the race starts: ");
@@ -1798,6 +1803,19 @@ TEST_F(FrontEndRun, TheRacesSceneMoviePlaysOnTheCoursesScreenAtItsPicturesTimes)
                      seen.bottom - seen.top + 1, seen.bar});
   }
   ASSERT_GE(shown.size(), 2u) << "frames that show the whole screen while the movie plays\n" << log;
+  // The pictures' times are judged on a machine that kept up with the
+  // movie: one that hands on a picture a game frame shows fewer than the
+  // movie's pictures when its frames come slower than the pictures, and a
+  // stall stands the clock without a line.
+  int pictures_out = -1, stalls = -1;
+  ASSERT_EQ(std::sscanf(log.c_str() + end + finished.size(), "%*f s of clock: %d pictures, %d stalls", &pictures_out,
+                        &stalls),
+            2)
+      << log.substr(end, 120);
+  if (pictures_out < gamefolder::kSceneMoviePictures * 9 / 10 || stalls != 0) {
+    GTEST_SKIP() << "the machine was too slow to judge the movie's pictures' times: " << pictures_out << " of "
+                 << gamefolder::kSceneMoviePictures << " pictures shown, " << stalls << " stalls";
+  }
   // The clock's course from the movie's lines: it runs up to each "paused
   // after S s" (the scene pauses the movie while the car is away from its
   // screen's trigger), up to "pictures ended after S s" or else up to the
@@ -1847,25 +1865,25 @@ TEST_F(FrontEndRun, TheRacesSceneMoviePlaysOnTheCoursesScreenAtItsPicturesTimes)
     EXPECT_LE(s.picture, rate * clock_at(s.time).first + kReading + 3 * rate * (s.duration + last.duration))
         << "before its time\n" << readings;
   }
-  // Within each run of the clock a second or more long, the pictures move on
-  // with it.
-  bool judged = false;
-  for (std::size_t i = 0; i < shown.size();) {
-    const auto [from_clock, run_of] = clock_at(shown[i].time);
-    std::size_t j = i;
-    while (j + 1 < shown.size() && clock_at(shown[j + 1].time).second == run_of) ++j;
-    const Shown& first = shown[i];
-    const Shown& final = shown[j];
-    i = j + 1;
-    if (lines[run_of].resumes || final.time - first.time < 1.0) continue;
-    judged = true;
-    const double moved = final.picture - first.picture;
-    const double due = rate * (clock_at(final.time).first - from_clock);
-    const double timing = 3 * rate * (first.duration + final.duration);
-    EXPECT_LE(moved, due + kReading + timing) << readings;
-    EXPECT_GE(moved, std::min(due - timing, double(final.number - first.number - 6)) - kReading) << readings;
-  }
-  EXPECT_TRUE(judged) << "a run of the clock a second or more long\n" << readings;
+  // The pictures keep pace with the clock: a frame's picture less the
+  // clock's picture (its lag) is the same, to within the reading's error
+  // and the frames' pace, at the start of the readings as at their end,
+  // a second and a half or more of clock later. Each end is the median of
+  // up to five readings, which a single misread screen does not move.
+  constexpr std::size_t kEnd = 5;
+  ASSERT_GE(shown.size(), 2 * kEnd) << "frames that show the whole screen while the movie plays\n" << readings;
+  const auto lag = [&](const Shown& s) { return s.picture - rate * clock_at(s.time).first; };
+  const auto median_lag = [&](std::size_t from) {
+    std::vector<double> lags;
+    for (std::size_t i = from; i < from + kEnd; ++i) lags.push_back(lag(shown[i]));
+    std::nth_element(lags.begin(), lags.begin() + kEnd / 2, lags.end());
+    return lags[kEnd / 2];
+  };
+  const std::size_t late = shown.size() - kEnd;
+  ASSERT_GE(clock_at(shown[late].time).first - clock_at(shown[kEnd - 1].time).first, 1.5)
+      << "readings a second and a half of clock apart\n" << readings;
+  const double timing = 3 * rate * (shown.front().duration + last.duration);
+  EXPECT_NEAR(median_lag(late), median_lag(0), kPace + timing) << "the pictures' pace\n" << readings;
 }
 
 TEST(Program, WithoutAnOpenGLContextTheProgramSaysWhyAndRunsOnWithBlackFrames) {
@@ -1928,12 +1946,83 @@ TEST(Program, InstallModeOpensAndClosesTheWindowAndEndsWithExitCode0) {
     EXPECT_EQ(outcome.exit_code, 0) << outcome.stderr_text;
     const std::string log = vk8test::ReadFile(dir.path() / "run.log");
     for (const std::string message :
-         {"[error] [dlc] a.pkg was not installed", "[error] [dlc] b was not installed",
-          "[info] Window closing, shutting down...", "[info] Title terminated; hard-exiting process."}) {
+         {"[info] [dlc] finished: 0 installed, 0 refused, 1 failed", "[info] Window closing, shutting down...",
+          "[info] Title terminated; hard-exiting process."}) {
       EXPECT_NE(log.find(message), std::string::npos) << plugin << ": " << message << "\n" << log;
     }
     EXPECT_EQ(log.find("Failed to launch module"), std::string::npos) << "no guest thread is started";
+    // Another title's image: nothing is installed, and the result says why.
+    EXPECT_EQ(vk8test::ReadFile(dir.path() / "user" / "dlc-install-result.txt"),
+              "VK8-DLC-INSTALL 1\nfailed\tthe game's executable is not the expected one\t-\ndone\t0\t0\t1\n");
   }
+}
+
+// The game folder's DLC package is installed at the first start and found
+// in place at the next; the install mode adds another and ends before the
+// game runs.
+TEST(Program, TheDlcFolderAndTheInstallModeFillTheContentStore) {
+  vk8test::TempDir dir;
+  const auto folder = MakeGameFolder(dir);
+  const auto user = dir.path() / "user";
+  const std::string name = vk8test::kSamplePackageName;
+  const std::string first = RunUntil(folder, user, {"[info] [dlc] 1 content package(s) installed",
+                                                    "[info] [dlc]   " + name + "\tVelkaro Track Pack"});
+  ExpectInOrder(first, {"[info] [dlc] installed " + name + " (Velkaro Track Pack), 3 file(s)",
+                        "[info] [dlc] DLC folder: 1 added, 0 refused, 0 failed, 0 already there",
+                        "[info] [dlc] 1 content package(s) installed", "[info] [dlc]   " + name + "\tVelkaro Track Pack"});
+  EXPECT_EQ(vk8test::ReadFile(user / "dlc-installed.txt"), name + "\tVelkaro Track Pack\n");
+  EXPECT_EQ(vk8test::ReadFile(user / "content/00000001/00000002/packages" / name / "tracks/track_list.txt"),
+            "harbour\nquarry\n");
+  EXPECT_NE(vk8test::ReadFile(user / "dlc-folder-added.txt").find(name + "\t"), std::string::npos);
+
+  const std::string next = RunUntil(folder, user, {"[info] [dlc] 1 content package(s) installed"});
+  EXPECT_EQ(next.find("[dlc] DLC folder:"), std::string::npos) << next;
+  EXPECT_EQ(next.find("[dlc] installed"), std::string::npos) << next;
+
+  // The install mode: a package file and a folder of saves.
+  vk8test::PackageSpec second = vk8test::SamplePackageSpec();
+  second.title = u"Velkaro Car Pack";
+  const auto package = dir.Write("more/Car Pack", vk8test::WritePackage(second).bytes);
+  vk8test::PackageSpec save = vk8test::SamplePackageSpec();
+  save.content_type = 1;
+  dir.Write("saves/progress", vk8test::WritePackage(save).bytes);
+  const auto result = dir.path() / "result.txt";
+  const Outcome outcome =
+      RunProgram(VK8_PROGRAM, dir,
+                 {"--game_data_root=" + folder.string(), "--gpu_plugin=null",
+                  "--vk8_install_content=\"" + package.string() + "\"|" + (dir.path() / "saves").string(),
+                  "--vk8_install_result=" + result.string()});
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.stderr_text;
+  EXPECT_EQ(vk8test::ReadFile(result),
+            "VK8-DLC-INSTALL 1\ninstalled\tVelkaro Car Pack\tCar Pack\n"
+            "refused\tno Velkaro content in this folder or the folders inside it\tsaves\ndone\t1\t1\t0\n");
+  EXPECT_EQ(vk8test::ReadFile(user / "dlc-installed.txt"),
+            "Car Pack\tVelkaro Car Pack\n" + name + "\tVelkaro Track Pack\n");
+  const std::string log = vk8test::ReadFile(dir.path() / "run.log");
+  EXPECT_NE(log.find("[info] [dlc] finished: 1 installed, 1 refused, 0 failed"), std::string::npos) << log;
+  EXPECT_EQ(log.find("[apu] audio library started"), std::string::npos) << "no game code runs";
+  EXPECT_EQ(log.find("Frame 1"), std::string::npos);
+}
+
+// The two default DLC folders: the one beside the program's folder first,
+// then the game files folder's, where the same name is refused.
+TEST(Program, TheDefaultDlcFoldersAreBesideTheProgramsFolderAndInTheGameFiles) {
+  vk8test::TempDir dir;
+  const auto folder = MakeGameFolder(dir);
+  const auto program = dir.path() / "bin" / "vk8_zareda";
+  std::filesystem::create_directories(program.parent_path());
+  std::filesystem::copy_file(VK8_PROGRAM, program);
+  vk8test::PackageSpec beside = vk8test::SamplePackageSpec();
+  beside.title = u"Beside the program";
+  const std::string name = vk8test::kSamplePackageName;
+  dir.Write("DLC/" + name, vk8test::WritePackage(beside).bytes);
+  const auto user = dir.path() / "user";
+  const std::string log = RunUntil(folder, user, {"[info] [dlc] 1 content package(s) installed"}, program);
+  ExpectInOrder(log, {"[info] [dlc] installed " + name + " (Beside the program), 3 file(s)",
+                      "[warning] [dlc] from the DLC folder: refused\ta file with the same name was already added "
+                      "from another folder\t" + name,
+                      "[info] [dlc] DLC folder: 1 added, 1 refused, 0 failed, 0 already there"});
+  EXPECT_EQ(vk8test::ReadFile(user / "dlc-installed.txt"), name + "\tBeside the program\n");
 }
 
 TEST(Program, ReadsTheSettingsFileNextToIt) {

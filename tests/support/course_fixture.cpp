@@ -199,9 +199,11 @@ uint32_t AreaTreeBuilder::Entry(int32_t type, uint32_t node, uint32_t child_base
   return uint32_t(entries_.size() - 1);
 }
 
-uint32_t AreaTreeBuilder::Point(float x, float z) {
-  points_.push_back({x, z});
-  return uint32_t(points_.size() - 1);
+uint32_t AreaTreeBuilder::Point(float x, float z) { return Element(BigEndianBytes().F32(x).F32(z).bytes); }
+
+uint32_t AreaTreeBuilder::Element(const std::vector<uint8_t>& bytes) {
+  elements_.push_back(bytes);
+  return uint32_t(elements_.size() - 1);
 }
 
 uint32_t AreaTreeBuilder::ElementOffset(AreaTreeForm form) const {
@@ -252,11 +254,32 @@ std::vector<uint8_t> AreaTreeBuilder::Build(AreaTreeForm form) const {
   for (const auto& node : nodes_) {
     for (int32_t v : node) wide ? out.U32(uint32_t(v)) : out.U16(uint16_t(v));
   }
-  for (const auto& p : points_) {
-    out.F32(p.first).F32(p.second);
-    for (int pad = 8; pad < stride_; ++pad) out.U8(0);
+  for (const auto& e : elements_) {
+    if (e.size() > std::size_t(std::max<int>(stride_, 0))) throw std::invalid_argument("an element is longer than the stride");
+    out.Bytes(e);
+    for (int pad = int(e.size()); pad < stride_; ++pad) out.U8(0);
   }
   return out.bytes;
+}
+
+std::vector<uint8_t> ColourPatchBytes(const ColourPatchValues& p) {
+  BigEndianBytes out;
+  out.U32(p.flags).F32(p.originX).U32(0).F32(p.originZ).F32(p.edge1X).F32(p.edge1Z).F32(p.edge2X).F32(p.edge2Z);
+  for (const auto& corner : p.colours) {
+    for (uint8_t byte : corner) out.U8(byte);
+  }
+  return out.bytes;
+}
+
+std::vector<uint8_t> ColourPatchTree(float min_x, float min_z, float size_x, float size_z,
+                                     const std::vector<ColourPatchValues>& patches) {
+  AreaTreeBuilder t;
+  t.Root(min_x, min_z, size_x, size_z).Stride(kColourPatchStride);
+  std::vector<int32_t> listed;
+  for (const ColourPatchValues& p : patches) listed.push_back(int32_t(t.Element(ColourPatchBytes(p))));
+  // A leaf holds at most 127 values; its node array runs on as far as the list.
+  t.Entry(int32_t(listed.size()), t.Node(listed), 0);
+  return t.Build(AreaTreeForm::kWide);
 }
 
 // ---- The standard fixture course -------------------------------------------------------

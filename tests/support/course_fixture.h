@@ -147,6 +147,8 @@ class AreaTreeBuilder {
   uint32_t Entry(int32_t type, uint32_t node, uint32_t child_base);
   // An element point; returns its index.
   uint32_t Point(float x, float z);
+  // An element of the bytes given (at most the stride); returns its index.
+  uint32_t Element(const std::vector<uint8_t>& bytes);
 
   std::vector<uint8_t> Build(AreaTreeForm form) const;
   // Byte offset of the element data within the built block.
@@ -165,8 +167,25 @@ class AreaTreeBuilder {
   int8_t stride_ = 8;
   std::vector<std::array<int32_t, 16>> nodes_;
   std::vector<EntryValues> entries_;
-  std::vector<std::pair<float, float>> points_;
+  std::vector<std::vector<uint8_t>> elements_;
 };
+
+// A colour patch of a scene's wide area tree (44 bytes): a triangle or (bit 0
+// of the flags) a parallelogram at the origin with two edges in the x-z
+// plane, and the colours of the origin and of the two edges' far corners
+// (components 0, 1, 2 and alpha).
+struct ColourPatchValues {
+  uint32_t flags = 0;
+  float originX = 0, originZ = 0;
+  float edge1X = 0, edge1Z = 0, edge2X = 0, edge2Z = 0;
+  std::array<std::array<uint8_t, 4>, 3> colours{};
+};
+inline constexpr int8_t kColourPatchStride = 44;
+std::vector<uint8_t> ColourPatchBytes(const ColourPatchValues& patch);
+// A wide tree of one leaf over its whole root square that lists the patches
+// in order.
+std::vector<uint8_t> ColourPatchTree(float min_x, float min_z, float size_x, float size_z,
+                                     const std::vector<ColourPatchValues>& patches);
 
 // ---- Walls, hit lists and contact outlines ------------------------------------
 

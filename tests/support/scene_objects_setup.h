@@ -5,6 +5,7 @@
 #pragma once
 
 #include "game/math/math_data.h"
+#include "game/scene_objects/path_models.h"
 #include "game/scene_objects/placed_models.h"
 #include "game/scene_objects/scene_definitions.h"
 #include "game/scene_objects/scene_layer.h"
@@ -27,11 +28,13 @@ inline void PrepareSceneObjects() {
   game::WriteSceneLayerClassTables();
   game::WriteStampedPositionClassTables();
   game::WritePlacedModelClassTables();
+  game::WritePathModelClassTables();
   game::WriteSceneMovieClassTables();
   InstallRoutines(&game::RegisterSceneDefinitionRoutines);
   InstallRoutines(&game::RegisterSceneLayerRoutines);
   InstallRoutines(&game::RegisterStampedPositionRoutines);
   InstallRoutines(&game::RegisterPlacedModelRoutines);
+  InstallRoutines(&game::RegisterPathModelRoutines);
   InstallRoutines(&game::RegisterSceneMovieRoutines);
 }
 

@@ -11,6 +11,7 @@
 #include "game/arcade_machine/arcade_cpu.h"
 #include "game/arcade_machine/arcade_video.h"
 #include "game/arcade_program/arcade_program.h"
+#include "game/arcade_program_high/arcade_program_high.h"
 #include "rex/memory.h"
 
 namespace gamefolder {
@@ -135,12 +136,34 @@ void WriteArcadeProgramBytes() {
     for (uint8_t b : bytes) rex::Store<uint8_t>(game::ArcadeProgramImage + pc++, b);
   };
   auto word = [&put](uint32_t pc, uint16_t w) { put(pc, std::array<uint8_t, 2>{uint8_t(w), uint8_t(w >> 8)}); };
+  word(kArcadeStartVectorAt, kArcadeStartInterruptEntry);
   word(kArcadeInterruptVectorAt, kArcadeInterruptEntry);
   put(kArcadeDigitLimitsAt, kArcadeDigitLimits);
   for (uint32_t k = 0; k < kArcadeTimerHandlers; ++k) {
     word(kArcadeTimerHandlerTableAt + 2 * k, k == 0 ? kArcadeQueueingTimerHandler : game::kArcadeSharedRetEntry);
   }
   put(kArcadeTimerCommandAt, kArcadeTimerCommand);
+  for (uint16_t at : kArcadeRequestsAt) put(at, ArcadeRequestBytes(at));
+  for (uint32_t k = 0; k < kArcadeCommandWords; ++k) {
+    word(kArcadeCommandTableAt + 2 * k, k == kArcadeClearCommand  ? game::kArcadeScreenClearSelector
+                                        : k == kArcadeTextCommand ? game::kArcadeTextRoutine
+                                                                  : game::kArcadeSharedRetEntry);
+  }
+  for (uint32_t k = 0; k < kArcadeScreenClears.size(); ++k) word(kArcadeScreenClearTableAt + 2 * k, kArcadeScreenClears[k]);
+  uint32_t record = kArcadeStringRecordsAt;
+  for (uint32_t n = 0; n < kArcadeStringNumbers; ++n) word(kArcadeStringTableAt + 2 * n, kArcadeStringRecordsAt);
+  for (const ArcadeString& string : kArcadeStrings) {
+    word(kArcadeStringTableAt + 2 * string.number, uint16_t(record));
+    word(record, string.position);
+    record += 2;
+    for (char c : string.text) put(record++, std::array<uint8_t, 1>{c == ' ' ? uint8_t(0x40) : uint8_t(c)});
+    put(record++, std::array<uint8_t, 1>{kArcadeStringEnd});
+    const uint32_t colours = string.colours[0] & 0x80 ? 1 : uint32_t(string.text.size());
+    put(record, std::span<const uint8_t>(string.colours.data(), colours));
+    record += colours;
+    put(record, std::array<uint8_t, 2>{kArcadeStringEnd, kArcadeBlankFill});
+    record += 2;
+  }
   put(kArcadeTimerCommandAt + 2, std::array<uint8_t, 1>{kArcadeRetOpcode});
   for (uint32_t k = 0; k < kArcadeMainStates.size(); ++k) word(kArcadeMainStatesAt + 2 * k, kArcadeMainStates[k]);
   for (uint32_t k = 0; k < kArcadeAttractStates.size(); ++k) word(kArcadeAttractStatesAt + 2 * k, kArcadeAttractStates[k]);
@@ -150,15 +173,46 @@ void WriteArcadeProgramBytes() {
   }
   for (uint32_t k = 0; k < kArcadeCreditStates.size(); ++k) word(kArcadeCreditStatesAt + 2 * k, kArcadeCreditStates[k]);
   for (uint32_t k = 0; k < kArcadePlayStateWords; ++k) word(kArcadePlayStatesAt + 2 * k, game::kArcadeSharedRetEntry);
-  for (uint32_t n = 0; n < kArcadeRecords; ++n) {
-    put(kArcadeRecordsAt + 6 * n, std::array<uint8_t, 6>{uint8_t(n % 6), 0, 0, 0, 0, 0});
+  for (const auto& [state, entry] : kArcadePlayStates) word(kArcadePlayStatesAt + 2 * state, entry);
+  for (uint32_t k = 0; k < kArcadeRoundStarts; ++k) word(kArcadeRoundStartsAt + 2 * k, kArcadeRoundStartEntries[k % 2]);
+  for (uint32_t slot = 0; slot < kArcadeStageTablesAt.size(); ++slot) {
+    for (uint32_t stage = 0; stage < 4; ++stage) {
+      if (kArcadeStageTables[slot][stage] != 0) word(kArcadeStageTablesAt[slot] + 2 * stage, kArcadeStageTables[slot][stage]);
+    }
   }
+  for (uint32_t n = 0; n < kArcadeRecords; ++n) {
+    put(kArcadeRecordsAt + 6 * n, std::array<uint8_t, 6>{uint8_t(n % 6), uint8_t(n), uint8_t(n % 4), uint8_t(n % 9),
+                                                         uint8_t((n + 3) % 9), uint8_t(n % 3)});
+  }
+  for (uint32_t k = 0; k < 4; ++k) {
+    put(kArcadeRecordEntriesAt + 3 * k, std::array<uint8_t, 3>{uint8_t(0x30 + 3 * k), uint8_t(0x31 + 3 * k), uint8_t(0x32 + 3 * k)});
+  }
+  for (uint32_t t = 0; t < kArcadeRecordWordsAt.size(); ++t) {
+    for (uint32_t k = 0; k < kArcadeRecordWords[t]; ++k) word(kArcadeRecordWordsAt[t] + 2 * k, uint16_t(0x0100 * (k + 1) + t));
+  }
+  for (uint32_t k = 0; k < kArcadeRoundStarts; ++k) {
+    put(kArcadeBonusEntriesAt + 3 * k, std::array<uint8_t, 3>{uint8_t(0x20 + k), uint8_t(0x10 + k % 8), 1});
+  }
+  for (uint32_t n = 0; n < kArcadeCommandsAt.size(); ++n) put(kArcadeCommandsAt[n], std::array<uint8_t, 2>{0x01, uint8_t(n)});
+  for (uint32_t n = 0; n < kArcadeEntriesAt.size(); ++n) put(kArcadeEntriesAt[n], std::array<uint8_t, 3>{0x0A, 0x01, uint8_t(n)});
+  for (const uint16_t at : kArcadeRetContinuations) put(at, std::array<uint8_t, 1>{kArcadeRetOpcode});
+  put(0x09C4, kArcadeStoreState3Code);
+  put(0x09D2, kArcadeStoreState3Code);
+  put(0x095C, kArcadeAdvanceStateCode);
+  put(0x0A27, kArcadeAdvanceStateCode);
   put(kArcadeStepTableAt, kArcadeSteps);
   for (uint32_t v = 0; v < kArcadeSources; ++v) {
     for (uint32_t i = 0; i < kArcadeSourceBytes; ++i) {
       put(kArcadeSourcesAt + kArcadeSourceBytes * v + i, std::array<uint8_t, 1>{uint8_t(v + i)});
     }
   }
+}
+
+std::array<uint8_t, 2> ArcadeRequestBytes(uint16_t at) {
+  if (at == kArcadeRequestsAt[0]) return kArcadeClearRequest;
+  if (at == kArcadeRequestsAt[1]) return kArcadeTitleRequest;
+  if (at == kArcadeRequestsAt[2]) return kArcadeLineRequest;
+  return kArcadeTitleRequest;
 }
 
 bool WriteArcadeProgramData(std::string& problem) {

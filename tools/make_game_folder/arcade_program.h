@@ -1,8 +1,8 @@
 // The game folder's arcade data: what the console image carries for the
 // arcade machine besides most of its program (the folder has the bytes the
-// first blocks read; the start-up at 0x230B has no block yet, so the machine
-// restarts there at every step and shows RAM as a reset leaves it: tile 0xFF
-// in palette 63 everywhere).
+// built blocks read: from the reset the start-up fills the screen, the first
+// interrupt leads to the run-time set-up, and the main loop clears the
+// screen and draws the title that the attract set-up's requests ask for).
 // Four compressed images from our encoder, each within its span: the
 // folder font's 8 x 8 glyphs for the codes the program prints (digits at
 // 0-9 and 0x30-0x39, letters at 0x41-0x5A, a blank at 0x40), a test-card
@@ -14,6 +14,8 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "arcade_data_writer.h"
 
@@ -31,12 +33,15 @@ inline constexpr uint8_t kArcadeColourRgb[8][3] = {{0, 0, 0},   {255, 255, 255},
 inline constexpr uint32_t kArcadePausedPalette = 1;  // yellow ink
 
 // What the program's first blocks read of the program image, values of
-// ours: the mode-2 interrupt table's word for vector byte 0xFA (the
-// interrupt handler), the digit limits of the four two-digit counters (BCD:
+// ours: the mode-2 interrupt table's words (vector byte 0xFA, the start-up's:
+// the self-test chain at 0x3000, which goes on to the run-time set-up and
+// leaves vector byte 0xFC; 0xFC: the interrupt handler), the digit limits of the four two-digit counters (BCD:
 // frames of a second, seconds, minutes, then hours up to 99), the timer
 // handler table (handler 0 queues a command, the others are the lone RET
 // until their ranges exist), the command it queues, and the RET after it.
-inline constexpr uint16_t kArcadeInterruptVectorAt = 0x3FFA;
+inline constexpr uint16_t kArcadeStartVectorAt = 0x3FFA;
+inline constexpr uint16_t kArcadeStartInterruptEntry = 0x3000;
+inline constexpr uint16_t kArcadeInterruptVectorAt = 0x3FFC;
 inline constexpr uint16_t kArcadeInterruptEntry = 0x008D;
 inline constexpr uint16_t kArcadeDigitLimitsAt = 0x0219;
 inline constexpr std::array<uint8_t, 8> kArcadeDigitLimits = {0x0A, 0x60, 0x0A, 0x60, 0x0A, 0x60, 0x0A, 0xA0};
@@ -70,17 +75,133 @@ inline constexpr uint16_t kArcadeCreditStatesAt = 0x05E9;
 inline constexpr std::array<uint16_t, 5> kArcadeCreditStates = {0x05F3, 0x061B, 0x0674, 0x06A8, 0x1065};
 inline constexpr uint16_t kArcadePlayStatesAt = 0x06C2;
 inline constexpr uint16_t kArcadePlayStateWords = 38;
-// The ROM tables of the fill's continuation and the table fetch: six-byte
-// records at 0x0796 (the first byte of record n is n modulo 6), the step
+// The play on 4E04h: 0 clears and sets up the round (0x0A7C, through the
+// tail at 0x0A8C, which advances to 1), 1 starts the round from its table
+// (0x0A2C on 4E13h), 2 starts the players (0x090D), 3 is the play itself
+// (0x08CD: every frame the chain of eleven calls, the sequence routine
+// twice among them), 4 takes turns (0x0940), 5 and 0Ch advance by two
+// (0x0A6F), 7 goes back to the play (0x0AA3 to 0x09D2), 9 ends the game
+// (0x0972) and 0Eh plays the end of a round and goes back to the play
+// (0x0AA0 to 0x0988); the other states hold the lone RET.
+inline constexpr std::array<std::pair<uint16_t, uint16_t>, 10> kArcadePlayStates = {{{0x00, 0x0A7C},
+                                                                                     {0x01, 0x0A2C},
+                                                                                     {0x02, 0x090D},
+                                                                                     {0x03, 0x08CD},
+                                                                                     {0x04, 0x0940},
+                                                                                     {0x05, 0x0A6F},
+                                                                                     {0x07, 0x0AA3},
+                                                                                     {0x09, 0x0972},
+                                                                                     {0x0C, 0x0A6F},
+                                                                                     {0x0E, 0x0AA0}}};
+// The round starts after the RST 20h at 0x0A44 (21 words on 4E13h, limited
+// to 14h): even rounds issue seven commands and an entry (0x0A0E), odd ones
+// an entry (0x09D8); both advance 4E04h.
+inline constexpr uint16_t kArcadeRoundStartsAt = 0x0A45;
+inline constexpr uint16_t kArcadeRoundStarts = 21;
+inline constexpr std::array<uint16_t, 2> kArcadeRoundStartEntries = {0x0A0E, 0x09D8};
+// The four slots' stage tables after their dispatchers' RST 20h: stage 0
+// the lone RET (an idle slot), then the slot's stage routines.
+inline constexpr std::array<uint16_t, 4> kArcadeStageTablesAt = {0x1098, 0x10A2, 0x10AC, 0x10B8};
+inline constexpr std::array<std::array<uint16_t, 4>, 4> kArcadeStageTables = {{{0x1065, 0x10C0, 0x10D2, 0},
+                                                                               {0x1065, 0x1118, 0x112A, 0},
+                                                                               {0x1065, 0x115C, 0x116E, 0x118F},
+                                                                               {0x1065, 0x11C9, 0x11DB, 0x11FC}}};
+// The record set-up's tables: entry k of 0x0843 is 3 bytes (30h + 3k ...),
+// word k of 0x084F, 0x0861 and 0x0873 is 0100h x (k + 1) plus the table's
+// number; the round bonus entries at 0x0EFD (21 of 3 bytes: 20h + k,
+// 10h + k modulo 8, 1).
+inline constexpr uint16_t kArcadeRecordEntriesAt = 0x0843;
+inline constexpr std::array<uint16_t, 3> kArcadeRecordWordsAt = {0x084F, 0x0861, 0x0873};
+inline constexpr std::array<uint16_t, 3> kArcadeRecordWords = {9, 9, 3};
+inline constexpr uint16_t kArcadeBonusEntriesAt = 0x0EFD;
+// The bytes after the range's RST 28h (a command 01h, n: the n-th of the
+// range) and RST 30h (a timer of count 10 on handler 1, the lone RET, with
+// argument n).
+inline constexpr std::array<uint16_t, 31> kArcadeCommandsAt = {
+    0x08A6, 0x08A9, 0x08AC, 0x08AF, 0x08B2, 0x08B5, 0x08DB, 0x0937, 0x0956, 0x0989, 0x098C,
+    0x098F, 0x0992, 0x0995, 0x0998, 0x099B, 0x099E, 0x09A1, 0x09A4, 0x09A7, 0x09B1, 0x09B4,
+    0x0A0F, 0x0A12, 0x0A15, 0x0A18, 0x0A1B, 0x0A1E, 0x0A21, 0x100C, 0x1014};
+inline constexpr std::array<uint16_t, 10> kArcadeEntriesAt = {0x08B8, 0x08BC, 0x093A, 0x0959, 0x09B7,
+                                                              0x09C1, 0x09D9, 0x09F0, 0x0A24, 0x0EF9};
+// The continuations that begin no block of the program: a RET at
+// 0x0795 ... 0x1038, the six bytes of 0x09D2 (LD A,3; LD (4E04h),A; RET)
+// at 0x09C4, and LD HL,4E04h; INC (HL); RET at 0x095C and 0x0A27.
+inline constexpr std::array<uint16_t, 8> kArcadeRetContinuations = {0x0795, 0x08DD, 0x090C, 0x093D,
+                                                                    0x09F9, 0x0EFC, 0x1016, 0x1038};
+inline constexpr std::array<uint8_t, 6> kArcadeStoreState3Code = {0x3E, 0x03, 0x32, 0x04, 0x4E, 0xC9};
+inline constexpr std::array<uint8_t, 5> kArcadeAdvanceStateCode = {0x21, 0x04, 0x4E, 0x34, 0xC9};
+// The ROM tables of the fill's continuation and the table fetch: the 21
+// six-byte records at 0x0796 (record n: n modulo 6, the source; n; then the
+// indexes n modulo 4, n modulo 9, n + 3 modulo 9, n modulo 3), the step
 // table at 0x32FF (four unit steps as x, y bytes: right, down, left, up, so
 // that codes c and c XOR 2 are opposite), and six 42-byte sources at 0x330F
 // (source v holds the bytes v, v + 1, ...).
 inline constexpr uint16_t kArcadeRecordsAt = 0x0796;
-inline constexpr uint16_t kArcadeRecords = 43;
+inline constexpr uint16_t kArcadeRecords = 21;
 inline constexpr uint16_t kArcadeStepTableAt = 0x32FF;
 inline constexpr std::array<uint8_t, 8> kArcadeSteps = {0x01, 0x00, 0x00, 0x01, 0xFF, 0x00, 0x00, 0xFF};
 inline constexpr uint16_t kArcadeSourcesAt = 0x330F;
 inline constexpr uint16_t kArcadeSources = 6, kArcadeSourceBytes = 42;
+// What the last range's blocks read, values of ours: the command table of
+// the main loop (32 words: command 0 the screen-clear selector, 0x1C the
+// text routine, which the first range's steps queue with their string
+// numbers; the others the lone RET until their routines exist), the
+// selector's two fills, and the string table (128 words; the numbers
+// without a string of their own name the title's record) with its records
+// in the folder font's codes (0x40 the blank): string 0 the title in one
+// colour, string 1 a top-row line with a colour per character, and the
+// strings the first range's steps name; each record's blank form colours
+// its cells 0.
+inline constexpr uint16_t kArcadeCommandTableAt = 0x23A8;
+inline constexpr uint16_t kArcadeCommandWords = 32;
+inline constexpr uint8_t kArcadeClearCommand = 0x00;
+inline constexpr uint8_t kArcadeTextCommand = 0x1C;
+inline constexpr uint16_t kArcadeScreenClearTableAt = 0x23EF;
+inline constexpr std::array<uint16_t, 2> kArcadeScreenClears = {0x23F3, 0x2400};
+inline constexpr uint16_t kArcadeStringTableAt = 0x36A5;
+inline constexpr uint16_t kArcadeStringNumbers = 128;
+inline constexpr uint16_t kArcadeStringRecordsAt = 0x37A5;
+struct ArcadeString {
+  uint8_t number;
+  uint16_t position;        // W: bit 15 set steps -1 (the top and bottom rows), clear -32
+  std::string_view text;    // letters, digits and blanks
+  std::array<uint8_t, 12> colours;  // one fill byte (bit 7 set), or one per character
+};
+// The cell of column c on a main row r (2-33) is 0x39E + r - 32c, on the
+// top row 1 0x3FD - c.
+constexpr uint16_t ArcadeStringCell(uint32_t column, uint32_t row) { return uint16_t(0x39E + row - 32 * column); }
+// The title: row 10 from column 7, yellow ink (palette 1); the line: the top
+// row from column 8, palettes 2 and 3; the steps' strings white (palette 3)
+// on rows 13-29 from column 9.
+inline constexpr uint8_t kArcadeTitleFill = 0x81;
+inline constexpr std::array<ArcadeString, 11> kArcadeStrings = {
+    ArcadeString{0x00, ArcadeStringCell(7, 10), "ARCADE CORNER", {kArcadeTitleFill}},
+    ArcadeString{0x01, 0x8000 | (0x3FD - 8), "PRESS START", {2, 3, 2, 3, 2, 3, 2, 3, 2, 3, 2}},
+    ArcadeString{0x0C, ArcadeStringCell(9, 13), "PLAY", {0x83}},
+    ArcadeString{0x0D, ArcadeStringCell(9, 15), "SCORE", {0x83}},
+    ArcadeString{0x0F, ArcadeStringCell(9, 17), "BONUS", {0x83}},
+    ArcadeString{0x13, ArcadeStringCell(9, 19), "READY", {0x83}},
+    ArcadeString{0x14, ArcadeStringCell(9, 21), "STAGE", {0x83}},
+    ArcadeString{0x16, ArcadeStringCell(9, 23), "TIME", {0x83}},
+    ArcadeString{0x2F, ArcadeStringCell(9, 25), "GAME OVER", {0x83}},
+    ArcadeString{0x33, ArcadeStringCell(9, 27), "POINTS", {0x83}},
+    ArcadeString{0x35, ArcadeStringCell(9, 29), "EXTRA", {0x83}}};
+inline constexpr uint8_t kArcadeStringEnd = 0x2F;
+inline constexpr uint8_t kArcadeBlankFill = 0x80;
+// The requests (command, parameter) of the built ranges' RST 28h, at the
+// two bytes after each: the attract set-up's first clears the screen (the
+// selector with B = 0), its second draws the title and its third string 1;
+// every other one draws the title.
+inline constexpr std::array<uint8_t, 2> kArcadeClearRequest = {kArcadeClearCommand, 0x00};
+inline constexpr std::array<uint8_t, 2> kArcadeTitleRequest = {kArcadeTextCommand, 0x00};
+inline constexpr std::array<uint8_t, 2> kArcadeLineRequest = {kArcadeTextCommand, 0x01};
+inline constexpr std::array<uint16_t, 34> kArcadeRequestsAt = {
+    0x03DD, 0x03E0, 0x03E3, 0x03E6, 0x03E9, 0x03EC, 0x03EF, 0x03F2, 0x0460, 0x0463, 0x0466, 0x0469,
+    0x04D9, 0x04EA, 0x04ED, 0x04F0, 0x04F3, 0x05F7, 0x05FA, 0x05FD, 0x0600, 0x0603, 0x0615, 0x0618,
+    0x0675, 0x0678, 0x067B, 0x067E, 0x0681, 0x0684, 0x0687, 0x068A, 0x068D, 0x069D};
+// The request bytes at `at`.
+std::array<uint8_t, 2> ArcadeRequestBytes(uint16_t at);
+
 // Writes them into the program image.
 void WriteArcadeProgramBytes();
 

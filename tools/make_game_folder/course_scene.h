@@ -2,7 +2,7 @@
 // its scene node and scene object set from (members k3 and k4 of the
 // course's "_x" package, k5 to k7 of the course package), and the scene's
 // environment: its settings and light keys (k8 and k9 of the course
-// package). The scene's area tree (k10) is the course's. The scene is in
+// package). The scene's area tree (k10) holds its colour patches. The scene is in
 // world units, as the views are (the course line and the cameras are in
 // grid units): the ground follows the round course.
 #pragma once
@@ -20,6 +20,13 @@ inline constexpr int32_t kCourseSceneCycle = 100;
 // a world unit.
 inline constexpr float kFolderCourseRadius = 14;
 inline constexpr float kFolderCourseScale = 4096;
+
+// The scene's colour patch over the course's loose stretch (the grids'
+// second range): the triangle (0, -h), (h, h), (0, h) in world units, h the
+// half side of the round course's grid box, in warm brown (red, green, blue,
+// alpha) at every corner.
+inline constexpr float kLooseStretchHalfBox = 48.0f * kFolderCourseRadius / 36;
+inline constexpr uint8_t kLooseStretchColour[4] = {150, 100, 60, 200};
 
 // The course's ground: its segments around the loop, each node 2's element
 // (and its model's part) in turn, and the rings of each segment from the

@@ -1,5 +1,7 @@
 #include "game_folder.h"
 
+#include "content_package_writer.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -506,6 +508,24 @@ std::vector<uint8_t> RacingLineTable(const vk8test::FixtureCourse& course) {
   return table.bytes;
 }
 
+// K10: the scene's wide area tree, its colour patches in world units (the
+// units of the cars' display poses, which the views sample): warm brown over
+// the loose stretch, the grids' second range, the triangle (0, lo), (hi, hi),
+// (0, hi) of the round course's grid box.
+std::vector<uint8_t> SceneColourPatches() {
+  constexpr float kHalfBox = kLooseStretchHalfBox;
+  static_assert(kHalfBox == -vk8test::FixtureCourse::kBoxMin * kFolderCourseRadius / 36);
+  vk8test::ColourPatchValues loose;
+  loose.originX = 0;
+  loose.originZ = -kHalfBox;
+  loose.edge1X = kHalfBox;
+  loose.edge1Z = 2 * kHalfBox;
+  loose.edge2X = 0;
+  loose.edge2Z = 2 * kHalfBox;
+  for (auto& corner : loose.colours) std::copy(std::begin(kLooseStretchColour), std::end(kLooseStretchColour), corner.begin());
+  return vk8test::ColourPatchTree(-kHalfBox - 1, -kHalfBox - 1, 2 * kHalfBox + 2, 2 * kHalfBox + 2, {loose});
+}
+
 std::vector<vk8test::ArchiveMember> CourseMembers() {
   const vk8test::FixtureCourse course =
       vk8test::MakeRoundCourse(kFolderCoursePoints, kFolderCourseRadius, kFolderCourseScale);
@@ -520,8 +540,7 @@ std::vector<vk8test::ArchiveMember> CourseMembers() {
   blocks[4] = &grids[1];
   std::vector<vk8test::ArchiveMember> members;
   for (std::size_t n = 0; n < std::size(blocks); ++n) members.push_back({game::kRaceRecordMemberTexts[n], Bytes(*blocks[n])});
-  // K10: the scene's area tree, the course's walls in the wide form.
-  members.push_back({"k10", Bytes(course.wideTreeA)});
+  members.push_back({"k10", Bytes(SceneColourPatches())});
   members.push_back({game::kRaceFlowNameTexts[game::kCourseMemberA], Bytes(RacingLineTable(course))});
   return members;
 }
@@ -1030,6 +1049,13 @@ bool WriteGameFolder(const std::filesystem::path& folder, std::string& problem) 
   }
   if (!WriteSceneMovie(folder, problem)) return false;
   if (!WriteMapVideos(folder, problem)) return false;
+  // A content package of our own in the DLC folder, which each start
+  // installs when it is new or changed.
+  std::filesystem::create_directories(folder / "DLC", ec);
+  if (!WriteFile(folder / "DLC" / vk8test::kSamplePackageName,
+                 vk8test::WritePackage(vk8test::SamplePackageSpec()).bytes, problem)) {
+    return false;
+  }
   return WriteStreamFiles(folder, problem);
 }
 

@@ -15,8 +15,9 @@ namespace gamefolder {
 
 // The archive files' guest paths, as the image names them.
 extern const vk8test::ArchiveTexts kArchivePaths;
-// The image's title id.
-inline constexpr uint32_t kTitleId = 0x564B0001;
+// The image's title id: the game's, whose downloadable content the
+// installer takes.
+inline constexpr uint32_t kTitleId = 0x5A1C0E92;
 
 // Every package and member the start-up list loads, over the three archives
 // (some of them stored compressed).
@@ -40,7 +41,8 @@ std::vector<uint8_t> CarModelBytes();
 // the model's element slots 0 to 3.
 void PutCarBody(vk8test::ModelFile& model);
 
-// Writes default.xex and the archive files into `folder` (created when
+// Writes default.xex, the archive files and the DLC folder's package
+// (DLC/<vk8test::kSamplePackageName>) into `folder` (created when
 // missing). False, with the reason, when a file cannot be written.
 bool WriteGameFolder(const std::filesystem::path& folder, std::string& problem);
 

@@ -19,8 +19,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "rex/byte_order.h"
+#include "rex/system/content_manager.h"
 
 namespace rex {
 class FunctionTableBuilder;
@@ -43,7 +45,7 @@ inline constexpr uint32_t kXGetOverlappedResultAddress = 0x82247F80;
 void RegisterContentRoutines(rex::FunctionTableBuilder& builder);
 
 inline constexpr uint32_t kContentDisplayNameUnits = 128;  // with the terminator
-inline constexpr uint32_t kContentFileNameBytes = 42;      // with the terminator
+inline constexpr uint32_t kContentFileNameBytes = 42;      // a full field has no terminator
 
 // The description of a package.
 struct XContentData {
@@ -124,5 +126,11 @@ enum class ContentDeviceState { kPresent, kAbsent, kFull };
 void SetContentDeviceState(uint32_t device, ContentDeviceState state);
 // Every device present again, every package closed (no notification).
 void ResetContentDevices();
+
+// The store as the runtime's content manager: ListContent lists one
+// device's packages of a type (the records XContentCreateEnumerator gives,
+// with the title asked for), WriteContentHeaderFile writes a package's
+// display name (its ".title" file, 2 bytes a unit).
+std::unique_ptr<rex::system::xam::ContentManager> MakeContentManager();
 
 }  // namespace console

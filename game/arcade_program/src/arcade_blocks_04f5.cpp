@@ -30,14 +30,6 @@ template <uint16_t Flag, uint8_t Target> uint32_t HeadBlock(uint32_t machine) {
   return z.Jp(0x0524);
 }
 
-// LD HL,state; INC (HL); RET.
-template <uint16_t State> uint32_t AdvanceState(uint32_t machine) {
-  Z z(machine);
-  z.LdHL(State);
-  z.IncAtHL();
-  return z.Ret();
-}
-
 // LD A,(4E75h); ADD A,C; LD C,A: the code offset added to C.
 uint32_t AddCodeOffset(uint32_t machine, uint16_t next) {
   Z z(machine);
@@ -52,12 +44,6 @@ template <uint16_t After> uint32_t QueueCommand(uint32_t machine) {
   Z z(machine);
   z.LdN(z.s.b, 0x1C);
   return z.Call(0x0042, After);
-}
-
-// A block of one RST 30h at `At`: its three entry bytes follow it.
-template <uint16_t At> uint32_t EntryBlock(uint32_t machine) {
-  Z z(machine);
-  return z.Rst(0x0030, At + 1);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@ namespace {
 constexpr ArcadeBlockEntry kBlocks[] = {
     VK8_ARCADE_BLOCKS_0000(VK8_ARCADE_BLOCK_ENTRY) VK8_ARCADE_BLOCKS_0153(VK8_ARCADE_BLOCK_ENTRY)
     VK8_ARCADE_BLOCKS_0286(VK8_ARCADE_BLOCK_ENTRY) VK8_ARCADE_BLOCKS_04F5(VK8_ARCADE_BLOCK_ENTRY)
+    VK8_ARCADE_BLOCKS_073A(VK8_ARCADE_BLOCK_ENTRY) VK8_ARCADE_BLOCKS_0A8C(VK8_ARCADE_BLOCK_ENTRY)
+    VK8_ARCADE_BLOCKS_0CAA(VK8_ARCADE_BLOCK_ENTRY) VK8_ARCADE_BLOCKS_0EE7(VK8_ARCADE_BLOCK_ENTRY)
     // Return points without a block: the RST 28h of the timer handler at
     // 0x0263 returns past its two bytes to 0x0266.
     ArcadeBlockAt<&ArcadeBlock1065, kArcadeSharedRetAddress>(0x0266),
@@ -33,7 +35,24 @@ constexpr ArcadeBlockEntry kBlocks[] = {
     ArcadeBlockAt<&ArcadeBlock1065, kArcadeSharedRetAddress>(0x057F),
     ArcadeBlockAt<&ArcadeBlock1065, kArcadeSharedRetAddress>(0x05A4),
     ArcadeBlockAt<&ArcadeBlock1065, kArcadeSharedRetAddress>(0x061A),
-    ArcadeBlockAt<&ArcadeBlock1065, kArcadeSharedRetAddress>(kArcadeSharedRetEntry),
+    // The continuations of 0x073A-0x1234 where our image holds a lone RET:
+    // after the call of 0x2BEA that ends every restart 08h (0x0795), after
+    // RST 28h, RST 30h and their bytes (0x08DD, 0x093D, 0x0EFC, 0x1016) and
+    // after calls (0x090C, 0x09F9, 0x1038).
+    ArcadeBlockAt<&ArcadeBlock1065, kArcadeSharedRetAddress>(0x0795),
+    ArcadeBlockAt<&ArcadeBlock1065, kArcadeSharedRetAddress>(0x08DD),
+    ArcadeBlockAt<&ArcadeBlock1065, kArcadeSharedRetAddress>(0x090C),
+    ArcadeBlockAt<&ArcadeBlock1065, kArcadeSharedRetAddress>(0x093D),
+    ArcadeBlockAt<&ArcadeBlock1065, kArcadeSharedRetAddress>(0x09F9),
+    ArcadeBlockAt<&ArcadeBlock1065, kArcadeSharedRetAddress>(0x0EFC),
+    ArcadeBlockAt<&ArcadeBlock1065, kArcadeSharedRetAddress>(0x1016),
+    ArcadeBlockAt<&ArcadeBlock1065, kArcadeSharedRetAddress>(0x1038),
+    // The longer continuations, code of our image: 0x09C4 holds the six
+    // bytes of 0x09D2 (0x4E04 = 3, return) and shares its routine; 0x095C
+    // and 0x0A27 advance 0x4E04 and return, as the state steps around them.
+    ArcadeBlockAt<&ArcadeBlock09D2, kArcadeStoreState3Address>(0x09C4),
+    ArcadeBlockAt<&ArcadeAdvancePlayState>(0x095C),
+    ArcadeBlockAt<&ArcadeAdvancePlayState>(0x0A27),
 };
 #undef VK8_ARCADE_BLOCK_ENTRY
 

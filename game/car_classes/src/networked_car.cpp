@@ -1,4 +1,5 @@
 #include "game/car_classes/networked_car.h"
+#include "game/car_classes/player_car.h"
 
 #include <array>
 #include <cmath>
@@ -19,18 +20,17 @@
 namespace game {
 
 static_assert(kCarNetStateSize == sizeof(CarNetState));
+static_assert(kNetworkedCarGlobalsEnd <= kCarClassesDataEnd);
 static_assert(sizeof(PlayerRecord::raceData) == sizeof(CarNetState));
 
 namespace {
 constexpr const char* kService = "Networked cars";
-// The orientation's Euler angles in the order whose angle 1 is the heading.
-constexpr int32_t kNetAngleOrder = 4;
 
 // The three orientation angles of the car's quaternion, each a single.
 std::array<float, 3> OrientationAngles(uint32_t car) {
   GuestStackFrame stack;
   const uint32_t angles = stack.Allocate(16);
-  QuaternionToEulerAngles(angles, VK8_CAR_FIELD(car, orientation), kNetAngleOrder);
+  QuaternionToEulerAngles(angles, VK8_CAR_FIELD(car, orientation), kRemoteAngleOrder);
   return {Load<float>(angles), Load<float>(angles + 4), Load<float>(angles + 8)};
 }
 
@@ -70,25 +70,62 @@ void SeedRemoteCarState(uint32_t car) {
   c.airborne = 0;
 }
 
-int32_t UnpackRemoteCarState(uint32_t, uint32_t) {
-  static StandInOnce once;
-  once.Log(kService, "UnpackRemoteCarState: received car states are not decoded; every record is refused");
-  return 0;
+int32_t UnpackRemoteCarState(uint32_t car, uint32_t record) {
+  RaceCar& c = CarAt(car);
+  c.recordDecoded = 1;
+  if (c.remoteSeeded == 0) ResetRemoteCarSmoothing(car);
+  CarNetState r;
+  std::memcpy(&r, GuestToHost(record), sizeof r);
+  const int32_t stamp = int32_t(ReadNetField(r.stamp) & kNetStampMask);
+  if (int32_t(c.remoteStamp) >= stamp) return 0;
+  const RemoteCarConstants& k = *kRemoteCarConstants;
+  c.remoteStepFrame = stamp;
+  c.remoteStamp = stamp;
+  // Positions: the biased 24-bit fields, unscaled.
+  const float x = float(int32_t(ReadNetField(r.positionX)) - int32_t(kNetPositionBias));
+  const float y = float(int32_t(ReadNetField(r.positionY)) - int32_t(kNetHeightBias));
+  const float z = float(int32_t(ReadNetField(r.positionZ)) - int32_t(kNetPositionBias));
+  const float p[3] = {x, y, z};
+  for (int i = 0; i < 3; ++i) c.targetPosition[i] = p[i];
+  for (int i = 0; i < 3; ++i) c.receivedPosition[i] = c.targetPosition[i];
+  // Velocities: the horizontal ones biased and scaled, the vertical one biased.
+  const float bias = k.velocityBias, scale = k.decodeVelocityScale;
+  c.receivedVelocity[0] = (float(int32_t(ReadNetField(r.velocityX))) - bias) * scale;
+  c.receivedVelocity[2] = (float(int32_t(ReadNetField(r.velocityZ))) - bias) * scale;
+  c.receivedVelocity[1] = float(int32_t(ReadNetField(r.velocityY) & kNetVerticalMax)) - float(k.verticalVelocityBias);
+  // The orientation from its three angles (order 4).
+  const float quantum = k.angleQuantum;
+  {
+    GuestStackFrame stack;
+    const uint32_t angles = stack.Allocate(16);
+    ResetAngleTriple(angles);
+    for (uint32_t i = 0; i < 3; ++i) {
+      Store<float>(angles + 4 * i, float(int16_t(ReadNetField(r.angles[i]))) * quantum);
+      WrapAngle(angles + 4 * i);
+    }
+    Store<int32_t>(angles + 12, kRemoteAngleOrder);
+    EulerAnglesToQuaternion(VK8_CAR_FIELD(car, targetOrientation), angles);
+  }
+  c.receivedOrientation = c.targetOrientation;
+  for (int i = 0; i < 3; ++i) c.receivedSpin[i] = float(int16_t(ReadNetField(r.spin[i]))) * quantum;
+  c.receivedSpin[0] = float(c.receivedSpin[0]) * float(k.horizontalSpinFactor);
+  c.receivedSpin[2] = float(c.receivedSpin[2]) * float(k.horizontalSpinFactor);
+  // The state bits, the level byte and the steering angle.
+  const uint8_t flags = r.flags;
+  c.controlLevels[0] = (flags & kNetFlagControlA) != 0 ? 1.0f : 0.0f;
+  c.pulseRequest = int32_t((flags >> kNetFlagPulseShift) & 3);
+  c.controlLevels[1] = (flags & kNetFlagControlB) != 0 ? 1.0f : 0.0f;
+  c.overRevCopy = (flags & kNetFlagOverRev) != 0 ? 1 : 0;
+  c.contactFlag = (flags & kNetFlagContact) != 0 ? 1 : 0;
+  c.jumpEvent = int32_t((flags >> kNetFlagJumpShift) & 3);
+  float level = float(int32_t(r.level)) * float(k.decodeByteScale);
+  if (level > k.smoothingUpperBound) level = k.smoothingUpperBound;
+  if (level < k.smoothingLowerBound) level = k.smoothingLowerBound;
+  c.rearCount = level;
+  c.receivedPublishedValue = float(int16_t(ReadNetField(r.publishedValue))) * quantum;
+  return 1;
 }
 
-void RemoteCarCourseStep(uint32_t, int32_t) {
-  static StandInOnce once;
-  once.Log(kService, "RemoteCarCourseStep: remote cars are not moved along the course");
-}
-
-void RemoteCarSteerStep(uint32_t) {
-  static StandInOnce once;
-  once.Log(kService, "RemoteCarSteerStep: remote cars are not steered");
-}
-void RemoteCarMotionStep(uint32_t) {
-  static StandInOnce once;
-  once.Log(kService, "RemoteCarMotionStep: remote cars' bodies are not moved");
-}
 void RemoteCarWheelStep(uint32_t) {
   static StandInOnce once;
   once.Log(kService, "RemoteCarWheelStep: remote cars' wheels are not stepped");
@@ -136,9 +173,21 @@ int32_t PackCarNetState(uint32_t car, uint32_t out, uint32_t, int32_t stamp) {
 }
 
 void ResetRemoteCarSmoothing(uint32_t car) {
+  const RemoteCarConstants& k = *kRemoteCarConstants;
+  RemoteSmoothingSettings& s = *kRemoteSmoothingSettings;
+  s.positionGain = k.positionGain;
+  s.velocityErrorGain = k.smoothingUpperBound;
+  s.smoothingOn = 1;
+  s.headingGain = k.headingGain;
+  s.thirdSwitch = 1;
+  s.headingRateGain = k.headingRateGain;
+  s.predictionOn = 1;
+  RaceCar& c = CarAt(car);
+  c.largestRecordAge = 0;
+  c.smoothedSteering = k.smoothingLowerBound;
   SeedRemoteCarState(car);
-  CarAt(car).recordDecoded = 0;
-  CarAt(car).remoteSeeded = 1;
+  c.recordDecoded = 0;
+  c.remoteSeeded = 1;
 }
 
 void WriteNetCarConstants() {

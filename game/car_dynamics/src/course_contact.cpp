@@ -138,18 +138,97 @@ void SectionRules(uint32_t car, float p) {
   c.tracker.line = state & 1;
 }
 
-void ZoneFlag(uint32_t car, bool reverse) {
-  RaceCar& c = CarAt(car);
+// The zone flag from the previous course position q and the velocity z.
+void ZoneFlag(uint32_t car, float q, float vz, bool reverse) {
   const CarMotionConstants& n = *kCarMotionConstants;
   const int way = reverse ? 1 : 0;
-  const float q = c.tracker.startDistance;
   const uint32_t flag = ZoneFlagOf(car);
   if (Load<uint32_t>(flag) == 0) {
     if (n.zoneEnterMark[way] > q) Store<uint32_t>(flag, 1);
   } else if (q > n.zoneReleaseMark[way]) {
-    const float vz = c.velocity[2];
     if (reverse ? vz < 0.0f : vz > 0.0f) Store<uint32_t>(flag, 0);
     if (q > n.zoneExitMark[way]) Store<uint32_t>(flag, 0);
+  }
+}
+
+// ---- The remote car's course rules ----
+// They move only the position handed in (x at +0, the height at +4).
+
+void RemoteWallPush(uint32_t position, float l, float m) {
+  const CarMotionConstants& n = *kCarMotionConstants;
+  const float a = Fused(float(n.wallLine) - l, n.wallFactor, -m);
+  Store<float>(position, Fused(-a, Constants().courseScale, Load<float>(position)));
+}
+
+void RemoteCeilingPush(uint32_t car, uint32_t position, float h) {
+  const CarMotionConstants& n = *kCarMotionConstants;
+  const float v = (float(CarAt(car).specGeometry.bodyHeight) + h) - float(n.ceilingHeight);
+  Store<float>(position + 4, h - v);
+}
+
+// The state 2 rules of a remote car: returns the new state.
+int32_t RemoteInRules(uint32_t car, const CourseTracker& t, uint32_t position, uint32_t previous, float p, float h,
+                      float l, float m) {
+  const CarMotionConstants& n = *kCarMotionConstants;
+  if (h < n.floorHeight) return kLeft;
+  if (p > n.ruleEndMark || std::isnan(p)) return kInRules;
+  if (l - m > n.lateralLimit) return kLeft;
+  if (h >= n.wallHeight) {
+    if (!(l > n.lateralLimit)) return kInside;
+    RemoteWallPush(position, l, m);
+    return kLeft;
+  }
+  if (!(l + m < n.ceilingLaneBound)) {
+    RemoteCeilingPush(car, position, h);
+    return kLeft;
+  }
+  const float q = t.startDistance;
+  if (q >= n.ruleEndMark) return kInRules;
+  // A course position that jumped far since the last tracker update: the
+  // height extrapolated to the rule end mark along the step.
+  const float d = p - q;
+  float c = Constants().zero;
+  if (std::fabs(d) > n.jumpThreshold) {
+    const float rise = Fused(Load<float>(previous + 4), Constants().courseScale, h);
+    c = (rise / d) * (float(n.ruleEndMark) - p);
+  }
+  return h + c >= n.ceilingHeight ? kInside : kLeft;
+}
+
+int32_t RemoteSectionState(uint32_t car, const CourseTracker& t, uint32_t position, uint32_t previous, float p) {
+  const RaceCar& c = CarAt(car);
+  const CarMotionConstants& n = *kCarMotionConstants;
+  const float h = Load<float>(position + 4), l = t.lateral;
+  const float m = float(Constants().bodyScale) * (float(Constants().halfFactor) * float(c.specGeometry.bodyWidth));
+  // The surface of course line 1 (PathPositionToPoint) at the raw position.
+  auto surface = [&] { return GetPathProfileHeight(CourseLine.address(), l, t.courseDistance, 1); };
+  const float received = c.receivedPosition[1];
+  switch (int32_t(c.lineBits)) {
+    case kOutside:
+      if (p > n.farMark) return kPassed;
+      if (p < n.entryMark) return kOutside;
+      return RemoteInRules(car, t, position, previous, p, h, l, m);
+    case kInRules:
+      return RemoteInRules(car, t, position, previous, p, h, l, m);
+    case kInside:
+      if (p < n.innerStartMark) return kLeft;
+      if (p >= n.exitMark) return kPassed;
+      if (l > n.wallLine) return kLeft;
+      if (received < surface() - float(n.clearance)) return kLeft;
+      return kInside;
+    case kLeft:
+      if (p < n.entryMark) return kOutside;
+      if (p >= n.exitMark) return kPassed;
+      if (p > n.ruleEndMark && l < n.ceilingLaneBound && received > surface() - float(n.secondClearance)) {
+        return kInside;
+      }
+      return kLeft;
+    case kPassed:
+      if (int32_t(t.lapEvent) > 0) return kOutside;
+      if (p > n.returnMark) return kPassed;
+      return h > n.returnHeight ? kInside : kLeft;
+    default:
+      return kOutside;
   }
 }
 
@@ -229,9 +308,26 @@ void ResolveCarCourseContact(uint32_t car) {
   if ((flags & kSectionCourse) != 0) {
     SectionRules(car, p);
   } else if ((flags & kZoneCourse) != 0) {
-    ZoneFlag(car, (flags & kReverseCourse) != 0);
+    ZoneFlag(car, c.tracker.startDistance, c.velocity[2], (flags & kReverseCourse) != 0);
   }
   SpeedRule(car, flags);
+}
+
+void ResolveRemoteCarCourseContact(uint32_t car, uint32_t tracker, uint32_t position, uint32_t previous,
+                                   uint32_t velocity) {
+  RaceCar& c = CarAt(car);
+  CourseTracker& t = *GuestRef<CourseTracker>(tracker);
+  const uint32_t flags = uint32_t(int32_t(c.courseFlags));
+  const bool reverse = (flags & kReverseCourse) != 0;
+  const float raw = t.courseDistance;
+  const float p = reverse ? float(int32_t(CourseLine->loopCount)) - raw : raw;
+  if ((flags & kSectionCourse) != 0) {
+    const int32_t state = RemoteSectionState(car, t, position, previous, p);
+    c.lineBits = state;
+    t.line = state & 1;
+  } else if ((flags & kZoneCourse) != 0) {
+    ZoneFlag(car, t.startDistance, Load<float>(velocity + 8), reverse);
+  }
 }
 
 void car_internal::WriteCarMotionConstants() {
@@ -275,6 +371,10 @@ void car_internal::WriteCarMotionConstants() {
   m.speedCap = 20.0f;
   m.speedFloor = 10.0f;
   m.speedStep = 0.5f;
+  // Five course points in one step is a jump; a car a grid unit below the
+  // surface is back inside.
+  m.jumpThreshold = 5.0f;
+  m.secondClearance = 1.0f;
 }
 
 }  // namespace game

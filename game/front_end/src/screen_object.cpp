@@ -15,6 +15,8 @@
 #include "game/front_end/item_info_screen.h"
 #include "game/front_end/menu_cues.h"
 #include "game/front_end/message_screen.h"
+#include "game/front_end/save_dialog.h"
+#include "game/front_end/status_screen.h"
 #include "game/front_end/screen_text.h"
 #include "game/front_end/selection_screen.h"
 #include "game/scene/texture_registry.h"
@@ -319,6 +321,8 @@ void RegisterScreenObjectRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, ScreenListenerBaseSlots());
   RegisterMenuCueRoutines(builder);
   RegisterScreenTextRoutines(builder);
+  RegisterSaveDialogRoutines(builder);
+  RegisterStatusScreenRoutines(builder);
 }
 
 }  // namespace game

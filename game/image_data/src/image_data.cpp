@@ -23,6 +23,8 @@
 #include "game/draw2d/layer_2d.h"
 #include "game/file_io/file_io.h"
 #include "game/front_end/front_end_data.h"
+#include "game/front_end/save_dialog.h"
+#include "game/front_end/status_screen.h"
 #include "game/front_end/screen_object.h"
 #include "game/front_end/screen_text.h"
 #include "game/front_end_screens/movie_menu_screen.h"
@@ -79,6 +81,7 @@
 #include "game/scene/movie_text_layers.h"
 #include "game/scene/texture_registry.h"
 #include "game/scene/ui_movie.h"
+#include "game/scene_objects/path_models.h"
 #include "game/scene_objects/placed_models.h"
 #include "game/scene_objects/scene_definitions.h"
 #include "game/scene_objects/scene_layer.h"
@@ -153,7 +156,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteKeyTrackSetClassTable,
     &WriteMovieTextLayerClassTables, &WriteOnlineManagerClassTable, &WriteSessionTransportClassTables, &WriteDraw2dPointers,
     &WriteSceneDefinitionClassTables, &WriteSceneLayerClassTables, &WriteStampedPositionClassTables,
-    &WritePlacedModelClassTables, &WriteSceneMovieClassTables, &WritePartAnimatorClassTables,
+    &WritePlacedModelClassTables, &WritePathModelClassTables, &WriteSceneMovieClassTables, &WritePartAnimatorClassTables,
     &WriteStreamCoderClassTable,
     &WriteRaceHudClassTables,
     &WriteEffectRequestHandlers, &WriteMediaPlatformData, &WriteMovieStreamData, &WriteStreamClockTables, &WriteMovieSoundData,
@@ -173,6 +176,8 @@ struct StandIn {
 constexpr StandIn kStandIns[] = {
     {&WriteSaveDataImageData, kNameTextTable, kSaveTextsEnd},
     {&WriteFrontEndServicesImageData, kFrontEndServicesImageData, kFrontEndServicesImageDataEnd},
+    {&WriteSaveDialogImageData, kSaveDialogImageData, kSaveDialogImageDataEnd},
+    {&WriteStatusScreenImageData, kStatusPanelNames, kStatusPanelNamesEnd},
     {&WriteMathImageData, kMathImageDataFirst, kMathImageDataEnd},
     {&WriteCourseConstants, kCourseImageData, kCourseImageDataEnd},
     {&WriteCarDynamicsConstants, kCarDynamicsImageData, kCarDynamicsImageDataEnd},
@@ -180,6 +185,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteOpponentConstants, kOpponentConstantsAddress, kOpponentConstantsEnd},
     {&WriteDriverNamePatterns, kDriverNamePatterns, kDriverNamePatternsEnd},
     {&WriteNetCarConstants, kNetCarConstantsAddress, kNetCarConstantsEnd},
+    {&WriteRemoteCarConstants, kRemoteCarConstantsAddress, kRemoteCarConstantsEnd},
     {&WriteControllerTables, kControllerImageData, kControllerImageDataEnd},
     {&WriteSystemServicesData, kProfileSettingIds, kSystemServicesImageDataEnd},
     {&WriteLanguageData, kLanguagePathFormat, kDataTablesImageDataEnd},

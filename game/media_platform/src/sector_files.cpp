@@ -401,6 +401,15 @@ void SectorDeviceUnsupported() { MwLogMessage("sector file device: the operation
 
 uint32_t GetSectorDeviceTable() { return kSectorDeviceTableAddress; }
 
+void AwaitSectorFileTransfers() {
+  ServiceLock lock;
+  if (!lock.held()) return;
+  for (uint32_t i = 0; i < kSectorFileRecordCount; ++i) {
+    SectorFileRecord& r = SectorRecord(SectorFileRecordAddress(i));
+    if (r.inUse == 1 && r.state == kSectorFileReading && r.jobSerial > 0) FlushWorkerRequestLocked(r.worker, r.jobSerial);
+  }
+}
+
 // --- The service ----------------------------------------------------------------
 
 void StartFileService() {

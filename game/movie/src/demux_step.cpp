@@ -24,6 +24,7 @@
 #include "game/movie/movie_stages.h"
 #include "game/movie/video_decode_loop.h"
 #include "game/movie/video_timing.h"
+#include "game/movie_sound/file_queues.h"
 #include "game/movie_sound/sound_player.h"
 #include "game/movie_stream/stream_layer.h"
 #include "game/movie_stream/system_stream.h"
@@ -112,16 +113,19 @@ int32_t UnitLength(uint32_t data, int32_t length, uint32_t cls) {
 }
 
 // The file the handle's queue reads, kept once it is known (the queue lets
-// go of its names as it reads them).
+// go of its entries as it reads them).
 void KeepMovieName(uint32_t stream, SystemStreamDemux& d) {
   if (d.movieName[0] != 0) return;
   const uint32_t handle = MovieHandleOfStream(stream);
   const uint32_t queue = handle != 0 ? uint32_t(HandleAt(handle).fileReader) : 0;
   if (queue == 0) return;
   const FileQueue& q = *GuestRef<FileQueue>(queue);
-  const size_t n = std::min(strnlen(q.names[0], sizeof(q.names[0])), sizeof(d.movieName) - 1);
-  std::memcpy(d.movieName, q.names[0], n);
-  d.movieName[n] = 0;
+  if (q.count <= 0) return;
+  const uint32_t name = q.entries[uint32_t(int32_t(q.readIndex)) % kFileQueueEntryCount].name;
+  if (name == 0) return;
+  const std::string_view text = rex::GuestStringView(name, sizeof(d.movieName) - 1);
+  std::memcpy(d.movieName, text.data(), text.size());
+  d.movieName[text.size()] = 0;
 }
 
 std::string MovieName(const SystemStreamDemux& d) {

@@ -8,6 +8,7 @@
 #include "movie_internal.h"
 #include "game/movie/movie_library.h"
 #include "game/movie/video_decode_context.h"
+#include "game/movie_sound/file_queues.h"
 #include "game/movie_sound/sound_player.h"
 #include "game/movie_stream/least_stream_object.h"
 #include "game/movie_stream/stream_glue_calls.h"

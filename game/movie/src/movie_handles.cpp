@@ -7,6 +7,7 @@
 #include "game/movie/movie_handle.h"
 #include "movie_internal.h"
 #include "game/movie/movie_library.h"
+#include "game/movie_sound/file_queues.h"
 #include "game/movie_sound/sound_player.h"
 #include "game/movie_stream/stream_layer.h"
 #include "game/support/stack_frame.h"
@@ -122,8 +123,9 @@ uint32_t MovieCreateHandle(uint32_t params) {
   if (h.readerOutput == 0) return fail(nullptr);
   MovieApplyBufferLevel(handle);
   // The sound player's GetPlayerFileReader and LinkReaderOutput: the file
-  // queue that drives the reader.
-  h.fileReader = FileQueueOf(h.filePlayer);
+  // queue that drives the reader, the handle's own.
+  h.fileReader = CreateFileQueue(h.filePlayer);
+  if (h.fileReader == 0) return fail("no file queue");
   h.queuedFiles = 0;
   SetFileQueueReader(h.fileReader, h.readerOutput);
   if (AllocInfoBuffers(handle) == -1) return fail(nullptr);
@@ -195,7 +197,7 @@ void DestroyHandleUnlocked(uint32_t handle) {
   if (h.infoObject != 0) DestroyInfoObject(h.infoObject);
   // The sound player's StopPlayerChecked, ClosePlayerOutput and the
   // releases of the player records.
-  if (h.fileReader != 0) StopFileQueue(h.fileReader);
+  if (h.fileReader != 0) DestroyFileQueue(h.fileReader);
   if (h.readerOutput != 0) ReleaseFileReader(h.readerOutput);
   if (const uint32_t player = h.filePlayer; player != 0) {
     CallGuest<void>(VirtualRoutine(player, kStreamBufferDestroySlot), player);

@@ -7,6 +7,7 @@
 
 #include "console/crt.h"
 #include "movie_internal.h"
+#include "game/movie_sound/file_queues.h"
 #include "game/movie_sound/sound_player.h"
 #include "game/movie_stream/stream_clock.h"
 #include "game/movie_stream/stream_layer.h"
@@ -73,8 +74,8 @@ void MovieLibInitialize(uint32_t params) {
     if (SetupMovieLibStreamLayer(rate) != 0) MovieDebugPrint("movie library start: the stream layer did not start");
     Globals().initialized = 1;
     SetMovieLibHandleDefaults(copy);
-    InitSoundOutputModule();
-    SetSoundPlayerMessageHook(rex::HostRoutineAddress<&MovieMessageForwarder>(), 0);
+    InitFileQueueTable();
+    SetQueueMessageCallback(rex::HostRoutineAddress<&MovieMessageForwarder>(), 0);
     StartVideoDecoderModule();
     RegisterMovieServerCallbacks();
   }
@@ -147,7 +148,7 @@ void MovieLibFinalize() {
   UnregisterControlServerCallback();
   UnregisterDecodeServerCallback();
   StopVideoDecoderModule();
-  ShutdownSoundOutputModule();
+  FinalizeFileQueueTable();
   FinalizeMovieLibStreams();
   SoundPlayerFinalize();
   ReturnZero();
@@ -332,7 +333,7 @@ void SetReaderRefillLevel(uint32_t handle, int32_t level) {
 
 void SetReaderEndFlag(uint32_t handle, int32_t flag) {
   // The sound player's SetReaderEnd.
-  if (const uint32_t reader = HandleAt(handle).fileReader; reader != 0) SetFileQueueEnd(reader, flag);
+  if (const uint32_t reader = HandleAt(handle).fileReader; reader != 0) SetFileQueuePause(reader, flag);
 }
 
 int32_t MovieIsReaderFailed(uint32_t reader) {

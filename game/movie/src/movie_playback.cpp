@@ -10,6 +10,7 @@
 #include "game/movie/movie_playback.h"
 #include "game/movie/movie_library.h"
 #include "game/movie/movie_picture.h"
+#include "game/movie_sound/file_queues.h"
 #include "game/movie_sound/sound_player.h"
 #include "game/movie_stream/least_stream_object.h"
 #include "game/movie_stream/stream_glue_calls.h"

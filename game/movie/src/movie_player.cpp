@@ -1,4 +1,5 @@
 #include "game/movie/movie_player.h"
+
 #include "game/movie_stream/system_stream.h"
 
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <spdlog/spdlog.h>
 
 #include "console/audio.h"
+#include "game/movie_sound/file_queues.h"
 #include "console/crt.h"
 #include "console/heap.h"
 #include "game/media_platform/device_layer.h"
@@ -363,6 +365,14 @@ void PlayMovie(uint32_t block) {
       break;
     case kVideoIdle:
     case kVideoFinished:
+      // A queue that ran (it waits, or failed) is stopped first: the start
+      // below stops a queue that is not stopped, which drops what it holds,
+      // and the file queued for this play would go with it.
+      if (handle != 0 && GetHandleState(handle) == 1) {
+        if (const uint32_t queue = HandleAt(handle).fileReader; queue != 0 && GetFileQueueState(queue) > 0) {
+          StopFileQueue(queue);
+        }
+      }
       MovieEnqueueFile(handle, rex::HostToGuest(b.fileName));
       MovieStartHandle(handle);
       MovieClearStartFlag(handle);

@@ -9,6 +9,7 @@
 #include "game/movie/movie_library.h"
 #include "game/movie/video_decode_context.h"
 #include "game/movie/video_decode_loop.h"
+#include "game/movie_sound/file_queues.h"
 #include "game/movie_sound/sound_player.h"
 #include "game/movie_sound/stream_buffers.h"
 #include "game/movie_stream/stream_glue_calls.h"
@@ -57,9 +58,13 @@ int32_t MovieSourceStageStep(uint32_t stream, uint32_t, uint32_t, uint32_t) {
   if (track == kNoTrack) return 0;
   const uint32_t handle = MovieHandleOfStream(stream);
   const uint32_t ring = handle != 0 ? uint32_t(HandleAt(handle).filePlayer) : 0;
-  // Least: no server of the sound player steps its file queues yet, so the
-  // source stage does (the queue reads the file into the read ring).
-  if (handle != 0 && HandleAt(handle).fileReader != 0) StepFileQueue(HandleAt(handle).fileReader);
+  // No server callback of the sound player steps its file queues and file
+  // service yet, so the source stage does (the queue's reader reads the
+  // file into the read ring).
+  if (handle != 0 && HandleAt(handle).fileReader != 0) {
+    ServiceFileQueuesLocked();
+    RunFileService();
+  }
   // With the read ring as the input track's own source there is nothing to
   // move.
   const MovieTrackRecord& output = TrackOf(stream, track);

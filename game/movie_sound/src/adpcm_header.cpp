@@ -1,10 +1,12 @@
 // The player's ADPCM stream header: its field readers, the opener that fills
 // a decoder and prepares its job, the scramble words, and the dispatcher over
 // all five header kinds.
+#include <cstddef>
 #include <cstring>
 #include <string>
 
 #include <fmt/format.h>
+#include <spdlog/spdlog.h>
 
 #include "game/movie_sound/sound_headers.h"
 #include "game/support/log.h"
@@ -20,11 +22,12 @@ uint16_t HeaderWord(uint32_t bytes, int32_t at) { return Load<uint16_t>(bytes + 
 uint32_t HeaderLong(uint32_t bytes, int32_t at) { return Load<uint32_t>(bytes + uint32_t(at)); }
 uint8_t HeaderByte(uint32_t bytes, int32_t at) { return Load<uint8_t>(bytes + uint32_t(at)); }
 
-bool HasTag(uint32_t bytes) { return HeaderWord(bytes, 0) == kAdpcmHeaderTag; }
+bool HasTag(uint32_t bytes) { return HeaderWord(bytes, offsetof(AdpcmStreamHeader, tag)) == kAdpcmHeaderTag; }
 // L, compared as a signed 16-bit value.
-int32_t Length(uint32_t bytes) { return int16_t(HeaderWord(bytes, 2)); }
-bool IsVersion4(uint32_t bytes) { return HeaderByte(bytes, 18) == 4; }
-int32_t LoopBase(uint32_t bytes) { return IsVersion4(bytes) ? 32 : 20; }
+int32_t Length(uint32_t bytes) { return int16_t(HeaderWord(bytes, offsetof(AdpcmStreamHeader, length))); }
+int32_t Version(uint32_t bytes) { return HeaderByte(bytes, offsetof(AdpcmStreamHeader, version)); }
+bool IsVersion4(uint32_t bytes) { return Version(bytes) == 4; }
+int32_t LoopBase(uint32_t bytes) { return IsVersion4(bytes) ? kAdpcmLoopBaseVersion4 : kAdpcmLoopBase; }
 
 // The checks the version, loop and info readers share.
 int32_t CheckVersioned(uint32_t bytes, int32_t length) {
@@ -61,13 +64,13 @@ void CheckLoop(SoundDecoder& d) {
 int32_t ReadAdpcmHeaderCore(uint32_t bytes, int32_t length, AdpcmHeaderCore& core) {
   if (length < 16) return -1;
   if ((HeaderByte(bytes, 0) << 8 | HeaderByte(bytes, 1)) != kAdpcmHeaderTag) return -2;
-  core.headerSize = uint16_t(HeaderWord(bytes, 2) + 4);
-  core.encoding = HeaderByte(bytes, 4);
-  core.frameBytes = int8_t(HeaderByte(bytes, 5));
-  core.bitsPerSample = int8_t(HeaderByte(bytes, 6));
-  core.channelCount = int8_t(HeaderByte(bytes, 7));
-  core.sampleRate = HeaderLong(bytes, 8);
-  core.totalFrames = int32_t(HeaderLong(bytes, 12));
+  core.headerSize = uint16_t(HeaderWord(bytes, offsetof(AdpcmStreamHeader, length)) + 4);
+  core.encoding = HeaderByte(bytes, offsetof(AdpcmStreamHeader, encoding));
+  core.frameBytes = int8_t(HeaderByte(bytes, offsetof(AdpcmStreamHeader, frameBytes)));
+  core.bitsPerSample = int8_t(HeaderByte(bytes, offsetof(AdpcmStreamHeader, bitsPerSample)));
+  core.channelCount = int8_t(HeaderByte(bytes, offsetof(AdpcmStreamHeader, channelCount)));
+  core.sampleRate = HeaderLong(bytes, offsetof(AdpcmStreamHeader, sampleRate));
+  core.totalFrames = int32_t(HeaderLong(bytes, offsetof(AdpcmStreamHeader, totalFrames)));
   core.samplesPerBlock = core.bitsPerSample == 0 ? 0 : (8 * core.frameBytes - 16) / core.bitsPerSample;
   return 0;
 }
@@ -76,28 +79,28 @@ int32_t ReadAdpcmCutoff(uint32_t bytes, int32_t length, uint16_t& cutoff) {
   if (length < 18) return -1;
   if (!HasTag(bytes)) return -2;
   if (Length(bytes) < 14) return -1;
-  cutoff = HeaderWord(bytes, 16);
+  cutoff = HeaderWord(bytes, offsetof(AdpcmStreamHeader, cutoff));
   return 0;
 }
 
 int32_t ReadAdpcmVersion(uint32_t bytes, int32_t length, uint8_t& version, uint8_t& mode) {
   if (const int32_t r = CheckVersioned(bytes, length); r != 0) return r;
-  version = HeaderByte(bytes, 18);
-  mode = HeaderByte(bytes, 19);
+  version = uint8_t(Version(bytes));
+  mode = HeaderByte(bytes, offsetof(AdpcmStreamHeader, scrambleMode));
   return 0;
 }
 
 int32_t ReadAdpcmHistories(uint32_t bytes, int32_t length, AdpcmHistories& histories) {
   if (length < 20 || !HasTag(bytes) || Length(bytes) < 16) return -1;
-  if (HeaderByte(bytes, 18) < 4) {
+  if (Version(bytes) < 4) {
     histories = {};
     return 0;
   }
   if (length < 32 || Length(bytes) < 28) return -1;
-  histories.newest[0] = int16_t(HeaderWord(bytes, 24));
-  histories.older[0] = int16_t(HeaderWord(bytes, 26));
-  histories.newest[1] = int16_t(HeaderWord(bytes, 28));
-  histories.older[1] = int16_t(HeaderWord(bytes, 30));
+  histories.newest[0] = int16_t(HeaderWord(bytes, offsetof(AdpcmStreamHeader, newest1)));
+  histories.older[0] = int16_t(HeaderWord(bytes, offsetof(AdpcmStreamHeader, older1)));
+  histories.newest[1] = int16_t(HeaderWord(bytes, offsetof(AdpcmStreamHeader, newest2)));
+  histories.older[1] = int16_t(HeaderWord(bytes, offsetof(AdpcmStreamHeader, older2)));
   return 0;
 }
 
@@ -107,14 +110,14 @@ int32_t ReadAdpcmLoop(uint32_t bytes, int32_t length, AdpcmLoop& loop) {
   const bool v4 = IsVersion4(bytes);
   if (length < (v4 ? 60 : 48) || Length(bytes) < (v4 ? 56 : 44)) return -1;
   const int32_t b = LoopBase(bytes);
-  loop.word1 = int16_t(HeaderWord(bytes, b));
-  loop.flag = HeaderWord(bytes, b + 2);
+  loop.word1 = int16_t(HeaderWord(bytes, b + offsetof(AdpcmLoopBlock, word1)));
+  loop.flag = HeaderWord(bytes, b + offsetof(AdpcmLoopBlock, flag));
   if (loop.flag != 1) return -2;
-  loop.word2 = HeaderWord(bytes, b + 6);
-  loop.startSample = int32_t(HeaderLong(bytes, b + 8));
-  loop.startByte = int32_t(HeaderLong(bytes, b + 12));
-  loop.endSample = int32_t(HeaderLong(bytes, b + 16));
-  loop.endByte = int32_t(HeaderLong(bytes, b + 20));
+  loop.word2 = HeaderWord(bytes, b + offsetof(AdpcmLoopBlock, word2));
+  loop.startSample = int32_t(HeaderLong(bytes, b + offsetof(AdpcmLoopBlock, startSample)));
+  loop.startByte = int32_t(HeaderLong(bytes, b + offsetof(AdpcmLoopBlock, startByte)));
+  loop.endSample = int32_t(HeaderLong(bytes, b + offsetof(AdpcmLoopBlock, endSample)));
+  loop.endByte = int32_t(HeaderLong(bytes, b + offsetof(AdpcmLoopBlock, endByte)));
   return 0;
 }
 
@@ -123,21 +126,21 @@ int32_t ReadAdpcmInfoChunk(uint32_t bytes, int32_t length, AdpcmInfo& info) {
   if (const int32_t r = CheckVersioned(bytes, length); r != 0) return r;
   const bool v4 = IsVersion4(bytes);
   if (length < (v4 ? 72 : 60) || Length(bytes) < (v4 ? 68 : 56)) return -1;
-  const int32_t t = (v4 ? 36 : 24) + (HeaderWord(bytes, LoopBase(bytes) + 2) != 0 ? 20 : 0);
-  if (length < t + 32) return -1;
-  if (HeaderLong(bytes, t) != kAdpcmInfoTag) return -2;
-  info.word = HeaderLong(bytes, t + 4);
-  std::memcpy(info.bytes, rex::GuestToHost(bytes + uint32_t(t + 8)), sizeof(info.bytes));
-  info.value = HeaderWord(bytes, t + 24);
-  info.pair[0] = HeaderWord(bytes, t + 28);
-  info.pair[1] = HeaderWord(bytes, t + 30);
+  const int32_t t = (v4 ? 36 : 24) + (HeaderWord(bytes, LoopBase(bytes) + offsetof(AdpcmLoopBlock, flag)) != 0 ? 20 : 0);
+  if (length < t + int32_t(sizeof(AdpcmInfoChunk))) return -1;
+  if (HeaderLong(bytes, t + offsetof(AdpcmInfoChunk, tag)) != kAdpcmInfoTag) return -2;
+  info.word = HeaderLong(bytes, t + offsetof(AdpcmInfoChunk, word));
+  std::memcpy(info.bytes, rex::GuestToHost(bytes + uint32_t(t + offsetof(AdpcmInfoChunk, bytes))), sizeof(info.bytes));
+  info.value = HeaderWord(bytes, t + offsetof(AdpcmInfoChunk, value));
+  info.pair[0] = HeaderWord(bytes, t + offsetof(AdpcmInfoChunk, pair));
+  info.pair[1] = HeaderWord(bytes, t + offsetof(AdpcmInfoChunk, pair) + 2);
   return 0;
 }
 
 int32_t CheckAdpcmEndChunk(uint32_t bytes, int32_t length, uint16_t& chunk_size) {
-  if (length < 16) return -1;
-  if (HeaderWord(bytes, 0) != kAdpcmEndTag) return -2;
-  chunk_size = uint16_t(HeaderWord(bytes, 2) + 4);
+  if (length < kAdpcmEndChunkCheckBytes) return -1;
+  if (HeaderWord(bytes, offsetof(AdpcmEndChunk, tag)) != kAdpcmEndTag) return -2;
+  chunk_size = uint16_t(HeaderWord(bytes, offsetof(AdpcmEndChunk, length)) + sizeof(AdpcmEndChunk));
   return 0;
 }
 

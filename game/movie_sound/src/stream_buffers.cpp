@@ -276,7 +276,6 @@ void RingDestroy(uint32_t buffer) {
   ModuleLock locked;
   auto* ring = Valid<RingStreamBuffer>(buffer, "ring destroy");
   if (ring == nullptr) return;
-  if (const uint32_t queue = ring->fileQueue; queue != 0) DestroyFileQueue(queue);
   std::memset(ring, 0, sizeof(*ring));
 }
 

@@ -1,14 +1,16 @@
 #include "game/movie_stream/stream_glue_calls.h"
 
 #include "game/movie/movie_library.h"
+#include "game/movie_sound/file_queues.h"
 #include "game/movie_sound/sound_player.h"
+#include "game/movie_sound/stream_decoder.h"
 #include "game/movie_stream/stream_layer.h"
 
 namespace game {
 
 int32_t GetReaderOutputStatus(uint32_t object) {
   // The sound player's status of the reader output.
-  return GetFileReaderStatus(object);
+  return int32_t(GetStateByte(object));
 }
 
 void MovieEndReaderInput(uint32_t handle) {

@@ -5,6 +5,7 @@
 #include "game/movie/movie_handle.h"
 #include "game/movie/movie_library.h"
 #include "game/movie/movie_service_steps.h"
+#include "game/movie_sound/file_readers.h"
 #include "game/movie_stream/reader_glue.h"
 #include "game/movie_stream/stream_errors.h"
 #include "game/movie_stream/stream_clock.h"
@@ -17,8 +18,6 @@ namespace game {
 namespace {
 
 constexpr const char* kServiceName = "Movie stream layer";
-constexpr int32_t kReaderBusy = 2;
-constexpr int32_t kReaderFailed = 4;
 
 bool ServiceInitialized() { return MovieGlobals()->initialized == 1; }
 uint32_t FieldOf(const void* field) { return rex::HostToGuest(field); }
@@ -168,7 +167,7 @@ void ServiceStartingHandle(uint32_t handle) {
 
 int32_t OpenHandleStream(uint32_t handle) {
   MovieHandle& h = HandleAt(handle);
-  if (GetReaderStatus(h.readerOutput) == kReaderBusy) return -1;
+  if (GetReaderStatus(h.readerOutput) == kReaderReading) return -1;
   if (h.sourceObject != 0) BeforeOpen(h.sourceObject);
   StartReaderRead(h.readerOutput, h.fileName, h.openArgs[0], int32_t(h.openArgs[1]), int32_t(h.openArgs[2]));
   ResetReaderStatus(h.readerOutput);

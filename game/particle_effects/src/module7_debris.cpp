@@ -53,7 +53,7 @@ Vec4 DrawGust() {
 }
 
 // The first angle brought to about -pi..pi by the image's period.
-float ReduceAngle(float x) {
+float ReduceDebrisAngle(float x) {
   constexpr float kPi = 3.14159265358979f;
   const float shifted = (x + std::copysign(kPi, x)) * DebrisConstant(kModule7AnglePeriodReciprocal);
   int32_t n;
@@ -154,7 +154,7 @@ void StepDebris(uint32_t set, uint32_t slot, const SwirlsInReach& swirls) {
       p->gustTimer = 60 + int32_t(EffectRandomNext()) % 60;
     }
     velocity[1] = velocity[1] - DebrisConstant(kModule7GravityStep);
-    const float sine = SinSeries(ReduceAngle(p->firstAngle));
+    const float sine = SinSeries(ReduceDebrisAngle(p->firstAngle));
     velocity[1] = (DebrisConstant(kModule7FlutterBase) + DebrisConstant(kModule7FlutterDepth) * sine) * velocity[1];
     velocity = Scale(velocity, DebrisConstant(kModule7DragFactor));
     p->firstAngle = p->firstAngle + p->firstSpin;

@@ -1,5 +1,6 @@
 #include "game/render_queue/queue_sets.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "game/render_queue/command_queue.h"
 #include "game/render_queue/interpreter.h"
 #include "game/render_queue/render_queue_data.h"
+#include "game/scene/path_followers.h"
 #include "game/scene/scene_nodes.h"
 #include "game/support/class_table.h"
 #include "game/support/log.h"
@@ -184,18 +186,22 @@ void UpdateViewFrame(uint32_t view, uint32_t a, uint32_t configuration) {
     GuestStackFrame frame;
     const uint32_t result = frame.Allocate(16);
     const uint32_t input = frame.Allocate(16);
+    // The pose's position, scaled, with the unit in lane w.
     const float c = Load<float>(kFollowerInputScale);
-    Store<float>(input, unit);
-    Store<float>(input + 4, c * ConfigurationFloat(configuration, 6));
-    Store<float>(input + 8, c * ConfigurationFloat(configuration, 5));
-    Store<float>(input + 12, c * ConfigurationFloat(configuration, 4));
-    StepPathFollower(result, follower, 0, input);
+    Store<float>(input, c * ConfigurationFloat(configuration, 4));
+    Store<float>(input + 4, c * ConfigurationFloat(configuration, 5));
+    Store<float>(input + 8, c * ConfigurationFloat(configuration, 6));
+    Store<float>(input + 12, unit);
+    SampleSurfaceColour(result, follower, 0, input);
     std::memmove(GuestToHost(values), GuestToHost(result), 16);
   } else {
     for (uint32_t i = 0; i < 4; ++i) Store<float>(values + 4 * i, unit);
   }
   const uint32_t scene = View(view)->sceneContext;
-  const float t = scene != 0 ? float(GuestRef<ViewDrawState>(scene)->blendFactor) : unit;
+  // The factor blends between the sample and the unit: one outside 0..unit
+  // (the scene value it is read from also serves as the node lists' distance
+  // limit) would push the colour far outside its range, so it is held inside.
+  const float t = std::clamp(scene != 0 ? float(GuestRef<ViewDrawState>(scene)->blendFactor) : unit, 0.0f, unit);
   const float rest = unit - t;
   for (uint32_t i = 0; i < 4; ++i) {
     const uint32_t at = values + 4 * i;

@@ -38,6 +38,7 @@
 #include "game/render_queue/render_thread.h"
 #include "game/save_data/save_data.h"
 #include "game/scene/texture_registry.h"
+#include "game/scene_objects/path_models.h"
 #include "game/scene_objects/placed_models.h"
 #include "game/scene_objects/scene_definitions.h"
 #include "game/scene_objects/scene_layer.h"
@@ -105,6 +106,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterSceneLayerRoutines(builder);
   RegisterStampedPositionRoutines(builder);
   RegisterPlacedModelRoutines(builder);
+  RegisterPathModelRoutines(builder);
   RegisterSceneMovieRoutines(builder);
   RegisterMpegVideoRoutines(builder);
   RegisterVideoDecoderRoutines(builder);

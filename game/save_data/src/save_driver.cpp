@@ -192,14 +192,21 @@ void BuildSlotEntry(GuestRef<SaveDriver> d) {
   e.text[sizeof(e.text) - 1] = 0;
 }
 
+// A summary index the list holds.
+bool ListedSummary(GuestRef<SaveDriver> d, int32_t index) {
+  return index >= 0 && index < kSaveSlotSummaryCount && index < d->slotSummaryCount;
+}
+
 // The task's slot index for a slot save: a new slot (none selected) needs a
-// free one; false when the table is full.
+// free one; over a slot, the selected summary's index (its table entry),
+// which the list must hold. False when neither can be.
 bool ChooseSlot(GuestRef<SaveDriver> d) {
   if (d->selectedSummary < 0) {
     if (FindFreeSaveSlot(StorageTaskObject()) < 0) return false;
     Task()->slotPosition = kNewSlotPosition;
   } else {
-    Task()->slotPosition = SlotEntryIndexOfSummary(SaveDriverObject(), d->selectedSummary);
+    if (!ListedSummary(d, d->selectedSummary)) return false;
+    Task()->slotPosition = d->selectedSummary;
   }
   return true;
 }
@@ -502,10 +509,15 @@ uint32_t ProcessSaveData(uint32_t driver) {
     case 24:
     case 38: {
       const int set = d->state == 24 ? 1 : 2;
+      // A summary the list does not hold names no slot: the load fails
+      // before any storage work.
+      const int32_t position = !ListedSummary(d, d->selectedSummary) ? -1
+                               : set == 1                           ? int32_t(d->selectedSummary)
+                                                                    : SlotEntryIndexOfSummary(driver, d->selectedSummary);
+      if (position < 0) return Idle(d, kSaveLoadFailed);
       TaskSetUp(d, kSlotLoadBytes, 0);
       SlotPlainName(set);
-      t->slotPosition = set == 1 ? int32_t(d->selectedSummary)
-                                 : SlotEntryIndexOfSummary(driver, d->selectedSummary);
+      t->slotPosition = position;
       return Submit(d, set == 1 ? 8 : 11, d->state + 1, kSaveLoading);
     }
     case 25:

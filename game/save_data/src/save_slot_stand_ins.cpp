@@ -1,7 +1,11 @@
 #include "game/save_data/save_slot_stand_ins.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
+#include "game/save_data/save_driver.h"
+#include "game/save_data/storage_task.h"
 #include "game/support/class_table.h"
 #include "game/support/stand_in.h"
 
@@ -9,7 +13,7 @@ namespace game {
 
 namespace {
 
-StandInOnce g_record_note, g_summaries_note, g_apply_note, g_transfer_note;
+StandInOnce g_record_note, g_apply_note, g_transfer_note;
 
 constexpr std::array<ClassSlot, 3> kRaceDataRecordSlots = {
     MakeClassSlot<&RaceDataRecordSize>(),
@@ -17,10 +21,10 @@ constexpr std::array<ClassSlot, 3> kRaceDataRecordSlots = {
     MakeClassSlot<&ReadRaceDataRecord>(),
 };
 
-void NoteRecord() { g_record_note.Log("save slots", "the race data record is not built yet ([save-slots]): slot saves store no race data"); }
+void NoteRecord() { g_record_note.Log("save slots", "the race data record is not built: slot saves store no race data"); }
 
 void NoteTransfer() {
-  g_transfer_note.Log("online save transfer", "not built yet ([save-slots]): uploads and downloads fail");
+  g_transfer_note.Log("online save transfer", "not built: uploads and downloads fail");
 }
 
 }  // namespace
@@ -37,13 +41,70 @@ int32_t ReadRaceDataRecord(uint32_t, uint32_t) {
   return 0;
 }
 
-void BuildSlotSummaries(uint32_t, uint32_t) { g_summaries_note.Log("save slots", "slot summaries are not built yet ([save-slots]): the lists stay empty"); }
+namespace {
 
-void BuildSearchSummaries(uint32_t driver) { BuildSlotSummaries(driver, 0); }
+// The count of slot table entries a list or search reads: the task's count,
+// within the table.
+int32_t ListedEntries() {
+  const int32_t count = GuestRef<StorageTask>(StorageTaskObject())->slotCount;
+  return std::clamp(count, 0, int32_t(kSaveSlotCount));
+}
+const SaveSlotEntry& EntryAt(int32_t k) { return GuestRef<StorageTask>(StorageTaskObject())->slots[k]; }
+// The summary's fields from its size on (+12 to +63) out of an entry.
+void CopyEntryFields(SaveSlotSummary& s, const SaveSlotEntry& e) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&e);
+  s.sizeKB = uint32_t(e.sizeKB);
+  s.year = uint32_t(e.year);
+  s.month = e.month;
+  s.day = e.day;
+  for (int i = 0; i < 4; ++i) s.inputs[i] = bytes[43 + i];
+  s.time = uint32_t(e.word);
+  std::memcpy(s.playerName, e.text, sizeof(s.playerName));
+}
 
-int32_t SlotEntryIndexOfSummary(uint32_t, int32_t index) { return index; }
+}  // namespace
 
-void ApplyLoadedSlot(uint32_t) { g_apply_note.Log("save slots", "a loaded slot is not applied yet ([save-slots])"); }
+void BuildSlotSummaries(uint32_t driver, uint32_t kind) {
+  auto d = GuestRef<SaveDriver>(driver);
+  const int32_t count = ListedEntries();
+  d->slotSummaryCount = count;
+  for (int32_t k = 0; k < count; ++k) {
+    const SaveSlotEntry& e = EntryAt(k);
+    SaveSlotSummary& s = d->slotSummaries[k];
+    s.kind = e.damaged == 0 ? int32_t(kind) : -1;
+    s.slotNumber = e.slotNumber;
+    CopyEntryFields(s, e);
+  }
+}
+
+void BuildSearchSummaries(uint32_t driver) {
+  auto d = GuestRef<SaveDriver>(driver);
+  const int32_t count = ListedEntries();
+  for (int32_t i = 0; i < count; ++i) {
+    // The summaries' count is the driver's own (the search's first state
+    // sets it to 0): it stops at their end.
+    const int32_t n = d->slotSummaryCount;
+    if (n < 0 || n >= kSaveSlotSummaryCount) break;
+    const SaveSlotEntry& e = EntryAt(i);
+    SaveSlotSummary& s = d->slotSummaries[n];
+    if (e.damaged != 0) {
+      s.kind = -1;
+    } else {
+      s.kind = 3;
+      s.entryIndex = uint32_t(i);
+      CopyEntryFields(s, e);
+    }
+    d->slotSummaryCount = n + 1;
+  }
+}
+
+int32_t SlotEntryIndexOfSummary(uint32_t driver, int32_t index) {
+  auto d = GuestRef<SaveDriver>(driver);
+  if (index < 0 || index >= kSaveSlotSummaryCount || index >= d->slotSummaryCount) return -1;
+  return int32_t(uint32_t(d->slotSummaries[index].entryIndex));
+}
+
+void ApplyLoadedSlot(uint32_t) { g_apply_note.Log("save slots", "a loaded slot is not applied"); }
 
 uint32_t StartOnlineUpload(uint32_t transfer) {
   NoteTransfer();

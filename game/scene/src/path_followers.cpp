@@ -105,7 +105,8 @@ void PathFollowerSetNoOp(uint32_t) {}
 
 constexpr ClassSlot kSetSlots[] = {MakeClassSlot<&DestroyPathFollowerSet>(), MakeClassSlot<&PathFollowerSetNoOp>()};
 constexpr ClassSlot kPoolSlots[] = {MakeClassSlot<&DestroyPathAnimatorPool>()};
-constexpr ClassSlot kAnimatorSlots[] = {MakeClassSlot<&DestroyPathAnimator>(), MakeClassSlot<&ResetPathAnimator>()};
+constexpr ClassSlot kAnimatorSlots[] = {MakeClassSlot<&DestroyPathAnimator>(), MakeClassSlot<&ResetPathAnimator>(),
+                                        MakeClassSlot<&StepPathAnimator>()};
 constexpr ClassSlot kAnimatorBodySlots[] = {MakeClassSlot<&DestroyPathAnimatorBody>(),
                                             MakeClassSlot<&ResetPathAnimatorBody>()};
 
@@ -131,6 +132,23 @@ void WritePathFollowerImageData() {
   Store<float>(kAnimatorProbeA, -0.5f);
   Store<float>(kAnimatorProbeB, 0.5f);
   Store<float>(kAnimatorProbeC, 1.0f);
+  Store<float>(kColourPatchLowerBound, -0.01f);
+  Store<float>(kColourPatchSumBound, 1.01f);
+  Store<float>(kColourPatchFarDistance, 10.0f);
+  Store<float>(kColourPatchByteScale, 1.0f / 255.0f);
+  // Resting contact: points moving into the ground, or along it, get an
+  // impulse that takes back 1.3 times the speed into the ground, with a
+  // friction of half the normal impulse against the sliding.
+  Store<float>(kAnimatorContactThresholdA, 0.0f);
+  Store<float>(kAnimatorContactThresholdB, 0.05f);
+  Store<float>(kAnimatorDrag, 0.1f);
+  Store<float>(kAnimatorRestitution, -1.3f);
+  Store<float>(kAnimatorFriction, -0.5f);
+  Store<float>(kAnimatorFrictionLinear, 1.0f);
+  Store<float>(kAnimatorFrictionAngular, 1.0f);
+  Store<float>(kAnimatorAngularImpulse, 0.5f);
+  Store<float>(kAnimatorAngularDamping, 0.9f);
+  Store<float>(kAnimatorBlockMargin, 0.05f);
 }
 
 uint32_t PathFollowerSetClassTable() {

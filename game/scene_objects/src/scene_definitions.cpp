@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/scene_objects/path_models.h"
 #include "game/scene_objects/placed_models.h"
 #include "game/scene_objects/scene_id_table.h"
 #include "game/scene_objects/scene_movie.h"
@@ -44,6 +45,7 @@ DefinitionClass DefinitionClassOf(uint16_t code) {
     case 2: return {sizeof(YawFacingModelDefinition), &ConstructYawFacingModelDefinition};
     case 5: return {sizeof(FlipbookModelDefinition), &ConstructFlipbookModelDefinition};
     case 7: return {sizeof(PositionReporterDefinition), &ConstructPositionReporterDefinition};
+    case 10: return {sizeof(PathModelDefinition), &ConstructPathModelDefinition};
     case 34: return {sizeof(TriggeredFlipbookDefinition), &ConstructTriggeredFlipbookDefinition};
     case 36: return {sizeof(MovieTriggerDefinition), &ConstructMovieTriggerDefinition};
     default: return kBaseDefinitionClass;
@@ -63,6 +65,13 @@ template <> struct InstanceClass<7> {
   static void Construct(uint32_t instance) { ConstructPositionReporterInstance(instance); }
   static void Destroy(uint32_t instance) { DestroyPositionReporterInstance(instance); }
   static void Reset(uint32_t instance, uint32_t environment) { ResetPositionReporterInstance(instance, environment); }
+};
+
+template <> struct InstanceClass<10> {
+  static constexpr uint32_t kBytes = sizeof(PathModelInstance);
+  static void Construct(uint32_t instance) { ConstructPathModelInstance(instance); }
+  static void Destroy(uint32_t instance) { DestroyPathModelInstance(instance); }
+  static void Reset(uint32_t instance, uint32_t environment) { ResetPathModelInstance(instance, environment); }
 };
 
 template <> struct InstanceClass<5> {

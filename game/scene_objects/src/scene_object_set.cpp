@@ -10,6 +10,7 @@
 
 #include "console/heap.h"
 #include "game/cameras/view_frustum.h"
+#include "game/scene_objects/path_models.h"
 #include "game/scene/scene_nodes.h"
 #include "game/scene_objects/scene_definitions.h"
 #include "game/scene_objects/scene_helpers.h"
@@ -78,6 +79,9 @@ bool CheckSceneDescription(uint32_t description, int32_t cycle_length) {
     const bool frames = (GuestRef<SceneRecord>(record)->fieldBits & kFrameCountBit) != 0;
     if (type == 5 && (!frames || FieldWord(record, kFrameCountBit) < 1)) {
       return Refuse(description, at + ": frame count (1 or more)");
+    }
+    if (type == 10 && FindRecordField(record, kFollowerKindField, 0) == 0) {
+      return Refuse(description, at + ": follower kind");
     }
     if (type == 34) {
       if (!frames || FieldWord(record, kFrameCountBit) < 2) return Refuse(description, at + ": frame count (2 or more)");

@@ -16,6 +16,7 @@ using namespace detail;
 namespace detail {
 const std::function<int(const test::MessageBoxCall&)>& MessageBoxHook();
 const std::function<std::optional<std::string>(const OpenFileRequest&)>& OpenFileHook();
+const std::function<std::vector<std::string>(const OpenFileRequest&)>& OpenFilesHook();
 }  // namespace detail
 
 namespace {
@@ -236,7 +237,7 @@ void Fill(FileDialog& d) {
     std::string name = it->path().filename().string();
     if (name.empty() || name[0] == '.') continue;
     bool dir = it->is_directory(ec);
-    if (dir || Matches(name, pattern)) found.push_back({name, dir});
+    if (dir || (!d.request.folders_only && Matches(name, pattern))) found.push_back({name, dir});
   }
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
     if (a.second != b.second) return a.second;
@@ -264,11 +265,25 @@ void Fill(FileDialog& d) {
   }
 }
 
-void Activate(FileDialog& d) {
+// The button (`entering` false) or a double click (true) on the selection.
+void Activate(FileDialog& d, bool entering) {
   HWND list = GetDlgItem(d.window, kFileList);
   int i = ListView_GetNextItem(list, -1, LVNI_SELECTED);
-  if (i < 0 || i >= static_cast<int>(d.entries.size())) return;
+  if (i < 0 || i >= static_cast<int>(d.entries.size())) {
+    if (!d.request.folders_only) return;
+    // The browser's button with nothing selected chooses the folder shown.
+    d.result = d.folder.string();
+    d.done = true;
+    DestroyWindow(d.window);
+    return;
+  }
   const auto& [name, dir] = d.entries[static_cast<size_t>(i)];
+  if (dir && d.request.folders_only && !entering && name != "..") {
+    d.result = (d.folder / name).string();
+    d.done = true;
+    DestroyWindow(d.window);
+    return;
+  }
   if (dir) {
     d.folder = name == ".." ? d.folder.parent_path() : d.folder / name;
     d.request.file_name.clear();
@@ -291,7 +306,7 @@ LRESULT FileDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_COMMAND:
       if (!d) return 0;
-      if (LOWORD(wParam) == kFileOpen && HIWORD(wParam) == BN_CLICKED) Activate(*d);
+      if (LOWORD(wParam) == kFileOpen && HIWORD(wParam) == BN_CLICKED) Activate(*d, false);
       if (LOWORD(wParam) == kFileCancel && HIWORD(wParam) == BN_CLICKED) DestroyWindow(hwnd);
       if (LOWORD(wParam) == kFileFilter && HIWORD(wParam) == CBN_SELCHANGE) Fill(*d);
       return 0;
@@ -301,7 +316,7 @@ LRESULT FileDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         int i = ListView_GetNextItem(nm->hwndFrom, -1, LVNI_SELECTED);
         if (i >= 0 && i < static_cast<int>(d->entries.size()) && !d->entries[static_cast<size_t>(i)].second)
           SetWindowText(GetDlgItem(hwnd, kFileName), d->entries[static_cast<size_t>(i)].first);
-        if (nm->code == NM_DBLCLK) Activate(*d);
+        if (nm->code == NM_DBLCLK) Activate(*d, true);
       }
       return 0;
     }
@@ -369,7 +384,7 @@ std::optional<std::string> GetOpenFileName(const OpenFileRequest& request) {
                                Scale(250), Scale(160), w, kFileFilter);
   for (const auto& f : request.filters) SendMessage(filter, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(f.first.c_str()));
   SendMessage(filter, CB_SETCURSEL, 0, 0);
-  HWND open = CreateWindowEx(0, "BUTTON", "Open", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
+  HWND open = CreateWindowEx(0, "BUTTON", request.folders_only ? "Choose" : "Open", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
                              cw - m - Scale(88) * 2 - Scale(8), Scale(376), Scale(88), Scale(26), w, kFileOpen);
   CreateWindowEx(0, "BUTTON", "Cancel", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, cw - m - Scale(88),
                  Scale(376), Scale(88), Scale(26), w, kFileCancel);
@@ -379,6 +394,18 @@ std::optional<std::string> GetOpenFileName(const OpenFileRequest& request) {
   SetFocus(list);
   RunModal(w, request.owner);
   return d.result;
+}
+
+std::vector<std::string> GetOpenFileNames(const OpenFileRequest& request) {
+  if (const auto& hook = OpenFilesHook()) return hook(request);
+  std::optional<std::string> one = GetOpenFileName(request);
+  return one ? std::vector<std::string>{*one} : std::vector<std::string>{};
+}
+
+std::optional<std::string> BrowseForFolder(const OpenFileRequest& request) {
+  OpenFileRequest folders = request;
+  folders.folders_only = true;
+  return GetOpenFileName(folders);
 }
 
 }  // namespace win

@@ -153,6 +153,13 @@ void SetSourceColour(cairo_t* cr, COLORREF colour);
 void FillRectColour(cairo_t* cr, const RECT& rect, COLORREF colour);
 void FrameRectColour(cairo_t* cr, const RECT& rect, COLORREF colour);
 
+// Begins a control's paint: its cairo context, with its client rectangle
+// in `client`; null (the paint ended) while it is not to redraw.
+cairo_t* BeginControlPaint(Window* w, PAINTSTRUCT& ps, RECT& client);
+// The top line a list's wheel or scroll-bar message asks for (`count`
+// lines, `page` to a page, `top` now); `top` for other messages and codes.
+int32_t ListScrollTarget(UINT msg, WPARAM wParam, int32_t top, int32_t page, int32_t count);
+
 // Scroll bars (scrollbar.cpp).
 RECT ScrollBarRect(const Window* w);  // in window coordinates; empty when absent
 void PaintScrollBar(Window* w, cairo_t* cr);  // cr in window coordinates
@@ -171,11 +178,12 @@ bool DisplayWait(int64_t timeout_ms);  // with a display: waits on its events
 void DisplayWake();
 bool DisplayScreen(RECT* screen, RECT* work);
 
-// Controls' window procedures (controls.cpp, combo.cpp, listview.cpp).
+// Controls' window procedures (controls.cpp, combo.cpp, listview.cpp, listbox.cpp).
 LRESULT ButtonProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT StaticProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ComboProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ComboListProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ListViewProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ListBoxProc(HWND, UINT, WPARAM, LPARAM);
 
 }  // namespace win::detail

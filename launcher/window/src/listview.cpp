@@ -101,14 +101,9 @@ void Paint(Window* w) {
   HWND h = w->handle();
   ListState* s = List(h);
   PAINTSTRUCT ps;
-  HDC dc = BeginPaint(h, &ps);
-  if (!w->redraw) {
-    EndPaint(h, &ps);
-    return;
-  }
-  cairo_t* cr = DcCairo(dc);
   RECT c;
-  GetClientRect(h, &c);
+  cairo_t* cr = BeginControlPaint(w, ps, c);
+  if (!cr) return;
   bool disabled = !EnabledChain(w);
   bool focused = w->queue->focus == w;
   HFONT font = WindowFont(w);
@@ -197,26 +192,8 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_GETDLGCODE: return DLGC_WANTARROWS;
-    case WM_MOUSEWHEEL: {
-      int delta = GET_WHEEL_DELTA_WPARAM(wParam);
-      ScrollTo(w, s->top - 3 * delta / WHEEL_DELTA);
-      return 0;
-    }
-    case WM_VSCROLL: {
-      int32_t page = PerPage(w);
-      switch (LOWORD(wParam)) {
-        case SB_LINEUP: ScrollTo(w, s->top - 1); break;
-        case SB_LINEDOWN: ScrollTo(w, s->top + 1); break;
-        case SB_PAGEUP: ScrollTo(w, s->top - page); break;
-        case SB_PAGEDOWN: ScrollTo(w, s->top + page); break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: ScrollTo(w, HIWORD(wParam)); break;
-        case SB_TOP: ScrollTo(w, 0); break;
-        case SB_BOTTOM: ScrollTo(w, rows); break;
-        default: break;
-      }
-      return 0;
-    }
+    case WM_MOUSEWHEEL:
+    case WM_VSCROLL: ScrollTo(w, ListScrollTarget(msg, wParam, s->top, PerPage(w), rows)); return 0;
     case WM_SETREDRAW:
       w->redraw = wParam != 0;
       return 0;

@@ -121,6 +121,32 @@ bool ScrollBarTrack(Window* w, POINT client_pt, bool up) {
   return true;
 }
 
+cairo_t* BeginControlPaint(Window* w, PAINTSTRUCT& ps, RECT& client) {
+  HDC dc = BeginPaint(w->handle(), &ps);
+  if (!w->redraw) {
+    EndPaint(w->handle(), &ps);
+    return nullptr;
+  }
+  GetClientRect(w->handle(), &client);
+  return DcCairo(dc);
+}
+
+int32_t ListScrollTarget(UINT msg, WPARAM wParam, int32_t top, int32_t page, int32_t count) {
+  if (msg == WM_MOUSEWHEEL) return top - 3 * GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA;
+  if (msg != WM_VSCROLL) return top;
+  switch (LOWORD(wParam)) {
+    case SB_LINEUP: return top - 1;
+    case SB_LINEDOWN: return top + 1;
+    case SB_PAGEUP: return top - page;
+    case SB_PAGEDOWN: return top + page;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: return HIWORD(wParam);
+    case SB_TOP: return 0;
+    case SB_BOTTOM: return count;
+    default: return top;
+  }
+}
+
 }  // namespace detail
 
 int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, bool redraw) {

@@ -35,6 +35,7 @@ RECT g_screen{0, 0, 1920, 1080};
 RECT g_work{0, 0, 1920, 1040};
 std::function<int(const test::MessageBoxCall&)> g_box_hook;
 std::function<std::optional<std::string>(const OpenFileRequest&)> g_file_hook;
+std::function<std::vector<std::string>(const OpenFileRequest&)> g_files_hook;
 
 // The chain position of DefSubclassProc calls: (window, next subclass index).
 struct ChainFrame {
@@ -396,6 +397,7 @@ void RegisterBuiltInClasses() {
     add("COMBOBOX", ComboProc, CS_DBLCLKS);
     add("ComboLBox", ComboListProc, 0);
     add("SysListView32", ListViewProc, CS_DBLCLKS);
+    add("LISTBOX", ListBoxProc, CS_DBLCLKS);
     return true;
   }();
   (void)done;
@@ -1359,6 +1361,7 @@ int GetDpi() { return g_test_dpi > 0 ? g_test_dpi : 96; }
 namespace detail {
 const std::function<int(const test::MessageBoxCall&)>& MessageBoxHook() { return g_box_hook; }
 const std::function<std::optional<std::string>(const OpenFileRequest&)>& OpenFileHook() { return g_file_hook; }
+const std::function<std::vector<std::string>(const OpenFileRequest&)>& OpenFilesHook() { return g_files_hook; }
 }  // namespace detail
 
 namespace test {
@@ -1375,6 +1378,10 @@ void SetMessageBoxHook(std::function<int(const MessageBoxCall&)> hook) { g_box_h
 
 void SetOpenFileHook(std::function<std::optional<std::string>(const OpenFileRequest&)> hook) {
   g_file_hook = std::move(hook);
+}
+
+void SetOpenFilesHook(std::function<std::vector<std::string>(const OpenFileRequest&)> hook) {
+  g_files_hook = std::move(hook);
 }
 
 bool PumpUntilIdle() {
@@ -1407,13 +1414,14 @@ void Reset() {
   for (auto it = g_classes.begin(); it != g_classes.end();) {
     const std::string& n = it->first;
     if (n == "BUTTON" || n == "STATIC" || n == "COMBOBOX" || n == "ComboLBox" || n == "SysListView32" ||
-        n.rfind("Layer", 0) == 0)
+        n == "LISTBOX" || n.rfind("Layer", 0) == 0)
       ++it;
     else
       it = g_classes.erase(it);
   }
   g_box_hook = nullptr;
   g_file_hook = nullptr;
+  g_files_hook = nullptr;
   g_test_dpi = 0;
   g_test_screen = false;
   g_clock = nullptr;

@@ -1,6 +1,8 @@
 // Folders the program finds for itself.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 
 namespace rex::filesystem {
@@ -28,5 +30,13 @@ std::filesystem::path GetExecutableFolder();
 // The user's data folder: $XDG_DATA_HOME when it is an absolute path, else
 // ~/.local/share. Empty when the home folder is unknown.
 std::filesystem::path GetUserFolder();
+
+// Opens a file as a binary stdio stream: "rb" to read, "wb" to write (made
+// or emptied). Writing never goes through a symbolic link: a link at the
+// path refuses the open. Null when the file cannot be opened or the mode is
+// neither.
+std::FILE* OpenFile(const std::filesystem::path& path, const char* mode);
+// Moves a stream opened by OpenFile to `offset` bytes from the start.
+bool Seek(std::FILE* stream, uint64_t offset);
 
 }  // namespace rex::filesystem

@@ -1,5 +1,6 @@
 #include "vk8/app/vk8_zareda_app.h"
 
+#include "console/content.h"
 #include "console/d3d.h"
 #include "console/online_service.h"
 #include "game/game_flow/flow_stand_ins.h"
@@ -47,6 +48,14 @@ std::unique_ptr<rex::ui::ImGuiDialog> Vk8ZaredaApp::CreateUnlockPopup() { return
 
 void Vk8ZaredaApp::CloseWindowTask() {
   if (window() && window()->state() == rex::ui::WindowState::kOpen) window()->RequestClose();
+}
+
+void Vk8ZaredaApp::ConfigureRuntime(rex::RuntimeConfig& config) {
+  config.kernel_init = [init = std::move(config.kernel_init)](rex::Runtime* runtime,
+                                                              rex::system::KernelState* kernel_state) {
+    if (init) init(runtime, kernel_state);
+    kernel_state->set_content_manager(console::MakeContentManager());
+  };
 }
 
 void Vk8ZaredaApp::LaunchModule() {

@@ -1,14 +1,16 @@
-// The cabinet on the generated game folder's arcade data: the reset block
-// runs and jumps to the start-up at 0x230B, which has no block yet, so the
-// machine restarts there at every step, and the screen shows RAM as the
-// reset leaves it.
+// The cabinet on the generated game folder's arcade data: from the reset
+// the start-up fills the screen, the first interrupt leads to the run-time
+// set-up, and the main loop draws what the attract set-up's requests ask
+// for: the cleared screen with the title and the top line in their colours.
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "arcade_fixture.h"
@@ -16,6 +18,7 @@
 #include "console/heap.h"
 #include "game/arcade_machine/arcade_machine.h"
 #include "game/arcade_machine/arcade_video.h"
+#include "game/arcade_program_high/arcade_program_high.h"
 
 namespace {
 
@@ -37,38 +40,76 @@ class ArcadeFolderTest : public vk8test::ArcadeFixture {
   }
 };
 
-// The reset block runs (DI, I = 0x3F) and the next step restarts at 0x230B
-// (logged once); the textures show the test card in palette 63 but for text
-// B in row 1; silence is streamed.
-TEST_F(ArcadeFolderTest, TheCabinetRestartsAtEveryStepAndShowsTheTestCard) {
+// The folder as it is: the reset block runs (DI, I = 0x3F) and the
+// start-up has its blocks (no restart at 0x230B); the first interrupt's
+// routine is the stand-in at 0x3000, which leads to the run-time set-up.
+TEST_F(ArcadeFolderTest, TheStartUpRunsFromTheReset) {
   vk8test::LogCapture log;
   game::ArcadeMachineStart(0, 0, 1);
-  uint32_t texture = 0;
-  for (int frame = 0; frame < 4; ++frame) texture = game::ArcadeMachineUpdate(0x1000);
-  EXPECT_EQ(texture, TextureHandle(game::kArcadeTextureKeys[0]));
-  const std::vector<std::string> lines = log.Lines();
-  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                          [](const std::string& l) { return l.find("restarts") != std::string::npos; }),
-            1);
-  EXPECT_TRUE(log.Contains("[arcade] no block at 0x230B: the machine restarts"));
+  for (int frame = 0; frame < 4; ++frame) game::ArcadeMachineUpdate(0x1000);
+  EXPECT_FALSE(log.Contains("no block at 0x230B"));
   EXPECT_FALSE(log.Contains("no block at 0x0000"));
+  EXPECT_FALSE(log.Contains("no block at 0x3000"));
+  EXPECT_TRUE(log.Contains("[stand-in] arcade 0x3000: the checks, their result screen and the switch display are not "
+                           "built: vector byte 0xFC, then the run-time set-up"));
+}
+
+// With the restart 0x08 ending at its fill (its continuation at 0x000C, the
+// first range's record set-up, runs into routines not built yet, so it is a
+// lone RET here), the run reaches the main loop: the captured frame shows
+// the cleared screen (tile 0x40, colour 0: black) with the title in yellow
+// on row 10 from column 7 and the top line on row 1 from column 8 in
+// palettes 2 and 3 (ink yellow and white); silence is streamed.
+TEST_F(ArcadeFolderTest, TheMainLoopDrawsTheTitleOnTheClearedScreen) {
+  Ret(0x000C);
+  game::ArcadeMachineStart(0, 0, 1);
+  // Four updates from the reset: the cold start, the run-time set-up, and
+  // the first interrupts' attract set-up, whose requests the main loop
+  // carries out (later steps of the attract sequence reach routines not
+  // built yet, and the machine restarts there).
+  vk8test::LogCapture log;
+  game::RestartArcadeMachine(game::Cabinet()->machine);
+  uint32_t texture = 0;
+  for (int frame = 0; frame < 4; ++frame) texture = game::ArcadeMachineUpdate(0);
+  EXPECT_NE(texture, 0u);
+  EXPECT_FALSE(log.Contains("restarts")) << "every dispatch found its block";
+  const uint32_t images = console::OperatorNew(game::kArcadeImagesBytes);
+  game::ConstructArcadeImages(images);
+  const game::ArcadeImages& im = *rex::GuestRef<game::ArcadeImages>(images);
 
   ASSERT_EQ(lastPixels_.size(), 224u * 288u * 4u);
-  int mismatches = 0;
+  // Cell (column, row) -> the ink colour of its character, or none.
+  auto ink = [](int column, int row) -> int {
+    const std::string_view title = gamefolder::kArcadeStrings[0].text, line = gamefolder::kArcadeStrings[1].text;
+    if (row == 10 && column >= 7 && column < 7 + int(title.size())) return 3;
+    if (row == 1 && column >= 8 && column < 8 + int(line.size())) return (column - 8) % 2 == 0 ? 3 : 1;
+    return -1;
+  };
+  auto code = [](int column, int row) -> uint8_t {
+    const std::string_view title = gamefolder::kArcadeStrings[0].text, line = gamefolder::kArcadeStrings[1].text;
+    const char c = row == 10 ? title[column - 7] : line[column - 8];
+    return c == ' ' ? 0x40 : uint8_t(c);
+  };
+  int mismatches = 0, inked = 0;
   for (int y = 0; y < 288; ++y) {
     for (int x = 0; x < 224; ++x) {
-      const bool text_b = y / 8 == 1 && x / 8 >= 20 && x / 8 < 25;
-      const uint32_t quadrant = uint32_t(y % 8 >= 4) * 2 + uint32_t(x % 8 >= 4);
-      const auto expected = text_b ? Argb(0) : Argb(gamefolder::kArcadeTestCardColours[quadrant]);
-      if (TexturePixel(x, y) != expected && mismatches++ < 5) ADD_FAILURE() << "pixel " << x << "," << y;
+      const int colour = ink(x / 8, y / 8);
+      std::array<uint8_t, 4> expected = Argb(0);
+      if (colour >= 0 && im.tiles[64 * code(x / 8, y / 8) + 8 * (y % 8) + x % 8] == 3) {
+        expected = Argb(uint32_t(colour)), ++inked;
+      }
+      if (TexturePixel(x, y) != expected && mismatches++ < 5) {
+        const auto got = TexturePixel(x, y);
+        ADD_FAILURE() << "pixel " << x << "," << y << " " << int(got[1]) << " " << int(got[2]) << " " << int(got[3]);
+      }
     }
   }
   EXPECT_EQ(mismatches, 0);
-  ASSERT_EQ(submissions_.size(), 4u);
+  EXPECT_GT(inked, 200) << "the strings' glyphs have ink";
+  ASSERT_FALSE(submissions_.empty());
   for (const Submission& s : submissions_) {
     EXPECT_TRUE(std::all_of(s.samples.begin(), s.samples.end(), [](int16_t v) { return v == 0; }));
   }
-  EXPECT_FLOAT_EQ(streamParameter_, 1.0f);
 }
 
 // The folder's images: the glyphs the program prints (digits twice, the
@@ -125,6 +166,122 @@ TEST_F(ArcadeFolderTest, TheStateTablesNameEntriesWithBlocks) {
   EXPECT_EQ(word(gamefolder::kArcadeMainStatesAt + 2), 0x05E5);
   EXPECT_EQ(word(gamefolder::kArcadeCreditStatesAt), 0x05F3);
   EXPECT_EQ(word(gamefolder::kArcadeCreditStatesAt + 6), 0x06A8);
+  EXPECT_EQ(word(gamefolder::kArcadePlayStatesAt + 2 * 3), 0x08CD);
+  // The round starts and the four stage tables name entries with blocks too.
+  for (uint16_t k = 0; k < gamefolder::kArcadeRoundStarts; ++k) {
+    const uint16_t entry = word(gamefolder::kArcadeRoundStartsAt + 2u * k);
+    EXPECT_NE(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * uint32_t(entry)), 0u) << k;
+  }
+  for (uint32_t slot = 0; slot < 4; ++slot) {
+    const uint16_t stages = slot < 2 ? 3 : 4;
+    for (uint16_t k = 0; k < stages; ++k) {
+      const uint16_t entry = word(gamefolder::kArcadeStageTablesAt[slot] + 2u * k);
+      EXPECT_EQ(entry, gamefolder::kArcadeStageTables[slot][k]) << slot << " " << k;
+      EXPECT_NE(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * uint32_t(entry)), 0u) << slot << " " << k;
+    }
+  }
+  // The continuations without a block of the program hold the code that
+  // their blocks carry out.
+  for (const uint16_t at : gamefolder::kArcadeRetContinuations) EXPECT_EQ(word(at) & 0xFF, 0xC9) << std::hex << at;
+  EXPECT_EQ(word(0x09C4), 0x033E);
+  EXPECT_EQ(word(0x095C), 0x0421);
+}
+
+// The play on the folder's image, from state 0 of 4E04h with the routines of
+// later ranges as lone RETs: the round is set up (0 to 1), started from its
+// table (1 to 2), the players started (2 to 4 with every flag clear), turns
+// taken (4, whose commands and entry end in our advance at 0x095C, to 5),
+// two steps (5 to 7) and back to the play (7 to 3), which then runs every
+// frame: the chain of eleven calls with the sequence routine twice.
+TEST_F(ArcadeFolderTest, ThePlayStatesLeadIntoThePlayThatRunsTheSequenceRoutineEveryFrame) {
+  const uint32_t machine = NewMachine();
+  game::ArcadeMachine& m = M(machine);
+  for (const uint16_t later : {0x24C9, 0x2BEA, 0x2487, 0x2BA1, 0x13DD, 0x1291, 0x1235, 0x171D, 0x1789, 0x1806, 0x1B36,
+                               0x1C4B, 0x1D22, 0x1DF9, 0x1376, 0x2069, 0x208C, 0x20AF, 0x2000, 0x1F2E, 0x1F55, 0x1F7C,
+                               0x267E, 0x1BD8, 0x1CAF, 0x1D86, 0x1E5D}) {
+    Ret(later);
+  }
+  for (uint32_t a = 0x4000; a < 0x5000; ++a) m.At(a) = 0;
+  game::ArcadeWriteWord(machine, 0x4C80, 0x4CC0);
+  for (uint8_t& p : m.ports) p = 0xFF;  // idle inputs
+  m.cpu.sp = 0x4F00;
+  std::vector<int> states, sequenceCalls;
+  for (int frame = 0; frame < 10; ++frame) {
+    states.push_back(m.At(0x4E04));
+    const RoutineRun run = RunArcadeRoutine(machine, 0x06BE);
+    ASSERT_TRUE(run.returned) << frame << " ended at " << std::hex << run.pc;
+    sequenceCalls.push_back(int(std::count(run.pcs.begin(), run.pcs.end(), 0x1017)));
+  }
+  EXPECT_EQ(states, (std::vector<int>{0, 1, 2, 4, 5, 7, 3, 3, 3, 3}));
+  EXPECT_EQ(sequenceCalls, (std::vector<int>{0, 0, 0, 0, 0, 0, 2, 2, 2, 2}));
+  EXPECT_EQ(m.At(0x4E13), 1) << "the round counted by the tail at 0x0A8C";
+  // Bit 4 of port 0 clear sends the play to 0Eh, the end of a round, whose
+  // commands end at our copy of 0x09D2 at 0x09C4, back in the play.
+  m.ports[0] = 0xEF;
+  ASSERT_TRUE(RunArcadeRoutine(machine, 0x06BE).returned);
+  EXPECT_EQ(m.At(0x4E04), 0x0E);
+  m.ports[0] = 0xFF;
+  const RoutineRun end = RunArcadeRoutine(machine, 0x06BE);
+  ASSERT_TRUE(end.returned);
+  EXPECT_EQ(end.pcs[std::size_t(end.pcs.size() - 1)], 0x09C4);
+  EXPECT_EQ(m.At(0x4E04), 3);
+}
+
+// Every request the built ranges queue names a command whose routine has a
+// block, with a parameter its routine takes (a fill of the selector's
+// table, a string of ours); the vector words name blocks too.
+TEST_F(ArcadeFolderTest, TheRequestsNameCommandsWithBlocks) {
+  const uint32_t machine = NewMachine();
+  const auto byte = [&](uint32_t pc) { return uint8_t(game::ArcadeReadByte(machine, pc)); };
+  const auto word = [&](uint32_t pc) { return uint16_t(game::ArcadeReadWord(machine, pc)); };
+  const auto has_block = [](uint16_t entry) { return rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * uint32_t(entry)) != 0; };
+  for (const uint16_t at : gamefolder::kArcadeRequestsAt) {
+    SCOPED_TRACE(testing::Message() << std::hex << at);
+    const uint8_t command = byte(at), parameter = byte(at + 1);
+    ASSERT_TRUE(command == gamefolder::kArcadeClearCommand || command == gamefolder::kArcadeTextCommand) << int(command);
+    const uint16_t routine = word(gamefolder::kArcadeCommandTableAt + 2u * command);
+    EXPECT_TRUE(has_block(routine));
+    if (command == gamefolder::kArcadeClearCommand) {
+      EXPECT_EQ(routine, game::kArcadeScreenClearSelector);
+      EXPECT_LT(parameter, gamefolder::kArcadeScreenClears.size());
+    } else {
+      EXPECT_EQ(routine, game::kArcadeTextRoutine);
+      EXPECT_LT(parameter, 2) << "the title or the line";
+    }
+  }
+  for (uint32_t k = 0; k < gamefolder::kArcadeCommandWords; ++k) {
+    EXPECT_TRUE(has_block(word(gamefolder::kArcadeCommandTableAt + 2 * k))) << k;
+  }
+  EXPECT_EQ(byte(gamefolder::kArcadeRequestsAt[0]), 0) << "the attract set-up clears first";
+  for (const uint16_t entry : gamefolder::kArcadeScreenClears) EXPECT_TRUE(has_block(entry));
+  EXPECT_TRUE(has_block(word(0x3FFA)));
+  EXPECT_TRUE(has_block(word(0x3FFC)));
+  // Every string number names a record whose characters end within 32 bytes.
+  for (uint32_t n = 0; n < gamefolder::kArcadeStringNumbers; ++n) {
+    const uint16_t record = word(gamefolder::kArcadeStringTableAt + 2 * n);
+    uint32_t k = 2;
+    while (k < 34 && byte(record + k) != gamefolder::kArcadeStringEnd) ++k;
+    EXPECT_LT(k, 34u) << n;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The folder's run from the reset for 300 frames: every PC that the
+// dispatch found without a block (the restart's log line) lies in a range
+// not built yet, none below 0x1235 (today the restart 08h's record set-up
+// runs through 0x0814, 0x073A and 0x0750 into the call of 0x2BEA).
+TEST_F(ArcadeFolderTest, TheRunFindsABlockAtEveryEntryBelow1235) {
+  vk8test::LogCapture log;
+  game::ArcadeMachineStart(0, 0, 1);
+  for (int frame = 0; frame < 300; ++frame) game::ArcadeMachineUpdate(0x1000);
+  for (const std::string& line : log.Lines()) {
+    const std::size_t at = line.find("no block at 0x");
+    if (at == std::string::npos) continue;
+    EXPECT_GE(std::stoul(line.substr(at + 14, 4), nullptr, 16), 0x1235u) << line;
+  }
 }
 
 }  // namespace

@@ -15,6 +15,12 @@
 // interrupt handler from 0x008D to its return (copies, counters, timers,
 // input sampling), the routines of later ranges answering as lone RETs.
 //
+// BM_ArcadeFrameIdleMainLoop: the game's own start-up from the reset (the
+// cold start, the first interrupt's routine at 0x3000, the run-time set-up;
+// the restart 0x08 ending at its fill), then one frame of the idle main
+// loop: about 1,200 dispatches of 0x238D and one interrupt through the word
+// at 0x3FFC to the handler at 0x008D, its later ranges' routines lone RETs.
+//
 //   build/<preset>/tests/game/arcade_machine/arcade_frame_bench
 
 #include <benchmark/benchmark.h>
@@ -209,6 +215,46 @@ void BM_ArcadeFrameWithHandler(benchmark::State& state) {
   state.counters["handled"] = double(handled) / double(state.iterations());
 }
 BENCHMARK(BM_ArcadeFrameWithHandler);
+
+// The start-up run to the main loop; false when it did not get there.
+bool UseStartUp() {
+  static const bool reached = [] {
+    StartCabinet();
+    game::WriteArcadeBlockTable();
+    for (uint16_t pc : {0x000C, 0x03C8, 0x039D, 0x1490, 0x141F, 0x02AD, 0x02FD, 0x02DF, 0x0286}) {
+      rex::Store<uint32_t>(game::ArcadeBlockTable + 4 * uint32_t(pc), game::kArcadeSharedRetAddress);
+    }
+    auto word = [](uint16_t at, uint16_t w) {
+      rex::Store<uint8_t>(game::ArcadeProgramImage + at, uint8_t(w));
+      rex::Store<uint8_t>(game::ArcadeProgramImage + at + 1, uint8_t(w >> 8));
+    };
+    word(0x3FFA, 0x3000);
+    word(0x3FFC, 0x008D);
+    word(0x23EF, 0x23F3);
+    word(0x23F1, 0x2400);
+    const uint32_t machine = game::Cabinet()->machine;
+    game::RestartArcadeMachine(machine);
+    for (int frame = 0; frame < 8; ++frame) game::ArcadeMachineUpdate(0);
+    // The set-up's end: the queue's pointers at its start, latch 0 on.
+    return M(machine).latches[0] == 1 && game::ArcadeReadWord(machine, 0x4C82) == 0x4CC0 &&
+           game::ArcadeReadWord(machine, 0x4C80) == 0x4CC0;
+  }();
+  return reached;
+}
+
+void BM_ArcadeFrameIdleMainLoop(benchmark::State& state) {
+  if (!UseStartUp()) {
+    state.SkipWithError("the start-up did not reach the main loop");
+    return;
+  }
+  uint32_t texture = 0;
+  for (auto _ : state) {
+    texture ^= game::ArcadeMachineUpdate(0);
+    benchmark::DoNotOptimize(texture);
+  }
+  vk8test::ReportFrameShare(state);
+}
+BENCHMARK(BM_ArcadeFrameIdleMainLoop);
 
 }  // namespace
 

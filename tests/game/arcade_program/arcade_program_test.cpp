@@ -1546,13 +1546,28 @@ TEST_F(ArcadeProgramTest, ACreditEndToEndThroughTheInputAndPulseRoutines) {
 
 TEST_F(ArcadeProgramTest, TheWrittenTableNamesEveryBlockAtItsAddress) {
   const auto blocks = game::ArcadeProgramBlocks();
-  EXPECT_EQ(blocks.size(), 47u + 66 + 65 + 2 + 17) << "the 178 blocks, 0x0266, 0x1065 and 17 return points";
+  EXPECT_EQ(blocks.size(), 47u + 66 + 65 + 81 + 38 + 31 + 54 + 1 + 17 + 8 + 3)
+      << "the 382 blocks, 0x0266, 17 + 8 return points on the lone RET and 3 longer continuations";
   for (const game::ArcadeBlockEntry& b : blocks) {
     const uint32_t word = rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * uint32_t(b.pc));
     EXPECT_EQ(word, b.address()) << std::hex << b.pc;
+    EXPECT_NE(rex::LookupGuestFunction(word), nullptr) << std::hex << b.pc;
+    if (b.pc == 0x095C || b.pc == 0x0A27) continue;  // our own block, at an address of the host range
     EXPECT_GE(word, 0x821AE208u) << std::hex << b.pc;
     EXPECT_LE(word, 0x821C00C0u) << std::hex << b.pc;
-    EXPECT_NE(rex::LookupGuestFunction(word), nullptr) << std::hex << b.pc;
+  }
+  EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * 0x095C), rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * 0x0A27));
+  EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * 0x09C4), 0x821B8080u);
+  EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * 0x073A), 0x821B5E08u);
+  EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * 0x0A8C), 0x821B8A18u);
+  EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * 0x0CAA), 0x821BB208u);
+  EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * 0x1207), 0x821C00C0u);
+  for (const uint16_t ret : {0x0795, 0x08DD, 0x090C, 0x093D, 0x09F9, 0x0EFC, 0x1016, 0x1038}) {
+    EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * uint32_t(ret)), game::kArcadeSharedRetAddress)
+        << std::hex << ret;
+  }
+  for (const uint16_t none : {0x0796, 0x08A0, 0x0A02, 0x0A45, 0x0EF9, 0x0EFD, 0x0FFF, 0x100C, 0x1098, 0x1235}) {
+    EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * uint32_t(none)), 0u) << std::hex << none;
   }
   EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * 0x0000), 0x821AE208u);
   EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * 0x0267), 0x821B0C40u);
@@ -1571,3 +1586,1056 @@ TEST_F(ArcadeProgramTest, TheWrittenTableNamesEveryBlockAtItsAddress) {
 }
 
 }  // namespace
+
+// --- Blocks 0x073A-0x1234 -------------------------------------------------------
+
+namespace {
+
+using Prep = std::function<void(ArcadeProgramTest&, ArcadeMachine&)>;
+const Prep kNone = [](ArcadeProgramTest&, ArcadeMachine&) {};
+Prep Byte(uint16_t a, uint8_t v) {
+  return [a, v](ArcadeProgramTest&, ArcadeMachine& m) { m.At(a) = v; };
+}
+Prep Bytes(std::initializer_list<std::pair<uint16_t, uint8_t>> list) {
+  std::vector<std::pair<uint16_t, uint8_t>> v(list);
+  return [v](ArcadeProgramTest&, ArcadeMachine& m) {
+    for (const auto& [a, b] : v) m.At(a) = b;
+  };
+}
+Prep Regs(std::function<void(game::ArcadeCpuState&)> f) {
+  return [f](ArcadeProgramTest&, ArcadeMachine& m) { f(m.cpu); };
+}
+Prep Then(Prep a, Prep b) {
+  return [a, b](ArcadeProgramTest& t, ArcadeMachine& m) { a(t, m), b(t, m); };
+}
+
+}  // namespace
+
+TEST_F(ArcadeProgramTest, EveryBlockExitAndItsTStatesFrom073A) {
+  constexpr uint16_t kRet = 0x2222;
+  const Prep record = Regs([](game::ArcadeCpuState& c) { c.ix = 0x4100; });
+  const Prep hlAt4100 = Regs([](game::ArcadeCpuState& c) { c.SetHL(0x4100); });
+  std::vector<ExitCall> cases = {
+      {0x073A, "CALL 083Ah", record, 0x083A, 112, 0x0750},
+      {0x0750, "CALL 2BEAh", record, 0x2BEA, 368, 0x0795},
+      {0x0814, "RET", hlAt4100, kRet, 1740, 0},
+      {0x083A, "RET", hlAt4100, kRet, 88, 0},
+      {0x0879, "RST 08h", kNone, 0x0008, 32, 0x0880},
+      {0x0880, "CALL 24C9h", kNone, 0x24C9, 17, 0x0883},
+      {0x0883, "falls into 0894h", kNone, 0x0894, 1023, 0},
+      {0x0894, "4E00h not 1", kNone, 0x08A5, 29, 0},
+      {0x0894, "4E00h = 1", Byte(0x4E00, 1), kRet, 54, 0},
+      {0x08BF, "JP 0894h", kNone, 0x0894, 57, 0},
+      {0x08CD, "bit 4 set", kNone, 0x08DE, 31, 0},
+      {0x08CD, "bit 4 clear", [](ArcadeProgramTest&, ArcadeMachine& m) { m.ports[0] = 0xEF; }, 0x0028, 62, 0x08DB},
+      {0x08DE, "4E0Eh not F4h", kNone, 0x08EB, 32, 0},
+      {0x08DE, "4E0Eh = F4h", Byte(0x4E0E, 0xF4), kRet, 57, 0},
+      {0x090D, "CALL 2487h", kNone, 0x2487, 37, 0x0915},
+      {0x0915, "4E14h non-zero", Byte(0x4E14, 1), 0x093E, 50, 0},
+      {0x0915, "4E70h zero", kNone, 0x093E, 74, 0},
+      {0x0915, "4E42h zero", Byte(0x4E70, 1), 0x093E, 98, 0},
+      {0x0915, "CALL 0042h", Bytes({{0x4E70, 1}, {0x4E42, 1}}), 0x0042, 141, 0x0936},
+      {0x093E, "RET", Regs([](game::ArcadeCpuState& c) { c.SetHL(0x4E04); }), kRet, 21, 0},
+      {0x0940, "4E70h zero", kNone, 0x094C, 29, 0},
+      {0x0940, "4E42h zero", Byte(0x4E70, 1), 0x094C, 48, 0},
+      {0x0940, "both set", Bytes({{0x4E70, 1}, {0x4E42, 1}}), 0x0961, 53, 0},
+      {0x094C, "4E14h non-zero", Byte(0x4E14, 1), 0x096C, 29, 0},
+      {0x094C, "CALL 2BA1h", kNone, 0x2BA1, 41, 0x0955},
+      {0x0961, "CALL 0AA6h", kNone, 0x0AA6, 17, 0x0964},
+      {0x0964, "falls into 096Ch", kNone, 0x096C, 33, 0},
+      {0x096C, "RET", kNone, kRet, 30, 0},
+      {0x0972, "RET", kNone, kRet, 99, 0},
+      {0x09A9, "4E00h = 3", Byte(0x4E00, 3), 0x09B6, 32, 0},
+      {0x09A9, "RST 28h", kNone, 0x0028, 38, 0x09B1},
+      {0x09BA, "4E00h = 1", Byte(0x4E00, 1), 0x09C4, 29, 0},
+      {0x09BA, "RST 30h", kNone, 0x0030, 35, 0x09C1},
+      {0x09D2, "RET", kNone, kRet, 30, 0},
+      {0x09DC, "RET", kNone, kRet, 61, 0},
+      {0x09E8, "falls into 09EAh", kNone, 0x09EA, 7, 0},
+      {0x09EA, "CALL 0042h", kNone, 0x0042, 24, 0x09EF},
+      {0x09F3, "CALL 267Eh", kNone, 0x267E, 27, 0x09F9},
+      {0x09FA, "JR 09EAh", kNone, 0x09EA, 19, 0},
+      {0x09FE, "JR 09E8h", kNone, 0x09E8, 12, 0},
+      {0x0A00, "JR 09FEh", kNone, 0x09FE, 12, 0},
+      {0x0A2C, "4E13h = 13h", Byte(0x4E13, 0x13), 0x0A44, 95, 0},
+      {0x0A2C, "4E13h = 14h", Byte(0x4E13, 0x14), 0x0A44, 97, 0},
+      {0x0A2C, "4E13h = FFh", Byte(0x4E13, 0xFF), 0x0A44, 97, 0},
+      {0x0A44, "RST 20h", kNone, 0x0020, 11, 0x0A45},
+      {0x0A6F, "RET", kNone, kRet, 72, 0},
+      {0x0A7C, "RST 08h", kNone, 0x0008, 58, 0x0A89},
+      {0x0A89, "CALL 24C9h", kNone, 0x24C9, 17, 0x0A8C},
+      {0x09C4, "our copy of 09D2h", kNone, kRet, 30, 0},
+      {0x095C, "our advance of 4E04h", kNone, kRet, 31, 0},
+      {0x0A27, "our advance of 4E04h", kNone, kRet, 31, 0},
+  };
+  const uint16_t chain[] = {0x1017, 0x1017, 0x13DD, 0x0C42, 0x0E23, 0x0E36, 0x0AC3, 0x0BD6, 0x0C0D, 0x0E6C, 0x0EAD};
+  for (uint16_t k = 0; k < 11; ++k) {
+    cases.push_back({uint16_t(0x08EB + 3 * k), "the k-th call", kNone, chain[k], 17, uint16_t(0x08EE + 3 * k)});
+  }
+  std::vector<uint16_t> commands = {0x08A5, 0x08A8, 0x08AB, 0x08AE, 0x08B1, 0x08B4, 0x0936, 0x0955, 0x09B3};
+  for (uint16_t a = 0x0988; a <= 0x09A6; a += 3) commands.push_back(a);
+  for (uint16_t a = 0x0A0E; a <= 0x0A20; a += 3) commands.push_back(a);
+  for (const uint16_t a : commands) cases.push_back({a, "RST 28h", kNone, 0x0028, 11, uint16_t(a + 1)});
+  for (const uint16_t a : {0x08B7, 0x08BB, 0x0939, 0x0958, 0x09B6, 0x09D8, 0x09EF, 0x0A23}) {
+    cases.push_back({a, "RST 30h", kNone, 0x0030, 11, uint16_t(a + 1)});
+  }
+  for (const uint16_t a : {0x0795, 0x08DD, 0x090C, 0x093D, 0x09F9}) cases.push_back({a, "the shared RET", kNone, kRet, 10, 0});
+  CheckExits(*this, cases, kRet);
+}
+
+TEST_F(ArcadeProgramTest, EveryBlockExitAndItsTStatesFrom0A8C) {
+  constexpr uint16_t kRet = 0x2222;
+  const Prep pointer = [](ArcadeProgramTest& t, ArcadeMachine& m) {
+    game::ArcadeWriteWord(t.machine_, 0x4E0A, 0x4100);
+    m.At(0x4100) = 0x14;
+  };
+  const Prep slots = Regs([](game::ArcadeCpuState& c) { c.ix = 0x4C00, c.iy = 0x4DC8, c.SetDE(0x0100); });
+  const Prep wordHigh = [](ArcadeProgramTest& t, ArcadeMachine&) { game::ArcadeWriteWord(t.machine_, 0x4DCB, 0x0100); };
+  std::vector<ExitCall> cases = {
+      {0x0A8C, "byte = 14h", pointer, kRet, 83, 0},
+      {0x0A8C, "pointer advanced", [](ArcadeProgramTest& t, ArcadeMachine&) { game::ArcadeWriteWord(t.machine_, 0x4E0A, 0x4100); },
+       kRet, 109, 0},
+      {0x0AA0, "JP 0988h", kNone, 0x0988, 10, 0},
+      {0x0AA3, "JP 09D2h", kNone, 0x09D2, 10, 0},
+      {0x0AA6, "falls into 0AB0h", kNone, 0x0AB0, 35, 0},
+      {0x0AB0, "DJNZ taken", Regs([](game::ArcadeCpuState& c) { c.b = 2, c.ix = 0x4100, c.iy = 0x4200; }), 0x0AB0, 109, 0},
+      {0x0AB0, "RET", Regs([](game::ArcadeCpuState& c) { c.b = 1, c.ix = 0x4100, c.iy = 0x4200; }), kRet, 114, 0},
+      {0x0AC3, "4DA4h non-zero", Byte(0x4DA4, 1), kRet, 28, 0},
+      {0x0AC3, "countdown not 0", Byte(0x4DC8, 5), 0x0BD2, 89, 0},
+      {0x0AC3, "4DA6h zero", kNone, 0x0AFE, 137, 0},
+      {0x0AC3, "word not below 0100h", Then(Byte(0x4DA6, 1), wordHigh), 0x0AFE, 179, 0},
+      {0x0AC3, "4C0Bh not 09h", Byte(0x4DA6, 1), 0x0AFB, 237, 0},
+      {0x0AC3, "4C0Bh = 09h", Bytes({{0x4DA6, 1}, {0x4C0B, 9}}), 0x0AFB, 254, 0},
+      {0x0AFB, "falls into 0AFEh", kNone, 0x0AFE, 13, 0},
+      {0x0BD2, "RET", slots, kRet, 33, 0},
+      {0x0BD6, "4E02h not 22h", kNone, 0x0BE2, 37, 0},
+      {0x0BD6, "4E02h = 22h", Byte(0x4E02, 0x22), 0x0BE2, 44, 0},
+      {0x0BE2, "4DACh zero", kNone, 0x0BF0, 41, 0},
+      {0x0BE2, "4DACh set", Byte(0x4DAC, 1), 0x0BF0, 60, 0},
+      {0x0BF0, "4DADh zero", slots, 0x0BFA, 27, 0},
+      {0x0BF0, "4DADh set", Then(slots, Byte(0x4DAD, 1)), 0x0BFA, 46, 0},
+      {0x0BFA, "4DAEh zero", slots, 0x0C04, 27, 0},
+      {0x0BFA, "4DAEh set", Then(slots, Byte(0x4DAE, 1)), 0x0C04, 46, 0},
+      {0x0C04, "4DAFh zero", slots, kRet, 28, 0},
+      {0x0C04, "4DAFh set", Then(slots, Byte(0x4DAF, 1)), kRet, 51, 0},
+      {0x0C0D, "counter not 0Ah", kNone, kRet, 46, 0},
+      {0x0C0D, "4E04h not 3", Byte(0x4DCF, 9), 0x0C33, 82, 0},
+      {0x0C0D, "4464h not 10h", Bytes({{0x4DCF, 9}, {0x4E04, 3}}), 0x0C28, 113, 0},
+      {0x0C0D, "4464h = 10h", Bytes({{0x4DCF, 9}, {0x4E04, 3}, {0x4464, 0x10}}), 0x0C28, 115, 0},
+      {0x0C28, "RET", Regs([](game::ArcadeCpuState& c) { c.SetHL(0x4464); }), kRet, 56, 0},
+      {0x0C33, "4732h not 10h", kNone, 0x0C3D, 36, 0},
+      {0x0C33, "4732h = 10h", Byte(0x4732, 0x10), 0x0C3D, 38, 0},
+      {0x0C3D, "RET", Regs([](game::ArcadeCpuState& c) { c.SetHL(0x4732); }), kRet, 30, 0},
+      {0x0C42, "4DA4h non-zero", Byte(0x4DA4, 1), kRet, 28, 0},
+      {0x0C42, "falls into 0C47h", kNone, 0x0C47, 22, 0},
+      {0x0C47, "bit out 0", kNone, kRet, 41, 0},
+      {0x0C47, "4DA0h non-zero", Bytes({{0x4D94, 0x80}, {0x4DA0, 1}}), 0x0C90, 62, 0},
+      {0x0C47, "CALL 2000h", Byte(0x4D94, 0x80), 0x2000, 107, 0x0C61},
+      {0x0C61, "low byte not 64h", Regs([](game::ArcadeCpuState& c) { c.SetHL(0x1234); }), 0x0C90, 79, 0},
+      {0x0C61, "low byte 64h", Regs([](game::ArcadeCpuState& c) { c.SetHL(0x8064); }), 0x0C90, 200, 0},
+      {0x0C90, "4DA1h = 1", Byte(0x4DA1, 1), 0x0CFB, 30, 0},
+      {0x0C90, "4DA1h other", Byte(0x4DA1, 3), 0x0CC1, 47, 0},
+      {0x0C90, "CALL Z 1F2Eh", Byte(0x4D02, 0x78), 0x1F2E, 84, 0x0CA5},
+      {0x0C90, "falls into 0CA5h", kNone, 0x0CA5, 77, 0},
+      {0x0CA5, "CALL Z 1F2Eh", Regs([](game::ArcadeCpuState& c) { c.a = 0x80; }), 0x1F2E, 24, 0x0CAA},
+      {0x0CA5, "falls into 0CAAh", kNone, 0x0CAA, 17, 0},
+  };
+  for (uint16_t k = 0; k < 4; ++k) {
+    const uint16_t base = uint16_t(0x0AFE + 0x35 * k), flag = uint16_t(0x4DA7 + k), byte = uint16_t(0x4C03 + 2 * k);
+    const Prep set = Then(slots, Byte(flag, 1));
+    cases.push_back({base, "flag zero", slots, uint16_t(base + 0x23), 29, 0});
+    cases.push_back({base, "word not below 0100h", Then(set, wordHigh), uint16_t(base + 0x35), 71, 0});
+    cases.push_back({base, "slot byte 11h", Then(set, Byte(byte, 0x11)), uint16_t(base + 0x1C), 104, 0});
+    cases.push_back({base, "slot byte set to 11h", set, uint16_t(base + 0x35), 128, 0});
+    cases.push_back({uint16_t(base + 0x1C), "12h", slots, uint16_t(base + 0x35), 29, 0});
+    cases.push_back({uint16_t(base + 0x23), "slot byte 1 + 2k", Then(slots, Byte(byte, uint8_t(1 + 2 * k))),
+                     uint16_t(base + 0x31), 38, 0});
+    cases.push_back({uint16_t(base + 0x23), "slot byte other", slots, uint16_t(base + 0x35), 62, 0});
+    cases.push_back({uint16_t(base + 0x31), "1 + 2k", slots, uint16_t(base + 0x35), 19, 0});
+  }
+  CheckExits(*this, cases, kRet);
+}
+
+TEST_F(ArcadeProgramTest, EveryBlockExitAndItsTStatesFrom0CAA) {
+  constexpr uint16_t kRet = 0x2222;
+  const Prep hl = Regs([](game::ArcadeCpuState& c) { c.SetHL(0x1234); });
+  const Prep hl64 = Regs([](game::ArcadeCpuState& c) { c.SetHL(0x8064); });
+  const Prep hl80 = Regs([](game::ArcadeCpuState& c) { c.SetHL(0x8012); });
+  const Prep a80 = Regs([](game::ArcadeCpuState& c) { c.a = 0x80; });
+  const Prep levelHl = Regs([](game::ArcadeCpuState& c) { c.SetHL(0x4EAC), c.b = 0xE0; });
+  auto level = [](uint8_t v) { return Regs([v](game::ArcadeCpuState& c) { c.SetHL(0x4EAC), c.b = 0xE0, c.a = v; }); };
+  const std::vector<ExitCall> cases = {
+      {0x0CAA, "CALL 2000h", kNone, 0x2000, 71, 0x0CBB},
+      {0x0CBB, "JP 0CFBh", hl, 0x0CFB, 26, 0},
+      {0x0CC1, "CALL 2000h", kNone, 0x2000, 45, 0x0CCC},
+      {0x0CCC, "not 64h", hl, 0x0CFB, 79, 0},
+      {0x0CCC, "64h", hl64, 0x0CFB, 200, 0},
+      {0x0CFB, "4DA2h = 1", Byte(0x4DA2, 1), 0x0D93, 30, 0},
+      {0x0CFB, "4DA2h other", Byte(0x4DA2, 2), 0x0D2C, 47, 0},
+      {0x0CFB, "CALL Z 1F55h", Byte(0x4D04, 0x78), 0x1F55, 84, 0x0D10},
+      {0x0CFB, "falls into 0D10h", kNone, 0x0D10, 77, 0},
+      {0x0D10, "CALL Z 1F55h", a80, 0x1F55, 24, 0x0D15},
+      {0x0D10, "falls into 0D15h", kNone, 0x0D15, 17, 0},
+      {0x0D15, "CALL 2000h", kNone, 0x2000, 71, 0x0D26},
+      {0x0D26, "JP 0D93h", hl, 0x0D93, 26, 0},
+      {0x0D2C, "4DA2h not 3", kNone, 0x0D59, 30, 0},
+      {0x0D2C, "CALL 2000h", Byte(0x4DA2, 3), 0x2000, 75, 0x0D3F},
+      {0x0D3F, "not 80h", hl, 0x0D93, 76, 0},
+      {0x0D3F, "80h", Regs([](game::ArcadeCpuState& c) { c.SetHL(0x8012); }), 0x0D93, 106, 0},
+      {0x0D59, "CALL 2000h", kNone, 0x2000, 45, 0x0D64},
+      {0x0D64, "not 64h", hl, 0x0D93, 79, 0},
+      {0x0D64, "64h", hl64, 0x0D93, 200, 0},
+      {0x0D93, "4DA3h = 1", Byte(0x4DA3, 1), kRet, 31, 0},
+      {0x0D93, "4DA3h other", Byte(0x4DA3, 2), 0x0DC0, 42, 0},
+      {0x0D93, "CALL Z 1F7Ch", Byte(0x4D06, 0x78), 0x1F7C, 79, 0x0DA6},
+      {0x0D93, "falls into 0DA6h", kNone, 0x0DA6, 72, 0},
+      {0x0DA6, "CALL Z 1F7Ch", a80, 0x1F7C, 24, 0x0DAB},
+      {0x0DA6, "falls into 0DABh", kNone, 0x0DAB, 17, 0},
+      {0x0DAB, "CALL 2000h", kNone, 0x2000, 71, 0x0DBC},
+      {0x0DBC, "RET", hl, kRet, 26, 0},
+      {0x0DC0, "4DA3h not 3", kNone, 0x0DEA, 30, 0},
+      {0x0DC0, "CALL 2000h", Byte(0x4DA3, 3), 0x2000, 75, 0x0DD3},
+      {0x0DD3, "not 80h", hl, kRet, 80, 0},
+      {0x0DD3, "80h", hl80, kRet, 104, 0},
+      {0x0DEA, "CALL 2000h", kNone, 0x2000, 45, 0x0DF5},
+      {0x0DF5, "not 64h", hl, kRet, 80, 0},
+      {0x0DF5, "64h", hl64, kRet, 205, 0},
+      {0x0E23, "count not 8", kNone, kRet, 46, 0},
+      {0x0E23, "count 8", Byte(0x4DC4, 7), kRet, 93, 0},
+      {0x0E36, "4DA6h non-zero", Byte(0x4DA6, 1), kRet, 28, 0},
+      {0x0E36, "phase 7", Byte(0x4DC1, 7), kRet, 53, 0},
+      {0x0E36, "tick differs", Byte(0x4D86, 5), kRet, 197, 0},
+      {0x0E36, "phase advanced", Byte(0x4D86, 1), kRet, 268, 0},
+      {0x0E6C, "4DA5h zero", kNone, 0x0E77, 29, 0},
+      {0x0E6C, "cleared", Byte(0x4DA5, 1), kRet, 51, 0},
+      {0x0E77, "below E4h", kNone, 0x0E89, 49, 0},
+      {0x0E77, "bit 4", Byte(0x4E0E, 0xE4), kRet, 80, 0},
+      {0x0E89, "below D4h", level(0xD3), 0x0E93, 19, 0},
+      {0x0E89, "bit 3", level(0xD4), kRet, 50, 0},
+      {0x0E93, "below B4h", level(0xB3), 0x0E9D, 19, 0},
+      {0x0E93, "bit 2", level(0xB4), kRet, 50, 0},
+      {0x0E9D, "below 74h", level(0x73), 0x0EA7, 19, 0},
+      {0x0E9D, "bit 1", level(0x74), kRet, 50, 0},
+      {0x0EA7, "bit 0", levelHl, kRet, 36, 0},
+      {0x0EAD, "4DA5h non-zero", Byte(0x4DA5, 1), kRet, 28, 0},
+      {0x0EAD, "4DD4h non-zero", Byte(0x4DD4, 1), kRet, 50, 0},
+      {0x0EAD, "level 46h", Byte(0x4E0E, 0x46), 0x0ECC, 76, 0},
+      {0x0EAD, "level other", kNone, kRet, 89, 0},
+      {0x0EAD, "4E0Dh non-zero", Bytes({{0x4E0E, 0xAA}, {0x4E0D, 1}}), kRet, 111, 0},
+      {0x0EAD, "4E0Dh incremented", Byte(0x4E0E, 0xAA), 0x0ED5, 138, 0},
+      {0x0ECC, "4E0Ch non-zero", Byte(0x4E0C, 1), kRet, 28, 0},
+      {0x0ECC, "4E0Ch incremented", kNone, 0x0ED5, 43, 0},
+      {0x0ED5, "4E13h below 14h", Byte(0x4E13, 0x13), 0x0EE7, 68, 0},
+      {0x0ED5, "limited", Byte(0x4E13, 0x14), 0x0EE7, 70, 0},
+  };
+  CheckExits(*this, cases, kRet);
+}
+
+TEST_F(ArcadeProgramTest, EveryBlockExitAndItsTStatesFrom0EE7) {
+  constexpr uint16_t kRet = 0x2222;
+  const Prep hl = Regs([](game::ArcadeCpuState& c) { c.SetHL(0x1234); });
+  auto hlIs = [](uint16_t v) { return Regs([v](game::ArcadeCpuState& c) { c.SetHL(v); }); };
+  auto aIs = [](uint8_t v) { return Regs([v](game::ArcadeCpuState& c) { c.a = v; }); };
+  const Prep slotWord = [](ArcadeProgramTest& t, ArcadeMachine&) {
+    for (uint16_t k = 0; k < 4; ++k) game::ArcadeWriteWord(t.machine_, uint16_t(0x4D00 + 2 * k), 0x8064);
+  };
+  std::vector<ExitCall> cases = {
+      {0x0EE7, "RST 10h", Then(hlIs(0x0EFD), aIs(2)), 0x0010, 23, 0x0EEB},
+      {0x0EEB, "RST 30h", hlIs(0x0EFD), 0x0030, 76, 0x0EF9},
+      {0x1000, "falls into 1004h", kNone, 0x1004, 17, 0},
+      {0x1004, "RET", kNone, kRet, 36, 0},
+      {0x100B, "RST 28h", kNone, 0x0028, 11, 0x100C},
+      {0x100E, "4E00h = 1", Byte(0x4E00, 1), kRet, 28, 0},
+      {0x100E, "RST 28h", kNone, 0x0028, 33, 0x1014},
+      {0x101A, "4DA5h non-zero", Byte(0x4DA5, 1), kRet, 28, 0},
+      {0x101A, "CALL 1066h", kNone, 0x1066, 39, 0x1022},
+      {0x102E, "JP Z 1039h", kNone, 0x1039, 27, 0},
+      {0x102E, "CALL 1235h", Byte(0x4DA4, 1), 0x1235, 44, 0x1038},
+      {0x103F, "4DA4h non-zero", Byte(0x4DA4, 1), kRet, 28, 0},
+      {0x103F, "CALL 1806h", kNone, 0x1806, 39, 0x1047},
+      {0x1053, "4E04h not 3", kNone, kRet, 31, 0},
+      {0x1053, "CALL 1376h", Byte(0x4E04, 3), 0x1376, 42, 0x105C},
+      {0x1065, "RET", kNone, kRet, 10, 0},
+      {0x1066, "count 0", kNone, kRet, 28, 0},
+      {0x1066, "JR NZ 1076h", Byte(0x4DAB, 2), 0x1076, 38, 0},
+      {0x1066, "count 1", Byte(0x4DAB, 1), kRet, 73, 0},
+      {0x1076, "JR NZ 1081h", aIs(2), 0x1081, 16, 0},
+      {0x1076, "count 2", aIs(1), kRet, 51, 0},
+      {0x1081, "JR NZ 108Ch", aIs(2), 0x108C, 16, 0},
+      {0x1081, "count 3", aIs(1), kRet, 51, 0},
+      {0x108C, "RET", aIs(1), kRet, 40, 0},
+      {0x1094, "RST 20h", kNone, 0x0020, 24, 0x1098},
+      {0x109E, "RST 20h", kNone, 0x0020, 24, 0x10A2},
+      {0x10A8, "RST 20h", kNone, 0x0020, 24, 0x10AC},
+      {0x10B4, "RST 20h", kNone, 0x0020, 24, 0x10B8},
+      {0x10DD, "not 80h", hl, kRet, 80, 0},
+      {0x10DD, "falls into 1101h", hlIs(0x1280), 0x1101, 159, 0},
+      {0x1101, "a stage byte set", Byte(0x4DAE, 1), kRet, 101, 0},
+      {0x1101, "bit 6 cleared", kNone, kRet, 130, 0},
+      {0x1135, "not 80h", hl, kRet, 80, 0},
+      {0x1135, "JP 1101h", hlIs(0x1280), 0x1101, 169, 0},
+      {0x1179, "not 80h", hl, kRet, 80, 0},
+      {0x1179, "stage advanced", hlIs(0x1280), kRet, 105, 0},
+      {0x119A, "not 90h", hl, kRet, 80, 0},
+      {0x119A, "JP 1101h", hlIs(0x9012), 0x1101, 202, 0},
+      {0x11E6, "not 80h", hl, kRet, 80, 0},
+      {0x11E6, "stage advanced", hlIs(0x1280), kRet, 105, 0},
+      {0x1207, "not 70h", hl, kRet, 77, 0},
+      {0x1207, "JP 1101h", hlIs(0x7012), 0x1101, 199, 0},
+  };
+  const std::pair<uint16_t, uint16_t> calls[] = {
+      {0x1017, 0x1291}, {0x1022, 0x1094}, {0x1025, 0x109E}, {0x1028, 0x10A8}, {0x102B, 0x10B4}, {0x1039, 0x171D},
+      {0x103C, 0x1789}, {0x1047, 0x1B36}, {0x104A, 0x1C4B}, {0x104D, 0x1D22}, {0x1050, 0x1DF9}, {0x105C, 0x2069},
+      {0x105F, 0x208C}, {0x1062, 0x20AF}, {0x10C0, 0x1BD8}, {0x1118, 0x1CAF}, {0x115C, 0x1D86}, {0x11C9, 0x1E5D}};
+  for (const auto& [at, to] : calls) cases.push_back({at, "CALL", kNone, to, 17, uint16_t(at + 3)});
+  for (const uint16_t at : {0x10C3, 0x111B, 0x115F, 0x11CC}) {
+    cases.push_back({at, "not 8064h", kNone, kRet, 56, 0});
+    cases.push_back({at, "stage advanced", slotWord, kRet, 81, 0});
+  }
+  const std::pair<uint16_t, uint16_t> steps[] = {{0x10D2, 0x10DD}, {0x112A, 0x1135}, {0x116E, 0x1179},
+                                                 {0x118F, 0x119A}, {0x11DB, 0x11E6}, {0x11FC, 0x1207}};
+  for (const auto& [at, after] : steps) cases.push_back({at, "CALL 2000h", kNone, 0x2000, 45, after});
+  for (const uint16_t a : {0x0EFC, 0x1016, 0x1038}) cases.push_back({a, "the shared RET", kNone, kRet, 10, 0});
+  CheckExits(*this, cases, kRet);
+}
+
+TEST_F(ArcadeProgramTest, NoBlockFrom073ATouchesThePhaseTheRegistersOrTheWatchdogButLatch3) {
+  // Every entry of the range (and the continuations), from a RAM of zeros
+  // and one of ones: the phase word, the latches but 3, the registers
+  // 5008h-506Fh, the watchdog and the interrupt state stay as they were.
+  for (const uint8_t fill : {0x00, 0xFF}) {
+    for (const game::ArcadeBlockEntry& b : game::ArcadeProgramBlocks()) {
+      if (b.pc < 0x073A || b.pc > 0x1234) continue;
+      SCOPED_TRACE(fmt::format("{:04X} RAM {:02X}", b.pc, fill));
+      Fresh();
+      for (uint32_t a = 0x4000; a < 0x5000; ++a) m().At(a) = fill;
+      for (uint32_t a = 0x5008; a < 0x5070; ++a) m().At(a) = 0x5A;
+      for (uint8_t& l : m().latches) l = 1;
+      m().watchdog = 9;
+      m().cpu.ix = 0x4100, m().cpu.iy = 0x4110, m().cpu.SetHL(0x4200), m().cpu.b = 2;
+      Stack({0x2222});
+      rex::Store<uint32_t>(game::ArcadeProgramPhase, 0x12345678);
+      const uint32_t status = m().cpu.status, irq = m().cpu.irqRequests;
+      Dispatch(b.pc);
+      EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeProgramPhase), 0x12345678u);
+      for (int l = 0; l < 8; ++l) {
+        if (l != 3 || (b.pc != 0x08BF && b.pc != 0x0972)) EXPECT_EQ(m().latches[l], 1) << l;
+      }
+      for (uint32_t a = 0x5008; a < 0x5070; ++a) ASSERT_EQ(m().At(a), 0x5A) << std::hex << a;
+      EXPECT_EQ(uint16_t(m().watchdog), 9);
+      EXPECT_EQ(m().cpu.status, status);
+      EXPECT_EQ(uint32_t(m().cpu.irqRequests), irq);
+    }
+  }
+}
+
+TEST_F(ArcadeProgramTest, RecordSetUpCopiesAndTheRestart08PathEndToEnd) {
+  {
+    SCOPED_TRACE("0814: bytes 0-27, 16-27 three more times, 28-41; HL, DE, BC and F after");
+    for (uint16_t i = 0; i < 42; ++i) m().At(0x4100 + i) = uint8_t(0xA0 + i);
+    m().At(0x4D94) = 0x77;
+    m().cpu.SetHL(0x4100), m().cpu.f = 0xFF;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x0814);
+    ASSERT_TRUE(run.returned);
+    std::vector<uint8_t> expected;
+    for (int i = 0; i < 28; ++i) expected.push_back(uint8_t(0xA0 + i));
+    for (int r = 0; r < 3; ++r) {
+      for (int i = 16; i < 28; ++i) expected.push_back(uint8_t(0xA0 + i));
+    }
+    for (int i = 28; i < 42; ++i) expected.push_back(uint8_t(0xA0 + i));
+    EXPECT_EQ(std::vector<uint8_t>(&m().At(0x4D46), &m().At(0x4D46) + 78), expected);
+    EXPECT_EQ(m().At(0x4D94), 0x77);
+    EXPECT_EQ(m().cpu.HL(), 0x412A);
+    EXPECT_EQ(m().cpu.DE(), 0x4D94);
+    EXPECT_EQ(m().cpu.BC(), 0);
+    EXPECT_EQ(m().cpu.f, 0x28) << "S, Z and C of 4128h - 12 = 4110h, H, P/V and N clear, bits 5 and 3 kept";
+  }
+  {
+    SCOPED_TRACE("0883: the word at 4E73h into 4E0Ah, then the 46-byte record copied to 4E38h");
+    Fresh();
+    for (uint16_t i = 0; i < 46; ++i) m().At(0x4E0A + i) = uint8_t(i + 1);
+    game::ArcadeWriteWord(machine_, 0x4E73, 0xBEEF);
+    EXPECT_EQ(Dispatch(0x0883), (std::pair<uint16_t, uint32_t>{0x0894, 1023}));
+    EXPECT_EQ(Word(0x4E0A), 0xBEEF);
+    EXPECT_EQ(Word(0x4E38), 0xBEEF);
+    for (uint16_t i = 2; i < 46; ++i) EXPECT_EQ(m().At(0x4E38 + i), i + 1) << i;
+    EXPECT_EQ(m().At(0x4E66), 0);
+    EXPECT_EQ(m().cpu.HL(), 0x4E38);
+    EXPECT_EQ(m().cpu.DE(), 0x4E66);
+    EXPECT_EQ(m().cpu.BC(), 0);
+  }
+  for (const auto& [byte1, byte2, expectedEntry] : {std::tuple<uint8_t, uint8_t, uint16_t>{0x01, 0x01, 0x0846},
+                                                    {0x81, 0x56, 0x0845}}) {
+    SCOPED_TRACE(fmt::format("the RST 08h at 087Fh end to end, word bytes {:02X}, entry byte {:02X}", byte1, byte2));
+    Fresh();
+    Ret(0x24C9);
+    Ret(0x2BEA);
+    // Record 2 (the number read at 0x0000), its first byte 1: the source
+    // at 330Fh + 42; bytes 2-5 select entry and words.
+    Program(0x0000, {0x02});
+    Program(0x0796 + 12, {0x01, 0x3C, byte2, byte1, 0x02, byte1});
+    for (uint16_t k = 0; k < 4; ++k) Program(uint16_t(0x0843 + 3 * k), {uint8_t(0xE0 + 3 * k), uint8_t(0xE1 + 3 * k), uint8_t(0xE2 + 3 * k)});
+    for (uint16_t k = 0; k < 9; ++k) {
+      ProgramWord(uint16_t(0x084F + 2 * k), uint16_t(0x1100 + k));
+      ProgramWord(uint16_t(0x0861 + 2 * k), uint16_t(0x2200 + k));
+    }
+    for (uint16_t k = 0; k < 3; ++k) ProgramWord(uint16_t(0x0873 + 2 * k), uint16_t(0x3300 + k));
+    for (uint16_t i = 0; i < 42; ++i) Program(uint16_t(0x330F + 42 + i), {uint8_t(0x40 + i)});
+    for (uint16_t a = 0x4E09; a <= 0x4E13; ++a) m().At(a) = 0x99;
+    m().At(0x4E14) = 0x99;
+    game::ArcadeWriteWord(machine_, 0x4E73, 0x1234);
+    m().At(0x4E00) = 1;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x0879);
+    ASSERT_TRUE(run.returned);
+    std::vector<uint16_t> path;
+    for (const uint16_t pc : run.pcs) {
+      if (pc != 0x0008) path.push_back(pc);
+    }
+    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x0008), 11);
+    EXPECT_EQ(path, (std::vector<uint16_t>{0x0879, 0x000C, 0x070E, 0x0716, 0x0814, 0x073A, 0x083A, 0x0750, 0x2BEA,
+                                           0x0795, 0x0880, 0x24C9, 0x0883, 0x0894}));
+    for (uint16_t a = 0x4E0C; a <= 0x4E13; ++a) EXPECT_EQ(m().At(a), 0) << std::hex << a;
+    EXPECT_EQ(m().At(0x4E09), 0);
+    EXPECT_EQ(m().At(0x4E14), 0x99);
+    EXPECT_EQ(Word(0x4E0A), 0x1234);
+    EXPECT_EQ(m().At(0x4DB0), 0x3C);
+    const uint16_t entry = expectedEntry;
+    EXPECT_EQ(std::vector<uint8_t>(&m().At(0x4DB8), &m().At(0x4DB8) + 3),
+              (std::vector<uint8_t>{rex::Load<uint8_t>(game::ArcadeProgramImage + entry),
+                                    rex::Load<uint8_t>(game::ArcadeProgramImage + entry + 1),
+                                    rex::Load<uint8_t>(game::ArcadeProgramImage + entry + 2)}));
+    EXPECT_EQ(Word(0x4DBB), 0x1101) << "0x81 and 0x01 select word 1";
+    EXPECT_EQ(Word(0x4DBD), 0x2202);
+    EXPECT_EQ(Word(0x4D95), 0x3301);
+    EXPECT_EQ(m().At(0x4D46), 0x40);
+    EXPECT_EQ(m().At(0x4D93), 0x40 + 41);
+    EXPECT_EQ(m().At(0x4E04), 9);
+    EXPECT_EQ(m().cpu.a, 9);
+  }
+}
+
+TEST_F(ArcadeProgramTest, TheLoopOn4E00WritesLatch3AndTheStateStepsOn4E04) {
+  for (const auto& [at4E72, at4E09, latch] : {std::tuple<uint8_t, uint8_t, uint8_t>{1, 1, 1}, {1, 0, 0}, {3, 2, 0},
+                                              {0xFF, 0x01, 1}}) {
+    SCOPED_TRACE(fmt::format("4E72h = {:02X}, 4E09h = {:02X}", at4E72, at4E09));
+    Fresh();
+    game::ArcadeWriteWord(machine_, 0x4C80, 0x4CC0);
+    Program(0x08A6, {0x11, 0x12});
+    Program(0x08B8, {0x31, 0x32, 0x33});
+    Program(0x08BC, {0x41, 0x42, 0x43});
+    m().At(0x4E72) = at4E72, m().At(0x4E09) = at4E09, m().latches[3] = uint8_t(1 - latch);
+    const RoutineRun pass = RunArcadeRoutine(machine_, 0x0894, {}, -1, 200);
+    EXPECT_FALSE(pass.returned);
+    EXPECT_GE(std::count(pass.pcs.begin(), pass.pcs.end(), 0x0894), 3) << "the loop runs on while 4E00h is not 1";
+    EXPECT_EQ(m().latches[3], latch);
+    EXPECT_EQ(m().At(0x4CC0), 0x11);
+    EXPECT_EQ(m().At(0x4CC1), 0x12);
+    EXPECT_EQ(std::vector<uint8_t>(&m().At(0x4C90), &m().At(0x4C90) + 6),
+              (std::vector<uint8_t>{0x31, 0x32, 0x33, 0x41, 0x42, 0x43}));
+    EXPECT_EQ(m().At(0x4E00), 0) << "read, never written";
+  }
+  {
+    SCOPED_TRACE("0915: 4E04h incremented twice on the early exits, the command's C = 4E09h + 3");
+    for (const auto& [name, setup, calls, steps] :
+         {std::tuple<std::string, Prep, bool, uint8_t>{"4E14h set", Byte(0x4E14, 1), false, 2},
+          {"4E70h zero", kNone, false, 2},
+          {"4E42h zero", Byte(0x4E70, 1), false, 2},
+          {"the command", Bytes({{0x4E70, 1}, {0x4E42, 1}, {0x4E09, 0xFE}}), true, 1}}) {
+      SCOPED_TRACE(name);
+      Fresh();
+      game::ArcadeWriteWord(machine_, 0x4C80, 0x4CC0);
+      m().At(0x4E04) = 5;
+      setup(*this, m());
+      const RoutineRun run = RunArcadeRoutine(machine_, 0x0915, {}, 0x0936);
+      EXPECT_EQ(m().At(0x4E04), 5 + steps);
+      if (calls) {
+        EXPECT_EQ(run.pc, 0x0936);
+        EXPECT_EQ(m().At(0x4CC0), 0x1C);
+        EXPECT_EQ(m().At(0x4CC1), 0x01);
+      } else {
+        EXPECT_TRUE(run.returned);
+        EXPECT_EQ(m().At(0x4CC0), 0);
+      }
+    }
+  }
+  {
+    SCOPED_TRACE("0940 tests 4E70h first, 0964 toggles bit 0 of 4E09h, 0972 clears and sets 4E00h");
+    Fresh();
+    m().At(0x4E42) = 1;
+    Dispatch(0x0940);
+    EXPECT_EQ(m().cpu.a, 0) << "4E42h not read with 4E70h = 0";
+    m().At(0x4E09) = 0x82;
+    Dispatch(0x0964);
+    EXPECT_EQ(m().At(0x4E09), 0x83);
+    Dispatch(0x0964);
+    EXPECT_EQ(m().At(0x4E09), 0x82);
+    for (const uint16_t a : {0x4E02, 0x4E04, 0x4E70, 0x4E09}) m().At(a) = 7;
+    m().latches[3] = 1;
+    Dispatch(0x0972);
+    for (const uint16_t a : {0x4E02, 0x4E04, 0x4E70, 0x4E09}) EXPECT_EQ(m().At(a), 0) << std::hex << a;
+    EXPECT_EQ(m().latches[3], 0);
+    EXPECT_EQ(m().At(0x4E00), 1);
+  }
+  {
+    SCOPED_TRACE("08CD: bit 4 of port 0 clear sets 4E04h to 0Eh; 08DE sets 0Ch at F4h");
+    Fresh();
+    m().ports[0] = 0xEF;
+    Dispatch(0x08CD);
+    EXPECT_EQ(m().At(0x4E04), 0x0E);
+    EXPECT_EQ(m().cpu.a, 0xEF);
+    EXPECT_TRUE(m().cpu.f & Zf);
+    m().At(0x4E0E) = 0xF4;
+    Stack({0x2222});
+    Dispatch(0x08DE);
+    EXPECT_EQ(m().At(0x4E04), 0x0C);
+  }
+  for (const auto& [entry, before, after] : {std::tuple<uint16_t, uint8_t, uint8_t>{0x09D2, 7, 3}, {0x09C4, 7, 3},
+                                             {0x096C, 7, 9}, {0x095C, 7, 8}, {0x0A27, 0xFF, 0}, {0x0A6F, 7, 9}}) {
+    SCOPED_TRACE(fmt::format("{:04X} on 4E04h", entry));
+    Fresh();
+    m().At(0x4E04) = before;
+    m().At(0x4ECC) = m().At(0x4EDC) = 5;
+    const RoutineRun run = RunArcadeRoutine(machine_, entry);
+    EXPECT_TRUE(run.returned);
+    EXPECT_EQ(m().At(0x4E04), after);
+    if (entry == 0x0A6F) EXPECT_EQ(m().At(0x4ECC) + m().At(0x4EDC), 0);
+  }
+  for (const auto& [index, entry] : {std::pair<uint8_t, uint16_t>{0x00, 0}, {0x13, 0x13}, {0x14, 0x14}, {0xFF, 0x14}}) {
+    SCOPED_TRACE(fmt::format("0A2C with 4E13h = {:02X}", index));
+    Fresh();
+    for (uint16_t k = 0; k < 21; ++k) {
+      ProgramWord(uint16_t(0x0A45 + 2 * k), uint16_t(0x3800 + 4 * k));
+      Ret(uint16_t(0x3800 + 4 * k));
+    }
+    m().At(0x4E13) = index;
+    m().At(0x4EAC) = m().At(0x4EBC) = 9;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x0A2C);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(run.pcs.back(), 0x3800 + 4 * entry);
+    EXPECT_EQ(m().At(0x4EAC) + m().At(0x4EBC), 0);
+    EXPECT_EQ(m().At(0x4ECC), 2);
+    EXPECT_EQ(m().At(0x4EDC), 2);
+  }
+}
+
+TEST_F(ArcadeProgramTest, KeepersOf0A8CTo0CA9ExchangeCountAlternateAndGate) {
+  {
+    SCOPED_TRACE("0AA6: 46 passes exchange the records at 4E0Ah and 4E38h");
+    for (uint16_t i = 0; i < 46; ++i) m().At(0x4E0A + i) = uint8_t(i), m().At(0x4E38 + i) = uint8_t(0x80 + i);
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x0AA6);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x0AB0), 46);
+    EXPECT_EQ(run.tstates, 35u + 45 * 109 + 114);
+    for (uint16_t i = 0; i < 46; ++i) {
+      EXPECT_EQ(m().At(0x4E0A + i), 0x80 + i) << i;
+      EXPECT_EQ(m().At(0x4E38 + i), i) << i;
+    }
+    EXPECT_EQ(m().cpu.b, 0);
+    EXPECT_EQ(m().cpu.ix, 0x4E38);
+    EXPECT_EQ(m().cpu.iy, 0x4E66);
+    EXPECT_EQ(m().cpu.d, 45);
+    EXPECT_EQ(m().cpu.e, 0x80 + 45);
+  }
+  for (const auto& [byte, advanced] : {std::pair<uint8_t, bool>{0x14, false}, {0x13, true}, {0x15, true}}) {
+    SCOPED_TRACE(fmt::format("0A8C with the pointed byte {:02X}", byte));
+    Fresh();
+    game::ArcadeWriteWord(machine_, 0x4E0A, 0x40FF);
+    m().At(0x40FF) = byte, m().At(0x4E04) = 3, m().At(0x4E13) = 0xFF;
+    Stack({0x2222});
+    Dispatch(0x0A8C);
+    EXPECT_EQ(m().At(0x4E04), 4);
+    EXPECT_EQ(m().At(0x4E13), 0);
+    EXPECT_EQ(Word(0x4E0A), advanced ? 0x4100 : 0x40FF);
+  }
+  {
+    SCOPED_TRACE("0AC3 updates on one call in fourteen from 4DC8h = 0; 4DA4h set stops it before the count");
+    Fresh();
+    std::vector<int> updates;
+    for (int call = 1; call <= 29; ++call) {
+      const RoutineRun run = RunArcadeRoutine(machine_, 0x0AC3);
+      ASSERT_TRUE(run.returned);
+      if (std::count(run.pcs.begin(), run.pcs.end(), 0x0AFE)) updates.push_back(call);
+      if (call == 1) EXPECT_EQ(m().At(0x4DC8), 0x0D);
+    }
+    EXPECT_EQ(updates, (std::vector<int>{1, 15, 29}));
+    m().At(0x4DA4) = 1;
+    const uint8_t count = m().At(0x4DC8);
+    EXPECT_EQ(RunArcadeRoutine(machine_, 0x0AC3).tstates, 28u);
+    EXPECT_EQ(m().At(0x4DC8), count);
+  }
+  {
+    SCOPED_TRACE("0AC3: slot bytes alternate 11h, 12h below 0100h; 1 + 2k for clear flags; 4C0Bh and bit 7 of 4EACh");
+    Fresh();
+    m().At(0x4DA6) = 1, m().At(0x4DA7) = 1, m().At(0x4DA9) = 1;  // slots 0 and 2 flagged
+    m().At(0x4C03) = 1, m().At(0x4C05) = 0x44, m().At(0x4C07) = 0x12, m().At(0x4C09) = 0x55, m().At(0x4C0B) = 5;
+    game::ArcadeWriteWord(machine_, 0x4DCB, 0x00FF);
+    const auto slotBytes = [&] {
+      return std::vector<uint8_t>{m().At(0x4C03), m().At(0x4C05), m().At(0x4C07), m().At(0x4C09), m().At(0x4C0B)};
+    };
+    RunArcadeRoutine(machine_, 0x0AC3);
+    EXPECT_EQ(slotBytes(), (std::vector<uint8_t>{0x11, 0x03, 0x11, 0x07, 0x09}));
+    EXPECT_EQ(m().At(0x4EAC), 0x80) << "4C0Bh held 5: bit 7 ends set";
+    m().At(0x4DC8) = 0;
+    RunArcadeRoutine(machine_, 0x0AC3);
+    EXPECT_EQ(slotBytes(), (std::vector<uint8_t>{0x12, 0x03, 0x12, 0x07, 0x09}));
+    EXPECT_EQ(m().At(0x4EAC), 0x00) << "4C0Bh held 9: bit 7 cleared again";
+    m().At(0x4DC8) = 0;
+    RunArcadeRoutine(machine_, 0x0AC3);
+    EXPECT_EQ(slotBytes(), (std::vector<uint8_t>{0x11, 0x03, 0x11, 0x07, 0x09}));
+    // At 0100h the flagged slots and 4EACh stay; the clear ones still get 1 + 2k.
+    game::ArcadeWriteWord(machine_, 0x4DCB, 0x0100);
+    m().At(0x4C05) = 0x66, m().At(0x4C0B) = 5, m().At(0x4EAC) = 0x40, m().At(0x4DC8) = 0;
+    RunArcadeRoutine(machine_, 0x0AC3);
+    EXPECT_EQ(slotBytes(), (std::vector<uint8_t>{0x11, 0x03, 0x11, 0x07, 0x05}));
+    EXPECT_EQ(m().At(0x4EAC), 0x40);
+  }
+  for (const auto& [state, value] : {std::pair<uint8_t, uint8_t>{0x21, 0x19}, {0x22, 0x00}}) {
+    SCOPED_TRACE(fmt::format("0BD6 with 4E02h = {:02X}: the slots with a stage byte", state));
+    Fresh();
+    m().At(0x4E02) = state, m().At(0x4DAD) = 1, m().At(0x4DAF) = 2;
+    for (uint16_t k = 0; k < 4; ++k) m().At(0x4C03 + 2 * k) = 0x77;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x0BD6).returned);
+    EXPECT_EQ((std::vector<uint8_t>{m().At(0x4C03), m().At(0x4C05), m().At(0x4C07), m().At(0x4C09)}),
+              (std::vector<uint8_t>{0x77, value, 0x77, value}));
+  }
+  {
+    SCOPED_TRACE("0C0D: every tenth call makes the set uniform from its first byte");
+    const uint16_t four[] = {0x4464, 0x4478, 0x4784, 0x4798}, two[] = {0x4732, 0x4678};
+    for (const auto& [state, first, others, expected] :
+         {std::tuple<uint8_t, uint8_t, uint8_t, uint8_t>{3, 0x10, 0x00, 0x00}, {3, 0x00, 0x10, 0x10},
+          {3, 0x55, 0x10, 0x10}, {4, 0x10, 0x00, 0x00}, {0, 0x33, 0x00, 0x10}}) {
+      SCOPED_TRACE(fmt::format("4E04h = {}, first byte {:02X}", state, first));
+      Fresh();
+      m().At(0x4E04) = state;
+      const auto& set = state == 3 ? std::vector<uint16_t>(four, four + 4) : std::vector<uint16_t>(two, two + 2);
+      for (const uint16_t a : set) m().At(a) = others;
+      m().At(set[0]) = first;
+      for (int call = 1; call <= 10; ++call) {
+        RunArcadeRoutine(machine_, 0x0C0D);
+        if (call < 10) ASSERT_EQ(m().At(set[1]), others) << call;
+      }
+      for (const uint16_t a : set) EXPECT_EQ(m().At(a), expected) << std::hex << a;
+      EXPECT_EQ(m().At(0x4DCF), 0);
+    }
+    Fresh();
+    m().At(0x4DCF) = 0x0B;
+    int calls = 0;
+    while (m().At(0x4732) != 0x10 && calls < 300) RunArcadeRoutine(machine_, 0x0C0D), ++calls;
+    EXPECT_EQ(calls, 256 - 0x0B + 0x0A) << "above 0Ah the counter runs up through the wrap";
+  }
+  for (const auto& [gate, passes] : {std::pair<uint8_t, int>{0x00, 0}, {0xFF, 16}, {0x01, 2}}) {
+    SCOPED_TRACE(fmt::format("0C42 with the gate {:02X}", gate));
+    Fresh();
+    m().At(0x4D94) = gate;
+    m().At(0x4DA0) = m().At(0x4DA1) = m().At(0x4DA2) = m().At(0x4DA3) = 1;
+    int reached = 0;
+    for (int call = 0; call < 16; ++call) {
+      const RoutineRun run = RunArcadeRoutine(machine_, 0x0C42);
+      ASSERT_TRUE(run.returned);
+      reached += int(std::count(run.pcs.begin(), run.pcs.end(), 0x0C90));
+      EXPECT_EQ(m().At(0x4D94), std::rotl(gate, call + 1));
+    }
+    EXPECT_EQ(reached, passes);
+  }
+  {
+    SCOPED_TRACE("0C42 with 4DA4h set reads only 4DA4h; 0C47 entered directly skips that test");
+    Fresh();
+    m().At(0x4DA4) = 1, m().At(0x4D94) = 0x81, m().At(0x4DA0) = 1;
+    RunArcadeRoutine(machine_, 0x0C42);
+    EXPECT_EQ(m().At(0x4D94), 0x81);
+    RunArcadeRoutine(machine_, 0x0C47, {}, 0x0C90);
+    EXPECT_EQ(m().At(0x4D94), 0x03);
+  }
+  {
+    SCOPED_TRACE("slot 0 after the call of 2000h: 3 into the pair, and at 64h the words, 2 and state 1");
+    for (const auto& [result, arrived] : {std::pair<uint16_t, bool>{0x2164, true}, {0x6421, false}}) {
+      Fresh();
+      Block(0x2000, [result](ArcadeMachine& m, uint32_t machine) {
+        EXPECT_EQ(m.cpu.ix, 0x3305);
+        EXPECT_EQ(m.cpu.iy, 0x4D00);
+        m.cpu.SetHL(result);
+        const uint32_t to = game::ArcadeReadWord(machine, m.cpu.sp);
+        m.cpu.sp = uint16_t(m.cpu.sp + 2);
+        return to;
+      });
+      m().At(0x4D94) = 0x80, m().At(0x4DA1) = 1, m().At(0x4DA2) = 1, m().At(0x4DA3) = 1;
+      ASSERT_TRUE(RunArcadeRoutine(machine_, 0x0C47).returned);
+      EXPECT_EQ(Word(0x4D00), result);
+      EXPECT_EQ(m().At(0x4D28), arrived ? 2 : 3);
+      EXPECT_EQ(m().At(0x4D2C), arrived ? 2 : 3);
+      EXPECT_EQ(Word(0x4D0A), arrived ? 0x2E2C : 0);
+      EXPECT_EQ(Word(0x4D14), arrived ? 0x0100 : 0);
+      EXPECT_EQ(Word(0x4D1E), arrived ? 0x0100 : 0);
+      EXPECT_EQ(m().At(0x4DA0), arrived ? 1 : 0);
+    }
+  }
+}
+
+TEST_F(ArcadeProgramTest, EachSlotsStateSelectsItsStepAndItsOwnRoutineIsCalledOnItsValues) {
+  // The step routine 2000h records the record and slot word it is given and
+  // returns `result`; the slots' own routines return A = `own` (0 to leave
+  // A alone).
+  struct Step {
+    uint16_t ix, iy;
+  };
+  std::vector<Step> steps;
+  std::vector<uint16_t> owns;
+  uint16_t result = 0x1111;
+  uint8_t own = 0;
+  auto ret = [](ArcadeMachine& m, uint32_t machine) {
+    const uint32_t to = game::ArcadeReadWord(machine, m.cpu.sp);
+    m.cpu.sp = uint16_t(m.cpu.sp + 2);
+    return to;
+  };
+  Block(0x2000, [&](ArcadeMachine& m, uint32_t machine) {
+    steps.push_back({m.cpu.ix, m.cpu.iy});
+    m.cpu.SetHL(result);
+    return ret(m, machine);
+  });
+  for (const uint16_t routine : {0x1F2E, 0x1F55, 0x1F7C}) {
+    Block(routine, [&, routine](ArcadeMachine& m, uint32_t machine) {
+      owns.push_back(routine);
+      if (own != 0) m.cpu.a = own;
+      return ret(m, machine);
+    });
+  }
+  struct Case {
+    std::string name;
+    std::array<uint8_t, 3> states;  // slots 1-3
+    uint8_t firstByte;              // of every slot word
+    uint8_t own;
+    std::vector<uint16_t> ix;       // the records, in slot order
+    std::vector<uint16_t> owns;
+  };
+  const std::vector<Case> cases = {
+      {"all passed over", {1, 1, 1}, 0x00, 0, {}, {}},
+      {"state 0 steps by the own record", {0, 0, 0}, 0x00, 0, {0x4D20, 0x4D22, 0x4D24}, {}},
+      {"state 3: slot 1 by 3305h, slots 2 and 3 by their ROM records", {3, 3, 3}, 0x00, 0, {0x3305, 0x32FF, 0x3303}, {}},
+      {"other states by 3305h", {2, 4, 0xFF}, 0x00, 0, {0x3305, 0x3305, 0x3305}, {}},
+      {"78h calls the own routine once", {0, 0, 0}, 0x78, 0, {0x4D20, 0x4D22, 0x4D24}, {0x1F2E, 0x1F55, 0x1F7C}},
+      {"78h, the routine leaving 80h, twice", {0, 0, 0}, 0x78, 0x80, {0x4D20, 0x4D22, 0x4D24},
+       {0x1F2E, 0x1F2E, 0x1F55, 0x1F55, 0x1F7C, 0x1F7C}},
+      {"80h calls it from the second test", {0, 0, 0}, 0x80, 0, {0x4D20, 0x4D22, 0x4D24}, {0x1F2E, 0x1F55, 0x1F7C}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    steps.clear(), owns.clear(), own = c.own;
+    m().At(0x4D94) = 0x80, m().At(0x4DA0) = 1;
+    for (uint16_t k = 1; k <= 3; ++k) {
+      m().At(0x4DA0 + k) = c.states[k - 1];
+      game::ArcadeWriteWord(machine_, uint16_t(0x4D00 + 2 * k), uint16_t(0x2200 + c.firstByte));
+      m().At(0x4D2C + k) = uint8_t(0x50 + k);
+    }
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x0C42).returned);
+    std::vector<uint16_t> ix;
+    for (size_t i = 0; i < steps.size(); ++i) {
+      ix.push_back(steps[i].ix);
+      EXPECT_EQ(steps[i].iy, 0x4D02 + 2 * i);
+    }
+    EXPECT_EQ(ix, c.ix);
+    EXPECT_EQ(owns, c.owns);
+    for (uint16_t k = 1; k <= 3; ++k) {
+      if (c.states[k - 1] == 1) {
+        EXPECT_EQ(Word(0x4D00 + 2 * k), 0x2200 + c.firstByte) << k;
+      } else {
+        EXPECT_EQ(Word(0x4D00 + 2 * k), 0x1111) << k;
+      }
+      if (c.states[k - 1] == 0) EXPECT_EQ(m().At(0x4D28 + k), 0x50 + k) << "the pair's second byte copied";
+    }
+  }
+  {
+    SCOPED_TRACE("state 3 of slots 2 and 3: pair 0 and 2, the state 2 at a second byte of 80h");
+    for (const uint16_t value : {0x8012, 0x1280}) {
+      Fresh();
+      result = value;
+      m().At(0x4D94) = 0x80, m().At(0x4DA0) = 1, m().At(0x4DA1) = 1, m().At(0x4DA2) = 3, m().At(0x4DA3) = 3;
+      ASSERT_TRUE(RunArcadeRoutine(machine_, 0x0C42).returned);
+      const uint8_t state = value == 0x8012 ? 2 : 3;
+      EXPECT_EQ(m().At(0x4DA2), state);
+      EXPECT_EQ(m().At(0x4DA3), state);
+      EXPECT_EQ(m().At(0x4D2A) + m().At(0x4D2E), 0);
+      EXPECT_EQ(m().At(0x4D2B), 2);
+      EXPECT_EQ(m().At(0x4D2F), 2);
+    }
+  }
+  {
+    SCOPED_TRACE("the 3305h stepping ends at a first byte of 64h, for each slot its words");
+    Fresh();
+    result = 0x0064;
+    m().At(0x4D94) = 0x80, m().At(0x4DA0) = 1, m().At(0x4DA1) = 2, m().At(0x4DA2) = 2, m().At(0x4DA3) = 2;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x0C42).returned);
+    for (uint16_t k = 1; k <= 3; ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(m().At(0x4DA0 + k), 1);
+      EXPECT_EQ(Word(0x4D0A + 2 * k), 0x2E2C);
+      EXPECT_EQ(Word(0x4D14 + 2 * k), 0x0100);
+      EXPECT_EQ(Word(0x4D1E + 2 * k), 0x0100);
+      EXPECT_EQ(m().At(0x4D28 + k), 2);
+      EXPECT_EQ(m().At(0x4D2C + k), 2);
+    }
+    result = 0x6400;
+    Fresh();
+    m().At(0x4D94) = 0x80, m().At(0x4DA0) = 1, m().At(0x4DA1) = 2, m().At(0x4DA2) = 2, m().At(0x4DA3) = 2;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x0C42).returned);
+    for (uint16_t k = 1; k <= 3; ++k) {
+      EXPECT_EQ(m().At(0x4DA0 + k), 2) << k;
+      EXPECT_EQ(m().At(0x4D28 + k), 3) << k;
+      EXPECT_EQ(Word(0x4D0A + 2 * k), 0) << k;
+    }
+  }
+}
+
+TEST_F(ArcadeProgramTest, DividerPhaseCounterLevelBitsAndOnceOnlyEvents) {
+  {
+    SCOPED_TRACE("0E23 toggles bit 0 of 4DC0h on every eighth call; from 9 it waits through the wrap");
+    m().At(0x4DC0) = 0xF0;
+    for (int call = 1; call <= 16; ++call) {
+      RunArcadeRoutine(machine_, 0x0E23);
+      EXPECT_EQ(m().At(0x4DC0), call < 8 ? 0xF0 : call < 16 ? 0xF1 : 0xF0) << call;
+    }
+    m().At(0x4DC4) = 9;
+    for (int call = 1; call < 255; ++call) RunArcadeRoutine(machine_, 0x0E23);
+    EXPECT_EQ(m().At(0x4DC0), 0xF0);
+    EXPECT_EQ(m().At(0x4DC4), 7);
+    RunArcadeRoutine(machine_, 0x0E23);
+    EXPECT_EQ(m().At(0x4DC0), 0xF1);
+    EXPECT_EQ(m().At(0x4DC4), 0);
+  }
+  {
+    SCOPED_TRACE("0E36: the tick word counts to the phase's threshold, then the phase advances");
+    Fresh();
+    for (uint16_t n = 0; n < 7; ++n) game::ArcadeWriteWord(machine_, uint16_t(0x4D86 + 2 * n), uint16_t(3 * (n + 1)));
+    std::vector<int> advances;
+    for (int call = 1; call <= 30; ++call) {
+      const uint8_t before = m().At(0x4DC1);
+      RunArcadeRoutine(machine_, 0x0E36);
+      if (m().At(0x4DC1) != before) advances.push_back(call);
+    }
+    EXPECT_EQ(advances, (std::vector<int>{3, 6, 9, 12, 15, 18, 21})) << "the thresholds 3, 6 ... 21 of phases 0-6";
+    EXPECT_EQ(m().At(0x4DC1), 7);
+    EXPECT_EQ(Word(0x4DC2), 21) << "phase 7 stops the ticks";
+    EXPECT_EQ(Word(0x4DB1), 0x0101);
+    EXPECT_EQ(Word(0x4DB3), 0x0101);
+    m().At(0x4DC1) = 0, m().At(0x4DA6) = 1;
+    RunArcadeRoutine(machine_, 0x0E36);
+    EXPECT_EQ(Word(0x4DC2), 21) << "4DA6h set stops them too";
+  }
+  {
+    SCOPED_TRACE("0E36 past its threshold waits for the wrap; a phase above 7 reads 4D86h + (2n & FFh)");
+    Fresh();
+    game::ArcadeWriteWord(machine_, 0x4D86, 0x0002);
+    game::ArcadeWriteWord(machine_, 0x4DC2, 0xFFFF);
+    RunArcadeRoutine(machine_, 0x0E36);
+    EXPECT_EQ(Word(0x4DC2), 0);
+    EXPECT_EQ(m().At(0x4DC1), 0);
+    RunArcadeRoutine(machine_, 0x0E36);
+    RunArcadeRoutine(machine_, 0x0E36);
+    EXPECT_EQ(m().At(0x4DC1), 1);
+    Fresh();
+    m().At(0x4DC1) = 0x85;
+    game::ArcadeWriteWord(machine_, 0x4D86 + 0x0A, 0x0001);
+    RunArcadeRoutine(machine_, 0x0E36);
+    EXPECT_EQ(m().At(0x4DC1), 0x06);
+    EXPECT_EQ(Word(0x4DC2), 1) << "the tick word keeps its value";
+  }
+  for (const auto& [level, bit] : {std::pair<uint8_t, uint8_t>{0xFF, 0x10}, {0xE4, 0x10}, {0xE3, 0x08}, {0xD4, 0x08},
+                                   {0xB4, 0x04}, {0xB3, 0x02}, {0x74, 0x02}, {0x73, 0x01}, {0x00, 0x01}}) {
+    SCOPED_TRACE(fmt::format("0E6C at level {:02X}", level));
+    Fresh();
+    m().At(0x4E0E) = level, m().At(0x4EAC) = 0xBF;
+    RunArcadeRoutine(machine_, 0x0E6C);
+    EXPECT_EQ(m().At(0x4EAC), 0xA0 | bit);
+    m().At(0x4DA5) = 1;
+    RunArcadeRoutine(machine_, 0x0E6C);
+    EXPECT_EQ(m().At(0x4EAC), 0);
+  }
+  {
+    SCOPED_TRACE("0EAD: the events at 46h and AAh fire once each and select the entry at 0EFDh + 3 x 4E13h");
+    Fresh();
+    for (uint16_t k = 0; k <= 0x14; ++k) Program(uint16_t(0x0EFD + 3 * k), {uint8_t(k), uint8_t(0x80 + k), 0});
+    Program(0x0EF9, {0x61, 0x62, 0x63});
+    for (const auto& [level, index, fires] : {std::tuple<uint8_t, uint8_t, bool>{0x46, 0x03, true}, {0x46, 0x04, false},
+                                              {0xAA, 0xFF, true}, {0xAA, 0x05, false}, {0x47, 0x06, false}}) {
+      SCOPED_TRACE(fmt::format("level {:02X}, 4E13h = {:02X}", level, index));
+      m().At(0x4E0E) = level, m().At(0x4E13) = index;
+      m().At(0x4C0C) = m().At(0x4C0D) = 0x55;
+      game::ArcadeWriteWord(machine_, 0x4DD2, 0);
+      for (int k = 0; k < 16; ++k) m().At(0x4C90 + 3 * k) = 0;
+      const RoutineRun run = RunArcadeRoutine(machine_, 0x0EAD);
+      ASSERT_TRUE(run.returned);
+      const uint8_t entry = std::min<uint8_t>(index, 0x14);
+      EXPECT_EQ(m().At(0x4C0C), fires ? entry : 0x55);
+      EXPECT_EQ(m().At(0x4C0D), fires ? 0x80 + entry : 0x55);
+      EXPECT_EQ(Word(0x4DD2), fires ? 0x8094 : 0);
+      EXPECT_EQ(m().At(0x4C90), fires ? 0x61 : 0) << "the RST 30h entry";
+      EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x0EFC), fires ? 1 : 0);
+    }
+    EXPECT_EQ(m().At(0x4E0C), 1);
+    EXPECT_EQ(m().At(0x4E0D), 1);
+    m().At(0x4E0C) = m().At(0x4E0D) = 0, m().At(0x4E0E) = 0x46, m().At(0x4DD4) = 1;
+    RunArcadeRoutine(machine_, 0x0EAD);
+    EXPECT_EQ(m().At(0x4E0C), 0) << "4DD4h set holds the events";
+  }
+}
+
+TEST_F(ArcadeProgramTest, SequenceRoutineCallsItsEighteenRoutinesBehindItsGates) {
+  const std::vector<uint16_t> callees = {0x1291, 0x1066, 0x1094, 0x109E, 0x10A8, 0x10B4, 0x1235, 0x171D, 0x1789,
+                                         0x1806, 0x1B36, 0x1C4B, 0x1D22, 0x1DF9, 0x1376, 0x2069, 0x208C, 0x20AF};
+  for (const uint16_t c : callees) {
+    if (c < 0x1066 || c > 0x10B4) Ret(c);
+  }
+  // The stage tables' words for stage 0 (every slot's stage byte is 0): the lone RET.
+  for (const uint16_t table : {0x1098, 0x10A2, 0x10AC, 0x10B8}) ProgramWord(table, game::kArcadeSharedRetEntry);
+  struct Case {
+    std::string name;
+    uint8_t gate5, gate4, state;
+    std::vector<uint16_t> called;
+  };
+  auto except = [&](std::initializer_list<uint16_t> out) {
+    std::vector<uint16_t> v;
+    for (const uint16_t c : callees) {
+      if (std::find(out.begin(), out.end(), c) == out.end()) v.push_back(c);
+    }
+    return v;
+  };
+  const std::vector<Case> cases = {
+      {"4DA5h set: the first call only", 1, 0, 3, {0x1291}},
+      // 1235h returns to 1038h, where our image holds a RET: the routine ends there.
+      {"4DA4h set: 1235h, then the end", 0, 1, 3, {0x1291, 0x1066, 0x1094, 0x109E, 0x10A8, 0x10B4, 0x1235}},
+      {"4E04h not 3: up to 1DF9h", 0, 0, 2, except({0x1235, 0x1376, 0x2069, 0x208C, 0x20AF})},
+      {"4E04h = 3: all but 1235h", 0, 0, 3, except({0x1235})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    m().At(0x4DA5) = c.gate5, m().At(0x4DA4) = c.gate4, m().At(0x4E04) = c.state;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x1017);
+    ASSERT_TRUE(run.returned);
+    std::vector<uint16_t> called;
+    for (const uint16_t pc : run.pcs) {
+      if (std::find(callees.begin(), callees.end(), pc) != callees.end()) called.push_back(pc);
+    }
+    EXPECT_EQ(called, c.called);
+    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x1038), c.gate4 && !c.gate5 ? 1 : 0);
+    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x0020), c.gate5 ? 0 : 4) << "one RST 20h per dispatcher";
+  }
+}
+
+TEST_F(ArcadeProgramTest, DistributorStagesAndTheCheckAt1101) {
+  for (const auto& [count, stages, left] :
+       {std::tuple<uint8_t, std::array<uint8_t, 4>, uint8_t>{0, {0, 0, 0, 0}, 0}, {1, {1, 0, 0, 0}, 0},
+        {2, {0, 1, 0, 0}, 0}, {3, {0, 0, 1, 0}, 0}, {4, {0, 0, 0, 1}, 0}, {5, {0, 0, 0, 2}, 1}, {9, {0, 0, 0, 6}, 5}}) {
+    SCOPED_TRACE(fmt::format("1066 with 4DABh = {}", count));
+    Fresh();
+    m().At(0x4DAB) = count;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x1066).returned);
+    EXPECT_EQ((std::array<uint8_t, 4>{m().At(0x4DAC), m().At(0x4DAD), m().At(0x4DAE), m().At(0x4DAF)}), stages);
+    EXPECT_EQ(m().At(0x4DAB), left);
+  }
+  {
+    SCOPED_TRACE("1000 clears 4DD4h and 4DD2h, 1004 only the word");
+    m().At(0x4DD4) = 7;
+    game::ArcadeWriteWord(machine_, 0x4DD2, 0x8094);
+    m().cpu.SetHL(0x1234);
+    RunArcadeRoutine(machine_, 0x1004);
+    EXPECT_EQ(Word(0x4DD2), 0);
+    EXPECT_EQ(m().At(0x4DD4), 7);
+    EXPECT_EQ(m().cpu.HL(), 0);
+    game::ArcadeWriteWord(machine_, 0x4DD2, 0x8094);
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x1000);
+    EXPECT_EQ(run.tstates, 17u + 36);
+    EXPECT_EQ(Word(0x4DD2), 0);
+    EXPECT_EQ(m().At(0x4DD4), 0);
+  }
+  for (const uint8_t at4E00 : {0, 1}) {
+    SCOPED_TRACE(fmt::format("100B resumes past its operands, 4E00h = {}", at4E00));
+    Fresh();
+    game::ArcadeWriteWord(machine_, 0x4C80, 0x4CC0);
+    Program(0x100C, {0x0A, 0x0B});
+    Program(0x1014, {0x1A, 0x1B});
+    m().At(0x4E00) = at4E00;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x100B);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x100E), 1);
+    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x1016), at4E00 == 1 ? 0 : 1);
+    EXPECT_EQ((std::vector<uint8_t>{m().At(0x4CC0), m().At(0x4CC1), m().At(0x4CC2), m().At(0x4CC3)}),
+              (at4E00 == 1 ? std::vector<uint8_t>{0x0A, 0x0B, 0, 0} : std::vector<uint8_t>{0x0A, 0x0B, 0x1A, 0x1B}));
+  }
+  for (const auto& [word, advances] : {std::pair<uint16_t, bool>{0x8064, true}, {0x8063, false}, {0x8065, false}}) {
+    SCOPED_TRACE(fmt::format("stage 1 of each slot with the slot word {:04X}", word));
+    const std::pair<uint16_t, uint16_t> stage1[] = {{0x10C0, 0x1BD8}, {0x1118, 0x1CAF}, {0x115C, 0x1D86}, {0x11C9, 0x1E5D}};
+    for (uint16_t k = 0; k < 4; ++k) {
+      Fresh();
+      Ret(stage1[k].second);
+      game::ArcadeWriteWord(machine_, uint16_t(0x4D00 + 2 * k), word);
+      m().At(0x4DAC + k) = 1;
+      const RoutineRun run = RunArcadeRoutine(machine_, stage1[k].first);
+      ASSERT_TRUE(run.returned);
+      EXPECT_EQ(run.pcs[1], stage1[k].second);
+      EXPECT_EQ(m().At(0x4DAC + k), advances ? 2 : 1) << k;
+    }
+  }
+  struct Last {
+    uint16_t entry;
+    int k;
+    uint16_t arrive;  // the slot word that ends the stage
+    uint16_t miss;    // one that does not: the other byte at the limit
+    uint16_t record;
+    uint8_t pair;     // the pair before the end
+    uint16_t end;
+  };
+  const Last lasts[] = {{0x10D2, 0, 0x1280, 0x8012, 0x3301, 1, 0x2E2F}, {0x112A, 1, 0x1280, 0x8012, 0x3301, 1, 0x2E2F},
+                        {0x118F, 2, 0x9012, 0x1290, 0x3303, 2, 0x302F}, {0x11FC, 3, 0x7012, 0x1270, 0x32FF, 0, 0x2C2F}};
+  for (const Last& l : lasts) {
+    for (const bool ends : {false, true}) {
+      for (const uint8_t others : {0, 1}) {
+        SCOPED_TRACE(fmt::format("the last stage at {:04X}, {}, other stage bytes {}", l.entry, ends ? "ends" : "goes on",
+                                 others));
+        Fresh();
+        const uint16_t result = ends ? l.arrive : l.miss;
+        Block(0x2000, [result, l](ArcadeMachine& m, uint32_t machine) {
+          EXPECT_EQ(m.cpu.ix, l.record);
+          EXPECT_EQ(m.cpu.iy, 0x4D00 + 2 * l.k);
+          m.cpu.SetHL(result);
+          const uint32_t to = game::ArcadeReadWord(machine, m.cpu.sp);
+          m.cpu.sp = uint16_t(m.cpu.sp + 2);
+          return to;
+        });
+        for (uint16_t k = 0; k < 4; ++k) m().At(0x4DAC + k) = k == l.k ? 3 : others;
+        m().At(0x4DA0 + l.k) = 5, m().At(0x4DA7 + l.k) = 5, m().At(0x4EAC) = 0xFF;
+        const RoutineRun run = RunArcadeRoutine(machine_, l.entry);
+        ASSERT_TRUE(run.returned);
+        EXPECT_EQ(Word(0x4D00 + 2 * l.k), result);
+        const uint8_t pair = ends && l.k >= 2 ? 1 : l.pair;
+        EXPECT_EQ(m().At(0x4D28 + l.k), pair);
+        EXPECT_EQ(m().At(0x4D2C + l.k), pair);
+        EXPECT_EQ(Word(0x4D0A + 2 * l.k), ends ? l.end : 0);
+        EXPECT_EQ(Word(0x4D31 + 2 * l.k), ends ? l.end : 0);
+        EXPECT_EQ(m().At(0x4DA0 + l.k), ends ? 0 : 5);
+        EXPECT_EQ(m().At(0x4DAC + l.k), ends ? 0 : 3);
+        EXPECT_EQ(m().At(0x4DA7 + l.k), ends ? 0 : 5);
+        EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x1101), ends ? 1 : 0);
+        EXPECT_EQ(m().At(0x4EAC), ends && others == 0 ? 0xBF : 0xFF) << "bit 6 cleared when every stage byte is 0";
+      }
+    }
+  }
+  for (const auto& [k, stage2, result] : {std::tuple<int, uint16_t, uint16_t>{2, 0x116E, 0x1280}, {3, 0x11DB, 0x1280}}) {
+    SCOPED_TRACE(fmt::format("stage 2 of slot {} advances at a first byte of 80h", k));
+    for (const uint16_t word : {result, uint16_t(0x8012)}) {
+      Fresh();
+      Block(0x2000, [word](ArcadeMachine& m, uint32_t machine) {
+        EXPECT_EQ(m.cpu.ix, 0x3301);
+        m.cpu.SetHL(word);
+        const uint32_t to = game::ArcadeReadWord(machine, m.cpu.sp);
+        m.cpu.sp = uint16_t(m.cpu.sp + 2);
+        return to;
+      });
+      m().At(0x4DAC + k) = 2;
+      ASSERT_TRUE(RunArcadeRoutine(machine_, stage2).returned);
+      EXPECT_EQ(m().At(0x4DAC + k), word == result ? 3 : 2);
+      EXPECT_EQ(m().At(0x4D28 + k), 1);
+      EXPECT_EQ(m().At(0x4D2C + k), 1);
+    }
+  }
+}

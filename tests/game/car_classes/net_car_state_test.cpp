@@ -236,3 +236,194 @@ TEST(CarNetStateRecord, FieldsAreLittleEndian) {
 }
 
 }  // namespace
+
+namespace {
+
+// The decoder, on a second car that receives the records of the first.
+class NetCarDecode : public NetCarState {
+ protected:
+  static constexpr uint32_t kRecord = 0x40201100;
+  void SetUp() override {
+    NetCarState::SetUp();
+    Claim(game::kRemoteCarConstantsAddress, game::kRemoteCarConstantsEnd - game::kRemoteCarConstantsAddress);
+    game::WriteRemoteCarConstants();
+    // Round values again: a velocity field is 100 + 2 v, the vertical one
+    // 10 + v, an angle field 1000 a radian, the level byte 200 for one.
+    game::RemoteCarConstants& k = *game::kRemoteCarConstants;
+    k.velocityBias = 100.0f;
+    k.decodeVelocityScale = 0.5f;
+    k.verticalVelocityBias = 10.0f;
+    k.angleQuantum = 0.001f;
+    k.horizontalSpinFactor = 2.0f;
+    k.decodeByteScale = 1.0f / 200.0f;
+    k.smoothingUpperBound = 1.0f;
+    k.smoothingLowerBound = 0.0f;
+    remote_ = Car(1);
+    game::ConstructPlayerCar(remote_);
+    game::CarAt(remote_).kind = 0x2002;
+  }
+  RaceCar& Remote() { return game::CarAt(remote_); }
+  int32_t Decode(std::vector<uint8_t> record) {
+    WriteBytes(kRecord, record.data(), record.size());
+    return game::UnpackRemoteCarState(remote_, kRecord);
+  }
+  // A record of stamp `stamp`: the base table with its stamp replaced.
+  static std::vector<uint8_t> WithStamp(int32_t stamp) {
+    std::vector<uint8_t> r = kBase;
+    r[0] = uint8_t(stamp), r[1] = uint8_t(stamp >> 8), r[2] = uint8_t(stamp >> 16);
+    return r;
+  }
+  uint32_t remote_ = 0;
+};
+
+TEST_F(NetCarDecode, TheFirstRecordSeedsAndTheSecondTakesEffect) {
+  RaceCar& r = Remote();
+  r.remoteSeeded = 0;
+  // The first record seeds the car (stamp 0 after the seed) and is then
+  // decoded, but the has-data mark the reset cleared stays clear.
+  EXPECT_EQ(Decode(WithStamp(5)), 1);
+  EXPECT_EQ(r.remoteSeeded, 1);
+  EXPECT_EQ(r.recordDecoded, 0);
+  EXPECT_EQ(int32_t(r.remoteStamp), 5);
+  EXPECT_EQ(Decode(WithStamp(6)), 1);
+  EXPECT_EQ(r.recordDecoded, 1);
+  // Not newer: refused, nothing but the mark changes.
+  struct Case {
+    int32_t first, second;
+    int32_t taken;
+  };
+  for (const Case k : {Case{7, 5, 0}, Case{7, 7, 0}, Case{7, 8, 1}}) {
+    ASSERT_EQ(Decode(WithStamp(k.first)), 1);
+    r.recordDecoded = 0;
+    r.targetPosition[0] = 99.0f;
+    r.rearCount = 0.75f;
+    EXPECT_EQ(Decode(WithStamp(k.second)), k.taken) << k.first << " then " << k.second;
+    EXPECT_EQ(r.recordDecoded, 1);
+    EXPECT_EQ(int32_t(r.remoteStamp), k.taken ? k.second : k.first);
+    EXPECT_EQ(int32_t(r.remoteStepFrame), k.taken ? k.second : k.first);
+    EXPECT_EQ(float(r.targetPosition[0]), k.taken ? 10.0f : 99.0f);
+    EXPECT_EQ(float(r.rearCount), k.taken ? 0.5f : 0.75f);
+    // The next case starts from a stamp below its own.
+    r.remoteStamp = 0;
+  }
+}
+
+TEST_F(NetCarDecode, FieldsDecodeAsThePackerWroteThem) {
+  RaceCar& r = Remote();
+  r.remoteSeeded = 1;
+  ASSERT_EQ(Decode(kBase), 1);
+  // The base record: stamp 0x123456; x 10, z -3, y 2; vx (103 - 100) / 2,
+  // vz (96 - 100) / 2, vy 9 - 10; the identity; spin 100, -200, 500
+  // thousandths (x and z doubled); flags 0x55; level 100 / 200; 250 / 1000.
+  EXPECT_EQ(int32_t(r.remoteStamp), 0x123456);
+  const float position[3] = {10, 2, -3};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(float(r.targetPosition[i]), position[i]) << i;
+    EXPECT_EQ(float(r.receivedPosition[i]), position[i]) << i;
+  }
+  EXPECT_EQ(float(r.receivedVelocity[0]), 1.5f);
+  EXPECT_EQ(float(r.receivedVelocity[1]), -1.0f);
+  EXPECT_EQ(float(r.receivedVelocity[2]), -2.0f);
+  EXPECT_NEAR(float(r.receivedSpin[0]), 0.2f, 1e-6f);
+  EXPECT_NEAR(float(r.receivedSpin[1]), -0.2f, 1e-6f);
+  EXPECT_NEAR(float(r.receivedSpin[2]), 1.0f, 1e-6f);
+  EXPECT_NEAR(float(r.targetOrientation.w), 1.0f, 1e-6f);
+  EXPECT_EQ(std::memcmp(&r.receivedOrientation, &r.targetOrientation, sizeof r.targetOrientation), 0);
+  EXPECT_EQ(float(r.controlLevels[0]), 1.0f);
+  EXPECT_EQ(int32_t(r.pulseRequest), 2);
+  EXPECT_EQ(float(r.controlLevels[1]), 0.0f);
+  EXPECT_EQ(int32_t(r.overRevCopy), 1);
+  EXPECT_EQ(int32_t(r.contactFlag), 0);
+  EXPECT_EQ(int32_t(r.jumpEvent), 1);
+  EXPECT_EQ(float(r.rearCount), 0.5f);
+  EXPECT_NEAR(float(r.receivedPublishedValue), 0.25f, 1e-6f);
+
+  struct Case {
+    const char* what;
+    size_t at;
+    std::vector<uint8_t> bytes;
+    std::function<float(RaceCar&)> field;
+    float want;
+  };
+  const Case cases[] = {
+      {"x at the bias", 3, {0x00, 0x00, 0x20}, [](RaceCar& c) { return float(c.targetPosition[0]); }, 0},
+      {"x at the top", 3, {0xFF, 0xFF, 0x3F}, [](RaceCar& c) { return float(c.targetPosition[0]); }, 2097151},
+      {"x at zero", 3, {0x00, 0x00, 0x00}, [](RaceCar& c) { return float(c.targetPosition[0]); }, -2097152},
+      {"height at its bias", 9, {0x00, 0x00, 0x04}, [](RaceCar& c) { return float(c.targetPosition[1]); }, 0},
+      {"height of 0x200000", 9, {0x00, 0x00, 0x20}, [](RaceCar& c) { return float(c.receivedPosition[1]); },
+       float(0x200000 - 0x40000)},
+      {"vertical: top four bits not read", 16, {0x0B, 0xF0}, [](RaceCar& c) { return float(c.receivedVelocity[1]); }, 1},
+      {"flags 0xC9: control A", 30, {0xC9}, [](RaceCar& c) { return float(c.controlLevels[0]); }, 1},
+      {"flags 0xC9: pulse 0", 30, {0xC9}, [](RaceCar& c) { return float(int32_t(c.pulseRequest)); }, 0},
+      {"flags 0xC9: control B", 30, {0xC9}, [](RaceCar& c) { return float(c.controlLevels[1]); }, 1},
+      {"flags 0xC9: over-rev 0", 30, {0xC9}, [](RaceCar& c) { return float(int32_t(c.overRevCopy)); }, 0},
+      {"flags 0xC9: jump 3", 30, {0xC9}, [](RaceCar& c) { return float(int32_t(c.jumpEvent)); }, 3},
+      {"level byte clamped at one", 31, {0xFF}, [](RaceCar& c) { return float(c.rearCount); }, 1},
+      {"negative steering", 32, {0x0C, 0xFE}, [](RaceCar& c) { return float(c.receivedPublishedValue); }, -0.5f},
+      // A heading field of 3142 thousandths is past half a turn: wrapped to
+      // -3.1412, the quaternion's y is sin(-1.5706), not sin(1.571).
+      {"heading wrapped", 20, {0x46, 0x0C}, [](RaceCar& c) { return float(c.targetOrientation.y) < 0 ? -1.0f : 1.0f; },
+       -1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    r.remoteStamp = 0;
+    std::vector<uint8_t> record = kBase;
+    std::copy(k.bytes.begin(), k.bytes.end(), record.begin() + long(k.at));
+    ASSERT_EQ(Decode(record), 1);
+    EXPECT_NEAR(k.field(r), k.want, 1e-6f);
+  }
+}
+
+TEST_F(NetCarDecode, ARecordRoundTripsThroughThePackerAndTheDecoder) {
+  // The stand-in constants of both ends.
+  game::WriteNetCarConstants();
+  game::WriteRemoteCarConstants();
+  RaceCar& c = R();
+  SetTurn(c.orientation, 0.75f);
+  Remote().remoteSeeded = 1;
+  ASSERT_EQ(Decode(Pack(100)), 1);
+  RaceCar& r = Remote();
+  // Positions to the whole unit, velocities to 1/128, angles to pi/32768.
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(float(r.receivedPosition[i]), float(c.position[i]), 1.0f) << i;
+  }
+  EXPECT_NEAR(float(r.receivedVelocity[0]), float(c.velocity[0]), 1.0f / 128);
+  EXPECT_NEAR(float(r.receivedVelocity[2]), float(c.velocity[2]), 1.0f / 128);
+  EXPECT_NEAR(float(r.receivedVelocity[1]), float(c.velocity[1]), 1.0f);
+  EXPECT_NEAR(float(r.targetOrientation.y), std::sin(0.375f), 1e-4f);
+  EXPECT_NEAR(float(r.targetOrientation.w), std::cos(0.375f), 1e-4f);
+  EXPECT_NEAR(float(r.rearCount), 0.5f, 1.0f / 255);
+}
+
+TEST_F(NetCarDecode, TheResetWritesTheSettingsAndClearsTheCarsSmoothing) {
+  game::RemoteCarConstants& k = *game::kRemoteCarConstants;
+  k.positionGain = 0.125f;
+  k.headingGain = 0.25f;
+  k.headingRateGain = 0.375f;
+  k.smoothingUpperBound = 0.875f;
+  k.smoothingLowerBound = -0.5f;
+  game::RemoteSmoothingSettings& s = *game::kRemoteSmoothingSettings;
+  std::memset(&s, 0, sizeof s);
+  RaceCar& r = Remote();
+  r.largestRecordAge = 40;
+  r.smoothedSteering = 3;
+  r.recordDecoded = 1;
+  r.remoteSeeded = 0;
+  r.remoteStamp = 77;
+  game::ResetRemoteCarSmoothing(remote_);
+  EXPECT_EQ(float(s.positionGain), 0.125f);
+  EXPECT_EQ(float(s.velocityErrorGain), 0.875f) << "the upper bound";
+  EXPECT_EQ(float(s.headingGain), 0.25f);
+  EXPECT_EQ(float(s.headingRateGain), 0.375f);
+  EXPECT_EQ(s.smoothingOn, 1);
+  EXPECT_EQ(s.predictionOn, 1);
+  EXPECT_EQ(s.thirdSwitch, 1);
+  EXPECT_EQ(int32_t(r.largestRecordAge), 0);
+  EXPECT_EQ(float(r.smoothedSteering), -0.5f) << "the lower bound";
+  EXPECT_EQ(int32_t(r.remoteStamp), 0) << "seeded";
+  EXPECT_EQ(r.recordDecoded, 0);
+  EXPECT_EQ(r.remoteSeeded, 1);
+}
+
+}  // namespace

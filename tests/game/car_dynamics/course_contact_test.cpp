@@ -162,30 +162,33 @@ TEST_F(CourseContact, TheReversedSectionAsksTheSurfaceAtTheRawPosition) {
   EXPECT_EQ(int32_t(c.lineBits), 4);
 }
 
+// The zone flag's cases: the flag before, the previous course position and
+// the velocity z, the flag after.
+struct ZoneCase {
+  const char* what;
+  int32_t flags;
+  uint32_t flag;
+  float previous, vz;
+  uint32_t expected;
+};
+const ZoneCase kZoneCases[] = {
+    {"raised before the enter mark", kZone, 0, 4, 1, 1},
+    {"not raised at the enter mark", kZone, 0, 5, 1, 0},
+    {"kept up to the release mark", kZone, 1, 8, 1, 1},
+    {"released moving forward", kZone, 1, 9, 1, 0},
+    {"kept moving backward", kZone, 1, 9, -1, 1},
+    {"released past the exit mark", kZone, 1, 12.5f, -1, 0},
+    {"reverse: raised before its enter mark", kZone | kReverse, 0, 5.5f, 1, 1},
+    {"reverse: kept up to its release mark", kZone | kReverse, 1, 9, -1, 1},
+    {"reverse: released moving backward", kZone | kReverse, 1, 9.5f, -1, 0},
+    {"reverse: kept moving forward", kZone | kReverse, 1, 9.5f, 1, 1},
+    {"reverse: released past its exit mark", kZone | kReverse, 1, 13.5f, 1, 0},
+    {"a section course leaves it", kSection | kZone, 1, 9, 1, 1},
+    {"a course of neither kind leaves it", 0, 1, 9, 1, 1},
+};
+
 TEST_F(CourseContact, TheZoneFlagFollowsThePreviousCoursePosition) {
-  struct Case {
-    const char* what;
-    int32_t flags;
-    uint32_t flag;
-    float previous, vz;
-    uint32_t expected;
-  };
-  const Case cases[] = {
-      {"raised before the enter mark", kZone, 0, 4, 1, 1},
-      {"not raised at the enter mark", kZone, 0, 5, 1, 0},
-      {"kept up to the release mark", kZone, 1, 8, 1, 1},
-      {"released moving forward", kZone, 1, 9, 1, 0},
-      {"kept moving backward", kZone, 1, 9, -1, 1},
-      {"released past the exit mark", kZone, 1, 12.5f, -1, 0},
-      {"reverse: raised before its enter mark", kZone | kReverse, 0, 5.5f, 1, 1},
-      {"reverse: kept up to its release mark", kZone | kReverse, 1, 9, -1, 1},
-      {"reverse: released moving backward", kZone | kReverse, 1, 9.5f, -1, 0},
-      {"reverse: kept moving forward", kZone | kReverse, 1, 9.5f, 1, 1},
-      {"reverse: released past its exit mark", kZone | kReverse, 1, 13.5f, 1, 0},
-      {"a section course leaves it", kSection | kZone, 1, 9, 1, 1},
-      {"a course of neither kind leaves it", 0, 1, 9, 1, 1},
-  };
-  for (const Case& t : cases) {
+  for (const ZoneCase& t : kZoneCases) {
     game::RaceCar& c = R();
     c.courseFlags = t.flags;
     c.lineBits = 4;
@@ -343,6 +346,140 @@ TEST_F(SpeedRule, TheZoneRuleLiftsASlowCarAndTurnsBackWithTheHeading) {
   const float x = c.body.worldVelocity[0], z = c.body.worldVelocity[2];
   game::ResolveCarCourseContact(car_);
   ExpectVelocity(x, 2, z, 0, "fast enough");
+}
+
+}  // namespace
+}  // namespace cartest
+
+namespace cartest {
+namespace {
+
+// The remote car's course rules: they move only the position handed in and
+// measure the inner states on the received height.
+class RemoteCourseContact : public CourseContact {
+ protected:
+  void SetUp() override {
+    CourseContact::SetUp();
+    M().jumpThreshold = 0.5f;
+    M().secondClearance = 1;
+  }
+  static constexpr uint32_t kVelocity = kScratch + 0x40;  // the velocity handed in
+  void Resolve() {
+    game::ResolveRemoteCarCourseContact(car_, car_ + 0x3C8, car_ + 0xCC, car_ + 0x1834, kVelocity);
+  }
+};
+
+TEST_F(RemoteCourseContact, SectionStatesByPositionHeightsAndLateralOffset) {
+  enum Push { kNone, kWall, kCeiling };
+  struct Case {
+    const char* what;
+    int32_t flags, state;
+    float raw, h, received, l, previous, previousHeight;
+    int32_t lap;
+    int32_t expected;
+    Push push = kNone;
+    float exit = 10;
+  };
+  const float s7 = Surface(7, 0), s3 = Surface(3, -3);
+  const float s65 = Surface(6.5f, -3);
+  const Case cases[] = {
+      {"0: beyond the far mark", kSection, 0, 13, 0, 0, 0, 5, 0, 0, 6},
+      {"0: before the entry mark", kSection, 0, 3, 0, 0, 0, 5, 0, 0, 0},
+      {"0: inside, the state 2 rules at once: at the wall height", kSection, 0, 5, 3, 0, 0, 5, 0, 0, 3},
+      {"2: below the floor", kSection, 2, 5, -2, 9, 0, 5, 0, 0, 4},
+      {"2: past the rule end", kSection, 2, 7, 0, 0, 0, 5, 0, 0, 2},
+      {"2: not a number", kSection, 2, kNaN, 0, 0, 0, 5, 0, 0, 2},
+      {"2: wide beyond the limit", kSection, 2, 5, 0, 0, 3.5f, 5, 0, 0, 4},
+      {"2: at the wall height, within the limit", kSection, 2, 5, 3, 0, 1.5f, 5, 0, 0, 3},
+      {"2: at the wall height, beyond the limit", kSection, 2, 5, 3, 0, 2.5f, 5, 0, 0, 4, kWall},
+      {"2: against the ceiling", kSection, 2, 5, 1.5f, 0, 0, 5, 0, 0, 4, kCeiling},
+      {"2: ceiling lane, came from past the rule end", kSection, 2, 5, 0.5f, 0, -3.5f, 6, 3, 0, 2},
+      // A short step (0.25, not beyond the threshold 0.5) tests h itself,
+      // though the extrapolated height would reach the ceiling.
+      {"2: ceiling lane, short step, h below the ceiling", kSection, 2, 5, 0.5f, 9, -3.5f, 4.75f, 3, 0, 4},
+      {"2: ceiling lane, short step, h at the ceiling", kSection, 2, 5, 1, 0, -3.5f, 4.75f, -9, 0, 3},
+      {"2: ceiling lane, a step of exactly the threshold", kSection, 2, 5, 0.5f, 0, -3.5f, 5.5f, -3, 0, 4},
+      // A long step of 4: c = (0.5 + 0.5 x 3) / 4 x (6 - 5) = 0.5; H = 1.
+      {"2: ceiling lane, extrapolated to the ceiling", kSection, 2, 5, 0.5f, 0, -3.5f, 1, 3, 0, 3},
+      // (0.5 + 0.5 x 2) / 4 = 0.375; H = 0.875 (without the grid scale 1.125).
+      {"2: ceiling lane, extrapolated below the ceiling", kSection, 2, 5, 0.5f, 0, -3.5f, 1, 2, 0, 4},
+      // A step back: d = -0.9, c = (0.5 - 1.5) / -0.9 = 1.11; H = 1.61.
+      {"2: ceiling lane, extrapolated from a step back", kSection, 2, 5, 0.5f, 0, -3.5f, 5.9f, -3, 0, 3},
+      {"3: before the inner start", kSection, 3, 4.5f, 5, 9, 0, 5, 0, 0, 4},
+      {"3: at the exit mark", kSection, 3, 10, 5, 9, 0, 5, 0, 0, 6},
+      {"3: beyond the wall line", kSection, 3, 7, 5, 9, 3.5f, 5, 0, 0, 4},
+      {"3: received below the surface less the clearance", kSection, 3, 7, 99, s7 - 0.75f, 0, 5, 0, 0, 4},
+      {"3: received at the surface less the clearance", kSection, 3, 7, -99, s7 - 0.5f, 0, 5, 0, 0, 3},
+      {"4: before the entry mark", kSection, 4, 3, 0, s3, -3, 5, 0, 0, 0},
+      {"4: before the entry mark and at the exit mark", kSection, 4, 3, 0, s3, -3, 5, 0, 0, 0, kNone, 2},
+      {"4: at the exit mark", kSection, 4, 10, 0, 0, 0, 5, 0, 0, 6},
+      {"4: past the rule end, received near the surface", kSection, 4, 6.5f, -99, s65 - 0.75f, -3, 5, 0, 0, 3},
+      {"4: received at the surface less the second clearance", kSection, 4, 6.5f, 99, s65 - 1, -3, 5, 0, 0, 4},
+      {"4: outside the ceiling lane", kSection, 4, 6.5f, 99, s65, -1.5f, 5, 0, 0, 4},
+      {"4: at the rule end", kSection, 4, 6, 99, 99, -3, 5, 0, 0, 4},
+      {"6: a forward lap", kSection, 6, 11.5f, 0, 0, 0, 5, 0, 1, 0},
+      {"6: past the return mark", kSection, 6, 11.5f, 0, 0, 0, 5, 0, -1, 6},
+      {"6: back, the position height above the return height", kSection, 6, 10.5f, 2.5f, -9, 0, 5, 0, 0, 3},
+      {"6: back, the position height at the return height", kSection, 6, 10.5f, 2, 9, 0, 5, 0, 0, 4},
+      {"5 becomes 0", kSection, 5, 5, 3, 0, 2.5f, 5, 0, 0, 0},
+      {"a negative state becomes 0", kSection, -1, 5, 3, 0, 2.5f, 5, 0, 0, 0},
+      {"reverse: raw 3 is position 13", kSection | kReverse, 0, 3, 0, 0, 0, 5, 0, 0, 6},
+      {"a zone course keeps the state", kZone, 2, 5, -2, 0, 0, 5, 0, 0, 2},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.what);
+    game::RaceCar& c = R();
+    M().exitMark = t.exit;
+    c.courseFlags = t.flags;
+    c.lineBits = t.state;
+    c.tracker.courseDistance = t.raw;
+    c.tracker.lateral = t.l;
+    c.tracker.startDistance = t.previous;
+    c.tracker.lapEvent = t.lap;
+    c.tracker.line = 7;
+    c.position[0] = 10;
+    c.position[1] = t.h;
+    c.position[2] = 11;
+    c.receivedPosition[1] = t.received;
+    c.previousPositionEstimate[1] = t.previousHeight;
+    c.body.position[0] = 20;
+    c.body.position[1] = -30;
+    c.velocity[2] = 4;
+    c.impactPeak = 0;
+    c.vibrationFrames[0] = 0;
+    Resolve();
+    EXPECT_EQ(int32_t(c.lineBits), t.expected);
+    EXPECT_EQ(int32_t(c.tracker.line), t.flags & kSection ? t.expected & 1 : 7);
+    // Wall push: a = (3 - 2.5) x 1 - 1 = -0.5, x = 10 - a x 0.5. Ceiling
+    // push: v = (0.75 + 1.5) - 1 = 1.25, h = 1.5 - v.
+    EXPECT_EQ(float(c.position[0]), t.push == kWall ? 10.25f : 10.0f);
+    EXPECT_EQ(float(c.position[1]), t.push == kCeiling ? 0.25f : t.h);
+    EXPECT_EQ(float(c.position[2]), 11.0f);
+    // Nothing else moves: no body push, no impact, no vibration.
+    EXPECT_EQ(float(c.body.position[0]), 20.0f);
+    EXPECT_EQ(float(c.body.position[1]), -30.0f);
+    EXPECT_EQ(float(c.velocity[2]), 4.0f);
+    EXPECT_EQ(float(c.impactPeak), 0.0f);
+    EXPECT_EQ(int32_t(c.vibrationFrames[0]), 0);
+  }
+}
+
+TEST_F(RemoteCourseContact, TheZoneFlagReadsTheVelocityHandedIn) {
+  for (const ZoneCase& t : kZoneCases) {
+    game::RaceCar& c = R();
+    c.courseFlags = t.flags;
+    c.lineBits = 4;
+    c.tracker.courseDistance = 5;
+    c.tracker.startDistance = t.previous;
+    c.velocity[2] = -t.vz;  // the car's own velocity is not the one asked
+    WriteBE<float>(kVelocity + 8, t.vz);
+    WriteBE<uint32_t>(car_ + 0x618, t.flag);
+    Resolve();
+    EXPECT_EQ(ZoneFlag(), t.expected) << t.what;
+    if ((t.flags & kSection) == 0) {
+      EXPECT_EQ(int32_t(c.lineBits), 4) << t.what;
+    }
+  }
 }
 
 }  // namespace

@@ -18,6 +18,10 @@
 // number or the field has not moved. BM_RunOpponentPhases16 is the
 // opponents' share of it: their thirteen phases and end-of-step slot.
 //
+// BM_RemoteCarSteps14 runs the course and motion steps of 14 remote cars
+// (copies of the field's cars fed a record every sixth frame), its
+// frame_share as above.
+//
 // BM_SubmitRaceScene19 hands the same field (one view, no render system, so
 // the figure is the submission's own work: the view description and every
 // car's display record) to the race scene's submission.
@@ -26,12 +30,14 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 
 #include "car_test.h"
 #include "driver_data.h"
 #include "game/car_classes/car_classes.h"
+#include "game/car_classes/networked_car.h"
 #include "game/car_classes/opponent_car.h"
 #include "game/car_classes/player_car.h"
 #include "game/car_classes/wheel_data.h"
@@ -148,6 +154,42 @@ class Field : public cartest::CarTest {
     return {};
   }
   static uint32_t CarAddress(int slot) { return Car(slot); }
+  // Remote cars: copies of the field's cars in an array of their own, their
+  // smoothing reset and a first record taken (the car's own position and a
+  // move of 0.1 world units a frame along its heading).
+  static constexpr int kRemoteCars = 14;
+  static constexpr uint32_t kRemoteArray = 0x40480000;
+  static uint32_t RemoteAddress(int slot) { return kRemoteArray + uint32_t(slot) * game::kRaceCarSize; }
+  void BuildRemoteCars() {
+    Claim(kRemoteArray, uint32_t(kRemoteCars) * game::kRaceCarSize);
+    Claim(game::kRemoteCarConstantsAddress, game::kRemoteCarConstantsEnd - game::kRemoteCarConstantsAddress);
+    game::WriteRemoteCarConstants();
+    for (int i = 0; i < kRemoteCars; ++i) {
+      const uint32_t car = RemoteAddress(i);
+      std::memcpy(base() + car, base() + Car(i), game::kRaceCarSize);
+      game::RaceCar& c = game::CarAt(car);
+      c.kind = 0x2002;
+      game::ResetRemoteCarSmoothing(car);
+      Receive(car, 0);
+    }
+  }
+  // A record of the car's own state at `frame`, as the decoder writes it.
+  static void Receive(uint32_t car, int32_t frame) {
+    game::RaceCar& c = game::CarAt(car);
+    const float heading = c.body.angles.angle[1];
+    const float move[3] = {-std::sin(heading) * 0.1f * game::kStandInGridScale, 0.0f,
+                           -std::cos(heading) * 0.1f * game::kStandInGridScale};
+    for (int j = 0; j < 3; ++j) {
+      c.receivedPosition[j] = c.position[j];
+      c.targetPosition[j] = c.position[j];
+      c.smoothedPosition[j] = c.position[j];
+      c.receivedVelocity[j] = move[j];
+    }
+    c.receivedOrientation = c.orientation;
+    c.remoteStamp = frame;
+    c.remoteStepFrame = frame;
+    c.recordDecoded = 1;
+  }
   // The race scene and its one view, for the scene submission.
   void BuildScene() {
     Claim(game::kRaceDataBlock, game::kOwnDataBlockSize);
@@ -325,6 +367,32 @@ void BM_SubmitRaceScene19(benchmark::State& state) {
 }
 BENCHMARK(BM_SubmitRaceScene19);
 
+// The course and motion steps of 14 remote cars (the most an online race
+// has), a record every sixth frame as a race receives them; `frame_share`
+// as for the field step.
+void BM_RemoteCarSteps14(benchmark::State& state) {
+  int32_t frame = 0;
+  for (auto _ : state) {
+    ++frame;
+    for (int i = 0; i < Field::kRemoteCars; ++i) {
+      const uint32_t car = Field::RemoteAddress(i);
+      if (frame % 6 == 0) Field::Receive(car, frame);
+      game::RemoteCarCourseStep(car, frame);
+      game::RemoteCarMotionStep(car);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.counters["frame_share"] =
+      benchmark::Counter(double(state.iterations()) / 60.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  for (int i = 0; i < Field::kRemoteCars; ++i) {
+    const game::RaceCar& c = game::CarAt(Field::RemoteAddress(i));
+    if (!std::isfinite(float(c.smoothedPosition[0])) || !std::isfinite(float(c.smoothedPosition[2]))) {
+      state.SkipWithError("a remote car's estimate is not a number");
+    }
+  }
+}
+BENCHMARK(BM_RemoteCarSteps14);
+
 // The player cars' whole step (slot +0x08: contact, catch-up and boost,
 // vibration, drivetrain, forces, body motion, pose, progress) and their
 // vibration update alone, for the three player cars of the field.
@@ -428,6 +496,7 @@ int main(int argc, char** argv) {
   auto field = std::make_unique<Field>();
   field->Build();
   field->BuildScene();
+  field->BuildRemoteCars();
   g_field = field.get();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -189,21 +189,4 @@ TEST_F(SaveDialog, TheMessageListIsSubmittedAndReadByItsPosition) {
   }
 }
 
-TEST_F(SaveDialog, TheLeastRunnerClosesAStartedFlowAtOnce) {
-  rex::Store<uint8_t>(kDialogOpen, 1);
-  game::RunSaveDataDialog(kRecord, 0, 0, 0, 0, kDialogOpen);
-  EXPECT_EQ(rex::Load<uint8_t>(kDialogOpen), 1) << "an idle record is left alone";
-
-  ASSERT_EQ(game::CheckMenuItemAction(kRecord, 2, 0), 1u);
-  Owner().extrasFrozenA = 1;
-  Owner().inputHeldA = 1;
-  game::RunSaveDataDialog(kRecord, 0, 0, 0, 0, kDialogOpen);
-  EXPECT_EQ(R().state, 0);
-  EXPECT_EQ(R().finished, 1);
-  EXPECT_EQ(rex::Load<uint8_t>(kDialogOpen), 0);
-  EXPECT_EQ(Owner().extrasHeldA, 0);
-  EXPECT_EQ(Owner().extrasFrozenA, 0);
-  EXPECT_EQ(Owner().inputHeldA, 0);
-}
-
 }  // namespace

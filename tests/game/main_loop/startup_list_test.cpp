@@ -120,6 +120,8 @@
 #include "game/render_queue/render_thread.h"
 #include "game/view_render/view_nodes.h"
 #include "game/view_render/view_render.h"
+#include "game/car_dynamics/derived_state.h"
+#include "game/race/race_data.h"
 #include "game/scene/texture_registry.h"
 #include "game/routines/routines.h"
 #include "game/image_data/image_data.h"
@@ -192,7 +194,7 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
   const uint32_t tracks = Member(game::kStreamPackageObject, "stream_tracks");
   const std::vector<std::string> expected = {
       "online manager built (state 0), its session transport closed",
-      "Movie sound player: file queues read their files into the ring; readers and the rest do nothing yet ([sound-file-readers])",
+      "Movie sound player: its sound outputs do not play yet (no output step, no voice output) and no server callback is set up",
       "online services started: voice engine, 14 remote talkers",
       fmt::format("Effect resources: bind package {:08X}", game::kEffectPackageObject),
   };
@@ -2362,6 +2364,34 @@ TEST_F(FolderRaceTest, TheFoldersOpponentsLeaveTheGridKeepTheCourseAndLapIt) {
   bool passed = false;
   for (std::size_t i = go + 180; i < samples.size(); ++i) passed = passed || order(samples[i]) != first;
   EXPECT_TRUE(passed) << "the opponents pass each other";
+}
+
+
+// The cars' light colour in the folder's race: each car's view call samples
+// the scene's colour patches under the car. A car on the loose stretch (more
+// than 0.5 inside the warm brown triangle) takes the patch colour, C1 - A +
+// A x c with the patch's alpha A; one well off it the unit. (The patch's
+// tolerances reach about 0.2 to 0.4 beyond its sides at this size.)
+TEST_F(FolderRaceTest, CarsOnTheLooseStretchTakeThePatchColourAsTheirLightColour) {
+  int on = 0, off = 0;
+  const float h = gamefolder::kLooseStretchHalfBox;
+  const float a = gamefolder::kLooseStretchColour[3] / 255.0f;
+  each_race_update_ = [&] {
+    // The record of the last car handed to its view this frame.
+    auto r = GuestRef<game::CarDisplayRecord>(game::kRaceCarDisplayRecord);
+    const float x = r->position[0], z = r->position[2];
+    // Distances inside the triangle's three sides (x = 0, z = h, z = -h + 2x).
+    const float inside = std::min({x, h - z, (z + h - 2 * x) / std::sqrt(5.0f)});
+    if (std::abs(inside) < 0.5f) return;
+    for (int k = 0; k < 4; ++k) {
+      const float want = inside > 0 && k < 3 ? 1 - a + a * (gamefolder::kLooseStretchColour[k] / 255.0f) : 1.0f;
+      ASSERT_NEAR(float(r->lightColour[k]), want, 1e-5f) << "at (" << x << ", " << z << ") component " << k;
+    }
+    ++(inside > 0 ? on : off);
+  };
+  RunRace(gamefolder::StartupArchives());
+  EXPECT_GT(on, 100) << "frames with a car on the loose stretch";
+  EXPECT_GT(off, 100);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include <variant>
 #include <vector>
 #include <fmt/format.h>
+#include "host_test.h"
 #include "package_encoder.h"
 #include "../packages/package_test.h"
 #include "game/movie/movie_stages.h"
@@ -298,6 +299,11 @@ class ImageEntryTest : public StartupListTest {
     rex::input::SetCurrentInputSystem(nullptr);
     StartupListTest::TearDown();
   }
+  // A user data folder, as every run of the program has: the saves' storage
+  // device is there (without one the front end's save dialog, once save
+  // data is in use, takes the device for removed).
+  vk8test::TempDir user_dir_;
+  vk8test::ScopedDataRoots user_roots_{{{}, user_dir_.path(), {}, {}}};
   // Runs the image's entry point on a title thread; the title's exit code.
   static uint32_t RunTitle() {
     vk8test::GuestThread title([] {

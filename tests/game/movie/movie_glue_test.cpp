@@ -19,7 +19,9 @@
 #include "game/movie/movie_picture.h"
 #include "game/movie/movie_playback.h"
 #include "game/movie/movie_player.h"
+#include "game/movie_sound/file_queues.h"
 #include "game/movie_sound/sound_player.h"
+#include "game/movie_sound/stream_decoder.h"
 #include "game/movie_stream/least_stream_object.h"
 #include "game/movie_stream/playback_end.h"
 #include "game/movie_stream/stream_glue_calls.h"
@@ -605,9 +607,11 @@ TEST_F(MovieGlue, ControlEntriesKeepTheirFlagsCountsAndDescriptors) {
   EXPECT_EQ(h.queuedFiles, 0);
   for (int i = 0; i < 3; ++i) game::MovieEnqueueFile(handle, name_);
   EXPECT_EQ(h.queuedFiles, 3);
+  for (int i = 3; i < 16; ++i) game::MovieEnqueueFile(handle, name_);
+  EXPECT_EQ(h.queuedFiles, 16);
+  EXPECT_EQ(h.status, 0);
   game::MovieEnqueueFile(handle, name_);
-  game::MovieEnqueueFile(handle, name_);
-  EXPECT_EQ(h.status, 4) << "the reader's queue holds four files: a fifth is refused";
+  EXPECT_EQ(h.status, 4) << "the reader's queue holds 16 files: a 17th is refused";
   EXPECT_EQ(Count("movies/test.mpg cannot be queued"), 1);
   // A restart with another source gives the other-source descriptor.
   const uint32_t source = Next(32);
@@ -745,7 +749,8 @@ TEST_F(MovieGlue, AMovieWhoseFileCannotBeOpenedEndsAtOnce) {
   game::PlayMovie(block);
   const auto step = [&] {
     game::MwExecuteServer();
-    game::StepFileQueue(H(block).fileReader);
+    game::ServiceFileQueuesLocked();
+    game::RunFileService();
     game::UpdateMovie(block);
   };
   for (int play = 0; play < 2; ++play) {
@@ -801,7 +806,8 @@ TEST_F(MovieGlue, TheFoldersMovieIsReadWholeOnceIntoTheFilePlayersRing) {
   vk8test::AwaitTrue([&] {
     game::MwExecuteServer();
     game::UpdateMovie(block);
-    game::StepFileQueue(H(block).fileReader);
+    game::ServiceFileQueuesLocked();
+    game::RunFileService();
     while (game::GetAvailable(ring, 1) > 0) {
       game::TakeRegion(ring, 1, game::GetAvailable(ring, 1), span);
       const uint32_t at = ReadBE<uint32_t>(span);
@@ -809,13 +815,13 @@ TEST_F(MovieGlue, TheFoldersMovieIsReadWholeOnceIntoTheFilePlayersRing) {
       for (int32_t i = 0; i < length; ++i) read.push_back(char(ReadBE<uint8_t>(at + uint32_t(i))));
       game::PutRegion(ring, 0, span);
     }
-    return game::IsFileQueueIdle(H(block).fileReader) == 1 || H(block).status == 4;
+    return game::GetFileQueueCount(H(block).fileReader) == 0 || H(block).status == 4;
   });
   EXPECT_EQ(read.size(), bytes.size());
   EXPECT_TRUE(read == bytes) << "every byte once, in order";
   EXPECT_EQ(Count("[movie] movies/scene_a.mpg: " + std::to_string(bytes.size() / 2048) + " sectors read"), 1);
-  game::StepFileQueue(H(block).fileReader);
-  EXPECT_EQ(game::GetFileReaderStatus(H(block).readerOutput), 3) << "the reader played its file out";
+  game::ServiceFileQueuesLocked();
+  EXPECT_EQ(game::GetStateByte(H(block).readerOutput), 3) << "the reader played its file out";
   // The stream service steps the handle's stream: it waits in preparing
   // until its output stages are ready (the library's stage tables have no
   // sound stage yet), so the handle stays starting.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/media_platform/server_callbacks.h"
+#include "game/movie_sound/file_queues.h"
 #include "game/movie/decoder_config.h"
 #include "movie_test.h"
 
@@ -30,12 +31,13 @@ TEST_F(MovieLibrary, TheStartRunsItsStepsInOrderAndRegistersThreeCallbacks) {
   StartLibrary();
   EXPECT_EQ(TakeCallTrace(),
             (std::vector<std::string>{"StreamLayerStart", "CreateLibraryLock", "SoundPlayerInit",
+                                      "InitFileQueueTable", "SetQueueMessageCallback", "SetQueueMessageCallback",
                                       "InitRingStreamBuffers", "InitMemoryStreamBuffers",
                                       "InitChunkQueueStreamBuffers", "ReturnZero", "InitStreamLayer",
                                       // The stream layer's own use of the ring module, and
                                       // its probe of the two buffer kinds.
                                       "InitRingStreamBuffers", "DestroyStreamBuffer", "DestroyStreamBuffer",
-                                      "InitSoundOutputModule", "SetSoundPlayerMessageHook",
+                                      "InitFileQueueTable", "SetQueueMessageCallback",
                                       "StartVideoDecoderModule"}));
   EXPECT_EQ(MovieGlobals()->initializationCount, 1);
   EXPECT_EQ(MovieGlobals()->initialized, 1);
@@ -54,7 +56,7 @@ TEST_F(MovieLibrary, TheStartRunsItsStepsInOrderAndRegistersThreeCallbacks) {
   EXPECT_EQ(Streams()->defaultOptions[27], 59);
   EXPECT_EQ(Streams()->defaultOptions[7], 1);
   EXPECT_EQ(Streams()->globalErrors.errorCallback, rex::HostRoutineAddress<&MovieLibErrorCallback>());
-  EXPECT_EQ(SoundPlayer()->messageHook, rex::HostRoutineAddress<&MovieMessageForwarder>());
+  EXPECT_EQ(FileQueues()->messageCallback, rex::HostRoutineAddress<&MovieMessageForwarder>());
   MovieLibFinalize();
 }
 
@@ -93,13 +95,13 @@ TEST_F(MovieLibrary, ANestedStartOnlyCountsAndTheLastStopShutsDown) {
   EXPECT_NE(StreamLocks()->libraryLock, 0u);
   MovieLibFinalize();
   const std::vector<std::string> trace = TakeCallTrace();
-  EXPECT_EQ(Subsequence(trace, {"EmptyHook", "StopVideoDecoderModule", "ShutdownSoundOutputModule",
+  EXPECT_EQ(Subsequence(trace, {"EmptyHook", "StopVideoDecoderModule", "FinalizeFileQueueTable",
                                 "FinalizeStreamLayer", "SoundPlayerFinalize", "ReturnZero",
                                 "FinalizeChunkQueueStreamBuffers", "FinalizeMemoryStreamBuffers",
                                 "FinalizeRingStreamBuffers", "DestroyServerCallbackLock", "DestroyLibraryLock"}),
-            (std::vector<std::string>{"EmptyHook", "StopVideoDecoderModule", "ShutdownSoundOutputModule",
+            (std::vector<std::string>{"EmptyHook", "StopVideoDecoderModule", "FinalizeFileQueueTable",
                                       "FinalizeStreamLayer", "FinalizeRingStreamBuffers", "SoundPlayerFinalize",
-                                      "ReturnZero",
+                                      "FinalizeFileQueueTable", "ReturnZero",
                                       "FinalizeChunkQueueStreamBuffers", "FinalizeMemoryStreamBuffers",
                                       "FinalizeRingStreamBuffers", "DestroyServerCallbackLock",
                                       "DestroyLibraryLock"}));
@@ -320,7 +322,7 @@ TEST_F(MovieHandles, AnAreaOfExactlyTheWorkSizeIsUsedToTheLastByte) {
   EXPECT_EQ(h.highestPicture, -1);
   EXPECT_EQ(h.packetRing[7].classValue, 17);
   // The refill level: eight tenths of the read buffer.
-  EXPECT_EQ(GuestRef<FileReader>(h.readerOutput)->threshold, int32_t((2'998'272 - 2048) * 0.8));
+  EXPECT_EQ(GuestRef<FileReader>(h.readerOutput)->refillThreshold, int32_t((2'998'272 - 2048) * 0.8));
   EXPECT_EQ(GuestRef<FileQueue>(h.fileReader)->reader, h.readerOutput);
 }
 
@@ -489,9 +491,10 @@ TEST_F(MovieHandles, DestructionRunsItsStepsInOrder) {
   MovieDestroyHandle(handle);
   const std::vector<std::string> trace = TakeCallTrace();
   EXPECT_EQ(Subsequence(trace, {"StreamFlushDecoding", "StreamResetForStart", "DestroyStreamBuffer",
-                                "DestroyInfoObject", "StopFileQueue", "ReleaseFileReader", "CloseStreamHandle"}),
+                                "DestroyInfoObject", "DestroyFileQueue", "StopFileQueue", "ReleaseFileReader",
+                                "CloseStreamHandle"}),
             (std::vector<std::string>{"StreamFlushDecoding", "StreamResetForStart", "StopFileQueue",
-                                      "DestroyStreamBuffer", "DestroyInfoObject", "StopFileQueue",
+                                      "DestroyStreamBuffer", "DestroyInfoObject", "DestroyFileQueue", "StopFileQueue",
                                       "ReleaseFileReader", "DestroyStreamBuffer", "DestroyStreamBuffer",
                                       "CloseStreamHandle", "DestroyStreamBuffer", "DestroyStreamBuffer"}))
       << "the close gives back the rings of the stream handle's two input tracks";

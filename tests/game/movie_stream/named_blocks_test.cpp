@@ -12,6 +12,7 @@
 
 #include "game/movie/movie_control.h"
 #include "game/movie/movie_handle.h"
+#include "game/movie_sound/file_readers.h"
 #include "game/movie_sound/sound_player.h"
 #include "game/movie_sound/stream_buffers.h"
 #include "game/movie_stream/decoder_glue.h"
@@ -215,7 +216,7 @@ TEST_F(NamedBlocks, TheReaderForwarders) {
   EXPECT_EQ(ResetReaderStatus(reader), 1);
   EXPECT_EQ(GetReaderStatus(reader), 2);
   SetPlayerCurrentRequest(reader, -1);
-  EXPECT_EQ(GuestRef<FileReader>(reader)->sectorCount, 12) << "a negative request keeps the previous";
+  EXPECT_EQ(GuestRef<FileReader>(reader)->sizeSectors, 12) << "a negative request keeps the previous";
   StartReaderRead(reader, 0x1000, 7, 0, 0);
   EXPECT_EQ(ResetReaderStatus(reader), 1);
   EXPECT_EQ(GetReaderStatus(reader), 3) << "an empty stretch is read at once";
@@ -224,8 +225,10 @@ TEST_F(NamedBlocks, TheReaderForwarders) {
   EXPECT_EQ(IsReaderFailed(reader), 1);
   EXPECT_EQ(SetReaderWords(0, 1, 2), 0);
   EXPECT_EQ(SetReaderWords(reader, 4096, 512), 1);
-  EXPECT_EQ(GuestRef<FileReader>(reader)->threshold, 512);
-  EXPECT_EQ(GuestRef<FileReader>(reader)->maxRegion, 4096);
+  EXPECT_EQ(GuestRef<FileReader>(reader)->refillThreshold, 512);
+  EXPECT_EQ(Load<int32_t>(reader + 28), 512) << "the eighth word: the refill threshold";
+  EXPECT_EQ(GuestRef<FileReader>(reader)->maxRegionBytes, 4096);
+  EXPECT_EQ(Load<int32_t>(reader + 24), 4096) << "the seventh word: the largest read";
   ReleaseReaderPlayer(reader);
   EXPECT_EQ(GuestRef<FileReader>(reader)->inUse, 0);
   // The sound player proper: its flag and its busy word.

@@ -18,6 +18,7 @@
 #include "game/movie/movie_stages.h"
 #include "game/movie/video_decode_context.h"
 #include "game/movie_sound/stream_buffers.h"
+#include "game/movie_sound/file_queues.h"
 #include "game/movie_sound/sound_player.h"
 #include "game/movie_stream/reader_glue.h"
 #include "stream_test.h"
@@ -207,14 +208,14 @@ TEST_F(StreamService, ThePlayingStepEndsTheSoundAndFinishes) {
   H().status = 2;
   StreamHandle& s = StreamAt(stream_);
   s.streamState = 4;
-  // The sound player still runs: the end waits.
+  // The sound player still has a file queued: the end waits.
   H().outputStart[1] = 1;
-  GuestRef<FileQueue>(H().fileReader)->state = 2;
+  GuestRef<FileQueue>(H().fileReader)->count = 1;
   ServicePlayingHandle(handle_);
   EXPECT_EQ(H().outputStart[1], 1);
   EXPECT_EQ(GetTrackCompleted(stream_, 0), 0);
-  // Once it is done, the source is complete.
-  GuestRef<FileQueue>(H().fileReader)->state = 1;
+  // Once no file is left, the source is complete.
+  GuestRef<FileQueue>(H().fileReader)->count = 0;
   ServicePlayingHandle(handle_);
   EXPECT_EQ(H().outputStart[1], 0);
   EXPECT_EQ(GetTrackCompleted(stream_, 0), 1);
@@ -258,8 +259,8 @@ TEST_F(StreamService, TheFileIsOpenedWhenTheReaderIsFree) {
   ServiceStartingHandle(handle_);
   EXPECT_EQ(H().openRequested, 0);
   EXPECT_EQ(r.fileName, kScratch + 0x200);
-  EXPECT_EQ(r.openArgument, 5u);
-  EXPECT_EQ(r.sectorCount, 40);
+  EXPECT_EQ(r.openArgument, 5);
+  EXPECT_EQ(r.sizeSectors, 40);
   EXPECT_EQ(r.status, 2) << "reading";
   EXPECT_EQ(IsReaderSettled(handle_), 0) << "its open is requested";
 }

@@ -1,7 +1,14 @@
+#include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
 #include "console/heap.h"
+#include "course_fixture.h"
+#include "game/render_handlers/target_clears.h"
+#include "game/scene/path_followers.h"
+#include "game/scene/scene_nodes.h"
+#include "game/view_render/view_render.h"
 #include "game/render_queue/interpreter.h"
 #include "game/render_queue/queue_sets.h"
 #include "render_queue_test.h"
@@ -305,6 +312,73 @@ TEST_F(ViewTest, SceneCallsSetTheSceneStateOnTheGameHalf) {
   EXPECT_EQ(game::GetViewStateWord(view_), 0u);
   rex::GuestRef<game::ViewDrawState>(View()->sceneContext)->flagWord = 2;
   EXPECT_EQ(game::GetViewStateWord(view_), 1u);
+}
+
+// Each car's light colour (configuration words 83 to 86) is sampled from the
+// colour patches of the view's scene under the car's scaled position (x from
+// word 4, z from word 6), then blended towards the unit by the view's factor
+// (held within 0 to the unit).
+TEST_F(ViewTest, AFrameSamplesTheCarsLightColourFromTheScenesColourPatches) {
+  RecordSetCalls({game::kQueueSetFrameSlot});
+  View()->nodeRoot = 0;
+  Claim(game::kPathFollowerImageData, game::kPathFollowerImageDataEnd - game::kPathFollowerImageData);
+  game::WritePathFollowerImageData();
+  WriteBE<float>(game::kFollowerInputScale, 2.0f);
+  ASSERT_EQ(game::ScreenUnit(), 1.0f);
+
+  // A parallelogram over x 4..8, z 0..4, colour (204, 102, 51) at full alpha.
+  vk8test::ColourPatchValues patch;
+  patch.flags = 1;
+  patch.originX = 4;
+  patch.edge1X = 4;
+  patch.edge2Z = 4;
+  for (auto& corner : patch.colours) corner = {204, 102, 51, 255};
+  const std::vector<uint8_t> tree = vk8test::ColourPatchTree(-32, -32, 64, 64, {patch});
+  const uint32_t block = Next(uint32_t(tree.size()));
+  WriteBytes(block, tree.data(), tree.size());
+  const uint32_t context = Next(sizeof(game::ResourceContext));
+  const uint32_t pair = Next(sizeof(game::SceneTreePair));
+  game::BindSceneTreePair(pair, block, 0);
+  rex::GuestRef<game::ResourceContext>(context)->trees = pair;
+  const uint32_t draw = View()->sceneContext;
+  ASSERT_EQ(uint32_t(rex::GuestRef<game::QueueSet>(View()->sets[GameHalf()])->sceneContext), draw);
+  auto state = rex::GuestRef<game::ViewDrawState>(draw);
+  state->blendFactor = 0.5f;
+
+  const uint32_t configuration = Next(4 * 90);
+  struct Car {
+    const char* what;
+    float x, y, z;
+    bool onPatch;
+  };
+  // The scaled position of the first car is (6, 80, 2); taken as (unit, ...)
+  // or with y for z it would miss the patch.
+  for (const Car& car : {Car{"on the patch", 3, 40, 1, true}, Car{"off it", 0.5f, 40, 1, false}}) {
+    state->scene = context;
+    PutFloats(configuration + 16, {car.x, car.y, car.z});
+    game::UpdateViewFrame(view_, 7, configuration);
+    const auto got = GetFloats<4>(configuration + 4 * 83);
+    const std::array<float, 4> sampled =
+        car.onPatch ? std::array<float, 4>{204 / 255.0f, 102 / 255.0f, 51 / 255.0f, 1} : std::array<float, 4>{1, 1, 1, 1};
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], sampled[i] * 0.5f + 0.5f, 1e-6f) << car.what << " lane " << i;
+  }
+  // A factor beyond the unit (the folder's scene value is 6000) is held at
+  // the unit: the light colour is the sample itself; below 0 at 0.
+  for (const auto& [factor, share] : {std::pair{6000.0f, 1.0f}, std::pair{-2.0f, 0.0f}}) {
+    state->blendFactor = factor;
+    PutFloats(configuration + 16, {3, 40, 1});
+    game::UpdateViewFrame(view_, 7, configuration);
+    const auto got = GetFloats<4>(configuration + 4 * 83);
+    const float sampled[4] = {204 / 255.0f, 102 / 255.0f, 51 / 255.0f, 1};
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], sampled[i] * share + (1 - share), 1e-6f) << factor << " lane " << i;
+  }
+  // Without a scene node the unit is blended.
+  state->blendFactor = 0.5f;
+  state->scene = 0;
+  PutFloats(configuration + 4 * 83, {-3, -3, -3, -3});
+  game::UpdateViewFrame(view_, 7, configuration);
+  EXPECT_EQ((GetFloats<4>(configuration + 4 * 83)), (std::array<float, 4>{1, 1, 1, 1}));
+  EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "10@0"), 5);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The save driver's heaviest call (a progress save's first state: a new
 // 512 KiB stream cleared and the progress record written into it) and a
-// polling call (a check whose storage task is still waiting). Report each
+// polling call (a check whose storage task is still waiting), and the save
+// dialog's frame polling a running save. Report each
 // as a share of a 60 Hz frame (16.67 ms).
 //
 //   build/<preset>/tests/game/save_data/game_save_driver_bench
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "game/front_end/save_dialog.h"
 #include "game/routines/routines.h"
 #include "game/save_data/progress_record.h"
 #include "game/save_data/save_data.h"
@@ -37,6 +39,24 @@ void Setup() {
   (void)ready;
 }
 
+// The storage task open on a present device.
+void OpenWriteTask() {
+  rex::GuestRef<StorageTask>(StorageTaskObject())->open = 1;
+  Storage()->devicePresent[0] = 1;
+  Storage()->deviceReattached[0] = 0;
+}
+// The driver in state 7 over a progress write that waits out its minimum
+// duration.
+void WaitingWrite() {
+  rex::GuestRef<SaveDriver>(SaveDriverObject())->state = 7;
+  auto task = rex::GuestRef<StorageTask>(StorageTaskObject());
+  task->kind = 4;
+  task->status = 0;
+  auto write = rex::GuestRef<WriteSaveState>(kStorageBodiesAddress + offsetof(StorageBodies, write));
+  write->state = 7;
+  write->calls = 1;
+}
+
 // State 5: the stream made and written; the next call (state 6) is not
 // timed, the driver is put back to state 5 and the stream freed by the
 // next call's release of streams the task does not hold.
@@ -59,22 +79,32 @@ BENCHMARK(BM_ProgressSaveFirstCall);
 void BM_PollingCall(benchmark::State& state) {
   Setup();
   const uint32_t driver = SaveDriverObject();
-  auto d = rex::GuestRef<SaveDriver>(driver);
-  auto task = rex::GuestRef<StorageTask>(StorageTaskObject());
-  auto write = rex::GuestRef<WriteSaveState>(kStorageBodiesAddress + offsetof(StorageBodies, write));
-  task->open = 1;
-  Storage()->devicePresent[0] = 1;
-  Storage()->deviceReattached[0] = 0;
+  OpenWriteTask();
   for (auto _ : state) {
-    d->state = 7;
-    task->kind = 4;
-    task->status = 0;
-    write->state = 7;
-    write->calls = 1;
+    WaitingWrite();
     if (ProcessSaveData(driver) != kSaveSaving) std::abort();
   }
 }
 BENCHMARK(BM_PollingCall);
+
+// The save dialog's frame while that save runs (state 12, the confirmed
+// save): its one call polls the driver, which steps the waiting task.
+void BM_DialogPollingSave(benchmark::State& state) {
+  Setup();
+  constexpr uint32_t kRecord = 0x40000000, kOwner = 0x40001000, kWords = 0x40002000;
+  InitSaveDialogRecord(kRecord, 0, kOwner);
+  auto r = rex::GuestRef<SaveDialogRecord>(kRecord);
+  r->finished = 0;
+  r->operation = 4;
+  OpenWriteTask();
+  for (auto _ : state) {
+    r->state = 12;
+    WaitingWrite();
+    RunSaveDataDialog(kRecord, 1, 0, kWords, kWords + 4, kWords + 8);
+    if (r->state != 12) std::abort();
+  }
+}
+BENCHMARK(BM_DialogPollingSave);
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -19,7 +20,11 @@
 #include "console/content.h"
 #include "console/files.h"
 #include "game/controllers/controller_record.h"
+#include "game/front_end/save_dialog.h"
 #include "game/front_end/save_runner.h"
+#include "game/front_end/screen_object.h"
+#include "game/audio_control/voice_lines.h"
+#include "game/ui_movie_player/movie_control.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/main_loop_data.h"
 #include "game/front_end/settings_defaults.h"
@@ -27,6 +32,7 @@
 #include "game/save_data/progress_block.h"
 #include "game/save_data/progress_record.h"
 #include "game/save_data/save_driver.h"
+#include "game/save_data/save_slot_stand_ins.h"
 #include "game/save_data/save_stream.h"
 #include "game/save_data/storage_task_bodies.h"
 #include "game/system_services/system_services.h"
@@ -616,6 +622,335 @@ TEST_F(FrontEndSavesTest, WithoutTheDeviceNothingIsSaved) {
   RunFrontEndSaves();
   EXPECT_EQ(FrontEndSaveStep(), kFrontEndSavesNoDevice);
   EXPECT_EQ(GuestRef<StorageTask>(kTask)->kind, 0u);
+}
+
+
+// The save-data dialog's flows on the driver and the content store, frame by
+// frame: the screen is a recording of the dialog movie's views (a shown view
+// is ready, the closed one at rest; an answer puts it at rest), everything
+// else is the real routines.
+class DialogOnDiskTest : public SaveDriverTest {
+ protected:
+  static constexpr uint32_t kRecord = 0x40540000;
+  static constexpr uint32_t kOwner = 0x40541000;
+  static constexpr uint32_t kMovie = 0x40542000;
+  static constexpr uint32_t kWords = 0x40543000;  // reply, messageId, dialogOpen
+
+  void SetUp() override {
+    SaveDriverTest::SetUp();
+    Claim(kSystemServices, sizeof(SystemServices));
+    Claim(kRecord, sizeof(SaveDialogRecord));
+    Claim(kOwner, sizeof(ScreenObject));
+    Claim(kWords, 12);
+    Claim(kSaveDialogImageData, kSaveDialogImageDataEnd - kSaveDialogImageData);
+    WriteSaveDialogImageData();
+    vk8test::InstallRoutines(&RegisterSaveDialogRoutines);
+    InitSaveDialogRecord(kRecord, kMovie, kOwner);
+    // The device the selector chose.
+    GuestRef<SystemServices>(kSystemServices)->storageDevice = kDevice;
+    UpdateSaveDataFlags(kDriver, kDevice);
+    fakes_.Add(rex::HostRoutineAddress<&GotoNamedObjectLabel>(), [this](rex::PPCContext& c, uint8_t*) {
+      const std::string view(rex::GuestStringView(c.r5.u32, 32));
+      frame_views_.push_back(view);
+      status_ = view == "close" ? 0 : 1;
+    });
+    fakes_.Add(rex::HostRoutineAddress<&PlayNamedObject>(), [](rex::PPCContext&, uint8_t*) {});
+    fakes_.Add(rex::HostRoutineAddress<&RestartMovie>(), [this](rex::PPCContext& c, uint8_t*) {
+      EXPECT_EQ(c.r3.u32, kMovie);
+      frame_views_.push_back("restart");
+      status_ = 1;
+    });
+    fakes_.Add(rex::HostRoutineAddress<&StopVoiceLine>(), [this](rex::PPCContext&, uint8_t*) {
+      frame_views_.push_back("music stops");
+    });
+    // The save's thumbnail (no language package is loaded here).
+    fakes_.Add(rex::HostRoutineAddress<&PrepareSaveDataBuffers>(), [this](rex::PPCContext& c, uint8_t*) {
+      PrepareSaveDataBuffers(c.r3.u32, c.r4.u32, c.r5.u32, c.r6.u32);
+      Driver()->thumbnail = kThumbnail;
+      Driver()->thumbnailSize = sizeof(kThumbnailBytes);
+    });
+  }
+  SaveDialogRecord& R() { return *GuestRef<SaveDialogRecord>(kRecord); }
+  // One frame: the runner, then the screen draws each view shown with the
+  // message the runner left.
+  void Frame() {
+    RunSaveDataDialog(kRecord, status_, button_, kWords, kWords + 4, kWords + 8);
+    for (const std::string& view : frame_views_) {
+      shown_.push_back(view == "restart" || view == "music stops" ? view
+                                                                 : view + " " + std::to_string(Load<int32_t>(kWords + 4)));
+    }
+    frame_views_.clear();
+    AwaitFrameRequests();
+  }
+  // Frames until the flow waits for an answer or has finished.
+  void ToAnswer() {
+    for (int n = 0; n < 4000; ++n) {
+      Frame();
+      if (R().finished != 0 || (Load<int32_t>(kWords) == 0 && Waits(R().state))) return;
+    }
+    ADD_FAILURE() << "the flow did not come to a question";
+  }
+  static bool Waits(int32_t state) {
+    for (int32_t s : {4, 6, 8, 11, 13, 17, 22, 23, 25}) {
+      if (state == s) return true;
+    }
+    return false;
+  }
+  void Answer(int32_t button) {
+    Store<int32_t>(kWords, 1);
+    button_ = button;
+    status_ = 0;
+    ToAnswer();
+  }
+  // The screen starts an operation: once accepted its dialog-open byte is
+  // set and the restarted dialog (the starter restarts its movie) is ready.
+  void Start(int32_t operation) {
+    shown_.clear();
+    ASSERT_EQ(CheckMenuItemAction(kRecord, operation, -1), 1u);
+    Store<uint8_t>(kWords + 8, 1);
+    status_ = 1;
+    ToAnswer();
+  }
+  std::vector<std::string> Shown() {
+    std::vector<std::string> s = shown_;
+    shown_.clear();
+    return s;
+  }
+  using Views = std::vector<std::string>;
+  int32_t status_ = 0;
+  int32_t button_ = 0;
+  std::vector<std::string> shown_;
+  std::vector<std::string> frame_views_;
+};
+
+// A save to an empty device: the check finds nothing (outcome 3), the
+// confirmed save asks the other question and writes the progress; a second
+// save finds the first, asks the usual question and replaces it.
+TEST_F(DialogOnDiskTest, ASaveToAnEmptyDeviceThenOverIt) {
+  FillProgress(3);
+  WriteBE<uint32_t>(kPlayTimeSeconds, 61);
+  Start(2);
+  EXPECT_EQ(Shown(), (Views{"busy 9004003", "close 9004003"}));
+  EXPECT_EQ(R().finished, 1);
+  EXPECT_EQ(R().outcome, 3) << "no save there";
+  EXPECT_FALSE(fs::exists(PackageFolder("progress")));
+
+  Start(4);
+  EXPECT_EQ(Shown(), (Views{"question_alt 9004012"}));
+  Answer(1);
+  EXPECT_EQ(Shown(), (Views{"busy 9004013", "notice 9004016"}));
+  EXPECT_EQ(R().state, 13);
+  EXPECT_EQ(R().outcome, 4);
+  Answer(0);
+  EXPECT_EQ(R().finished, 1);
+  EXPECT_EQ(R().state, 0);
+  const std::string first = ReadHostFile(SaveFile());
+  ASSERT_EQ(first.size(), kProgressRecordSaveSize);
+  EXPECT_EQ(uint8_t(first[0]), kProgressRecordVersion);
+  EXPECT_EQ(first.substr(330, 4), std::string("\x3D\0\0\0", 4));
+
+  WriteBE<uint32_t>(kPlayTimeSeconds, 200);
+  Start(2);
+  EXPECT_EQ(Shown(), (Views{"busy 9004003", "close 9004003"}));
+  EXPECT_EQ(R().outcome, 0) << "a save found";
+  EXPECT_EQ(R().saveInUse, 1);
+  Start(4);
+  EXPECT_EQ(Shown(), (Views{"question 9004011"}));
+  Answer(1);
+  EXPECT_EQ(Shown(), (Views{"busy 9004013", "notice 9004016"}));
+  Answer(0);
+  EXPECT_EQ(ReadHostFile(SaveFile()).substr(330, 4), std::string("\xC8\0\0\0", 4)) << "the save replaced";
+}
+
+// A load of a cut save: the check says damaged, the notice leads to the
+// question, whose second answer closes (outcome 1). A whole save of another
+// version passes the check and fails the confirmed load, which falls back
+// to the first attempt; the file stays as it was.
+TEST_F(DialogOnDiskTest, ALoadOfADamagedSave) {
+  FillProgress(3);
+  Start(4);
+  Answer(1);
+  Answer(0);
+  const fs::path file = SaveFile();
+  ASSERT_FALSE(file.empty());
+
+  fs::resize_file(file, 5000);
+  Start(3);
+  EXPECT_EQ(Shown(), (Views{"busy 9004003", "notice 9004007"}));
+  Answer(0);
+  EXPECT_EQ(Shown(), (Views{"question 9004022"}));
+  Answer(1);
+  EXPECT_EQ(Shown(), (Views{"close 9004022"}));
+  ToAnswer();
+  EXPECT_EQ(R().finished, 1);
+  EXPECT_EQ(R().outcome, 1);
+  EXPECT_EQ(fs::file_size(file), 5000u);
+
+  fs::resize_file(file, kProgressRecordSaveSize);
+  {
+    std::fstream f(file, std::ios::binary | std::ios::in | std::ios::out);
+    f.put(char(kProgressRecordVersion + 1));
+  }
+  FillProgress(9);
+  const std::string before = Progress();
+  Start(3);
+  EXPECT_EQ(Shown(), (Views{"busy 9004003", "close 9004003"}));
+  EXPECT_EQ(R().saveInUse, 1);
+  Start(6);
+  EXPECT_EQ(Shown(), (Views{"question 9004017"}));
+  Answer(1);
+  EXPECT_EQ(Shown(), (Views{"busy 9004018", "notice 9004007"}));
+  EXPECT_EQ(R().operation, 3) << "back to the first attempt";
+  EXPECT_EQ(R().state, 4);
+  EXPECT_EQ(uint8_t(ReadHostFile(file)[0]), kProgressRecordVersion + 1);
+}
+
+// The device goes while a confirmed save runs: the save fails, its notice
+// (the operation back to its first attempt) is met by the device watch's
+// question; choosing a device opens the selector, and with the device back
+// the flow starts again from its first attempt (a check, which finds no
+// save: outcome 3).
+TEST_F(DialogOnDiskTest, TheDeviceGoesDuringASave) {
+  FillProgress(3);
+  Start(4);
+  EXPECT_EQ(Shown(), (Views{"question 9004011"}));
+  Store<int32_t>(kWords, 1);
+  button_ = 1;
+  status_ = 0;
+  Frame();
+  ASSERT_EQ(R().state, 12) << "the save runs";
+  console::SetContentDeviceState(kDevice, console::ContentDeviceState::kAbsent);
+  ToAnswer();
+  Frame();  // the notice's next frame, not answered: the device watch
+  EXPECT_EQ(Shown(), (Views{"busy 9004013", "notice 9004015", "device_lost 9004015"}));
+  EXPECT_EQ(R().state, 8);
+  EXPECT_EQ(R().operation, 2);
+  EXPECT_EQ(R().deviceLost, 1);
+  EXPECT_FALSE(fs::exists(PackageFolder("progress")) && !SaveFile().empty()) << "nothing saved";
+  console::SetContentDeviceState(kDevice, console::ContentDeviceState::kPresent);
+  Answer(1);  // choose a device: the selector answers at once with device 1
+  EXPECT_EQ(Shown(), (Views{"close 9004015", "restart", "busy 9004003", "close 9004003"}));
+  EXPECT_EQ(R().finished, 1);
+  EXPECT_EQ(R().outcome, 3);
+  EXPECT_EQ(R().operation, 2);
+}
+
+// Slot lists and searches turn the storage task's slot table into the
+// driver's summaries; a set-2 load takes its table position from the
+// search's summary.
+class SlotSummariesTest : public SaveDriverTest {
+ protected:
+  // Entry k of the table: slot number, size, date, the four input bytes,
+  // time and name from k; `damaged` marks it unreadable.
+  void PutEntry(int k, uint8_t slot, bool damaged) {
+    SaveSlotEntry& e = Task()->slots[k];
+    std::memset(&e, 0, sizeof(e));
+    e.present = 1;
+    e.damaged = damaged ? 1 : 0;
+    e.sizeKB = uint16_t(100 + k);
+    e.year = uint16_t(2020 + k);
+    e.month = uint8_t(1 + k);
+    e.day = uint8_t(10 + k);
+    e.slotNumber = slot;
+    auto* bytes = reinterpret_cast<uint8_t*>(&e);
+    for (int i = 0; i < 4; ++i) bytes[43 + i] = uint8_t(10 * k + i + 1);
+    e.word = uint32_t(3000 * 61 + k);
+    std::snprintf(e.text, sizeof(e.text), "Player %d", k);
+  }
+  // Every summary's words hold a pattern (to see what a build leaves).
+  void PatternSummaries() { std::memset(&Driver()->slotSummaries, 0x5A, sizeof(Driver()->slotSummaries)); }
+  static constexpr uint32_t kPattern = 0x5A5A5A5A;
+  void ExpectFields(const SaveSlotSummary& s, int k) {
+    EXPECT_EQ(s.sizeKB, uint32_t(100 + k));
+    EXPECT_EQ(s.year, uint32_t(2020 + k));
+    EXPECT_EQ(s.month, uint32_t(1 + k));
+    EXPECT_EQ(s.day, uint32_t(10 + k));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(s.inputs[i], uint32_t(10 * k + i + 1)) << i;
+    EXPECT_EQ(s.time, uint32_t(3000 * 61 + k));
+    EXPECT_EQ(std::string(s.playerName, strnlen(s.playerName, 16)), "Player " + std::to_string(k));
+  }
+};
+
+TEST_F(SlotSummariesTest, AListCopiesEachEntryAndMarksTheUnusableOnes) {
+  PutEntry(0, 0, false);
+  PutEntry(1, 2, true);
+  PutEntry(2, 5, false);
+  Task()->slotCount = 3;
+  PatternSummaries();
+  BuildSlotSummaries(kDriver, 2);
+  EXPECT_EQ(Driver()->slotSummaryCount, 3);
+  const int32_t kinds[] = {2, -1, 2};
+  const uint32_t slots[] = {0, 2, 5};
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    const SaveSlotSummary& s = Driver()->slotSummaries[k];
+    EXPECT_EQ(s.kind, kinds[k]);
+    EXPECT_EQ(s.slotNumber, slots[k]);
+    ExpectFields(s, k);  // an unusable entry's fields too
+    EXPECT_EQ(s.entryIndex, kPattern) << "a list leaves the table position";
+  }
+  EXPECT_EQ(Driver()->slotSummaries[3].kind, int32_t(kPattern)) << "nothing past the count";
+  BuildSlotSummaries(kDriver, 3);
+  EXPECT_EQ(Driver()->slotSummaries[0].kind, 3) << "set 2's list";
+
+  // A listing of more than the table holds: the table's 60.
+  for (int k = 0; k < kSaveSlotCount; ++k) PutEntry(k, uint8_t(k), false);
+  Task()->slotCount = 75;
+  BuildSlotSummaries(kDriver, 2);
+  EXPECT_EQ(Driver()->slotSummaryCount, kSaveSlotCount);
+  EXPECT_EQ(Driver()->slotSummaries[kSaveSlotCount].kind, int32_t(kPattern));
+}
+
+TEST_F(SlotSummariesTest, ASearchNumbersItsSummariesByTablePosition) {
+  PutEntry(0, 7, false);
+  PutEntry(1, 8, true);
+  PutEntry(2, 9, false);
+  Task()->slotCount = 3;
+  PatternSummaries();
+  Driver()->slotSummaryCount = 0;  // as the search's first state leaves it
+  BuildSearchSummaries(kDriver);
+  EXPECT_EQ(Driver()->slotSummaryCount, 3) << "every entry counts";
+  const SaveSlotSummary* s = Driver()->slotSummaries;
+  EXPECT_EQ(s[0].kind, 3);
+  EXPECT_EQ(s[0].entryIndex, 0u);
+  ExpectFields(s[0], 0);
+  EXPECT_EQ(s[0].slotNumber, kPattern) << "a search does not write the slot number";
+  EXPECT_EQ(s[1].kind, -1);
+  EXPECT_EQ(s[1].entryIndex, kPattern) << "an unusable entry gets its kind only";
+  EXPECT_EQ(s[1].sizeKB, kPattern);
+  EXPECT_EQ(s[2].kind, 3);
+  EXPECT_EQ(s[2].entryIndex, 2u);
+  ExpectFields(s[2], 2);
+
+  // The set-2 load's table position: the search's, none outside the list.
+  struct Case {
+    int32_t index, position;
+  };
+  for (const Case c : {Case{0, 0}, {2, 2}, {3, -1}, {-1, -1}, {100, -1}, {1 << 20, -1}}) {
+    EXPECT_EQ(SlotEntryIndexOfSummary(kDriver, c.index), c.position) << c.index;
+  }
+  // A count that is not the driver's own stops at the summaries' end.
+  Driver()->slotSummaryCount = 99;
+  BuildSearchSummaries(kDriver);
+  EXPECT_EQ(Driver()->slotSummaryCount, kSaveSlotSummaryCount);
+}
+
+// A load of a summary outside the list fails before any storage work.
+TEST_F(SlotSummariesTest, ALoadOfASummaryOutsideTheListFailsAtOnce) {
+  PutEntry(0, 4, false);
+  Task()->slotCount = 1;
+  Driver()->slotSummaryCount = 0;
+  BuildSearchSummaries(kDriver);
+  for (uint32_t state : {24u, 38u}) {
+    for (int32_t index : {1, -1, 100}) {
+      Driver()->state = state;
+      Driver()->selectedSummary = index;
+      Task()->kind = 0;
+      EXPECT_EQ(ProcessSaveData(kDriver), kSaveLoadFailed) << state << " " << index;
+      EXPECT_EQ(Task()->kind, 0u) << "nothing submitted";
+      EXPECT_EQ(Driver()->state, 0u);
+    }
+  }
 }
 
 }  // namespace

@@ -155,6 +155,8 @@ TEST_F(SceneObjectSetTest, BadDescriptionsAreRefusedAndNothingIsWritten) {
   SceneRecordDraft frames34 = Draft(34, 0, 10);
   frames34.Field(0x40000, {2});
   cases.push_back({"type 34 without a key time", vk8test::SceneDescriptionBytes({frames34}), 100, "key time"});
+  cases.push_back({"type 10 without its follower kind", vk8test::SceneDescriptionBytes({Draft(10, 0, 10)}), 100,
+                   "follower kind"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const uint32_t block = Place(c.bytes);

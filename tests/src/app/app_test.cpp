@@ -70,9 +70,10 @@ TEST_F(AppTest, TheGamesModulesAreInPlaceBeforeTheGameStarts) {
                                 [&](vk8::Vk8ZaredaApp& app) {
                                   EXPECT_EQ(app.name(), "vk8_zareda");
                                   EXPECT_TRUE(app.frame_stats_provider());
-                                  EXPECT_TRUE(log_.Contains(
-                                      "core|warning|[dlc] the installed content could not be listed: this build "
-                                      "has no content store"));
+                                  // The content store is the kernel's: the list was written.
+                                  EXPECT_NE(app.runtime()->kernel_state()->content_manager(), nullptr);
+                                  EXPECT_TRUE(log_.Contains("core|info|[dlc] 0 content package(s) installed"));
+                                  EXPECT_TRUE(std::filesystem::exists(dir_.path() / "user" / "dlc-installed.txt"));
                                   auto* popup = dynamic_cast<vk8::Popup*>(app.toast_dialog().get());
                                   ASSERT_NE(popup, nullptr) << "the unlock pop-up takes the notices";
                                   app.runtime()->kernel_state()->achievement_manager()->UnlockAchievement(

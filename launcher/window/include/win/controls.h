@@ -73,6 +73,16 @@ DWORD ListView_SetExtendedListViewStyle(HWND list, DWORD ex_style);
 // The client rectangle of a row (all columns), for hit tests.
 bool ListView_GetItemRect(HWND list, int item, RECT* rect);
 
+// List box (class "LISTBOX"): lines of text without selection.
+inline constexpr DWORD LBS_NOINTEGRALHEIGHT = 0x100;
+inline constexpr DWORD LBS_NOSEL = 0x4000;
+inline constexpr UINT LB_ADDSTRING = 0x180;  // lParam: the text (const char*)
+inline constexpr UINT LB_RESETCONTENT = 0x184;
+inline constexpr UINT LB_GETTOPINDEX = 0x18E;
+inline constexpr UINT LB_GETCOUNT = 0x18B;
+// An item's text; empty for an item that is not there.
+std::string ListBox_GetText(HWND list, int item);
+
 // Scroll bars of a window with WS_VSCROLL.
 inline constexpr int SB_VERT = 1;
 inline constexpr UINT SIF_RANGE = 0x1;

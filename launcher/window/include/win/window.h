@@ -179,7 +179,7 @@ struct WNDCLASS {
   std::string lpszClassName;
 };
 // Registers a class; false when the name is taken (the built-in classes
-// "BUTTON", "STATIC", "COMBOBOX", "SysListView32" always exist).
+// "BUTTON", "STATIC", "COMBOBOX", "SysListView32", "LISTBOX" always exist).
 bool RegisterClass(const WNDCLASS& wc);
 
 // Creates a window: WM_NCCREATE, WM_CREATE (a -1 answer destroys it and
@@ -460,11 +460,21 @@ struct OpenFileRequest {
   std::vector<std::pair<std::string, std::string>> filters;
   std::string initial_folder;  // empty: the user's home folder
   std::string file_name;       // pre-filled name
+  bool multiple = false;       // GetOpenFileNames: several files may be chosen
+  bool folders_only = false;   // BrowseForFolder: folders are listed and one is chosen
 };
 // The layer's own open-file dialog: a modal window listing the folders and
 // the files that match the chosen filter; returns the chosen file's path,
 // or nothing when cancelled.
 std::optional<std::string> GetOpenFileName(const OpenFileRequest& request);
+// Several files (request.multiple): the chosen files' full paths in the
+// dialog's order, empty when cancelled. The layer's own dialog chooses one
+// file at a time.
+std::vector<std::string> GetOpenFileNames(const OpenFileRequest& request);
+// A folder browser (request.folders_only): the dialog lists folders; its
+// button chooses the selected folder, or the one shown when none is
+// selected. Nothing when cancelled.
+std::optional<std::string> BrowseForFolder(const OpenFileRequest& request);
 
 // ---- Hooks for tests --------------------------------------------------------
 namespace test {
@@ -479,7 +489,10 @@ struct MessageBoxCall {
   UINT type;
 };
 void SetMessageBoxHook(std::function<int(const MessageBoxCall&)> hook);
+// Answers the open-file dialogs and the folder browser (request.folders_only).
 void SetOpenFileHook(std::function<std::optional<std::string>(const OpenFileRequest&)> hook);
+// Answers GetOpenFileNames (else the open-file hook gives one file).
+void SetOpenFilesHook(std::function<std::vector<std::string>(const OpenFileRequest&)> hook);
 // Handles every message waiting on this thread (paints and due timers
 // included) until none is left; false when WM_QUIT came (it is consumed).
 bool PumpUntilIdle();

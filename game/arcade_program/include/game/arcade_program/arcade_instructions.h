@@ -83,9 +83,10 @@ template <class Memory = ArcadeBoardMemory> class ArcadeZ80 {
   // LD r,(IX+d), LD (IX+d),r, LD (IX+d),n (19 each; IY alike).
   void LdFromIndex(uint8_t& r, uint16_t index, int8_t d) { Count(19), r = Read(Indexed(index, d)); }
   void LdToIndex(uint16_t index, int8_t d, uint8_t value) { Count(19), Write(Indexed(index, d), value); }
-  // LD A,(DE), LD (DE),A (7); LD A,(nn), LD (nn),A (13).
+  // LD A,(DE), LD (DE),A, LD (BC),A (7); LD A,(nn), LD (nn),A (13).
   void LdAFromDE() { Count(7), s.a = Read(s.DE()); }
   void LdDEFromA() { Count(7), Write(s.DE(), s.a); }
+  void LdBCFromA() { Count(7), Write(s.BC(), s.a); }
   void LdAFrom(uint16_t nn) { Count(13), s.a = Read(nn); }
   void StA(uint16_t nn) { Count(13), Write(nn, s.a); }
   // LD I,A (9).
@@ -149,6 +150,8 @@ template <class Memory = ArcadeBoardMemory> class ArcadeZ80 {
   void AddN(uint8_t n) { Count(7), AddCore(n, 0); }
   void AddFromHL() { Count(7), AddCore(Read(s.HL()), 0); }
   void Adc(uint8_t m) { Count(4), AddCore(m, C()); }
+  // ADD A,(IX+d) (19; IY alike).
+  void AddFromIndex(uint16_t index, int8_t d) { Count(19), AddCore(Read(Indexed(index, d)), 0); }
   // SUB r (4), SUB n (7), SUB (HL) (7).
   void Sub(uint8_t m) { Count(4), s.a = SubCore(m); }
   void SubN(uint8_t n) { Count(7), s.a = SubCore(n); }
@@ -162,8 +165,9 @@ template <class Memory = ArcadeBoardMemory> class ArcadeZ80 {
   void And(uint8_t m) { Count(4), Logic(uint8_t(s.a & m), kArcadeFlagH); }
   void AndN(uint8_t n) { Count(7), Logic(uint8_t(s.a & n), kArcadeFlagH); }
   void AndFromHL() { Count(7), Logic(uint8_t(s.a & Read(s.HL())), kArcadeFlagH); }
-  // OR r (4), OR (IX+d) (19), XOR r (4), XOR n (7).
+  // OR r (4), OR n (7), OR (IX+d) (19), XOR r (4), XOR n (7).
   void Or(uint8_t m) { Count(4), Logic(uint8_t(s.a | m), 0); }
+  void OrN(uint8_t n) { Count(7), Logic(uint8_t(s.a | n), 0); }
   void OrFromIndex(uint16_t index, int8_t d) { Count(19), Logic(uint8_t(s.a | Read(Indexed(index, d))), 0); }
   void Xor(uint8_t m) { Count(4), Logic(uint8_t(s.a ^ m), 0); }
   void XorN(uint8_t n) { Count(7), Logic(uint8_t(s.a ^ n), 0); }
@@ -224,6 +228,9 @@ template <class Memory = ArcadeBoardMemory> class ArcadeZ80 {
   // RLC r, SRL r (8): S, Z, P/V of the result, C from the bit shifted out.
   void Rlc(uint8_t& r) { Count(8), r = Shifted(uint8_t(r << 1 | r >> 7), r >> 7); }
   void Srl(uint8_t& r) { Count(8), r = Shifted(uint8_t(r >> 1), r & 1); }
+  // SLA r, RL r (8): as RLC, with 0 or the old C into bit 0.
+  void Sla(uint8_t& r) { Count(8), r = Shifted(uint8_t(r << 1), r >> 7); }
+  void Rl(uint8_t& r) { Count(8), r = Shifted(uint8_t(r << 1 | C()), r >> 7); }
 
   // --- Bit operations ---------------------------------------------------------------
 

@@ -81,26 +81,145 @@ inline constexpr uint32_t kNetCarConstantsEnd = kNetCarConstantsAddress + uint32
 static_assert(kNetCarConstantsEnd <= kCarClassesImageData + kImageDataBlockSize);
 void WriteNetCarConstants();
 
+// The remote-car steps' constants (image data). Positions are in grid units,
+// times in race frames, angles in radians.
+struct RemoteCarConstants {
+  // The course step.
+  be<float> timeStepLimit;            // the most frames one step predicts
+  be<float> fallbackSubStepTime;      // a sub-step's time after one of no time
+  be<float> stepLengthFactor;         // moves per grid unit of a sub-step's displacement
+  be<float> curvatureFactor;          // scales the curvature table's interpolation
+  be<float> directionGain;            // share of the course heading change turned into the velocity
+  be<float> headingDifferenceScale;
+  be<float> upperWrapLimit;
+  be<float> lowerWrapLimit;
+  be<double> upperReflection;
+  be<double> lowerReflection;
+  // The motion step.
+  be<float> baseConstant;             // Kb
+  be<float> zSubstitute;              // the heading's z when the velocity z equals Kb
+  be<float> speedLimit;               // above it the heading is the orientation's
+  be<float> groundClearance;
+  be<float> airScale;
+  be<float> airCeiling;               // Kc
+  be<float> tiltLimit;
+  be<float> lowerLimitScale;          // of the suspension's lower limits
+  be<float> upperLimitScale;
+  uint8_t pad54[4];
+  // ReduceAngle.
+  be<double> inversePeriod;
+  be<double> period;
+  be<double> upperBound;
+  be<double> lowerBound;
+  be<double> step;
+  // The record decoder and the smoothing reset.
+  be<float> velocityBias;             // subtracted from a horizontal velocity field
+  be<float> decodeVelocityScale;      // then the scale to the received velocity
+  be<float> verticalVelocityBias;
+  be<float> angleQuantum;             // an angle field's unit in radians
+  be<float> horizontalSpinFactor;     // of the x and z angular velocities
+  be<float> decodeByteScale;          // the level byte to 0..1
+  be<float> smoothingUpperBound;      // the level's upper clamp; the velocity-error gain
+  be<float> smoothingLowerBound;      // the level's lower clamp; the reset steering angle
+  be<float> positionGain;
+  be<float> headingGain;
+  be<float> headingRateGain;
+  be<float> subStepDensity;           // the steer step's sub-steps per grid unit of its velocity
+};
+static_assert(offsetof(RemoteCarConstants, velocityBias) == 0x80);
+static_assert(offsetof(RemoteCarConstants, upperReflection) == 0x20);
+static_assert(offsetof(RemoteCarConstants, baseConstant) == 0x30);
+static_assert(offsetof(RemoteCarConstants, inversePeriod) == 0x58);
+inline constexpr uint32_t kRemoteCarConstantsAddress = kCarClassesImageData + 0xD00;
+inline constexpr GuestRef<RemoteCarConstants> kRemoteCarConstants{kRemoteCarConstantsAddress};
+inline constexpr uint32_t kRemoteCarConstantsEnd = kRemoteCarConstantsAddress + uint32_t(sizeof(RemoteCarConstants));
+static_assert(kRemoteCarConstantsEnd <= kCarClassesImageData + kImageDataBlockSize);
+void WriteRemoteCarConstants();
+
+// The smoothing of received records, one global for every networked car,
+// set by ResetRemoteCarSmoothing.
+struct RemoteSmoothingSettings {
+  be<float> positionGain;
+  uint8_t unused04[4];
+  uint8_t smoothingOn;                // RemoteSmoothingOn: the steer and motion steps smooth
+  uint8_t predictionOn;               // the course step predicts
+  uint8_t thirdSwitch;
+  uint8_t unused0B[5];
+  be<float> velocityErrorGain;
+  be<float> headingGain;
+  be<float> headingRateGain;
+};
+static_assert(offsetof(RemoteSmoothingSettings, smoothingOn) == 8);
+static_assert(offsetof(RemoteSmoothingSettings, predictionOn) == 9);
+static_assert(offsetof(RemoteSmoothingSettings, velocityErrorGain) == 16);
+static_assert(sizeof(RemoteSmoothingSettings) == 28);
+// The networked cars' globals, in the car classes' data block after the
+// player car's class table.
+inline constexpr uint32_t kRemoteSmoothingSettingsAddress = kCarClassesDataBlock + 0x200;
+inline constexpr GuestRef<RemoteSmoothingSettings> kRemoteSmoothingSettings{kRemoteSmoothingSettingsAddress};
+// The heading of the remote car stepped last (RemoteCarMotionStep).
+inline constexpr GuestRef<be<float>> RemoteMotionHeading{kCarClassesDataBlock + 0x220};
+// Counts the enabled course steps of every remote car.
+inline constexpr GuestRef<be<uint32_t>> RemoteCourseStepCounter{kCarClassesDataBlock + 0x224};
+inline constexpr uint32_t kNetworkedCarGlobalsEnd = kCarClassesDataBlock + 0x228;
+
+// The Euler angle order of the remote steps and the record: angle 1 is the
+// heading.
+inline constexpr int32_t kRemoteAngleOrder = 4;
+
+// The most inner moves one course sub-step makes: its longest time (10
+// frames at the stand-in time limit) at the fastest speed a record carries
+// (256 grid units a frame on each horizontal axis and 2048 vertically, about
+// 2080), at one move per 2048 grid units, is 11 moves; a larger count comes
+// only from a record outside that range.
+inline constexpr int32_t kMostRemoteMoves = 16;
+// The most sub-steps of one steer step: the same fastest speed (about 2080
+// grid units a frame) at the stand-in density of one sub-step per 2048 grid
+// units is 2; a larger count comes only from a velocity outside that range.
+inline constexpr int32_t kMostRemoteSteerSteps = 16;
+
+// Reduces the single at `angle` in place: the whole periods taken off, then
+// at most ten steps down while at or above the upper bound and ten up while
+// at or below the lower bound. Also named NormalizeAngle.
+void ReduceAngle(uint32_t angle);
+// ReduceAngle on a value held outside guest memory.
+float ReduceAngleValue(float angle);
+
 // Seeds the car's remote-car state block from its own body state, so that
 // prediction starts where the car stands; wheel set B becomes wheel set A.
 void SeedRemoteCarState(uint32_t car);
 
-// Decodes the 34-byte record at `record` into the car; returns 1 when the
-// record was taken. Not built yet: takes nothing and returns 0.
+// Decodes the 34-byte record at `record` into the car's remote block and
+// its state values; returns 1 when the record was taken, 0 when its stamp
+// is not newer than the last one taken. Marks a record decoded either way;
+// the first record of an unseeded car seeds it (which clears that mark
+// again).
 int32_t UnpackRemoteCarState(uint32_t car, uint32_t record);
 // The four per-frame steps of a networked car, in the order the race step
-// calls them. Not built yet: they leave the car as it is.
+// calls them; each does nothing until a record is decoded (+0x1E27).
+// The course step: the course rules, the record's age, and the received
+// position moved along the course with the received velocity, turned with
+// the course; the car's orientation turned by the course's turn.
 void RemoteCarCourseStep(uint32_t car, int32_t frame);
+// The steer step: the shown heading (a filtered heading and rate) and the
+// shown position (a filtered velocity, moved in sub-steps that the course's
+// walls stop) pulled toward the received ones; without smoothing they snap.
 void RemoteCarSteerStep(uint32_t car);
+// The motion step: the position estimate seated on the course surface, the
+// air factor, the orientation from the received one and the course's
+// normals, and the four suspension offsets.
 void RemoteCarMotionStep(uint32_t car);
+// Not built yet: leaves the car as it is.
 void RemoteCarWheelStep(uint32_t car);
 // Packs the car's state into the CarNetState at `out` with the frame stamp
 // and returns 34. Seeds the car's remote block first when it is not seeded,
 // and clamps the car's +0x3A4 to the zero and unit constants in place.
 // `capacity` is ignored.
 int32_t PackCarNetState(uint32_t car, uint32_t out, uint32_t capacity, int32_t stamp);
-// Resets the car's smoothing of received records: seeds the remote block,
-// marks no record decoded since and the block seeded.
+// Resets the car's smoothing of received records: the smoothing settings
+// (gains and switches), the car's largest record age and smoothed steering,
+// then seeds the remote block and marks no record decoded since and the
+// block seeded.
 void ResetRemoteCarSmoothing(uint32_t car);
 // Resolves the contacts between the `count` cars of the table. Not built
 // yet: moves no car.

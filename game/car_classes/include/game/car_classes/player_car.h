@@ -17,8 +17,9 @@ namespace game {
 
 inline constexpr uint32_t kCarClassesDataBase = kCarClassesDataBlock;
 inline constexpr uint32_t kPlayerCarClassTable = kCarClassesDataBase + 0x000;  // 64 slots
-// +0x100: the opponents' racing-line table length (opponent_car.h).
-inline constexpr uint32_t kCarClassesDataEnd = kCarClassesDataBase + 0x200;
+// +0x100: the opponents' racing-line table length (opponent_car.h); +0x200:
+// the networked cars' globals (networked_car.h).
+inline constexpr uint32_t kCarClassesDataEnd = kCarClassesDataBase + 0x240;
 
 // The controls the race mode binds to a player car (car +0x1E30): an input
 // recorder, whose current frame's values the car reads (s32 each: throttle

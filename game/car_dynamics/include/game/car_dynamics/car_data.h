@@ -311,6 +311,11 @@ struct CarMotionConstants {
   be<float> speedCap;
   be<float> speedFloor;
   be<float> speedStep;
+  // The remote-car course rules: a course-position step beyond which the
+  // state 2 ceiling test extrapolates the height, and the clearance below the
+  // surface at which a left car counts as inside again.
+  be<float> jumpThreshold;
+  be<float> secondClearance;
 };
 inline constexpr uint32_t kCarMotionConstantsAddress = kCarDynamicsImageData + 0x800;
 inline constexpr GuestRef<CarMotionConstants> kCarMotionConstants{kCarMotionConstantsAddress};

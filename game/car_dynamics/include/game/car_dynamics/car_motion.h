@@ -42,5 +42,12 @@ void RotateOrientationAngles(Vector3 angles, uint32_t out, Vector3 turn);
 // (course flags bit 0) or the zone flag (bit 1), then the speed rule of
 // course-lift mode 1.
 void ResolveCarCourseContact(uint32_t car);
+// The same course rules for a remote car: the section state machine moves
+// only the position at `position` (x and height, no impact), measures the
+// inner states on the received height (+0x17F0) and extrapolates the
+// ceiling test from the previous-position estimate at `previous`; the zone
+// flag reads the velocity at `velocity`. No speed rule.
+void ResolveRemoteCarCourseContact(uint32_t car, uint32_t tracker, uint32_t position, uint32_t previous,
+                                   uint32_t velocity);
 
 }  // namespace game

@@ -650,7 +650,7 @@ struct RaceCar {
   DriverProfile profile;
   uint8_t unusedF0C[4];
   be<uint32_t> spec;                    // the car's CarSpecEntry
-  uint8_t unusedF14[4];
+  be<uint32_t> curvatureTable;        // course curvature, one f32 for every four path points; 0 for none
   be<uint32_t> control;                 // control word
   uint8_t unusedF1C[4];
   // Copies of the CarSpec (by the start placement, some scaled: see the
@@ -780,7 +780,7 @@ struct RaceCar {
   WheelSet wheelsB;
   be<float> courseTurn;                 // total course turn of the course step
   be<float> receivedPublishedValue;     // the sender's publishedValue
-  uint8_t unused1DD0[4];
+  be<float> smoothedSteering;           // the wheel step's steering angle
   be<float> receivedSurface[3];         // surface vector under the received position
   be<float> smoothedSurface[3];         // surface vector under the motion step's position
   be<float> acceptedTiltDifference[2];  // last accepted surface pitch and roll differences
@@ -945,6 +945,7 @@ static_assert(offsetof(RaceCar, laneChoice) == 0xE10);
 static_assert(offsetof(RaceCar, profile) == 0xE9C);
 static_assert(offsetof(RaceCar, profile.countdown) == 0xF08);
 static_assert(offsetof(RaceCar, spec) == 0xF10);
+static_assert(offsetof(RaceCar, curvatureTable) == 0xF14);
 static_assert(offsetof(RaceCar, control) == 0xF18);
 static_assert(offsetof(RaceCar, specGeometry.bodyLength) == 0xF20);
 static_assert(offsetof(RaceCar, specGeometry.bodyHeight) == 0xF28);
@@ -1081,6 +1082,7 @@ static_assert(offsetof(RaceCar, searchPathPoint) == 0x1888);
 static_assert(offsetof(RaceCar, wheelsB) == 0x188C);
 static_assert(offsetof(RaceCar, courseTurn) == 0x1DC8);
 static_assert(offsetof(RaceCar, receivedPublishedValue) == 0x1DCC);
+static_assert(offsetof(RaceCar, smoothedSteering) == 0x1DD0);
 static_assert(offsetof(RaceCar, receivedSurface) == 0x1DD4);
 static_assert(offsetof(RaceCar, smoothedSurface) == 0x1DE0);
 static_assert(offsetof(RaceCar, acceptedTiltDifference) == 0x1DEC);

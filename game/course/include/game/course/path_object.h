@@ -188,7 +188,8 @@ float LocateOnCourseSurface(uint32_t path, float x, float z, uint32_t normal_out
 float CourseSurfaceQueryOnLines(uint32_t path, float x, float y, float z, int32_t line);
 float CourseSurfaceQueryB(uint32_t path, float x, float y, float z, uint32_t normal_out, int32_t line);
 // The point of line 0 of `path` nearest (px, pz) among the 101 points around
-// `start`, skipping indices below `minimum`; start when none is taken.
+// `start`, skipping indices below `minimum`; start when none is taken. The
+// car code's CourseSurfaceQueryA.
 int32_t FindNearestPathPointInWindow(uint32_t path, int32_t start, float px, float pz, int32_t minimum);
 
 }  // namespace game

@@ -49,7 +49,8 @@ enum WallContactKind : int32_t {
 int32_t SolveWallContactCore(uint32_t list, uint32_t end, uint32_t start, float end_heading, float start_heading,
                              uint32_t correction, uint32_t normal_push, uint32_t contact_angle, uint32_t impact,
                              uint32_t wall_direction, uint32_t wall_start, uint32_t wall_end);
-// The same, without the contact wall's outputs.
+// The same, without the contact wall's outputs (the car code's
+// SolvePathTriple).
 int32_t SolveWallContact(uint32_t list, uint32_t end, uint32_t start, float end_heading, float start_heading,
                          uint32_t correction, uint32_t normal_push, uint32_t contact_angle, uint32_t impact);
 

@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "game/support/data_area.h"
 #include "game/support/guest.h"
+#include "rex/ppc/function_table.h"
 
 namespace game {
 
@@ -53,9 +55,50 @@ uint32_t CheckMenuItemAction(uint32_t record, int32_t operation, int32_t slot);
 int32_t GetDialogListValueA(uint32_t record);
 int32_t GetDialogListValueB(uint32_t record);
 
-// [stand-in] The runner, one step per frame of the owner screen: not built;
-// a started flow closes at once.
+// The runner: one state of the record's flow per call of the owner screen's
+// frame. `dialogStatus` is 1 once the dialog is ready for its next view and
+// 0 once it is at rest; `selectedButton` the answer chosen (0 or not 0);
+// `reply` the guest address of the screen's answer word (1: answered; the
+// runner clears it when it takes the answer), `messageId` that of the
+// screen's message word (the text the dialog shows) and `dialogOpen` that of
+// the screen's dialog-open byte.
 void RunSaveDataDialog(uint32_t record, int32_t dialogStatus, int32_t selectedButton, uint32_t reply,
                        uint32_t messageId, uint32_t dialogOpen);
+
+// The dialog movie's object (DialogChild) and its twelve views, each a frame
+// label of that object, by role.
+enum DialogName : uint32_t {
+  DialogChild,
+  BusyView,          // an operation runs
+  BusyTipView,       // a save or load with a tip runs
+  BusyAltView,       // operations 19 and 20 run
+  NoticeView,        // a one-answer notice
+  NoticeAltView,     // the notice of message 9004004
+  QuestionView,      // a two-answer question
+  QuestionAltView,   // the other two-answer question
+  ConfirmView,       // the question of follow-up 2
+  DeviceLostView,    // the storage device went: continue, or choose another
+  DeviceResultView,  // after a device choice
+  ListView,          // one entry of the message list
+  CloseView,         // the dialog closes
+  kDialogNameCount,
+};
+// Game data: the names, in the system services' image data block between
+// the save layer's texts and the online constants.
+inline constexpr uint32_t kSaveDialogImageData = kSystemServicesImageData + 0x600;
+inline constexpr uint32_t kDialogNameRoom = 16;
+inline constexpr uint32_t DialogNameAddress(DialogName name) { return kSaveDialogImageData + kDialogNameRoom * name; }
+inline constexpr uint32_t kSaveDialogImageDataEnd = kSaveDialogImageData + kDialogNameRoom * kDialogNameCount;
+inline constexpr const char* kDialogNameTexts[kDialogNameCount] = {
+    "dialog",   "busy",         "busy_tip",      "busy_alt",    "notice",      "notice_alt", "question",
+    "question_alt", "confirm",  "device_lost",   "device_result", "list",      "close",
+};
+// The text id of the first of the six tips.
+inline constexpr int32_t kFirstTipMessage = 23003001;
+inline constexpr int32_t kTipCount = 6;
+void WriteSaveDialogImageData();
+// The routines the runner reaches through the function table (so that each
+// of its calls can be followed).
+void RegisterSaveDialogRoutines(rex::FunctionTableBuilder& builder);
 
 }  // namespace game

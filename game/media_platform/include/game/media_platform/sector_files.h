@@ -112,6 +112,11 @@ void MwOpenSectorFile(uint32_t open_block);
 void MwReadSectorChunks(uint32_t read_block);
 void PollSectorFile(uint32_t record);
 
+// Returns once every read that a request worker was running has ended (a
+// read not taken yet runs on the caller); for a caller that waits on a
+// transfer between polls.
+void AwaitSectorFileTransfers();
+
 void StartFileService();
 void StopFileService();
 void SetFileServicePriority(int32_t priority);

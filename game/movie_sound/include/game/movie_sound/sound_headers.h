@@ -6,10 +6,12 @@
 // and -1 for a header it refuses.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "game/movie_sound/sound_decoder.h"
+#include "game/support/guest.h"
 
 namespace game {
 
@@ -47,6 +49,60 @@ inline constexpr int32_t kAiffHeaderBytes = 4096;
 inline constexpr int32_t kWaveHeaderBytes = 4096;
 // What the detectors compare.
 inline constexpr int32_t kDetectorBytes = 12;
+
+// The ADPCM stream header's fields (big-endian; offsets from its first
+// byte). The header occupies `length` + 4 bytes. Version 4 adds the
+// channels' initial histories and moves the loop block to 32 (else 20).
+struct AdpcmStreamHeader {
+  be<uint16_t> tag;       // kAdpcmHeaderTag
+  be<uint16_t> length;    // L
+  uint8_t encoding;       // signed: above kLastBuiltInEncoding needs an external codec
+  uint8_t frameBytes;     // one channel's frame
+  uint8_t bitsPerSample;  // signed
+  uint8_t channelCount;
+  be<uint32_t> sampleRate;
+  be<uint32_t> totalFrames;  // sample frames per channel
+  be<uint16_t> cutoff;       // Hz, for the prediction coefficients
+  uint8_t version;
+  uint8_t scrambleMode;
+  uint8_t unread[4];
+  be<int16_t> newest1, older1, newest2, older2;  // version 4 and above
+};
+static_assert(sizeof(AdpcmStreamHeader) == 32);
+static_assert(offsetof(AdpcmStreamHeader, sampleRate) == 8);
+static_assert(offsetof(AdpcmStreamHeader, cutoff) == 16);
+static_assert(offsetof(AdpcmStreamHeader, version) == 18);
+static_assert(offsetof(AdpcmStreamHeader, newest1) == 24);
+inline constexpr int32_t kAdpcmLoopBase = 20;
+inline constexpr int32_t kAdpcmLoopBaseVersion4 = 32;
+// The loop block at the loop base.
+struct AdpcmLoopBlock {
+  be<int16_t> word1;
+  be<uint16_t> flag;  // 1: a loop; any non-zero value moves the info chunk
+  uint8_t unread[2];
+  be<uint16_t> word2;
+  be<int32_t> startSample, startByte, endSample, endByte;  // bytes from the header's first byte
+};
+static_assert(sizeof(AdpcmLoopBlock) == 24);
+// The info chunk, at 36 (version 4) or 24, plus 20 when the loop flag is
+// non-zero.
+struct AdpcmInfoChunk {
+  be<uint32_t> tag;  // kAdpcmInfoTag
+  be<uint32_t> word;
+  uint8_t bytes[16];
+  be<uint16_t> value;  // the track's level
+  uint8_t unread[2];
+  be<uint16_t> pair[2];  // the channels' pans
+};
+static_assert(sizeof(AdpcmInfoChunk) == 32);
+static_assert(offsetof(AdpcmInfoChunk, value) == 24);
+// The end chunk: it occupies `length` + 4 bytes.
+struct AdpcmEndChunk {
+  be<uint16_t> tag;  // kAdpcmEndTag
+  be<uint16_t> length;
+};
+static_assert(sizeof(AdpcmEndChunk) == 4);
+inline constexpr int32_t kAdpcmEndChunkCheckBytes = 16;
 
 // The field readers: 0 read, -1 too short (or a field out of range), -2 a
 // wrong tag.

@@ -67,8 +67,7 @@ struct RingStreamBuffer {
   be<uint32_t> dataPut;           // 52
   be<uint32_t> errorCallback;     // 56: routine (argument, code), 0 = none
   be<uint32_t> errorCallbackArg;  // 60
-  be<uint32_t> fileQueue;         // 64: the file queue that fills it, 0 = none
-  be<uint32_t> reserved[3];       // 68
+  be<uint32_t> reserved[4];       // 64
 };
 static_assert(offsetof(RingStreamBuffer, inUse) == 4);
 static_assert(offsetof(RingStreamBuffer, name) == 8);
@@ -85,7 +84,6 @@ static_assert(offsetof(RingStreamBuffer, dataTaken) == 48);
 static_assert(offsetof(RingStreamBuffer, dataPut) == 52);
 static_assert(offsetof(RingStreamBuffer, errorCallback) == 56);
 static_assert(offsetof(RingStreamBuffer, errorCallbackArg) == 60);
-static_assert(offsetof(RingStreamBuffer, fileQueue) == 64);
 static_assert(sizeof(RingStreamBuffer) == 80);
 
 struct MemoryStreamBuffer {

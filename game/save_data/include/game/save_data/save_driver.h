@@ -18,6 +18,24 @@ namespace game {
 inline constexpr int kSaveSlotSummaryCount = 100;
 inline constexpr uint32_t kSaveSlotSummarySize = 64;
 
+// What a slot list or search says of one slot: summary k describes entry k
+// of the storage task's slot table.
+struct SaveSlotSummary {
+  be<int32_t> kind;         // 2 a slot-set-1 list, 3 a slot-set-2 list or search, -1 unusable
+  be<uint32_t> entryIndex;  // the slot table entry (written by the search only)
+  be<uint32_t> slotNumber;  // written by the lists only
+  be<uint32_t> sizeKB;
+  be<uint32_t> year;
+  be<uint32_t> month;
+  be<uint32_t> day;
+  be<uint32_t> inputs[4];   // the entry's bytes +43 to +46
+  be<uint32_t> time;        // 1/3000 s
+  char playerName[16];
+};
+static_assert(offsetof(SaveSlotSummary, sizeKB) == 12 && offsetof(SaveSlotSummary, inputs) == 28);
+static_assert(offsetof(SaveSlotSummary, time) == 44 && offsetof(SaveSlotSummary, playerName) == 48);
+static_assert(sizeof(SaveSlotSummary) == kSaveSlotSummarySize);
+
 struct SaveDriver {
   be<uint32_t> thumbnail;        // a package member's data
   be<uint32_t> thumbnailSize;
@@ -44,7 +62,7 @@ struct SaveDriver {
   be<int32_t> headerFigure;
   be<uint32_t> headerText[4];
   uint8_t headerPacks[kAddOnPackCount];
-  uint8_t slotSummaries[kSaveSlotSummaryCount][kSaveSlotSummarySize];
+  SaveSlotSummary slotSummaries[kSaveSlotSummaryCount];
   be<int32_t> slotSummaryCount;
   be<int32_t> selectedSummary;   // -1 a new slot
   be<int32_t> missingPack;       // with code 8: pack number - 1

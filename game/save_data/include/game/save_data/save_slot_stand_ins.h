@@ -1,7 +1,7 @@
 // Least versions of what slot saves and the online transfer need until they
-// are built: the race data record (it stores nothing), the slot summaries
-// (none are built), the loaded slot (not applied) and the online transfer
-// (every transfer fails). Each says so once in the log.
+// are built: the race data record (it stores nothing), the loaded slot (not
+// applied) and the online transfer (every transfer fails); each says so once
+// in the log. And the slot summaries of lists and searches, built.
 #pragma once
 
 #include <cstdint>
@@ -20,9 +20,17 @@ uint32_t RaceDataRecordSize(uint32_t record);
 void WriteRaceDataRecord(uint32_t record, uint32_t stream);
 int32_t ReadRaceDataRecord(uint32_t record, uint32_t stream);
 
+// A list's summaries (states 19 and 29): summary k of slot table entry k
+// for every listed entry (at most the table's 60), of `kind` (2 set 1, 3 set
+// 2) or -1 for an unusable entry, which keeps the entry's other fields; the
+// count is the listing's. The table position (+4) is not written.
 void BuildSlotSummaries(uint32_t driver, uint32_t kind);
+// A search's summaries (state 36), from the driver's count on: kind 3 with
+// the table position and the entry's fields, or kind -1 alone for an
+// unusable entry; every entry counts.
 void BuildSearchSummaries(uint32_t driver);
-// The storage task's slot index of summary `index`.
+// The slot table position of summary `index` (a search's); -1 for an index
+// outside the summaries or the list's count.
 int32_t SlotEntryIndexOfSummary(uint32_t driver, int32_t index);
 void ApplyLoadedSlot(uint32_t driver);
 

@@ -181,6 +181,25 @@ struct PathAnimatorPoolEntry {
 static_assert(offsetof(PathAnimatorPoolEntry, animator) == 16);
 static_assert(sizeof(PathAnimatorPoolEntry) == 912);
 
+// A colour patch of the scene's wide area tree: a triangle or a parallelogram
+// in the x-z plane with a colour at three corners. The record may be longer.
+struct ColourPatch {
+  be<uint32_t> flags;  // bit 0: a parallelogram, else a triangle
+  be<float> originX;
+  uint8_t unused8[4];
+  be<float> originZ;
+  be<float> edge1X, edge1Z;
+  be<float> edge2X, edge2Z;
+  uint8_t colours[3][4];  // origin, origin + edge 1, origin + edge 2: components 0, 1, 2, alpha
+};
+static_assert(offsetof(ColourPatch, originZ) == 12);
+static_assert(offsetof(ColourPatch, edge1X) == 16);
+static_assert(offsetof(ColourPatch, edge2Z) == 28);
+static_assert(offsetof(ColourPatch, colours) == 32);
+static_assert(sizeof(ColourPatch) == 44);
+// Room of the colour sample's candidate list.
+inline constexpr uint32_t kColourPatchCandidates = 66;
+
 // --- Our constants in the image's read-only data --------------------------------
 inline constexpr uint32_t kPathFollowerImageData = kSceneImageData + 0xD40;
 inline constexpr uint32_t kFollowerClear = kPathFollowerImageData + 0x00;          // C0
@@ -197,7 +216,28 @@ inline constexpr uint32_t kAnimatorGravity = kPathFollowerImageData + 0x28;
 inline constexpr uint32_t kAnimatorProbeA = kPathFollowerImageData + 0x2C;
 inline constexpr uint32_t kAnimatorProbeB = kPathFollowerImageData + 0x30;
 inline constexpr uint32_t kAnimatorProbeC = kPathFollowerImageData + 0x34;
-inline constexpr uint32_t kPathFollowerImageDataEnd = kPathFollowerImageData + 0x40;
+// The colour sample: the lower bound of patch coordinates (E1), the bound of
+// a triangle's coordinate sum (E2), the starting outside distance (E3) and the
+// scale of a byte sum to a colour component (Q).
+inline constexpr uint32_t kColourPatchLowerBound = kPathFollowerImageData + 0x40;
+inline constexpr uint32_t kColourPatchSumBound = kPathFollowerImageData + 0x44;
+inline constexpr uint32_t kColourPatchFarDistance = kPathFollowerImageData + 0x48;
+inline constexpr uint32_t kColourPatchByteScale = kPathFollowerImageData + 0x4C;
+// The animator step: the two contact speed thresholds, the linear drag, the
+// normal impulse factor, the friction factors (tangent, linear, angular), the
+// angular impulse factor, the angular momentum damping and the blocking
+// test's solver margin.
+inline constexpr uint32_t kAnimatorContactThresholdA = kPathFollowerImageData + 0x50;
+inline constexpr uint32_t kAnimatorContactThresholdB = kPathFollowerImageData + 0x54;
+inline constexpr uint32_t kAnimatorDrag = kPathFollowerImageData + 0x58;
+inline constexpr uint32_t kAnimatorRestitution = kPathFollowerImageData + 0x5C;
+inline constexpr uint32_t kAnimatorFriction = kPathFollowerImageData + 0x60;
+inline constexpr uint32_t kAnimatorFrictionLinear = kPathFollowerImageData + 0x64;
+inline constexpr uint32_t kAnimatorFrictionAngular = kPathFollowerImageData + 0x68;
+inline constexpr uint32_t kAnimatorAngularImpulse = kPathFollowerImageData + 0x6C;
+inline constexpr uint32_t kAnimatorAngularDamping = kPathFollowerImageData + 0x70;
+inline constexpr uint32_t kAnimatorBlockMargin = kPathFollowerImageData + 0x74;
+inline constexpr uint32_t kPathFollowerImageDataEnd = kPathFollowerImageData + 0x80;
 
 // Writes the stand-in values of the constants above.
 void WritePathFollowerImageData();
@@ -273,5 +313,30 @@ uint32_t DestroyPathAnimator(uint32_t animator, uint32_t flags);
 uint32_t DestroyPathAnimatorBody(uint32_t animator, uint32_t flags);
 // The rotation matrix of a quaternion (x, y, z, w), not normalised.
 void QuaternionToMatrix4x4(uint32_t matrix, uint32_t quaternion);
+
+// --- The animator step (class slot 2) -------------------------------------------------
+
+// Prepares force and torque (with gravity), rests sunken probes on the course
+// ground under the pivot with contact impulses, applies drag, and stops the
+// body when the course area map blocks it.
+void StepPathAnimator(uint32_t animator);
+// The ground height under (x, z) of the animator's course; its normal to
+// `normal` (three floats). No ground: 0 and (0, 1, 0).
+float QueryPathAnimatorGround(uint32_t animator, float x, float z, uint32_t normal);
+// An impulse at a contact: the contact point's velocity, the ground normal
+// and the lever from the pivot (guest vectors).
+void ApplyContactImpulse(uint32_t animator, uint32_t pointVelocity, uint32_t normal, uint32_t lever);
+// 1 when the course area map blocks the move from the reference point to the position.
+uint32_t IsPathAnimatorBlocked(uint32_t animator);
+void StopPathAnimatorIfBlocked(uint32_t animator);
+
+// --- Surface colour --------------------------------------------------------------------
+
+// The colour of the ground under `position` (four floats; x and z are used)
+// from the colour patches of `map`'s tree at +24 (a SceneTreePair): the
+// three components pulled from C1 to the patch colour by its alpha, and C1;
+// (C1, C1, C1, C1) where no patch lies under the position. Four floats to
+// `result`.
+void SampleSurfaceColour(uint32_t result, uint32_t map, uint32_t selector, uint32_t position);
 
 }  // namespace game

@@ -416,11 +416,9 @@ uint32_t RunNodeCommandList(uint32_t state, uint32_t context, uint32_t layer, ui
                             uint32_t pass);
 uint32_t DrawModelInstance(int32_t node, uint32_t matrix, uint32_t result, uint32_t context, uint32_t tint);
 
-// --- Path followers (not built yet) ---------------------------------------------------------
-// Steps a path follower with the four-float input; four floats to `result`.
-void StepPathFollower(uint32_t result, uint32_t follower, uint32_t unused, uint32_t input);
-// The path follower that a scene node object holds, or 0.
-uint32_t GetSceneNodeFollower(uint32_t node);
+// --- Surface colour source -------------------------------------------------------------------
+// The context's tree pair (its colour patches, for SampleSurfaceColour), or 0.
+uint32_t GetSceneNodeFollower(uint32_t context);
 
 // --- Scene node timer (not built yet) -----------------------------------------------------------
 // Clears the timer fields of a scene node, once per race frame. The node's

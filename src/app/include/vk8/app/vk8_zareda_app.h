@@ -28,6 +28,9 @@ class Vk8ZaredaApp final : public rex::ReXApp {
   // folder, writes the installed-content list, sets the frame statistics and
   // launches the game.
   void LaunchModule() override;
+  // The kernel's set-up also hands the kernel state the console's content
+  // store as its content manager (the content installer uses it).
+  void ConfigureRuntime(rex::RuntimeConfig& config) override;
 
  private:
   // The unlock pop-up on the ImGui drawer; none without one.

@@ -1,0 +1,79 @@
+// The blocks of the arcade program's last range, named by their entries, and
+// the instruction forms whose counts in this range differ from the shared
+// ones: a taken JP cc counts 15, OUT (n),A 12 and CPIR 16 in all.
+#pragma once
+
+#include <cstdint>
+
+#include "game/arcade_program/arcade_instructions.h"
+
+namespace game {
+
+#define VK8_ARCADE_BLOCKS_230B(X)                                                                             \
+  X(230B) X(2311) X(231A) X(2322) X(232B) X(2334) X(234A) X(234B) X(2359) X(235F) X(2360) X(2361) X(2362)    \
+  X(2368) X(236E) X(2376) X(2379) X(2387) X(238D) X(23A0) X(23ED) X(23F3) X(23FB) X(23FC) X(2400) X(2408)    \
+  X(2409) X(240D) X(240E) X(2414) X(2415)
+#define VK8_ARCADE_BLOCKS_291E(X)                                                                             \
+  X(291E) X(2929) X(293D) X(2947) X(2957) X(2966) X(2988) X(2992) X(2998) X(29AE) X(29C6)
+#define VK8_ARCADE_BLOCKS_29EA(X)                                                                             \
+  X(29EA) X(29F9) X(29FC) X(2A0C) X(2A0F) X(2A12) X(2A14) X(2A19) X(2A1E) X(2A23) X(2A35) X(2A38) X(2A53)
+#define VK8_ARCADE_BLOCKS_2C44(X)                                                                             \
+  X(2C44) X(2C56) X(2C5B) X(2C5E) X(2C62) X(2C7C) X(2C84) X(2C92) X(2C93) X(2C9A) X(2CA4) X(2CAC) X(2CBB)
+
+// Stand-ins for routines of this range not built yet (each logs once).
+#define VK8_ARCADE_STAND_INS(X) X(2BA1) X(2CC1) X(2D0C) X(3000)
+
+#define VK8_DECLARE_ARCADE_HIGH_BLOCK(entry) uint32_t ArcadeBlock##entry(uint32_t machine);
+VK8_ARCADE_BLOCKS_230B(VK8_DECLARE_ARCADE_HIGH_BLOCK)
+VK8_ARCADE_BLOCKS_291E(VK8_DECLARE_ARCADE_HIGH_BLOCK)
+VK8_ARCADE_BLOCKS_29EA(VK8_DECLARE_ARCADE_HIGH_BLOCK)
+VK8_ARCADE_BLOCKS_2C44(VK8_DECLARE_ARCADE_HIGH_BLOCK)
+VK8_ARCADE_STAND_INS(VK8_DECLARE_ARCADE_HIGH_BLOCK)
+#undef VK8_DECLARE_ARCADE_HIGH_BLOCK
+
+// A block of one CALL nn.
+template <uint16_t Target, uint16_t After> uint32_t HighCallBlock(uint32_t machine) {
+  ArcadeZ80<> z(machine);
+  return z.Call(Target, After);
+}
+
+// JP cc,nn: 10 T-states, 15 when taken; true when taken.
+template <class M> bool JpIfTaken(ArcadeZ80<M>& z, bool cc) {
+  if (z.JpIf(cc)) return z.Count(5), true;
+  return false;
+}
+
+// OUT (n),A: 12 T-states; A becomes the vector byte and the line rises.
+template <class M> void Out12(ArcadeZ80<M>& z) {
+  z.Count(1);
+  z.Out();
+}
+
+// BIT b,(HL): 12 T-states, the read after them; Z when the bit is clear, H
+// set, N clear; S, P/V and C kept.
+template <class M> void BitAtHL(ArcadeZ80<M>& z, int b) {
+  z.Count(12);
+  const uint8_t v = z.Read(z.s.HL());
+  z.s.f = uint8_t((z.s.f & (kArcadeFlagsKept | kArcadeFlagS | kArcadeFlagPV | kArcadeFlagC)) | kArcadeFlagH |
+                  ((v >> b) & 1 ? 0 : kArcadeFlagZ));
+}
+
+// CPIR: 16 T-states however many bytes it compares. Compares A with the
+// byte at HL, steps HL and counts BC down, until a byte equals A or BC is
+// 0 (BC = 0 on entry compares up to 65,536 bytes). S, Z and H from A minus
+// the last byte, P/V when BC is not 0 afterwards, N set, C kept.
+template <class M> void Cpir(ArcadeZ80<M>& z) {
+  z.Count(16);
+  uint16_t hl = z.s.HL(), bc = z.s.BC();
+  uint8_t v, r;
+  do {
+    v = z.Read(hl);
+    ++hl, --bc;
+    r = uint8_t(z.s.a - v);
+  } while (r != 0 && bc != 0);
+  z.s.SetHL(hl), z.s.SetBC(bc);
+  z.s.f = uint8_t((z.s.f & (kArcadeFlagsKept | kArcadeFlagC)) | (r & kArcadeFlagS) | (r == 0 ? kArcadeFlagZ : 0) |
+                  ((z.s.a ^ v ^ r) & kArcadeFlagH) | (bc != 0 ? kArcadeFlagPV : 0) | kArcadeFlagN);
+}
+
+}  // namespace game

@@ -1,0 +1,41 @@
+// Least versions of this range's routines that the built ones reach before
+// their own blocks exist, each logged once ("[stand-in]"): the self-test
+// chain at 0x3000 (the first interrupt's routine) goes straight to the
+// run-time set-up with the switch display's vector byte, and the icon row
+// (0x2BA1) and the two sound record drivers (0x2CC1, 0x2D0C) return at once.
+#include "arcade_high_blocks.h"
+#include "game/support/stand_in.h"
+
+namespace game {
+
+using Z = ArcadeZ80<>;
+
+// The checks and their screens are not run: LD A,FCh; OUT (0),A (the vector
+// byte the switch display leaves, so later interrupts take the word at
+// 0x3FFC); JP 234Bh.
+uint32_t ArcadeBlock3000(uint32_t machine) {
+  static StandInOnce logged;
+  logged.Log("arcade 0x3000", "the checks, their result screen and the switch display are not built: "
+                              "vector byte 0xFC, then the run-time set-up");
+  Z z(machine);
+  z.LdN(z.s.a, 0xFC);
+  Out12(z);
+  return z.Jp(0x234B);
+}
+
+namespace {
+
+template <uint16_t Entry> uint32_t ReturnAtOnce(uint32_t machine, std::string_view what) {
+  static StandInOnce logged;
+  logged.Log(fmt::format("arcade 0x{:04X}", Entry), "{} not built: returns at once", what);
+  Z z(machine);
+  return z.Ret();
+}
+
+}  // namespace
+
+uint32_t ArcadeBlock2BA1(uint32_t machine) { return ReturnAtOnce<0x2BA1>(machine, "the icon row is"); }
+uint32_t ArcadeBlock2CC1(uint32_t machine) { return ReturnAtOnce<0x2CC1>(machine, "the sound record driver is"); }
+uint32_t ArcadeBlock2D0C(uint32_t machine) { return ReturnAtOnce<0x2D0C>(machine, "the sound record driver is"); }
+
+}  // namespace game

@@ -1,0 +1,17 @@
+// The second range's block list: each block at its entry, answering at an
+// address of the host routine range.
+#include "arcade_middle_blocks.h"
+#include "game/arcade_program_middle/arcade_program_middle.h"
+
+namespace game {
+namespace {
+
+#define VK8_ARCADE_MIDDLE_BLOCK_ENTRY(entry) ArcadeBlockAt<&ArcadeBlock##entry>(0x##entry),
+constexpr ArcadeBlockEntry kBlocks[] = {VK8_ARCADE_BLOCKS_2000(VK8_ARCADE_MIDDLE_BLOCK_ENTRY)};
+#undef VK8_ARCADE_MIDDLE_BLOCK_ENTRY
+
+}  // namespace
+
+std::span<const ArcadeBlockEntry> ArcadeProgramMiddleBlocks() { return kBlocks; }
+
+}  // namespace game

@@ -1,0 +1,52 @@
+#include "game/media_platform/voice_outputs.h"
+
+#include "console/crt.h"
+#include "game/support/stand_in.h"
+
+namespace game {
+
+namespace {
+
+VoiceOutput* VoiceAt(uint32_t voice) { return voice != 0 ? &*GuestRef<VoiceOutput>(voice) : nullptr; }
+
+}  // namespace
+
+uint32_t VoiceOutCreate(uint32_t rings, int32_t channels) {
+  static StandInOnce once;
+  once.Log("Voice output", "voices keep their rings and settings and play nothing");
+  for (uint32_t i = 0; i < kVoiceOutputCount; ++i) {
+    VoiceOutput& v = *GuestRef<VoiceOutput>(VoiceOutputAddress(i));
+    if (v.inUse != 0) continue;
+    console::memset(VoiceOutputAddress(i), 0, sizeof(VoiceOutput));
+    v.inUse = 1;
+    v.channelCount = uint8_t(channels);
+    for (int32_t k = 0; k < channels && k < 2; ++k) v.rings[k] = Load<uint32_t>(rings + 4 * uint32_t(k));
+    return VoiceOutputAddress(i);
+  }
+  return 0;
+}
+
+void VoiceOutRelease(uint32_t voice) {
+  if (voice != 0) console::memset(voice, 0, sizeof(VoiceOutput));
+}
+
+void VoiceOutSetRunning(uint32_t voice, int32_t flag) {
+  if (VoiceOutput* v = VoiceAt(voice)) v->running = flag == 1 ? 1 : 0;
+}
+
+void VoiceOutStop(uint32_t voice) {
+  if (VoiceOutput* v = VoiceAt(voice)) v->running = 0;
+}
+
+void VoiceOutSetHold(uint32_t voice, int32_t flag) {
+  if (VoiceOutput* v = VoiceAt(voice)) v->hold = flag != 0 ? 1 : 0;
+}
+
+int32_t VoiceOutGetState(uint32_t voice) {
+  const VoiceOutput* v = VoiceAt(voice);
+  return v != nullptr && v->running != 0 ? 2 : 0;
+}
+
+int32_t ServiceVoiceOutputs() { return 0; }
+
+}  // namespace game

@@ -1,0 +1,375 @@
+#include "game/movie_sound/sound_outputs.h"
+
+#include <cstring>
+
+#include "console/crt.h"
+#include "game/media_platform/voice_outputs.h"
+#include "game/movie/byte_spans.h"
+#include "game/movie_sound/file_queues.h"
+#include "game/movie_sound/file_readers.h"
+#include "game/movie_sound/sound_headers.h"
+#include "game/movie_sound/sound_messages.h"
+#include "game/movie_sound/stream_decoder.h"
+#include "game/support/class_table.h"
+#include "game/support/stack_frame.h"
+#include "game/support/stand_in.h"
+#include "player_lock.h"
+
+namespace game {
+
+namespace {
+
+SoundOutput& OutputAt(uint32_t output) { return *GuestRef<SoundOutput>(output); }
+
+uint32_t TakeField(be<uint32_t>& field) {
+  const uint32_t value = field;
+  field = 0;
+  return value;
+}
+
+void DestroyBuffer(uint32_t buffer) { CallGuest<void>(VirtualRoutine(buffer, kStreamBufferDestroySlot), buffer); }
+void ResetBuffer(uint32_t buffer) { CallGuest<void>(VirtualRoutine(buffer, kStreamBufferResetSlot), buffer); }
+
+// One piece of zero frames into the source's free side: whole frames of
+// at most `wanted` bytes; the bytes queued.
+int32_t QueueSilencePiece(uint32_t source, int32_t frame_bytes, int32_t wanted) {
+  GuestStackFrame frame;
+  const uint32_t region = frame.Allocate(sizeof(DataSpan));
+  const uint32_t rest = frame.Allocate(sizeof(DataSpan));
+  TakeRegion(source, 0, wanted, region);
+  const int32_t length = Load<int32_t>(region + 4);
+  const int32_t piece = frame_bytes != 0 ? length / frame_bytes * frame_bytes : 0;
+  if (piece > 0) console::memset(Load<uint32_t>(region), 0, uint32_t(piece));
+  ClampSpan(region, piece, region, rest);
+  PutRegion(source, 1, region);
+  ReturnRegion(source, 0, rest);
+  return piece;
+}
+
+}  // namespace
+
+void ClearSoundOutputTable() {
+  console::memset(SoundOutputAddress(0), 0, kSoundOutputCount * sizeof(SoundOutput));
+}
+
+// --- Record, creation, service ----------------------------------------------------------
+
+uint32_t CreateSoundOutput(int32_t channels, uint32_t work, int32_t work_size) {
+  const uint32_t work_base = (work + 63) & ~63u;
+  const int64_t usable = int64_t(work_size) - int64_t(work_base - work);
+  if (channels < 0 || work == 0 || work_size < 0) {
+    ReportSoundError("sound output create: invalid arguments");
+    return 0;
+  }
+  // A record holds two channel rings; the rings must lie inside the work
+  // memory (an input ring of size 0 is allowed).
+  if (channels == 0 || channels > 2 || usable < int64_t(channels) * kOutputChannelBytes + kOutputInputReserve) {
+    ReportSoundError("sound output create: 1 or 2 channels and room for their rings are needed");
+    return 0;
+  }
+  uint32_t output = 0;
+  for (uint32_t i = 0; i < kSoundOutputCount && output == 0; ++i) {
+    if (OutputAt(SoundOutputAddress(i)).inUse == 0) output = SoundOutputAddress(i);
+  }
+  if (output == 0) {
+    ReportSoundError("sound output create: all 32 outputs are in use");
+    return 0;
+  }
+  console::memset(output, 0, sizeof(SoundOutput));
+  SoundOutput& o = OutputAt(output);
+  o.channelCount = uint8_t(channels);
+  o.source = 0;
+  o.workBase = work_base;
+  o.inputBase = work_base + uint32_t(channels * kOutputChannelBytes);
+  o.inputSize = int32_t((usable - int64_t(channels) * kOutputChannelBytes - kOutputInputReserve) / kOutputInputUnit *
+                        kOutputInputUnit);
+  o.inputOverhang = kOutputInputOverhang;
+  o.ringSamples = kOutputRingSamples;
+  o.ringSamplesWithOverhang = kOutputRingSamplesWithOverhang;
+  const auto fail = [&] {
+    DestroySoundOutput(output);
+    return 0u;
+  };
+  o.inputRing = CreateRingStreamBuffer(o.inputBase, o.inputSize, kOutputInputOverhang);
+  if (o.inputRing == 0) return fail();
+  o.fileReader = CreateFileReader(o.inputRing, 0);
+  if (o.fileReader == 0) return fail();
+  for (int32_t k = 0; k < channels; ++k) {
+    o.channelRings[k] = CreateRingStreamBuffer(work_base + uint32_t(k * kOutputChannelBytes), kOutputRingSamples * 2,
+                                               (kOutputRingSamplesWithOverhang - kOutputRingSamples) * 2);
+    if (o.channelRings[k] == 0) return fail();
+  }
+  const uint32_t rings = rex::HostToGuest(&o.channelRings[0]);
+  o.decoder = CreateStreamDecoder(o.inputRing, channels, rings);
+  if (o.decoder == 0) return fail();
+  o.voice = VoiceOutCreate(rings, channels);
+  if (o.voice == 0) return fail();
+  o.fileQueue = CreateFileQueue(o.inputRing);
+  if (o.fileQueue == 0) return fail();
+  SetFileQueueReader(o.fileQueue, o.fileReader);
+  o.serviceRate = SoundOutputs()->DefaultServiceRate;
+  o.volume = 0;
+  for (int32_t k = 0; k < channels; ++k) o.pan[k] = kOutputDefaultPan;
+  o.loopEnable = 1;
+  o.spareFlag = 1;
+  o.clockHeld = 0;
+  o.timeOffset = 0;
+  o.skipZeroFill = 0;
+  o.useHeaderLevels = 1;
+  SetStreamDecoderSkipZeroFill(o.decoder, 0);
+  o.inUse = 1;
+  return output;
+}
+
+uint32_t CreateSoundOutputLocked(int32_t channels, uint32_t work, int32_t work_size) {
+  PlayerLock lock;
+  return CreateSoundOutput(channels, work, work_size);
+}
+
+uint32_t CreateMonoSoundOutputLocked(uint32_t work, int32_t work_size) {
+  PlayerLock lock;
+  return CreateSoundOutput(1, work, work_size);
+}
+
+void DestroySoundOutput(uint32_t output) {
+  if (output == 0) {
+    ReportSoundError("sound output destroy: no output");
+    return;
+  }
+  SoundOutput& o = OutputAt(output);
+  if (o.inUse == 1) StopSoundOutput(output);
+  // Each part only when made, its field cleared first.
+  if (const uint32_t voice = TakeField(o.voice); voice != 0) VoiceOutRelease(voice);
+  if (const uint32_t decoder = TakeField(o.decoder); decoder != 0) DestroyStreamDecoder(decoder);
+  if (const uint32_t reader = TakeField(o.fileReader); reader != 0) {
+    SetFileReaderEndCallback(reader, 0, 0);
+    ReleaseFileReader(reader);
+  }
+  if (const uint32_t queue = TakeField(o.fileQueue); queue != 0) DestroyFileQueue(queue);
+  if (const uint32_t ring = TakeField(o.inputRing); ring != 0) DestroyBuffer(ring);
+  for (auto& channel : o.channelRings) {
+    if (const uint32_t ring = TakeField(channel); ring != 0) DestroyBuffer(ring);
+  }
+  console::memset(output, 0, sizeof(SoundOutput));
+}
+
+void DestroySoundOutputLocked(uint32_t output) {
+  PlayerLock lock;
+  DestroySoundOutput(output);
+}
+
+void DestroyAllSoundOutputs() {
+  PlayerLock lock;
+  for (uint32_t i = 0; i < kSoundOutputCount; ++i) {
+    if (OutputAt(SoundOutputAddress(i)).inUse == 1) DestroySoundOutput(SoundOutputAddress(i));
+  }
+}
+
+void RunSoundOutputService() {
+  auto module = SoundOutputs();
+  if (module->SoundOutputServicePhase != 0) return;
+  module->SoundOutputServicePhase = 1;
+  module->SoundOutputServicePhase = 2;
+  for (uint32_t i = 0; i < kSoundOutputCount; ++i) {
+    if (OutputAt(SoundOutputAddress(i)).inUse == 1) RunSoundOutputStep(SoundOutputAddress(i));
+  }
+  module->SoundOutputServicePhase = 3;
+  ServiceVoiceOutputs();
+  module->SoundOutputServicePhase = 0;
+}
+
+void RunSoundOutputServiceLocked() {
+  PlayerLock lock;
+  RunSoundOutputService();
+}
+
+void RunSoundOutputStep(uint32_t) {
+  static StandInOnce once;
+  once.Log("Movie sound player", "the sound output step is not built: outputs stay where their start left them");
+}
+
+void SetDefaultServiceRate(int32_t rate) {
+  PlayerLock lock;
+  SoundOutputs()->DefaultServiceRate = rate;
+}
+
+void SetSoundOutputServiceRate(uint32_t output, int32_t rate) {
+  PlayerLock lock;
+  if (output == 0) {
+    ReportSoundError("sound output service rate: no output");
+    return;
+  }
+  OutputAt(output).serviceRate = rate;
+}
+
+// --- Playback control ---------------------------------------------------------------------
+
+void StartSoundOutput(uint32_t output, uint32_t source) {
+  SoundOutput& o = OutputAt(output);
+  for (int32_t k = 0; k < o.channelCount; ++k) ResetBuffer(o.channelRings[k]);
+  SetStreamDecoderInput(o.decoder, source);
+  o.source = source;
+  StartStreamDecoder(o.decoder);
+  o.loopCount = 0;
+  o.loopEndSector = 0x7FFFFFFF;
+  o.loopSampleMark = -1;
+  o.discardedSamples = 0;
+  o.readyFlag = 0;
+  o.playTimeBase = 0;
+  o.playTimeStamp = uint32_t(int32_t(SoundOutputs()->FrameCounter));
+  o.state = kOutputStarting;
+}
+
+void StartSoundOutputOnBuffer(uint32_t output, uint32_t buffer) {
+  PlayerLock lock;
+  if (output == 0 || buffer == 0) {
+    ReportSoundError("sound output start: no output or no buffer");
+    return;
+  }
+  StopSoundOutput(output);
+  SoundOutput& o = OutputAt(output);
+  o.sourceKind = 3;
+  StartSoundOutput(output, buffer);
+  o.skipZeroFill = 1;
+  if (o.decoder != 0) SetStreamDecoderSkipZeroFill(o.decoder, 1);
+}
+
+void StopSoundOutput(uint32_t output) {
+  if (output == 0) {
+    ReportSoundError("sound output stop: no output");
+    return;
+  }
+  if (const uint32_t reader = OutputAt(output).fileReader; reader != 0) CloseFileReader(reader);
+  ResetSoundOutputPlayback(output);
+}
+
+void StopSoundOutputLocked(uint32_t output) {
+  PlayerLock lock;
+  StopSoundOutput(output);
+}
+
+void ResetSoundOutputPlayback(uint32_t output) {
+  SoundOutput& o = OutputAt(output);
+  VoiceOutStop(o.voice);
+  VoiceOutSetRunning(o.voice, 0);
+  if (o.decoder != 0) StopStreamDecoder(o.decoder);
+  o.source = 0;
+  o.state = kOutputIdle;
+}
+
+int32_t InsertSourceSilence(uint32_t output, int32_t channels, int32_t samples) {
+  const uint32_t source = OutputAt(output).source;
+  if (source == 0) return 0;
+  const int32_t frame_bytes = channels * kSilenceFrameBytes;
+  const int32_t wanted = frame_bytes * (samples / kSilenceFrameSamples);
+  const int32_t first = QueueSilencePiece(source, frame_bytes, wanted);
+  const int32_t second = QueueSilencePiece(source, frame_bytes, wanted - first);
+  return frame_bytes != 0 ? (first + second) / frame_bytes * kSilenceFrameSamples : 0;
+}
+
+int32_t InsertSourceSilenceLocked(uint32_t output, int32_t channels, int32_t samples) {
+  PlayerLock lock;
+  if (output == 0) {
+    ReportSoundError("sound output silence: no output");
+    return 0;
+  }
+  return InsertSourceSilence(output, channels, samples);
+}
+
+void SetSoundOutputHold(uint32_t output, int32_t flag) {
+  PlayerLock lock;
+  if (output == 0) {
+    ReportSoundError("sound output hold: no output");
+    return;
+  }
+  VoiceOutSetHold(OutputAt(output).voice, flag);
+}
+
+// --- Accessors and probes ---------------------------------------------------------------
+
+namespace {
+
+// The decoder's value once the header is read (state 2 or more), else 0;
+// -1 with a report for no output.
+template <typename Get> int32_t DecoderValue(uint32_t output, std::string_view report, Get get) {
+  PlayerLock lock;
+  if (output == 0) {
+    ReportSoundError(report);
+    return -1;
+  }
+  const SoundOutput& o = OutputAt(output);
+  return o.state >= kOutputPrepared ? int32_t(get(uint32_t(o.decoder))) : 0;
+}
+
+// The unchecked entries: a null output is reported and nothing happens.
+bool Present(uint32_t output, std::string_view report) {
+  if (output != 0) return true;
+  ReportSoundError(report);
+  return false;
+}
+
+}  // namespace
+
+int32_t GetSoundOutputTotalSamples(uint32_t output) {
+  return DecoderValue(output, "sound output total samples: no output", GetStreamDecoderTotalSamples);
+}
+
+int32_t GetSoundOutputSampleRate(uint32_t output) {
+  return DecoderValue(output, "sound output sample rate: no output", GetStreamDecoderSampleRate);
+}
+
+int32_t GetSoundOutputChannelCount(uint32_t output) {
+  return DecoderValue(output, "sound output channel count: no output", GetStreamDecoderChannelCount);
+}
+
+int32_t GetSoundOutputError(uint32_t output) {
+  PlayerLock lock;
+  if (output == 0) {
+    ReportSoundError("sound output error: no output");
+    return -1;
+  }
+  return OutputAt(output).errorCode;
+}
+
+void NotifySoundOutputCodec(uint32_t output) {
+  PlayerLock lock;
+  if (Present(output, "sound output codec: no output")) NotifyStreamDecoderCodec(OutputAt(output).decoder);
+}
+
+void SetSoundOutputTimeOffset(uint32_t output, int32_t offset) {
+  PlayerLock lock;
+  if (Present(output, "sound output time offset: no output")) OutputAt(output).timeOffset = offset;
+}
+
+void SetSoundOutputSkipZeroFill(uint32_t output, int32_t flag) {
+  PlayerLock lock;
+  if (!Present(output, "sound output skip zero fill: no output")) return;
+  SoundOutput& o = OutputAt(output);
+  o.skipZeroFill = uint8_t(flag);
+  if (o.decoder != 0) SetStreamDecoderSkipZeroFill(o.decoder, flag);
+}
+
+void SetSoundOutputSpareFlag(uint32_t output, int32_t value) {
+  PlayerLock lock;
+  if (Present(output, "sound output spare flag: no output")) OutputAt(output).spareFlag = uint8_t(value);
+}
+
+int32_t GetSoundHeaderLength(uint32_t data, int32_t size, uint32_t length_out) {
+  if (size < 2) return 0;
+  if (Load<uint8_t>(data) != 0x80 || Load<uint8_t>(data + 1) != 0x00) return 0;
+  AdpcmHeaderCore core;
+  if (ReadAdpcmHeaderCore(data, size, core) < 0) return 0;
+  Store<int32_t>(length_out, int32_t(int16_t(core.headerSize)));
+  return 1;
+}
+
+int32_t IsSoundDataStartChunk(uint32_t data, int32_t size, uint32_t size_out) {
+  if (size < 2 || Load<uint8_t>(data) != 0x80 || Load<uint8_t>(data + 1) != 0x01) return 0;
+  Store<int32_t>(size_out, size);
+  return 1;
+}
+
+void RaiseSoundNestCount() { SoundOutputs()->nestCount += 1; }
+void LowerSoundNestCount() { SoundOutputs()->nestCount -= 1; }
+
+}  // namespace game

@@ -1,0 +1,1056 @@
+// The arcade program's last range: every block exit with its T-states, the
+// range's departures from the documented counts and flags, the start-up
+// from the reset on the folder's image, the main loop over the command
+// queue, the screen clears, the direction choice, the squared distance, products, the
+// pseudo-random byte, the tile clearing, the BCD conversion and the text
+// routine.
+//
+// The restart 0x08 is the first range's real fill loop; its continuation at
+// 0x000C (the first range's record set-up, which runs into routines not
+// built yet) is a fake lone RET here, so the restart does what this range
+// relies on: B bytes of A from HL, HL past them, B = 0, A, C, DE and F kept.
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <cstdint>
+#include <functional>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "arcade_fixture.h"
+#include "arcade_program.h"
+#include "game/arcade_machine/arcade_cpu.h"
+#include "game/arcade_machine/arcade_machine.h"
+#include "game/arcade_program/arcade_program.h"
+#include "game/arcade_program_high/arcade_program_high.h"
+
+namespace {
+
+using game::ArcadeMachine;
+
+constexpr uint8_t S = 0x80, Zf = 0x40, H = 0x10, PV = 0x04, N = 0x02, C = 0x01, Kept = 0x28;
+constexpr uint16_t kStackTop = 0x4F00;
+constexpr uint16_t kRet = 0x2222;  // the return address on the stack in the exit cases
+
+class ArcadeHighTest;
+struct ExitCase {
+  uint16_t entry;
+  std::string path;
+  std::function<void(ArcadeHighTest&, ArcadeMachine&)> setup;
+  uint16_t next;
+  uint32_t tstates;
+  uint16_t pushed;  // the word a call or restart leaves on top of the stack, 0 for none
+};
+
+class ArcadeHighTest : public vk8test::ArcadeFixture {
+ public:
+  void SetUp() override {
+    ArcadeFixture::SetUp();
+    game::WriteArcadeBlockTable();
+    machine_ = NewMachine();
+    Fresh();
+  }
+  // The machine restarted, RAM cleared, SP at kStackTop, the ports idle.
+  void Fresh() {
+    game::RestartArcadeMachine(machine_);
+    for (uint32_t a = 0x4000; a < 0x5070; ++a) m().At(a) = 0;
+    for (uint8_t& p : m().ports) p = 0xFF;
+    m().cpu.sp = kStackTop;
+  }
+  ArcadeMachine& m() { return M(machine_); }
+  void Stack(std::initializer_list<uint16_t> words) {
+    uint16_t at = m().cpu.sp;
+    for (uint16_t w : words) game::ArcadeWriteWord(machine_, at, w), at = uint16_t(at + 2);
+  }
+  uint16_t Word(uint16_t a) { return uint16_t(game::ArcadeReadWord(machine_, a)); }
+  std::pair<uint16_t, uint32_t> Dispatch(uint16_t pc) {
+    m().cpu.pc = pc;
+    m().cpu.tstates = 0;
+    EXPECT_EQ(game::ArcadeBlockDispatch(machine_), 1u) << std::hex << pc;
+    return {m().cpu.pc, m().cpu.tstates};
+  }
+  // The restart 0x08 as this range relies on it (see the top).
+  void RestartReturns() { Ret(0x000C); }
+  // Cells [from, to) that do not hold `v`.
+  int CellsNot(uint16_t from, uint16_t to, uint8_t v) {
+    int n = 0;
+    for (uint32_t a = from; a < to; ++a) n += m().At(a) != v;
+    return n;
+  }
+  // A string record at `at` named by entry `n` of the string table.
+  void StringRecord(uint8_t n, uint16_t at, std::initializer_list<uint8_t> bytes) {
+    ProgramWord(uint16_t(game::kArcadeStringTable + 2 * n), at);
+    Program(at, bytes);
+  }
+  // RAM 0x4C00-0x4FBD after the run-time set-up: 0 but for the free queue
+  // (0xFF), its two pointers (0x4CC0) and the return address that the
+  // nested restart of the last fill left at 0x4FBC.
+  void ExpectClearedRam() {
+    EXPECT_EQ(CellsNot(0x4C00, 0x4C80, 0x00), 0);
+    EXPECT_EQ(Word(0x4C80), 0x4CC0);
+    EXPECT_EQ(Word(0x4C82), 0x4CC0);
+    EXPECT_EQ(CellsNot(0x4C84, 0x4CC0, 0x00), 0);
+    EXPECT_EQ(CellsNot(0x4CC0, 0x4D00, 0xFF), 0) << "the queue free";
+    EXPECT_EQ(CellsNot(0x4D00, 0x4FBC, 0x00), 0);
+    EXPECT_EQ(Word(0x4FBC), 0x23FC);
+  }
+  // Each case from a fresh machine with kRet on the stack: one block through
+  // the dispatcher, its next PC, its T-states, the word it pushed and SP:
+  // lowered by 2 with a push, raised by 2 with a return, or as `sp_change`
+  // names for the entry and its next PC.
+  void CheckExits(const std::vector<ExitCase>& cases, const std::map<std::pair<uint16_t, uint16_t>, int>& sp_change) {
+    for (const ExitCase& e : cases) {
+      SCOPED_TRACE(fmt::format("{:04X} {}", e.entry, e.path));
+      Fresh();
+      Stack({kRet});
+      e.setup(*this, m());
+      const uint16_t sp = m().cpu.sp;
+      const auto [next, tstates] = Dispatch(e.entry);
+      EXPECT_EQ(next, e.next);
+      EXPECT_EQ(tstates, e.tstates);
+      if (e.pushed != 0) {
+        EXPECT_EQ(Word(m().cpu.sp), e.pushed);
+      }
+      const auto named = sp_change.find({e.entry, e.next});
+      const int delta = named != sp_change.end() ? named->second : e.pushed != 0 ? -2 : next == kRet ? 2 : 0;
+      EXPECT_EQ(m().cpu.sp, uint16_t(sp + delta));
+    }
+  }
+  uint32_t machine_ = 0;
+};
+
+// --- Every block exit ----------------------------------------------------------
+
+TEST_F(ArcadeHighTest, EveryBlockExitAndItsTStates) {
+  using T = ArcadeHighTest;
+  auto none = [](T&, ArcadeMachine&) {};
+  auto b = [](uint8_t v) { return [v](T&, ArcadeMachine& m) { m.cpu.b = v; }; };
+  auto c = [](uint8_t v) { return [v](T&, ArcadeMachine& m) { m.cpu.c = v; }; };
+  auto hl_b = [](uint16_t hl, uint8_t v) { return [hl, v](T&, ArcadeMachine& m) { m.cpu.SetHL(hl), m.cpu.b = v; }; };
+  auto at_hl = [](uint8_t v) { return [v](T&, ArcadeMachine& m) { m.cpu.SetHL(0x4100), m.At(0x4100) = v; }; };
+  auto queue = [](uint16_t read, uint8_t command) {
+    return [read, command](T& t, ArcadeMachine& m) {
+      game::ArcadeWriteWord(t.machine_, 0x4C82, read);
+      for (uint32_t a = 0x4CC0; a < 0x4D00; ++a) m.At(a) = 0xFF;
+      m.At(read) = command;
+    };
+  };
+  auto colour_byte = [](uint8_t v) {
+    return [v](T& t, ArcadeMachine& m) { t.Stack({0x4500, kRet}), m.cpu.SetHL(0x4100), m.At(0x4100) = v; };
+  };
+  auto loop = [](uint8_t count) {
+    return [count](T&, ArcadeMachine& m) {
+      m.cpu.b = count, m.cpu.ix = 0x4500, m.cpu.SetHL(0x4100), m.cpu.SetDE(0xFFE0);
+    };
+  };
+  auto blank = [](uint8_t v) {
+    return [v](T&, ArcadeMachine& m) { m.cpu.SetHL(0x4100), m.At(0x4100) = v, m.cpu.ix = 0x4200, m.cpu.SetDE(0xFFFF); };
+  };
+  std::vector<ExitCase> cases = {
+      {0x230B, "falls into 2311h", none, 0x2311, 21, 0},
+      {0x2311, "DJNZ taken", hl_b(0x5000, 2), 0x2311, 24, 0},
+      {0x2311, "falls into 231Ah", hl_b(0x5007, 1), 0x231A, 36, 0},
+      {0x231A, "falls into 2322h", none, 0x2322, 33, 0},
+      {0x2322, "next cell", hl_b(0x4010, 4), 0x2322, 23, 0},
+      {0x2322, "next page", hl_b(0x40FF, 4), 0x231A, 35, 0},
+      {0x2322, "last page", hl_b(0x43FF, 1), 0x232B, 37, 0},
+      {0x232B, "falls into 2334h", none, 0x2334, 37, 0},
+      {0x2334, "next cell", hl_b(0x4410, 4), 0x2334, 23, 0},
+      {0x2334, "next page", hl_b(0x44FF, 4), 0x232B, 35, 0},
+      {0x2334, "last page and the interrupt set-up", hl_b(0x47FF, 1), 0x234A, 95, 0},
+      {0x234A, "HALT", none, 0x234B, 4, 0},
+      {0x234B, "RST 08h", none, 0x0008, 58, 0x2359},
+      {0x2359, "RST 08h", none, 0x0008, 28, 0x235F},
+      {0x235F, "RST 08h", none, 0x0008, 11, 0x2360},
+      {0x2360, "RST 08h", none, 0x0008, 11, 0x2361},
+      {0x2361, "RST 08h", none, 0x0008, 11, 0x2362},
+      {0x2362, "RST 08h", none, 0x0008, 28, 0x2368},
+      {0x2368, "CALL 240Dh", none, 0x240D, 30, 0x236E},
+      {0x236E, "CALL 23EDh", none, 0x23ED, 37, 0x2376},
+      {0x2376, "falls into 2379h", none, 0x2379, 13, 0},
+      {0x2379, "RST 08h", none, 0x0008, 67, 0x2387},
+      {0x2387, "after EI", none, 0x238D, 24, 0},
+      {0x238D, "entry free", queue(0x4CC0, 0xFF), 0x238D, 42, 0},
+      {0x238D, "entry taken", queue(0x4CC0, 0x03), 0x23A0, 84, 0},
+      {0x238D, "entry taken, pointer wrapped", queue(0x4CFE, 0x03), 0x23A0, 86, 0},
+      {0x23A0, "RST 20h", none, 0x0020, 48, 0x23A8},
+      {0x23ED, "RST 20h", none, 0x0020, 15, 0x23EF},
+      {0x23F3, "falls into 23FBh", none, 0x23FB, 27, 0},
+      {0x23FB, "RST 08h", none, 0x0008, 11, 0x23FC},
+      {0x23FC, "next group", c(2), 0x23FB, 16, 0},
+      {0x23FC, "RET", c(1), kRet, 21, 0},
+      {0x2400, "falls into 2408h", none, 0x2408, 27, 0},
+      {0x2408, "RST 08h", none, 0x0008, 11, 0x2409},
+      {0x2409, "next group", c(2), 0x2408, 16, 0},
+      {0x2409, "RET", c(1), kRet, 21, 0},
+      {0x240D, "falls into 240Eh", none, 0x240E, 4, 0},
+      {0x240E, "falls into 2414h", none, 0x2414, 20, 0},
+      {0x2414, "RST 08h", none, 0x0008, 11, 0x2415},
+      {0x2415, "next group", c(2), 0x2414, 16, 0},
+      {0x2415, "RET", c(1), kRet, 21, 0},
+      {0x2C44, "high nibble 0", [](T&, ArcadeMachine& m) { m.cpu.a = 0x05; }, 0x2C5B, 49, 0},
+      {0x2C44, "high nibble not 0", [](T&, ArcadeMachine& m) { m.cpu.a = 0x25; }, 0x2C56, 68, 0},
+      {0x2C56, "DJNZ taken", b(2), 0x2C56, 24, 0},
+      {0x2C56, "falls into 2C5Bh", b(1), 0x2C5B, 19, 0},
+      {0x2C5B, "RET", none, kRet, 18, 0},
+      {0x2C5E, "RST 18h", none, 0x0018, 21, 0x2C62},
+      {0x2C62, "bit 7 of W set", [](T&, ArcadeMachine& m) { m.cpu.SetHL(0x4100), m.At(0x4101) = 0x83; }, 0x2C7C, 123,
+       0xC700},
+      {0x2C62, "bit 7 of W clear", [](T&, ArcadeMachine& m) { m.cpu.SetHL(0x4100), m.At(0x4101) = 0x03; }, 0x2C7C, 128,
+       0x4700},
+      {0x2C7C, "draw", b(0x01), 0x2C84, 31, 0},
+      {0x2C7C, "blank out", b(0x81), 0x2CAC, 36, 0},
+      {0x2C84, "terminator", at_hl(0x2F), 0x2C92, 26, 0},
+      {0x2C84, "character", [](T&, ArcadeMachine& m) { m.cpu.SetHL(0x4100), m.At(0x4100) = 0x41, m.cpu.ix = 0x4200; },
+       0x2C84, 77, 0},
+      {0x2C92, "falls into 2C93h", none, 0x2C93, 6, 0},
+      {0x2C93, "fill byte", colour_byte(0x81), 0x2CA4, 40, 0},
+      {0x2C93, "colour per cell", colour_byte(0x05), 0x2C9A, 35, 0},
+      {0x2C9A, "next cell", loop(2), 0x2C9A, 60, 0},
+      {0x2C9A, "RET", loop(1), kRet, 65, 0},
+      {0x2CA4, "next cell", loop(2), 0x2CA4, 47, 0},
+      {0x2CA4, "RET", loop(1), kRet, 52, 0},
+      {0x2CAC, "terminator", blank(0x2F), 0x2CBB, 26, 0},
+      {0x2CAC, "character", blank(0x41), 0x2CAC, 77, 0},
+      {0x2CBB, "JR 2C93h", [](T&, ArcadeMachine& m) { m.cpu.SetHL(0x4100), m.cpu.a = 0x2F, m.At(0x4101) = 0x2F; }, 0x2C93,
+       38, 0},
+      {0x3000, "stand-in: JP 234Bh", none, 0x234B, 29, 0},
+  };
+  for (const uint16_t at : {0x2BA1, 0x2CC1, 0x2D0C}) cases.push_back({at, "stand-in: RET", none, kRet, 10, 0});
+  // 0x23A0 pushes twice, 0x2C93 pops the colour address and 0x234B sets SP
+  // first (its restart's push then at 0x4FBE).
+  CheckExits(cases, {{{0x23A0, 0x0020}, -4},
+                     {{0x2C93, 0x2CA4}, 2},
+                     {{0x2C93, 0x2C9A}, 2},
+                     {{0x234B, 0x0008}, int(0x4FBE) - int(kStackTop)}});
+}
+
+// --- The departures from the documented counts and flags -----------------------------
+
+struct DepartureCase {
+  std::string name;
+  uint16_t entry;
+  std::function<void(ArcadeHighTest&, ArcadeMachine&)> setup;
+  uint16_t next;
+  uint32_t tstates;
+  std::function<void(ArcadeHighTest&, ArcadeMachine&)> check;
+};
+
+TEST_F(ArcadeHighTest, TheRangesDeparturesThroughRealBlocks) {
+  using T = ArcadeHighTest;
+  // The skip's search from 0x4101 for the 0x2F at 0x4101 + k - 1 (k bytes
+  // compared), B = the character count + 1 before it, C = 0.
+  auto search = [](uint32_t k) {
+    return [k](T&, ArcadeMachine& m) {
+      for (uint32_t a = 0x4100; a < 0x4300; ++a) m.At(a) = 0x41;
+      m.At(0x4100) = 0x2F, m.At(uint16_t(0x4100 + k)) = 0x2F;
+      m.cpu.SetHL(0x4100), m.cpu.a = 0x2F, m.cpu.b = 0, m.cpu.c = 0, m.cpu.f = C;
+    };
+  };
+  auto searched = [](uint32_t k) {
+    return [k](T&, ArcadeMachine& m) {
+      EXPECT_EQ(m.cpu.HL(), 0x4101 + k) << "one past the 0x2F found";
+      EXPECT_EQ(m.cpu.b, 0) << "back to the character count";
+      EXPECT_EQ(m.cpu.f & (Zf | N | C), Zf | N | C) << "found, N set, C kept";
+    };
+  };
+  const std::vector<DepartureCase> cases = {
+      {"taken JP M counts 15", 0x238D,
+       [](T& t, ArcadeMachine& m) { game::ArcadeWriteWord(t.machine_, 0x4C82, 0x4CC0), m.At(0x4CC0) = 0xFF; }, 0x238D, 42,
+       nullptr},
+      {"not-taken JP M counts 10 and the wrap 7 more", 0x238D,
+       [](T& t, ArcadeMachine& m) { game::ArcadeWriteWord(t.machine_, 0x4C82, 0x4CFE), m.At(0x4CFE) = 0x05; }, 0x23A0, 86,
+       [](T&, ArcadeMachine& m) {
+         EXPECT_EQ(m.cpu.HL(), 0x4CC0);
+         EXPECT_EQ(m.cpu.b, 0x00);
+       }},
+      {"OUT counts 12, stores the vector byte and raises the line", 0x2334,
+       [](T&, ArcadeMachine& m) { m.cpu.SetHL(0x47FF), m.cpu.b = 1, m.cpu.a = 0x0F, m.cpu.f = Kept; }, 0x234A, 95,
+       [](T&, ArcadeMachine& m) {
+         EXPECT_EQ(m.vectorByte, 0xFA);
+         EXPECT_EQ(m.cpu.dataBus & 0xFF, 0xFAu);
+         EXPECT_EQ(m.cpu.irqRequests & game::kArcadeIrqLine, game::kArcadeIrqLine) << "pending";
+         EXPECT_EQ((m.cpu.status & game::kArcadeModeMask) >> game::kArcadeModeShift, 2u);
+         EXPECT_EQ(m.cpu.status & (game::kArcadeIff1 | game::kArcadeIff2), game::kArcadeIff1 | game::kArcadeIff2);
+         EXPECT_EQ(m.cpu.a, 1);
+         EXPECT_EQ(m.cpu.f, Kept) << "INC A to 1: no flag but the kept bits";
+         EXPECT_EQ(m.latches[0], 1);
+         EXPECT_EQ(m.latches[7], 0);
+         EXPECT_EQ(m.At(0x47FF), 0x0F);
+       }},
+      {"CPIR counts 16 over 1 byte", 0x2CBB, search(1), 0x2C93, 38, searched(1)},
+      {"CPIR counts 16 over 256 bytes", 0x2CBB, search(256), 0x2C93, 38, searched(256)},
+      {"DAA keeps the addition's H", 0x2C56, [](T&, ArcadeMachine& m) { m.cpu.a = 0x0A, m.cpu.b = 1, m.cpu.f = 0; }, 0x2C5B,
+       19,
+       [](T&, ArcadeMachine& m) {
+         EXPECT_EQ(m.cpu.a, 0x26);
+         EXPECT_EQ(m.cpu.f & H, H) << "0x0A + 0x16 carried into bit 4; a Z80's DAA would clear H";
+       }},
+      {"BIT keeps S and P/V (bit set)", 0x2C62,
+       [](T&, ArcadeMachine& m) { m.cpu.SetHL(0x4100), m.At(0x4100) = 0x10, m.At(0x4101) = 0x83, m.cpu.f = 0; }, 0x2C7C,
+       123,
+       [](T&, ArcadeMachine& m) {
+         EXPECT_EQ(m.cpu.f & (S | Zf | H | PV | N), H) << "S stays clear with bit 7 set";
+         EXPECT_EQ(m.cpu.DE(), 0xFFFF);
+         EXPECT_EQ(m.cpu.ix, 0xC310) << "W + 0x4000 in 16 bits";
+       }},
+      {"BIT keeps S and P/V (bit clear)", 0x2C62,
+       [](T&, ArcadeMachine& m) { m.cpu.SetHL(0x4100), m.At(0x4100) = 0x10, m.At(0x4101) = 0x03, m.cpu.f = S | PV; },
+       0x2C7C, 128,
+       [](T&, ArcadeMachine& m) {
+         EXPECT_EQ(m.cpu.f & (S | Zf | H | PV | N), S | Zf | H | PV) << "S and P/V as they were";
+         EXPECT_EQ(m.cpu.DE(), 0xFFE0);
+       }},
+      {"F = 0xFF: XOR A keeps bits 3 and 5", 0x230B, [](T&, ArcadeMachine& m) { m.cpu.f = 0xFF; }, 0x2311, 21,
+       [](T&, ArcadeMachine& m) { EXPECT_EQ(m.cpu.f, Zf | PV | Kept); }},
+      {"F = 0x00: XOR A sets none of bits 3 and 5", 0x230B, [](T&, ArcadeMachine& m) { m.cpu.f = 0; }, 0x2311, 21,
+       [](T&, ArcadeMachine& m) { EXPECT_EQ(m.cpu.f, Zf | PV); }},
+  };
+  for (const DepartureCase& d : cases) {
+    SCOPED_TRACE(d.name);
+    Fresh();
+    Stack({kRet});
+    d.setup(*this, m());
+    const auto [next, tstates] = Dispatch(d.entry);
+    EXPECT_EQ(next, d.next);
+    EXPECT_EQ(tstates, d.tstates);
+    if (d.check) d.check(*this, m());
+  }
+}
+
+// --- Start-up -------------------------------------------------------------------------
+
+// From the reset on the folder's image: the cold start fills the screen a
+// cell per dispatch, takes the first interrupt as soon as its EI block has
+// run, and the interrupt's routine (the stand-in at 0x3000) leads to the
+// run-time set-up, which clears RAM and the screen and enters the main loop.
+TEST_F(ArcadeHighTest, FromTheResetTheStartUpFillsTakesTheInterruptAndClears) {
+  std::string problem;
+  ASSERT_TRUE(gamefolder::WriteArcadeProgramData(problem)) << problem;
+  RestartReturns();
+  game::RestartArcadeMachine(machine_);
+  for (uint32_t a = 0x4000; a < 0x5000; ++a) m().At(a) = 0x5A;
+  // The reset leaves SP at 0, where a push is lost: a stack in RAM shows the
+  // interrupt's return address.
+  m().cpu.sp = 0x4FF0;
+
+  std::map<uint16_t, uint32_t> dispatches, tstates;
+  auto step = [&] {
+    const uint16_t pc = m().cpu.pc;
+    const uint32_t before = m().cpu.tstates;
+    ASSERT_NE(game::ArcadeCpuStep(machine_), 0u) << std::hex << pc;
+    ++dispatches[pc];
+    tstates[pc] += m().cpu.tstates - before;
+  };
+  for (int n = 0; n < 10000 && m().cpu.pc != 0x234A; ++n) step();
+  ASSERT_EQ(m().cpu.pc, 0x234A);
+  EXPECT_EQ(dispatches[0x2322], 1024u) << "one dispatch per video cell";
+  EXPECT_EQ(dispatches[0x2334], 1024u) << "one dispatch per colour cell";
+  EXPECT_EQ(tstates[0x2322], 4 * 255 * 23 + 3 * 35 + 37u) << "255 x 23 + 35 a page, 37 for the last";
+  EXPECT_EQ(tstates[0x2334], 4 * 255 * 23 + 3 * 35 + 95u);
+  EXPECT_EQ(dispatches[0x2311], 8u);
+  EXPECT_EQ(CellsNot(0x4000, 0x4400, 0x40), 0);
+  EXPECT_EQ(CellsNot(0x4400, 0x4800, 0x0F), 0);
+  EXPECT_EQ(CellsNot(0x4800, 0x5000, 0x5A), 0) << "RAM untouched";
+  EXPECT_EQ(m().latches[0], 1);
+  for (int k = 1; k < 8; ++k) EXPECT_EQ(m().latches[k], 0) << k;
+  EXPECT_EQ(m().vectorByte, 0xFA);
+  EXPECT_EQ(m().cpu.irqRequests & game::kArcadeIrqLine, game::kArcadeIrqLine);
+  EXPECT_EQ(m().cpu.b, 0);
+  EXPECT_EQ(m().cpu.HL(), 0x4800);
+
+  // The next step takes the interrupt before the HALT runs, through the
+  // word at 0x3FFA, and runs the routine's block.
+  step();
+  EXPECT_EQ(m().cpu.sp, 0x4FEE);
+  EXPECT_EQ(Word(0x4FEE), 0x234A) << "the return address: the HALT runs when the routine returns";
+  EXPECT_EQ(m().cpu.status & (game::kArcadeIff1 | game::kArcadeIff2 | game::kArcadeHalted), 0u);
+  EXPECT_EQ(m().cpu.pc, 0x234B) << "the routine at 0x3000 ran, the HALT did not";
+  EXPECT_EQ(m().vectorByte, 0xFC) << "later interrupts take the word at 0x3FFC";
+  EXPECT_EQ(m().cpu.irqRequests & game::kArcadeIrqLine, game::kArcadeIrqLine);
+
+  for (int n = 0; n < 20000 && m().cpu.pc != game::kArcadeMainLoop; ++n) step();
+  ASSERT_EQ(m().cpu.pc, game::kArcadeMainLoop);
+  EXPECT_EQ(m().cpu.sp, 0x4FC0);
+  EXPECT_EQ(Word(0x4FBE), 0x2387) << "the last restart's return address, above the cleared RAM";
+  EXPECT_EQ(CellsNot(0x4000, 0x4400, 0x40), 0) << "the selector's first fill";
+  EXPECT_EQ(CellsNot(0x4400, 0x4800, 0x00), 0);
+  ExpectClearedRam();
+  EXPECT_EQ(CellsNot(0x4800, 0x4C00, 0x5A), 0) << "below 0x4C00 not cleared";
+  EXPECT_EQ(CellsNot(0x4FC0, 0x4FEE, 0x5A), 0) << "the top of the stack not cleared";
+  EXPECT_EQ(CellsNot(0x5040, 0x5070, 0x00), 0) << "sound and sprite registers";
+  EXPECT_EQ(m().latches[0], 1);
+  for (int k = 1; k < 8; ++k) EXPECT_EQ(m().latches[k], 0) << k;
+  EXPECT_EQ(m().cpu.status & (game::kArcadeIff1 | game::kArcadeIff2), game::kArcadeIff1 | game::kArcadeIff2);
+  EXPECT_EQ(m().cpu.a, 1);
+  EXPECT_EQ(m().cpu.b, 0);
+  EXPECT_EQ(m().cpu.HL(), 0x4D00);
+  EXPECT_EQ(dispatches[0x0008], 958u + 64 + 1024 + 1024 + 8 + 64) << "the restart's fill, one dispatch per byte";
+  EXPECT_EQ(m().cpu.irqRequests & game::kArcadeIrqLine, 0u) << "no request until the next vertical blank";
+}
+
+// 0x234B from any stack, with a request pending: SP = 0x4FC0 afterwards and
+// the request withdrawn by the first block.
+TEST_F(ArcadeHighTest, TheRunTimeSetUpFromAnyStack) {
+  std::string problem;
+  ASSERT_TRUE(gamefolder::WriteArcadeProgramData(problem)) << problem;
+  RestartReturns();
+  for (const uint16_t sp : {uint16_t(0x4100), uint16_t(0x4FFE), uint16_t(0x0000)}) {
+    SCOPED_TRACE(sp);
+    Fresh();
+    for (uint32_t a = 0x4000; a < 0x5000; ++a) m().At(a) = 0xA5;
+    m().cpu.sp = sp;
+    game::ArcadeWriteByte(machine_, 0x5000, 1);
+    game::ArcadeSetIrqLine(machine_, 1, 0xFA);
+    m().cpu.pc = game::kArcadeRunTimeSetUp;
+    ASSERT_EQ(game::ArcadeBlockDispatch(machine_), 1u);
+    EXPECT_EQ(m().cpu.sp, 0x4FBE);
+    for (int n = 0; n < 20000 && m().cpu.pc != game::kArcadeMainLoop; ++n) {
+      ASSERT_EQ(game::ArcadeBlockDispatch(machine_), 1u) << std::hex << m().cpu.pc;
+    }
+    ASSERT_EQ(m().cpu.pc, game::kArcadeMainLoop);
+    EXPECT_EQ(m().cpu.sp, 0x4FC0);
+    EXPECT_EQ(m().cpu.irqRequests & game::kArcadeIrqLine, 0u) << "withdrawn by the latches' clear";
+    ExpectClearedRam();
+  }
+}
+
+// --- Main loop ---------------------------------------------------------------------------
+
+TEST_F(ArcadeHighTest, TheMainLoopWaitsTakesAndDispatchesEntries) {
+  for (uint16_t k = 0; k < 8; ++k) ProgramWord(uint16_t(game::kArcadeCommandTable + 2 * k), uint16_t(0x3100 + k));
+  auto empty_queue = [&](uint16_t read) {
+    Fresh();
+    for (uint32_t a = 0x4CC0; a < 0x4D00; ++a) m().At(a) = 0xFF;
+    game::ArcadeWriteWord(machine_, 0x4C80, 0x4CC0);
+    game::ArcadeWriteWord(machine_, 0x4C82, read);
+  };
+  {
+    SCOPED_TRACE("one idle dispatch changes only A, HL and F");
+    empty_queue(0x4CC0);
+    m().cpu.SetBC(0x1234), m().cpu.SetDE(0x5678), m().cpu.SetHL(0x9ABC), m().cpu.ix = 0x1111, m().cpu.iy = 0x2222;
+    m().cpu.f = 0;
+    const game::ArcadeCpuState before = m().cpu;
+    const auto [next, tstates] = Dispatch(game::kArcadeMainLoop);
+    EXPECT_EQ(next, game::kArcadeMainLoop);
+    EXPECT_EQ(tstates, 42u);
+    game::ArcadeCpuState after = m().cpu;
+    EXPECT_EQ(after.a, 0xFF);
+    EXPECT_EQ(after.HL(), 0x4CC0);
+    EXPECT_EQ(after.f, S | H | PV);
+    after.a = before.a, after.f = before.f, after.SetHL(before.HL()), after.tstates = before.tstates;
+    after.pc = before.pc;
+    EXPECT_EQ(std::memcmp(&after, &before, sizeof after), 0);
+    EXPECT_EQ(CellsNot(0x4CC0, 0x4D00, 0xFF), 0);
+  }
+  {
+    SCOPED_TRACE("entry 0x03, 0x21: the fourth word with B = 0x21 and the loop pushed");
+    empty_queue(0x4CC0);
+    m().At(0x4CC0) = 0x03, m().At(0x4CC1) = 0x21;
+    const RoutineRun run = RunArcadeRoutine(machine_, game::kArcadeMainLoop, {}, 0x3103);
+    EXPECT_EQ(run.pcs, (std::vector<uint16_t>{0x238D, 0x23A0, 0x0020, 0x0010, 0x0023}));
+    EXPECT_EQ(run.pc, 0x3103);
+    EXPECT_EQ(m().cpu.b, 0x21);
+    EXPECT_EQ(Word(m().cpu.sp), game::kArcadeMainLoop);
+    EXPECT_EQ(Word(uint16_t(m().cpu.sp + 2)), kSentinel) << "only the loop's address was left";
+    EXPECT_EQ(m().At(0x4CC0), 0xFF);
+    EXPECT_EQ(m().At(0x4CC1), 0xFF);
+    EXPECT_EQ(Word(0x4C82), 0x4CC2);
+  }
+  {
+    SCOPED_TRACE("the entry at 0x4CFE wraps the pointer to 0x4CC0");
+    empty_queue(0x4CFE);
+    m().At(0x4CFE) = 0x01, m().At(0x4CFF) = 0x09;
+    const RoutineRun run = RunArcadeRoutine(machine_, game::kArcadeMainLoop, {}, 0x3101);
+    EXPECT_EQ(run.pc, 0x3101);
+    EXPECT_EQ(m().cpu.b, 0x09);
+    EXPECT_EQ(Word(0x4C82), 0x4CC0);
+    EXPECT_EQ(m().At(0x4CFE), 0xFF);
+    EXPECT_EQ(m().At(0x4CFF), 0xFF);
+  }
+  {
+    SCOPED_TRACE("an entry of 0x80 is never dispatched");
+    empty_queue(0x4CC0);
+    m().At(0x4CC0) = 0x80, m().At(0x4CC1) = 0x02;
+    const RoutineRun run = RunArcadeRoutine(machine_, game::kArcadeMainLoop, {}, -1, 200);
+    EXPECT_EQ(run.pcs.size(), 200u);
+    EXPECT_TRUE(std::all_of(run.pcs.begin(), run.pcs.end(), [](uint16_t pc) { return pc == 0x238D; }));
+    EXPECT_EQ(run.tstates, 200 * 42u);
+    EXPECT_EQ(m().At(0x4CC0), 0x80);
+    EXPECT_EQ(m().At(0x4CC1), 0x02);
+    EXPECT_EQ(Word(0x4C82), 0x4CC0);
+  }
+}
+
+// --- Screen clearing ---------------------------------------------------------------------------
+
+TEST_F(ArcadeHighTest, TheScreenClearsFillTheirRangesOnly) {
+  RestartReturns();
+  ProgramWord(game::kArcadeScreenClearTable, game::kArcadeFillVideoRam);
+  ProgramWord(game::kArcadeScreenClearTable + 2, game::kArcadeFillPlayfield);
+  auto fill = [&](uint8_t v) {
+    for (uint32_t a = 0x4000; a < 0x4800; ++a) m().At(a) = v;
+  };
+  {
+    SCOPED_TRACE("0x23F3: all of video RAM, four groups");
+    fill(0x11);
+    m().cpu.f = 0;
+    const RoutineRun run = RunArcadeRoutine(machine_, game::kArcadeFillVideoRam);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(CellsNot(0x4000, 0x4400, 0x40), 0);
+    EXPECT_EQ(CellsNot(0x4400, 0x4800, 0x11), 0);
+    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x0008), 1024);
+    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x23FB), 4);
+    // Its own blocks 27 + 4 x 11 + 3 x 16 + 21; the fills 255 x 26 + 21 each
+    // and the restart's return 10.
+    EXPECT_EQ(run.tstates, 27 + 4 * 11 + 3 * 16 + 21 + 4 * (255 * 26 + 21 + 10u));
+    EXPECT_EQ(m().cpu.a, 0x40);
+    EXPECT_EQ(m().cpu.HL(), 0x4400);
+    EXPECT_EQ(m().cpu.BC(), 0);
+    EXPECT_EQ(m().cpu.f, Zf | N);
+  }
+  {
+    SCOPED_TRACE("0x2400: the 64 cells at each end kept");
+    Fresh();
+    fill(0x11);
+    const RoutineRun run = RunArcadeRoutine(machine_, game::kArcadeFillPlayfield);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(CellsNot(0x4000, 0x4040, 0x11), 0);
+    EXPECT_EQ(CellsNot(0x4040, 0x43C0, 0x40), 0);
+    EXPECT_EQ(CellsNot(0x43C0, 0x4800, 0x11), 0);
+    EXPECT_EQ(m().cpu.HL(), 0x43C0);
+    EXPECT_EQ(m().cpu.a, 0x40);
+    EXPECT_EQ(m().cpu.BC(), 0);
+  }
+  {
+    SCOPED_TRACE("0x240D with F = 0xFF: colour RAM 0, F = 0x6A");
+    Fresh();
+    fill(0x33);
+    m().cpu.f = 0xFF;
+    const RoutineRun run = RunArcadeRoutine(machine_, game::kArcadeClearColourRam);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(CellsNot(0x4000, 0x4400, 0x33), 0);
+    EXPECT_EQ(CellsNot(0x4400, 0x4800, 0x00), 0);
+    EXPECT_EQ(m().cpu.f, 0x6A);
+    EXPECT_EQ(m().cpu.a, 0);
+    EXPECT_EQ(m().cpu.HL(), 0x4800);
+  }
+  {
+    SCOPED_TRACE("0x23ED with B = 1 runs the second word's fill");
+    Fresh();
+    fill(0x11);
+    m().cpu.b = 1;
+    const RoutineRun run = RunArcadeRoutine(machine_, game::kArcadeScreenClearSelector);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(run.pcs[4], game::kArcadeFillPlayfield);
+    EXPECT_EQ(CellsNot(0x4000, 0x4040, 0x11), 0);
+    EXPECT_EQ(CellsNot(0x4040, 0x43C0, 0x40), 0);
+  }
+}
+
+// --- BCD conversion -------------------------------------------------------------------------
+
+TEST_F(ArcadeHighTest, ByteToBcdGivesTheValueModulo100) {
+  struct Case {
+    uint8_t x, bcd;
+    bool carry;
+    uint32_t tstates;
+  };
+  // T-states: 49 + 18 with a high nibble h of 0, else 68 + 24 (h - 1) + 19 + 18.
+  for (const Case c : {Case{0, 0x00, false, 67}, Case{9, 0x09, false, 67}, Case{10, 0x10, false, 67},
+                       Case{15, 0x15, false, 67}, Case{16, 0x16, false, 105}, Case{99, 0x99, false, 225},
+                       Case{100, 0x00, true, 225}, Case{111, 0x11, true, 225}, Case{112, 0x12, false, 249},
+                       Case{200, 0x00, true, 369}, Case{207, 0x07, true, 369}, Case{208, 0x08, false, 393},
+                       Case{255, 0x55, false, 441}}) {
+    SCOPED_TRACE(int(c.x));
+    Fresh();
+    m().cpu.a = c.x;
+    m().cpu.f = 0;
+    const RoutineRun run = RunArcadeRoutine(machine_, game::kArcadeByteToBcd);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(m().cpu.a, c.bcd);
+    EXPECT_EQ((m().cpu.f & C) != 0, c.carry);
+    EXPECT_EQ(run.tstates, c.tstates);
+    const uint8_t low = c.x & 15;
+    EXPECT_EQ(m().cpu.c, low < 10 ? low : low + 6) << "the low nibble in BCD";
+    EXPECT_EQ(m().cpu.b, c.x < 16 ? c.x : 0);
+  }
+}
+
+// --- Text routine ------------------------------------------------------------------------------
+
+TEST_F(ArcadeHighTest, TheTextRoutineDrawsBlanksAndColoursStrings) {
+  // String 1: W = 0x83A0 (step -1), "ABC", a colour per character; its
+  // blank form a fill of 0x85. String 2: W = 0x0248 (step -32), "AB", one
+  // fill colour; its blank form colours 7 and 8. String 3: no characters.
+  StringRecord(1, 0x3800, {0xA0, 0x83, 0x41, 0x42, 0x43, 0x2F, 0x01, 0x02, 0x03, 0x2F, 0x85});
+  StringRecord(2, 0x3820, {0x48, 0x02, 0x41, 0x42, 0x2F, 0x81, 0x2F, 0x07, 0x08});
+  StringRecord(3, 0x3840, {0x00, 0x83, 0x2F, 0x09, 0x2F, 0x86});
+  StringRecord(4, 0x3860, {0x00, 0x83, 0x2F, 0x8A, 0x2F, 0x86});
+  auto text = [&](uint8_t b) {
+    m().cpu.b = b;
+    const RoutineRun run = RunArcadeRoutine(machine_, game::kArcadeTextRoutine);
+    EXPECT_TRUE(run.returned);
+    EXPECT_EQ(m().cpu.sp, kStackTop) << "the colour address popped";
+    return run;
+  };
+  auto screen = [&](uint8_t v) {
+    for (uint32_t a = 0x4000; a < 0x4800; ++a) m().At(a) = v;
+  };
+  {
+    SCOPED_TRACE("W = 0x83A0 steps -1");
+    screen(0xEE);
+    text(1);
+    EXPECT_EQ(m().At(0x43A0), 0x41);
+    EXPECT_EQ(m().At(0x439F), 0x42);
+    EXPECT_EQ(m().At(0x439E), 0x43);
+    EXPECT_EQ(m().At(0x47A0), 0x01);
+    EXPECT_EQ(m().At(0x479F), 0x02);
+    EXPECT_EQ(m().At(0x479E), 0x03);
+    EXPECT_EQ(CellsNot(0x4000, 0x4800, 0xEE), 6) << "nothing else written";
+    EXPECT_EQ(m().cpu.BC(), 0);
+    EXPECT_EQ(m().cpu.DE(), 0xFFFF);
+    EXPECT_EQ(m().cpu.ix, 0xC79D) << "one step past the last colour cell (0x4400 + W, 16 bits)";
+    EXPECT_EQ(m().cpu.HL(), 0x3809) << "past the last colour byte";
+    EXPECT_EQ(m().cpu.a, 0x03);
+  }
+  {
+    SCOPED_TRACE("B = 0x81 blanks string 1 and colours it with its blank form");
+    text(0x81);
+    EXPECT_EQ(m().At(0x43A0), 0x40);
+    EXPECT_EQ(m().At(0x439F), 0x40);
+    EXPECT_EQ(m().At(0x439E), 0x40);
+    EXPECT_EQ(m().At(0x47A0), 0x85);
+    EXPECT_EQ(m().At(0x479F), 0x85);
+    EXPECT_EQ(m().At(0x479E), 0x85);
+    EXPECT_EQ(CellsNot(0x4000, 0x4800, 0xEE), 6);
+    EXPECT_EQ(m().cpu.HL(), 0x380A) << "at the fill byte";
+    EXPECT_EQ(m().cpu.b, 0);
+  }
+  {
+    SCOPED_TRACE("W = 0x0248 (bit 15 clear) steps -32, one fill colour");
+    screen(0xEE);
+    text(2);
+    EXPECT_EQ(m().At(0x4248), 0x41);
+    EXPECT_EQ(m().At(0x4228), 0x42);
+    EXPECT_EQ(m().At(0x4648), 0x81);
+    EXPECT_EQ(m().At(0x4628), 0x81);
+    EXPECT_EQ(CellsNot(0x4000, 0x4800, 0xEE), 4);
+    EXPECT_EQ(m().cpu.DE(), 0xFFE0);
+    EXPECT_EQ(m().cpu.ix, 0x4608);
+    EXPECT_EQ(m().cpu.HL(), 0x3825);
+    SCOPED_TRACE("and B = 0x82 blanks it with a colour per character");
+    text(0x82);
+    EXPECT_EQ(m().At(0x4248), 0x40);
+    EXPECT_EQ(m().At(0x4228), 0x40);
+    EXPECT_EQ(m().At(0x4648), 0x07);
+    EXPECT_EQ(m().At(0x4628), 0x08);
+    EXPECT_EQ(CellsNot(0x4000, 0x4800, 0xEE), 4);
+  }
+  {
+    SCOPED_TRACE("an empty string: no video cell, 256 colour bytes");
+    screen(0xEE);
+    text(3);
+    EXPECT_EQ(CellsNot(0x4000, 0x4400, 0xEE), 0);
+    // 0x4700 down to 0x4601 take the 256 bytes after the 0x2F.
+    for (uint32_t k = 0; k < 256; ++k) {
+      EXPECT_EQ(m().At(0x4700 - k), game::ArcadeReadByte(machine_, 0x3843 + k)) << k;
+    }
+    EXPECT_EQ(m().At(0x4700), 0x09);
+    EXPECT_EQ(m().At(0x4600), 0xEE);
+    EXPECT_EQ(CellsNot(0x4701, 0x4800, 0xEE), 0);
+    EXPECT_EQ(m().cpu.b, 0);
+  }
+  {
+    SCOPED_TRACE("an empty string with a fill byte fills 256 cells");
+    screen(0xEE);
+    text(4);
+    EXPECT_EQ(CellsNot(0x4601, 0x4701, 0x8A), 0);
+    EXPECT_EQ(m().At(0x4600), 0xEE);
+    EXPECT_EQ(CellsNot(0x4000, 0x4800, 0xEE), 256);
+    SCOPED_TRACE("and blanked: nothing blanked, B back to 0 after the search, 256 cells of 0x86");
+    text(0x84);
+    EXPECT_EQ(CellsNot(0x4601, 0x4701, 0x86), 0);
+    EXPECT_EQ(CellsNot(0x4000, 0x4400, 0xEE), 0);
+  }
+  {
+    SCOPED_TRACE("reached by a jump, it returns to the jumper's caller");
+    screen(0xEE);
+    Jump(0x2BAA, game::kArcadeTextRoutine);
+    m().cpu.b = 2;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x2BAA);
+    EXPECT_TRUE(run.returned);
+    EXPECT_EQ(run.pcs.front(), 0x2BAA);
+    EXPECT_EQ(run.pcs[1], game::kArcadeTextRoutine);
+    EXPECT_EQ(m().At(0x4248), 0x41);
+  }
+}
+
+// --- Squared distance, products, pseudo-random byte and tile clearing ---------------------
+
+TEST_F(ArcadeHighTest, EveryBlockExitAndItsTStatesFrom29EA) {
+  using T = ArcadeHighTest;
+  auto none = [](T&, ArcadeMachine&) {};
+  // The pairs P at 0x4100 (IX) and Q at 0x4110 (IY).
+  auto pairs = [](uint8_t p0, uint8_t p1, uint8_t q0, uint8_t q1) {
+    return [=](T&, ArcadeMachine& m) {
+      m.cpu.ix = 0x4100, m.cpu.iy = 0x4110;
+      m.At(0x4100) = p0, m.At(0x4101) = p1, m.At(0x4110) = q0, m.At(0x4111) = q1;
+    };
+  };
+  auto hl = [](uint16_t v) { return [v](T&, ArcadeMachine& m) { m.cpu.SetHL(v); }; };
+  auto de_at = [](uint16_t de, uint8_t v) { return [de, v](T&, ArcadeMachine& m) { m.cpu.SetDE(de), m.At(de) = v; }; };
+  std::vector<ExitCase> cases = {
+      {0x29EA, "no borrow", pairs(9, 0, 5, 0), 0x29F9, 57, 0},
+      {0x29EA, "borrow", pairs(5, 0, 9, 0), 0x29F9, 79, 0},
+      {0x29F9, "CALL 2A12h", none, 0x2A12, 17, 0x29FC},
+      {0x29FC, "no borrow", pairs(0, 9, 0, 5), 0x2A0C, 68, 0},
+      {0x29FC, "borrow", pairs(0, 5, 0, 9), 0x2A0C, 90, 0},
+      {0x2A0C, "CALL 2A12h", none, 0x2A12, 17, 0x2A0F},
+      {0x2A0F, "RET", [](T& t, ArcadeMachine&) { t.Stack({0x1234, kRet}); }, kRet, 31, 0},
+      {0x2A12, "falls into 2A14h", none, 0x2A14, 8, 0},
+      {0x2A14, "falls into 2A19h", none, 0x2A19, 18, 0},
+      {0x2A19, "no carry", hl(0x4000), 0x2A1E, 26, 0},
+      {0x2A19, "carry", hl(0x8000), 0x2A1E, 32, 0},
+      {0x2A1E, "C not 0", [](T&, ArcadeMachine& m) { m.cpu.c = 2; }, 0x2A19, 19, 0},
+      {0x2A1E, "RET", [](T&, ArcadeMachine& m) { m.cpu.c = 1; }, kRet, 24, 0},
+      {0x2A23, "RET", none, kRet, 111, 0},
+      {0x2A35, "falls into 2A38h", none, 0x2A38, 10, 0},
+      {0x2A38, "DE = 0x43C0", de_at(0x43C0, 0x10), kRet, 40, 0},
+      {0x2A38, "0x10", de_at(0x4100, 0x10), 0x2A53, 63, 0},
+      {0x2A38, "0x12", de_at(0x4100, 0x12), 0x2A53, 80, 0},
+      {0x2A38, "0x14", de_at(0x4100, 0x14), 0x2A53, 97, 0},
+      {0x2A38, "no match", de_at(0x4100, 0x11), 0x2A38, 108, 0},
+      {0x2A53, "JP 2A38h", de_at(0x4100, 0x10), 0x2A38, 30, 0},
+  };
+  // 0x29FC pushes dx squared; 0x2A0F pops it and returns.
+  CheckExits(cases, {{{0x29FC, 0x2A0C}, -2}, {{0x2A0F, kRet}, 4}});
+}
+
+TEST_F(ArcadeHighTest, SquaredDistanceAndProducts) {
+  struct Case {
+    uint8_t p0, p1, q0, q1;
+    uint16_t hl, bc;
+  };
+  for (const Case c : {Case{0x00, 0x00, 0xFF, 0xFF, 0xFC02, 0xFE01}, Case{0xFF, 0xFF, 0x00, 0x00, 0xFC02, 0xFE01},
+                       Case{5, 9, 9, 5, 0x0020, 0x0010}, Case{9, 5, 5, 9, 0x0020, 0x0010},
+                       Case{0x40, 0x80, 0x40, 0x80, 0x0000, 0x0000}, Case{0x10, 0x20, 0x13, 0x1C, 25, 9}}) {
+    SCOPED_TRACE(fmt::format("({}, {}) to ({}, {})", c.p0, c.p1, c.q0, c.q1));
+    Fresh();
+    m().cpu.ix = 0x4100, m().cpu.iy = 0x4110, m().cpu.f = Kept;
+    m().At(0x4100) = c.p0, m().At(0x4101) = c.p1, m().At(0x4110) = c.q0, m().At(0x4111) = c.q1;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x29EA);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(m().cpu.HL(), c.hl);
+    EXPECT_EQ(m().cpu.BC(), c.bc) << "dx squared";
+    const uint8_t dy = uint8_t(std::abs(int(c.p1) - int(c.q1)));
+    EXPECT_EQ(m().cpu.a, dy);
+    EXPECT_EQ(m().cpu.DE(), dy);
+    EXPECT_EQ(m().cpu.ix, 0x4100);
+    EXPECT_EQ(m().cpu.iy, 0x4110);
+    const bool carry = uint32_t(c.bc) + uint32_t(dy * dy) > 0xFFFF;
+    EXPECT_EQ((m().cpu.f & C) != 0, carry);
+    EXPECT_EQ(m().cpu.f & (S | Zf | PV | N | Kept), Zf | Kept) << "Z from the last decrement, bits 3 and 5 kept";
+    if (c.hl == 0xFC02) {
+      EXPECT_EQ(m().cpu.f & (H | C), H | C) << "0xFE01 + 0xFE01 carries out of bits 11 and 15";
+    }
+  }
+  // Squares from 0x2A12 to its return: 391 T-states plus 6 per 1 bit of A;
+  // products from 0x2A14.
+  for (const uint32_t a : {0u, 1u, 0x80u, 0x55u, 0xFFu}) {
+    SCOPED_TRACE(a);
+    Fresh();
+    m().cpu.a = uint8_t(a);
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x2A12);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(m().cpu.HL(), a * a);
+    EXPECT_EQ(run.tstates, 391u + 6 * uint32_t(std::popcount(a)));
+    EXPECT_EQ(m().cpu.DE(), a);
+    EXPECT_EQ(m().cpu.c, 0);
+    EXPECT_EQ(m().cpu.a, a);
+  }
+  for (const auto& [h, e] : {std::pair<uint8_t, uint8_t>{0xFF, 0xFE}, {0x0D, 0x11}, {0x00, 0xFF}, {0xA0, 0x03}}) {
+    Fresh();
+    m().cpu.h = h, m().cpu.e = e, m().cpu.d = 0x77, m().cpu.l = 0x99;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x2A14);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(m().cpu.HL(), uint32_t(h) * e) << int(h) << " x " << int(e);
+    EXPECT_EQ(m().cpu.d, 0);
+  }
+}
+
+TEST_F(ArcadeHighTest, PseudoRandomBytesRunThroughAllStates) {
+  for (uint32_t a = 0; a < 0x2000; ++a) Program(uint16_t(a), {uint8_t(a * 7 + (a >> 8))});
+  auto next = [&](uint16_t s) {
+    game::ArcadeWriteWord(machine_, 0x4DC9, s);
+    m().cpu.f = 0;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x2A23);
+    EXPECT_TRUE(run.returned);
+    EXPECT_EQ(run.tstates, 111u);
+    return Word(0x4DC9);
+  };
+  struct Case {
+    uint16_t s, s1;
+  };
+  for (const Case c : {Case{0x0000, 0x0001}, Case{0x1FFF, 0x1FFC}, Case{0xFFFF, 0x1FFC}, Case{0x0400, 0x1401},
+                       Case{0x0123, 0x05B0}}) {
+    SCOPED_TRACE(c.s);
+    Fresh();
+    EXPECT_EQ(next(c.s), c.s1);
+    EXPECT_EQ(m().cpu.HL(), c.s1);
+    EXPECT_EQ(m().cpu.DE(), c.s);
+    EXPECT_EQ(m().cpu.a, game::ArcadeReadByte(machine_, c.s1)) << "the program byte at the new state";
+    const uint8_t high = uint8_t(c.s1 >> 8);
+    EXPECT_EQ(m().cpu.f, (high == 0 ? Zf : 0) | H | (std::popcount(high) % 2 == 0 ? PV : 0));
+  }
+  // One period: 8,192 states, each once, then the start again.
+  Fresh();
+  std::vector<bool> seen(0x2000);
+  uint16_t s = 0x0000;
+  for (uint32_t k = 0; k < 0x2000; ++k) {
+    s = next(s);
+    ASSERT_LT(s, 0x2000);
+    ASSERT_FALSE(seen[s]) << k;
+    seen[s] = true;
+  }
+  EXPECT_EQ(s, 0x0000);
+}
+
+TEST_F(ArcadeHighTest, TileClearingReplacesThreeCodesInThePlayfield) {
+  auto screen = [&](uint8_t v) {
+    for (uint32_t a = 0x4000; a < 0x4400; ++a) m().At(a) = v;
+  };
+  {
+    SCOPED_TRACE("no match: nothing written, 96,818 T-states");
+    screen(0x11);
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x2A35);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(run.tstates, 96818u);
+    EXPECT_EQ(CellsNot(0x4000, 0x4400, 0x11), 0);
+    EXPECT_EQ(m().cpu.DE(), 0x43C0);
+    EXPECT_EQ(m().cpu.HL(), 0);
+    EXPECT_EQ(m().cpu.a, 0x11);
+    EXPECT_EQ(m().cpu.f & (S | Zf | H | PV | N | C), Zf | N);
+  }
+  // A match of 0x10, 0x12 or 0x14 costs 93, 110 or 127 instead of 108.
+  for (const auto& [code, cost] : {std::pair<uint8_t, uint32_t>{0x10, 93}, {0x12, 110}, {0x14, 127}}) {
+    SCOPED_TRACE(int(code));
+    Fresh();
+    screen(0x13);
+    m().At(0x403F) = code, m().At(0x43C0) = code, m().At(0x4040) = code, m().At(0x4200) = code;
+    m().At(0x43BF) = code;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x2A35);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(run.tstates, 96818u + 3 * (cost - 108));
+    EXPECT_EQ(m().At(0x4040), 0x40);
+    EXPECT_EQ(m().At(0x4200), 0x40);
+    EXPECT_EQ(m().At(0x43BF), 0x40);
+    EXPECT_EQ(m().At(0x403F), code) << "outside the scan";
+    EXPECT_EQ(m().At(0x43C0), code) << "outside the scan";
+    EXPECT_EQ(CellsNot(0x4000, 0x4400, 0x13), 5) << "the three replaced and the two outside";
+    EXPECT_EQ(m().cpu.a, 0x40);
+  }
+}
+
+// --- Direction choice ----------------------------------------------------------------------
+
+// The routines of the range 0x1239-0x220B that the direction routines call,
+// faked by what they do: 0x2000 adds the vector at IX to the pair at IY
+// byte by byte into HL (A = H); 0x202D (through the real 0x0065) turns the
+// pair in HL into its cell address; 0x200F does both and loads the cell's
+// code with the flags of AND A. Each records the vector entry it was given.
+class ArcadeDirectionTest : public ArcadeHighTest {
+ public:
+  void SetUp() override {
+    ArcadeHighTest::SetUp();
+    // Right, down, left, up, then the same four again.
+    Program(0x32FF, {0x01, 0x00, 0x00, 0x01, 0xFF, 0x00, 0x00, 0xFF, 0x01, 0x00, 0x00, 0x01, 0xFF, 0x00, 0x00, 0xFF});
+    auto neighbour = [](ArcadeMachine& m, uint32_t machine) {
+      auto at = [&](uint16_t a) { return uint8_t(game::ArcadeReadByte(machine, a)); };
+      m.cpu.l = uint8_t(at(m.cpu.iy) + at(m.cpu.ix));
+      m.cpu.h = uint8_t(at(uint16_t(m.cpu.iy + 1)) + at(uint16_t(m.cpu.ix + 1)));
+      m.cpu.a = m.cpu.h;
+    };
+    auto ret = [](ArcadeMachine& m, uint32_t machine) {
+      const uint32_t to = game::ArcadeReadWord(machine, m.cpu.sp);
+      m.cpu.sp = uint16_t(m.cpu.sp + 2);
+      return to;
+    };
+    Block(0x2000, [this, neighbour, ret](ArcadeMachine& m, uint32_t machine) {
+      looked_.push_back((m.cpu.ix - 0x32FF) / 2);
+      neighbour(m, machine);
+      return ret(m, machine);
+    });
+    Block(0x202D, [ret](ArcadeMachine& m, uint32_t machine) {
+      m.cpu.SetHL(Cell(m.cpu.h, m.cpu.l));
+      return ret(m, machine);
+    });
+    Block(0x200F, [this, neighbour, ret](ArcadeMachine& m, uint32_t machine) {
+      looked_.push_back((m.cpu.ix - 0x32FF) / 2);
+      neighbour(m, machine);
+      m.cpu.a = uint8_t(game::ArcadeReadByte(machine, Cell(m.cpu.h, m.cpu.l)));
+      m.cpu.f = uint8_t((m.cpu.f & Kept) | (m.cpu.a & S) | (m.cpu.a == 0 ? Zf : 0) | H |
+                        (std::popcount(m.cpu.a) % 2 == 0 ? PV : 0));
+      return ret(m, machine);
+    });
+  }
+  static uint16_t Cell(uint8_t h, uint8_t l) { return uint16_t(0x4040 + 32 * ((h - 0x20) & 0x1F) + ((l - 0x20) & 0xFF)); }
+  // The pair (0x30, 0x30) and the codes of its four neighbours' cells
+  // (right, down, left, up).
+  static constexpr uint8_t kX = 0x30, kY = 0x30;
+  void Neighbours(uint8_t right, uint8_t down, uint8_t left, uint8_t up) {
+    m().At(Cell(kY, kX + 1)) = right;
+    m().At(Cell(kY + 1, kX)) = down;
+    m().At(Cell(kY, kX - 1)) = left;
+    m().At(Cell(kY - 1, kX)) = up;
+  }
+  RoutineRun ByDistance(uint8_t direction, uint8_t tx, uint8_t ty) {
+    looked_.clear();
+    m().cpu.SetHL(uint16_t(kY << 8 | kX)), m().cpu.SetDE(uint16_t(ty << 8 | tx)), m().cpu.a = direction;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x2966);
+    EXPECT_TRUE(run.returned);
+    EXPECT_EQ(m().At(0x4DC7), 4);
+    EXPECT_EQ(m().At(0x4D3D), direction ^ 2);
+    EXPECT_EQ(m().cpu.iy, 0x4D3E);
+    return run;
+  }
+  std::vector<uint32_t> looked_;
+};
+
+TEST_F(ArcadeDirectionTest, EveryBlockExitAndItsTStatesFrom291E) {
+  using T = ArcadeHighTest;
+  auto none = [](T&, ArcadeMachine&) {};
+  auto excluded = [](bool same) {
+    return [same](T&, ArcadeMachine& m) { m.cpu.SetHL(0x4D3B), m.At(0x4D3B) = 1, m.At(0x4D3D) = same ? 1 : 3; };
+  };
+  auto code = [](uint8_t c) { return [c](T&, ArcadeMachine& m) { m.cpu.a = c, m.cpu.ix = 0x32FF; }; };
+  auto cell = [](uint8_t c) { return [c](T&, ArcadeMachine& m) { m.cpu.SetHL(0x4200), m.At(0x4200) = c; }; };
+  auto distance = [](uint16_t best, uint16_t found) {
+    return [best, found](T& t, ArcadeMachine& m) {
+      t.Stack({0x4444, 0x3333, kRet});
+      m.cpu.SetHL(found);
+      game::ArcadeWriteWord(t.machine_, 0x4D44, best);
+    };
+  };
+  auto counter = [](uint8_t n) { return [n](T&, ArcadeMachine& m) { m.At(0x4DC7) = n, m.At(0x4D3B) = 3, m.cpu.ix = 0x3301; }; };
+  const std::vector<ExitCase> cases = {
+      {0x291E, "CALL 2A23h", none, 0x2A23, 53, 0x2929},
+      {0x2929, "falls into 293Dh", none, 0x293D, 82, 0},
+      {0x293D, "direction excluded", excluded(true), 0x2957, 35, 0},
+      {0x293D, "CALL 200Fh", excluded(false), 0x200F, 47, 0x2947},
+      {0x2947, "blocked", code(0xC3), 0x2957, 26, 0},
+      {0x2947, "RET", code(0xBF), kRet, 82, 0},
+      {0x2957, "JP 293Dh", none, 0x293D, 65, 0},
+      {0x2966, "falls into 2988h", none, 0x2988, 143, 0},
+      {0x2988, "direction excluded", excluded(true), 0x29C6, 35, 0},
+      {0x2988, "CALL 2000h", excluded(false), 0x2000, 47, 0x2992},
+      {0x2992, "CALL 0065h", none, 0x0065, 33, 0x2998},
+      {0x2998, "blocked", cell(0xC0), 0x29C6, 33, 0},
+      {0x2998, "CALL 29EAh", cell(0xBF), 0x29EA, 103, 0x29AE},
+      {0x29AE, "best below the new distance", distance(0x0010, 0x0011), 0x29C6, 82, 0},
+      {0x29AE, "new distance kept", distance(0x0011, 0x0011), 0x29C6, 123, 0},
+      {0x29C6, "next direction", counter(1), 0x2988, 70, 0},
+      {0x29C6, "RET", counter(3), kRet, 178, 0},
+  };
+  // 0x2998 pushes IX and IY before its call; 0x29AE pops them.
+  CheckExits(cases, {{{0x2998, 0x29EA}, -6}, {{0x29AE, 0x29C6}, 4}});
+}
+
+TEST_F(ArcadeDirectionTest, ByDistanceTakesTheClosestUsableDirection) {
+  {
+    SCOPED_TRACE("A = 1: direction 3 never looked at; 0, 1 and 2 measured unless blocked");
+    Neighbours(0x10, 0xC0, 0x10, 0x10);
+    const RoutineRun run = ByDistance(1, 0x40, 0x40);
+    EXPECT_EQ(looked_, (std::vector<uint32_t>{0, 1, 2}));
+    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x29EA), 2) << "the blocked one not measured";
+    EXPECT_EQ(m().cpu.a, 0) << "right is closer to (0x40, 0x40) than left";
+    EXPECT_EQ(m().cpu.HL(), 0x0001);
+    EXPECT_EQ(m().cpu.ix, 0x32FF);
+    EXPECT_EQ(m().cpu.DE(), 0);
+    EXPECT_EQ(m().cpu.f & (S | Zf | H | PV | N | C), Zf | PV) << "SRL of 0";
+  }
+  {
+    SCOPED_TRACE("a tie of 0 and 2 at 0x25: the higher number");
+    Fresh();
+    Neighbours(0x10, 0xC0, 0x10, 0x10);
+    ByDistance(1, kX, kY + 6);
+    EXPECT_EQ(m().cpu.a, 2);
+    EXPECT_EQ(Word(0x4D44), 0x25);
+    EXPECT_EQ(m().cpu.HL(), 0x00FF);
+  }
+  {
+    SCOPED_TRACE("0 and 1 blocked, 3 excluded: 2 and the word at 0x3303, whatever the target");
+    for (const auto& [tx, ty] : {std::pair<uint8_t, uint8_t>{0xF0, 0x30}, {0x00, 0x00}, {0x31, 0x30}}) {
+      Fresh();
+      Neighbours(0xC0, 0xFF, 0x40, 0x10);
+      ByDistance(1, tx, ty);
+      EXPECT_EQ(m().cpu.a, 2);
+      EXPECT_EQ(m().cpu.HL(), Word(0x3303));
+      EXPECT_EQ(m().cpu.ix, 0x3303);
+      EXPECT_EQ(m().cpu.DE(), 4);
+    }
+  }
+  {
+    SCOPED_TRACE("all three blocked: the given direction, 0x4D44 still 0xFFFF");
+    Fresh();
+    Neighbours(0xC0, 0xD5, 0xFF, 0x10);
+    const game::ArcadeCpuState before = m().cpu;
+    const RoutineRun run = ByDistance(1, 0x40, 0x40);
+    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x29EA), 0);
+    EXPECT_EQ(m().cpu.a, 1);
+    EXPECT_EQ(m().cpu.HL(), Word(0x3301));
+    EXPECT_EQ(Word(0x4D44), 0xFFFF);
+    EXPECT_EQ(m().cpu.BC(), before.BC()) << "nothing measured";
+  }
+  {
+    SCOPED_TRACE("0xBF open, 0xC0 blocked: up (0xBF) is closer than down");
+    Fresh();
+    Neighbours(0xC0, 0x10, 0xC0, 0xBF);
+    ByDistance(0, kX, kY - 5);
+    EXPECT_EQ(m().cpu.a, 3);
+    EXPECT_EQ(m().cpu.HL(), Word(0x3305));
+    EXPECT_EQ(m().cpu.f & (Zf | PV), PV) << "SRL of 6: 3, two bits";
+  }
+}
+
+TEST_F(ArcadeDirectionTest, AtRandomTakesTheFirstUsableFromARandomStart) {
+  // The state 0 steps to 1, whose program byte is the random byte.
+  auto at_random = [&](uint8_t random, uint8_t direction) {
+    Program(0x0001, {random});
+    game::ArcadeWriteWord(machine_, 0x4DC9, 0);
+    looked_.clear();
+    m().cpu.SetHL(uint16_t(kY << 8 | kX)), m().cpu.a = direction;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x291E, {}, -1, 2000);
+    EXPECT_TRUE(run.returned);
+    EXPECT_EQ(Word(0x4DC9), 1);
+    EXPECT_EQ(m().cpu.iy, 0x4D3E);
+    return run;
+  };
+  {
+    SCOPED_TRACE("random 0x07 and A = 1: 3 excluded, then direction 0 with the word at 0x3307");
+    Neighbours(0x10, 0x10, 0x10, 0x10);
+    at_random(0x07, 1);
+    EXPECT_EQ(looked_, (std::vector<uint32_t>{4}));
+    EXPECT_EQ(m().cpu.a, 0);
+    EXPECT_EQ(m().cpu.HL(), Word(0x3307));
+    EXPECT_EQ(m().cpu.ix, 0x3307);
+    EXPECT_EQ(m().cpu.f & (Zf | N | C), N | C);
+  }
+  {
+    SCOPED_TRACE("random 0x05 and A = 0: 1 blocked (0xC0), 2 excluded, 3 open at 0xBF");
+    Fresh();
+    Neighbours(0x10, 0xC0, 0x10, 0xBF);
+    at_random(0x05, 0);
+    EXPECT_EQ(looked_, (std::vector<uint32_t>{1, 3}));
+    EXPECT_EQ(m().cpu.a, 3);
+    EXPECT_EQ(m().cpu.HL(), Word(0x3305));
+    EXPECT_EQ(m().cpu.f & (S | PV), S) << "0xBF AND 0xC0 is 0x80";
+  }
+}
+
+}  // namespace

@@ -1,0 +1,250 @@
+// Sound outputs: the work memory's layout, creation and its refusals, the
+// 32 records, destruction, the service's guard, start and stop on a
+// buffer, zero frames of silence into the source, and the accessors and
+// stream probes.
+#include "game/movie_sound/sound_outputs.h"
+
+#include <string>
+
+#include "file_reader_fixture.h"
+#include "game/media_platform/voice_outputs.h"
+
+namespace file_reader_test {
+namespace {
+
+using namespace game;
+
+constexpr uint32_t kWork = kRings + 0x100000;  // 64-byte aligned, after the test's rings
+constexpr int32_t kStereoWork = 63 + 2 * 16576 + 292 + 4 * 2048;
+
+class SoundOutputs_ : public FileReaderFixture {
+ protected:
+  void SetUp() override {
+    FileReaderFixture::SetUp();
+    Claim(kMediaPlatformDataBlock, kOwnDataBlockSize);
+  }
+  SoundOutput& O(uint32_t output) { return *rex::GuestRef<SoundOutput>(output); }
+};
+
+TEST_F(SoundOutputs_, TheWorkMemoryIsLaidOutFromItsAlignedBase) {
+  // 20 bytes past a 64-byte boundary: 44 are skipped.
+  const uint32_t output = CreateSoundOutputLocked(2, kWork + 20, kStereoWork);
+  ASSERT_EQ(output, SoundOutputAddress(0));
+  const SoundOutput& o = O(output);
+  EXPECT_EQ(o.inUse, 1);
+  EXPECT_EQ(o.state, kOutputIdle);
+  EXPECT_EQ(o.workBase, kWork + 64);
+  EXPECT_EQ(o.inputBase, kWork + 64 + 33152) << "after both channel rings";
+  // (kStereoWork - 44 - 33,152 - 292) = 8,211: four whole units of 2,048.
+  EXPECT_EQ(o.inputSize, 4 * 2048);
+  EXPECT_EQ(o.inputOverhang, 36);
+  EXPECT_EQ(GetRingBufferBase(o.channelRings[0]), kWork + 64);
+  EXPECT_EQ(GetRingBufferBase(o.channelRings[1]), kWork + 64 + 16576);
+  EXPECT_EQ(GetRingBufferSize(o.channelRings[1]), 16384);
+  EXPECT_EQ(GetRingBufferOverhang(o.channelRings[1]), 192);
+  EXPECT_EQ(GetRingBufferSize(o.inputRing), 4 * 2048);
+  EXPECT_EQ(o.serviceRate, 60) << "the library's default";
+  EXPECT_EQ(o.pan[0], -128);
+  EXPECT_EQ(o.pan[1], -128);
+  EXPECT_EQ(o.loopEnable, 1);
+  EXPECT_EQ(o.spareFlag, 1);
+  EXPECT_EQ(o.useHeaderLevels, 1);
+  EXPECT_EQ(Q(o.fileQueue).reader, o.fileReader);
+  EXPECT_EQ(Q(o.fileQueue).source, o.inputRing);
+  EXPECT_EQ(R(o.fileReader).destination, o.inputRing);
+  const VoiceOutput& v = *rex::GuestRef<VoiceOutput>(o.voice);
+  EXPECT_EQ(v.channelCount, 2);
+  EXPECT_EQ(v.rings[1], o.channelRings[1]);
+  EXPECT_EQ(GetStateByte(output), 0u);
+  EXPECT_EQ(ReadBE<uint32_t>(output + 12), uint32_t(o.voice)) << "the voice at +12";
+}
+
+TEST_F(SoundOutputs_, CreationRefusesWhatTheRecordOrTheMemoryCannotHold) {
+  struct Case {
+    int32_t channels;
+    uint32_t work;
+    int32_t size;
+    bool made;
+  } cases[] = {
+      {-1, kWork, kStereoWork, false}, {0, kWork, kStereoWork, false}, {3, kWork, kStereoWork, false},
+      {1, 0, kStereoWork, false},      {1, kWork, -1, false},
+      {2, kWork, 2 * 16576 + 291, false},  // the rings and the reserve do not fit
+      {2, kWork, 2 * 16576 + 292, true},   // an input ring of size 0
+      {1, kWork + 1, 16576 + 292 + 63, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.channels << " channels, " << c.size << " bytes");
+    const int before = Count("sound output create");
+    const uint32_t output = CreateSoundOutputLocked(c.channels, c.work, c.size);
+    EXPECT_EQ(output != 0, c.made);
+    EXPECT_EQ(Count("sound output create"), before + (c.made ? 0 : 1)) << "each refusal is reported";
+    if (output != 0) {
+      EXPECT_EQ(O(output).inputSize, 0);
+      DestroySoundOutputLocked(output);
+    }
+  }
+}
+
+TEST_F(SoundOutputs_, ThirtyTwoOutputsAndTheirDestruction) {
+  constexpr int32_t kMono = 63 + 16576 + 292 + 2048;
+  for (uint32_t i = 0; i < kSoundOutputCount; ++i) {
+    ASSERT_EQ(CreateMonoSoundOutputLocked(kWork + i * 0x8000, kMono), SoundOutputAddress(i)) << i;
+  }
+  EXPECT_EQ(CreateMonoSoundOutputLocked(kWork, kMono), 0u);
+  EXPECT_EQ(Count("all 32 outputs are in use"), 1);
+  const uint32_t output = SoundOutputAddress(7);
+  const uint32_t reader = O(output).fileReader;
+  const uint32_t queue = O(output).fileQueue;
+  const uint32_t voice = O(output).voice;
+  DestroySoundOutputLocked(output);
+  EXPECT_EQ(O(output).inUse, 0);
+  EXPECT_EQ(R(reader).inUse, 0) << "its reader released";
+  EXPECT_EQ(Q(queue).inUse, 0) << "its queue destroyed";
+  EXPECT_EQ(rex::GuestRef<VoiceOutput>(voice)->inUse, 0) << "its voice released";
+  DestroySoundOutputLocked(output);
+  EXPECT_EQ(Count("sound output destroy"), 0) << "a cleared record releases nothing";
+  DestroySoundOutputLocked(0);
+  EXPECT_EQ(Count("sound output destroy: no output"), 1);
+  EXPECT_EQ(CreateMonoSoundOutputLocked(kWork + 7 * 0x8000, kMono), output) << "its record is free again";
+  DestroyAllSoundOutputs();
+  for (uint32_t i = 0; i < kSoundOutputCount; ++i) EXPECT_EQ(O(SoundOutputAddress(i)).inUse, 0) << i;
+}
+
+TEST_F(SoundOutputs_, StartAndStopOnABuffer) {
+  const uint32_t output = CreateSoundOutputLocked(2, kWork, kStereoWork);
+  const uint32_t source = Ring(4096);
+  SoundOutput& o = O(output);
+  o.playTimeBase = 77;
+  SoundOutputs()->FrameCounter = 1234;
+  StartSoundOutputOnBuffer(output, source);
+  EXPECT_EQ(o.state, kOutputStarting);
+  EXPECT_EQ(o.sourceKind, 3);
+  EXPECT_EQ(o.source, source);
+  EXPECT_EQ(o.skipZeroFill, 1);
+  EXPECT_EQ(o.loopEndSector, 0x7FFFFFFF);
+  EXPECT_EQ(o.loopSampleMark, -1);
+  EXPECT_EQ(o.playTimeBase, 0);
+  EXPECT_EQ(o.playTimeStamp, 1234u);
+  EXPECT_EQ(GetStreamDecoderState(o.decoder), kStreamSeekingHeader) << "the decoder waits for the header";
+  EXPECT_EQ(StreamDecoders()->records[0].input, source);
+  EXPECT_EQ(GetSoundOutputSampleRate(output), 0) << "no header yet";
+  StopSoundOutputLocked(output);
+  EXPECT_EQ(o.state, kOutputIdle);
+  EXPECT_EQ(o.source, 0u);
+  EXPECT_EQ(GetStreamDecoderState(o.decoder), kStreamStopped);
+  EXPECT_EQ(R(o.fileReader).status, kReaderStopped);
+  StartSoundOutputOnBuffer(output, 0);
+  StartSoundOutputOnBuffer(0, source);
+  StopSoundOutputLocked(0);
+  EXPECT_EQ(Count("sound output start: no output or no buffer"), 2);
+  EXPECT_EQ(Count("sound output stop: no output"), 1);
+  EXPECT_EQ(o.state, kOutputIdle);
+}
+
+// Zero frames into the source: whole 18-byte frames per channel, in two
+// pieces where the free side wraps round the ring's end.
+TEST_F(SoundOutputs_, SilenceIsWholeZeroFramesInTheSource) {
+  const uint32_t output = CreateSoundOutputLocked(2, kWork, kStereoWork);
+  const uint32_t source = Ring(1000);
+  StartSoundOutputOnBuffer(output, source);
+  const uint32_t base = GetRingBufferBase(source);
+  for (uint32_t i = 0; i < 1000; ++i) WriteBE<uint8_t>(base + i, 0xEE);
+  EXPECT_EQ(InsertSourceSilenceLocked(output, 2, 31), 0) << "less than a frame";
+  EXPECT_EQ(GetAvailable(source, 1), 0);
+  EXPECT_EQ(InsertSourceSilenceLocked(output, 2, 100), 96) << "3 frames of 36 bytes";
+  EXPECT_EQ(GetAvailable(source, 1), 108);
+  EXPECT_EQ(ReadBE<uint8_t>(base + 107), 0);
+  EXPECT_EQ(ReadBE<uint8_t>(base + 108), 0xEE) << "not a byte more";
+  // Drain those and move the positions near the end: 928 of 1,000 used,
+  // 72 bytes (two frames) to the end.
+  Drain(source);
+  const uint32_t span = kWords + 0x100;
+  TakeRegion(source, 0, 820, span);
+  PutRegion(source, 1, span);
+  Drain(source);
+  for (uint32_t i = 0; i < 1000; ++i) WriteBE<uint8_t>(base + i, 0xEE);
+  EXPECT_EQ(InsertSourceSilenceLocked(output, 2, 32 * 5), 32 * 5) << "2 frames to the end, 3 from the start";
+  EXPECT_EQ(GetAvailable(source, 1), 5 * 36);
+  EXPECT_EQ(ReadBE<uint8_t>(base + 927), 0xEE);
+  EXPECT_EQ(ReadBE<uint8_t>(base + 928), 0);
+  EXPECT_EQ(ReadBE<uint8_t>(base + 999), 0);
+  EXPECT_EQ(ReadBE<uint8_t>(base + 107), 0);
+  EXPECT_EQ(ReadBE<uint8_t>(base + 108), 0xEE);
+  EXPECT_EQ(InsertSourceSilenceLocked(0, 2, 100), 0);
+  StopSoundOutputLocked(output);
+  EXPECT_EQ(InsertSourceSilenceLocked(output, 2, 100), 0) << "no source";
+}
+
+TEST_F(SoundOutputs_, TheServiceTheHoldAndTheAccessors) {
+  const uint32_t output = CreateSoundOutputLocked(1, kWork, kStereoWork);
+  // The service does not enter itself again.
+  SoundOutputs()->SoundOutputServicePhase = 2;
+  RunSoundOutputServiceLocked();
+  EXPECT_EQ(SoundOutputs()->SoundOutputServicePhase, 2);
+  SoundOutputs()->SoundOutputServicePhase = 0;
+  RunSoundOutputServiceLocked();
+  EXPECT_EQ(SoundOutputs()->SoundOutputServicePhase, 0);
+  SetSoundOutputHold(output, 5);
+  EXPECT_EQ(rex::GuestRef<VoiceOutput>(O(output).voice)->hold, 1);
+  SetSoundOutputHold(output, 0);
+  EXPECT_EQ(rex::GuestRef<VoiceOutput>(O(output).voice)->hold, 0);
+  SetSoundOutputServiceRate(output, 30);
+  EXPECT_EQ(O(output).serviceRate, 30);
+  SetSoundOutputTimeOffset(output, -40);
+  EXPECT_EQ(O(output).timeOffset, -40);
+  SetSoundOutputSkipZeroFill(output, 1);
+  EXPECT_EQ(O(output).skipZeroFill, 1);
+  EXPECT_EQ(StreamDecoders()->records[0].skipZeroFill, 1);
+  SetSoundOutputSpareFlag(output, 0x100);
+  EXPECT_EQ(O(output).spareFlag, 0);
+  O(output).errorCode = -1;
+  EXPECT_EQ(GetSoundOutputError(output), -1);
+  O(output).errorCode = 0;
+  EXPECT_EQ(GetSoundOutputError(output), 0);
+  for (const auto get : {&GetSoundOutputTotalSamples, &GetSoundOutputSampleRate, &GetSoundOutputChannelCount,
+                         &GetSoundOutputError}) {
+    EXPECT_EQ(get(0), -1);
+  }
+  SetSoundOutputHold(0, 1);
+  SetSoundOutputServiceRate(0, 1);
+  SetSoundOutputTimeOffset(0, 1);
+  SetSoundOutputSkipZeroFill(0, 1);
+  SetSoundOutputSpareFlag(0, 1);
+  NotifySoundOutputCodec(0);
+  EXPECT_EQ(Count(": no output"), 10) << "each null output reported";
+  RaiseSoundNestCount();
+  RaiseSoundNestCount();
+  LowerSoundNestCount();
+  EXPECT_EQ(SoundOutputs()->nestCount, 1);
+}
+
+TEST_F(SoundOutputs_, TheStreamProbes) {
+  const uint32_t data = kWords + 0x200;
+  const uint32_t out = kWords + 0x300;
+  WriteBE<int32_t>(out, 99);
+  WriteBE<uint8_t>(data, 0x80);
+  EXPECT_EQ(IsSoundDataStartChunk(data, 1, out), 0) << "a single byte";
+  WriteBE<uint8_t>(data + 1, 0x01);
+  EXPECT_EQ(IsSoundDataStartChunk(data, 18, out), 1);
+  EXPECT_EQ(ReadBE<int32_t>(out), 18);
+  WriteBE<uint8_t>(data + 1, 0x00);
+  EXPECT_EQ(IsSoundDataStartChunk(data, 18, out), 0);
+  // A header chunk: its length field 0x24 gives 40 bytes.
+  WriteBE<uint16_t>(data + 2, 0x0024);
+  WriteBE<uint8_t>(data + 4, 3);
+  WriteBE<uint8_t>(data + 5, 18);
+  WriteBE<uint8_t>(data + 6, 4);
+  WriteBE<uint8_t>(data + 7, 1);
+  WriteBE<uint32_t>(data + 8, 48000);
+  WriteBE<uint32_t>(data + 12, 1000);
+  WriteBE<int32_t>(out, 99);
+  EXPECT_EQ(GetSoundHeaderLength(data, 8, out), 0) << "too short for the header";
+  EXPECT_EQ(ReadBE<int32_t>(out), 99);
+  EXPECT_EQ(GetSoundHeaderLength(data, 40, out), 1);
+  EXPECT_EQ(ReadBE<int32_t>(out), 40);
+  WriteBE<uint8_t>(data + 1, 0x01);
+  EXPECT_EQ(GetSoundHeaderLength(data, 40, out), 0) << "not a header chunk";
+}
+
+}  // namespace
+}  // namespace file_reader_test
