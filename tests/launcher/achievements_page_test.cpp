@@ -8,6 +8,7 @@
 #include <sys/time.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "launcher_fixture.h"
 
@@ -100,23 +101,20 @@ TEST(AchievementList, FieldsAreReadInTheirOrder) {
 class AchievementsPage : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    vk8test::HeadlessLauncher(clock_, boxes_, answer_);
+    files_ = std::make_unique<vk8test::LauncherFolder>(vk8test::kFakeGameStart + "exit 0\n");
     test::SetDpi(GetParam());
-    folder_ = (dir_.path() / "launch").string() + "/";
-    vk8test::FakeGameBesideLauncher(dir_, folder_, vk8test::kFakeGameStart + "exit 0\n");
-    folder_opener = "vk8-no-such-opener";
   }
   void TearDown() override { vk8test::EndLauncher(); }
   int32_t S(int32_t dip) const { return MulDiv(dip, GetParam(), 96); }
-  fs::path ListFile() const { return user_.path() / "vk8_zareda/achievements/list.txt"; }
+  fs::path ListFile() const { return files_->user.path() / "vk8_zareda/achievements/list.txt"; }
   // Writes list.txt with the given last-write time (seconds).
   void WriteList(const std::string& text, time_t seconds) {
-    user_.Write("vk8_zareda/achievements/list.txt", text);
+    files_->user.Write("vk8_zareda/achievements/list.txt", text);
     timeval times[2] = {{seconds, 0}, {seconds, 0}};
     ASSERT_EQ(utimes(ListFile().c_str(), times), 0);
   }
   void Start() {
-    vk8test::StartLauncher(folder_);
+    vk8test::StartLauncher(files_->folder);
     ShowPage(2);
     Pump();
   }
@@ -133,18 +131,12 @@ class AchievementsPage : public ::testing::TestWithParam<int> {
   }
   static uint32_t Rgb(uint32_t argb) { return argb & 0xFFFFFF; }
 
-  vk8test::TempDir dir_;
-  vk8test::TempDir user_;
-  vk8test::ScopedEnv xdg_{"XDG_DATA_HOME", user_.path().string()};
-  std::string folder_;
-  FakeClock clock_;
-  std::vector<test::MessageBoxCall> boxes_;
-  int answer_ = IDOK;
+  std::unique_ptr<vk8test::LauncherFolder> files_;
 };
 
 TEST_P(AchievementsPage, TheListIsReadAgainOnlyWhenItsTimeChanges) {
   Start();
-  EXPECT_EQ(AchievementFolder(), (user_.path() / "vk8_zareda/achievements/").string());
+  EXPECT_EQ(AchievementFolder(), (files_->user.path() / "vk8_zareda/achievements/").string());
   EXPECT_FALSE(ReloadAchievements()) << "no file, nothing loaded: nothing changed";
   EXPECT_FALSE(ach.loaded);
 
@@ -180,7 +172,7 @@ TEST_P(AchievementsPage, TheListIsReadAgainOnlyWhenItsTimeChanges) {
   EXPECT_TRUE(ReloadAchievements());
   EXPECT_FALSE(ach.loaded);
   EXPECT_FALSE(ReloadAchievements());
-  EXPECT_TRUE(boxes_.empty()) << "never a message box";
+  EXPECT_TRUE(files_->boxes.empty()) << "never a message box";
 }
 
 TEST_P(AchievementsPage, ScrollingIsClampedAndMovesByRowsAndPages) {
