@@ -713,3 +713,51 @@ TEST_P(WindowLayer, AListBoxDrawsItsLinesAndScrolls) {
 }
 
 }  // namespace
+
+namespace {
+
+// The layer's own folder browser, answered from inside its modal loop: it
+// lists the folders only; its button chooses the selected folder, or the
+// folder shown when none is selected.
+TEST_P(WindowLayer, TheFolderBrowserListsFoldersAndChoosesOne) {
+  vk8test::TempDir dir;
+  std::filesystem::create_directories(dir.path() / "alpha");
+  std::filesystem::create_directories(dir.path() / "beta");
+  dir.Write("disc.iso", "x");
+  HWND w = CreateWindowEx(0, "TestMain", "T", WS_CAPTION, 0, 0, S(300), S(200), nullptr, 0);
+  ShowWindow(w, SW_SHOW);
+  static std::vector<std::string> listed;
+  static int select_row;
+  auto sub = [](HWND h, UINT m, WPARAM wp, LPARAM lp, uintptr_t, uintptr_t) -> LRESULT {
+    if (m == WM_TIMER && wp == 6) {
+      KillTimer(h, 6);
+      HWND dialog = GetActiveWindow();
+      HWND list = GetDlgItem(dialog, 11);
+      listed.clear();
+      for (int i = 0; i < ListView_GetItemCount(list); ++i) listed.push_back(ListView_GetItemText(list, i, 0));
+      if (select_row >= 0) ListView_SetItemState(list, select_row, LVIS_SELECTED, LVIS_SELECTED);
+      SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+      return 0;
+    }
+    return DefSubclassProc(h, m, wp, lp);
+  };
+  SetWindowSubclass(w, sub, 1, 0);
+  OpenFileRequest request;
+  request.owner = w;
+  request.title = "Choose the folder";
+  request.initial_folder = dir.path().string();
+  for (int row : {-1, 2}) {
+    select_row = row;
+    SetTimer(w, 6, 10);
+    std::thread ticker([this] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      clock_.Advance(20);
+    });
+    const std::optional<std::string> chosen = BrowseForFolder(request);
+    ticker.join();
+    EXPECT_EQ(listed, (std::vector<std::string>{"..", "alpha", "beta"})) << "folders only";
+    EXPECT_EQ(chosen, row < 0 ? dir.path().string() : (dir.path() / "beta").string()) << row;
+  }
+}
+
+}  // namespace

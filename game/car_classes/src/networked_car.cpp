@@ -126,10 +126,6 @@ int32_t UnpackRemoteCarState(uint32_t car, uint32_t record) {
   return 1;
 }
 
-void RemoteCarSteerStep(uint32_t) {
-  static StandInOnce once;
-  once.Log(kService, "RemoteCarSteerStep: remote cars are not steered");
-}
 void RemoteCarWheelStep(uint32_t) {
   static StandInOnce once;
   once.Log(kService, "RemoteCarWheelStep: remote cars' wheels are not stepped");

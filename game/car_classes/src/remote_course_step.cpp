@@ -8,6 +8,8 @@
 #include <spdlog/spdlog.h>
 
 #include "game/car_classes/networked_car.h"
+
+#include "remote_internal.h"
 #include "game/car_dynamics/car_data.h"
 #include "game/car_dynamics/car_motion.h"
 #include "game/car_dynamics/race_car.h"
@@ -71,7 +73,7 @@ float FoldHeadingDifference(float r) {
 // The moves of one sub-step from the predicted position along `d`, each
 // stopped by the course's walls; returns nothing, leaves the position in
 // the car.
-void MoveAlongCourse(uint32_t car, uint32_t path, const float d[3], float heading) {
+void MoveAlongCourse(uint32_t car, const float d[3], float heading) {
   RaceCar& c = CarAt(car);
   const CarConstants& u = *kCarConstants;
   const float zero = u.zero, unit = u.unit;
@@ -91,28 +93,15 @@ void MoveAlongCourse(uint32_t car, uint32_t path, const float d[3], float headin
   const float share = unit / float(m);
   float e[3] = {share * d[0], share * d[1], share * d[2]};
   float p[3] = {c.targetPosition[0], c.targetPosition[1], c.targetPosition[2]};
-  GuestStackFrame frame;
-  const uint32_t target = frame.Allocate(16), start = frame.Allocate(16), correction = frame.Allocate(16);
-  const uint32_t scratch = frame.Allocate(48);
-  const uint32_t list = VK8_CAR_FIELD(car, hitList);
-  const uint32_t line = uint32_t(int32_t(c.lineBits)) & 1;
   for (int32_t move = 0; move < m; ++move) {
-    for (uint32_t i = 0; i < 3; ++i) {
-      Store<float>(target + 4 * i, p[i] + e[i]);
-      Store<float>(start + 4 * i, p[i]);
-      Store<float>(correction + 4 * i, zero);
-    }
-    c.searchPathPoint = FindNearestPathPointInWindow(path, c.searchPathPoint, p[0], p[2], 0);
-    QueryCourseAreaMap(list, p[0], p[2], c.zoneIndex, line);
-    const int32_t r = SolveWallContact(list, target, start, heading, heading, correction, scratch, scratch + 16,
-                                       scratch + 32);
-    for (uint32_t i = 0; i < 3; ++i) {
-      if (r == 0) {
+    float fix[3];
+    const bool met = remote_internal::MeetsWall(car, p, e, heading, zero, fix);
+    for (int i = 0; i < 3; ++i) {
+      if (!met) {
         p[i] = p[i] + e[i];
       } else {
-        const float fix = Load<float>(correction + 4 * i);
-        p[i] = fix + (p[i] + e[i]);
-        e[i] = fix + e[i];
+        p[i] = fix[i] + (p[i] + e[i]);
+        e[i] = fix[i] + e[i];
       }
       c.targetPosition[i] = p[i];
     }
@@ -120,6 +109,26 @@ void MoveAlongCourse(uint32_t car, uint32_t path, const float d[3], float headin
 }
 
 }  // namespace
+
+bool remote_internal::MeetsWall(uint32_t car, const float p[3], const float e[3], float heading, float clear,
+                                float fix[3]) {
+  RaceCar& c = CarAt(car);
+  GuestStackFrame frame;
+  const uint32_t target = frame.Allocate(16), start = frame.Allocate(16), correction = frame.Allocate(16);
+  const uint32_t scratch = frame.Allocate(48);
+  for (uint32_t i = 0; i < 3; ++i) {
+    Store<float>(target + 4 * i, p[i] + e[i]);
+    Store<float>(start + 4 * i, p[i]);
+    Store<float>(correction + 4 * i, clear);
+  }
+  const uint32_t list = VK8_CAR_FIELD(car, hitList);
+  c.searchPathPoint = FindNearestPathPointInWindow(CourseLine.address(), c.searchPathPoint, p[0], p[2], 0);
+  QueryCourseAreaMap(list, p[0], p[2], c.zoneIndex, uint32_t(int32_t(c.lineBits)) & 1);
+  const int32_t r = SolveWallContact(list, target, start, heading, heading, correction, scratch, scratch + 16,
+                                     scratch + 32);
+  for (uint32_t i = 0; i < 3; ++i) fix[i] = Load<float>(correction + 4 * i);
+  return r != 0;
+}
 
 void RemoteCarCourseStep(uint32_t car, int32_t frame) {
   RaceCar& c = CarAt(car);
@@ -205,7 +214,7 @@ void RemoteCarCourseStep(uint32_t car, int32_t frame) {
     heading = alpha + heading1;
     const float d[3] = {float(c.receivedVelocity[0]) * h, float(c.receivedVelocity[1]) * h,
                         float(c.receivedVelocity[2]) * h};
-    MoveAlongCourse(car, path, d, heading);
+    MoveAlongCourse(car, d, heading);
     if (h == zero) h = k.fallbackSubStepTime;
   }
 
@@ -250,6 +259,27 @@ float ReduceAngleValue(float angle) {
   Store<float>(a, angle);
   ReduceAngle(a);
   return Load<float>(a);
+}
+
+float PowFixedExponent(float x) {
+  const RemoteCarConstants& k = *kRemoteCarConstants;
+  const float low = k.smoothingLowerBound, unit = k.smoothingUpperBound;
+  if (!(x > low)) return low;
+  // x = m 2^e with m in [0.5, 1), from the bits.
+  const uint32_t bits = std::bit_cast<uint32_t>(x);
+  const int32_t e = int32_t((bits >> 23) & 0xFF) - 126;
+  const float m = std::bit_cast<float>((bits & 0x807FFFFFu) | (126u << 23));
+  // ln x = e ln 2 + 2 atanh R, R = (m - 1) / (m + 1), by two terms.
+  const float r = (m - unit) / (m + unit);
+  const float lambda = float(e) * float(k.logTwo) + (r + r * r * r * float(k.seriesConstant)) * float(k.seriesScale);
+  const float v = float(k.powExponent) * lambda;
+  // e^v = 2^n e^phi, e^phi by its Pade form.
+  const float rounding = v >= low ? float(k.roundUp) : float(k.roundDown);
+  const int32_t n = TruncateToWord(v * float(k.inverseLogTwo) + rounding);
+  const float phi = v - float(n) * float(k.logTwo);
+  const float p = phi * float(k.padeA), q = phi * phi + float(k.padeB);
+  const float g = (q + p) / (q - p);
+  return std::bit_cast<float>(std::bit_cast<uint32_t>(g) + (uint32_t(n) << 23));
 }
 
 void WriteRemoteCarConstants() {
@@ -300,6 +330,19 @@ void WriteRemoteCarConstants() {
   k.positionGain = 0.1f;
   k.headingGain = 0.1f;
   k.headingRateGain = 0.3f;
+  k.subStepDensity = 1.0f / 2048.0f;  // a sub-step per half world unit
+  // A square root's role (the exponent is the image's), with the exact
+  // series and Pade constants: ln m = 2 (R + R^3 / 3), e^phi = (12 + 6 phi
+  // + phi^2) / (12 - 6 phi + phi^2), rounding to the nearest power of two.
+  k.powExponent = 0.5f;
+  k.logTwo = 0.693147182f;
+  k.inverseLogTwo = 1.44269502f;
+  k.seriesConstant = 1.0f / 3.0f;
+  k.seriesScale = 2.0f;
+  k.roundUp = 0.5f;
+  k.roundDown = -0.5f;
+  k.padeA = 6.0f;
+  k.padeB = 12.0f;
 }
 
 }  // namespace game

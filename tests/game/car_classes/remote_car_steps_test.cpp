@@ -13,6 +13,8 @@
 #include "game/car_classes/networked_car.h"
 #include "game/car_classes/player_car.h"
 #include "game/car_dynamics/race_car.h"
+#include "game/course/area_map.h"
+#include "game/course/course_data.h"
 #include "game/course/path_object.h"
 #include "game/math/math.h"
 
@@ -499,6 +501,112 @@ TEST_F(MotionStep, SmoothingChoosesTheDisplayHeading) {
   }
 }
 
+// ---- The steer step -----------------------------------------------------------
+
+class SteerStep : public RemoteCarSteps {
+ protected:
+  void SetUp() override {
+    RemoteCarSteps::SetUp();
+    game::RemoteCarConstants& k = RK();
+    k.smoothingUpperBound = 1;
+    k.smoothingLowerBound = 0;
+    k.subStepDensity = 1;
+    game::RemoteSmoothingSettings& s = *game::kRemoteSmoothingSettings;
+    s.smoothingOn = 1;
+    s.positionGain = 0.1f;
+    s.velocityErrorGain = 1;
+    s.headingGain = 0.1f;
+    s.headingRateGain = 0.3f;
+    game::RaceCar& c = R();
+    Set3(c.smoothedPosition, 0, 0, -32);
+    Set3(c.targetPosition, 4, 0, -32);
+    Set3(c.receivedVelocity, 1, 0, 0);
+    Set3(c.smoothedVelocity, 0.5f, 0, 0);
+    Set3(c.receivedSpin, 0, -0.1f, 0);
+    c.targetOrientation = Orientation(0.05f, 0.5f, -0.02f);
+    c.orientation = Orientation(0, 0.25f, 0);
+    c.remoteHeading = 0.2f;
+    c.remoteHeadingChange = 0.05f;
+    Set3(c.smoothedSurface, 1, 0, 0);
+    c.searchPathPoint = 2;
+  }
+};
+
+TEST_F(SteerStep, WithoutADecodedRecordNothingChanges) {
+  R().recordDecoded = 0;
+  const std::vector<uint8_t> before = CarBytes(0);
+  game::RemoteCarSteerStep(car_);
+  EXPECT_EQ(CarBytes(0), before);
+}
+
+TEST_F(SteerStep, WithoutSmoothingTheShownStateSnapsToTheReceivedOne) {
+  game::kRemoteSmoothingSettings->smoothingOn = 0;
+  game::RaceCar& c = R();
+  game::RemoteCarSteerStep(car_);
+  EXPECT_EQ(float(c.smoothedPosition[0]), 4.0f);
+  EXPECT_EQ(std::memcmp(&c.smoothedOrientation, &c.targetOrientation, sizeof c.targetOrientation), 0);
+  EXPECT_EQ(std::memcmp(&c.orientation, &c.targetOrientation, sizeof c.targetOrientation), 0);
+  // Nothing else: the velocity and the heading filter stay.
+  EXPECT_EQ(float(c.smoothedVelocity[0]), 0.5f);
+  EXPECT_EQ(float(c.remoteHeading), 0.2f);
+}
+
+// The heading error e = 0.5 - 0.2, the rate error r = 0.1 - 0.05: the rate
+// becomes 0.05 + 0.1 e + 0.3 r = 0.095 and the heading 0.295. The velocity
+// 0.5 + 0.1 (4 - 0) - 1 (0.5 - 1) = 1.4 moves the position in
+// trunc(1.4 + 1) = 2 sub-steps.
+TEST_F(SteerStep, TheHeadingAndThePositionArePulledTowardTheReceivedOnes) {
+  game::RaceCar& c = R();
+  game::RemoteCarSteerStep(car_);
+  EXPECT_NEAR(float(c.remoteHeadingChange), 0.095f, 1e-6f);
+  EXPECT_NEAR(float(c.remoteHeading), 0.295f, 1e-6f);
+  const std::vector<float> a = Angles(c.smoothedOrientation);
+  EXPECT_NEAR(a[0], 0.05f, 1e-5f);
+  EXPECT_NEAR(a[1], 0.295f, 1e-5f);
+  EXPECT_NEAR(a[2], -0.02f, 1e-5f);
+  EXPECT_NEAR(float(c.smoothedPosition[0]), 1.4f, 1e-5f);
+  EXPECT_EQ(float(c.smoothedPosition[2]), -32.0f);
+  EXPECT_NEAR(float(c.smoothedVelocity[0]), 1.4f, 1e-5f);
+  // The surface vector turned by minus the received heading: (x, z) =
+  // (cos 0.5, sin 0.5).
+  EXPECT_NEAR(float(c.smoothedSurface[0]), std::cos(0.5f), 1e-5f);
+  EXPECT_NEAR(float(c.smoothedSurface[2]), std::sin(0.5f), 1e-5f);
+}
+
+TEST_F(SteerStep, NoSubStepLeavesThePositionAndAZeroVelocity) {
+  RK().subStepDensity = -10;  // trunc(1.4 x -10 + 1) is below one
+  game::RaceCar& c = R();
+  game::RemoteCarSteerStep(car_);
+  EXPECT_EQ(float(c.smoothedPosition[0]), 0.0f);
+  EXPECT_EQ(float(c.smoothedVelocity[0]), 0.0f);
+}
+
+TEST_F(SteerStep, TheSubStepsAreCappedOnce) {
+  vk8test::LogCapture log;
+  RK().subStepDensity = 1000;  // 1401 sub-steps asked for
+  game::RaceCar& c = R();
+  game::RemoteCarSteerStep(car_);
+  EXPECT_NEAR(float(c.smoothedPosition[0]), 1.4f, 1e-4f);
+  game::RemoteCarSteerStep(car_);
+  int said = 0;
+  for (const std::string& line : log.Lines()) said += line.find("sub-steps cut to") != std::string::npos;
+  EXPECT_EQ(said, 1);
+}
+
+TEST_F(SteerStep, TheCoursesWallsStopTheMove) {
+  game::CourseAreaMapInitialiser();
+  game::LoadCourseAreaTreeA(game::CourseAreaMapObject.address(), placed_.treeA);
+  game::RaceCar& c = R();
+  // Toward the outer wall at z = -44, 15 units away in one frame.
+  Set3(c.targetPosition, 0, 0, -32);
+  Set3(c.receivedVelocity, 0, 0, -15);
+  Set3(c.smoothedVelocity, 0, 0, -15);
+  game::RemoteCarSteerStep(car_);
+  EXPECT_GT(float(c.smoothedPosition[2]), -44.0f);
+  EXPECT_LT(float(c.smoothedPosition[2]), -32.0f);
+  EXPECT_NEAR(float(c.smoothedVelocity[2]), float(c.smoothedPosition[2]) + 32.0f, 1e-5f);
+}
+
 // ---- ReduceAngle --------------------------------------------------------------
 
 TEST_F(RemoteCarSteps, ReduceAngleTakesOffWholePeriodsThenAtMostTenStepsEachWay) {
@@ -547,6 +655,23 @@ TEST_F(RemoteCarSteps, ReduceAngleWithTheStandInPeriodFoldsIntoOneTurn) {
     EXPECT_LE(std::fabs(r), kPi + 1e-5f) << a;
     EXPECT_NEAR(std::remainder(double(r) - double(a), 2 * 3.14159265358979), 0.0, 1e-4) << a;
   }
+}
+
+// x^0.5 with the stand-in constants: within 3e-3 of std::pow relative (the
+// two-term logarithm errs most near m = 0.5, the Pade form near |phi| =
+// ln 2 / 2); x not above the lower bound gives the bound.
+TEST_F(RemoteCarSteps, PowFixedExponentFollowsThePowerItApproximates) {
+  for (float x : {1e-6f, 0.01f, 0.3f, 0.5f, 0.7f, 1.0f, 1.5f, 2.0f, 3.0f, 10.0f, 1234.5f, 1e6f}) {
+    const float want = std::pow(x, 0.5f);
+    EXPECT_NEAR(game::PowFixedExponent(x) / want, 1.0f, 3e-3f) << x;
+  }
+  // At x = 1 (m = 0.5, e = 1) the two-term logarithm gives ln 2 - 0.6914:
+  // 1.0009, the worst of the mantissa range.
+  EXPECT_NEAR(game::PowFixedExponent(1.0f), 1.0009f, 1e-4f);
+  for (float x : {0.0f, -2.0f, kNaN}) EXPECT_EQ(game::PowFixedExponent(x), 0.0f) << x;
+  // Another exponent: the cube.
+  RK().powExponent = 3;
+  EXPECT_NEAR(game::PowFixedExponent(1.7f) / (1.7f * 1.7f * 1.7f), 1.0f, 1e-2f);
 }
 
 }  // namespace

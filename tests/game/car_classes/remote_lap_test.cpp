@@ -3,9 +3,12 @@
 // round course (a level circle of 256 points, radius 14 world units, in the
 // stand-in grid's units), and a remote car whose block is filled from the
 // source's state every sixth frame as the record decoder fills it, stepped
-// every frame by the course and motion steps. The steer and wheel steps are
-// not built: in their place the frame's estimate starts at the prediction
-// and is kept as the previous frame's position after the motion step.
+// every frame by the course and motion steps. In place of the steer step
+// the frame's estimate starts at the prediction (its snap), and in place of
+// the wheel step (not built) it is kept as the previous frame's position
+// after the motion step: the steer step's smoothing moves the estimate
+// against the walls with the body's heading, which only the wheel step
+// keeps.
 
 #include <algorithm>
 #include <cmath>

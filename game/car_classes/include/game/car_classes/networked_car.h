@@ -124,6 +124,18 @@ struct RemoteCarConstants {
   be<float> positionGain;
   be<float> headingGain;
   be<float> headingRateGain;
+  be<float> subStepDensity;           // the steer step's sub-steps per grid unit of its velocity
+  // PowFixedExponent: x^k as e^(k ln x), the logarithm by two terms of its
+  // series, the exponential by a Pade form.
+  be<float> powExponent;              // k
+  be<float> logTwo;
+  be<float> inverseLogTwo;
+  be<float> seriesConstant;           // the cube's weight
+  be<float> seriesScale;
+  be<float> roundUp;                  // added before truncating a non-negative power
+  be<float> roundDown;                // and a negative one
+  be<float> padeA;
+  be<float> padeB;
 };
 static_assert(offsetof(RemoteCarConstants, velocityBias) == 0x80);
 static_assert(offsetof(RemoteCarConstants, upperReflection) == 0x20);
@@ -172,6 +184,14 @@ inline constexpr int32_t kRemoteAngleOrder = 4;
 // 2080), at one move per 2048 grid units, is 11 moves; a larger count comes
 // only from a record outside that range.
 inline constexpr int32_t kMostRemoteMoves = 16;
+// The most sub-steps of one steer step: the same fastest speed (about 2080
+// grid units a frame) at the stand-in density of one sub-step per 2048 grid
+// units is 2; a larger count comes only from a velocity outside that range.
+inline constexpr int32_t kMostRemoteSteerSteps = 16;
+
+// x raised to the fixed exponent of the constants (approximated); the lower
+// bound for x not above it.
+float PowFixedExponent(float x);
 
 // Reduces the single at `angle` in place: the whole periods taken off, then
 // at most ten steps down while at or above the upper bound and ten up while
@@ -196,7 +216,9 @@ int32_t UnpackRemoteCarState(uint32_t car, uint32_t record);
 // position moved along the course with the received velocity, turned with
 // the course; the car's orientation turned by the course's turn.
 void RemoteCarCourseStep(uint32_t car, int32_t frame);
-// Not built yet: leaves the car as it is.
+// The steer step: the shown heading (a filtered heading and rate) and the
+// shown position (a filtered velocity, moved in sub-steps that the course's
+// walls stop) pulled toward the received ones; without smoothing they snap.
 void RemoteCarSteerStep(uint32_t car);
 // The motion step: the position estimate seated on the course surface, the
 // air factor, the orientation from the received one and the course's
