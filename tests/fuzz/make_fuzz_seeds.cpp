@@ -1987,6 +1987,9 @@ void ArcadeProgramSeeds() {
   seed("distributor", 0x1066, 5, 0x4FC0, 0x00, folder);
   seed("pair-sum", 0x2000, 0, 0x4FC0, 0x00, folder);
   seed("place-probe", 0x205A, 0, 0x4FC0, 0x00, folder);
+  seed("status-bytes", 0x2069, 0, 0x4FC0, 0x00, folder);
+  seed("step-flip", 0x1EFE, 0, 0x4FC0, 0x00, folder);
+  seed("look-ahead-check", 0x1ED0, 0, 0x4FC0, 0x00, folder);
   Seed("arcade_program", "empty", std::string());
 }
 

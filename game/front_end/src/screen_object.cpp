@@ -16,6 +16,7 @@
 #include "game/front_end/menu_cues.h"
 #include "game/front_end/message_screen.h"
 #include "game/front_end/save_dialog.h"
+#include "game/front_end/status_screen.h"
 #include "game/front_end/screen_text.h"
 #include "game/front_end/selection_screen.h"
 #include "game/scene/texture_registry.h"
@@ -345,6 +346,7 @@ void RegisterScreenObjectRoutines(rex::FunctionTableBuilder& builder) {
   RegisterMenuCueRoutines(builder);
   RegisterScreenTextRoutines(builder);
   RegisterSaveDialogRoutines(builder);
+  RegisterStatusScreenRoutines(builder);
 }
 
 }  // namespace game

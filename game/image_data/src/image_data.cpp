@@ -24,6 +24,7 @@
 #include "game/file_io/file_io.h"
 #include "game/front_end/front_end_data.h"
 #include "game/front_end/save_dialog.h"
+#include "game/front_end/status_screen.h"
 #include "game/front_end/screen_object.h"
 #include "game/front_end/screen_text.h"
 #include "game/front_end_screens/movie_menu_screen.h"
@@ -176,6 +177,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteSaveDataImageData, kNameTextTable, kSaveTextsEnd},
     {&WriteFrontEndServicesImageData, kFrontEndServicesImageData, kFrontEndServicesImageDataEnd},
     {&WriteSaveDialogImageData, kSaveDialogImageData, kSaveDialogImageDataEnd},
+    {&WriteStatusScreenImageData, kStatusPanelNames, kStatusPanelNamesEnd},
     {&WriteMathImageData, kMathImageDataFirst, kMathImageDataEnd},
     {&WriteCourseConstants, kCourseImageData, kCourseImageDataEnd},
     {&WriteCarDynamicsConstants, kCarDynamicsImageData, kCarDynamicsImageDataEnd},

@@ -28,22 +28,36 @@ static_assert(offsetof(MessageScreen, handle) == 192 && offsetof(MessageScreen, 
 static_assert(offsetof(MessageScreen, textures) == 248 && offsetof(MessageScreen, messageText) == 268);
 static_assert(offsetof(MessageScreen, choice) == 280 && sizeof(MessageScreen) == 284);
 
+// The active user's statistics row as the stats view writes it for the
+// status screen: a presence word (0: no row) and three values.
+struct StatsRow {
+  be<uint32_t> presence;
+  be<int32_t> values[3];
+};
+static_assert(sizeof(StatsRow) == 16);
+
 struct StatusScreen {
   ScreenObject base;
   UiMovieHandle handle;
   ScreenMovieListener listener;
   uint8_t panelFlag;
   uint8_t unused249[3];
-  be<int32_t> statusKind;
-  be<int32_t> sequenceStep;
+  be<int32_t> statusKind;    // 1 the sign-in sequence, 3 a tip
+  be<int32_t> sequenceStep;  // 1 to 9, 0 finished
   be<int32_t> onlineReady;
   be<int32_t> statusText;  // shown for the movie's text number 3001001; -1 nothing
   be<int32_t> sequenceArgument;
   be<uint32_t> onlineManager;
   be<uint32_t> textures[20];
+  be<uint32_t> statsView;      // the front end's stats view
+  be<uint32_t> statsExtra[2];  // the stats request's second output
+  StatsRow statsRow;
 };
 static_assert(offsetof(StatusScreen, panelFlag) == kScreenPanelFlag);
+static_assert(offsetof(StatusScreen, statusKind) == 252 && offsetof(StatusScreen, onlineReady) == 260);
 static_assert(offsetof(StatusScreen, statusText) == 264 && offsetof(StatusScreen, textures) == 276);
+static_assert(offsetof(StatusScreen, statsView) == 356 && offsetof(StatusScreen, statsExtra) == 360);
+static_assert(offsetof(StatusScreen, statsRow) == 368 && sizeof(StatusScreen) == 384);
 
 struct SelectionScreen {
   ScreenObject base;
