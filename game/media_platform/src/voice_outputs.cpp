@@ -54,6 +54,13 @@ void VoiceOutSetPan(uint32_t voice, int32_t channel, int32_t pan) {
   v->pan[channel] = int16_t(std::clamp(pan, -15, 15));
 }
 
+void VoiceOutGetPosition(uint32_t voice, uint32_t samples_out, uint32_t rate_out) {
+  const VoiceOutput* v = VoiceAt(voice);
+  if (v == nullptr) return;
+  Store<uint32_t>(samples_out, v->samplesPlayed);
+  Store<uint32_t>(rate_out, v->sampleRate);
+}
+
 int32_t VoiceOutGetState(uint32_t voice) {
   const VoiceOutput* v = VoiceAt(voice);
   return v != nullptr && v->running != 0 ? 2 : 0;

@@ -1,5 +1,6 @@
 #include "game/movie_sound/sound_outputs.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "console/crt.h"
@@ -283,6 +284,88 @@ void SetSoundOutputHold(uint32_t output, int32_t flag) {
     return;
   }
   VoiceOutSetHold(OutputAt(output).voice, flag);
+}
+
+// --- Play time ------------------------------------------------------------------------------
+
+namespace {
+
+// A single-precision value toward zero as a 32-bit integer: 2^31 or more
+// gives 0x7FFFFFFF, not a number 0x80000000.
+int32_t TruncateToInt32(float value) {
+  if (std::isnan(value)) return int32_t(0x80000000u);
+  if (value >= 2147483648.0f) return 0x7FFFFFFF;
+  if (value <= -2147483648.0f) return int32_t(0x80000000u);
+  return int32_t(value);
+}
+
+// Toward zero to 64 bits, the low 32 kept.
+int32_t LowWordOf(float value) {
+  if (std::isnan(value) || std::fabs(value) >= 9.2e18f) return 0;
+  return int32_t(uint32_t(uint64_t(int64_t(value))));
+}
+
+// The track's total samples in 16-bit units: 0 when the bits are 0.
+int32_t TotalIn16BitSamples(uint32_t decoder) {
+  const int32_t bits = GetStreamDecoderSampleBits(decoder);
+  return bits != 0 ? GetStreamDecoderTotalSamples(decoder) * (16 / bits) : 0;
+}
+
+}  // namespace
+
+void GetSoundOutputPosition(uint32_t output, uint32_t samples_out, uint32_t rate_out) {
+  const SoundOutput& o = OutputAt(output);
+  if (o.state == kOutputPlaying || o.state == kOutputDraining) {
+    VoiceOutGetPosition(o.voice, samples_out, rate_out);
+  } else if (o.state == kOutputEnded) {
+    Store<int32_t>(rate_out, int32_t(GetStreamDecoderSampleRate(o.decoder)));
+    Store<int32_t>(samples_out, TotalIn16BitSamples(o.decoder));
+  } else {
+    Store<int32_t>(samples_out, 0);
+    Store<int32_t>(rate_out, 1);
+  }
+  Store<int32_t>(samples_out, Load<int32_t>(samples_out) + o.timeOffset);
+}
+
+void GetSoundOutputPlayTime(uint32_t output, uint32_t time_out, uint32_t units_out) {
+  if (output == 0 || time_out == 0 || units_out == 0) {
+    ReportSoundError("sound output play time: no output or no place for the time");
+    return;
+  }
+  auto module = SoundOutputs();
+  if (module->PlayClockMode == 0) {
+    GetSoundOutputPosition(output, time_out, units_out);
+    return;
+  }
+  SoundOutput& o = OutputAt(output);
+  int32_t time = 0;
+  if (o.state == kOutputPlaying || o.state == kOutputDraining) {
+    const int32_t base = o.clockHeld != 0 ? int32_t(o.playTimeBase)
+                                          : o.playTimeBase + (module->FrameCounter - int32_t(o.playTimeStamp)) * 100;
+    GuestStackFrame frame;
+    const uint32_t words = frame.Allocate(8);
+    GetSoundOutputPosition(output, words, words + 4);
+    const float s = float(Load<int32_t>(words)), r = float(Load<int32_t>(words + 4));
+    const float deviation = kPlayTimeDeviationScale * (s / r - float(base) / float(TimeUnitsPerSecond));
+    if (deviation > kPlayTimeUpperThreshold || deviation < kPlayTimeLowerThreshold) {
+      VoiceOutGetPosition(o.voice, words, words + 4);
+      const float s2 = float(Load<int32_t>(words)), r2 = float(Load<int32_t>(words + 4));
+      o.playTimeBase = LowWordOf(s2 / r2 * float(TimeUnitsPerSecond));
+      o.playTimeStamp = uint32_t(int32_t(module->FrameCounter));
+    }
+    time = base;
+  } else if (o.state == kOutputEnded) {
+    const float total = float(TotalIn16BitSamples(o.decoder));
+    const float rate = float(GetStreamDecoderSampleRate(o.decoder));
+    time = TruncateToInt32(total / rate * float(TimeUnitsPerSecond)) + o.playTimeBase + 1;
+  }
+  Store<int32_t>(time_out, time + o.timeOffset);
+  Store<int32_t>(units_out, TimeUnitsPerSecond);
+}
+
+void GetSoundOutputPlayTimeLocked(uint32_t output, uint32_t time_out, uint32_t units_out) {
+  PlayerLock lock;
+  GetSoundOutputPlayTime(output, time_out, units_out);
 }
 
 // --- Volume and pan -------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "game/movie_sound/sound_outputs.h"
 
 #include <string>
+#include <utility>
 
 #include "file_reader_fixture.h"
 #include "game/media_platform/voice_outputs.h"
@@ -275,6 +276,62 @@ TEST_F(SoundOutputs_, VolumeAndPanAddTheInfoChunksLevels) {
   EXPECT_EQ(GetSoundOutputVolume(0), 0);
   EXPECT_EQ(GetSoundOutputPan(0, 0), 0);
   EXPECT_EQ(Count("sound output volume: no output") + Count("sound output pan: no output"), before + 4);
+}
+
+// The play time: the voice's position in clock mode 0; the smoothed time,
+// which moves only on a resynchronisation, in the other mode.
+TEST_F(SoundOutputs_, ThePlayTimeFollowsTheVoiceOrItsSmoothedClock) {
+  const uint32_t output = CreateSoundOutputLocked(2, kWork, kStereoWork);
+  SoundOutput& o = O(output);
+  VoiceOutput& v = *rex::GuestRef<VoiceOutput>(o.voice);
+  SoundDecoder& sd = DecoderAt(rex::GuestRef<StreamDecoder>(o.decoder)->decoder);
+  const uint32_t words = kWords + 0x400;
+  const auto play_time = [&] {
+    WriteBE<int32_t>(words, 7);
+    WriteBE<int32_t>(words + 4, 7);
+    GetSoundOutputPlayTimeLocked(output, words, words + 4);
+    return std::pair<int32_t, int32_t>(ReadBE<int32_t>(words), ReadBE<int32_t>(words + 4));
+  };
+  EXPECT_EQ(SoundOutputs()->PlayClockMode, 0);
+  v.samplesPlayed = 1000;
+  v.sampleRate = 48000;
+  o.state = kOutputPlaying;
+  EXPECT_EQ(play_time(), std::make_pair(1000, 48000));
+  o.timeOffset = 5;
+  for (const int8_t state : {kOutputIdle, kOutputStarting, kOutputPrepared, kOutputFailed}) {
+    o.state = state;
+    EXPECT_EQ(play_time(), std::make_pair(5, 1)) << int(state);
+  }
+  // Ended: the track's end, 96,000 frames of 16 bits at 48,000 Hz.
+  sd.totalFrames = 96000;
+  sd.sampleRate = 48000;
+  sd.bitsPerSample = 16;
+  o.state = kOutputEnded;
+  EXPECT_EQ(play_time(), std::make_pair(96005, 48000));
+  // Smoothed: the ended track is 2,000 ms, plus the base and 1.
+  SoundOutputs()->PlayClockMode = 1;
+  o.playTimeBase = 10;
+  EXPECT_EQ(play_time(), std::make_pair(2000 + 10 + 1 + 5, 1000));
+  o.state = kOutputIdle;
+  EXPECT_EQ(play_time(), std::make_pair(5, 1000));
+  // Playing, the frame counter still: inside the band the base is kept.
+  o.state = kOutputPlaying;
+  o.timeOffset = 0;
+  o.playTimeBase = 1000;
+  o.playTimeStamp = uint32_t(int32_t(SoundOutputs()->FrameCounter));
+  v.samplesPlayed = 48000 + 2000;  // 1.042 s: 42 ms off
+  EXPECT_EQ(play_time(), std::make_pair(1000, 1000));
+  EXPECT_EQ(o.playTimeBase, 1000);
+  v.samplesPlayed = 48000 * 2;  // 2 s: a second off
+  EXPECT_EQ(play_time(), std::make_pair(1000, 1000)) << "the old base, once more";
+  EXPECT_EQ(o.playTimeBase, 2000) << "resynchronised";
+  EXPECT_EQ(play_time(), std::make_pair(2000, 1000));
+  WriteBE<int32_t>(words, 7);
+  GetSoundOutputPlayTimeLocked(0, words, words + 4);
+  GetSoundOutputPlayTimeLocked(output, 0, words + 4);
+  EXPECT_EQ(ReadBE<int32_t>(words), 7) << "nothing written";
+  EXPECT_EQ(Count("sound output play time: no output"), 2);
+  SoundOutputs()->PlayClockMode = 0;
 }
 
 TEST_F(SoundOutputs_, TheStreamProbes) {
