@@ -1987,6 +1987,9 @@ void ArcadeProgramSeeds() {
   seed("distributor", 0x1066, 5, 0x4FC0, 0x00, folder);
   seed("pair-sum", 0x2000, 0, 0x4FC0, 0x00, folder);
   seed("place-probe", 0x205A, 0, 0x4FC0, 0x00, folder);
+  seed("status-bytes", 0x2069, 0, 0x4FC0, 0x00, folder);
+  seed("step-flip", 0x1EFE, 0, 0x4FC0, 0x00, folder);
+  seed("look-ahead-check", 0x1ED0, 0, 0x4FC0, 0x00, folder);
   Seed("arcade_program", "empty", std::string());
 }
 
@@ -2019,6 +2022,16 @@ void DlcResultSeeds() {
   Seed("dlc_result", "cut-off", std::string("VK8-DLC-INSTALL 1\ninstalled\tTrack Pack\tA\ninstal"));
   Seed("dlc_result", "carriage-returns", std::string("VK8-DLC-INSTALL 1\r\ndone\t0\t0\t0\r\n"));
   Seed("dlc_result", "installed-list", std::string("PACKAGE_A\tTrack Pack\nPACKAGE_A\tLater\n\tnone\nlonely\n"));
+}
+
+// The achievements page's list.txt: a full list (a byte order mark, an
+// online-only one, a comment, a short line) and one with carriage returns.
+void AchievementsListSeeds() {
+  Seed("achievements_list", "list",
+       std::string("\xEF\xBB\xBFVK8-ACHIEVEMENTS 1\n# id\tpoints\n1\t10\t0\t0\t132000000000000000\t1\tFirst\tDone it"
+                   "\tDo it\n2\t20\t1\t0\t0\t2\tOnline\tWon online\t\n3\t5\t0\t1\t0\t3\tHidden\t\tFind it\n4\t1\n"));
+  Seed("achievements_list", "carriage-returns",
+       std::string("VK8-ACHIEVEMENTS 2\r\n7\t-5\t1\t1\t1\t-2\tN\xC3\xA4me\td\th\textra\r\n"));
 }
 
 int main(int argc, char** argv) {
@@ -2084,5 +2097,6 @@ int main(int argc, char** argv) {
   SoundHeaderSeeds();
   ContentPackageSeeds();
   DlcResultSeeds();
+  AchievementsListSeeds();
   return 0;
 }

@@ -201,6 +201,7 @@ void WriteArcadeProgramBytes() {
   put(0x095C, kArcadeAdvanceStateCode);
   put(0x0A27, kArcadeAdvanceStateCode);
   put(kArcadeStepTableAt, kArcadeSteps);
+  for (uint32_t k = 0; k < kArcadeSelectedSteps.size(); ++k) word(kArcadeSelectedStepsAt + 2 * k, kArcadeSelectedSteps[k]);
   for (uint32_t v = 0; v < kArcadeSources; ++v) {
     for (uint32_t i = 0; i < kArcadeSourceBytes; ++i) {
       put(kArcadeSourcesAt + kArcadeSourceBytes * v + i, std::array<uint8_t, 1>{uint8_t(v + i)});

@@ -139,7 +139,14 @@ inline constexpr std::array<uint8_t, 5> kArcadeAdvanceStateCode = {0x21, 0x04, 0
 inline constexpr uint16_t kArcadeRecordsAt = 0x0796;
 inline constexpr uint16_t kArcadeRecords = 21;
 inline constexpr uint16_t kArcadeStepTableAt = 0x32FF;
-inline constexpr std::array<uint8_t, 8> kArcadeSteps = {0x01, 0x00, 0x00, 0x01, 0xFF, 0x00, 0x00, 0xFF};
+// The four steps twice over, so that the random direction search, which
+// reads entry d0 + k without wrapping it, finds real steps (entries 4-7).
+inline constexpr std::array<uint8_t, 16> kArcadeSteps = {0x01, 0x00, 0x00, 0x01, 0xFF, 0x00, 0x00, 0xFF,
+                                                         0x01, 0x00, 0x00, 0x01, 0xFF, 0x00, 0x00, 0xFF};
+// The step table of the sequence on 0x4E08 (after the RST 20h at 0x229A):
+// its six steps in order, so that 0x4E08 moves on from one to the next.
+inline constexpr uint16_t kArcadeSelectedStepsAt = 0x229B;
+inline constexpr std::array<uint16_t, 6> kArcadeSelectedSteps = {0x22A7, 0x22BE, 0x22DB, 0x22DD, 0x22F5, 0x22FE};
 inline constexpr uint16_t kArcadeSourcesAt = 0x330F;
 inline constexpr uint16_t kArcadeSources = 6, kArcadeSourceBytes = 42;
 // What the last range's blocks read, values of ours: the command table of
@@ -195,10 +202,11 @@ inline constexpr uint8_t kArcadeBlankFill = 0x80;
 inline constexpr std::array<uint8_t, 2> kArcadeClearRequest = {kArcadeClearCommand, 0x00};
 inline constexpr std::array<uint8_t, 2> kArcadeTitleRequest = {kArcadeTextCommand, 0x00};
 inline constexpr std::array<uint8_t, 2> kArcadeLineRequest = {kArcadeTextCommand, 0x01};
-inline constexpr std::array<uint16_t, 34> kArcadeRequestsAt = {
-    0x03DD, 0x03E0, 0x03E3, 0x03E6, 0x03E9, 0x03EC, 0x03EF, 0x03F2, 0x0460, 0x0463, 0x0466, 0x0469,
-    0x04D9, 0x04EA, 0x04ED, 0x04F0, 0x04F3, 0x05F7, 0x05FA, 0x05FD, 0x0600, 0x0603, 0x0615, 0x0618,
-    0x0675, 0x0678, 0x067B, 0x067E, 0x0681, 0x0684, 0x0687, 0x068A, 0x068D, 0x069D};
+inline constexpr std::array<uint16_t, 39> kArcadeRequestsAt = {
+    0x03DD, 0x03E0, 0x03E3, 0x03E6, 0x03E9, 0x03EC, 0x03EF, 0x03F2, 0x0460, 0x0463, 0x0466, 0x0469, 0x04D9,
+    0x04EA, 0x04ED, 0x04F0, 0x04F3, 0x05F7, 0x05FA, 0x05FD, 0x0600, 0x0603, 0x0615, 0x0618, 0x0675, 0x0678,
+    0x067B, 0x067E, 0x0681, 0x0684, 0x0687, 0x068A, 0x068D, 0x069D, 0x2265, 0x2280, 0x2287, 0x22D8,
+    0x2303};
 // The request bytes at `at`.
 std::array<uint8_t, 2> ArcadeRequestBytes(uint16_t at);
 

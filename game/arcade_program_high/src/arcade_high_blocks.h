@@ -9,6 +9,10 @@
 
 namespace game {
 
+#define VK8_ARCADE_BLOCKS_220C(X)                                                                             \
+  X(220C) X(221E) X(2237) X(223A) X(223D) X(2240) X(2244) X(225D) X(2264) X(2268) X(226A) X(2286) X(228A) X(228D)
+#define VK8_ARCADE_BLOCKS_2297(X)                                                                             \
+  X(2297) X(22A7) X(22B9) X(22BE) X(22CA) X(22D7) X(22DB) X(22DD) X(22E4) X(22F5) X(22FE)
 #define VK8_ARCADE_BLOCKS_230B(X)                                                                             \
   X(230B) X(2311) X(231A) X(2322) X(232B) X(2334) X(234A) X(234B) X(2359) X(235F) X(2360) X(2361) X(2362)    \
   X(2368) X(236E) X(2376) X(2379) X(2387) X(238D) X(23A0) X(23ED) X(23F3) X(23FB) X(23FC) X(2400) X(2408)    \
@@ -24,17 +28,28 @@ namespace game {
 #define VK8_ARCADE_STAND_INS(X) X(2BA1) X(2CC1) X(2D0C) X(3000)
 
 #define VK8_DECLARE_ARCADE_HIGH_BLOCK(entry) uint32_t ArcadeBlock##entry(uint32_t machine);
+VK8_ARCADE_BLOCKS_220C(VK8_DECLARE_ARCADE_HIGH_BLOCK)
+VK8_ARCADE_BLOCKS_2297(VK8_DECLARE_ARCADE_HIGH_BLOCK)
 VK8_ARCADE_BLOCKS_230B(VK8_DECLARE_ARCADE_HIGH_BLOCK)
 VK8_ARCADE_BLOCKS_291E(VK8_DECLARE_ARCADE_HIGH_BLOCK)
 VK8_ARCADE_BLOCKS_29EA(VK8_DECLARE_ARCADE_HIGH_BLOCK)
 VK8_ARCADE_BLOCKS_2C44(VK8_DECLARE_ARCADE_HIGH_BLOCK)
 VK8_ARCADE_STAND_INS(VK8_DECLARE_ARCADE_HIGH_BLOCK)
 #undef VK8_DECLARE_ARCADE_HIGH_BLOCK
+// The first range's lone RET, which the return points of this range that
+// begin no block of their own share.
+uint32_t ArcadeBlock1065(uint32_t machine);
 
 // A block of one CALL nn.
 template <uint16_t Target, uint16_t After> uint32_t HighCallBlock(uint32_t machine) {
   ArcadeZ80<> z(machine);
   return z.Call(Target, After);
+}
+
+// A block of one RST 28h at `At`: its two request bytes follow it.
+template <uint16_t At> uint32_t HighCommandBlock(uint32_t machine) {
+  ArcadeZ80<> z(machine);
+  return z.Rst(0x0028, At + 1);
 }
 
 // JP cc,nn: 10 T-states, 15 when taken; true when taken.

@@ -1,6 +1,7 @@
 // The last range's block list: each block at its entry, answering at an
 // address of the host routine range.
 #include "arcade_high_blocks.h"
+#include "game/arcade_program/arcade_program.h"
 #include "game/arcade_program_high/arcade_program_high.h"
 
 namespace game {
@@ -8,10 +9,21 @@ namespace {
 
 #define VK8_ARCADE_HIGH_BLOCK_ENTRY(entry) ArcadeBlockAt<&ArcadeBlock##entry>(0x##entry),
 constexpr ArcadeBlockEntry kBlocks[] = {
-    VK8_ARCADE_BLOCKS_230B(VK8_ARCADE_HIGH_BLOCK_ENTRY) VK8_ARCADE_BLOCKS_291E(VK8_ARCADE_HIGH_BLOCK_ENTRY)
+    VK8_ARCADE_BLOCKS_220C(VK8_ARCADE_HIGH_BLOCK_ENTRY) VK8_ARCADE_BLOCKS_2297(VK8_ARCADE_HIGH_BLOCK_ENTRY)
+        VK8_ARCADE_BLOCKS_230B(VK8_ARCADE_HIGH_BLOCK_ENTRY)
+        VK8_ARCADE_BLOCKS_291E(VK8_ARCADE_HIGH_BLOCK_ENTRY)
         VK8_ARCADE_BLOCKS_29EA(VK8_ARCADE_HIGH_BLOCK_ENTRY)
         VK8_ARCADE_BLOCKS_2C44(VK8_ARCADE_HIGH_BLOCK_ENTRY)
-        VK8_ARCADE_STAND_INS(VK8_ARCADE_HIGH_BLOCK_ENTRY)};
+        VK8_ARCADE_STAND_INS(VK8_ARCADE_HIGH_BLOCK_ENTRY)
+    // Return points without a block of their own: the lone returns after the
+    // tail's last call (0x2243) and after the requests of 0x2264, 0x227F,
+    // 0x2286, 0x22D7 and 0x2302.
+    ArcadeBlockAt<&ArcadeBlock1065, kArcadeSharedRetAddress>(0x2243),
+    ArcadeBlockAt<&ArcadeBlock1065, kArcadeSharedRetAddress>(0x2267),
+    ArcadeBlockAt<&ArcadeBlock1065, kArcadeSharedRetAddress>(0x2282),
+    ArcadeBlockAt<&ArcadeBlock1065, kArcadeSharedRetAddress>(0x2289),
+    ArcadeBlockAt<&ArcadeBlock1065, kArcadeSharedRetAddress>(0x22DA),
+    ArcadeBlockAt<&ArcadeBlock1065, kArcadeSharedRetAddress>(0x2305)};
 #undef VK8_ARCADE_HIGH_BLOCK_ENTRY
 
 }  // namespace

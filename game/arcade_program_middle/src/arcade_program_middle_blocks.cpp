@@ -7,7 +7,9 @@ namespace game {
 namespace {
 
 #define VK8_ARCADE_MIDDLE_BLOCK_ENTRY(entry) ArcadeBlockAt<&ArcadeBlock##entry>(0x##entry),
-constexpr ArcadeBlockEntry kBlocks[] = {VK8_ARCADE_BLOCKS_2000(VK8_ARCADE_MIDDLE_BLOCK_ENTRY)};
+constexpr ArcadeBlockEntry kBlocks[] = {VK8_ARCADE_BLOCKS_1ED0(VK8_ARCADE_MIDDLE_BLOCK_ENTRY)
+                                            VK8_ARCADE_BLOCKS_2000(VK8_ARCADE_MIDDLE_BLOCK_ENTRY)
+                                            VK8_ARCADE_BLOCKS_2069(VK8_ARCADE_MIDDLE_BLOCK_ENTRY)};
 #undef VK8_ARCADE_MIDDLE_BLOCK_ENTRY
 
 }  // namespace

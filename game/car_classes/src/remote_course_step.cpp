@@ -261,6 +261,27 @@ float ReduceAngleValue(float angle) {
   return Load<float>(a);
 }
 
+float PowFixedExponent(float x) {
+  const RemoteCarConstants& k = *kRemoteCarConstants;
+  const float low = k.smoothingLowerBound, unit = k.smoothingUpperBound;
+  if (!(x > low)) return low;
+  // x = m 2^e with m in [0.5, 1), from the bits.
+  const uint32_t bits = std::bit_cast<uint32_t>(x);
+  const int32_t e = int32_t((bits >> 23) & 0xFF) - 126;
+  const float m = std::bit_cast<float>((bits & 0x807FFFFFu) | (126u << 23));
+  // ln x = e ln 2 + 2 atanh R, R = (m - 1) / (m + 1), by two terms.
+  const float r = (m - unit) / (m + unit);
+  const float lambda = float(e) * float(k.logTwo) + (r + r * r * r * float(k.seriesConstant)) * float(k.seriesScale);
+  const float v = float(k.powExponent) * lambda;
+  // e^v = 2^n e^phi, e^phi by its Pade form.
+  const float rounding = v >= low ? float(k.roundUp) : float(k.roundDown);
+  const int32_t n = TruncateToWord(v * float(k.inverseLogTwo) + rounding);
+  const float phi = v - float(n) * float(k.logTwo);
+  const float p = phi * float(k.padeA), q = phi * phi + float(k.padeB);
+  const float g = (q + p) / (q - p);
+  return std::bit_cast<float>(std::bit_cast<uint32_t>(g) + (uint32_t(n) << 23));
+}
+
 void WriteRemoteCarConstants() {
   RemoteCarConstants& k = *kRemoteCarConstants;
   constexpr double kPi = 3.14159265358979323846;
@@ -310,6 +331,18 @@ void WriteRemoteCarConstants() {
   k.headingGain = 0.1f;
   k.headingRateGain = 0.3f;
   k.subStepDensity = 1.0f / 2048.0f;  // a sub-step per half world unit
+  // A square root's role (the exponent is the image's), with the exact
+  // series and Pade constants: ln m = 2 (R + R^3 / 3), e^phi = (12 + 6 phi
+  // + phi^2) / (12 - 6 phi + phi^2), rounding to the nearest power of two.
+  k.powExponent = 0.5f;
+  k.logTwo = 0.693147182f;
+  k.inverseLogTwo = 1.44269502f;
+  k.seriesConstant = 1.0f / 3.0f;
+  k.seriesScale = 2.0f;
+  k.roundUp = 0.5f;
+  k.roundDown = -0.5f;
+  k.padeA = 6.0f;
+  k.padeB = 12.0f;
 }
 
 }  // namespace game

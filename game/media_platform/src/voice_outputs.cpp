@@ -1,5 +1,7 @@
 #include "game/media_platform/voice_outputs.h"
 
+#include <algorithm>
+
 #include "console/crt.h"
 #include "game/support/stand_in.h"
 
@@ -40,6 +42,23 @@ void VoiceOutStop(uint32_t voice) {
 
 void VoiceOutSetHold(uint32_t voice, int32_t flag) {
   if (VoiceOutput* v = VoiceAt(voice)) v->hold = flag != 0 ? 1 : 0;
+}
+
+void VoiceOutSetVolume(uint32_t voice, int32_t level) {
+  if (VoiceOutput* v = VoiceAt(voice)) v->volume = level;
+}
+
+void VoiceOutSetPan(uint32_t voice, int32_t channel, int32_t pan) {
+  VoiceOutput* v = VoiceAt(voice);
+  if (v == nullptr || channel < 0 || channel > 1) return;
+  v->pan[channel] = int16_t(std::clamp(pan, -15, 15));
+}
+
+void VoiceOutGetPosition(uint32_t voice, uint32_t samples_out, uint32_t rate_out) {
+  const VoiceOutput* v = VoiceAt(voice);
+  if (v == nullptr) return;
+  Store<uint32_t>(samples_out, v->samplesPlayed);
+  Store<uint32_t>(rate_out, v->sampleRate);
 }
 
 int32_t VoiceOutGetState(uint32_t voice) {

@@ -1,5 +1,6 @@
 #include "game/movie_sound/sound_outputs.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "console/crt.h"
@@ -283,6 +284,154 @@ void SetSoundOutputHold(uint32_t output, int32_t flag) {
     return;
   }
   VoiceOutSetHold(OutputAt(output).voice, flag);
+}
+
+// --- Play time ------------------------------------------------------------------------------
+
+namespace {
+
+// A single-precision value toward zero as a 32-bit integer: 2^31 or more
+// gives 0x7FFFFFFF, not a number 0x80000000.
+int32_t TruncateToInt32(float value) {
+  if (std::isnan(value)) return int32_t(0x80000000u);
+  if (value >= 2147483648.0f) return 0x7FFFFFFF;
+  if (value <= -2147483648.0f) return int32_t(0x80000000u);
+  return int32_t(value);
+}
+
+// Toward zero to 64 bits, the low 32 kept.
+int32_t LowWordOf(float value) {
+  if (std::isnan(value) || std::fabs(value) >= 9.2e18f) return 0;
+  return int32_t(uint32_t(uint64_t(int64_t(value))));
+}
+
+// The track's total samples in 16-bit units: 0 when the bits are 0.
+int32_t TotalIn16BitSamples(uint32_t decoder) {
+  const int32_t bits = GetStreamDecoderSampleBits(decoder);
+  return bits != 0 ? GetStreamDecoderTotalSamples(decoder) * (16 / bits) : 0;
+}
+
+}  // namespace
+
+void GetSoundOutputPosition(uint32_t output, uint32_t samples_out, uint32_t rate_out) {
+  const SoundOutput& o = OutputAt(output);
+  if (o.state == kOutputPlaying || o.state == kOutputDraining) {
+    VoiceOutGetPosition(o.voice, samples_out, rate_out);
+  } else if (o.state == kOutputEnded) {
+    Store<int32_t>(rate_out, int32_t(GetStreamDecoderSampleRate(o.decoder)));
+    Store<int32_t>(samples_out, TotalIn16BitSamples(o.decoder));
+  } else {
+    Store<int32_t>(samples_out, 0);
+    Store<int32_t>(rate_out, 1);
+  }
+  Store<int32_t>(samples_out, Load<int32_t>(samples_out) + o.timeOffset);
+}
+
+void GetSoundOutputPlayTime(uint32_t output, uint32_t time_out, uint32_t units_out) {
+  if (output == 0 || time_out == 0 || units_out == 0) {
+    ReportSoundError("sound output play time: no output or no place for the time");
+    return;
+  }
+  auto module = SoundOutputs();
+  if (module->PlayClockMode == 0) {
+    GetSoundOutputPosition(output, time_out, units_out);
+    return;
+  }
+  SoundOutput& o = OutputAt(output);
+  int32_t time = 0;
+  if (o.state == kOutputPlaying || o.state == kOutputDraining) {
+    const int32_t base = o.clockHeld != 0 ? int32_t(o.playTimeBase)
+                                          : o.playTimeBase + (module->FrameCounter - int32_t(o.playTimeStamp)) * 100;
+    GuestStackFrame frame;
+    const uint32_t words = frame.Allocate(8);
+    GetSoundOutputPosition(output, words, words + 4);
+    const float s = float(Load<int32_t>(words)), r = float(Load<int32_t>(words + 4));
+    const float deviation = kPlayTimeDeviationScale * (s / r - float(base) / float(TimeUnitsPerSecond));
+    if (deviation > kPlayTimeUpperThreshold || deviation < kPlayTimeLowerThreshold) {
+      VoiceOutGetPosition(o.voice, words, words + 4);
+      const float s2 = float(Load<int32_t>(words)), r2 = float(Load<int32_t>(words + 4));
+      o.playTimeBase = LowWordOf(s2 / r2 * float(TimeUnitsPerSecond));
+      o.playTimeStamp = uint32_t(int32_t(module->FrameCounter));
+    }
+    time = base;
+  } else if (o.state == kOutputEnded) {
+    const float total = float(TotalIn16BitSamples(o.decoder));
+    const float rate = float(GetStreamDecoderSampleRate(o.decoder));
+    time = TruncateToInt32(total / rate * float(TimeUnitsPerSecond)) + o.playTimeBase + 1;
+  }
+  Store<int32_t>(time_out, time + o.timeOffset);
+  Store<int32_t>(units_out, TimeUnitsPerSecond);
+}
+
+void GetSoundOutputPlayTimeLocked(uint32_t output, uint32_t time_out, uint32_t units_out) {
+  PlayerLock lock;
+  GetSoundOutputPlayTime(output, time_out, units_out);
+}
+
+// --- Volume and pan -------------------------------------------------------------------------
+
+void SetSoundOutputVolume(uint32_t output, int32_t volume) {
+  PlayerLock lock;
+  if (output == 0) {
+    ReportSoundError("sound output volume: no output");
+    return;
+  }
+  SoundOutput& o = OutputAt(output);
+  o.volume = int16_t(volume);
+  const int32_t info = o.useHeaderLevels == 1 ? int32_t(int16_t(GetStreamDecoderInfoValue(o.decoder))) : 0;
+  VoiceOutSetVolume(o.voice, int32_t(int16_t(o.volume)) + info);
+}
+
+int32_t GetSoundOutputVolume(uint32_t output) {
+  PlayerLock lock;
+  if (output == 0) {
+    ReportSoundError("sound output volume: no output");
+    return 0;
+  }
+  return OutputAt(output).volume;
+}
+
+void SetSoundOutputPan(uint32_t output, int32_t channel, int32_t pan) {
+  PlayerLock lock;
+  if (output == 0) {
+    ReportSoundError("sound output pan: no output");
+    return;
+  }
+  SoundOutput& o = OutputAt(output);
+  if (channel < 0 || channel >= o.channelCount) {
+    ReportSoundError("sound output pan: the output has no such channel");
+    return;
+  }
+  int32_t info = 0;
+  if (o.useHeaderLevels == 1) {
+    info = int16_t(GetStreamDecoderInfoPair(o.decoder, channel));
+    if (info == kOutputDefaultPan) info = 0;
+  }
+  int32_t effective = 0;
+  if (SoundOutputs()->PanLevelsOff == 0) {
+    if (pan == kOutputDefaultPan) {
+      const int32_t side = channel == 0 ? -15 : 15;
+      effective = (GetStreamDecoderChannelCount(o.decoder) == 2 ? side : 0) + info;
+    } else {
+      effective = pan + info;
+    }
+  }
+  o.pan[channel] = int16_t(pan);
+  VoiceOutSetPan(o.voice, channel, effective);
+}
+
+int32_t GetSoundOutputPan(uint32_t output, int32_t channel) {
+  PlayerLock lock;
+  if (output == 0) {
+    ReportSoundError("sound output pan: no output");
+    return 0;
+  }
+  const SoundOutput& o = OutputAt(output);
+  if (channel < 0 || channel >= o.channelCount) {
+    ReportSoundError("sound output pan: the output has no such channel");
+    return 0;
+  }
+  return o.pan[channel];
 }
 
 // --- Accessors and probes ---------------------------------------------------------------

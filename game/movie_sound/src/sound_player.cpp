@@ -38,6 +38,7 @@ void SoundPlayerInit() {
     SetQueueMessageCallback(rex::HostRoutineAddress<&ForwardQueueMessage>(), 0);
     ClearSoundOutputTable();
     SetDefaultServiceRate(kDefaultOutputServiceRate);
+    SoundOutputs()->PlayClockMode = kPlayClockModeValue;
   }
   Player().users += 1;
 }

@@ -152,7 +152,8 @@ TEST_F(ArcadeFolderTest, TheStateTablesNameEntriesWithBlocks) {
   for (const Table t : {Table{gamefolder::kArcadeMainStatesAt, 4}, Table{gamefolder::kArcadeAttractStatesAt, 2},
                         Table{gamefolder::kArcadeAttractSequenceAt, gamefolder::kArcadeAttractSequenceWords},
                         Table{gamefolder::kArcadeCreditStatesAt, 5},
-                        Table{gamefolder::kArcadePlayStatesAt, gamefolder::kArcadePlayStateWords}}) {
+                        Table{gamefolder::kArcadePlayStatesAt, gamefolder::kArcadePlayStateWords},
+                        Table{gamefolder::kArcadeSelectedStepsAt, 6}}) {
     for (uint16_t k = 0; k < t.words; ++k) {
       const uint16_t entry = word(t.at + 2u * k);
       SCOPED_TRACE(testing::Message() << std::hex << t.at << " word " << k << " = " << entry);
@@ -166,6 +167,13 @@ TEST_F(ArcadeFolderTest, TheStateTablesNameEntriesWithBlocks) {
   EXPECT_EQ(word(gamefolder::kArcadeMainStatesAt + 2), 0x05E5);
   EXPECT_EQ(word(gamefolder::kArcadeCreditStatesAt), 0x05F3);
   EXPECT_EQ(word(gamefolder::kArcadeCreditStatesAt + 6), 0x06A8);
+  EXPECT_EQ(word(gamefolder::kArcadeSelectedStepsAt), 0x22A7);
+  EXPECT_EQ(word(gamefolder::kArcadeSelectedStepsAt + 10), 0x22FE);
+  // The direction vectors: entries 4-7 repeat 0-3, and the first range's
+  // sources begin right after them.
+  for (uint16_t k = 0; k < 4; ++k) EXPECT_EQ(word(0x32FF + 2 * k), word(0x3307 + 2 * k)) << k;
+  EXPECT_EQ(word(0x32FF), 0x0001);
+  EXPECT_EQ(gamefolder::kArcadeStepTableAt + gamefolder::kArcadeSteps.size(), gamefolder::kArcadeSourcesAt);
   EXPECT_EQ(word(gamefolder::kArcadePlayStatesAt + 2 * 3), 0x08CD);
   // The round starts and the four stage tables name entries with blocks too.
   for (uint16_t k = 0; k < gamefolder::kArcadeRoundStarts; ++k) {

@@ -1,9 +1,9 @@
 // The arcade program's last range: every block exit with its T-states, the
-// range's departures from the documented counts and flags, the start-up
-// from the reset on the folder's image, the main loop over the command
-// queue, the screen clears, the direction choice, the squared distance, products, the
-// pseudo-random byte, the tile clearing, the BCD conversion and the text
-// routine.
+// range's departures from the documented counts and flags, the counter
+// steps through IY, the steps on 0x4E08, the start-up from the reset on the folder's image, the
+// main loop over the command queue, the screen clears, the direction
+// choice, the squared distance, products, the pseudo-random byte, the tile
+// clearing, the BCD conversion and the text routine.
 //
 // The restart 0x08 is the first range's real fill loop; its continuation at
 // 0x000C (the first range's record set-up, which runs into routines not
@@ -1050,6 +1050,312 @@ TEST_F(ArcadeDirectionTest, AtRandomTakesTheFirstUsableFromARandomStart) {
     EXPECT_EQ(m().cpu.a, 3);
     EXPECT_EQ(m().cpu.HL(), Word(0x3305));
     EXPECT_EQ(m().cpu.f & (S | PV), S) << "0xBF AND 0xC0 is 0x80";
+  }
+}
+
+// --- Counter steps through IY -------------------------------------------------------------
+
+// The routines of other ranges these steps reach, faked: 0x21F0 adds 1 to
+// 0x4E07 and returns with HL = 0x4E07; the tail's four callees are lone
+// RETs that record their calls.
+class ArcadeCounterStepTest : public ArcadeHighTest {
+ public:
+  void SetUp() override {
+    ArcadeHighTest::SetUp();
+    auto ret = [](ArcadeMachine& m, uint32_t machine) {
+      const uint32_t to = game::ArcadeReadWord(machine, m.cpu.sp);
+      m.cpu.sp = uint16_t(m.cpu.sp + 2);
+      m.cpu.tstates = m.cpu.tstates + 10;
+      return to;
+    };
+    Block(0x21F0, [ret](ArcadeMachine& m, uint32_t machine) {
+      ++m.At(0x4E07);
+      m.cpu.SetHL(0x4E07);
+      return ret(m, machine);
+    });
+    for (const uint16_t pc : {0x1806, 0x1B36, 0x0E23}) {
+      Block(pc, [this, pc, ret](ArcadeMachine& m, uint32_t machine) {
+        calls_.push_back(pc);
+        return ret(m, machine);
+      });
+    }
+    Program(0x2265, {0x1C, 0x05});
+    Program(0x2280, {0x1C, 0x06});
+    Program(0x2287, {0x1C, 0x07});
+  }
+  // An empty queue at 0x4CC0; no tail call yet.
+  void Queue() {
+    calls_.clear();
+    for (uint32_t a = 0x4CC0; a < 0x4D00; ++a) m().At(a) = 0xFF;
+    game::ArcadeWriteWord(machine_, 0x4C80, 0x4CC0);
+  }
+  std::vector<uint16_t> calls_;
+};
+
+TEST_F(ArcadeCounterStepTest, EveryBlockExitAndItsTStatesFrom220C) {
+  using T = ArcadeHighTest;
+  auto none = [](T&, ArcadeMachine&) {};
+  auto counter = [](uint8_t v) { return [v](T&, ArcadeMachine& m) { m.At(0x4D01) = v, m.cpu.iy = 0x4200; }; };
+  std::vector<ExitCase> cases = {
+      {0x220C, "counter not 0x78", counter(0x77), 0x2237, 35, 0},
+      {0x220C, "counter 0x78", counter(0x78), 0x21F0, 80, 0},
+      {0x221E, "counter not 0x7B", counter(0x78), 0x2237, 32, 0},
+      {0x221E, "counter 0x7B", counter(0x7B), 0x21F0, 115, 0},
+      {0x2237, "CALL 1806h", none, 0x1806, 17, 0x223A},
+      {0x223A, "CALL 1806h", none, 0x1806, 17, 0x223D},
+      {0x223D, "CALL 1B36h", none, 0x1B36, 17, 0x2240},
+      {0x2240, "CALL 0E23h", none, 0x0E23, 17, 0x2243},
+      {0x2244, "counter not 0x7E", counter(0x7F), 0x2237, 32, 0},
+      {0x2244, "counter 0x7E", counter(0x7E), 0x21F0, 115, 0},
+      {0x225D, "counter not 0x80", counter(0x00), 0x2237, 32, 0},
+      {0x225D, "counter 0x80", counter(0x80), 0x2264, 27, 0},
+      {0x2264, "RST 28h", none, 0x0028, 11, 0x2265},
+      {0x2268, "JR 21F0h", none, 0x21F0, 12, 0},
+      {0x226A, "RST 28h", counter(0x10), 0x0028, 119, 0x2280},
+      {0x2286, "RST 28h", none, 0x0028, 11, 0x2287},
+      {0x228A, "JP 21F0h", none, 0x21F0, 10, 0},
+      {0x228D, "RET", none, kRet, 59, 0},
+  };
+  for (const uint16_t at : {0x2243, 0x2267, 0x2282, 0x2289}) cases.push_back({at, "the shared RET", none, kRet, 10, 0});
+  CheckExits(cases, {});
+}
+
+TEST_F(ArcadeCounterStepTest, StepsDrawTheirGroupOnlyAtTheirCounter) {
+  struct Step {
+    uint16_t entry;
+    uint8_t value;
+    std::vector<uint8_t> group;  // IY, IY + 1, IY + 0x20, IY + 0x21
+    uint32_t drawn, not_drawn;   // the first block's T-states
+  };
+  const std::vector<Step> steps = {{0x220C, 0x78, {0x62, 0x63}, 80, 35},
+                                   {0x221E, 0x7B, {0x64, 0x65, 0x66, 0x67}, 115, 32},
+                                   {0x2244, 0x7E, {0x68, 0x69, 0x6A, 0x6B}, 115, 32}};
+  const uint16_t cells[4] = {0x4200, 0x4201, 0x4220, 0x4221};
+  for (const Step& step : steps) {
+    for (const uint8_t counter : {uint8_t(0x78), uint8_t(0x7B), uint8_t(0x7E), uint8_t(0x80), uint8_t(0x00), uint8_t(0xFF)}) {
+      SCOPED_TRACE(fmt::format("{:04X} with 0x4D01 = {:02X}", step.entry, counter));
+      Fresh();
+      calls_.clear();
+      for (const uint16_t c : cells) m().At(c) = 0x11;
+      m().At(0x4D01) = counter, m().cpu.iy = 0x4200, m().At(0x4E07) = 3;
+      const RoutineRun run = RunArcadeRoutine(machine_, step.entry);
+      ASSERT_TRUE(run.returned);
+      EXPECT_EQ(m().cpu.iy, 0x4200);
+      const bool drawn = counter == step.value;
+      for (std::size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(m().At(cells[k]), drawn && k < step.group.size() ? step.group[k] : 0x11) << k;
+      }
+      EXPECT_EQ(m().At(0x4E07), drawn ? 4 : 3) << "the next step only after a drawn group";
+      const std::vector<uint16_t> tail = {0x1806, 0x1806, 0x1B36, 0x0E23};
+      EXPECT_EQ(calls_, drawn ? std::vector<uint16_t>() : tail);
+      EXPECT_EQ(m().cpu.a, uint8_t(counter - step.value));
+      EXPECT_EQ(run.pcs[1], drawn ? 0x21F0 : 0x2237);
+      m().cpu.tstates = 0;
+      EXPECT_EQ(Dispatch(step.entry).second, drawn ? step.drawn : step.not_drawn);
+    }
+  }
+  {
+    SCOPED_TRACE("IY = 0x43F0: the group reaches colour RAM");
+    Fresh();
+    m().At(0x4D01) = 0x7B, m().cpu.iy = 0x43F0;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x221E).returned);
+    EXPECT_EQ(m().At(0x43F0), 0x64);
+    EXPECT_EQ(m().At(0x43F1), 0x65);
+    EXPECT_EQ(m().At(0x4410), 0x66);
+    EXPECT_EQ(m().At(0x4411), 0x67);
+  }
+  {
+    SCOPED_TRACE("0x225D at 0x80 queues its request and returns with A = 0");
+    Fresh();
+    Queue();
+    m().At(0x4D01) = 0x80;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x225D);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(m().At(0x4CC0), 0x1C);
+    EXPECT_EQ(m().At(0x4CC1), 0x05);
+    EXPECT_EQ(Word(0x4C80), 0x4CC2);
+    EXPECT_EQ(m().cpu.a, 0);
+    EXPECT_EQ(m().cpu.BC(), 0x1C05);
+    EXPECT_EQ(m().cpu.HL(), 0x4CC2);
+    EXPECT_TRUE(calls_.empty());
+    SCOPED_TRACE("and at 0x81 goes to the tail, queueing nothing");
+    Fresh();
+    Queue();
+    m().At(0x4D01) = 0x81;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x225D).returned);
+    EXPECT_EQ(m().At(0x4CC0), 0xFF);
+    EXPECT_EQ(calls_.size(), 4u);
+  }
+  {
+    SCOPED_TRACE("0x226A from 0xFF: 0x4D01 = 0x01, its group, its request");
+    Fresh();
+    Queue();
+    m().At(0x4D01) = 0xFF, m().cpu.iy = 0x4200;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x226A);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(m().At(0x4D01), 0x01);
+    EXPECT_EQ(m().At(0x4200), 0x6C);
+    EXPECT_EQ(m().At(0x4201), 0x6D);
+    EXPECT_EQ(m().At(0x4220), 0x40);
+    EXPECT_EQ(m().At(0x4221), 0x40);
+    EXPECT_EQ(m().At(0x4CC0), 0x1C);
+    EXPECT_EQ(m().At(0x4CC1), 0x06);
+    EXPECT_EQ(run.pcs.back(), 0x2282) << "on at the shared lone RET";
+  }
+  {
+    SCOPED_TRACE("0x2286 queues its request");
+    Fresh();
+    Queue();
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x2286).returned);
+    EXPECT_EQ(m().At(0x4CC1), 0x07);
+  }
+  {
+    SCOPED_TRACE("0x228D from 0xFE: 0x4E04 = 0 with Z and H, 0x4E07 = 0");
+    Fresh();
+    m().At(0x4E04) = 0xFE, m().At(0x4E07) = 9, m().cpu.f = 0;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x228D).returned);
+    EXPECT_EQ(m().At(0x4E04), 0x00);
+    EXPECT_EQ(m().At(0x4E07), 0x00);
+    EXPECT_EQ(m().cpu.a, 0);
+    EXPECT_EQ(m().cpu.HL(), 0x4E04);
+    EXPECT_EQ(m().cpu.f & (S | Zf | H | PV | N | C), Zf | H);
+  }
+}
+
+// --- Steps selected by 0x4E08 -----------------------------------------------------------------
+
+// The routines of other ranges these steps reach, faked: 0x2130 (the other
+// range's tail), 0x0506 and 0x1EFE return at once and record their calls
+// with A.
+class ArcadeSelectedStepTest : public ArcadeCounterStepTest {
+ public:
+  void SetUp() override {
+    ArcadeCounterStepTest::SetUp();
+    for (const uint16_t pc : {0x2130, 0x0506, 0x1EFE}) {
+      Block(pc, [this, pc](ArcadeMachine& m, uint32_t machine) {
+        steps_.push_back({pc, m.cpu.a});
+        const uint32_t to = game::ArcadeReadWord(machine, m.cpu.sp);
+        m.cpu.sp = uint16_t(m.cpu.sp + 2);
+        return to;
+      });
+    }
+    const uint16_t table[6] = {0x22A7, 0x22BE, 0x22DB, 0x22DD, 0x22F5, 0x22FE};
+    for (uint16_t k = 0; k < 6; ++k) ProgramWord(uint16_t(0x229B + 2 * k), table[k]);
+    Program(0x22D8, {0x1C, 0x08});
+    Program(0x2303, {0x1C, 0x09});
+  }
+  std::vector<std::pair<uint16_t, uint8_t>> steps_;  // (routine, A)
+};
+
+TEST_F(ArcadeSelectedStepTest, EveryBlockExitAndItsTStatesFrom2297) {
+  using T = ArcadeHighTest;
+  auto none = [](T&, ArcadeMachine&) {};
+  auto byte = [](uint16_t a, uint8_t v) { return [a, v](T&, ArcadeMachine& m) { m.At(a) = v; }; };
+  std::vector<ExitCase> cases = {
+      {0x2297, "RST 20h", none, 0x0020, 24, 0x229B},
+      {0x22A7, "0x4D3A not 0x25", byte(0x4D3A, 0x24), 0x2130, 35, 0},
+      {0x22A7, "CALL 0506h", byte(0x4D3A, 0x25), 0x0506, 77, 0x22B9},
+      {0x22B9, "RET", none, kRet, 31, 0},
+      {0x22BE, "0xFF", byte(0x4D01, 0xFF), 0x22CA, 32, 0},
+      {0x22BE, "0xFE", byte(0x4D01, 0xFE), 0x22CA, 44, 0},
+      {0x22BE, "other", byte(0x4D01, 0xFD), 0x2130, 49, 0},
+      {0x22CA, "CALL 1EFEh", none, 0x1EFE, 58, 0x22D7},
+      {0x22D7, "RST 28h", none, 0x0028, 11, 0x22D8},
+      {0x22DB, "JR 22B9h", none, 0x22B9, 12, 0},
+      {0x22DD, "0x4D32 = 0x2D", byte(0x4D32, 0x2D), 0x22B9, 32, 0},
+      {0x22DD, "other", byte(0x4D32, 0x1E), 0x22E4, 27, 0},
+      {0x22E4, "JP 2130h", none, 0x2130, 69, 0},
+      {0x22F5, "0x4D32 = 0x1E", byte(0x4D32, 0x1E), 0x22B9, 32, 0},
+      {0x22F5, "other", byte(0x4D32, 0x2D), 0x22E4, 39, 0},
+      {0x22FE, "RST 28h", none, 0x0028, 28, 0x2303},
+  };
+  for (const uint16_t at : {0x22DA, 0x2305}) cases.push_back({at, "the shared RET", none, kRet, 10, 0});
+  CheckExits(cases, {});
+}
+
+TEST_F(ArcadeSelectedStepTest, TheSelectedStepActsOnceAndMovesOn) {
+  {
+    SCOPED_TRACE("0x4E08 = 0: the first word; the step done leaves 1, 0x0506 called with A = 1");
+    m().At(0x4D3A) = 0x25;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x2297);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(run.pcs[4], 0x22A7);
+    EXPECT_EQ(m().At(0x4E08), 1);
+    EXPECT_EQ(m().At(0x4DA0), 1);
+    EXPECT_EQ(m().At(0x4DB7), 1);
+    EXPECT_EQ(steps_, (std::vector<std::pair<uint16_t, uint8_t>>{{0x0506, 1}}));
+    EXPECT_EQ(m().cpu.HL(), 0x4E08);
+  }
+  {
+    SCOPED_TRACE("0x22A7 with 0x24: the tail with A = 0xFF and C, nothing written");
+    Fresh();
+    steps_.clear();
+    m().At(0x4D3A) = 0x24;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x22A7).returned);
+    EXPECT_EQ(steps_, (std::vector<std::pair<uint16_t, uint8_t>>{{0x2130, 0xFF}}));
+    EXPECT_EQ(m().cpu.f & C, C);
+    EXPECT_EQ(m().At(0x4DA0), 0);
+    EXPECT_EQ(m().At(0x4E08), 0);
+  }
+  struct Case {
+    uint8_t counter, after;
+    bool acts;
+  };
+  for (const Case c : {Case{0xFE, 0x00, true}, Case{0xFF, 0x01, true}, Case{0xFD, 0xFD, false}}) {
+    SCOPED_TRACE(fmt::format("0x22BE with 0x4D01 = {:02X}", c.counter));
+    Fresh();
+    Queue();
+    steps_.clear();
+    m().At(0x4D01) = c.counter;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x22BE).returned);
+    EXPECT_EQ(m().At(0x4D01), c.after);
+    EXPECT_EQ(m().At(0x4DB1), c.acts ? 1 : 0);
+    EXPECT_EQ(m().At(0x4CC0), c.acts ? 0x1C : 0xFF) << "one request queued";
+    EXPECT_EQ(m().At(0x4CC1), c.acts ? 0x08 : 0xFF);
+    EXPECT_EQ(m().At(0x4CC2), 0xFF);
+    EXPECT_EQ(steps_.size(), 1u);
+    EXPECT_EQ(steps_[0].first, c.acts ? 0x1EFE : 0x2130);
+    if (c.counter == 0xFF) {
+      EXPECT_EQ(m().cpu.f & Zf, 0) << "Z clear from the second increment";
+    }
+  }
+  {
+    SCOPED_TRACE("0x22E4 with 0x4D01 = 0x04: 0xFC and C");
+    Fresh();
+    m().At(0x4D00) = 0x33, m().At(0x4D01) = 0x04;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x22E4).returned);
+    EXPECT_EQ(m().At(0x4DD2), 0x33);
+    EXPECT_EQ(m().At(0x4DD3), 0xFC);
+    EXPECT_EQ(m().cpu.f & C, C);
+  }
+  {
+    SCOPED_TRACE("0x22DD and 0x22F5: done at their value, else the copy and the tail");
+    for (const auto& [entry, value] : {std::pair<uint16_t, uint8_t>{0x22DD, 0x2D}, {0x22F5, 0x1E}}) {
+      for (const bool at_value : {true, false}) {
+        Fresh();
+        steps_.clear();
+        m().At(0x4D32) = at_value ? value : uint8_t(value + 1), m().At(0x4D00) = 0x21, m().At(0x4E08) = 2;
+        ASSERT_TRUE(RunArcadeRoutine(machine_, entry).returned);
+        EXPECT_EQ(m().At(0x4E08), at_value ? 3 : 2) << std::hex << entry;
+        EXPECT_EQ(m().At(0x4DD2), at_value ? 0 : 0x21) << std::hex << entry;
+        EXPECT_EQ(steps_.size(), at_value ? 0u : 1u) << std::hex << entry;
+      }
+    }
+  }
+  {
+    SCOPED_TRACE("0x22FE: 0x4E08 = 0, A = 0, one request");
+    Fresh();
+    Queue();
+    m().At(0x4E08) = 5;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x2297);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(run.pcs[4], 0x22FE);
+    EXPECT_EQ(m().At(0x4E08), 0);
+    EXPECT_EQ(m().cpu.a, 0);
+    EXPECT_EQ(m().At(0x4CC0), 0x1C);
+    EXPECT_EQ(m().At(0x4CC1), 0x09);
+    EXPECT_EQ(m().At(0x4CC2), 0xFF);
+    EXPECT_EQ(run.pcs.back(), 0x2305);
   }
 }
 

@@ -1,7 +1,10 @@
 // The arcade program's second range as built so far, the pair and place
-// helpers 0x2000-0x2068: every block exit with its T-states, the routines'
-// results and the registers they keep, on the first range's real blocks
-// (the jump at 0x0065), and the written block table.
+// helpers 0x2000-0x2068, the status-byte routines 0x2069-0x2107, the
+// look-ahead check 0x1ED0 and the step flips 0x1EFE-0x1F99: every
+// block exit with its T-states, the routines' results and the registers
+// they keep, on the first range's real blocks (the jump at 0x0065), and
+// the written block table.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -31,21 +34,46 @@ class ArcadeMiddleTest : public vk8test::ArcadeFixture {
     ArcadeFixture::SetUp();
     game::WriteArcadeBlockTable();
     machine_ = NewMachine();
+    Fresh();
+  }
+  // The machine restarted, RAM cleared, SP at kStackTop.
+  void Fresh() {
     game::RestartArcadeMachine(machine_);
     for (uint32_t a = 0x4000; a < 0x5000; ++a) m().At(a) = 0;
     m().cpu.sp = kStackTop;
   }
   ArcadeMachine& m() { return M(machine_); }
+  struct Exit {
+    uint16_t entry;
+    std::string path;
+    std::function<void(ArcadeMachine&)> setup;
+    uint16_t next;
+    uint32_t tstates;
+    uint16_t pushed;  // 0 for none
+  };
+  // Each case from a machine restarted with RAM cleared and kRet on the
+  // stack: one block through the dispatcher, its next PC, its T-states and
+  // what it left on the stack.
+  void CheckMiddleExits(const std::vector<Exit>& cases) {
+    for (const Exit& c : cases) {
+      SCOPED_TRACE(fmt::format("{:04X} {}", c.entry, c.path));
+      Fresh();
+      game::ArcadeWriteWord(machine_, kStackTop, kRet);
+      c.setup(m());
+      m().cpu.pc = c.entry;
+      m().cpu.tstates = 0;
+      ASSERT_EQ(game::ArcadeBlockDispatch(machine_), 1u);
+      EXPECT_EQ(m().cpu.pc, c.next);
+      EXPECT_EQ(m().cpu.tstates, c.tstates);
+      if (c.pushed != 0) {
+        EXPECT_EQ(m().cpu.sp, kStackTop - 2);
+        EXPECT_EQ(game::ArcadeReadWord(machine_, kStackTop - 2), c.pushed);
+      } else {
+        EXPECT_EQ(m().cpu.sp, c.next == kRet ? kStackTop + 2 : kStackTop);
+      }
+    }
+  }
   uint32_t machine_ = 0;
-};
-
-struct Exit {
-  uint16_t entry;
-  std::string path;
-  std::function<void(ArcadeMachine&)> setup;
-  uint16_t next;
-  uint32_t tstates;
-  uint16_t pushed;  // 0 for none
 };
 
 TEST_F(ArcadeMiddleTest, EveryBlockExitAndItsTStates) {
@@ -72,23 +100,7 @@ TEST_F(ArcadeMiddleTest, EveryBlockExitAndItsTStates) {
       {0x205D, "JR NZ 2066h", at(0x4200, 0x1C), 0x2066, 26, 0},
       {0x2066, "RET", at(0x4200, 0), kRet, 21, 0},
   };
-  for (const Exit& c : cases) {
-    SCOPED_TRACE(fmt::format("{:04X} {}", c.entry, c.path));
-    game::RestartArcadeMachine(machine_);
-    m().cpu.sp = kStackTop;
-    game::ArcadeWriteWord(machine_, kStackTop, kRet);
-    c.setup(m());
-    m().cpu.pc = c.entry;
-    ASSERT_EQ(game::ArcadeBlockDispatch(machine_), 1u);
-    EXPECT_EQ(m().cpu.pc, c.next);
-    EXPECT_EQ(m().cpu.tstates, c.tstates);
-    if (c.pushed != 0) {
-      EXPECT_EQ(m().cpu.sp, kStackTop - 2);
-      EXPECT_EQ(game::ArcadeReadWord(machine_, kStackTop - 2), c.pushed);
-    } else {
-      EXPECT_EQ(m().cpu.sp, c.next == kRet ? kStackTop + 2 : kStackTop);
-    }
-  }
+  CheckMiddleExits(cases);
 }
 
 TEST_F(ArcadeMiddleTest, PairSumsLoseTheCarryBetweenTheirBytes) {
@@ -185,6 +197,211 @@ TEST_F(ArcadeMiddleTest, TheWrittenTableNamesEachBlockAndNothingBetween) {
   }
   for (const uint32_t inside : {0x2001u, 0x2019u, 0x202Eu, 0x2051u, 0x2067u}) {
     EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * inside), 0u) << std::hex << inside;
+  }
+}
+
+
+TEST_F(ArcadeMiddleTest, StatusByteRoutinesExitsAndTStates) {
+  using Setup = std::function<void(ArcadeMachine&)>;
+  auto bytes = [](std::initializer_list<std::pair<uint16_t, uint8_t>> list) {
+    std::vector<std::pair<uint16_t, uint8_t>> v(list);
+    return Setup([v](ArcadeMachine& m) {
+      for (const auto& [a, b] : v) m.At(a) = b;
+    });
+  };
+  const Setup hl = [](ArcadeMachine& m) { m.cpu.SetHL(0x4E0E); };
+  std::vector<Exit> cases = {
+      // 13 + 4 + 11; 13 + 4 + 5 + 13 + 4 + 10; then 13 + 7 + 11 or 13 + 7 + 5 + 10.
+      {0x2069, "4DA1h set", bytes({{0x4DA1, 1}}), kRet, 28, 0},
+      {0x2069, "4E12h zero", bytes({}), 0x207E, 49, 0},
+      {0x2069, "counter differs", bytes({{0x4E12, 1}}), kRet, 80, 0},
+      {0x2069, "counter 07h", bytes({{0x4E12, 1}, {0x4D9F, 0x07}}), 0x2086, 84, 0},
+      {0x208C, "counter 11h", bytes({{0x4E12, 1}, {0x4D9F, 0x11}}), 0x20A9, 84, 0},
+      {0x208C, "4E12h zero", bytes({}), 0x20A1, 49, 0},
+      {0x20AF, "4DA3h set", bytes({{0x4DA3, 1}}), kRet, 28, 0},
+      {0x20AF, "4E12h zero", bytes({}), 0x20C9, 49, 0},
+      {0x20AF, "counter differs", bytes({{0x4E12, 1}, {0x4D9F, 0x11}}), kRet, 80, 0},
+      // 49 + 13 + 7 + 5 + 4 + 13 + 13 + 10.
+      {0x20AF, "counter 20h clears", bytes({{0x4E12, 1}, {0x4D9F, 0x20}}), kRet, 114, 0},
+      // 10 + 13 + 7 + 11, or + 5 into the tail.
+      {0x207E, "below", bytes({{0x4DB8, 5}, {0x4E0F, 4}}), kRet, 41, 0},
+      {0x207E, "reached", bytes({{0x4DB8, 5}, {0x4E0F, 5}}), 0x2086, 35, 0},
+      {0x20A1, "reached", bytes({}), 0x20A9, 35, 0},
+      {0x20C9, "below", bytes({{0x4DBA, 1}}), kRet, 41, 0},
+      {0x2086, "RET", bytes({}), kRet, 30, 0},
+      {0x20A9, "RET", bytes({}), kRet, 30, 0},
+      {0x20D1, "RET", bytes({}), kRet, 30, 0},
+      {0x20D7, "4DA3h zero", bytes({}), kRet, 28, 0},
+      // 13 + 4 + 5 + 10 + 13 + 4 + 10.
+      {0x20D7, "4DB6h set", bytes({{0x4DA3, 1}, {0x4DB6, 1}}), 0x20F4, 59, 0},
+      // 59 + 7 + 7 + 4 + 13 + 4 + 11; or + 5 + 7 + 13.
+      {0x20D7, "4DBBh below B", bytes({{0x4DA3, 1}}), kRet, 105, 0},
+      {0x20D7, "4DB6h stored", bytes({{0x4DA3, 1}, {0x4E0E, 0xF4}}), 0x20F4, 119, 0},
+      {0x20F4, "4DB7h set", bytes({{0x4DB7, 1}}), kRet, 28, 0},
+      {0x20F4, "4DBCh below B", hl, kRet, 68, 0},
+      {0x20F4, "4DB7h stored", [](ArcadeMachine& m) { m.cpu.SetHL(0x4E0E), m.At(0x4E0E) = 0xF4; }, kRet, 92, 0},
+  };
+  CheckMiddleExits(cases);
+}
+
+TEST_F(ArcadeMiddleTest, StatusBytesFollowTheirValuesCountersAndLimits) {
+  struct Pattern {
+    uint16_t entry, status, value, limit;
+    uint8_t counter, set;
+  };
+  for (const Pattern& p : {Pattern{0x2069, 0x4DA1, 0x4E0F, 0x4DB8, 0x07, 2}, Pattern{0x208C, 0x4DA2, 0x4E10, 0x4DB9, 0x11, 3},
+                           Pattern{0x20AF, 0x4DA3, 0x4E11, 0x4DBA, 0x20, 3}}) {
+    for (const auto& [value, limit, sets] : {std::tuple<uint8_t, uint8_t, bool>{0x40, 0x40, true}, {0x3F, 0x40, false},
+                                             {0xFF, 0x00, true}, {0x00, 0x01, false}}) {
+      SCOPED_TRACE(fmt::format("{:04X}: value {:02X}, limit {:02X}", p.entry, value, limit));
+      Fresh();
+      m().At(p.value) = value, m().At(p.limit) = limit;
+      ASSERT_TRUE(RunArcadeRoutine(machine_, p.entry).returned);
+      EXPECT_EQ(m().At(p.status), sets ? p.set : 0);
+      EXPECT_EQ(m().cpu.HL(), p.limit);
+    }
+    for (const uint8_t counter : {0x07, 0x11, 0x20}) {
+      SCOPED_TRACE(fmt::format("{:04X} with 4E12h set and 4D9Fh = {:02X}", p.entry, counter));
+      Fresh();
+      m().At(0x4E12) = 1, m().At(0x4D9F) = counter;
+      ASSERT_TRUE(RunArcadeRoutine(machine_, p.entry).returned);
+      const bool match = counter == p.counter;
+      EXPECT_EQ(m().At(p.status), match && p.entry != 0x20AF ? p.set : 0);
+      EXPECT_EQ(m().At(0x4E12), match && p.entry == 0x20AF ? 0 : 1);
+      EXPECT_EQ(m().At(0x4D9F), match && p.entry == 0x20AF ? 0 : counter);
+    }
+    Fresh();
+    m().At(p.status) = 9;
+    RunArcadeRoutine(machine_, p.entry);
+    EXPECT_EQ(m().At(p.status), 9) << "a set status byte ends the routine at once";
+  }
+  for (const auto& [level, limitB, limitC, b6, b7] :
+       {std::tuple<uint8_t, uint8_t, uint8_t, uint8_t, uint8_t>{0xF5, 0xFE, 0xFF, 0, 0}, {0xF5, 0xFF, 0xFE, 1, 0},
+        {0xF5, 0xFF, 0xFF, 1, 1},  // (the first case: a limit below B returns before the test of 4DB7h)
+        {0xF4, 0x00, 0x00, 1, 1}, {0xE4, 0x10, 0x0F, 1, 0}}) {
+    SCOPED_TRACE(fmt::format("20D7 with (4E0Eh) = {:02X}, limits {:02X} {:02X}", level, limitB, limitC));
+    Fresh();
+    m().At(0x4DA3) = 1, m().At(0x4E0E) = level, m().At(0x4DBB) = limitB, m().At(0x4DBC) = limitC;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x20D7).returned);
+    EXPECT_EQ(m().At(0x4DB6), b6);
+    EXPECT_EQ(m().At(0x4DB7), b7);
+    EXPECT_EQ(m().cpu.HL(), 0x4E0E);
+  }
+  {
+    SCOPED_TRACE("20D7 with 4DB6h set goes straight to 4DB7h; 20F4 entered with another HL");
+    Fresh();
+    m().At(0x4DA3) = 1, m().At(0x4DB6) = 7, m().At(0x4E0E) = 0xF4, m().At(0x4DBB) = 0;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x20D7);
+    EXPECT_EQ(run.pcs, (std::vector<uint16_t>{0x20D7, 0x20F4}));
+    EXPECT_EQ(m().At(0x4DB6), 7);
+    EXPECT_EQ(m().At(0x4DB7), 1);
+    Fresh();
+    m().At(0x4E0E) = 0x00, m().At(0x4300) = 0xF4;
+    m().cpu.SetHL(0x4300);
+    RunArcadeRoutine(machine_, 0x20F4);
+    EXPECT_EQ(m().At(0x4DB7), 1) << "0xF4 - (4300h) = 0, reached at once";
+  }
+}
+
+
+TEST_F(ArcadeMiddleTest, LookAheadCheckAndStepFlipExitsAndTStates) {
+  using Setup = std::function<void(ArcadeMachine&)>;
+  auto lookAhead = [](uint8_t v) { return Setup([v](ArcadeMachine& m) { m.cpu.a = 4, m.At(0x4D11) = v; }); };
+  auto hlAt = [](uint8_t v) { return Setup([v](ArcadeMachine& m) { m.cpu.SetHL(0x4D11), m.At(0x4D11) = v, m.cpu.a = v; }); };
+  std::vector<Exit> cases = {
+      // 4 + 4 + 7 + 10 + 11 + 7 + 7 + 10, then 10 + 10.
+      {0x1ED0, "not 1Dh", lookAhead(0x30), 0x1EE3, 60, 0},
+      {0x1ED0, "1Dh", lookAhead(0x1D), 0x1EFC, 80, 0},
+      {0x1EE3, "not 3Eh", hlAt(0x30), 0x1EED, 17, 0},
+      {0x1EE3, "3Eh", hlAt(0x3E), 0x1EFC, 37, 0},
+      // 7 + 4 + 10; + 7 + 7 + 4 + 10; + 4 + 10.
+      {0x1EED, "below 21h", hlAt(0x20), 0x1EFC, 21, 0},
+      {0x1EED, "3Bh or more", hlAt(0x3B), 0x1EFC, 49, 0},
+      {0x1EED, "inside", hlAt(0x30), kRet, 63, 0},
+      {0x1EFC, "SCF; RET", Setup([](ArcadeMachine&) {}), kRet, 14, 0},
+  };
+  for (uint16_t k = 0; k < 4; ++k) {
+    const uint16_t entry = uint16_t(0x1EFE + 0x27 * k), flip = uint16_t(0x4DB1 + k);
+    cases.push_back({entry, "flip byte 0", Setup([](ArcadeMachine&) {}), kRet, 28, 0});
+    // 13 + 4 + 5 + 4 + 13; 10 + 13 + 7 + 13 + 4 + 11.
+    cases.push_back({entry, "flip byte set", Setup([flip](ArcadeMachine& m) { m.At(flip) = 1; }), uint16_t(entry + 9), 39, 0});
+    cases.push_back({uint16_t(entry + 9), "RST 18h", Setup([](ArcadeMachine&) {}), 0x0018, 58, uint16_t(entry + 22)});
+    // 16 + 13 + 7 + 11; 16 + 13 + 7 + 5 + 16 + 4 + 13 + 10.
+    cases.push_back({uint16_t(entry + 22), "4E02h not 22h", Setup([](ArcadeMachine&) {}), kRet, 47, 0});
+    cases.push_back({uint16_t(entry + 22), "4E02h = 22h", Setup([](ArcadeMachine& m) { m.At(0x4E02) = 0x22; }), kRet, 84, 0});
+  }
+  CheckMiddleExits(cases);
+}
+
+TEST_F(ArcadeMiddleTest, LookAheadCheckCorrectsTheWrapValuesAndReportsOutsideBytes) {
+  for (const auto& [n, v, after, carry] :
+       {std::tuple<uint8_t, uint8_t, uint8_t, bool>{4, 0x1D, 0x3D, true}, {4, 0x3E, 0x1E, true}, {4, 0x3D, 0x3D, true},
+        {4, 0x1E, 0x1E, true}, {4, 0x20, 0x20, true}, {4, 0x21, 0x21, false}, {4, 0x3A, 0x3A, false},
+        {4, 0x3B, 0x3B, true}, {4, 0x00, 0x00, true}, {4, 0xFF, 0xFF, true}, {5, 0x1D, 0x3D, true},
+        {1, 0x30, 0x30, false}}) {
+    SCOPED_TRACE(fmt::format("n = {}, byte {:02X}", n, v));
+    Fresh();
+    const uint16_t at = uint16_t(0x4D09 + 2 * n);
+    m().At(at) = v, m().At(at - 1) = 0x77, m().cpu.a = n, m().cpu.f = 0;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x1ED0).returned);
+    EXPECT_EQ(m().At(at), after);
+    EXPECT_EQ(m().At(at - 1), 0x77);
+    EXPECT_EQ(bool(m().cpu.f & C), carry);
+    EXPECT_EQ(m().cpu.HL(), at);
+    EXPECT_EQ(m().cpu.c, 2 * n);
+    if (v < 0x21 && v != 0x1D) EXPECT_EQ(m().cpu.b, 0x21);
+    if (v >= 0x21 && v != 0x3E) EXPECT_EQ(m().cpu.b, 0x3B);
+    if (!carry) EXPECT_EQ(m().cpu.a, uint8_t(v - 0x3B));
+  }
+  {
+    SCOPED_TRACE("a second call on a corrected byte reports it again without rewriting it");
+    Fresh();
+    m().At(0x4D11) = 0x1D;
+    for (int call = 0; call < 2; ++call) {
+      m().cpu.a = 4;
+      ASSERT_TRUE(RunArcadeRoutine(machine_, 0x1ED0).returned);
+      EXPECT_TRUE(m().cpu.f & C);
+      EXPECT_EQ(m().At(0x4D11), 0x3D);
+    }
+  }
+}
+
+TEST_F(ArcadeMiddleTest, EachObjectsFlipRequestsTheOppositeStep) {
+  // The step table: the word for code c at 0x32FF + 2c.
+  for (uint16_t c = 0; c < 4; ++c) ProgramWord(uint16_t(0x32FF + 2 * c), uint16_t(0x1100 * (c + 1)));
+  for (uint16_t k = 0; k < 4; ++k) {
+    const uint16_t entry = uint16_t(0x1EFE + 0x27 * k), flip = uint16_t(0x4DB1 + k), code = uint16_t(0x4D28 + k),
+                   requested = uint16_t(0x4D2C + k), pair = uint16_t(0x4D14 + 2 * k),
+                   requestedPair = uint16_t(0x4D1E + 2 * k);
+    for (const auto& [flipByte, current, state, direct] :
+         {std::tuple<uint8_t, uint8_t, uint8_t, bool>{0, 1, 0x00, false}, {5, 1, 0x00, false}, {5, 1, 0x22, false},
+          {5, 2, 0x00, false}, {5, 0, 0x22, false}, {0, 3, 0x22, true}, {7, 1, 0x00, true}}) {
+      SCOPED_TRACE(fmt::format("object {}: flip {}, code {}, 4E02h {:02X}{}", k, flipByte, current, state,
+                               direct ? ", second entry" : ""));
+      Fresh();
+      m().At(flip) = flipByte, m().At(code) = current, m().At(requested) = 9, m().At(0x4E02) = state;
+      game::ArcadeWriteWord(machine_, pair, 0xAAAA);
+      game::ArcadeWriteWord(machine_, requestedPair, 0xBBBB);
+      const RoutineRun run = RunArcadeRoutine(machine_, uint16_t(direct ? entry + 9 : entry));
+      ASSERT_TRUE(run.returned);
+      const bool flips = direct || flipByte != 0;
+      const uint8_t opposite = uint8_t(current ^ 2);
+      const uint16_t word = uint16_t(0x1100 * (opposite + 1));
+      EXPECT_EQ(m().At(flip), direct ? flipByte : 0);
+      EXPECT_EQ(m().At(requested), flips ? opposite : 9);
+      EXPECT_EQ(game::ArcadeReadWord(machine_, requestedPair), flips ? word : 0xBBBB);
+      EXPECT_EQ(m().At(code), flips && state == 0x22 ? opposite : current);
+      EXPECT_EQ(game::ArcadeReadWord(machine_, pair), flips && state == 0x22 ? word : 0xAAAA);
+      EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x0018), flips ? 1 : 0);
+      if (flips) {
+        EXPECT_EQ(m().cpu.HL(), word);
+        EXPECT_EQ(m().cpu.b, opposite);
+        EXPECT_EQ(m().cpu.DE(), 0x32FF + 2 * opposite + 1);
+      } else {
+        EXPECT_EQ(m().cpu.a, 0);
+        EXPECT_TRUE(m().cpu.f & Zf);
+      }
+    }
   }
 }
 

@@ -657,5 +657,22 @@ TEST_F(RemoteCarSteps, ReduceAngleWithTheStandInPeriodFoldsIntoOneTurn) {
   }
 }
 
+// x^0.5 with the stand-in constants: within 3e-3 of std::pow relative (the
+// two-term logarithm errs most near m = 0.5, the Pade form near |phi| =
+// ln 2 / 2); x not above the lower bound gives the bound.
+TEST_F(RemoteCarSteps, PowFixedExponentFollowsThePowerItApproximates) {
+  for (float x : {1e-6f, 0.01f, 0.3f, 0.5f, 0.7f, 1.0f, 1.5f, 2.0f, 3.0f, 10.0f, 1234.5f, 1e6f}) {
+    const float want = std::pow(x, 0.5f);
+    EXPECT_NEAR(game::PowFixedExponent(x) / want, 1.0f, 3e-3f) << x;
+  }
+  // At x = 1 (m = 0.5, e = 1) the two-term logarithm gives ln 2 - 0.6914:
+  // 1.0009, the worst of the mantissa range.
+  EXPECT_NEAR(game::PowFixedExponent(1.0f), 1.0009f, 1e-4f);
+  for (float x : {0.0f, -2.0f, kNaN}) EXPECT_EQ(game::PowFixedExponent(x), 0.0f) << x;
+  // Another exponent: the cube.
+  RK().powExponent = 3;
+  EXPECT_NEAR(game::PowFixedExponent(1.7f) / (1.7f * 1.7f * 1.7f), 1.0f, 1e-2f);
+}
+
 }  // namespace
 }  // namespace cartest

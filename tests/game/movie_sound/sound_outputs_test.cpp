@@ -5,9 +5,11 @@
 #include "game/movie_sound/sound_outputs.h"
 
 #include <string>
+#include <utility>
 
 #include "file_reader_fixture.h"
 #include "game/media_platform/voice_outputs.h"
+#include "game/movie_sound/sound_decoder.h"
 
 namespace file_reader_test {
 namespace {
@@ -216,6 +218,120 @@ TEST_F(SoundOutputs_, TheServiceTheHoldAndTheAccessors) {
   RaiseSoundNestCount();
   LowerSoundNestCount();
   EXPECT_EQ(SoundOutputs()->nestCount, 1);
+}
+
+// The levels and pans sent to the voice: the stored values plus the info
+// chunk's when the output uses them; the default pan places a stereo
+// track's channels left and right.
+TEST_F(SoundOutputs_, VolumeAndPanAddTheInfoChunksLevels) {
+  const uint32_t stereo = CreateSoundOutputLocked(2, kWork, kStereoWork);
+  const uint32_t mono = CreateSoundOutputLocked(1, kWork + 0x10000, kStereoWork);
+  SoundOutput& o = O(stereo);
+  const VoiceOutput& v = *rex::GuestRef<VoiceOutput>(o.voice);
+  // The stereo output's decoder has read a header and an info chunk: level
+  // -20, pans -3 (then 3) and none. The voice clamps what it is sent.
+  StreamDecoder& d = *rex::GuestRef<StreamDecoder>(o.decoder);
+  d.state = kStreamDecoding;
+  SoundDecoder& sd = DecoderAt(d.decoder);
+  sd.channelCount = 2;
+  sd.infoWord = 1;
+  sd.infoValue = uint16_t(int16_t(-20));
+  sd.infoPair[0] = uint16_t(int16_t(-3));
+  sd.infoPair[1] = uint16_t(int16_t(-128));
+  struct Case {
+    int32_t channel, pan, sent;
+  } cases[] = {{0, 5, 2}, {1, 5, 5}, {0, -128, -15 + 3}, {1, -128, 15}, {1, -40, -15}};
+  for (const Case& c : cases) {
+    if (c.pan == -128 && c.channel == 0) sd.infoPair[0] = 3;
+    SetSoundOutputPan(stereo, c.channel, c.pan);
+    EXPECT_EQ(v.pan[c.channel], c.sent) << c.channel << ", " << c.pan;
+    EXPECT_EQ(GetSoundOutputPan(stereo, c.channel), c.pan) << "the value set is kept";
+  }
+  SetSoundOutputVolume(stereo, -100);
+  EXPECT_EQ(v.volume, -120);
+  EXPECT_EQ(GetSoundOutputVolume(stereo), -100);
+  o.useHeaderLevels = 0;
+  SetSoundOutputVolume(stereo, -100);
+  EXPECT_EQ(v.volume, -100) << "without the info chunk's level";
+  SetSoundOutputPan(stereo, 0, 5);
+  EXPECT_EQ(v.pan[0], 5);
+  SoundOutputs()->PanLevelsOff = 1;
+  SetSoundOutputPan(stereo, 0, 5);
+  EXPECT_EQ(v.pan[0], 0) << "pans off";
+  SoundOutputs()->PanLevelsOff = 0;
+  // A mono track: the default pan is the middle; it has no channel 1.
+  const VoiceOutput& m = *rex::GuestRef<VoiceOutput>(O(mono).voice);
+  DecoderAt(rex::GuestRef<StreamDecoder>(O(mono).decoder)->decoder).channelCount = 1;
+  SetSoundOutputPan(mono, 0, 7);
+  SetSoundOutputPan(mono, 0, -128);
+  EXPECT_EQ(m.pan[0], 0);
+  SetSoundOutputPan(mono, 1, 3);
+  EXPECT_EQ(m.pan[1], 0);
+  EXPECT_EQ(O(mono).pan[1], 0) << "nothing stored";
+  EXPECT_EQ(GetSoundOutputPan(mono, 1), 0);
+  EXPECT_EQ(Count("the output has no such channel"), 2);
+  const int before = Count("sound output volume: no output") + Count("sound output pan: no output");
+  SetSoundOutputVolume(0, 1);
+  SetSoundOutputPan(0, 0, 1);
+  EXPECT_EQ(GetSoundOutputVolume(0), 0);
+  EXPECT_EQ(GetSoundOutputPan(0, 0), 0);
+  EXPECT_EQ(Count("sound output volume: no output") + Count("sound output pan: no output"), before + 4);
+}
+
+// The play time: the voice's position in clock mode 0; the smoothed time,
+// which moves only on a resynchronisation, in the other mode.
+TEST_F(SoundOutputs_, ThePlayTimeFollowsTheVoiceOrItsSmoothedClock) {
+  const uint32_t output = CreateSoundOutputLocked(2, kWork, kStereoWork);
+  SoundOutput& o = O(output);
+  VoiceOutput& v = *rex::GuestRef<VoiceOutput>(o.voice);
+  SoundDecoder& sd = DecoderAt(rex::GuestRef<StreamDecoder>(o.decoder)->decoder);
+  const uint32_t words = kWords + 0x400;
+  const auto play_time = [&] {
+    WriteBE<int32_t>(words, 7);
+    WriteBE<int32_t>(words + 4, 7);
+    GetSoundOutputPlayTimeLocked(output, words, words + 4);
+    return std::pair<int32_t, int32_t>(ReadBE<int32_t>(words), ReadBE<int32_t>(words + 4));
+  };
+  EXPECT_EQ(SoundOutputs()->PlayClockMode, 0);
+  v.samplesPlayed = 1000;
+  v.sampleRate = 48000;
+  o.state = kOutputPlaying;
+  EXPECT_EQ(play_time(), std::make_pair(1000, 48000));
+  o.timeOffset = 5;
+  for (const int8_t state : {kOutputIdle, kOutputStarting, kOutputPrepared, kOutputFailed}) {
+    o.state = state;
+    EXPECT_EQ(play_time(), std::make_pair(5, 1)) << int(state);
+  }
+  // Ended: the track's end, 96,000 frames of 16 bits at 48,000 Hz.
+  sd.totalFrames = 96000;
+  sd.sampleRate = 48000;
+  sd.bitsPerSample = 16;
+  o.state = kOutputEnded;
+  EXPECT_EQ(play_time(), std::make_pair(96005, 48000));
+  // Smoothed: the ended track is 2,000 ms, plus the base and 1.
+  SoundOutputs()->PlayClockMode = 1;
+  o.playTimeBase = 10;
+  EXPECT_EQ(play_time(), std::make_pair(2000 + 10 + 1 + 5, 1000));
+  o.state = kOutputIdle;
+  EXPECT_EQ(play_time(), std::make_pair(5, 1000));
+  // Playing, the frame counter still: inside the band the base is kept.
+  o.state = kOutputPlaying;
+  o.timeOffset = 0;
+  o.playTimeBase = 1000;
+  o.playTimeStamp = uint32_t(int32_t(SoundOutputs()->FrameCounter));
+  v.samplesPlayed = 48000 + 2000;  // 1.042 s: 42 ms off
+  EXPECT_EQ(play_time(), std::make_pair(1000, 1000));
+  EXPECT_EQ(o.playTimeBase, 1000);
+  v.samplesPlayed = 48000 * 2;  // 2 s: a second off
+  EXPECT_EQ(play_time(), std::make_pair(1000, 1000)) << "the old base, once more";
+  EXPECT_EQ(o.playTimeBase, 2000) << "resynchronised";
+  EXPECT_EQ(play_time(), std::make_pair(2000, 1000));
+  WriteBE<int32_t>(words, 7);
+  GetSoundOutputPlayTimeLocked(0, words, words + 4);
+  GetSoundOutputPlayTimeLocked(output, 0, words + 4);
+  EXPECT_EQ(ReadBE<int32_t>(words), 7) << "nothing written";
+  EXPECT_EQ(Count("sound output play time: no output"), 2);
+  SoundOutputs()->PlayClockMode = 0;
 }
 
 TEST_F(SoundOutputs_, TheStreamProbes) {

@@ -263,6 +263,8 @@ template <class Memory = ArcadeBoardMemory> class ArcadeZ80 {
     s.a = uint8_t(entry >> 8);
     s.f = uint8_t((entry & ~kArcadeFlagsKept) | (s.f & kArcadeFlagsKept));
   }
+  // SCF (4): C set, H and N clear, the rest kept.
+  void Scf() { Count(4), s.f = uint8_t((s.f & ~(kArcadeFlagH | kArcadeFlagN)) | kArcadeFlagC); }
   // CPL (4): H and N set.
   void Cpl() { Count(4), s.a = uint8_t(~s.a), s.f = uint8_t(s.f | kArcadeFlagH | kArcadeFlagN); }
 

@@ -125,6 +125,17 @@ struct RemoteCarConstants {
   be<float> headingGain;
   be<float> headingRateGain;
   be<float> subStepDensity;           // the steer step's sub-steps per grid unit of its velocity
+  // PowFixedExponent: x^k as e^(k ln x), the logarithm by two terms of its
+  // series, the exponential by a Pade form.
+  be<float> powExponent;              // k
+  be<float> logTwo;
+  be<float> inverseLogTwo;
+  be<float> seriesConstant;           // the cube's weight
+  be<float> seriesScale;
+  be<float> roundUp;                  // added before truncating a non-negative power
+  be<float> roundDown;                // and a negative one
+  be<float> padeA;
+  be<float> padeB;
 };
 static_assert(offsetof(RemoteCarConstants, velocityBias) == 0x80);
 static_assert(offsetof(RemoteCarConstants, upperReflection) == 0x20);
@@ -177,6 +188,10 @@ inline constexpr int32_t kMostRemoteMoves = 16;
 // grid units a frame) at the stand-in density of one sub-step per 2048 grid
 // units is 2; a larger count comes only from a velocity outside that range.
 inline constexpr int32_t kMostRemoteSteerSteps = 16;
+
+// x raised to the fixed exponent of the constants (approximated); the lower
+// bound for x not above it.
+float PowFixedExponent(float x);
 
 // Reduces the single at `angle` in place: the whole periods taken off, then
 // at most ten steps down while at or above the upper bound and ten up while

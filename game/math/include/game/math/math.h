@@ -84,7 +84,7 @@ void RotateVector2D(uint32_t angle_bits, uint32_t u, uint32_t v);
 // Vector products, distance and Euler-angle quaternions.
 uint32_t CrossProduct3(uint32_t out, uint32_t a, uint32_t b);  // out may be a or b; returns out
 float Distance3(uint32_t p, uint32_t q);
-uint32_t EulerAnglesToQuaternion(uint32_t out, uint32_t angles);  // returns out; MathKernelH elsewhere
+uint32_t EulerAnglesToQuaternion(uint32_t out, uint32_t angles);  // returns out; MathKernelH, EulerToQuaternion elsewhere
 
 // Angle wrapping and scalar kernels. Wrapped angles lie in (-pi, pi]: a
 // few turns by the turn steps, a finite angle beyond by its true remainder,

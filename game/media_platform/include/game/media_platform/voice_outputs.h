@@ -19,9 +19,12 @@ struct VoiceOutput {
   uint8_t hold;           // 2
   uint8_t channelCount;   // 3
   be<uint32_t> rings[2];  // 4: the channel rings
-  be<int32_t> volume;     // 12
+  be<int32_t> volume;     // 12: the level last set
+  be<int16_t> pan[2];     // 16: the pan last set, clamped to -15..+15
+  be<uint32_t> samplesPlayed;  // 20: stays 0 (nothing plays)
+  be<uint32_t> sampleRate;     // 24
 };
-static_assert(sizeof(VoiceOutput) == 16);
+static_assert(sizeof(VoiceOutput) == 28);
 
 inline constexpr uint32_t kVoiceOutputsAddress = kMediaPlatformDataBlock + 0xA600;
 static_assert(0xA600 + kVoiceOutputCount * sizeof(VoiceOutput) <= 0xC000);
@@ -34,6 +37,10 @@ void VoiceOutRelease(uint32_t voice);
 void VoiceOutSetRunning(uint32_t voice, int32_t flag);
 void VoiceOutStop(uint32_t voice);
 void VoiceOutSetHold(uint32_t voice, int32_t flag);
+void VoiceOutSetVolume(uint32_t voice, int32_t level);
+void VoiceOutSetPan(uint32_t voice, int32_t channel, int32_t pan);
+// The samples played (low 32 bits) and the sample rate.
+void VoiceOutGetPosition(uint32_t voice, uint32_t samples_out, uint32_t rate_out);
 // 2 while running, else 0.
 int32_t VoiceOutGetState(uint32_t voice);
 int32_t ServiceVoiceOutputs();

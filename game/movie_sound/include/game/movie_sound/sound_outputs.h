@@ -97,7 +97,10 @@ struct SoundOutputModule {
   be<int32_t> SoundOutputServicePhase;  // 4
   be<int32_t> FrameCounter;             // 8
   be<int32_t> nestCount;                // 12: RaiseSoundNestCount / LowerSoundNestCount
-  SoundOutputTable outputs;             // 16
+  be<int32_t> PanLevelsOff;             // 16: non-zero: every pan sent is 0
+  be<int32_t> PlayClockMode;            // 20: 0 the voice's position, else smoothed
+  be<int32_t> reserved24[2];            // 24
+  SoundOutputTable outputs;             // 32
 };
 inline constexpr uint32_t kSoundOutputModuleAddress = kMovieSoundDataBlock + 0xC000;
 static_assert(0xC000 + sizeof(SoundOutputModule) <= kOwnDataBlockSize);
@@ -134,6 +137,26 @@ void ResetSoundOutputPlayback(uint32_t output);
 int32_t InsertSourceSilence(uint32_t output, int32_t channels, int32_t samples);
 int32_t InsertSourceSilenceLocked(uint32_t output, int32_t channels, int32_t samples);
 void SetSoundOutputHold(uint32_t output, int32_t flag);
+
+// Play time. The clock mode 0 gives the voice's position (a movie's
+// pictures follow the samples heard); other modes the smoothed play time in
+// TimeUnitsPerSecond, resynchronised when it drifts past the thresholds.
+inline constexpr int32_t kPlayClockModeValue = 0;
+inline constexpr int32_t TimeUnitsPerSecond = 1000;
+inline constexpr float kPlayTimeDeviationScale = 1.0f;
+inline constexpr float kPlayTimeUpperThreshold = 0.05f;
+inline constexpr float kPlayTimeLowerThreshold = -0.05f;
+void GetSoundOutputPosition(uint32_t output, uint32_t samples_out, uint32_t rate_out);
+void GetSoundOutputPlayTime(uint32_t output, uint32_t time_out, uint32_t units_out);
+void GetSoundOutputPlayTimeLocked(uint32_t output, uint32_t time_out, uint32_t units_out);
+
+// Volume and pan (levels and pans of the track's info chunk added when
+// the output uses them). GetSoundOutputPan refuses a channel the output
+// lacks (0, reported).
+void SetSoundOutputVolume(uint32_t output, int32_t volume);
+int32_t GetSoundOutputVolume(uint32_t output);
+void SetSoundOutputPan(uint32_t output, int32_t channel, int32_t pan);
+int32_t GetSoundOutputPan(uint32_t output, int32_t channel);
 
 // Accessors and probes.
 int32_t GetSoundOutputTotalSamples(uint32_t output);
