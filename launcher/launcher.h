@@ -153,6 +153,9 @@ void ShutDown();
 // untouched, when its header is rejected or a read comes up short.
 bool ReadArtCache(const std::string& path);
 
+// Says once in the log that a routine is not built yet ("[stand-in] ...").
+void StandIn(const char* what);
+
 // Helpers of the pages.
 HWND Ctl(int32_t id);
 bool CheckGet(int32_t id);
@@ -234,7 +237,39 @@ bool GameFilesReady();
 std::string PickDiscImage();
 // Asks a running copy to stop and waits until no copy thread is left.
 void WaitForCopyThreads();
+// The achievements page (page 2): the list the game program exports.
+struct Achievement {
+  int32_t id = 0;
+  int32_t gamerscore = 0;
+  int32_t image = 0;  // the icon is icons/<image>.png
+  bool online_only = false;
+  bool secret = false;
+  uint64_t unlock_time = 0;  // Windows file time (100 ns since 1601, UTC); 0 = locked
+  std::u16string name, description, how_to;
+  bool operator==(const Achievement&) const = default;
+};
+struct AchievementsState {
+  std::vector<Achievement> items;  // display order
+  int64_t list_time = 0;           // list.txt's last-write time (ns) when read
+  bool loaded = false;
+  int32_t scroll = 0;
+  int32_t content_height = 0;
+};
+extern AchievementsState ach;
+// UserDataRoot + "/achievements/"; empty without a user data folder.
+std::string AchievementFolder();
+// The achievements of list.txt's text (a byte order mark already dropped),
+// online-only ones last; false when the first line is not the list's.
+bool ParseAchievementList(std::string_view text, std::vector<Achievement>* items);
+// Brings ach up to date with list.txt; true when what the page shows changed.
+bool ReloadAchievements();
+// Reloads, sets the scroll range and repaints when needed.
 void RefreshAchievements();
+// Clamps and applies a scroll position in pixels.
+void ScrollAchievements(HWND list, int32_t position);
+LRESULT AchievementsProc(HWND, UINT, WPARAM, LPARAM);
+// The list window (control 129) on the achievements page.
+void BuildAchievementsPage(HWND page);
 
 // The DLC page (page 3).
 // The content folder: UserDataRoot + "/content/00000001/00000002/packages";

@@ -24,13 +24,12 @@ App app;
 std::string folder_opener = "xdg-open";
 bool art_loading = false;
 
-namespace {
-
-// Says once that a routine is not built yet.
 void StandIn(const char* what) {
   static std::set<std::string> said;
   if (said.insert(what).second) std::fprintf(stderr, "[stand-in] %s\n", what);
 }
+
+namespace {
 
 const char* const kTabNames[5] = {"Display", "Controls", "Achievements", "DLC", "Troubleshooting"};
 
@@ -533,7 +532,6 @@ LRESULT HandleCommand(HWND window, WPARAM wParam) {
 void ComposeBanner() { StandIn("ComposeBanner: the banner stays dark"); }
 void LoadArtInBackground() { StandIn("LoadArtInBackground: no banner art is decoded"); }
 void OpenFolderOf(const std::string& file) { OpenFolder(file.substr(0, file.find_last_of('/'))); }
-void RefreshAchievements() {}
 
 // ---- Start-up -----------------------------------------------------------------
 
@@ -602,6 +600,10 @@ int StartUp(const std::string& launcher_folder, std::string_view command_line) {
   page_class.lpfnWndProc = PageProc;
   page_class.lpszClassName = "VK8Page";
   RegisterClass(page_class);
+  WNDCLASS achievements_class;
+  achievements_class.lpfnWndProc = AchievementsProc;
+  achievements_class.lpszClassName = "VK8Achievements";
+  RegisterClass(achievements_class);
   // Geometry: client 720 x (banner + 428) DIPs; a work area too low
   // shrinks the banner.
   DWORD style = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
@@ -645,6 +647,7 @@ int StartUp(const std::string& launcher_folder, std::string_view command_line) {
                        Px(352), app.main, 0);
   BuildDisplayPage(app.pages[0]);
   BuildControlsPage(app.pages[1]);
+  BuildAchievementsPage(app.pages[2]);
   HWND unlock = AddButton(app.pages[2], "Play the unlock sound", 506, 10, 170, 26, kUnlockSound);
   SetWindowPos(unlock, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   BuildDlcPage(app.pages[3]);
@@ -710,6 +713,7 @@ void ShutDown() {
     if (o) DeleteObject(o);
   delete app.copy;
   app = App{};
+  ach = AchievementsState{};
 }
 
 }  // namespace launcher

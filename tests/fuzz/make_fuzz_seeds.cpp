@@ -2024,6 +2024,16 @@ void DlcResultSeeds() {
   Seed("dlc_result", "installed-list", std::string("PACKAGE_A\tTrack Pack\nPACKAGE_A\tLater\n\tnone\nlonely\n"));
 }
 
+// The achievements page's list.txt: a full list (a byte order mark, an
+// online-only one, a comment, a short line) and one with carriage returns.
+void AchievementsListSeeds() {
+  Seed("achievements_list", "list",
+       std::string("\xEF\xBB\xBFVK8-ACHIEVEMENTS 1\n# id\tpoints\n1\t10\t0\t0\t132000000000000000\t1\tFirst\tDone it"
+                   "\tDo it\n2\t20\t1\t0\t0\t2\tOnline\tWon online\t\n3\t5\t0\t1\t0\t3\tHidden\t\tFind it\n4\t1\n"));
+  Seed("achievements_list", "carriage-returns",
+       std::string("VK8-ACHIEVEMENTS 2\r\n7\t-5\t1\t1\t1\t-2\tN\xC3\xA4me\td\th\textra\r\n"));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_fuzz_seeds <corpus folder>\n");
@@ -2087,5 +2097,6 @@ int main(int argc, char** argv) {
   SoundHeaderSeeds();
   ContentPackageSeeds();
   DlcResultSeeds();
+  AchievementsListSeeds();
   return 0;
 }

@@ -66,4 +66,22 @@ inline std::vector<std::string> FileLines(const std::string& path) {
   return out;
 }
 
+// A launcher folder with a fake game program, a user data folder of its
+// own (XDG_DATA_HOME) and the headless screen, for a suite to hold.
+struct LauncherFolder {
+  explicit LauncherFolder(const std::string& script) {
+    HeadlessLauncher(clock, boxes, answer);
+    folder = (dir.path() / "launch").string() + "/";
+    FakeGameBesideLauncher(dir, folder, script);
+    launcher::folder_opener = "vk8-no-such-opener";
+  }
+  TempDir dir;
+  TempDir user;
+  ScopedEnv xdg{"XDG_DATA_HOME", user.path().string()};
+  std::string folder;
+  win::FakeClock clock;
+  std::vector<win::test::MessageBoxCall> boxes;
+  int answer = win::IDOK;
+};
+
 }  // namespace vk8test

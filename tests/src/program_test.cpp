@@ -737,9 +737,9 @@ const std::vector<std::string> kFlowLines = {
     "[info] [sound] race music: 6 tracks in 2 groups",
     "[info] [flow] mode 0 -> 1",
     // The race chain's view set-up builds the course's scene node; its
-    // object set loads the course's six records (types 0, 2, 5, 7, 34 and
-    // 36; the last four keep an instance each).
-    "[info] [scene] scene objects loaded: 6 records, 4 instances",
+    // object set loads the course's seven records (types 0, 2, 5, 7, 34, 36
+    // and 10; the last five keep an instance each).
+    "[info] [scene] scene objects loaded: 7 records, 5 instances",
     // The race chain registers the race's sound banks: the course's (521)
     // and the four of the car's definition list; its set table row is built.
     "[info] [sound] race banks: course + 4",
@@ -790,7 +790,7 @@ const std::vector<std::string> kFlowLines = {
     // the race with the two-player race HUD element, whose class the race's
     // set-up calls.
     "[info] [flow] chain 2 done",
-    "[info] [stand-in] Race HUD: the two-player and online race HUD classes are not built: they show nothing",
+    "[info] [stand-in] Race HUD: the two-player and online race HUD classes are not built yet ([hud-online-pause]): they show nothing",
     // Its intro over, it starts with the built set-up's three laps and its
     // two player cars.
     "[info] [race] the race starts: 3 laps, 2 player cars",

@@ -125,7 +125,7 @@ vk8test::SceneLayout NodeDescription(const Ground& ground, const MovieScreens& s
 // model (node 0, turned a quarter and scaled), a viewer-turning model
 // (node 1), an endless flipbook and a triggered flipbook over nodes 0 and 1,
 // a position reporter that never closes (slot 2, no delay) and a movie
-// trigger.
+// trigger, and a path-following model (node 1).
 std::vector<SceneRecordDraft> ObjectRecords() {
   std::vector<SceneRecordDraft> records;
   records.push_back(Record(0, 0, 50, 0, 0, 0).Rotation(0, 1.5707964f, 0).Scale(1, 2, 1));
@@ -136,6 +136,9 @@ std::vector<SceneRecordDraft> ObjectRecords() {
   // followed position is 10 into the window.
   records.push_back(Record(34, 60, 40, 10, 10, 0).Field(0x40000, {2}).Field(0x3800, {0, 0, 1, 1}).Field(0x700, {10}));
   records.push_back(Record(36, 10, 30, 0, 0, 0));
+  // A model on a path follower of kind 0 (its animator's pose), turned by
+  // its second angle, whose window never closes.
+  records.push_back(Record(10, 0, 0, -6, 6, 1).Rotation(0, 0.5f, 0).Field(0xE00000, {0}));
   return records;
 }
 

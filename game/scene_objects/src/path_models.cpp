@@ -146,8 +146,10 @@ void UpdatePathModelInstance(uint32_t instance, uint32_t environment, float) {
   }
   const int32_t published = LoadGuestWord(instance + kPathModelPublished, std::memory_order_relaxed);
   const uint32_t back = published < 0 ? 0 : uint32_t(1 - published);
-  TranslateMatrix(instance + kPathModelMatrices + uint32_t(sizeof(Matrix4x4)) * back, orientation, Load<float>(position),
-                  Load<float>(position + 4), Load<float>(position + 8));
+  // Instances lie wherever their array puts them: the matrix is written
+  // through the record, not by the aligned row stores of the guest form.
+  const Matrix4x4 turned = *GuestRef<Matrix4x4>(orientation);
+  TranslateMatrix(p->matrices[back], turned, Load<float>(position), Load<float>(position + 4), Load<float>(position + 8));
   StoreGuestWord(instance + kPathModelPublished, int32_t(back), std::memory_order_release);
 }
 

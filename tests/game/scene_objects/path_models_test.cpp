@@ -57,9 +57,11 @@ class PathModelTest : public vk8test::SceneObjectsTest {
     console::OperatorDelete(set_);
     SceneObjectsTest::TearDown();
   }
+  // The instance 4 bytes past a 16-byte boundary, as an instance array's
+  // first element after its count word may lie.
   uint32_t Instance(const SceneRecordDraft& draft) {
     record_ = RecordAddress(Directory({draft}, 100), 0);
-    const uint32_t instance = Next(sizeof(game::PathModelInstance));
+    const uint32_t instance = Next(sizeof(game::PathModelInstance) + 4) + 4;
     game::ConstructPathModelInstance(instance);
     game::InitPathModelInstance(instance, record_, environment_);
     return instance;

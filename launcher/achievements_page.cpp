@@ -1,0 +1,276 @@
+// The achievements page: the list the game program exports (list.txt in the
+// user data folder's achievements folder), read again only when the file's
+// last-write time changes, in one owner-drawn scrolling list window.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "launcher.h"
+
+namespace launcher {
+
+AchievementsState ach;
+
+using gdiplus::ARGB;
+
+namespace {
+
+// Heights at 96 DPI.
+constexpr int32_t kHeader = 50;
+constexpr int32_t kSectionHeading = 40;
+constexpr int32_t kRow = 62;
+
+// ARGB colours of the list.
+constexpr ARGB kWhite = 0xFFFFFFFF;
+constexpr ARGB kAccentArgb = 0xFFBFF52E;
+constexpr ARGB kUnlockedCard = 0xFFF0F8DC;
+constexpr ARGB kLockedCard = 0xFFF1F3EE;
+constexpr ARGB kPlaceholder = 0xFFD5DACE;
+
+// A decimal number as the C library reads one (leading blanks and a sign,
+// up to the first other character, 0 without digits), kept in 32 bits.
+int32_t ReadInt32(const std::string& field) {
+  long long value = std::strtoll(field.c_str(), nullptr, 10);
+  return static_cast<int32_t>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
+}
+
+uint64_t ReadUint64(const std::string& field) { return std::strtoull(field.c_str(), nullptr, 10); }
+
+// list.txt's last-write time in nanoseconds; false when its attributes
+// cannot be read.
+bool ListTime(const std::string& path, int64_t* time) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return false;
+  *time = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return true;
+}
+
+int32_t ViewHeight(HWND list) {
+  RECT c;
+  GetClientRect(list, &c);
+  return std::max(0, (c.bottom - c.top) - Px(kHeader));
+}
+
+int32_t ClientHeight(HWND list) {
+  RECT c;
+  GetClientRect(list, &c);
+  return c.bottom - c.top;
+}
+
+void PaintAchievements(HWND list, HDC dc) {
+  RECT c;
+  GetClientRect(list, &c);
+  const int32_t w = c.right - c.left, h = c.bottom - c.top;
+  if (w <= 0 || h <= 0) return;
+  gdiplus::Bitmap off(w, h);
+  {
+    gdiplus::Graphics g(&off);
+    g.SetSmoothingMode(gdiplus::SmoothingMode::AntiAlias);
+    g.Clear(kWhite);
+    if (ach.loaded && !ach.items.empty()) {
+      StandIn("PaintAchievements: the cards, icons and bar are drawn without their texts and icon pictures");
+      const int32_t header = Px(kHeader);
+      int32_t count = 0, unlocked = 0;
+      for (const Achievement& a : ach.items) {
+        if (a.online_only) continue;
+        ++count;
+        if (a.unlock_time != 0) ++unlocked;
+      }
+      int32_t y = header - ach.scroll;
+      bool heading_done = false;
+      for (const Achievement& a : ach.items) {
+        if (a.online_only && !heading_done) {
+          heading_done = true;
+          y += Px(kSectionHeading);
+        }
+        const int32_t row = Px(kRow);
+        if (header < y + row && y < h) {
+          // Only what lies below the header is drawn; shapes at whole
+          // coordinates, as the anti-aliased drawing places them.
+          auto fill = [&](int32_t x0, int32_t y0, int32_t rw, int32_t rh, ARGB colour) {
+            int32_t top = std::max(y0, header), bottom = std::min(y0 + rh, h);
+            if (bottom > top)
+              g.FillRectangle(colour, static_cast<float>(x0), static_cast<float>(top), static_cast<float>(rw),
+                              static_cast<float>(bottom - top));
+          };
+          const bool is_unlocked = a.unlock_time != 0;
+          const int32_t card_top = y + Px(3), card_height = Px(56);
+          fill(0, card_top, w - Px(6), card_height, is_unlocked ? kUnlockedCard : kLockedCard);
+          if (is_unlocked) fill(0, card_top, Px(4), card_height, kAccentArgb);
+          // The icon square, centred in the card: the placeholder.
+          const int32_t icon = Px(44);
+          fill(Px(14), card_top + (card_height - icon) / 2, icon, icon, kPlaceholder);
+        }
+        y += row;
+      }
+      g.FillRectangle(kWhite, 0, 0, static_cast<float>(w), static_cast<float>(header));
+      const float bar_y = static_cast<float>(Px(31)), bar_h = static_cast<float>(Px(6));
+      g.FillRectangle(kPlaceholder, 0, bar_y, static_cast<float>(w - Px(6)), bar_h);
+      if (count > 0 && unlocked > 0)
+        g.FillRectangle(kAccentArgb, 0, bar_y, static_cast<float>(static_cast<int64_t>(unlocked) * (w - Px(6)) / count),
+                        bar_h);
+    } else {
+      StandIn("PaintAchievements: the empty-state text is not drawn");
+    }
+  }
+  gdiplus::Graphics out(dc);
+  out.DrawImage(off, 0, 0);
+}
+
+void ScrollBy(HWND list, int32_t delta) { ScrollAchievements(list, ach.scroll + delta); }
+
+}  // namespace
+
+std::string AchievementFolder() {
+  std::string root = UserDataRoot();
+  if (root.empty()) return {};
+  return root + "/achievements/";
+}
+
+bool ParseAchievementList(std::string_view text, std::vector<Achievement>* items) {
+  items->clear();
+  if (text.empty()) return true;
+  std::vector<std::string> lines = SplitOn(text, '\n');
+  for (std::string& line : lines)
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (lines[0].compare(0, 16, "VK8-ACHIEVEMENTS") != 0) return false;
+  std::vector<Achievement> online;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (line.empty() || line[0] == '#') continue;
+    const std::vector<std::string> f = SplitOn(line, '\t');
+    if (f.size() < 9) continue;
+    Achievement a;
+    a.id = ReadInt32(f[0]);
+    a.gamerscore = ReadInt32(f[1]);
+    a.online_only = f[2] == "1";
+    a.secret = f[3] == "1";
+    a.unlock_time = ReadUint64(f[4]);
+    a.image = ReadInt32(f[5]);
+    a.name = Widen(f[6]);
+    a.description = Widen(f[7]);
+    a.how_to = Widen(f[8]);
+    // Stable: online-only ones after the others, each group in file order.
+    (a.online_only ? online : *items).push_back(std::move(a));
+  }
+  for (Achievement& a : online) items->push_back(std::move(a));
+  return true;
+}
+
+bool ReloadAchievements() {
+  const std::string folder = AchievementFolder();
+  const std::string path = folder + "list.txt";
+  int64_t time = 0;
+  if (folder.empty() || !ListTime(path, &time)) {
+    if (!ach.loaded) return false;
+    ach.items.clear();
+    ach.loaded = false;
+    return true;
+  }
+  if (ach.loaded && time == ach.list_time) return false;
+  std::string text;
+  if (!ReadFileUtf8(path, text)) return false;
+  std::vector<Achievement> items;
+  if (!ParseAchievementList(text, &items)) return false;
+  ach.items = std::move(items);
+  ach.loaded = true;
+  ach.list_time = time;
+  return true;
+}
+
+void RefreshAchievements() {
+  HWND list = Ctl(kAchievementList);
+  if (!list) return;
+  const bool changed = ReloadAchievements();
+  const int32_t view = ViewHeight(list);
+  int32_t content = 0;
+  bool heading = false;
+  for (const Achievement& a : ach.items) {
+    if (a.online_only && !heading) {
+      heading = true;
+      content += Px(kSectionHeading);
+    }
+    content += Px(kRow);
+  }
+  ach.content_height = content;
+  ach.scroll = std::max(0, std::min(ach.scroll, content - view));
+  SCROLLINFO si;
+  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
+  si.nMin = 0;
+  si.nMax = std::max(0, content - 1);
+  si.nPage = static_cast<UINT>(view);
+  si.nPos = ach.scroll;
+  SetScrollInfo(list, SB_VERT, &si, true);
+  if (changed) InvalidateRect(list, nullptr, false);
+}
+
+void ScrollAchievements(HWND list, int32_t position) {
+  const int32_t limit = std::max(0, ach.content_height - ViewHeight(list));
+  position = std::clamp(position, 0, limit);
+  if (position == ach.scroll) return;
+  ach.scroll = position;
+  SCROLLINFO si;
+  si.fMask = SIF_POS;
+  si.nPos = position;
+  SetScrollInfo(list, SB_VERT, &si, true);
+  InvalidateRect(list, nullptr, false);
+}
+
+LRESULT AchievementsProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  const int32_t row = Px(kRow);
+  switch (msg) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      PaintAchievements(hwnd, dc);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_ERASEBKGND: return 1;
+    case WM_GETDLGCODE: return DLGC_WANTARROWS;
+    case WM_LBUTTONDOWN: SetFocus(hwnd); return 0;
+    case WM_KEYDOWN: {
+      const int32_t page = std::max(row, ClientHeight(hwnd) - Px(kHeader) - row);
+      switch (static_cast<int>(wParam)) {
+        case VK_PRIOR: ScrollBy(hwnd, -page); return 0;
+        case VK_NEXT: ScrollBy(hwnd, page); return 0;
+        case VK_HOME: ScrollAchievements(hwnd, 0); return 0;
+        case VK_END: ScrollAchievements(hwnd, ach.content_height); return 0;
+        case VK_UP: ScrollBy(hwnd, -row); return 0;
+        case VK_DOWN: ScrollBy(hwnd, row); return 0;
+        default: return DefWindowProc(hwnd, msg, wParam, lParam);
+      }
+    }
+    case WM_VSCROLL: {
+      SCROLLINFO si;
+      si.fMask = SIF_ALL;
+      GetScrollInfo(hwnd, SB_VERT, &si);
+      switch (LOWORD(wParam)) {
+        case SB_LINEUP: ScrollBy(hwnd, -row); break;
+        case SB_LINEDOWN: ScrollBy(hwnd, row); break;
+        case SB_PAGEUP: ScrollBy(hwnd, -static_cast<int32_t>(si.nPage)); break;
+        case SB_PAGEDOWN: ScrollBy(hwnd, static_cast<int32_t>(si.nPage)); break;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK: ScrollAchievements(hwnd, si.nTrackPos); break;
+        case SB_TOP: ScrollAchievements(hwnd, 0); break;
+        case SB_BOTTOM: ScrollAchievements(hwnd, ach.content_height); break;
+        default: break;
+      }
+      return 0;
+    }
+    case WM_MOUSEWHEEL:
+      // One notch down (-120) moves one row down.
+      ScrollBy(hwnd, row * GET_WHEEL_DELTA_WPARAM(wParam) / -120);
+      return 0;
+    default: return DefWindowProc(hwnd, msg, wParam, lParam);
+  }
+}
+
+void BuildAchievementsPage(HWND page) {
+  Add(page, "VK8Achievements", "", WS_CLIPSIBLINGS | WS_VSCROLL | WS_TABSTOP, 24, 10, 672, 332, kAchievementList);
+}
+
+}  // namespace launcher
