@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -288,6 +289,10 @@ TEST_F(ContentRunsTest, TheDlcFolderSettingAndItsWarnings) {
   const fs::path dlc = folders_.root() / "dlc";
   folders_.Package("dlc/a/Twin", vk8test::SamplePackageSpec());
   folders_.Package("dlc/b/Twin", vk8test::SamplePackageSpec());
+  // (Files written within one tick of the file system's clock share their
+  // time, and the second of two copies with one stamp counts as already
+  // there: the second copy is a second newer.)
+  fs::last_write_time(dlc / "b" / "Twin", fs::last_write_time(dlc / "a" / "Twin") + std::chrono::seconds(1));
   vk8test::PackageSpec damaged = vk8test::SamplePackageSpec();
   damaged.items[1].parent = 2;
   folders_.Package("dlc/Broken", damaged);
