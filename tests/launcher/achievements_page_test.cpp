@@ -7,6 +7,9 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
+#include <cairo.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -286,6 +289,54 @@ TEST_P(AchievementsPage, CardsShowTheirStateAndTheBarItsShare) {
   EXPECT_EQ(ReadPixel(list, S(100), S(50) - 1), 0xFFFFFFu);
   EXPECT_EQ(ReadPixel(list, S(100), S(50) + 1), Rgb(0xFFF0F8DC)) << "the first card, half scrolled off";
   EXPECT_EQ(ReadPixel(list, S(100), S(50) - S(28) + S(62) + 1), Rgb(0xFFF1F3EE)) << "the second card moved up";
+}
+
+TEST_P(AchievementsPage, IconsShowUnlockedFadedWhenLockedAndNeverForASecret) {
+  // Icon 1 solid red; icon 2 a file that is no PNG; icon 3 missing.
+  auto write_red = [&](const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, 1, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    ASSERT_EQ(cairo_surface_write_to_png(s, path.c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(s);
+  };
+  const fs::path icons = files_->user.path() / "vk8_zareda/achievements/icons";
+  write_red(icons / "1.png");
+  files_->user.Write("vk8_zareda/achievements/icons/2.png", "not a picture");
+  WriteList(std::string(kHead) + Line(1, 10, false, false, "5", 1, "Won") + Line(2, 10, false, false, "0", 1, "Locked") +
+                Line(3, 10, false, true, "0", 1, "Secret") + Line(4, 10, false, false, "5", 2, "Bad icon") +
+                Line(5, 10, false, false, "5", 3, "No icon"),
+            1000);
+  Start();
+  HWND list = List();
+  UpdateWindow(list);
+  // The centre of row n's icon square.
+  auto centre = [&](int n) { return ReadPixel(list, S(14) + S(22), S(50) + n * S(62) + S(3) + S(28)); };
+  auto near = [](uint32_t got, uint32_t want) {
+    for (int shift : {16, 8, 0})
+      if (std::abs(static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF)) > 2) return false;
+    return true;
+  };
+  EXPECT_EQ(centre(0), 0xFF0000u) << "unlocked: the icon as it is";
+  // Locked: grey 0.3 x 255 = 76.5 at alpha 0.55 over the locked card
+  // (241, 243, 238): 0.55 x 76.5 + 0.45 x card.
+  EXPECT_TRUE(near(centre(1), 0x979795)) << std::hex << centre(1);
+  EXPECT_EQ(centre(2), Rgb(0xFFD5DACE)) << "a locked secret: the placeholder, though its icon exists";
+  EXPECT_EQ(centre(3), Rgb(0xFFD5DACE)) << "an icon that does not decode";
+  EXPECT_EQ(centre(4), Rgb(0xFFD5DACE)) << "a missing icon";
+  EXPECT_EQ(ach.icons.count(2), 1u);
+  EXPECT_EQ(ach.icons.at(2), nullptr);
+
+  // A failed icon is not tried again; a loaded one is not read again.
+  write_red(icons / "2.png");
+  fs::remove(icons / "1.png");
+  InvalidateRect(list, nullptr, false);
+  UpdateWindow(list);
+  EXPECT_EQ(centre(3), Rgb(0xFFD5DACE));
+  EXPECT_EQ(centre(0), 0xFF0000u);
 }
 
 TEST_P(AchievementsPage, AllOnlineOnlyGivesAnEmptyBar) {

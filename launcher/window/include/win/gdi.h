@@ -112,8 +112,15 @@ class Bitmap {
   ARGB GetPixel(int32_t x, int32_t y) const;
   // Loads a PNG file (null when it does not load).
   static Bitmap* FromFile(const std::string& path);
+  // Decodes a PNG held in memory (null when it does not decode).
+  static Bitmap* FromPngBytes(const uint8_t* bytes, size_t size);
+  // A copy turned grey and faded: red, green and blue each become
+  // 0.3 red + 0.59 green + 0.11 blue, alpha is multiplied by 0.55.
+  Bitmap* GreyFaded() const;
 
  private:
+  // A copy of a decoded picture (null when it failed); takes the surface.
+  static Bitmap* FromSurface(_cairo_surface* decoded);
   int32_t width_, height_;
   _cairo_surface* surface_;
 };
