@@ -790,7 +790,7 @@ const std::vector<std::string> kFlowLines = {
     // the race with the two-player race HUD element, whose class the race's
     // set-up calls.
     "[info] [flow] chain 2 done",
-    "[info] [stand-in] Race HUD: the two-player and online race HUD classes are not built: they show nothing",
+    "[info] [stand-in] Race HUD: the two-player and online race HUD classes are not built yet ([hud-online-pause]): they show nothing",
     // Its intro over, it starts with the built set-up's three laps and its
     // two player cars.
     "[info] [race] the race starts: 3 laps, 2 player cars",

@@ -39,7 +39,9 @@
 #include "game/packages/package_globals.h"
 #include "game/game_flow/race_flow_a.h"
 #include "game/race/entry_list.h"
+#include "game/race/race_data.h"
 #include "game/race/race_records.h"
+#include "game/save_data/progress_block.h"
 #include "game/render_handlers/draw_params.h"
 #include "game/render_handlers/draw_slots.h"
 #include "game/render_handlers/sky_data.h"
@@ -58,6 +60,7 @@
 #include "race_voice_data.h"
 #include "race_sounds.h"
 #include <fmt/format.h>
+#include <fmt/printf.h>
 #include "game/audio_control/race_audio.h"
 #include "rex/graphics/device_states.h"
 #include "rex/memory.h"
@@ -726,6 +729,16 @@ std::vector<vk8test::ArchivePackage> RacePackages() {
   for (int32_t key = 0; key < int32_t(std::size(kCourseNames)); ++key) {
     packages.push_back({fmt::format(fmt::runtime(kCourseSoundPackagePattern), key),
                         {{kCourseZoneMemberText, CourseZonesMember(zone_length)}}});
+  }
+  // The race packages the car package requests name: one per course and
+  // car category (a race of a course), one per event (an event race).
+  for (const char* course : kCourseNames) {
+    for (int32_t category = 1; category <= game::kItemCategoryCount; ++category) {
+      packages.push_back({fmt::sprintf(game::kCourseRacePackageFormat, course, category), {{"race_rules", "race"}}});
+    }
+  }
+  for (int32_t n = 1; n <= 5; ++n) {
+    packages.push_back({fmt::sprintf(game::kEventRacePackageFormat, "ev_" + std::to_string(n)), {{"race_rules", "event"}}});
   }
   packages.push_back(CarPartsPackage());
   packages.push_back({kLoadNameTexts[kLoadN14], {{k4, EmptyTexturePack()}}});

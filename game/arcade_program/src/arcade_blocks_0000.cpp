@@ -45,7 +45,8 @@ uint32_t ArcadeBlock0010(uint32_t machine) {
   return z.Ret();
 }
 
-// RST 18h, the word entry B of the table at HL: LD A,B; ADD A,A; RST 10h.
+// WordTableRestart, RST 18h, the word entry B of the table at HL: LD A,B;
+// ADD A,A; RST 10h.
 uint32_t ArcadeBlock0018(uint32_t machine) {
   Z z(machine);
   z.Ld(z.s.a, z.s.b);

@@ -21,12 +21,9 @@ uint32_t Globals() {
 }  // namespace
 
 uint32_t SoundFacade() { return kSoundFacadeState; }
+// Its room; the static initialiser at kStreamManagerPosition builds it.
 uint32_t StreamManager() {
-  static const uint32_t manager = [] {
-    const uint32_t record = rex::memory::AllocateGuestData(sizeof(StreamManagerRecord));
-    ConstructStreamManager(record);
-    return record;
-  }();
+  static const uint32_t manager = rex::memory::AllocateGuestData(sizeof(StreamManagerRecord));
   return manager;
 }
 uint32_t StreamTables() { return kVoiceSystemAddress; }

@@ -37,8 +37,6 @@ uint32_t RaceAudioDisabled() {
   return word;
 }
 
-void StreamCommandStep(uint32_t tables) { (void)tables; }
-
 }  // namespace game
 
 namespace game {

@@ -10,6 +10,10 @@
 #include "console/content.h"
 #include "console/files.h"
 #include "console/handles.h"
+#include "console/heap.h"
+#include "console/crt.h"
+#include "game/audio_control/game_audio.h"
+#include "game/support/class_table.h"
 #include "game/sound/sound_system.h"
 #include "game/support/log.h"
 #include "game/support/stack_frame.h"
@@ -46,11 +50,44 @@ constexpr uint32_t kMaxContentPath = 255;
 
 }  // namespace
 
+namespace {
+constexpr ClassSlot kStreamManagerSlots[] = {MakeClassSlot<&DeleteStreamManager>()};
+constexpr ClassSlot kStreamManagerRoutines[] = {MakeClassSlot<&StreamManagerInitialiser>(),
+                                                MakeClassSlot<&StreamManagerExitRoutine>()};
+}  // namespace
+
 void ConstructStreamManager(uint32_t manager) {
   std::memset(GuestToHost(manager), 0, sizeof(StreamManagerRecord));
   ResetStreamSlotRecord(SlotOf(manager));
+  WriteClassTable(kStreamManagerClass, kStreamManagerSlots);
+  Manager(manager)->classTable = kStreamManagerClass;
   Manager(manager)->track = -1;
   Manager(manager)->pendingTrack = -1;
+}
+
+void DestroyStreamManager(uint32_t manager) {
+  Manager(manager)->classTable = kStreamManagerClass;
+  // The slot's destructor does nothing.
+}
+
+uint32_t DeleteStreamManager(uint32_t manager, uint32_t flags) {
+  DestroyStreamManager(manager);
+  if ((flags & 1) != 0) console::OperatorDelete(manager);
+  return manager;
+}
+
+void StreamManagerInitialiser() {
+  const uint32_t manager = StreamManager();
+  ConstructStreamManager(manager);
+  InitStreamManager(manager);
+  console::atexit(rex::HostRoutineAddress<&StreamManagerExitRoutine>());
+}
+
+void StreamManagerExitRoutine() { DestroyStreamManager(StreamManager()); }
+
+void RegisterStreamManagerRoutines(rex::FunctionTableBuilder& builder) {
+  RegisterClassTable(builder, kStreamManagerSlots);
+  RegisterClassTable(builder, kStreamManagerRoutines);
 }
 
 void InitStreamManager(uint32_t manager) {

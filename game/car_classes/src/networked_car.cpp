@@ -206,7 +206,7 @@ void WriteNetCarConstants() {
 
 void ResolveCarCollisions(int32_t, uint32_t) {
   static StandInOnce once;
-  once.Log(kService, "ResolveCarCollisions: cars do not collide with each other");
+  once.Log(kService, "ResolveCarCollisions: cars do not collide with each other yet ([car-collisions])");
 }
 
 }  // namespace game

@@ -8,13 +8,13 @@ namespace {
 
 void ModulesDrawNothing() {
   static StandInOnce once;
-  once.Log("effect modules", "module updates and draws do nothing");
+  once.Log("effect modules", "module updates and draws do nothing yet ([fx-modules-a], [fx-modules-b])");
 }
 
 }  // namespace
 
 uint32_t CreateEffect6Buffers(uint32_t resources) {
-  LogStandInCall("effect modules", "CreateEffect6Buffers: no module 6 buffers made");
+  LogStandInCall("effect modules", "CreateEffect6Buffers: no module 6 buffers made yet ([fx-modules-b])");
   return resources;
 }
 

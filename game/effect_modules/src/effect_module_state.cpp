@@ -147,7 +147,7 @@ void BindModuleTexture(int module, uint32_t key, uint32_t group) { BindEffectMod
 
 void PrepareStandIn() {
   static StandInOnce once;
-  once.Log("effects", "module prepares are not built for modules 1, 2, 3, 8, 10, 11 and 12: they write no records");
+  once.Log("effects", "module prepares are not built yet for modules 1, 2, 3, 8, 10, 11 and 12 ([fx-modules-a], [fx-modules-b]): they write no records");
 }
 
 }  // namespace

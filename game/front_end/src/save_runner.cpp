@@ -61,7 +61,7 @@ void RunFrontEndSaves() {
   switch (uint32_t(r->step)) {
     case kFrontEndSavesNotStarted:
       if (SlotController(0) < 0) return;
-      g_runner_note.Log("Front end", "save screens: not built: a least runner checks, loads and saves the progress");
+      g_runner_note.Log("Front end", "save screens: not built yet ([save-dialog]): a least runner checks, loads and saves the progress");
       OpenDeviceSelectorUi(kSystemServices, kProgressRecordSaveSize / 1024);
       r->step = kFrontEndSavesSelectingDevice;
       return;

@@ -38,12 +38,12 @@ namespace {
 StandInOnce g_movie_note;
 StandInOnce g_screen_class_note;
 
-void NoteMovieCall(const char* what) { g_movie_note.Log("Screens", "{}: the screens are not built; they keep nothing", what); }
+void NoteMovieCall(const char* what) { g_movie_note.Log("Screens", "{}: the status screen is not built yet ([save-dialog]); it keeps nothing", what); }
 
 // The flows' slots of the screen base class (pages, texts, finish, lists):
 // the screens' own routines, not built.
 uint32_t ScreenBaseRoutine(uint32_t) {
-  g_screen_class_note.Log("Screens", "screen class routines: the screens are not built; they keep nothing");
+  g_screen_class_note.Log("Screens", "screen class routines that no built screen gives keep nothing (the title's and the loading screen's, their status screen, are not built yet: [save-dialog])");
   return 0;
 }
 // The base class's per-frame operations: nothing to do, 0.
@@ -53,7 +53,7 @@ uint32_t ScreenBaseAnswersZero(uint32_t) { return 0; }
 // reports the result.
 uint32_t PanelPostDrawUpdate(uint32_t screen) {
   static StandInOnce said;
-  said.Log("Screens", "title and loading screens: their status screen is not built; the panel flag ends them");
+  said.Log("Screens", "title and loading screens: their status screen is not built yet ([save-dialog]); the panel flag ends them");
   if (Load<uint8_t>(screen + kScreenPanelFlag) != 0) GuestRef<ScreenObject>(screen)->resultReady = 1;
   return 0;
 }
@@ -77,26 +77,6 @@ constexpr std::array<ClassSlot, kScreenSlotCount> kPanelScreenSlots = [] {
   slots[kScreenPostDrawUpdateSlot] = kPanelPostDrawSlot;
   return slots;
 }();
-
-template <uint32_t Slot> uint32_t ListenerSlot() {
-  static StandInOnce said;
-  said.Log("Screens", "movie listener slot {} called (the screens' listener is not built: it answers 0)", Slot);
-  return 0;
-}
-template <uint32_t... N> constexpr std::array<ClassSlot, sizeof...(N)> ListenerSlots(std::integer_sequence<uint32_t, N...>) {
-  return {MakeClassSlot<&ListenerSlot<N>>()...};
-}
-constexpr auto kListenerSlots = [] {
-  auto slots = ListenerSlots(std::make_integer_sequence<uint32_t, kListenerSlotCount>{});
-  slots[kListenerPlayCueSlot] = MakeClassSlot<&ScreenListenerPlayCue>();
-  return slots;
-}();
-
-// {class table, handle, owner} and its class table.
-uint32_t ListenerRoom() {
-  static const uint32_t room = rex::memory::AllocateGuestData(12 + 4 * kListenerSlotCount);
-  return room;
-}
 
 // The base class, the panel class, the element base class.
 uint32_t ClassTableRoom() {
@@ -168,7 +148,6 @@ constexpr int32_t kScreenTextureListLimit = 1024;
 uint32_t ScreenBaseClassTable() { return ClassTableRoom(); }
 uint32_t PanelScreenClassTable() { return ClassTableRoom() + 4 * kScreenSlotCount; }
 uint32_t ElementBaseClassTable() { return ClassTableRoom() + 8 * kScreenSlotCount; }
-uint32_t LeastScreenListener() { return ListenerRoom(); }
 uint32_t FrontEndFrameCounter() { return FrameWords(); }
 uint32_t LastFrameRandom() { return FrameWords() + 4; }
 
@@ -322,8 +301,6 @@ void WriteScreenObjectClassTables() {
   WriteClassTable(ScreenBaseClassTable(), kScreenBaseSlots);
   WriteClassTable(PanelScreenClassTable(), kPanelScreenSlots);
   WriteClassTable(ElementBaseClassTable(), {&kElementBaseSlot, 1});
-  WriteClassTable(ListenerRoom() + 12, kListenerSlots);
-  Store<uint32_t>(ListenerRoom(), ListenerRoom() + 12);
   WriteFrontEndUtilityClassTables();
   WriteMessageScreenClassTables();
   WriteSelectionScreenClassTables();
@@ -342,7 +319,6 @@ void RegisterScreenObjectRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, {&kElementBaseSlot, 1});
   RegisterClassTable(builder, {&kSoundCommandSlot, 1});
   RegisterClassTable(builder, ScreenListenerBaseSlots());
-  RegisterClassTable(builder, kListenerSlots);
   RegisterMenuCueRoutines(builder);
   RegisterScreenTextRoutines(builder);
   RegisterSaveDialogRoutines(builder);

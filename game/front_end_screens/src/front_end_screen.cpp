@@ -87,7 +87,7 @@ uint32_t FrontEndRenderer() {
 
 void RunArcadeCorner(uint32_t) {
   TraceCall("RunArcadeCorner");
-  g_arcade_note.Log("Front-end screens", "the arcade corner is not built: it keeps nothing");
+  g_arcade_note.Log("Front-end screens", "the arcade corner is not built yet ([item-preview-arcade]): it keeps nothing");
 }
 
 bool DispatcherRunsMovieMenu(uint32_t screen) {

@@ -4,12 +4,16 @@
 #include <string>
 #include <utility>
 
+#include <spdlog/spdlog.h>
+
 #include "game/front_end/screen_object.h"
 #include "game/front_end_screens/front_end_screen.h"
 #include "game/front_end_screens/screen_build.h"
 #include "game/front_end_screens/screen_commands.h"
 #include "game/front_end_screens/screen_queries.h"
 #include "game/support/class_table.h"
+#include "game/support/log.h"
+#include "game/support/once_flag.h"
 #include "game/support/stack_frame.h"
 #include "game/support/stand_in.h"
 #include "game/ui_movie_player/movie_control.h"
@@ -128,6 +132,8 @@ void RunPendingMovieRestart() {
 
 void DropPendingMovieRestart() { Store<uint32_t>(PendingRestartWord(), 0); }
 
+uint32_t CallScreenMovieFunction(uint32_t, uint32_t, uint32_t, uint32_t) { return 0; }
+
 void ApplyToReferencedMovie(uint32_t host, int32_t n, uint32_t child, uint32_t label) {
   if (!ReferenceInRange(n)) return;
   const uint32_t address = ReferenceAddress(HostOf(host).screen, n);
@@ -138,16 +144,29 @@ void ApplyToReferencedMovie(uint32_t host, int32_t n, uint32_t child, uint32_t l
 
 namespace {
 
+// A slot with no operation of the host (a native index the screens do not
+// give): the call answers 0; a movie that calls it is told of once.
 template <uint32_t Slot> uint32_t HostSlot() {
-  static StandInOnce said;
-  said.Log("Front-end screens", "screen movie host slot {} called (not built: it answers 0)", Slot);
+  static OnceFlag said;
+  if (said.First()) {
+    if (auto* log = CoreLogger()) log->warn("[front end] a screen movie called host operation {}, which the screens do not have: it answers 0", Slot);
+  }
   return 0;
 }
 template <uint32_t... N> constexpr std::array<ClassSlot, sizeof...(N)> HostSlots(std::integer_sequence<uint32_t, N...>) {
   return {MakeClassSlot<&HostSlot<N>>()...};
 }
+// The marked images of a screen movie are the screen's insets.
+template <uint32_t Slot> uint32_t MarkedImageSlot() {
+  static StandInOnce said;
+  said.Log("Front-end screens", "screen insets (host slot {}) are not built yet ([item-preview-arcade]): nothing is drawn", Slot);
+  return 0;
+}
 constexpr auto kHostSlots = [] {
   auto slots = HostSlots(std::make_integer_sequence<uint32_t, kScreenHostSlotCount>{});
+  slots[kListenerMarkedImageSlot] = MakeClassSlot<&MarkedImageSlot<kListenerMarkedImageSlot>>();
+  slots[kListenerMarkedImageSlot + 1] = MakeClassSlot<&MarkedImageSlot<kListenerMarkedImageSlot + 1>>();
+  slots[kListenerCallFunctionSlot] = MakeClassSlot<&CallScreenMovieFunction>();
   slots[kListenerSetValueSlot] = MakeClassSlot<&HandleScreenCommand>();
   slots[kListenerValueSlot] = MakeClassSlot<&QueryScreenValue>();
   slots[kListenerCountSlot] = MakeClassSlot<&QueryScreenListValue>();

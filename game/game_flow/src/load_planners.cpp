@@ -16,7 +16,6 @@
 #include "game/game_flow/game_state.h"
 #include "game/packages/package_objects.h"
 #include "game/race/entry_list.h"
-#include "game/race/race_text.h"
 #include "game/save_data/progress_block.h"
 #include "game/support/log.h"
 #include "game/support/stack_frame.h"
@@ -167,7 +166,7 @@ void RequestCarPackages(uint32_t object) {
   const int32_t kind = s.courseSelection.listMode;
   if (kind != kOwnOpponentsSelection && (kind == 0 || kind == 1 || kind == 10)) {
     RequestFixed(kLoadN13);
-    FormatRaceText(kGameStateCourseSelectionAddress);
+    RequestRacePackage(kGameStateCourseSelectionAddress);  // FormatRaceText
   }
 }
 

@@ -7,7 +7,6 @@
 #include "game/packages/package_globals.h"
 #include "game/packages/package_loader.h"
 #include "game/support/log.h"
-#include "game/support/stand_in.h"
 #include "game/system_services/system_services.h"
 
 namespace game {
@@ -15,8 +14,6 @@ namespace game {
 namespace {
 
 GameStateObject& RunnerStateAt(uint32_t object) { return *GuestRef<GameStateObject>(object); }
-
-StandInOnce g_missing_chain_note;
 
 }  // namespace
 
@@ -33,9 +30,7 @@ void StartScreenTasks(uint32_t object, uint32_t wait_mode) {
   s.waitMode = uint8_t(wait_mode);
   const int32_t selector = s.chainSelector;
   if (uint32_t(selector) < uint32_t(kScreenChainCount)) {
-    const uint32_t head = ScreenChainHead(selector);
-    if (head == 0) g_missing_chain_note.Log("Screen tasks", "chain {} is not built: it loads nothing", selector);
-    s.currentScreenTask = head;
+    s.currentScreenTask = ScreenChainHead(selector);  // every chain 0-10 has its head
   }
   if ((wait_mode & 0xFF) != 0) return;
   while (ScreenTasksBusy(object) == 1) {

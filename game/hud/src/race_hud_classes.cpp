@@ -71,7 +71,7 @@ uint32_t CreateRaceHudObject(uint32_t race_kind) {
 }
 
 uint32_t UnbuiltRaceHudSlot(uint32_t) {
-  g_unbuilt_hud_note.Log("Race HUD", "the two-player and online race HUD classes are not built: they show nothing");
+  g_unbuilt_hud_note.Log("Race HUD", "the two-player and online race HUD classes are not built yet ([hud-online-pause]): they show nothing");
   return 0;
 }
 

@@ -7,7 +7,7 @@ namespace game {
 namespace {
 StandInOnce g_pause_menu_note;
 RacePauseMenuStandIn& Note() {
-  g_pause_menu_note.Log("Race pause menu", "not built: it shows nothing and answers from a record");
+  g_pause_menu_note.Log("Race pause menu", "not built yet ([hud-online-pause]): it shows nothing and answers from a record");
   return RacePauseMenuCalls();
 }
 }  // namespace

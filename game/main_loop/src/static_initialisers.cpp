@@ -6,6 +6,7 @@
 #include "console/crt.h"
 #include "game/audio_control/cue_slots.h"
 #include "game/audio_control/sound_facade.h"
+#include "game/audio_control/stream_manager.h"
 #include "game/audio_control/voice_lines.h"
 #include "game/common/common.h"
 #include "game/data_tables/data_registry.h"
@@ -92,6 +93,7 @@ constexpr auto kExitSlots = ExitSlots(std::make_index_sequence<kModuleLockCount>
 constexpr std::pair<int, uint32_t (*)()> kObjectInitialisers[] = {
     {kSoundFacadePosition, &rex::HostRoutineAddress<&SoundFacadeInitialiser>},
     {kProgressTablePosition, &rex::HostRoutineAddress<&ProgressTableInitialiser>},
+    {kStreamManagerPosition, &rex::HostRoutineAddress<&StreamManagerInitialiser>},
     {kStorageStatePosition, &rex::HostRoutineAddress<&StorageStateInitialiser>},
     {kDataRegistryPosition, &rex::HostRoutineAddress<&DataRegistryInitialiser>},
     {kOnlineCounterRecordsPosition, &rex::HostRoutineAddress<&OnlineCounterRecordsInitialiser>},

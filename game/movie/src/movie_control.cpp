@@ -31,7 +31,7 @@ OutputRecord& Output(uint32_t record) { return *GuestRef<OutputRecord>(record); 
 
 void StreamOpsOnce() {
   static StandInOnce once;
-  once.Log("Movie stream object", "track sinks are kept, not applied");
+  once.Log("Movie stream object", "track sinks are kept, not applied yet ([movie-sound-output])");
 }
 
 }  // namespace
@@ -76,7 +76,7 @@ int32_t IsOutputLive(uint32_t record) {
 void OutputStop(uint32_t record) {
   if (IsOutputLive(record) == 0) return;
   static StandInOnce once;
-  once.Log("Movie output", "outputs have no sound output to stop yet");
+  once.Log("Movie output", "outputs have no sound output to stop yet ([movie-sound-output])");
 }
 
 void MovieCloseOutput(uint32_t record) {

@@ -47,7 +47,7 @@ void ResetObject(uint32_t object) {
 
 void OutputsOnce() {
   static StandInOnce once;
-  once.Log("Movie output", "no output plug-in is registered yet, so output records stay closed");
+  once.Log("Movie output", "no output plug-in is registered yet ([movie-sound-output]), so output records stay closed");
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace game {
 
 namespace {
 StandInOnce g_session_note;
-void Note() { g_session_note.Log("Live session", "the session layer is not built: no session to step or close"); }
+void Note() { g_session_note.Log("Live session", "the session layer is not built yet ([online-stats]): no session to step or close"); }
 }  // namespace
 
 uint32_t LiveSessionObject() {

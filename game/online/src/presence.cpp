@@ -7,7 +7,7 @@ namespace game {
 namespace {
 StandInOnce g_presence_note;
 PresenceRecord& Keep() {
-  g_presence_note.Log("Online presence", "kept, not sent (no online layer)");
+  g_presence_note.Log("Online presence", "kept, not sent (no online layer yet: [online-stats])");
   PresenceRecord& p = CurrentPresence();
   ++p.calls;
   return p;

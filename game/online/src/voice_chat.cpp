@@ -12,7 +12,7 @@ namespace {
 
 StandInOnce g_voice_note;
 
-void VoiceNote() { g_voice_note.Log("Voice chat", "not built: no talkers are registered and no voice is sent"); }
+void VoiceNote() { g_voice_note.Log("Voice chat", "not built yet ([online-stats]): no talkers are registered and no voice is sent"); }
 
 // The words of the state that the empty state sets: the notification
 // listener and the local user (-1 none).

@@ -43,20 +43,20 @@ void ClearOnlineScreenState(uint32_t record) {
 
 StandInOnce g_result_screen_note;
 void InitOnlineResultScreen(uint32_t, uint32_t, uint32_t) {
-  g_result_screen_note.Log("Online screens", "the result screen is not built: its set-up and release keep nothing");
+  g_result_screen_note.Log("Online screens", "the result screen is not built yet ([online-results]): its set-up and release keep nothing");
 }
 void CheckStorageTaskForScreen(uint32_t) {
-  g_result_screen_note.Log("Online screens", "the result screen is not built: its set-up and release keep nothing");
+  g_result_screen_note.Log("Online screens", "the result screen is not built yet ([online-results]): its set-up and release keep nothing");
 }
 
 uint32_t OnlineScreenHelperC(uint32_t, uint32_t value) {
   TraceCall(fmt::format("OnlineScreenHelperC({})", value));
-  g_online_screen_note.Log("Online screens", "the online menu screen is not built: its calls keep nothing");
+  g_online_screen_note.Log("Online screens", "the online menu screen is not built yet ([online-lobby]): its calls keep nothing");
   return 0;
 }
 
 uint32_t GetNetRecordWord96(uint32_t) {
-  g_online_screen_note.Log("Online screens", "the online menu screen is not built: its calls keep nothing");
+  g_online_screen_note.Log("Online screens", "the online menu screen is not built yet ([online-lobby]): its calls keep nothing");
   return 0;
 }
 
@@ -84,7 +84,7 @@ uint32_t OnlineScreenObject() {
 }
 
 void UpdateOnlineScreenPanel(uint32_t, uint32_t) {
-  g_online_screen_note.Log("Online screens", "the online menu screen is not built: its calls keep nothing");
+  g_online_screen_note.Log("Online screens", "the online menu screen is not built yet ([online-lobby]): its calls keep nothing");
 }
 
 }  // namespace game
@@ -95,7 +95,7 @@ namespace {
 StandInOnce g_front_end_online_note;
 void NoteFrontEndOnline(const char* call) {
   TraceCall(call);
-  g_front_end_online_note.Log("Online screens", "the front end's online screens are not built: their steps keep nothing");
+  g_front_end_online_note.Log("Online screens", "the front end's online screens are not built yet ([online-lobby]): their steps keep nothing");
 }
 }  // namespace
 

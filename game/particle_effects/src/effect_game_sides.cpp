@@ -13,7 +13,7 @@ namespace {
 
 void NotBuilt() {
   static StandInOnce once;
-  once.Log("effects", "module game sides are not built for modules 1 and 8: they simulate and spawn nothing");
+  once.Log("effects", "module game sides are not built yet for modules 1 and 8 ([node-emitters]): they simulate and spawn nothing");
 }
 
 uint32_t ClearWords(uint32_t object) {
@@ -56,7 +56,7 @@ void UpdateModule8EmitterPair(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, 
 void StopModule8EmitterPair(uint32_t, uint32_t) { NotBuilt(); }
 
 void CreateEffectNodeTable(uint32_t holder) {
-  LogStandInCall("effects", "CreateEffectNodeTable: no node table; module 9 draws no trails");
+  LogStandInCall("effects", "CreateEffectNodeTable: no node table yet ([effect-trails-glow]); module 9 draws no trails");
   if (holder != 0) Store<uint32_t>(holder, 0);
 }
 void DestroyEffectNodeTable(uint32_t holder) {
@@ -66,7 +66,7 @@ void ResetEffectNodeGroups(uint32_t) {}
 
 void BindEffectModule6Assets(uint32_t key) {
   static StandInOnce once;
-  once.Log("effects", "BindEffectModule6Assets: module 6 is not built; only its texture is bound");
+  once.Log("effects", "BindEffectModule6Assets: module 6 is not built yet ([fx-modules-b]); only its texture is bound");
   BindEffectModuleTexture(6, key, kEffectScreenTextureGroup);
 }
 void UnbindEffectModule6Assets() {

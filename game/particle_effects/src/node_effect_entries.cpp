@@ -8,7 +8,7 @@ namespace game {
 namespace {
 void NotStarted(const char* what) {
   static StandInOnce once;
-  once.Log("effects", "{}: node effects are not simulated yet; no effect starts", what);
+  once.Log("effects", "{}: node effects are not simulated yet ([node-emitters]); no effect starts", what);
 }
 }  // namespace
 
@@ -36,7 +36,7 @@ void ReleaseEffectNodes() {}
 
 void DrawEffectSprites(uint32_t) {
   static StandInOnce once;
-  once.Log("effects", "DrawEffectSprites: the effect modules keep no sprite list yet; node sprites are not drawn");
+  once.Log("effects", "DrawEffectSprites: the effect modules keep no sprite list yet ([effect-trails-glow]); node sprites are not drawn");
 }
 
 }  // namespace game

@@ -28,6 +28,7 @@
 #include "game/race/race_records.h"
 #include "game/save_data/progress_block.h"
 #include "game/support/log.h"
+#include "rex/memory.h"
 
 namespace game {
 
@@ -182,10 +183,12 @@ void DrawStyles(uint32_t list, const RaceEntrySettings& s, int32_t count, int32_
 }
 
 // Formats the race package name: the format text at `format` (at most 32
-// bytes) with `numbers`, one integer conversion (d, i, u, x or X, with
-// flags and a width of at most two digits) per number and %% for a percent
-// sign. False when the conversions are not exactly those integers or the
-// name does not fit `capacity` bytes with its terminator.
+// bytes) with the settings' words, one conversion per word (flags and a
+// width of at most two digits): d, i, u, x or X for a number, s for the
+// guest text the word addresses (a record's name); %% is a percent sign.
+// False when the conversions do not take exactly the words, a text is
+// missing or empty, or the name does not fit `capacity` bytes with its
+// terminator.
 bool FormatPackageName(uint32_t format, std::span<const int32_t> numbers, uint32_t capacity, std::string& name) {
   name.clear();
   std::size_t used = 0;
@@ -210,11 +213,21 @@ bool FormatPackageName(uint32_t format, std::span<const int32_t> numbers, uint32
       spec += at(k++);
     }
     const char conversion = at(k);
-    if (std::string_view("diuxX").find(conversion) == std::string_view::npos || conversion == '\0') return false;
+    if (std::string_view("diuxXs").find(conversion) == std::string_view::npos || conversion == '\0') return false;
     if (used == numbers.size()) return false;
     spec += conversion;
-    char text[48];
-    const int n = std::snprintf(text, sizeof(text), spec.c_str(), numbers[used++]);
+    char text[kRacePackageNameCapacity];
+    int n = 0;
+    if (conversion == 's') {
+      // The word is the guest address of a text (a record's name): a
+      // missing or empty text names nothing.
+      const uint32_t address = uint32_t(numbers[used++]);
+      const std::string word_text = address != 0 ? rex::ReadGuestString(address, capacity) : std::string();
+      if (word_text.empty() || word_text.size() >= capacity) return false;
+      n = std::snprintf(text, sizeof(text), spec.c_str(), word_text.c_str());
+    } else {
+      n = std::snprintf(text, sizeof(text), spec.c_str(), numbers[used++]);
+    }
     if (n < 0 || std::size_t(n) >= sizeof(text)) return false;
     name += text;
     i = k;

@@ -113,8 +113,8 @@ void WriteRaceImageData() {
   Store<float>(kRaceMenuUpperBound, 1.0f);
   WriteText(kCourseKeyColumnName, "key");
   WriteText(kEventKeyColumnName, "event");
-  WriteText(kRacePackageFormatA, "race%02d_%02d");
-  WriteText(kRacePackageFormatB, "race%02d");
+  WriteText(kRacePackageFormatA, kCourseRacePackageFormat);
+  WriteText(kRacePackageFormatB, kEventRacePackageFormat);
 }
 
 void RegisterRaceRoutines(rex::FunctionTableBuilder& builder) {

@@ -11,6 +11,7 @@
 #include "console/heap.h"
 #include "game/audio_control/game_audio.h"
 #include "game/audio_control/race_audio.h"
+#include "game/audio_control/voice_system.h"
 #include "game/cameras/camera_set.h"
 #include "game/cameras/player_view.h"
 #include "game/cameras/race_cameras.h"
@@ -85,7 +86,7 @@ void ShutdownRaceCameraSets(const RaceController& c, bool class_a) {
 int32_t FinishRace(uint32_t controller, char race_class) {
   RaceController& c = ControllerAt(controller);
   if (c.scene != 0) EndRaceScene(c.scene);
-  StreamCommandStep(StreamTables());
+  StopRaceVoice(StreamTables());  // StreamCommandStep: the race voice stops with the race
   if (Load<int32_t>(RaceAudioDisabled()) == 0) StopRaceCarSounds(RaceAudio());
   if (c.raceMode != 0) CallGuest(VirtualRoutine(c.raceMode, kRaceModeEndSlot), uint32_t(c.raceMode));
   ShutdownRaceCameraSets(c, race_class == 'A');

@@ -4,7 +4,6 @@
 #include "game/render_handlers/draw_params.h"
 #include "game/render_handlers/draw_slots.h"
 #include "game/support/guest.h"
-#include "game/support/stand_in.h"
 #include "rex/memory/guest_heap.h"
 
 namespace game {
@@ -18,16 +17,6 @@ void ExecDrawMeshCommand(float factor) { SetMeshParamScale(factor); }
 void ExecSpriteOpF() { ReloadDrawSlots(); }
 
 void ExecSpriteOpE() { ResetDrawParams(); }
-
-void DrawMeshSetA() {
-  static StandInOnce once;
-  once.Log("mesh drawing", "DrawMeshSetA: no mesh set to reset");
-}
-
-void DrawMeshSetB() {
-  static StandInOnce once;
-  once.Log("mesh drawing", "DrawMeshSetB: no mesh set to reset");
-}
 
 namespace {
 uint32_t TextScaleWord() {

@@ -87,6 +87,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterVoiceSystemRoutines(builder);
   RegisterRaceMusicRoutines(builder);
   RegisterCueSlotRoutines(builder);
+  RegisterStreamManagerRoutines(builder);
   RegisterStreamEngineRoutines(builder);
   RegisterMediaPlatformRoutines(builder);
   RegisterMovieRoutines(builder);

@@ -28,13 +28,13 @@ template <typename T> void Keep(std::vector<T>& list, const T& value) {
 }
 
 void Record(uint32_t target, uint32_t message, uint32_t source) {
-  g_handlers_note.Log("Session transport", "the message handlers are not built: messages are only recorded");
+  g_handlers_note.Log("Session transport", "the message handlers are not built yet ([online-sessions], [session-membership]): messages are only recorded");
   Keep(RecordedSessionHandlerCalls().messages,
        HandledMessage{Load<uint8_t>(message + 2), target, source, Load<uint16_t>(message)});
 }
 
 void RecordPhase(int phase) {
-  g_rounds_note.Log("Session transport", "the heartbeat round and the session start phases are not built");
+  g_rounds_note.Log("Session transport", "the heartbeat round and the session start phases are not built yet ([session-membership])");
   ++RecordedSessionHandlerCalls().startPhases[phase];
 }
 
@@ -52,7 +52,7 @@ void HandleStartConfirm(uint32_t t, uint32_t m, uint32_t s) { Record(t, m, s); }
 void HandleMemberDeparture(uint32_t t, uint32_t m, uint32_t s) { Record(t, m, s); }
 
 void RunHeartbeatRound(uint32_t) {
-  g_rounds_note.Log("Session transport", "the heartbeat round and the session start phases are not built");
+  g_rounds_note.Log("Session transport", "the heartbeat round and the session start phases are not built yet ([session-membership])");
   ++RecordedSessionHandlerCalls().heartbeatRounds;
 }
 void EnterStartIdle(uint32_t) { RecordPhase(0); }
@@ -62,17 +62,17 @@ void BeginStartRegistration(uint32_t) { RecordPhase(4); }
 void PollStartRegistration(uint32_t) { RecordPhase(5); }
 
 void BroadcastDeparture(uint32_t, uint64_t userId) {
-  g_rounds_note.Log("Session transport", "the heartbeat round and the session start phases are not built");
+  g_rounds_note.Log("Session transport", "the heartbeat round and the session start phases are not built yet ([session-membership])");
   Keep(RecordedSessionHandlerCalls().departures, userId);
 }
 
 void LeaveRemoteMember(uint32_t, uint32_t member) {
-  g_leave_note.Log("Session transport", "members are not removed from the console session");
+  g_leave_note.Log("Session transport", "members are not removed from the console session yet ([session-membership])");
   Keep(RecordedSessionHandlerCalls().leftMembers, uint64_t(SessionMemberAt(member).userId));
 }
 
 void LeaveLocalPlayer(uint32_t, uint32_t member, int32_t) {
-  g_leave_note.Log("Session transport", "members are not removed from the console session");
+  g_leave_note.Log("Session transport", "members are not removed from the console session yet ([session-membership])");
   Keep(RecordedSessionHandlerCalls().leftMembers, uint64_t(SessionMemberAt(member).userId));
 }
 

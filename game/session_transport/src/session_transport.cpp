@@ -189,7 +189,7 @@ void RequestSessionStart(uint32_t transport) {
 uint32_t GetSessionStartStatus(uint32_t transport) { return SessionTransportAt(transport).startStatus; }
 
 void JoinSessionByInfo(uint32_t transport, uint32_t info, uint32_t) {
-  g_join_note.Log("Session transport", "joining a session is not built: no join request is sent");
+  g_join_note.Log("Session transport", "joining a session is not built yet ([session-membership]): no join request is sent");
   SessionTransport& t = SessionTransportAt(transport);
   std::memcpy(t.sessionInformation, GuestToHost(info), sizeof(t.sessionInformation));
   t.hosting = 0;

@@ -151,10 +151,9 @@ void EndMovieDrawing(uint32_t renderer) {
   GuestRef<MovieRenderer>(renderer)->imageMode = -1;
 }
 
-void AcceptMaskOperation(uint32_t) {
-  static StandInOnce said;
-  said.Log("UI movie player", "masks keep their nesting but change no drawing (no mask look is given)");
-}
+// The mask operations take their calls: the player keeps the nesting and
+// the stored mask quad stays until the next mask definition.
+void AcceptMaskOperation(uint32_t) {}
 void AcceptOtherItem(uint32_t, uint32_t, uint32_t) {}
 
 namespace {

@@ -107,7 +107,6 @@ constexpr ClassSlot kAcceptOtherItem = MakeClassSlot<&AcceptOtherItem>();
 constexpr ClassSlot kDrawImageItem = MakeClassSlot<&DrawImageItem>();
 constexpr ClassSlot kStartMovieSound{&rex::HostRoutineAddress<&StartMovieSound>, &StartMovieSound};
 constexpr ClassSlot kStopMovieSound{&rex::HostRoutineAddress<&StopMovieSound>, &StopMovieSound};
-constexpr ClassSlot kSoundHookStandIn = MakeClassSlot<&MovieSoundHookStandIn>();
 
 template <std::size_t N> std::array<ClassSlot, N> CompanionSlots(ClassSlot rest) {
   std::array<ClassSlot, N> slots;
@@ -200,8 +199,9 @@ void WriteUiMoviePlayerTables() {
   drawer[12] = kDrawerLoadsNothing;
   drawer[13] = kDrawerReleasesNothing;
   WriteClassTable(kMovieDrawerClass, drawer);
-  auto sound_hook = CompanionSlots<kSoundHookSlotCount>(kSoundHookStandIn);
-  sound_hook[2] = kStartMovieSound;
+  // Its four slots: delete, attach, start and stop.
+  static_assert(kSoundHookSlotCount == 4);
+  auto sound_hook = CompanionSlots<kSoundHookSlotCount>(kStartMovieSound);
   sound_hook[3] = kStopMovieSound;
   WriteClassTable(kMovieSoundHookClass, sound_hook);
   Store<uint32_t>(kDisplayObjectClass, kDeleteDisplayObjectAddress);
@@ -218,7 +218,7 @@ void RegisterUiMoviePlayerTableRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, kDrawCharacters);
   RegisterClassTable(builder, kGroupItemHandlers);
   for (const ClassSlot* slot : {&kDeleteCompanion, &kAttachCompanion, &kAcceptDrawerNotice, &kTakeNoDataCommand, &kDrawNoButton,
-                                &kDrawerLoadsNothing, &kDrawerReleasesNothing, &kSoundHookStandIn, &kDisplayObjectBaseSlot, &kCallMovieFunction, &kDrawTextRecord, &kDrawTextRun, &kBeginMovieDrawing,
+                                &kDrawerLoadsNothing, &kDrawerReleasesNothing, &kDisplayObjectBaseSlot, &kCallMovieFunction, &kDrawTextRecord, &kDrawTextRun, &kBeginMovieDrawing,
                                 &kEndMovieDrawing, &kAcceptMaskOperation, &kAcceptOtherItem, &kDrawImageItem, &kStartMovieSound,
                                 &kStopMovieSound}) {
     RegisterClassTable(builder, {slot, 1});

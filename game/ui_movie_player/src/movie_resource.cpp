@@ -10,7 +10,6 @@
 #include "console/heap.h"
 #include "game/support/guest.h"
 #include "game/support/log.h"
-#include "game/support/stand_in.h"
 #include "game/ui_movie_player/action_blocks.h"
 #include "game/ui_movie_player/display_objects.h"
 #include "game/ui_movie_player/movie_numbering.h"
@@ -399,8 +398,6 @@ uint32_t NewMovieScriptContext() {
   return context;
 }
 
-StandInOnce g_sound_note;
-
 }  // namespace
 
 MovieResourceProblem CheckMovieResource(uint32_t resource, uint64_t size) { return ResourceCheck(resource, size).Run(); }
@@ -578,11 +575,6 @@ uint32_t DeleteMovieCompanion(uint32_t object, uint32_t flags) {
 }
 
 void AttachMovieCompanion(uint32_t object, uint32_t player) { Store<uint32_t>(object + 4, player); }
-
-uint32_t MovieSoundHookStandIn() {
-  g_sound_note.Log("UI movie player", "the default sound hook plays nothing yet");
-  return 0;
-}
 
 void RegisterMovieResourceRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(kInstantiateMovieAddress, &rex::GuestAdapter<&InstantiateMovie>);

@@ -9,8 +9,10 @@
 #include "game/effect_modules/effect_module_state.h"
 #include "game/graphics_device/target_set.h"
 #include "game/math/math_data.h"
+#include "game/render_handlers/draw_params.h"
 #include "game/render_handlers/draw_state.h"
 #include "game/render_handlers/render_forwarders.h"
+#include "game/render_handlers/scene_lights.h"
 #include "game/render_queue/command_queue.h"
 #include "game/render_queue/interpreter.h"
 #include "game/render_queue/queue_sets.h"
@@ -305,8 +307,8 @@ void ServiceViewFrameRequests(uint32_t frame) {
   if (f->nodeListState == 2) {
     const uint32_t nodes = state != 0 ? uint32_t(GuestRef<ViewDrawState>(state)->nodeList) : 0;
     if (nodes != 0 && Load<int16_t>(nodes) > 0) DestroyNodeListB(nodes);
-    DrawMeshSetA();
-    DrawMeshSetB();
+    SetDefaultProjectorState();  // DrawMeshSetA
+    ResetMeshDrawParams();       // DrawMeshSetB
     f->nodeListState = 0;
   }
 }

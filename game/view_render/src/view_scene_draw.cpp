@@ -120,7 +120,7 @@ void DrawSlotMeshSetA(uint32_t array, int32_t index, uint32_t argument) {
     DrawNodeMeshA(node, argument);
     return;
   }
-  DrawMeshSetA();
+  SetDefaultProjectorState();  // DrawMeshSetA: projector A off
 }
 
 void DrawSlotMeshSetB(uint32_t array, int32_t index, uint32_t argument, float scale) {
@@ -130,7 +130,7 @@ void DrawSlotMeshSetB(uint32_t array, int32_t index, uint32_t argument, float sc
     DrawNodeMeshB(node, argument, scale);
     return;
   }
-  DrawMeshSetB();
+  ResetMeshDrawParams();  // DrawMeshSetB: projector B off
 }
 
 void UpdateViewLighting(uint32_t array, uint32_t block, uint32_t pass) {

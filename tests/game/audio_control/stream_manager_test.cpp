@@ -17,6 +17,9 @@
 #include "game/race_modes/race_mode.h"
 #include "game/race_modes/race_state.h"
 #include "game/sound/stream_engine.h"
+#include "game/support/class_table.h"
+#include "rex/memory/guest_heap.h"
+#include "rex/ppc/guest_call.h"
 #include "host_test.h"
 #include "sound_fixtures.h"
 #include "sound_test.h"
@@ -73,6 +76,29 @@ TEST_F(StreamManager, StartUpBindsTheSlotToChannelAndFileZero) {
   EXPECT_STREQ(M()->slot.fileName, game::kStreamFileNameTexts[0]);
   EXPECT_EQ(M()->fileName[0], '\0');
   EXPECT_EQ(game::IsManagedStreamStopped(kManager), 1);
+}
+
+// The manager is an object of its class: its slot 0, the deleting
+// destructor, stores the class back and frees the manager only with bit 0
+// of its flags.
+TEST_F(StreamManager, ItsClassFreesItOnlyWithBitZero) {
+  vk8test::InstallRoutines(&game::RegisterStreamManagerRoutines);
+  Claim(game::kStreamManagerClass, 4);
+  EXPECT_EQ(M()->classTable, game::kStreamManagerClass);
+  for (uint32_t flags : {0u, 1u}) {
+    const uint32_t manager = console::OperatorNew(sizeof(StreamManagerRecord));
+    ASSERT_NE(manager, 0u);
+    game::ConstructStreamManager(manager);
+    const uint64_t before = rex::memory::GeneralHeap().BytesInUse();
+    EXPECT_EQ(rex::CallGuest<uint32_t>(game::VirtualRoutine(manager, 0), manager, flags), manager) << flags;
+    if (flags == 0) {
+      EXPECT_EQ(rex::memory::GeneralHeap().BytesInUse(), before) << "not freed";
+      EXPECT_EQ(rex::GuestRef<StreamManagerRecord>(manager)->classTable, game::kStreamManagerClass);
+      console::OperatorDelete(manager);
+    } else {
+      EXPECT_LT(rex::memory::GeneralHeap().BytesInUse(), before) << "freed";
+    }
+  }
 }
 
 // A request with no track starts at once; requests while a track plays wait,

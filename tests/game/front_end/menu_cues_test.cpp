@@ -112,8 +112,7 @@ TEST_F(MenuCues, TheSoundCallbackPlaysTheCueItsNameCarries) {
   EXPECT_EQ(calls_, Calls{"ui A 6"});
   // The listeners' play-cue operation forwards its cue.
   calls_.clear();
-  rex::CallGuest(rex::Load<uint32_t>(rex::Load<uint32_t>(game::LeastScreenListener()) + 4 * game::kListenerPlayCueSlot),
-                 game::LeastScreenListener(), 20094u);
+  rex::CallGuest(game::ScreenListenerBaseSlots()[game::kListenerPlayCueSlot].address(), 0u, 20094u);
   EXPECT_EQ(calls_, Calls{"cue 9 3"});
 }
 

@@ -296,4 +296,30 @@ TEST_F(MovieHost, ARestartByNameTakesTheLowerSlotAndAMoviesOwnWaitsForTheNextFra
   EXPECT_EQ(FakeCalls()[0], "UpdateSoundObject") << "once";
 }
 
+// The host's slots without an operation of the screens answer 0 and say so
+// once each as a warning; a movie function is taken silently (the screens
+// have none); the marked images wait for the screens' insets.
+TEST_F(MovieHost, SlotsWithoutAnOperationAnswerZeroAndAMovieFunctionIsTakenSilently) {
+  Live(0, "main");
+  vk8test::LogCapture log;
+  auto call = [&](uint32_t slot) {
+    return rex::CallGuest<uint32_t>(game::VirtualRoutine(Host(0), slot), Host(0), Text("main_menu"), 0u, 0u);
+  };
+  EXPECT_EQ(call(game::kListenerCallFunctionSlot), 0u);
+  EXPECT_TRUE(log.Lines().empty()) << "the movie function";
+  for (uint32_t slot : {0u, 4u, 7u, 13u, 15u, 16u, 18u}) {
+    log.Clear();
+    EXPECT_EQ(call(slot), 0u) << slot;
+    EXPECT_TRUE(log.Contains(fmt::format("host operation {}, which the screens do not have", slot))) << slot;
+    EXPECT_FALSE(log.Contains("[stand-in]")) << slot;
+    log.Clear();
+    call(slot);
+    EXPECT_TRUE(log.Lines().empty()) << "once: " << slot;
+  }
+  log.Clear();
+  call(game::kListenerMarkedImageSlot);
+  EXPECT_TRUE(log.Contains("[item-preview-arcade]"));
+  EXPECT_TRUE(FakeCalls().empty()) << "nothing else happens";
+}
+
 }  // namespace

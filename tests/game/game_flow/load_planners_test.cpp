@@ -21,8 +21,16 @@ class LoadPlannerTest : public loadtest::LoadTest {};
 // The car requests cover two players for race kind 3 and for race kind 2
 // with the two-player flag; the opponents come from the set-up's own
 // entries with selection kind 4, else from the race entry list, and the
-// course names (N13) only for kinds 0, 1 and 10.
+// course names (N13) only for kinds 0, 1 and 10, with the race package
+// of selection kinds 0 (the event's name) and 1 (the course's name and the
+// category).
 TEST_F(LoadPlannerTest, TheCarRequestsFollowTheRaceKindAndTheSelectionKind) {
+  Claim(game::kRacePackageFormatA, 2 * game::kRaceTextCapacity);
+  rex::WriteGuestString(game::kRacePackageFormatA, game::kCourseRacePackageFormat);
+  rex::WriteGuestString(game::kRacePackageFormatB, game::kEventRacePackageFormat);
+  State().courseSelection.packageNumber = int32_t(Text("ev_t"));
+  State().courseSelection.packageNumberB = int32_t(Text("cr_t"));
+  State().courseSelection.classKey = 2;
   auto& setup = State().raceSetup;
   SetEntry(setup.players[0], "car_a", "car_a2");
   SetEntry(setup.players[1], "car_b");
@@ -45,8 +53,8 @@ TEST_F(LoadPlannerTest, TheCarRequestsFollowTheRaceKindAndTheSelectionKind) {
       {3, 0, 4, {"car_a", "car_a2", "car_b", "car_c"}, {"car_common", "car_a_x", "car_b_x", "car_c_x"}},
       {2, 1, 4, {"car_a", "car_a2", "car_b", "car_c"}, {"car_common", "car_a_x", "car_b_x", "car_c_x"}},
       {2, 0, 4, {"car_a", "car_a2", "car_c"}, {"car_common", "car_a_x", "car_c_x"}},
-      {0, 0, 0, {"car_a", "car_a2", "car_d", "course_names"}, {"car_common", "car_a_x", "car_d_x"}},
-      {0, 0, 1, {"car_a", "car_a2", "car_d", "course_names"}, {"car_common", "car_a_x", "car_d_x"}},
+      {0, 0, 0, {"car_a", "car_a2", "car_d", "course_names", "ev_t_race"}, {"car_common", "car_a_x", "car_d_x"}},
+      {0, 0, 1, {"car_a", "car_a2", "car_d", "course_names", "cr_t_race02"}, {"car_common", "car_a_x", "car_d_x"}},
       {0, 0, 10, {"car_a", "car_a2", "car_d", "course_names"}, {"car_common", "car_a_x", "car_d_x"}},
       {0, 0, 2, {"car_a", "car_a2", "car_d"}, {"car_common", "car_a_x", "car_d_x"}},
   };

@@ -47,7 +47,8 @@ inline std::vector<std::string> AllPackageNames() {
         "car_c", "car_d", "car_e", "car_a_x", "car_b_x", "car_c_x", "car_d_x", "car_e_x", "kcourse", "kcourse_x", "kc",
         "player_extra", "variant-1", "variant0", "variant1", "variant2", "variant3", "variant4", "scr_one_a", "scr_one_b",
         "scr_two_a", "scr_two_b", "scr_three_a", "scr_three_b", "scr_four_a", "scr_four_b", "scr_five_a", "scr_five_b",
-        "scr_six_a", "scr_six_b", "scr_seven_a", "scr_seven_b", "sc_c", "sc_d", "sc_e", "sc_f", "the_course"}) {
+        "scr_six_a", "scr_six_b", "scr_seven_a", "scr_seven_b", "sc_c", "sc_d", "sc_e", "sc_f", "the_course",
+        "ev_t_race", "cr_t_race02"}) {
     names.push_back(extra);
   }
   return names;

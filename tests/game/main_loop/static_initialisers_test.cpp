@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -12,7 +13,10 @@
 #include "game/data_tables/data_tables.h"
 #include "game/effect_modules/module_lock.h"
 #include "game/audio_control/cue_slots.h"
+#include "game/audio_control/game_audio.h"
 #include "game/audio_control/sound_facade.h"
+#include "game/audio_control/stream_manager.h"
+#include "game/audio_control/stream_slots.h"
 #include "game/audio_control/voice_lines.h"
 #include "game/main_loop/static_initialisers.h"
 #include "game/scene_objects/scene_records.h"
@@ -131,6 +135,7 @@ TEST_F(StaticInitialisersTest, TheTableHoldsTheLockInitialisersAndTheObjectsBuil
   EXPECT_EQ(Slot(game::kGameCuePlayerPosition), rex::HostRoutineAddress<&game::GameCuePlayerInitialiser>());
   EXPECT_EQ(Slot(game::kProgressTablePosition), rex::HostRoutineAddress<&game::ProgressTableInitialiser>());
   EXPECT_EQ(Slot(game::kStorageStatePosition), rex::HostRoutineAddress<&game::StorageStateInitialiser>());
+  EXPECT_EQ(Slot(game::kStreamManagerPosition), rex::HostRoutineAddress<&game::StreamManagerInitialiser>());
   std::set<uint32_t> routines, locks;
   for (int position = 1; position <= kStaticInitialiserCount; ++position) {
     const bool lock = game::IsModuleLockPosition(position);
@@ -140,6 +145,7 @@ TEST_F(StaticInitialisersTest, TheTableHoldsTheLockInitialisersAndTheObjectsBuil
                         position == game::kFontSystemPosition || position == game::kGameStatePosition ||
                         position == game::kStreamEngineRecordsPosition ||
                         position == game::kProgressTablePosition || position == game::kStorageStatePosition ||
+                        position == game::kStreamManagerPosition ||
                         position == game::kFrontEndVoicePlayerPosition || position == game::kViewDefaultsPosition ||
                         position == game::kGameCuePlayerPosition || position == game::kOnlineCounterRecordsPosition ||
                         position == game::kFieldDescriptorTablePosition ||
@@ -199,6 +205,32 @@ TEST_F(StaticInitialisersTest, TheDataRegistryIsBuiltBeforeMainAndItsExitRoutine
   EXPECT_EQ(exits_seen, 1);
   EXPECT_EQ(registry->classTable, game::kDataRegistryClassTable);
   for (const auto& view : registry->views) EXPECT_EQ(view.classTable, game::kRecordBlockClassTable);
+}
+
+// The stream manager is built before main: its slot bound to stream file
+// 0, no track, its class; its exit routine stores the class back.
+TEST_F(StaticInitialisersTest, TheStreamManagerIsBuiltBeforeMainAndItsExitRoutinePutsItsClassBack) {
+  vk8test::InstallRoutines(&game::RegisterStreamManagerRoutines);
+  Claim(game::kStreamFileNameTable, game::kStreamFileNames + 0x100 - game::kStreamFileNameTable);
+  game::WriteStreamFileTables();
+  Claim(game::kStreamManagerClass, 4);
+  auto m = Record<game::StreamManagerRecord>(game::StreamManager());
+  std::memset(rex::GuestToHost(game::StreamManager()), 0, sizeof(game::StreamManagerRecord));
+  console::SetStaticInitializerTables(
+      {.object_table = kObjectInitialiserTable, .object_count = kObjectInitialiserSlots});
+  GuestThread thread([&]() -> uint32_t {
+    EXPECT_EQ(console::RunStaticInitializers(1), 0);
+    EXPECT_EQ(m->classTable, game::kStreamManagerClass);
+    EXPECT_EQ(m->track, -1);
+    EXPECT_EQ(m->pendingTrack, -1);
+    EXPECT_EQ(float(m->level), game::kStreamFullLevel);
+    EXPECT_EQ(m->slot.channel, 0);
+    EXPECT_STREQ(m->slot.fileName, game::kStreamFileNameTexts[0]);
+    m->classTable = 0x1234;  // a derived class's table, say
+    console::exit(0);
+  });
+  thread.Join();
+  EXPECT_EQ(m->classTable, game::kStreamManagerClass) << "the exit routine";
 }
 
 TEST_F(StaticInitialisersTest, TheFontSystemGetsItsBuffersBeforeMainAndLosesThemAtExit) {

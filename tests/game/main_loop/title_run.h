@@ -193,6 +193,8 @@ class StartupListTest : public PackageTest {
     game::WriteSoundImageData();
     game::WriteAudioControlImageData();
     game::InitSoundFacadeGlobals(game::SoundFacade());  // built before main
+    Claim(game::StreamManager(), sizeof(game::StreamManagerRecord));
+    game::ConstructStreamManager(game::StreamManager());  // built before main
     console::UseManualAudioClock(true);
     // The flow's activities (built before main), their text packages and
     // names, and the font.

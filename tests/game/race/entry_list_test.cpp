@@ -304,7 +304,7 @@ TEST_F(EntryList, TheRacePackageNameComesFromTheFormatOfItsListMode) {
       {0, "x", "race%d", "race12"},
       {0, "x", "%-4x|%%", "c   |%"},
       {2, "race%02d_%02d", "race%d", ""},
-      {0, "x", "race%s", ""},        // a text conversion
+      {0, "x", "race%s", ""},        // a text conversion of a word without a text
       {0, "x", "race%d%d", ""},      // one number too few
       {1, "race%d", "x", ""},        // one number too many
       {0, "x", "race%123d", ""},     // a width of three digits
@@ -325,6 +325,42 @@ TEST_F(EntryList, TheRacePackageNameComesFromTheFormatOfItsListMode) {
     const std::string requested(reinterpret_cast<const char*>(base() + kRacePackageName));
     EXPECT_EQ(requested, k.name.empty() ? "none" : k.name) << k.format_a << " / " << k.format_b;
     EXPECT_EQ(log.Contains("does not fit its numbers"), k.name.empty() && k.mode != 2) << k.format_b;
+  }
+}
+
+// The folder's formats take the records' names: an event race (list mode
+// 0) its event's name, a race of a course (list mode 1) the course's name
+// and the car category. A word without a text names nothing.
+TEST_F(EntryList, ATextConversionTakesTheNameTheWordAddresses) {
+  constexpr uint32_t kEventName = kWork + 0x380, kCourseName = kWork + 0x3A0;
+  WriteString(kEventName, "ev_5");
+  WriteString(kCourseName, "cr_bay");
+  WriteString(kRacePackageFormatA, "%s_race%02d");
+  WriteString(kRacePackageFormatB, "%s_race");
+  struct Case {
+    int32_t mode;
+    uint32_t word0, word32;
+    std::string name;  // empty: nothing requested
+  } const cases[] = {
+      {0, kEventName, 0, "ev_5_race"},
+      {1, 0, kCourseName, "cr_bay_race03"},
+      {0, 0, kCourseName, ""},            // no text at +0
+      {1, kCourseName, 0, ""},            // no text at +32
+      {0, kWork + 0x3F0, 0, ""},          // an empty text
+  };
+  vk8test::LogCapture log;
+  for (const Case& k : cases) {
+    std::memset(base() + kSettings, 0, sizeof(RaceEntrySettings));
+    Settings().listMode = k.mode;
+    Settings().packageNumber = int32_t(k.word0);
+    Settings().packageNumberB = int32_t(k.word32);
+    Settings().classKey = 3;
+    WriteString(kRacePackageName, "none");
+    log.Clear();
+    RequestRacePackage(kSettings);
+    const std::string requested(reinterpret_cast<const char*>(base() + kRacePackageName));
+    EXPECT_EQ(requested, k.name.empty() ? "none" : k.name) << k.mode << " " << k.word0 << " " << k.word32;
+    EXPECT_EQ(log.Contains("does not fit its numbers"), k.name.empty()) << k.mode;
   }
 }
 

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "console/heap.h"
+#include "game/audio_control/voice_channel.h"
+#include "game/audio_control/voice_system.h"
 #include "game/cameras/camera_set.h"
 #include "game/cameras/player_view.h"
 #include "game/cameras/race_cameras.h"
@@ -230,6 +232,32 @@ TEST_F(RaceParts, TheEndOfTheRaceStopsTheModeReleasesThePartsAndKeepsTheScene) {
   const uint32_t controller = SetUpCommon(4);
   EXPECT_EQ(FinishRaceC(controller), 1);
   Delete(controller);
+}
+
+// The end of the race stops the race voice at once (a phrase being spoken
+// is cut off; its queue stays for the next race's reset).
+TEST_F(RaceParts, TheEndOfTheRaceStopsTheRaceVoice) {
+  const uint32_t director = Area(0x5800, sizeof(VoiceDirector));
+  const uint32_t channel = Area(0x5900, sizeof(VoiceChannel));
+  Claim(kVoiceSystemAddress, sizeof(VoiceSystem));
+  auto system = GuestRef<VoiceSystem>(kVoiceSystemAddress);
+  const VoiceSystem saved = *system;
+  system->director = director;
+  GuestRef<VoiceDirector>(director)->channel = channel;
+  for (char race_class : {'A', 'B', 'C'}) {
+    auto c = GuestRef<VoiceChannel>(channel);
+    c->state = kVoiceChannelWaitStart;
+    c->count = 2;
+    const uint32_t controller = SetUpCommon(race_class == 'A' ? 3 : race_class == 'B' ? 0 : 4);
+    const int32_t status = race_class == 'A'   ? FinishRaceA(controller)
+                           : race_class == 'B' ? FinishRaceB(controller)
+                                               : FinishRaceC(controller);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(c->state, kVoiceChannelTakeOver) << race_class << ": the channel is reset";
+    EXPECT_EQ(c->count, 0) << race_class;
+    Delete(controller);
+  }
+  *system = saved;
 }
 
 TEST_F(RaceParts, EndingTheSceneClearsTheModelTextsWithinTheirArrays) {

@@ -13,6 +13,7 @@
 #include "game/ui_movie_player/movie_companions.h"
 #include "game/ui_movie_player/movie_player_data.h"
 #include "game/ui_movie_player/movie_records.h"
+#include "game/support/class_table.h"
 #include "rex/ppc/guest_call.h"
 
 namespace {
@@ -222,6 +223,20 @@ TEST_F(MovieRendererTest, InsideMaskKindOneAnImageDefinesTheMaskQuad) {
   State()->maskMode = 2;
   Draw();
   EXPECT_EQ(PacketsOfType(14).size(), 1u) << "mask kind 2 draws";
+  // The mask begin and end operations (renderer slots 3 to 6) take their
+  // calls: no packet, the mask quad kept, nothing logged.
+  ResetQueues();
+  vk8test::InstallRoutines(&game::RegisterUiMoviePlayerTableRoutines);
+  game::WriteUiMoviePlayerTables();
+  r->classTable = game::kMovieRendererClass;
+  vk8test::LogCapture log;
+  for (uint32_t slot = 3; slot <= 6; ++slot) {
+    rex::CallGuest(game::VirtualRoutine(movie_renderer_, slot), movie_renderer_);
+  }
+  EXPECT_TRUE(Types().empty());
+  EXPECT_EQ(float(r->maskX[2]), 74.0f);
+  EXPECT_EQ(int32_t(r->maskWord), -1);
+  EXPECT_TRUE(log.Lines().empty());
 }
 
 // "Race" as its menu button shows it: a text run of the label's text number

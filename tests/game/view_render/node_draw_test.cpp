@@ -182,6 +182,27 @@ TEST_F(NodeDrawTest, TheListsElementDrawDrawsEveryListedNode) {
   EXPECT_TRUE(DrawnParts().empty()) << "an empty draw list";
 }
 
+// A slot without a node (or no slot) turns its projector off: set A takes
+// projector A's texture off and leaves B's, set B the other way round.
+TEST_F(NodeDrawTest, ASlotWithoutANodeTurnsOnlyItsOwnProjectorOff) {
+  auto params = rex::GuestRef<game::DrawParamBlock>(game::kDrawParamBlock);
+  auto shading = rex::GuestRef<game::MeshShadeParams>(game::kMeshShadeParams);
+  for (int32_t index : {-1, 1}) {
+    params->wordA = 0xA1;
+    params->wordB = 0xB2;
+    shading->scalar = 0.5f;
+    game::DrawSlotMeshSetA(kArray, index, 0);
+    EXPECT_EQ(params->wordA, 0u) << index;
+    EXPECT_EQ(params->wordB, 0xB2u) << index;
+    EXPECT_EQ(float(shading->scalar), 0.5f) << index;
+    params->wordA = 0xA1;
+    game::DrawSlotMeshSetB(kArray, index, 0, 1.0f);
+    EXPECT_EQ(params->wordA, 0xA1u) << index;
+    EXPECT_EQ(params->wordB, 0u) << index;
+    EXPECT_EQ(float(shading->scalar), 0.0f) << index;
+  }
+}
+
 // The folder's car model, as a race's car node: shown and handed over,
 // the scene draw (each element slot's first group) draws the car's body,
 // its one part of kCarBodyIndices indices, at each of its detail levels

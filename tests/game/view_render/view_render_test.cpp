@@ -12,6 +12,7 @@
 #include "game/course/course_data.h"
 #include "game/effect_modules/effect_module_state.h"
 #include "game/math/math_data.h"
+#include "game/render_handlers/draw_params.h"
 #include "game/render_queue/queue_sets.h"
 #include "game/scene/scene_nodes.h"
 #include "game/scene/texture_registry.h"
@@ -494,7 +495,18 @@ TEST_F(ViewRenderTest, TheEndOfTheDrawServesTheFramesRequests) {
   s->flagWord = 7;
   s->clearedWord = 1;
   Camera(1)->viewport.X = 9;
+  // Both projectors on: the node list's release takes them off.
+  auto params = rex::GuestRef<game::DrawParamBlock>(game::kDrawParamBlock);
+  auto shading = rex::GuestRef<game::MeshShadeParams>(game::kMeshShadeParams);
+  params->wordA = 0xA1;
+  params->wordB = 0xB2;
+  shading->scalar = 0.75f;
+  for (uint32_t k = 0; k < 4; ++k) shading->fade[k] = 9.0f;
   EXPECT_EQ(Slot<uint8_t>(frame, game::kQueueSetRenderSlot, 0u, 0u), 0u);
+  EXPECT_EQ(params->wordA, 0u) << "projector A's texture is off";
+  EXPECT_EQ(params->wordB, 0u) << "projector B's texture is off";
+  EXPECT_EQ(float(shading->scalar), 0.0f);
+  EXPECT_EQ(float(shading->fade[3]), 1.0f) << "projector A's tint is the default one";
   EXPECT_EQ(f->targetState, 0u);
   EXPECT_EQ(s->rebuildCounter, 0u);
   EXPECT_EQ(s->targetFlag, 0u);

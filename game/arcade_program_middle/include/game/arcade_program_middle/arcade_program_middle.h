@@ -10,6 +10,9 @@
 
 namespace game {
 
+// A block of this range: the first range's ArcadeBlock (state in, next PC out).
+using ArcadeProgramBlock = ArcadeBlock;
+
 // The blocks of the second range built so far, in address order.
 std::span<const ArcadeBlockEntry> ArcadeProgramMiddleBlocks();
 

@@ -10,8 +10,8 @@ namespace game {
 // Once a frame with the shown car's position (x, y, z): listener 0 from the
 // menu listener object (still, front from its heading); from the second
 // call on the engine voices of source 0 there; the frame counter and the
-// previous listener position. The showroom cue sequence is not built yet
-// (said once).
+// previous listener position; the showroom cue sequence
+// (PlayShowroomCueSequence) plays at its frames.
 void UpdateFreeListenerAudio(uint32_t audio, float x, float y, float z);
 // One step of the source's engine voices outside races, the car at
 // (x, y, z): load 60 and rev 300; each definition of the source's car set

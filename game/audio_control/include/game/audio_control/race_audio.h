@@ -20,8 +20,7 @@ uint32_t CourseAmbience();
 uint32_t RaceAudioDisabled();
 
 // The race voice's steps on the stream tables (the voice system) are
-// voice_system.h's. Not built yet, this does nothing: the end-of-race step.
-void StreamCommandStep(uint32_t tables);
+// voice_system.h's.
 // The course ambience's start, frame and stop are race_effects.h's.
 // One race frame of the race audio: the listeners from their views, the
 // hold (request bit 0 asks for it), the nearest-eight rule, every source's

@@ -73,8 +73,24 @@ inline constexpr uint32_t kContentTrackTable = kAudioControlDataBlock + 0x1000;
 inline constexpr uint32_t kContentDataSize = 308;
 inline constexpr uint32_t kContentFileNameOffset = 264;
 
-// The record's construction: cleared, its slot reset, no track.
+// The class of the stream manager (its one slot, 0, the deleting
+// destructor), a table of our own.
+inline constexpr uint32_t kStreamManagerClass = kAudioControlDataBlock + 0x260;
+// The static initialiser's position (the manager is built before main).
+inline constexpr int kStreamManagerPosition = 4;
+
+// The record's construction: cleared, its slot reset, its class, no track.
 void ConstructStreamManager(uint32_t manager);
+// The destructor: its class stored back, then the slot's (empty)
+// destructor. The deleting form (class slot 0) then frees the manager when
+// bit 0 of `flags` is set; it returns the manager.
+void DestroyStreamManager(uint32_t manager);
+uint32_t DeleteStreamManager(uint32_t manager, uint32_t flags);
+// The static initialiser: the slot reset, the class, InitStreamManager on
+// the game's manager, and its exit routine (the destructor) registered.
+void StreamManagerInitialiser();
+void StreamManagerExitRoutine();
+void RegisterStreamManagerRoutines(rex::FunctionTableBuilder& builder);
 void InitStreamManager(uint32_t manager);
 void UpdateStreamManager(uint32_t manager);
 void StopManagedStream(uint32_t manager);  // StopStreamTrack, PollStreamSlot elsewhere

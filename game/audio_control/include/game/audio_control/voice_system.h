@@ -131,9 +131,10 @@ void StopVoiceSystem(uint32_t system);
 // Registered at its given address, through which the race commentary calls it.
 int32_t PostVoiceEvent(uint32_t system, int32_t event);
 inline constexpr uint32_t kPostVoiceEventAddress = 0x820C31D8;
-// The race controller's names for these four steps on the stream tables:
+// The race controller's names for these steps on the stream tables:
 // RunStreamCommandEntry (every unpaused race frame), RunStreamCommand (at the
-// race start), StreamTableForwarder (the first paused frame) and
+// race start), StreamTableForwarder (the first paused frame), StreamCommandStep
+// (the end of the race: StopRaceVoice, the voice stops with the race) and
 // StreamIntroEndStep (when the intro ends).
 void UpdateVoiceSystem(uint32_t system);
 void ResetVoiceSystem(uint32_t system);

@@ -12,7 +12,7 @@
 // binding, PlaceCarOnCourse, SyncBodyReferenceValues for opponents, the
 // active word and SetCarMode. The race's clean-up destroys each car in place
 // (DestroyPlayerCar or DestroyOpponentCar) before the arrays are released.
-// Not built yet: the operations behind most class-table slots (car_data.h).
+// The class tables and the routine each slot holds: car_data.h.
 #pragma once
 
 #include <cstdint>

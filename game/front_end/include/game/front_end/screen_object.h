@@ -184,16 +184,12 @@ void ConstructScreenWithMovie(uint32_t screen, const ScreenMovieParts& parts, ui
 // class's texture group unloaded, the handle's movie released.
 void UnloadScreenMovieParts(const ScreenMovieClass& c, const ScreenMovieParts& parts);
 
-// The menu's flow calls that the screens of the front end carry out (not
-// built: they keep nothing, logged once).
+// The loading activity's calls on its screen, the status screen (not built
+// yet: they keep nothing, logged once). ApplyStateByteToScreen(screen, 1)
+// is the status screen's BeginStatusSequence.
 void UpdateScreenMovieFlags(uint32_t screen, uint32_t value);
 void ApplyStateByteToScreen(uint32_t screen, uint32_t value);
 
-// The screens' movie listener until the screens are built: one object whose
-// class answers every slot with 0 and says in the log, once per slot, that
-// it was called; its set-value slot takes the menu's host commands and its
-// play-cue slot plays the cue.
-uint32_t LeastScreenListener();
 // The listener's play-cue operation is PlayMenuCue(cue).
 
 void WriteScreenObjectClassTables();

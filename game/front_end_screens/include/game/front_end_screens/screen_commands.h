@@ -46,6 +46,9 @@ void BindMovieReference(uint32_t host, uint32_t name, int32_t n);
 void UnbindMovieReference(uint32_t host, int32_t n);
 void RestartNamedMovie(uint32_t host, uint32_t name);
 void ApplyToReferencedMovie(uint32_t host, int32_t n, uint32_t child, uint32_t label);
+// A movie function the default drawer hands on (host, name, target, button
+// record): the screens give none of their own, so the call does nothing.
+uint32_t CallScreenMovieFunction(uint32_t host, uint32_t name, uint32_t target, uint32_t button);
 // A movie that restarts itself by name restarts once its block has run:
 // the screen's next per-frame step restarts it (a leave or a build drops it).
 void RunPendingMovieRestart();
@@ -57,8 +60,9 @@ inline constexpr int32_t kMovieReferenceHigh = 10;
 // the commands, 3 the value query, 2 the list query, 21 the text
 // elements, 1 and 5 one variable's pull and broadcast, 8 and 9 the
 // shared ones', 10 and 11 the reference's bind and unbind, 12 the restart
-// by name, 14 the two operations on a referenced movie, 17 the menu cue;
-// every other slot answers 0 (logged once).
+// by name, 14 the two operations on a referenced movie, 17 the menu cue,
+// 19 and 20 the marked images (the screen's insets, not built yet), 22 the
+// movie functions; every other slot answers 0 with a warning (once each).
 inline constexpr uint32_t kScreenHostSlotCount = 23;
 void WriteScreenMovieHostClass(uint32_t table);
 // The host class of the front-end screen's hosts (a table of our own,

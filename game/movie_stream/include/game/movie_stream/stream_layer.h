@@ -2,9 +2,8 @@
 // the stream layer's share of the library's start-up and shut-down, the
 // debug print and the context accessors; with it the records and operations
 // of the stream handle's errors, options, tracks and stages (their own
-// headers). The stream handle's lifecycle, the server callbacks' work and
-// the information object are least versions so far: they record their
-// calls in the call trace and say "[stand-in]" once.
+// headers). What the movie glue needs of the stream handles beside them
+// (input, time, pictures) is least_stream_object.h's.
 #pragma once
 
 #include <algorithm>

@@ -16,13 +16,13 @@ inline constexpr int kRaceEntries = 16;
 
 // The 16 words the game flow prepares for a build.
 struct RaceEntrySettings {
-  be<int32_t> packageNumber;  // list mode 0's race package number
+  be<int32_t> packageNumber;  // list mode 0: the race package name's word (the event's name text)
   be<uint32_t> word04;
   be<int32_t> classKey;       // cars whose entry word +32 equals it are drawn
   be<int32_t> entryCount;     // 1 to 16
   be<uint32_t> word10;
   be<uint32_t> fixedKeys[3];  // key texts of the fixed cars
-  be<int32_t> packageNumberB; // list mode 1's first race package number
+  be<int32_t> packageNumberB; // list mode 1: its first word (the course's name text)
   be<uint32_t> word24;
   be<int32_t> styleRuleA;     // 1 standard styles, 8 style 0 only
   be<int32_t> styleRuleB;     // 3 style 0 only
@@ -98,7 +98,8 @@ void BuildRaceEntries(uint32_t list, uint32_t seedSource, uint32_t settings, uin
 // advances); -1 when there is none.
 int32_t PickLeastWeightIndex(uint32_t list, uint32_t weights, uint32_t countAddress);
 // Requests the race's data package, whose name the settings' list mode and
-// numbers give.
+// numbers give (the car package requests call it FormatRaceText with the
+// game state's course selection record).
 void RequestRacePackage(uint32_t settings);
 
 }  // namespace game

@@ -83,6 +83,11 @@ inline constexpr uint32_t kCourseKeyColumnName = kRaceConstants + 0x20;  // also
 inline constexpr uint32_t kEventKeyColumnName = kCourseKeyColumnName + kRaceTextCapacity;
 inline constexpr uint32_t kRacePackageFormatA = kEventKeyColumnName + kRaceTextCapacity;  // list mode 1
 inline constexpr uint32_t kRacePackageFormatB = kRacePackageFormatA + kRaceTextCapacity;  // list mode 0
+// Their texts: a race of a course is named by the course's name and the
+// car category (list mode 1), an event race by the event's name (list
+// mode 0).
+inline constexpr const char* kCourseRacePackageFormat = "%s_race%02d";
+inline constexpr const char* kEventRacePackageFormat = "%s_race";
 // The scale of a car's entry word in its scene record (float).
 inline constexpr uint32_t kRaceEntryScale = kRacePackageFormatB + kRaceTextCapacity;
 // Class A's five option words.

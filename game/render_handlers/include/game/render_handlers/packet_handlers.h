@@ -1,8 +1,7 @@
 // Packet handlers of the render side that the command interpreter calls.
 //
-// ExecSetGlobalColourCommand (packet 35) and ExecDrawCommandB (packet 36)
-// are whole; every other routine here that does nothing yet says so in the
-// log ("[stand-in]") at its first call. The texture packets are in
+// ExecSetGlobalColourCommand (packet 35), ExecDrawCommandB (packet 36) and
+// the other handlers here. The texture packets are in
 // texture_packets.h, the draw transforms of packets 55 and 56 in
 // draw_transforms.h, packet 54 in draw_params.h, ApplyScatteringTable
 // (packets 33 and 41) in scattering.h. Render thread only.

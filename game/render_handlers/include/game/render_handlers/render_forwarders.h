@@ -20,10 +20,10 @@ void ExecDrawMeshCommand(float factor);
 void ExecSpriteOpF();
 // Resets the material globals: ResetDrawParams (ResetMaterialGlobals).
 void ExecSpriteOpE();
-// The two mesh-set resets after a view's nodes are released. The mesh sets
-// are not built yet: nothing to reset (logged once).
-void DrawMeshSetA();
-void DrawMeshSetB();
+// The two mesh-set resets of the view code are the projector resets:
+// DrawMeshSetA is SetDefaultProjectorState (scene_lights.h, projector A off)
+// and DrawMeshSetB is ResetMeshDrawParams (draw_params.h, projector B's
+// texture and scalar off).
 // The text scale of the text drawing (a word of ours, 1 at the start).
 // The world label draw does not read it yet.
 void SetTextScale(float scale);

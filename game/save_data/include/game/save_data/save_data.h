@@ -17,6 +17,6 @@ void RegisterSaveDataRoutines(rex::FunctionTableBuilder& builder);
 // kStorageStatePosition): every user's device counts as reattached, all
 // else 0.
 void StorageStateInitialiser();
-inline constexpr int kStorageStatePosition = 4;
+inline constexpr int kStorageStatePosition = 228;
 
 }  // namespace game

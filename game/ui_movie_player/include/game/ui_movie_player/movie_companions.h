@@ -36,8 +36,8 @@ void DrawTextRecord(uint32_t drawer, uint32_t renderer, uint32_t object, uint32_
 void DrawTextRun(uint32_t renderer, uint32_t header, uint32_t payload, uint32_t state);
 // The default renderer's begin of a movie's drawing opens the 2D layer's
 // standard mode and forgets the image mode; its end closes the mode. The
-// mask operations keep their nesting in the player and draw nothing (no
-// mask look is given; said once); the second group-item kind draws nothing.
+// mask operations take their calls and change nothing (the player keeps the
+// nesting, the mask quad stays); the second group-item kind draws nothing.
 void BeginMovieDrawing(uint32_t renderer, uint32_t mask_mode, uint32_t mask_depth);
 void EndMovieDrawing(uint32_t renderer);
 void AcceptMaskOperation(uint32_t renderer);

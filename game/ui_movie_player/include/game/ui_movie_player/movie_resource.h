@@ -45,11 +45,9 @@ void BindMovieDefinitionView(uint32_t view, uint32_t resource);
 void SetPlayerScriptContext(uint32_t player, uint32_t context);
 
 // The default companions' deleting destructors and attach operation (slot
-// 1); the sound hook's operations past its start and stop stand in (logged
-// once, answering 0).
+// 1).
 uint32_t DeleteMovieCompanion(uint32_t object, uint32_t flags);
 void AttachMovieCompanion(uint32_t object, uint32_t player);
-uint32_t MovieSoundHookStandIn();
 
 void RegisterMovieResourceRoutines(rex::FunctionTableBuilder& builder);
 

@@ -7,8 +7,8 @@
 // ViewDrawState holds ten cameras (a DrawState and a DrawContext each), the
 // shading record, the scene and the viewports the frames lay out.
 //
-// Not built yet, and doing the least their callers need: the nodes'
-// per-frame update record and draws, and the path followers.
+// The nodes' path followers are not built yet: a scene node holds none
+// (scene_nodes.h).
 #pragma once
 
 #include <cstddef>

@@ -31,7 +31,8 @@ void DrawViewNode(uint32_t array, int32_t position);
 // (negative: none left out), then the scene render state.
 void DrawViewBackground(uint32_t array, int32_t skip_index, uint32_t argument, float value);
 // The slot's node mesh (A: only while its half is drawn and flag 0x01 is
-// clear), else the default mesh set.
+// clear), else the projector's reset (A: SetDefaultProjectorState, B:
+// ResetMeshDrawParams).
 void DrawSlotMeshSetA(uint32_t array, int32_t index, uint32_t argument);
 void DrawSlotMeshSetB(uint32_t array, int32_t index, uint32_t argument, float scale);
 // Pass list k's nodes' lights with the light block published, then effect
