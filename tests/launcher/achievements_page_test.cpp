@@ -101,6 +101,50 @@ TEST(AchievementList, FieldsAreReadInTheirOrder) {
   EXPECT_EQ(full.how_to, u"How") << "fields after the ninth are ignored";
 }
 
+// A solid PNG of the size, written by cairo.
+std::string SolidPng(int w, int h, double r, double g, double b, double a) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_source_rgba(cr, r, g, b, a);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  std::string png;
+  cairo_surface_write_to_png_stream(
+      s,
+      [](void* out, const unsigned char* data, unsigned int length) {
+        static_cast<std::string*>(out)->append(reinterpret_cast<const char*>(data), length);
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &png);
+  cairo_surface_destroy(s);
+  return png;
+}
+
+std::unique_ptr<gdiplus::Bitmap> Decode(const std::string& bytes) {
+  return std::unique_ptr<gdiplus::Bitmap>(
+      gdiplus::Bitmap::FromPngBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+}
+
+TEST(AchievementIcon, PngFromMemoryWithinItsSize) {
+  const std::string png = SolidPng(8, 8, 0, 0, 1, 0.5);
+  auto picture = Decode(png);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->GetWidth(), 8);
+  EXPECT_EQ((picture->GetPixel(3, 3) >> 24), 0x80u);
+  EXPECT_EQ((picture->GetPixel(3, 3) & 0xFF), 0xFFu);
+  // The faded copy: blue's grey 0.11 x 255 at 0.55 of the alpha.
+  std::unique_ptr<gdiplus::Bitmap> faded(picture->GreyFaded());
+  const uint32_t f = faded->GetPixel(3, 3);
+  EXPECT_NEAR(static_cast<int>(f >> 24), 70, 1);
+  EXPECT_NEAR(static_cast<int>(f & 0xFF), 28, 2);
+  EXPECT_EQ((f >> 16) & 0xFF, f & 0xFF);
+  EXPECT_EQ(Decode(png.substr(0, png.size() - 20)), nullptr) << "cut short";
+  EXPECT_EQ(Decode(""), nullptr);
+  // 4096 x 4096 pixels decode; one column more is refused before decoding.
+  EXPECT_NE(Decode(SolidPng(4096, 4096, 1, 0, 0, 1)), nullptr);
+  EXPECT_EQ(Decode(SolidPng(4097, 4096, 1, 0, 0, 1)), nullptr);
+}
+
 class AchievementsPage : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {

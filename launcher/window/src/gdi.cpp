@@ -522,6 +522,14 @@ cairo_status_t ReadPngBytes(void* closure, unsigned char* data, unsigned int len
 }  // namespace
 
 Bitmap* Bitmap::FromPngBytes(const uint8_t* bytes, size_t size) {
+  // The header's size first: a few compressed bytes could otherwise ask for
+  // gigabytes of pixels.
+  if (size < 24) return nullptr;
+  auto be32 = [bytes](size_t at) {
+    return (uint32_t{bytes[at]} << 24) | (uint32_t{bytes[at + 1]} << 16) | (uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
+  };
+  const uint64_t width = be32(16), height = be32(20);
+  if (width == 0 || height == 0 || width * height > kMaxPngPixels) return nullptr;
   PngSource source{bytes, size};
   return FromSurface(cairo_image_surface_create_from_png_stream(ReadPngBytes, &source));
 }
