@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "launcher.h"
 
@@ -48,6 +49,28 @@ bool ListTime(const std::string& path, int64_t* time) {
   return true;
 }
 
+// The icon of a number, loaded once: icons/<n>.png of 1 byte to 4 MiB,
+// read whole and decoded from memory; null when any step fails.
+const gdiplus::Bitmap* Icon(int32_t image) {
+  auto found = ach.icons.find(image);
+  if (found != ach.icons.end()) return found->second.get();
+  std::unique_ptr<gdiplus::Bitmap>& slot = ach.icons[image];
+  const std::string path = AchievementFolder() + "icons/" + std::to_string(image) + ".png";
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return nullptr;
+  struct stat st;
+  std::vector<uint8_t> bytes;
+  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 1 && st.st_size <= 4194304) {
+    bytes.resize(static_cast<size_t>(st.st_size));
+    if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) bytes.clear();
+  }
+  std::fclose(f);
+  if (bytes.empty()) return nullptr;
+  std::unique_ptr<gdiplus::Bitmap> picture(gdiplus::Bitmap::FromPngBytes(bytes.data(), bytes.size()));
+  if (picture && picture->GetWidth() != 0) slot = std::move(picture);
+  return slot.get();
+}
+
 int32_t ViewHeight(HWND list) {
   RECT c;
   GetClientRect(list, &c);
@@ -71,7 +94,7 @@ void PaintAchievements(HWND list, HDC dc) {
     g.SetSmoothingMode(gdiplus::SmoothingMode::AntiAlias);
     g.Clear(kWhite);
     if (ach.loaded && !ach.items.empty()) {
-      StandIn("PaintAchievements: the cards, icons and bar are drawn without their texts and icon pictures");
+      StandIn("PaintAchievements: the cards, icons and bar are drawn without their texts");
       const int32_t header = Px(kHeader);
       int32_t count = 0, unlocked = 0;
       for (const Achievement& a : ach.items) {
@@ -100,9 +123,24 @@ void PaintAchievements(HWND list, HDC dc) {
           const int32_t card_top = y + Px(3), card_height = Px(56);
           fill(0, card_top, w - Px(6), card_height, is_unlocked ? kUnlockedCard : kLockedCard);
           if (is_unlocked) fill(0, card_top, Px(4), card_height, kAccentArgb);
-          // The icon square, centred in the card: the placeholder.
-          const int32_t icon = Px(44);
-          fill(Px(14), card_top + (card_height - icon) / 2, icon, icon, kPlaceholder);
+          // The icon square, centred in the card: the icon (grey and faded
+          // while locked), else the placeholder.
+          const int32_t icon = Px(44), icon_x = Px(14), icon_y = card_top + (card_height - icon) / 2;
+          const bool hidden = a.secret && !is_unlocked;
+          const gdiplus::Bitmap* picture = hidden ? nullptr : Icon(a.image);
+          if (picture) {
+            // The header, filled after the rows, covers what lies above it.
+            const gdiplus::RectF square{static_cast<float>(icon_x), static_cast<float>(icon_y),
+                                        static_cast<float>(icon), static_cast<float>(icon)};
+            if (is_unlocked) {
+              g.DrawImage(*picture, square);
+            } else {
+              std::unique_ptr<gdiplus::Bitmap> faded(picture->GreyFaded());
+              g.DrawImage(*faded, square);
+            }
+          } else {
+            fill(icon_x, icon_y, icon, icon, kPlaceholder);
+          }
         }
         y += row;
       }

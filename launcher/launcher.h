@@ -250,6 +250,8 @@ struct Achievement {
 };
 struct AchievementsState {
   std::vector<Achievement> items;  // display order
+  // Icon number -> its decoded picture, null when it failed (not tried again).
+  std::map<int32_t, std::unique_ptr<gdiplus::Bitmap>> icons;
   int64_t list_time = 0;           // list.txt's last-write time (ns) when read
   bool loaded = false;
   int32_t scroll = 0;

@@ -7,6 +7,9 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
+#include <cairo.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -96,6 +99,50 @@ TEST(AchievementList, FieldsAreReadInTheirOrder) {
   EXPECT_EQ(full.name, u"N\u00E4me") << "UTF-8 to UTF-16";
   EXPECT_EQ(full.description, u"Desc");
   EXPECT_EQ(full.how_to, u"How") << "fields after the ninth are ignored";
+}
+
+// A solid PNG of the size, written by cairo.
+std::string SolidPng(int w, int h, double r, double g, double b, double a) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_source_rgba(cr, r, g, b, a);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  std::string png;
+  cairo_surface_write_to_png_stream(
+      s,
+      [](void* out, const unsigned char* data, unsigned int length) {
+        static_cast<std::string*>(out)->append(reinterpret_cast<const char*>(data), length);
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &png);
+  cairo_surface_destroy(s);
+  return png;
+}
+
+std::unique_ptr<gdiplus::Bitmap> Decode(const std::string& bytes) {
+  return std::unique_ptr<gdiplus::Bitmap>(
+      gdiplus::Bitmap::FromPngBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+}
+
+TEST(AchievementIcon, PngFromMemoryWithinItsSize) {
+  const std::string png = SolidPng(8, 8, 0, 0, 1, 0.5);
+  auto picture = Decode(png);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->GetWidth(), 8);
+  EXPECT_EQ((picture->GetPixel(3, 3) >> 24), 0x80u);
+  EXPECT_EQ((picture->GetPixel(3, 3) & 0xFF), 0xFFu);
+  // The faded copy: blue's grey 0.11 x 255 at 0.55 of the alpha.
+  std::unique_ptr<gdiplus::Bitmap> faded(picture->GreyFaded());
+  const uint32_t f = faded->GetPixel(3, 3);
+  EXPECT_NEAR(static_cast<int>(f >> 24), 70, 1);
+  EXPECT_NEAR(static_cast<int>(f & 0xFF), 28, 2);
+  EXPECT_EQ((f >> 16) & 0xFF, f & 0xFF);
+  EXPECT_EQ(Decode(png.substr(0, png.size() - 20)), nullptr) << "cut short";
+  EXPECT_EQ(Decode(""), nullptr);
+  // 4096 x 4096 pixels decode; one column more is refused before decoding.
+  EXPECT_NE(Decode(SolidPng(4096, 4096, 1, 0, 0, 1)), nullptr);
+  EXPECT_EQ(Decode(SolidPng(4097, 4096, 1, 0, 0, 1)), nullptr);
 }
 
 class AchievementsPage : public ::testing::TestWithParam<int> {
@@ -286,6 +333,54 @@ TEST_P(AchievementsPage, CardsShowTheirStateAndTheBarItsShare) {
   EXPECT_EQ(ReadPixel(list, S(100), S(50) - 1), 0xFFFFFFu);
   EXPECT_EQ(ReadPixel(list, S(100), S(50) + 1), Rgb(0xFFF0F8DC)) << "the first card, half scrolled off";
   EXPECT_EQ(ReadPixel(list, S(100), S(50) - S(28) + S(62) + 1), Rgb(0xFFF1F3EE)) << "the second card moved up";
+}
+
+TEST_P(AchievementsPage, IconsShowUnlockedFadedWhenLockedAndNeverForASecret) {
+  // Icon 1 solid red; icon 2 a file that is no PNG; icon 3 missing.
+  auto write_red = [&](const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, 1, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    ASSERT_EQ(cairo_surface_write_to_png(s, path.c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(s);
+  };
+  const fs::path icons = files_->user.path() / "vk8_zareda/achievements/icons";
+  write_red(icons / "1.png");
+  files_->user.Write("vk8_zareda/achievements/icons/2.png", "not a picture");
+  WriteList(std::string(kHead) + Line(1, 10, false, false, "5", 1, "Won") + Line(2, 10, false, false, "0", 1, "Locked") +
+                Line(3, 10, false, true, "0", 1, "Secret") + Line(4, 10, false, false, "5", 2, "Bad icon") +
+                Line(5, 10, false, false, "5", 3, "No icon"),
+            1000);
+  Start();
+  HWND list = List();
+  UpdateWindow(list);
+  // The centre of row n's icon square.
+  auto centre = [&](int n) { return ReadPixel(list, S(14) + S(22), S(50) + n * S(62) + S(3) + S(28)); };
+  auto near = [](uint32_t got, uint32_t want) {
+    for (int shift : {16, 8, 0})
+      if (std::abs(static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF)) > 2) return false;
+    return true;
+  };
+  EXPECT_EQ(centre(0), 0xFF0000u) << "unlocked: the icon as it is";
+  // Locked: grey 0.3 x 255 = 76.5 at alpha 0.55 over the locked card
+  // (241, 243, 238): 0.55 x 76.5 + 0.45 x card.
+  EXPECT_TRUE(near(centre(1), 0x979795)) << std::hex << centre(1);
+  EXPECT_EQ(centre(2), Rgb(0xFFD5DACE)) << "a locked secret: the placeholder, though its icon exists";
+  EXPECT_EQ(centre(3), Rgb(0xFFD5DACE)) << "an icon that does not decode";
+  EXPECT_EQ(centre(4), Rgb(0xFFD5DACE)) << "a missing icon";
+  EXPECT_EQ(ach.icons.count(2), 1u);
+  EXPECT_EQ(ach.icons.at(2), nullptr);
+
+  // A failed icon is not tried again; a loaded one is not read again.
+  write_red(icons / "2.png");
+  fs::remove(icons / "1.png");
+  InvalidateRect(list, nullptr, false);
+  UpdateWindow(list);
+  EXPECT_EQ(centre(3), Rgb(0xFFD5DACE));
+  EXPECT_EQ(centre(0), 0xFF0000u);
 }
 
 TEST_P(AchievementsPage, AllOnlineOnlyGivesAnEmptyBar) {

@@ -503,8 +503,63 @@ ARGB Bitmap::GetPixel(int32_t x, int32_t y) const {
   return (a << 24) | (un((v >> 16) & 0xFF) << 16) | (un((v >> 8) & 0xFF) << 8) | un(v & 0xFF);
 }
 
-Bitmap* Bitmap::FromFile(const std::string& path) {
-  cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+namespace {
+
+struct PngSource {
+  const uint8_t* bytes;
+  size_t left;
+};
+
+cairo_status_t ReadPngBytes(void* closure, unsigned char* data, unsigned int length) {
+  auto* source = static_cast<PngSource*>(closure);
+  if (length > source->left) return CAIRO_STATUS_READ_ERROR;
+  std::memcpy(data, source->bytes, length);
+  source->bytes += length;
+  source->left -= length;
+  return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+Bitmap* Bitmap::FromPngBytes(const uint8_t* bytes, size_t size) {
+  // The header's size first: a few compressed bytes could otherwise ask for
+  // gigabytes of pixels.
+  if (size < 24) return nullptr;
+  auto be32 = [bytes](size_t at) {
+    return (uint32_t{bytes[at]} << 24) | (uint32_t{bytes[at + 1]} << 16) | (uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
+  };
+  const uint64_t width = be32(16), height = be32(20);
+  if (width == 0 || height == 0 || width * height > kMaxPngPixels) return nullptr;
+  PngSource source{bytes, size};
+  return FromSurface(cairo_image_surface_create_from_png_stream(ReadPngBytes, &source));
+}
+
+Bitmap* Bitmap::GreyFaded() const {
+  auto* out = new Bitmap(width_, height_);
+  cairo_surface_flush(surface_);
+  const uint8_t* from = cairo_image_surface_get_data(surface_);
+  uint8_t* to = cairo_image_surface_get_data(out->surface_);
+  const int from_stride = cairo_image_surface_get_stride(surface_), to_stride = cairo_image_surface_get_stride(out->surface_);
+  for (int32_t y = 0; y < height_; ++y) {
+    for (int32_t x = 0; x < width_; ++x) {
+      uint32_t v;
+      std::memcpy(&v, from + static_cast<size_t>(y) * from_stride + static_cast<size_t>(x) * 4, 4);
+      // Premultiplied: the grey of the premultiplied channels is the
+      // premultiplied grey, and the fade scales all four alike.
+      const double grey = 0.3 * ((v >> 16) & 0xFF) + 0.59 * ((v >> 8) & 0xFF) + 0.11 * (v & 0xFF);
+      const auto c = static_cast<uint32_t>(std::lround(std::min(255.0, grey) * 0.55));
+      const auto a = static_cast<uint32_t>(std::lround((v >> 24) * 0.55));
+      const uint32_t w = (a << 24) | (std::min(c, a) * 0x010101u);
+      std::memcpy(to + static_cast<size_t>(y) * to_stride + static_cast<size_t>(x) * 4, &w, 4);
+    }
+  }
+  cairo_surface_mark_dirty(out->surface_);
+  return out;
+}
+
+Bitmap* Bitmap::FromFile(const std::string& path) { return FromSurface(cairo_image_surface_create_from_png(path.c_str())); }
+
+Bitmap* Bitmap::FromSurface(_cairo_surface* s) {
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(s);
     return nullptr;

@@ -98,6 +98,9 @@ struct RectF {
   float X = 0, Y = 0, Width = 0, Height = 0;
 };
 
+// The largest picture decoded from memory: 4096 x 4096 pixels.
+inline constexpr uint64_t kMaxPngPixels = 4096ull * 4096ull;
+
 // A 32-bit premultiplied-alpha bitmap.
 class Bitmap {
  public:
@@ -112,8 +115,16 @@ class Bitmap {
   ARGB GetPixel(int32_t x, int32_t y) const;
   // Loads a PNG file (null when it does not load).
   static Bitmap* FromFile(const std::string& path);
+  // Decodes a PNG held in memory (null when it does not decode, or when its
+  // header gives more than kMaxPngPixels pixels).
+  static Bitmap* FromPngBytes(const uint8_t* bytes, size_t size);
+  // A copy turned grey and faded: red, green and blue each become
+  // 0.3 red + 0.59 green + 0.11 blue, alpha is multiplied by 0.55.
+  Bitmap* GreyFaded() const;
 
  private:
+  // A copy of a decoded picture (null when it failed); takes the surface.
+  static Bitmap* FromSurface(_cairo_surface* decoded);
   int32_t width_, height_;
   _cairo_surface* surface_;
 };
