@@ -84,7 +84,8 @@ inline constexpr uint8_t kArcadeFlagC = 0x01;
 
 // 256 bytes each, indexed by the 8-bit result r: S and Z of r, H when the low
 // nibble of r is 0 (increment) or 0xF (decrement), V when r is 0x80 (0x7F),
-// N for the decrement.
+// N for the decrement. (The program's blocks call the three tables
+// ArcadeIncFlagTable, ArcadeDecFlagTable and ArcadeSzpFlagTable.)
 inline constexpr uint32_t ArcadeDecFlags = 0x824DE460;
 // 256 bytes: S and Z of r, P when r has an even number of set bits.
 inline constexpr uint32_t ArcadeSzpFlags = 0x824DE560;

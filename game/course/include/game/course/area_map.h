@@ -181,7 +181,9 @@ uint32_t DeleteCourseAreaMap(uint32_t map, uint32_t flags);
 // Queries. The hits of the tree filed under (x, z) go to out[0], out[1] ...;
 // QueryAreaTree stores at most 64 and QueryAreaTreeWide at most `room`, and
 // both count the further hits without storing them. A selector at or above a
-// layered tree's selector count (or below 0) reads nothing of it.
+// layered tree's selector count (or below 0) reads nothing of it. (The
+// surface colour's CourseAreaMapQueryB is QueryAreaTreeWide with room for
+// the largest cell.)
 int32_t QueryAreaTree(uint32_t header, uint32_t out, float x, float z, int32_t selector);
 int32_t QueryAreaTreeWide(uint32_t header, uint32_t out, float x, float z, int32_t selector, uint32_t room);
 

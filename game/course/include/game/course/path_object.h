@@ -150,7 +150,7 @@ void GetPathPointAttributes(uint32_t path, int32_t index, uint32_t lower_out, ui
 // Nearest points of line 0 (plane distance, or in space with the height).
 // The windows run from `first` to `last`, past the loop's end when first is
 // above last; -1 when the window is empty.
-int32_t FindNearestPathPointAll(uint32_t path, float x, float z);
+int32_t FindNearestPathPointAll(uint32_t path, float x, float z);  // FindNearestLoopPoint elsewhere
 int32_t FindNearestPathPointSq(uint32_t path, float x, float z, int32_t first, int32_t last);
 int32_t FindNearestPathPoint(uint32_t path, float x, float z, float height, int32_t first, int32_t last);
 

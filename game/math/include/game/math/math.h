@@ -122,7 +122,7 @@ uint32_t QuaternionToMatrix(uint32_t out, uint32_t quaternion);
 inline constexpr float kQuaternionDoubling = 2.0f;
 // The same on records held outside guest memory.
 void QuaternionToMatrix(Matrix4x4& out, const Quaternion& quaternion);
-uint32_t NormalizeVector4(uint32_t v);
+uint32_t NormalizeVector4(uint32_t v);  // MathKernelJ elsewhere
 uint32_t InvertMatrix4x4(uint32_t m);
 
 // The routines of this subsystem that are reached through the guest function

@@ -303,7 +303,8 @@ void InitPathAnimator(uint32_t animator);
 void ResetPathAnimatorBody(uint32_t animator);
 void ResetPathAnimator(uint32_t animator);
 // Velocity, world inverse inertia (from the previous rotation), angular
-// velocity; then the quaternion normalised and the rotation rebuilt.
+// velocity; then the quaternion normalised and the rotation rebuilt
+// (ZaredautePathAnimatorState elsewhere).
 void RecomputePathAnimatorState(uint32_t animator);
 void SetPathAnimatorRotationX(uint32_t animator, float angle);
 void SetPathAnimatorRotationY(uint32_t animator, float angle);
