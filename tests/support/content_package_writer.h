@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,16 @@ inline constexpr uint32_t kNoParent = 0xFFFF;
 inline constexpr uint32_t kChainEnd = 0xFFFFFF;
 
 struct PackageItem {
+  PackageItem() = default;
+  PackageItem(std::string item_name, bool is_folder = false, uint32_t parent_entry = kNoParent,
+              std::string bytes = {}, std::optional<uint32_t> size_field = {},
+              std::optional<uint32_t> first_block_field = {})
+      : name(std::move(item_name)),
+        folder(is_folder),
+        parent(parent_entry),
+        data(std::move(bytes)),
+        size(size_field),
+        first_block(first_block_field) {}
   std::string name;  // the name bytes (up to 40)
   bool folder = false;
   uint32_t parent = kNoParent;  // the entry number of its folder

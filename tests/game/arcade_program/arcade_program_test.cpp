@@ -2248,7 +2248,8 @@ TEST_F(ArcadeProgramTest, KeepersOf0A8CTo0CA9ExchangeCountAlternateAndGate) {
   }
   {
     SCOPED_TRACE("slot 0 after the call of 2000h: 3 into the pair, and at 64h the words, 2 and state 1");
-    for (const auto& [result, arrived] : {std::pair<uint16_t, bool>{0x2164, true}, {0x6421, false}}) {
+    for (const auto& [hl, arrived] : {std::pair<uint16_t, bool>{0x2164, true}, {0x6421, false}}) {
+      const uint16_t result = hl;  // (a lambda takes no structured binding)
       Fresh();
       Block(0x2000, [result](ArcadeMachine& m, uint32_t machine) {
         EXPECT_EQ(m.cpu.ix, 0x3305);

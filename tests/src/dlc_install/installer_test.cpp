@@ -196,7 +196,7 @@ TEST_F(InstallerTest, AFailedStepLeavesTheStoreAsItWas) {
       fs::remove_all(folders_.user());
       const auto path = folders_.Package("in/P", vk8test::SpecWithReadme("first"));
       if (earlier) {
-        vk8::Installer first{manager_.get(), folders_.user()};
+        vk8::Installer first{.content_manager = manager_.get(), .user_data_folder = folders_.user()};
         ASSERT_EQ(vk8::InstallOne(first, path, false), "installed\tVelkaro Track Pack\tP");
         folders_.Package("in/P", vk8test::SpecWithReadme("second"));
       } else {
@@ -204,7 +204,7 @@ TEST_F(InstallerTest, AFailedStepLeavesTheStoreAsItWas) {
       }
       auto before = Tree();
       before.erase("dlc-staging");
-      vk8::Installer installer{manager_.get(), folders_.user()};
+      vk8::Installer installer{.content_manager = manager_.get(), .user_data_folder = folders_.user()};
       installer.fault = [&](InstallFault step) {
         if (step != c.step) return false;
         if (c.exception) throw std::runtime_error("no space");
@@ -264,7 +264,7 @@ TEST_F(InstallerTest, NothingIsWrittenOrRemovedThroughALink) {
   fs::remove(folders_.Staging());
   fs::create_directories(folders_.user() / "content" / "00000001");
   fs::create_directory_symlink(outside, folders_.user() / "content" / "00000001" / "00000002");
-  vk8::Installer next{manager_.get(), folders_.user()};
+  vk8::Installer next{.content_manager = manager_.get(), .user_data_folder = folders_.user()};
   EXPECT_EQ(vk8::InstallOne(next, path, false), "failed\tcould not be moved into the content folder\tP");
   EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
 }
