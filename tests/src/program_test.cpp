@@ -1755,8 +1755,11 @@ TEST_F(FrontEndRun, TheRacesSceneMoviePlaysOnTheCoursesScreenAtItsPicturesTimes)
   const std::string finished = "[movie] movies/scene_a.mpg finished after ";
   const std::string log = Await([&](const std::string& log) { return log.find(finished) != std::string::npos; });
   const std::size_t starts = log.find("[race] the race starts: ");
-  const std::size_t end = log.find(finished, starts);
-  ASSERT_NE(end, std::string::npos) << log;
+  const std::size_t finished_at = log.find(finished, starts);
+  ASSERT_NE(finished_at, std::string::npos) << log;
+  // The frames of the race: a movie paused when the race ends reports its
+  // end later (or plays again in the front end, flat on its screen).
+  const std::size_t end = std::min(finished_at, log.find("[race] car 0 finished ", starts));
   // The movie's video path: no stand-in of its video decoding or its
   // pictures, no stream error.
   for (std::size_t at = log.find("[stand-in] "); at != std::string::npos; at = log.find("[stand-in] ", at + 1)) {
@@ -1808,10 +1811,10 @@ TEST_F(FrontEndRun, TheRacesSceneMoviePlaysOnTheCoursesScreenAtItsPicturesTimes)
   // movie's pictures when its frames come slower than the pictures, and a
   // stall stands the clock without a line.
   int pictures_out = -1, stalls = -1;
-  ASSERT_EQ(std::sscanf(log.c_str() + end + finished.size(), "%*f s of clock: %d pictures, %d stalls", &pictures_out,
+  ASSERT_EQ(std::sscanf(log.c_str() + finished_at + finished.size(), "%*f s of clock: %d pictures, %d stalls", &pictures_out,
                         &stalls),
             2)
-      << log.substr(end, 120);
+      << log.substr(finished_at, 120);
   if (pictures_out < gamefolder::kSceneMoviePictures * 9 / 10 || stalls != 0) {
     GTEST_SKIP() << "the machine was too slow to judge the movie's pictures' times: " << pictures_out << " of "
                  << gamefolder::kSceneMoviePictures << " pictures shown, " << stalls << " stalls";
@@ -1842,7 +1845,11 @@ TEST_F(FrontEndRun, TheRacesSceneMoviePlaysOnTheCoursesScreenAtItsPicturesTimes)
     }
   }
   ASSERT_FALSE(lines.empty());
-  ASSERT_FALSE(lines.back().resumes);
+  // (A race that ends while the movie runs after a resuming line: its clock
+  // after that line is not known.)
+  if (lines.back().resumes) {
+    std::erase_if(shown, [&](const Shown& s) { return s.time > lines.back().time; });
+  }
   // The clock at a time of day, and the run of the clock it falls in (the
   // line that ends that run; a pause's resuming line while it stands).
   const auto clock_at = [&](double time) {
