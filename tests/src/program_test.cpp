@@ -624,7 +624,7 @@ const std::vector<std::string> kStartUpLines = {
     "[info] [ui] UI pool: 17825792 bytes, 100 size classes",
     "[info] [text] font loaded: 2 faces, 103 texts",
     "[info] [flow] game region 0xff: region package \"region_main\"",
-    "[info] [stand-in] Effect resources: bind package",
+    "[info] [effects] effect resources bound: ",
     "[info] [flow] start: mode 0",
 };
 

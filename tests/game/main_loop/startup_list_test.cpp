@@ -196,7 +196,6 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
       "online manager built (state 0), its session transport closed",
       "Movie sound player: its sound outputs play into voice outputs that play nothing yet and no server callback is set up",
       "online services started: voice engine, 14 remote talkers",
-      fmt::format("Effect resources: bind package {:08X}", game::kEffectPackageObject),
   };
   std::vector<std::string> lines = StartupLines(capture);
   EXPECT_TRUE(capture.Contains("[sound] Stream engine started: 4 channels, 3 worker threads"));
@@ -479,7 +478,6 @@ TEST_F(StartupListTest, TheShutDownListRunsInItsOwnOrder) {
   const std::vector<std::string> lines = StartupLines(capture);
   EXPECT_EQ(lines, (std::vector<std::string>{
                        "online services stopped",
-                       "Effect resources: release",
                    }));
   // Between the two, the movie player stops the media layer.
   EXPECT_TRUE(capture.Contains("[media] core stopped"));
@@ -540,7 +538,7 @@ TEST_F(ImageEntryTest, TheImageEntryRunsTheInitialisersMainTheStartUpAndTheLoop)
   const std::vector<std::string> lines = StartupLines(capture);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines.front(), "online manager built (state 0), its session transport closed");
-  EXPECT_EQ(lines[lines.size() - 2].rfind("Effect resources: bind package", 0), 0u) << lines[lines.size() - 2];
+  EXPECT_TRUE(capture.Contains("[effects] effect resources bound: "));
   EXPECT_EQ(lines.back(), "the main loop runs: 60 frames handed to the render thread");
   // The flow's start enters the front end, which opens its storage task.
   EXPECT_TRUE(capture.Contains("core|info|[save] storage task open: user 0, device monitor on"));
