@@ -55,15 +55,6 @@ void StartModule8EmitterPair(uint32_t, uint32_t handles, uint32_t, uint32_t, uin
 void UpdateModule8EmitterPair(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { NotBuilt(); }
 void StopModule8EmitterPair(uint32_t, uint32_t) { NotBuilt(); }
 
-void CreateEffectNodeTable(uint32_t holder) {
-  LogStandInCall("effects", "CreateEffectNodeTable: no node table yet ([effect-trails-glow]); module 9 draws no trails");
-  if (holder != 0) Store<uint32_t>(holder, 0);
-}
-void DestroyEffectNodeTable(uint32_t holder) {
-  if (holder != 0) Store<uint32_t>(holder, 0);
-}
-void ResetEffectNodeGroups(uint32_t) {}
-
 void BindEffectModule6Assets(uint32_t key) {
   static StandInOnce once;
   once.Log("effects", "BindEffectModule6Assets: module 6 is not built yet ([fx-modules-b]); only its texture is bound");

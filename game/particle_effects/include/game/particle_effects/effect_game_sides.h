@@ -4,8 +4,8 @@
 //
 // Not built yet (modules 1 and 8): each game-side object is a small block whose constructor
 // clears its words; init, reset, step, prepare and release do nothing, the
-// request handlers and direct-entry routines spawn nothing, and the node
-// table holder keeps no table. The first call says so in the log
+// request handlers and direct-entry routines spawn nothing. The first call
+// says so in the log
 // ("[stand-in]"). Module 6's texture binding is the same.
 #pragma once
 
@@ -20,6 +20,7 @@
 #include "game/particle_effects/module4_flipbook.h"
 #include "game/particle_effects/module2_trails.h"
 #include "game/particle_effects/module7_debris.h"
+#include "game/particle_effects/effect_node_lists.h"
 
 namespace game {
 
@@ -77,10 +78,7 @@ void StopModule8EmitterPair(uint32_t system, uint32_t handles);
 
 // Module 4 (group B): module4_flipbook.h.
 
-// Module 9's node table: the holder's word designates it (0 here).
-void CreateEffectNodeTable(uint32_t holder);
-void DestroyEffectNodeTable(uint32_t holder);
-void ResetEffectNodeGroups(uint32_t table);
+// Module 9's node table: effect_node_lists.h.
 
 // Module 6's texture: bound with the other modules', unbound last.
 void BindEffectModule6Assets(uint32_t key);
