@@ -32,8 +32,7 @@ namespace fs = std::filesystem;
 rex::cvar::Flag<int32_t> g_preview{0};
 rex::cvar::FlagRegistrar g_preview_flag = rex::RegisterHostFlag(g_preview.Entry(
     "vk8_preview_achievement", "VK8",
-    "Diagnostic: show the unlock pop-up for the achievement with this number (1 to 36) a few seconds after the game "
-    "starts. Nothing is unlocked."));
+    "Diagnostic: show the unlock pop-up for the achievement with this number (1 to 36) a few seconds after the game starts. Nothing is unlocked."));
 
 struct Achievements {
   std::function<AppParts()> parts;
@@ -102,8 +101,7 @@ void ExportIcons(const AppParts& parts, const fs::path& icons) {
 
 void WriteList(const std::vector<AchievementRow>& rows, const fs::path& folder) {
   const fs::path list = folder / "list.txt";
-  fs::path part = list;
-  part += ".part";
+  const fs::path part = folder / "list.txt.part";
   FILE* out = std::fopen(part.string().c_str(), "wb");
   if (!out) return;
   std::string text =
@@ -193,6 +191,14 @@ void RunPendingAchievementExport() {
 
 
 namespace {
+
+// A text made with a printf format.
+template <typename... Args>
+std::string Printf(const char* format, Args... args) {
+  char text[160];
+  std::snprintf(text, sizeof(text), format, args...);
+  return text;
+}
 
 constexpr ImU32 Rgba(int r, int g, int b, double alpha) { return IM_COL32(r, g, b, int(alpha)); }
 
@@ -318,7 +324,7 @@ void Popup::OnDraw(ImGuiIO& io) {
   if (row.info.name.empty()) row.info = {current_.achievement_id, current_.name, current_.description, "", 0, 0, 0};
   row.unlock_time = 1;
   const std::string title = "Achievement unlocked";
-  const std::string score = fmt::format("{}G", row.info.gamerscore);
+  const std::string score = Printf("%uG", row.info.gamerscore);
   const ImVec2 T = TextSize(16 * m, title), G = TextSize(22 * m, score), N = TextSize(22 * m, row.info.name);
   const float icon = 60 * m, h = 80 * m, e = (h - icon) / 2;
   const float text_width = std::max(G.x + 12 * m + N.x, T.x);
@@ -489,8 +495,8 @@ void ListDialog::OnDraw(ImGuiIO& io) {
   ImFont* font = ImGui::GetFont();
   list->AddText(font, 30 * g, ImVec2(wx + 30 * g, wy + 22 * g), IM_COL32_WHITE, "Achievements");
   list->AddRectFilled(ImVec2(wx + 30 * g, wy + 62 * g), ImVec2(wx + 126 * g, wy + 66 * g), kAccent);
-  RightAligned(list, 20 * g, wx + ww - 30 * g, wy + 24 * g, IM_COL32_WHITE, fmt::format("{} of {} earned", earned, total));
-  RightAligned(list, 17 * g, wx + ww - 30 * g, wy + 50 * g, kAccent, fmt::format("{}G of {}G", earned_score, total_score));
+  RightAligned(list, 20 * g, wx + ww - 30 * g, wy + 24 * g, IM_COL32_WHITE, Printf("%d of %d earned", earned, total));
+  RightAligned(list, 17 * g, wx + ww - 30 * g, wy + 50 * g, kAccent, Printf("%uG of %uG", earned_score, total_score));
   list->AddRectFilled(ImVec2(wx + 30 * g, wy + 84 * g), ImVec2(wx + 30 * g + c, wy + 90 * g), IM_COL32(48, 54, 60, 255),
                       3 * g);
   if (total > 0 && earned > 0) {
@@ -523,7 +529,7 @@ void ListDialog::OnDraw(ImGuiIO& io) {
       const ImVec2 at = ImGui::GetCursorScreenPos();
       if (visible(at.y, header)) {
         rows_list->AddText(font, 17 * g, ImVec2(at.x, at.y + 24 * g), kDim,
-                           fmt::format("Need online play, which this version does not have ({})", online).c_str());
+                           Printf("Need online play, which this version does not have (%d)", online).c_str());
       }
       ImGui::Dummy(ImVec2(c, header));
     }
@@ -541,7 +547,7 @@ void ListDialog::OnDraw(ImGuiIO& io) {
       }
       DrawIcon(rows_list, row, ImVec2(cx + 16 * g, top + 10 * g), 56 * g, 8 * g, 1);
       const float right = cx + c - 18 * g;
-      const std::string score = fmt::format("{}G", row.info.gamerscore);
+      const std::string score = Printf("%uG", row.info.gamerscore);
       RightAligned(rows_list, 20 * g, right, top + 12 * g, unlocked ? kAccent : kDim, score);
       const std::string status = StatusText(row);
       if (!status.empty()) RightAligned(rows_list, 14 * g, right, top + 42 * g, unlocked ? kAccent : kFaint, status);

@@ -16,8 +16,7 @@ namespace {
 rex::cvar::Flag<bool> g_achievement_sound{true};
 rex::cvar::FlagRegistrar g_achievement_sound_flag = rex::RegisterHostFlag(g_achievement_sound.Entry(
     "vk8_achievement_sound", "VK8",
-    "Play a sound when an achievement is unlocked. Put your own achievement.wav next to the launcher to change the "
-    "sound."));
+    "Play a sound when an achievement is unlocked. Put your own achievement.wav next to the launcher to change the sound."));
 
 constexpr const char* kSoundFile = "achievement.wav";
 
@@ -47,6 +46,10 @@ void PlayUnlockSoundFrom(const std::filesystem::path& program_folder) {
   if (!rex::audio::PlayWaveFileAsync(*file)) Log("[achievements] the sound could not be played");
 }
 
+// The program's own folder (what GetModuleFileNameW gives on the console's
+// host) and the runtime's output in the place of PlaySoundW with
+// SND_FILENAME | SND_NODEFAULT | SND_ASYNC: the file alone, never a default
+// sound, and no wait.
 void PlayUnlockSound() { PlayUnlockSoundFrom(rex::filesystem::GetExecutableFolder()); }
 
 }  // namespace vk8
