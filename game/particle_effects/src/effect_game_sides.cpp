@@ -7,14 +7,6 @@
 
 namespace game {
 
-void CreateEffectNodeTable(uint32_t holder) {
-  LogStandInCall("effects", "CreateEffectNodeTable: no node table yet ([effect-trails-glow]); module 9 draws no trails");
-  if (holder != 0) Store<uint32_t>(holder, 0);
-}
-void DestroyEffectNodeTable(uint32_t holder) {
-  if (holder != 0) Store<uint32_t>(holder, 0);
-}
-void ResetEffectNodeGroups(uint32_t) {}
 
 void BindEffectModule6Assets(uint32_t key) {
   static StandInOnce once;

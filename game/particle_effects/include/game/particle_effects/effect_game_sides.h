@@ -2,8 +2,8 @@
 // particles, and module 9's node table: what the effect groups, the request
 // handlers and the direct entries call of them.
 //
-// Not built yet: the node table holder keeps no table, and module 6 binds
-// only its texture. The first call says so in the log ("[stand-in]").
+// Not built yet: module 6 binds only its texture. The first call says so
+// in the log ("[stand-in]").
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,7 @@
 #include "game/particle_effects/module2_trails.h"
 #include "game/particle_effects/module7_debris.h"
 #include "game/particle_effects/module8_streams.h"
+#include "game/particle_effects/effect_node_lists.h"
 
 namespace game {
 
@@ -40,10 +41,7 @@ namespace game {
 
 // Module 4 (group B): module4_flipbook.h.
 
-// Module 9's node table: the holder's word designates it (0 here).
-void CreateEffectNodeTable(uint32_t holder);
-void DestroyEffectNodeTable(uint32_t holder);
-void ResetEffectNodeGroups(uint32_t table);
+// Module 9's node table: effect_node_lists.h.
 
 // Module 6's texture: bound with the other modules', unbound last.
 void BindEffectModule6Assets(uint32_t key);

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "game/effect_modules/effect_constants.h"
+#include "game/particle_effects/effect_node_lists.h"
 #include "game/support/guest.h"
 
 namespace game {
@@ -67,23 +68,11 @@ void EmitEffectForNodeC(uint32_t slot, uint32_t frame);  // moves the mode-1 emi
 void EmitEffectForNodeD(uint32_t slot, uint32_t frame);  // starts mode 1
 void EmitEffectForNodeE(uint32_t slots);                 // stops mode 2 (both slots cleared)
 void EmitRandomEffectForNode(uint32_t slots, uint32_t frame);  // starts mode 2 by the frame's variant
-// A 16-byte slot request {handle address, two words, parameter record}:
-// stores the address of a free effect slot in the handle, 0 when none.
-void FindUnusedEffectSlot(uint32_t request);
-// A 16-byte fade request {effect list, palette matrix, value, pass}: the
-// list's effects follow the matrix and fade with the value. Nothing runs
-// without started effects: no lasting effect.
-void UpdateEffectFade(uint32_t request);
-// The same request form with no matrix: the effect count (second word) of
-// the request's effect list is set to 0; a request without a list changes
-// nothing.
-void ClearEffectListCount(uint32_t request);
+// The trail entries (FindUnusedEffectSlot, UpdateEffectFade,
+// ClearEffectListCount, ReleaseEffectNodes): effect_node_lists.h.
 // The request form of AttachLightEntry ({effect list, palette matrix, value,
 // pass}), handed to an empty routine: no lasting effect.
 void AttachLightRequest(uint32_t request);
-// Releases the node lists of the two node effect groups. Least: the effect
-// system builds no node lists yet, so there is nothing to release.
-void ReleaseEffectNodes();
 // A node sprite's draw request (kNodeSpriteRequestBytes): the palette
 // matrix copied (64 bytes), the sprite parameter (u32), the size and the
 // value (floats). Least: the effect modules keep no sprite list yet; the
