@@ -27,7 +27,6 @@ void FxModule3Draw() { ModulesDrawNothing(); }
 void FxModule4Update() { ModulesDrawNothing(); }
 void FxModule8Update(int32_t) { ModulesDrawNothing(); }
 void FxModule9Update(uint32_t, uint32_t, uint32_t) { ModulesDrawNothing(); }
-void FxModule9Draw(uint32_t) { ModulesDrawNothing(); }
 void FxModule10Update(uint32_t) { ModulesDrawNothing(); }
 void FxModule11Draw() { ModulesDrawNothing(); }
 void FxModule12Update() { ModulesDrawNothing(); }

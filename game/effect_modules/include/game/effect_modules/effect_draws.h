@@ -29,6 +29,16 @@ struct EffectQuadVertex {
 static_assert(sizeof(EffectQuadVertex) == 36);
 static_assert(offsetof(EffectQuadVertex, colour) == 24);
 
+// Module 9's strip vertex: a view-space position, twelve bytes that
+// module 9's update writes and the draw copies unchanged, the colour word.
+struct TrailVertex {
+  be<float> position[3];
+  be<uint32_t> data[3];
+  be<uint32_t> colour;
+};
+static_assert(sizeof(TrailVertex) == 28);
+using RibbonVertex = TrailVertex;
+
 // One member of the quad-draw family: its module (texture entry), vertex
 // declaration and shader program, its blend destination factor (1 additive,
 // 7 alpha blend), and whether it turns depth writes off (modules 4 leaves
@@ -56,5 +66,12 @@ void FxModule7Draw();
 void FxModule8Draw();
 void FxModule10Draw();
 void FxModule12Draw();
+// Module 9's trails: one triangle strip per group with vertices, packed in
+// group order in module 9's vertex array (counts in its count array),
+// additive, no culling, depth writes off, the trail depth bias; nothing
+// without arrays or vertices (no state touched). A refused BeginVertices
+// ends the draw; the states are put back all the same. The argument (the
+// view) is not used.
+void FxModule9Draw(uint32_t view);
 
 }  // namespace game

@@ -36,7 +36,6 @@ void FxModule8Update(int32_t which);
 // is no texture: the sampler is left as it is (logged once, "[stand-in]").
 void BindEffect5Texture(uint32_t sampler);
 void FxModule9Update(uint32_t group, uint32_t node_list, uint32_t flag);
-void FxModule9Draw(uint32_t flag);
 void FxModule10Update(uint32_t constants);
 void FxModule11Draw();
 void FxModule12Update();
