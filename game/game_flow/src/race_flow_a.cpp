@@ -371,12 +371,11 @@ uint32_t SetRaceFlowPresence(uint32_t mode, int32_t) {
   Store<uint32_t>(mode + kRaceFlowControllerOffset, 0);
   // The race kind is read afresh after each call.
   if (const int32_t kind = RaceKind(); kind == 0 || kind == 10) {
-    SetPresence1WithContext5(LookupPlayerOrder(GameRaceSetup().event.word28), GameRaceSetup().event.word24);
+    SetPresence1WithContext5(int32_t(LookupPlayerOrder(GameRaceSetup().event.word28)), GameRaceSetup().event.word24);
   }
   if (RaceKind() == 1) SetPresence4WithContext2(GameRaceSetup().players[0].words[kEntryPresenceContext / 4]);
   if (RaceKind() == 2) {
-    RunScreenHandlerA(ScreenSetObject() + kScreenSetMenuScreen, kMenuCommandRacePresence);
-    SetPresence3WithProperty19();
+    SetPresence3WithProperty19(RunScreenHandlerA(ScreenSetObject() + kScreenSetMenuScreen, kMenuCommandRacePresence));
   }
   return 0;
 }
