@@ -180,9 +180,13 @@ int32_t GetCourseSectionValueAOfCurrent(uint32_t table, int32_t section, int32_t
   return GetCourseSectionValueA(table, Table(table)->course, section, level);
 }
 
-int32_t GetCourseSectionValueB(uint32_t table, int32_t section, int32_t level) {
-  const uint32_t group = LevelGroup(table, Table(table)->course, section, level);
+int32_t GetCourseSectionValueBOfCourse(uint32_t table, int32_t course, int32_t section, int32_t level) {
+  const uint32_t group = LevelGroup(table, course, section, level);
   return group != 0 ? Load<int32_t>(group + 4) : -1;
+}
+
+int32_t GetCourseSectionValueB(uint32_t table, int32_t section, int32_t level) {
+  return GetCourseSectionValueBOfCourse(table, Table(table)->course, section, level);
 }
 
 int32_t GetCourseSectionSettingA(uint32_t table) { return CurrentCourse(table) ? int32_t(Table(table)->settings[0]) : -1; }

@@ -70,6 +70,8 @@ TEST_F(VoiceSystemTest, SectionAccessorsRefuseWhatTheDataDoesNotHold) {
   EXPECT_EQ(GetCourseSectionValueAOfCurrent(kTable, 1, 5), 501) << "level 5: the group at 80";
   EXPECT_EQ(GetCourseSectionValueB(kTable, 1, 5), 5001);
   EXPECT_EQ(GetCourseSectionValueA(kTable, 2, 1, 1), 101);
+  EXPECT_EQ(GetCourseSectionValueBOfCourse(kTable, 2, 2, 3), 3002) << "any course";
+  EXPECT_EQ(GetCourseSectionValueBOfCourse(kTable, 1, 0, 1), -1) << "course 1 has no sections";
   for (int32_t level : {0, 6}) {
     EXPECT_EQ(GetCourseSectionValueAOfCurrent(kTable, 1, level), -1) << level;
     EXPECT_EQ(GetCourseSectionValueB(kTable, 1, level), -1) << level;

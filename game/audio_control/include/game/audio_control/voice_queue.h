@@ -2,6 +2,21 @@
 // phrase chain posted in a frame, committed once a frame into a circular
 // list of up to 32 items, which are aged, sorted by importance and offered
 // to the voice channel. Main thread only.
+//
+// Other names (the race commentary's): CommentaryQueue = VoiceQueue (count
+// = linked, staged = staging; an entry's expiryMs = lifetimeMs, phraseCount
+// = count, sequenceNumber = sequence, prev = previous).
+// ConstructCommentaryQueue = ConstructVoiceQueue, SetQueueCapacity =
+// SetVoiceQueueCapacity, StageEventLine = StageVoicePhrases,
+// RemoveLinesFromRank = DropQueuedPhrases, UnlinkQueuedLine =
+// UnlinkVoiceQueueItem, GetCurrentPhraseRecord = GetCurrentItemRecord,
+// GetQueuedPhraseCount = GetItemEntryCount, GetQueuedPhraseRecord =
+// GetItemRecord, GetCurrentQueuedLine = GetCurrentVoiceItem,
+// GetCurrentPhraseCount = GetCurrentItemEntryCount, ResetCommentaryQueue =
+// ClearVoiceQueue, UpdateCommentaryQueue = StepVoiceQueue, InsertStagedLine
+// = CommitStagedPhrases, AgeQueuedLines = AgeVoiceQueue, SortQueuedLines =
+// SortVoiceQueue, SelectPlayableLine = SelectNextVoiceItem,
+// RemoveCurrentLine = ReleaseCurrentVoiceItem.
 #pragma once
 
 #include <cstddef>

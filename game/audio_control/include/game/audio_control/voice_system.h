@@ -6,6 +6,39 @@
 // queues it with its follow-ups, and hands the most important waiting chain
 // to its one VoiceChannel, which plays the clips from stream file 1.
 // Main thread only.
+//
+// Other names (the race commentary's): CommentarySystem = VoiceSystem (its
+// eventFlag = announcementRequested, skipNextEvent = hold, engine =
+// director, courseInfo = sections); CommentaryEngine = VoiceDirector (mode =
+// index, frame = stepCounter, lastGroup = phraseId, groupLastFrame =
+// lastSpoken, groupPlayCount = playCounts, playback = channel, script =
+// phrases); RaceCourseInfo = CourseSectionTable (wordA/wordB = settings,
+// wordC = setting64, valuesA = words68, valuesB = words84) over the
+// CourseInfoBlock (the section data). Routines: StartCommentarySystem =
+// StartVoiceSystem, ShutdownCommentarySystem = StopVoiceSystem (its
+// ShutdownCommentaryEngine and DestroyCommentaryEngine = DestroyVoiceDirector,
+// DetachCourseInfo = the section table's release), TriggerCommentaryEvent =
+// PostVoiceEvent, UpdateCommentary = UpdateVoiceSystem, FlushCommentary =
+// HoldVoice, StopCommentaryPlayback = StopRaceVoice, ResetRaceCommentary =
+// ResetVoiceSystem, IsCommentaryFinished = IsAnnouncementDone,
+// ConstructCommentaryEngine = ConstructVoiceDirector, LoadCommentaryScript =
+// InitVoiceDirector, ResetCommentaryEngine = ResetVoiceDirector,
+// UpdateCommentaryEngine = UpdateVoiceDirector, QueueEventWithConditions =
+// PostVoicePhrase, ChooseEventLine = ChooseVoicePhrase, QueueEventLine =
+// QueueVoiceChain, CanPlayLineGroup = IsPhraseIntervalOver, IsEngineIdle =
+// IsVoiceDirectorIdle, FindPlaybackForChannel = FindFreeVoiceChannel,
+// FindPlaybackUsingChannel = FindChannelUsing, IsLineQueued =
+// IsPhraseQueued; AttachCourseBlock = AttachSectionData, ResetCourseInfo =
+// ResetCourseSections, InitCourseInfoFields = ClearCourseSectionFields,
+// GetCourseWordA = GetCourseSectionSettingA, GetCourseWordB =
+// GetCourseSectionSettingB, GetCourseFlagA = HasCourseFlagA, GetCourseFlagB
+// = HasCourseFlagB, GetCourseFlagC = HasCourseFlagC, GetCourseFlagD =
+// HasCourseFlagD, GetCourseZoneCount = GetCourseSectionCount, GetZoneRecord
+// = GetCourseSectionRecord, GetZoneStart = GetCourseSectionStart,
+// GetZoneEnd = GetCourseSectionEnd, GetZoneValueA = GetCourseSectionValueA,
+// GetCurrentZoneValueA = GetCourseSectionValueAOfCurrent, GetZoneValueB =
+// GetCourseSectionValueBOfCourse, GetCurrentZoneValueB =
+// GetCourseSectionValueB.
 #pragma once
 
 #include <cstddef>
@@ -111,6 +144,7 @@ int32_t GetCourseSectionEnd(uint32_t table, int32_t section);
 int32_t GetCourseSectionValueA(uint32_t table, int32_t course, int32_t section, int32_t level);
 int32_t GetCourseSectionValueAOfCurrent(uint32_t table, int32_t section, int32_t level);
 int32_t GetCourseSectionValueB(uint32_t table, int32_t section, int32_t level);
+int32_t GetCourseSectionValueBOfCourse(uint32_t table, int32_t course, int32_t section, int32_t level);
 // The settings at 8 and 12; -1 without a course.
 int32_t GetCourseSectionSettingA(uint32_t table);
 int32_t GetCourseSectionSettingB(uint32_t table);
