@@ -5,12 +5,18 @@
 // (checks, creation, parts, lights, sprites, emitters); the node is updated
 // in list mode 0 and in mode 3, prepared, swapped, its light set run for
 // every pass (start and fade), its sprites drawn and its lists cleared from
-// the read half; then the list is destroyed: the heap holds what it held
-// before.
+// the read half, and the effect node table's trails updated; then the list
+// is destroyed: the heap holds what it held before (the trails' point slots
+// are freed with the view nodes).
 #include <cstdlib>
 #include <cstring>
 
 #include "console/heap.h"
+#include "game/particle_effects/effect_constants_trails.h"
+#include "game/particle_effects/effect_node_lists.h"
+#include "game/particle_effects/effect_random.h"
+#include "game/particle_effects/effect_system.h"
+#include "game/render_handlers/draw_state.h"
 #include "game/view_render/node_parts.h"
 #include "game/view_render/node_state.h"
 #include "game/view_render/view_nodes.h"
@@ -24,6 +30,8 @@ constexpr std::size_t kRecordBytes = sizeof(game::NodeUpdateRecord);
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   vk8fuzz::ViewNodeGuest();
+  game::WriteEffectHelperImageData();
+  game::WriteTrailGlowImageData();
   return 0;
 }
 
@@ -36,6 +44,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (record == 0 || array == 0) std::abort();
   std::memcpy(GuestToHost(record), data, kRecordBytes);
   const uint32_t file = vk8fuzz::HeapCopy(data + kRecordBytes, size - kRecordBytes);
+  // The effect system's module-9 pair, its node table and a draw context
+  // whose view matrix the trails read.
+  const uint32_t pair = console::malloc(sizeof(EffectGroupC) + 4);
+  const uint32_t context = console::malloc(sizeof(DrawContext) + sizeof(DrawState));
+  if (pair == 0 || context == 0) std::abort();
+  std::memset(GuestToHost(context), 0, sizeof(DrawContext) + sizeof(DrawState));
+  auto state = GuestRef<DrawState>(context + sizeof(DrawContext));
+  for (uint32_t i = 0; i < 16; ++i) state->view[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+  GuestRef<DrawContext>(context)->drawState = context + sizeof(DrawContext);
+  Store<uint32_t>(kCurrentDrawContext, context);
+  const uint32_t holder = pair + sizeof(EffectGroupC);
+  GuestRef<EffectGroupC>(pair)->nodeTableHolder = holder;
+  GuestRef<EffectGroupC>(pair)->module9Object = 0;
+  Store<uint32_t>(holder, 0);
+  CreateEffectNodeTable(holder);
+  EffectWorker()->groupC = pair;
   InitNodeArray(array);
   const uint64_t before = rex::memory::GeneralHeap().BytesInUse();
   if (CreateNodeArray(array, 1, 1) != 1) std::abort();
@@ -55,10 +79,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       StepNodeLights(node);
       UpdateEffectGroupRecords(node + 8320, 0);
       DispatchNodeEvent(array, 0);
+      UpdateEffectNodeList(holder);
     }
   }
   DestroyNodeList(array);
   if (rex::memory::GeneralHeap().BytesInUse() != before) std::abort();
+  EffectWorker()->groupC = 0;
+  Store<uint32_t>(kCurrentDrawContext, 0);
+  DestroyEffectNodeTable(holder);
+  console::free(pair);
+  console::free(context);
   console::free(array);
   console::free(record);
   console::free(file);

@@ -28,7 +28,7 @@ constexpr ClassSlot kSoundPlayerRoutines[] = {MakeClassSlot<&ReturnZero>(), Make
 void SoundPlayerInit() {
   TraceCall("SoundPlayerInit");
   if (Player().users == 0) {
-    LogStandInCall(kService, "its sound outputs do not play yet (no output step, no voice output) and no server callback is set up");
+    LogStandInCall(kService, "its sound outputs play into voice outputs that play nothing yet and no server callback is set up");
     CreateMiddlewareLock();
     ResetSoundMessages();
     InitFileReaderPool();
@@ -104,6 +104,7 @@ void RegisterMovieSoundRoutines(rex::FunctionTableBuilder& builder) {
   RegisterStreamBufferRoutines(builder);
   RegisterSoundDecoderRoutines(builder);
   RegisterStreamDecoderRoutines(builder);
+  RegisterSoundOutputRoutines(builder);
   RegisterClassTable(builder, kSoundPlayerRoutines);
 }
 

@@ -271,11 +271,6 @@ void DestroyEffectGroupB() {
   }
 }
 
-void UpdateEffectNodeList(uint32_t) {
-  static StandInOnce once;
-  once.Log(kService, "UpdateEffectNodeList: no effect nodes yet ([effect-trails-glow])");
-}
-
 void CreateEffectDrawObjects(uint32_t, uint32_t) {
   LogStandInCall(kService, "CreateEffectDrawObjects: no effect draw objects made yet ([effect-trails-glow])");
 }

@@ -18,11 +18,6 @@ void EmitModule5Effect() {
   once.Log(kEffects, "EmitModule5Effect: effect module 5 draws nothing yet ([effect-trails-glow])");
 }
 
-void ReleaseEffectGroupObject(uint32_t) {
-  static StandInOnce once;
-  once.Log(kEffects, "ReleaseEffectGroupObject: no effect-group objects are made yet ([effect-trails-glow])");
-}
-
 void PrepareEffectModule6(uint32_t, uint32_t, float, float) {
   static StandInOnce once;
   once.Log(kEffects, "PrepareEffectModule6: effect module 6 is not built yet ([effect-trails-glow])");

@@ -21,7 +21,7 @@ Achievements& State() {
 
 void InstallAchievements(std::function<AppParts()> parts) {
   State().parts = std::move(parts);
-  SetAchievementsKeyAction(ShowAchievementList);
+  SetAchievementsAction(ShowAchievementList);
 }
 
 void UninstallAchievements() {

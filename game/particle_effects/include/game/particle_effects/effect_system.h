@@ -13,6 +13,7 @@
 
 #include "game/particle_effects/car_effect_emitters.h"
 #include "game/particle_effects/effect_groups.h"
+#include "game/particle_effects/effect_node_lists.h"
 #include "game/particle_effects/effect_requests.h"
 #include "game/support/guest.h"
 
@@ -83,9 +84,7 @@ uint32_t EffectWorkerFrame();
 void CreateEffectGroupB();
 void DestroyEffectGroupB();
 
-// Module 9's node list update on the render thread. The node lists are not
-// built yet: does nothing (logged once).
-void UpdateEffectNodeList(uint32_t node_list);
+// Module 9's node list update on the render thread: effect_node_lists.h.
 
 // The race scene's per-car emitters: car_effect_emitters.h.
 
