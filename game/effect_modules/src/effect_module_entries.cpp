@@ -21,7 +21,6 @@ uint32_t CreateEffect6Buffers(uint32_t resources) {
 void ReleaseEffect6Buffers(uint32_t) {}
 void FxModule6Update() { ModulesDrawNothing(); }
 void ExecReleaseEffect6Command() { ModulesDrawNothing(); }
-void FxModule1Update(int32_t) { ModulesDrawNothing(); }
 void FxModule1Draw() { ModulesDrawNothing(); }
 void FxModule2Draw() { ModulesDrawNothing(); }
 void FxModule3Draw() { ModulesDrawNothing(); }

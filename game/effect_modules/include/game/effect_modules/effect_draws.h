@@ -13,6 +13,11 @@
 
 namespace game {
 
+// A vertex colour word from four components (r, g, b, a) each times the
+// scale: alpha in the top byte, then red, green, blue; each product taken
+// toward zero as a 32-bit word, of which the low eight bits count.
+uint32_t PackEffectQuadColour(float r, float g, float b, float a, float scale);
+
 // The quad vertex that the updates of modules 1, 3, 4, 8, 10 and 12 write,
 // four per particle, and the draws copy unchanged.
 struct EffectQuadVertex {
