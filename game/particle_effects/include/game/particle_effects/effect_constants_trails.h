@@ -13,7 +13,7 @@
 
 namespace game {
 
-inline constexpr uint32_t kTrailGlowConstants = kEffectConstants + 0x600;
+inline constexpr uint32_t kTrailGlowConstants = kEffectConstants + 0x400;
 
 // Trails: the intensity that feeds a trail, the depth where the near fade
 // starts and the depth that cuts it off, the ramp between them (slope and
@@ -54,7 +54,7 @@ inline constexpr uint32_t kTrailGlowConstantsEnd = kTrailGlowConstants + 0xD0;
 // The effect package's three draw members' names (32 bytes each).
 inline constexpr uint32_t kEffectDrawMemberNames = kTrailGlowConstants + 0xD0;
 inline constexpr uint32_t kEffectDrawMemberNamesEnd = kEffectDrawMemberNames + 3 * 32;
-static_assert(kEffectDrawMemberNamesEnd <= kEffectConstants + 0x800);
+static_assert(kEffectDrawMemberNamesEnd <= kEffectConstants + 0x600);
 
 void WriteTrailGlowImageData();
 
