@@ -55,6 +55,7 @@
 #include "mpeg_bits.h"
 #include "system_stream_test.h"
 #include "mpeg_streams.h"
+#include "game_folder.h"
 #include "scene_movie.h"
 
 namespace {
@@ -433,6 +434,20 @@ void NodeDefinitionSeeds() {
   Seed("node_description", "kind-0-shown", described(0, true, 3, 0));
   Seed("node_description", "kind-2-hidden", described(2, false, 2, -1));
   Seed("node_description", "kind-4-channel-lengths", described(4, true, 3, 1));
+  // The folder car's description (its emitter of group 1 bursts), shown,
+  // in group 1 with a burst and a count of 47: both emitter modes run.
+  std::vector<uint8_t> car = described(0, false, 0, 0);
+  car.resize(344);
+  car[2] = 1;
+  car[6] = 1;
+  car[232] = 0;
+  car[233] = 47;
+  car[235] = 47;  // the state record's count
+  const std::vector<uint8_t> model = gamefolder::CarModelBytes();
+  car.insert(car.end(), model.begin(), model.end());
+  Seed("node_description", "car-emitter-bursting-in-group-1", car);
+  car[2] = 0;  // no group: the bursts puff
+  Seed("node_description", "car-emitter-bursting", car);
   Seed("node_definition", "kind-4-hinge-matrix-60", vk8test::NodeDefinitionBytes(4, true, 1, 60));
   Seed("node_definition", "kind-7-none", vk8test::NodeDefinitionBytes(7, false, 0));
 }
