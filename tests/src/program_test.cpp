@@ -750,6 +750,9 @@ const std::vector<std::string> kFlowLines = {
     // opponents of a race of type 1) to their sound sources, with the
     // folder's rev profiles and the course's zone layers.
     "[info] [sound] race audio: 14 sources bound",
+    // The race commentary's start finds the race's course among the
+    // folder's course sections by its name.
+    "[info] [voice] course cr_bay: 2 sections",
     // The first intro frame: the race commentary asks the voice for its
     // intro cue (a course or a general intro by the race's seed); the
     // director chooses the folder's phrase for it and its channel tries the
@@ -790,6 +793,7 @@ const std::vector<std::string> kFlowLines = {
     // the race with the two-player race HUD element, whose class the race's
     // set-up calls.
     "[info] [flow] chain 2 done",
+    "[info] [voice] course cr_bay: 2 sections",
     "[info] [stand-in] Race HUD: the two-player and online race HUD classes are not built yet ([hud-online-pause]): they show nothing",
     // Its intro over, it starts with the built set-up's three laps and its
     // two player cars.

@@ -1,6 +1,7 @@
-// What the sound decoders' tests set up: the image data the decoders read
-// (the predictor constants, the raw PCM tag, the nibble values and the
-// expansion table), and the ADPCM coding state of a track's cut-off and rate.
+// What the sound decoders' tests and benchmarks set up: the image data the
+// decoders read (the predictor constants, the raw PCM tag, the nibble values
+// and the expansion table), the ADPCM coding state of a track's cut-off and
+// rate, and a benchmark's guest.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +10,11 @@
 #include "game/math/math_data.h"
 #include "game/movie_sound/adpcm_decoding.h"
 #include "game/movie_sound/sound_decoder.h"
+#include "game/media_platform/media_core.h"
+#include "game/movie_sound/sound_player.h"
+#include "game/routines/routines.h"
 #include "rex/memory.h"
+#include "rex/ppc/function_table.h"
 
 namespace vk8test {
 
@@ -34,6 +39,19 @@ inline AdpcmCoding PredictorCoding(int32_t cutoff, int32_t rate, uint32_t places
   coding.coefficient1 = rex::Load<int16_t>(places);
   coding.coefficient2 = rex::Load<int16_t>(places + 2);
   return coding;
+}
+
+// A benchmark's guest: the memory, the game's function table and the data
+// the media layer, the sound player and its decoders read. False when the
+// function table cannot be installed.
+inline bool StartSoundBenchGuest() {
+  rex::InitializeGuestMemory();
+  if (!rex::InstallFunctionTable(game::GameFunctionTable().data())) return false;
+  game::WriteMediaPlatformData();
+  game::WriteMovieSoundData();
+  game::WriteMathImageData();
+  game::WriteSoundDecoderImageData();
+  return true;
 }
 
 }  // namespace vk8test

@@ -69,6 +69,8 @@
 #include "game/effect_modules/effect_module_state.h"
 #include "arcade_program.h"
 #include "xex_writer.h"
+#include "achievement_data.h"
+#include "rex/system/achievement_manager.h"
 
 namespace gamefolder {
 
@@ -989,6 +991,10 @@ std::string MakeGameImage(const vk8test::GameArchives& archives) {
       vk8test::LayOutPackageDirectory(archives, kArchivePaths, game::kImageTableArea);
   if (layout.base + layout.tables.size() > game::kImageDataAreaLimit) return {};
   std::memcpy(rex::GuestToHost(base, layout.base), layout.tables.data(), layout.tables.size());
+  // The title data block with the achievements and their icons.
+  const std::vector<uint8_t> title_data = AchievementTitleData();
+  if (title_data.empty()) return {};
+  std::memcpy(rex::GuestToHost(base, rex::system::kTitleDataAddress), title_data.data(), title_data.size());
   *rex::GuestRef<game::PackageDirectoryImage>(game::kPackageDirectoryImageAddress) = layout.record;
 
   vk8test::XexFixture image;

@@ -57,7 +57,7 @@ std::string VoicePhraseData() {
   for (uint16_t set = 0; set < kSets; ++set) {
     for (uint16_t p = 0; p < kPhrases; ++p) {
       const bool announcement = kEvents[p] == 115;
-      b.U16(0).U16(p).U16(uint16_t(set * kPhrases + p)).U16(uint16_t(kEvents[p])).U16(0);
+      b.U16(set).U16(p).U16(uint16_t(set * kPhrases + p)).U16(uint16_t(kEvents[p])).U16(0);
       b.U8(1).U8(announcement ? 1 : 0);
       b.U16(uint16_t(int16_t(-1))).U16(uint16_t(announcement ? 5 : -1));
       b.U8(0).U8(1).U8(100).U8(0);
