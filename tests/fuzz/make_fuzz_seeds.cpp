@@ -55,6 +55,7 @@
 #include "mpeg_bits.h"
 #include "system_stream_test.h"
 #include "mpeg_streams.h"
+#include "game_folder.h"
 #include "scene_movie.h"
 
 namespace {
@@ -433,6 +434,20 @@ void NodeDefinitionSeeds() {
   Seed("node_description", "kind-0-shown", described(0, true, 3, 0));
   Seed("node_description", "kind-2-hidden", described(2, false, 2, -1));
   Seed("node_description", "kind-4-channel-lengths", described(4, true, 3, 1));
+  // The folder car's description (its emitter of group 1 bursts), shown,
+  // in group 1 with a burst and a count of 47: both emitter modes run.
+  std::vector<uint8_t> car = described(0, false, 0, 0);
+  car.resize(344);
+  car[2] = 1;
+  car[6] = 1;
+  car[232] = 0;
+  car[233] = 47;
+  car[235] = 47;  // the state record's count
+  const std::vector<uint8_t> model = gamefolder::CarModelBytes();
+  car.insert(car.end(), model.begin(), model.end());
+  Seed("node_description", "car-emitter-bursting-in-group-1", car);
+  car[2] = 0;  // no group: the bursts puff
+  Seed("node_description", "car-emitter-bursting", car);
   Seed("node_definition", "kind-4-hinge-matrix-60", vk8test::NodeDefinitionBytes(4, true, 1, 60));
   Seed("node_definition", "kind-7-none", vk8test::NodeDefinitionBytes(7, false, 0));
 }
@@ -1621,6 +1636,29 @@ void SoundHeaderSeeds() {
   both("aiff-8-stereo", 7, aiff);
   both("snd-mu-law", 0, ".snd" + be(24, 4) + be(800, 4) + be(1, 4) + be(8000, 4) + be(1, 4) +
            samples.substr(0, 800));
+  // A mono track looping over frames 32 to 93 (samples 1,024 to 3,008) as a
+  // sector reader delivers it: up to the sector after the loop end, then
+  // three times from the loop start to that sector, then the rest of the
+  // file; for the stream played through a mono output (pieces of 1,024).
+  vk8test::AdpcmStreamLayout loop;
+  loop.totalFrames = 4000;
+  loop.loopFlag = 1;
+  loop.loopStart = 1024;
+  loop.loopEnd = 3008;
+  const std::size_t header = vk8test::MakeAdpcmStreamHeader(loop).size();
+  loop.loopStartByte = int32_t(header + 32 * 18);
+  loop.loopEndByte = int32_t(header + 94 * 18);
+  vk8test::AdpcmCoding mono;
+  mono.coefficient1 = 7334;
+  mono.coefficient2 = -3283;
+  const std::string track = vk8test::MakeAdpcmStreamHeader(loop) +
+                            vk8test::EncodeAdpcm({vk8test::SweepSignal(4000, 44100, 15000)}, mono) +
+                            vk8test::MakeAdpcmEndChunk();
+  const std::size_t sector_end = (std::size_t(loop.loopEndByte) + 2047) / 2048 * 2048;
+  const std::string body = track.substr(std::size_t(loop.loopStartByte), sector_end - std::size_t(loop.loopStartByte));
+  Seed("sound_stream", "adpcm-mono-loop-as-read",
+       std::string(1, char((5 << 1) | 1 | 0x10)) + track.substr(0, sector_end) + body + body + body +
+           track.substr(sector_end));
 }
 
 // Movie bytes of the decoder-side glue: a header with the hook settings
