@@ -77,6 +77,14 @@ uint32_t SessionRequest(SessionCall call, uint32_t session, uint32_t flags, uint
 
 }  // namespace
 
+namespace detail {
+bool CancelHeldOnlineRequest(uint32_t overlapped) {
+  OnlineState& s = Online();
+  std::lock_guard lock(s.mutex);
+  return std::erase_if(s.held, [&](const HeldSessionRequest& r) { return r.overlapped == overlapped; }) != 0;
+}
+}  // namespace detail
+
 int32_t OnlineStartup() {
   OnlineState& s = Online();
   std::lock_guard lock(s.mutex);

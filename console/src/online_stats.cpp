@@ -9,6 +9,7 @@
 
 #include "console/heap.h"
 #include "console/online_service.h"
+#include "console/overlapped.h"
 #include "console/status.h"
 #include "rex/memory.h"
 #include "user_state.h"
@@ -372,6 +373,20 @@ uint32_t XNetQosLookup(uint32_t hosts, uint32_t addresses, uint32_t ids, uint32_
 
 uint32_t XNetQosRelease(uint32_t result) {
   if (result != 0) console::free(result);
+  return kErrorSuccess;
+}
+
+uint32_t XCancelOverlapped(uint32_t overlapped) {
+  if (overlapped == 0) return kErrorInvalidParameter;
+  bool held = detail::CancelHeldOnlineRequest(overlapped);
+  {
+    detail::LockedState l = detail::Lock();
+    held = std::erase_if(l.state.held, [&](const detail::HeldRequest& r) { return r.overlapped == overlapped; }) != 0 ||
+           held;
+  }
+  rex::GuestRef<XOverlapped> request(overlapped);
+  if (!held && request->status != kErrorIoPending) return kErrorInvalidParameter;
+  CompleteOverlapped(overlapped, kErrorOperationAborted, 0);
   return kErrorSuccess;
 }
 

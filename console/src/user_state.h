@@ -136,6 +136,10 @@ uint32_t EnumerateFriends(UserServicesState& s, FriendEnumerator& e, uint32_t bu
 // XEnumerate of a content enumerator.
 uint32_t EnumerateContent(ContentEnumerator& e, uint32_t buffer, uint32_t size, uint32_t items, uint32_t overlapped);
 
+// Drops a held request of the online services for the record; true when
+// one was held.
+bool CancelHeldOnlineRequest(uint32_t overlapped);
+
 void Post(UserServicesState& s, uint32_t id, uint32_t parameter);
 
 // Opens a system screen (answering as set) or answers 170 while one is open.

@@ -7,6 +7,7 @@
 #include "console/online_service.h"
 #include "console/online_services.h"
 #include "console/online_stats.h"
+#include <optional>
 #include "game/controllers/controller_record.h"
 #include "host_test.h"
 #include "user_services_fixture.h"
@@ -35,6 +36,34 @@ class OnlineUserTest : public UserServicesTest {
 
   TempDir dir_;
   uint64_t own_ = 0;
+};
+
+}  // namespace vk8test
+
+namespace vk8test {
+
+// An online service store of a test's own for as long as this lives (user
+// 0 signed in online), and the values its user published.
+class ScopedOnlineService {
+ public:
+  ScopedOnlineService() {
+    console::OpenOnlineServiceAt(dir_.path() / "service.sqlite", "service.sqlite");
+    xuid_ = console::GetUserProfile(0).xuid;
+  }
+  ~ScopedOnlineService() { console::CloseOnlineService(); }
+  ScopedOnlineService(const ScopedOnlineService&) = delete;
+  ScopedOnlineService& operator=(const ScopedOnlineService&) = delete;
+  std::optional<uint32_t> Context(uint32_t id) const { return console::StoredUserContext(xuid_, id); }
+  std::optional<int32_t> Property(uint32_t id) const {
+    auto bytes = console::StoredUserProperty(xuid_, id);
+    if (!bytes || bytes->size() != 4) return std::nullopt;
+    return int32_t(uint32_t((*bytes)[0]) << 24 | uint32_t((*bytes)[1]) << 16 | uint32_t((*bytes)[2]) << 8 | (*bytes)[3]);
+  }
+  std::optional<uint32_t> Presence() const { return Context(0x8001); }
+
+ private:
+  TempDir dir_;
+  uint64_t xuid_ = 0;
 };
 
 }  // namespace vk8test

@@ -90,6 +90,10 @@
 #include "game/game_flow/race_flow_b.h"
 #include "game/race/race_controller.h"
 #include "game/race/race_manager.h"
+#include "game/race_modes/race_globals.h"
+#include "game/race_modes/line_crossing.h"
+#include "game/race_modes/race_mode_a.h"
+#include "game/race_modes/race_mode_classes.h"
 #include "game/race_modes/race_mode_b.h"
 #include "game/race_modes/race_state.h"
 #include "font_atlas.h"
@@ -837,6 +841,174 @@ TEST_F(FolderRaceTest, TheTwoPlayerRaceStartsItsCarsApart) {
   // The places on the course: farther apart than a car's width.
   const float apart = std::hypot(starts[0].x - starts[1].x, starts[0].z - starts[1].z);
   EXPECT_GT(apart, 1.5f * game::kStandInGridScale) << "the cars start " << apart << " grid units apart";
+}
+
+// The folder's two-player race (race kind 3, race mode A) raced to its
+// end, sampled once a frame: both cars are released in the same frame and
+// timed lap by lap (each lap one lap-count step, the lap times adding up to
+// the race time, a log line for every lap of both cars); the first to
+// complete the last lap wins and cuts the time left to ten seconds, so the
+// other finishes within them or runs out of time; the end comes 120 frames
+// after the frame that scheduled it, which is the last finish or, when the
+// stream test held it back, the first frame past the reference frame + 480.
+// At the end the results block holds both entries in finishing order with
+// their times and average speeds, slots 2 and 3 untouched (the race cleared
+// the block), and the controller hands the winner's index to the flow.
+TEST_F(FolderRaceTest, TheTwoPlayerRaceIsRacedToItsResults) {
+  struct Sample {
+    int32_t phase = 0, frame = 0, timeLeft = 0;
+    int32_t modes[2] = {0, 0}, laps[2] = {0, 0}, lastLaps[2] = {0, 0}, times[2] = {0, 0};
+  };
+  std::vector<Sample> samples;
+  bool in_race = false;
+  until_ = [&](uint32_t flow) {
+    const game::FlowManager& f = *GuestRef<game::FlowManager>(flow);
+    if (f.currentMode == 2 && f.currentModeObject != 0) {
+      const uint32_t controller = rex::Load<uint32_t>(f.currentModeObject + game::kRaceFlowBControllerOffset);
+      const uint32_t state = game::CurrentRaceState();
+      const uint32_t mode = controller != 0 ? uint32_t(GuestRef<game::RaceController>(controller)->raceMode) : 0u;
+      if (state != 0 && mode != 0 && game::RaceStateAt(state).header.raceKind == 3) {
+        in_race = true;
+        const game::RaceModeA& m = game::RaceModeAAt(mode);
+        const game::RaceState& st = game::RaceStateAt(state);
+        Sample x;
+        x.phase = m.phase;
+        x.frame = m.base.frame;
+        x.timeLeft = st.timeLeft;
+        for (int p = 0; p < 2; ++p) {
+          x.modes[p] = game::CarAt(m.cars[p]).startMode;
+          x.laps[p] = st.players[p].laps;
+          x.lastLaps[p] = st.players[p].lastLap;
+          x.times[p] = st.players[p].raceTime;
+        }
+        samples.push_back(x);
+      }
+    }
+    return in_race && f.currentMode == 0;
+  };
+  // At the end of the race: the mode's words, then its results.
+  struct End {
+    int32_t frame = -1, stopFrame = -1, requestFrame = -1, endFrame = -1, result = -2, laps = 0;
+    int32_t places[2] = {0, 0}, times[2] = {0, 0}, modes[2] = {0, 0};
+    std::vector<uint8_t> entries[2];
+    float length = 0;
+  } end;
+  fakes_.Add(rex::HostRoutineAddress<&game::FinishRaceModeA>(), [&](rex::PPCContext& ctx, uint8_t*) {
+    const game::RaceModeA& m = game::RaceModeAAt(ctx.r3.u32);
+    const game::RaceState& st = game::RaceStateAt(game::CurrentRaceState());
+    end.frame = m.base.frame;
+    end.stopFrame = m.stopFrame;
+    end.requestFrame = m.base.overlayRequestFrame;
+    end.endFrame = m.base.endFrame;
+    end.result = m.base.result;
+    end.laps = st.laps;
+    end.length = float(int32_t(game::CoursePath->loopCount));
+    for (int p = 0; p < 2; ++p) {
+      end.places[p] = st.players[p].place;
+      end.times[p] = st.players[p].raceTime;
+      end.modes[p] = game::CarAt(m.cars[p]).startMode;
+      const uint8_t* entry = static_cast<const uint8_t*>(game::GuestToHost(m.cars[p] + offsetof(game::RaceCar, startRecord)));
+      end.entries[p].assign(entry, entry + game::kCarEntryRecordSize);
+    }
+    game::FinishRaceModeA(ctx.r3.u32);
+  });
+  vk8test::LogCapture capture;
+  RunRace(gamefolder::StartupArchives());
+  ASSERT_GT(samples.size(), 600u);
+  ASSERT_GE(end.frame, 0) << "the race mode's end ran";
+  ASSERT_EQ(end.laps, 3);
+
+  // The start: the first sample of phase 1 has both cars racing, the one
+  // before both held.
+  std::size_t go = 0;
+  while (go < samples.size() && samples[go].phase == game::kRaceACountdown) ++go;
+  ASSERT_GT(go, 0u);
+  ASSERT_LT(go, samples.size());
+  EXPECT_EQ(samples[go - 1].modes[0], 2);
+  EXPECT_EQ(samples[go - 1].modes[1], 2);
+  EXPECT_EQ(samples[go].modes[0], 0);
+  EXPECT_EQ(samples[go].modes[1], 0);
+
+  // Lap by lap, and the finishes.
+  int32_t finish_frame[2] = {-1, -1};
+  int first_finisher = -1;
+  for (int p = 0; p < 2; ++p) {
+    SCOPED_TRACE("car " + std::to_string(p));
+    int32_t lap_sum = 0, laps = 0;
+    for (std::size_t i = go; i < samples.size(); ++i) {
+      const Sample& x = samples[i];
+      ASSERT_LE(x.laps[p], laps + 1) << "one lap at a time";
+      if (x.laps[p] == laps + 1) {
+        laps = x.laps[p];
+        EXPECT_GT(x.lastLaps[p], 0);
+        lap_sum += x.lastLaps[p];
+        EXPECT_TRUE(capture.Contains(fmt::format("[race] car {}: lap {} of 3 in {}", p, laps,
+                                                 game::RaceTimeText(x.lastLaps[p]))))
+            << "lap " << laps;
+      }
+      if (x.modes[p] == 1 && finish_frame[p] < 0) {
+        finish_frame[p] = x.frame - 1;  // the step that finished it ran with the counter one less
+        EXPECT_EQ(laps, 3);
+        EXPECT_EQ(lap_sum, x.times[p]) << "the lap times add up to the race time";
+        if (first_finisher < 0) {
+          first_finisher = p;
+          EXPECT_EQ(x.timeLeft, 30000) << "ten seconds for the other";
+          EXPECT_EQ(x.phase, game::kRaceAClosing);
+        }
+      }
+    }
+  }
+  ASSERT_GE(first_finisher, 0) << "somebody finished";
+  const int other = 1 - first_finisher;
+  if (finish_frame[other] >= 0) {
+    EXPECT_GE(finish_frame[other], finish_frame[first_finisher]);
+    EXPECT_LE(finish_frame[other] - finish_frame[first_finisher], 600) << "within the ten seconds";
+  } else {
+    EXPECT_EQ(end.modes[other], 3) << "out of time";
+  }
+  EXPECT_EQ(end.result, first_finisher) << "the winner";
+  EXPECT_TRUE(capture.Contains(fmt::format("[race] car {} finished 3 laps at {}", first_finisher,
+                                           game::RaceTimeText(end.times[first_finisher]))));
+
+  // The end: 120 frames after the frame that scheduled it (the request 60
+  // frames after it), no earlier than the last finish.
+  const int32_t last_finish = std::max(finish_frame[0], finish_frame[1]);
+  const int32_t scheduled = end.stopFrame - 120;
+  EXPECT_EQ(end.frame, end.stopFrame) << "the race ended at its end frame";
+  EXPECT_EQ(end.requestFrame, scheduled + 60);
+  EXPECT_EQ(end.endFrame, finish_frame[first_finisher] + 60) << "the reference frame: the win + 60";
+  EXPECT_GE(scheduled, last_finish);
+  EXPECT_TRUE(scheduled == last_finish || scheduled == end.endFrame + 481)
+      << "scheduled at " << scheduled << ", the last finish at " << last_finish;
+
+  // The results, in finishing order.
+  const game::RaceModeGlobals& g = game::Results();
+  EXPECT_EQ(g.raceProgress, 2);
+  EXPECT_EQ(g.resultCount, 2);
+  EXPECT_EQ(end.places[first_finisher], 0);
+  EXPECT_EQ(end.places[other], 1);
+  EXPECT_EQ(g.localPlace, end.places[0]);
+  for (int p = 0; p < 2; ++p) {
+    SCOPED_TRACE("car " + std::to_string(p));
+    const int k = end.places[p];
+    EXPECT_EQ(std::vector<uint8_t>(g.entries[k], g.entries[k] + game::kCarEntryRecordSize), end.entries[p]);
+    if (end.modes[p] == 1) {
+      EXPECT_EQ(g.resultTimes[k], end.times[p]);
+      EXPECT_EQ(float(g.values.speedValues[k]), game::LapSpeedValue(end.times[p], 3, end.length));
+      EXPECT_GT(float(g.values.speedValues[k]), 0.0f);
+    } else {
+      EXPECT_EQ(g.resultTimes[k], -1);
+    }
+  }
+  EXPECT_LE(g.resultTimes[0], g.resultTimes[1] < 0 ? INT32_MAX : int32_t(g.resultTimes[1]));
+  for (int k = 2; k < 4; ++k) {
+    EXPECT_EQ(g.resultTimes[k], 0) << "slot " << k;
+    EXPECT_EQ(float(g.values.speedValues[k]), 0.0f) << "slot " << k;
+    EXPECT_EQ(std::vector<uint8_t>(g.entries[k], g.entries[k] + game::kCarEntryRecordSize),
+              std::vector<uint8_t>(game::kCarEntryRecordSize, 0))
+        << "slot " << k;
+  }
+  EXPECT_EQ(game::GameRaceSetup().controllingSlot, first_finisher) << "the winner's index handed back";
 }
 
 // The folder's event race (race type 0 from the main menu's Event race, the

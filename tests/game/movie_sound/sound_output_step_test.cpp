@@ -152,7 +152,16 @@ TEST_F(OutputStep_, ATwoSecondStereoStreamPlaysThroughItsStates) {
   for (int pass = 0; pass < 2000 && O(output).state != kOutputEnded; ++pass) {
     Feed(source, track.body, at, 4096);
     Pass();
+    const bool started = O(output).state == kOutputPlaying && states.back() != kOutputPlaying;
     if (O(output).state != states.back()) states.push_back(O(output).state);
+    if (started) {
+      // Just started, smoothed: the offset until the first resynchronisation
+      // (800 samples heard are 17 ms, inside the band).
+      SoundOutputs()->PlayClockMode = 1;
+      EXPECT_EQ(PlayTime(output), std::make_pair(0, 1000));
+      EXPECT_EQ(O(output).playTimeBase, 0);
+      SoundOutputs()->PlayClockMode = 0;
+    }
     if (O(output).state == kOutputPlaying) {
       const auto [time, units] = PlayTime(output);
       EXPECT_EQ(time, int32_t(voices_.Count(O(output).voice, 0))) << "the samples heard, pass " << pass;
