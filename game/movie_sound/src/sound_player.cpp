@@ -107,6 +107,7 @@ void RegisterMovieSoundRoutines(rex::FunctionTableBuilder& builder) {
   RegisterSoundDecoderRoutines(builder);
   RegisterStreamDecoderRoutines(builder);
   RegisterSoundOutputRoutines(builder);
+  RegisterSoundPlayerRoutines(builder);
   RegisterClassTable(builder, kSoundPlayerRoutines);
 }
 

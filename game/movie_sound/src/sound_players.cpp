@@ -1,7 +1,9 @@
 #include "game/movie_sound/sound_players.h"
 
 #include "console/crt.h"
+#include "game/media_platform/server_callbacks.h"
 #include "game/movie_sound/file_readers.h"
+#include "game/movie_sound/stream_decoder.h"
 #include "game/movie_sound/sound_messages.h"
 #include "game/movie_sound/sound_outputs.h"
 #include "game/movie_sound/stream_buffers.h"
@@ -234,6 +236,149 @@ void StopSoundPlayerStreams(uint32_t player) {
   p.input = 0;
   p.state = kPlayerStopped;
   p.tracksAttached = 0;
+}
+
+// --- The server --------------------------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kPlayerServerGroup = 2;
+constexpr uint32_t kPlayerServerSlot = 0;
+constexpr uint32_t kEmptyServerGroup = 5;
+constexpr char kPlayerServerName[] = "sound player server";
+constexpr char kEmptyServerName[] = "sound player idle";
+
+// The callbacks' name texts, in the sound player's data.
+uint32_t ServerNameText(const char* text, uint32_t offset) {
+  const uint32_t at = kMovieSoundDataBlock + 0xFF00 + offset;
+  rex::WriteGuestString(at, text);
+  return at;
+}
+
+void StepStartingPlayer(uint32_t player) {
+  SoundPlayerRecord& p = PlayerAt(player);
+  const uint32_t demux = p.demultiplexer;
+  const int32_t declared = GetContainerTrackCount(demux);
+  for (int32_t i = 0; i < p.trackCount; ++i) {
+    if (p.trackOutputs[i] != 0) SetSoundOutputHold(p.trackOutputs[i], 1);
+  }
+  // The start-up's hold released, unless the caller holds the outputs.
+  const auto release_holds = [&] {
+    if (p.outputFlag != 0) return;
+    for (int32_t i = 0; i < p.trackCount; ++i) {
+      if (p.trackOutputs[i] != 0) SetSoundOutputHold(p.trackOutputs[i], 0);
+    }
+  };
+  if (p.tracksAttached != 0) {
+    if (GetContainerMode(demux) == kContainerHeaderless) {
+      // Playing at once; its output is released as a container's are (it
+      // would stay held and silent for good).
+      release_holds();
+      p.state = kPlayerPlaying;
+      return;
+    }
+    for (int32_t i = 0; i < declared; ++i) {
+      const uint32_t state = GetStateByte(p.trackOutputs[i]);
+      if (state == uint32_t(kOutputPlaying)) continue;
+      if (state == uint32_t(kOutputFailed)) p.state = kPlayerError;
+      return;
+    }
+    // Every declared output plays: the voices go together.
+    release_holds();
+    SetFileReaderReadSizes(p.fileReader, p.bitstreamSize / 2, p.bitstreamSize);
+    p.tracksAttached = 0;
+    p.state = kPlayerPlaying;
+    return;
+  }
+  const TrackDemultiplexer& d = *GuestRef<TrackDemultiplexer>(demux);
+  if (d.state == kDemuxIdle) {
+    for (int32_t i = 0; i < p.trackCount; ++i) ResetStreamBuffer(p.trackBuffers[i]);
+    if (p.loop == 1 || p.secondLoopByte == 1) SetDemultiplexerContinue(demux, 1);
+    StartTrackDemultiplexer(demux);
+  } else if (d.state == kDemuxTransfer) {
+    for (int32_t i = 0; i < declared; ++i) StartSoundOutputOnBuffer(p.trackOutputs[i], p.trackBuffers[i]);
+    p.tracksAttached = 1;
+  }
+}
+
+// Played out: every output of the player finished or idle.
+bool OutputsDone(const SoundPlayerRecord& p, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    const uint32_t state = GetStateByte(p.trackOutputs[i]);
+    if (state != uint32_t(kOutputEnded) && state != uint32_t(kOutputIdle)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void StartSoundPlayerServer() {
+  auto library = SoundPlayer();
+  if (library->serverStartCount == 0) {
+    SoundPlayerInit();
+    InitDemultiplexerTable();
+    ClearSoundPlayerTable();
+    SetServerCallback(kPlayerServerGroup, kPlayerServerSlot, rex::HostRoutineAddress<&SoundPlayerServer>(), 0,
+                      ServerNameText(kPlayerServerName, 0));
+    library->serverGroupFiveSlot = RegisterServerCallback(kEmptyServerGroup, rex::HostRoutineAddress<&ReturnZero>(),
+                                                          0, ServerNameText(kEmptyServerName, 0x40));
+  }
+  library->serverStartCount += 1;
+}
+
+void StopSoundPlayerServer() {
+  auto library = SoundPlayer();
+  library->serverStartCount -= 1;
+  if (library->serverStartCount != 0) return;
+  for (uint32_t i = 0; i < kSoundPlayerCount; ++i) {
+    if (PlayerAt(SoundPlayerAddress(i)).inUse == 1) ReleaseSoundPlayer(SoundPlayerAddress(i));
+  }
+  ClearSoundPlayerTable();
+  UnregisterServerCallback(kPlayerServerGroup, kPlayerServerSlot);
+  UnregisterServerCallback(kEmptyServerGroup, uint32_t(int32_t(library->serverGroupFiveSlot)));
+  FinalizeDemultiplexerTable();
+  SoundPlayerFinalize();
+}
+
+int32_t SoundPlayerServer() {
+  StepSoundPlayers();
+  PumpTrackDemultiplexers();
+  return 0;
+}
+
+void StepSoundPlayers() {
+  PlayerLock lock;
+  const uint32_t busy = rex::HostToGuest(&SoundPlayer()->serverBusy);
+  for (uint32_t i = 0; i < kSoundPlayerCount; ++i) {
+    const uint32_t player = SoundPlayerAddress(i);
+    if (PlayerAt(player).inUse != 1) continue;
+    if (TestAndSetFlagLocked(busy) == 0) continue;  // a step is running: skipped this pass
+    StepSoundPlayer(player);
+    Store<int32_t>(busy, 0);
+  }
+}
+
+void StepSoundPlayer(uint32_t player) {
+  SoundPlayerRecord& p = PlayerAt(player);
+  if (p.state == kPlayerStarting) StepStartingPlayer(player);
+  if (p.state == kPlayerPlaying) {
+    const uint32_t demux = p.demultiplexer;
+    if (GetContainerMode(demux) == kContainerHeaderless) {
+      const uint32_t first = GetStateByte(p.trackOutputs[0]);
+      if (GetStateByte(p.fileReader) != uint32_t(kReaderReading) &&
+          (first == uint32_t(kOutputEnded) || first == uint32_t(kOutputIdle))) {
+        p.state = kPlayerFinished;
+      }
+    } else if (GuestRef<TrackDemultiplexer>(demux)->state == kDemuxEnd && OutputsDone(p, p.trackCount)) {
+      p.state = kPlayerFinished;
+    }
+  }
+  if (p.fileReader != 0 && GetStateByte(p.fileReader) == uint32_t(kReaderFailed)) p.state = kPlayerError;
+}
+
+void RegisterSoundPlayerRoutines(rex::FunctionTableBuilder& builder) {
+  static constexpr ClassSlot kPlayerRoutines[] = {MakeClassSlot<&SoundPlayerServer>()};
+  RegisterClassTable(builder, kPlayerRoutines);
 }
 
 }  // namespace game

@@ -4,7 +4,9 @@
 // sound output per track reading that ring, and a file reader with its
 // bitstream ring (created and released with the player, never read from).
 // 4 records in one table; creation, destruction, start, stop, the output
-// flag, track volumes, the queries and the stop routine.
+// flag, track volumes, the queries and the stop routine; the player server
+// that steps every player through its states each pass and then pumps the
+// demultiplexers.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +14,7 @@
 
 #include "game/movie_sound/sound_player.h"
 #include "game/support/guest.h"
+#include "rex/ppc/function_table.h"
 
 namespace game {
 
@@ -105,5 +108,17 @@ void GetSoundPlayerPlayTime(uint32_t player, uint32_t time_out, uint32_t rate_ou
 uint32_t GetSoundPlayerTrackOutput(uint32_t player, int32_t track);
 void SetSoundPlayerLoop(uint32_t player, int32_t flag);
 void StopSoundPlayerStreams(uint32_t player);
+
+// The server: reference-counted; the first start starts the library and
+// the demultiplexer table, clears the players and sets the server callback
+// (group 2, slot 0) and an empty one in group 5; the last stop releases
+// every player and undoes it.
+void StartSoundPlayerServer();
+void StopSoundPlayerServer();
+// The group-2 callback: every player's step, then the demultiplexers' pump.
+int32_t SoundPlayerServer();
+void StepSoundPlayers();
+void StepSoundPlayer(uint32_t player);
+void RegisterSoundPlayerRoutines(rex::FunctionTableBuilder& builder);
 
 }  // namespace game
