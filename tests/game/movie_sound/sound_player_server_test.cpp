@@ -175,6 +175,51 @@ TEST_F(PlayerServer_, AContainersTracksPlayTogetherToTheirEnd) {
   EXPECT_GT(last_time, 0);
 }
 
+// A header declaring fewer tracks than the player has: only the declared
+// outputs are attached and waited for; the undeclared one stays idle, which
+// the end check counts as played out. An output that fails while the player
+// starts fails the player.
+TEST_F(PlayerServer_, DeclaredTracksAndAFailedOutput) {
+  const std::vector<Track> two = {Stereo(3000, 3), Stereo(2000, 4)};
+  struct Case {
+    const char* name;
+    std::vector<Track> tracks;
+    int declared;
+    std::vector<int> states;
+  } cases[] = {
+      {"two of three declared", two, 2, {1, 2, 3}},
+      {"track 0 unreadable", {Track{std::string(3000, '\x11'), {}}, two[0], two[1]}, 3, {1, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string input_bytes = Container(c.tracks, c.declared);
+    const uint32_t player = CreateSoundPlayer(3, 2, kWork, kThreeTracks);
+    const uint32_t input = CreateRingStreamBuffer(kRings + 0x100000, 16384, 4096);
+    SetSoundPlayerLoop(player, 0);
+    StartSoundPlayer(player, input);
+    std::vector<int> states = {GetSoundPlayerState(player)};
+    std::size_t at = 0;
+    for (int pass = 0; pass < 200 && states.back() != kPlayerFinished && states.back() != kPlayerError; ++pass) {
+      at += vk8test::PutIntoStream(input, kFeedSpan, reinterpret_cast<const uint8_t*>(input_bytes.data()) + at,
+                                   input_bytes.size() - at, 2048);
+      Pass();
+      if (GetSoundPlayerState(player) != states.back()) states.push_back(GetSoundPlayerState(player));
+    }
+    EXPECT_EQ(states, c.states);
+    if (c.declared == 2) {
+      EXPECT_EQ(State(P(player).trackOutputs[2]), kOutputIdle) << "never attached";
+      EXPECT_EQ(voices_.Count(Voice(P(player).trackOutputs[2]), 0), 0);
+      for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(voices_.Taken(Voice(P(player).trackOutputs[i]), 0) == two[std::size_t(i)].samples[0]) << i;
+      }
+    } else {
+      EXPECT_EQ(State(P(player).trackOutputs[0]), kOutputFailed);
+    }
+    DestroySoundPlayer(player);
+    DestroyStreamBuffer(input);
+  }
+}
+
 // The output flag: with 0 the outputs are held only while starting; with 1
 // they stay held.
 TEST_F(PlayerServer_, TheOutputFlagHoldsTheOutputsWhileStarting) {
