@@ -2131,6 +2131,21 @@ void StatsResultsSeeds() {
   Seed("stats_results", "no-view", input(0, 1, std::string(8, '\0')));
 }
 
+// Voice message payloads: the 16-bit count, then mu-law bytes.
+void VoiceMessageSeeds() {
+  auto payload = [](uint16_t count, std::size_t bytes) {
+    std::string out;
+    out.push_back(char(count >> 8));
+    out.push_back(char(count));
+    for (std::size_t i = 0; i < bytes; ++i) out.push_back(char(0x80 + (i * 37) % 128));
+    return out;
+  };
+  Seed("voice_messages", "five-bytes", payload(5, 5));
+  Seed("voice_messages", "empty", payload(0, 0));
+  Seed("voice_messages", "full", payload(100, 100));
+  Seed("voice_messages", "count-beyond-the-message", payload(0xFFFF, 12));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_fuzz_seeds <corpus folder>\n");
@@ -2196,5 +2211,6 @@ int main(int argc, char** argv) {
   DlcResultSeeds();
   AchievementsListSeeds();
   StatsResultsSeeds();
+  VoiceMessageSeeds();
   return 0;
 }
