@@ -623,7 +623,7 @@ const std::vector<std::string> kStartUpLines = {
     "[info] [sound] bank 520 registered in slot 0: 7 entries",
     "[info] [sound] bank 541 registered in slot 1: 7 entries",
     "[info] [sound] stream manager started: channel 0, stream file 0",
-    "[info] [voice] 27 phrases, 4 courses",
+    "[info] [voice] 144 phrases, 4 courses",
     "[info] [movie] stream layer started: version 13976, 100 options",
     "[info] [media] core started: 3 workers, 2 devices, file root D:\\ (the game folder)",
     "[info] [movie] library started: 8 handles, callbacks in groups 2, 5, 6",
@@ -633,7 +633,7 @@ const std::vector<std::string> kStartUpLines = {
     "[info] [ui] UI pool: 17825792 bytes, 100 size classes",
     "[info] [text] font loaded: 2 faces, 103 texts",
     "[info] [flow] game region 0xff: region package \"region_main\"",
-    "[info] [stand-in] Effect resources: bind package",
+    "[info] [effects] effect resources bound: ",
     "[info] [flow] start: mode 0",
 };
 
