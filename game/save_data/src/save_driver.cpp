@@ -41,7 +41,6 @@ constexpr uint32_t kTaskNameUnits = 128;
 constexpr int32_t kShownFigureLimit = 100000000;
 constexpr int32_t kShownFigureCap = 99999999;
 constexpr uint32_t kSlotLoadBytes = kSaveStreamCapacity;
-constexpr int32_t kNewSlotPosition = 99;
 
 // The user of the active controller (mapped through the claim table while
 // player 1's record follows claims); with no active controller the one
