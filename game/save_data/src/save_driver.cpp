@@ -523,7 +523,7 @@ uint32_t ProcessSaveData(uint32_t driver) {
       return FinishLoad(d, false);
     case 39: {
       const uint32_t code = FinishLoad(d, false);
-      if (code == kSaveLoaded) ApplyLoadedSlot(driver);
+      if (code == kSaveLoaded && !ApplyLoadedSlot(driver, false)) return kSaveDamaged;
       return code;
     }
     case 26:
@@ -563,7 +563,7 @@ uint32_t ProcessSaveData(uint32_t driver) {
       if (FinishOnlineTransfer(kOnlineTransferAddress) != 0 || SaveRecordListB(d->stream) != 0) {
         return Idle(d, kSaveDownloadFailed);
       }
-      ApplyLoadedSlot(driver);
+      if (!ApplyLoadedSlot(driver, true)) return Idle(d, kSaveDownloadFailed);
       return Idle(d, kSaveDownloaded);
     default:
       // Idle (and the two states nothing enters): no result code. The last
