@@ -591,8 +591,9 @@ void PutCarBody(vk8test::ModelFile& model) {
 // fixture car's, and which is a node description of kind 0 (a wheeled
 // node): its body, drawn at every detail level (element slots 0 to 3, the
 // part in their first group), a sprite (light item on channel 16), an
-// emitter of group 1 on the root (not a burst emitter: table 2's flag stays
-// clear, so the car reads the same dimensions), a light of type 0 with one
+// emitter of group 1 on the root that also bursts (mask bit 0: a module-1
+// puff at each burst the car shows, and a module-8 pair while the node's
+// group value is 1; the flag makes the car show its bursts), a light of type 0 with one
 // parameter record, a driver record on matrix 4, and three tracks: a spin
 // track (matrix 20, channel 1), an axis track hanging from it (matrix 21)
 // and a wave track (matrix 22).
@@ -602,7 +603,7 @@ std::vector<uint8_t> CarModelBytes() {
   const float dims[7] = {2, 0.25f, 0.5f, 0.25f, 99, 0.375f, 0.75f};
   std::copy(std::begin(dims), std::end(dims), model.dimensions);
   model.table1 = {{{0, 0x01}}};
-  model.table2 = {{{1, 0x02}}};
+  model.table2 = {{{1, 0x03}}};
   model.table3 = {{{0, 0}}};
   PutCarBody(model);
   std::vector<uint8_t> b = model.Bytes();
