@@ -55,6 +55,7 @@
 #include "mpeg_bits.h"
 #include "system_stream_test.h"
 #include "mpeg_streams.h"
+#include "game_folder.h"
 #include "scene_movie.h"
 
 namespace {
@@ -433,6 +434,20 @@ void NodeDefinitionSeeds() {
   Seed("node_description", "kind-0-shown", described(0, true, 3, 0));
   Seed("node_description", "kind-2-hidden", described(2, false, 2, -1));
   Seed("node_description", "kind-4-channel-lengths", described(4, true, 3, 1));
+  // The folder car's description (its emitter of group 1 bursts), shown,
+  // in group 1 with a burst and a count of 47: both emitter modes run.
+  std::vector<uint8_t> car = described(0, false, 0, 0);
+  car.resize(344);
+  car[2] = 1;
+  car[6] = 1;
+  car[232] = 0;
+  car[233] = 47;
+  car[235] = 47;  // the state record's count
+  const std::vector<uint8_t> model = gamefolder::CarModelBytes();
+  car.insert(car.end(), model.begin(), model.end());
+  Seed("node_description", "car-emitter-bursting-in-group-1", car);
+  car[2] = 0;  // no group: the bursts puff
+  Seed("node_description", "car-emitter-bursting", car);
   Seed("node_definition", "kind-4-hinge-matrix-60", vk8test::NodeDefinitionBytes(4, true, 1, 60));
   Seed("node_definition", "kind-7-none", vk8test::NodeDefinitionBytes(7, false, 0));
 }
@@ -2116,6 +2131,21 @@ void StatsResultsSeeds() {
   Seed("stats_results", "no-view", input(0, 1, std::string(8, '\0')));
 }
 
+// Voice message payloads: the 16-bit count, then mu-law bytes.
+void VoiceMessageSeeds() {
+  auto payload = [](uint16_t count, std::size_t bytes) {
+    std::string out;
+    out.push_back(char(count >> 8));
+    out.push_back(char(count));
+    for (std::size_t i = 0; i < bytes; ++i) out.push_back(char(0x80 + (i * 37) % 128));
+    return out;
+  };
+  Seed("voice_messages", "five-bytes", payload(5, 5));
+  Seed("voice_messages", "empty", payload(0, 0));
+  Seed("voice_messages", "full", payload(100, 100));
+  Seed("voice_messages", "count-beyond-the-message", payload(0xFFFF, 12));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_fuzz_seeds <corpus folder>\n");
@@ -2181,5 +2211,6 @@ int main(int argc, char** argv) {
   DlcResultSeeds();
   AchievementsListSeeds();
   StatsResultsSeeds();
+  VoiceMessageSeeds();
   return 0;
 }

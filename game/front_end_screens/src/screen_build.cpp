@@ -194,6 +194,10 @@ void BuildFrontEndScreen(uint32_t screen, uint32_t movie_set, uint32_t texture_s
   BuildVisibleList(tables, 0);
   FrontEndAt(screen).menuRecord.recordTables = tables;
   Outside<&Apply2dDrawModeFromGlobal>();
+  // The menu sound object's mixes from the game data (the registry's chain
+  // of 40 mix records; a chain of another length leaves them silent), ahead
+  // of the re-apply of its mix.
+  LoadGameCueMixes(MenuCueObject() + uint32_t(offsetof(GameCuePlayer, mixes)));
   Outside<&PlayGameCueFromRecord>(MenuCueObject());
 }
 

@@ -122,6 +122,7 @@
 #include "game/view_render/scene_shading.h"
 #include "game/effect_modules/effect_constants.h"
 #include "game/particle_effects/effect_constants_trails.h"
+#include "game/particle_effects/effect_resources.h"
 #include "game/particle_effects/car_effect_emitters.h"
 #include "game/particle_effects/effect_groups.h"
 #include "game/particle_effects/module10_puffs.h"
@@ -305,6 +306,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteEffectHelperImageData, kEffectC0, kEffectCurveFactor + 4},
     {&WriteEffectConstantsImageData, kEffectConstants, kEffectConstantsEnd},
     {&WriteTrailGlowImageData, kTrailGlowConstants, kTrailGlowConstantsEnd},
+    {&WriteEffectDrawImageData, kEffectDrawMemberNames, kEffectDrawMemberNamesEnd},
     {&WriteCarEffectImageData, car_effects::kBase, car_effects::kEnd},
     {&WriteModule10ImageData, module10::kBase, module10::kEnd},
     {&WriteModule11ImageData, module11::kBase, module11::kEnd},

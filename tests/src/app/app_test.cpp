@@ -12,6 +12,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "console/achievement_writes.h"
 #include "console/d3d.h"
 #include "game/support/system_imports.h"
 #include "guest_test.h"
@@ -19,7 +20,9 @@
 #include "rex/system/kernel_state.h"
 #include "rex/ui/sdl_windowed_app_context.h"
 #include "rex/runtime.h"
+#include "rex/system/achievement_manager.h"
 #include "rex/ui/imgui_drawer.h"
+#include "rex/ui/overlay_dialogs.h"
 #include "rex/ui/window.h"
 #include "vk8/achievements/achievements.h"
 #include "vk8/app/guest_function_table.h"
@@ -29,6 +32,7 @@
 namespace {
 
 constexpr uint32_t kEntryPoint = 0x820C0100;
+constexpr uint32_t kAchievementPair = 0x40100000;
 
 class AppTest : public vk8test::GuestMemoryTest {
  protected:
@@ -74,12 +78,25 @@ TEST_F(AppTest, TheGamesModulesAreInPlaceBeforeTheGameStarts) {
                                   EXPECT_NE(app.runtime()->kernel_state()->content_manager(), nullptr);
                                   EXPECT_TRUE(log_.Contains("core|info|[dlc] 0 content package(s) installed"));
                                   EXPECT_TRUE(std::filesystem::exists(dir_.path() / "user" / "dlc-installed.txt"));
-                                  auto* popup = dynamic_cast<vk8::Popup*>(app.toast_dialog().get());
-                                  ASSERT_NE(popup, nullptr) << "the unlock pop-up takes the notices";
-                                  app.runtime()->kernel_state()->achievement_manager()->UnlockAchievement(
-                                      {5, "Clean lap", ""});
-                                  ASSERT_EQ(popup->notices().size(), 1u);
-                                  EXPECT_EQ(popup->notices()[0].name, "Clean lap");
+                                  EXPECT_NE(dynamic_cast<rex::ui::AchievementNotificationDialog*>(
+                                                app.toast_dialog().get()),
+                                            nullptr)
+                                      << "the unlock pop-up takes the notices";
+                                  EXPECT_EQ(dynamic_cast<rex::ui::AchievementToastDialog*>(app.toast_dialog().get()),
+                                            nullptr)
+                                      << "in place of the runtime's toast";
+                                  // The game's achievement write unlocks in the runtime's manager,
+                                  // which keeps it in the user data folder.
+                                  const std::vector<uint8_t> title_data =
+                                      rex::system::BuildTitleData({{5, "Clean lap", "", "", 5, 10, 8}}, {});
+                                  WriteBytes(rex::system::kTitleDataAddress, title_data.data(), title_data.size());
+                                  WriteBE<uint32_t>(kAchievementPair, 0);
+                                  WriteBE<uint32_t>(kAchievementPair + 4, 5);
+                                  EXPECT_EQ(console::XUserMessageB0008(1, kAchievementPair, 0), 0u);
+                                  auto* manager = app.runtime()->kernel_state()->achievement_manager();
+                                  EXPECT_TRUE(manager->IsUnlocked(5));
+                                  EXPECT_EQ(vk8test::ReadFile(dir_.path() / "user" / "achievement-unlocks.txt"),
+                                            "5\t" + std::to_string(manager->GetUnlockTime(5)) + "\n");
                                   // The program's table is installed: the game's frame swap
                                   // is counted, its language query answered by the host.
                                   EXPECT_EQ(rex::LookupGuestFunction(console::kPresentFrameAddress),
@@ -101,9 +118,15 @@ TEST_F(AppTest, TheGamesKeysComeAheadOfTheOverlayBinds) {
     const bool overlays = !plugin.empty();
     RunWhileTheGameRuns(plugin, [&](vk8::Vk8ZaredaApp& app) {
       vk8test::PressKey(*app.window(), SDL_SCANCODE_F7);
-      EXPECT_EQ(vk8::OpenAchievementList() != nullptr, overlays) << plugin;
+      rex::ui::ImGuiDialog* list = vk8::OpenAchievementList();
+      EXPECT_EQ(list != nullptr, overlays) << plugin;
       EXPECT_EQ(app.achievements_overlay(), nullptr) << "the framework's overlay never opens here";
+      // The open list takes the keys: the quit key asks nothing.
       vk8test::PressKey(*app.window(), SDL_SCANCODE_F7);
+      vk8test::PressKey(*app.window(), SDL_SCANCODE_ESCAPE);
+      EXPECT_EQ(vk8::OpenAchievementList(), list);
+      EXPECT_EQ(vk8::OpenQuitPrompt(), nullptr);
+      delete list;
       EXPECT_EQ(vk8::OpenAchievementList(), nullptr);
 
       // The framework's binds still work beside the game's keys.

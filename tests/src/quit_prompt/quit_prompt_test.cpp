@@ -14,11 +14,9 @@
 
 #include "guest_test.h"
 #include "host_test.h"
+#include "overlay_window.h"
 #include "rex/cvar.h"
 #include "rex/ui/imgui_drawer.h"
-#include "rex/ui/immediate_drawer.h"
-#include "rex/ui/presenter.h"
-#include "rex/ui/sdl_windowed_app_context.h"
 #include "rex/ui/window.h"
 #include "vk8/overlay_keys/overlay_keys.h"
 
@@ -30,18 +28,12 @@ constexpr uint32_t kBoth = vk8::pad::kBack | vk8::pad::kStart;
 class QuitPromptTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(context_.Initialize());
-    window_ = rex::ui::Window::Create(context_, "quit prompt test", 1280, 720);
-    ASSERT_TRUE(window_);
-    window_->Open();
-    window_->SetPresenter(&presenter_);
-    immediate_.SetPresenter(&presenter_);
-    drawer_ = std::make_unique<rex::ui::ImGuiDrawer>(window_.get(), 64, nullptr, nullptr);
-    drawer_->SetPresenter(&presenter_);
-    drawer_->SetImmediateDrawer(&immediate_);
+    ASSERT_TRUE(overlay_.ok());
+    window_ = &overlay_.window();
+    drawer_ = &overlay_.drawer();
     window_->AddInputListener(&after_, 0);
-    vk8::AttachOverlayKeys(window_.get(), &context_);
-    vk8::InstallQuitPrompt(drawer_.get());
+    vk8::AttachOverlayKeys(window_, &overlay_.context());
+    vk8::InstallQuitPrompt(drawer_);
   }
   void TearDown() override {
     vk8::UninstallQuitPrompt();
@@ -50,9 +42,6 @@ class QuitPromptTest : public ::testing::Test {
     rex::cvar::SetFlag("vk8_quit_key", "Escape");
     rex::cvar::SetFlag("vk8_quit_prompt", "true");
     window_->RemoveInputListener(&after_);
-    drawer_.reset();
-    window_->SetPresenter(nullptr);
-    context_.ExecutePendingFunctionsFromUIThread();
   }
 
   bool KeyDown(SDL_Scancode scancode, bool repeat = false) {
@@ -66,7 +55,7 @@ class QuitPromptTest : public ::testing::Test {
     vk8::OverlaySeesPad(0, 0, 0, 0);
   }
   void AdvanceMs(uint64_t ms) { clock_.Advance(ms * kNsPerMs); }
-  void Paint() { presenter_.Paint(); }
+  void Paint() { overlay_.Paint(); }
   std::vector<std::string> QuitLines() const {
     std::vector<std::string> lines;
     for (const std::string& line : log_.Lines())
@@ -83,15 +72,12 @@ class QuitPromptTest : public ::testing::Test {
   }
   // Whether a draw list of the last frame holds a vertex of that colour.
   bool FrameHasColour(ImU32 colour) {
-    ImGuiContext* previous = ImGui::GetCurrentContext();
-    ImGui::SetCurrentContext(drawer_->imgui_context());
     bool found = false;
-    if (ImDrawData* data = ImGui::GetDrawData()) {
+    if (ImDrawData* data = overlay_.DrawData()) {
       for (int i = 0; i < data->CmdListsCount && !found; ++i)
         for (const ImDrawVert& v : data->CmdLists[i]->VtxBuffer)
           if (v.col == colour) found = true;
     }
-    ImGui::SetCurrentContext(previous);
     return found;
   }
 
@@ -101,11 +87,9 @@ class QuitPromptTest : public ::testing::Test {
   } after_;
   vk8test::LogCapture log_;
   vk8test::TestClock clock_{1'000'000'000, 50'000 * kNsPerMs};
-  rex::ui::SDLWindowedAppContext context_;
-  std::unique_ptr<rex::ui::Window> window_;
-  rex::ui::Presenter presenter_;
-  rex::ui::ImmediateDrawer immediate_;
-  std::unique_ptr<rex::ui::ImGuiDrawer> drawer_;
+  vk8test::OverlayWindow overlay_{1280, 720};
+  rex::ui::Window* window_ = nullptr;
+  rex::ui::ImGuiDrawer* drawer_ = nullptr;
 };
 
 TEST_F(QuitPromptTest, TheQuitKeyAsksAndTheDrawnPromptDimsTheGame) {
@@ -185,7 +169,7 @@ TEST_F(QuitPromptTest, EachAnswerAndWhatItDoes) {
   for (const Case& c : cases) {
     ASSERT_TRUE(rex::cvar::SetFlag("vk8_quit_key", c.quit_key));
     vk8::UninstallQuitPrompt();
-    vk8::InstallQuitPrompt(drawer_.get());
+    vk8::InstallQuitPrompt(drawer_);
     log_.Clear();
     const SDL_Scancode open_key = c.quit_key == "Return" ? SDL_SCANCODE_RETURN : SDL_SCANCODE_ESCAPE;
     KeyDown(open_key);
@@ -222,7 +206,7 @@ TEST_F(QuitPromptTest, QuittingClosesTheWindowAndIgnoresEverythingAfter) {
   Paint();
   EXPECT_EQ(QuitLines().size(), 2u);
   EXPECT_NE(vk8::OpenQuitPrompt(), nullptr) << "stays on screen until the process ends";
-  context_.ExecutePendingFunctionsFromUIThread();
+  overlay_.context().ExecutePendingFunctionsFromUIThread();
   EXPECT_NE(window_->state(), rex::ui::WindowState::kOpen);
 }
 

@@ -13,7 +13,7 @@
 
 namespace game {
 
-inline constexpr uint32_t kTrailGlowConstants = kEffectConstants + 0x700;
+inline constexpr uint32_t kTrailGlowConstants = kEffectConstants + 0x400;
 
 // Trails: the intensity that feeds a trail, the depth where the near fade
 // starts and the depth that cuts it off, the ramp between them (slope and
@@ -51,7 +51,10 @@ inline constexpr uint32_t kMeasureQuadVertices = kTrailGlowConstants + 0x50;
 // The glow quad: 4 vertices of x, y, z, u, v (a unit quad).
 inline constexpr uint32_t kGlowQuadVertices = kTrailGlowConstants + 0x80;
 inline constexpr uint32_t kTrailGlowConstantsEnd = kTrailGlowConstants + 0xD0;
-static_assert(kTrailGlowConstantsEnd <= kEffectConstants + 0x800);
+// The effect package's three draw members' names (32 bytes each).
+inline constexpr uint32_t kEffectDrawMemberNames = kTrailGlowConstants + 0xD0;
+inline constexpr uint32_t kEffectDrawMemberNamesEnd = kEffectDrawMemberNames + 3 * 32;
+static_assert(kEffectDrawMemberNamesEnd <= kEffectConstants + 0x600);
 
 void WriteTrailGlowImageData();
 

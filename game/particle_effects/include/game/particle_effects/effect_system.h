@@ -15,6 +15,7 @@
 #include "game/particle_effects/effect_groups.h"
 #include "game/particle_effects/effect_node_lists.h"
 #include "game/particle_effects/effect_requests.h"
+#include "game/particle_effects/effect_resources.h"
 #include "game/support/guest.h"
 
 namespace game {
@@ -88,7 +89,6 @@ void DestroyEffectGroupB();
 
 // The race scene's per-car emitters: car_effect_emitters.h.
 
-void CreateEffectDrawObjects(uint32_t first_model, uint32_t second_model);
-void ReleaseEffectDrawObjects();
+// Packets 68 and 69: effect_resources.h.
 
 }  // namespace game

@@ -6,12 +6,11 @@
 #include <cstdint>
 
 #include "game/particle_effects/effect_node_lists.h"
+#include "game/particle_effects/effect_resources.h"
 
 namespace game {
 
-// Publishes a light block (a ViewProjection) and its two matrices (+256,
-// +384) to the effect modules.
-void SetEffectLightData(uint32_t block);
+// SetEffectLightData (SetEffectViewTransform): effect_resources.h.
 // Effect module 5's draw.
 void EmitModule5Effect();
 // ReleaseEffectGroupObject (the trails of camera slot k): effect_node_lists.h.

@@ -13,7 +13,8 @@ class FunctionTableBuilder;
 
 namespace vk8 {
 
-// In the place of the system library's controller state query: r3 the user
+// In the place of the system library's controller state query (guest
+// routine sub_8224C9C0, XInputGetState): r3 the user
 // index, r4 the guest address of the state record; r3 the query's status,
 // unchanged.
 void PadReadOverride(rex::PPCContext& ctx, uint8_t* base);
