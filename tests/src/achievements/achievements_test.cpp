@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "achievements_fixture.h"
 #include "guest_test.h"
 #include "host_test.h"
 #include "rex/clock.h"
@@ -21,7 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using rex::system::AchievementInfo;
 
-const rex::PPCFuncMapping kNoRoutines[] = {{0, nullptr}};
 constexpr uint64_t kClockStartNs = 50'000'000'000;
 
 std::vector<uint8_t> Png(size_t size, uint8_t fill) {
@@ -42,10 +42,7 @@ class AchievementsTest : public vk8test::GuestMemoryTest {
     GuestMemoryTest::TearDown();
   }
   void MakeRuntime() {
-    runtime_ = std::make_unique<rex::Runtime>(dir_.path() / "game", User(), "", "", "");
-    rex::RuntimeConfig config;
-    config.headless = true;
-    ASSERT_EQ(runtime_->Setup(rex::GuestImageInfo(kNoRoutines), std::move(config)), rex::kStatusSuccess);
+    runtime_ = vk8test::AchievementsRuntime(dir_.path());
     vk8::InstallAchievements([this] { return vk8::AppParts{nullptr, nullptr, runtime_.get()}; });
   }
   void PutTitleData(const std::vector<AchievementInfo>& achievements,
