@@ -15,21 +15,13 @@
 #include "game/support/class_table.h"
 #include "game/support/stack_frame.h"
 #include "player_lock.h"
+#include "record_fields.h"
 
 namespace game {
 
 namespace {
 
 SoundOutput& OutputAt(uint32_t output) { return *GuestRef<SoundOutput>(output); }
-
-uint32_t TakeField(be<uint32_t>& field) {
-  const uint32_t value = field;
-  field = 0;
-  return value;
-}
-
-void DestroyBuffer(uint32_t buffer) { CallGuest<void>(VirtualRoutine(buffer, kStreamBufferDestroySlot), buffer); }
-void ResetBuffer(uint32_t buffer) { CallGuest<void>(VirtualRoutine(buffer, kStreamBufferResetSlot), buffer); }
 
 // One piece of zero frames into the source's free side: whole frames of
 // at most `wanted` bytes; the bytes queued.
@@ -63,8 +55,9 @@ uint32_t CreateSoundOutput(int32_t channels, uint32_t work, int32_t work_size) {
     return 0;
   }
   // A record holds two channel rings; the rings must lie inside the work
-  // memory (an input ring of size 0 is allowed).
-  if (channels == 0 || channels > 2 || usable < int64_t(channels) * kOutputChannelBytes + kOutputInputReserve) {
+  // memory. An input ring of size 0 is allowed: a player's track outputs
+  // (64 bytes beside their rings) never read theirs.
+  if (channels == 0 || channels > 2 || usable < int64_t(channels) * kOutputChannelBytes) {
     ReportSoundError("sound output create: 1 or 2 channels and room for their rings are needed");
     return 0;
   }
@@ -140,16 +133,16 @@ void DestroySoundOutput(uint32_t output) {
   SoundOutput& o = OutputAt(output);
   if (o.inUse == 1) StopSoundOutput(output);
   // Each part only when made, its field cleared first.
-  if (const uint32_t voice = TakeField(o.voice); voice != 0) VoiceOutRelease(voice);
-  if (const uint32_t decoder = TakeField(o.decoder); decoder != 0) DestroyStreamDecoder(decoder);
-  if (const uint32_t reader = TakeField(o.fileReader); reader != 0) {
+  if (const uint32_t voice = TakeRecordField(o.voice); voice != 0) VoiceOutRelease(voice);
+  if (const uint32_t decoder = TakeRecordField(o.decoder); decoder != 0) DestroyStreamDecoder(decoder);
+  if (const uint32_t reader = TakeRecordField(o.fileReader); reader != 0) {
     SetFileReaderEndCallback(reader, 0, 0);
     ReleaseFileReader(reader);
   }
-  if (const uint32_t queue = TakeField(o.fileQueue); queue != 0) DestroyFileQueue(queue);
-  if (const uint32_t ring = TakeField(o.inputRing); ring != 0) DestroyBuffer(ring);
+  if (const uint32_t queue = TakeRecordField(o.fileQueue); queue != 0) DestroyFileQueue(queue);
+  if (const uint32_t ring = TakeRecordField(o.inputRing); ring != 0) DestroyStreamBuffer(ring);
   for (auto& channel : o.channelRings) {
-    if (const uint32_t ring = TakeField(channel); ring != 0) DestroyBuffer(ring);
+    if (const uint32_t ring = TakeRecordField(channel); ring != 0) DestroyStreamBuffer(ring);
   }
   console::memset(output, 0, sizeof(SoundOutput));
 }
@@ -205,7 +198,7 @@ void SetSoundOutputServiceRate(uint32_t output, int32_t rate) {
 
 void StartSoundOutput(uint32_t output, uint32_t source) {
   SoundOutput& o = OutputAt(output);
-  for (int32_t k = 0; k < o.channelCount; ++k) ResetBuffer(o.channelRings[k]);
+  for (int32_t k = 0; k < o.channelCount; ++k) ResetStreamBuffer(o.channelRings[k]);
   SetStreamDecoderInput(o.decoder, source);
   o.source = source;
   StartStreamDecoder(o.decoder);

@@ -5,6 +5,7 @@
 #include "game/movie_sound/file_readers.h"
 #include "game/movie_sound/sound_decoder.h"
 #include "game/movie_sound/sound_outputs.h"
+#include "game/movie_sound/sound_players.h"
 #include "game/movie_sound/stream_decoder.h"
 #include "game/support/call_trace.h"
 #include "game/support/class_table.h"
@@ -37,6 +38,7 @@ void SoundPlayerInit() {
     InitFileQueueTable();
     SetQueueMessageCallback(rex::HostRoutineAddress<&ForwardQueueMessage>(), 0);
     ClearSoundOutputTable();
+    ClearSoundPlayerTable();  // the player server's start is not built yet
     SetDefaultServiceRate(kDefaultOutputServiceRate);
     SoundOutputs()->PlayClockMode = kPlayClockModeValue;
   }
@@ -105,6 +107,7 @@ void RegisterMovieSoundRoutines(rex::FunctionTableBuilder& builder) {
   RegisterSoundDecoderRoutines(builder);
   RegisterStreamDecoderRoutines(builder);
   RegisterSoundOutputRoutines(builder);
+  RegisterSoundPlayerRoutines(builder);
   RegisterClassTable(builder, kSoundPlayerRoutines);
 }
 

@@ -12,6 +12,7 @@
 #include "effect_test.h"
 #include "game/effect_modules/effect_draws.h"
 #include "game/effect_modules/effect_module_entries.h"
+#include "game/view_render/view_nodes.h"
 
 namespace {
 
@@ -196,6 +197,85 @@ TEST_F(NodeEmitterTest, WhilePausedNoneOfTheSixChangesASlotOrAnEmitter) {
   game_object->pauseFlagB = 0;
   game::EmitEffectForNodeE(kSlots + 4);
   EXPECT_EQ(Slot(1), 0u);
+}
+
+// A view node's emitter (an emitter definition of group 1 that also
+// bursts, on a half whose matrix 0 moves it) through the view node's
+// emitter step: a burst starts module 1 at the emitter's point, the next
+// step moves it, group value 1 stops it and starts a module-8 pair with the
+// node's sizes and count, the pair follows the matrix, and group value 0
+// stops the pair.
+TEST_F(NodeEmitterTest, AViewNodesEmitterStartsFeedsAndStopsBothModesThroughItsFrame) {
+  constexpr uint32_t kDefinition = 0x400F0300, kEmitter = 0x400F0400, kSet = 0x400F0480;
+  constexpr uint32_t kHalf = 0x40110000;
+  Claim(kDefinition, 40);
+  Claim(kEmitter, sizeof(game::NodeEmitter));
+  Claim(kSet, sizeof(game::NodeEmitterSet));
+  Claim(kHalf, 4'096);
+  WriteBE<uint16_t>(kDefinition, 0);      // matrix 0
+  WriteBE<uint8_t>(kDefinition + 2, 0);   // no mirrored twin
+  WriteBE<uint8_t>(kDefinition + 3, 0x03);  // bursts, and group 1
+  PutFloats(kDefinition + 4, {1.0f, 2.0f, 3.0f});
+  PutFloats(kDefinition + 16, {0.0f, 0.0f, -2.0f});
+  PutFloats(kDefinition + 28, {4.0f, 1.0f});  // the size values: size A 4, size B 1
+  game::InitNodeEmitter(kEmitter, kDefinition, 0);
+  auto set = rex::GuestRef<game::NodeEmitterSet>(kSet);
+  set->counter = 0;
+  set->mode = 0;
+  set->slot = 5;
+  set->count = 1;
+  set->emitters = kEmitter;
+  const auto move_to = [&](float x) {
+    for (uint32_t i = 0; i < 16; ++i) WriteBE<float>(kHalf + 4 * i, i % 5 == 0 ? 1.0f : 0.0f);
+    WriteBE<float>(kHalf + 48, x);
+  };
+  WriteBE<uint8_t>(kHalf + 3977, 0);
+  const float k1 = C(ne::PuffVelocityFactor), k2 = C(ne::StreamDirectionFactor);
+
+  move_to(10.0f);
+  game::StepNodeEmitters(kSet, kHalf, 1, 0, 0);  // a burst
+  const uint32_t puff = ReadBE<uint32_t>(kEmitter + 44);
+  ASSERT_NE(puff, 0u);
+  EXPECT_EQ(Get(E1(puff)->position), (Vec4{11.0f, 2.0f, 3.0f, 1.0f}));
+  EXPECT_EQ(Get(E1(puff)->velocity), (Vec4{0.0f, 0.0f, -k1, 0.0f}));
+  EXPECT_EQ(E1(puff)->owner, 5u) << "the node's slot";
+  EXPECT_EQ(E1(puff)->visibility, 1u);
+  game::PrepareEffectGroupA(GroupA());
+  move_to(12.0f);
+  WriteBE<uint8_t>(kHalf + 3977, 2);  // the owner hidden
+  game::StepNodeEmitters(kSet, kHalf, 0, 0, 0);
+  EXPECT_EQ(Get(E1(puff)->position), (Vec4{13.0f, 2.0f, 3.0f, 1.0f}));
+  EXPECT_EQ(E1(puff)->visibility, 0u);
+  WriteBE<uint8_t>(kHalf + 3977, 0);
+
+  game::StepNodeEmitters(kSet, kHalf, 0, 1, 47);  // group value 1, count 47
+  EXPECT_EQ(E1(puff)->state, game::kModule1EmitterStopping);
+  const uint32_t a = ReadBE<uint32_t>(kEmitter + 48), b = ReadBE<uint32_t>(kEmitter + 52);
+  ASSERT_NE(a, 0u);
+  ASSERT_NE(b, 0u);
+  // s = sqrt(4 x 1) = 2: the first size 2 x m1 + a1, the second 2, capped.
+  EXPECT_FLOAT_EQ(E8(a)->sizeScale, 2.0f * C(ne::FirstSizeFactor) + C(ne::FirstSizeOffset));
+  EXPECT_FLOAT_EQ(E8(a)->opacityScale, C(ne::SecondSizeCap));
+  EXPECT_EQ(E8(a)->duration, 40);
+  EXPECT_EQ(E8(a)->curve, 0);
+  EXPECT_EQ(E8(b)->curve, 1);
+  EXPECT_EQ(E8(a)->excludedView, 5u);
+  EXPECT_EQ(Get(E8(a)->position), (Vec4{13.0f, 2.0f, 3.0f, 1.0f}));
+  EXPECT_FLOAT_EQ(E8(a)->direction[2], -k2);
+  game::PrepareEffectGroupA(GroupA());
+  move_to(20.0f);
+  game::StepNodeEmitters(kSet, kHalf, 0, 1, 47);
+  EXPECT_EQ(Get(E8(b)->position), (Vec4{21.0f, 2.0f, 3.0f, 1.0f}));
+  EXPECT_EQ(E8(a)->state, game::kModule8EmitterEmitting);
+
+  game::StepNodeEmitters(kSet, kHalf, 0, 0, 0);  // group value 0: the pair stops
+  EXPECT_EQ(ReadBE<uint32_t>(kEmitter + 48), 0u);
+  EXPECT_EQ(ReadBE<uint32_t>(kEmitter + 52), 0u);
+  EXPECT_EQ(E8(a)->state, game::kModule8EmitterClearing);
+  game::PrepareEffectGroupA(GroupA());
+  game::PrepareEffectGroupA(GroupA());
+  EXPECT_EQ(E8(a)->state, game::kModule8EmitterFree);
+  EXPECT_EQ(E1(puff)->state, game::kModule1EmitterFree);
 }
 
 // One node emitting for 40 frames: a mode-1 emitter started at frames 0
