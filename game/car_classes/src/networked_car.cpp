@@ -126,11 +126,6 @@ int32_t UnpackRemoteCarState(uint32_t car, uint32_t record) {
   return 1;
 }
 
-void RemoteCarWheelStep(uint32_t) {
-  static StandInOnce once;
-  once.Log(kService, "RemoteCarWheelStep: remote cars' wheels are not stepped");
-}
-
 int32_t PackCarNetState(uint32_t car, uint32_t out, uint32_t, int32_t stamp) {
   if (CarAt(car).remoteSeeded == 0) ResetRemoteCarSmoothing(car);
   RaceCar& c = CarAt(car);

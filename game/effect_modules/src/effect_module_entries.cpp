@@ -13,14 +13,6 @@ void ModulesDrawNothing() {
 
 }  // namespace
 
-uint32_t CreateEffect6Buffers(uint32_t resources) {
-  LogStandInCall("effect modules", "CreateEffect6Buffers: no module 6 buffers made yet ([fx-modules-b])");
-  return resources;
-}
-
-void ReleaseEffect6Buffers(uint32_t) {}
-void FxModule6Update() { ModulesDrawNothing(); }
-void ExecReleaseEffect6Command() { ModulesDrawNothing(); }
 void FxModule1Draw() { ModulesDrawNothing(); }
 void FxModule2Draw() { ModulesDrawNothing(); }
 void FxModule3Draw() { ModulesDrawNothing(); }

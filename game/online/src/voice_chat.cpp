@@ -262,10 +262,14 @@ uint32_t BuildMessageType14(uint32_t state, uint32_t message) {
   VoiceChatState& v = VoiceChatStateAt(state);
   InitMessageHeader(message, kMessageTypeVoice);
   Store<uint16_t>(message + kVoiceCountOffset, 0);
+  // The size word follows the count, so that the receiver's length check
+  // (size + 2 = the datagram's length) holds for the bytes carried.
+  SetMessageSize(message, GetMessageBodyLength(message));
   if (v.buffered != 0) {
     if (v.buffered > kVoiceBufferSize) return message;
     std::memcpy(GuestToHost(message + kVoiceCountOffset + 2), v.voice, v.buffered);
     Store<uint16_t>(message + kVoiceCountOffset, uint16_t(uint32_t(v.buffered)));
+    SetMessageSize(message, GetMessageBodyLength(message));
     v.buffered = 0;
   }
   v.lastSendTick = console::GetTickCount();

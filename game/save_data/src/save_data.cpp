@@ -9,6 +9,7 @@
 #include "game/save_data/save_slot_stand_ins.h"
 #include "game/save_data/save_file_names.h"
 #include "game/save_data/save_stream.h"
+#include "game/save_data/slot_tasks.h"
 #include "game/save_data/storage_task.h"
 
 namespace game {
@@ -38,6 +39,7 @@ void WriteSaveDataTables() {
   WriteSaveStreamTables();
   WriteProgressRecordTables();
   WriteRaceDataRecordTables();
+  WriteSlotTaskTables();
 }
 
 void WriteSaveDataImageData() {
@@ -56,6 +58,7 @@ void WriteSaveDataImageData() {
   }
   WriteWideText(kSlotSet1Title, u"Race data");
   WriteWideText(kSlotSet2Title, u"Race data (online)");
+  WriteSlotTaskImageData();
 }
 
 void StorageStateInitialiser() {

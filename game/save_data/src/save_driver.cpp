@@ -41,7 +41,6 @@ constexpr uint32_t kTaskNameUnits = 128;
 constexpr int32_t kShownFigureLimit = 100000000;
 constexpr int32_t kShownFigureCap = 99999999;
 constexpr uint32_t kSlotLoadBytes = kSaveStreamCapacity;
-constexpr int32_t kNewSlotPosition = 99;
 
 // The user of the active controller (mapped through the claim table while
 // player 1's record follows claims); with no active controller the one
@@ -524,7 +523,7 @@ uint32_t ProcessSaveData(uint32_t driver) {
       return FinishLoad(d, false);
     case 39: {
       const uint32_t code = FinishLoad(d, false);
-      if (code == kSaveLoaded) ApplyLoadedSlot(driver);
+      if (code == kSaveLoaded && !ApplyLoadedSlot(driver, false)) return kSaveDamaged;
       return code;
     }
     case 26:
@@ -564,7 +563,7 @@ uint32_t ProcessSaveData(uint32_t driver) {
       if (FinishOnlineTransfer(kOnlineTransferAddress) != 0 || SaveRecordListB(d->stream) != 0) {
         return Idle(d, kSaveDownloadFailed);
       }
-      ApplyLoadedSlot(driver);
+      if (!ApplyLoadedSlot(driver, true)) return Idle(d, kSaveDownloadFailed);
       return Idle(d, kSaveDownloaded);
     default:
       // Idle (and the two states nothing enters): no result code. The last

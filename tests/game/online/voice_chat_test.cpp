@@ -11,6 +11,7 @@
 #include "game/online/online_data.h"
 #include "game/online/online_services.h"
 #include "game/online/online_socket.h"
+#include "game/session_transport/frame_step.h"
 #include "game/session_transport/messages.h"
 #include "net_test.h"
 #include "online_user_fixture.h"
@@ -27,6 +28,7 @@ constexpr uint32_t kSocketB = 0x40501100;
 constexpr uint32_t kMessage = 0x40502000;
 constexpr uint32_t kBuffer = 0x40503000;
 constexpr uint32_t kFrom = 0x40504000;
+constexpr uint32_t kLength = 0x40504020;
 constexpr uint64_t kMsTicks = 50'000;
 constexpr uint32_t kTone = 440;
 
@@ -40,7 +42,7 @@ class VoiceChatTest : public vk8test::OnlineUserTest {
     Claim(kSocketA, 0x200);
     Claim(kMessage, 0x400);
     Claim(kBuffer, 0x400);
-    Claim(kFrom, 0x20);
+    Claim(kFrom, 0x40);
     Claim(kOnlineServicesDataBlock, 8);
     WriteOnlineImageData();
     ASSERT_EQ(StartOnlineServices(), 1u);
@@ -68,9 +70,11 @@ class VoiceChatTest : public vk8test::OnlineUserTest {
     if (Load<uint16_t>(kMessage + kVoiceCountOffset) == 0) return false;
     EXPECT_EQ(SendPacket(kSocketA, kMessage, LoopbackConsoles::Address("127.0.0.3")), 1u);
     uint32_t r = kReceiveNothing;
-    for (int i = 0; i < 1000 && r == kReceiveNothing; ++i) r = ReceivePacket(kSocketB, kBuffer, 508, kFrom);
+    for (int i = 0; i < 1000 && r == kReceiveNothing; ++i) r = ReceivePacket(kSocketB, kBuffer, 508, kFrom, kLength);
     EXPECT_EQ(r, kReceiveTaken);
     EXPECT_EQ(Load<uint8_t>(kBuffer + 2), kMessageTypeVoice);
+    // The session transport takes it: its size word fits what arrived.
+    EXPECT_EQ(CheckSessionDatagram(kBuffer, Load<uint32_t>(kLength)), DatagramFault::kNone);
     EXPECT_EQ(SubmitIncomingVoice(kB, kBuffer + kMessageHeaderSize, own_), 1u);
     return true;
   }

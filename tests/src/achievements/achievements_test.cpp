@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "achievements_fixture.h"
 #include "guest_test.h"
 #include "host_test.h"
 #include "rex/clock.h"
@@ -21,7 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using rex::system::AchievementInfo;
 
-const rex::PPCFuncMapping kNoRoutines[] = {{0, nullptr}};
 constexpr uint64_t kClockStartNs = 50'000'000'000;
 
 std::vector<uint8_t> Png(size_t size, uint8_t fill) {
@@ -42,10 +42,7 @@ class AchievementsTest : public vk8test::GuestMemoryTest {
     GuestMemoryTest::TearDown();
   }
   void MakeRuntime() {
-    runtime_ = std::make_unique<rex::Runtime>(dir_.path() / "game", User(), "", "", "");
-    rex::RuntimeConfig config;
-    config.headless = true;
-    ASSERT_EQ(runtime_->Setup(rex::GuestImageInfo(kNoRoutines), std::move(config)), rex::kStatusSuccess);
+    runtime_ = vk8test::AchievementsRuntime(dir_.path());
     vk8::InstallAchievements([this] { return vk8::AppParts{nullptr, nullptr, runtime_.get()}; });
   }
   void PutTitleData(const std::vector<AchievementInfo>& achievements,
@@ -135,6 +132,14 @@ TEST_F(AchievementsTest, IconsAreTheTitleDatasPngImagesAndAreWrittenOnlyWhenMiss
   log_.Clear();
   Export();
   EXPECT_FALSE(log_.Contains("icons written")) << "nothing to write, nothing said";
+  EXPECT_FALSE(fs::exists(Icon("5.png.part")));
+  // A write that fails leaves the old icon as it was.
+  dir_.Write("user/achievements/icons/9.png", "short");
+  fs::create_directories(Icon("9.png.part"));  // cannot be opened for writing
+  log_.Clear();
+  Export();
+  EXPECT_EQ(vk8test::ReadFile(Icon("9.png")), "short");
+  EXPECT_FALSE(log_.Contains("icons written"));
 }
 
 TEST_F(AchievementsTest, IdsWithHighBitsAreNeverIcons) {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include "achievements_fixture.h"
 #include "guest_test.h"
 #include "host_test.h"
 #include "overlay_window.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-const rex::PPCFuncMapping kNoRoutines[] = {{0, nullptr}};
 constexpr uint64_t kNsPerMs = 1'000'000;
 
 // The pop-up's panel in the last frame: its top, height and alpha.
@@ -37,10 +37,7 @@ class PopupTest : public vk8test::GuestMemoryTest {
   void SetUp() override {
     GuestMemoryTest::SetUp();
     ASSERT_TRUE(overlay_.ok());
-    runtime_ = std::make_unique<rex::Runtime>(dir_.path() / "game", dir_.path() / "user", "", "", "");
-    rex::RuntimeConfig config;
-    config.headless = true;
-    ASSERT_EQ(runtime_->Setup(rex::GuestImageInfo(kNoRoutines), std::move(config)), rex::kStatusSuccess);
+    runtime_ = vk8test::AchievementsRuntime(dir_.path());
     const std::vector<uint8_t> block = rex::system::BuildTitleData(
         {{5, "Clean lap", "A lap without a touch", "Drive a clean lap", 5, 15, 8},
          {6, "Slipstream", "Overtook", "Overtake", 6, 10, 8},
@@ -163,10 +160,7 @@ TEST_F(PopupTest, ThePreviewShowsOnceALittleMoreThanSixSecondsAfterTheFirstTick)
   };
   for (const Case& c : {Case{"5", true}, Case{"99", false}, Case{"0", false}, Case{"-5", false}}) {
     // A fresh runtime starts the count again.
-    runtime_ = std::make_unique<rex::Runtime>(dir_.path() / "game", dir_.path() / "user", "", "", "");
-    rex::RuntimeConfig config;
-    config.headless = true;
-    ASSERT_EQ(runtime_->Setup(rex::GuestImageInfo(kNoRoutines), std::move(config)), rex::kStatusSuccess);
+    runtime_ = vk8test::AchievementsRuntime(dir_.path());
     ASSERT_TRUE(rex::cvar::SetFlag("vk8_preview_achievement", c.value));
     log_.Clear();
     Paint();
