@@ -7,6 +7,7 @@
 
 #include "game/cameras/view_frustum.h"
 #include "game/effect_modules/effect_constants.h"
+#include "game/effect_modules/effect_draws.h"
 #include "game/effect_modules/effect_module_state.h"
 #include "game/effect_modules/module6_glow.h"
 #include "game/graphics_device/device_states.h"
@@ -43,19 +44,6 @@ uint32_t ParametersBlock() {
 }
 
 float GlowZ() { return Load<float>(kEffectDrawZ); }
-
-// (x, y, z) to unit length by a reciprocal square root refined by one Newton
-// step, the fourth component scaled with them; a zero (x, y, z) gives zero.
-void UnitThree(float (&v)[4]) {
-  const float s = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
-  if (s == 0.0f) {
-    for (float& c : v) c = 0.0f;
-    return;
-  }
-  const float y0 = 1.0f / std::sqrt(s);
-  const float y = y0 * (1.5f - 0.5f * s * y0 * y0);
-  for (float& c : v) c *= y;
-}
 
 uint32_t GameRenderer() {
   const uint32_t game_object = Load<uint32_t>(kGameObjectPointer);
@@ -97,7 +85,7 @@ void PrepareEffectModule6(uint32_t direction, uint32_t parameters, float size_x,
   auto b = GuestRef<Effect6Parameters>(ParametersBlock());
   float v[4];
   for (uint32_t i = 0; i < 4; ++i) v[i] = Load<float>(direction + 4 * i);
-  UnitThree(v);
+  NormaliseThree(v);
   const float r = Load<float>(kGlowDistance);
   for (uint32_t i = 0; i < 4; ++i) b->direction[i] = v[i] * r;
   for (uint32_t i = 0; i < 4; ++i) b->parameters[i] = Load<float>(parameters + 4 * i);
@@ -167,7 +155,7 @@ void DrawEffectSprites(uint32_t request) {
   float p[4];
   PointTimes(p, local, k);
   float n[4] = {p[0], p[1], p[2], p[3]};
-  UnitThree(n);
+  NormaliseThree(n);
   const float f = n[0] * Load<float>(k + 32) + n[1] * Load<float>(k + 36) + n[2] * Load<float>(k + 40);
   const float z = GlowZ();
   if (!(f > z)) return;
