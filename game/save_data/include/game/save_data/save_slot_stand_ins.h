@@ -33,7 +33,8 @@ void BuildSearchSummaries(uint32_t driver);
 // outside the summaries or the list's count.
 int32_t SlotEntryIndexOfSummary(uint32_t driver, int32_t index);
 // Hands a loaded slot of set 2 (or a download) to the race set-up: the
-// capture is read into the game state; then the slot inputs from the
+// capture is read into the game state (ReadRaceCapture, which builds the
+// race's HUD lists: BuildRaceHudLists); then the slot inputs from the
 // selected summary (a load) or from the game state (a download). False,
 // nothing handed on and no input touched, when the capture is refused.
 bool ApplyLoadedSlot(uint32_t driver, bool downloaded);

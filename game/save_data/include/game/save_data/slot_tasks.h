@@ -70,6 +70,7 @@ inline constexpr uint32_t kSlotSet1Format = kSlotImageData + 0x00;     // one in
 inline constexpr uint32_t kSlotSet2Format = kSlotImageData + 0x10;
 inline constexpr uint32_t kSlotListingPattern = kSlotImageData + 0x20;
 inline constexpr uint32_t kSlotDataFileNames = kSlotImageData + 0x28;  // three texts, 4 bytes each
+// SlotDateFileName: the listed file whose date and name a scan takes.
 inline constexpr uint32_t kSlotDateFileName = kSlotImageData + 0x34;
 inline constexpr uint32_t kSlotReadFileName = kSlotImageData + 0x38;   // the read's default data-file name
 inline constexpr uint32_t kSlotImageDataEnd = kSlotImageData + 0x40;
