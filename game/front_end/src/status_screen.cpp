@@ -74,7 +74,11 @@ ScreenMovieParts StatusParts(uint32_t screen) {
 
 void SetRevealStep(uint32_t step) { GuestRef<FontSystem>(GetFontSystem())->horizontalStep = Load<float>(step); }
 
-int32_t LoadWait() { return Load<int32_t>(StatusWaitFramesAddress()); }
+// The sequence's frame counter, statusWaitFrames.
+int32_t LoadWait() {
+  const uint32_t statusWaitFrames = StatusWaitFramesAddress();
+  return Load<int32_t>(statusWaitFrames);
+}
 void StoreWait(int32_t v) { Store<int32_t>(StatusWaitFramesAddress(), v); }
 
 // The statistics row of the active user, written later by the view into the
@@ -87,7 +91,7 @@ void RequestUserStatsRow(uint32_t screen) {
 
 // The system UI request object's words the done actions read, which its
 // record does not hold yet: read as 0.
-uint32_t LocalPlayerOption() {
+uint32_t LocalPlayerWord() {
   static StandInOnce said;
   said.Log("Screens", "[stand-in] the system UI record's local player option and block are not built; both read 0");
   return 0;
@@ -109,13 +113,13 @@ void RunDoneActions(StatusScreen& s) {
   Call<&SetPlayerRecordFlagB>(player, GuestRef<RecordTableSet>(set)->featureFlags[kFeatureFlagCount - 1] != 0 ? 1u : 0u);
   ReleaseRecordTables(set);
   ReleaseRecordTables(set);
-  const uint32_t option = LocalPlayerOption();
-  const uint32_t block = LocalPlayerOption();
-  if (option != 0) {
+  const uint32_t localPlayerOption = LocalPlayerWord();
+  const uint32_t localPlayerBlock = LocalPlayerWord();
+  if (localPlayerOption != 0) {
     Call<&SetPlayerRecordFlagA>(player, 1u);
-    Call<&SetLocalPlayerState>(uint32_t(s.onlineManager), block, 1u);
+    Call<&SetLocalPlayerState>(uint32_t(s.onlineManager), localPlayerBlock, 1u);
   } else {
-    Call<&SetLocalPlayerState>(uint32_t(s.onlineManager), block, 0u);
+    Call<&SetLocalPlayerState>(uint32_t(s.onlineManager), localPlayerBlock, 0u);
   }
 }
 
