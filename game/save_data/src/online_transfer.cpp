@@ -32,24 +32,27 @@ uint32_t InitContentRequestBlocks(uint32_t transfer) {
   return 0;
 }
 
-uint32_t BuildOnlinePathForUser(uint32_t transfer) {
+namespace {
+
+// The path step: +8 copied to +24, the room 512, then the platform's path
+// builder for `who` (the user index or the owner id).
+template <typename Who, typename Builder> uint32_t BuildPath(uint32_t transfer, Who who, Builder builder) {
   auto t = Transfer(transfer);
   t->itemValueCopy = uint32_t(t->itemValue);
   t->pathSize = kOnlineTransferPathRoom;
-  return console::XLiveBaseRequest58035A(t->user, kOnlineTransferFacility, Field(transfer, offsetof(OnlineTransfer, itemValueCopy)), 4,
-                                         Field(transfer, offsetof(OnlineTransfer, itemName)),
-                                         Field(transfer, offsetof(OnlineTransfer, path)),
-                                         Field(transfer, offsetof(OnlineTransfer, pathSize)), t->itemValue);
+  return builder(who, kOnlineTransferFacility, Field(transfer, offsetof(OnlineTransfer, itemValueCopy)), 4,
+                 Field(transfer, offsetof(OnlineTransfer, itemName)), Field(transfer, offsetof(OnlineTransfer, path)),
+                 Field(transfer, offsetof(OnlineTransfer, pathSize)), t->itemValue);
+}
+
+}  // namespace
+
+uint32_t BuildOnlinePathForUser(uint32_t transfer) {
+  return BuildPath(transfer, uint32_t(Transfer(transfer)->user), &console::XLiveBaseRequest58035A);
 }
 
 uint32_t BuildOnlinePathForOwner(uint32_t transfer) {
-  auto t = Transfer(transfer);
-  t->itemValueCopy = uint32_t(t->itemValue);
-  t->pathSize = kOnlineTransferPathRoom;
-  return console::XLiveBaseRequest58035B(t->ownerId, kOnlineTransferFacility, Field(transfer, offsetof(OnlineTransfer, itemValueCopy)), 4,
-                                         Field(transfer, offsetof(OnlineTransfer, itemName)),
-                                         Field(transfer, offsetof(OnlineTransfer, path)),
-                                         Field(transfer, offsetof(OnlineTransfer, pathSize)), t->itemValue);
+  return BuildPath(transfer, uint64_t(Transfer(transfer)->ownerId), &console::XLiveBaseRequest58035B);
 }
 
 uint32_t StartOnlineUpload(uint32_t transfer) {
