@@ -5,7 +5,6 @@
 
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "console/online_service.h"
@@ -48,9 +47,9 @@ class OnlineTransferTest : public vk8test::OnlineUserTest {
   GuestRef<OnlineTransfer> T() { return GuestRef<OnlineTransfer>(kTransfer); }
   // Polls once per frame until the transfer is over; the final status.
   int32_t PollToEnd() {
-    for (int frame = 0; frame < 100000; ++frame) {
+    for (int frame = 0; frame < 10; ++frame) {
       if (PollOnlineTransfer(kTransfer) == 1) return FinishOnlineTransfer(kTransfer);
-      std::this_thread::yield();
+      console::AwaitOnlineStorage();  // the next frame comes once the storage has ended the request
     }
     ADD_FAILURE() << "the transfer did not end";
     return -1;

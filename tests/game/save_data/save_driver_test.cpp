@@ -19,6 +19,7 @@
 
 #include "console/content.h"
 #include "console/online_service.h"
+#include "console/online_storage.h"
 #include "console/user_services.h"
 #include "online_user_fixture.h"
 #include "console/files.h"
@@ -82,10 +83,11 @@ class SaveDriverTest : public StorageTest {
     while (RunStorageTask(kTask) != 1) AwaitStepRequests();
   }
   GuestRef<SaveDriver> Driver() { return GuestRef<SaveDriver>(kDriver); }
-  // A frame's requests have left the file layer: the storage steps' and the
-  // add-on listing's.
+  // A frame's requests have left the file layer (the storage steps' and the
+  // add-on listing's) and the online storage.
   void AwaitFrameRequests() {
     AwaitStepRequests();
+    console::AwaitOnlineStorage();
     if (GuestRef<AddOnContentList>(kAddOnContentList)->state == 2) {
       const int32_t handle = Load<int32_t>(kAddOnListingHandle);
       vk8test::AwaitTrue([&] { return handle <= 0 || IsIoRequestPending(handle) == 0; });
