@@ -23,9 +23,5 @@ void FxModule10Update(uint32_t) { ModulesDrawNothing(); }
 void FxModule11Draw() { ModulesDrawNothing(); }
 void FxModule12Update() { ModulesDrawNothing(); }
 
-void BindEffect5Texture(uint32_t sampler) {
-  static StandInOnce once;
-  once.Log("effect modules", "BindEffect5Texture: no module 5 texture; sampler {} left as it is", sampler);
-}
 
 }  // namespace game

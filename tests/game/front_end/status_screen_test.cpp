@@ -385,4 +385,49 @@ TEST_F(StatusSequenceTest, HeldControlsSpeedTheRevealAndTheSecondWins) {
   EXPECT_EQ(S().sequenceStep, 5);
 }
 
+TEST_F(StatusSequenceTest, LoadAndUnloadSetTheScreenUp) {
+  game::WriteScreenObjectClassTables();
+  game::InitScreenObject(kScreen);
+  game::InitUiMovieHandle(kHandle);
+  // Distinct reveal steps, so each call's choice shows.
+  PutFloats(game::kStatusRevealNormal, {1.5f, 3.0f, 6.0f, 0.25f});
+  auto step = [] { return float(rex::GuestRef<game::FontSystem>(game::GetFontSystem())->horizontalStep); };
+  S().panelFlag = 1;
+  S().onlineReady = 1;
+  S().statsView = 0;
+  S().statusKind = game::kStatusKindTip;
+  S().statusText = 77;
+  calls_.clear();
+  game::LoadStatusScreen(kScreen, 0, 0);
+  EXPECT_EQ(S().panelFlag, 0);
+  EXPECT_EQ(S().onlineReady, 0);
+  EXPECT_EQ(S().statsView, game::kGlobalStatsView);
+  EXPECT_EQ(S().listener.owner, kScreen);
+  EXPECT_EQ(S().base.movieSlots[game::kScreenEmbeddedMovieSlot], kHandle);
+  EXPECT_EQ(S().statusKind, game::kStatusKindTip) << "the tip kind stays";
+  EXPECT_EQ(step(), 1.5f);
+  S().sequenceStep = 4;
+  S().statusKind = game::kStatusKindSignIn;
+  calls_.clear();
+  game::UnloadStatusScreen(kScreen);
+  EXPECT_EQ(calls_, Calls{"DestroyView"});
+  EXPECT_EQ(S().statusKind, 0);
+  EXPECT_EQ(S().sequenceStep, 0);
+  EXPECT_EQ(step(), 0.25f);
+  for (uint32_t t : S().textures) EXPECT_EQ(t, 0u);
+}
+
+// The least row request (no statistics rows yet) ends an idle view failed,
+// so the sequence finishes through its failure text; a busy view refuses it.
+TEST_F(StatusScreenTest, TheLeastRowRequestFailsAnIdleViewAndRefusesABusyOne) {
+  constexpr uint32_t kView = 0x4E660000;
+  Claim(kView, sizeof(game::StatsView));
+  auto& v = game::StatsViewAt(kView);
+  EXPECT_EQ(game::RequestStatsRow(kView, 5, 1, 0, 0), 1u);
+  EXPECT_EQ(v.state, game::kStatsViewFailed);
+  v.state = game::kStatsViewPending;
+  EXPECT_EQ(game::RequestStatsRow(kView, 5, 1, 0, 0), 0u);
+  EXPECT_EQ(v.state, game::kStatsViewPending);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // rectangle), the passes' states, draws and copies, the resolve ring, the
 // glow quad, and the resources of packets 66 and 67.
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 #include "console/d3d.h"
@@ -11,6 +12,8 @@
 #include "game/effect_modules/module6_glow.h"
 #include "game/graphics_device/device_objects.h"
 #include "game/particle_effects/effect_constants_trails.h"
+#include "game/particle_effects/effect_glows.h"
+#include "game/render_handlers/draw_state.h"
 #include "game/render_queue/render_queue_data.h"
 #include "graphics_test.h"
 
@@ -264,6 +267,78 @@ TEST_F(Module6Test, TheGlowQuadDrawsOnlyWhileItsBufferExists) {
   game::FxModule6DrawB(kPoint, kParameters, Ring(3), kOutCoordinates, kGlowEntry, 0.05f, 0.05f);
   EXPECT_EQ(Mark(), mark) << "after packet 67 nothing is drawn";
   game::ExecReleaseEffect6Command();  // twice: nothing to release
+}
+
+// Module 6's glow per view: the prepared direction and the three gates.
+class Module6ViewTest : public Module6Test {
+ protected:
+  static constexpr uint32_t kBlock = 0x40001000;
+  static constexpr uint32_t kDirection = kArea + 0x0C0;
+  void SetUp() override {
+    Module6Test::SetUp();
+    Claim(kBlock, sizeof(game::DrawState));
+    auto s = Record<game::DrawState>(kBlock);
+    for (uint32_t i = 0; i < 16; ++i) {
+      s->model[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+      s->viewProjection[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+    }
+    s->viewport.Width = 1280;
+    s->viewport.Height = 720;
+    game::FxModule6Update();
+    PutFloats(kParameters, {1, 1, 1, 0.5f});
+  }
+  static rex::GuestRef<game::Effect6Parameters> P() {
+    return rex::GuestRef<game::Effect6Parameters>(game::Effect6ParametersAddress());
+  }
+};
+
+TEST_F(Module6ViewTest, TheDirectionIsMadeUnitAndScaledByR) {
+  const float r = ReadBE<float>(game::kGlowDistance);
+  PutFloats(kDirection, {3, 4, 0, 1});
+  game::PrepareEffectModule6(kDirection, kParameters, 64, 36);
+  EXPECT_FLOAT_EQ(float(P()->direction[0]), 0.6f * r);
+  EXPECT_FLOAT_EQ(float(P()->direction[1]), 0.8f * r);
+  EXPECT_FLOAT_EQ(float(P()->direction[3]), 0.2f * r);
+  EXPECT_EQ(float(P()->parameters[3]), 0.5f);
+  EXPECT_EQ(float(P()->sizeY), 36.0f);
+  PutFloats(kDirection, {0, 0, 0, 1});
+  game::PrepareEffectModule6(kDirection, kParameters, 64, 36);
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(float(P()->direction[i]), 0.0f);
+}
+
+TEST_F(Module6ViewTest, TheGlowDrawsWithTheSizesOverTheViewportOnlyWhenTheGatesOpen) {
+  PutFloats(kDirection, {0, 0, 1, 0});
+  game::PrepareEffectModule6(kDirection, kParameters, 64, 36);
+  std::size_t mark = Mark();
+  game::DrawEffectModule6(kBlock);
+  const auto glow = Register(mark, rg::ShaderStage::kVertex, 0);
+  ASSERT_FALSE(glow.empty());
+  EXPECT_EQ(glow.back(), (std::vector<float>{0.0f, 0.0f, 0.05f, 0.05f}));
+  EXPECT_EQ(RecordedSince<rg::StreamDraw>(mark).size(), 4u) << "the measure's three and the glow";
+  // Each gate: the parameters' fourth, size x, size y at Z.
+  for (auto [fourth, sx, sy] : {std::tuple{0.0f, 64.0f, 36.0f}, std::tuple{0.5f, 0.0f, 36.0f},
+                                std::tuple{0.5f, 64.0f, 0.0f}}) {
+    PutFloats(kParameters, {1, 1, 1, fourth});
+    game::PrepareEffectModule6(kDirection, kParameters, sx, sy);
+    mark = Mark();
+    game::DrawEffectModule6(kBlock);
+    EXPECT_EQ(Mark(), mark);
+  }
+}
+
+TEST_F(Module6ViewTest, AZeroDirectionProjectsTheWorldOrigin) {
+  auto s = Record<game::DrawState>(kBlock);
+  s->viewProjection[12] = 0.5f;
+  s->viewProjection[13] = 0.25f;
+  s->viewProjection[14] = 0.75f;
+  PutFloats(kDirection, {0, 0, 0, 0});
+  game::PrepareEffectModule6(kDirection, kParameters, 64, 36);
+  const std::size_t mark = Mark();
+  game::DrawEffectModule6(kBlock);
+  const auto glow = Register(mark, rg::ShaderStage::kVertex, 0);
+  ASSERT_FALSE(glow.empty());
+  EXPECT_EQ(glow.back()[0], 0.5f);
+  EXPECT_EQ(glow.back()[1], 0.25f);
 }
 
 }  // namespace

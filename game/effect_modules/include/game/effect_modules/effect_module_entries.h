@@ -11,6 +11,7 @@
 
 #include "game/effect_modules/effect_draws.h"
 #include "game/effect_modules/module6_glow.h"
+#include "game/particle_effects/effect_glows.h"
 
 namespace game {
 
@@ -27,9 +28,7 @@ void FxModule3Draw();
 void FxModule4Update();
 void FxModule8Update(int32_t which);
 
-// Binds effect module 5's texture to `sampler`. Without the module there
-// is no texture: the sampler is left as it is (logged once, "[stand-in]").
-void BindEffect5Texture(uint32_t sampler);
+// BindEffect5Texture: effect_glows.h.
 void FxModule9Update(uint32_t group, uint32_t node_list, uint32_t flag);
 void FxModule10Update(uint32_t constants);
 void FxModule11Draw();
