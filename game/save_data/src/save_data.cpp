@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "game/save_data/online_transfer.h"
 #include "game/save_data/progress_record.h"
 #include "game/save_data/save_data_area.h"
 #include "game/save_data/save_driver.h"
@@ -59,11 +60,13 @@ void WriteSaveDataImageData() {
   WriteWideText(kSlotSet1Title, u"Race data");
   WriteWideText(kSlotSet2Title, u"Race data (online)");
   WriteSlotTaskImageData();
+  WriteWideText(kOnlineTransferItemName, u"racedata");
 }
 
 void StorageStateInitialiser() {
   ResetStorageState();
   RaceDataRecordInitialiser();
+  OnlineTransferInitialiser();
 }
 
 void RegisterSaveDataRoutines(rex::FunctionTableBuilder& builder) {

@@ -17,6 +17,7 @@
 #include "game/main_loop/main_loop_data.h"
 #include "game/packages/package_objects.h"
 #include "game/save_data/add_on_content_list.h"
+#include "game/save_data/online_transfer.h"
 #include "game/save_data/progress_block.h"
 #include "game/save_data/progress_record.h"
 #include "game/save_data/save_slot_stand_ins.h"
@@ -287,6 +288,22 @@ void FillProgressSummary(GuestRef<SaveDriver> d) {
   std::memcpy(s.packs, GuestRef<AddOnContentList>(kAddOnContentList)->packPresent, sizeof(s.packs));
 }
 
+// The transfer's request: the user, the item's value and name, the stream's
+// buffer and the byte count (to send, or the buffer's capacity).
+void FillTransfer(GuestRef<SaveDriver> d, uint32_t count) {
+  auto t = GuestRef<OnlineTransfer>(kOnlineTransferAddress);
+  t->user = uint32_t(d->transferUser);
+  t->itemValue = uint32_t(d->transferId);
+  std::memset(t->itemName, 0, sizeof(t->itemName));
+  for (uint32_t i = 0; i < kOnlineTransferItemNameRoom / 2 - 1; ++i) {
+    const uint16_t unit = Load<uint16_t>(kOnlineTransferItemName + 2 * i);
+    if (unit == 0) break;
+    t->itemName[i] = unit;
+  }
+  t->buffer = GuestRef<SaveStream>(d->stream)->buffer;
+  t->count = count;
+}
+
 // A record stream and its one record, written.
 bool WrittenRaceDataStream(GuestRef<SaveDriver> d) {
   if (!NewStream(d)) return false;
@@ -546,6 +563,7 @@ uint32_t ProcessSaveData(uint32_t driver) {
     }
     case 40:
       if (!WrittenRaceDataStream(d)) return Idle(d, kSaveUploadFailed);
+      FillTransfer(d, StreamSize(d));
       StartOnlineUpload(kOnlineTransferAddress);
       d->state = 41;
       return kSaveUploading;
@@ -555,6 +573,8 @@ uint32_t ProcessSaveData(uint32_t driver) {
     case 42:
       if (!NewStream(d)) return Idle(d, kSaveDownloadFailed);
       AddSaveRecord(d->stream, kRaceDataRecordAddress);
+      FillTransfer(d, kSlotLoadBytes);
+      GuestRef<OnlineTransfer>(kOnlineTransferAddress)->ownerId = uint64_t(d->ownerId);
       StartOnlineDownload(kOnlineTransferAddress);
       d->state = 43;
       return kSaveDownloading;

@@ -13,7 +13,6 @@
 #include "game/support/log.h"
 #include "game/save_data/storage_task.h"
 #include "game/support/class_table.h"
-#include "game/support/stand_in.h"
 
 namespace game {
 
@@ -21,17 +20,11 @@ static_assert(kRaceDataRecordAddress + sizeof(VersionedBlockRecord) <= kOnlineTr
 
 namespace {
 
-StandInOnce g_transfer_note;
-
 constexpr std::array<ClassSlot, 3> kRaceDataRecordSlots = {
     MakeClassSlot<&RaceDataRecordSize>(),
     MakeClassSlot<&WriteRaceDataRecord>(),
     MakeClassSlot<&ReadRaceDataRecord>(),
 };
-
-void NoteTransfer() {
-  g_transfer_note.Log("online save transfer", "not built: uploads and downloads fail");
-}
 
 }  // namespace
 
@@ -154,18 +147,6 @@ int32_t SlotEntryIndexOfSummary(uint32_t driver, int32_t index) {
   if (index < 0 || index >= kSaveSlotSummaryCount || index >= d->slotSummaryCount) return -1;
   return int32_t(uint32_t(d->slotSummaries[index].entryIndex));
 }
-
-uint32_t StartOnlineUpload(uint32_t transfer) {
-  NoteTransfer();
-  GuestRef<OnlineTransfer>(transfer)->result = -1;
-  return 0;
-}
-
-uint32_t StartOnlineDownload(uint32_t transfer) { return StartOnlineUpload(transfer); }
-
-uint32_t PollOnlineTransfer(uint32_t) { return 1; }
-
-int32_t FinishOnlineTransfer(uint32_t transfer) { return GuestRef<OnlineTransfer>(transfer)->result; }
 
 void WriteRaceDataRecordTables() { WriteClassTable(kRaceDataRecordClassTable, kRaceDataRecordSlots); }
 

@@ -18,6 +18,10 @@
 #include <vector>
 
 #include "console/content.h"
+#include "console/online_service.h"
+#include "console/online_storage.h"
+#include "console/user_services.h"
+#include "online_user_fixture.h"
 #include "console/files.h"
 #include "game/controllers/controller_record.h"
 #include "game/front_end/save_dialog.h"
@@ -79,10 +83,11 @@ class SaveDriverTest : public StorageTest {
     while (RunStorageTask(kTask) != 1) AwaitStepRequests();
   }
   GuestRef<SaveDriver> Driver() { return GuestRef<SaveDriver>(kDriver); }
-  // A frame's requests have left the file layer: the storage steps' and the
-  // add-on listing's.
+  // A frame's requests have left the file layer (the storage steps' and the
+  // add-on listing's) and the online storage.
   void AwaitFrameRequests() {
     AwaitStepRequests();
+    console::AwaitOnlineStorage();
     if (GuestRef<AddOnContentList>(kAddOnContentList)->state == 2) {
       const int32_t handle = Load<int32_t>(kAddOnListingHandle);
       vk8test::AwaitTrue([&] { return handle <= 0 || IsIoRequestPending(handle) == 0; });
@@ -1049,6 +1054,27 @@ TEST_F(RaceDataSlotsTest, ARefusedRaceOfSetTwoIsNotHandedOnAndKeepsTheInputs) {
   EXPECT_EQ(Run(3, 3, 0, kSaveLoading), kSaveDamaged);
   EXPECT_EQ(Driver()->slotTime, 777u);
   EXPECT_EQ(Driver()->gameStateWord, 555u);
+}
+
+
+TEST_F(RaceDataSlotsTest, AnUploadedRaceIsStoredOnlineAndARefusedDownloadIsNotHandedOn) {
+  vk8test::ScopedOnlineService service;
+  const uint64_t own = console::GetUserProfile(0).xuid;
+  Driver()->transferUser = 0;
+  Driver()->transferId = 7;
+  EXPECT_EQ(Run(1, 5, 0, kSaveUploading), kSaveUploaded);
+  const std::optional<std::vector<uint8_t>> item = console::StoredOnlineItem(own, "1/00000007/racedata");
+  ASSERT_TRUE(item.has_value());
+  ASSERT_EQ(item->size(), 5u + 3000);
+  EXPECT_EQ((*item)[0], 100);
+  EXPECT_EQ(std::string(item->begin() + 5, item->end()), GuestBytes(kCapture, 3000));
+  // The stored race is no capture the race reader takes: not handed on.
+  Driver()->ownerId = own;
+  Driver()->gameStateWord = 555;
+  EXPECT_EQ(Run(1, 6, 0, kSaveDownloading), kSaveDownloadFailed);
+  EXPECT_EQ(Driver()->gameStateWord, 555u);
+  Driver()->ownerId = own + 1;
+  EXPECT_EQ(Run(1, 6, 0, kSaveDownloading), kSaveDownloadFailed) << "no item of that player";
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // The race data record of slot saves, the loaded slot handed to the race,
-// the slot summaries of lists and searches; and a least version of the
-// online transfer (every transfer fails, said once in the log).
+// and the slot summaries of lists and searches.
 #pragma once
 
 #include <cstdint>
@@ -38,16 +37,6 @@ int32_t SlotEntryIndexOfSummary(uint32_t driver, int32_t index);
 // selected summary (a load) or from the game state (a download). False,
 // nothing handed on and no input touched, when the capture is refused.
 bool ApplyLoadedSlot(uint32_t driver, bool downloaded);
-
-// OnlineTransfer: the online save transfer's object.
-struct OnlineTransfer {
-  be<uint32_t> state;
-  be<int32_t> result;
-};
-uint32_t StartOnlineUpload(uint32_t transfer);
-uint32_t StartOnlineDownload(uint32_t transfer);
-uint32_t PollOnlineTransfer(uint32_t transfer);
-int32_t FinishOnlineTransfer(uint32_t transfer);
 
 // The race data record's class table (always) and the record's first word.
 void WriteRaceDataRecordTables();
