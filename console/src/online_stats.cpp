@@ -384,8 +384,7 @@ uint32_t XCancelOverlapped(uint32_t overlapped) {
     held = std::erase_if(l.state.held, [&](const detail::HeldRequest& r) { return r.overlapped == overlapped; }) != 0 ||
            held;
   }
-  rex::GuestRef<XOverlapped> request(overlapped);
-  if (!held && request->status != kErrorIoPending) return kErrorInvalidParameter;
+  if (!held && OverlappedStatus(overlapped) != kErrorIoPending) return kErrorInvalidParameter;
   CompleteOverlapped(overlapped, kErrorOperationAborted, 0);
   return kErrorSuccess;
 }

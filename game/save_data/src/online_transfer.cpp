@@ -18,7 +18,8 @@ constexpr uint32_t kPending = console::kErrorIoPending;
 
 GuestRef<OnlineTransfer> Transfer(uint32_t transfer) { return GuestRef<OnlineTransfer>(transfer); }
 uint32_t Field(uint32_t transfer, std::size_t offset) { return transfer + uint32_t(offset); }
-uint32_t Status(uint32_t transfer) { return Load<uint32_t>(Field(transfer, offsetof(OnlineTransfer, overlapped))); }
+// The request ends on the storage worker: its status word is shared.
+uint32_t Status(uint32_t transfer) { return console::OverlappedStatus(Field(transfer, offsetof(OnlineTransfer, overlapped))); }
 void ClearOverlapped(uint32_t transfer) { std::memset(Transfer(transfer)->overlapped, 0, sizeof(OnlineTransfer::overlapped)); }
 
 }  // namespace
