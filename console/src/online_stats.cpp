@@ -19,7 +19,7 @@ namespace {
 
 using detail::StatsSpecCopy;
 
-// Reads the caller's specs; nullopt when a count is out of bounds.
+// Reads the caller's view requests; nullopt when a count is out of bounds.
 std::optional<std::vector<StatsSpecCopy>> ReadSpecs(uint32_t count, uint32_t specs) {
   if (count == 0 || count > kMaxStatsSpecs || specs == 0) return std::nullopt;
   std::vector<StatsSpecCopy> copies;
