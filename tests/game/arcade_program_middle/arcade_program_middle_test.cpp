@@ -17,12 +17,26 @@
 #include "arcade_fixture.h"
 #include "game/arcade_machine/arcade_cpu.h"
 #include "game/arcade_machine/arcade_machine.h"
+#include "game/arcade_program/arcade_instructions.h"
 #include "game/arcade_program_middle/arcade_program_middle.h"
 #include "rex/ppc/function_table.h"
 
 namespace {
 
 using game::ArcadeMachine;
+
+// The counter at each byte read the instruction forms make.
+std::vector<uint32_t> g_readCounters;
+struct CounterAtReads {
+  static uint8_t Read(uint32_t machine, uint16_t a) {
+    g_readCounters.push_back(rex::GuestRef<ArcadeMachine>(machine)->cpu.tstates);
+    return uint8_t(game::ArcadeReadByte(machine, a));
+  }
+  static uint16_t ReadWord(uint32_t machine, uint16_t a) { return uint16_t(game::ArcadeReadWord(machine, a)); }
+  static void Write(uint32_t machine, uint16_t a, uint8_t v) { game::ArcadeWriteByte(machine, a, v); }
+  static void WriteWord(uint32_t machine, uint16_t a, uint16_t v) { game::ArcadeWriteWord(machine, a, v); }
+};
+using Z = game::ArcadeZ80<>;
 
 constexpr uint8_t S = 0x80, Zf = 0x40, H = 0x10, PV = 0x04, N = 0x02, C = 0x01;
 constexpr uint16_t kStackTop = 0x4F00;
@@ -349,9 +363,15 @@ TEST_F(ArcadeMiddleTest, LookAheadCheckCorrectsTheWrapValuesAndReportsOutsideByt
     EXPECT_EQ(bool(m().cpu.f & C), carry);
     EXPECT_EQ(m().cpu.HL(), at);
     EXPECT_EQ(m().cpu.c, 2 * n);
-    if (v < 0x21 && v != 0x1D) EXPECT_EQ(m().cpu.b, 0x21);
-    if (v >= 0x21 && v != 0x3E) EXPECT_EQ(m().cpu.b, 0x3B);
-    if (!carry) EXPECT_EQ(m().cpu.a, uint8_t(v - 0x3B));
+    if (v < 0x21 && v != 0x1D) {
+      EXPECT_EQ(m().cpu.b, 0x21);
+    }
+    if (v >= 0x21 && v != 0x3E) {
+      EXPECT_EQ(m().cpu.b, 0x3B);
+    }
+    if (!carry) {
+      EXPECT_EQ(m().cpu.a, uint8_t(v - 0x3B));
+    }
   }
   {
     SCOPED_TRACE("a second call on a corrected byte reports it again without rewriting it");
@@ -402,6 +422,265 @@ TEST_F(ArcadeMiddleTest, EachObjectsFlipRequestsTheOppositeStep) {
         EXPECT_TRUE(m().cpu.f & Zf);
       }
     }
+  }
+}
+
+// --- The instruction classes these blocks use -----------------------------------
+
+struct ClassCase {
+  std::string name;
+  std::function<void(ArcadeMachine&)> setup;
+  std::function<uint32_t(Z&)> run;  // the next PC (0 where the forms do not leave)
+  uint32_t tstates;
+  std::function<void(ArcadeMachine&, uint32_t)> check;
+};
+
+TEST_F(ArcadeMiddleTest, SharedInstructionClassesKeepTheirCountsAndFlags) {
+  auto aF = [](uint8_t a, uint8_t f) { return [a, f](ArcadeMachine& m, uint32_t) {
+    EXPECT_EQ(m.cpu.a, a);
+    EXPECT_EQ(m.cpu.f, f);
+  }; };
+  const std::vector<ClassCase> cases = {
+      {"AND A on 0, F = FFh", [](ArcadeMachine& m) { m.cpu.a = 0, m.cpu.f = 0xFF; },
+       [](Z& z) { return z.And(z.s.a), 0u; }, 4, aF(0, 0x7C)},
+      {"AND A on 0, F = 00h", [](ArcadeMachine& m) { m.cpu.a = 0, m.cpu.f = 0x00; },
+       [](Z& z) { return z.And(z.s.a), 0u; }, 4, aF(0, 0x54)},
+      {"XOR A, F = FFh", [](ArcadeMachine& m) { m.cpu.a = 0x5A, m.cpu.f = 0xFF; },
+       [](Z& z) { return z.Xor(z.s.a), 0u; }, 4, aF(0, 0x6C)},
+      {"XOR A, F = 00h", [](ArcadeMachine& m) { m.cpu.a = 0x5A, m.cpu.f = 0x00; },
+       [](Z& z) { return z.Xor(z.s.a), 0u; }, 4, aF(0, 0x44)},
+      {"CP (HL) 10h against 20h", [](ArcadeMachine& m) { m.cpu.a = 0x10, m.cpu.f = 0x28 | Zf | H | PV, m.cpu.SetHL(0x4300), m.At(0x4300) = 0x20; },
+       [](Z& z) { return z.CpFromHL(), 0u; }, 7, aF(0x10, 0x28 | S | N | C)},
+      {"SUB 1 at 80h", [](ArcadeMachine& m) { m.cpu.a = 0x80, m.cpu.f = S | Zf | C; },
+       [](Z& z) { return z.SubN(1), 0u; }, 7, aF(0x7F, PV | H | N)},
+      {"ADD A,A at 80h", [](ArcadeMachine& m) { m.cpu.a = 0x80, m.cpu.f = S | H | N; },
+       [](Z& z) { return z.Add(z.s.a), 0u; }, 4, aF(0x00, Zf | PV | C)},
+      {"SBC HL,DE equal, carry clear", [](ArcadeMachine& m) { m.cpu.SetHL(0x1234), m.cpu.SetDE(0x1234), m.cpu.f = S | H | PV; },
+       [](Z& z) { return z.SbcHL(z.s.DE()), 0u; }, 15,
+       [](ArcadeMachine& m, uint32_t) {
+         EXPECT_EQ(m.cpu.HL(), 0);
+         EXPECT_EQ(m.cpu.f, Zf | N);
+       }},
+      {"ADD HL,DE at FC00h keeps Z", [](ArcadeMachine& m) { m.cpu.SetHL(0xFC00), m.cpu.SetDE(0x0400), m.cpu.f = 0x28 | Zf | PV | N; },
+       [](Z& z) { return z.AddHL(z.s.DE()), 0u; }, 11,
+       [](ArcadeMachine& m, uint32_t) {
+         EXPECT_EQ(m.cpu.HL(), 0);
+         EXPECT_EQ(m.cpu.f, 0x28 | Zf | PV | H | C);
+       }},
+      {"ADD HL,DE at FC00h, Z clear stays clear", [](ArcadeMachine& m) { m.cpu.SetHL(0xFC00), m.cpu.SetDE(0x0400), m.cpu.f = S; },
+       [](Z& z) { return z.AddHL(z.s.DE()), 0u; }, 11,
+       [](ArcadeMachine& m, uint32_t) { EXPECT_EQ(m.cpu.f, S | H | C); }},
+      {"BIT 7,A at 80h, F = 84h", [](ArcadeMachine& m) { m.cpu.a = 0x80, m.cpu.f = 0x84; },
+       [](Z& z) { return z.Bit(7, z.s.a), 0u; }, 8, aF(0x80, 0x94)},
+      {"INC (HL) of FFh", [](ArcadeMachine& m) { m.cpu.SetHL(0x4300), m.At(0x4300) = 0xFF, m.cpu.f = 0x28 | S | PV | N | C; },
+       [](Z& z) { return z.IncAtHL(), 0u; }, 11,
+       [](ArcadeMachine& m, uint32_t) {
+         EXPECT_EQ(m.At(0x4300), 0x00);
+         EXPECT_EQ(m.cpu.f, 0x28 | Zf | H | C);
+       }},
+      {"INC (HL) of 7Fh", [](ArcadeMachine& m) { m.cpu.SetHL(0x4300), m.At(0x4300) = 0x7F, m.cpu.f = 0; },
+       [](Z& z) { return z.IncAtHL(), 0u; }, 11,
+       [](ArcadeMachine& m, uint32_t) {
+         EXPECT_EQ(m.At(0x4300), 0x80);
+         EXPECT_EQ(m.cpu.f, S | PV | H);
+       }},
+      {"CALL at SP 0000h", [](ArcadeMachine& m) { m.cpu.sp = 0x0000; },
+       [](Z& z) { return z.Call(0x2000, 0x1239); }, 17,
+       [](ArcadeMachine& m, uint32_t next) {
+         EXPECT_EQ(next, 0x2000u);
+         EXPECT_EQ(m.cpu.sp, 0xFFFE);
+       }},
+      {"RET at SP FFFEh", [](ArcadeMachine& m) { m.cpu.sp = 0xFFFE; },
+       [](Z& z) { return z.Ret(); }, 10,
+       [](ArcadeMachine& m, uint32_t next) {
+         EXPECT_EQ(m.cpu.sp, 0x0000);
+         EXPECT_EQ(next, 0xFFFFu) << "0x7FFE and 0x7FFF read FFh";
+       }},
+      {"a fall-through of LD A,n and LD HL,nn", [](ArcadeMachine& m) { m.cpu.f = 0x5A; },
+       [](Z& z) { return z.LdN(z.s.a, 3), z.LdHL(0x4D00), z.Exit(0x1272); }, 17,
+       [](ArcadeMachine& m, uint32_t next) {
+         EXPECT_EQ(next, 0x1272u);
+         EXPECT_EQ(m.cpu.a, 3);
+         EXPECT_EQ(m.cpu.HL(), 0x4D00);
+         EXPECT_EQ(m.cpu.f, 0x5A);
+       }},
+      // The classes this range adds.
+      {"LD (BC),A", [](ArcadeMachine& m) { m.cpu.a = 0x77, m.cpu.SetBC(0x4D99), m.cpu.f = 0xD7; },
+       [](Z& z) { return z.LdBCFromA(), 0u; }, 7,
+       [](ArcadeMachine& m, uint32_t) {
+         EXPECT_EQ(m.At(0x4D99), 0x77);
+         EXPECT_EQ(m.cpu.f, 0xD7);
+       }},
+      {"ADD A,(IX+1) past FFFFh wraps to 0000h", [](ArcadeMachine& m) { m.cpu.a = 0xF0, m.cpu.ix = 0xFFFF, m.cpu.f = N; },
+       [](Z& z) { return z.AddFromIndex(z.s.ix, 1), 0u; }, 19, aF(0x30, C) /* F0h + 40h (byte 0x0000) */},
+      {"INC (IX+2) of 7Fh", [](ArcadeMachine& m) { m.cpu.ix = 0x4DA5, m.At(0x4DA7) = 0x7F, m.cpu.f = C; },
+       [](Z& z) { return z.IncAtIndex(z.s.ix, 2), 0u; }, 23,
+       [](ArcadeMachine& m, uint32_t) {
+         EXPECT_EQ(m.At(0x4DA7), 0x80);
+         EXPECT_EQ(m.cpu.f, S | H | PV | C);
+       }},
+      {"SLA H of 81h", [](ArcadeMachine& m) { m.cpu.h = 0x81, m.cpu.f = 0; },
+       [](Z& z) { return z.Sla(z.s.h), 0u; }, 8,
+       [](ArcadeMachine& m, uint32_t) {
+         EXPECT_EQ(m.cpu.h, 0x02);
+         EXPECT_EQ(m.cpu.f & C, C);
+       }},
+      {"RL B with carry set", [](ArcadeMachine& m) { m.cpu.b = 0x40, m.cpu.f = C; },
+       [](Z& z) { return z.Rl(z.s.b), 0u; }, 8,
+       [](ArcadeMachine& m, uint32_t) {
+         EXPECT_EQ(m.cpu.b, 0x81);
+         EXPECT_EQ(m.cpu.f & C, 0);
+       }},
+      {"SCF", [](ArcadeMachine& m) { m.cpu.f = 0xFE; }, [](Z& z) { return z.Scf(), 0u; }, 4,
+       [](ArcadeMachine& m, uint32_t) { EXPECT_EQ(m.cpu.f, 0xED); }},
+      {"ADC HL,HL of 8000h with carry", [](ArcadeMachine& m) { m.cpu.SetHL(0x8000), m.cpu.f = 0x28 | N | C; },
+       [](Z& z) { return z.AdcHL(z.s.HL()), 0u; }, 15,
+       [](ArcadeMachine& m, uint32_t) {
+         EXPECT_EQ(m.cpu.HL(), 0x0001);
+         EXPECT_EQ(m.cpu.f, 0x28 | PV | C);
+       }},
+      {"ADC HL,DE to 8000h", [](ArcadeMachine& m) { m.cpu.SetHL(0x7FFF), m.cpu.SetDE(0x0000), m.cpu.f = C; },
+       [](Z& z) { return z.AdcHL(z.s.DE()), 0u; }, 15,
+       [](ArcadeMachine& m, uint32_t) {
+         EXPECT_EQ(m.cpu.HL(), 0x8000);
+         EXPECT_EQ(m.cpu.f, S | H | PV);
+       }},
+      {"DEC HL of 0000h", [](ArcadeMachine& m) { m.cpu.SetHL(0), m.cpu.f = 0x41; },
+       [](Z& z) { return z.DecHL(), 0u; }, 6,
+       [](ArcadeMachine& m, uint32_t) {
+         EXPECT_EQ(m.cpu.HL(), 0xFFFF);
+         EXPECT_EQ(m.cpu.f, 0x41);
+       }},
+      {"OR 20h", [](ArcadeMachine& m) { m.cpu.a = 0x01, m.cpu.f = 0xFF; }, [](Z& z) { return z.OrN(0x20), 0u; }, 7,
+       aF(0x21, 0x28 | PV) /* two one bits: even */},
+  };
+  for (const ClassCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    Program(0x0000, {0x40});
+    c.setup(m());
+    m().cpu.tstates = 1000;
+    uint32_t next = 0;
+    {
+      Z z(machine_);
+      next = c.run(z);
+      z.Exit(0);
+    }
+    EXPECT_EQ(m().cpu.tstates, 1000 + c.tstates);
+    c.check(m(), next);
+  }
+  {
+    SCOPED_TRACE("LD A,(nn) as the first instruction: the counter is 13 up at the read");
+    Fresh();
+    g_readCounters.clear();
+    m().cpu.tstates = 50;
+    game::ArcadeZ80<CounterAtReads> z(machine_);
+    z.LdAFrom(0x4DD1);
+    EXPECT_EQ(g_readCounters, (std::vector<uint32_t>{63}));
+  }
+}
+
+// --- What the first range's routines give this range ----------------------------
+
+TEST_F(ArcadeMiddleTest, FirstRangeServicesGiveTheRegistersThisRangeUses) {
+  {
+    SCOPED_TRACE("RST 18h: HL the word, A its low byte, DE its high byte's address, B and C kept");
+    Program(0x32FF, {0x00, 0xFF, 0x01, 0x00, 0x00, 0x01, 0xFF, 0x00});
+    m().cpu.SetHL(0x32FF), m().cpu.b = 2, m().cpu.c = 0x5C, m().cpu.a = 0x99;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x0018).returned);
+    EXPECT_EQ(m().cpu.HL(), 0x0100);
+    EXPECT_EQ(m().cpu.a, 0x00);
+    EXPECT_EQ(m().cpu.DE(), 0x3304);
+    EXPECT_EQ(m().cpu.b, 2);
+    EXPECT_EQ(m().cpu.c, 0x5C);
+  }
+  {
+    SCOPED_TRACE("RST 20h at 1235h with A = 2: the third word after it, the return dropped");
+    Fresh();
+    Program(0x1236, {0x11, 0x11, 0x22, 0x22, 0x77, 0x12});
+    m().cpu.a = 2;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x0020, {0x1236}, 0x1277);
+    EXPECT_EQ(run.pc, 0x1277);
+    EXPECT_EQ(m().cpu.sp, kStackTop - 2);
+  }
+  {
+    SCOPED_TRACE("RST 28h resumes at the RST + 3 with its bytes queued through 0x0042");
+    Fresh();
+    Program(0x1A40, {0x05, 0x01});
+    game::ArcadeWriteWord(machine_, 0x4C80, 0x4CC0);
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x0028, {0x1A40}, 0x1A42);
+    EXPECT_EQ(run.pc, 0x1A42);
+    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x0042), 1);
+    EXPECT_EQ(m().At(0x4CC0), 0x05);
+    EXPECT_EQ(m().At(0x4CC1), 0x01);
+    EXPECT_EQ(game::ArcadeReadWord(machine_, 0x4C80), 0x4CC2);
+  }
+  for (const bool full : {false, true}) {
+    SCOPED_TRACE(full ? "RST 30h with every slot taken resumes at the RST + 1" : "RST 30h with a free slot resumes at the RST + 4");
+    Fresh();
+    Program(0x126F, {0x41, 0x02, 0x03});
+    for (int k = 0; k < (full ? 16 : 3); ++k) m().At(0x4C90 + 3 * k) = 0xEE;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x0030, {0x126F}, full ? 0x126F : 0x1272);
+    EXPECT_EQ(run.pc, full ? 0x126F : 0x1272);
+    EXPECT_EQ(m().At(0x4C99), full ? 0xEE : 0x41);
+    EXPECT_EQ(m().At(0x4C9A), full ? 0x00 : 0x02);
+    EXPECT_EQ(m().At(0x4C9B), full ? 0x00 : 0x03);
+    EXPECT_EQ(m().At(0x4C9C), full ? 0xEE : 0x00) << "the slot after it untouched";
+  }
+  {
+    SCOPED_TRACE("0x0042 queues B then C and advances the pointer");
+    Fresh();
+    game::ArcadeWriteWord(machine_, 0x4C80, 0x4CD0);
+    m().cpu.SetBC(0x1C03);
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x0042).returned);
+    EXPECT_EQ(m().At(0x4CD0), 0x1C);
+    EXPECT_EQ(m().At(0x4CD1), 0x03);
+    EXPECT_EQ(game::ArcadeReadWord(machine_, 0x4C80), 0x4CD2);
+  }
+  {
+    SCOPED_TRACE("0x0506 fills the two columns; A, B, DE and IX as given, IY and HL kept");
+    Fresh();
+    m().cpu.iy = 0x1357, m().cpu.SetHL(0x2468);
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x0506).returned);
+    for (uint16_t n = 0; n < 28; ++n) {
+      EXPECT_EQ(m().At(0x4051 + 0x20 * n), 0xFC) << n;
+      EXPECT_EQ(m().At(0x4053 + 0x20 * n), 0xFC) << n;
+      EXPECT_EQ(m().At(0x4052 + 0x20 * n), 0x00) << n;
+    }
+    EXPECT_EQ(m().At(0x4051 + 0x20 * 28), 0x00);
+    EXPECT_EQ(m().cpu.a, 0xFC);
+    EXPECT_EQ(m().cpu.b, 0);
+    EXPECT_EQ(m().cpu.DE(), 0x0020);
+    EXPECT_EQ(m().cpu.ix, 0x43C0);
+    EXPECT_EQ(m().cpu.iy, 0x1357);
+    EXPECT_EQ(m().cpu.HL(), 0x2468);
+  }
+  for (const uint8_t flip : {0, 1}) {
+    SCOPED_TRACE(fmt::format("0x05A5 with 4DB5h = {}", flip));
+    Fresh();
+    for (uint16_t c = 0; c < 4; ++c) ProgramWord(uint16_t(0x32FF + 2 * c), uint16_t(0x0A00 + c));
+    m().At(0x4DB5) = flip, m().At(0x4D30) = 3, m().At(0x4D3C) = 9;
+    game::ArcadeWriteWord(machine_, 0x4D26, 0xBBBB);
+    m().cpu.SetHL(0x4321), m().cpu.a = 0x55;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x05A5).returned);
+    EXPECT_EQ(m().At(0x4DB5), 0);
+    EXPECT_EQ(m().At(0x4D3C), flip ? 1 : 9);
+    EXPECT_EQ(game::ArcadeReadWord(machine_, 0x4D26), flip ? 0x0A01 : 0xBBBB);
+    EXPECT_EQ(m().cpu.HL(), flip ? 0x0A01 : 0x4321);
+    if (!flip) {
+      EXPECT_EQ(m().cpu.a, 0);
+    }
+  }
+  {
+    SCOPED_TRACE("0x1004 clears the word at 4DD2h with HL = 0");
+    Fresh();
+    game::ArcadeWriteWord(machine_, 0x4DD2, 0x8081);
+    m().At(0x4DD4) = 0x33;
+    m().cpu.SetHL(0xFFFF);
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x1004).returned);
+    EXPECT_EQ(game::ArcadeReadWord(machine_, 0x4DD2), 0);
+    EXPECT_EQ(m().At(0x4DD4), 0x33);
+    EXPECT_EQ(m().cpu.HL(), 0);
   }
 }
 
