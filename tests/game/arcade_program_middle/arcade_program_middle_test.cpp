@@ -64,6 +64,9 @@ class ArcadeMiddleTest : public vk8test::ArcadeFixture {
     uint16_t next;
     uint32_t tstates;
     uint16_t pushed;  // 0 for none
+    // When given: the words from SP upward after the block (kRet at
+    // kStackTop counted), in place of `pushed`.
+    std::vector<uint16_t> stack = {};
   };
   // Each case from a machine restarted with RAM cleared and kRet on the
   // stack: one block through the dispatcher, its next PC, its T-states and
@@ -79,7 +82,12 @@ class ArcadeMiddleTest : public vk8test::ArcadeFixture {
       ASSERT_EQ(game::ArcadeBlockDispatch(machine_), 1u);
       EXPECT_EQ(m().cpu.pc, c.next);
       EXPECT_EQ(m().cpu.tstates, c.tstates);
-      if (c.pushed != 0) {
+      if (!c.stack.empty()) {
+        EXPECT_EQ(m().cpu.sp, uint16_t(kStackTop + 2 - 2 * c.stack.size()));
+        for (std::size_t k = 0; k < c.stack.size(); ++k) {
+          EXPECT_EQ(game::ArcadeReadWord(machine_, uint16_t(m().cpu.sp + 2 * k)), c.stack[k]) << k;
+        }
+      } else if (c.pushed != 0) {
         EXPECT_EQ(m().cpu.sp, kStackTop - 2);
         EXPECT_EQ(game::ArcadeReadWord(machine_, kStackTop - 2), c.pushed);
       } else {
@@ -682,6 +690,193 @@ TEST_F(ArcadeMiddleTest, FirstRangeServicesGiveTheRegistersThisRangeUses) {
     EXPECT_EQ(m().At(0x4DD4), 0x33);
     EXPECT_EQ(m().cpu.HL(), 0);
   }
+}
+
+// --- The cell marker, countdown, tick, chain end and pair conversion ------------------
+
+using Prep = std::function<void(ArcadeMachine&)>;
+Prep Bytes(std::initializer_list<std::pair<uint16_t, uint8_t>> list) {
+  std::vector<std::pair<uint16_t, uint8_t>> v(list);
+  return Prep([v](ArcadeMachine& m) {
+    m.cpu.ix = 0x4C00, m.cpu.f = 0;
+    for (const auto& [a, b] : v) m.At(a) = b;
+  });
+}
+Prep WithA(uint8_t a) {
+  return Prep([a](ArcadeMachine& m) { m.cpu.a = a, m.cpu.ix = 0x4C00; });
+}
+
+TEST_F(ArcadeMiddleTest, EveryBlockExitAndItsTStatesFrom1235) {
+  // The AF word on the stack for the chain end: F with or without Z.
+  auto saved = [](uint8_t f, std::initializer_list<std::pair<uint16_t, uint8_t>> list) {
+    std::vector<std::pair<uint16_t, uint8_t>> v(list);
+    return Prep([f, v](ArcadeMachine& m) {
+      m.cpu.sp = kStackTop - 2;
+      m.At(kStackTop - 2) = f, m.At(kStackTop - 1) = 0x77;
+      for (const auto& [a, b] : v) m.At(a) = b;
+    });
+  };
+  auto tick = [](uint8_t status) {
+    return Prep([status](ArcadeMachine& m) {
+      m.cpu.f = 0, m.At(0x4D97) = 4, m.At(0x4D95) = 5, m.At(0x4DA1) = status;
+    });
+  };
+  const std::vector<Exit> cases = {
+      // 13 + 11.
+      {0x1235, "RST 20h", Bytes({}), 0x0020, 24, 0x1239},
+      // 13 + 4 + 4 + 7 + 10 + 11 + 13 + 4 + 10; + 13 + 7 + 4 + 13 + 4 + 13 + 4 + 12, or 7 + 8 + 8.
+      {0x123F, "state set", Bytes({{0x4DD1, 1}}), 0x1277, 76, 0},
+      {0x123F, "selector zero", Bytes({{0x4E72, 0x0F}, {0x4E09, 0xF0}}), 0x1265, 146, 0},
+      {0x123F, "selector set", Bytes({{0x4E72, 0x01}, {0x4E09, 0x01}}), 0x1265, 157, 0},
+      // 7 + 6 + 10 + 7 + 13 + 11.
+      {0x1265, "RST 30h", Bytes({}), 0x0030, 54, 0x126F},
+      {0x1272, "RET", Bytes({}), kRet, 31, 0},
+      // 10 + 7 + 13 + 13 + 13 + 4 + 13 + 13 + 10 + 15 + 10.
+      {0x1277, "RET", Bytes({}), kRet, 121, 0},
+      {0x1376, "mode zero", Bytes({}), kRet, 28, 0},
+      // 13 + 4 + 5 + 14 + 19 + 3 x 19 + 10; + 16 + 6 + 16 + 4 + 4 + 11 or 5.
+      {0x1376, "no rate flag B", Bytes({{0x4DA6, 1}}), 0x1398, 122, 0},
+      {0x1376, "timer running", Bytes({{0x4DA6, 1}, {0x4DAA, 1}, {0x4DCB, 5}}), kRet, 179, 0},
+      {0x1376, "timer out", Bytes({{0x4DA6, 1}, {0x4DA9, 1}, {0x4DCB, 1}}), 0x1398, 173, 0},
+      // 10 + 10 + 13 + 4 + 10, + 13.
+      {0x1398, "held", Bytes({{0x4DAC, 1}}), 0x13A7, 47, 0},
+      {0x1398, "cleared", Bytes({}), 0x13A7, 60, 0},
+      {0x13A7, "held", Bytes({{0x4DAD, 1}}), 0x13B1, 27, 0},
+      {0x13A7, "cleared", Bytes({}), 0x13B1, 40, 0},
+      {0x13B1, "cleared", Bytes({}), 0x13BB, 40, 0},
+      {0x13BB, "held", Bytes({{0x4DAF, 1}}), 0x13C5, 27, 0},
+      // 4 + 5 x 13 + 10 + 15 + 15 + 10.
+      {0x13C5, "RET", Bytes({}), kRet, 119, 0},
+      // 10 + 13 + 7 + 10, + 10 + 16 + 10.
+      {0x13DD, "equal", Bytes({}), 0x13EE, 40, 0},
+      {0x13DD, "unequal", Bytes({{0x4E0E, 1}}), kRet, 76, 0},
+      // 16 + 6 + 16 + 20 + 4 + 15 + 11; or + 5 + 10 + 16 + 13 + 4 + 11 + 10 (+ 7).
+      {0x13EE, "counting", Bytes({}), kRet, 88, 0},
+      {0x13EE, "limit, 4DA1h set", tick(1), 0x140B, 146, 0, {0x0110, kRet}},
+      {0x13EE, "limit, 4DA1h zero", tick(0), 0x2086, 153, 0, {0x140B, 0x0054, kRet}},
+      // 10 + 11; 10 + 5 + 13 + 4 + 11 + 10 (+ 7); 10 + 5 + 13 + 4 + 10 (+ 7).
+      {0x140B, "Z saved", saved(0x54, {}), kRet, 21, 0},
+      {0x140B, "4DA2h set", saved(0x10, {{0x4DA2, 3}}), 0x1415, 53, 0, {0x0314, kRet}} /* 03h: even */,
+      {0x140B, "4DA2h zero", saved(0x10, {}), 0x20A9, 60, 0, {0x1415, 0x0054, kRet}},
+      {0x1415, "Z saved", saved(0x54, {}), kRet, 21, 0},
+      {0x1415, "4DA3h set", saved(0x10, {{0x4DA3, 3}}), 0x141E, 42, 0},
+      {0x1415, "4DA3h zero", saved(0x10, {}), 0x20D1, 49, 0x141E},
+      {0x141E, "the lone RET", Bytes({}), kRet, 10, 0},
+      // 13 + 4 + 13 + 4 + 11; 13 + 4 + 13 + 4 + 5 + 4 + 14 + 3 x 7 + 6 x (13 + 4 + 19 + 13 + 4 + 4 + 19) (+ 10).
+      {0x141F, "selector zero", Bytes({}), kRet, 45, 0},
+      {0x141F, "JP 14FEh", Bytes({{0x4E72, 1}, {0x4E09, 3}}), 0x14FE, 544, 0},
+      {0x1490, "selector set", Bytes({{0x4E72, 1}, {0x4E09, 3}}), kRet, 45, 0},
+      {0x1490, "into 14FEh", Bytes({}), 0x14FE, 534, 0},
+  };
+  CheckMiddleExits(cases);
+}
+
+TEST_F(ArcadeMiddleTest, EveryBlockExitAndItsTStatesFrom14FE) {
+  auto selected = [](uint8_t top, uint8_t d, uint8_t index) {
+    return Prep([top, d, index](ArcadeMachine& m) {
+      m.cpu.b = 1, m.cpu.c = 0xC0, m.cpu.d = d, m.At(0x4C0A) = top, m.At(0x4D30) = index;
+    });
+  };
+  auto withB = [](uint8_t b) { return Prep([b](ArcadeMachine& m) { m.cpu.b = b, m.At(0x4C0A) = 0x85; }); };
+  auto withD = [](uint8_t d) { return Prep([d](ArcadeMachine& m) { m.cpu.d = d, m.cpu.ix = 0x4C00; }); };
+  std::vector<Exit> cases = {
+      // 13 + 4 + 10; twice; + 10 + 11 + 13 + 11.
+      {0x14FE, "4DA5h set", Bytes({{0x4DA5, 1}}), 0x154B, 27, 0},
+      {0x14FE, "4DA4h set", Bytes({{0x4DA4, 1}}), 0x15B4, 54, 0},
+      {0x14FE, "the table dispatch", Bytes({}), 0x0020, 99, 0, {0x1514, 0x151C, kRet}},
+      // 4 + 4 + 10; + 7 + 13 + 4 + 4 + 12; or + 7 + 4 + 4 + 12.
+      {0x151C, "B zero", withB(0), 0x154B, 18, 0},
+      {0x151C, "a top bit set", withB(1), 0x152E, 58, 0},
+      {0x151C, "no top bit", [](ArcadeMachine& m) { m.cpu.b = 1, m.At(0x4C0A) = 0x05; }, 0x1548, 73, 0},
+      // 13 + 7 + 12; 13 + 7 + 7 + 8 + 12; 13 + 7 + 7 + 8 + 7 + 4 + 4 + 10 (0x153E: 7 in place of 10).
+      {0x152E, "not 2", selected(0x85, 0x85, 3), 0x153E, 32, 0},
+      {0x152E, "2, bit 7 clear", selected(0x45, 0x45, 2), 0x153E, 47, 0},
+      {0x152E, "2, bit 7 set", selected(0x85, 0x85, 2), 0x1548, 60, 0},
+      {0x153E, "not 3", selected(0x85, 0x85, 1), 0x154B, 32, 0},
+      {0x153E, "3, bit 6 clear", selected(0x85, 0x85, 3), 0x154B, 47, 0},
+      {0x153E, "3, bit 6 set", selected(0x45, 0x45, 3), 0x1548, 50, 0},
+      {0x1548, "LD (4C0Ah),A", Bytes({}), 0x154B, 13, 0},
+      // 10 + 7 + 4 + 7 + 4 x 19 + 7 = 111; + 13 + 4 + 12; + 13 + 4 + 7 + 13 + 4 + 12 or 7.
+      {0x154B, "hold byte 0 set", Bytes({{0x4DAC, 1}}), 0x156C, 140, 0},
+      {0x154B, "rate flag B 0 set", Bytes({{0x4DA7, 1}}), 0x1575, 164, 0},
+      {0x154B, "both zero", Bytes({}), 0x156C, 159, 0},
+      // 13 + 4 + 4 + 4 + 19.
+      {0x156C, "object 0", Bytes({}), 0x1575, 44, 0},
+      {0x1581, "object 1", Bytes({}), 0x158A, 44, 0},
+      {0x1596, "object 2", Bytes({}), 0x159F, 44, 0},
+      {0x15AB, "object 3", Bytes({}), 0x15B4, 44, 0},
+      {0x1575, "hold byte 1 set", Bytes({{0x4DAD, 1}}), 0x1581, 29, 0},
+      {0x1575, "rate flag B 1 set", Bytes({{0x4DA8, 1}}), 0x158A, 53, 0},
+      {0x158A, "both zero", Bytes({}), 0x1596, 48, 0},
+      {0x158A, "rate flag B 2 set", Bytes({{0x4DA9, 1}}), 0x159F, 53, 0},
+      {0x159F, "hold byte 3 set", Bytes({{0x4DAF, 1}}), 0x15AB, 29, 0},
+      {0x159F, "rate flag B 3 set", Bytes({{0x4DAA, 1}}), 0x15B4, 53, 0},
+      {0x15B4, "CALL 15E6h", Bytes({}), 0x15E6, 17, 0x15B7},
+      {0x15B7, "CALL 162Dh", Bytes({}), 0x162D, 17, 0x15BA},
+      {0x15BA, "CALL 1652h", Bytes({}), 0x1652, 17, 0x15BD},
+      // 4 + 4 + 11; 4 + 4 + 5 + 7 + 5 x (13 + 4 + 13) + 10.
+      {0x15BD, "B zero", withB(0), kRet, 19, 0},
+      {0x15BD, "B set", withB(1), kRet, 180, 0},
+      // 13 + 7 + 11; 13 + 7 + 5 + 13 + 7 + 7 + 12; or + 7 + 7 + 12.
+      {0x15E6, "4E06h below 5", Bytes({{0x4E06, 4}}), kRet, 31, 0},
+      {0x15E6, "nibble below 12", Bytes({{0x4E06, 5}, {0x4D09, 0xFB}}), 0x15F9, 64, 0},
+      {0x15E6, "nibble 12", Bytes({{0x4E06, 5}, {0x4D09, 0x0C}}), 0x160B, 78, 0},
+      // 7 + 12; 7 + 7 + 7 + 12.
+      {0x15F9, "below 8", WithA(7), 0x1601, 19, 0},
+      {0x15F9, "8", WithA(8), 0x160B, 33, 0},
+      {0x1601, "below 4", WithA(3), 0x1609, 19, 0},
+      {0x1601, "4", WithA(4), 0x160B, 33, 0},
+      {0x1609, "into 160Bh", Bytes({}), 0x160B, 7, 0},
+      // 19 + 3 x (4 + 19) + 19 + 7 + 4 x 19 + 10.
+      {0x160B, "RET", withD(0x10), kRet, 200, 0},
+      // 13 + 4 + 11; 13 + 4 + 5 + 4 + 13 + 7 + 12, or 7 + 19.
+      {0x162D, "count zero", Bytes({}), kRet, 28, 0},
+      {0x162D, "count", Bytes({{0x4E07, 1}}), 0x163E, 58, 0},
+      {0x162D, "count, 4D3Ah = 3Dh", Bytes({{0x4E07, 1}, {0x4D3A, 0x3D}}), 0x163E, 72, 0},
+      {0x1652, "count zero", Bytes({}), kRet, 28, 0},
+      {0x1652, "count, 4D3Ah = 3Dh", Bytes({{0x4E08, 1}, {0x4D3A, 0x3D}}), 0x1663, 72, 0},
+      // 4 + 7 + 11; + 5 + 19 + 19 + 7 + 11; or + 5 + 19 + 10.
+      {0x163E, "below 10", withD(9), kRet, 22, 0},
+      {0x163E, "10", withD(10), kRet, 72, 0},
+      {0x163E, "12", withD(12), kRet, 95, 0},
+      // 4 + 7 + 11; 4 + 7 + 5 + 13 + 7 + 4 + 19 + 4 + 7 + 11; then
+      // + 5 - 11 + 13 + 7 + 3 x 4 + 7 + 4 + 19 + 2 x 4 + 19 + 19 + 10.
+      {0x1663, "D zero", withD(0), kRet, 22, 0},
+      {0x1663, "D 2", withD(2), kRet, 81, 0},
+      {0x1663, "D 3", withD(3), kRet, 193, 0},
+      // 0x16D6: 13 + 7 + 7 + 7 into 0x16DF, or + 5.
+      {0x16D6, "phase 6", Bytes({{0x4D09, 6}}), 0x16DF, 34, 0},
+      {0x16D6, "phase 5", Bytes({{0x4D09, 5}}), 0x16E7, 39, 0},
+      {0x16DF, "into 16E1h", Bytes({}), 0x16E1, 7, 0},
+      // 8 + 19 + 10.
+      {0x16E1, "RET", Bytes({}), kRet, 37, 0},
+      {0x170B, "RET", Bytes({}), kRet, 37, 0},
+      // 7 + 7 + 7 + 12; 7 + 12.
+      {0x16E7, "4", WithA(4), 0x16E1, 33, 0},
+      {0x16E7, "3", WithA(3), 0x16EF, 19, 0},
+      {0x16EF, "2", WithA(2), 0x16DF, 19, 0},
+      {0x16EF, "1", WithA(1), 0x16E1, 33, 0},
+      // 7 + 7 + 7 into 0x170B.
+      {0x1705, "4", WithA(4), 0x170B, 21, 0},
+      {0x1705, "3", WithA(3), 0x1711, 19, 0},
+      {0x1711, "2", WithA(2), 0x170B, 33, 0},
+      {0x1711, "1", WithA(1), 0x1719, 19, 0},
+      {0x1719, "JR 170Bh", Bytes({}), 0x170B, 19, 0},
+  };
+  // The selectors of one pattern: 13 + 7 + 7 + 7 + 19 + 10, or 13 + 7 + 7 + 12;
+  // then 7 + 7 + 19 + 10 or 7 + 12; the last 19 + 10.
+  for (const auto& [head, byte, lastCode] : {std::tuple<uint16_t, uint16_t, bool>{0x168C, 0x4D09, true},
+                                             {0x16B1, 0x4D08, true}, {0x16F7, 0x4D08, false}}) {
+    cases.push_back({head, "phase 7", Bytes({{byte, 0xFF}}), kRet, 63, 0});
+    cases.push_back({head, "phase 5", Bytes({{byte, 0x05}}), uint16_t(head + 14), 39, 0});
+    if (!lastCode) continue;
+    cases.push_back({uint16_t(head + 14), "4", WithA(4), kRet, 43, 0});
+    cases.push_back({uint16_t(head + 14), "3", WithA(3), uint16_t(head + 23), 19, 0});
+    cases.push_back({uint16_t(head + 23), "2", WithA(2), kRet, 43, 0});
+    cases.push_back({uint16_t(head + 23), "1", WithA(1), uint16_t(head + 32), 19, 0});
+    cases.push_back({uint16_t(head + 32), "RET", WithA(0), kRet, 29, 0});
+  }
+  CheckMiddleExits(cases);
 }
 
 }  // namespace
