@@ -13,7 +13,8 @@ using Z = ArcadeZ80<>;
 
 // --- Cell marker -----------------------------------------------------------------
 
-// LD A,(4DD1h); RST 20h (the three words at 0x1239).
+// LD A,(4DD1h); RST 20h (TableJumpRestart through the three words at
+// 0x1239).
 uint32_t ArcadeBlock1235(uint32_t machine) {
   Z z(machine);
   z.LdAFrom(0x4DD1);

@@ -25,7 +25,8 @@ bool JumpIfSet(Z& z, uint16_t flag) {
 // --- Record update ----------------------------------------------------------------
 
 // LD A,(4DA5h); AND A; JP NZ,154Bh; LD A,(4DA4h); AND A; JP NZ,15B4h;
-// LD HL,151Ch; PUSH HL; LD A,(4D30h); RST 20h (the four words at 0x1514).
+// LD HL,151Ch; PUSH HL; LD A,(4D30h); RST 20h (TableJumpRestart through the
+// four words at 0x1514).
 uint32_t ArcadeBlock14FE(uint32_t machine) {
   Z z(machine);
   if (JumpIfSet(z, 0x4DA5)) return z.Exit(0x154B);
