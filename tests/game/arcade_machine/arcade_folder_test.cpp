@@ -41,8 +41,9 @@ class ArcadeFolderTest : public vk8test::ArcadeFixture {
 };
 
 // The folder as it is: the reset block runs (DI, I = 0x3F) and the
-// start-up has its blocks (no restart at 0x230B); the first interrupt's
-// routine is the stand-in at 0x3000, which leads to the run-time set-up.
+// start-up from 0x230B has its blocks; the first interrupt's routine is the
+// stand-in at 0x3000, which leads to the run-time set-up, whose fills
+// return from the restart 0x08 instead of running into the record set-up.
 TEST_F(ArcadeFolderTest, TheStartUpRunsFromTheReset) {
   vk8test::LogCapture log;
   game::ArcadeMachineStart(0, 0, 1);
@@ -50,18 +51,16 @@ TEST_F(ArcadeFolderTest, TheStartUpRunsFromTheReset) {
   EXPECT_FALSE(log.Contains("no block at 0x230B"));
   EXPECT_FALSE(log.Contains("no block at 0x0000"));
   EXPECT_FALSE(log.Contains("no block at 0x3000"));
+  EXPECT_FALSE(log.Contains("no block at 0x0814")) << "the restart 0x08 returns instead of setting up a record";
   EXPECT_TRUE(log.Contains("[stand-in] arcade 0x3000: the checks, their result screen and the switch display are not "
                            "built: vector byte 0xFC, then the run-time set-up"));
 }
 
-// With the restart 0x08 ending at its fill (its continuation at 0x000C, the
-// first range's record set-up, runs into routines not built yet, so it is a
-// lone RET here), the run reaches the main loop: the captured frame shows
+// The run reaches the main loop: the captured frame shows
 // the cleared screen (tile 0x40, colour 0: black) with the title in yellow
 // on row 10 from column 7 and the top line on row 1 from column 8 in
 // palettes 2 and 3 (ink yellow and white); silence is streamed.
 TEST_F(ArcadeFolderTest, TheMainLoopDrawsTheTitleOnTheClearedScreen) {
-  Ret(0x000C);
   game::ArcadeMachineStart(0, 0, 1);
   // Four updates from the reset: the cold start, the run-time set-up, and
   // the first interrupts' attract set-up, whose requests the main loop
@@ -294,7 +293,7 @@ namespace {
 // runs through 0x0814, 0x073A and 0x0750 into the call of 0x2BEA) and none
 // in the second range's built spans.
 TEST_F(ArcadeFolderTest, TheRunFindsABlockAtEveryEntryOfTheBuiltRanges) {
-  constexpr std::pair<uint16_t, uint16_t> kBuilt[] = {{0x0000, 0x1234}, {0x1ED0, 0x2107}};
+  constexpr std::pair<uint16_t, uint16_t> kBuilt[] = {{0x0000, 0x171C}, {0x1ED0, 0x2107}};
   vk8test::LogCapture log;
   game::ArcadeMachineStart(0, 0, 1);
   for (int frame = 0; frame < 300; ++frame) game::ArcadeMachineUpdate(0x1000);
