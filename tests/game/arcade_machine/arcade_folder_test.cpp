@@ -333,10 +333,10 @@ namespace {
 
 // The folder's run from the reset for 300 frames: every PC that the
 // dispatch found without a block (the restart's log line) lies in a range
-// not built yet: none below 0x1235, none in the second range's built spans
+// not built yet: none below 0x171D, none in the second range's built spans
 // and none in the last range's.
 TEST_F(ArcadeFolderTest, TheRunFindsABlockAtEveryEntryOfTheBuiltRanges) {
-  constexpr std::pair<uint16_t, uint16_t> kBuilt[] = {{0x0000, 0x1234}, {0x1ED0, 0x2107}, {0x220C, 0x2418},
+  constexpr std::pair<uint16_t, uint16_t> kBuilt[] = {{0x0000, 0x171C}, {0x1ED0, 0x2107}, {0x220C, 0x2418},
                                                       {0x2730, 0x29E9}, {0x2C44, 0x2CC0}};
   vk8test::LogCapture log;
   game::ArcadeMachineStart(0, 0, 1);

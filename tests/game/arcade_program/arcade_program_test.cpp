@@ -1571,7 +1571,7 @@ TEST_F(ArcadeProgramTest, TheWrittenTableNamesEveryBlockAtItsAddress) {
     EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * uint32_t(ret)), game::kArcadeSharedRetAddress)
         << std::hex << ret;
   }
-  for (const uint16_t none : {0x0796, 0x08A0, 0x0A02, 0x0A45, 0x0EF9, 0x0EFD, 0x0FFF, 0x100C, 0x1098, 0x1235}) {
+  for (const uint16_t none : {0x0796, 0x08A0, 0x0A02, 0x0A45, 0x0EF9, 0x0EFD, 0x0FFF, 0x100C, 0x1098, 0x1239}) {
     EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * uint32_t(none)), 0u) << std::hex << none;
   }
   EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * 0x0000), 0x821AE208u);
