@@ -82,6 +82,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   t.searchResults = 0;
   t.searchSize = 0;
-  RecordedSessionHandlerCalls() = {};
   return 0;
 }
