@@ -49,6 +49,7 @@ struct OnlineState {
   std::map<uint64_t, std::vector<uint64_t>> registrants;  // by session id, in order
   uint64_t next_serial = 1;
   std::optional<SessionSearchQuery> last_search;
+  std::map<uint64_t, uint32_t> write_failures;  // by user id
   uint64_t next_id = 1;
   OnlineServiceCalls calls;
   int32_t engine_result = 0;
@@ -501,11 +502,21 @@ uint32_t XSessionWriteStats(uint32_t session, uint64_t xuid, uint32_t view_count
         row.columns.push_back(value);
       }
     }
-    if (!rated || row.columns.size() > kMaxStatsColumns) return kErrorInvalidParameter;
+    // The skill view is rated by the service itself: its values are kept as
+    // they are, with a rating of 0.
+    if ((!rated && row.view != kSkillViewId) || row.columns.size() > kMaxStatsColumns) return kErrorInvalidParameter;
     rows.push_back(std::move(row));
   }
   const bool valid = KnownSession(session);
   uint32_t status = kErrorSuccess;
+  {
+    OnlineState& s = Online();
+    std::lock_guard lock(s.mutex);
+    if (auto failure = s.write_failures.find(xuid); failure != s.write_failures.end()) {
+      s.session_calls.push_back({SessionCall::kWriteStats, session, 0});
+      return failure->second;
+    }
+  }
   for (std::size_t i = 0; valid && i < rows.size() && status == kErrorSuccess; ++i) {
     bool busy = false;
     if (!StoreStatsRow(rows[i].view, xuid, rows[i].rating, rows[i].columns, &busy)) {
@@ -562,6 +573,12 @@ void SetSessionCallResult(SessionCall call, uint32_t answer, uint32_t status) {
   s.results[call] = {answer, status};
 }
 
+void FailStatsWritesFor(uint64_t xuid, uint32_t answer) {
+  OnlineState& s = Online();
+  std::lock_guard lock(s.mutex);
+  s.write_failures[xuid] = answer;
+}
+
 void HoldSessionRequests(bool hold) {
   OnlineState& s = Online();
   std::lock_guard lock(s.mutex);
@@ -595,6 +612,7 @@ void ResetOnlineServices() {
   s.hosted.clear();
   s.registrants.clear();
   s.last_search.reset();
+  s.write_failures.clear();
 }
 
 }  // namespace console

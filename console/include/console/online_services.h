@@ -133,6 +133,8 @@ struct XSessionViewProperties {
 };
 static_assert(sizeof(XSessionViewProperties) == 12);
 inline constexpr uint32_t kMaxWriteViews = 8;
+// The console's skill view: rated by the service, it needs no 64-bit value.
+inline constexpr uint32_t kSkillViewId = 0xFFFF0000;
 // Keeps the user's row of each view in the online service's store: the
 // rating is the view's 64-bit property, column n its n-th other value in
 // write order. A request whose store change fails ends with 1627 (170 when
@@ -170,6 +172,9 @@ enum class SessionCall {
 // it was), `status` the final status of a pending request.
 void SetSessionCallResult(SessionCall call, uint32_t answer, uint32_t status);
 void HoldSessionRequests(bool hold);
+// The statistics writes of the user answer `answer` from now on (nothing
+// kept).
+void FailStatsWritesFor(uint64_t xuid, uint32_t answer);
 // Ends every held request, in the order made; returns how many.
 std::size_t CompleteHeldSessionRequests();
 struct SessionCallRecord {
