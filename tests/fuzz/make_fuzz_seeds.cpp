@@ -2055,6 +2055,11 @@ void ArcadeProgramSeeds() {
   seed("status-bytes", 0x2069, 0, 0x4FC0, 0x00, folder);
   seed("step-flip", 0x1EFE, 0, 0x4FC0, 0x00, folder);
   seed("look-ahead-check", 0x1ED0, 0, 0x4FC0, 0x00, folder);
+  seed("cell-marker", 0x1235, 0, 0x4FC0, 0x00, folder);
+  seed("countdown", 0x1376, 0, 0x4FC0, 0x00, folder);
+  seed("pair-conversion", 0x141F, 0, 0x4FC0, 0x00, folder);
+  seed("phase-code", 0x168C, 0, 0x4FC0, 0x00, folder);
+  seed("record-update", 0x1490, 0, 0x4FC0, 0x00, folder);
   Seed("arcade_program", "empty", std::string());
 }
 

@@ -200,6 +200,10 @@ void WriteArcadeProgramBytes() {
   put(0x09D2, kArcadeStoreState3Code);
   put(0x095C, kArcadeAdvanceStateCode);
   put(0x0A27, kArcadeAdvanceStateCode);
+  for (uint32_t k = 0; k < kArcadeCellMarkerStates.size(); ++k) word(kArcadeCellMarkerStatesAt + 2 * k, kArcadeCellMarkerStates[k]);
+  put(kArcadeCellRequestAt, kArcadeCellRequest);
+  for (uint32_t k = 0; k < kArcadePhaseSelectors.size(); ++k) word(kArcadePhaseSelectorsAt + 2 * k, kArcadePhaseSelectors[k]);
+  put(kArcadeChainEndAt, std::array<uint8_t, 1>{kArcadeRetOpcode});
   put(kArcadeStepTableAt, kArcadeSteps);
   for (uint32_t k = 0; k < kArcadeSelectedSteps.size(); ++k) word(kArcadeSelectedStepsAt + 2 * k, kArcadeSelectedSteps[k]);
   for (uint32_t v = 0; v < kArcadeSources; ++v) {
