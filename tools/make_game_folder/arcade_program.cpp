@@ -1,5 +1,6 @@
 #include "arcade_program.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -61,6 +62,15 @@ std::vector<uint8_t> Sprites() {
       at(2) = m < 7.0 ? 1 : m < 8.0 ? 2 : 0;
       at(3) = (r >= 6 && r < 10 && c < 10) || (c >= 10 && std::abs(dy) <= 15.5 - c) ? (c == 15 ? 2 : 1) : 0;
     }
+  }
+  // The codes the program's record writers choose (0x0A-0x3F) show shapes
+  // too: the objects' codes below 0x28 the ring, the fifth position's phase
+  // codes from 0x28 the ball (each a copy of the sprite before it, so that
+  // the image stays small).
+  for (uint32_t n = 4; n < game::kArcadeSpriteCount; ++n) {
+    const uint32_t from = n == 4 ? 1 : n == 0x28 ? 0 : n - 1;
+    std::copy_n(sprites.begin() + from * game::kArcadeSpriteBytes, game::kArcadeSpriteBytes,
+                sprites.begin() + n * game::kArcadeSpriteBytes);
   }
   return sprites;
 }
