@@ -226,6 +226,10 @@ void WriteArcadeProgramBytes() {
       if (entry == tail.entry) put(at, ArcadeTargetTailBytes(tail.vector, tail.direction));
     }
   }
+  for (uint32_t k = 0; k < 16; ++k) word(kArcadeStepModesAt + 2 * k, kArcadeStepRoutines[k % kArcadeStepRoutines.size()]);
+  for (uint32_t t = 0; t < kArcadeToneTables.size(); ++t) {
+    for (uint32_t k = 0; k < kArcadeToneTables[t].entries; ++k) put(kArcadeToneTables[t].at + 8 * k, ArcadeToneEntry(t, k));
+  }
   for (uint32_t v = 0; v < kArcadeSources; ++v) {
     for (uint32_t i = 0; i < kArcadeSourceBytes; ++i) {
       put(kArcadeSourcesAt + kArcadeSourceBytes * v + i, std::array<uint8_t, 1>{uint8_t(v + i)});
@@ -235,6 +239,15 @@ void WriteArcadeProgramBytes() {
 
 std::array<uint8_t, 7> ArcadeTargetTailBytes(uint16_t vector, uint16_t direction) {
   return {0x22, uint8_t(vector), uint8_t(vector >> 8), 0x32, uint8_t(direction), uint8_t(direction >> 8), kArcadeRetOpcode};
+}
+
+std::array<uint8_t, 8> ArcadeToneEntry(uint32_t t, uint32_t k) {
+  if (t == 0 && k == 1) return kArcadeCreditTone;
+  // Shift 1-3, a start and a step of their own, a period of 4 or 5 calls
+  // (alternating for odd k), three repeats, volume 12 with step mode k % 5
+  // (bit 7 of byte 6 clear, so the volume is set at the start).
+  return {uint8_t(0x10 * (1 + k % 3)), uint8_t(0x30 + 0x10 * k + 0x40 * t), uint8_t(1 + k), uint8_t((4 + k % 2) | (k % 2 ? 0x80 : 0)),
+          0x08, 0x03, uint8_t(0x0C | (k % 5) << 4), 0xFF};
 }
 
 std::array<uint8_t, 2> ArcadeRequestBytes(uint16_t at) {

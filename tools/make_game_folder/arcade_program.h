@@ -226,6 +226,25 @@ inline constexpr std::array<uint16_t, 39> kArcadeRequestsAt = {
     0x2303};
 // The request bytes at `at`.
 std::array<uint8_t, 2> ArcadeRequestBytes(uint16_t at);
+// The table-entry sound records' data: the step-mode table at 0x2F02 (mode
+// 0 keeps the stepped byte, 1 decrements it every call, 2-4 on the calls
+// where the counter's low one, two or three bits are 0; modes 5-15 the same
+// five again), and the 8-byte entries of the three records' tables (entry k
+// for request bit k; the tables lie 16 and 64 bytes apart, so the first has
+// two entries of its own and the third six before the stream data at
+// 0x3BB0). Bit 1 of the first record is the credit's request: a chirp that
+// rises by 4 a call from 0x40 (shift 2) and starts again at each of its four
+// 6-call periods, at full volume that drops by 2 at each period end.
+inline constexpr uint16_t kArcadeStepModesAt = 0x2F02;
+inline constexpr std::array<uint16_t, 5> kArcadeStepRoutines = {0x2F22, 0x2F26, 0x2F2B, 0x2F3C, 0x2F43};
+struct ArcadeToneTable {
+  uint16_t at;
+  uint16_t entries;
+};
+inline constexpr std::array<ArcadeToneTable, 3> kArcadeToneTables = {{{0x3B30, 2}, {0x3B40, 8}, {0x3B80, 6}}};
+inline constexpr std::array<uint8_t, 8> kArcadeCreditTone = {0x20, 0x40, 0x04, 0x06, 0x00, 0x04, 0x0F, 0xFE};
+// Entry k of tone table t (the credit's tone for table 0, entry 1).
+std::array<uint8_t, 8> ArcadeToneEntry(uint32_t t, uint32_t k);
 // The image bytes 0x0000-0x1FFF that no table of ours uses hold a fixed
 // spread of values, the bytes the pseudo-random routine returns (a state
 // s reads the byte at s): a multiplicative hash of the address, so that

@@ -209,6 +209,44 @@ TEST_F(ArcadeFolderTest, TheStateTablesNameEntriesWithBlocks) {
   }
 }
 
+// The credit's tone on the folder's image: bit 1 of the first table-entry
+// record, played by driver 2 call by call. Its entry: shift 2, value 0x40
+// plus 4 a call (from 0x40 again at each period end, whose step +7 is 0),
+// four periods of 6 calls, volume 0x0F (mode 0 keeps it)
+// lowered by 2 at each period end, so the result byte is 0x0F for the
+// first five calls, 0x0D, 0x0B and 0x09 for six calls each, and the request
+// ends on the 24th call, which clears the record and its block.
+TEST_F(ArcadeFolderTest, TheCreditToneFallsInVolumeAndEnds) {
+  const uint32_t machine = NewMachine();
+  for (uint16_t k = 0; k < 16; ++k) {
+    EXPECT_EQ(game::ArcadeReadWord(machine, uint16_t(gamefolder::kArcadeStepModesAt + 2 * k)),
+              gamefolder::kArcadeStepRoutines[k % 5]);
+  }
+  for (uint16_t a = 0x4C84; a < 0x4F00; ++a) game::ArcadeWriteByte(machine, a, 0);
+  game::ArcadeWriteByte(machine, 0x4E9C, 0x02);
+  std::vector<uint8_t> volumes;
+  std::vector<uint16_t> values;
+  for (int call = 0; call < 26; ++call) {
+    M(machine).cpu.sp = 0x4F00;
+    const RoutineRun run = RunArcadeRoutine(machine, 0x2D0C);
+    ASSERT_TRUE(run.returned) << call << " ended at " << std::hex << run.pc;
+    volumes.push_back(uint8_t(game::ArcadeReadByte(machine, 0x4E91)));
+    values.push_back(uint16_t((game::ArcadeReadByte(machine, 0x4E8C) & 0x0F) |
+                              (game::ArcadeReadByte(machine, 0x4E8D) & 0x0F) << 4 |
+                              (game::ArcadeReadByte(machine, 0x4E8E) & 0x0F) << 8 |
+                              (game::ArcadeReadByte(machine, 0x4E8F) & 0x0F) << 12));
+  }
+  std::vector<uint8_t> expected(26, 0);
+  for (int call = 0; call < 23; ++call) expected[std::size_t(call)] = call < 5 ? 0x0F : uint8_t(0x0D - 2 * ((call - 5) / 6));
+  EXPECT_EQ(volumes, expected);
+  for (int call = 0; call < 23; ++call) {
+    const int step = call < 5 ? call : (call - 5) % 6;  // each period end starts the value again from +4
+    EXPECT_EQ(values[std::size_t(call)], (0x44 + 4 * step) << 2) << call;
+  }
+  EXPECT_EQ(values[23], 0) << "the block cleared";
+  EXPECT_EQ(game::ArcadeReadByte(machine, 0x4E9C), 0u) << "the request's bit cleared";
+}
+
 // The pseudo-random routine on the folder's image: over its whole period
 // from state 0 each direction (the low two bits of the byte) starts about a
 // quarter of the random searches, and each of the sixteen pairs of one
