@@ -2087,6 +2087,10 @@ void ArcadeProgramSeeds() {
   // but not yet cleared.
   ram[0x0E9C] = 0x02, ram[0x0EAC] = 0x81, ram[0x0EBC] = 0x00, ram[0x0EBE] = 0x04;
   seed("table-records", 0x2D0C, 0, 0x4FC0, 0x00, folder);
+  // The byte-stream records: the start tune on the first, the round's
+  // start on the second, the third idle.
+  ram[0x0ECC] = 0x01, ram[0x0EDC] = 0x02, ram[0x0EEC] = 0x00;
+  seed("stream-records", 0x2CC1, 0, 0x4FC0, 0x00, folder);
   Seed("arcade_program", "empty", std::string());
 }
 

@@ -217,7 +217,7 @@ TEST_F(ArcadeHighTest, EveryBlockExitAndItsTStates) {
        38, 0},
       {0x3000, "stand-in: JP 234Bh", none, 0x234B, 29, 0},
   };
-  for (const uint16_t at : {0x2BA1, 0x2CC1}) cases.push_back({at, "stand-in: RET", none, kRet, 10, 0});
+  for (const uint16_t at : {0x2BA1}) cases.push_back({at, "stand-in: RET", none, kRet, 10, 0});
   // 0x23A0 pushes twice, 0x2C93 pops the colour address and 0x234B sets SP
   // first (its restart's push then at 0x4FBE).
   CheckExits(cases, {{{0x23A0, 0x0020}, -4},
@@ -1895,6 +1895,238 @@ TEST_F(ArcadeTableRecordTest, DriverTwoPlaysARequestCallByCall) {
     EXPECT_EQ(m().cpu.f & (S | Zf | H | PV | N | C), Zf | PV) << "XOR A";
   }
   EXPECT_EQ(R(0), 0);
+}
+
+// --- Byte-stream sound records ---------------------------------------------------------------
+
+// Driver 1's first record (IX), its block (IY) and its stream table (HL),
+// our command table (0xF0 jump, 0xF1-0xF4 set +3, +4, +9, +11, 0xF5 end),
+// countdowns 3, 5, 0, ... by bits 5-7 and values 0x10 + 0x11 x n by the
+// low nibble; streams at 0x3C80 and 0x3CA0 for request bits 0 and 1.
+class ArcadeStreamRecordTest : public ArcadeTableRecordTest {
+ public:
+  static constexpr uint16_t kStreamRecord = 0x4ECC, kStreamTable = 0x3BC8, kStream0 = 0x3C80, kStream1 = 0x3CA0;
+  void SetUp() override {
+    ArcadeTableRecordTest::SetUp();
+    constexpr uint16_t kHandlers[6] = {0x2F4A, 0x2F5A, 0x2F6C, 0x2F7E, 0x2F90, 0x2FA2};
+    for (uint16_t k = 0; k < 16; ++k) ProgramWord(uint16_t(0x2D85 + 2 * k), kHandlers[k < 6 ? k : 5]);
+    Program(0x3BB0, {3, 5, 0, 7, 9, 11, 13, 15});
+    for (uint16_t n = 0; n < 16; ++n) Program(uint16_t(0x3BB8 + n), {uint8_t(0x10 + 0x11 * n)});
+    ProgramWord(kStreamTable, kStream0);
+    ProgramWord(kStreamTable + 2, kStream1);
+  }
+  uint8_t& S(int offset) { return m().At(uint32_t(kStreamRecord + offset)); }
+  RoutineRun Stream() {
+    m().cpu.ix = kStreamRecord, m().cpu.iy = kBlock, m().cpu.SetHL(kStreamTable);
+    m().cpu.sp = kStackTop;
+    return RunArcadeRoutine(machine_, 0x2D44);
+  }
+};
+
+TEST_F(ArcadeStreamRecordTest, EveryBlockExitAndItsTStatesFrom2CC1) {
+  using T = ArcadeHighTest;
+  auto none = [](T&, ArcadeMachine&) {};
+  auto rec = [](std::vector<std::pair<int, uint8_t>> bytes) {
+    return [bytes](T&, ArcadeMachine& m) {
+      m.cpu.ix = kStreamRecord, m.cpu.iy = kBlock, m.cpu.SetHL(kStreamTable);
+      for (const auto& [at, v] : bytes) m.At(uint32_t(kStreamRecord + at)) = v;
+    };
+  };
+  auto mask = [](uint16_t at, uint8_t v) { return [=](T&, ArcadeMachine& m) { m.At(at) = v, m.cpu.a = 0x33; }; };
+  auto bits = [](uint8_t c, uint8_t e, uint8_t b) { return [=](T&, ArcadeMachine& m) { m.cpu.c = c, m.cpu.e = e, m.cpu.b = b; }; };
+  // HL at a stream byte `v`.
+  auto byte = [](uint8_t v) {
+    return [v](T&, ArcadeMachine& m) { m.cpu.ix = kStreamRecord, m.cpu.SetHL(0x4100), m.At(0x4100) = v; };
+  };
+  auto data = [](uint8_t v, uint8_t at11) {
+    return [=](T&, ArcadeMachine& m) { m.cpu.ix = kStreamRecord, m.cpu.a = v, m.cpu.b = v, m.At(kStreamRecord + 11) = at11; };
+  };
+  auto sum = [](uint8_t a, uint8_t at4) { return [=](T&, ArcadeMachine& m) { m.cpu.ix = kStreamRecord, m.cpu.a = a, m.At(kStreamRecord + 4) = at4; }; };
+  auto pointer = [](T&, ArcadeMachine& m) {
+    m.cpu.ix = kStreamRecord, m.At(kStreamRecord + 6) = 0x00, m.At(kStreamRecord + 7) = 0x41, m.At(0x4100) = 0x12, m.At(0x4101) = 0x34;
+  };
+  const std::vector<ExitCase> cases = {
+      {0x2CC1, "CALL 2D44h", none, 0x2D44, 55, 0x2CCF},
+      {0x2CCF, "mask 0", mask(0x4ECC, 0), 0x2CDA, 33, 0},
+      {0x2CCF, "mask set", mask(0x4ECC, 1), 0x2CDA, 45, 0},
+      {0x2CDA, "CALL 2D44h", none, 0x2D44, 55, 0x2CE8},
+      {0x2CE8, "mask 0", mask(0x4EDC, 0), 0x2CF3, 33, 0},
+      {0x2CE8, "mask set", mask(0x4EDC, 2), 0x2CF3, 45, 0},
+      {0x2CF3, "CALL 2D44h", none, 0x2D44, 55, 0x2D01},
+      {0x2D01, "mask 0", mask(0x4EEC, 0), kRet, 32, 0},
+      {0x2D01, "mask set", mask(0x4EEC, 4), kRet, 53, 0},
+      {0x2D44, "mask 0", rec({}), 0x2DF4, 38, 0},
+      {0x2D44, "mask set", rec({{0, 0x10}}), 0x2D50, 51, 0},
+      {0x2D50, "bit found", bits(0x80, 0x80, 8), 0x2D59, 20, 0},
+      {0x2D50, "next bit", bits(0x01, 0x80, 8), 0x2D50, 36, 0},
+      {0x2D50, "none left", bits(0x00, 0x01, 1), kRet, 41, 0},
+      {0x2D59, "running", [](T&, ArcadeMachine& m) { m.cpu.ix = kStreamRecord, m.cpu.e = 1, m.At(kStreamRecord + 2) = 1; },
+       0x2D66, 35, 0},
+      {0x2D59, "new", [](T&, ArcadeMachine& m) { m.cpu.ix = kStreamRecord, m.cpu.e = 1, m.cpu.b = 1; }, 0x0018, 64, 0x2D64},
+      {0x2D64, "JR 2D72h", none, 0x2D72, 12, 0},
+      {0x2D66, "countdown 0", rec({{12, 1}}), 0x2D6C, 33, 0},
+      {0x2D66, "countdown not 0", rec({{12, 2}}), 0x2DD7, 38, 0},
+      {0x2D6C, "falls into 2D72h", rec({}), 0x2D72, 38, 0},
+      {0x2D72, "data", byte(0xEF), 0x2DA5, 70, 0},
+      {0x2D72, "command", byte(0xF3), 0x0020, 104, 0x2D85},
+      {0x2DA5, "low five bits 0", data(0xE0, 0), 0x2DAD, 23, 0},
+      {0x2DA5, "low five bits set", data(0x01, 0), 0x2DAD, 37, 0},
+      {0x2DAD, "+11 bit 3 clear", data(0x01, 0x07), 0x2DB9, 57, 0},
+      {0x2DAD, "+11 bit 3 set", data(0x01, 0x08), 0x2DB9, 59, 0},
+      {0x2DB9, "RST 10h", data(0x21, 0), 0x0010, 63, 0x2DC6},
+      {0x2DC6, "low five bits 0", data(0x20, 0), 0x2DD7, 42, 0},
+      {0x2DC6, "RST 10h", data(0x21, 0), 0x0010, 65, 0x2DD4},
+      {0x2DD4, "falls into 2DD7h", rec({}), 0x2DD7, 19, 0},
+      {0x2DD7, "+13 bit 4 clear", rec({{13, 0x0F}}), 0x2DE5, 64, 0},
+      {0x2DD7, "+13 bit 4 set", rec({{13, 0x10}}), 0x2DE5, 66, 0},
+      {0x2DE5, "sum 0", sum(1, 0xFF), 0x2EE8, 34, 0},
+      {0x2DE5, "sum not 0", sum(0, 2), 0x2EE4, 39, 0},
+      {0x2F4A, "RET", pointer, kRet, 106, 0},
+      {0x2F5A, "RET", pointer, kRet, 118, 0},
+      {0x2F6C, "RET", pointer, kRet, 118, 0},
+      {0x2F7E, "RET", pointer, kRet, 118, 0},
+      {0x2F90, "RET", pointer, kRet, 118, 0},
+      {0x2FA2, "JP 2DF4h", rec({{0, 3}, {2, 1}}), 0x2DF4, 71, 0},
+  };
+  // 0x2D72 pushes 0x2D6C before its restart pushes 0x2D85.
+  CheckExits(cases, {{{0x2D72, 0x0020}, -4}});
+}
+
+TEST_F(ArcadeStreamRecordTest, TheProcessorPlaysTheHighestStreamByCountdown) {
+  {
+    SCOPED_TRACE("two bits: the higher plays; its commands and first note are read at once");
+    // Bit 1: +3 = 0x10, +4 = 0x00, +9 = 0x3C, +11 = 0x00, then note 2 with
+    // countdown index 1 (5 calls).
+    Program(kStream1, {0xF1, 0x10, 0xF2, 0x00, 0xF3, 0x3C, 0xF4, 0x00, 0x22, 0xF5});
+    Program(kStream0, {0x01, 0xF5});
+    S(0) = 0x03;
+    const RoutineRun run = Stream();
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x2D72), 5) << "four commands and a note in one call";
+    EXPECT_EQ(S(2), 0x02);
+    EXPECT_EQ(S(3), 0x10);
+    EXPECT_EQ(S(9), 0x3C);
+    EXPECT_EQ(S(13), 0x22);
+    EXPECT_EQ(S(14), 0x32);
+    EXPECT_EQ(S(15), 0x3C);
+    EXPECT_EQ(S(12), 5);
+    EXPECT_EQ(game::ArcadeReadWord(machine_, kStreamRecord + 6), kStream1 + 9);
+    EXPECT_EQ(Bytes(kBlock, 4), (std::vector<uint8_t>{0x32, 0x23, 0x00, 0x00})) << "A = +4 = 0: unshifted";
+    EXPECT_EQ(m().cpu.a, 0x3C) << "mode 0 returns +15";
+    for (int call = 1; call < 5; ++call) {
+      const RoutineRun more = Stream();
+      EXPECT_EQ(std::count(more.pcs.begin(), more.pcs.end(), 0x2D72), 0) << "no byte read within the countdown";
+    }
+    const RoutineRun last = Stream();
+    EXPECT_EQ(std::count(last.pcs.begin(), last.pcs.end(), 0x2FA2), 1) << "the sixth call reads the end";
+    EXPECT_EQ(S(0), 0x01);
+    EXPECT_EQ(S(2), 0x00) << "after the end the next byte is read in the same call with +2 = 0";
+    Stream();
+    EXPECT_EQ(S(2), 0x01) << "bit 0 starts on the next call";
+    EXPECT_EQ(S(13), 0x01);
+  }
+  {
+    SCOPED_TRACE("a data byte with low five bits 0: the countdown and +15 only; bit 4 raises the shift");
+    Fresh();
+    Program(kStream0, {0xF3, 0x07, 0xF2, 0x01, 0x13, 0x60, 0xF5});
+    S(0) = 0x01;
+    Stream();
+    EXPECT_EQ(S(13), 0x13);
+    EXPECT_EQ(S(14), 0x43);
+    EXPECT_EQ(S(12), 3);
+    EXPECT_EQ(Bytes(kBlock, 4), (std::vector<uint8_t>{0x0C, 0xC0, 0x01, 0x10})) << "0x43 shifted by +4 + 1 = 2";
+    S(9) = 0x05;
+    for (int call = 0; call < 3; ++call) Stream();
+    EXPECT_EQ(S(12), 7) << "0x60: countdown index 3";
+    EXPECT_EQ(S(13), 0x13) << "kept";
+    EXPECT_EQ(S(14), 0x43) << "kept";
+    EXPECT_EQ(S(15), 0x05) << "from +9";
+  }
+  {
+    SCOPED_TRACE("+4 = 0xFF with bit 4 of +13: the sum 0 takes 0x2EE8, unshifted");
+    Fresh();
+    Program(kStream0, {0xF2, 0xFF, 0x11, 0xF5});
+    S(0) = 0x01;
+    const RoutineRun run = Stream();
+    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x2EE4), 0);
+    EXPECT_EQ(Bytes(kBlock, 4), (std::vector<uint8_t>{0x21, 0x12, 0x00, 0x00}));
+  }
+  {
+    SCOPED_TRACE("countdown 0 lasts 256 calls; +11 bit 3 gives +15 = 0");
+    Fresh();
+    Program(kStream0, {0xF4, 0x08, 0x41, 0x42, 0xF5});
+    S(0) = 0x01;
+    S(9) = 0x0F;
+    Stream();
+    EXPECT_EQ(S(15), 0);
+    int reads = 0;
+    for (int call = 1; call <= 256; ++call) {
+      const RoutineRun run = Stream();
+      reads += int(std::count(run.pcs.begin(), run.pcs.end(), 0x2D72));
+      if (call < 256) ASSERT_EQ(reads, 0) << call;
+    }
+    EXPECT_EQ(reads, 1) << "the next note read on call 256";
+    EXPECT_EQ(S(14), 0x32);
+  }
+  {
+    SCOPED_TRACE("0x2F4A stores the new pointer's low byte before it reads the high byte");
+    // P is the record's own +5: the low byte read there lands in +6, which
+    // is then read as the high byte.
+    Fresh();
+    S(5) = 0x3C, S(6) = uint8_t(kStreamRecord + 5), S(7) = uint8_t((kStreamRecord + 5) >> 8);
+    m().cpu.ix = kStreamRecord;
+    Stack({kRet});
+    Dispatch(0x2F4A);
+    EXPECT_EQ(game::ArcadeReadWord(machine_, kStreamRecord + 6), 0x3C3C);
+    EXPECT_EQ(m().cpu.a, 0x3C);
+    EXPECT_EQ(m().cpu.HL(), kStreamRecord + 6);
+  }
+  {
+    SCOPED_TRACE("a higher bit restarts its stream; when it ends, the lower one starts from its beginning");
+    Fresh();
+    Program(kStream0, {0x21, 0x22, 0x23, 0xF5});
+    Program(kStream1, {0x05, 0xF5});
+    S(0) = 0x01;
+    Stream();
+    for (int call = 0; call < 5; ++call) Stream();
+    EXPECT_EQ(S(14), 0x32) << "bit 0 on its second note";
+    S(0) = 0x03;
+    Stream();
+    EXPECT_EQ(S(2), 0x02);
+    EXPECT_EQ(S(14), 0x65);
+    for (int call = 0; call < 3; ++call) Stream();
+    EXPECT_EQ(S(0), 0x01) << "bit 1's stream ended";
+    Stream();
+    EXPECT_EQ(S(2), 0x01);
+    EXPECT_EQ(S(14), 0x21) << "bit 0 from its first note";
+  }
+}
+
+TEST_F(ArcadeStreamRecordTest, DriverOneStoresResultsOnlyForRequestedRecords) {
+  {
+    SCOPED_TRACE("all masks 0: no result written, A = 0 with Z");
+    for (uint32_t a = 0x4E8C; a <= 0x4E9B; ++a) m().At(a) = 0x5A;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x2CC1);
+    ASSERT_TRUE(run.returned);
+    for (const uint16_t at : {0x4E91, 0x4E96, 0x4E9B}) EXPECT_EQ(m().At(at), 0x5A) << std::hex << at;
+    EXPECT_EQ(m().cpu.a, 0);
+    EXPECT_TRUE(m().cpu.f & Zf);
+  }
+  {
+    SCOPED_TRACE("the second record requested: its result alone, over driver 2's");
+    Fresh();
+    ProgramWord(0x3BCC, kStream0);
+    Program(kStream0, {0xF3, 0x09, 0x01, 0xF5});
+    for (uint32_t a = 0x4E8C; a <= 0x4E9B; ++a) m().At(a) = 0x5A;
+    m().At(0x4EDC) = 0x01;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x2CC1);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(m().At(0x4E96), 0x09);
+    EXPECT_EQ(m().At(0x4E91), 0x5A);
+    EXPECT_EQ(m().At(0x4E9B), 0x5A);
+    EXPECT_EQ(Bytes(0x4E92, 4), (std::vector<uint8_t>{0x21, 0x12, 0x00, 0x00}));
+    EXPECT_EQ(m().cpu.a, 0);
+  }
 }
 
 }  // namespace
