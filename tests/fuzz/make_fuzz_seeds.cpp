@@ -2074,6 +2074,9 @@ void ArcadeProgramSeeds() {
   seed("pair-conversion", 0x141F, 0, 0x4FC0, 0x00, folder);
   seed("phase-code", 0x168C, 0, 0x4FC0, 0x00, folder);
   seed("record-update", 0x1490, 0, 0x4FC0, 0x00, folder);
+  seed("mover", 0x1806, 0, 0x4FC0, 0x00, folder);
+  seed("input-selection", 0x1843, 0, 0x4FC0, 0x00, folder);
+  seed("probe-and-step", 0x18DC, 1, 0x4FC0, 0x00, folder);
   Seed("arcade_program", "empty", std::string());
 }
 
