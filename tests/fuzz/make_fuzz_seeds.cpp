@@ -2077,6 +2077,9 @@ void ArcadeProgramSeeds() {
   seed("mover", 0x1806, 0, 0x4FC0, 0x00, folder);
   seed("input-selection", 0x1843, 0, 0x4FC0, 0x00, folder);
   seed("probe-and-step", 0x18DC, 1, 0x4FC0, 0x00, folder);
+  seed("move-end", 0x1975, 0, 0x4FC0, 0x00, folder);
+  seed("cell-centre", 0x1A19, 0, 0x4FC0, 0x00, folder);
+  seed("initialiser", 0x1A70, 0, 0x4FC0, 0x00, folder);
   Seed("arcade_program", "empty", std::string());
 }
 

@@ -154,6 +154,13 @@ inline constexpr std::array<uint8_t, 3> kArcadeCellRequest = {0x0A, 0x01, 0x00};
 inline constexpr uint16_t kArcadePhaseSelectorsAt = 0x1514;
 inline constexpr std::array<uint16_t, 4> kArcadePhaseSelectors = {0x168C, 0x16B1, 0x16D6, 0x16F7};
 inline constexpr uint16_t kArcadeChainEndAt = 0x141E;
+// The mover's inline bytes, values of ours: the request after its RST 30h
+// at 0x19C4 (a timer entry as at 0x126F) and the command after its RST 28h
+// at 0x1A3F (command 01h, parameter 0, as the first range's commands).
+inline constexpr uint16_t kArcadeMoverRequestAt = 0x19C5;
+inline constexpr std::array<uint8_t, 3> kArcadeMoverRequest = {0x0A, 0x01, 0x00};
+inline constexpr uint16_t kArcadeMoverCommandAt = 0x1A40;
+inline constexpr std::array<uint8_t, 2> kArcadeMoverCommand = {0x01, 0x00};
 inline constexpr uint16_t kArcadeRecordsAt = 0x0796;
 inline constexpr uint16_t kArcadeRecords = 21;
 inline constexpr uint16_t kArcadeStepTableAt = 0x32FF;

@@ -381,7 +381,7 @@ namespace {
 // runs through 0x0814, 0x073A and 0x0750 into the call of 0x2BEA) and none
 // in the second range's built spans.
 TEST_F(ArcadeFolderTest, TheRunFindsABlockAtEveryEntryOfTheBuiltRanges) {
-  constexpr std::pair<uint16_t, uint16_t> kBuilt[] = {{0x0000, 0x171C}, {0x1806, 0x1974}, {0x1ED0, 0x2107}};
+  constexpr std::pair<uint16_t, uint16_t> kBuilt[] = {{0x0000, 0x171C}, {0x1806, 0x1B07}, {0x1ED0, 0x2107}};
   vk8test::LogCapture log;
   game::ArcadeMachineStart(0, 0, 1);
   for (int frame = 0; frame < 300; ++frame) game::ArcadeMachineUpdate(0x1000);
