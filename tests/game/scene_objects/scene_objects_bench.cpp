@@ -86,15 +86,20 @@ Scene& Start() {
   return scene;
 }
 
+// The set's update, then the followed position 10 further round the cycle.
+void UpdateAndMoveOn(uint32_t set, uint32_t status, uint32_t clock, int32_t& position) {
+  game::UpdateSceneObjectSet(set, 0, status, 1.0f / 60.0f);
+  auto c = rex::GuestRef<game::ViewFrustum>(clock);
+  position += 10;
+  c->cycle = position / kCycleLength;
+  c->coursePosition = position % kCycleLength;
+}
+
 void BM_SceneObjectFrame(benchmark::State& state) {
   Scene& s = Start();
   int32_t position = 0;
   for (auto _ : state) {
-    game::UpdateSceneObjectSet(s.set, 0, s.status, 1.0f / 60.0f);
-    auto c = rex::GuestRef<game::ViewFrustum>(s.clock);
-    position += 10;
-    c->cycle = position / kCycleLength;
-    c->coursePosition = position % kCycleLength;
+    UpdateAndMoveOn(s.set, s.status, s.clock, position);
     for (uint32_t pair = 0; pair < game::kSceneLayerPairs; ++pair) game::RestartSceneLayerPair(s.set, pair, s.clock, 0);
   }
   state.counters["frame_share"] =
@@ -168,11 +173,7 @@ void BM_NewTypesFrame(benchmark::State& state) {
   int32_t position = 0;
   uint64_t draws = 0, posts = 0;
   for (auto _ : state) {
-    game::UpdateSceneObjectSet(s.set, 0, s.status, 1.0f / 60.0f);
-    auto c = rex::GuestRef<game::ViewFrustum>(s.clock);
-    position += 10;
-    c->cycle = position / kCycleLength;
-    c->coursePosition = position % kCycleLength;
+    UpdateAndMoveOn(s.set, s.status, s.clock, position);
     game::RestartSceneLayerPair(s.set, 0, s.clock, 0);
     const uint32_t layer = rex::GuestRef<game::SceneObjectSet>(s.set)->layers;
     const uint32_t list = rex::GuestRef<game::SceneLayer>(layer)->activeList;
