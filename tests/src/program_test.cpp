@@ -799,11 +799,9 @@ const std::vector<std::string> kFlowLines = {
     "[info] [sound] race music: 6 tracks in 2 groups",
     "[info] [flow] mode 0 -> 2",
     // Race flow B loads the two-player race through its chain (2) and creates
-    // the race with the two-player race HUD element, whose class the race's
-    // set-up calls.
+    // the race with the two-player race HUD element.
     "[info] [flow] chain 2 done",
     "[info] [voice] course cr_bay: 2 sections",
-    "[info] [stand-in] Race HUD: the two-player and online race HUD classes are not built yet ([hud-online-pause]): they show nothing",
     // Its intro over, it starts with the built set-up's three laps and its
     // two player cars.
     "[info] [race] the race starts: 3 laps, 2 player cars",

@@ -93,6 +93,7 @@
 #include "game/hud/lap_panel.h"
 #include "game/hud/layout_tables.h"
 #include "game/hud/race_hud_base.h"
+#include "game/hud/two_player_race_hud.h"
 #include "game/hud/race_commentary.h"
 #include "game/sound/sound_data.h"
 #include "game/audio_control/sound_facade.h"
@@ -256,6 +257,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteHudWidgetTables, kWidgetTablesFirst, kWidgetTablesEnd},
     {&WriteRowHeight, kRowHeight, kRowHeight + 4},
     {&WriteRaceHudNames, kRaceHudNamesFirst, kRaceHudNamesEnd},
+    {&WritePlayerItemNames, kPlayerItemNamesFirst, kPlayerItemNamesEnd},
     {&WriteHudClockConstants, kHudClockConstantsFirst, kHudClockConstantsEnd},
     {&WriteHudTextureIdTables, kHudTextureIdsFirst, kHudTextureIdsEnd},
     {&WriteCountdownConstants, kCountdownConstantsFirst, kCountdownConstantsEnd},
