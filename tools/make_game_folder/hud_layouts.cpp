@@ -289,6 +289,18 @@ std::vector<Sprite> TwoPlayerGroupSprites(const HudRaceGroup& g) {
   return RaceGroupSprites(g);
 }
 
+// The pause menu's sprites of a group, by its name.
+std::vector<Sprite> PauseMenuSprites(const HudRaceGroup& g) {
+  const std::string name = g.name;
+  const float x = g.x, y = g.y;
+  if (name == "PMFRAME") return {Plate(x, y, x + 280, y + 190)};
+  if (name == "PMHIGHLIGHT") {
+    return {{x, y, 264, 22, game::kHudSolidCell, true, 0.35f, 0.45f, 0.9f},
+            {x, y + 20, 264, 2, game::kHudSolidCell, true, 1.0f, 1.0f, 1.0f}};
+  }
+  return {{x, y, 0, 0, game::kHudClearCell, false}, {x, y, 0, 0, game::kHudClearCell, false}};
+}
+
 // The gauge layouts' sprites of a group, by its name.
 std::vector<Sprite> LayoutGroupSprites(const HudRaceGroup& g) {
   const std::string name = g.name;
@@ -444,6 +456,7 @@ HudLayoutPackage MakeHudLayoutPackage() {
   p.widget_names = vk8test::NamedEntryBlock(groups);
   MakeElement(kHudRaceGroups, RaceGroupSprites, p.race_hud_sprites, p.race_hud_names);
   MakeElement(kHudTwoPlayerGroups, TwoPlayerGroupSprites, p.two_player_sprites, p.two_player_names);
+  MakeElement(kHudPauseMenuGroups, PauseMenuSprites, p.pause_menu_sprites, p.pause_menu_names);
   MakeElement(kHudInfoGroups, InfoSprites, p.info_sprites, p.info_names);
   MakeElement(
       kHudCountPanelGroups, [](const HudRaceGroup& g) { return CountPanelSprites(g, true); }, p.map_a_sprites,

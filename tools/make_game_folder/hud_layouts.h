@@ -131,6 +131,12 @@ inline constexpr HudRaceGroup kHudTwoPlayerGroups[] = {
     {"LAPLINE1", 1, 1000, 60},     {"LAPLINE2", 1, 1000, 420}, {"map", 1, 1112, 552},   {"markers", 16, 1112, 552},
 };
 
+// The race pause menu's element: its frame in the middle of the screen, the
+// cursor's highlight (a bar and the line the blink fades) on the first
+// option's row, and the two pulse pairs, which show nothing of their own.
+inline constexpr HudRaceGroup kHudPauseMenuGroups[] = {
+    {"PMFRAME", 1, 500, 250}, {"PMHIGHLIGHT", 2, 508, 300}, {"PMPULSE1", 2, 508, 300}, {"PMPULSE2", 2, 508, 300}};
+
 // The course code of the folder's course names ("cr_..."), the key of its
 // course map row, and the row's world span on the map's 128 texels: the
 // round course's road (radii 11 to 17 world units about the origin) lies
@@ -146,6 +152,7 @@ struct HudLayoutPackage {
   std::vector<uint8_t> sprites, names, list_all, list_modes02, list_mode1, kinds, colours, rects, bars;
   std::vector<uint8_t> widget_sprites, widget_names, course_maps, curves, anchors;
   std::vector<uint8_t> race_hud_sprites, race_hud_names, two_player_sprites, two_player_names;
+  std::vector<uint8_t> pause_menu_sprites, pause_menu_names;
   std::vector<uint8_t> info_sprites, info_names, map_a_sprites, map_a_names, map_b_sprites, map_b_names;
   std::vector<uint8_t> status_sprites, status_names;
   // The package's members, by name.

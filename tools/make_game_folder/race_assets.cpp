@@ -60,6 +60,12 @@ void AddRaceAssetMembers(std::vector<vk8test::ArchivePackage>& packages, const s
   versus.push_back({AssetName(172), AssetBytes(hud.status_sprites)});
   versus.push_back({AssetName(180), AssetBytes(hud.status_names)});
   versus.push_back({AssetName(188), AssetBytes(hud.list_all)});
+  // The online race's packages: the pause menu's draw records, layout and
+  // resource list (atlas 1).
+  auto& online = PackageNamed(packages, kLoadNameTexts[game::kLoadN16]).members;
+  online.push_back({AssetName(96), AssetBytes(hud.pause_menu_sprites)});
+  online.push_back({AssetName(104), AssetBytes(hud.pause_menu_names)});
+  online.push_back({AssetName(112), AssetBytes(hud.list_all)});
   // The common package: the seven record tables.
   auto& common = PackageNamed(packages, kLoadNameTexts[game::kLoadN15]).members;
   const std::pair<uint32_t, const std::vector<uint8_t>*> tables[] = {
