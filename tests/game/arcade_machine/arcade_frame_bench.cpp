@@ -221,7 +221,7 @@ bool UseStartUp() {
   static const bool reached = [] {
     StartCabinet();
     game::WriteArcadeBlockTable();
-    for (uint16_t pc : {0x000C, 0x03C8, 0x039D, 0x1490, 0x141F, 0x02AD, 0x02FD, 0x02DF, 0x0286}) {
+    for (uint16_t pc : {0x03C8, 0x039D, 0x1490, 0x141F, 0x02AD, 0x02FD, 0x02DF, 0x0286}) {
       rex::Store<uint32_t>(game::ArcadeBlockTable + 4 * uint32_t(pc), game::kArcadeSharedRetAddress);
     }
     auto word = [](uint16_t at, uint16_t w) {

@@ -5,10 +5,8 @@
 // choice, the squared distance, products, the pseudo-random byte, the tile
 // clearing, the BCD conversion and the text routine.
 //
-// The restart 0x08 is the first range's real fill loop; its continuation at
-// 0x000C (the first range's record set-up, which runs into routines not
-// built yet) is a fake lone RET here, so the restart does what this range
-// relies on: B bytes of A from HL, HL past them, B = 0, A, C, DE and F kept.
+// The restart 0x08 is the first range's real fill: B bytes of A from HL,
+// returning with HL past them, B = 0, and A, C, DE and F kept.
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
@@ -74,8 +72,6 @@ class ArcadeHighTest : public vk8test::ArcadeFixture {
     EXPECT_EQ(game::ArcadeBlockDispatch(machine_), 1u) << std::hex << pc;
     return {m().cpu.pc, m().cpu.tstates};
   }
-  // The restart 0x08 as this range relies on it (see the top).
-  void RestartReturns() { Ret(0x000C); }
   // Cells [from, to) that do not hold `v`.
   int CellsNot(uint16_t from, uint16_t to, uint8_t v) {
     int n = 0;
@@ -332,7 +328,6 @@ TEST_F(ArcadeHighTest, TheRangesDeparturesThroughRealBlocks) {
 TEST_F(ArcadeHighTest, FromTheResetTheStartUpFillsTakesTheInterruptAndClears) {
   std::string problem;
   ASSERT_TRUE(gamefolder::WriteArcadeProgramData(problem)) << problem;
-  RestartReturns();
   game::RestartArcadeMachine(machine_);
   for (uint32_t a = 0x4000; a < 0x5000; ++a) m().At(a) = 0x5A;
   // The reset leaves SP at 0, where a push is lost: a stack in RAM shows the
@@ -399,7 +394,6 @@ TEST_F(ArcadeHighTest, FromTheResetTheStartUpFillsTakesTheInterruptAndClears) {
 TEST_F(ArcadeHighTest, TheRunTimeSetUpFromAnyStack) {
   std::string problem;
   ASSERT_TRUE(gamefolder::WriteArcadeProgramData(problem)) << problem;
-  RestartReturns();
   for (const uint16_t sp : {uint16_t(0x4100), uint16_t(0x4FFE), uint16_t(0x0000)}) {
     SCOPED_TRACE(sp);
     Fresh();
@@ -490,7 +484,6 @@ TEST_F(ArcadeHighTest, TheMainLoopWaitsTakesAndDispatchesEntries) {
 // --- Screen clearing ---------------------------------------------------------------------------
 
 TEST_F(ArcadeHighTest, TheScreenClearsFillTheirRangesOnly) {
-  RestartReturns();
   ProgramWord(game::kArcadeScreenClearTable, game::kArcadeFillVideoRam);
   ProgramWord(game::kArcadeScreenClearTable + 2, game::kArcadeFillPlayfield);
   auto fill = [&](uint8_t v) {
