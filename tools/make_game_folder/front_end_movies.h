@@ -197,7 +197,7 @@ std::string RecordsMovie();
 // screen's value query kStatusFlagQuery (the panel flag) on every update
 // and calls the busy function once it answers 1, which ends the screen.
 inline constexpr float kStatusTextX = 640, kStatusTextY = 640;
-inline constexpr uint16_t kStatusTextSize = 24;
+inline constexpr uint16_t kStatusTextSize = 32;  // centred on x, bottom at y
 inline constexpr int32_t kStatusFlagQuery = 0;
 std::string StatusMovie();
 // The status texts: the six tips and the sign-in sequence's three status
