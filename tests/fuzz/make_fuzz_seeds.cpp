@@ -996,6 +996,7 @@ void SceneRecordSeeds() {
   std::vector<SceneRecordDraft> loadable = mixed;
   loadable[4].Field(0x40000, {3});
   loadable[2].Field(0xE00000, {2, 1});
+  loadable[1].Field(0xE00000, {6, 20, 40, 10});
   Seed("scene_objects", "six-types-around-a-loop", SceneRecordInput(1000, loop, vk8test::SceneDescriptionBytes(loadable)));
   Seed("scene_objects", "no-records", SceneRecordInput(100, {{0, 5}}, vk8test::SceneDescriptionBytes({})));
   Seed("scene_objects", "type-34-without-frame-count", SceneRecordInput(1000, loop, vk8test::SceneDescriptionBytes(mixed)));
@@ -1013,6 +1014,19 @@ void SceneRecordSeeds() {
                                                            {0, 260}, {0, 700}, {1, 10},  {1, 60}};
   Seed("scene_objects", "flipbooks-and-two-movie-triggers",
        SceneRecordInput(1000, sweep, vk8test::SceneDescriptionBytes(movers)));
+  // Camera-facing, fading, path-following, spinning, flashing, crossfading
+  // and emitting records over overlapping windows.
+  std::vector<SceneRecordDraft> typed = {window(1, 0, 500),   window(19, 0, 300), window(10, 0, 0),  window(16, 0, 0),
+                                         window(18, 30, 200), window(23, 0, 400), window(32, 0, 0), window(35, 100, 300)};
+  typed[0].Scale(2, 2, 2);
+  typed[1].Field(0x700, {20, 100, 200}).Field(0xE00000, {255, 255, 0});
+  typed[2].Field(0xE00000, {0});
+  typed[3].Rotation(0.3f, 0.2f, 0.1f).Field(0x3800, {1, 3, 1, 3});
+  typed[4].Field(0xE00000, {8, 20, 40, 10});
+  typed[5].Rotation(0, 1, 0);
+  typed[7].Rotation(0, 0, 1.5f).Field(0xE00000, {40, 5, 6, 7, 8, 9, 10});
+  Seed("scene_objects", "seven-new-types-over-a-sweep",
+       SceneRecordInput(1000, sweep, vk8test::SceneDescriptionBytes(typed)));
 }
 
 // The element data target's input: the named-entry block's size, the block,
@@ -1968,8 +1982,8 @@ void EffectPostSeeds() {
 // timers, counters and sound bytes, started at the interrupt handler, at
 // RST 30h with every slot busy, at RST 08h with B = 0, at the reset, and
 // halted in mode 2 with latch 0 set (the handler taken each frame); then
-// the game folder's whole image from the reset, at the main loop and at the
-// text routine.
+// the game folder's whole image from the reset, at the main loop, at the
+// text routine and at the routines of the other ranges.
 void ArcadeProgramSeeds() {
   std::string program(0x4000, '\0');
   auto put = [&](uint32_t at, std::span<const uint8_t> bytes) {
@@ -2055,6 +2069,19 @@ void ArcadeProgramSeeds() {
   seed("status-bytes", 0x2069, 0, 0x4FC0, 0x00, folder);
   seed("step-flip", 0x1EFE, 0, 0x4FC0, 0x00, folder);
   seed("look-ahead-check", 0x1ED0, 0, 0x4FC0, 0x00, folder);
+  seed("cell-marker", 0x1235, 0, 0x4FC0, 0x00, folder);
+  seed("countdown", 0x1376, 0, 0x4FC0, 0x00, folder);
+  seed("pair-conversion", 0x141F, 0, 0x4FC0, 0x00, folder);
+  seed("phase-code", 0x168C, 0, 0x4FC0, 0x00, folder);
+  seed("record-update", 0x1490, 0, 0x4FC0, 0x00, folder);
+  // The five sets' target routines on the folder's image: the sets' pairs
+  // on the playfield, the pair at 0x4D39 and play state 2, so that set 4
+  // measures its distance and takes the choice by distance, and set 2's
+  // flag 0 sends it to the choice at random.
+  for (int k = 0; k < 5; ++k) ram[0x0D0A + 2 * k] = char(0x28 + 3 * k), ram[0x0D0B + 2 * k] = char(0x28 + 2 * k);
+  ram[0x0D39] = 0x30, ram[0x0D3A] = 0x30, ram[0x0E04] = 2, ram[0x0DAD] = 0;
+  seed("target-by-distance", 0x27F1, 0, 0x4FC0, 0x00, folder);
+  seed("target-at-random", 0x2865, 0, 0x4FC0, 0x00, folder);
   Seed("arcade_program", "empty", std::string());
 }
 
