@@ -2066,8 +2066,8 @@ void EffectPostSeeds() {
 // timers, counters and sound bytes, started at the interrupt handler, at
 // RST 30h with every slot busy, at RST 08h with B = 0, at the reset, and
 // halted in mode 2 with latch 0 set (the handler taken each frame); then
-// the game folder's whole image from the reset, at the main loop and at the
-// text routine.
+// the game folder's whole image from the reset, at the main loop, at the
+// text routine and at the routines of the other ranges.
 void ArcadeProgramSeeds() {
   std::string program(0x4000, '\0');
   auto put = [&](uint32_t at, std::span<const uint8_t> bytes) {
@@ -2158,6 +2158,14 @@ void ArcadeProgramSeeds() {
   seed("pair-conversion", 0x141F, 0, 0x4FC0, 0x00, folder);
   seed("phase-code", 0x168C, 0, 0x4FC0, 0x00, folder);
   seed("record-update", 0x1490, 0, 0x4FC0, 0x00, folder);
+  // The five sets' target routines on the folder's image: the sets' pairs
+  // on the playfield, the pair at 0x4D39 and play state 2, so that set 4
+  // measures its distance and takes the choice by distance, and set 2's
+  // flag 0 sends it to the choice at random.
+  for (int k = 0; k < 5; ++k) ram[0x0D0A + 2 * k] = char(0x28 + 3 * k), ram[0x0D0B + 2 * k] = char(0x28 + 2 * k);
+  ram[0x0D39] = 0x30, ram[0x0D3A] = 0x30, ram[0x0E04] = 2, ram[0x0DAD] = 0;
+  seed("target-by-distance", 0x27F1, 0, 0x4FC0, 0x00, folder);
+  seed("target-at-random", 0x2865, 0, 0x4FC0, 0x00, folder);
   Seed("arcade_program", "empty", std::string());
 }
 

@@ -316,7 +316,7 @@ uint32_t WaitOnlineRaceStart(uint32_t mode, int32_t) {
 }
 
 uint32_t MarkLoadingDone(uint32_t, int32_t) {
-  GuestRef<LoadingActivity>(LoadingActivityObject())->loadingDone = 1;
+  LetLoadingActivityFinish(LoadingActivityObject());
   return 0;
 }
 
