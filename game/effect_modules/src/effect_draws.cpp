@@ -97,8 +97,10 @@ void DrawEffectQuads(const EffectQuadDraw& draw, uint32_t vertices, int32_t coun
   }
   SetDeviceRenderState(device, kBlendSource, kSourceAlpha);
   SetDeviceRenderState(device, kBlendDestination, draw.blendDestination);
-  SetDeviceSamplerState(device, 0, kSamplerState6, 1);
-  SetDeviceSamplerState(device, 0, kSamplerState7, ZBits());
+  if (draw.samplerStates) {
+    SetDeviceSamplerState(device, 0, kSamplerState6, 1);
+    SetDeviceSamplerState(device, 0, kSamplerState7, ZBits());
+  }
   SetTextureForDraw(entry, 0);
   const uint32_t state = CurrentDrawState();
   console::SetVertexShaderConstantF(device, 0, state + uint32_t(offsetof(DrawState, viewProjection)), 4);
@@ -119,10 +121,16 @@ void DrawEffectQuads(const EffectQuadDraw& draw, uint32_t vertices, int32_t coun
   if (draw.depthStates) SetDeviceRenderState(device, kDepthWrite, 1);
   SetDeviceRenderState(device, kBlendSource, kSourceAlpha);
   SetDeviceRenderState(device, kBlendDestination, kInverseSourceAlpha);
-  SetDeviceSamplerState(device, 0, kSamplerState6, 2);
-  SetDeviceSamplerState(device, 0, kSamplerState7, ZBits());
+  if (draw.samplerStates) {
+    SetDeviceSamplerState(device, 0, kSamplerState6, 2);
+    SetDeviceSamplerState(device, 0, kSamplerState7, ZBits());
+  }
 }
 
+void FxModule3Draw() {
+  auto& s = EffectModules()->module3;
+  DrawEffectQuads(kModule3QuadDraw, s.vertexArray, int32_t(uint32_t(s.vertexCount)));
+}
 void FxModule4Draw() {
   auto& s = EffectModules()->module4;
   DrawEffectQuads(kModule4QuadDraw, s.vertexArray, int32_t(uint32_t(s.vertexCount)));

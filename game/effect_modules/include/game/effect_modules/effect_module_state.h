@@ -284,9 +284,10 @@ uint8_t EffectModuleFlag(int module);
 // --- Render-side prepares: the game side's records into the module's game
 // buffer. Those of game sides not built yet write no record, leave the
 // count 0 and say so once in the log ("[stand-in]").
+// Modules 1, 3 and 8 (built): each live particle of the game side becomes
+// one render record of the game half, in pool order, with its cell's table
+// entry; module 2's are in module2_render.h.
 void FxModule1Prepare(uint32_t object, uint32_t game_side);
-void FxModule2Prepare(uint32_t object, uint32_t game_side);
-void FxModule2PrepareB(uint32_t object);
 void FxModule3Prepare(uint32_t object, uint32_t game_side);
 // Module 4's (built): each live particle of the set becomes one
 // Module4RenderRecord in the game half, in pool order.
