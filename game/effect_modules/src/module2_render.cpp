@@ -86,6 +86,9 @@ void FxModule2Prepare(uint32_t object, uint32_t game_side) {
 
 void FxModule2PrepareB() {
   auto& s = EffectModules()->module2;
+  // The working set is the game thread's own (Create sets it): without it
+  // there is nothing to copy and no lock to take.
+  if (s.gameSideBlock == 0 || s.gameBuffer == 0) return;
   const uint32_t copy_lock = ModuleLockAt(kModule2CopyLockPosition);
   EnterLock(copy_lock);
   const uint32_t counts = s.gameSideBlock, vertices = s.gameBuffer;
@@ -101,9 +104,13 @@ void FxModule2PrepareB() {
 }
 
 void FxModule2Draw() {
+  auto& s = EffectModules()->module2;
+  // Before Create (or after Release) the module has no drawn set: nothing to
+  // draw, no lock taken. The swap only exchanges the set's pointers, so a
+  // created module's are never 0.
+  if (s.currentRenderBuffer == 0 || s.currentRenderSideBlock == 0) return;
   const uint32_t lock = ModuleLockAt(kModule2ExchangeLockPosition);
   EnterLock(lock);
-  auto& s = EffectModules()->module2;
   const uint32_t vertices = s.currentRenderBuffer, counts = s.currentRenderSideBlock;
   bool any = false;
   for (int32_t k = 0; counts != 0 && vertices != 0 && k < kModule2StripCount && !any; ++k) {

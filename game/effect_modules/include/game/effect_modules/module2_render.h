@@ -52,7 +52,8 @@ void FxModule2Prepare(uint32_t object, uint32_t game_side);
 void FxModule2PrepareB();
 // Render thread, under the data lock: nothing without a strip or the
 // texture (no state touched); a refused BeginVertices drops the strips
-// left, the states are put back all the same.
+// left, the states are put back all the same. Without the drawn set (the
+// module not created) it returns before it takes the lock.
 void FxModule2Draw();
 
 }  // namespace game
