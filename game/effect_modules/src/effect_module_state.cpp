@@ -191,6 +191,10 @@ uint32_t EffectTextureDataAddress(int module) {
   return entry != 0 ? entry + 4 : 0;
 }
 uint32_t LoadEffectTextureEntry(int module) { return LoadSharedWord(EffectTextureEntryAddress(module)); }
+uint32_t LoadEffectTextureRecord(int module) {
+  const uint32_t entry = LoadEffectTextureEntry(module);
+  return entry != 0 ? Load<uint32_t>(entry) : 0;
+}
 
 void ClearEffectTextureEntries() {
   for (int module : {11, 10, 7, 2, 12, 3, 4, 1, 8, 5}) StoreSharedWord(EffectTextureEntryAddress(module), 0);

@@ -116,8 +116,8 @@ void FxModule2Draw() {
   for (int32_t k = 0; counts != 0 && vertices != 0 && k < kModule2StripCount && !any; ++k) {
     any = Load<int32_t>(counts + 4 * uint32_t(k)) != 0;
   }
-  const uint32_t entry = any ? LoadEffectTextureEntry(2) : 0;
-  if (entry == 0) {
+  const uint32_t texture = any ? LoadEffectTextureRecord(2) : 0;
+  if (texture == 0) {
     LeaveLock(lock);
     return;
   }
@@ -126,7 +126,7 @@ void FxModule2Draw() {
   SetDeviceRenderState(device, kDepthWriteState, 0);
   SetDeviceRenderState(device, kSourceBlendState, kBlendSourceAlpha);
   SetDeviceRenderState(device, kDestinationBlendState, kBlendInverseSourceAlpha);
-  SetTextureForDraw(entry, 0);
+  SetTextureForDraw(texture, 0);
   const uint32_t state = GuestRef<DrawContext>(Load<uint32_t>(kCurrentDrawContext))->drawState;
   console::SetVertexShaderConstantF(device, 0, state + uint32_t(offsetof(DrawState, viewProjection)), 4);
   const float f = Load<float>(module2_strip::AcrossFar);

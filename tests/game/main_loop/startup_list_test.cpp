@@ -139,6 +139,7 @@
 #include "host_test.h"
 #include "rex/graphics/frame_record.h"
 #include "rex/graphics/frame_renderer.h"
+#include "rex/graphics/shader_roles.h"
 #include "game/view_render/view_draw.h"
 #include "frame_keeper.h"
 #include "game/support/shared_words.h"
@@ -2398,6 +2399,91 @@ TEST_F(FolderRaceTest, APulseOfKindThreeStreamsParticlesBehindTheRearWheels) {
   }
   EXPECT_GE(streaming, 250) << "sixteen by the rear wheels in each frame the pulse shows";
   EXPECT_EQ(ahead, 0) << "none ahead of the wheels";
+}
+
+// The frame record without its camera-facing effect quads (the quad lists
+// of 36-byte vertices drawn while a vertex shader of that role is bound):
+// the same frame as the player would see it had those effect modules drawn
+// nothing.
+rex::graphics::FrameRecord WithoutEffectQuads(const rex::graphics::FrameRecord& frame, std::size_t& dropped) {
+  namespace rg = rex::graphics;
+  rg::FrameRecord out(frame.frame_number());
+  rg::DataRange all;
+  // The whole data block first, at offset 0: every command's ranges hold.
+  EXPECT_TRUE(out.AddData(frame.Data(rg::DataRange{0, uint32_t(frame.data_size())}), all));
+  bool quads = false;
+  dropped = 0;
+  for (const rg::FrameCommand& command : frame.commands()) {
+    if (const auto* bind = std::get_if<rg::ShaderBind>(&command); bind && bind->stage == rg::ShaderStage::kVertex) {
+      quads = bind->description.word_count >= 2 && bind->description.words[1] == uint32_t(rg::ShaderRole::kEffectQuad);
+    }
+    if (const auto* draw = std::get_if<rg::ImmediateDraw>(&command);
+        quads && draw && draw->primitive == rg::kPrimitiveQuadList && draw->stride == 36) {
+      ++dropped;
+      continue;
+    }
+    out.Add(command);
+  }
+  return out;
+}
+
+// The rear wheels' kind-3 stream in a presented frame (drawn by the OpenGL
+// back end; saved as folder_race_stream.png and, without the effect quads,
+// folder_race_no_stream.png): the module-3 quads add light (they are
+// additive), so the frame is nowhere darker than the same frame without
+// them and brighter in a patch below the horizon, where the chase camera
+// shows the road behind the car.
+TEST_F(FolderRaceTest, TheRearWheelStreamAddsLightBehindTheCarInTheDrawnFrame) {
+  namespace rg = rex::graphics;
+  rg::Picture with, without;
+  std::size_t dropped = 0;
+  uint32_t racing = 0;
+  each_race_update_ = [&] {
+    const uint32_t state = game::CurrentRaceState();
+    const uint32_t device = game::GraphicsGlobals()->Device;
+    if (state == 0 || device == 0 || game::RaceStateAt(state).raceClock <= 0) return;
+    const uint32_t object = GuestRef<game::FlowManager>(game::FlowManagerObject())->currentModeObject;
+    const uint32_t controller = rex::Load<uint32_t>(object + game::kRaceFlowControllerOffset);
+    const uint32_t manager = GuestRef<game::RaceController>(controller)->manager;
+    game::RaceCar& player = *GuestRef<game::RaceCar>(game::GetPlayerCar(manager, 0));
+    ++racing;
+    if (player.pulseState == 0 && racing >= 150) {
+      player.pulseKind = 3;
+      player.pulseRequest = 3;
+      player.pulseState = 1;
+      player.pulseCounter = 0;
+    }
+    if (racing != 300) return;
+    const auto frame = console::LastPresentedFrame(device);
+    if (frame == nullptr) return;
+    while (game::IsRenderThreadBusy() & 0xFF) game::WaitWhileRenderThreadBusy(1000);
+    // Each picture by a renderer of its own: nothing one keeps from a frame
+    // it drew reaches the other.
+    rg::FrameRenderer::Create()->Render(WithoutEffectQuads(*frame, dropped), rex::GuestBase(), without);
+    rg::FrameRenderer::Create()->Render(*frame, rex::GuestBase(), with);
+    std::string error;
+    EXPECT_TRUE(rg::WritePicturePng(with, "folder_race_stream.png", error)) << error;
+    EXPECT_TRUE(rg::WritePicturePng(without, "folder_race_no_stream.png", error)) << error;
+  };
+  RunRace(gamefolder::StartupArchives());
+  ASSERT_GE(dropped, 1u) << "the frame draws effect quads";
+  ASSERT_EQ(with.rgba.size(), without.rgba.size());
+  ASSERT_EQ(with.width, 1280u);
+  uint32_t brighter = 0, darker = 0, below_horizon = 0;
+  for (uint32_t y = 0; y < with.height; ++y) {
+    for (uint32_t x = 0; x < with.width; ++x) {
+      const Colour a = PixelColour(with, x, y), b = PixelColour(without, x, y);
+      const int gain = (a[0] + a[1] + a[2]) - (b[0] + b[1] + b[2]);
+      if (gain < -6) ++darker;
+      if (gain >= 30) {
+        ++brighter;
+        below_horizon += y >= with.height / 2 ? 1 : 0;
+      }
+    }
+  }
+  EXPECT_EQ(darker, 0u) << "additive quads darken nothing";
+  EXPECT_GE(brighter, 100u) << "the stream lights a patch of the frame";
+  EXPECT_GE(below_horizon, brighter * 9 / 10) << "on the road behind the car";
 }
 
 // The race manager of the flow's race mode while the race clock runs, else 0.

@@ -37,6 +37,7 @@ constexpr uint32_t kContext = kArea + 0x010;
 constexpr uint32_t kShade = kArea + 0x100;
 constexpr uint32_t kState = kArea + 0x400;
 constexpr uint32_t kVertices = kArea + 0x1000;  // up to 64 vertices of 36 bytes
+constexpr uint32_t kRegistryEntry = kArea + 0x4000;  // the modules' texture entries, 8 bytes each
 
 class EffectDrawTest : public vk8test::GraphicsTest {
  protected:
@@ -68,8 +69,13 @@ class EffectDrawTest : public vk8test::GraphicsTest {
     for (uint32_t i = 0; i < 64 * 36; i += 4) WriteBE<uint32_t>(kVertices + i, 0x01000000u + i);
   }
 
-  static void BindTexture(int module, uint32_t entry) {
-    game::StoreSharedWord(game::EffectTextureEntryAddress(module), entry);
+  // The module's texture entry as the registry hands it out: its first word
+  // is the texture record `record` (whose first word is the texture).
+  void BindTexture(int module, uint32_t record) {
+    const uint32_t entry = kRegistryEntry + 8 * uint32_t(module);
+    Claim(entry, 8);
+    WriteBE<uint32_t>(entry, record);
+    game::StoreSharedWord(game::EffectTextureEntryAddress(module), record != 0 ? entry : 0);
   }
   float VertexConstant(uint32_t reg, uint32_t c) const {
     return rex::GuestRef<console::GraphicsDevice>(device())->VertexConstants[reg][c];

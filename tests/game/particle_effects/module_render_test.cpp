@@ -493,7 +493,7 @@ class ModuleDrawThroughTest : public RenderSideTestOn<vk8test::GraphicsTest> {
  protected:
   static constexpr uint32_t kArea = 0x40200000;
   static constexpr uint32_t kEntry = kArea, kContext = kArea + 0x10, kState = kArea + 0x400;
-  static constexpr uint32_t kFrame = kArea + 0x800, kSlots = kArea + 0x900;
+  static constexpr uint32_t kFrame = kArea + 0x800, kSlots = kArea + 0x900, kRegistryEntry = kArea + 0xB00;
   void SetUp() override {
     RenderSideTestOn<vk8test::GraphicsTest>::SetUp();
     Start();
@@ -504,11 +504,16 @@ class ModuleDrawThroughTest : public RenderSideTestOn<vk8test::GraphicsTest> {
     WriteBE<uint32_t>(game::kCurrentDrawContext, kContext);
     Claim(kFrame, sizeof(game::NodeEffectFrame));
     Claim(kSlots, 16);
+    Claim(kRegistryEntry, 8);
+    WriteBE<uint32_t>(kRegistryEntry, kEntry);
   }
+  // The module's texture entry as the registry hands it out: its first word
+  // the texture record kEntry.
+  static void BindTexture(int module) { game::StoreSharedWord(game::EffectTextureEntryAddress(module), kRegistryEntry); }
 };
 
 TEST_F(ModuleDrawThroughTest, ANodesStreamIsDrawnAtTheEmittersPoint) {
-  game::StoreSharedWord(game::EffectTextureEntryAddress(8), kEntry);
+  BindTexture(8);
   // A node's mode-2 pair at (10, 20, 30), no direction: the stream's
   // particles stay on the emitter's point.
   auto f = rex::GuestRef<game::NodeEffectFrame>(kFrame);
@@ -548,7 +553,7 @@ TEST_F(ModuleDrawThroughTest, ANodesStreamIsDrawnAtTheEmittersPoint) {
 }
 
 TEST_F(ModuleDrawThroughTest, ATrailsStripPassesThroughTheThreeSetsToTheDevice) {
-  game::StoreSharedWord(game::EffectTextureEntryAddress(2), kEntry);
+  BindTexture(2);
   Claim(kArea + 0xA00, 3 * 16);
   for (uint32_t i = 0; i < 12; ++i) WriteBE<float>(kArea + 0xA00 + 4 * i, 0.0f);
   WriteBE<float>(kArea + 0xA00 + 32 + 8, 1.0f);  // side (0, 0, 1)

@@ -187,6 +187,10 @@ void BindEffectModuleTexture(int module, uint32_t key, uint32_t group);
 uint32_t EffectTextureEntryAddress(int module);
 uint32_t EffectTextureDataAddress(int module);
 uint32_t LoadEffectTextureEntry(int module);
+// The texture record the draws bind (SetTextureForDraw takes it and binds
+// its first word, the texture): the first word of the module's texture
+// entry; 0 without an entry or a record.
+uint32_t LoadEffectTextureRecord(int module);
 
 // --- Lifecycle. `object` is the module's render module object; the
 // game-side object that Create takes is not used.
