@@ -29,6 +29,7 @@ struct EffectQuadVertex {
 };
 static_assert(sizeof(EffectQuadVertex) == 36);
 static_assert(offsetof(EffectQuadVertex, colour) == 24);
+using FxQuadVertex = EffectQuadVertex;
 
 // Module 9's strip vertex: a view-space position, twelve bytes that
 // module 9's update writes and the draw copies unchanged, the colour word.

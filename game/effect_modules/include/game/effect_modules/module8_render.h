@@ -8,10 +8,17 @@
 #include <cstdint>
 
 #include "game/effect_modules/effect_constants.h"
+#include "game/particle_effects/module8_streams.h"
 
 namespace game {
 
 inline constexpr uint32_t kModule8MaxVertices = 4'096;  // the vertex array: 1,024 quads
+
+// Other names of module 8's records: the game side's particle, the render
+// record its prepare writes, the grid's frame table.
+using Fx8SimParticle = Module8Particle;
+using Fx8Particle = Module8RenderRecord;
+using Fx8AtlasTable = Module8FrameTable;
 
 namespace module8_quad {
 inline constexpr uint32_t CornerLow = kEffectConstants + 0x6D8;
