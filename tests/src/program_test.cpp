@@ -1200,7 +1200,7 @@ TEST_F(FrontEndRun, TheMenuTakesThePadAndLightsTheFocusedLabel) {
 
 // The first visit of the menu (between the instantiation of its movies and
 // the player's first choice, a frame or two later on screen) shows the
-// title and the seven labels in the folder's font: a captured frame of it
+// title and the eight labels in the folder's font: a captured frame of it
 // has glyph pixels at each text's place of the folder's menu layout, the
 // labels in their colour but Two players, which the screen's query reports
 // unavailable (the second player has no pad yet), in the disabled colour

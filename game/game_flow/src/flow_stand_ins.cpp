@@ -231,8 +231,8 @@ constexpr MenuChoice kAttractChoice = {2, "Attract race"};
 constexpr MenuChoice kMapChoice = {4, "Map"};
 constexpr MenuChoice kRecordsChoice = {5, "Records", 4};
 // The race buttons of the events (race type 1 from Race, 3 from Two players,
-// 0 from Event race).
-constexpr MenuChoice kEventChoices[] = {{0, "Race"}, {1, "Two players"}, {6, "Event race"}};
+// 0 from Event race, 2 from Time trial, which stands right of Event race).
+constexpr MenuChoice kEventChoices[] = {{0, "Race"}, {1, "Two players"}, {6, "Event race"}, {7, "Time trial", 6}};
 static_assert(std::size(kEventChoices) == std::size(kFrontEndEvents));
 constexpr uint32_t kChoicesBeforeRaces = 4;
 constexpr uint32_t kMapChoiceStep = 2;

@@ -5,7 +5,10 @@
 #include <cstring>
 #include <iterator>
 
+#include <spdlog/spdlog.h>
+
 #include "console/heap.h"
+#include "game/support/log.h"
 #include "game/achievements/achievement_table.h"
 #include "game/car_dynamics/race_car.h"
 #include "game/controllers/controller_record.h"
@@ -193,6 +196,10 @@ void SampleEvent(RaceModeD& m) {
   }
 }
 
+void LogStatistics(const char* what) {
+  if (auto* log = CoreLogger()) log->info("[race] the run's statistics: {}", what);
+}
+
 // The statistics write of a free run's result phase.
 void WriteStatistics(uint32_t mode, uint32_t record) {
   RaceModeD& m = RaceModeDAt(mode);
@@ -204,11 +211,14 @@ void WriteStatistics(uint32_t mode, uint32_t record) {
       if (!RecordsAllowed()) {
         m.statsState = kStatsDone;
         g.statsWritten = 1;
+        LogStatistics("records are disabled, nothing is written");
       } else if (sessionState == 0 || sessionState == kSessionDeleted) {
         m.statsState = kStatsDone;
+        LogStatistics("no live session, nothing is written");
       } else {
         FillRaceStatsRecord(mode, record);
         SubmitLiveSessionStats(session, record);
+        LogStatistics("handed to the live session");
         if (LiveSessionAt(session).state == kSessionWritten) {
           m.statsState = kStatsDone;
           if (IsStatsWriteIssued(session) == 0) {
@@ -559,7 +569,9 @@ void UpdateRaceDTimedLaps(uint32_t mode) {
   }
   KeepPlayerBestLap(m.lapEvent, RecordsAllowed());
   if (m.lapEvent == kLapEventLast && m.base.presetRun == 0) {
+    const int32_t record = State().targetTotalTime;
     if (RecordsAllowed()) KeepCourseRecord();
+    LogCourseRecord(rec.raceTime, record, State().targetTotalTime != record, RecordsAllowed());
     const int32_t flags = CarOf(m.car1).eventFlags;
     if (flags & 4) {
       ToggleEntryFlag(AwardEntryTable, 0);

@@ -96,6 +96,7 @@
 #include "game/race_modes/race_mode_a.h"
 #include "game/race_modes/race_mode_classes.h"
 #include "game/race_modes/race_mode_b.h"
+#include "game/race_modes/race_mode_d.h"
 #include "game/race_modes/race_state.h"
 #include "font_atlas.h"
 #include "font_blocks.h"
@@ -1054,6 +1055,94 @@ TEST_F(FolderRaceTest, TheFoldersEventRaceIsTimedAndItsFirstPlaceGrantsItsAward)
   EXPECT_TRUE(capture.Contains("[race] car 0 finished 3 laps at "));
   EXPECT_TRUE(capture.Contains("[race] the finish grants award entry 4: marked 1"));
   EXPECT_EQ(rex::Load<int32_t>(game::RaceAwardProgress() + 1208), 1);
+}
+
+// The folder's time trial (race type 2 from the main menu's Time trial, the
+// stand-in's fourth race, taken first here): a run of race kind 2, which
+// race mode D times. Its clock starts at -9,000 less 50 a lead-in frame, so
+// the run starts the lead-in (204 frames) and three seconds after the
+// set-up; the car's first crossing of the line starts the lap count (the
+// clocks run from the start); after the third lap the run is compared with
+// the folder's course record and, with no live session (state 0), nothing
+// is written; the end comes 120 frames after the frame that scheduled it.
+TEST_F(FolderRaceTest, TheFoldersTimeTrialIsTimedAgainstTheCourseRecordAndEnds) {
+  vk8test::LogCapture capture;
+  constexpr int32_t kTimeTrialIndex = 3;
+  static_assert(game::kFrontEndEvents[kTimeTrialIndex].raceType == 2);
+  int32_t kind = -1, first_frame = -1, first_clock = 0, start_frame = -1, record_before = -1;
+  std::vector<int32_t> phases;
+  until_ = [&](uint32_t flow) {
+    const game::FlowManager& f = *GuestRef<game::FlowManager>(flow);
+    const int32_t mode = f.currentMode;
+    if (!raced_ && rex::Load<int32_t>(game::FrontEndEventIndexAddress()) == 0) {
+      rex::Store<int32_t>(game::FrontEndEventIndexAddress(), kTimeTrialIndex);
+    }
+    const uint32_t controller =
+        mode == 1 && f.currentModeObject != 0 ? rex::Load<uint32_t>(f.currentModeObject + game::kRaceFlowControllerOffset) : 0u;
+    const uint32_t object = controller != 0 ? uint32_t(GuestRef<game::RaceController>(controller)->raceMode) : 0u;
+    if (const uint32_t state = game::CurrentRaceState(); mode == 1 && state != 0 && object != 0) {
+      const game::RaceState& st = game::RaceStateAt(state);
+      kind = st.header.raceKind;
+      if (kind != 2) return raced_ && mode == 0;
+      const game::RaceModeD& m = game::RaceModeDAt(object);
+      if (phases.empty() || phases.back() != m.phase) phases.push_back(m.phase);
+      if (first_frame < 0 && m.phase == game::kRaceDCountdown) {
+        first_frame = m.base.frame;
+        first_clock = st.raceClock;
+        record_before = st.targetTotalTime;
+      }
+      if (start_frame < 0 && m.phase != game::kRaceDCountdown) start_frame = m.base.frame;
+    }
+    return raced_ && mode == 0;
+  };
+  struct End {
+    int32_t frame = -1, stopFrame = -1, statsState = -1, total = -1;
+    int32_t laps[3] = {-1, -1, -1};
+  } end;
+  fakes_.Add(rex::HostRoutineAddress<&game::FinishRaceModeD>(), [&](rex::PPCContext& ctx, uint8_t*) {
+    const game::RaceModeD& m = game::RaceModeDAt(ctx.r3.u32);
+    const game::RaceState& st = game::RaceStateAt(game::CurrentRaceState());
+    end.frame = m.base.frame;
+    end.stopFrame = m.stopFrame;
+    end.statsState = m.statsState;
+    end.total = st.players[0].raceTime;
+    for (int i = 0; i < 3; ++i) end.laps[i] = st.players[0].lapTimes[i];
+    game::FinishRaceModeD(ctx.r3.u32);
+  });
+  RunRace(gamefolder::StartupArchives());
+  EXPECT_TRUE(capture.Contains("[stand-in] Front end: race 6: the button of race type 2"));
+  EXPECT_TRUE(capture.Contains("[front end] race set-up: type 2, "));
+  ASSERT_EQ(kind, 2);
+  EXPECT_EQ(phases, (std::vector<int32_t>{game::kRaceDCountdown, game::kRaceDApproach, game::kRaceDTimedLaps,
+                                          game::kRaceDResult}));
+  // The lead-in the clock started from, and the start after it and three
+  // seconds.
+  ASSERT_GE(first_frame, 0);
+  const int32_t lead_in = (-9000 - (first_clock - 50 * first_frame)) / 50;
+  EXPECT_EQ(lead_in, 204);
+  EXPECT_EQ(start_frame, lead_in + 180);
+  // The laps: each counted and timed, together the run's total.
+  EXPECT_TRUE(capture.Contains("[race] car 0 crossed the start line at "));
+  EXPECT_TRUE(capture.Contains("[race] car 0: lap 3 of 3 in "));
+  EXPECT_TRUE(capture.Contains("[race] car 0 finished 3 laps at " + game::RaceTimeText(end.total)));
+  for (int i = 0; i < 3; ++i) EXPECT_GT(end.laps[i], 0) << "lap " << i + 1;
+  EXPECT_EQ(end.laps[0] + end.laps[1] + end.laps[2], end.total);
+  const game::RaceModeGlobals& g = game::Results();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(g.timeWords[i], end.laps[i]) << "lap " << i + 1;
+  EXPECT_EQ(g.resultTimes[0], end.total);
+  // The course record: replaced by a faster total, else kept.
+  ASSERT_GT(record_before, 0);
+  const bool replaced = end.total < record_before;
+  EXPECT_EQ(g.recordTotal, replaced ? end.total : record_before);
+  EXPECT_TRUE(capture.Contains(replaced ? "[race] the course record " + game::RaceTimeText(record_before) +
+                                              " is replaced by " + game::RaceTimeText(end.total)
+                                        : "[race] the course record " + game::RaceTimeText(record_before) + " is kept"));
+  // No live session: nothing written, the mark as the race began.
+  EXPECT_TRUE(capture.Contains("[race] the run's statistics: no live session, nothing is written"));
+  EXPECT_EQ(end.statsState, game::kStatsDone);
+  EXPECT_EQ(g.statsWritten, 0);
+  // The end at its end frame.
+  EXPECT_EQ(end.frame, end.stopFrame);
 }
 
 // The race's music is over before the next race's intro. The folder's first
