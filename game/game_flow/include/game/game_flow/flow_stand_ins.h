@@ -95,6 +95,11 @@ void ConfirmStandInRace();
 // no event at its cursor) gets the list a route of one point, the folder's
 // event below, would leave; logged.
 void FillStandInEventList();
+// [stand-in] The result screens are not built: on the first result of a
+// time trial since the front end, the player takes the second choice (the
+// selection word 1) with the rival of the last run, so the next run starts
+// from the set-up copied for it; logged.
+void TakeStandInResultChoice(uint32_t selection_word);
 // After the race start's build of the race set-up: the player's view option
 // (the chase camera), an ordinary race (not a replay) and a new in-race menu.
 void FinishStandInRaceSetup();
