@@ -631,7 +631,7 @@ const std::vector<std::string> kStartUpLines = {
     // The UI pool is set up at its descriptor (nothing takes from it until a
     // menu movie is instantiated).
     "[info] [ui] UI pool: 17825792 bytes, 100 size classes",
-    "[info] [text] font loaded: 2 faces, 103 texts",
+    "[info] [text] font loaded: 2 faces, 112 texts",
     "[info] [flow] game region 0xff: region package \"region_main\"",
     "[info] [effects] effect resources bound: ",
     "[info] [flow] start: mode 0",
@@ -1498,6 +1498,61 @@ bool NearMovieColour(const std::array<int, 3>& got, gamefolder::SceneMovieColour
   return std::abs(got[0] - want.r) <= tolerance && std::abs(got[1] - want.g) <= tolerance &&
          std::abs(got[2] - want.b) <= tolerance;
 }
+
+// The race the menu player starts from the menu (race 1) loads behind the
+// loading screen, a status screen in the tip kind: a captured frame between
+// the press and the end of the race's loading shows one line of the tip
+// text, centred on the status text's place of the folder's status movie, and
+// nothing else lit.
+TEST_F(FrontEndRun, TheLoadingScreenShowsATip) {
+  const std::string pressed = "[stand-in] Front end: up, up, up, up, A on \"Race\"";
+  const std::string loaded = "[info] [flow] chain 1 done";
+  const std::string log = Await([&](const std::string& log) {
+    const std::size_t at = log.find(pressed);
+    const std::size_t done = at == std::string::npos ? at : log.find(loaded, at);
+    return done != std::string::npos && Count(log.substr(done), "[gpu] [info] Frame ") >= 3;
+  });
+  const std::size_t press = log.find(pressed);
+  ASSERT_NE(press, std::string::npos) << log;
+  const std::size_t done = log.find(loaded, press);
+  ASSERT_NE(done, std::string::npos) << log;
+  const int y = int(kStatusTextY), size = int(kStatusTextSize);
+  // Frames of the loading screen: at most a few pixels lit outside the tip's
+  // line (the first frames after the press still show the menu).
+  int loading_frames = 0, tip_frames = 0;
+  for (const CapturedFrame& f : CapturedFrames(log)) {
+    if (f.at < press || f.at > done) continue;
+    uint32_t width = 0, height = 0;
+    const std::vector<uint8_t> texels = ReadFrame(f.path, width, height);
+    ASSERT_EQ(texels.size(), size_t{1280} * 720 * 4) << f.path;
+    // The text's line: its bottom at the place's y, as tall as its size.
+    const int top = y - size - 8, bottom = y + 8;
+    int outside = 0, in_line = 0, first = int(width), last = -1;
+    for (uint32_t py = 0; py < height; ++py) {
+      for (uint32_t px = 0; px < width; ++px) {
+        const uint8_t* t = texels.data() + (size_t(py) * width + px) * 4;
+        if (std::max({t[0], t[1], t[2]}) <= 100) continue;
+        if (int(py) < top || int(py) > bottom) {
+          ++outside;
+          continue;
+        }
+        ++in_line;
+        first = std::min(first, int(px));
+        last = std::max(last, int(px));
+      }
+    }
+    if (outside > 100) continue;
+    ++loading_frames;
+    if (in_line < 200) continue;
+    SCOPED_TRACE(f.path);
+    ++tip_frames;
+    EXPECT_GE(last - first + 1, 300) << "a line of text";
+    EXPECT_LE(std::abs((first + last) / 2 - int(kStatusTextX)), 40) << "centred on the place: " << first << " to " << last;
+  }
+  EXPECT_GE(loading_frames, 1) << "a frame of the loading screen was captured";
+  EXPECT_GE(tip_frames, 1) << "a frame of the loading screen shows its tip\n" << log;
+}
+
 
 TEST_F(FrontEndRun, TheMenuPlayerGoesRoundTheMapThroughItsVideoAndARouteAndBack) {
   const std::string pressed = "[stand-in] Front end: down, down, down, down, A on \"Map\"";

@@ -146,6 +146,10 @@ void WriteArcadeProgramBytes() {
     for (uint8_t b : bytes) rex::Store<uint8_t>(game::ArcadeProgramImage + pc++, b);
   };
   auto word = [&put](uint32_t pc, uint16_t w) { put(pc, std::array<uint8_t, 2>{uint8_t(w), uint8_t(w >> 8)}); };
+  // First the spread; the tables written after it take their places.
+  for (uint16_t at = 0; at < kArcadeRandomSpreadEnd; ++at) {
+    put(at, std::array<uint8_t, 1>{ArcadeRandomSpreadByte(at)});
+  }
   word(kArcadeStartVectorAt, kArcadeStartInterruptEntry);
   word(kArcadeInterruptVectorAt, kArcadeInterruptEntry);
   put(kArcadeDigitLimitsAt, kArcadeDigitLimits);
@@ -216,11 +220,21 @@ void WriteArcadeProgramBytes() {
   put(kArcadeChainEndAt, std::array<uint8_t, 1>{kArcadeRetOpcode});
   put(kArcadeStepTableAt, kArcadeSteps);
   for (uint32_t k = 0; k < kArcadeSelectedSteps.size(); ++k) word(kArcadeSelectedStepsAt + 2 * k, kArcadeSelectedSteps[k]);
+  for (const game::ArcadeTargetTail& tail : game::kArcadeTargetTails) {
+    put(tail.entry, ArcadeTargetTailBytes(tail.vector, tail.direction));
+    for (const auto& [at, entry] : game::kArcadeTargetReturns) {
+      if (entry == tail.entry) put(at, ArcadeTargetTailBytes(tail.vector, tail.direction));
+    }
+  }
   for (uint32_t v = 0; v < kArcadeSources; ++v) {
     for (uint32_t i = 0; i < kArcadeSourceBytes; ++i) {
       put(kArcadeSourcesAt + kArcadeSourceBytes * v + i, std::array<uint8_t, 1>{uint8_t(v + i)});
     }
   }
+}
+
+std::array<uint8_t, 7> ArcadeTargetTailBytes(uint16_t vector, uint16_t direction) {
+  return {0x22, uint8_t(vector), uint8_t(vector >> 8), 0x32, uint8_t(direction), uint8_t(direction >> 8), kArcadeRetOpcode};
 }
 
 std::array<uint8_t, 2> ArcadeRequestBytes(uint16_t at) {

@@ -226,6 +226,16 @@ inline constexpr std::array<uint16_t, 39> kArcadeRequestsAt = {
     0x2303};
 // The request bytes at `at`.
 std::array<uint8_t, 2> ArcadeRequestBytes(uint16_t at);
+// The image bytes 0x0000-0x1FFF that no table of ours uses hold a fixed
+// spread of values, the bytes the pseudo-random routine returns (a state
+// s reads the byte at s): a multiplicative hash of the address, so that
+// the states' order, which steps s to 5s + 1, does not show in the
+// directions (the low two bits) that random starts take.
+inline constexpr uint16_t kArcadeRandomSpreadEnd = 0x2000;
+constexpr uint8_t ArcadeRandomSpreadByte(uint16_t at) { return uint8_t((uint32_t(at) * 2654435761u) >> 24); }
+// The seven bytes of a set's tail, LD (vector),HL; LD (direction),A; RET,
+// which the image holds at the tail and at each return point that shares it.
+std::array<uint8_t, 7> ArcadeTargetTailBytes(uint16_t vector, uint16_t direction);
 
 // Writes them into the program image.
 void WriteArcadeProgramBytes();

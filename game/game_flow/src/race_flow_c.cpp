@@ -202,6 +202,7 @@ uint32_t RaceFlowCClassTable() {
 
 void ConstructRaceFlowC() {
   ConstructRaceFlowObject(RaceFlowCObject(), RaceFlowCClassTable(), FlowEntryTableAddress(3), FlowScriptAddress(3), kHandlers);
+  Store<uint8_t>(kOnlineFlagAddress, 0);
 }
 
 uint32_t UpdateRaceFlowC(uint32_t mode) {
@@ -276,6 +277,8 @@ void BindNamedEntries(uint32_t object) {
 }
 
 uint32_t ResetRaceFlowC(uint32_t mode, int32_t) {
+  // The online race runs: the session's upkeep runs from now on.
+  Store<uint8_t>(kOnlineFlagAddress, 1);
   Store<uint32_t>(mode + kRaceFlowCControllerOffset, 0);
   Store<uint8_t>(mode + kRaceFlowCConnectionLostOffset, 0);
   return 0;
@@ -313,7 +316,7 @@ uint32_t WaitOnlineRaceStart(uint32_t mode, int32_t) {
 }
 
 uint32_t MarkLoadingDone(uint32_t, int32_t) {
-  GuestRef<LoadingActivity>(LoadingActivityObject())->loadingDone = 1;
+  LetLoadingActivityFinish(LoadingActivityObject());
   return 0;
 }
 

@@ -193,6 +193,50 @@ TEST_F(ArcadeFolderTest, TheStateTablesNameEntriesWithBlocks) {
   for (const uint16_t at : gamefolder::kArcadeRetContinuations) EXPECT_EQ(word(at) & 0xFF, 0xC9) << std::hex << at;
   EXPECT_EQ(word(0x09C4), 0x033E);
   EXPECT_EQ(word(0x095C), 0x0421);
+  // Each set's tail and the return points that share it hold its seven bytes.
+  for (const auto& [at, entry] : game::kArcadeTargetReturns) {
+    for (const uint16_t pc : {at, entry}) {
+      SCOPED_TRACE(testing::Message() << std::hex << pc);
+      const auto tail = std::find_if(game::kArcadeTargetTails.begin(), game::kArcadeTargetTails.end(),
+                                     [entry](const game::ArcadeTargetTail& t) { return t.entry == entry; });
+      ASSERT_NE(tail, game::kArcadeTargetTails.end());
+      EXPECT_EQ(game::ArcadeReadByte(machine, pc), 0x22);
+      EXPECT_EQ(word(pc + 1u), tail->vector);
+      EXPECT_EQ(game::ArcadeReadByte(machine, pc + 3u), 0x32);
+      EXPECT_EQ(word(pc + 4u), tail->direction);
+      EXPECT_EQ(game::ArcadeReadByte(machine, pc + 6u), 0xC9);
+    }
+  }
+}
+
+// The pseudo-random routine on the folder's image: over its whole period
+// from state 0 each direction (the low two bits of the byte) starts about a
+// quarter of the random searches, and each of the sixteen pairs of one
+// start and the next about a sixteenth, so that consecutive searches do not
+// follow the state's steps.
+TEST_F(ArcadeFolderTest, RandomStartsCoverTheFourDirections) {
+  const uint32_t machine = NewMachine();
+  game::ArcadeWriteWord(machine, 0x4DC9, 0);
+  std::array<int, 4> starts{};
+  std::array<int, 16> pairs{};
+  int previous = -1;
+  for (int k = 0; k < 8192; ++k) {
+    M(machine).cpu.sp = 0x4F00;
+    ASSERT_TRUE(RunArcadeRoutine(machine, 0x2A23).returned);
+    const int d = M(machine).cpu.a & 3;
+    ++starts[std::size_t(d)];
+    if (previous >= 0) ++pairs[std::size_t(4 * previous + d)];
+    previous = d;
+  }
+  EXPECT_EQ(game::ArcadeReadWord(machine, 0x4DC9), 0u) << "one whole period";
+  for (int d = 0; d < 4; ++d) {
+    EXPECT_GT(starts[std::size_t(d)], 8192 / 4 * 8 / 10) << d;
+    EXPECT_LT(starts[std::size_t(d)], 8192 / 4 * 12 / 10) << d;
+  }
+  for (int p = 0; p < 16; ++p) {
+    EXPECT_GT(pairs[std::size_t(p)], 8191 / 16 * 7 / 10) << p;
+    EXPECT_LT(pairs[std::size_t(p)], 8191 / 16 * 13 / 10) << p;
+  }
 }
 
 // The play on the folder's image, from state 0 of 4E04h with the routines of
@@ -377,11 +421,11 @@ namespace {
 
 // The folder's run from the reset for 300 frames: every PC that the
 // dispatch found without a block (the restart's log line) lies in a range
-// not built yet: none below 0x1235 (today the restart 08h's record set-up
-// runs through 0x0814, 0x073A and 0x0750 into the call of 0x2BEA) and none
-// in the second range's built spans.
+// not built yet: none below 0x171D, none in the second range's built spans
+// and none in the last range's.
 TEST_F(ArcadeFolderTest, TheRunFindsABlockAtEveryEntryOfTheBuiltRanges) {
-  constexpr std::pair<uint16_t, uint16_t> kBuilt[] = {{0x0000, 0x171C}, {0x1ED0, 0x2107}};
+  constexpr std::pair<uint16_t, uint16_t> kBuilt[] = {{0x0000, 0x171C}, {0x1ED0, 0x2107}, {0x220C, 0x2418},
+                                                      {0x2730, 0x29E9}, {0x2C44, 0x2CC0}};
   vk8test::LogCapture log;
   game::ArcadeMachineStart(0, 0, 1);
   for (int frame = 0; frame < 300; ++frame) game::ArcadeMachineUpdate(0x1000);

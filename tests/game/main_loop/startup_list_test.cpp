@@ -31,6 +31,7 @@
 #include "course_scene.h"
 #include "showcase_package.h"
 #include "game_folder.h"
+#include "front_end_movies.h"
 #include "console/crt.h"
 #include "console/d3d.h"
 #include "console/heap.h"
@@ -329,7 +330,9 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
                            game::MessageTextPackage()}) {
     EXPECT_GE(GuestRef<PackageObject>(package)->slot, 0) << std::hex << package;
   }
-  EXPECT_EQ(Bytes(Member(game::RegionPackage(), "region_title"), 5), "title");
+  const std::string status_movie = StatusMovie();
+  EXPECT_EQ(Bytes(Member(game::RegionPackage(), "region_title"), status_movie.size()), status_movie)
+      << "the title's status screen movie";
   EXPECT_TRUE(capture.Contains("[flow] game region 0xff: region package \"region_main\""));
   EXPECT_EQ(ReadBE<int32_t>(game::ScreenSetObject() + game::kScreenSetSelectorOffset), -1);
   // The region set-up's screen text: the front-end text package's font
@@ -345,7 +348,7 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
     EXPECT_EQ(ReadBE<uint32_t>(page_table + 4 + 4 * i), game::FindTextureInMap(game::kScreenTextTextureId + i));
     EXPECT_NE(ReadBE<uint32_t>(page_table + 4 + 4 * i), 0u);
   }
-  EXPECT_EQ(ReadBE<uint32_t>(page_table), game::PanelScreenClassTable()) << "the screen keeps its class";
+  EXPECT_EQ(ReadBE<uint32_t>(page_table), game::StatusScreenClassTable()) << "the screen keeps its class";
   EXPECT_EQ(int32_t(font->wrapWidth), game::kScreenTextWrapWidth);
   EXPECT_EQ(int32_t(font->faceSize[1]), 24);
 }
