@@ -746,9 +746,10 @@ const std::vector<std::string> kFlowLines = {
     "[info] [sound] race music: 6 tracks in 2 groups",
     "[info] [flow] mode 0 -> 1",
     // The race chain's view set-up builds the course's scene node; its
-    // object set loads the course's seven records (types 0, 2, 5, 7, 34, 36
-    // and 10; the last five keep an instance each).
-    "[info] [scene] scene objects loaded: 7 records, 5 instances",
+    // object set loads the course's thirteen records (types 0, 2, 5, 7, 34,
+    // 36, 10, 1, 19, 16, 18, 35 and 32; those of 5, 7, 34, 36, 10, 16, 18, 35
+    // and 32 keep an instance each).
+    "[info] [scene] scene objects loaded: 13 records, 9 instances",
     // The race chain registers the race's sound banks: the course's (521)
     // and the four of the car's definition list; its set table row is built.
     "[info] [sound] race banks: course + 4",
@@ -799,11 +800,9 @@ const std::vector<std::string> kFlowLines = {
     "[info] [sound] race music: 6 tracks in 2 groups",
     "[info] [flow] mode 0 -> 2",
     // Race flow B loads the two-player race through its chain (2) and creates
-    // the race with the two-player race HUD element, whose class the race's
-    // set-up calls.
+    // the race with the two-player race HUD element.
     "[info] [flow] chain 2 done",
     "[info] [voice] course cr_bay: 2 sections",
-    "[info] [stand-in] Race HUD: the two-player and online race HUD classes are not built yet ([hud-online-pause]): they show nothing",
     // Its intro over, it starts with the built set-up's three laps and its
     // two player cars.
     "[info] [race] the race starts: 3 laps, 2 player cars",
@@ -1060,7 +1059,9 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   // The race release stops the effect worker after one step per race frame,
   // with the car emitter's requests (its anchor every frame it is near
   // itself, kind 4, and the puffs its wheels throw on the course's loose
-  // stretch, kind 7), dropping none.
+  // stretch, kind 7) and the course scene's (its directed emitter's, kind
+  // 13, every frame a layer holds its record, and its effect point's, kind
+  // 15, at random intervals while one holds its record), dropping none.
   {
     // (The showcase's worker, before the race, makes no step.)
     const auto at = log.find("[effects] worker stopped after ", log.find("[flow] mode 0 -> 1"));
@@ -1087,6 +1088,8 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
     }
     EXPECT_GE(by_kind[4], steps / 2) << line;
     EXPECT_GT(by_kind[7], 0) << line;
+    EXPECT_GT(by_kind[13], 0) << line;
+    EXPECT_GT(by_kind[15], 0) << line;
   }
   // Every module's texture member is in the folder's effects package.
   EXPECT_EQ(log.find("drawn untextured"), std::string::npos) << log;
