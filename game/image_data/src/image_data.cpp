@@ -99,6 +99,8 @@
 #include "game/hud/lap_panel.h"
 #include "game/hud/layout_tables.h"
 #include "game/hud/race_hud_base.h"
+#include "game/hud/two_player_race_hud.h"
+#include "game/hud/race_pause_menu.h"
 #include "game/hud/race_commentary.h"
 #include "game/sound/sound_data.h"
 #include "game/audio_control/sound_facade.h"
@@ -171,7 +173,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WritePlacedModelClassTables, &WritePathModelClassTables, &WriteBillboardClassTables, &WriteSpinningPropClassTables,
     &WriteFlashFieldClassTables, &WriteEffectEmitterClassTables, &WriteCrossfadeModelClassTables, &WriteSceneMovieClassTables, &WritePartAnimatorClassTables,
     &WriteStreamCoderClassTable,
-    &WriteRaceHudClassTables,
+    &WriteRaceHudClassTables, &WriteRacePauseMenuClass,
     &WriteEffectRequestHandlers, &WriteMediaPlatformData, &WriteMovieStreamData, &WriteStreamClockTables, &WriteMovieSoundData,
     &WriteScriptValueClassTables, &WriteUiScriptClassTables,
     &WriteMovieHostClassTables, &WriteMovieStageTables, &WriteDisplayObjectTableClassTable, &WriteUiMoviePlayerTables,
@@ -263,6 +265,9 @@ constexpr StandIn kStandIns[] = {
     {&WriteHudWidgetTables, kWidgetTablesFirst, kWidgetTablesEnd},
     {&WriteRowHeight, kRowHeight, kRowHeight + 4},
     {&WriteRaceHudNames, kRaceHudNamesFirst, kRaceHudNamesEnd},
+    {&WritePlayerItemNames, kPlayerItemNamesFirst, kPlayerItemNamesEnd},
+    // The pause menu's texture ids, phase steps and limits are written with its texts' rows.
+    {&WriteRacePauseMenuImageData, kPauseMenuTextsFirst, kPauseMenuTextsEnd},
     {&WriteHudClockConstants, kHudClockConstantsFirst, kHudClockConstantsEnd},
     {&WriteHudTextureIdTables, kHudTextureIdsFirst, kHudTextureIdsEnd},
     {&WriteCountdownConstants, kCountdownConstantsFirst, kCountdownConstantsEnd},
