@@ -631,7 +631,7 @@ const std::vector<std::string> kStartUpLines = {
     // The UI pool is set up at its descriptor (nothing takes from it until a
     // menu movie is instantiated).
     "[info] [ui] UI pool: 17825792 bytes, 100 size classes",
-    "[info] [text] font loaded: 2 faces, 112 texts",
+    "[info] [text] font loaded: 2 faces, 113 texts",
     "[info] [flow] game region 0xff: region package \"region_main\"",
     "[info] [effects] effect resources bound: ",
     "[info] [flow] start: mode 0",
@@ -671,7 +671,7 @@ const std::vector<std::string> kFlowLines = {
     // The menu screen is built: it instantiates its main movie, main menu,
     // records screen and map menu (of the resident package) into its pool's
     // slots 0, 1, 2 and 16.
-    "[info] [ui] front-end movies: 4 instantiated (main_menu: 7 buttons)",
+    "[info] [ui] front-end movies: 4 instantiated (main_menu: 8 buttons)",
     // Race, the focused button, lights its highlight: the highlight's frame
     // starts the sound "menu_00004", the menu's cue 4, whose voice starts.
     "[info] [ui] menu cue 4: interface sound 6 of bank 520 started on voice A",
@@ -746,9 +746,10 @@ const std::vector<std::string> kFlowLines = {
     "[info] [sound] race music: 6 tracks in 2 groups",
     "[info] [flow] mode 0 -> 1",
     // The race chain's view set-up builds the course's scene node; its
-    // object set loads the course's seven records (types 0, 2, 5, 7, 34, 36
-    // and 10; the last five keep an instance each).
-    "[info] [scene] scene objects loaded: 7 records, 5 instances",
+    // object set loads the course's thirteen records (types 0, 2, 5, 7, 34,
+    // 36, 10, 1, 19, 16, 18, 35 and 32; those of 5, 7, 34, 36, 10, 16, 18, 35
+    // and 32 keep an instance each).
+    "[info] [scene] scene objects loaded: 13 records, 9 instances",
     // The race chain registers the race's sound banks: the course's (521)
     // and the four of the car's definition list; its set table row is built.
     "[info] [sound] race banks: course + 4",
@@ -1058,7 +1059,9 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   // The race release stops the effect worker after one step per race frame,
   // with the car emitter's requests (its anchor every frame it is near
   // itself, kind 4, and the puffs its wheels throw on the course's loose
-  // stretch, kind 7), dropping none.
+  // stretch, kind 7) and the course scene's (its directed emitter's, kind
+  // 13, every frame a layer holds its record, and its effect point's, kind
+  // 15, at random intervals while one holds its record), dropping none.
   {
     // (The showcase's worker, before the race, makes no step.)
     const auto at = log.find("[effects] worker stopped after ", log.find("[flow] mode 0 -> 1"));
@@ -1085,6 +1088,8 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
     }
     EXPECT_GE(by_kind[4], steps / 2) << line;
     EXPECT_GT(by_kind[7], 0) << line;
+    EXPECT_GT(by_kind[13], 0) << line;
+    EXPECT_GT(by_kind[15], 0) << line;
   }
   // Every module's texture member is in the folder's effects package.
   EXPECT_EQ(log.find("drawn untextured"), std::string::npos) << log;
@@ -1198,7 +1203,7 @@ TEST_F(FrontEndRun, TheMenuTakesThePadAndLightsTheFocusedLabel) {
 
 // The first visit of the menu (between the instantiation of its movies and
 // the player's first choice, a frame or two later on screen) shows the
-// title and the seven labels in the folder's font: a captured frame of it
+// title and the eight labels in the folder's font: a captured frame of it
 // has glyph pixels at each text's place of the folder's menu layout, the
 // labels in their colour but Two players, which the screen's query reports
 // unavailable (the second player has no pad yet), in the disabled colour
