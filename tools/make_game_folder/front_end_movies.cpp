@@ -9,6 +9,7 @@
 
 #include "game/front_end/message_screen.h"
 #include "game/front_end/selection_screen.h"
+#include "game/front_end/status_screen.h"
 #include "game/front_end/screen_text.h"
 #include "game/front_end_screens/screen_build.h"
 #include "game/front_end_screens/screen_commands.h"
@@ -26,15 +27,19 @@ using vk8test::UiMovieBuilder;
 
 // The font texts: the title, then the labels.
 constexpr int32_t kTitleText = 30;
-constexpr const char* kLabels[] = {"Race", "Two players", "Attract race", "Showcase", "Map", "Records", "Event race"};
-constexpr const char* kButtonNames[] = {"race", "two_players", "attract", "showcase", "map", "records", "event_race"};
+constexpr const char* kLabels[] = {"Race", "Two players", "Attract race", "Showcase", "Map", "Records", "Event race",
+                                   "Time trial"};
+constexpr const char* kButtonNames[] = {"race",    "two_players", "attract",    "showcase",
+                                        "map",     "records",     "event_race", "time_trial"};
 constexpr uint32_t kButtonCount = uint32_t(std::size(kButtonNames));
 static_assert(kButtonCount == kMenuButtonCount);
 // The buttons in a column but Records, which stands right of Map: its up
 // neighbour is Map's (so that a way up from either takes as many steps).
-// Event race stands below Map, the way down from Map and Records.
-constexpr uint32_t kMapButton = 4, kRecordsButton = 5, kEventRaceButton = 6;
+// Event race stands below Map, the way down from Map and Records; Time
+// trial right of Event race, with its way up.
+constexpr uint32_t kMapButton = 4, kRecordsButton = 5, kEventRaceButton = 6, kTimeTrialButton = 7;
 constexpr float kRecordsLabelShift = 240;
+constexpr float kTimeTrialLabelShift = 300;
 constexpr uint16_t kTitleFace = 0, kLabelFace = 1;
 constexpr const char* kFocusSoundName = "menu_00004";
 // The sound of the Map button's press, as the map opens: menu cue 20011,
@@ -371,7 +376,9 @@ std::string MainMenu() {
     if (i == kRecordsButton) {
       items.push_back(FocusItem(focus, int32_t(kMapButton) - 1, int32_t(kEventRaceButton), int32_t(kMapButton)));
     } else if (i == kEventRaceButton) {
-      items.push_back(FocusItem(focus, int32_t(kMapButton), -1));
+      items.push_back(FocusItem(focus, int32_t(kMapButton), -1, -1, int32_t(kTimeTrialButton)));
+    } else if (i == kTimeTrialButton) {
+      items.push_back(FocusItem(focus, int32_t(kMapButton), -1, int32_t(kEventRaceButton)));
     } else {
       items.push_back(FocusItem(focus, n - 1, i < kMapButton ? n + 1 : int32_t(kEventRaceButton), -1,
                                 i == kMapButton ? int32_t(kRecordsButton) : -1));
@@ -702,6 +709,54 @@ std::string MessageMovie() {
   return Bytes(b.Build());
 }
 
+std::string StatusMovie() {
+  UiMovieBuilder b;
+  b.Name("status").Stage(kMenuStageWidth, kMenuStageHeight).Flags(game::kMoviePlayable | game::kMovieHasScripts);
+  using game::kStatusPanelNameTexts;
+  b.Names(game::kTextFieldNames, {TextFieldName(game::kScreenMessageText)});
+  b.Names(game::kInstanceNames, {"root", kStatusPanelNameTexts[game::StatusPanelChild]});
+  b.Names(game::kLabelNames, {kStatusPanelNameTexts[game::StatusTipLabel], kStatusPanelNameTexts[game::StatusMessageLabel],
+                              kStatusPanelNameTexts[game::StatusDoneLabel]});
+  b.Names(game::kFunctionNames, {game::kBusyFunctionValue});
+  b.Names(game::kScriptNameSymbols, {kNativeObjectName, kGetOptionName});
+  const uint32_t identity = b.Matrix(1, 0, 0, 1, 0, 0);
+  const int stop = b.ActionBlock(Code({game::kOpStop, game::kOpEnd}));
+  // The panel: the status text on every frame (a text of -1 shows nothing),
+  // its first frame and each label's frame stopping there.
+  const uint32_t text = b.Character(game::kCharacterTextField,
+                                    TextRecord(0, FaceMeasure(kLabelFace), 20 * kStatusTextSize, kWhite, game::kScreenMessageText));
+  const std::vector<UiMovieBuilder::Command> shown = {
+      UiMovieBuilder::PlaceMatrix(0, text, -1, b.Matrix(1, 0, 0, 1, kStatusTextX, kStatusTextY)),
+      UiMovieBuilder::FrameAction(stop)};
+  const uint32_t panel = b.Sprite(1);
+  for (int frame = 0; frame < 4; ++frame) b.Frame(panel, shown);
+  b.Label(panel, kStatusPanelNameTexts[game::StatusTipLabel], 1);
+  b.Label(panel, kStatusPanelNameTexts[game::StatusMessageLabel], 2);
+  b.Label(panel, kStatusPanelNameTexts[game::StatusDoneLabel], 3);
+  // The root: the panel on every frame; its second and third frames ask the
+  // screen for its panel flag (GetOption) and call the busy function once it
+  // answers 1, which ends the screen; the third goes back to the second.
+  const uint32_t root = b.Sprite(1);
+  const UiMovieBuilder::Command place =
+      UiMovieBuilder::PlaceMatrix(0, panel, b.Symbol(game::kInstanceNames, kStatusPanelNameTexts[game::StatusPanelChild]), identity);
+  const std::vector<uint32_t> busy = {game::kOpHostCommand, uint32_t(b.Symbol(game::kFunctionNames, game::kBusyFunctionValue))};
+  std::vector<uint32_t> check = WhenAvailable(b, kStatusFlagQuery, busy);
+  std::vector<uint32_t> check_and_loop = check;
+  check.push_back(game::kOpEnd);
+  check_and_loop.insert(check_and_loop.end(), {game::kOpGotoFrame, 1, game::kOpPlay, game::kOpEnd});
+  b.Frame(root, {place});
+  b.Frame(root, {place, UiMovieBuilder::FrameAction(b.ActionBlock(Code(check)))});
+  b.Frame(root, {place, UiMovieBuilder::FrameAction(b.ActionBlock(Code(check_and_loop)))});
+  b.Root(root);
+  return Bytes(b.Build());
+}
+
+std::vector<vk8test::FontTextContent> StatusTexts() {
+  std::vector<vk8test::FontTextContent> texts;
+  for (const auto& [number, words] : StatusTextWords()) texts.push_back({number, kLabelFace, vk8test::AsciiCodes(words)});
+  return texts;
+}
+
 std::vector<MenuTextPlace> RaceMenuLayout() {
   return {{kRaceMenuTitleText, "Paused", kTitleFace, kTitleSize, 640, 300, kWhite},
           {kRaceMenuContinueText, "Continue", kLabelFace, kLabelSize, 560, 380, kLabelColour},
@@ -796,6 +851,11 @@ std::vector<MenuTextPlace> FrontEndMenuLayout() {
                         kLabelColour});
       continue;
     }
+    if (uint32_t(i) == kTimeTrialButton) {
+      layout.push_back({kTimeTrialLabelText, kLabels[i], kLabelFace, kLabelSize, 560 + kTimeTrialLabelShift,
+                        300 + 70 * float(kMapButton + 1), kLabelColour});
+      continue;
+    }
     layout.push_back({kTitleText + 1 + i, kLabels[i], kLabelFace, kLabelSize, 560, 300 + 70 * float(i), kLabelColour});
   }
   return layout;
@@ -834,7 +894,10 @@ std::vector<MenuPress> FrontEndMenuPresses() {
            false,
            {{kTitleMovieReference, kMenuTextsChild, kMenuTextsHidden}}},
           // The event race: the map route's event list from its first event.
-          {{}, game::kSelectionCodeEventRace}};
+          {{}, game::kSelectionCodeEventRace},
+          // The time trial (race type 2): a timed run against the course
+          // record.
+          {{}, game::kSelectionCodeTimeTrial}};
 }
 
 std::vector<MenuTextPlace> FrontEndInfoLayout() {
@@ -859,6 +922,7 @@ std::vector<vk8test::FontTextContent> FrontEndMovieTexts() {
   texts.push_back({kRecordsTitleText, kTitleFace, vk8test::AsciiCodes("Record times")});
   texts.push_back({kRecordsHintText, kLabelFace, vk8test::AsciiCodes("B: back to the menu")});
   for (const MenuTextPlace& p : RaceMenuLayout()) texts.push_back({p.text, p.face, vk8test::AsciiCodes(p.words)});
+  for (vk8test::FontTextContent& t : StatusTexts()) texts.push_back(std::move(t));
   for (int32_t r = 0; r < kRecordRows; ++r) {
     texts.push_back({kRecordPositionElement + r, kLabelFace, gamefolder::TextCodes("{0}")});
     texts.push_back({kRecordNameElement + r, kLabelFace, gamefolder::TextCodes("{0}")});

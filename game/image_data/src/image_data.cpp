@@ -99,6 +99,8 @@
 #include "game/hud/lap_panel.h"
 #include "game/hud/layout_tables.h"
 #include "game/hud/race_hud_base.h"
+#include "game/hud/two_player_race_hud.h"
+#include "game/hud/race_pause_menu.h"
 #include "game/hud/race_commentary.h"
 #include "game/sound/sound_data.h"
 #include "game/audio_control/sound_facade.h"
@@ -139,6 +141,8 @@
 #include "game/particle_effects/effect_posts.h"
 #include "game/effect_modules/module3_4_render.h"
 #include "game/effect_modules/module1_render.h"
+#include "game/effect_modules/module2_render.h"
+#include "game/effect_modules/module8_render.h"
 #include "game/particle_effects/module1_sprites.h"
 #include "game/particle_effects/module8_streams.h"
 #include "game/particle_effects/node_effect_entries.h"
@@ -171,7 +175,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WritePlacedModelClassTables, &WritePathModelClassTables, &WriteBillboardClassTables, &WriteSpinningPropClassTables,
     &WriteFlashFieldClassTables, &WriteEffectEmitterClassTables, &WriteCrossfadeModelClassTables, &WriteSceneMovieClassTables, &WritePartAnimatorClassTables,
     &WriteStreamCoderClassTable,
-    &WriteRaceHudClassTables,
+    &WriteRaceHudClassTables, &WriteRacePauseMenuClass,
     &WriteEffectRequestHandlers, &WriteMediaPlatformData, &WriteMovieStreamData, &WriteStreamClockTables, &WriteMovieSoundData,
     &WriteScriptValueClassTables, &WriteUiScriptClassTables,
     &WriteMovieHostClassTables, &WriteMovieStageTables, &WriteDisplayObjectTableClassTable, &WriteUiMoviePlayerTables,
@@ -263,6 +267,9 @@ constexpr StandIn kStandIns[] = {
     {&WriteHudWidgetTables, kWidgetTablesFirst, kWidgetTablesEnd},
     {&WriteRowHeight, kRowHeight, kRowHeight + 4},
     {&WriteRaceHudNames, kRaceHudNamesFirst, kRaceHudNamesEnd},
+    {&WritePlayerItemNames, kPlayerItemNamesFirst, kPlayerItemNamesEnd},
+    // The pause menu's texture ids, phase steps and limits are written with its texts' rows.
+    {&WriteRacePauseMenuImageData, kPauseMenuTextsFirst, kPauseMenuTextsEnd},
     {&WriteHudClockConstants, kHudClockConstantsFirst, kHudClockConstantsEnd},
     {&WriteHudTextureIdTables, kHudTextureIdsFirst, kHudTextureIdsEnd},
     {&WriteCountdownConstants, kCountdownConstantsFirst, kCountdownConstantsEnd},
@@ -328,6 +335,8 @@ constexpr StandIn kStandIns[] = {
     {&WriteModule8ImageData, module8::kBase, module8::kEnd},
     {&WriteNodeEmitterImageData, node_emitters::kBase, node_emitters::kEnd},
     {&WriteModule1QuadImageData, module1_quad::NegativeExtent, module1_quad::kEnd},
+    {&WriteModule8QuadImageData, module8_quad::CornerLow, module8_quad::kEnd},
+    {&WriteModule2StripImageData, module2_strip::AcrossFar, module2_strip::kEnd},
     {&WriteShowcaseImageData, kShowcaseImageData, kShowcaseImageDataEnd},
     {&WriteCommentaryImageData, kCommentaryImageDataFirst, kCommentaryImageDataEnd},
     {&WriteUiRuntimeErrorTexts, kMapEraseEndText, kLogicErrorTextsEnd},

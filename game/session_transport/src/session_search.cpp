@@ -116,7 +116,7 @@ uint32_t PollSearchRequest(uint32_t transport) {
   }
   // The service's count is outside input: at most the results asked.
   const uint32_t asked = t.searchSize >= kResultsHead ? (t.searchSize - kResultsHead) / console::kSearchResultSize : 0;
-  uint32_t found = t.searchResults != 0 ? Load<uint32_t>(t.searchResults) : 0;
+  uint32_t found = t.searchResults != 0 && t.searchSize >= kResultsHead ? Load<uint32_t>(t.searchResults) : 0;
   if (found > asked) {
     SessionEventValue(event_colour::kDarkRed, "the search claims %u sessions of %u asked", found, asked);
     found = asked;
