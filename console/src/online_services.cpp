@@ -221,9 +221,34 @@ uint32_t XSessionCreate(uint32_t flags, uint32_t user, uint32_t public_slots, ui
     hosted.serial = s.next_serial++;
     s.hosted[id] = hosted;
   }
+  if (host && OnlineServiceOpen()) {
+    // Other programs on the machine find it in the store.
+    StoredSession row;
+    row.id = id;
+    row.host = host_xuid;
+    row.publicSlots = public_slots;
+    row.privateSlots = private_slots;
+    std::memcpy(row.info.data(), rex::GuestToHost(info), kSessionInfoSize);
+    StoreHostedSession(row);
+  }
   rex::Store<uint32_t>(handle, h);
   return SessionRequest(SessionCall::kCreate, h, flags, overlapped);
 }
+
+namespace {
+// A hosted session's member count follows its host's joins and leaves.
+void UpdateHostedMembers(uint32_t handle) {
+  uint64_t id = 0;
+  {
+    OnlineState& s = Online();
+    std::lock_guard lock(s.mutex);
+    for (const auto& [key, hosted] : s.hosted) {
+      if (hosted.host_handle == handle) id = key;
+    }
+  }
+  if (id != 0 && OnlineServiceOpen()) StoreSessionMembers(id, uint32_t(SessionHandleMembers(handle).size()));
+}
+}  // namespace
 
 uint32_t XSessionJoinLocal(uint32_t session, uint32_t count, uint32_t users, uint32_t, uint32_t overlapped) {
   if (count == 0 || count > kUserCount || users == 0) return kErrorInvalidParameter;
@@ -238,6 +263,7 @@ uint32_t XSessionJoinLocal(uint32_t session, uint32_t count, uint32_t users, uin
       if (user < kUserCount) found->second.local_xuids.push_back(l.state.users[user].xuid);
     }
   }
+  if (valid) UpdateHostedMembers(session);
   return SessionRequest(SessionCall::kJoinLocal, session, 0, overlapped, valid);
 }
 
@@ -254,6 +280,7 @@ uint32_t XSessionLeaveLocal(uint32_t session, uint32_t count, uint32_t users, ui
       if (user < kUserCount) std::erase(found->second.local_xuids, l.state.users[user].xuid);
     }
   }
+  if (valid) UpdateHostedMembers(session);
   return SessionRequest(SessionCall::kLeaveLocal, session, 0, overlapped, valid);
 }
 
@@ -275,6 +302,7 @@ uint32_t ChangeRemote(SessionCall call, uint32_t session, uint32_t count, uint32
       if (call == SessionCall::kJoinRemote) members.push_back(xuid);
     }
   }
+  if (valid) UpdateHostedMembers(session);
   return SessionRequest(call, session, 0, overlapped, valid);
 }
 }  // namespace
@@ -315,7 +343,12 @@ uint32_t SessionRequest1A(uint32_t session, uint32_t, uint64_t, uint32_t size, u
   }
   if (id == 0) return SessionRequest(SessionCall::kRegister, session, 0, overlapped, false);
   std::vector<uint64_t> registrants;
-  {
+  if (OnlineServiceOpen()) {
+    // Registrants of every program on the machine meet in the store.
+    const std::optional<std::vector<uint64_t>> stored = StoreRegistrants(id, local);
+    if (!stored) return SessionRequest(SessionCall::kRegister, session, 0, overlapped, true, kErrorFunctionFailed);
+    registrants = *stored;
+  } else {
     OnlineState& s = Online();
     std::lock_guard lock(s.mutex);
     std::vector<uint64_t>& list = s.registrants[id];
@@ -422,15 +455,36 @@ uint32_t XSessionSearch(uint32_t procedure, uint32_t user, uint32_t count, uint1
   }
   std::sort(candidates.begin(), candidates.end(),
             [](const HostedSession& a, const HostedSession& b) { return a.serial > b.serial; });
+  std::vector<uint32_t> members;
+  for (const HostedSession& h : candidates) members.push_back(uint32_t(SessionHandleMembers(h.host_handle).size()));
+  if (OnlineServiceOpen()) {
+    // The store's sessions: every program's, newest first.
+    const std::optional<std::vector<StoredSession>> stored = StoredHostedSessions();
+    if (!stored) return SessionRequest(SessionCall::kSearch, 0xFFFFFFFE, procedure, overlapped, true, kErrorFunctionFailed);
+    candidates.clear();
+    members.clear();
+    for (const StoredSession& row : *stored) {
+      HostedSession h;
+      h.id = row.id;
+      h.host_xuid = row.host;
+      h.public_slots = row.publicSlots;
+      h.private_slots = row.privateSlots;
+      std::copy(row.info.begin(), row.info.end(), h.info.begin());
+      h.serial = uint64_t(row.serial);
+      candidates.push_back(h);
+      members.push_back(row.members);
+    }
+  }
   struct Found {
     HostedSession session;
     uint32_t filled;
   };
   std::vector<Found> found;
-  for (const HostedSession& h : candidates) {
+  for (std::size_t k = 0; k < candidates.size(); ++k) {
+    const HostedSession& h = candidates[k];
     if (found.size() == count) break;
     if (h.host_xuid == searcher) continue;
-    const uint32_t filled = uint32_t(SessionHandleMembers(h.host_handle).size());
+    const uint32_t filled = members[k];
     if (filled >= h.public_slots + h.private_slots) continue;
     if (!HostMatches(h.host_xuid, wanted_contexts, wanted_properties)) continue;
     found.push_back({h, filled});
@@ -535,17 +589,20 @@ uint32_t XSessionEnd(uint32_t session, uint32_t overlapped) {
 }
 
 uint32_t XSessionDelete(uint32_t session, uint32_t overlapped) {
+  uint64_t deleted = 0;
   {
     OnlineState& s = Online();
     std::lock_guard lock(s.mutex);
     for (auto it = s.hosted.begin(); it != s.hosted.end(); ++it) {
       if (it->second.host_handle == session) {
         s.registrants.erase(it->first);
+        deleted = it->first;
         s.hosted.erase(it);
         break;
       }
     }
   }
+  if (deleted != 0 && OnlineServiceOpen()) RemoveHostedSession(deleted);
   return SessionRequest(SessionCall::kDelete, session, 0, overlapped);
 }
 

@@ -2158,6 +2158,12 @@ void ArcadeProgramSeeds() {
   seed("pair-conversion", 0x141F, 0, 0x4FC0, 0x00, folder);
   seed("phase-code", 0x168C, 0, 0x4FC0, 0x00, folder);
   seed("record-update", 0x1490, 0, 0x4FC0, 0x00, folder);
+  seed("mover", 0x1806, 0, 0x4FC0, 0x00, folder);
+  seed("input-selection", 0x1843, 0, 0x4FC0, 0x00, folder);
+  seed("probe-and-step", 0x18DC, 1, 0x4FC0, 0x00, folder);
+  seed("move-end", 0x1975, 0, 0x4FC0, 0x00, folder);
+  seed("cell-centre", 0x1A19, 0, 0x4FC0, 0x00, folder);
+  seed("initialiser", 0x1A70, 0, 0x4FC0, 0x00, folder);
   // The five sets' target routines on the folder's image: the sets' pairs
   // on the playfield, the pair at 0x4D39 and play state 2, so that set 4
   // measures its distance and takes the choice by distance, and set 2's

@@ -218,6 +218,8 @@ void WriteArcadeProgramBytes() {
   put(kArcadeCellRequestAt, kArcadeCellRequest);
   for (uint32_t k = 0; k < kArcadePhaseSelectors.size(); ++k) word(kArcadePhaseSelectorsAt + 2 * k, kArcadePhaseSelectors[k]);
   put(kArcadeChainEndAt, std::array<uint8_t, 1>{kArcadeRetOpcode});
+  put(kArcadeMoverRequestAt, kArcadeMoverRequest);
+  put(kArcadeMoverCommandAt, kArcadeMoverCommand);
   put(kArcadeStepTableAt, kArcadeSteps);
   for (uint32_t k = 0; k < kArcadeSelectedSteps.size(); ++k) word(kArcadeSelectedStepsAt + 2 * k, kArcadeSelectedSteps[k]);
   for (const game::ArcadeTargetTail& tail : game::kArcadeTargetTails) {

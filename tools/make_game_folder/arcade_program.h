@@ -133,8 +133,9 @@ inline constexpr std::array<uint8_t, 5> kArcadeAdvanceStateCode = {0x21, 0x04, 0
 // The ROM tables of the fill's continuation and the table fetch: the 21
 // six-byte records at 0x0796 (record n: n modulo 6, the source; n; then the
 // indexes n modulo 4, n modulo 9, n + 3 modulo 9, n modulo 3), the step
-// table at 0x32FF (four unit steps as x, y bytes: right, down, left, up, so
-// that codes c and c XOR 2 are opposite), and six 42-byte sources at 0x330F
+// table at 0x32FF (four unit steps as first, second bytes: codes 0 and 2
+// move the second coordinate, 1 and 3 the first, as the mover's axis bit,
+// bit 0 of the code, says; codes c and c XOR 2 are opposite), and six 42-byte sources at 0x330F
 // (source v holds the bytes v, v + 1, ...).
 // The second range's tables, values of ours: the cell marker's three
 // states after its RST 20h at 0x1238 (0: mark and queue its request at
@@ -142,8 +143,8 @@ inline constexpr std::array<uint8_t, 5> kArcadeAdvanceStateCode = {0x21, 0x04, 0
 // state set), the request after its RST 30h at 0x126F (a timer entry: count
 // 10, handler 1 of the table at 0x0247, argument 0), the record update's
 // four words after its RST 20h at 0x1513 (the phase code selector for each
-// step code: 0 and 2 move the first byte of the pair and read 0x4D08, 1 and
-// 3 the second and read 0x4D09; the opposite codes 2 and 3 take the
+// step code: 0 and 2 move the second byte of the pair and read 0x4D09, 1
+// and 3 the first and read 0x4D08; the opposite codes 2 and 3 take the
 // selectors that mark their codes), and the RET at 0x141E where the
 // status-byte chain ends.
 inline constexpr uint16_t kArcadeCellMarkerStatesAt = 0x1239;
@@ -151,15 +152,22 @@ inline constexpr std::array<uint16_t, 3> kArcadeCellMarkerStates = {0x123F, 0x12
 inline constexpr uint16_t kArcadeCellRequestAt = 0x126F;
 inline constexpr std::array<uint8_t, 3> kArcadeCellRequest = {0x0A, 0x01, 0x00};
 inline constexpr uint16_t kArcadePhaseSelectorsAt = 0x1514;
-inline constexpr std::array<uint16_t, 4> kArcadePhaseSelectors = {0x16B1, 0x168C, 0x16F7, 0x16D6};
+inline constexpr std::array<uint16_t, 4> kArcadePhaseSelectors = {0x168C, 0x16B1, 0x16D6, 0x16F7};
 inline constexpr uint16_t kArcadeChainEndAt = 0x141E;
+// The mover's inline bytes, values of ours: the request after its RST 30h
+// at 0x19C4 (a timer entry as at 0x126F) and the command after its RST 28h
+// at 0x1A3F (command 01h, parameter 0, as the first range's commands).
+inline constexpr uint16_t kArcadeMoverRequestAt = 0x19C5;
+inline constexpr std::array<uint8_t, 3> kArcadeMoverRequest = {0x0A, 0x01, 0x00};
+inline constexpr uint16_t kArcadeMoverCommandAt = 0x1A40;
+inline constexpr std::array<uint8_t, 2> kArcadeMoverCommand = {0x01, 0x00};
 inline constexpr uint16_t kArcadeRecordsAt = 0x0796;
 inline constexpr uint16_t kArcadeRecords = 21;
 inline constexpr uint16_t kArcadeStepTableAt = 0x32FF;
 // The four steps twice over, so that the random direction search, which
 // reads entry d0 + k without wrapping it, finds real steps (entries 4-7).
-inline constexpr std::array<uint8_t, 16> kArcadeSteps = {0x01, 0x00, 0x00, 0x01, 0xFF, 0x00, 0x00, 0xFF,
-                                                         0x01, 0x00, 0x00, 0x01, 0xFF, 0x00, 0x00, 0xFF};
+inline constexpr std::array<uint8_t, 16> kArcadeSteps = {0x00, 0x01, 0x01, 0x00, 0x00, 0xFF, 0xFF, 0x00,
+                                                         0x00, 0x01, 0x01, 0x00, 0x00, 0xFF, 0xFF, 0x00};
 // The step table of the sequence on 0x4E08 (after the RST 20h at 0x229A):
 // its six steps in order, so that 0x4E08 moves on from one to the next.
 inline constexpr uint16_t kArcadeSelectedStepsAt = 0x229B;

@@ -13,11 +13,7 @@ void ModulesDrawNothing() {
 
 }  // namespace
 
-void FxModule1Draw() { ModulesDrawNothing(); }
-void FxModule2Draw() { ModulesDrawNothing(); }
-void FxModule3Draw() { ModulesDrawNothing(); }
 void FxModule4Update() { ModulesDrawNothing(); }
-void FxModule8Update(int32_t) { ModulesDrawNothing(); }
 void FxModule9Update(uint32_t, uint32_t, uint32_t) { ModulesDrawNothing(); }
 void FxModule10Update(uint32_t) { ModulesDrawNothing(); }
 void FxModule11Draw() { ModulesDrawNothing(); }

@@ -172,7 +172,7 @@ TEST_F(ArcadeFolderTest, TheStateTablesNameEntriesWithBlocks) {
   // The direction vectors: entries 4-7 repeat 0-3, and the first range's
   // sources begin right after them.
   for (uint16_t k = 0; k < 4; ++k) EXPECT_EQ(word(0x32FF + 2 * k), word(0x3307 + 2 * k)) << k;
-  EXPECT_EQ(word(0x32FF), 0x0001);
+  EXPECT_EQ(word(0x32FF), 0x0100) << "code 0 moves the second coordinate";
   EXPECT_EQ(gamefolder::kArcadeStepTableAt + gamefolder::kArcadeSteps.size(), gamefolder::kArcadeSourcesAt);
   EXPECT_EQ(word(gamefolder::kArcadePlayStatesAt + 2 * 3), 0x08CD);
   // The round starts and the four stage tables name entries with blocks too.
@@ -292,7 +292,7 @@ TEST_F(ArcadeFolderTest, ThePlayStatesLeadIntoThePlayThatRunsTheSequenceRoutineE
 
 // The record routine from 0x141F on the folder's image, with the selector
 // set: the six position pairs converted into 0x4C12-0x4C1D, the phase code
-// of step code 1 (0x168C through the folder's table at 0x1514) in 0x4C0A,
+// of step code 0 (0x168C through the folder's table at 0x1514) in 0x4C0A,
 // the fill of 0x4C02-0x4C08 and the top bits. One interrupt carries the
 // record to the sprite registers (codes rotated into 0x4FF2-0x4FFD,
 // positions into 0x5062-0x506D) and the renderer draws the six sprites
@@ -309,7 +309,7 @@ TEST_F(ArcadeFolderTest, TheRecordRoutineFillsTheRecordThatOneInterruptCarriesTo
     const uint16_t at = k < 5 ? uint16_t(0x4D00 + 2 * k) : 0x4DD2;
     m.At(at) = first[k], m.At(at + 1) = second[k];
   }
-  m.At(0x4E72) = 1, m.At(0x4E09) = 1, m.At(0x4D30) = 1;
+  m.At(0x4E72) = 1, m.At(0x4E09) = 1, m.At(0x4D30) = 0;
   for (uint16_t k = 0; k < 4; ++k) m.At(0x4D2C + k) = uint8_t(k);
   for (uint16_t k = 0; k < 6; ++k) m.At(0x4C03 + 2 * k) = uint8_t(1 + k % 3);  // the colours
   const RoutineRun run = RunArcadeRoutine(machine, 0x141F);
@@ -424,8 +424,8 @@ namespace {
 // not built yet: none below 0x171D, none in the second range's built spans
 // and none in the last range's.
 TEST_F(ArcadeFolderTest, TheRunFindsABlockAtEveryEntryOfTheBuiltRanges) {
-  constexpr std::pair<uint16_t, uint16_t> kBuilt[] = {{0x0000, 0x171C}, {0x1ED0, 0x2107}, {0x220C, 0x2418},
-                                                      {0x2730, 0x29E9}, {0x2C44, 0x2CC0}};
+  constexpr std::pair<uint16_t, uint16_t> kBuilt[] = {{0x0000, 0x171C}, {0x1806, 0x1B07}, {0x1ED0, 0x2107},
+                                                      {0x220C, 0x2418}, {0x2730, 0x29E9}, {0x2C44, 0x2CC0}};
   vk8test::LogCapture log;
   game::ArcadeMachineStart(0, 0, 1);
   for (int frame = 0; frame < 300; ++frame) game::ArcadeMachineUpdate(0x1000);
