@@ -265,10 +265,11 @@ std::array<uint8_t, 7> ArcadeTargetTailBytes(uint16_t vector, uint16_t direction
 
 std::array<uint8_t, 8> ArcadeToneEntry(uint32_t t, uint32_t k) {
   if (t == 0 && k == 1) return kArcadeCreditTone;
-  // Shift 1-3, a start and a step of their own, a period of 4 or 5 calls
+  // Shift 1-3 (5-7 for the first table, whose value voice 0 takes over 16),
+  // a start and a step of their own, a period of 4 or 5 calls
   // (alternating for odd k), three repeats, volume 12 with step mode k % 5
   // (bit 7 of byte 6 clear, so the volume is set at the start).
-  return {uint8_t(0x10 * (1 + k % 3)), uint8_t(0x30 + 0x10 * k + 0x40 * t), uint8_t(1 + k), uint8_t((4 + k % 2) | (k % 2 ? 0x80 : 0)),
+  return {uint8_t(0x10 * (1 + k % 3 + (t == 0 ? 4 : 0))), uint8_t(0x30 + 0x10 * k + 0x40 * t), uint8_t(1 + k), uint8_t((4 + k % 2) | (k % 2 ? 0x80 : 0)),
           0x08, 0x03, uint8_t(0x0C | (k % 5) << 4), 0xFF};
 }
 
@@ -280,7 +281,7 @@ std::vector<uint8_t> ArcadeStream(uint32_t r, uint32_t bit) {
   // read in the same call, and the rest writes a zero value to the block.
   const uint8_t volume = uint8_t(12 - 2 * r);
   if (bit == 0) {
-    return {0xF1, 0x00, 0xF2, uint8_t(2 - (r == 2)), 0xF3, volume, 0xF4, uint8_t(r == 1),
+    return {0xF1, 0x00, 0xF2, uint8_t(r == 0 ? 6 : r == 1 ? 2 : 1), 0xF3, volume, 0xF4, uint8_t(r == 1),
             note(1, 1 + r), note(1, 3 + r), note(1, 5 + r), note(2, 8 + r), 0xF0, 0x00, 0x00, 0xFF, 0x00};
   }
   return {0xF3, volume, 0xF4, 0x00, note(2, 12 - r), note(0, 0x10 | (10 - r)), 0xFF, 0x00};

@@ -242,8 +242,10 @@ std::array<uint8_t, 2> ArcadeRequestBytes(uint16_t at);
 // for request bit k; the tables lie 16 and 64 bytes apart, so the first has
 // two entries of its own and the third six before the stream data at
 // 0x3BB0). Bit 1 of the first record is the credit's request: a chirp that
-// rises by 4 a call from 0x40 (shift 2) and starts again at each of its four
-// 6-call periods, at full volume that drops by 2 at each period end.
+// rises by 4 a call from 0x80 (shift 5) and starts again at each of its four
+// 6-call periods, at full volume that drops by 2 at each period end. The
+// first record's block feeds voice 0's frequency from its second byte on
+// (the value over 16): 0x84 << 5 is 0x108, about 390 Hz, up to about 450.
 inline constexpr uint16_t kArcadeStepModesAt = 0x2F02;
 inline constexpr std::array<uint16_t, 5> kArcadeStepRoutines = {0x2F22, 0x2F26, 0x2F2B, 0x2F3C, 0x2F43};
 struct ArcadeToneTable {
@@ -251,7 +253,7 @@ struct ArcadeToneTable {
   uint16_t entries;
 };
 inline constexpr std::array<ArcadeToneTable, 3> kArcadeToneTables = {{{0x3B30, 2}, {0x3B40, 8}, {0x3B80, 6}}};
-inline constexpr std::array<uint8_t, 8> kArcadeCreditTone = {0x20, 0x40, 0x04, 0x06, 0x00, 0x04, 0x0F, 0xFE};
+inline constexpr std::array<uint8_t, 8> kArcadeCreditTone = {0x50, 0x80, 0x04, 0x06, 0x00, 0x04, 0x0F, 0xFE};
 // Entry k of tone table t (the credit's tone for table 0, entry 1).
 std::array<uint8_t, 8> ArcadeToneEntry(uint32_t t, uint32_t k);
 // The byte-stream records' data: the command table at 0x2D85 (0xF0 jumps
@@ -261,7 +263,8 @@ std::array<uint8_t, 8> ArcadeToneEntry(uint32_t t, uint32_t k);
 // nibble: a rising scale), and the three records' stream tables (two
 // request bits each: bit 0 the start, bit 1 the round's start) with their
 // streams after them: the set commands, then notes, a jump and an end
-// followed by a rest.
+// followed by a rest. The shift (+4) is 6 for the first record, whose value
+// voice 0 takes over 16, and 2 or 1 for the others: notes of 375-750 Hz.
 inline constexpr uint16_t kArcadeStreamCommandsAt = 0x2D85;
 inline constexpr std::array<uint16_t, 6> kArcadeStreamHandlers = {0x2F4A, 0x2F5A, 0x2F6C, 0x2F7E, 0x2F90, 0x2FA2};
 inline constexpr uint16_t kArcadeNoteCountsAt = 0x3BB0;

@@ -228,8 +228,8 @@ TEST_F(ArcadeFolderTest, TheStateTablesNameEntriesWithBlocks) {
 }
 
 // The credit's tone on the folder's image: bit 1 of the first table-entry
-// record, played by driver 2 call by call. Its entry: shift 2, value 0x40
-// plus 4 a call (from 0x40 again at each period end, whose step +7 is 0),
+// record, played by driver 2 call by call. Its entry: shift 5, value 0x80
+// plus 4 a call (from 0x80 again at each period end, whose step +7 is 0),
 // four periods of 6 calls, volume 0x0F (mode 0 keeps it)
 // lowered by 2 at each period end, so the result byte is 0x0F for the
 // first five calls, 0x0D, 0x0B and 0x09 for six calls each, and the request
@@ -250,14 +250,14 @@ TEST_F(ArcadeFolderTest, TheCreditToneFallsInVolumeAndEnds) {
   EXPECT_EQ(volumes, expected);
   for (int call = 0; call < 23; ++call) {
     const int step = call < 5 ? call : (call - 5) % 6;  // each period end starts the value again from +4
-    EXPECT_EQ(values[std::size_t(call)], (0x44 + 4 * step) << 2) << call;
+    EXPECT_EQ(values[std::size_t(call)], (0x84 + 4 * step) << 5) << call;
   }
   EXPECT_EQ(values[23], 0) << "the block cleared";
   EXPECT_EQ(game::ArcadeReadByte(machine, 0x4E9C), 0u) << "the request's bit cleared";
 }
 
 // The start tune on the folder's image: bit 0 of driver 1's first record
-// (set when a game starts). Its stream sets +3 = 0, +4 = 2 (the shift),
+// (set when a game starts). Its stream sets +3 = 0, +4 = 6 (the shift),
 // volume 12 with mode 0, then four notes of 4, 4, 4 and 6 calls (values 0x40,
 // 0x51, 0x60, 0x80 of the folder's scale), then a jump to its end: the result
 // byte is 12 for 18 calls, and the 19th call ends the request.
@@ -270,7 +270,7 @@ TEST_F(ArcadeFolderTest, TheStartTunePlaysItsNotesAndEnds) {
   ASSERT_TRUE(PlayFirstVoice(machine, 0x2CC1, 20, volumes, values));
   for (int call = 0; call < 18; ++call) {
     const uint16_t note = call < 4 ? 0x40 : call < 8 ? 0x51 : call < 12 ? 0x60 : 0x80;
-    EXPECT_EQ(values[std::size_t(call)], note << 2) << call;
+    EXPECT_EQ(values[std::size_t(call)], note << 6) << call;
     EXPECT_EQ(volumes[std::size_t(call)], 12) << call;
   }
   EXPECT_EQ(game::ArcadeReadByte(machine, 0x4ECC), 0u) << "the request's bit cleared by the stream's end";
