@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -234,6 +235,45 @@ inline constexpr std::array<uint16_t, 39> kArcadeRequestsAt = {
     0x2303};
 // The request bytes at `at`.
 std::array<uint8_t, 2> ArcadeRequestBytes(uint16_t at);
+// The table-entry sound records' data: the step-mode table at 0x2F02 (mode
+// 0 keeps the stepped byte, 1 decrements it every call, 2-4 on the calls
+// where the counter's low one, two or three bits are 0; modes 5-15 the same
+// five again), and the 8-byte entries of the three records' tables (entry k
+// for request bit k; the tables lie 16 and 64 bytes apart, so the first has
+// two entries of its own and the third six before the stream data at
+// 0x3BB0). Bit 1 of the first record is the credit's request: a chirp that
+// rises by 4 a call from 0x40 (shift 2) and starts again at each of its four
+// 6-call periods, at full volume that drops by 2 at each period end.
+inline constexpr uint16_t kArcadeStepModesAt = 0x2F02;
+inline constexpr std::array<uint16_t, 5> kArcadeStepRoutines = {0x2F22, 0x2F26, 0x2F2B, 0x2F3C, 0x2F43};
+struct ArcadeToneTable {
+  uint16_t at;
+  uint16_t entries;
+};
+inline constexpr std::array<ArcadeToneTable, 3> kArcadeToneTables = {{{0x3B30, 2}, {0x3B40, 8}, {0x3B80, 6}}};
+inline constexpr std::array<uint8_t, 8> kArcadeCreditTone = {0x20, 0x40, 0x04, 0x06, 0x00, 0x04, 0x0F, 0xFE};
+// Entry k of tone table t (the credit's tone for table 0, entry 1).
+std::array<uint8_t, 8> ArcadeToneEntry(uint32_t t, uint32_t k);
+// The byte-stream records' data: the command table at 0x2D85 (0xF0 jumps
+// within the stream, 0xF1-0xF4 set +3, +4, +9 and +11 from the next byte,
+// 0xF5-0xFF end the stream), the countdowns at 0x3BB0 (calls a note lasts,
+// by bits 5-7 of a data byte), the values at 0x3BB8 (+14 by the low
+// nibble: a rising scale), and the three records' stream tables (two
+// request bits each: bit 0 the start, bit 1 the round's start) with their
+// streams after them: the set commands, then notes, a jump and an end
+// followed by a rest.
+inline constexpr uint16_t kArcadeStreamCommandsAt = 0x2D85;
+inline constexpr std::array<uint16_t, 6> kArcadeStreamHandlers = {0x2F4A, 0x2F5A, 0x2F6C, 0x2F7E, 0x2F90, 0x2FA2};
+inline constexpr uint16_t kArcadeNoteCountsAt = 0x3BB0;
+inline constexpr std::array<uint8_t, 8> kArcadeNoteCounts = {2, 4, 6, 8, 12, 16, 24, 32};
+inline constexpr uint16_t kArcadeNoteValuesAt = 0x3BB8;
+inline constexpr std::array<uint8_t, 16> kArcadeNoteValues = {0x20, 0x40, 0x48, 0x51, 0x56, 0x60, 0x6C, 0x79,
+                                                              0x80, 0x90, 0xA2, 0xAC, 0xC0, 0xD8, 0xF2, 0xFF};
+inline constexpr std::array<uint16_t, 3> kArcadeStreamTablesAt = {0x3BC8, 0x3BCC, 0x3BD0};
+inline constexpr uint16_t kArcadeStreamsAt = 0x3BD4;
+// Stream `bit` of record r (the jump's operand is filled in where it is
+// written: the address of the stream's end, three bytes further on).
+std::vector<uint8_t> ArcadeStream(uint32_t r, uint32_t bit);
 // The image bytes 0x0000-0x1FFF that no table of ours uses hold a fixed
 // spread of values, the bytes the pseudo-random routine returns (a state
 // s reads the byte at s): a multiplicative hash of the address, so that

@@ -35,6 +35,24 @@ class ArcadeFolderTest : public vk8test::ArcadeFixture {
     const std::size_t at = 4 * (std::size_t(y) * 224 + std::size_t(x));
     return {lastPixels_[at], lastPixels_[at + 1], lastPixels_[at + 2], lastPixels_[at + 3]};
   }
+  // The sound driver at `driver` called `calls` times: after each, the
+  // first voice's result byte and the value its four nibble bytes hold.
+  bool PlayFirstVoice(uint32_t machine, uint16_t driver, int calls, std::vector<uint8_t>& volumes,
+                      std::vector<uint16_t>& values) {
+    for (int call = 0; call < calls; ++call) {
+      M(machine).cpu.sp = 0x4F00;
+      const RoutineRun run = RunArcadeRoutine(machine, driver);
+      if (!run.returned) {
+        ADD_FAILURE() << call << " ended at " << std::hex << run.pc;
+        return false;
+      }
+      volumes.push_back(uint8_t(game::ArcadeReadByte(machine, 0x4E91)));
+      uint16_t value = 0;
+      for (uint16_t k = 0; k < 4; ++k) value = uint16_t(value | (game::ArcadeReadByte(machine, 0x4E8C + k) & 0x0F) << (4 * k));
+      values.push_back(value);
+    }
+    return true;
+  }
   static std::array<uint8_t, 4> Argb(uint32_t colour) {
     const uint8_t* rgb = gamefolder::kArcadeColourRgb[colour % 8];
     return {255, rgb[0], rgb[1], rgb[2]};
@@ -207,6 +225,56 @@ TEST_F(ArcadeFolderTest, TheStateTablesNameEntriesWithBlocks) {
       EXPECT_EQ(game::ArcadeReadByte(machine, pc + 6u), 0xC9);
     }
   }
+}
+
+// The credit's tone on the folder's image: bit 1 of the first table-entry
+// record, played by driver 2 call by call. Its entry: shift 2, value 0x40
+// plus 4 a call (from 0x40 again at each period end, whose step +7 is 0),
+// four periods of 6 calls, volume 0x0F (mode 0 keeps it)
+// lowered by 2 at each period end, so the result byte is 0x0F for the
+// first five calls, 0x0D, 0x0B and 0x09 for six calls each, and the request
+// ends on the 24th call, which clears the record and its block.
+TEST_F(ArcadeFolderTest, TheCreditToneFallsInVolumeAndEnds) {
+  const uint32_t machine = NewMachine();
+  for (uint16_t k = 0; k < 16; ++k) {
+    EXPECT_EQ(game::ArcadeReadWord(machine, uint16_t(gamefolder::kArcadeStepModesAt + 2 * k)),
+              gamefolder::kArcadeStepRoutines[k % 5]);
+  }
+  for (uint16_t a = 0x4C84; a < 0x4F00; ++a) game::ArcadeWriteByte(machine, a, 0);
+  game::ArcadeWriteByte(machine, 0x4E9C, 0x02);
+  std::vector<uint8_t> volumes;
+  std::vector<uint16_t> values;
+  ASSERT_TRUE(PlayFirstVoice(machine, 0x2D0C, 26, volumes, values));
+  std::vector<uint8_t> expected(26, 0);
+  for (int call = 0; call < 23; ++call) expected[std::size_t(call)] = call < 5 ? 0x0F : uint8_t(0x0D - 2 * ((call - 5) / 6));
+  EXPECT_EQ(volumes, expected);
+  for (int call = 0; call < 23; ++call) {
+    const int step = call < 5 ? call : (call - 5) % 6;  // each period end starts the value again from +4
+    EXPECT_EQ(values[std::size_t(call)], (0x44 + 4 * step) << 2) << call;
+  }
+  EXPECT_EQ(values[23], 0) << "the block cleared";
+  EXPECT_EQ(game::ArcadeReadByte(machine, 0x4E9C), 0u) << "the request's bit cleared";
+}
+
+// The start tune on the folder's image: bit 0 of driver 1's first record
+// (set when a game starts). Its stream sets +3 = 0, +4 = 2 (the shift),
+// volume 12 with mode 0, then four notes of 4, 4, 4 and 6 calls (values 0x40,
+// 0x51, 0x60, 0x80 of the folder's scale), then a jump to its end: the result
+// byte is 12 for 18 calls, and the 19th call ends the request.
+TEST_F(ArcadeFolderTest, TheStartTunePlaysItsNotesAndEnds) {
+  const uint32_t machine = NewMachine();
+  for (uint16_t a = 0x4C84; a < 0x4F00; ++a) game::ArcadeWriteByte(machine, a, 0);
+  game::ArcadeWriteByte(machine, 0x4ECC, 0x01);
+  std::vector<uint16_t> values;
+  std::vector<uint8_t> volumes;
+  ASSERT_TRUE(PlayFirstVoice(machine, 0x2CC1, 20, volumes, values));
+  for (int call = 0; call < 18; ++call) {
+    const uint16_t note = call < 4 ? 0x40 : call < 8 ? 0x51 : call < 12 ? 0x60 : 0x80;
+    EXPECT_EQ(values[std::size_t(call)], note << 2) << call;
+    EXPECT_EQ(volumes[std::size_t(call)], 12) << call;
+  }
+  EXPECT_EQ(game::ArcadeReadByte(machine, 0x4ECC), 0u) << "the request's bit cleared by the stream's end";
+  EXPECT_EQ(values[18], 0) << "the block cleared";
 }
 
 // The pseudo-random routine on the folder's image: over its whole period
