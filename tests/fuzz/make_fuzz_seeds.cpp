@@ -2164,6 +2164,8 @@ void ArcadeProgramSeeds() {
   seed("move-end", 0x1975, 0, 0x4FC0, 0x00, folder);
   seed("cell-centre", 0x1A19, 0, 0x4FC0, 0x00, folder);
   seed("initialiser", 0x1A70, 0, 0x4FC0, 0x00, folder);
+  seed("count-selection", 0x1B08, 0, 0x4FC0, 0x00, folder);
+  seed("object-0-head", 0x1B36, 0, 0x4FC0, 0x00, folder);
   // The five sets' target routines on the folder's image: the sets' pairs
   // on the playfield, the pair at 0x4D39 and play state 2, so that set 4
   // measures its distance and takes the choice by distance, and set 2's

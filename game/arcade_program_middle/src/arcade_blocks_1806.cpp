@@ -46,17 +46,20 @@ bool RotatePattern(Z& z, uint16_t high, uint32_t& to) {
   return true;
 }
 
+// LD A,(flag); AND A; JP Z,clear; the pattern at `high` rotated; JP go.
+uint32_t RateTest(uint32_t machine, uint16_t flag, uint16_t clear, uint16_t high, uint16_t go) {
+  Z z(machine);
+  TestByteOf(z, flag);
+  if (z.JpIf(z.Z())) return z.Exit(clear);
+  uint32_t to = 0;
+  if (!RotatePattern(z, high, to)) return to;
+  return z.Jp(go);
+}
+
 }  // namespace
 
-// LD A,(4DA6h); AND A; JP Z,182Fh; pattern 1 (0x4D4A) rotated; JP 1843h.
-uint32_t ArcadeBlock1811(uint32_t machine) {
-  Z z(machine);
-  TestByteOf(z, 0x4DA6);
-  if (z.JpIf(z.Z())) return z.Exit(0x182F);
-  uint32_t to = 0;
-  if (!RotatePattern(z, 0x4D4A, to)) return to;
-  return z.Jp(0x1843);
-}
+// The mode byte: pattern 1 (0x4D4A), or pattern 2 at 0x182F.
+uint32_t ArcadeBlock1811(uint32_t machine) { return RateTest(machine, 0x4DA6, 0x182F, 0x4D4A, 0x1843); }
 
 // Pattern 2 (0x4D46) rotated (into 0x1843).
 uint32_t ArcadeBlock182F(uint32_t machine) {
@@ -342,7 +345,7 @@ uint32_t ArcadeBlock1985(uint32_t machine) {
 // LD (4D39h),HL; LD IX,4DBFh; LD A,(IX+0); LD (IX+0),00h; AND A; RET NZ;
 // LD A,(4DD2h); AND A; JP Z,19CDh; LD A,(4DD4h); AND A; JP Z,19CDh;
 // LD HL,(4D08h); LD DE,8094h; AND A; SBC HL,DE (for its flags: HL keeps the
-// word); JP NZ,19CDh; LD B,19h; LD C,A; CALL 0042h.
+// word); JP NZ,19CDh; LD B,19h; LD C,A; CALL 0042h (QueuePair).
 uint32_t ArcadeBlock198B(uint32_t machine) {
   Z z(machine);
   z.StHL(0x4D39);
@@ -383,7 +386,7 @@ uint32_t ArcadeBlock19C1(uint32_t machine) {
   return z.Call(0x1004, 0x19C4);
 }
 
-// RST 30h (the request bytes at 0x19C5).
+// RST 30h (ParameterSlotRestart, the request bytes at 0x19C5).
 uint32_t ArcadeBlock19C4(uint32_t machine) {
   Z z(machine);
   return z.Rst(0x0030, 0x19C5);
@@ -397,7 +400,7 @@ uint32_t ArcadeBlock19C8(uint32_t machine) {
   return z.Exit(0x19CD);
 }
 
-// LD A,0FFh; LD (4D9Dh),A; LD HL,(4D39h); CALL 0065h.
+// LD A,0FFh; LD (4D9Dh),A; LD HL,(4D39h); CALL 0065h (PlaceAddressVector).
 uint32_t ArcadeBlock19CD(uint32_t machine) {
   Z z(machine);
   z.LdN(z.s.a, 0xFF);
@@ -508,7 +511,7 @@ uint32_t ArcadeBlock1A38(uint32_t machine) {
   return z.Call(0x1ED0, 0x1A3D);
 }
 
-// JR C,1A42h; RST 28h (the two bytes at 0x1A40).
+// JR C,1A42h; RST 28h (QueuePairRestart, the two bytes at 0x1A40).
 uint32_t ArcadeBlock1A3D(uint32_t machine) {
   Z z(machine);
   if (z.JrIf(z.C())) return z.Exit(0x1A42);
@@ -616,5 +619,70 @@ uint32_t ArcadeBlock1AD1(uint32_t machine) {
 uint32_t ArcadeBlock1AD9(uint32_t machine) { return Request(machine, 0); }
 uint32_t ArcadeBlock1AE8(uint32_t machine) { return Request(machine, 3); }
 uint32_t ArcadeBlock1AF8(uint32_t machine) { return Request(machine, 1); }
+
+// --- Count selection and object 0's head ---------------------------------------------
+
+namespace {
+
+// LD HL,count; INC (HL); RET.
+uint32_t Count(Z& z, uint16_t count) {
+  z.LdHL(count);
+  z.IncAtHL();
+  return z.Ret();
+}
+
+// LD A,(status); AND A; JP Z,next; then the count.
+uint32_t CountUnlessZero(uint32_t machine, uint16_t status, uint16_t next, uint16_t count) {
+  Z z(machine);
+  TestByteOf(z, status);
+  if (z.JpIf(z.Z())) return z.Exit(next);
+  return Count(z, count);
+}
+
+}  // namespace
+
+// 0x4E12 set: 0x4D9F counted.
+uint32_t ArcadeBlock1B08(uint32_t machine) { return CountUnlessZero(machine, 0x4E12, 0x1B14, 0x4D9F); }
+
+// LD A,(4DA3h); AND A; RET NZ; then 0x4DA2 set: 0x4E11 counted.
+uint32_t ArcadeBlock1B14(uint32_t machine) {
+  Z z(machine);
+  TestByteOf(z, 0x4DA3);
+  if (auto to = z.RetIf(z.NZ())) return *to;
+  TestByteOf(z, 0x4DA2);
+  if (z.JpIf(z.Z())) return z.Exit(0x1B25);
+  return Count(z, 0x4E11);
+}
+
+uint32_t ArcadeBlock1B25(uint32_t machine) { return CountUnlessZero(machine, 0x4DA1, 0x1B31, 0x4E10); }
+
+uint32_t ArcadeBlock1B31(uint32_t machine) {
+  Z z(machine);
+  return Count(z, 0x4E0F);
+}
+
+// LD A,(4DA0h); AND A; RET Z; LD A,(4DACh); AND A; RET NZ; CALL 20D7h.
+uint32_t ArcadeBlock1B36(uint32_t machine) {
+  Z z(machine);
+  TestByteOf(z, 0x4DA0);
+  if (auto to = z.RetIf(z.Z())) return *to;
+  TestByteOf(z, 0x4DAC);
+  if (auto to = z.RetIf(z.NZ())) return *to;
+  return z.Call(0x20D7, 0x1B43);
+}
+
+// LD HL,(4D31h); LD BC,4D99h; CALL 205Ah.
+uint32_t ArcadeBlock1B43(uint32_t machine) {
+  Z z(machine);
+  z.LdHLFrom(0x4D31);
+  z.LdBC(0x4D99);
+  return z.Call(0x205A, 0x1B4C);
+}
+
+// Object 0's rate tests: flag A (pattern 0x4D5E), flag B (0x4D5A), the third
+// flag 0x4DB7 (0x4D4E); on to the fourth test at 0x1BA6.
+uint32_t ArcadeBlock1B4C(uint32_t machine) { return RateTest(machine, 0x4D99, 0x1B6A, 0x4D5E, 0x1BD8); }
+uint32_t ArcadeBlock1B6A(uint32_t machine) { return RateTest(machine, 0x4DA7, 0x1B88, 0x4D5A, 0x1BD8); }
+uint32_t ArcadeBlock1B88(uint32_t machine) { return RateTest(machine, 0x4DB7, 0x1BA6, 0x4D4E, 0x1BD8); }
 
 }  // namespace game

@@ -492,7 +492,7 @@ namespace {
 // not built yet: none below 0x171D, none in the second range's built spans
 // and none in the last range's.
 TEST_F(ArcadeFolderTest, TheRunFindsABlockAtEveryEntryOfTheBuiltRanges) {
-  constexpr std::pair<uint16_t, uint16_t> kBuilt[] = {{0x0000, 0x171C}, {0x1806, 0x1B07}, {0x1ED0, 0x2107},
+  constexpr std::pair<uint16_t, uint16_t> kBuilt[] = {{0x0000, 0x171C}, {0x1806, 0x1BA5}, {0x1ED0, 0x2107},
                                                       {0x220C, 0x2418}, {0x2730, 0x29E9}, {0x2C44, 0x2CC0}};
   vk8test::LogCapture log;
   game::ArcadeMachineStart(0, 0, 1);

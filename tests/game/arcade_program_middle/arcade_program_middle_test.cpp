@@ -1751,4 +1751,99 @@ TEST_F(ArcadeMiddleTest, TheInitialiserAndTheStepRequests) {
   }
 }
 
+TEST_F(ArcadeMiddleTest, EveryBlockExitAndItsTStatesFrom1B08) {
+  std::vector<Exit> cases = {
+      // 13 + 4 + 10, + 10 + 11 + 10.
+      {0x1B08, "4E12h zero", Bytes({}), 0x1B14, 27, 0},
+      {0x1B08, "4E12h set", Bytes({{0x4E12, 1}}), kRet, 58, 0},
+      // 13 + 4 + 11; 13 + 4 + 5 + 13 + 4 + 10, + 10 + 11 + 10.
+      {0x1B14, "4DA3h set", Bytes({{0x4DA3, 1}}), kRet, 28, 0},
+      {0x1B14, "4DA2h zero", Bytes({}), 0x1B25, 49, 0},
+      {0x1B14, "4DA2h set", Bytes({{0x4DA2, 1}}), kRet, 80, 0},
+      {0x1B25, "4DA1h zero", Bytes({}), 0x1B31, 27, 0},
+      {0x1B25, "4DA1h set", Bytes({{0x4DA1, 1}}), kRet, 58, 0},
+      {0x1B31, "RET", Bytes({}), kRet, 31, 0},
+      // 13 + 4 + 11; 13 + 4 + 5 + 13 + 4 + 11; + 5 + 17.
+      {0x1B36, "status zero", Bytes({}), kRet, 28, 0},
+      {0x1B36, "held", Bytes({{0x4DA0, 1}, {0x4DAC, 1}}), kRet, 50, 0},
+      {0x1B36, "CALL 20D7h", Bytes({{0x4DA0, 2}}), 0x20D7, 61, 0x1B43},
+      {0x1B43, "CALL 205Ah", Bytes({}), 0x205A, 43, 0x1B4C},
+  };
+  // 13 + 4 + 10; + 16 + 11 + 16 + 16 + 15 + 16 + 11, or + 5 + 10 + 11 + 10.
+  for (const auto& [entry, flag, pattern, next] : {std::tuple<uint16_t, uint16_t, uint16_t, uint16_t>{0x1B4C, 0x4D99, 0x4D5E, 0x1B6A},
+                                                   {0x1B6A, 0x4DA7, 0x4D5A, 0x1B88}, {0x1B88, 0x4DB7, 0x4D4E, 0x1BA6}}) {
+    cases.push_back({entry, "flag clear", Bytes({}), next, 27, 0});
+    cases.push_back({entry, "a 0 out", Bytes({{flag, 1}}), kRet, 128, 0});
+    cases.push_back({entry, "a 1 out", Bytes({{flag, 1}, {uint16_t(pattern + 1), 0x80}}), 0x1BD8, 153, 0});
+  }
+  CheckMiddleExits(cases);
+}
+
+TEST_F(ArcadeMiddleTest, TheCountSelectionAndObject0sRateTests) {
+  struct Count {
+    uint8_t e12, a3, a2, a1;
+    uint16_t counted;  // 0 for none
+  };
+  for (const Count& c : {Count{1, 1, 1, 1, 0x4D9F}, Count{0, 1, 1, 1, 0}, Count{0, 0, 1, 1, 0x4E11}, Count{0, 0, 0, 1, 0x4E10},
+                         Count{0, 0, 0, 0, 0x4E0F}}) {
+    SCOPED_TRACE(fmt::format("4E12h {} 4DA3h {} 4DA2h {} 4DA1h {}", c.e12, c.a3, c.a2, c.a1));
+    Fresh();
+    m().At(0x4E12) = c.e12, m().At(0x4DA3) = c.a3, m().At(0x4DA2) = c.a2, m().At(0x4DA1) = c.a1;
+    for (const uint16_t at : {0x4D9F, 0x4E11, 0x4E10, 0x4E0F}) m().At(at) = 0x30;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x1B08).returned);
+    for (const uint16_t at : {0x4D9F, 0x4E11, 0x4E10, 0x4E0F}) {
+      EXPECT_EQ(m().At(at), at == c.counted ? 0x31 : 0x30) << std::hex << at;
+    }
+    if (c.counted != 0) {
+      EXPECT_EQ(m().cpu.HL(), c.counted);
+    }
+  }
+  {
+    SCOPED_TRACE("0x4E0F at FFh wraps with Z set and the carry kept");
+    Fresh();
+    m().At(0x4E0F) = 0xFF;
+    m().cpu.f = C;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x1B31).returned);
+    EXPECT_EQ(m().At(0x4E0F), 0x00);
+    EXPECT_EQ(m().cpu.f & (Zf | H | C), Zf | H | C);
+  }
+  for (const auto& [status, hold, passes] : {std::tuple<uint8_t, uint8_t, bool>{2, 0, true}, {1, 1, false}, {0, 0, false}}) {
+    SCOPED_TRACE(fmt::format("the head with 4DA0h = {}, 4DACh = {}", status, hold));
+    Fresh();
+    m().At(0x4DA0) = status, m().At(0x4DAC) = hold, m().At(0x4D99) = 7;
+    m().At(0x4D31) = 0x21, m().At(0x4D32) = 0x21;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x1B36, {}, 0x1BA6);
+    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x20D7), passes ? 1 : 0);
+    EXPECT_EQ(m().At(0x4D99), passes ? 0 : 7) << "the probe rewrites rate flag A";
+    EXPECT_EQ(run.pc, passes ? 0x1BA6 : kSentinel);
+  }
+  {
+    SCOPED_TRACE("flag A with bit 31 alone: bit 0 alone after, to 0x1BD8");
+    Fresh();
+    m().At(0x4D99) = 1, m().At(0x4DA7) = 1, m().At(0x4D5F) = 0x80;
+    m().At(0x4D5B) = 0x80;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x1B4C, {}, 0x1BD8);
+    EXPECT_EQ(run.pc, 0x1BD8);
+    for (uint16_t i = 0; i < 4; ++i) EXPECT_EQ(m().At(0x4D5E + i), i == 2 ? 1 : 0) << i;
+    EXPECT_EQ(m().At(0x4D5B), 0x80) << "flag B's pattern untouched";
+  }
+  {
+    SCOPED_TRACE("flag A with a clear pattern: it stays clear and the call returns");
+    Fresh();
+    m().At(0x4D99) = 1, m().At(0x4DA7) = 1, m().At(0x4D5B) = 0x80;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x1B4C, {}, 0x1BD8);
+    EXPECT_TRUE(run.returned);
+    EXPECT_EQ(run.pcs, (std::vector<uint16_t>{0x1B4C}));
+    EXPECT_EQ(m().At(0x4D5B), 0x80);
+  }
+  {
+    SCOPED_TRACE("all three flags clear: 0x1BA6 through 0x1B6A and 0x1B88, no pattern touched");
+    Fresh();
+    for (uint16_t a = 0x4D4E; a < 0x4D86; ++a) m().At(a) = uint8_t(a);
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x1B4C, {}, 0x1BA6);
+    EXPECT_EQ(run.pcs, (std::vector<uint16_t>{0x1B4C, 0x1B6A, 0x1B88}));
+    for (uint16_t a = 0x4D4E; a < 0x4D86; ++a) EXPECT_EQ(m().At(a), uint8_t(a)) << std::hex << a;
+  }
+}
+
 }  // namespace
