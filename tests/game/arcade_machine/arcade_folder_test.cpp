@@ -215,8 +215,9 @@ TEST_F(ArcadeFolderTest, TheStateTablesNameEntriesWithBlocks) {
   for (const auto& [at, entry] : game::kArcadeTargetReturns) {
     for (const uint16_t pc : {at, entry}) {
       SCOPED_TRACE(testing::Message() << std::hex << pc);
+      const uint16_t shared = entry;  // a structured binding cannot be captured (C++20)
       const auto tail = std::find_if(game::kArcadeTargetTails.begin(), game::kArcadeTargetTails.end(),
-                                     [entry](const game::ArcadeTargetTail& t) { return t.entry == entry; });
+                                     [shared](const game::ArcadeTargetTail& t) { return t.entry == shared; });
       ASSERT_NE(tail, game::kArcadeTargetTails.end());
       EXPECT_EQ(game::ArcadeReadByte(machine, pc), 0x22);
       EXPECT_EQ(word(pc + 1u), tail->vector);

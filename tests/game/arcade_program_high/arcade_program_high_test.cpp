@@ -1554,8 +1554,9 @@ TEST_F(ArcadeTargetTest, EachSetGetsItsTargetAndWritesTheResultBack) {
 TEST_F(ArcadeTargetTest, TheReturnPointsAreEntriesOfTheirSetsTails) {
   for (const auto& [at, tail] : game::kArcadeTargetReturns) {
     SCOPED_TRACE(fmt::format("{:04X} -> {:04X}", at, tail));
+    const uint16_t shared = tail;  // a structured binding cannot be captured (C++20)
     const auto named = std::find_if(game::kArcadeTargetTails.begin(), game::kArcadeTargetTails.end(),
-                                    [tail](const game::ArcadeTargetTail& t) { return t.entry == tail; });
+                                    [shared](const game::ArcadeTargetTail& t) { return t.entry == shared; });
     ASSERT_NE(named, game::kArcadeTargetTails.end());
     const auto set = std::find_if(std::begin(target::kSets), std::end(target::kSets), [&](const target::Set& s) {
       return s.vector == named->vector && s.direction == named->direction;
