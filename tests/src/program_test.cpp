@@ -1122,6 +1122,9 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   EXPECT_EQ(log.find("[ui] the message package holds no message movie"), std::string::npos) << log;
   // The race has its car and course.
   EXPECT_EQ(log.find("[race] car slot 0 has no CarSpec entry"), std::string::npos) << log;
+  // The showcase's and the races' streams open their stream file (a slot
+  // named before the file tables were written would play an empty name).
+  EXPECT_EQ(log.find("does not open"), std::string::npos) << log;
   // The first race's thirteen opponents are set up with their cars, and their phases
   // run their driving operations (none a stand-in) without an empty slot,
   // from driver records, curves and a racing line the folder holds.
