@@ -141,4 +141,31 @@ class RaceHudTest : public WidgetTest {
   HeapBlock hud_names_{};
 };
 
+// The class tests of a race HUD class: the object carries the class table,
+// with what the class's reset reads.
+template <typename Base, uint32_t kClassTable> class RaceHudClassTest : public Base {
+ protected:
+  void SetUp() override {
+    Base::SetUp();
+    this->PrepareRaceHudClass();
+    this->H()->classTable = kClassTable;
+  }
+  void TearDown() override {
+    game::ReleaseResourceMap();
+    Base::TearDown();
+  }
+  uint32_t Member(uint32_t offset) const { return this->template ReadBE<uint32_t>(this->hud_ + offset); }
+  // The blocks the members from the status sign to the map's texture list
+  // hold (the embedded map element left out).
+  std::vector<uint32_t> MadeMembers() const {
+    std::vector<uint32_t> made;
+    for (uint32_t offset = offsetof(game::RaceHudBase, itemA); offset <= offsetof(game::RaceHudBase, mapTextures);
+         offset += 4) {
+      if (offset >= offsetof(game::RaceHudBase, mapElement) && offset < offsetof(game::RaceHudBase, mapMarkerA)) continue;
+      if (Member(offset) != 0) made.push_back(Member(offset));
+    }
+    return made;
+  }
+};
+
 }  // namespace vk8test
