@@ -270,12 +270,7 @@ TEST_F(OnlineRaceHudTest, NamesWiderThanTheBoardScrollEveryDraw) {
 // (style 3 first, 4 after), an absent car's hidden marker in the next slot
 // without taking it.
 TEST_F(OnlineRaceHudTest, EachCarOfTheRaceOrderGetsAMarker) {
-  const uint32_t set = Heap(sizeof(game::MapWidget));
-  game::InitMapWidget(set);
-  auto m = Item<game::MapWidget>(set);
-  m->element = main_;
-  for (int32_t s = 0; s < game::kMapMarkerSlots; ++s) m->slots[s] = 20 + s;
-  H()->spriteSet = set;
+  UseMarkerSpriteSet();
   H()->viewedCar = cars_[2];
   WriteBE<int32_t>(cars_[1] + 16, 0);  // race order 2: absent
   // Race order: car 3, car 2 (viewed), car 1 (absent), car 0.

@@ -124,6 +124,16 @@ class RaceHudTest : public WidgetTest {
     WriteBE<float>(game::kLapRowOutLimit, 1.0f);
   }
 
+  // A sprite set on the main element as the HUD's, marker slot s at entry
+  // 20 + s (the test clears the member before its tear-down).
+  void UseMarkerSpriteSet() {
+    const uint32_t set = Heap(sizeof(game::MapWidget));
+    game::InitMapWidget(set);
+    auto m = rex::GuestRef<game::MapWidget>(set);
+    m->element = main_;
+    for (int32_t s = 0; s < game::kMapMarkerSlots; ++s) m->slots[s] = 20 + s;
+    H()->spriteSet = set;
+  }
   rex::GuestRef<game::RaceHudBase> H() const { return game::Hud(hud_); }
   game::RaceState& S() const { return game::RaceStateAt(state_); }
   game::PlayerHudRecord& P0() const { return S().players[0]; }

@@ -210,12 +210,7 @@ TEST_F(TwoPlayerRaceHudTest, EachMeterShowsItsPlayersSpeedGearAndLatchedMarker) 
 }
 
 TEST_F(TwoPlayerRaceHudTest, TheLeaderTakesMarkerSlotOneAndEqualPlacesGiveItTheSecondPlayer) {
-  const uint32_t set = Heap(sizeof(game::MapWidget));
-  game::InitMapWidget(set);
-  auto m = Item<game::MapWidget>(set);
-  m->element = main_;
-  for (int32_t s = 0; s < game::kMapMarkerSlots; ++s) m->slots[s] = 20 + s;
-  H()->spriteSet = set;
+  UseMarkerSpriteSet();
   const struct {
     int32_t p0, p1;
     int32_t slot_of_first;
