@@ -258,6 +258,10 @@ struct AchievementsState {
   int32_t content_height = 0;
 };
 extern AchievementsState ach;
+// The unlocked line of a card: "Unlocked" and the local date of the
+// unlock time (a Windows file time), or "Unlocked" alone for a time below 2
+// or one with no local date.
+std::string UnlockText(uint64_t unlock_time);
 // UserDataRoot + "/achievements/"; empty without a user data folder.
 std::string AchievementFolder();
 // The achievements of list.txt's text (a byte order mark already dropped),

@@ -63,6 +63,28 @@ struct DC {
   int bk_mode = OPAQUE;
 };
 
+namespace detail {
+
+void SetArgb(cairo_t* cr, uint32_t c) {
+  cairo_set_source_rgba(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0,
+                        ((c >> 24) & 0xFF) / 255.0);
+}
+
+PangoLayout* NewTextLayout(cairo_t* cr, const PangoFontDescription* font) {
+  PangoLayout* layout = pango_cairo_create_layout(cr);
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+  pango_cairo_context_set_font_options(pango_layout_get_context(layout), options);
+  cairo_font_options_destroy(options);
+  pango_layout_context_changed(layout);
+  if (font) pango_layout_set_font_description(layout, font);
+  return layout;
+}
+
+}  // namespace detail
+
 namespace {
 
 std::mutex g_objects_mutex;
@@ -110,18 +132,7 @@ std::string StripPrefix(std::string_view text) {
   return out;
 }
 
-PangoLayout* MakeLayout(cairo_t* cr, HFONT font) {
-  PangoLayout* layout = pango_cairo_create_layout(cr);
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
-  pango_cairo_context_set_font_options(pango_layout_get_context(layout), options);
-  cairo_font_options_destroy(options);
-  pango_layout_context_changed(layout);
-  if (font) pango_layout_set_font_description(layout, font->desc);
-  return layout;
-}
+PangoLayout* MakeLayout(cairo_t* cr, HFONT font) { return detail::NewTextLayout(cr, font ? font->desc : nullptr); }
 
 // A scratch context for measuring.
 cairo_t* MeasureContext() {
@@ -478,12 +489,7 @@ _cairo_surface* BitmapSurface(HBITMAP bitmap) {
 
 namespace gdiplus {
 
-namespace {
-void SetArgb(cairo_t* cr, ARGB c) {
-  cairo_set_source_rgba(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0,
-                        ((c >> 24) & 0xFF) / 255.0);
-}
-}  // namespace
+using win::detail::SetArgb;
 
 Bitmap::Bitmap(int32_t width, int32_t height) : width_(std::max(1, width)), height_(std::max(1, height)) {
   surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_);
@@ -611,6 +617,7 @@ Graphics::Graphics(win::HDC dc) {
 }
 
 Graphics::~Graphics() {
+  ResetClip();
   cairo_restore(cr_);
   cairo_destroy(cr_);
 }
