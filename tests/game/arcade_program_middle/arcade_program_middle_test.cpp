@@ -2189,4 +2189,113 @@ TEST_F(ObjectStepTest, Object3sTailCalledAtItsStepTestOnlyMoves) {
   ExpectOthersKept(o);
 }
 
+// The mover at 0x1806 end to end on the real blocks of every range: paced
+// by pattern 1 (AAAAAAAAh, a move on every second call), it takes the
+// direction held in the port the selector names (port 0 for a zero
+// selector, port 1 otherwise; the other port holds "up", which would move it
+// elsewhere), moves one step per paced call, keeps going while the way the
+// pad asks for is walled, turns where it is free and stops centred before a
+// wall. The playfield: row 27h walled (C0h) but for column 28h, whose place
+// holds 10h, and the place (28h, 29h) walled.
+TEST_F(ArcadeMiddleTest, TheMoverFollowsTheHeldDirectionTurnsWhereItIsFreeAndStopsAtAWall) {
+  // Code 0 (00h, 01h) down, 1 (01h, 00h) right, 2 (00h, FFh) up, 3 (FFh, 00h)
+  // left; the pad's bits, active low: 3 right, 2 down, 1 up.
+  const uint16_t steps[4] = {0x0100, 0x0001, 0xFF00, 0x00FF};
+  constexpr uint8_t kRight = 0xF7, kDown = 0xFB, kUp = 0xFD;
+  auto place = [](uint8_t cx, uint8_t cy) { return uint16_t(0x4040 + (cx - 0x20) + 32 * (cy - 0x20)); };
+  // The position (first byte low) after each move. From (3Ch, 44h) moving
+  // right: 3Dh, 3Eh; then down is held: row 27h is walled under cells 27h,
+  // so it goes on right to 40h (cell 28h); there down is free: it turns,
+  // the first byte pulled one unit a move toward 44h; at (44h, 48h) its
+  // cell (28h, 27h) holds 10h: taken (40h), counted, and the countdown 1
+  // holds the next two calls; down to (44h, 50h), cell (28h, 28h), where
+  // the way down (28h, 29h) is walled: it moves on while its second byte is
+  // not centred and stops at 54h.
+  const std::vector<uint16_t> path = {0x443D, 0x443E, 0x443F, 0x4440, 0x4541, 0x4642, 0x4743, 0x4844, 0x4944, 0x4A44,
+                                      0x4B44, 0x4C44, 0x4D44, 0x4E44, 0x4F44, 0x5044, 0x5144, 0x5244, 0x5344, 0x5444};
+  constexpr std::size_t kTaken = 7, kTurnHeld = 2;
+  for (const bool port1 : {false, true}) {
+    SCOPED_TRACE(port1 ? "port 1, selector set" : "port 0, selector zero");
+    Fresh();
+    for (uint16_t c = 0; c < 4; ++c) ProgramWord(uint16_t(0x32FF + 2 * c), steps[c]);
+    Program(0x1A40, {0x01, 0x00});
+    for (uint8_t cx = 0x20; cx < 0x40; ++cx) m().At(place(cx, 0x27)) = cx == 0x28 ? 0x10 : 0xC0;
+    m().At(place(0x28, 0x29)) = 0xC0;
+    m().At(0x4D9D) = 0xFF, m().At(0x4DA6) = 1;
+    game::ArcadeWriteWord(machine_, 0x4D4A, 0xAAAA);
+    game::ArcadeWriteWord(machine_, 0x4D4C, 0xAAAA);
+    game::ArcadeWriteWord(machine_, 0x4D08, 0x443C);
+    game::ArcadeWriteWord(machine_, 0x4D39, 0x2627);
+    game::ArcadeWriteWord(machine_, 0x4D1C, steps[1]);
+    m().At(0x4D30) = 1;
+    m().At(0x4E72) = 0x01, m().At(0x4E09) = port1 ? 0x01 : 0x00;
+    game::ArcadeWriteWord(machine_, 0x4C80, 0x4CC0);
+    uint8_t& held = m().ports[port1 ? 1 : 0];
+    m().ports[port1 ? 0 : 1] = kUp;
+    held = kRight;
+    // T-states of a call, summed from the blocks' counts (their exit tests):
+    // the port read costs 0x18AB's 78 and 0x18C5's 13 for port 0, 0x18AB's
+    // 103 for port 1; 0x200F with its callees 17 + 94 + 17 + 10 + 188 + 21.
+    const uint32_t port = port1 ? 103 : 78 + 13, probe = 347;
+    // 0x1806 idle 34, 0x1811 a 1 out 153, 0x1843 in the band 130, the port,
+    // 0x18C8 bit 3 72, 0x1AF8 69, 0x18E4 45, the probe, 0x18EF free 24,
+    // 0x1940 72, 0x1950 45, 0x2000 94, 0x195B axis set 27, 0x1975 centred 28,
+    // 0x1985 33, 0x2018 88, 0x198B 104, 0x19CD 53, 0x0065 10, 0x202D 188,
+    // 0x19D8 neither byte 39.
+    const uint32_t firstMove = 34 + 153 + 130 + port + 72 + 69 + 45 + probe + 24 + 72 + 45 + 94 + 27 + 28 + 33 + 88 + 104 +
+                               53 + 10 + 188 + 39;
+    // ... 0x18C8 bit 2 36, 0x1AD9 66, 0x18E4 45, the probe, 0x18EF blocked
+    // 38, 0x1916 31, the probe again, 0x191D blocked and centred 89.
+    const uint32_t stop = 34 + 153 + 130 + port + 36 + 66 + 45 + probe + 38 + 31 + probe + 89;
+    uint32_t pattern = 0xAAAAAAAA;
+    int hold = 0;
+    std::size_t next = 0;
+    int stops = 0;
+    for (int n = 0; n < 56; ++n) {
+      SCOPED_TRACE(n);
+      if (next == kTurnHeld) held = kDown;
+      const uint16_t before = uint16_t(game::ArcadeReadWord(machine_, 0x4D08));
+      bool paced = false;
+      uint32_t tstates = 55;  // 0x1806 counting down
+      if (hold > 0) {
+        --hold;
+      } else {
+        paced = pattern >> 31;
+        pattern = pattern << 1 | pattern >> 31;
+        tstates = 162;  // 0x1806 idle 34, 0x1811 a 0 out 128
+      }
+      const RoutineRun run = RunArcadeRoutine(machine_, 0x1806);
+      ASSERT_TRUE(run.returned);
+      EXPECT_EQ(uint32_t(game::ArcadeReadWord(machine_, 0x4D4A)) << 16 | game::ArcadeReadWord(machine_, 0x4D4C), pattern);
+      const uint16_t after = uint16_t(game::ArcadeReadWord(machine_, 0x4D08));
+      if (paced && next < path.size()) {
+        EXPECT_EQ(after, path[next]) << "move " << next;
+        if (next == 0) EXPECT_EQ(run.tstates, firstMove);
+        if (next == kTaken) hold = 2;
+        ++next;
+      } else {
+        EXPECT_EQ(after, before);
+        if (paced) {
+          EXPECT_EQ(run.tstates, stop) << "stopped before the wall";
+          ++stops;
+        } else {
+          EXPECT_EQ(run.tstates, tstates);
+        }
+      }
+    }
+    EXPECT_EQ(next, path.size());
+    EXPECT_GE(stops, 3);
+    EXPECT_EQ(game::ArcadeReadWord(machine_, 0x4D39), 0x2828) << "the cell pair of (44h, 54h)";
+    EXPECT_EQ(m().At(0x4D30), 0) << "moving down";
+    EXPECT_EQ(m().At(place(0x28, 0x27)), 0x40) << "the 10h place taken";
+    EXPECT_EQ(m().At(0x4E0E), 1);
+    EXPECT_EQ(m().At(0x4E0F), 1) << "0x1B08 counted it";
+    EXPECT_EQ(m().At(0x4CC0), 0x19);
+    EXPECT_EQ(m().At(0x4CC1), 0x00);
+    EXPECT_EQ(game::ArcadeReadWord(machine_, 0x4C80), 0x4CC2) << "one pair queued";
+    EXPECT_EQ(m().At(0x4EBC), 0x02) << "0x4E0E odd";
+    EXPECT_EQ(m().At(0x4D9D), 0xFF);
+  }
+}
+
 }  // namespace
