@@ -100,6 +100,7 @@
 #include "game/hud/layout_tables.h"
 #include "game/hud/race_hud_base.h"
 #include "game/hud/two_player_race_hud.h"
+#include "game/hud/online_race_hud.h"
 #include "game/hud/race_pause_menu.h"
 #include "game/hud/race_commentary.h"
 #include "game/sound/sound_data.h"
@@ -269,6 +270,11 @@ constexpr StandIn kStandIns[] = {
     {&WriteRowHeight, kRowHeight, kRowHeight + 4},
     {&WriteRaceHudNames, kRaceHudNamesFirst, kRaceHudNamesEnd},
     {&WritePlayerItemNames, kPlayerItemNamesFirst, kPlayerItemNamesEnd},
+    {&WriteLeaderBoardImageData, kLeaderImageDataFirst, kLeaderImageDataEnd},
+    {&WriteMessageX, kMessageX, kMessageX + 4},
+    {&WriteOnlineHudTexts, kOnlineTextsFirst, kOnlineTextsEnd},
+    {&WriteResultScreenSize, kResultScreenWidth, kResultScreenHeight + 4},
+    {&WriteLeaderBoardLabels, kLeaderBoardLabels, kLeaderBoardLabels + 12},
     // The pause menu's texture ids, phase steps and limits are written with its texts' rows.
     {&WriteRacePauseMenuImageData, kPauseMenuTextsFirst, kPauseMenuTextsEnd},
     {&WriteHudClockConstants, kHudClockConstantsFirst, kHudClockConstantsEnd},
