@@ -18,6 +18,7 @@
 
 #include "launcher_fixture.h"
 #include "mpeg_streams.h"
+#include "opening_movie.h"
 
 namespace {
 
@@ -425,16 +426,51 @@ TEST_P(Banner, TheArtThreadDecodesTheMovieAndWritesTheCache) {
   ASSERT_TRUE(fs::exists(cache));
   EXPECT_EQ(fs::file_size(cache), 24u + 96 * 64 * 4);
   const std::vector<uint8_t> pixels = app.still1;
+  const std::string cached = vk8test::ReadFile(cache);
   vk8test::EndLauncher();
   // The next start reads the cache and starts no thread.
   files_ = std::make_unique<vk8test::LauncherFolder>(vk8test::kFakeGameStart + "exit 0\n");
   files_->dir.Write("launch/game/opening.sfd", movie.system);
-  files_->dir.Write("launch/game/.vk8-launcher-art", vk8test::ReadFile(cache));
+  files_->dir.Write("launch/game/.vk8-launcher-art", cached);
   vk8test::StartLauncher(files_->folder);
   EXPECT_FALSE(art_loading);
   EXPECT_EQ(app.still1, pixels);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dpi, Banner, ::testing::Values(96, 144));
+
+}  // namespace
+
+namespace {
+
+// The generated folder's opening movie: its still 352 is the lit gradient,
+// its still 1352 carries the title band, which keys to about 30 per cent.
+TEST(OpeningMovie, TheGeneratedMovieGivesAPictureAndALogo) {
+  std::string problem;
+  const std::string movie = gamefolder::OpeningMovieBytes(problem);
+  ASSERT_FALSE(movie.empty()) << problem;
+  vk8test::TempDir dir;
+  dir.Write("opening.sfd", movie);
+  const std::unique_ptr<ArtResult> art = MakeArt((dir.path() / "opening.sfd").string());
+  ASSERT_NE(art, nullptr);
+  EXPECT_EQ(art->still1_width, 1280);
+  EXPECT_EQ(art->still1_height, 720);
+  auto luma = [&](int x, int y) {
+    const uint8_t* p = art->still1.data() + (static_cast<size_t>(y) * 1280 + x) * 4;
+    return 0.114 * p[0] + 0.587 * p[1] + 0.299 * p[2];
+  };
+  EXPECT_GT(luma(1200, 680), luma(80, 40) + 100) << "lit from the lower right";
+  ASSERT_EQ(art->still2_width, 872);
+  ASSERT_EQ(art->still2_height, 80);
+  int covered = 0;
+  for (size_t i = 3; i < art->still2.size(); i += 4) covered += art->still2[i] > 127;
+  EXPECT_NEAR(covered / 69760.0, 0.30, 0.05);
+  // Inside a bar the logo is bright and opaque; between bars clear.
+  const uint8_t* bar = art->still2.data() + (static_cast<size_t>(355 - 320) * 872 + (236 - 216)) * 4;
+  EXPECT_GT(bar[1], 200);
+  EXPECT_EQ(bar[3], 255);
+  const uint8_t* gap = art->still2.data() + (static_cast<size_t>(355 - 320) * 872 + (251 - 216)) * 4;
+  EXPECT_LT(gap[3], 30);
+}
 
 }  // namespace
