@@ -16,6 +16,7 @@
 #include <memory>
 #include <thread>
 
+#include "image_files.h"
 #include "launcher_fixture.h"
 #include "mpeg_streams.h"
 #include "opening_movie.h"
@@ -471,6 +472,78 @@ TEST(OpeningMovie, TheGeneratedMovieGivesAPictureAndALogo) {
   EXPECT_EQ(bar[3], 255);
   const uint8_t* gap = art->still2.data() + (static_cast<size_t>(355 - 320) * 872 + (251 - 216)) * 4;
   EXPECT_LT(gap[3], 30);
+}
+
+}  // namespace
+
+namespace {
+
+// A 24-bit BMP of one colour (blue, green, red), rows bottom up, or top
+// down with `top_down`.
+std::string Bmp(int w, int h, uint8_t b, uint8_t g, uint8_t r, bool top_down = false) {
+  const int stride = (w * 3 + 3) & ~3;
+  std::string out = "BM" + Le32(54 + stride * h) + Le32(0) + Le32(54) + Le32(40) + Le32(w) + Le32(top_down ? -h : h);
+  out += std::string("\x01\x00\x18\x00", 4) + Le32(0) + Le32(stride * h) + Le32(2835) + Le32(2835) + Le32(0) + Le32(0);
+  for (int y = 0; y < h; ++y) {
+    std::string row;
+    for (int x = 0; x < w; ++x) row += {static_cast<char>(b), static_cast<char>(g), static_cast<char>(r)};
+    row.resize(static_cast<size_t>(stride), '\0');
+    out += row;
+  }
+  return out;
+}
+
+TEST(UserPicture, PngJpegAndBmpFilesInTheirOrder) {
+  const uint8_t red[3] = {230, 20, 20};
+  const std::vector<uint8_t> jpeg = vk8test::EncodeJpeg(80, 80, red);
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;
+    uint32_t colour;  // 0: no user picture
+  };
+  const std::vector<Case> cases = {
+      {"a JPEG", {{"launcher-art.jpg", std::string(jpeg.begin(), jpeg.end())}}, 0xE61414},
+      {"a .jpeg name", {{"launcher-art.jpeg", std::string(jpeg.begin(), jpeg.end())}}, 0xE61414},
+      {"a BMP", {{"launcher-art.bmp", Bmp(70, 66, 10, 200, 30)}}, 0x1EC80A},
+      {"a top-down BMP", {{"launcher-art.bmp", Bmp(70, 66, 10, 200, 30, true)}}, 0x1EC80A},
+      {"the JPEG before the BMP", {{"launcher-art.bmp", Bmp(70, 66, 10, 200, 30)},
+                                   {"launcher-art.jpg", std::string(jpeg.begin(), jpeg.end())}}, 0xE61414},
+      {"a JPEG too small: the BMP", {{"launcher-art.jpg", [] {
+                                        const uint8_t c[3] = {1, 2, 3};
+                                        const std::vector<uint8_t> j = vk8test::EncodeJpeg(63, 80, c);
+                                        return std::string(j.begin(), j.end());
+                                      }()},
+                                     {"launcher-art.bmp", Bmp(70, 66, 10, 200, 30)}}, 0x1EC80A},
+      {"a damaged JPEG", {{"launcher-art.jpg", std::string(jpeg.begin(), jpeg.begin() + 40)}}, 0},
+      {"a BMP of 16 bits", {{"launcher-art.bmp", [] {
+                               std::string b = Bmp(70, 66, 1, 2, 3);
+                               b[28] = 16;
+                               return b;
+                             }()}}, 0},
+      {"a BMP cut short", {{"launcher-art.bmp", Bmp(70, 66, 1, 2, 3).substr(0, 600)}}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vk8test::TempDir dir;
+    for (const auto& [name, bytes] : c.files) dir.Write(name, bytes);
+    std::unique_ptr<gdiplus::Bitmap> found;
+    for (const char* name : {"launcher-art.png", "launcher-art.jpg", "launcher-art.jpeg", "launcher-art.bmp"}) {
+      std::unique_ptr<gdiplus::Bitmap> b(gdiplus::Bitmap::FromFile((dir.path() / name).string()));
+      if (b && b->GetWidth() >= 64 && b->GetHeight() >= 64) {
+        found = std::move(b);
+        break;
+      }
+    }
+    if (c.colour == 0) {
+      EXPECT_EQ(found, nullptr);
+      continue;
+    }
+    ASSERT_NE(found, nullptr);
+    const uint32_t got = found->GetPixel(found->GetWidth() / 2, found->GetHeight() / 2) & 0xFFFFFF;
+    for (int shift : {16, 8, 0})
+      EXPECT_NEAR(static_cast<int>((got >> shift) & 0xFF), static_cast<int>((c.colour >> shift) & 0xFF), 3)
+          << std::hex << got;
+  }
 }
 
 }  // namespace
