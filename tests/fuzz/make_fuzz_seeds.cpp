@@ -2293,6 +2293,21 @@ void AchievementsListSeeds() {
        std::string("VK8-ACHIEVEMENTS 2\r\n7\t-5\t1\t1\t1\t-2\tN\xC3\xA4me\td\th\textra\r\n"));
 }
 
+// The movie stills' movies: one flat intra macroblock under the encoder's
+// mark in our own MPEG-1 packs, a libavcodec stream of two groups, and that
+// stream cut in its second group.
+void MovieStillsSeeds() {
+  Seed("movie_stills", "one-macroblock", vk8test::PackVideo(vk8test::OneMacroblockIntraStream(true)));
+  vk8test::MpegStreamOptions options;
+  options.pictures = 30;
+  options.gop_size = 15;
+  options.width = 32;
+  options.height = 32;
+  const vk8test::MpegStreams two = vk8test::MakeSystemStream(options);
+  Seed("movie_stills", "two-groups", two.system);
+  Seed("movie_stills", "cut", two.system.substr(0, two.system.size() * 3 / 4));
+}
+
 // Statistics results: a header, one view record, rows of 48 bytes and
 // their columns of 24, as the console lays them out at the target's buffer.
 void StatsResultsSeeds() {
@@ -2432,6 +2447,7 @@ int main(int argc, char** argv) {
   ContentPackageSeeds();
   DlcResultSeeds();
   AchievementsListSeeds();
+  MovieStillsSeeds();
   StatsResultsSeeds();
   VoiceMessageSeeds();
   OnlineHudSeeds();

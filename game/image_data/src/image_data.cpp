@@ -105,6 +105,7 @@
 #include "game/hud/race_commentary.h"
 #include "game/sound/sound_data.h"
 #include "game/audio_control/sound_facade.h"
+#include "game/audio_control/stream_slots.h"
 #include "game/hud/coded_streams.h"
 #include "game/system_services/system_services.h"
 #include "game/threads/thread_object.h"
@@ -175,7 +176,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteSceneDefinitionClassTables, &WriteSceneLayerClassTables, &WriteStampedPositionClassTables,
     &WritePlacedModelClassTables, &WritePathModelClassTables, &WriteBillboardClassTables, &WriteSpinningPropClassTables,
     &WriteFlashFieldClassTables, &WriteEffectEmitterClassTables, &WriteCrossfadeModelClassTables, &WriteSceneMovieClassTables, &WritePartAnimatorClassTables,
-    &WriteStreamCoderClassTable,
+    &WriteStreamCoderClassTable, &WriteStreamFileTables,
     &WriteRaceHudClassTables, &WriteRacePauseMenuClass,
     &WriteEffectRequestHandlers, &WriteMediaPlatformData, &WriteMovieStreamData, &WriteStreamClockTables, &WriteMovieSoundData,
     &WriteScriptValueClassTables, &WriteUiScriptClassTables,
