@@ -775,6 +775,46 @@ TEST_F(GlFrameRendererTest, EffectQuadsAddToTheTargetAndStripsSpanTheirTexture) 
   EXPECT_TRUE(GpuWarnings().empty());
 }
 
+// Module 12's quads: placed as the effect quads are, their colour word a
+// float read as the particle's opacity over texture 0 (white here): drawn
+// additively, an opacity of 0.5 adds half of white to the cleared grey, one
+// of 1.5 is held at 1, a negative one adds nothing.
+TEST_F(GlFrameRendererTest, FadingEffectQuadsAddTheirTextureAtTheirOpacity) {
+  using namespace rg::device_state_names;
+  const std::vector<float> identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  const rg::VertexElementDescription elements[] = {
+      kPosition3,
+      {0, 12, rg::kElementFloat3.code, rg::kUsageTexCoord, 1, {}},
+      {0, 24, rg::kElementFloat1.code, rg::kUsageColour, 0, {}},
+      {0, 28, rg::kElementFloat2.code, rg::kUsageTexCoord, 0, {}}};
+  struct Case {
+    float opacity;
+    Rgba inside;
+  };
+  const Case cases[] = {{0.5f, {160, 160, 160, 255}}, {1.5f, {255, 255, 255, 255}}, {-1.0f, {32, 32, 32, 255}}};
+  for (const Case& c : cases) {
+    // The centre at the origin, corners (+-0.5, +-0.5) turned by the
+    // identity: the middle half of the target.
+    std::vector<float> quad;
+    const float corners[4][2] = {{-0.5f, -0.5f}, {-0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, -0.5f}};
+    for (const auto& k : corners) quad.insert(quad.end(), {0, 0, 0.5f, k[0], k[1], 0, c.opacity, 0, 0});
+    RecordBuilder frame(8, 8);
+    frame.Clear(0x1, 0xFF202020)
+        .State(kAlphaBlendState, 1)
+        .State(kSourceBlendState, kBlendSourceAlpha)
+        .State(kDestinationBlendState, kBlendOne)
+        .Program(ShaderRole::kEffectQuadFade, ShaderRole::kEffectQuadFade, 115)
+        .Declaration({std::begin(elements), std::end(elements)})
+        .VertexConstants(0, identity)
+        .VertexConstants(4, identity)
+        .Immediate(rg::kPrimitiveQuadList, 36, quad);
+    Render(frame);
+    ExpectNear(Pixel(3, 3), c.inside, std::to_string(c.opacity).c_str());
+    ExpectNear(Pixel(0, 0), Rgba{32, 32, 32, 255}, "outside the quad");
+  }
+  EXPECT_TRUE(GpuWarnings().empty());
+}
+
 TEST_F(GlFrameRendererTest, ADrawnSurfaceResolvedIntoATextureIsCopiedOntoAnother) {
   constexpr uint32_t kOtherSurface = 0x11000, kResolved = 0x60000;
   const rg::TextureDescription resolved{3, rg::kLayout8888, 4, 4, 1, 1, 1, 0, 0};

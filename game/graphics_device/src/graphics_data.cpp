@@ -102,11 +102,17 @@ uint32_t WriteDeclarationElements(uint32_t k, uint32_t at) {
     case 59:
     case 66: return WriteElementList(at, {position3, {kElementFloat3, kUsageNormal}, uv});
     // The camera-facing quads' vertex (centre, corner offset, colour, u, v)
-    // and module 2's strip vertex (position, three floats, word, u, v), 36
-    // bytes.
+    // of modules 1, 3, 8 (64), 10 (60) and 4 (65), and module 2's strip
+    // vertex (position, three floats, word, u, v), 36 bytes.
+    case 60:
     case 61:
-    case 64: return WriteElementList(at, {position3, {kElementFloat3, kUsageTexCoord, 1}, colour, uv});
-    default:  // 58, 60, 63, 65: effect particles, 36 bytes
+    case 64:
+    case 65: return WriteElementList(at, {position3, {kElementFloat3, kUsageTexCoord, 1}, colour, uv});
+    // Module 12's: the same with a float (the particle's opacity) in place
+    // of the colour.
+    case 63:
+      return WriteElementList(at, {position3, {kElementFloat3, kUsageTexCoord, 1}, {kElementFloat1, kUsageColour}, uv});
+    default:  // 58: effect particles, 36 bytes
       return WriteElementList(at, {position3, colour, uv, {kElementFloat3, kUsageTexCoord, 1}});
   }
 }

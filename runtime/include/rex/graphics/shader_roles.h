@@ -44,6 +44,7 @@ enum class ShaderRole : uint32_t {
   kEffectDebris,   // world positions by VS c0-3; texture 0 in the view's light (VS c4 + c5)
   kEffectQuad,     // camera-facing quads: the corner turned by VS c4-6 added to the centre, then c0-3; texture 0 x colour
   kEffectStrip,    // world strips by VS c0-3, the across coordinate over VS c4.x; texture 0 x colour
+  kEffectQuadFade, // kEffectQuad's quads whose colour word is a float: texture 0 at that opacity
   kCount
 };
 

@@ -321,6 +321,18 @@ bool BodiesOf(ShaderRole role, RoleBodies& out) {
 })",
              "void main() { Emit(TextureOrWhite(s0, 0, v_tex0.xy) * v_colour); }"};
       return true;
+    case ShaderRole::kEffectQuadFade:
+      // Module 12: kEffectQuad's placement; the word after the corner is a
+      // float (the declaration reads it as one: a_colour.x), the particle's
+      // opacity over texture 0.
+      out = {R"(void main() {
+  v_tex0 = a_tex0;
+  v_colour = vec4(1.0, 1.0, 1.0, clamp(a_colour.x, 0.0, 1.0));
+  vec3 corner = a_tex1.x * vc[4].xyz + a_tex1.y * vc[5].xyz + a_tex1.z * vc[6].xyz;
+  Emit(Transform(vec4(a_position.xyz + corner, 1.0)));
+})",
+             "void main() { Emit(TextureOrWhite(s0, 0, v_tex0.xy) * v_colour); }"};
+      return true;
     case ShaderRole::kEffectStrip:
       // Module 2's ribbons: world positions by VS c0-3. Fit: the across
       // coordinate runs 0 to F (VS c4.x) over the ribbon and is taken over
