@@ -117,6 +117,23 @@ void WriteFixtureContactShapes(uint8_t* geometry, float scale) {
   }
 }
 
+void WriteFixtureOutlinePair(uint8_t* geometry, float scale) {
+  const float half[2][2] = {{1, 2}, {0.75f, 1.5f}};
+  const float radius[2] = {2.2360680f, 2};
+  // Clockwise (x to the right, z ahead): front right, back right, back
+  // left, front left.
+  const float signs[4][2] = {{1, 1}, {1, -1}, {-1, -1}, {-1, 1}};
+  for (uint32_t shape = 0; shape < 2; ++shape) {
+    auto& g = *reinterpret_cast<game::CarContactShape*>(geometry + game::kCarGeometryShapeSpacing * shape);
+    g.cornerCount = 4;
+    g.radius = radius[shape] * scale;
+    for (int k = 0; k < 4; ++k) {
+      g.corners[k][0] = signs[k][0] * half[shape][0] * scale;
+      g.corners[k][1] = signs[k][1] * half[shape][1] * scale;
+    }
+  }
+}
+
 void WriteFixtureModelDimensions(game::CarModelDimensions& d, float scale) {
   d.wheelbase = 2 * scale;
   d.frontTrackAddition = 0.25f * scale;

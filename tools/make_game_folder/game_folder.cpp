@@ -669,7 +669,8 @@ constexpr float kFolderCarMountDrop = 0.5f;
 std::string CarModel() { return Bytes(CarModelBytes()); }
 
 // Car 0's CarSpec entry (a car that drives on the fixture course) and its
-// two box contact shapes, in the race's grid units. Its wheel mounts sit
+// outline pair (two boxes, the collision and wall outlines), in the race's
+// grid units. Its wheel mounts sit
 // half a world unit lower than the fixture car's, so that the car rests with
 // its course point (the body reference point, half its height up) on the
 // course rather than half a unit below it. Its boost levels (the base scale
@@ -678,7 +679,7 @@ std::string CarModel() { return Bytes(CarModelBytes()); }
 // tight loop without leaving its line.
 vk8test::ArchivePackage CarPartsPackage() {
   std::vector<uint8_t> shapes(vk8test::kFixtureGeometryBytes, 0);
-  vk8test::WriteFixtureContactShapes(shapes.data(), kFolderCourseScale);
+  vk8test::WriteFixtureOutlinePair(shapes.data(), kFolderCourseScale);
   std::vector<uint8_t> spec = vk8test::FixtureDrivingCarSpecEntry();
   auto& car = reinterpret_cast<game::CarSpecEntry*>(spec.data())->spec;
   car.geometry.frontMountAddition = float(car.geometry.frontMountAddition) - kFolderCarMountDrop * kFolderCourseScale;

@@ -204,9 +204,4 @@ void WriteNetCarConstants() {
   k.indicatorThreshold = 0.5f;
 }
 
-void ResolveCarCollisions(int32_t, uint32_t) {
-  static StandInOnce once;
-  once.Log(kService, "ResolveCarCollisions: cars do not collide with each other yet ([car-collisions])");
-}
-
 }  // namespace game

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <memory>
 #include <numbers>
@@ -60,6 +61,7 @@
 #include "game/audio_control/voice_system.h"
 #include "rex/ppc/context.h"
 #include "stream_files.h"
+#include "game/course/walls.h"
 #include "game/data_tables/data_registry.h"
 #include "game/data_tables/data_tables.h"
 #include "game/data_tables/record_block.h"
@@ -2271,16 +2273,67 @@ std::vector<uint32_t> FolderRaceOpponents() {
   return cars;
 }
 
+// A car's collision outline in world orientation about its motion-state
+// position (grid units): outline 1 of its pair record when both cars of the
+// pair are opponents, else outline 0, each corner turned by minus the
+// tracker's heading.
+std::vector<std::array<float, 2>> WorldOutline(const game::RaceCar& c, bool second) {
+  const uint32_t at = uint32_t(c.geometry) + (second ? game::kCarGeometryShapeSpacing : 0);
+  const auto& shape = *GuestRef<game::CarContactShape>(at);
+  const float h = -float(c.tracker.heading), cs = std::cos(h), sn = std::sin(h);
+  std::vector<std::array<float, 2>> points;
+  for (int32_t k = 0; k < std::min<int32_t>(shape.cornerCount, 12); ++k) {
+    const float x = shape.corners[k][0], z = shape.corners[k][1];
+    points.push_back({float(c.position[0]) + x * cs - z * sn, float(c.position[2]) + x * sn + z * cs});
+  }
+  return points;
+}
+
+// The overlap that counts: more than the turn of a frame moves a corner
+// (the pass turns the outlines by the headings of this frame's step, ahead
+// of the positions, which the cars publish at its end).
+constexpr float kOverlapDepth = 0.05f * gamefolder::kFolderCourseScale;
+
+// The depth two convex outlines overlap by (separating axes; 0 or less when
+// they are apart).
+float OutlineOverlap(const std::vector<std::array<float, 2>>& a, const std::vector<std::array<float, 2>>& b) {
+  float least = std::numeric_limits<float>::max();
+  for (const auto* p : {&a, &b}) {
+    for (std::size_t k = 0; k < p->size(); ++k) {
+      const auto& u = (*p)[k];
+      const auto& v = (*p)[(k + 1) % p->size()];
+      const float nx = v[1] - u[1], nz = u[0] - v[0], n = std::hypot(nx, nz);
+      if (n == 0) continue;
+      float a_lo = std::numeric_limits<float>::max(), a_hi = -a_lo, b_lo = a_lo, b_hi = -a_lo;
+      for (const auto& q : a) {
+        const float d = (q[0] * nx + q[1] * nz) / n;
+        a_lo = std::min(a_lo, d);
+        a_hi = std::max(a_hi, d);
+      }
+      for (const auto& q : b) {
+        const float d = (q[0] * nx + q[1] * nz) / n;
+        b_lo = std::min(b_lo, d);
+        b_hi = std::max(b_hi, d);
+      }
+      least = std::min(least, std::min(a_hi, b_hi) - std::max(a_lo, b_lo));
+    }
+  }
+  return least;
+}
+
 // The folder's first race (race type 1) has thirteen opponents, drawn from
 // the car table's class-0 cars and set on the grid in rows of two ahead of
 // the player's car. Their thirteen phases run every race frame (each
 // frame's time scale is their phase 1's, and no slot they call is empty).
 // They stand where they were set until the start, leave the grid with the
 // player (each moves off within 3 s of the player's car), keep inside the
-// walls (no wall contact, never past the 3 m of the road's half width) and
+// walls (no wall contact but after a push, never past the 3 m of the road's half width) and
 // count the race's three laps on their trackers by the time the player
 // finishes (they start ahead of it and drive faster). Their order changes
-// on the way: they pass each other.
+// on the way: they pass each other. The cars touch after the start (the
+// race's collisions mark a contact; a car pushed aside may meet a wall in
+// the next 3 s), and the pushes part them: no two outlines overlap by more
+// than 5 cm for 30 frames running.
 TEST_F(FolderRaceTest, TheFoldersOpponentsLeaveTheGridKeepTheCourseAndLapIt) {
   struct Sample {
     std::vector<float> x, z, lateral, distance;
@@ -2288,6 +2341,9 @@ TEST_F(FolderRaceTest, TheFoldersOpponentsLeaveTheGridKeepTheCourseAndLapIt) {
     std::vector<bool> walled;
     float playerX = 0, playerZ = 0;
     bool stepped = true;
+    bool touched = false;                     // a car's contact word set this frame
+    std::vector<bool> contactWord;
+    std::vector<std::pair<int, int>> overlapping;  // pairs of cars (0 the player) overlapping by 5 cm
   };
   std::vector<Sample> samples;
   std::vector<int32_t> kinds;
@@ -2316,6 +2372,18 @@ TEST_F(FolderRaceTest, TheFoldersOpponentsLeaveTheGridKeepTheCourseAndLapIt) {
       sample.stepped = sample.stepped && float(c.linearStep) == float(game::kCarConstants->stepTime) * float(c.timeScale) &&
                        float(c.timeScale) > 0.0f;
     }
+    std::vector<const game::RaceCar*> all = {&player};
+    for (uint32_t car : cars) all.push_back(&game::CarAt(car));
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      sample.touched = sample.touched || all[i]->collisionWord != 0;
+      sample.contactWord.push_back(all[i]->collisionWord != 0);
+      for (std::size_t j = i + 1; j < all.size(); ++j) {
+        const bool second = (int32_t(all[i]->kind) & 1) == 0 && (int32_t(all[j]->kind) & 1) == 0;
+        if (OutlineOverlap(WorldOutline(*all[i], second), WorldOutline(*all[j], second)) > kOverlapDepth) {
+          sample.overlapping.push_back({int(i), int(j)});
+        }
+      }
+    }
     samples.push_back(sample);
   };
   vk8test::LogCapture capture;
@@ -2343,14 +2411,22 @@ TEST_F(FolderRaceTest, TheFoldersOpponentsLeaveTheGridKeepTheCourseAndLapIt) {
     while (off < samples.size() && !moved(samples[off].x[k], samples[off].z[k], samples[go].x[k], samples[go].z[k])) ++off;
     EXPECT_LE(off, go + 180) << "it moves off within 3 s of the player";
     float widest = 0;
+    // A wall is met only when another car has just pushed it there: within
+    // 3 s of a contact of its own.
     bool walled = false;
+    std::size_t last_contact = 0;
+    bool contacted = false;
     for (std::size_t i = go; i < samples.size(); ++i) {
       widest = std::max(widest, std::fabs(samples[i].lateral[k]));
-      walled = walled || samples[i].walled[k];
+      if (samples[i].contactWord[k + 1]) {
+        contacted = true;
+        last_contact = i;
+      }
+      walled = walled || (samples[i].walled[k] && !(contacted && i - last_contact <= 180));
       EXPECT_TRUE(samples[i].stepped) << i;
     }
     EXPECT_LT(widest, 3.0f) << "inside the road's half width";
-    EXPECT_FALSE(walled) << "no wall contact";
+    EXPECT_FALSE(walled) << "no wall contact but after a push";
     EXPECT_GE(samples.back().laps[k], 3) << "three laps counted on its tracker";
   }
   // The order of the opponents along the course changes after the start.
@@ -2364,6 +2440,26 @@ TEST_F(FolderRaceTest, TheFoldersOpponentsLeaveTheGridKeepTheCourseAndLapIt) {
   bool passed = false;
   for (std::size_t i = go + 180; i < samples.size(); ++i) passed = passed || order(samples[i]) != first;
   EXPECT_TRUE(passed) << "the opponents pass each other";
+
+  bool touched = false;
+  for (std::size_t i = go; i < samples.size(); ++i) touched = touched || samples[i].touched;
+  EXPECT_TRUE(touched) << "a contact after the start";
+  std::map<std::pair<int, int>, int> running;
+  int longest = 0;
+  std::pair<int, int> longest_pair{};
+  for (const Sample& s : samples) {
+    std::map<std::pair<int, int>, int> next;
+    for (const auto& pair : s.overlapping) {
+      next[pair] = running[pair] + 1;
+      if (next[pair] > longest) {
+        longest = next[pair];
+        longest_pair = pair;
+      }
+    }
+    running = std::move(next);
+  }
+  EXPECT_LT(longest, 30) << "cars " << longest_pair.first << " and " << longest_pair.second << " overlap for "
+                         << longest << " frames running";
 }
 
 

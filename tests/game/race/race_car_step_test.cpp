@@ -432,7 +432,7 @@ TEST_F(RaceCarStep, TheNetworkedCarStandInsSayOnceWhatTheyDoNotDo) {
     StepRaceCars(kManager);
     WriteBE<uint32_t>(kGameStateOnlineManagerAddress, 0);
   }
-  for (const char* line : {"ResolveCarCollisions: cars do not collide", "RemoteCarWheelStep: remote cars' wheels"}) {
+  for (const char* line : {"RemoteCarWheelStep: remote cars' wheels"}) {
     const auto lines = log.Lines();
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [&](const std::string& l) {
