@@ -15,7 +15,6 @@
 #include "game/session_transport/messages.h"
 #include "game/support/float_words.h"
 #include "game/support/stack_frame.h"
-#include "game/support/stand_in.h"
 
 namespace game {
 
@@ -24,7 +23,6 @@ static_assert(kNetworkedCarGlobalsEnd <= kCarClassesDataEnd);
 static_assert(sizeof(PlayerRecord::raceData) == sizeof(CarNetState));
 
 namespace {
-constexpr const char* kService = "Networked cars";
 
 // The three orientation angles of the car's quaternion, each a single.
 std::array<float, 3> OrientationAngles(uint32_t car) {
@@ -126,10 +124,6 @@ int32_t UnpackRemoteCarState(uint32_t car, uint32_t record) {
   return 1;
 }
 
-void RemoteCarWheelStep(uint32_t) {
-  static StandInOnce once;
-  once.Log(kService, "RemoteCarWheelStep: remote cars' wheels are not stepped");
-}
 
 int32_t PackCarNetState(uint32_t car, uint32_t out, uint32_t, int32_t stamp) {
   if (CarAt(car).remoteSeeded == 0) ResetRemoteCarSmoothing(car);

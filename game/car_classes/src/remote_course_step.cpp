@@ -343,6 +343,22 @@ void WriteRemoteCarConstants() {
   k.roundDown = -0.5f;
   k.padeA = 6.0f;
   k.padeB = 12.0f;
+  // The wheel step: a drift beyond a quarter turn is driving backwards and
+  // is folded about a half turn; the frame's travel (grid units) to a
+  // rolling speed in world units a second; the shown steering follows the
+  // drift angle wholly after 3 s without a record and moves at most 0.05
+  // radians a frame, within the lock base; the power unit's speeds in world
+  // units a second.
+  k.wheelZSubstitute = 1.0f / 4096.0f;
+  k.foldThreshold = kPi / 2;
+  k.foldBase = kPi;
+  k.wheelSpinFactorA = 60.0f;
+  k.wheelSpinFactorB = 1.0f / 4096.0f;
+  k.ageFactor = 1.0f / 180.0f;
+  k.steeringStepLimit = 0.05f;
+  k.lockFactorA = 1.0f;
+  k.lockFactorB = 1.0f;
+  k.driveFactor = 60.0f / 4096.0f;
 }
 
 }  // namespace game

@@ -609,6 +609,142 @@ TEST_F(SteerStep, TheCoursesWallsStopTheMove) {
 
 // ---- ReduceAngle --------------------------------------------------------------
 
+// ---- The wheel step ----------------------------------------------------------
+
+class WheelStep : public RemoteCarSteps {
+ protected:
+  void SetUp() override {
+    RemoteCarSteps::SetUp();
+    WritePowerBlock();
+    BindPowerUnit(car_);
+    game::RaceCar& c = R();
+    c.startRecordValue = 1;  // the lock base
+    c.remoteRecordAge = 0;
+    c.smoothedSteering = 0;
+    c.receivedPublishedValue = 0;
+    c.smoothedOrientation = Orientation(0, 0, 0);
+    Set3(c.previousSmoothedPosition, 100, 5, 200);
+    Move(0, -10);
+  }
+  // The smoothed position a frame's (dx, 0, dz) on from the previous one.
+  void Move(float dx, float dz) {
+    game::RaceCar& c = R();
+    Set3(c.smoothedPosition, float(c.previousSmoothedPosition[0]) + dx, 5, float(c.previousSmoothedPosition[2]) + dz);
+  }
+};
+
+TEST_F(WheelStep, WithoutADecodedRecordNothingChanges) {
+  R().recordDecoded = 0;
+  const std::vector<uint8_t> before = CarBytes(0);
+  game::RemoteCarWheelStep(car_);
+  EXPECT_EQ(CarBytes(0), before);
+}
+
+TEST_F(WheelStep, TheSmoothedStateBecomesTheBodys) {
+  game::RaceCar& c = R();
+  const game::Quaternion q = Orientation(0.1f, 0.7f, -0.2f);
+  c.smoothedOrientation = q;
+  Set3(c.receivedVelocity, 3, 4, 12);
+  Set3(c.receivedSpin, 0.5f, -0.25f, 2);
+  Move(10, -10);
+  game::RemoteCarWheelStep(car_);
+  const float want[3] = {110, 5, 190};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(float(c.position[i]), want[i]) << i;
+    EXPECT_EQ(float(c.previousSmoothedPosition[i]), want[i]) << i;
+  }
+  EXPECT_EQ(float(c.smoothedVelocity[0]), 10.0f);
+  EXPECT_EQ(float(c.smoothedVelocity[1]), 0.0f);
+  EXPECT_EQ(float(c.smoothedVelocity[2]), -10.0f);
+  EXPECT_EQ(std::memcmp(&c.orientation, &q, sizeof q), 0);
+  EXPECT_EQ(std::memcmp(&c.targetOrientation, &q, sizeof q), 0);
+  EXPECT_EQ(float(c.velocity[2]), 12.0f);
+  EXPECT_EQ(float(c.scaledSpeed), 13.0f);  // 3, 4, 12
+  EXPECT_EQ(float(c.vectorD[1]), -0.25f);
+  // With no new position the displacement is zero.
+  game::RemoteCarWheelStep(car_);
+  EXPECT_EQ(float(c.smoothedVelocity[0]), 0.0f);
+}
+
+// The shown steering (+0x1658) and the smoothed one (+0x1DD0) by case: the
+// record's age weighs the received angle against the drift angle (the
+// direction of travel against the heading 0, whose forward is -z; backwards
+// folded about a half turn), the smoothed angle moves at most the step limit
+// (0.05 unless a case says), and the lock base bounds what is shown.
+TEST_F(WheelStep, TheShownSteeringFollowsTheRecordWithinTheStepAndTheLock) {
+  struct Case {
+    const char* what;
+    int32_t age;
+    float received, dx, dz, start, limit, lock, steer, smoothed;
+  } cases[] = {
+      {"a new record: the received angle", 0, 0.02f, 0, -10, 0, 0.05f, 1, 0.02f, 0.02f},
+      {"at most the step limit up", 0, 0.3f, 0, -10, 0, 0.05f, 1, 0.05f, 0.05f},
+      {"and down", 0, -0.3f, 0, -10, 0.1f, 0.05f, 1, 0.05f, 0.05f},
+      {"half the age limit: half and half", 90, 0.3f, -10, -10, 0, 1, 1, 0.15f + 0.5f * 0.785398f,
+       0.15f + 0.5f * 0.785398f},
+      {"old: the drift angle alone", 180, 0.3f, -10, -10, 0, 1, 1, 0.785398f, 0.785398f},
+      {"older still: the weight stays at the bound", 900, 0.3f, -10, -10, 0, 1, 1, 0.785398f, 0.785398f},
+      {"travelling straight back: no drift", 180, 0.3f, 0, 10, 0.2f, 1, 1, 0, 0},
+      {"back and to the left: folded, the other way", 180, 0.3f, -1, 10, 0, 1, 1, -0.0996687f, -0.0996687f},
+      {"beyond the lock: the lock", 0, 0.3f, 0, -10, 0.12f, 0.05f, 0.1f, 0.1f, 0.17f},
+      {"beyond the lock the other way", 0, -0.3f, 0, -10, -0.12f, 0.05f, 0.1f, -0.1f, -0.17f},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    game::RaceCar& c = R();
+    Set3(c.previousSmoothedPosition, 100, 5, 200);
+    c.remoteRecordAge = k.age;
+    c.receivedPublishedValue = k.received;
+    c.smoothedSteering = k.start;
+    c.startRecordValue = k.lock;
+    RK().steeringStepLimit = k.limit;
+    Move(k.dx, k.dz);
+    game::RemoteCarWheelStep(car_);
+    EXPECT_NEAR(float(c.publishedValue), k.steer, 1e-5f);
+    EXPECT_NEAR(float(c.smoothedSteering), k.smoothed, 1e-5f);
+  }
+}
+
+TEST_F(WheelStep, TheFrontWheelsSpinAndSteerTheRearOnlySpinAndTheGearIsCopied) {
+  game::RaceCar& c = R();
+  for (int w = 0; w < 4; ++w) {
+    c.wheelAngles[w].angle[1] = 7;
+    c.wheelAngles[w].angle[2] = 8;
+    c.wheelAngles[w].order = 9;
+  }
+  c.receivedPublishedValue = 0.03f;
+  std::vector<float> spins[2];
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run == 0 ? "forward" : "backward");
+    for (int w = 0; w < 4; ++w) c.wheelsB.wheels[w].angles.angle[0] = 0;
+    Move(0, run == 0 ? -400 : 400);
+    game::RemoteCarWheelStep(car_);
+    for (int w = 0; w < 4; ++w) {
+      const float spin = c.wheelsB.wheels[w].angles.angle[0];
+      spins[run].push_back(spin);
+      EXPECT_NE(spin, 0.0f) << w;
+      EXPECT_EQ(float(c.wheelAngles[w].angle[0]), game::WrapAngleValue(-spin)) << w;
+    }
+    for (int w = 0; w < 2; ++w) {
+      EXPECT_EQ(float(c.wheelAngles[w].angle[1]), float(c.publishedValue)) << w;
+      EXPECT_EQ(float(c.wheelAngles[w].angle[2]), 0.0f) << w;
+      EXPECT_EQ(int32_t(c.wheelAngles[w].order), 0) << w;
+    }
+    for (int w = 2; w < 4; ++w) {
+      EXPECT_EQ(float(c.wheelAngles[w].angle[1]), 7.0f) << w;
+      EXPECT_EQ(float(c.wheelAngles[w].angle[2]), 8.0f) << w;
+      EXPECT_EQ(int32_t(c.wheelAngles[w].order), 9) << w;
+    }
+    const game::PowerUnit& p = c.powerUnit;
+    EXPECT_EQ(int32_t(c.gearDisplay), int32_t(p.gear));
+    EXPECT_EQ(int32_t(c.gearDisplayB), int32_t(p.gear) + 1);
+    EXPECT_EQ(float(c.engineSpeedMultiple), float(p.engineSpeed));
+    EXPECT_EQ(std::bit_cast<uint32_t>(float(c.engineSpeedMultipleB)), std::bit_cast<uint32_t>(float(p.engineSpeedMultiple)));
+  }
+  // Forward and backward travel turn the wheels opposite ways.
+  for (int w = 0; w < 4; ++w) EXPECT_LT(spins[0][w] * spins[1][w], 0.0f) << w;
+}
+
 TEST_F(RemoteCarSteps, ReduceAngleTakesOffWholePeriodsThenAtMostTenStepsEachWay) {
   struct Case {
     const char* what;

@@ -26,7 +26,7 @@ struct CarCollisionConstants {
   be<float> shareFactor;         // S
   be<float> strengthScale;       // G
 };
-inline constexpr uint32_t kCarCollisionConstantsAddress = kCarClassesImageData + 0xE00;
+inline constexpr uint32_t kCarCollisionConstantsAddress = kCarClassesImageData + 0xF00;
 inline constexpr GuestRef<CarCollisionConstants> kCarCollisionConstants{kCarCollisionConstantsAddress};
 inline constexpr uint32_t kCarCollisionConstantsEnd =
     kCarCollisionConstantsAddress + uint32_t(sizeof(CarCollisionConstants));

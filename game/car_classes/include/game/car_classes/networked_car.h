@@ -136,6 +136,17 @@ struct RemoteCarConstants {
   be<float> roundDown;                // and a negative one
   be<float> padeA;
   be<float> padeB;
+  // The wheel step.
+  be<float> wheelZSubstitute;         // the displacement's z when it equals the lower bound
+  be<double> foldThreshold;           // a drift angle beyond it is folded
+  be<double> foldBase;
+  be<float> wheelSpinFactorA;         // the frame's forward travel to the wheels' rolling speed
+  be<float> wheelSpinFactorB;
+  be<float> ageFactor;                // per frame of record age, the shown steering's share of the drift angle
+  be<float> steeringStepLimit;        // the most the smoothed steering moves in a frame
+  be<float> lockFactorA;              // of the steering lock base (+0xA4)
+  be<float> lockFactorB;
+  be<float> driveFactor;              // the power unit's inputs from the speeds
 };
 static_assert(offsetof(RemoteCarConstants, velocityBias) == 0x80);
 static_assert(offsetof(RemoteCarConstants, upperReflection) == 0x20);
@@ -224,7 +235,11 @@ void RemoteCarSteerStep(uint32_t car);
 // air factor, the orientation from the received one and the course's
 // normals, and the four suspension offsets.
 void RemoteCarMotionStep(uint32_t car);
-// Not built yet: leaves the car as it is.
+// The wheel step: the smoothed state becomes the body's (position,
+// velocity, orientation, spin), the frame's travel in the car's frame turns
+// and steers wheel set B, the shown steering follows the received one
+// (and, the older the record, the drift angle) within a step limit and the
+// lock, and the power unit steps, its gear and outputs copied to the car.
 void RemoteCarWheelStep(uint32_t car);
 // Packs the car's state into the CarNetState at `out` with the frame stamp
 // and returns 34. Seeds the car's remote block first when it is not seeded,
