@@ -45,6 +45,13 @@ constexpr const char* kSchema =
     " PRIMARY KEY (xuid, id));"
     "CREATE TABLE user_properties (xuid INTEGER NOT NULL, id INTEGER NOT NULL, value NOT NULL,"
     " PRIMARY KEY (xuid, id));";
+// The leaderboards: one row per user and view, ranked by rating (higher
+// first), ties by the earlier write (seq). Stores made before the
+// leaderboards existed get the table when they are next opened.
+constexpr const char* kLeaderboardSchema =
+    "CREATE TABLE IF NOT EXISTS stats_rows (view INTEGER NOT NULL, xuid INTEGER NOT NULL, rating INTEGER NOT NULL,"
+    " seq INTEGER NOT NULL, columns BLOB NOT NULL, PRIMARY KEY (view, xuid));"
+    "CREATE INDEX IF NOT EXISTS stats_rank ON stats_rows (view, rating DESC, seq);";
 
 rex::cvar::Flag<std::string> g_service("online/service.sqlite");
 rex::cvar::FlagRegistrar g_service_flag =
@@ -172,6 +179,7 @@ std::unique_ptr<OnlineStore> OnlineStore::Open(const fs::path& path, std::string
   } else if (!app || *app != kStoreApplicationId) {
     made = false;
   }
+  made = made && Execute(db, kLeaderboardSchema);
   if (!made || !Execute(db, "COMMIT")) {
     const std::string text = sqlite3_errmsg(db);
     Execute(db, "ROLLBACK");
@@ -274,6 +282,112 @@ std::optional<std::vector<uint8_t>> OnlineStore::Property(uint64_t xuid, uint32_
   return bytes;
 }
 
+namespace {
+
+// Columns as kept: per column its type byte and its eight value bytes.
+constexpr std::size_t kColumnBytes = 9;
+
+std::vector<uint8_t> PackColumns(std::span<const StatsColumnValue> columns) {
+  std::vector<uint8_t> packed;
+  packed.reserve(columns.size() * kColumnBytes);
+  for (const StatsColumnValue& c : columns) {
+    packed.push_back(c.type);
+    packed.insert(packed.end(), c.bytes.begin(), c.bytes.end());
+  }
+  return packed;
+}
+
+// A blob of another program's making gives the whole columns it holds, at
+// most kMaxStatsColumns.
+std::vector<StatsColumnValue> UnpackColumns(const uint8_t* data, std::size_t size) {
+  std::vector<StatsColumnValue> columns;
+  for (std::size_t at = 0; data != nullptr && at + kColumnBytes <= size && columns.size() < kMaxStatsColumns;
+       at += kColumnBytes) {
+    StatsColumnValue c;
+    c.type = data[at];
+    std::copy_n(data + at + 1, 8, c.bytes.begin());
+    columns.push_back(c);
+  }
+  return columns;
+}
+
+// The view's rows numbered by rank; the caller adds its WHERE on r.
+constexpr const char* kRankedRows =
+    "WITH ranked AS (SELECT xuid, rating, columns, ROW_NUMBER() OVER (ORDER BY rating DESC, seq ASC) AS rank"
+    " FROM stats_rows WHERE view = ?1)"
+    " SELECT r.xuid, r.rank, r.rating, r.columns, coalesce(u.name, '') FROM ranked r"
+    " LEFT JOIN users u ON u.xuid = r.xuid ";
+
+std::optional<std::vector<LeaderboardRow>> ReadRows(Statement& s) {
+  if (!s.ok()) return std::nullopt;
+  std::vector<LeaderboardRow> rows;
+  while (s.Step() == SQLITE_ROW) {
+    LeaderboardRow row;
+    row.xuid = uint64_t(sqlite3_column_int64(s.get(), 0));
+    row.rank = uint32_t(sqlite3_column_int64(s.get(), 1));
+    row.rating = sqlite3_column_int64(s.get(), 2);
+    row.columns = UnpackColumns(static_cast<const uint8_t*>(sqlite3_column_blob(s.get(), 3)),
+                                std::size_t(sqlite3_column_bytes(s.get(), 3)));
+    const auto* name = sqlite3_column_text(s.get(), 4);
+    if (name != nullptr) row.name = reinterpret_cast<const char*>(name);
+    rows.push_back(std::move(row));
+  }
+  if (s.rc() != SQLITE_DONE) return std::nullopt;
+  return rows;
+}
+
+}  // namespace
+
+bool OnlineStore::WriteStatsRow(uint32_t view, uint64_t xuid, int64_t rating,
+                                std::span<const StatsColumnValue> columns) {
+  last_busy_ = false;
+  if (columns.size() > kMaxStatsColumns) return false;
+  Statement s(db_,
+              "INSERT INTO stats_rows (view, xuid, rating, seq, columns) VALUES"
+              " (?1, ?2, ?3, (SELECT coalesce(max(seq), 0) + 1 FROM stats_rows), ?4)"
+              " ON CONFLICT (view, xuid) DO UPDATE SET rating = excluded.rating, seq = excluded.seq,"
+              " columns = excluded.columns");
+  if (!s.ok()) {
+    last_busy_ = s.rc() == SQLITE_BUSY;
+    return false;
+  }
+  const std::vector<uint8_t> packed = PackColumns(columns);
+  sqlite3_bind_int64(s.get(), 1, int64_t(view));
+  sqlite3_bind_int64(s.get(), 2, Signed(xuid));
+  sqlite3_bind_int64(s.get(), 3, rating);
+  sqlite3_bind_blob(s.get(), 4, packed.empty() ? "" : static_cast<const void*>(packed.data()), int(packed.size()),
+                    SQLITE_TRANSIENT);
+  const bool done = s.Step() == SQLITE_DONE;
+  last_busy_ = !done && (s.rc() == SQLITE_BUSY || s.rc() == SQLITE_LOCKED);
+  return done;
+}
+
+std::optional<uint32_t> OnlineStore::LeaderboardSize(uint32_t view) {
+  Statement s(db_, "SELECT count(*) FROM stats_rows WHERE view = ?");
+  if (!s.ok()) return std::nullopt;
+  sqlite3_bind_int64(s.get(), 1, int64_t(view));
+  if (s.Step() != SQLITE_ROW) return std::nullopt;
+  return uint32_t(sqlite3_column_int64(s.get(), 0));
+}
+
+std::optional<std::vector<LeaderboardRow>> OnlineStore::LeaderboardByRank(uint32_t view, uint32_t first,
+                                                                           uint32_t count) {
+  Statement s(db_, (std::string(kRankedRows) + "WHERE r.rank >= ?2 AND r.rank < ?3 ORDER BY r.rank").c_str());
+  if (!s.ok()) return std::nullopt;
+  sqlite3_bind_int64(s.get(), 1, int64_t(view));
+  sqlite3_bind_int64(s.get(), 2, int64_t(first));
+  sqlite3_bind_int64(s.get(), 3, int64_t(first) + int64_t(count));
+  return ReadRows(s);
+}
+
+std::optional<std::vector<LeaderboardRow>> OnlineStore::LeaderboardRowOf(uint32_t view, uint64_t xuid) {
+  Statement s(db_, (std::string(kRankedRows) + "WHERE r.xuid = ?2").c_str());
+  if (!s.ok()) return std::nullopt;
+  sqlite3_bind_int64(s.get(), 1, int64_t(view));
+  sqlite3_bind_int64(s.get(), 2, Signed(xuid));
+  return ReadRows(s);
+}
+
 bool OpenOnlineService() {
   const std::string setting = g_service.Get();
   if (setting.empty()) {
@@ -359,6 +473,34 @@ std::optional<std::vector<uint8_t>> StoredUserProperty(uint64_t xuid, uint32_t i
   Service& s = TheService();
   std::lock_guard lock(s.mutex);
   return s.store ? s.store->Property(xuid, id) : std::nullopt;
+}
+
+bool StoreStatsRow(uint32_t view, uint64_t xuid, int64_t rating, std::span<const StatsColumnValue> columns,
+                   bool* busy) {
+  Service& s = TheService();
+  std::lock_guard lock(s.mutex);
+  if (!s.store) return false;
+  const bool done = s.store->WriteStatsRow(view, xuid, rating, columns);
+  if (busy != nullptr) *busy = !done && s.store->LastFailureWasBusy();
+  return done;
+}
+
+std::optional<uint32_t> StoredLeaderboardSize(uint32_t view) {
+  Service& s = TheService();
+  std::lock_guard lock(s.mutex);
+  return s.store ? s.store->LeaderboardSize(view) : std::nullopt;
+}
+
+std::optional<std::vector<LeaderboardRow>> StoredLeaderboardByRank(uint32_t view, uint32_t first, uint32_t count) {
+  Service& s = TheService();
+  std::lock_guard lock(s.mutex);
+  return s.store ? s.store->LeaderboardByRank(view, first, count) : std::nullopt;
+}
+
+std::optional<std::vector<LeaderboardRow>> StoredLeaderboardRowOf(uint32_t view, uint64_t xuid) {
+  Service& s = TheService();
+  std::lock_guard lock(s.mutex);
+  return s.store ? s.store->LeaderboardRowOf(view, xuid) : std::nullopt;
 }
 
 namespace {

@@ -65,7 +65,8 @@ LockedState Lock() { return {std::unique_lock(TheMutex()), TheState()}; }
 bool CloseUserServiceHandle(uint32_t handle) {
   LockedState l = Lock();
   return l.state.listeners.erase(handle) + l.state.enumerators.erase(handle) +
-             l.state.content_enumerators.erase(handle) !=
+             l.state.content_enumerators.erase(handle) + l.state.stats_enumerators.erase(handle) +
+             l.state.friend_enumerators.erase(handle) + l.state.sessions.erase(handle) !=
          0;
 }
 

@@ -12,6 +12,7 @@
 
 #include "console/achievement_writes.h"
 #include "console/content.h"
+#include "console/online_stats.h"
 #include "console/user_services.h"
 
 namespace console::detail {
@@ -38,6 +39,33 @@ struct ContentEnumerator {
   uint32_t per_step = 1;
 };
 
+// A statistics enumerator: what to read when XEnumerate asks.
+struct StatsSpecCopy {
+  uint32_t view = 0;
+  std::vector<uint16_t> columns;
+};
+struct StatsEnumerator {
+  bool by_rank = true;
+  uint32_t first = 0;
+  uint64_t pivot = 0;
+  uint32_t count = 0;
+  std::vector<StatsSpecCopy> specs;
+  bool given = false;
+};
+
+// A friends enumerator: the entries found when it was made.
+struct FriendEnumerator {
+  std::vector<FriendEntry> items;
+  bool given = false;
+};
+
+// A console session made by XSessionCreate.
+struct ConsoleSession {
+  uint32_t flags = 0;
+  uint32_t creator = 0;
+  std::vector<uint32_t> local_members;
+};
+
 struct ScreenInProgress {
   ScreenRequest request;
   uint32_t device = 0;      // where the device selector writes the device
@@ -62,6 +90,12 @@ struct UserServicesState {
   std::map<uint32_t, Listener> listeners;
   std::map<uint32_t, Enumerator> enumerators;
   std::map<uint32_t, ContentEnumerator> content_enumerators;
+  std::map<uint32_t, StatsEnumerator> stats_enumerators;
+  std::map<uint32_t, FriendEnumerator> friend_enumerators;
+  std::map<uint32_t, ConsoleSession> sessions;
+  std::array<std::vector<FriendEntry>, kUserCount> friends;
+  std::array<std::vector<uint64_t>, kUserCount> muted;
+  uint32_t mute_query_result = 0;
   uint32_t next_handle = 0;
   uint32_t notification_position = 0;
   std::array<std::optional<InviteRecord>, kUserCount> invites;
@@ -93,8 +127,18 @@ uint32_t NewHandle(UserServicesState& s);
 // held, later, and the answer is 997.
 uint32_t FinishRequest(UserServicesState& s, uint32_t overlapped, uint32_t status, uint32_t result);
 
+// XEnumerate of a statistics or friends enumerator.
+uint32_t EnumerateStats(UserServicesState& s, StatsEnumerator& e, uint32_t buffer, uint32_t size, uint32_t items,
+                        uint32_t overlapped);
+uint32_t EnumerateFriends(UserServicesState& s, FriendEnumerator& e, uint32_t buffer, uint32_t size, uint32_t items,
+                          uint32_t overlapped);
+
 // XEnumerate of a content enumerator.
 uint32_t EnumerateContent(ContentEnumerator& e, uint32_t buffer, uint32_t size, uint32_t items, uint32_t overlapped);
+
+// Drops a held request of the online services for the record; true when
+// one was held.
+bool CancelHeldOnlineRequest(uint32_t overlapped);
 
 void Post(UserServicesState& s, uint32_t id, uint32_t parameter);
 

@@ -155,6 +155,12 @@ uint32_t XEnumerate(uint32_t handle, uint32_t buffer, uint32_t size, uint32_t it
   if (auto content = l.state.content_enumerators.find(handle); content != l.state.content_enumerators.end()) {
     return detail::EnumerateContent(content->second, buffer, size, items, overlapped);
   }
+  if (auto stats = l.state.stats_enumerators.find(handle); stats != l.state.stats_enumerators.end()) {
+    return detail::EnumerateStats(l.state, stats->second, buffer, size, items, overlapped);
+  }
+  if (auto friends = l.state.friend_enumerators.find(handle); friends != l.state.friend_enumerators.end()) {
+    return detail::EnumerateFriends(l.state, friends->second, buffer, size, items, overlapped);
+  }
   auto found = l.state.enumerators.find(handle);
   if (found == l.state.enumerators.end()) return kErrorInvalidHandle;
   if (buffer == 0) return kErrorInvalidParameter;

@@ -72,6 +72,12 @@ uint32_t Runtime::Setup(const PPCImageInfo& image_info, RuntimeConfig config) {
   image_info_ = image_info;
   guest_memory_ = InitializeGuestMemory();
   kernel_state_ = std::make_unique<system::KernelState>(this);
+  // The title's achievements come from its data block in the image; the
+  // unlocks are kept in the user data folder.
+  kernel_state_->achievement_manager()->SetTitleData(guest_memory_ + system::kTitleDataAddress);
+  if (!user_data_root_.empty()) {
+    kernel_state_->achievement_manager()->SetUnlockStore(user_data_root_ / kAchievementUnlocksFile);
+  }
   if (config.input_factory) input_system_ = config.input_factory(config.headless);
   if (input_system_) input::SetCurrentInputSystem(input_system_.get());
   if (config.audio_factory) audio_system_ = config.audio_factory(&function_dispatcher_);

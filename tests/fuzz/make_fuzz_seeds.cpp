@@ -55,6 +55,7 @@
 #include "mpeg_bits.h"
 #include "system_stream_test.h"
 #include "mpeg_streams.h"
+#include "game_folder.h"
 #include "scene_movie.h"
 
 namespace {
@@ -433,6 +434,20 @@ void NodeDefinitionSeeds() {
   Seed("node_description", "kind-0-shown", described(0, true, 3, 0));
   Seed("node_description", "kind-2-hidden", described(2, false, 2, -1));
   Seed("node_description", "kind-4-channel-lengths", described(4, true, 3, 1));
+  // The folder car's description (its emitter of group 1 bursts), shown,
+  // in group 1 with a burst and a count of 47: both emitter modes run.
+  std::vector<uint8_t> car = described(0, false, 0, 0);
+  car.resize(344);
+  car[2] = 1;
+  car[6] = 1;
+  car[232] = 0;
+  car[233] = 47;
+  car[235] = 47;  // the state record's count
+  const std::vector<uint8_t> model = gamefolder::CarModelBytes();
+  car.insert(car.end(), model.begin(), model.end());
+  Seed("node_description", "car-emitter-bursting-in-group-1", car);
+  car[2] = 0;  // no group: the bursts puff
+  Seed("node_description", "car-emitter-bursting", car);
   Seed("node_definition", "kind-4-hinge-matrix-60", vk8test::NodeDefinitionBytes(4, true, 1, 60));
   Seed("node_definition", "kind-7-none", vk8test::NodeDefinitionBytes(7, false, 0));
 }
@@ -1621,6 +1636,29 @@ void SoundHeaderSeeds() {
   both("aiff-8-stereo", 7, aiff);
   both("snd-mu-law", 0, ".snd" + be(24, 4) + be(800, 4) + be(1, 4) + be(8000, 4) + be(1, 4) +
            samples.substr(0, 800));
+  // A mono track looping over frames 32 to 93 (samples 1,024 to 3,008) as a
+  // sector reader delivers it: up to the sector after the loop end, then
+  // three times from the loop start to that sector, then the rest of the
+  // file; for the stream played through a mono output (pieces of 1,024).
+  vk8test::AdpcmStreamLayout loop;
+  loop.totalFrames = 4000;
+  loop.loopFlag = 1;
+  loop.loopStart = 1024;
+  loop.loopEnd = 3008;
+  const std::size_t header = vk8test::MakeAdpcmStreamHeader(loop).size();
+  loop.loopStartByte = int32_t(header + 32 * 18);
+  loop.loopEndByte = int32_t(header + 94 * 18);
+  vk8test::AdpcmCoding mono;
+  mono.coefficient1 = 7334;
+  mono.coefficient2 = -3283;
+  const std::string track = vk8test::MakeAdpcmStreamHeader(loop) +
+                            vk8test::EncodeAdpcm({vk8test::SweepSignal(4000, 44100, 15000)}, mono) +
+                            vk8test::MakeAdpcmEndChunk();
+  const std::size_t sector_end = (std::size_t(loop.loopEndByte) + 2047) / 2048 * 2048;
+  const std::string body = track.substr(std::size_t(loop.loopStartByte), sector_end - std::size_t(loop.loopStartByte));
+  Seed("sound_stream", "adpcm-mono-loop-as-read",
+       std::string(1, char((5 << 1) | 1 | 0x10)) + track.substr(0, sector_end) + body + body + body +
+           track.substr(sector_end));
 }
 
 // Movie bytes of the decoder-side glue: a header with the hook settings
@@ -2034,6 +2072,80 @@ void AchievementsListSeeds() {
        std::string("VK8-ACHIEVEMENTS 2\r\n7\t-5\t1\t1\t1\t-2\tN\xC3\xA4me\td\th\textra\r\n"));
 }
 
+// Statistics results: a header, one view record, rows of 48 bytes and
+// their columns of 24, as the console lays them out at the target's buffer.
+void StatsResultsSeeds() {
+  constexpr uint32_t kBuffer = 0x40010000;
+  struct Row {
+    uint64_t xuid;
+    uint32_t rank;
+    uint64_t rating;
+    std::vector<uint32_t> columns;
+  };
+  auto results = [&](const std::vector<Row>& rows, uint32_t total) {
+    std::string out;
+    vk8fuzz::PutU32(out, 1);
+    vk8fuzz::PutU32(out, kBuffer + 8);
+    vk8fuzz::PutU32(out, 7);
+    vk8fuzz::PutU32(out, total);
+    vk8fuzz::PutU32(out, uint32_t(rows.size()));
+    vk8fuzz::PutU32(out, kBuffer + 24);
+    uint32_t columns = kBuffer + 24 + 48 * uint32_t(rows.size());
+    std::string tail;
+    for (const Row& r : rows) {
+      vk8fuzz::PutU32(out, uint32_t(r.xuid >> 32));
+      vk8fuzz::PutU32(out, uint32_t(r.xuid));
+      vk8fuzz::PutU32(out, r.rank);
+      vk8fuzz::PutU32(out, 0);
+      vk8fuzz::PutU32(out, uint32_t(r.rating >> 32));
+      vk8fuzz::PutU32(out, uint32_t(r.rating));
+      out += std::string("Racer\0\0\0\0\0\0\0\0\0\0\0", 16);
+      vk8fuzz::PutU32(out, uint32_t(r.columns.size()));
+      vk8fuzz::PutU32(out, columns);
+      columns += 24 * uint32_t(r.columns.size());
+      for (std::size_t c = 0; c < r.columns.size(); ++c) {
+        vk8fuzz::PutU32(tail, uint32_t(c + 1) << 16);
+        vk8fuzz::PutU32(tail, 0);
+        tail += std::string("\x01\0\0\0\0\0\0\0", 8);
+        vk8fuzz::PutU32(tail, r.columns[c]);
+        vk8fuzz::PutU32(tail, 0);
+      }
+    }
+    return out + tail;
+  };
+  auto input = [&](uint8_t mode, uint32_t requested, const std::string& bytes) {
+    std::string out(1, char(mode));
+    vk8fuzz::PutU32(out, requested);
+    return out + bytes;
+  };
+  const std::vector<uint32_t> eight = {2, 3, 4, 5, 6, 0xC0000007, 8, 9};
+  const std::vector<Row> page = {{0x0009000000000001, 3, uint64_t(-6000), eight},
+                                 {0x0009000000000002, 1, uint64_t(-5000), eight},
+                                 {0x0009000000000003, 0, 0, eight},
+                                 {0x0009000000000004, 2, uint64_t(-5500), eight}};
+  Seed("stats_results", "stats-page", input(0, 10, results(page, 40)));
+  Seed("stats_results", "stats-more-rows-than-asked", input(0, 2, results(page, 4)));
+  Seed("stats_results", "ratings", input(1, 3, results({{0x0009000000000001, 1, 0x100000064, {7, 0x80000008, 9}},
+                                                        {0x0009000000000002, 1, 5, {1, 2, 3}}},
+                                                       2)));
+  Seed("stats_results", "no-view", input(0, 1, std::string(8, '\0')));
+}
+
+// Voice message payloads: the 16-bit count, then mu-law bytes.
+void VoiceMessageSeeds() {
+  auto payload = [](uint16_t count, std::size_t bytes) {
+    std::string out;
+    out.push_back(char(count >> 8));
+    out.push_back(char(count));
+    for (std::size_t i = 0; i < bytes; ++i) out.push_back(char(0x80 + (i * 37) % 128));
+    return out;
+  };
+  Seed("voice_messages", "five-bytes", payload(5, 5));
+  Seed("voice_messages", "empty", payload(0, 0));
+  Seed("voice_messages", "full", payload(100, 100));
+  Seed("voice_messages", "count-beyond-the-message", payload(0xFFFF, 12));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_fuzz_seeds <corpus folder>\n");
@@ -2098,5 +2210,7 @@ int main(int argc, char** argv) {
   ContentPackageSeeds();
   DlcResultSeeds();
   AchievementsListSeeds();
+  StatsResultsSeeds();
+  VoiceMessageSeeds();
   return 0;
 }

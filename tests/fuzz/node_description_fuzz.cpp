@@ -5,12 +5,28 @@
 // (checks, creation, parts, lights, sprites, emitters); the node is updated
 // in list mode 0 and in mode 3, prepared, swapped, its light set run for
 // every pass (start and fade), its sprites drawn and its lists cleared from
-// the read half; then the list is destroyed: the heap holds what it held
-// before.
+// the read half, and after each prepare (which runs the node's emitters
+// into modules 1 and 8 of an effect group A) the group-A step; then the
+// list is destroyed: the heap holds what it held before, and every live
+// particle of modules 1 and 8 belongs to an emitter of its module whose
+// live count holds it.
 #include <cstdlib>
 #include <cstring>
 
 #include "console/heap.h"
+#include "game/effect_modules/effect_constants.h"
+#include "game/effect_modules/effect_module_state.h"
+#include "game/effect_modules/module_lock.h"
+#include "game/main_loop/static_initialisers.h"
+#include "game/particle_effects/effect_groups.h"
+#include "game/particle_effects/effect_random.h"
+#include "game/particle_effects/effect_requests.h"
+#include "game/particle_effects/effect_system.h"
+#include "game/particle_effects/module1_sprites.h"
+#include "game/particle_effects/module3_particles.h"
+#include "game/particle_effects/module8_streams.h"
+#include "game/particle_effects/node_effect_entries.h"
+#include "game/render_handlers/mesh_data.h"
 #include "game/view_render/node_parts.h"
 #include "game/view_render/node_state.h"
 #include "game/view_render/view_nodes.h"
@@ -20,10 +36,82 @@
 
 namespace {
 constexpr std::size_t kRecordBytes = sizeof(game::NodeUpdateRecord);
+
+uint32_t g_system = 0;
+
+// Group A behind a request buffer whose owner is the effect system: what
+// the node emitter routines reach through the first request buffer.
+uint32_t MakeGroupA() {
+  using namespace game;
+  const uint32_t buffer = console::malloc(sizeof(EffectRequestBuffer));
+  const uint32_t block = console::malloc(sizeof(EffectGroupA));
+  if (buffer == 0 || block == 0) std::abort();
+  std::memset(GuestToHost(buffer), 0, sizeof(EffectRequestBuffer));
+  GuestRef<EffectRequestBuffer>(buffer)->owner = g_system;
+  GuestRef<EffectSystem>(g_system)->groupA = InitEffectGroupAObject(block);
+  InitEffectGroupA(block);
+  ResetEffectGroupA(block);
+  EffectWorker()->requestBufferA = buffer;
+  return block;
 }
 
+void ReleaseGroupA(uint32_t block) {
+  using namespace game;
+  ReleaseEffectGroupA(block);
+  console::free(block);
+  console::free(EffectWorker()->requestBufferA);
+  EffectWorker()->requestBufferA = 0;
+}
+
+// Every live particle of modules 1 and 8 names an emitter of its module's
+// array, and each emitter's live count is the number of its particles.
+void CheckPools(uint32_t block) {
+  using namespace game;
+  auto a = GuestRef<EffectGroupA>(block);
+  auto s1 = GuestRef<Module1ParticleSet>(a->module1Set);
+  int32_t counts1[kModule1EmitterCount] = {};
+  for (int32_t i = 0; s1->particles != 0 && i < kModule1ParticleCount; ++i) {
+    auto p = GuestRef<Module1Particle>(s1->particles + 112 * uint32_t(i));
+    if (p->active == 0) continue;
+    const uint32_t at = uint32_t(p->emitter) - uint32_t(s1->emitters);
+    VK8_FUZZ_CHECK(at % kModule1EmitterBytes == 0 && at / kModule1EmitterBytes < uint32_t(kModule1EmitterCount));
+    ++counts1[at / kModule1EmitterBytes];
+  }
+  for (int32_t e = 0; s1->emitters != 0 && e < kModule1EmitterCount; ++e) {
+    VK8_FUZZ_CHECK(GuestRef<Module1Emitter>(s1->emitters + kModule1EmitterBytes * uint32_t(e))->liveCount ==
+                   counts1[e]);
+  }
+  auto s8 = GuestRef<Module8ParticleSystem>(a->module8System);
+  int32_t counts8[kModule8EmitterCount] = {};
+  for (int32_t i = 0; s8->particles != 0 && i < kModule8ParticleCount; ++i) {
+    auto p = GuestRef<Module8Particle>(s8->particles + 112 * uint32_t(i));
+    if (p->active == 0) continue;
+    const uint32_t at = uint32_t(p->owner) - uint32_t(s8->emitters);
+    VK8_FUZZ_CHECK(at % sizeof(Module8Emitter) == 0 && at / sizeof(Module8Emitter) < uint32_t(kModule8EmitterCount));
+    VK8_FUZZ_CHECK(p->age >= 0 && p->age <= Module8SampleCount(p->curve));
+    ++counts8[at / sizeof(Module8Emitter)];
+  }
+  for (int32_t e = 0; s8->emitters != 0 && e < kModule8EmitterCount; ++e) {
+    VK8_FUZZ_CHECK(GuestRef<Module8Emitter>(s8->emitters + uint32_t(sizeof(Module8Emitter)) * uint32_t(e))->liveCount ==
+                   counts8[e]);
+  }
+}
+}  // namespace
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  using namespace game;
   vk8fuzz::ViewNodeGuest();
+  vk8test::InstallRoutines(&RegisterParticleEffectRoutines);
+  WriteEffectModuleImageData();
+  WriteEffectHelperImageData();
+  WriteEffectConstantsImageData();
+  WriteModule3ImageData();
+  WriteModule1ImageData();
+  WriteModule8ImageData();
+  WriteNodeEmitterImageData();
+  WriteMeshImageData();
+  for (int position : kEffectModuleLockPositions) InitLock(ModuleLockAt(position));
+  g_system = rex::memory::AllocateGuestData(sizeof(EffectSystem));
   return 0;
 }
 
@@ -37,6 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::memcpy(GuestToHost(record), data, kRecordBytes);
   const uint32_t file = vk8fuzz::HeapCopy(data + kRecordBytes, size - kRecordBytes);
   InitNodeArray(array);
+  const uint32_t group_a = MakeGroupA();
   const uint64_t before = rex::memory::GeneralHeap().BytesInUse();
   if (CreateNodeArray(array, 1, 1) != 1) std::abort();
   if (CreateViewNode(array, 0, file, 0, 0) == 1) {
@@ -49,6 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       }
       UpdateViewObject(array, 0, record);
       CallGuest(VirtualRoutine(node, kNodePrepareSlot), node, 1u, 0u);
+      PrepareEffectGroupA(group_a);
+      CheckPools(group_a);
       SwapViewNodeBuffers(array);
       const uint32_t half = GetNodeReadHalf(node);
       for (uint32_t pass = 0; pass < 4; ++pass) StepEffectGroupSlot(node + 8320, half, pass);
@@ -58,7 +149,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
   }
   DestroyNodeList(array);
+  PrepareEffectGroupA(group_a);
+  CheckPools(group_a);
   if (rex::memory::GeneralHeap().BytesInUse() != before) std::abort();
+  ReleaseGroupA(group_a);
   console::free(array);
   console::free(record);
   console::free(file);

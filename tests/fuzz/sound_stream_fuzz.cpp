@@ -1,14 +1,16 @@
-// A sound stream through a stream decoder: the input goes into an input ring
-// (81,000 bytes, overhang 8,192) in pieces while the decoder steps (header,
-// then decode) and its channel rings (16,384 bytes, overhang 1,024, one
-// after the other as the decoder's planes lie) are emptied after each step,
-// until the stream ends, fails or nothing moves any more. The rings' memory
-// ends at guard bands. The channels never get more samples than the
-// decoder reports delivered, the input never holds more than was put in,
-// and the state stays one of the five.
+// A sound stream played through a sound output: the input goes into the
+// output's source ring (81,000 bytes, overhang 8,192) in pieces while the
+// sound output service runs (the stream decoder's header and decode steps,
+// the output step, its loop and track-end callbacks) and recording voices
+// take 800 samples a channel each pass, until the output ends, fails or stops
+// or nothing moves any more. Looping is switched off after three loops. The
+// source and the output's work memory end at guard bands. The source never
+// holds more than was put in, the output's state stays one of the seven and
+// the voice never takes more than the decoder delivered and the silence the
+// output padded with.
 // Input: one byte of options (bit 0: skip zero fill after an end chunk;
-// bits 1-3: the piece size, 1 << (2 * value) bytes; bit 4: one channel
-// instead of two), then the stream.
+// bits 1-3: the piece size, 1 << (2 * value) bytes; bit 4: a mono output
+// instead of a stereo one), then the stream.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -18,26 +20,29 @@
 #include "game/math/math_data.h"
 #include "game/media_platform/media_core.h"
 #include "game/movie_sound/sound_decoder.h"
+#include "game/movie_sound/sound_outputs.h"
 #include "game/movie_sound/sound_player.h"
 #include "game/movie_sound/stream_buffers.h"
 #include "game/movie_sound/stream_decoder.h"
 #include "game/routines/routines.h"
 #include "rex/memory.h"
 #include "rex/ppc/function_table.h"
+#include "recording_voices.h"
 #include "stream_ring_io.h"
-#include "rex/ppc/function_table.h"
 
 namespace {
 
 using namespace game;
 
 constexpr uint32_t kSpan = 0x40000000;
-constexpr uint32_t kOutputArray = 0x40000100;
+constexpr uint32_t kVoiceSpan = 0x40000100;
 constexpr uint32_t kInputArea = 0x40100000;
-constexpr uint32_t kOutputArea = 0x40200000;
+constexpr uint32_t kWorkArea = 0x40200000;
 constexpr int32_t kInputSize = 81000, kInputOverhang = 8192;
-constexpr int32_t kOutputSize = 16384, kOutputOverhang = 1024;
+constexpr int32_t kWorkSize = 63 + 2 * 16576 + 292 + 2048;
 constexpr std::size_t kMostBytes = 1 << 20;
+constexpr int kMostPasses = 100000;
+constexpr int32_t kMostLoops = 3;
 
 void Start() {
   static const bool started = [] {
@@ -46,14 +51,12 @@ void Start() {
     WriteMovieSoundData();
     WriteMathImageData();
     WriteSoundDecoderImageData();
+    SoundPlayerInit();
     InitRingStreamBuffers();
-    InitStreamDecoders();
     return true;
   }();
   (void)started;
 }
-
-int64_t Drain(uint32_t ring) { return vk8test::EmptyStream(ring, kSpan); }
 
 }  // namespace
 
@@ -67,45 +70,49 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   ++data;
   --size;
   const std::string input_memory(std::size_t(kInputSize + kInputOverhang), '\0');
-  const std::string output_memory(std::size_t(2 * (kOutputSize + kOutputOverhang)), '\0');
+  const std::string work_memory(std::size_t(kWorkSize), '\0');
   vk8fuzz::GuardedRange input_range(kInputArea, input_memory);
-  vk8fuzz::GuardedRange output_range(kOutputArea, output_memory);
-  const uint32_t input = CreateRingStreamBuffer(kInputArea, kInputSize, kInputOverhang);
-  uint32_t outputs[2];
-  for (uint32_t c = 0; c < 2; ++c) {
-    outputs[c] = CreateRingStreamBuffer(kOutputArea + c * uint32_t(kOutputSize + kOutputOverhang), kOutputSize,
-                                        kOutputOverhang);
-    rex::Store<uint32_t>(kOutputArray + 4 * c, outputs[c]);
-  }
-  const uint32_t record = CreateStreamDecoder(input, channels, kOutputArray);
-  VK8_FUZZ_CHECK(input != 0 && outputs[0] != 0 && outputs[1] != 0 && record != 0);
-  StartStreamDecoder(record);
-  SetStreamDecoderSkipZeroFill(record, options & 1);
-  const StreamDecoder& s = *rex::GuestRef<StreamDecoder>(record);
+  vk8fuzz::GuardedRange work_range(kWorkArea, work_memory);
+  const uint32_t source = CreateRingStreamBuffer(kInputArea, kInputSize, kInputOverhang);
+  const uint32_t output = CreateSoundOutputLocked(channels, kWorkArea, kWorkSize);
+  VK8_FUZZ_CHECK(source != 0 && output != 0);
+  StartSoundOutputOnBuffer(output, source);
+  SetSoundOutputSkipZeroFill(output, options & 1);
+  SoundOutput& o = *rex::GuestRef<SoundOutput>(output);
+  const StreamDecoder& s = *rex::GuestRef<StreamDecoder>(o.decoder);
+  vk8test::RecordingVoices voices(kVoiceSpan, 800, false);
 
   std::size_t fed = 0;
-  int64_t drained[2] = {0, 0};
+  int64_t delivered = 0;  // by the decoder, over every track
+  int64_t padding = 0;    // silence the output added to its first ring
   int idle = 0;
-  while (idle < 3 && (s.state == kStreamSeekingHeader || s.state == kStreamDecoding)) {
-    const std::size_t put = vk8test::PutIntoStream(input, kSpan, data + fed, size - fed, piece);
+  for (int pass = 0; pass < kMostPasses && idle < 3 && o.state >= kOutputStarting && o.state <= kOutputDraining;
+       ++pass) {
+    const std::size_t put = vk8test::PutIntoStream(source, kSpan, data + fed, size - fed, piece);
     fed += put;
-    const int32_t unread = GetAvailable(input, 1);
-    const int32_t delivered = s.samplesDelivered;
-    StepStreamDecoder(record);
-    int64_t moved = 0;
-    for (int c = 0; c < channels; ++c) {
-      const int64_t n = Drain(outputs[c]);
-      drained[c] += n;
-      moved += n;
-      VK8_FUZZ_CHECK(drained[c] <= 2 * int64_t(s.samplesDelivered));
-    }
-    VK8_FUZZ_CHECK(s.state >= kStreamStopped && s.state <= kStreamFailed);
-    VK8_FUZZ_CHECK(GetAvailable(input, 1) >= 0 && std::size_t(GetAvailable(input, 1)) <= fed);
-    idle = put == 0 && moved == 0 && GetAvailable(input, 1) == unread && s.samplesDelivered == delivered ? idle + 1 : 0;
+    const int32_t unread = GetAvailable(source, 1);
+    const int32_t before = s.samplesDelivered;
+    const int32_t discarded = o.discardedSamples;
+    const int64_t heard = voices.Count(o.voice, 0);
+    const bool padding_pass = o.state == kOutputPrepared;
+    const int32_t ring_before = GetAvailable(o.channelRings[0], 1);
+    RunSoundOutputServiceLocked();
+    const int32_t added = o.discardedSamples != discarded ? o.discardedSamples - discarded - before + s.samplesDelivered
+                                                          : s.samplesDelivered - before;
+    delivered += added > 0 ? added : 0;
+    if (padding_pass) padding += (GetAvailable(o.channelRings[0], 1) - ring_before) / 2;
+    voices.Pass();
+    if (o.loopCount >= kMostLoops) o.loopEnable = 0;
+    VK8_FUZZ_CHECK(o.state >= kOutputIdle && o.state <= kOutputFailed);
+    VK8_FUZZ_CHECK(GetAvailable(source, 1) >= 0 && std::size_t(GetAvailable(source, 1)) <= fed);
+    VK8_FUZZ_CHECK(voices.Count(o.voice, 0) <= delivered + padding);
+    idle = put == 0 && voices.Count(o.voice, 0) == heard && GetAvailable(source, 1) == unread &&
+                   s.samplesDelivered == before
+               ? idle + 1
+               : 0;
   }
 
-  DestroyStreamDecoder(record);
-  DestroyStreamBuffer(input);
-  for (uint32_t ring : outputs) DestroyStreamBuffer(ring);
+  DestroySoundOutputLocked(output);
+  DestroyStreamBuffer(source);
   return 0;
 }

@@ -3,8 +3,7 @@
 // name, and every accessor read for every course, section and level.
 // Phrase data: every voice set's records, keys and matrix rows read, the
 // records remembered and compared, their clips resolved; then a director
-// on the data chooses and queues phrases (follow-ups, matrix rows, the
-// per-phrase words) for events of every voice set.
+// on the data is posted every event of every voice set and stepped.
 // Input: a byte (bit 0: phrase data), a course name of 15 bytes, then the
 // block.
 #include <cstring>
@@ -12,6 +11,7 @@
 
 #include "fuzz_support.h"
 #include "game/audio_control/phrase_table.h"
+#include "game/audio_control/voice_channel.h"
 #include "game/audio_control/voice_queue.h"
 #include "game/audio_control/voice_system.h"
 #include "rex/memory.h"
@@ -27,45 +27,63 @@ constexpr uint32_t kClips = 0x41004000;
 constexpr uint32_t kDirector = 0x41005000;
 constexpr uint32_t kParameters = 0x41005100;
 constexpr uint32_t kQueue = 0x41006000;
+constexpr uint32_t kChannel = 0x41008000;
 constexpr uint32_t kLastSpoken = 0x41100000;  // room for 65535 words each
 constexpr uint32_t kPlayCounts = 0x41200000;
 
-// A director without a channel over the attached table: the choice and the
-// chains read the data; the queue takes what they stage.
+// A director over the attached table with a channel that has no stream
+// slots (a chain it takes ends at its first channel step): every event
+// 0..158 of every voice set (and -1, 159) is posted and the director
+// stepped, so the choice, the chains, the queue, the hand-over and the
+// channel's reads all run over the fuzzed records.
 void ChooseAndQueue(const vk8fuzz::GuardedRange& block) {
   using namespace game;
   vk8fuzz::ZeroGuest(kDirector, sizeof(VoiceDirector));
+  vk8fuzz::ZeroGuest(kChannel, sizeof(VoiceChannel));
   ConstructVoiceQueue(kQueue);
   const uint32_t ids = uint32_t(GetPhraseIdCount(kPhrases));
   vk8fuzz::ZeroGuest(kLastSpoken, 4 * ids);
   vk8fuzz::ZeroGuest(kPlayCounts, 4 * ids);
+  auto c = GuestRef<VoiceChannel>(kChannel);
+  c->firstChannel = 1;
+  c->secondChannel = -1;
+  c->channelInUse = -1;
   auto d = GuestRef<VoiceDirector>(kDirector);
   d->phraseId = -1;
   d->phrases = kPhrases;
   d->queue = kQueue;
+  d->channel = kChannel;
   d->lastSpoken = kLastSpoken;
   d->playCounts = kPlayCounts;
   d->stepCounter = 1;
+  if (const int16_t capacity = int16_t(GetQueueCapacityFromData(kPhrases)); capacity >= 0) {
+    SetVoiceQueueCapacity(kQueue, capacity);
+  }
   for (uint32_t i = 0; i < 6; ++i) rex::Store<uint8_t>(kParameters + i, 0xFF);
+  const auto inside = [&](uint32_t record) {
+    return record >= block.address() && record + kPhraseRecordSize <= block.end();
+  };
   for (int32_t set = 0; set < 3; ++set) {
     const int32_t count = GetPhraseCount(kPhrases, set);
-    std::vector<int32_t> events = {-1, 0, 1, 5, 55, 115, 158, 159};
-    for (int32_t i = 0; i < count && i < 16; ++i) events.push_back(GuestRef<PhraseRecord>(GetPhraseRecord(kPhrases, set, i))->event);
-    for (const int32_t event : events) {
+    for (int32_t event = -1; event <= 159; ++event) {
       const int32_t index = PostVoicePhrase(kDirector, set, event, kParameters, -1);
       VK8_FUZZ_CHECK(index < count);
-      StepVoiceQueue(kQueue, 0);
-      if (const uint32_t item = GetCurrentVoiceItem(kQueue); item != 0) {
-        const VoiceQueueItem& it = *GuestRef<VoiceQueueItem>(item);
-        VK8_FUZZ_CHECK(it.count >= 1 && it.count <= kVoiceChainEntries);
-        for (int32_t j = 0; j < int32_t(it.count); ++j) {
-          const uint32_t record = it.entries[j].record;
-          VK8_FUZZ_CHECK(record >= block.address() && record + kPhraseRecordSize <= block.end());
-          (void)IsPhraseQueued(kDirector, record);
-          (void)IsPhraseIntervalOver(kDirector, GuestRef<PhraseRecord>(record)->phraseId, 10);
+      const VoiceQueueItem& staged = GuestRef<VoiceQueue>(kQueue)->staging;
+      VK8_FUZZ_CHECK(staged.count <= kVoiceChainEntries);
+      for (int32_t j = 0; j < int32_t(staged.count); ++j) VK8_FUZZ_CHECK(inside(staged.entries[j].record));
+      d->paused = event == 100 ? 1 : 0;
+      for (int32_t step = 0; step < 2; ++step) {
+        VK8_FUZZ_CHECK(UpdateVoiceDirector(kDirector) == (d->paused != 0 ? -1 : 0));
+        const VoiceQueue& q = *GuestRef<VoiceQueue>(kQueue);
+        VK8_FUZZ_CHECK(q.linked >= 0 && q.linked <= kVoiceQueueItems);
+        for (int32_t j = 0; j < int32_t(c->count) && j < kVoiceChainEntries; ++j) {
+          VK8_FUZZ_CHECK(c->entries[j].record == 0 || inside(c->entries[j].record));
         }
-        ReleaseCurrentVoiceItem(kQueue);
+        for (int32_t i = 0; i < q.linked; ++i) {
+          for (int32_t j = 0; j < GetItemEntryCount(kQueue, i); ++j) VK8_FUZZ_CHECK(inside(GetItemRecord(kQueue, i, j)));
+        }
       }
+      (void)IsVoiceDirectorIdle(kDirector);
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "guest_test.h"
+#include "rex/ui/virtual_keys.h"
 
 namespace {
 
@@ -75,6 +76,42 @@ TEST_F(KeyBindsTest, BindsAreReplacedAndRemovedByName) {
   EXPECT_FALSE(Press(SDL_SCANCODE_F4));
   rex::ui::UnregisterBind("test_unknown");
   EXPECT_EQ(fired_, (std::vector<std::string>{"new", "self"}));
+}
+
+// The key names of the settings' key bindings name Windows virtual-key
+// codes; a key event carries the code of its key.
+TEST(VirtualKeysTest, NamesCodesAndScancodesAgree) {
+  struct Case {
+    const char* name;
+    uint16_t code;
+    SDL_Scancode scancode;
+  };
+  const Case cases[] = {
+      {"Backspace", 8, SDL_SCANCODE_BACKSPACE}, {"Tab", 9, SDL_SCANCODE_TAB},
+      {"Return", 13, SDL_SCANCODE_RETURN},      {"Escape", 27, SDL_SCANCODE_ESCAPE},
+      {"Space", 32, SDL_SCANCODE_SPACE},        {"PageUp", 33, SDL_SCANCODE_PAGEUP},
+      {"Home", 36, SDL_SCANCODE_HOME},          {"Down", 40, SDL_SCANCODE_DOWN},
+      {"Delete", 46, SDL_SCANCODE_DELETE},      {"0", 48, SDL_SCANCODE_0},
+      {"9", 57, SDL_SCANCODE_9},                {"A", 65, SDL_SCANCODE_A},
+      {"Y", 89, SDL_SCANCODE_Y},                {"Numpad0", 96, SDL_SCANCODE_KP_0},
+      {"Numpad9", 105, SDL_SCANCODE_KP_9},      {"NumpadStar", 106, SDL_SCANCODE_KP_MULTIPLY},
+      {"F1", 112, SDL_SCANCODE_F1},             {"F10", 121, SDL_SCANCODE_F10},
+      {"F12", 123, SDL_SCANCODE_F12},           {"F13", 124, SDL_SCANCODE_F13},
+      {"F24", 135, SDL_SCANCODE_F24},           {"Plus", 187, SDL_SCANCODE_EQUALS},
+      {"Backtick", 192, SDL_SCANCODE_GRAVE},    {"Quote", 222, SDL_SCANCODE_APOSTROPHE},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(rex::ui::ParseVirtualKey(c.name), c.code) << c.name;
+    EXPECT_EQ(rex::ui::ScancodeOfVirtualKey(c.code), c.scancode) << c.name;
+    EXPECT_EQ(rex::ui::VirtualKeyOfScancode(c.scancode), c.code) << c.name;
+    EXPECT_EQ(KeyEvent(nullptr, nullptr, c.scancode, true, false).virtual_key(), c.code) << c.name;
+  }
+  // Names are spelled exactly; other names match no key.
+  for (const char* name : {"escape", "Esc", "F0", "F25", "F01", "a", "Numpad", "NumpadA", "", "Enter", "10"})
+    EXPECT_EQ(rex::ui::ParseVirtualKey(name), std::nullopt) << name;
+  EXPECT_EQ(rex::ui::VirtualKeyOfScancode(SDL_SCANCODE_KP_ENTER), 13) << "the keypad's Enter is Return";
+  EXPECT_EQ(rex::ui::VirtualKeyOfScancode(SDL_SCANCODE_LSHIFT), 0);
+  EXPECT_EQ(rex::ui::ScancodeOfVirtualKey(110), SDL_SCANCODE_UNKNOWN) << "the keypad's decimal key has no name";
 }
 
 }  // namespace

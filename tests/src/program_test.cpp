@@ -115,6 +115,15 @@ Outcome RunProgram(const std::filesystem::path& program, const vk8test::TempDir&
   return AwaitProgram(StartProgram(program, dir, std::move(args)), dir);
 }
 
+// Ends a running program as a session does (SIGINT, the path of the window's
+// close): it exits with code 0; its log.
+std::string EndWithInterrupt(pid_t pid, const vk8test::TempDir& dir) {
+  EXPECT_EQ(kill(pid, SIGINT), 0);
+  const Outcome outcome = AwaitProgram(pid, dir);
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.stderr_text;
+  return vk8test::ReadFile(dir.path() / "run.log");
+}
+
 // Each text appears in `text`, in this order.
 void ExpectInOrder(const std::string& text, const std::vector<std::string>& expected) {
   std::size_t at = 0;
@@ -614,7 +623,7 @@ const std::vector<std::string> kStartUpLines = {
     "[info] [sound] bank 520 registered in slot 0: 7 entries",
     "[info] [sound] bank 541 registered in slot 1: 7 entries",
     "[info] [sound] stream manager started: channel 0, stream file 0",
-    "[info] [voice] 27 phrases, 4 courses",
+    "[info] [voice] 144 phrases, 4 courses",
     "[info] [movie] stream layer started: version 13976, 100 options",
     "[info] [media] core started: 3 workers, 2 devices, file root D:\\ (the game folder)",
     "[info] [movie] library started: 8 handles, callbacks in groups 2, 5, 6",
@@ -624,7 +633,7 @@ const std::vector<std::string> kStartUpLines = {
     "[info] [ui] UI pool: 17825792 bytes, 100 size classes",
     "[info] [text] font loaded: 2 faces, 103 texts",
     "[info] [flow] game region 0xff: region package \"region_main\"",
-    "[info] [stand-in] Effect resources: bind package",
+    "[info] [effects] effect resources bound: ",
     "[info] [flow] start: mode 0",
 };
 
@@ -750,6 +759,9 @@ const std::vector<std::string> kFlowLines = {
     // opponents of a race of type 1) to their sound sources, with the
     // folder's rev profiles and the course's zone layers.
     "[info] [sound] race audio: 14 sources bound",
+    // The race commentary's start finds the race's course among the
+    // folder's course sections by its name.
+    "[info] [voice] course cr_bay: 2 sections",
     // The first intro frame: the race commentary asks the voice for its
     // intro cue (a course or a general intro by the race's seed); the
     // director chooses the folder's phrase for it and its channel tries the
@@ -790,6 +802,7 @@ const std::vector<std::string> kFlowLines = {
     // the race with the two-player race HUD element, whose class the race's
     // set-up calls.
     "[info] [flow] chain 2 done",
+    "[info] [voice] course cr_bay: 2 sections",
     "[info] [stand-in] Race HUD: the two-player and online race HUD classes are not built yet ([hud-online-pause]): they show nothing",
     // Its intro over, it starts with the built set-up's three laps and its
     // two player cars.
@@ -888,6 +901,94 @@ void ExpectProgressRuns(const vk8test::TempDir& dir, const std::filesystem::path
 // plug-in): the game's own steps are the same, and drawing each frame through
 // the software renderer would make the run several times longer. The short
 // runs below draw with OpenGL.
+// The strength of one frequency in channel 0 of SDL's disk output (48 kHz,
+// six float channels) over `seconds` from `start` seconds (Goertzel).
+double ToneStrength(const std::string& raw, double start, double seconds, double frequency) {
+  constexpr size_t kFrameBytes = 6 * sizeof(float);
+  const size_t first = size_t(start * 48000), count = size_t(seconds * 48000);
+  if ((first + count) * kFrameBytes > raw.size() || count == 0) return 0;
+  const double k = 2 * std::cos(2 * M_PI * frequency / 48000);
+  double s1 = 0, s2 = 0;
+  for (size_t i = first; i < first + count; ++i) {
+    float x;
+    std::memcpy(&x, raw.data() + i * kFrameBytes, sizeof(float));
+    const double s = x + k * s1 - s2;
+    s2 = s1;
+    s1 = s;
+  }
+  return std::sqrt(std::max(s1 * s1 + s2 * s2 - k * s1 * s2, 0.0)) / double(count);
+}
+
+// The title data of our image exported for the launcher at the start (its
+// 36 icons and the list, online-only last), and the diagnostic preview's
+// pop-up with the build's unlock tone in the mixed sound: its two notes
+// (880 Hz, then 1318.5 Hz 0.18 s later) in SDL's disk output.
+TEST(Program, TheAchievementsAreExportedAndThePreviewPlaysTheUnlockToneInTheMix) {
+  vk8test::TempDir dir;
+  const auto folder = MakeGameFolder(dir);
+  const auto audio = dir.path() / "audio.raw";
+  vk8test::ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+  vk8test::ScopedEnv file("SDL_DISKAUDIOFILE", audio.string());
+  const pid_t pid = StartProgram(VK8_PROGRAM, dir,
+                                 {"--game_data_root=" + folder.string(), "--gpu_plugin=xenos",
+                                  "--vk8_preview_achievement=5"});
+  ASSERT_GT(pid, 0);
+  // Until the pop-up was shown and a second of sound followed it.
+  bool ended_early = false;
+  size_t audio_at_preview = 0;
+  vk8test::AwaitTrue([&] {
+    ended_early = waitpid(pid, nullptr, WNOHANG) == pid;
+    if (ended_early) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::error_code error;
+    const size_t size = std::filesystem::exists(audio, error) ? size_t(std::filesystem::file_size(audio, error)) : 0;
+    if (audio_at_preview == 0 && vk8test::ReadFile(dir.path() / "run.log").find("as a preview") != std::string::npos)
+      audio_at_preview = std::max<size_t>(size, 1);
+    return audio_at_preview != 0 && size > audio_at_preview + 48000 * 24;
+  }, vk8test::kProgramRunLimit);
+  ASSERT_FALSE(ended_early) << vk8test::ReadFile(dir.path() / "stderr.txt");
+  const std::string log = EndWithInterrupt(pid, dir);
+  const auto exported = dir.path() / "user" / "achievements";
+  ExpectInOrder(log, {"[info] [achievements] 36 icons written to " + (exported / "icons").string(),
+                      "[info] [achievements] showing the pop-up for Clean lap as a preview"});
+  EXPECT_EQ(log.find("no achievement.wav found"), std::string::npos) << "the build's tone is beside the program";
+  EXPECT_EQ(log.find("could not be played"), std::string::npos);
+  size_t icons = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(exported / "icons")) {
+    const std::string bytes = vk8test::ReadFile(entry.path());
+    icons += bytes.size() > 8 && bytes.compare(1, 3, "PNG") == 0;
+  }
+  EXPECT_EQ(icons, 36u);
+  // The list: its two first lines, then the ids, the online-only ones last.
+  std::istringstream list(vk8test::ReadFile(exported / "list.txt"));
+  std::string line;
+  std::getline(list, line);
+  EXPECT_EQ(line, "VK8-ACHIEVEMENTS 1");
+  std::getline(list, line);
+  std::vector<std::string> ids, online;
+  while (std::getline(list, line)) {
+    const std::string id = line.substr(0, line.find('\t'));
+    ids.push_back(id);
+    if (line.compare(line.find('\t', line.find('\t') + 1) + 1, 1, "1") == 0) online.push_back(id);
+  }
+  EXPECT_EQ(ids.size(), 36u);
+  const std::vector<std::string> online_last = {"2", "13", "14", "15", "16", "17", "18", "19",
+                                                "20", "21", "22", "24", "25", "34", "36"};
+  EXPECT_EQ(online, online_last);
+  EXPECT_EQ(std::vector<std::string>(ids.end() - 15, ids.end()), online_last);
+  // The tone: the strongest 880 Hz tenth of a second, the higher note after it.
+  const std::string raw = vk8test::ReadFile(audio);
+  const double seconds = double(raw.size()) / (48000 * 24);
+  double best = 0, at = 0;
+  for (double t = 0; t + 0.1 < seconds; t += 0.05) {
+    const double strength = ToneStrength(raw, t, 0.1, 880);
+    if (strength > best) best = strength, at = t;
+  }
+  EXPECT_GT(best, 0.02) << "the first note in the mix";
+  EXPECT_GT(ToneStrength(raw, at + 0.2, 0.1, 1318.5), 0.02) << "the second note after it";
+  EXPECT_LT(ToneStrength(raw, at + 0.2, 0.1, 880), best / 4) << "the first note is over by then";
+}
+
 TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCloses) {
   vk8test::TempDir dir;
   const auto folder = MakeGameFolder(dir);
@@ -906,11 +1007,7 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
     return ended_early || (text.find(running) != std::string::npos && text.find(raced) != std::string::npos);
   }, vk8test::kProgramRunLimit);
   ASSERT_FALSE(ended_early) << vk8test::ReadFile(dir.path() / "stderr.txt");
-  ASSERT_EQ(kill(pid, SIGINT), 0);
-  const Outcome outcome = AwaitProgram(pid, dir);
-  EXPECT_EQ(outcome.exit_code, 0) << outcome.stderr_text;
-
-  const std::string log = vk8test::ReadFile(dir.path() / "run.log");
+  const std::string log = EndWithInterrupt(pid, dir);
   std::vector<std::string> expected = kStartUpLines;
   expected.insert(expected.end(), kFlowLines.begin(), kFlowLines.end());
   expected.insert(expected.end(), {"[info] Window closing, shutting down...", "[info] [online] online services stopped",

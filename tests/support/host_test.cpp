@@ -106,4 +106,14 @@ void PressKey(const rex::ui::Window& window, int32_t scancode) {
   }
 }
 
+void KeyDown(const rex::ui::Window& window, int32_t scancode, bool repeat) {
+  SDL_Event event{};
+  event.type = SDL_KEYDOWN;
+  event.key.windowID = window.sdl_window_id();
+  event.key.state = SDL_PRESSED;
+  event.key.repeat = repeat ? 1 : 0;
+  event.key.keysym.scancode = SDL_Scancode(scancode);
+  window.app_context().DispatchEvent(event);
+}
+
 }  // namespace vk8test

@@ -86,5 +86,8 @@ class MessageBoxRecorder {
 // Presses a key of a window (down, then up): the events go through the UI
 // thread's context as SDL's would. UI thread.
 void PressKey(const rex::ui::Window& window, int32_t scancode);
+// Sends one key going down (an auto-repeat when `repeat`) through the
+// window's context, without its release.
+void KeyDown(const rex::ui::Window& window, int32_t scancode, bool repeat = false);
 
 }  // namespace vk8test

@@ -37,6 +37,9 @@ constexpr uint32_t kMapButton = 4, kRecordsButton = 5, kEventRaceButton = 6;
 constexpr float kRecordsLabelShift = 240;
 constexpr uint16_t kTitleFace = 0, kLabelFace = 1;
 constexpr const char* kFocusSoundName = "menu_00004";
+// The sound of the Map button's press, as the map opens: menu cue 20011,
+// the map's mix (group 1) of the menu's layered cue set.
+constexpr const char* kMapCueSoundName = "menu_20011";
 // The keys the pad's B and START post to a movie.
 constexpr uint32_t kBackKey = 0x66, kStartKey = 0x7A;
 // The script's names the movies read: the native object and its members
@@ -263,7 +266,7 @@ std::string MainMenu() {
   b.Name(kMainMenuMovieName).Stage(kMenuStageWidth, kMenuStageHeight).Flags(game::kMoviePlayable | game::kMovieHasScripts);
   const std::vector<MenuTextPlace> layout = FrontEndMenuLayout();
   const std::vector<MenuPress> presses = FrontEndMenuPresses();
-  std::vector<std::string> labels, instances = {"root"};
+  std::vector<std::string> labels, instances = {"root", "map_cue"};
   for (uint32_t i = 0; i < kButtonCount; ++i) {
     labels.push_back(TextFieldName(layout[1 + i].text));
     instances.push_back(kButtonNames[i]);
@@ -280,9 +283,9 @@ std::string MainMenu() {
   b.Names(game::kScriptNameSymbols, {kNativeObjectName, kSetOptionName, kEndTransitionName, kGlobalName,
                                      game::kSelectionCodeVariable, kFocusSoundName, kGetOptionName, kSelectItemName,
                                      kSetTextName, kMapMovieName, kSetRangeValueName, kMenuTextsChild,
-                                     kMenuTextsHidden, kRecordsMovieName});
+                                     kMenuTextsHidden, kRecordsMovieName, kMapCueSoundName});
   b.Names(game::kFunctionNames, {game::kBusyFunctionValue});
-  const uint32_t root = b.Sprite(4 * kButtonCount);
+  const uint32_t root = b.Sprite(4 * kButtonCount + 1);
   std::vector<UiMovieBuilder::Command> place, glows, laters;
   std::vector<std::array<uint8_t, 36>> items;
   const uint32_t white = b.Colour({1, 1, 1, 1}, {0, 0, 0, 0});
@@ -290,6 +293,17 @@ std::string MainMenu() {
   const int stop = b.ActionBlock(Code({game::kOpStop, game::kOpEnd}));
   // The focus-in sound: its name carries menu cue 4 after five characters.
   const uint32_t focus_sound = b.Character(game::kCharacterSound, Code({uint32_t(b.Symbol(game::kSoundNames, kFocusSoundName))}));
+  // The map's sound: a child whose second frame starts it once and plays on
+  // to a frame that stops (a frame's commands run at every update it stays
+  // on); the Map button's press plays it there.
+  const int32_t map_cue_id = b.Symbol(game::kInstanceNames, "map_cue");
+  const uint32_t map_cue = b.Sprite(1);
+  {
+    const uint32_t sound = b.Character(game::kCharacterSound, Code({uint32_t(b.Symbol(game::kSoundNames, kMapCueSoundName))}));
+    b.Frame(map_cue, {UiMovieBuilder::FrameAction(stop)});
+    b.Frame(map_cue, {UiMovieBuilder::StartSound(sound)});
+    b.Frame(map_cue, {UiMovieBuilder::FrameAction(stop)});
+  }
   // The availability of the buttons that have a value query, asked on every
   // update: the label sprite on its frame 0 (the label in its colour) or 1
   // (in the disabled colour); then the target is the root again.
@@ -320,8 +334,13 @@ std::string MainMenu() {
       b.Frame(later, {});
       b.Frame(later, {UiMovieBuilder::FrameAction(b.ActionBlock(PressCode(b, presses[i]))), UiMovieBuilder::FrameAction(stop)});
       laters.push_back(UiMovieBuilder::PlaceMatrix(3 * kButtonCount + uint32_t(laters.size()), later, later_id, identity));
-      pressed = b.ActionBlock(
-          Code({game::kOpSetTargetPath, 1, uint32_t(later_id), game::kOpGotoFrame, 1, game::kOpPlay, game::kOpEnd}));
+      std::vector<uint32_t> code = {game::kOpSetTargetPath, 1, uint32_t(later_id), game::kOpGotoFrame, 1, game::kOpPlay};
+      if (i == kMapButton) {
+        code.insert(code.end(), {game::kOpSetTargetPath, 0, game::kOpSetTargetPath, 1, uint32_t(map_cue_id),
+                                 game::kOpGotoFrame, 1, game::kOpPlay});
+      }
+      code.push_back(game::kOpEnd);
+      pressed = b.ActionBlock(Code(code));
     } else {
       pressed = b.ActionBlock(PressCode(b, presses[i]));
     }
@@ -363,6 +382,7 @@ std::string MainMenu() {
   // buttons' availability: the group stays active while the root plays.
   place.insert(place.end(), glows.begin(), glows.end());
   place.insert(place.end(), laters.begin(), laters.end());
+  place.push_back(UiMovieBuilder::PlaceMatrix(4 * kButtonCount, map_cue, map_cue_id, identity));
   std::vector<uint32_t> update = {game::kOpRequestFocusGroup, 0};
   update.insert(update.end(), availability.begin(), availability.end());
   update.push_back(game::kOpEnd);

@@ -69,6 +69,8 @@
 #include "game/effect_modules/effect_module_state.h"
 #include "arcade_program.h"
 #include "xex_writer.h"
+#include "achievement_data.h"
+#include "rex/system/achievement_manager.h"
 
 namespace gamefolder {
 
@@ -589,8 +591,9 @@ void PutCarBody(vk8test::ModelFile& model) {
 // fixture car's, and which is a node description of kind 0 (a wheeled
 // node): its body, drawn at every detail level (element slots 0 to 3, the
 // part in their first group), a sprite (light item on channel 16), an
-// emitter of group 1 on the root (not a burst emitter: table 2's flag stays
-// clear, so the car reads the same dimensions), a light of type 0 with one
+// emitter of group 1 on the root that also bursts (mask bit 0: a module-1
+// puff at each burst the car shows, and a module-8 pair while the node's
+// group value is 1; the flag makes the car show its bursts), a light of type 0 with one
 // parameter record, a driver record on matrix 4, and three tracks: a spin
 // track (matrix 20, channel 1), an axis track hanging from it (matrix 21)
 // and a wave track (matrix 22).
@@ -600,7 +603,7 @@ std::vector<uint8_t> CarModelBytes() {
   const float dims[7] = {2, 0.25f, 0.5f, 0.25f, 99, 0.375f, 0.75f};
   std::copy(std::begin(dims), std::end(dims), model.dimensions);
   model.table1 = {{{0, 0x01}}};
-  model.table2 = {{{1, 0x02}}};
+  model.table2 = {{{1, 0x03}}};
   model.table3 = {{{0, 0}}};
   PutCarBody(model);
   std::vector<uint8_t> b = model.Bytes();
@@ -989,6 +992,10 @@ std::string MakeGameImage(const vk8test::GameArchives& archives) {
       vk8test::LayOutPackageDirectory(archives, kArchivePaths, game::kImageTableArea);
   if (layout.base + layout.tables.size() > game::kImageDataAreaLimit) return {};
   std::memcpy(rex::GuestToHost(base, layout.base), layout.tables.data(), layout.tables.size());
+  // The title data block with the achievements and their icons.
+  const std::vector<uint8_t> title_data = AchievementTitleData();
+  if (title_data.empty()) return {};
+  std::memcpy(rex::GuestToHost(base, rex::system::kTitleDataAddress), title_data.data(), title_data.size());
   *rex::GuestRef<game::PackageDirectoryImage>(game::kPackageDirectoryImageAddress) = layout.record;
 
   vk8test::XexFixture image;

@@ -37,7 +37,12 @@ std::string VoicePhraseData() {
   constexpr uint16_t kSets = 3;
   // The event matrix has a column for every event the race posts (0..158).
   constexpr uint16_t kRow = 159;
-  constexpr int16_t kEvents[] = {0, 1, 2, 3, 4, 5, 55, 56, 115};
+  // The intro's two (general and the course's), the countdown sets' words
+  // (20..35), the first lap, two laps and one lap to go, the places' cues,
+  // the best lap, a lost and a gained place, and the finish by place.
+  constexpr int16_t kEvents[] = {0,  1,  2,  3,  4,  5,  20, 21, 22, 23, 24,  25,  26,  27,  28,  29,
+                                 30, 31, 32, 33, 34, 35, 37, 42, 44, 45, 46,  47,  48,  49,  50,  51,
+                                 52, 53, 54, 55, 56, 71, 83, 84, 115, 116, 117, 118, 119, 120, 121, 158};
   constexpr uint16_t kPhrases = uint16_t(std::size(kEvents));
   // Events' priorities (smaller is more important): announcements first.
   constexpr uint8_t kAnnouncementPriority = 1;
@@ -56,8 +61,8 @@ std::string VoicePhraseData() {
   }
   for (uint16_t set = 0; set < kSets; ++set) {
     for (uint16_t p = 0; p < kPhrases; ++p) {
-      const bool announcement = kEvents[p] == 115;
-      b.U16(0).U16(p).U16(uint16_t(set * kPhrases + p)).U16(uint16_t(kEvents[p])).U16(0);
+      const bool announcement = kEvents[p] >= 115 && kEvents[p] <= 132;
+      b.U16(set).U16(p).U16(uint16_t(set * kPhrases + p)).U16(uint16_t(kEvents[p])).U16(0);
       b.U8(1).U8(announcement ? 1 : 0);
       b.U16(uint16_t(int16_t(-1))).U16(uint16_t(announcement ? 5 : -1));
       b.U8(0).U8(1).U8(100).U8(0);

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "rex/byte_order.h"
@@ -38,6 +39,9 @@ struct AchievementWrite {
 };
 // Every pair accepted since the last reset, in the order written.
 std::vector<AchievementWrite> AchievementWrites();
+// Where achievements written with success are unlocked (the runtime's
+// achievement manager); empty: nowhere.
+void SetAchievementUnlockSink(std::function<void(uint32_t id)> sink);
 // The final status of the writes started from now on (0: done).
 void SetAchievementWriteStatus(uint32_t status);
 

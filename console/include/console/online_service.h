@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <array>
 #include <memory>
 #include <optional>
 #include <span>
@@ -33,6 +34,25 @@ inline constexpr int kOnlineStoreSchemaVersion = 1;
 inline constexpr uint32_t kPrivilegeMultiplayer = 254;
 // The longest property value the service keeps (strings and binary values).
 inline constexpr uint32_t kMaxPropertyBytes = 1024;
+
+// One value of a leaderboard row: the property's value type and its eight
+// value bytes as the property held them (a 32-bit value in the first four).
+struct StatsColumnValue {
+  uint8_t type = 0;
+  std::array<uint8_t, 8> bytes{};
+  friend bool operator==(const StatsColumnValue&, const StatsColumnValue&) = default;
+};
+// The most columns a leaderboard row keeps.
+inline constexpr uint32_t kMaxStatsColumns = 64;
+
+// A user's row of a leaderboard view, with its rank (1 = the best rating).
+struct LeaderboardRow {
+  uint64_t xuid = 0;
+  uint32_t rank = 0;
+  int64_t rating = 0;
+  std::string name;  // the user's gamer name ("" when the store has none)
+  std::vector<StatsColumnValue> columns;
+};
 
 // One connection to a store file.
 class OnlineStore {
@@ -56,6 +76,15 @@ class OnlineStore {
   std::optional<uint32_t> Context(uint64_t xuid, uint32_t id);
   // The value's bytes as given (big-endian).
   std::optional<std::vector<uint8_t>> Property(uint64_t xuid, uint32_t id);
+  // The user's row of the view (replacing the last one); the row ranks
+  // after every row of a higher rating and of an equal rating written before.
+  bool WriteStatsRow(uint32_t view, uint64_t xuid, int64_t rating, std::span<const StatsColumnValue> columns);
+  // The number of rows of the view; nullopt when the store cannot be read.
+  std::optional<uint32_t> LeaderboardSize(uint32_t view);
+  // Rows `first` .. `first + count - 1` by rank (fewer at the end).
+  std::optional<std::vector<LeaderboardRow>> LeaderboardByRank(uint32_t view, uint32_t first, uint32_t count);
+  // The user's row, with an empty vector when the user has none.
+  std::optional<std::vector<LeaderboardRow>> LeaderboardRowOf(uint32_t view, uint64_t xuid);
   // Whether the last failed change failed because the store stayed busy.
   bool LastFailureWasBusy() const { return last_busy_; }
 
@@ -82,5 +111,10 @@ bool StoreUserContext(uint64_t xuid, uint32_t id, uint32_t value, bool* busy);
 bool StoreUserProperty(uint64_t xuid, uint32_t id, std::span<const uint8_t> value, bool* busy);
 std::optional<uint32_t> StoredUserContext(uint64_t xuid, uint32_t id);
 std::optional<std::vector<uint8_t>> StoredUserProperty(uint64_t xuid, uint32_t id);
+bool StoreStatsRow(uint32_t view, uint64_t xuid, int64_t rating, std::span<const StatsColumnValue> columns,
+                   bool* busy);
+std::optional<uint32_t> StoredLeaderboardSize(uint32_t view);
+std::optional<std::vector<LeaderboardRow>> StoredLeaderboardByRank(uint32_t view, uint32_t first, uint32_t count);
+std::optional<std::vector<LeaderboardRow>> StoredLeaderboardRowOf(uint32_t view, uint64_t xuid);
 
 }  // namespace console

@@ -39,6 +39,11 @@ void BeginOverlapped(uint32_t overlapped);
 // is written; its event and completion routine words are not acted on.
 void CompleteOverlapped(uint32_t overlapped, uint32_t status, uint32_t result);
 
+// Cancels the request at `overlapped`: one that has not ended ends now with
+// status 995 (operation aborted) and writes nothing more, not even its
+// record, later. 0, or 87 for a request that is not running.
+uint32_t XCancelOverlapped(uint32_t overlapped);
+
 // The outcome of the request at `overlapped`: its final status, and its
 // result at `result` (when not 0) on success. While it runs: 996, or with
 // `wait` set the call returns once it has ended. A record that no call

@@ -26,6 +26,7 @@ inline constexpr uint32_t kErrorBusy = 170;                // a system screen is
 inline constexpr uint32_t kErrorAlreadyExists = 183;
 inline constexpr uint32_t kStillActive = 259;              // exit code of a thread that still runs
 inline constexpr uint32_t kErrorDirectory = 267;           // the path names no folder
+inline constexpr uint32_t kErrorOperationAborted = 995; // a request was cancelled
 inline constexpr uint32_t kErrorIoIncomplete = 996;        // an overlapped request has not ended yet
 inline constexpr uint32_t kErrorIoPending = 997;           // an overlapped request is still pending
 inline constexpr uint32_t kErrorDeviceNotConnected = 1167;

@@ -11,6 +11,7 @@
 
 #include "audio_voices.h"
 #include "console/threads.h"
+#include "console/voice_engine.h"
 #include "rex/audio/audio_system.h"
 #include "rex/clock.h"
 #include "rex/logging.h"
@@ -696,6 +697,7 @@ void RenderAudioFrames(float* frames, uint32_t frame_count) {
       // The library's mix step, through the function table (a host wrapper
       // of it applies); it runs under the lock held here.
       rex::CallGuest(kAudioEngineCallbackAddress, chunk);
+      MixVoiceChat(library.main_bus.data(), chunk, kAudioChannels);
       if (!Output().raw.load(std::memory_order_relaxed)) RunOutputStage(library.output, library.main_bus.data(), chunk);
       std::copy_n(library.main_bus.begin(), std::size_t(chunk) * kAudioChannels,
                   frames + std::size_t(done) * kAudioChannels);

@@ -142,12 +142,15 @@ uint32_t GetItemRecord(uint32_t queue, int32_t i, int32_t j) {
 }
 
 void ClearVoiceQueue(uint32_t queue) {
-  for (uint32_t item : ListItems(queue)) {
-    Item(item)->previous = 0;
-    Item(item)->next = 0;
-  }
   VoiceQueue& q = *Queue(queue);
+  for (VoiceQueueItem& item : q.items) {
+    item.previous = 0;
+    item.next = 0;
+    item.lifetimeMs = 0;
+    item.delayMs = 0;
+  }
   q.linked = 0;
+  q.sequence = 0;
   q.head = 0;
   q.current = 0;
   q.staging.count = 0;
@@ -155,33 +158,59 @@ void ClearVoiceQueue(uint32_t queue) {
 
 void CommitStagedPhrases(uint32_t queue) {
   VoiceQueue& q = *Queue(queue);
-  if (q.staging.count == 0 || q.capacity <= 0) return;
+  if (q.staging.count == 0) return;
+  const int32_t priority = PriorityOf(q.staging);
+  const int32_t capacity = std::min<int32_t>(q.capacity, kVoiceQueueItems);
   uint32_t slot = 0;
-  for (int32_t i = 0; i < q.capacity && slot == 0; ++i) {
-    if (!Linked(*Item(ItemAddress(queue, i)))) slot = ItemAddress(queue, i);
+  if (q.linked < capacity) {
+    for (int32_t i = 0; i < capacity && slot == 0; ++i) {
+      if (!Linked(*Item(ItemAddress(queue, i)))) slot = ItemAddress(queue, i);
+    }
+    if (slot != 0) {
+      VoiceQueueItem& item = *Item(slot);
+      if (q.linked == 0 || q.head == 0) {
+        item.previous = slot;
+        item.next = slot;
+        q.head = slot;
+      } else {
+        // Linked in before the head: at the list's tail.
+        const uint32_t head = q.head;
+        const uint32_t tail = Item(head)->previous;
+        item.next = head;
+        item.previous = tail;
+        Item(tail)->next = slot;
+        Item(head)->previous = slot;
+      }
+      q.linked = q.linked + 1;
+    }
+  } else {
+    // Full: the least important item that is less important than the new
+    // chain (the first in pool order on ties) is overwritten in place; when
+    // none is, the new chain is dropped.
+    int32_t worst = priority;
+    for (int32_t i = 0; i < capacity; ++i) {
+      const uint32_t at = ItemAddress(queue, i);
+      if (!Linked(*Item(at))) continue;
+      if (const int32_t p = PriorityOf(*Item(at)); p > worst) {
+        worst = p;
+        slot = at;
+      }
+    }
   }
-  if (slot == 0) {
-    // Every item in use is linked: the least important (the sorted list's
-    // last) gives way to the new chain.
-    SortVoiceQueue(queue);
-    slot = Item(q.head)->previous;
-    UnlinkVoiceQueueItem(queue, slot);
+  if (slot != 0) {
+    // The chain's bytes, keeping the item's own links.
+    std::memcpy(GuestToHost(slot), &q.staging, offsetof(VoiceQueueItem, sequence));
+    q.sequence = q.sequence + 1;
+    Item(slot)->sequence = q.sequence;
   }
-  VoiceQueueItem& item = *Item(slot);
-  std::memcpy(&item, &q.staging, offsetof(VoiceQueueItem, sequence));
-  q.sequence = q.sequence + 1;
-  item.sequence = q.sequence;
-  std::vector<uint32_t> items = ListItems(queue);
-  items.push_back(slot);
-  LinkInOrder(queue, items);
   q.staging.count = 0;
 }
 
 void AgeVoiceQueue(uint32_t queue) {
   for (uint32_t at : ListItems(queue)) {
     VoiceQueueItem& item = *Item(at);
-    item.lifetimeMs = item.lifetimeMs - kVoiceQueueFrameMs;
-    item.delayMs = item.delayMs - kVoiceQueueFrameMs;
+    if (item.lifetimeMs > 0) item.lifetimeMs = item.lifetimeMs - kVoiceQueueFrameMs;
+    if (item.delayMs > 0) item.delayMs = item.delayMs - kVoiceQueueFrameMs;
     const uint32_t first = item.entries[0].record;
     const bool expires = first != 0 && GuestRef<PhraseRecord>(first)->lifetimeMs != 0;
     if (expires && item.lifetimeMs <= 0) UnlinkVoiceQueueItem(queue, at);
@@ -216,6 +245,7 @@ void ReleaseCurrentVoiceItem(uint32_t queue) {
 void StepVoiceQueue(uint32_t queue, int32_t paused) {
   Queue(queue)->current = 0;
   CommitStagedPhrases(queue);
+  Queue(queue)->staging.count = 0;
   if (paused == 0) AgeVoiceQueue(queue);
   SortVoiceQueue(queue);
   SelectNextVoiceItem(queue);

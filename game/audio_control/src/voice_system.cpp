@@ -11,6 +11,7 @@
 #include "game/audio_control/voice_queue.h"
 #include "game/audio_control/voice_lines.h"
 #include "game/audio_control/sound_facade.h"
+#include "game/race_modes/race_state.h"
 #include "game/support/stack_frame.h"
 #include "rex/logging.h"
 #include "rex/memory.h"
@@ -50,9 +51,22 @@ constexpr uint32_t kCourseWords84 = 512;
 constexpr int32_t kEventFirstSet = 55;
 constexpr int32_t kEventOtherSets = 56;
 constexpr uint32_t kHeldEventsBelow = 20;
+// The race kind that sets the system's race kind byte.
+constexpr int32_t kRaceKindFlagKind = 2;
 
 uint32_t CourseEntry(uint32_t block, int32_t course) {
   return block + kSectionCourseEntries + uint32_t(course) * kSectionCourseEntrySize;
+}
+
+// The race's course name against an entry's name, terminators included; an
+// entry name that fills its 16 bytes ends there.
+bool SameCourseName(uint32_t name, uint32_t entry) {
+  for (uint32_t i = 0; i < kEntryNameBytes; ++i) {
+    const uint8_t a = Load<uint8_t>(name + i);
+    if (a != Load<uint8_t>(entry + i)) return false;
+    if (a == 0) return true;
+  }
+  return Load<uint8_t>(name + kEntryNameBytes) == 0;
 }
 
 bool CurrentCourse(uint32_t table) { return uint32_t(int32_t(Table(table)->course)) < uint32_t(kSectionCourses); }
@@ -96,14 +110,13 @@ void ResetCourseSections(uint32_t table) {
   ClearCourseSectionFields(table);
 }
 
-void SelectSectionCourse(uint32_t table, uint32_t course_record) {
+int32_t SelectSectionCourse(uint32_t table, uint32_t course_record) {
   ResetCourseSections(table);
   const uint32_t block = Table(table)->block;
   const uint32_t name = Load<uint32_t>(course_record);
-  if (block == 0 || name == 0) return;
-  const std::string course = rex::ReadGuestString(name, kEntryNameBytes);
+  if (block == 0 || name == 0) return -1;
   for (int32_t c = 0; c < kSectionCourses; ++c) {
-    if (rex::ReadGuestString(CourseEntry(block, c), kEntryNameBytes) != course) continue;
+    if (!SameCourseName(name, CourseEntry(block, c))) continue;
     CourseSectionTable& t = *Table(table);
     t.course = c;
     t.settings[0] = Load<int32_t>(course_record + kCourseSettingA);
@@ -119,8 +132,18 @@ void SelectSectionCourse(uint32_t table, uint32_t course_record) {
       t.flagsD[i] = Load<uint8_t>(course_record + kCourseFlagBytesD + i);
     }
     t.setting64 = Load<int32_t>(course_record + kCourseSetting64);
-    return;
+    return 0;
   }
+  return -1;
+}
+
+int32_t LoadRaceCourseInfo(uint32_t table) {
+  const uint32_t state = CurrentRaceState();
+  if (Table(table)->block == 0 || state == 0) {
+    ResetCourseSections(table);
+    return -1;
+  }
+  return SelectSectionCourse(table, state + uint32_t(offsetof(RaceState, settings)));
 }
 
 uint32_t GetCourseSectionRecord(uint32_t table, int32_t course, int32_t section) {
@@ -157,9 +180,13 @@ int32_t GetCourseSectionValueAOfCurrent(uint32_t table, int32_t section, int32_t
   return GetCourseSectionValueA(table, Table(table)->course, section, level);
 }
 
-int32_t GetCourseSectionValueB(uint32_t table, int32_t section, int32_t level) {
-  const uint32_t group = LevelGroup(table, Table(table)->course, section, level);
+int32_t GetCourseSectionValueBOfCourse(uint32_t table, int32_t course, int32_t section, int32_t level) {
+  const uint32_t group = LevelGroup(table, course, section, level);
   return group != 0 ? Load<int32_t>(group + 4) : -1;
+}
+
+int32_t GetCourseSectionValueB(uint32_t table, int32_t section, int32_t level) {
+  return GetCourseSectionValueBOfCourse(table, Table(table)->course, section, level);
 }
 
 int32_t GetCourseSectionSettingA(uint32_t table) { return CurrentCourse(table) ? int32_t(Table(table)->settings[0]) : -1; }
@@ -176,7 +203,7 @@ void StartVoiceSystem(uint32_t system, uint32_t phrase_data, uint32_t phrase_siz
   VoiceSystem& s = *System(system);
   s.announcementRequested = 0;
   s.hold = 0;
-  s.cleared2 = 0;
+  s.raceKindFlag = 0;
   s.framesSinceClip = 0;
   auto* log = rex::GetLogger("core");
   if (!CheckPhraseData(phrase_data, phrase_size)) {
@@ -211,7 +238,7 @@ void StopVoiceSystem(uint32_t system) {
   s.sections = 0;
   s.announcementRequested = 0;
   s.hold = 0;
-  s.cleared2 = 0;
+  s.raceKindFlag = 0;
 }
 
 int32_t PostVoiceEvent(uint32_t system, int32_t event) {
@@ -240,6 +267,24 @@ void ResetVoiceSystem(uint32_t system) {
   if (s.sections != 0) ResetCourseSections(s.sections);
   s.announcementRequested = 0;
   s.hold = 0;
+}
+
+void StartRaceCommentary(uint32_t system) {
+  VoiceSystem& s = *System(system);
+  if (s.director != 0) ResetVoiceDirector(s.director);
+  const uint32_t state = CurrentRaceState();
+  if (s.sections != 0) {
+    LoadRaceCourseInfo(s.sections);
+    const uint32_t name = state != 0 ? Load<uint32_t>(state + uint32_t(offsetof(RaceState, settings))) : 0u;
+    if (auto* log = rex::GetLogger("core"); log != nullptr && state != 0) {
+      log->info("[voice] course {}: {} sections", name != 0 ? rex::ReadGuestString(name, kEntryNameBytes) : "",
+                GetCourseSectionCount(s.sections));
+    }
+  }
+  RestoreRandomSeed();
+  s.announcementRequested = 0;
+  s.hold = 0;
+  if (state != 0) s.raceKindFlag = RaceStateAt(state).header.raceKind == kRaceKindFlagKind ? 1 : 0;
 }
 
 void StopRaceVoice(uint32_t system) {
@@ -422,10 +467,10 @@ void ResetVoiceDirector(uint32_t director) {
   if (d.channel != 0) StopVoiceChannel(d.channel);
 }
 
-void UpdateVoiceDirector(uint32_t director) {
+int32_t UpdateVoiceDirector(uint32_t director) {
   VoiceDirector& d = *Director(director);
   if (d.queue != 0) StepVoiceQueue(d.queue, d.paused);
-  if (d.paused != 0) return;
+  if (d.paused != 0) return -1;
   if (d.queue != 0) TakeCurrentChain(director);
   if (d.channel != 0) {
     UpdateVoiceChannel(d.channel);
@@ -437,6 +482,7 @@ void UpdateVoiceDirector(uint32_t director) {
     }
   }
   d.stepCounter = d.stepCounter + 1;
+  return 0;
 }
 
 int32_t PostVoicePhrase(uint32_t director, int32_t voice_set, int32_t event, uint32_t parameters, int32_t extra) {
@@ -479,8 +525,9 @@ int32_t ChooseVoicePhrase(uint32_t director, int32_t voice_set, int32_t event, u
   if (candidates.empty()) return kNoPhraseQualifies;
   int32_t sum = 0;
   for (const Candidate& c : candidates) sum += c.weight;
-  if (sum <= 0) {
-    // No weights: every candidate alike.
+  if (sum == 0) return kNoPhraseDrawn;
+  if (sum < 0) {
+    // Negative weights: every candidate alike.
     return candidates[uint32_t(GetRandom()) % uint32_t(candidates.size())].index;
   }
   const int32_t draw = int32_t(uint32_t(GetRandom()) % kWeightScale);
@@ -511,7 +558,8 @@ int32_t QueueVoiceChain(uint32_t director, int32_t voice_set, int32_t index, uin
     ++count;
     const PhraseRecord& r = *GuestRef<PhraseRecord>(record);
     if (r.followKey >= 0) {
-      record = FindPhraseByKey(d.phrases, voice_set, r.followKey);
+      // The key is looked up in the record's own line set (its first word).
+      record = FindPhraseByKey(d.phrases, uint16_t(r.playMarker), r.followKey);
       continue;
     }
     const int32_t follow = ResolveFollowUpEvent(GuestRef<PhraseTable>(d.phrases)->resolver, r.followEvent);

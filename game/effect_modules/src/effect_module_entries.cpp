@@ -21,14 +21,12 @@ uint32_t CreateEffect6Buffers(uint32_t resources) {
 void ReleaseEffect6Buffers(uint32_t) {}
 void FxModule6Update() { ModulesDrawNothing(); }
 void ExecReleaseEffect6Command() { ModulesDrawNothing(); }
-void FxModule1Update(int32_t) { ModulesDrawNothing(); }
 void FxModule1Draw() { ModulesDrawNothing(); }
 void FxModule2Draw() { ModulesDrawNothing(); }
 void FxModule3Draw() { ModulesDrawNothing(); }
 void FxModule4Update() { ModulesDrawNothing(); }
 void FxModule8Update(int32_t) { ModulesDrawNothing(); }
 void FxModule9Update(uint32_t, uint32_t, uint32_t) { ModulesDrawNothing(); }
-void FxModule9Draw(uint32_t) { ModulesDrawNothing(); }
 void FxModule10Update(uint32_t) { ModulesDrawNothing(); }
 void FxModule11Draw() { ModulesDrawNothing(); }
 void FxModule12Update() { ModulesDrawNothing(); }

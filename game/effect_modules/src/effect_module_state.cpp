@@ -339,6 +339,8 @@ void FxModule9Create(uint32_t object, uint32_t) {
   auto& s = M()->module9;
   s.buffer = console::OperatorNewArray(kModule9VertexBytes);
   s.block = console::OperatorNewArray(kModule9CountBytes);
+  // Cleared: the update writes only some of a vertex's bytes.
+  if (const uint32_t buffer = s.buffer; buffer != 0) std::memset(GuestToHost(buffer), 0, kModule9VertexBytes);
   if (const uint32_t counts = s.block; counts != 0) std::memset(GuestToHost(counts), 0, kModule9CountBytes);
 }
 void FxModule9Release(uint32_t) {

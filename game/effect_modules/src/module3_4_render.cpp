@@ -48,11 +48,10 @@ void FxModule4Prepare(uint32_t, uint32_t game_side) {
   Store<uint32_t>(count_word, count);
 }
 
-namespace {
-
-uint32_t ColourByte(float component, float scale) { return uint32_t(TruncateToWord(component * scale)) & 0xFFu; }
-
-}  // namespace
+uint32_t PackEffectQuadColour(float r, float g, float b, float a, float scale) {
+  const auto byte = [scale](float component) { return uint32_t(TruncateToWord(component * scale)) & 0xFFu; };
+  return byte(a) << 24 | byte(r) << 16 | byte(g) << 8 | byte(b);
+}
 
 void FxModule3Update() {
   auto& s = EffectModules()->module3;
@@ -76,8 +75,7 @@ void FxModule3Update() {
        ++i) {
     auto r = GuestRef<Module3RenderRecord>(records + i * uint32_t(sizeof(Module3RenderRecord)));
     const float size = r->size, stretch = r->stretch;
-    const uint32_t colour = ColourByte(r->colour[3], scale) << 24 | ColourByte(r->colour[0], scale) << 16 |
-                            ColourByte(r->colour[1], scale) << 8 | ColourByte(r->colour[2], scale);
+    const uint32_t colour = PackEffectQuadColour(r->colour[0], r->colour[1], r->colour[2], r->colour[3], scale);
     const float u = r->frame.u, v = r->frame.v;
     for (const Corner& c : corners) {
       const uint32_t n = s.vertexCount;

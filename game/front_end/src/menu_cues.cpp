@@ -68,7 +68,15 @@ void PlayMenuCue(int32_t cueId) {
   const int32_t cue = cueId;
   if (cue >= kFirstGameCueId && cue <= kLastGameCueId) {
     const int32_t n = cue - kFirstGameCueId;
-    if (n % 10 <= 3) CallGuest(PlayGameCueAddress(), MenuCueObject(), n / 10, n % 10);
+    if (n % 10 <= 3) {
+      CallGuest(PlayGameCueAddress(), MenuCueObject(), n / 10, n % 10);
+      // The first selection of each game cue's mix is logged.
+      static std::bitset<kLastGameCueId - kFirstGameCueId + 1> logged;
+      if (!logged.test(uint32_t(n))) {
+        logged.set(uint32_t(n));
+        if (auto* log = CoreLogger()) log->info("[ui] menu cue {}: game cue mix {} of group {}", cue, n % 10, n / 10);
+      }
+    }
     return;
   }
   if (cue >= kFirstStreamCueId && cue <= 20000) {

@@ -70,6 +70,9 @@ constexpr std::array<ClassSlot, kScreenSlotCount> kScreenBaseSlots = [] {
   slots.fill(kScreenBaseSlot);
   slots[kScreenDeleteSlot] = kScreenDestroySlot;
   for (uint32_t s = kScreenSuspendedUpdateSlot; s <= kScreenMoviesRestartedSlot; ++s) slots[s] = kScreenZeroSlot;
+  // The leave's two hooks: a screen without its own has nothing to do.
+  slots[kScreenLeaveBeginSlot] = kScreenZeroSlot;
+  slots[kScreenLeaveEndSlot] = kScreenZeroSlot;
   return slots;
 }();
 constexpr std::array<ClassSlot, kScreenSlotCount> kPanelScreenSlots = [] {

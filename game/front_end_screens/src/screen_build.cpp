@@ -10,6 +10,7 @@
 #include "game/data_tables/data_tables.h"
 #include "game/draw2d/layer_2d.h"
 #include "game/front_end/menu_cues.h"
+#include "game/front_end/screen_object.h"
 #include "game/front_end/save_dialog.h"
 #include "game/front_end/settings_defaults.h"
 #include "game/front_end/unlock_evaluation.h"
@@ -193,6 +194,10 @@ void BuildFrontEndScreen(uint32_t screen, uint32_t movie_set, uint32_t texture_s
   BuildVisibleList(tables, 0);
   FrontEndAt(screen).menuRecord.recordTables = tables;
   Outside<&Apply2dDrawModeFromGlobal>();
+  // The menu sound object's mixes from the game data (the registry's chain
+  // of 40 mix records; a chain of another length leaves them silent), ahead
+  // of the re-apply of its mix.
+  LoadGameCueMixes(MenuCueObject() + uint32_t(offsetof(GameCuePlayer, mixes)));
   Outside<&PlayGameCueFromRecord>(MenuCueObject());
 }
 
@@ -217,8 +222,7 @@ void LeaveFrontEndScreen(uint32_t screen) {
     if (code == kSelectionCodeEventRace) Progress().eventCursor = 0;
   }
   OnlineScreenHelperC(screen, 0);
-  // The screen class's operations past its slot 13 have no role here: our
-  // class tables end at slot 13, so the leave runs none of them.
+  CallGuest(VirtualRoutine(screen, kScreenLeaveBeginSlot), screen);
   if (s.sceneNodeIds != 0) console::OperatorDeleteArray(s.sceneNodeIds);
   s.sceneNodeIds = 0;
   Outside<&Apply2dDrawModeBFromGlobal>();
@@ -227,6 +231,7 @@ void LeaveFrontEndScreen(uint32_t screen) {
     s.videoLayer = 0;
   }
   CloseStatsViewForScreen(screen);
+  CallGuest(VirtualRoutine(screen, kScreenLeaveEndSlot), screen);
   ReleaseRecordTables(screen + kFrontEndRecordTables);
   DropPendingMovieRestart();
   Outside<&ReleaseUiMovieHandle>(screen + kFrontEndTransitionSlot);

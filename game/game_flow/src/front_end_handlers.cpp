@@ -496,7 +496,7 @@ uint32_t MainMenuPoll(uint32_t mode, int32_t) {
   if (status == 0 && m.presenceA == 0) {
     if (Query(kMenuQueryOnline) != 1) {
       SetPresence10();
-      if (RefreshAchievementList(kSystemServices) >= 0) SetPresence7WithContext6();
+      if (const int32_t signin = RefreshAchievementList(kSystemServices); signin >= 0) SetPresence7WithContext6(signin);
     }
     m.presenceA = 1;
     m.presenceB = 0;

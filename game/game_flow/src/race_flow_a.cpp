@@ -83,7 +83,6 @@ constexpr uint32_t kProgressResultChoice = offsetof(ProgressBlock, rivalMode);
 constexpr uint32_t kProgressCountedRaces = offsetof(ProgressBlock, eventCursor);
 constexpr uint32_t kResultScreenSelection = kSmallListSelectionWord;
 constexpr uint32_t kResultScreenFlagByte = 3645;
-constexpr uint32_t kLiveSessionStateWord = 28;
 constexpr uint32_t kRaceMenuSelection = kSelectionScreenSelection;
 // Game-state words the presence calls take, and the menu screen's command
 // for the lap race's presence.
@@ -372,12 +371,11 @@ uint32_t SetRaceFlowPresence(uint32_t mode, int32_t) {
   Store<uint32_t>(mode + kRaceFlowControllerOffset, 0);
   // The race kind is read afresh after each call.
   if (const int32_t kind = RaceKind(); kind == 0 || kind == 10) {
-    SetPresence1WithContext5(LookupPlayerOrder(GameRaceSetup().event.word28), GameRaceSetup().event.word24);
+    SetPresence1WithContext5(int32_t(LookupPlayerOrder(GameRaceSetup().event.word28)), GameRaceSetup().event.word24);
   }
   if (RaceKind() == 1) SetPresence4WithContext2(GameRaceSetup().players[0].words[kEntryPresenceContext / 4]);
   if (RaceKind() == 2) {
-    RunScreenHandlerA(ScreenSetObject() + kScreenSetMenuScreen, kMenuCommandRacePresence);
-    SetPresence3WithProperty19();
+    SetPresence3WithProperty19(RunScreenHandlerA(ScreenSetObject() + kScreenSetMenuScreen, kMenuCommandRacePresence));
   }
   return 0;
 }
@@ -589,7 +587,7 @@ uint32_t EndRaceEarlyA(uint32_t mode, int32_t) {
     }
   }
   NotifyHudRaceEnd();
-  if (RaceKind() == 2 && System().liveConnected != 0) RequestLiveSessionCommand(LiveSessionObject());
+  if (RaceKind() == 2 && System().liveConnected != 0) BeginEndSession(LiveSessionObject());
   SetCountdown();
   return 0;
 }
@@ -601,9 +599,9 @@ uint32_t CloseRaceSessionA(uint32_t mode, int32_t) {
     const uint32_t session = LiveSessionObject();
     if (System().liveConnected != 0) {
       UpdateLiveSession(session);
-      if (IsLiveSessionIdle(session) == 0) {
-        const uint32_t state = Load<uint32_t>(session + kLiveSessionStateWord);
-        if (state != 24 && state != 0) return 0;
+      if (IsLiveSessionFailed(session) == 0) {
+        const int32_t state = LiveSessionAt(session).state;
+        if (state != kSessionDeleted && state != 0) return 0;
       }
     }
     CloseLiveSession(session);

@@ -122,6 +122,8 @@
 #include "game/view_render/part_animators.h"
 #include "game/view_render/scene_shading.h"
 #include "game/effect_modules/effect_constants.h"
+#include "game/particle_effects/effect_constants_trails.h"
+#include "game/particle_effects/effect_resources.h"
 #include "game/particle_effects/car_effect_emitters.h"
 #include "game/particle_effects/effect_groups.h"
 #include "game/particle_effects/module10_puffs.h"
@@ -131,6 +133,10 @@
 #include "game/particle_effects/module4_flipbook.h"
 #include "game/particle_effects/effect_posts.h"
 #include "game/effect_modules/module3_4_render.h"
+#include "game/effect_modules/module1_render.h"
+#include "game/particle_effects/module1_sprites.h"
+#include "game/particle_effects/module8_streams.h"
+#include "game/particle_effects/node_effect_entries.h"
 #include "game/particle_effects/effect_random.h"
 #include "game/view_render/view_projection.h"
 #include "game/view_render/view_render.h"
@@ -301,6 +307,8 @@ constexpr StandIn kStandIns[] = {
     {&WriteEffectModuleImageData, kEffectImageData, kEffectImageData + 0x1A0},
     {&WriteEffectHelperImageData, kEffectC0, kEffectCurveFactor + 4},
     {&WriteEffectConstantsImageData, kEffectConstants, kEffectConstantsEnd},
+    {&WriteTrailGlowImageData, kTrailGlowConstants, kTrailGlowConstantsEnd},
+    {&WriteEffectDrawImageData, kEffectDrawMemberNames, kEffectDrawMemberNamesEnd},
     {&WriteCarEffectImageData, car_effects::kBase, car_effects::kEnd},
     {&WriteModule10ImageData, module10::kBase, module10::kEnd},
     {&WriteModule11ImageData, module11::kBase, module11::kEnd},
@@ -310,6 +318,10 @@ constexpr StandIn kStandIns[] = {
     {&WriteEffectPostImageData, effect_posts::kBase, effect_posts::kEnd},
     {&WriteRearWheelImageData, car_effects::kRearBase, car_effects::kRearEnd},
     {&WriteModule3QuadImageData, module3_quad::CornerXLow, module3_quad::kEnd},
+    {&WriteModule1ImageData, module1::kBase, module1::kEnd},
+    {&WriteModule8ImageData, module8::kBase, module8::kEnd},
+    {&WriteNodeEmitterImageData, node_emitters::kBase, node_emitters::kEnd},
+    {&WriteModule1QuadImageData, module1_quad::NegativeExtent, module1_quad::kEnd},
     {&WriteShowcaseImageData, kShowcaseImageData, kShowcaseImageDataEnd},
     {&WriteCommentaryImageData, kCommentaryImageDataFirst, kCommentaryImageDataEnd},
     {&WriteUiRuntimeErrorTexts, kMapEraseEndText, kLogicErrorTextsEnd},

@@ -18,6 +18,8 @@
 #include "game/game_flow/race_flow_c.h"
 #include "game/game_flow/front_end_flow.h"
 #include "game/game_flow/game_state.h"
+#include "game/online/live_session.h"
+#include "game/online/stats_view.h"
 #include "game/online_manager/online_manager_object.h"
 #include "game/render_handlers/resource_map.h"
 #include "game/render_queue/render_thread.h"
@@ -96,6 +98,9 @@ constexpr std::pair<int, uint32_t (*)()> kObjectInitialisers[] = {
     {kStreamManagerPosition, &rex::HostRoutineAddress<&StreamManagerInitialiser>},
     {kStorageStatePosition, &rex::HostRoutineAddress<&StorageStateInitialiser>},
     {kDataRegistryPosition, &rex::HostRoutineAddress<&DataRegistryInitialiser>},
+    {kStatsViewPosition, &rex::HostRoutineAddress<&StatsViewInitialiser>},
+    {kLiveSessionPosition, &rex::HostRoutineAddress<&LiveSessionInitialiser>},
+    {kStatsWriteParamsPosition, &rex::HostRoutineAddress<&StatsWriteParamsInitialiser>},
     {kOnlineCounterRecordsPosition, &rex::HostRoutineAddress<&OnlineCounterRecordsInitialiser>},
     {kRenderFrameStatisticsPosition, &rex::HostRoutineAddress<&RenderFrameStatisticsInitialiser>},
     {kViewDefaultsPosition, &rex::HostRoutineAddress<&RunViewDefaultsInitialiser>},

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "console/crt.h"
+#include "game/media_platform/media_core.h"
+#include "game/movie_sound/stream_buffers.h"
 #include "game/support/stand_in.h"
 
 namespace game {
@@ -33,11 +35,60 @@ void VoiceOutRelease(uint32_t voice) {
 }
 
 void VoiceOutSetRunning(uint32_t voice, int32_t flag) {
-  if (VoiceOutput* v = VoiceAt(voice)) v->running = flag == 1 ? 1 : 0;
+  VoiceOutput* v = VoiceAt(voice);
+  if (v == nullptr) return;
+  if (flag != 1) {
+    VoiceOutStop(voice);
+    return;
+  }
+  v->running = 1;
+  v->samplesPlayed = 0;
+  v->endOfData = 0;
 }
 
 void VoiceOutStop(uint32_t voice) {
-  if (VoiceOutput* v = VoiceAt(voice)) v->running = 0;
+  if (VoiceOutput* v = VoiceAt(voice)) {
+    v->running = 0;
+    v->endOfData = 0;
+  }
+}
+
+void VoiceOutStopIfFlag(uint32_t voice, int32_t flag) {
+  if (flag != 0) VoiceOutStop(voice);
+}
+
+int32_t VoiceOutQueuedSamples(uint32_t voice) {
+  const VoiceOutput* v = VoiceAt(voice);
+  if (v == nullptr || v->rings[0] == 0) return 0;
+  return GetAvailable(v->rings[0], 1) / 2;
+}
+
+int32_t VoiceOutSetChannelCount(uint32_t voice, int32_t channels) {
+  VoiceOutput* v = VoiceAt(voice);
+  if (v == nullptr || v->inUse == 0 || (channels != 1 && channels != 2)) {
+    MwLogMessage("voice output: a channel count of 1 or 2 on a voice is needed");
+    return -1;
+  }
+  v->channelCount = uint8_t(channels);
+  return 0;
+}
+
+void VoiceOutSetSampleRate(uint32_t voice, uint32_t rate) {
+  VoiceOutput* v = VoiceAt(voice);
+  if (v == nullptr || v->inUse == 0) {
+    MwLogMessage("voice output sample rate: no voice");
+    return;
+  }
+  v->sampleRate = rate;
+}
+
+void VoiceOutSetEndFlag(uint32_t voice) {
+  VoiceOutput* v = VoiceAt(voice);
+  if (v == nullptr || v->inUse == 0) {
+    MwLogMessage("voice output end: no voice");
+    return;
+  }
+  v->endOfData = 1;
 }
 
 void VoiceOutSetHold(uint32_t voice, int32_t flag) {

@@ -1,5 +1,6 @@
 #include "game/movie_sound/sound_outputs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -13,23 +14,14 @@
 #include "game/movie_sound/stream_decoder.h"
 #include "game/support/class_table.h"
 #include "game/support/stack_frame.h"
-#include "game/support/stand_in.h"
 #include "player_lock.h"
+#include "record_fields.h"
 
 namespace game {
 
 namespace {
 
 SoundOutput& OutputAt(uint32_t output) { return *GuestRef<SoundOutput>(output); }
-
-uint32_t TakeField(be<uint32_t>& field) {
-  const uint32_t value = field;
-  field = 0;
-  return value;
-}
-
-void DestroyBuffer(uint32_t buffer) { CallGuest<void>(VirtualRoutine(buffer, kStreamBufferDestroySlot), buffer); }
-void ResetBuffer(uint32_t buffer) { CallGuest<void>(VirtualRoutine(buffer, kStreamBufferResetSlot), buffer); }
 
 // One piece of zero frames into the source's free side: whole frames of
 // at most `wanted` bytes; the bytes queued.
@@ -63,8 +55,9 @@ uint32_t CreateSoundOutput(int32_t channels, uint32_t work, int32_t work_size) {
     return 0;
   }
   // A record holds two channel rings; the rings must lie inside the work
-  // memory (an input ring of size 0 is allowed).
-  if (channels == 0 || channels > 2 || usable < int64_t(channels) * kOutputChannelBytes + kOutputInputReserve) {
+  // memory. An input ring of size 0 is allowed: a player's track outputs
+  // (64 bytes beside their rings) never read theirs.
+  if (channels == 0 || channels > 2 || usable < int64_t(channels) * kOutputChannelBytes) {
     ReportSoundError("sound output create: 1 or 2 channels and room for their rings are needed");
     return 0;
   }
@@ -140,16 +133,16 @@ void DestroySoundOutput(uint32_t output) {
   SoundOutput& o = OutputAt(output);
   if (o.inUse == 1) StopSoundOutput(output);
   // Each part only when made, its field cleared first.
-  if (const uint32_t voice = TakeField(o.voice); voice != 0) VoiceOutRelease(voice);
-  if (const uint32_t decoder = TakeField(o.decoder); decoder != 0) DestroyStreamDecoder(decoder);
-  if (const uint32_t reader = TakeField(o.fileReader); reader != 0) {
+  if (const uint32_t voice = TakeRecordField(o.voice); voice != 0) VoiceOutRelease(voice);
+  if (const uint32_t decoder = TakeRecordField(o.decoder); decoder != 0) DestroyStreamDecoder(decoder);
+  if (const uint32_t reader = TakeRecordField(o.fileReader); reader != 0) {
     SetFileReaderEndCallback(reader, 0, 0);
     ReleaseFileReader(reader);
   }
-  if (const uint32_t queue = TakeField(o.fileQueue); queue != 0) DestroyFileQueue(queue);
-  if (const uint32_t ring = TakeField(o.inputRing); ring != 0) DestroyBuffer(ring);
+  if (const uint32_t queue = TakeRecordField(o.fileQueue); queue != 0) DestroyFileQueue(queue);
+  if (const uint32_t ring = TakeRecordField(o.inputRing); ring != 0) DestroyStreamBuffer(ring);
   for (auto& channel : o.channelRings) {
-    if (const uint32_t ring = TakeField(channel); ring != 0) DestroyBuffer(ring);
+    if (const uint32_t ring = TakeRecordField(channel); ring != 0) DestroyStreamBuffer(ring);
   }
   console::memset(output, 0, sizeof(SoundOutput));
 }
@@ -170,6 +163,8 @@ void RunSoundOutputService() {
   auto module = SoundOutputs();
   if (module->SoundOutputServicePhase != 0) return;
   module->SoundOutputServicePhase = 1;
+  // The decoders first: an output's step sees what they did in this pass.
+  StepAllStreamDecoders();
   module->SoundOutputServicePhase = 2;
   for (uint32_t i = 0; i < kSoundOutputCount; ++i) {
     if (OutputAt(SoundOutputAddress(i)).inUse == 1) RunSoundOutputStep(SoundOutputAddress(i));
@@ -184,10 +179,6 @@ void RunSoundOutputServiceLocked() {
   RunSoundOutputService();
 }
 
-void RunSoundOutputStep(uint32_t) {
-  static StandInOnce once;
-  once.Log("Movie sound player", "the sound output step is not built: outputs stay where their start left them");
-}
 
 void SetDefaultServiceRate(int32_t rate) {
   PlayerLock lock;
@@ -207,7 +198,7 @@ void SetSoundOutputServiceRate(uint32_t output, int32_t rate) {
 
 void StartSoundOutput(uint32_t output, uint32_t source) {
   SoundOutput& o = OutputAt(output);
-  for (int32_t k = 0; k < o.channelCount; ++k) ResetBuffer(o.channelRings[k]);
+  for (int32_t k = 0; k < o.channelCount; ++k) ResetStreamBuffer(o.channelRings[k]);
   SetStreamDecoderInput(o.decoder, source);
   o.source = source;
   StartStreamDecoder(o.decoder);
@@ -520,5 +511,304 @@ int32_t IsSoundDataStartChunk(uint32_t data, int32_t size, uint32_t size_out) {
 
 void RaiseSoundNestCount() { SoundOutputs()->nestCount += 1; }
 void LowerSoundNestCount() { SoundOutputs()->nestCount -= 1; }
+
+// --- Offering samples to a held clock ---------------------------------------------------
+
+int32_t OfferSoundOutputSamples(uint32_t output, int32_t) {
+  PlayerLock lock;
+  if (!Present(output, "sound output offer: no output")) return 0;
+  if (OutputAt(output).clockHeld == 0) return 0;
+  const int32_t accepted = ReturnZero();  // the voice takes no samples offered
+  RunSoundOutputServiceLocked();
+  auto module = SoundOutputs();
+  const int32_t mode = module->PlayClockMode;
+  module->PlayClockMode = 0;
+  GuestStackFrame frame;
+  const uint32_t words = frame.Allocate(8);
+  GetSoundOutputPlayTime(output, words, words + 4);
+  module->PlayClockMode = mode;
+  SoundOutput& o = OutputAt(output);
+  const float s = float(Load<int32_t>(words)), r = float(Load<int32_t>(words + 4));
+  o.playTimeBase = LowWordOf(float(TimeUnitsPerSecond) * (s / r));
+  o.playTimeStamp = uint32_t(int32_t(module->FrameCounter));
+  return accepted;
+}
+
+// --- The output step ------------------------------------------------------------------------
+
+namespace {
+
+constexpr int32_t kReadyQueueLimit = 8192;
+// A channel ring holding less than this has played out.
+constexpr int32_t kPlayedOutBytes = 64;
+
+// Samples per decode call: three service periods' worth (half of it for a
+// track without a loop), rounded down to a multiple of twice the block and
+// raised by that.
+int32_t SamplesPerCallFor(int32_t rate, int32_t service_rate, int32_t loop, int32_t block_samples) {
+  int32_t n = service_rate != 0 ? 3 * (rate / service_rate) : 0;
+  if (loop <= 0) n /= 2;
+  const int32_t g = 2 * block_samples;
+  return g != 0 ? (g + n) / g * g : 0;
+}
+
+void StepStartingOutput(uint32_t output) {
+  SoundOutput& o = OutputAt(output);
+  const uint32_t decoder = o.decoder;
+  const int32_t s = GetStreamDecoderState(decoder);
+  if (s == kStreamFailed) {
+    o.state = kOutputFailed;
+    return;
+  }
+  if (s != kStreamDecoding) return;
+  const int32_t channels = GetStreamDecoderChannelCount(decoder);
+  if (channels > o.channelCount) {
+    GuestStackFrame frame;
+    const uint32_t text = frame.Allocate(16);
+    FormatNumberPair(channels, o.channelCount, text, 16);
+    ReportSoundErrorDetail("sound output: the track has more channels than the output ",
+                           rex::ReadGuestString(text, 16));
+    StopSoundOutputLocked(output);
+    return;
+  }
+  const int32_t rate = int32_t(GetStreamDecoderSampleRate(decoder));
+  const int32_t loop = GetStreamDecoderLoopFlag(decoder);
+  o.samplesPerCall = SamplesPerCallFor(rate, o.serviceRate, loop, GetStreamDecoderBlockSamples(decoder));
+  SetStreamDecoderCallLimit(decoder, o.samplesPerCall);
+  int32_t limit = 0;
+  uint32_t callback = 0;
+  if (loop <= 0) {
+    if (o.fileReader != 0) SetFileReaderEndSector(o.fileReader, 0x7FFFFFFF);
+    limit = GetStreamDecoderTotalSamples(decoder);
+    callback = rex::HostRoutineAddress<&OnTrackEndReached>();
+  } else {
+    const int32_t f = GetStreamDecoderLoopEndByte(decoder);
+    o.loopEndSector = (f + (kOutputInputUnit - 1)) / kOutputInputUnit;
+    o.loopStartByte = o.loopEndSector * kOutputInputUnit - f;
+    SetFileReaderEndSector(o.fileReader, o.loopEndSector);
+    SetFileReaderEndCallback(o.fileReader, rex::HostRoutineAddress<&OnReaderEndSector>(), output);
+    o.loopSampleMark = GetStreamDecoderLoopStart(decoder);
+    limit = o.loopSampleMark;
+    callback = rex::HostRoutineAddress<&OnLoopStartReached>();
+  }
+  SetStreamDecoderSampleLimit(decoder, limit);
+  SetStreamDecoderBytesSinceLimit(decoder, 0);
+  SetStreamDecoderSamplesSinceLimit(decoder, 0);
+  SetStreamDecoderLimitCallback(decoder, callback, output);
+  VoiceOutSetSampleRate(o.voice, uint32_t(rate));
+  VoiceOutSetChannelCount(o.voice, channels);
+  SetSoundOutputVolume(output, o.volume);
+  ApplyOutputPans(output);
+  VoiceOutStopIfFlag(o.voice, 1);
+  o.state = kOutputPrepared;
+}
+
+void StepPreparedOutput(uint32_t output) {
+  SoundOutput& o = OutputAt(output);
+  const int32_t queued = VoiceOutQueuedSamples(o.voice);
+  const bool decoded = GetStreamDecoderState(o.decoder) == kStreamFinished;
+  if (queued >= std::min<int32_t>(o.samplesPerCall, kReadyQueueLimit) || decoded) {
+    if (o.startGate == 0) {
+      if (o.clockHeld == 0) {
+        VoiceOutSetRunning(o.voice, 1);
+        o.playTimeBase = 0;
+        o.playTimeStamp = uint32_t(int32_t(SoundOutputs()->FrameCounter));
+      }
+      o.state = kOutputPlaying;
+    }
+    o.readyFlag = 1;
+  }
+  if (!decoded) return;
+  // A short track: silence after it, so the voice has a whole start's worth.
+  const int32_t channels = GetSoundOutputChannelCount(output);
+  GuestStackFrame frame;
+  const uint32_t region = frame.Allocate(sizeof(DataSpan));
+  for (int32_t k = 0; k < channels; ++k) {
+    const uint32_t ring = o.channelRings[k];
+    TakeRegion(ring, 0, 2 * o.samplesPerCall * channels, region);
+    const int32_t length = Load<int32_t>(region + 4);
+    if (length > 0) console::memset(Load<uint32_t>(region), 0, uint32_t(length));
+    PutRegion(ring, 1, region);
+  }
+}
+
+void StepPlayingOutput(uint32_t output) {
+  SoundOutput& o = OutputAt(output);
+  if (GetStreamDecoderState(o.decoder) != kStreamFinished) return;
+  const int32_t channels = GetStreamDecoderChannelCount(o.decoder);
+  VoiceOutSetEndFlag(o.voice);
+  for (int32_t k = 0; k < channels; ++k) {
+    if (GetAvailable(o.channelRings[k], 1) >= kPlayedOutBytes) return;
+  }
+  o.state = kOutputDraining;
+}
+
+void StepDrainingOutput(uint32_t output) {
+  SoundOutput& o = OutputAt(output);
+  if (VoiceOutGetState(o.voice) != 2) o.state = kOutputEnded;
+}
+
+void CheckOutputFailure(uint32_t output) {
+  SoundOutput& o = OutputAt(output);
+  if (o.fileReader != 0 && GetStateByteUnchecked(o.fileReader) == kReaderFailed) {
+    o.errorCode = -1;
+    o.state = kOutputFailed;
+  }
+  if (o.fileQueue != 0 && GetFileQueueState(o.fileQueue) == kQueueFailed) {
+    o.errorCode = -1;
+    o.state = kOutputFailed;
+  }
+}
+
+}  // namespace
+
+void ApplyOutputPans(uint32_t output) {
+  SoundOutput& o = OutputAt(output);
+  SetSoundOutputPan(output, 0, o.pan[0]);
+  if (GetStreamDecoderChannelCount(o.decoder) != 1) SetSoundOutputPan(output, 1, o.pan[1]);
+}
+
+void RunSoundOutputStep(uint32_t output) {
+  PlayerLock lock;
+  if (output == 0) {
+    ReportSoundError("sound output step: no output");
+    return;
+  }
+  switch (OutputAt(output).state) {
+    case kOutputPlaying: StepPlayingOutput(output); break;
+    case kOutputStarting: StepStartingOutput(output); break;
+    case kOutputPrepared: StepPreparedOutput(output); break;
+    case kOutputDraining: StepDrainingOutput(output); break;
+    default: break;
+  }
+  CheckOutputFailure(output);
+}
+
+// --- Loop and track-end callbacks --------------------------------------------------------------
+
+namespace {
+
+// The loop's counters again from the loop start: one loop length to go.
+void ArmLoopLength(uint32_t output) {
+  SoundOutput& o = OutputAt(output);
+  const uint32_t decoder = o.decoder;
+  const int32_t start = GetStreamDecoderLoopStart(decoder);
+  const int32_t start_byte = GetStreamDecoderLoopStartByte(decoder);
+  const int32_t end = GetStreamDecoderLoopEnd(decoder);
+  SetStreamDecoderSamplesSinceLimit(decoder, 0);
+  o.loopSampleMark = end - start;
+  SetStreamDecoderSampleLimit(decoder, end - start);
+  SetStreamDecoderBytesSinceLimit(decoder, start_byte);
+  SetStreamDecoderSamplesDecoded(decoder, start);
+}
+
+DataSpan& SpanAt(uint32_t span) { return *GuestRef<DataSpan>(span); }
+
+}  // namespace
+
+void OnLoopStartReached(uint32_t output) {
+  const uint32_t decoder = OutputAt(output).decoder;
+  SaveStreamDecoderProgress(decoder);
+  ArmLoopLength(output);
+  SetStreamDecoderLimitCallback(decoder, rex::HostRoutineAddress<&OnLoopEndReached>(), output);
+}
+
+void OnLoopEndReached(uint32_t output) {
+  SoundOutput& o = OutputAt(output);
+  const uint32_t decoder = o.decoder;
+  if (o.loopEnable == 0) {
+    SetStreamDecoderSampleLimit(decoder, -1);
+    return;
+  }
+  // What the source delivered after the loop end up to its sector boundary;
+  // a second region where those bytes wrap round the end of a ring.
+  GuestStackFrame frame;
+  const uint32_t region = frame.Allocate(sizeof(DataSpan));
+  int32_t dropped = 0;
+  for (int piece = 0; piece < 2 && dropped < o.loopStartByte; ++piece) {
+    TakeRegion(o.source, 1, o.loopStartByte - dropped, region);
+    dropped += std::max<int32_t>(SpanAt(region).length, 0);
+    PutRegion(o.source, 0, region);
+  }
+  if (dropped < o.loopStartByte) {
+    ReportSoundError("sound output loop: the source holds less than the bytes after the loop end");
+  }
+  ArmLoopLength(output);
+  RestoreStreamDecoderProgress(decoder);
+  o.loopCount += 1;
+}
+
+void OnTrackEndReached(uint32_t output) {
+  SoundOutput& o = OutputAt(output);
+  if (o.skipZeroFill == 0) return;
+  const uint32_t source = o.source;
+  const uint32_t decoder = o.decoder;
+  GuestStackFrame frame;
+  const uint32_t first = frame.Allocate(sizeof(DataSpan));
+  const uint32_t second = frame.Allocate(sizeof(DataSpan));
+  const uint32_t rest = frame.Allocate(sizeof(DataSpan));
+  TakeRegion(source, 1, 0x7FFFFFFF, first);
+  TakeRegion(source, 1, 0x7FFFFFFF, second);
+  const auto give_back = [&] {
+    ReturnRegion(source, 1, second);
+    ReturnRegion(source, 1, first);
+    SetSoundOutputSkipZeroFill(output, 0);
+  };
+  uint16_t chunk = 0;
+  if (CheckAdpcmEndChunk(SpanAt(first).address, SpanAt(first).length, chunk) != 0) {
+    give_back();
+    return;
+  }
+  // The next header tag, at an even distance after the end chunk.
+  const int32_t e = chunk;
+  const int32_t first_length = SpanAt(first).length;
+  uint16_t d = 0;
+  if (first_length > e && FindAdpcmHeaderTag(SpanAt(first).address + uint32_t(e), first_length - e, d) == 0) {
+    ReturnRegion(source, 1, second);
+    ClampSpan(first, e + d, first, rest);
+    PutRegion(source, 0, first);
+    ReturnRegion(source, 1, rest);
+  } else if (SpanAt(second).length > 0 &&
+             FindAdpcmHeaderTag(SpanAt(second).address, SpanAt(second).length, d) == 0) {
+    PutRegion(source, 0, first);
+    ClampSpan(second, d, second, rest);
+    PutRegion(source, 0, second);
+    ReturnRegion(source, 1, rest);
+  } else {
+    give_back();
+    return;
+  }
+  o.discardedSamples = o.discardedSamples + GetStreamDecoderSamplesDelivered(decoder);
+  StopStreamDecoder(decoder);
+  StartStreamDecoder(decoder);
+  StepStreamDecoder(decoder);
+  if (GetStreamDecoderState(decoder) != kStreamDecoding) {
+    SetSoundOutputSkipZeroFill(output, 0);
+    return;
+  }
+  SetStreamDecoderCallLimit(decoder, o.samplesPerCall);
+  SetStreamDecoderSampleLimit(decoder, GetStreamDecoderTotalSamples(decoder));
+  SetStreamDecoderBytesSinceLimit(decoder, 0);
+  SetStreamDecoderSamplesSinceLimit(decoder, 0);
+}
+
+void OnReaderEndSector(uint32_t output) {
+  SoundOutput& o = OutputAt(output);
+  if (o.fileReader == 0 || o.decoder == 0) return;
+  const int32_t start_byte = GetStreamDecoderLoopStartByte(o.decoder);
+  if (o.loopEnable != 0) {
+    SetFileReaderNextSector(o.fileReader, start_byte / kOutputInputUnit);
+    return;
+  }
+  SetStreamDecoderSampleLimit(o.decoder, -1);
+  SetFileReaderEndSector(o.fileReader, 0x7FFFFFFF);
+}
+
+void RegisterSoundOutputRoutines(rex::FunctionTableBuilder& builder) {
+  static constexpr ClassSlot kSoundOutputRoutines[] = {
+      MakeClassSlot<&OnLoopStartReached>(), MakeClassSlot<&OnLoopEndReached>(),
+      MakeClassSlot<&OnTrackEndReached>(), MakeClassSlot<&OnReaderEndSector>()};
+  RegisterClassTable(builder, kSoundOutputRoutines);
+}
 
 }  // namespace game

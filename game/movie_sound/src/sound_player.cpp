@@ -5,6 +5,7 @@
 #include "game/movie_sound/file_readers.h"
 #include "game/movie_sound/sound_decoder.h"
 #include "game/movie_sound/sound_outputs.h"
+#include "game/movie_sound/sound_players.h"
 #include "game/movie_sound/stream_decoder.h"
 #include "game/support/call_trace.h"
 #include "game/support/class_table.h"
@@ -28,7 +29,7 @@ constexpr ClassSlot kSoundPlayerRoutines[] = {MakeClassSlot<&ReturnZero>(), Make
 void SoundPlayerInit() {
   TraceCall("SoundPlayerInit");
   if (Player().users == 0) {
-    LogStandInCall(kService, "its sound outputs do not play yet (no output step, no voice output) and no server callback is set up");
+    LogStandInCall(kService, "its sound outputs play into voice outputs that play nothing yet and no server callback is set up");
     CreateMiddlewareLock();
     ResetSoundMessages();
     InitFileReaderPool();
@@ -37,6 +38,7 @@ void SoundPlayerInit() {
     InitFileQueueTable();
     SetQueueMessageCallback(rex::HostRoutineAddress<&ForwardQueueMessage>(), 0);
     ClearSoundOutputTable();
+    ClearSoundPlayerTable();  // the player server's start is not built yet
     SetDefaultServiceRate(kDefaultOutputServiceRate);
     SoundOutputs()->PlayClockMode = kPlayClockModeValue;
   }
@@ -104,6 +106,8 @@ void RegisterMovieSoundRoutines(rex::FunctionTableBuilder& builder) {
   RegisterStreamBufferRoutines(builder);
   RegisterSoundDecoderRoutines(builder);
   RegisterStreamDecoderRoutines(builder);
+  RegisterSoundOutputRoutines(builder);
+  RegisterSoundPlayerRoutines(builder);
   RegisterClassTable(builder, kSoundPlayerRoutines);
 }
 

@@ -4,6 +4,7 @@
 
 #include "game/movie/movie_library.h"
 #include "game/movie_stream/playback_end.h"
+#include "game/movie_stream/stream_clock.h"
 #include "game/support/stack_frame.h"
 
 namespace game {
@@ -53,8 +54,8 @@ void StreamEndOfInput(uint32_t stream) {
 
 int32_t StreamGetTime(uint32_t stream, uint32_t count, uint32_t rate) {
   if (ValidateStreamHandle(stream) != 0) return RecordMovieError(0, kLeastErrorTimeHandle);
-  Store<int32_t>(count, -1);
-  Store<int32_t>(rate, 1);
+  // The playback clock's last reading (negative before the first one).
+  GetClockReading(stream, count, rate);
   return 0;
 }
 

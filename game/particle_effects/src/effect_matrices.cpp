@@ -22,4 +22,8 @@ void ApplyScaleXYZ(uint32_t out, uint32_t in, float sx, float sy, float sz) {
   MultiplyMatrix4x4(out, in, scale);
 }
 
+void ApplyTranslationVector(uint32_t out, uint32_t in, uint32_t v) {
+  TranslateMatrix(out, in, Load<float>(v), Load<float>(v + 4), Load<float>(v + 8));
+}
+
 }  // namespace game

@@ -271,17 +271,6 @@ void DestroyEffectGroupB() {
   }
 }
 
-void UpdateEffectNodeList(uint32_t) {
-  static StandInOnce once;
-  once.Log(kService, "UpdateEffectNodeList: no effect nodes yet ([effect-trails-glow])");
-}
-
-void CreateEffectDrawObjects(uint32_t, uint32_t) {
-  LogStandInCall(kService, "CreateEffectDrawObjects: no effect draw objects made yet ([effect-trails-glow])");
-}
-
-void ReleaseEffectDrawObjects() { LogStandInCall(kService, "ReleaseEffectDrawObjects: nothing to release"); }
-
 void RegisterParticleEffectRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(rex::HostRoutineAddress<&EffectWorkerMain>(), &rex::GuestAdapter<&EffectWorkerMain>);
   builder.Add(rex::HostRoutineAddress<&ClearEffectGroupB>(), &rex::GuestAdapter<&ClearEffectGroupB>);

@@ -5,34 +5,7 @@
 
 namespace game {
 
-namespace {
-void NotStarted(const char* what) {
-  static StandInOnce once;
-  once.Log("effects", "{}: node effects are not simulated yet ([node-emitters]); no effect starts", what);
-}
-}  // namespace
-
-void EmitEffectForNodeA(uint32_t) {}
-void EmitEffectForNodeB(uint32_t, uint32_t) {}
-void EmitEffectForNodeC(uint32_t, uint32_t) {}
-void EmitEffectForNodeD(uint32_t, uint32_t) { NotStarted("EmitEffectForNodeD"); }
-void EmitEffectForNodeE(uint32_t) {}
-void EmitRandomEffectForNode(uint32_t, uint32_t) { NotStarted("EmitRandomEffectForNode"); }
-
-void FindUnusedEffectSlot(uint32_t request) {
-  NotStarted("FindUnusedEffectSlot");
-  Store<uint32_t>(Load<uint32_t>(request), 0);
-}
-
-void UpdateEffectFade(uint32_t) {}
-
-void ClearEffectListCount(uint32_t request) {
-  if (const uint32_t list = Load<uint32_t>(request); list != 0) Store<uint32_t>(list + 4, 0);
-}
-
 void AttachLightRequest(uint32_t) {}
-
-void ReleaseEffectNodes() {}
 
 void DrawEffectSprites(uint32_t) {
   static StandInOnce once;

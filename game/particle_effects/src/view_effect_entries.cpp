@@ -8,19 +8,9 @@ namespace {
 constexpr const char* kEffects = "effects";
 }
 
-void SetEffectLightData(uint32_t) {
-  static StandInOnce once;
-  once.Log(kEffects, "SetEffectLightData: no effect module takes the light block yet ([effect-trails-glow])");
-}
-
 void EmitModule5Effect() {
   static StandInOnce once;
   once.Log(kEffects, "EmitModule5Effect: effect module 5 draws nothing yet ([effect-trails-glow])");
-}
-
-void ReleaseEffectGroupObject(uint32_t) {
-  static StandInOnce once;
-  once.Log(kEffects, "ReleaseEffectGroupObject: no effect-group objects are made yet ([effect-trails-glow])");
 }
 
 void PrepareEffectModule6(uint32_t, uint32_t, float, float) {

@@ -336,7 +336,7 @@ void SetupRaceClass(uint32_t controller, uint32_t setup, RaceClass k) {
     StartRaceAudio(RaceAudio(), controller + offsetof(RaceController, event), start_order, ClassView(c, 0),
                    ClassView(c, k == RaceClass::A ? 1 : 0), 0);
   }
-  ResetVoiceSystem(StreamTables());  // the start command on the stream tables
+  StartRaceCommentary(StreamTables());  // the start command on the stream tables
   if (c.scene != 0 && c.manager != 0) {
     SetupRaceScene(c.scene, c.manager, s.viewConfiguration, int32_t(s.event.raceKind), s.courseData,
                    s.resourceContext, setup + offsetof(RaceSetup, playerModelSlots),

@@ -206,11 +206,22 @@ void RankPlayersOneAndTwo(const RaceModeA& m, const int32_t t[2]) {
   State().players[1].place = second_leads ? 0 : 1;
 }
 
+// A free run records both players' input, releases the third object's
+// chain and then keeps each pad's vibration setting; a preset run plays
+// both back with vibration off.
 void SetUpSlotObjects(const RaceModeA& m, uint32_t record) {
   const uint32_t value = uint32_t(Setup(record).viewConfiguration);
-  SetUpHudSlotObject(m.base.hudSlots[0], m.base.presetRun, value);
-  SetUpHudSlotObject(m.base.hudSlots[1], m.base.presetRun, value);
-  if (m.base.presetRun == 0 && m.base.hudSlots[4] != 0) FreeSlotChainForMode(m.base.hudSlots[4]);
+  if (m.base.presetRun != 0) {
+    SetUpHudSlotObject(m.base.hudSlots[0], m.base.presetRun, value);
+    SetUpHudSlotObject(m.base.hudSlots[1], m.base.presetRun, value);
+    return;
+  }
+  for (int32_t k = 0; k < 2; ++k) {
+    if (m.base.hudSlots[k] != 0) ResetSlotsForMode(m.base.hudSlots[k], kRecorderRecording, value);
+  }
+  if (m.base.hudSlots[4] != 0) FreeSlotChainForMode(m.base.hudSlots[4]);
+  KeepPadVibrationSetting(m.base.hudSlots[0]);
+  KeepPadVibrationSetting(m.base.hudSlots[1]);
 }
 
 void SetUpPlayers(uint32_t mode, uint32_t record, uint32_t manager, int32_t n) {
@@ -323,6 +334,11 @@ int32_t StepRaceModeA(uint32_t mode) {
 
 int32_t RefreshRaceModeARecords(uint32_t mode) {
   if (CurrentRaceState() != 0) RefreshRecords(mode, true);
+  // The finished race tries its end every frame until one is scheduled: the
+  // open wait schedules it only in its last frame, and a failed end test
+  // there would hold the race here for ever.
+  RaceModeA& m = RaceModeAAt(mode);
+  if (m.phase == kRaceAFinished) ScheduleEnd(m);
   return 0;
 }
 
@@ -395,14 +411,20 @@ int32_t RaceAClosingWaitPhase(uint32_t mode) {
   RaceModeA& m = RaceModeAAt(mode);
   UpdateRaceAClosingLaps(mode);
   if (RaceAPlayersStillRacing(mode) != 0) {
-    const int32_t before = m.waitFrames;
-    m.waitFrames = before - 1;
-    if (before == 1 && m.stopFrame < 0 && m.base.presetRun == 0 && EndTestPasses(m.base)) {
+    // Once the wait has run out the end is tried every frame until it is
+    // scheduled, so that an end test failing in the wait's last frame does
+    // not hold the race here for ever.
+    if (m.waitFrames > 0) m.waitFrames = m.waitFrames - 1;
+    if (m.waitFrames <= 0 && m.stopFrame < 0 && m.base.presetRun == 0 && EndTestPasses(m.base)) {
       m.base.stepState = 1;
       m.phase = kRaceAFinished;
       m.stopFrame = m.base.frame + kEndDelay;
       m.base.overlayRequestFrame = m.base.frame + kRequestDelay;
     }
+  } else {
+    // Everybody has finished: as in the closing phase, the end is scheduled
+    // once the end test allows it (a last finish whose test failed).
+    ScheduleEnd(m);
   }
   ShortRefresh(mode);
   return 0;

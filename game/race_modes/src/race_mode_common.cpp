@@ -145,6 +145,11 @@ void SetUpHudSlotObject(uint32_t object, int32_t presetRun, uint32_t value) {
     return;
   }
   ResetSlotsForMode(object, kRecorderRecording, value);
+  KeepPadVibrationSetting(object);
+}
+
+void KeepPadVibrationSetting(uint32_t object) {
+  if (object == 0) return;
   const uint32_t pad = Load<uint32_t>(object + kSlotController);
   const int32_t index = pad != 0 ? int32_t(Load<int8_t>(pad + kRecordPadIndex)) : 0;
   Store<uint32_t>(object + kSlotVibrationWord,

@@ -86,6 +86,8 @@ void SetUpManagerWords(uint32_t manager);
 // pad's vibration setting, a preset run plays back (mode 1) with vibration
 // off. Nothing without an object.
 void SetUpHudSlotObject(uint32_t object, int32_t presetRun, uint32_t value);
+// The object's copy of its pad's vibration setting (0 without a pad).
+void KeepPadVibrationSetting(uint32_t object);
 // Both motors of the object's pad to K0, where the player allowed vibration;
 // or one motor side.
 void StopSlotVibration(uint32_t object);

@@ -55,11 +55,6 @@ constexpr uint32_t kSettingsStatsEntry = 48;
 // record passes on.
 constexpr uint32_t kEntryStatsTable = 32;
 constexpr uint32_t kEntryStatsWord = 80;
-// Live session states.
-constexpr uint32_t kSessionStateWord = 28;
-constexpr int32_t kSessionNone = 0;
-constexpr int32_t kSessionWriting = 15;
-constexpr int32_t kSessionGone = 24;
 
 bool TwoPlayers(const RaceModeD& m) { return m.base.classWord >= 0; }
 RaceCar& Player(const RaceModeD& m) { return CarAt(m.car1); }
@@ -201,21 +196,21 @@ void WriteStatistics(uint32_t mode, uint32_t record) {
   RaceModeD& m = RaceModeDAt(mode);
   RaceModeGlobals& g = Results();
   const uint32_t session = LiveSessionObject();
-  const int32_t sessionState = Load<int32_t>(session + kSessionStateWord);
+  const int32_t sessionState = LiveSessionAt(session).state;
   switch (m.statsState) {
     case kStatsNotStarted:
       if (!RecordsAllowed()) {
         m.statsState = kStatsDone;
         g.statsWritten = 1;
-      } else if (sessionState == kSessionNone || sessionState == kSessionGone) {
+      } else if (sessionState == 0 || sessionState == kSessionDeleted) {
         m.statsState = kStatsDone;
       } else {
         FillRaceStatsRecord(mode, record);
-        StartLiveSession(session, record);
-        if (Load<int32_t>(session + kSessionStateWord) == kSessionWriting) {
+        SubmitLiveSessionStats(session, record);
+        if (LiveSessionAt(session).state == kSessionWritten) {
           m.statsState = kStatsDone;
-          if (LiveSessionGet316(session) == 0) {
-            RequestLiveSessionCommand(session);
+          if (IsStatsWriteIssued(session) == 0) {
+            BeginEndSession(session);
             m.statsState = kStatsSettling;
           }
         } else {
@@ -225,27 +220,27 @@ void WriteStatistics(uint32_t mode, uint32_t record) {
       }
       break;
     case kStatsSettling:
-      if (IsLiveSessionIdle(session) != 0) {
+      if (IsLiveSessionFailed(session) != 0) {
         m.statsState = kStatsDone;
         g.statsWritten = 1;
         m.statsPending = 0;
-      } else if (sessionState == kSessionGone) {
-        g.statsWritten = uint8_t(IsLiveSessionIdle(session));
+      } else if (sessionState == kSessionDeleted) {
+        g.statsWritten = uint8_t(IsLiveSessionFailed(session));
         m.statsState = kStatsDone;
         m.statsPending = 0;
       }
       break;
     case kStatsStarting:
-      if (sessionState == kSessionWriting) {
+      if (sessionState == kSessionWritten) {
         m.statsState = kStatsDone;
         g.statsWritten = 0;
         m.statsPending = 0;
-        if (LiveSessionGet316(session) == 0) {
-          RequestLiveSessionCommand(session);
+        if (IsStatsWriteIssued(session) == 0) {
+          BeginEndSession(session);
           m.statsState = kStatsSettling;
         }
-      } else if (IsLiveSessionIdle(session) != 0) {
-        RequestLiveSessionCommand(session);
+      } else if (IsLiveSessionFailed(session) != 0) {
+        BeginEndSession(session);
         g.statsWritten = 1;
         m.statsState = kStatsSettling;
         m.statsPending = 0;
@@ -593,8 +588,8 @@ int32_t RaceDResultPhase(uint32_t mode) {
   RaceModeD& m = RaceModeDAt(mode);
   RaceState& s = State();
   GuestStackFrame frame;
-  const uint32_t record = frame.Allocate(kRaceStatsRecordSize);
-  ResetLiveSession(record);
+  const uint32_t record = frame.Allocate(kStatsWriteParamsSize);
+  ResetStatsWriteParams(record);
   StepRaceProgressAfterFinish(ListOfD(mode));
   Record().requestedMode = int32_t(Player(m).startMode);
   CopyCarHudValues(mode, 0);
@@ -632,11 +627,11 @@ void FillRaceStatsRecord(uint32_t mode, uint32_t record) {
   const int32_t entry = Load<int32_t>(mode + offsetof(RaceMode, settings) + kSettingsStatsEntry);
   Store<int32_t>(record + 12, entry);
   Store<uint32_t>(record + 8, Load<uint32_t>(CurrentRaceState() + offsetof(RaceState, players) + kEntryStatsWord));
-  Store<uint32_t>(record + 0, IndexStatsColumn(entry, Load<uint32_t>(CurrentRaceState() + offsetof(RaceState, players) +
+  Store<uint32_t>(record + 0, StatsViewIdFor(entry, Load<uint32_t>(CurrentRaceState() + offsetof(RaceState, players) +
                                                                      kEntryStatsTable)));
   Store<uint8_t>(record + 16, 0);
   Store<int32_t>(record + 4, RegionCodeToIndex(OnlineCodeWord()));
-  std::memcpy(Results().statsRecord, GuestToHost(record), kRaceStatsRecordSize);
+  std::memcpy(Results().statsRecord, GuestToHost(record), kStatsWriteParamsSize);
   (void)s;
 }
 

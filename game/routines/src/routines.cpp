@@ -31,6 +31,7 @@
 #include "game/front_end_screens/front_end_screen.h"
 #include "game/game_flow/game_flow.h"
 #include "game/online_manager/online_manager_object.h"
+#include "game/online/online_routines.h"
 #include "game/session_transport/session_transport.h"
 #include "game/graphics_device/graphics_manager.h"
 #include "game/main_loop/game_run.h"
@@ -126,6 +127,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterMoviePlayerRoutines(builder);
   RegisterGameFlowRoutines(builder);
   RegisterOnlineManagerRoutines(builder);
+  RegisterOnlineServicesRoutines(builder);
   RegisterSessionTransportRoutines(builder);
   RegisterMainLoopRoutines(builder);
 }

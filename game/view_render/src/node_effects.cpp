@@ -19,7 +19,6 @@ namespace game {
 
 namespace {
 
-constexpr uint32_t kEffectRecordBytes = 72;
 constexpr uint32_t kGroupRecordBytes = 36;
 constexpr uint32_t kGroupParameterBytes = 40;
 
@@ -32,7 +31,7 @@ void WarnEffectsOnce(OnceFlag& once, const std::string& text) {
 
 // The 72-byte effect record on the caller's frame.
 uint32_t EffectRecord(GuestStackFrame& frame, uint32_t emitter, uint32_t half, uint32_t slot) {
-  const uint32_t record = frame.Allocate(kEffectRecordBytes);
+  const uint32_t record = frame.Allocate(sizeof(NodeEffectFrame));
   BuildEmitterEffectRecord(emitter, record, half, slot);
   return record;
 }
@@ -73,11 +72,13 @@ void InitNodeEmitter(uint32_t emitter, uint32_t definition, uint32_t mirror) {
 
 void BuildEmitterEffectRecord(uint32_t emitter, uint32_t record, uint32_t half, uint32_t slot) {
   auto e = Emitter(emitter);
+  // Position at +0 and direction at +32; the spare vector is not written.
   TransformNormaliseKernel(record, emitter, emitter + 16, half + 64 * uint32_t(uint16_t(e->matrix)));
-  Store<float>(record + 48, e->parameter1);
-  Store<float>(record + 52, e->parameter2);
-  Store<uint32_t>(record + 56, Load<uint8_t>(half + 3977) != 2 ? 1 : 0);
-  Store<uint32_t>(record + 60, slot);
+  auto f = GuestRef<NodeEffectFrame>(record);
+  f->sizeA = float(e->parameter1);
+  f->sizeB = float(e->parameter2);
+  f->visibility = Load<uint8_t>(half + 3977) != 2 ? 1 : 0;
+  f->owner = slot;
 }
 
 void InitNodeEmitters(uint32_t set, uint32_t record, uint32_t index) {
@@ -166,8 +167,8 @@ uint32_t StartEmitterRandomEffect(uint32_t emitter, uint32_t half, int32_t mode,
   e->state = 2;
   GuestStackFrame frame;
   const uint32_t record = EffectRecord(frame, emitter, half, slot);
-  Store<int32_t>(record + 64, mode);
-  Store<int32_t>(record + 68, count);
+  GuestRef<NodeEffectFrame>(record)->variant = mode;
+  GuestRef<NodeEffectFrame>(record)->countBase = count;
   EmitRandomEffectForNode(emitter + 48, record);
   return 1;
 }
@@ -181,8 +182,8 @@ void EmitEmitterEffectBC(uint32_t emitter, uint32_t half, int32_t mode, int32_t 
     EmitEffectForNodeC(emitter + 44, record);
     return;
   }
-  Store<int32_t>(record + 64, mode);
-  Store<int32_t>(record + 68, count);
+  GuestRef<NodeEffectFrame>(record)->variant = mode;
+  GuestRef<NodeEffectFrame>(record)->countBase = count;
   EmitEffectForNodeB(emitter + 48, record);
 }
 

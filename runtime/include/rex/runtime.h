@@ -95,6 +95,8 @@ class Runtime {
 
   const std::filesystem::path& game_data_root() const { return game_data_root_; }
   const std::filesystem::path& user_data_root() const { return user_data_root_; }
+  // The file of the user data folder that keeps the unlocked achievements.
+  static constexpr const char* kAchievementUnlocksFile = "achievement-unlocks.txt";
   const std::filesystem::path& update_data_root() const { return update_data_root_; }
   const std::filesystem::path& cache_root() const { return cache_root_; }
   const std::filesystem::path& metadata_root() const { return metadata_root_; }

@@ -39,7 +39,51 @@ void AudioSystem::Pull(float* frames, uint32_t frame_count) {
   } else {
     std::fill(frames, frames + std::size_t(frame_count) * kOutputChannels, 0.0f);
   }
+  const size_t floats = size_t(frame_count) * kOutputChannels;
+  for (BesideSound& sound : beside_) {
+    const size_t n = std::min(floats, sound.frames.size() - sound.at);
+    for (size_t i = 0; i < n; ++i) frames[i] += sound.frames[sound.at + i];
+    sound.at += n;
+  }
+  std::erase_if(beside_, [](const BesideSound& sound) { return sound.at >= sound.frames.size(); });
   frames_pulled_ += frame_count;
+}
+
+void AudioSystem::PlayBeside(std::vector<float> frames) {
+  if (frames.empty()) return;
+  std::lock_guard lock(mutex_);
+  if (closed_) return;
+  beside_.push_back({std::move(frames), 0});
+}
+
+bool PlayWaveFileAsync(const std::filesystem::path& path) {
+  AudioSystem* system = CurrentAudioSystem();
+  if (!system) return false;
+  SDL_AudioSpec spec{};
+  uint8_t* data = nullptr;
+  uint32_t length = 0;
+  if (!SDL_LoadWAV(path.string().c_str(), &spec, &data, &length)) return false;
+  // To 48 kHz stereo float; the stereo goes to the front left and right.
+  SDL_AudioCVT cvt;
+  if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, 2, int(kOutputSampleRate)) < 0) {
+    SDL_FreeWAV(data);
+    return false;
+  }
+  std::vector<uint8_t> buffer(size_t(length) * std::max(cvt.len_mult, 1));
+  std::copy(data, data + length, buffer.begin());
+  SDL_FreeWAV(data);
+  cvt.buf = buffer.data();
+  cvt.len = int(length);
+  if (cvt.needed && SDL_ConvertAudio(&cvt) != 0) return false;
+  const size_t stereo_frames = size_t(cvt.needed ? cvt.len_cvt : cvt.len) / (2 * sizeof(float));
+  const float* stereo = reinterpret_cast<const float*>(buffer.data());
+  std::vector<float> frames(stereo_frames * kOutputChannels, 0.0f);
+  for (size_t f = 0; f < stereo_frames; ++f) {
+    frames[f * kOutputChannels] = stereo[2 * f];
+    frames[f * kOutputChannels + 1] = stereo[2 * f + 1];
+  }
+  system->PlayBeside(std::move(frames));
+  return true;
 }
 
 void SetCurrentAudioSystem(AudioSystem* system) { g_current_audio.store(system, std::memory_order_release); }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <optional>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "rex/clock.h"
 #include "rex/logging.h"
 #include "rex/runtime_flags.h"
+#include "rex/ui/virtual_keys.h"
 
 namespace rex::input {
 namespace {
@@ -60,36 +62,11 @@ constexpr InputOfSetting kSettingInputs[] = {
     {"keybind_rstick_press", KeyTarget::kButton, button::kRightThumb},
 };
 
-// The scancode of a key name of the settings file; SDL_SCANCODE_UNKNOWN
-// for a name it does not know.
+// The scancode of a key name of the settings file (the key names of the
+// virtual-key table); SDL_SCANCODE_UNKNOWN for a name it does not know.
 SDL_Scancode ScancodeOfName(std::string_view name) {
-  static const std::pair<const char*, SDL_Scancode> kNamed[] = {
-      {"Backspace", SDL_SCANCODE_BACKSPACE}, {"Tab", SDL_SCANCODE_TAB}, {"Return", SDL_SCANCODE_RETURN},
-      {"CapsLock", SDL_SCANCODE_CAPSLOCK}, {"Space", SDL_SCANCODE_SPACE}, {"PageUp", SDL_SCANCODE_PAGEUP},
-      {"PageDown", SDL_SCANCODE_PAGEDOWN}, {"End", SDL_SCANCODE_END}, {"Home", SDL_SCANCODE_HOME},
-      {"Left", SDL_SCANCODE_LEFT}, {"Up", SDL_SCANCODE_UP}, {"Right", SDL_SCANCODE_RIGHT}, {"Down", SDL_SCANCODE_DOWN},
-      {"Insert", SDL_SCANCODE_INSERT}, {"Delete", SDL_SCANCODE_DELETE}, {"NumpadStar", SDL_SCANCODE_KP_MULTIPLY},
-      {"NumpadPlus", SDL_SCANCODE_KP_PLUS}, {"NumpadMinus", SDL_SCANCODE_KP_MINUS},
-      {"NumpadSlash", SDL_SCANCODE_KP_DIVIDE}, {"Semicolon", SDL_SCANCODE_SEMICOLON}, {"Plus", SDL_SCANCODE_EQUALS},
-      {"Comma", SDL_SCANCODE_COMMA}, {"Minus", SDL_SCANCODE_MINUS}, {"Period", SDL_SCANCODE_PERIOD},
-      {"Slash", SDL_SCANCODE_SLASH}, {"Backtick", SDL_SCANCODE_GRAVE}, {"LBracket", SDL_SCANCODE_LEFTBRACKET},
-      {"Backslash", SDL_SCANCODE_BACKSLASH}, {"RBracket", SDL_SCANCODE_RIGHTBRACKET},
-      {"Quote", SDL_SCANCODE_APOSTROPHE}, {"Numpad0", SDL_SCANCODE_KP_0},
-  };
-  for (const auto& [n, code] : kNamed)
-    if (name == n) return code;
-  if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z') return SDL_Scancode(SDL_SCANCODE_A + (name[0] - 'A'));
-  if (name.size() == 1 && name[0] >= '1' && name[0] <= '9') return SDL_Scancode(SDL_SCANCODE_1 + (name[0] - '1'));
-  if (name == "0") return SDL_SCANCODE_0;
-  if (name.size() == 7 && name.rfind("Numpad", 0) == 0 && name[6] >= '1' && name[6] <= '9')
-    return SDL_Scancode(SDL_SCANCODE_KP_1 + (name[6] - '1'));
-  if (name.size() >= 2 && name.size() <= 3 && name[0] == 'F') {
-    int n = 0;
-    for (char c : name.substr(1)) n = c >= '0' && c <= '9' ? n * 10 + (c - '0') : -1000;
-    if (n >= 1 && n <= 12) return SDL_Scancode(SDL_SCANCODE_F1 + (n - 1));
-    if (n >= 13 && n <= 24) return SDL_Scancode(SDL_SCANCODE_F13 + (n - 13));
-  }
-  return SDL_SCANCODE_UNKNOWN;
+  const std::optional<uint16_t> code = ui::ParseVirtualKey(name);
+  return code ? SDL_Scancode(ui::ScancodeOfVirtualKey(*code)) : SDL_SCANCODE_UNKNOWN;
 }
 
 }  // namespace

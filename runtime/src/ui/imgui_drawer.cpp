@@ -48,6 +48,14 @@ ImGuiDialog::~ImGuiDialog() {
   if (drawer_) drawer_->RemoveDialog(this);
 }
 
+void ImGuiDialog::Close() {
+  if (drawer_) {
+    drawer_->CloseDialog(this);
+  } else {
+    delete this;
+  }
+}
+
 void ImGuiDialog::PlaceCentered(const ImGuiIO& io, float width, float height) const {
   ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f), ImGuiCond_Appearing,
                           ImVec2(0.5f, 0.5f));
@@ -76,6 +84,7 @@ ImGuiDrawer::ImGuiDrawer(Window* window, int32_t order, FontCallback font_callba
 }
 
 ImGuiDrawer::~ImGuiDrawer() {
+  DestroyClosedDialogs();
   // Dialogs outliving the drawer are cut loose rather than left pointing here.
   for (ImGuiDialog* dialog : dialogs_) dialog->drawer_ = nullptr;
   window_->RemoveInputListener(this);
@@ -113,8 +122,25 @@ void ImGuiDrawer::AddDialog(ImGuiDialog* dialog) {
 
 void ImGuiDrawer::RemoveDialog(ImGuiDialog* dialog) {
   std::erase(dialogs_, dialog);
+  std::erase(closed_, dialog);
   if (dialogs_.empty()) wants_keyboard_.store(false, std::memory_order_release);
   window_->RequestPaint();
+}
+
+void ImGuiDrawer::CloseDialog(ImGuiDialog* dialog) {
+  if (std::find(closed_.begin(), closed_.end(), dialog) != closed_.end()) return;
+  std::erase(dialogs_, dialog);
+  closed_.push_back(dialog);
+  window_->RequestPaint();
+}
+
+void ImGuiDrawer::DestroyClosedDialogs() {
+  // A destructor may close or destroy others: one at a time.
+  while (!closed_.empty()) {
+    ImGuiDialog* dialog = closed_.back();
+    closed_.pop_back();
+    delete dialog;
+  }
 }
 
 void ImGuiDrawer::ShutdownRenderer() {
@@ -129,6 +155,7 @@ void ImGuiDrawer::OnRendererLost() {
 }
 
 void ImGuiDrawer::Draw(SDL_Renderer* renderer, uint32_t width, uint32_t height) {
+  DestroyClosedDialogs();
   if (dialogs_.empty()) return;
   // Draws with the immediate drawer's renderer, which is the presenter's.
   if (!immediate_drawer_ || immediate_drawer_->renderer() != renderer) return;
@@ -148,6 +175,7 @@ void ImGuiDrawer::Draw(SDL_Renderer* renderer, uint32_t width, uint32_t height) 
   }
   ImGui::Render();
   ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+  DestroyClosedDialogs();
   wants_keyboard_.store(!dialogs_.empty() && io_->WantCaptureKeyboard, std::memory_order_release);
   if (settle_frames_ > 0) {
     --settle_frames_;

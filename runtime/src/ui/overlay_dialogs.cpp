@@ -1,12 +1,16 @@
 #include "rex/ui/overlay_dialogs.h"
 
+#include <SDL.h>
 #include <fmt/format.h>
+#include <png.h>
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
 #include "rex/clock.h"
 #include "rex/cvar.h"
 #include "rex/log_capture_sink.h"
+#include "rex/runtime.h"
+#include "rex/ui/immediate_drawer.h"
 #include "rex/ui/key_binds.h"
 #include "rex/ui/window.h"
 
@@ -233,6 +237,59 @@ void AchievementToastDialog::OnDraw(ImGuiIO& io) {
   ImGui::End();
   // Keeps frames coming while a notice shows, so that it goes in time.
   drawer()->window()->RequestPaint();
+}
+
+AchievementIconCache::AchievementIconCache(ImmediateDrawer* immediate_drawer, Runtime* runtime)
+    : immediate_drawer_(immediate_drawer), runtime_(runtime) {}
+
+AchievementIconCache::~AchievementIconCache() { Forget(); }
+
+void AchievementIconCache::Forget() {
+  // Only while their renderer is the drawer's still.
+  if (immediate_drawer_ && renderer_ && immediate_drawer_->renderer() == renderer_) {
+    for (auto& [id, texture] : textures_)
+      if (texture) SDL_DestroyTexture(texture);
+  }
+  textures_.clear();
+}
+
+void* AchievementIconCache::GetIcon(const system::AchievementInfo& info) {
+  SDL_Renderer* renderer = immediate_drawer_ ? immediate_drawer_->renderer() : nullptr;
+  if (!renderer || !runtime_ || !runtime_->guest_memory()) return nullptr;
+  if (renderer != renderer_) {
+    // The textures belonged to a renderer that went (and took them along).
+    textures_.clear();
+    renderer_ = renderer;
+  }
+  auto found = textures_.find(info.image_id);
+  if (found != textures_.end()) return found->second;
+  SDL_Texture*& texture = textures_[info.image_id];
+  const uint8_t* block = runtime_->guest_memory() + system::kTitleDataAddress;
+  const std::optional<system::TitleDataTable> table = system::ReadTitleDataTable(block, system::kTitleDataSize);
+  if (!table) return nullptr;
+  for (const system::TitleDataEntry& entry : table->entries) {
+    if (entry.name_space != system::kTitleDataImages || entry.id != info.image_id) continue;
+    const uint64_t start = uint64_t(table->data_start) + entry.offset;
+    if (start + entry.size > system::kTitleDataSize) return nullptr;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, block + start, entry.size)) return nullptr;
+    image.format = PNG_FORMAT_RGBA;
+    constexpr uint32_t kLargestIcon = 1024;
+    if (image.width == 0 || image.height == 0 || image.width > kLargestIcon || image.height > kLargestIcon) {
+      png_image_free(&image);
+      return nullptr;
+    }
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return nullptr;
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, int(image.width),
+                                int(image.height));
+    if (!texture) return nullptr;
+    SDL_UpdateTexture(texture, nullptr, pixels.data(), int(image.width * 4));
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    return texture;
+  }
+  return nullptr;
 }
 
 }  // namespace rex::ui

@@ -4,6 +4,7 @@
 #include "vk8/app/fp_guard.h"
 #include "vk8/depth_bias_fix/depth_bias_fix.h"
 #include "vk8/frame_stats/frame_stats.h"
+#include "vk8/input_fixes/input_fixes.h"
 #include "vk8/language/language.h"
 #include "vk8/save_fixes/save_fixes.h"
 #include "vk8/widescreen/widescreen.h"
@@ -17,11 +18,13 @@ void RegisterHostOverrides(rex::FunctionTableBuilder& builder) {
   RegisterLanguageRoutines(builder);
   RegisterFrameStatsRoutines(builder);
   RegisterFpGuardRoutines(builder);
+  RegisterInputFixRoutines(builder);
 }
 
 void ForgetHostOverrideLogs() {
   ForgetLanguageLog();
   ForgetJumpDispatchLog();
+  ForgetPadReadLog();
 }
 
 const std::vector<rex::PPCFuncMapping>& GuestFunctionTable() {

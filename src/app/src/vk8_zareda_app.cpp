@@ -1,5 +1,6 @@
 #include "vk8/app/vk8_zareda_app.h"
 
+#include "console/achievement_writes.h"
 #include "console/content.h"
 #include "console/d3d.h"
 #include "console/online_service.h"
@@ -30,6 +31,8 @@ rex::cvar::FlagRegistrar g_demo_flag = rex::RegisterHostFlag(g_demo.Entry(
 
 }  // namespace
 
+Vk8ZaredaApp::~Vk8ZaredaApp() { console::SetAchievementUnlockSink(nullptr); }
+
 void Vk8ZaredaApp::OnCreateDialogs(rex::ui::ImGuiDrawer* drawer) {
   AttachOverlayKeys(window(), &app_context());
   InstallQuitPrompt(drawer);
@@ -44,7 +47,7 @@ void Vk8ZaredaApp::RemoveGameDialogs() {
   DetachOverlayKeys();
 }
 
-std::unique_ptr<rex::ui::ImGuiDialog> Vk8ZaredaApp::CreateUnlockPopup() { return CreatePopupDialog(imgui_drawer()); }
+std::unique_ptr<rex::ui::ImGuiDialog> Vk8ZaredaApp::CreateUnlockPopup() { return MakeUnlockPopup(imgui_drawer()); }
 
 void Vk8ZaredaApp::CloseWindowTask() {
   if (window() && window()->state() == rex::ui::WindowState::kOpen) window()->RequestClose();
@@ -55,6 +58,9 @@ void Vk8ZaredaApp::ConfigureRuntime(rex::RuntimeConfig& config) {
                                                               rex::system::KernelState* kernel_state) {
     if (init) init(runtime, kernel_state);
     kernel_state->set_content_manager(console::MakeContentManager());
+    // The game's achievement writes unlock in the runtime's manager.
+    console::SetAchievementUnlockSink(
+        [kernel_state](uint32_t id) { kernel_state->achievement_manager()->UnlockById(id); });
   };
 }
 

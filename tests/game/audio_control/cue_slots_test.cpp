@@ -319,6 +319,42 @@ TEST_F(CueSlots, TheLayeredSetStartsSwitchesFadesAndWaits) {
   EXPECT_EQ(float(G()->phase), phase);
 }
 
+// A silent mix selected while the set runs: the layers that were audible
+// fade out over the new mix's fade times (390 ms and more for mix 39), the
+// silent ones (at the silent volume already) stop at once. Selecting the
+// running mix again changes nothing: no layer is ramped, the lead's pan
+// keeps turning.
+TEST_F(CueSlots, ASilentMixStopsTheSilentLayersAtOnceAndFadesTheOthers) {
+  InitCueTables(kPlayer);
+  RegisterMixes(40);
+  ASSERT_EQ(LoadGameCueMixes(kMixes), 0);
+  ASSERT_EQ(PlayGameCue(kPlayer, 1, 0), 0);  // mix 4, lead 4 turning in 4 steps
+  UpdateGameCues(kPlayer);
+  ASSERT_EQ(SoundUpdate(16), 0);
+  std::vector<float> levels;
+  for (int32_t k = 0; k < kCueSlotCount; ++k) levels.push_back(I(InstancesOf(G()->pairs[k].playId)[0]).paramA);
+  const float phase = G()->phase;
+  ASSERT_EQ(PlayGameCue(kPlayer, 1, 0), 0);
+  EXPECT_EQ(float(G()->phase), phase) << "the selection keeps the phase";
+  UpdateGameCues(kPlayer);
+  EXPECT_FLOAT_EQ(float(G()->phase), phase + kCueTurn / 4.0f) << "and the pan keeps turning";
+  ASSERT_EQ(SoundUpdate(16), 0);
+  for (int32_t k = 0; k < kCueSlotCount; ++k) {
+    EXPECT_EQ(float(I(InstancesOf(G()->pairs[k].playId)[0]).paramA), levels[std::size_t(k)]) << "layer " << k;
+  }
+
+  for (auto& layer : G()->mixes.records[39].layers) layer.on = 0;
+  ASSERT_EQ(PlayGameCue(kPlayer, 9, 3), 0);
+  ASSERT_EQ(SoundUpdate(16), 0);
+  ASSERT_EQ(SoundUpdate(16), 0);
+  for (int32_t k = 0; k < kCueSlotCount; ++k) {
+    EXPECT_EQ(IsIdPairPlaying(PairOf(k)), FixtureOn(4, k) ? 1 : 0) << "layer " << k;
+    EXPECT_EQ(G()->layerOn[k], 0) << k;
+  }
+  for (int32_t f = 0; f < 40; ++f) ASSERT_EQ(SoundUpdate(16), 0);
+  EXPECT_EQ(NoIdPairPlaying(kPlayer), 1) << "faded out and stopped";
+}
+
 // The menu's steps: it stops the set before its bank goes and, on opening
 // again, re-applies the mix that stayed selected; with no mix selected the
 // re-apply plays nothing.

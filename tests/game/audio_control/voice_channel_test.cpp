@@ -4,6 +4,7 @@
 // clip, its pauses, stop, retries and time limits; the director's phrase
 // choice (voice sets, weights, intervals, limits, history, follow-ups) and
 // its step that hands the queue's chain to the channel.
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -185,6 +186,37 @@ TEST_F(VoiceChannelTest, APhraseWithoutClipsPausesThenTheNextPhrasePlays) {
   EXPECT_EQ(Requested(2), 3);
 }
 
+// A chain of three phrases over frames, without a second channel: nothing
+// is primed ahead (state 7 goes straight to 8), the middle phrase has no
+// entries and no pause (state 4 straight to 10), the last plays from slot A.
+TEST_F(VoiceChannelTest, AChainOverFramesWithAnEmptyPhraseInTheMiddle) {
+  Load({{.clipCount = 1}, {.clipCount = 0, .pauseMs = 0}, {.clipCount = 1}}, {{3}, {}, {4}});
+  struct Frame {
+    int32_t phase;  // the stream channel's phase before the step, -1 as it is
+    int32_t state;  // the state after the step
+  };
+  const Frame frames[] = {
+      {-1, kVoiceChannelTakeOver},          {-1, kVoiceChannelFirstChannel},  {-1, kVoiceChannelPlay},
+      {-1, kVoiceChannelWaitStart},         {kStreamPrimed, kVoiceChannelStart}, {-1, kVoiceChannelPreload},
+      {-1, kVoiceChannelWaitEnd},           {kStreamIdle, kVoiceChannelAdvance}, {-1, kVoiceChannelNextPhrase},
+      {-1, kVoiceChannelNextChannel},       {-1, kVoiceChannelPlayNext},      {-1, kVoiceChannelAdvance},
+      {-1, kVoiceChannelNextPhrase},        {-1, kVoiceChannelNextChannel},   {-1, kVoiceChannelPlayNext},
+      {-1, kVoiceChannelWaitStart},         {kStreamPrimed, kVoiceChannelStart}, {-1, kVoiceChannelPreload},
+      {-1, kVoiceChannelWaitEnd},           {kStreamIdle, kVoiceChannelAdvance}, {-1, kVoiceChannelTakeOver},
+  };
+  std::vector<int32_t> started;
+  for (std::size_t f = 0; f < std::size(frames); ++f) {
+    if (frames[f].phase >= 0) Stream(1).phase = frames[f].phase;
+    const uint32_t before = uint32_t(Stream(1).startOffset);
+    EXPECT_EQ(Step(), frames[f].state) << "frame " << f;
+    if (uint32_t(Stream(1).startOffset) != before) started.push_back(Requested(1));
+    EXPECT_EQ(C()->preloaded, 0u) << "frame " << f << ": nothing primed ahead";
+    EXPECT_EQ(C()->slotInUse, C()->slotA) << "frame " << f;
+  }
+  EXPECT_EQ(started, (std::vector<int32_t>{3, 4})) << "both entries, in order";
+  EXPECT_EQ(IsVoiceChannelIdle(kChannel), 1);
+}
+
 TEST_F(VoiceChannelTest, AStopRequestEndsTheChainAfterTheCurrentClip) {
   RequestVoiceChannelStop(kChannel);
   EXPECT_EQ(C()->stopRequested, 0) << "nothing speaks";
@@ -314,6 +346,7 @@ struct PhraseSpec {
   uint16_t interval = 0;
   int8_t bank = 1;
   uint16_t clip = 1;
+  int16_t setId = -1;  // the record's line set word; -1: the set it is in
 };
 
 constexpr uint16_t kRow = 159;
@@ -352,7 +385,7 @@ class VoiceDirectorTest : public VoiceStreams {
     for (uint16_t set = 0; set < kSets; ++set) {
       for (uint16_t k = 0; k < n; ++k) {
         const PhraseSpec& p = phrases[k];
-        b.U16(0).U16(k).U16(p.id).U16(uint16_t(p.event)).U16(0).U8(1).U8(p.history);
+        b.U16(p.setId >= 0 ? uint16_t(p.setId) : set).U16(k).U16(p.id).U16(uint16_t(p.event)).U16(0).U8(1).U8(p.history);
         b.U16(uint16_t(p.followKey)).U16(uint16_t(p.followEvent));
         b.U8(0).U8(uint8_t(p.bank)).U8(uint8_t(p.weight)).U8(p.maxPlays);
         b.U32(0).U32(0).U32(0).U16(p.interval);
@@ -439,7 +472,7 @@ TEST_F(VoiceDirectorTest, TheDrawFollowsTheWeights) {
     int8_t a, b;
   };
   for (const Case& c : {Case{"30 and 30", 30, 30}, Case{"no weights", 0, 0}, Case{"negative", -5, -5},
-                        Case{"70 and 50", 70, 50}}) {
+                        Case{"all -1", -1, -1}, Case{"70 and 50", 70, 50}, Case{"zero sum", 40, -40}}) {
     if (started_) StopVoiceSystem(kVoiceSystemAddress);
     Start({{.event = 3, .id = 0, .weight = c.a}, {.event = 4, .id = 1}, {.event = 3, .id = 2, .weight = c.b}});
     // Draws at the edges of the weights' ranges (r = draw % 100), each from
@@ -451,16 +484,23 @@ TEST_F(VoiceDirectorTest, TheDrawFollowsTheWeights) {
       SetRandomSeed(seed);
       const uint32_t draw = NextDraw();
       ASSERT_EQ(draw % 100, r);
+      // A negative sum picks either alike (draw modulo 2); a sum of 0 draws
+      // none; a positive one walks the positive weights.
+      const int32_t sum = c.a + c.b;
       int32_t expected;
-      if (c.a + c.b <= 0) {
+      if (sum < 0) {
         expected = draw % 2 == 0 ? 0 : 2;
+      } else if (sum == 0) {
+        expected = int32_t(0x80000003u);
       } else {
-        expected = int32_t(r) < c.a ? 0 : int32_t(r) < c.a + c.b ? 2 : int32_t(0x80000003u);
+        const int32_t a = std::max<int32_t>(c.a, 0), b = std::max<int32_t>(c.b, 0);
+        expected = int32_t(r) < a ? 0 : int32_t(r) < a + b ? 2 : int32_t(0x80000003u);
       }
       EXPECT_EQ(Choose(3), expected) << c.what << " draw " << draw;
       seen.insert(expected);
     }
-    EXPECT_EQ(seen.size(), c.a + c.b > 0 && c.a + c.b < 100 ? 3u : 2u) << c.what << ": every outcome drawn";
+    const std::size_t outcomes = c.a + c.b == 0 ? 1u : c.a + c.b > 0 && c.a + c.b < 100 ? 3u : 2u;
+    EXPECT_EQ(seen.size(), outcomes) << c.what << ": every outcome drawn";
   }
 }
 
@@ -526,6 +566,35 @@ TEST_F(VoiceDirectorTest, ChainsFollowKeysAndFollowUpEvents) {
   }
   EXPECT_EQ(Q()->staging.entries[0].eventRow,
             kData + 32 + 3 * 8 + 2 * uint32_t(14)) << "the event's row of voice set 0";
+}
+
+// A follow key is looked up in the line set that the record's first word
+// names: record 0 of every set says set 2, so set 1's chain continues with
+// set 2's record of key 1.
+TEST_F(VoiceDirectorTest, AFollowKeyIsLookedUpInTheRecordsOwnLineSet) {
+  Start({{.event = 10, .id = 0, .followKey = 1, .setId = 2}, {.event = 11, .id = 1}});
+  ASSERT_EQ(PostVoicePhrase(System()->director, 1, 10, 0, -1), 0);
+  const VoiceQueueItem& staged = Q()->staging;
+  ASSERT_EQ(int32_t(staged.count), 2);
+  EXPECT_EQ(staged.entries[0].record, Record(1, 0));
+  EXPECT_EQ(staged.entries[1].record, Record(2, 1));
+}
+
+// A paused director steps its queue (committing, not ageing) and nothing
+// else: the channel is not advanced, the frame not counted.
+TEST_F(VoiceDirectorTest, APausedDirectorNeitherSpeaksNorCounts) {
+  Start({{.event = 5, .id = 0, .clip = 3}});
+  ASSERT_EQ(PostVoiceEvent(kVoiceSystemAddress, 5), 0);
+  D()->paused = 1;
+  const int32_t frame = D()->stepCounter;
+  for (int32_t s = 0; s < 4; ++s) EXPECT_EQ(UpdateVoiceDirector(System()->director), -1);
+  EXPECT_EQ(D()->stepCounter, frame);
+  EXPECT_EQ(Q()->linked, 1) << "committed";
+  EXPECT_EQ(C()->entries[0].record, 0u) << "not handed to the channel";
+  D()->paused = 0;
+  EXPECT_EQ(UpdateVoiceDirector(System()->director), 0);
+  EXPECT_EQ(D()->stepCounter, frame + 1);
+  EXPECT_EQ(C()->entries[0].record, Record(0, 0));
 }
 
 // While an exclusive chain speaks no chain is queued (yet the event found

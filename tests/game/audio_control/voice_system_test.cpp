@@ -10,6 +10,8 @@
 #include "game/audio_control/sound_facade.h"
 #include "game/audio_control/voice_queue.h"
 #include "game/audio_control/voice_system.h"
+#include "game/main_loop/main_loop_data.h"
+#include "game/race_modes/race_state.h"
 #include "guest_test.h"
 
 namespace {
@@ -68,6 +70,8 @@ TEST_F(VoiceSystemTest, SectionAccessorsRefuseWhatTheDataDoesNotHold) {
   EXPECT_EQ(GetCourseSectionValueAOfCurrent(kTable, 1, 5), 501) << "level 5: the group at 80";
   EXPECT_EQ(GetCourseSectionValueB(kTable, 1, 5), 5001);
   EXPECT_EQ(GetCourseSectionValueA(kTable, 2, 1, 1), 101);
+  EXPECT_EQ(GetCourseSectionValueBOfCourse(kTable, 2, 2, 3), 3002) << "any course";
+  EXPECT_EQ(GetCourseSectionValueBOfCourse(kTable, 1, 0, 1), -1) << "course 1 has no sections";
   for (int32_t level : {0, 6}) {
     EXPECT_EQ(GetCourseSectionValueAOfCurrent(kTable, 1, level), -1) << level;
     EXPECT_EQ(GetCourseSectionValueB(kTable, 1, level), -1) << level;
@@ -104,6 +108,77 @@ TEST_F(VoiceSystemTest, TheCourseIsChosenByTheRaceCourseNameAndItsSettingsCopied
   SelectSectionCourse(kTable, kCourseRecord);
   EXPECT_EQ(T()->course, -1);
   EXPECT_EQ(GetCourseSectionSettingA(kTable), -1);
+}
+
+// The race start takes the course from the race state (its name pointer at
+// +64, its copied words from +524), sets the race kind byte from the kind
+// word (+60), restores the seed from the game object's frame number and
+// clears the event and hold bytes. Course 5's name fills its 16 bytes.
+TEST_F(VoiceSystemTest, TheRaceStartSelectsTheRaceStatesCourseAndRestoresTheSeed) {
+  constexpr uint32_t kState = 0x40104000;
+  constexpr uint32_t kGame = 0x40105000;
+  Claim(kState, sizeof(RaceState));
+  Claim(RaceStatePointer(), 4);
+  Claim(kGameObjectPointer, 4);
+  Claim(kGame, 4);
+  Claim(kGameRandomSeed, 4);
+  Claim(kCourseName, 32);
+  std::memcpy(rex::GuestToHost(kBlock + 16 + 5 * 32), "abcdefghijklmnop", 16);
+  rex::Store<uint32_t>(kBlock + 16 + 5 * 32 + 16, kRecords);
+  rex::Store<uint16_t>(kBlock + 16 + 5 * 32 + 20, 1);
+  auto s = rex::GuestRef<VoiceSystem>(kSystem);
+  s->sections = kTable;
+  rex::Store<uint32_t>(kGameObjectPointer, kGame);
+  rex::Store<uint32_t>(kState + 64, kCourseName);
+  rex::Store<int32_t>(kState + 524, 61);
+
+  struct Race {
+    const char* name;
+    int32_t kind;
+    int32_t course, sections, kindFlag;
+  };
+  const Race races[] = {
+      {"cr_city", 2, 2, 3, 1},
+      {"cr_cit", 2, -1, 0, 1},             // a prefix of course 2's name
+      {"cr_cityx", 3, -1, 0, 0},           // course 2's name is a prefix of it
+      {"abcdefghijklmnop", 3, 5, 1, 0},    // all 16 bytes, no terminator in the entry
+      {"abcdefghijklmnopq", 2, -1, 0, 1},  // longer than the entry's 16
+      {"cr_city", 3, 2, 3, 0},
+      {"cr_none", 2, -1, 0, 1},            // after a known course: none, not the previous one
+  };
+  uint32_t frame = 700;
+  for (const Race& r : races) {
+    std::memset(rex::GuestToHost(kCourseName), 0, 32);
+    std::memcpy(rex::GuestToHost(kCourseName), r.name, std::strlen(r.name));
+    rex::Store<int32_t>(kState + 60, r.kind);
+    rex::Store<uint32_t>(RaceStatePointer(), kState);
+    rex::Store<uint32_t>(kGame, ++frame);
+    rex::Store<uint32_t>(kGameRandomSeed, 5);
+    s->announcementRequested = 1;
+    s->hold = 1;
+    StartRaceCommentary(kSystem);
+    EXPECT_EQ(T()->course, r.course) << r.name;
+    EXPECT_EQ(GetCourseSectionCount(kTable), r.sections) << r.name;
+    EXPECT_EQ(GetCourseSectionSettingA(kTable), r.course >= 0 ? 61 : -1) << r.name;
+    EXPECT_EQ(s->raceKindFlag, r.kindFlag) << r.name << " kind " << r.kind;
+    EXPECT_EQ(rex::Load<uint32_t>(kGameRandomSeed), frame) << "the seed is the game's frame number";
+    EXPECT_EQ(s->announcementRequested, 0);
+    EXPECT_EQ(s->hold, 0);
+  }
+  // Without a race state: no course, the race kind byte as it was.
+  rex::Store<uint32_t>(RaceStatePointer(), 0);
+  rex::WriteGuestString(kCourseName, "cr_city");
+  StartRaceCommentary(kSystem);
+  EXPECT_EQ(T()->course, -1);
+  EXPECT_EQ(s->raceKindFlag, 1);
+  EXPECT_EQ(LoadRaceCourseInfo(kTable), -1);
+  rex::Store<uint32_t>(RaceStatePointer(), kState);
+  EXPECT_EQ(LoadRaceCourseInfo(kTable), 0);
+  EXPECT_EQ(T()->course, 2);
+  // Without a block: no course.
+  T()->block = 0;
+  EXPECT_EQ(LoadRaceCourseInfo(kTable), -1);
+  EXPECT_EQ(T()->course, -1);
 }
 
 TEST_F(VoiceSystemTest, TheBlockCheckRefusesEntriesAndRecordsOutsideTheBlock) {
@@ -378,6 +453,81 @@ TEST_F(VoiceQueueTest, UnlinkingAndCapacity) {
   EXPECT_EQ(Q()->linked, 2);
   EXPECT_EQ(GetItemRecord(kQueue, 0, 0), Rec(1));
   EXPECT_EQ(GetItemRecord(kQueue, 1, 0), Rec(3));
+}
+
+// A full queue of rank-2 chains drops a rank-2 (or rank-3) chain and lets a
+// rank-1 chain overwrite the first rank-2 item in pool order in place;
+// nothing stays staged either way.
+TEST_F(VoiceQueueTest, AFullQueueDropsAnEqualChainAndAMoreImportantOneOverwritesInPlace) {
+  for (int32_t r = 0; r < kVoiceQueueItems; ++r) Queue(r % 8, 2);
+  ASSERT_EQ(Q()->linked, kVoiceQueueItems);
+  const uint32_t first = Q()->items[0].next, last = Q()->items[0].previous;
+  struct Case {
+    int8_t rank;
+    bool overwrites;
+  };
+  int32_t row = 10;
+  for (const Case& c : {Case{2, false}, Case{3, false}, Case{1, true}}) {
+    rex::Store<uint32_t>(kChain, Rec(9));  // the staged chain is record 9's
+    ASSERT_EQ(StageVoicePhrases(kQueue, kChain, kChain + 64, 1, Row(row++, c.rank), 9), 0);
+    CommitStagedPhrases(kQueue);
+    EXPECT_EQ(HasStagedPhrases(kQueue), 0) << int(c.rank);
+    EXPECT_EQ(Q()->linked, kVoiceQueueItems) << int(c.rank);
+    EXPECT_EQ(Q()->items[0].entries[0].record, c.overwrites ? Rec(9) : Rec(0)) << int(c.rank);
+    EXPECT_EQ(Q()->sequence, c.overwrites ? kVoiceQueueItems + 1 : kVoiceQueueItems) << int(c.rank);
+    for (int32_t i = 1; i < kVoiceQueueItems; ++i) {
+      ASSERT_EQ(Q()->items[i].entries[0].record, Rec(i % 8)) << int(c.rank) << " item " << i;
+    }
+  }
+  EXPECT_EQ(Q()->items[0].next, first) << "the overwritten item keeps its links";
+  EXPECT_EQ(Q()->items[0].previous, last);
+  EXPECT_EQ(Q()->items[0].sequence, kVoiceQueueItems + 1);
+  SortVoiceQueue(kQueue);
+  EXPECT_EQ(GetItemRecord(kQueue, 0, 0), Rec(9)) << "the rank-1 chain first";
+
+  // Capacity 0: a staged chain is dropped by the step, leaving nothing staged.
+  ConstructVoiceQueue(kQueue);
+  ASSERT_EQ(SetVoiceQueueCapacity(kQueue, 0), 0);
+  ASSERT_EQ(Stage(1, Row(1, 2)), 0);
+  StepVoiceQueue(kQueue, 0);
+  EXPECT_EQ(HasStagedPhrases(kQueue), 0);
+  EXPECT_EQ(Q()->linked, 0);
+}
+
+// Lifetime 48 ms drops an item on the third step, lifetime 0 never; the
+// timers drop by 16 only while positive; a paused step ages nothing. The
+// reset clears links, timers and the sequence.
+TEST_F(VoiceQueueTest, LifetimesAndDelaysRunDownWhilePositive) {
+  rex::GuestRef<PhraseRecord>(Rec(1))->lifetimeMs = 48;
+  rex::GuestRef<PhraseRecord>(Rec(1))->delayMs = 1000;
+  rex::GuestRef<PhraseRecord>(Rec(2))->delayMs = 40;
+  Queue(1, 2);
+  Queue(2, 3);
+  struct Step {
+    int32_t paused;
+    int32_t linked;
+    int32_t lifetime1, delay2;
+  };
+  const Step steps[] = {{0, 2, 32, 24}, {1, 2, 32, 24}, {0, 2, 16, 8}, {0, 1, -1, -8}, {0, 1, -1, -8}};
+  for (std::size_t k = 0; k < std::size(steps); ++k) {
+    StepVoiceQueue(kQueue, steps[k].paused);
+    EXPECT_EQ(Q()->linked, steps[k].linked) << "step " << k;
+    if (steps[k].lifetime1 >= 0) EXPECT_EQ(Q()->items[0].lifetimeMs, steps[k].lifetime1) << "step " << k;
+    EXPECT_EQ(Q()->items[1].delayMs, steps[k].delay2) << "step " << k;
+  }
+  EXPECT_EQ(GetCurrentItemRecord(kQueue, 0), Rec(2)) << "its delay ran out";
+  EXPECT_EQ(Q()->items[1].lifetimeMs, 0) << "lifetime 0 never drops";
+  for (int32_t k = 0; k < 100; ++k) StepVoiceQueue(kQueue, 0);
+  EXPECT_EQ(Q()->linked, 1) << "lifetime 0 never expires";
+  EXPECT_EQ(Q()->items[1].delayMs, -8);
+
+  ClearVoiceQueue(kQueue);
+  EXPECT_EQ(Q()->sequence, 0);
+  EXPECT_EQ(Q()->items[1].delayMs, 0);
+  EXPECT_EQ(Q()->items[1].previous, 0u);
+  EXPECT_EQ(Q()->head, 0u);
+  Queue(3, 2);
+  EXPECT_EQ(Q()->items[0].sequence, 1) << "numbered afresh";
 }
 
 TEST_F(VoiceQueueTest, TheStepAgesTheItemsAndOffersTheFirstWhoseDelayHasRunOut) {

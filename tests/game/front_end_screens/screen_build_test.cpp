@@ -143,6 +143,22 @@ TEST_F(ScreenBuild, TheBuildResetsTheExchangeWordsAndMakesOneSceneNodeWordPerSta
 
 class ScreenLeave : public FrontEndScreenTest {
  protected:
+  static constexpr uint32_t kScreenClass = 0x40343000;
+  // The screen's class: its two leave hooks record their calls.
+  void SetUp() override {
+    FrontEndScreenTest::SetUp();
+    Claim(kScreenClass, 4 * game::kScreenSlotCount);
+    const std::pair<uint32_t, const char*> hooks[] = {{game::kScreenLeaveBeginSlot, "LeaveBegin"},
+                                                      {game::kScreenLeaveEndSlot, "LeaveEnd"}};
+    for (const auto& [slot, name] : hooks) {
+      const std::string call = name;
+      WriteBE<uint32_t>(kScreenClass + 4 * slot, fakes_.AddAnywhere([this, call](rex::PPCContext& c, uint8_t*) {
+        DrainTrace();
+        calls_.push_back(c.r3.u32 == kScreen ? call : call + "(another screen)");
+      }));
+    }
+    Screen().base.classTable = kScreenClass;
+  }
   void Leave(int32_t code) {
     variables_[{game::PoolSlot(kScreen, game::kSelectionCodeSlot), "menuSelection"}] = code;
     game::LeaveFrontEndScreen(kScreen);
@@ -171,8 +187,8 @@ TEST_F(ScreenLeave, TheLeaveReleasesInItsOrder) {
   Leave(1200);
   Calls expected = {"CloseArcadeSoundStream", "ReleaseArcadeMachine", "PlayGameCueVariantA", "UnloadTextureGroup(4)",
                     "PollStreamSlot", "MovieReadVariable(slot 12, menuSelection)", "OnlineScreenHelperC(0)",
-                    "SetBlendStateB", "ReleaseMovieLayer(0x4455)", "CloseStatsViewForScreen",
-                    "ResolveMovieResource(T)"};
+                    "LeaveBegin", "SetBlendStateB", "ReleaseMovieLayer(0x4455)", "CloseStatsViewForScreen",
+                    "LeaveEnd", "ResolveMovieResource(T)"};
   for (uint32_t i = 0; i < game::kFrontEndPoolSlots; ++i) expected.push_back(fmt::format("ResolveMovieResource(slot {})", i));
   expected.push_back("ApplyOptionSettings");
   EXPECT_EQ(AllCalls(), expected);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "flow_test.h"
+#include "online_user_fixture.h"
 #include "game/front_end_screens/front_end_screen.h"
 #include "game/controllers/controller_record.h"
 #include "game/front_end_screens/screen_handlers.h"
@@ -60,7 +61,6 @@ class FrontEndHandlersTest : public flowtest::FlowModesTest {
       Store<uint32_t>(mode_ + game::kFlowHandlerTableOffset + 4 * uint32_t(n), game::FrontEndHandlerRoutine(n));
     }
     Store<int32_t>(game::ScreenSetObject() + game::kScreenSetSelectorOffset, 0);
-    game::CurrentPresence() = {};
   }
   void TearDown() override {
     game::ReleaseRecordTables(Menu() + game::kFrontEndRecordTables);
@@ -373,13 +373,16 @@ TEST_F(FrontEndHandlersTest, MainMenuPollReloadsTheWantedKeyWhateverTheMenuAnswe
 }
 
 TEST_F(FrontEndHandlersTest, MainMenuPollChoicesPresenceAndChecks) {
-  // Status 0 and offline: presence 10, then (achievements refreshed) 7.
+  vk8test::ScopedOnlineService service;
+  // Status 0 and offline: presence 10, then 7 when the achievement list refreshes.
   Answer(game::kMenuQueryStatus, 0);
   Answer(game::kMenuQueryPlayMode, 3);
   EXPECT_EQ(Run(18), std::vector<int32_t>{7});
   EXPECT_EQ(Mode().presenceA, 1);
   EXPECT_EQ(State().useCourseOrder, 1);
-  EXPECT_GE(game::CurrentPresence().calls, 1);
+  // This fixture has no achievement list to refresh: presence 10 stays.
+  EXPECT_EQ(service.Presence(), 10u);
+  EXPECT_EQ(service.Context(6), std::nullopt);
   // Play mode 4 marks the selection.
   Answer(game::kMenuQueryPlayMode, 4);
   EXPECT_EQ(Run(18), std::vector<int32_t>{8});
@@ -425,8 +428,8 @@ TEST_F(FrontEndHandlersTest, MainMenuPollChoicesPresenceAndChecks) {
   WriteBE<uint32_t>(kManager + 144, 77);
   Run(18);
   EXPECT_EQ(Mode().presenceB, 1);
-  EXPECT_EQ(game::CurrentPresence().context, 2);
-  EXPECT_EQ(game::CurrentPresence().properties[0], 77u);
+  EXPECT_EQ(service.Presence(), 2u);
+  EXPECT_EQ(service.Property(0x10000014), 77);
 }
 
 TEST_F(FrontEndHandlersTest, TheFrontEndRaceHoldsByThePlayModesBits) {

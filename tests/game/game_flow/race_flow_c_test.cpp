@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "flow_test.h"
+#include "online_user_fixture.h"
 #include "game/front_end_screens/front_end_screen.h"
 #include "game/controllers/controller_record.h"
 #include "game/front_end/screen_object.h"
@@ -382,16 +383,15 @@ TEST_F(RaceFlowCTest, TheUpdateServicesTheManagerAndKeepsThePresence) {
     SCOPED_TRACE(answer);
     calls_.clear();
     menu.answer8 = answer;
-    game::CurrentPresence() = {};
+    vk8test::ScopedOnlineService service;
     game::UpdateRaceFlowC(c_);
     EXPECT_EQ(calls_, (std::vector<std::string>{"manager 3", "manager 16"}));
-    const game::PresenceRecord& p = game::CurrentPresence();
-    EXPECT_EQ(p.context, answer > 0 ? 2 : 11);
-    EXPECT_EQ(p.properties[0], 31u);
-    EXPECT_EQ(p.properties[1], 32u);
-    EXPECT_EQ(int32_t(p.properties[2]), answer);
-    EXPECT_EQ(p.properties[3], 33u);
-    EXPECT_EQ(p.properties[4], 34u);
+    EXPECT_EQ(service.Presence(), answer > 0 ? 2u : 11u);
+    EXPECT_EQ(service.Property(0x10000014), 31);
+    EXPECT_EQ(service.Property(0x10000015), 32);
+    EXPECT_EQ(service.Property(0x10000018), answer);
+    EXPECT_EQ(service.Property(0x10000016), 33);
+    EXPECT_EQ(service.Property(0x10000017), 34);
   }
   EXPECT_EQ(Load<uint8_t>(c_ + game::kRaceFlowCConnectionLostOffset), 0);
   System().liveConnected = 0;

@@ -3,13 +3,16 @@
 // player, its result buttons, its finish and result record, and mode 2's
 // script from the front end's request to the return.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "flow_test.h"
+#include "online_user_fixture.h"
 #include "console/user_services.h"
 #include "game/controllers/controller_record.h"
 #include "game/front_end/screen_object.h"
+#include "game/front_end_screens/front_end_screen.h"
 #include "game/game_flow/flow_activities.h"
 #include "game/game_flow/flow_screens.h"
 #include "game/game_flow/game_flow.h"
@@ -431,35 +434,52 @@ TEST_F(RaceFlowHandlersTest, PhaseZeroSetsThePresenceOfTheRaceKind) {
   game::GameRaceSetup().event.word28 = 3;  // player order 4
   game::GameRaceSetup().event.word24 = 77;
   game::GameRaceSetup().players[0].words[20] = 5;  // the presence context word
+  // The menu's answer to command 7: the free run's property 0x10000019.
+  game::FrontEndAt(game::ScreenSetObject() + game::kScreenSetMenuScreen).answer7 = 12;
   struct Case {
     int32_t kind;
-    int32_t a_presence, a_context;
-    uint32_t a_value;
-    int32_t b_presence;
+    std::optional<uint32_t> a_presence;
+    uint32_t a_context;
+    std::optional<uint32_t> a_value;
+    std::optional<uint32_t> b_presence;
   };
-  for (const Case c : {Case{0, 1, 5, 4, 0}, Case{10, 1, 5, 4, 0}, Case{1, 4, 2, 5, 0}, Case{2, 3, 0, 0, 0}, Case{3, 0, 0, 0, 5}}) {
+  const std::optional<uint32_t> none;
+  for (const Case c : {Case{0, 1, 5, 4, none}, Case{10, 1, 5, 4, none}, Case{1, 4, 2, 5, none}, Case{2, 3, 0, none, none},
+                       Case{3, none, 0, none, 5}}) {
     SCOPED_TRACE(c.kind);
     game::GameRaceSetup().event.raceKind = int32_t(c.kind);
-    game::CurrentPresence() = {};
-    game::SetRaceFlowPresence(a_, 0);
-    EXPECT_EQ(Load<uint32_t>(a_ + game::kRaceFlowControllerOffset), 0u);
-    EXPECT_EQ(game::CurrentPresence().presence, c.a_presence);
-    EXPECT_EQ(game::CurrentPresence().context, c.a_context);
-    EXPECT_EQ(game::CurrentPresence().contextValue, c.a_value);
-    if (c.kind <= 1 || c.kind == 10) {
-      EXPECT_EQ(game::CurrentPresence().playerProperty, c.kind == 1 ? 0u : 77u);
+    {
+      vk8test::ScopedOnlineService service;
+      game::SetRaceFlowPresence(a_, 0);
+      EXPECT_EQ(Load<uint32_t>(a_ + game::kRaceFlowControllerOffset), 0u);
+      EXPECT_EQ(service.Presence(), c.a_presence);
+      if (c.a_context != 0) {
+        EXPECT_EQ(service.Context(c.a_context), c.a_value);
+      }
+      if (c.kind == 0 || c.kind == 10) {
+        EXPECT_EQ(service.Property(0x10000013), 77);
+      }
+      EXPECT_EQ(service.Property(0x10000019), c.kind == 2 ? std::optional<int32_t>(12) : std::nullopt);
     }
-    EXPECT_EQ(game::CurrentPresence().property19, c.kind == 2 ? 1u : 0u);
-    game::CurrentPresence() = {};
-    game::SetRaceFlowPresenceB(b_, 0);
-    EXPECT_EQ(Load<uint32_t>(b_ + game::kRaceFlowBControllerOffset), 0u);
-    EXPECT_EQ(game::CurrentPresence().presence, c.b_presence);
-    if (c.b_presence != 0) {
-      EXPECT_EQ(game::CurrentPresence().contextValue, 5u);
+    {
+      vk8test::ScopedOnlineService service;
+      game::SetRaceFlowPresenceB(b_, 0);
+      EXPECT_EQ(Load<uint32_t>(b_ + game::kRaceFlowBControllerOffset), 0u);
+      EXPECT_EQ(service.Presence(), c.b_presence);
+      if (c.b_presence) {
+        EXPECT_EQ(service.Context(2), 5u);
+      }
     }
     Store<uint32_t>(a_ + game::kRaceFlowControllerOffset, kController);
     Store<uint32_t>(b_ + game::kRaceFlowBControllerOffset, kController);
   }
+  // A free run whose menu answers 0 sets presence 9 and no property.
+  game::FrontEndAt(game::ScreenSetObject() + game::kScreenSetMenuScreen).answer7 = 0;
+  game::GameRaceSetup().event.raceKind = 2;
+  vk8test::ScopedOnlineService service;
+  game::SetRaceFlowPresence(a_, 0);
+  EXPECT_EQ(service.Presence(), 9u);
+  EXPECT_EQ(service.Property(0x10000019), std::nullopt);
 }
 
 // Phase 18 of race flow B pauses the game and tells the menu which player

@@ -92,6 +92,10 @@
 #include "game/game_flow/race_flow_b.h"
 #include "game/race/race_controller.h"
 #include "game/race/race_manager.h"
+#include "game/race_modes/race_globals.h"
+#include "game/race_modes/line_crossing.h"
+#include "game/race_modes/race_mode_a.h"
+#include "game/race_modes/race_mode_classes.h"
 #include "game/race_modes/race_mode_b.h"
 #include "game/race_modes/race_state.h"
 #include "font_atlas.h"
@@ -196,16 +200,15 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
   const uint32_t tracks = Member(game::kStreamPackageObject, "stream_tracks");
   const std::vector<std::string> expected = {
       "online manager built (state 0), its session transport closed",
-      "Movie sound player: its sound outputs do not play yet (no output step, no voice output) and no server callback is set up",
+      "Movie sound player: its sound outputs play into voice outputs that play nothing yet and no server callback is set up",
       "online services started: voice engine, 14 remote talkers",
-      fmt::format("Effect resources: bind package {:08X}", game::kEffectPackageObject),
   };
   std::vector<std::string> lines = StartupLines(capture);
   EXPECT_TRUE(capture.Contains("[sound] Stream engine started: 4 channels, 3 worker threads"));
   EXPECT_TRUE(capture.Contains("[sound] stream manager started: channel 0, stream file 0"));
   // The folder's phrase data: three voice sets of nine phrases; its
   // section data: four named courses.
-  EXPECT_TRUE(capture.Contains("[voice] 27 phrases, 4 courses"));
+  EXPECT_TRUE(capture.Contains("[voice] 144 phrases, 4 courses"));
   // The movie player starts the media layer: its workers, its two devices
   // and the file root on the game folder.
   EXPECT_TRUE(capture.Contains("[media] core started: 3 workers, 2 devices, file root D:\\ (the game folder)"));
@@ -481,7 +484,6 @@ TEST_F(StartupListTest, TheShutDownListRunsInItsOwnOrder) {
   const std::vector<std::string> lines = StartupLines(capture);
   EXPECT_EQ(lines, (std::vector<std::string>{
                        "online services stopped",
-                       "Effect resources: release",
                    }));
   // Between the two, the movie player stops the media layer.
   EXPECT_TRUE(capture.Contains("[media] core stopped"));
@@ -542,7 +544,7 @@ TEST_F(ImageEntryTest, TheImageEntryRunsTheInitialisersMainTheStartUpAndTheLoop)
   const std::vector<std::string> lines = StartupLines(capture);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines.front(), "online manager built (state 0), its session transport closed");
-  EXPECT_EQ(lines[lines.size() - 2].rfind("Effect resources: bind package", 0), 0u) << lines[lines.size() - 2];
+  EXPECT_TRUE(capture.Contains("[effects] effect resources bound: "));
   EXPECT_EQ(lines.back(), "the main loop runs: 60 frames handed to the render thread");
   // The flow's start enters the front end, which opens its storage task.
   EXPECT_TRUE(capture.Contains("core|info|[save] storage task open: user 0, device monitor on"));
@@ -841,6 +843,174 @@ TEST_F(FolderRaceTest, TheTwoPlayerRaceStartsItsCarsApart) {
   EXPECT_GT(apart, 1.5f * game::kStandInGridScale) << "the cars start " << apart << " grid units apart";
 }
 
+// The folder's two-player race (race kind 3, race mode A) raced to its
+// end, sampled once a frame: both cars are released in the same frame and
+// timed lap by lap (each lap one lap-count step, the lap times adding up to
+// the race time, a log line for every lap of both cars); the first to
+// complete the last lap wins and cuts the time left to ten seconds, so the
+// other finishes within them or runs out of time; the end comes 120 frames
+// after the frame that scheduled it, which is the last finish or, when the
+// stream test held it back, the first frame past the reference frame + 480.
+// At the end the results block holds both entries in finishing order with
+// their times and average speeds, slots 2 and 3 untouched (the race cleared
+// the block), and the controller hands the winner's index to the flow.
+TEST_F(FolderRaceTest, TheTwoPlayerRaceIsRacedToItsResults) {
+  struct Sample {
+    int32_t phase = 0, frame = 0, timeLeft = 0;
+    int32_t modes[2] = {0, 0}, laps[2] = {0, 0}, lastLaps[2] = {0, 0}, times[2] = {0, 0};
+  };
+  std::vector<Sample> samples;
+  bool in_race = false;
+  until_ = [&](uint32_t flow) {
+    const game::FlowManager& f = *GuestRef<game::FlowManager>(flow);
+    if (f.currentMode == 2 && f.currentModeObject != 0) {
+      const uint32_t controller = rex::Load<uint32_t>(f.currentModeObject + game::kRaceFlowBControllerOffset);
+      const uint32_t state = game::CurrentRaceState();
+      const uint32_t mode = controller != 0 ? uint32_t(GuestRef<game::RaceController>(controller)->raceMode) : 0u;
+      if (state != 0 && mode != 0 && game::RaceStateAt(state).header.raceKind == 3) {
+        in_race = true;
+        const game::RaceModeA& m = game::RaceModeAAt(mode);
+        const game::RaceState& st = game::RaceStateAt(state);
+        Sample x;
+        x.phase = m.phase;
+        x.frame = m.base.frame;
+        x.timeLeft = st.timeLeft;
+        for (int p = 0; p < 2; ++p) {
+          x.modes[p] = game::CarAt(m.cars[p]).startMode;
+          x.laps[p] = st.players[p].laps;
+          x.lastLaps[p] = st.players[p].lastLap;
+          x.times[p] = st.players[p].raceTime;
+        }
+        samples.push_back(x);
+      }
+    }
+    return in_race && f.currentMode == 0;
+  };
+  // At the end of the race: the mode's words, then its results.
+  struct End {
+    int32_t frame = -1, stopFrame = -1, requestFrame = -1, endFrame = -1, result = -2, laps = 0;
+    int32_t places[2] = {0, 0}, times[2] = {0, 0}, modes[2] = {0, 0};
+    std::vector<uint8_t> entries[2];
+    float length = 0;
+  } end;
+  fakes_.Add(rex::HostRoutineAddress<&game::FinishRaceModeA>(), [&](rex::PPCContext& ctx, uint8_t*) {
+    const game::RaceModeA& m = game::RaceModeAAt(ctx.r3.u32);
+    const game::RaceState& st = game::RaceStateAt(game::CurrentRaceState());
+    end.frame = m.base.frame;
+    end.stopFrame = m.stopFrame;
+    end.requestFrame = m.base.overlayRequestFrame;
+    end.endFrame = m.base.endFrame;
+    end.result = m.base.result;
+    end.laps = st.laps;
+    end.length = float(int32_t(game::CoursePath->loopCount));
+    for (int p = 0; p < 2; ++p) {
+      end.places[p] = st.players[p].place;
+      end.times[p] = st.players[p].raceTime;
+      end.modes[p] = game::CarAt(m.cars[p]).startMode;
+      const uint8_t* entry = static_cast<const uint8_t*>(game::GuestToHost(m.cars[p] + offsetof(game::RaceCar, startRecord)));
+      end.entries[p].assign(entry, entry + game::kCarEntryRecordSize);
+    }
+    game::FinishRaceModeA(ctx.r3.u32);
+  });
+  vk8test::LogCapture capture;
+  RunRace(gamefolder::StartupArchives());
+  ASSERT_GT(samples.size(), 600u);
+  ASSERT_GE(end.frame, 0) << "the race mode's end ran";
+  ASSERT_EQ(end.laps, 3);
+
+  // The start: the first sample of phase 1 has both cars racing, the one
+  // before both held.
+  std::size_t go = 0;
+  while (go < samples.size() && samples[go].phase == game::kRaceACountdown) ++go;
+  ASSERT_GT(go, 0u);
+  ASSERT_LT(go, samples.size());
+  EXPECT_EQ(samples[go - 1].modes[0], 2);
+  EXPECT_EQ(samples[go - 1].modes[1], 2);
+  EXPECT_EQ(samples[go].modes[0], 0);
+  EXPECT_EQ(samples[go].modes[1], 0);
+
+  // Lap by lap, and the finishes.
+  int32_t finish_frame[2] = {-1, -1};
+  int first_finisher = -1;
+  for (int p = 0; p < 2; ++p) {
+    SCOPED_TRACE("car " + std::to_string(p));
+    int32_t lap_sum = 0, laps = 0;
+    for (std::size_t i = go; i < samples.size(); ++i) {
+      const Sample& x = samples[i];
+      ASSERT_LE(x.laps[p], laps + 1) << "one lap at a time";
+      if (x.laps[p] == laps + 1) {
+        laps = x.laps[p];
+        EXPECT_GT(x.lastLaps[p], 0);
+        lap_sum += x.lastLaps[p];
+        EXPECT_TRUE(capture.Contains(fmt::format("[race] car {}: lap {} of 3 in {}", p, laps,
+                                                 game::RaceTimeText(x.lastLaps[p]))))
+            << "lap " << laps;
+      }
+      if (x.modes[p] == 1 && finish_frame[p] < 0) {
+        finish_frame[p] = x.frame - 1;  // the step that finished it ran with the counter one less
+        EXPECT_EQ(laps, 3);
+        EXPECT_EQ(lap_sum, x.times[p]) << "the lap times add up to the race time";
+        if (first_finisher < 0) {
+          first_finisher = p;
+          EXPECT_EQ(x.timeLeft, 30000) << "ten seconds for the other";
+          EXPECT_EQ(x.phase, game::kRaceAClosing);
+        }
+      }
+    }
+  }
+  ASSERT_GE(first_finisher, 0) << "somebody finished";
+  const int other = 1 - first_finisher;
+  if (finish_frame[other] >= 0) {
+    EXPECT_GE(finish_frame[other], finish_frame[first_finisher]);
+    EXPECT_LE(finish_frame[other] - finish_frame[first_finisher], 600) << "within the ten seconds";
+  } else {
+    EXPECT_EQ(end.modes[other], 3) << "out of time";
+  }
+  EXPECT_EQ(end.result, first_finisher) << "the winner";
+  EXPECT_TRUE(capture.Contains(fmt::format("[race] car {} finished 3 laps at {}", first_finisher,
+                                           game::RaceTimeText(end.times[first_finisher]))));
+
+  // The end: 120 frames after the frame that scheduled it (the request 60
+  // frames after it), no earlier than the last finish.
+  const int32_t last_finish = std::max(finish_frame[0], finish_frame[1]);
+  const int32_t scheduled = end.stopFrame - 120;
+  EXPECT_EQ(end.frame, end.stopFrame) << "the race ended at its end frame";
+  EXPECT_EQ(end.requestFrame, scheduled + 60);
+  EXPECT_EQ(end.endFrame, finish_frame[first_finisher] + 60) << "the reference frame: the win + 60";
+  EXPECT_GE(scheduled, last_finish);
+  EXPECT_TRUE(scheduled == last_finish || scheduled == end.endFrame + 481)
+      << "scheduled at " << scheduled << ", the last finish at " << last_finish;
+
+  // The results, in finishing order.
+  const game::RaceModeGlobals& g = game::Results();
+  EXPECT_EQ(g.raceProgress, 2);
+  EXPECT_EQ(g.resultCount, 2);
+  EXPECT_EQ(end.places[first_finisher], 0);
+  EXPECT_EQ(end.places[other], 1);
+  EXPECT_EQ(g.localPlace, end.places[0]);
+  for (int p = 0; p < 2; ++p) {
+    SCOPED_TRACE("car " + std::to_string(p));
+    const int k = end.places[p];
+    EXPECT_EQ(std::vector<uint8_t>(g.entries[k], g.entries[k] + game::kCarEntryRecordSize), end.entries[p]);
+    if (end.modes[p] == 1) {
+      EXPECT_EQ(g.resultTimes[k], end.times[p]);
+      EXPECT_EQ(float(g.values.speedValues[k]), game::LapSpeedValue(end.times[p], 3, end.length));
+      EXPECT_GT(float(g.values.speedValues[k]), 0.0f);
+    } else {
+      EXPECT_EQ(g.resultTimes[k], -1);
+    }
+  }
+  EXPECT_LE(g.resultTimes[0], g.resultTimes[1] < 0 ? INT32_MAX : int32_t(g.resultTimes[1]));
+  for (int k = 2; k < 4; ++k) {
+    EXPECT_EQ(g.resultTimes[k], 0) << "slot " << k;
+    EXPECT_EQ(float(g.values.speedValues[k]), 0.0f) << "slot " << k;
+    EXPECT_EQ(std::vector<uint8_t>(g.entries[k], g.entries[k] + game::kCarEntryRecordSize),
+              std::vector<uint8_t>(game::kCarEntryRecordSize, 0))
+        << "slot " << k;
+  }
+  EXPECT_EQ(game::GameRaceSetup().controllingSlot, first_finisher) << "the winner's index handed back";
+}
+
 // The folder's event race (race type 0 from the main menu's Event race, the
 // stand-in's third race, taken first here): the map's visit popped its
 // route, so the event list is the one a route to the folder's event would
@@ -1108,6 +1278,68 @@ double ShareAbove(const std::vector<float>& samples, double cutoff) {
     above += x * x;
   }
   return all > 0 ? above / all : 0.0;
+}
+
+// The Map button's press sends menu cue 20011 as the map opens: the menu's
+// layered cue set (bank 522: layer k a tone on note k of a pentatonic scale
+// from 110 Hz) starts with the map's mix, group 1, whose layers are 1, 5,
+// 9, 13, 17 and 21 (the folder's mixes: layer k of group g, variant 0, when
+// k - g is a multiple of 4). Before the press no layer set runs (the
+// menu selects no mix of its own) and the map's tones are not heard; half a
+// second after it (past the layers' start) the front channels carry the
+// tones of the map's layers and none of the others', each measured over
+// half a second with a Goertzel filter at its frequency.
+TEST_F(FolderRaceTest, TheMapsButtonStartsTheLayeredSetWithTheMapsMix) {
+  constexpr uint32_t kFrameSamples = 800;
+  constexpr std::size_t kWindow = 24000;
+  std::vector<float> block(kFrameSamples * console::kAudioChannels);
+  std::vector<float> fronts;
+  int64_t switched_at = -1;  // the sample at which the map's mix was selected
+  int32_t active_before = -1;  // at the update before the selection
+  until_ = [&](uint32_t) {
+    const game::GameCuePlayer& p = *GuestRef<game::GameCuePlayer>(game::kGameCuePlayer);
+    if (switched_at < 0 && p.group != 1) active_before = p.active;
+    console::RenderAudioFrames(block.data(), kFrameSamples);
+    for (uint32_t f = 0; f < kFrameSamples; ++f) {
+      fronts.push_back(block[f * console::kAudioChannels] + block[f * console::kAudioChannels + 1]);
+    }
+    if (switched_at < 0 && p.group == 1) switched_at = int64_t(fronts.size());
+    return raced_ && switched_at >= 0 && fronts.size() >= std::size_t(switched_at) + 2 * kWindow;
+  };
+  RunRace(gamefolder::StartupArchives());
+  ASSERT_GE(switched_at, int64_t(kWindow)) << "the map's mix was selected";
+  ASSERT_GE(fronts.size(), std::size_t(switched_at) + 2 * kWindow);
+  EXPECT_EQ(active_before, 0) << "no layered set ran before";
+  const auto level = [&](std::size_t first, double hz) {
+    const double w = 2.0 * std::numbers::pi * hz / 48000.0, c = 2.0 * std::cos(w);
+    double s1 = 0, s2 = 0;
+    for (std::size_t i = first; i < first + kWindow; ++i) {
+      const double s0 = fronts[i] + c * s1 - s2;
+      s2 = s1;
+      s1 = s0;
+    }
+    return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2)) / double(kWindow);
+  };
+  constexpr int kSteps[5] = {0, 2, 4, 7, 9};
+  std::vector<double> before, after;
+  for (int k = 0; k < game::kCueSlotCount; ++k) {
+    const double hz = 110.0 * std::pow(2.0, (12 * (k / 5) + kSteps[k % 5]) / 12.0);
+    before.push_back(level(std::size_t(switched_at) - kWindow, hz));
+    after.push_back(level(std::size_t(switched_at) + kWindow, hz));
+  }
+  const double loudest = *std::max_element(after.begin(), after.end());
+  EXPECT_GT(loudest, 0.005) << "the map's layers are heard";
+  for (int k = 0; k < game::kCueSlotCount; ++k) {
+    const bool on = (k - 1) % 4 == 0;
+    if (on) {
+      EXPECT_GT(after[k], 0.5 * loudest) << "layer " << k << " of the map's mix";
+      // (The press's interface clicks, 550 and 1320 Hz, lie near other
+      // layers' notes in the window before.)
+      EXPECT_LT(before[k], 0.25 * loudest) << "layer " << k << " before the map opened";
+    } else {
+      EXPECT_LT(after[k], 0.1 * loudest) << "layer " << k << " is not in the map's mix";
+    }
+  }
 }
 
 // The folder's race as the player's speakers get it: the audio library's

@@ -7,6 +7,8 @@
 
 #include "console/crt.h"
 #include "console/heap.h"
+#include "game/online/live_session.h"
+#include "game/online/stats_view.h"
 #include "game/view_render/view_defaults.h"
 #include "game/draw2d/font_system.h"
 #include "game/data_tables/data_registry.h"
@@ -136,6 +138,9 @@ TEST_F(StaticInitialisersTest, TheTableHoldsTheLockInitialisersAndTheObjectsBuil
   EXPECT_EQ(Slot(game::kProgressTablePosition), rex::HostRoutineAddress<&game::ProgressTableInitialiser>());
   EXPECT_EQ(Slot(game::kStorageStatePosition), rex::HostRoutineAddress<&game::StorageStateInitialiser>());
   EXPECT_EQ(Slot(game::kStreamManagerPosition), rex::HostRoutineAddress<&game::StreamManagerInitialiser>());
+  EXPECT_EQ(Slot(game::kStatsViewPosition), rex::HostRoutineAddress<&game::StatsViewInitialiser>());
+  EXPECT_EQ(Slot(game::kLiveSessionPosition), rex::HostRoutineAddress<&game::LiveSessionInitialiser>());
+  EXPECT_EQ(Slot(game::kStatsWriteParamsPosition), rex::HostRoutineAddress<&game::StatsWriteParamsInitialiser>());
   std::set<uint32_t> routines, locks;
   for (int position = 1; position <= kStaticInitialiserCount; ++position) {
     const bool lock = game::IsModuleLockPosition(position);
@@ -149,7 +154,8 @@ TEST_F(StaticInitialisersTest, TheTableHoldsTheLockInitialisersAndTheObjectsBuil
                         position == game::kFrontEndVoicePlayerPosition || position == game::kViewDefaultsPosition ||
                         position == game::kGameCuePlayerPosition || position == game::kOnlineCounterRecordsPosition ||
                         position == game::kFieldDescriptorTablePosition ||
-                        position == game::kFieldDescriptorEndPosition ||
+                        position == game::kFieldDescriptorEndPosition || position == game::kStatsViewPosition ||
+                        position == game::kLiveSessionPosition || position == game::kStatsWriteParamsPosition ||
                         (position >= game::kFlowModePositions[0] && position <= game::kFlowModePositions[3]) ||
                         (position >= game::kFlowActivityPositions[0] && position <= game::kFlowActivityPositions[3]) ||
                         position == game::kRaceMenuScreenPositions[0] || position == game::kRaceMenuScreenPositions[1];

@@ -654,6 +654,12 @@ TEST_F(MovieGlue, StatusTimeAndTheEndOfSupply) {
   game::MovieGetTime(handle, words, words + 4);
   EXPECT_EQ(ReadBE<int32_t>(words), 0) << "a negative stream time gives 0 / 1";
   EXPECT_EQ(ReadBE<int32_t>(words + 4), 1);
+  // A running clock's reading is the playback time: 90 ticks of 30 a second.
+  S(blocks_[0]).clock.clockTime = 90;
+  S(blocks_[0]).clock.clockScale = 30;
+  game::MovieGetTime(handle, words, words + 4);
+  EXPECT_EQ(ReadBE<int32_t>(words), 90);
+  EXPECT_EQ(ReadBE<int32_t>(words + 4), 30);
   // The reader has played its file out.
   rex::GuestRef<game::FileReader>(h.readerOutput)->status = 3;
   game::MovieTerminateSupply(handle);

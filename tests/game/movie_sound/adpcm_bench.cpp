@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "sound_decoder_setup.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -45,12 +47,7 @@ struct Track {
 
 const Track& Prepare() {
   static const Track track = [] {
-    rex::InitializeGuestMemory();
-    if (!rex::InstallFunctionTable(game::GameFunctionTable().data())) std::abort();
-    game::WriteMediaPlatformData();
-    game::WriteMovieSoundData();
-    game::WriteMathImageData();
-    game::WriteSoundDecoderImageData();
+    if (!vk8test::StartSoundBenchGuest()) std::abort();
     game::InitSoundDecoderTables();
     Track t;
     game::ComputePredictorCoefficients(500, kRate, kPlaces, kPlaces + 2);

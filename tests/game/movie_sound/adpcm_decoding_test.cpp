@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "adpcm_coding.h"
+#include "sound_decoder_setup.h"
 #include "game/math/math_data.h"
 #include "guest_test.h"
 
@@ -33,14 +34,7 @@ class AdpcmTest : public vk8test::GuestMemoryTest {
     GuestMemoryTest::SetUp();
     Claim(kMovieSoundTablesBlock, kOwnDataBlockSize);
     Claim(kFrames, 0x400000);
-    for (uint32_t a : {kPredictorRootArgument, kPredictorFirstScale, kPredictorSecondScale, kAnglePeriod, kImageOne}) {
-      Claim(a, 8);
-    }
-    Claim(kRawPcmTagAddress, 8 + 4 * kNibbleValueCount);
-    Claim(kExpansionTable, 2 * kExpansionTableCount);
-    WriteBE<float>(kAnglePeriod, 6.2831855f);
-    WriteBE<float>(kImageOne, 1.0f);
-    WriteSoundDecoderImageData();
+    vk8test::SetUpSoundDecoderImageData([this](uint32_t a, std::size_t n) { Claim(a, n); });
     ClearAdpcmJobTable();
   }
 

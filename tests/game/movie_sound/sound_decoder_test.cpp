@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "adpcm_coding.h"
+#include "sound_decoder_setup.h"
 #include "adpcm_stream.h"
 #include "game/math/math_data.h"
 #include "game/media_platform/media_core.h"
@@ -48,18 +49,11 @@ class SoundDecoderTest : public vk8test::GuestMemoryTest {
     vk8test::InstallRoutines(&RegisterMediaPlatformRoutines);
     vk8test::InstallRoutines(&RegisterMovieSoundRoutines);
     for (uint32_t block : {kMediaPlatformDataBlock, kMovieSoundTablesBlock}) Claim(block, kOwnDataBlockSize);
-    for (uint32_t a : {kPredictorRootArgument, kPredictorFirstScale, kPredictorSecondScale, kAnglePeriod, kImageOne}) {
-      Claim(a, 8);
-    }
-    Claim(kRawPcmTagAddress, 8 + 4 * kNibbleValueCount);
-    Claim(kExpansionTable, 2 * kExpansionTableCount);
     Claim(kInput, 0x400000);
     Claim(kPlanes, 0x10000);
     Claim(kPlaces, 0x100);
     WriteMediaPlatformData();
-    WriteBE<float>(kAnglePeriod, 6.2831855f);
-    WriteBE<float>(kImageOne, 1.0f);
-    WriteSoundDecoderImageData();
+    vk8test::SetUpSoundDecoderImageData([this](uint32_t a, std::size_t n) { Claim(a, n); });
     InitSoundDecoderTables();
   }
 

@@ -70,9 +70,12 @@ TEST_F(SoundOutputs_, CreationRefusesWhatTheRecordOrTheMemoryCannotHold) {
   } cases[] = {
       {-1, kWork, kStereoWork, false}, {0, kWork, kStereoWork, false}, {3, kWork, kStereoWork, false},
       {1, 0, kStereoWork, false},      {1, kWork, -1, false},
-      {2, kWork, 2 * 16576 + 291, false},  // the rings and the reserve do not fit
-      {2, kWork, 2 * 16576 + 292, true},   // an input ring of size 0
-      {1, kWork + 1, 16576 + 292 + 63, true},
+      {2, kWork, 2 * 16576 - 1, false},  // the rings do not fit
+      {2, kWork, 2 * 16576, true},       // an input ring of size 0
+      {2, kWork, 2 * 16576 + 64, true},  // a player's track output area
+      {2, kWork, 2 * 16576 + 292 + 2047, true},
+      {1, kWork + 1, 16576 + 63, true},
+      {1, kWork + 1, 16576 + 62, false},  // 63 bytes skipped
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.channels << " channels, " << c.size << " bytes");

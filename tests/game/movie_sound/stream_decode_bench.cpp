@@ -26,6 +26,7 @@
 #include "game/routines/routines.h"
 #include "rex/memory.h"
 #include "rex/ppc/function_table.h"
+#include "sound_decoder_setup.h"
 #include "stream_ring_io.h"
 
 namespace {
@@ -55,12 +56,7 @@ struct Setup {
 // headers (streams too long to end).
 const Setup& Prepare() {
   static const Setup setup = [] {
-    rex::InitializeGuestMemory();
-    if (!rex::InstallFunctionTable(game::GameFunctionTable().data())) std::abort();
-    game::WriteMediaPlatformData();
-    game::WriteMovieSoundData();
-    game::WriteMathImageData();
-    game::WriteSoundDecoderImageData();
+    if (!vk8test::StartSoundBenchGuest()) std::abort();
     game::InitRingStreamBuffers();
     game::InitStreamDecoders();
     vk8test::AdpcmStreamLayout layout;
@@ -89,10 +85,8 @@ const Setup& Prepare() {
 
 void DecodeAFrameOfThreeStereoStreams(benchmark::State& state) {
   const Setup& s = Prepare();
-  vk8test::AdpcmCoding coding;  // the coefficients of the header's cut-off and rate
-  game::ComputePredictorCoefficients(vk8test::AdpcmStreamLayout{}.cutoff, 48000, kSpan + 16, kSpan + 18);
-  coding.coefficient1 = rex::Load<int16_t>(kSpan + 16);
-  coding.coefficient2 = rex::Load<int16_t>(kSpan + 18);
+  // The coefficients of the header's cut-off and rate.
+  vk8test::AdpcmCoding coding = vk8test::PredictorCoding(vk8test::AdpcmStreamLayout{}.cutoff, 48000, kSpan + 16);
   const std::string frame = vk8test::EncodeAdpcm(
       {vk8test::SweepSignal(kSamplesPerFrame, 48000, 15000), vk8test::NoiseSignal(kSamplesPerFrame, 3, 9000)}, coding);
   double stepped = 0;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "adpcm_coding.h"
+#include "sound_decoder_setup.h"
 #include "adpcm_stream.h"
 #include "game/math/math_data.h"
 #include "game/media_platform/media_core.h"
@@ -53,19 +54,12 @@ class StreamDecoderTest : public vk8test::GuestMemoryTest {
     for (uint32_t block : {kMediaPlatformDataBlock, kStreamBufferDataBlock, kMovieSoundTablesBlock}) {
       Claim(block, kOwnDataBlockSize);
     }
-    for (uint32_t a : {kPredictorRootArgument, kPredictorFirstScale, kPredictorSecondScale, kAnglePeriod, kImageOne}) {
-      Claim(a, 8);
-    }
-    Claim(kRawPcmTagAddress, 8 + 4 * kNibbleValueCount);
-    Claim(kExpansionTable, 2 * kExpansionTableCount);
     Claim(kInputArea, 0x100000);
     Claim(kOutputArea, 0x100000);
     Claim(kSpan, 0x1000);
     WriteMediaPlatformData();
     WriteMovieSoundData();
-    WriteBE<float>(kAnglePeriod, 6.2831855f);
-    WriteBE<float>(kImageOne, 1.0f);
-    WriteSoundDecoderImageData();
+    vk8test::SetUpSoundDecoderImageData([this](uint32_t a, std::size_t n) { Claim(a, n); });
     InitRingStreamBuffers();
     InitStreamDecoders();
     input_ = CreateRingStreamBuffer(kInputArea, kInputSize, kInputOverhang);
@@ -132,10 +126,7 @@ class StreamDecoderTest : public vk8test::GuestMemoryTest {
     layout.totalFrames = uint32_t(frames);
     layout.sampleRate = 48000;
     layout.cutoff = 700;
-    AdpcmCoding coding;
-    ComputePredictorCoefficients(700, 48000, kPlaces, kPlaces + 2);
-    coding.coefficient1 = ReadBE<int16_t>(kPlaces);
-    coding.coefficient2 = ReadBE<int16_t>(kPlaces + 2);
+    AdpcmCoding coding = vk8test::PredictorCoding(700, 48000, kPlaces);
     Channels input = {vk8test::SweepSignal(frames, 48000, 15000)};
     if (channels == 2) input.push_back(vk8test::NoiseSignal(frames, 5, 9000));
     AdpcmCoding encoder = coding;

@@ -2,6 +2,7 @@
 // states, constants, bindings and the one immediate draw of each, what they
 // put back, and what they do without vertices, texture or vertex space.
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <string>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "game/effect_modules/effect_constants.h"
+#include "game/particle_effects/effect_constants_trails.h"
+#include "game/particle_effects/effect_random.h"
 #include "game/effect_modules/effect_draws.h"
 #include "game/effect_modules/effect_module_state.h"
 #include "game/effect_modules/module_lock.h"
@@ -315,6 +318,119 @@ TEST_F(EffectDrawTest, ModuleSevenWaitsForItsLockEvenWithNothingToDraw) {
   drawer.Join();
   EXPECT_TRUE(done.load());
   EXPECT_EQ(LockCount(), -1);
+}
+
+
+// Module 9: strips from the packed vertex array, one per group with a count.
+class TrailDrawTest : public EffectDrawTest {
+ protected:
+  static constexpr uint32_t kTrailVertices = kArea + 0x2000;  // 12 vertices of 28 bytes
+  static constexpr uint32_t kCounts = kArea + 0x2200;         // 40 counts
+  void SetUp() override {
+    EffectDrawTest::SetUp();
+    Claim(game::kTrailGlowConstants, game::kTrailGlowConstantsEnd - game::kTrailGlowConstants);
+    game::WriteTrailGlowImageData();
+    Claim(game::kEffectC0, 8);
+    WriteBE<float>(game::kEffectC0, 0.0f);
+    WriteBE<float>(game::kEffectC1, 1.0f);
+    Claim(kTrailVertices, 12 * 28);
+    for (uint32_t i = 0; i < 12 * 28; i += 4) WriteBE<uint32_t>(kTrailVertices + i, 0x02000000u + i);
+    Claim(kCounts, 160);
+    for (uint32_t g = 0; g < 40; ++g) WriteBE<int32_t>(kCounts + 4 * g, 0);
+    auto state = Record<game::DrawState>(kState);
+    for (uint32_t i = 0; i < 16; ++i) {
+      state->projection[i] = float(50 + i);
+      state->inverseView[i] = (i % 5 == 0) ? (i == 15 ? 1.0f : 3.0f) : 0.0f;
+    }
+    SetArrays(kTrailVertices, kCounts);
+  }
+  void TearDown() override {
+    SetArrays(0, 0);
+    EffectDrawTest::TearDown();
+  }
+  static void SetArrays(uint32_t vertices, uint32_t counts) {
+    game::EffectModules()->module9.buffer = vertices;
+    game::EffectModules()->module9.block = counts;
+  }
+  static uint32_t Bits(float f) { return std::bit_cast<uint32_t>(f); }
+};
+
+TEST_F(TrailDrawTest, EachGroupWithVerticesIsOneStripTakenInGroupOrder) {
+  WriteBE<int32_t>(kCounts + 4, 5);
+  WriteBE<int32_t>(kCounts + 12, 7);
+  const std::size_t mark = Mark();
+  game::FxModule9Draw(0);
+  const auto draws = RecordedSince<rg::ImmediateDraw>(mark);
+  ASSERT_EQ(draws.size(), 2u);
+  EXPECT_EQ(draws[0].primitive, 6u) << "a triangle strip";
+  EXPECT_EQ(draws[0].count, 5u);
+  EXPECT_EQ(draws[0].stride, 28u);
+  EXPECT_EQ(Drawn(draws[0]), Guest(kTrailVertices, 5 * 28));
+  EXPECT_EQ(draws[1].count, 7u);
+  EXPECT_EQ(Drawn(draws[1]), Guest(kTrailVertices + 5 * 28, 7 * 28)) << "the second strip starts at vertex 5";
+  const uint32_t bias = ReadBE<uint32_t>(game::kTrailDepthBias);
+  EXPECT_EQ(StatesSince(mark), (States{{10, 1}, {12, 0}, {14, 0}, {18, 6}, {19, 1}, {52, bias},
+                                       {10, 1}, {12, 1}, {14, 6}, {18, 6}, {19, 7}, {52, Bits(0.0f)}}));
+  // c0-c3 the projection; c4 the camera's x axis made a unit direction, its
+  // fourth component scaled with it: (3, 0, 0, 1) / 3.
+  for (uint32_t r = 0; r < 4; ++r) {
+    for (uint32_t k = 0; k < 4; ++k) EXPECT_EQ(VertexConstant(r, k), float(50 + 4 * r + k)) << r << k;
+  }
+  EXPECT_FLOAT_EQ(VertexConstant(4, 0), 1.0f);
+  EXPECT_EQ(VertexConstant(4, 1), 0.0f);
+  EXPECT_EQ(VertexConstant(4, 2), 0.0f);
+  EXPECT_NEAR(VertexConstant(4, 3), 1.0f / 3.0f, 1e-6f);
+  const auto declarations = RecordedSince<rg::DeclarationBind>(mark);
+  ASSERT_EQ(declarations.size(), 1u);
+  EXPECT_EQ(declarations[0].declaration, game::VertexDeclarationAt(62));
+  const auto shaders = RecordedSince<rg::ShaderBind>(mark);
+  ASSERT_EQ(shaders.size(), 2u);
+  EXPECT_EQ(shaders[0].stage, rg::ShaderStage::kPixel) << "pixel shader first";
+  EXPECT_EQ(shaders[0].shader, game::PixelShaderAt(114));
+  EXPECT_EQ(shaders[1].shader, game::VertexShaderAt(114));
+  EXPECT_TRUE(RecordedSince<rg::TextureBind>(mark).empty()) << "no texture";
+}
+
+TEST_F(TrailDrawTest, NoVerticesOrNoArraysLeaveTheDeviceUntouched) {
+  const std::size_t mark = Mark();
+  game::FxModule9Draw(0);
+  EXPECT_EQ(Mark(), mark) << "all forty counts 0";
+  WriteBE<int32_t>(kCounts + 8, 3);
+  for (auto [vertices, counts] : {std::pair{0u, kCounts}, std::pair{kTrailVertices, 0u}}) {
+    SetArrays(vertices, counts);
+    game::FxModule9Draw(0);
+    EXPECT_EQ(Mark(), mark);
+  }
+}
+
+TEST_F(TrailDrawTest, ARefusedReservationEndsTheStripsAndPutsTheStatesBack) {
+  int calls = 0;
+  fakes_.Add(console::BeginVerticesAddress(), [&](rex::PPCContext& ctx, uint8_t*) {
+    ++calls;
+    ctx.r3.u64 = 0;
+  });
+  WriteBE<int32_t>(kCounts, 4);
+  WriteBE<int32_t>(kCounts + 4, 4);
+  const std::size_t mark = Mark();
+  game::FxModule9Draw(0);
+  EXPECT_EQ(calls, 1) << "the second strip is not tried";
+  EXPECT_TRUE(RecordedSince<rg::ImmediateDraw>(mark).empty());
+  EXPECT_EQ(console::GetRenderState(device(), 12), 1u);
+  EXPECT_EQ(console::GetRenderState(device(), 14), 6u);
+  EXPECT_EQ(console::GetRenderState(device(), 19), 7u);
+  EXPECT_EQ(console::GetRenderState(device(), 52), Bits(0.0f));
+}
+
+TEST_F(TrailDrawTest, CountsPastTheArrayEndTheDraw) {
+  WriteBE<int32_t>(kCounts, 4);
+  WriteBE<int32_t>(kCounts + 4, int32_t(game::kModule9VertexBytes / 28));
+  WriteBE<int32_t>(kCounts + 8, 3);
+  const std::size_t mark = Mark();
+  game::FxModule9Draw(0);
+  const auto draws = RecordedSince<rg::ImmediateDraw>(mark);
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_EQ(draws[0].count, 4u);
+  EXPECT_EQ(console::GetRenderState(device(), 12), 1u);
 }
 
 }  // namespace

@@ -183,7 +183,7 @@ TEST_F(EffectRequestTest, PostsDoNothingWhilePausedOrWithoutABuffer) {
 }
 
 TEST_F(EffectRequestTest, DirectEntriesReachGroupAsModuleObjectUnlessPaused) {
-  // The least module routines answer a start with an empty handle.
+  // A set without emitters answers a start with an empty handle.
   Claim(kOwner, sizeof(game::EffectSystem));
   Claim(kGroupA, sizeof(game::EffectGroupA));
   rex::GuestRef<game::EffectSystem>(kOwner)->groupA = kGroupA;

@@ -6,8 +6,9 @@
 // their own, and so is module 7's draw: the copy of its 2,048 vertices into
 // the recording device's vertex space, with its states and constants; so
 // are the full steps of modules 12, 4 (with its prepare) and 3, 20 cars'
-// rear-wheel streams and module 3's quads. Modules 1 and 8's game sides are
-// least versions: their issues add their work here.
+// rear-wheel streams and module 3's quads; 20 car nodes' emitter calls,
+// module 1's step (64 emitters), module 8's (72 emitters, 1,024 particles)
+// and module 1's quads (64 records).
 //
 //   build/<preset>/tests/game/particle_effects/game_particle_effects_bench
 #include <benchmark/benchmark.h>
@@ -44,6 +45,10 @@
 #include "game/particle_effects/module12_spinning.h"
 #include "game/particle_effects/module3_particles.h"
 #include "game/particle_effects/module4_flipbook.h"
+#include "game/particle_effects/module1_sprites.h"
+#include "game/particle_effects/module8_streams.h"
+#include "game/particle_effects/node_effect_entries.h"
+#include "game/effect_modules/module1_render.h"
 #include "game/particle_effects/effect_groups.h"
 #include "game/effect_modules/effect_module_entries.h"
 #include "game/effect_modules/module3_4_render.h"
@@ -73,6 +78,13 @@ void SetUpEffects() {
     game::WriteModule11ImageData();
     game::WriteMeshImageData();
     game::WriteMathImageData();
+    // Modules 1 and 8 and the node emitters read theirs when group A is built.
+    game::WriteEffectModuleImageData();
+    game::WriteModule3ImageData();
+    game::WriteModule1ImageData();
+    game::WriteModule8ImageData();
+    game::WriteNodeEmitterImageData();
+    game::WriteModule1QuadImageData();
     for (int position : game::kEffectModuleLockPositions) game::InitLock(game::ModuleLockAt(position));
     game::ResetEffectBuffers(kSystem);
     game::CreateEffectSystem(kSystem);
@@ -460,6 +472,131 @@ void BM_FxModule3Update(benchmark::State& state) {
   ShareOfFrame(state);
 }
 BENCHMARK(BM_FxModule3Update);
+
+// --- Modules 1 and 8 and the view nodes' emitters --------------------------
+
+constexpr uint32_t kNodeFrames = 0x40120000;  // 20 NodeEffectFrame
+constexpr uint32_t kNodeSlots = 0x40120800;   // 20 x 3 handle words
+
+uint32_t GroupABlock() { return rex::GuestRef<game::EffectSystem>(kSystem)->groupA; }
+
+// Twenty car nodes, each with a mode-1 emitter and a mode-2 pair running:
+// per frame each node's update calls (EmitEffectForNodeC and
+// EmitEffectForNodeB), as the race's view nodes make them.
+void BM_NodeEmitterCallsTwentyCars(benchmark::State& state) {
+  SetUpEffects();
+  game::ResetEffectGroupA(GroupABlock());
+  for (uint32_t car = 0; car < uint32_t(kCars); ++car) {
+    auto f = rex::GuestRef<game::NodeEffectFrame>(kNodeFrames + 72 * car);
+    for (int k = 0; k < 4; ++k) {
+      f->position[k] = k == 3 ? 1.0f : float(car) * 4.0f + float(k);
+      f->direction[k] = k == 2 ? -1.0f : 0.0f;
+    }
+    f->sizeA = 1.0f;
+    f->sizeB = 0.5f;
+    f->visibility = 1;
+    f->owner = 0;
+    f->variant = 1;
+    f->countBase = 1'000'000;
+    const uint32_t slots = kNodeSlots + 12 * car;
+    game::EmitEffectForNodeD(slots, kNodeFrames + 72 * car);
+    game::EmitRandomEffectForNode(slots + 4, kNodeFrames + 72 * car);
+  }
+  for (auto _ : state) {
+    for (uint32_t car = 0; car < uint32_t(kCars); ++car) {
+      const uint32_t slots = kNodeSlots + 12 * car, frame = kNodeFrames + 72 * car;
+      game::EmitEffectForNodeC(slots, frame);
+      game::EmitEffectForNodeB(slots + 4, frame);
+    }
+    benchmark::ClobberMemory();
+  }
+  if (rex::Load<uint32_t>(kNodeSlots + 12 * (kCars - 1) + 8) == 0) state.SkipWithError("the nodes' pairs did not start");
+  ShareOfFrame(state);
+}
+BENCHMARK(BM_NodeEmitterCallsTwentyCars);
+
+// PrepareModule1Set with all 64 emitters running, each with its live
+// particle (a life that does not end, so every step walks all of them).
+void BM_PrepareModule1Set(benchmark::State& state) {
+  SetUpEffects();
+  const uint32_t set = rex::GuestRef<game::EffectGroupA>(GroupABlock())->module1Set;
+  game::ResetModule1Set(set);
+  rex::Store<int32_t>(game::module1::LifeTable, 1 << 30);
+  for (uint32_t i = 0; i < 64; ++i) {
+    game::StartModule1Emitter(set, kNodeSlots + 4 * i, kVectors, kVectors + 16, 0, 5, 1.0f, 1.0f, 1, 0);
+  }
+  game::PrepareModule1Set(set);
+  for (auto _ : state) {
+    game::PrepareModule1Set(set);
+    benchmark::ClobberMemory();
+  }
+  int live = 0;
+  for (int i = 0; i < game::kModule1ParticleCount; ++i) {
+    live += rex::GuestRef<game::Module1Particle>(rex::GuestRef<game::Module1ParticleSet>(set)->particles + 112 * uint32_t(i))->active;
+  }
+  if (live != 64) state.SkipWithError("the 64 particles did not stay live");
+  game::WriteModule1ImageData();
+  game::ResetModule1Set(set);
+  ShareOfFrame(state);
+}
+BENCHMARK(BM_PrepareModule1Set);
+
+// StepModule8System with all 72 emitters emitting into a pool kept nearly
+// full (each step frees the particles at their curves' ends; the releases
+// search the pool for them).
+void BM_StepModule8System(benchmark::State& state) {
+  SetUpEffects();
+  const uint32_t system = rex::GuestRef<game::EffectGroupA>(GroupABlock())->module8System;
+  game::ResetModule8System(system);
+  rex::Store<float>(kVectors + 32, 0.0f);
+  for (uint32_t pair = 0; pair < 36; ++pair) {
+    game::StartModule8EmitterPair(system, kNodeSlots + 8 * pair, kVectors, kVectors + 16, kVectors + 32, 0, 1.0f,
+                                  0.5f, 1.0f, 1 << 30, 1, 0);
+  }
+  for (int k = 0; k < 20; ++k) game::StepModule8System(system);
+  for (auto _ : state) {
+    game::StepModule8System(system);
+    benchmark::ClobberMemory();
+  }
+  int live = 0;
+  for (int i = 0; i < game::kModule8ParticleCount; ++i) {
+    live += rex::GuestRef<game::Module8Particle>(rex::GuestRef<game::Module8ParticleSystem>(system)->particles + 112 * uint32_t(i))->active;
+  }
+  // Each step frees the particles at their curves' ends and refills the
+  // pool from the emitters: it stays nearly full.
+  if (live < 960) state.SkipWithError("the pool was not kept nearly full");
+  game::ResetModule8System(system);
+  ShareOfFrame(state);
+}
+BENCHMARK(BM_StepModule8System);
+
+// FxModule1Update over 64 render records: 256 vertices.
+void BM_FxModule1Update(benchmark::State& state) {
+  SetUpEffects();
+  const uint32_t buffers = rex::GuestRef<game::EffectGroupA>(GroupABlock())->module1Buffers;
+  game::FxModule1SwapBuffers(buffers);
+  auto& s = game::EffectModules()->module1;
+  for (uint32_t i = 0; i < 64; ++i) {
+    auto r = rex::GuestRef<game::Module1RenderRecord>(s.renderBuffer + 80 * i);
+    for (int k = 0; k < 4; ++k) {
+      r->position[k] = float(i + k);
+      r->colour[k] = 0.5f;
+      r->cell[k] = 0.25f;
+    }
+    r->size = 0.5f;
+    r->angle = 0.1f * float(i);
+    r->owner = 1;
+    r->visibility = 1;
+  }
+  rex::Store<uint32_t>(s.renderCountRef, 64);
+  for (auto _ : state) {
+    game::FxModule1Update(-1);
+    benchmark::ClobberMemory();
+  }
+  if (s.vertexCount != 256u) state.SkipWithError("module 1 did not build its 256 vertices");
+  ShareOfFrame(state);
+}
+BENCHMARK(BM_FxModule1Update);
 
 }  // namespace
 

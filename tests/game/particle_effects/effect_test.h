@@ -16,11 +16,15 @@
 #include "game/render_handlers/mesh_data.h"
 #include "game/particle_effects/car_effect_emitters.h"
 #include "game/particle_effects/effect_groups.h"
+#include "game/particle_effects/module1_sprites.h"
 #include "game/particle_effects/module10_puffs.h"
 #include "game/particle_effects/module11_anchored.h"
 #include "game/particle_effects/module12_spinning.h"
 #include "game/particle_effects/module3_particles.h"
 #include "game/particle_effects/module4_flipbook.h"
+#include "game/particle_effects/module8_streams.h"
+#include "game/particle_effects/node_effect_entries.h"
+#include "game/effect_modules/module1_render.h"
 #include "game/particle_effects/effect_posts.h"
 #include "game/effect_modules/module3_4_render.h"
 #include "game/particle_effects/effect_random.h"
@@ -55,6 +59,14 @@ class EffectTest : public GuestMemoryTest {
     Claim(game::Module3FrameTableAddress(), sizeof(game::Module3FrameTable));
     Claim(game::Module4TablesAddress(), sizeof(game::Module4Tables));
     Claim(game::ObjectBEmitterStateAddress(), sizeof(game::ObjectBEmitterState));
+    // Modules 1 and 8: the cell and frame tables, the curves and seeds.
+    Claim(game::Module1CellTableAddress(), sizeof(game::Module1CellTable));
+    Claim(game::Module1SeedAddress(), 4);
+    Claim(game::Module8SharedAddress(), sizeof(game::Module8Shared));
+    game::WriteModule1ImageData();
+    game::WriteModule8ImageData();
+    game::WriteNodeEmitterImageData();
+    game::WriteModule1QuadImageData();
     game::WriteModule12ImageData();
     game::WriteModule3ImageData();
     game::WriteModule4ImageData();

@@ -177,8 +177,8 @@ TEST_F(RaceModeDTest, TheRunIsTimedFromTheFirstCrossingAndItsFinishTakesTheRecor
 
 TEST_F(RaceModeDTest, TheStatisticsRecordPacksTheLapsAndSamples) {
   SetUpMode();
-  const uint32_t record = Area(0x6000, kRaceStatsRecordSize);
-  ResetLiveSession(record);
+  const uint32_t record = Area(0x6000, kStatsWriteParamsSize);
+  ResetStatsWriteParams(record);
   EXPECT_EQ(ReadBE<int32_t>(record), -1);
   B().splitTables[0][0][1] = 5000;
   B().splitTables[0][1][1] = 9000;

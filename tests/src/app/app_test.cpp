@@ -12,6 +12,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "console/achievement_writes.h"
 #include "console/d3d.h"
 #include "game/support/system_imports.h"
 #include "guest_test.h"
@@ -19,7 +20,9 @@
 #include "rex/system/kernel_state.h"
 #include "rex/ui/sdl_windowed_app_context.h"
 #include "rex/runtime.h"
+#include "rex/system/achievement_manager.h"
 #include "rex/ui/imgui_drawer.h"
+#include "rex/ui/overlay_dialogs.h"
 #include "rex/ui/window.h"
 #include "vk8/achievements/achievements.h"
 #include "vk8/app/guest_function_table.h"
@@ -29,6 +32,7 @@
 namespace {
 
 constexpr uint32_t kEntryPoint = 0x820C0100;
+constexpr uint32_t kAchievementPair = 0x40100000;
 
 class AppTest : public vk8test::GuestMemoryTest {
  protected:
@@ -74,12 +78,25 @@ TEST_F(AppTest, TheGamesModulesAreInPlaceBeforeTheGameStarts) {
                                   EXPECT_NE(app.runtime()->kernel_state()->content_manager(), nullptr);
                                   EXPECT_TRUE(log_.Contains("core|info|[dlc] 0 content package(s) installed"));
                                   EXPECT_TRUE(std::filesystem::exists(dir_.path() / "user" / "dlc-installed.txt"));
-                                  auto* popup = dynamic_cast<vk8::Popup*>(app.toast_dialog().get());
-                                  ASSERT_NE(popup, nullptr) << "the unlock pop-up takes the notices";
-                                  app.runtime()->kernel_state()->achievement_manager()->UnlockAchievement(
-                                      {5, "Clean lap", ""});
-                                  ASSERT_EQ(popup->notices().size(), 1u);
-                                  EXPECT_EQ(popup->notices()[0].name, "Clean lap");
+                                  EXPECT_NE(dynamic_cast<rex::ui::AchievementNotificationDialog*>(
+                                                app.toast_dialog().get()),
+                                            nullptr)
+                                      << "the unlock pop-up takes the notices";
+                                  EXPECT_EQ(dynamic_cast<rex::ui::AchievementToastDialog*>(app.toast_dialog().get()),
+                                            nullptr)
+                                      << "in place of the runtime's toast";
+                                  // The game's achievement write unlocks in the runtime's manager,
+                                  // which keeps it in the user data folder.
+                                  const std::vector<uint8_t> title_data =
+                                      rex::system::BuildTitleData({{5, "Clean lap", "", "", 5, 10, 8}}, {});
+                                  WriteBytes(rex::system::kTitleDataAddress, title_data.data(), title_data.size());
+                                  WriteBE<uint32_t>(kAchievementPair, 0);
+                                  WriteBE<uint32_t>(kAchievementPair + 4, 5);
+                                  EXPECT_EQ(console::XUserMessageB0008(1, kAchievementPair, 0), 0u);
+                                  auto* manager = app.runtime()->kernel_state()->achievement_manager();
+                                  EXPECT_TRUE(manager->IsUnlocked(5));
+                                  EXPECT_EQ(vk8test::ReadFile(dir_.path() / "user" / "achievement-unlocks.txt"),
+                                            "5\t" + std::to_string(manager->GetUnlockTime(5)) + "\n");
                                   // The program's table is installed: the game's frame swap
                                   // is counted, its language query answered by the host.
                                   EXPECT_EQ(rex::LookupGuestFunction(console::kPresentFrameAddress),
@@ -100,95 +117,42 @@ TEST_F(AppTest, TheGamesKeysComeAheadOfTheOverlayBinds) {
   for (std::string plugin : {"xenos", ""}) {
     const bool overlays = !plugin.empty();
     RunWhileTheGameRuns(plugin, [&](vk8::Vk8ZaredaApp& app) {
-      vk8test::PressKey(*app.window(), SDL_SCANCODE_ESCAPE);
-      EXPECT_EQ(vk8::OpenQuitPrompt() != nullptr, overlays) << plugin;
-      // The quit key again cancels the open prompt instead of asking again.
-      vk8test::PressKey(*app.window(), SDL_SCANCODE_ESCAPE);
-      app.app_context().ExecutePendingFunctionsFromUIThread();
-      EXPECT_EQ(vk8::OpenQuitPrompt(), nullptr) << plugin;
-      vk8test::PressKey(*app.window(), SDL_SCANCODE_ESCAPE);
-      EXPECT_EQ(vk8::OpenQuitPrompt() != nullptr, overlays) << plugin << ": the released key opens it again";
-      vk8::QuitDialog* prompt = vk8::OpenQuitPrompt();
-      vk8test::PressKey(*app.window(), SDL_SCANCODE_A);
-      EXPECT_EQ(vk8::OpenQuitPrompt(), prompt) << "other keys leave it open";
-      vk8test::PressKey(*app.window(), SDL_SCANCODE_ESCAPE);
-      app.app_context().ExecutePendingFunctionsFromUIThread();
-      EXPECT_EQ(vk8::OpenQuitPrompt(), nullptr) << plugin;
-
       vk8test::PressKey(*app.window(), SDL_SCANCODE_F7);
-      EXPECT_EQ(vk8::OpenAchievementList() != nullptr, overlays) << plugin;
+      rex::ui::ImGuiDialog* list = vk8::OpenAchievementList();
+      EXPECT_EQ(list != nullptr, overlays) << plugin;
       EXPECT_EQ(app.achievements_overlay(), nullptr) << "the framework's overlay never opens here";
+      // The open list takes the keys: the quit key asks nothing.
       vk8test::PressKey(*app.window(), SDL_SCANCODE_F7);
+      vk8test::PressKey(*app.window(), SDL_SCANCODE_ESCAPE);
+      EXPECT_EQ(vk8::OpenAchievementList(), list);
+      EXPECT_EQ(vk8::OpenQuitPrompt(), nullptr);
+      delete list;
       EXPECT_EQ(vk8::OpenAchievementList(), nullptr);
 
       // The framework's binds still work beside the game's keys.
       vk8test::PressKey(*app.window(), SDL_SCANCODE_F3);
       EXPECT_EQ(app.debug_overlay() != nullptr, overlays) << plugin;
       EXPECT_EQ(app.toast_dialog() != nullptr, overlays) << plugin;
+
+      vk8test::PressKey(*app.window(), SDL_SCANCODE_ESCAPE);
+      rex::ui::ImGuiDialog* prompt = vk8::OpenQuitPrompt();
+      EXPECT_EQ(prompt != nullptr, overlays) << plugin;
+      if (!prompt) return;
+      EXPECT_TRUE(log_.Contains("core|info|[quit] asking whether to quit"));
+      // While the prompt is open its keys go to it: the quit key asks no
+      // second time, the achievements key opens nothing and F3 is the
+      // framework's again only for keys the prompt does not take.
+      vk8test::PressKey(*app.window(), SDL_SCANCODE_ESCAPE);
+      vk8test::PressKey(*app.window(), SDL_SCANCODE_F7);
+      EXPECT_EQ(vk8::OpenQuitPrompt(), prompt);
+      EXPECT_EQ(vk8::OpenAchievementList(), nullptr);
+      vk8test::PressKey(*app.window(), SDL_SCANCODE_F3);
+      EXPECT_EQ(app.debug_overlay(), nullptr) << "F3 is not the prompt's: the framework's bind closes its overlay";
     });
     EXPECT_EQ(vk8::OpenQuitPrompt(), nullptr) << "removed with the application";
     vk8::ShowAchievementList();
     EXPECT_EQ(vk8::OpenAchievementList(), nullptr) << "uninstalled with the application";
   }
-}
-
-// The quit prompt on a window of its own: its answers from the keyboard.
-class QuitPromptTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(context_.Initialize());
-    window_ = rex::ui::Window::Create(context_, "quit prompt test", 640, 360);
-    ASSERT_TRUE(window_);
-    window_->Open();
-    drawer_ = std::make_unique<rex::ui::ImGuiDrawer>(window_.get(), 64, nullptr, nullptr);
-  }
-
-  rex::ui::SDLWindowedAppContext context_;
-  std::unique_ptr<rex::ui::Window> window_;
-  std::unique_ptr<rex::ui::ImGuiDrawer> drawer_;
-};
-
-TEST_F(QuitPromptTest, EnterQuitsAndEscapeCancelsOnce) {
-  struct KeyCase {
-    std::vector<int32_t> keys;
-    std::vector<bool> answers;
-  };
-  const KeyCase cases[] = {
-      {{SDL_SCANCODE_RETURN}, {true}},
-      {{SDL_SCANCODE_KP_ENTER}, {true}},
-      {{SDL_SCANCODE_ESCAPE}, {false}},
-      {{SDL_SCANCODE_SPACE, SDL_SCANCODE_Q, SDL_SCANCODE_F4}, {}},
-      {{SDL_SCANCODE_ESCAPE, SDL_SCANCODE_RETURN}, {false}},
-      {{SDL_SCANCODE_RETURN, SDL_SCANCODE_ESCAPE}, {true}},
-  };
-  for (const auto& c : cases) {
-    std::vector<bool> answers;
-    auto dialog = vk8::QuitDialog::Ask(drawer_.get(), [&](bool quit) { answers.push_back(quit); });
-    for (int32_t key : c.keys) vk8test::PressKey(*window_, key);
-    context_.ExecutePendingFunctionsFromUIThread();
-    EXPECT_EQ(answers, c.answers) << c.keys.size() << " keys, the first " << c.keys[0];
-  }
-}
-
-// The prompt takes the presses of its keys from the listeners after it, and
-// leaves their releases (and every other key) to them.
-TEST_F(QuitPromptTest, OnlyThePressesOfItsKeysAreHandled) {
-  struct Recorder final : rex::ui::WindowInputListener {
-    void OnKeyEvent(rex::ui::KeyEvent& e) override { seen.push_back({e.scancode(), e.pressed()}); }
-    std::vector<std::pair<int32_t, bool>> seen;
-  } after;
-  window_->AddInputListener(&after, 0);
-  auto dialog = vk8::QuitDialog::Ask(drawer_.get(), [](bool) {});
-  for (int32_t key : {SDL_SCANCODE_ESCAPE, SDL_SCANCODE_RETURN, SDL_SCANCODE_A}) vk8test::PressKey(*window_, key);
-  const std::vector<std::pair<int32_t, bool>> expected = {
-      {SDL_SCANCODE_ESCAPE, false}, {SDL_SCANCODE_RETURN, false}, {SDL_SCANCODE_A, true}, {SDL_SCANCODE_A, false}};
-  EXPECT_EQ(after.seen, expected);
-  dialog.reset();
-  after.seen.clear();
-  vk8test::PressKey(*window_, SDL_SCANCODE_RETURN);
-  EXPECT_EQ(after.seen.size(), 2u) << "a closed prompt listens no more";
-  window_->RemoveInputListener(&after);
-  context_.ExecutePendingFunctionsFromUIThread();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "console/audio.h"
 #include "console/content.h"
 #include "console/d3d.h"
+#include "game/controllers/controller_globals.h"
 #include "game/draw2d/sprite_draw.h"
 #include "game/graphics_device/sprite_groups.h"
 #include "game/render_handlers/packet_handlers.h"
@@ -19,6 +20,7 @@
 #include "vk8/app/guest_function_table.h"
 #include "vk8/depth_bias_fix/depth_bias_fix.h"
 #include "vk8/frame_stats/frame_stats.h"
+#include "vk8/input_fixes/input_fixes.h"
 #include "vk8/language/language.h"
 #include "vk8/save_fixes/save_fixes.h"
 #include "vk8/widescreen/widescreen.h"
@@ -78,6 +80,7 @@ TEST(GuestFunctionTable, TheOverridesTakeTheGamesAddressesAndEverythingElseIsThe
       {game::ScaleByWideAspectAddress(), &vk8::ScaleByWideAspect},
       {vk8::kJumpSiteA, &vk8::DispatchGuestJumpTableA},
       {vk8::kJumpSiteB, &vk8::DispatchGuestJumpTableB},
+      {game::kXInputGetStateAddress, &vk8::PadReadOverride},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(program.count(c.address)) << std::hex << c.address;

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace rex::runtime {
 class FunctionDispatcher;
@@ -42,6 +44,9 @@ class AudioSystem {
   // The program is ending: the source is told and let go; later sources are
   // not taken.
   void Close();
+  // Plays a sound (frames as the output takes them) once, added to the
+  // source's frames from the next pull on; returns at once.
+  void PlayBeside(std::vector<float> frames);
 
  protected:
   // Fills `frame_count` frames from the source, or with silence without one.
@@ -50,6 +55,11 @@ class AudioSystem {
  private:
   mutable std::mutex mutex_;
   AudioSource* source_ = nullptr;
+  struct BesideSound {
+    std::vector<float> frames;
+    size_t at = 0;  // floats played
+  };
+  std::vector<BesideSound> beside_;
   uint64_t frames_pulled_ = 0;
   bool closed_ = false;
 };
@@ -58,6 +68,12 @@ class AudioSystem {
 // runtime's, while a runtime with one is set up; null otherwise.
 void SetCurrentAudioSystem(AudioSystem* system);
 AudioSystem* CurrentAudioSystem();
+
+// Plays a WAVE file through the current audio system, beside the game's
+// sound, without waiting for it (as the host's sound service plays a file
+// asynchronously). False when there is no audio system or the file is not
+// a WAVE file SDL can read and convert.
+bool PlayWaveFileAsync(const std::filesystem::path& path);
 
 namespace sdl {
 

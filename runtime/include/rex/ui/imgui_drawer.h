@@ -39,6 +39,10 @@ class ImGuiDialog {
   ImGuiDialog& operator=(const ImGuiDialog&) = delete;
 
   ImGuiDrawer* drawer() const { return drawer_; }
+  // Stops drawing the dialog and destroys it after the drawer's current (or
+  // next) frame; without a drawer at once. For dialogs made with new whose
+  // only owner is then the drawer.
+  void Close();
   // An achievement notice; callable from any thread. Dialogs that show
   // notices override it.
   virtual void OnAchievementEvent(const system::AchievementEvent& event) {}
@@ -91,6 +95,8 @@ class ImGuiDrawer final : public WindowInputListener, public UIDrawer {
   friend class ImGuiDialog;
   void AddDialog(ImGuiDialog* dialog);
   void RemoveDialog(ImGuiDialog* dialog);
+  void CloseDialog(ImGuiDialog* dialog);
+  void DestroyClosedDialogs();
   void ForwardInput(InputEvent& e);
   void ShutdownRenderer();
 
@@ -103,6 +109,7 @@ class ImGuiDrawer final : public WindowInputListener, public UIDrawer {
   ImmediateDrawer* immediate_drawer_ = nullptr;
   SDL_Renderer* backend_renderer_ = nullptr;
   std::vector<ImGuiDialog*> dialogs_;
+  std::vector<ImGuiDialog*> closed_;  // to destroy after the frame
   // Frames still to draw after input so that Dear ImGui settles.
   int settle_frames_ = 0;
   std::atomic<bool> wants_keyboard_{false};

@@ -17,6 +17,9 @@
 #include "rex/system/achievement_manager.h"
 #include "rex/ui/imgui_drawer.h"
 
+struct SDL_Renderer;
+struct SDL_Texture;
+
 namespace rex {
 class LogCaptureSink;
 class Runtime;
@@ -114,6 +117,36 @@ class AchievementToastDialog : public ImGuiDialog {
   mutable std::mutex mutex_;
   std::deque<system::AchievementEvent> notices_;
   std::optional<uint64_t> shown_since_;  // clock counter when the front notice first showed
+};
+
+// A dialog that shows the runtime's achievement notices (the framework's
+// toast factory makes one); Notify is callable from any thread.
+class AchievementNotificationDialog : public ImGuiDialog {
+ public:
+  using ImGuiDialog::ImGuiDialog;
+  virtual void Notify(const system::AchievementEvent& event) = 0;
+  void OnAchievementEvent(const system::AchievementEvent& event) override { Notify(event); }
+};
+
+// The icons of the title's achievements as textures of the immediate
+// drawer's renderer, decoded from the PNG images of the title data block on
+// first use. An image that is missing or not a PNG libpng can read gives
+// none. UI thread.
+class AchievementIconCache {
+ public:
+  AchievementIconCache(ImmediateDrawer* immediate_drawer, Runtime* runtime);
+  ~AchievementIconCache();
+  AchievementIconCache(const AchievementIconCache&) = delete;
+  AchievementIconCache& operator=(const AchievementIconCache&) = delete;
+  // The icon's texture (an SDL texture, as Dear ImGui's texture id), or null.
+  void* GetIcon(const system::AchievementInfo& info);
+
+ private:
+  void Forget();
+  ImmediateDrawer* immediate_drawer_;
+  Runtime* runtime_;
+  SDL_Renderer* renderer_ = nullptr;  // the textures' renderer
+  std::map<uint32_t, SDL_Texture*> textures_;  // by image id; null: none
 };
 
 }  // namespace rex::ui

@@ -33,19 +33,21 @@ class InputEvent : public UIEvent {
   bool handled_ = false;
 };
 
-// A key going down (with repeat set for the keyboard's auto-repeat) or up.
-// The key is the physical key as an SDL scancode, so binds do not move with
-// the keyboard layout.
+// A key going down (with repeat set for the keyboard's auto-repeat: the key
+// was already down) or up. The key is the physical key as an SDL scancode,
+// so binds do not move with the keyboard layout, and as the Windows
+// virtual-key code of that key (0 for a key without one).
 class KeyEvent : public InputEvent {
  public:
-  KeyEvent(Window* target, const SDL_Event* sdl_event, int32_t scancode, bool pressed, bool repeat)
-      : InputEvent(target, sdl_event), scancode_(scancode), pressed_(pressed), repeat_(repeat) {}
+  KeyEvent(Window* target, const SDL_Event* sdl_event, int32_t scancode, bool pressed, bool repeat);
   int32_t scancode() const { return scancode_; }
+  uint16_t virtual_key() const { return virtual_key_; }
   bool pressed() const { return pressed_; }
   bool repeat() const { return repeat_; }
 
  private:
   int32_t scancode_;
+  uint16_t virtual_key_;
   bool pressed_;
   bool repeat_;
 };

@@ -58,7 +58,7 @@ struct CueMixLayer {
 };
 static_assert(sizeof(CueMixLayer) == 8);
 
-// A mix record of the table (268 bytes apart): 32 layers, the lead layer
+// A mix record (GameCueMix) of the table (268 bytes apart): 32 layers, the lead layer
 // (-1 none), the lead's cycle count and a float the game does not read.
 struct CueMixRecord {
   CueMixLayer layers[kCueMixLayers];

@@ -2,6 +2,24 @@
 // package (voice sets, their phrase records sorted by key, the event
 // matrix), lookups into it, and the ring of recently spoken phrases that
 // flagged phrases are not repeated from. Main thread only.
+//
+// Other names (the race commentary's): CommentaryScript = PhraseTable
+// (historyStart = historyOldest, matcher = resolver) over the
+// CommentaryScriptBlock (the phrase data: line sets = voice sets, line
+// groups = phrase identifiers, the event table = the matrix).
+// ConstructCommentaryScript = ConstructPhraseTable, AttachCommentaryScript =
+// AttachPhraseData, DetachCommentaryScript = DetachPhraseData,
+// ResetCommentaryScript = ResetPhraseHistory, FindLineSet = FindPhraseEntry,
+// FindLineSetIndex = FindPhraseEntryIndex, GetEventTableEntry =
+// GetPhraseEventRowAddress, FindLineRecordByKey = FindPhraseByKey (the
+// record, not its index), GetLineRecord = GetPhraseRecord,
+// GetLineRecordCount = GetPhraseCount, GetLineGroupCount = GetPhraseIdCount,
+// GetHistoryCapacityWord = GetHistoryCapacityFromData, GetQueueCapacityWord =
+// GetQueueCapacityFromData, RememberLine = PushPhraseHistory,
+// RememberLineIfFlagged = RememberPhrase, IsSameLine = IsSamePhrase,
+// WasLinePlayedRecently = IsPhraseInHistory (the choice adds the queued
+// test), CheckLineConditions = MatchPhraseParameters, FillPhraseEntries =
+// ResolvePhraseClips, ClampEventId = ResolveFollowUpEvent.
 #pragma once
 
 #include <cstddef>

@@ -4,6 +4,25 @@
 // engine does not answer in time. It owns two slots so that a second stream
 // channel could preload the next clip; the race voice has none (-1). Stepped
 // once a frame by the voice director. Main thread only.
+//
+// Other names (the race commentary's): CommentaryPlayback = VoiceChannel
+// (mode = selector, channel = channelInUse, currentSlot = slotInUse,
+// preparedSlot = preloaded, currentIndex = nextSlot, otherIndex =
+// previousSlot, entryIndex = clipIndex, phraseCount = count, waitMs =
+// pauseMs, phrases = entries, retries = failedStarts).
+// ConstructCommentaryPlayback = ConstructVoiceChannel,
+// SetupCommentaryPlayback = InitVoiceChannel, DestroyCommentaryPlayback =
+// ReleaseVoiceChannelSlots, StartPlaybackLine = LoadVoiceChannel,
+// UpdateCommentaryPlayback = UpdateVoiceChannel, GetPlayingLineGroup =
+// GetVoicePhraseId, PlaybackAcceptsLine = AcceptsNewPhrases,
+// IsPlaybackInterruptible = IsInterruptible, IsPlaybackInactive =
+// IsVoiceChannelInactive, GetNextEntry = PeekNextVoiceClip,
+// GetNextEntryChannel = GetNextClipChannel, PlaybackUsesChannel =
+// UsesStreamChannel, RequestPlaybackStop = RequestVoiceChannelStop,
+// ResetCommentaryPlayback = StopVoiceChannel, SelectPhraseChannel =
+// SetNextPhraseChannel, SwitchToPreparedSlot = PlayVoiceClipAlternate,
+// WaitForEntryPrimed = WaitVoiceClipStart, PrepareNextEntry =
+// PreloadNextVoiceClip.
 #pragma once
 
 #include <cstddef>

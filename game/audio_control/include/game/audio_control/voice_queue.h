@@ -2,6 +2,21 @@
 // phrase chain posted in a frame, committed once a frame into a circular
 // list of up to 32 items, which are aged, sorted by importance and offered
 // to the voice channel. Main thread only.
+//
+// Other names (the race commentary's): CommentaryQueue = VoiceQueue (count
+// = linked, staged = staging; an entry's expiryMs = lifetimeMs, phraseCount
+// = count, sequenceNumber = sequence, prev = previous).
+// ConstructCommentaryQueue = ConstructVoiceQueue, SetQueueCapacity =
+// SetVoiceQueueCapacity, StageEventLine = StageVoicePhrases,
+// RemoveLinesFromRank = DropQueuedPhrases, UnlinkQueuedLine =
+// UnlinkVoiceQueueItem, GetCurrentPhraseRecord = GetCurrentItemRecord,
+// GetQueuedPhraseCount = GetItemEntryCount, GetQueuedPhraseRecord =
+// GetItemRecord, GetCurrentQueuedLine = GetCurrentVoiceItem,
+// GetCurrentPhraseCount = GetCurrentItemEntryCount, ResetCommentaryQueue =
+// ClearVoiceQueue, UpdateCommentaryQueue = StepVoiceQueue, InsertStagedLine
+// = CommitStagedPhrases, AgeQueuedLines = AgeVoiceQueue, SortQueuedLines =
+// SortVoiceQueue, SelectPlayableLine = SelectNextVoiceItem,
+// RemoveCurrentLine = ReleaseCurrentVoiceItem.
 #pragma once
 
 #include <cstddef>
@@ -74,12 +89,19 @@ uint32_t GetCurrentVoiceItem(uint32_t queue);
 int32_t GetCurrentItemEntryCount(uint32_t queue);
 // The record of entry j of the item i steps from the head, or 0.
 uint32_t GetItemRecord(uint32_t queue, int32_t i, int32_t j);
-// Every item unlinked, nothing staged, no current item.
+// Every item unlinked with its timers cleared, the sequence restarted,
+// nothing staged, no current item.
 void ClearVoiceQueue(uint32_t queue);
 // The per-frame step: the staged chain committed, the items aged (unless
 // paused) and sorted, the first whose delay has run out made current.
 void StepVoiceQueue(uint32_t queue, int32_t paused);
+// The staged chain into the list: at its tail while fewer than the capacity
+// are linked; when full it overwrites the least important item that is
+// less important than it (the first in pool order), else it is dropped.
+// Nothing is staged afterwards.
 void CommitStagedPhrases(uint32_t queue);
+// Lifetimes and delays drop by 16 ms while positive; an item whose lifetime
+// ran out is unlinked when its first record has one.
 void AgeVoiceQueue(uint32_t queue);
 void SortVoiceQueue(uint32_t queue);
 void SelectNextVoiceItem(uint32_t queue);

@@ -6,6 +6,39 @@
 // queues it with its follow-ups, and hands the most important waiting chain
 // to its one VoiceChannel, which plays the clips from stream file 1.
 // Main thread only.
+//
+// Other names (the race commentary's): CommentarySystem = VoiceSystem (its
+// eventFlag = announcementRequested, skipNextEvent = hold, engine =
+// director, courseInfo = sections); CommentaryEngine = VoiceDirector (mode =
+// index, frame = stepCounter, lastGroup = phraseId, groupLastFrame =
+// lastSpoken, groupPlayCount = playCounts, playback = channel, script =
+// phrases); RaceCourseInfo = CourseSectionTable (wordA/wordB = settings,
+// wordC = setting64, valuesA = words68, valuesB = words84) over the
+// CourseInfoBlock (the section data). Routines: StartCommentarySystem =
+// StartVoiceSystem, ShutdownCommentarySystem = StopVoiceSystem (its
+// ShutdownCommentaryEngine and DestroyCommentaryEngine = DestroyVoiceDirector,
+// DetachCourseInfo = the section table's release), TriggerCommentaryEvent =
+// PostVoiceEvent, UpdateCommentary = UpdateVoiceSystem, FlushCommentary =
+// HoldVoice, StopCommentaryPlayback = StopRaceVoice, ResetRaceCommentary =
+// ResetVoiceSystem, IsCommentaryFinished = IsAnnouncementDone,
+// ConstructCommentaryEngine = ConstructVoiceDirector, LoadCommentaryScript =
+// InitVoiceDirector, ResetCommentaryEngine = ResetVoiceDirector,
+// UpdateCommentaryEngine = UpdateVoiceDirector, QueueEventWithConditions =
+// PostVoicePhrase, ChooseEventLine = ChooseVoicePhrase, QueueEventLine =
+// QueueVoiceChain, CanPlayLineGroup = IsPhraseIntervalOver, IsEngineIdle =
+// IsVoiceDirectorIdle, FindPlaybackForChannel = FindFreeVoiceChannel,
+// FindPlaybackUsingChannel = FindChannelUsing, IsLineQueued =
+// IsPhraseQueued; AttachCourseBlock = AttachSectionData, ResetCourseInfo =
+// ResetCourseSections, InitCourseInfoFields = ClearCourseSectionFields,
+// GetCourseWordA = GetCourseSectionSettingA, GetCourseWordB =
+// GetCourseSectionSettingB, GetCourseFlagA = HasCourseFlagA, GetCourseFlagB
+// = HasCourseFlagB, GetCourseFlagC = HasCourseFlagC, GetCourseFlagD =
+// HasCourseFlagD, GetCourseZoneCount = GetCourseSectionCount, GetZoneRecord
+// = GetCourseSectionRecord, GetZoneStart = GetCourseSectionStart,
+// GetZoneEnd = GetCourseSectionEnd, GetZoneValueA = GetCourseSectionValueA,
+// GetCurrentZoneValueA = GetCourseSectionValueAOfCurrent, GetZoneValueB =
+// GetCourseSectionValueBOfCourse, GetCurrentZoneValueB =
+// GetCourseSectionValueB.
 #pragma once
 
 #include <cstddef>
@@ -24,11 +57,11 @@ namespace game {
 struct VoiceSystem {
   uint8_t announcementRequested;  // events 115..132 and 142; cleared by the race reset
   uint8_t hold;                   // the next event below 20 is swallowed and clears it
-  uint8_t cleared2;               // cleared at start-up and shut-down
+  uint8_t raceKindFlag;           // 1 when the race's kind word is 2 (set at the race start)
   uint8_t pad3;
   be<uint32_t> director;          // VoiceDirector
   be<uint32_t> sections;          // CourseSectionTable
-  be<int32_t> framesSinceClip;
+  be<int32_t> framesSinceClip;   // the start wait's shared counter
 };
 static_assert(offsetof(VoiceSystem, director) == 4);
 static_assert(offsetof(VoiceSystem, sections) == 8);
@@ -94,9 +127,15 @@ void AttachSectionData(uint32_t table, uint32_t block);
 void ClearCourseSectionFields(uint32_t table);
 void ResetCourseSections(uint32_t table);
 // Selects the course entry whose name is the race's course name (the text
-// the course record's first word points to) and copies the course record's
-// voice settings; no entry of that name leaves the course at -1.
-void SelectSectionCourse(uint32_t table, uint32_t course_record);
+// the course record's first word points to, compared with its terminator;
+// an entry name of all 16 bytes ends there) and copies the course record's
+// voice settings; 0. No entry of that name leaves the course at -1 (not the
+// previous race's) and gives -1.
+int32_t SelectSectionCourse(uint32_t table, uint32_t course_record);
+// The race start's selection: SelectSectionCourse on the race state's course
+// record (the race state's +64); without a block or a race state the course
+// is -1 and the result -1.
+int32_t LoadRaceCourseInfo(uint32_t table);
 // The record address, or 0.
 uint32_t GetCourseSectionRecord(uint32_t table, int32_t course, int32_t section);
 int32_t GetCourseSectionCount(uint32_t table);
@@ -105,6 +144,7 @@ int32_t GetCourseSectionEnd(uint32_t table, int32_t section);
 int32_t GetCourseSectionValueA(uint32_t table, int32_t course, int32_t section, int32_t level);
 int32_t GetCourseSectionValueAOfCurrent(uint32_t table, int32_t section, int32_t level);
 int32_t GetCourseSectionValueB(uint32_t table, int32_t section, int32_t level);
+int32_t GetCourseSectionValueBOfCourse(uint32_t table, int32_t course, int32_t section, int32_t level);
 // The settings at 8 and 12; -1 without a course.
 int32_t GetCourseSectionSettingA(uint32_t table);
 int32_t GetCourseSectionSettingB(uint32_t table);
@@ -133,11 +173,18 @@ int32_t PostVoiceEvent(uint32_t system, int32_t event);
 inline constexpr uint32_t kPostVoiceEventAddress = 0x820C31D8;
 // The race controller's names for these steps on the stream tables:
 // RunStreamCommandEntry (every unpaused race frame), RunStreamCommand (at the
-// race start), StreamTableForwarder (the first paused frame), StreamCommandStep
+// race start: StartRaceCommentary; the restart and the race flows reset with
+// ResetVoiceSystem), StreamTableForwarder (the first paused frame), StreamCommandStep
 // (the end of the race: StopRaceVoice, the voice stops with the race) and
 // StreamIntroEndStep (when the intro ends).
 void UpdateVoiceSystem(uint32_t system);
 void ResetVoiceSystem(uint32_t system);
+// The race start (the race set-ups' start command on the stream tables):
+// the director reset, the course selected from the race state (logged
+// "[voice] course <name>: N sections"), the game's random seed restored
+// from the frame number, the event and hold bytes cleared, and the race
+// kind byte set from the race state's kind word (kept without a race state).
+void StartRaceCommentary(uint32_t system);
 void StopRaceVoice(uint32_t system);
 void HoldVoice(uint32_t system);
 // 0 while no announcement was requested; else whether the director is idle.
@@ -163,15 +210,17 @@ void ResetVoiceDirector(uint32_t director);
 // The per-frame step: the queue stepped; unless paused, its current chain
 // handed to the channel when that is free, the channel stepped, the step at
 // which a phrase stopped being spoken recorded.
-void UpdateVoiceDirector(uint32_t director);
+// -1 when paused, else 0.
+int32_t UpdateVoiceDirector(uint32_t director);
 // Chooses a phrase of the voice set for the event (six parameter bytes, or
 // none: 0) and queues its chain; the record index, or a negative value.
 int32_t PostVoicePhrase(uint32_t director, int32_t voice_set, int32_t event, uint32_t parameters, int32_t extra);
 // Among the voice set's records of the event whose interval has passed,
 // whose plays are below their limit, whose parameter filter matches and
-// which (with the history flag) are neither remembered nor queued: a draw
-// of GetRandom modulo 100 against the cumulative weights, or any of them
-// alike when no weight is positive. The record index; 0x80000002 when none
+// which (with the history flag) are neither remembered nor queued: with a
+// positive weight sum a draw of GetRandom modulo 100 against the cumulative
+// positive weights; a sum of 0 draws none; a negative sum picks any of them
+// alike. The record index; 0x80000002 when none
 // qualifies, 0x80000003 when the draw chose none.
 int32_t ChooseVoicePhrase(uint32_t director, int32_t voice_set, int32_t event, uint32_t parameters);
 // Stages the chain from the record (its follow-ups by key or by a chosen

@@ -13,6 +13,11 @@
 
 namespace game {
 
+// A vertex colour word from four components (r, g, b, a) each times the
+// scale: alpha in the top byte, then red, green, blue; each product taken
+// toward zero as a 32-bit word, of which the low eight bits count.
+uint32_t PackEffectQuadColour(float r, float g, float b, float a, float scale);
+
 // The quad vertex that the updates of modules 1, 3, 4, 8, 10 and 12 write,
 // four per particle, and the draws copy unchanged.
 struct EffectQuadVertex {
@@ -23,6 +28,16 @@ struct EffectQuadVertex {
 };
 static_assert(sizeof(EffectQuadVertex) == 36);
 static_assert(offsetof(EffectQuadVertex, colour) == 24);
+
+// Module 9's strip vertex: a view-space position, twelve bytes that
+// module 9's update writes and the draw copies unchanged, the colour word.
+struct TrailVertex {
+  be<float> position[3];
+  be<uint32_t> data[3];
+  be<uint32_t> colour;
+};
+static_assert(sizeof(TrailVertex) == 28);
+using RibbonVertex = TrailVertex;
 
 // One member of the quad-draw family: its module (texture entry), vertex
 // declaration and shader program, its blend destination factor (1 additive,
@@ -51,5 +66,12 @@ void FxModule7Draw();
 void FxModule8Draw();
 void FxModule10Draw();
 void FxModule12Draw();
+// Module 9's trails: one triangle strip per group with vertices, packed in
+// group order in module 9's vertex array (counts in its count array),
+// additive, no culling, depth writes off, the trail depth bias; nothing
+// without arrays or vertices (no state touched). A refused BeginVertices
+// ends the draw; the states are put back all the same. The argument (the
+// view) is not used.
+void FxModule9Draw(uint32_t view);
 
 }  // namespace game

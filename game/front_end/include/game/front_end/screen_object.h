@@ -75,7 +75,9 @@ enum ScreenSlot : uint32_t {
   kScreenMoviesRestartedSlot = 9,  // MoviesRestarted(screen)
   kScreenTextListHeadSlot = 12,
   kScreenTextListEntrySlot = 13,
-  kScreenSlotCount = 14,
+  kScreenLeaveBeginSlot = 15,      // LeaveBegin(screen): the front end's leave, before its releases
+  kScreenLeaveEndSlot = 16,        // LeaveEnd(screen): the front end's leave, after the stats view closed
+  kScreenSlotCount = 17,
 };
 
 // The one slot map of every screen's movie listener (its class table): the

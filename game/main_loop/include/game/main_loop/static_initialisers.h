@@ -10,7 +10,8 @@
 // progress table (3), the storage state (4), the four
 // flow mode objects (positions 63 to 66), the GameStateObject (position 96,
 // which registers its exit routine), the online counter records (position
-// 105), the DataRegistry (position 106), the
+// 105), the DataRegistry (position 106), the stats view (124), the Live
+// session (138) and its statistics write parameters (146), the
 // render thread's frame-timing record (position 133), the game thread's
 // TextureRegistry (position 141), the FontSystem (position 157), the render thread's TextureTable (position
 // 218), the world text labels (position 220) and the scene record field

@@ -1,6 +1,8 @@
 // The layer's voice outputs as the sound outputs call them: least so far
 // ("[stand-in]" once). 32 records keep the channel rings, flags and settings
-// they are given; nothing is played and no sample is taken from the rings.
+// they are given; nothing is played and no sample is taken from the rings
+// (a consumer of the rings, such as the tests' recording voices, plays
+// them through the records' fields).
 #pragma once
 
 #include <cstddef>
@@ -21,10 +23,12 @@ struct VoiceOutput {
   be<uint32_t> rings[2];  // 4: the channel rings
   be<int32_t> volume;     // 12: the level last set
   be<int16_t> pan[2];     // 16: the pan last set, clamped to -15..+15
-  be<uint32_t> samplesPlayed;  // 20: stays 0 (nothing plays)
+  be<uint32_t> samplesPlayed;  // 20: 0 at every start; a ring consumer counts here
   be<uint32_t> sampleRate;     // 24
+  uint8_t endOfData;           // 28: no more data follows
+  uint8_t reserved[3];         // 29
 };
-static_assert(sizeof(VoiceOutput) == 28);
+static_assert(sizeof(VoiceOutput) == 32);
 
 inline constexpr uint32_t kVoiceOutputsAddress = kMediaPlatformDataBlock + 0xA600;
 static_assert(0xA600 + kVoiceOutputCount * sizeof(VoiceOutput) <= 0xC000);
@@ -34,8 +38,18 @@ inline uint32_t VoiceOutputAddress(uint32_t index) { return kVoiceOutputsAddress
 // free record, or 0 when all 32 are in use.
 uint32_t VoiceOutCreate(uint32_t rings, int32_t channels);
 void VoiceOutRelease(uint32_t voice);
+// Flag 1 starts the voice (its played count and end flag cleared); any
+// other flag stops it.
 void VoiceOutSetRunning(uint32_t voice, int32_t flag);
 void VoiceOutStop(uint32_t voice);
+// Stops the voice when the flag is not 0.
+void VoiceOutStopIfFlag(uint32_t voice, int32_t flag);
+// The samples waiting in the first channel ring (its data side's bytes / 2).
+int32_t VoiceOutQueuedSamples(uint32_t voice);
+// 0, or -1 (logged) for a count other than 1 or 2 or no voice.
+int32_t VoiceOutSetChannelCount(uint32_t voice, int32_t channels);
+void VoiceOutSetSampleRate(uint32_t voice, uint32_t rate);
+void VoiceOutSetEndFlag(uint32_t voice);
 void VoiceOutSetHold(uint32_t voice, int32_t flag);
 void VoiceOutSetVolume(uint32_t voice, int32_t level);
 void VoiceOutSetPan(uint32_t voice, int32_t channel, int32_t pan);

@@ -2,9 +2,10 @@
 // caller's work memory, one 16-bit sample ring per channel and an input ring
 // with a file reader and a file queue bound to it, a stream decoder from its
 // source to the channel rings and a voice output that plays them. 32
-// records in one table; the creation, destruction, start, stop, silence,
-// hold and the accessors are built; the output step is least so far (it
-// says "[stand-in]" once and moves no output on).
+// records in one table. Each service pass steps the stream decoders, then
+// moves every output through its states (header read, voice started, track
+// decoded, played out), then services the voices; limit callbacks loop a
+// track between its loop points and play a following track of the source.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,7 @@
 
 #include "game/movie_sound/sound_player.h"
 #include "game/support/guest.h"
+#include "rex/ppc/function_table.h"
 
 namespace game {
 
@@ -123,8 +125,11 @@ void DestroyAllSoundOutputs();
 void RunSoundOutputService();
 // Under the library lock: one service step of every sound output in use.
 void RunSoundOutputServiceLocked();
-// Least: says "[stand-in]" once; outputs stay where their start left them.
+// One output's step by its state (under the library lock), then its file
+// reader's and file queue's failure check.
 void RunSoundOutputStep(uint32_t output);
+// Sends the stored pans again (the second only for a track of two channels).
+void ApplyOutputPans(uint32_t output);
 void SetDefaultServiceRate(int32_t rate);
 void SetSoundOutputServiceRate(uint32_t output, int32_t rate);
 
@@ -149,6 +154,9 @@ inline constexpr float kPlayTimeLowerThreshold = -0.05f;
 void GetSoundOutputPosition(uint32_t output, uint32_t samples_out, uint32_t rate_out);
 void GetSoundOutputPlayTime(uint32_t output, uint32_t time_out, uint32_t units_out);
 void GetSoundOutputPlayTimeLocked(uint32_t output, uint32_t time_out, uint32_t units_out);
+// 0 (the voice takes nothing offered); with a held clock, one service pass
+// and the play time base set to the raw position. A null output: reported.
+int32_t OfferSoundOutputSamples(uint32_t output, int32_t count);
 
 // Volume and pan (levels and pans of the track's info chunk added when
 // the output uses them). GetSoundOutputPan refuses a channel the output
@@ -171,5 +179,16 @@ int32_t GetSoundHeaderLength(uint32_t data, int32_t size, uint32_t length_out);
 int32_t IsSoundDataStartChunk(uint32_t data, int32_t size, uint32_t size_out);
 void RaiseSoundNestCount();
 void LowerSoundNestCount();
+
+// The stream decoder's limit callbacks (the output as argument): at the loop
+// start the decoding state is kept and one loop length armed; at the loop end
+// the bytes after it are dropped and the state restored; at a track's end a
+// following track of the source is started. The reader's end callback sends
+// it back to the loop start's sector.
+void OnLoopStartReached(uint32_t output);
+void OnLoopEndReached(uint32_t output);
+void OnTrackEndReached(uint32_t output);
+void OnReaderEndSector(uint32_t output);
+void RegisterSoundOutputRoutines(rex::FunctionTableBuilder& builder);
 
 }  // namespace game

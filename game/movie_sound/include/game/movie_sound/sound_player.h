@@ -19,7 +19,9 @@ inline constexpr uint32_t kMovieSoundDataBlock = OwnDataBlock(42);
 
 struct SoundPlayerState {
   be<int32_t> users;                 // 0: SoundPlayerInit / SoundPlayerFinalize
-  be<int32_t> reserved4[3];          // 4
+  be<int32_t> serverStartCount;      // 4: StartSoundPlayerServer / StopSoundPlayerServer
+  be<int32_t> serverGroupFiveSlot;   // 8: the slot the server's group-5 registration took
+  be<int32_t> serverBusy;            // 12: taken around each player step
   be<int32_t> reserved16[3];         // 16
   be<int32_t> globalWord;            // 28
   // The named value table: entries of a 12-character name and a value.

@@ -36,7 +36,7 @@ LeastStreamRecord* LeastStreamRecordOf(uint32_t stream);
 int32_t SetStreamInput(uint32_t stream, uint32_t descriptor);
 // Once: the end of data of the source stage's track.
 void StreamEndOfInput(uint32_t stream);
-// No clock runs yet: count -1 (not available), rate 1.
+// The playback clock's last reading as count / rate (negative before the first).
 int32_t StreamGetTime(uint32_t stream, uint32_t count, uint32_t rate);
 // The stream's picture rate (0 while not known).
 int32_t MovieQueryBuffer(uint32_t stream, uint32_t rate_out);

@@ -31,6 +31,8 @@ static_assert(sizeof(AchievementWriteBlock) == 44);
 static_assert(offsetof(AchievementWriteBlock, overlapped) == 8);
 static_assert(offsetof(AchievementWriteBlock, extendedError) == 36);
 static_assert(offsetof(AchievementWriteBlock, state) == 40);
+// The name the online manager's request routines give the block.
+using AchievementRequest = AchievementWriteBlock;
 
 // The 36 blocks, in the online manager's own data area.
 inline constexpr uint32_t kOnlineManagerDataBase = kOnlineManagerDataBlock;

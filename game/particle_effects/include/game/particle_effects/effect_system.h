@@ -13,7 +13,9 @@
 
 #include "game/particle_effects/car_effect_emitters.h"
 #include "game/particle_effects/effect_groups.h"
+#include "game/particle_effects/effect_node_lists.h"
 #include "game/particle_effects/effect_requests.h"
+#include "game/particle_effects/effect_resources.h"
 #include "game/support/guest.h"
 
 namespace game {
@@ -83,13 +85,10 @@ uint32_t EffectWorkerFrame();
 void CreateEffectGroupB();
 void DestroyEffectGroupB();
 
-// Module 9's node list update on the render thread. The node lists are not
-// built yet: does nothing (logged once).
-void UpdateEffectNodeList(uint32_t node_list);
+// Module 9's node list update on the render thread: effect_node_lists.h.
 
 // The race scene's per-car emitters: car_effect_emitters.h.
 
-void CreateEffectDrawObjects(uint32_t first_model, uint32_t second_model);
-void ReleaseEffectDrawObjects();
+// Packets 68 and 69: effect_resources.h.
 
 }  // namespace game

@@ -5,15 +5,15 @@
 
 #include <cstdint>
 
+#include "game/particle_effects/effect_node_lists.h"
+#include "game/particle_effects/effect_resources.h"
+
 namespace game {
 
-// Publishes a light block (a ViewProjection) and its two matrices (+256,
-// +384) to the effect modules.
-void SetEffectLightData(uint32_t block);
+// SetEffectLightData (SetEffectViewTransform): effect_resources.h.
 // Effect module 5's draw.
 void EmitModule5Effect();
-// Releases the effect-group object of camera slot k.
-void ReleaseEffectGroupObject(uint32_t k);
+// ReleaseEffectGroupObject (the trails of camera slot k): effect_node_lists.h.
 // Effect module 6's preparation from a draw record's three vectors and two
 // values, and its draw with a camera's ViewProjection.
 void PrepareEffectModule6(uint32_t a, uint32_t b, float c, float d);

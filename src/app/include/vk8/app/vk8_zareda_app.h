@@ -14,6 +14,8 @@ namespace vk8 {
 class Vk8ZaredaApp final : public rex::ReXApp {
  public:
   using ReXApp::ReXApp;
+  // Forgets the achievement writes' way to the runtime that goes with it.
+  ~Vk8ZaredaApp() override;
 
  protected:
   void OnCreateDialogs(rex::ui::ImGuiDrawer* drawer) override;

@@ -1,0 +1,52 @@
+#include "game/particle_effects/effect_constants_trails.h"
+
+#include "game/support/guest.h"
+
+namespace game {
+
+void WriteTrailGlowImageData() {
+  // Trails: fed from a twentieth of full strength; an emitter up to 2 m
+  // behind the view plane keeps its full alpha, then fades out by 6 m
+  // (0.25 x -2 + 1.5 = 1, 0.25 x -6 + 1.5 = 0). T = 1 keeps the emitter's
+  // own strength; a node's alpha falls by T / 14 per update, so that it has
+  // faded out when it retires.
+  Store<float>(kTrailThreshold, 0.05f);
+  Store<float>(kTrailFadeStartDepth, -2.0f);
+  Store<float>(kTrailCutOffDepth, -6.0f);
+  Store<float>(kTrailRampSlope, 0.25f);
+  Store<float>(kTrailRampOffset, 1.5f);
+  Store<float>(kTrailFadeFloor, 0.0f);
+  Store<float>(kTrailTuning, 1.0f);
+  Store<float>(kTrailFadeStepFactor, 1.0f / 14.0f);
+  Store<float>(kTrailDepthBias, -0.00002f);
+  // The measure: 64 samples of K = 1/64 add up to 1 for a point in full
+  // view; 4 pixels of margin; 64-texel ring textures; normalised x and y
+  // (-1 .. 1, y up) onto pixels (y down).
+  Store<float>(kMeasureVisibleAlpha, 1.0f / 64.0f);
+  Store<float>(kMeasureMargin, 4.0f);
+  Store<float>(kMeasureTexelStep, 1.0f / 64.0f);
+  Store<float>(kMeasureViewportX, 0.5f);
+  Store<float>(kMeasureViewportY, -0.5f);
+  Store<float>(kEffectDrawU, 1.0f);
+  // A glow node's measure is taken half a metre in front of it, so that its
+  // own lamp model does not hide it; module 6's glow point lies 5 km out.
+  Store<float>(kGlowPullBack, 0.5f);
+  Store<float>(kGlowDistance, 5000.0f);
+  Store<float>(kSampleGridXY, 0.0f);
+  Store<float>(kSampleGridZ, 0.0f);
+  // The measure quad: 16 x 16 pixels about the point, in quad-list order.
+  const float quad[4][3] = {{-8.0f, -8.0f, 0.0f}, {8.0f, -8.0f, 0.0f}, {8.0f, 8.0f, 0.0f}, {-8.0f, 8.0f, 0.0f}};
+  for (uint32_t v = 0; v < 4; ++v) {
+    for (uint32_t k = 0; k < 3; ++k) Store<float>(kMeasureQuadVertices + 12 * v + 4 * k, quad[v][k]);
+  }
+  // The glow quad: corners -1 .. 1 with texture coordinates 0 .. 1 (v down).
+  const float glow[4][5] = {{-1.0f, -1.0f, 0.0f, 0.0f, 1.0f},
+                            {1.0f, -1.0f, 0.0f, 1.0f, 1.0f},
+                            {1.0f, 1.0f, 0.0f, 1.0f, 0.0f},
+                            {-1.0f, 1.0f, 0.0f, 0.0f, 0.0f}};
+  for (uint32_t v = 0; v < 4; ++v) {
+    for (uint32_t k = 0; k < 5; ++k) Store<float>(kGlowQuadVertices + 20 * v + 4 * k, glow[v][k]);
+  }
+}
+
+}  // namespace game

@@ -1,0 +1,217 @@
+// Sound players: the work area's layout, creation and its refusals, the four
+// records, destruction, start and stop, the output flag, track volumes, the
+// queries and the stop routine.
+#include "game/movie_sound/sound_players.h"
+
+#include "file_reader_fixture.h"
+#include "game/media_platform/voice_outputs.h"
+#include "game/movie_sound/sound_outputs.h"
+#include "game/movie_sound/track_demux.h"
+
+namespace file_reader_test {
+namespace {
+
+using namespace game;
+
+constexpr uint32_t kWork = kRings + 0x40000;  // 64-byte aligned
+// 3 stereo tracks: 3 x 33,216 + 3 x 8,256, then 8,192 + 5 x 2,048 + 100.
+constexpr int32_t kThreeTracks = 3 * 33216 + 3 * 8256 + 8192 + 5 * 2048 + 100;
+
+class SoundPlayers_ : public FileReaderFixture {
+ protected:
+  SoundPlayerRecord& P(uint32_t player) { return *rex::GuestRef<SoundPlayerRecord>(player); }
+  SoundOutput& O(uint32_t output) { return *rex::GuestRef<SoundOutput>(output); }
+  VoiceOutput& V(uint32_t output) { return *rex::GuestRef<VoiceOutput>(O(output).voice); }
+};
+
+TEST_F(SoundPlayers_, TheWorkAreaHoldsTheOutputsTheTrackRingsAndTheBitstream) {
+  // 24 bytes past a 64-byte boundary: 40 are skipped.
+  const uint32_t player = CreateSoundPlayer(3, 2, kWork + 24, kThreeTracks + 40);
+  ASSERT_EQ(player, SoundPlayerAddress(0));
+  const SoundPlayerRecord& p = P(player);
+  const uint32_t base = kWork + 64;
+  EXPECT_EQ(p.inUse, 1);
+  EXPECT_EQ(p.state, kPlayerStopped);
+  EXPECT_EQ(p.channels, 2);
+  EXPECT_EQ(p.trackCount, 3);
+  for (uint32_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_NE(p.trackOutputs[i], 0u);
+    EXPECT_EQ(O(p.trackOutputs[i]).workBase, base + i * 33216);
+    EXPECT_EQ(O(p.trackOutputs[i]).channelCount, 2);
+    EXPECT_EQ(p.trackBufferAddresses[i], base + 3 * 33216 + i * 8256);
+    EXPECT_EQ(GetRingBufferBase(p.trackBuffers[i]), base + 3 * 33216 + i * 8256);
+    EXPECT_EQ(GetRingBufferSize(p.trackBuffers[i]), 8192);
+    EXPECT_EQ(GetRingBufferOverhang(p.trackBuffers[i]), 64);
+  }
+  EXPECT_EQ(p.trackOutputs[3], 0u);
+  EXPECT_EQ(p.bitstreamAddress, base + 3 * 33216 + 3 * 8256);
+  EXPECT_EQ(p.bitstreamSize, 5 * 2048) << "whole sectors after the overhang";
+  EXPECT_EQ(GetRingBufferOverhang(p.bitstreamBuffer), 8192);
+  EXPECT_EQ(R(p.fileReader).destination, p.bitstreamBuffer);
+  const TrackDemultiplexer& d = *rex::GuestRef<TrackDemultiplexer>(p.demultiplexer);
+  EXPECT_EQ(d.trackBufferCount, 3);
+  EXPECT_EQ(d.trackBuffers[2], p.trackBuffers[2]);
+  EXPECT_EQ(d.input, 0u);
+  EXPECT_EQ(p.loop, 1);
+  EXPECT_EQ(p.outputFlag, 0);
+  EXPECT_EQ(p.fileInputWords[kPlayerRegionEndCountWord], 1);
+  EXPECT_EQ(p.speedFactor, 1.0f);
+  EXPECT_EQ(GetSoundPlayerState(player), 0);
+  // Destroyed: every part released, the record free.
+  const uint32_t output = p.trackOutputs[1];
+  const uint32_t reader = p.fileReader;
+  const uint32_t demux = p.demultiplexer;
+  DestroySoundPlayer(player);
+  EXPECT_EQ(P(player).inUse, 0);
+  EXPECT_EQ(O(output).inUse, 0);
+  EXPECT_EQ(R(reader).inUse, 0);
+  EXPECT_EQ(rex::GuestRef<TrackDemultiplexer>(demux)->inUse, 0);
+  DestroySoundPlayer(0);
+  EXPECT_EQ(Count("sound player destroy: no player"), 1);
+}
+
+TEST_F(SoundPlayers_, CreationRefusesWhatTheRecordOrTheAreaCannotHold) {
+  struct Case {
+    int32_t tracks, channels;
+    uint32_t work;
+    int32_t size;
+    bool made;
+  } cases[] = {
+      {3, 2, kWork, kThreeTracks, true},
+      {3, 2, kWork, 3 * 33216 + 3 * 8256 + 8192 + 2047, false},  // less than a sector of bitstream
+      {3, 2, kWork, 3 * 33216 + 3 * 8256 + 8192 + 2048, true},
+      {3, 2, kWork + 1, 3 * 33216 + 3 * 8256 + 8192 + 2048, false},  // 63 bytes skipped
+      {0, 2, kWork, kThreeTracks, false},
+      {33, 1, kWork, 0x7FFFFFFF, false},
+      {32, 1, kWork, 32 * (16640 + 8256) + 8192 + 2048, true},
+      {3, 0, kWork, kThreeTracks, false},
+      {3, 3, kWork, kThreeTracks, false},
+      {3, 2, 0, kThreeTracks, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.tracks << " tracks of " << c.channels << ", " << c.size << " bytes");
+    const int before = Count("sound player create");
+    const uint32_t player = CreateSoundPlayer(c.tracks, c.channels, c.work, c.size);
+    EXPECT_EQ(player != 0, c.made);
+    EXPECT_EQ(Count("sound player create"), before + (c.made ? 0 : 1)) << "each refusal is reported";
+    for (uint32_t i = 0; i < kSoundOutputCount; ++i) {
+      EXPECT_EQ(rex::GuestRef<SoundOutput>(SoundOutputAddress(i))->inUse != 0, c.made && int32_t(i) < c.tracks);
+    }
+    if (player != 0) DestroySoundPlayer(player);
+    EXPECT_EQ(P(SoundPlayerAddress(0)).inUse, 0) << "no record stays taken";
+  }
+}
+
+TEST_F(SoundPlayers_, FourPlayersAtMost) {
+  constexpr int32_t kMono = 33216 / 2 + 32 + 8256 + 8192 + 2048;  // one mono track
+  for (uint32_t i = 0; i < kSoundPlayerCount; ++i) {
+    ASSERT_EQ(CreateSoundPlayer(1, 1, kWork + i * 0x10000, kMono), SoundPlayerAddress(i)) << i;
+  }
+  const int reports = Count("sound player");
+  EXPECT_EQ(CreateSoundPlayer(1, 1, kWork + 0x50000, kMono), 0u);
+  EXPECT_EQ(Count("sound player"), reports) << "no report for a full table";
+  for (uint32_t i = 0; i < kSoundPlayerCount; ++i) {
+    EXPECT_EQ(P(SoundPlayerAddress(i)).inUse, 1) << i;
+    EXPECT_EQ(P(SoundPlayerAddress(i)).trackBufferAddresses[0], kWork + i * 0x10000 + 16640) << i;
+  }
+}
+
+TEST_F(SoundPlayers_, StartStopTheOutputFlagAndTheTrackVolumes) {
+  const uint32_t player = CreateSoundPlayer(3, 2, kWork, kThreeTracks);
+  SoundPlayerRecord& p = P(player);
+  const uint32_t input = Ring(8192);
+  const uint32_t other = Ring(8192);
+  StartSoundPlayer(player, input);
+  EXPECT_EQ(GetSoundPlayerState(player), kPlayerStarting);
+  EXPECT_EQ(p.input, input);
+  EXPECT_EQ(p.inputKind, 3);
+  EXPECT_EQ(rex::GuestRef<TrackDemultiplexer>(p.demultiplexer)->input, input);
+  // In state 1 the flag waits for the start-up to complete.
+  SetSoundPlayerOutputFlag(player, 1);
+  EXPECT_EQ(p.outputFlag, 1);
+  EXPECT_EQ(V(p.trackOutputs[0]).hold, 0);
+  // Playing (as the server leaves it): the flag holds every track's voice.
+  p.state = kPlayerPlaying;
+  StartSoundOutputOnBuffer(p.trackOutputs[1], p.trackBuffers[1]);
+  p.tracksAttached = 1;
+  SetSoundPlayerOutputFlag(player, 1);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(V(p.trackOutputs[i]).hold, 1) << i;
+  // A new start stops everything first, then starts again on the new input.
+  StartSoundPlayer(player, other);
+  EXPECT_EQ(p.state, kPlayerStarting);
+  EXPECT_EQ(p.input, other);
+  EXPECT_EQ(p.tracksAttached, 0);
+  EXPECT_EQ(O(p.trackOutputs[1]).state, kOutputIdle) << "its outputs stopped";
+  EXPECT_EQ(O(p.trackOutputs[1]).source, 0u);
+  EXPECT_EQ(rex::GuestRef<TrackDemultiplexer>(p.demultiplexer)->input, other);
+  StopSoundPlayer(player);
+  EXPECT_EQ(GetSoundPlayerState(player), kPlayerStopped);
+  EXPECT_EQ(p.input, 0u);
+  StopSoundPlayer(player);
+  EXPECT_EQ(GetSoundPlayerState(player), kPlayerStopped) << "stopping a stopped player";
+  // Volumes: the track's output gets the volume; tracks outside 0..31 are refused.
+  SetSoundPlayerTrackVolume(player, 2, -40);
+  EXPECT_EQ(p.trackVolumes[2], -40);
+  EXPECT_EQ(GetSoundOutputVolume(p.trackOutputs[2]), -40);
+  EXPECT_EQ(V(p.trackOutputs[2]).volume, -40);
+  for (const int32_t track : {32, -1}) {
+    SetSoundPlayerTrackVolume(player, track, -10);
+  }
+  EXPECT_EQ(Count("sound player track volume: no such track"), 2);
+  EXPECT_EQ(p.trackVolumes[0], 0);
+  SetSoundPlayerTrackVolume(player, 5, -10);  // no output: its volume entry reports it
+  EXPECT_EQ(p.trackVolumes[5], -10);
+  EXPECT_EQ(Count("sound output volume: no output"), 1);
+  // Null players and inputs.
+  StartSoundPlayer(player, 0);
+  StartSoundPlayer(0, input);
+  SetSoundPlayerOutputFlag(0, 1);
+  SetSoundPlayerTrackVolume(0, 0, 1);
+  StopSoundPlayer(0);
+  EXPECT_EQ(Count("sound player start: no player or no input"), 2);
+  EXPECT_EQ(Count(": no player"), 5);
+}
+
+TEST_F(SoundPlayers_, TheQueries) {
+  const uint32_t player = CreateSoundPlayer(3, 2, kWork, kThreeTracks);
+  const SoundPlayerRecord& p = P(player);
+  EXPECT_EQ(GetSoundPlayerTrackOutput(player, 0), p.trackOutputs[0]);
+  EXPECT_EQ(GetSoundPlayerTrackOutput(player, 2), p.trackOutputs[2]);
+  EXPECT_EQ(GetSoundPlayerTrackOutput(player, 31), 0u) << "the 32nd slot, empty";
+  EXPECT_EQ(GetSoundPlayerTrackOutput(player, 32), 0u);
+  EXPECT_EQ(GetSoundPlayerTrackOutput(player, -1), 0u);
+  EXPECT_EQ(GetSoundPlayerTrackOutput(0, 0), 0u);
+  EXPECT_EQ(Count("sound player track output: no player or no such track"), 3);
+  SetSoundPlayerLoop(player, 0);
+  EXPECT_EQ(p.loop, 0);
+  SetSoundPlayerLoop(player, 0x102);
+  EXPECT_EQ(p.loop, 2) << "one byte, unchanged";
+  // Track 0's play time: the voice's position while it plays.
+  SoundOutput& o = O(p.trackOutputs[0]);
+  VoiceOutput& v = V(p.trackOutputs[0]);
+  o.state = kOutputPlaying;
+  v.samplesPlayed = 4800;
+  v.sampleRate = 48000;
+  const uint32_t words = kWords + 0x100;
+  WriteBE<int32_t>(words, 7);
+  WriteBE<int32_t>(words + 4, 7);
+  GetSoundPlayerPlayTime(player, words, words + 4);
+  EXPECT_EQ(ReadBE<int32_t>(words), 4800);
+  EXPECT_EQ(ReadBE<int32_t>(words + 4), 48000);
+  WriteBE<int32_t>(words, 7);
+  GetSoundPlayerPlayTime(player, 0, words + 4);
+  GetSoundPlayerPlayTime(player, 0, 0);
+  EXPECT_EQ(ReadBE<int32_t>(words), 7) << "a null place is skipped";
+  GetSoundPlayerPlayTime(0, words, words + 4);
+  EXPECT_EQ(GetSoundPlayerState(0), -1);
+  SetSoundPlayerLoop(0, 1);
+  StopSoundPlayerStreams(0);
+  EXPECT_EQ(Count("sound player play time: no player"), 1);
+  EXPECT_EQ(Count("sound player state: no player"), 1);
+  EXPECT_EQ(Count("sound player loop: no player"), 1);
+  EXPECT_EQ(Count("sound player stop: no player"), 1);
+}
+
+}  // namespace
+}  // namespace file_reader_test
