@@ -1,5 +1,7 @@
 #include "console/online_service.h"
 
+#include "console/online_storage.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -52,6 +54,11 @@ constexpr const char* kLeaderboardSchema =
     "CREATE TABLE IF NOT EXISTS stats_rows (view INTEGER NOT NULL, xuid INTEGER NOT NULL, rating INTEGER NOT NULL,"
     " seq INTEGER NOT NULL, columns BLOB NOT NULL, PRIMARY KEY (view, xuid));"
     "CREATE INDEX IF NOT EXISTS stats_rank ON stats_rows (view, rating DESC, seq);";
+// The online storage items: the bytes each owner stored under a path. Stores
+// made before them get the table when they are next opened.
+constexpr const char* kStorageSchema =
+    "CREATE TABLE IF NOT EXISTS storage_items (owner INTEGER NOT NULL, path TEXT NOT NULL, bytes BLOB NOT NULL,"
+    " PRIMARY KEY (owner, path));";
 
 rex::cvar::Flag<std::string> g_service("online/service.sqlite");
 rex::cvar::FlagRegistrar g_service_flag =
@@ -179,7 +186,7 @@ std::unique_ptr<OnlineStore> OnlineStore::Open(const fs::path& path, std::string
   } else if (!app || *app != kStoreApplicationId) {
     made = false;
   }
-  made = made && Execute(db, kLeaderboardSchema);
+  made = made && Execute(db, kLeaderboardSchema) && Execute(db, kStorageSchema);
   if (!made || !Execute(db, "COMMIT")) {
     const std::string text = sqlite3_errmsg(db);
     Execute(db, "ROLLBACK");
@@ -362,6 +369,35 @@ bool OnlineStore::WriteStatsRow(uint32_t view, uint64_t xuid, int64_t rating,
   return done;
 }
 
+bool OnlineStore::PutItem(uint64_t owner, std::string_view path, std::span<const uint8_t> bytes) {
+  last_busy_ = false;
+  Statement s(db_,
+              "INSERT INTO storage_items (owner, path, bytes) VALUES (?1, ?2, ?3)"
+              " ON CONFLICT (owner, path) DO UPDATE SET bytes = excluded.bytes");
+  if (!s.ok()) {
+    last_busy_ = s.rc() == SQLITE_BUSY;
+    return false;
+  }
+  sqlite3_bind_int64(s.get(), 1, Signed(owner));
+  sqlite3_bind_text(s.get(), 2, path.data(), int(path.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_blob(s.get(), 3, bytes.empty() ? "" : static_cast<const void*>(bytes.data()), int(bytes.size()),
+                    SQLITE_TRANSIENT);
+  const bool done = s.Step() == SQLITE_DONE;
+  last_busy_ = !done && (s.rc() == SQLITE_BUSY || s.rc() == SQLITE_LOCKED);
+  return done;
+}
+
+std::optional<std::vector<uint8_t>> OnlineStore::Item(uint64_t owner, std::string_view path) {
+  Statement s(db_, "SELECT bytes FROM storage_items WHERE owner = ?1 AND path = ?2");
+  if (!s.ok()) return std::nullopt;
+  sqlite3_bind_int64(s.get(), 1, Signed(owner));
+  sqlite3_bind_text(s.get(), 2, path.data(), int(path.size()), SQLITE_TRANSIENT);
+  if (s.Step() != SQLITE_ROW) return std::nullopt;
+  const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(s.get(), 0));
+  const int size = sqlite3_column_bytes(s.get(), 0);
+  return std::vector<uint8_t>(data, data + (data != nullptr ? size : 0));
+}
+
 std::optional<uint32_t> OnlineStore::LeaderboardSize(uint32_t view) {
   Statement s(db_, "SELECT count(*) FROM stats_rows WHERE view = ?");
   if (!s.ok()) return std::nullopt;
@@ -434,6 +470,7 @@ bool OpenOnlineServiceAt(const fs::path& path, const std::string& shown) {
 }
 
 void CloseOnlineService() {
+  AwaitOnlineStorage();
   Service& s = TheService();
   std::lock_guard lock(s.mutex);
   s.store.reset();
@@ -537,6 +574,22 @@ uint32_t XUserSetProperty(uint32_t user, uint32_t id, uint32_t size, uint32_t va
   bool busy = false;
   const bool done = StoreUserProperty(xuid, id, bytes, &busy);  // before `busy` is read
   return Kept(done, busy);
+}
+
+bool StoreOnlineItem(uint64_t owner, std::string_view path, std::span<const uint8_t> bytes, bool* busy) {
+  Service& s = TheService();
+  std::lock_guard lock(s.mutex);
+  if (!s.store) return false;
+  const bool done = s.store->PutItem(owner, path, bytes);
+  if (busy != nullptr) *busy = !done && s.store->LastFailureWasBusy();
+  return done;
+}
+
+std::optional<std::vector<uint8_t>> StoredOnlineItem(uint64_t owner, std::string_view path) {
+  Service& s = TheService();
+  std::lock_guard lock(s.mutex);
+  if (!s.store) return std::nullopt;
+  return s.store->Item(owner, path);
 }
 
 }  // namespace console

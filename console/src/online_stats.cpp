@@ -19,7 +19,7 @@ namespace {
 
 using detail::StatsSpecCopy;
 
-// Reads the caller's specs; nullopt when a count is out of bounds.
+// Reads the caller's view requests; nullopt when a count is out of bounds.
 std::optional<std::vector<StatsSpecCopy>> ReadSpecs(uint32_t count, uint32_t specs) {
   if (count == 0 || count > kMaxStatsSpecs || specs == 0) return std::nullopt;
   std::vector<StatsSpecCopy> copies;
@@ -384,8 +384,7 @@ uint32_t XCancelOverlapped(uint32_t overlapped) {
     held = std::erase_if(l.state.held, [&](const detail::HeldRequest& r) { return r.overlapped == overlapped; }) != 0 ||
            held;
   }
-  rex::GuestRef<XOverlapped> request(overlapped);
-  if (!held && request->status != kErrorIoPending) return kErrorInvalidParameter;
+  if (!held && OverlappedStatus(overlapped) != kErrorIoPending) return kErrorInvalidParameter;
   CompleteOverlapped(overlapped, kErrorOperationAborted, 0);
   return kErrorSuccess;
 }

@@ -3,6 +3,7 @@
 #include "console/status.h"
 #include "console/timing.h"
 #include "rex/memory.h"
+#include "rex/ppc/guest_atomic.h"
 
 namespace console {
 
@@ -23,17 +24,22 @@ void CompleteOverlapped(uint32_t overlapped, uint32_t status, uint32_t result) {
   rex::GuestRef<XOverlapped> request(overlapped);
   request->result = result;
   request->extendedError = ExtendedErrorOf(status);
-  request->status = status;
+  // Last, with release: a poller that sees the final status sees the rest.
+  rex::GuestAtomicStore32(overlapped + offsetof(XOverlapped, status), status);
+}
+
+uint32_t OverlappedStatus(uint32_t overlapped) {
+  return rex::GuestAtomicLoad32(overlapped + offsetof(XOverlapped, status));
 }
 
 uint32_t XGetOverlappedResult(uint32_t overlapped, uint32_t result, uint32_t wait) {
   rex::GuestRef<XOverlapped> request(overlapped);
   // Requests end on other threads without a wake-up of their own: poll.
-  while (request->status == kErrorIoPending) {
+  uint32_t status;
+  while ((status = OverlappedStatus(overlapped)) == kErrorIoPending) {
     if (wait == 0) return kErrorIoIncomplete;
     Sleep(1);
   }
-  const uint32_t status = request->status;
   if (status == kErrorSuccess && result != 0) rex::Store<uint32_t>(result, request->result);
   return status;
 }

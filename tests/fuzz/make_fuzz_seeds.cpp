@@ -1579,6 +1579,33 @@ void SoundContainerSeeds() {
   container += vk8test::MakeEndChunk();
   Seed("sound_container", "two-track-container", container);
   Seed("sound_container", "headerless", std::string(1, char((2 << 1) | 1)) + vk8test::TrackBytes(0, 9000));
+  // Three stereo ADPCM tracks of 2,000 samples, in chunks of 1,000 bytes
+  // taken in turn, for the whole player (pieces of 1,024, stopping at the end
+  // chunk).
+  vk8test::ContainerHeaderLayout three;
+  three.regions = {{0, 0, 0, 0}};
+  three.extras = {{0, 1, 0, 0}};
+  three.tracks = {{48000, 2}, {48000, 2}, {48000, 2}};
+  std::string tracks[3];
+  for (int i = 0; i < 3; ++i) {
+    vk8test::AdpcmStreamLayout layout;
+    layout.channels = 2;
+    layout.sampleRate = 48000;
+    layout.totalFrames = 2000;
+    vk8test::AdpcmCoding coding;
+    coding.coefficient1 = 7334;
+    coding.coefficient2 = -3283;
+    tracks[i] = vk8test::MakeAdpcmStreamHeader(layout) +
+                vk8test::EncodeAdpcm({vk8test::SweepSignal(2000, 48000, 12000),
+                                      vk8test::NoiseSignal(2000, uint32_t(i + 1), 8000)},
+                                     coding) +
+                vk8test::MakeAdpcmEndChunk();
+  }
+  std::string played = std::string(1, char(5 << 1)) + vk8test::MakeContainerHeader(three);
+  for (std::size_t at = 0; at < tracks[0].size(); at += 1000) {
+    for (int i = 0; i < 3; ++i) played += vk8test::MakeDataChunk(uint8_t(i), tracks[i].substr(at, 1000));
+  }
+  Seed("sound_container", "three-adpcm-tracks", played + vk8test::MakeEndChunk());
 }
 
 // Sound tracks for a sound decoder (after the options byte): an ADPCM stereo

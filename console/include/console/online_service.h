@@ -85,6 +85,10 @@ class OnlineStore {
   std::optional<std::vector<LeaderboardRow>> LeaderboardByRank(uint32_t view, uint32_t first, uint32_t count);
   // The user's row, with an empty vector when the user has none.
   std::optional<std::vector<LeaderboardRow>> LeaderboardRowOf(uint32_t view, uint64_t xuid);
+  // The online storage item of the owner at `path` (replacing the last
+  // one, in one transaction); the item's bytes, nullopt when it has none.
+  bool PutItem(uint64_t owner, std::string_view path, std::span<const uint8_t> bytes);
+  std::optional<std::vector<uint8_t>> Item(uint64_t owner, std::string_view path);
   // Whether the last failed change failed because the store stayed busy.
   bool LastFailureWasBusy() const { return last_busy_; }
 
@@ -116,5 +120,8 @@ bool StoreStatsRow(uint32_t view, uint64_t xuid, int64_t rating, std::span<const
 std::optional<uint32_t> StoredLeaderboardSize(uint32_t view);
 std::optional<std::vector<LeaderboardRow>> StoredLeaderboardByRank(uint32_t view, uint32_t first, uint32_t count);
 std::optional<std::vector<LeaderboardRow>> StoredLeaderboardRowOf(uint32_t view, uint64_t xuid);
+// Online storage items (console/online_storage.h), from any thread.
+bool StoreOnlineItem(uint64_t owner, std::string_view path, std::span<const uint8_t> bytes, bool* busy);
+std::optional<std::vector<uint8_t>> StoredOnlineItem(uint64_t owner, std::string_view path);
 
 }  // namespace console

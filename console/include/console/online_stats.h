@@ -67,11 +67,11 @@ inline constexpr uint32_t kMaxStatsSpecColumns = 64;
 inline constexpr uint32_t kMaxStatsReadUsers = 101;
 inline constexpr uint32_t kMaxStatsEnumerationRows = 100;
 
-// The buffer a read of `rows` rows per spec needs.
+// The buffer a read of `rows` rows in each requested view needs.
 uint32_t StatsResultsSize(const std::vector<uint32_t>& columns_per_spec, uint32_t rows);
 
 // Reads the rows of `xuid_count` users (u64 ids at `xuids`) in each of the
-// `spec_count` specs at `specs`. A missing buffer or a size word below the
+// `spec_count` view requests (XUserStatsSpec) at `specs`. A missing buffer or a size word below the
 // one needed answers 122 with that size in the word. A user without a row
 // gets one of rank 0, rating 0 and zero columns. 1627 without an online
 // service; 87 for counts outside their bounds. With an overlapped record the

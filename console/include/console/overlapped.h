@@ -38,6 +38,8 @@ void BeginOverlapped(uint32_t overlapped);
 // Ends the request: final status, result and extended error. Only the record
 // is written; its event and completion routine words are not acted on.
 void CompleteOverlapped(uint32_t overlapped, uint32_t status, uint32_t result);
+// The status word, read with acquire (requests end on other threads).
+uint32_t OverlappedStatus(uint32_t overlapped);
 
 // Cancels the request at `overlapped`: one that has not ended ends now with
 // status 995 (operation aborted) and writes nothing more, not even its

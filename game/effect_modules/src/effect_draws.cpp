@@ -52,19 +52,6 @@ void CopyVertices(uint32_t space, uint32_t vertices, uint32_t count, uint32_t st
   std::memcpy(GuestToHost(space), GuestToHost(vertices), std::size_t(count) * stride);
 }
 
-// (x, y, z) scaled to unit length by a refined reciprocal square root, the
-// fourth component scaled with them; a zero vector stays zero.
-void NormaliseThree(float (&v)[4]) {
-  const float s = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
-  if (s == 0.0f) {
-    for (float& c : v) c = 0.0f;
-    return;
-  }
-  const float y0 = 1.0f / std::sqrt(s);
-  const float y = y0 * (1.5f - 0.5f * s * y0 * y0);
-  for (float& c : v) c *= y;
-}
-
 // Vertex constant `reg`: one register from a 16-byte vector.
 void SetOneConstant(uint32_t device, uint32_t reg, uint32_t vector) {
   console::SetVertexShaderConstantF(device, reg, vector, 1);
@@ -85,6 +72,19 @@ void SetDirectionConstant(uint32_t device, uint32_t reg, const std::array<float,
 }
 
 }  // namespace
+
+// (x, y, z) scaled to unit length by a refined reciprocal square root, the
+// fourth component scaled with them; a zero vector stays zero.
+void NormaliseThree(float (&v)[4]) {
+  const float s = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+  if (s == 0.0f) {
+    for (float& c : v) c = 0.0f;
+    return;
+  }
+  const float y0 = 1.0f / std::sqrt(s);
+  const float y = y0 * (1.5f - 0.5f * s * y0 * y0);
+  for (float& c : v) c *= y;
+}
 
 void DrawEffectQuads(const EffectQuadDraw& draw, uint32_t vertices, int32_t count) {
   if (vertices == 0 || count == 0) return;

@@ -13,14 +13,6 @@ void ModulesDrawNothing() {
 
 }  // namespace
 
-uint32_t CreateEffect6Buffers(uint32_t resources) {
-  LogStandInCall("effect modules", "CreateEffect6Buffers: no module 6 buffers made yet ([fx-modules-b])");
-  return resources;
-}
-
-void ReleaseEffect6Buffers(uint32_t) {}
-void FxModule6Update() { ModulesDrawNothing(); }
-void ExecReleaseEffect6Command() { ModulesDrawNothing(); }
 void FxModule1Draw() { ModulesDrawNothing(); }
 void FxModule2Draw() { ModulesDrawNothing(); }
 void FxModule3Draw() { ModulesDrawNothing(); }
@@ -31,9 +23,5 @@ void FxModule10Update(uint32_t) { ModulesDrawNothing(); }
 void FxModule11Draw() { ModulesDrawNothing(); }
 void FxModule12Update() { ModulesDrawNothing(); }
 
-void BindEffect5Texture(uint32_t sampler) {
-  static StandInOnce once;
-  once.Log("effect modules", "BindEffect5Texture: no module 5 texture; sampler {} left as it is", sampler);
-}
 
 }  // namespace game

@@ -1,21 +1,60 @@
 #include "game/front_end/status_screen.h"
 
+#include "game/controllers/controller_record.h"
+#include "game/data_tables/data_tables.h"
+#include "game/draw2d/font_system.h"
+#include "game/front_end/front_end_utilities.h"
+#include "game/front_end/record_tables.h"
 #include "game/front_end/screen_object.h"
 #include "game/front_end/screen_records.h"
+#include "game/front_end/settings_defaults.h"
+#include "game/front_end/unlock_evaluation.h"
+#include "game/game_flow/game_state.h"
 #include "game/online/online_data.h"
+#include "game/online/stats_view.h"
+#include "game/online_manager/online_manager.h"
+#include "game/save_data/progress_block.h"
+#include "game/save_data/save_driver.h"
+#include "game/save_data/storage_task.h"
+#include "game/session_transport/session_transport.h"
 #include "game/support/class_table.h"
+#include "game/support/stand_in.h"
+#include "game/system_services/system_services.h"
 #include "game/ui_movie_player/movie_control.h"
 #include "game/ui_runtime/movie_handles.h"
 #include "rex/memory.h"
+#include "rex/memory/guest_heap.h"
 
 namespace game {
 
-static_assert(kStatusPanelNamesEnd <= kOnlineImageData);
+static_assert(kStatusScreenDataEnd <= kOnlineImageData);
 
 namespace {
 
-constexpr ClassSlot kStatusScreenCalls[] = {MakeClassSlot<&GotoNamedObjectLabel>(), MakeClassSlot<&PlayNamedObject>(),
-                                      MakeClassSlot<&GetFrameRandom>()};
+constexpr ClassSlot kStatusScreenCalls[] = {
+    MakeClassSlot<&GotoNamedObjectLabel>(),   MakeClassSlot<&PlayNamedObject>(),
+    MakeClassSlot<&GetFrameRandom>(),         MakeClassSlot<&GetPlayerSigninState>(),
+    MakeClassSlot<&OnlineManagerOpA>(),       MakeClassSlot<&OnlineManagerPollOp>(),
+    MakeClassSlot<&CreateStatsView>(),        MakeClassSlot<&DestroyStatsView>(),
+    MakeClassSlot<&RequestStatsRow>(),        MakeClassSlot<&UpdateStatsView>(),
+    MakeClassSlot<&GetStatsViewState>(),      MakeClassSlot<&GetActiveUserXuid>(),
+    MakeClassSlot<&ResetProfileSettingsRequest>(), MakeClassSlot<&ReadActiveUserProfileSettings>(),
+    MakeClassSlot<&ReadProfileSettingsForUser>(),  MakeClassSlot<&EnumerateAchievements>(),
+    MakeClassSlot<&OpenDeviceSelectorUi>(),   MakeClassSlot<&PollProfileSettingsRequest>(),
+    MakeClassSlot<&ReleaseProfileSettings>(), MakeClassSlot<&PollDeviceSelectorRequest>(),
+    MakeClassSlot<&ResetGameSettings>(),      MakeClassSlot<&CheckStorageDevice>(),
+    MakeClassSlot<&UpdateSaveDataFlags>(),    MakeClassSlot<&PrepareSaveDataBuffers>(),
+    MakeClassSlot<&ProcessSaveData>(),        MakeClassSlot<&ReleaseReaderObject>(),
+    MakeClassSlot<&ApplyOptionSettings>(),    MakeClassSlot<&GetOnlineManagerOption>(),
+    MakeClassSlot<&GetSessionTransport>(),    MakeClassSlot<&GetLocalPlayerRecord>(),
+    MakeClassSlot<&GetMemberNetState>(),      MakeClassSlot<&SetPlayerRecordFlagA>(),
+    MakeClassSlot<&SetPlayerRecordFlagB>(),   MakeClassSlot<&SetThirdWord>(),
+    MakeClassSlot<&SetNetStateWordB>(),       MakeClassSlot<&SetNetStateWordC>(),
+    MakeClassSlot<&CheckPeerNetwork>(),       MakeClassSlot<&GetMessageBlockCount>(),
+    MakeClassSlot<&EndOnlineSession>(),       MakeClassSlot<&GetOnlineStateClass>(),
+    MakeClassSlot<&SetLocalPlayerState>(),    MakeClassSlot<&EvaluateUnlocks>(),
+};
+
 
 StatusScreen& StatusAt(uint32_t screen) { return *GuestRef<StatusScreen>(screen); }
 uint32_t StatusHandleOf(uint32_t screen) { return screen + uint32_t(offsetof(StatusScreen, handle)); }
@@ -28,7 +67,303 @@ void ShowStatusPanelLabel(uint32_t screen, StatusPanelName label) {
   CallThroughTable<&PlayNamedObject>(StatusHandleOf(screen), StatusPanelNameAddress(StatusPanelChild), 0u);
 }
 
+ScreenMovieParts StatusParts(uint32_t screen) {
+  return {StatusHandleOf(screen), screen + uint32_t(offsetof(StatusScreen, listener)),
+          screen + uint32_t(offsetof(StatusScreen, textures))};
+}
+
+void SetRevealStep(uint32_t step) { GuestRef<FontSystem>(GetFontSystem())->horizontalStep = Load<float>(step); }
+
+// The sequence's frame counter, statusWaitFrames.
+int32_t LoadWait() {
+  const uint32_t statusWaitFrames = StatusWaitFramesAddress();
+  return Load<int32_t>(statusWaitFrames);
+}
+void StoreWait(int32_t v) { Store<int32_t>(StatusWaitFramesAddress(), v); }
+
+// The statistics row of the active user, written later by the view into the
+// screen's row and second output.
+void RequestUserStatsRow(uint32_t screen) {
+  const uint64_t id = Call<&GetActiveUserXuid>(kSystemServices);
+  Call<&RequestStatsRow>(uint32_t(StatusAt(screen).statsView), id, 1u, screen + uint32_t(offsetof(StatusScreen, statsRow)),
+                         screen + uint32_t(offsetof(StatusScreen, statsExtra)));
+}
+
+// The system UI request object's words the done actions read, which its
+// record does not hold yet: read as 0.
+uint32_t LocalPlayerWord() {
+  static StandInOnce said;
+  said.Log("Screens", "[stand-in] the system UI record's local player option and block are not built; both read 0");
+  return 0;
+}
+
+uint32_t RecordSet() {
+  static const uint32_t set = rex::memory::AllocateGuestData(sizeof(RecordTableSet));
+  return set;
+}
+
+// The local record tables evaluated for the reward flag of the local player
+// record, then the local player's state.
+void RunDoneActions(StatusScreen& s) {
+  const uint32_t set = RecordSet();
+  ClearRecordTableSet(set);
+  LoadRecordTables(set, kDataRegistry);
+  Call<&EvaluateUnlocks>(set);
+  const uint32_t player = Call<&GetLocalPlayerRecord>(uint32_t(s.onlineManager));
+  Call<&SetPlayerRecordFlagB>(player, GuestRef<RecordTableSet>(set)->featureFlags[kFeatureFlagCount - 1] != 0 ? 1u : 0u);
+  ReleaseRecordTables(set);
+  ReleaseRecordTables(set);
+  const uint32_t localPlayerOption = LocalPlayerWord();
+  const uint32_t localPlayerBlock = LocalPlayerWord();
+  if (localPlayerOption != 0) {
+    Call<&SetPlayerRecordFlagA>(player, 1u);
+    Call<&SetLocalPlayerState>(uint32_t(s.onlineManager), localPlayerBlock, 1u);
+  } else {
+    Call<&SetLocalPlayerState>(uint32_t(s.onlineManager), localPlayerBlock, 0u);
+  }
+}
+
+void JoinSucceeded(StatusScreen& s) {
+  s.sequenceStep = 0;
+  s.onlineReady = 1;
+  const uint32_t net = Call<&GetMemberNetState>(uint32_t(s.onlineManager));
+  if (Call<&GetOnlineManagerOption>(uint32_t(s.onlineManager)) == 1) {
+    const ProgressBlock& p = Progress();
+    Call<&SetNetStateWordB>(net, int32_t(p.pendingProgressCounter));
+    Call<&SetNetStateWordC>(net, int32_t(p.progressionWords31[0]));
+  } else if (s.statsRow.presence == 0) {
+    Call<&SetThirdWord>(net, 1000);
+    Call<&SetNetStateWordB>(net, 0);
+    Call<&SetNetStateWordC>(net, 0);
+  } else {
+    Call<&SetThirdWord>(net, int32_t(s.statsRow.values[0]));
+    Call<&SetNetStateWordB>(net, int32_t(s.statsRow.values[2]));
+    Call<&SetNetStateWordC>(net, int32_t(s.statsRow.values[1]));
+  }
+}
+
+void JoinFailed(uint32_t screen) {
+  StatusScreen& s = StatusAt(screen);
+  s.sequenceStep = 8;
+  ShowStatusPanelLabel(screen, StatusMessageLabel);
+  s.statusText = kStatusOnlineFailed;
+  Call<&EndOnlineSession>(uint32_t(s.onlineManager));
+}
+
+void RunStep(uint32_t screen) {
+  StatusScreen& s = StatusAt(screen);
+  const uint32_t manager = s.onlineManager;
+  switch (int32_t(s.sequenceStep)) {
+    case 1:
+      if (Call<&PollProfileSettingsRequest>(kSystemServices) != 1) return;
+      Call<&ReleaseProfileSettings>(kSystemServices);
+      Call<&OpenDeviceSelectorUi>(kSystemServices, 0u);
+      s.sequenceStep = 2;
+      return;
+    case 2: {
+      if (Call<&PollDeviceSelectorRequest>(kSystemServices) == 0) return;
+      Call<&ResetGameSettings>(kProgressBlock);
+      const uint32_t device = GuestRef<SystemServices>(kSystemServices)->storageDevice;
+      if (Call<&CheckStorageDevice>(0u, int32_t(device)) == 0) {
+        s.sequenceStep = 9;
+        RequestUserStatsRow(screen);
+        return;
+      }
+      s.sequenceStep = 3;
+      Call<&UpdateSaveDataFlags>(SaveDriverObject(), device);
+      Call<&PrepareSaveDataBuffers>(SaveDriverObject(), 0u, 4u, 1u);
+      return;
+    }
+    case 3: {
+      StoreWait(0);
+      const uint32_t r = Call<&ProcessSaveData>(SaveDriverObject());
+      if (r == 9) return;
+      Call<&ReleaseReaderObject>(SaveDriverObject());
+      if (r == 10) {
+        Call<&PrepareSaveDataBuffers>(SaveDriverObject(), 0u, 3u, 1u);
+        s.sequenceStep = 4;
+        ShowStatusPanelLabel(screen, StatusMessageLabel);
+        s.statusText = kStatusLoadingSave;
+      } else {
+        s.sequenceStep = 5;
+      }
+      return;
+    }
+    case 4: {
+      const uint32_t r = Call<&ProcessSaveData>(SaveDriverObject());
+      if (r == 16) {
+        Call<&ReleaseReaderObject>(SaveDriverObject());
+        Call<&ApplyOptionSettings>(kProgressBlock);
+        s.sequenceStep = 9;
+        RequestUserStatsRow(screen);
+        ShowStatusPanelLabel(screen, StatusDoneLabel);
+      } else if (r == 17) {
+        Call<&ReleaseReaderObject>(SaveDriverObject());
+        s.sequenceStep = 5;
+      }
+      return;
+    }
+    case 5:
+      s.statusText = kStatusSaveLoadFailed;
+      StoreWait(LoadWait() + 1);
+      if (LoadWait() >= kStatusFailFrames) {
+        s.sequenceStep = 9;
+        RequestUserStatsRow(screen);
+        StoreWait(0);
+      }
+      return;
+    case 6: {
+      const int32_t r = Call<&OnlineManagerPollOp>(manager);
+      if (r == 1) {
+        const uint32_t transport = Call<&GetSessionTransport>(manager);
+        if (Call<&CheckPeerNetwork>(PeerNetworkOf(transport)) != 0) {
+          JoinFailed(screen);
+        } else if (Call<&GetMessageBlockCount>(transport) >= 1) {
+          JoinSucceeded(s);
+        }
+      } else if (r >= 2 && r <= 9) {
+        JoinFailed(screen);
+      }
+      return;
+    }
+    case 7:
+      s.statusText = kStatusOnlineFailed;
+      StoreWait(LoadWait() + 1);
+      if (LoadWait() >= kStatusFailFrames) {
+        StoreWait(0);
+        s.sequenceStep = 0;
+      }
+      return;
+    case 8:
+      if (Call<&GetOnlineStateClass>(manager) != 1) s.sequenceStep = 7;
+      return;
+    case 9: {
+      Call<&UpdateStatsView>(uint32_t(s.statsView));
+      const int32_t state = Call<&GetStatsViewState>(uint32_t(s.statsView));
+      if (state == kStatsViewDone) {
+        s.sequenceStep = 6;
+        RunDoneActions(s);
+      } else if (state == kStatsViewFailed) {
+        s.sequenceStep = 7;
+        ShowStatusPanelLabel(screen, StatusMessageLabel);
+      }
+      return;
+    }
+    default:
+      return;
+  }
+}
+
 }  // namespace
+
+uint32_t StatusWaitFramesAddress() {
+  static const uint32_t word = rex::memory::AllocateGuestData(4);
+  return word;
+}
+
+void LoadStatusScreen(uint32_t screen, uint32_t movieResource, uint32_t textureList) {
+  LoadScreenMovieParts(screen, kStatusScreenClass, StatusParts(screen), movieResource, textureList);
+  StatusScreen& s = StatusAt(screen);
+  s.panelFlag = 0;
+  s.onlineReady = 0;
+  s.statsView = kGlobalStatsView;
+  if (s.statusKind == kStatusKindTip) ShowRandomTip(screen);
+  SetRevealStep(kStatusRevealNormal);
+}
+
+void UnloadStatusScreen(uint32_t screen) {
+  StatusScreen& s = StatusAt(screen);
+  Call<&DestroyStatsView>(uint32_t(s.statsView));
+  UnloadScreenMovieParts(kStatusScreenClass, StatusParts(screen));
+  s.statusKind = 0;
+  s.sequenceStep = 0;
+  SetRevealStep(kStatusRevealUnload);
+}
+
+void BeginStatusSequence(uint32_t screen, int32_t argument) {
+  if (Call<&GetPlayerSigninState>(kSystemServices, int32_t(SlotController(0))) != 2) return;
+  StatusScreen& s = StatusAt(screen);
+  s.sequenceArgument = argument;
+  s.statusKind = kStatusKindSignIn;
+  s.onlineManager = Load<uint32_t>(kGameStateOnlineManagerAddress);
+  Call<&OnlineManagerOpA>(uint32_t(s.onlineManager));
+  s.statsView = kGlobalStatsView;
+  Call<&CreateStatsView>(kGlobalStatsView);
+  if (GuestRef<SystemServices>(kSystemServices)->profileValue1 != 0) {
+    s.sequenceStep = 9;
+    RequestUserStatsRow(screen);
+    return;
+  }
+  Call<&ResetProfileSettingsRequest>(kSystemServices);
+  if (Call<&ReadActiveUserProfileSettings>(kSystemServices) != 0) {
+    Call<&OpenDeviceSelectorUi>(kSystemServices, 0u);
+    s.sequenceStep = 2;
+  } else {
+    Call<&ReadProfileSettingsForUser>(kSystemServices);
+    s.sequenceStep = 1;
+  }
+  Call<&EnumerateAchievements>(kSystemServices);
+}
+
+uint32_t UpdateStatusScreen(uint32_t screen) {
+  const PadChannel& pad = GuestRef<ControllerRecord>(ControllerRecordAddress(0))->channel;
+  uint32_t step = kStatusRevealNormal;
+  if (uint16_t(pad.analog[kStatusFastAnalogA]) >= kStatusFastHeld) step = kStatusRevealFastA;
+  if (uint16_t(pad.analog[kStatusFastAnalogB]) >= kStatusFastHeld) step = kStatusRevealFastB;
+  SetRevealStep(step);
+  const StatusScreen& s = StatusAt(screen);
+  if (s.statusKind != kStatusKindSignIn || s.sequenceStep < 1 || s.sequenceStep > 9) return 0;
+  RunStep(screen);
+  return 0;
+}
+
+// Least versions until the online sessions and statistics rows are built.
+void OnlineManagerOpA(uint32_t) {
+  static StandInOnce said;
+  said.Log("Screens", "[stand-in] the online manager's sign-in operation does nothing yet ([online-sessions])");
+}
+
+int32_t OnlineManagerPollOp(uint32_t) {
+  static StandInOnce said;
+  said.Log("Screens", "[stand-in] the online manager's sign-in poll answers failed (2) until sessions are built ([online-sessions])");
+  return 2;
+}
+
+uint32_t RequestStatsRow(uint32_t view, uint64_t, uint32_t, uint32_t, uint32_t) {
+  static StandInOnce said;
+  said.Log("Screens", "[stand-in] the user's statistics row is not read yet ([online-stats]): the request ends failed");
+  StatsView& v = StatsViewAt(view);
+  if (v.state != kStatsViewIdle) return 0;
+  v.state = kStatsViewFailed;
+  return 1;
+}
+
+uint32_t GetOnlineManagerOption(uint32_t) {
+  static StandInOnce said;
+  said.Log("Screens", "[stand-in] the online manager's option word is not built ([online-sessions]); it reads 0");
+  return 0;
+}
+
+uint32_t GetSessionTransport(uint32_t manager) { return GuestRef<OnlineManagerBase>(manager)->transport; }
+uint32_t GetLocalPlayerRecord(uint32_t manager) { return manager + uint32_t(offsetof(OnlineManagerBase, localPlayer)); }
+uint32_t GetMemberNetState(uint32_t manager) { return manager + uint32_t(offsetof(OnlineManager, localNetState)); }
+void SetPlayerRecordFlagA(uint32_t record, uint32_t value) { GuestRef<PlayerRecord>(record)->flagA = uint8_t(value); }
+void SetPlayerRecordFlagB(uint32_t record, uint32_t value) { GuestRef<PlayerRecord>(record)->flagB = uint8_t(value); }
+void SetThirdWord(uint32_t record, int32_t value) { Store<int32_t>(record + 8, value); }
+void SetNetStateWordB(uint32_t record, int32_t value) { GuestRef<PlayerNetState>(record)->raceWordB = uint32_t(value); }
+void SetNetStateWordC(uint32_t record, int32_t value) { GuestRef<PlayerNetState>(record)->raceWordC = uint32_t(value); }
+
+uint32_t CheckPeerNetwork(uint32_t) {
+  static StandInOnce said;
+  said.Log("Screens", "[stand-in] the peer network check of the sign-in is not built ([online-sessions]); it finds no fault");
+  return 0;
+}
+
+int32_t GetMessageBlockCount(uint32_t) {
+  static StandInOnce said;
+  said.Log("Screens", "[stand-in] the transport's message block count is not built ([online-sessions]); it reads 0");
+  return 0;
+}
 
 void ShowRandomTip(uint32_t screen) {
   StatusScreen& s = StatusAt(screen);
@@ -53,6 +388,10 @@ void StatusScreenExportFlag(uint32_t listener, uint32_t variableName) {
 }
 
 void WriteStatusScreenImageData() {
+  Store<float>(kStatusRevealNormal, 2.0f);
+  Store<float>(kStatusRevealFastA, 4.0f);
+  Store<float>(kStatusRevealFastB, 8.0f);
+  Store<float>(kStatusRevealUnload, 2.0f);
   for (uint32_t n = 0; n < kStatusPanelNameCount; ++n) {
     rex::WriteGuestString(StatusPanelNameAddress(StatusPanelName(n)), kStatusPanelNameTexts[n]);
   }

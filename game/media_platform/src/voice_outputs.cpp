@@ -4,6 +4,8 @@
 
 #include "console/crt.h"
 #include "game/media_platform/media_core.h"
+#include "game/media_platform/voice_layer.h"
+#include "game/movie_sound/sound_outputs.h"
 #include "game/movie_sound/stream_buffers.h"
 #include "game/support/stand_in.h"
 
@@ -118,5 +120,19 @@ int32_t VoiceOutGetState(uint32_t voice) {
 }
 
 int32_t ServiceVoiceOutputs() { return 0; }
+
+void RouteOutputChannel(uint32_t output, int32_t channel, int32_t slot, int32_t level) {
+  LockMiddleware();
+  if (output == 0 || GuestRef<SoundOutput>(output)->inUse == 0) {
+    MwLogMessage("voice output routing: no sound output in use");
+  } else if (VoiceOutput* v = VoiceAt(GuestRef<SoundOutput>(output)->voice)) {
+    if (channel >= 0 && channel < 2 && slot >= 0 && slot < 6) {
+      v->levels[channel][slot] = level;
+      v->slotMask[channel] = uint8_t(v->slotMask[channel] | (1u << slot));
+    }
+    v->routed = 1;
+  }
+  UnlockMiddleware();
+}
 
 }  // namespace game

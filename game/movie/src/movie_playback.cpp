@@ -12,6 +12,7 @@
 #include "game/movie/movie_picture.h"
 #include "game/movie_sound/file_queues.h"
 #include "game/movie_sound/sound_player.h"
+#include "game/movie_sound/sound_players.h"
 #include "game/movie_stream/least_stream_object.h"
 #include "game/movie_stream/stream_glue_calls.h"
 #include "game/movie_stream/stream_layer.h"
@@ -275,7 +276,7 @@ void MovieAttachSoundOutput(uint32_t handle, uint32_t memory, int32_t size) {
   MovieSetStreamOption6(handle, 0);
   const uint32_t instance = GetOutputInstance(handle, 0);
   if (instance == 0) return;
-  AttachSoundOutput(instance, 0, 0);
+  AttachSoundOutput(instance);
   SetStreamSoundOutput(handle, rex::HostRoutineAddress<&SoundOutputGetTime>(), uint32_t(-1), instance);
   MovieSetSoundMode(handle, 3);
 }

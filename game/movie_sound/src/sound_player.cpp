@@ -92,14 +92,6 @@ int32_t FindNamedValue(uint32_t name, uint32_t value_out) {
   return -3;
 }
 
-void AttachSoundOutput(uint32_t, uint32_t, uint32_t) {
-  TraceCall("AttachSoundOutput");
-  static StandInOnce once;
-  once.Log(kService, "players have no extra sound output yet");
-}
-
-void DetachSoundOutput(uint32_t) { TraceCall("DetachSoundOutput"); }
-
 void WriteMovieSoundData() { WriteStreamBufferData(); }
 
 void RegisterMovieSoundRoutines(rex::FunctionTableBuilder& builder) {

@@ -1,7 +1,9 @@
 #include "game/movie_sound/sound_players.h"
 
 #include "console/crt.h"
+#include "game/media_platform/media_core.h"
 #include "game/media_platform/server_callbacks.h"
+#include "game/media_platform/voice_outputs.h"
 #include "game/movie_sound/file_readers.h"
 #include "game/movie_sound/stream_decoder.h"
 #include "game/movie_sound/sound_messages.h"
@@ -379,6 +381,62 @@ void StepSoundPlayer(uint32_t player) {
 void RegisterSoundPlayerRoutines(rex::FunctionTableBuilder& builder) {
   static constexpr ClassSlot kPlayerRoutines[] = {MakeClassSlot<&SoundPlayerServer>()};
   RegisterClassTable(builder, kPlayerRoutines);
+}
+
+// --- Speaker routing -----------------------------------------------------------------------
+
+namespace {
+
+constexpr int32_t kMonoTrackSlots[6] = {0, 1, 4, 5, 2, 3};
+constexpr int32_t kStereoTrackSlots[3][2] = {{0, 1}, {4, 5}, {2, 3}};
+constexpr int32_t kRoutedLevel = 0;
+constexpr char kUnsupportedLayout[] = "sound player speakers: six mono or three stereo tracks are needed";
+
+}  // namespace
+
+int32_t RouteSixMonoTracks(uint32_t player) {
+  if (PlayerAt(player).trackCount < 6) return -1;
+  uint32_t outputs[6];
+  for (int32_t i = 0; i < 6; ++i) outputs[i] = GetSoundPlayerTrackOutput(player, i);
+  for (int32_t i = 0; i < 6; ++i) RouteOutputChannel(outputs[i], 0, kMonoTrackSlots[i], kRoutedLevel);
+  return 0;
+}
+
+int32_t RouteThreeStereoTracks(uint32_t player) {
+  if (PlayerAt(player).trackCount < 3) return -1;
+  uint32_t outputs[3];
+  for (int32_t i = 0; i < 3; ++i) outputs[i] = GetSoundPlayerTrackOutput(player, i);
+  for (int32_t i = 0; i < 3; ++i) {
+    for (int32_t c = 0; c < 2; ++c) RouteOutputChannel(outputs[i], c, kStereoTrackSlots[i][c], kRoutedLevel);
+  }
+  return 0;
+}
+
+void AttachSoundOutput(uint32_t player) {
+  if (player == 0) {
+    MwLogMessage("sound player speakers: no player to attach");
+    return;
+  }
+  SoundPlayerRecord& p = PlayerAt(player);
+  SetDemultiplexerCallback(p.demultiplexer, rex::HostRoutineAddress<&EmptyHook>(), player);
+  int32_t result = 0;
+  if (p.channels == 1) {
+    result = RouteSixMonoTracks(player);
+  } else if (p.channels == 2) {
+    result = RouteThreeStereoTracks(player);
+  } else {
+    MwLogMessage(kUnsupportedLayout);
+    return;
+  }
+  if (result != 0) MwLogMessage(kUnsupportedLayout);
+}
+
+void DetachSoundOutput(uint32_t player) {
+  if (player == 0) {
+    MwLogMessage("sound player speakers: no player to detach");
+    return;
+  }
+  SetDemultiplexerCallback(PlayerAt(player).demultiplexer, 0, 0);
 }
 
 }  // namespace game

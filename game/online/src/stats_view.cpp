@@ -339,7 +339,7 @@ void CopyStatsRows(uint32_t view) {
     out.userId = Load<uint64_t>(r.row);
     std::memcpy(out.gamerName, GuestToHost(r.row + 24), kRankNameSize);
     out.rank = int32_t(rank);
-    // Spec positions 0 to 7 are columns 2 to 9.
+    // The request's column positions 0 to 7 are columns 2 to 9.
     out.column2 = int32_t(ColumnValue(r, 0));
     out.column3 = int32_t(ColumnValue(r, 1));
     out.column4 = int32_t(ColumnValue(r, 2));

@@ -7,9 +7,5 @@ namespace game {
 
 void AttachLightRequest(uint32_t) {}
 
-void DrawEffectSprites(uint32_t) {
-  static StandInOnce once;
-  once.Log("effects", "DrawEffectSprites: the effect modules keep no sprite list yet ([effect-trails-glow]); node sprites are not drawn");
-}
 
 }  // namespace game

@@ -3,12 +3,14 @@
 #include <cstring>
 #include <string_view>
 
+#include "game/save_data/online_transfer.h"
 #include "game/save_data/progress_record.h"
 #include "game/save_data/save_data_area.h"
 #include "game/save_data/save_driver.h"
 #include "game/save_data/save_slot_stand_ins.h"
 #include "game/save_data/save_file_names.h"
 #include "game/save_data/save_stream.h"
+#include "game/save_data/slot_tasks.h"
 #include "game/save_data/storage_task.h"
 
 namespace game {
@@ -38,6 +40,7 @@ void WriteSaveDataTables() {
   WriteSaveStreamTables();
   WriteProgressRecordTables();
   WriteRaceDataRecordTables();
+  WriteSlotTaskTables();
 }
 
 void WriteSaveDataImageData() {
@@ -56,11 +59,14 @@ void WriteSaveDataImageData() {
   }
   WriteWideText(kSlotSet1Title, u"Race data");
   WriteWideText(kSlotSet2Title, u"Race data (online)");
+  WriteSlotTaskImageData();
+  WriteWideText(kOnlineTransferItemName, u"racedata");
 }
 
 void StorageStateInitialiser() {
   ResetStorageState();
   RaceDataRecordInitialiser();
+  OnlineTransferInitialiser();
 }
 
 void RegisterSaveDataRoutines(rex::FunctionTableBuilder& builder) {

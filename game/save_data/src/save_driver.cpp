@@ -17,6 +17,7 @@
 #include "game/main_loop/main_loop_data.h"
 #include "game/packages/package_objects.h"
 #include "game/save_data/add_on_content_list.h"
+#include "game/save_data/online_transfer.h"
 #include "game/save_data/progress_block.h"
 #include "game/save_data/progress_record.h"
 #include "game/save_data/save_slot_stand_ins.h"
@@ -41,7 +42,6 @@ constexpr uint32_t kTaskNameUnits = 128;
 constexpr int32_t kShownFigureLimit = 100000000;
 constexpr int32_t kShownFigureCap = 99999999;
 constexpr uint32_t kSlotLoadBytes = kSaveStreamCapacity;
-constexpr int32_t kNewSlotPosition = 99;
 
 // The user of the active controller (mapped through the claim table while
 // player 1's record follows claims); with no active controller the one
@@ -288,6 +288,22 @@ void FillProgressSummary(GuestRef<SaveDriver> d) {
   std::memcpy(s.packs, GuestRef<AddOnContentList>(kAddOnContentList)->packPresent, sizeof(s.packs));
 }
 
+// The transfer's request: the user, the item's value and name, the stream's
+// buffer and the byte count (to send, or the buffer's capacity).
+void FillTransfer(GuestRef<SaveDriver> d, uint32_t count) {
+  auto t = GuestRef<OnlineTransfer>(kOnlineTransferAddress);
+  t->user = uint32_t(d->transferUser);
+  t->itemValue = uint32_t(d->transferId);
+  std::memset(t->itemName, 0, sizeof(t->itemName));
+  for (uint32_t i = 0; i < kOnlineTransferItemNameRoom / 2 - 1; ++i) {
+    const uint16_t unit = Load<uint16_t>(kOnlineTransferItemName + 2 * i);
+    if (unit == 0) break;
+    t->itemName[i] = unit;
+  }
+  t->buffer = GuestRef<SaveStream>(d->stream)->buffer;
+  t->count = count;
+}
+
 // A record stream and its one record, written.
 bool WrittenRaceDataStream(GuestRef<SaveDriver> d) {
   if (!NewStream(d)) return false;
@@ -524,7 +540,7 @@ uint32_t ProcessSaveData(uint32_t driver) {
       return FinishLoad(d, false);
     case 39: {
       const uint32_t code = FinishLoad(d, false);
-      if (code == kSaveLoaded) ApplyLoadedSlot(driver);
+      if (code == kSaveLoaded && !ApplyLoadedSlot(driver, false)) return kSaveDamaged;
       return code;
     }
     case 26:
@@ -547,6 +563,7 @@ uint32_t ProcessSaveData(uint32_t driver) {
     }
     case 40:
       if (!WrittenRaceDataStream(d)) return Idle(d, kSaveUploadFailed);
+      FillTransfer(d, StreamSize(d));
       StartOnlineUpload(kOnlineTransferAddress);
       d->state = 41;
       return kSaveUploading;
@@ -556,6 +573,8 @@ uint32_t ProcessSaveData(uint32_t driver) {
     case 42:
       if (!NewStream(d)) return Idle(d, kSaveDownloadFailed);
       AddSaveRecord(d->stream, kRaceDataRecordAddress);
+      FillTransfer(d, kSlotLoadBytes);
+      GuestRef<OnlineTransfer>(kOnlineTransferAddress)->ownerId = uint64_t(d->ownerId);
       StartOnlineDownload(kOnlineTransferAddress);
       d->state = 43;
       return kSaveDownloading;
@@ -564,7 +583,7 @@ uint32_t ProcessSaveData(uint32_t driver) {
       if (FinishOnlineTransfer(kOnlineTransferAddress) != 0 || SaveRecordListB(d->stream) != 0) {
         return Idle(d, kSaveDownloadFailed);
       }
-      ApplyLoadedSlot(driver);
+      if (!ApplyLoadedSlot(driver, true)) return Idle(d, kSaveDownloadFailed);
       return Idle(d, kSaveDownloaded);
     default:
       // Idle (and the two states nothing enters): no result code. The last

@@ -4,16 +4,21 @@
 #include <array>
 #include <cstring>
 
+#include "game/game_flow/front_end_flow.h"
+#include "game/game_flow/game_state.h"
+#include "game/game_flow/race_capture.h"
+#include "game/game_flow/race_flow_a.h"
 #include "game/save_data/save_driver.h"
+#include "game/save_data/save_stream.h"
+#include "game/support/log.h"
 #include "game/save_data/storage_task.h"
 #include "game/support/class_table.h"
-#include "game/support/stand_in.h"
 
 namespace game {
 
-namespace {
+static_assert(kRaceDataRecordAddress + sizeof(VersionedBlockRecord) <= kOnlineTransferAddress);
 
-StandInOnce g_record_note, g_apply_note, g_transfer_note;
+namespace {
 
 constexpr std::array<ClassSlot, 3> kRaceDataRecordSlots = {
     MakeClassSlot<&RaceDataRecordSize>(),
@@ -21,24 +26,63 @@ constexpr std::array<ClassSlot, 3> kRaceDataRecordSlots = {
     MakeClassSlot<&ReadRaceDataRecord>(),
 };
 
-void NoteRecord() { g_record_note.Log("save slots", "the race data record is not built: slot saves store no race data"); }
+}  // namespace
 
-void NoteTransfer() {
-  g_transfer_note.Log("online save transfer", "not built: uploads and downloads fail");
+namespace {
+
+// The record over the capture buffer as it stands: the buffer and the bytes
+// the last capture wrote (a record without a buffer carries no data).
+GuestRef<VersionedBlockRecord> CurrentRecord(uint32_t record, uint32_t length) {
+  auto r = GuestRef<VersionedBlockRecord>(record);
+  const uint32_t buffer = GuestRef<CaptureRecordFields>(CaptureRecord())->buffer;
+  r->data = buffer;
+  r->length = buffer == 0 ? 0 : std::min<uint32_t>(length, kCaptureBufferSize);
+  return r;
 }
 
 }  // namespace
 
-uint32_t RaceDataRecordSize(uint32_t) {
-  NoteRecord();
-  return 0;
+uint32_t RaceDataRecordSize(uint32_t record) {
+  CurrentRecord(record, GuestRef<CaptureRecordFields>(CaptureRecord())->size);
+  return VersionedBlockSize(record);
 }
 
-void WriteRaceDataRecord(uint32_t, uint32_t) { NoteRecord(); }
+uint32_t WriteRaceDataRecord(uint32_t record, uint32_t stream) {
+  CurrentRecord(record, GuestRef<CaptureRecordFields>(CaptureRecord())->size);
+  return WriteVersionedBlock(record, stream);
+}
 
-int32_t ReadRaceDataRecord(uint32_t, uint32_t) {
-  NoteRecord();
-  return 0;
+int32_t ReadRaceDataRecord(uint32_t record, uint32_t stream) {
+  // The whole buffer takes the stored block; no buffer takes none.
+  auto r = CurrentRecord(record, kCaptureBufferSize);
+  if (r->data == 0) return -1;
+  const int32_t result = ReadVersionedBlock(record, stream);
+  if (result == 0) GuestRef<CaptureRecordFields>(CaptureRecord())->size = r->length;
+  return result;
+}
+
+bool ApplyLoadedSlot(uint32_t driver, bool downloaded) {
+  auto r = GuestRef<VersionedBlockRecord>(kRaceDataRecordAddress);
+  auto d = GuestRef<SaveDriver>(driver);
+  const int32_t selected = d->selectedSummary;
+  const bool summary_usable = downloaded || (selected >= 0 && selected < kSaveSlotSummaryCount);
+  if (!summary_usable || r->data == 0 || ReadRaceCapture(r->data, r->length) != kCaptureAccepted) {
+    if (auto* log = CoreLogger()) log->warn("[save] the loaded race data was refused: not handed to the race");
+    return false;
+  }
+  auto game_word = [](uint32_t offset) { return Load<uint32_t>(kGameStateObjectAddress + offset); };
+  if (downloaded) {
+    d->slotInputs[2] = game_word(0x358D4);
+    d->slotInputs[3] = game_word(0x3467C);
+  } else {
+    const SaveSlotSummary& s = d->slotSummaries[selected];
+    d->slotInputs[2] = s.inputs[2];
+    d->slotInputs[3] = s.inputs[3];
+    d->slotTime = s.time;
+    std::memcpy(d->playerName, s.playerName, sizeof(d->playerName));
+  }
+  d->gameStateWord = game_word(0x34864);
+  return true;
 }
 
 namespace {
@@ -104,23 +148,12 @@ int32_t SlotEntryIndexOfSummary(uint32_t driver, int32_t index) {
   return int32_t(uint32_t(d->slotSummaries[index].entryIndex));
 }
 
-void ApplyLoadedSlot(uint32_t) { g_apply_note.Log("save slots", "a loaded slot is not applied"); }
-
-uint32_t StartOnlineUpload(uint32_t transfer) {
-  NoteTransfer();
-  GuestRef<OnlineTransfer>(transfer)->result = -1;
-  return 0;
-}
-
-uint32_t StartOnlineDownload(uint32_t transfer) { return StartOnlineUpload(transfer); }
-
-uint32_t PollOnlineTransfer(uint32_t) { return 1; }
-
-int32_t FinishOnlineTransfer(uint32_t transfer) { return GuestRef<OnlineTransfer>(transfer)->result; }
-
 void WriteRaceDataRecordTables() { WriteClassTable(kRaceDataRecordClassTable, kRaceDataRecordSlots); }
 
-void RaceDataRecordInitialiser() { GuestRef<RaceDataRecord>(kRaceDataRecordAddress)->classTable = kRaceDataRecordClassTable; }
+void RaceDataRecordInitialiser() {
+  std::memset(GuestToHost(kRaceDataRecordAddress), 0, sizeof(VersionedBlockRecord));
+  GuestRef<VersionedBlockRecord>(kRaceDataRecordAddress)->classTable = kRaceDataRecordClassTable;
+}
 
 void RegisterSaveSlotStandIns(rex::FunctionTableBuilder& builder) { RegisterClassTable(builder, kRaceDataRecordSlots); }
 

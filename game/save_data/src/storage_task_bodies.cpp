@@ -1,13 +1,12 @@
 #include "game/save_data/storage_task_bodies.h"
 
-#include <array>
 #include <cstring>
 
 #include "game/save_data/save_file_names.h"
+#include "game/save_data/slot_tasks.h"
 #include "game/save_data/storage_steps.h"
 #include "game/save_data/storage_task.h"
 #include "game/support/stack_frame.h"
-#include "game/support/stand_in.h"
 
 namespace game {
 
@@ -18,8 +17,6 @@ constexpr int32_t kWriteMinimumCalls = 180;
 constexpr int32_t kReadMinimumCalls = 60;
 constexpr int32_t kContentMissing = -0x2000006;
 constexpr int32_t kContentFailed = -0x2000009;
-
-std::array<StandInOnce, kStorageTaskKindCount> g_missing_body_notes;
 
 GuestRef<StorageBodies> Bodies() { return GuestRef<StorageBodies>(kStorageBodiesAddress); }
 GuestRef<StorageTask> BodyTask(uint32_t task) { return GuestRef<StorageTask>(task); }
@@ -67,7 +64,9 @@ void SetVerdictFlag(uint32_t task, Verdict verdict) {
   if (verdict == Verdict::kFailed) t->deviceFailed = 1;
 }
 
-// The end checks of kinds 3 to 5: a device gone or attached again fails
+}  // namespace
+
+// The end checks of kinds 3 to 12: a device gone or attached again fails
 // the task at once.
 bool DeviceLost(uint32_t task) {
   auto t = BodyTask(task);
@@ -84,15 +83,19 @@ bool DeviceLost(uint32_t task) {
   return false;
 }
 
-uint32_t FinishWithoutBody(uint32_t kind) {
-  g_missing_body_notes[kind - 1].Log("Storage task", "kind {} has no body yet: it finishes failed", kind);
-  auto s = Storage();
-  s->errorFlag = 1;
-  s->resultCode = -1;
-  return 1;
+uint32_t StepDeviceCheckWithRetries(uint32_t task, int32_t calls) {
+  if (StepCheckDevice(kStorageRequestAddress) == 0) return 0;
+  const Verdict verdict = JudgeDeviceCheck();
+  if (verdict == Verdict::kUsable) {
+    Storage()->deviceReattached[User()] = 0;
+    return 1;
+  }
+  if (verdict == Verdict::kMissing || calls >= kExamineMinimumCalls) {
+    SetVerdictFlag(task, verdict);
+    return 2;
+  }
+  return 0;  // the next call checks again
 }
-
-}  // namespace
 
 uint32_t TaskCheckDevice(uint32_t) { return StepCheckDevice(kStorageRequestAddress); }
 
@@ -138,18 +141,10 @@ uint32_t TaskExamineSave(uint32_t task) {
         e->state = 1;
         break;
       case 1: {
-        if (StepCheckDevice(request) == 0) return 0;
-        const Verdict verdict = JudgeDeviceCheck();
-        if (verdict == Verdict::kUsable) {
-          Storage()->deviceReattached[User()] = 0;
-          e->state = 2;
-          return 0;
-        }
-        if (verdict == Verdict::kMissing || e->calls >= kExamineMinimumCalls) {
-          SetVerdictFlag(task, verdict);
-          return end();
-        }
-        return 0;  // the next call checks again
+        const uint32_t verdict = StepDeviceCheckWithRetries(task, e->calls);
+        if (verdict == 2) return end();
+        if (verdict == 1) e->state = 2;
+        return 0;
       }
       case 2:
         if (StepReadDeviceData(request) == 0) return 0;
@@ -433,12 +428,21 @@ uint32_t RunStorageTaskBody(uint32_t kind, uint32_t task) {
     case 3: return TaskExamineSave(task);
     case 4: return TaskWriteSave(task);
     case 5: return TaskReadSave(task);
+    case 6:
+    case 9: return TaskScanSlots(task);
+    case 7:
+    case 10: return TaskWriteSlot(task);
+    case 8:
+    case 11: return TaskReadSlot(task);
+    case 12: return TaskScanMatchingSlots(task);
     default: break;
   }
-  if (kind == 0 || kind > kStorageTaskKindCount) return 1;
-  return FinishWithoutBody(kind);
+  return 1;
 }
 
-void ResetStorageTaskBodies() { std::memset(GuestToHost(kStorageBodiesAddress), 0, sizeof(StorageBodies)); }
+void ResetStorageTaskBodies() {
+  std::memset(GuestToHost(kStorageBodiesAddress), 0, sizeof(StorageBodies));
+  ResetSlotTaskBodies();
+}
 
 }  // namespace game

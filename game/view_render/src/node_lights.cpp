@@ -64,11 +64,16 @@ bool PrepareNodeSprite(uint32_t item, uint32_t half, uint32_t request) {
   if (matrix >= kNodeMatrixCount || channel >= kHalfChannelCount) return false;
   const float value = Load<float>(half + kHalfChannels + 4 * channel);
   if (!(value <= kNodeSpriteThreshold)) return false;
+  // The node's placement, its position, its colour with the channel's value
+  // as the fade, its size and its class as the second-model flag.
+  auto r = GuestRef<EffectSpriteRequest>(request);
   std::memmove(GuestToHost(request), GuestToHost(half + 64 * matrix), 64);
-  Store<uint32_t>(request + 64, l->klass);
-  Store<float>(request + 68, l->value);
-  Store<float>(request + 72, value);
-  Store<uint32_t>(request + 76, 0);
+  for (uint32_t i = 0; i < 4; ++i) r->position[i] = l->position[i];
+  for (uint32_t i = 0; i < 3; ++i) r->colour[i] = l->shape[i];
+  r->colour[3] = value;
+  r->size = l->value;
+  r->flag = l->klass;
+  std::memset(r->pad101, 0, sizeof(r->pad101));
   return true;
 }
 

@@ -91,10 +91,16 @@ void ExportIcons(const AppParts& parts, const fs::path& icons) {
     const fs::path file = icons / (std::to_string(icon.image_id) + ".png");
     std::error_code error;
     if (fs::is_regular_file(file, error) && fs::file_size(file, error) == icon.size && !error) continue;
-    FILE* out = std::fopen(file.string().c_str(), "wb");
+    // Through a partial file, as the list: a failed write leaves the old
+    // icon whole.
+    fs::path part = file;
+    part += ".part";
+    FILE* out = std::fopen(part.string().c_str(), "wb");
     if (!out) continue;
     const bool ok = std::fwrite(block + icon.offset, 1, icon.size, out) == icon.size;
-    if (std::fclose(out) == 0 && ok) ++written;
+    if (std::fclose(out) != 0 || !ok) continue;
+    fs::rename(part, file, error);
+    if (!error) ++written;
   }
   if (written > 0) Log(fmt::format("[achievements] {} icons written to {}", written, icons.string()));
 }

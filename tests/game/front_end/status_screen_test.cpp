@@ -11,6 +11,20 @@
 #include "game/front_end/screen_object.h"
 #include "game/front_end/screen_records.h"
 #include "game/front_end/status_screen.h"
+#include "game/controllers/controller_record.h"
+#include "game/draw2d/font_system.h"
+#include "game/game_flow/game_state.h"
+#include "game/online/stats_view.h"
+#include "game/online_manager/online_manager.h"
+#include "game/save_data/progress_block.h"
+#include "game/save_data/save_driver.h"
+#include "game/save_data/storage_task.h"
+#include "game/system_services/system_services.h"
+#include "game/achievements/achievement_table.h"
+#include "game/front_end/settings_defaults.h"
+#include "game/front_end/unlock_evaluation.h"
+#include "game/save_data/storage_task.h"
+#include <map>
 #include "game/ui_movie_player/movie_control.h"
 #include "game/ui_runtime/movie_handles.h"
 #include "guest_test.h"
@@ -98,6 +112,322 @@ TEST_F(StatusScreenTest, TheFlagIsReadByKindAndExported) {
   calls_.clear();
   game::StatusScreenExportFlag(kListener, kName);
   EXPECT_TRUE(calls_.empty());
+}
+
+// The sign-in sequence frame by frame, every routine it reaches outside the
+// screen recorded: each answers what the case sets in answers_ (0 else).
+class StatusSequenceTest : public StatusScreenTest {
+ protected:
+  static constexpr uint32_t kManager = 0x4E640000;
+  void SetUp() override {
+    StatusScreenTest::SetUp();
+    Claim(kManager, sizeof(game::OnlineManager));
+    WriteBE<uint32_t>(game::kGameStateOnlineManagerAddress, kManager);
+    Claim(game::kSystemServices, sizeof(game::SystemServices));
+    Claim(game::ControllerRecordAddress(0), game::kControllerRecordSize);
+    Claim(game::GetFontSystem(), sizeof(game::FontSystem));
+    Claim(game::StatusWaitFramesAddress(), 4);
+    S().handle.player = 0x4E620000;
+    Rec<&game::GetPlayerSigninState>("Signin");
+    Rec<&game::OnlineManagerOpA>("OpA");
+    Rec<&game::OnlineManagerPollOp>("PollOp");
+    Rec<&game::CreateStatsView>("CreateView");
+    Rec<&game::DestroyStatsView>("DestroyView");
+    fakes_.Add(rex::HostRoutineAddress<&game::RequestStatsRow>(), [this](rex::PPCContext& c, uint8_t*) {
+      EXPECT_EQ(c.r3.u32, game::kGlobalStatsView);
+      EXPECT_EQ(c.r4.u64, 0x900000ABCull) << "the active user's online id";
+      EXPECT_EQ(c.r5.u32, 1u);
+      EXPECT_EQ(c.r6.u32, kScreen + offsetof(StatusScreen, statsRow));
+      EXPECT_EQ(c.r7.u32, kScreen + offsetof(StatusScreen, statsExtra));
+      calls_.push_back("RequestRow");
+      c.r3.u64 = 1;
+    });
+    fakes_.Add(rex::HostRoutineAddress<&game::GetActiveUserXuid>(),
+               [](rex::PPCContext& c, uint8_t*) { c.r3.u64 = 0x900000ABCull; });
+    Rec<&game::UpdateStatsView>("UpdateView");
+    Rec<&game::GetStatsViewState>("ViewState");
+    Rec<&game::ResetProfileSettingsRequest>("ResetProfile");
+    Rec<&game::ReadActiveUserProfileSettings>("ReadActive");
+    Rec<&game::ReadProfileSettingsForUser>("ReadForUser");
+    Rec<&game::EnumerateAchievements>("Enumerate");
+    Rec<&game::OpenDeviceSelectorUi>("OpenSelector");
+    Rec<&game::PollProfileSettingsRequest>("PollProfile");
+    Rec<&game::ReleaseProfileSettings>("ReleaseProfile");
+    Rec<&game::PollDeviceSelectorRequest>("PollSelector");
+    Rec<&game::ResetGameSettings>("ResetSettings");
+    Rec<&game::CheckStorageDevice>("CheckDevice", true);
+    Rec<&game::UpdateSaveDataFlags>("Flags", true);
+    Rec<&game::PrepareSaveDataBuffers>("Start");
+    Rec<&game::ProcessSaveData>("Process");
+    Rec<&game::ReleaseReaderObject>("ReleaseReader");
+    Rec<&game::ApplyOptionSettings>("ApplyOptions");
+    Rec<&game::GetOnlineManagerOption>("Option");
+    Rec<&game::GetSessionTransport>("Transport");
+    Rec<&game::GetLocalPlayerRecord>("LocalPlayer");
+    Rec<&game::GetMemberNetState>("NetState");
+    Rec<&game::SetPlayerRecordFlagA>("FlagA", true);
+    Rec<&game::SetPlayerRecordFlagB>("FlagB", true);
+    Rec<&game::SetThirdWord>("Third", true);
+    Rec<&game::SetNetStateWordB>("WordB", true);
+    Rec<&game::SetNetStateWordC>("WordC", true);
+    Rec<&game::CheckPeerNetwork>("CheckPeers");
+    Rec<&game::GetMessageBlockCount>("Messages");
+    Rec<&game::EndOnlineSession>("EndSession");
+    Rec<&game::GetOnlineStateClass>("StateClass");
+    Rec<&game::SetLocalPlayerState>("LocalState", true);
+    Rec<&game::EvaluateUnlocks>("Evaluate");
+  }
+  // A recorded call: its name (with its second argument when `arg`), the
+  // case's answer in r3.
+  template <auto Fn> void Rec(std::string name, bool arg = false) {
+    fakes_.Add(rex::HostRoutineAddress<Fn>(), [this, name, arg](rex::PPCContext& c, uint8_t*) {
+      calls_.push_back(arg ? fmt::format("{}({})", name, c.r4.s32) : name);
+      c.r3.u64 = uint64_t(int64_t(answers_[name]));
+    });
+  }
+  std::vector<std::string> Update() {
+    calls_.clear();
+    EXPECT_EQ(game::UpdateStatusScreen(kScreen), 0u);
+    return calls_;
+  }
+  void AtStep(int32_t step) {
+    S().statusKind = game::kStatusKindSignIn;
+    S().sequenceStep = step;
+    S().onlineManager = kManager;
+    S().statsView = game::kGlobalStatsView;
+  }
+  std::map<std::string, int32_t> answers_;
+};
+
+using Calls = std::vector<std::string>;
+
+TEST_F(StatusSequenceTest, TheSequenceStartsOnlyForAUserSignedInOnline) {
+  for (int32_t state : {0, 1}) {
+    answers_["Signin"] = state;
+    calls_.clear();
+    game::BeginStatusSequence(kScreen, 1);
+    EXPECT_EQ(calls_, Calls{"Signin"}) << state;
+    EXPECT_EQ(S().statusKind, 0);
+  }
+  answers_["Signin"] = 2;
+  // Profile not read: the read is started, or the selector opens at once.
+  calls_.clear();
+  game::BeginStatusSequence(kScreen, 1);
+  EXPECT_EQ(calls_, (Calls{"Signin", "OpA", "CreateView", "ResetProfile", "ReadActive", "ReadForUser", "Enumerate"}));
+  EXPECT_EQ(S().statusKind, 1);
+  EXPECT_EQ(S().sequenceStep, 1);
+  EXPECT_EQ(S().sequenceArgument, 1);
+  EXPECT_EQ(S().onlineManager, kManager);
+  EXPECT_EQ(S().statsView, game::kGlobalStatsView);
+  answers_["ReadActive"] = 1;
+  calls_.clear();
+  game::BeginStatusSequence(kScreen, 1);
+  EXPECT_EQ(calls_, (Calls{"Signin", "OpA", "CreateView", "ResetProfile", "ReadActive", "OpenSelector", "Enumerate"}));
+  EXPECT_EQ(S().sequenceStep, 2);
+  // Profile already read: straight to the statistics row.
+  rex::GuestRef<game::SystemServices>(game::kSystemServices)->profileValue1 = 1;
+  calls_.clear();
+  game::BeginStatusSequence(kScreen, 1);
+  EXPECT_EQ(calls_, (Calls{"Signin", "OpA", "CreateView", "RequestRow"}));
+  EXPECT_EQ(S().sequenceStep, 9);
+}
+
+TEST_F(StatusSequenceTest, ProfileDeviceAndSaveLoadSteps) {
+  rex::GuestRef<game::SystemServices>(game::kSystemServices)->storageDevice = 7;
+  AtStep(1);
+  EXPECT_EQ(Update(), Calls{"PollProfile"});
+  answers_["PollProfile"] = 1;
+  EXPECT_EQ(Update(), (Calls{"PollProfile", "ReleaseProfile", "OpenSelector"}));
+  EXPECT_EQ(S().sequenceStep, 2);
+  EXPECT_EQ(Update(), Calls{"PollSelector"});
+  answers_["PollSelector"] = 1;
+  // An unusable device skips the save load.
+  EXPECT_EQ(Update(), (Calls{"PollSelector", "ResetSettings", "CheckDevice(7)", "RequestRow"}));
+  EXPECT_EQ(S().sequenceStep, 9);
+  AtStep(2);
+  answers_["CheckDevice"] = 1;
+  EXPECT_EQ(Update(), (Calls{"PollSelector", "ResetSettings", "CheckDevice(7)", "Flags(7)", "Start"}));
+  EXPECT_EQ(S().sequenceStep, 3);
+  // Step 3 waits on 9 and keeps the frame counter at 0; 10 starts the load.
+  rex::Store<int32_t>(game::StatusWaitFramesAddress(), 5);
+  answers_["Process"] = 9;
+  EXPECT_EQ(Update(), Calls{"Process"});
+  EXPECT_EQ(rex::Load<int32_t>(game::StatusWaitFramesAddress()), 0);
+  answers_["Process"] = 10;
+  EXPECT_EQ(Update(), (Calls{"Process", "ReleaseReader", "Start", "Goto(panel, message)", "Play(panel)"}));
+  EXPECT_EQ(S().sequenceStep, 4);
+  EXPECT_EQ(S().statusText, 9004031);
+  EXPECT_EQ(Update(), Calls{"Process"}) << "10 is a wait in step 4";
+  answers_["Process"] = 16;
+  EXPECT_EQ(Update(), (Calls{"Process", "ReleaseReader", "ApplyOptions", "RequestRow", "Goto(panel, done)", "Play(panel)"}));
+  EXPECT_EQ(S().sequenceStep, 9);
+  for (int32_t step : {3, 4}) {
+    AtStep(step);
+    answers_["Process"] = 17;
+    EXPECT_EQ(Update(), (Calls{"Process", "ReleaseReader"})) << step;
+    EXPECT_EQ(S().sequenceStep, 5) << step;
+  }
+}
+
+TEST_F(StatusSequenceTest, AFailedLoadShowsItsTextFor120FramesThenAsksForTheRow) {
+  AtStep(5);
+  for (int frame = 1; frame < 120; ++frame) {
+    S().statusText = 0;
+    ASSERT_EQ(Update(), Calls{}) << frame;
+    ASSERT_EQ(S().statusText, 9004019) << frame;
+    ASSERT_EQ(S().sequenceStep, 5) << frame;
+  }
+  EXPECT_EQ(Update(), Calls{"RequestRow"});
+  EXPECT_EQ(S().sequenceStep, 9);
+  EXPECT_EQ(rex::Load<int32_t>(game::StatusWaitFramesAddress()), 0);
+}
+
+TEST_F(StatusSequenceTest, AFailedRowFinishesAfter120FramesWithoutOnline) {
+  AtStep(9);
+  answers_["ViewState"] = 2;
+  EXPECT_EQ(Update(), (Calls{"UpdateView", "ViewState"}));
+  answers_["ViewState"] = 4;
+  EXPECT_EQ(Update(), (Calls{"UpdateView", "ViewState", "Goto(panel, message)", "Play(panel)"}));
+  EXPECT_EQ(S().sequenceStep, 7);
+  int frames = 0;
+  while (S().sequenceStep == 7 && frames < 200) {
+    Update();
+    ++frames;
+    EXPECT_EQ(S().statusText, 6045003);
+  }
+  EXPECT_EQ(frames, 120);
+  EXPECT_EQ(S().sequenceStep, 0);
+  EXPECT_EQ(S().onlineReady, 0);
+  EXPECT_EQ(Update(), Calls{}) << "finished: no step runs";
+}
+
+TEST_F(StatusSequenceTest, TheRowDoneRunsTheDoneActionsThenJoins) {
+  AtStep(9);
+  answers_["ViewState"] = 3;
+  answers_["LocalPlayer"] = int32_t(kManager + 0x98);
+  EXPECT_EQ(Update(), (Calls{"UpdateView", "ViewState", "Evaluate", "LocalPlayer", "FlagB(0)", "LocalState(0)"}));
+  EXPECT_EQ(S().sequenceStep, 6);
+  // The join: pending, failed (2 to 9), ready with a faulty network, ready
+  // with no messages yet, ready.
+  answers_["Transport"] = 0x4E650000;
+  struct Case {
+    int32_t poll, peers, messages, step;
+    Calls calls;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 6, {"PollOp"}},
+      {10, 0, 0, 6, {"PollOp"}},
+      {2, 0, 0, 8, {"PollOp", "Goto(panel, message)", "Play(panel)", "EndSession"}},
+      {9, 0, 0, 8, {"PollOp", "Goto(panel, message)", "Play(panel)", "EndSession"}},
+      {1, 1, 1, 8, {"PollOp", "Transport", "CheckPeers", "Goto(panel, message)", "Play(panel)", "EndSession"}},
+      {1, 0, 0, 6, {"PollOp", "Transport", "CheckPeers", "Messages"}},
+      {1, 0, 1, 0, {"PollOp", "Transport", "CheckPeers", "Messages", "NetState", "Option", "Third(1000)", "WordB(0)",
+                    "WordC(0)"}},
+  };
+  for (const Case& c : cases) {
+    AtStep(6);
+    answers_["PollOp"] = c.poll;
+    answers_["CheckPeers"] = c.peers;
+    answers_["Messages"] = c.messages;
+    EXPECT_EQ(Update(), c.calls) << c.poll << " " << c.peers << " " << c.messages;
+    EXPECT_EQ(S().sequenceStep, c.step) << c.poll;
+    EXPECT_EQ(S().onlineReady, c.step == 0 ? 1 : 0) << c.poll;
+    if (c.step == 8) EXPECT_EQ(S().statusText, 6045003);
+    S().onlineReady = 0;
+  }
+  // A row present gives its values: the first, the third, the second.
+  AtStep(6);
+  answers_["PollOp"] = 1;
+  S().statsRow.presence = 1;
+  S().statsRow.values[0] = 11;
+  S().statsRow.values[1] = 22;
+  S().statsRow.values[2] = 33;
+  EXPECT_EQ(Update(), (Calls{"PollOp", "Transport", "CheckPeers", "Messages", "NetState", "Option", "Third(11)",
+                             "WordB(33)", "WordC(22)"}));
+  // The option set: the progress block's words 30 and 31.
+  AtStep(6);
+  answers_["Option"] = 1;
+  Claim(game::kProgressBlock, sizeof(game::ProgressBlock));
+  game::Progress().pendingProgressCounter = 5;
+  game::Progress().progressionWords31[0] = 6;
+  EXPECT_EQ(Update(), (Calls{"PollOp", "Transport", "CheckPeers", "Messages", "NetState", "Option", "WordB(5)", "WordC(6)"}));
+  // Step 8 waits for the online state class to leave 1.
+  AtStep(8);
+  answers_["StateClass"] = 1;
+  EXPECT_EQ(Update(), Calls{"StateClass"});
+  EXPECT_EQ(S().sequenceStep, 8);
+  answers_["StateClass"] = 2;
+  Update();
+  EXPECT_EQ(S().sequenceStep, 7);
+}
+
+TEST_F(StatusSequenceTest, HeldControlsSpeedTheRevealAndTheSecondWins) {
+  auto& pad = rex::GuestRef<game::ControllerRecord>(game::ControllerRecordAddress(0))->channel;
+  auto step = [] { return float(rex::GuestRef<game::FontSystem>(game::GetFontSystem())->horizontalStep); };
+  struct Case {
+    uint16_t a, b;
+    uint32_t constant;
+  };
+  for (const Case c : {Case{0, 0, game::kStatusRevealNormal}, {64, 64, game::kStatusRevealNormal},
+                       {65, 0, game::kStatusRevealFastA}, {0, 65, game::kStatusRevealFastB},
+                       {200, 65, game::kStatusRevealFastB}}) {
+    pad.analog[game::kStatusFastAnalogA] = c.a;
+    pad.analog[game::kStatusFastAnalogB] = c.b;
+    Update();
+    EXPECT_EQ(step(), rex::Load<float>(c.constant)) << c.a << " " << c.b;
+  }
+  EXPECT_NE(rex::Load<float>(game::kStatusRevealFastA), rex::Load<float>(game::kStatusRevealFastB));
+  EXPECT_NE(rex::Load<float>(game::kStatusRevealNormal), rex::Load<float>(game::kStatusRevealFastA));
+  // Every kind gets the step; a tip kind runs no sequence step.
+  S().statusKind = game::kStatusKindTip;
+  S().sequenceStep = 5;
+  EXPECT_EQ(Update(), Calls{});
+  EXPECT_EQ(S().sequenceStep, 5);
+}
+
+TEST_F(StatusSequenceTest, LoadAndUnloadSetTheScreenUp) {
+  game::WriteScreenObjectClassTables();
+  game::InitScreenObject(kScreen);
+  game::InitUiMovieHandle(kHandle);
+  // Distinct reveal steps, so each call's choice shows.
+  PutFloats(game::kStatusRevealNormal, {1.5f, 3.0f, 6.0f, 0.25f});
+  auto step = [] { return float(rex::GuestRef<game::FontSystem>(game::GetFontSystem())->horizontalStep); };
+  S().panelFlag = 1;
+  S().onlineReady = 1;
+  S().statsView = 0;
+  S().statusKind = game::kStatusKindTip;
+  S().statusText = 77;
+  calls_.clear();
+  game::LoadStatusScreen(kScreen, 0, 0);
+  EXPECT_EQ(S().panelFlag, 0);
+  EXPECT_EQ(S().onlineReady, 0);
+  EXPECT_EQ(S().statsView, game::kGlobalStatsView);
+  EXPECT_EQ(S().listener.owner, kScreen);
+  EXPECT_EQ(S().base.movieSlots[game::kScreenEmbeddedMovieSlot], kHandle);
+  EXPECT_EQ(S().statusKind, game::kStatusKindTip) << "the tip kind stays";
+  EXPECT_EQ(step(), 1.5f);
+  S().sequenceStep = 4;
+  S().statusKind = game::kStatusKindSignIn;
+  calls_.clear();
+  game::UnloadStatusScreen(kScreen);
+  EXPECT_EQ(calls_, Calls{"DestroyView"});
+  EXPECT_EQ(S().statusKind, 0);
+  EXPECT_EQ(S().sequenceStep, 0);
+  EXPECT_EQ(step(), 0.25f);
+  for (uint32_t t : S().textures) EXPECT_EQ(t, 0u);
+}
+
+// The least row request (no statistics rows yet) ends an idle view failed,
+// so the sequence finishes through its failure text; a busy view refuses it.
+TEST_F(StatusScreenTest, TheLeastRowRequestFailsAnIdleViewAndRefusesABusyOne) {
+  constexpr uint32_t kView = 0x4E660000;
+  Claim(kView, sizeof(game::StatsView));
+  auto& v = game::StatsViewAt(kView);
+  EXPECT_EQ(game::RequestStatsRow(kView, 5, 1, 0, 0), 1u);
+  EXPECT_EQ(v.state, game::kStatsViewFailed);
+  v.state = game::kStatsViewPending;
+  EXPECT_EQ(game::RequestStatsRow(kView, 5, 1, 0, 0), 0u);
+  EXPECT_EQ(v.state, game::kStatsViewPending);
 }
 
 }  // namespace

@@ -88,6 +88,7 @@
 #include "game/race/race_scene.h"
 #include "game/particle_effects/effect_system.h"
 #include "game/particle_effects/module3_particles.h"
+#include "game/particle_effects/module1_sprites.h"
 #include "game/course/course_data.h"
 #include "game/game_flow/race_flow_b.h"
 #include "game/race/race_controller.h"
@@ -2399,6 +2400,73 @@ TEST_F(FolderRaceTest, APulseOfKindThreeStreamsParticlesBehindTheRearWheels) {
   }
   EXPECT_GE(streaming, 250) << "sixteen by the rear wheels in each frame the pulse shows";
   EXPECT_EQ(ahead, 0) << "none ahead of the wheels";
+}
+
+// The race manager of the flow's race mode while the race clock runs, else 0.
+uint32_t RacingManager() {
+  const uint32_t state = game::CurrentRaceState();
+  if (state == 0 || game::RaceStateAt(state).raceClock <= 0) return 0;
+  const uint32_t object = GuestRef<game::FlowManager>(game::FlowManagerObject())->currentModeObject;
+  const uint32_t controller = rex::Load<uint32_t>(object + game::kRaceFlowControllerOffset);
+  return GuestRef<game::RaceController>(controller)->manager;
+}
+
+// The folder car's node has one emitter of group 1 that also bursts: a car
+// whose engine overruns (throttle closed near the rev limit) shows its
+// bursts, and each burst starts a module-1 puff at the emitter's point. The
+// player lifts off for ten seconds, so that the opponents (the same model)
+// finish first and lift off themselves while the race goes on. Every live
+// puff's emitter lies at one of the cars' display points (their course
+// positions in world units), the puff within its drift of the emitter.
+TEST_F(FolderRaceTest, TheCarsEmitterPuffsWhenItsEngineOverruns) {
+  int puff_frames = 0, far_from_cars = 0, far_from_emitter = 0;
+  uint32_t racing = 0;
+  const float scale = game::kCarConstants->bodyScale;
+  each_race_update_ = [&] {
+    const uint32_t manager = RacingManager();
+    if (manager == 0) return;
+    ++racing;
+    if (racing >= 300 && racing < 900) {
+      if (rex::input::ScriptedInputDriver* pad = game::ScriptedMenuPad()) pad->SetPad(0, rex::input::Gamepad{});
+    }
+    const uint32_t buffer = game::EffectWorker()->requestBufferA;
+    const uint32_t system = buffer != 0 ? uint32_t(GuestRef<game::EffectRequestBuffer>(buffer)->owner) : 0;
+    const uint32_t group_a = system != 0 ? uint32_t(GuestRef<game::EffectSystem>(system)->groupA) : 0;
+    if (group_a == 0) return;
+    // The race's cars: the player's and the opponents' (count +756, array +768).
+    std::vector<uint32_t> cars = {game::GetPlayerCar(manager, 0)};
+    const int32_t opponents = rex::Load<int32_t>(manager + 756);
+    const uint32_t array = rex::Load<uint32_t>(manager + 768);
+    for (int32_t i = 0; array != 0 && i < opponents && i < 16; ++i) cars.push_back(array + uint32_t(i) * game::kRaceCarSize);
+    std::lock_guard held(game::EffectStepLock(1));
+    auto set = GuestRef<game::Module1ParticleSet>(GuestRef<game::EffectGroupA>(group_a)->module1Set);
+    int live = 0;
+    for (int i = 0; set->particles != 0 && i < game::kModule1ParticleCount; ++i) {
+      auto p = GuestRef<game::Module1Particle>(set->particles + 112 * uint32_t(i));
+      if (p->active == 0) continue;
+      ++live;
+      auto e = GuestRef<game::Module1Emitter>(p->emitter);
+      float nearest = 1e9f;
+      for (uint32_t car : cars) {
+        const game::RaceCar& c = *GuestRef<game::RaceCar>(car);
+        float d2 = 0;
+        for (int k = 0; k < 3; ++k) {
+          const float d = float(e->position[k]) - float(c.position[k]) * scale;
+          d2 += d * d;
+        }
+        nearest = std::min(nearest, std::sqrt(d2));
+      }
+      far_from_cars += nearest > 3.0f;
+      float drift2 = 0;
+      for (int k = 0; k < 3; ++k) drift2 += (float(p->position[k]) - float(e->position[k])) * (float(p->position[k]) - float(e->position[k]));
+      far_from_emitter += std::sqrt(drift2) > 1.0f;
+    }
+    puff_frames += live > 0;
+  };
+  RunRace(gamefolder::StartupArchives());
+  EXPECT_GE(puff_frames, 10) << "the bursts puff (" << racing << " race frames)";
+  EXPECT_EQ(far_from_cars, 0);
+  EXPECT_EQ(far_from_emitter, 0);
 }
 
 // The race's sound banks as the registry holds them: bank ids by slot.

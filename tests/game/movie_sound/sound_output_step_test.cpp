@@ -398,7 +398,7 @@ TEST_F(OutputStep_, ALoopRepeatsBetweenItsPointsUntilSwitchedOff) {
 
   // Rings with an overhang of a sector, or of two frames (7,000 bytes: the
   // second jump's dropped bytes wrap round its end).
-  for (const auto [size, overhang] : {std::pair{16384, 2048}, std::pair{7000, 36}}) {
+  for (const auto& [size, overhang] : {std::pair{16384, 2048}, std::pair{7000, 36}}) {
     SCOPED_TRACE(testing::Message() << "a ring of " << size << " bytes");
     vk8test::RecordingVoices voices(kVoiceSpan, kPerPass);
     const uint32_t output = CreateMonoSoundOutputLocked(kWork, kStereoWork);

@@ -231,9 +231,8 @@ TEST_F(PlayerServer_, TheOutputFlagHoldsTheOutputsWhileStarting) {
     const uint32_t input = CreateRingStreamBuffer(kRings + 0x100000, 16384, 4096);
     SetSoundPlayerOutputFlag(player, flag);
     StartSoundPlayer(player, input);
-    std::size_t at = 0;
-    at += vk8test::PutIntoStream(input, kFeedSpan, reinterpret_cast<const uint8_t*>(input_bytes.data()),
-                                 input_bytes.size(), input_bytes.size());
+    vk8test::PutIntoStream(input, kFeedSpan, reinterpret_cast<const uint8_t*>(input_bytes.data()), input_bytes.size(),
+                           input_bytes.size());
     const VoiceOutput& v = *rex::GuestRef<VoiceOutput>(Voice(P(player).trackOutputs[0]));
     bool held_while_starting = false;
     for (int pass = 0; pass < 20 && GetSoundPlayerState(player) == kPlayerStarting; ++pass) {

@@ -213,5 +213,59 @@ TEST_F(SoundPlayers_, TheQueries) {
   EXPECT_EQ(Count("sound player stop: no player"), 1);
 }
 
+// The speaker routing: eight mono tracks route 0 to 5 by the table and leave
+// 6 and 7; three stereo tracks route in pairs; two stereo tracks route
+// nothing and log; a detach clears the header callback and keeps the routing.
+TEST_F(SoundPlayers_, AttachRoutesTheTracksToTheSpeakerSlots) {
+  constexpr int32_t kMonoTrack = 16640 + 8256;
+  const uint32_t mono = CreateSoundPlayer(8, 1, kWork, 8 * kMonoTrack + 8192 + 2048);
+  ASSERT_NE(mono, 0u);
+  AttachSoundOutput(mono);
+  const TrackDemultiplexer& d = *rex::GuestRef<TrackDemultiplexer>(P(mono).demultiplexer);
+  EXPECT_EQ(d.headerCallback, rex::HostRoutineAddress<&EmptyHook>());
+  EXPECT_EQ(d.headerCallbackArg, mono);
+  const int mono_slots[8] = {0, 1, 4, 5, 2, 3, -1, -1};
+  for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    const VoiceOutput& v = V(P(mono).trackOutputs[i]);
+    EXPECT_EQ(v.routed, mono_slots[i] >= 0 ? 1 : 0);
+    EXPECT_EQ(v.slotMask[0], mono_slots[i] >= 0 ? 1 << mono_slots[i] : 0);
+    EXPECT_EQ(v.slotMask[1], 0);
+  }
+  // Routed pans are kept but the routing stays.
+  SetSoundOutputPan(P(mono).trackOutputs[2], 0, 7);
+  EXPECT_EQ(V(P(mono).trackOutputs[2]).slotMask[0], 1 << 4);
+  DetachSoundOutput(mono);
+  EXPECT_EQ(d.headerCallback, 0u);
+  EXPECT_EQ(d.headerCallbackArg, 0u);
+  EXPECT_EQ(V(P(mono).trackOutputs[0]).routed, 1) << "the routing is kept";
+  DestroySoundPlayer(mono);
+
+  const uint32_t stereo = CreateSoundPlayer(3, 2, kWork, kThreeTracks);
+  AttachSoundOutput(stereo);
+  const int stereo_slots[3][2] = {{0, 1}, {4, 5}, {2, 3}};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(V(P(stereo).trackOutputs[i]).slotMask[0], 1 << stereo_slots[i][0]);
+    EXPECT_EQ(V(P(stereo).trackOutputs[i]).slotMask[1], 1 << stereo_slots[i][1]);
+    EXPECT_EQ(V(P(stereo).trackOutputs[i]).levels[1][stereo_slots[i][1]], 0);
+  }
+  DestroySoundPlayer(stereo);
+
+  const uint32_t two = CreateSoundPlayer(2, 2, kWork, kThreeTracks);
+  AttachSoundOutput(two);
+  EXPECT_EQ(Count("six mono or three stereo tracks are needed"), 1);
+  EXPECT_EQ(rex::GuestRef<TrackDemultiplexer>(P(two).demultiplexer)->headerCallback,
+            rex::HostRoutineAddress<&EmptyHook>())
+      << "the callback stays set";
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(V(P(two).trackOutputs[i]).routed, 0) << i;
+  AttachSoundOutput(0);
+  DetachSoundOutput(0);
+  EXPECT_EQ(Count("sound player speakers: no player to attach"), 1);
+  EXPECT_EQ(Count("sound player speakers: no player to detach"), 1);
+  RouteOutputChannel(0, 0, 0, 0);
+  EXPECT_EQ(Count("voice output routing: no sound output in use"), 1);
+}
+
 }  // namespace
 }  // namespace file_reader_test

@@ -1,7 +1,9 @@
 // The save driver's heaviest call (a progress save's first state: a new
 // 512 KiB stream cleared and the progress record written into it) and a
 // polling call (a check whose storage task is still waiting), and the save
-// dialog's frame polling a running save. Report each
+// dialog's frame polling a running save; a slot scan's probe (one listed
+// slot decoded into the table) and a slot write's last call (the new entry
+// entered at position 0 of a table of 59: every entry moves up). Report each
 // as a share of a 60 Hz frame (16.67 ms).
 //
 //   build/<preset>/tests/game/save_data/game_save_driver_bench
@@ -16,7 +18,9 @@
 #include "game/save_data/progress_record.h"
 #include "game/save_data/save_data.h"
 #include "game/save_data/save_driver.h"
+#include "game/save_data/save_file_names.h"
 #include "game/save_data/save_stream.h"
+#include "game/save_data/slot_tasks.h"
 #include "game/save_data/storage_task.h"
 #include "game/save_data/storage_task_bodies.h"
 #include "rex/memory.h"
@@ -105,6 +109,74 @@ void BM_DialogPollingSave(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DialogPollingSave);
+
+
+// A scan's list state once a probe's listing ended: the listed slot's
+// file found, its size, date and encoded fields into the entry at the next
+// position (the table reset between calls, not timed).
+void BM_SlotScanProbe(benchmark::State& state) {
+  Setup();
+  const uint32_t task = StorageTaskObject();
+  auto t = rex::GuestRef<StorageTask>(task);
+  t->kind = 9;
+  t->thumbnailSize = 4096;
+  const uint32_t scan = kSlotBodiesAddress + offsetof(SlotBodies, scan) + sizeof(SlotScanGlobals<1>);
+  auto s = rex::GuestRef<SlotScanState>(scan);
+  auto record = rex::GuestRef<FileInfoRecord>(scan + sizeof(SlotScanState));
+  SaveSlotEntry& e = t->preparedSlot;
+  std::memset(&e, 0, sizeof(e));
+  e.values[1] = 4;
+  e.word = 3000 * 61 + 3;
+  std::strcpy(e.text, "Racer");
+  BuildSlotFileName(task + offsetof(StorageTask, preparedSlot));
+  std::memset(record.get(), 0, sizeof(FileInfoRecord));
+  std::memcpy(record->name, e.name, sizeof(e.name));
+  record->size = 70000;
+  record->year = 2024;
+  Storage()->errorFlag = 0;
+  int32_t probe = 0;
+  for (auto _ : state) {
+    s->probe = probe;
+    Storage()->resultCode = 1;
+    StoreSlotListing(task, 9);
+    if (++probe == kSaveSlotCount) {
+      state.PauseTiming();
+      probe = 0;
+      s->stored = 0;
+      state.ResumeTiming();
+    }
+  }
+  if (s->stored < 0) std::abort();
+}
+BENCHMARK(BM_SlotScanProbe);
+
+// A slot write's last call: the device still there, the prepared entry
+// entered as slot 0 of a table holding slots 1 to 59 (all 59 move up). The
+// table is put back between calls (not timed).
+void BM_SlotWriteLastCall(benchmark::State& state) {
+  Setup();
+  OpenWriteTask();
+  const uint32_t task = StorageTaskObject();
+  auto t = rex::GuestRef<StorageTask>(task);
+  auto w = rex::GuestRef<SlotWriteState>(kSlotBodiesAddress + offsetof(SlotBodies, write) + sizeof(SlotWriteState));
+  auto fill = [&] {
+    for (int k = 0; k < kSaveSlotCount - 1; ++k) t->slots[k].slotNumber = uint8_t(k + 1);
+    t->slotCount = kSaveSlotCount - 1;
+  };
+  t->kind = 10;
+  t->failed = 0;
+  t->slotPosition = kNewSlotPosition;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fill();
+    w->state = 7;
+    w->slotNumber = 0;
+    state.ResumeTiming();
+    if (TaskWriteSlot(task) != 1) std::abort();
+  }
+  if (t->slotCount != kSaveSlotCount) std::abort();
+}
+BENCHMARK(BM_SlotWriteLastCall);
 
 }  // namespace
 

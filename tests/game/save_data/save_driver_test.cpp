@@ -18,6 +18,10 @@
 #include <vector>
 
 #include "console/content.h"
+#include "console/online_service.h"
+#include "console/online_storage.h"
+#include "console/user_services.h"
+#include "online_user_fixture.h"
 #include "console/files.h"
 #include "game/controllers/controller_record.h"
 #include "game/front_end/save_dialog.h"
@@ -28,12 +32,16 @@
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/main_loop_data.h"
 #include "game/front_end/settings_defaults.h"
+#include "game/game_flow/front_end_flow.h"
+#include "game/game_flow/race_flow_a.h"
 #include "game/save_data/add_on_content_list.h"
 #include "game/save_data/progress_block.h"
 #include "game/save_data/progress_record.h"
+#include "game/save_data/save_data.h"
 #include "game/save_data/save_driver.h"
 #include "game/save_data/save_slot_stand_ins.h"
 #include "game/save_data/save_stream.h"
+#include "game/save_data/slot_tasks.h"
 #include "game/save_data/storage_task_bodies.h"
 #include "game/system_services/system_services.h"
 #include "storage_test.h"
@@ -75,10 +83,11 @@ class SaveDriverTest : public StorageTest {
     while (RunStorageTask(kTask) != 1) AwaitStepRequests();
   }
   GuestRef<SaveDriver> Driver() { return GuestRef<SaveDriver>(kDriver); }
-  // A frame's requests have left the file layer: the storage steps' and the
-  // add-on listing's.
+  // A frame's requests have left the file layer (the storage steps' and the
+  // add-on listing's) and the online storage.
   void AwaitFrameRequests() {
     AwaitStepRequests();
+    console::AwaitOnlineStorage();
     if (GuestRef<AddOnContentList>(kAddOnContentList)->state == 2) {
       const int32_t handle = Load<int32_t>(kAddOnListingHandle);
       vk8test::AwaitTrue([&] { return handle <= 0 || IsIoRequestPending(handle) == 0; });
@@ -951,6 +960,121 @@ TEST_F(SlotSummariesTest, ALoadOfASummaryOutsideTheListFailsAtOnce) {
       EXPECT_EQ(Driver()->state, 0u);
     }
   }
+}
+
+
+// Race data in slots: the capture buffer saved into a new slot of set 1 by
+// the driver, listed and loaded back; the stored block's checks.
+class RaceDataSlotsTest : public SaveDriverTest {
+ protected:
+  static constexpr uint32_t kCapture = 0x40600000;
+  void SetUp() override {
+    SaveDriverTest::SetUp();
+    Claim(kCapture, kCaptureBufferBytes);
+    Claim(kSlotBodiesAddress, sizeof(SlotBodies));
+    Claim(kSlotDataFileName, 12);
+    WriteSaveDataTables();
+    RaceDataRecordInitialiser();
+    Capture().buffer = kCapture;
+    Capture().size = 3000;
+    for (uint32_t i = 0; i < 3000; ++i) WriteBE<uint8_t>(kCapture + i, uint8_t(i * 5 + 1));
+  }
+  CaptureRecordFields& Capture() { return *GuestRef<CaptureRecordFields>(CaptureRecord()); }
+  fs::path SlotFolder(int slot) {
+    char name[16];
+    std::snprintf(name, sizeof(name), "raceslot%02d", slot);
+    return PackageFolder(name);
+  }
+};
+
+TEST_F(RaceDataSlotsTest, ARaceSavedIntoANewSlotIsListedAndLoadsBack) {
+  const std::string race = GuestBytes(kCapture, 3000);
+  EXPECT_EQ(Run(1, 2, 0, kSaveChecking), kSaveChecked) << "the list for saving";
+  EXPECT_EQ(Driver()->slotSummaryCount, 0);
+  EXPECT_EQ(Driver()->firstFreeSlot, 0);
+  Driver()->selectedSummary = -1;
+  Driver()->slotTime = 3000 * 61 + 3;
+  std::memcpy(Driver()->playerName, "Racer", 6);
+  EXPECT_EQ(Run(1, 1, 0, kSaveSaving), kSaveSaved);
+  ASSERT_TRUE(fs::is_directory(SlotFolder(0)));
+  std::string stored;
+  for (const auto& entry : fs::directory_iterator(SlotFolder(0))) stored = ReadHostFile(entry.path());
+  ASSERT_EQ(stored.size(), 5u + 3000) << "the version byte, the length, the race";
+  EXPECT_EQ(uint8_t(stored[0]), 100);
+  EXPECT_EQ(uint8_t(stored[1]) | uint8_t(stored[2]) << 8, 3000) << "least significant byte first";
+  EXPECT_EQ(stored.substr(5), race);
+
+  std::memset(GuestToHost(kCapture), 0, 3000);
+  Capture().size = 1;
+  EXPECT_EQ(Run(1, 4, 0, kSaveChecking), kSaveChecked);
+  ASSERT_EQ(Driver()->slotSummaryCount, 1);
+  const SaveSlotSummary& s = Driver()->slotSummaries[0];
+  EXPECT_EQ(s.kind, 2);
+  EXPECT_EQ(s.slotNumber, 0u);
+  EXPECT_EQ(s.time, 3000u * 61 + 3);
+  EXPECT_EQ(std::string(s.playerName), "Racer");
+  Driver()->selectedSummary = 0;
+  EXPECT_EQ(Run(1, 3, 0, kSaveLoading), kSaveLoaded);
+  EXPECT_EQ(Capture().size, 3000u) << "the stored length";
+  EXPECT_EQ(GuestBytes(kCapture, 3000), race);
+}
+
+TEST_F(RaceDataSlotsTest, AStoredBlockOfAnotherVersionOrWithoutABufferIsNotLoaded) {
+  Driver()->selectedSummary = -1;
+  ASSERT_EQ(Run(1, 2, 0, kSaveChecking), kSaveChecked);
+  ASSERT_EQ(Run(1, 1, 0, kSaveSaving), kSaveSaved);
+  fs::path file;
+  for (const auto& entry : fs::directory_iterator(SlotFolder(0))) file = entry.path();
+  std::string stored = ReadHostFile(file);
+  stored[0] = char(99);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << stored;
+  std::memset(GuestToHost(kCapture), 0, 3000);
+  ASSERT_EQ(Run(1, 4, 0, kSaveChecking), kSaveChecked);
+  Driver()->selectedSummary = 0;
+  EXPECT_EQ(Run(1, 3, 0, kSaveLoading), kSaveDamaged);
+  EXPECT_EQ(GuestBytes(kCapture, 3000), std::string(3000, '\0')) << "nothing copied";
+  EXPECT_EQ(Capture().size, 3000u) << "the capture's size kept";
+  stored[0] = char(100);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << stored;
+  Capture().buffer = 0;
+  EXPECT_EQ(Run(1, 3, 0, kSaveLoading), kSaveDamaged) << "no buffer to take the race";
+}
+
+TEST_F(RaceDataSlotsTest, ARefusedRaceOfSetTwoIsNotHandedOnAndKeepsTheInputs) {
+  // A capture the race reader refuses (its first word is not 0).
+  std::memset(GuestToHost(kCapture), 0xEE, 3000);
+  Driver()->selectedSummary = -1;
+  ASSERT_EQ(Run(2, 0, 0, kSaveChecking), kSaveChecked);
+  ASSERT_EQ(Run(3, 1, 0, kSaveSaving), kSaveSaved);
+  ASSERT_EQ(Run(3, 0, 0, kSaveChecking), kSaveChecked) << "the search";
+  ASSERT_EQ(Driver()->slotSummaryCount, 1);
+  Driver()->selectedSummary = 0;
+  Driver()->slotTime = 777;
+  Driver()->gameStateWord = 555;
+  EXPECT_EQ(Run(3, 3, 0, kSaveLoading), kSaveDamaged);
+  EXPECT_EQ(Driver()->slotTime, 777u);
+  EXPECT_EQ(Driver()->gameStateWord, 555u);
+}
+
+
+TEST_F(RaceDataSlotsTest, AnUploadedRaceIsStoredOnlineAndARefusedDownloadIsNotHandedOn) {
+  vk8test::ScopedOnlineService service;
+  const uint64_t own = console::GetUserProfile(0).xuid;
+  Driver()->transferUser = 0;
+  Driver()->transferId = 7;
+  EXPECT_EQ(Run(1, 5, 0, kSaveUploading), kSaveUploaded);
+  const std::optional<std::vector<uint8_t>> item = console::StoredOnlineItem(own, "1/00000007/racedata");
+  ASSERT_TRUE(item.has_value());
+  ASSERT_EQ(item->size(), 5u + 3000);
+  EXPECT_EQ((*item)[0], 100);
+  EXPECT_EQ(std::string(item->begin() + 5, item->end()), GuestBytes(kCapture, 3000));
+  // The stored race is no capture the race reader takes: not handed on.
+  Driver()->ownerId = own;
+  Driver()->gameStateWord = 555;
+  EXPECT_EQ(Run(1, 6, 0, kSaveDownloading), kSaveDownloadFailed);
+  EXPECT_EQ(Driver()->gameStateWord, 555u);
+  Driver()->ownerId = own + 1;
+  EXPECT_EQ(Run(1, 6, 0, kSaveDownloading), kSaveDownloadFailed) << "no item of that player";
 }
 
 }  // namespace

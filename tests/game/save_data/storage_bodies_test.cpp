@@ -40,34 +40,6 @@ class StorageBodiesTest : public StorageTest {
     for (uint32_t i = 0; i < 0x1000; ++i) WriteBE<uint8_t>(kSaveData + i, uint8_t(i * 13 + 1));
     WriteBytes(kThumbnail, "PNGDATA!", 8);
   }
-  GuestRef<StorageTask> Task() { return GuestRef<StorageTask>(kTask); }
-  // One frame: a call of the runner, and the file layer's requests of that
-  // frame run to their end before the next.
-  uint32_t Frame() {
-    const uint32_t status = RunStorageTask(kTask);
-    AwaitStepRequests();
-    return status;
-  }
-  // Runs the submitted task once per frame to its end: the number of calls.
-  int RunOn(int calls = 0, int limit = 1000) {
-    while (calls < limit) {
-      ++calls;
-      if (Frame() == 1) return calls;
-    }
-    ADD_FAILURE() << "the task did not end";
-    return calls;
-  }
-  // Submits the kind and runs it to its end.
-  int Run(uint32_t kind) {
-    EXPECT_EQ(SubmitStorageTask(kTask, kind), 0);
-    return RunOn();
-  }
-  // A successful device check marks the device present.
-  void Attach() {
-    EnableDeviceWatch();
-    Run(1);
-    ASSERT_EQ(Storage()->devicePresent[0], 1);
-  }
   void PrepareWrite(uint32_t size) {
     auto t = Task();
     t->data = kSaveData;
@@ -82,15 +54,6 @@ class StorageBodiesTest : public StorageTest {
   int Write(uint32_t size) {
     PrepareWrite(size);
     return Run(4);
-  }
-  std::string Flags() {
-    std::string out;
-    auto t = Task();
-    const uint8_t* flags = &t->deviceMissing;
-    for (uint32_t i = 0; i < kStorageOutcomeFlagCount; ++i) {
-      if (flags[i]) out += std::to_string(301 + i) + " ";
-    }
-    return out;
   }
   fs::path Package() { return PackageFolder("progress"); }
 };

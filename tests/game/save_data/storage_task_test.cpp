@@ -16,7 +16,6 @@ constexpr uint32_t kTask = kStorageTaskAddress;
 
 class StorageTaskTest : public StorageTest {
  protected:
-  GuestRef<StorageTask> Task() { return GuestRef<StorageTask>(kTask); }
 };
 
 TEST_F(StorageTaskTest, OpeningResetsTheResultsAndSwitchesTheDeviceMonitorOn) {
@@ -83,12 +82,16 @@ TEST_F(StorageTaskTest, AnIdleRunFinishesAndAFinishedTaskCopiesItsResult) {
   EXPECT_EQ(RunStorageTask(kTask), 1u);
   EXPECT_EQ(t->failed, 0);
   EXPECT_EQ(t->result, 1234) << "kind 0 leaves the result as it is";
-  // A kind whose body is not built finishes at once, failed, result copied.
-  ASSERT_EQ(SubmitStorageTask(kTask, 9), 0);
+  // A slot read of a position outside the (empty) table finishes at once:
+  // the storage state's error flag and result code are copied.
+  Storage()->errorFlag = 1;
+  Storage()->resultCode = -77;
+  t->slotPosition = 0;
+  ASSERT_EQ(SubmitStorageTask(kTask, 8), 0);
   EXPECT_EQ(RunStorageTask(kTask), 1u);
   EXPECT_EQ(t->kind, 0u);
   EXPECT_EQ(t->failed, 1);
-  EXPECT_EQ(t->result, -1);
+  EXPECT_EQ(t->result, -77);
 }
 
 TEST_F(StorageTaskTest, TheFreeSlotIsTheFirstGapOrTheNextPosition) {

@@ -51,6 +51,41 @@ void StorageTest::Names(std::u16string_view display, std::string_view package) {
   StorageRequestBlock()->packageName = Text(package);
 }
 
+uint32_t StorageTest::Frame() {
+  const uint32_t status = RunStorageTask(StorageTaskObject());
+  AwaitStepRequests();
+  return status;
+}
+
+int StorageTest::RunOn(int calls, int limit) {
+  while (calls < limit) {
+    ++calls;
+    if (Frame() == 1) return calls;
+  }
+  ADD_FAILURE() << "the task did not end";
+  return calls;
+}
+
+int StorageTest::Run(uint32_t kind) {
+  EXPECT_EQ(SubmitStorageTask(StorageTaskObject(), kind), 0);
+  return RunOn();
+}
+
+void StorageTest::Attach() {
+  EnableDeviceWatch();
+  Run(1);
+  ASSERT_EQ(Storage()->devicePresent[0], 1);
+}
+
+std::string StorageTest::Flags() {
+  std::string out;
+  const uint8_t* flags = &Task()->deviceMissing;
+  for (uint32_t i = 0; i < kStorageOutcomeFlagCount; ++i) {
+    if (flags[i]) out += std::to_string(301 + i) + " ";
+  }
+  return out;
+}
+
 std::filesystem::path StorageTest::PackageFolder(std::string_view package) {
   char device[9];
   std::snprintf(device, sizeof(device), "%08X", kDevice);

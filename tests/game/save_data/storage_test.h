@@ -38,6 +38,19 @@ class StorageTest : public file_io_test::FileIoTest {
   std::filesystem::path PackageFolder(std::string_view package);
   std::string ReadHostFile(const std::filesystem::path& path);
   int32_t ErrorFlag() { return game::Storage()->errorFlag; }
+
+  // The task object's runs: one frame is a call of the runner, and the file
+  // layer's requests of that frame run to their end before the next.
+  game::GuestRef<game::StorageTask> Task() { return game::GuestRef<game::StorageTask>(game::StorageTaskObject()); }
+  uint32_t Frame();
+  // Runs the submitted task once per frame to its end: the number of calls.
+  int RunOn(int calls = 0, int limit = 1000);
+  // Submits the kind and runs it to its end.
+  int Run(uint32_t kind);
+  // A successful device check marks the device present.
+  void Attach();
+  // The task's outcome flags that are set, as "301 304 ".
+  std::string Flags();
   int32_t ResultCode() { return game::Storage()->resultCode; }
 
   vk8test::ScopedDataRoots roots_{{{}, dir_.path(), {}, {}}};

@@ -338,6 +338,8 @@ TEST_F(NodeEffectsTest, SpritesDrawWhileTheirChannelStaysAtTheThreshold) {
   l->value = 2.5f;
   l->identifier = 5;
   l->klass = 3;
+  l->position[1] = 0.25f;
+  l->shape[0] = 0.5f;
   struct Case {
     uint8_t channel;
     float value;
@@ -352,9 +354,12 @@ TEST_F(NodeEffectsTest, SpritesDrawWhileTheirChannelStaysAtTheThreshold) {
     EXPECT_EQ(game::PrepareNodeSprite(item, half, request), c.drawn) << int(c.channel) << " " << c.value;
     if (!c.drawn) continue;
     for (uint32_t i = 0; i < 16; ++i) EXPECT_EQ(ReadBE<float>(request + 4 * i), float(i + 1));
-    EXPECT_EQ(ReadBE<uint32_t>(request + 64), 3u);
-    EXPECT_EQ(ReadBE<float>(request + 68), 2.5f);
-    EXPECT_EQ(ReadBE<float>(request + 72), c.value);
+    auto r = rex::GuestRef<game::EffectSpriteRequest>(request);
+    EXPECT_EQ(float(r->position[1]), 0.25f);
+    EXPECT_EQ(float(r->colour[0]), 0.5f);
+    EXPECT_EQ(float(r->colour[3]), c.value) << "the channel's value is the fade";
+    EXPECT_EQ(float(r->size), 2.5f);
+    EXPECT_EQ(r->flag, 3u);
   }
   l->kind = 15;
   WriteBE<float>(half + game::kHalfChannels + 4 * 15, 0.0f);

@@ -132,6 +132,14 @@ TEST_F(AchievementsTest, IconsAreTheTitleDatasPngImagesAndAreWrittenOnlyWhenMiss
   log_.Clear();
   Export();
   EXPECT_FALSE(log_.Contains("icons written")) << "nothing to write, nothing said";
+  EXPECT_FALSE(fs::exists(Icon("5.png.part")));
+  // A write that fails leaves the old icon as it was.
+  dir_.Write("user/achievements/icons/9.png", "short");
+  fs::create_directories(Icon("9.png.part"));  // cannot be opened for writing
+  log_.Clear();
+  Export();
+  EXPECT_EQ(vk8test::ReadFile(Icon("9.png")), "short");
+  EXPECT_FALSE(log_.Contains("icons written"));
 }
 
 TEST_F(AchievementsTest, IdsWithHighBitsAreNeverIcons) {

@@ -15,6 +15,7 @@
 #include "achievements_fixture.h"
 #include "guest_test.h"
 #include "host_test.h"
+#include "image_files.h"
 #include "overlay_window.h"
 #include "rex/cvar.h"
 #include "rex/runtime.h"
@@ -179,6 +180,38 @@ TEST_F(PopupTest, ThePreviewShowsOnceALittleMoreThanSixSecondsAfterTheFirstTick)
     Paint();
     EXPECT_FALSE(DrawnPanel().has_value()) << "once";
     EXPECT_FALSE(Manager().IsUnlocked(5)) << "nothing is unlocked";
+  }
+}
+
+TEST_F(PopupTest, TheIconComesFromTheTitleDataAndABadPngShowsThePlaceholder) {
+  // Achievement 5's image a real PNG, 6's one with the signature and
+  // nothing a PNG reader can use.
+  std::vector<uint8_t> argb(16 * 16 * 4, 0xFF);
+  std::vector<uint8_t> bad = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 1, 2, 3, 4, 5, 6, 7, 8};
+  const std::vector<uint8_t> block = rex::system::BuildTitleData(
+      {{5, "Clean lap", "", "", 5, 15, 8}, {6, "Slipstream", "", "", 6, 10, 8}},
+      {{5, vk8test::EncodePng(16, 16, argb)}, {6, bad}});
+  WriteBytes(rex::system::kTitleDataAddress, block.data(), block.size());
+  for (uint32_t id : {5u, 6u}) {
+    popup_->Notify({id, "", ""});
+    Paint();
+    AdvanceMs(1000);
+    Paint();
+    bool image = false, placeholder = false;
+    if (ImDrawData* data = overlay_.DrawData()) {
+      for (int i = 0; i < data->CmdListsCount; ++i) {
+        const ImDrawList* list = data->CmdLists[i];
+        // The font's texture draws the shapes and texts; another one is the icon.
+        for (const ImDrawCmd& cmd : list->CmdBuffer)
+          if (cmd.ElemCount > 0 && cmd.TextureId != list->CmdBuffer[0].TextureId) image = true;
+        for (const ImDrawVert& v : list->VtxBuffer)
+          if (v.col == IM_COL32(52, 58, 64, 255)) placeholder = true;
+      }
+    }
+    EXPECT_EQ(image, id == 5) << id;
+    EXPECT_EQ(placeholder, id == 6) << id;
+    AdvanceMs(5000);
+    Paint();
   }
 }
 

@@ -61,6 +61,11 @@ inline constexpr EffectQuadDraw kModule12QuadDraw{12, 63, 115, 7, true};
 // 4-7. A refused BeginVertices draws nothing, the states are still put back.
 void DrawEffectQuads(const EffectQuadDraw& draw, uint32_t vertices, int32_t count);
 
+// (x, y, z) to unit length by a reciprocal square root refined by one
+// Newton step, the fourth component scaled with them; a zero (x, y, z)
+// gives four zeros.
+void NormaliseThree(float (&v)[4]);
+
 void FxModule4Draw();
 void FxModule7Draw();
 void FxModule8Draw();

@@ -3,23 +3,19 @@
 //
 // The quad draws of modules 4, 7, 8, 10 and 12 are built (effect_draws.h),
 // module 3's update (module3_4_render.cpp) and module 1's (module1_update.cpp); the other updates and draws do nothing yet (the first call says so in the
-// log, "[stand-in]"), and module 6's resources are an empty object. Render
+// log, "[stand-in]"), and module 6 lives in module6_glow.h. Render
 // thread only.
 #pragma once
 
 #include <cstdint>
 
 #include "game/effect_modules/effect_draws.h"
+#include "game/effect_modules/module6_glow.h"
+#include "game/particle_effects/effect_glows.h"
 
 namespace game {
 
-inline constexpr uint32_t kEffect6ResourcesBytes = 16;
-
-// Module 6's resources in the empty object; returns it.
-uint32_t CreateEffect6Buffers(uint32_t resources);
-void ReleaseEffect6Buffers(uint32_t resources);
-void FxModule6Update();
-void ExecReleaseEffect6Command();
+inline constexpr uint32_t kEffect6ResourcesBytes = sizeof(Effect6Resources);
 
 // Updates take -1 for "every particle" or the arguments given. Module 1's
 // leaves out the records owned by the view given (-1: those owned by no
@@ -32,9 +28,7 @@ void FxModule3Draw();
 void FxModule4Update();
 void FxModule8Update(int32_t which);
 
-// Binds effect module 5's texture to `sampler`. Without the module there
-// is no texture: the sampler is left as it is (logged once, "[stand-in]").
-void BindEffect5Texture(uint32_t sampler);
+// BindEffect5Texture: effect_glows.h.
 void FxModule9Update(uint32_t group, uint32_t node_list, uint32_t flag);
 void FxModule10Update(uint32_t constants);
 void FxModule11Draw();

@@ -29,6 +29,62 @@ inline constexpr uint32_t StatusPanelNameAddress(StatusPanelName name) {
 inline constexpr uint32_t kStatusPanelNamesEnd = kStatusPanelNames + kDialogNameRoom * kStatusPanelNameCount;
 inline constexpr const char* kStatusPanelNameTexts[kStatusPanelNameCount] = {"panel", "tip", "message", "done"};
 
+// The font system's reveal steps the screen sets (floats of the game's
+// data, after the panel's names): the normal step, the two held-control
+// steps, the step left after an unload.
+inline constexpr uint32_t kStatusRevealNormal = kStatusPanelNamesEnd;
+inline constexpr uint32_t kStatusRevealFastA = kStatusPanelNamesEnd + 4;
+inline constexpr uint32_t kStatusRevealFastB = kStatusPanelNamesEnd + 8;
+inline constexpr uint32_t kStatusRevealUnload = kStatusPanelNamesEnd + 12;
+inline constexpr uint32_t kStatusScreenDataEnd = kStatusPanelNamesEnd + 16;
+
+// The status texts of the sign-in sequence.
+inline constexpr int32_t kStatusLoadingSave = 9004031;
+inline constexpr int32_t kStatusSaveLoadFailed = 9004019;
+inline constexpr int32_t kStatusOnlineFailed = 6045003;
+// The first controller's two analog values that speed the reveal up, and
+// the value from which they count as held.
+inline constexpr int kStatusFastAnalogA = 8;
+inline constexpr int kStatusFastAnalogB = 9;
+inline constexpr uint16_t kStatusFastHeld = 65;
+// Frames a failure's status text stays (two seconds).
+inline constexpr int32_t kStatusFailFrames = 120;
+
+// The sequence's frame counter (a guest word).
+uint32_t StatusWaitFramesAddress();
+
+// The loading steps of a screen with one movie (texture group 14), then the
+// panel flag and onlineReady cleared, the global stats view taken, a new tip
+// in the tip kind, the normal reveal step.
+void LoadStatusScreen(uint32_t screen, uint32_t movieResource, uint32_t textureList);
+// The stats view destroyed, the movie's parts released, kind and step 0,
+// the unload reveal step.
+void UnloadStatusScreen(uint32_t screen);
+// Starts the sign-in sequence for the active user when they are signed in
+// online; otherwise nothing.
+void BeginStatusSequence(uint32_t screen, int32_t argument);
+// The per-frame step: the reveal step from the first controller, then one
+// step of the sign-in sequence. Returns 0.
+uint32_t UpdateStatusScreen(uint32_t screen);
+
+// The online manager's and the statistics row's calls the sequence makes.
+// OnlineManagerOpA, OnlineManagerPollOp and RequestStatsRow are least
+// versions until the online sessions and statistics rows are built.
+void OnlineManagerOpA(uint32_t manager);
+int32_t OnlineManagerPollOp(uint32_t manager);
+uint32_t RequestStatsRow(uint32_t view, uint64_t onlineId, uint32_t count, uint32_t row, uint32_t extra);
+uint32_t GetOnlineManagerOption(uint32_t manager);
+uint32_t GetSessionTransport(uint32_t manager);
+uint32_t GetLocalPlayerRecord(uint32_t manager);
+uint32_t GetMemberNetState(uint32_t manager);
+void SetPlayerRecordFlagA(uint32_t record, uint32_t value);
+void SetPlayerRecordFlagB(uint32_t record, uint32_t value);
+void SetThirdWord(uint32_t record, int32_t value);
+void SetNetStateWordB(uint32_t record, int32_t value);
+void SetNetStateWordC(uint32_t record, int32_t value);
+uint32_t CheckPeerNetwork(uint32_t network);
+int32_t GetMessageBlockCount(uint32_t block);
+
 // statusKind 3; with the movie loaded, one of the six tips from the frame's
 // random number in the status text and the panel at its tip label.
 void ShowRandomTip(uint32_t screen);

@@ -26,9 +26,11 @@ struct VoiceOutput {
   be<uint32_t> samplesPlayed;  // 20: 0 at every start; a ring consumer counts here
   be<uint32_t> sampleRate;     // 24
   uint8_t endOfData;           // 28: no more data follows
-  uint8_t reserved[3];         // 29
+  uint8_t routed;              // 29: set by RouteOutputChannel; pans then move no level
+  uint8_t slotMask[2];         // 30: per channel, the speaker slots routed (bit per slot)
+  be<int32_t> levels[2][6];    // 32: per channel and speaker slot, the level routed
 };
-static_assert(sizeof(VoiceOutput) == 32);
+static_assert(sizeof(VoiceOutput) == 80);
 
 inline constexpr uint32_t kVoiceOutputsAddress = kMediaPlatformDataBlock + 0xA600;
 static_assert(0xA600 + kVoiceOutputCount * sizeof(VoiceOutput) <= 0xC000);
@@ -58,5 +60,9 @@ void VoiceOutGetPosition(uint32_t voice, uint32_t samples_out, uint32_t rate_out
 // 2 while running, else 0.
 int32_t VoiceOutGetState(uint32_t voice);
 int32_t ServiceVoiceOutputs();
+// Under the library lock: the level of the sound output's voice's channel in
+// a speaker slot (0..5), and the voice marked as routed. A null output or
+// one not in use is logged.
+void RouteOutputChannel(uint32_t output, int32_t channel, int32_t slot, int32_t level);
 
 }  // namespace game

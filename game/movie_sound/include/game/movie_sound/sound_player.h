@@ -42,9 +42,6 @@ void SoundPlayerFinalize();
 int32_t ReturnZero();
 void EmptyHook();
 void SetSoundPlayerGlobalWord(int32_t value);
-// The extra sound output of a player (least: players have none yet).
-void AttachSoundOutput(uint32_t player, uint32_t a, uint32_t b);
-void DetachSoundOutput(uint32_t player);
 
 // The named value table's lookup: 0 and the value stored when found (names
 // compared in their first 12 characters); -1 with no table, -3 for an empty

@@ -121,4 +121,14 @@ void StepSoundPlayers();
 void StepSoundPlayer(uint32_t player);
 void RegisterSoundPlayerRoutines(rex::FunctionTableBuilder& builder);
 
+// The player's track outputs to the six speaker slots: six mono tracks one
+// slot each, three stereo tracks a pair each (level 0, the full level); the
+// demultiplexer's header callback set to the empty hook. Failures are
+// logged. The detach clears the callback and keeps the routing.
+void AttachSoundOutput(uint32_t player);
+void DetachSoundOutput(uint32_t player);
+// 0, or -1 (nothing routed) for too few tracks.
+int32_t RouteSixMonoTracks(uint32_t player);
+int32_t RouteThreeStereoTracks(uint32_t player);
+
 }  // namespace game

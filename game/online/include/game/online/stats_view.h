@@ -124,7 +124,7 @@ void CopyStatsRows(uint32_t view);
 void CopyRatingRows(uint32_t view);
 void SortStatsRecordsByRank(uint32_t view);
 void SortRatingRecordsByRank(uint32_t view);
-// The eight-column spec (columns 2 to 9) and the three-column one (1 to 3).
+// The eight-column view request (columns 2 to 9) and the three-column one (1 to 3).
 void BuildStatsSpec(uint32_t spec, uint32_t view_id);
 void BuildRatingSpec(uint32_t spec, uint32_t view_id);
 

@@ -19,6 +19,7 @@
 #include "game/particle_effects/module2_trails.h"
 #include "game/particle_effects/module7_debris.h"
 #include "game/particle_effects/module8_streams.h"
+#include "game/particle_effects/effect_glows.h"
 #include "game/particle_effects/effect_node_lists.h"
 
 namespace game {
@@ -43,8 +44,6 @@ namespace game {
 
 // Module 9's node table: effect_node_lists.h.
 
-// Module 6's texture: bound with the other modules', unbound last.
-void BindEffectModule6Assets(uint32_t key);
-void UnbindEffectModule6Assets();
+// Module 6's assets: effect_glows.h.
 
 }  // namespace game

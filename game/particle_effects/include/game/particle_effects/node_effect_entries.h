@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "game/effect_modules/effect_constants.h"
+#include "game/particle_effects/effect_glows.h"
 #include "game/particle_effects/effect_node_lists.h"
 #include "game/support/guest.h"
 
@@ -73,11 +74,8 @@ void EmitRandomEffectForNode(uint32_t slots, uint32_t frame);  // starts mode 2 
 // The request form of AttachLightEntry ({effect list, palette matrix, value,
 // pass}), handed to an empty routine: no lasting effect.
 void AttachLightRequest(uint32_t request);
-// A node sprite's draw request (kNodeSpriteRequestBytes): the palette
-// matrix copied (64 bytes), the sprite parameter (u32), the size and the
-// value (floats). Least: the effect modules keep no sprite list yet; the
-// request is checked and dropped (said once).
-inline constexpr uint32_t kNodeSpriteRequestBytes = 80;
-void DrawEffectSprites(uint32_t request);
+// A node sprite's draw request: an EffectSpriteRequest (effect_glows.h),
+// drawn by DrawEffectSprites.
+inline constexpr uint32_t kNodeSpriteRequestBytes = sizeof(EffectSpriteRequest);
 
 }  // namespace game

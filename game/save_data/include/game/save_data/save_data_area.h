@@ -24,7 +24,7 @@ inline constexpr uint32_t kSaveDriverAddress = kSaveDataBlock + 0xCA00;
 inline constexpr uint32_t kRetiredSaveStreams = kSaveDataBlock + 0xE500;
 inline constexpr uint32_t kDisplayNameScratch = kSaveDataBlock + 0xE600;
 inline constexpr uint32_t kRaceDataRecordAddress = kSaveDataBlock + 0xE800;
-inline constexpr uint32_t kOnlineTransferAddress = kSaveDataBlock + 0xE810;
+inline constexpr uint32_t kOnlineTransferAddress = kSaveDataBlock + 0xE820;
 inline constexpr uint32_t kSaveDataAreaEnd = kSaveDataBlock + kOwnDataBlockSize;
 
 inline constexpr uint32_t kSaveImageData = kSystemServicesImageData + 0x100;

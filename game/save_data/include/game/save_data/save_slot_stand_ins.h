@@ -1,7 +1,5 @@
-// Least versions of what slot saves and the online transfer need until they
-// are built: the race data record (it stores nothing), the loaded slot (not
-// applied) and the online transfer (every transfer fails); each says so once
-// in the log. And the slot summaries of lists and searches, built.
+// The race data record of slot saves, the loaded slot handed to the race,
+// and the slot summaries of lists and searches.
 #pragma once
 
 #include <cstdint>
@@ -12,12 +10,13 @@
 
 namespace game {
 
-// RaceDataRecord: a save record (class table, then nothing yet).
-struct RaceDataRecord {
-  be<uint32_t> classTable;
-};
+// RaceDataRecord: a VersionedBlockRecord (at kRaceDataRecordAddress) over
+// the game flow's capture buffer. Its size and write take the buffer and the
+// bytes the last capture wrote; its read takes the whole 524,288-byte buffer
+// and, when the block is accepted, makes the capture's size the stored
+// length. Without a buffer it carries no data and a read fails.
 uint32_t RaceDataRecordSize(uint32_t record);
-void WriteRaceDataRecord(uint32_t record, uint32_t stream);
+uint32_t WriteRaceDataRecord(uint32_t record, uint32_t stream);
 int32_t ReadRaceDataRecord(uint32_t record, uint32_t stream);
 
 // A list's summaries (states 19 and 29): summary k of slot table entry k
@@ -32,17 +31,12 @@ void BuildSearchSummaries(uint32_t driver);
 // The slot table position of summary `index` (a search's); -1 for an index
 // outside the summaries or the list's count.
 int32_t SlotEntryIndexOfSummary(uint32_t driver, int32_t index);
-void ApplyLoadedSlot(uint32_t driver);
-
-// OnlineTransfer: the online save transfer's object.
-struct OnlineTransfer {
-  be<uint32_t> state;
-  be<int32_t> result;
-};
-uint32_t StartOnlineUpload(uint32_t transfer);
-uint32_t StartOnlineDownload(uint32_t transfer);
-uint32_t PollOnlineTransfer(uint32_t transfer);
-int32_t FinishOnlineTransfer(uint32_t transfer);
+// Hands a loaded slot of set 2 (or a download) to the race set-up: the
+// capture is read into the game state (ReadRaceCapture, which builds the
+// race's HUD lists: BuildRaceHudLists); then the slot inputs from the
+// selected summary (a load) or from the game state (a download). False,
+// nothing handed on and no input touched, when the capture is refused.
+bool ApplyLoadedSlot(uint32_t driver, bool downloaded);
 
 // The race data record's class table (always) and the record's first word.
 void WriteRaceDataRecordTables();

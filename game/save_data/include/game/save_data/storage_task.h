@@ -16,6 +16,8 @@ namespace game {
 
 inline constexpr int kSaveSlotCount = 60;
 inline constexpr int kStorageTaskKindCount = 12;
+// The slot position that asks a slot write for a new slot.
+inline constexpr int32_t kNewSlotPosition = 99;
 
 struct StorageTask {
   uint8_t open;             // 1 between the start and the end of a task

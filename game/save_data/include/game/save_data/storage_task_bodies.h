@@ -1,7 +1,7 @@
 // The bodies of the storage task kinds 1 to 12, reached by kind: the device
 // check (1), the check with the free space (2), the progress save's
-// examination (3), write (4) and read (5). The slot kinds 6 to 12 are not
-// built: they finish at once, failed.
+// examination (3), write (4) and read (5), and the slot kinds 6 to 12
+// (slot_tasks.h).
 #pragma once
 
 #include <cstddef>
@@ -46,6 +46,15 @@ uint32_t TaskCheckDeviceSpace(uint32_t task);
 uint32_t TaskExamineSave(uint32_t task);
 uint32_t TaskWriteSave(uint32_t task);
 uint32_t TaskReadSave(uint32_t task);
+
+// The end checks of kinds 3 to 12: when the storage user's device is gone
+// (failed byte, +301) or was attached again (failed byte, +302): true.
+bool DeviceLost(uint32_t task);
+// One call of the device check with the retries of kinds 3, 6, 9 and 12: 0
+// while the check runs or is to be repeated, 1 usable (DeviceReattached
+// cleared), 2 over with its flag set (missing at once; other verdicts once
+// `calls` reached 60).
+uint32_t StepDeviceCheckWithRetries(uint32_t task, int32_t calls);
 
 // Runs one call of the body of `kind` (1 to 12): 0 running, 1 finished.
 uint32_t RunStorageTaskBody(uint32_t kind, uint32_t task);

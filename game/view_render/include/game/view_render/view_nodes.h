@@ -631,8 +631,9 @@ void StepNodeLights(uint32_t node);
 // One item drawn as a sprite (other code names it DrawNodeSprite; the item's
 // value +32 is the sprite's size, +36 its palette matrix, +38 its sprite
 // parameter, +39 its channel): while the half's channel value is not above
-// the sprite threshold, DrawEffectSprites draws it with a copy of the
-// matrix. PrepareNodeSprite builds that request; false when the sprite is
+// the sprite threshold, DrawEffectSprites draws it: the matrix copied, the
+// item's position, its shape values as the colour with the channel's value
+// as alpha, its size, its parameter as the second-model flag. PrepareNodeSprite builds that request; false when the sprite is
 // not drawn (value above the threshold, or a matrix of 60 or more).
 inline constexpr float kNodeSpriteThreshold = 1.0f;  // channels start at one: drawn until raised
 bool PrepareNodeSprite(uint32_t item, uint32_t half, uint32_t request);
