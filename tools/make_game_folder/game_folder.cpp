@@ -672,8 +672,10 @@ constexpr float kFolderCarMountDrop = 0.5f;
 std::string CarModel() { return Bytes(CarModelBytes()); }
 
 // Car 0's CarSpec entry (a car that drives on the fixture course) and its
-// outline pair (two boxes, the collision and wall outlines), in the race's
-// grid units. Its wheel mounts sit
+// outline pair, in the race's grid units: both outlines (the collision
+// outlines of a pair with a player car and of two opponents, and the wall
+// outlines) are the car body's own 1.5 x 3 box, so that cars touch where
+// their bodies meet. Its wheel mounts sit
 // half a world unit lower than the fixture car's, so that the car rests with
 // its course point (the body reference point, half its height up) on the
 // course rather than half a unit below it. Its boost levels (the base scale
@@ -682,7 +684,7 @@ std::string CarModel() { return Bytes(CarModelBytes()); }
 // tight loop without leaving its line.
 vk8test::ArchivePackage CarPartsPackage() {
   std::vector<uint8_t> shapes(vk8test::kFixtureGeometryBytes, 0);
-  vk8test::WriteFixtureOutlinePair(shapes.data(), kFolderCourseScale);
+  vk8test::WriteBodyOutlinePair(shapes.data(), kFolderCourseScale);
   std::vector<uint8_t> spec = vk8test::FixtureDrivingCarSpecEntry();
   auto& car = reinterpret_cast<game::CarSpecEntry*>(spec.data())->spec;
   car.geometry.frontMountAddition = float(car.geometry.frontMountAddition) - kFolderCarMountDrop * kFolderCourseScale;

@@ -543,13 +543,17 @@ TEST_F(CarsDrivenTogether, TheyDoNotPassThroughAndTradeTheirNormalVelocities) {
   // The push parts them; the velocities trade along the struck edge's normal
   // (within what one frame of throttle and brakes adds); across it nothing.
   // The pass trades the motion state's velocities (the body's times
-  // velocityScale), and the response adds impactScale times the change to
-  // the body: the share q of the difference that moves from one car to the
-  // other is their product (1 would be a whole exchange).
+  // velocityScale, the time scale being 1), and the response adds
+  // impactScale times the change to the body: the share q of the difference
+  // that moves from one car to the other is their product, a half: the two
+  // leave the contact at one speed along the normal (A has lost half its
+  // speed, B has it), the relative speed that drove A into B taken away.
   const float q = float(K().velocityScale) * float(K().impactScale);
+  EXPECT_FLOAT_EQ(q, 0.5f);
   EXPECT_GT(gapAfter, 0.0f);
   EXPECT_NEAR(aAfter, aBefore + q * (bBefore - aBefore), 0.2f);
   EXPECT_NEAR(bAfter, bBefore + q * (aBefore - bBefore), 0.2f);
+  EXPECT_NEAR(aAfter, bAfter, 0.4f) << "one speed along the normal";
   EXPECT_LT(std::fabs(acrossChange), 0.05f);
   // Later on A, still on the throttle, catches B again and again: B stays
   // ahead, and an overlap at a frame's end is never deeper than one frame

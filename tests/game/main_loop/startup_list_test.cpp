@@ -732,7 +732,11 @@ constexpr int32_t kFolderRaceCars = 14;
 // 115 to 117 by the gap to the second; second: 118 or 119; third: 120;
 // fourth: 121; later: 158). Between them, as the opponents race the player,
 // a lost place may bring cue 83 (with a car now ahead) and a gained one cue
-// 84 (with a car now behind).
+// 84 (with a car now behind); and as the faster opponents come by, a touch
+// of the player's car with a neighbour brings a contact cue (94 to 97, or
+// 100 to 103 in the second event variant: 94 + the strength band + 2 when
+// the player is the faster) and a wall its pushed car meets a wall cue (98,
+// 99, or 104, 105).
 TEST_F(FolderRaceTest, TheFoldersThreeLapRaceAsksForItsCuesInRaceOrder) {
   vk8test::LogCapture capture;
   RunRace(gamefolder::StartupArchives());
@@ -771,7 +775,7 @@ TEST_F(FolderRaceTest, TheFoldersThreeLapRaceAsksForItsCuesInRaceOrder) {
     if (place == 3) return {121};
     return {158};
   };
-  int lap_cues = 0, two_to_go_cues = 0, best_lap_cues = 0;
+  int lap_cues = 0, two_to_go_cues = 0, best_lap_cues = 0, contact_cues = 0;
   bool best_lap_expected = false;
   for (std::size_t i = 6; i + 1 < cues_.size(); ++i) {
     const int32_t cue = cues_[i], place = cue_places_[i];
@@ -792,6 +796,10 @@ TEST_F(FolderRaceTest, TheFoldersThreeLapRaceAsksForItsCuesInRaceOrder) {
       EXPECT_GT(place, 0) << "a place lost: a car ahead";
     } else if (cue == 84) {
       EXPECT_LT(place, kFolderRaceCars - 1) << "a place gained: a car behind";
+    } else if ((cue >= 94 && cue <= 97) || (cue >= 100 && cue <= 103)) {
+      ++contact_cues;
+    } else if (cue == 98 || cue == 99 || cue == 104 || cue == 105) {
+      EXPECT_GT(contact_cues, 0) << "a wall met after a touch";
     } else {
       const auto of_place = place_cues(place);
       EXPECT_NE(std::find(of_place.begin(), of_place.end(), cue), of_place.end()) << "the one-lap-to-go cue of the place";
@@ -932,6 +940,7 @@ TEST_F(FolderRaceTest, TheTwoPlayerRaceIsRacedToItsResults) {
 
   // Lap by lap, and the finishes.
   int32_t finish_frame[2] = {-1, -1};
+  std::size_t finish_sample[2] = {0, 0};
   int first_finisher = -1;
   for (int p = 0; p < 2; ++p) {
     SCOPED_TRACE("car " + std::to_string(p));
@@ -951,15 +960,20 @@ TEST_F(FolderRaceTest, TheTwoPlayerRaceIsRacedToItsResults) {
         finish_frame[p] = x.frame - 1;  // the step that finished it ran with the counter one less
         EXPECT_EQ(laps, 3);
         EXPECT_EQ(lap_sum, x.times[p]) << "the lap times add up to the race time";
-        if (first_finisher < 0) {
-          first_finisher = p;
-          EXPECT_EQ(x.timeLeft, 30000) << "ten seconds for the other";
-          EXPECT_EQ(x.phase, game::kRaceAClosing);
-        }
+        finish_sample[p] = i;
       }
     }
   }
+  // The first to finish (the two cars touch on the way, so either may win):
+  // the closing rule's ten seconds start for the other.
+  for (int p = 0; p < 2; ++p) {
+    if (finish_frame[p] >= 0 && (first_finisher < 0 || finish_frame[p] < finish_frame[first_finisher])) {
+      first_finisher = p;
+    }
+  }
   ASSERT_GE(first_finisher, 0) << "somebody finished";
+  EXPECT_EQ(samples[finish_sample[first_finisher]].timeLeft, 30000) << "ten seconds for the other";
+  EXPECT_EQ(samples[finish_sample[first_finisher]].phase, game::kRaceAClosing);
   const int other = 1 - first_finisher;
   if (finish_frame[other] >= 0) {
     EXPECT_GE(finish_frame[other], finish_frame[first_finisher]);
