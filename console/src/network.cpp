@@ -160,6 +160,15 @@ uint32_t XNetGetTitleXnAddr(uint32_t address) {
   return kTitleAddressKnown;
 }
 
+uint32_t XNetXnAddrToInAddr(uint32_t xnaddr, uint32_t session_id, uint32_t in_addr) {
+  constexpr uint32_t kInvalidParameter = 87;
+  if (xnaddr == 0 || session_id == 0 || in_addr == 0) return kInvalidParameter;
+  const uint32_t address = rex::GuestRef<XnAddr>(xnaddr)->address;
+  if (address == 0) return kInvalidParameter;
+  rex::Store<uint32_t>(in_addr, address);
+  return 0;
+}
+
 uint32_t socket(int32_t family, int32_t type, int32_t protocol) {
   if (family != kAddressFamilyInet) return uint32_t(SocketFail(kWsaFamilyNotSupported));
   if (type != kSocketTypeDatagram) return uint32_t(SocketFail(kWsaSocketTypeNotSupported));

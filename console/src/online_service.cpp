@@ -60,6 +60,15 @@ constexpr const char* kStorageSchema =
     "CREATE TABLE IF NOT EXISTS storage_items (owner INTEGER NOT NULL, path TEXT NOT NULL, bytes BLOB NOT NULL,"
     " PRIMARY KEY (owner, path));";
 
+// The hosted sessions and who registered for each. Stores made before them
+// get the tables when they are next opened.
+constexpr const char* kSessionSchema =
+    "CREATE TABLE IF NOT EXISTS sessions (id INTEGER PRIMARY KEY, host INTEGER NOT NULL,"
+    " public_slots INTEGER NOT NULL, private_slots INTEGER NOT NULL, members INTEGER NOT NULL,"
+    " info BLOB NOT NULL, seq INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS session_registrants (id INTEGER NOT NULL, xuid INTEGER NOT NULL,"
+    " seq INTEGER NOT NULL, PRIMARY KEY (id, xuid));";
+
 rex::cvar::Flag<std::string> g_service("online/service.sqlite");
 rex::cvar::FlagRegistrar g_service_flag =
     rex::cvar::RegisterFlag(g_service.Entry("vk8_online_service", "Network",
@@ -186,7 +195,7 @@ std::unique_ptr<OnlineStore> OnlineStore::Open(const fs::path& path, std::string
   } else if (!app || *app != kStoreApplicationId) {
     made = false;
   }
-  made = made && Execute(db, kLeaderboardSchema) && Execute(db, kStorageSchema);
+  made = made && Execute(db, kLeaderboardSchema) && Execute(db, kStorageSchema) && Execute(db, kSessionSchema);
   if (!made || !Execute(db, "COMMIT")) {
     const std::string text = sqlite3_errmsg(db);
     Execute(db, "ROLLBACK");
@@ -398,6 +407,125 @@ std::optional<std::vector<uint8_t>> OnlineStore::Item(uint64_t owner, std::strin
   return std::vector<uint8_t>(data, data + (data != nullptr ? size : 0));
 }
 
+bool OnlineStore::PutSession(const StoredSession& session) {
+  last_busy_ = false;
+  Statement s(db_,
+              "INSERT INTO sessions (id, host, public_slots, private_slots, members, info, seq) VALUES"
+              " (?1, ?2, ?3, ?4, ?5, ?6, (SELECT coalesce(max(seq), 0) + 1 FROM sessions))"
+              " ON CONFLICT (id) DO UPDATE SET host = excluded.host, public_slots = excluded.public_slots,"
+              " private_slots = excluded.private_slots, members = excluded.members, info = excluded.info,"
+              " seq = excluded.seq");
+  if (!s.ok()) {
+    last_busy_ = s.rc() == SQLITE_BUSY;
+    return false;
+  }
+  sqlite3_bind_int64(s.get(), 1, Signed(session.id));
+  sqlite3_bind_int64(s.get(), 2, Signed(session.host));
+  sqlite3_bind_int64(s.get(), 3, session.publicSlots);
+  sqlite3_bind_int64(s.get(), 4, session.privateSlots);
+  sqlite3_bind_int64(s.get(), 5, session.members);
+  sqlite3_bind_blob(s.get(), 6, session.info.data(), int(session.info.size()), SQLITE_TRANSIENT);
+  const bool done = s.Step() == SQLITE_DONE;
+  last_busy_ = !done && (s.rc() == SQLITE_BUSY || s.rc() == SQLITE_LOCKED);
+  return done;
+}
+
+bool OnlineStore::SetSessionMembers(uint64_t id, uint32_t members) {
+  last_busy_ = false;
+  Statement s(db_, "UPDATE sessions SET members = ?2 WHERE id = ?1");
+  if (!s.ok()) {
+    last_busy_ = s.rc() == SQLITE_BUSY;
+    return false;
+  }
+  sqlite3_bind_int64(s.get(), 1, Signed(id));
+  sqlite3_bind_int64(s.get(), 2, members);
+  const bool done = s.Step() == SQLITE_DONE;
+  last_busy_ = !done && (s.rc() == SQLITE_BUSY || s.rc() == SQLITE_LOCKED);
+  return done;
+}
+
+bool OnlineStore::DeleteSession(uint64_t id) {
+  last_busy_ = false;
+  if (!Execute(db_, "BEGIN IMMEDIATE")) {
+    last_busy_ = true;
+    return false;
+  }
+  bool done = true;
+  for (const char* sql : {"DELETE FROM sessions WHERE id = ?1", "DELETE FROM session_registrants WHERE id = ?1"}) {
+    Statement s(db_, sql);
+    if (!s.ok()) {
+      done = false;
+      break;
+    }
+    sqlite3_bind_int64(s.get(), 1, Signed(id));
+    done = done && s.Step() == SQLITE_DONE;
+  }
+  if (!done || !Execute(db_, "COMMIT")) {
+    Execute(db_, "ROLLBACK");
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::vector<StoredSession>> OnlineStore::Sessions() {
+  Statement s(db_, "SELECT id, host, public_slots, private_slots, members, info, seq FROM sessions ORDER BY seq DESC");
+  if (!s.ok()) return std::nullopt;
+  std::vector<StoredSession> sessions;
+  while (s.Step() == SQLITE_ROW) {
+    StoredSession row;
+    row.id = uint64_t(sqlite3_column_int64(s.get(), 0));
+    row.host = uint64_t(sqlite3_column_int64(s.get(), 1));
+    row.publicSlots = uint32_t(sqlite3_column_int64(s.get(), 2));
+    row.privateSlots = uint32_t(sqlite3_column_int64(s.get(), 3));
+    row.members = uint32_t(sqlite3_column_int64(s.get(), 4));
+    const auto* info = static_cast<const uint8_t*>(sqlite3_column_blob(s.get(), 5));
+    const int size = sqlite3_column_bytes(s.get(), 5);
+    // A row is whole or it is not listed.
+    if (info == nullptr || size != int(row.info.size())) continue;
+    std::copy(info, info + size, row.info.begin());
+    row.serial = sqlite3_column_int64(s.get(), 6);
+    sessions.push_back(row);
+  }
+  if (s.rc() != SQLITE_DONE) return std::nullopt;
+  return sessions;
+}
+
+std::optional<std::vector<uint64_t>> OnlineStore::AddRegistrants(uint64_t id, std::span<const uint64_t> users) {
+  last_busy_ = false;
+  if (!Execute(db_, "BEGIN IMMEDIATE")) {
+    last_busy_ = true;
+    return std::nullopt;
+  }
+  bool done = true;
+  for (uint64_t user : users) {
+    Statement s(db_,
+                "INSERT OR IGNORE INTO session_registrants (id, xuid, seq) VALUES"
+                " (?1, ?2, (SELECT coalesce(max(seq), 0) + 1 FROM session_registrants))");
+    if (!s.ok()) {
+      done = false;
+      break;
+    }
+    sqlite3_bind_int64(s.get(), 1, Signed(id));
+    sqlite3_bind_int64(s.get(), 2, Signed(user));
+    done = done && s.Step() == SQLITE_DONE;
+  }
+  std::vector<uint64_t> registrants;
+  if (done) {
+    Statement s(db_, "SELECT xuid FROM session_registrants WHERE id = ?1 ORDER BY seq");
+    done = s.ok();
+    if (done) {
+      sqlite3_bind_int64(s.get(), 1, Signed(id));
+      while (s.Step() == SQLITE_ROW) registrants.push_back(uint64_t(sqlite3_column_int64(s.get(), 0)));
+      done = s.rc() == SQLITE_DONE;
+    }
+  }
+  if (!done || !Execute(db_, "COMMIT")) {
+    Execute(db_, "ROLLBACK");
+    return std::nullopt;
+  }
+  return registrants;
+}
+
 std::optional<uint32_t> OnlineStore::LeaderboardSize(uint32_t view) {
   Statement s(db_, "SELECT count(*) FROM stats_rows WHERE view = ?");
   if (!s.ok()) return std::nullopt;
@@ -520,6 +648,36 @@ bool StoreStatsRow(uint32_t view, uint64_t xuid, int64_t rating, std::span<const
   const bool done = s.store->WriteStatsRow(view, xuid, rating, columns);
   if (busy != nullptr) *busy = !done && s.store->LastFailureWasBusy();
   return done;
+}
+
+bool StoreHostedSession(const StoredSession& session) {
+  Service& s = TheService();
+  std::lock_guard lock(s.mutex);
+  return s.store && s.store->PutSession(session);
+}
+
+bool StoreSessionMembers(uint64_t id, uint32_t members) {
+  Service& s = TheService();
+  std::lock_guard lock(s.mutex);
+  return s.store && s.store->SetSessionMembers(id, members);
+}
+
+bool RemoveHostedSession(uint64_t id) {
+  Service& s = TheService();
+  std::lock_guard lock(s.mutex);
+  return s.store && s.store->DeleteSession(id);
+}
+
+std::optional<std::vector<StoredSession>> StoredHostedSessions() {
+  Service& s = TheService();
+  std::lock_guard lock(s.mutex);
+  return s.store ? s.store->Sessions() : std::nullopt;
+}
+
+std::optional<std::vector<uint64_t>> StoreRegistrants(uint64_t id, std::span<const uint64_t> users) {
+  Service& s = TheService();
+  std::lock_guard lock(s.mutex);
+  return s.store ? s.store->AddRegistrants(id, users) : std::nullopt;
 }
 
 std::optional<uint32_t> StoredLeaderboardSize(uint32_t view) {

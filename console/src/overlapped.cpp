@@ -9,9 +9,16 @@ namespace console {
 
 uint32_t ExtendedErrorOf(uint32_t status) { return status == kErrorSuccess ? 0 : 0x80070000u | (status & 0xFFFF); }
 
+namespace {
+thread_local uint32_t g_last_extended_error = 0;
+}
+
 uint32_t XGetOverlappedExtendedError(uint32_t overlapped) {
+  if (overlapped == 0) return g_last_extended_error;
   return rex::GuestRef<XOverlapped>(overlapped)->extendedError;
 }
+
+void SetLastExtendedError(uint32_t status) { g_last_extended_error = ExtendedErrorOf(status); }
 
 void BeginOverlapped(uint32_t overlapped) {
   rex::GuestRef<XOverlapped> request(overlapped);

@@ -64,6 +64,9 @@ struct ConsoleSession {
   uint32_t flags = 0;
   uint32_t creator = 0;
   std::vector<uint32_t> local_members;
+  uint64_t id = 0;                       // the session id the handle names
+  std::vector<uint64_t> local_xuids;     // the local players' user ids, as joined
+  std::vector<uint64_t> remote_members;  // user ids
 };
 
 struct ScreenInProgress {

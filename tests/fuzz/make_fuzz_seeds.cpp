@@ -996,6 +996,7 @@ void SceneRecordSeeds() {
   std::vector<SceneRecordDraft> loadable = mixed;
   loadable[4].Field(0x40000, {3});
   loadable[2].Field(0xE00000, {2, 1});
+  loadable[1].Field(0xE00000, {6, 20, 40, 10});
   Seed("scene_objects", "six-types-around-a-loop", SceneRecordInput(1000, loop, vk8test::SceneDescriptionBytes(loadable)));
   Seed("scene_objects", "no-records", SceneRecordInput(100, {{0, 5}}, vk8test::SceneDescriptionBytes({})));
   Seed("scene_objects", "type-34-without-frame-count", SceneRecordInput(1000, loop, vk8test::SceneDescriptionBytes(mixed)));
@@ -1013,6 +1014,19 @@ void SceneRecordSeeds() {
                                                            {0, 260}, {0, 700}, {1, 10},  {1, 60}};
   Seed("scene_objects", "flipbooks-and-two-movie-triggers",
        SceneRecordInput(1000, sweep, vk8test::SceneDescriptionBytes(movers)));
+  // Camera-facing, fading, path-following, spinning, flashing, crossfading
+  // and emitting records over overlapping windows.
+  std::vector<SceneRecordDraft> typed = {window(1, 0, 500),   window(19, 0, 300), window(10, 0, 0),  window(16, 0, 0),
+                                         window(18, 30, 200), window(23, 0, 400), window(32, 0, 0), window(35, 100, 300)};
+  typed[0].Scale(2, 2, 2);
+  typed[1].Field(0x700, {20, 100, 200}).Field(0xE00000, {255, 255, 0});
+  typed[2].Field(0xE00000, {0});
+  typed[3].Rotation(0.3f, 0.2f, 0.1f).Field(0x3800, {1, 3, 1, 3});
+  typed[4].Field(0xE00000, {8, 20, 40, 10});
+  typed[5].Rotation(0, 1, 0);
+  typed[7].Rotation(0, 0, 1.5f).Field(0xE00000, {40, 5, 6, 7, 8, 9, 10});
+  Seed("scene_objects", "seven-new-types-over-a-sweep",
+       SceneRecordInput(1000, sweep, vk8test::SceneDescriptionBytes(typed)));
 }
 
 // The element data target's input: the named-entry block's size, the block,
@@ -1423,6 +1437,90 @@ void SessionDatagramSeeds() {
   std::string reliable = datagram(4, 0x7F000002, start) + datagram(4, 0x7F000002, start);
   reliable += datagram(6, 0x7F000003, start) + datagram(6, 0x7F000009, start);
   Seed("session_datagrams", "repeated-start", reliable);
+  // The membership messages (types 0 to 7) from the host, both members and
+  // a stranger: a join request of user id 0x4000 (named "Joiner"), an
+  // announcement of 0x5000, a start, a confirmation and departures of the
+  // other member (0x3000), each with its sequence and sender id.
+  std::string request(92, '\0');
+  // The name's units, big-endian.
+  const std::string joiner = std::string("\0J\0o\0i\0n\0e\0r", 12);
+  request.replace(36, joiner.size(), joiner);
+  request.replace(68, 8, words({0, 0x4000}));
+  request.replace(80, 4, words({21}));
+  std::string announcement(89, '\0');
+  announcement.replace(68, 8, words({0, 0x5000}));
+  announcement.replace(76, 4, words({22}));
+  announcement[88] = 1;
+  std::string departure(52, '\0');
+  departure.replace(32, 8, words({0, 0x3000}));
+  departure.replace(40, 4, words({23}));
+  std::string membership;
+  for (uint32_t source : {0x7F000002u, 0x7F000003u, 0x7F000004u, 0x7F000009u}) {
+    membership += datagram(0, source, request) + datagram(2, source, announcement);
+    membership += datagram(4, source, words({24, 0, 0x1000})) + datagram(5, source, words({25, 0, 0x2000}));
+    membership += datagram(7, source, departure) + datagram(3, source, words({2}));
+  }
+  Seed("session_datagrams", "membership-from-everyone", membership);
+  // Fifteen announcements from the host: the fifteenth finds the list full.
+  std::string many;
+  for (uint32_t i = 0; i < 15; ++i) {
+    std::string a = announcement;
+    a.replace(68, 8, words({0, 0x6000 + i}));
+    a.replace(76, 4, words({100 + i}));
+    many += datagram(2, 0x7F000002, a);
+  }
+  Seed("session_datagrams", "fifteen-announcements", many);
+}
+
+// Session service results: a byte of game type, a byte of results asked
+// (mod 16, plus 1), the search buffer (16-bit length first) at 0x40010000,
+// then the registration buffer at 0x40030000.
+void SessionServiceResultSeeds() {
+  constexpr uint32_t kSearch = 0x40010000, kRegistration = 0x40030000;
+  const auto be32 = [](std::string& s, uint32_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) s[at + i] = char(v >> (24 - 8 * i));
+  };
+  const auto input = [](uint8_t gameType, uint8_t asked, const std::string& search, const std::string& registration) {
+    std::string s;
+    s += char(gameType);
+    s += char(asked - 1);
+    vk8fuzz::PutU16(s, uint16_t(search.size()));
+    return s + search + registration;
+  };
+  // Two sessions found of two asked, their hosts at .2 and .3.
+  std::string search(8 + 2 * 894, '\0');
+  be32(search, 0, 2);
+  be32(search, 4, kSearch + 8);
+  for (uint32_t i = 0; i < 2; ++i) {
+    const uint32_t r = 8 + 92 * i;
+    be32(search, r + 4, 0x100 + i);          // the session id's low word
+    be32(search, r + 8, 0x7F000002 + i);     // the host's address
+    be32(search, r + 60, 3);                 // open public
+    be32(search, r + 72, 1);                 // filled private
+  }
+  // Two registrants naming members 0x100 and 0x102.
+  std::string registration(8 + 2 * 24 + 2 * 8, '\0');
+  be32(registration, 0, 2);
+  be32(registration, 4, kRegistration + 8);
+  for (uint32_t i = 0; i < 2; ++i) {
+    be32(registration, 8 + 24 * i + 12, 1);
+    be32(registration, 8 + 24 * i + 16, kRegistration + 8 + 48 + 8 * i);
+    be32(registration, 8 + 48 + 8 * i + 4, 0x100 + 2 * i);
+  }
+  Seed("session_service_results", "two-found-two-registered", input(1, 2, search, registration));
+  // The service claims more sessions than asked; 17 registrants.
+  std::string claims = search;
+  be32(claims, 0, 40);
+  std::string seventeen(8 + 17 * 32, '\0');
+  be32(seventeen, 0, 17);
+  be32(seventeen, 4, kRegistration + 8);
+  Seed("session_service_results", "claims-beyond-asked", input(0, 2, claims, seventeen));
+  // Pointers outside both buffers.
+  std::string outside = search;
+  be32(outside, 4, kSearch + 0x8000);
+  std::string astray = registration;
+  be32(astray, 8 + 24 + 16, kRegistration + 0x4000);
+  Seed("session_service_results", "pointers-outside", input(1, 2, outside, astray));
 }
 
 // Peer events: a flag byte, the manager's state, sub-state and local player
@@ -1968,8 +2066,8 @@ void EffectPostSeeds() {
 // timers, counters and sound bytes, started at the interrupt handler, at
 // RST 30h with every slot busy, at RST 08h with B = 0, at the reset, and
 // halted in mode 2 with latch 0 set (the handler taken each frame); then
-// the game folder's whole image from the reset, at the main loop and at the
-// text routine.
+// the game folder's whole image from the reset, at the main loop, at the
+// text routine and at the routines of the other ranges.
 void ArcadeProgramSeeds() {
   std::string program(0x4000, '\0');
   auto put = [&](uint32_t at, std::span<const uint8_t> bytes) {
@@ -2055,6 +2153,19 @@ void ArcadeProgramSeeds() {
   seed("status-bytes", 0x2069, 0, 0x4FC0, 0x00, folder);
   seed("step-flip", 0x1EFE, 0, 0x4FC0, 0x00, folder);
   seed("look-ahead-check", 0x1ED0, 0, 0x4FC0, 0x00, folder);
+  seed("cell-marker", 0x1235, 0, 0x4FC0, 0x00, folder);
+  seed("countdown", 0x1376, 0, 0x4FC0, 0x00, folder);
+  seed("pair-conversion", 0x141F, 0, 0x4FC0, 0x00, folder);
+  seed("phase-code", 0x168C, 0, 0x4FC0, 0x00, folder);
+  seed("record-update", 0x1490, 0, 0x4FC0, 0x00, folder);
+  // The five sets' target routines on the folder's image: the sets' pairs
+  // on the playfield, the pair at 0x4D39 and play state 2, so that set 4
+  // measures its distance and takes the choice by distance, and set 2's
+  // flag 0 sends it to the choice at random.
+  for (int k = 0; k < 5; ++k) ram[0x0D0A + 2 * k] = char(0x28 + 3 * k), ram[0x0D0B + 2 * k] = char(0x28 + 2 * k);
+  ram[0x0D39] = 0x30, ram[0x0D3A] = 0x30, ram[0x0E04] = 2, ram[0x0DAD] = 0;
+  seed("target-by-distance", 0x27F1, 0, 0x4FC0, 0x00, folder);
+  seed("target-at-random", 0x2865, 0, 0x4FC0, 0x00, folder);
   Seed("arcade_program", "empty", std::string());
 }
 
@@ -2225,6 +2336,7 @@ int main(int argc, char** argv) {
   PeerRecordSeeds();
   SessionDatagramSeeds();
   SessionSearchResultSeeds();
+  SessionServiceResultSeeds();
   PeerEventSeeds();
   IntraBlockSeeds();
   VideoSeeds();

@@ -106,6 +106,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   // The next input starts from a closed transport and an empty session.
   t.deleteState = kDeleteNone;
-  RecordedSessionHandlerCalls() = {};
   return 0;
 }

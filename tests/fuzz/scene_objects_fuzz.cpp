@@ -1,9 +1,9 @@
 // A course's scene description in a heap block of its own size through the
 // scene object set: the check and load, a reset, layer pair steps and
 // updates at clocks the input gives, the draws of the listed entries (the
-// model draws and movie layer operations recorded), the unload and a reload
-// of the same block. A refused description is left as
-// it was; a loaded one keeps its offsets. Input: a big-endian cycle length,
+// model draws, effect posts and movie layer operations recorded), the unload
+// and a reload of the same block. A refused description is left as it was;
+// a loaded one keeps its offsets. Input: a big-endian cycle length,
 // a clock count c (at most 64), c clocks of (cycle, position), then the
 // description.
 #include <cstring>
@@ -52,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   rex::memory::GeneralHeap().ResetForTesting();
   recorder->draws.clear();
   recorder->movie.clear();
+  recorder->posts.clear();
   vk8fuzz::InputReader in(data, size);
   const int32_t cycle_length = int32_t(in.U32());
   const uint32_t clocks = in.U32() % (kMaxClocks + 1);
@@ -63,6 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const uint32_t set = Zeroed(sizeof(SceneObjectSet));
   const uint32_t environment = Zeroed(8);
   const uint32_t clock = Zeroed(sizeof(ViewFrustum));
+  // A view volume and an identity view matrix, which the facing types read.
+  const uint32_t view_matrix = Zeroed(64);
+  for (uint32_t i = 0; i < 4; ++i) rex::Store<float>(view_matrix + 20 * i, 1.0f);
+  BuildViewFrustum(clock, 1.5f, 1.0f, 1.0f, 1000.0f);
+  rex::GuestRef<ViewFrustum>(clock)->viewMatrix = view_matrix;
   const uint32_t status = Zeroed(kSceneIdStatusBlockBytes);
   CreateSceneObjectSet(set);
   // Spacers on both sides keep the set's own blocks out of the guard bands.

@@ -170,12 +170,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string_view bytes = in.Bytes(length);
     for (uint32_t transport : {g_host, g_client}) {
       vk8fuzz::GuardedRange message(kBuffer, bytes, kMaxMessageWireLength);
-      RecordedSessionHandlerCalls().messages.clear();
+      const uint32_t before = DispatchedSessionMessageCounts().Total();
       const uint32_t taken = DispatchReceivedMessage(transport, kBuffer, uint32_t(bytes.size()), source);
-      for (const HandledMessage& m : RecordedSessionHandlerCalls().messages) {
+      if (DispatchedSessionMessageCounts().Total() != before) {
         VK8_FUZZ_CHECK(taken == 1);
-        VK8_FUZZ_CHECK(m.type < kMessageTypeCount);
-        VK8_FUZZ_CHECK(uint32_t(m.size) + 2 == bytes.size());
+        VK8_FUZZ_CHECK(bytes.size() >= kMessageHeaderSize);
+        VK8_FUZZ_CHECK((uint32_t(uint8_t(bytes[0])) << 8 | uint8_t(bytes[1])) + 2 == bytes.size());
+      }
+      // The member list keeps its bound and no member of user id 0 joins it.
+      const SessionTransport& t = SessionTransportAt(transport);
+      VK8_FUZZ_CHECK(MemberCount(transport) <= 14);
+      VK8_FUZZ_CHECK(uint32_t(t.membersEnd) >= uint32_t(t.membersBegin));
+      VK8_FUZZ_CHECK(uint32_t(t.membersEnd) <= uint32_t(t.membersCapacityEnd));
+      for (uint32_t i = 0; i < MemberCount(transport); ++i) {
+        VK8_FUZZ_CHECK(SessionMemberAt(MemberAt(transport, i)).userId != 0);
       }
       const uint32_t channel = SessionTransportAt(transport).reliableChannel;
       VK8_FUZZ_CHECK(PendingReliableCount(channel) <= kMaxPendingRecords);
@@ -184,6 +192,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       VK8_FUZZ_CHECK(OneRecordPerUser(transport));
     }
   }
-  RecordedSessionHandlerCalls() = {};
   return 0;
 }

@@ -631,7 +631,7 @@ const std::vector<std::string> kStartUpLines = {
     // The UI pool is set up at its descriptor (nothing takes from it until a
     // menu movie is instantiated).
     "[info] [ui] UI pool: 17825792 bytes, 100 size classes",
-    "[info] [text] font loaded: 2 faces, 103 texts",
+    "[info] [text] font loaded: 2 faces, 112 texts",
     "[info] [flow] game region 0xff: region package \"region_main\"",
     "[info] [effects] effect resources bound: ",
     "[info] [flow] start: mode 0",
@@ -746,9 +746,10 @@ const std::vector<std::string> kFlowLines = {
     "[info] [sound] race music: 6 tracks in 2 groups",
     "[info] [flow] mode 0 -> 1",
     // The race chain's view set-up builds the course's scene node; its
-    // object set loads the course's seven records (types 0, 2, 5, 7, 34, 36
-    // and 10; the last five keep an instance each).
-    "[info] [scene] scene objects loaded: 7 records, 5 instances",
+    // object set loads the course's thirteen records (types 0, 2, 5, 7, 34,
+    // 36, 10, 1, 19, 16, 18, 35 and 32; those of 5, 7, 34, 36, 10, 16, 18, 35
+    // and 32 keep an instance each).
+    "[info] [scene] scene objects loaded: 13 records, 9 instances",
     // The race chain registers the race's sound banks: the course's (521)
     // and the four of the car's definition list; its set table row is built.
     "[info] [sound] race banks: course + 4",
@@ -799,11 +800,9 @@ const std::vector<std::string> kFlowLines = {
     "[info] [sound] race music: 6 tracks in 2 groups",
     "[info] [flow] mode 0 -> 2",
     // Race flow B loads the two-player race through its chain (2) and creates
-    // the race with the two-player race HUD element, whose class the race's
-    // set-up calls.
+    // the race with the two-player race HUD element.
     "[info] [flow] chain 2 done",
     "[info] [voice] course cr_bay: 2 sections",
-    "[info] [stand-in] Race HUD: the two-player and online race HUD classes are not built yet ([hud-online-pause]): they show nothing",
     // Its intro over, it starts with the built set-up's three laps and its
     // two player cars.
     "[info] [race] the race starts: 3 laps, 2 player cars",
@@ -1060,7 +1059,9 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   // The race release stops the effect worker after one step per race frame,
   // with the car emitter's requests (its anchor every frame it is near
   // itself, kind 4, and the puffs its wheels throw on the course's loose
-  // stretch, kind 7), dropping none.
+  // stretch, kind 7) and the course scene's (its directed emitter's, kind
+  // 13, every frame a layer holds its record, and its effect point's, kind
+  // 15, at random intervals while one holds its record), dropping none.
   {
     // (The showcase's worker, before the race, makes no step.)
     const auto at = log.find("[effects] worker stopped after ", log.find("[flow] mode 0 -> 1"));
@@ -1087,6 +1088,8 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
     }
     EXPECT_GE(by_kind[4], steps / 2) << line;
     EXPECT_GT(by_kind[7], 0) << line;
+    EXPECT_GT(by_kind[13], 0) << line;
+    EXPECT_GT(by_kind[15], 0) << line;
   }
   // Every module's texture member is in the folder's effects package.
   EXPECT_EQ(log.find("drawn untextured"), std::string::npos) << log;
@@ -1498,6 +1501,61 @@ bool NearMovieColour(const std::array<int, 3>& got, gamefolder::SceneMovieColour
   return std::abs(got[0] - want.r) <= tolerance && std::abs(got[1] - want.g) <= tolerance &&
          std::abs(got[2] - want.b) <= tolerance;
 }
+
+// The race the menu player starts from the menu (race 1) loads behind the
+// loading screen, a status screen in the tip kind: a captured frame between
+// the press and the end of the race's loading shows one line of the tip
+// text, centred on the status text's place of the folder's status movie, and
+// nothing else lit.
+TEST_F(FrontEndRun, TheLoadingScreenShowsATip) {
+  const std::string pressed = "[stand-in] Front end: up, up, up, up, A on \"Race\"";
+  const std::string loaded = "[info] [flow] chain 1 done";
+  const std::string log = Await([&](const std::string& log) {
+    const std::size_t at = log.find(pressed);
+    const std::size_t done = at == std::string::npos ? at : log.find(loaded, at);
+    return done != std::string::npos && Count(log.substr(done), "[gpu] [info] Frame ") >= 3;
+  });
+  const std::size_t press = log.find(pressed);
+  ASSERT_NE(press, std::string::npos) << log;
+  const std::size_t done = log.find(loaded, press);
+  ASSERT_NE(done, std::string::npos) << log;
+  const int y = int(kStatusTextY), size = int(kStatusTextSize);
+  // Frames of the loading screen: at most a few pixels lit outside the tip's
+  // line (the first frames after the press still show the menu).
+  int loading_frames = 0, tip_frames = 0;
+  for (const CapturedFrame& f : CapturedFrames(log)) {
+    if (f.at < press || f.at > done) continue;
+    uint32_t width = 0, height = 0;
+    const std::vector<uint8_t> texels = ReadFrame(f.path, width, height);
+    ASSERT_EQ(texels.size(), size_t{1280} * 720 * 4) << f.path;
+    // The text's line: its bottom at the place's y, as tall as its size.
+    const int top = y - size - 8, bottom = y + 8;
+    int outside = 0, in_line = 0, first = int(width), last = -1;
+    for (uint32_t py = 0; py < height; ++py) {
+      for (uint32_t px = 0; px < width; ++px) {
+        const uint8_t* t = texels.data() + (size_t(py) * width + px) * 4;
+        if (std::max({t[0], t[1], t[2]}) <= 100) continue;
+        if (int(py) < top || int(py) > bottom) {
+          ++outside;
+          continue;
+        }
+        ++in_line;
+        first = std::min(first, int(px));
+        last = std::max(last, int(px));
+      }
+    }
+    if (outside > 100) continue;
+    ++loading_frames;
+    if (in_line < 200) continue;
+    SCOPED_TRACE(f.path);
+    ++tip_frames;
+    EXPECT_GE(last - first + 1, 300) << "a line of text";
+    EXPECT_LE(std::abs((first + last) / 2 - int(kStatusTextX)), 40) << "centred on the place: " << first << " to " << last;
+  }
+  EXPECT_GE(loading_frames, 1) << "a frame of the loading screen was captured";
+  EXPECT_GE(tip_frames, 1) << "a frame of the loading screen shows its tip\n" << log;
+}
+
 
 TEST_F(FrontEndRun, TheMenuPlayerGoesRoundTheMapThroughItsVideoAndARouteAndBack) {
   const std::string pressed = "[stand-in] Front end: down, down, down, down, A on \"Map\"";

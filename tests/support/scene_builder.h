@@ -36,6 +36,7 @@ struct SceneNodeSpec {
   int32_t kind = 0;
   float order_key = 0.0f;
   std::vector<std::array<float, 4>> spheres;  // x, y, z, radius
+  float rank_radius = 0.0f;  // +60: the distance within which a scene object of this model ranks
 };
 
 struct SceneRef {
@@ -89,7 +90,8 @@ struct SceneLayout {
     for (std::size_t i = 0; i < nodes.size(); ++i) {
       const SceneNodeSpec& n = nodes[i];
       const uint32_t words_of[16] = {0, 0, 0, uint32_t(n.kind), 0, uint32_t(n.spheres.size()), element_offsets[i],
-                                     0, 0, 0, 0, std::bit_cast<uint32_t>(n.order_key), 0, 0, 0, 0};
+                                     0, 0, 0, 0, std::bit_cast<uint32_t>(n.order_key), 0, 0, 0,
+                                     std::bit_cast<uint32_t>(n.rank_radius)};
       for (uint32_t w : words_of) b.Word(w);
     }
     const uint32_t fixed = refs(fixed_refs), restore = refs(restore_refs), culled = refs(culled_refs),

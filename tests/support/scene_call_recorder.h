@@ -1,7 +1,10 @@
 // Recording stand-ins for what the scene object types call outside their
 // subsystem through the function table: the model draw and the movie layer
-// operations with the movie texture packet. Every call is listed; the model
-// draw keeps its arguments and its world matrix and returns the draw value.
+// operations with the movie texture packet, and the effect posts B and C of
+// the emitting types. Every call is listed; the model draw keeps its
+// arguments and its world matrix and returns the draw value; post B marks
+// its block as having posted at the block's position + (0, 1, 0) while
+// `post_b_emits` is set.
 #pragma once
 
 #include <array>
@@ -9,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "game/particle_effects/effect_posts.h"
 #include "game/render_queue/packet_writers.h"
 #include "game/scene/scene_nodes.h"
 #include "game/scene/ui_movie.h"
@@ -54,13 +58,27 @@ class SceneCallRecorder {
       movie.push_back("queue " + std::to_string(ctx.r4.u32 - kTextureBase) + " " +
                       std::to_string(ctx.r5.u32 - kTextureBase) + " " + std::to_string(ctx.r6.u32 - kTextureBase));
     });
+    Fake<&game::PostEffectFromObjectB>([this](rex::PPCContext& ctx, uint8_t*) {
+      posts.push_back({'B', ctx.r3.u32});
+      auto b = rex::GuestRef<game::EffectEmitterBlock>(ctx.r3.u32);
+      b->emitted = post_b_emits ? 1 : 0;
+      for (int i = 0; i < 3; ++i) b->lastEmission[i] = float(b->position[i]) + (i == 1 ? 1.0f : 0.0f);
+    });
+    Fake<&game::PostEffectFromObjectC>([this](rex::PPCContext& ctx, uint8_t*) { posts.push_back({'C', ctx.r3.u32}); });
   }
+
+  struct Post {
+    char which;      // 'B' or 'C'
+    uint32_t block;  // the block handed over
+  };
 
   // The texture of frame slot i is kTextureBase + 4 i.
   static constexpr uint32_t kTextureBase = 0x40FF0000;
 
   std::vector<RecordedModelDraw> draws;
   std::vector<std::string> movie;
+  std::vector<Post> posts;
+  bool post_b_emits = true;
 
  private:
   template <auto Fn> void Fake(FakeRoutine routine) { fakes_.Add(rex::HostRoutineAddress<Fn>(), std::move(routine)); }

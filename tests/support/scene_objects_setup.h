@@ -5,12 +5,18 @@
 #pragma once
 
 #include "game/math/math_data.h"
+#include "game/scene_objects/billboards.h"
+#include "game/scene_objects/crossfade_models.h"
+#include "game/scene_objects/effect_emitters.h"
+#include "game/scene_objects/flash_fields.h"
 #include "game/scene_objects/path_models.h"
 #include "game/scene_objects/placed_models.h"
 #include "game/scene_objects/scene_definitions.h"
 #include "game/scene_objects/scene_layer.h"
 #include "game/scene_objects/scene_movie.h"
 #include "game/scene_objects/scene_records.h"
+#include "game/scene_objects/scene_type_constants.h"
+#include "game/scene_objects/spinning_props.h"
 #include "game/scene_objects/stamped_positions.h"
 #include "guest_test.h"
 
@@ -24,17 +30,28 @@ inline void PrepareSceneObjects() {
   game::WriteSceneObjectConstants();
   game::WriteStampedPositionImageData();
   game::WriteFlipbookImageData();
+  game::WriteSceneTypeImageData();
   game::WriteSceneDefinitionClassTables();
   game::WriteSceneLayerClassTables();
   game::WriteStampedPositionClassTables();
   game::WritePlacedModelClassTables();
   game::WritePathModelClassTables();
+  game::WriteBillboardClassTables();
+  game::WriteSpinningPropClassTables();
+  game::WriteFlashFieldClassTables();
+  game::WriteEffectEmitterClassTables();
+  game::WriteCrossfadeModelClassTables();
   game::WriteSceneMovieClassTables();
   InstallRoutines(&game::RegisterSceneDefinitionRoutines);
   InstallRoutines(&game::RegisterSceneLayerRoutines);
   InstallRoutines(&game::RegisterStampedPositionRoutines);
   InstallRoutines(&game::RegisterPlacedModelRoutines);
   InstallRoutines(&game::RegisterPathModelRoutines);
+  InstallRoutines(&game::RegisterBillboardRoutines);
+  InstallRoutines(&game::RegisterSpinningPropRoutines);
+  InstallRoutines(&game::RegisterFlashFieldRoutines);
+  InstallRoutines(&game::RegisterEffectEmitterRoutines);
+  InstallRoutines(&game::RegisterCrossfadeModelRoutines);
   InstallRoutines(&game::RegisterSceneMovieRoutines);
 }
 

@@ -1,5 +1,6 @@
 #include "arcade_program.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -61,6 +62,15 @@ std::vector<uint8_t> Sprites() {
       at(2) = m < 7.0 ? 1 : m < 8.0 ? 2 : 0;
       at(3) = (r >= 6 && r < 10 && c < 10) || (c >= 10 && std::abs(dy) <= 15.5 - c) ? (c == 15 ? 2 : 1) : 0;
     }
+  }
+  // The codes the program's record writers choose (0x0A-0x3F) show shapes
+  // too: the objects' codes below 0x28 the ring, the fifth position's phase
+  // codes from 0x28 the ball (each a copy of the sprite before it, so that
+  // the image stays small).
+  for (uint32_t n = 4; n < game::kArcadeSpriteCount; ++n) {
+    const uint32_t from = n == 4 ? 1 : n == 0x28 ? 0 : n - 1;
+    std::copy_n(sprites.begin() + from * game::kArcadeSpriteBytes, game::kArcadeSpriteBytes,
+                sprites.begin() + n * game::kArcadeSpriteBytes);
   }
   return sprites;
 }
@@ -136,6 +146,10 @@ void WriteArcadeProgramBytes() {
     for (uint8_t b : bytes) rex::Store<uint8_t>(game::ArcadeProgramImage + pc++, b);
   };
   auto word = [&put](uint32_t pc, uint16_t w) { put(pc, std::array<uint8_t, 2>{uint8_t(w), uint8_t(w >> 8)}); };
+  // First the spread; the tables written after it take their places.
+  for (uint16_t at = 0; at < kArcadeRandomSpreadEnd; ++at) {
+    put(at, std::array<uint8_t, 1>{ArcadeRandomSpreadByte(at)});
+  }
   word(kArcadeStartVectorAt, kArcadeStartInterruptEntry);
   word(kArcadeInterruptVectorAt, kArcadeInterruptEntry);
   put(kArcadeDigitLimitsAt, kArcadeDigitLimits);
@@ -200,13 +214,27 @@ void WriteArcadeProgramBytes() {
   put(0x09D2, kArcadeStoreState3Code);
   put(0x095C, kArcadeAdvanceStateCode);
   put(0x0A27, kArcadeAdvanceStateCode);
+  for (uint32_t k = 0; k < kArcadeCellMarkerStates.size(); ++k) word(kArcadeCellMarkerStatesAt + 2 * k, kArcadeCellMarkerStates[k]);
+  put(kArcadeCellRequestAt, kArcadeCellRequest);
+  for (uint32_t k = 0; k < kArcadePhaseSelectors.size(); ++k) word(kArcadePhaseSelectorsAt + 2 * k, kArcadePhaseSelectors[k]);
+  put(kArcadeChainEndAt, std::array<uint8_t, 1>{kArcadeRetOpcode});
   put(kArcadeStepTableAt, kArcadeSteps);
   for (uint32_t k = 0; k < kArcadeSelectedSteps.size(); ++k) word(kArcadeSelectedStepsAt + 2 * k, kArcadeSelectedSteps[k]);
+  for (const game::ArcadeTargetTail& tail : game::kArcadeTargetTails) {
+    put(tail.entry, ArcadeTargetTailBytes(tail.vector, tail.direction));
+    for (const auto& [at, entry] : game::kArcadeTargetReturns) {
+      if (entry == tail.entry) put(at, ArcadeTargetTailBytes(tail.vector, tail.direction));
+    }
+  }
   for (uint32_t v = 0; v < kArcadeSources; ++v) {
     for (uint32_t i = 0; i < kArcadeSourceBytes; ++i) {
       put(kArcadeSourcesAt + kArcadeSourceBytes * v + i, std::array<uint8_t, 1>{uint8_t(v + i)});
     }
   }
+}
+
+std::array<uint8_t, 7> ArcadeTargetTailBytes(uint16_t vector, uint16_t direction) {
+  return {0x22, uint8_t(vector), uint8_t(vector >> 8), 0x32, uint8_t(direction), uint8_t(direction >> 8), kArcadeRetOpcode};
 }
 
 std::array<uint8_t, 2> ArcadeRequestBytes(uint16_t at) {

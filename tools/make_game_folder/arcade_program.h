@@ -136,6 +136,23 @@ inline constexpr std::array<uint8_t, 5> kArcadeAdvanceStateCode = {0x21, 0x04, 0
 // table at 0x32FF (four unit steps as x, y bytes: right, down, left, up, so
 // that codes c and c XOR 2 are opposite), and six 42-byte sources at 0x330F
 // (source v holds the bytes v, v + 1, ...).
+// The second range's tables, values of ours: the cell marker's three
+// states after its RST 20h at 0x1238 (0: mark and queue its request at
+// 0x123F; 1: advance to 2 at 0x1272; 2: clear at 0x123F, which finds the
+// state set), the request after its RST 30h at 0x126F (a timer entry: count
+// 10, handler 1 of the table at 0x0247, argument 0), the record update's
+// four words after its RST 20h at 0x1513 (the phase code selector for each
+// step code: 0 and 2 move the first byte of the pair and read 0x4D08, 1 and
+// 3 the second and read 0x4D09; the opposite codes 2 and 3 take the
+// selectors that mark their codes), and the RET at 0x141E where the
+// status-byte chain ends.
+inline constexpr uint16_t kArcadeCellMarkerStatesAt = 0x1239;
+inline constexpr std::array<uint16_t, 3> kArcadeCellMarkerStates = {0x123F, 0x1272, 0x123F};
+inline constexpr uint16_t kArcadeCellRequestAt = 0x126F;
+inline constexpr std::array<uint8_t, 3> kArcadeCellRequest = {0x0A, 0x01, 0x00};
+inline constexpr uint16_t kArcadePhaseSelectorsAt = 0x1514;
+inline constexpr std::array<uint16_t, 4> kArcadePhaseSelectors = {0x16B1, 0x168C, 0x16F7, 0x16D6};
+inline constexpr uint16_t kArcadeChainEndAt = 0x141E;
 inline constexpr uint16_t kArcadeRecordsAt = 0x0796;
 inline constexpr uint16_t kArcadeRecords = 21;
 inline constexpr uint16_t kArcadeStepTableAt = 0x32FF;
@@ -209,6 +226,16 @@ inline constexpr std::array<uint16_t, 39> kArcadeRequestsAt = {
     0x2303};
 // The request bytes at `at`.
 std::array<uint8_t, 2> ArcadeRequestBytes(uint16_t at);
+// The image bytes 0x0000-0x1FFF that no table of ours uses hold a fixed
+// spread of values, the bytes the pseudo-random routine returns (a state
+// s reads the byte at s): a multiplicative hash of the address, so that
+// the states' order, which steps s to 5s + 1, does not show in the
+// directions (the low two bits) that random starts take.
+inline constexpr uint16_t kArcadeRandomSpreadEnd = 0x2000;
+constexpr uint8_t ArcadeRandomSpreadByte(uint16_t at) { return uint8_t((uint32_t(at) * 2654435761u) >> 24); }
+// The seven bytes of a set's tail, LD (vector),HL; LD (direction),A; RET,
+// which the image holds at the tail and at each return point that shares it.
+std::array<uint8_t, 7> ArcadeTargetTailBytes(uint16_t vector, uint16_t direction);
 
 // Writes them into the program image.
 void WriteArcadeProgramBytes();

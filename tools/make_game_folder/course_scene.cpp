@@ -1,6 +1,7 @@
 #include "course_scene.h"
 
 #include <array>
+#include <utility>
 #include <bit>
 #include <cmath>
 #include <numbers>
@@ -104,14 +105,56 @@ MovieScreens CourseMovieScreens() {
   return screens;
 }
 
+// The scene objects' own models, in the ground's texture bands: a quad in
+// the model's x-y plane facing both ways (its two windings), from (x0, y0)
+// to (x1, y1), one part drawn at every distance.
+vk8test::ModelNodeFile QuadModel(float x0, float y0, float x1, float y1, uint32_t band) {
+  vk8test::ModelNodeFile model;
+  vk8test::GeometryBlock& g = model.geometry;
+  g = {};
+  vk8test::GeometryMaterial material;
+  material.refs = {vk8test::GeometryTextureRef{kCourseGroundTextureKey, 0x00020202, 0x0101, {}}};
+  g.materials = {material};
+  vk8test::GeometryStream stream;
+  stream.format = 0x00100001;  // position and one texture coordinate
+  const float u = (float(band) + 0.5f) / float(std::size(kGroundBandColours));
+  for (const auto& [x, y] : {std::pair{x0, y0}, std::pair{x1, y0}, std::pair{x1, y1}, std::pair{x0, y1}}) {
+    for (float f : {x, y, 0.0f, u, 0.5f}) stream.words.push_back(std::bit_cast<uint32_t>(f));
+  }
+  stream.vertex_count = 4;
+  g.streams = {stream};
+  g.index_lists = {{0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2}};
+  vk8test::GeometryPart part;
+  part.centre[0] = (x0 + x1) / 2;
+  part.centre[1] = (y0 + y1) / 2;
+  part.radius = std::hypot(x1 - x0, y1 - y0) / 2;
+  g.parts = {part};
+  model.groups = {{1, 0}};
+  model.records = {{0, -1, {1.0e30f}}};
+  return model;
+}
+
+// The models' nodes: a sign (node 4), a propeller bar (node 5) and a flash
+// (node 6).
+constexpr uint32_t kSignModel = 4, kPropellerModel = 5, kFlashModel = 6;
+// Scene objects of these models rank within this distance of the viewer.
+constexpr float kObjectRankRadius = 60;
+
 // Two marker nodes, each a model of one sphere, both listed in the single
 // cell of the single area (ordered nodes 0 and 1, each with a run over its
 // sphere), the ground (node 2), whose segments are culled by the view, and
 // the movie screens (node 3), culled likewise.
 vk8test::SceneLayout NodeDescription(const Ground& ground, const MovieScreens& screens) {
   vk8test::SceneLayout s;
-  s.nodes = {{"marker_a", 0, 0.25f, {{0, 0, 0, 2}}}, {"marker_b", 0, 0.75f, {{10, 0, 0, 2}}},
-             {"ground", 0, 0.0f, ground.spheres}, {"screens", 0, 0.0f, screens.spheres}};
+  s.nodes = {{"marker_a", 0, 0.25f, {{0, 0, 0, 2}}},
+             {"marker_b", 0, 0.75f, {{10, 0, 0, 2}}, kObjectRankRadius},
+             {"ground", 0, 0.0f, ground.spheres},
+             {"screens", 0, 0.0f, screens.spheres},
+             // Models of scene objects only (in no list): their spheres
+             // about the model's origin.
+             {"sign", 0, 0.5f, {{0, 0, 0, 1.5f}}, kObjectRankRadius},
+             {"propeller", 0, 0.5f, {{0, 0, 0, 2}}, kObjectRankRadius},
+             {"flash", 0, 0.5f, {{0, 0, 0, 0.3f}}, kObjectRankRadius}};
   s.ordered_refs = {{0, 1}, {1, 1}};
   s.culled_refs = {{2}, {3}};
   s.culled_list = {0, 1};
@@ -125,7 +168,11 @@ vk8test::SceneLayout NodeDescription(const Ground& ground, const MovieScreens& s
 // model (node 0, turned a quarter and scaled), a viewer-turning model
 // (node 1), an endless flipbook and a triggered flipbook over nodes 0 and 1,
 // a position reporter that never closes (slot 2, no delay) and a movie
-// trigger, and a path-following model (node 1).
+// trigger, a path-following model (node 1); then on the inner grass, where
+// the race's views pass, records whose windows never close: a sign facing
+// the camera, a sign fading in and out over the whole cycle, a propeller
+// turning once in 3 s, eight flashes by the start, an emitter posting
+// upward and an effect point.
 std::vector<SceneRecordDraft> ObjectRecords() {
   std::vector<SceneRecordDraft> records;
   records.push_back(Record(0, 0, 50, 0, 0, 0).Rotation(0, 1.5707964f, 0).Scale(1, 2, 1));
@@ -139,6 +186,26 @@ std::vector<SceneRecordDraft> ObjectRecords() {
   // A model on a path follower of kind 0 (its animator's pose), turned by
   // its second angle, whose window never closes.
   records.push_back(Record(10, 0, 0, -6, 6, 1).Rotation(0, 0.5f, 0).Field(0xE00000, {0}));
+  // Round the inner grass (radius 9.5) ahead of the start (angle 0, the
+  // cars heading for increasing angles), 15 degrees apart.
+  const auto grass = [](uint16_t type, int degrees, float y, uint32_t model) {
+    const float a = float(degrees) * std::numbers::pi_v<float> / 180;
+    SceneRecordDraft r = Record(type, 0, 0, 9.5f * std::cos(a), 9.5f * std::sin(a), model);
+    r.position[1] = y;
+    return r;
+  };
+  records.push_back(grass(1, 15, 1.5f, kSignModel));
+  // Eight flashes in a rectangle 8 m long (turned along the road) and 2 m high.
+  records.push_back(grass(18, 30, 0.3f, kFlashModel).Rotation(0, -2.0943952f, 0).Field(0xE00000, {8, 30, 80, 20}));
+  // Spinning about its own z axis, which is turned toward the cars coming.
+  records.push_back(grass(16, 45, 2.5f, kPropellerModel).Rotation(0, -0.7853982f, 0).Field(0x3800, {1, 3, 1, 3}));
+  // Alpha 0 at the window's start, 255 half way round the cycle, 0 at its end.
+  SceneRecordDraft fading = grass(19, 60, 1.5f, kSignModel).Field(0x700, {0, 50}).Field(0xE00000, {0, 255});
+  fading.window_length = kCourseSceneCycle;
+  records.push_back(fading);
+  // Upward: speed 200, then count rate, floor, life (17 x 60), spread, size, first size.
+  records.push_back(grass(35, 75, 0.0f, kFlashModel).Field(0xE00000, {200, 100, 0, 1020, 20, 30, 50}));
+  records.push_back(grass(32, 90, 0.5f, 0));
   return records;
 }
 
@@ -166,7 +233,10 @@ const CourseScene& FolderCourseScene() {
     const std::vector<uint8_t> model = vk8test::SampleModelNodeFile().Bytes();
     const Ground ground = CourseGround();
     const MovieScreens screens = CourseMovieScreens();
-    c.node_items = vk8test::ItemBlock({model, model, ground.model.Bytes(), screens.model.Bytes()});
+    c.node_items = vk8test::ItemBlock({model, model, ground.model.Bytes(), screens.model.Bytes(),
+                                       QuadModel(-1, -0.75f, 1, 0.75f, kWhiteKerb).Bytes(),
+                                       QuadModel(-2, -0.2f, 2, 0.2f, kRedKerb).Bytes(),
+                                       QuadModel(-0.3f, -0.3f, 0.3f, 0.3f, kWhiteKerb).Bytes()});
     c.texture_names = vk8test::ItemBlock({BandTexture(kGroundBandColours, kCourseGroundTextureKey)});
     c.description = NodeDescription(ground, screens).Bytes();
     c.objects = vk8test::SceneDescriptionBytes(ObjectRecords());

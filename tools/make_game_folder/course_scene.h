@@ -49,10 +49,10 @@ inline constexpr uint32_t kCourseGroundTextureKey = 0x47524E44;
 inline constexpr uint32_t kMovieScreenMaterialKind = 67;
 
 struct CourseScene {
-  std::vector<uint8_t> node_items;     // k3: two marker model node files, the ground's and the movie screens'
+  std::vector<uint8_t> node_items;     // k3: two marker model node files, the ground's, the movie screens', the scene objects' sign, propeller and flash
   std::vector<uint8_t> texture_names;  // k4: the ground's texture
-  std::vector<uint8_t> description;    // k5: two marker nodes in one cell of one area, the culled ground and screen nodes
-  std::vector<uint8_t> objects;        // k6: typed records naming the two nodes
+  std::vector<uint8_t> description;    // k5: two marker nodes in one cell of one area, the culled ground and screen nodes, the scene objects' three model nodes
+  std::vector<uint8_t> objects;        // k6: typed records naming the nodes
   std::vector<uint8_t> aux;            // k7: the auxiliary block, without items (nothing reads one)
   std::vector<uint8_t> key_headers;    // k8: the environment's settings record
   std::vector<uint8_t> keys;           // k9: two light keys around the cycle
@@ -66,6 +66,6 @@ inline constexpr float kCourseNodeDistance = 6000.0f;
 inline constexpr float kCourseFilterStrength = 0.3f;
 
 // The object records' type codes in description order.
-inline constexpr uint16_t kCourseSceneTypes[] = {0, 2, 5, 7, 34, 36};
+inline constexpr uint16_t kCourseSceneTypes[] = {0, 2, 5, 7, 34, 36, 10, 1, 19, 16, 18, 35, 32};
 
 }  // namespace gamefolder

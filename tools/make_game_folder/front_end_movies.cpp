@@ -9,6 +9,7 @@
 
 #include "game/front_end/message_screen.h"
 #include "game/front_end/selection_screen.h"
+#include "game/front_end/status_screen.h"
 #include "game/front_end/screen_text.h"
 #include "game/front_end_screens/screen_build.h"
 #include "game/front_end_screens/screen_commands.h"
@@ -702,6 +703,54 @@ std::string MessageMovie() {
   return Bytes(b.Build());
 }
 
+std::string StatusMovie() {
+  UiMovieBuilder b;
+  b.Name("status").Stage(kMenuStageWidth, kMenuStageHeight).Flags(game::kMoviePlayable | game::kMovieHasScripts);
+  using game::kStatusPanelNameTexts;
+  b.Names(game::kTextFieldNames, {TextFieldName(game::kScreenMessageText)});
+  b.Names(game::kInstanceNames, {"root", kStatusPanelNameTexts[game::StatusPanelChild]});
+  b.Names(game::kLabelNames, {kStatusPanelNameTexts[game::StatusTipLabel], kStatusPanelNameTexts[game::StatusMessageLabel],
+                              kStatusPanelNameTexts[game::StatusDoneLabel]});
+  b.Names(game::kFunctionNames, {game::kBusyFunctionValue});
+  b.Names(game::kScriptNameSymbols, {kNativeObjectName, kGetOptionName});
+  const uint32_t identity = b.Matrix(1, 0, 0, 1, 0, 0);
+  const int stop = b.ActionBlock(Code({game::kOpStop, game::kOpEnd}));
+  // The panel: the status text on every frame (a text of -1 shows nothing),
+  // its first frame and each label's frame stopping there.
+  const uint32_t text = b.Character(game::kCharacterTextField,
+                                    TextRecord(0, FaceMeasure(kLabelFace), 20 * kStatusTextSize, kWhite, game::kScreenMessageText));
+  const std::vector<UiMovieBuilder::Command> shown = {
+      UiMovieBuilder::PlaceMatrix(0, text, -1, b.Matrix(1, 0, 0, 1, kStatusTextX, kStatusTextY)),
+      UiMovieBuilder::FrameAction(stop)};
+  const uint32_t panel = b.Sprite(1);
+  for (int frame = 0; frame < 4; ++frame) b.Frame(panel, shown);
+  b.Label(panel, kStatusPanelNameTexts[game::StatusTipLabel], 1);
+  b.Label(panel, kStatusPanelNameTexts[game::StatusMessageLabel], 2);
+  b.Label(panel, kStatusPanelNameTexts[game::StatusDoneLabel], 3);
+  // The root: the panel on every frame; its second and third frames ask the
+  // screen for its panel flag (GetOption) and call the busy function once it
+  // answers 1, which ends the screen; the third goes back to the second.
+  const uint32_t root = b.Sprite(1);
+  const UiMovieBuilder::Command place =
+      UiMovieBuilder::PlaceMatrix(0, panel, b.Symbol(game::kInstanceNames, kStatusPanelNameTexts[game::StatusPanelChild]), identity);
+  const std::vector<uint32_t> busy = {game::kOpHostCommand, uint32_t(b.Symbol(game::kFunctionNames, game::kBusyFunctionValue))};
+  std::vector<uint32_t> check = WhenAvailable(b, kStatusFlagQuery, busy);
+  std::vector<uint32_t> check_and_loop = check;
+  check.push_back(game::kOpEnd);
+  check_and_loop.insert(check_and_loop.end(), {game::kOpGotoFrame, 1, game::kOpPlay, game::kOpEnd});
+  b.Frame(root, {place});
+  b.Frame(root, {place, UiMovieBuilder::FrameAction(b.ActionBlock(Code(check)))});
+  b.Frame(root, {place, UiMovieBuilder::FrameAction(b.ActionBlock(Code(check_and_loop)))});
+  b.Root(root);
+  return Bytes(b.Build());
+}
+
+std::vector<vk8test::FontTextContent> StatusTexts() {
+  std::vector<vk8test::FontTextContent> texts;
+  for (const auto& [number, words] : StatusTextWords()) texts.push_back({number, kLabelFace, vk8test::AsciiCodes(words)});
+  return texts;
+}
+
 std::vector<MenuTextPlace> RaceMenuLayout() {
   return {{kRaceMenuTitleText, "Paused", kTitleFace, kTitleSize, 640, 300, kWhite},
           {kRaceMenuContinueText, "Continue", kLabelFace, kLabelSize, 560, 380, kLabelColour},
@@ -859,6 +908,7 @@ std::vector<vk8test::FontTextContent> FrontEndMovieTexts() {
   texts.push_back({kRecordsTitleText, kTitleFace, vk8test::AsciiCodes("Record times")});
   texts.push_back({kRecordsHintText, kLabelFace, vk8test::AsciiCodes("B: back to the menu")});
   for (const MenuTextPlace& p : RaceMenuLayout()) texts.push_back({p.text, p.face, vk8test::AsciiCodes(p.words)});
+  for (vk8test::FontTextContent& t : StatusTexts()) texts.push_back(std::move(t));
   for (int32_t r = 0; r < kRecordRows; ++r) {
     texts.push_back({kRecordPositionElement + r, kLabelFace, gamefolder::TextCodes("{0}")});
     texts.push_back({kRecordNameElement + r, kLabelFace, gamefolder::TextCodes("{0}")});

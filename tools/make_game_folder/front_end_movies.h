@@ -12,6 +12,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "font_blocks.h"
@@ -188,6 +189,30 @@ inline constexpr float kRecordPositionX = 300, kRecordCourseX = 350, kRecordName
 inline constexpr float kRecordTitleY = 290, kRecordFirstRowY = 350, kRecordRowStep = 40;
 inline constexpr uint32_t kRecordRowColour = 0xFFFFFFFF;
 std::string RecordsMovie();
+
+// The status screen's movie (the title's and the loading screens'): the
+// panel child (frame labels tip, message and done) shows the status text
+// (the placeholder text number the screen's text hook replaces) centred at
+// kStatusTextX, bottom at kStatusTextY, on every frame; the root asks the
+// screen's value query kStatusFlagQuery (the panel flag) on every update
+// and calls the busy function once it answers 1, which ends the screen.
+inline constexpr float kStatusTextX = 640, kStatusTextY = 640;
+inline constexpr uint16_t kStatusTextSize = 32;  // centred on x, bottom at y
+inline constexpr int32_t kStatusFlagQuery = 0;
+std::string StatusMovie();
+// The status texts: the six tips and the sign-in sequence's three status
+// texts, by text number.
+inline std::vector<std::pair<int32_t, const char*>> StatusTextWords() {
+  return {{23003001, "Tip: brake before the corner, not in it."},
+          {23003002, "Tip: a clean line is faster than a late lunge."},
+          {23003003, "Tip: records are kept for every course."},
+          {23003004, "Tip: the map shows every area you can race in."},
+          {23003005, "Tip: a second pad lets two players race."},
+          {23003006, "Tip: save from the main menu after a race."},
+          {9004031, "Loading your saved progress..."},
+          {9004019, "Your saved progress could not be loaded."},
+          {6045003, "The online service could not be reached."}};
+}
 
 // The race menu screens' movie, over the held race: its title ("Paused")
 // and two buttons of one focus group, Continue and Quit race, lit while

@@ -968,10 +968,14 @@ vk8test::GameArchives StartupArchives() {
       // others, the loading texts (English) and the messages.
       {std::string(FlowText(kFrontEndTextName)) + "_en",
        {{FlowText(kFontMemberName), Font().block}, {FlowText(kFontTexturesMemberName), Font().textures}}},
-      {FlowText(kRegionPathFirst), {{FlowText(kRegionTitleMemberName), "title"}, {FlowText(kRegionMenuMemberName), "menu"}}},
-      {FlowText(kRegionPathSecond), {{FlowText(kRegionTitleMemberName), "title"}, {FlowText(kRegionMenuMemberName), "menu"}}},
+      // The title's and the loading screen's status screen movie with a
+      // texture list that names no texture.
+      {FlowText(kRegionPathFirst),
+       {{FlowText(kRegionTitleMemberName), StatusMovie()}, {FlowText(kRegionMenuMemberName), std::string(8, '\0')}}},
+      {FlowText(kRegionPathSecond),
+       {{FlowText(kRegionTitleMemberName), StatusMovie()}, {FlowText(kRegionMenuMemberName), std::string(8, '\0')}}},
       {std::string(FlowText(kLoadingTextName)) + "_en",
-       {{FlowText(kLoadingMovieMemberName), "loading movie"}, {FlowText(kLoadingTextsMemberName), "loading texts"}}},
+       {{FlowText(kLoadingMovieMemberName), StatusMovie()}, {FlowText(kLoadingTextsMemberName), std::string(8, '\0')}}},
       // The message package: the message screen's movie and its texture
       // list, which names no texture (its count word +4 is 0).
       {FlowText(kMessageTextName),

@@ -260,6 +260,47 @@ std::vector<Sprite> RaceGroupSprites(const HudRaceGroup& g) {
   return {};
 }
 
+// A meter: the lamp, two spare entries, the rev bar's lower and upper
+// parts, the speed's digits, the gear, the warning, the unit and the
+// option picture.
+std::vector<Sprite> MeterSprites(const HudRaceGroup& g);
+
+// The sprites of a group of the two-player race's element, by its name:
+// per player ("...1" the first, "...2" and METER2 the second) the place
+// (the word, the slash, the car count, the place), the lap (a slash the
+// item keeps hidden, the lap), a race board, a badge shown only when the
+// item shows it, a meter.
+std::vector<Sprite> TwoPlayerGroupSprites(const HudRaceGroup& g) {
+  const std::string name = g.name;
+  const float x = g.x, y = g.y;
+  if (name == "SPARE") return {{x, y, 0, 0, game::kHudClearCell, false}};
+  if (name == "PLATES") {
+    return {Plate(32, 34, 200, 122), Plate(32, 34 + kTwoPlayerHalf, 200, 122 + kTwoPlayerHalf)};
+  }
+  if (name.rfind("PLACE", 0) == 0) {
+    return {Word(x, y, game::kHudWordPosition), Glyph(x + 88, y, game::kHudGlyphSlash), Glyph(x + 104, y, 0),
+            Glyph(x + 72, y, 0)};
+  }
+  if (name.rfind("PLAP", 0) == 0) return {Glyph(x + 88, y, game::kHudGlyphSlash, false), Glyph(x + 72, y, 0)};
+  if (name == "LAPWORDS") return {Word(x, y, game::kHudWordLap), Word(x, y + kTwoPlayerHalf, game::kHudWordLap)};
+  if (name.rfind("PTEXT", 0) == 0) return RaceGroupSprites({"ENTRANTS", g.count, x, y});
+  if (name.rfind("BADGE", 0) == 0) return {{x, y, 48, 20, game::kHudClearCell, false}};
+  if (name.rfind("METER", 0) == 0) return MeterSprites(g);
+  return RaceGroupSprites(g);
+}
+
+// The pause menu's sprites of a group, by its name.
+std::vector<Sprite> PauseMenuSprites(const HudRaceGroup& g) {
+  const std::string name = g.name;
+  const float x = g.x, y = g.y;
+  if (name == "PMFRAME") return {Plate(x, y, x + 280, y + 190)};
+  if (name == "PMHIGHLIGHT") {
+    return {{x, y, 264, 22, game::kHudSolidCell, true, 0.35f, 0.45f, 0.9f},
+            {x, y + 20, 264, 2, game::kHudSolidCell, true, 1.0f, 1.0f, 1.0f}};
+  }
+  return {{x, y, 0, 0, game::kHudClearCell, false}, {x, y, 0, 0, game::kHudClearCell, false}};
+}
+
 // The gauge layouts' sprites of a group, by its name.
 std::vector<Sprite> LayoutGroupSprites(const HudRaceGroup& g) {
   const std::string name = g.name;
@@ -335,7 +376,8 @@ std::vector<HudLayoutMember> HudLayoutPackage::Members() const {
           {"hud_colours", colours},       {"hud_rects", rects},       {"hud_bars", bars},
           {"hud_widget_sprites", widget_sprites}, {"hud_widget_names", widget_names},
           {"hud_course_maps", course_maps}, {"hud_curves", curves}, {"hud_anchors", anchors},
-          {"hud_race_sprites", race_hud_sprites}, {"hud_race_names", race_hud_names}};
+          {"hud_race_sprites", race_hud_sprites}, {"hud_race_names", race_hud_names},
+          {"hud_two_player_sprites", two_player_sprites}, {"hud_two_player_names", two_player_names}};
 }
 
 HudLayoutPackage MakeHudLayoutPackage() {
@@ -413,6 +455,8 @@ HudLayoutPackage MakeHudLayoutPackage() {
   }
   p.widget_names = vk8test::NamedEntryBlock(groups);
   MakeElement(kHudRaceGroups, RaceGroupSprites, p.race_hud_sprites, p.race_hud_names);
+  MakeElement(kHudTwoPlayerGroups, TwoPlayerGroupSprites, p.two_player_sprites, p.two_player_names);
+  MakeElement(kHudPauseMenuGroups, PauseMenuSprites, p.pause_menu_sprites, p.pause_menu_names);
   MakeElement(kHudInfoGroups, InfoSprites, p.info_sprites, p.info_names);
   MakeElement(
       kHudCountPanelGroups, [](const HudRaceGroup& g) { return CountPanelSprites(g, true); }, p.map_a_sprites,

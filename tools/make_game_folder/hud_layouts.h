@@ -112,6 +112,31 @@ inline constexpr HudRaceGroup kHudCountPanelGroups[] = {{"count", 7, 1088, 34}};
 // warning, the unit picture and the option picture).
 inline constexpr HudRaceGroup kHudStatusGroups[] = {{"METER", 12, 40, 640}, {"METER2", 12, 1000, 640}};
 
+// The two-player race's main element (its per-player items, the race state's
+// view word 0): each player's place, lap and race board at the top left of
+// his half of the screen (the first player's the upper half), his badge in
+// the middle and his meter at the bottom left; the plates under the figures,
+// the start countdown in the middle, the lap panel and the two lap lines
+// (hidden plates their texts are drawn on) and the course map's markers
+// (the two cars) at the bottom right. Entry 0 is a spare that shows
+// nothing: the split view's lap panel steps its rows through the HUD's lap
+// line words, whose neighbours (the one-view race's status element words, 0
+// here) name entry 0.
+inline constexpr float kTwoPlayerHalf = 360;
+inline constexpr HudRaceGroup kHudTwoPlayerGroups[] = {
+    {"SPARE", 1, 0, 0},            {"PLATES", 2, 32, 34},    {"PLACE1", 4, 40, 40},    {"PLAP1", 2, 40, 66},
+    {"PTEXT1", 11, 40, 96},        {"BADGE1", 1, 616, 150},  {"METER", 12, 40, 300},   {"PLACE2", 4, 40, 400},
+    {"PLAP2", 2, 40, 426},         {"PTEXT2", 11, 40, 456},  {"BADGE2", 1, 616, 510},  {"METER2", 12, 40, 660},
+    {"LAPWORDS", 2, 40, 66},       {"COUNTDOWN", 4, 608, 330}, {"LAPPANEL", 8, 440, 114}, {"LPBASE", 1, 440, 114},
+    {"LAPLINE1", 1, 1000, 60},     {"LAPLINE2", 1, 1000, 420}, {"map", 1, 1112, 552},   {"markers", 16, 1112, 552},
+};
+
+// The race pause menu's element: its frame in the middle of the screen, the
+// cursor's highlight (a bar and the line the blink fades) on the first
+// option's row, and the two pulse pairs, which show nothing of their own.
+inline constexpr HudRaceGroup kHudPauseMenuGroups[] = {
+    {"PMFRAME", 1, 500, 250}, {"PMHIGHLIGHT", 2, 508, 300}, {"PMPULSE1", 2, 508, 300}, {"PMPULSE2", 2, 508, 300}};
+
 // The course code of the folder's course names ("cr_..."), the key of its
 // course map row, and the row's world span on the map's 128 texels: the
 // round course's road (radii 11 to 17 world units about the origin) lies
@@ -126,7 +151,8 @@ struct HudLayoutMember {
 struct HudLayoutPackage {
   std::vector<uint8_t> sprites, names, list_all, list_modes02, list_mode1, kinds, colours, rects, bars;
   std::vector<uint8_t> widget_sprites, widget_names, course_maps, curves, anchors;
-  std::vector<uint8_t> race_hud_sprites, race_hud_names;
+  std::vector<uint8_t> race_hud_sprites, race_hud_names, two_player_sprites, two_player_names;
+  std::vector<uint8_t> pause_menu_sprites, pause_menu_names;
   std::vector<uint8_t> info_sprites, info_names, map_a_sprites, map_a_names, map_b_sprites, map_b_names;
   std::vector<uint8_t> status_sprites, status_names;
   // The package's members, by name.

@@ -50,16 +50,22 @@ void AddRaceAssetMembers(std::vector<vk8test::ArchivePackage>& packages, const s
   // (atlas 3) in the course code's.
   PackageNamed(packages, std::string(kLoadNameTexts[game::kLoadN20]) + "_en").members.push_back({AssetName(20), AssetBytes(hud.list_modes02)});
   PackageNamed(packages, course_code).members.push_back({AssetName(192), AssetBytes(hud.list_mode1)});
-  // The two-player race's packages: its main element (the race HUD element)
+  // The two-player race's packages: its main element (the per-player items)
   // in the split-view package; the status element and its resource list
   // (atlas 1) in the versus package.
   auto& split = PackageNamed(packages, kLoadNameTexts[game::kLoadN18]).members;
-  split.push_back({AssetName(80), race_sprites});
-  split.push_back({AssetName(88), race_names});
+  split.push_back({AssetName(80), AssetBytes(hud.two_player_sprites)});
+  split.push_back({AssetName(88), AssetBytes(hud.two_player_names)});
   auto& versus = PackageNamed(packages, kLoadNameTexts[game::kLoadN17]).members;
   versus.push_back({AssetName(172), AssetBytes(hud.status_sprites)});
   versus.push_back({AssetName(180), AssetBytes(hud.status_names)});
   versus.push_back({AssetName(188), AssetBytes(hud.list_all)});
+  // The online race's packages: the pause menu's draw records, layout and
+  // resource list (atlas 1).
+  auto& online = PackageNamed(packages, kLoadNameTexts[game::kLoadN16]).members;
+  online.push_back({AssetName(96), AssetBytes(hud.pause_menu_sprites)});
+  online.push_back({AssetName(104), AssetBytes(hud.pause_menu_names)});
+  online.push_back({AssetName(112), AssetBytes(hud.list_all)});
   // The common package: the seven record tables.
   auto& common = PackageNamed(packages, kLoadNameTexts[game::kLoadN15]).members;
   const std::pair<uint32_t, const std::vector<uint8_t>*> tables[] = {

@@ -79,6 +79,12 @@ inline constexpr uint32_t kTitleAddressKnown = 0x04;
 // Writes the record of the console address (ConsoleNetAddress) at
 // `address`; the address is never pending here (unless a test holds it).
 uint32_t XNetGetTitleXnAddr(uint32_t address);
+// The IPv4 address (a.b.c.d as 0xaabbccdd) of the console whose 36-byte
+// network address record is at `xnaddr`, for the session whose 8-byte id is
+// at `session_id`, into the 32-bit word at `in_addr`. 0 on success;
+// kErrorInvalidParameter (nothing written) for a null pointer or a record
+// whose address is 0.
+uint32_t XNetXnAddrToInAddr(uint32_t xnaddr, uint32_t session_id, uint32_t in_addr);
 
 // socket(2, 2, protocol 0, 17 or 254): a handle, or kInvalidSocket.
 uint32_t socket(int32_t family, int32_t type, int32_t protocol);

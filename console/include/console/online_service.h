@@ -54,6 +54,19 @@ struct LeaderboardRow {
   std::vector<StatsColumnValue> columns;
 };
 
+// A hosted session as the search finds it: its id, its host's user id,
+// its slots, the members its host has joined (the host too), its 60-byte
+// information and its creation order.
+struct StoredSession {
+  uint64_t id = 0;
+  uint64_t host = 0;
+  uint32_t publicSlots = 0;
+  uint32_t privateSlots = 0;
+  uint32_t members = 0;
+  std::array<uint8_t, 60> info{};
+  int64_t serial = 0;
+};
+
 // One connection to a store file.
 class OnlineStore {
  public:
@@ -89,6 +102,15 @@ class OnlineStore {
   // one, in one transaction); the item's bytes, nullopt when it has none.
   bool PutItem(uint64_t owner, std::string_view path, std::span<const uint8_t> bytes);
   std::optional<std::vector<uint8_t>> Item(uint64_t owner, std::string_view path);
+  // Hosted sessions: made (or made again), their member count, removed
+  // with their registrants; every session, the newest first.
+  bool PutSession(const StoredSession& session);
+  bool SetSessionMembers(uint64_t id, uint32_t members);
+  bool DeleteSession(uint64_t id);
+  std::optional<std::vector<StoredSession>> Sessions();
+  // Registers the users for the session (those not registered yet) and
+  // gives every registrant so far, in registration order; one transaction.
+  std::optional<std::vector<uint64_t>> AddRegistrants(uint64_t id, std::span<const uint64_t> users);
   // Whether the last failed change failed because the store stayed busy.
   bool LastFailureWasBusy() const { return last_busy_; }
 
@@ -120,6 +142,13 @@ bool StoreStatsRow(uint32_t view, uint64_t xuid, int64_t rating, std::span<const
 std::optional<uint32_t> StoredLeaderboardSize(uint32_t view);
 std::optional<std::vector<LeaderboardRow>> StoredLeaderboardByRank(uint32_t view, uint32_t first, uint32_t count);
 std::optional<std::vector<LeaderboardRow>> StoredLeaderboardRowOf(uint32_t view, uint64_t xuid);
+// Hosted sessions and their registrants in the open store (false or
+// nullopt when none is open or the change failed).
+bool StoreHostedSession(const StoredSession& session);
+bool StoreSessionMembers(uint64_t id, uint32_t members);
+bool RemoveHostedSession(uint64_t id);
+std::optional<std::vector<StoredSession>> StoredHostedSessions();
+std::optional<std::vector<uint64_t>> StoreRegistrants(uint64_t id, std::span<const uint64_t> users);
 // Online storage items (console/online_storage.h), from any thread.
 bool StoreOnlineItem(uint64_t owner, std::string_view path, std::span<const uint8_t> bytes, bool* busy);
 std::optional<std::vector<uint8_t>> StoredOnlineItem(uint64_t owner, std::string_view path);

@@ -31,7 +31,12 @@ uint32_t ExtendedErrorOf(uint32_t status);
 
 // The extended error word of the request at `overlapped`: 0 while it runs
 // and after success, the failure code after a failure.
+// The request's extended error; with no request (0), that of the calling
+// thread's last call made without one.
 uint32_t XGetOverlappedExtendedError(uint32_t overlapped);
+// The status of a call made without a request, as the thread's last
+// extended error.
+void SetLastExtendedError(uint32_t status);
 
 // Marks the request at `overlapped` as running (status 997).
 void BeginOverlapped(uint32_t overlapped);

@@ -26,10 +26,12 @@ uint32_t ArcadeBlock0008(uint32_t machine) {
   return z.Exit(0x000C);
 }
 
-// JP 070Eh.
+// The end of the fill: RET (10 T-states). It returns, as its callers rely on:
+// HL past the bytes stored, B = 0, and A, C, DE and F unchanged. The record
+// set-up at 0x070E stays a routine of its own and is not run from here.
 uint32_t ArcadeBlock000C(uint32_t machine) {
   Z z(machine);
-  return z.Jp(0x070E);
+  return z.Ret();
 }
 
 // RST 10h, A = the byte at HL + A: ADD A,L; LD L,A; LD A,0; ADC A,H; LD H,A;

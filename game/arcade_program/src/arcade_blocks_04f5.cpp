@@ -3,8 +3,8 @@
 // and their ten calls (0x051C-0x056B), the command routines (0x0580, 0x0585,
 // 0x0593) and the state advance (0x058E), the table fetch of 0x05A5, the code
 // group of 0x05BF, the dispatchers on 0x4E03 and 0x4E04 with the credit,
-// start and play steps (0x05F3, 0x061B, 0x0674, 0x06A8), and the continuation
-// 0x070E of restart 08h's fill. Each block carries out its instructions (in
+// start and play steps (0x05F3, 0x061B, 0x0674, 0x06A8), and the record
+// set-up 0x070E/0x0716. Each block carries out its instructions (in
 // the comment beside each) in program order and hands back the next address.
 #include "arcade_blocks.h"
 #include "game/arcade_machine/arcade_machine.h"

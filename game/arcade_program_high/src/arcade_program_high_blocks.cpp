@@ -11,6 +11,7 @@ namespace {
 constexpr ArcadeBlockEntry kBlocks[] = {
     VK8_ARCADE_BLOCKS_220C(VK8_ARCADE_HIGH_BLOCK_ENTRY) VK8_ARCADE_BLOCKS_2297(VK8_ARCADE_HIGH_BLOCK_ENTRY)
         VK8_ARCADE_BLOCKS_230B(VK8_ARCADE_HIGH_BLOCK_ENTRY)
+        VK8_ARCADE_BLOCKS_2730(VK8_ARCADE_HIGH_BLOCK_ENTRY)
         VK8_ARCADE_BLOCKS_291E(VK8_ARCADE_HIGH_BLOCK_ENTRY)
         VK8_ARCADE_BLOCKS_29EA(VK8_ARCADE_HIGH_BLOCK_ENTRY)
         VK8_ARCADE_BLOCKS_2C44(VK8_ARCADE_HIGH_BLOCK_ENTRY)
@@ -23,7 +24,17 @@ constexpr ArcadeBlockEntry kBlocks[] = {
     ArcadeBlockAt<&ArcadeBlock1065, kArcadeSharedRetAddress>(0x2282),
     ArcadeBlockAt<&ArcadeBlock1065, kArcadeSharedRetAddress>(0x2289),
     ArcadeBlockAt<&ArcadeBlock1065, kArcadeSharedRetAddress>(0x22DA),
-    ArcadeBlockAt<&ArcadeBlock1065, kArcadeSharedRetAddress>(0x2305)};
+    ArcadeBlockAt<&ArcadeBlock1065, kArcadeSharedRetAddress>(0x2305),
+    // The target routines' return points: each is an entry of its set's
+    // tail (the vector word and the direction written, then return), whose
+    // seven bytes our image holds there too.
+    ArcadeBlockAt<&ArcadeBlock284E>(0x2751), ArcadeBlockAt<&ArcadeBlock284E>(0x2765),
+    ArcadeBlockAt<&ArcadeBlock2888>(0x2787), ArcadeBlockAt<&ArcadeBlock2888>(0x27A2),
+    ArcadeBlockAt<&ArcadeBlock27EA>(0x27C4), ArcadeBlockAt<&ArcadeBlock280C>(0x2834),
+    ArcadeBlockAt<&ArcadeBlock284E>(0x285E), ArcadeBlockAt<&ArcadeBlock2888>(0x2878),
+    ArcadeBlockAt<&ArcadeBlock27EA>(0x28A2), ArcadeBlockAt<&ArcadeBlock27EA>(0x28B2),
+    ArcadeBlockAt<&ArcadeBlock280C>(0x28CC), ArcadeBlockAt<&ArcadeBlock280C>(0x28DC),
+    ArcadeBlockAt<&ArcadeBlock28F7>(0x2917)};
 #undef VK8_ARCADE_HIGH_BLOCK_ENTRY
 
 }  // namespace

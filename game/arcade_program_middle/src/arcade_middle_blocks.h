@@ -8,6 +8,20 @@
 
 namespace game {
 
+// The cell marker, the countdown and tick, the status-byte chain end and the
+// pair conversion.
+#define VK8_ARCADE_BLOCKS_1235(X)                                                                   \
+  X(1235) X(123F) X(1265) X(1272) X(1277) X(1376) X(1398) X(13A7) X(13B1) X(13BB) X(13C5) X(13DD) \
+  X(13EE) X(140B) X(1415) X(141F) X(1490)
+
+// The record update, the base code and record code writer, the counter
+// tiers and the phase code selectors.
+#define VK8_ARCADE_BLOCKS_14FE(X)                                                                   \
+  X(14FE) X(151C) X(152E) X(153E) X(1548) X(154B) X(156C) X(1575) X(1581) X(158A) X(1596) X(159F) \
+  X(15AB) X(15B4) X(15B7) X(15BA) X(15BD) X(15E6) X(15F9) X(1601) X(1609) X(160B) X(162D) X(163E) \
+  X(1652) X(1663) X(168C) X(169A) X(16A3) X(16AC) X(16B1) X(16BF) X(16C8) X(16D1) X(16D6) X(16DF) \
+  X(16E1) X(16E7) X(16EF) X(16F7) X(1705) X(170B) X(1711) X(1719)
+
 // The look-ahead check and the four objects' step flips.
 #define VK8_ARCADE_BLOCKS_1ED0(X)                                                                   \
   X(1ED0) X(1EE3) X(1EED) X(1EFC) X(1EFE) X(1F07) X(1F14) X(1F25) X(1F2E) X(1F3B) X(1F4C) X(1F55) \
@@ -22,10 +36,14 @@ namespace game {
   X(2069) X(207E) X(2086) X(208C) X(20A1) X(20A9) X(20AF) X(20C9) X(20D1) X(20D7) X(20F4)
 
 #define VK8_DECLARE_ARCADE_MIDDLE_BLOCK(entry) uint32_t ArcadeBlock##entry(uint32_t machine);
+VK8_ARCADE_BLOCKS_1235(VK8_DECLARE_ARCADE_MIDDLE_BLOCK)
+VK8_ARCADE_BLOCKS_14FE(VK8_DECLARE_ARCADE_MIDDLE_BLOCK)
 VK8_ARCADE_BLOCKS_1ED0(VK8_DECLARE_ARCADE_MIDDLE_BLOCK)
 VK8_ARCADE_BLOCKS_2000(VK8_DECLARE_ARCADE_MIDDLE_BLOCK)
 VK8_ARCADE_BLOCKS_2069(VK8_DECLARE_ARCADE_MIDDLE_BLOCK)
 #undef VK8_DECLARE_ARCADE_MIDDLE_BLOCK
+// The first range's lone RET, which 0x141E shares.
+uint32_t ArcadeBlock1065(uint32_t machine);
 
 // LD A,(flag); AND A: Z when the flag byte is 0.
 inline void TestByteOf(ArcadeZ80<>& z, uint16_t flag) {

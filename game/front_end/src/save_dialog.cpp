@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 
+#include "console/user_services.h"
 #include "game/achievements/achievement_table.h"
 #include "game/audio_control/voice_lines.h"
 #include "game/controllers/controller_record.h"
@@ -139,6 +140,10 @@ uint32_t CheckMenuItemAction(uint32_t record, int32_t operation, int32_t slot) {
     default:  // 5, 20 and operations outside 2 to 22: nothing further
       return 1;
   }
+}
+
+uint32_t IsActiveUserOnLive() {
+  return Call<&GetPlayerSigninState>(kSystemServices, int32_t(SlotController(0))) == console::kSignedInOnline ? 1 : 0;
 }
 
 int32_t GetDialogListValueA(uint32_t record) { return ListWord(record, 2); }

@@ -35,33 +35,20 @@ namespace game {
 
 namespace {
 
-StandInOnce g_movie_note;
 StandInOnce g_screen_class_note;
-
-void NoteMovieCall(const char* what) { g_movie_note.Log("Screens", "{}: the status screen is not built yet ([save-dialog]); it keeps nothing", what); }
 
 // The flows' slots of the screen base class (pages, texts, finish, lists):
 // the screens' own routines, not built.
 uint32_t ScreenBaseRoutine(uint32_t) {
-  g_screen_class_note.Log("Screens", "screen class routines that no built screen gives keep nothing (the title's and the loading screen's, their status screen, are not built yet: [save-dialog])");
+  g_screen_class_note.Log("Screens", "screen class routines that no built screen gives keep nothing");
   return 0;
 }
 // The base class's per-frame operations: nothing to do, 0.
 uint32_t ScreenBaseAnswersZero(uint32_t) { return 0; }
 
-// The title's and the loading screen's PostDrawUpdate: their panel flag
-// reports the result.
-uint32_t PanelPostDrawUpdate(uint32_t screen) {
-  static StandInOnce said;
-  said.Log("Screens", "title and loading screens: their status screen is not built yet ([save-dialog]); the panel flag ends them");
-  if (Load<uint8_t>(screen + kScreenPanelFlag) != 0) GuestRef<ScreenObject>(screen)->resultReady = 1;
-  return 0;
-}
-
 constexpr ClassSlot kScreenBaseSlot = MakeClassSlot<&ScreenBaseRoutine>();
 constexpr ClassSlot kScreenZeroSlot = MakeClassSlot<&ScreenBaseAnswersZero>();
 constexpr ClassSlot kScreenDestroySlot = MakeClassSlot<&DestroyScreenObject>();
-constexpr ClassSlot kPanelPostDrawSlot = MakeClassSlot<&PanelPostDrawUpdate>();
 constexpr ClassSlot kElementBaseSlot = MakeClassSlot<&DeleteElementBase>();
 constexpr ClassSlot kSoundCommandSlot = MakeClassSlot<&OnMovieSoundCommand>();
 
@@ -75,13 +62,19 @@ constexpr std::array<ClassSlot, kScreenSlotCount> kScreenBaseSlots = [] {
   slots[kScreenLeaveEndSlot] = kScreenZeroSlot;
   return slots;
 }();
-constexpr std::array<ClassSlot, kScreenSlotCount> kPanelScreenSlots = [] {
+// The status screen's class: its texts slot loads it, its finish slot
+// unloads it, its PreDrawUpdate runs the per-frame step (before the draw, so
+// that the reveal step it sets holds for this frame's texts).
+constexpr std::array<ClassSlot, kScreenSlotCount> kStatusScreenSlots = [] {
   auto slots = kScreenBaseSlots;
-  slots[kScreenPostDrawUpdateSlot] = kPanelPostDrawSlot;
+  slots[kScreenTextsSlot] = MakeClassSlot<&LoadStatusScreen>();
+  slots[kScreenFinishSlot] = MakeClassSlot<&UnloadStatusScreen>();
+  slots[kScreenPreDrawUpdateSlot] = MakeClassSlot<&UpdateStatusScreen>();
+  slots[kScreenPostDrawUpdateSlot] = MakeClassSlot<&EndStatusScreenWithoutMovie>();
   return slots;
 }();
 
-// The base class, the panel class, the element base class.
+// The base class, the status screen class, the element base class.
 uint32_t ClassTableRoom() {
   static const uint32_t room = rex::memory::AllocateGuestData(4 * (2 * kScreenSlotCount + 4));
   return room;
@@ -149,7 +142,7 @@ constexpr int32_t kScreenTextureListLimit = 1024;
 }  // namespace
 
 uint32_t ScreenBaseClassTable() { return ClassTableRoom(); }
-uint32_t PanelScreenClassTable() { return ClassTableRoom() + 4 * kScreenSlotCount; }
+uint32_t StatusScreenClassTable() { return ClassTableRoom() + 4 * kScreenSlotCount; }
 uint32_t ElementBaseClassTable() { return ClassTableRoom() + 8 * kScreenSlotCount; }
 uint32_t FrontEndFrameCounter() { return FrameWords(); }
 uint32_t LastFrameRandom() { return FrameWords() + 4; }
@@ -294,15 +287,10 @@ void UnloadScreenMovieParts(const ScreenMovieClass& c, const ScreenMovieParts& p
   ReleaseUiMovieHandle(parts.handle);
 }
 
-void UpdateScreenMovieFlags(uint32_t, uint32_t) { NoteMovieCall("movie flags"); }
-void ApplyStateByteToScreen(uint32_t, uint32_t) { NoteMovieCall("sign-in state"); }
-
-
-
-
 void WriteScreenObjectClassTables() {
   WriteClassTable(ScreenBaseClassTable(), kScreenBaseSlots);
-  WriteClassTable(PanelScreenClassTable(), kPanelScreenSlots);
+  WriteClassTable(StatusScreenClassTable(), kStatusScreenSlots);
+  WriteStatusScreenClassTables();
   WriteClassTable(ElementBaseClassTable(), {&kElementBaseSlot, 1});
   WriteFrontEndUtilityClassTables();
   WriteMessageScreenClassTables();
@@ -318,7 +306,7 @@ void RegisterScreenObjectRoutines(rex::FunctionTableBuilder& builder) {
   RegisterMessageScreenRoutines(builder);
   RegisterSelectionScreenRoutines(builder);
   RegisterItemInfoScreenRoutines(builder);
-  RegisterClassTable(builder, {&kPanelPostDrawSlot, 1});
+  RegisterClassTable(builder, kStatusScreenSlots);
   RegisterClassTable(builder, {&kElementBaseSlot, 1});
   RegisterClassTable(builder, {&kSoundCommandSlot, 1});
   RegisterClassTable(builder, ScreenListenerBaseSlots());

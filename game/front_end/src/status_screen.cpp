@@ -1,5 +1,7 @@
 #include "game/front_end/status_screen.h"
 
+#include <array>
+
 #include "game/controllers/controller_record.h"
 #include "game/data_tables/data_tables.h"
 #include "game/draw2d/font_system.h"
@@ -7,6 +9,7 @@
 #include "game/front_end/record_tables.h"
 #include "game/front_end/screen_object.h"
 #include "game/front_end/screen_records.h"
+#include "game/front_end/screen_text.h"
 #include "game/front_end/settings_defaults.h"
 #include "game/front_end/unlock_evaluation.h"
 #include "game/game_flow/game_state.h"
@@ -18,6 +21,8 @@
 #include "game/save_data/storage_task.h"
 #include "game/session_transport/session_transport.h"
 #include "game/support/class_table.h"
+#include "game/support/log.h"
+#include "game/support/once_flag.h"
 #include "game/support/stand_in.h"
 #include "game/system_services/system_services.h"
 #include "game/ui_movie_player/movie_control.h"
@@ -55,6 +60,13 @@ constexpr ClassSlot kStatusScreenCalls[] = {
     MakeClassSlot<&SetLocalPlayerState>(),    MakeClassSlot<&EvaluateUnlocks>(),
 };
 
+constexpr std::array<ClassSlot, kListenerSlotCount> kStatusListenerSlots = [] {
+  auto slots = ScreenListenerBaseSlots();
+  slots[kListenerExportSlot] = MakeClassSlot<&StatusScreenExportFlag>();
+  slots[kListenerValueSlot] = MakeClassSlot<&StatusScreenGetFlag>();
+  slots[kListenerDrawTextSlot] = MakeClassSlot<&StatusScreenDrawText>();
+  return slots;
+}();
 
 StatusScreen& StatusAt(uint32_t screen) { return *GuestRef<StatusScreen>(screen); }
 uint32_t StatusHandleOf(uint32_t screen) { return screen + uint32_t(offsetof(StatusScreen, handle)); }
@@ -65,6 +77,13 @@ void ShowStatusPanelLabel(uint32_t screen, StatusPanelName label) {
   CallThroughTable<&GotoNamedObjectLabel>(StatusHandleOf(screen), StatusPanelNameAddress(StatusPanelChild),
                                           StatusPanelNameAddress(label), 0u);
   CallThroughTable<&PlayNamedObject>(StatusHandleOf(screen), StatusPanelNameAddress(StatusPanelChild), 0u);
+}
+
+// The panel flag as the listener answers it: in the sign-in kind only once
+// the sequence has finished.
+uint32_t FlagAnswer(const StatusScreen& s) {
+  if (s.statusKind == kStatusKindSignIn) return s.sequenceStep == 0 && s.panelFlag != 0 ? 1 : 0;
+  return s.panelFlag;
 }
 
 ScreenMovieParts StatusParts(uint32_t screen) {
@@ -376,9 +395,7 @@ void ShowRandomTip(uint32_t screen) {
 uint32_t StatusScreenGetFlag(uint32_t listener) {
   const uint32_t owner = StatusOwnerOf(listener);
   if (owner == 0) return 0;
-  const StatusScreen& s = StatusAt(owner);
-  if (s.statusKind == kStatusKindSignIn) return s.sequenceStep == 0 && s.panelFlag != 0 ? 1 : 0;
-  return s.panelFlag;
+  return FlagAnswer(StatusAt(owner));
 }
 
 void StatusScreenExportFlag(uint32_t listener, uint32_t variableName) {
@@ -386,6 +403,30 @@ void StatusScreenExportFlag(uint32_t listener, uint32_t variableName) {
   if (owner == 0) return;
   CallGuest(kMovieSetIntVariableAddress, StatusHandleOf(owner), variableName, int32_t(StatusAt(owner).panelFlag));
 }
+
+uint32_t StatusScreenListenerClass() {
+  static const uint32_t table = rex::memory::AllocateGuestData(4 * kListenerSlotCount);
+  return table;
+}
+
+void ConstructStatusScreen(uint32_t screen) {
+  ConstructScreenWithMovie(screen, StatusParts(screen), StatusScreenListenerClass());
+  StatusAt(screen).base.classTable = StatusScreenClassTable();
+  StatusAt(screen).statusText = -1;
+}
+
+uint32_t EndStatusScreenWithoutMovie(uint32_t screen) {
+  StatusScreen& s = StatusAt(screen);
+  if (s.handle.player != 0) return 0;
+  static OnceFlag said;
+  if (said.First()) {
+    if (auto* log = CoreLogger()) log->warn("[ui] a status screen without its movie ends on its panel flag");
+  }
+  if (FlagAnswer(s) != 0) s.base.resultReady = 1;
+  return 0;
+}
+
+void WriteStatusScreenClassTables() { WriteClassTable(StatusScreenListenerClass(), kStatusListenerSlots); }
 
 void WriteStatusScreenImageData() {
   Store<float>(kStatusRevealNormal, 2.0f);
@@ -397,6 +438,9 @@ void WriteStatusScreenImageData() {
   }
 }
 
-void RegisterStatusScreenRoutines(rex::FunctionTableBuilder& builder) { RegisterClassTable(builder, kStatusScreenCalls); }
+void RegisterStatusScreenRoutines(rex::FunctionTableBuilder& builder) {
+  RegisterClassTable(builder, kStatusScreenCalls);
+  RegisterClassTable(builder, kStatusListenerSlots);
+}
 
 }  // namespace game

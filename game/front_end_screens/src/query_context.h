@@ -51,8 +51,6 @@ uint32_t HostScreen(uint32_t host);
 // array; gives the neutral value back.
 int32_t NoteOutside(int32_t neutral);
 
-// The active user is signed in to the network service.
-bool IsActiveUserOnLive();
 // The save driver's entry word of a prompt record and its entry count.
 int32_t GetSaveDriverEntryWord(uint32_t record);
 int32_t GetSaveDriverEntryCount(uint32_t record);

@@ -97,7 +97,7 @@ int32_t SigninCheck(const QueryContext& q) {
     }
   }
   s.listCategory = q.p.selectedCategory;
-  const bool on_live = IsActiveUserOnLive();
+  const bool on_live = IsActiveUserOnLive() != 0;
   if (on_live) {
     s.answer10 = 1;
   } else {
@@ -342,8 +342,6 @@ uint32_t QueryContext::CursorEntry64(bool with_page) const {
   if (!paged) return ScreenListEntry64(screen, false, row);
   return ScreenListEntry64(screen, true, (with_page ? kPageEntries * Word(kListPage) : 0) + row - 1);
 }
-
-bool IsActiveUserOnLive() { return Outside<&QueryActiveUserSignin>(kSystemServices) >= 0; }
 
 int32_t GetSaveDriverEntryWord(uint32_t) {
   // The built save driver has no table of 20-byte entries after its slot

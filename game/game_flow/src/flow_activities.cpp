@@ -15,6 +15,7 @@
 #include "game/support/once_flag.h"
 #include "game/front_end/screen_text.h"
 #include "game/front_end/settings_defaults.h"
+#include "game/front_end/status_screen.h"
 #include "game/game_flow/flow_screens.h"
 #include "game/game_flow/game_state.h"
 #include "game/game_flow/screen_tasks.h"
@@ -119,7 +120,8 @@ constexpr ClassSlot kExitSlots[] = {MakeClassSlot<&ExitFrontEndActivity>(), Make
 
 // The invitation's shared steps: the invited user on the first controller
 // (a different user clears the sign-in companion word), then the loading
-// screen takes the user's sign-in state.
+// screen starts its sign-in sequence for the user (the flow's
+// ApplyStateByteToScreen: the status screen's BeginStatusSequence).
 bool TakeInvitedUser(bool reset_records) {
   SystemServices& system = *GuestRef<SystemServices>(kSystemServices);
   if (system.invitePending != 1) return false;
@@ -137,7 +139,7 @@ bool TakeInvitedUser(bool reset_records) {
     ApplyOptionSettings(kProgressBlock);
     Store<uint32_t>(kProgressBlock + kProgressInviteClearedOffset, 0);
   }
-  ApplyStateByteToScreen(LoadingActivityObject() + offsetof(LoadingActivity, screen), 1);
+  BeginStatusSequence(LoadingActivityObject() + offsetof(LoadingActivity, screen), 1);
   return true;
 }
 
@@ -309,7 +311,7 @@ uint32_t FinishFrontEndActivity(uint32_t activity) {
 uint32_t SetLoadingTexts(uint32_t activity) {
   // A new loading screen has loaded nothing yet: the done byte of an
   // earlier one would end it at once.
-  GuestRef<LoadingActivity>(activity)->loadingDone = 0;
+  GuestRef<LoadingActivity>(activity)->screen.panelFlag = 0;
   const uint32_t movie = GetPackageMember(LoadingTextPackage(), Name(kLoadingMovieMemberName));
   const uint32_t texts = GetPackageMember(LoadingTextPackage(), Name(kLoadingTextsMemberName));
   const uint32_t screen = activity + offsetof(LoadingActivity, screen);
@@ -317,8 +319,11 @@ uint32_t SetLoadingTexts(uint32_t activity) {
   return 0;
 }
 
+// The flow's refresh of the screen's movie flags (UpdateScreenMovieFlags) is
+// the status screen's ShowRandomTip: the screen, not loaded yet, takes the
+// tip kind and shows a tip when it loads.
 uint32_t SetLoadingMovieFlags(uint32_t activity, uint32_t flags) {
-  if (flags != 0) UpdateScreenMovieFlags(activity + offsetof(LoadingActivity, screen), flags);
+  if (flags != 0) ShowRandomTip(activity + offsetof(LoadingActivity, screen));
   return 0;
 }
 
@@ -443,10 +448,7 @@ void ConstructFrontEndActivity() {
   const uint32_t object = FrontEndActivityObject();
   FrontEndActivity& a = *GuestRef<FrontEndActivity>(object);
   a.head.classTable = ClassTableAddress(kFrontEndClass);
-  InitScreenObject(object + offsetof(FrontEndActivity, screen));
-  GuestRef<ScreenObject>(object + offsetof(FrontEndActivity, screen))->classTable = PanelScreenClassTable();
-  InitUiMovieHandle(object + offsetof(FrontEndActivity, element));
-  a.elementClass = ElementBaseClassTable();
+  ConstructStatusScreen(object + offsetof(FrontEndActivity, screen));
   MarkPackageFree(FrontEndTextPackage());
   MarkPackageFree(RegionPackage());
   console::atexit(kExitSlots[0].address());
@@ -456,10 +458,7 @@ void ConstructLoadingActivity() {
   const uint32_t object = LoadingActivityObject();
   LoadingActivity& a = *GuestRef<LoadingActivity>(object);
   a.head.classTable = ClassTableAddress(kLoadingClass);
-  InitScreenObject(object + offsetof(LoadingActivity, screen));
-  GuestRef<ScreenObject>(object + offsetof(LoadingActivity, screen))->classTable = PanelScreenClassTable();
-  InitUiMovieHandle(object + offsetof(LoadingActivity, element));
-  a.elementClass = ElementBaseClassTable();
+  ConstructStatusScreen(object + offsetof(LoadingActivity, screen));
   a.head.state = 0;
   a.head.request = 0;
   a.head.done = 0;
@@ -478,14 +477,14 @@ void ConstructMessageActivity() {
 
 void DestroyFrontEndActivity(uint32_t activity) {
   FrontEndActivity& a = *GuestRef<FrontEndActivity>(activity);
-  a.elementClass = ElementBaseClassTable();
+  a.screen.listener.classTable = ElementBaseClassTable();
   ResetScreenObjectBase(activity + offsetof(FrontEndActivity, screen));
   a.head.classTable = ClassTableAddress(kActivityBaseClass);
 }
 
 void DestroyLoadingActivity(uint32_t activity) {
   LoadingActivity& a = *GuestRef<LoadingActivity>(activity);
-  a.elementClass = ElementBaseClassTable();
+  a.screen.listener.classTable = ElementBaseClassTable();
   ResetScreenObjectBase(activity + offsetof(LoadingActivity, screen));
   a.head.classTable = ClassTableAddress(kActivityBaseClass);
 }

@@ -69,8 +69,8 @@ constexpr uint32_t kRegisterCountdownFrames = 6;
 constexpr int32_t kScreenSetLoaded = 3;
 // Activity words: the front-end activity's screen finish byte, the loading
 // activity's loading-done byte and its screen's result word.
-constexpr uint32_t kFrontEndScreenFinish = offsetof(FrontEndActivity, screen) + kScreenPanelFlag;
-constexpr uint32_t kLoadingScreenResult = offsetof(LoadingActivity, screen) + 260;
+constexpr uint32_t kFrontEndScreenFinish = offsetof(FrontEndActivity, screen.panelFlag);
+constexpr uint32_t kLoadingScreenResult = offsetof(LoadingActivity, screen.onlineReady);
 // The selection record's words.
 constexpr uint32_t kSelectionFirstWord = 0;
 constexpr uint32_t kSelectionKindWord = 4;
@@ -179,7 +179,7 @@ bool ScreenTaskWait(uint32_t mode, int32_t selector, bool loading_done) {
     return false;
   }
   if (ScreenTasksBusy(kGameStateObjectAddress) != 0) return false;
-  if (loading_done) GuestRef<LoadingActivity>(LoadingActivityObject())->loadingDone = 1;
+  if (loading_done) LetLoadingActivityFinish(LoadingActivityObject());
   Post(mode, kFrontEndDone);
   return true;
 }
@@ -414,7 +414,7 @@ uint32_t StartFrontEndLoading(uint32_t mode, int32_t) {
 }
 
 uint32_t FinishFrontEndLoading(uint32_t mode, int32_t) {
-  if (Activity(ScreenSetObject()).state == kScreenSetLoaded) GuestRef<LoadingActivity>(LoadingActivityObject())->loadingDone = 1;
+  if (Activity(ScreenSetObject()).state == kScreenSetLoaded) LetLoadingActivityFinish(LoadingActivityObject());
   FinishLoadingIfIdle(mode);
   return 0;
 }

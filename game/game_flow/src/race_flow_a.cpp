@@ -401,7 +401,7 @@ void race_flow::StartRaceLoadTasksWith(uint32_t mode, int32_t selector, bool mar
     return;
   }
   if (ScreenTasksBusy(kGameStateObjectAddress) == 0) {
-    if (mark_loading_done) GuestRef<LoadingActivity>(LoadingActivityObject())->loadingDone = 1;
+    if (mark_loading_done) LetLoadingActivityFinish(LoadingActivityObject());
     Post(mode, kRaceEventContinue);
   }
 }

@@ -202,6 +202,7 @@ uint32_t RaceFlowCClassTable() {
 
 void ConstructRaceFlowC() {
   ConstructRaceFlowObject(RaceFlowCObject(), RaceFlowCClassTable(), FlowEntryTableAddress(3), FlowScriptAddress(3), kHandlers);
+  Store<uint8_t>(kOnlineFlagAddress, 0);
 }
 
 uint32_t UpdateRaceFlowC(uint32_t mode) {
@@ -250,7 +251,7 @@ void UpdateOnlineRacePanel(uint32_t mode) {
     if ((FirstPad().pressed & kPanelButton) != 0 && StopAllowed(controller) && RaceType() != 4) SetLeaveFlag(mode, 1);
     return;
   }
-  const int32_t answer = UpdateRacePauseMenu(kRacePauseMenu);
+  const int32_t answer = CallGuest<int32_t>(kUpdateRacePauseMenuAddress, kRacePauseMenu);
   Store<int32_t>(mode + kRaceFlowCLeaveModeOffset, answer);
   if (answer == 1) {
     SetLeaveFlag(mode, 0);
@@ -260,7 +261,7 @@ void UpdateOnlineRacePanel(uint32_t mode) {
     SetScreenSetSelector(answer == 2 ? ScreenOfRaceType(7, 9) : ScreenOfRaceType(8, 10));
     Post(mode, kRaceCEventLeave);
   }
-  DrawRacePauseMenu(kRacePauseMenu);
+  CallGuest(kDrawRacePauseMenuAddress, kRacePauseMenu);
 }
 
 void ServiceOnlineManager() {
@@ -276,6 +277,8 @@ void BindNamedEntries(uint32_t object) {
 }
 
 uint32_t ResetRaceFlowC(uint32_t mode, int32_t) {
+  // The online race runs: the session's upkeep runs from now on.
+  Store<uint8_t>(kOnlineFlagAddress, 1);
   Store<uint32_t>(mode + kRaceFlowCControllerOffset, 0);
   Store<uint8_t>(mode + kRaceFlowCConnectionLostOffset, 0);
   return 0;
@@ -313,7 +316,7 @@ uint32_t WaitOnlineRaceStart(uint32_t mode, int32_t) {
 }
 
 uint32_t MarkLoadingDone(uint32_t, int32_t) {
-  GuestRef<LoadingActivity>(LoadingActivityObject())->loadingDone = 1;
+  LetLoadingActivityFinish(LoadingActivityObject());
   return 0;
 }
 
@@ -321,7 +324,7 @@ uint32_t ShowOnlineRace(uint32_t, int32_t) {
   Game().waitCallback = 0;
   Store<uint8_t>(RaceDisplaySwitchAddress(), 1);
   // UpdateHudIndicator: the panel's reset.
-  ResetRacePauseMenu(kRacePauseMenu);
+  CallGuest(kResetRacePauseMenuAddress, kRacePauseMenu);
   return 0;
 }
 
@@ -377,7 +380,7 @@ uint32_t ClearLeaveFlag(uint32_t mode, int32_t) {
 
 uint32_t EndOnlineRace(uint32_t mode, int32_t) {
   ResetFullScreenView();
-  ReleaseRacePauseMenu(kRacePauseMenu);
+  CallGuest(kReleaseRacePauseMenuAddress, kRacePauseMenu);
   const uint32_t controller = HeldController(mode);
   if (controller != 0) {
     FinishController(controller);
@@ -396,7 +399,7 @@ uint32_t EndOnlineRace(uint32_t mode, int32_t) {
 uint32_t FinishOnlineRace(uint32_t mode, int32_t) {
   PollStream();
   ResetFullScreenView();
-  ReleaseRacePauseMenu(kRacePauseMenu);
+  CallGuest(kReleaseRacePauseMenuAddress, kRacePauseMenu);
   if (const uint32_t controller = HeldController(mode); controller != 0) {
     FinishController(controller);
     SetRenderViewState();

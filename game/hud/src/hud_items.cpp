@@ -10,6 +10,12 @@ namespace game {
 
 namespace {
 
+using hud::BindConsecutive;
+using hud::CreateItem;
+using hud::Find;
+using hud::FreeMember;
+using hud::NewItem;
+
 // Race state words the items read: the cars in player order are the
 // manager's word +780, their count the second car count.
 constexpr uint32_t kCarTableWord = offsetof(RaceState, managerWord780);
@@ -35,31 +41,6 @@ const PlayerHudRecord* FirstPlayer() {
   return state != 0 ? &RaceStateAt(state).players[0] : nullptr;
 }
 
-// operator new of the item, its class table, the member; then the bind
-// through the class's slot 0 (skipped for a failed allocation: there is no
-// class table to call through).
-uint32_t NewItem(uint32_t hud, uint32_t size, uint32_t table, uint32_t member) {
-  const uint32_t item = console::OperatorNew(size);
-  if (item != 0) {
-    Store<uint32_t>(item + 4, 0);
-    Store<uint32_t>(item, table);
-  }
-  Store<uint32_t>(hud + member, item);
-  return item;
-}
-uint32_t CreateItem(uint32_t hud, uint32_t size, uint32_t table, uint32_t member) {
-  const uint32_t item = NewItem(hud, size, table, member);
-  if (item != 0) CallGuest(VirtualRoutine(item, kWidgetAttachSlot), item, HudMainElement(hud));
-  return item;
-}
-
-// operator delete of the member (no destructor), then 0.
-void FreeMember(uint32_t hud, uint32_t member) {
-  const uint32_t item = Load<uint32_t>(hud + member);
-  if (item == 0) return;
-  console::OperatorDelete(item);
-  Store<uint32_t>(hud + member, 0);
-}
 // The same after storing the class's own table (its destructor).
 void DestroyMember(uint32_t hud, uint32_t member, uint32_t table) {
   const uint32_t item = Load<uint32_t>(hud + member);
@@ -67,13 +48,6 @@ void DestroyMember(uint32_t hud, uint32_t member, uint32_t table) {
   Store<uint32_t>(item, table);
   console::OperatorDelete(item);
   Store<uint32_t>(hud + member, 0);
-}
-
-int32_t Find(uint32_t item, uint32_t name) { return FindElementEntryByName(Load<uint32_t>(item + 4), name); }
-// `count` consecutive indexes from the entry of `name`, from item word `word`.
-void BindConsecutive(uint32_t item, uint32_t word, uint32_t name, int32_t count) {
-  const int32_t e = Find(item, name);
-  for (int32_t k = 0; k < count; ++k) Store<int32_t>(item + word + 4 * uint32_t(k), int32_t(uint32_t(e) + uint32_t(k)));
 }
 
 #define HUD_MEMBER(field) uint32_t(offsetof(RaceHudBase, field))

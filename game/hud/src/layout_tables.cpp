@@ -1,4 +1,5 @@
 #include "game/hud/layout_tables.h"
+#include "game/hud/race_pause_menu.h"
 
 #include "game/hud/lap_panel.h"
 #include "game/hud/race_hud_base.h"
@@ -173,6 +174,7 @@ void RegisterHudRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(kLoadCourseMapTransformForAddress, &rex::GuestAdapter<&LoadCourseMapTransformFor>);
   builder.Add(kLoadHudTextureListAddress, &rex::GuestAdapter<&LoadHudTextureList>);
   RegisterRaceHudBaseRoutines(builder);
+  RegisterRacePauseMenuRoutines(builder);
   RegisterLapPanelRoutines(builder);
 }
 

@@ -12,28 +12,16 @@ namespace game {
 
 namespace {
 
-// The texture group of the screen elements' textures.
-constexpr uint32_t kHudTextureGroup = 5;
+using hud::kHudTextureGroup;
+using hud::kMapBWord;
 // The markers read the cars' positions (x and z) and headings; the player
 // car's lap counter enables the second marker once it is 0 or more. The race
-// state's marked car is the second car shown on the map; its word +1944
-// chooses map B.
-constexpr uint32_t kMapBWord = offsetof(RaceState, hudSetupWords[6]);
+// state's marked car is the second car shown on the map.
 constexpr int32_t kPlayerMarkerStyle = 0;
 constexpr int32_t kSecondMarkerStyle = 3;
 constexpr int32_t kReferenceMarkerStyle = 5;
 // The reference car is shown on the lap race HUD's map while its course
 // solve is not held.
-// The view flag word and its bits of the course map A draw and the HUD draw.
-constexpr uint32_t kViewFlagMapA = 0x20000;
-constexpr uint32_t kViewFlagHud = 0x80000;
-
-bool HudPaused() {
-  const uint32_t game = Load<uint32_t>(kGameObjectPointer);
-  if (game == 0) return false;
-  const GameObject& g = *GuestRef<GameObject>(game);
-  return g.pauseFlagA != 0 || g.pauseFlagB != 0;
-}
 
 const RaceCar& MarkerCar(uint32_t car) { return *GuestRef<RaceCar>(car); }
 uint32_t StateWord(uint32_t state, uint32_t offset) { return state != 0 ? Load<uint32_t>(state + offset) : 0; }
@@ -50,12 +38,7 @@ int32_t ResetRaceHudOfKind(uint32_t hud, RaceHudKind kind) {
   const uint32_t state = hud::HudRaceState();
   h->viewedIndex = 0;
   h->viewedCar = state != 0 ? uint32_t(RaceStateAt(state).players[0].car) : 0;
-  ResetHudClock(hud + uint32_t(offsetof(RaceHudBase, clock)));
-  const uint32_t fade = hud + uint32_t(offsetof(RaceHudBase, fade));
-  InitElementColourState(fade);
-  StartFadeOverlay(fade, kHudFadeLength);
-  StartHudFadeIn(hud);
-  CallGuest(VirtualRoutine(hud, kRaceHudSetUpSlot), hud);
+  hud::BeginRaceHudReset(hud);
   SetUpRaceInfoElement(hud);
   CreateRaceInfoItem(hud);
   CreateHudItemA(hud);
@@ -83,7 +66,7 @@ int32_t ResetRaceHudOfKind(uint32_t hud, RaceHudKind kind) {
 }
 
 int32_t UpdateRaceHudOfKind(uint32_t hud, RaceHudKind kind) {
-  if (HudPaused()) return 0;
+  if (GamePausedByEitherByte()) return 0;
   UpdateHudClock(hud + uint32_t(offsetof(RaceHudBase, clock)));
   StepFadeOverlay(hud + uint32_t(offsetof(RaceHudBase, fade)));
   UpdateHudFadeIn(hud);
@@ -180,24 +163,11 @@ int32_t LayOutPositionRaceHud(uint32_t hud) { return LayOutMarkers(hud, RaceHudK
 int32_t LayOutLapRaceHud(uint32_t hud) { return LayOutMarkers(hud, RaceHudKind::kLap); }
 
 void DrawLapRaceHud(uint32_t hud) {
-  const uint32_t state = hud::HudRaceState();
-  auto elements = [hud] {
-    SpriteGroupDrawStub(HudMainElement(hud));
-    DrawGaugeLayout(hud);
-    DrawRaceHudLapPanel(hud);
-  };
-  if (state == 0 || RaceStateAt(state).presetRun == 0) {
-    elements();
-  } else if (Load<uint8_t>(kRaceInfoPanelByte) != 0) {
-    DrawRaceInfo(hud);
-  } else if (StateWord(state, kMapBWord) != 0) {
-    DrawCourseMapB(hud);
-  } else if ((Load<uint32_t>(kViewSetupFlags) & kViewFlagMapA) != 0) {
-    DrawCourseMapA(hud);
-  } else if ((Load<uint32_t>(kViewSetupFlags) & kViewFlagHud) != 0) {
-    elements();
-  }
-  DrawElementIfVisible(hud + uint32_t(offsetof(RaceHudBase, fade)));
+  hud::DrawRaceHudOfView(hud, [](uint32_t h) {
+    SpriteGroupDrawStub(HudMainElement(h));
+    DrawGaugeLayout(h);
+    DrawRaceHudLapPanel(h);
+  });
 }
 
 }  // namespace game

@@ -37,13 +37,6 @@ void PlayCue(RaceCommentary& c, int32_t cue, int32_t player) {
   c.played[cue][player] = 1;
 }
 
-bool Paused() {
-  const uint32_t game = Load<uint32_t>(kGameObjectPointer);
-  if (game == 0) return false;
-  const GameObject& g = *GuestRef<GameObject>(game);
-  return g.pauseFlagA != 0 || g.pauseFlagB != 0;
-}
-
 int32_t PlayersInPlay() { return S().header.raceKind == kGameModeTwoPlayers ? 2 : 1; }
 
 // The course intro cue of a course index (0 to 29).
@@ -178,7 +171,7 @@ void ResetRaceCommentary(uint32_t commentary) {
 // ---- Frame step ----------------------------------------------------------------------
 
 int32_t UpdateRaceCommentary(uint32_t commentary, int32_t mode) {
-  if (Paused()) return 0;
+  if (GamePausedByEitherByte()) return 0;
   // Without its record the race gets no cue (the reset logged it).
   if (commentary == 0 || Object(commentary)->record == 0 || State() == 0) return 1;
   if (mode == 0) {

@@ -1,5 +1,6 @@
 #include "console/heap.h"
 #include "game/hud/race_hud_base.h"
+#include "game/hud/two_player_race_hud.h"
 #include "game/support/class_table.h"
 #include "game/support/stand_in.h"
 #include "hud_internal.h"
@@ -71,7 +72,7 @@ uint32_t CreateRaceHudObject(uint32_t race_kind) {
 }
 
 uint32_t UnbuiltRaceHudSlot(uint32_t) {
-  g_unbuilt_hud_note.Log("Race HUD", "the two-player and online race HUD classes are not built yet ([hud-online-pause]): they show nothing");
+  g_unbuilt_hud_note.Log("Race HUD", "the online race HUD class is not built yet ([hud-online-pause]): it shows nothing");
   return 0;
 }
 
@@ -84,9 +85,9 @@ void WriteRaceHudDerivedClassTables() {
   for (uint32_t s = 0; s < kRaceHudClassSlots; ++s) {
     Store<uint32_t>(kPositionRaceHudClassTable + 4 * s, position[s]);
     Store<uint32_t>(kLapRaceHudClassTable + 4 * s, lap[s]);
-    Store<uint32_t>(kTwoPlayerRaceHudClassTable + 4 * s, kUnbuiltHudSlot.address());
     Store<uint32_t>(kOnlineRaceHudClassTable + 4 * s, kUnbuiltHudSlot.address());
   }
+  WritePlayerItemClassTables();
 }
 
 void RegisterRaceHudClassRoutines(rex::FunctionTableBuilder& builder) {
@@ -107,6 +108,7 @@ void RegisterRaceHudClassRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(kDrawCourseMapBAddress, &rex::GuestAdapter<&DrawCourseMapB>);
   builder.Add(kDrawRaceHudLapPanelAddress, &rex::GuestAdapter<&DrawRaceHudLapPanel>);
   builder.Add(kReleasePositionRaceHudAddress, &rex::GuestAdapter<&ReleasePositionRaceHud>);
+  RegisterTwoPlayerRaceHudRoutines(builder);
 }
 
 }  // namespace game

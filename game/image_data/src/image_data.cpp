@@ -82,18 +82,26 @@
 #include "game/scene/movie_text_layers.h"
 #include "game/scene/texture_registry.h"
 #include "game/scene/ui_movie.h"
+#include "game/scene_objects/billboards.h"
+#include "game/scene_objects/crossfade_models.h"
+#include "game/scene_objects/effect_emitters.h"
+#include "game/scene_objects/flash_fields.h"
 #include "game/scene_objects/path_models.h"
 #include "game/scene_objects/placed_models.h"
 #include "game/scene_objects/scene_definitions.h"
 #include "game/scene_objects/scene_layer.h"
 #include "game/scene_objects/scene_movie.h"
 #include "game/scene_objects/scene_records.h"
+#include "game/scene_objects/scene_type_constants.h"
+#include "game/scene_objects/spinning_props.h"
 #include "game/scene_objects/stamped_positions.h"
 #include "game/screen_elements/screen_elements_data.h"
 #include "game/screen_elements/hud_widgets.h"
 #include "game/hud/lap_panel.h"
 #include "game/hud/layout_tables.h"
 #include "game/hud/race_hud_base.h"
+#include "game/hud/two_player_race_hud.h"
+#include "game/hud/race_pause_menu.h"
 #include "game/hud/race_commentary.h"
 #include "game/sound/sound_data.h"
 #include "game/audio_control/sound_facade.h"
@@ -163,9 +171,10 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteKeyTrackSetClassTable,
     &WriteMovieTextLayerClassTables, &WriteOnlineManagerClassTable, &WriteSessionTransportClassTables, &WriteDraw2dPointers,
     &WriteSceneDefinitionClassTables, &WriteSceneLayerClassTables, &WriteStampedPositionClassTables,
-    &WritePlacedModelClassTables, &WritePathModelClassTables, &WriteSceneMovieClassTables, &WritePartAnimatorClassTables,
+    &WritePlacedModelClassTables, &WritePathModelClassTables, &WriteBillboardClassTables, &WriteSpinningPropClassTables,
+    &WriteFlashFieldClassTables, &WriteEffectEmitterClassTables, &WriteCrossfadeModelClassTables, &WriteSceneMovieClassTables, &WritePartAnimatorClassTables,
     &WriteStreamCoderClassTable,
-    &WriteRaceHudClassTables,
+    &WriteRaceHudClassTables, &WriteRacePauseMenuClass,
     &WriteEffectRequestHandlers, &WriteMediaPlatformData, &WriteMovieStreamData, &WriteStreamClockTables, &WriteMovieSoundData,
     &WriteScriptValueClassTables, &WriteUiScriptClassTables,
     &WriteMovieHostClassTables, &WriteMovieStageTables, &WriteDisplayObjectTableClassTable, &WriteUiMoviePlayerTables,
@@ -258,6 +267,9 @@ constexpr StandIn kStandIns[] = {
     {&WriteHudWidgetTables, kWidgetTablesFirst, kWidgetTablesEnd},
     {&WriteRowHeight, kRowHeight, kRowHeight + 4},
     {&WriteRaceHudNames, kRaceHudNamesFirst, kRaceHudNamesEnd},
+    {&WritePlayerItemNames, kPlayerItemNamesFirst, kPlayerItemNamesEnd},
+    // The pause menu's texture ids, phase steps and limits are written with its texts' rows.
+    {&WriteRacePauseMenuImageData, kPauseMenuTextsFirst, kPauseMenuTextsEnd},
     {&WriteHudClockConstants, kHudClockConstantsFirst, kHudClockConstantsEnd},
     {&WriteHudTextureIdTables, kHudTextureIdsFirst, kHudTextureIdsEnd},
     {&WriteCountdownConstants, kCountdownConstantsFirst, kCountdownConstantsEnd},
@@ -295,6 +307,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteSceneObjectConstants, kSceneObjectConstants, kSceneObjectConstantsEnd},
     {&WriteStampedPositionImageData, ReporterEntryMap, kStampedImageDataEnd},
     {&WriteFlipbookImageData, kFlipbookPhaseStep, kFlipbookImageDataEnd},
+    {&WriteSceneTypeImageData, kPropDurationUnit, kSceneTypeImageDataEnd},
     {&WritePartAnimatorImageData, kPartAnimatorImageDataFirst, kPartAnimatorImageDataEnd},
     {&WriteStreamCodeImageData, kStreamCodeTable, kStreamCodeTablesEnd},
     {&WriteViewNodeImageData, kViewNodeImageDataFirst, kViewNodeImageDataEnd},

@@ -9,6 +9,7 @@
 #include "console/online_stats.h"
 #include "console/status.h"
 #include "console/user_services.h"
+#include "console/xconfig.h"
 #include "console/xuser.h"
 #include "game/support/stack_frame.h"
 #include "game/system_services/system_services.h"
@@ -387,6 +388,6 @@ void LiveSessionExitRoutine() { CloseLiveSession(kGlobalLiveSession); }
 
 void StatsWriteParamsInitialiser() { ResetStatsWriteParams(kGlobalStatsWriteParams); }
 
-int32_t OnlineCodeWord() { return 0; }
+int32_t OnlineCodeWord() { return int32_t(console::XGetGameRegion()); }
 
 }  // namespace game

@@ -8,6 +8,7 @@
 #include "console/overlapped.h"
 #include "console/status.h"
 #include "game/online_manager/online_manager.h"
+#include "game/session_transport/session_handlers.h"
 #include "game/online_manager/online_manager_object.h"
 #include "game/session_transport/session_transport.h"
 #include "game/support/log.h"
@@ -355,6 +356,7 @@ int32_t UpdateOnlineState(uint32_t manager) {
     b.state = kOffline;
     return 0;
   }
+  StepSessionUpkeep(t);
   if (b.state == kInSession) {
     if (StepSessionTransport(t) == kTransportFailed) b.state = kEndingCStart;
     switch (PollSessionOutcome(t)) {

@@ -46,6 +46,8 @@ constexpr int32_t kNoRecord = 0x7FFFFFFF;
 constexpr int32_t kDefaultLap = 1799295;
 
 constexpr int32_t kEventStateIgnored = 3;
+// A packed sample's largest value (two bits).
+constexpr int32_t kSampleMaximum = 3;
 constexpr int32_t kSampleDelay = 10;
 // The HUD slot object's frame at which car 2 is withdrawn.
 constexpr uint32_t kSlotWithdrawFrame = 2104;
@@ -303,8 +305,9 @@ void SetUpRecordRows(uint32_t record, int32_t n) {
     }
     return;
   }
+  const int32_t columns = std::clamp(n, 0, int32_t(kSplitTableSplits));
   for (uint32_t row = 0; row < 3; ++row) {
-    for (int32_t i = 0; i < n; ++i) b.recordSplits[row][i] = Setup(record).targetTimes[3 * row + i];
+    for (int32_t i = 0; i < columns; ++i) b.recordSplits[row][i] = Setup(record).targetTimes[3 * row + i];
   }
 }
 
@@ -384,7 +387,7 @@ void SetUpRaceModeD(uint32_t mode, uint32_t record) {
   SetUpSplitTables(1);
   const int32_t n = b.splitCount;
   const int32_t columns = std::clamp(n, 0, int32_t(kSplitTableSplits));
-  if (presetRun == 0) SetUpRecordRows(record, columns);
+  if (presetRun == 0) SetUpRecordRows(record, n);
   m.slotActive[0] = 1;
   if (TwoPlayers(m)) m.slotActive[1] = 1;
   const float carValue = m.car1 != 0 ? float(int32_t(CarOf(m.car1).body.progress)) : 0.0f;
@@ -427,7 +430,10 @@ int32_t StepRaceModeD(uint32_t mode) {
     r = CallGuest<int32_t>(Load<uint32_t>(kRaceDPhaseTable + 4 * uint32_t(phase)), mode);
   }
   m.base.frame = m.base.frame + 1;
-  if (m.base.frame == m.stopFrame && m.statsPending == 0) r = 1;
+  // The end frame, or the first frame after it in which no statistics write
+  // is pending: a write still pending at the end frame does not hold the
+  // race until a button is pressed.
+  if (m.stopFrame >= 0 && m.base.frame >= m.stopFrame && m.statsPending == 0) r = 1;
   if (m.base.frame == m.base.musicFrame) m.base.musicWord = m.base.musicChangeAllowed = 1;
   if (m.base.frame == m.base.overlayRequestFrame) m.base.overlayRequest = 1;
   // Car 2 leaves at the frame its HUD slot object names.
@@ -612,16 +618,29 @@ void FillRaceStatsRecord(uint32_t mode, uint32_t record) {
   const RaceModeD& m = RaceModeDAt(mode);
   const RaceState& s = State();
   const int32_t n = SplitCount();
+  // The lap times from the lap-end column of player 1's split table (two or
+  // three splits a lap). A lap not completed (its end -1, so in a run of
+  // fewer than three laps) and the laps after it keep 0, rather than a
+  // negative difference.
   if (n == 2 || n == 3) {
     const int32_t end = n - 1;
     const RaceStateBuffer& b = Buffer();
-    Store<int32_t>(record + 20, b.splitTables[0][0][end]);
-    Store<int32_t>(record + 28, b.splitTables[0][1][end] - b.splitTables[0][0][end]);
-    Store<int32_t>(record + 36, b.splitTables[0][2][end] - b.splitTables[0][1][end]);
+    int32_t previous = 0;
+    for (uint32_t lap = 0; lap < 3; ++lap) {
+      const int32_t at = b.splitTables[0][lap][end];
+      if (at < 0) break;
+      Store<int32_t>(record + 20 + 8 * lap, at - previous);
+      previous = at;
+    }
   }
   for (uint32_t lap = 0; lap < 3; ++lap) {
     int32_t packed = 0;
-    for (int32_t k = 0; k < 5; ++k) packed += int32_t(uint32_t(int32_t(m.samples[lap][k])) << (2 * k));
+    // Two bits a sample: a value outside 0..3 is held to that range so that
+    // it cannot spill into its neighbour's bits.
+    for (int32_t k = 0; k < 5; ++k) {
+      const int32_t sample = std::clamp(int32_t(m.samples[lap][k]), 0, kSampleMaximum);
+      packed += int32_t(uint32_t(sample) << (2 * k));
+    }
     Store<int32_t>(record + 24 + 8 * lap, packed);
   }
   const int32_t entry = Load<int32_t>(mode + offsetof(RaceMode, settings) + kSettingsStatsEntry);

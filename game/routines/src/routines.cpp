@@ -39,12 +39,18 @@
 #include "game/render_queue/render_thread.h"
 #include "game/save_data/save_data.h"
 #include "game/scene/texture_registry.h"
+#include "game/scene_objects/billboards.h"
+#include "game/scene_objects/crossfade_models.h"
+#include "game/scene_objects/effect_emitters.h"
+#include "game/scene_objects/flash_fields.h"
 #include "game/scene_objects/path_models.h"
 #include "game/scene_objects/placed_models.h"
 #include "game/scene_objects/scene_definitions.h"
 #include "game/scene_objects/scene_layer.h"
 #include "game/scene_objects/scene_movie.h"
 #include "game/scene_objects/scene_records.h"
+#include "game/scene_objects/scene_type_constants.h"
+#include "game/scene_objects/spinning_props.h"
 #include "game/scene_objects/stamped_positions.h"
 #include "game/hud/coded_streams.h"
 #include "game/hud/layout_tables.h"
@@ -108,6 +114,11 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterStampedPositionRoutines(builder);
   RegisterPlacedModelRoutines(builder);
   RegisterPathModelRoutines(builder);
+  RegisterBillboardRoutines(builder);
+  RegisterSpinningPropRoutines(builder);
+  RegisterFlashFieldRoutines(builder);
+  RegisterEffectEmitterRoutines(builder);
+  RegisterCrossfadeModelRoutines(builder);
   RegisterSceneMovieRoutines(builder);
   RegisterMpegVideoRoutines(builder);
   RegisterVideoDecoderRoutines(builder);

@@ -33,12 +33,6 @@ constexpr uint32_t kTriggeredPublished = offsetof(TriggeredFlipbookInstance, pub
 constexpr uint32_t kTriggeredFrames = offsetof(TriggeredFlipbookInstance, frames);
 constexpr uint32_t kTriggeredState = offsetof(TriggeredFlipbookInstance, state);
 
-void WriteIdentity(uint32_t m) {
-  for (uint32_t i = 0; i < 16; ++i) {
-    Store<float>(m + 4 * i, i % 5 == 0 ? Load<float>(kImageOne) : Load<float>(kImageZero));
-  }
-}
-
 // The back frame word gets the frame, then the index naming it is published.
 void PublishFrame(uint32_t instance, uint32_t published_at, uint32_t frames_at, int32_t frame) {
   const int32_t published = LoadGuestWord(instance + published_at, std::memory_order_relaxed);
@@ -103,7 +97,7 @@ void TranslateMatrixXYZ(uint32_t out, uint32_t in, float x, float y, float z) { 
 
 void ModelPlacementMatrix(uint32_t out, uint32_t record) {
   auto r = PlacedRecord(record);
-  WriteIdentity(out);
+  WriteIdentityMatrix(out);
   GuestStackFrame stack;
   const uint32_t v = stack.Allocate(16);
   if ((r->fieldBits & kRecordScaleBit) != 0) {
@@ -157,7 +151,7 @@ uint32_t DrawYawFacingModel(uint32_t definition, uint32_t draw_value, uint32_t c
   auto r = PlacedRecord(record);
   GuestStackFrame stack;
   const uint32_t m = stack.Allocate(sizeof(Matrix4x4));
-  WriteIdentity(m);
+  WriteIdentityMatrix(m);
   if ((r->fieldBits & kRecordScaleBit) != 0) {
     const uint32_t s = stack.Allocate(16);
     GetRecordScale(s, record);

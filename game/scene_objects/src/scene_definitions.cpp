@@ -2,11 +2,17 @@
 
 #include <algorithm>
 
+#include "game/game_flow/game_flow.h"
+#include "game/scene_objects/billboards.h"
+#include "game/scene_objects/crossfade_models.h"
+#include "game/scene_objects/effect_emitters.h"
+#include "game/scene_objects/flash_fields.h"
 #include "game/scene_objects/path_models.h"
 #include "game/scene_objects/placed_models.h"
 #include "game/scene_objects/scene_id_table.h"
 #include "game/scene_objects/scene_movie.h"
 #include "game/scene_objects/scene_records.h"
+#include "game/scene_objects/spinning_props.h"
 #include "game/scene_objects/stamped_positions.h"
 #include "game/math/math_data.h"
 #include "game/support/class_table.h"
@@ -42,11 +48,18 @@ constexpr DefinitionClass kBaseDefinitionClass = {sizeof(SceneDefinition), &Cons
 DefinitionClass DefinitionClassOf(uint16_t code) {
   switch (code) {
     case 0: return {sizeof(StaticModelDefinition), &ConstructStaticModelDefinition};
+    case 1: return {sizeof(BillboardDefinition), &ConstructBillboardDefinition};
     case 2: return {sizeof(YawFacingModelDefinition), &ConstructYawFacingModelDefinition};
     case 5: return {sizeof(FlipbookModelDefinition), &ConstructFlipbookModelDefinition};
     case 7: return {sizeof(PositionReporterDefinition), &ConstructPositionReporterDefinition};
     case 10: return {sizeof(PathModelDefinition), &ConstructPathModelDefinition};
+    case 16: return {sizeof(SpinningPropDefinition), &ConstructSpinningPropDefinition};
+    case 18: return {sizeof(FlashFieldDefinition), &ConstructFlashFieldDefinition};
+    case 19: return {sizeof(FadingBillboardDefinition), &ConstructFadingBillboardDefinition};
+    case 23: return {sizeof(CrossfadeModelDefinition), &ConstructCrossfadeModelDefinition};
+    case 32: return {sizeof(EffectPointDefinition), &ConstructEffectPointDefinition};
     case 34: return {sizeof(TriggeredFlipbookDefinition), &ConstructTriggeredFlipbookDefinition};
+    case 35: return {sizeof(DirectedEffectEmitterDefinition), &ConstructDirectedEffectEmitterDefinition};
     case 36: return {sizeof(MovieTriggerDefinition), &ConstructMovieTriggerDefinition};
     default: return kBaseDefinitionClass;
   }
@@ -72,6 +85,35 @@ template <> struct InstanceClass<10> {
   static void Construct(uint32_t instance) { ConstructPathModelInstance(instance); }
   static void Destroy(uint32_t instance) { DestroyPathModelInstance(instance); }
   static void Reset(uint32_t instance, uint32_t environment) { ResetPathModelInstance(instance, environment); }
+};
+
+template <> struct InstanceClass<16> {
+  static constexpr uint32_t kBytes = sizeof(SpinningPropInstance);
+  static void Construct(uint32_t instance) { ConstructSpinningPropInstance(instance); }
+  static void Destroy(uint32_t instance) { DestroySpinningPropInstance(instance); }
+  static void Reset(uint32_t instance, uint32_t environment) { ResetSpinningPropInstance(instance, environment); }
+};
+
+template <> struct InstanceClass<18> {
+  static constexpr uint32_t kBytes = sizeof(FlashFieldInstance);
+  static void Construct(uint32_t instance) { ConstructFlashFieldInstance(instance); }
+  static void Destroy(uint32_t instance) { DestroyFlashFieldInstance(instance); }
+  static void Reset(uint32_t instance, uint32_t environment) { ResetFlashFieldInstance(instance, environment); }
+};
+
+// Types 32 and 35 reset by clearing the activation count (word 8).
+template <> struct InstanceClass<32> {
+  static constexpr uint32_t kBytes = sizeof(EffectPointInstance);
+  static void Construct(uint32_t instance) { ConstructEffectPointInstance(instance); }
+  static void Destroy(uint32_t instance) { DestroyEffectPointInstance(instance); }
+  static void Reset(uint32_t instance, uint32_t) { ClearObjectWord8(instance); }
+};
+
+template <> struct InstanceClass<35> {
+  static constexpr uint32_t kBytes = sizeof(DirectedEffectEmitterInstance);
+  static void Construct(uint32_t instance) { ConstructDirectedEffectEmitterInstance(instance); }
+  static void Destroy(uint32_t instance) { DestroyDirectedEffectEmitterInstance(instance); }
+  static void Reset(uint32_t instance, uint32_t) { ClearObjectWord8(instance); }
 };
 
 template <> struct InstanceClass<5> {

@@ -1,6 +1,7 @@
 #include "game/scene_objects/scene_object_set.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -10,7 +11,11 @@
 
 #include "console/heap.h"
 #include "game/cameras/view_frustum.h"
+#include "game/scene_objects/billboards.h"
+#include "game/scene_objects/effect_emitters.h"
+#include "game/scene_objects/flash_fields.h"
 #include "game/scene_objects/path_models.h"
+#include "game/scene_objects/spinning_props.h"
 #include "game/scene/scene_nodes.h"
 #include "game/scene_objects/scene_definitions.h"
 #include "game/scene_objects/scene_helpers.h"
@@ -53,6 +58,43 @@ int32_t FieldWord(uint32_t record, uint32_t bit) {
   return at != 0 ? Load<int32_t>(at) : 0;
 }
 
+uint32_t RecordFieldCount(uint32_t record, uint32_t mask) {
+  return (GuestRef<SceneRecord>(record)->fieldBits & mask) >> std::countr_zero(mask);
+}
+
+// What types 16, 18, 19 and 35 read without a check of their own: "" when
+// the record has it.
+std::string CheckSceneTypeFields(uint32_t record) {
+  switch (GuestRef<SceneRecord>(record)->type) {
+    case 16: {
+      const uint32_t w = RecordFieldCount(record, kPropDurationField);
+      if (w == 0) return "no segment durations";
+      for (uint32_t i = 0; i < w; ++i) {
+        const uint32_t at = FindRecordField(record, kPropDurationField, int32_t(i));
+        if (at == 0 || Load<int32_t>(at) < 1) {
+          return "segment duration " + std::to_string(i) + " (1 or more)";
+        }
+      }
+      return "";
+    }
+    case 18: {
+      if (RecordFieldCount(record, kFlashParameterField) < 4) return "flash parameters (4)";
+      const int32_t n = FieldWord(record, kFlashParameterField);
+      if (n < 0 || n > kFlashMaxPoints) return "flash point count " + std::to_string(n) + " (0 to 4096)";
+      return "";
+    }
+    case 19:
+      if (RecordFieldCount(record, kBillboardKeyTimeField) < RecordFieldCount(record, kBillboardKeyValueField)) {
+        return "fewer key times than key levels";
+      }
+      return "";
+    case 35:
+      if (RecordFieldCount(record, kEmitterParameterField) < uint32_t(kEmitterParameterCount)) return "emitter parameters (7)";
+      return "";
+    default: return "";
+  }
+}
+
 }  // namespace
 
 bool CheckSceneDescription(uint32_t description, int32_t cycle_length) {
@@ -83,6 +125,7 @@ bool CheckSceneDescription(uint32_t description, int32_t cycle_length) {
     if (type == 10 && FindRecordField(record, kFollowerKindField, 0) == 0) {
       return Refuse(description, at + ": follower kind");
     }
+    if (const std::string fault = CheckSceneTypeFields(record); !fault.empty()) return Refuse(description, at + ": " + fault);
     if (type == 34) {
       if (!frames || FieldWord(record, kFrameCountBit) < 2) return Refuse(description, at + ": frame count (2 or more)");
       if (FindRecordField(record, kKeyTimeBit, 0) == 0) return Refuse(description, at + ": key time");

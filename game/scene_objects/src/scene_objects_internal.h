@@ -9,6 +9,7 @@
 #include <spdlog/spdlog.h>
 
 #include "console/heap.h"
+#include "game/math/math_data.h"
 #include "game/support/guest.h"
 #include "game/support/log.h"
 
@@ -41,6 +42,11 @@ inline bool CompareExchangeGuestWord(uint32_t address, int32_t expected, int32_t
   uint32_t raw = rex::ByteSwap(uint32_t(expected));
   return GuestWordRef(address).compare_exchange_strong(raw, rex::ByteSwap(uint32_t(desired)),
                                                        std::memory_order_acq_rel);
+}
+
+// The identity of O and Z, the image's one and zero, at m.
+inline void WriteIdentityMatrix(uint32_t m) {
+  for (uint32_t i = 0; i < 16; ++i) Store<float>(m + 4 * i, i % 5 == 0 ? Load<float>(kImageOne) : Load<float>(kImageZero));
 }
 
 inline void FreeIfSet(rex::be<uint32_t>& field) {

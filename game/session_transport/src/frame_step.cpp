@@ -33,6 +33,7 @@ struct DropLog {
   std::mutex mutex;
   SenderLog<DatagramFault> logged;
   DroppedSessionDatagrams counts;
+  DispatchedSessionMessages dispatched;
 };
 DropLog& Drops() {
   static DropLog drops;
@@ -172,7 +173,13 @@ DroppedSessionDatagrams DroppedSessionDatagramCounts() {
 void ResetDroppedSessionDatagrams() {
   std::lock_guard<std::mutex> lock(Drops().mutex);
   Drops().counts = {};
+  Drops().dispatched = {};
   Drops().logged.Clear();
+}
+
+DispatchedSessionMessages DispatchedSessionMessageCounts() {
+  std::lock_guard<std::mutex> lock(Drops().mutex);
+  return Drops().dispatched;
 }
 
 int32_t MeasureFrameTime(uint32_t transport) {
@@ -199,7 +206,12 @@ uint32_t DispatchReceivedMessage(uint32_t transport, uint32_t message, uint32_t 
   if (t.reliableChannel != 0 && FilterReliableMessage(t.reliableChannel, message, source, 0) != 0) return 1;
   LogReceivedMessage(transport, message);
   const uint32_t network = PeerNetworkOf(transport);
-  switch (Load<uint8_t>(message + 2)) {
+  const uint8_t type = Load<uint8_t>(message + 2);
+  {
+    std::lock_guard<std::mutex> lock(Drops().mutex);
+    ++Drops().dispatched.byType[type];
+  }
+  switch (type) {
     case kMessageTypeJoinRequest: HandleJoinRequest(transport, message, source); break;
     case kMessageTypeMemberAnnouncement: HandleMemberAnnouncement(transport, message, source); break;
     case kMessageTypeHeartbeat: HandleMessageType3(transport, message, source); break;

@@ -75,13 +75,22 @@ void RefusePeerMessage(uint32_t source, PeerRefusal why, uint8_t type) {
   static const char* const kTexts[] = {"not from the session's host", "not from an admitted peer",
                                        "its descriptor is not that of a session member at its address",
                                        "not from the acknowledged message's destination",
-                                       "its descriptor is not that of its sender's own record"};
+                                       "its descriptor is not that of its sender's own record",
+                                       "not from this console itself",
+                                       "not from the console the join request went to, or not while joining",
+                                       "the member list is full", "it names user id 0",
+                                       "the host starts its session itself"};
   switch (why) {
     case Refusal::kNotFromHost: ++g_refused.notFromHost; break;
     case Refusal::kNotAdmitted: ++g_refused.notAdmitted; break;
     case Refusal::kNotAMember: ++g_refused.notAMember; break;
     case Refusal::kNotFromDestination: ++g_refused.notFromDestination; break;
     case Refusal::kNotItsRecord: ++g_refused.notItsRecord; break;
+    case Refusal::kNotFromOwnConsole: ++g_refused.notFromOwnConsole; break;
+    case Refusal::kNotFromJoinTarget: ++g_refused.notFromJoinTarget; break;
+    case Refusal::kMemberListFull: ++g_refused.memberListFull; break;
+    case Refusal::kNoUserId: ++g_refused.noUserId; break;
+    case Refusal::kStartToHost: ++g_refused.startToHost; break;
   }
   if (!Refusals().First(source, why)) return;
   char address[16];

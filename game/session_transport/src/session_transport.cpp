@@ -35,8 +35,6 @@ constexpr std::array<ClassSlot, 3> kSlots = {MakeClassSlot<&DeleteSessionTranspo
 constexpr std::array<ClassSlot, 1> kBaseSlots = {MakeClassSlot<&DeleteTransportBase>()};
 constexpr std::array<ClassSlot, 1> kListenerSlots = {MakeClassSlot<&OnMemberNotification>()};
 
-StandInOnce g_join_note;
-
 bool SameName(const SessionMember& m, const be<uint16_t>* name) {
   for (uint32_t i = 0; i < kMemberNameUnits; ++i) {
     if (uint16_t(m.name[i]) != uint16_t(name[i])) return false;
@@ -179,20 +177,6 @@ void OnMemberNotification(uint32_t listener, uint32_t notification) {
   SessionEventValue(event_colour::kYellow, "peer %s (%016llX) left: announcing its departure", name,
                     static_cast<unsigned long long>(userId));
   BroadcastDeparture(transport, userId);
-}
-
-void RequestSessionStart(uint32_t transport) {
-  SessionTransport& t = SessionTransportAt(transport);
-  if (t.hosting != 0 && (t.startPhase < 2 || t.startPhase > 5)) t.startPhase = 2;
-}
-
-uint32_t GetSessionStartStatus(uint32_t transport) { return SessionTransportAt(transport).startStatus; }
-
-void JoinSessionByInfo(uint32_t transport, uint32_t info, uint32_t) {
-  g_join_note.Log("Session transport", "joining a session is not built yet ([session-membership]): no join request is sent");
-  SessionTransport& t = SessionTransportAt(transport);
-  std::memcpy(t.sessionInformation, GuestToHost(info), sizeof(t.sessionInformation));
-  t.hosting = 0;
 }
 
 void DrawTransportDiagnostics(uint32_t transport) {

@@ -26,7 +26,7 @@ namespace {
 constexpr uint32_t kNameBufferSize = 16;
 constexpr uint32_t kNetworkAddressSize = 36;
 
-SessionTransport& T(uint32_t transport) { return SessionTransportAt(transport); }
+SessionTransport& OpenedT(uint32_t transport) { return SessionTransportAt(transport); }
 uint32_t RequestOf(uint32_t transport) { return transport + offsetof(SessionTransport, request); }
 
 void ClearMemberList(SessionTransport& t) { t.membersEnd = uint32_t(t.membersBegin); }
@@ -41,12 +41,12 @@ void ReleaseSessionHandle(SessionTransport& t) {
   t.sessionHandle = -1;
 }
 
-const PeerRecord& LocalPeer(uint32_t transport) { return T(transport).peerNetwork.table.records[0]; }
+const PeerRecord& LocalPeer(uint32_t transport) { return OpenedT(transport).peerNetwork.table.records[0]; }
 
 }  // namespace
 
 void OpenSessionTransport(uint32_t transport) {
-  SessionTransport& t = T(transport);
+  SessionTransport& t = OpenedT(transport);
   OpenOnlineSocket(t.socketRecord);
   ResetPeerNetwork(PeerNetworkOf(transport), t.socketRecord, transport);
   // A buffer of an earlier session is released, not dropped.
@@ -82,7 +82,7 @@ void OpenSessionTransport(uint32_t transport) {
 }
 
 uint32_t ResetSessionPhase(uint32_t transport) {
-  SessionTransport& t = T(transport);
+  SessionTransport& t = OpenedT(transport);
   t.stopWord = 0;
   t.startPhase = 0;
   t.heartbeatRoundTick = console::GetTickCount();
@@ -90,7 +90,7 @@ uint32_t ResetSessionPhase(uint32_t transport) {
 }
 
 void ReadLocalUserIdentity(uint32_t transport) {
-  SessionTransport& t = T(transport);
+  SessionTransport& t = OpenedT(transport);
   const uint32_t user = uint32_t(int32_t(t.activeUser));
   const uint32_t idResult =
       console::XUserGetXUID(user, transport + offsetof(SessionTransport, localMember) + offsetof(SessionMember, userId));
@@ -121,7 +121,7 @@ void ReadTitleAddress(uint32_t transport) {
       break;
     }
   }
-  std::memcpy(T(transport).localMember.networkAddress, GuestToHost(buffer), kNetworkAddressSize);
+  std::memcpy(OpenedT(transport).localMember.networkAddress, GuestToHost(buffer), kNetworkAddressSize);
 }
 
 uint32_t PollSessionOutcome(uint32_t transport) {
@@ -139,7 +139,7 @@ uint32_t PollSessionOutcome(uint32_t transport) {
 }
 
 void CloseSessionTransport(uint32_t transport) {
-  SessionTransport& t = T(transport);
+  SessionTransport& t = OpenedT(transport);
   if (t.deleteState == kDeletePending) {
     PollSessionDelete(transport);
     return;
@@ -170,7 +170,7 @@ void CloseSessionTransport(uint32_t transport) {
 }
 
 uint32_t PollSessionDelete(uint32_t transport) {
-  SessionTransport& t = T(transport);
+  SessionTransport& t = OpenedT(transport);
   if (t.deleteState == kDeletePending) {
     if (t.request.status == console::kErrorIoPending) return kDeletePending;
     const uint32_t error = console::XGetOverlappedExtendedError(RequestOf(transport));

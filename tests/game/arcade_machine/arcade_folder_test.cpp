@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <set>
 #include <string>
 #include <string_view>
@@ -41,8 +42,9 @@ class ArcadeFolderTest : public vk8test::ArcadeFixture {
 };
 
 // The folder as it is: the reset block runs (DI, I = 0x3F) and the
-// start-up has its blocks (no restart at 0x230B); the first interrupt's
-// routine is the stand-in at 0x3000, which leads to the run-time set-up.
+// start-up from 0x230B has its blocks; the first interrupt's routine is the
+// stand-in at 0x3000, which leads to the run-time set-up, whose fills
+// return from the restart 0x08 instead of running into the record set-up.
 TEST_F(ArcadeFolderTest, TheStartUpRunsFromTheReset) {
   vk8test::LogCapture log;
   game::ArcadeMachineStart(0, 0, 1);
@@ -50,18 +52,16 @@ TEST_F(ArcadeFolderTest, TheStartUpRunsFromTheReset) {
   EXPECT_FALSE(log.Contains("no block at 0x230B"));
   EXPECT_FALSE(log.Contains("no block at 0x0000"));
   EXPECT_FALSE(log.Contains("no block at 0x3000"));
+  EXPECT_FALSE(log.Contains("no block at 0x0814")) << "the restart 0x08 returns instead of setting up a record";
   EXPECT_TRUE(log.Contains("[stand-in] arcade 0x3000: the checks, their result screen and the switch display are not "
                            "built: vector byte 0xFC, then the run-time set-up"));
 }
 
-// With the restart 0x08 ending at its fill (its continuation at 0x000C, the
-// first range's record set-up, runs into routines not built yet, so it is a
-// lone RET here), the run reaches the main loop: the captured frame shows
+// The run reaches the main loop: the captured frame shows
 // the cleared screen (tile 0x40, colour 0: black) with the title in yellow
 // on row 10 from column 7 and the top line on row 1 from column 8 in
 // palettes 2 and 3 (ink yellow and white); silence is streamed.
 TEST_F(ArcadeFolderTest, TheMainLoopDrawsTheTitleOnTheClearedScreen) {
-  Ret(0x000C);
   game::ArcadeMachineStart(0, 0, 1);
   // Four updates from the reset: the cold start, the run-time set-up, and
   // the first interrupts' attract set-up, whose requests the main loop
@@ -193,6 +193,50 @@ TEST_F(ArcadeFolderTest, TheStateTablesNameEntriesWithBlocks) {
   for (const uint16_t at : gamefolder::kArcadeRetContinuations) EXPECT_EQ(word(at) & 0xFF, 0xC9) << std::hex << at;
   EXPECT_EQ(word(0x09C4), 0x033E);
   EXPECT_EQ(word(0x095C), 0x0421);
+  // Each set's tail and the return points that share it hold its seven bytes.
+  for (const auto& [at, entry] : game::kArcadeTargetReturns) {
+    for (const uint16_t pc : {at, entry}) {
+      SCOPED_TRACE(testing::Message() << std::hex << pc);
+      const auto tail = std::find_if(game::kArcadeTargetTails.begin(), game::kArcadeTargetTails.end(),
+                                     [entry](const game::ArcadeTargetTail& t) { return t.entry == entry; });
+      ASSERT_NE(tail, game::kArcadeTargetTails.end());
+      EXPECT_EQ(game::ArcadeReadByte(machine, pc), 0x22);
+      EXPECT_EQ(word(pc + 1u), tail->vector);
+      EXPECT_EQ(game::ArcadeReadByte(machine, pc + 3u), 0x32);
+      EXPECT_EQ(word(pc + 4u), tail->direction);
+      EXPECT_EQ(game::ArcadeReadByte(machine, pc + 6u), 0xC9);
+    }
+  }
+}
+
+// The pseudo-random routine on the folder's image: over its whole period
+// from state 0 each direction (the low two bits of the byte) starts about a
+// quarter of the random searches, and each of the sixteen pairs of one
+// start and the next about a sixteenth, so that consecutive searches do not
+// follow the state's steps.
+TEST_F(ArcadeFolderTest, RandomStartsCoverTheFourDirections) {
+  const uint32_t machine = NewMachine();
+  game::ArcadeWriteWord(machine, 0x4DC9, 0);
+  std::array<int, 4> starts{};
+  std::array<int, 16> pairs{};
+  int previous = -1;
+  for (int k = 0; k < 8192; ++k) {
+    M(machine).cpu.sp = 0x4F00;
+    ASSERT_TRUE(RunArcadeRoutine(machine, 0x2A23).returned);
+    const int d = M(machine).cpu.a & 3;
+    ++starts[std::size_t(d)];
+    if (previous >= 0) ++pairs[std::size_t(4 * previous + d)];
+    previous = d;
+  }
+  EXPECT_EQ(game::ArcadeReadWord(machine, 0x4DC9), 0u) << "one whole period";
+  for (int d = 0; d < 4; ++d) {
+    EXPECT_GT(starts[std::size_t(d)], 8192 / 4 * 8 / 10) << d;
+    EXPECT_LT(starts[std::size_t(d)], 8192 / 4 * 12 / 10) << d;
+  }
+  for (int p = 0; p < 16; ++p) {
+    EXPECT_GT(pairs[std::size_t(p)], 8191 / 16 * 7 / 10) << p;
+    EXPECT_LT(pairs[std::size_t(p)], 8191 / 16 * 13 / 10) << p;
+  }
 }
 
 // The play on the folder's image, from state 0 of 4E04h with the routines of
@@ -204,9 +248,10 @@ TEST_F(ArcadeFolderTest, TheStateTablesNameEntriesWithBlocks) {
 TEST_F(ArcadeFolderTest, ThePlayStatesLeadIntoThePlayThatRunsTheSequenceRoutineEveryFrame) {
   const uint32_t machine = NewMachine();
   game::ArcadeMachine& m = M(machine);
+  // The routines not built yet are lone RETs; the second range's pair sum,
+  // status-byte routines and step flips are its own blocks.
   for (const uint16_t later : {0x24C9, 0x2BEA, 0x2487, 0x2BA1, 0x13DD, 0x1291, 0x1235, 0x171D, 0x1789, 0x1806, 0x1B36,
-                               0x1C4B, 0x1D22, 0x1DF9, 0x1376, 0x2069, 0x208C, 0x20AF, 0x2000, 0x1F2E, 0x1F55, 0x1F7C,
-                               0x267E, 0x1BD8, 0x1CAF, 0x1D86, 0x1E5D}) {
+                               0x1C4B, 0x1D22, 0x1DF9, 0x1376, 0x267E, 0x1BD8, 0x1CAF, 0x1D86, 0x1E5D}) {
     Ret(later);
   }
   for (uint32_t a = 0x4000; a < 0x5000; ++a) m.At(a) = 0;
@@ -214,12 +259,22 @@ TEST_F(ArcadeFolderTest, ThePlayStatesLeadIntoThePlayThatRunsTheSequenceRoutineE
   for (uint8_t& p : m.ports) p = 0xFF;  // idle inputs
   m.cpu.sp = 0x4F00;
   std::vector<int> states, sequenceCalls;
+  std::vector<std::array<uint8_t, 3>> status;
   for (int frame = 0; frame < 10; ++frame) {
     states.push_back(m.At(0x4E04));
+    // The play counts its round (0x4E12 set): the counter 0x4D9F at 07h
+    // sets 4DA1h, at 11h 4DA2h.
+    if (frame == 6) m.At(0x4D9F) = 0x07;
+    if (frame == 8) m.At(0x4D9F) = 0x11;
     const RoutineRun run = RunArcadeRoutine(machine, 0x06BE);
     ASSERT_TRUE(run.returned) << frame << " ended at " << std::hex << run.pc;
     sequenceCalls.push_back(int(std::count(run.pcs.begin(), run.pcs.end(), 0x1017)));
+    status.push_back({m.At(0x4DA1), m.At(0x4DA2), m.At(0x4DA3)});
   }
+  using B3 = std::array<uint8_t, 3>;
+  EXPECT_EQ(status, (std::vector<B3>{B3{0, 0, 0}, B3{0, 0, 0}, B3{0, 0, 0}, B3{0, 0, 0}, B3{0, 0, 0}, B3{0, 0, 0},
+                                     B3{2, 0, 0}, B3{2, 0, 0}, B3{2, 3, 0}, B3{2, 3, 0}}))
+      << "the status bytes follow the counter in the play";
   EXPECT_EQ(states, (std::vector<int>{0, 1, 2, 4, 5, 7, 3, 3, 3, 3}));
   EXPECT_EQ(sequenceCalls, (std::vector<int>{0, 0, 0, 0, 0, 0, 2, 2, 2, 2}));
   EXPECT_EQ(m.At(0x4E13), 1) << "the round counted by the tail at 0x0A8C";
@@ -233,6 +288,93 @@ TEST_F(ArcadeFolderTest, ThePlayStatesLeadIntoThePlayThatRunsTheSequenceRoutineE
   ASSERT_TRUE(end.returned);
   EXPECT_EQ(end.pcs[std::size_t(end.pcs.size() - 1)], 0x09C4);
   EXPECT_EQ(m.At(0x4E04), 3);
+}
+
+// The record routine from 0x141F on the folder's image, with the selector
+// set: the six position pairs converted into 0x4C12-0x4C1D, the phase code
+// of step code 1 (0x168C through the folder's table at 0x1514) in 0x4C0A,
+// the fill of 0x4C02-0x4C08 and the top bits. One interrupt carries the
+// record to the sprite registers (codes rotated into 0x4FF2-0x4FFD,
+// positions into 0x5062-0x506D) and the renderer draws the six sprites
+// there in the folder's shapes.
+TEST_F(ArcadeFolderTest, TheRecordRoutineFillsTheRecordThatOneInterruptCarriesToTheSprites) {
+  const uint32_t machine = NewMachine();
+  game::ArcadeMachine& m = M(machine);
+  for (uint32_t a = 0x4000; a < 0x5000; ++a) m.At(a) = 0;
+  for (uint8_t& p : m.ports) p = 0xFF;
+  m.cpu.sp = 0x4F00;
+  // Positions: pair k at 0x4D00 + 2k (k < 5) and 0x4DD2.
+  const uint8_t first[6] = {0x40, 0x50, 0x60, 0x70, 0x80, 0x90}, second[6] = {0x50, 0x58, 0x60, 0x68, 0x64, 0x70};
+  for (uint16_t k = 0; k < 6; ++k) {
+    const uint16_t at = k < 5 ? uint16_t(0x4D00 + 2 * k) : 0x4DD2;
+    m.At(at) = first[k], m.At(at + 1) = second[k];
+  }
+  m.At(0x4E72) = 1, m.At(0x4E09) = 1, m.At(0x4D30) = 1;
+  for (uint16_t k = 0; k < 4; ++k) m.At(0x4D2C + k) = uint8_t(k);
+  for (uint16_t k = 0; k < 6; ++k) m.At(0x4C03 + 2 * k) = uint8_t(1 + k % 3);  // the colours
+  const RoutineRun run = RunArcadeRoutine(machine, 0x141F);
+  ASSERT_TRUE(run.returned) << std::hex << run.pc;
+  EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x168C), 1);
+  for (int k = 0; k < 6; ++k) {
+    EXPECT_EQ(m.At(0x4C13 + 2 * k), uint8_t(first[k] + 8)) << k;
+    EXPECT_EQ(m.At(0x4C12 + 2 * k), uint8_t((k < 2 ? 6 : 7) - second[k])) << k;
+  }
+  // 0x4D09 = 64h: phase 4, code 2Eh, then both top bits.
+  EXPECT_EQ(m.At(0x4C0A), 0xEE);
+  // 2 x code + 20h for each object, then the top bits; 0x4C0C the top bits alone.
+  const uint8_t codes[6] = {0xE0, 0xE2, 0xE4, 0xE6, 0xEE, 0xC0};
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(m.At(0x4C02 + 2 * k), codes[k]) << k;
+
+  // One interrupt from a halted program: the routines of later ranges are
+  // lone RETs.
+  for (const uint16_t later : {0x230B, 0x2D0C, 0x2CC1, 0x2BA1, 0x070E}) Ret(later);
+  Halt(0x3100);
+  Halt(0x3101);
+  m.cpu.i = 0x3F;
+  m.vectorByte = 0xFC;
+  m.latches[0] = 1;
+  m.cpu.status = 2u << game::kArcadeModeShift | game::kArcadeIff1 | game::kArcadeIff2;
+  m.cpu.pc = 0x3100;
+  game::ArcadeExecuteFrame(machine);
+  for (int i = 0; i < 12; ++i) {
+    const uint8_t v = m.At(0x4C02 + i);
+    EXPECT_EQ(m.At(0x4FF2 + i), i % 2 == 0 ? uint8_t(v << 2 | v >> 6) : v) << i;
+    EXPECT_EQ(m.At(0x5062 + i), m.At(0x4C12 + i)) << i;
+  }
+
+  const uint32_t images = console::OperatorNew(game::kArcadeImagesBytes);
+  game::ConstructArcadeImages(images);
+  const uint32_t frame = console::OperatorNew(game::kArcadeFrameBufferBytes);
+  const uint32_t pens = console::OperatorNew(256);
+  for (uint32_t i = 0; i < 256; ++i) rex::Store<uint8_t>(pens + i, uint8_t(i));
+  const uint32_t renderer = console::OperatorNew(sizeof(game::ArcadeRenderer));
+  game::ConstructArcadeRenderer(renderer);
+  game::InitArcadeRenderer(renderer, frame, 224, pens, images);
+  auto render = [&] {
+    std::memset(rex::GuestToHost(frame), 0, game::kArcadeFrameBufferBytes);
+    game::ArcadeRenderLayers(renderer, m.ramBase + 0x4000, m.ramBase + 0x5060, m.ramBase + 0x4FF0);
+    return std::vector<uint8_t>(rex::GuestToHost(frame), rex::GuestToHost(frame) + game::kArcadeFrameBufferBytes);
+  };
+  const std::vector<uint8_t> with = render();
+  for (int i = 0; i < 12; ++i) m.At(0x5062 + i) = 0;  // every sprite off screen
+  const std::vector<uint8_t> without = render();
+  // Sprite k (1-6) at X, Y: left 239 - X (238 - X for sprites 1 and 2), top
+  // 272 - Y; each box shows its sprite, and nothing changes outside them.
+  int outside = 0;
+  std::array<int, 6> inside{};
+  for (int y = 0; y < 288; ++y) {
+    for (int x = 0; x < 224; ++x) {
+      if (with[std::size_t(y) * 224 + std::size_t(x)] == without[std::size_t(y) * 224 + std::size_t(x)]) continue;
+      bool in = false;
+      for (int k = 0; k < 6; ++k) {
+        const int left = (k < 2 ? 238 : 239) - m.At(0x4C12 + 2 * k), top = 272 - m.At(0x4C13 + 2 * k);
+        if (x >= left && x < left + 16 && y >= top && y < top + 16) in = true, ++inside[std::size_t(k)];
+      }
+      if (!in) ++outside;
+    }
+  }
+  for (int k = 0; k < 6; ++k) EXPECT_GT(inside[std::size_t(k)], 0) << "sprite " << k + 1;
+  EXPECT_EQ(outside, 0);
 }
 
 // Every request the built ranges queue names a command whose routine has a
@@ -279,16 +421,21 @@ namespace {
 
 // The folder's run from the reset for 300 frames: every PC that the
 // dispatch found without a block (the restart's log line) lies in a range
-// not built yet, none below 0x1235 (today the restart 08h's record set-up
-// runs through 0x0814, 0x073A and 0x0750 into the call of 0x2BEA).
-TEST_F(ArcadeFolderTest, TheRunFindsABlockAtEveryEntryBelow1235) {
+// not built yet: none below 0x171D, none in the second range's built spans
+// and none in the last range's.
+TEST_F(ArcadeFolderTest, TheRunFindsABlockAtEveryEntryOfTheBuiltRanges) {
+  constexpr std::pair<uint16_t, uint16_t> kBuilt[] = {{0x0000, 0x171C}, {0x1ED0, 0x2107}, {0x220C, 0x2418},
+                                                      {0x2730, 0x29E9}, {0x2C44, 0x2CC0}};
   vk8test::LogCapture log;
   game::ArcadeMachineStart(0, 0, 1);
   for (int frame = 0; frame < 300; ++frame) game::ArcadeMachineUpdate(0x1000);
   for (const std::string& line : log.Lines()) {
     const std::size_t at = line.find("no block at 0x");
     if (at == std::string::npos) continue;
-    EXPECT_GE(std::stoul(line.substr(at + 14, 4), nullptr, 16), 0x1235u) << line;
+    const unsigned long pc = std::stoul(line.substr(at + 14, 4), nullptr, 16);
+    for (const auto& [first, last] : kBuilt) {
+      EXPECT_FALSE(pc >= first && pc <= last) << line;
+    }
   }
 }
 

@@ -21,6 +21,13 @@
 // loop: about 1,200 dispatches of 0x238D and one interrupt through the word
 // at 0x3FFC to the handler at 0x008D, its later ranges' routines lone RETs.
 //
+// BM_ArcadeFrameWithTargets: that idle frame, then the nine target routines
+// of the five sets run through the dispatcher, each to its return: four by
+// distance (0x2966 measuring three directions through 0x2000, 0x0065 and
+// 0x29EA), two flagged to the fixed target, two at random (0x291E) and set
+// 5 by distance, on the cleared screen. target_blocks is the dispatches of
+// the nine a frame.
+//
 //   build/<preset>/tests/game/arcade_machine/arcade_frame_bench
 
 #include <benchmark/benchmark.h>
@@ -221,7 +228,7 @@ bool UseStartUp() {
   static const bool reached = [] {
     StartCabinet();
     game::WriteArcadeBlockTable();
-    for (uint16_t pc : {0x000C, 0x03C8, 0x039D, 0x1490, 0x141F, 0x02AD, 0x02FD, 0x02DF, 0x0286}) {
+    for (uint16_t pc : {0x03C8, 0x039D, 0x1490, 0x141F, 0x02AD, 0x02FD, 0x02DF, 0x0286}) {
       rex::Store<uint32_t>(game::ArcadeBlockTable + 4 * uint32_t(pc), game::kArcadeSharedRetAddress);
     }
     auto word = [](uint16_t at, uint16_t w) {
@@ -255,6 +262,62 @@ void BM_ArcadeFrameIdleMainLoop(benchmark::State& state) {
   vk8test::ReportFrameShare(state);
 }
 BENCHMARK(BM_ArcadeFrameIdleMainLoop);
+
+// Runs the routine at `entry` to its return (a pushed return address
+// without a block); the CPU state is kept as it was. Returns the blocks
+// dispatched, 0 when the routine does not return within 10,000.
+uint32_t RunRoutine(uint32_t machine, uint16_t entry) {
+  constexpr uint16_t kSentinel = 0x3FF0;
+  ArcadeMachine& m = M(machine);
+  const game::ArcadeCpuState saved = m.cpu;
+  m.cpu.sp = uint16_t(m.cpu.sp - 2);
+  game::ArcadeWriteWord(machine, m.cpu.sp, kSentinel);
+  m.cpu.pc = entry;
+  uint32_t blocks = 0;
+  while (m.cpu.pc != kSentinel && blocks < 10000) blocks += game::ArcadeBlockDispatch(machine);
+  const bool returned = m.cpu.pc == kSentinel;
+  m.cpu = saved;
+  return returned ? blocks : 0;
+}
+
+void BM_ArcadeFrameWithTargets(benchmark::State& state) {
+  if (!UseStartUp()) {
+    state.SkipWithError("the start-up did not reach the main loop");
+    return;
+  }
+  const uint32_t machine = game::Cabinet()->machine;
+  // The sets' pairs apart on the playfield, target 0x3030 from 0x4D39 with
+  // the word 0x4D1C = 1, play state 2 (the derived targets), the flags.
+  for (uint16_t k = 0; k < 5; ++k) {
+    game::ArcadeWriteWord(machine, uint16_t(0x4D0A + 2 * k), uint16_t(0x2828 + 0x0302 * k));
+  }
+  game::ArcadeWriteWord(machine, 0x4D39, 0x3030);
+  game::ArcadeWriteWord(machine, 0x4D1C, 0x0001);
+  game::ArcadeWriteByte(machine, 0x4E04, 2);
+  game::ArcadeWriteByte(machine, 0x4DC1, 0);
+  for (const auto& [at, flag] : {std::pair<uint16_t, uint8_t>{0x4DAC, 1}, {0x4DAD, 0}, {0x4DAE, 1}, {0x4DAF, 0},
+                                 {0x4DA7, 0}}) {
+    game::ArcadeWriteByte(machine, at, flag);
+  }
+  constexpr uint16_t kTargets[] = {0x2730, 0x276C, 0x27A9, 0x27F1, 0x283B, 0x2865, 0x288F, 0x28B9, 0x28E3};
+  uint32_t texture = 0;
+  uint64_t blocks = 0;
+  for (auto _ : state) {
+    texture ^= game::ArcadeMachineUpdate(0);
+    for (const uint16_t entry : kTargets) {
+      const uint32_t n = RunRoutine(machine, entry);
+      if (n == 0) {
+        state.SkipWithError("a target routine did not return");
+        return;
+      }
+      blocks += n;
+    }
+    benchmark::DoNotOptimize(texture);
+  }
+  vk8test::ReportFrameShare(state);
+  state.counters["target_blocks"] = double(blocks) / double(state.iterations());
+}
+BENCHMARK(BM_ArcadeFrameWithTargets);
 
 }  // namespace
 

@@ -401,7 +401,7 @@ TEST_F(ArcadeProgramTest, EveryBlockExitAndItsTStates) {
       {0x0000, "JP 230Bh", none, 0x230B, 30},
       {0x0008, "DJNZ taken", b(2), 0x0008, 26},
       {0x0008, "falls through", b(1), 0x000C, 21},
-      {0x000C, "JP 070Eh", none, 0x070E, 10},
+      {0x000C, "RET", none, kRet, 10},
       {0x0010, "RET", none, kRet, 40},
       {0x0018, "RST 10h", none, 0x0010, 19},
       {0x001B, "RET", none, kRet, 31},
@@ -507,18 +507,23 @@ TEST_F(ArcadeProgramTest, RestartRoutinesStoreIndexQueueAndFillSlots) {
   ProgramData();
   FakeLaterRoutines();
   {
-    SCOPED_TRACE("RST 08h with B = 0 stores 256 bytes, one pass of 0x0008 each");
+    SCOPED_TRACE("RST 08h with B = 0 stores 256 bytes, one pass of 0x0008 each, and returns");
     m().cpu.a = 0x5A, m().cpu.b = 0, m().cpu.SetHL(0x4100);
+    m().cpu.c = 0x3C, m().cpu.SetDE(0x1357), m().cpu.f = 0xD7;
     const RoutineRun run = RunArcadeRoutine(machine_, 0x0008);
     EXPECT_TRUE(run.returned);
-    ASSERT_EQ(run.pcs.size(), 258u);
+    ASSERT_EQ(run.pcs.size(), 257u);
     EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x0008), 256);
-    EXPECT_EQ(run.pcs[256], 0x000C);
-    EXPECT_EQ(run.tstates, 255u * 26 + 21 + 10 + 10) << "the fake RET at 0x070E counts 10";
+    EXPECT_EQ(run.pcs[256], 0x000C) << "the fill ends by returning from 0x000C";
+    EXPECT_EQ(run.tstates, 255u * 26 + 21 + 10);
     for (uint32_t a = 0x4100; a < 0x4200; ++a) ASSERT_EQ(m().At(a), 0x5A) << std::hex << a;
     EXPECT_EQ(m().At(0x4200), 0);
     EXPECT_EQ(m().cpu.HL(), 0x4200);
     EXPECT_EQ(m().cpu.b, 0);
+    EXPECT_EQ(m().cpu.a, 0x5A);
+    EXPECT_EQ(m().cpu.c, 0x3C);
+    EXPECT_EQ(m().cpu.DE(), 0x1357);
+    EXPECT_EQ(m().cpu.f, 0xD7);
   }
   {
     SCOPED_TRACE("RST 18h: the word entry 2 x B (8 bits) of the table at HL, DE its high byte");
@@ -1566,7 +1571,7 @@ TEST_F(ArcadeProgramTest, TheWrittenTableNamesEveryBlockAtItsAddress) {
     EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * uint32_t(ret)), game::kArcadeSharedRetAddress)
         << std::hex << ret;
   }
-  for (const uint16_t none : {0x0796, 0x08A0, 0x0A02, 0x0A45, 0x0EF9, 0x0EFD, 0x0FFF, 0x100C, 0x1098, 0x1235}) {
+  for (const uint16_t none : {0x0796, 0x08A0, 0x0A02, 0x0A45, 0x0EF9, 0x0EFD, 0x0FFF, 0x100C, 0x1098, 0x1239}) {
     EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * uint32_t(none)), 0u) << std::hex << none;
   }
   EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * 0x0000), 0x821AE208u);
@@ -1966,12 +1971,12 @@ TEST_F(ArcadeProgramTest, RecordSetUpCopiesAndTheRestart08PathEndToEnd) {
   }
   for (const auto& [byte1, byte2, expectedEntry] : {std::tuple<uint8_t, uint8_t, uint16_t>{0x01, 0x01, 0x0846},
                                                     {0x81, 0x56, 0x0845}}) {
-    SCOPED_TRACE(fmt::format("the RST 08h at 087Fh end to end, word bytes {:02X}, entry byte {:02X}", byte1, byte2));
+    SCOPED_TRACE(fmt::format("the record set-up from 070Eh with B = 0, word bytes {:02X}, entry byte {:02X}", byte1,
+                             byte2));
     Fresh();
-    Ret(0x24C9);
     Ret(0x2BEA);
-    // Record 2 (the number read at 0x0000), its first byte 1: the source
-    // at 330Fh + 42; bytes 2-5 select entry and words.
+    // Record 2 (the number read at 0x0000 through 4E0Ah), its first byte 1:
+    // the source at 330Fh + 42; bytes 2-5 select entry and words.
     Program(0x0000, {0x02});
     Program(0x0796 + 12, {0x01, 0x3C, byte2, byte1, 0x02, byte1});
     for (uint16_t k = 0; k < 4; ++k) Program(uint16_t(0x0843 + 3 * k), {uint8_t(0xE0 + 3 * k), uint8_t(0xE1 + 3 * k), uint8_t(0xE2 + 3 * k)});
@@ -1981,23 +1986,11 @@ TEST_F(ArcadeProgramTest, RecordSetUpCopiesAndTheRestart08PathEndToEnd) {
     }
     for (uint16_t k = 0; k < 3; ++k) ProgramWord(uint16_t(0x0873 + 2 * k), uint16_t(0x3300 + k));
     for (uint16_t i = 0; i < 42; ++i) Program(uint16_t(0x330F + 42 + i), {uint8_t(0x40 + i)});
-    for (uint16_t a = 0x4E09; a <= 0x4E13; ++a) m().At(a) = 0x99;
-    m().At(0x4E14) = 0x99;
-    game::ArcadeWriteWord(machine_, 0x4E73, 0x1234);
-    m().At(0x4E00) = 1;
-    const RoutineRun run = RunArcadeRoutine(machine_, 0x0879);
+    game::ArcadeWriteWord(machine_, 0x4E0A, 0x0000);
+    m().cpu.b = 0;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x070E);
     ASSERT_TRUE(run.returned);
-    std::vector<uint16_t> path;
-    for (const uint16_t pc : run.pcs) {
-      if (pc != 0x0008) path.push_back(pc);
-    }
-    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x0008), 11);
-    EXPECT_EQ(path, (std::vector<uint16_t>{0x0879, 0x000C, 0x070E, 0x0716, 0x0814, 0x073A, 0x083A, 0x0750, 0x2BEA,
-                                           0x0795, 0x0880, 0x24C9, 0x0883, 0x0894}));
-    for (uint16_t a = 0x4E0C; a <= 0x4E13; ++a) EXPECT_EQ(m().At(a), 0) << std::hex << a;
-    EXPECT_EQ(m().At(0x4E09), 0);
-    EXPECT_EQ(m().At(0x4E14), 0x99);
-    EXPECT_EQ(Word(0x4E0A), 0x1234);
+    EXPECT_EQ(run.pcs, (std::vector<uint16_t>{0x070E, 0x0716, 0x0814, 0x073A, 0x083A, 0x0750, 0x2BEA, 0x0795}));
     EXPECT_EQ(m().At(0x4DB0), 0x3C);
     const uint16_t entry = expectedEntry;
     EXPECT_EQ(std::vector<uint8_t>(&m().At(0x4DB8), &m().At(0x4DB8) + 3),
@@ -2009,6 +2002,28 @@ TEST_F(ArcadeProgramTest, RecordSetUpCopiesAndTheRestart08PathEndToEnd) {
     EXPECT_EQ(Word(0x4D95), 0x3301);
     EXPECT_EQ(m().At(0x4D46), 0x40);
     EXPECT_EQ(m().At(0x4D93), 0x40 + 41);
+  }
+  {
+    SCOPED_TRACE("the RST 08h at 087Fh clears 4E09h-4E13h and returns to 0880h; no record is set up");
+    Fresh();
+    Ret(0x24C9);
+    for (uint16_t a = 0x4E09; a <= 0x4E14; ++a) m().At(a) = 0x99;
+    for (uint16_t a = 0x4D46; a < 0x4DC0; ++a) m().At(a) = 0x5A;
+    game::ArcadeWriteWord(machine_, 0x4E73, 0x1234);
+    m().At(0x4E00) = 1;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x0879);
+    ASSERT_TRUE(run.returned);
+    std::vector<uint16_t> path;
+    for (const uint16_t pc : run.pcs) {
+      if (pc != 0x0008) path.push_back(pc);
+    }
+    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x0008), 11);
+    EXPECT_EQ(path, (std::vector<uint16_t>{0x0879, 0x000C, 0x0880, 0x24C9, 0x0883, 0x0894}));
+    for (uint16_t a = 0x4E0C; a <= 0x4E13; ++a) EXPECT_EQ(m().At(a), 0) << std::hex << a;
+    EXPECT_EQ(m().At(0x4E09), 0);
+    EXPECT_EQ(m().At(0x4E14), 0x99);
+    EXPECT_EQ(Word(0x4E0A), 0x1234);
+    for (uint16_t a = 0x4D46; a < 0x4DC0; ++a) ASSERT_EQ(m().At(a), 0x5A) << std::hex << a;
     EXPECT_EQ(m().At(0x4E04), 9);
     EXPECT_EQ(m().cpu.a, 9);
   }

@@ -5,10 +5,8 @@
 // choice, the squared distance, products, the pseudo-random byte, the tile
 // clearing, the BCD conversion and the text routine.
 //
-// The restart 0x08 is the first range's real fill loop; its continuation at
-// 0x000C (the first range's record set-up, which runs into routines not
-// built yet) is a fake lone RET here, so the restart does what this range
-// relies on: B bytes of A from HL, HL past them, B = 0, A, C, DE and F kept.
+// The restart 0x08 is the first range's real fill: B bytes of A from HL,
+// returning with HL past them, B = 0, and A, C, DE and F kept.
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
@@ -74,8 +72,6 @@ class ArcadeHighTest : public vk8test::ArcadeFixture {
     EXPECT_EQ(game::ArcadeBlockDispatch(machine_), 1u) << std::hex << pc;
     return {m().cpu.pc, m().cpu.tstates};
   }
-  // The restart 0x08 as this range relies on it (see the top).
-  void RestartReturns() { Ret(0x000C); }
   // Cells [from, to) that do not hold `v`.
   int CellsNot(uint16_t from, uint16_t to, uint8_t v) {
     int n = 0;
@@ -332,7 +328,6 @@ TEST_F(ArcadeHighTest, TheRangesDeparturesThroughRealBlocks) {
 TEST_F(ArcadeHighTest, FromTheResetTheStartUpFillsTakesTheInterruptAndClears) {
   std::string problem;
   ASSERT_TRUE(gamefolder::WriteArcadeProgramData(problem)) << problem;
-  RestartReturns();
   game::RestartArcadeMachine(machine_);
   for (uint32_t a = 0x4000; a < 0x5000; ++a) m().At(a) = 0x5A;
   // The reset leaves SP at 0, where a push is lost: a stack in RAM shows the
@@ -399,7 +394,6 @@ TEST_F(ArcadeHighTest, FromTheResetTheStartUpFillsTakesTheInterruptAndClears) {
 TEST_F(ArcadeHighTest, TheRunTimeSetUpFromAnyStack) {
   std::string problem;
   ASSERT_TRUE(gamefolder::WriteArcadeProgramData(problem)) << problem;
-  RestartReturns();
   for (const uint16_t sp : {uint16_t(0x4100), uint16_t(0x4FFE), uint16_t(0x0000)}) {
     SCOPED_TRACE(sp);
     Fresh();
@@ -490,7 +484,6 @@ TEST_F(ArcadeHighTest, TheMainLoopWaitsTakesAndDispatchesEntries) {
 // --- Screen clearing ---------------------------------------------------------------------------
 
 TEST_F(ArcadeHighTest, TheScreenClearsFillTheirRangesOnly) {
-  RestartReturns();
   ProgramWord(game::kArcadeScreenClearTable, game::kArcadeFillVideoRam);
   ProgramWord(game::kArcadeScreenClearTable + 2, game::kArcadeFillPlayfield);
   auto fill = [&](uint8_t v) {
@@ -1356,6 +1349,230 @@ TEST_F(ArcadeSelectedStepTest, TheSelectedStepActsOnceAndMovesOn) {
     EXPECT_EQ(m().At(0x4CC1), 0x09);
     EXPECT_EQ(m().At(0x4CC2), 0xFF);
     EXPECT_EQ(run.pcs.back(), 0x2305);
+  }
+}
+
+// --- Target choice of the five sets ---------------------------------------------------------
+
+namespace target {
+
+// A set's variables, as the routines use them.
+struct Set {
+  uint16_t pair, direction, vector;
+};
+constexpr Set kSets[5] = {{0x4D0A, 0x4D2C, 0x4D1E},
+                          {0x4D0C, 0x4D2D, 0x4D20},
+                          {0x4D0E, 0x4D2E, 0x4D22},
+                          {0x4D10, 0x4D2F, 0x4D24},
+                          {0x4D12, 0x4D3C, 0x4D26}};
+
+// One call of the direction choice: which routine, with HL, DE, A and BC.
+struct Choice {
+  uint16_t routine, hl, de;
+  uint8_t a;
+  uint16_t bc;
+};
+
+}  // namespace target
+
+// The two direction choices faked by their contracts and recorded: 0x2966
+// returns HL = DE XOR 0x5A5A and A = (A + 1) AND 3, 0x291E HL = HL XOR
+// 0xA5A5 and A = (A + 2) AND 3, so the word and the byte written back show
+// which choice ran on what. 0x29EA is the real squared distance.
+class ArcadeTargetTest : public ArcadeHighTest {
+ public:
+  void SetUp() override {
+    ArcadeHighTest::SetUp();
+    for (const uint16_t routine : {uint16_t(0x2966), uint16_t(0x291E)}) {
+      Block(routine, [this, routine](ArcadeMachine& m, uint32_t machine) {
+        choices_.push_back({routine, m.cpu.HL(), m.cpu.DE(), m.cpu.a, m.cpu.BC()});
+        if (routine == 0x2966) {
+          m.cpu.SetHL(m.cpu.DE() ^ 0x5A5A), m.cpu.a = uint8_t((m.cpu.a + 1) & 3);
+        } else {
+          m.cpu.SetHL(m.cpu.HL() ^ 0xA5A5), m.cpu.a = uint8_t((m.cpu.a + 2) & 3);
+        }
+        const uint32_t to = game::ArcadeReadWord(machine, m.cpu.sp);
+        m.cpu.sp = uint16_t(m.cpu.sp + 2);
+        return to;
+      });
+    }
+  }
+  // Every set's pair 0x1100 + 0x0101 x k, direction k, vector 0xEEEE.
+  void Sets() {
+    for (uint16_t k = 0; k < 5; ++k) {
+      game::ArcadeWriteWord(machine_, target::kSets[k].pair, uint16_t(0x1100 + 0x0101 * k));
+      m().At(target::kSets[k].direction) = uint8_t(k);
+      game::ArcadeWriteWord(machine_, target::kSets[k].vector, 0xEEEE);
+    }
+  }
+  std::vector<target::Choice> choices_;
+};
+
+TEST_F(ArcadeTargetTest, EveryBlockExitAndItsTStatesFrom2730) {
+  using T = ArcadeHighTest;
+  auto none = [](T&, ArcadeMachine&) {};
+  // 0x4DC1, 0x4DB6 and 0x4E04.
+  auto tests = [](uint8_t c1, uint8_t b6, uint8_t state) {
+    return [=](T&, ArcadeMachine& m) { m.At(0x4DC1) = c1, m.At(0x4DB6) = b6, m.At(0x4E04) = state; };
+  };
+  auto byte = [](uint16_t at, uint8_t v) { return [=](T&, ArcadeMachine& m) { m.At(at) = v; }; };
+  auto hl = [](uint16_t v) { return [v](T&, ArcadeMachine& m) { m.cpu.SetHL(v); }; };
+  std::vector<ExitCase> cases = {
+      {0x2730, "bit 0 of 4DC1h set", tests(0x01, 0, 3), 0x2758, 36, 0},
+      {0x2730, "4DB6h not 0", tests(0x00, 5, 3), 0x2758, 60, 0},
+      {0x2730, "4E04h not 3", tests(0x00, 0, 2), 0x2758, 87, 0},
+      {0x2730, "CALL 2966h", tests(0x00, 0, 3), 0x2966, 138, 0x2751},
+      {0x2758, "CALL 2966h", none, 0x2966, 66, 0x2765},
+      {0x276C, "bit 0 set", tests(0xFF, 0, 3), 0x278E, 36, 0},
+      {0x276C, "4E04h not 3", tests(0xFE, 0, 4), 0x278E, 63, 0},
+      {0x276C, "CALL 2966h", tests(0x00, 5, 3), 0x2966, 114, 0x2787},
+      {0x278E, "CALL 2966h", none, 0x2966, 119, 0x27A2},
+      {0x27A9, "bit 0 set", tests(0x01, 0, 3), 0x27CB, 36, 0},
+      {0x27A9, "4E04h not 3", tests(0x00, 0, 0), 0x27CB, 63, 0},
+      {0x27A9, "CALL 2966h", tests(0x00, 0, 3), 0x2966, 114, 0x27C4},
+      {0x27CB, "CALL 2966h", none, 0x2966, 160, 0x27EA},
+      {0x27F1, "bit 0 set", tests(0x01, 0, 3), 0x2813, 36, 0},
+      {0x27F1, "4E04h not 3", tests(0x00, 0, 2), 0x2813, 63, 0},
+      {0x27F1, "both tests passed", tests(0x00, 0, 3), 0x2800, 58, 0},
+      {0x2800, "CALL 2966h", none, 0x2966, 56, 0x280C},
+      {0x2813, "CALL 29EAh", none, 0x29EA, 45, 0x281E},
+      {0x281E, "distance 0x3F", hl(0x003F), 0x2800, 44, 0},
+      {0x281E, "distance 0x40", hl(0x0040), 0x2966, 105, 0x2834},
+      {0x283B, "flag 0", byte(0x4DAC, 0), 0x2855, 32, 0},
+      {0x283B, "CALL 2966h", byte(0x4DAC, 1), 0x2966, 83, 0x284E},
+      {0x2855, "CALL 291Eh", none, 0x291E, 46, 0x285E},
+      {0x2865, "flag 0", byte(0x4DAD, 0), 0x287F, 32, 0},
+      {0x2865, "CALL 2966h", byte(0x4DAD, 0x80), 0x2966, 83, 0x2878},
+      {0x287F, "CALL 291Eh", none, 0x291E, 46, 0x2888},
+      {0x288F, "flag 0", byte(0x4DAE, 0), 0x28A9, 32, 0},
+      {0x288F, "CALL 2966h", byte(0x4DAE, 0xFF), 0x2966, 83, 0x28A2},
+      {0x28A9, "CALL 291Eh", none, 0x291E, 46, 0x28B2},
+      {0x28B9, "flag 0", byte(0x4DAF, 0), 0x28D3, 32, 0},
+      {0x28B9, "CALL 2966h", byte(0x4DAF, 2), 0x2966, 83, 0x28CC},
+      {0x28D3, "CALL 291Eh", none, 0x291E, 46, 0x28DC},
+      {0x28E3, "flag 0", byte(0x4DA7, 0), 0x28FE, 32, 0},
+      {0x28E3, "CALL 2966h", byte(0x4DA7, 1), 0x2966, 93, 0x28F7},
+      {0x28FE, "CALL 2966h", none, 0x2966, 118, 0x2917},
+  };
+  for (const auto& tail : game::kArcadeTargetTails) cases.push_back({tail.entry, "RET", none, kRet, 39, 0});
+  for (const auto& [at, tail] : game::kArcadeTargetReturns) cases.push_back({at, "RET", none, kRet, 39, 0});
+  CheckExits(cases, {});
+}
+
+// Each routine from RAM cases: the choice it calls with the set's pair and
+// direction (and the target for 0x2966), and the word and byte that come
+// back written into that set alone.
+TEST_F(ArcadeTargetTest, EachSetGetsItsTargetAndWritesTheResultBack) {
+  struct Case {
+    std::string name;
+    uint16_t entry;
+    int set;  // 0-4
+    std::vector<std::pair<uint16_t, uint16_t>> words;
+    std::vector<std::pair<uint16_t, uint8_t>> bytes;
+    uint16_t routine, target;  // the choice called; DE for 0x2966
+    uint16_t returnPoint;
+  };
+  const std::vector<Case> cases = {
+      {"4DC1h bit 0: the pair at 4D39h", 0x2730, 0, {{0x4D39, 0x3344}}, {{0x4DC1, 0x01}, {0x4E04, 3}}, 0x2966, 0x3344,
+       0x2765},
+      {"all three pass: 221Dh", 0x2730, 0, {{0x4D39, 0x3344}}, {{0x4E04, 3}}, 0x2966, 0x221D, 0x2751},
+      {"4E04h = 2: the pair at 4D39h", 0x2730, 0, {{0x4D39, 0x3344}}, {{0x4E04, 2}}, 0x2966, 0x3344, 0x2765},
+      {"4DB6h not 0: the pair at 4D39h", 0x2730, 0, {{0x4D39, 0x3344}}, {{0x4DB6, 5}, {0x4E04, 3}}, 0x2966, 0x3344,
+       0x2765},
+      {"set 2 does not test 4DB6h: 391Dh", 0x276C, 1, {}, {{0x4DB6, 5}, {0x4E04, 3}}, 0x2966, 0x391D, 0x2787},
+      {"set 2: 4 x 00FFh + 1010h, the low byte's carry in the high", 0x276C, 1, {{0x4D1C, 0x00FF}, {0x4D39, 0x1010}},
+       {{0x4E04, 2}}, 0x2966, 0x140C, 0x27A2},
+      {"set 2 with bit 0 set: 4 x 4000h + 0102h, bits above 15 dropped", 0x276C, 1,
+       {{0x4D1C, 0x4000}, {0x4D39, 0x0102}}, {{0x4DC1, 0x03}, {0x4E04, 3}}, 0x2966, 0x0102, 0x27A2},
+      {"set 3: 2040h", 0x27A9, 2, {}, {{0x4E04, 3}}, 0x2966, 0x2040, 0x27C4},
+      {"set 3: P = 2022h, 2P - 1830h byte by byte", 0x27A9, 2, {{0x4D1C, 0x0001}, {0x4D39, 0x2020}, {0x4D0A, 0x1830}},
+       {{0x4E04, 1}}, 0x2966, 0x2814, 0x27EA},
+      {"set 3: P = 221Eh, 2P - 2020h byte by byte", 0x27A9, 2, {{0x4D1C, 0x00FF}, {0x4D39, 0x2020}, {0x4D0A, 0x2020}},
+       {{0x4DC1, 0x01}}, 0x2966, 0x241C, 0x27EA},
+      {"set 4: 3B40h", 0x27F1, 3, {}, {{0x4E04, 3}}, 0x2966, 0x3B40, 0x280C},
+      {"set 4 at squared distance 58 from 4D39h: 3B40h", 0x27F1, 3, {{0x4D39, 0x171A}, {0x4D10, 0x1413}},
+       {{0x4E04, 2}}, 0x2966, 0x3B40, 0x280C},
+      {"set 4 at squared distance 64 from 4D39h: that pair", 0x27F1, 3, {{0x4D39, 0x141B}, {0x4D10, 0x1413}},
+       {{0x4DC1, 0x01}}, 0x2966, 0x141B, 0x2834},
+      {"set 1 flag 0: at random", 0x283B, 0, {}, {{0x4DAC, 0}}, 0x291E, 0, 0x285E},
+      {"set 1 flag set: 2E2Ch", 0x283B, 0, {}, {{0x4DAC, 0x40}}, 0x2966, 0x2E2C, 0x284E},
+      {"set 2 flag 0: at random", 0x2865, 1, {}, {{0x4DAD, 0}}, 0x291E, 0, 0x2888},
+      {"set 2 flag set: 2E2Ch", 0x2865, 1, {}, {{0x4DAD, 1}}, 0x2966, 0x2E2C, 0x2878},
+      {"set 3 flag 0: at random", 0x288F, 2, {}, {{0x4DAE, 0}}, 0x291E, 0, 0x28B2},
+      {"set 3 flag set: 2E2Ch", 0x288F, 2, {}, {{0x4DAE, 0xFF}}, 0x2966, 0x2E2C, 0x28A2},
+      {"set 4 flag 0: at random", 0x28B9, 3, {}, {{0x4DAF, 0}}, 0x291E, 0, 0x28DC},
+      {"set 4 flag set: 2E2Ch", 0x28B9, 3, {}, {{0x4DAF, 7}}, 0x2966, 0x2E2C, 0x28CC},
+      {"set 5 flag set: set 2's pair", 0x28E3, 4, {{0x4D0C, 0x3010}}, {{0x4DA7, 1}}, 0x2966, 0x3010, 0x28F7},
+      {"set 5 flag 0: 2 x 2020h - 3010h byte by byte", 0x28E3, 4, {{0x4D39, 0x2020}, {0x4D0C, 0x3010}},
+       {{0x4DA7, 0}}, 0x2966, 0x1030, 0x2917},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("{:04X} {}", c.entry, c.name));
+    Fresh();
+    Sets();
+    for (const auto& [at, w] : c.words) game::ArcadeWriteWord(machine_, at, w);
+    for (const auto& [at, v] : c.bytes) m().At(at) = v;
+    choices_.clear();
+    const RoutineRun run = RunArcadeRoutine(machine_, c.entry);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(run.pcs.back(), c.returnPoint);
+    ASSERT_EQ(choices_.size(), 1u);
+    const target::Choice& got = choices_[0];
+    const target::Set& set = target::kSets[c.set];
+    const uint16_t pair = Word(set.pair);
+    const uint8_t direction = uint8_t(c.set);
+    EXPECT_EQ(got.routine, c.routine);
+    EXPECT_EQ(got.hl, pair);
+    EXPECT_EQ(got.a, direction);
+    if (c.routine == 0x2966) EXPECT_EQ(got.de, c.target);
+    const uint16_t word = c.routine == 0x2966 ? uint16_t(c.target ^ 0x5A5A) : uint16_t(pair ^ 0xA5A5);
+    const uint8_t back = uint8_t((direction + (c.routine == 0x2966 ? 1 : 2)) & 3);
+    EXPECT_EQ(Word(set.vector), word);
+    EXPECT_EQ(m().At(set.direction), back);
+    EXPECT_EQ(m().cpu.HL(), word);
+    EXPECT_EQ(m().cpu.a, back);
+    for (int k = 0; k < 5; ++k) {
+      if (k == c.set) continue;
+      EXPECT_EQ(Word(target::kSets[k].vector), 0xEEEE) << "set " << k + 1;
+      EXPECT_EQ(m().At(target::kSets[k].direction), k) << "set " << k + 1;
+    }
+  }
+  {
+    SCOPED_TRACE("0x27CB leaves set 1's pair in BC on the way to the call");
+    Fresh();
+    Sets();
+    game::ArcadeWriteWord(machine_, 0x4D0A, 0x1830);
+    choices_.clear();
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x27CB).returned);
+    ASSERT_EQ(choices_.size(), 1u);
+    EXPECT_EQ(choices_[0].bc, 0x1830);
+  }
+}
+
+// Each return point of the routines' calls writes its set's word and byte
+// as the set's tail does, and answers at the tail's own routine.
+TEST_F(ArcadeTargetTest, TheReturnPointsAreEntriesOfTheirSetsTails) {
+  for (const auto& [at, tail] : game::kArcadeTargetReturns) {
+    SCOPED_TRACE(fmt::format("{:04X} -> {:04X}", at, tail));
+    const auto named = std::find_if(game::kArcadeTargetTails.begin(), game::kArcadeTargetTails.end(),
+                                    [tail](const game::ArcadeTargetTail& t) { return t.entry == tail; });
+    ASSERT_NE(named, game::kArcadeTargetTails.end());
+    const auto set = std::find_if(std::begin(target::kSets), std::end(target::kSets), [&](const target::Set& s) {
+      return s.vector == named->vector && s.direction == named->direction;
+    });
+    ASSERT_NE(set, std::end(target::kSets)) << "the tail writes one set's variables";
+    EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * uint32_t(at)),
+              rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * uint32_t(tail)));
+    Fresh();
+    Sets();
+    Stack({kRet});
+    m().cpu.SetHL(0x1357), m().cpu.a = 0x02;
+    EXPECT_EQ(Dispatch(at), (std::pair<uint16_t, uint32_t>{kRet, 39}));
+    EXPECT_EQ(Word(set->vector), 0x1357);
+    EXPECT_EQ(m().At(set->direction), 0x02);
+    for (const target::Set& other : target::kSets) {
+      if (other.vector != set->vector) EXPECT_EQ(Word(other.vector), 0xEEEE);
+    }
   }
 }
 

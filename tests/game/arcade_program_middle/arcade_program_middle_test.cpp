@@ -17,12 +17,26 @@
 #include "arcade_fixture.h"
 #include "game/arcade_machine/arcade_cpu.h"
 #include "game/arcade_machine/arcade_machine.h"
+#include "game/arcade_program/arcade_instructions.h"
 #include "game/arcade_program_middle/arcade_program_middle.h"
 #include "rex/ppc/function_table.h"
 
 namespace {
 
 using game::ArcadeMachine;
+
+// The counter at each byte read the instruction forms make.
+std::vector<uint32_t> g_readCounters;
+struct CounterAtReads {
+  static uint8_t Read(uint32_t machine, uint16_t a) {
+    g_readCounters.push_back(rex::GuestRef<ArcadeMachine>(machine)->cpu.tstates);
+    return uint8_t(game::ArcadeReadByte(machine, a));
+  }
+  static uint16_t ReadWord(uint32_t machine, uint16_t a) { return uint16_t(game::ArcadeReadWord(machine, a)); }
+  static void Write(uint32_t machine, uint16_t a, uint8_t v) { game::ArcadeWriteByte(machine, a, v); }
+  static void WriteWord(uint32_t machine, uint16_t a, uint16_t v) { game::ArcadeWriteWord(machine, a, v); }
+};
+using Z = game::ArcadeZ80<>;
 
 constexpr uint8_t S = 0x80, Zf = 0x40, H = 0x10, PV = 0x04, N = 0x02, C = 0x01;
 constexpr uint16_t kStackTop = 0x4F00;
@@ -50,6 +64,9 @@ class ArcadeMiddleTest : public vk8test::ArcadeFixture {
     uint16_t next;
     uint32_t tstates;
     uint16_t pushed;  // 0 for none
+    // When given: the words from SP upward after the block (kRet at
+    // kStackTop counted), in place of `pushed`.
+    std::vector<uint16_t> stack = {};
   };
   // Each case from a machine restarted with RAM cleared and kRet on the
   // stack: one block through the dispatcher, its next PC, its T-states and
@@ -65,7 +82,12 @@ class ArcadeMiddleTest : public vk8test::ArcadeFixture {
       ASSERT_EQ(game::ArcadeBlockDispatch(machine_), 1u);
       EXPECT_EQ(m().cpu.pc, c.next);
       EXPECT_EQ(m().cpu.tstates, c.tstates);
-      if (c.pushed != 0) {
+      if (!c.stack.empty()) {
+        EXPECT_EQ(m().cpu.sp, uint16_t(kStackTop + 2 - 2 * c.stack.size()));
+        for (std::size_t k = 0; k < c.stack.size(); ++k) {
+          EXPECT_EQ(game::ArcadeReadWord(machine_, uint16_t(m().cpu.sp + 2 * k)), c.stack[k]) << k;
+        }
+      } else if (c.pushed != 0) {
         EXPECT_EQ(m().cpu.sp, kStackTop - 2);
         EXPECT_EQ(game::ArcadeReadWord(machine_, kStackTop - 2), c.pushed);
       } else {
@@ -349,9 +371,15 @@ TEST_F(ArcadeMiddleTest, LookAheadCheckCorrectsTheWrapValuesAndReportsOutsideByt
     EXPECT_EQ(bool(m().cpu.f & C), carry);
     EXPECT_EQ(m().cpu.HL(), at);
     EXPECT_EQ(m().cpu.c, 2 * n);
-    if (v < 0x21 && v != 0x1D) EXPECT_EQ(m().cpu.b, 0x21);
-    if (v >= 0x21 && v != 0x3E) EXPECT_EQ(m().cpu.b, 0x3B);
-    if (!carry) EXPECT_EQ(m().cpu.a, uint8_t(v - 0x3B));
+    if (v < 0x21 && v != 0x1D) {
+      EXPECT_EQ(m().cpu.b, 0x21);
+    }
+    if (v >= 0x21 && v != 0x3E) {
+      EXPECT_EQ(m().cpu.b, 0x3B);
+    }
+    if (!carry) {
+      EXPECT_EQ(m().cpu.a, uint8_t(v - 0x3B));
+    }
   }
   {
     SCOPED_TRACE("a second call on a corrected byte reports it again without rewriting it");
@@ -402,6 +430,813 @@ TEST_F(ArcadeMiddleTest, EachObjectsFlipRequestsTheOppositeStep) {
         EXPECT_TRUE(m().cpu.f & Zf);
       }
     }
+  }
+}
+
+// --- The instruction classes these blocks use -----------------------------------
+
+struct ClassCase {
+  std::string name;
+  std::function<void(ArcadeMachine&)> setup;
+  std::function<uint32_t(Z&)> run;  // the next PC (0 where the forms do not leave)
+  uint32_t tstates;
+  std::function<void(ArcadeMachine&, uint32_t)> check;
+};
+
+TEST_F(ArcadeMiddleTest, SharedInstructionClassesKeepTheirCountsAndFlags) {
+  auto aF = [](uint8_t a, uint8_t f) { return [a, f](ArcadeMachine& m, uint32_t) {
+    EXPECT_EQ(m.cpu.a, a);
+    EXPECT_EQ(m.cpu.f, f);
+  }; };
+  const std::vector<ClassCase> cases = {
+      {"AND A on 0, F = FFh", [](ArcadeMachine& m) { m.cpu.a = 0, m.cpu.f = 0xFF; },
+       [](Z& z) { return z.And(z.s.a), 0u; }, 4, aF(0, 0x7C)},
+      {"AND A on 0, F = 00h", [](ArcadeMachine& m) { m.cpu.a = 0, m.cpu.f = 0x00; },
+       [](Z& z) { return z.And(z.s.a), 0u; }, 4, aF(0, 0x54)},
+      {"XOR A, F = FFh", [](ArcadeMachine& m) { m.cpu.a = 0x5A, m.cpu.f = 0xFF; },
+       [](Z& z) { return z.Xor(z.s.a), 0u; }, 4, aF(0, 0x6C)},
+      {"XOR A, F = 00h", [](ArcadeMachine& m) { m.cpu.a = 0x5A, m.cpu.f = 0x00; },
+       [](Z& z) { return z.Xor(z.s.a), 0u; }, 4, aF(0, 0x44)},
+      {"CP (HL) 10h against 20h", [](ArcadeMachine& m) { m.cpu.a = 0x10, m.cpu.f = 0x28 | Zf | H | PV, m.cpu.SetHL(0x4300), m.At(0x4300) = 0x20; },
+       [](Z& z) { return z.CpFromHL(), 0u; }, 7, aF(0x10, 0x28 | S | N | C)},
+      {"SUB 1 at 80h", [](ArcadeMachine& m) { m.cpu.a = 0x80, m.cpu.f = S | Zf | C; },
+       [](Z& z) { return z.SubN(1), 0u; }, 7, aF(0x7F, PV | H | N)},
+      {"ADD A,A at 80h", [](ArcadeMachine& m) { m.cpu.a = 0x80, m.cpu.f = S | H | N; },
+       [](Z& z) { return z.Add(z.s.a), 0u; }, 4, aF(0x00, Zf | PV | C)},
+      {"SBC HL,DE equal, carry clear", [](ArcadeMachine& m) { m.cpu.SetHL(0x1234), m.cpu.SetDE(0x1234), m.cpu.f = S | H | PV; },
+       [](Z& z) { return z.SbcHL(z.s.DE()), 0u; }, 15,
+       [](ArcadeMachine& m, uint32_t) {
+         EXPECT_EQ(m.cpu.HL(), 0);
+         EXPECT_EQ(m.cpu.f, Zf | N);
+       }},
+      {"ADD HL,DE at FC00h keeps Z", [](ArcadeMachine& m) { m.cpu.SetHL(0xFC00), m.cpu.SetDE(0x0400), m.cpu.f = 0x28 | Zf | PV | N; },
+       [](Z& z) { return z.AddHL(z.s.DE()), 0u; }, 11,
+       [](ArcadeMachine& m, uint32_t) {
+         EXPECT_EQ(m.cpu.HL(), 0);
+         EXPECT_EQ(m.cpu.f, 0x28 | Zf | PV | H | C);
+       }},
+      {"ADD HL,DE at FC00h, Z clear stays clear", [](ArcadeMachine& m) { m.cpu.SetHL(0xFC00), m.cpu.SetDE(0x0400), m.cpu.f = S; },
+       [](Z& z) { return z.AddHL(z.s.DE()), 0u; }, 11,
+       [](ArcadeMachine& m, uint32_t) { EXPECT_EQ(m.cpu.f, S | H | C); }},
+      {"BIT 7,A at 80h, F = 84h", [](ArcadeMachine& m) { m.cpu.a = 0x80, m.cpu.f = 0x84; },
+       [](Z& z) { return z.Bit(7, z.s.a), 0u; }, 8, aF(0x80, 0x94)},
+      {"INC (HL) of FFh", [](ArcadeMachine& m) { m.cpu.SetHL(0x4300), m.At(0x4300) = 0xFF, m.cpu.f = 0x28 | S | PV | N | C; },
+       [](Z& z) { return z.IncAtHL(), 0u; }, 11,
+       [](ArcadeMachine& m, uint32_t) {
+         EXPECT_EQ(m.At(0x4300), 0x00);
+         EXPECT_EQ(m.cpu.f, 0x28 | Zf | H | C);
+       }},
+      {"INC (HL) of 7Fh", [](ArcadeMachine& m) { m.cpu.SetHL(0x4300), m.At(0x4300) = 0x7F, m.cpu.f = 0; },
+       [](Z& z) { return z.IncAtHL(), 0u; }, 11,
+       [](ArcadeMachine& m, uint32_t) {
+         EXPECT_EQ(m.At(0x4300), 0x80);
+         EXPECT_EQ(m.cpu.f, S | PV | H);
+       }},
+      {"CALL at SP 0000h", [](ArcadeMachine& m) { m.cpu.sp = 0x0000; },
+       [](Z& z) { return z.Call(0x2000, 0x1239); }, 17,
+       [](ArcadeMachine& m, uint32_t next) {
+         EXPECT_EQ(next, 0x2000u);
+         EXPECT_EQ(m.cpu.sp, 0xFFFE);
+       }},
+      {"RET at SP FFFEh", [](ArcadeMachine& m) { m.cpu.sp = 0xFFFE; },
+       [](Z& z) { return z.Ret(); }, 10,
+       [](ArcadeMachine& m, uint32_t next) {
+         EXPECT_EQ(m.cpu.sp, 0x0000);
+         EXPECT_EQ(next, 0xFFFFu) << "0x7FFE and 0x7FFF read FFh";
+       }},
+      {"a fall-through of LD A,n and LD HL,nn", [](ArcadeMachine& m) { m.cpu.f = 0x5A; },
+       [](Z& z) { return z.LdN(z.s.a, 3), z.LdHL(0x4D00), z.Exit(0x1272); }, 17,
+       [](ArcadeMachine& m, uint32_t next) {
+         EXPECT_EQ(next, 0x1272u);
+         EXPECT_EQ(m.cpu.a, 3);
+         EXPECT_EQ(m.cpu.HL(), 0x4D00);
+         EXPECT_EQ(m.cpu.f, 0x5A);
+       }},
+      // The classes this range adds.
+      {"LD (BC),A", [](ArcadeMachine& m) { m.cpu.a = 0x77, m.cpu.SetBC(0x4D99), m.cpu.f = 0xD7; },
+       [](Z& z) { return z.LdBCFromA(), 0u; }, 7,
+       [](ArcadeMachine& m, uint32_t) {
+         EXPECT_EQ(m.At(0x4D99), 0x77);
+         EXPECT_EQ(m.cpu.f, 0xD7);
+       }},
+      {"ADD A,(IX+1) past FFFFh wraps to 0000h", [](ArcadeMachine& m) { m.cpu.a = 0xF0, m.cpu.ix = 0xFFFF, m.cpu.f = N; },
+       [](Z& z) { return z.AddFromIndex(z.s.ix, 1), 0u; }, 19, aF(0x30, C) /* F0h + 40h (byte 0x0000) */},
+      {"INC (IX+2) of 7Fh", [](ArcadeMachine& m) { m.cpu.ix = 0x4DA5, m.At(0x4DA7) = 0x7F, m.cpu.f = C; },
+       [](Z& z) { return z.IncAtIndex(z.s.ix, 2), 0u; }, 23,
+       [](ArcadeMachine& m, uint32_t) {
+         EXPECT_EQ(m.At(0x4DA7), 0x80);
+         EXPECT_EQ(m.cpu.f, S | H | PV | C);
+       }},
+      {"SLA H of 81h", [](ArcadeMachine& m) { m.cpu.h = 0x81, m.cpu.f = 0; },
+       [](Z& z) { return z.Sla(z.s.h), 0u; }, 8,
+       [](ArcadeMachine& m, uint32_t) {
+         EXPECT_EQ(m.cpu.h, 0x02);
+         EXPECT_EQ(m.cpu.f & C, C);
+       }},
+      {"RL B with carry set", [](ArcadeMachine& m) { m.cpu.b = 0x40, m.cpu.f = C; },
+       [](Z& z) { return z.Rl(z.s.b), 0u; }, 8,
+       [](ArcadeMachine& m, uint32_t) {
+         EXPECT_EQ(m.cpu.b, 0x81);
+         EXPECT_EQ(m.cpu.f & C, 0);
+       }},
+      {"SCF", [](ArcadeMachine& m) { m.cpu.f = 0xFE; }, [](Z& z) { return z.Scf(), 0u; }, 4,
+       [](ArcadeMachine& m, uint32_t) { EXPECT_EQ(m.cpu.f, 0xED); }},
+      {"ADC HL,HL of 8000h with carry", [](ArcadeMachine& m) { m.cpu.SetHL(0x8000), m.cpu.f = 0x28 | N | C; },
+       [](Z& z) { return z.AdcHL(z.s.HL()), 0u; }, 15,
+       [](ArcadeMachine& m, uint32_t) {
+         EXPECT_EQ(m.cpu.HL(), 0x0001);
+         EXPECT_EQ(m.cpu.f, 0x28 | PV | C);
+       }},
+      {"ADC HL,DE to 8000h", [](ArcadeMachine& m) { m.cpu.SetHL(0x7FFF), m.cpu.SetDE(0x0000), m.cpu.f = C; },
+       [](Z& z) { return z.AdcHL(z.s.DE()), 0u; }, 15,
+       [](ArcadeMachine& m, uint32_t) {
+         EXPECT_EQ(m.cpu.HL(), 0x8000);
+         EXPECT_EQ(m.cpu.f, S | H | PV);
+       }},
+      {"DEC HL of 0000h", [](ArcadeMachine& m) { m.cpu.SetHL(0), m.cpu.f = 0x41; },
+       [](Z& z) { return z.DecHL(), 0u; }, 6,
+       [](ArcadeMachine& m, uint32_t) {
+         EXPECT_EQ(m.cpu.HL(), 0xFFFF);
+         EXPECT_EQ(m.cpu.f, 0x41);
+       }},
+      {"OR 20h", [](ArcadeMachine& m) { m.cpu.a = 0x01, m.cpu.f = 0xFF; }, [](Z& z) { return z.OrN(0x20), 0u; }, 7,
+       aF(0x21, 0x28 | PV) /* two one bits: even */},
+  };
+  for (const ClassCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    Program(0x0000, {0x40});
+    c.setup(m());
+    m().cpu.tstates = 1000;
+    uint32_t next = 0;
+    {
+      Z z(machine_);
+      next = c.run(z);
+      z.Exit(0);
+    }
+    EXPECT_EQ(m().cpu.tstates, 1000 + c.tstates);
+    c.check(m(), next);
+  }
+  {
+    SCOPED_TRACE("LD A,(nn) as the first instruction: the counter is 13 up at the read");
+    Fresh();
+    g_readCounters.clear();
+    m().cpu.tstates = 50;
+    game::ArcadeZ80<CounterAtReads> z(machine_);
+    z.LdAFrom(0x4DD1);
+    EXPECT_EQ(g_readCounters, (std::vector<uint32_t>{63}));
+  }
+}
+
+// --- What the first range's routines give this range ----------------------------
+
+TEST_F(ArcadeMiddleTest, FirstRangeServicesGiveTheRegistersThisRangeUses) {
+  {
+    SCOPED_TRACE("RST 18h: HL the word, A its low byte, DE its high byte's address, B and C kept");
+    Program(0x32FF, {0x00, 0xFF, 0x01, 0x00, 0x00, 0x01, 0xFF, 0x00});
+    m().cpu.SetHL(0x32FF), m().cpu.b = 2, m().cpu.c = 0x5C, m().cpu.a = 0x99;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x0018).returned);
+    EXPECT_EQ(m().cpu.HL(), 0x0100);
+    EXPECT_EQ(m().cpu.a, 0x00);
+    EXPECT_EQ(m().cpu.DE(), 0x3304);
+    EXPECT_EQ(m().cpu.b, 2);
+    EXPECT_EQ(m().cpu.c, 0x5C);
+  }
+  {
+    SCOPED_TRACE("RST 20h at 1235h with A = 2: the third word after it, the return dropped");
+    Fresh();
+    Program(0x1236, {0x11, 0x11, 0x22, 0x22, 0x77, 0x12});
+    m().cpu.a = 2;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x0020, {0x1236}, 0x1277);
+    EXPECT_EQ(run.pc, 0x1277);
+    EXPECT_EQ(m().cpu.sp, kStackTop - 2);
+  }
+  {
+    SCOPED_TRACE("RST 28h resumes at the RST + 3 with its bytes queued through 0x0042");
+    Fresh();
+    Program(0x1A40, {0x05, 0x01});
+    game::ArcadeWriteWord(machine_, 0x4C80, 0x4CC0);
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x0028, {0x1A40}, 0x1A42);
+    EXPECT_EQ(run.pc, 0x1A42);
+    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x0042), 1);
+    EXPECT_EQ(m().At(0x4CC0), 0x05);
+    EXPECT_EQ(m().At(0x4CC1), 0x01);
+    EXPECT_EQ(game::ArcadeReadWord(machine_, 0x4C80), 0x4CC2);
+  }
+  for (const bool full : {false, true}) {
+    SCOPED_TRACE(full ? "RST 30h with every slot taken resumes at the RST + 1" : "RST 30h with a free slot resumes at the RST + 4");
+    Fresh();
+    Program(0x126F, {0x41, 0x02, 0x03});
+    for (int k = 0; k < (full ? 16 : 3); ++k) m().At(0x4C90 + 3 * k) = 0xEE;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x0030, {0x126F}, full ? 0x126F : 0x1272);
+    EXPECT_EQ(run.pc, full ? 0x126F : 0x1272);
+    EXPECT_EQ(m().At(0x4C99), full ? 0xEE : 0x41);
+    EXPECT_EQ(m().At(0x4C9A), full ? 0x00 : 0x02);
+    EXPECT_EQ(m().At(0x4C9B), full ? 0x00 : 0x03);
+    EXPECT_EQ(m().At(0x4C9C), full ? 0xEE : 0x00) << "the slot after it untouched";
+  }
+  {
+    SCOPED_TRACE("0x0042 queues B then C and advances the pointer");
+    Fresh();
+    game::ArcadeWriteWord(machine_, 0x4C80, 0x4CD0);
+    m().cpu.SetBC(0x1C03);
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x0042).returned);
+    EXPECT_EQ(m().At(0x4CD0), 0x1C);
+    EXPECT_EQ(m().At(0x4CD1), 0x03);
+    EXPECT_EQ(game::ArcadeReadWord(machine_, 0x4C80), 0x4CD2);
+  }
+  {
+    SCOPED_TRACE("0x0506 fills the two columns; A, B, DE and IX as given, IY and HL kept");
+    Fresh();
+    m().cpu.iy = 0x1357, m().cpu.SetHL(0x2468);
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x0506).returned);
+    for (uint16_t n = 0; n < 28; ++n) {
+      EXPECT_EQ(m().At(0x4051 + 0x20 * n), 0xFC) << n;
+      EXPECT_EQ(m().At(0x4053 + 0x20 * n), 0xFC) << n;
+      EXPECT_EQ(m().At(0x4052 + 0x20 * n), 0x00) << n;
+    }
+    EXPECT_EQ(m().At(0x4051 + 0x20 * 28), 0x00);
+    EXPECT_EQ(m().cpu.a, 0xFC);
+    EXPECT_EQ(m().cpu.b, 0);
+    EXPECT_EQ(m().cpu.DE(), 0x0020);
+    EXPECT_EQ(m().cpu.ix, 0x43C0);
+    EXPECT_EQ(m().cpu.iy, 0x1357);
+    EXPECT_EQ(m().cpu.HL(), 0x2468);
+  }
+  for (const uint8_t flip : {0, 1}) {
+    SCOPED_TRACE(fmt::format("0x05A5 with 4DB5h = {}", flip));
+    Fresh();
+    for (uint16_t c = 0; c < 4; ++c) ProgramWord(uint16_t(0x32FF + 2 * c), uint16_t(0x0A00 + c));
+    m().At(0x4DB5) = flip, m().At(0x4D30) = 3, m().At(0x4D3C) = 9;
+    game::ArcadeWriteWord(machine_, 0x4D26, 0xBBBB);
+    m().cpu.SetHL(0x4321), m().cpu.a = 0x55;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x05A5).returned);
+    EXPECT_EQ(m().At(0x4DB5), 0);
+    EXPECT_EQ(m().At(0x4D3C), flip ? 1 : 9);
+    EXPECT_EQ(game::ArcadeReadWord(machine_, 0x4D26), flip ? 0x0A01 : 0xBBBB);
+    EXPECT_EQ(m().cpu.HL(), flip ? 0x0A01 : 0x4321);
+    if (!flip) {
+      EXPECT_EQ(m().cpu.a, 0);
+    }
+  }
+  {
+    SCOPED_TRACE("0x1004 clears the word at 4DD2h with HL = 0");
+    Fresh();
+    game::ArcadeWriteWord(machine_, 0x4DD2, 0x8081);
+    m().At(0x4DD4) = 0x33;
+    m().cpu.SetHL(0xFFFF);
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x1004).returned);
+    EXPECT_EQ(game::ArcadeReadWord(machine_, 0x4DD2), 0);
+    EXPECT_EQ(m().At(0x4DD4), 0x33);
+    EXPECT_EQ(m().cpu.HL(), 0);
+  }
+}
+
+// --- The cell marker, countdown, tick, chain end and pair conversion ------------------
+
+using Prep = std::function<void(ArcadeMachine&)>;
+Prep Bytes(std::initializer_list<std::pair<uint16_t, uint8_t>> list) {
+  std::vector<std::pair<uint16_t, uint8_t>> v(list);
+  return Prep([v](ArcadeMachine& m) {
+    m.cpu.ix = 0x4C00, m.cpu.f = 0;
+    for (const auto& [a, b] : v) m.At(a) = b;
+  });
+}
+Prep WithA(uint8_t a) {
+  return Prep([a](ArcadeMachine& m) { m.cpu.a = a, m.cpu.ix = 0x4C00; });
+}
+
+TEST_F(ArcadeMiddleTest, EveryBlockExitAndItsTStatesFrom1235) {
+  // The AF word on the stack for the chain end: F with or without Z.
+  auto saved = [](uint8_t f, std::initializer_list<std::pair<uint16_t, uint8_t>> list) {
+    std::vector<std::pair<uint16_t, uint8_t>> v(list);
+    return Prep([f, v](ArcadeMachine& m) {
+      m.cpu.sp = kStackTop - 2;
+      m.At(kStackTop - 2) = f, m.At(kStackTop - 1) = 0x77;
+      for (const auto& [a, b] : v) m.At(a) = b;
+    });
+  };
+  auto tick = [](uint8_t status) {
+    return Prep([status](ArcadeMachine& m) {
+      m.cpu.f = 0, m.At(0x4D97) = 4, m.At(0x4D95) = 5, m.At(0x4DA1) = status;
+    });
+  };
+  const std::vector<Exit> cases = {
+      // 13 + 11.
+      {0x1235, "RST 20h", Bytes({}), 0x0020, 24, 0x1239},
+      // 13 + 4 + 4 + 7 + 10 + 11 + 13 + 4 + 10; + 13 + 7 + 4 + 13 + 4 + 13 + 4 + 12, or 7 + 8 + 8.
+      {0x123F, "state set", Bytes({{0x4DD1, 1}}), 0x1277, 76, 0},
+      {0x123F, "selector zero", Bytes({{0x4E72, 0x0F}, {0x4E09, 0xF0}}), 0x1265, 146, 0},
+      {0x123F, "selector set", Bytes({{0x4E72, 0x01}, {0x4E09, 0x01}}), 0x1265, 157, 0},
+      // 7 + 6 + 10 + 7 + 13 + 11.
+      {0x1265, "RST 30h", Bytes({}), 0x0030, 54, 0x126F},
+      {0x1272, "RET", Bytes({}), kRet, 31, 0},
+      // 10 + 7 + 13 + 13 + 13 + 4 + 13 + 13 + 10 + 15 + 10.
+      {0x1277, "RET", Bytes({}), kRet, 121, 0},
+      {0x1376, "mode zero", Bytes({}), kRet, 28, 0},
+      // 13 + 4 + 5 + 14 + 19 + 3 x 19 + 10; + 16 + 6 + 16 + 4 + 4 + 11 or 5.
+      {0x1376, "no rate flag B", Bytes({{0x4DA6, 1}}), 0x1398, 122, 0},
+      {0x1376, "timer running", Bytes({{0x4DA6, 1}, {0x4DAA, 1}, {0x4DCB, 5}}), kRet, 179, 0},
+      {0x1376, "timer out", Bytes({{0x4DA6, 1}, {0x4DA9, 1}, {0x4DCB, 1}}), 0x1398, 173, 0},
+      // 10 + 10 + 13 + 4 + 10, + 13.
+      {0x1398, "held", Bytes({{0x4DAC, 1}}), 0x13A7, 47, 0},
+      {0x1398, "cleared", Bytes({}), 0x13A7, 60, 0},
+      {0x13A7, "held", Bytes({{0x4DAD, 1}}), 0x13B1, 27, 0},
+      {0x13A7, "cleared", Bytes({}), 0x13B1, 40, 0},
+      {0x13B1, "cleared", Bytes({}), 0x13BB, 40, 0},
+      {0x13BB, "held", Bytes({{0x4DAF, 1}}), 0x13C5, 27, 0},
+      // 4 + 5 x 13 + 10 + 15 + 15 + 10.
+      {0x13C5, "RET", Bytes({}), kRet, 119, 0},
+      // 10 + 13 + 7 + 10, + 10 + 16 + 10.
+      {0x13DD, "equal", Bytes({}), 0x13EE, 40, 0},
+      {0x13DD, "unequal", Bytes({{0x4E0E, 1}}), kRet, 76, 0},
+      // 16 + 6 + 16 + 20 + 4 + 15 + 11; or + 5 + 10 + 16 + 13 + 4 + 11 + 10 (+ 7).
+      {0x13EE, "counting", Bytes({}), kRet, 88, 0},
+      {0x13EE, "limit, 4DA1h set", tick(1), 0x140B, 146, 0, {0x0110, kRet}},
+      {0x13EE, "limit, 4DA1h zero", tick(0), 0x2086, 153, 0, {0x140B, 0x0054, kRet}},
+      // 10 + 11; 10 + 5 + 13 + 4 + 11 + 10 (+ 7); 10 + 5 + 13 + 4 + 10 (+ 7).
+      {0x140B, "Z saved", saved(0x54, {}), kRet, 21, 0},
+      {0x140B, "4DA2h set", saved(0x10, {{0x4DA2, 3}}), 0x1415, 53, 0, {0x0314, kRet}} /* 03h: even */,
+      {0x140B, "4DA2h zero", saved(0x10, {}), 0x20A9, 60, 0, {0x1415, 0x0054, kRet}},
+      {0x1415, "Z saved", saved(0x54, {}), kRet, 21, 0},
+      {0x1415, "4DA3h set", saved(0x10, {{0x4DA3, 3}}), 0x141E, 42, 0},
+      {0x1415, "4DA3h zero", saved(0x10, {}), 0x20D1, 49, 0x141E},
+      {0x141E, "the lone RET", Bytes({}), kRet, 10, 0},
+      // 13 + 4 + 13 + 4 + 11; 13 + 4 + 13 + 4 + 5 + 4 + 14 + 3 x 7 + 6 x (13 + 4 + 19 + 13 + 4 + 4 + 19) (+ 10).
+      {0x141F, "selector zero", Bytes({}), kRet, 45, 0},
+      {0x141F, "JP 14FEh", Bytes({{0x4E72, 1}, {0x4E09, 3}}), 0x14FE, 544, 0},
+      {0x1490, "selector set", Bytes({{0x4E72, 1}, {0x4E09, 3}}), kRet, 45, 0},
+      {0x1490, "into 14FEh", Bytes({}), 0x14FE, 534, 0},
+  };
+  CheckMiddleExits(cases);
+}
+
+TEST_F(ArcadeMiddleTest, EveryBlockExitAndItsTStatesFrom14FE) {
+  auto selected = [](uint8_t top, uint8_t d, uint8_t index) {
+    return Prep([top, d, index](ArcadeMachine& m) {
+      m.cpu.b = 1, m.cpu.c = 0xC0, m.cpu.d = d, m.At(0x4C0A) = top, m.At(0x4D30) = index;
+    });
+  };
+  auto withB = [](uint8_t b) { return Prep([b](ArcadeMachine& m) { m.cpu.b = b, m.At(0x4C0A) = 0x85; }); };
+  auto withD = [](uint8_t d) { return Prep([d](ArcadeMachine& m) { m.cpu.d = d, m.cpu.ix = 0x4C00; }); };
+  std::vector<Exit> cases = {
+      // 13 + 4 + 10; twice; + 10 + 11 + 13 + 11.
+      {0x14FE, "4DA5h set", Bytes({{0x4DA5, 1}}), 0x154B, 27, 0},
+      {0x14FE, "4DA4h set", Bytes({{0x4DA4, 1}}), 0x15B4, 54, 0},
+      {0x14FE, "the table dispatch", Bytes({}), 0x0020, 99, 0, {0x1514, 0x151C, kRet}},
+      // 4 + 4 + 10; + 7 + 13 + 4 + 4 + 12; or + 7 + 4 + 4 + 12.
+      {0x151C, "B zero", withB(0), 0x154B, 18, 0},
+      {0x151C, "a top bit set", withB(1), 0x152E, 58, 0},
+      {0x151C, "no top bit", [](ArcadeMachine& m) { m.cpu.b = 1, m.At(0x4C0A) = 0x05; }, 0x1548, 73, 0},
+      // 13 + 7 + 12; 13 + 7 + 7 + 8 + 12; 13 + 7 + 7 + 8 + 7 + 4 + 4 + 10 (0x153E: 7 in place of 10).
+      {0x152E, "not 2", selected(0x85, 0x85, 3), 0x153E, 32, 0},
+      {0x152E, "2, bit 7 clear", selected(0x45, 0x45, 2), 0x153E, 47, 0},
+      {0x152E, "2, bit 7 set", selected(0x85, 0x85, 2), 0x1548, 60, 0},
+      {0x153E, "not 3", selected(0x85, 0x85, 1), 0x154B, 32, 0},
+      {0x153E, "3, bit 6 clear", selected(0x85, 0x85, 3), 0x154B, 47, 0},
+      {0x153E, "3, bit 6 set", selected(0x45, 0x45, 3), 0x1548, 50, 0},
+      {0x1548, "LD (4C0Ah),A", Bytes({}), 0x154B, 13, 0},
+      // 10 + 7 + 4 + 7 + 4 x 19 + 7 = 111; + 13 + 4 + 12; + 13 + 4 + 7 + 13 + 4 + 12 or 7.
+      {0x154B, "hold byte 0 set", Bytes({{0x4DAC, 1}}), 0x156C, 140, 0},
+      {0x154B, "rate flag B 0 set", Bytes({{0x4DA7, 1}}), 0x1575, 164, 0},
+      {0x154B, "both zero", Bytes({}), 0x156C, 159, 0},
+      // 13 + 4 + 4 + 4 + 19.
+      {0x156C, "object 0", Bytes({}), 0x1575, 44, 0},
+      {0x1581, "object 1", Bytes({}), 0x158A, 44, 0},
+      {0x1596, "object 2", Bytes({}), 0x159F, 44, 0},
+      {0x15AB, "object 3", Bytes({}), 0x15B4, 44, 0},
+      {0x1575, "hold byte 1 set", Bytes({{0x4DAD, 1}}), 0x1581, 29, 0},
+      {0x1575, "rate flag B 1 set", Bytes({{0x4DA8, 1}}), 0x158A, 53, 0},
+      {0x158A, "both zero", Bytes({}), 0x1596, 48, 0},
+      {0x158A, "rate flag B 2 set", Bytes({{0x4DA9, 1}}), 0x159F, 53, 0},
+      {0x159F, "hold byte 3 set", Bytes({{0x4DAF, 1}}), 0x15AB, 29, 0},
+      {0x159F, "rate flag B 3 set", Bytes({{0x4DAA, 1}}), 0x15B4, 53, 0},
+      {0x15B4, "CALL 15E6h", Bytes({}), 0x15E6, 17, 0x15B7},
+      {0x15B7, "CALL 162Dh", Bytes({}), 0x162D, 17, 0x15BA},
+      {0x15BA, "CALL 1652h", Bytes({}), 0x1652, 17, 0x15BD},
+      // 4 + 4 + 11; 4 + 4 + 5 + 7 + 5 x (13 + 4 + 13) + 10.
+      {0x15BD, "B zero", withB(0), kRet, 19, 0},
+      {0x15BD, "B set", withB(1), kRet, 180, 0},
+      // 13 + 7 + 11; 13 + 7 + 5 + 13 + 7 + 7 + 12; or + 7 + 7 + 12.
+      {0x15E6, "4E06h below 5", Bytes({{0x4E06, 4}}), kRet, 31, 0},
+      {0x15E6, "nibble below 12", Bytes({{0x4E06, 5}, {0x4D09, 0xFB}}), 0x15F9, 64, 0},
+      {0x15E6, "nibble 12", Bytes({{0x4E06, 5}, {0x4D09, 0x0C}}), 0x160B, 78, 0},
+      // 7 + 12; 7 + 7 + 7 + 12.
+      {0x15F9, "below 8", WithA(7), 0x1601, 19, 0},
+      {0x15F9, "8", WithA(8), 0x160B, 33, 0},
+      {0x1601, "below 4", WithA(3), 0x1609, 19, 0},
+      {0x1601, "4", WithA(4), 0x160B, 33, 0},
+      {0x1609, "into 160Bh", Bytes({}), 0x160B, 7, 0},
+      // 19 + 3 x (4 + 19) + 19 + 7 + 4 x 19 + 10.
+      {0x160B, "RET", withD(0x10), kRet, 200, 0},
+      // 13 + 4 + 11; 13 + 4 + 5 + 4 + 13 + 7 + 12, or 7 + 19.
+      {0x162D, "count zero", Bytes({}), kRet, 28, 0},
+      {0x162D, "count", Bytes({{0x4E07, 1}}), 0x163E, 58, 0},
+      {0x162D, "count, 4D3Ah = 3Dh", Bytes({{0x4E07, 1}, {0x4D3A, 0x3D}}), 0x163E, 72, 0},
+      {0x1652, "count zero", Bytes({}), kRet, 28, 0},
+      {0x1652, "count, 4D3Ah = 3Dh", Bytes({{0x4E08, 1}, {0x4D3A, 0x3D}}), 0x1663, 72, 0},
+      // 4 + 7 + 11; + 5 + 19 + 19 + 7 + 11; or + 5 + 19 + 10.
+      {0x163E, "below 10", withD(9), kRet, 22, 0},
+      {0x163E, "10", withD(10), kRet, 72, 0},
+      {0x163E, "12", withD(12), kRet, 95, 0},
+      // 4 + 7 + 11; 4 + 7 + 5 + 13 + 7 + 4 + 19 + 4 + 7 + 11; then
+      // + 5 - 11 + 13 + 7 + 3 x 4 + 7 + 4 + 19 + 2 x 4 + 19 + 19 + 10.
+      {0x1663, "D zero", withD(0), kRet, 22, 0},
+      {0x1663, "D 2", withD(2), kRet, 81, 0},
+      {0x1663, "D 3", withD(3), kRet, 193, 0},
+      // 0x16D6: 13 + 7 + 7 + 7 into 0x16DF, or + 5.
+      {0x16D6, "phase 6", Bytes({{0x4D09, 6}}), 0x16DF, 34, 0},
+      {0x16D6, "phase 5", Bytes({{0x4D09, 5}}), 0x16E7, 39, 0},
+      {0x16DF, "into 16E1h", Bytes({}), 0x16E1, 7, 0},
+      // 8 + 19 + 10.
+      {0x16E1, "RET", Bytes({}), kRet, 37, 0},
+      {0x170B, "RET", Bytes({}), kRet, 37, 0},
+      // 7 + 7 + 7 + 12; 7 + 12.
+      {0x16E7, "4", WithA(4), 0x16E1, 33, 0},
+      {0x16E7, "3", WithA(3), 0x16EF, 19, 0},
+      {0x16EF, "2", WithA(2), 0x16DF, 19, 0},
+      {0x16EF, "1", WithA(1), 0x16E1, 33, 0},
+      // 7 + 7 + 7 into 0x170B.
+      {0x1705, "4", WithA(4), 0x170B, 21, 0},
+      {0x1705, "3", WithA(3), 0x1711, 19, 0},
+      {0x1711, "2", WithA(2), 0x170B, 33, 0},
+      {0x1711, "1", WithA(1), 0x1719, 19, 0},
+      {0x1719, "JR 170Bh", Bytes({}), 0x170B, 19, 0},
+  };
+  // The selectors of one pattern: 13 + 7 + 7 + 7 + 19 + 10, or 13 + 7 + 7 + 12;
+  // then 7 + 7 + 19 + 10 or 7 + 12; the last 19 + 10.
+  for (const auto& [head, byte, lastCode] : {std::tuple<uint16_t, uint16_t, bool>{0x168C, 0x4D09, true},
+                                             {0x16B1, 0x4D08, true}, {0x16F7, 0x4D08, false}}) {
+    cases.push_back({head, "phase 7", Bytes({{byte, 0xFF}}), kRet, 63, 0});
+    cases.push_back({head, "phase 5", Bytes({{byte, 0x05}}), uint16_t(head + 14), 39, 0});
+    if (!lastCode) continue;
+    cases.push_back({uint16_t(head + 14), "4", WithA(4), kRet, 43, 0});
+    cases.push_back({uint16_t(head + 14), "3", WithA(3), uint16_t(head + 23), 19, 0});
+    cases.push_back({uint16_t(head + 23), "2", WithA(2), kRet, 43, 0});
+    cases.push_back({uint16_t(head + 23), "1", WithA(1), uint16_t(head + 32), 19, 0});
+    cases.push_back({uint16_t(head + 32), "RET", WithA(0), kRet, 29, 0});
+  }
+  CheckMiddleExits(cases);
+}
+
+TEST_F(ArcadeMiddleTest, TheCellMarkerMarksRequestsAndClearsInThreeStates) {
+  // The three states' words after the RST 20h, and the request bytes.
+  ProgramWord(0x1239, 0x123F), ProgramWord(0x123B, 0x1272), ProgramWord(0x123D, 0x123F);
+  Program(0x126F, {0x0A, 0x01, 0x00});
+  for (const bool selected : {false, true}) {
+    SCOPED_TRACE(selected ? "selector set" : "selector zero");
+    Fresh();
+    m().At(0x4DA4) = 0x90, m().At(0x4DD0) = 0xE0, m().At(0x4EAC) = 0x81, m().At(0x4C0B) = 0x55;
+    m().At(0x4E72) = selected ? 0x21 : 0x20, m().At(0x4E09) = selected ? 0x01 : 0x10;
+    const RoutineRun mark = RunArcadeRoutine(machine_, 0x1235);
+    ASSERT_TRUE(mark.returned);
+    EXPECT_EQ(mark.pcs.front(), 0x1235);
+    EXPECT_EQ(m().At(0x4C20), selected ? 0xC7 : 0x07) << "(E0h + 27h) & FFh, bits 7 and 6 with the selector";
+    EXPECT_EQ(m().At(0x4C21), 0x18);
+    EXPECT_EQ(m().At(0x4D20), 0x00) << "the cell is 0x4C00 + (2 x 90h) & FFh";
+    EXPECT_EQ(m().At(0x4C0B), 0x00);
+    EXPECT_EQ(m().At(0x4C90), 0x0A);
+    EXPECT_EQ(m().At(0x4C91), 0x01);
+    EXPECT_EQ(m().At(0x4DD1), 1) << "the state advanced behind the request bytes";
+    EXPECT_EQ(m().cpu.HL(), 0x4DD1);
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x1235).returned);
+    EXPECT_EQ(m().At(0x4DD1), 2);
+    EXPECT_EQ(m().At(0x4C20), selected ? 0xC7 : 0x07) << "state 1 leaves the cell";
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x1235).returned);
+    EXPECT_EQ(m().At(0x4C20), 0x20);
+    EXPECT_EQ(m().At(0x4C21), 0x18);
+    EXPECT_EQ(m().At(0x4C0B), 0x09);
+    EXPECT_EQ(m().At(0x4DAB), 0x90);
+    EXPECT_EQ(m().At(0x4DA4), 0x00);
+    EXPECT_EQ(m().At(0x4DD1), 0x00);
+    EXPECT_EQ(m().At(0x4EAC), 0xC1) << "bit 6 set, the others kept";
+    EXPECT_EQ(m().cpu.HL(), 0x4EAC);
+  }
+}
+
+TEST_F(ArcadeMiddleTest, TheCountdownClearsUnheldRateFlagsAndTheModeWhenItRunsOut) {
+  auto start = [this](uint16_t timer) {
+    Fresh();
+    m().At(0x4DA6) = 1;
+    for (uint16_t k = 0; k < 4; ++k) m().At(0x4DA7 + k) = uint8_t(0x10 + k);
+    m().At(0x4DAD) = 5;  // object 1 held
+    game::ArcadeWriteWord(machine_, 0x4DCB, timer);
+    m().At(0x4DC8) = 7, m().At(0x4DD0) = 8, m().At(0x4EAC) = 0xFF, m().At(0x4C0B) = 0x33;
+  };
+  {
+    SCOPED_TRACE("timer 0000h wraps to FFFFh: not run out on this pass");
+    start(0x0000);
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x1376).returned);
+    EXPECT_EQ(game::ArcadeReadWord(machine_, 0x4DCB), 0xFFFF);
+    EXPECT_EQ(m().At(0x4DA6), 1);
+    EXPECT_EQ(m().At(0x4DA7), 0x10);
+    EXPECT_EQ(m().At(0x4C0B), 0x33);
+  }
+  for (const bool flags : {true, false}) {
+    SCOPED_TRACE(flags ? "timer 0001h runs out" : "no rate flag B set: the end at once, the timer untouched by the count");
+    start(0x0001);
+    if (!flags) {
+      for (uint16_t k = 0; k < 4; ++k) m().At(0x4DA7 + k) = 0;
+      m().At(0x4DA8) = 0;
+    }
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x1376).returned);
+    EXPECT_EQ(m().At(0x4DA7), 0);
+    EXPECT_EQ(m().At(0x4DA8), flags ? 0x11 : 0) << "a held rate flag B keeps its value";
+    EXPECT_EQ(m().At(0x4DA9), 0);
+    EXPECT_EQ(m().At(0x4DAA), 0);
+    EXPECT_EQ(m().At(0x4DA6), 0) << "the mode clears all the same";
+    EXPECT_EQ(game::ArcadeReadWord(machine_, 0x4DCB), 0);
+    EXPECT_EQ(m().At(0x4DC8), 0);
+    EXPECT_EQ(m().At(0x4DD0), 0);
+    EXPECT_EQ(m().At(0x4C0B), 9);
+    EXPECT_EQ(m().At(0x4EAC), 0x5F) << "bits 5 and 7 cleared";
+  }
+  {
+    SCOPED_TRACE("mode zero: nothing");
+    start(0x0001);
+    m().At(0x4DA6) = 0;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x1376).returned);
+    EXPECT_EQ(game::ArcadeReadWord(machine_, 0x4DCB), 0x0001);
+    EXPECT_EQ(m().At(0x4DA7), 0x10);
+  }
+}
+
+TEST_F(ArcadeMiddleTest, TheTickCounterStartsTheStatusByteChain) {
+  {
+    SCOPED_TRACE("the bytes differ: the counter restarts");
+    game::ArcadeWriteWord(machine_, 0x4D97, 0x1234);
+    m().At(0x4E0E) = 1, m().At(0x4D9E) = 2;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x13DD).returned);
+    EXPECT_EQ(game::ArcadeReadWord(machine_, 0x4D97), 0);
+    EXPECT_EQ(m().cpu.HL(), 0);
+  }
+  {
+    SCOPED_TRACE("a limit of 0000h is reached after 10000h increments");
+    Fresh();
+    uint32_t calls = 0;
+    while (m().At(0x4DA1) == 0 && calls < 0x10001) {
+      ASSERT_TRUE(RunArcadeRoutine(machine_, 0x13DD).returned);
+      ++calls;
+    }
+    EXPECT_EQ(calls, 0x10000u);
+    EXPECT_EQ(m().At(0x4DA1), 2);
+    EXPECT_EQ(m().At(0x4DA2), 0) << "the saved Z ends the chain after 0x2086";
+    EXPECT_EQ(game::ArcadeReadWord(machine_, 0x4D97), 0);
+    EXPECT_EQ(m().cpu.sp, kStackTop);
+  }
+  // A and F at the end: the saved AF popped by the RET Z that ends the
+  // chain (rows 1 and 2), the test of 4DA3h (row 4), or that test's flags
+  // with A = 3 stored by 0x20D1 (row 3).
+  struct Chain {
+    uint8_t a1, a2, a3;
+    uint16_t called;  // 0 for none
+    uint8_t a, f;
+  };
+  for (const Chain& c : {Chain{0, 0, 0, 0x2086, 0x00, 0x54}, Chain{1, 0, 0, 0x20A9, 0x00, 0x54},
+                         Chain{1, 1, 0, 0x20D1, 0x03, 0x54}, Chain{1, 1, 1, 0, 0x01, 0x10}}) {
+    SCOPED_TRACE(fmt::format("status bytes {} {} {}", c.a1, c.a2, c.a3));
+    Fresh();
+    game::ArcadeWriteWord(machine_, 0x4D95, 1);
+    m().At(0x4DA1) = c.a1, m().At(0x4DA2) = c.a2, m().At(0x4DA3) = c.a3, m().cpu.f = 0;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x13EE);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(m().cpu.sp, kStackTop) << "both saved AF words popped";
+    for (const uint16_t routine : {0x2086, 0x20A9, 0x20D1}) {
+      EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), routine), routine == c.called ? 1 : 0) << std::hex << routine;
+    }
+    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x141E), c.a2 != 0 ? 1 : 0);
+    EXPECT_EQ(m().At(0x4DA1), c.a1 ? c.a1 : 2);
+    EXPECT_EQ(m().At(0x4DA2), c.called == 0x20A9 ? 3 : c.a2);
+    EXPECT_EQ(m().At(0x4DA3), c.called == 0x20D1 ? 3 : c.a3);
+    EXPECT_EQ(m().cpu.a, c.a);
+    EXPECT_EQ(m().cpu.f, c.f) << "the AND's flags: Z, H and P/V for a zero byte, H alone for 01h; N and C clear";
+  }
+}
+
+TEST_F(ArcadeMiddleTest, PairConversionFillsTheRecordFromEitherEntry) {
+  // Sources: pair k at 0x4D00 + 2k (k < 5), pair 5 at 0x4DD2.
+  auto sources = [this](uint8_t first, uint8_t second) {
+    for (uint16_t k = 0; k < 6; ++k) {
+      const uint16_t at = k < 5 ? uint16_t(0x4D00 + 2 * k) : 0x4DD2;
+      m().At(at) = uint8_t(first + k), m().At(at + 1) = uint8_t(second + k);
+    }
+  };
+  {
+    SCOPED_TRACE("0x141F with the selector set: s0 + 8 at odd bytes, 6 - s1 (pairs 0, 1) or 7 - s1 at even");
+    sources(0xFF, 0x00);  // s0 = FFh + k, s1 = k
+    m().At(0x4E72) = 0x03, m().At(0x4E09) = 0x06;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x141F, {}, 0x14FE);
+    EXPECT_EQ(run.pc, 0x14FE);
+    const uint8_t expected[12] = {0x06, 0x07, 0x05, 0x08, 0x05, 0x09, 0x04, 0x0A, 0x03, 0x0B, 0x02, 0x0C};
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(m().At(0x4C12 + i), expected[i]) << i;
+    EXPECT_EQ(m().cpu.b, 0x02);
+    EXPECT_EQ(m().cpu.ix, 0x4C00);
+    EXPECT_EQ(m().cpu.c, 8);
+    EXPECT_EQ(m().cpu.d, 7);
+    EXPECT_EQ(m().cpu.e, 8);
+    EXPECT_EQ(m().cpu.a, 0x02);
+    // NOT 05h (FAh) + 8 = 102h: the carry out, H from bit 3 into bit 4.
+    EXPECT_EQ(m().cpu.f & (S | Zf | H | PV | N | C), H | C);
+    Fresh();
+    sources(0xFF, 0x00);
+    m().At(0x4E72) = 0x03, m().At(0x4E09) = 0x06;
+    const RoutineRun other = RunArcadeRoutine(machine_, 0x1490);
+    EXPECT_TRUE(other.returned);
+    EXPECT_EQ(other.pcs, (std::vector<uint16_t>{0x1490}));
+    EXPECT_EQ(m().At(0x4C12), 0) << "0x1490 returns with the selector set";
+  }
+  {
+    SCOPED_TRACE("0x1490 with the selector zero: 8 - s0 at odd bytes, s1 + 6 or s1 + 7 at even");
+    Fresh();
+    sources(0xFF, 0xFB);
+    m().At(0x4E72) = 0x05, m().At(0x4E09) = 0x0A;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x1490, {}, 0x14FE);
+    EXPECT_EQ(run.pc, 0x14FE);
+    const uint8_t expected[12] = {0x01, 0x09, 0x02, 0x08, 0x04, 0x07, 0x05, 0x06, 0x06, 0x05, 0x07, 0x04};
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(m().At(0x4C12 + i), expected[i]) << i;
+    EXPECT_EQ(m().cpu.b, 0);
+    EXPECT_EQ(m().cpu.c, 7);
+    EXPECT_EQ(m().cpu.d, 6);
+    EXPECT_EQ(m().cpu.e, 9);
+    // (FBh + 5) mod 256 + 7 = 07h: no carry, no half carry.
+    EXPECT_EQ(m().cpu.f & (S | Zf | H | PV | N | C), 0);
+    Fresh();
+    m().At(0x4E72) = 0x05, m().At(0x4E09) = 0x0A, m().At(0x4C12) = 0x77;
+    const RoutineRun other = RunArcadeRoutine(machine_, 0x141F);
+    EXPECT_TRUE(other.returned);
+    EXPECT_EQ(m().cpu.a, 0);
+    EXPECT_EQ(m().cpu.b, 0x05);
+    EXPECT_TRUE(m().cpu.f & Zf);
+    EXPECT_EQ(m().At(0x4C12), 0x77) << "nothing written";
+  }
+}
+
+TEST_F(ArcadeMiddleTest, RecordUpdateTopBitsFillAndCalls) {
+  Ret(0x3000);
+  for (uint16_t k = 0; k < 4; ++k) ProgramWord(uint16_t(0x1514 + 2 * k), 0x3000);
+  auto run = [this](uint8_t b) {
+    m().cpu.b = b, m().cpu.ix = 0x4C00;
+    return RunArcadeRoutine(machine_, 0x14FE);
+  };
+  for (const auto& [top, index, after] :
+       {std::tuple<uint8_t, uint8_t, uint8_t>{0x05, 2, 0xC5}, {0x05, 0, 0xC5}, {0x85, 2, 0x45}, {0xC5, 2, 0x05},
+        {0x45, 2, 0x45}, {0x45, 3, 0x85}, {0xC5, 3, 0x05}, {0x85, 3, 0x85}, {0x85, 0, 0x85}, {0xC5, 1, 0xC5}}) {
+    SCOPED_TRACE(fmt::format("4C0Ah = {:02X}, 4D30h = {}", top, index));
+    Fresh();
+    m().At(0x4C0A) = top, m().At(0x4D30) = index;
+    const RoutineRun r = run(1);
+    ASSERT_TRUE(r.returned);
+    EXPECT_EQ(m().At(0x4C0A), after);
+    EXPECT_EQ(std::count(r.pcs.begin(), r.pcs.end(), 0x3000), 1) << "one dispatch through the table";
+    Fresh();
+    m().At(0x4C0A) = top, m().At(0x4D30) = index;
+    ASSERT_TRUE(run(0).returned);
+    EXPECT_EQ(m().At(0x4C0A), top) << "B zero leaves it";
+  }
+  {
+    SCOPED_TRACE("the fill wraps; a zero hold byte with a set rate flag B keeps D + 1Ch");
+    Fresh();
+    m().At(0x4DC0) = 0x70, m().At(0x4D2C) = 0x90, m().At(0x4D2D) = 0x01, m().At(0x4D2E) = 0x02, m().At(0x4D2F) = 0x03;
+    m().At(0x4DA8) = 1;                          // object 1: kept at D + 1Ch
+    m().At(0x4DAE) = 1, m().At(0x4DA9) = 1;      // object 2: held, so written
+    ASSERT_TRUE(run(0).returned);
+    EXPECT_EQ(m().At(0x4C02), 0xB0) << "(120h + 70h + 20h) mod 256";
+    EXPECT_EQ(m().At(0x4C04), 0x8C);
+    EXPECT_EQ(m().At(0x4C06), 0x94);
+    EXPECT_EQ(m().At(0x4C08), 0x96);
+    EXPECT_EQ(m().cpu.HL(), 0x4DC0);
+    EXPECT_EQ(m().At(0x4C0C), 0x00) << "no top bits with B zero";
+  }
+  {
+    SCOPED_TRACE("4DA5h and 4DA4h both set: the fill runs, no dispatch, IX+10 left");
+    Fresh();
+    m().At(0x4DA5) = 1, m().At(0x4DA4) = 1, m().At(0x4DC0) = 0x10, m().At(0x4C0A) = 0x05;
+    const RoutineRun r = run(1);
+    EXPECT_EQ(std::count(r.pcs.begin(), r.pcs.end(), 0x3000), 0);
+    EXPECT_EQ(m().At(0x4C0A), 0x05);
+    EXPECT_EQ(m().At(0x4C02), 0x30 | 0xC0) << "filled (2 x 0 + 10h + 20h), then the top bits";
+  }
+  {
+    SCOPED_TRACE("4DA4h alone: the old record bytes keep, the calls and the top bits run");
+    Fresh();
+    m().At(0x4DA4) = 1, m().At(0x4C02) = 0x01, m().At(0x4C04) = 0x02, m().At(0x4C0C) = 0x03, m().At(0x4C0A) = 0x04;
+    m().At(0x4E07) = 12;
+    const RoutineRun r = run(1);
+    ASSERT_TRUE(r.returned);
+    EXPECT_EQ(std::count(r.pcs.begin(), r.pcs.end(), 0x162D), 1);
+    EXPECT_EQ(std::count(r.pcs.begin(), r.pcs.end(), 0x1652), 1);
+    EXPECT_EQ(m().At(0x4C02), 0x33 | 0xC0) << "0x162D's third tier, then the top bits";
+    EXPECT_EQ(m().At(0x4C04), 0x02 | 0xC0);
+    EXPECT_EQ(m().At(0x4C0C), 0x03 | 0xC0);
+    EXPECT_EQ(m().At(0x4C0A), 0x04) << "not touched by the last step";
+    EXPECT_EQ(m().cpu.c, 0xC0);
+    EXPECT_EQ(m().cpu.f & (Zf | H | N | C), 0) << "the last OR's flags";
+  }
+}
+
+TEST_F(ArcadeMiddleTest, BaseCodeChoiceAndRecordCodeWriter) {
+  for (const auto& [state, nibble, code] :
+       {std::tuple<uint8_t, uint8_t, int>{4, 0x0C, -1}, {5, 0x0C, 0x18}, {5, 0xFC, 0x18}, {5, 0x0B, 0x14}, {5, 0x08, 0x14},
+        {5, 0x07, 0x10}, {5, 0x04, 0x10}, {5, 0x03, 0x14}, {5, 0x00, 0x14}, {0xFF, 0x0F, 0x18}}) {
+    SCOPED_TRACE(fmt::format("4E06h = {}, 4D09h = {:02X}", state, nibble));
+    Fresh();
+    m().At(0x4E06) = state, m().At(0x4D09) = nibble, m().At(0x4C04) = 0x99;
+    m().cpu.ix = 0x4C00, m().cpu.d = 0x77;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x15E6).returned);
+    if (code < 0) {
+      EXPECT_EQ(m().At(0x4C04), 0x99);
+      EXPECT_EQ(m().cpu.a, 0xFF);
+      EXPECT_TRUE(m().cpu.f & C);
+      continue;
+    }
+    EXPECT_EQ(m().At(0x4C04), code);
+    EXPECT_EQ(m().cpu.d, 0x16);
+    EXPECT_EQ(m().cpu.a, nibble & 0x0F) << "A unchanged by the writer";
+  }
+  for (const auto& [d, codes, f] : {std::tuple<uint8_t, std::array<uint8_t, 4>, uint8_t>{0x10, {0x10, 0x11, 0x12, 0x13}, 0x29},
+                                    {0xFE, {0xFE, 0xFF, 0x00, 0x01}, 0x29}}) {
+    SCOPED_TRACE(fmt::format("the writer with D = {:02X}", d));
+    Fresh();
+    m().At(0x4C0B) = 0x5A;
+    m().cpu.ix = 0x4C00, m().cpu.d = d, m().cpu.a = 0x42, m().cpu.f = 0xFF;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x160B).returned);
+    const uint8_t record[10] = {codes[0], 0x16, codes[1], 0x16, codes[2], 0x16, 0x3F, 0x5A, codes[3], 0x16};
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(m().At(0x4C04 + i), record[i]) << i;
+    EXPECT_EQ(m().cpu.f, f) << "the third increment: S, Z, H, P/V and N clear, C and bits 5, 3 kept";
+    EXPECT_EQ(m().cpu.a, 0x42);
+  }
+}
+
+TEST_F(ArcadeMiddleTest, CounterTiersWriteTheirRecordBytes) {
+  struct Tier {
+    uint16_t entry;
+    uint8_t count, level, base, bits;
+    std::vector<std::pair<uint16_t, uint8_t>> bytes;  // record bytes after (0xEE: untouched)
+  };
+  const std::vector<Tier> cases = {
+      {0x162D, 0, 0x3D, 0, 0, {{0x4C0B, 0xEE}, {0x4C02, 0xEE}}},
+      {0x162D, 10, 0x3D, 0, 0, {{0x4C0B, 0x00}, {0x4C02, 0x32}, {0x4C03, 0x1D}}},
+      {0x162D, 9, 0x3D, 0, 0, {{0x4C0B, 0x00}, {0x4C02, 0xEE}, {0x4C03, 0xEE}}},
+      {0x162D, 11, 0x3C, 0, 0, {{0x4C0B, 0xEE}, {0x4C02, 0x32}}},
+      {0x162D, 0xFF, 0x00, 0, 0, {{0x4C02, 0x33}, {0x4C03, 0x1D}}},
+      {0x1652, 0, 0x3D, 0, 0, {{0x4C0B, 0xEE}, {0x4C02, 0xEE}}},
+      {0x1652, 2, 0x00, 0xF8, 0, {{0x4C02, 0x00}, {0x4C0C, 0xEE}, {0x4C0D, 0xEE}}},
+      {0x1652, 1, 0x3D, 0x10, 0, {{0x4C0B, 0x00}, {0x4C02, 0x18}}},
+      {0x1652, 3, 0x00, 0x10, 0x08, {{0x4C0C, 0x0B}, {0x4C02, 0x0D}, {0x4C0D, 0x1E}}},
+      {0x1652, 3, 0x00, 0x10, 0xF7, {{0x4C0C, 0x0A}, {0x4C02, 0x0C}, {0x4C0D, 0x1E}}},
+  };
+  for (const Tier& t : cases) {
+    SCOPED_TRACE(fmt::format("{:04X}: count {}, 4D3Ah {:02X}", t.entry, t.count, t.level));
+    Fresh();
+    for (uint16_t a = 0x4C02; a < 0x4C0E; ++a) m().At(a) = 0xEE;
+    m().At(t.entry == 0x162D ? 0x4E07 : 0x4E08) = t.count, m().At(0x4D3A) = t.level, m().At(0x4DC0) = t.base,
+                m().At(0x4D01) = t.bits;
+    m().cpu.ix = 0x4C00, m().cpu.d = 0x77, m().cpu.e = 0x66, m().cpu.f = 0;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, t.entry).returned);
+    for (const auto& [at, v] : t.bytes) EXPECT_EQ(m().At(at), v) << std::hex << at;
+    EXPECT_EQ(m().cpu.d, t.count ? t.count : 0x77);
+    if (t.count == 0) {
+      EXPECT_EQ(m().cpu.a, 0);
+      EXPECT_EQ(m().cpu.f, Zf | H | PV);
+    }
+    if (t.entry == 0x1652 && t.count != 0) {
+      EXPECT_EQ(m().cpu.e, t.count >= 3 ? 0x0A : 0x08);
+    }
+    if (t.entry == 0x1652 && t.count >= 3) {
+      EXPECT_EQ(m().cpu.f, 0) << "INC to 0Dh or 0Ch: no flag of the table, C cleared by the ADD";
+    }
+  }
+}
+
+TEST_F(ArcadeMiddleTest, PhaseCodeSelectorsWriteTheCodeOfTheirBand) {
+  // Codes by phase 0-7 for each selector.
+  const std::vector<std::tuple<uint16_t, uint16_t, std::array<uint8_t, 8>>> selectors = {
+      {0x168C, 0x4D09, {0x2E, 0x2E, 0x2C, 0x2C, 0x2E, 0x2E, 0x30, 0x30}},
+      {0x16B1, 0x4D08, {0x30, 0x30, 0x2F, 0x2F, 0x2D, 0x2D, 0x2F, 0x2F}},
+      {0x16D6, 0x4D09, {0xB0, 0xB0, 0xAE, 0xAE, 0xAC, 0xAC, 0xAE, 0xAE}},
+      {0x16F7, 0x4D08, {0x6F, 0x6F, 0x6D, 0x6D, 0x6F, 0x6F, 0x30, 0x30}},
+  };
+  for (const auto& [entry, byte, codes] : selectors) {
+    for (uint8_t phase = 0; phase < 8; ++phase) {
+      SCOPED_TRACE(fmt::format("{:04X} phase {}", entry, phase));
+      Fresh();
+      m().At(byte) = uint8_t(0xF8 | phase), m().cpu.ix = 0x4C00, m().cpu.e = 0x99;
+      ASSERT_TRUE(RunArcadeRoutine(machine_, entry).returned);
+      EXPECT_EQ(m().At(0x4C0A), codes[phase]);
+      EXPECT_EQ(m().cpu.a, phase);
+      const bool viaE = entry == 0x16D6 || (entry == 0x16F7 && phase < 6);
+      EXPECT_EQ(m().cpu.e, viaE ? codes[phase] : 0x99);
+    }
+  }
+  for (const auto& [entry, value, path] : {std::tuple<uint16_t, uint8_t, std::vector<uint16_t>>{0x168C, 0xFE, {0x168C}},
+                                           {0x16D6, 0xFE, {0x16D6, 0x16DF, 0x16E1}},
+                                           {0x168C, 0x01, {0x168C, 0x169A, 0x16A3, 0x16AC}},
+                                           {0x16D6, 0x01, {0x16D6, 0x16E7, 0x16EF, 0x16E1}},
+                                           {0x16D6, 0x03, {0x16D6, 0x16E7, 0x16EF, 0x16DF, 0x16E1}}}) {
+    SCOPED_TRACE(fmt::format("{:04X} with {:02X}", entry, value));
+    Fresh();
+    m().At(0x4D09) = value, m().cpu.ix = 0x4C00;
+    EXPECT_EQ(RunArcadeRoutine(machine_, entry).pcs, path);
   }
 }
 

@@ -20,7 +20,8 @@
 //
 // BM_RemoteCarSteps14 runs the course and motion steps of 14 remote cars
 // (copies of the field's cars fed a record every sixth frame), its
-// frame_share as above.
+// frame_share as above; BM_RemoteCarFiveSteps14 all five of a race frame's
+// remote-car steps (course, steer, motion, wheel, pose).
 //
 // BM_ResolveCarCollisions20 runs the collision pass over 20 player cars
 // (outline 0, a 2 x 4 box) packed 0.8 world units apart in a 5 x 4 block,
@@ -49,6 +50,7 @@
 #include "game/car_classes/player_car.h"
 #include "game/car_classes/wheel_data.h"
 #include "game/car_classes/wheel_set.h"
+#include "game/car_dynamics/car_dynamics.h"
 #include "game/car_dynamics/car_motion.h"
 #include "game/car_dynamics/derived_state.h"
 #include "game/course/area_map.h"
@@ -374,18 +376,18 @@ void BM_SubmitRaceScene19(benchmark::State& state) {
 }
 BENCHMARK(BM_SubmitRaceScene19);
 
-// The course and motion steps of 14 remote cars (the most an online race
+// The remote-car steps `Steps` of 14 remote cars (the most an online race
 // has), a record every sixth frame as a race receives them; `frame_share`
 // as for the field step.
-void BM_RemoteCarSteps14(benchmark::State& state) {
+template <void (*Steps)(uint32_t car, int32_t frame)>
+void BM_RemoteCars14(benchmark::State& state) {
   int32_t frame = 0;
   for (auto _ : state) {
     ++frame;
     for (int i = 0; i < Field::kRemoteCars; ++i) {
       const uint32_t car = Field::RemoteAddress(i);
       if (frame % 6 == 0) Field::Receive(car, frame);
-      game::RemoteCarCourseStep(car, frame);
-      game::RemoteCarMotionStep(car);
+      Steps(car, frame);
     }
     benchmark::ClobberMemory();
   }
@@ -393,12 +395,28 @@ void BM_RemoteCarSteps14(benchmark::State& state) {
       benchmark::Counter(double(state.iterations()) / 60.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   for (int i = 0; i < Field::kRemoteCars; ++i) {
     const game::RaceCar& c = game::CarAt(Field::RemoteAddress(i));
-    if (!std::isfinite(float(c.smoothedPosition[0])) || !std::isfinite(float(c.smoothedPosition[2]))) {
+    if (!std::isfinite(float(c.smoothedPosition[0])) || !std::isfinite(float(c.smoothedPosition[2])) ||
+        !std::isfinite(float(c.body.position[0]))) {
       state.SkipWithError("a remote car's estimate is not a number");
     }
   }
 }
-BENCHMARK(BM_RemoteCarSteps14);
+// The course and motion steps.
+void CourseAndMotion(uint32_t car, int32_t frame) {
+  game::RemoteCarCourseStep(car, frame);
+  game::RemoteCarMotionStep(car);
+}
+// All five of a race frame, in the race's order: course, steer, motion,
+// wheel and drivetrain, the pose from the body.
+void FiveSteps(uint32_t car, int32_t frame) {
+  game::RemoteCarCourseStep(car, frame);
+  game::RemoteCarSteerStep(car);
+  game::RemoteCarMotionStep(car);
+  game::RemoteCarWheelStep(car);
+  game::UpdateCarPoseFromBody(car);
+}
+BENCHMARK(BM_RemoteCars14<&CourseAndMotion>)->Name("BM_RemoteCarSteps14");
+BENCHMARK(BM_RemoteCars14<&FiveSteps>)->Name("BM_RemoteCarFiveSteps14");
 
 // The collision pass over 20 cars packed in a block (see the head).
 void BM_ResolveCarCollisions20(benchmark::State& state) {

@@ -189,4 +189,28 @@ TEST_F(SaveDialog, TheMessageListIsSubmittedAndReadByItsPosition) {
   }
 }
 
+// Online means sign-in state 2 of the active user (the user of player 1's
+// controller), not of another user and not a local sign-in.
+TEST_F(SaveDialog, OnlyTheActiveUserSignedInOnlineIsOnLive) {
+  struct Case {
+    int8_t active;
+    uint32_t user0, user2;
+    uint32_t on_live;
+  };
+  vk8test::InstallRoutines(&game::RegisterSaveDialogRoutines);
+  const Case cases[] = {
+      {0, console::kSignedInOnline, console::kNotSignedIn, 1},
+      {0, console::kSignedInLocally, console::kSignedInOnline, 0},
+      {0, console::kNotSignedIn, console::kSignedInOnline, 0},
+      {2, console::kSignedInOnline, console::kSignedInLocally, 0},
+      {2, console::kNotSignedIn, console::kSignedInOnline, 1},
+  };
+  for (const Case& c : cases) {
+    SetActive(c.active);
+    SetSignin(0, c.user0);
+    SetSignin(2, c.user2);
+    EXPECT_EQ(game::IsActiveUserOnLive(), c.on_live) << int(c.active) << " " << c.user0 << " " << c.user2;
+  }
+}
+
 }  // namespace

@@ -137,13 +137,13 @@ const Case kCases[] = {
     {"331: none", 331, [](auto&, auto& s, auto&) { s.recordTables.newlyCompleteReward = -1; }, 0, {}, nullptr},
     {"408 on the network service: the selection reset and the stage of the key", 408,
      [](auto& t, auto& s, auto& p) {
-       t.active_signin_ = 0;
+       t.SigninState(2);
        p.stageKey = 700;
        p.selectedCategory = 3;
        s.answer3 = 5;
        s.textureSetActive = 1;
      },
-     1, {"QueryActiveUserSignin"},
+     1, {"GetPlayerSigninState"},
      [](auto& s, auto&) {
        EXPECT_EQ(s.answer3, 0);
        EXPECT_EQ(s.choiceSecondKey, -1);
@@ -154,8 +154,18 @@ const Case kCases[] = {
        EXPECT_EQ(s.answer10, 1);
        EXPECT_EQ(s.menuActionFlag, 0);
      }},
+    {"408 signed in only locally: the sign-in prompt", 408,
+     [](auto& t, auto& s, auto&) {
+       t.SigninState(1);
+       s.listRecord = 9;
+     },
+     0, {"GetPlayerSigninState", "CheckMenuItemAction(18, 0)"},
+     [](auto& s, auto&) {
+       EXPECT_EQ(s.menuActionFlag, 1);
+       EXPECT_EQ(s.answer10, 0);
+     }},
     {"408 not signed in: the sign-in prompt", 408, [](auto&, auto& s, auto&) { s.listRecord = 9; }, 0,
-     {"QueryActiveUserSignin", "CheckMenuItemAction(18, 0)"},
+     {"GetPlayerSigninState", "CheckMenuItemAction(18, 0)"},
      [](auto& s, auto&) {
        EXPECT_EQ(s.listRecord, 9);  // no stage has key 0
        EXPECT_EQ(s.word12232, -1);

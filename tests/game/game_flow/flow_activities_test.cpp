@@ -16,6 +16,7 @@
 #include "game/controllers/controller_record.h"
 #include "game/data_tables/data_tables.h"
 #include "game/front_end/screen_object.h"
+#include "game/front_end/status_screen.h"
 #include "game/game_flow/flow_activities.h"
 #include "game/game_flow/game_flow.h"
 #include "game/game_flow/game_state.h"
@@ -263,14 +264,15 @@ TEST_F(FlowActivityTest, TheClassRoutinesReachTheirScreens) {
   WriteBE<uint8_t>(front_end + 20 + 188, 1);
   EXPECT_EQ(game::UpdateFrontEndActivity(front_end), 1u);
   EXPECT_EQ(game::UpdateFrontEndActivity(front_end), 0u) << "the finish byte is cleared";
-  // The loading screen's own class (as constructed): its panel flag, the
-  // loading-done byte, raises the result in every update while it is set.
-  WriteBE<uint32_t>(loading + 24, game::PanelScreenClassTable());
+  // The loading screen's own class (as constructed), with no movie loaded:
+  // its panel flag, the loading-done byte, raises the result in every update
+  // while it is set.
+  WriteBE<uint32_t>(loading + 24, game::StatusScreenClassTable());
   EXPECT_EQ(game::UpdateScreenSet(loading), 0u);
-  GuestRef<game::LoadingActivity>(loading)->loadingDone = 1;
+  GuestRef<game::LoadingActivity>(loading)->screen.panelFlag = 1;
   EXPECT_EQ(game::UpdateScreenSet(loading), 1u);
   EXPECT_EQ(game::UpdateScreenSet(loading), 1u) << "the loading-done byte stays";
-  GuestRef<game::LoadingActivity>(loading)->loadingDone = 0;
+  GuestRef<game::LoadingActivity>(loading)->screen.panelFlag = 0;
   EXPECT_EQ(game::UpdateScreenSet(loading), 0u) << "the result was reported and cleared";
   // The message update waits while the menu screen shows the interface.
   game::InitScreenObject(game::MessageScreenObject());
@@ -371,14 +373,18 @@ TEST_F(FlowActivityTest, ConstructionBuildsTheScreensAndDestructionRestoresTheBa
   game::ConstructFrontEndActivity();
   game::ConstructLoadingActivity();
   game::ConstructMessageActivity();
-  EXPECT_EQ(ReadBE<uint32_t>(front_end + 20), game::PanelScreenClassTable()) << "the title's class";
+  EXPECT_EQ(ReadBE<uint32_t>(front_end + 20), game::StatusScreenClassTable()) << "the title's class";
   EXPECT_EQ(ReadBE<uint32_t>(front_end + 20 + 12), 0u) << "the movie handles are cleared";
   EXPECT_EQ(ReadBE<uint8_t>(front_end + 20 + 188), 0u);
   EXPECT_EQ(ReadBE<uint8_t>(front_end + 212 + 28), 1u) << "the UI movie handle";
   EXPECT_EQ(ReadBE<uint32_t>(front_end + 212 + 24), 0u);
-  EXPECT_EQ(ReadBE<uint32_t>(front_end + 256), game::ElementBaseClassTable());
-  EXPECT_EQ(ReadBE<uint32_t>(loading + 24), game::PanelScreenClassTable()) << "the loading screen's class";
-  EXPECT_EQ(ReadBE<uint32_t>(loading + 260), game::ElementBaseClassTable());
+  EXPECT_EQ(ReadBE<uint32_t>(front_end + 256), game::StatusScreenListenerClass()) << "the listener's class";
+  EXPECT_EQ(ReadBE<uint32_t>(front_end + 260), 0u) << "the listener has no handle";
+  EXPECT_EQ(ReadBE<uint32_t>(front_end + 264), 0u) << "and no owner";
+  EXPECT_EQ(ReadBE<int32_t>(front_end + 20 + 264), -1) << "no status text";
+  EXPECT_EQ(ReadBE<uint32_t>(loading + 24), game::StatusScreenClassTable()) << "the loading screen's class";
+  EXPECT_EQ(ReadBE<uint32_t>(loading + 260), game::StatusScreenListenerClass());
+  EXPECT_EQ(ReadBE<int32_t>(loading + 24 + 264), -1);
   EXPECT_EQ(GuestRef<ActivityObject>(loading)->state, 0);
   EXPECT_EQ(GuestRef<ActivityObject>(loading)->done, 0);
   for (uint32_t package : {game::FrontEndTextPackage(), game::RegionPackage(), game::LoadingTextPackage(),

@@ -510,7 +510,7 @@ TEST_F(RaceFlowAScriptTest, ARaceRunsFromItsPreparationToTheReturnToTheFrontEnd)
   // The loading screen has run through its lifecycle and finished.
   const auto& loading = *GuestRef<game::LoadingActivity>(game::LoadingActivityObject());
   EXPECT_EQ(loading.head.state, 0);
-  EXPECT_EQ(loading.loadingDone, 1);
+  EXPECT_EQ(loading.screen.panelFlag, 1);
   EXPECT_NE(uint32_t(game::GameRaceSetup().overlay), 0u) << "the HUD element";
   EXPECT_EQ(State().releaseRoutine, rex::HostRoutineAddress<&game::ReleaseRaceChainLoads>());
 

@@ -75,8 +75,22 @@ class RaceFlowCTest : public flowtest::FlowModesTest {
       Pad(player).slot = uint8_t(player);
       game::PadClaimEntry(player) = 0;
     }
-    game::RacePauseMenuCalls() = {};
+    // The pause menu's methods are recorded; the update answers as the
+    // test says.
+    menu_ = {};
+    fakes_.Add(game::kResetRacePauseMenuAddress, [this](rex::PPCContext&, uint8_t*) { ++menu_.resets; });
+    fakes_.Add(game::kUpdateRacePauseMenuAddress, [this](rex::PPCContext& ctx, uint8_t*) {
+      ++menu_.updates;
+      ctx.r3.s64 = menu_.answer;
+    });
+    fakes_.Add(game::kDrawRacePauseMenuAddress, [this](rex::PPCContext&, uint8_t*) { ++menu_.draws; });
+    fakes_.Add(game::kReleaseRacePauseMenuAddress, [this](rex::PPCContext&, uint8_t*) { ++menu_.releases; });
   }
+  struct MenuCalls {
+    int32_t answer = 1;
+    int resets = 0, updates = 0, draws = 0, releases = 0;
+  };
+  MenuCalls menu_;
   std::vector<int32_t> Events() {
     std::vector<int32_t> events;
     auto& m = *GuestRef<game::FlowModeObject>(c_);
@@ -186,20 +200,20 @@ TEST_F(RaceFlowCTest, ThePanelOpensByRaceTypeAndActsOnItsAnswer) {
     SetRaceType(c.type);
     SetSelector(-1);
     SetLeave(1, 0);
-    game::RacePauseMenuCalls() = {};
-    game::RacePauseMenuCalls().answer = c.answer;
+    menu_ = {};
+    menu_.answer = c.answer;
     game::UpdateOnlineRacePanel(c_);
     EXPECT_EQ(LeaveFlag(), c.flag);
     EXPECT_EQ(LeaveMode(), c.answer);
     EXPECT_EQ(Selector(), c.selector);
     EXPECT_EQ(Events(), c.events);
-    EXPECT_EQ(game::RacePauseMenuCalls().draws, c.draws);
+    EXPECT_EQ(menu_.draws, c.draws);
   }
   WriteBE<uint32_t>(kRaceMode + 852, 1);
   SetLeave(1, 0);
   game::UpdateOnlineRacePanel(c_);
   EXPECT_EQ(LeaveFlag(), 0);
-  EXPECT_EQ(game::RacePauseMenuCalls().updates, 1) << "not updated while locked";
+  EXPECT_EQ(menu_.updates, 1) << "not updated while locked";
 }
 
 // The running online race: a vanished first controller asks to leave
@@ -216,7 +230,7 @@ TEST_F(RaceFlowCTest, TheRunningRaceLeavesForAVanishedPlayerOrTheSystem) {
     game::RunOnlineRace(c_, 13);
     EXPECT_EQ(LeaveFlag(), type == 5 ? 1 : 0);
     EXPECT_EQ(Load<uint32_t>(kController + 844), 0u) << "written before the pad check";
-    game::RacePauseMenuCalls().answer = 0;  // the panel stays open
+    menu_.answer = 0;  // the panel stays open
     game::RunOnlineRace(c_, 13);
     EXPECT_EQ(Load<uint32_t>(kController + 844), type == 5 ? 1u : 0u);
     EXPECT_EQ(Load<uint32_t>(kLeaveObject + 816), type == 5 ? 1u : 0u);
@@ -460,7 +474,7 @@ TEST_F(RaceFlowCTest, AnOnlineRaceRunsFromItsPreparationToTheReturnToTheFrontEnd
   EXPECT_TRUE(log.Contains("[flow] chain 3 done"));
   EXPECT_EQ(game_object.waitCallback, 0u);
   EXPECT_EQ(Load<uint8_t>(game::RaceDisplaySwitchAddress()), 1);
-  EXPECT_EQ(game::RacePauseMenuCalls().resets, 1);
+  EXPECT_EQ(menu_.resets, 1);
   const uint32_t hud = uint32_t(game::GameRaceSetup().overlay);
   ASSERT_NE(hud, 0u);
   EXPECT_EQ(Load<uint32_t>(hud), game::kOnlineRaceHudClassTable);
@@ -477,7 +491,7 @@ TEST_F(RaceFlowCTest, AnOnlineRaceRunsFromItsPreparationToTheReturnToTheFrontEnd
   EXPECT_EQ(Load<uint32_t>(c_ + game::kRaceFlowCControllerOffset), 0u);
   EXPECT_EQ(uint32_t(game::GameRaceSetup().overlay), 0u);
   EXPECT_EQ(State().releaseRoutine, 0u) << "the race release ran";
-  EXPECT_EQ(game::RacePauseMenuCalls().releases, 1);
+  EXPECT_EQ(menu_.releases, 1);
   EXPECT_TRUE(log.Contains("[flow] mode 3 -> 0"));
 }
 

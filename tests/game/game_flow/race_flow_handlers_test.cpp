@@ -580,7 +580,7 @@ TEST_F(RaceFlowBScriptTest, ATwoPlayerRaceRunsFromItsPreparationToTheReturnToThe
   EXPECT_TRUE(log.Contains("[flow] chain 2 done"));
   const auto& loading = *GuestRef<game::LoadingActivity>(game::LoadingActivityObject());
   EXPECT_EQ(loading.head.state, 0);
-  EXPECT_EQ(loading.loadingDone, 1);
+  EXPECT_EQ(loading.screen.panelFlag, 1);
   const uint32_t hud = uint32_t(game::GameRaceSetup().overlay);
   ASSERT_NE(hud, 0u);
   EXPECT_EQ(Load<uint32_t>(hud), game::kTwoPlayerRaceHudClassTable);

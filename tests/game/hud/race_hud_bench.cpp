@@ -1,4 +1,5 @@
-// The position race HUD's frame for a 20-car field.
+// The position race HUD's and the two-player race HUD's frames for a
+// 20-car field.
 //
 //   build/<preset>/tests/game/hud/game_race_hud_bench
 //
@@ -10,7 +11,9 @@
 // sprites, the gauge layout, the lap panel's texts). The renderer's quad
 // queue and the text draw stand in as counting routines, so the figure is
 // the HUD's own work. `frame_share` is one HUD frame as a share of a 1/60 s
-// frame (16.67 ms); the run fails when the frame queued no quad.
+// frame (16.67 ms); the run fails when the frame queued no quad. The
+// two-player race HUD likewise on the folder's two-player element, with
+// its per-player items for the field's first two cars (race kind 3).
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +23,7 @@
 #include "console/heap.h"
 #include "game/draw2d/font_system.h"
 #include "game/hud/race_hud_base.h"
+#include "game/hud/two_player_race_hud.h"
 #include "game/image_data/image_data.h"
 #include "game/race_modes/race_modes_data.h"
 #include "game/race_modes/race_state.h"
@@ -56,7 +60,7 @@ uint32_t Copy(const std::vector<uint8_t>& bytes) {
   return block;
 }
 
-uint32_t g_hud = 0, g_state = 0;
+uint32_t g_hud = 0, g_two_player_hud = 0, g_state = 0;
 
 void BuildHud() {
   using namespace game;
@@ -88,6 +92,24 @@ void BuildHud() {
   ResetPositionRaceHud(g_hud);
 }
 
+// After BuildHud: the same race state as a two-player race (the per-player
+// records' cars the field's first two).
+void BuildTwoPlayerHud() {
+  using namespace game;
+  const gamefolder::HudLayoutPackage p = gamefolder::MakeHudLayoutPackage();
+  auto source = rex::GuestRef<HudLayoutSource>(kHudLayoutSource);
+  source->twoPlayer.sprites = Copy(p.two_player_sprites);
+  source->twoPlayer.spriteBytes = uint32_t(p.two_player_sprites.size());
+  source->twoPlayer.layout = Copy(p.two_player_names);
+  source->twoPlayer.layoutBytes = uint32_t(p.two_player_names.size());
+  RaceState& s = RaceStateAt(g_state);
+  s.players[1].car = rex::Load<uint32_t>(uint32_t(s.managerWord780) + 4);
+  g_two_player_hud = Zeroed(sizeof(TwoPlayerRaceHud));
+  ConstructRaceHudBase(g_two_player_hud);
+  Hud(g_two_player_hud)->classTable = kTwoPlayerRaceHudClassTable;
+  ResetTwoPlayerRaceHud(g_two_player_hud);
+}
+
 void BM_PositionRaceHudFrame20(benchmark::State& state) {
   game::RaceState& s = game::RaceStateAt(g_state);
   g_quads = 0;
@@ -104,6 +126,25 @@ void BM_PositionRaceHudFrame20(benchmark::State& state) {
 }
 BENCHMARK(BM_PositionRaceHudFrame20);
 
+void BM_TwoPlayerRaceHudFrame20(benchmark::State& state) {
+  game::RaceState& s = game::RaceStateAt(g_state);
+  g_quads = 0;
+  for (auto _ : state) {
+    s.raceClock = s.raceClock + 50;
+    s.players[0].speed = float(s.raceClock % 9000) / 30.0f;
+    s.players[1].speed = float(s.raceClock % 7000) / 30.0f;
+    s.players[0].place = (s.raceClock / 3000) % 2;
+    s.players[1].place = 1 - s.players[0].place;
+    game::UpdateTwoPlayerRaceHud(g_two_player_hud);
+    game::DrawTwoPlayerRaceHud(g_two_player_hud);
+    benchmark::ClobberMemory();
+  }
+  state.counters["frame_share"] =
+      benchmark::Counter(double(state.iterations()) / 60.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  if (g_quads == 0) state.SkipWithError("the HUD queued no quad");
+}
+BENCHMARK(BM_TwoPlayerRaceHudFrame20);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -119,6 +160,7 @@ int main(int argc, char** argv) {
   rex::SetGuestFunction(game::kXGetLanguageAddress, &English);
   rex::SetGuestFunction(game::kPlayUiSoundAddress, &NoText);
   BuildHud();
+  BuildTwoPlayerHud();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

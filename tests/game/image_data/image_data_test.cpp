@@ -20,6 +20,7 @@
 #include "game/main_loop/startup_data.h"
 #include "game/main_loop/static_initialisers.h"
 #include "game/hud/race_hud_base.h"
+#include "game/hud/two_player_race_hud.h"
 #include "game/math/math_data.h"
 #include "game/packages/package_globals.h"
 #include "game/system_services/system_services.h"
@@ -88,7 +89,8 @@ class ImageDataTest : public vk8test::GuestMemoryTest {
   }
   // Whether the section still holds the sentinel, but for the class tables
   // that lie inside the math constants' stretch and are ours: RecordBlock's,
-  // the view target's, the cameras', the race HUD's and the stream coder's.
+  // the view target's, the cameras', the race HUD's (and its two-player
+  // items') and the stream coder's.
   static bool Untouched(const Section& section) {
     std::vector<std::pair<uint32_t, uint32_t>> ours = {
         {game::kRecordBlockClassTable, game::kRecordBlockClassTable + 4 * game::kRecordBlockSlotCount},
@@ -96,6 +98,7 @@ class ImageDataTest : public vk8test::GuestMemoryTest {
         {game::kCameraBaseClassTable, game::kCameraClassTablesEnd},
         {game::kStreamCoderClassTable, game::kStreamCoderClassTable + 4}};
     for (const uint32_t table : game::kRaceHudClassTables) ours.push_back({table, table + 4 * game::kRaceHudClassTableSlots});
+    for (const uint32_t table : game::kPlayerItemClassTables) ours.push_back({table, table + 4 * game::kRaceHudClassTableSlots});
     for (uint32_t address = section.first; address < section.end; ++address) {
       bool table = false;
       for (const auto& [first, end] : ours) table = table || (address >= first && address < end);

@@ -32,6 +32,7 @@
 #include "course_scene.h"
 #include "showcase_package.h"
 #include "game_folder.h"
+#include "front_end_movies.h"
 #include "console/crt.h"
 #include "console/d3d.h"
 #include "console/heap.h"
@@ -78,6 +79,7 @@
 #include "game/hud/race_commentary.h"
 #include "game/hud/lap_panel.h"
 #include "game/hud/race_hud_base.h"
+#include "game/hud/two_player_race_hud.h"
 #include "game/screen_elements/screen_layout.h"
 #include "game/race/race_records.h"
 #include "game/game_flow/game_state.h"
@@ -331,7 +333,9 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
                            game::MessageTextPackage()}) {
     EXPECT_GE(GuestRef<PackageObject>(package)->slot, 0) << std::hex << package;
   }
-  EXPECT_EQ(Bytes(Member(game::RegionPackage(), "region_title"), 5), "title");
+  const std::string status_movie = StatusMovie();
+  EXPECT_EQ(Bytes(Member(game::RegionPackage(), "region_title"), status_movie.size()), status_movie)
+      << "the title's status screen movie";
   EXPECT_TRUE(capture.Contains("[flow] game region 0xff: region package \"region_main\""));
   EXPECT_EQ(ReadBE<int32_t>(game::ScreenSetObject() + game::kScreenSetSelectorOffset), -1);
   // The region set-up's screen text: the front-end text package's font
@@ -347,7 +351,7 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
     EXPECT_EQ(ReadBE<uint32_t>(page_table + 4 + 4 * i), game::FindTextureInMap(game::kScreenTextTextureId + i));
     EXPECT_NE(ReadBE<uint32_t>(page_table + 4 + 4 * i), 0u);
   }
-  EXPECT_EQ(ReadBE<uint32_t>(page_table), game::PanelScreenClassTable()) << "the screen keeps its class";
+  EXPECT_EQ(ReadBE<uint32_t>(page_table), game::StatusScreenClassTable()) << "the screen keeps its class";
   EXPECT_EQ(int32_t(font->wrapWidth), game::kScreenTextWrapWidth);
   EXPECT_EQ(int32_t(font->faceSize[1]), 24);
 }
@@ -2240,6 +2244,89 @@ TEST_F(FolderRaceTest, TheFoldersRaceHudShowsThePlayersSpeedGearLapTimeAndPlace)
     EXPECT_EQ(read(p, f.position), fmt::format("{}/{}", f.place, f.cars));
     EXPECT_TRUE(f.unit.shown);
   }
+}
+
+// The two-player race's HUD as the players read it off a racing frame (4 s
+// after the start), drawn by the OpenGL back end (saved as
+// folder_two_player_hud.png): each player's place item shows his place of
+// the race's cars ("1/2" or "2/2") and his lap item the lap he drives, each
+// at his own entries of the race's two-player element.
+TEST_F(FolderRaceTest, TheTwoPlayerRaceHudShowsEachPlayersPlaceAndLap) {
+  namespace rg = rex::graphics;
+  struct Entry {
+    float x = 0, y = 0;
+    bool shown = false;
+  };
+  struct Figures {
+    int32_t places[2] = {0, 0}, laps[2] = {0, 0}, cars = 0;
+    std::vector<Entry> place_entries[2], lap_entries[2];
+    std::shared_ptr<const rg::FrameRecord> record;
+  };
+  vk8test::FrameKeeper keeper;
+  std::optional<Figures> waiting, shot;
+  uint32_t racing = 0;
+  const auto entry = [](uint32_t element, int32_t i) {
+    auto e = game::ElementEntry(element, i);
+    return Entry{e->x[0], e->y[0], e->visible != 0};
+  };
+  until_ = [&](uint32_t flow) {
+    game::WaitForRenderThreadReady();
+    const auto presented = keeper.Take();
+    if (waiting && !presented.empty()) {
+      waiting->record = presented.back();
+      shot = std::move(waiting);
+      waiting.reset();
+      return true;
+    }
+    if (waiting) return false;
+    const game::FlowManager& f = *GuestRef<game::FlowManager>(flow);
+    const uint32_t hud = GuestRef<game::RaceSetup>(game::kGameStateRaceSetupAddress)->overlay;
+    const uint32_t state = game::CurrentRaceState();
+    if (f.currentMode != 2 || hud == 0 || state == 0) return false;
+    const game::RaceState& s = game::RaceStateAt(state);
+    if (s.header.raceKind != 3 || s.raceClock <= 0 || ++racing != 240) return false;
+    const auto h = game::Hud(hud);
+    const uint32_t main = hud + uint32_t(offsetof(game::RaceHudBase, mainElement));
+    Figures x;
+    x.cars = s.carCount;
+    for (int p = 0; p < 2; ++p) {
+      x.places[p] = s.players[p].place + 1;
+      x.laps[p] = s.players[p].laps + 1;
+      const auto place = GuestRef<game::PlayerPositionItem>(h->pairItems[2 + p]);
+      // The slash, the car count and the place (the word before them is no glyph).
+      for (int k = 1; k < 4; ++k) x.place_entries[p].push_back(entry(main, place->entries[k]));
+      const auto lap = GuestRef<game::PlayerLapItem>(h->pairItems[4 + p]);
+      for (int k = 0; k < 2; ++k) x.lap_entries[p].push_back(entry(main, lap->entries[k]));
+    }
+    waiting = std::move(x);
+    return false;
+  };
+  rg::SetCurrentGraphicsSystem(&keeper);
+  RunRace(gamefolder::StartupArchives());
+  rg::SetCurrentGraphicsSystem(nullptr);
+  ASSERT_TRUE(shot.has_value()) << "a racing frame of the two-player race";
+  const HudReader reader;
+  const auto read = [&](const rg::Picture& p, std::vector<Entry> row) {
+    std::erase_if(row, [](const Entry& e) { return !e.shown; });
+    std::sort(row.begin(), row.end(), [](const Entry& a, const Entry& b) { return a.x < b.x; });
+    std::string text;
+    for (const Entry& e : row) text += reader.Read(p, e.x, e.y);
+    return text;
+  };
+  rg::Picture p;
+  rg::FrameRenderer::Create()->Render(*shot->record, rex::GuestBase(), p);
+  std::string error;
+  EXPECT_TRUE(rg::WritePicturePng(p, "folder_two_player_hud.png", error)) << error;
+  ASSERT_EQ(p.width, 1280u);
+  EXPECT_EQ(shot->cars, 2);
+  EXPECT_NE(shot->places[0], shot->places[1]) << "two places";
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(read(p, shot->place_entries[k]), fmt::format("{}/{}", shot->places[k], shot->cars));
+    EXPECT_EQ(read(p, shot->lap_entries[k]), std::to_string(shot->laps[k]));
+  }
+  // The two players' figures stand apart: the second's below the first's.
+  EXPECT_GT(shot->place_entries[1][2].y, shot->place_entries[0][2].y + 200);
 }
 
 // The folder's showcase, ahead of the race, shows its car in its studio: a

@@ -292,7 +292,7 @@ TEST_F(StaticInitialisersTest, TheFlowActivitiesAndScreensAreBuiltBeforeMainAndP
     EXPECT_NE(ReadBE<uint32_t>(set + game::kScreenSetMenuScreen), game::ScreenBaseClassTable());
     EXPECT_EQ(ReadBE<uint32_t>(set + game::kScreenSetSelection + 4), 5u) << "the selection record";
     EXPECT_NE(ReadBE<uint32_t>(menu), 0u);
-    EXPECT_EQ(ReadBE<uint32_t>(game::FrontEndActivityObject() + 20), game::PanelScreenClassTable());
+    EXPECT_EQ(ReadBE<uint32_t>(game::FrontEndActivityObject() + 20), game::StatusScreenClassTable());
     EXPECT_NE(ReadBE<uint32_t>(game::MessageActivityObject()), 0u);
     EXPECT_EQ(rex::GuestRef<game::PackageObject>(game::MessageTextPackage())->slot, -1);
     console::exit(0);

@@ -9,6 +9,7 @@
 #include "console/heap.h"
 #include "console/network.h"
 #include "console/online_services.h"
+#include "console/timing.h"
 #include "game/online/online_data.h"
 #include "game/online_manager/online_manager.h"
 #include "game/online_manager/online_manager_object.h"
@@ -38,6 +39,12 @@ class OnlineManagerTest : public GuestMemoryTest {
 
   uint32_t Build() {
     manager_ = game::ConstructOnlineManager(console::OperatorNew(game::kOnlineManagerSize));
+    // A session's host heard just now, and its heartbeat round just run: a
+    // test's frames do not drop it.
+    if (B().transport != 0) {
+      T().heartbeatRoundTick = console::GetTickCount();
+      T().secondMember.lastHeard = console::GetTickCount();
+    }
     return manager_;
   }
   game::OnlineManager& M() { return game::OnlineManagerAt(manager_); }

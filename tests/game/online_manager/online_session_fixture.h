@@ -31,7 +31,7 @@ class OnlineSessionTest : public OnlineManagerTest {
     game::InitControllerRecord(game::ControllerRecordAddress(0), 0, 30, 7);
     game::PadClaimEntry(0) = 0;
     console::ResetUserServices();
-    game::RecordedSessionHandlerCalls() = {};
+    console::ResetOnlineServices();
     game::ResetDroppedPeerEvents();
     game::ResetDroppedSearchResults();
     Build();
@@ -39,7 +39,7 @@ class OnlineSessionTest : public OnlineManagerTest {
   void TearDown() override {
     console::CloseOnlineService();
     console::ResetUserServices();
-    game::RecordedSessionHandlerCalls() = {};
+    console::ResetOnlineServices();
     OnlineManagerTest::TearDown();
   }
 

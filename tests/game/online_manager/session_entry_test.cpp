@@ -22,7 +22,8 @@ class SessionEntry : public vk8test::OnlineSessionTest {
 };
 
 TEST_F(SessionEntry, AHostPollCountsUntilItGivesUpAfter900) {
-  T().createState = 0;  // pending
+  T().createState = 0;
+  T().request.status = 997;  // the create still pending
   B().waitFrames = 899;
   EXPECT_EQ(PollHost(), 0);
   EXPECT_EQ(B().waitFrames, 900);

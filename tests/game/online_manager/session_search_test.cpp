@@ -24,6 +24,8 @@ class SessionSearch : public vk8test::OnlineSessionTest {
   void SetUp() override {
     OnlineSessionTest::SetUp();
     AllocSearchResults(manager_, 50);
+    // The service's requests stay pending until a test ends them.
+    console::HoldSessionRequests(true);
   }
   // The transport's result buffer: the header, the results, then their
   // lists; the search status `status`.
@@ -35,6 +37,8 @@ class SessionSearch : public vk8test::OnlineSessionTest {
     for (std::size_t k = 0; k < results.size(); ++k) {
       const Result& r = results[k];
       const uint32_t at = kBuffer + 8 + 92 * uint32_t(k);
+      WriteBE<uint64_t>(at, 0x5E55'0000'0000'0000ull + k);  // the session id
+      WriteBE<uint32_t>(at + 8, 0x7F000009);                    // its host's address
       WriteBE<uint32_t>(at + 60, r.openPublic);
       WriteBE<uint32_t>(at + 64, r.openPrivate);
       WriteBE<uint32_t>(at + 68, r.filledPublic);
@@ -68,15 +72,31 @@ class SessionSearch : public vk8test::OnlineSessionTest {
     }
     return indices;
   }
-  const SearchCall& LastSearch() {
-    EXPECT_FALSE(RecordedSessionHandlerCalls().searches.empty());
-    return RecordedSessionHandlerCalls().searches.back();
+  // The search as the console's session service was asked it.
+  static console::SessionSearchQuery LastSearch() {
+    const std::optional<console::SessionSearchQuery> q = console::LastSessionSearch();
+    EXPECT_TRUE(q.has_value());
+    return q.value_or(console::SessionSearchQuery{});
   }
-  static Lists Contexts(const SearchCall& s) { return s.contexts; }
-  static std::vector<std::pair<uint32_t, uint64_t>> Properties(const SearchCall& s) {
-    std::vector<std::pair<uint32_t, uint64_t>> p;
-    for (const auto& q : s.properties) p.emplace_back(q.id, q.value);
+  static std::size_t Searches() {
+    std::size_t n = 0;
+    for (const console::SessionCallRecord& r : console::SessionCalls()) n += r.call == console::SessionCall::kSearch;
+    return n;
+  }
+  static Lists Contexts(const console::SessionSearchQuery& s) { return s.contexts; }
+  // Each property's first word: only that travels to the service (a 64-bit
+  // value keeps its high word).
+  static std::vector<std::pair<uint32_t, uint32_t>> Properties(const console::SessionSearchQuery& s) {
+    std::vector<std::pair<uint32_t, uint32_t>> p;
+    for (const auto& q : s.properties) {
+      p.emplace_back(q.id, uint32_t(q.value[0]) << 24 | uint32_t(q.value[1]) << 16 | uint32_t(q.value[2]) << 8 |
+                               q.value[3]);
+    }
     return p;
+  }
+  static uint32_t HighWord(uint64_t v) { return uint32_t(v >> 32); }
+  static std::array<uint8_t, 8> ValueBytes(const console::SessionSearchQuery& s, std::size_t i) {
+    return s.properties.at(i).value;
   }
   // Every setting as a search sends it unless -1.
   void Settings(int32_t game_type, int32_t value) {
@@ -94,21 +114,38 @@ class SessionSearch : public vk8test::OnlineSessionTest {
     M().context14 = value;
   }
   uint64_t Now() const { return rex::clock::SystemFileTime(); }
+  static std::vector<console::SessionCallRecord> JoinCreates() {
+    std::vector<console::SessionCallRecord> creates;
+    for (const console::SessionCallRecord& r : console::SessionCalls()) {
+      if (r.call == console::SessionCall::kCreate && (r.flags & console::kSessionHostFlag) == 0) creates.push_back(r);
+    }
+    return creates;
+  }
+  static std::vector<console::SessionCallRecord> HostCreates() {
+    std::vector<console::SessionCallRecord> creates;
+    for (const console::SessionCallRecord& r : console::SessionCalls()) {
+      if (r.call == console::SessionCall::kCreate && (r.flags & console::kSessionHostFlag) != 0) creates.push_back(r);
+    }
+    return creates;
+  }
 };
 
 TEST_F(SessionSearch, SearchAsListsAreExactAndItsResultsArePolledAtOnce) {
   T().searchStatus = 0;
+  T().request.status = 997;  // the search still running
   Settings(0, -1);
   B().waitFrames = 30;
   ScheduleSessionRequestA(manager_, 50);
-  const SearchCall& ranked = LastSearch();
-  EXPECT_EQ(ranked.queryIndex, 0u);
-  EXPECT_EQ(ranked.maxResults, 50u);
+  const console::SessionSearchQuery ranked = LastSearch();
+  EXPECT_EQ(ranked.procedure, 0u);
+  EXPECT_EQ(ranked.count, 50u);
   EXPECT_EQ(Contexts(ranked), (Lists{{0x800A, 0}, {0x800B, 4}}));
   // Only the cut-off, 120 s before now.
-  EXPECT_EQ(Properties(ranked), (std::vector<std::pair<uint32_t, uint64_t>>{{0x2000002E, Now() - kCutOff}}));
+  EXPECT_EQ(Properties(ranked), (std::vector<std::pair<uint32_t, uint32_t>>{{0x2000002E, HighWord(Now() - kCutOff)}}));
   EXPECT_EQ(uint64_t(B().timeStamp), Now() - kCutOff);
   EXPECT_EQ(ranked.properties[0].type, 2);
+  EXPECT_EQ(ValueBytes(ranked, 0)[4] | ValueBytes(ranked, 0)[5] | ValueBytes(ranked, 0)[6] | ValueBytes(ranked, 0)[7], 0)
+      << "the value's second word does not travel";
   // Polled at once (slot 10): pending, one poll counted from 0.
   EXPECT_EQ(B().waitFrames, 1);
 
@@ -116,8 +153,8 @@ TEST_F(SessionSearch, SearchAsListsAreExactAndItsResultsArePolledAtOnce) {
   Settings(0, 5);
   ScheduleSessionRequestA(manager_, 50);
   EXPECT_EQ(Contexts(LastSearch()), (Lists{{0x800A, 0}, {0x800B, 4}, {11, 5}, {16, 5}, {9, 5}, {10, 5}, {2, 5}}));
-  EXPECT_EQ(Properties(LastSearch()), (std::vector<std::pair<uint32_t, uint64_t>>{
-                                          {0x1000001A, 5}, {0x1000002F, 5}, {0x2000002E, Now() - kCutOff}}));
+  EXPECT_EQ(Properties(LastSearch()), (std::vector<std::pair<uint32_t, uint32_t>>{
+                                          {0x1000001A, 5}, {0x1000002F, 5}, {0x2000002E, HighWord(Now() - kCutOff)}}));
   EXPECT_EQ(LastSearch().properties[0].type, 1);
   // Standard: they are sent, in their places.
   Settings(1, 5);
@@ -130,14 +167,14 @@ TEST_F(SessionSearch, SearchBAndTheQuickMatchSendTheirOwnLists) {
   Settings(1, -1);
   EXPECT_EQ(ScheduleSessionRequestB(manager_, 50), 1);
   EXPECT_EQ(M().searchStateB, 1);
-  EXPECT_EQ(LastSearch().queryIndex, 1u);
+  EXPECT_EQ(LastSearch().procedure, 1u);
   EXPECT_EQ(Contexts(LastSearch()), (Lists{{0x800A, 1}, {0x800B, 4}}));
-  EXPECT_EQ(Properties(LastSearch()), (std::vector<std::pair<uint32_t, uint64_t>>{{0x2000002E, Now() - kCutOff}}));
+  EXPECT_EQ(Properties(LastSearch()), (std::vector<std::pair<uint32_t, uint32_t>>{{0x2000002E, HighWord(Now() - kCutOff)}}));
   // The quick match always sends context 11, -1 too.
   EXPECT_EQ(ScheduleSessionRequestC(manager_, 50), 1);
   EXPECT_EQ(M().quickMatchState, 1);
   EXPECT_EQ(B().searchResultCount, 50);
-  EXPECT_EQ(LastSearch().queryIndex, 0u);
+  EXPECT_EQ(LastSearch().procedure, 0u);
   EXPECT_EQ(Contexts(LastSearch()), (Lists{{0x800A, 1}, {0x800B, 4}, {11, 0xFFFFFFFF}}));
   Settings(1, 3);
   ScheduleSessionRequestB(manager_, 50);
@@ -153,7 +190,7 @@ TEST_F(SessionSearch, PublishingSetsTheSettingsAndCreatesTheSessionWithTheHostsP
   EXPECT_EQ(M().raceOrder[0], 0);
   EXPECT_EQ(M().ownOrder, 0);
   EXPECT_EQ(M().raceOrder[4], kNoRaceOrder);
-  EXPECT_TRUE(RecordedSessionHandlerCalls().hostSessions.empty());
+  EXPECT_TRUE(HostCreates().empty());
 
   SignInOnline();
   B().totalSlots = 8;
@@ -165,13 +202,15 @@ TEST_F(SessionSearch, PublishingSetsTheSettingsAndCreatesTheSessionWithTheHostsP
   M().context9 = 12;
   T().createState = 0;
   EXPECT_EQ(PublishUserPresenceA(manager_), 0) << "the first poll: pending";
-  ASSERT_EQ(RecordedSessionHandlerCalls().hostSessions.size(), 1u);
-  const HostSessionCall& c = RecordedSessionHandlerCalls().hostSessions[0];
-  EXPECT_EQ(c.publicSlots, 7u);
-  EXPECT_EQ(c.privateSlots, 1u);
-  EXPECT_EQ(c.flags, 0x3Eu);
-  EXPECT_EQ(c.gameType, 0);
-  EXPECT_EQ(c.gameMode, 6);
+  ASSERT_EQ(HostCreates().size(), 1u);
+  // The host flag beside the manager's flags; 7 public slots, 1 private
+  // (the host's own, filled).
+  EXPECT_EQ(HostCreates()[0].flags, 0x3Fu);
+  EXPECT_EQ(T().publicSlotsOpen, 7u);
+  EXPECT_EQ(T().privateSlotsOpen, 0u);
+  EXPECT_EQ(T().privateSlotsFilled, 1u);
+  EXPECT_EQ(T().gameType, 0);
+  EXPECT_EQ(T().gameMode, 6);
   EXPECT_EQ(T().hosting, 1u);
   EXPECT_EQ(Property(0x10000012), Word(1)) << "ranked";
   EXPECT_EQ(Property(0x1000001A), Word(8));
@@ -192,12 +231,14 @@ TEST_F(SessionSearch, PublishingSetsTheSettingsAndCreatesTheSessionWithTheHostsP
   M().sessionProperty12 = 2;
   PublishUserPresenceA(manager_);
   EXPECT_EQ(B().sessionFlags, 0x2Eu);
-  EXPECT_EQ(RecordedSessionHandlerCalls().hostSessions.back().flags, 0x2Eu);
+  EXPECT_EQ(HostCreates().back().flags, 0x2Fu);
   EXPECT_EQ(Property(0x10000012), Word(1)) << "the ranked game's value stays";
 }
 
 TEST_F(SessionSearch, JoiningAResultTakesItsSlotsAndAnIndexOutsideTheListJoinsNothing) {
+  SignInOnline();
   SetResults({Result{}, Result{3, 1, 4, 0, {}, {}}});
+  T().searchSize = 8 + 894 * 2;  // as a search for two results leaves it
   EXPECT_EQ(PollSessionSearch(manager_), 1);
   EXPECT_EQ(Listed(), (std::vector<int32_t>{0, 1}));
   T().joinState = 0;
@@ -209,14 +250,16 @@ TEST_F(SessionSearch, JoiningAResultTakesItsSlotsAndAnIndexOutsideTheListJoinsNo
   EXPECT_EQ(B().privateSlots, 0);
   EXPECT_EQ(Local().state, 2);
   EXPECT_EQ(M().raceOrder[2], kNoRaceOrder);
-  ASSERT_EQ(RecordedSessionHandlerCalls().joins.size(), 1u);
-  EXPECT_EQ(RecordedSessionHandlerCalls().joins[0].index, 1u);
-  EXPECT_EQ(RecordedSessionHandlerCalls().joins[0].gameType, 1);
+  // The transport joins result 1's session as a standard game (flags 46).
+  EXPECT_EQ(ReadBE<uint64_t>(B().transport + uint32_t(offsetof(SessionTransport, sessionInformation))),
+            0x5E55'0000'0000'0001ull);
+  ASSERT_EQ(JoinCreates().size(), 1u);
+  EXPECT_EQ(JoinCreates()[0].flags, 46u);
   EXPECT_EQ(T().hosting, 0u);
   for (int32_t i : {-1, 2, 50}) {
     EXPECT_EQ(JoinSearchResult(manager_, i), 3) << i;
   }
-  EXPECT_EQ(RecordedSessionHandlerCalls().joins.size(), 1u);
+  EXPECT_EQ(JoinCreates().size(), 1u);
 }
 
 TEST_F(SessionSearch, TheRankedFilterKeepsResultsNearTheResultByItsMode) {
@@ -281,12 +324,12 @@ TEST_F(SessionSearch, TheQuickMatchWidensOnceAndEndsWithNothingOrAFailure) {
   Settings(1, -1);
   B().context16 = 4;
   ScheduleSessionRequestC(manager_, 50);
-  const std::size_t searches = RecordedSessionHandlerCalls().searches.size();
+  const std::size_t searches = Searches();
   T().searchStatus = 5;  // the first finds nothing
   EXPECT_EQ(RunSessionScheduleA(manager_), 2);
-  ASSERT_EQ(RecordedSessionHandlerCalls().searches.size(), searches + 1);
+  ASSERT_EQ(Searches(), searches + 1);
   EXPECT_EQ(Contexts(LastSearch()), (Lists{{0x800A, 1}, {0x800B, 4}, {16, 4}})) << "no context 11";
-  EXPECT_EQ(LastSearch().maxResults, 50u);
+  EXPECT_EQ(LastSearch().count, 50u);
   EXPECT_EQ(RunSessionScheduleA(manager_), 2) << "the wider search runs";
   T().searchStatus = 5;
   EXPECT_EQ(RunSessionScheduleA(manager_), 3);
@@ -308,6 +351,7 @@ TEST_F(SessionSearch, SearchBSettlesFromTheStatus) {
   for (const Case& c : cases) {
     if (c.status == 1) SetResults({Result{}});
     T().searchStatus = c.status;
+    T().request.status = 997;
     M().searchStateB = 1;
     EXPECT_EQ(RunSessionScheduleB(manager_), c.state) << c.status;
   }
@@ -318,6 +362,7 @@ TEST_F(SessionSearch, SearchBSettlesFromTheStatus) {
 
 TEST_F(SessionSearch, TheNine901stPollWithoutAnEndIsATimeOut) {
   T().searchStatus = 0;
+  T().request.status = 997;  // the search still running
   B().waitFrames = 899;
   EXPECT_EQ(PollSessionSearch(manager_), 0);
   EXPECT_EQ(PollSessionSearch(manager_), 4);

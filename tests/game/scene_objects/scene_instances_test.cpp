@@ -74,14 +74,15 @@ TEST_F(SceneInstancesTest, TheTableHasAHeadPerCodeAndAnIdTable) {
 }
 
 TEST_F(SceneInstancesTest, ArraysFollowDirectoryOrderAndLinkEachRecordToItsInstance) {
-  Load({Type(18), Type(9), Type(18), Type(3), Type(18)});
-  // Creation visits code 18 before code 9.
+  // Code 21 and 9 instances are still the base class, whose table records.
+  Load({Type(21), Type(9), Type(21), Type(3), Type(21)});
+  // Creation visits code 21 before code 9.
   EXPECT_EQ(calls_, (std::vector<std::string>{"init 0", "init 2", "init 4", "init 1"}));
-  auto h18 = Head(18);
-  ASSERT_EQ(int32_t(h18->count), 3);
-  EXPECT_EQ(ReadBE<uint32_t>(h18->array - 4), 3u);  // the array's element count word
+  auto h21 = Head(21);
+  ASSERT_EQ(int32_t(h21->count), 3);
+  EXPECT_EQ(ReadBE<uint32_t>(h21->array - 4), 3u);  // the array's element count word
   for (uint32_t k = 0; k < 3; ++k) {
-    const uint32_t instance = h18->array + 12 * k;
+    const uint32_t instance = h21->array + 12 * k;
     EXPECT_EQ(ReadBE<uint32_t>(Links() + 4 * (2 * k)), instance) << k;
     EXPECT_EQ(uint32_t(rex::GuestRef<game::SceneInstance>(instance)->record), RecordAddress(directory_, 2 * k));
     EXPECT_EQ(int32_t(rex::GuestRef<game::SceneInstance>(instance)->activationCount), 0);
@@ -90,7 +91,7 @@ TEST_F(SceneInstancesTest, ArraysFollowDirectoryOrderAndLinkEachRecordToItsInsta
   EXPECT_EQ(ReadBE<uint32_t>(Links() + 12), 0xDEAD0003u);  // code 3 has no array
   EXPECT_EQ(int32_t(Head(5)->count), 0);
 
-  // Update visits 18 (fourth) before 9 (twelfth); release 9 (third) before 18 (last).
+  // Update visits 21 (sixth) before 9 (twelfth); release 9 (third) before 21 (ninth).
   calls_.clear();
   const uint32_t status = Next(12 * 32);
   game::UpdateSceneInstances(table_, environment_, status, 0.5f);
@@ -98,16 +99,16 @@ TEST_F(SceneInstancesTest, ArraysFollowDirectoryOrderAndLinkEachRecordToItsInsta
 
   // Reset clears the activation counts (the base reset) and calls no operation.
   calls_.clear();
-  for (uint32_t k = 0; k < 3; ++k) rex::GuestRef<game::SceneInstance>(h18->array + 12 * k)->activationCount = 2;
+  for (uint32_t k = 0; k < 3; ++k) rex::GuestRef<game::SceneInstance>(h21->array + 12 * k)->activationCount = 2;
   game::ResetSceneInstances(table_, environment_);
   EXPECT_TRUE(calls_.empty());
-  for (uint32_t k = 0; k < 3; ++k) EXPECT_EQ(int32_t(rex::GuestRef<game::SceneInstance>(h18->array + 12 * k)->activationCount), 0);
+  for (uint32_t k = 0; k < 3; ++k) EXPECT_EQ(int32_t(rex::GuestRef<game::SceneInstance>(h21->array + 12 * k)->activationCount), 0);
 
   game::ReleaseSceneInstances(table_, environment_);
   EXPECT_EQ(calls_, (std::vector<std::string>{"release 1", "release 0", "release 2", "release 4"}));
   // After the release each head keeps its count with no array.
-  EXPECT_EQ(int32_t(h18->count), 3);
-  EXPECT_EQ(uint32_t(h18->array), 0u);
+  EXPECT_EQ(int32_t(h21->count), 3);
+  EXPECT_EQ(uint32_t(h21->array), 0u);
   EXPECT_EQ(int32_t(Head(9)->count), 1);
   calls_.clear();
   game::UpdateSceneInstances(table_, environment_, status, 0.5f);
@@ -122,7 +123,7 @@ TEST_F(SceneInstancesTest, AnEmptyDirectoryMakesNoArraysAndWritesNoLink) {
   }
   EXPECT_TRUE(calls_.empty());
   // A new load sets counts and arrays again.
-  Load({Type(6), Type(16)});
+  Load({Type(17), Type(6)});
   EXPECT_EQ(int32_t(Head(6)->count), 1);
   EXPECT_EQ(calls_, (std::vector<std::string>{"init 1", "init 0"}));
 }

@@ -157,6 +157,22 @@ TEST_F(SceneObjectSetTest, BadDescriptionsAreRefusedAndNothingIsWritten) {
   cases.push_back({"type 34 without a key time", vk8test::SceneDescriptionBytes({frames34}), 100, "key time"});
   cases.push_back({"type 10 without its follower kind", vk8test::SceneDescriptionBytes({Draft(10, 0, 10)}), 100,
                    "follower kind"});
+  // What types 16, 18, 19 and 35 would otherwise read unchecked.
+  const auto with = [](uint16_t type, std::vector<std::pair<uint32_t, std::vector<uint32_t>>> fields) {
+    SceneRecordDraft r = Draft(type, 0, 10);
+    for (auto& [mask, words] : fields) r.Field(mask, std::move(words));
+    return vk8test::SceneDescriptionBytes({Draft(3, 0, 10), r});
+  };
+  cases.push_back({"type 16 without durations", with(16, {}), 100, "record 1: no segment durations"});
+  cases.push_back({"type 16 with a duration of 0", with(16, {{0x3800, {1, 3, 0, 3}}}), 100, "segment duration 2 (1 or more)"});
+  cases.push_back({"type 16 with a negative duration", with(16, {{0x3800, {uint32_t(-2)}}}), 100, "segment duration 0"});
+  cases.push_back({"type 18 with three parameters", with(18, {{0xE00000, {8, 100, 10}}}), 100, "flash parameters (4)"});
+  cases.push_back({"type 18 with 4097 points", with(18, {{0xE00000, {4097, 100, 10, 10}}}), 100, "flash point count 4097"});
+  cases.push_back({"type 18 with -1 points", with(18, {{0xE00000, {uint32_t(-1), 100, 10, 10}}}), 100,
+                   "flash point count -1"});
+  cases.push_back({"type 19 with fewer key times than levels", with(19, {{0x700, {10}}, {0xE00000, {200, 0}}}), 100,
+                   "fewer key times than key levels"});
+  cases.push_back({"type 35 with six parameters", with(35, {{0xE00000, {1, 2, 3, 4, 5, 6}}}), 100, "emitter parameters (7)"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const uint32_t block = Place(c.bytes);
@@ -164,6 +180,13 @@ TEST_F(SceneObjectSetTest, BadDescriptionsAreRefusedAndNothingIsWritten) {
     EXPECT_EQ(uint32_t(S()->loaded), 0u);
     EXPECT_EQ(std::memcmp(rex::GuestToHost(block), c.bytes.data(), c.bytes.size()), 0) << "nothing written";
     EXPECT_TRUE(log.Contains(c.fault));
+  }
+  // The least records of those types that hold what they read load.
+  for (const auto& bytes : {with(16, {{0x3800, {1}}}), with(18, {{0xE00000, {0, 1, 0, 0}}}),
+                            with(18, {{0xE00000, {4096, 1, 0, 0}}}), with(19, {{0x700, {10, 20}}, {0xE00000, {200}}}),
+                            with(35, {{0xE00000, {1, 2, 3, 4, 5, 6, 7}}})}) {
+    EXPECT_EQ(game::LoadSceneObjectSet(set_, Place(bytes), 100, environment_), 1u);
+    game::UnloadSceneObjectSet(set_);
   }
   // The good one loads, and a mask of 0 or 8 gets bit 0 in place.
   const uint32_t block = Place(good);

@@ -4,6 +4,7 @@
 // that stand in for the definitions' and instances' operations.
 #pragma once
 
+#include <array>
 #include <cstring>
 #include <map>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "game/cameras/view_frustum.h"
 #include "game/math/math_data.h"
+#include "game/scene/scene_nodes.h"
 #include "game/scene_objects/placed_models.h"
 #include "game/scene_objects/scene_definitions.h"
 #include "game/scene_objects/scene_id_table.h"
@@ -36,7 +38,7 @@ class SceneObjectsTest : public GuestMemoryTest {
     Claim(game::FlagFieldDescriptorTable, game::kFieldDescriptorTableBytes);
     Claim(game::kSceneObjectConstants, game::kSceneObjectConstantsEnd - game::kSceneObjectConstants);
     Claim(game::kSceneObjectDataBlock, 64);
-    Claim(game::ReporterEntryMap, game::kFlipbookImageDataEnd - game::ReporterEntryMap);
+    Claim(game::ReporterEntryMap, game::kSceneTypeImageDataEnd - game::ReporterEntryMap);
     Claim(game::kStampedPositionTable, sizeof(game::StampedPositionTable));
     Claim(game::kSceneMoviePlayer, sizeof(game::SceneMoviePlayer));
     PrepareSceneObjects();
@@ -86,8 +88,36 @@ class SceneObjectsTest : public GuestMemoryTest {
     return clock_;
   }
 
+  // The clock with a view volume (90 degrees, square, depths 1 to 1000)
+  // and a view matrix of its own, the identity unless given: the eye at the
+  // origin looking along -z.
+  uint32_t ViewClock(const std::array<float, 16>* view_matrix = nullptr) {
+    const uint32_t clock = Clock(0, 0);
+    game::BuildViewFrustum(clock, 1.57079633f, 1.0f, 1.0f, 1000.0f);
+    if (view_matrix_ == 0) view_matrix_ = Next(64);
+    for (uint32_t i = 0; i < 16; ++i) {
+      WriteBE<float>(view_matrix_ + 4 * i, view_matrix != nullptr ? (*view_matrix)[i] : (i % 5 == 0 ? 1.0f : 0.0f));
+    }
+    rex::GuestRef<game::ViewFrustum>(clock)->viewMatrix = view_matrix_;
+    return clock;
+  }
+  // A model list whose entry `model` has a bounding sphere (centre offset
+  // and radius), the ranking radius 50 and base value 3.
+  uint32_t ModelList(uint32_t model, std::array<float, 4> sphere) {
+    const uint32_t nodes = Next(64 * (model + 1)), models = Next(sizeof(game::NodeTableHeader));
+    const uint32_t s = Next(16);
+    for (uint32_t i = 0; i < 4; ++i) WriteBE<float>(s + 4 * i, sphere[i]);
+    rex::GuestRef<game::NodeTableHeader>(models)->nodes = nodes;
+    auto entry = rex::GuestRef<game::SceneNodeRecord>(nodes + 64 * model);
+    entry->elements = s;
+    entry->radius = 50.0f;
+    entry->orderKey = 3.0f;
+    return models;
+  }
+
   uint32_t description_ = 0;
   uint32_t clock_ = 0;
+  uint32_t view_matrix_ = 0;
 
  private:
   uint32_t next_ = kArea;

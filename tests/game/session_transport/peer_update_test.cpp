@@ -79,13 +79,16 @@ TEST_F(PeerUpdate, SilentPeersGoOnceTheirCountdownIsBelowZero) {
   AdmitClients();  // admitted, then one unit of the host's update
   UpdatePeerNetwork(Network(host_), 8999);
   EXPECT_NE(FindPeerById(Table(host_), kClientId, 0), 0u) << "9,000 units of silence: countdown 0";
-  EXPECT_TRUE(RecordedSessionHandlerCalls().departures.empty());
+  EXPECT_EQ(SessionMemberAt(MemberAt(host_, 0)).departed, 0);
+  EXPECT_EQ(SessionMemberAt(MemberAt(host_, 1)).departed, 0);
   UpdatePeerNetwork(Network(host_), 1);
   EXPECT_EQ(FindPeerById(Table(host_), kClientId, 0), 0u);
   EXPECT_EQ(FindPeerById(Table(host_), kOtherId, 0), 0u);
   EXPECT_EQ(T(host_).peerNetwork.table.block.peerCount, 1);
-  // The host's transport announces each departure.
-  EXPECT_EQ(RecordedSessionHandlerCalls().departures, (std::vector<uint64_t>{kClientId, kOtherId}));
+  // The host's transport announces each departure: both members are marked
+  // as departing.
+  EXPECT_EQ(SessionMemberAt(MemberAt(host_, 0)).departed, 1);
+  EXPECT_EQ(SessionMemberAt(MemberAt(host_, 1)).departed, 1);
   // With nobody left, an ending session is over for the host.
   T(host_).peerNetwork.table.block.sessionState = kSessionStateEnding;
   EXPECT_EQ(PollSessionOutcome(host_), 1u);

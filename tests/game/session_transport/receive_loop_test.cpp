@@ -7,6 +7,7 @@
 #include "console/heap.h"
 #include "game/online/online_socket.h"
 #include "game/session_transport/messages.h"
+#include "game/session_transport/peer_messages.h"
 #include "net_test.h"
 #include "session_transport_fixture.h"
 
@@ -54,6 +55,7 @@ class ReceiveLoop : public vk8test::SessionTransportTest {
   void SetUp() override {
     SessionTransportTest::SetUp();
     ResetDroppedSessionDatagrams();
+    ResetRefusedPeerMessages();
     b_ = Build();
     LoopbackConsoles::Become("127.0.0.3");
     ASSERT_EQ(OpenOnlineSocket(T(b_).socketRecord), 1u);
@@ -70,15 +72,19 @@ class ReceiveLoop : public vk8test::SessionTransportTest {
   }
   void TearDown() override {
     ResetDroppedSessionDatagrams();
+    ResetRefusedPeerMessages();
     SessionTransportTest::TearDown();
   }
   void Send(const std::vector<uint8_t>& d, uint16_t from_port = 0) {
     ASSERT_TRUE(vk8test::SendRawDatagram("127.0.0.2", from_port == 0 ? consoles_.port() : from_port, "127.0.0.3",
                                          consoles_.port(), d.data(), d.size()));
   }
+  // The messages that reached the transport's own handlers (types 0, 2, 4,
+  // 5 and 7), by type.
   static std::vector<uint8_t> HandledTypes() {
     std::vector<uint8_t> types;
-    for (const HandledMessage& m : RecordedSessionHandlerCalls().messages) types.push_back(m.type);
+    const DispatchedSessionMessages d = DispatchedSessionMessageCounts();
+    for (uint8_t type : {0, 2, 4, 5, 7}) types.insert(types.end(), d.byType[type], type);
     return types;
   }
   std::size_t DropLines() const {
@@ -113,16 +119,20 @@ TEST_F(ReceiveLoop, SoundDatagramsReachTheirHandlersInOrderAndTheRestAreDropped)
   EXPECT_EQ(HandledTypes(), (std::vector<uint8_t>{0, 2, 4, 5, 7}));
   EXPECT_EQ(SessionMemberAt(T(b_).membersBegin).heartbeatSequence, 0u);
   EXPECT_NE(SessionMemberAt(T(b_).membersBegin).lastHeard, 0u);
-  for (const HandledMessage& m : RecordedSessionHandlerCalls().messages) {
-    EXPECT_EQ(m.source, kAddressA) << int(m.type);
-    EXPECT_EQ(m.target, b_) << int(m.type);
-  }
+  // Each handler saw A's message: A confirmed the start; the rest were
+  // refused as a host refuses them (a join request of user id 0, an
+  // announcement, a start and a departure that the host itself did not send).
+  EXPECT_EQ(SessionMemberAt(T(b_).membersBegin).startConfirmed, 1);
+  const RefusedPeerMessages refused = RefusedPeerMessageCounts();
+  EXPECT_EQ(refused.noUserId, 1u);
+  EXPECT_EQ(MemberCount(b_), 1u) << "the announcement listed nobody";
+  EXPECT_EQ(refused.startToHost, 1u);
+  EXPECT_EQ(refused.notFromOwnConsole, 1u);
   const DroppedSessionDatagrams dropped = DroppedSessionDatagramCounts();
   EXPECT_EQ(dropped.lengthMismatch, 2u);
   EXPECT_EQ(dropped.unknownType, 1u);
   EXPECT_EQ(dropped.wrongSize, 3u);
   EXPECT_EQ(DropLines(), 3u) << "one line per sender and reason";
-  EXPECT_EQ(RecordedSessionHandlerCalls().heartbeatRounds, 1u);
 }
 
 // Whoever sends from another port or more than the buffer holds cannot
@@ -136,7 +146,7 @@ TEST_F(ReceiveLoop, ADatagramTheSocketDropsIsCountedAndTheFrameReadsOn) {
   Send(std::vector<uint8_t>(600, 0));  // longer than the buffer
   Send(Sound(0));
   StepSessionTransport(b_);
-  EXPECT_EQ(HandledTypes(), (std::vector<uint8_t>{4, 5, 0}));
+  EXPECT_EQ(HandledTypes(), (std::vector<uint8_t>{0, 4, 5}));
   DroppedDatagrams after = DroppedDatagramCounts();
   EXPECT_EQ(after.wrongPort - before.wrongPort, 1u);
   EXPECT_EQ(after.tooLong - before.tooLong, 1u);
@@ -145,9 +155,9 @@ TEST_F(ReceiveLoop, ADatagramTheSocketDropsIsCountedAndTheFrameReadsOn) {
   for (uint32_t i = 0; i < kMaxDatagramsPerFrame; ++i) Send(Sound(3), 1);
   Send(Sound(2));
   StepSessionTransport(b_);
-  EXPECT_EQ(HandledTypes(), (std::vector<uint8_t>{4, 5, 0}));
+  EXPECT_EQ(HandledTypes(), (std::vector<uint8_t>{0, 4, 5}));
   StepSessionTransport(b_);
-  EXPECT_EQ(HandledTypes(), (std::vector<uint8_t>{4, 5, 0, 2}));
+  EXPECT_EQ(HandledTypes(), (std::vector<uint8_t>{0, 2, 4, 5}));
   after = DroppedDatagramCounts();
   EXPECT_EQ(after.wrongPort - before.wrongPort, 1u + kMaxDatagramsPerFrame);
   // The drain passes over them as well.
@@ -156,36 +166,48 @@ TEST_F(ReceiveLoop, ADatagramTheSocketDropsIsCountedAndTheFrameReadsOn) {
   Send(Sound(5));
   DrainSessionSocket(b_);
   StepSessionTransport(b_);
-  EXPECT_EQ(HandledTypes(), (std::vector<uint8_t>{4, 5, 0, 2})) << "nothing was left";
+  EXPECT_EQ(HandledTypes(), (std::vector<uint8_t>{0, 2, 4, 5})) << "nothing was left";
 }
 
 TEST_F(ReceiveLoop, AFloodWaitsForTheNextFrameAndTheStopWordFreezesAll) {
   for (uint32_t i = 0; i < 300; ++i) Send(Sound(4, 1000 + i));
   StepSessionTransport(b_);
-  EXPECT_EQ(RecordedSessionHandlerCalls().messages.size(), kMaxDatagramsPerFrame);
+  EXPECT_EQ(DispatchedSessionMessageCounts().Total(), kMaxDatagramsPerFrame);
   StepSessionTransport(b_);
-  EXPECT_EQ(RecordedSessionHandlerCalls().messages.size(), 300u);
-  // Stopped: nothing is read, updated or run.
+  EXPECT_EQ(DispatchedSessionMessageCounts().Total(), 300u);
+  // Stopped: nothing is read, updated or run (not even the heartbeat round,
+  // a second later).
   Send(Sound(5));
   T(b_).stopWord = 1;
-  RecordedSessionHandlerCalls() = {};
+  ResetDroppedSessionDatagrams();
+  const uint32_t sequence = T(b_).localMember.heartbeatSequence;
+  clock_.Advance(2000 * 50'000);
   EXPECT_EQ(StepSessionTransport(b_), 1u);
-  EXPECT_TRUE(RecordedSessionHandlerCalls().messages.empty());
-  EXPECT_EQ(RecordedSessionHandlerCalls().heartbeatRounds, 0u);
+  EXPECT_EQ(DispatchedSessionMessageCounts().Total(), 0u);
+  EXPECT_EQ(T(b_).localMember.heartbeatSequence, sequence);
   T(b_).stopWord = 0;
   StepSessionTransport(b_);
   EXPECT_EQ(HandledTypes(), (std::vector<uint8_t>{5}));
+  EXPECT_EQ(T(b_).localMember.heartbeatSequence, sequence + 1) << "the round ran again";
 }
 
 TEST_F(ReceiveLoop, TheStartPhaseChoosesTheRoutineOfTheFrame) {
-  const uint32_t phases[] = {0, 1, 2, 3, 4, 5, 6, 9};
-  for (uint32_t phase : phases) {
-    T(b_).startPhase = phase;
+  // Each phase's routine leaves its mark: 0 goes idle, 2 sends the start
+  // and waits, 3 keeps waiting, 4 registers (which fails at once here: no
+  // console session) and starts over, 5 waits on its pending request; 1, 6
+  // and above run nothing.
+  struct Case {
+    uint32_t phase, after;
+  } const cases[] = {{0, 1}, {1, 1}, {2, 3}, {3, 3}, {4, 0}, {5, 5}, {6, 6}, {9, 9}};
+  for (const Case& c : cases) {
+    T(b_).startPhase = c.phase;
+    if (c.phase == 5) {
+      T(b_).startStatus = 1;
+      T(b_).request.status = 997;
+    }
     StepSessionTransport(b_);
+    EXPECT_EQ(T(b_).startPhase, c.after) << c.phase;
   }
-  const uint32_t* calls = RecordedSessionHandlerCalls().startPhases;
-  EXPECT_EQ(std::vector<uint32_t>(calls, calls + 6), (std::vector<uint32_t>{1, 0, 1, 1, 1, 1}));
-  EXPECT_EQ(RecordedSessionHandlerCalls().heartbeatRounds, 8u);
 }
 
 TEST_F(ReceiveLoop, TheDrainReadsEverythingAndDispatchesNothing) {
@@ -193,10 +215,10 @@ TEST_F(ReceiveLoop, TheDrainReadsEverythingAndDispatchesNothing) {
   const uint32_t log = OnlineEventLogPointer();
   const uint32_t before = GuestRef<OnlineEventLog>(log)->nextIndex;
   DrainSessionSocket(b_);
-  EXPECT_TRUE(RecordedSessionHandlerCalls().messages.empty());
+  EXPECT_EQ(DispatchedSessionMessageCounts().Total(), 0u);
   EXPECT_EQ(GuestRef<OnlineEventLog>(log)->nextIndex, before + 17u) << "a start line and one per datagram";
   StepSessionTransport(b_);
-  EXPECT_TRUE(RecordedSessionHandlerCalls().messages.empty()) << "nothing was left";
+  EXPECT_EQ(DispatchedSessionMessageCounts().Total(), 0u) << "nothing was left";
 }
 
 }  // namespace

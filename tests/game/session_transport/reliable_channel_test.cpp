@@ -20,6 +20,7 @@ class ReliableChannelTest : public vk8test::SessionConsoles {
  protected:
   void SetUp() override {
     SessionConsoles::SetUp();
+    ResetDroppedSessionDatagrams();
     Claim(kMessage, 0x800);
   }
   // A message of the type in the guest buffer, its payload zero.
@@ -29,9 +30,7 @@ class ReliableChannelTest : public vk8test::SessionConsoles {
     return at;
   }
   static std::size_t Dispatched(uint8_t type) {
-    std::size_t n = 0;
-    for (const HandledMessage& m : RecordedSessionHandlerCalls().messages) n += m.type == type ? 1 : 0;
-    return n;
+    return DispatchedSessionMessageCounts().byType[type];
   }
 };
 

@@ -144,21 +144,24 @@ TEST_F(SessionSend, ClosingLeavesEveryMemberAndDeletesTheConsoleSession) {
       }
       T(t).sessionHandle = c.handle;
       T(t).deleteError = 0;  // an open keeps the last delete's error
+      T(t).localJoined = 1;
+      if (t == client_) T(t).secondMember.joinedRemotely = 1;
       console::ResetOnlineServices();
       console::SetSessionCallResult(console::SessionCall::kDelete, c.answer, c.status);
-      RecordedSessionHandlerCalls() = {};
       CloseSessionTransport(t);
       EXPECT_EQ(T(t).deleteState, c.afterClose);
+      using console::SessionCall;
       if (c.handle == -1) {
         EXPECT_TRUE(console::SessionCalls().empty());
-        EXPECT_TRUE(RecordedSessionHandlerCalls().leftMembers.empty());
       } else {
-        // The list in order, a client's host, then the local player.
-        const std::vector<uint64_t> left = t == host_ ? std::vector<uint64_t>{kClientId, kOtherId, kHostId}
-                                                      : std::vector<uint64_t>{kOtherId, kHostId, kClientId};
-        EXPECT_EQ(RecordedSessionHandlerCalls().leftMembers, left);
-        EXPECT_EQ(console::SessionCalls(),
-                  (std::vector<console::SessionCallRecord>{{console::SessionCall::kDelete, 0x5E55u, 0}}));
+        // The two others (a client's: the listed member, then the host),
+        // then the local player, then the delete.
+        EXPECT_EQ(console::SessionCalls(), (std::vector<console::SessionCallRecord>{{SessionCall::kLeaveRemote, 0x5E55u, 0},
+                                                                                   {SessionCall::kLeaveRemote, 0x5E55u, 0},
+                                                                                   {SessionCall::kLeaveLocal, 0x5E55u, 0},
+                                                                                   {SessionCall::kDelete, 0x5E55u, 0}}));
+        EXPECT_EQ(T(t).localJoined, 0);
+        EXPECT_EQ(T(t).secondMember.joinedRemotely, 0);
       }
       EXPECT_EQ(MemberCount(t), c.handle != -1 ? 0u : t == host_ ? 2u : 1u);
       EXPECT_EQ(T(t).peerNetwork.closeReason, t == host_ ? kCloseReasonNone : kCloseReasonClosed);
@@ -168,8 +171,7 @@ TEST_F(SessionSend, ClosingLeavesEveryMemberAndDeletesTheConsoleSession) {
       EXPECT_EQ(T(t).deleteState, c.afterPoll);
       EXPECT_EQ(T(t).deleteError, c.error);
       EXPECT_EQ(T(t).sessionHandle, -1);
-      EXPECT_EQ(console::SessionCalls().size(), c.handle == -1 ? 0u : 1u);
-      EXPECT_EQ(RecordedSessionHandlerCalls().leftMembers.size(), c.handle == -1 ? 0u : 3u);
+      EXPECT_EQ(console::SessionCalls().size(), c.handle == -1 ? 0u : 4u) << "nothing more was called";
     }
   }
   // A delete still running keeps the state at 1 however often it is polled.
@@ -230,8 +232,9 @@ TEST_F(SessionSend, AFailedSendDropsItsMemberUnlessItIsADeparture) {
   AdmitClients();
   ASSERT_NE(FindPeerById(Table(host_), kClientId, 0), 0u);
   console::FailNextSocketCall(console::SocketCall::kSendTo, console::kWsaNetworkUnreachable);
+  const uint32_t sent = PacketsSent(host_);
   SendSessionMessage(host_, Message(kMessageTypeMemberDeparture), kClientAddress);
-  EXPECT_TRUE(RecordedSessionHandlerCalls().departures.empty());
+  EXPECT_EQ(PacketsSent(host_), sent) << "no departure was announced";
   EXPECT_EQ(SessionMemberAt(MemberAt(host_, 0)).departed, 0);
   EXPECT_NE(FindPeerById(Table(host_), kClientId, 0), 0u);
   console::FailNextSocketCall(console::SocketCall::kSendTo, console::kWsaNetworkUnreachable);
@@ -239,12 +242,15 @@ TEST_F(SessionSend, AFailedSendDropsItsMemberUnlessItIsADeparture) {
   EXPECT_EQ(SessionMemberAt(MemberAt(host_, 0)).departed, 1);
   EXPECT_EQ(FindPeerById(Table(host_), kClientId, 0), 0u) << "its peer removed";
   EXPECT_NE(FindPeerById(Table(host_), kOtherId, 0), 0u);
-  // Announced twice: the transport hears its peer leave, then the drop.
-  EXPECT_EQ(RecordedSessionHandlerCalls().departures, (std::vector<uint64_t>{kClientId, kClientId}));
+  // Announced twice (the transport hears its peer leave, then the drop):
+  // each time to the other member and to the host itself, the departing
+  // member skipped.
+  EXPECT_EQ(PacketsSent(host_), sent + 4);
+  EXPECT_EQ(SessionMemberAt(MemberAt(host_, 1)).departed, 0);
   // An address that is no member's: nobody is dropped.
   console::FailNextSocketCall(console::SocketCall::kSendTo, console::kWsaNetworkUnreachable);
   SendSessionMessage(host_, Message(kMessageTypeHeartbeat), kStranger);
-  EXPECT_EQ(RecordedSessionHandlerCalls().departures.size(), 2u);
+  EXPECT_EQ(PacketsSent(host_), sent + 4);
   EXPECT_EQ(FindMemberByAddress(host_, kOtherAddress), MemberAt(host_, 1));
   EXPECT_EQ(FindMemberByAddress(client_, kHostAddress), client_ + offsetof(SessionTransport, secondMember));
 }

@@ -24,11 +24,9 @@ class SessionTransportTest : public GuestMemoryTest {
     InstallRoutines(&game::RegisterSessionTransportRoutines);
     game::WriteSessionTransportClassTables();
     console::ResetNetwork();
-    game::RecordedSessionHandlerCalls() = {};
   }
   void TearDown() override {
     for (uint32_t t : transports_) game::DeleteSessionTransport(t, 1);
-    game::RecordedSessionHandlerCalls() = {};
     console::ResetNetwork();
     GuestMemoryTest::TearDown();
   }

@@ -112,17 +112,23 @@ TEST_F(Transport, OnlyTheHostAnnouncesAPeerThatLeft) {
   std::strcpy(p.name, "Gone");
   MakePeerNotification(kNotification, kPeerNotificationLeft, 4, PeerRecordAt(Table(t), 2));
   OnMemberNotification(t + 4, kNotification);
-  EXPECT_TRUE(RecordedSessionHandlerCalls().departures.empty()) << "a client does nothing";
+  EXPECT_EQ(T(t).stopWord, 0u) << "a client does nothing";
   T(t).hosting = 1;
+  // One member, whom the departure marks.
+  const uint32_t list = console::malloc(sizeof(SessionMember));
+  std::memset(GuestToHost(list), 0, sizeof(SessionMember));
+  SessionMemberAt(list).userId = 0xABC;
+  T(t).membersBegin = list;
+  T(t).membersEnd = list + sizeof(SessionMember);
+  T(t).membersCapacityEnd = list + sizeof(SessionMember);
   const uint32_t before = GuestRef<OnlineEventLog>(OnlineEventLogPointer())->nextIndex;
   MakePeerNotification(kNotification, kPeerNotificationAdded, 4, PeerRecordAt(Table(t), 2));
   OnMemberNotification(t + 4, kNotification);
-  EXPECT_TRUE(RecordedSessionHandlerCalls().departures.empty()) << "kind 0 is not a departure";
+  EXPECT_EQ(SessionMemberAt(list).departed, 0) << "kind 0 is not a departure";
   MakePeerNotification(kNotification, kPeerNotificationLeft, 4, PeerRecordAt(Table(t), 2));
   NotifyPeerListeners(Table(t), kNotification);
-  EXPECT_EQ(RecordedSessionHandlerCalls().departures, (std::vector<uint64_t>{0xABC}));
+  EXPECT_EQ(SessionMemberAt(list).departed, 1);
   const OnlineEventLog& log = *GuestRef<OnlineEventLog>(OnlineEventLogPointer());
-  EXPECT_EQ(log.nextIndex, before + 1);
   EXPECT_NE(std::string(log.lines[before]).find("Gone"), std::string::npos);
   EXPECT_EQ(log.colours[before], event_colour::kYellow);
 }

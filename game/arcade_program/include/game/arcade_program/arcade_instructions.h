@@ -188,6 +188,12 @@ template <class Memory = ArcadeBoardMemory> class ArcadeZ80 {
     const uint16_t hl = s.HL();
     Write(hl, DecCore(Read(hl)));
   }
+  // INC (IX+d) (23): the read, then the write.
+  void IncAtIndex(uint16_t index, int8_t d) {
+    Count(23);
+    const uint16_t at = Indexed(index, d);
+    Write(at, IncCore(Read(at)));
+  }
   void DecAtIndex(uint16_t index, int8_t d) {
     Count(23);
     const uint16_t at = Indexed(index, d);
@@ -199,6 +205,10 @@ template <class Memory = ArcadeBoardMemory> class ArcadeZ80 {
   void IncHL() { Count(6), s.SetHL(uint16_t(s.HL() + 1)); }
   void IncIX() { Count(10), s.ix = uint16_t(s.ix + 1); }
   void IncIY() { Count(10), s.iy = uint16_t(s.iy + 1); }
+  // DEC BC/DE/HL (6): no flags.
+  void DecBC() { Count(6), s.SetBC(uint16_t(s.BC() - 1)); }
+  void DecDE() { Count(6), s.SetDE(uint16_t(s.DE() - 1)); }
+  void DecHL() { Count(6), s.SetHL(uint16_t(s.HL() - 1)); }
 
   // --- 16-bit arithmetic -------------------------------------------------------
 
@@ -206,6 +216,17 @@ template <class Memory = ArcadeBoardMemory> class ArcadeZ80 {
   void AddHL(uint16_t q) { Count(11), s.SetHL(Add16(s.HL(), q)); }
   void AddIX(uint16_t q) { Count(15), s.ix = Add16(s.ix, q); }
   void AddIY(uint16_t q) { Count(15), s.iy = Add16(s.iy, q); }
+  // ADC HL,rr (15): S, Z, H, P/V and C of the 16-bit sum with the carry.
+  void AdcHL(uint16_t q) {
+    Count(15);
+    const uint32_t p = s.HL(), c = C();
+    const uint32_t x = p + q + c;
+    const uint16_t y = uint16_t(x);
+    s.SetHL(y);
+    s.f = uint8_t((s.f & kArcadeFlagsKept) | ((y >> 8) & kArcadeFlagS) | (y == 0 ? kArcadeFlagZ : 0) |
+                  (((p ^ q ^ x) >> 8) & kArcadeFlagH) | ((((p ^ x) & ~(p ^ q)) >> 13) & kArcadeFlagPV) |
+                  (x > 0xFFFF ? kArcadeFlagC : 0));
+  }
   // SBC HL,rr (15).
   void SbcHL(uint16_t q) {
     Count(15);

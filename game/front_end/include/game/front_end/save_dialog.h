@@ -50,6 +50,9 @@ void InitSaveDialogRecord(uint32_t record, uint32_t dialogMovie, uint32_t ownerS
 // to start), 0 when refused (nobody signed in and no system screen pending,
 // or operation 22 with no list entry submitted).
 uint32_t CheckMenuItemAction(uint32_t record, int32_t operation, int32_t slot);
+// 1 when the active user is signed in to the online service (sign-in state
+// 2), else 0.
+uint32_t IsActiveUserOnLive();
 // The third (A) or fourth (B) word of the message-list entry `listLeft`
 // names; 0 when it names none.
 int32_t GetDialogListValueA(uint32_t record);

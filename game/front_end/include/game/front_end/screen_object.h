@@ -55,9 +55,8 @@ static_assert(offsetof(ScreenObject, inputHeldB) == 186);
 static_assert(offsetof(ScreenObject, extrasFrozenB) == 187);
 static_assert(offsetof(ScreenObject, resultReady) == 188);
 
-// The byte past a screen object's own record that the title's and the
-// loading screen's least class reads as their panel flag (the loading
-// activity's loading-done byte, for its screen).
+// The byte past a screen object's own record that lets the title's and the
+// loading screen's status screen finish (its panel flag).
 inline constexpr uint32_t kScreenPanelFlag = 248;
 
 // Slots of a screen's class table: those the flows call (0, 1, 3, 4, 12,
@@ -119,10 +118,8 @@ static_assert(sizeof(ScreenMovieListener) == 12);
 // elements.
 uint32_t ScreenBaseClassTable();
 uint32_t ElementBaseClassTable();
-// The class of the title's and the loading screen's screens until their
-// screens are built: the base class whose PostDrawUpdate raises resultReady
-// while the panel flag (+248) is set.
-uint32_t PanelScreenClassTable();
+// The status screen's class (the title's and the loading screen's screens).
+uint32_t StatusScreenClassTable();
 // The element base class's deleting destructor (its slot 0): the element's
 // destructor does nothing; its block is freed when bit 0 of `flags` is set.
 uint32_t DeleteElementBase(uint32_t element, uint32_t flags);
@@ -185,12 +182,6 @@ void ConstructScreenWithMovie(uint32_t screen, const ScreenMovieParts& parts, ui
 // After the class's own release steps: the texture table cleared, the
 // class's texture group unloaded, the handle's movie released.
 void UnloadScreenMovieParts(const ScreenMovieClass& c, const ScreenMovieParts& parts);
-
-// The loading activity's calls on its screen, the status screen (not built
-// yet: they keep nothing, logged once). ApplyStateByteToScreen(screen, 1)
-// is the status screen's BeginStatusSequence.
-void UpdateScreenMovieFlags(uint32_t screen, uint32_t value);
-void ApplyStateByteToScreen(uint32_t screen, uint32_t value);
 
 // The listener's play-cue operation is PlayMenuCue(cue).
 

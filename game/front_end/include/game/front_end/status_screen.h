@@ -1,6 +1,9 @@
-// The status screen's routines that stand on their own: a tip shown at
-// random, and the listener's two operations on its panel flag. Its panel's
-// object and frame labels are game data (after the save dialog's names).
+// The status screen: the screen of the title and of the loading screens. Its
+// movie shows one status text (a tip, or the sign-in sequence's status) in
+// a panel; the movie asks the listener for the panel flag and ends the
+// screen once the flag is answered. The sign-in sequence runs as the
+// screen's per-frame step. Its panel's object and frame labels are game
+// data (after the save dialog's names).
 #pragma once
 
 #include <cstdint>
@@ -94,7 +97,19 @@ uint32_t StatusScreenGetFlag(uint32_t listener);
 // The movie's number variable of that name set to the panel flag.
 void StatusScreenExportFlag(uint32_t listener, uint32_t variableName);
 
+// The screen's construction: a screen object with its empty handle, its
+// listener's class, no status text (-1), the status screen's class.
+void ConstructStatusScreen(uint32_t screen);
+// The listener's class: the export (slot 1), the flag answer (the value
+// query, slot 3) and the text hook.
+uint32_t StatusScreenListenerClass();
+// The screen's PostDrawUpdate: a screen whose movie did not load (the
+// package held no movie) has nothing that would read its flag: it reports a
+// result while the listener's flag answer is 1, so that the flow goes on.
+uint32_t EndStatusScreenWithoutMovie(uint32_t screen);
+
 void WriteStatusScreenImageData();
+void WriteStatusScreenClassTables();
 void RegisterStatusScreenRoutines(rex::FunctionTableBuilder& builder);
 
 }  // namespace game

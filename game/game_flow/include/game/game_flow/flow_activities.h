@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "game/front_end/screen_object.h"
+#include "game/front_end/screen_records.h"
 #include "game/game_flow/flow_mode.h"
 #include "game/support/data_area.h"
 #include "game/support/guest.h"
@@ -19,34 +20,31 @@
 
 namespace game {
 
+// The title (front-end activity) and the loading activity each hold a
+// status screen; its panel flag lets the screen finish, and the loading
+// screen's onlineReady is the word the flow reads after an invitation.
 struct FrontEndActivity {
   ActivityObject head;
   be<uint32_t> unused010;
-  ScreenObject screen;                      // its first words hold the font's face textures
-  uint8_t element[kUiMovieHandleSize];
-  be<uint32_t> elementClass;
+  StatusScreen screen;  // its first words hold the font's face textures
 };
 static_assert(offsetof(FrontEndActivity, screen) == 20);
-static_assert(offsetof(FrontEndActivity, element) == 212);
-static_assert(offsetof(FrontEndActivity, elementClass) == 256);
+static_assert(offsetof(FrontEndActivity, screen.handle) == 212);
+static_assert(offsetof(FrontEndActivity, screen.listener) == 256);
+static_assert(offsetof(FrontEndActivity, screen.panelFlag) == 268);
 
 struct LoadingActivity {
   ActivityObject head;
   be<uint32_t> unused010[2];
-  ScreenObject screen;
-  uint8_t element[kUiMovieHandleSize];
-  be<uint32_t> elementClass;
-  be<uint32_t> unused108[2];
-  uint8_t loadingDone;  // set by the race flows once the loading screen tasks have finished
-  uint8_t unused111[3];
+  StatusScreen screen;  // its panel flag is set by the race flows once the loading screen tasks have finished
 };
 static_assert(offsetof(LoadingActivity, screen) == 24);
-static_assert(offsetof(LoadingActivity, element) == 216);
-static_assert(offsetof(LoadingActivity, elementClass) == 260);
-static_assert(offsetof(LoadingActivity, loadingDone) == 272);
-// The loading screen reports its result once the loading-done byte (its
-// panel flag) is set.
-static_assert(offsetof(LoadingActivity, screen) + kScreenPanelFlag == offsetof(LoadingActivity, loadingDone));
+static_assert(offsetof(LoadingActivity, screen.handle) == 216);
+static_assert(offsetof(LoadingActivity, screen.listener) == 260);
+static_assert(offsetof(LoadingActivity, screen.panelFlag) == 272);
+static_assert(offsetof(LoadingActivity, screen.onlineReady) == 284);
+// The loading screen's finish byte, as the race flows set it.
+inline void LetLoadingActivityFinish(uint32_t activity) { GuestRef<LoadingActivity>(activity)->screen.panelFlag = 1; }
 
 // The screen-set object: the activity record, the selector of the next menu
 // page (-1 none), the front end's large list screen (the menu screen), a

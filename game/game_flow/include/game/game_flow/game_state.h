@@ -12,12 +12,17 @@
 #include "game/packages/package_objects.h"
 #include "game/race/entry_list.h"
 #include "game/race/race_records.h"
+#include "game/support/data_area.h"
 #include "game/support/guest.h"
 #include "rex/ppc/function_table.h"
 
 namespace game {
 
 inline constexpr uint32_t kGameStateObjectAddress = 0x823B6210;
+// The online flag (a byte): 1 while the online lobby's or the online race's
+// flow runs, cleared by every other flow table's set-up. It lies in the
+// session transport's data block, whose upkeep reads it.
+inline constexpr uint32_t kOnlineFlagAddress = kSessionTransportDataBlock + 0x0F0;
 
 inline constexpr int32_t kGamePackageObjects = 128;
 inline constexpr uint32_t kGamePackageObjectSize = 1664;

@@ -649,14 +649,13 @@ inline constexpr uint32_t kMapTextImageDataEnd = kMapNumberFormat + 8;
 void WriteCourseMapTextImageData();
 void WriteCourseMapTextRowB();
 // A constructed race HUD object of the race kind's class (396 bytes), or 0
-// for a kind whose class is not built (3 the two-player, 4 the online race)
-// or a failed allocation.
+// for a kind whose class the race flows make themselves (3 the two-player,
+// 4 the online race) or a failed allocation.
 uint32_t CreateRaceHudObject(uint32_t race_kind);
-// [stand-in] The two-player race HUD (race flow B's, TwoPlayerRaceHud) and
-// the online race HUD (race flow C's, OnlineRaceHud) are not built: their
-// six slots are one routine that does nothing (logged once), so the flows'
-// HUD elements of these classes show nothing. The two-player class's draw
-// is DrawTwoPlayerRaceHud (0x821063B0).
+// The two-player race HUD's class table (its methods in two_player_race_hud.h).
+// [stand-in] The online race HUD (race flow C's, OnlineRaceHud) is not
+// built: its six slots are one routine that does nothing (logged once), so
+// the flow's HUD element of this class shows nothing.
 inline constexpr uint32_t kTwoPlayerRaceHudClassTable = 0x82005460;
 inline constexpr uint32_t kOnlineRaceHudClassTable = 0x820064BC;
 uint32_t UnbuiltRaceHudSlot(uint32_t hud);

@@ -136,8 +136,8 @@ void LiveSessionInitialiser();
 void LiveSessionExitRoutine();
 void StatsWriteParamsInitialiser();
 
-// The front end's online code word; 0 while the front end's online
-// settings are not built.
+// The online code word: the console's game region code, which the
+// application holds.
 int32_t OnlineCodeWord();
 
 }  // namespace game

@@ -38,7 +38,8 @@ struct HudLayoutSource {
   uint8_t unused60[4];
   HudElementData courseMapB;
   HudElementData twoPlayer;       // the main element of the two-player race HUD
-  uint8_t unused96[20];
+  HudElementData pauseMenu;       // the race pause menu's draw records and layout
+  be<uint32_t> pauseMenuResources;
   be<uint32_t> courseMapTable;    // course map rows by two-character course code
   be<uint32_t> kindTable;
   be<uint32_t> gaugeMapTable;
@@ -63,6 +64,8 @@ static_assert(offsetof(HudLayoutSource, raceInfo) == 24);
 static_assert(offsetof(HudLayoutSource, courseMapA) == 44);
 static_assert(offsetof(HudLayoutSource, courseMapB) == 64);
 static_assert(offsetof(HudLayoutSource, twoPlayer) == 80);
+static_assert(offsetof(HudLayoutSource, pauseMenu) == 96);
+static_assert(offsetof(HudLayoutSource, pauseMenuResources) == 112);
 static_assert(offsetof(HudLayoutSource, status) == 172);
 static_assert(offsetof(HudLayoutSource, resourcesD) == 188);
 static_assert(offsetof(HudLayoutSource, resourcesC) == 192);

@@ -32,6 +32,18 @@ struct DroppedSessionDatagrams {
   uint32_t wrongSize = 0;
 };
 DroppedSessionDatagrams DroppedSessionDatagramCounts();
+// Also clears the dispatched counts.
 void ResetDroppedSessionDatagrams();
+// Messages handed to their handlers so far, by type (the traffic figures of
+// the receive loop).
+struct DispatchedSessionMessages {
+  uint32_t byType[16] = {};
+  uint32_t Total() const {
+    uint32_t n = 0;
+    for (uint32_t c : byType) n += c;
+    return n;
+  }
+};
+DispatchedSessionMessages DispatchedSessionMessageCounts();
 
 }  // namespace game

@@ -35,7 +35,10 @@ int32_t SendPerPeerMessage(uint32_t network, uint32_t message);
 
 // Messages refused, by reason: logged once per sender and reason, then
 // counted.
-enum class PeerRefusal : uint8_t { kNotFromHost, kNotAdmitted, kNotAMember, kNotFromDestination, kNotItsRecord };
+enum class PeerRefusal : uint8_t {
+  kNotFromHost, kNotAdmitted, kNotAMember, kNotFromDestination, kNotItsRecord,
+  kNotFromOwnConsole, kNotFromJoinTarget, kMemberListFull, kNoUserId, kStartToHost
+};
 void RefusePeerMessage(uint32_t source, PeerRefusal why, uint8_t type);
 struct RefusedPeerMessages {
   uint32_t notFromHost = 0;         // types 9, 10 (replies), 11 and 13 on a client; type 9 on the host
@@ -43,6 +46,11 @@ struct RefusedPeerMessages {
   uint32_t notAMember = 0;          // type 12
   uint32_t notFromDestination = 0;  // acknowledgements of another console's message
   uint32_t notItsRecord = 0;        // type 12 of a record its sender does not hold
+  uint32_t notFromOwnConsole = 0;   // type 7 on the host from anyone but itself
+  uint32_t notFromJoinTarget = 0;   // type 1 from another console than the one asked, or not while joining
+  uint32_t memberListFull = 0;      // join requests and announcements beyond the 14 members
+  uint32_t noUserId = 0;            // join requests and announcements of user id 0
+  uint32_t startToHost = 0;         // type 4 received by the host
 };
 RefusedPeerMessages RefusedPeerMessageCounts();
 void ResetRefusedPeerMessages();

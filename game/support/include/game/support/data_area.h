@@ -59,6 +59,7 @@ inline constexpr uint32_t kMpegVideoDataBlock = OwnDataBlock(50);
 inline constexpr uint32_t kVideoDecoderLibraryDataBlock = OwnDataBlock(51);
 inline constexpr uint32_t kVideoDecoderWorkBlock = OwnDataBlock(52);
 // Block 80: the arcade machine's class tables (game/arcade_machine).
+// Block 90: the race pause menu's entry controller class and names (game/hud).
 // The add-on content listing's buffers (its listed items).
 inline constexpr uint32_t kAddOnListingDataBlock = OwnDataBlock(57);
 // Blocks 60 and 61: the sound system's and the engine services facade's.
