@@ -2158,6 +2158,14 @@ void ArcadeProgramSeeds() {
   seed("pair-conversion", 0x141F, 0, 0x4FC0, 0x00, folder);
   seed("phase-code", 0x168C, 0, 0x4FC0, 0x00, folder);
   seed("record-update", 0x1490, 0, 0x4FC0, 0x00, folder);
+  seed("mover", 0x1806, 0, 0x4FC0, 0x00, folder);
+  seed("input-selection", 0x1843, 0, 0x4FC0, 0x00, folder);
+  seed("probe-and-step", 0x18DC, 1, 0x4FC0, 0x00, folder);
+  seed("move-end", 0x1975, 0, 0x4FC0, 0x00, folder);
+  seed("cell-centre", 0x1A19, 0, 0x4FC0, 0x00, folder);
+  seed("initialiser", 0x1A70, 0, 0x4FC0, 0x00, folder);
+  seed("count-selection", 0x1B08, 0, 0x4FC0, 0x00, folder);
+  seed("object-0-head", 0x1B36, 0, 0x4FC0, 0x00, folder);
   // The five sets' target routines on the folder's image: the sets' pairs
   // on the playfield, the pair at 0x4D39 and play state 2, so that set 4
   // measures its distance and takes the choice by distance, and set 2's
@@ -2166,6 +2174,15 @@ void ArcadeProgramSeeds() {
   ram[0x0D39] = 0x30, ram[0x0D3A] = 0x30, ram[0x0E04] = 2, ram[0x0DAD] = 0;
   seed("target-by-distance", 0x27F1, 0, 0x4FC0, 0x00, folder);
   seed("target-at-random", 0x2865, 0, 0x4FC0, 0x00, folder);
+  // The table-entry sound records on the folder's image: the first playing
+  // the credit's tone, the second a request of two bits, the third idle
+  // but not yet cleared.
+  ram[0x0E9C] = 0x02, ram[0x0EAC] = 0x81, ram[0x0EBC] = 0x00, ram[0x0EBE] = 0x04;
+  seed("table-records", 0x2D0C, 0, 0x4FC0, 0x00, folder);
+  // The byte-stream records: the start tune on the first, the round's
+  // start on the second, the third idle.
+  ram[0x0ECC] = 0x01, ram[0x0EDC] = 0x02, ram[0x0EEC] = 0x00;
+  seed("stream-records", 0x2CC1, 0, 0x4FC0, 0x00, folder);
   Seed("arcade_program", "empty", std::string());
 }
 

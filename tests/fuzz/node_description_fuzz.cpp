@@ -6,16 +6,23 @@
 // in list mode 0 and in mode 3, prepared, swapped, its light set run for
 // every pass (start and fade), its sprites drawn and its lists cleared from
 // the read half, and after each prepare (which runs the node's emitters
-// into modules 1 and 8 of an effect group A) the group-A step; then the
-// list is destroyed: the heap holds what it held before, and every live
+// into modules 1 and 8 of an effect group A) the group-A step, whose
+// prepares copy the live particles into render records, and the render
+// side: the swap and the updates of modules 1, 8 and 3 (their quads); then
+// the list is destroyed: the heap holds what it held before, every live
 // particle of modules 1 and 8 belongs to an emitter of its module whose
-// live count holds it.
+// live count holds it, each prepare wrote one record per live particle and
+// each update at most four vertices per record, inside its array.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "console/heap.h"
 #include "game/effect_modules/effect_constants.h"
+#include "game/effect_modules/effect_module_entries.h"
 #include "game/effect_modules/effect_module_state.h"
+#include "game/effect_modules/module1_render.h"
+#include "game/effect_modules/module3_4_render.h"
 #include "game/effect_modules/module_lock.h"
 #include "game/main_loop/static_initialisers.h"
 #include "game/particle_effects/effect_groups.h"
@@ -96,6 +103,36 @@ void CheckPools(uint32_t block) {
                    counts8[e]);
   }
 }
+
+int32_t LiveCount(uint32_t pool, int32_t count, uint32_t stride, uint32_t active_offset) {
+  int32_t live = 0;
+  for (int32_t i = 0; pool != 0 && i < count; ++i) live += game::Load<int32_t>(pool + stride * uint32_t(i) + active_offset) != 0;
+  return live;
+}
+
+// The prepares' counts are the live particles; after the swap the updates
+// build at most four vertices a record, inside their arrays.
+void CheckRenderSides(uint32_t block) {
+  using namespace game;
+  auto a = GuestRef<EffectGroupA>(block);
+  auto m = EffectModules();
+  const int32_t live1 = LiveCount(GuestRef<Module1ParticleSet>(a->module1Set)->particles, kModule1ParticleCount, 112, 88);
+  const int32_t live8 =
+      LiveCount(GuestRef<Module8ParticleSystem>(a->module8System)->particles, kModule8ParticleCount, 112, 88);
+  const int32_t live3 = LiveCount(GuestRef<Module3ParticlePool>(a->module3Pool)->particles, kModule3ParticleCount, 96, 84);
+  VK8_FUZZ_CHECK(Load<int32_t>(m->module1.gameCountRef) == live1);
+  VK8_FUZZ_CHECK(Load<int32_t>(m->module8.gameCountRef) == live8);
+  VK8_FUZZ_CHECK(Load<int32_t>(m->module3.gameCountRef) == live3);
+  SwapEffectGroupABuffers(block);
+  for (int32_t viewer : {-1, 0, 1, 2}) {
+    FxModule1Update(viewer);
+    VK8_FUZZ_CHECK(m->module1.vertexCount <= 4u * uint32_t(live1) && m->module1.vertexCount % 4 == 0);
+    FxModule8Update(viewer);
+    VK8_FUZZ_CHECK(m->module8.vertexCount <= 4u * uint32_t(live8) && m->module8.vertexCount % 4 == 0);
+  }
+  FxModule3Update();
+  VK8_FUZZ_CHECK(m->module3.vertexCount == 4u * uint32_t(std::min(live3, kModule3MaxRecords)));
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -109,6 +146,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   WriteModule1ImageData();
   WriteModule8ImageData();
   WriteNodeEmitterImageData();
+  WriteModule1QuadImageData();
+  WriteModule8QuadImageData();
+  WriteModule3QuadImageData();
+  WriteModule2StripImageData();
   WriteMeshImageData();
   for (int position : kEffectModuleLockPositions) InitLock(ModuleLockAt(position));
   g_system = rex::memory::AllocateGuestData(sizeof(EffectSystem));
@@ -140,6 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       CallGuest(VirtualRoutine(node, kNodePrepareSlot), node, 1u, 0u);
       PrepareEffectGroupA(group_a);
       CheckPools(group_a);
+      CheckRenderSides(group_a);
       SwapViewNodeBuffers(array);
       const uint32_t half = GetNodeReadHalf(node);
       for (uint32_t pass = 0; pass < 4; ++pass) StepEffectGroupSlot(node + 8320, half, pass);

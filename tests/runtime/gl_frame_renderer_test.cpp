@@ -654,6 +654,127 @@ TEST_F(GlFrameRendererTest, ModuleSevensDebrisQuadsLandByTheirTransformInTheView
   EXPECT_TRUE(GpuWarnings().empty());
 }
 
+// The effect quads' vertex (centre, corner offset, colour, u, v) and module
+// 2's strip vertex (position, three floats, colour word, u, v), 36 bytes.
+const rg::VertexElementDescription kEffectQuadElements[] = {
+    kPosition3,
+    {0, 12, rg::kElementFloat3.code, rg::kUsageTexCoord, 1, {}},
+    {0, 24, rg::kElementColour.code, rg::kUsageColour, 0, {}},
+    {0, 28, rg::kElementFloat2.code, rg::kUsageTexCoord, 0, {}}};
+std::vector<rg::VertexElementDescription> EffectQuadDeclaration() {
+  return {std::begin(kEffectQuadElements), std::end(kEffectQuadElements)};
+}
+// a x b for 4 x 4 row-major matrices.
+std::vector<float> Times(const std::vector<float>& a, const std::vector<float>& b) {
+  std::vector<float> out(16, 0.0f);
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      for (int k = 0; k < 4; ++k) out[4 * r + c] += a[4 * r + k] * b[4 * k + c];
+    }
+  }
+  return out;
+}
+
+// A camera-facing quad under a view turned a quarter about y: the corners,
+// turned back by the rotation the draw loads into VS c4-c6, face the
+// camera, so the quad covers its square on the screen; without the turn it
+// would lie edge-on and cover nothing. The centre goes through VS c0-c3.
+TEST_F(GlFrameRendererTest, AnEffectQuadUnderATurnedViewCoversItsSquareFaceOn) {
+  // The view: world x to view -z, world z to view x (rows; points are row
+  // vectors). The projection: x and y halved, depth 0.5, w 1.
+  const std::vector<float> view = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1};
+  const std::vector<float> projection = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0, 0, 0, 0, 0.5f, 1};
+  const std::vector<float> back = {0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 0, 1};  // the view's rotation transposed
+  // Centre (0, 0, -0.5): view x -0.5, clip x -0.25; corners +-1: clip +-0.5.
+  // The square spans clip x -0.75 to 0.25 (pixels 1 to 5 of 8), y -0.5 to
+  // 0.5 (rows 2 to 6).
+  const float colour = std::bit_cast<float>(0xFF804020u);
+  std::vector<float> quad;
+  const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
+  for (const auto& c : corners) quad.insert(quad.end(), {0, 0, -0.5f, c[0], c[1], 0, colour, 0, 0});
+  struct Case {
+    const char* name;
+    std::vector<float> turn;
+    Rgba inside;
+  };
+  const Case cases[] = {{"turned back by c4-c6", back, {128, 64, 32, 255}},
+                        {"not turned: edge-on", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, kOpaqueBlack}};
+  for (const Case& c : cases) {
+    RecordBuilder frame(8, 8);
+    frame.Clear(0x1, 0xFF000000)
+        .Program(ShaderRole::kEffectQuad, ShaderRole::kEffectQuad, 116)
+        .Declaration(EffectQuadDeclaration())
+        .VertexConstants(0, Times(view, projection))
+        .VertexConstants(4, c.turn)
+        .Immediate(rg::kPrimitiveQuadList, 36, quad);
+    Render(frame);
+    for (const PixelCase& p : std::initializer_list<PixelCase>{{2, 3, c.inside}, {4, 5, c.inside}, {1, 2, c.inside}}) {
+      ExpectNear(Pixel(p.x, p.y), p.expected, c.name);
+    }
+    for (const PixelCase& p : std::initializer_list<PixelCase>{
+             {0, 4, kOpaqueBlack}, {6, 4, kOpaqueBlack}, {3, 0, kOpaqueBlack}, {3, 7, kOpaqueBlack}}) {
+      ExpectNear(Pixel(p.x, p.y), p.expected, c.name);
+    }
+  }
+  EXPECT_TRUE(GpuWarnings().empty());
+}
+
+// The effect quads draw additively (source alpha, one): a quad of half
+// alpha adds half its colour to what the target held; texture 0 tints it.
+// Module 2's strips take their positions straight through VS c0-c3 and
+// their across coordinate over F (VS c4.x).
+TEST_F(GlFrameRendererTest, EffectQuadsAddToTheTargetAndStripsSpanTheirTexture) {
+  using namespace rg::device_state_names;
+  constexpr uint32_t kTexels = kTextureData + 0x400;
+  // A 2 x 1 texture: left texel white, right texel black (bytes A R G B).
+  const uint8_t texels[] = {255, 255, 255, 255, 255, 0, 0, 0};
+  std::memcpy(rex::GuestToHost(kTexels), texels, sizeof(texels));
+  const rg::TextureDescription two{3, rg::kLayout8888, 2, 1, 1, 1, 1, kTexels, 8};
+  const std::vector<float> identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  const float half_white = std::bit_cast<float>(0x80C86400u);  // alpha 128, (200, 100, 0)
+  struct Case {
+    const char* name;
+    ShaderRole role;
+    float f;         // VS c4.x
+    float u_far;     // the across coordinate of the right edge
+    Rgba middle;     // column 3 (of 8): u 0.4375 of the texture, or 0.875 when not taken over F
+  };
+  // Clear (32, 32, 32); the quad covers the whole target, u 0 on the left;
+  // texture white on its left half, black on its right. Where white, the
+  // quad adds half of (200, 100, 0): (132, 82, 32); where black, nothing.
+  // Quad: u 0..1. Strip: u 0..2 taken over F = 2 gives the quad's picture;
+  // over F = 1, column 3 samples the black half.
+  const Rgba added{132, 82, 32, 255}, cleared{32, 32, 32, 255};
+  const Case cases[] = {
+      {"quad, additive", ShaderRole::kEffectQuad, 0, 1, added},
+      {"strip, u over F = 2", ShaderRole::kEffectStrip, 2, 2, added},
+      {"strip, u over F = 1", ShaderRole::kEffectStrip, 1, 2, cleared},
+  };
+  for (const Case& c : cases) {
+    std::vector<float> quad;
+    const float corners[4][3] = {{-1, -1, 0}, {-1, 1, 0}, {1, 1, c.u_far}, {1, -1, c.u_far}};
+    for (const auto& k : corners) quad.insert(quad.end(), {k[0], k[1], 0.5f, 0, 0, 0, half_white, k[2], 0.5f});
+    RecordBuilder frame(8, 8);
+    frame.Clear(0x1, 0xFF202020)
+        .State(kAlphaBlendState, 1)
+        .State(kSourceBlendState, kBlendSourceAlpha)
+        .State(kDestinationBlendState, kBlendOne)
+        .Program(c.role, c.role, c.role == ShaderRole::kEffectQuad ? 116 : 113)
+        .Declaration(EffectQuadDeclaration())
+        .VertexConstants(0, identity)
+        .VertexConstants(4, {c.f, c.f, c.f, c.f, 0, 0, 0, 0, 0, 0, 0, 0})
+        .Texture(0, kTexels, two)
+        .Sampler(0, rg::kMagFilterState, rg::kFilterPoint)
+        .Sampler(0, rg::kMinFilterState, rg::kFilterPoint)
+        .Immediate(rg::kPrimitiveQuadList, 36, quad);
+    Render(frame);
+    ExpectNear(Pixel(1, 4), added, c.name);
+    ExpectNear(Pixel(3, 4), c.middle, c.name);
+    ExpectNear(Pixel(6, 4), cleared, c.name);
+  }
+  EXPECT_TRUE(GpuWarnings().empty());
+}
+
 TEST_F(GlFrameRendererTest, ADrawnSurfaceResolvedIntoATextureIsCopiedOntoAnother) {
   constexpr uint32_t kOtherSurface = 0x11000, kResolved = 0x60000;
   const rg::TextureDescription resolved{3, rg::kLayout8888, 4, 4, 1, 1, 1, 0, 0};

@@ -631,7 +631,7 @@ const std::vector<std::string> kStartUpLines = {
     // The UI pool is set up at its descriptor (nothing takes from it until a
     // menu movie is instantiated).
     "[info] [ui] UI pool: 17825792 bytes, 100 size classes",
-    "[info] [text] font loaded: 2 faces, 112 texts",
+    "[info] [text] font loaded: 2 faces, 113 texts",
     "[info] [flow] game region 0xff: region package \"region_main\"",
     "[info] [effects] effect resources bound: ",
     "[info] [flow] start: mode 0",
@@ -671,7 +671,7 @@ const std::vector<std::string> kFlowLines = {
     // The menu screen is built: it instantiates its main movie, main menu,
     // records screen and map menu (of the resident package) into its pool's
     // slots 0, 1, 2 and 16.
-    "[info] [ui] front-end movies: 4 instantiated (main_menu: 7 buttons)",
+    "[info] [ui] front-end movies: 4 instantiated (main_menu: 8 buttons)",
     // Race, the focused button, lights its highlight: the highlight's frame
     // starts the sound "menu_00004", the menu's cue 4, whose voice starts.
     "[info] [ui] menu cue 4: interface sound 6 of bank 520 started on voice A",
@@ -1203,7 +1203,7 @@ TEST_F(FrontEndRun, TheMenuTakesThePadAndLightsTheFocusedLabel) {
 
 // The first visit of the menu (between the instantiation of its movies and
 // the player's first choice, a frame or two later on screen) shows the
-// title and the seven labels in the folder's font: a captured frame of it
+// title and the eight labels in the folder's font: a captured frame of it
 // has glyph pixels at each text's place of the folder's menu layout, the
 // labels in their colour but Two players, which the screen's query reports
 // unavailable (the second player has no pad yet), in the disabled colour

@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 
 namespace vk8test {
 
@@ -14,6 +15,28 @@ namespace vk8test {
 inline void ReportFrameShare(benchmark::State& state) {
   state.counters["frame_share"] =
       benchmark::Counter(double(state.iterations()) / 60.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The timed loop of a race's frames: `warm_up` frames first (untimed), then
+// `problem()` says what the run found wrong (empty for nothing); then one
+// `frames.Frame()` an iteration, and whenever `over()` holds the race is set
+// up again (`frames.Start()`) outside the timing. The frame share is
+// reported, and the problem as the run's error.
+template <typename Frames, typename Problem, typename Over>
+void RunRaceFrames(benchmark::State& state, Frames& frames, int warm_up, Problem problem, Over over) {
+  for (int f = 0; f < warm_up; ++f) frames.Frame();
+  const std::string found = problem();
+  for (auto _ : state) {
+    frames.Frame();
+    benchmark::ClobberMemory();
+    if (over()) {
+      state.PauseTiming();
+      frames.Start();
+      state.ResumeTiming();
+    }
+  }
+  ReportFrameShare(state);
+  if (!found.empty()) state.SkipWithError(found.c_str());
 }
 
 // The benchmark program's main: `current` points at the built fixture while

@@ -218,12 +218,38 @@ void WriteArcadeProgramBytes() {
   put(kArcadeCellRequestAt, kArcadeCellRequest);
   for (uint32_t k = 0; k < kArcadePhaseSelectors.size(); ++k) word(kArcadePhaseSelectorsAt + 2 * k, kArcadePhaseSelectors[k]);
   put(kArcadeChainEndAt, std::array<uint8_t, 1>{kArcadeRetOpcode});
+  put(kArcadeMoverRequestAt, kArcadeMoverRequest);
+  put(kArcadeMoverCommandAt, kArcadeMoverCommand);
   put(kArcadeStepTableAt, kArcadeSteps);
   for (uint32_t k = 0; k < kArcadeSelectedSteps.size(); ++k) word(kArcadeSelectedStepsAt + 2 * k, kArcadeSelectedSteps[k]);
   for (const game::ArcadeTargetTail& tail : game::kArcadeTargetTails) {
     put(tail.entry, ArcadeTargetTailBytes(tail.vector, tail.direction));
     for (const auto& [at, entry] : game::kArcadeTargetReturns) {
       if (entry == tail.entry) put(at, ArcadeTargetTailBytes(tail.vector, tail.direction));
+    }
+  }
+  for (uint32_t k = 0; k < 16; ++k) word(kArcadeStepModesAt + 2 * k, kArcadeStepRoutines[k % kArcadeStepRoutines.size()]);
+  for (uint32_t t = 0; t < kArcadeToneTables.size(); ++t) {
+    for (uint32_t k = 0; k < kArcadeToneTables[t].entries; ++k) put(kArcadeToneTables[t].at + 8 * k, ArcadeToneEntry(t, k));
+  }
+  for (uint32_t k = 0; k < 16; ++k) {
+    word(kArcadeStreamCommandsAt + 2 * k, kArcadeStreamHandlers[std::min<uint32_t>(k, kArcadeStreamHandlers.size() - 1)]);
+  }
+  put(kArcadeNoteCountsAt, kArcadeNoteCounts);
+  put(kArcadeNoteValuesAt, kArcadeNoteValues);
+  uint32_t stream = kArcadeStreamsAt;
+  for (uint32_t r = 0; r < kArcadeStreamTablesAt.size(); ++r) {
+    for (uint32_t bit = 0; bit < 2; ++bit) {
+      word(kArcadeStreamTablesAt[r] + 2 * bit, uint16_t(stream));
+      std::vector<uint8_t> bytes = ArcadeStream(r, bit);
+      for (std::size_t i = 0; i + 2 < bytes.size(); ++i) {
+        if (bytes[i] == 0xF0) {  // the jump: to the end byte after its operand
+          bytes[i + 1] = uint8_t(stream + i + 3), bytes[i + 2] = uint8_t((stream + i + 3) >> 8);
+          break;
+        }
+      }
+      put(stream, bytes);
+      stream += uint32_t(bytes.size());
     }
   }
   for (uint32_t v = 0; v < kArcadeSources; ++v) {
@@ -235,6 +261,30 @@ void WriteArcadeProgramBytes() {
 
 std::array<uint8_t, 7> ArcadeTargetTailBytes(uint16_t vector, uint16_t direction) {
   return {0x22, uint8_t(vector), uint8_t(vector >> 8), 0x32, uint8_t(direction), uint8_t(direction >> 8), kArcadeRetOpcode};
+}
+
+std::array<uint8_t, 8> ArcadeToneEntry(uint32_t t, uint32_t k) {
+  if (t == 0 && k == 1) return kArcadeCreditTone;
+  // Shift 1-3 (5-7 for the first table, whose value voice 0 takes over 16),
+  // a start and a step of their own, a period of 4 or 5 calls
+  // (alternating for odd k), three repeats, volume 12 with step mode k % 5
+  // (bit 7 of byte 6 clear, so the volume is set at the start).
+  return {uint8_t(0x10 * (1 + k % 3 + (t == 0 ? 4 : 0))), uint8_t(0x30 + 0x10 * k + 0x40 * t), uint8_t(1 + k), uint8_t((4 + k % 2) | (k % 2 ? 0x80 : 0)),
+          0x08, 0x03, uint8_t(0x0C | (k % 5) << 4), 0xFF};
+}
+
+std::vector<uint8_t> ArcadeStream(uint32_t r, uint32_t bit) {
+  // A data byte: countdown index (bits 5-7) and note (low nibble; bit 4
+  // adds 1 to the shift's count).
+  auto note = [](uint8_t count, uint8_t value) { return uint8_t(count << 5 | value); };
+  // Each stream ends with 0xFF and a rest (0x00): the byte after an end is
+  // read in the same call, and the rest writes a zero value to the block.
+  const uint8_t volume = uint8_t(12 - 2 * r);
+  if (bit == 0) {
+    return {0xF1, 0x00, 0xF2, uint8_t(r == 0 ? 6 : r == 1 ? 2 : 1), 0xF3, volume, 0xF4, uint8_t(r == 1),
+            note(1, 1 + r), note(1, 3 + r), note(1, 5 + r), note(2, 8 + r), 0xF0, 0x00, 0x00, 0xFF, 0x00};
+  }
+  return {0xF3, volume, 0xF4, 0x00, note(2, 12 - r), note(0, 0x10 | (10 - r)), 0xFF, 0x00};
 }
 
 std::array<uint8_t, 2> ArcadeRequestBytes(uint16_t at) {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -133,8 +134,9 @@ inline constexpr std::array<uint8_t, 5> kArcadeAdvanceStateCode = {0x21, 0x04, 0
 // The ROM tables of the fill's continuation and the table fetch: the 21
 // six-byte records at 0x0796 (record n: n modulo 6, the source; n; then the
 // indexes n modulo 4, n modulo 9, n + 3 modulo 9, n modulo 3), the step
-// table at 0x32FF (four unit steps as x, y bytes: right, down, left, up, so
-// that codes c and c XOR 2 are opposite), and six 42-byte sources at 0x330F
+// table at 0x32FF (four unit steps as first, second bytes: codes 0 and 2
+// move the second coordinate, 1 and 3 the first, as the mover's axis bit,
+// bit 0 of the code, says; codes c and c XOR 2 are opposite), and six 42-byte sources at 0x330F
 // (source v holds the bytes v, v + 1, ...).
 // The second range's tables, values of ours: the cell marker's three
 // states after its RST 20h at 0x1238 (0: mark and queue its request at
@@ -142,8 +144,8 @@ inline constexpr std::array<uint8_t, 5> kArcadeAdvanceStateCode = {0x21, 0x04, 0
 // state set), the request after its RST 30h at 0x126F (a timer entry: count
 // 10, handler 1 of the table at 0x0247, argument 0), the record update's
 // four words after its RST 20h at 0x1513 (the phase code selector for each
-// step code: 0 and 2 move the first byte of the pair and read 0x4D08, 1 and
-// 3 the second and read 0x4D09; the opposite codes 2 and 3 take the
+// step code: 0 and 2 move the second byte of the pair and read 0x4D09, 1
+// and 3 the first and read 0x4D08; the opposite codes 2 and 3 take the
 // selectors that mark their codes), and the RET at 0x141E where the
 // status-byte chain ends.
 inline constexpr uint16_t kArcadeCellMarkerStatesAt = 0x1239;
@@ -151,15 +153,22 @@ inline constexpr std::array<uint16_t, 3> kArcadeCellMarkerStates = {0x123F, 0x12
 inline constexpr uint16_t kArcadeCellRequestAt = 0x126F;
 inline constexpr std::array<uint8_t, 3> kArcadeCellRequest = {0x0A, 0x01, 0x00};
 inline constexpr uint16_t kArcadePhaseSelectorsAt = 0x1514;
-inline constexpr std::array<uint16_t, 4> kArcadePhaseSelectors = {0x16B1, 0x168C, 0x16F7, 0x16D6};
+inline constexpr std::array<uint16_t, 4> kArcadePhaseSelectors = {0x168C, 0x16B1, 0x16D6, 0x16F7};
 inline constexpr uint16_t kArcadeChainEndAt = 0x141E;
+// The mover's inline bytes, values of ours: the request after its RST 30h
+// at 0x19C4 (a timer entry as at 0x126F) and the command after its RST 28h
+// at 0x1A3F (command 01h, parameter 0, as the first range's commands).
+inline constexpr uint16_t kArcadeMoverRequestAt = 0x19C5;
+inline constexpr std::array<uint8_t, 3> kArcadeMoverRequest = {0x0A, 0x01, 0x00};
+inline constexpr uint16_t kArcadeMoverCommandAt = 0x1A40;
+inline constexpr std::array<uint8_t, 2> kArcadeMoverCommand = {0x01, 0x00};
 inline constexpr uint16_t kArcadeRecordsAt = 0x0796;
 inline constexpr uint16_t kArcadeRecords = 21;
 inline constexpr uint16_t kArcadeStepTableAt = 0x32FF;
 // The four steps twice over, so that the random direction search, which
 // reads entry d0 + k without wrapping it, finds real steps (entries 4-7).
-inline constexpr std::array<uint8_t, 16> kArcadeSteps = {0x01, 0x00, 0x00, 0x01, 0xFF, 0x00, 0x00, 0xFF,
-                                                         0x01, 0x00, 0x00, 0x01, 0xFF, 0x00, 0x00, 0xFF};
+inline constexpr std::array<uint8_t, 16> kArcadeSteps = {0x00, 0x01, 0x01, 0x00, 0x00, 0xFF, 0xFF, 0x00,
+                                                         0x00, 0x01, 0x01, 0x00, 0x00, 0xFF, 0xFF, 0x00};
 // The step table of the sequence on 0x4E08 (after the RST 20h at 0x229A):
 // its six steps in order, so that 0x4E08 moves on from one to the next.
 inline constexpr uint16_t kArcadeSelectedStepsAt = 0x229B;
@@ -226,6 +235,48 @@ inline constexpr std::array<uint16_t, 39> kArcadeRequestsAt = {
     0x2303};
 // The request bytes at `at`.
 std::array<uint8_t, 2> ArcadeRequestBytes(uint16_t at);
+// The table-entry sound records' data: the step-mode table at 0x2F02 (mode
+// 0 keeps the stepped byte, 1 decrements it every call, 2-4 on the calls
+// where the counter's low one, two or three bits are 0; modes 5-15 the same
+// five again), and the 8-byte entries of the three records' tables (entry k
+// for request bit k; the tables lie 16 and 64 bytes apart, so the first has
+// two entries of its own and the third six before the stream data at
+// 0x3BB0). Bit 1 of the first record is the credit's request: a chirp that
+// rises by 4 a call from 0x80 (shift 5) and starts again at each of its four
+// 6-call periods, at full volume that drops by 2 at each period end. The
+// first record's block feeds voice 0's frequency from its second byte on
+// (the value over 16): 0x84 << 5 is 0x108, about 390 Hz, up to about 450.
+inline constexpr uint16_t kArcadeStepModesAt = 0x2F02;
+inline constexpr std::array<uint16_t, 5> kArcadeStepRoutines = {0x2F22, 0x2F26, 0x2F2B, 0x2F3C, 0x2F43};
+struct ArcadeToneTable {
+  uint16_t at;
+  uint16_t entries;
+};
+inline constexpr std::array<ArcadeToneTable, 3> kArcadeToneTables = {{{0x3B30, 2}, {0x3B40, 8}, {0x3B80, 6}}};
+inline constexpr std::array<uint8_t, 8> kArcadeCreditTone = {0x50, 0x80, 0x04, 0x06, 0x00, 0x04, 0x0F, 0xFE};
+// Entry k of tone table t (the credit's tone for table 0, entry 1).
+std::array<uint8_t, 8> ArcadeToneEntry(uint32_t t, uint32_t k);
+// The byte-stream records' data: the command table at 0x2D85 (0xF0 jumps
+// within the stream, 0xF1-0xF4 set +3, +4, +9 and +11 from the next byte,
+// 0xF5-0xFF end the stream), the countdowns at 0x3BB0 (calls a note lasts,
+// by bits 5-7 of a data byte), the values at 0x3BB8 (+14 by the low
+// nibble: a rising scale), and the three records' stream tables (two
+// request bits each: bit 0 the start, bit 1 the round's start) with their
+// streams after them: the set commands, then notes, a jump and an end
+// followed by a rest. The shift (+4) is 6 for the first record, whose value
+// voice 0 takes over 16, and 2 or 1 for the others: notes of 375-750 Hz.
+inline constexpr uint16_t kArcadeStreamCommandsAt = 0x2D85;
+inline constexpr std::array<uint16_t, 6> kArcadeStreamHandlers = {0x2F4A, 0x2F5A, 0x2F6C, 0x2F7E, 0x2F90, 0x2FA2};
+inline constexpr uint16_t kArcadeNoteCountsAt = 0x3BB0;
+inline constexpr std::array<uint8_t, 8> kArcadeNoteCounts = {2, 4, 6, 8, 12, 16, 24, 32};
+inline constexpr uint16_t kArcadeNoteValuesAt = 0x3BB8;
+inline constexpr std::array<uint8_t, 16> kArcadeNoteValues = {0x20, 0x40, 0x48, 0x51, 0x56, 0x60, 0x6C, 0x79,
+                                                              0x80, 0x90, 0xA2, 0xAC, 0xC0, 0xD8, 0xF2, 0xFF};
+inline constexpr std::array<uint16_t, 3> kArcadeStreamTablesAt = {0x3BC8, 0x3BCC, 0x3BD0};
+inline constexpr uint16_t kArcadeStreamsAt = 0x3BD4;
+// Stream `bit` of record r (the jump's operand is filled in where it is
+// written: the address of the stream's end, three bytes further on).
+std::vector<uint8_t> ArcadeStream(uint32_t r, uint32_t bit);
 // The image bytes 0x0000-0x1FFF that no table of ours uses hold a fixed
 // spread of values, the bytes the pseudo-random routine returns (a state
 // s reads the byte at s): a multiplicative hash of the address, so that

@@ -27,15 +27,19 @@ using vk8test::UiMovieBuilder;
 
 // The font texts: the title, then the labels.
 constexpr int32_t kTitleText = 30;
-constexpr const char* kLabels[] = {"Race", "Two players", "Attract race", "Showcase", "Map", "Records", "Event race"};
-constexpr const char* kButtonNames[] = {"race", "two_players", "attract", "showcase", "map", "records", "event_race"};
+constexpr const char* kLabels[] = {"Race", "Two players", "Attract race", "Showcase", "Map", "Records", "Event race",
+                                   "Time trial"};
+constexpr const char* kButtonNames[] = {"race",    "two_players", "attract",    "showcase",
+                                        "map",     "records",     "event_race", "time_trial"};
 constexpr uint32_t kButtonCount = uint32_t(std::size(kButtonNames));
 static_assert(kButtonCount == kMenuButtonCount);
 // The buttons in a column but Records, which stands right of Map: its up
 // neighbour is Map's (so that a way up from either takes as many steps).
-// Event race stands below Map, the way down from Map and Records.
-constexpr uint32_t kMapButton = 4, kRecordsButton = 5, kEventRaceButton = 6;
+// Event race stands below Map, the way down from Map and Records; Time
+// trial right of Event race, with its way up.
+constexpr uint32_t kMapButton = 4, kRecordsButton = 5, kEventRaceButton = 6, kTimeTrialButton = 7;
 constexpr float kRecordsLabelShift = 240;
+constexpr float kTimeTrialLabelShift = 300;
 constexpr uint16_t kTitleFace = 0, kLabelFace = 1;
 constexpr const char* kFocusSoundName = "menu_00004";
 // The sound of the Map button's press, as the map opens: menu cue 20011,
@@ -372,7 +376,9 @@ std::string MainMenu() {
     if (i == kRecordsButton) {
       items.push_back(FocusItem(focus, int32_t(kMapButton) - 1, int32_t(kEventRaceButton), int32_t(kMapButton)));
     } else if (i == kEventRaceButton) {
-      items.push_back(FocusItem(focus, int32_t(kMapButton), -1));
+      items.push_back(FocusItem(focus, int32_t(kMapButton), -1, -1, int32_t(kTimeTrialButton)));
+    } else if (i == kTimeTrialButton) {
+      items.push_back(FocusItem(focus, int32_t(kMapButton), -1, int32_t(kEventRaceButton)));
     } else {
       items.push_back(FocusItem(focus, n - 1, i < kMapButton ? n + 1 : int32_t(kEventRaceButton), -1,
                                 i == kMapButton ? int32_t(kRecordsButton) : -1));
@@ -845,6 +851,11 @@ std::vector<MenuTextPlace> FrontEndMenuLayout() {
                         kLabelColour});
       continue;
     }
+    if (uint32_t(i) == kTimeTrialButton) {
+      layout.push_back({kTimeTrialLabelText, kLabels[i], kLabelFace, kLabelSize, 560 + kTimeTrialLabelShift,
+                        300 + 70 * float(kMapButton + 1), kLabelColour});
+      continue;
+    }
     layout.push_back({kTitleText + 1 + i, kLabels[i], kLabelFace, kLabelSize, 560, 300 + 70 * float(i), kLabelColour});
   }
   return layout;
@@ -883,7 +894,10 @@ std::vector<MenuPress> FrontEndMenuPresses() {
            false,
            {{kTitleMovieReference, kMenuTextsChild, kMenuTextsHidden}}},
           // The event race: the map route's event list from its first event.
-          {{}, game::kSelectionCodeEventRace}};
+          {{}, game::kSelectionCodeEventRace},
+          // The time trial (race type 2): a timed run against the course
+          // record.
+          {{}, game::kSelectionCodeTimeTrial}};
 }
 
 std::vector<MenuTextPlace> FrontEndInfoLayout() {

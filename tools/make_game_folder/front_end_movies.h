@@ -43,11 +43,11 @@ struct MenuTextPlace {
   float x, y;
   uint32_t rgba;
 };
-// The title, then the seven labels (Records on the row of Map, right of
-// it; the last, Event race, below Map).
+// The title, then the eight labels (Records on the row of Map, right of
+// it; Event race below Map, and Time trial right of Event race).
 std::vector<MenuTextPlace> FrontEndMenuLayout();
-inline constexpr uint32_t kMenuButtonCount = 7;
-inline constexpr int32_t kEventRaceLabelText = 63;
+inline constexpr uint32_t kMenuButtonCount = 8;
+inline constexpr int32_t kEventRaceLabelText = 63, kTimeTrialLabelText = 64;
 
 // The label colour of the focused button (its highlight shows the label
 // again in this colour), and of a button the screen reports unavailable.

@@ -765,28 +765,41 @@ std::vector<vk8test::ArchivePackage> RacePackages() {
 
 // The effect modules' package (loaded at start-up and again as the front
 // end's set 11): the effect texts and a small sprite texture per module that
-// draws one (the member names the modules bind), 8x8 ARGB with its mip
-// chain: a soft round spot, white in the middle, fading to transparent at
-// the rim, tinted per module.
+// draws one (the member names the modules bind), ARGB with its mip chain:
+// one soft round spot per cell of the module's sheet, white in the middle,
+// fading to transparent at the rim, tinted per module. Module 1's sheet is
+// 4 x 4 cells, module 8's 8 x 8 and module 3's 16 x 8 (its cells' u, v
+// steps); the spots grow fainter from the first cell to the last, as a
+// puff or a spark fades through its frames. The other modules show one
+// spot.
 vk8test::ArchivePackage EffectPackage() {
   vk8test::ArchivePackage package{Name(game::kEffectPackage), {{"effect_texts", "effect texts"}}};
-  constexpr uint32_t kSide = 8;
+  struct Sheet {
+    uint32_t columns, rows, side;  // cells across and down, texels a cell side
+  };
   for (int module = 1; module <= 12; ++module) {
     const char* member = game::kEffectTextureMemberTexts[module - 1];
     if (*member == '\0') continue;
-    std::vector<uint8_t> texels(kSide * kSide * 4);
-    for (uint32_t y = 0; y < kSide; ++y) {
-      for (uint32_t x = 0; x < kSide; ++x) {
-        const float dx = (float(x) + 0.5f) / kSide - 0.5f, dy = (float(y) + 0.5f) / kSide - 0.5f;
-        const float fall = std::max(0.0f, 1.0f - 4.0f * (dx * dx + dy * dy));
-        uint8_t* pixel = &texels[4 * (y * kSide + x)];
+    const Sheet sheet = module == 1 ? Sheet{4, 4, 16} : module == 8 ? Sheet{8, 8, 8} : module == 3 ? Sheet{16, 8, 8}
+                                                                                                  : Sheet{1, 1, 8};
+    const uint32_t width = sheet.columns * sheet.side, height = sheet.rows * sheet.side;
+    const uint32_t cells = sheet.columns * sheet.rows;
+    std::vector<uint8_t> texels(width * height * 4);
+    for (uint32_t y = 0; y < height; ++y) {
+      for (uint32_t x = 0; x < width; ++x) {
+        const uint32_t cell = (x / sheet.side) * sheet.rows + y / sheet.side;
+        const float strength = 1.0f - 0.6f * float(cell) / float(cells);
+        const float dx = (float(x % sheet.side) + 0.5f) / float(sheet.side) - 0.5f;
+        const float dy = (float(y % sheet.side) + 0.5f) / float(sheet.side) - 0.5f;
+        const float fall = std::max(0.0f, 1.0f - 4.0f * (dx * dx + dy * dy)) * strength;
+        uint8_t* pixel = &texels[4 * (y * width + x)];
         pixel[0] = uint8_t(255.0f * fall);
         pixel[1] = uint8_t(255 - 8 * module);
         pixel[2] = uint8_t(255 - 4 * module);
         pixel[3] = uint8_t(255 - 12 * (module % 4));
       }
     }
-    package.members.push_back({member, Bytes(vk8test::MipChainTextureBlock(kSide, kSide, texels).Bytes(false))});
+    package.members.push_back({member, Bytes(vk8test::MipChainTextureBlock(width, height, texels).Bytes(false))});
   }
   return package;
 }

@@ -24,11 +24,16 @@ namespace game {
   X(291E) X(2929) X(293D) X(2947) X(2957) X(2966) X(2988) X(2992) X(2998) X(29AE) X(29C6)
 #define VK8_ARCADE_BLOCKS_29EA(X)                                                                             \
   X(29EA) X(29F9) X(29FC) X(2A0C) X(2A0F) X(2A12) X(2A14) X(2A19) X(2A1E) X(2A23) X(2A35) X(2A38) X(2A53)
+#define VK8_ARCADE_BLOCKS_2D0C(X)                                                                             \
+  X(2CC1) X(2CCF) X(2CDA) X(2CE8) X(2CF3) X(2D01) X(2D44) X(2D50) X(2D59) X(2D64) X(2D66) X(2D6C) X(2D72)    \
+  X(2DA5) X(2DAD) X(2DB9) X(2DC6) X(2DD4) X(2DD7) X(2DE5) X(2F4A) X(2F5A) X(2F6C) X(2F7E) X(2F90) X(2FA2)    \
+  X(2D0C) X(2D1A) X(2D2B) X(2D3C) X(2DEE) X(2DF4) X(2E1B) X(2E20) X(2E29) X(2E6E) X(2E89) X(2EAD) X(2ECD)    \
+  X(2EE4) X(2EE5) X(2EE8) X(2EFE) X(2F22) X(2F26) X(2F2B) X(2F30) X(2F34) X(2F3C) X(2F43)
 #define VK8_ARCADE_BLOCKS_2C44(X)                                                                             \
   X(2C44) X(2C56) X(2C5B) X(2C5E) X(2C62) X(2C7C) X(2C84) X(2C92) X(2C93) X(2C9A) X(2CA4) X(2CAC) X(2CBB)
 
 // Stand-ins for routines of this range not built yet (each logs once).
-#define VK8_ARCADE_STAND_INS(X) X(2BA1) X(2CC1) X(2D0C) X(3000)
+#define VK8_ARCADE_STAND_INS(X) X(2BA1) X(3000)
 
 #define VK8_DECLARE_ARCADE_HIGH_BLOCK(entry) uint32_t ArcadeBlock##entry(uint32_t machine);
 VK8_ARCADE_BLOCKS_220C(VK8_DECLARE_ARCADE_HIGH_BLOCK)
@@ -38,6 +43,7 @@ VK8_ARCADE_BLOCKS_2730(VK8_DECLARE_ARCADE_HIGH_BLOCK)
 VK8_ARCADE_BLOCKS_291E(VK8_DECLARE_ARCADE_HIGH_BLOCK)
 VK8_ARCADE_BLOCKS_29EA(VK8_DECLARE_ARCADE_HIGH_BLOCK)
 VK8_ARCADE_BLOCKS_2C44(VK8_DECLARE_ARCADE_HIGH_BLOCK)
+VK8_ARCADE_BLOCKS_2D0C(VK8_DECLARE_ARCADE_HIGH_BLOCK)
 VK8_ARCADE_STAND_INS(VK8_DECLARE_ARCADE_HIGH_BLOCK)
 #undef VK8_DECLARE_ARCADE_HIGH_BLOCK
 // The first range's lone RET, which the return points of this range that

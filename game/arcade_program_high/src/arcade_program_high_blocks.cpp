@@ -15,6 +15,7 @@ constexpr ArcadeBlockEntry kBlocks[] = {
         VK8_ARCADE_BLOCKS_291E(VK8_ARCADE_HIGH_BLOCK_ENTRY)
         VK8_ARCADE_BLOCKS_29EA(VK8_ARCADE_HIGH_BLOCK_ENTRY)
         VK8_ARCADE_BLOCKS_2C44(VK8_ARCADE_HIGH_BLOCK_ENTRY)
+        VK8_ARCADE_BLOCKS_2D0C(VK8_ARCADE_HIGH_BLOCK_ENTRY)
         VK8_ARCADE_STAND_INS(VK8_ARCADE_HIGH_BLOCK_ENTRY)
     // Return points without a block of their own: the lone returns after the
     // tail's last call (0x2243) and after the requests of 0x2264, 0x227F,

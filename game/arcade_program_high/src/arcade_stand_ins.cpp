@@ -2,7 +2,7 @@
 // their own blocks exist, each logged once ("[stand-in]"): the self-test
 // chain at 0x3000 (the first interrupt's routine) goes straight to the
 // run-time set-up with the switch display's vector byte, and the icon row
-// (0x2BA1) and the two sound record drivers (0x2CC1, 0x2D0C) return at once.
+// (0x2BA1) returns at once.
 #include "arcade_high_blocks.h"
 #include "game/support/stand_in.h"
 
@@ -35,7 +35,5 @@ template <uint16_t Entry> uint32_t ReturnAtOnce(uint32_t machine, std::string_vi
 }  // namespace
 
 uint32_t ArcadeBlock2BA1(uint32_t machine) { return ReturnAtOnce<0x2BA1>(machine, "the icon row is"); }
-uint32_t ArcadeBlock2CC1(uint32_t machine) { return ReturnAtOnce<0x2CC1>(machine, "the sound record driver is"); }
-uint32_t ArcadeBlock2D0C(uint32_t machine) { return ReturnAtOnce<0x2D0C>(machine, "the sound record driver is"); }
 
 }  // namespace game

@@ -22,6 +22,17 @@ namespace game {
   X(1652) X(1663) X(168C) X(169A) X(16A3) X(16AC) X(16B1) X(16BF) X(16C8) X(16D1) X(16D6) X(16DF) \
   X(16E1) X(16E7) X(16EF) X(16F7) X(1705) X(170B) X(1711) X(1719)
 
+// The mover's pacing, input selection, probe and step, move end and place
+// check; the initialiser and the step requests; the count selection and
+// object 0's head and first three rate tests.
+#define VK8_ARCADE_BLOCKS_1806(X)                                                                   \
+  X(1806) X(1811) X(182F) X(1843) X(1864) X(1883) X(1886) X(1899) X(18AB) X(18C5) X(18C8) X(18DC) \
+  X(18E4) X(18EF) X(190B) X(1916) X(191D) X(1935) X(1940) X(1950) X(195B) X(1971) X(1975) X(1984) \
+  X(1985) X(198B) X(19B8) X(19C1) X(19C4) X(19C8) X(19CD) X(19D8) X(19E0) X(19F6) X(19FD) X(1A03) \
+  X(1A06) X(1A14) X(1A19) X(1A2E) X(1A38) X(1A3D) X(1A42) X(1A4D) X(1A5C) X(1A67) X(1A6A) X(1A70) \
+  X(1AC9) X(1AD1) X(1AD9) X(1AE8) X(1AF8) X(1B08) X(1B14) X(1B25) X(1B31) X(1B36) X(1B43) X(1B4C) \
+  X(1B6A) X(1B88)
+
 // The look-ahead check and the four objects' step flips.
 #define VK8_ARCADE_BLOCKS_1ED0(X)                                                                   \
   X(1ED0) X(1EE3) X(1EED) X(1EFC) X(1EFE) X(1F07) X(1F14) X(1F25) X(1F2E) X(1F3B) X(1F4C) X(1F55) \
@@ -38,6 +49,7 @@ namespace game {
 #define VK8_DECLARE_ARCADE_MIDDLE_BLOCK(entry) uint32_t ArcadeBlock##entry(uint32_t machine);
 VK8_ARCADE_BLOCKS_1235(VK8_DECLARE_ARCADE_MIDDLE_BLOCK)
 VK8_ARCADE_BLOCKS_14FE(VK8_DECLARE_ARCADE_MIDDLE_BLOCK)
+VK8_ARCADE_BLOCKS_1806(VK8_DECLARE_ARCADE_MIDDLE_BLOCK)
 VK8_ARCADE_BLOCKS_1ED0(VK8_DECLARE_ARCADE_MIDDLE_BLOCK)
 VK8_ARCADE_BLOCKS_2000(VK8_DECLARE_ARCADE_MIDDLE_BLOCK)
 VK8_ARCADE_BLOCKS_2069(VK8_DECLARE_ARCADE_MIDDLE_BLOCK)

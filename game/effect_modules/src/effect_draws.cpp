@@ -88,8 +88,8 @@ void NormaliseThree(float (&v)[4]) {
 
 void DrawEffectQuads(const EffectQuadDraw& draw, uint32_t vertices, int32_t count) {
   if (vertices == 0 || count == 0) return;
-  const uint32_t entry = LoadEffectTextureEntry(draw.module);
-  if (entry == 0) return;
+  const uint32_t texture = LoadEffectTextureRecord(draw.module);
+  if (texture == 0) return;
   const uint32_t device = Device();
   if (draw.depthStates) {
     SetDeviceRenderState(device, kDepthTest, 1);
@@ -97,9 +97,11 @@ void DrawEffectQuads(const EffectQuadDraw& draw, uint32_t vertices, int32_t coun
   }
   SetDeviceRenderState(device, kBlendSource, kSourceAlpha);
   SetDeviceRenderState(device, kBlendDestination, draw.blendDestination);
-  SetDeviceSamplerState(device, 0, kSamplerState6, 1);
-  SetDeviceSamplerState(device, 0, kSamplerState7, ZBits());
-  SetTextureForDraw(entry, 0);
+  if (draw.samplerStates) {
+    SetDeviceSamplerState(device, 0, kSamplerState6, 1);
+    SetDeviceSamplerState(device, 0, kSamplerState7, ZBits());
+  }
+  SetTextureForDraw(texture, 0);
   const uint32_t state = CurrentDrawState();
   console::SetVertexShaderConstantF(device, 0, state + uint32_t(offsetof(DrawState, viewProjection)), 4);
   {
@@ -119,10 +121,16 @@ void DrawEffectQuads(const EffectQuadDraw& draw, uint32_t vertices, int32_t coun
   if (draw.depthStates) SetDeviceRenderState(device, kDepthWrite, 1);
   SetDeviceRenderState(device, kBlendSource, kSourceAlpha);
   SetDeviceRenderState(device, kBlendDestination, kInverseSourceAlpha);
-  SetDeviceSamplerState(device, 0, kSamplerState6, 2);
-  SetDeviceSamplerState(device, 0, kSamplerState7, ZBits());
+  if (draw.samplerStates) {
+    SetDeviceSamplerState(device, 0, kSamplerState6, 2);
+    SetDeviceSamplerState(device, 0, kSamplerState7, ZBits());
+  }
 }
 
+void FxModule3Draw() {
+  auto& s = EffectModules()->module3;
+  DrawEffectQuads(kModule3QuadDraw, s.vertexArray, int32_t(uint32_t(s.vertexCount)));
+}
 void FxModule4Draw() {
   auto& s = EffectModules()->module4;
   DrawEffectQuads(kModule4QuadDraw, s.vertexArray, int32_t(uint32_t(s.vertexCount)));
@@ -147,14 +155,14 @@ void FxModule7Draw() {
   EnterLock(lock);
   auto& s = EffectModules()->module7;
   const uint32_t count = s.renderCount, vertices = s.renderBuffer;
-  const uint32_t entry = LoadEffectTextureEntry(7);
-  if (count == 0 || vertices == 0 || entry == 0) {
+  const uint32_t texture = LoadEffectTextureRecord(7);
+  if (count == 0 || vertices == 0 || texture == 0) {
     LeaveLock(lock);
     return;
   }
   const uint32_t device = Device();
   SetDeviceRenderState(device, kCullMode, kCullNone);
-  SetTextureForDraw(entry, 0);
+  SetTextureForDraw(texture, 0);
   const uint32_t state = CurrentDrawState();
   console::SetVertexShaderConstantF(device, 0, state + uint32_t(offsetof(DrawState, viewProjection)), 4);
   // Constants 4, 5, 6: vectors 2, 1 and 6 of the shading record.

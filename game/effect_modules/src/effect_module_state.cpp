@@ -147,7 +147,7 @@ void BindModuleTexture(int module, uint32_t key, uint32_t group) { BindEffectMod
 
 void PrepareStandIn() {
   static StandInOnce once;
-  once.Log("effects", "module prepares are not built yet for modules 1, 2, 3, 8, 10, 11 and 12 ([fx-modules-a], [fx-modules-b]): they write no records");
+  once.Log("effects", "module prepares are not built yet for modules 10, 11 and 12 ([fx-modules-b]): they write no records");
 }
 
 }  // namespace
@@ -191,6 +191,10 @@ uint32_t EffectTextureDataAddress(int module) {
   return entry != 0 ? entry + 4 : 0;
 }
 uint32_t LoadEffectTextureEntry(int module) { return LoadSharedWord(EffectTextureEntryAddress(module)); }
+uint32_t LoadEffectTextureRecord(int module) {
+  const uint32_t entry = LoadEffectTextureEntry(module);
+  return entry != 0 ? Load<uint32_t>(entry) : 0;
+}
 
 void ClearEffectTextureEntries() {
   for (int module : {11, 10, 7, 2, 12, 3, 4, 1, 8, 5}) StoreSharedWord(EffectTextureEntryAddress(module), 0);
@@ -396,12 +400,7 @@ void FxModule12SwapBuffers(uint32_t object) { SwapReferences(M()->module12, obje
 void FxModule12BindAssets(uint32_t key) { BindModuleTexture(12, key, kEffectModuleTextureGroup); }
 void FxModule12ClearAsset() { ClearTextureData(12); }
 
-// --- Prepares not built yet (modules 4 and 7 have theirs) -----------------
-void FxModule1Prepare(uint32_t, uint32_t) { PrepareStandIn(); }
-void FxModule2Prepare(uint32_t, uint32_t) { PrepareStandIn(); }
-void FxModule2PrepareB(uint32_t) { PrepareStandIn(); }
-void FxModule3Prepare(uint32_t, uint32_t) { PrepareStandIn(); }
-void FxModule8Prepare(uint32_t, uint32_t) { PrepareStandIn(); }
+// --- Prepares not built yet (modules 1, 2, 3, 4, 7 and 8 have theirs) ----
 void FxModule10Prepare(uint32_t, uint32_t) { PrepareStandIn(); }
 void FxModule11Prepare(uint32_t, uint32_t) { PrepareStandIn(); }
 void FxModule12Prepare(uint32_t, uint32_t) { PrepareStandIn(); }

@@ -1,7 +1,12 @@
 // Module 4's prepare on the effect worker (the live flipbook particles into
-// the game half of its buffer pair) and module 3's update on the render
-// thread (each render record into a quad of four vertices).
+// the game half of its buffer pair), module 3's prepare on the game thread
+// (the live particles into render records, in pool order) and module 3's
+// update on the render thread (each render record into a quad of four
+// vertices).
 #include "game/effect_modules/module3_4_render.h"
+
+#include <algorithm>
+#include <cstring>
 
 #include "game/effect_modules/effect_draws.h"
 #include "game/effect_modules/effect_module_entries.h"
@@ -46,6 +51,33 @@ void FxModule4Prepare(uint32_t, uint32_t game_side) {
     ++count;
   }
   Store<uint32_t>(count_word, count);
+}
+
+void FxModule3Prepare(uint32_t, uint32_t game_side) {
+  auto& s = EffectModules()->module3;
+  const uint32_t count_word = s.gameCountRef, buffer = s.gameBuffer;
+  if (count_word == 0) return;
+  Store<uint32_t>(count_word, 0);
+  const uint32_t pool = game_side != 0 ? uint32_t(GuestRef<Module3ParticlePool>(game_side)->particles) : 0;
+  if (pool == 0 || buffer == 0) return;
+  auto frames = GuestRef<Module3FrameTable>(Module3FrameTableAddress());
+  for (int32_t i = 0; i < kModule3ParticleCount; ++i) {
+    auto p = GuestRef<Module3Particle>(pool + uint32_t(i) * uint32_t(sizeof(Module3Particle)));
+    if (p->inUse == 0) continue;
+    const uint32_t n = Load<uint32_t>(count_word);
+    auto r = GuestRef<Module3RenderRecord>(buffer + n * uint32_t(sizeof(Module3RenderRecord)));
+    for (int lane = 0; lane < 4; ++lane) {
+      r->position[lane] = float(p->position[lane]);
+      r->colour[lane] = float(p->colour[lane]);
+    }
+    r->size = float(p->size);
+    r->stretch = float(p->stretch);
+    // Record 8 x column + row; past the table's end the last record shows
+    // (a long life steps the row on), below its start the first.
+    const auto frame = std::clamp<int64_t>(8 * int64_t(p->frameColumn) + int64_t(p->frameRow), 0, kModule3FrameCount - 1);
+    std::memcpy(&r->frame, &frames->records[frame], sizeof(r->frame));
+    Store<uint32_t>(count_word, n + 1);
+  }
 }
 
 uint32_t PackEffectQuadColour(float r, float g, float b, float a, float scale) {

@@ -61,6 +61,11 @@ namespace {
 constexpr int32_t kFrontEndEventCount = int32_t(std::size(kFrontEndEvents));
 constexpr uint32_t kRaceTypeTwoPlayers = 3;
 constexpr int32_t kRaceTypeEvent = 0;
+// The time trial's race kind, the result screen's second choice and the
+// rival setting that races the next run against the last.
+constexpr uint32_t kRaceKindTimeTrial = 2;
+constexpr int32_t kResultSecondChoice = 1;
+constexpr int32_t kRivalOfTheLastRun = 1;
 // The screen-set runner's states the front end watches and writes.
 constexpr int32_t kScreenSetRunning = 4;
 constexpr int32_t kScreenSetShown = 5;
@@ -183,8 +188,8 @@ void CreateFrontEndRaceMenu() {
 // records) its place in the map script (the records' steps), the frame its
 // current action began, the route's length before its last back; its right
 // presses in the visit and the race it is on its way to (its event index +
-// 1, 0 none).
-constexpr uint32_t kStandInWordBytes = 72;
+// 1, 0 none); 1 once it has taken a time trial's second result choice.
+constexpr uint32_t kStandInWordBytes = 76;
 uint32_t StandInWords() {
   static const uint32_t words = rex::memory::AllocateGuestData(kStandInWordBytes);
   return words;
@@ -204,6 +209,7 @@ uint32_t MapSinceWord() { return StandInWords() + 56; }
 uint32_t MapRouteWord() { return StandInWords() + 60; }
 uint32_t RightsWord() { return StandInWords() + 64; }
 uint32_t VisitEventWord() { return StandInWords() + 68; }
+uint32_t ResultChoiceWord() { return StandInWords() + 72; }
 
 // The presses of the visit, as the log says them: "down, down, A".
 std::string PressPath() {
@@ -231,8 +237,8 @@ constexpr MenuChoice kAttractChoice = {2, "Attract race"};
 constexpr MenuChoice kMapChoice = {4, "Map"};
 constexpr MenuChoice kRecordsChoice = {5, "Records", 4};
 // The race buttons of the events (race type 1 from Race, 3 from Two players,
-// 0 from Event race).
-constexpr MenuChoice kEventChoices[] = {{0, "Race"}, {1, "Two players"}, {6, "Event race"}};
+// 0 from Event race, 2 from Time trial, which stands right of Event race).
+constexpr MenuChoice kEventChoices[] = {{0, "Race"}, {1, "Two players"}, {6, "Event race"}, {7, "Time trial", 6}};
 static_assert(std::size(kEventChoices) == std::size(kFrontEndEvents));
 constexpr uint32_t kChoicesBeforeRaces = 4;
 constexpr uint32_t kMapChoiceStep = 2;
@@ -442,6 +448,22 @@ void FillStandInEventList() {
   for (int32_t k = 1; k < kSelectedEventCount; ++k) p.selectedEvents[k] = -1;
   LogStandInCall("Front end", "the event race has no map route: the event list a route to event {}.{} would leave (event {})",
                  kFrontEndEventCategory, kFrontEndEventNumber, e);
+}
+
+void TakeStandInResultChoice(uint32_t selection_word) {
+  RaceSetup& setup = *GuestRef<RaceSetup>(kGameStateRaceSetupAddress);
+  if (setup.event.raceKind != kRaceKindTimeTrial) return;
+  // Once: the next result goes back to the menu (the first choice).
+  if (Load<uint32_t>(ResultChoiceWord()) != 0) {
+    Store<int32_t>(selection_word, 0);
+    return;
+  }
+  Store<uint32_t>(ResultChoiceWord(), 1);
+  Store<int32_t>(selection_word, kResultSecondChoice);
+  // A rival, as the set-up's build leaves one: the second player present.
+  GuestRef<ProgressBlock>(kProgressBlock)->rivalMode = kRivalOfTheLastRun;
+  setup.secondPlayer = 1;
+  LogStandInCall("Race flow", "the time trial's result: the second choice, the next run against this run");
 }
 
 void FinishStandInRaceSetup() {

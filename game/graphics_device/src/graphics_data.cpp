@@ -101,7 +101,12 @@ uint32_t WriteDeclarationElements(uint32_t k, uint32_t at) {
     // declaration 66's, 32 bytes.
     case 59:
     case 66: return WriteElementList(at, {position3, {kElementFloat3, kUsageNormal}, uv});
-    default:  // 58, 60, 61, 63-65: effect particles, 36 bytes
+    // The camera-facing quads' vertex (centre, corner offset, colour, u, v)
+    // and module 2's strip vertex (position, three floats, word, u, v), 36
+    // bytes.
+    case 61:
+    case 64: return WriteElementList(at, {position3, {kElementFloat3, kUsageTexCoord, 1}, colour, uv});
+    default:  // 58, 60, 63, 65: effect particles, 36 bytes
       return WriteElementList(at, {position3, colour, uv, {kElementFloat3, kUsageTexCoord, 1}});
   }
 }

@@ -142,6 +142,8 @@
 #include "game/particle_effects/effect_posts.h"
 #include "game/effect_modules/module3_4_render.h"
 #include "game/effect_modules/module1_render.h"
+#include "game/effect_modules/module2_render.h"
+#include "game/effect_modules/module8_render.h"
 #include "game/particle_effects/module1_sprites.h"
 #include "game/particle_effects/module8_streams.h"
 #include "game/particle_effects/node_effect_entries.h"
@@ -335,6 +337,8 @@ constexpr StandIn kStandIns[] = {
     {&WriteModule8ImageData, module8::kBase, module8::kEnd},
     {&WriteNodeEmitterImageData, node_emitters::kBase, node_emitters::kEnd},
     {&WriteModule1QuadImageData, module1_quad::NegativeExtent, module1_quad::kEnd},
+    {&WriteModule8QuadImageData, module8_quad::CornerLow, module8_quad::kEnd},
+    {&WriteModule2StripImageData, module2_strip::AcrossFar, module2_strip::kEnd},
     {&WriteShowcaseImageData, kShowcaseImageData, kShowcaseImageDataEnd},
     {&WriteCommentaryImageData, kCommentaryImageDataFirst, kCommentaryImageDataEnd},
     {&WriteUiRuntimeErrorTexts, kMapEraseEndText, kLogicErrorTextsEnd},

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "console/heap.h"
+#include "game/effect_modules/module2_render.h"
 #include "game/effect_modules/module_lock.h"
 #include "game/particle_effects/effect_game_sides.h"
 #include "game/particle_effects/effect_random.h"
@@ -235,7 +236,7 @@ void PrepareEffectGroupA(uint32_t block) {
   }
   PrepareModule2Set(a->module2Set);
   FxModule2Prepare(a->module2Buffers, a->module2Set);
-  FxModule2PrepareB(a->module2Buffers);
+  FxModule2PrepareB();
   StepModule3Particles(a->module3Pool);
   FxModule3Prepare(a->module3Buffers, a->module3Pool);
 }

@@ -34,6 +34,17 @@ void LogRaceOver(int32_t frame) {
   if (auto* log = CoreLogger()) log->info("[race] the race is over (race-mode frame {})", frame);
 }
 
+void LogCourseRecord(int32_t total, int32_t record, bool replaced, bool allowed) {
+  auto* log = CoreLogger();
+  if (log == nullptr) return;
+  if (replaced) {
+    log->info("[race] the course record {} is replaced by {}", RaceTimeText(record), RaceTimeText(total));
+  } else {
+    log->info("[race] the course record {} is kept: {} {}", RaceTimeText(record), RaceTimeText(total),
+              allowed ? "is not faster" : "may not set records");
+  }
+}
+
 void WriteRaceModeClassTables() {
   WriteRaceModeATables();
   WriteRaceModeBTables();

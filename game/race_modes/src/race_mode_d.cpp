@@ -5,7 +5,10 @@
 #include <cstring>
 #include <iterator>
 
+#include <spdlog/spdlog.h>
+
 #include "console/heap.h"
+#include "game/support/log.h"
 #include "game/achievements/achievement_table.h"
 #include "game/car_dynamics/race_car.h"
 #include "game/controllers/controller_record.h"
@@ -28,6 +31,17 @@ namespace game {
 namespace {
 
 using namespace race_mode_common;
+
+// The race mode's names for the live session's services (one routine each,
+// the online services' definitions).
+constexpr auto& ResetLiveSession = ResetStatsWriteParams;
+constexpr auto& StartLiveSession = SubmitLiveSessionStats;
+constexpr auto& LiveSessionGet316 = IsStatsWriteIssued;
+constexpr auto& IsLiveSessionIdle = IsLiveSessionFailed;
+constexpr auto& RequestLiveSessionCommand = BeginEndSession;
+constexpr auto& MapOnlineCodeToIndex = RegionCodeToIndex;
+// The record's leaderboard view: 4 + 5n + the entry's slot word.
+constexpr auto& IndexStatsColumn = StatsViewIdFor;
 
 // Race progress values of class D.
 constexpr int32_t kDProgressLineCrossed = 1;
@@ -193,6 +207,10 @@ void SampleEvent(RaceModeD& m) {
   }
 }
 
+void LogStatistics(const char* what) {
+  if (auto* log = CoreLogger()) log->info("[race] the run's statistics: {}", what);
+}
+
 // The statistics write of a free run's result phase.
 void WriteStatistics(uint32_t mode, uint32_t record) {
   RaceModeD& m = RaceModeDAt(mode);
@@ -204,15 +222,18 @@ void WriteStatistics(uint32_t mode, uint32_t record) {
       if (!RecordsAllowed()) {
         m.statsState = kStatsDone;
         g.statsWritten = 1;
+        LogStatistics("records are disabled, nothing is written");
       } else if (sessionState == 0 || sessionState == kSessionDeleted) {
         m.statsState = kStatsDone;
+        LogStatistics("no live session, nothing is written");
       } else {
         FillRaceStatsRecord(mode, record);
-        SubmitLiveSessionStats(session, record);
+        StartLiveSession(session, record);
+        LogStatistics("handed to the live session");
         if (LiveSessionAt(session).state == kSessionWritten) {
           m.statsState = kStatsDone;
-          if (IsStatsWriteIssued(session) == 0) {
-            BeginEndSession(session);
+          if (LiveSessionGet316(session) == 0) {
+            RequestLiveSessionCommand(session);
             m.statsState = kStatsSettling;
           }
         } else {
@@ -222,12 +243,12 @@ void WriteStatistics(uint32_t mode, uint32_t record) {
       }
       break;
     case kStatsSettling:
-      if (IsLiveSessionFailed(session) != 0) {
+      if (IsLiveSessionIdle(session) != 0) {
         m.statsState = kStatsDone;
         g.statsWritten = 1;
         m.statsPending = 0;
       } else if (sessionState == kSessionDeleted) {
-        g.statsWritten = uint8_t(IsLiveSessionFailed(session));
+        g.statsWritten = uint8_t(IsLiveSessionIdle(session));
         m.statsState = kStatsDone;
         m.statsPending = 0;
       }
@@ -237,12 +258,12 @@ void WriteStatistics(uint32_t mode, uint32_t record) {
         m.statsState = kStatsDone;
         g.statsWritten = 0;
         m.statsPending = 0;
-        if (IsStatsWriteIssued(session) == 0) {
-          BeginEndSession(session);
+        if (LiveSessionGet316(session) == 0) {
+          RequestLiveSessionCommand(session);
           m.statsState = kStatsSettling;
         }
-      } else if (IsLiveSessionFailed(session) != 0) {
-        BeginEndSession(session);
+      } else if (IsLiveSessionIdle(session) != 0) {
+        RequestLiveSessionCommand(session);
         g.statsWritten = 1;
         m.statsState = kStatsSettling;
         m.statsPending = 0;
@@ -559,7 +580,9 @@ void UpdateRaceDTimedLaps(uint32_t mode) {
   }
   KeepPlayerBestLap(m.lapEvent, RecordsAllowed());
   if (m.lapEvent == kLapEventLast && m.base.presetRun == 0) {
+    const int32_t record = State().targetTotalTime;
     if (RecordsAllowed()) KeepCourseRecord();
+    LogCourseRecord(rec.raceTime, record, State().targetTotalTime != record, RecordsAllowed());
     const int32_t flags = CarOf(m.car1).eventFlags;
     if (flags & 4) {
       ToggleEntryFlag(AwardEntryTable, 0);
@@ -595,7 +618,7 @@ int32_t RaceDResultPhase(uint32_t mode) {
   RaceState& s = State();
   GuestStackFrame frame;
   const uint32_t record = frame.Allocate(kStatsWriteParamsSize);
-  ResetStatsWriteParams(record);
+  ResetLiveSession(record);
   StepRaceProgressAfterFinish(ListOfD(mode));
   Record().requestedMode = int32_t(Player(m).startMode);
   CopyCarHudValues(mode, 0);
@@ -646,10 +669,10 @@ void FillRaceStatsRecord(uint32_t mode, uint32_t record) {
   const int32_t entry = Load<int32_t>(mode + offsetof(RaceMode, settings) + kSettingsStatsEntry);
   Store<int32_t>(record + 12, entry);
   Store<uint32_t>(record + 8, Load<uint32_t>(CurrentRaceState() + offsetof(RaceState, players) + kEntryStatsWord));
-  Store<uint32_t>(record + 0, StatsViewIdFor(entry, Load<uint32_t>(CurrentRaceState() + offsetof(RaceState, players) +
+  Store<uint32_t>(record + 0, IndexStatsColumn(entry, Load<uint32_t>(CurrentRaceState() + offsetof(RaceState, players) +
                                                                      kEntryStatsTable)));
   Store<uint8_t>(record + 16, 0);
-  Store<int32_t>(record + 4, RegionCodeToIndex(OnlineCodeWord()));
+  Store<int32_t>(record + 4, MapOnlineCodeToIndex(OnlineCodeWord()));
   std::memcpy(Results().statsRecord, GuestToHost(record), kStatsWriteParamsSize);
   (void)s;
 }

@@ -2,9 +2,12 @@
 
 #include <cstddef>
 
+#include <spdlog/spdlog.h>
+
 #include "game/game_flow/game_flow.h"
 #include "game/hud/input_recorder.h"
 #include "game/race/race_records.h"
+#include "game/support/log.h"
 
 namespace game {
 
@@ -41,6 +44,10 @@ void CopyRaceSetupBlocks(uint32_t block) {
   // text player 1's model slot text.
   s.playerModelSlots[1].modelData = uint32_t(s.carModels[0].modelData);
   for (uint32_t i = 0; i < kModelSlotTextBytes; ++i) s.playerModelSlots[1].text[i] = s.playerModelSlots[0].text[i];
+  if (auto* log = CoreLogger()) {
+    log->info("[race] the next run's set-up: the players' HUD slot objects exchanged, player 1's car entry copied "
+              "for player 2");
+  }
 }
 
 }  // namespace game

@@ -35,6 +35,24 @@ class ArcadeFolderTest : public vk8test::ArcadeFixture {
     const std::size_t at = 4 * (std::size_t(y) * 224 + std::size_t(x));
     return {lastPixels_[at], lastPixels_[at + 1], lastPixels_[at + 2], lastPixels_[at + 3]};
   }
+  // The sound driver at `driver` called `calls` times: after each, the
+  // first voice's result byte and the value its four nibble bytes hold.
+  bool PlayFirstVoice(uint32_t machine, uint16_t driver, int calls, std::vector<uint8_t>& volumes,
+                      std::vector<uint16_t>& values) {
+    for (int call = 0; call < calls; ++call) {
+      M(machine).cpu.sp = 0x4F00;
+      const RoutineRun run = RunArcadeRoutine(machine, driver);
+      if (!run.returned) {
+        ADD_FAILURE() << call << " ended at " << std::hex << run.pc;
+        return false;
+      }
+      volumes.push_back(uint8_t(game::ArcadeReadByte(machine, 0x4E91)));
+      uint16_t value = 0;
+      for (uint16_t k = 0; k < 4; ++k) value = uint16_t(value | (game::ArcadeReadByte(machine, 0x4E8C + k) & 0x0F) << (4 * k));
+      values.push_back(value);
+    }
+    return true;
+  }
   static std::array<uint8_t, 4> Argb(uint32_t colour) {
     const uint8_t* rgb = gamefolder::kArcadeColourRgb[colour % 8];
     return {255, rgb[0], rgb[1], rgb[2]};
@@ -172,7 +190,7 @@ TEST_F(ArcadeFolderTest, TheStateTablesNameEntriesWithBlocks) {
   // The direction vectors: entries 4-7 repeat 0-3, and the first range's
   // sources begin right after them.
   for (uint16_t k = 0; k < 4; ++k) EXPECT_EQ(word(0x32FF + 2 * k), word(0x3307 + 2 * k)) << k;
-  EXPECT_EQ(word(0x32FF), 0x0001);
+  EXPECT_EQ(word(0x32FF), 0x0100) << "code 0 moves the second coordinate";
   EXPECT_EQ(gamefolder::kArcadeStepTableAt + gamefolder::kArcadeSteps.size(), gamefolder::kArcadeSourcesAt);
   EXPECT_EQ(word(gamefolder::kArcadePlayStatesAt + 2 * 3), 0x08CD);
   // The round starts and the four stage tables name entries with blocks too.
@@ -197,8 +215,9 @@ TEST_F(ArcadeFolderTest, TheStateTablesNameEntriesWithBlocks) {
   for (const auto& [at, entry] : game::kArcadeTargetReturns) {
     for (const uint16_t pc : {at, entry}) {
       SCOPED_TRACE(testing::Message() << std::hex << pc);
+      const uint16_t shared = entry;  // a structured binding cannot be captured (C++20)
       const auto tail = std::find_if(game::kArcadeTargetTails.begin(), game::kArcadeTargetTails.end(),
-                                     [entry](const game::ArcadeTargetTail& t) { return t.entry == entry; });
+                                     [shared](const game::ArcadeTargetTail& t) { return t.entry == shared; });
       ASSERT_NE(tail, game::kArcadeTargetTails.end());
       EXPECT_EQ(game::ArcadeReadByte(machine, pc), 0x22);
       EXPECT_EQ(word(pc + 1u), tail->vector);
@@ -207,6 +226,56 @@ TEST_F(ArcadeFolderTest, TheStateTablesNameEntriesWithBlocks) {
       EXPECT_EQ(game::ArcadeReadByte(machine, pc + 6u), 0xC9);
     }
   }
+}
+
+// The credit's tone on the folder's image: bit 1 of the first table-entry
+// record, played by driver 2 call by call. Its entry: shift 5, value 0x80
+// plus 4 a call (from 0x80 again at each period end, whose step +7 is 0),
+// four periods of 6 calls, volume 0x0F (mode 0 keeps it)
+// lowered by 2 at each period end, so the result byte is 0x0F for the
+// first five calls, 0x0D, 0x0B and 0x09 for six calls each, and the request
+// ends on the 24th call, which clears the record and its block.
+TEST_F(ArcadeFolderTest, TheCreditToneFallsInVolumeAndEnds) {
+  const uint32_t machine = NewMachine();
+  for (uint16_t k = 0; k < 16; ++k) {
+    EXPECT_EQ(game::ArcadeReadWord(machine, uint16_t(gamefolder::kArcadeStepModesAt + 2 * k)),
+              gamefolder::kArcadeStepRoutines[k % 5]);
+  }
+  for (uint16_t a = 0x4C84; a < 0x4F00; ++a) game::ArcadeWriteByte(machine, a, 0);
+  game::ArcadeWriteByte(machine, 0x4E9C, 0x02);
+  std::vector<uint8_t> volumes;
+  std::vector<uint16_t> values;
+  ASSERT_TRUE(PlayFirstVoice(machine, 0x2D0C, 26, volumes, values));
+  std::vector<uint8_t> expected(26, 0);
+  for (int call = 0; call < 23; ++call) expected[std::size_t(call)] = call < 5 ? 0x0F : uint8_t(0x0D - 2 * ((call - 5) / 6));
+  EXPECT_EQ(volumes, expected);
+  for (int call = 0; call < 23; ++call) {
+    const int step = call < 5 ? call : (call - 5) % 6;  // each period end starts the value again from +4
+    EXPECT_EQ(values[std::size_t(call)], (0x84 + 4 * step) << 5) << call;
+  }
+  EXPECT_EQ(values[23], 0) << "the block cleared";
+  EXPECT_EQ(game::ArcadeReadByte(machine, 0x4E9C), 0u) << "the request's bit cleared";
+}
+
+// The start tune on the folder's image: bit 0 of driver 1's first record
+// (set when a game starts). Its stream sets +3 = 0, +4 = 6 (the shift),
+// volume 12 with mode 0, then four notes of 4, 4, 4 and 6 calls (values 0x40,
+// 0x51, 0x60, 0x80 of the folder's scale), then a jump to its end: the result
+// byte is 12 for 18 calls, and the 19th call ends the request.
+TEST_F(ArcadeFolderTest, TheStartTunePlaysItsNotesAndEnds) {
+  const uint32_t machine = NewMachine();
+  for (uint16_t a = 0x4C84; a < 0x4F00; ++a) game::ArcadeWriteByte(machine, a, 0);
+  game::ArcadeWriteByte(machine, 0x4ECC, 0x01);
+  std::vector<uint16_t> values;
+  std::vector<uint8_t> volumes;
+  ASSERT_TRUE(PlayFirstVoice(machine, 0x2CC1, 20, volumes, values));
+  for (int call = 0; call < 18; ++call) {
+    const uint16_t note = call < 4 ? 0x40 : call < 8 ? 0x51 : call < 12 ? 0x60 : 0x80;
+    EXPECT_EQ(values[std::size_t(call)], note << 6) << call;
+    EXPECT_EQ(volumes[std::size_t(call)], 12) << call;
+  }
+  EXPECT_EQ(game::ArcadeReadByte(machine, 0x4ECC), 0u) << "the request's bit cleared by the stream's end";
+  EXPECT_EQ(values[18], 0) << "the block cleared";
 }
 
 // The pseudo-random routine on the folder's image: over its whole period
@@ -292,7 +361,7 @@ TEST_F(ArcadeFolderTest, ThePlayStatesLeadIntoThePlayThatRunsTheSequenceRoutineE
 
 // The record routine from 0x141F on the folder's image, with the selector
 // set: the six position pairs converted into 0x4C12-0x4C1D, the phase code
-// of step code 1 (0x168C through the folder's table at 0x1514) in 0x4C0A,
+// of step code 0 (0x168C through the folder's table at 0x1514) in 0x4C0A,
 // the fill of 0x4C02-0x4C08 and the top bits. One interrupt carries the
 // record to the sprite registers (codes rotated into 0x4FF2-0x4FFD,
 // positions into 0x5062-0x506D) and the renderer draws the six sprites
@@ -309,7 +378,7 @@ TEST_F(ArcadeFolderTest, TheRecordRoutineFillsTheRecordThatOneInterruptCarriesTo
     const uint16_t at = k < 5 ? uint16_t(0x4D00 + 2 * k) : 0x4DD2;
     m.At(at) = first[k], m.At(at + 1) = second[k];
   }
-  m.At(0x4E72) = 1, m.At(0x4E09) = 1, m.At(0x4D30) = 1;
+  m.At(0x4E72) = 1, m.At(0x4E09) = 1, m.At(0x4D30) = 0;
   for (uint16_t k = 0; k < 4; ++k) m.At(0x4D2C + k) = uint8_t(k);
   for (uint16_t k = 0; k < 6; ++k) m.At(0x4C03 + 2 * k) = uint8_t(1 + k % 3);  // the colours
   const RoutineRun run = RunArcadeRoutine(machine, 0x141F);
@@ -424,8 +493,8 @@ namespace {
 // not built yet: none below 0x171D, none in the second range's built spans
 // and none in the last range's.
 TEST_F(ArcadeFolderTest, TheRunFindsABlockAtEveryEntryOfTheBuiltRanges) {
-  constexpr std::pair<uint16_t, uint16_t> kBuilt[] = {{0x0000, 0x171C}, {0x1ED0, 0x2107}, {0x220C, 0x2418},
-                                                      {0x2730, 0x29E9}, {0x2C44, 0x2CC0}};
+  constexpr std::pair<uint16_t, uint16_t> kBuilt[] = {{0x0000, 0x171C}, {0x1806, 0x1BA5}, {0x1ED0, 0x2107},
+                                                      {0x220C, 0x2418}, {0x2730, 0x29E9}, {0x2C44, 0x2CC0}};
   vk8test::LogCapture log;
   game::ArcadeMachineStart(0, 0, 1);
   for (int frame = 0; frame < 300; ++frame) game::ArcadeMachineUpdate(0x1000);

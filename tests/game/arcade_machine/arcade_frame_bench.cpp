@@ -28,6 +28,13 @@
 // 5 by distance, on the cleared screen. target_blocks is the dispatches of
 // the nine a frame.
 //
+// BM_ArcadeFrameWithSound: that idle frame with all six sound records
+// playing: before each frame the three byte-stream records and the three
+// table-entry records have a request bit of the folder's data set (a
+// request that ended starts again), so the interrupt's two drivers run
+// every record through its processor and the output stage. voiced is the
+// share of frames with a non-zero result byte.
+//
 //   build/<preset>/tests/game/arcade_machine/arcade_frame_bench
 
 #include <benchmark/benchmark.h>
@@ -36,6 +43,7 @@
 #include <vector>
 
 #include "arcade_data_writer.h"
+#include "arcade_program.h"
 #include "fixture_bench.h"
 #include "console/heap.h"
 #include "game/arcade_machine/arcade_machine.h"
@@ -318,6 +326,32 @@ void BM_ArcadeFrameWithTargets(benchmark::State& state) {
   state.counters["target_blocks"] = double(blocks) / double(state.iterations());
 }
 BENCHMARK(BM_ArcadeFrameWithTargets);
+
+void BM_ArcadeFrameWithSound(benchmark::State& state) {
+  if (!UseStartUp()) {
+    state.SkipWithError("the start-up did not reach the main loop");
+    return;
+  }
+  const uint32_t machine = game::Cabinet()->machine;
+  // The folder's program bytes: the sound tables, streams and entries.
+  gamefolder::WriteArcadeProgramBytes();
+  constexpr std::pair<uint16_t, uint8_t> kRequests[] = {{0x4ECC, 0x01}, {0x4EDC, 0x01}, {0x4EEC, 0x02},
+                                                         {0x4E9C, 0x02}, {0x4EAC, 0x01}, {0x4EBC, 0x04}};
+  uint32_t texture = 0;
+  uint64_t voiced = 0;
+  for (auto _ : state) {
+    for (const auto& [record, bit] : kRequests) {
+      game::ArcadeWriteByte(machine, record, game::ArcadeReadByte(machine, record) | bit);
+    }
+    texture ^= game::ArcadeMachineUpdate(0);
+    voiced += game::ArcadeReadByte(machine, 0x4E91) != 0 || game::ArcadeReadByte(machine, 0x4E96) != 0 ||
+              game::ArcadeReadByte(machine, 0x4E9B) != 0;
+    benchmark::DoNotOptimize(texture);
+  }
+  vk8test::ReportFrameShare(state);
+  state.counters["voiced"] = double(voiced) / double(state.iterations());
+}
+BENCHMARK(BM_ArcadeFrameWithSound);
 
 }  // namespace
 

@@ -217,7 +217,7 @@ TEST_F(ArcadeHighTest, EveryBlockExitAndItsTStates) {
        38, 0},
       {0x3000, "stand-in: JP 234Bh", none, 0x234B, 29, 0},
   };
-  for (const uint16_t at : {0x2BA1, 0x2CC1, 0x2D0C}) cases.push_back({at, "stand-in: RET", none, kRet, 10, 0});
+  for (const uint16_t at : {0x2BA1}) cases.push_back({at, "stand-in: RET", none, kRet, 10, 0});
   // 0x23A0 pushes twice, 0x2C93 pops the colour address and 0x234B sets SP
   // first (its restart's push then at 0x4FBE).
   CheckExits(cases, {{{0x23A0, 0x0020}, -4},
@@ -1554,8 +1554,9 @@ TEST_F(ArcadeTargetTest, EachSetGetsItsTargetAndWritesTheResultBack) {
 TEST_F(ArcadeTargetTest, TheReturnPointsAreEntriesOfTheirSetsTails) {
   for (const auto& [at, tail] : game::kArcadeTargetReturns) {
     SCOPED_TRACE(fmt::format("{:04X} -> {:04X}", at, tail));
+    const uint16_t shared = tail;  // a structured binding cannot be captured (C++20)
     const auto named = std::find_if(game::kArcadeTargetTails.begin(), game::kArcadeTargetTails.end(),
-                                    [tail](const game::ArcadeTargetTail& t) { return t.entry == tail; });
+                                    [shared](const game::ArcadeTargetTail& t) { return t.entry == shared; });
     ASSERT_NE(named, game::kArcadeTargetTails.end());
     const auto set = std::find_if(std::begin(target::kSets), std::end(target::kSets), [&](const target::Set& s) {
       return s.vector == named->vector && s.direction == named->direction;
@@ -1573,6 +1574,559 @@ TEST_F(ArcadeTargetTest, TheReturnPointsAreEntriesOfTheirSetsTails) {
     for (const target::Set& other : target::kSets) {
       if (other.vector != set->vector) EXPECT_EQ(Word(other.vector), 0xEEEE);
     }
+  }
+}
+
+// --- Table-entry sound records and the output stage ---------------------------------------
+
+// The first record of driver 2 (IX), its output block (IY) and table (HL),
+// and a step-mode table of ours: mode 0 keeps, 1 always decrements, 2, 3
+// and 4 decrement on the counter's zero bits 0, 0-1 and 0-2, the others keep.
+class ArcadeTableRecordTest : public ArcadeHighTest {
+ public:
+  static constexpr uint16_t kRecord = 0x4E9C, kBlock = 0x4E8C, kTable = 0x3B30;
+  static constexpr uint16_t kSteps[5] = {0x2F22, 0x2F26, 0x2F2B, 0x2F3C, 0x2F43};
+  void SetUp() override {
+    ArcadeHighTest::SetUp();
+    for (uint16_t k = 0; k < 16; ++k) ProgramWord(uint16_t(0x2F02 + 2 * k), k < 5 ? kSteps[k] : kSteps[0]);
+  }
+  uint8_t& R(int offset) { return m().At(uint32_t(kRecord + offset)); }
+  std::vector<uint8_t> Bytes(uint16_t at, int n) { return std::vector<uint8_t>(&m().At(at), &m().At(at) + n); }
+  // The processor called as driver 2 calls it: the result in A.
+  RoutineRun Process() {
+    m().cpu.ix = kRecord, m().cpu.iy = kBlock, m().cpu.SetHL(kTable);
+    return RunArcadeRoutine(machine_, 0x2DEE);
+  }
+  // Entry k of the table: bytes 0-7 (they go to +3..+10).
+  void Entry(int k, std::array<uint8_t, 8> bytes) {
+    for (int i = 0; i < 8; ++i) Program(uint16_t(kTable + 8 * k + i), {bytes[std::size_t(i)]});
+  }
+};
+
+TEST_F(ArcadeTableRecordTest, EveryBlockExitAndItsTStatesFrom2D0C) {
+  using T = ArcadeHighTest;
+  auto none = [](T&, ArcadeMachine&) {};
+  // The record at 0x4E9C (IX) with the given bytes, IY its block, HL the table.
+  auto rec = [](std::vector<std::pair<int, uint8_t>> bytes) {
+    return [bytes](T&, ArcadeMachine& m) {
+      m.cpu.ix = kRecord, m.cpu.iy = kBlock, m.cpu.SetHL(kTable);
+      for (const auto& [at, v] : bytes) m.At(uint32_t(kRecord + at)) = v;
+    };
+  };
+  auto bits = [](uint8_t c, uint8_t e, uint8_t b) { return [=](T&, ArcadeMachine& m) { m.cpu.c = c, m.cpu.e = e, m.cpu.b = b; }; };
+  auto start = [](uint8_t entryByte6) {
+    return [entryByte6](T&, ArcadeMachine& m) {
+      m.cpu.ix = kRecord, m.cpu.iy = kBlock, m.cpu.SetHL(kTable), m.cpu.e = 0x80, m.cpu.b = 8;
+      rex::Store<uint8_t>(game::ArcadeProgramImage + kTable + 56 + 6, entryByte6);
+    };
+  };
+  auto counter = [](uint8_t v) { return [v](T&, ArcadeMachine& m) { m.At(0x4C84) = v; }; };
+  auto regs = [](uint8_t a, uint8_t b, uint16_t hl) {
+    return [=](T&, ArcadeMachine& m) { m.cpu.a = a, m.cpu.b = b, m.cpu.SetHL(hl), m.cpu.ix = kRecord, m.cpu.iy = kBlock; };
+  };
+  auto flagZ = [](bool z) { return [z](T&, ArcadeMachine& m) { m.cpu.ix = kRecord, m.cpu.f = z ? Zf : 0; }; };
+  const std::vector<ExitCase> cases = {
+      {0x2D0C, "CALL 2DEEh", none, 0x2DEE, 55, 0x2D1A},
+      {0x2D1A, "CALL 2DEEh", none, 0x2DEE, 68, 0x2D2B},
+      {0x2D2B, "CALL 2DEEh", none, 0x2DEE, 68, 0x2D3C},
+      {0x2D3C, "RET", none, kRet, 40, 0},
+      {0x2DEE, "mask 0", rec({}), 0x2DF4, 30, 0},
+      {0x2DEE, "mask set", rec({{0, 0x04}}), 0x2E1B, 35, 0},
+      {0x2DF4, "already idle", rec({}), kRet, 34, 0},
+      {0x2DF4, "clearing", rec({{2, 0x04}}), kRet, 194, 0},
+      {0x2E1B, "falls into 2E20h", none, 0x2E20, 18, 0},
+      {0x2E20, "bit found", bits(0x80, 0x80, 8), 0x2E29, 20, 0},
+      {0x2E20, "next bit", bits(0x01, 0x80, 8), 0x2E20, 36, 0},
+      {0x2E20, "none left", bits(0x00, 0x01, 1), kRet, 41, 0},
+      {0x2E29, "running", [](T&, ArcadeMachine& m) { m.cpu.ix = kRecord, m.cpu.e = 0x80, m.At(kRecord + 2) = 0x80; },
+       0x2E6E, 35, 0},
+      {0x2E29, "new, +9 bit 7 set", start(0x80), 0x2E6E, 495, 0},
+      {0x2E29, "new, +9 bit 7 clear", start(0x7F), 0x2E6E, 528, 0},
+      {0x2E6E, "period running", rec({{12, 2}}), 0x2ECD, 35, 0},
+      {0x2E6E, "+8 is 0", rec({{12, 1}, {8, 0}}), 0x2E89, 65, 0},
+      {0x2E6E, "+8 not exhausted", rec({{12, 1}, {8, 2}}), 0x2E89, 95, 0},
+      {0x2E6E, "request ended", rec({{12, 1}, {8, 1}}), 0x2DEE, 146, 0},
+      {0x2E89, "no alternation", rec({{6, 0x05}}), 0x2EAD, 77, 0},
+      {0x2E89, "phase was 0", rec({{6, 0x85}, {13, 0}}), 0x2ECD, 173, 0},
+      {0x2E89, "phase was 1", rec({{6, 0x85}, {13, 1}}), 0x2EAD, 191, 0},
+      {0x2EAD, "+11 bit 3 set", rec({{11, 0x08}}), 0x2ECD, 175, 0},
+      {0x2EAD, "+11 bit 3 clear", rec({{11, 0x07}}), 0x2ECD, 189, 0},
+      {0x2ECD, "+3 bits 4-6 zero", rec({{3, 0x8F}}), 0x2EE8, 106, 0},
+      {0x2ECD, "+3 bits 4-6 not zero", rec({{3, 0x30}}), 0x2EE4, 117, 0},
+      {0x2EE4, "falls into 2EE5h", none, 0x2EE5, 4, 0},
+      {0x2EE5, "B not 0 after", regs(0, 2, 1), 0x2EE5, 24, 0},
+      {0x2EE5, "B 0 after", regs(0, 1, 1), 0x2EE8, 19, 0},
+      {0x2EE8, "falls into 2EFEh", regs(0, 0, 0x1234), 0x2EFE, 116, 0},
+      {0x2EFE, "RST 20h", rec({{11, 3}}), 0x0020, 30, 0x2F02},
+      {0x2F22, "RET", rec({}), kRet, 29, 0},
+      {0x2F26, "JR 2F34h", rec({}), 0x2F34, 31, 0},
+      {0x2F2B, "falls into 2F30h", counter(0), 0x2F30, 20, 0},
+      {0x2F30, "Z", flagZ(true), 0x2F34, 24, 0},
+      {0x2F30, "not Z", flagZ(false), kRet, 30, 0},
+      {0x2F34, "nibble 0", regs(0x30, 0, 0), kRet, 18, 0},
+      {0x2F34, "decremented", regs(0x35, 0, 0), kRet, 45, 0},
+      {0x2F3C, "JR 2F30h", counter(1), 0x2F30, 32, 0},
+      {0x2F43, "JR 2F30h", counter(1), 0x2F30, 32, 0},
+  };
+  CheckExits(cases, {});
+}
+
+TEST_F(ArcadeTableRecordTest, TheOutputStageShiftsWritesNibblesAndSteps) {
+  {
+    SCOPED_TRACE("HL = 0x1234 writes 0x34, 0x43, 0x12, 0x21; C = bit 3 of H");
+    m().cpu.ix = kRecord, m().cpu.iy = kBlock, m().cpu.SetHL(0x1234), m().cpu.f = 0;
+    Dispatch(0x2EE8);
+    EXPECT_EQ(Bytes(kBlock, 4), (std::vector<uint8_t>{0x34, 0x43, 0x12, 0x21}));
+    EXPECT_EQ(m().cpu.a, 0x21);
+    EXPECT_EQ(m().cpu.f & C, 0) << "bit 3 of 0x12";
+  }
+  for (const auto& [count, expected] : {std::pair<uint8_t, uint16_t>{1, 0x2468}, {3, 0x91A0}, {15, 0x0000},
+                                        {16, 0x0000}, {17, 0x0000}}) {
+    SCOPED_TRACE(fmt::format("a shift of {} from 0x1234 at 2EE4h", count));
+    Fresh();
+    m().cpu.ix = kRecord, m().cpu.iy = kBlock, m().cpu.SetHL(0x1234), m().cpu.a = count;
+    for (int i = 0; i < 4; ++i) m().At(kBlock + uint32_t(i)) = 0x5A;
+    R(11) = 0, R(15) = 0x77;
+    // To the step dispatch, then on through the restart 0x20 (which takes
+    // HL for the step routine's address) to the return.
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x2EE4, {}, 0x2EFE);
+    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x2EE5), count) << "one block per doubling";
+    EXPECT_EQ(m().cpu.HL(), expected);
+    EXPECT_EQ(m().cpu.b, 0);
+    m().cpu.sp = kStackTop;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x2EFE).returned);
+    EXPECT_EQ(Bytes(kBlock, 4), (std::vector<uint8_t>{uint8_t(expected), uint8_t(expected << 4 | (expected & 0xFF) >> 4),
+                                                       uint8_t(expected >> 8), uint8_t((expected >> 8) << 4 | expected >> 12)}));
+    EXPECT_EQ(m().cpu.a, 0x77) << "mode 0 returns +15";
+  }
+  {
+    SCOPED_TRACE("0x2ECD: +14 plus +5 unshifted with H = 0 when +3 bits 4-6 are 0; 7 the largest shift");
+    R(14) = 0xF0, R(5) = 0x20, R(3) = 0x8F, R(11) = 0, R(15) = 0x42;
+    m().cpu.ix = kRecord, m().cpu.iy = kBlock, m().cpu.SetHL(0xFFFF);
+    RunArcadeRoutine(machine_, 0x2ECD, {}, 0x2EFE);
+    EXPECT_EQ(R(14), 0x10);
+    EXPECT_EQ(m().cpu.HL(), 0x0010);
+    EXPECT_EQ(Bytes(kBlock, 4), (std::vector<uint8_t>{0x10, 0x01, 0x00, 0x00}));
+    R(3) = 0xF0;  // bits 4-6: 7
+    m().cpu.sp = kStackTop;
+    RunArcadeRoutine(machine_, 0x2ECD, {}, 0x2EFE);
+    EXPECT_EQ(R(14), 0x30);
+    EXPECT_EQ(m().cpu.HL(), 0x30 << 7);
+    EXPECT_EQ(Bytes(kBlock, 4), (std::vector<uint8_t>{0x00, 0x00, 0x18, 0x81}));
+  }
+  {
+    SCOPED_TRACE("0x2EAD with +11 bit 3 set: +9 still steps, +15 kept");
+    Fresh();
+    R(4) = 0x10, R(7) = 0xF8, R(9) = 0x20, R(10) = 0x05, R(11) = 0x08, R(15) = 0x99, R(3) = 0, R(5) = 0;
+    m().cpu.ix = kRecord, m().cpu.iy = kBlock;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x2EAD).returned);
+    EXPECT_EQ(R(4), 0x08);
+    EXPECT_EQ(R(14), 0x08);
+    EXPECT_EQ(R(9), 0x25);
+    EXPECT_EQ(R(15), 0x99);
+    EXPECT_EQ(m().cpu.a, 0x99) << "mode 8 keeps";
+    R(11) = 0x01;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x2EAD).returned);
+    EXPECT_EQ(R(9), 0x2A);
+    EXPECT_EQ(R(15), 0x09) << "+9 copied, then mode 1 decrements and drops the high nibble";
+  }
+}
+
+TEST_F(ArcadeTableRecordTest, TheStepModesDecrementTheLowNibbleOnlyWhenTheirRuleSays) {
+  auto step = [&](int mode, uint8_t value, uint8_t counter) {
+    Fresh();
+    R(11) = uint8_t(mode), R(15) = value, m().At(0x4C84) = counter;
+    m().cpu.ix = kRecord;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x2EFE);
+    EXPECT_TRUE(run.returned);
+    return m().cpu.a;
+  };
+  for (int mode = 0; mode < 5; ++mode) {
+    SCOPED_TRACE(mode);
+    for (const uint8_t counter : {0, 1, 2, 3, 4, 5, 6, 7, 8}) {
+      const uint8_t mask = std::array<uint8_t, 5>{0, 0, 1, 3, 7}[std::size_t(mode)];
+      const bool decrements = mode == 1 || (mode >= 2 && (counter & mask) == 0);
+      EXPECT_EQ(step(mode, 0x30, counter), decrements ? 0 : 0x30) << "a low nibble of 0, counter " << int(counter);
+      EXPECT_EQ(R(15), 0x30);
+      EXPECT_EQ(step(mode, 0x35, counter), decrements ? 0x04 : 0x35) << "counter " << int(counter);
+      EXPECT_EQ(R(15), decrements ? 0x04 : 0x35);
+    }
+  }
+}
+
+TEST_F(ArcadeTableRecordTest, TheProcessorServesTheHighestRequestThroughItsEntry) {
+  {
+    SCOPED_TRACE("idle: 30 + 34 T-states, nothing written, A = 0");
+    for (uint32_t a = 0x4E80; a < 0x4EF0; ++a) m().At(a) = a == kRecord || a == kRecord + 2 ? 0 : 0x5A;
+    m().cpu.a = 0x77;
+    const RoutineRun run = Process();
+    EXPECT_EQ(run.pcs, (std::vector<uint16_t>{0x2DEE, 0x2DF4}));
+    EXPECT_EQ(run.tstates, 30u + 34);
+    for (uint32_t a = 0x4E80; a < 0x4EF0; ++a) ASSERT_EQ(m().At(a), a == kRecord || a == kRecord + 2 ? 0 : 0x5A) << a;
+    EXPECT_EQ(m().cpu.a, 0);
+  }
+  {
+    SCOPED_TRACE("the first call after the last bit went clears eight bytes once");
+    Fresh();
+    for (int i = 0; i < 16; ++i) R(i) = 0x5A;
+    for (int i = 0; i < 4; ++i) m().At(kBlock + uint32_t(i)) = 0x5A;
+    R(0) = 0;
+    m().cpu.a = 0x77;
+    Process();
+    EXPECT_EQ(m().cpu.a, 0);
+    for (int i : {2, 13, 14, 15}) EXPECT_EQ(R(i), 0) << i;
+    for (int i : {1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}) EXPECT_EQ(R(i), 0x5A) << i;
+    EXPECT_EQ(Bytes(kBlock, 4), (std::vector<uint8_t>{0, 0, 0, 0}));
+    for (int i = 0; i < 4; ++i) m().At(kBlock + uint32_t(i)) = 0x11;
+    const RoutineRun again = Process();
+    EXPECT_EQ(again.tstates, 30u + 34);
+    EXPECT_EQ(Bytes(kBlock, 4), (std::vector<uint8_t>{0x11, 0x11, 0x11, 0x11})) << "written once only";
+  }
+  {
+    SCOPED_TRACE("a new request copies its entry; repeat 0 never ends; a period of 0 lasts 256 calls");
+    Fresh();
+    Entry(5, {0x00, 0x21, 0x00, 0x00, 0x00, 0x00, 0x8C, 0x00});  // period 0, repeat 0, +9 bit 7 set
+    R(0) = 0x20, R(15) = 0x66, R(13) = 0x44;
+    Process();
+    EXPECT_EQ(Bytes(kRecord + 3, 8), (std::vector<uint8_t>{0x00, 0x21, 0x00, 0x00, 0x00, 0x00, 0x8C, 0x00}));
+    EXPECT_EQ(R(2), 0x20);
+    EXPECT_EQ(R(11), 0x08);
+    EXPECT_EQ(R(15), 0x66) << "+9 bit 7 set: +15 and +13 not set";
+    EXPECT_EQ(R(13), 0x44);
+    EXPECT_EQ(R(12), 0xFF) << "0 reloaded, then the first decrement";
+    int periodEnds = 0;
+    for (int call = 1; call < 600; ++call) {
+      const RoutineRun run = Process();
+      periodEnds += std::count(run.pcs.begin(), run.pcs.end(), 0x2E89);
+    }
+    EXPECT_EQ(periodEnds, 2) << "calls 256 and 512";
+    EXPECT_EQ(R(0), 0x20) << "repeat 0 never ends it";
+  }
+  {
+    SCOPED_TRACE("alternation: +5 changes sign and +13 bit 0 goes 1, 0, 1 at each period end");
+    Fresh();
+    Entry(0, {0x00, 0x00, 0x03, 0x81, 0x00, 0x00, 0x00, 0x00});  // period 1, alternating
+    R(0) = 0x01;  // the starting call ends its first period at once
+    std::vector<uint8_t> fives, phases;
+    std::vector<uint16_t> exits;
+    for (int call = 0; call < 4; ++call) {
+      const RoutineRun run = Process();
+      const auto at = std::find(run.pcs.begin(), run.pcs.end(), 0x2E89);
+      ASSERT_NE(at, run.pcs.end());
+      exits.push_back(*(at + 1));
+      fives.push_back(R(5)), phases.push_back(R(13));
+    }
+    EXPECT_EQ(fives, (std::vector<uint8_t>{0xFD, 0x03, 0xFD, 0x03}));
+    EXPECT_EQ(phases, (std::vector<uint8_t>{1, 0, 1, 0}));
+    EXPECT_EQ(exits, (std::vector<uint16_t>{0x2ECD, 0x2EAD, 0x2ECD, 0x2EAD}));
+  }
+  {
+    SCOPED_TRACE("the starting call with period 1 and repeat 1: the mask ANDed is ~(low byte of IX + 11)");
+    // IX + 11 = 0x4EA7: the complement 0x58 clears bit 7 but keeps bit 3.
+    Fresh();
+    Entry(7, {0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00});
+    Entry(6, {0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0x00});
+    Entry(3, {0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00});
+    R(0) = 0xC0;
+    Process();
+    EXPECT_EQ(R(0), 0x40) << "0xC0 AND 0x58";
+    EXPECT_EQ(R(2), 0x40) << "bit 6 starts in the same call";
+    Fresh();
+    R(0) = 0x08;
+    Process();
+    EXPECT_EQ(R(0), 0x08) << "0x08 AND 0x58: the request goes on";
+    EXPECT_EQ(R(2), 0x08);
+    EXPECT_EQ(R(12), 0xFF) << "its period now 256 calls";
+  }
+  {
+    SCOPED_TRACE("a higher bit takes over; when it ends the lower restarts from its entry");
+    Fresh();
+    Entry(1, {0x00, 0x40, 0x01, 0x03, 0x00, 0x00, 0x00, 0x00});  // bit 1: period 3, endless
+    Entry(4, {0x00, 0x70, 0x00, 0x02, 0x00, 0x01, 0x00, 0x00});  // bit 4: period 2, once
+    R(0) = 0x02;
+    Process();
+    Process();
+    EXPECT_EQ(R(14), 0x42) << "bit 1's +14 stepped by +5";
+    R(0) = 0x12;
+    Process();
+    EXPECT_EQ(R(2), 0x10);
+    EXPECT_EQ(R(14), 0x70);
+    Process();  // bit 4's period ends with its one repeat
+    EXPECT_EQ(R(0), 0x02);
+    EXPECT_EQ(R(2), 0x02) << "bit 1 restarted in the same call";
+    EXPECT_EQ(R(14), 0x41) << "from its entry: 0x40, then + 1";
+    EXPECT_EQ(R(12), 2);
+  }
+}
+
+// Driver 2 over its three records, call by call, with one request on the
+// first record: its entry shifts +14 by 1 (+3 = 0x10), starts at 0x20 and
+// adds +5 = 1 a call; its period is 2 calls (+6) and it repeats twice (+8),
+// so its third call ends a period (0x2EAD: +4 + 0x10, +9 + 0xFF, copied to
+// +15) and its fourth ends the request; +9 = 0x1C gives mode 1, which
+// drops +15's high nibble and decrements it every call.
+TEST_F(ArcadeTableRecordTest, DriverTwoPlaysARequestCallByCall) {
+  Entry(7, {0x10, 0x20, 0x01, 0x02, 0x10, 0x02, 0x1C, 0xFF});
+  for (uint32_t a = 0x4E8C; a <= 0x4E9B; ++a) m().At(a) = 0x5A;
+  R(0) = 0x80;
+  struct Call {
+    std::vector<uint8_t> block;
+    uint8_t result;
+  };
+  const std::vector<Call> expected = {
+      {{0x42, 0x24, 0x00, 0x00}, 0x0B},  // start: +14 0x20 + 1 = 0x21, shifted 0x42; 0x1C -> 0x0B
+      {{0x62, 0x26, 0x00, 0x00}, 0x0A},  // period end: +14 0x30 + 1, +15 = +9 = 0x1B -> 0x0A
+      {{0x64, 0x46, 0x00, 0x00}, 0x09},  // +14 0x32; +15 0x0A -> 0x09
+      {{0x00, 0x00, 0x00, 0x00}, 0x00},  // the request ends: the record and its block cleared
+      {{0x00, 0x00, 0x00, 0x00}, 0x00},  // idle
+  };
+  for (std::size_t call = 0; call < expected.size(); ++call) {
+    SCOPED_TRACE(call);
+    for (int i = 0; i < 4; ++i) m().At(0x4E92 + uint32_t(i)) = m().At(0x4E97 + uint32_t(i)) = 0x5A;
+    m().At(0x4E90) = 0x5A;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x2D0C);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(Bytes(kBlock, 4), expected[call].block);
+    EXPECT_EQ(m().At(0x4E91), expected[call].result);
+    EXPECT_EQ(m().At(0x4E96), 0) << "the idle records' results are written too";
+    EXPECT_EQ(m().At(0x4E9B), 0);
+    EXPECT_EQ(m().At(0x4E90), 0);
+    EXPECT_EQ(Bytes(0x4E92, 4), (std::vector<uint8_t>{0x5A, 0x5A, 0x5A, 0x5A})) << "idle since before";
+    EXPECT_EQ(m().cpu.a, 0);
+    EXPECT_EQ(m().cpu.f & (S | Zf | H | PV | N | C), Zf | PV) << "XOR A";
+  }
+  EXPECT_EQ(R(0), 0);
+}
+
+// --- Byte-stream sound records ---------------------------------------------------------------
+
+// Driver 1's first record (IX), its block (IY) and its stream table (HL),
+// our command table (0xF0 jump, 0xF1-0xF4 set +3, +4, +9, +11, 0xF5 end),
+// countdowns 3, 5, 0, ... by bits 5-7 and values 0x10 + 0x11 x n by the
+// low nibble; streams at 0x3C80 and 0x3CA0 for request bits 0 and 1.
+class ArcadeStreamRecordTest : public ArcadeTableRecordTest {
+ public:
+  static constexpr uint16_t kStreamRecord = 0x4ECC, kStreamTable = 0x3BC8, kStream0 = 0x3C80, kStream1 = 0x3CA0;
+  void SetUp() override {
+    ArcadeTableRecordTest::SetUp();
+    constexpr uint16_t kHandlers[6] = {0x2F4A, 0x2F5A, 0x2F6C, 0x2F7E, 0x2F90, 0x2FA2};
+    for (uint16_t k = 0; k < 16; ++k) ProgramWord(uint16_t(0x2D85 + 2 * k), kHandlers[k < 6 ? k : 5]);
+    Program(0x3BB0, {3, 5, 0, 7, 9, 11, 13, 15});
+    for (uint16_t n = 0; n < 16; ++n) Program(uint16_t(0x3BB8 + n), {uint8_t(0x10 + 0x11 * n)});
+    ProgramWord(kStreamTable, kStream0);
+    ProgramWord(kStreamTable + 2, kStream1);
+  }
+  uint8_t& S(int offset) { return m().At(uint32_t(kStreamRecord + offset)); }
+  RoutineRun Stream() {
+    m().cpu.ix = kStreamRecord, m().cpu.iy = kBlock, m().cpu.SetHL(kStreamTable);
+    m().cpu.sp = kStackTop;
+    return RunArcadeRoutine(machine_, 0x2D44);
+  }
+};
+
+TEST_F(ArcadeStreamRecordTest, EveryBlockExitAndItsTStatesFrom2CC1) {
+  using T = ArcadeHighTest;
+  auto none = [](T&, ArcadeMachine&) {};
+  auto rec = [](std::vector<std::pair<int, uint8_t>> bytes) {
+    return [bytes](T&, ArcadeMachine& m) {
+      m.cpu.ix = kStreamRecord, m.cpu.iy = kBlock, m.cpu.SetHL(kStreamTable);
+      for (const auto& [at, v] : bytes) m.At(uint32_t(kStreamRecord + at)) = v;
+    };
+  };
+  auto mask = [](uint16_t at, uint8_t v) { return [=](T&, ArcadeMachine& m) { m.At(at) = v, m.cpu.a = 0x33; }; };
+  auto bits = [](uint8_t c, uint8_t e, uint8_t b) { return [=](T&, ArcadeMachine& m) { m.cpu.c = c, m.cpu.e = e, m.cpu.b = b; }; };
+  // HL at a stream byte `v`.
+  auto byte = [](uint8_t v) {
+    return [v](T&, ArcadeMachine& m) { m.cpu.ix = kStreamRecord, m.cpu.SetHL(0x4100), m.At(0x4100) = v; };
+  };
+  auto data = [](uint8_t v, uint8_t at11) {
+    return [=](T&, ArcadeMachine& m) { m.cpu.ix = kStreamRecord, m.cpu.a = v, m.cpu.b = v, m.At(kStreamRecord + 11) = at11; };
+  };
+  auto sum = [](uint8_t a, uint8_t at4) { return [=](T&, ArcadeMachine& m) { m.cpu.ix = kStreamRecord, m.cpu.a = a, m.At(kStreamRecord + 4) = at4; }; };
+  auto pointer = [](T&, ArcadeMachine& m) {
+    m.cpu.ix = kStreamRecord, m.At(kStreamRecord + 6) = 0x00, m.At(kStreamRecord + 7) = 0x41, m.At(0x4100) = 0x12, m.At(0x4101) = 0x34;
+  };
+  const std::vector<ExitCase> cases = {
+      {0x2CC1, "CALL 2D44h", none, 0x2D44, 55, 0x2CCF},
+      {0x2CCF, "mask 0", mask(0x4ECC, 0), 0x2CDA, 33, 0},
+      {0x2CCF, "mask set", mask(0x4ECC, 1), 0x2CDA, 45, 0},
+      {0x2CDA, "CALL 2D44h", none, 0x2D44, 55, 0x2CE8},
+      {0x2CE8, "mask 0", mask(0x4EDC, 0), 0x2CF3, 33, 0},
+      {0x2CE8, "mask set", mask(0x4EDC, 2), 0x2CF3, 45, 0},
+      {0x2CF3, "CALL 2D44h", none, 0x2D44, 55, 0x2D01},
+      {0x2D01, "mask 0", mask(0x4EEC, 0), kRet, 32, 0},
+      {0x2D01, "mask set", mask(0x4EEC, 4), kRet, 53, 0},
+      {0x2D44, "mask 0", rec({}), 0x2DF4, 38, 0},
+      {0x2D44, "mask set", rec({{0, 0x10}}), 0x2D50, 51, 0},
+      {0x2D50, "bit found", bits(0x80, 0x80, 8), 0x2D59, 20, 0},
+      {0x2D50, "next bit", bits(0x01, 0x80, 8), 0x2D50, 36, 0},
+      {0x2D50, "none left", bits(0x00, 0x01, 1), kRet, 41, 0},
+      {0x2D59, "running", [](T&, ArcadeMachine& m) { m.cpu.ix = kStreamRecord, m.cpu.e = 1, m.At(kStreamRecord + 2) = 1; },
+       0x2D66, 35, 0},
+      {0x2D59, "new", [](T&, ArcadeMachine& m) { m.cpu.ix = kStreamRecord, m.cpu.e = 1, m.cpu.b = 1; }, 0x0018, 64, 0x2D64},
+      {0x2D64, "JR 2D72h", none, 0x2D72, 12, 0},
+      {0x2D66, "countdown 0", rec({{12, 1}}), 0x2D6C, 33, 0},
+      {0x2D66, "countdown not 0", rec({{12, 2}}), 0x2DD7, 38, 0},
+      {0x2D6C, "falls into 2D72h", rec({}), 0x2D72, 38, 0},
+      {0x2D72, "data", byte(0xEF), 0x2DA5, 70, 0},
+      {0x2D72, "command", byte(0xF3), 0x0020, 104, 0x2D85},
+      {0x2DA5, "low five bits 0", data(0xE0, 0), 0x2DAD, 23, 0},
+      {0x2DA5, "low five bits set", data(0x01, 0), 0x2DAD, 37, 0},
+      {0x2DAD, "+11 bit 3 clear", data(0x01, 0x07), 0x2DB9, 57, 0},
+      {0x2DAD, "+11 bit 3 set", data(0x01, 0x08), 0x2DB9, 59, 0},
+      {0x2DB9, "RST 10h", data(0x21, 0), 0x0010, 63, 0x2DC6},
+      {0x2DC6, "low five bits 0", data(0x20, 0), 0x2DD7, 42, 0},
+      {0x2DC6, "RST 10h", data(0x21, 0), 0x0010, 65, 0x2DD4},
+      {0x2DD4, "falls into 2DD7h", rec({}), 0x2DD7, 19, 0},
+      {0x2DD7, "+13 bit 4 clear", rec({{13, 0x0F}}), 0x2DE5, 64, 0},
+      {0x2DD7, "+13 bit 4 set", rec({{13, 0x10}}), 0x2DE5, 66, 0},
+      {0x2DE5, "sum 0", sum(1, 0xFF), 0x2EE8, 34, 0},
+      {0x2DE5, "sum not 0", sum(0, 2), 0x2EE4, 39, 0},
+      {0x2F4A, "RET", pointer, kRet, 106, 0},
+      {0x2F5A, "RET", pointer, kRet, 118, 0},
+      {0x2F6C, "RET", pointer, kRet, 118, 0},
+      {0x2F7E, "RET", pointer, kRet, 118, 0},
+      {0x2F90, "RET", pointer, kRet, 118, 0},
+      {0x2FA2, "JP 2DF4h", rec({{0, 3}, {2, 1}}), 0x2DF4, 71, 0},
+  };
+  // 0x2D72 pushes 0x2D6C before its restart pushes 0x2D85.
+  CheckExits(cases, {{{0x2D72, 0x0020}, -4}});
+}
+
+TEST_F(ArcadeStreamRecordTest, TheProcessorPlaysTheHighestStreamByCountdown) {
+  {
+    SCOPED_TRACE("two bits: the higher plays; its commands and first note are read at once");
+    // Bit 1: +3 = 0x10, +4 = 0x00, +9 = 0x3C, +11 = 0x00, then note 2 with
+    // countdown index 1 (5 calls).
+    Program(kStream1, {0xF1, 0x10, 0xF2, 0x00, 0xF3, 0x3C, 0xF4, 0x00, 0x22, 0xF5});
+    Program(kStream0, {0x01, 0xF5});
+    S(0) = 0x03;
+    const RoutineRun run = Stream();
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x2D72), 5) << "four commands and a note in one call";
+    EXPECT_EQ(S(2), 0x02);
+    EXPECT_EQ(S(3), 0x10);
+    EXPECT_EQ(S(9), 0x3C);
+    EXPECT_EQ(S(13), 0x22);
+    EXPECT_EQ(S(14), 0x32);
+    EXPECT_EQ(S(15), 0x3C);
+    EXPECT_EQ(S(12), 5);
+    EXPECT_EQ(game::ArcadeReadWord(machine_, kStreamRecord + 6), kStream1 + 9);
+    EXPECT_EQ(Bytes(kBlock, 4), (std::vector<uint8_t>{0x32, 0x23, 0x00, 0x00})) << "A = +4 = 0: unshifted";
+    EXPECT_EQ(m().cpu.a, 0x3C) << "mode 0 returns +15";
+    for (int call = 1; call < 5; ++call) {
+      const RoutineRun more = Stream();
+      EXPECT_EQ(std::count(more.pcs.begin(), more.pcs.end(), 0x2D72), 0) << "no byte read within the countdown";
+    }
+    const RoutineRun last = Stream();
+    EXPECT_EQ(std::count(last.pcs.begin(), last.pcs.end(), 0x2FA2), 1) << "the sixth call reads the end";
+    EXPECT_EQ(S(0), 0x01);
+    EXPECT_EQ(S(2), 0x00) << "after the end the next byte is read in the same call with +2 = 0";
+    Stream();
+    EXPECT_EQ(S(2), 0x01) << "bit 0 starts on the next call";
+    EXPECT_EQ(S(13), 0x01);
+  }
+  {
+    SCOPED_TRACE("a data byte with low five bits 0: the countdown and +15 only; bit 4 raises the shift");
+    Fresh();
+    Program(kStream0, {0xF3, 0x07, 0xF2, 0x01, 0x13, 0x60, 0xF5});
+    S(0) = 0x01;
+    Stream();
+    EXPECT_EQ(S(13), 0x13);
+    EXPECT_EQ(S(14), 0x43);
+    EXPECT_EQ(S(12), 3);
+    EXPECT_EQ(Bytes(kBlock, 4), (std::vector<uint8_t>{0x0C, 0xC0, 0x01, 0x10})) << "0x43 shifted by +4 + 1 = 2";
+    S(9) = 0x05;
+    for (int call = 0; call < 3; ++call) Stream();
+    EXPECT_EQ(S(12), 7) << "0x60: countdown index 3";
+    EXPECT_EQ(S(13), 0x13) << "kept";
+    EXPECT_EQ(S(14), 0x43) << "kept";
+    EXPECT_EQ(S(15), 0x05) << "from +9";
+  }
+  {
+    SCOPED_TRACE("+4 = 0xFF with bit 4 of +13: the sum 0 takes 0x2EE8, unshifted");
+    Fresh();
+    Program(kStream0, {0xF2, 0xFF, 0x11, 0xF5});
+    S(0) = 0x01;
+    const RoutineRun run = Stream();
+    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x2EE4), 0);
+    EXPECT_EQ(Bytes(kBlock, 4), (std::vector<uint8_t>{0x21, 0x12, 0x00, 0x00}));
+  }
+  {
+    SCOPED_TRACE("countdown 0 lasts 256 calls; +11 bit 3 gives +15 = 0");
+    Fresh();
+    Program(kStream0, {0xF4, 0x08, 0x41, 0x42, 0xF5});
+    S(0) = 0x01;
+    S(9) = 0x0F;
+    Stream();
+    EXPECT_EQ(S(15), 0);
+    int reads = 0;
+    for (int call = 1; call <= 256; ++call) {
+      const RoutineRun run = Stream();
+      reads += int(std::count(run.pcs.begin(), run.pcs.end(), 0x2D72));
+      if (call < 256) ASSERT_EQ(reads, 0) << call;
+    }
+    EXPECT_EQ(reads, 1) << "the next note read on call 256";
+    EXPECT_EQ(S(14), 0x32);
+  }
+  {
+    SCOPED_TRACE("0x2F4A stores the new pointer's low byte before it reads the high byte");
+    // P is the record's own +5: the low byte read there lands in +6, which
+    // is then read as the high byte.
+    Fresh();
+    S(5) = 0x3C, S(6) = uint8_t(kStreamRecord + 5), S(7) = uint8_t((kStreamRecord + 5) >> 8);
+    m().cpu.ix = kStreamRecord;
+    Stack({kRet});
+    Dispatch(0x2F4A);
+    EXPECT_EQ(game::ArcadeReadWord(machine_, kStreamRecord + 6), 0x3C3C);
+    EXPECT_EQ(m().cpu.a, 0x3C);
+    EXPECT_EQ(m().cpu.HL(), kStreamRecord + 6);
+  }
+  {
+    SCOPED_TRACE("a higher bit restarts its stream; when it ends, the lower one starts from its beginning");
+    Fresh();
+    Program(kStream0, {0x21, 0x22, 0x23, 0xF5});
+    Program(kStream1, {0x05, 0xF5});
+    S(0) = 0x01;
+    Stream();
+    for (int call = 0; call < 5; ++call) Stream();
+    EXPECT_EQ(S(14), 0x32) << "bit 0 on its second note";
+    S(0) = 0x03;
+    Stream();
+    EXPECT_EQ(S(2), 0x02);
+    EXPECT_EQ(S(14), 0x65);
+    for (int call = 0; call < 3; ++call) Stream();
+    EXPECT_EQ(S(0), 0x01) << "bit 1's stream ended";
+    Stream();
+    EXPECT_EQ(S(2), 0x01);
+    EXPECT_EQ(S(14), 0x21) << "bit 0 from its first note";
+  }
+}
+
+TEST_F(ArcadeStreamRecordTest, DriverOneStoresResultsOnlyForRequestedRecords) {
+  {
+    SCOPED_TRACE("all masks 0: no result written, A = 0 with Z");
+    for (uint32_t a = 0x4E8C; a <= 0x4E9B; ++a) m().At(a) = 0x5A;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x2CC1);
+    ASSERT_TRUE(run.returned);
+    for (const uint16_t at : {0x4E91, 0x4E96, 0x4E9B}) EXPECT_EQ(m().At(at), 0x5A) << std::hex << at;
+    EXPECT_EQ(m().cpu.a, 0);
+    EXPECT_TRUE(m().cpu.f & Zf);
+  }
+  {
+    SCOPED_TRACE("the second record requested: its result alone, over driver 2's");
+    Fresh();
+    ProgramWord(0x3BCC, kStream0);
+    Program(kStream0, {0xF3, 0x09, 0x01, 0xF5});
+    for (uint32_t a = 0x4E8C; a <= 0x4E9B; ++a) m().At(a) = 0x5A;
+    m().At(0x4EDC) = 0x01;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x2CC1);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(m().At(0x4E96), 0x09);
+    EXPECT_EQ(m().At(0x4E91), 0x5A);
+    EXPECT_EQ(m().At(0x4E9B), 0x5A);
+    EXPECT_EQ(Bytes(0x4E92, 4), (std::vector<uint8_t>{0x21, 0x12, 0x00, 0x00}));
+    EXPECT_EQ(m().cpu.a, 0);
   }
 }
 

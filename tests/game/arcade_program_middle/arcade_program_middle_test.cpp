@@ -1240,4 +1240,610 @@ TEST_F(ArcadeMiddleTest, PhaseCodeSelectorsWriteTheCodeOfTheirBand) {
   }
 }
 
+// --- The mover's pacing, input selection, probe and step -----------------------------
+
+TEST_F(ArcadeMiddleTest, EveryBlockExitAndItsTStatesFrom1806) {
+  auto regs = [](uint8_t a, uint8_t b, uint8_t c) {
+    return Prep([a, b, c](ArcadeMachine& m) { m.cpu.a = a, m.cpu.b = b, m.cpu.c = c; });
+  };
+  const std::vector<Exit> cases = {
+      // 10 + 7 + 7 + 10, + 11 + 10.
+      {0x1806, "idle", Bytes({{0x4D9D, 0xFF}}), 0x1811, 34, 0},
+      {0x1806, "counting", Bytes({{0x4D9D, 0x05}}), kRet, 55, 0},
+      // 13 + 4 + 10; + 16 + 11 + 16 + 16 + 15 + 16 + 11, or + 5 + 10 + 11 + 10.
+      {0x1811, "mode zero", Bytes({}), 0x182F, 27, 0},
+      {0x1811, "a 0 out", Bytes({{0x4DA6, 1}}), kRet, 128, 0},
+      {0x1811, "a 1 out", Bytes({{0x4DA6, 1}, {0x4D4B, 0x80}}), 0x1843, 153, 0},
+      {0x182F, "a 0 out", Bytes({}), kRet, 101, 0},
+      {0x182F, "a 1 out", Bytes({{0x4D47, 0x80}}), 0x1843, 116, 0},
+      // 13 + 13 + 13 + 4 + 13 + 4 + 4 + 10 + 7 + 7 + 4 + 10, + 7 + 7 + 4 + 10.
+      {0x1843, "below 21h", Bytes({{0x4D3A, 0x20}}), 0x1864, 102, 0},
+      {0x1843, "3Bh", Bytes({{0x4D3A, 0x3B}}), 0x1864, 130, 0},
+      {0x1843, "21h", Bytes({{0x4D3A, 0x21}}), 0x18AB, 130, 0},
+      // 7 + 13 + 13 + 7 + 10; + 13 + 7 + 10; + 4 + 4 + 10; + 13 + 12.
+      {0x1864, "4E00h = 1", Bytes({{0x4E00, 1}}), 0x1A19, 50, 0},
+      {0x1864, "4E04h = 10h", Bytes({{0x4E04, 0x10}}), 0x1A19, 80, 0},
+      {0x1864, "port 0", regs(0, 0, 0), 0x1883, 98, 0},
+      {0x1864, "port 1", regs(0, 0, 1), 0x1886, 123, 0},
+      {0x1883, "LD A,(5000h)", Bytes({}), 0x1886, 13, 0},
+      // 8 + 10; + 16 + 16 + 7 + 13 + 10 (XOR A: 4).
+      {0x1886, "bit 1 inactive", regs(0xFF, 0, 0), 0x1899, 18, 0},
+      {0x1886, "bit 1 active", regs(0xFD, 0, 0), 0x1950, 80, 0},
+      {0x1899, "bit 2 inactive", regs(0xFF, 0, 0), 0x1950, 18, 0},
+      {0x1899, "bit 2 active", regs(0xFB, 0, 0), 0x1950, 77, 0},
+      // 13 + 7 + 10; + 13 + 7 + 10; + 4 + 4 + 10; + 13 + 12.
+      {0x18AB, "4E00h = 1", Bytes({{0x4E00, 1}}), 0x1A19, 30, 0},
+      {0x18AB, "4E04h = FFh", Bytes({{0x4E04, 0xFF}}), 0x1A19, 60, 0},
+      {0x18AB, "port 0", regs(0, 0, 0), 0x18C5, 78, 0},
+      {0x18AB, "port 1", regs(0, 0, 0x80), 0x18C8, 103, 0},
+      {0x18C5, "LD A,(5000h)", Bytes({}), 0x18C8, 13, 0},
+      // 18 a bit.
+      {0x18C8, "bit 1", regs(0xFD, 0, 0), 0x1AC9, 18, 0},
+      {0x18C8, "bit 2", regs(0xFB, 0, 0), 0x1AD9, 36, 0},
+      {0x18C8, "bit 0", regs(0xFE, 0, 0), 0x1AE8, 54, 0},
+      {0x18C8, "bit 3", regs(0xF7, 0, 0), 0x1AF8, 72, 0},
+      {0x18C8, "none", regs(0xFF, 0, 0), 0x18DC, 72, 0},
+      // 16 + 16 + 7; 14 + 14 + 17.
+      {0x18DC, "into 18E4h", Bytes({}), 0x18E4, 39, 0},
+      {0x18E4, "CALL 200Fh", Bytes({}), 0x200F, 45, 0x18EF},
+      // 7 + 7 + 10; + 4 + 10; + 13 + 4 + 10; + 13 + 7 + 7 + 11, or + 5 + 12.
+      {0x18EF, "free", regs(0xBF, 1, 0), 0x1940, 24, 0},
+      {0x18EF, "blocked, B = 0", regs(0xC0, 0, 0), 0x1916, 38, 0},
+      {0x18EF, "blocked, axis set", [](ArcadeMachine& m) { m.cpu.a = 0xFF, m.cpu.b = 1, m.At(0x4D30) = 3; }, 0x190B, 65, 0},
+      {0x18EF, "blocked, centred", [](ArcadeMachine& m) { m.cpu.a = 0xC0, m.cpu.b = 1, m.At(0x4D09) = 0x44; }, kRet, 103, 0},
+      {0x18EF, "blocked, not centred", [](ArcadeMachine& m) { m.cpu.a = 0xC0, m.cpu.b = 1, m.At(0x4D09) = 0x45; }, 0x1940, 109, 0},
+      // 13 + 7 + 7 + 11, or + 5 + 10.
+      {0x190B, "centred", Bytes({{0x4D08, 0x0C}}), kRet, 38, 0},
+      {0x190B, "not centred", Bytes({{0x4D08, 0x0B}}), 0x1940, 42, 0},
+      {0x1916, "CALL 200Fh", Bytes({}), 0x200F, 31, 0x191D},
+      // 24; + 13 + 4 + 10; + 13 + 7 + 7 + 11 or + 5 + 12.
+      {0x191D, "free", regs(0x80, 0, 0), 0x1950, 24, 0},
+      {0x191D, "blocked, axis set", [](ArcadeMachine& m) { m.cpu.a = 0xC1, m.At(0x4D30) = 1; }, 0x1935, 51, 0},
+      {0x191D, "blocked, centred", [](ArcadeMachine& m) { m.cpu.a = 0xC1, m.At(0x4D09) = 0x04; }, kRet, 89, 0},
+      {0x191D, "blocked, not centred", [](ArcadeMachine& m) { m.cpu.a = 0xC1, m.At(0x4D09) = 0x03; }, 0x1950, 95, 0},
+      {0x1935, "centred", Bytes({{0x4D08, 0xF4}}), kRet, 38, 0},
+      {0x1935, "not centred", Bytes({{0x4D08, 0xF3}}), 0x1950, 42, 0},
+      // 16 + 16 + 4 + 10, + 13 + 13.
+      {0x1940, "B = 1", regs(0, 1, 0), 0x1950, 46, 0},
+      {0x1940, "B = FFh", regs(0, 0xFF, 0), 0x1950, 72, 0},
+      {0x1950, "CALL 2000h", Bytes({}), 0x2000, 45, 0x195B},
+      // 13 + 4 + 10; + 4 + 7 + 7 + 10; + 10; + 4 + 10.
+      {0x195B, "axis set", Bytes({{0x4D30, 1}}), 0x1975, 27, 0},
+      {0x195B, "centred", [](ArcadeMachine& m) { m.cpu.l = 0x14; }, 0x1985, 55, 0},
+      {0x195B, "below", [](ArcadeMachine& m) { m.cpu.l = 0x13; }, 0x1971, 65, 0},
+      {0x195B, "above", [](ArcadeMachine& m) { m.cpu.l = 0x15; }, 0x1985, 79, 0},
+      {0x1971, "INC L", Bytes({}), 0x1985, 14, 0},
+  };
+  CheckMiddleExits(cases);
+}
+
+TEST_F(ArcadeMiddleTest, ThePacingRunsTheMoverOnThePatternsOneBits) {
+  // One call: true when it went on to 0x1843.
+  auto call = [this]() {
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x1806, {}, 0x1843);
+    EXPECT_TRUE(run.returned || run.pc == 0x1843);
+    return run.pc == 0x1843;
+  };
+  auto pattern = [this](uint16_t high) {
+    return uint32_t(game::ArcadeReadWord(machine_, high)) << 16 | game::ArcadeReadWord(machine_, uint16_t(high + 2));
+  };
+  auto setPattern = [this](uint16_t high, uint32_t v) {
+    game::ArcadeWriteWord(machine_, high, uint16_t(v >> 16));
+    game::ArcadeWriteWord(machine_, uint16_t(high + 2), uint16_t(v));
+  };
+  {
+    SCOPED_TRACE("countdown FFh: no write; 00h: FFh written and this call returns");
+    m().At(0x4D9D) = 0xFF, m().At(0x4DA6) = 1;
+    setPattern(0x4D4A, 0xFFFFFFFF);
+    EXPECT_TRUE(call());
+    EXPECT_EQ(m().At(0x4D9D), 0xFF);
+    m().At(0x4D9D) = 0x00;
+    EXPECT_FALSE(call());
+    EXPECT_EQ(m().At(0x4D9D), 0xFF);
+    EXPECT_TRUE(call());
+    m().At(0x4D9D) = 2;
+    for (int n = 0; n < 3; ++n) EXPECT_FALSE(call()) << n;
+    EXPECT_TRUE(call()) << "n = 2: this call and the next two return";
+  }
+  for (const auto& [mode, mine, other] : {std::tuple<uint8_t, uint16_t, uint16_t>{1, 0x4D4A, 0x4D46}, {0, 0x4D46, 0x4D4A}}) {
+    for (const uint32_t start : {0x00000000u, 0xFFFFFFFFu, 0x80000000u, 0x00008000u, 0x9A5C0F31u}) {
+      SCOPED_TRACE(fmt::format("mode {}, pattern {:08X}", mode, start));
+      Fresh();
+      m().At(0x4D9D) = 0xFF, m().At(0x4DA6) = mode;
+      setPattern(mine, start);
+      setPattern(other, 0x12345678);
+      std::vector<int> ran;
+      uint32_t expected = start;
+      for (int n = 0; n < 33; ++n) {
+        const bool out = expected >> 31;
+        EXPECT_EQ(call(), out) << n;
+        expected = expected << 1 | (expected >> 31);
+        EXPECT_EQ(pattern(mine), expected) << n;
+      }
+      EXPECT_EQ(pattern(other), 0x12345678u) << "the other pattern neither read nor changed";
+    }
+  }
+  {
+    SCOPED_TRACE("bit 15 only: the carry crosses into the high word; a 0 left");
+    Fresh();
+    m().At(0x4D9D) = 0xFF, m().At(0x4DA6) = 1;
+    setPattern(0x4D4A, 0x00008000);
+    EXPECT_FALSE(call());
+    EXPECT_EQ(game::ArcadeReadWord(machine_, 0x4D4C), 0x0000);
+    EXPECT_EQ(game::ArcadeReadWord(machine_, 0x4D4A), 0x0001);
+  }
+}
+
+TEST_F(ArcadeMiddleTest, InputSelectionTakesAStepOutsideTheBandAndARequestInsideIt) {
+  for (uint16_t c = 0; c < 4; ++c) ProgramWord(uint16_t(0x32FF + 2 * c), uint16_t(0x1100 * (c + 1)));
+  struct Case {
+    std::string name;
+    uint8_t coordinate, selector, port0, port1, state0, state4;
+    uint16_t to;
+    uint8_t flag, code;
+    uint16_t step;
+  };
+  constexpr uint16_t kOld = 0xAAAA;
+  const std::vector<Case> cases = {
+      {"20h, bits 1 and 2 of port 0: code 2", 0x20, 0, 0xF9, 0xFF, 0, 0, 0x1950, 1, 2, 0x3300},
+      {"3Bh, port 1's bit 2: code 0", 0x3B, 1, 0xF9, 0xFB, 0, 0, 0x1950, 1, 0, 0x1100},
+      {"20h, bit 0 alone: nothing but 4DBFh", 0x20, 0, 0xFE, 0xFF, 0, 0, 0x1950, 1, 3, kOld},
+      {"FFh, bit 3 alone: nothing but 4DBFh", 0xFF, 0, 0xF7, 0xFF, 0, 0, 0x1950, 1, 3, kOld},
+      {"20h, 4E00h = 1: 4DBFh first", 0x20, 0, 0xF9, 0xFF, 1, 0, 0x1A19, 1, 3, kOld},
+      {"3Bh, 4E04h = 10h", 0x3B, 0, 0xF9, 0xFF, 0, 0x10, 0x1A19, 1, 3, kOld},
+      {"3Bh, 4E04h = 0Fh goes on", 0x3B, 0, 0xFF, 0xFF, 0, 0x0F, 0x1950, 1, 3, kOld},
+      {"21h, 4E04h = 10h", 0x21, 0, 0xF0, 0xFF, 0, 0x10, 0x1A19, 0, 3, kOld},
+      {"21h, every bit: bit 1 wins", 0x21, 0, 0xF0, 0xFF, 0, 0, 0x1AC9, 0, 3, kOld},
+      {"3Ah, bit 3 alone", 0x3A, 0, 0xF7, 0xFF, 0, 0, 0x1AF8, 0, 3, kOld},
+      {"30h, bit 2", 0x30, 0, 0xFB, 0xFF, 0, 0, 0x1AD9, 0, 3, kOld},
+      {"30h, bit 0", 0x30, 0, 0xFE, 0xFF, 0, 0, 0x1AE8, 0, 3, kOld},
+      {"30h, none", 0x30, 0, 0xFF, 0xF0, 0, 0, 0x18DC, 0, 3, kOld},
+      {"30h, port 1's bit 3", 0x30, 1, 0xF0, 0xF7, 0, 0, 0x1AF8, 0, 3, kOld},
+  };
+  for (const uint16_t other : {0x1A19, 0x1AC9, 0x1AD9, 0x1AE8, 0x1AF8}) Ret(other);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    m().ports[0] = c.port0, m().ports[1] = c.port1;
+    m().At(0x4D3A) = c.coordinate, m().At(0x4E72) = c.selector ? 0x03 : 0x02, m().At(0x4E09) = 0x01;
+    m().At(0x4E00) = c.state0, m().At(0x4E04) = c.state4, m().At(0x4E0E) = 0x5A, m().At(0x4D30) = 3;
+    game::ArcadeWriteWord(machine_, 0x4D1C, kOld);
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x1843, {}, c.to);
+    EXPECT_EQ(run.pc, c.to);
+    EXPECT_EQ(m().At(0x4D9E), 0x5A) << "copied on every pass";
+    EXPECT_EQ(m().At(0x4DBF), c.flag);
+    EXPECT_EQ(m().At(0x4D30), c.code);
+    EXPECT_EQ(game::ArcadeReadWord(machine_, 0x4D1C), c.step);
+    EXPECT_EQ(m().cpu.c, c.selector) << "the selector in C";
+  }
+}
+
+TEST_F(ArcadeMiddleTest, TheProbeKeepsOrReplacesTheStepAndMovesThePosition) {
+  // Steps: codes 0 and 2 move the second coordinate, 1 and 3 the first.
+  const uint16_t steps[4] = {0x0100, 0x0001, 0xFF00, 0x00FF};
+  for (uint16_t c = 0; c < 4; ++c) ProgramWord(uint16_t(0x32FF + 2 * c), steps[c]);
+  Ret(0x1975), Ret(0x1985);
+  // The place byte of the cell pair (30h, 30h) plus a step.
+  auto place = [](uint16_t step) {
+    const uint8_t x = uint8_t(0x30 + (step & 0xFF)), y = uint8_t(0x30 + (step >> 8));
+    return uint16_t(0x4040 + (x - 0x20) + 32 * (y - 0x20));
+  };
+  struct Case {
+    std::string name;
+    bool request;  // a new request (0x18E4 with B = 0) or none (0x18DC)
+    uint8_t current, requested;
+    uint8_t x, y;
+    uint8_t aheadRequested, aheadCurrent;  // place bytes
+    bool moves;
+    uint8_t code;  // 0x4D30 after
+    uint16_t step;  // 0x4D1C after
+    uint16_t hl;    // the moved pair, when it moves
+  };
+  const std::vector<Case> cases = {
+      {"no input, free", false, 1, 3, 0x33, 0x44, 0x00, 0x00, true, 1, 0x0001, 0x4434},
+      {"no input, blocked, centred", false, 1, 3, 0x34, 0x44, 0xC0, 0xC0, false, 1, 0x0001, 0},
+      {"no input, blocked, not centred", false, 1, 3, 0x33, 0x44, 0xFF, 0xFF, true, 3, 0x0001, 0x4434},
+      {"no input, code 0 blocked, second centred", false, 0, 1, 0x33, 0x54, 0xC0, 0xC0, false, 0, 0x0100, 0},
+      {"new request free", true, 1, 0, 0x34, 0x44, 0x80, 0xC0, true, 0, 0x0100, 0x4534},
+      {"new request blocked, current free", true, 1, 0, 0x34, 0x44, 0xC0, 0x40, true, 1, 0x0001, 0x4435},
+      {"both blocked, centred", true, 1, 0, 0x34, 0x44, 0xC0, 0xC0, false, 1, 0x0001, 0},
+      {"both blocked, not centred", true, 1, 0, 0x35, 0x44, 0xC0, 0xC0, true, 1, 0x0001, 0x4436},
+      {"both blocked, code 2, second not centred", true, 2, 1, 0x34, 0x43, 0xC0, 0xC0, true, 2, 0xFF00, 0x4234},
+      // The pull across a step of code 0: L's low bits toward 4.
+      {"across 13h", true, 1, 0, 0x13, 0x44, 0x00, 0x00, true, 0, 0x0100, 0x4514},
+      {"across 15h", true, 1, 0, 0x15, 0x44, 0x00, 0x00, true, 0, 0x0100, 0x4514},
+      {"across 14h", true, 1, 0, 0x14, 0x44, 0x00, 0x00, true, 0, 0x0100, 0x4514},
+      {"across 10h", true, 1, 0, 0x10, 0x44, 0x00, 0x00, true, 0, 0x0100, 0x4511},
+      {"across 17h", true, 1, 0, 0x17, 0x44, 0x00, 0x00, true, 0, 0x0100, 0x4516},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    m().At(0x4D08) = c.x, m().At(0x4D09) = c.y, m().At(0x4D39) = 0x30, m().At(0x4D3A) = 0x30;
+    m().At(0x4D30) = c.current, m().At(0x4D3C) = c.requested;
+    game::ArcadeWriteWord(machine_, 0x4D1C, steps[c.current]);
+    game::ArcadeWriteWord(machine_, 0x4D26, c.request ? steps[c.requested] : 0x7777);
+    const uint16_t ahead = c.request ? steps[c.requested] : steps[c.current];
+    m().At(place(ahead)) = c.aheadRequested;
+    if (c.request) m().At(place(steps[c.current])) = c.aheadCurrent;
+    m().cpu.b = 0;
+    const RoutineRun run = RunArcadeRoutine(machine_, c.request ? 0x18E4 : 0x18DC);
+    ASSERT_TRUE(run.returned);
+    const bool moved = std::count(run.pcs.begin(), run.pcs.end(), 0x1975) + std::count(run.pcs.begin(), run.pcs.end(), 0x1985) == 1;
+    EXPECT_EQ(moved, c.moves);
+    EXPECT_EQ(m().At(0x4D30), c.code);
+    EXPECT_EQ(game::ArcadeReadWord(machine_, 0x4D1C), c.step);
+    if (c.moves) {
+      EXPECT_EQ(m().cpu.HL(), c.hl);
+      EXPECT_EQ(run.pcs.back(), (c.code & 1) ? 0x1975 : 0x1985);
+    }
+    EXPECT_EQ(m().At(0x4D08), c.x) << "the position is stored by the next stage";
+  }
+  for (const auto& [byte, blocked] : {std::pair<uint8_t, bool>{0xC0, true}, {0xFF, true}, {0xBF, false}, {0x80, false},
+                                      {0x40, false}, {0x00, false}}) {
+    SCOPED_TRACE(fmt::format("place byte {:02X}", byte));
+    Fresh();
+    m().At(0x4D08) = 0x34, m().At(0x4D09) = 0x44, m().At(0x4D39) = 0x30, m().At(0x4D3A) = 0x30, m().At(0x4D30) = 1;
+    game::ArcadeWriteWord(machine_, 0x4D1C, 0x0001);
+    m().At(place(0x0001)) = byte;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x18DC);
+    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x1975), blocked ? 0 : 1) << "centred: a blocked step stops";
+  }
+}
+
+TEST_F(ArcadeMiddleTest, EveryBlockExitAndItsTStatesFrom1975) {
+  auto regs = [](uint8_t a, uint8_t h) { return Prep([a, h](ArcadeMachine& m) { m.cpu.a = a, m.cpu.h = h; }); };
+  auto carry = [](bool set) { return Prep([set](ArcadeMachine& m) { m.cpu.f = set ? C : 0; }); };
+  auto at = [](uint8_t byte) { return Prep([byte](ArcadeMachine& m) { m.cpu.SetHL(0x4300), m.At(0x4300) = byte; }); };
+  auto position = [](uint16_t word) {
+    return Prep([word](ArcadeMachine& m) {
+      m.At(0x4DD2) = 1, m.At(0x4DD4) = 1, m.At(0x4D08) = uint8_t(word), m.At(0x4D09) = uint8_t(word >> 8);
+    });
+  };
+  const std::vector<Exit> cases = {
+      // 4 + 7 + 7 + 10; + 10; + 4 + 10.
+      {0x1975, "centred", regs(0, 0x44), 0x1985, 28, 0},
+      {0x1975, "below", regs(0, 0x43), 0x1984, 38, 0},
+      {0x1975, "above", regs(0, 0x47), 0x1985, 52, 0},
+      {0x1984, "INC H", Bytes({}), 0x1985, 4, 0},
+      {0x1985, "CALL 2018h", Bytes({}), 0x2018, 33, 0x198B},
+      // 16 + 14 + 19 + 19 + 4 + 11; + 5 + 13 + 4 + 10; + 13 + 4 + 10; + 16 + 10 + 4 + 15 + 10; + 7 + 4 + 17.
+      {0x198B, "4DBFh set", Bytes({{0x4DBF, 1}}), kRet, 83, 0},
+      {0x198B, "4DD2h zero", Bytes({}), 0x19CD, 104, 0},
+      {0x198B, "4DD4h zero", Bytes({{0x4DD2, 1}}), 0x19CD, 131, 0},
+      {0x198B, "another position", position(0x8095), 0x19CD, 186, 0},
+      {0x198B, "at 8094h", position(0x8094), 0x0042, 214, 0x19B8},
+      {0x19B8, "CALL 0042h", Bytes({}), 0x0042, 39, 0x19C1},
+      {0x19C1, "CALL 1004h", Bytes({}), 0x1004, 17, 0x19C4},
+      {0x19C4, "RST 30h", Bytes({}), 0x0030, 11, 0x19C5},
+      {0x19C8, "SET 2", Bytes({}), 0x19CD, 25, 0},
+      {0x19CD, "CALL 0065h", Bytes({}), 0x0065, 53, 0x19D8},
+      // 7 + 7 + 12; 7 + 7 + 7 + 7 + 5 or 11.
+      {0x19D8, "10h", at(0x10), 0x19E0, 26, 0},
+      {0x19D8, "14h", at(0x14), 0x19E0, 33, 0},
+      {0x19D8, "40h", at(0x40), kRet, 39, 0},
+      // 14 + 23 + 8 + 7 + 7 + 7 + 4 + 8 + 7 + 17.
+      {0x19E0, "CALL 0042h", at(0x14), 0x0042, 102, 0x19F6},
+      {0x19F6, "0", regs(0, 0), 0x19FD, 21, 0},
+      {0x19F6, "2", regs(2, 0), 0x19FD, 25, 0},
+      {0x19FD, "CALL 1B08h", Bytes({}), 0x1B08, 30, 0x1A03},
+      {0x1A03, "CALL 1A6Ah", Bytes({}), 0x1A6A, 17, 0x1A06},
+      // 10 + 13 + 4 + 12; 10 + 13 + 4 + 7 + 15 + 15 + 10.
+      {0x1A06, "odd", Bytes({{0x4E0E, 1}}), 0x1A14, 39, 0},
+      {0x1A06, "even", Bytes({{0x4E0E, 2}}), kRet, 74, 0},
+      {0x1A14, "RET", Bytes({}), kRet, 40, 0},
+      // 10 + 7 + 4 + 10; + 13 + 7 + 7 + 10, + 10.
+      {0x1A19, "first step byte zero", Bytes({}), 0x1A2E, 31, 0},
+      {0x1A19, "first byte centred", Bytes({{0x4D1C, 1}, {0x4D08, 0x44}}), 0x1A38, 68, 0},
+      {0x1A19, "first byte not centred", Bytes({{0x4D1C, 1}, {0x4D08, 0x45}}), 0x1A5C, 78, 0},
+      {0x1A2E, "not centred", Bytes({{0x4D09, 0x45}}), 0x1A5C, 37, 0},
+      {0x1A2E, "centred", Bytes({{0x4D09, 0x3C}}), 0x1A38, 37, 0},
+      {0x1A38, "CALL 1ED0h", Bytes({}), 0x1ED0, 24, 0x1A3D},
+      {0x1A3D, "carry", carry(true), 0x1A42, 12, 0},
+      {0x1A3D, "RST 28h", carry(false), 0x0028, 18, 0x1A40},
+      {0x1A42, "CALL 2000h", Bytes({}), 0x2000, 45, 0x1A4D},
+      {0x1A4D, "into 1A5Ch", Bytes({}), 0x1A5C, 74, 0},
+      {0x1A5C, "CALL 2000h", Bytes({}), 0x2000, 45, 0x1A67},
+      {0x1A67, "JP 1985h", Bytes({}), 0x1985, 10, 0},
+      {0x1A6A, "not 6", Bytes({{0x4D9D, 5}}), kRet, 31, 0},
+      {0x1A6A, "6", Bytes({{0x4D9D, 6}}), 0x1A70, 25, 0},
+      // 16 + 16 + 7 + 10 x 13 + 4 + 13 + 13 + 14 + 8 x 19 + 10 + 15 + 15 + 10.
+      {0x1A70, "RET", Bytes({}), kRet, 415, 0},
+      {0x1AC9, "into 1AD1h", Bytes({}), 0x1AD1, 36, 0},
+      {0x1AD1, "JP 18E4h", Bytes({}), 0x18E4, 33, 0},
+      {0x1AD9, "JP 18E4h", Bytes({}), 0x18E4, 66, 0},
+      {0x1AE8, "JP 18E4h", Bytes({}), 0x18E4, 69, 0},
+      {0x1AF8, "JP 18E4h", Bytes({}), 0x18E4, 69, 0},
+  };
+  CheckMiddleExits(cases);
+}
+
+TEST_F(ArcadeMiddleTest, TheMoveEndStoresThePositionAndChecksItsPlace) {
+  Ret(0x1B08);
+  game::ArcadeWriteWord(machine_, 0x4C80, 0x4CC0);
+  Program(0x19C5, {0x0A, 0x01, 0x07});
+  for (const auto& [h, after] : {std::pair<uint8_t, uint8_t>{0x47, 0x46}, {0x43, 0x44}, {0x44, 0x44}, {0x40, 0x41}}) {
+    SCOPED_TRACE(fmt::format("H = {:02X}", h));
+    m().cpu.h = h, m().cpu.l = 0x17;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x1975, {}, 0x1985);
+    EXPECT_EQ(run.pc, 0x1985);
+    EXPECT_EQ(m().cpu.h, after);
+    EXPECT_EQ(m().cpu.l, 0x17);
+  }
+  // The place byte of the position (34h, 44h): its cell pair
+  // ((34h >> 3) | 20h, (44h >> 3) + 1Eh) = (26h, 26h) names
+  // 0x4040 + 06h + 32 x 06h.
+  constexpr uint16_t kPlace = 0x4106;
+  auto fromStore = [this](uint8_t placeByte) {
+    game::ArcadeWriteWord(machine_, 0x4C80, 0x4CC0);
+    m().At(kPlace) = placeByte, m().At(0x4D9D) = 0x22, m().At(0x4EBC) = 0xFF;
+    m().cpu.SetHL(0x4434);
+    return RunArcadeRoutine(machine_, 0x1985);
+  };
+  {
+    SCOPED_TRACE("4DBFh set: the pairs stored, 4DBFh cleared, nothing else");
+    Fresh();
+    m().At(0x4DBF) = 3;
+    ASSERT_TRUE(fromStore(0x14).returned);
+    EXPECT_EQ(game::ArcadeReadWord(machine_, 0x4D08), 0x4434);
+    EXPECT_EQ(game::ArcadeReadWord(machine_, 0x4D39), 0x2626);
+    EXPECT_EQ(m().At(0x4DBF), 0);
+    EXPECT_EQ(m().cpu.a, 3);
+    EXPECT_EQ(m().cpu.ix, 0x4DBF);
+    EXPECT_EQ(m().At(0x4D9D), 0x22);
+    EXPECT_EQ(m().At(kPlace), 0x14);
+  }
+  for (const auto& [byte, countdown, queued, initialised] :
+       {std::tuple<uint8_t, uint8_t, int, bool>{0x14, 6, 1, true}, {0x10, 1, 0, false}, {0x40, 0xFF, -1, false},
+        {0x11, 0xFF, -1, false}}) {
+    SCOPED_TRACE(fmt::format("place byte {:02X}", byte));
+    Fresh();
+    m().At(0x4E0E) = 0x20;
+    const RoutineRun run = fromStore(byte);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(m().At(0x4D9D), countdown);
+    EXPECT_EQ(m().At(kPlace), queued < 0 ? byte : 0x40);
+    EXPECT_EQ(m().At(0x4E0E), queued < 0 ? 0x20 : 0x21);
+    if (queued >= 0) {
+      EXPECT_EQ(m().At(0x4CC0), 0x19);
+      EXPECT_EQ(m().At(0x4CC1), queued);
+      EXPECT_EQ(m().At(0x4EBC), 0xFE) << "0x4E0E odd: bit 1 set, bit 0 clear";
+      EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x1B08), 1);
+    }
+    EXPECT_EQ(m().At(0x4DA6), initialised ? 1 : 0) << "the initialisation runs for 14h only";
+  }
+  {
+    SCOPED_TRACE("an even count clears both bits");
+    Fresh();
+    m().At(0x4E0E) = 0x21;
+    ASSERT_TRUE(fromStore(0x10).returned);
+    EXPECT_EQ(m().At(0x4EBC), 0xFC);
+  }
+  for (const uint8_t v : {0x01, 0xF0}) {
+    SCOPED_TRACE(fmt::format("at (94h, 80h) with 4DD4h = {:02X}", v));
+    Fresh();
+    m().At(0x4DD2) = 1, m().At(0x4DD3) = 9, m().At(0x4DD4) = v, m().At(0x4EBC) = 0;
+    game::ArcadeWriteWord(machine_, 0x4C80, 0x4CC0);
+    m().cpu.SetHL(0x8094);
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x1985);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(m().At(0x4CC0), 0x19);
+    EXPECT_EQ(m().At(0x4CC1), v);
+    EXPECT_EQ(m().At(0x4CC2), 0x1C);
+    EXPECT_EQ(m().At(0x4CC3), uint8_t(v + 0x15));
+    EXPECT_EQ(game::ArcadeReadWord(machine_, 0x4DD2), 0) << "0x1004 ran";
+    EXPECT_EQ(m().At(0x4C90), 0x0A) << "the request after the RST 30h";
+    EXPECT_EQ(m().At(0x4C92), 0x07);
+    EXPECT_EQ(m().At(0x4EBC), 0x04);
+    EXPECT_EQ(m().At(0x4D9D), 0xFF) << "the place check followed";
+  }
+  {
+    SCOPED_TRACE("another position: no request");
+    Fresh();
+    m().At(0x4DD2) = 1, m().At(0x4DD4) = 1;
+    game::ArcadeWriteWord(machine_, 0x4C80, 0x4CC0);
+    m().cpu.SetHL(0x8095);
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x1985).returned);
+    EXPECT_EQ(game::ArcadeReadWord(machine_, 0x4C80), 0x4CC0);
+    EXPECT_EQ(m().At(0x4DD2), 1);
+  }
+}
+
+TEST_F(ArcadeMiddleTest, TheCellCentreEntryTakesTheRequestAndMoves) {
+  Program(0x1A40, {0x01, 0x05});
+  struct Case {
+    std::string name;
+    uint16_t step;         // current step pair
+    uint8_t x, y;          // position
+    uint8_t lookAhead;     // 0x4D13: outside 21h-3Ah sets the carry of 0x1ED0
+    bool takes;            // the cell-centre code runs
+    bool restart;          // RST 28h issued
+  };
+  const std::vector<Case> cases = {
+      {"step (00h, FFh): the second byte centred", 0xFF00, 0x33, 0x44, 0x30, true, true},
+      {"step (00h, FFh): the second byte not centred", 0xFF00, 0x34, 0x45, 0x30, false, false},
+      {"step (01h, 00h): the first byte centred", 0x0001, 0xFC, 0x45, 0x30, true, true},
+      {"step (01h, 00h): the first byte not centred", 0x0001, 0xFF, 0x44, 0x30, false, false},
+      {"centred, carry from 0x1ED0: no restart, the request still taken", 0x0001, 0x34, 0x40, 0x10, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    game::ArcadeWriteWord(machine_, 0x4C80, 0x4CC0);
+    game::ArcadeWriteWord(machine_, 0x4D1C, c.step);
+    game::ArcadeWriteWord(machine_, 0x4D26, 0x0100);
+    m().At(0x4D08) = c.x, m().At(0x4D09) = c.y, m().At(0x4D12) = 0x50, m().At(0x4D13) = c.lookAhead;
+    m().At(0x4D30) = 1, m().At(0x4D3C) = 0;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x1A19, {}, 0x1985);
+    EXPECT_EQ(run.pc, 0x1985);
+    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x0028), c.restart ? 1 : 0);
+    EXPECT_EQ(game::ArcadeReadWord(machine_, 0x4C80), c.restart ? 0x4CC2 : 0x4CC0);
+    const uint16_t step = c.takes ? 0x0100 : c.step;
+    EXPECT_EQ(game::ArcadeReadWord(machine_, 0x4D1C), step);
+    EXPECT_EQ(m().At(0x4D30), c.takes ? 0 : 1);
+    if (c.takes) {
+      EXPECT_EQ(m().At(0x4D12), 0x50);
+      EXPECT_EQ(m().At(0x4D13), uint8_t(c.lookAhead + 1)) << "the look-ahead pair plus the requested step";
+    }
+    // HL: the position plus the step, bytewise.
+    EXPECT_EQ(m().cpu.l, uint8_t(c.x + (step & 0xFF)));
+    EXPECT_EQ(m().cpu.h, uint8_t(c.y + (step >> 8)));
+  }
+}
+
+TEST_F(ArcadeMiddleTest, TheInitialiserAndTheStepRequests) {
+  for (const uint8_t countdown : {6, 5, 0xFF}) {
+    SCOPED_TRACE(fmt::format("0x1A6A with 4D9Dh = {:02X}", countdown));
+    Fresh();
+    m().At(0x4D9D) = countdown, m().At(0x4EAC) = 0x80, m().At(0x4DC8) = 9, m().At(0x4DD0) = 9;
+    m().At(0x4C00) = 0x77, m().At(0x4C01) = 0x77, m().At(0x4C0A) = 0x77;
+    game::ArcadeWriteWord(machine_, 0x4DBD, 0x1234);
+    m().cpu.f = 0x28 | S | C;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x1A6A).returned);
+    const bool runs = countdown == 6;
+    EXPECT_EQ(m().At(0x4DCB), runs ? 0x34 : 0);
+    EXPECT_EQ(m().At(0x4DCC), runs ? 0x12 : 0);
+    for (const uint16_t at : {0x4DA6, 0x4DA7, 0x4DA8, 0x4DA9, 0x4DAA, 0x4DB1, 0x4DB2, 0x4DB3, 0x4DB4, 0x4DB5}) {
+      EXPECT_EQ(m().At(at), runs ? 1 : 0) << std::hex << at;
+    }
+    EXPECT_EQ(m().At(0x4DC8), runs ? 0 : 9);
+    EXPECT_EQ(m().At(0x4DD0), runs ? 0 : 9);
+    for (uint16_t k = 0; k < 4; ++k) {
+      EXPECT_EQ(m().At(0x4C02 + 2 * k), runs ? 0x1C : 0);
+      EXPECT_EQ(m().At(0x4C03 + 2 * k), runs ? 0x11 : 0);
+    }
+    EXPECT_EQ(m().At(0x4C00), 0x77);
+    EXPECT_EQ(m().At(0x4C01), 0x77);
+    EXPECT_EQ(m().At(0x4C0A), 0x77);
+    EXPECT_EQ(m().At(0x4EAC), runs ? 0x20 : 0x80);
+    if (runs) {
+      EXPECT_EQ(m().cpu.a, 0);
+      EXPECT_EQ(m().cpu.f, 0x28 | Zf | PV);
+      EXPECT_EQ(m().cpu.HL(), 0x4EAC);
+      EXPECT_EQ(m().cpu.ix, 0x4C00);
+    }
+  }
+  {
+    SCOPED_TRACE("4EACh = 5Fh gives 7Fh");
+    Fresh();
+    m().At(0x4EAC) = 0x5F;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x1A70).returned);
+    EXPECT_EQ(m().At(0x4EAC), 0x7F);
+  }
+  for (uint16_t c = 0; c < 4; ++c) ProgramWord(uint16_t(0x32FF + 2 * c), uint16_t(0x1100 * (c + 1)));
+  for (const auto& [entry, code] : {std::pair<uint16_t, uint8_t>{0x1AC9, 2}, {0x1AD9, 0}, {0x1AE8, 3}, {0x1AF8, 1}}) {
+    SCOPED_TRACE(fmt::format("the request at {:04X}", entry));
+    Fresh();
+    m().cpu.b = 7, m().cpu.c = 0x11, m().cpu.d = 0x22, m().cpu.e = 0x33, m().cpu.ix = 0x4444, m().cpu.iy = 0x5555;
+    m().cpu.f = S | C;
+    const RoutineRun run = RunArcadeRoutine(machine_, entry, {}, 0x18E4);
+    EXPECT_EQ(run.pc, 0x18E4);
+    EXPECT_EQ(m().At(0x4D3C), code);
+    EXPECT_EQ(game::ArcadeReadWord(machine_, 0x4D26), 0x1100 * (code + 1));
+    EXPECT_EQ(m().cpu.a, code);
+    EXPECT_EQ(m().cpu.HL(), 0x1100 * (code + 1));
+    EXPECT_EQ(m().cpu.b, 0);
+    EXPECT_EQ(m().cpu.c, 0x11);
+    EXPECT_EQ(m().cpu.DE(), 0x2233);
+    EXPECT_EQ(m().cpu.ix, 0x4444);
+    EXPECT_EQ(m().cpu.iy, 0x5555);
+    EXPECT_EQ(m().cpu.f, code == 0 ? (Zf | PV) : (S | C)) << "only XOR A changes F";
+  }
+}
+
+TEST_F(ArcadeMiddleTest, EveryBlockExitAndItsTStatesFrom1B08) {
+  std::vector<Exit> cases = {
+      // 13 + 4 + 10, + 10 + 11 + 10.
+      {0x1B08, "4E12h zero", Bytes({}), 0x1B14, 27, 0},
+      {0x1B08, "4E12h set", Bytes({{0x4E12, 1}}), kRet, 58, 0},
+      // 13 + 4 + 11; 13 + 4 + 5 + 13 + 4 + 10, + 10 + 11 + 10.
+      {0x1B14, "4DA3h set", Bytes({{0x4DA3, 1}}), kRet, 28, 0},
+      {0x1B14, "4DA2h zero", Bytes({}), 0x1B25, 49, 0},
+      {0x1B14, "4DA2h set", Bytes({{0x4DA2, 1}}), kRet, 80, 0},
+      {0x1B25, "4DA1h zero", Bytes({}), 0x1B31, 27, 0},
+      {0x1B25, "4DA1h set", Bytes({{0x4DA1, 1}}), kRet, 58, 0},
+      {0x1B31, "RET", Bytes({}), kRet, 31, 0},
+      // 13 + 4 + 11; 13 + 4 + 5 + 13 + 4 + 11; + 5 + 17.
+      {0x1B36, "status zero", Bytes({}), kRet, 28, 0},
+      {0x1B36, "held", Bytes({{0x4DA0, 1}, {0x4DAC, 1}}), kRet, 50, 0},
+      {0x1B36, "CALL 20D7h", Bytes({{0x4DA0, 2}}), 0x20D7, 61, 0x1B43},
+      {0x1B43, "CALL 205Ah", Bytes({}), 0x205A, 43, 0x1B4C},
+  };
+  // 13 + 4 + 10; + 16 + 11 + 16 + 16 + 15 + 16 + 11, or + 5 + 10 + 11 + 10.
+  for (const auto& [entry, flag, pattern, next] : {std::tuple<uint16_t, uint16_t, uint16_t, uint16_t>{0x1B4C, 0x4D99, 0x4D5E, 0x1B6A},
+                                                   {0x1B6A, 0x4DA7, 0x4D5A, 0x1B88}, {0x1B88, 0x4DB7, 0x4D4E, 0x1BA6}}) {
+    cases.push_back({entry, "flag clear", Bytes({}), next, 27, 0});
+    cases.push_back({entry, "a 0 out", Bytes({{flag, 1}}), kRet, 128, 0});
+    cases.push_back({entry, "a 1 out", Bytes({{flag, 1}, {uint16_t(pattern + 1), 0x80}}), 0x1BD8, 153, 0});
+  }
+  CheckMiddleExits(cases);
+}
+
+TEST_F(ArcadeMiddleTest, TheCountSelectionAndObject0sRateTests) {
+  struct Count {
+    uint8_t e12, a3, a2, a1;
+    uint16_t counted;  // 0 for none
+  };
+  for (const Count& c : {Count{1, 1, 1, 1, 0x4D9F}, Count{0, 1, 1, 1, 0}, Count{0, 0, 1, 1, 0x4E11}, Count{0, 0, 0, 1, 0x4E10},
+                         Count{0, 0, 0, 0, 0x4E0F}}) {
+    SCOPED_TRACE(fmt::format("4E12h {} 4DA3h {} 4DA2h {} 4DA1h {}", c.e12, c.a3, c.a2, c.a1));
+    Fresh();
+    m().At(0x4E12) = c.e12, m().At(0x4DA3) = c.a3, m().At(0x4DA2) = c.a2, m().At(0x4DA1) = c.a1;
+    for (const uint16_t at : {0x4D9F, 0x4E11, 0x4E10, 0x4E0F}) m().At(at) = 0x30;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x1B08).returned);
+    for (const uint16_t at : {0x4D9F, 0x4E11, 0x4E10, 0x4E0F}) {
+      EXPECT_EQ(m().At(at), at == c.counted ? 0x31 : 0x30) << std::hex << at;
+    }
+    if (c.counted != 0) {
+      EXPECT_EQ(m().cpu.HL(), c.counted);
+    }
+  }
+  {
+    SCOPED_TRACE("0x4E0F at FFh wraps with Z set and the carry kept");
+    Fresh();
+    m().At(0x4E0F) = 0xFF;
+    m().cpu.f = C;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x1B31).returned);
+    EXPECT_EQ(m().At(0x4E0F), 0x00);
+    EXPECT_EQ(m().cpu.f & (Zf | H | C), Zf | H | C);
+  }
+  for (const auto& [status, hold, passes] : {std::tuple<uint8_t, uint8_t, bool>{2, 0, true}, {1, 1, false}, {0, 0, false}}) {
+    SCOPED_TRACE(fmt::format("the head with 4DA0h = {}, 4DACh = {}", status, hold));
+    Fresh();
+    m().At(0x4DA0) = status, m().At(0x4DAC) = hold, m().At(0x4D99) = 7;
+    m().At(0x4D31) = 0x21, m().At(0x4D32) = 0x21;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x1B36, {}, 0x1BA6);
+    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x20D7), passes ? 1 : 0);
+    EXPECT_EQ(m().At(0x4D99), passes ? 0 : 7) << "the probe rewrites rate flag A";
+    EXPECT_EQ(run.pc, passes ? 0x1BA6 : kSentinel);
+  }
+  {
+    SCOPED_TRACE("flag A with bit 31 alone: bit 0 alone after, to 0x1BD8");
+    Fresh();
+    m().At(0x4D99) = 1, m().At(0x4DA7) = 1, m().At(0x4D5F) = 0x80;
+    m().At(0x4D5B) = 0x80;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x1B4C, {}, 0x1BD8);
+    EXPECT_EQ(run.pc, 0x1BD8);
+    for (uint16_t i = 0; i < 4; ++i) EXPECT_EQ(m().At(0x4D5E + i), i == 2 ? 1 : 0) << i;
+    EXPECT_EQ(m().At(0x4D5B), 0x80) << "flag B's pattern untouched";
+  }
+  {
+    SCOPED_TRACE("flag A with a clear pattern: it stays clear and the call returns");
+    Fresh();
+    m().At(0x4D99) = 1, m().At(0x4DA7) = 1, m().At(0x4D5B) = 0x80;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x1B4C, {}, 0x1BD8);
+    EXPECT_TRUE(run.returned);
+    EXPECT_EQ(run.pcs, (std::vector<uint16_t>{0x1B4C}));
+    EXPECT_EQ(m().At(0x4D5B), 0x80);
+  }
+  {
+    SCOPED_TRACE("all three flags clear: 0x1BA6 through 0x1B6A and 0x1B88, no pattern touched");
+    Fresh();
+    for (uint16_t a = 0x4D4E; a < 0x4D86; ++a) m().At(a) = uint8_t(a);
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x1B4C, {}, 0x1BA6);
+    EXPECT_EQ(run.pcs, (std::vector<uint16_t>{0x1B4C, 0x1B6A, 0x1B88}));
+    for (uint16_t a = 0x4D4E; a < 0x4D86; ++a) EXPECT_EQ(m().At(a), uint8_t(a)) << std::hex << a;
+  }
+}
+
 }  // namespace

@@ -90,7 +90,8 @@ class StandInFlowTest : public flowtest::FlowModesTest {
     if (!game::FrontEndSavesAtRest()) return;
     const int32_t event = rex::Load<int32_t>(game::FrontEndEventIndexAddress());
     game::ConfirmStandInRace();
-    constexpr int32_t kCodes[] = {game::kSelectionCodeRace, game::kSelectionCodeTwoPlayers, game::kSelectionCodeEventRace};
+    constexpr int32_t kCodes[] = {game::kSelectionCodeRace, game::kSelectionCodeTwoPlayers, game::kSelectionCodeEventRace,
+                                  game::kSelectionCodeTimeTrial};
     static_assert(std::size(kCodes) == std::size(game::kFrontEndEvents));
     s.selectionCode = kCodes[event];
     s.base.resultReady = 1;
@@ -145,13 +146,14 @@ class StandInFlowTest : public flowtest::FlowModesTest {
 
 TEST_F(StandInFlowTest, TheFrontEndOffersItsEventsInTurn) {
   // The race type the screen's leave makes of the button's selection code
-  // (Race 1, Two players 3, Event race 0) and the race flow it chooses.
+  // (Race 1, Two players 3, Event race 0, Time trial 2) and the race flow it
+  // chooses.
   struct Step {
     int32_t event;
     int32_t race_type;
     int32_t mode;
   };
-  for (const Step& step : {Step{1, 1, 1}, Step{2, 3, 2}, Step{5, 0, 1}, Step{1, 1, 1}}) {
+  for (const Step& step : {Step{1, 1, 1}, Step{2, 3, 2}, Step{5, 0, 1}, Step{6, 2, 1}, Step{1, 1, 1}}) {
     SCOPED_TRACE(step.event);
     Manager().requestedMode = 0;
     Manager().currentMode = 0;

@@ -108,6 +108,18 @@ TEST_F(DeviceObjectTest, TheFixedDeclarationsDescribeTheSpriteVertexFormats) {
        {{kElementFloat3.code, 0, kUsagePosition},
         {kElementFloat3.code, 12, kUsageNormal},
         {kElementFloat2.code, 24, kUsageTexCoord}}},
+      // The camera-facing quads' vertex (centre, corner, colour, u, v) and
+      // module 2's strip vertex (position, three floats, word, u, v).
+      {64,
+       {{kElementFloat3.code, 0, kUsagePosition},
+        {kElementFloat3.code, 12, kUsageTexCoord},
+        {kElementColour.code, 24, kUsageColour},
+        {kElementFloat2.code, 28, kUsageTexCoord}}},
+      {61,
+       {{kElementFloat3.code, 0, kUsagePosition},
+        {kElementFloat3.code, 12, kUsageTexCoord},
+        {kElementColour.code, 24, kUsageColour},
+        {kElementFloat2.code, 28, kUsageTexCoord}}},
   };
   for (const auto& c : cases) {
     const uint32_t d = Declaration(c.number);
@@ -140,7 +152,8 @@ TEST_F(DeviceObjectTest, EachHalfOfOurMicrocodeNamesItsStageProgramAndRole) {
                             {9, rg::ShaderRole::kVertexColourByTransform}, {12, rg::ShaderRole::kGenericMesh},
                             {84, rg::ShaderRole::kGenericMesh}, {85, rg::ShaderRole::kCopy},
                             {86, rg::ShaderRole::kScaledCopy}, {100, rg::ShaderRole::kViewComposite},
-                            {111, rg::ShaderRole::kEffectDebris}, {11, rg::ShaderRole::kNone}}) {
+                            {111, rg::ShaderRole::kEffectDebris}, {113, rg::ShaderRole::kEffectStrip},
+                            {116, rg::ShaderRole::kEffectQuad}, {11, rg::ShaderRole::kNone}}) {
     EXPECT_EQ(game::kProgramRoles[c.program], c.role) << c.program;
   }
   for (uint32_t k = 0; k < game::kShaderProgramCount; ++k) {

@@ -100,6 +100,7 @@
 #include "game/race_modes/race_mode_a.h"
 #include "game/race_modes/race_mode_classes.h"
 #include "game/race_modes/race_mode_b.h"
+#include "game/race_modes/race_mode_d.h"
 #include "game/race_modes/race_state.h"
 #include "font_atlas.h"
 #include "font_blocks.h"
@@ -143,6 +144,7 @@
 #include "host_test.h"
 #include "rex/graphics/frame_record.h"
 #include "rex/graphics/frame_renderer.h"
+#include "rex/graphics/shader_roles.h"
 #include "game/view_render/view_draw.h"
 #include "frame_keeper.h"
 #include "game/support/shared_words.h"
@@ -1074,6 +1076,138 @@ TEST_F(FolderRaceTest, TheFoldersEventRaceIsTimedAndItsFirstPlaceGrantsItsAward)
   EXPECT_TRUE(capture.Contains("[race] car 0 finished 3 laps at "));
   EXPECT_TRUE(capture.Contains("[race] the finish grants award entry 4: marked 1"));
   EXPECT_EQ(rex::Load<int32_t>(game::RaceAwardProgress() + 1208), 1);
+}
+
+// The folder's time trial (race type 2 from the main menu's Time trial, the
+// stand-in's fourth race, taken first here): runs of race kind 2, which race
+// mode D times. Its clock starts at -9,000 less 50 a lead-in frame, so a run
+// starts the lead-in (204 frames) and three seconds after the set-up; the
+// car's first crossing of the line starts the lap count (the clocks run from
+// the start); after the third lap the run is compared with the course
+// record and, with no live session (state 0), nothing is written; the end
+// comes at its end frame. On the first run's result the player takes the
+// second choice: the set-up's blocks are copied for the next run, which
+// races player 1 beside the first run's car (two player cars, the HUD slot
+// objects exchanged) against the record the first run left; its result
+// goes back to the menu.
+TEST_F(FolderRaceTest, TheFoldersTimeTrialIsTimedAgainstTheCourseRecordAndItsNextRunStartsFromTheCopiedBlocks) {
+  vk8test::LogCapture capture;
+  constexpr int32_t kTimeTrialIndex = 3;
+  static_assert(game::kFrontEndEvents[kTimeTrialIndex].raceType == 2);
+  struct Run {
+    int32_t first_frame = -1, first_clock = 0, start_frame = -1, record_before = -1, players = -1;
+    uint32_t slot1 = 0, slot2 = 0;
+    std::vector<int32_t> phases;
+    int32_t frame = -1, stopFrame = -1, statsState = -1, total = -1, recordTotal = -1;
+    int32_t laps[3] = {-1, -1, -1}, results[3] = {-2, -2, -2};
+  };
+  std::vector<Run> runs;
+  uint32_t last_object = 0;
+  int32_t last_frame = 0;
+  until_ = [&](uint32_t flow) {
+    const game::FlowManager& f = *GuestRef<game::FlowManager>(flow);
+    const int32_t mode = f.currentMode;
+    if (!raced_ && rex::Load<int32_t>(game::FrontEndEventIndexAddress()) == 0) {
+      rex::Store<int32_t>(game::FrontEndEventIndexAddress(), kTimeTrialIndex);
+    }
+    const uint32_t controller =
+        mode == 1 && f.currentModeObject != 0 ? rex::Load<uint32_t>(f.currentModeObject + game::kRaceFlowControllerOffset) : 0u;
+    const uint32_t object = controller != 0 ? uint32_t(GuestRef<game::RaceController>(controller)->raceMode) : 0u;
+    const uint32_t state = game::CurrentRaceState();
+    if (mode == 1 && state != 0 && object != 0 && game::RaceStateAt(state).header.raceKind == 2) {
+      const game::RaceState& st = game::RaceStateAt(state);
+      const game::RaceModeD& m = game::RaceModeDAt(object);
+      // A new run: a new mode object or its frame counter started again.
+      if (runs.empty() || object != last_object || m.base.frame < last_frame) runs.emplace_back();
+      last_object = object;
+      last_frame = m.base.frame;
+      Run& run = runs.back();
+      if (run.phases.empty() || run.phases.back() != m.phase) run.phases.push_back(m.phase);
+      if (run.first_frame < 0 && m.phase == game::kRaceDCountdown) {
+        run.first_frame = m.base.frame;
+        run.first_clock = st.raceClock;
+        run.record_before = st.targetTotalTime;
+        run.players = m.base.classWord == 0 ? 2 : 1;
+        run.slot1 = m.base.hudSlots[0];
+        run.slot2 = m.base.hudSlots[1];
+      }
+      if (run.start_frame < 0 && m.phase != game::kRaceDCountdown) run.start_frame = m.base.frame;
+    }
+    return raced_ && mode == 0;
+  };
+  fakes_.Add(rex::HostRoutineAddress<&game::FinishRaceModeD>(), [&](rex::PPCContext& ctx, uint8_t*) {
+    const uint32_t mode = ctx.r3.u32;
+    game::FinishRaceModeD(mode);
+    if (runs.empty()) return;
+    Run& run = runs.back();
+    const game::RaceModeD& m = game::RaceModeDAt(mode);
+    const game::RaceState& st = game::RaceStateAt(game::CurrentRaceState());
+    const game::RaceModeGlobals& g = game::Results();
+    run.frame = m.base.frame;
+    run.stopFrame = m.stopFrame;
+    run.statsState = m.statsState;
+    run.total = st.players[0].raceTime;
+    run.recordTotal = g.recordTotal;
+    for (int i = 0; i < 3; ++i) {
+      run.laps[i] = st.players[0].lapTimes[i];
+      run.results[i] = g.timeWords[i];
+    }
+  });
+  RunRace(gamefolder::StartupArchives());
+  EXPECT_TRUE(capture.Contains("[stand-in] Front end: race 6: the button of race type 2"));
+  EXPECT_TRUE(capture.Contains("[front end] race set-up: type 2, "));
+  ASSERT_EQ(runs.size(), 2u) << "the run and the next one";
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    SCOPED_TRACE("run " + std::to_string(r + 1));
+    const Run& run = runs[r];
+    EXPECT_EQ(run.phases, (std::vector<int32_t>{game::kRaceDCountdown, game::kRaceDApproach, game::kRaceDTimedLaps,
+                                                game::kRaceDResult}));
+    // The lead-in the clock started from, and the start after it and
+    // three seconds.
+    ASSERT_GE(run.first_frame, 0);
+    const int32_t lead_in = (-9000 - (run.first_clock - 50 * run.first_frame)) / 50;
+    EXPECT_EQ(lead_in, 204);
+    EXPECT_EQ(run.start_frame, lead_in + 180);
+    // The laps: each timed, together the run's total, in the results.
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_GT(run.laps[i], 0) << "lap " << i + 1;
+      EXPECT_EQ(run.results[i], run.laps[i]) << "lap " << i + 1;
+    }
+    EXPECT_EQ(run.laps[0] + run.laps[1] + run.laps[2], run.total);
+    EXPECT_TRUE(capture.Contains("[race] car 0 finished 3 laps at " + game::RaceTimeText(run.total)));
+    // The course record: replaced by a faster total, else kept.
+    ASSERT_GT(run.record_before, 0);
+    const bool replaced = run.total < run.record_before;
+    EXPECT_EQ(run.recordTotal, replaced ? run.total : run.record_before);
+    const std::string record = "[race] the course record " + game::RaceTimeText(run.record_before);
+    EXPECT_TRUE(capture.Contains(replaced ? record + " is replaced by " + game::RaceTimeText(run.total)
+                                          : record + " is kept: " + game::RaceTimeText(run.total)));
+    // No live session: nothing written.
+    EXPECT_EQ(run.statsState, game::kStatsDone);
+    EXPECT_EQ(run.frame, run.stopFrame) << "the end at its end frame";
+  }
+  const auto lines = capture.Lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) {
+                            return l.find("[race] the run's statistics: no live session, nothing is written") !=
+                                   std::string::npos;
+                          }),
+            2);
+  EXPECT_EQ(game::Results().statsWritten, 0);
+  // The first run: alone, against the folder's default record; the next:
+  // beside the first run's car, against the record the first run left, its
+  // HUD slot objects the first run's exchanged.
+  EXPECT_EQ(runs[0].players, 1);
+  EXPECT_EQ(runs[0].record_before, 1799295) << "the progress's default record time, 9:59.765";
+  EXPECT_TRUE(capture.Contains("[stand-in] Race flow: the time trial's result: the second choice"));
+  EXPECT_TRUE(capture.Contains("[race] the next run's set-up: the players' HUD slot objects exchanged"));
+  EXPECT_FALSE(capture.Contains("[stand-in] Race modes: CopyRaceSetupBlocks"));
+  EXPECT_EQ(runs[1].players, 2);
+  EXPECT_EQ(runs[1].record_before, runs[0].recordTotal);
+  EXPECT_EQ(runs[1].slot1, runs[0].slot2);
+  EXPECT_EQ(runs[1].slot2, runs[0].slot1);
+  EXPECT_NE(runs[1].slot1, 0u);
+  EXPECT_NE(runs[1].slot2, 0u);
 }
 
 // The race's music is over before the next race's intro. The folder's first
@@ -2501,6 +2635,91 @@ TEST_F(FolderRaceTest, APulseOfKindThreeStreamsParticlesBehindTheRearWheels) {
   }
   EXPECT_GE(streaming, 250) << "sixteen by the rear wheels in each frame the pulse shows";
   EXPECT_EQ(ahead, 0) << "none ahead of the wheels";
+}
+
+// The frame record without its camera-facing effect quads (the quad lists
+// of 36-byte vertices drawn while a vertex shader of that role is bound):
+// the same frame as the player would see it had those effect modules drawn
+// nothing.
+rex::graphics::FrameRecord WithoutEffectQuads(const rex::graphics::FrameRecord& frame, std::size_t& dropped) {
+  namespace rg = rex::graphics;
+  rg::FrameRecord out(frame.frame_number());
+  rg::DataRange all;
+  // The whole data block first, at offset 0: every command's ranges hold.
+  EXPECT_TRUE(out.AddData(frame.Data(rg::DataRange{0, uint32_t(frame.data_size())}), all));
+  bool quads = false;
+  dropped = 0;
+  for (const rg::FrameCommand& command : frame.commands()) {
+    if (const auto* bind = std::get_if<rg::ShaderBind>(&command); bind && bind->stage == rg::ShaderStage::kVertex) {
+      quads = bind->description.word_count >= 2 && bind->description.words[1] == uint32_t(rg::ShaderRole::kEffectQuad);
+    }
+    if (const auto* draw = std::get_if<rg::ImmediateDraw>(&command);
+        quads && draw && draw->primitive == rg::kPrimitiveQuadList && draw->stride == 36) {
+      ++dropped;
+      continue;
+    }
+    out.Add(command);
+  }
+  return out;
+}
+
+// The rear wheels' kind-3 stream in a presented frame (drawn by the OpenGL
+// back end; saved as folder_race_stream.png and, without the effect quads,
+// folder_race_no_stream.png): the module-3 quads add light (they are
+// additive), so the frame is nowhere darker than the same frame without
+// them and brighter in a patch below the horizon, where the chase camera
+// shows the road behind the car.
+TEST_F(FolderRaceTest, TheRearWheelStreamAddsLightBehindTheCarInTheDrawnFrame) {
+  namespace rg = rex::graphics;
+  rg::Picture with, without;
+  std::size_t dropped = 0;
+  uint32_t racing = 0;
+  each_race_update_ = [&] {
+    const uint32_t state = game::CurrentRaceState();
+    const uint32_t device = game::GraphicsGlobals()->Device;
+    if (state == 0 || device == 0 || game::RaceStateAt(state).raceClock <= 0) return;
+    const uint32_t object = GuestRef<game::FlowManager>(game::FlowManagerObject())->currentModeObject;
+    const uint32_t controller = rex::Load<uint32_t>(object + game::kRaceFlowControllerOffset);
+    const uint32_t manager = GuestRef<game::RaceController>(controller)->manager;
+    game::RaceCar& player = *GuestRef<game::RaceCar>(game::GetPlayerCar(manager, 0));
+    ++racing;
+    if (player.pulseState == 0 && racing >= 150) {
+      player.pulseKind = 3;
+      player.pulseRequest = 3;
+      player.pulseState = 1;
+      player.pulseCounter = 0;
+    }
+    if (racing != 300) return;
+    const auto frame = console::LastPresentedFrame(device);
+    if (frame == nullptr) return;
+    while (game::IsRenderThreadBusy() & 0xFF) game::WaitWhileRenderThreadBusy(1000);
+    // Each picture by a renderer of its own: nothing one keeps from a frame
+    // it drew reaches the other.
+    rg::FrameRenderer::Create()->Render(WithoutEffectQuads(*frame, dropped), rex::GuestBase(), without);
+    rg::FrameRenderer::Create()->Render(*frame, rex::GuestBase(), with);
+    std::string error;
+    EXPECT_TRUE(rg::WritePicturePng(with, "folder_race_stream.png", error)) << error;
+    EXPECT_TRUE(rg::WritePicturePng(without, "folder_race_no_stream.png", error)) << error;
+  };
+  RunRace(gamefolder::StartupArchives());
+  ASSERT_GE(dropped, 1u) << "the frame draws effect quads";
+  ASSERT_EQ(with.rgba.size(), without.rgba.size());
+  ASSERT_EQ(with.width, 1280u);
+  uint32_t brighter = 0, darker = 0, below_horizon = 0;
+  for (uint32_t y = 0; y < with.height; ++y) {
+    for (uint32_t x = 0; x < with.width; ++x) {
+      const Colour a = PixelColour(with, x, y), b = PixelColour(without, x, y);
+      const int gain = (a[0] + a[1] + a[2]) - (b[0] + b[1] + b[2]);
+      if (gain < -6) ++darker;
+      if (gain >= 30) {
+        ++brighter;
+        below_horizon += y >= with.height / 2 ? 1 : 0;
+      }
+    }
+  }
+  EXPECT_EQ(darker, 0u) << "additive quads darken nothing";
+  EXPECT_GE(brighter, 100u) << "the stream lights a patch of the frame";
+  EXPECT_GE(below_horizon, brighter * 9 / 10) << "on the road behind the car";
 }
 
 // The race manager of the flow's race mode while the race clock runs, else 0.

@@ -15,6 +15,7 @@
 #include "game/particle_effects/effect_constants_trails.h"
 #include "game/particle_effects/effect_random.h"
 #include "game/effect_modules/effect_draws.h"
+#include "game/effect_modules/module2_render.h"
 #include "game/effect_modules/effect_module_state.h"
 #include "game/effect_modules/module_lock.h"
 #include "game/graphics_device/device_objects.h"
@@ -36,6 +37,7 @@ constexpr uint32_t kContext = kArea + 0x010;
 constexpr uint32_t kShade = kArea + 0x100;
 constexpr uint32_t kState = kArea + 0x400;
 constexpr uint32_t kVertices = kArea + 0x1000;  // up to 64 vertices of 36 bytes
+constexpr uint32_t kRegistryEntry = kArea + 0x4000;  // the modules' texture entries, 8 bytes each
 
 class EffectDrawTest : public vk8test::GraphicsTest {
  protected:
@@ -67,8 +69,13 @@ class EffectDrawTest : public vk8test::GraphicsTest {
     for (uint32_t i = 0; i < 64 * 36; i += 4) WriteBE<uint32_t>(kVertices + i, 0x01000000u + i);
   }
 
-  static void BindTexture(int module, uint32_t entry) {
-    game::StoreSharedWord(game::EffectTextureEntryAddress(module), entry);
+  // The module's texture entry as the registry hands it out: its first word
+  // is the texture record `record` (whose first word is the texture).
+  void BindTexture(int module, uint32_t record) {
+    const uint32_t entry = kRegistryEntry + 8 * uint32_t(module);
+    Claim(entry, 8);
+    WriteBE<uint32_t>(entry, record);
+    game::StoreSharedWord(game::EffectTextureEntryAddress(module), record != 0 ? entry : 0);
   }
   float VertexConstant(uint32_t reg, uint32_t c) const {
     return rex::GuestRef<console::GraphicsDevice>(device())->VertexConstants[reg][c];
@@ -98,10 +105,12 @@ class EffectDrawTest : public vk8test::GraphicsTest {
   uint32_t lock_ = 0;
 };
 
-// Modules 4, 8, 10 and 12: their vertex arrays.
+// Modules 1, 3, 4, 8, 10 and 12: their vertex arrays.
 void SetQuadArray(int module, uint32_t vertices, uint32_t count) {
   auto m = game::EffectModules();
   switch (module) {
+    case 1: m->module1.vertexArray = vertices; m->module1.vertexCount = count; break;
+    case 3: m->module3.vertexArray = vertices; m->module3.vertexCount = count; break;
     case 4: m->module4.vertexArray = vertices; m->module4.vertexCount = count; break;
     case 8: m->module8.vertexArray = vertices; m->module8.vertexCount = count; break;
     case 10: m->module10.vertexArray = vertices; m->module10.vertexCount = count; break;
@@ -116,8 +125,11 @@ struct QuadCase {
   void (*draw)();
   uint32_t declaration, program, destination;
   bool depth;
+  bool samplers = true;  // sampler states 6 and 7 set and put back
 };
 const QuadCase kQuadCases[] = {
+    {"module 1", 1, &game::FxModule1Draw, 64, 116, 1, true, false},
+    {"module 3", 3, &game::FxModule3Draw, 64, 116, 1, true},
     {"module 4", 4, &game::FxModule4Draw, 65, 117, 1, false},
     {"module 8", 8, &game::FxModule8Draw, 64, 116, 1, true},
     {"module 10", 10, &game::FxModule10Draw, 60, 112, 7, true},
@@ -133,10 +145,12 @@ TEST_F(EffectDrawTest, EachQuadModuleDrawsItsArrayWithItsStatesAndPutsThemBack) 
     c.draw();
     States expected;
     if (c.depth) expected.insert(expected.end(), {{10, 1}, {12, 0}});
-    expected.insert(expected.end(), {{18, 6}, {19, c.destination}, {S(6), 1}, {S(7), ZBits()}});
+    expected.insert(expected.end(), {{18, 6}, {19, c.destination}});
+    if (c.samplers) expected.insert(expected.end(), {{S(6), 1}, {S(7), ZBits()}});
     expected.push_back({10, 1});
     if (c.depth) expected.push_back({12, 1});
-    expected.insert(expected.end(), {{18, 6}, {19, 7}, {S(6), 2}, {S(7), ZBits()}});
+    expected.insert(expected.end(), {{18, 6}, {19, 7}});
+    if (c.samplers) expected.insert(expected.end(), {{S(6), 2}, {S(7), ZBits()}});
     EXPECT_EQ(StatesSince(mark), expected);
     const auto textures = RecordedSince<rg::TextureBind>(mark);
     ASSERT_EQ(textures.size(), 1u);
@@ -225,7 +239,7 @@ TEST_F(EffectDrawTest, ARefusedReservationDrawsNothingButPutsTheStatesBack) {
     c.draw();
     EXPECT_TRUE(RecordedSince<rg::ImmediateDraw>(mark).empty());
     EXPECT_EQ(console::GetRenderState(device(), 19), 7u);
-    EXPECT_EQ(console::GetSamplerState(device(), 0, 6), 2u);
+    EXPECT_EQ(console::GetSamplerState(device(), 0, 6), c.samplers ? 2u : 9u);
     EXPECT_EQ(console::GetRenderState(device(), 10), 1u);
   }
   BindTexture(7, kEntry);
@@ -235,7 +249,7 @@ TEST_F(EffectDrawTest, ARefusedReservationDrawsNothingButPutsTheStatesBack) {
   EXPECT_TRUE(RecordedSince<rg::ImmediateDraw>(mark).empty());
   EXPECT_EQ(StatesSince(mark), (States{{14, 0}, {14, 6}}));
   EXPECT_EQ(LockCount(), -1);
-  EXPECT_EQ(refusals, 5);
+  EXPECT_EQ(refusals, 7);
 }
 
 TEST_F(EffectDrawTest, ModuleSevenDrawsItsRenderBufferUnderItsLockWithCullingOff) {
@@ -431,6 +445,151 @@ TEST_F(TrailDrawTest, CountsPastTheArrayEndTheDraw) {
   ASSERT_EQ(draws.size(), 1u);
   EXPECT_EQ(draws[0].count, 4u);
   EXPECT_EQ(console::GetRenderState(device(), 12), 1u);
+}
+
+// Module 2: one triangle strip per count of the drawn set, packed in strip
+// order, under its data lock.
+class StripDrawTest : public EffectDrawTest {
+ protected:
+  static constexpr uint32_t kStripVertices = kArea + 0x3000;  // 16 vertices of 36 bytes
+  static constexpr uint32_t kStripCounts = kArea + 0x3400;    // 64 counts
+  void SetUp() override {
+    EffectDrawTest::SetUp();
+    data_lock_ = game::ModuleLockAt(game::kModule2ExchangeLockPosition);
+    Claim(data_lock_, sizeof(game::ModuleLock));
+    game::InitLock(data_lock_);
+    Claim(game::module2_strip::AcrossFar, game::module2_strip::kEnd - game::module2_strip::AcrossFar);
+    game::WriteModule2StripImageData();
+    WriteBE<float>(game::module2_strip::AcrossFar, 0.75f);
+    Claim(kStripVertices, 16 * 36);
+    for (uint32_t i = 0; i < 16 * 36; i += 4) WriteBE<uint32_t>(kStripVertices + i, 0x03000000u + i);
+    Claim(kStripCounts, 256);
+    for (uint32_t k = 0; k < 64; ++k) WriteBE<int32_t>(kStripCounts + 4 * k, 0);
+    auto& s = game::EffectModules()->module2;
+    s.currentRenderBuffer = kStripVertices;
+    s.currentRenderSideBlock = kStripCounts;
+    BindTexture(2, kEntry);
+  }
+  void TearDown() override {
+    auto& s = game::EffectModules()->module2;
+    s.currentRenderBuffer = 0;
+    s.currentRenderSideBlock = 0;
+    EffectDrawTest::TearDown();
+  }
+  int32_t DataLockCount() const {
+    return int32_t(rex::GuestAtomicLoad32(data_lock_ + uint32_t(offsetof(game::ModuleLock, lockCount))));
+  }
+  static void Counts(std::initializer_list<std::pair<uint32_t, int32_t>> counts) {
+    for (auto [k, n] : counts) rex::Store<int32_t>(kStripCounts + 4 * k, n);
+  }
+  uint32_t data_lock_ = 0;
+};
+
+TEST_F(StripDrawTest, EachCountIsOneStripPackedAfterTheLastWithTheBlendStatesAndF) {
+  Counts({{1, 4}, {3, 6}, {63, 2}});
+  int32_t lock_count_in_draw = -2;
+  fakes_.Add(console::EndVerticesAddress(), [&](rex::PPCContext& ctx, uint8_t*) {
+    lock_count_in_draw = DataLockCount();
+    console::EndVertices(ctx.r3.u32);
+  });
+  const std::size_t mark = Mark();
+  game::FxModule2Draw();
+  EXPECT_EQ(lock_count_in_draw, 0) << "drawn under the data lock";
+  EXPECT_EQ(DataLockCount(), -1);
+  const auto draws = RecordedSince<rg::ImmediateDraw>(mark);
+  ASSERT_EQ(draws.size(), 3u);
+  const uint32_t starts[3] = {0, 4, 10}, counts[3] = {4, 6, 2};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(draws[i].primitive, 6u) << "a triangle strip";
+    EXPECT_EQ(draws[i].count, counts[i]);
+    EXPECT_EQ(draws[i].stride, 36u);
+    EXPECT_EQ(Drawn(draws[i]), Guest(kStripVertices + 36 * starts[i], 36 * counts[i])) << "strip " << i;
+  }
+  EXPECT_EQ(StatesSince(mark), (States{{10, 1}, {12, 0}, {18, 6}, {19, 7}, {10, 1}, {12, 1}, {18, 6}, {19, 7}}));
+  EXPECT_EQ(RecordedSince<rg::TextureBind>(mark).at(0).texture, ReadBE<uint32_t>(kEntry));
+  for (uint32_t r = 0; r < 4; ++r) {
+    for (uint32_t k = 0; k < 4; ++k) EXPECT_EQ(VertexConstant(r, k), float(4 * r + k + 1)) << r << k;
+  }
+  for (uint32_t k = 0; k < 4; ++k) EXPECT_EQ(VertexConstant(game::kModule2AcrossRegister, k), 0.75f) << "F";
+  const auto declarations = RecordedSince<rg::DeclarationBind>(mark);
+  ASSERT_EQ(declarations.size(), 1u);
+  EXPECT_NE(declarations[0].declaration, 0u);
+  EXPECT_EQ(declarations[0].declaration, game::VertexDeclarationAt(game::kModule2Declaration));
+  for (const auto& shader : RecordedSince<rg::ShaderBind>(mark)) {
+    EXPECT_EQ(shader.shader, shader.stage == rg::ShaderStage::kPixel ? game::PixelShaderAt(game::kModule2Program)
+                                                                      : game::VertexShaderAt(game::kModule2Program));
+  }
+}
+
+TEST_F(StripDrawTest, NoStripNoTextureOrNoSetLeaveTheDeviceUntouched) {
+  struct Case {
+    const char* name;
+    int32_t count;
+    uint32_t entry, vertices;
+  };
+  const Case cases[] = {{"all counts 0", 0, kEntry, kStripVertices},
+                        {"no texture", 4, 0, kStripVertices},
+                        {"no drawn set", 4, kEntry, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Counts({{5, c.count}});
+    BindTexture(2, c.entry);
+    game::EffectModules()->module2.currentRenderBuffer = c.vertices;
+    const std::size_t mark = Mark();
+    game::FxModule2Draw();
+    EXPECT_EQ(Mark(), mark);
+    EXPECT_EQ(DataLockCount(), -1) << "left";
+  }
+}
+
+TEST_F(StripDrawTest, ARefusedReservationDropsTheStripsLeftAndPutsTheStatesBack) {
+  Counts({{0, 4}, {1, 4}, {2, 4}});
+  int calls = 0;
+  fakes_.Add(console::BeginVerticesAddress(), [&](rex::PPCContext& ctx, uint8_t*) {
+    // The first strip gets its space, the second is refused.
+    ctx.r3.u64 = ++calls == 1 ? console::BeginVertices(ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32) : 0;
+  });
+  game::SetDeviceRenderState(device(), 12, 0);
+  const std::size_t mark = Mark();
+  game::FxModule2Draw();
+  EXPECT_EQ(calls, 2) << "no third strip asked for";
+  const auto draws = RecordedSince<rg::ImmediateDraw>(mark);
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_EQ(Drawn(draws[0]), Guest(kStripVertices, 4 * 36));
+  EXPECT_EQ(console::GetRenderState(device(), 12), 1u);
+  EXPECT_EQ(console::GetRenderState(device(), 19), 7u);
+  EXPECT_EQ(DataLockCount(), -1);
+}
+
+TEST_F(StripDrawTest, CountsPastTheBufferEndTheStrips) {
+  Counts({{0, 4}, {1, -2}, {2, 4}});
+  std::size_t mark = Mark();
+  game::FxModule2Draw();
+  EXPECT_EQ(RecordedSince<rg::ImmediateDraw>(mark).size(), 1u) << "a negative count ends the strips";
+  Counts({{1, 16'381}});
+  mark = Mark();
+  game::FxModule2Draw();
+  EXPECT_EQ(RecordedSince<rg::ImmediateDraw>(mark).size(), 1u) << "4 + 16,381 vertices pass the buffer's 16,384";
+  EXPECT_EQ(console::GetRenderState(device(), 12), 1u);
+}
+
+TEST_F(StripDrawTest, TheDrawWaitsForACopyInProgress) {
+  Counts({{0, 4}});
+  game::EnterLock(data_lock_);  // the copy holds the data lock
+  std::atomic<bool> done{false};
+  vk8test::GuestThread drawer([&] {
+    game::FxModule2Draw();
+    done = true;
+    return 0u;
+  });
+  vk8test::AwaitTrue([&] { return DataLockCount() == 1; });  // the drawer waits for the lock
+  EXPECT_FALSE(done.load());
+  const std::size_t mark = Mark();
+  game::LeaveLock(data_lock_);
+  drawer.Join();
+  EXPECT_TRUE(done.load());
+  EXPECT_EQ(RecordedSince<rg::ImmediateDraw>(mark).size(), 1u) << "drawn after the copy";
+  EXPECT_EQ(DataLockCount(), -1);
 }
 
 }  // namespace

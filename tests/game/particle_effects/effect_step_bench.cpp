@@ -8,7 +8,9 @@
 // are the full steps of modules 12, 4 (with its prepare) and 3, 20 cars'
 // rear-wheel streams and module 3's quads; 20 car nodes' emitter calls,
 // module 1's step (64 emitters), module 8's (72 emitters, 1,024 particles)
-// and module 1's quads (64 records).
+// and module 1's quads (64 records); the render sides of module 8 (prepare,
+// swap and update of 1,024 particles), module 3 (prepare of 1,024) and
+// module 2 (prepare and copy of 64 full trails).
 //
 //   build/<preset>/tests/game/particle_effects/game_particle_effects_bench
 #include <benchmark/benchmark.h>
@@ -52,6 +54,9 @@
 #include "game/particle_effects/effect_groups.h"
 #include "game/effect_modules/effect_module_entries.h"
 #include "game/effect_modules/module3_4_render.h"
+#include "game/effect_modules/module2_render.h"
+#include "game/effect_modules/module8_render.h"
+#include "game/particle_effects/module2_trails.h"
 #include "game/particle_effects/effect_random.h"
 #include "game/particle_effects/effect_system.h"
 #include "game/threads/thread_object.h"
@@ -601,3 +606,92 @@ BENCHMARK(BM_FxModule1Update);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+namespace {
+
+// Module 8's render side with 1,024 live particles: FxModule8Prepare's
+// records, the swap, then FxModule8Update's 4,096 vertices.
+void BM_FxModule8PrepareAndUpdate(benchmark::State& state) {
+  SetUpEffects();
+  game::WriteModule8QuadImageData();
+  auto a = rex::GuestRef<game::EffectGroupA>(GroupABlock());
+  const uint32_t particles = rex::GuestRef<game::Module8ParticleSystem>(a->module8System)->particles;
+  for (uint32_t i = 0; i < 1024; ++i) {
+    auto p = rex::GuestRef<game::Module8Particle>(particles + 112 * i);
+    for (int k = 0; k < 4; ++k) {
+      p->position[k] = float(i + k);
+      p->colour[k] = 0.5f;
+    }
+    p->column = int32_t(i % 8);
+    p->row = int32_t(i / 8 % 8);
+    p->size = 0.5f;
+    p->rotation = 0.01f * float(i);
+    p->active = 1;
+    p->visible = 1;
+    p->excludedView = 5;
+  }
+  for (auto _ : state) {
+    game::FxModule8Prepare(a->module8Buffers, a->module8System);
+    game::FxModule8SwapBuffers(a->module8Buffers);
+    game::FxModule8Update(-1);
+    benchmark::ClobberMemory();
+  }
+  if (game::EffectModules()->module8.vertexCount != 4096u) state.SkipWithError("module 8 did not build 4,096 vertices");
+  game::ResetModule8System(a->module8System);
+  ShareOfFrame(state);
+}
+BENCHMARK(BM_FxModule8PrepareAndUpdate);
+
+// FxModule3Prepare over 1,024 live particles.
+void BM_FxModule3Prepare(benchmark::State& state) {
+  SetUpEffects();
+  auto a = rex::GuestRef<game::EffectGroupA>(GroupABlock());
+  const uint32_t particles = rex::GuestRef<game::Module3ParticlePool>(a->module3Pool)->particles;
+  for (uint32_t i = 0; i < 1024; ++i) {
+    auto p = rex::GuestRef<game::Module3Particle>(particles + 96 * i);
+    p->frameColumn = int32_t(4 * (i % 4));
+    p->frameRow = int32_t(i % 8);
+    p->size = 0.5f;
+    p->stretch = 1.0f;
+    p->inUse = 1;
+  }
+  for (auto _ : state) {
+    game::FxModule3Prepare(a->module3Buffers, a->module3Pool);
+    benchmark::ClobberMemory();
+  }
+  if (rex::Load<uint32_t>(game::EffectModules()->module3.gameCountRef) != 1024u) {
+    state.SkipWithError("module 3 did not write 1,024 records");
+  }
+  game::ResetModule3Particles(a->module3Pool);
+  ShareOfFrame(state);
+}
+BENCHMARK(BM_FxModule3Prepare);
+
+// Module 2 with 64 full trails (128 points each: 16,384 vertices):
+// FxModule2Prepare's strips and FxModule2PrepareB's copy into the pending
+// set.
+void BM_FxModule2PrepareAndPrepareB(benchmark::State& state) {
+  SetUpEffects();
+  game::WriteModule2StripImageData();
+  auto a = rex::GuestRef<game::EffectGroupA>(GroupABlock());
+  const uint32_t list = rex::GuestRef<game::Module2TrailSet>(a->module2Set)->list;
+  const uint32_t trails = rex::GuestRef<game::Module2TrailList>(list)->trails;
+  for (uint32_t k = 0; k < 64; ++k) {
+    auto t = rex::GuestRef<game::Module2Trail>(trails + 24 * k);
+    t->pointCount = game::kModule2PointCount;
+    t->width = 0.1f;
+    t->nearFlag = 1;
+  }
+  for (auto _ : state) {
+    game::FxModule2Prepare(a->module2Buffers, a->module2Set);
+    game::FxModule2PrepareB();
+    benchmark::ClobberMemory();
+  }
+  const uint32_t pending = game::EffectModules()->module2.stagedSideBlock;
+  if (rex::Load<int32_t>(pending + 4 * 63) != 256) state.SkipWithError("module 2 did not copy its last strip");
+  game::ResetModule2Set(a->module2Set);
+  ShareOfFrame(state);
+}
+BENCHMARK(BM_FxModule2PrepareAndPrepareB);
+
+}  // namespace

@@ -39,10 +39,12 @@ namespace vk8test {
 // One step of the effects' generators: s x 1,664,525 + 1,013,904,223.
 inline uint32_t NextEffectState(uint32_t s) { return s * 1'664'525u + 1'013'904'223u; }
 
-class EffectTest : public GuestMemoryTest {
+// On any guest-memory fixture (the plain one, or the graphics one for the
+// tests that draw what the modules build).
+template <class Base> class EffectTestOn : public Base {
  protected:
   void SetUp() override {
-    GuestMemoryTest::SetUp();
+    Base::SetUp();
     InstallRoutines(&game::RegisterThreadRoutines);
     InstallRoutines(&game::RegisterParticleEffectRoutines);
     game::WriteThreadObjectClassTable();
@@ -54,15 +56,15 @@ class EffectTest : public GuestMemoryTest {
     game::WriteModule10ImageData();
     game::WriteModule11ImageData();
     // The module-wide tables and words of modules 12, 3 and 4 and post B.
-    Claim(game::EffectWaveTableAddress(), game::kEffectWaveSamples);
-    Claim(game::Module12LifeTableAddress(), sizeof(game::Module12LifeTable));
-    Claim(game::Module3FrameTableAddress(), sizeof(game::Module3FrameTable));
-    Claim(game::Module4TablesAddress(), sizeof(game::Module4Tables));
-    Claim(game::ObjectBEmitterStateAddress(), sizeof(game::ObjectBEmitterState));
+    this->Claim(game::EffectWaveTableAddress(), game::kEffectWaveSamples);
+    this->Claim(game::Module12LifeTableAddress(), sizeof(game::Module12LifeTable));
+    this->Claim(game::Module3FrameTableAddress(), sizeof(game::Module3FrameTable));
+    this->Claim(game::Module4TablesAddress(), sizeof(game::Module4Tables));
+    this->Claim(game::ObjectBEmitterStateAddress(), sizeof(game::ObjectBEmitterState));
     // Modules 1 and 8: the cell and frame tables, the curves and seeds.
-    Claim(game::Module1CellTableAddress(), sizeof(game::Module1CellTable));
-    Claim(game::Module1SeedAddress(), 4);
-    Claim(game::Module8SharedAddress(), sizeof(game::Module8Shared));
+    this->Claim(game::Module1CellTableAddress(), sizeof(game::Module1CellTable));
+    this->Claim(game::Module1SeedAddress(), 4);
+    this->Claim(game::Module8SharedAddress(), sizeof(game::Module8Shared));
     game::WriteModule1ImageData();
     game::WriteModule8ImageData();
     game::WriteNodeEmitterImageData();
@@ -73,40 +75,41 @@ class EffectTest : public GuestMemoryTest {
     game::WriteEffectPostImageData();
     game::WriteRearWheelImageData();
     game::WriteModule3QuadImageData();
-    Claim(game::kMathImageDataFirst, game::kMathImageDataEnd - game::kMathImageDataFirst);
+    this->Claim(game::kMathImageDataFirst, game::kMathImageDataEnd - game::kMathImageDataFirst);
     game::WriteMathImageData();
     // The curve weight and the arc tangent of the render handlers' data.
-    Claim(game::kMeshImageData, game::kMeshImageDataEnd - game::kMeshImageData);
+    this->Claim(game::kMeshImageData, game::kMeshImageDataEnd - game::kMeshImageData);
     game::WriteMeshImageData();
     for (int position : game::kEffectModuleLockPositions) game::InitLock(game::ModuleLockAt(position));
     std::memset(rex::GuestToHost(game::EffectWorkerStateAddress()), 0, sizeof(game::EffectWorkerState));
     std::memset(rex::GuestToHost(game::EffectModuleStateAddress()), 0, sizeof(game::EffectModuleState));
-    WriteBE<uint32_t>(game::EffectSeedAddress(), 0);
-    WriteBE<uint32_t>(game::kGameObjectPointer, 0);
+    this->template WriteBE<uint32_t>(game::EffectSeedAddress(), 0);
+    this->template WriteBE<uint32_t>(game::kGameObjectPointer, 0);
     game::TakeDispatchedEffectRequests();
     game::TakeDroppedEffectRequests();
   }
   void TearDown() override {
     game::WriteEffectRequestHandlers();
-    GuestMemoryTest::TearDown();
+    Base::TearDown();
   }
 
   // A game object whose pause flags the test sets.
   rex::GuestRef<game::GameObject> PausableGame() {
     const uint32_t game_object = 0x40070000;
-    Claim(game_object, sizeof(game::GameObject));
-    WriteBE<uint32_t>(game::kGameObjectPointer, game_object);
+    this->Claim(game_object, sizeof(game::GameObject));
+    this->template WriteBE<uint32_t>(game::kGameObjectPointer, game_object);
     return rex::GuestRef<game::GameObject>(game_object);
   }
 
   // Puts a fake in the handler table for a request kind.
   void SetHandler(int32_t kind, FakeRoutine routine) {
-    rex::Store<uint32_t>(game::kEffectRequestHandlers + 4 * uint32_t(kind), fakes_.AddAnywhere(std::move(routine)));
+    rex::Store<uint32_t>(game::kEffectRequestHandlers + 4 * uint32_t(kind), this->fakes_.AddAnywhere(std::move(routine)));
   }
 
   static uint32_t Counter() { return game::EffectFrameCounter(); }
   static uint32_t State() { return game::EffectWorkerStateWord(); }
   static rex::GuestRef<game::EffectModuleState> Modules() { return game::EffectModules(); }
 };
+class EffectTest : public EffectTestOn<GuestMemoryTest> {};
 
 }  // namespace vk8test

@@ -80,20 +80,8 @@ RaceModeAFrames* g_frames = nullptr;
 
 void BM_StepRaceModeA4(benchmark::State& state) {
   // Two laps on, so that every player has passed the splits of a lap.
-  for (int f = 0; f < 250; ++f) g_frames->Frame();
-  std::string problem;
-  if (g_frames->TimedSplits() != kPlayers) problem = "the players' splits were not timed";
-  for (auto _ : state) {
-    g_frames->Frame();
-    benchmark::ClobberMemory();
-    if (g_frames->NearTheEnd()) {
-      state.PauseTiming();
-      g_frames->Start();
-      state.ResumeTiming();
-    }
-  }
-  vk8test::ReportFrameShare(state);
-  if (!problem.empty()) state.SkipWithError(problem.c_str());
+  const auto problem = [] { return std::string(g_frames->TimedSplits() != kPlayers ? "the players' splits were not timed" : ""); };
+  vk8test::RunRaceFrames(state, *g_frames, 250, problem, [] { return g_frames->NearTheEnd(); });
 }
 BENCHMARK(BM_StepRaceModeA4);
 

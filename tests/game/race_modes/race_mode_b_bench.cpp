@@ -44,10 +44,7 @@ class RaceModeBFrames : public racemodestest::RankingTest {
     r.bestTimeA = 20000;
     r.bestTimeB = 6000;
     WriteBE<int32_t>(record_ + 12, 8);  // eight places published
-    WriteBE<int32_t>(record_ + 64 + game::kSettingsSplitDistances, 33);
-    WriteBE<int32_t>(record_ + 64 + game::kSettingsSplitDistances + 4, 66);
-    WriteBE<int32_t>(record_ + 64 + game::kSettingsSplitDistances + 8, 0);
-    WriteBE<int32_t>(record_ + 64 + game::kSettingsSplitCount, 3);
+    WriteSplits(record_, {33, 66, 0});
     Start();
   }
   void Finish() {
@@ -86,20 +83,8 @@ RaceModeBFrames* g_frames = nullptr;
 void BM_StepRaceModeB16(benchmark::State& state) {
   // Into the timed laps and a lap on, so that every opponent has passed its
   // first split.
-  for (int f = 0; f < 200; ++f) g_frames->Frame();
-  std::string problem;
-  if (g_frames->TimedOpponentSplits() != kOpponents) problem = "the opponents' splits were not timed";
-  for (auto _ : state) {
-    g_frames->Frame();
-    benchmark::ClobberMemory();
-    if (g_frames->NearTheEnd()) {
-      state.PauseTiming();
-      g_frames->Start();
-      state.ResumeTiming();
-    }
-  }
-  vk8test::ReportFrameShare(state);
-  if (!problem.empty()) state.SkipWithError(problem.c_str());
+  const auto problem = [] { return std::string(g_frames->TimedOpponentSplits() != kOpponents ? "the opponents' splits were not timed" : ""); };
+  vk8test::RunRaceFrames(state, *g_frames, 200, problem, [] { return g_frames->NearTheEnd(); });
 }
 BENCHMARK(BM_StepRaceModeB16);
 

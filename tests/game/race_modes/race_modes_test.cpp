@@ -5,6 +5,7 @@
 
 #include "game/course/course_data.h"
 #include "game/course/path_object.h"
+#include "game/race_modes/race_state.h"
 
 namespace racemodestest {
 
@@ -28,6 +29,15 @@ void RaceModesTest::SetUp() {
 void RaceModesTest::ClaimCars(int count) {
   Claim(kCars, std::size_t(count) * game::kRaceCarSize);
   std::memset(base() + kCars, 0, std::size_t(count) * game::kRaceCarSize);
+}
+
+void RaceModesTest::WriteSplits(uint32_t record, std::initializer_list<int32_t> positions) {
+  uint32_t at = record + 64 + game::kSettingsSplitDistances;
+  for (int32_t p : positions) {
+    WriteBE<int32_t>(at, p);
+    at += 4;
+  }
+  WriteBE<int32_t>(record + 64 + game::kSettingsSplitCount, int32_t(positions.size()));
 }
 
 uint32_t RaceModesTest::Area(uint32_t offset, uint32_t size) {

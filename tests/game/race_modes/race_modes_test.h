@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "game/car_dynamics/race_car.h"
 #include "game/race_modes/race_modes_data.h"
@@ -32,6 +33,9 @@ class RaceModesTest : public vk8test::GuestMemoryTest {
   void ClaimCars(int count);
   // A guest range of `size` bytes at kWork + offset, claimed and zeroed.
   uint32_t Area(uint32_t offset, uint32_t size);
+  // The race settings of the set-up record at `record` (its +64): the split
+  // points' course positions and their count.
+  void WriteSplits(uint32_t record, std::initializer_list<int32_t> positions);
   void Fill(uint32_t address, uint32_t size, uint8_t byte);
 
   static std::size_t LiveBlocks() { return rex::memory::GeneralHeap().LiveBlocks(); }

@@ -85,7 +85,7 @@ class BillboardTest : public vk8test::SceneObjectsTest {
   std::unique_ptr<vk8test::SceneCallRecorder> recorder_;
 };
 
-// Both types draw with scale x (the view's rotation transposed) x the
+// Both types draw with diag(scale) x (the view's rotation transposed) x the
 // position: the model's rotation undoes the view's, so it faces the
 // viewer. Type 1 is untinted; type 19 draws with the colour its last
 // evaluation left.
@@ -95,13 +95,17 @@ TEST_F(BillboardTest, TheModelTurnsWithTheInverseViewRotationScaledAndPlaced) {
   struct Case {
     const char* what;
     SceneRecordDraft draft;
-    float scale;
+    std::array<float, 3> scale;
   };
+  // Unequal factors: the scale comes before the turn (diag(s) x B), so the
+  // product with the view's rotation is diag(s) itself.
   SceneRecordDraft scaled = Placed(1, 3);
-  scaled.Scale(2, 2, 2);
+  scaled.Scale(2, 1, 3);
   SceneRecordDraft rotated = Placed(1, 3);
   rotated.Rotation(1, 1, 1);  // not used by these types
-  const Case cases[] = {{"type 1, no scale", Placed(1, 3), 1}, {"type 1, scale 2", scaled, 2}, {"rotation field ignored", rotated, 1}};
+  const Case cases[] = {{"type 1, no scale", Placed(1, 3), {1, 1, 1}},
+                        {"type 1, scale (2, 1, 3)", scaled, {2, 1, 3}},
+                        {"rotation field ignored", rotated, {1, 1, 1}}};
   for (const Case& c : cases) {
     recorder_->draws.clear();
     EXPECT_EQ(game::CallDefinitionDraw(Definition(c.draft), 9, 0x40F00000, clock), 9u) << c.what;
@@ -117,7 +121,7 @@ TEST_F(BillboardTest, TheModelTurnsWithTheInverseViewRotationScaledAndPlaced) {
     v[12] = v[13] = v[14] = 0;
     const Matrix facing = Multiply(rotation, v);
     for (int i = 0; i < 16; ++i) {
-      const float want = i == 15 ? 1.0f : (i % 5 == 0 ? c.scale : 0.0f);
+      const float want = i == 15 ? 1.0f : (i % 5 == 0 ? c.scale[std::size_t(i / 5)] : 0.0f);
       EXPECT_NEAR(facing[std::size_t(i)], want, 1e-5f) << c.what << " " << i;
     }
     EXPECT_EQ((std::array<float, 4>{d.matrix[12], d.matrix[13], d.matrix[14], d.matrix[15]}),

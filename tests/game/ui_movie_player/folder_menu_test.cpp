@@ -1,5 +1,5 @@
 // The generated game folder's front-end movies played: the main menu's
-// root alternates its two frames, lists its seven buttons and asks for its
+// root alternates its two frames, lists its eight buttons and asks for its
 // focus group and the availability of Two players on every update; a
 // button the screen reports unavailable shows disabled and sends nothing;
 // the records screen shows the screen's ranking rows and gives the menu
@@ -206,9 +206,10 @@ TEST_F(FolderMenu, TheMainMenuAlternatesItsFramesAndAsksForItsFocusGroupEveryUpd
     EXPECT_EQ(game::GuestRef<game::ButtonRecord>(b)->owner, Root());
   }
   // Names sorted: attract 0, event_race 1, map 2, race 3, records 4,
-  // showcase 5, two_players 6; placed in the order race, two players,
-  // attract, showcase, map, records, event race; listed in reverse.
-  EXPECT_EQ(ids, (std::vector<uint32_t>{1, 4, 2, 5, 0, 6, 3}));
+  // showcase 5, time_trial 6, two_players 7; placed in the order race, two
+  // players, attract, showcase, map, records, event race, time trial;
+  // listed in reverse.
+  EXPECT_EQ(ids, (std::vector<uint32_t>{6, 1, 4, 2, 5, 0, 7, 3}));
   std::vector<std::string> children;
   for (uint32_t c = ObjectAt(Root())->firstChild; c != 0; c = ObjectAt(c)->nextSibling) {
     children.push_back(reinterpret_cast<const char*>(
@@ -216,8 +217,8 @@ TEST_F(FolderMenu, TheMainMenuAlternatesItsFramesAndAsksForItsFocusGroupEveryUpd
   }
   EXPECT_EQ(children,
             (std::vector<std::string>{"label_two_players", "glow_race", "glow_two_players", "glow_attract",
-                                      "glow_showcase", "glow_map", "glow_records", "glow_event_race", "later_map",
-                                      "map_cue"}))
+                                      "glow_showcase", "glow_map", "glow_records", "glow_event_race", "glow_time_trial",
+                                      "later_map", "map_cue"}))
       << "the labels are text fields the draw pass shows, but Two players' (a sprite of its two colours); the "
          "highlights, the map's next-frame press and the map's sound child are sprites";
   size_t before = 0, after = 0;
@@ -301,7 +302,7 @@ TEST_F(FolderMenu, AMoviePlacedThisFrameDrawsFromTheNextUpdate) {
     EXPECT_EQ(game::UpdateScreenMovies(kScreen), 0u);
     if (c.slot != 0) frame = (frame + 1) % 2;
     EXPECT_EQ(ObjectAt(Root())->executedFrame, frame) << "advanced on every update it is in its slot";
-    EXPECT_EQ(DrawerCalls(9), c.drawn ? 8u : 0u) << "the seven labels and the focused one's highlight";
+    EXPECT_EQ(DrawerCalls(9), c.drawn ? 9u : 0u) << "the eight labels and the focused one's highlight";
     if (!c.drawn) {
       EXPECT_TRUE(renderer_calls_.empty());
       continue;
@@ -315,7 +316,7 @@ TEST_F(FolderMenu, AMoviePlacedThisFrameDrawsFromTheNextUpdate) {
 
 // The menu's frame drawn through the default drawer and renderer into the
 // font system's text entries (recorded): the main movie's title, then the
-// main menu's seven labels in the movie's order, each once, unscaled (its box
+// main menu's eight labels in the movie's order, each once, unscaled (its box
 // is its face's measure), at its layout place, in its colour bytes over 255
 // under the white placement colour (a listener reports every button
 // available).

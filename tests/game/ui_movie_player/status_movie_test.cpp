@@ -107,16 +107,19 @@ TEST_F(StatusScreenMovie, TheMovieEndsTheScreenOnceItsFlagIsAnswered) {
 }
 
 TEST_F(StatusScreenMovie, InTheSignInKindTheFlagEndsTheScreenOnlyAfterTheSequence) {
+  Claim(game::StatusWaitFramesAddress(), 4);
+  WriteBE<int32_t>(game::StatusWaitFramesAddress(), 0);
   Load(resource_);
+  // The sequence's failure step: its text for 120 frames, run by the
+  // screen's per-frame step, then finished (step 0).
   S().statusKind = game::kStatusKindSignIn;
-  S().sequenceStep = 0;  // finished: no step runs, so nothing else is called
+  S().sequenceStep = 7;
   S().panelFlag = 1;
-  // A step still running holds the answer back (step 10 is outside the
-  // sequence's steps: the per-frame step leaves it alone).
-  S().sequenceStep = 10;
-  EXPECT_EQ(UpdatesUntilDone(20), 21);
-  S().sequenceStep = 0;
-  EXPECT_LE(UpdatesUntilDone(10), 3);
+  const int n = UpdatesUntilDone(200);
+  EXPECT_EQ(S().sequenceStep, 0);
+  EXPECT_EQ(S().statusText, game::kStatusOnlineFailed);
+  EXPECT_GE(n, game::kStatusFailFrames) << "held back while the step ran";
+  EXPECT_LE(n, game::kStatusFailFrames + 3) << "asked on every update once it finished";
 }
 
 TEST_F(StatusScreenMovie, ATipKindLoadShowsATipAtThePanelsTipLabel) {

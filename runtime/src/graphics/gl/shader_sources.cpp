@@ -308,6 +308,31 @@ bool BodiesOf(ShaderRole role, RoleBodies& out) {
 })",
              "void main() { Emit(TextureOrWhite(s0, 0, v_tex0.xy) * v_colour); }"};
       return true;
+    case ShaderRole::kEffectQuad:
+      // Modules 1, 3 and 8: the particle's centre (position) plus its corner
+      // offset (texture coordinate 1) turned by VS c4-c6, the rotation the
+      // draw loads there (the view's, taken back to the world: the quad
+      // faces the camera), then VS c0-3; texture 0 x the vertex colour.
+      out = {R"(void main() {
+  v_tex0 = a_tex0;
+  v_colour = a_colour;
+  vec3 corner = a_tex1.x * vc[4].xyz + a_tex1.y * vc[5].xyz + a_tex1.z * vc[6].xyz;
+  Emit(Transform(vec4(a_position.xyz + corner, 1.0)));
+})",
+             "void main() { Emit(TextureOrWhite(s0, 0, v_tex0.xy) * v_colour); }"};
+      return true;
+    case ShaderRole::kEffectStrip:
+      // Module 2's ribbons: world positions by VS c0-3. Fit: the across
+      // coordinate runs 0 to F (VS c4.x) over the ribbon and is taken over
+      // F so that the texture spans it; texture 0 x the vertex colour.
+      out = {R"(void main() {
+  float f = vc[4].x != 0.0 ? vc[4].x : 1.0;
+  v_tex0 = vec4(a_tex0.x / f, a_tex0.y, 0.0, 1.0);
+  v_colour = a_colour;
+  Emit(Transform(vec4(a_position.xyz, 1.0)));
+})",
+             "void main() { Emit(TextureOrWhite(s0, 0, v_tex0.xy) * v_colour); }"};
+      return true;
     default: return false;
   }
 }
@@ -372,6 +397,8 @@ bool WritesOpaqueAlpha(ShaderRole role, const AlphaInputs& in) {
     case ShaderRole::kGlowThreshold: return opaque(0) && std::max(1.0f - pc[33][0], 0.0f) * pc[33][3] >= 1.0f;
     case ShaderRole::kMoviePlanes: return true;
     case ShaderRole::kEffectDebris: return white(0);  // texture 0's alpha x 1
+    case ShaderRole::kEffectQuad:
+    case ShaderRole::kEffectStrip: return white(0) && colours;
     default: return false;
   }
 }

@@ -1,4 +1,5 @@
-// The effect modules' quad draws (modules 4, 7, 8, 10 and 12): each copies
+// The effect modules' quad draws (modules 1, 3, 4, 7, 8, 10 and 12) and
+// module 2's ribbon strips: each copies
 // the vertex array its module left for this frame into the device's
 // immediate vertex space in one block and draws it as a quad list with the
 // module's declaration, shaders, texture and blend states, then puts the
@@ -28,6 +29,7 @@ struct EffectQuadVertex {
 };
 static_assert(sizeof(EffectQuadVertex) == 36);
 static_assert(offsetof(EffectQuadVertex, colour) == 24);
+using FxQuadVertex = EffectQuadVertex;
 
 // Module 9's strip vertex: a view-space position, twelve bytes that
 // module 9's update writes and the draw copies unchanged, the colour word.
@@ -41,15 +43,19 @@ using RibbonVertex = TrailVertex;
 
 // One member of the quad-draw family: its module (texture entry), vertex
 // declaration and shader program, its blend destination factor (1 additive,
-// 7 alpha blend), and whether it turns depth writes off (modules 4 leaves
-// the depth states as it finds them).
+// 7 alpha blend), whether it turns depth writes off (modules 4 leaves
+// the depth states as it finds them) and whether it sets sampler states 6
+// and 7 (module 1 leaves them as they are).
 struct EffectQuadDraw {
   int module;
   uint32_t declaration;
   uint32_t program;
   uint32_t blendDestination;
   bool depthStates;
+  bool samplerStates = true;
 };
+inline constexpr EffectQuadDraw kModule1QuadDraw{1, 64, 116, 1, true, false};
+inline constexpr EffectQuadDraw kModule3QuadDraw{3, 64, 116, 1, true};
 inline constexpr EffectQuadDraw kModule4QuadDraw{4, 65, 117, 1, false};
 inline constexpr EffectQuadDraw kModule8QuadDraw{8, 64, 116, 1, true};
 inline constexpr EffectQuadDraw kModule10QuadDraw{10, 60, 112, 7, true};
@@ -66,6 +72,8 @@ void DrawEffectQuads(const EffectQuadDraw& draw, uint32_t vertices, int32_t coun
 // gives four zeros.
 void NormaliseThree(float (&v)[4]);
 
+void FxModule1Draw();
+void FxModule3Draw();
 void FxModule4Draw();
 void FxModule7Draw();
 void FxModule8Draw();

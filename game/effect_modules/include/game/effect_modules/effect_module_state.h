@@ -187,6 +187,10 @@ void BindEffectModuleTexture(int module, uint32_t key, uint32_t group);
 uint32_t EffectTextureEntryAddress(int module);
 uint32_t EffectTextureDataAddress(int module);
 uint32_t LoadEffectTextureEntry(int module);
+// The texture record the draws bind (SetTextureForDraw takes it and binds
+// its first word, the texture): the first word of the module's texture
+// entry; 0 without an entry or a record.
+uint32_t LoadEffectTextureRecord(int module);
 
 // --- Lifecycle. `object` is the module's render module object; the
 // game-side object that Create takes is not used.
@@ -284,9 +288,10 @@ uint8_t EffectModuleFlag(int module);
 // --- Render-side prepares: the game side's records into the module's game
 // buffer. Those of game sides not built yet write no record, leave the
 // count 0 and say so once in the log ("[stand-in]").
+// Modules 1, 3 and 8 (built): each live particle of the game side becomes
+// one render record of the game half, in pool order, with its cell's table
+// entry; module 2's are in module2_render.h.
 void FxModule1Prepare(uint32_t object, uint32_t game_side);
-void FxModule2Prepare(uint32_t object, uint32_t game_side);
-void FxModule2PrepareB(uint32_t object);
 void FxModule3Prepare(uint32_t object, uint32_t game_side);
 // Module 4's (built): each live particle of the set becomes one
 // Module4RenderRecord in the game half, in pool order.

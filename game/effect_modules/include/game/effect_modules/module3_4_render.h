@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "game/effect_modules/effect_constants.h"
+#include "game/particle_effects/module3_particles.h"
 #include "game/support/guest.h"
 
 namespace game {
@@ -24,6 +25,12 @@ static_assert(offsetof(Module4RenderRecord, cell) == 48);
 static_assert(sizeof(Module4RenderRecord) == 64);
 
 inline constexpr int32_t kModule3MaxRecords = 1'024;  // the vertex array's quads
+
+// Other names of module 3's records: the game side's particle, the render
+// record its prepare writes, the grid's frame table.
+using Fx3SimParticle = Module3Particle;
+using Fx3Particle = Module3RenderRecord;
+using Fx3AtlasTable = Module3FrameTable;
 
 // Module 3's quad: corners (x, y, z, a, b) 0 to 3 are (xl, c0, c0, c0, bv),
 // (xl, yh, c0, c0, c0), (c1, yh, c0, au, c0), (c1, c0, c0, au, bv); the

@@ -38,6 +38,9 @@ int32_t RaceTypeOfSelection(int32_t code);
 // The code of an event race (race type 0), from the first event of the
 // map route's event list.
 inline constexpr int32_t kSelectionCodeEventRace = 1000;
+// The code of a time trial (race type 2), a timed run against the course
+// record.
+inline constexpr int32_t kSelectionCodeTimeTrial = 1100;
 // The codes of a single race (race type 1) and of a two-player race (3).
 inline constexpr int32_t kSelectionCodeRace = 1200;
 inline constexpr int32_t kSelectionCodeTwoPlayers = 1400;

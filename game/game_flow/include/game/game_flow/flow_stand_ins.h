@@ -7,8 +7,9 @@
 // Modes 1 to 3 are race flows A, B and C, with scripts of our image.
 // The race menus are not built: a stand-in player presses the folder
 // menu's buttons: the showcase, the attract race, then the races of its
-// list in turn (Race, race type 1; Two players, race type 3; again from the
-// start), giving player 2 the keyboard pad too for the two-player race.
+// list in turn (Race, race type 1; Two players, race type 3; Event race,
+// race type 0; Time trial, race type 2; again from the start), giving
+// player 2 the keyboard pad too for the two-player race.
 // The buttons' commands leave the race type (the screen's leave turns
 // their selection code into it); the race start builds the race set-up
 // from the progress block; then the player sets its view option and
@@ -55,7 +56,7 @@ struct FrontEndEvent {
   int32_t key;
   int32_t raceType;
 };
-inline constexpr FrontEndEvent kFrontEndEvents[] = {{1, 1}, {2, 3}, {5, 0}};
+inline constexpr FrontEndEvent kFrontEndEvents[] = {{1, 1}, {2, 3}, {5, 0}, {6, 2}};
 // The event of the event race (race type 0) without a map route: the event
 // table's record of category 2, event 6.
 inline constexpr int32_t kFrontEndEventCategory = 2, kFrontEndEventNumber = 6;
@@ -94,6 +95,11 @@ void ConfirmStandInRace();
 // no event at its cursor) gets the list a route of one point, the folder's
 // event below, would leave; logged.
 void FillStandInEventList();
+// [stand-in] The result screens are not built: on the first result of a
+// time trial since the front end, the player takes the second choice (the
+// selection word 1) with the rival of the last run, so the next run starts
+// from the set-up copied for it; logged.
+void TakeStandInResultChoice(uint32_t selection_word);
 // After the race start's build of the race set-up: the player's view option
 // (the chase camera), an ordinary race (not a replay) and a new in-race menu.
 void FinishStandInRaceSetup();

@@ -33,6 +33,9 @@ void LogRaceLineCrossed(int32_t player, int32_t time, int32_t laps);
 void LogRaceLap(int32_t player, int32_t lap, int32_t laps, int32_t time);
 void LogRaceFinish(int32_t player, int32_t laps, int32_t time);
 void LogRaceOver(int32_t frame);
+// A timed run's total against the course record: replaced or kept, and why
+// it was not a record (a slower or equal total, or records disabled).
+void LogCourseRecord(int32_t total, int32_t record, bool replaced, bool allowed);
 // The classes' class and phase tables (image data).
 void WriteRaceModeClassTables();
 // The routines of that class table, for the function table.
