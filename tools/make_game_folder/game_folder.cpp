@@ -51,6 +51,7 @@
 #include "car_fixture.h"
 #include "course_fixture.h"
 #include "course_scene.h"
+#include "scene_parts.h"
 #include "driver_data.h"
 #include "model_files.h"
 #include "package_encoder.h"
@@ -550,12 +551,13 @@ std::vector<vk8test::ArchiveMember> CourseMembers() {
 // Car 0's body: a box around the car's wheelbase, 1.8 wide, 1.1 high from
 // 0.2 above the ground, 4 long, in the node's frame (x across, y up, z
 // along the car), as one drawn part on matrix 0 (the node's root); its
-// faces are drawn from both sides, and its material names no texture.
+// faces are drawn from both sides, in the scenes' white car body texture.
 vk8test::GeometryBlock CarBodyGeometry() {
   constexpr float kHalfWidth = 0.9f, kLow = 0.2f, kHigh = 1.3f, kHalfLength = 2.0f;
   vk8test::GeometryBlock g;
   vk8test::GeometryMaterial material;
   material.states = {{4 * rex::graphics::kCullModeState, rex::graphics::kCullNone}};
+  material.refs = {vk8test::GeometryTextureRef{kCarBodyTextureKey, 0x00020202, 0x0101, {}}};
   g.materials = {material};
   vk8test::GeometryStream stream;
   stream.format = kCarBodyVertexFormat;
