@@ -78,7 +78,10 @@ TEST_F(ArcadeFolderTest, TheStartUpRunsFromTheReset) {
 // The run reaches the main loop: the captured frame shows
 // the cleared screen (tile 0x40, colour 0: black) with the title in yellow
 // on row 10 from column 7 and the top line on row 1 from column 8 in
-// palettes 2 and 3 (ink yellow and white); silence is streamed.
+// palettes 2 and 3 (ink yellow and white), and the credit count (0x4E6E,
+// 0) that the attract's two-digit display writes after the line: its units
+// digit at 0x4033, the bottom row's column 10, in palette 0 (white), its
+// tens digit 0 not written; silence is streamed.
 TEST_F(ArcadeFolderTest, TheMainLoopDrawsTheTitleOnTheClearedScreen) {
   game::ArcadeMachineStart(0, 0, 1);
   // Four updates from the reset: the cold start, the run-time set-up, and
@@ -101,10 +104,12 @@ TEST_F(ArcadeFolderTest, TheMainLoopDrawsTheTitleOnTheClearedScreen) {
     const std::string_view title = gamefolder::kArcadeStrings[0].text, line = gamefolder::kArcadeStrings[1].text;
     if (row == 10 && column >= 7 && column < 7 + int(title.size())) return 3;
     if (row == 1 && column >= 8 && column < 8 + int(line.size())) return (column - 8) % 2 == 0 ? 3 : 1;
+    if (row == 35 && column == 10) return 1;
     return -1;
   };
   auto code = [](int column, int row) -> uint8_t {
     const std::string_view title = gamefolder::kArcadeStrings[0].text, line = gamefolder::kArcadeStrings[1].text;
+    if (row == 35) return uint8_t(0x30);
     const char c = row == 10 ? title[column - 7] : line[column - 8];
     return c == ' ' ? 0x40 : uint8_t(c);
   };
