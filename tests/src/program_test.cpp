@@ -631,7 +631,7 @@ const std::vector<std::string> kStartUpLines = {
     // The UI pool is set up at its descriptor (nothing takes from it until a
     // menu movie is instantiated).
     "[info] [ui] UI pool: 17825792 bytes, 100 size classes",
-    "[info] [text] font loaded: 2 faces, 113 texts",
+    "[info] [text] font loaded: 2 faces, 136 texts",
     "[info] [flow] game region 0xff: region package \"region_main\"",
     "[info] [effects] effect resources bound: ",
     "[info] [flow] start: mode 0",
@@ -1122,6 +1122,9 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   EXPECT_EQ(log.find("[ui] the message package holds no message movie"), std::string::npos) << log;
   // The race has its car and course.
   EXPECT_EQ(log.find("[race] car slot 0 has no CarSpec entry"), std::string::npos) << log;
+  // The showcase's and the races' streams open their stream file (a slot
+  // named before the file tables were written would play an empty name).
+  EXPECT_EQ(log.find("does not open"), std::string::npos) << log;
   // The first race's thirteen opponents are set up with their cars, and their phases
   // run their driving operations (none a stand-in) without an empty slot,
   // from driver records, curves and a racing line the folder holds.

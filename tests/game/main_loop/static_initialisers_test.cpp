@@ -37,6 +37,7 @@
 #include "game/save_data/save_data.h"
 #include "game/scene/texture_registry.h"
 #include "game/sound/stream_engine.h"
+#include "game/image_data/image_data.h"
 #include "guest_test.h"
 
 namespace {
@@ -214,11 +215,13 @@ TEST_F(StaticInitialisersTest, TheDataRegistryIsBuiltBeforeMainAndItsExitRoutine
 }
 
 // The stream manager is built before main: its slot bound to stream file
-// 0, no track, its class; its exit routine stores the class back.
+// 0 (named from the file tables the image data holds before any initialiser
+// runs), no track, its class; its exit routine stores the class back.
 TEST_F(StaticInitialisersTest, TheStreamManagerIsBuiltBeforeMainAndItsExitRoutinePutsItsClassBack) {
   vk8test::InstallRoutines(&game::RegisterStreamManagerRoutines);
   Claim(game::kStreamFileNameTable, game::kStreamFileNames + 0x100 - game::kStreamFileNameTable);
-  game::WriteStreamFileTables();
+  std::memset(rex::GuestToHost(game::kStreamFileNameTable), 0, game::kStreamFileNames + 0x100 - game::kStreamFileNameTable);
+  game::WriteImageData();
   Claim(game::kStreamManagerClass, 4);
   auto m = Record<game::StreamManagerRecord>(game::StreamManager());
   std::memset(rex::GuestToHost(game::StreamManager()), 0, sizeof(game::StreamManagerRecord));
