@@ -2183,6 +2183,25 @@ void ArcadeProgramSeeds() {
   // start on the second, the third idle.
   ram[0x0ECC] = 0x01, ram[0x0EDC] = 0x02, ram[0x0EEC] = 0x00;
   seed("stream-records", 0x2CC1, 0, 0x4FC0, 0x00, folder);
+  // The playfield's routines on the folder's image: the cell list, the
+  // pattern drawn and recorded, colour RAM (setting 1), the RAM tables (set
+  // 2), the DIP switches, points added (B = 12) with a score near the high
+  // score and the extra life's threshold, the scores reset, the icon row
+  // and the two-digit number, and the item strip at 0x4E13 = 0x10.
+  ram[0x0E00] = 0, ram[0x0E80] = 0x90, ram[0x0E81] = 0x99, ram[0x0E82] = 0x00, ram[0x0E88] = 0x00, ram[0x0E89] = 0x50;
+  ram[0x0E71] = 0x01, ram[0x0E15] = 3, ram[0x0E13] = 0x10, ram[0x0E6E] = 0x42;
+  for (int k = 0; k < 30; ++k) ram[0x0E16 + k] = char(0xA5 ^ k);
+  seed("cell-list", 0x2419, 0, 0x4FC0, 0x00, folder);
+  seed("pattern-draw", 0x2448, 0, 0x4FC0, 0x00, folder);
+  seed("pattern-record", 0x2487, 0, 0x4FC0, 0x00, folder);
+  seed("colour-ram", 0x24D7, 1, 0x4FC0, 0x00, folder);
+  seed("ram-tables", 0x253D, 2, 0x4FC0, 0x00, folder);
+  seed("dip-switches", 0x26D0, 0, 0x4FC0, 0x00, folder);
+  seed("points", 0x2A5A, 12, 0x4FC0, 0x00, folder);
+  seed("scores-reset", 0x2AE0, 0, 0x4FC0, 0x00, folder);
+  seed("icon-row", 0x2B6A, 0, 0x4FC0, 0x00, folder);
+  seed("two-digit-number", 0x2BA1, 0, 0x4FC0, 0x00, folder);
+  seed("item-strip", 0x2BEA, 0, 0x4FC0, 0x00, folder);
   Seed("arcade_program", "empty", std::string());
 }
 
