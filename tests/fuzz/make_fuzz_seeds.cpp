@@ -1189,6 +1189,50 @@ void HudElementSeeds() {
   Seed("hud_elements", "map-b-hidden-pair", input(0, 0x85, sprites));
 }
 
+// The online HUD target's input: 16 header bytes, the local record, 14
+// remote records, queue records (see online_hud_fuzz.cpp).
+void OnlineHudSeeds() {
+  auto record = [](const std::string& name, uint8_t flag, uint32_t role, uint32_t index) {
+    std::vector<uint8_t> r(96, 0);
+    std::memcpy(r.data() + 56, name.data(), std::min<std::size_t>(name.size(), 16));
+    r[77] = flag;
+    for (int k = 0; k < 4; ++k) {
+      r[84 + k] = uint8_t(role >> (24 - 8 * k));
+      r[88 + k] = uint8_t(index >> (24 - 8 * k));
+    }
+    return r;
+  };
+  auto input = [&](std::vector<uint8_t> head, const std::vector<uint8_t>& local, int messages) {
+    head.resize(16, 0);
+    std::vector<uint8_t> bytes = head;
+    bytes.insert(bytes.end(), local.begin(), local.end());
+    for (int r = 0; r < 14; ++r) {
+      const auto remote = record(r == 1 ? "SIXTEENLETTERSXX" : "PEER" + std::to_string(r), uint8_t(r % 2), 1, 0);
+      bytes.insert(bytes.end(), remote.begin(), remote.end());
+    }
+    for (int k = 0; k < messages; ++k) {
+      std::vector<uint8_t> m(20, 0);
+      m[3] = uint8_t(1 + k % 3);
+      const std::string text = k == 0 ? "ABCDEFGHIJKLMNOP" : "PEER" + std::to_string(k);
+      std::memcpy(m.data() + 4, text.data(), std::min<std::size_t>(text.size(), 16));
+      bytes.insert(bytes.end(), m.begin(), m.end());
+    }
+    return bytes;
+  };
+  // One view, the elements and leader board, three cars, two notices, the
+  // result table shown.
+  Seed("online_hud", "one-view-board-results",
+       input({1, 3, 3, 0, 2, 2, 0xFF, 0xFF, 3, 0, 2, 4, 20, 1}, record("HOST", 1, 1, 0), 4));
+  // Normal views, the local player in role 2 linked past the records, a
+  // queue that wraps.
+  Seed("online_hud", "normal-views-role-two-wrap",
+       input({0, 5, 5, 1, 0, 0, 0x3F, 0x0F, 5, 3, 1, 4, 23, 0}, record("WATCHER", 0, 2, 20), 4));
+  // The map page, a queue whose read index lies past its capacity, negative
+  // car counts and viewed index.
+  Seed("online_hud", "map-page-bad-queue",
+       input({1, 0xFD, 0xFE, 0xF0, 0x1D, 1, 0x0F, 0, 7, 9, 1, 2, 6, 3}, record("HOST", 0, 2, 3), 2));
+}
+
 // The coded streams target's input: exports of recorded streams (a long
 // zero run with literals, a stream past one block, an empty one, and a
 // skipped entry of mode 0).
@@ -2183,25 +2227,28 @@ void ArcadeProgramSeeds() {
   // start on the second, the third idle.
   ram[0x0ECC] = 0x01, ram[0x0EDC] = 0x02, ram[0x0EEC] = 0x00;
   seed("stream-records", 0x2CC1, 0, 0x4FC0, 0x00, folder);
-  // The playfield's routines on the folder's image: the cell list, the
-  // pattern drawn and recorded, colour RAM (setting 1), the RAM tables (set
-  // 2), the DIP switches, points added (B = 12) with a score near the high
-  // score and the extra life's threshold, the scores reset, the icon row
-  // and the two-digit number, and the item strip at 0x4E13 = 0x10.
-  ram[0x0E00] = 0, ram[0x0E80] = 0x90, ram[0x0E81] = 0x99, ram[0x0E82] = 0x00, ram[0x0E88] = 0x00, ram[0x0E89] = 0x50;
-  ram[0x0E71] = 0x01, ram[0x0E15] = 3, ram[0x0E13] = 0x10, ram[0x0E6E] = 0x42;
-  for (int k = 0; k < 30; ++k) ram[0x0E16 + k] = char(0xA5 ^ k);
-  seed("cell-list", 0x2419, 0, 0x4FC0, 0x00, folder);
-  seed("pattern-draw", 0x2448, 0, 0x4FC0, 0x00, folder);
-  seed("pattern-record", 0x2487, 0, 0x4FC0, 0x00, folder);
-  seed("colour-ram", 0x24D7, 1, 0x4FC0, 0x00, folder);
-  seed("ram-tables", 0x253D, 2, 0x4FC0, 0x00, folder);
-  seed("dip-switches", 0x26D0, 0, 0x4FC0, 0x00, folder);
-  seed("points", 0x2A5A, 12, 0x4FC0, 0x00, folder);
-  seed("scores-reset", 0x2AE0, 0, 0x4FC0, 0x00, folder);
-  seed("icon-row", 0x2B6A, 0, 0x4FC0, 0x00, folder);
-  seed("two-digit-number", 0x2BA1, 0, 0x4FC0, 0x00, folder);
-  seed("item-strip", 0x2BEA, 0, 0x4FC0, 0x00, folder);
+  // The four object step routines on the folder's image: every object
+  // active (status 1, not held), all patterns set, each at a cell centre of
+  // the playfield moving by its own step code; and the mover at 0x1806
+  // idle and paced on every call, inside the band (no direction held in the
+  // seeds' ports: it asks for its current step again).
+  for (int k = 0; k < 4; ++k) {
+    ram[0x0DA0 + k] = 1, ram[0x0DAC + k] = 0;
+    ram[0x0D00 + 2 * k] = char(0x34 + 8 * k), ram[0x0D01 + 2 * k] = 0x44;
+    ram[0x0D31 + 2 * k] = char(0x26 + k), ram[0x0D32 + 2 * k] = 0x26;
+    ram[0x0D14 + 2 * k] = char(k & 1 ? 0x01 : 0x00), ram[0x0D15 + 2 * k] = char(k & 1 ? 0x00 : 0x01);
+    ram[0x0D28 + k] = char(k), ram[0x0D2C + k] = char(k ^ 2), ram[0x0DB1 + k] = char(k & 1);
+    ram[0x0D0A + 2 * k] = 0x30, ram[0x0D0B + 2 * k] = char(0x1D + k);
+  }
+  for (int a = 0x0D46; a < 0x0D86; ++a) ram[a] = char(0xFF);
+  ram[0x0D9D] = char(0xFF), ram[0x0DA6] = 1, ram[0x0D08] = 0x34, ram[0x0D09] = 0x44, ram[0x0D39] = 0x26, ram[0x0D3A] = 0x26;
+  ram[0x0E00] = 0, ram[0x0E04] = 0;
+  seed("object-1-step", 0x1C4B, 0, 0x4FC0, 0x00, folder);
+  seed("object-2-step", 0x1D22, 0, 0x4FC0, 0x00, folder);
+  seed("object-3-step", 0x1DF9, 0, 0x4FC0, 0x00, folder);
+  seed("object-0-step", 0x1B36, 0, 0x4FC0, 0x00, folder);
+  seed("object-3-tail", 0x1E5D, 0, 0x4FC0, 0x00, folder);
+  seed("mover-paced", 0x1806, 0, 0x4FC0, 0x00, folder);
   Seed("arcade_program", "empty", std::string());
 }
 
@@ -2387,5 +2434,6 @@ int main(int argc, char** argv) {
   AchievementsListSeeds();
   StatsResultsSeeds();
   VoiceMessageSeeds();
+  OnlineHudSeeds();
   return 0;
 }

@@ -166,6 +166,14 @@ inline constexpr uint16_t kArcadeMoverRequestAt = 0x19C5;
 inline constexpr std::array<uint8_t, 3> kArcadeMoverRequest = {0x0A, 0x01, 0x00};
 inline constexpr uint16_t kArcadeMoverCommandAt = 0x1A40;
 inline constexpr std::array<uint8_t, 2> kArcadeMoverCommand = {0x01, 0x00};
+// The object step routine's commands after its RST 28h, two a copy (the
+// first when rate flag B is set at a cell centre, the second when the
+// look-ahead place is not 1Ah), values of ours: command 01h with parameter
+// 10h + 2k and 11h + 2k for object k.
+inline constexpr std::array<uint16_t, 8> kArcadeObjectCommandsAt = {0x1C06, 0x1C17, 0x1CDD, 0x1CEE,
+                                                                    0x1DB4, 0x1DC5, 0x1E8B, 0x1E9C};
+inline constexpr uint8_t kArcadeObjectCommand = 0x01;
+inline constexpr uint8_t kArcadeObjectCommandParameters = 0x10;
 inline constexpr uint16_t kArcadeRecordsAt = 0x0796;
 inline constexpr uint16_t kArcadeRecords = 21;
 inline constexpr uint16_t kArcadeStepTableAt = 0x32FF;

@@ -323,9 +323,9 @@ TEST_F(ArcadeFolderTest, ThePlayStatesLeadIntoThePlayThatRunsTheSequenceRoutineE
   const uint32_t machine = NewMachine();
   game::ArcadeMachine& m = M(machine);
   // The routines not built yet are lone RETs; the second range's pair sum,
-  // status-byte routines and step flips are its own blocks.
-  for (const uint16_t later : {0x24C9, 0x2BEA, 0x2487, 0x2BA1, 0x13DD, 0x1291, 0x1235, 0x171D, 0x1789, 0x1806, 0x1B36,
-                               0x1C4B, 0x1D22, 0x1DF9, 0x1376, 0x267E, 0x1BD8, 0x1CAF, 0x1D86, 0x1E5D}) {
+  // status-byte routines, step flips, mover and object step routines are
+  // its own blocks.
+  for (const uint16_t later : {0x24C9, 0x2BEA, 0x2487, 0x2BA1, 0x13DD, 0x1291, 0x1235, 0x171D, 0x1789, 0x1376, 0x267E}) {
     Ret(later);
   }
   for (uint32_t a = 0x4000; a < 0x5000; ++a) m.At(a) = 0;
@@ -480,6 +480,15 @@ TEST_F(ArcadeFolderTest, TheRequestsNameCommandsWithBlocks) {
           << "the title, the line or the header";
     }
   }
+  // The mover's and the object step routine's commands: command 01h, whose
+  // routine has a block.
+  std::vector<uint16_t> moverCommands(gamefolder::kArcadeObjectCommandsAt.begin(), gamefolder::kArcadeObjectCommandsAt.end());
+  moverCommands.push_back(gamefolder::kArcadeMoverCommandAt);
+  for (const uint16_t at : moverCommands) {
+    SCOPED_TRACE(testing::Message() << std::hex << at);
+    EXPECT_EQ(byte(at), gamefolder::kArcadeObjectCommand);
+    EXPECT_TRUE(has_block(word(gamefolder::kArcadeCommandTableAt + 2u * byte(at))));
+  }
   for (uint32_t k = 0; k < gamefolder::kArcadeCommandWords; ++k) {
     EXPECT_TRUE(has_block(word(gamefolder::kArcadeCommandTableAt + 2 * k))) << k;
   }
@@ -505,7 +514,7 @@ namespace {
 // not built yet: none below 0x171D, none in the second range's built spans
 // and none in the last range's.
 TEST_F(ArcadeFolderTest, TheRunFindsABlockAtEveryEntryOfTheBuiltRanges) {
-  constexpr std::pair<uint16_t, uint16_t> kBuilt[] = {{0x0000, 0x171C}, {0x1806, 0x1BA5}, {0x1ED0, 0x2107},
+  constexpr std::pair<uint16_t, uint16_t> kBuilt[] = {{0x0000, 0x171C}, {0x1806, 0x2107},
                                                       {0x220C, 0x2418}, {0x2730, 0x29E9}, {0x2C44, 0x2CC0}};
   vk8test::LogCapture log;
   game::ArcadeMachineStart(0, 0, 1);

@@ -102,10 +102,16 @@ struct RectF {
 // The largest picture decoded from memory: 4096 x 4096 pixels.
 inline constexpr uint64_t kMaxPngPixels = 4096ull * 4096ull;
 
+// Layouts of given pixels: 4 bytes each, blue, green, red, then unused
+// (RGB), straight alpha (ARGB) or premultiplied alpha (PARGB).
+enum class PixelFormat { Format32bppRGB, Format32bppARGB, Format32bppPARGB };
+
 // A 32-bit premultiplied-alpha bitmap.
 class Bitmap {
  public:
   Bitmap(int32_t width, int32_t height);
+  // A bitmap holding a copy of the given pixels (rows `stride` bytes apart).
+  Bitmap(int32_t width, int32_t height, int32_t stride, PixelFormat format, const uint8_t* pixels);
   ~Bitmap();
   Bitmap(const Bitmap&) = delete;
   Bitmap& operator=(const Bitmap&) = delete;
@@ -149,6 +155,17 @@ class GraphicsPath {
 };
 
 enum class SmoothingMode { None, AntiAlias };
+
+// How an image is continued past its edges when a source rectangle reaches
+// out of it: mirrored in both directions.
+enum class WrapMode { TileFlipXY };
+
+// A linear gradient between two points (colours interpolated between them,
+// the end colours beyond them).
+struct LinearGradient {
+  PointF from, to;
+  ARGB from_colour = 0, to_colour = 0;
+};
 
 // Text in pixel units (UnitPixel): a family, an em height in pixels and a
 // style.
@@ -216,8 +233,11 @@ class Graphics {
   void FillPath(ARGB colour, const GraphicsPath& path);
   void DrawPath(ARGB colour, float pen_width, const GraphicsPath& path);
   void FillRectangle(ARGB colour, float x, float y, float w, float h);
+  void FillRectangle(const LinearGradient& gradient, float x, float y, float w, float h);
   void DrawImage(const Bitmap& image, float x, float y);
   void DrawImage(const Bitmap& image, const RectF& dst);
+  // The source rectangle of the image (in its pixels) drawn into dst.
+  void DrawImage(const Bitmap& image, const RectF& dst, const RectF& src, WrapMode wrap);
 
   // Drawing is limited to the rectangle until ResetClip.
   void SetClip(const RectF& rect);
