@@ -631,7 +631,7 @@ const std::vector<std::string> kStartUpLines = {
     // The UI pool is set up at its descriptor (nothing takes from it until a
     // menu movie is instantiated).
     "[info] [ui] UI pool: 17825792 bytes, 100 size classes",
-    "[info] [text] font loaded: 2 faces, 113 texts",
+    "[info] [text] font loaded: 2 faces, 153 texts",
     "[info] [flow] game region 0xff: region package \"region_main\"",
     "[info] [effects] effect resources bound: ",
     "[info] [flow] start: mode 0",
@@ -670,8 +670,9 @@ const std::vector<std::string> kFlowLines = {
     "[info] [sound] bank 522 registered in slot 2: 22 entries",
     // The menu screen is built: it instantiates its main movie, main menu,
     // records screen and map menu (of the resident package) into its pool's
-    // slots 0, 1, 2 and 16.
-    "[info] [ui] front-end movies: 4 instantiated (main_menu: 8 buttons)",
+    // slots 0, 1, 2 and 16 (and the save dialog's movie into its transition
+    // slot).
+    "[info] [ui] front-end movies: 4 instantiated (main_menu: 9 buttons)",
     // Race, the focused button, lights its highlight: the highlight's frame
     // starts the sound "menu_00004", the menu's cue 4, whose voice starts.
     "[info] [ui] menu cue 4: interface sound 6 of bank 520 started on voice A",
@@ -1037,14 +1038,23 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   // open.
   ExpectInOrder(log, {"[info] [flow] start: mode 0", "[info] [save] storage task open: user 0, device monitor on"});
   EXPECT_EQ(Count(log, "[save] storage task open: "), 1) << log;
-  // The front end's least runner of the progress saves: once player 1 has a
-  // pad (the stand-in's scripted pad, at its first press) the device is
-  // asked for and checked, and finds no save; back after the race the
-  // progress is saved before the next race starts.
-  ExpectInOrder(log, {"[info] [stand-in] Front end: down, down, down, A on \"Showcase\"",
-                      "[info] [save] no progress save on device 1: the defaults stay",
+  // The front end's save dialog: once player 1 has a pad (the stand-in's
+  // scripted pad, at its first visit) the main movie's sign-in and profile
+  // step asks for the device and checks it, and finds no save: the dialog
+  // shows the device's result and asks whether to save there, which the
+  // player answers no, before its first press. Back after the race the
+  // player presses Save (right of Race), confirms the question and the
+  // saved notice: the progress is saved before the next race starts.
+  ExpectInOrder(log, {"[info] [save] no progress save on device 1: the defaults stay",
+                      "[info] [stand-in] Front end: START on the save dialog (message -1)",
+                      "[info] [stand-in] Front end: B on the save dialog (message 9004012)",
+                      "[info] [stand-in] Front end: down, down, down, A on \"Showcase\"",
                       "[info] [stand-in] Front end: up, up, up, up, A on \"Race\"", "[info] [flow] mode 1 -> 0",
-                      "[info] [save] progress saved: 72192 bytes, play time ", "[info] [flow] mode 0 -> 2"});
+                      "[info] [stand-in] Front end: right, A on \"Save\"",
+                      "[info] [stand-in] Front end: START on the save dialog (message 9004011)",
+                      "[info] [save] progress saved: 72192 bytes, play time ",
+                      "[info] [stand-in] Front end: START on the save dialog (message 9004016)",
+                      "[info] [stand-in] Front end: down, A on \"Two players\"", "[info] [flow] mode 0 -> 2"});
   EXPECT_EQ(log.find("[save] no storage device"), std::string::npos) << log;
   ExpectProgressRuns(dir, folder, log);
   // Each visit's menu finds its sound bank's package loaded.
