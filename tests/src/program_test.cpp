@@ -1567,6 +1567,53 @@ TEST_F(FrontEndRun, TheLoadingScreenShowsATip) {
 }
 
 
+// The save dialog at start-up: with no save on the device its views show
+// over the menu (the device's result, then the question of a new save),
+// each a line of white text centred under the title, with its answer keys'
+// hint in the highlight colour at the bottom, until the player answers.
+TEST_F(FrontEndRun, TheStartUpSaveDialogShowsItsViewsOverTheMenu) {
+  const std::string found = "[info] [save] no progress save on device 1: the defaults stay";
+  const std::string answered = "[stand-in] Front end: B on the save dialog (message 9004012)";
+  const std::string log = Await([&](const std::string& log) {
+    const std::size_t at = log.find(answered);
+    return at != std::string::npos && Count(log.substr(at), "[gpu] [info] Frame ") >= 3;
+  });
+  const std::size_t from = log.find(found);
+  ASSERT_NE(from, std::string::npos) << log;
+  const std::size_t to = log.find(answered, from);
+  ASSERT_NE(to, std::string::npos) << log;
+  const int size = int(kDialogTextSize);
+  int dialog_frames = 0;
+  for (const CapturedFrame& f : CapturedFrames(log)) {
+    if (f.at < from || f.at > to) continue;
+    uint32_t width = 0, height = 0;
+    const std::vector<uint8_t> texels = ReadFrame(f.path, width, height);
+    ASSERT_EQ(texels.size(), size_t{1280} * 720 * 4) << f.path;
+    // The message's line and the hint's (bottoms at their places' y).
+    int white = 0, first = int(width), last = -1, hint = 0;
+    for (uint32_t py = 0; py < height; ++py) {
+      for (uint32_t px = 0; px < width; ++px) {
+        const uint8_t* t = texels.data() + (size_t(py) * width + px) * 4;
+        const bool in_message = int(py) >= int(kDialogTextY) - size - 8 && int(py) <= int(kDialogTextY) + 8;
+        const bool in_hint = int(py) >= int(kDialogHintY) - size - 8;
+        if (in_message && std::min({t[0], t[1], t[2]}) > 200) {
+          ++white;
+          first = std::min(first, int(px));
+          last = std::max(last, int(px));
+        }
+        if (in_hint && t[0] < 120 && t[1] > 160 && t[2] > 200) ++hint;
+      }
+    }
+    if (white < 200) continue;
+    SCOPED_TRACE(f.path);
+    ++dialog_frames;
+    EXPECT_GE(last - first + 1, 400) << "a line of text";
+    EXPECT_LE(std::abs((first + last) / 2 - int(kDialogTextX)), 40) << "centred: " << first << " to " << last;
+    EXPECT_GE(hint, 100) << "the answer keys' hint";
+  }
+  EXPECT_GE(dialog_frames, 3) << "frames of the dialog were captured\n" << log;
+}
+
 TEST_F(FrontEndRun, TheMenuPlayerGoesRoundTheMapThroughItsVideoAndARouteAndBack) {
   const std::string pressed = "[stand-in] Front end: down, down, down, down, A on \"Map\"";
   const std::string video = "[movie] movies/subtitled.mpg: slot ";

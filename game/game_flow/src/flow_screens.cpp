@@ -109,11 +109,15 @@ constexpr ClassSlot kLargeListLeaveSlot = MakeClassSlot<&LeaveFrontEndScreen>();
 // tick a frame; then the transition slot's input hook, which advances,
 // feeds and draws the save dialog's movie while the dialog is open (over
 // the screen's other movies).
+}  // namespace
+
 uint32_t LargeListPostDrawUpdate(uint32_t screen) {
   RunScreenVideoLayerAfterDispatch(screen);
   PostTransitionMovieInput(screen);
   return 0;
 }
+
+namespace {
 constexpr ClassSlot kLargeListPostDrawSlot = MakeClassSlot<&LargeListPostDrawUpdate>();
 
 // The menu screen's PreDrawUpdate: the front-end screen's per-frame step,

@@ -385,7 +385,7 @@ TEST_F(StandInFlowTest, TheMenuScreensClassSlotsAreTheFrontEndScreens) {
   EXPECT_EQ(rex::Load<uint32_t>(table + 4 * game::kScreenTextsSlot), rex::HostRoutineAddress<&game::BuildLargeListScreen>());
   EXPECT_EQ(rex::Load<uint32_t>(table + 4 * game::kScreenFinishSlot), rex::HostRoutineAddress<&game::LeaveFrontEndScreen>());
   EXPECT_EQ(rex::Load<uint32_t>(table + 4 * game::kScreenPostDrawUpdateSlot),
-            rex::HostRoutineAddress<&game::RunScreenVideoLayerAfterDispatch>());
+            rex::HostRoutineAddress<&game::LargeListPostDrawUpdate>());
   struct Case {
     int32_t phase;
     uint32_t hidden;
