@@ -1213,7 +1213,7 @@ TEST_F(FrontEndRun, TheMenuTakesThePadAndLightsTheFocusedLabel) {
 
 // The first visit of the menu (between the instantiation of its movies and
 // the player's first choice, a frame or two later on screen) shows the
-// title and the eight labels in the folder's font: a captured frame of it
+// title and the nine labels in the folder's font: a captured frame of it
 // has glyph pixels at each text's place of the folder's menu layout, the
 // labels in their colour but Two players, which the screen's query reports
 // unavailable (the second player has no pad yet), in the disabled colour
@@ -1230,6 +1230,8 @@ TEST_F(FrontEndRun, TheFirstMenuVisitShowsItsTitleAndLabels) {
   ASSERT_NE(made, std::string::npos) << log;
   ASSERT_NE(choice, std::string::npos) << log;
   const std::vector<MenuTextPlace> layout = FrontEndMenuLayout();
+  const std::size_t dialog_from = log.find("[save] no progress save on device");
+  const std::size_t dialog_to = log.find("[stand-in] Front end: B on the save dialog", dialog_from);
   int menu_frames = 0, after = 0;
   for (const CapturedFrame& f : CapturedFrames(log, 1, 120, 1)) {
     if (f.at < made) continue;
@@ -1262,8 +1264,18 @@ TEST_F(FrontEndRun, TheFirstMenuVisitShowsItsTitleAndLabels) {
         EXPECT_LT(seen[i].disabled_coloured, 5) << layout[i].words << " not disabled";
       }
     }
+    // While the start-up save dialog is up its message's and hint's lines
+    // are texts' places too.
+    const bool dialog = f.at > dialog_from && f.at < dialog_to;
     int lit = 0;
-    for (size_t t = 0; t < texels.size(); t += 4) lit += std::max({texels[t], texels[t + 1], texels[t + 2]}) > 100 ? 1 : 0;
+    for (size_t t = 0; t < texels.size(); t += 4) {
+      if (std::max({texels[t], texels[t + 1], texels[t + 2]}) <= 100) continue;
+      const int y = int(t / 4 / width);
+      const bool in_dialog = y >= int(kDialogTextY) - int(kDialogTextSize) - 8 && y <= int(kDialogTextY) + 8;
+      const bool in_hint = y >= int(kDialogHintY) - int(kDialogTextSize) - 8;
+      if (dialog && (in_dialog || in_hint)) continue;
+      ++lit;
+    }
     EXPECT_LE(lit - lit_in_boxes, 200) << "lit outside the texts' places (no fallback glyphs)";
   }
   EXPECT_GE(menu_frames, 1) << "a frame of the first visit shows the menu\n" << log;
