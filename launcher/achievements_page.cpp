@@ -3,6 +3,8 @@
 // last-write time changes, in one owner-drawn scrolling list window.
 #include <sys/stat.h>
 
+#include <ctime>
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -30,6 +32,15 @@ constexpr ARGB kAccentArgb = 0xFFBFF52E;
 constexpr ARGB kUnlockedCard = 0xFFF0F8DC;
 constexpr ARGB kLockedCard = 0xFFF1F3EE;
 constexpr ARGB kPlaceholder = 0xFFD5DACE;
+constexpr ARGB kText = 0xFF1E2326;
+constexpr ARGB kGrey = 0xFF5F686E;
+constexpr ARGB kGreen = 0xFF4E8A00;
+constexpr ARGB kLightGrey = 0xFF9AA3A9;
+
+const std::u16string kSecretLine = u"Keep playing to find out what this one is.";
+const std::u16string kEmptyText =
+    u"Your achievements appear here once you have started the game.\n\nVelkaro has 36 of them. While playing, F7 "
+    u"shows the list, and so does Y\nafter Esc (or after holding Back + Start on a controller).";
 
 // A decimal number as the C library reads one (leading blanks and a sign,
 // up to the first other character, 0 without digits), kept in 32 bits.
@@ -83,6 +94,128 @@ int32_t ClientHeight(HWND list) {
   return c.bottom - c.top;
 }
 
+// A printf-formatted text as UTF-16.
+template <typename... Args>
+std::u16string Printed(const char* format, Args... args) {
+  char text[160];
+  std::snprintf(text, sizeof text, format, args...);
+  return Widen(text);
+}
+
+// The fonts, colours and formats of one paint.
+struct PageInk {
+  PageInk()
+      : family(FontFamilyExists("Segoe UI") ? "Segoe UI" : ""),
+        heading(family, static_cast<float>(Px(15)), gdiplus::FontStyleBold),
+        strong(family, static_cast<float>(Px(14)), gdiplus::FontStyleBold),
+        small(family, static_cast<float>(Px(12)), gdiplus::FontStyleRegular),
+        placeholder(family, static_cast<float>(Px(20)), gdiplus::FontStyleBold),
+        single(gdiplus::StringFormat::GenericTypographic()),
+        right(gdiplus::StringFormat::GenericTypographic()),
+        wrapping(gdiplus::StringFormat::GenericTypographic()),
+        centred(gdiplus::StringFormat::GenericTypographic()) {
+    single.SetFormatFlags(single.GetFormatFlags() | gdiplus::StringFormatFlagsNoWrap);
+    right.SetFormatFlags(right.GetFormatFlags() | gdiplus::StringFormatFlagsNoWrap);
+    right.SetAlignment(gdiplus::StringAlignment::Far);
+    wrapping.SetTrimming(gdiplus::StringTrimming::EllipsisWord);
+    wrapping.SetFormatFlags(wrapping.GetFormatFlags() | gdiplus::StringFormatFlagsLineLimit);
+    // The placeholder letters and the empty-state text, centred both ways.
+    centred.SetAlignment(gdiplus::StringAlignment::Center);
+    centred.SetLineAlignment(gdiplus::StringAlignment::Center);
+  }
+  std::string family;
+  gdiplus::Font heading, strong, small, placeholder;
+  gdiplus::StringFormat single, right, wrapping, centred;
+};
+
+void PaintList(gdiplus::Graphics& g, int32_t w, int32_t h) {
+  PageInk ink;
+  const int32_t header = Px(kHeader);
+  int32_t count = 0, unlocked = 0, online = 0;
+  int64_t points = 0, unlocked_points = 0;
+  for (const Achievement& a : ach.items) {
+    if (a.online_only) {
+      ++online;
+      continue;
+    }
+    ++count;
+    points += a.gamerscore;
+    if (a.unlock_time != 0) {
+      ++unlocked;
+      unlocked_points += a.gamerscore;
+    }
+  }
+  auto f = [](int32_t v) { return static_cast<float>(v); };
+  g.SetClip(gdiplus::RectF{0, f(header), f(w), f(h - header)});
+  int32_t y = header - ach.scroll;
+  bool heading_done = false;
+  const int32_t row = Px(kRow);
+  for (const Achievement& a : ach.items) {
+    if (a.online_only && !heading_done) {
+      heading_done = true;
+      if (header < y + Px(kSectionHeading) && y < h)
+        g.DrawString(Printed("Need online play, which this version does not have (%d)", online), ink.strong,
+                     gdiplus::PointF{0, f(y + Px(16))}, ink.single, kGrey);
+      y += Px(kSectionHeading);
+    }
+    if (header < y + row && y < h) {
+      const bool is_unlocked = a.unlock_time != 0;
+      const int32_t card_top = y + Px(3), card_height = Px(56);
+      g.FillRectangle(is_unlocked ? kUnlockedCard : kLockedCard, 0, f(card_top), f(w - Px(6)), f(card_height));
+      if (is_unlocked) g.FillRectangle(kAccentArgb, 0, f(card_top), f(Px(4)), f(card_height));
+      // The icon square, centred in the card: the icon (grey and faded
+      // while locked), else the placeholder with "?" or "G".
+      const int32_t icon = Px(44), icon_x = Px(14), icon_y = card_top + (card_height - icon) / 2;
+      const bool hidden = a.secret && !is_unlocked;
+      const gdiplus::Bitmap* picture = hidden ? nullptr : Icon(a.image);
+      const gdiplus::RectF square{f(icon_x), f(icon_y), f(icon), f(icon)};
+      if (picture) {
+        if (is_unlocked) {
+          g.DrawImage(*picture, square);
+        } else {
+          std::unique_ptr<gdiplus::Bitmap> faded(picture->GreyFaded());
+          g.DrawImage(*faded, square);
+        }
+      } else {
+        g.FillRectangle(kPlaceholder, square.X, square.Y, square.Width, square.Height);
+        g.DrawString(hidden ? u"?" : u"G", ink.placeholder, square, ink.centred, kGrey);
+      }
+      // The right column: points, then the unlock date or "Online only".
+      const float right_x = f(w - Px(6) - Px(14));
+      g.DrawString(Printed("%d G", a.gamerscore), ink.strong, gdiplus::PointF{right_x, f(card_top + Px(9))},
+                   ink.right, is_unlocked ? kGreen : kGrey);
+      const gdiplus::PointF below{right_x, f(card_top + Px(31))};
+      if (is_unlocked)
+        g.DrawString(Widen(UnlockText(a.unlock_time)), ink.small, below, ink.right, kGreen);
+      else if (a.online_only)
+        g.DrawString(u"Online only", ink.small, below, ink.right, kLightGrey);
+      // The text column: title and line, wrapped and cut at a word.
+      const int32_t text_x = Px(14) + Px(44) + Px(14);
+      const float text_w = f(std::max(0, (w - Px(6) - Px(14)) - Px(118) - text_x));
+      g.DrawString(hidden ? std::u16string(u"Secret achievement") : a.name, ink.strong,
+                   gdiplus::RectF{f(text_x), f(card_top + Px(6)), text_w, f(Px(20))}, ink.wrapping, kText);
+      const std::u16string& line = hidden                                ? kSecretLine
+                                   : (!is_unlocked && !a.how_to.empty()) ? a.how_to
+                                                                         : a.description;
+      g.DrawString(line, ink.small, gdiplus::RectF{f(text_x), f(card_top + Px(25)), text_w, f(Px(30))}, ink.wrapping,
+                   kGrey);
+    }
+    y += row;
+  }
+  g.ResetClip();
+  g.FillRectangle(kWhite, 0, 0, f(w), f(header));
+  const std::u16string earned = Printed("%d of %d earned", unlocked, count);
+  g.DrawString(earned, ink.heading, gdiplus::PointF{0, f(Px(4))}, ink.single, kText);
+  const gdiplus::RectF measured = g.MeasureString(earned, ink.heading, gdiplus::PointF{0, f(Px(4))}, ink.single);
+  g.DrawString(Printed("%lld G of %lld G", static_cast<long long>(unlocked_points), static_cast<long long>(points)), ink.small,
+               gdiplus::PointF{measured.Width + f(Px(16)), f(Px(7))}, ink.single, kGrey);
+  const float bar_y = f(Px(31)), bar_h = f(Px(6));
+  g.FillRectangle(kPlaceholder, 0, bar_y, f(w - Px(6)), bar_h);
+  if (count > 0 && unlocked > 0)
+    g.FillRectangle(kAccentArgb, 0, bar_y, f(static_cast<int32_t>(static_cast<int64_t>(unlocked) * (w - Px(6)) / count)),
+                    bar_h);
+}
+
 void PaintAchievements(HWND list, HDC dc) {
   RECT c;
   GetClientRect(list, &c);
@@ -94,64 +227,11 @@ void PaintAchievements(HWND list, HDC dc) {
     g.SetSmoothingMode(gdiplus::SmoothingMode::AntiAlias);
     g.Clear(kWhite);
     if (ach.loaded && !ach.items.empty()) {
-      StandIn("PaintAchievements: the cards, icons and bar are drawn without their texts");
-      const int32_t header = Px(kHeader);
-      int32_t count = 0, unlocked = 0;
-      for (const Achievement& a : ach.items) {
-        if (a.online_only) continue;
-        ++count;
-        if (a.unlock_time != 0) ++unlocked;
-      }
-      int32_t y = header - ach.scroll;
-      bool heading_done = false;
-      for (const Achievement& a : ach.items) {
-        if (a.online_only && !heading_done) {
-          heading_done = true;
-          y += Px(kSectionHeading);
-        }
-        const int32_t row = Px(kRow);
-        if (header < y + row && y < h) {
-          // Only what lies below the header is drawn; shapes at whole
-          // coordinates, as the anti-aliased drawing places them.
-          auto fill = [&](int32_t x0, int32_t y0, int32_t rw, int32_t rh, ARGB colour) {
-            int32_t top = std::max(y0, header), bottom = std::min(y0 + rh, h);
-            if (bottom > top)
-              g.FillRectangle(colour, static_cast<float>(x0), static_cast<float>(top), static_cast<float>(rw),
-                              static_cast<float>(bottom - top));
-          };
-          const bool is_unlocked = a.unlock_time != 0;
-          const int32_t card_top = y + Px(3), card_height = Px(56);
-          fill(0, card_top, w - Px(6), card_height, is_unlocked ? kUnlockedCard : kLockedCard);
-          if (is_unlocked) fill(0, card_top, Px(4), card_height, kAccentArgb);
-          // The icon square, centred in the card: the icon (grey and faded
-          // while locked), else the placeholder.
-          const int32_t icon = Px(44), icon_x = Px(14), icon_y = card_top + (card_height - icon) / 2;
-          const bool hidden = a.secret && !is_unlocked;
-          const gdiplus::Bitmap* picture = hidden ? nullptr : Icon(a.image);
-          if (picture) {
-            // The header, filled after the rows, covers what lies above it.
-            const gdiplus::RectF square{static_cast<float>(icon_x), static_cast<float>(icon_y),
-                                        static_cast<float>(icon), static_cast<float>(icon)};
-            if (is_unlocked) {
-              g.DrawImage(*picture, square);
-            } else {
-              std::unique_ptr<gdiplus::Bitmap> faded(picture->GreyFaded());
-              g.DrawImage(*faded, square);
-            }
-          } else {
-            fill(icon_x, icon_y, icon, icon, kPlaceholder);
-          }
-        }
-        y += row;
-      }
-      g.FillRectangle(kWhite, 0, 0, static_cast<float>(w), static_cast<float>(header));
-      const float bar_y = static_cast<float>(Px(31)), bar_h = static_cast<float>(Px(6));
-      g.FillRectangle(kPlaceholder, 0, bar_y, static_cast<float>(w - Px(6)), bar_h);
-      if (count > 0 && unlocked > 0)
-        g.FillRectangle(kAccentArgb, 0, bar_y, static_cast<float>(static_cast<int64_t>(unlocked) * (w - Px(6)) / count),
-                        bar_h);
+      PaintList(g, w, h);
     } else {
-      StandIn("PaintAchievements: the empty-state text is not drawn");
+      PageInk ink;
+      g.DrawString(kEmptyText, ink.small, gdiplus::RectF{0, 0, static_cast<float>(w), static_cast<float>(h)},
+                   ink.centred, kGrey);
     }
   }
   gdiplus::Graphics out(dc);
@@ -161,6 +241,18 @@ void PaintAchievements(HWND list, HDC dc) {
 void ScrollBy(HWND list, int32_t delta) { ScrollAchievements(list, ach.scroll + delta); }
 
 }  // namespace
+
+std::string UnlockText(uint64_t unlock_time) {
+  // A Windows file time (100 ns units since 1601) as a local date; 0 and 1
+  // carry no date, nor does a time past the signed 64-bit range.
+  if (unlock_time < 2 || unlock_time > static_cast<uint64_t>(INT64_MAX)) return "Unlocked";
+  const time_t seconds = static_cast<time_t>(unlock_time / 10000000) - 11644473600LL;
+  struct tm local;
+  if (!localtime_r(&seconds, &local)) return "Unlocked";
+  char text[64];
+  std::snprintf(text, sizeof text, "Unlocked %04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+  return text;
+}
 
 std::string AchievementFolder() {
   std::string root = UserDataRoot();

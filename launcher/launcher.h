@@ -65,9 +65,17 @@ inline constexpr COLORREF kAccent = 0x2EF5BF;
 // The launcher's answer to WM_USER, so that another program can tell this
 // window is the launcher's ("VK8L").
 inline constexpr LRESULT kIdentification = 0x564B384C;
-// The byte size of the game's shipped opening movie; the art cache is read
-// only beside a movie of this size. Set with the banner art.
-inline constexpr uint64_t kOpeningMovieBytes = 0;
+// The byte size of the game's shipped opening movie, a build setting; the
+// movie and the art cache beside it are used only at this size. 0 accepts
+// a movie of any size.
+#ifndef VK8_OPENING_MOVIE_BYTES
+#define VK8_OPENING_MOVIE_BYTES 0
+#endif
+inline constexpr uint64_t kOpeningMovieBytes = VK8_OPENING_MOVIE_BYTES;
+// The size the launcher checks: kOpeningMovieBytes (tests set another).
+extern uint64_t opening_movie_bytes;
+// The art cache's first 8 bytes.
+inline constexpr char kArtMagic[8] = {'V', 'K', '8', 'A', 'R', 'T', '1', '\0'};
 
 // A result of the art thread (WM_APP + 2): two stills, 4 bytes per pixel.
 struct ArtResult {
@@ -224,8 +232,34 @@ extern std::string folder_opener;
 void OpenFolder(const std::string& folder);
 // Shows the folder of a file the same way.
 void OpenFolderOf(const std::string& file);
+// The banner (banner.cpp).
+// Paints the banner bitmap from the art held and redraws the main window.
 void ComposeBanner();
+// Starts the art thread when the banner lacks art and the movie is usable.
 void LoadArtInBackground();
+// Waits until no art thread runs.
+void WaitForArtThread();
+// Whether the opening movie is a regular file of the expected size.
+bool MovieUsable(const std::string& path);
+// The art thread: the stills of the movie, the cache written, WM_APP + 2
+// posted to the owner. Its parameter is owned by it.
+uint32_t ArtThread(void* parameter);
+// The picture and logo of a movie file (null without a picture).
+std::unique_ptr<ArtResult> MakeArt(const std::string& movie);
+// The 872 x 80 logo keyed out of a 1280 x 720 still (blue, green, red, x);
+// returns how many of its pixels are more than half covered.
+int32_t CutLogo(const uint8_t* still, std::vector<uint8_t>* logo);
+// The logo of a 1280 x 720 still when 12 to 60 per cent of it is covered
+// (else false and no logo).
+bool KeyLogo(const uint8_t* still, std::vector<uint8_t>* logo);
+// Writes the art cache through path + ".tmp"; false (the temporary file
+// removed) when a write fails.
+bool WriteArtCache(const std::string& path, const ArtResult& art);
+// Draws the image so that it covers (0, 0, w, h), its source rectangle
+// centred across and placed at focus_y down, edges mirrored.
+void DrawCover(gdiplus::Graphics& g, const gdiplus::Bitmap& image, int32_t w, int32_t h, double focus_y);
+// Adds one flat-topped hexagon in the box to the path.
+void AddHexagon(gdiplus::GraphicsPath& path, float x, float y, float w, float h);
 void RefreshSetup();
 void LoadIntoControls();
 void RememberBaseline();
@@ -258,6 +292,10 @@ struct AchievementsState {
   int32_t content_height = 0;
 };
 extern AchievementsState ach;
+// The unlocked line of a card: "Unlocked" and the local date of the
+// unlock time (a Windows file time), or "Unlocked" alone for a time below 2
+// or one with no local date.
+std::string UnlockText(uint64_t unlock_time);
 // UserDataRoot + "/achievements/"; empty without a user data folder.
 std::string AchievementFolder();
 // The achievements of list.txt's text (a byte order mark already dropped),

@@ -58,7 +58,7 @@ bool ReadArtCache(const std::string& path) {
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
   uint8_t header[24];
-  bool ok = std::fread(header, 1, 24, f) == 24 && std::memcmp(header, "VK8ART1\0", 8) == 0;
+  bool ok = std::fread(header, 1, 24, f) == 24 && std::memcmp(header, kArtMagic, 8) == 0;
   int32_t v[4] = {};
   if (ok) {
     std::memcpy(v, header + 8, 16);
@@ -96,10 +96,7 @@ void LoadArtSources() {
       return;
     }
   }
-  std::string movie = app.game_folder + "/opening.sfd";
-  struct stat st;
-  if (stat(movie.c_str(), &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) == kOpeningMovieBytes)
-    ReadArtCache(app.game_folder + "/.vk8-launcher-art");
+  if (MovieUsable(app.game_folder + "/opening.sfd")) ReadArtCache(app.game_folder + "/.vk8-launcher-art");
 }
 
 void BuildTroubleshooting(HWND page) {
@@ -529,8 +526,6 @@ LRESULT HandleCommand(HWND window, WPARAM wParam) {
 
 // ---- Routines of later pages, least forms -----------------------------------
 
-void ComposeBanner() { StandIn("ComposeBanner: the banner stays dark"); }
-void LoadArtInBackground() { StandIn("LoadArtInBackground: no banner art is decoded"); }
 void OpenFolderOf(const std::string& file) { OpenFolder(file.substr(0, file.find_last_of('/'))); }
 
 // ---- Start-up -----------------------------------------------------------------
@@ -706,7 +701,11 @@ void ShutDown() {
   g_audio = 0;
   g_audio_owner = nullptr;
   WaitForCopyThreads();
+  WaitForArtThread();
+  art_loading = false;
   if (app.main && IsWindow(app.main)) DestroyWindow(app.main);
+  if (app.banner_dc) DeleteDC(app.banner_dc);
+  if (app.banner_bitmap) DeleteObject(app.banner_bitmap);
   for (void* o : {static_cast<void*>(app.message_font), static_cast<void*>(app.heading_font),
                   static_cast<void*>(app.tab_font), static_cast<void*>(app.play_font),
                   static_cast<void*>(app.white_brush), static_cast<void*>(app.background_brush)})

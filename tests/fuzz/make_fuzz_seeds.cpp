@@ -2183,6 +2183,28 @@ void ArcadeProgramSeeds() {
   // start on the second, the third idle.
   ram[0x0ECC] = 0x01, ram[0x0EDC] = 0x02, ram[0x0EEC] = 0x00;
   seed("stream-records", 0x2CC1, 0, 0x4FC0, 0x00, folder);
+  // The four object step routines on the folder's image: every object
+  // active (status 1, not held), all patterns set, each at a cell centre of
+  // the playfield moving by its own step code; and the mover at 0x1806
+  // idle and paced on every call, inside the band (no direction held in the
+  // seeds' ports: it asks for its current step again).
+  for (int k = 0; k < 4; ++k) {
+    ram[0x0DA0 + k] = 1, ram[0x0DAC + k] = 0;
+    ram[0x0D00 + 2 * k] = char(0x34 + 8 * k), ram[0x0D01 + 2 * k] = 0x44;
+    ram[0x0D31 + 2 * k] = char(0x26 + k), ram[0x0D32 + 2 * k] = 0x26;
+    ram[0x0D14 + 2 * k] = char(k & 1 ? 0x01 : 0x00), ram[0x0D15 + 2 * k] = char(k & 1 ? 0x00 : 0x01);
+    ram[0x0D28 + k] = char(k), ram[0x0D2C + k] = char(k ^ 2), ram[0x0DB1 + k] = char(k & 1);
+    ram[0x0D0A + 2 * k] = 0x30, ram[0x0D0B + 2 * k] = char(0x1D + k);
+  }
+  for (int a = 0x0D46; a < 0x0D86; ++a) ram[a] = char(0xFF);
+  ram[0x0D9D] = char(0xFF), ram[0x0DA6] = 1, ram[0x0D08] = 0x34, ram[0x0D09] = 0x44, ram[0x0D39] = 0x26, ram[0x0D3A] = 0x26;
+  ram[0x0E00] = 0, ram[0x0E04] = 0;
+  seed("object-1-step", 0x1C4B, 0, 0x4FC0, 0x00, folder);
+  seed("object-2-step", 0x1D22, 0, 0x4FC0, 0x00, folder);
+  seed("object-3-step", 0x1DF9, 0, 0x4FC0, 0x00, folder);
+  seed("object-0-step", 0x1B36, 0, 0x4FC0, 0x00, folder);
+  seed("object-3-tail", 0x1E5D, 0, 0x4FC0, 0x00, folder);
+  seed("mover-paced", 0x1806, 0, 0x4FC0, 0x00, folder);
   Seed("arcade_program", "empty", std::string());
 }
 

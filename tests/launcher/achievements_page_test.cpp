@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "launcher_fixture.h"
@@ -359,6 +360,8 @@ TEST_P(AchievementsPage, IconsShowUnlockedFadedWhenLockedAndNeverForASecret) {
   UpdateWindow(list);
   // The centre of row n's icon square.
   auto centre = [&](int n) { return ReadPixel(list, S(14) + S(22), S(50) + n * S(62) + S(3) + S(28)); };
+  // Near the square's corner, clear of the placeholder's letter.
+  auto corner = [&](int n) { return ReadPixel(list, S(14) + 2, S(50) + n * S(62) + S(3) + S(6) + 2); };
   auto near = [](uint32_t got, uint32_t want) {
     for (int shift : {16, 8, 0})
       if (std::abs(static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF)) > 2) return false;
@@ -368,9 +371,9 @@ TEST_P(AchievementsPage, IconsShowUnlockedFadedWhenLockedAndNeverForASecret) {
   // Locked: grey 0.3 x 255 = 76.5 at alpha 0.55 over the locked card
   // (241, 243, 238): 0.55 x 76.5 + 0.45 x card.
   EXPECT_TRUE(near(centre(1), 0x979795)) << std::hex << centre(1);
-  EXPECT_EQ(centre(2), Rgb(0xFFD5DACE)) << "a locked secret: the placeholder, though its icon exists";
-  EXPECT_EQ(centre(3), Rgb(0xFFD5DACE)) << "an icon that does not decode";
-  EXPECT_EQ(centre(4), Rgb(0xFFD5DACE)) << "a missing icon";
+  EXPECT_EQ(corner(2), Rgb(0xFFD5DACE)) << "a locked secret: the placeholder, though its icon exists";
+  EXPECT_EQ(corner(3), Rgb(0xFFD5DACE)) << "an icon that does not decode";
+  EXPECT_EQ(corner(4), Rgb(0xFFD5DACE)) << "a missing icon";
   EXPECT_EQ(ach.icons.count(2), 1u);
   EXPECT_EQ(ach.icons.at(2), nullptr);
 
@@ -379,7 +382,7 @@ TEST_P(AchievementsPage, IconsShowUnlockedFadedWhenLockedAndNeverForASecret) {
   fs::remove(icons / "1.png");
   InvalidateRect(list, nullptr, false);
   UpdateWindow(list);
-  EXPECT_EQ(centre(3), Rgb(0xFFD5DACE));
+  EXPECT_EQ(corner(3), Rgb(0xFFD5DACE));
   EXPECT_EQ(centre(0), 0xFF0000u);
 }
 
@@ -394,7 +397,196 @@ TEST_P(AchievementsPage, AllOnlineOnlyGivesAnEmptyBar) {
   EXPECT_EQ(ReadPixel(list, 0, S(33)), Rgb(0xFFD5DACE)) << "0 of 0: nothing filled";
   // The card comes after the heading band.
   EXPECT_EQ(ReadPixel(list, S(8), S(50) + S(40) + S(30)), Rgb(0xFFF0F8DC));
-  EXPECT_EQ(ReadPixel(list, S(2), S(50) + S(20)), 0xFFFFFFu);
+  EXPECT_EQ(ReadPixel(list, c.right - S(10), S(50) + S(20)), 0xFFFFFFu) << "the heading band, right of its text";
+}
+
+// The list's pixels in the rectangle match what `draw` paints over the
+// background with the page's fonts and formats.
+struct Ink {
+  explicit Ink(int dpi)
+      : family(FontFamilyExists("Segoe UI") ? "Segoe UI" : ""),
+        heading(family, static_cast<float>(MulDiv(15, dpi, 96)), gdiplus::FontStyleBold),
+        strong(family, static_cast<float>(MulDiv(14, dpi, 96)), gdiplus::FontStyleBold),
+        small(family, static_cast<float>(MulDiv(12, dpi, 96)), gdiplus::FontStyleRegular),
+        placeholder(family, static_cast<float>(MulDiv(20, dpi, 96)), gdiplus::FontStyleBold),
+        single(gdiplus::StringFormat::GenericTypographic()),
+        right(gdiplus::StringFormat::GenericTypographic()),
+        centred(gdiplus::StringFormat::GenericTypographic()) {
+    single.SetFormatFlags(single.GetFormatFlags() | gdiplus::StringFormatFlagsNoWrap);
+    right = single;
+    right.SetAlignment(gdiplus::StringAlignment::Far);
+    centred.SetAlignment(gdiplus::StringAlignment::Center);
+    centred.SetLineAlignment(gdiplus::StringAlignment::Center);
+  }
+  std::string family;
+  gdiplus::Font heading, strong, small, placeholder;
+  gdiplus::StringFormat single, right, centred;
+};
+
+// (The rectangle is cut to the client area.)
+int Mismatches(HWND list, RECT r, gdiplus::ARGB background, const std::function<void(gdiplus::Graphics&)>& draw) {
+  RECT c;
+  GetClientRect(list, &c);
+  r.right = std::min(r.right, c.right);
+  r.bottom = std::min(r.bottom, c.bottom);
+  gdiplus::Bitmap want(c.right, c.bottom);
+  {
+    gdiplus::Graphics g(&want);
+    g.SetSmoothingMode(gdiplus::SmoothingMode::AntiAlias);
+    g.Clear(background);
+    draw(g);
+  }
+  int wrong = 0;
+  for (int32_t y = r.top; y < r.bottom; ++y)
+    for (int32_t x = r.left; x < r.right; ++x)
+      if (ReadPixel(list, x, y) != (want.GetPixel(x, y) & 0xFFFFFF)) ++wrong;
+  return wrong;
+}
+
+TEST(AchievementUnlock, TheDateIsTheLocalOneFromTwoOn) {
+  struct Case {
+    const char* zone;
+    uint64_t time;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"UTC0", 0, "Unlocked"},
+      {"UTC0", 1, "Unlocked"},
+      {"UTC0", 2, "Unlocked 1601-01-01"},
+      // 2019-04-17 18:40 UTC, the next day nine hours east.
+      {"UTC0", 132000000000000000ull, "Unlocked 2019-04-17"},
+      {"JST-9", 132000000000000000ull, "Unlocked 2019-04-18"},
+      {"EST5", 116444736000000000ull, "Unlocked 1969-12-31"},
+      {"UTC0", 9223372036854775807ull, "Unlocked 30828-09-14"},
+      {"UTC0", 9223372036854775808ull, "Unlocked"},
+      {"UTC0", UINT64_MAX, "Unlocked"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.zone) + " " + std::to_string(c.time));
+    vk8test::ScopedEnv zone("TZ", std::string(c.zone));
+    tzset();
+    EXPECT_EQ(UnlockText(c.time), c.text);
+  }
+  tzset();
+}
+
+TEST_P(AchievementsPage, CardsCarryTheirTexts) {
+  vk8test::ScopedEnv zone("TZ", std::string("UTC0"));
+  tzset();
+  WriteList(std::string(kHead) + Line(1, 10, false, false, "132000000000000000", 1, "Won", "Done it") +
+                Line(2, 20, false, false, "0", 2, "Locked", "Never shown", "Do this") +
+                Line(3, 30, false, true, "0", 3, "Hidden name", "Hidden line", "Hidden how") +
+                Line(4, 40, true, false, "0", 4, "Online", "Online line"),
+            1000);
+  Start();
+  HWND list = List();
+  UpdateWindow(list);
+  EXPECT_TRUE(SaveWindowPng(list, fmt::format("launcher_pages/achievements_texts_{}dpi.png", GetParam())));
+  RECT c;
+  GetClientRect(list, &c);
+  const int32_t w = c.right;
+  const Ink ink(GetParam());
+  auto f = [](int32_t v) { return static_cast<float>(v); };
+  constexpr gdiplus::ARGB kText = 0xFF1E2326, kGrey = 0xFF5F686E, kGreen = 0xFF4E8A00, kLight = 0xFF9AA3A9;
+  constexpr gdiplus::ARGB kUnlocked = 0xFFF0F8DC, kLocked = 0xFFF1F3EE, kPlaceholder = 0xFFD5DACE;
+
+  // The header: the earned count in the heading font, the points after it
+  // (left of the unlock-sound button, which lies over the list).
+  EXPECT_EQ(Mismatches(list, RECT{0, 0, S(470), S(30)}, 0xFFFFFFFF, [&](gdiplus::Graphics& g) {
+              g.DrawString(u"1 of 3 earned", ink.heading, gdiplus::PointF{0, f(S(4))}, ink.single, kText);
+              const float x = g.MeasureString(u"1 of 3 earned", ink.heading, gdiplus::PointF{}, ink.single).Width;
+              g.DrawString(u"10 G of 60 G", ink.small, gdiplus::PointF{x + f(S(16)), f(S(7))}, ink.single, kGrey);
+            }),
+            0);
+  const int32_t text_x = S(14) + S(44) + S(14);
+  const int32_t column_end = w - S(6) - S(14) - S(118);
+  const float right_x = f(w - S(6) - S(14));
+  auto card_top = [&](int n) { return S(50) + n * S(62) + S(3); };
+  // Each card's right column, text column and icon square.
+  struct Card {
+    int n;
+    gdiplus::ARGB card;
+    std::u16string points;
+    gdiplus::ARGB points_colour;
+    std::u16string below;
+    gdiplus::ARGB below_colour;
+    std::u16string title, line;
+    std::u16string letter;
+  };
+  const std::vector<Card> cards = {
+      {0, kUnlocked, u"10 G", kGreen, u"Unlocked 2019-04-17", kGreen, u"Won", u"Done it", u"G"},
+      {1, kLocked, u"20 G", kGrey, u"", 0, u"Locked", u"Do this", u"G"},
+      {2, kLocked, u"30 G", kGrey, u"", 0, u"Secret achievement", u"Keep playing to find out what this one is.", u"?"},
+  };
+  for (const Card& card : cards) {
+    SCOPED_TRACE(card.n);
+    const int32_t top = card_top(card.n);
+    // The text column and the right column (a long date reaches into the
+    // text column's margin).
+    EXPECT_EQ(Mismatches(list, RECT{text_x, top, w - S(6), top + S(56)}, card.card,
+                         [&](gdiplus::Graphics& g) {
+                           g.DrawString(card.title, ink.strong, gdiplus::PointF{f(text_x), f(top + S(6))}, ink.single, kText);
+                           g.DrawString(card.line, ink.small, gdiplus::PointF{f(text_x), f(top + S(25))}, ink.single, kGrey);
+                           g.DrawString(card.points, ink.strong, gdiplus::PointF{right_x, f(top + S(9))}, ink.right,
+                                        card.points_colour);
+                           if (!card.below.empty())
+                             g.DrawString(card.below, ink.small, gdiplus::PointF{right_x, f(top + S(31))}, ink.right,
+                                          card.below_colour);
+                         }),
+              0);
+    const int32_t square_y = top + (S(56) - S(44)) / 2;
+    EXPECT_EQ(Mismatches(list, RECT{S(14), square_y, S(14) + S(44), square_y + S(44)}, kPlaceholder,
+                         [&](gdiplus::Graphics& g) {
+                           g.DrawString(card.letter, ink.placeholder,
+                                        gdiplus::RectF{f(S(14)), f(square_y), f(S(44)), f(S(44))}, ink.centred, kGrey);
+                         }),
+              0);
+  }
+  // The online-only section: its heading with the count, then "Online only".
+  const int32_t band = S(50) + 3 * S(62);
+  EXPECT_EQ(Mismatches(list, RECT{0, band, w, band + S(40)}, 0xFFFFFFFF,
+                       [&](gdiplus::Graphics& g) {
+                         g.DrawString(u"Need online play, which this version does not have (1)", ink.strong,
+                                      gdiplus::PointF{0, f(band + S(16))}, ink.single, kGrey);
+                       }),
+            0);
+  const int32_t online_top = band + S(40) + S(3);
+  EXPECT_EQ(Mismatches(list, RECT{column_end, online_top + S(28), w - S(6), online_top + S(56)}, kLocked,
+                       [&](gdiplus::Graphics& g) {
+                         g.DrawString(u"Online only", ink.small, gdiplus::PointF{right_x, f(online_top + S(31))},
+                                      ink.right, kLight);
+                       }),
+            0);
+  tzset();
+}
+
+TEST_P(AchievementsPage, AnEmptyOrMissingListShowsTheHint) {
+  const std::u16string hint =
+      u"Your achievements appear here once you have started the game.\n\nVelkaro has 36 of them. While playing, F7 "
+      u"shows the list, and so does Y\nafter Esc (or after holding Back + Start on a controller).";
+  auto hint_shown = [&] {
+    HWND list = List();
+    InvalidateRect(list, nullptr, false);
+    UpdateWindow(list);
+    RECT c;
+    GetClientRect(list, &c);
+    const Ink ink(GetParam());
+    // Below the unlock-sound button.
+    return Mismatches(list, RECT{0, S(30), c.right, c.bottom}, 0xFFFFFFFF, [&](gdiplus::Graphics& g) {
+      g.DrawString(hint, ink.small, gdiplus::RectF{0, 0, static_cast<float>(c.right), static_cast<float>(c.bottom)},
+                   ink.centred, 0xFF5F686E);
+    });
+  };
+  Start();
+  EXPECT_EQ(hint_shown(), 0) << "no file";
+  EXPECT_TRUE(SaveWindowPng(List(), fmt::format("launcher_pages/achievements_empty_{}dpi.png", GetParam())));
+  WriteList(kHead, 1000);
+  RefreshAchievements();
+  EXPECT_TRUE(ach.loaded);
+  EXPECT_EQ(hint_shown(), 0) << "the header only";
+  WriteList(std::string(kHead) + Line(1, 10, false, false, "0", 1, "One"), 2000);
+  RefreshAchievements();
+  EXPECT_GT(hint_shown(), 100) << "a list replaces the hint";
 }
 
 INSTANTIATE_TEST_SUITE_P(Dpi, AchievementsPage, ::testing::Values(96, 144));

@@ -4,6 +4,9 @@
 // "--save-and-exit".
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+#include <cstring>
+
 #include <fmt/format.h>
 #include <sys/wait.h>
 
@@ -164,9 +167,18 @@ TEST_P(Launcher, ALowWorkAreaShrinksTheBannerButNotBelow84AndPlacesTheWindowAtIt
 TEST_P(Launcher, TheDrawnWindowShowsBannerTabsPlaySeparatorAndPage) {
   Start();
   SavePng("display");
-  // Banner (no picture): dark.
-  EXPECT_EQ(ReadPixel(app.main, S(5), S(5)), Rgb(kBannerDark));
-  EXPECT_EQ(ReadPixel(app.main, S(700), S(100)), Rgb(kBannerDark));
+  // Banner (no picture): the composed banner bitmap, shown as it is.
+  auto banner = [](int x, int y) {
+    cairo_surface_t* s = BitmapSurface(app.banner_bitmap);
+    cairo_surface_flush(s);
+    uint32_t v;
+    std::memcpy(&v, cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s) + x * 4, 4);
+    return v & 0xFFFFFF;
+  };
+  ASSERT_NE(app.banner_bitmap, nullptr);
+  EXPECT_EQ(ReadPixel(app.main, S(5), S(5)), banner(S(5), S(5)));
+  EXPECT_EQ(ReadPixel(app.main, S(700), S(100)), banner(S(700), S(100)));
+  EXPECT_NE(banner(S(5), S(5)), banner(S(700), S(100))) << "the pattern, not one colour";
   // The active tab's underline: 4 DIPs to 1 DIP above its bottom, under the text's middle.
   HWND tab = Ctl(kTabFirst);
   RECT tr;
@@ -174,12 +186,20 @@ TEST_P(Launcher, TheDrawnWindowShowsBannerTabsPlaySeparatorAndPage) {
   int cx = tr.right / 2;
   EXPECT_EQ(ReadPixel(tab, cx, tr.bottom - S(4)), Rgb(kAccent));
   EXPECT_EQ(ReadPixel(tab, cx, tr.bottom - S(1) - 1), Rgb(kAccent));
-  EXPECT_EQ(ReadPixel(tab, cx, tr.bottom - S(1)), Rgb(kBannerDark));
-  EXPECT_EQ(ReadPixel(tab, cx, tr.bottom - S(4) - 1), Rgb(kBannerDark));
+  // Around it the tab shows the banner under it.
+  RECT tw;
+  GetWindowRect(tab, &tw);
+  POINT origin{0, 0};
+  ClientToScreen(app.main, &origin);
+  const int tx = tw.left - origin.x, ty = tw.top - origin.y;
+  EXPECT_EQ(ReadPixel(tab, cx, tr.bottom - S(1)), banner(tx + cx, ty + tr.bottom - S(1)));
+  EXPECT_EQ(ReadPixel(tab, cx, tr.bottom - S(4) - 1), banner(tx + cx, ty + tr.bottom - S(4) - 1));
   // An inactive tab has no underline.
   HWND other = Ctl(kTabFirst + 1);
   GetClientRect(other, &tr);
-  EXPECT_EQ(ReadPixel(other, tr.right / 2, tr.bottom - S(2)), Rgb(kBannerDark));
+  GetWindowRect(other, &tw);
+  EXPECT_EQ(ReadPixel(other, tr.right / 2, tr.bottom - S(2)),
+            banner(tw.left - origin.x + tr.right / 2, tw.top - origin.y + tr.bottom - S(2)));
   // Play: the hexagon's green inside, the main background in a cut corner.
   HWND play = Ctl(kPlay);
   RECT pr;

@@ -220,6 +220,9 @@ void WriteArcadeProgramBytes() {
   put(kArcadeChainEndAt, std::array<uint8_t, 1>{kArcadeRetOpcode});
   put(kArcadeMoverRequestAt, kArcadeMoverRequest);
   put(kArcadeMoverCommandAt, kArcadeMoverCommand);
+  for (uint32_t n = 0; n < kArcadeObjectCommandsAt.size(); ++n) {
+    put(kArcadeObjectCommandsAt[n], std::array<uint8_t, 2>{kArcadeObjectCommand, uint8_t(kArcadeObjectCommandParameters + n)});
+  }
   put(kArcadeStepTableAt, kArcadeSteps);
   for (uint32_t k = 0; k < kArcadeSelectedSteps.size(); ++k) word(kArcadeSelectedStepsAt + 2 * k, kArcadeSelectedSteps[k]);
   for (const game::ArcadeTargetTail& tail : game::kArcadeTargetTails) {

@@ -69,9 +69,13 @@ inline constexpr uint16_t kArcadeAttractStatesAt = 0x03D8;
 inline constexpr std::array<uint16_t, 2> kArcadeAttractStates = {0x03DC, 0x03FE};
 inline constexpr uint16_t kArcadeAttractSequenceAt = 0x0417;
 inline constexpr uint16_t kArcadeAttractSequenceWords = 36;
-inline constexpr std::array<uint16_t, 15> kArcadeAttractSequence = {
+// The sequence stops before its step at 0x04E0: that step enters the game
+// set-up (0x0879), whose wait at 0x0894 loops inside the interrupt while
+// 4E00h is 0, queueing two timers a pass until the restart 0x30 finds no
+// free slot and returns into its own data bytes.
+inline constexpr std::array<uint16_t, 14> kArcadeAttractSequence = {
     0x045F, 0x0471, 0x047F, 0x0485, 0x048B, 0x0499, 0x049F, 0x04A5,
-    0x04B3, 0x04B9, 0x04BF, 0x04CD, 0x04D3, 0x04D8, 0x04E0};
+    0x04B3, 0x04B9, 0x04BF, 0x04CD, 0x04D3, 0x04D8};
 inline constexpr uint16_t kArcadeCreditStatesAt = 0x05E9;
 inline constexpr std::array<uint16_t, 5> kArcadeCreditStates = {0x05F3, 0x061B, 0x0674, 0x06A8, 0x1065};
 inline constexpr uint16_t kArcadePlayStatesAt = 0x06C2;
@@ -117,13 +121,13 @@ inline constexpr std::array<uint16_t, 3> kArcadeRecordWords = {9, 9, 3};
 inline constexpr uint16_t kArcadeBonusEntriesAt = 0x0EFD;
 // The bytes after the range's RST 28h (a command 01h, n: the n-th of the
 // range) and RST 30h (a timer of count 10 on handler 1, the lone RET, with
-// argument n).
+// argument n; the attract steps' 0x058A and 0x059D among them).
 inline constexpr std::array<uint16_t, 31> kArcadeCommandsAt = {
     0x08A6, 0x08A9, 0x08AC, 0x08AF, 0x08B2, 0x08B5, 0x08DB, 0x0937, 0x0956, 0x0989, 0x098C,
     0x098F, 0x0992, 0x0995, 0x0998, 0x099B, 0x099E, 0x09A1, 0x09A4, 0x09A7, 0x09B1, 0x09B4,
     0x0A0F, 0x0A12, 0x0A15, 0x0A18, 0x0A1B, 0x0A1E, 0x0A21, 0x100C, 0x1014};
-inline constexpr std::array<uint16_t, 10> kArcadeEntriesAt = {0x08B8, 0x08BC, 0x093A, 0x0959, 0x09B7,
-                                                              0x09C1, 0x09D9, 0x09F0, 0x0A24, 0x0EF9};
+inline constexpr std::array<uint16_t, 12> kArcadeEntriesAt = {0x08B8, 0x08BC, 0x093A, 0x0959, 0x09B7, 0x09C1,
+                                                              0x09D9, 0x09F0, 0x0A24, 0x0EF9, 0x058B, 0x059E};
 // The continuations that begin no block of the program: a RET at
 // 0x0795 ... 0x1038, the six bytes of 0x09D2 (LD A,3; LD (4E04h),A; RET)
 // at 0x09C4, and LD HL,4E04h; INC (HL); RET at 0x095C and 0x0A27.
@@ -162,6 +166,14 @@ inline constexpr uint16_t kArcadeMoverRequestAt = 0x19C5;
 inline constexpr std::array<uint8_t, 3> kArcadeMoverRequest = {0x0A, 0x01, 0x00};
 inline constexpr uint16_t kArcadeMoverCommandAt = 0x1A40;
 inline constexpr std::array<uint8_t, 2> kArcadeMoverCommand = {0x01, 0x00};
+// The object step routine's commands after its RST 28h, two a copy (the
+// first when rate flag B is set at a cell centre, the second when the
+// look-ahead place is not 1Ah), values of ours: command 01h with parameter
+// 10h + 2k and 11h + 2k for object k.
+inline constexpr std::array<uint16_t, 8> kArcadeObjectCommandsAt = {0x1C06, 0x1C17, 0x1CDD, 0x1CEE,
+                                                                    0x1DB4, 0x1DC5, 0x1E8B, 0x1E9C};
+inline constexpr uint8_t kArcadeObjectCommand = 0x01;
+inline constexpr uint8_t kArcadeObjectCommandParameters = 0x10;
 inline constexpr uint16_t kArcadeRecordsAt = 0x0796;
 inline constexpr uint16_t kArcadeRecords = 21;
 inline constexpr uint16_t kArcadeStepTableAt = 0x32FF;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "game/arcade_program/arcade_instructions.h"
 
@@ -17,6 +18,10 @@ namespace game {
   X(230B) X(2311) X(231A) X(2322) X(232B) X(2334) X(234A) X(234B) X(2359) X(235F) X(2360) X(2361) X(2362)    \
   X(2368) X(236E) X(2376) X(2379) X(2387) X(238D) X(23A0) X(23ED) X(23F3) X(23FB) X(23FC) X(2400) X(2408)    \
   X(2409) X(240D) X(240E) X(2414) X(2415)
+#define VK8_ARCADE_BLOCKS_2419(X)                                                                             \
+  X(2419) X(241F) X(242C) X(2448) X(2457) X(245C) X(2465) X(2487) X(2496) X(2498) X(24A3) X(24C9) X(24D1)    \
+  X(24D7) X(24E1) X(24E7) X(24E8) X(24F3) X(2502) X(2514) X(2527) X(253D) X(2576) X(260F) X(2662) X(2675)    \
+  X(267E) X(268B) X(2698) X(26A2) X(26A6) X(26B2) X(26D0) X(26DE) X(26F6) X(2704) X(271A)
 #define VK8_ARCADE_BLOCKS_2730(X)                                                                             \
   X(2730) X(2758) X(276C) X(278E) X(27A9) X(27CB) X(27EA) X(27F1) X(2800) X(280C) X(2813) X(281E) X(283B)    \
   X(284E) X(2855) X(2865) X(287F) X(2888) X(288F) X(28A9) X(28B9) X(28D3) X(28E3) X(28F7) X(28FE)
@@ -24,6 +29,11 @@ namespace game {
   X(291E) X(2929) X(293D) X(2947) X(2957) X(2966) X(2988) X(2992) X(2998) X(29AE) X(29C6)
 #define VK8_ARCADE_BLOCKS_29EA(X)                                                                             \
   X(29EA) X(29F9) X(29FC) X(2A0C) X(2A0F) X(2A12) X(2A14) X(2A19) X(2A1E) X(2A23) X(2A35) X(2A38) X(2A53)
+#define VK8_ARCADE_BLOCKS_2A5A(X)                                                                             \
+  X(2A5A) X(2A64) X(2A68) X(2A86) X(2A89) X(2A91) X(2A9B) X(2A9E) X(2AAF) X(2ABE) X(2AC6) X(2ACA) X(2ACE)    \
+  X(2AD6) X(2ADD) X(2AE0) X(2AE5) X(2AEC) X(2AF8) X(2B0B) X(2B33) X(2B4A) X(2B57) X(2B5C) X(2B61) X(2B66)    \
+  X(2B6A) X(2B78) X(2B7E) X(2B80) X(2B8F) X(2BA1) X(2BAD) X(2BB2) X(2BC2) X(2BCD) X(2BDA) X(2BDD) X(2BDF)    \
+  X(2BEA) X(2BFD) X(2C02) X(2C06) X(2C0F) X(2C19) X(2C1E) X(2C26) X(2C2E) X(2C34)
 #define VK8_ARCADE_BLOCKS_2D0C(X)                                                                             \
   X(2CC1) X(2CCF) X(2CDA) X(2CE8) X(2CF3) X(2D01) X(2D44) X(2D50) X(2D59) X(2D64) X(2D66) X(2D6C) X(2D72)    \
   X(2DA5) X(2DAD) X(2DB9) X(2DC6) X(2DD4) X(2DD7) X(2DE5) X(2F4A) X(2F5A) X(2F6C) X(2F7E) X(2F90) X(2FA2)    \
@@ -33,15 +43,17 @@ namespace game {
   X(2C44) X(2C56) X(2C5B) X(2C5E) X(2C62) X(2C7C) X(2C84) X(2C92) X(2C93) X(2C9A) X(2CA4) X(2CAC) X(2CBB)
 
 // Stand-ins for routines of this range not built yet (each logs once).
-#define VK8_ARCADE_STAND_INS(X) X(2BA1) X(3000)
+#define VK8_ARCADE_STAND_INS(X) X(3000)
 
 #define VK8_DECLARE_ARCADE_HIGH_BLOCK(entry) uint32_t ArcadeBlock##entry(uint32_t machine);
 VK8_ARCADE_BLOCKS_220C(VK8_DECLARE_ARCADE_HIGH_BLOCK)
 VK8_ARCADE_BLOCKS_2297(VK8_DECLARE_ARCADE_HIGH_BLOCK)
 VK8_ARCADE_BLOCKS_230B(VK8_DECLARE_ARCADE_HIGH_BLOCK)
+VK8_ARCADE_BLOCKS_2419(VK8_DECLARE_ARCADE_HIGH_BLOCK)
 VK8_ARCADE_BLOCKS_2730(VK8_DECLARE_ARCADE_HIGH_BLOCK)
 VK8_ARCADE_BLOCKS_291E(VK8_DECLARE_ARCADE_HIGH_BLOCK)
 VK8_ARCADE_BLOCKS_29EA(VK8_DECLARE_ARCADE_HIGH_BLOCK)
+VK8_ARCADE_BLOCKS_2A5A(VK8_DECLARE_ARCADE_HIGH_BLOCK)
 VK8_ARCADE_BLOCKS_2C44(VK8_DECLARE_ARCADE_HIGH_BLOCK)
 VK8_ARCADE_BLOCKS_2D0C(VK8_DECLARE_ARCADE_HIGH_BLOCK)
 VK8_ARCADE_STAND_INS(VK8_DECLARE_ARCADE_HIGH_BLOCK)
@@ -82,6 +94,49 @@ template <class M> void BitAtHL(ArcadeZ80<M>& z, int b) {
   z.s.f = uint8_t((z.s.f & (kArcadeFlagsKept | kArcadeFlagS | kArcadeFlagPV | kArcadeFlagC)) | kArcadeFlagH |
                   ((v >> b) & 1 ? 0 : kArcadeFlagZ));
 }
+
+// LDI: 16 T-states; the read at HL, then the write at DE; HL and DE up,
+// BC down; H and N clear, P/V when BC is not 0 afterwards.
+template <class M> void Ldi(ArcadeZ80<M>& z) {
+  z.Count(16);
+  const uint8_t v = z.Read(z.s.HL());
+  z.Write(z.s.DE(), v);
+  z.s.SetHL(uint16_t(z.s.HL() + 1)), z.s.SetDE(uint16_t(z.s.DE() + 1)), z.s.SetBC(uint16_t(z.s.BC() - 1));
+  z.s.f = uint8_t((z.s.f & ~(kArcadeFlagH | kArcadeFlagPV | kArcadeFlagN)) | (z.s.BC() != 0 ? kArcadeFlagPV : 0));
+}
+
+// ADC A,n: 7 T-states, the flags of the sum with the carry.
+template <class M> void AdcN(ArcadeZ80<M>& z, uint8_t n) {
+  z.Count(3);
+  z.Adc(n);
+}
+// ADC A,(HL): 7 T-states, all of them before the read.
+template <class M> void AdcFromHL(ArcadeZ80<M>& z) {
+  z.Count(7);
+  const uint8_t m = z.Read(z.s.HL());
+  const uint32_t a = z.s.a, x = a + m + (z.C() ? 1 : 0);
+  const uint8_t y = uint8_t(x);
+  z.s.a = y;
+  z.s.f = uint8_t((z.s.f & kArcadeFlagsKept) | (y & kArcadeFlagS) | (y == 0 ? kArcadeFlagZ : 0) |
+                  ((a ^ m ^ x) & kArcadeFlagH) | ((((a ^ x) & (m ^ x)) >> 5) & kArcadeFlagPV) |
+                  (x > 0xFF ? kArcadeFlagC : 0));
+}
+
+// RL (IX+d): 23 T-states before the read, then the write; the old C into
+// bit 0, bit 7 into C; S, Z and P/V of the result, H and N clear.
+template <class M> void RlAtIndex(ArcadeZ80<M>& z, uint16_t index, int8_t d) {
+  z.Count(23);
+  const uint16_t at = uint16_t(index + d);
+  const uint8_t v = z.Read(at);
+  const uint8_t y = uint8_t(v << 1 | (z.C() ? 1 : 0));
+  z.s.f = uint8_t((z.s.f & kArcadeFlagsKept) | Load<uint8_t>(ArcadeSzpFlags + y) | (v >> 7));
+  z.Write(at, y);
+}
+
+// EX DE,HL where the code after it reloads HL: 4 T-states, only DE written.
+template <class M> void ExDEHLKeepHL(ArcadeZ80<M>& z) { z.Count(4), z.s.SetDE(z.s.HL()); }
+// EX DE,HL where the code after it reloads DE: only HL written.
+template <class M> void ExDEHLKeepDE(ArcadeZ80<M>& z) { z.Count(4), z.s.SetHL(z.s.DE()); }
 
 // CPIR: 16 T-states however many bytes it compares. Compares A with the
 // byte at HL, steps HL and counts BC down, until a byte equals A or BC is

@@ -1,8 +1,7 @@
 // Least versions of this range's routines that the built ones reach before
 // their own blocks exist, each logged once ("[stand-in]"): the self-test
 // chain at 0x3000 (the first interrupt's routine) goes straight to the
-// run-time set-up with the switch display's vector byte, and the icon row
-// (0x2BA1) returns at once.
+// run-time set-up with the switch display's vector byte.
 #include "arcade_high_blocks.h"
 #include "game/support/stand_in.h"
 
@@ -22,18 +21,5 @@ uint32_t ArcadeBlock3000(uint32_t machine) {
   Out12(z);
   return z.Jp(0x234B);
 }
-
-namespace {
-
-template <uint16_t Entry> uint32_t ReturnAtOnce(uint32_t machine, std::string_view what) {
-  static StandInOnce logged;
-  logged.Log(fmt::format("arcade 0x{:04X}", Entry), "{} not built: returns at once", what);
-  Z z(machine);
-  return z.Ret();
-}
-
-}  // namespace
-
-uint32_t ArcadeBlock2BA1(uint32_t machine) { return ReturnAtOnce<0x2BA1>(machine, "the icon row is"); }
 
 }  // namespace game

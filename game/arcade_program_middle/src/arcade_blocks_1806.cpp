@@ -26,38 +26,6 @@ uint32_t ArcadeBlock1806(uint32_t machine) {
   return z.Ret();
 }
 
-namespace {
-
-// LD HL,(low); ADD HL,HL; LD (low),HL; LD HL,(high); ADC HL,HL;
-// LD (high),HL; RET NC; LD HL,low; INC (HL): the pattern at `high` (bits
-// 16-31) and `high` + 2 (bits 0-15) rotated left by one. False when the
-// bit rotated out was 0 and the block returned (`to` holds the popped word).
-bool RotatePattern(Z& z, uint16_t high, uint32_t& to) {
-  const uint16_t low = uint16_t(high + 2);
-  z.LdHLFrom(low);
-  z.AddHL(z.s.HL());
-  z.StHL(low);
-  z.LdHLFrom(high);
-  z.AdcHL(z.s.HL());
-  z.StHL(high);
-  if (auto popped = z.RetIf(z.NC())) return to = *popped, false;
-  z.LdHL(low);
-  z.IncAtHL();
-  return true;
-}
-
-// LD A,(flag); AND A; JP Z,clear; the pattern at `high` rotated; JP go.
-uint32_t RateTest(uint32_t machine, uint16_t flag, uint16_t clear, uint16_t high, uint16_t go) {
-  Z z(machine);
-  TestByteOf(z, flag);
-  if (z.JpIf(z.Z())) return z.Exit(clear);
-  uint32_t to = 0;
-  if (!RotatePattern(z, high, to)) return to;
-  return z.Jp(go);
-}
-
-}  // namespace
-
 // The mode byte: pattern 1 (0x4D4A), or pattern 2 at 0x182F.
 uint32_t ArcadeBlock1811(uint32_t machine) { return RateTest(machine, 0x4DA6, 0x182F, 0x4D4A, 0x1843); }
 
@@ -182,18 +150,6 @@ uint32_t ArcadeBlock18DC(uint32_t machine) {
   z.LdN(z.s.b, 0x01);
   return z.Exit(0x18E4);
 }
-
-namespace {
-
-// LD IX,ix; LD IY,iy; CALL routine: a pair helper on the two pairs.
-uint32_t PairCall(uint32_t machine, uint16_t ix, uint16_t iy, uint16_t routine, uint16_t after) {
-  Z z(machine);
-  z.LdIX(ix);
-  z.LdIY(iy);
-  return z.Call(routine, after);
-}
-
-}  // namespace
 
 // The place byte ahead: the requested step from the cell pair.
 uint32_t ArcadeBlock18E4(uint32_t machine) { return PairCall(machine, 0x4D26, 0x4D39, 0x200F, 0x18EF); }

@@ -33,6 +33,16 @@ namespace game {
   X(1AC9) X(1AD1) X(1AD9) X(1AE8) X(1AF8) X(1B08) X(1B14) X(1B25) X(1B31) X(1B36) X(1B43) X(1B4C) \
   X(1B6A) X(1B88)
 
+// The object step routine's four copies from object 0's fourth rate test
+// (0x1BA6) to the end of object 3's copy (0x1ECF).
+#define VK8_ARCADE_BLOCKS_1BA6(X)                                                                   \
+  X(1BA6) X(1BC4) X(1BD8) X(1BED) X(1BF7) X(1BFC) X(1C08) X(1C0B) X(1C11) X(1C19) X(1C1C) X(1C27) \
+  X(1C36) X(1C41) X(1C47) X(1C4B) X(1C5F) X(1C7D) X(1C9B) X(1CAF) X(1CC4) X(1CCE) X(1CD3) X(1CDF) \
+  X(1CE2) X(1CE8) X(1CF0) X(1CF3) X(1CFE) X(1D0D) X(1D18) X(1D1E) X(1D22) X(1D36) X(1D54) X(1D72) \
+  X(1D86) X(1D9B) X(1DA5) X(1DAA) X(1DB6) X(1DB9) X(1DBF) X(1DC7) X(1DCA) X(1DD5) X(1DE4) X(1DEF) \
+  X(1DF5) X(1DF9) X(1E0D) X(1E2B) X(1E49) X(1E5D) X(1E72) X(1E7C) X(1E81) X(1E8D) X(1E90) X(1E96) \
+  X(1E9E) X(1EA1) X(1EAC) X(1EBB) X(1EC6) X(1ECC)
+
 // The look-ahead check and the four objects' step flips.
 #define VK8_ARCADE_BLOCKS_1ED0(X)                                                                   \
   X(1ED0) X(1EE3) X(1EED) X(1EFC) X(1EFE) X(1F07) X(1F14) X(1F25) X(1F2E) X(1F3B) X(1F4C) X(1F55) \
@@ -50,6 +60,7 @@ namespace game {
 VK8_ARCADE_BLOCKS_1235(VK8_DECLARE_ARCADE_MIDDLE_BLOCK)
 VK8_ARCADE_BLOCKS_14FE(VK8_DECLARE_ARCADE_MIDDLE_BLOCK)
 VK8_ARCADE_BLOCKS_1806(VK8_DECLARE_ARCADE_MIDDLE_BLOCK)
+VK8_ARCADE_BLOCKS_1BA6(VK8_DECLARE_ARCADE_MIDDLE_BLOCK)
 VK8_ARCADE_BLOCKS_1ED0(VK8_DECLARE_ARCADE_MIDDLE_BLOCK)
 VK8_ARCADE_BLOCKS_2000(VK8_DECLARE_ARCADE_MIDDLE_BLOCK)
 VK8_ARCADE_BLOCKS_2069(VK8_DECLARE_ARCADE_MIDDLE_BLOCK)
@@ -61,6 +72,43 @@ uint32_t ArcadeBlock1065(uint32_t machine);
 inline void TestByteOf(ArcadeZ80<>& z, uint16_t flag) {
   z.LdAFrom(flag);
   z.And(z.s.a);
+}
+
+// LD IX,ix; LD IY,iy; CALL routine: a pair helper on the two pairs.
+inline uint32_t PairCall(uint32_t machine, uint16_t ix, uint16_t iy, uint16_t routine, uint16_t after) {
+  ArcadeZ80<> z(machine);
+  z.LdIX(ix);
+  z.LdIY(iy);
+  return z.Call(routine, after);
+}
+
+// LD HL,(low); ADD HL,HL; LD (low),HL; LD HL,(high); ADC HL,HL;
+// LD (high),HL; RET NC; LD HL,low; INC (HL): the pattern at `high` (bits
+// 16-31) and `high` + 2 (bits 0-15) rotated left by one. False when the
+// bit rotated out was 0 and the block returned (`to` holds the popped word).
+inline bool RotatePattern(ArcadeZ80<>& z, uint16_t high, uint32_t& to) {
+  const uint16_t low = uint16_t(high + 2);
+  z.LdHLFrom(low);
+  z.AddHL(z.s.HL());
+  z.StHL(low);
+  z.LdHLFrom(high);
+  z.AdcHL(z.s.HL());
+  z.StHL(high);
+  if (auto popped = z.RetIf(z.NC())) return to = *popped, false;
+  z.LdHL(low);
+  z.IncAtHL();
+  return true;
+}
+
+// LD A,(flag); AND A; JP Z,clear; the pattern at `high` rotated; JP go: a
+// rate test of the pacing and of the object step routine.
+inline uint32_t RateTest(uint32_t machine, uint16_t flag, uint16_t clear, uint16_t high, uint16_t go) {
+  ArcadeZ80<> z(machine);
+  TestByteOf(z, flag);
+  if (z.JpIf(z.Z())) return z.Exit(clear);
+  uint32_t to = 0;
+  if (!RotatePattern(z, high, to)) return to;
+  return z.Jp(go);
 }
 
 }  // namespace game

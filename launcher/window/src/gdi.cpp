@@ -63,6 +63,28 @@ struct DC {
   int bk_mode = OPAQUE;
 };
 
+namespace detail {
+
+void SetArgb(cairo_t* cr, uint32_t c) {
+  cairo_set_source_rgba(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0,
+                        ((c >> 24) & 0xFF) / 255.0);
+}
+
+PangoLayout* NewTextLayout(cairo_t* cr, const PangoFontDescription* font) {
+  PangoLayout* layout = pango_cairo_create_layout(cr);
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+  pango_cairo_context_set_font_options(pango_layout_get_context(layout), options);
+  cairo_font_options_destroy(options);
+  pango_layout_context_changed(layout);
+  if (font) pango_layout_set_font_description(layout, font);
+  return layout;
+}
+
+}  // namespace detail
+
 namespace {
 
 std::mutex g_objects_mutex;
@@ -110,18 +132,7 @@ std::string StripPrefix(std::string_view text) {
   return out;
 }
 
-PangoLayout* MakeLayout(cairo_t* cr, HFONT font) {
-  PangoLayout* layout = pango_cairo_create_layout(cr);
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
-  pango_cairo_context_set_font_options(pango_layout_get_context(layout), options);
-  cairo_font_options_destroy(options);
-  pango_layout_context_changed(layout);
-  if (font) pango_layout_set_font_description(layout, font->desc);
-  return layout;
-}
+PangoLayout* MakeLayout(cairo_t* cr, HFONT font) { return detail::NewTextLayout(cr, font ? font->desc : nullptr); }
 
 // A scratch context for measuring.
 cairo_t* MeasureContext() {
@@ -478,15 +489,37 @@ _cairo_surface* BitmapSurface(HBITMAP bitmap) {
 
 namespace gdiplus {
 
-namespace {
-void SetArgb(cairo_t* cr, ARGB c) {
-  cairo_set_source_rgba(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0,
-                        ((c >> 24) & 0xFF) / 255.0);
-}
-}  // namespace
+using win::detail::SetArgb;
 
 Bitmap::Bitmap(int32_t width, int32_t height) : width_(std::max(1, width)), height_(std::max(1, height)) {
   surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_);
+}
+
+Bitmap::Bitmap(int32_t width, int32_t height, int32_t stride, PixelFormat format, const uint8_t* pixels)
+    : Bitmap(width, height) {
+  if (!pixels || width <= 0 || height <= 0) return;
+  uint8_t* to = cairo_image_surface_get_data(surface_);
+  const int to_stride = cairo_image_surface_get_stride(surface_);
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* from = pixels + static_cast<size_t>(y) * static_cast<size_t>(stride);
+    for (int32_t x = 0; x < width; ++x) {
+      const uint8_t* p = from + static_cast<size_t>(x) * 4;
+      uint32_t a = format == PixelFormat::Format32bppRGB ? 255 : p[3];
+      uint32_t b = p[0], g = p[1], r = p[2];
+      if (format == PixelFormat::Format32bppARGB) {
+        b = (b * a + 127) / 255;
+        g = (g * a + 127) / 255;
+        r = (r * a + 127) / 255;
+      } else if (format == PixelFormat::Format32bppPARGB) {
+        b = std::min(b, a);
+        g = std::min(g, a);
+        r = std::min(r, a);
+      }
+      const uint32_t v = (a << 24) | (r << 16) | (g << 8) | b;
+      std::memcpy(to + static_cast<size_t>(y) * to_stride + static_cast<size_t>(x) * 4, &v, 4);
+    }
+  }
+  cairo_surface_mark_dirty(surface_);
 }
 
 Bitmap::~Bitmap() { cairo_surface_destroy(surface_); }
@@ -611,6 +644,7 @@ Graphics::Graphics(win::HDC dc) {
 }
 
 Graphics::~Graphics() {
+  ResetClip();
   cairo_restore(cr_);
   cairo_destroy(cr_);
 }
@@ -717,6 +751,35 @@ void Graphics::FillRectangle(ARGB colour, float x, float y, float w, float h) {
   cairo_rectangle(cr_, x - 0.5, y - 0.5, w, h);
   SetArgb(cr_, colour);
   cairo_fill(cr_);
+}
+
+void Graphics::FillRectangle(const LinearGradient& gradient, float x, float y, float w, float h) {
+  cairo_pattern_t* pattern = cairo_pattern_create_linear(gradient.from.X, gradient.from.Y, gradient.to.X, gradient.to.Y);
+  for (auto [offset, c] : {std::pair{0.0, gradient.from_colour}, std::pair{1.0, gradient.to_colour}})
+    cairo_pattern_add_color_stop_rgba(pattern, offset, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
+                                      (c & 0xFF) / 255.0, ((c >> 24) & 0xFF) / 255.0);
+  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+  cairo_new_path(cr_);
+  cairo_rectangle(cr_, x - 0.5, y - 0.5, w, h);
+  cairo_set_source(cr_, pattern);
+  cairo_fill(cr_);
+  cairo_pattern_destroy(pattern);
+}
+
+void Graphics::DrawImage(const Bitmap& image, const RectF& dst, const RectF& src, WrapMode) {
+  if (dst.Width <= 0 || dst.Height <= 0 || src.Width <= 0 || src.Height <= 0) return;
+  cairo_surface_flush(image.surface());
+  cairo_save(cr_);
+  cairo_new_path(cr_);
+  cairo_rectangle(cr_, dst.X - 0.5, dst.Y - 0.5, dst.Width, dst.Height);
+  cairo_translate(cr_, dst.X - 0.5, dst.Y - 0.5);
+  cairo_scale(cr_, dst.Width / src.Width, dst.Height / src.Height);
+  cairo_set_source_surface(cr_, image.surface(), -src.X, -src.Y);
+  // Mirrored past the edges, so the filter never blends in transparency.
+  cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_REFLECT);
+  cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_GOOD);
+  cairo_fill(cr_);
+  cairo_restore(cr_);
 }
 
 void Graphics::DrawImage(const Bitmap& image, float x, float y) {

@@ -17,6 +17,7 @@
 #include "win/window.h"
 
 struct SDL_Window;
+struct _PangoLayout;
 
 namespace win::detail {
 
@@ -144,6 +145,11 @@ void PostInternal(Queue& q, const MSG& msg);
 // Device contexts (gdi.cpp).
 DC* NewSurfaceDc(cairo_surface_t* surface, int32_t origin_x, int32_t origin_y, cairo_region_t* clip);
 cairo_surface_t* DcSurface(HDC dc, int32_t* origin_x, int32_t* origin_y);
+// An ARGB colour (0xAARRGGBB) as the context's source.
+void SetArgb(cairo_t* cr, uint32_t argb);
+// A pango layout on the context with the layer's font options (grey
+// anti-aliasing, slight hinting) in the font (none: pango's default).
+_PangoLayout* NewTextLayout(cairo_t* cr, const _PangoFontDescription* font);
 // Text layout helpers for the controls.
 SIZE MeasureText(HFONT font, std::string_view text);
 int32_t LineHeight(HFONT font);

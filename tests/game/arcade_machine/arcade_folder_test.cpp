@@ -78,7 +78,10 @@ TEST_F(ArcadeFolderTest, TheStartUpRunsFromTheReset) {
 // The run reaches the main loop: the captured frame shows
 // the cleared screen (tile 0x40, colour 0: black) with the title in yellow
 // on row 10 from column 7 and the top line on row 1 from column 8 in
-// palettes 2 and 3 (ink yellow and white); silence is streamed.
+// palettes 2 and 3 (ink yellow and white), and the credit count (0x4E6E,
+// 0) that the attract's two-digit display writes after the line: its units
+// digit at 0x4033, the bottom row's column 10, in palette 0 (white), its
+// tens digit 0 not written; silence is streamed.
 TEST_F(ArcadeFolderTest, TheMainLoopDrawsTheTitleOnTheClearedScreen) {
   game::ArcadeMachineStart(0, 0, 1);
   // Four updates from the reset: the cold start, the run-time set-up, and
@@ -101,10 +104,12 @@ TEST_F(ArcadeFolderTest, TheMainLoopDrawsTheTitleOnTheClearedScreen) {
     const std::string_view title = gamefolder::kArcadeStrings[0].text, line = gamefolder::kArcadeStrings[1].text;
     if (row == 10 && column >= 7 && column < 7 + int(title.size())) return 3;
     if (row == 1 && column >= 8 && column < 8 + int(line.size())) return (column - 8) % 2 == 0 ? 3 : 1;
+    if (row == 35 && column == 10) return 1;
     return -1;
   };
   auto code = [](int column, int row) -> uint8_t {
     const std::string_view title = gamefolder::kArcadeStrings[0].text, line = gamefolder::kArcadeStrings[1].text;
+    if (row == 35) return uint8_t(0x30);
     const char c = row == 10 ? title[column - 7] : line[column - 8];
     return c == ' ' ? 0x40 : uint8_t(c);
   };
@@ -318,9 +323,9 @@ TEST_F(ArcadeFolderTest, ThePlayStatesLeadIntoThePlayThatRunsTheSequenceRoutineE
   const uint32_t machine = NewMachine();
   game::ArcadeMachine& m = M(machine);
   // The routines not built yet are lone RETs; the second range's pair sum,
-  // status-byte routines and step flips are its own blocks.
-  for (const uint16_t later : {0x24C9, 0x2BEA, 0x2487, 0x2BA1, 0x13DD, 0x1291, 0x1235, 0x171D, 0x1789, 0x1806, 0x1B36,
-                               0x1C4B, 0x1D22, 0x1DF9, 0x1376, 0x267E, 0x1BD8, 0x1CAF, 0x1D86, 0x1E5D}) {
+  // status-byte routines, step flips, mover and object step routines are
+  // its own blocks.
+  for (const uint16_t later : {0x24C9, 0x2BEA, 0x2487, 0x2BA1, 0x13DD, 0x1291, 0x1235, 0x171D, 0x1789, 0x1376, 0x267E}) {
     Ret(later);
   }
   for (uint32_t a = 0x4000; a < 0x5000; ++a) m.At(a) = 0;
@@ -468,6 +473,15 @@ TEST_F(ArcadeFolderTest, TheRequestsNameCommandsWithBlocks) {
       EXPECT_LT(parameter, 2) << "the title or the line";
     }
   }
+  // The mover's and the object step routine's commands: command 01h, whose
+  // routine has a block.
+  std::vector<uint16_t> moverCommands(gamefolder::kArcadeObjectCommandsAt.begin(), gamefolder::kArcadeObjectCommandsAt.end());
+  moverCommands.push_back(gamefolder::kArcadeMoverCommandAt);
+  for (const uint16_t at : moverCommands) {
+    SCOPED_TRACE(testing::Message() << std::hex << at);
+    EXPECT_EQ(byte(at), gamefolder::kArcadeObjectCommand);
+    EXPECT_TRUE(has_block(word(gamefolder::kArcadeCommandTableAt + 2u * byte(at))));
+  }
   for (uint32_t k = 0; k < gamefolder::kArcadeCommandWords; ++k) {
     EXPECT_TRUE(has_block(word(gamefolder::kArcadeCommandTableAt + 2 * k))) << k;
   }
@@ -493,7 +507,7 @@ namespace {
 // not built yet: none below 0x171D, none in the second range's built spans
 // and none in the last range's.
 TEST_F(ArcadeFolderTest, TheRunFindsABlockAtEveryEntryOfTheBuiltRanges) {
-  constexpr std::pair<uint16_t, uint16_t> kBuilt[] = {{0x0000, 0x171C}, {0x1806, 0x1BA5}, {0x1ED0, 0x2107},
+  constexpr std::pair<uint16_t, uint16_t> kBuilt[] = {{0x0000, 0x171C}, {0x1806, 0x2107},
                                                       {0x220C, 0x2418}, {0x2730, 0x29E9}, {0x2C44, 0x2CC0}};
   vk8test::LogCapture log;
   game::ArcadeMachineStart(0, 0, 1);

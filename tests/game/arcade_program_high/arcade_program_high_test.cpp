@@ -217,7 +217,6 @@ TEST_F(ArcadeHighTest, EveryBlockExitAndItsTStates) {
        38, 0},
       {0x3000, "stand-in: JP 234Bh", none, 0x234B, 29, 0},
   };
-  for (const uint16_t at : {0x2BA1}) cases.push_back({at, "stand-in: RET", none, kRet, 10, 0});
   // 0x23A0 pushes twice, 0x2C93 pops the colour address and 0x234B sets SP
   // first (its restart's push then at 0x4FBE).
   CheckExits(cases, {{{0x23A0, 0x0020}, -4},
@@ -2131,3 +2130,911 @@ TEST_F(ArcadeStreamRecordTest, DriverOneStoresResultsOnlyForRequestedRecords) {
 }
 
 }  // namespace
+
+// --- The cell list, the tile pattern, colour RAM, the RAM tables and the DIP switches ------
+
+class ArcadeScreenTest : public ArcadeHighTest {
+ public:
+  // The cell list at 0x3435.
+  void List(std::initializer_list<uint8_t> bytes) { Program(0x3435, bytes); }
+  // The pattern's offsets at 0x35B5: the first cell at 0x4000 + first, the
+  // others `step` apart.
+  void Offsets(uint8_t first, uint8_t step) {
+    Program(0x35B5, {first});
+    for (uint16_t k = 1; k < 240; ++k) Program(uint16_t(0x35B5 + k), {step});
+  }
+  // The video-RAM address of pattern cell k (the offsets summed).
+  uint16_t PatternCell(int k) {
+    uint16_t at = 0x4000;
+    for (int i = 0; i <= k; ++i) at = uint16_t(at + game::ArcadeReadByte(machine_, uint16_t(0x35B5 + i)));
+    return at;
+  }
+  static constexpr uint16_t kFurther[4] = {0x4064, 0x4078, 0x4384, 0x4398};
+  // The item table at 0x3B08: item k shows codes 4k ... 4k + 3 in colour
+  // 0x20 + k (256 items, for 0x4E13 = 0xFF).
+  void Items() {
+    for (uint16_t k = 0; k < 256; ++k) Program(uint16_t(0x3B08 + 2 * k), {uint8_t(4 * k), uint8_t(0x20 + k)});
+  }
+  // Slot s of the item strip holds item `item` (-1: blank).
+  void ExpectSlot(int s, int item) {
+    SCOPED_TRACE(fmt::format("slot {} item {}", s, item));
+    const uint16_t at = uint16_t(0x4004 + 2 * s);
+    const uint16_t cells[4] = {at, uint16_t(at + 1), uint16_t(at + 0x20), uint16_t(at + 0x21)};
+    for (int c = 0; c < 4; ++c) {
+      EXPECT_EQ(m().At(cells[c]), item < 0 ? 0x40 : uint8_t(4 * item + c)) << c;
+      EXPECT_EQ(m().At(cells[c] + 0x400), item < 0 ? 0x00 : uint8_t(0x20 + item)) << c;
+    }
+  }
+  // Icon slot k (0x401A - 2k) holds the icon or the blank.
+  void ExpectIcon(int k, bool icon) {
+    const uint16_t at = uint16_t(0x401A - 2 * k);
+    const uint16_t cells[4] = {at, uint16_t(at + 1), uint16_t(at + 0x20), uint16_t(at + 0x21)};
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(m().At(cells[c]), icon ? uint8_t(0x20 + c) : 0x40) << "slot " << k << " cell " << c;
+  }
+};
+
+TEST_F(ArcadeScreenTest, EveryBlockExitAndItsTStatesFrom2419) {
+  using T = ArcadeHighTest;
+  auto none = [](T&, ArcadeMachine&) {};
+  auto b = [](uint8_t v) { return [v](T&, ArcadeMachine& m) { m.cpu.b = v; }; };
+  auto bc = [](uint8_t bv, uint8_t cv) { return [bv, cv](T&, ArcadeMachine& m) { m.cpu.b = bv, m.cpu.c = cv; }; };
+  auto e = [](uint8_t v) { return [v](T&, ArcadeMachine& m) { m.cpu.e = v; }; };
+  auto at = [](uint16_t a, uint8_t v) { return [a, v](T&, ArcadeMachine& m) { m.At(a) = v; }; };
+  auto list = [](uint8_t v) { return [v](T&, ArcadeMachine& m) { m.cpu.SetBC(0x4100), m.At(0x4100) = v; }; };
+  // The pattern's cell HL + the offset at IY (0x4100: 1), A the bitmap byte.
+  auto cell = [](uint8_t a, uint8_t code) {
+    return [a, code](T&, ArcadeMachine& m) {
+      m.cpu.iy = 0x4100, m.At(0x4100) = 1, m.cpu.SetHL(0x4000), m.cpu.d = 0, m.cpu.a = a, m.At(0x4001) = code;
+    };
+  };
+  auto pass = [](uint8_t bv, uint8_t cv) {
+    return [bv, cv](T&, ArcadeMachine& m) { m.cpu.b = bv, m.cpu.c = cv, m.cpu.ix = 0x4200, m.cpu.iy = 0x4100; };
+  };
+  auto rows = [](uint8_t bv) {
+    return [bv](T&, ArcadeMachine& m) { m.cpu.b = bv, m.cpu.ix = 0x4500, m.cpu.SetDE(0x0020), m.cpu.a = 0x1A; };
+  };
+  auto de = [](uint16_t v) { return [v](T&, ArcadeMachine& m) { m.cpu.SetDE(v); }; };
+  auto dip = [](uint8_t v) { return [v](T&, ArcadeMachine& m) { m.ports[2] = v; }; };
+  auto dip_bits = [](uint8_t a, uint8_t bv) { return [a, bv](T&, ArcadeMachine& m) { m.cpu.a = a, m.cpu.b = bv; }; };
+  std::vector<ExitCase> cases = {
+      {0x2419, "falls into 241Fh", none, 0x241F, 20, 0},
+      {0x241F, "0x00: RET", list(0x00), kRet, 22, 0},
+      {0x241F, "a code", list(0x85), 0x242C, 31, 0},
+      {0x241F, "a skip", list(0x05), 0x242C, 67, 0},
+      {0x242C, "JP 241Fh", [](T&, ArcadeMachine& m) { m.cpu.SetHL(0x4040), m.cpu.a = 0x85, m.cpu.SetBC(0x4100); },
+       0x241F, 155, 0},
+      {0x2448, "falls into 2457h", none, 0x2457, 52, 0},
+      {0x2457, "falls into 245Ch", none, 0x245C, 26, 0},
+      {0x245C, "bit 1", cell(0x80, 0), 0x2465, 51, 0},
+      {0x245C, "bit 0", cell(0x7F, 0), 0x2465, 46, 0},
+      {0x2465, "next bit", pass(2, 2), 0x245C, 26, 0},
+      {0x2465, "next byte", pass(2, 1), 0x2457, 47, 0},
+      {0x2465, "the copies and RET", pass(1, 1), kRet, 166, 0},
+      {0x2487, "falls into 2496h", none, 0x2496, 52, 0},
+      {0x2496, "falls into 2498h", none, 0x2498, 7, 0},
+      {0x2498, "cell holds 0x10", cell(0, 0x10), 0x24A3, 60, 0},
+      {0x2498, "cell holds 0x11", cell(0, 0x11), 0x24A3, 59, 0},
+      {0x24A3, "next bit", pass(2, 2), 0x2498, 49, 0},
+      {0x24A3, "next byte", pass(2, 1), 0x2496, 70, 0},
+      {0x24A3, "the copies and RET", pass(1, 1), kRet, 189, 0},
+      {0x24C9, "RST 08h", none, 0x0008, 35, 0x24D1},
+      {0x24D1, "RST 08h", none, 0x0008, 25, 0x24D6},
+      {0x24D6, "the lone RET", none, kRet, 10, 0},
+      {0x24D7, "B = 2", b(2), 0x24E1, 34, 0},
+      {0x24D7, "B = 3", b(3), 0x24E1, 36, 0},
+      {0x24E1, "falls into 24E7h", none, 0x24E7, 20, 0},
+      {0x24E7, "RST 08h", none, 0x0008, 11, 0x24E8},
+      {0x24E8, "next fill", bc(0, 2), 0x24E7, 16, 0},
+      {0x24E8, "RST 08h", bc(0, 1), 0x0008, 46, 0x24F3},
+      {0x24F3, "E not 1: RET", e(0), kRet, 22, 0},
+      {0x24F3, "E = 1", e(1), 0x2502, 54, 0},
+      {0x2502, "next row", rows(2), 0x2502, 66, 0},
+      {0x2502, "falls into 2514h", rows(1), 0x2514, 89, 0},
+      {0x2514, "next row", rows(2), 0x2514, 85, 0},
+      {0x2514, "falls into 2527h", rows(1), 0x2527, 101, 0},
+      {0x2527, "next row", rows(2), 0x2527, 85, 0},
+      {0x2527, "RET", rows(1), kRet, 123, 0},
+      {0x253D, "B = 0", b(0), 0x2576, 260, 0},
+      {0x253D, "B = 5", b(5), 0x260F, 265, 0},
+      {0x2576, "RET", none, kRet, 703, 0},
+      {0x260F, "RST 08h", none, 0x0008, 417, 0x2662},
+      {0x2662, "RET", none, kRet, 91, 0},
+      {0x2675, "falls into 267Eh", none, 0x267E, 42, 0},
+      {0x267E, "RET", none, kRet, 74, 0},
+      {0x268B, "B = 1", b(1), kRet, 35, 0},
+      {0x268B, "B = 0", b(0), kRet, 59, 0},
+      {0x2698, "RET", none, kRet, 47, 0},
+      {0x26A2, "falls into 26A6h", none, 0x26A6, 14, 0},
+      {0x26A6, "next byte", de(0x4D00), 0x26A6, 57, 0},
+      {0x26A6, "RET", de(0x4DFF), kRet, 62, 0},
+      {0x26B2, "high nibble 0", at(0x4E71, 0x05), kRet, 107, 0},
+      {0x26B2, "high nibble 3", at(0x4E71, 0x37), kRet, 137, 0},
+      {0x26D0, "bits 0 and 1 clear", dip(0xFC), 0x26DE, 54, 0},
+      {0x26D0, "bits 0 and 1 set", dip(0xFF), 0x26DE, 39, 0},
+      {0x26DE, "bits 2 and 3 set", dip_bits(3, 0x0C), 0x26F6, 93, 0},
+      {0x26DE, "bits 2 and 3 not both set", dip_bits(3, 0x08), 0x26F6, 94, 0},
+      {0x26F6, "RST 10h", none, 0x0010, 61, 0x2704},
+      {0x2704, "RST 18h", none, 0x0018, 93, 0x271A},
+      {0x271A, "RET", none, kRet, 67, 0},
+  };
+  // 0x242C pushes AF and HL and pops both.
+  CheckExits(cases, {});
+}
+
+TEST_F(ArcadeScreenTest, TheCellListDrawsEachCellAndItsMirror) {
+  auto run_list = [&](std::initializer_list<uint8_t> bytes) {
+    Fresh();
+    List(bytes);
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x2419);
+    EXPECT_TRUE(run.returned);
+    EXPECT_EQ(m().cpu.sp, kStackTop);
+    EXPECT_EQ(m().cpu.a, 0);
+    EXPECT_EQ(m().cpu.f & (S | Zf | H | PV | N | C), Zf | H | PV) << "AND A of 0";
+    return run;
+  };
+  {
+    SCOPED_TRACE("an empty list");
+    m().cpu.SetDE(0x1234);
+    const RoutineRun run = run_list({0x00});
+    EXPECT_EQ(run.tstates, 20u + 22u);
+    EXPECT_EQ(m().cpu.HL(), 0x4000);
+    EXPECT_EQ(m().cpu.BC(), 0x3435);
+    EXPECT_EQ(CellsNot(0x4000, 0x4800, 0x00), 0);
+  }
+  {
+    SCOPED_TRACE("0x85: the next cell and its mirror");
+    const RoutineRun run = run_list({0x85, 0x00});
+    EXPECT_EQ(m().At(0x4001), 0x85);
+    EXPECT_EQ(m().At(0x43E1), 0x84) << "0x83E0 + 2 - 0x4001, the code XOR 1";
+    EXPECT_EQ(CellsNot(0x4000, 0x4800, 0x00), 2);
+    EXPECT_EQ(m().cpu.HL(), 0x4001);
+    EXPECT_EQ(m().cpu.DE(), 0x43E1);
+    EXPECT_EQ(m().cpu.BC(), 0x3436);
+    EXPECT_EQ(run.tstates, 20u + 31u + 155u + 22u);
+  }
+  {
+    SCOPED_TRACE("the skip 0x41, 0x12, then 0x4065 by a skip of 0x24 and a skip of 1");
+    const RoutineRun run = run_list({0x41, 0x12, 0x24, 0x90, 0x01, 0x07, 0x00});
+    EXPECT_EQ(m().At(0x4041), 0x12);
+    EXPECT_EQ(m().At(0x43A1), 0x13);
+    EXPECT_EQ(m().At(0x4065), 0x90);
+    EXPECT_EQ(m().At(0x4385), 0x91) << "column 3 mirrored to column 24";
+    EXPECT_EQ(m().At(0x4066), 0x07) << "a skip of 1 is the next cell";
+    EXPECT_EQ(m().At(0x4386), 0x06);
+    EXPECT_EQ(CellsNot(0x4000, 0x4800, 0x00), 6);
+    EXPECT_EQ(m().cpu.HL(), 0x4066);
+    EXPECT_EQ(m().cpu.DE(), 0x4386);
+    EXPECT_EQ(m().cpu.BC(), 0x343B);
+    EXPECT_EQ(run.tstates, 20u + 3 * (67u + 155u) + 22u);
+  }
+  {
+    SCOPED_TRACE("every cell of the main area mirrors to column 27 - c at the same place in it");
+    for (const uint16_t cell : {0x4040, 0x405F, 0x41E7, 0x43BF}) {
+      Fresh();
+      // Skips of 0x7F (each with the code 0x40) up to the cell, then 0xA2.
+      std::vector<uint8_t> bytes;
+      uint16_t at = 0x4000;
+      while (uint16_t(cell - at) > 0x7F) bytes.push_back(0x7F), bytes.push_back(0x40), at = uint16_t(at + 0x7F);
+      bytes.push_back(uint8_t(cell - at)), bytes.push_back(0xA2), bytes.push_back(0x00);
+      for (std::size_t i = 0; i < bytes.size(); ++i) Program(uint16_t(0x3435 + i), {bytes[i]});
+      ASSERT_TRUE(RunArcadeRoutine(machine_, 0x2419).returned);
+      const int c = (cell - 0x4040) / 32, p = (cell - 0x4040) % 32;
+      EXPECT_EQ(m().At(cell), 0xA2) << std::hex << cell;
+      EXPECT_EQ(m().At(uint16_t(0x4040 + 32 * (27 - c) + p)), 0xA3) << std::hex << cell;
+    }
+  }
+}
+
+TEST_F(ArcadeScreenTest, ThePatternIsResetDrawnAndRecorded) {
+  Offsets(0x41, 3);  // cells 0x4041 + 3k, none of them a further cell
+  auto screen = [&](uint8_t v) {
+    for (uint32_t a = 0x4000; a < 0x4400; ++a) m().At(a) = v;
+  };
+  {
+    SCOPED_TRACE("reset, then draw: every cell 0x10, the four further cells 0x14");
+    screen(0xEE);
+    RoutineRun run = RunArcadeRoutine(machine_, 0x24C9);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(CellsNot(0x4E16, 0x4E34, 0xFF), 0);
+    EXPECT_EQ(CellsNot(0x4E34, 0x4E38, 0x14), 0);
+    EXPECT_EQ(m().cpu.HL(), 0x4E38);
+    EXPECT_EQ(m().cpu.a, 0x14);
+    EXPECT_EQ(m().cpu.b, 0);
+    run = RunArcadeRoutine(machine_, 0x2448);
+    ASSERT_TRUE(run.returned);
+    for (int k = 0; k < 240; ++k) EXPECT_EQ(m().At(PatternCell(k)), 0x10) << k;
+    for (const uint16_t at : kFurther) EXPECT_EQ(m().At(at), 0x14);
+    EXPECT_EQ(CellsNot(0x4000, 0x4400, 0xEE), 244) << "nothing else written";
+    // 52 + 30 x (26 + 8 x 51 + 7 x 26 + 47) - 47 + 166 - 26 ... by blocks:
+    // each byte 26, eight cells of 51 and the loop exits (7 x 26, then 47
+    // or, last, 166).
+    EXPECT_EQ(run.tstates, 52u + 30 * (26 + 8 * 51 + 7 * 26) + 29 * 47 + 166);
+    EXPECT_EQ(m().cpu.BC(), 0xFFFC);
+    EXPECT_EQ(m().cpu.ix, 0x4E34);
+    EXPECT_EQ(m().cpu.iy, 0x36A5);
+    EXPECT_EQ(m().cpu.HL(), 0x4E38);
+    EXPECT_EQ(m().cpu.DE(), 0x4399);
+    EXPECT_EQ(m().cpu.a, 0xFF);
+    EXPECT_EQ(m().cpu.f & (S | Zf | H | PV | N | C), Zf | PV | C) << "C: bit 0 of 0x4E33";
+  }
+  {
+    SCOPED_TRACE("a bitmap of its own: only the cells of one bits get 0x10");
+    screen(0xEE);
+    for (uint16_t k = 0; k < 30; ++k) m().At(0x4E16 + k) = uint8_t(0x5A ^ k);
+    for (uint16_t k = 0; k < 4; ++k) m().At(0x4E34 + k) = uint8_t(0x61 + k);
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x2448).returned);
+    for (int k = 0; k < 240; ++k) {
+      const bool set = (uint8_t(0x5A ^ (k / 8)) >> (7 - k % 8)) & 1;
+      EXPECT_EQ(m().At(PatternCell(k)), set ? 0x10 : 0xEE) << k;
+    }
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(m().At(kFurther[k]), 0x61 + k);
+    EXPECT_EQ(m().cpu.a, 0x5A ^ 29);
+    EXPECT_EQ((m().cpu.f & C) != 0, ((0x5A ^ 29) & 1) != 0);
+    SCOPED_TRACE("recorded, then drawn again: nothing changes");
+    std::vector<uint8_t> before(&m().At(0x4000), &m().At(0x4000) + 0x400);
+    for (uint16_t k = 0; k < 34; ++k) m().At(0x4E16 + k) = 0;
+    const RoutineRun record = RunArcadeRoutine(machine_, 0x2487);
+    ASSERT_TRUE(record.returned);
+    for (uint16_t k = 0; k < 30; ++k) EXPECT_EQ(m().At(0x4E16 + k), uint8_t(0x5A ^ k)) << k;
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(m().At(0x4E34 + k), 0x61 + k);
+    EXPECT_EQ(m().cpu.BC(), 0xFFFC);
+    EXPECT_EQ(m().cpu.HL(), 0x4399);
+    EXPECT_EQ(m().cpu.DE(), 0x4E38);
+    EXPECT_EQ(m().cpu.a, m().At(PatternCell(239)));
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x2448).returned);
+    EXPECT_EQ(std::vector<uint8_t>(&m().At(0x4000), &m().At(0x4000) + 0x400), before);
+  }
+  {
+    SCOPED_TRACE("0x11 and 0x14 record as 0, 0x10 as 1");
+    screen(0x11);
+    m().At(PatternCell(0)) = 0x10, m().At(PatternCell(1)) = 0x14, m().At(PatternCell(9)) = 0x10;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x2487).returned);
+    EXPECT_EQ(m().At(0x4E16), 0x80);
+    EXPECT_EQ(m().At(0x4E17), 0x40);
+    EXPECT_EQ(CellsNot(0x4E18, 0x4E34, 0x00), 0);
+    EXPECT_EQ(CellsNot(0x4E34, 0x4E38, 0x11), 0);
+  }
+  {
+    SCOPED_TRACE("an offset of 0: two bits name one cell");
+    Program(0x35B6, {0x00});  // cells 0 and 1 are one cell
+    screen(0xEE);
+    for (uint16_t k = 0; k < 30; ++k) m().At(0x4E16 + k) = 0;
+    m().At(0x4E16) = 0x40;  // only cell 1's bit
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x2448).returned);
+    EXPECT_EQ(m().At(0x4041), 0x10);
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x2487).returned);
+    EXPECT_EQ(m().At(0x4E16), 0xC0) << "both bits read the one cell";
+    Program(0x35B6, {3});
+  }
+}
+
+TEST_F(ArcadeScreenTest, ColourRamTakesItsSettingsCodes) {
+  struct Case {
+    uint8_t b, fill;
+  };
+  for (const Case c : {Case{0, 0x10}, Case{1, 0x10}, Case{2, 0x1F}, Case{3, 0x10}}) {
+    SCOPED_TRACE(int(c.b));
+    Fresh();
+    for (uint32_t a = 0x4000; a < 0x4800; ++a) m().At(a) = 0xEE;
+    m().cpu.b = c.b;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x24D7).returned);
+    EXPECT_EQ(CellsNot(0x4000, 0x4440, 0xEE), 0) << "no tile code, nor 0x4400-0x443F";
+    EXPECT_EQ(CellsNot(0x47C0, 0x4800, 0x0F), 0);
+    std::map<uint16_t, uint8_t> extra;
+    if (c.b == 1) {
+      for (int k = 0; k < 6; ++k) extra[uint16_t(0x45AC + 32 * k)] = extra[uint16_t(0x45B8 + 32 * k)] = 0x1A;
+      for (int k = 0; k < 5; ++k) {
+        for (int i = 0; i < 3; ++i) extra[uint16_t(0x444E + 32 * k + i)] = extra[uint16_t(0x472E + 32 * k + i)] = 0x1B;
+      }
+      extra[0x45ED] = extra[0x460D] = 0x18;
+    }
+    for (uint32_t a = 0x4440; a < 0x47C0; ++a) {
+      const auto it = extra.find(uint16_t(a));
+      ASSERT_EQ(m().At(a), it != extra.end() ? it->second : c.fill) << std::hex << a;
+    }
+    EXPECT_EQ(m().cpu.HL(), 0x4800);
+    EXPECT_EQ(m().cpu.BC(), 0);
+    if (c.b == 1) {
+      EXPECT_EQ(m().At(0x45AC), 0x1A);
+      EXPECT_EQ(m().At(0x444E), 0x1B);
+      EXPECT_EQ(m().At(0x47B0), 0x1B);
+      EXPECT_EQ(m().At(0x45AD), 0x10);
+      EXPECT_EQ(m().cpu.a, 0x18);
+      EXPECT_EQ(m().cpu.DE(), 0x0020);
+      EXPECT_EQ(m().cpu.ix, 0x47C0);
+      EXPECT_EQ(m().cpu.f & (S | Zf | H | PV | N | C), Zf);
+    } else {
+      EXPECT_EQ(m().cpu.a, c.b);
+      EXPECT_EQ(m().cpu.e, c.b);
+      EXPECT_TRUE(m().cpu.f & N);
+      EXPECT_EQ((m().cpu.f & C) != 0, c.b == 0);
+    }
+  }
+}
+
+TEST_F(ArcadeScreenTest, TheRamTablesOfBothSets) {
+  auto word = [&](uint16_t a) { return Word(a); };
+  {
+    SCOPED_TRACE("set 1");
+    for (uint32_t a = 0x4C00; a < 0x4E00; ++a) m().At(a) = 0xEE;
+    m().cpu.b = 0;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x253D).returned);
+    const uint8_t fixed[12] = {0x20, 0x01, 0x20, 0x03, 0x20, 0x05, 0x20, 0x07, 0x2C, 0x09, 0x3F, 0x00};
+    for (int k = 0; k < 12; ++k) EXPECT_EQ(m().At(0x4C02 + k), fixed[k]) << k;
+    const std::vector<std::pair<uint16_t, uint16_t>> words = {
+        {0x4D00, 0x8064}, {0x4D02, 0x807C}, {0x4D04, 0x907C}, {0x4D06, 0x707C}, {0x4D08, 0x80C4}, {0x4D0A, 0x2E2C},
+        {0x4D0C, 0x2E2F}, {0x4D0E, 0x302F}, {0x4D10, 0x2C2F}, {0x4D12, 0x2E38}, {0x4D14, 0x0100}, {0x4D16, 0x0001},
+        {0x4D18, 0x00FF}, {0x4D1A, 0x00FF}, {0x4D1C, 0x0100}, {0x4D1E, 0x0100}, {0x4D20, 0x0001}, {0x4D22, 0x00FF},
+        {0x4D24, 0x00FF}, {0x4D26, 0x0100}, {0x4D31, 0x2E2C}, {0x4D33, 0x2E2F}, {0x4D35, 0x302F}, {0x4D37, 0x2C2F},
+        {0x4D39, 0x2E38}, {0x4DD2, 0x0000}};
+    for (const auto& [a, v] : words) EXPECT_EQ(word(a), v) << std::hex << a;
+    const uint8_t dirs[8] = {0x02, 0x01, 0x03, 0x03, 0x02, 0x01, 0x03, 0x03};
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(m().At(0x4D28 + k), dirs[k]) << k;
+    EXPECT_EQ(m().At(0x4D30), 0x02);
+    EXPECT_EQ(m().At(0x4D3C), 0x02);
+    EXPECT_EQ(m().At(0x4D3B), 0xEE) << "not written";
+    EXPECT_EQ(m().At(0x4C00), 0xEE);
+    EXPECT_EQ(m().At(0x4C01), 0xEE);
+    EXPECT_EQ(m().cpu.a, 0x02);
+    EXPECT_EQ(m().cpu.HL(), 0);
+    EXPECT_EQ(m().cpu.ix, 0x4C00);
+    EXPECT_EQ(m().cpu.f & (S | Zf | H | PV | N | C), Zf | H | PV);
+  }
+  {
+    SCOPED_TRACE("set 2");
+    Fresh();
+    for (uint32_t a = 0x4C00; a < 0x4E00; ++a) m().At(a) = 0xEE;
+    m().cpu.b = 5;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x253D).returned);
+    for (uint16_t a = 0x4D00; a <= 0x4D06; a += 2) EXPECT_EQ(word(a), 0x0094);
+    EXPECT_EQ(word(0x4D08), 0x0894);
+    for (uint16_t a : {0x4D0A, 0x4D0C, 0x4D0E, 0x4D10, 0x4D31, 0x4D33, 0x4D35, 0x4D37}) EXPECT_EQ(word(a), 0x1E32);
+    EXPECT_EQ(word(0x4D12), 0x1F32);
+    EXPECT_EQ(word(0x4D39), 0x1F32);
+    for (uint16_t a = 0x4D14; a <= 0x4D26; a += 2) EXPECT_EQ(word(a), 0x0100) << std::hex << a;
+    EXPECT_EQ(CellsNot(0x4D28, 0x4D31, 0x02), 0);
+    EXPECT_EQ(m().At(0x4D3C), 0x02);
+    EXPECT_EQ(word(0x4DD2), 0xEEEE) << "not written";
+    EXPECT_EQ(m().cpu.b, 0);
+    EXPECT_EQ(m().cpu.HL(), 0x1F32);
+  }
+  {
+    SCOPED_TRACE("0x2675 clears 0x4D00-0x4D09 and 0x4DD2");
+    for (uint32_t a = 0x4D00; a < 0x4E00; ++a) m().At(a) = 0xEE;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x2675).returned);
+    EXPECT_EQ(CellsNot(0x4D00, 0x4D0A, 0x00), 0);
+    EXPECT_EQ(CellsNot(0x4DD2, 0x4DD4, 0x00), 0);
+    EXPECT_EQ(CellsNot(0x4D0A, 0x4DD2, 0xEE), 0);
+  }
+  {
+    SCOPED_TRACE("0x268B with B = 0 and B = 1");
+    m().At(0x4D94) = m().At(0x4DA0) = 0;
+    m().cpu.b = 0;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x268B).returned);
+    EXPECT_EQ(m().cpu.b, 0xFF);
+    EXPECT_EQ(m().At(0x4D94), 0x55);
+    EXPECT_EQ(m().At(0x4DA0), 0x01);
+    EXPECT_EQ(m().cpu.a, 0x01);
+    m().At(0x4D94) = m().At(0x4DA0) = 0;
+    m().cpu.b = 1;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x268B).returned);
+    EXPECT_EQ(m().cpu.b, 0);
+    EXPECT_EQ(m().At(0x4D94), 0x55);
+    EXPECT_EQ(m().At(0x4DA0), 0x00);
+    EXPECT_EQ(m().cpu.a, 0x55);
+    EXPECT_TRUE(m().cpu.f & Zf);
+  }
+  {
+    SCOPED_TRACE("0x2698 and 0x26A2");
+    m().At(0x4E00) = 7, m().At(0x4E01) = 7;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x2698).returned);
+    EXPECT_EQ(m().At(0x4E00), 1);
+    EXPECT_EQ(m().At(0x4E01), 0);
+    for (uint32_t a = 0x4C00; a < 0x4F00; ++a) m().At(a) = 0xEE;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x26A2);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(run.tstates, 14611u);
+    EXPECT_EQ(CellsNot(0x4D00, 0x4E00, 0x00), 0);
+    EXPECT_EQ(CellsNot(0x4C00, 0x4D00, 0xEE), 0);
+    EXPECT_EQ(CellsNot(0x4E00, kStackTop - 2, 0xEE), 0) << "below the sentinel return";
+    EXPECT_EQ(m().cpu.DE(), 0x4E00);
+    EXPECT_EQ(m().cpu.HL(), 0);
+    EXPECT_EQ(m().cpu.f & (S | Zf | H | PV | N | C), Zf | N);
+  }
+}
+
+TEST_F(ArcadeScreenTest, TheNibblesOf4E71AndTheDipSwitches) {
+  struct Nibbles {
+    uint8_t v, low, high;  // high 0: 0x4156 keeps 0xEE
+  };
+  for (const Nibbles c : {Nibbles{0x05, 0x35, 0}, Nibbles{0x37, 0x37, 0x33}, Nibbles{0x9C, 0x3C, 0x39}}) {
+    SCOPED_TRACE(int(c.v));
+    m().At(0x4136) = m().At(0x4156) = 0xEE;
+    m().At(0x4E71) = c.v;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x26B2).returned);
+    EXPECT_EQ(m().At(0x4136), c.low);
+    EXPECT_EQ(m().At(0x4156), c.high ? c.high : 0xEE);
+    EXPECT_EQ(m().At(0x4E71), c.v);
+    EXPECT_EQ(m().cpu.a, c.high ? c.high : 0);
+    EXPECT_EQ((m().cpu.f & Zf) != 0, c.high == 0);
+    EXPECT_EQ(m().cpu.ix, 0x4136);
+  }
+  // The tables after the routine: four bytes and two words.
+  Program(0x2728, {0xA0, 0xA1, 0xA2, 0xA3});
+  ProgramWord(0x272C, 0xB0B1);
+  ProgramWord(0x272E, 0xC0C1);
+  struct Dip {
+    uint8_t dip, port1;
+    int e6e;  // -1: unchanged
+    uint8_t e6b, e6d, e6f, e71, e75;
+    uint16_t e73;
+    uint8_t e72;
+  };
+  for (const Dip c : {Dip{0x00, 0xFF, 0xFF, 0, 0, 1, 0xA0, 1, 0xC0C1, 0}, Dip{0x0F, 0xFF, -1, 2, 1, 5, 0xA0, 1, 0xC0C1, 0},
+                      Dip{0x0E, 0xFF, -1, 1, 2, 5, 0xA0, 1, 0xC0C1, 0}, Dip{0xFF, 0x7F, -1, 2, 1, 5, 0xA3, 0, 0xB0B1, 1},
+                      Dip{0x60, 0x80, 0xFF, 0, 0, 1, 0xA2, 1, 0xB0B1, 0}, Dip{0x05, 0x80, -1, 1, 1, 2, 0xA0, 1, 0xC0C1, 0},
+                      Dip{0x9A, 0x00, -1, 1, 2, 3, 0xA1, 0, 0xC0C1, 1}}) {
+    SCOPED_TRACE(fmt::format("DIP {:02X} port 1 {:02X}", c.dip, c.port1));
+    Fresh();
+    m().At(0x4E6E) = 0x42;
+    m().ports[2] = c.dip, m().ports[1] = c.port1;
+    m().cpu.c = 0x77;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x26D0);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(m().At(0x4E6E), c.e6e < 0 ? 0x42 : c.e6e);
+    EXPECT_EQ(m().At(0x4E6B), c.e6b);
+    EXPECT_EQ(m().At(0x4E6D), c.e6d);
+    EXPECT_EQ(m().At(0x4E6F), c.e6f);
+    EXPECT_EQ(m().At(0x4E71), c.e71);
+    EXPECT_EQ(m().At(0x4E75), c.e75);
+    EXPECT_EQ(Word(0x4E73), c.e73);
+    EXPECT_EQ(m().At(0x4E72), c.e72);
+    EXPECT_EQ(m().cpu.a, c.e72);
+    EXPECT_EQ(m().cpu.f & (S | Zf | H | PV | N | C), c.e72 ? H : Zf | H | PV);
+    EXPECT_EQ(m().cpu.b, (c.dip & 0x40) ? 0 : 1) << "the bit-6 flag";
+    EXPECT_EQ(m().cpu.HL(), c.e73);
+    EXPECT_EQ(m().cpu.DE(), 0x272D + 2 * m().cpu.b);
+    EXPECT_EQ(m().cpu.c, c.dip & 3);
+  }
+}
+
+// --- Score keeping, the icon row, the cell writers, the rectangle and the item strip -------
+
+TEST_F(ArcadeScreenTest, EveryBlockExitAndItsTStatesFrom2A5A) {
+  using T = ArcadeHighTest;
+  auto none = [](T&, ArcadeMachine&) {};
+  auto a = [](uint8_t v) { return [v](T&, ArcadeMachine& m) { m.cpu.a = v; }; };
+  auto b = [](uint8_t v) { return [v](T&, ArcadeMachine& m) { m.cpu.b = v; }; };
+  auto c = [](uint8_t v) { return [v](T&, ArcadeMachine& m) { m.cpu.c = v; }; };
+  auto at = [](uint16_t ad, uint8_t v) { return [ad, v](T&, ArcadeMachine& m) { m.At(ad) = v; }; };
+  auto hl = [](uint16_t v) { return [v](T&, ArcadeMachine& m) { m.cpu.SetHL(v); }; };
+  // The score (record 0x4E80) with byte 2 `top`, threshold `t`, points 0x0050.
+  auto points = [](uint8_t top, uint8_t t) {
+    return [top, t](T&, ArcadeMachine& m) { m.cpu.SetHL(0x4E80), m.cpu.SetDE(0x0050), m.At(0x4E82) = top, m.At(0x4E71) = t; };
+  };
+  // The compare loop: the score byte at DE, the high score's at HL.
+  auto compare = [](uint8_t score, uint8_t high, uint8_t count) {
+    return [score, high, count](T&, ArcadeMachine& m) {
+      m.cpu.SetDE(0x4E82), m.cpu.SetHL(0x4E8A), m.At(0x4E82) = score, m.At(0x4E8A) = high, m.cpu.b = count;
+    };
+  };
+  auto flags_byte = [](uint8_t v) { return [v](T&, ArcadeMachine& m) { m.cpu.SetDE(0x4E82), m.At(0x4E83) = v; }; };
+  auto de_b = [](uint16_t de, uint8_t bv) { return [de, bv](T&, ArcadeMachine& m) { m.cpu.SetDE(de), m.cpu.b = bv; }; };
+  auto params = [](T& t, ArcadeMachine&) { t.Stack({0x3900, kRet}); };
+  auto row = [](uint8_t bv, uint8_t av) {
+    return [bv, av](T& t, ArcadeMachine& m) {
+      t.Stack({0x0103, 0x4100, kRet});  // the width and fill, the row's start
+      m.cpu.b = bv, m.cpu.a = av, m.cpu.SetHL(0x4110), m.cpu.c = 0x77, m.cpu.SetDE(0x0020);
+    };
+  };
+  auto strip = [](uint8_t bv) {
+    return [bv](T&, ArcadeMachine& m) { m.cpu.b = bv, m.cpu.SetHL(0x4004), m.cpu.SetDE(0x3B08), m.cpu.c = 5; };
+  };
+  Program(0x3900, {0x10, 0x41, 0x77, 3, 2});
+  std::vector<ExitCase> cases = {
+      {0x2A5A, "0x4E00 = 1: RET", at(0x4E00, 1), kRet, 31, 0},
+      {0x2A5A, "RST 18h", none, 0x0018, 46, 0x2A64},
+      {0x2A64, "CALL 2B0Bh", none, 0x2B0B, 21, 0x2A68},
+      {0x2A68, "below the threshold", points(0x00, 0x00), 0x2A86, 168, 0},
+      {0x2A68, "CALL 2B33h", points(0x01, 0x10), 0x2B33, 175, 0x2A86},
+      {0x2A86, "CALL 2AAFh", none, 0x2AAF, 17, 0x2A89},
+      {0x2A89, "falls into 2A91h", none, 0x2A91, 35, 0},
+      {0x2A91, "below: RET", compare(1, 2, 3), kRet, 25, 0},
+      {0x2A91, "above", compare(3, 2, 3), 0x2A9B, 31, 0},
+      {0x2A91, "equal, more bytes", compare(2, 2, 2), 0x2A91, 51, 0},
+      {0x2A91, "equal, the last byte: RET", compare(2, 2, 1), kRet, 56, 0},
+      {0x2A9B, "CALL 2B0Bh", none, 0x2B0B, 17, 0x2A9E},
+      {0x2A9E, "JR 2ABEh", hl(0x4E80), 0x2ABE, 116, 0},
+      {0x2AAF, "player 1", at(0x4E09, 0), 0x2ABE, 49, 0},
+      {0x2AAF, "player 2", at(0x4E09, 1), 0x2ABE, 54, 0},
+      {0x2ABE, "CALL 2ACEh", de_b(0x4E82, 3), 0x2ACE, 40, 0x2AC6},
+      {0x2AC6, "CALL 2ACEh", de_b(0x4E82, 3), 0x2ACE, 24, 0x2ACA},
+      {0x2ACA, "next byte", de_b(0x4E82, 2), 0x2ABE, 19, 0},
+      {0x2ACA, "RET", de_b(0x4E82, 1), kRet, 24, 0},
+      {0x2ACE, "digit 0", a(0x30), 0x2AD6, 19, 0},
+      {0x2ACE, "digit 5", a(0x35), 0x2ADD, 33, 0},
+      {0x2AD6, "C = 0", c(0), 0x2ADD, 20, 0},
+      {0x2AD6, "C = 2", c(2), 0x2ADD, 26, 0},
+      {0x2ADD, "RET", hl(0x43F0), kRet, 23, 0},
+      {0x2AE0, "CALL 2C5Eh", none, 0x2C5E, 24, 0x2AE5},
+      {0x2AE5, "RST 08h", none, 0x0008, 32, 0x2AEC},
+      {0x2AEC, "CALL 2ABEh", none, 0x2ABE, 47, 0x2AF8},
+      {0x2AF8, "0x4E70 not 0", at(0x4E70, 1), 0x2ABE, 59, 0},
+      {0x2AF8, "0x4E70 = 0", at(0x4E70, 0), 0x2ABE, 73, 0},
+      {0x2B0B, "player 1", at(0x4E09, 0), kRet, 38, 0},
+      {0x2B0B, "player 2", at(0x4E09, 2), kRet, 52, 0},
+      {0x2B33, "flag set: RET", flags_byte(1), kRet, 43, 0},
+      {0x2B33, "flag clear", flags_byte(0), 0x2B4A, 126, 0},
+      {0x2B4A, "B = 0", b(0), 0x2B61, 37, 0},
+      {0x2B4A, "B = 6", b(6), 0x2B61, 51, 0},
+      {0x2B4A, "B = 3", b(3), 0x2B57, 46, 0},
+      {0x2B57, "CALL 2B8Fh", none, 0x2B8F, 24, 0x2B5C},
+      {0x2B5C, "next icon", b(2), 0x2B57, 29, 0},
+      {0x2B5C, "falls into 2B61h", b(1), 0x2B61, 24, 0},
+      {0x2B61, "C becomes negative: RET", c(0), kRet, 15, 0},
+      {0x2B61, "CALL 2B7Eh", c(2), 0x2B7E, 26, 0x2B66},
+      {0x2B66, "JR 2B61h", none, 0x2B61, 24, 0},
+      {0x2B6A, "0x4E00 = 1: RET", at(0x4E00, 1), kRet, 31, 0},
+      {0x2B6A, "CALL 2BCDh", none, 0x2BCD, 42, 0x2B73},
+      {0x2B78, "JR 2B4Ah", none, 0x2B4A, 29, 0},
+      {0x2B7E, "falls into 2B80h", none, 0x2B80, 7, 0},
+      {0x2B80, "RET", hl(0x4100), kRet, 113, 0},
+      {0x2B8F, "RET", hl(0x4100), kRet, 125, 0},
+      {0x2BA1, "a number", at(0x4E6E, 0x05), 0x2BAD, 32, 0},
+      {0x2BA1, "0xFF: JP 2C5Eh", at(0x4E6E, 0xFF), 0x2C5E, 44, 0},
+      {0x2BAD, "CALL 2C5Eh", none, 0x2C5E, 24, 0x2BB2},
+      {0x2BB2, "tens digit 0", at(0x4E6E, 0x05), 0x2BC2, 32, 0},
+      {0x2BB2, "tens digit 5", at(0x4E6E, 0x50), 0x2BC2, 63, 0},
+      {0x2BC2, "RET", none, kRet, 50, 0},
+      {0x2BCD, "the parameters read", params, 0x2BDA, 90, 0x3905},
+      {0x2BDA, "falls into 2BDDh", none, 0x2BDD, 10, 0},
+      {0x2BDD, "falls into 2BDFh", [](T&, ArcadeMachine& m) { m.cpu.SetBC(0x0201); }, 0x2BDF, 22, 0x0201},
+      {0x2BDF, "next cell", row(2, 2), 0x2BDF, 26, 0},
+      {0x2BDF, "next row", row(1, 2), 0x2BDD, 68, 0},
+      {0x2BDF, "done: RET", row(1, 1), kRet, 73, 0},
+      {0x2BEA, "0x4E00 = 1: RET", at(0x4E00, 1), kRet, 31, 0},
+      {0x2BEA, "n of 8", at(0x4E13, 7), 0x2C2E, 64, 0},
+      {0x2BEA, "n of 1", at(0x4E13, 0), 0x2BFD, 73, 0},
+      {0x2BFD, "falls into 2C02h", none, 0x2C02, 17, 0},
+      {0x2C02, "CALL 2B8Fh", strip(1), 0x2B8F, 24, 0x2C06},
+      {0x2C06, "CALL 2B80h", strip(1), 0x2B80, 45, 0x2C0F},
+      {0x2C0F, "next item", strip(2), 0x2C02, 50, 0},
+      {0x2C0F, "falls into 2C19h", strip(1), 0x2C19, 45, 0},
+      {0x2C19, "C becomes negative: RET", c(0), kRet, 15, 0},
+      {0x2C19, "CALL 2B7Eh", c(1), 0x2B7E, 26, 0x2C1E},
+      {0x2C1E, "CALL 2B80h", hl(0x4010), 0x2B80, 36, 0x2C26},
+      {0x2C26, "JR 2C19h", hl(0x4410), 0x2C19, 39, 0},
+      {0x2C2E, "below 19", a(18), 0x2C34, 19, 0},
+      {0x2C2E, "19 or more", a(19), 0x2C34, 21, 0},
+      {0x2C34, "JP 2BFDh", a(12), 0x2BFD, 71, 0},
+  };
+  // 0x2BCD pops its parameters' address and pushes the address past them;
+  // 0x2BDD pushes two words, 0x2BDF pops them.
+  CheckExits(cases, {{{0x2BCD, 0x2BDA}, 0}, {{0x2BDD, 0x2BDF}, -4}, {{0x2BDF, 0x2BDD}, 4}, {{0x2BDF, kRet}, 6}});
+}
+
+TEST_F(ArcadeScreenTest, PointsScoresAndTheHighScore) {
+  // The points table: word k for B = k.
+  const uint16_t kPoints[4] = {0x0010, 0x0050, 0x0100, 0x1000};
+  for (uint16_t k = 0; k < 4; ++k) ProgramWord(uint16_t(0x2B17 + 2 * k), kPoints[k]);
+  struct Case {
+    std::string what;
+    uint8_t player;     // 0x4E09
+    uint32_t score;     // six BCD digits
+    uint8_t b;          // the points
+    uint32_t high;
+    uint8_t threshold;  // 0x4E71
+    uint8_t flags;      // the record's byte 3
+    uint32_t after;
+    std::array<uint8_t, 6> cells;  // the score's cells, d5 first
+    bool high_replaced;
+    bool award;
+  };
+  const std::vector<Case> cases = {
+      {"000120 + 50", 0, 0x000120, 1, 0x005000, 0, 0, 0x000170, {0x40, 0x40, 0x40, 0x01, 0x07, 0x00}, false, false},
+      {"004990 + 50 over 005000", 0, 0x004990, 1, 0x005000, 0, 0, 0x005040, {0x40, 0x40, 0x05, 0x00, 0x04, 0x00}, true,
+       false},
+      {"equal to the high score", 0, 0x004990, 0, 0x005000, 0, 0, 0x005000, {0x40, 0x40, 0x05, 0x00, 0x00, 0x00}, false,
+       false},
+      {"999990 + 10 wraps", 0, 0x999990, 0, 0x999999, 0, 0, 0x000000, {0x40, 0x40, 0x40, 0x40, 0x00, 0x00}, false,
+       false},
+      {"threshold 10: 009990 + 10", 0, 0x009990, 0, 0x999999, 0x10, 0, 0x010000, {0x40, 0x01, 0x00, 0x00, 0x00, 0x00},
+       false, true},
+      {"threshold 10, already awarded", 0, 0x009990, 0, 0x999999, 0x10, 1, 0x010000,
+       {0x40, 0x01, 0x00, 0x00, 0x00, 0x00}, false, false},
+      {"threshold 10, below it", 0, 0x009890, 0, 0x999999, 0x10, 0, 0x009900, {0x40, 0x40, 0x09, 0x09, 0x00, 0x00}, false,
+       false},
+      {"threshold 0 never", 0, 0x989990, 3, 0x999999, 0x00, 0, 0x990990, {0x09, 0x09, 0x00, 0x09, 0x09, 0x00}, false,
+       false},
+      {"d5 takes no part", 0, 0x100000, 0, 0x999999, 0x10, 0, 0x100010, {0x01, 0x00, 0x00, 0x00, 0x01, 0x00}, false,
+       false},
+      {"carry through three bytes", 0, 0x099999, 2, 0x999999, 0, 0, 0x100099, {0x01, 0x00, 0x00, 0x00, 0x09, 0x09},
+       false, false},
+      {"player 2 over the high score", 1, 0x000090, 0, 0x000050, 0, 0, 0x000100, {0x40, 0x40, 0x40, 0x01, 0x00, 0x00}, true,
+       false},
+  };
+  auto bcd = [&](uint16_t at, uint32_t v) {
+    for (int k = 0; k < 3; ++k) m().At(at + k) = uint8_t(v >> (8 * k));
+  };
+  auto read = [&](uint16_t at) { return uint32_t(m().At(at)) | m().At(at + 1) << 8 | m().At(at + 2) << 16; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    for (uint32_t a = 0x4000; a < 0x4400; ++a) m().At(a) = 0xEE;
+    const uint16_t record = c.player ? 0x4E84 : 0x4E80, other = c.player ? 0x4E80 : 0x4E84;
+    const uint16_t cells = c.player ? 0x43E9 : 0x43FC;
+    m().At(0x4E09) = c.player;
+    bcd(record, c.score);
+    m().At(record + 3) = c.flags;
+    bcd(other, 0x123456);
+    bcd(0x4E88, c.high);
+    m().At(0x4E71) = c.threshold;
+    m().At(0x4E14) = 3, m().At(0x4E15) = 1;
+    m().cpu.b = c.b;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x2A5A);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(read(record), c.after);
+    EXPECT_EQ(read(other), 0x123456u) << "the other record untouched";
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(m().At(cells - k), c.cells[std::size_t(k)]) << "digit cell " << k;
+    EXPECT_EQ(read(0x4E88), c.high_replaced ? c.after : c.high);
+    if (c.high_replaced) {
+      for (int k = 0; k < 6; ++k) EXPECT_EQ(m().At(0x43F2 - k), c.cells[std::size_t(k)]) << "high score cell " << k;
+    } else {
+      EXPECT_EQ(CellsNot(0x43ED, 0x43F3, 0xEE), 0) << "the high score's cells untouched";
+    }
+    EXPECT_EQ(m().At(record + 3), c.flags | (c.award ? 1 : 0));
+    EXPECT_EQ(m().At(0x4E9C), c.award ? 1 : 0);
+    EXPECT_EQ(m().At(0x4E14), c.award ? 4 : 3);
+    EXPECT_EQ(m().At(0x4E15), c.award ? 2 : 1);
+    if (c.award) {
+      ExpectIcon(0, true), ExpectIcon(1, true), ExpectIcon(2, false), ExpectIcon(4, false);
+    } else {
+      EXPECT_EQ(CellsNot(0x4012, 0x403C, 0xEE), 0) << "no icon row";
+    }
+  }
+  {
+    SCOPED_TRACE("the high score 005040 is the cabinet's 24-bit value 0x005040");
+    EXPECT_EQ(game::kArcadeKeptValueRam, 0x4E88u);
+    Fresh();
+    bcd(0x4E80, 0x004990);
+    bcd(0x4E88, 0x005000);
+    m().cpu.b = 1;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x2A5A).returned);
+    uint32_t kept = 0;
+    for (uint32_t k = 0; k < 3; ++k) kept |= game::ArcadeReadByte(machine_, game::kArcadeKeptValueRam + k) << (8 * k);
+    EXPECT_EQ(kept, 0x005040u);
+  }
+  {
+    SCOPED_TRACE("0x4E00 = 1: nothing written in 31 T-states");
+    Fresh();
+    m().At(0x4E00) = 1;
+    bcd(0x4E80, 0x000120);
+    m().cpu.b = 1;
+    std::vector<uint8_t> before(&m().At(0x4000), &m().At(0x4000) + 0x1000);
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x2A5A);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(run.tstates, 31u);
+    std::vector<uint8_t> after(&m().At(0x4000), &m().At(0x4000) + 0x1000);
+    after[kStackTop - 2 - 0x4000] = before[kStackTop - 2 - 0x4000];
+    after[kStackTop - 1 - 0x4000] = before[kStackTop - 1 - 0x4000];
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(m().cpu.a, 1);
+    EXPECT_EQ(m().cpu.f & (Zf | N | C), Zf | N);
+  }
+}
+
+TEST_F(ArcadeScreenTest, BothScoresShownAndDigitsBlanked) {
+  StringRecord(0, 0x3800, {0x48, 0x02, 0x41, 0x2F, 0x81, 0x2F, 0x80});
+  for (const uint8_t two : {0, 1}) {
+    SCOPED_TRACE(int(two));
+    Fresh();
+    for (uint32_t a = 0x4000; a < 0x4400; ++a) m().At(a) = 0xEE;
+    for (uint16_t a = 0x4E80; a < 0x4E88; ++a) m().At(a) = 0x99;
+    m().At(0x4E70) = two;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x2AE0).returned);
+    EXPECT_EQ(m().At(0x4248), 0x41) << "string 0";
+    EXPECT_EQ(CellsNot(0x4E80, 0x4E88, 0x00), 0) << "both records cleared";
+    const uint8_t shown[6] = {0x40, 0x40, 0x40, 0x40, 0x00, 0x00};
+    for (int k = 0; k < 6; ++k) {
+      EXPECT_EQ(m().At(0x43FC - k), shown[k]) << k;
+      EXPECT_EQ(m().At(0x43E9 - k), two ? shown[k] : 0x40) << k;
+    }
+  }
+  {
+    SCOPED_TRACE("C = 0 shows leading zeros, nibbles 0xA-0xF as codes 0x0A-0x0F");
+    m().At(0x4E01) = 0x0A, m().At(0x4E00) = 0xBF;
+    m().cpu.SetDE(0x4E01), m().cpu.b = 2, m().cpu.c = 0, m().cpu.SetHL(0x4105);
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x2ABE).returned);
+    EXPECT_EQ(std::vector<uint8_t>({m().At(0x4105), m().At(0x4104), m().At(0x4103), m().At(0x4102)}),
+              (std::vector<uint8_t>{0x00, 0x0A, 0x0B, 0x0F}));
+    EXPECT_EQ(m().cpu.DE(), 0x4DFF);
+    EXPECT_EQ(m().cpu.HL(), 0x4101);
+    EXPECT_EQ(m().cpu.b, 0);
+    SCOPED_TRACE("C = 2 blanks two zeros at most; a digit ends the blanking");
+    m().At(0x4E01) = 0x00, m().At(0x4E00) = 0x05;
+    m().At(0x4DFF) = 0x00;
+    m().cpu.SetDE(0x4E01), m().cpu.b = 3, m().cpu.c = 2, m().cpu.SetHL(0x4105);
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x2ABE).returned);
+    EXPECT_EQ(std::vector<uint8_t>({m().At(0x4105), m().At(0x4104), m().At(0x4103), m().At(0x4102), m().At(0x4101),
+                                    m().At(0x4100)}),
+              (std::vector<uint8_t>{0x40, 0x40, 0x00, 0x05, 0x00, 0x00}));
+    EXPECT_EQ(m().cpu.c, 0);
+  }
+}
+
+TEST_F(ArcadeScreenTest, TheIconRowTheCellWritersAndTheTwoDigitNumber) {
+  for (const int count : {0, 1, 3, 5, 6, 200}) {
+    SCOPED_TRACE(count);
+    Fresh();
+    for (uint32_t a = 0x4000; a < 0x4400; ++a) m().At(a) = 0xEE;
+    m().cpu.b = uint8_t(count);
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x2B4A);
+    ASSERT_TRUE(run.returned);
+    const int icons = count >= 1 && count <= 5 ? count : 0;
+    for (int k = 0; k < 5; ++k) ExpectIcon(k, k < icons);
+    EXPECT_EQ(CellsNot(0x4000, 0x4400, 0xEE), 20) << "the five slots only";
+    EXPECT_EQ(m().cpu.c, 0xFF);
+    EXPECT_EQ(m().cpu.HL(), 0x4010);
+    EXPECT_EQ(m().cpu.b, icons ? 0 : count);
+    EXPECT_EQ(m().cpu.a, icons == 5 ? 0x23 : 0x40);
+    EXPECT_EQ(m().cpu.f & (S | Zf | H | PV | N), S | H | N);
+  }
+  {
+    SCOPED_TRACE("0x2B6A: the rectangle from its five bytes, then the icons of 0x4E15");
+    Program(0x2B73, {0x12, 0x40, 0x55, 10, 2});
+    for (uint32_t a = 0x4000; a < 0x4400; ++a) m().At(a) = 0xEE;
+    m().At(0x4E15) = 2;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x2B6A);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(run.pcs[1], 0x2BCD);
+    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x2B78), 1) << "resumed past the five bytes";
+    ExpectIcon(0, true), ExpectIcon(1, true), ExpectIcon(2, false), ExpectIcon(3, false), ExpectIcon(4, false);
+    // The rectangle 0x4012-0x401B, 0x4032-0x403B, then the slots over it.
+    EXPECT_EQ(m().At(0x401C), 0xEE);
+    EXPECT_EQ(m().At(0x4011), 0xEE);
+    EXPECT_EQ(CellsNot(0x4012, 0x401C, 0xEE), 10);
+    m().At(0x4E00) = 1;
+    for (uint32_t a = 0x4000; a < 0x4400; ++a) m().At(a) = 0xEE;
+    const RoutineRun off = RunArcadeRoutine(machine_, 0x2B6A);
+    EXPECT_EQ(off.tstates, 31u);
+    EXPECT_EQ(CellsNot(0x4000, 0x4400, 0xEE), 0);
+  }
+  {
+    SCOPED_TRACE("0x2B8F with A = 0xFE, 0x2B80 and 0x2B7E");
+    Fresh();
+    m().cpu.a = 0xFE, m().cpu.SetHL(0x4100), m().cpu.SetDE(0x1234), m().cpu.SetBC(0x5678);
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x2B8F).returned);
+    EXPECT_EQ(std::vector<uint8_t>({m().At(0x4100), m().At(0x4101), m().At(0x4120), m().At(0x4121)}),
+              (std::vector<uint8_t>{0xFE, 0xFF, 0x00, 0x01}));
+    EXPECT_EQ(m().cpu.a, 0x01);
+    EXPECT_EQ(m().cpu.HL(), 0x4100);
+    EXPECT_EQ(m().cpu.DE(), 0x1234);
+    EXPECT_EQ(m().cpu.BC(), 0x5678);
+    m().cpu.a = 0x66;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x2B80).returned);
+    EXPECT_EQ(CellsNot(0x4100, 0x4102, 0x66) + CellsNot(0x4120, 0x4122, 0x66), 0);
+    EXPECT_EQ(CellsNot(0x4000, 0x4400, 0x00), 4);
+    EXPECT_EQ(m().cpu.a, 0x66);
+    EXPECT_EQ(m().cpu.HL(), 0x4100);
+    EXPECT_EQ(m().cpu.DE(), 0x1234);
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x2B7E).returned);
+    EXPECT_EQ(CellsNot(0x4100, 0x4102, 0x40) + CellsNot(0x4120, 0x4122, 0x40), 0);
+  }
+  // Strings 1 and 2: one cell each, at 0x4240 and 0x4250.
+  StringRecord(1, 0x3800, {0x40, 0x02, 0x4E, 0x2F, 0x81, 0x2F, 0x80});
+  StringRecord(2, 0x3820, {0x50, 0x02, 0x4F, 0x2F, 0x81, 0x2F, 0x80});
+  struct Number {
+    uint8_t v;
+    int tens, units;  // -1: not written
+    bool string2;
+  };
+  for (const Number c : {Number{0xFF, -1, -1, true}, Number{0x05, -1, 0x35, false}, Number{0x50, 0x35, 0x30, false},
+                         Number{0x3C, 0x33, 0x3C, false}, Number{0x99, 0x39, 0x39, false}}) {
+    SCOPED_TRACE(int(c.v));
+    Fresh();
+    for (uint32_t a = 0x4000; a < 0x4400; ++a) m().At(a) = 0xEE;
+    m().At(0x4E6E) = c.v;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x2BA1);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(m().At(0x4240), c.string2 ? 0xEE : 0x4E);
+    EXPECT_EQ(m().At(0x4250), c.string2 ? 0x4F : 0xEE);
+    EXPECT_EQ(m().At(0x4034), c.tens < 0 ? 0xEE : c.tens);
+    EXPECT_EQ(m().At(0x4033), c.units < 0 ? 0xEE : c.units);
+    EXPECT_EQ(CellsNot(0x4000, 0x4400, 0xEE), 1 + (c.tens >= 0) + (c.units >= 0));
+    if (!c.string2) {
+      EXPECT_EQ(m().cpu.a, c.units);
+      EXPECT_FALSE(m().cpu.f & N);
+    } else {
+      EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x2BAD), 0);
+      EXPECT_EQ(m().cpu.sp, kStackTop);
+    }
+  }
+}
+
+TEST_F(ArcadeScreenTest, TheRectangleFillReadsItsFiveBytesAndReturnsPastThem) {
+  struct Case {
+    uint16_t start;
+    uint8_t fill, width, height;
+    uint16_t hl;
+  };
+  for (const Case c : {Case{0x4110, 0x77, 3, 2, 0x4150}, Case{0x4100, 0x21, 0, 1, 0x4120}, Case{0x4100, 0x33, 1, 0, 0x6100},
+                       Case{0x43E0, 0x44, 2, 1, 0x4400}}) {
+    SCOPED_TRACE(fmt::format("{:04X} {}x{}", c.start, c.width, c.height));
+    Fresh();
+    for (uint32_t a = 0x4000; a < 0x4800; ++a) m().At(a) = 0xEE;
+    Program(0x3900, {uint8_t(c.start), uint8_t(c.start >> 8), c.fill, c.width, c.height});
+    Ret(0x3905);
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x2BCD, {0x3900});
+    ASSERT_TRUE(run.returned) << "returned through 0x3905";
+    EXPECT_EQ(run.pcs.back(), 0x3905);
+    const uint32_t w = c.width ? c.width : 256, h = c.height ? c.height : 256;
+    uint32_t in_rows = 0;
+    for (uint32_t r = 0; r < h; ++r) {
+      for (uint32_t k = 0; k < w; ++k) {
+        const uint16_t at = uint16_t(c.start + 0x20 * r + k);
+        if (at >= 0x4000 && at < 0x4800) {
+          EXPECT_EQ(m().At(at), c.fill) << std::hex << at;
+          ++in_rows;
+        }
+      }
+    }
+    EXPECT_EQ(CellsNot(0x4000, 0x4800, 0xEE), int(in_rows)) << "nothing else";
+    EXPECT_EQ(m().cpu.HL(), c.hl);
+    EXPECT_EQ(m().cpu.a, 0);
+    EXPECT_EQ(m().cpu.b, c.width);
+    EXPECT_EQ(m().cpu.c, c.fill);
+    EXPECT_EQ(m().cpu.DE(), 0x0020);
+    EXPECT_EQ(m().cpu.f & (S | Zf | H | PV | N), Zf | N);
+    EXPECT_EQ(m().cpu.sp, kStackTop);
+  }
+}
+
+TEST_F(ArcadeScreenTest, TheItemStripShowsItsSevenSlots) {
+  Items();
+  struct Case {
+    uint8_t e13;
+    int first, shown;  // items first ... first + shown - 1 in slots 0 ...
+  };
+  for (const Case c : {Case{0, 0, 1}, Case{3, 0, 4}, Case{6, 0, 7}, Case{7, 1, 7}, Case{17, 11, 7}, Case{18, 12, 7},
+                       Case{0x40, 12, 7}, Case{0xFE, 12, 7}}) {
+    SCOPED_TRACE(int(c.e13));
+    Fresh();
+    for (uint32_t a = 0x4000; a < 0x4800; ++a) m().At(a) = 0xEE;
+    m().At(0x4E13) = c.e13;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x2BEA).returned);
+    for (int s = 0; s < 7; ++s) ExpectSlot(s, s < c.shown ? c.first + s : -1);
+    EXPECT_EQ(CellsNot(0x4000, 0x4800, 0xEE), 56) << "the seven slots and their colours only";
+    EXPECT_EQ(m().cpu.a, 0x40);
+    EXPECT_EQ(m().cpu.b, 0);
+    EXPECT_EQ(m().cpu.c, 0xFF);
+    EXPECT_EQ(m().cpu.HL(), 0x4012);
+    EXPECT_EQ(m().cpu.DE(), uint16_t(0x3B08 + 2 * (c.first + c.shown)));
+  }
+  {
+    SCOPED_TRACE("0xFF: 256 items from 0x4004, then seven blank slots from 0x4204");
+    Fresh();
+    m().At(0x4E13) = 0xFF;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x2BEA);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(std::count(run.pcs.begin(), run.pcs.end(), 0x2C02), 256);
+    EXPECT_EQ(m().cpu.HL(), 0x4212);
+    EXPECT_EQ(m().cpu.a, 0x42);
+    for (int s = 0; s < 7; ++s) {
+      const uint16_t at = uint16_t(0x4204 + 2 * s);
+      for (const uint16_t cell : {at, uint16_t(at + 1), uint16_t(at + 0x20), uint16_t(at + 0x21)}) {
+        EXPECT_EQ(m().At(cell), 0x40) << std::hex << cell;
+        EXPECT_EQ(m().At(cell + 0x400), 0x00) << std::hex << cell;
+      }
+    }
+    EXPECT_EQ(m().At(0x41E4), uint8_t(4 * 240)) << "item 240's first cell, over item 224's lower row";
+    EXPECT_EQ(m().At(0x45E4), uint8_t(0x20 + 240)) << "and its colour";
+  }
+  {
+    SCOPED_TRACE("0x4E00 = 1: nothing written");
+    Fresh();
+    m().At(0x4E00) = 1;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x2BEA);
+    EXPECT_EQ(run.tstates, 31u);
+    EXPECT_EQ(CellsNot(0x4000, 0x4800, 0x00), 0);
+  }
+}

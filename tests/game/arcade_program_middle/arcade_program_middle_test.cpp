@@ -1846,4 +1846,456 @@ TEST_F(ArcadeMiddleTest, TheCountSelectionAndObject0sRateTests) {
   }
 }
 
+// --- The object step routine's four copies --------------------------------------------
+
+// One copy's block entries and work RAM, as the routine's tables list them.
+struct ObjectCopyRam {
+  uint16_t entry, rateA;        // object 0: its head 0x1B36 and first rate test 0x1B4C
+  uint16_t lastRate;            // the rate test before the default rotation (object 0: its fourth)
+  uint16_t lastFlag, lastPattern;
+  uint16_t rotation, step, second, centre, after, resume, probe, place, flipCall, add, take, move, storePosition,
+      storeCell;
+  uint16_t firstInline, secondInline;
+  uint8_t number;  // A for the look-ahead check
+  uint16_t status, hold, cell, flagA, patternA, flagB, patternB, defaultPattern, position, current, requested,
+      lookAhead, currentCode, requestedCode, flipByte, flip;
+};
+const ObjectCopyRam kCopies[4] = {
+    {0x1B36, 0x1B4C, 0x1BA6, 0x4DB6, 0x4D52, 0x1BC4, 0x1BD8, 0x1BED, 0x1BF7, 0x1BFC, 0x1C08, 0x1C0B, 0x1C11, 0x1C19,
+     0x1C1C, 0x1C27, 0x1C36, 0x1C41, 0x1C47, 0x1C06, 0x1C17, 1, 0x4DA0, 0x4DAC, 0x4D31, 0x4D99, 0x4D5E, 0x4DA7,
+     0x4D5A, 0x4D56, 0x4D00, 0x4D14, 0x4D1E, 0x4D0A, 0x4D28, 0x4D2C, 0x4DB1, 0x1EFE},
+    {0x1C4B, 0x1C5F, 0x1C7D, 0x4DA8, 0x4D66, 0x1C9B, 0x1CAF, 0x1CC4, 0x1CCE, 0x1CD3, 0x1CDF, 0x1CE2, 0x1CE8, 0x1CF0,
+     0x1CF3, 0x1CFE, 0x1D0D, 0x1D18, 0x1D1E, 0x1CDD, 0x1CEE, 2, 0x4DA1, 0x4DAD, 0x4D33, 0x4D9A, 0x4D6A, 0x4DA8,
+     0x4D66, 0x4D62, 0x4D02, 0x4D16, 0x4D20, 0x4D0C, 0x4D29, 0x4D2D, 0x4DB2, 0x1F25},
+    {0x1D22, 0x1D36, 0x1D54, 0x4DA9, 0x4D72, 0x1D72, 0x1D86, 0x1D9B, 0x1DA5, 0x1DAA, 0x1DB6, 0x1DB9, 0x1DBF, 0x1DC7,
+     0x1DCA, 0x1DD5, 0x1DE4, 0x1DEF, 0x1DF5, 0x1DB4, 0x1DC5, 3, 0x4DA2, 0x4DAE, 0x4D35, 0x4D9B, 0x4D76, 0x4DA9,
+     0x4D72, 0x4D6E, 0x4D04, 0x4D18, 0x4D22, 0x4D0E, 0x4D2A, 0x4D2E, 0x4DB3, 0x1F4C},
+    {0x1DF9, 0x1E0D, 0x1E2B, 0x4DAA, 0x4D7E, 0x1E49, 0x1E5D, 0x1E72, 0x1E7C, 0x1E81, 0x1E8D, 0x1E90, 0x1E96, 0x1E9E,
+     0x1EA1, 0x1EAC, 0x1EBB, 0x1EC6, 0x1ECC, 0x1E8B, 0x1E9C, 4, 0x4DA3, 0x4DAF, 0x4D37, 0x4D9C, 0x4D82, 0x4DAA,
+     0x4D7E, 0x4D7A, 0x4D06, 0x4D1A, 0x4D24, 0x4D10, 0x4D2B, 0x4D2F, 0x4DB4, 0x1F73}};
+
+TEST_F(ArcadeMiddleTest, EveryBlockExitAndItsTStatesFrom1BA6) {
+  auto flags = [](uint8_t f) { return Prep([f](ArcadeMachine& m) { m.cpu.f = f; }); };
+  auto at = [](uint8_t byte) { return Prep([byte](ArcadeMachine& m) { m.cpu.SetHL(0x4300), m.At(0x4300) = byte; }); };
+  std::vector<Exit> cases;
+  for (const ObjectCopyRam& o : kCopies) {
+    if (o.entry != 0x1B36) {
+      // 13 + 7 + 11; 13 + 7 + 5 + 13 + 4 + 11; 13 + 7 + 5 + 13 + 4 + 5 + 16 + 10 + 17.
+      cases.push_back({o.entry, "status 2", Bytes({{o.status, 2}}), kRet, 31, 0});
+      cases.push_back({o.entry, "held", Bytes({{o.status, 1}, {o.hold, 1}}), kRet, 53, 0});
+      cases.push_back({o.entry, "CALL 205Ah", Bytes({{o.status, 1}}), 0x205A, 90, o.rateA});
+      // 13 + 4 + 10; + 16 + 11 + 16 + 16 + 15 + 16 + 11, or + 5 + 10 + 11 + 10.
+      cases.push_back({o.rateA, "flag A clear", Bytes({}), o.lastRate, 27, 0});
+      cases.push_back({o.rateA, "a 0 out", Bytes({{o.flagA, 1}}), kRet, 128, 0});
+      cases.push_back({o.rateA, "a 1 out", Bytes({{o.flagA, 1}, {uint16_t(o.patternA + 1), 0x80}}), o.step, 153, 0});
+    }
+    cases.push_back({o.lastRate, "flag clear", Bytes({}), o.rotation, 27, 0});
+    cases.push_back({o.lastRate, "a 0 out", Bytes({{o.lastFlag, 1}}), kRet, 128, 0});
+    cases.push_back({o.lastRate, "a 1 out", Bytes({{o.lastFlag, 1}, {uint16_t(o.lastPattern + 1), 0x80}}), o.step, 153, 0});
+    // 16 + 11 + 16 + 16 + 15 + 16 + 11, or + 5 + 10 + 11.
+    cases.push_back({o.rotation, "a 0 out", Bytes({}), kRet, 101, 0});
+    cases.push_back({o.rotation, "a 1 out", Bytes({{uint16_t(o.defaultPattern + 1), 0x80}}), o.step, 116, 0});
+    // 10 + 7 + 4 + 10; + 13 + 7 + 7 + 10; + 10.
+    cases.push_back({o.step, "first step byte zero", Bytes({}), o.second, 31, 0});
+    cases.push_back({o.step, "first byte centred", Bytes({{o.current, 1}, {o.position, 0x44}}), o.centre, 68, 0});
+    cases.push_back({o.step, "first byte not centred", Bytes({{o.current, 1}, {o.position, 0x45}}), o.move, 78, 0});
+    // 13 + 7 + 7 + 10.
+    cases.push_back({o.second, "not centred", Bytes({{uint16_t(o.position + 1), 0x45}}), o.move, 37, 0});
+    cases.push_back({o.second, "centred", Bytes({{uint16_t(o.position + 1), 0x3C}}), o.centre, 37, 0});
+    // 7 + 17.
+    cases.push_back({o.centre, "CALL 1ED0h", Bytes({}), 0x1ED0, 24, o.after});
+    // 12; 7 + 13 + 4 + 10; + 11.
+    cases.push_back({o.after, "carry", flags(C), o.flipCall, 12, 0});
+    cases.push_back({o.after, "flag B clear", flags(0), o.probe, 34, 0});
+    cases.push_back({o.after, "RST 28h", [o](ArcadeMachine& m) { m.cpu.f = 0, m.At(o.flagB) = 1; }, 0x0028, 45, o.firstInline});
+    cases.push_back({o.resume, "JP", Bytes({}), o.flipCall, 10, 0});
+    // 16 + 17.
+    cases.push_back({o.probe, "CALL 2052h", Bytes({}), 0x2052, 33, o.place});
+    // 7 + 7 + 12; 7 + 7 + 7 + 11.
+    cases.push_back({o.place, "1Ah", at(0x1A), o.flipCall, 26, 0});
+    cases.push_back({o.place, "RST 28h", at(0x1B), 0x0028, 32, o.secondInline});
+    cases.push_back({o.flipCall, "CALL flip", Bytes({}), o.flip, 17, o.add});
+    // 14 + 14 + 17.
+    cases.push_back({o.add, "CALL 2000h", Bytes({}), 0x2000, 45, o.take});
+    // 16 + 16 + 16 + 13 + 13.
+    cases.push_back({o.take, "into the move", Bytes({}), o.move, 74, 0});
+    cases.push_back({o.move, "CALL 2000h", Bytes({}), 0x2000, 45, o.storePosition});
+    // 16 + 17; 16 + 10.
+    cases.push_back({o.storePosition, "CALL 2018h", Bytes({}), 0x2018, 33, o.storeCell});
+    cases.push_back({o.storeCell, "RET", Bytes({}), kRet, 26, 0});
+  }
+  CheckMiddleExits(cases);
+}
+
+// The copies on their real blocks and the earlier ranges' (the look-ahead
+// check, the pair and place helpers, the flips, the restart 0x28 and its
+// queue): each case run through every copy from its entry, with the other
+// objects' work RAM (0x4D00-0x4DFF) holding a background that must survive.
+class ObjectStepTest : public ArcadeMiddleTest {
+ public:
+  static uint8_t Background(uint16_t a) { return uint8_t(a * 7 + 3); }
+  // Codes 0 and 2 move the second coordinate (+1, -1), 1 and 3 the first.
+  static constexpr uint16_t kSteps[4] = {0x0100, 0x0001, 0xFF00, 0x00FF};
+  static constexpr uint16_t kQueue = 0x4CC0;
+  // The place a pair names and the place 0x0400 above it.
+  static uint16_t Place(uint8_t l, uint8_t h) { return uint16_t(0x4040 + uint8_t(l - 0x20) + 32 * ((h - 0x20) & 31)); }
+  static uint16_t CellPair(uint16_t position) {
+    return uint16_t(((position & 0xFF) >> 3 | 0x20) | uint16_t(((position >> 8) >> 3) + 0x1E) << 8);
+  }
+
+  // The object's own bytes: every variable of its copy (object 0's two
+  // extra flags and patterns too).
+  std::vector<uint16_t> Own(const ObjectCopyRam& o) {
+    std::vector<uint16_t> own = {o.status, o.hold, o.flagA, o.flagB, o.currentCode, o.requestedCode, o.flipByte};
+    for (const uint16_t pair : {o.cell, o.position, o.current, o.requested, o.lookAhead}) own.push_back(pair), own.push_back(pair + 1);
+    std::vector<uint16_t> patterns = {o.patternA, o.patternB, o.defaultPattern};
+    if (o.number == 1) own.push_back(0x4DB6), own.push_back(0x4DB7), patterns.push_back(0x4D4E), patterns.push_back(0x4D52);
+    for (const uint16_t p : patterns) {
+      for (uint16_t i = 0; i < 4; ++i) own.push_back(uint16_t(p + i));
+    }
+    return own;
+  }
+  uint32_t Pattern(uint16_t high) {
+    return uint32_t(game::ArcadeReadWord(machine_, high)) << 16 | game::ArcadeReadWord(machine_, uint16_t(high + 2));
+  }
+  void SetPattern(uint16_t high, uint32_t v) {
+    game::ArcadeWriteWord(machine_, high, uint16_t(v >> 16));
+    game::ArcadeWriteWord(machine_, uint16_t(high + 2), uint16_t(v));
+  }
+  uint16_t Word(uint16_t a) { return uint16_t(game::ArcadeReadWord(machine_, a)); }
+  // A fresh machine with the object ready to advance by its default pattern
+  // (all set): status 1, not held, no rate flag, place bytes 0; at
+  // (31h, 45h) moving by code 1 (01h, 00h), code 0 requested; the look-ahead
+  // pair (30h, 30h).
+  void Start(const ObjectCopyRam& o) {
+    Fresh();
+    for (uint16_t c = 0; c < 4; ++c) ProgramWord(uint16_t(0x32FF + 2 * c), kSteps[c]);
+    Program(o.firstInline, {0x0B, o.number});
+    Program(o.secondInline, {0x0C, o.number});
+    for (uint16_t a = 0x4D00; a < 0x4E00; ++a) m().At(a) = Background(a);
+    for (const uint16_t a : Own(o)) m().At(a) = 0;
+    if (o.number == 1) m().At(0x4DA3) = 0;  // 0x20D7 (object 0's head) returns at once
+    m().At(o.status) = 1;
+    SetPattern(o.defaultPattern, 0xFFFFFFFF);
+    SetPosition(o, 0x4531);
+    game::ArcadeWriteWord(machine_, o.current, kSteps[1]);
+    m().At(o.currentCode) = 1;
+    game::ArcadeWriteWord(machine_, o.requested, kSteps[0]);
+    m().At(o.requestedCode) = 0;
+    game::ArcadeWriteWord(machine_, o.lookAhead, 0x3030);
+    game::ArcadeWriteWord(machine_, 0x4C80, kQueue);
+  }
+  // The position and the cell pair that goes with it.
+  void SetPosition(const ObjectCopyRam& o, uint16_t position) {
+    game::ArcadeWriteWord(machine_, o.position, position);
+    game::ArcadeWriteWord(machine_, o.cell, CellPair(position));
+  }
+  RoutineRun Call(const ObjectCopyRam& o) {
+    const RoutineRun run = RunArcadeRoutine(machine_, o.entry);
+    EXPECT_TRUE(run.returned) << std::hex << run.pc;
+    return run;
+  }
+  // No byte of 0x4D00-0x4DFF but the object's own changed.
+  void ExpectOthersKept(const ObjectCopyRam& o) {
+    const std::vector<uint16_t> own = Own(o);
+    for (uint16_t a = 0x4D00; a < 0x4E00; ++a) {
+      if (std::find(own.begin(), own.end(), a) != own.end() || (o.number == 1 && a == 0x4DA3)) continue;
+      EXPECT_EQ(m().At(a), Background(a)) << std::hex << a;
+    }
+  }
+  static int Count(const RoutineRun& run, uint16_t pc) { return int(std::count(run.pcs.begin(), run.pcs.end(), pc)); }
+};
+
+TEST_F(ObjectStepTest, EachCopyAdvancesOnlyOnItsPatternsOneBits) {
+  for (const ObjectCopyRam& o : kCopies) {
+    for (const uint32_t start : {0x00000000u, 0xFFFFFFFFu, 0x80000000u, 0x00000001u, 0x55555555u}) {
+      SCOPED_TRACE(fmt::format("object {}, pattern {:08X}", o.number - 1, start));
+      Start(o);
+      SetPattern(o.defaultPattern, start);
+      // The requested step is the current one, so the cell centres change
+      // nothing but the look-ahead pair and the queue.
+      game::ArcadeWriteWord(machine_, o.requested, kSteps[1]);
+      m().At(o.requestedCode) = 1;
+      uint32_t expected = start;
+      uint8_t x = 0x31;
+      for (int n = 0; n < 33; ++n) {
+        const bool out = expected >> 31;
+        const RoutineRun run = Call(o);
+        expected = expected << 1 | (expected >> 31);
+        if (out) ++x;
+        EXPECT_EQ(Pattern(o.defaultPattern), expected) << n;
+        EXPECT_EQ(m().At(o.position), x) << n;
+        EXPECT_EQ(m().At(o.position + 1), 0x45) << n;
+        EXPECT_EQ(Count(run, o.move), out ? 1 : 0) << n;
+      }
+      ExpectOthersKept(o);
+    }
+  }
+}
+
+TEST_F(ObjectStepTest, TheFirstSetRateFlagChoosesTheOnlyPatternThatRotates) {
+  struct Choice {
+    std::string name;
+    bool probe1B;  // the place byte 0x1B at the cell pair's second place: flag A set by the head's probe
+    bool flagB, third, fourth;
+    int chosen;  // 0 flag A's, 1 flag B's, 2 the default, 3 0x4D4E, 4 0x4D52
+    bool objectZeroOnly;
+  };
+  const std::vector<Choice> choices = {
+      {"flag A and flag B: flag A's", true, true, true, true, 0, false},
+      {"flag B (flag A rewritten 0): flag B's", false, true, true, true, 1, false},
+      {"none: the default", false, false, false, false, 2, false},
+      {"0x4DB7 and 0x4DB6: 0x4D4E", false, false, true, true, 3, true},
+      {"0x4DB6: 0x4D52", false, false, false, true, 4, true},
+  };
+  for (const ObjectCopyRam& o : kCopies) {
+    for (const Choice& c : choices) {
+      if (c.objectZeroOnly && o.number != 1) continue;
+      SCOPED_TRACE(fmt::format("object {}, {}", o.number - 1, c.name));
+      Start(o);
+      std::vector<uint16_t> patterns = {o.patternA, o.patternB, o.defaultPattern};
+      if (o.number == 1) patterns.push_back(0x4D4E), patterns.push_back(0x4D52);
+      for (const uint16_t p : patterns) SetPattern(p, 0x80000000);
+      m().At(o.flagA) = 1;
+      // The cell pair (26h, 26h) of (31h, 45h): its second place.
+      m().At(uint16_t(Place(0x26, 0x26) + 0x0400)) = c.probe1B ? 0x1B : 0x1C;
+      m().At(o.flagB) = c.flagB;
+      if (o.number == 1) m().At(0x4DB7) = c.third, m().At(0x4DB6) = c.fourth;
+      const RoutineRun run = Call(o);
+      EXPECT_EQ(m().At(o.flagA), c.probe1B ? 1 : 0) << "the probe rewrites flag A";
+      for (std::size_t i = 0; i < patterns.size(); ++i) {
+        EXPECT_EQ(Pattern(patterns[i]), int(i) == c.chosen ? 0x00000001u : 0x80000000u) << i;
+      }
+      EXPECT_EQ(m().At(o.position), 0x32) << "a 1 bit out: the object advanced";
+      EXPECT_EQ(Count(run, o.step), 1);
+      ExpectOthersKept(o);
+    }
+  }
+}
+
+TEST_F(ObjectStepTest, AHeadThatReturnsTouchesNoPatternAndNoFlag) {
+  for (const ObjectCopyRam& o : kCopies) {
+    const bool zero = o.number == 1;
+    // Object 0 passes any status but 0; the others status 1 only.
+    for (const auto& [status, hold, passes] : {std::tuple<uint8_t, uint8_t, bool>{2, 0, zero}, {0, 0, false}, {1, 1, false},
+                                               {1, 0, true}}) {
+      SCOPED_TRACE(fmt::format("object {}, status {}, hold {}", o.number - 1, status, hold));
+      Start(o);
+      m().At(o.status) = status, m().At(o.hold) = hold, m().At(o.flagA) = 7;
+      m().At(uint16_t(Place(0x26, 0x26) + 0x0400)) = 0x1B;
+      SetPattern(o.patternA, 0x12345678);
+      const RoutineRun run = Call(o);
+      EXPECT_EQ(m().At(o.flagA), passes ? 1 : 7);
+      EXPECT_EQ(Pattern(o.patternA), passes ? 0x2468ACF0u : 0x12345678u);
+      EXPECT_EQ(Pattern(o.defaultPattern), 0xFFFFFFFFu);
+      EXPECT_EQ(m().At(o.position), 0x31) << "the flag-A pattern's top bit was 0";
+      if (!passes) {
+        EXPECT_EQ(run.pcs, std::vector<uint16_t>{o.entry});
+      }
+      ExpectOthersKept(o);
+    }
+  }
+}
+
+// The step test, the cell-centre code and the move, every call advancing
+// (the default pattern all set). Requested: code 0 (00h, 01h); current code
+// 1, with the step pair given (the step test reads only the pair).
+TEST_F(ObjectStepTest, TheCellCentreTakesTheRequestAndTheMoveAddsTheStepBytewise) {
+  struct Case {
+    std::string name;
+    uint16_t current, position;
+    uint8_t lookAheadSecond;  // outside 21h-3Ah: 0x1ED0 returns the carry set
+    bool flagB;
+    uint8_t placeAhead;  // the byte at the look-ahead pair's second place
+    bool flipByte;
+    // Expected:
+    bool centre;
+    int restart;  // 0 none, 1 the first (flag B), 2 the second (place not 1Ah)
+    uint16_t step;   // the current step after
+    uint8_t code;    // the current code after
+    uint16_t moved;  // the position after
+  };
+  const std::vector<Case> cases = {
+      {"step (01h, 00h) at (0Ch, 33h): the first byte centred", 0x0001, 0x330C, 0x30, false, 0, false, true, 2, 0x0100, 0,
+       0x340C},
+      {"step (00h, FFh) at (0Ch, 33h): the second byte decides, not centred", 0xFF00, 0x330C, 0x30, false, 0, false,
+       false, 0, 0xFF00, 1, 0x320C},
+      {"step (00h, FFh) at (0Bh, 34h): the second byte centred", 0xFF00, 0x340B, 0x30, false, 0, false, true, 2, 0x0100,
+       0, 0x350B},
+      {"(FFh, 10h) plus (01h, 00h): no carry into the second byte", 0x0001, 0x10FF, 0x30, false, 0, false, false, 0,
+       0x0001, 1, 0x1000},
+      {"centred, 0x1ED0's carry: no restart, the request still taken", 0x0001, 0x4534, 0x10, false, 0, false, true, 0,
+       0x0100, 0, 0x4634},
+      {"centred, flag B: the first restart", 0x0001, 0x4534, 0x30, true, 0, false, true, 1, 0x0100, 0, 0x4634},
+      {"centred, the place ahead 1Ah: no restart", 0x0001, 0x4534, 0x30, false, 0x1A, false, true, 0, 0x0100, 0, 0x4634},
+      {"centred, the flip byte set: the current code reversed (1 to 3) and taken", 0x0001, 0x4534, 0x30, false, 0x1A,
+       true, true, 0, 0x00FF, 3, 0x4533},
+  };
+  for (const ObjectCopyRam& o : kCopies) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(fmt::format("object {}, {}", o.number - 1, c.name));
+      Start(o);
+      game::ArcadeWriteWord(machine_, o.current, c.current);
+      SetPosition(o, c.position);
+      m().At(uint16_t(o.lookAhead + 1)) = c.lookAheadSecond;
+      m().At(o.flagB) = c.flagB;
+      if (c.flagB) SetPattern(o.patternB, 0xFFFFFFFF);
+      m().At(uint16_t(Place(0x30, c.lookAheadSecond) + 0x0400)) = c.placeAhead;
+      m().At(o.flipByte) = c.flipByte;
+      const RoutineRun run = Call(o);
+      EXPECT_EQ(Count(run, 0x1ED0), c.centre ? 1 : 0);
+      EXPECT_EQ(Count(run, o.flip), c.centre ? 1 : 0);
+      // The head's probe reads through 0x2052 too.
+      EXPECT_EQ(Count(run, 0x2052), 1 + (c.centre && c.lookAheadSecond == 0x30 && !c.flagB ? 1 : 0));
+      EXPECT_EQ(Count(run, 0x0028), c.restart != 0 ? 1 : 0);
+      if (c.restart != 0) {
+        EXPECT_EQ(m().At(kQueue), c.restart == 1 ? 0x0B : 0x0C) << "the restart's own bytes queued";
+        EXPECT_EQ(m().At(kQueue + 1), o.number);
+        EXPECT_EQ(Word(0x4C80), kQueue + 2);
+      } else {
+        EXPECT_EQ(Word(0x4C80), kQueue);
+      }
+      EXPECT_EQ(Word(o.current), c.step);
+      EXPECT_EQ(m().At(o.currentCode), c.code);
+      EXPECT_EQ(Word(o.position), c.moved);
+      EXPECT_EQ(Word(o.cell), CellPair(c.moved));
+      if (c.centre) {
+        // The look-ahead pair plus the requested step (after the flip).
+        EXPECT_EQ(Word(o.lookAhead), uint16_t(((0x30 + (c.step & 0xFF)) & 0xFF) | ((c.lookAheadSecond + (c.step >> 8)) & 0xFF) << 8));
+        EXPECT_EQ(Word(o.requested), c.step);
+        EXPECT_EQ(m().At(o.requestedCode), c.code);
+        EXPECT_EQ(m().At(o.flipByte), 0);
+      } else {
+        EXPECT_EQ(Word(o.lookAhead), uint16_t(0x30 | c.lookAheadSecond << 8));
+        EXPECT_EQ(Word(o.requested), kSteps[0]);
+      }
+      ExpectOthersKept(o);
+    }
+  }
+}
+
+TEST_F(ObjectStepTest, Object3sTailCalledAtItsStepTestOnlyMoves) {
+  const ObjectCopyRam& o = kCopies[3];
+  Start(o);
+  SetPosition(o, 0x4533);
+  const RoutineRun run = RunArcadeRoutine(machine_, 0x1E5D);
+  ASSERT_TRUE(run.returned);
+  EXPECT_EQ(run.pcs, (std::vector<uint16_t>{0x1E5D, 0x1EBB, 0x2000, 0x1EC6, 0x2018, 0x1ECC}));
+  EXPECT_EQ(Word(0x4D06), 0x4534);
+  EXPECT_EQ(Word(0x4D37), 0x2626);
+  EXPECT_EQ(Word(0x4D1A), 0x0001);
+  EXPECT_EQ(Word(0x4D10), 0x3030);
+  EXPECT_EQ(Pattern(0x4D7A), 0xFFFFFFFFu) << "no rate test on this way in";
+  ExpectOthersKept(o);
+}
+
+// The mover at 0x1806 end to end on the real blocks of every range: paced
+// by pattern 1 (AAAAAAAAh, a move on every second call), it takes the
+// direction held in the port the selector names (port 0 for a zero
+// selector, port 1 otherwise; the other port holds "up", which would move it
+// elsewhere), moves one step per paced call, keeps going while the way the
+// pad asks for is walled, turns where it is free and stops centred before a
+// wall. The playfield: row 27h walled (C0h) but for column 28h, whose place
+// holds 10h, and the place (28h, 29h) walled.
+TEST_F(ArcadeMiddleTest, TheMoverFollowsTheHeldDirectionTurnsWhereItIsFreeAndStopsAtAWall) {
+  // Code 0 (00h, 01h) down, 1 (01h, 00h) right, 2 (00h, FFh) up, 3 (FFh, 00h)
+  // left; the pad's bits, active low: 3 right, 2 down, 1 up.
+  const uint16_t steps[4] = {0x0100, 0x0001, 0xFF00, 0x00FF};
+  constexpr uint8_t kRight = 0xF7, kDown = 0xFB, kUp = 0xFD;
+  auto place = [](uint8_t cx, uint8_t cy) { return uint16_t(0x4040 + (cx - 0x20) + 32 * (cy - 0x20)); };
+  // The position (first byte low) after each move. From (3Ch, 44h) moving
+  // right: 3Dh, 3Eh; then down is held: row 27h is walled under cells 27h,
+  // so it goes on right to 40h (cell 28h); there down is free: it turns,
+  // the first byte pulled one unit a move toward 44h; at (44h, 48h) its
+  // cell (28h, 27h) holds 10h: taken (40h), counted, and the countdown 1
+  // holds the next two calls; down to (44h, 50h), cell (28h, 28h), where
+  // the way down (28h, 29h) is walled: it moves on while its second byte is
+  // not centred and stops at 54h.
+  const std::vector<uint16_t> path = {0x443D, 0x443E, 0x443F, 0x4440, 0x4541, 0x4642, 0x4743, 0x4844, 0x4944, 0x4A44,
+                                      0x4B44, 0x4C44, 0x4D44, 0x4E44, 0x4F44, 0x5044, 0x5144, 0x5244, 0x5344, 0x5444};
+  constexpr std::size_t kTaken = 7, kTurnHeld = 2;
+  for (const bool port1 : {false, true}) {
+    SCOPED_TRACE(port1 ? "port 1, selector set" : "port 0, selector zero");
+    Fresh();
+    for (uint16_t c = 0; c < 4; ++c) ProgramWord(uint16_t(0x32FF + 2 * c), steps[c]);
+    Program(0x1A40, {0x01, 0x00});
+    for (uint8_t cx = 0x20; cx < 0x40; ++cx) m().At(place(cx, 0x27)) = cx == 0x28 ? 0x10 : 0xC0;
+    m().At(place(0x28, 0x29)) = 0xC0;
+    m().At(0x4D9D) = 0xFF, m().At(0x4DA6) = 1;
+    game::ArcadeWriteWord(machine_, 0x4D4A, 0xAAAA);
+    game::ArcadeWriteWord(machine_, 0x4D4C, 0xAAAA);
+    game::ArcadeWriteWord(machine_, 0x4D08, 0x443C);
+    game::ArcadeWriteWord(machine_, 0x4D39, 0x2627);
+    game::ArcadeWriteWord(machine_, 0x4D1C, steps[1]);
+    m().At(0x4D30) = 1;
+    m().At(0x4E72) = 0x01, m().At(0x4E09) = port1 ? 0x01 : 0x00;
+    game::ArcadeWriteWord(machine_, 0x4C80, 0x4CC0);
+    uint8_t& held = m().ports[port1 ? 1 : 0];
+    m().ports[port1 ? 0 : 1] = kUp;
+    held = kRight;
+    // T-states of a call, summed from the blocks' counts (their exit tests):
+    // the port read costs 0x18AB's 78 and 0x18C5's 13 for port 0, 0x18AB's
+    // 103 for port 1; 0x200F with its callees 17 + 94 + 17 + 10 + 188 + 21.
+    const uint32_t port = port1 ? 103 : 78 + 13, probe = 347;
+    // 0x1806 idle 34, 0x1811 a 1 out 153, 0x1843 in the band 130, the port,
+    // 0x18C8 bit 3 72, 0x1AF8 69, 0x18E4 45, the probe, 0x18EF free 24,
+    // 0x1940 72, 0x1950 45, 0x2000 94, 0x195B axis set 27, 0x1975 centred 28,
+    // 0x1985 33, 0x2018 88, 0x198B 104, 0x19CD 53, 0x0065 10, 0x202D 188,
+    // 0x19D8 neither byte 39.
+    const uint32_t firstMove = 34 + 153 + 130 + port + 72 + 69 + 45 + probe + 24 + 72 + 45 + 94 + 27 + 28 + 33 + 88 + 104 +
+                               53 + 10 + 188 + 39;
+    // ... 0x18C8 bit 2 36, 0x1AD9 66, 0x18E4 45, the probe, 0x18EF blocked
+    // 38, 0x1916 31, the probe again, 0x191D blocked and centred 89.
+    const uint32_t stop = 34 + 153 + 130 + port + 36 + 66 + 45 + probe + 38 + 31 + probe + 89;
+    uint32_t pattern = 0xAAAAAAAA;
+    int hold = 0;
+    std::size_t next = 0;
+    int stops = 0;
+    for (int n = 0; n < 56; ++n) {
+      SCOPED_TRACE(n);
+      if (next == kTurnHeld) held = kDown;
+      const uint16_t before = uint16_t(game::ArcadeReadWord(machine_, 0x4D08));
+      bool paced = false;
+      uint32_t tstates = 55;  // 0x1806 counting down
+      if (hold > 0) {
+        --hold;
+      } else {
+        paced = pattern >> 31;
+        pattern = pattern << 1 | pattern >> 31;
+        tstates = 162;  // 0x1806 idle 34, 0x1811 a 0 out 128
+      }
+      const RoutineRun run = RunArcadeRoutine(machine_, 0x1806);
+      ASSERT_TRUE(run.returned);
+      EXPECT_EQ(uint32_t(game::ArcadeReadWord(machine_, 0x4D4A)) << 16 | game::ArcadeReadWord(machine_, 0x4D4C), pattern);
+      const uint16_t after = uint16_t(game::ArcadeReadWord(machine_, 0x4D08));
+      if (paced && next < path.size()) {
+        EXPECT_EQ(after, path[next]) << "move " << next;
+        if (next == 0) EXPECT_EQ(run.tstates, firstMove);
+        if (next == kTaken) hold = 2;
+        ++next;
+      } else {
+        EXPECT_EQ(after, before);
+        if (paced) {
+          EXPECT_EQ(run.tstates, stop) << "stopped before the wall";
+          ++stops;
+        } else {
+          EXPECT_EQ(run.tstates, tstates);
+        }
+      }
+    }
+    EXPECT_EQ(next, path.size());
+    EXPECT_GE(stops, 3);
+    EXPECT_EQ(game::ArcadeReadWord(machine_, 0x4D39), 0x2828) << "the cell pair of (44h, 54h)";
+    EXPECT_EQ(m().At(0x4D30), 0) << "moving down";
+    EXPECT_EQ(m().At(place(0x28, 0x27)), 0x40) << "the 10h place taken";
+    EXPECT_EQ(m().At(0x4E0E), 1);
+    EXPECT_EQ(m().At(0x4E0F), 1) << "0x1B08 counted it";
+    EXPECT_EQ(m().At(0x4CC0), 0x19);
+    EXPECT_EQ(m().At(0x4CC1), 0x00);
+    EXPECT_EQ(game::ArcadeReadWord(machine_, 0x4C80), 0x4CC2) << "one pair queued";
+    EXPECT_EQ(m().At(0x4EBC), 0x02) << "0x4E0E odd";
+    EXPECT_EQ(m().At(0x4D9D), 0xFF);
+  }
+}
+
 }  // namespace

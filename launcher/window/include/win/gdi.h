@@ -11,6 +11,7 @@
 
 struct _cairo;
 struct _cairo_surface;
+struct _PangoFontDescription;
 
 namespace win {
 
@@ -101,10 +102,16 @@ struct RectF {
 // The largest picture decoded from memory: 4096 x 4096 pixels.
 inline constexpr uint64_t kMaxPngPixels = 4096ull * 4096ull;
 
+// Layouts of given pixels: 4 bytes each, blue, green, red, then unused
+// (RGB), straight alpha (ARGB) or premultiplied alpha (PARGB).
+enum class PixelFormat { Format32bppRGB, Format32bppARGB, Format32bppPARGB };
+
 // A 32-bit premultiplied-alpha bitmap.
 class Bitmap {
  public:
   Bitmap(int32_t width, int32_t height);
+  // A bitmap holding a copy of the given pixels (rows `stride` bytes apart).
+  Bitmap(int32_t width, int32_t height, int32_t stride, PixelFormat format, const uint8_t* pixels);
   ~Bitmap();
   Bitmap(const Bitmap&) = delete;
   Bitmap& operator=(const Bitmap&) = delete;
@@ -149,6 +156,67 @@ class GraphicsPath {
 
 enum class SmoothingMode { None, AntiAlias };
 
+// How an image is continued past its edges when a source rectangle reaches
+// out of it: mirrored in both directions.
+enum class WrapMode { TileFlipXY };
+
+// A linear gradient between two points (colours interpolated between them,
+// the end colours beyond them).
+struct LinearGradient {
+  PointF from, to;
+  ARGB from_colour = 0, to_colour = 0;
+};
+
+// Text in pixel units (UnitPixel): a family, an em height in pixels and a
+// style.
+inline constexpr int FontStyleRegular = 0;
+inline constexpr int FontStyleBold = 1;
+class Font {
+ public:
+  // The family as fontconfig resolves it; an empty one is the generic
+  // sans-serif family.
+  Font(std::string_view family, float pixels, int style);
+  ~Font();
+  Font(const Font&) = delete;
+  Font& operator=(const Font&) = delete;
+  float GetSize() const { return pixels_; }
+  _PangoFontDescription* description() const { return description_; }
+
+ private:
+  float pixels_;
+  _PangoFontDescription* description_;
+};
+
+enum class StringAlignment { Near, Center, Far };
+// Trimming of text that does not fit its layout rectangle: none, or the
+// last shown line cut after its last whole word that leaves room for "...".
+enum class StringTrimming { None, EllipsisWord };
+inline constexpr int StringFormatFlagsNoWrap = 0x1000;
+inline constexpr int StringFormatFlagsLineLimit = 0x2000;  // only whole lines are shown
+inline constexpr int StringFormatFlagsNoClip = 0x4000;     // not clipped to the layout rectangle
+
+// How text is laid out: wrapping, alignment across and down, trimming.
+class StringFormat {
+ public:
+  // The generic typographic format: no padding, line limit, no clipping,
+  // no trimming, near alignment. Each call gives a copy.
+  static StringFormat GenericTypographic();
+  int GetFormatFlags() const { return flags_; }
+  void SetFormatFlags(int flags) { flags_ = flags; }
+  void SetAlignment(StringAlignment a) { alignment_ = a; }
+  StringAlignment GetAlignment() const { return alignment_; }
+  void SetLineAlignment(StringAlignment a) { line_alignment_ = a; }
+  StringAlignment GetLineAlignment() const { return line_alignment_; }
+  void SetTrimming(StringTrimming t) { trimming_ = t; }
+  StringTrimming GetTrimming() const { return trimming_; }
+
+ private:
+  int flags_ = 0;
+  StringAlignment alignment_ = StringAlignment::Near;
+  StringAlignment line_alignment_ = StringAlignment::Near;
+  StringTrimming trimming_ = StringTrimming::None;
+};
+
 // Drawing on a bitmap or a DC with GDI+'s geometry: pixel centres lie at
 // integer coordinates, so a shape from (-0.5, -0.5) covers whole pixels.
 class Graphics {
@@ -165,14 +233,35 @@ class Graphics {
   void FillPath(ARGB colour, const GraphicsPath& path);
   void DrawPath(ARGB colour, float pen_width, const GraphicsPath& path);
   void FillRectangle(ARGB colour, float x, float y, float w, float h);
+  void FillRectangle(const LinearGradient& gradient, float x, float y, float w, float h);
   void DrawImage(const Bitmap& image, float x, float y);
   void DrawImage(const Bitmap& image, const RectF& dst);
+  // The source rectangle of the image (in its pixels) drawn into dst.
+  void DrawImage(const Bitmap& image, const RectF& dst, const RectF& src, WrapMode wrap);
+
+  // Drawing is limited to the rectangle until ResetClip.
+  void SetClip(const RectF& rect);
+  void ResetClip();
+  // Text (UTF-16) in a layout rectangle: wrapped to its width unless the
+  // format says no wrapping, aligned in it, with the format's line limit,
+  // trimming and clipping. A width or height of 0 is no limit.
+  void DrawString(std::u16string_view text, const Font& font, const RectF& layout, const StringFormat& format,
+                  ARGB colour);
+  // Text from a point: near alignment starts it there, centre centres it
+  // on the point, far ends it there (the same down the page).
+  void DrawString(std::u16string_view text, const Font& font, const PointF& origin, const StringFormat& format,
+                  ARGB colour);
+  // The box the text takes when drawn from the point (its width is the
+  // text's advance).
+  RectF MeasureString(std::u16string_view text, const Font& font, const PointF& origin,
+                      const StringFormat& format) const;
 
  private:
   void Trace(const GraphicsPath& path);
   void Polygon(const PointF* points, int count);
   _cairo* cr_;
   SmoothingMode smoothing_ = SmoothingMode::None;
+  bool clipped_ = false;
 };
 
 }  // namespace gdiplus
