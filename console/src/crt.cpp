@@ -33,6 +33,8 @@ constexpr std::size_t kExitRoutineCapacity = 1024;
 struct ExitState {
   std::recursive_mutex lock;  // the exit lock
   std::vector<uint32_t> routines;
+  void (*observer)(uint32_t) = nullptr;  // told how many routines exit ran
+  uint32_t by_object_initializers = 0;   // registered during the last run of the object table
 };
 ExitState& ExitRoutines() {
   static auto* state = new ExitState;  // used until the very end of the process
@@ -237,15 +239,36 @@ int32_t atexit(uint32_t routine) {
   return 0;
 }
 
+uint32_t RegisteredExitRoutineCount() {
+  ExitState& state = ExitRoutines();
+  std::lock_guard lock(state.lock);
+  return uint32_t(state.routines.size());
+}
+
+uint32_t ExitRoutinesOfObjectInitializers() {
+  ExitState& state = ExitRoutines();
+  std::lock_guard lock(state.lock);
+  return state.by_object_initializers;
+}
+
+void SetExitObserver(void (*observer)(uint32_t routines_run)) {
+  ExitState& state = ExitRoutines();
+  std::lock_guard lock(state.lock);
+  state.observer = observer;
+}
+
 void exit(int32_t code) {
   {
     ExitState& state = ExitRoutines();
     std::lock_guard lock(state.lock);
+    uint32_t run = 0;
     while (!state.routines.empty()) {
       uint32_t routine = state.routines.back();
       state.routines.pop_back();
       rex::CallGuest(routine);
+      ++run;
     }
+    if (state.observer != nullptr) state.observer(run);
   }
   if (rex::system::XThread::GetCurrentThread()) rex::system::XThread::Exit(uint32_t(code));
   std::exit(code);
@@ -268,9 +291,15 @@ int32_t RunStaticInitializers(uint32_t argument) {
     if (!IsInitializerSlot(slot)) continue;
     if (int32_t result = rex::CallGuest<int32_t>(slot); result != 0) return result;
   }
+  const uint32_t registered_before = RegisteredExitRoutineCount();
   for (uint32_t i = 0; i < tables.object_count; ++i) {
     uint32_t slot = rex::Load<uint32_t>(tables.object_table + 4 * i);
     if (IsInitializerSlot(slot)) rex::CallGuest(slot);
+  }
+  {
+    ExitState& state = ExitRoutines();
+    std::lock_guard lock(state.lock);
+    state.by_object_initializers = uint32_t(state.routines.size()) - registered_before;
   }
   return 0;
 }

@@ -1189,6 +1189,50 @@ void HudElementSeeds() {
   Seed("hud_elements", "map-b-hidden-pair", input(0, 0x85, sprites));
 }
 
+// The online HUD target's input: 16 header bytes, the local record, 14
+// remote records, queue records (see online_hud_fuzz.cpp).
+void OnlineHudSeeds() {
+  auto record = [](const std::string& name, uint8_t flag, uint32_t role, uint32_t index) {
+    std::vector<uint8_t> r(96, 0);
+    std::memcpy(r.data() + 56, name.data(), std::min<std::size_t>(name.size(), 16));
+    r[77] = flag;
+    for (int k = 0; k < 4; ++k) {
+      r[84 + k] = uint8_t(role >> (24 - 8 * k));
+      r[88 + k] = uint8_t(index >> (24 - 8 * k));
+    }
+    return r;
+  };
+  auto input = [&](std::vector<uint8_t> head, const std::vector<uint8_t>& local, int messages) {
+    head.resize(16, 0);
+    std::vector<uint8_t> bytes = head;
+    bytes.insert(bytes.end(), local.begin(), local.end());
+    for (int r = 0; r < 14; ++r) {
+      const auto remote = record(r == 1 ? "SIXTEENLETTERSXX" : "PEER" + std::to_string(r), uint8_t(r % 2), 1, 0);
+      bytes.insert(bytes.end(), remote.begin(), remote.end());
+    }
+    for (int k = 0; k < messages; ++k) {
+      std::vector<uint8_t> m(20, 0);
+      m[3] = uint8_t(1 + k % 3);
+      const std::string text = k == 0 ? "ABCDEFGHIJKLMNOP" : "PEER" + std::to_string(k);
+      std::memcpy(m.data() + 4, text.data(), std::min<std::size_t>(text.size(), 16));
+      bytes.insert(bytes.end(), m.begin(), m.end());
+    }
+    return bytes;
+  };
+  // One view, the elements and leader board, three cars, two notices, the
+  // result table shown.
+  Seed("online_hud", "one-view-board-results",
+       input({1, 3, 3, 0, 2, 2, 0xFF, 0xFF, 3, 0, 2, 4, 20, 1}, record("HOST", 1, 1, 0), 4));
+  // Normal views, the local player in role 2 linked past the records, a
+  // queue that wraps.
+  Seed("online_hud", "normal-views-role-two-wrap",
+       input({0, 5, 5, 1, 0, 0, 0x3F, 0x0F, 5, 3, 1, 4, 23, 0}, record("WATCHER", 0, 2, 20), 4));
+  // The map page, a queue whose read index lies past its capacity, negative
+  // car counts and viewed index.
+  Seed("online_hud", "map-page-bad-queue",
+       input({1, 0xFD, 0xFE, 0xF0, 0x1D, 1, 0x0F, 0, 7, 9, 1, 2, 6, 3}, record("HOST", 0, 2, 3), 2));
+}
+
 // The coded streams target's input: exports of recorded streams (a long
 // zero run with literals, a stream past one block, an empty one, and a
 // skipped entry of mode 0).
@@ -2249,6 +2293,21 @@ void AchievementsListSeeds() {
        std::string("VK8-ACHIEVEMENTS 2\r\n7\t-5\t1\t1\t1\t-2\tN\xC3\xA4me\td\th\textra\r\n"));
 }
 
+// The movie stills' movies: one flat intra macroblock under the encoder's
+// mark in our own MPEG-1 packs, a libavcodec stream of two groups, and that
+// stream cut in its second group.
+void MovieStillsSeeds() {
+  Seed("movie_stills", "one-macroblock", vk8test::PackVideo(vk8test::OneMacroblockIntraStream(true)));
+  vk8test::MpegStreamOptions options;
+  options.pictures = 30;
+  options.gop_size = 15;
+  options.width = 32;
+  options.height = 32;
+  const vk8test::MpegStreams two = vk8test::MakeSystemStream(options);
+  Seed("movie_stills", "two-groups", two.system);
+  Seed("movie_stills", "cut", two.system.substr(0, two.system.size() * 3 / 4));
+}
+
 // Statistics results: a header, one view record, rows of 48 bytes and
 // their columns of 24, as the console lays them out at the target's buffer.
 void StatsResultsSeeds() {
@@ -2388,7 +2447,9 @@ int main(int argc, char** argv) {
   ContentPackageSeeds();
   DlcResultSeeds();
   AchievementsListSeeds();
+  MovieStillsSeeds();
   StatsResultsSeeds();
   VoiceMessageSeeds();
+  OnlineHudSeeds();
   return 0;
 }

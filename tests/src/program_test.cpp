@@ -597,15 +597,24 @@ TEST(Program, StartUpFailuresEndWithExitCode1AndAClearMessage) {
   }
 }
 
+// The start-up's line on the static initialisers, and the line of exit when
+// main returns.
+const std::string kStaticInitialisersLine =
+    "[info] [startup] 235 static initialisers run: 145 locks, 40 objects, 178 exit routines";
+const std::string kExitRoutinesLine = "[info] [startup] 178 exit routines run";
+
 TEST(Program, ATitleWithoutItsStartUpPackagesEndsWithExitCode1) {
   vk8test::TempDir dir;
   dir.Write("game/default.xex", vk8test::MakeXexImage(vk8test::XexAt(game::kImageEntryPoint, 0x4D5307E6)));
   const std::string game = "--game_data_root=" + (dir.path() / "game").string();
   auto outcome = RunProgram(VK8_PROGRAM, dir, {game, "--gpu_plugin=xenos"});
   EXPECT_EQ(outcome.exit_code, 1) << outcome.stderr_text;
+  // The static initialisers run before main; as main returns, exit runs
+  // every exit routine they registered.
   ExpectInOrder(vk8test::ReadFile(dir.path() / "run.log"),
-                {"[error] [startup] package \"sound_setup\" is not in the package directory; the game cannot start",
-                 "[info] Execution complete", "[error] The title ended with exit code 1"});
+                {kStaticInitialisersLine,
+                 "[error] [startup] package \"sound_setup\" is not in the package directory; the game cannot start",
+                 kExitRoutinesLine, "[info] Execution complete", "[error] The title ended with exit code 1"});
 }
 
 // The lines of the start-up list, each step that logs one, in order.
@@ -631,7 +640,7 @@ const std::vector<std::string> kStartUpLines = {
     // The UI pool is set up at its descriptor (nothing takes from it until a
     // menu movie is instantiated).
     "[info] [ui] UI pool: 17825792 bytes, 100 size classes",
-    "[info] [text] font loaded: 2 faces, 153 texts",
+    "[info] [text] font loaded: 2 faces, 176 texts",
     "[info] [flow] game region 0xff: region package \"region_main\"",
     "[info] [effects] effect resources bound: ",
     "[info] [flow] start: mode 0",
@@ -1018,6 +1027,7 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   ExpectInOrder(log, expected);
   ExpectInOrder(log, {"[info] [flow] start: mode 0", "[info] [startup] the main loop runs: 60 frames handed to the render thread",
                       "[info] Window closing, shutting down..."});
+  ExpectInOrder(log, {"[info] Loaded game:\\default.xex", kStaticInitialisersLine, "[info] [flow] start: mode 0"});
   // The attract race's capture, the course variant's, is accepted.
   EXPECT_EQ(log.find("[flow] race capture refused"), std::string::npos) << log;
   EXPECT_EQ(log.find("movie resource refused"), std::string::npos) << log;
@@ -1132,6 +1142,9 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   EXPECT_EQ(log.find("[ui] the message package holds no message movie"), std::string::npos) << log;
   // The race has its car and course.
   EXPECT_EQ(log.find("[race] car slot 0 has no CarSpec entry"), std::string::npos) << log;
+  // The showcase's and the races' streams open their stream file (a slot
+  // named before the file tables were written would play an empty name).
+  EXPECT_EQ(log.find("does not open"), std::string::npos) << log;
   // The first race's thirteen opponents are set up with their cars, and their phases
   // run their driving operations (none a stand-in) without an empty slot,
   // from driver records, curves and a racing line the folder holds.

@@ -1,5 +1,6 @@
 #include "race_texts.h"
 
+#include <iterator>
 #include <string_view>
 
 namespace gamefolder {
@@ -60,7 +61,21 @@ constexpr IdText kTexts[] = {
     {3002001, "Lap"},
     {3002003, "Time"},
     {11001011, "Racing"},
+    // The online race HUD: the mark of a flagged player, the message line's
+    // notices (slot 0 the player's name), the map page's flagged viewed
+    // player and its two labels; the result table's places follow.
+    {3062001, "*"},
+    {13001039, "{0} joined"},
+    {13001040, "{0} left"},
+    {13001038, "{0} dropped out"},
+    {11003004, "{0} *"},
+    {3002015, "Place"},
+    {11003005, "Online race"},
 };
+// The result table's place labels, one a row (and the leader board's).
+constexpr const char* kPlaces[] = {"1st", "2nd", "3rd", "4th", "5th", "6th", "7th", "8th",
+                                   "9th", "10th", "11th", "12th", "13th", "14th", "15th", "16th"};
+constexpr int32_t kFirstPlaceText = 10001005;
 
 }  // namespace
 
@@ -81,6 +96,7 @@ std::vector<int16_t> TextCodes(std::string_view text) {
 std::vector<vk8test::FontTextContent> RaceHudTexts() {
   std::vector<vk8test::FontTextContent> texts;
   for (const IdText& t : kTexts) texts.push_back({t.id, kHudFace, TextCodes(t.text)});
+  for (int32_t n = 0; n < int32_t(std::size(kPlaces)); ++n) texts.push_back({kFirstPlaceText + n, kHudFace, TextCodes(kPlaces[n])});
   for (int32_t n = 0; n < 4; ++n) texts.push_back({kCourseTitleIds[n], kHudFace, TextCodes(kCourseTitles[n])});
   return texts;
 }

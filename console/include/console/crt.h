@@ -73,6 +73,14 @@ int32_t atexit(uint32_t routine);
 // host shell sees the guest main thread end); any other thread ends the
 // process.
 [[noreturn]] void exit(int32_t code);
+// How many exit routines are registered and not yet run.
+uint32_t RegisteredExitRoutineCount();
+// How many exit routines the object initialisers registered in the last run
+// of their table (RunStaticInitializers).
+uint32_t ExitRoutinesOfObjectInitializers();
+// A host routine that exit calls with the number of exit routines it ran,
+// after the last of them and before the title ends (none by default).
+void SetExitObserver(void (*observer)(uint32_t routines_run));
 
 // Where the static initialisers are: guest addresses of slot arrays of the
 // image (big-endian guest routine addresses).

@@ -77,6 +77,21 @@ inline void BindConsecutive(uint32_t item, uint32_t word, uint32_t name, int32_t
   for (int32_t k = 0; k < count; ++k) Store<int32_t>(item + word + 4 * uint32_t(k), int32_t(uint32_t(e) + uint32_t(k)));
 }
 
+// The time of lap k of a local player (split table `table` of the race's
+// timing buffer) for a lap time row: the cumulative time at the lap's last
+// split less the lap before's (lap 0: the time itself), or -1 without a
+// buffer or a split count in range, or past the table.
+inline int32_t LapTimeFromSplits(uint32_t buffer, int32_t table, int32_t k) {
+  const auto end_of = [&](int32_t lap) -> int32_t {
+    if (buffer == 0 || lap < 0 || lap >= kSplitTableLaps) return -1;
+    const RaceStateBuffer& b = *GuestRef<RaceStateBuffer>(buffer);
+    const int32_t n = b.splitCount;
+    if (n < 1 || n > kSplitTableSplits) return -1;
+    return b.splitTables[table][lap][n - 1];
+  };
+  return k == 0 ? end_of(0) : end_of(k) - end_of(k - 1);
+}
+
 // The texture group of the screen elements' textures.
 inline constexpr uint32_t kHudTextureGroup = 5;
 // Race state +1944: the one-view race shows course map B, not A.

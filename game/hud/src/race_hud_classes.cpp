@@ -1,8 +1,8 @@
 #include "console/heap.h"
 #include "game/hud/race_hud_base.h"
+#include "game/hud/online_race_hud.h"
 #include "game/hud/two_player_race_hud.h"
 #include "game/support/class_table.h"
-#include "game/support/stand_in.h"
 #include "hud_internal.h"
 
 namespace game {
@@ -22,9 +22,6 @@ void SetUpRaceHud(uint32_t hud, std::initializer_list<uint32_t> lists, uint32_t 
   hud::BuildElementFromData(hud, HudMainElement(hud), variant, data, uint32_t(offsetof(RaceHudBase, mainTextures)),
                             uint32_t(offsetof(RaceHudBase, mainSprites)));
 }
-
-StandInOnce g_unbuilt_hud_note;
-constexpr ClassSlot kUnbuiltHudSlot = MakeClassSlot<&UnbuiltRaceHudSlot>();
 
 constexpr uint32_t Word(uint32_t offset) { return kHudLayoutSource + offset; }
 constexpr uint32_t kListA = Word(offsetof(HudLayoutSource, resourcesA));
@@ -71,11 +68,6 @@ uint32_t CreateRaceHudObject(uint32_t race_kind) {
   return hud;
 }
 
-uint32_t UnbuiltRaceHudSlot(uint32_t) {
-  g_unbuilt_hud_note.Log("Race HUD", "the online race HUD class is not built yet ([hud-online-pause]): it shows nothing");
-  return 0;
-}
-
 void WriteRaceHudDerivedClassTables() {
   const uint32_t position[kRaceHudClassSlots] = {kSetUpPositionRaceHudAddress,  kLayOutPositionRaceHudAddress,
                                                  kResetPositionRaceHudAddress,  kUpdatePositionRaceHudAddress,
@@ -85,13 +77,12 @@ void WriteRaceHudDerivedClassTables() {
   for (uint32_t s = 0; s < kRaceHudClassSlots; ++s) {
     Store<uint32_t>(kPositionRaceHudClassTable + 4 * s, position[s]);
     Store<uint32_t>(kLapRaceHudClassTable + 4 * s, lap[s]);
-    Store<uint32_t>(kOnlineRaceHudClassTable + 4 * s, kUnbuiltHudSlot.address());
   }
   WritePlayerItemClassTables();
+  WriteOnlineRaceHudClassTable();
 }
 
 void RegisterRaceHudClassRoutines(rex::FunctionTableBuilder& builder) {
-  RegisterClassTable(builder, {&kUnbuiltHudSlot, 1});
   builder.Add(kSetUpTwoPlayerRaceHudAddress, &rex::GuestAdapter<&SetUpTwoPlayerRaceHud>);
   builder.Add(kSetUpPositionRaceHudAddress, &rex::GuestAdapter<&SetUpPositionRaceHud>);
   builder.Add(kSetUpOnlineRaceHudAddress, &rex::GuestAdapter<&SetUpOnlineRaceHud>);
@@ -109,6 +100,7 @@ void RegisterRaceHudClassRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(kDrawRaceHudLapPanelAddress, &rex::GuestAdapter<&DrawRaceHudLapPanel>);
   builder.Add(kReleasePositionRaceHudAddress, &rex::GuestAdapter<&ReleasePositionRaceHud>);
   RegisterTwoPlayerRaceHudRoutines(builder);
+  RegisterOnlineRaceHudRoutines(builder);
 }
 
 }  // namespace game

@@ -330,21 +330,12 @@ void UpdateLapTimeList(uint32_t hud) {
   const PlayerHudRecord& r = RaceStateAt(state).players[first ? 0 : 1];
   const uint32_t buffer = RaceStateAt(state).buffer;
   const int32_t laps = RaceStateAt(state).laps;
-  // The cumulative time at the end of lap k: word n - 1 of the player's
-  // entry k (n the split count), or -1 without a buffer or past its table.
-  const auto end_of = [&](int32_t k) -> int32_t {
-    if (buffer == 0 || k < 0 || k >= kSplitTableLaps) return -1;
-    const RaceStateBuffer& b = *GuestRef<RaceStateBuffer>(buffer);
-    const int32_t n = b.splitCount;
-    if (n < 1 || n > kSplitTableSplits) return -1;
-    return b.splitTables[first ? 0 : 1][k][n - 1];
-  };
   for (int32_t k = 0; k < laps; ++k) {
     int32_t value = -1;
     if (k == r.laps) {
       value = r.lapClock;
     } else if (k < r.laps) {
-      value = k == 0 ? end_of(0) : end_of(k) - end_of(k - 1);
+      value = hud::LapTimeFromSplits(buffer, first ? 0 : 1, k);
     }
     SetLapTimeValue(list, k, value);
   }

@@ -100,10 +100,12 @@
 #include "game/hud/layout_tables.h"
 #include "game/hud/race_hud_base.h"
 #include "game/hud/two_player_race_hud.h"
+#include "game/hud/online_race_hud.h"
 #include "game/hud/race_pause_menu.h"
 #include "game/hud/race_commentary.h"
 #include "game/sound/sound_data.h"
 #include "game/audio_control/sound_facade.h"
+#include "game/audio_control/stream_slots.h"
 #include "game/hud/coded_streams.h"
 #include "game/system_services/system_services.h"
 #include "game/threads/thread_object.h"
@@ -174,7 +176,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteSceneDefinitionClassTables, &WriteSceneLayerClassTables, &WriteStampedPositionClassTables,
     &WritePlacedModelClassTables, &WritePathModelClassTables, &WriteBillboardClassTables, &WriteSpinningPropClassTables,
     &WriteFlashFieldClassTables, &WriteEffectEmitterClassTables, &WriteCrossfadeModelClassTables, &WriteSceneMovieClassTables, &WritePartAnimatorClassTables,
-    &WriteStreamCoderClassTable,
+    &WriteStreamCoderClassTable, &WriteStreamFileTables,
     &WriteRaceHudClassTables, &WriteRacePauseMenuClass,
     &WriteEffectRequestHandlers, &WriteMediaPlatformData, &WriteMovieStreamData, &WriteStreamClockTables, &WriteMovieSoundData,
     &WriteScriptValueClassTables, &WriteUiScriptClassTables,
@@ -268,6 +270,11 @@ constexpr StandIn kStandIns[] = {
     {&WriteRowHeight, kRowHeight, kRowHeight + 4},
     {&WriteRaceHudNames, kRaceHudNamesFirst, kRaceHudNamesEnd},
     {&WritePlayerItemNames, kPlayerItemNamesFirst, kPlayerItemNamesEnd},
+    {&WriteLeaderBoardImageData, kLeaderImageDataFirst, kLeaderImageDataEnd},
+    {&WriteMessageX, kMessageX, kMessageX + 4},
+    {&WriteOnlineHudTexts, kOnlineTextsFirst, kOnlineTextsEnd},
+    {&WriteResultScreenSize, kResultScreenWidth, kResultScreenHeight + 4},
+    {&WriteLeaderBoardLabels, kLeaderBoardLabels, kLeaderBoardLabels + 12},
     // The pause menu's texture ids, phase steps and limits are written with its texts' rows.
     {&WriteRacePauseMenuImageData, kPauseMenuTextsFirst, kPauseMenuTextsEnd},
     {&WriteHudClockConstants, kHudClockConstantsFirst, kHudClockConstantsEnd},

@@ -139,9 +139,9 @@ bool LoadSoundBanks() {
 }
 
 // Steps 8 to 11: the stream directory, its four data blocks, the stream
-// manager and the stream tables.
+// manager and the stream tables (the file name tables are image data, there
+// before the stream manager's initialiser names its slot).
 bool StartStreams() {
-  WriteStreamFileTables();
   const uint32_t memory = console::OperatorNew(8);
   const uint32_t directory = memory != 0 ? CreateStreamDirectory(memory) : 0;
   Store<uint32_t>(StreamDirectoryPointer(), directory);

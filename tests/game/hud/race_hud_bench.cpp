@@ -13,7 +13,11 @@
 // the HUD's own work. `frame_share` is one HUD frame as a share of a 1/60 s
 // frame (16.67 ms); the run fails when the frame queued no quad. The
 // two-player race HUD likewise on the folder's two-player element, with
-// its per-player items for the field's first two cars (race kind 3).
+// its per-player items for the field's first two cars (race kind 3). The
+// online race HUD likewise on the one-view element with normal views: its
+// leader board of the field's first three cars' player names, a notice on
+// the message line every 120 frames, and the entrant list and markers of
+// the 20 cars; its ratio to the two-player frame is taken in the same run.
 
 #include <benchmark/benchmark.h>
 
@@ -23,7 +27,11 @@
 #include "console/heap.h"
 #include "game/draw2d/font_system.h"
 #include "game/hud/race_hud_base.h"
+#include "game/hud/online_race_hud.h"
 #include "game/hud/two_player_race_hud.h"
+#include "game/game_flow/game_state.h"
+#include "game/online_manager/online_manager_object.h"
+#include "game/draw2d/sprite_draw.h"
 #include "game/image_data/image_data.h"
 #include "game/race_modes/race_modes_data.h"
 #include "game/race_modes/race_state.h"
@@ -60,7 +68,7 @@ uint32_t Copy(const std::vector<uint8_t>& bytes) {
   return block;
 }
 
-uint32_t g_hud = 0, g_two_player_hud = 0, g_state = 0;
+uint32_t g_hud = 0, g_two_player_hud = 0, g_online_hud = 0, g_state = 0, g_manager = 0, g_notice = 0;
 
 void BuildHud() {
   using namespace game;
@@ -110,6 +118,33 @@ void BuildTwoPlayerHud() {
   ResetTwoPlayerRaceHud(g_two_player_hud);
 }
 
+// After BuildHud: an online manager with the 20 players' records and a
+// notice queue, the race order the player order reversed.
+void BuildOnlineHud() {
+  using namespace game;
+  RaceState& s = RaceStateAt(g_state);
+  g_manager = Zeroed(sizeof(OnlineManager));
+  rex::Store<uint32_t>(kGameStateOnlineManagerAddress, g_manager);
+  OnlineManagerBase& m = OnlineManagerAt(g_manager).base;
+  m.players = Zeroed(kRemotePlayerRecords * kPlayerRecordSize);
+  for (int32_t r = 0; r < kRemotePlayerRecords; ++r) {
+    std::memcpy(PlayerRecordAt(m.players + uint32_t(r) * kPlayerRecordSize).name, "A RATHER LONG NAME", 16);
+  }
+  m.events.capacity = 4;
+  m.events.entries = Zeroed(4 * sizeof(OnlineEvent));
+  g_notice = Zeroed(sizeof(OnlineEvent));
+  rex::Store<int32_t>(g_notice, 1);
+  const uint32_t ranking = Zeroed(4 * kField);
+  for (int32_t i = 0; i < kField; ++i) {
+    rex::Store<uint32_t>(ranking + 4 * uint32_t(i), rex::Load<uint32_t>(uint32_t(s.managerWord780) + 4 * uint32_t(kField - 1 - i)));
+  }
+  s.orderArray = ranking;
+  g_online_hud = Zeroed(sizeof(OnlineRaceHud));
+  ConstructRaceHudBase(g_online_hud);
+  Hud(g_online_hud)->classTable = kOnlineRaceHudClassTable;
+  ResetOnlineRaceHud(g_online_hud);
+}
+
 void BM_PositionRaceHudFrame20(benchmark::State& state) {
   game::RaceState& s = game::RaceStateAt(g_state);
   g_quads = 0;
@@ -145,6 +180,24 @@ void BM_TwoPlayerRaceHudFrame20(benchmark::State& state) {
 }
 BENCHMARK(BM_TwoPlayerRaceHudFrame20);
 
+void BM_OnlineRaceHudFrame20(benchmark::State& state) {
+  game::RaceState& s = game::RaceStateAt(g_state);
+  g_quads = 0;
+  int64_t frame = 0;
+  for (auto _ : state) {
+    s.raceClock = s.raceClock + 50;
+    s.players[0].speed = float(s.raceClock % 9000) / 30.0f;
+    if (++frame % 120 == 0) game::PushOnlineEvent(g_manager + 4, g_notice);
+    game::UpdateOnlineRaceHud(g_online_hud);
+    game::DrawOnlineRaceHud(g_online_hud);
+    benchmark::ClobberMemory();
+  }
+  state.counters["frame_share"] =
+      benchmark::Counter(double(state.iterations()) / 60.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  if (g_quads == 0) state.SkipWithError("the HUD queued no quad");
+}
+BENCHMARK(BM_OnlineRaceHudFrame20);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -157,10 +210,13 @@ int main(int argc, char** argv) {
   game::WriteImageData();
   rex::SetGuestFunction(game::QueueQuadsAddress(), &CountQuads);
   rex::SetGuestFunction(game::kDrawTextStringScaledAddress, &NoText);
+  rex::SetGuestFunction(game::kDrawTextByIdScaledAddress, &NoText);
+  rex::SetGuestFunction(game::kDrawTickerTextAddress, &NoText);
   rex::SetGuestFunction(game::kXGetLanguageAddress, &English);
   rex::SetGuestFunction(game::kPlayUiSoundAddress, &NoText);
   BuildHud();
   BuildTwoPlayerHud();
+  BuildOnlineHud();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

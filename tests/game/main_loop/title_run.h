@@ -192,6 +192,7 @@ class StartupListTest : public PackageTest {
     Claim(game::kSoundImageData, game::kImageDataBlockSize);
     game::WriteSoundImageData();
     game::WriteAudioControlImageData();
+    game::WriteStreamFileTables();
     game::InitSoundFacadeGlobals(game::SoundFacade());  // built before main
     Claim(game::StreamManager(), sizeof(game::StreamManagerRecord));
     game::ConstructStreamManager(game::StreamManager());  // built before main

@@ -68,7 +68,7 @@ class SaveDriverTest : public StorageTest {
     Claim(kThumbnail, sizeof(kThumbnailBytes));
     WriteBytes(kThumbnail, kThumbnailBytes, sizeof(kThumbnailBytes));
     vk8test::InstallRoutines(&RegisterSystemServicesRoutines);
-    ProgressTableInitialiser();
+    ResetGameSettings(kProgressBlock);
     OpenStorageTask();
     WriteBE<uint32_t>(kGameObjectPointer, kGame);
     std::memset(GuestToHost(kDriver), 0, sizeof(SaveDriver));
@@ -903,7 +903,6 @@ class RaceDataSlotsTest : public SaveDriverTest {
     Claim(kSlotBodiesAddress, sizeof(SlotBodies));
     Claim(kSlotDataFileName, 12);
     WriteSaveDataTables();
-    RaceDataRecordInitialiser();
     Capture().buffer = kCapture;
     Capture().size = 3000;
     for (uint32_t i = 0; i < 3000; ++i) WriteBE<uint8_t>(kCapture + i, uint8_t(i * 5 + 1));

@@ -216,7 +216,17 @@ TEST_F(SlotTasksTest, ADeviceRemovedMidScanEndsItAsMissing) {
   OnDeviceRemoved(0, 0);
   RunOn();
   EXPECT_EQ(Flags().rfind("301 ", 0), 0u) << Flags();
-  EXPECT_EQ(Task()->failed, 1);
+  // Which step sees the removal depends on how fast the file layer's worker
+  // answers: probe 0's listing ends the scan at once with nothing failed and
+  // no slot counted; any later step fails an open (each failed open of the
+  // absent device counts as a damaged package), and the evaluation ends the
+  // scan failed.
+  if (Task()->failed == 0) {
+    EXPECT_EQ(Flags(), "301 ");
+    EXPECT_EQ(Task()->slotCount, 0);
+  } else {
+    EXPECT_EQ(Task()->failed, 1);
+  }
 }
 
 TEST_F(SlotTasksTest, ANewSlotFillsTheFirstGapAndIsFoundByTheNextScan) {

@@ -124,6 +124,16 @@ class RaceHudTest : public WidgetTest {
     WriteBE<float>(game::kLapRowOutLimit, 1.0f);
   }
 
+  // A sprite set on the main element as the HUD's, marker slot s at entry
+  // 20 + s (the test clears the member before its tear-down).
+  void UseMarkerSpriteSet() {
+    const uint32_t set = Heap(sizeof(game::MapWidget));
+    game::InitMapWidget(set);
+    auto m = rex::GuestRef<game::MapWidget>(set);
+    m->element = main_;
+    for (int32_t s = 0; s < game::kMapMarkerSlots; ++s) m->slots[s] = 20 + s;
+    H()->spriteSet = set;
+  }
   rex::GuestRef<game::RaceHudBase> H() const { return game::Hud(hud_); }
   game::RaceState& S() const { return game::RaceStateAt(state_); }
   game::PlayerHudRecord& P0() const { return S().players[0]; }
@@ -139,6 +149,33 @@ class RaceHudTest : public WidgetTest {
 
   uint32_t hud_ = 0, main_ = 0, state_ = 0;
   HeapBlock hud_names_{};
+};
+
+// The class tests of a race HUD class: the object carries the class table,
+// with what the class's reset reads.
+template <typename Base, uint32_t kClassTable> class RaceHudClassTest : public Base {
+ protected:
+  void SetUp() override {
+    Base::SetUp();
+    this->PrepareRaceHudClass();
+    this->H()->classTable = kClassTable;
+  }
+  void TearDown() override {
+    game::ReleaseResourceMap();
+    Base::TearDown();
+  }
+  uint32_t Member(uint32_t offset) const { return this->template ReadBE<uint32_t>(this->hud_ + offset); }
+  // The blocks the members from the status sign to the map's texture list
+  // hold (the embedded map element left out).
+  std::vector<uint32_t> MadeMembers() const {
+    std::vector<uint32_t> made;
+    for (uint32_t offset = offsetof(game::RaceHudBase, itemA); offset <= offsetof(game::RaceHudBase, mapTextures);
+         offset += 4) {
+      if (offset >= offsetof(game::RaceHudBase, mapElement) && offset < offsetof(game::RaceHudBase, mapMarkerA)) continue;
+      if (Member(offset) != 0) made.push_back(Member(offset));
+    }
+    return made;
+  }
 };
 
 }  // namespace vk8test

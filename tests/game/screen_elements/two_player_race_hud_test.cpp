@@ -210,12 +210,7 @@ TEST_F(TwoPlayerRaceHudTest, EachMeterShowsItsPlayersSpeedGearAndLatchedMarker) 
 }
 
 TEST_F(TwoPlayerRaceHudTest, TheLeaderTakesMarkerSlotOneAndEqualPlacesGiveItTheSecondPlayer) {
-  const uint32_t set = Heap(sizeof(game::MapWidget));
-  game::InitMapWidget(set);
-  auto m = Item<game::MapWidget>(set);
-  m->element = main_;
-  for (int32_t s = 0; s < game::kMapMarkerSlots; ++s) m->slots[s] = 20 + s;
-  H()->spriteSet = set;
+  UseMarkerSpriteSet();
   const struct {
     int32_t p0, p1;
     int32_t slot_of_first;
@@ -277,19 +272,7 @@ TEST_F(TwoPlayerRaceHudTest, TheLapTimeListFollowsTheViewedPlayersSplitTable) {
   }
 }
 
-class TwoPlayerRaceHudClassTest : public TwoPlayerRaceHudTest {
- protected:
-  void SetUp() override {
-    TwoPlayerRaceHudTest::SetUp();
-    PrepareRaceHudClass();
-    H()->classTable = game::kTwoPlayerRaceHudClassTable;
-  }
-  void TearDown() override {
-    game::ReleaseResourceMap();
-    TwoPlayerRaceHudTest::TearDown();
-  }
-  uint32_t Member(uint32_t offset) const { return ReadBE<uint32_t>(hud_ + offset); }
-};
+using TwoPlayerRaceHudClassTest = vk8test::RaceHudClassTest<TwoPlayerRaceHudTest, game::kTwoPlayerRaceHudClassTable>;
 
 TEST_F(TwoPlayerRaceHudClassTest, TheResetBuildsTheViewWordsSetAndTheReleaseFreesItWhateverTheWordSaysThen) {
   for (const int32_t view : {0, 1}) {
@@ -301,11 +284,7 @@ TEST_F(TwoPlayerRaceHudClassTest, TheResetBuildsTheViewWordsSetAndTheReleaseFree
     for (int k = 0; k < 10; ++k) EXPECT_EQ(H()->pairItems[k] != 0, view == 0) << k;
     EXPECT_EQ(H()->statusElement != 0, view != 0);
     EXPECT_EQ(H()->positionItem != 0, view != 0);
-    std::vector<uint32_t> made;
-    for (uint32_t offset = offsetof(RaceHudBase, itemA); offset <= offsetof(RaceHudBase, mapTextures); offset += 4) {
-      if (offset >= offsetof(RaceHudBase, mapElement) && offset < offsetof(RaceHudBase, mapMarkerA)) continue;
-      if (Member(offset) != 0) made.push_back(Member(offset));
-    }
+    const std::vector<uint32_t> made = MadeMembers();
     // The view word changes before the release.
     S().presetRun = 1 - view;
     EXPECT_EQ(game::ReleaseTwoPlayerRaceHud(hud_), 0);

@@ -609,7 +609,8 @@ struct RaceCar {
   be<float> headingCopy;                // the body heading
   be<int32_t> shiftPointCopy;
   be<int32_t> boostBars;
-  uint8_t unused2C8[0x0C];
+  uint8_t unused2C8[0x08];
+  be<int32_t> hudPlace;                 // the race position the online HUD shows in the one-view race
   be<int32_t> lapDisplay[3];            // the lap-time displays the race modes write for the HUD
   be<int32_t> lapIndex;
   be<int32_t> eventFlags;               // the race's car events: 1 the race modes', 2 contact, 4 motion
@@ -859,6 +860,7 @@ static_assert(offsetof(RaceCar, levelMargin) == 0x2B8);
 static_assert(offsetof(RaceCar, headingCopy) == 0x2BC);
 static_assert(offsetof(RaceCar, shiftPointCopy) == 0x2C0);
 static_assert(offsetof(RaceCar, boostBars) == 0x2C4);
+static_assert(offsetof(RaceCar, hudPlace) == 0x2D0);
 static_assert(offsetof(RaceCar, lapDisplay) == 0x2D4);
 static_assert(offsetof(RaceCar, lapIndex) == 0x2E0);
 static_assert(offsetof(RaceCar, eventFlags) == 0x2E4);

@@ -652,13 +652,10 @@ void WriteCourseMapTextRowB();
 // for a kind whose class the race flows make themselves (3 the two-player,
 // 4 the online race) or a failed allocation.
 uint32_t CreateRaceHudObject(uint32_t race_kind);
-// The two-player race HUD's class table (its methods in two_player_race_hud.h).
-// [stand-in] The online race HUD (race flow C's, OnlineRaceHud) is not
-// built: its six slots are one routine that does nothing (logged once), so
-// the flow's HUD element of this class shows nothing.
+// The two-player and online race HUDs' class tables (their methods in
+// two_player_race_hud.h and online_race_hud.h).
 inline constexpr uint32_t kTwoPlayerRaceHudClassTable = 0x82005460;
 inline constexpr uint32_t kOnlineRaceHudClassTable = 0x820064BC;
-uint32_t UnbuiltRaceHudSlot(uint32_t hud);
 void WriteRaceHudDerivedClassTables();
 void RegisterRaceHudClassRoutines(rex::FunctionTableBuilder& builder);
 
