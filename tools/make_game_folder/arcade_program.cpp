@@ -351,6 +351,12 @@ void WriteArcadeProgramBytes() {
   put(kArcadeChainEndAt, std::array<uint8_t, 1>{kArcadeRetOpcode});
   put(kArcadeMoverRequestAt, kArcadeMoverRequest);
   put(kArcadeMoverCommandAt, kArcadeMoverCommand);
+  for (uint32_t k = 0; k < kArcadeFirstSequence.size(); ++k) word(kArcadeFirstSequenceAt + 2 * k, kArcadeFirstSequence[k]);
+  for (uint32_t k = 0; k < kArcadeSecondSequence.size(); ++k) word(kArcadeSecondSequenceAt + 2 * k, kArcadeSecondSequence[k]);
+  for (uint32_t n = 0; n < kArcadeSequenceTimersAt.size(); ++n) {
+    put(kArcadeSequenceTimersAt[n], std::array<uint8_t, 3>{0x0A, 0x01, uint8_t(5 + n)});
+  }
+  for (const uint16_t at : kArcadeSequenceResumesAt) put(at, std::array<uint8_t, 1>{kArcadeRetOpcode});
   for (uint32_t n = 0; n < kArcadeObjectCommandsAt.size(); ++n) {
     put(kArcadeObjectCommandsAt[n], std::array<uint8_t, 2>{kArcadeObjectCommand, uint8_t(kArcadeObjectCommandParameters + n)});
   }

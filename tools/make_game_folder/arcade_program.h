@@ -174,6 +174,25 @@ inline constexpr std::array<uint16_t, 8> kArcadeObjectCommandsAt = {0x1C06, 0x1C
                                                                     0x1DB4, 0x1DC5, 0x1E8B, 0x1E9C};
 inline constexpr uint8_t kArcadeObjectCommand = 0x01;
 inline constexpr uint8_t kArcadeObjectCommandParameters = 0x10;
+// The state sequences' tables, values of ours. After the RST 20h at 0x210B
+// (the state 0x4E06) its handlers in turn: the wait for 0x4D3A at 21h
+// (0x211A), the call run to 1Eh (0x2130), the initialiser's wait on 0x4D32
+// (0x214B), the wait for 0x4D32 at 3Dh (0x2178) and the mover's run to 3Dh,
+// which starts again at state 0 (0x2186); the last two words the lone RET.
+// After the RST 20h at 0x21A5 (the state 0x4E07): this range's 0x21C2,
+// 0x21E1 and 0x21F5, then the next range's steps in address order; the last
+// two the lone RET. The timer entries after the sequences' RST 30h (count
+// 10, handler 1, arguments 5, 6, 7: at 0x216A the block is still the JP to
+// 0x212B that runs when the slots are full) and the RETs where those
+// restarts resume.
+inline constexpr uint16_t kArcadeFirstSequenceAt = 0x210C;
+inline constexpr std::array<uint16_t, 7> kArcadeFirstSequence = {0x211A, 0x2130, 0x214B, 0x2178, 0x2186, 0x1065, 0x1065};
+inline constexpr uint16_t kArcadeSecondSequenceAt = 0x21A6;
+inline constexpr std::array<uint16_t, 14> kArcadeSecondSequence = {0x21C2, 0x21E1, 0x21F5, 0x220C, 0x221E,
+                                                                   0x2244, 0x225D, 0x2268, 0x226A, 0x2286,
+                                                                   0x228A, 0x228D, 0x1065, 0x1065};
+inline constexpr std::array<uint16_t, 3> kArcadeSequenceTimersAt = {0x216A, 0x2196, 0x21DC};
+inline constexpr std::array<uint16_t, 2> kArcadeSequenceResumesAt = {0x2199, 0x21DF};
 inline constexpr uint16_t kArcadeRecordsAt = 0x0796;
 inline constexpr uint16_t kArcadeRecords = 21;
 inline constexpr uint16_t kArcadeStepTableAt = 0x32FF;

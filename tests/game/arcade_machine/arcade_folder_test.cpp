@@ -176,7 +176,9 @@ TEST_F(ArcadeFolderTest, TheStateTablesNameEntriesWithBlocks) {
                         Table{gamefolder::kArcadeAttractSequenceAt, gamefolder::kArcadeAttractSequenceWords},
                         Table{gamefolder::kArcadeCreditStatesAt, 5},
                         Table{gamefolder::kArcadePlayStatesAt, gamefolder::kArcadePlayStateWords},
-                        Table{gamefolder::kArcadeSelectedStepsAt, 6}}) {
+                        Table{gamefolder::kArcadeSelectedStepsAt, 6},
+                        Table{gamefolder::kArcadeFirstSequenceAt, gamefolder::kArcadeFirstSequence.size()},
+                        Table{gamefolder::kArcadeSecondSequenceAt, gamefolder::kArcadeSecondSequence.size()}}) {
     for (uint16_t k = 0; k < t.words; ++k) {
       const uint16_t entry = word(t.at + 2u * k);
       SCOPED_TRACE(testing::Message() << std::hex << t.at << " word " << k << " = " << entry);
@@ -198,6 +200,14 @@ TEST_F(ArcadeFolderTest, TheStateTablesNameEntriesWithBlocks) {
   EXPECT_EQ(word(0x32FF), 0x0100) << "code 0 moves the second coordinate";
   EXPECT_EQ(gamefolder::kArcadeStepTableAt + gamefolder::kArcadeSteps.size(), gamefolder::kArcadeSourcesAt);
   EXPECT_EQ(word(gamefolder::kArcadePlayStatesAt + 2 * 3), 0x08CD);
+  EXPECT_EQ(word(gamefolder::kArcadeFirstSequenceAt), 0x211A);
+  EXPECT_EQ(word(gamefolder::kArcadeSecondSequenceAt + 2 * 11), 0x228D) << "the step that ends the second sequence";
+  // The sequences' timer entries name handler 1 of the timer table, whose
+  // ten words start at 0x0247; their restarts resume at RETs.
+  for (const uint16_t at : gamefolder::kArcadeSequenceTimersAt) {
+    EXPECT_LT(uint8_t(game::ArcadeReadByte(machine, at + 1u)), gamefolder::kArcadeTimerHandlers) << std::hex << at;
+  }
+  for (const uint16_t at : gamefolder::kArcadeSequenceResumesAt) EXPECT_EQ(uint8_t(game::ArcadeReadByte(machine, at)), 0xC9);
   // The round starts and the four stage tables name entries with blocks too.
   for (uint16_t k = 0; k < gamefolder::kArcadeRoundStarts; ++k) {
     const uint16_t entry = word(gamefolder::kArcadeRoundStartsAt + 2u * k);
