@@ -33,6 +33,8 @@ constexpr std::size_t kExitRoutineCapacity = 1024;
 struct ExitState {
   std::recursive_mutex lock;  // the exit lock
   std::vector<uint32_t> routines;
+  void (*observer)(uint32_t) = nullptr;  // told how many routines exit ran
+  uint32_t by_object_initializers = 0;   // registered during the last run of the object table
 };
 ExitState& ExitRoutines() {
   static auto* state = new ExitState;  // used until the very end of the process
@@ -229,6 +231,49 @@ double sin(double value) { return std::sin(value); }
 double tan(double value) { return std::tan(value); }
 double fmod(double x, double y) { return std::fmod(x, y); }
 
+// A merge sort of the elements' positions: the comparator always sees the
+// elements where they lie (nothing moves until the order is known), about
+// n log2 n calls whatever it answers, and the elements are written back in
+// that order at the end.
+void qsort(uint32_t base, uint32_t count, uint32_t size, uint32_t comparator) {
+  if (count < 2 || size == 0) return;
+  if (uint64_t{count} * size > UINT32_MAX || !RangeFits(base, count * size, "qsort")) return;
+  thread_local std::vector<uint32_t> order, merged;
+  thread_local std::vector<uint8_t> bytes;
+  order.resize(count);
+  merged.resize(count);
+  for (uint32_t i = 0; i < count; ++i) order[i] = i;
+  const auto before = [&](uint32_t i, uint32_t j) {
+    return rex::CallGuest<int32_t>(comparator, base + i * size, base + j * size) < 0;
+  };
+  for (uint32_t width = 1; width < count; width *= 2) {
+    for (uint32_t left = 0; left < count; left += 2 * width) {
+      const uint32_t mid = std::min(left + width, count), right = std::min(left + 2 * width, count);
+      uint32_t i = left, j = mid, out = left;
+      while (i < mid && j < right) merged[out++] = before(order[j], order[i]) ? order[j++] : order[i++];
+      while (i < mid) merged[out++] = order[i++];
+      while (j < right) merged[out++] = order[j++];
+    }
+    order.swap(merged);
+  }
+  const uint32_t total = count * size;
+  bytes.resize(total);
+  const bool contiguous = !CrossesHighRegion(base, total);
+  if (contiguous) {
+    std::memcpy(bytes.data(), rex::GuestToHost(base), total);
+  } else {
+    for (uint32_t k = 0; k < total; ++k) bytes[k] = *rex::GuestToHost(base + k);
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* element = bytes.data() + size_t(order[i]) * size;
+    if (contiguous) {
+      std::memcpy(rex::GuestToHost(base + i * size), element, size);
+    } else {
+      for (uint32_t k = 0; k < size; ++k) *rex::GuestToHost(base + i * size + k) = element[k];
+    }
+  }
+}
+
 int32_t atexit(uint32_t routine) {
   ExitState& state = ExitRoutines();
   std::lock_guard lock(state.lock);
@@ -237,15 +282,36 @@ int32_t atexit(uint32_t routine) {
   return 0;
 }
 
+uint32_t RegisteredExitRoutineCount() {
+  ExitState& state = ExitRoutines();
+  std::lock_guard lock(state.lock);
+  return uint32_t(state.routines.size());
+}
+
+uint32_t ExitRoutinesOfObjectInitializers() {
+  ExitState& state = ExitRoutines();
+  std::lock_guard lock(state.lock);
+  return state.by_object_initializers;
+}
+
+void SetExitObserver(void (*observer)(uint32_t routines_run)) {
+  ExitState& state = ExitRoutines();
+  std::lock_guard lock(state.lock);
+  state.observer = observer;
+}
+
 void exit(int32_t code) {
   {
     ExitState& state = ExitRoutines();
     std::lock_guard lock(state.lock);
+    uint32_t run = 0;
     while (!state.routines.empty()) {
       uint32_t routine = state.routines.back();
       state.routines.pop_back();
       rex::CallGuest(routine);
+      ++run;
     }
+    if (state.observer != nullptr) state.observer(run);
   }
   if (rex::system::XThread::GetCurrentThread()) rex::system::XThread::Exit(uint32_t(code));
   std::exit(code);
@@ -268,9 +334,15 @@ int32_t RunStaticInitializers(uint32_t argument) {
     if (!IsInitializerSlot(slot)) continue;
     if (int32_t result = rex::CallGuest<int32_t>(slot); result != 0) return result;
   }
+  const uint32_t registered_before = RegisteredExitRoutineCount();
   for (uint32_t i = 0; i < tables.object_count; ++i) {
     uint32_t slot = rex::Load<uint32_t>(tables.object_table + 4 * i);
     if (IsInitializerSlot(slot)) rex::CallGuest(slot);
+  }
+  {
+    ExitState& state = ExitRoutines();
+    std::lock_guard lock(state.lock);
+    state.by_object_initializers = uint32_t(state.routines.size()) - registered_before;
   }
   return 0;
 }

@@ -70,6 +70,7 @@
 #include "arcade_program.h"
 #include "xex_writer.h"
 #include "achievement_data.h"
+#include "opening_movie.h"
 #include "rex/system/achievement_manager.h"
 
 namespace gamefolder {
@@ -1073,6 +1074,8 @@ bool WriteGameFolder(const std::filesystem::path& folder, std::string& problem) 
   }
   if (!WriteSceneMovie(folder, problem)) return false;
   if (!WriteMapVideos(folder, problem)) return false;
+  // The opening movie, where the launcher takes its banner stills.
+  if (!WriteOpeningMovie(folder, problem)) return false;
   // A content package of our own in the DLC folder, which each start
   // installs when it is new or changed.
   std::filesystem::create_directories(folder / "DLC", ec);

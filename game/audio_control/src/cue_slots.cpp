@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "console/crt.h"
 #include "game/audio_control/record_chain.h"
 #include "game/data_tables/data_registry.h"
 #include "game/data_tables/record_block.h"
@@ -300,10 +301,17 @@ void ResetGameCues(uint32_t player) {
   p->variant = -1;
 }
 
-void GameCuePlayerInitialiser() { InitCueTables(kGameCuePlayer); }
+void GameCuePlayerInitialiser() {
+  InitCueTables(kGameCuePlayer);
+  console::atexit(rex::HostRoutineAddress<&GameCuePlayerExitRoutine>());
+}
+
+// The sound object's destructor is empty.
+void GameCuePlayerExitRoutine() {}
 
 namespace {
-constexpr ClassSlot kCuePlayerRoutines[] = {MakeClassSlot<&GameCuePlayerInitialiser>()};
+constexpr ClassSlot kCuePlayerRoutines[] = {MakeClassSlot<&GameCuePlayerInitialiser>(),
+                                            MakeClassSlot<&GameCuePlayerExitRoutine>()};
 }  // namespace
 
 void RegisterCueSlotRoutines(rex::FunctionTableBuilder& builder) {

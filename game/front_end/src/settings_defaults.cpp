@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "console/crt.h"
 #include "console/xconfig.h"
 #include "game/audio_control/sound_facade.h"
 #include "game/controllers/controller_record.h"
@@ -182,5 +183,20 @@ void ApplyOptionSettings(uint32_t block) {
               int32_t(p.volumeLevels[2]), mode, output);
   }
 }
+
+void ProgressBlockInitialiser() {
+  ResetGameSettings(kProgressBlock);
+  const ProgressBlock& p = Progress();
+  const char* fallback = reinterpret_cast<const char*>(GuestToHost(kDefaultPlayerName));
+  const std::string_view default_name(fallback, strnlen(fallback, kDefaultPlayerNameSize));
+  const std::string_view name(p.playerName, strnlen(p.playerName, kPlayerNameSize));
+  if (auto* log = CoreLogger()) {
+    log->info("[settings] defaults: player \"{}\", region flag {}", default_name, int32_t(p.regionFlag));
+    if (name != default_name) log->info("[settings] player name \"{}\" (the signed-in user's)", name);
+  }
+  console::atexit(rex::HostRoutineAddress<&ProgressBlockExitRoutine>());
+}
+
+void ProgressBlockExitRoutine() { GuestRef<ProgressRecord>(kProgressRecord)->classTable = kProgressRecordClassTable; }
 
 }  // namespace game

@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include "console/crt.h"
+
 #include "game/game_flow/flow_screens.h"
 #include "game/game_flow/load_chains.h"
 #include "game/game_flow/flow_stand_ins.h"
@@ -134,5 +136,34 @@ void RegisterGameFlowRoutines(rex::FunctionTableBuilder& builder) {
   RegisterLoadChainRoutines(builder);
   RegisterShowcaseRoutines(builder);
 }
+
+namespace {
+
+void RestoreFlowModeClass(int32_t mode, uint32_t class_table) {
+  GuestRef<FlowModeObject>(FlowModeObjectAddress(mode))->classTable = class_table;
+}
+
+}  // namespace
+
+void FrontEndFlowInitialiser() {
+  ConstructFrontEndFlow();
+  console::atexit(rex::HostRoutineAddress<&FrontEndFlowExitRoutine>());
+}
+void RaceFlowAInitialiser() {
+  ConstructRaceFlowA();
+  console::atexit(rex::HostRoutineAddress<&RaceFlowAExitRoutine>());
+}
+void RaceFlowBInitialiser() {
+  ConstructRaceFlowB();
+  console::atexit(rex::HostRoutineAddress<&RaceFlowBExitRoutine>());
+}
+void RaceFlowCInitialiser() {
+  ConstructRaceFlowC();
+  console::atexit(rex::HostRoutineAddress<&RaceFlowCExitRoutine>());
+}
+void FrontEndFlowExitRoutine() { RestoreFlowModeClass(0, FrontEndFlowClassTable()); }
+void RaceFlowAExitRoutine() { RestoreFlowModeClass(1, RaceFlowAClassTable()); }
+void RaceFlowBExitRoutine() { RestoreFlowModeClass(2, RaceFlowBClassTable()); }
+void RaceFlowCExitRoutine() { RestoreFlowModeClass(3, RaceFlowCClassTable()); }
 
 }  // namespace game

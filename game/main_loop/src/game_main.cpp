@@ -17,7 +17,10 @@ constexpr uint32_t kLoopRunningSteps = 60;
 
 }  // namespace
 
-int32_t main(int32_t, uint32_t) { return int32_t(GameMain()); }
+int32_t main(int32_t, uint32_t) {
+  LogStaticInitialisersRun();
+  return int32_t(GameMain());
+}
 
 uint32_t GameMain() {
   const uint32_t memory = console::OperatorNew(sizeof(GameObject));
@@ -40,6 +43,7 @@ uint32_t GameMain() {
 }
 
 void ImageEntryPoint() {
+  console::SetExitObserver(&LogExitRoutinesRun);
   console::ProcessStartup({.object_initializers = kObjectInitialiserTable,
                            .object_initializer_count = kObjectInitialiserSlots,
                            .main = rex::HostRoutineAddress<&main>()});

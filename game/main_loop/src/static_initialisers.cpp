@@ -11,19 +11,23 @@
 #include "game/common/common.h"
 #include "game/data_tables/data_registry.h"
 #include "game/draw2d/font_system.h"
+#include "game/front_end/settings_defaults.h"
 #include "game/game_flow/flow_activities.h"
 #include "game/game_flow/flow_screens.h"
 #include "game/game_flow/flow_stand_ins.h"
 #include "game/game_flow/race_flow_b.h"
 #include "game/game_flow/race_flow_c.h"
 #include "game/game_flow/front_end_flow.h"
+#include "game/game_flow/game_flow.h"
 #include "game/game_flow/game_state.h"
 #include "game/online/live_session.h"
 #include "game/online/stats_view.h"
 #include "game/online_manager/online_manager_object.h"
+#include "game/race/race_records.h"
 #include "game/render_handlers/resource_map.h"
 #include "game/render_queue/render_thread.h"
 #include "game/render_queue/text_labels.h"
+#include "game/save_data/online_transfer.h"
 #include "game/save_data/progress_record.h"
 #include "game/save_data/save_data.h"
 #include "game/scene/texture_registry.h"
@@ -31,6 +35,7 @@
 #include "game/sound/stream_engine.h"
 #include "game/support/class_table.h"
 #include "game/support/guest.h"
+#include "game/support/log.h"
 #include "game/view_render/view_defaults.h"
 
 namespace game {
@@ -90,13 +95,47 @@ template <std::size_t... I> constexpr std::array<ClassSlot, sizeof...(I)> ExitSl
 constexpr auto kInitialiserSlots = InitialiserSlots(std::make_index_sequence<kModuleLockCount>());
 constexpr auto kExitSlots = ExitSlots(std::make_index_sequence<kModuleLockCount>());
 
-// The other global objects built so far, by position (their routines are
-// registered by their subsystems).
+// EmptyExitRoutine: the destructor of an object that needs no construction
+// is empty; EmptyExitInitialiser only registers it.
+template <int Position> void EmptyExitRoutine() {}
+template <int Position> void EmptyExitInitialiser() {
+  console::atexit(rex::HostRoutineAddress<&EmptyExitRoutine<Position>>());
+}
+template <std::size_t... I> constexpr auto EmptyExitSlots(std::index_sequence<I...>) {
+  return std::array<ClassSlot, 2 * sizeof...(I)>{MakeClassSlot<&EmptyExitInitialiser<kEmptyExitPositions[I]>>()...,
+                                                 MakeClassSlot<&EmptyExitRoutine<kEmptyExitPositions[I]>>()...};
+}
+constexpr auto kEmptyExitSlots = EmptyExitSlots(std::make_index_sequence<std::size(kEmptyExitPositions)>());
+template <std::size_t I> constexpr std::pair<int, uint32_t (*)()> EmptyExitEntry() {
+  return {kEmptyExitPositions[I], &rex::HostRoutineAddress<&EmptyExitInitialiser<kEmptyExitPositions[I]>>};
+}
+
+// Initialisers and exit routines of the owners' that no owner registers.
+constexpr ClassSlot kOwnedRoutines[] = {
+    MakeClassSlot<&ProgressBlockInitialiser>(),    MakeClassSlot<&ProgressBlockExitRoutine>(),
+    MakeClassSlot<&RecordTimeArraysInitialiser>(), MakeClassSlot<&RecordTimeArraysExitRoutine>(),
+    MakeClassSlot<&FrontEndFlowInitialiser>(),     MakeClassSlot<&FrontEndFlowExitRoutine>(),
+    MakeClassSlot<&RaceFlowAInitialiser>(),        MakeClassSlot<&RaceFlowAExitRoutine>(),
+    MakeClassSlot<&RaceFlowBInitialiser>(),        MakeClassSlot<&RaceFlowBExitRoutine>(),
+    MakeClassSlot<&RaceFlowCInitialiser>(),        MakeClassSlot<&RaceFlowCExitRoutine>(),
+};
+
+// The global objects other than the locks, by position (their routines are
+// registered by their subsystems or above).
 constexpr std::pair<int, uint32_t (*)()> kObjectInitialisers[] = {
     {kSoundFacadePosition, &rex::HostRoutineAddress<&SoundFacadeInitialiser>},
-    {kProgressTablePosition, &rex::HostRoutineAddress<&ProgressTableInitialiser>},
+    EmptyExitEntry<0>(),
     {kStreamManagerPosition, &rex::HostRoutineAddress<&StreamManagerInitialiser>},
-    {kStorageStatePosition, &rex::HostRoutineAddress<&StorageStateInitialiser>},
+    EmptyExitEntry<1>(),
+    EmptyExitEntry<2>(),
+    EmptyExitEntry<3>(),
+    {kRecordTimeArraysPosition, &rex::HostRoutineAddress<&RecordTimeArraysInitialiser>},
+    EmptyExitEntry<4>(),
+    EmptyExitEntry<5>(),
+    EmptyExitEntry<6>(),
+    {kProgressBlockPosition, &rex::HostRoutineAddress<&ProgressBlockInitialiser>},
+    {kStorageFlagsPosition, &rex::HostRoutineAddress<&StorageFlagsInitialiser>},
+    {kContentRequestBlocksPosition, &rex::HostRoutineAddress<&OnlineTransferInitialiser>},
     {kDataRegistryPosition, &rex::HostRoutineAddress<&DataRegistryInitialiser>},
     {kStatsViewPosition, &rex::HostRoutineAddress<&StatsViewInitialiser>},
     {kLiveSessionPosition, &rex::HostRoutineAddress<&LiveSessionInitialiser>},
@@ -108,10 +147,10 @@ constexpr std::pair<int, uint32_t (*)()> kObjectInitialisers[] = {
     {kFontSystemPosition, &rex::HostRoutineAddress<&FontSystemInitialiser>},
     {kTextureTablePosition, &rex::HostRoutineAddress<&TextureTableInitialiser>},
     {kTextLabelsPosition, &rex::HostRoutineAddress<&ConstructTextLabels>},
-    {kFlowModePositions[0], &rex::HostRoutineAddress<&ConstructFrontEndFlow>},
-    {kFlowModePositions[1], &rex::HostRoutineAddress<&ConstructRaceFlowA>},
-    {kFlowModePositions[2], &rex::HostRoutineAddress<&ConstructRaceFlowB>},
-    {kFlowModePositions[3], &rex::HostRoutineAddress<&ConstructRaceFlowC>},
+    {kFlowModePositions[0], &rex::HostRoutineAddress<&FrontEndFlowInitialiser>},
+    {kFlowModePositions[1], &rex::HostRoutineAddress<&RaceFlowAInitialiser>},
+    {kFlowModePositions[2], &rex::HostRoutineAddress<&RaceFlowBInitialiser>},
+    {kFlowModePositions[3], &rex::HostRoutineAddress<&RaceFlowCInitialiser>},
     {kFlowActivityPositions[0], &rex::HostRoutineAddress<&ConstructFrontEndActivity>},
     {kFlowActivityPositions[1], &rex::HostRoutineAddress<&ScreenSetInitialiser>},
     {kFlowActivityPositions[2], &rex::HostRoutineAddress<&ConstructLoadingActivity>},
@@ -158,6 +197,30 @@ void WriteObjectInitialiserTable() {
 void RegisterStaticInitialiserRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, kInitialiserSlots);
   RegisterClassTable(builder, kExitSlots);
+  RegisterClassTable(builder, kEmptyExitSlots);
+  RegisterClassTable(builder, kOwnedRoutines);
+}
+
+StaticInitialiserCounts CountStaticInitialisers() {
+  StaticInitialiserCounts counts;
+  for (int position = 1; position <= kStaticInitialiserCount; ++position) {
+    const uint32_t slot = Load<uint32_t>(kObjectInitialiserTable + 4 * uint32_t(position));
+    if (slot == 0 || slot == 0xFFFFFFFFu) continue;
+    ++(IsModuleLockPosition(position) ? counts.locks : counts.objects);
+  }
+  return counts;
+}
+
+void LogStaticInitialisersRun() {
+  const StaticInitialiserCounts counts = CountStaticInitialisers();
+  if (auto* log = CoreLogger()) {
+    log->info("[startup] {} static initialisers run: {} locks, {} objects, {} exit routines", kStaticInitialiserCount,
+              counts.locks, counts.objects, console::ExitRoutinesOfObjectInitializers());
+  }
+}
+
+void LogExitRoutinesRun(uint32_t routines_run) {
+  if (auto* log = CoreLogger()) log->info("[startup] {} exit routines run", routines_run);
 }
 
 }  // namespace game

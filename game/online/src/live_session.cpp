@@ -386,7 +386,13 @@ void LiveSessionInitialiser() {
 
 void LiveSessionExitRoutine() { CloseLiveSession(kGlobalLiveSession); }
 
-void StatsWriteParamsInitialiser() { ResetStatsWriteParams(kGlobalStatsWriteParams); }
+void StatsWriteParamsInitialiser() {
+  ResetStatsWriteParams(kGlobalStatsWriteParams);
+  console::atexit(rex::HostRoutineAddress<&StatsWriteParamsExitRoutine>());
+}
+
+// The record holds nothing to release.
+void StatsWriteParamsExitRoutine() {}
 
 int32_t OnlineCodeWord() { return int32_t(console::XGetGameRegion()); }
 

@@ -12,7 +12,8 @@ constexpr ClassSlot kInitialiserRoutines[] = {MakeClassSlot<&StatsViewInitialise
                                               MakeClassSlot<&StatsViewExitRoutine>(),
                                               MakeClassSlot<&LiveSessionInitialiser>(),
                                               MakeClassSlot<&LiveSessionExitRoutine>(),
-                                              MakeClassSlot<&StatsWriteParamsInitialiser>()};
+                                              MakeClassSlot<&StatsWriteParamsInitialiser>(),
+                                              MakeClassSlot<&StatsWriteParamsExitRoutine>()};
 
 }  // namespace
 

@@ -14,6 +14,8 @@
 #include "game/game_flow/game_state.h"
 #include "game/race/entry_list.h"
 #include "game/race/race_data.h"
+#include "game/save_data/progress_record.h"
+#include "console/crt.h"
 #include "game/support/log.h"
 
 namespace game {
@@ -199,6 +201,21 @@ void ResetRecordTimes(uint32_t block) {
 }
 
 void ClearRecordExtras(uint32_t block) { std::memset(GuestToHost(block), 0, sizeof(RecordExtrasBlock)); }
+
+void RecordTimeArraysInitialiser() {
+  auto extras = GuestRef<RecordExtrasBlock>(kProgressTable + offsetof(ProgressTable, extras));
+  static_assert(kRecordPairs % 5 == 0);
+  for (int i = 0; i < kRecordPairs; i += 5) {
+    for (int k = i; k < i + 5; ++k) {
+      extras->tableA[k] = 0;
+      extras->tableB[k] = 0;
+    }
+  }
+  for (auto& word : extras->words) word = 0;
+  console::atexit(rex::HostRoutineAddress<&RecordTimeArraysExitRoutine>());
+}
+
+void RecordTimeArraysExitRoutine() {}
 
 void ClearRecordBlockB(uint32_t address) { std::memset(GuestToHost(address), 0, 15 * 4); }
 void ClearRecordBlockA(uint32_t address) { std::memset(GuestToHost(address), 0, 7 * 4); }

@@ -122,27 +122,14 @@ int32_t ReadProgressRecord(uint32_t record, uint32_t stream) {
 
 uint32_t ProgressRecordSize(uint32_t) { return kProgressRecordSaveSize; }
 
-void ProgressTableInitialiser() {
-  ClearRecordExtras(kProgressTable + offsetof(ProgressTable, extras));
-  auto r = GuestRef<ProgressRecord>(kProgressRecord);
-  r->classTable = kProgressRecordClassTable;
-  r->version = 0;
-  ResetGameSettings(kProgressBlock);
-  const ProgressBlock& p = Progress();
-  const char* fallback = reinterpret_cast<const char*>(GuestToHost(kDefaultPlayerName));
-  const std::string_view default_name(fallback, strnlen(fallback, kDefaultPlayerNameSize));
-  const std::string_view name(p.playerName, strnlen(p.playerName, kPlayerNameSize));
-  if (auto* log = CoreLogger()) {
-    log->info("[settings] defaults: player \"{}\", region flag {}", default_name, int32_t(p.regionFlag));
-    if (name != default_name) log->info("[settings] player name \"{}\" (the signed-in user's)", name);
-  }
+void WriteProgressRecordTables() {
+  WriteClassTable(kProgressRecordClassTable, kProgressRecordSlots);
+  // The record's class word is constant data: no initialiser builds it.
+  GuestRef<ProgressRecord>(kProgressRecord)->classTable = kProgressRecordClassTable;
 }
-
-void WriteProgressRecordTables() { WriteClassTable(kProgressRecordClassTable, kProgressRecordSlots); }
 
 void RegisterProgressRecordRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, kProgressRecordSlots);
-  builder.Add(rex::HostRoutineAddress<&ProgressTableInitialiser>(), &rex::GuestAdapter<&ProgressTableInitialiser>);
 }
 
 }  // namespace game

@@ -63,10 +63,13 @@ void WriteSaveDataImageData() {
   WriteWideText(kOnlineTransferItemName, u"racedata");
 }
 
-void StorageStateInitialiser() {
-  ResetStorageState();
-  RaceDataRecordInitialiser();
-  OnlineTransferInitialiser();
+void StorageFlagsInitialiser() {
+  auto s = Storage();
+  for (int u = 0; u < kStorageUserCount; ++u) {
+    s->devicePresent[u] = 0;
+    s->deviceReattached[u] = 1;
+    s->deviceChanged[u] = 0;
+  }
 }
 
 void RegisterSaveDataRoutines(rex::FunctionTableBuilder& builder) {
@@ -74,7 +77,8 @@ void RegisterSaveDataRoutines(rex::FunctionTableBuilder& builder) {
   RegisterProgressRecordRoutines(builder);
   RegisterStorageTaskRoutines(builder);
   RegisterSaveDriverRoutines(builder);
-  builder.Add(rex::HostRoutineAddress<&StorageStateInitialiser>(), &rex::GuestAdapter<&StorageStateInitialiser>);
+  builder.Add(rex::HostRoutineAddress<&StorageFlagsInitialiser>(), &rex::GuestAdapter<&StorageFlagsInitialiser>);
+  builder.Add(rex::HostRoutineAddress<&OnlineTransferInitialiser>(), &rex::GuestAdapter<&OnlineTransferInitialiser>);
 }
 
 }  // namespace game

@@ -148,10 +148,9 @@ int32_t SlotEntryIndexOfSummary(uint32_t driver, int32_t index) {
   return int32_t(uint32_t(d->slotSummaries[index].entryIndex));
 }
 
-void WriteRaceDataRecordTables() { WriteClassTable(kRaceDataRecordClassTable, kRaceDataRecordSlots); }
-
-void RaceDataRecordInitialiser() {
-  std::memset(GuestToHost(kRaceDataRecordAddress), 0, sizeof(VersionedBlockRecord));
+void WriteRaceDataRecordTables() {
+  WriteClassTable(kRaceDataRecordClassTable, kRaceDataRecordSlots);
+  // The record's class word is constant data: no initialiser builds it.
   GuestRef<VersionedBlockRecord>(kRaceDataRecordAddress)->classTable = kRaceDataRecordClassTable;
 }
 

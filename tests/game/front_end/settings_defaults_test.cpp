@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "console/crt.h"
 #include "console/user_services.h"
 #include "console/xconfig.h"
 #include "controllers_test.h"
@@ -14,6 +15,7 @@
 #include "game/data_tables/data_tables.h"
 #include "game/front_end/front_end_data.h"
 #include "game/front_end/settings_defaults.h"
+#include "game/main_loop/static_initialisers.h"
 #include "game/online/online_data.h"
 #include "game/online/online_services.h"
 #include "game/save_data/progress_block.h"
@@ -188,16 +190,24 @@ TEST_F(SettingsTest, TheBestTimesResetOnlyWithTheItemTable) {
   }
 }
 
-// The start-up builds the block's defaults and says so.
+// The start-up builds the block's defaults and says so; at exit the
+// progress record gets its class table back.
 TEST_F(SettingsTest, TheStartUpInitialiserWritesTheDefaultsAndLogsThem) {
   WriteSaveDataTables();
+  vk8test::InstallRoutines(&RegisterStaticInitialiserRoutines);
   SignIn(0, 0, "");
   std::memset(rex::GuestToHost(kProgressBlock), 0, sizeof(ProgressBlock));
   vk8test::LogCapture log;
-  ProgressTableInitialiser();
-  EXPECT_TRUE(log.Contains("[settings] defaults: player \"Player\", region flag 1"));
-  EXPECT_EQ(P().volumeLevels[2], 90);
-  EXPECT_EQ(P().selectedEvents[0], -1);
+  vk8test::GuestThread thread([&]() -> uint32_t {
+    ProgressBlockInitialiser();
+    EXPECT_TRUE(log.Contains("[settings] defaults: player \"Player\", region flag 1"));
+    EXPECT_EQ(P().volumeLevels[2], 90);
+    EXPECT_EQ(P().selectedEvents[0], -1);
+    WriteBE<uint32_t>(kProgressRecord, 0x1234);  // a derived class's, say
+    console::exit(0);
+  });
+  thread.Join();
+  EXPECT_EQ(ReadBE<uint32_t>(kProgressRecord), kProgressRecordClassTable);
 }
 
 class OptionsTest : public SettingsTest {

@@ -172,6 +172,9 @@ std::string Bytes(uint32_t address, std::size_t size) {
 // The log lines of the stand-ins and the start-up, without their category.
 // The start-up's lines, without those of the render side's stand-ins, which
 // the render thread logs in no fixed order with them.
+// The static initialisers' line of every run of the table.
+const std::string kStaticInitialisersLine = "235 static initialisers run: 145 locks, 40 objects, 178 exit routines";
+
 std::vector<std::string> StartupLines(const vk8test::LogCapture& capture) {
   std::vector<std::string> lines;
   for (const std::string& line : capture.Lines()) {
@@ -526,6 +529,7 @@ TEST_F(ImageEntryTest, TheImageEntryRunsTheInitialisersMainTheStartUpAndTheLoop)
   constexpr uint32_t kUpdates = 120;
   uint32_t updates = 0;
   bool locks_built_before_main = true;
+  uint32_t registered_at_exit = 0;
   fakes_.Add(rex::HostRoutineAddress<&game::UpdateFlowManager>(), [&](rex::PPCContext&, uint8_t*) {
     if (++updates == 1) {
       for (int position = 1; position <= game::kStaticInitialiserCount; ++position) {
@@ -533,7 +537,10 @@ TEST_F(ImageEntryTest, TheImageEntryRunsTheInitialisersMainTheStartUpAndTheLoop)
         if (lock != 0 && GuestRef<game::ModuleLock>(lock)->lockCount != -1) locks_built_before_main = false;
       }
     }
-    if (updates == kUpdates) console::exit(0);
+    if (updates == kUpdates) {
+      registered_at_exit = console::RegisteredExitRoutineCount();
+      console::exit(0);
+    }
   });
   vk8test::LogCapture capture;
   EXPECT_EQ(RunTitle(), 0u) << "exit ended the title";
@@ -547,10 +554,13 @@ TEST_F(ImageEntryTest, TheImageEntryRunsTheInitialisersMainTheStartUpAndTheLoop)
   EXPECT_EQ(GuestRef<game::FrameTimer>(ReadBE<uint32_t>(game::FrameTimerPointer()))->frameCount, kUpdates - 1);
   EXPECT_EQ(ReadBE<uint32_t>(game::kPlayTimeSeconds), 2u);
   const std::vector<std::string> lines = StartupLines(capture);
-  ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines.front(), "online manager built (state 0), its session transport closed");
+  ASSERT_GE(lines.size(), 4u);
+  // The static initialisers' line as main starts; exit's as the title ends.
+  EXPECT_EQ(lines[0], kStaticInitialisersLine);
+  EXPECT_EQ(lines[1], "online manager built (state 0), its session transport closed");
   EXPECT_TRUE(capture.Contains("[effects] effect resources bound: "));
-  EXPECT_EQ(lines.back(), "the main loop runs: 60 frames handed to the render thread");
+  EXPECT_EQ(lines[lines.size() - 2], "the main loop runs: 60 frames handed to the render thread");
+  EXPECT_EQ(lines.back(), fmt::format("{} exit routines run", registered_at_exit));
   // The flow's start enters the front end, which opens its storage task.
   EXPECT_TRUE(capture.Contains("core|info|[save] storage task open: user 0, device monitor on"));
 
@@ -568,7 +578,11 @@ TEST_F(ImageEntryTest, AStartUpThatFailsEndsTheTitleWithExitCode1) {
   EXPECT_EQ(RunTitle(), 1u);
   const std::vector<std::string> lines = StartupLines(capture);
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(), "package \"effect_resources\" is not in the package directory; the game cannot start");
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines.front(), kStaticInitialisersLine);
+  EXPECT_EQ(lines[lines.size() - 2],
+            "package \"effect_resources\" is not in the package directory; the game cannot start");
+  EXPECT_TRUE(lines.back().ends_with(" exit routines run")) << lines.back();
   EXPECT_EQ(ReadBE<int32_t>(game::kHandOverWord), game::kHandOverShutDown) << "the game object's render thread ended";
   EXPECT_EQ(ReadBE<uint32_t>(game::kRendererPointer), 0u);
 }

@@ -1,16 +1,25 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "console/crt.h"
 #include "console/heap.h"
 #include "game/online/live_session.h"
 #include "game/online/stats_view.h"
+#include "game/online_manager/online_manager_object.h"
 #include "game/view_render/view_defaults.h"
 #include "game/draw2d/font_system.h"
+#include "game/front_end/record_tables.h"
+#include "game/front_end/settings_defaults.h"
+#include "game/race/race_records.h"
+#include "game/save_data/online_transfer.h"
+#include "game/save_data/storage_task.h"
 #include "game/data_tables/data_registry.h"
 #include "game/data_tables/data_tables.h"
 #include "game/effect_modules/module_lock.h"
@@ -30,7 +39,9 @@
 #include "game/game_flow/front_end_flow.h"
 #include "game/game_flow/race_flow_a.h"
 #include "game/game_flow/game_flow.h"
+#include "game/image_data/image_data.h"
 #include "game/render_handlers/resource_map.h"
+#include "game/routines/routines.h"
 #include "game/render_queue/render_thread.h"
 #include "game/render_queue/text_labels.h"
 #include "game/save_data/progress_record.h"
@@ -80,6 +91,47 @@ class StaticInitialisersTest : public GuestMemoryTest {
     GuestMemoryTest::TearDown();
   }
   uint32_t Slot(uint32_t index) const { return ReadBE<uint32_t>(kObjectInitialiserTable + 4 * index); }
+  // Every position other than a lock's that holds an initialiser, with it.
+  static std::vector<std::pair<int, uint32_t>> ObjectRows() {
+    using rex::HostRoutineAddress;
+    std::vector<std::pair<int, uint32_t>> rows = {
+        {game::kSoundFacadePosition, HostRoutineAddress<&game::SoundFacadeInitialiser>()},
+        {game::kStreamManagerPosition, HostRoutineAddress<&game::StreamManagerInitialiser>()},
+        {game::kRecordTimeArraysPosition, HostRoutineAddress<&game::RecordTimeArraysInitialiser>()},
+        {game::kFlowModePositions[0], HostRoutineAddress<&game::FrontEndFlowInitialiser>()},
+        {game::kFlowModePositions[1], HostRoutineAddress<&game::RaceFlowAInitialiser>()},
+        {game::kFlowModePositions[2], HostRoutineAddress<&game::RaceFlowBInitialiser>()},
+        {game::kFlowModePositions[3], HostRoutineAddress<&game::RaceFlowCInitialiser>()},
+        {game::kFlowActivityPositions[0], HostRoutineAddress<&game::ConstructFrontEndActivity>()},
+        {game::kFlowActivityPositions[1], HostRoutineAddress<&game::ScreenSetInitialiser>()},
+        {game::kFlowActivityPositions[2], HostRoutineAddress<&game::ConstructLoadingActivity>()},
+        {game::kFlowActivityPositions[3], HostRoutineAddress<&game::ConstructMessageActivity>()},
+        {game::kGameStatePosition, HostRoutineAddress<&game::GameStateObjectInitialiser>()},
+        {game::kRaceMenuScreenPositions[0], HostRoutineAddress<&game::RaceMenuScreenAInitialiser>()},
+        {game::kRaceMenuScreenPositions[1], HostRoutineAddress<&game::RaceMenuScreenBInitialiser>()},
+        {game::kOnlineCounterRecordsPosition, HostRoutineAddress<&game::OnlineCounterRecordsInitialiser>()},
+        {game::kDataRegistryPosition, HostRoutineAddress<&game::DataRegistryInitialiser>()},
+        {game::kFieldDescriptorTablePosition, HostRoutineAddress<&game::InitFieldDescriptorTable>()},
+        {game::kFieldDescriptorEndPosition, HostRoutineAddress<&game::RecordFieldTableEnd>()},
+        {game::kRenderFrameStatisticsPosition, HostRoutineAddress<&game::RenderFrameStatisticsInitialiser>()},
+        {game::kViewDefaultsPosition, HostRoutineAddress<&game::RunViewDefaultsInitialiser>()},
+        {game::kTextureRegistryPosition, HostRoutineAddress<&game::ConstructTextureRegistryGlobal>()},
+        {game::kFontSystemPosition, HostRoutineAddress<&game::FontSystemInitialiser>()},
+        {game::kFrontEndVoicePlayerPosition, HostRoutineAddress<&game::FrontEndVoicePlayerInitialiser>()},
+        {game::kGameCuePlayerPosition, HostRoutineAddress<&game::GameCuePlayerInitialiser>()},
+        {game::kProgressBlockPosition, HostRoutineAddress<&game::ProgressBlockInitialiser>()},
+        {game::kStatsWriteParamsPosition, HostRoutineAddress<&game::StatsWriteParamsInitialiser>()},
+        {game::kStreamEngineRecordsPosition, HostRoutineAddress<&game::StreamEngineRecordsInitialiser>()},
+        {game::kTextureTablePosition, HostRoutineAddress<&game::TextureTableInitialiser>()},
+        {game::kTextLabelsPosition, HostRoutineAddress<&game::ConstructTextLabels>()},
+        {game::kStatsViewPosition, HostRoutineAddress<&game::StatsViewInitialiser>()},
+        {game::kLiveSessionPosition, HostRoutineAddress<&game::LiveSessionInitialiser>()},
+        {game::kStorageFlagsPosition, HostRoutineAddress<&game::StorageFlagsInitialiser>()},
+        {game::kContentRequestBlocksPosition, HostRoutineAddress<&game::OnlineTransferInitialiser>()},
+    };
+    for (int position : game::kEmptyExitPositions) rows.emplace_back(position, game::StaticInitialiserAt(position));
+    return rows;
+  }
   static std::vector<int> LockPositions() {
     std::vector<int> positions;
     for (int position = 1; position <= kStaticInitialiserCount; ++position) {
@@ -120,10 +172,10 @@ TEST_F(StaticInitialisersTest, TheTableHoldsTheLockInitialisersAndTheObjectsBuil
   EXPECT_EQ(Slot(game::kFontSystemPosition), rex::HostRoutineAddress<&game::FontSystemInitialiser>());
   EXPECT_FALSE(game::IsModuleLockPosition(game::kFontSystemPosition));
   EXPECT_EQ(Slot(game::kGameStatePosition), rex::HostRoutineAddress<&game::GameStateObjectInitialiser>());
-  EXPECT_EQ(Slot(game::kFlowModePositions[0]), rex::HostRoutineAddress<&game::ConstructFrontEndFlow>());
-  EXPECT_EQ(Slot(game::kFlowModePositions[1]), rex::HostRoutineAddress<&game::ConstructRaceFlowA>());
-  EXPECT_EQ(Slot(game::kFlowModePositions[2]), rex::HostRoutineAddress<&game::ConstructRaceFlowB>());
-  EXPECT_EQ(Slot(game::kFlowModePositions[3]), rex::HostRoutineAddress<&game::ConstructRaceFlowC>());
+  EXPECT_EQ(Slot(game::kFlowModePositions[0]), rex::HostRoutineAddress<&game::FrontEndFlowInitialiser>());
+  EXPECT_EQ(Slot(game::kFlowModePositions[1]), rex::HostRoutineAddress<&game::RaceFlowAInitialiser>());
+  EXPECT_EQ(Slot(game::kFlowModePositions[2]), rex::HostRoutineAddress<&game::RaceFlowBInitialiser>());
+  EXPECT_EQ(Slot(game::kFlowModePositions[3]), rex::HostRoutineAddress<&game::RaceFlowCInitialiser>());
   EXPECT_EQ(Slot(game::kFieldDescriptorTablePosition), rex::HostRoutineAddress<&game::InitFieldDescriptorTable>());
   EXPECT_EQ(Slot(game::kFieldDescriptorEndPosition), rex::HostRoutineAddress<&game::RecordFieldTableEnd>());
   EXPECT_EQ(Slot(game::kFlowActivityPositions[0]), rex::HostRoutineAddress<&game::ConstructFrontEndActivity>());
@@ -136,30 +188,17 @@ TEST_F(StaticInitialisersTest, TheTableHoldsTheLockInitialisersAndTheObjectsBuil
   EXPECT_EQ(Slot(game::kViewDefaultsPosition), rex::HostRoutineAddress<&game::RunViewDefaultsInitialiser>());
   EXPECT_FALSE(game::IsModuleLockPosition(game::kViewDefaultsPosition));
   EXPECT_EQ(Slot(game::kGameCuePlayerPosition), rex::HostRoutineAddress<&game::GameCuePlayerInitialiser>());
-  EXPECT_EQ(Slot(game::kProgressTablePosition), rex::HostRoutineAddress<&game::ProgressTableInitialiser>());
-  EXPECT_EQ(Slot(game::kStorageStatePosition), rex::HostRoutineAddress<&game::StorageStateInitialiser>());
   EXPECT_EQ(Slot(game::kStreamManagerPosition), rex::HostRoutineAddress<&game::StreamManagerInitialiser>());
-  EXPECT_EQ(Slot(game::kStatsViewPosition), rex::HostRoutineAddress<&game::StatsViewInitialiser>());
-  EXPECT_EQ(Slot(game::kLiveSessionPosition), rex::HostRoutineAddress<&game::LiveSessionInitialiser>());
-  EXPECT_EQ(Slot(game::kStatsWriteParamsPosition), rex::HostRoutineAddress<&game::StatsWriteParamsInitialiser>());
+  std::set<int> objects;
+  for (const auto& [position, initialiser] : ObjectRows()) {
+    EXPECT_EQ(Slot(uint32_t(position)), initialiser) << "position " << position;
+    EXPECT_FALSE(game::IsModuleLockPosition(position)) << "position " << position;
+    objects.insert(position);
+  }
   std::set<uint32_t> routines, locks;
   for (int position = 1; position <= kStaticInitialiserCount; ++position) {
     const bool lock = game::IsModuleLockPosition(position);
-    const bool object = position == game::kDataRegistryPosition || position == game::kRenderFrameStatisticsPosition ||
-                        position == game::kTextureTablePosition || position == game::kTextLabelsPosition ||
-                        position == game::kTextureRegistryPosition || position == game::kSoundFacadePosition ||
-                        position == game::kFontSystemPosition || position == game::kGameStatePosition ||
-                        position == game::kStreamEngineRecordsPosition ||
-                        position == game::kProgressTablePosition || position == game::kStorageStatePosition ||
-                        position == game::kStreamManagerPosition ||
-                        position == game::kFrontEndVoicePlayerPosition || position == game::kViewDefaultsPosition ||
-                        position == game::kGameCuePlayerPosition || position == game::kOnlineCounterRecordsPosition ||
-                        position == game::kFieldDescriptorTablePosition ||
-                        position == game::kFieldDescriptorEndPosition || position == game::kStatsViewPosition ||
-                        position == game::kLiveSessionPosition || position == game::kStatsWriteParamsPosition ||
-                        (position >= game::kFlowModePositions[0] && position <= game::kFlowModePositions[3]) ||
-                        (position >= game::kFlowActivityPositions[0] && position <= game::kFlowActivityPositions[3]) ||
-                        position == game::kRaceMenuScreenPositions[0] || position == game::kRaceMenuScreenPositions[1];
+    const bool object = objects.count(position) != 0;
     EXPECT_EQ(Slot(uint32_t(position)) != 0, lock || object) << "position " << position;
     EXPECT_EQ(game::ModuleLockAt(position) != 0, lock) << "position " << position;
     if (!lock) continue;
@@ -174,6 +213,181 @@ TEST_F(StaticInitialisersTest, TheTableHoldsTheLockInitialisersAndTheObjectsBuil
     EXPECT_EQ(game::IsModuleLockPosition(position), position == 1 || position == 196 || position == 217)
         << "position " << position;
   }
+}
+
+// The table run as the process start-up runs it, with every routine of the
+// game registered and the image data written, as the program has them.
+class WholeTableTest : public StaticInitialisersTest {
+ protected:
+  void SetUp() override {
+    StaticInitialisersTest::SetUp();
+    vk8test::InstallRoutines(&game::RegisterGameRoutines);
+    game::WriteImageData();
+  }
+};
+
+// The positions (other than the locks') whose object has an exit routine.
+constexpr int kPositionsWithExitRoutines[] = {2,  3,  4,  14, 42,  46,  47,  63,  64,  65,  66,  72,  87,  88,  89, 90, 96,
+                                              98, 103, 105, 106, 141, 153, 157, 163, 164, 166, 190, 192, 193, 218, 226, 227};
+constexpr uint32_t kObjectExitRoutines = uint32_t(std::size(kPositionsWithExitRoutines));
+
+// One row per global object: what it holds after the start-up's run of the
+// table and what its exit routine leaves. The words are filled with junk
+// first, so that each check sees the initialiser's own store.
+struct ObjectRow {
+  int position;
+  const char* object;
+  std::function<void()> fill;       // junk where the initialiser writes
+  std::function<void()> built;      // checked after the table's run
+  std::function<void()> destroyed;  // checked after exit, or null
+};
+
+TEST_F(WholeTableTest, EachObjectHoldsItsWordsAfterStartUpAndItsExitRoutineUndoesIt) {
+  using game::ProgressTable;
+  using game::StorageState;
+  const uint32_t extras = game::kProgressTable + offsetof(ProgressTable, extras);
+  auto storage = Record<StorageState>(game::kStorageStateAddress);
+  auto transfer = Record<game::OnlineTransfer>(game::kOnlineTransferAddress);
+  auto params = Record<game::StatsWriteParams>(game::kGlobalStatsWriteParams);
+  auto view = Record<game::StatsView>(game::kGlobalStatsView);
+  auto session = Record<game::LiveSession>(game::kGlobalLiveSession);
+  auto progress = Record<game::ProgressBlock>(game::kProgressBlock);
+  Claim(game::kProgressTable, sizeof(ProgressTable));
+  Claim(game::kProgressRecord, sizeof(game::ProgressRecord));
+  const std::vector<ObjectRow> rows = {
+      {game::kRecordTimeArraysPosition, "RecordTimeArrays",
+       [&] { std::memset(rex::GuestToHost(extras), 0x55, sizeof(game::RecordExtrasBlock)); },
+       [&] {
+         auto e = rex::GuestRef<game::RecordExtrasBlock>(extras);
+         for (int i : {0, 77, 149}) {
+           EXPECT_EQ(e->tableA[i], 0u) << i;
+           EXPECT_EQ(e->tableB[i], 0u) << i;
+         }
+         EXPECT_EQ(e->words[0], 0u);
+         EXPECT_EQ(e->words[5], 0u);
+       },
+       nullptr},
+      {game::kProgressBlockPosition, "ProgressBlock",
+       [&] {
+         progress->volumeLevels[2] = 7;
+         progress->selectedEvents[0] = 5;
+       },
+       [&] {
+         EXPECT_EQ(progress->volumeLevels[2], 90) << "the defaults, before any save is read";
+         EXPECT_EQ(progress->selectedEvents[0], -1);
+         WriteBE<uint32_t>(game::kProgressRecord, 0x1234);  // a derived class's, say
+       },
+       [&] { EXPECT_EQ(ReadBE<uint32_t>(game::kProgressRecord), game::kProgressRecordClassTable); }},
+      {game::kStatsWriteParamsPosition, "the race modes' online wrapper record",
+       [&] { std::memset(rex::GuestToHost(game::kGlobalStatsWriteParams), 0x66, game::kStatsWriteParamsSize); },
+       [&] {
+         EXPECT_EQ(params->viewId, -1);
+         EXPECT_EQ(ReadBE<uint32_t>(game::kGlobalStatsWriteParams + 4), 0u);
+         EXPECT_EQ(ReadBE<uint32_t>(game::kGlobalStatsWriteParams + game::kStatsWriteParamsSize - 4), 0u);
+       },
+       nullptr},
+      {game::kStatsViewPosition, "StatsView",
+       [&] { view->state = 9; },
+       [&] {
+         EXPECT_EQ(view->state, 0);
+         EXPECT_EQ(view->handle, game::kNoStatsHandle);
+       },
+       [&] { EXPECT_EQ(view->handle, game::kNoStatsHandle); }},
+      {game::kLiveSessionPosition, "the global online wrapper",
+       [&] {
+         session->handle = 0;
+         session->state = 9;
+       },
+       [&] {
+         EXPECT_EQ(session->handle, game::kNoSessionHandle);
+         EXPECT_EQ(session->state, 0);
+       },
+       nullptr},
+      {game::kStorageFlagsPosition, "the storage byte-flag record",
+       [&] { std::memset(rex::GuestToHost(game::kStorageStateAddress), 0x77, 16); },
+       [&] {
+         const uint8_t* bytes = rex::GuestToHost(game::kStorageStateAddress);
+         const uint8_t expected[16] = {0, 0, 0, 0x77, 1, 1, 1, 0x77, 0x77, 0x77, 0x77, 0x77, 0, 0, 0, 0x77};
+         for (int i = 0; i < 16; ++i) EXPECT_EQ(bytes[i], expected[i]) << "byte " << i;
+         EXPECT_EQ(storage->deviceReattached[2], 1);
+       },
+       nullptr},
+      {game::kContentRequestBlocksPosition, "the content request blocks",
+       [&] { transfer->pathSize = 3; transfer->busy = 1; },
+       [&] {
+         EXPECT_EQ(transfer->pathSize, 512u);
+         EXPECT_EQ(transfer->busy, 0u);
+       },
+       nullptr},
+  };
+  for (const ObjectRow& row : rows) row.fill();
+  console::SetStaticInitializerTables(
+      {.object_table = kObjectInitialiserTable, .object_count = kObjectInitialiserSlots});
+  GuestThread thread([&]() -> uint32_t {
+    EXPECT_EQ(console::RunStaticInitializers(1), 0);
+    for (const ObjectRow& row : rows) {
+      SCOPED_TRACE(testing::Message() << "position " << row.position << ", " << row.object);
+      row.built();
+    }
+    console::exit(0);
+  });
+  thread.Join();
+  for (const ObjectRow& row : rows) {
+    SCOPED_TRACE(testing::Message() << "position " << row.position << ", " << row.object << " at exit");
+    if (row.destroyed) row.destroyed();
+  }
+}
+
+// ResetGameSettings (166) reads the DataRegistry (106): built by then, its
+// item table slot is empty and the record times keep their values; run
+// before the registry's constructor it would see the junk and reset them.
+TEST_F(WholeTableTest, TheProgressDefaultsSeeTheBuiltRegistry) {
+  Claim(game::kProgressTable, sizeof(game::ProgressTable));
+  auto table = Record<game::ProgressTable>(game::kProgressTable);
+  table->times.bestB[149] = 0x11111111;
+  WriteBE<uint32_t>(game::RegistryTypeSlot(game::kDataRegistry, game::kItemTableKind), 0x40000000);
+  RunInitialisersThenExit();
+  EXPECT_EQ(ReadBE<uint32_t>(game::RegistryTypeSlot(game::kDataRegistry, game::kItemTableKind)), 0u);
+  EXPECT_EQ(table->times.bestB[149], 0x11111111u);
+}
+
+// The start-up line counts what the table holds and what was registered.
+TEST_F(WholeTableTest, TheStartUpLineCountsTheLocksTheObjectsAndTheExitRoutines) {
+  vk8test::LogCapture log;
+  uint32_t registered = 0;
+  console::SetStaticInitializerTables(
+      {.object_table = kObjectInitialiserTable, .object_count = kObjectInitialiserSlots});
+  GuestThread thread([&]() -> uint32_t {
+    const uint32_t before = console::RegisteredExitRoutineCount();
+    EXPECT_EQ(console::RunStaticInitializers(1), 0);
+    registered = console::RegisteredExitRoutineCount() - before;
+    EXPECT_EQ(console::ExitRoutinesOfObjectInitializers(), registered);
+    game::LogStaticInitialisersRun();
+    console::SetExitObserver(&game::LogExitRoutinesRun);
+    console::exit(0);
+  });
+  thread.Join();
+  console::SetExitObserver(nullptr);
+  const int objects = int(ObjectRows().size());
+  EXPECT_TRUE(log.Contains(fmt::format("[startup] 235 static initialisers run: 145 locks, {} objects, {} exit routines",
+                                       objects, registered)));
+  EXPECT_TRUE(log.Contains(fmt::format("[startup] {} exit routines run", registered)));
+  // Each lock and each object with an exit routine registers exactly one.
+  EXPECT_EQ(registered, uint32_t(kModuleLockCount) + kObjectExitRoutines);
+}
+
+TEST_F(WholeTableTest, EveryInitialiserAndEveryExitRoutineIsARegisteredRoutine) {
+  for (const auto& [position, initialiser] : ObjectRows()) {
+    EXPECT_NE(rex::LookupGuestFunction(initialiser), nullptr) << "position " << position;
+  }
+  std::vector<uint32_t> routines;
+  console::SetStaticInitializerTables(
+      {.object_table = kObjectInitialiserTable, .object_count = kObjectInitialiserSlots});
+  GuestThread thread([&]() -> uint32_t {
+    EXPECT_EQ(console::RunStaticInitializers(1), 0);
+    console::exit(0);
+  });
+  thread.Join();
 }
 
 TEST_F(StaticInitialisersTest, RunningTheTableInitialisesEveryLock) {

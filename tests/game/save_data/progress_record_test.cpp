@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "game/front_end/settings_defaults.h"
 #include "game/save_data/progress_record.h"
 #include "game/save_data/save_data.h"
 #include "game/save_data/save_stream.h"
@@ -29,7 +30,7 @@ class ProgressRecordTest : public vk8test::GuestMemoryTest {
     Claim(kProgressRecord, sizeof(ProgressRecord));
     Claim(kStream, kSaveStreamSize);
     Claim(kBuffer, kSaveStreamCapacity);
-    ProgressTableInitialiser();
+    ResetGameSettings(kProgressBlock);
   }
   void NewStream() { InitSaveStream(kStream, kBuffer, kSaveStreamCapacity); }
   void Save() {

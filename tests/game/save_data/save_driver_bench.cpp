@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "game/front_end/settings_defaults.h"
 #include "game/front_end/save_dialog.h"
 #include "game/routines/routines.h"
 #include "game/save_data/progress_record.h"
@@ -36,7 +37,7 @@ void Setup() {
     if (!rex::InstallFunctionTable(GameFunctionTable().data())) std::abort();
     WriteSaveDataTables();
     WriteSaveDataImageData();
-    ProgressTableInitialiser();
+    ResetGameSettings(kProgressBlock);
     for (uint32_t i = 0; i < kProgressBlockSize; i += 4) rex::Store<uint32_t>(kProgressBlock + i, i * 2654435761u);
     return true;
   }();

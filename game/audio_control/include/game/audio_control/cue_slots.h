@@ -216,6 +216,7 @@ void InitCueTables(uint32_t player);
 int32_t ResetGameSoundObject(uint32_t player);
 // The static initialiser at kGameCuePlayerPosition (no exit routine).
 void GameCuePlayerInitialiser();
+void GameCuePlayerExitRoutine();
 
 void RegisterCueSlotRoutines(rex::FunctionTableBuilder& builder);
 

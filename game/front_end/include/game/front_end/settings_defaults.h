@@ -13,6 +13,13 @@ namespace game {
 // selected event list keep their values. With the item table registered the
 // best times are reset too.
 void ResetGameSettings(uint32_t block);
+// The static initialiser of the ProgressBlock (position
+// kProgressBlockPosition, after the ControllerRecords and the DataRegistry
+// that ResetGameSettings reads): its defaults, said in the log; its exit
+// routine puts the progress record's class table back.
+void ProgressBlockInitialiser();
+void ProgressBlockExitRoutine();
+inline constexpr int kProgressBlockPosition = 166;
 // Resets each pad's buttons to its layout, switches vibration on or off,
 // and passes the three volume levels, the sound mode (1 and 2 exchanged)
 // and the output configuration on to the sound settings.

@@ -71,4 +71,16 @@ void ClearObjectWord8(uint32_t object);
 void WriteGameFlowData();
 void RegisterGameFlowRoutines(rex::FunctionTableBuilder& builder);
 
+// The static initialisers of the four flow mode objects (positions 63 to
+// 66): each runs its mode's constructor and registers the exit routine that
+// stores the object's class table again.
+void FrontEndFlowInitialiser();
+void RaceFlowAInitialiser();
+void RaceFlowBInitialiser();
+void RaceFlowCInitialiser();
+void FrontEndFlowExitRoutine();
+void RaceFlowAExitRoutine();
+void RaceFlowBExitRoutine();
+void RaceFlowCExitRoutine();
+
 }  // namespace game

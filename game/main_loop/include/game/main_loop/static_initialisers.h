@@ -5,19 +5,10 @@
 // destructor, registers its exit routine with atexit; exit runs those last
 // registered first.
 //
-// Here: the 145 ModuleLocks, each built by its own initialiser, which
-// registers its own exit routine, the SoundFacadeState (position 2), the
-// progress table (3), the storage state (4), the four
-// flow mode objects (positions 63 to 66), the GameStateObject (position 96,
-// which registers its exit routine), the online counter records (position
-// 105), the DataRegistry (position 106), the stats view (124), the Live
-// session (138) and its statistics write parameters (146), the
-// render thread's frame-timing record (position 133), the game thread's
-// TextureRegistry (position 141), the FontSystem (position 157), the render thread's TextureTable (position
-// 218), the world text labels (position 220) and the scene record field
-// descriptor table with its end (positions 128 and 129). The
-// positions of the subsystems' other global objects stay empty until those
-// subsystems build them; positions 232 to 235 belong to the system libraries.
+// The 145 ModuleLocks are each built by their own initialiser, which
+// registers its own exit routine; every other position holds the
+// initialiser of its owner's global object (positions 232 to 235 belong to
+// the system libraries and stay empty here).
 #pragma once
 
 #include <cstdint>
@@ -39,6 +30,10 @@ inline constexpr int kOtherObjectPositions[] = {
     47,  63,  64,  65,  66,  72,  76,  77,  78,  79,  80,  81,  87,  88,  89,  90,  91,  92,  93,  94,  96,  98,  100,
     103, 105, 106, 124, 128, 129, 133, 136, 138, 141, 146, 153, 155, 157, 162, 163, 164, 165, 166, 169, 172, 181, 182,
     183, 187, 190, 192, 193, 194, 195, 218, 219, 220, 224, 226, 227, 228, 229, 230, 231, 232, 233, 234, 235};
+
+// The positions whose initialiser only registers an empty exit routine (an
+// object of a class with an empty destructor that needs no construction).
+inline constexpr int kEmptyExitPositions[] = {3, 14, 42, 46, 72, 153, 192};
 
 // The positions of the flow mode objects' initialisers (modes 0 to 3) and of
 // the GameStateObject's.
@@ -93,5 +88,17 @@ uint32_t ModuleLockExitRoutineAt(int position);
 // addresses, so it is written always).
 void WriteObjectInitialiserTable();
 void RegisterStaticInitialiserRoutines(rex::FunctionTableBuilder& builder);
+
+// The initialisers the object initialiser table holds (non-zero slots).
+struct StaticInitialiserCounts {
+  int locks = 0;
+  int objects = 0;
+};
+StaticInitialiserCounts CountStaticInitialisers();
+// The start-up's line on the run of the table ("[startup] 235 static
+// initialisers run: ..."), logged when main begins, and the shut-down's on
+// the exit routines, which exit reports.
+void LogStaticInitialisersRun();
+void LogExitRoutinesRun(uint32_t routines_run);
 
 }  // namespace game

@@ -102,8 +102,9 @@ inline constexpr uint32_t kGameTypeContext = 0x800A;
 // and their static initialisers' positions.
 inline constexpr uint32_t kGlobalLiveSession = kOnlineServicesDataBlock + 0x600;
 inline constexpr uint32_t kGlobalStatsWriteParams = kOnlineServicesDataBlock + 0x880;
-inline constexpr int kLiveSessionPosition = 138;
-inline constexpr int kStatsWriteParamsPosition = 146;
+inline constexpr int kLiveSessionPosition = 227;
+// The global write parameters are the race modes' online wrapper record.
+inline constexpr int kStatsWriteParamsPosition = 190;
 inline uint32_t LiveSessionObject() { return kGlobalLiveSession; }
 
 void ConstructLiveSession(uint32_t session);
@@ -135,6 +136,7 @@ int64_t StoredLiveSessionRating(uint32_t session);
 void LiveSessionInitialiser();
 void LiveSessionExitRoutine();
 void StatsWriteParamsInitialiser();
+void StatsWriteParamsExitRoutine();
 
 // The online code word: the console's game region code, which the
 // application holds.

@@ -105,7 +105,7 @@ inline constexpr uint32_t kRatingViewId = 155;
 
 // The one global view (in the online services' data block).
 inline constexpr uint32_t kGlobalStatsView = kOnlineServicesDataBlock + 0x100;
-inline constexpr int kStatsViewPosition = 124;
+inline constexpr int kStatsViewPosition = 226;
 inline StatsView& StatsViewAt(uint32_t view) { return *GuestRef<StatsView>(view); }
 
 void CreateStatsView(uint32_t view);

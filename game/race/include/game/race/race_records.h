@@ -312,6 +312,12 @@ float GetCourseAltValueB(uint32_t courseRecord, int32_t index);
 // ClearRecordExtras on the extras that follow the block.
 void ResetRecordTimes(uint32_t block);
 void ClearRecordExtras(uint32_t block);
+// The static initialiser of the RecordTimeArrays (the progress table's
+// extras): both 150-word arrays cleared five elements of each per step, then
+// the six-word block; its exit routine is empty.
+void RecordTimeArraysInitialiser();
+void RecordTimeArraysExitRoutine();
+inline constexpr int kRecordTimeArraysPosition = 47;
 // Words +0..+56, and words +0..+24.
 void ClearRecordBlockB(uint32_t address);
 void ClearRecordBlockA(uint32_t address);

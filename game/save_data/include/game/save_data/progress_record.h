@@ -53,12 +53,6 @@ int32_t ReadProgressRecord(uint32_t record, uint32_t stream);
 // The record's size in a save: 72,192.
 uint32_t ProgressRecordSize(uint32_t record);
 
-// The static initialiser of the progress block and its table (position
-// kProgressTablePosition): clears the table's extras, makes the progress
-// record's class table its own and gives the block its defaults
-// (ResetGameSettings), saying so in the log.
-void ProgressTableInitialiser();
-inline constexpr int kProgressTablePosition = 3;
 
 void WriteProgressRecordTables();
 void RegisterProgressRecordRoutines(rex::FunctionTableBuilder& builder);

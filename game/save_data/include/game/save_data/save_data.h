@@ -13,10 +13,13 @@ void WriteSaveDataTables();
 void WriteSaveDataImageData();
 void RegisterSaveDataRoutines(rex::FunctionTableBuilder& builder);
 
-// The static initialiser of the storage state (position
-// kStorageStatePosition): every user's device counts as reattached, all
-// else 0.
-void StorageStateInitialiser();
-inline constexpr int kStorageStatePosition = 228;
+// The static initialiser of the storage layer's byte-flag record (position
+// kStorageFlagsPosition): DevicePresent 0, DeviceReattached 1 and
+// DeviceChanged 0 for storage users 0 to 2; no exit routine.
+void StorageFlagsInitialiser();
+inline constexpr int kStorageFlagsPosition = 228;
+// The position of the storage layer's two content request blocks'
+// initialiser (OnlineTransferInitialiser).
+inline constexpr int kContentRequestBlocksPosition = 229;
 
 }  // namespace game

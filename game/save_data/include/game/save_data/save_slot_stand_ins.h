@@ -39,8 +39,8 @@ int32_t SlotEntryIndexOfSummary(uint32_t driver, int32_t index);
 bool ApplyLoadedSlot(uint32_t driver, bool downloaded);
 
 // The race data record's class table (always) and the record's first word.
+// The class table and the record's class word (constant data).
 void WriteRaceDataRecordTables();
-void RaceDataRecordInitialiser();
 void RegisterSaveSlotStandIns(rex::FunctionTableBuilder& builder);
 
 }  // namespace game

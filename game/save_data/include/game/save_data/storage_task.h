@@ -103,17 +103,22 @@ static_assert(kStorageRequestAddress + sizeof(StorageRequest) <= kStorageStateAd
 
 inline constexpr int kStorageUserCount = 3;
 // The storage state that every task shares.
+// The byte flags per storage user lie at +0, +4 and +12: the storage
+// layer's byte-flag record, which its static initialiser sets.
 struct StorageState {
-  uint8_t errorFlag;                         // StorageErrorFlag
-  uint8_t unused1[3];
-  be<int32_t> resultCode;                    // StorageResultCode
-  be<uint32_t> deviceId[kStorageUserCount];  // StorageDeviceId
-  uint8_t devicePresent[kStorageUserCount];  // DevicePresent
+  uint8_t devicePresent[kStorageUserCount];     // DevicePresent
+  uint8_t errorFlag;                            // StorageErrorFlag
   uint8_t deviceReattached[kStorageUserCount];  // DeviceReattached
-  uint8_t deviceChanged[kStorageUserCount];  // DeviceChanged
-  uint8_t unused29[3];
+  uint8_t unused7;
+  be<int32_t> resultCode;                       // StorageResultCode
+  uint8_t deviceChanged[kStorageUserCount];     // DeviceChanged
+  uint8_t unused15;
+  be<uint32_t> deviceId[kStorageUserCount];     // StorageDeviceId
   be<uint32_t> deviceFreeKB[kStorageUserCount];  // DeviceFreeKB
 };
+static_assert(offsetof(StorageState, devicePresent) == 0);
+static_assert(offsetof(StorageState, deviceReattached) == 4);
+static_assert(offsetof(StorageState, deviceChanged) == 12);
 static_assert(kStorageStateAddress + sizeof(StorageState) <= kStorageStepsAddress);
 
 inline GuestRef<StorageState> Storage() { return GuestRef<StorageState>(kStorageStateAddress); }
