@@ -2249,6 +2249,11 @@ void ArcadeProgramSeeds() {
   seed("object-0-step", 0x1B36, 0, 0x4FC0, 0x00, folder);
   seed("object-3-tail", 0x1E5D, 0, 0x4FC0, 0x00, folder);
   seed("mover-paced", 0x1806, 0, 0x4FC0, 0x00, folder);
+  // The two state sequences on the folder's tables: 0x4E06 at its call run
+  // (state 1), 0x4E07 at 0x21F5 (state 2) with 0x4D01 at 77h.
+  ram[0x0E06] = 1, ram[0x0E07] = 2, ram[0x0D01] = 0x77, ram[0x0D32] = 0x1E;
+  seed("sequence-on-4e06", 0x2108, 0, 0x4FC0, 0x00, folder);
+  seed("sequence-on-4e07", 0x219E, 0, 0x4FC0, 0x00, folder);
   Seed("arcade_program", "empty", std::string());
 }
 

@@ -2477,6 +2477,73 @@ TEST_F(FolderRaceTest, TheTwoPlayerRaceHudShowsEachPlayersPlaceAndLap) {
   EXPECT_GT(shot->place_entries[1][2].y, shot->place_entries[0][2].y + 200);
 }
 
+// The two-player race's 3D as the players see it (a racing frame 4 s after
+// the start, drawn by the OpenGL back end, saved as
+// folder_two_player_views.png): two views, one above the other, each the
+// whole picture of its player's camera: sky in its top quarter and none in
+// its lower half (one horizon a view, not two stacked pictures), and its
+// player's car, white, in the middle third of its upper half. The two
+// views come from two cameras: they differ.
+TEST_F(FolderRaceTest, TheTwoPlayerRaceDrawsAViewForEachPlayerOneAboveTheOther) {
+  namespace rg = rex::graphics;
+  vk8test::FrameKeeper keeper;
+  std::shared_ptr<const rg::FrameRecord> shot;
+  bool waiting = false;
+  uint32_t racing = 0;
+  until_ = [&](uint32_t flow) {
+    game::WaitForRenderThreadReady();
+    const auto presented = keeper.Take();
+    if (waiting && !presented.empty()) {
+      shot = presented.back();
+      return true;
+    }
+    if (waiting) return false;
+    const game::FlowManager& f = *GuestRef<game::FlowManager>(flow);
+    const uint32_t state = game::CurrentRaceState();
+    if (f.currentMode != 2 || state == 0) return false;
+    const game::RaceState& s = game::RaceStateAt(state);
+    waiting = s.header.raceKind == 3 && s.raceClock > 0 && ++racing == 240;
+    return false;
+  };
+  rg::SetCurrentGraphicsSystem(&keeper);
+  RunRace(gamefolder::StartupArchives());
+  rg::SetCurrentGraphicsSystem(nullptr);
+  ASSERT_NE(shot, nullptr) << "a racing frame of the two-player race";
+  rg::Picture p;
+  rg::FrameRenderer::Create()->Render(*shot, rex::GuestBase(), p);
+  std::string error;
+  EXPECT_TRUE(rg::WritePicturePng(p, "folder_two_player_views.png", error)) << error;
+  ASSERT_EQ(p.width, 1280u);
+  ASSERT_EQ(p.height, 720u);
+  const auto pixel = [&](uint32_t x, uint32_t y) { return p.rgba.data() + (size_t{y} * p.width + x) * 4; };
+  // The share of the pixels of rows y0 .. y1 - 1, columns x0 .. x1 - 1, that `is` takes.
+  const auto share = [&](uint32_t y0, uint32_t y1, uint32_t x0, uint32_t x1, auto is) {
+    uint32_t n = 0;
+    for (uint32_t y = y0; y < y1; ++y) {
+      for (uint32_t x = x0; x < x1; ++x) n += is(pixel(x, y)) ? 1 : 0;
+    }
+    return double(n) / double((y1 - y0) * (x1 - x0));
+  };
+  // The sky's blue (the environment's sky colour, lit), and the car's white.
+  const auto sky = [](const uint8_t* c) { return c[2] > 120 && c[2] >= c[0] + 50 && c[2] >= c[1] + 20; };
+  const auto white = [](const uint8_t* c) { return c[0] > 230 && c[1] > 230 && c[2] > 230; };
+  constexpr uint32_t kViewHeight = 360;
+  for (uint32_t v = 0; v < 2; ++v) {
+    SCOPED_TRACE(::testing::Message() << "view " << v);
+    const uint32_t top = v * kViewHeight;
+    EXPECT_GT(share(top, top + kViewHeight / 4, 0, p.width, sky), 0.25) << "the sky above the view's horizon";
+    EXPECT_LT(share(top + kViewHeight / 2, top + kViewHeight, 0, p.width, sky), 0.01) << "no sky below it";
+    EXPECT_GT(share(top, top + kViewHeight / 2, p.width / 3, 2 * p.width / 3, white), 0.05) << "the player's car";
+  }
+  // Between the HUD's columns, above the speed rows: the 3D alone.
+  const uint32_t x0 = p.width / 6, x1 = p.width - p.width / 6, rows = 300;
+  uint32_t differing = 0;
+  for (uint32_t y = 0; y < rows; ++y) {
+    for (uint32_t x = x0; x < x1; ++x) differing += std::memcmp(pixel(x, y), pixel(x, y + kViewHeight), 3) != 0 ? 1 : 0;
+  }
+  EXPECT_GT(differing, (x1 - x0) * rows / 20) << "two cameras";
+}
+
 // The folder's showcase, ahead of the race, shows its car in its studio: a
 // frame of the showcase drawn by the OpenGL back end (saved as
 // folder_showcase.png), 120 updates into it (60 frames into its camera's
