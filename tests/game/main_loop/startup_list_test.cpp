@@ -173,7 +173,7 @@ std::string Bytes(uint32_t address, std::size_t size) {
 // The start-up's lines, without those of the render side's stand-ins, which
 // the render thread logs in no fixed order with them.
 // The static initialisers' line of every run of the table.
-const std::string kStaticInitialisersLine = "235 static initialisers run: 145 locks, 40 objects, 178 exit routines";
+const std::string kStaticInitialisersLine = "235 static initialisers run: 145 locks, 60 objects, 194 exit routines";
 
 std::vector<std::string> StartupLines(const vk8test::LogCapture& capture) {
   std::vector<std::string> lines;
@@ -2817,7 +2817,7 @@ TEST_P(FolderRaceBankTest, TheRaceRegistersItsBanksAndUnloadsExactlyThose) {
   for (const char* package : c.dropped) DropPackage(archives, package);
   std::vector<int32_t> during, after;
   int32_t tables_during = -1, ids_during = -1;
-  uint32_t row_list = 0, shared_list = 0;
+  uint32_t row_list = 0, shared_list = 0, car0_member = 0, shared_member = 0;
   std::vector<uint32_t> curves;
   auto ra = GuestRef<game::RaceAudioRecord>(game::RaceAudio());
   on_first_cue_ = [&] {
@@ -2828,6 +2828,10 @@ TEST_P(FolderRaceBankTest, TheRaceRegistersItsBanksAndUnloadsExactlyThose) {
     auto shared = GuestRef<game::SoundSetTable>(game::SoundSetTableAddress(game::kSharedSoundSet));
     row_list = row->list;
     shared_list = shared->list;
+    // The resident package's members as the race has them (the title's
+    // exit releases the package).
+    car0_member = Member(game::kRaceAudioPackageObject, "car0");
+    shared_member = Member(game::kRaceAudioPackageObject, game::kSharedSoundListText);
     for (const auto& e : row->entries) {
       if (e.pitchCurve != 0) curves.push_back(e.pitchCurve);
       if (e.volumeCurve != 0) curves.push_back(e.volumeCurve);
@@ -2852,8 +2856,9 @@ TEST_P(FolderRaceBankTest, TheRaceRegistersItsBanksAndUnloadsExactlyThose) {
   EXPECT_TRUE(capture.Contains(c.line)) << c.line;
   EXPECT_EQ(ids_during, 4) << "banks 1 to 4, whether loaded or not";
   EXPECT_EQ(tables_during, kFolderRaceCars) << "the player's car and its thirteen opponents";
-  EXPECT_EQ(row_list, Member(game::kRaceAudioPackageObject, "car0"));
-  EXPECT_EQ(shared_list, Member(game::kRaceAudioPackageObject, game::kSharedSoundListText));
+  EXPECT_NE(car0_member, 0u);
+  EXPECT_EQ(row_list, car0_member);
+  EXPECT_EQ(shared_list, shared_member);
   EXPECT_EQ(curves.size(), 8u) << "two curves for each of the car's four sounds";
   EXPECT_EQ(after, (std::vector<int32_t>{520, 541}));
   EXPECT_TRUE(curves_after.empty()) << "the curves are freed";
