@@ -89,7 +89,9 @@ class Demuxer {
   FILE* file_;
 };
 
-constexpr uint8_t kEncoderMark[] = {'T', 'M', 'P', 'G', 'E', 'X', 'S'};
+// The encoder's mark in the user data (7 bytes, no terminator compared).
+constexpr char kEncoderMark[] = "TMPGEXS";
+constexpr size_t kEncoderMarkLength = sizeof kEncoderMark - 1;
 
 uint8_t Clamp255(int64_t fixed) {
   const int64_t v = (fixed + 32768) >> 16;
@@ -224,8 +226,8 @@ extern "C" int vk8_movie_stills(FILE* file, const int32_t* pictures, int32_t cou
         if (collecting && ++begun == 2) finish(p);
       } else if (c == 0xB2) {
         if (es.size - p >= 11) {
-          for (size_t q = p + 4; q + sizeof launcher::kEncoderMark <= std::min(p + 40, es.size) && !encoder; ++q)
-            encoder = std::memcmp(es.data + q, launcher::kEncoderMark, sizeof launcher::kEncoderMark) == 0;
+          for (size_t q = p + 4; q + launcher::kEncoderMarkLength <= std::min(p + 40, es.size) && !encoder; ++q)
+            encoder = std::memcmp(es.data + q, launcher::kEncoderMark, launcher::kEncoderMarkLength) == 0;
         }
       }
     }

@@ -2249,6 +2249,11 @@ void ArcadeProgramSeeds() {
   seed("object-0-step", 0x1B36, 0, 0x4FC0, 0x00, folder);
   seed("object-3-tail", 0x1E5D, 0, 0x4FC0, 0x00, folder);
   seed("mover-paced", 0x1806, 0, 0x4FC0, 0x00, folder);
+  // The two state sequences on the folder's tables: 0x4E06 at its call run
+  // (state 1), 0x4E07 at 0x21F5 (state 2) with 0x4D01 at 77h.
+  ram[0x0E06] = 1, ram[0x0E07] = 2, ram[0x0D01] = 0x77, ram[0x0D32] = 0x1E;
+  seed("sequence-on-4e06", 0x2108, 0, 0x4FC0, 0x00, folder);
+  seed("sequence-on-4e07", 0x219E, 0, 0x4FC0, 0x00, folder);
   Seed("arcade_program", "empty", std::string());
 }
 
@@ -2291,6 +2296,21 @@ void AchievementsListSeeds() {
                    "\tDo it\n2\t20\t1\t0\t0\t2\tOnline\tWon online\t\n3\t5\t0\t1\t0\t3\tHidden\t\tFind it\n4\t1\n"));
   Seed("achievements_list", "carriage-returns",
        std::string("VK8-ACHIEVEMENTS 2\r\n7\t-5\t1\t1\t1\t-2\tN\xC3\xA4me\td\th\textra\r\n"));
+}
+
+// The movie stills' movies: one flat intra macroblock under the encoder's
+// mark in our own MPEG-1 packs, a libavcodec stream of two groups, and that
+// stream cut in its second group.
+void MovieStillsSeeds() {
+  Seed("movie_stills", "one-macroblock", vk8test::PackVideo(vk8test::OneMacroblockIntraStream(true)));
+  vk8test::MpegStreamOptions options;
+  options.pictures = 30;
+  options.gop_size = 15;
+  options.width = 32;
+  options.height = 32;
+  const vk8test::MpegStreams two = vk8test::MakeSystemStream(options);
+  Seed("movie_stills", "two-groups", two.system);
+  Seed("movie_stills", "cut", two.system.substr(0, two.system.size() * 3 / 4));
 }
 
 // Statistics results: a header, one view record, rows of 48 bytes and
@@ -2432,6 +2452,7 @@ int main(int argc, char** argv) {
   ContentPackageSeeds();
   DlcResultSeeds();
   AchievementsListSeeds();
+  MovieStillsSeeds();
   StatsResultsSeeds();
   VoiceMessageSeeds();
   OnlineHudSeeds();

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cairo.h>
+#include <fmt/format.h>
 
 #include <chrono>
 #include <cmath>
@@ -16,8 +17,10 @@
 #include <memory>
 #include <thread>
 
+#include "image_files.h"
 #include "launcher_fixture.h"
 #include "mpeg_streams.h"
+#include "opening_movie.h"
 
 namespace {
 
@@ -425,16 +428,123 @@ TEST_P(Banner, TheArtThreadDecodesTheMovieAndWritesTheCache) {
   ASSERT_TRUE(fs::exists(cache));
   EXPECT_EQ(fs::file_size(cache), 24u + 96 * 64 * 4);
   const std::vector<uint8_t> pixels = app.still1;
+  const std::string cached = vk8test::ReadFile(cache);
   vk8test::EndLauncher();
   // The next start reads the cache and starts no thread.
   files_ = std::make_unique<vk8test::LauncherFolder>(vk8test::kFakeGameStart + "exit 0\n");
   files_->dir.Write("launch/game/opening.sfd", movie.system);
-  files_->dir.Write("launch/game/.vk8-launcher-art", vk8test::ReadFile(cache));
+  files_->dir.Write("launch/game/.vk8-launcher-art", cached);
   vk8test::StartLauncher(files_->folder);
   EXPECT_FALSE(art_loading);
   EXPECT_EQ(app.still1, pixels);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dpi, Banner, ::testing::Values(96, 144));
+
+}  // namespace
+
+namespace {
+
+// The generated folder's opening movie: its still 352 is the lit gradient,
+// its still 1352 carries the title band, which keys to about 30 per cent.
+TEST(OpeningMovie, TheGeneratedMovieGivesAPictureAndALogo) {
+  std::string problem;
+  const std::string movie = gamefolder::OpeningMovieBytes(problem);
+  ASSERT_FALSE(movie.empty()) << problem;
+  vk8test::TempDir dir;
+  dir.Write("opening.sfd", movie);
+  const std::unique_ptr<ArtResult> art = MakeArt((dir.path() / "opening.sfd").string());
+  ASSERT_NE(art, nullptr);
+  EXPECT_EQ(art->still1_width, 1280);
+  EXPECT_EQ(art->still1_height, 720);
+  auto luma = [&](int x, int y) {
+    const uint8_t* p = art->still1.data() + (static_cast<size_t>(y) * 1280 + x) * 4;
+    return 0.114 * p[0] + 0.587 * p[1] + 0.299 * p[2];
+  };
+  EXPECT_GT(luma(1200, 680), luma(80, 40) + 100) << "lit from the lower right";
+  ASSERT_EQ(art->still2_width, 872);
+  ASSERT_EQ(art->still2_height, 80);
+  int covered = 0;
+  for (size_t i = 3; i < art->still2.size(); i += 4) covered += art->still2[i] > 127;
+  EXPECT_NEAR(covered / 69760.0, 0.30, 0.05);
+  // Inside a bar the logo is bright and opaque; between bars clear.
+  const uint8_t* bar = art->still2.data() + (static_cast<size_t>(355 - 320) * 872 + (236 - 216)) * 4;
+  EXPECT_GT(bar[1], 200);
+  EXPECT_EQ(bar[3], 255);
+  const uint8_t* gap = art->still2.data() + (static_cast<size_t>(355 - 320) * 872 + (251 - 216)) * 4;
+  EXPECT_LT(gap[3], 30);
+}
+
+}  // namespace
+
+namespace {
+
+// A 24-bit BMP of one colour (blue, green, red), rows bottom up, or top
+// down with `top_down`.
+std::string Bmp(int w, int h, uint8_t b, uint8_t g, uint8_t r, bool top_down = false) {
+  const int stride = (w * 3 + 3) & ~3;
+  std::string out = "BM" + Le32(54 + stride * h) + Le32(0) + Le32(54) + Le32(40) + Le32(w) + Le32(top_down ? -h : h);
+  out += std::string("\x01\x00\x18\x00", 4) + Le32(0) + Le32(stride * h) + Le32(2835) + Le32(2835) + Le32(0) + Le32(0);
+  for (int y = 0; y < h; ++y) {
+    std::string row;
+    for (int x = 0; x < w; ++x) row += {static_cast<char>(b), static_cast<char>(g), static_cast<char>(r)};
+    row.resize(static_cast<size_t>(stride), '\0');
+    out += row;
+  }
+  return out;
+}
+
+TEST(UserPicture, PngJpegAndBmpFilesInTheirOrder) {
+  const uint8_t red[3] = {230, 20, 20};
+  const std::vector<uint8_t> jpeg = vk8test::EncodeJpeg(80, 80, red);
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;
+    uint32_t colour;  // 0: no user picture
+  };
+  const std::vector<Case> cases = {
+      {"a JPEG", {{"launcher-art.jpg", std::string(jpeg.begin(), jpeg.end())}}, 0xE61414},
+      {"a .jpeg name", {{"launcher-art.jpeg", std::string(jpeg.begin(), jpeg.end())}}, 0xE61414},
+      {"a BMP", {{"launcher-art.bmp", Bmp(70, 66, 10, 200, 30)}}, 0x1EC80A},
+      {"a top-down BMP", {{"launcher-art.bmp", Bmp(70, 66, 10, 200, 30, true)}}, 0x1EC80A},
+      {"the JPEG before the BMP", {{"launcher-art.bmp", Bmp(70, 66, 10, 200, 30)},
+                                   {"launcher-art.jpg", std::string(jpeg.begin(), jpeg.end())}}, 0xE61414},
+      {"a JPEG too small: the BMP", {{"launcher-art.jpg", [] {
+                                        const uint8_t c[3] = {1, 2, 3};
+                                        const std::vector<uint8_t> j = vk8test::EncodeJpeg(63, 80, c);
+                                        return std::string(j.begin(), j.end());
+                                      }()},
+                                     {"launcher-art.bmp", Bmp(70, 66, 10, 200, 30)}}, 0x1EC80A},
+      {"a damaged JPEG", {{"launcher-art.jpg", std::string(jpeg.begin(), jpeg.begin() + 40)}}, 0},
+      {"a BMP of 16 bits", {{"launcher-art.bmp", [] {
+                               std::string b = Bmp(70, 66, 1, 2, 3);
+                               b[28] = 16;
+                               return b;
+                             }()}}, 0},
+      {"a BMP cut short", {{"launcher-art.bmp", Bmp(70, 66, 1, 2, 3).substr(0, 600)}}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vk8test::TempDir dir;
+    for (const auto& [name, bytes] : c.files) dir.Write(name, bytes);
+    std::unique_ptr<gdiplus::Bitmap> found;
+    for (const char* name : {"launcher-art.png", "launcher-art.jpg", "launcher-art.jpeg", "launcher-art.bmp"}) {
+      std::unique_ptr<gdiplus::Bitmap> b(gdiplus::Bitmap::FromFile((dir.path() / name).string()));
+      if (b && b->GetWidth() >= 64 && b->GetHeight() >= 64) {
+        found = std::move(b);
+        break;
+      }
+    }
+    if (c.colour == 0) {
+      EXPECT_EQ(found, nullptr);
+      continue;
+    }
+    ASSERT_NE(found, nullptr);
+    const uint32_t got = found->GetPixel(found->GetWidth() / 2, found->GetHeight() / 2) & 0xFFFFFF;
+    for (int shift : {16, 8, 0})
+      EXPECT_NEAR(static_cast<int>((got >> shift) & 0xFF), static_cast<int>((c.colour >> shift) & 0xFF), 3)
+          << std::hex << got;
+  }
+}
 
 }  // namespace

@@ -25,6 +25,8 @@ using namespace launcher;
 
 TEST(LauncherAndGame, SaveAndExitThenPlayRunsTheGameWithTheLaunchersSettings) {
   vk8test::TempDir dir;
+  // Both programs' user data folder, of the test's own.
+  vk8test::ScopedEnv xdg("XDG_DATA_HOME", (dir.path() / "xdg").string());
   fs::path launch = dir.path() / "launch";
   fs::create_directories(launch);
   // The game program beside the launcher (a hard link: it finds its
@@ -60,6 +62,30 @@ TEST(LauncherAndGame, SaveAndExitThenPlayRunsTheGameWithTheLaunchersSettings) {
   ASSERT_EQ(StartUp(launch.string(), "--screen 3440x1440"), -1);
   HWND main = app.main;
   ASSERT_EQ(app.setup_state, 0);
+  // The banner: the opening movie's stills arrive from the art thread, the
+  // cache is written, and the banner shows the still with its logo.
+  EXPECT_TRUE(art_loading);
+  WaitForArtThread();
+  {
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) HandleLoopMessage(m);
+  }
+  EXPECT_FALSE(art_loading);
+  EXPECT_EQ(app.still1_width, 1280);
+  EXPECT_EQ(app.still2_width, 872) << "the title band keys to a logo";
+  EXPECT_TRUE(fs::exists(launch / "game" / ".vk8-launcher-art"));
+  UpdateWindow(main);
+  fs::create_directories("launcher_pages");
+  EXPECT_TRUE(SaveWindowPng(main, "launcher_pages/banner_program.png"));
+  {
+    // A bar of the logo (its column 20 of 872, row 35 of 80) drawn 330 wide
+    // above the strip: bright; the still's light rises to the right.
+    const int32_t lw = Px(330), lh = 80 * lw / 872, lx = Px(24) - 22 * lw / 872;
+    const int32_t ly = Px(app.banner) - Px(40) - lh - Px(6);
+    const uint32_t bar = ReadPixel(main, lx + 20 * lw / 872 + 1, ly + 35 * lh / 80);
+    EXPECT_GT(bar & 0xFF, 200u) << std::hex << bar;
+    EXPECT_GT(ReadPixel(main, Px(700), Px(10)) & 0xFF, ReadPixel(main, Px(300), Px(10)) & 0xFF);
+  }
   // A watcher ends the game with SIGINT once its main loop runs.
   std::atomic<bool> signalled{false};
   std::thread watcher([&] {
@@ -90,6 +116,27 @@ TEST(LauncherAndGame, SaveAndExitThenPlayRunsTheGameWithTheLaunchersSettings) {
   EXPECT_NE(log.find("Display settings: render scale 3 x 2, edge smoothing none, anisotropic filtering "),
             std::string::npos)
       << log;
+  ShutDown();
+
+  // The next start: the Achievements page lists what the game exported,
+  // and the banner comes from the cache without a thread.
+  ASSERT_EQ(StartUp(launch.string(), "--screen 3440x1440"), -1);
+  EXPECT_FALSE(art_loading);
+  EXPECT_EQ(app.still2_width, 872);
+  ShowPage(2);
+  EXPECT_TRUE(ach.loaded);
+  ASSERT_EQ(ach.items.size(), 36u);
+  EXPECT_TRUE(ach.items.back().online_only);
+  EXPECT_FALSE(ach.items.front().online_only);
+  HWND list = Ctl(kAchievementList);
+  UpdateWindow(list);
+  EXPECT_TRUE(SaveWindowPng(list, "launcher_pages/achievements_program.png"));
+  // The heading's text in its colour, and the first card below it.
+  bool heading = false;
+  for (int x = 0; x < Px(120) && !heading; ++x)
+    for (int y = Px(4); y < Px(24) && !heading; ++y) heading = ReadPixel(list, x, y) == 0x1E2326;
+  EXPECT_TRUE(heading);
+  EXPECT_EQ(ReadPixel(list, Px(8), Px(50) + Px(30)), 0xF1F3EEu) << "a locked card";
   ShutDown();
   test::Reset();
 }

@@ -29,21 +29,7 @@ struct TempFile {
   FILE* f;
 };
 
-// An MPEG-1 program stream of one video stream carrying the bytes: one pack
-// header, then packets of up to 2,000 bytes, then the end code.
-std::string Packed(const std::vector<uint8_t>& video) {
-  std::string out = std::string("\x00\x00\x01\xBA\x21\x00\x01\x00\x01\x80\x00\x01", 12);
-  for (size_t at = 0; at < video.size(); at += 2000) {
-    const size_t n = std::min<size_t>(2000, video.size() - at);
-    out += std::string("\x00\x00\x01\xE0", 4);
-    out += static_cast<char>((n + 1) >> 8);
-    out += static_cast<char>((n + 1) & 0xFF);
-    out += '\x0F';  // no time stamps
-    out.append(reinterpret_cast<const char*>(video.data() + at), n);
-  }
-  out += std::string("\x00\x00\x01\xB9", 4);
-  return out;
-}
+using vk8test::PackVideo;
 
 // Blue, green and red of a Y'CbCr sample, full-range BT.601.
 void Convert(double y, double cb, double cr, double out[3]) {
@@ -152,11 +138,11 @@ TEST(MovieStills, NothingWithoutASequenceHeaderOrAFile) {
   const int32_t numbers[1] = {0};
   MovieStill still{1, 1, nullptr};
   {
-    TempFile file(Packed(std::vector<uint8_t>(raw.video.begin(), raw.video.end())));
+    TempFile file(PackVideo(std::vector<uint8_t>(raw.video.begin(), raw.video.end())));
     EXPECT_EQ(vk8_movie_stills(file.f, numbers, 1, &still), 1) << "our own packing of the same video";
     vk8_movie_free(&still);
   }
-  TempFile file(Packed(video));
+  TempFile file(PackVideo(video));
   EXPECT_EQ(vk8_movie_stills(file.f, numbers, 1, &still), 0);
   EXPECT_EQ(still.pixels, nullptr);
   EXPECT_EQ(vk8_movie_stills(nullptr, numbers, 1, &still), 0);
@@ -168,21 +154,7 @@ TEST(MovieStills, NothingWithoutASequenceHeaderOrAFile) {
 // One macroblock of flat colour, decoded with and without the encoder's
 // mark in the user data before the group.
 TEST(MovieStills, TheEncodersMarkGivesElevenBitIntraDc) {
-  auto stream = [](bool mark) {
-    vk8test::VideoStreamWriter s;
-    s.Sequence(16, 16);
-    if (mark) {
-      s.StartCode(0xB2);
-      for (char c : std::string("TMPGEXS 2.5")) s.bits().Put(static_cast<uint8_t>(c), 8);
-    }
-    s.Group(true);
-    s.Picture(0, 1);
-    s.Slice(1);
-    s.Code("1 1");
-    s.IntraDcBlocks(20, 10, -10);
-    s.SequenceEnd();
-    return Packed(s.bytes());
-  };
+  auto stream = [](bool mark) { return PackVideo(vk8test::OneMacroblockIntraStream(mark)); };
   auto colour = [](const std::string& bytes, uint8_t out[3]) {
     TempFile file(bytes);
     const int32_t numbers[1] = {0};

@@ -3,7 +3,9 @@
 // streams and check the decoder's tables against the standard's codes.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -328,6 +330,45 @@ inline std::vector<uint8_t> SmallIpbStream() {
     s.Motion(0, 0);
     s.Motion(0, 0);
   }
+  s.SequenceEnd();
+  return s.bytes();
+}
+
+}  // namespace vk8test
+
+namespace vk8test {
+
+// An MPEG-1 program stream of one video stream (0xE0) carrying the bytes:
+// one pack header, packets of up to 2,000 bytes without time stamps, the
+// end code.
+inline std::string PackVideo(const std::vector<uint8_t>& video) {
+  std::string out("\x00\x00\x01\xBA\x21\x00\x01\x00\x01\x80\x00\x01", 12);
+  for (std::size_t at = 0; at < video.size(); at += 2000) {
+    const std::size_t n = std::min<std::size_t>(2000, video.size() - at);
+    out += std::string("\x00\x00\x01\xE0", 4);
+    out += static_cast<char>((n + 1) >> 8);
+    out += static_cast<char>((n + 1) & 0xFF);
+    out += '\x0F';  // no time stamps
+    out.append(reinterpret_cast<const char*>(video.data() + at), n);
+  }
+  return out + std::string("\x00\x00\x01\xB9", 4);
+}
+
+// A 16 x 16 stream of one intra macroblock of DC differentials 20 (luma),
+// 10 and -10 (chroma); with `mark`, user data holding "TMPGEXS" comes
+// before the group.
+inline std::vector<uint8_t> OneMacroblockIntraStream(bool mark) {
+  VideoStreamWriter s;
+  s.Sequence(16, 16);
+  if (mark) {
+    s.StartCode(0xB2);
+    for (char c : std::string("TMPGEXS 2.5")) s.bits().Put(static_cast<uint8_t>(c), 8);
+  }
+  s.Group(true);
+  s.Picture(0, 1);
+  s.Slice(1);
+  s.Code("1 1");
+  s.IntraDcBlocks(20, 10, -10);
   s.SequenceEnd();
   return s.bytes();
 }

@@ -34,13 +34,13 @@ void PutPackHeader(std::string& out) {
 // number's column (the chroma planes have half the columns and rows; the
 // bar's columns are even); in its lower half a moving pattern, diagonal
 // luma bands that move right and chroma ramps that move down.
-void FillPicture(AVFrame* frame, int index) {
+void FillPicture(int index, uint8_t* const planes[3], const int pitches[3]) {
   const SceneMovieSamples background = SceneMovieYCbCr(kSceneMovieBackground), bar = SceneMovieYCbCr(kSceneMovieBar);
   const int bar_from = SceneMovieBarColumn(index), bar_to = bar_from + kSceneMovieBarWidth;
   const auto in_bar = [&](int x) { return x >= bar_from && x < bar_to; };
   for (int y = 0; y < kSceneMovieHeight; ++y) {
     for (int x = 0; x < kSceneMovieWidth; ++x) {
-      frame->data[0][y * frame->linesize[0] + x] =
+      planes[0][y * pitches[0] + x] =
           y < kSceneMovieNumberRows ? (in_bar(x) ? bar.y : background.y)
                                     : uint8_t(((x + y + 4 * index) / 16 % 2) != 0 ? 200 : 40);
     }
@@ -49,8 +49,8 @@ void FillPicture(AVFrame* frame, int index) {
     for (int x = 0; x < kSceneMovieWidth / 2; ++x) {
       const bool number = 2 * y < kSceneMovieNumberRows;
       const SceneMovieSamples& s = in_bar(2 * x) ? bar : background;
-      frame->data[1][y * frame->linesize[1] + x] = number ? s.cb : uint8_t(64 + (y + 2 * index) % 128);
-      frame->data[2][y * frame->linesize[2] + x] = number ? s.cr : uint8_t(64 + x % 128);
+      planes[1][y * pitches[1] + x] = number ? s.cb : uint8_t(64 + (y + 2 * index) % 128);
+      planes[2][y * pitches[2] + x] = number ? s.cr : uint8_t(64 + x % 128);
     }
   }
 }
@@ -109,7 +109,7 @@ std::string SceneMovieHeaderPack() {
   return block;
 }
 
-std::string SceneMovieBytes(std::string& problem) {
+std::string EncodeMovie(const MovieEncoding& e, const PictureFiller& fill, std::string& problem) {
   av_log_set_level(AV_LOG_ERROR);
   const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG1VIDEO);
   if (codec == nullptr) {
@@ -117,17 +117,17 @@ std::string SceneMovieBytes(std::string& problem) {
     return {};
   }
   std::unique_ptr<AVCodecContext, CodecFree> c(avcodec_alloc_context3(codec));
-  c->width = kSceneMovieWidth;
-  c->height = kSceneMovieHeight;
-  c->time_base = AVRational{1001, 30000};
-  c->framerate = AVRational{30000, 1001};
+  c->width = e.width;
+  c->height = e.height;
+  c->time_base = AVRational{e.rate_den, e.rate_num};
+  c->framerate = AVRational{e.rate_num, e.rate_den};
   c->pix_fmt = AV_PIX_FMT_YUV420P;
-  c->bit_rate = kBitRate;
-  c->gop_size = 12;
+  c->bit_rate = e.bit_rate;
+  c->gop_size = e.gop_size;
   c->max_b_frames = 2;
   c->flags |= AV_CODEC_FLAG_BITEXACT;
-  c->rc_buffer_size = 327680;  // bits: 40 KiB, the stream's VBV buffer
-  c->rc_max_rate = 2 * kBitRate;
+  c->rc_buffer_size = e.buffer_bits;
+  c->rc_max_rate = 2 * e.bit_rate;
   if (avcodec_open2(c.get(), codec, nullptr) < 0) {
     problem = "the mpeg1video encoder did not open";
     return {};
@@ -143,7 +143,7 @@ std::string SceneMovieBytes(std::string& problem) {
   constexpr int kIoBuffer = 4096;
   auto* io_buffer = static_cast<unsigned char*>(av_malloc(kIoBuffer));
   mux->pb = avio_alloc_context(io_buffer, kIoBuffer, 1, &stream, nullptr, &WritePacket, nullptr);
-  mux->packet_size = int(kSceneMoviePackSize);
+  mux->packet_size = int(e.pack_size);
   mux->flags |= AVFMT_FLAG_BITEXACT;
   AVStream* video = avformat_new_stream(mux.get(), nullptr);
   avcodec_parameters_from_context(video->codecpar, c.get());
@@ -165,9 +165,11 @@ std::string SceneMovieBytes(std::string& problem) {
       av_interleaved_write_frame(mux.get(), packet.get());
     }
   };
-  for (int i = 0; i < kSceneMoviePictures; ++i) {
+  for (int i = 0; i < e.pictures; ++i) {
     av_frame_make_writable(frame.get());
-    FillPicture(frame.get(), i);
+    uint8_t* planes[3] = {frame->data[0], frame->data[1], frame->data[2]};
+    const int pitches[3] = {frame->linesize[0], frame->linesize[1], frame->linesize[2]};
+    fill(i, planes, pitches);
     frame->pts = i;
     avcodec_send_frame(c.get(), frame.get());
     drain();
@@ -176,6 +178,18 @@ std::string SceneMovieBytes(std::string& problem) {
   drain();
   av_write_trailer(mux.get());
   avio_flush(mux->pb);
+  return stream;
+}
+
+std::string SceneMovieBytes(std::string& problem) {
+  MovieEncoding e;
+  e.width = kSceneMovieWidth;
+  e.height = kSceneMovieHeight;
+  e.pictures = kSceneMoviePictures;
+  e.bit_rate = kBitRate;
+  e.pack_size = kSceneMoviePackSize;
+  const std::string stream = EncodeMovie(e, &FillPicture, problem);
+  if (stream.empty()) return {};
   return SceneMovieHeaderPack() + stream;
 }
 

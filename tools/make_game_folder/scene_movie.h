@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace gamefolder {
@@ -37,6 +38,24 @@ struct SceneMovieSamples {
   uint8_t y, cb, cr;
 };
 SceneMovieSamples SceneMovieYCbCr(SceneMovieColour colour);
+
+// An MPEG-1 video encoded by libavcodec's mpeg1video (two B pictures
+// between references) and multiplexed by libavformat's MPEG-1 system-stream
+// muxer.
+struct MovieEncoding {
+  int width = 0, height = 0;
+  int rate_num = 30000, rate_den = 1001;  // pictures per second
+  int pictures = 0;
+  int gop_size = 12;
+  int bit_rate = 1'200'000;
+  int buffer_bits = 327680;  // the VBV buffer: 40 KiB
+  uint32_t pack_size = 2048;
+};
+// Fills picture `index`: planes Y, Cb, Cr (4:2:0) with their pitches.
+using PictureFiller = std::function<void(int index, uint8_t* const planes[3], const int pitches[3])>;
+// The system stream; empty when the encoder or the muxer failed (problem
+// says why).
+std::string EncodeMovie(const MovieEncoding& encoding, const PictureFiller& fill, std::string& problem);
 
 // The movie header block: pack header, private stream 2 packet, the
 // identification text, version 1.10 and one video stream (0xE0).

@@ -13,9 +13,12 @@ constexpr ArcadeBlockEntry kBlocks[] = {
     VK8_ARCADE_BLOCKS_1806(VK8_ARCADE_MIDDLE_BLOCK_ENTRY) VK8_ARCADE_BLOCKS_1BA6(VK8_ARCADE_MIDDLE_BLOCK_ENTRY)
     VK8_ARCADE_BLOCKS_1ED0(VK8_ARCADE_MIDDLE_BLOCK_ENTRY)
     VK8_ARCADE_BLOCKS_2000(VK8_ARCADE_MIDDLE_BLOCK_ENTRY)
-    VK8_ARCADE_BLOCKS_2069(VK8_ARCADE_MIDDLE_BLOCK_ENTRY)
-    // The status-byte chain ends at 0x141E, where our image holds a lone RET.
-    ArcadeBlockAt<&ArcadeBlock1065, kArcadeSharedRetAddress>(0x141E)};
+    VK8_ARCADE_BLOCKS_2069(VK8_ARCADE_MIDDLE_BLOCK_ENTRY) VK8_ARCADE_BLOCKS_2108(VK8_ARCADE_MIDDLE_BLOCK_ENTRY)
+    // The status-byte chain ends at 0x141E, and the two sequences' RST 30h
+    // resume at 0x2199 and 0x21DF, where our image holds lone RETs.
+    ArcadeBlockAt<&ArcadeBlock1065, kArcadeSharedRetAddress>(0x141E),
+    ArcadeBlockAt<&ArcadeBlock1065, kArcadeSharedRetAddress>(0x2199),
+    ArcadeBlockAt<&ArcadeBlock1065, kArcadeSharedRetAddress>(0x21DF)};
 #undef VK8_ARCADE_MIDDLE_BLOCK_ENTRY
 
 }  // namespace

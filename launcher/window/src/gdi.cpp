@@ -590,7 +590,6 @@ Bitmap* Bitmap::GreyFaded() const {
   return out;
 }
 
-Bitmap* Bitmap::FromFile(const std::string& path) { return FromSurface(cairo_image_surface_create_from_png(path.c_str())); }
 
 Bitmap* Bitmap::FromSurface(_cairo_surface* s) {
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {

@@ -220,6 +220,17 @@ TEST_F(ArcadeMiddleTest, TheWrittenTableNamesEachBlockAndNothingBetween) {
   for (const uint32_t inside : {0x2001u, 0x2019u, 0x202Eu, 0x2051u, 0x2067u}) {
     EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * inside), 0u) << std::hex << inside;
   }
+  // The two sequences' restarts 0x30 resume at the shared RET; their
+  // parameter bytes, the byte after 0x213F's block and the bytes after
+  // 0x2178's begin no block.
+  const uint32_t sharedRet = rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * 0x141Eu);
+  for (const uint32_t resume : {0x2199u, 0x21DFu}) {
+    EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * resume), sharedRet) << std::hex << resume;
+  }
+  for (const uint32_t none : {0x214Au, 0x2183u, 0x2184u, 0x2185u, 0x2196u, 0x2197u, 0x2198u, 0x219Au, 0x219Bu, 0x219Cu,
+                              0x219Du, 0x21DCu, 0x21DDu, 0x21DEu, 0x21E0u, 0x1C06u, 0x1C07u, 0x1E8Bu, 0x1E9Du}) {
+    EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * none), 0u) << std::hex << none;
+  }
 }
 
 
@@ -2295,6 +2306,252 @@ TEST_F(ArcadeMiddleTest, TheMoverFollowsTheHeldDirectionTurnsWhereItIsFreeAndSto
     EXPECT_EQ(game::ArcadeReadWord(machine_, 0x4C80), 0x4CC2) << "one pair queued";
     EXPECT_EQ(m().At(0x4EBC), 0x02) << "0x4E0E odd";
     EXPECT_EQ(m().At(0x4D9D), 0xFF);
+  }
+}
+
+// --- The state sequences on 0x4E06 and 0x4E07 -------------------------------------------
+
+TEST_F(ArcadeMiddleTest, EveryBlockExitAndItsTStatesFrom2108) {
+  std::vector<Exit> cases = {
+      // 13 + 11.
+      {0x2108, "RST 20h", Bytes({}), 0x0020, 24, 0x210C},
+      // 13 + 7 + 12; 13 + 7 + 7 + 4 + 13 + 13 + 17.
+      {0x211A, "not 21h", Bytes({{0x4D3A, 0x20}}), 0x2130, 32, 0},
+      {0x211A, "21h", Bytes({{0x4D3A, 0x21}}), 0x0506, 74, 0x212B},
+      // 10 + 11 + 10.
+      {0x212B, "RET", Bytes({}), kRet, 31, 0},
+      // 13 + 7 + 10, + 10.
+      {0x213F, "not 1Eh", Bytes({{0x4D3A, 0x1F}}), 0x2130, 30, 0},
+      {0x213F, "1Eh", Bytes({{0x4D3A, 0x1E}}), 0x212B, 40, 0},
+      // 13 + 7 + 10, + 17.
+      {0x214B, "not 1Eh", Bytes({{0x4D32, 0x1D}}), 0x2136, 30, 0},
+      {0x214B, "1Eh", Bytes({{0x4D32, 0x1E}}), 0x1A70, 47, 0x2156},
+      // 4 + 13 + 13 + 17; 16 + 13 + 13 + 11.
+      {0x2156, "CALL 05A5h", Bytes({}), 0x05A5, 47, 0x2160},
+      {0x2160, "RST 30h", Bytes({}), 0x0030, 53, 0x216A},
+      {0x216A, "JP 212Bh", Bytes({}), 0x212B, 10, 0},
+      {0x216D, "not 2Fh", Bytes({{0x4D32, 0x30}}), 0x2136, 30, 0},
+      {0x216D, "2Fh", Bytes({{0x4D32, 0x2F}}), 0x212B, 40, 0},
+      {0x2178, "not 3Dh", Bytes({{0x4D32, 0x00}}), 0x2130, 30, 0},
+      {0x2178, "3Dh", Bytes({{0x4D32, 0x3D}}), 0x212B, 40, 0},
+      // 13 + 7 + 11; 13 + 7 + 5 + 13 + 11.
+      {0x218C, "not 3Dh", Bytes({{0x4D3A, 0x3C}}), kRet, 31, 0},
+      {0x218C, "3Dh", Bytes({{0x4D3A, 0x3D}}), 0x0030, 49, 0x2196},
+      {0x2199, "the lone RET", Bytes({}), kRet, 10, 0},
+      // 13 + 14 + 11; 7 + 4 x 13 + 17; 19 + 19 + 11.
+      {0x219E, "RST 20h", Bytes({}), 0x0020, 38, 0x21A6},
+      {0x21C2, "CALL 0506h", Bytes({}), 0x0506, 76, 0x21D3},
+      {0x21D3, "RST 30h", Prep([](ArcadeMachine& m) { m.cpu.iy = 0x41D2; }), 0x0030, 49, 0x21DC},
+      {0x21DF, "the lone RET", Bytes({}), kRet, 10, 0},
+      // 13 + 7 + 10; + 4 + 13 + 13.
+      {0x21E1, "not 2Ch", Bytes({{0x4D3A, 0x2B}}), 0x2130, 30, 0},
+      {0x21E1, "2Ch", Bytes({{0x4D3A, 0x2C}}), 0x21F0, 60, 0},
+      {0x21F0, "RET", Bytes({}), kRet, 31, 0},
+      // 13 + 7 + 12; 13 + 7 + 7 + 7 + 10.
+      {0x21F5, "77h", Bytes({{0x4D01, 0x77}}), 0x2201, 32, 0},
+      {0x21F5, "78h", Bytes({{0x4D01, 0x78}}), 0x2201, 44, 0},
+      {0x21F5, "79h", Bytes({{0x4D01, 0x79}}), 0x2130, 44, 0},
+      // 10 + 16 + 16 + 12.
+      {0x2201, "JR 21F0h", Bytes({}), 0x21F0, 54, 0},
+  };
+  // One CALL a block: 17.
+  for (const auto& [entry, routine, after] : {std::tuple<uint16_t, uint16_t, uint16_t>{0x2130, 0x1806, 0x2133},
+                                              {0x2133, 0x1806, 0x2136}, {0x2136, 0x1B36, 0x2139}, {0x2139, 0x1B36, 0x213C},
+                                              {0x213C, 0x0E23, 0x213F}, {0x2186, 0x1806, 0x2189}, {0x2189, 0x1806, 0x218C}}) {
+    cases.push_back({entry, "CALL", Bytes({}), routine, 17, after});
+  }
+  CheckMiddleExits(cases);
+}
+
+// The sequences on the real blocks of every range, with the mover at
+// 0x1806 faked: each call takes one from 0x4D3A, as the fifth position
+// moving up a cell would.
+class StateSequenceTest : public ArcadeMiddleTest {
+ public:
+  void SetUp() override {
+    ArcadeMiddleTest::SetUp();
+    Block(0x1806, [](ArcadeMachine& m, uint32_t machine) {
+      m.At(0x4D3A) = uint8_t(m.At(0x4D3A) - 1);
+      const uint16_t to = uint16_t(game::ArcadeReadWord(machine, m.cpu.sp));
+      m.cpu.sp = uint16_t(m.cpu.sp + 2);
+      m.cpu.tstates = m.cpu.tstates + 10;
+      return uint32_t(to);
+    });
+    for (uint16_t c = 0; c < 4; ++c) ProgramWord(uint16_t(0x32FF + 2 * c), uint16_t(0x1100 * (c + 1)));
+    Program(0x216A, {0x0A, 0x01, 0x05});
+    Program(0x2196, {0x0A, 0x01, 0x06});
+    Program(0x21DC, {0x0A, 0x01, 0x07});
+  }
+  static int Count(const RoutineRun& run, uint16_t pc) { return int(std::count(run.pcs.begin(), run.pcs.end(), pc)); }
+  // Every parameter slot taken, or all free.
+  void Slots(bool full) {
+    for (uint16_t k = 0; k < 16; ++k) m().At(uint16_t(0x4C90 + 3 * k)) = full ? 0x0F : 0x00;
+  }
+};
+
+TEST_F(StateSequenceTest, TheFirstSequencesHandlersWaitOnTheirCountersAndAdvance) {
+  {
+    SCOPED_TRACE("0x211A at 21h: object 0 and 0x4DB7 set, 0x0506, one advance");
+    m().At(0x4D3A) = 0x21, m().At(0x4E06) = 4;
+    const RoutineRun call = RunArcadeRoutine(machine_, 0x211A, {}, 0x0506);
+    EXPECT_EQ(call.pc, 0x0506);
+    EXPECT_EQ(m().cpu.a, 1);
+    EXPECT_EQ(m().At(0x4DA0), 1);
+    EXPECT_EQ(m().At(0x4DB7), 1);
+    Fresh();
+    m().At(0x4D3A) = 0x21, m().At(0x4E06) = 4;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x211A);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(m().At(0x4E06), 5);
+    EXPECT_EQ(m().At(0x4051), 0xFC) << "the columns filled";
+    EXPECT_EQ(Count(run, 0x1806), 0);
+  }
+  for (const auto& [start, passes] : {std::pair<uint8_t, int>{0x20, 1}, {0x24, 3}}) {
+    SCOPED_TRACE(fmt::format("0x211A at {:02X}h: the call run until 1Eh", start));
+    Fresh();
+    m().At(0x4D3A) = start, m().At(0x4E06) = 4;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x211A);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(m().At(0x4D3A), 0x1E);
+    EXPECT_EQ(Count(run, 0x1806), 2 * passes);
+    EXPECT_EQ(Count(run, 0x1B36), 2 * passes);
+    EXPECT_EQ(Count(run, 0x0E23), passes);
+    EXPECT_EQ(Count(run, 0x213F), passes) << "the end test once a pass";
+    EXPECT_EQ(m().At(0x4E06), 5) << "then one advance";
+    EXPECT_EQ(m().At(0x4DA0), 0);
+    EXPECT_EQ(Count(run, 0x0506), 0);
+  }
+  {
+    SCOPED_TRACE("0x2136 skips the two calls of the mover, then tests 0x4D3A");
+    Fresh();
+    m().At(0x4D3A) = 0x1E;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x2136);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(run.pcs.front(), 0x2136);
+    EXPECT_EQ(Count(run, 0x1806), 0);
+    EXPECT_EQ(Count(run, 0x1B36), 2);
+    EXPECT_EQ(Count(run, 0x0E23), 1);
+    EXPECT_EQ(m().At(0x4E06), 1);
+  }
+  {
+    SCOPED_TRACE("the advance wraps FFh to 00h");
+    Fresh();
+    m().At(0x4E06) = 0xFF, m().cpu.f = C;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x212B).returned);
+    EXPECT_EQ(m().At(0x4E06), 0x00);
+    EXPECT_EQ(m().cpu.f & (Zf | H | C), Zf | H | C);
+    EXPECT_EQ(m().cpu.HL(), 0x4E06);
+  }
+  // 0x2186: the mover twice (3Fh to 3Dh, 40h to 3Eh, 3Eh to 3Ch), then the
+  // state back to 0 and a timer entry at 3Dh only.
+  for (const auto& [start, resets] : {std::pair<uint8_t, bool>{0x3F, true}, {0x40, false}, {0x3E, false}}) {
+    SCOPED_TRACE(fmt::format("0x2186 from {:02X}h", start));
+    Fresh();
+    Slots(false);
+    m().At(0x4D3A) = start, m().At(0x4E06) = 5;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x2186);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(Count(run, 0x1806), 2);
+    EXPECT_EQ(m().At(0x4E06), resets ? 0 : 5);
+    EXPECT_EQ(m().At(0x4C90), resets ? 0x0A : 0);
+    EXPECT_EQ(m().At(0x4C92), resets ? 0x06 : 0);
+    EXPECT_EQ(Count(run, 0x2199), resets ? 1 : 0) << "the restart resumes at 0x2199";
+  }
+}
+
+TEST_F(StateSequenceTest, TheInitialisingHandlerTakesTheFlippedStepAndQueuesItsTimer) {
+  for (const bool full : {false, true}) {
+    SCOPED_TRACE(full ? "the slot table full: on at 0x216A, one advance" : "a free slot: on at 0x216D");
+    Fresh();
+    Slots(full);
+    m().At(0x4D32) = 0x1E, m().At(0x4D3A) = 0x1E, m().At(0x4E06) = 2;
+    m().At(0x4D30) = 1, m().At(0x4EAC) = 0xFF, m().At(0x4EBC) = 0xFF;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x214B);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(Count(run, 0x1A70), 1);
+    EXPECT_EQ(m().At(0x4EAC), 0) << "cleared after the initialiser set its bit 5";
+    EXPECT_EQ(m().At(0x4EBC), 0);
+    // The initialiser sets the flip byte 0x4DB5; 0x05A5 then requests code
+    // 1 XOR 2 = 3 and its step, which 0x2160 makes current.
+    EXPECT_EQ(m().At(0x4DB5), 0);
+    EXPECT_EQ(m().At(0x4D30), 3);
+    EXPECT_EQ(game::ArcadeReadWord(machine_, 0x4D1C), 0x4400);
+    EXPECT_EQ(Count(run, 0x216A), full ? 1 : 0);
+    EXPECT_EQ(Count(run, 0x216D), full ? 0 : 1);
+    if (full) {
+      EXPECT_EQ(m().At(0x4C90), 0x0F) << "no slot written";
+      EXPECT_EQ(m().At(0x4E06), 3);
+    } else {
+      EXPECT_EQ(m().At(0x4C90), 0x0A);
+      EXPECT_EQ(m().At(0x4C92), 0x05) << "the three bytes at 0x216A";
+      // 0x4D32 1Eh is not 2Fh: the short run (object 0 twice, 0x0E23), whose
+      // end test finds 0x4D3A at 1Eh and advances.
+      EXPECT_EQ(Count(run, 0x1B36), 2);
+      EXPECT_EQ(m().At(0x4E06), 3);
+    }
+  }
+}
+
+TEST_F(StateSequenceTest, TheSecondSequenceDrawsWaitsAndAdvancesItsOwnState) {
+  for (uint16_t k = 0; k < 14; ++k) ProgramWord(uint16_t(0x21A6 + 2 * k), k == 0 ? 0x21C2 : 0x1065);
+  {
+    SCOPED_TRACE("state 0: 0x21C2's colours, then the two codes at IY after the columns are filled");
+    Slots(false);
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x219E);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(Count(run, 0x21C2), 1);
+    for (const uint16_t colour : {0x45D2, 0x45D3, 0x45F2, 0x45F3}) EXPECT_EQ(m().At(colour), 1) << std::hex << colour;
+    EXPECT_EQ(m().At(0x45D4), 0);
+    EXPECT_EQ(m().At(0x41D2), 0x60);
+    EXPECT_EQ(m().At(0x41D3), 0x61) << "written after 0x0506 filled it with FCh";
+    EXPECT_EQ(m().At(0x41F3), 0xFC);
+    EXPECT_EQ(m().cpu.iy, 0x41D2);
+    EXPECT_EQ(m().At(0x4C92), 0x07) << "the three bytes at 0x21DC";
+    EXPECT_EQ(Count(run, 0x21DF), 1);
+    EXPECT_EQ(m().At(0x4E07), 0) << "this handler does not advance";
+  }
+  for (const uint8_t v : {0x77, 0x78}) {
+    SCOPED_TRACE(fmt::format("0x21F5 with 4D01h = {:02X}h", v));
+    Fresh();
+    m().At(0x4D01) = v, m().At(0x4E07) = 2;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x21F5);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(run.pcs, (std::vector<uint16_t>{0x21F5, 0x2201, 0x21F0}));
+    EXPECT_EQ(game::ArcadeReadWord(machine_, 0x4D4E), 0x2084);
+    EXPECT_EQ(game::ArcadeReadWord(machine_, 0x4D50), 0x2084);
+    EXPECT_EQ(m().At(0x4E07), 3);
+    EXPECT_EQ(m().cpu.a, v) << "CP keeps A";
+  }
+  {
+    SCOPED_TRACE("0x21E1 at 2Ch: A = 1, object 0 and 0x4DB7 set, 0x4E07 advanced");
+    Fresh();
+    m().At(0x4D3A) = 0x2C, m().At(0x4E07) = 1, m().At(0x4E06) = 7;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x21E1);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(m().cpu.a, 1);
+    EXPECT_EQ(m().At(0x4DA0), 1);
+    EXPECT_EQ(m().At(0x4DB7), 1);
+    EXPECT_EQ(m().At(0x4E07), 2);
+    EXPECT_EQ(m().At(0x4E06), 7);
+  }
+  for (const uint16_t entry : {0x21E1, 0x21F5}) {
+    SCOPED_TRACE(fmt::format("{:04X} waiting: the call run advances 0x4E06, not 0x4E07", entry));
+    Fresh();
+    m().At(0x4D3A) = 0x20, m().At(0x4D01) = 0x10, m().At(0x4E07) = 1, m().At(0x4E06) = 7;
+    const RoutineRun run = RunArcadeRoutine(machine_, entry);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(Count(run, 0x2130), 1);
+    EXPECT_EQ(m().At(0x4E07), 1);
+    EXPECT_EQ(m().At(0x4E06), 8);
+    EXPECT_EQ(m().At(0x4DA0), 0);
+  }
+  {
+    SCOPED_TRACE("the advance wraps FFh to 00h");
+    Fresh();
+    m().At(0x4E07) = 0xFF;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x21F0).returned);
+    EXPECT_EQ(m().At(0x4E07), 0x00);
+    EXPECT_EQ(m().cpu.HL(), 0x4E07);
   }
 }
 

@@ -558,4 +558,52 @@ TEST_F(OnlineRaceHudClassTest, TheDrawFollowsTheViewWordAndFlags) {
   game::ReleaseOnlineRaceHud(hud_);
 }
 
+// A race of frames as the race controller runs the HUD, through the class
+// table (2 at the start, 3 and 4 each frame): the board's labels every
+// frame; the first notice at once, cut to 60 frames when the second arrives,
+// the second for 180; the race over at frame 10, the result table from the
+// frame the 120 frames' wait ends (130) with the finished players' rows.
+TEST_F(OnlineRaceHudClassTest, ARaceOfFramesShowsTheBoardTheNoticesAndThenTheResults) {
+  MakeQueue(4);
+  for (int i = 0; i < kCars; ++i) WriteBE<int32_t>(cars_[i] + 196, 1);
+  game::Results().resultTimes[0] = 3 * 90000;
+  game::Results().resultTimes[1] = 3 * 91000;
+  const uint32_t hud = hud_;
+  rex::CallGuest(game::VirtualRoutine(hud, game::kRaceHudResetSlot), hud);
+  Push(1, "JOINER");
+  Push(2, "LEAVER");
+  std::vector<int32_t> message;  // the notice drawn (its text id), 0 none
+  std::vector<int> results, labels;
+  for (int f = 0; f < 260; ++f) {
+    if (f == 10) S().raceProgress = 2;
+    S().raceClock = S().raceClock + 50;
+    texts_.clear();
+    rex::CallGuest(game::VirtualRoutine(hud, 3), hud);
+    rex::CallGuest(game::VirtualRoutine(hud, 4), hud);
+    int32_t shown = 0;
+    int rows = 0;
+    for (const TextCall& t : texts_) {
+      if (t.id >= 13001038 && t.id <= 13001040) shown = t.id;
+      if (t.routine == game::kDrawTextByIdScaledAddress && t.id >= 10001005 && t.id <= 10001020) ++rows;
+    }
+    message.push_back(shown);
+    results.push_back(rows);
+    labels.push_back(int(Ids(game::kDrawTickerTextAddress).size()));
+  }
+  EXPECT_EQ(message[0], 13001039);
+  EXPECT_EQ(message[60], 13001039);
+  EXPECT_EQ(message[61], 13001040);
+  EXPECT_EQ(message[240], 13001040);
+  EXPECT_EQ(message[241], 0);
+  EXPECT_EQ(results[129], 0);
+  EXPECT_EQ(results[130], 2) << "the two players with a time";
+  EXPECT_EQ(results[259], 2);
+  // Three named rows, a label and its shadow each.
+  EXPECT_EQ(labels[0], 6);
+  EXPECT_EQ(labels[259], 6);
+  EXPECT_EQ(O()->fadeState, 3);
+  rex::CallGuest(game::VirtualRoutine(hud, game::kRaceHudReleaseSlot), hud);
+  EXPECT_EQ(MadeMembers(), std::vector<uint32_t>{});
+}
+
 }  // namespace

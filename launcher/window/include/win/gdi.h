@@ -120,7 +120,8 @@ class Bitmap {
   _cairo_surface* surface() const { return surface_; }
   // The pixel as straight ARGB.
   ARGB GetPixel(int32_t x, int32_t y) const;
-  // Loads a PNG file (null when it does not load).
+  // Loads a PNG, JPEG or uncompressed 24- or 32-bit BMP file (null when it
+  // does not load or holds more than kMaxPngPixels pixels).
   static Bitmap* FromFile(const std::string& path);
   // Decodes a PNG held in memory (null when it does not decode, or when its
   // header gives more than kMaxPngPixels pixels).
