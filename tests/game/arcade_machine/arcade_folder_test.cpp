@@ -177,6 +177,7 @@ TEST_F(ArcadeFolderTest, TheStateTablesNameEntriesWithBlocks) {
                         Table{gamefolder::kArcadeCreditStatesAt, 5},
                         Table{gamefolder::kArcadePlayStatesAt, gamefolder::kArcadePlayStateWords},
                         Table{gamefolder::kArcadeSelectedStepsAt, 6},
+                        Table{gamefolder::kArcadeStepSequenceAt, gamefolder::kArcadeStepSequence.size()},
                         Table{gamefolder::kArcadeFirstSequenceAt, gamefolder::kArcadeFirstSequence.size()},
                         Table{gamefolder::kArcadeSecondSequenceAt, gamefolder::kArcadeSecondSequence.size()}}) {
     for (uint16_t k = 0; k < t.words; ++k) {
