@@ -231,6 +231,49 @@ double sin(double value) { return std::sin(value); }
 double tan(double value) { return std::tan(value); }
 double fmod(double x, double y) { return std::fmod(x, y); }
 
+// A merge sort of the elements' positions: the comparator always sees the
+// elements where they lie (nothing moves until the order is known), about
+// n log2 n calls whatever it answers, and the elements are written back in
+// that order at the end.
+void qsort(uint32_t base, uint32_t count, uint32_t size, uint32_t comparator) {
+  if (count < 2 || size == 0) return;
+  if (uint64_t{count} * size > UINT32_MAX || !RangeFits(base, count * size, "qsort")) return;
+  thread_local std::vector<uint32_t> order, merged;
+  thread_local std::vector<uint8_t> bytes;
+  order.resize(count);
+  merged.resize(count);
+  for (uint32_t i = 0; i < count; ++i) order[i] = i;
+  const auto before = [&](uint32_t i, uint32_t j) {
+    return rex::CallGuest<int32_t>(comparator, base + i * size, base + j * size) < 0;
+  };
+  for (uint32_t width = 1; width < count; width *= 2) {
+    for (uint32_t left = 0; left < count; left += 2 * width) {
+      const uint32_t mid = std::min(left + width, count), right = std::min(left + 2 * width, count);
+      uint32_t i = left, j = mid, out = left;
+      while (i < mid && j < right) merged[out++] = before(order[j], order[i]) ? order[j++] : order[i++];
+      while (i < mid) merged[out++] = order[i++];
+      while (j < right) merged[out++] = order[j++];
+    }
+    order.swap(merged);
+  }
+  const uint32_t total = count * size;
+  bytes.resize(total);
+  const bool contiguous = !CrossesHighRegion(base, total);
+  if (contiguous) {
+    std::memcpy(bytes.data(), rex::GuestToHost(base), total);
+  } else {
+    for (uint32_t k = 0; k < total; ++k) bytes[k] = *rex::GuestToHost(base + k);
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* element = bytes.data() + size_t(order[i]) * size;
+    if (contiguous) {
+      std::memcpy(rex::GuestToHost(base + i * size), element, size);
+    } else {
+      for (uint32_t k = 0; k < size; ++k) *rex::GuestToHost(base + i * size + k) = element[k];
+    }
+  }
+}
+
 int32_t atexit(uint32_t routine) {
   ExitState& state = ExitRoutines();
   std::lock_guard lock(state.lock);

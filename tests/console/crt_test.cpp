@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <mutex>
@@ -300,4 +301,63 @@ TEST_F(ConsoleCrt, ProcessStartupRefusesAnImageWithoutMainOrTable) {
   console::SetStaticInitializerTables({});
 }
 
+// qsort over guest memory: 8-byte entries (a big-endian key and a tag)
+// sorted by a guest comparator; a comparator answering at random (a fixed
+// seed) keeps every entry inside the array, and the same answers give the
+// same order.
+TEST_F(ConsoleCrt, QsortOrdersByTheGuestComparatorAndStaysInsideTheArrayWhateverItAnswers) {
+  constexpr uint32_t kCount = 97;
+  const auto key = [this](uint32_t entry) { return ReadBE<int32_t>(entry); };
+  const uint32_t ascending = fakes_.AddAnywhere([&](rex::PPCContext& ctx, uint8_t*) {
+    const int32_t a = key(ctx.r3.u32), b = key(ctx.r4.u32);
+    ctx.r3.s64 = a < b ? -1 : a > b ? 1 : 0;
+  });
+  uint32_t seed = 1;
+  uint32_t outside = 0;
+  const uint32_t random = fakes_.AddAnywhere([&](rex::PPCContext& ctx, uint8_t*) {
+    for (uint32_t p : {ctx.r3.u32, ctx.r4.u32}) outside += p < kBuffer || p >= kBuffer + 8 * kCount || (p - kBuffer) % 8 != 0;
+    seed = seed * 1'664'525u + 1'013'904'223u;
+    ctx.r3.s64 = int32_t(seed >> 30) - 1;  // -1, 0, 1 or 2
+  });
+  const auto fill = [&] {
+    for (uint32_t i = 0; i < kCount; ++i) {
+      WriteBE<int32_t>(kBuffer + 8 * i, int32_t((i * 37) % 50) - 20);  // keys repeat
+      WriteBE<uint32_t>(kBuffer + 8 * i + 4, i);
+    }
+  };
+  const auto tags = [&] {
+    std::vector<uint32_t> out;
+    for (uint32_t i = 0; i < kCount; ++i) out.push_back(ReadBE<uint32_t>(kBuffer + 8 * i + 4));
+    return out;
+  };
+  fill();
+  console::qsort(kBuffer, kCount, 8, ascending);
+  for (uint32_t i = 1; i < kCount; ++i) EXPECT_LE(key(kBuffer + 8 * (i - 1)), key(kBuffer + 8 * i)) << i;
+  std::vector<uint32_t> sorted = tags();
+  for (uint32_t i = 0; i < kCount; ++i) {
+    EXPECT_EQ(ReadBE<int32_t>(kBuffer + 8 * i), int32_t((sorted[i] * 37) % 50) - 20) << "each key stays with its tag";
+  }
+  std::sort(sorted.begin(), sorted.end());
+  for (uint32_t i = 0; i < kCount; ++i) EXPECT_EQ(sorted[i], i);
+
+  fill();
+  console::qsort(kBuffer, kCount, 8, random);
+  const std::vector<uint32_t> first = tags();
+  EXPECT_EQ(outside, 0u);
+  fill();
+  seed = 1;
+  console::qsort(kBuffer, kCount, 8, random);
+  EXPECT_EQ(tags(), first) << "the same answers, the same order";
+  std::vector<uint32_t> kept = first;
+  std::sort(kept.begin(), kept.end());
+  for (uint32_t i = 0; i < kCount; ++i) EXPECT_EQ(kept[i], i) << "every entry kept";
+
+  // Nothing to sort, and a range past the guest space, leave memory alone.
+  WriteBE<uint32_t>(kBuffer, 5);
+  console::qsort(kBuffer, 1, 8, ascending);
+  console::qsort(0xFFFFFFF0u, 4, 8, ascending);
+  EXPECT_EQ(ReadBE<uint32_t>(kBuffer), 5u);
+}
+
 }  // namespace
+

@@ -8,6 +8,7 @@
 #include <sys/time.h>
 
 #include <cairo.h>
+#include <fmt/format.h>
 
 #include <cstdlib>
 #include <filesystem>

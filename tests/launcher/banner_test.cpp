@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cairo.h>
+#include <fmt/format.h>
 
 #include <chrono>
 #include <cmath>

@@ -25,6 +25,8 @@ using namespace launcher;
 
 TEST(LauncherAndGame, SaveAndExitThenPlayRunsTheGameWithTheLaunchersSettings) {
   vk8test::TempDir dir;
+  // Both programs' user data folder, of the test's own.
+  vk8test::ScopedEnv xdg("XDG_DATA_HOME", (dir.path() / "xdg").string());
   fs::path launch = dir.path() / "launch";
   fs::create_directories(launch);
   // The game program beside the launcher (a hard link: it finds its
@@ -114,6 +116,27 @@ TEST(LauncherAndGame, SaveAndExitThenPlayRunsTheGameWithTheLaunchersSettings) {
   EXPECT_NE(log.find("Display settings: render scale 3 x 2, edge smoothing none, anisotropic filtering "),
             std::string::npos)
       << log;
+  ShutDown();
+
+  // The next start: the Achievements page lists what the game exported,
+  // and the banner comes from the cache without a thread.
+  ASSERT_EQ(StartUp(launch.string(), "--screen 3440x1440"), -1);
+  EXPECT_FALSE(art_loading);
+  EXPECT_EQ(app.still2_width, 872);
+  ShowPage(2);
+  EXPECT_TRUE(ach.loaded);
+  ASSERT_EQ(ach.items.size(), 36u);
+  EXPECT_TRUE(ach.items.back().online_only);
+  EXPECT_FALSE(ach.items.front().online_only);
+  HWND list = Ctl(kAchievementList);
+  UpdateWindow(list);
+  EXPECT_TRUE(SaveWindowPng(list, "launcher_pages/achievements_program.png"));
+  // The heading's text in its colour, and the first card below it.
+  bool heading = false;
+  for (int x = 0; x < Px(120) && !heading; ++x)
+    for (int y = Px(4); y < Px(24) && !heading; ++y) heading = ReadPixel(list, x, y) == 0x1E2326;
+  EXPECT_TRUE(heading);
+  EXPECT_EQ(ReadPixel(list, Px(8), Px(50) + Px(30)), 0xF1F3EEu) << "a locked card";
   ShutDown();
   test::Reset();
 }

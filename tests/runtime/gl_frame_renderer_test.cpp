@@ -578,10 +578,12 @@ TEST_F(GlFrameRendererTest, ThePassProgramsCombineTheirTexturesAndConstants) {
          f.VertexConstants(0, std::vector<float>(16, 0.0f)).PixelConstant(0, {0.5f, 0.25f, 0, 0}).PixelConstant(1, {0, 0, 0, 0});
        },
        {150, 75, 30, 191}},
-      {"glow: texture 1 plus texture 0 x the strength c33.z", ShaderRole::kGlow,
+      {"glow composite: texture 1 plus texture 0 x the strength c33.z", ShaderRole::kGlowComposite,
        [&](RecordBuilder& f) { bind_a_b(f); f.PixelConstant(33, {0.5f, 0, 0.5f, 2}); }, {120, 90, 80, 255}},
-      {"glow stage without texture 1: a copy", ShaderRole::kGlow,
+      {"glow filter stage: a copy", ShaderRole::kGlow,
        [&](RecordBuilder& f) { bind_a(f); f.PixelConstant(33, {0.5f, 0, 0.5f, 2}); }, {200, 100, 40, 255}},
+      {"glow filter stage with the last view's frame still on texture 1: a copy", ShaderRole::kGlow,
+       [&](RecordBuilder& f) { bind_a_b(f); f.PixelConstant(33, {0.5f, 0, 0.5f, 2}); }, {200, 100, 40, 255}},
       {"glow threshold: above c33.x, x c33.w", ShaderRole::kGlowThreshold,
        [&](RecordBuilder& f) { bind_a(f); f.PixelConstant(33, {0.25f, 0, 0, 1}); }, {136, 36, 0, 191}},
       {"screen filter defaults: the picture as it is", ShaderRole::kScreenFilter,
@@ -599,11 +601,102 @@ TEST_F(GlFrameRendererTest, ThePassProgramsCombineTheirTexturesAndConstants) {
   };
   for (const Case& c : cases) {
     RecordBuilder frame(4, 4);
-    frame.Clear(0x1, 0xFF000000).Program(c.role).Declaration({kPosition3, kTexCoordAt12});
+    // One view: the split-screen passes' tile constants (VS c32, c34) are
+    // the whole screen.
+    frame.Clear(0x1, 0xFF000000).Program(c.role).Declaration({kPosition3, kTexCoordAt12})
+        .VertexConstants(32, {1, 1, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0});
     c.set_up(frame);
     frame.Immediate(rg::kPrimitiveQuadList, 20, whole);
     Render(frame);
     ExpectNear(Pixel(2, 1), c.expected, c.name);
+  }
+  EXPECT_TRUE(GpuWarnings().empty());
+}
+
+// The split-screen passes of the second of two views, one above the other
+// (tile constant (1, 0.5, 0, 0.5)), over a whole-screen texture of eight
+// rows: red, green, blue and white, two rows each. Each pass that reads the
+// whole screen takes only the view's part, the lower half (blue, white),
+// spread over what it draws; the glow's filter stages read their own glow
+// target whole; the constant filter, which sets no viewport, also lands on
+// the view's half of the target only.
+TEST_F(GlFrameRendererTest, TheSplitScreenPassesReadTheirViewsTileOfTheScreen) {
+  constexpr uint32_t kScreen = kTextureData + 0x400, kTexel = kTextureData + 0x500;
+  std::vector<uint8_t> rows;
+  for (const Rgba& c : {kRed, kRed, kGreen, kGreen, kBlue, kBlue, kWhite, kWhite}) {
+    rows.insert(rows.end(), {c.a, c.r, c.g, c.b});
+  }
+  std::memcpy(rex::GuestToHost(kScreen), rows.data(), rows.size());
+  const uint8_t black[] = {255, 0, 0, 0};
+  std::memcpy(rex::GuestToHost(kTexel), black, 4);
+  const rg::TextureDescription screen{3, rg::kLayout8888, 1, 8, 1, 1, 1, kScreen, 32};
+  const rg::TextureDescription one{3, rg::kLayout8888, 1, 1, 1, 1, 1, kTexel, 4};
+  const float h = 1.0f / 8;
+  const std::vector<float> whole = {-1 - h, 1 + h, 0, 0, 0, 1 - h, 1 + h, 0, 1, 0,
+                                    1 - h,  -1 + h, 0, 1, 1, -1 - h, -1 + h, 0, 0, 1};
+  const std::vector<float> lower_tile = {1, 0.5f, 0, 0.5f};
+  const std::vector<float> full_tile = {1, 1, 0, 0};
+  const Rgba kClear{40, 40, 40, 255};
+  const std::vector<Rgba> tile_rows = {kBlue, kBlue, kBlue, kBlue, kWhite, kWhite, kWhite, kWhite};
+  const std::vector<Rgba> whole_rows = {kRed, kRed, kGreen, kGreen, kBlue, kBlue, kWhite, kWhite};
+  const std::vector<Rgba> lower_half = {kClear, kClear, kClear, kClear, kBlue, kBlue, kWhite, kWhite};
+  struct Case {
+    const char* name;
+    ShaderRole role;
+    std::function<void(RecordBuilder&)> set_up;
+    std::vector<Rgba> rows;  // target rows 0 to 7
+  };
+  auto point = [](RecordBuilder& f, uint32_t sampler) {
+    f.Sampler(sampler, rg::kMagFilterState, rg::kFilterPoint).Sampler(sampler, rg::kMinFilterState, rg::kFilterPoint);
+  };
+  const Case cases[] = {
+      {"view composite: the scene's tile", ShaderRole::kViewComposite,
+       [&](RecordBuilder& f) { f.VertexConstants(32, lower_tile).Texture(0, kScreen, screen); point(f, 0); }, tile_rows},
+      {"glow threshold: the frame's tile into the glow target", ShaderRole::kGlowThreshold,
+       [&](RecordBuilder& f) {
+         f.VertexConstants(32, lower_tile).Texture(0, kScreen, screen).PixelConstant(33, {0, 0, 0, 1});
+         point(f, 0);
+       },
+       tile_rows},
+      {"glow filter stage: its glow target whole, the tile still in c32", ShaderRole::kGlow,
+       [&](RecordBuilder& f) {
+         f.VertexConstants(32, lower_tile).VertexConstants(34, lower_tile).Texture(0, kScreen, screen)
+             .PixelConstant(33, {0, 0, 0, 1});
+         point(f, 0);
+       },
+       whole_rows},
+      {"glow composite: the frame's tile (c34) plus the glow", ShaderRole::kGlowComposite,
+       [&](RecordBuilder& f) {
+         f.VertexConstants(32, full_tile).VertexConstants(34, lower_tile).Texture(0, kTexel, one)
+             .Texture(1, kScreen, screen).PixelConstant(33, {0, 0, 1, 1});
+         point(f, 1);
+       },
+       tile_rows},
+      {"textured layer: the scene's tile x texture 1 (none: white)", ShaderRole::kTexturedLayer,
+       [&](RecordBuilder& f) {
+         f.VertexConstants(32, lower_tile).Texture(0, kScreen, screen).PixelConstant(0, {1, 1, 1, 1});
+         point(f, 0);
+       },
+       tile_rows},
+      {"constant filter: on the view's half, from the frame's tile", ShaderRole::kConstantFilter,
+       [&](RecordBuilder& f) {
+         f.VertexConstants(32, lower_tile).Texture(0, kScreen, screen).PixelConstant(0, {1, 1, 1, 1})
+             .PixelConstant(1, {0, 0, 0, 0});
+         point(f, 0);
+       },
+       lower_half},
+  };
+  for (const Case& c : cases) {
+    RecordBuilder frame(8, 8);
+    frame.Clear(0x1, 0xFF282828).Program(c.role).Declaration({kPosition3, kTexCoordAt12});
+    c.set_up(frame);
+    frame.Immediate(rg::kPrimitiveQuadList, 20, whole);
+    Render(frame);
+    for (uint32_t y = 0; y < 8; ++y) {
+      SCOPED_TRACE(::testing::Message() << c.name << ": row " << y);
+      ExpectNear(Pixel(1, y), c.rows[y], c.name);
+      ExpectNear(Pixel(6, y), c.rows[y], c.name);
+    }
   }
   EXPECT_TRUE(GpuWarnings().empty());
 }

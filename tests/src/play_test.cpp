@@ -307,25 +307,39 @@ class PlayTest : public vk8test::GuestMemoryTest {
   vk8test::LogCapture log_;
 };
 
-// START on the menu gives player 1 the keyboard's pad (the saves are checked
-// for that player); A on Race, which has the menu's focus, starts the race
-// of three laps; the player holds the throttle and steers round the course
-// (its car driven by its pad, no automatic driver); after its first lap it
-// pauses the race with START and goes back to it with B; each lap is
-// counted; after the finish the results lead back to the menu and the
-// progress is saved.
+// START on the menu gives player 1 the keyboard's pad, and the menu's
+// profile step asks for that player's storage device, where there is no
+// save yet: the player answers the save dialog's device result (START) and
+// its new-save question (B: no); the options then apply. A on Race, which
+// has the menu's focus, starts the race of three laps; the player holds the
+// throttle and steers round the course (its car driven by its pad, no
+// automatic driver); after its first lap it pauses the race with START and
+// goes back to it with B; each lap is counted; after the finish the results
+// lead back to the menu, where the player goes right to Save, presses it,
+// answers the question yes (START) and the progress is saved.
 TEST_F(PlayTest, APlayerPressesStartChoosesRaceDrivesItsLapsAndIsBackAtTheMenu) {
   RunPlayed([&](Player& p) {
     p.Focus();
     p.WaitForLine("[ui] front-end movies: 4 instantiated");
     p.WaitFrames(30);
     p.Tap(SDL_SCANCODE_RETURN);
+    p.WaitForLine("[save] no progress save on device 1: the defaults stay");
+    p.WaitFrames(30);
+    p.Tap(SDL_SCANCODE_RETURN);
+    p.WaitFrames(30);
+    p.Tap(SDL_SCANCODE_BACKSPACE);
     p.WaitForLine("[settings] options applied");
     p.WaitFrames(30);
     p.Tap(SDL_SCANCODE_SPACE);
     const std::size_t start = p.WaitForLine("[race] the race starts: 3 laps, 1 player cars");
     const int32_t laps = DriveTheRace(p, start, true);
     const std::size_t back = p.WaitForLine("[ui] front-end movies: 4 instantiated", start);
+    p.WaitFrames(60);
+    p.Tap(SDL_SCANCODE_RIGHT);
+    p.WaitFrames(10);
+    p.Tap(SDL_SCANCODE_SPACE);
+    p.WaitFrames(30);
+    p.Tap(SDL_SCANCODE_RETURN);
     p.WaitForLine("[save] progress saved: ", back);
 
     EXPECT_EQ(laps, 3);

@@ -640,7 +640,7 @@ const std::vector<std::string> kStartUpLines = {
     // The UI pool is set up at its descriptor (nothing takes from it until a
     // menu movie is instantiated).
     "[info] [ui] UI pool: 17825792 bytes, 100 size classes",
-    "[info] [text] font loaded: 2 faces, 136 texts",
+    "[info] [text] font loaded: 2 faces, 176 texts",
     "[info] [flow] game region 0xff: region package \"region_main\"",
     "[info] [effects] effect resources bound: ",
     "[info] [flow] start: mode 0",
@@ -679,8 +679,9 @@ const std::vector<std::string> kFlowLines = {
     "[info] [sound] bank 522 registered in slot 2: 22 entries",
     // The menu screen is built: it instantiates its main movie, main menu,
     // records screen and map menu (of the resident package) into its pool's
-    // slots 0, 1, 2 and 16.
-    "[info] [ui] front-end movies: 4 instantiated (main_menu: 8 buttons)",
+    // slots 0, 1, 2 and 16 (and the save dialog's movie into its transition
+    // slot).
+    "[info] [ui] front-end movies: 4 instantiated (main_menu: 9 buttons)",
     // Race, the focused button, lights its highlight: the highlight's frame
     // starts the sound "menu_00004", the menu's cue 4, whose voice starts.
     "[info] [ui] menu cue 4: interface sound 6 of bank 520 started on voice A",
@@ -1047,14 +1048,23 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   // open.
   ExpectInOrder(log, {"[info] [flow] start: mode 0", "[info] [save] storage task open: user 0, device monitor on"});
   EXPECT_EQ(Count(log, "[save] storage task open: "), 1) << log;
-  // The front end's least runner of the progress saves: once player 1 has a
-  // pad (the stand-in's scripted pad, at its first press) the device is
-  // asked for and checked, and finds no save; back after the race the
-  // progress is saved before the next race starts.
-  ExpectInOrder(log, {"[info] [stand-in] Front end: down, down, down, A on \"Showcase\"",
-                      "[info] [save] no progress save on device 1: the defaults stay",
+  // The front end's save dialog: once player 1 has a pad (the stand-in's
+  // scripted pad, at its first visit) the main movie's sign-in and profile
+  // step asks for the device and checks it, and finds no save: the dialog
+  // shows the device's result and asks whether to save there, which the
+  // player answers no, before its first press. Back after the race the
+  // player presses Save (right of Race), confirms the question and the
+  // saved notice: the progress is saved before the next race starts.
+  ExpectInOrder(log, {"[info] [save] no progress save on device 1: the defaults stay",
+                      "[info] [stand-in] Front end: START on the save dialog (message -1)",
+                      "[info] [stand-in] Front end: B on the save dialog (message 9004012)",
+                      "[info] [stand-in] Front end: down, down, down, A on \"Showcase\"",
                       "[info] [stand-in] Front end: up, up, up, up, A on \"Race\"", "[info] [flow] mode 1 -> 0",
-                      "[info] [save] progress saved: 72192 bytes, play time ", "[info] [flow] mode 0 -> 2"});
+                      "[info] [stand-in] Front end: right, A on \"Save\"",
+                      "[info] [stand-in] Front end: START on the save dialog (message 9004011)",
+                      "[info] [save] progress saved: 72192 bytes, play time ",
+                      "[info] [stand-in] Front end: START on the save dialog (message 9004016)",
+                      "[info] [stand-in] Front end: down, A on \"Two players\"", "[info] [flow] mode 0 -> 2"});
   EXPECT_EQ(log.find("[save] no storage device"), std::string::npos) << log;
   ExpectProgressRuns(dir, folder, log);
   // Each visit's menu finds its sound bank's package loaded.
@@ -1216,7 +1226,7 @@ TEST_F(FrontEndRun, TheMenuTakesThePadAndLightsTheFocusedLabel) {
 
 // The first visit of the menu (between the instantiation of its movies and
 // the player's first choice, a frame or two later on screen) shows the
-// title and the eight labels in the folder's font: a captured frame of it
+// title and the nine labels in the folder's font: a captured frame of it
 // has glyph pixels at each text's place of the folder's menu layout, the
 // labels in their colour but Two players, which the screen's query reports
 // unavailable (the second player has no pad yet), in the disabled colour
@@ -1233,6 +1243,8 @@ TEST_F(FrontEndRun, TheFirstMenuVisitShowsItsTitleAndLabels) {
   ASSERT_NE(made, std::string::npos) << log;
   ASSERT_NE(choice, std::string::npos) << log;
   const std::vector<MenuTextPlace> layout = FrontEndMenuLayout();
+  const std::size_t dialog_from = log.find("[save] no progress save on device");
+  const std::size_t dialog_to = log.find("[stand-in] Front end: B on the save dialog", dialog_from);
   int menu_frames = 0, after = 0;
   for (const CapturedFrame& f : CapturedFrames(log, 1, 120, 1)) {
     if (f.at < made) continue;
@@ -1265,8 +1277,18 @@ TEST_F(FrontEndRun, TheFirstMenuVisitShowsItsTitleAndLabels) {
         EXPECT_LT(seen[i].disabled_coloured, 5) << layout[i].words << " not disabled";
       }
     }
+    // While the start-up save dialog is up its message's and hint's lines
+    // are texts' places too.
+    const bool dialog = f.at > dialog_from && f.at < dialog_to;
     int lit = 0;
-    for (size_t t = 0; t < texels.size(); t += 4) lit += std::max({texels[t], texels[t + 1], texels[t + 2]}) > 100 ? 1 : 0;
+    for (size_t t = 0; t < texels.size(); t += 4) {
+      if (std::max({texels[t], texels[t + 1], texels[t + 2]}) <= 100) continue;
+      const int y = int(t / 4 / width);
+      const bool in_dialog = y >= int(kDialogTextY) - int(kDialogTextSize) - 8 && y <= int(kDialogTextY) + 8;
+      const bool in_hint = y >= int(kDialogHintY) - int(kDialogTextSize) - 8;
+      if (dialog && (in_dialog || in_hint)) continue;
+      ++lit;
+    }
     EXPECT_LE(lit - lit_in_boxes, 200) << "lit outside the texts' places (no fallback glyphs)";
   }
   EXPECT_GE(menu_frames, 1) << "a frame of the first visit shows the menu\n" << log;
@@ -1569,6 +1591,53 @@ TEST_F(FrontEndRun, TheLoadingScreenShowsATip) {
   EXPECT_GE(tip_frames, 1) << "a frame of the loading screen shows its tip\n" << log;
 }
 
+
+// The save dialog at start-up: with no save on the device its views show
+// over the menu (the device's result, then the question of a new save),
+// each a line of white text centred under the title, with its answer keys'
+// hint in the highlight colour at the bottom, until the player answers.
+TEST_F(FrontEndRun, TheStartUpSaveDialogShowsItsViewsOverTheMenu) {
+  const std::string found = "[info] [save] no progress save on device 1: the defaults stay";
+  const std::string answered = "[stand-in] Front end: B on the save dialog (message 9004012)";
+  const std::string log = Await([&](const std::string& log) {
+    const std::size_t at = log.find(answered);
+    return at != std::string::npos && Count(log.substr(at), "[gpu] [info] Frame ") >= 3;
+  });
+  const std::size_t from = log.find(found);
+  ASSERT_NE(from, std::string::npos) << log;
+  const std::size_t to = log.find(answered, from);
+  ASSERT_NE(to, std::string::npos) << log;
+  const int size = int(kDialogTextSize);
+  int dialog_frames = 0;
+  for (const CapturedFrame& f : CapturedFrames(log)) {
+    if (f.at < from || f.at > to) continue;
+    uint32_t width = 0, height = 0;
+    const std::vector<uint8_t> texels = ReadFrame(f.path, width, height);
+    ASSERT_EQ(texels.size(), size_t{1280} * 720 * 4) << f.path;
+    // The message's line and the hint's (bottoms at their places' y).
+    int white = 0, first = int(width), last = -1, hint = 0;
+    for (uint32_t py = 0; py < height; ++py) {
+      for (uint32_t px = 0; px < width; ++px) {
+        const uint8_t* t = texels.data() + (size_t(py) * width + px) * 4;
+        const bool in_message = int(py) >= int(kDialogTextY) - size - 8 && int(py) <= int(kDialogTextY) + 8;
+        const bool in_hint = int(py) >= int(kDialogHintY) - size - 8;
+        if (in_message && std::min({t[0], t[1], t[2]}) > 200) {
+          ++white;
+          first = std::min(first, int(px));
+          last = std::max(last, int(px));
+        }
+        if (in_hint && t[0] < 120 && t[1] > 160 && t[2] > 200) ++hint;
+      }
+    }
+    if (white < 200) continue;
+    SCOPED_TRACE(f.path);
+    ++dialog_frames;
+    EXPECT_GE(last - first + 1, 400) << "a line of text";
+    EXPECT_LE(std::abs((first + last) / 2 - int(kDialogTextX)), 40) << "centred: " << first << " to " << last;
+    EXPECT_GE(hint, 100) << "the answer keys' hint";
+  }
+  EXPECT_GE(dialog_frames, 3) << "frames of the dialog were captured\n" << log;
+}
 
 TEST_F(FrontEndRun, TheMenuPlayerGoesRoundTheMapThroughItsVideoAndARouteAndBack) {
   const std::string pressed = "[stand-in] Front end: down, down, down, down, A on \"Map\"";

@@ -41,6 +41,52 @@ bool Tiles(std::vector<uint8_t>& tiles, std::string& problem) {
     PutGlyph(tiles, 0x30 + d, digits[d]);
   }
   for (uint32_t l = 0; l < 26; ++l) PutGlyph(tiles, 0x41 + l, letters[l]);
+  // The pattern's dots (ink 3): 0x10 a 2 x 2 dot, 0x12 a small cross, 0x14
+  // a large dot.
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      const double dx = x - 3.5, dy = y - 3.5;
+      if (std::abs(dx) < 1 && std::abs(dy) < 1) tiles[0x10 * 64 + 8 * y + x] = 3;
+      if ((std::abs(dx) < 1 && std::abs(dy) < 2) || (std::abs(dy) < 1 && std::abs(dx) < 2)) tiles[0x12 * 64 + 8 * y + x] = 3;
+      if (dx * dx + dy * dy < 9.5) tiles[0x14 * 64 + 8 * y + x] = 3;
+    }
+  }
+  // Two-by-two pictures: a group at X shows code +0 at X (top right), +1 at
+  // X + 1 (top left), +2 at X + 0x20 (bottom right), +3 at X + 0x21 (bottom
+  // left). The icon (0x20) is a ball; the five item shapes from 0x60 a
+  // square, a diamond, a ring, a cross and a triangle.
+  auto picture = [&tiles](uint32_t first, auto&& value) {
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 16; ++x) {
+        const uint32_t code = first + (x < 8 ? 1 : 0) + (y < 8 ? 0 : 2);
+        tiles[code * 64 + 8 * (y % 8) + x % 8] = uint8_t(value(x - 7.5, y - 7.5));
+      }
+    }
+  };
+  picture(kArcadeIconTiles, [](double dx, double dy) {
+    const double d = std::sqrt(dx * dx + dy * dy);
+    return d < 2.5 && dx < 0 && dy < 0 ? 3 : d < 6.5 ? 1 : d < 7.5 ? 2 : 0;
+  });
+  picture(kArcadeItemShapes + 0, [](double dx, double dy) { return std::max(std::abs(dx), std::abs(dy)) < 6 ? 1 : 0; });
+  picture(kArcadeItemShapes + 4, [](double dx, double dy) { return std::abs(dx) + std::abs(dy) < 8 ? 2 : 0; });
+  picture(kArcadeItemShapes + 8, [](double dx, double dy) {
+    const double d = std::sqrt(dx * dx + dy * dy);
+    return d >= 4 && d < 7 ? 3 : 0;
+  });
+  picture(kArcadeItemShapes + 12, [](double dx, double dy) { return std::abs(dx) < 2 || std::abs(dy) < 2 ? 1 : 0; });
+  picture(kArcadeItemShapes + 16, [](double dx, double dy) { return dy > -6 && dy < 6 && std::abs(dx) < (dy + 6) / 2 ? 2 : 0; });
+  // The walls: body 1, a line of 2 along each side that meets a lane; the
+  // odd code of each pair the even one flipped left to right.
+  for (uint32_t mask = 0; mask < 16; ++mask) {
+    const uint32_t even = kArcadeWallCodes + 2 * mask;
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        const bool edge = ((mask & 1) && y == 0) || ((mask & 2) && y == 7) || ((mask & 4) && x == 0) || ((mask & 8) && x == 7);
+        tiles[even * 64 + 8 * y + x] = edge ? 2 : 1;
+        tiles[(even + 1) * 64 + 8 * y + (7 - x)] = edge ? 2 : 1;
+      }
+    }
+  }
   // The test card: four quadrants of the pixel values 0-3.
   for (uint32_t r = 0; r < 8; ++r) {
     for (uint32_t c = 0; c < 8; ++c) tiles[kArcadeTestCardTile * 64 + 8 * r + c] = uint8_t((r >= 4) * 2 + (c >= 4));
@@ -84,6 +130,15 @@ std::vector<uint8_t> Lookup() {
     if (p == kArcadePausedPalette) colours = {0, 3, 3, 3};
     if (p == 2) colours = {0, 2, 7, 3};
     if (p == 3) colours = {0, 5, 6, 1};
+    // The items' palettes 4-8 and the playfield's 0x10 (and 0x1B, the
+    // sides setting 1 colours): blue walls with cyan sides, yellow dots.
+    if (p >= 4 && p <= 8) {
+      static constexpr std::array<uint8_t, 4> kItems[5] = {{0, 2, 3, 1}, {0, 5, 3, 1}, {0, 7, 6, 1}, {0, 6, 4, 1}, {0, 3, 2, 1}};
+      colours = kItems[p - 4];
+    }
+    if (p == 0x10 || p == 0x1B) colours = {0, 4, 6, 3};
+    // Colour RAM's setting 1: the centre and its door in pink.
+    if (p == 0x1A || p == 0x18) colours = {0, 7, 7, 3};
     if (p == kArcadeTestCardPalette) {
       colours = {kArcadeTestCardColours[0], kArcadeTestCardColours[1], kArcadeTestCardColours[2],
                  kArcadeTestCardColours[3]};
@@ -130,6 +185,11 @@ bool ArcadeProgramData(vk8test::ArcadeImageData& data, std::string& problem) {
   data.images = {vk8test::EncodeArcadeImage(tiles), vk8test::EncodeArcadeImage(Sprites()),
                  vk8test::EncodeArcadeImage(Lookup()), vk8test::EncodeArcadeImage(Colours())};
   data.waveforms = Waveforms();
+  const std::vector<uint8_t> list = ArcadeCellList();
+  if (list.size() > uint32_t(kArcadeCellListEnd - kArcadeCellListAt) || ArcadePatternCells().size() != 240) {
+    problem = "the playfield's cell list takes " + std::to_string(list.size()) + " bytes, or its pattern is not 240 cells";
+    return false;
+  }
   for (uint32_t k = 0; k < 4; ++k) {
     const uint32_t end = k + 1 < 4 ? game::kArcadeImageSources[k + 1] : game::kArcadeImageSourcesEnd;
     if (data.images[k].size() > end - game::kArcadeImageSources[k]) {
@@ -139,6 +199,60 @@ bool ArcadeProgramData(vk8test::ArcadeImageData& data, std::string& problem) {
     }
   }
   return true;
+}
+
+bool ArcadeLaneCell(int m, int r) {
+  if (m < 0 || m > 27 || r < 0 || r > 31) return false;
+  const bool row = r == 4 || r == 9 || r == 14 || r == 19 || r == 24 || r == 29;
+  const bool broken = r != 4 && r != 29 && ((m >= 7 && m <= 10) || (m >= 17 && m <= 20));
+  if (row && m >= 1 && m <= 26 && !broken) return true;
+  const bool column = m == 1 || m == 6 || m == 11 || m == 16 || m == 21 || m == 26;
+  return column && r >= 4 && r <= 29;
+}
+
+bool ArcadeWallCell(int m, int r) {
+  if (m < 0 || m > 27 || r < 0 || r > 31 || ArcadeLaneCell(m, r)) return false;
+  for (int dm = -1; dm <= 1; ++dm) {
+    for (int dr = -1; dr <= 1; ++dr) {
+      if (ArcadeLaneCell(m + dm, r + dr)) return true;
+    }
+  }
+  return false;
+}
+
+uint8_t ArcadeWallCode(int m, int r) {
+  const uint32_t mask = (ArcadeLaneCell(m, r - 1) ? 1 : 0) | (ArcadeLaneCell(m, r + 1) ? 2 : 0) |
+                        (ArcadeLaneCell(m + 1, r) ? 4 : 0) | (ArcadeLaneCell(m - 1, r) ? 8 : 0);
+  return uint8_t(kArcadeWallCodes + 2 * mask);
+}
+
+std::vector<uint16_t> ArcadePatternCells() {
+  std::vector<uint16_t> cells;
+  for (int m = 0; m < 28; ++m) {
+    for (int r = 0; r < 32; ++r) {
+      const uint16_t at = uint16_t(0x4040 + 32 * m + r);
+      if (ArcadeLaneCell(m, r) && at != 0x4064 && at != 0x4078 && at != 0x4384 && at != 0x4398) cells.push_back(at);
+    }
+  }
+  return cells;
+}
+
+std::vector<uint8_t> ArcadeCellList() {
+  std::vector<uint8_t> list;
+  uint16_t last = 0x4000;
+  for (int m = 0; m < 14; ++m) {
+    for (int r = 0; r < 32; ++r) {
+      if (!ArcadeWallCell(m, r)) continue;
+      const uint16_t at = uint16_t(0x4040 + 32 * m + r);
+      // The walls lie at most a few cells apart, within one skip (the
+      // folder test checks every skip).
+      if (at != last + 1) list.push_back(uint8_t(at - last));
+      list.push_back(ArcadeWallCode(m, r));
+      last = at;
+    }
+  }
+  list.push_back(0x00);
+  return list;
 }
 
 void WriteArcadeProgramBytes() {
@@ -162,6 +276,23 @@ void WriteArcadeProgramBytes() {
     word(kArcadeCommandTableAt + 2 * k, k == kArcadeClearCommand  ? game::kArcadeScreenClearSelector
                                         : k == kArcadeTextCommand ? game::kArcadeTextRoutine
                                                                   : game::kArcadeSharedRetEntry);
+  }
+  for (const ArcadeCommand& c : kArcadePlayfieldCommands) word(kArcadeCommandTableAt + 2 * c.number, c.routine);
+  // The playfield: its cell list, the pattern's offsets, the points, the
+  // rectangle, the items, the thresholds and the record lists.
+  put(kArcadeCellListAt, ArcadeCellList());
+  uint16_t cell = 0x4000;
+  uint32_t offset = kArcadePatternOffsetsAt;
+  for (const uint16_t at : ArcadePatternCells()) put(offset++, std::array<uint8_t, 1>{uint8_t(at - cell)}), cell = at;
+  for (uint32_t k = 0; k < kArcadePoints.size(); ++k) word(kArcadePointsAt + 2 * k, kArcadePoints[k]);
+  put(kArcadeRectangleAt, kArcadeRectangle);
+  for (uint32_t k = 0; k < kArcadeItems; ++k) {
+    put(kArcadeItemsAt + 2 * k, std::array<uint8_t, 2>{uint8_t(kArcadeItemShapes + 4 * (k % 5)), uint8_t(4 + k % 5)});
+  }
+  put(kArcadeThresholdsAt, kArcadeThresholds);
+  for (uint32_t k = 0; k < kArcadeRecordLists.size(); ++k) {
+    word(kArcadeRecordListsAt + 2 * k, kArcadeRecordLists[k]);
+    for (uint32_t n = 0; n <= 0x14; ++n) put(kArcadeRecordLists[k] + n, std::array<uint8_t, 1>{uint8_t(k == 0 ? n : std::min<uint32_t>(2 * n, 0x14))});
   }
   for (uint32_t k = 0; k < kArcadeScreenClears.size(); ++k) word(kArcadeScreenClearTableAt + 2 * k, kArcadeScreenClears[k]);
   uint32_t record = kArcadeStringRecordsAt;
@@ -301,6 +432,14 @@ std::array<uint8_t, 2> ArcadeRequestBytes(uint16_t at) {
   if (at == kArcadeRequestsAt[0]) return kArcadeClearRequest;
   if (at == kArcadeRequestsAt[1]) return kArcadeTitleRequest;
   if (at == kArcadeRequestsAt[2]) return kArcadeLineRequest;
+  if (at == kArcadeRequestsAt[3]) return {0x06, 0x00};
+  // The game set-up's nine, from 0x0675.
+  static constexpr std::array<std::array<uint8_t, 2>, 9> kGameSetUp = {
+      {{kArcadeClearCommand, 0x00}, {0x04, 0x01}, {0x05, 0x00}, {0x02, 0x00}, {0x08, 0x00}, {0x03, 0x00}, {0x07, 0x00},
+       {0x09, 0x00}, {0x0B, 0x00}}};
+  if (at >= 0x0675 && at <= 0x068D && (at - 0x0675) % 3 == 0) return kGameSetUp[std::size_t((at - 0x0675) / 3)];
+  // The play's requests show the header above the scores, off the playfield.
+  if (at >= 0x069D) return kArcadeHeaderRequest;
   return kArcadeTitleRequest;
 }
 

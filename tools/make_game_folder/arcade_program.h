@@ -228,6 +228,19 @@ inline constexpr uint16_t kArcadeCommandTableAt = 0x23A8;
 inline constexpr uint16_t kArcadeCommandWords = 32;
 inline constexpr uint8_t kArcadeClearCommand = 0x00;
 inline constexpr uint8_t kArcadeTextCommand = 0x1C;
+// The playfield's commands (parameter in B): the cell list, the pattern
+// drawn, colour RAM by its setting, the RAM tables by their set, the DIP
+// switches decoded, both scores reset and shown, the pattern reset, the item
+// strip, points added (B the points table's index) and the icon row with
+// its rectangle.
+struct ArcadeCommand {
+  uint8_t number;
+  uint16_t routine;
+};
+inline constexpr std::array<ArcadeCommand, 10> kArcadePlayfieldCommands = {
+    {{0x02, 0x2419}, {0x03, 0x2448}, {0x04, 0x24D7}, {0x05, 0x253D}, {0x06, 0x26D0}, {0x07, 0x2AE0}, {0x08, 0x24C9},
+     {0x09, 0x2BEA}, {0x0A, 0x2A5A}, {0x0B, 0x2B6A}}};
+inline constexpr uint8_t kArcadePointsCommand = 0x0A;
 inline constexpr uint16_t kArcadeScreenClearTableAt = 0x23EF;
 inline constexpr std::array<uint16_t, 2> kArcadeScreenClears = {0x23F3, 0x2400};
 inline constexpr uint16_t kArcadeStringTableAt = 0x36A5;
@@ -244,11 +257,15 @@ struct ArcadeString {
 constexpr uint16_t ArcadeStringCell(uint32_t column, uint32_t row) { return uint16_t(0x39E + row - 32 * column); }
 // The title: row 10 from column 7, yellow ink (palette 1); the line: the top
 // row from column 8, palettes 2 and 3; the steps' strings white (palette 3)
-// on rows 13-29 from column 9.
+// on rows 13-29 from column 9. The score routines' strings: 0 the header
+// above the scores (top row 0 from column 9), 1 the credit's label before
+// its two digits (0x4034, 0x4033: the bottom row's columns 9 and 10), 2 what
+// shows instead when the credit byte is 0xFF (free play).
 inline constexpr uint8_t kArcadeTitleFill = 0x81;
-inline constexpr std::array<ArcadeString, 11> kArcadeStrings = {
-    ArcadeString{0x00, ArcadeStringCell(7, 10), "ARCADE CORNER", {kArcadeTitleFill}},
-    ArcadeString{0x01, 0x8000 | (0x3FD - 8), "PRESS START", {2, 3, 2, 3, 2, 3, 2, 3, 2, 3, 2}},
+inline constexpr uint8_t kArcadeTitleString = 0x03, kArcadeLineString = 0x04;
+inline constexpr std::array<ArcadeString, 14> kArcadeStrings = {
+    ArcadeString{kArcadeTitleString, ArcadeStringCell(7, 10), "ARCADE CORNER", {kArcadeTitleFill}},
+    ArcadeString{kArcadeLineString, 0x8000 | (0x3FD - 8), "PRESS START", {2, 3, 2, 3, 2, 3, 2, 3, 2, 3, 2}},
     ArcadeString{0x0C, ArcadeStringCell(9, 13), "PLAY", {0x83}},
     ArcadeString{0x0D, ArcadeStringCell(9, 15), "SCORE", {0x83}},
     ArcadeString{0x0F, ArcadeStringCell(9, 17), "BONUS", {0x83}},
@@ -257,16 +274,26 @@ inline constexpr std::array<ArcadeString, 11> kArcadeStrings = {
     ArcadeString{0x16, ArcadeStringCell(9, 23), "TIME", {0x83}},
     ArcadeString{0x2F, ArcadeStringCell(9, 25), "GAME OVER", {0x83}},
     ArcadeString{0x33, ArcadeStringCell(9, 27), "POINTS", {0x83}},
-    ArcadeString{0x35, ArcadeStringCell(9, 29), "EXTRA", {0x83}}};
+    ArcadeString{0x35, ArcadeStringCell(9, 29), "EXTRA", {0x83}},
+    ArcadeString{0x00, 0x8000 | (0x3DD - 9), "HIGH SCORE", {0x83}},
+    ArcadeString{0x01, 0x8000 | (0x03D - 2), "CREDIT", {0x83}},
+    ArcadeString{0x02, 0x8000 | (0x03D - 2), "FREE PLAY", {0x83}}};
 inline constexpr uint8_t kArcadeStringEnd = 0x2F;
 inline constexpr uint8_t kArcadeBlankFill = 0x80;
 // The requests (command, parameter) of the built ranges' RST 28h, at the
 // two bytes after each: the attract set-up's first clears the screen (the
-// selector with B = 0), its second draws the title and its third string 1;
-// every other one draws the title.
+// selector with B = 0), its second draws the title, its third the line and
+// its fourth decodes the DIP switches; the game set-up's nine (0x0675 ...
+// 0x068D) clear the screen, colour it (setting 1), set up the RAM tables
+// (set 1), draw the cell list, reset and draw the pattern, reset and show
+// the scores, draw the item strip and the icon row again (the clear has
+// wiped the one the credit state's last step drew); the play's (from
+// 0x069D) draw the header above the scores; every other one draws the
+// title.
 inline constexpr std::array<uint8_t, 2> kArcadeClearRequest = {kArcadeClearCommand, 0x00};
-inline constexpr std::array<uint8_t, 2> kArcadeTitleRequest = {kArcadeTextCommand, 0x00};
-inline constexpr std::array<uint8_t, 2> kArcadeLineRequest = {kArcadeTextCommand, 0x01};
+inline constexpr std::array<uint8_t, 2> kArcadeTitleRequest = {kArcadeTextCommand, kArcadeTitleString};
+inline constexpr std::array<uint8_t, 2> kArcadeLineRequest = {kArcadeTextCommand, kArcadeLineString};
+inline constexpr std::array<uint8_t, 2> kArcadeHeaderRequest = {kArcadeTextCommand, 0x00};
 inline constexpr std::array<uint16_t, 39> kArcadeRequestsAt = {
     0x03DD, 0x03E0, 0x03E3, 0x03E6, 0x03E9, 0x03EC, 0x03EF, 0x03F2, 0x0460, 0x0463, 0x0466, 0x0469, 0x04D9,
     0x04EA, 0x04ED, 0x04F0, 0x04F3, 0x05F7, 0x05FA, 0x05FD, 0x0600, 0x0603, 0x0615, 0x0618, 0x0675, 0x0678,
@@ -326,6 +353,48 @@ constexpr uint8_t ArcadeRandomSpreadByte(uint16_t at) { return uint8_t((uint32_t
 // The seven bytes of a set's tail, LD (vector),HL; LD (direction),A; RET,
 // which the image holds at the tail and at each return point that shares it.
 std::array<uint8_t, 7> ArcadeTargetTailBytes(uint16_t vector, uint16_t direction);
+
+// The playfield, values of ours: 28 columns m (video RAM 0x4040 + 32m + r,
+// screen column 27 - m) of 32 rows r. Its lanes are the rows 4, 9, 14, 19,
+// 24 and 29 over the columns 1-26 (rows 9-24 broken at the columns 7-10 and
+// 17-20) and the columns 1, 6, 11, 16, 21 and 26 over the rows 4-29; it is
+// symmetric, column m matching column 27 - m. Its walls are the cells next
+// to a lane (eight neighbours) that are no lane. The cell list at 0x3435
+// draws the walls of the left half (columns 0-13): each wall's tile is
+// 0xC0 + 2 x its lane sides (bit 0 the screen row above, 1 below, 2 the
+// screen column to the left (m + 1), 3 to the right), whose image the
+// mirror's code (XOR 1) shows flipped. The 240 pattern cells (offsets at
+// 0x35B5) are the lane cells but for the four further cells.
+bool ArcadeLaneCell(int m, int r);
+bool ArcadeWallCell(int m, int r);
+uint8_t ArcadeWallCode(int m, int r);
+std::vector<uint16_t> ArcadePatternCells();
+std::vector<uint8_t> ArcadeCellList();
+inline constexpr uint16_t kArcadeCellListAt = 0x3435, kArcadeCellListEnd = 0x35B5;
+inline constexpr uint16_t kArcadePatternOffsetsAt = 0x35B5;
+inline constexpr uint8_t kArcadeWallCodes = 0xC0;
+// The points table at 0x2B17 (fourteen BCD words), the rectangle of the
+// icon row's area (start 0x4012, the blank, ten cells by two rows) at
+// 0x2B73, the item table at 0x3B08 (nineteen items: the first tile of one
+// of five shapes at 0x60 and a colour byte, palettes 4-8), the thresholds
+// at 0x2728 (by DIP bits 4 and 5: the cabinet's switches read index 0) and
+// the record lists' words at 0x272C (by DIP bit 6) with their lists at
+// 0x3D00 and 0x3D20 (record numbers, 0x14 the end).
+inline constexpr uint16_t kArcadePointsAt = 0x2B17;
+inline constexpr std::array<uint16_t, 14> kArcadePoints = {0x0010, 0x0050, 0x0100, 0x0200, 0x0300, 0x0400, 0x0500,
+                                                           0x0700, 0x1000, 0x1600, 0x2000, 0x3000, 0x5000, 0x0020};
+inline constexpr uint16_t kArcadeRectangleAt = 0x2B73;
+inline constexpr std::array<uint8_t, 5> kArcadeRectangle = {0x12, 0x40, 0x40, 10, 2};
+inline constexpr uint16_t kArcadeItemsAt = 0x3B08;
+inline constexpr uint32_t kArcadeItems = 19;
+inline constexpr uint8_t kArcadeItemShapes = 0x60;
+inline constexpr uint16_t kArcadeThresholdsAt = 0x2728;
+inline constexpr std::array<uint8_t, 4> kArcadeThresholds = {0x10, 0x15, 0x20, 0x00};
+inline constexpr uint16_t kArcadeRecordListsAt = 0x272C;
+inline constexpr std::array<uint16_t, 2> kArcadeRecordLists = {0x3D00, 0x3D20};
+// Icon tiles 0x20-0x23; the pattern's tiles 0x10 (a dot), 0x12 (a small
+// cross) and 0x14 (a large dot).
+inline constexpr uint8_t kArcadeIconTiles = 0x20;
 
 // Writes them into the program image.
 void WriteArcadeProgramBytes();

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "game/front_end/message_screen.h"
+#include "game/front_end/save_dialog.h"
 #include "game/front_end/selection_screen.h"
 #include "game/front_end/status_screen.h"
 #include "game/front_end/screen_text.h"
@@ -28,17 +29,18 @@ using vk8test::UiMovieBuilder;
 // The font texts: the title, then the labels.
 constexpr int32_t kTitleText = 30;
 constexpr const char* kLabels[] = {"Race", "Two players", "Attract race", "Showcase", "Map", "Records", "Event race",
-                                   "Time trial"};
-constexpr const char* kButtonNames[] = {"race",    "two_players", "attract",    "showcase",
-                                        "map",     "records",     "event_race", "time_trial"};
+                                   "Time trial", "Save"};
+constexpr const char* kButtonNames[] = {"race",    "two_players", "attract",    "showcase", "map",
+                                        "records", "event_race",  "time_trial", "save"};
 constexpr uint32_t kButtonCount = uint32_t(std::size(kButtonNames));
 static_assert(kButtonCount == kMenuButtonCount);
 // The buttons in a column but Records, which stands right of Map: its up
 // neighbour is Map's (so that a way up from either takes as many steps).
 // Event race stands below Map, the way down from Map and Records; Time
-// trial right of Event race, with its way up.
-constexpr uint32_t kMapButton = 4, kRecordsButton = 5, kEventRaceButton = 6, kTimeTrialButton = 7;
+// trial right of Event race, with its way up. Save stands right of Race.
+constexpr uint32_t kMapButton = 4, kRecordsButton = 5, kEventRaceButton = 6, kTimeTrialButton = 7, kSaveButton = 8;
 constexpr float kRecordsLabelShift = 240;
+constexpr float kSaveLabelShift = 240;
 constexpr float kTimeTrialLabelShift = 300;
 constexpr uint16_t kTitleFace = 0, kLabelFace = 1;
 constexpr const char* kFocusSoundName = "menu_00004";
@@ -152,6 +154,9 @@ void CallNative(UiMovieBuilder& b, std::vector<uint32_t>& code, const char* memb
   if (!keep) code.push_back(kOpDropValue);
 }
 
+std::vector<uint32_t> WhenAvailable(UiMovieBuilder& b, int32_t value, const std::vector<uint32_t>& then,
+                                    const std::vector<uint32_t>& otherwise = {});
+
 std::string MainMovie() {
   UiMovieBuilder b;
   const MenuTextPlace place = FrontEndMenuLayout()[0];
@@ -187,8 +192,9 @@ std::string MainMovie() {
   b.Label(texts, kMenuTextsShown, 2);
   const uint32_t root = b.Sprite(1);
   const uint32_t identity = b.Matrix(1, 0, 0, 1, 0, 0);
-  std::vector<UiMovieBuilder::Command> commands = {
-      UiMovieBuilder::PlaceMatrix(0, texts, b.Symbol(game::kInstanceNames, kMenuTextsChild), identity)};
+  const UiMovieBuilder::Command place_texts =
+      UiMovieBuilder::PlaceMatrix(0, texts, b.Symbol(game::kInstanceNames, kMenuTextsChild), identity);
+  std::vector<UiMovieBuilder::Command> commands = {place_texts};
   // Its one frame's action asks the host for the main menu and binds it as
   // the screen's movie reference (once: the frame does not change).
   std::vector<uint32_t> code = {game::kOpHostCommand, uint32_t(b.Symbol(game::kFunctionNames, kMainMenuFunction))};
@@ -200,6 +206,18 @@ std::string MainMovie() {
   const int show_menu = b.ActionBlock(Code(code));
   commands.push_back(UiMovieBuilder::FrameAction(show_menu));
   b.Frame(root, std::move(commands));
+  // Then, once the active user is signed in (value 1004), the sign-in and
+  // profile step (command 10) once: the second frame asks, the third goes
+  // back to it, the fourth stops (each frame places the texts' child again).
+  std::vector<uint32_t> profile;
+  CallNative(b, profile, kSetOptionName, {Integer(game::kProfileStepCommand), Integer(0)});
+  profile.insert(profile.end(), {game::kOpGotoFrame, 3, game::kOpStop});
+  std::vector<uint32_t> ask = WhenAvailable(b, kSignedInValue, profile);
+  ask.push_back(game::kOpEnd);
+  b.Frame(root, {place_texts, UiMovieBuilder::FrameAction(b.ActionBlock(Code(ask)))});
+  b.Frame(root, {place_texts,
+                 UiMovieBuilder::FrameAction(b.ActionBlock(Code({game::kOpGotoFrame, 1, game::kOpPlay, game::kOpEnd})))});
+  b.Frame(root, {place_texts, UiMovieBuilder::FrameAction(stop)});
   b.Root(root);
   return Bytes(b.Build());
 }
@@ -207,7 +225,7 @@ std::string MainMovie() {
 // Code that runs `then` only when the value query `value` answers non-zero
 // (the answer's truth decides a jump over a jump past `then`).
 std::vector<uint32_t> WhenAvailable(UiMovieBuilder& b, int32_t value, const std::vector<uint32_t>& then,
-                                    const std::vector<uint32_t>& otherwise = {}) {
+                                    const std::vector<uint32_t>& otherwise) {
   std::vector<uint32_t> code;
   CallNative(b, code, kGetOptionName, {Integer(value)}, 0, true);
   code.insert(code.end(), {game::kOpIf, uint32_t(4 * (otherwise.size() + 2))});
@@ -379,9 +397,11 @@ std::string MainMenu() {
       items.push_back(FocusItem(focus, int32_t(kMapButton), -1, -1, int32_t(kTimeTrialButton)));
     } else if (i == kTimeTrialButton) {
       items.push_back(FocusItem(focus, int32_t(kMapButton), -1, int32_t(kEventRaceButton)));
+    } else if (i == kSaveButton) {
+      items.push_back(FocusItem(focus, -1, -1, 0));
     } else {
-      items.push_back(FocusItem(focus, n - 1, i < kMapButton ? n + 1 : int32_t(kEventRaceButton), -1,
-                                i == kMapButton ? int32_t(kRecordsButton) : -1));
+      const int32_t right = i == kMapButton ? int32_t(kRecordsButton) : i == 0 ? int32_t(kSaveButton) : -1;
+      items.push_back(FocusItem(focus, n - 1, i < kMapButton ? n + 1 : int32_t(kEventRaceButton), -1, right));
     }
   }
   // Two frames placing the same buttons, labels and highlights (these over
@@ -751,6 +771,146 @@ std::string StatusMovie() {
   return Bytes(b.Build());
 }
 
+std::string DialogMovie() {
+  using game::kDialogNameTexts;
+  UiMovieBuilder b;
+  b.Name("save_dialog").Stage(kMenuStageWidth, kMenuStageHeight).Flags(game::kMoviePlayable | game::kMovieHasScripts);
+  b.Names(game::kTextFieldNames,
+          {TextFieldName(game::kScreenMessageText), TextFieldName(kDialogOkHintText), TextFieldName(kDialogQuestionHintText),
+           TextFieldName(kDialogDeviceHintText), TextFieldName(kDialogDeviceLostText),
+           TextFieldName(kDialogDeviceResultText)});
+  b.Names(game::kInstanceNames, {"root", kDialogNameTexts[game::DialogChild], "ok_keys", "yes_no_keys"});
+  std::vector<std::string> labels;
+  for (uint32_t v = game::BusyView; v < game::kDialogNameCount; ++v) labels.push_back(kDialogNameTexts[v]);
+  b.Names(game::kLabelNames, labels);
+  b.Names(game::kScriptNameSymbols, {kNativeObjectName, kSetOptionName, kGetOptionName});
+  const uint32_t identity = b.Matrix(1, 0, 0, 1, 0, 0);
+  const int stop = b.ActionBlock(Code({game::kOpStop, game::kOpEnd}));
+  const auto field = [&](int32_t text, uint32_t rgba) {
+    return b.Character(game::kCharacterTextField, TextRecord(uint32_t(b.Symbol(game::kTextFieldNames, TextFieldName(text))),
+                                                             FaceMeasure(kLabelFace), 20 * kDialogTextSize, rgba, text));
+  };
+  const uint32_t message = field(game::kScreenMessageText, kDialogTextColour);
+  const uint32_t text_at = b.Matrix(1, 0, 0, 1, kDialogTextX, kDialogTextY);
+  const uint32_t hint_at = b.Matrix(1, 0, 0, 1, kDialogTextX, kDialogHintY);
+  // An answer: the chosen button, the dialog at rest, the reply.
+  const auto answer = [&](int32_t button) {
+    std::vector<uint32_t> code;
+    CallNative(b, code, kSetOptionName, {Integer(kDialogButtonCommand), Integer(button)});
+    CallNative(b, code, kSetOptionName, {Integer(kDialogStatusCommand), Integer(0)});
+    CallNative(b, code, kGetOptionName, {Integer(kDialogReplyValue)});
+    code.push_back(game::kOpEnd);
+    return b.ActionBlock(Code(code));
+  };
+  const int yes = answer(1), no = answer(0);
+  // The keys a view takes: START, and B where the view has a second answer
+  // (two buttons of their own names: a button is found by its name).
+  const int32_t ok_id = b.Symbol(game::kInstanceNames, "ok_keys");
+  const int32_t yes_no_id = b.Symbol(game::kInstanceNames, "yes_no_keys");
+  const uint32_t ok_keys =
+      b.ButtonWithActions(uint32_t(ok_id), 1, 1, identity, {{game::kButtonKeyPress | kStartKey, yes}});
+  const uint32_t yes_no_keys = b.ButtonWithActions(
+      uint32_t(yes_no_id), 1, 1, identity,
+      {{game::kButtonKeyPress | kStartKey, yes}, {game::kButtonKeyPress | kBackKey, no}});
+  enum class Shows { Message, MessageAndOk, MessageAndYesNo, DeviceLost, DeviceResult, Nothing };
+  const auto view_of = [](uint32_t v) {
+    switch (v) {
+      case game::BusyView: case game::BusyTipView: case game::BusyAltView: return Shows::Message;
+      case game::NoticeView: case game::NoticeAltView: case game::ListView: return Shows::MessageAndOk;
+      case game::QuestionView: case game::QuestionAltView: case game::ConfirmView: return Shows::MessageAndYesNo;
+      case game::DeviceLostView: return Shows::DeviceLost;
+      case game::DeviceResultView: return Shows::DeviceResult;
+      default: return Shows::Nothing;
+    }
+  };
+  // The dialog child: nothing on its first frame, then one frame a view,
+  // each stopping there.
+  const uint32_t dialog = b.Sprite(3);
+  b.Frame(dialog, {UiMovieBuilder::FrameAction(stop)});
+  std::vector<uint32_t> rest;
+  CallNative(b, rest, kSetOptionName, {Integer(kDialogStatusCommand), Integer(0)});
+  rest.insert(rest.end(), {game::kOpStop, game::kOpEnd});
+  const int close = b.ActionBlock(Code(rest));
+  for (uint32_t v = game::BusyView; v < game::kDialogNameCount; ++v) {
+    std::vector<UiMovieBuilder::Command> commands;
+    const auto hint = [&](int32_t text) {
+      commands.push_back(UiMovieBuilder::PlaceMatrix(1, field(text, kMenuHighlightColour), -1, hint_at));
+    };
+    const Shows shows = view_of(v);
+    if (shows == Shows::Message || shows == Shows::MessageAndOk || shows == Shows::MessageAndYesNo) {
+      commands.push_back(UiMovieBuilder::PlaceMatrix(0, message, -1, text_at));
+    }
+    if (shows == Shows::DeviceLost) commands.push_back(UiMovieBuilder::PlaceMatrix(0, field(kDialogDeviceLostText, kDialogTextColour), -1, text_at));
+    if (shows == Shows::DeviceResult) {
+      commands.push_back(UiMovieBuilder::PlaceMatrix(0, field(kDialogDeviceResultText, kDialogTextColour), -1, text_at));
+    }
+    if (shows == Shows::MessageAndOk || shows == Shows::DeviceResult) hint(kDialogOkHintText);
+    if (shows == Shows::MessageAndYesNo) hint(kDialogQuestionHintText);
+    if (shows == Shows::DeviceLost) hint(kDialogDeviceHintText);
+    if (shows != Shows::Message && shows != Shows::Nothing) {
+      const bool two = shows == Shows::MessageAndYesNo || shows == Shows::DeviceLost;
+      commands.push_back(UiMovieBuilder::PlaceMatrix(2, two ? yes_no_keys : ok_keys, two ? yes_no_id : ok_id, identity));
+    }
+    commands.push_back(UiMovieBuilder::FrameAction(shows == Shows::Nothing ? close : stop));
+    b.Frame(dialog, std::move(commands));
+    b.Label(dialog, kDialogNameTexts[v], int32_t(v));
+  }
+  // The root: the dialog child; its first frame says the dialog is open,
+  // its second stops.
+  std::vector<uint32_t> open;
+  CallNative(b, open, kSetOptionName, {Integer(kDialogStatusCommand), Integer(1)});
+  open.push_back(game::kOpEnd);
+  const uint32_t root = b.Sprite(1);
+  const UiMovieBuilder::Command place =
+      UiMovieBuilder::PlaceMatrix(0, dialog, b.Symbol(game::kInstanceNames, kDialogNameTexts[game::DialogChild]), identity);
+  b.Frame(root, {place, UiMovieBuilder::FrameAction(b.ActionBlock(Code(open)))});
+  b.Frame(root, {place, UiMovieBuilder::FrameAction(stop)});
+  b.Root(root);
+  return Bytes(b.Build());
+}
+
+std::vector<std::pair<int32_t, const char*>> DialogTextWords() {
+  return {{9004002, "Continue without saving?"},
+          {9004003, "Checking the storage device..."},
+          {9004004, "The storage device cannot be used."},
+          {9004006, "The storage device could not be read."},
+          {9004007, "The saved progress is damaged."},
+          {9004011, "Save your progress now?"},
+          {9004012, "Save your progress to this storage device?"},
+          {9004013, "Saving your progress..."},
+          {9004014, "There is not enough free space on the storage device."},
+          {9004015, "Your progress could not be saved."},
+          {9004016, "Your progress has been saved."},
+          {9004017, "Load your saved progress?"},
+          {9004018, "Loading..."},
+          {9004020, "Your saved progress has been loaded."},
+          {9004021, "There is no saved progress on the storage device."},
+          {9004022, "Continue without loading?"},
+          {9004023, "This save slot is empty."},
+          {9004024, "No saved races were found."},
+          {9004025, "Replace the race in this save slot?"},
+          {9004026, "Save the race in a new save slot?"},
+          {9004027, "Load the race in this save slot?"},
+          {9004028, "The storage device has changed. Save to it now?"},
+          {9004029, "Saving your progress to the storage device..."},
+          {9004033, "This save slot is empty."},
+          {9004034, "No saved replays were found."},
+          {9004035, "Replace the replay in this save slot?"},
+          {9004036, "Save the replay in a new save slot?"},
+          {9004037, "Load the replay in this save slot?"},
+          {9004042, "A download this save needs is not installed."},
+          {9052003, "There is no free save slot."},
+          {3061001, "Preparing your save file..."},
+          {3061002, "No items are available yet."},
+          {20008001, "Uploading..."},
+          {20021003, "Sign in to save your progress?"},
+          {kDialogOkHintText, "START: OK"},
+          {kDialogQuestionHintText, "START: Yes    B: No"},
+          {kDialogDeviceHintText, "START: choose a storage device    B: continue"},
+          {kDialogDeviceLostText, "The storage device was removed."},
+          {kDialogDeviceResultText, "There is no saved progress on this storage device."}};
+}
+
 std::vector<vk8test::FontTextContent> StatusTexts() {
   std::vector<vk8test::FontTextContent> texts;
   for (const auto& [number, words] : StatusTextWords()) texts.push_back({number, kLabelFace, vk8test::AsciiCodes(words)});
@@ -835,7 +995,8 @@ std::vector<vk8test::ArchiveMember> FrontEndMovieMembers() {
   return {{kMainMovieMember, MainMovie()},
           {kMainMenuMember, MainMenu()},
           {kRecordsMember, RecordsMovie()},
-          {kMapMenuMember, MapMenuMovie()}};
+          {kMapMenuMember, MapMenuMovie()},
+          {kDialogMember, DialogMovie()}};
 }
 
 std::vector<MenuTextPlace> FrontEndMenuLayout() {
@@ -854,6 +1015,10 @@ std::vector<MenuTextPlace> FrontEndMenuLayout() {
     if (uint32_t(i) == kTimeTrialButton) {
       layout.push_back({kTimeTrialLabelText, kLabels[i], kLabelFace, kLabelSize, 560 + kTimeTrialLabelShift,
                         300 + 70 * float(kMapButton + 1), kLabelColour});
+      continue;
+    }
+    if (uint32_t(i) == kSaveButton) {
+      layout.push_back({kSaveLabelText, kLabels[i], kLabelFace, kLabelSize, 560 + kSaveLabelShift, 300, kLabelColour});
       continue;
     }
     layout.push_back({kTitleText + 1 + i, kLabels[i], kLabelFace, kLabelSize, 560, 300 + 70 * float(i), kLabelColour});
@@ -897,7 +1062,10 @@ std::vector<MenuPress> FrontEndMenuPresses() {
           {{}, game::kSelectionCodeEventRace},
           // The time trial (race type 2): a timed run against the course
           // record.
-          {{}, game::kSelectionCodeTimeTrial}};
+          {{}, game::kSelectionCodeTimeTrial},
+          // Save: the save dialog's progress save (command 1001 with 0: the
+          // question, then the save).
+          {{{game::kSaveCommand, 0}}, 0}};
 }
 
 std::vector<MenuTextPlace> FrontEndInfoLayout() {
@@ -923,6 +1091,7 @@ std::vector<vk8test::FontTextContent> FrontEndMovieTexts() {
   texts.push_back({kRecordsHintText, kLabelFace, vk8test::AsciiCodes("B: back to the menu")});
   for (const MenuTextPlace& p : RaceMenuLayout()) texts.push_back({p.text, p.face, vk8test::AsciiCodes(p.words)});
   for (vk8test::FontTextContent& t : StatusTexts()) texts.push_back(std::move(t));
+  for (const auto& [number, words] : DialogTextWords()) texts.push_back({number, kLabelFace, vk8test::AsciiCodes(words)});
   for (int32_t r = 0; r < kRecordRows; ++r) {
     texts.push_back({kRecordPositionElement + r, kLabelFace, gamefolder::TextCodes("{0}")});
     texts.push_back({kRecordNameElement + r, kLabelFace, gamefolder::TextCodes("{0}")});

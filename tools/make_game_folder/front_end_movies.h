@@ -43,11 +43,12 @@ struct MenuTextPlace {
   float x, y;
   uint32_t rgba;
 };
-// The title, then the eight labels (Records on the row of Map, right of
-// it; Event race below Map, and Time trial right of Event race).
+// The title, then the nine labels (Records on the row of Map, right of
+// it; Event race below Map, and Time trial right of Event race; Save right
+// of Race).
 std::vector<MenuTextPlace> FrontEndMenuLayout();
-inline constexpr uint32_t kMenuButtonCount = 8;
-inline constexpr int32_t kEventRaceLabelText = 63, kTimeTrialLabelText = 64;
+inline constexpr uint32_t kMenuButtonCount = 9;
+inline constexpr int32_t kEventRaceLabelText = 63, kTimeTrialLabelText = 64, kSaveLabelText = 65;
 
 // The label colour of the focused button (its highlight shows the label
 // again in this colour), and of a button the screen reports unavailable.
@@ -102,6 +103,11 @@ inline constexpr int32_t kMainMenuReference = 1;
 // Two players is available while the second player's pad is there (the
 // screen's value 803).
 inline constexpr int32_t kSecondPlayerValue = 803;
+// After its first frame the main movie asks the screen's value 1004 (the
+// active user is signed in) on every update until it answers 1, then sends
+// the sign-in and profile step's command once (which, with the profile
+// read, opens the storage device selector and loads the progress).
+inline constexpr int32_t kSignedInValue = 1004;
 // The main movie is the screen's movie reference 0. Its title and the
 // player's lines lie in one child, which stands on its first frame (shown),
 // on the hidden label (nothing) or on the shown label (shown again): the
@@ -213,6 +219,33 @@ inline std::vector<std::pair<int32_t, const char*>> StatusTextWords() {
           {9004019, "Your saved progress could not be loaded."},
           {6045003, "The online service could not be reached."}};
 }
+
+// The save dialog's movie (the front-end screen's transition slot: its
+// member of the start record). Its root places the dialog child and, on its
+// first frame (where every restart of the movie begins), tells the screen
+// the dialog is open and ready (command 3 with 1). The child has a frame
+// for each of the twelve view labels: the busy views, the notices and the
+// questions show the screen's message (the placeholder text the screen's
+// text hook replaces with the message word) centred at kDialogTextX,
+// kDialogTextY, and a hint below the menu; the device views a text of
+// their own. A view that takes an answer reads it from the pad's keys:
+// START answers 1 (yes, or OK), B answers 0 (no); an answer sends the
+// screen the chosen button (command 1), puts the dialog at rest (command 3
+// with 0) and asks value 7, which makes the screen's reply word 1. The
+// close view puts the dialog at rest. (The pad's A stays the main menu's:
+// the main menu keeps its input while the dialog is up.)
+inline constexpr const char* kDialogMember = "menu_text_41";
+inline constexpr float kDialogTextX = 640, kDialogTextY = 262;
+inline constexpr float kDialogHintY = 712;
+inline constexpr uint16_t kDialogTextSize = 32;  // centred on x, bottom at y
+inline constexpr int32_t kDialogStatusCommand = 3, kDialogButtonCommand = 1, kDialogReplyValue = 7;
+inline constexpr int32_t kDialogOkHintText = 80, kDialogQuestionHintText = 81, kDialogDeviceHintText = 82,
+                         kDialogDeviceLostText = 83, kDialogDeviceResultText = 84;
+inline constexpr uint32_t kDialogTextColour = 0xFFFFFFFF;
+std::string DialogMovie();
+// The texts the dialog shows: the message ids of the save dialog, and the
+// dialog's own hints and device texts.
+std::vector<std::pair<int32_t, const char*>> DialogTextWords();
 
 // The race menu screens' movie, over the held race: its title ("Paused")
 // and two buttons of one focus group, Continue and Quit race, lit while

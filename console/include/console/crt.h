@@ -24,6 +24,14 @@ int32_t memmove_s(uint32_t destination, uint32_t destination_size, uint32_t sour
 // The same checks and results for ranges that do not overlap.
 int32_t memcpy_s(uint32_t destination, uint32_t destination_size, uint32_t source, uint32_t count);
 
+// Sorts `count` elements of `size` bytes at `base` in place, in the order of
+// `comparator`, a guest routine (a, b) -> int32 given the two elements'
+// addresses (below 0: a goes first). Any answers keep the sort inside the
+// array and every element in it, and the same answers give the same order
+// (elements the comparator does not put before one another keep their
+// order). A range past the end of the guest space is logged and not touched.
+void qsort(uint32_t base, uint32_t count, uint32_t size, uint32_t comparator);
+
 // The first occurrence of the text at `needle` in the text at `haystack`,
 // or 0; an empty needle finds the haystack itself.
 uint32_t strstr(uint32_t haystack, uint32_t needle);

@@ -57,7 +57,7 @@ void WriteCourseConstants() {
   k.roadMargin = 2.0f;
   k.kindOneMargin = 0.5f;
   // Far above a frame's movement along the course, well below the length of
-  // the shortest loop.
+  // the shortest loop; the tracker takes half the loop where that is more.
   k.lapBackThreshold = 8.0f;
   k.lapForwardThreshold = -8.0f;
   // The fallback values are reached at the road margin.

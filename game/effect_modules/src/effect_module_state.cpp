@@ -147,7 +147,7 @@ void BindModuleTexture(int module, uint32_t key, uint32_t group) { BindEffectMod
 
 void PrepareStandIn() {
   static StandInOnce once;
-  once.Log("effects", "module prepares are not built yet for modules 10, 11 and 12 ([fx-modules-b]): they write no records");
+  once.Log("effects", "module 11's prepare is not built yet ([fx-modules-b]): it writes no records");
 }
 
 }  // namespace
@@ -401,8 +401,6 @@ void FxModule12BindAssets(uint32_t key) { BindModuleTexture(12, key, kEffectModu
 void FxModule12ClearAsset() { ClearTextureData(12); }
 
 // --- Prepares not built yet (modules 1, 2, 3, 4, 7 and 8 have theirs) ----
-void FxModule10Prepare(uint32_t, uint32_t) { PrepareStandIn(); }
 void FxModule11Prepare(uint32_t, uint32_t) { PrepareStandIn(); }
-void FxModule12Prepare(uint32_t, uint32_t) { PrepareStandIn(); }
 
 }  // namespace game

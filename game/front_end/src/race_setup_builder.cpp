@@ -1,5 +1,6 @@
 #include "game/front_end/race_setup_builder.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <spdlog/spdlog.h>
@@ -22,6 +23,8 @@ namespace game {
 namespace {
 
 constexpr int32_t kDefaultLaps = 3;
+// The local race builds the cars of its first two players.
+constexpr int32_t kLocalRacePlayers = 2;
 
 uint32_t BuilderSet() {
   static const uint32_t set = rex::memory::AllocateGuestData(sizeof(RecordTableSet));
@@ -123,7 +126,7 @@ void Build(uint32_t setup, uint32_t set) {
   const int32_t category = p.selectedCategory;
   if (type == 3) {
     const int32_t players = p.localPlayerCount;
-    for (int32_t i = 0; i < players && i < 2; ++i) {
+    for (int32_t i = 0; i < players && i < kLocalRacePlayers; ++i) {
       const int32_t found = FindItem(set, p.localCategory[i], p.localGroup[i], p.localVariant[i]);
       (i == 0 ? item : second_item) = found >= 0 ? found : 0;
     }
@@ -211,6 +214,9 @@ void Build(uint32_t setup, uint32_t set) {
       FillPaint(s, 1, second_item);
       EventWords(setup, p.localCategory[0], 0, 0, 0, stage_name, kDefaultLaps, type);
       s.playerCount = p.localPlayerCount;
+      // The race's views on screen: one per local player that has a car
+      // here (the first two), and at least the first player's.
+      s.viewCount = std::clamp(int32_t(p.localPlayerCount), 1, kLocalRacePlayers);
       s.optionD = p.localOptionA;
       break;
     case 4:

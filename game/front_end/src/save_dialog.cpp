@@ -1,6 +1,7 @@
 #include "game/front_end/save_dialog.h"
 
 #include <fmt/format.h>
+#include <spdlog/spdlog.h>
 
 #include <initializer_list>
 
@@ -14,14 +15,17 @@
 #include "game/online/online_data.h"
 #include "game/save_data/add_on_content_list.h"
 #include "game/save_data/progress_block.h"
+#include "game/save_data/progress_record.h"
 #include "game/save_data/save_data_area.h"
 #include "game/save_data/save_driver.h"
 #include "game/save_data/storage_task.h"
 #include "game/support/call_trace.h"
 #include "game/support/class_table.h"
+#include "game/support/log.h"
 #include "game/system_services/system_services.h"
 #include "game/ui_movie_player/movie_control.h"
 #include "game/ui_movie_player/movie_input.h"
+#include "rex/memory/guest_heap.h"
 
 namespace game {
 
@@ -205,6 +209,16 @@ constexpr uint32_t kDeviceGoneKey = 99;
 
 uint32_t Driver() { return SaveDriverObject(); }
 SaveDriver& DriverRecord() { return *GuestRef<SaveDriver>(Driver()); }
+
+// The progress save's step that writes the progress into its stream (mode
+// 0, the save's first state): the play time saved is the one of that step,
+// kept for the log in a word of our own.
+constexpr uint32_t kProgressMode = 0;
+constexpr uint32_t kProgressSaveWriteState = 5;
+uint32_t SavedPlayTimeWord() {
+  static const uint32_t word = rex::memory::AllocateGuestData(4);
+  return word;
+}
 SystemServices& Services() { return *GuestRef<SystemServices>(kSystemServices); }
 
 // The slot summary a slot names (none outside the summaries).
@@ -326,7 +340,29 @@ struct Step {
     return true;
   }
   bool OnReplyAtRest() const { return dialogStatus == 0 && OnReply(); }
-  uint32_t Poll() const { return Call<&ProcessSaveData>(Driver()); }
+  uint32_t Poll() const {
+    const bool writes = DriverRecord().mode == kProgressMode && DriverRecord().state == kProgressSaveWriteState;
+    const uint32_t code = Call<&ProcessSaveData>(Driver());
+    if (writes) Store<uint32_t>(SavedPlayTimeWord(), Load<uint32_t>(kPlayTimeSeconds));
+    SayProgressResult(code);
+    return code;
+  }
+  // The final codes of the progress operations (2 to 8), said in the log.
+  void SayProgressResult(uint32_t code) const {
+    if (op() < 2 || op() > 8) return;
+    auto* log = CoreLogger();
+    if (log == nullptr) return;
+    switch (code) {
+      case kSaveNone: log->info("[save] no progress save on device {}: the defaults stay", Device()); return;
+      case kSaveSaved:
+        log->info("[save] progress saved: {} bytes, play time {} s", kProgressRecordSaveSize, Load<uint32_t>(SavedPlayTimeWord()));
+        return;
+      case kSaveLoaded: log->info("[save] progress loaded: play time {} s", Load<uint32_t>(kPlayTimeSeconds)); return;
+      case kSaveDamaged:
+      case kSaveLoadFailed: log->warn("[save] the progress save is damaged (code {}): the defaults stay", code); return;
+      default: return;
+    }
+  }
   // The message-list entry `listLeft` names; none outside the table.
   bool ShowListEntry() const {
     const int32_t n = r.listLeft;

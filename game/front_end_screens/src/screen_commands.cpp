@@ -312,7 +312,7 @@ bool RunCommand(const Command& c) {
   switch (c.id) {
     case 0:
     case 1: s.exchangeIdle = a; return false;
-    case 10: ProfileStep(c); return true;
+    case kProfileStepCommand: ProfileStep(c); return true;
     case 11:
       if (a != 0) {
         s.answer1 = 1;
@@ -448,7 +448,7 @@ bool RunCommand(const Command& c) {
       if (a == 0 || a == 1) MenuAction(c, a == 0 ? 2 : 3);
       if (a == 3) CheckMenuItemAction(c.screen + kFrontEndMenuRecord, 17, 0);
       return false;
-    case 1001: MenuAction(c, a == 0 ? 4 : 6); return false;
+    case kSaveCommand: MenuAction(c, a == 0 ? 4 : 6); return false;
     default:
       if (c.id >= 910 && c.id <= 919) return ColourCommand(c);
       return true;

@@ -106,8 +106,19 @@ constexpr ClassSlot kLargeListBuildSlot = MakeClassSlot<&BuildLargeListScreen>()
 constexpr ClassSlot kLargeListLeaveSlot = MakeClassSlot<&LeaveFrontEndScreen>();
 // Its PostDrawUpdate: the front-end screen's drawing-time step, after its
 // per-frame step of the same update (PreDrawUpdate): the map menu gets one
-// tick a frame.
-constexpr ClassSlot kLargeListPostDrawSlot = MakeClassSlot<&RunScreenVideoLayerAfterDispatch>();
+// tick a frame; then the transition slot's input hook, which advances,
+// feeds and draws the save dialog's movie while the dialog is open (over
+// the screen's other movies).
+}  // namespace
+
+uint32_t LargeListPostDrawUpdate(uint32_t screen) {
+  RunScreenVideoLayerAfterDispatch(screen);
+  PostTransitionMovieInput(screen);
+  return 0;
+}
+
+namespace {
+constexpr ClassSlot kLargeListPostDrawSlot = MakeClassSlot<&LargeListPostDrawUpdate>();
 
 // The menu screen's PreDrawUpdate: the front-end screen's per-frame step,
 // then the screen is drawn in the front end's menu phases only (its movies

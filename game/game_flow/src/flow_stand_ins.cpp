@@ -13,8 +13,9 @@
 #include "game/data_tables/data_registry.h"
 #include "game/data_tables/record_block.h"
 #include "game/front_end/record_tables.h"
-#include "game/front_end/save_runner.h"
+#include "game/front_end/save_dialog.h"
 #include "game/front_end/screen_object.h"
+#include "game/front_end_screens/front_end_screen.h"
 #include "game/front_end_screens/movie_menu_screen.h"
 #include "game/front_end_screens/screen_queries.h"
 #include "game/online/stats_record.h"
@@ -50,6 +51,7 @@
 #include "game/support/class_table.h"
 #include "game/support/log.h"
 #include "game/support/stand_in.h"
+#include "game/system_services/system_services.h"
 #include "game/ui_movie_player/movie_records.h"
 #include "game/ui_runtime/movie_host.h"
 #include "rex/memory/guest_heap.h"
@@ -188,8 +190,11 @@ void CreateFrontEndRaceMenu() {
 // records) its place in the map script (the records' steps), the frame its
 // current action began, the route's length before its last back; its right
 // presses in the visit and the race it is on its way to (its event index +
-// 1, 0 none); 1 once it has taken a time trial's second result choice.
-constexpr uint32_t kStandInWordBytes = 76;
+// 1, 0 none); 1 once it has taken a time trial's second result choice; 1
+// while a save is due (back after a race of its list); the save dialog's
+// state it last saw and the frame it saw it from; the frame its wait for
+// the profile step began.
+constexpr uint32_t kStandInWordBytes = 92;
 uint32_t StandInWords() {
   static const uint32_t words = rex::memory::AllocateGuestData(kStandInWordBytes);
   return words;
@@ -210,6 +215,10 @@ uint32_t MapRouteWord() { return StandInWords() + 60; }
 uint32_t RightsWord() { return StandInWords() + 64; }
 uint32_t VisitEventWord() { return StandInWords() + 68; }
 uint32_t ResultChoiceWord() { return StandInWords() + 72; }
+uint32_t SaveDueWord() { return StandInWords() + 76; }
+uint32_t DialogStateWord() { return StandInWords() + 80; }
+uint32_t DialogSinceWord() { return StandInWords() + 84; }
+uint32_t ProfileWaitWord() { return StandInWords() + 88; }
 
 // The presses of the visit, as the log says them: "down, down, A".
 std::string PressPath() {
@@ -240,6 +249,7 @@ constexpr MenuChoice kRecordsChoice = {5, "Records", 4};
 // 0 from Event race, 2 from Time trial, which stands right of Event race).
 constexpr MenuChoice kEventChoices[] = {{0, "Race"}, {1, "Two players"}, {6, "Event race"}, {7, "Time trial", 6}};
 static_assert(std::size(kEventChoices) == std::size(kFrontEndEvents));
+constexpr MenuChoice kSaveChoice = {8, "Save", 0};
 constexpr uint32_t kChoicesBeforeRaces = 4;
 constexpr uint32_t kMapChoiceStep = 2;
 constexpr uint32_t kRecordsChoiceStep = 3;
@@ -257,6 +267,13 @@ constexpr uint32_t kPressedChoice = 1;
 constexpr uint32_t kPressedRace = 2;
 constexpr uint32_t kPressedMap = 3;
 constexpr uint32_t kPressedRecords = 4;
+constexpr uint32_t kPressedSave = 5;
+// The frames a save dialog's view shows before the player's answer, and
+// those the player waits for the dialog after the Save press.
+constexpr uint32_t kDialogShownFrames = 45;
+constexpr uint32_t kDialogStartLimit = 120;
+// The longest wait for the profile step (frames): then the player goes on.
+constexpr uint32_t kProfileWaitLimit = 1200;
 // The frames the records screen shows before the player's B.
 constexpr uint32_t kRecordsShownFrames = 60;
 // The rows of the folder's records screen (one for each of its courses).
@@ -480,7 +497,8 @@ namespace {
 // The visit's words for its next press.
 void ClearVisitPresses() {
   for (uint32_t word :
-       {PressedWord(), StepWord(), DownsWord(), UpsWord(), RightsWord(), ShownWord(), MapStepWord(), MapSinceWord()}) {
+       {PressedWord(), StepWord(), DownsWord(), UpsWord(), RightsWord(), ShownWord(), MapStepWord(), MapSinceWord(),
+        DialogStateWord(), DialogSinceWord()}) {
     Store<uint32_t>(word, 0);
   }
 }
@@ -645,7 +663,100 @@ void RunRecordsVisit(rex::input::ScriptedInputDriver* pad, uint32_t frame) {
   ClearVisitPresses();
 }
 
+FrontEndScreen& MenuScreenRecord() { return FrontEndAt(ScreenSetObject() + kScreenSetMenuScreen); }
+
+// The key that answers the save dialog in `state` (0: the state takes no
+// answer): B is "no" to a new save on the chosen device and to the sign-in
+// question, and "continue" on a removed device; START is yes, or OK.
+uint16_t DialogAnswerKey(int32_t state) {
+  switch (state) {
+    case 8:
+    case 23:
+    case 25: return rex::input::button::kB;
+    case 4:
+    case 6:
+    case 11:
+    case 13:
+    case 17:
+    case 22:
+    case 32: return rex::input::button::kStart;
+    default: return 0;
+  }
+}
+
+// The save dialog up: a step a frame, each view shown a moment before its
+// answer (one pressed frame); nothing while an answer waits to be taken.
+void AnswerDialog(rex::input::ScriptedInputDriver& pad, uint32_t frame) {
+  if (Load<uint32_t>(LastStepWord()) == frame) return;
+  Store<uint32_t>(LastStepWord(), frame);
+  SetPad(pad, 0);
+  const FrontEndScreen& s = MenuScreenRecord();
+  const int32_t state = s.menuRecord.state;
+  if (state != Load<int32_t>(DialogStateWord()) || Load<uint32_t>(DialogSinceWord()) == 0) {
+    Store<int32_t>(DialogStateWord(), state);
+    Store<uint32_t>(DialogSinceWord(), frame);
+    return;
+  }
+  // The Save press's dialog has opened.
+  if (Load<uint32_t>(PressedWord()) == kPressedSave) Store<uint32_t>(MapStepWord(), 1);
+  const uint16_t key = DialogAnswerKey(state);
+  if (key == 0 || s.exchangeB != 0 || frame - Load<uint32_t>(DialogSinceWord()) < kDialogShownFrames) return;
+  SetPad(pad, key);
+  Store<uint32_t>(DialogSinceWord(), frame);
+  LogStandInCall("Front end", "{} on the save dialog (message {})", key == rex::input::button::kB ? "B" : "START",
+                 int32_t(s.exchangeA));
+}
+
+// Player 1 is signed in and the main movie's sign-in and profile step has
+// not run yet (it does once player 1 has a pad): a wait of at most
+// kProfileWaitLimit frames.
+bool ProfileStepDue(uint32_t frame) {
+  const SystemServices& services = *GuestRef<SystemServices>(kSystemServices);
+  if (services.signInWatch != 0 || GetPlayerSigninState(kSystemServices, int32_t(SlotController(0))) == 0) return false;
+  if (Load<uint32_t>(ProfileWaitWord()) == 0) Store<uint32_t>(ProfileWaitWord(), frame);
+  if (frame - Load<uint32_t>(ProfileWaitWord()) <= kProfileWaitLimit) return true;
+  static StandInOnce said;
+  said.Log("Front end", "the sign-in and profile step did not run: the player goes on");
+  return false;
+}
+
+// Save pressed: the dialog opens (the answers are the dialog's steps),
+// then, once it is closed, the player goes back left to Race and the visit
+// goes on to the next press.
+void RunSaveVisit(rex::input::ScriptedInputDriver* pad, uint32_t frame) {
+  if (pad == nullptr) return;
+  if (Load<uint32_t>(LastStepWord()) == frame) return;  // one step a frame
+  Store<uint32_t>(LastStepWord(), frame);
+  SetPad(*pad, 0);
+  if (Load<uint32_t>(MapSinceWord()) == 0) Store<uint32_t>(MapSinceWord(), frame);
+  const uint32_t step = Load<uint32_t>(MapStepWord());
+  if (step == 0) {
+    if (!FrontEndDialogAtRest()) {
+      Store<uint32_t>(MapStepWord(), 1);
+    } else if (frame - Load<uint32_t>(MapSinceWord()) > kDialogStartLimit) {
+      LogStandInCall("Front end", "the save dialog did not open");
+      Store<uint32_t>(MapStepWord(), 2);
+    }
+    return;
+  }
+  if (step == 1) {
+    if (FrontEndDialogAtRest()) Store<uint32_t>(MapStepWord(), 2);
+    return;
+  }
+  if (const uint32_t handle = MainMenuHandle(); handle != 0 && FocusedButton(handle) == int32_t(kSaveChoice.button)) {
+    SetPad(*pad, rex::input::button::kDpadLeft);
+    return;
+  }
+  GiveBackScriptedPad();
+  ClearVisitPresses();
+}
+
 }  // namespace
+
+bool FrontEndDialogAtRest() {
+  const SaveDialogRecord& r = MenuScreenRecord().menuRecord;
+  return r.finished != 0 && r.state == 0;
+}
 
 void RunStandInMenuPlayer() {
   // A key pressed in the focused window: the player takes over. Player 1
@@ -663,11 +774,21 @@ void RunStandInMenuPlayer() {
   const int32_t phase = GuestRef<FlowModeObject>(FrontEndFlowObjectAddress())->phase;
   // A visit of the menu is a run of its poll's frames: one press a visit.
   if (phase != kMenuPollPhase) {
+    // Back after a race of its list, the player saves first.
+    if (Load<uint32_t>(PressedWord()) == kPressedRace) Store<uint32_t>(SaveDueWord(), 1);
     GiveBackScriptedPad();
     ClearVisitPresses();
     return;
   }
   rex::input::ScriptedInputDriver* pad = ScriptedMenuPad();
+  if (pad != nullptr && MainMenuHandle() != 0 && !FrontEndDialogAtRest()) {
+    AnswerDialog(*pad, frame);
+    return;
+  }
+  if (Load<uint32_t>(PressedWord()) == kPressedSave) {
+    RunSaveVisit(pad, frame);
+    return;
+  }
   if (Load<uint32_t>(PressedWord()) == kPressedMap) {
     RunMapVisit(pad, frame);
     return;
@@ -692,15 +813,12 @@ void RunStandInMenuPlayer() {
   if (handle == 0) return;
   if (ScreenSetActivity().state != kScreenSetRunning || game.settleFrames != 0 || !MenuOnScreen(frame)) return;
   const uint32_t choice_step = Load<uint32_t>(ChoiceWord());
-  const MenuChoice choice = ChoiceOf(choice_step);
-  const bool race = choice_step >= kChoicesBeforeRaces;
-  // A race waits for the progress saves, as their screens would hold the
-  // menu; player 1 has taken its pad meanwhile (the title's START press),
-  // since the storage device is that player's choice.
-  if (race && !FrontEndSavesAtRest()) {
-    AssignControllerPad(ChannelOf(ControllerRecordAddress(0)), kKeyboardPad);
-    return;
-  }
+  const bool save = Load<uint32_t>(SaveDueWord()) != 0;
+  const MenuChoice choice = save ? kSaveChoice : ChoiceOf(choice_step);
+  const bool race = !save && choice_step >= kChoicesBeforeRaces;
+  // Player 1's pad taken, the profile step (the device choice and the
+  // progress load) runs first.
+  if (Load<uint32_t>(StepWord()) > 0 && ProfileStepDue(frame)) return;
   if (Load<uint32_t>(LastStepWord()) == frame) return;  // one step a frame
   Store<uint32_t>(LastStepWord(), frame);
   const uint32_t step = Load<uint32_t>(StepWord());
@@ -738,14 +856,19 @@ void RunStandInMenuPlayer() {
   if (shown < kFocusShownSteps) return;
   SetPad(*pad, rex::input::button::kA);
   LogStandInCall("Front end", "{} on \"{}\"", PressPath(), choice.label);
-  const uint32_t pressed = race                                ? kPressedRace
+  const uint32_t pressed = save                                ? kPressedSave
+                           : race                              ? kPressedRace
                            : choice_step == kMapChoiceStep     ? kPressedMap
                            : choice_step == kRecordsChoiceStep ? kPressedRecords
                                                                : kPressedChoice;
   Store<uint32_t>(PressedWord(), pressed);
   Store<int32_t>(VisitEventWord(), 0);
   Store<uint32_t>(PressFrameWord(), frame);
-  Store<uint32_t>(ChoiceWord(), choice_step + 1);
+  if (save) {
+    Store<uint32_t>(SaveDueWord(), 0);
+  } else {
+    Store<uint32_t>(ChoiceWord(), choice_step + 1);
+  }
 }
 
 void WriteFlowScriptImageData() {

@@ -1,6 +1,5 @@
 #include "game/game_flow/front_end_flow.h"
 
-#include "game/front_end/save_runner.h"
 #include "game/front_end/screen_object.h"
 
 #include "game/game_flow/flow_activities.h"
@@ -105,7 +104,6 @@ uint32_t EnterFrontEndFlow(uint32_t mode) {
   m->phaseChanged = 1;
   m->framesInPhase = 0;
   StartStorageTask(FrontEndStorageTaskRecord(), 0);
-  OnFrontEndStarted();
   m->phase = 0;
   m->framesInPhase = 0;
   m->stackCount = 0;
@@ -120,7 +118,6 @@ uint32_t UpdateFrontEndFlow(uint32_t mode) {
     CallGuest(VirtualRoutine(manager, kOnlineManagerStepIn), manager);
   }
   RunFlowEventStep(mode);
-  RunFrontEndSaves();
   const int32_t phase = GuestRef<FlowModeObject>(mode)->phase;
   const FrontEndActivities a = FrontEndPhaseActivities(phase);
   if (a.frontEnd) RunFrontEndActivity(FrontEndActivityObject());

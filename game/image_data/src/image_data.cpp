@@ -10,6 +10,7 @@
 #include "game/cameras/chase_cameras.h"
 #include "game/cameras/course_cameras.h"
 #include "game/cameras/player_view.h"
+#include "game/car_classes/car_collisions.h"
 #include "game/car_classes/networked_car.h"
 #include "game/car_classes/opponent_car.h"
 #include "game/car_classes/player_car.h"
@@ -145,6 +146,7 @@
 #include "game/effect_modules/module1_render.h"
 #include "game/effect_modules/module2_render.h"
 #include "game/effect_modules/module8_render.h"
+#include "game/effect_modules/billboard_render.h"
 #include "game/particle_effects/module1_sprites.h"
 #include "game/particle_effects/module8_streams.h"
 #include "game/particle_effects/node_effect_entries.h"
@@ -205,6 +207,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteDriverNamePatterns, kDriverNamePatterns, kDriverNamePatternsEnd},
     {&WriteNetCarConstants, kNetCarConstantsAddress, kNetCarConstantsEnd},
     {&WriteRemoteCarConstants, kRemoteCarConstantsAddress, kRemoteCarConstantsEnd},
+    {&WriteCarCollisionConstants, kCarCollisionConstantsAddress, kCarCollisionConstantsEnd},
     {&WriteControllerTables, kControllerImageData, kControllerImageDataEnd},
     {&WriteSystemServicesData, kProfileSettingIds, kSystemServicesImageDataEnd},
     {&WriteLanguageData, kLanguagePathFormat, kDataTablesImageDataEnd},
@@ -343,6 +346,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteNodeEmitterImageData, node_emitters::kBase, node_emitters::kEnd},
     {&WriteModule1QuadImageData, module1_quad::NegativeExtent, module1_quad::kEnd},
     {&WriteModule8QuadImageData, module8_quad::CornerLow, module8_quad::kEnd},
+    {&WriteBillboardQuadImageData, billboard_quad::kBase, billboard_quad::kEnd},
     {&WriteModule2StripImageData, module2_strip::AcrossFar, module2_strip::kEnd},
     {&WriteShowcaseImageData, kShowcaseImageData, kShowcaseImageDataEnd},
     {&WriteCommentaryImageData, kCommentaryImageDataFirst, kCommentaryImageDataEnd},

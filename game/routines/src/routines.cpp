@@ -22,6 +22,7 @@
 #include "game/mpeg_video/decode_tables.h"
 #include "game/movie_stream/video_decoder.h"
 #include "game/packages/package_loader.h"
+#include "game/effect_modules/billboard_render.h"
 #include "game/particle_effects/effect_groups.h"
 #include "game/race/race_data.h"
 #include "game/race_modes/race_modes_data.h"
@@ -132,6 +133,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterFrontEndScreenRoutines(builder);
   RegisterArcadeMachineRoutines(builder);
   RegisterParticleEffectRoutines(builder);
+  RegisterEffectModuleRoutines(builder);
   RegisterUiRuntimeRoutines(builder);
   RegisterScriptValueRoutines(builder);
   RegisterUiScriptRoutines(builder);

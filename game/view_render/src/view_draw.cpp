@@ -182,6 +182,11 @@ uint8_t DrawView3D(uint32_t frame, uint32_t scene_active, uint32_t target) {
     const uint32_t slot = SlotRecord(frame, k);
     BeginPrimaryContextDraw(scene, k, CameraId(k));
     const uint32_t c = cam(k);
+    // The environment faces and the inset view (step 7) left their cameras'
+    // frusta in the slot; the main camera's scene draws, which cull by the
+    // slot's frustum and turn camera-facing models to its view matrix, take
+    // it back for the main camera.
+    BuildSlotFrustum(slot + 16, c);
     EvaluateSceneKeys(node, slot);
     ApplySceneFloatSet(scene, 0);
     ApplyViewTextScale(scene);

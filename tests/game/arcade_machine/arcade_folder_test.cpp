@@ -78,10 +78,10 @@ TEST_F(ArcadeFolderTest, TheStartUpRunsFromTheReset) {
 // The run reaches the main loop: the captured frame shows
 // the cleared screen (tile 0x40, colour 0: black) with the title in yellow
 // on row 10 from column 7 and the top line on row 1 from column 8 in
-// palettes 2 and 3 (ink yellow and white), and the credit count (0x4E6E,
-// 0) that the attract's two-digit display writes after the line: its units
-// digit at 0x4033, the bottom row's column 10, in palette 0 (white), its
-// tens digit 0 not written; silence is streamed.
+// palettes 2 and 3 (ink yellow and white), and the credit (0x4E6E, 0) that
+// the attract's two-digit display shows: string 1 on the bottom row from
+// column 2 and its units digit at 0x4033, the bottom row's column 10, in
+// palette 0 (white), its tens digit 0 not written; silence is streamed.
 TEST_F(ArcadeFolderTest, TheMainLoopDrawsTheTitleOnTheClearedScreen) {
   game::ArcadeMachineStart(0, 0, 1);
   // Four updates from the reset: the cold start, the run-time set-up, and
@@ -104,12 +104,12 @@ TEST_F(ArcadeFolderTest, TheMainLoopDrawsTheTitleOnTheClearedScreen) {
     const std::string_view title = gamefolder::kArcadeStrings[0].text, line = gamefolder::kArcadeStrings[1].text;
     if (row == 10 && column >= 7 && column < 7 + int(title.size())) return 3;
     if (row == 1 && column >= 8 && column < 8 + int(line.size())) return (column - 8) % 2 == 0 ? 3 : 1;
-    if (row == 35 && column == 10) return 1;
+    if (row == 35 && (column == 10 || (column >= 2 && column < 8))) return 1;
     return -1;
   };
   auto code = [](int column, int row) -> uint8_t {
     const std::string_view title = gamefolder::kArcadeStrings[0].text, line = gamefolder::kArcadeStrings[1].text;
-    if (row == 35) return uint8_t(0x30);
+    if (row == 35) return column == 10 ? uint8_t(0x30) : uint8_t("CREDIT"[column - 2]);
     const char c = row == 10 ? title[column - 7] : line[column - 8];
     return c == ' ' ? 0x40 : uint8_t(c);
   };
@@ -473,15 +473,22 @@ TEST_F(ArcadeFolderTest, TheRequestsNameCommandsWithBlocks) {
   for (const uint16_t at : gamefolder::kArcadeRequestsAt) {
     SCOPED_TRACE(testing::Message() << std::hex << at);
     const uint8_t command = byte(at), parameter = byte(at + 1);
-    ASSERT_TRUE(command == gamefolder::kArcadeClearCommand || command == gamefolder::kArcadeTextCommand) << int(command);
     const uint16_t routine = word(gamefolder::kArcadeCommandTableAt + 2u * command);
     EXPECT_TRUE(has_block(routine));
-    if (command == gamefolder::kArcadeClearCommand) {
+    const auto playfield = std::find_if(gamefolder::kArcadePlayfieldCommands.begin(),
+                                        gamefolder::kArcadePlayfieldCommands.end(),
+                                        [command](const gamefolder::ArcadeCommand& c) { return c.number == command; });
+    if (playfield != gamefolder::kArcadePlayfieldCommands.end()) {
+      EXPECT_EQ(routine, playfield->routine);
+    } else if (command == gamefolder::kArcadeClearCommand) {
       EXPECT_EQ(routine, game::kArcadeScreenClearSelector);
       EXPECT_LT(parameter, gamefolder::kArcadeScreenClears.size());
     } else {
+      ASSERT_EQ(command, gamefolder::kArcadeTextCommand);
       EXPECT_EQ(routine, game::kArcadeTextRoutine);
-      EXPECT_LT(parameter, 2) << "the title or the line";
+      EXPECT_TRUE(parameter == gamefolder::kArcadeTitleString || parameter == gamefolder::kArcadeLineString ||
+                  parameter == gamefolder::kArcadeHeaderRequest[1])
+          << "the title, the line or the header";
     }
   }
   // The mover's and the object step routine's commands: command 01h, whose
@@ -531,6 +538,191 @@ TEST_F(ArcadeFolderTest, TheRunFindsABlockAtEveryEntryOfTheBuiltRanges) {
       EXPECT_FALSE(pc >= first && pc <= last) << line;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The folder's playfield data through the program's own routines: the
+// cell list draws every wall of the left half and its mirror (code XOR 1)
+// and nothing else; the pattern reset and drawn puts tile 0x10 on the 240
+// lane cells and 0x14 on the four further cells; the cabinet's switches
+// (ApplyArcadeSwitches of the start byte) decode into the settings bytes
+// through the folder's two tables.
+TEST_F(ArcadeFolderTest, ThePlayfieldDataDrawsBothHalvesThePatternAndTheSettings) {
+  const uint32_t machine = NewMachine();
+  game::ArcadeMachine& m = M(machine);
+  for (uint32_t a = 0x4000; a < 0x5000; ++a) m.At(a) = 0;
+  for (uint8_t& p : m.ports) p = 0xFF;
+  m.cpu.sp = 0x4F00;
+  const std::vector<uint8_t> list = gamefolder::ArcadeCellList();
+  ASSERT_LE(list.size(), size_t(gamefolder::kArcadeCellListEnd - gamefolder::kArcadeCellListAt));
+  ASSERT_TRUE(RunArcadeRoutine(machine, 0x2419).returned);
+  for (int col = 0; col < 28; ++col) {
+    for (int r = 0; r < 32; ++r) {
+      const uint16_t at = uint16_t(0x4040 + 32 * col + r);
+      const int left = col < 14 ? col : 27 - col;
+      const uint8_t expected = gamefolder::ArcadeWallCell(col, r) ? uint8_t(gamefolder::ArcadeWallCode(left, r) ^ (col < 14 ? 0 : 1)) : 0;
+      ASSERT_EQ(m.At(at), expected) << col << "," << r;
+      EXPECT_EQ(gamefolder::ArcadeLaneCell(col, r), gamefolder::ArcadeLaneCell(27 - col, r)) << "symmetric lanes";
+    }
+  }
+  for (uint32_t a = 0x4000; a < 0x4040; ++a) EXPECT_EQ(m.At(a), 0) << std::hex << a;
+  for (uint32_t a = 0x43C0; a < 0x4400; ++a) EXPECT_EQ(m.At(a), 0) << std::hex << a;
+  for (uint32_t a = 0x4000; a < 0x4400; ++a) m.At(a) = 0x40;
+  ASSERT_TRUE(RunArcadeRoutine(machine, 0x24C9).returned);
+  ASSERT_TRUE(RunArcadeRoutine(machine, 0x2448).returned);
+  const std::vector<uint16_t> pattern = gamefolder::ArcadePatternCells();
+  ASSERT_EQ(pattern.size(), 240u);
+  int dots = 0;
+  for (uint32_t a = 0x4000; a < 0x4400; ++a) dots += m.At(a) == 0x10;
+  EXPECT_EQ(dots, 240);
+  for (const uint16_t at : pattern) {
+    EXPECT_EQ(m.At(at), 0x10) << std::hex << at;
+    EXPECT_TRUE(gamefolder::ArcadeLaneCell((at - 0x4040) / 32, (at - 0x4040) % 32)) << std::hex << at;
+  }
+  for (const uint16_t at : {0x4064, 0x4078, 0x4384, 0x4398}) EXPECT_EQ(m.At(at), 0x14) << std::hex << at;
+  // The cabinet's switch byte 0x36 with no flags: the DIP byte ~0x36 = 0xC9
+  // (bits 0-1 = 1, 2-3 = 2, 4-5 = 0, 6 and 7 set).
+  const uint32_t config = console::OperatorNew(sizeof(game::ArcadeSwitches));
+  rex::GuestRef<game::ArcadeSwitches>(config)->switches = game::kArcadeStartSwitches;
+  rex::GuestRef<game::ArcadeSwitches>(config)->flags = 0;
+  game::ApplyArcadeSwitches(machine, config);
+  ASSERT_EQ(m.ports[2], 0xC9);
+  m.At(0x4E6E) = 0x00;
+  ASSERT_TRUE(RunArcadeRoutine(machine, 0x26D0).returned);
+  EXPECT_EQ(m.At(0x4E6E), 0x00) << "credits kept (bits 0-1 not 0)";
+  EXPECT_EQ(m.At(0x4E6B), 1);
+  EXPECT_EQ(m.At(0x4E6D), 1);
+  EXPECT_EQ(m.At(0x4E6F), 3) << "lives";
+  EXPECT_EQ(m.At(0x4E71), 0x10) << "the extra life's threshold, entry 0";
+  EXPECT_EQ(m.At(0x4E75), 0);
+  EXPECT_EQ(game::ArcadeReadWord(machine, 0x4E73), gamefolder::kArcadeRecordLists[0]) << "bit 6 set: entry 0";
+  EXPECT_EQ(m.At(0x4E72), (m.ports[1] & 0x80) ? 0 : 1);
+}
+
+// The game from a credit on the folder's image: the start button ends the
+// credit state, whose game set-up requests clear the screen, colour it,
+// set up the RAM tables, draw the cell list with its mirror, reset and draw
+// the pattern, show both scores and the item strip; the next state shows
+// the icon row for the lives left. The captured frame (the sprites moved
+// off screen) is symmetric left to right over the playfield, the pattern's
+// tile 0x10 stands only on the lanes, the scores show with their leading
+// blanks, and points added through the queue change the score's cells and
+// the high score that the cabinet reads back.
+TEST_F(ArcadeFolderTest, TheGameSetUpDrawsThePlayfieldScoresIconsAndItems) {
+  game::ArcadeMachineStart(0, 0x001230, 1);
+  const uint32_t machine = game::Cabinet()->machine;
+  auto byte = [&](uint32_t a) { return uint8_t(game::ArcadeReadByte(machine, a)); };
+  int walls = 0;
+  for (int m = 0; m < 28; ++m) {
+    for (int r = 0; r < 32; ++r) walls += gamefolder::ArcadeWallCell(m, r);
+  }
+  auto walls_drawn = [&] {
+    int n = 0;
+    for (int m = 0; m < 28; ++m) {
+      for (int r = 0; r < 32; ++r) {
+        const uint8_t v = byte(uint32_t(0x4040 + 32 * m + r));
+        n += gamefolder::ArcadeWallCell(m, r) && v == (m < 14 ? gamefolder::ArcadeWallCode(m, r) : gamefolder::ArcadeWallCode(27 - m, r) ^ 1);
+      }
+    }
+    return n;
+  };
+  for (int frame = 0; frame < 5; ++frame) game::ArcadeMachineUpdate(0);
+  game::ArcadeWriteByte(machine, 0x4E6E, 0x01);  // a credit
+  int frames = 0;
+  while (frames < 40 && (byte(0x4E04) < 2 || walls_drawn() < walls)) {
+    if (byte(0x4E00) == 1) game::ArcadeRunFrameWithInputs(0x200);  // the start button
+    else game::ArcadeMachineUpdate(0);
+    ++frames;
+  }
+  ASSERT_EQ(walls_drawn(), walls) << "every wall of both halves after " << frames << " frames";
+  ASSERT_EQ(byte(0x4E00), 2) << "the play";
+  for (uint32_t a = 0x5060; a < 0x5070; ++a) M(machine).At(a) = 0;  // the sprites off screen
+  ASSERT_NE(game::ArcadeRenderScreen(), 0u);
+  ASSERT_EQ(lastPixels_.size(), 224u * 288u * 4u);
+  int asymmetric = 0;
+  for (int y = 16; y < 272; ++y) {
+    for (int x = 0; x < 112; ++x) asymmetric += TexturePixel(x, y) != TexturePixel(223 - x, y);
+  }
+  EXPECT_EQ(asymmetric, 0) << "the playfield mirrored over its 28 columns";
+  // The pattern: tile 0x10 on lane cells only, and on all of them but any
+  // the play has already cleared.
+  int dots = 0;
+  const std::vector<uint16_t> pattern = gamefolder::ArcadePatternCells();
+  for (int m = 0; m < 28; ++m) {
+    for (int r = 0; r < 32; ++r) {
+      const uint16_t at = uint16_t(0x4040 + 32 * m + r);
+      if (byte(at) != 0x10) continue;
+      ++dots;
+      EXPECT_TRUE(std::find(pattern.begin(), pattern.end(), at) != pattern.end()) << std::hex << at;
+    }
+  }
+  EXPECT_GE(dots, 236);
+  for (const uint16_t at : {0x4064, 0x4078, 0x4384, 0x4398}) EXPECT_EQ(byte(at), 0x14) << std::hex << at;
+  // The pixels of a cell (screen column, row) against a tile in its colour.
+  const uint32_t images = console::OperatorNew(game::kArcadeImagesBytes);
+  game::ConstructArcadeImages(images);
+  const game::ArcadeImages& im = *rex::GuestRef<game::ArcadeImages>(images);
+  auto shows = [&](int column, int row, uint8_t code, uint8_t colour) {
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        const uint8_t v = im.tiles[64 * code + 8 * y + x];
+        if (TexturePixel(8 * column + x, 8 * row + y) != Argb(im.lookup[4 * (colour & 0x3F) + v])) return false;
+      }
+    }
+    return true;
+  };
+  // Scores: player 1 at the top row 1's columns 1-6, 000000 as four blanks
+  // and two zeros in palette 0x0F; player 2's (columns 20-25) all blank in
+  // a one-player game (0x4E70 = 0).
+  const uint8_t zero[6] = {0x40, 0x40, 0x40, 0x40, 0x00, 0x00};
+  ASSERT_EQ(byte(0x4E70), 0);
+  for (int k = 0; k < 6; ++k) {
+    EXPECT_EQ(byte(0x43FC - k), zero[k]) << k;
+    EXPECT_EQ(byte(0x43E9 - k), 0x40) << k;
+    EXPECT_TRUE(shows(1 + k, 1, zero[k], 0x0F)) << "player 1's digit " << k;
+    EXPECT_TRUE(shows(20 + k, 1, 0x40, 0x0F)) << "player 2's digit " << k;
+  }
+  // The icon row: the lives left (0x4E6F = 3 from the cabinet's switches,
+  // one taken) as icons in slots 0 and 1 (0x401A, 0x4018), the other three
+  // blank; the item strip: as many items as 0x4E13 + 1 (the round the play
+  // has counted) from slot 0 (0x4004), the other slots blank.
+  for (int k = 0; k < 5; ++k) {
+    const uint16_t at = uint16_t(0x401A - 2 * k);
+    for (int c = 0; c < 4; ++c) {
+      EXPECT_EQ(byte(at + (c & 1) + 0x20 * (c >> 1)), k < 2 ? 0x20 + c : 0x40) << "icon slot " << k;
+    }
+  }
+  EXPECT_TRUE(shows(0x1D - 0x1B, 34, 0x21, byte(0x441B))) << "slot 0's icon, top left";
+  const int items = byte(0x4E13) + 1;
+  ASSERT_LT(items, 7);
+  for (int s = 0; s < 7; ++s) {
+    const uint16_t at = uint16_t(0x4004 + 2 * s);
+    for (int c = 0; c < 4; ++c) {
+      const uint16_t cell = uint16_t(at + (c & 1) + 0x20 * (c >> 1));
+      EXPECT_EQ(byte(cell), s < items ? gamefolder::kArcadeItemShapes + 4 * (s % 5) + c : 0x40) << "item slot " << s;
+      EXPECT_EQ(byte(cell + 0x400), s < items ? 4 + s % 5 : 0) << "item slot " << s;
+    }
+  }
+  EXPECT_TRUE(shows(0x3D - 0x25, 35, gamefolder::kArcadeItemShapes + 3, 4)) << "item 0's bottom left";
+  // Points through the queue: command 0x0A with B = 12 (5000 points) adds
+  // 005000 to player 1, above the high score 001230 the cabinet kept.
+  EXPECT_EQ(game::ReadArcadeRam24(), 0x001230u);
+  const uint16_t write = uint16_t(game::ArcadeReadWord(machine, 0x4C80));
+  game::ArcadeWriteByte(machine, write, gamefolder::kArcadePointsCommand);
+  game::ArcadeWriteByte(machine, uint16_t(write + 1), 12);
+  game::ArcadeWriteWord(machine, 0x4C80, uint16_t(write + 2 == 0x4D00 ? 0x4CC0 : write + 2));
+  game::ArcadeMachineUpdate(0);
+  const uint8_t shown[6] = {0x40, 0x40, 0x05, 0x00, 0x00, 0x00};
+  for (int k = 0; k < 6; ++k) {
+    EXPECT_EQ(byte(0x43FC - k), shown[k]) << "player 1's digit " << k;
+    EXPECT_EQ(byte(0x43F2 - k), shown[k]) << "the high score's digit " << k;
+    EXPECT_TRUE(shows(1 + k, 1, shown[k], 0x0F)) << "player 1's digit " << k;
+    EXPECT_TRUE(shows(11 + k, 1, shown[k], 0x0F)) << "the high score's digit " << k;
+  }
+  EXPECT_EQ(game::ReadArcadeRam24(), 0x005000u);
 }
 
 }  // namespace

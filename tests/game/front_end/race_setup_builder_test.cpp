@@ -136,6 +136,23 @@ TEST_F(RaceSetupBuilderTest, TheLocalPlayersTakeTheirItems) {
   EXPECT_EQ(EntryName(1), "car_a") << "a missing second player uses item 0";
 }
 
+// The local race's views on screen (the set-up's word the two-view race
+// controller reads): one per local player with a car, the first two; at
+// least one. Other race types leave it zero.
+TEST_F(RaceSetupBuilderTest, TheLocalRaceShowsAViewPerPlayerWithACar) {
+  struct Case {
+    int32_t type, players, views;
+  };
+  const Case cases[] = {{3, 2, 2}, {3, 1, 1}, {3, 4, 2}, {3, 0, 1}, {3, -3, 1}, {1, 2, 0}, {2, 2, 0}};
+  for (const Case& c : cases) {
+    P().raceType = c.type;
+    P().localPlayerCount = c.players;
+    R().viewCount = 7;
+    BuildRaceSetup(kSetup);
+    EXPECT_EQ(R().viewCount, c.views) << "race type " << c.type << ", " << c.players << " local players";
+  }
+}
+
 // A random group (5) is 1 to 3 and its ordinal random; both draws of one
 // build use the frame's one random value.
 TEST_F(RaceSetupBuilderTest, RandomEntriesDrawOnTheFramesRandomValue) {

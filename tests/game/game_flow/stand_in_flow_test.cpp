@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "flow_test.h"
-#include "game/front_end/save_runner.h"
 #include "game/front_end/screen_object.h"
 #include "game/front_end_screens/front_end_screen.h"
 #include "game/front_end_screens/screen_build.h"
@@ -65,7 +64,7 @@ class StandInFlowTest : public flowtest::FlowModesTest {
   // the running menu (its poll's phase, the countdown run out): Showcase
   // the detail record of item 0 (query 6 reports its name), Attract race
   // play mode 1 (query 1), then the races of the stand-in's event list (its
-  // set-up first, once the progress saves rest): Race's and Two players'
+  // set-up first, once the save dialog rests): Race's and Two players'
   // selection codes (and Event race's) with the set's end (the screen's
   // result).
   enum class Button { kShowcase, kAttract };
@@ -87,7 +86,7 @@ class StandInFlowTest : public flowtest::FlowModesTest {
       pressed_ = true;
       return;
     }
-    if (!game::FrontEndSavesAtRest()) return;
+    if (!game::FrontEndDialogAtRest()) return;
     const int32_t event = rex::Load<int32_t>(game::FrontEndEventIndexAddress());
     game::ConfirmStandInRace();
     constexpr int32_t kCodes[] = {game::kSelectionCodeRace, game::kSelectionCodeTwoPlayers, game::kSelectionCodeEventRace,
@@ -386,7 +385,7 @@ TEST_F(StandInFlowTest, TheMenuScreensClassSlotsAreTheFrontEndScreens) {
   EXPECT_EQ(rex::Load<uint32_t>(table + 4 * game::kScreenTextsSlot), rex::HostRoutineAddress<&game::BuildLargeListScreen>());
   EXPECT_EQ(rex::Load<uint32_t>(table + 4 * game::kScreenFinishSlot), rex::HostRoutineAddress<&game::LeaveFrontEndScreen>());
   EXPECT_EQ(rex::Load<uint32_t>(table + 4 * game::kScreenPostDrawUpdateSlot),
-            rex::HostRoutineAddress<&game::RunScreenVideoLayerAfterDispatch>());
+            rex::HostRoutineAddress<&game::LargeListPostDrawUpdate>());
   struct Case {
     int32_t phase;
     uint32_t hidden;

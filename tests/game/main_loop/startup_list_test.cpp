@@ -7,6 +7,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <memory>
 #include <numbers>
@@ -61,6 +62,7 @@
 #include "game/audio_control/voice_system.h"
 #include "rex/ppc/context.h"
 #include "stream_files.h"
+#include "game/course/walls.h"
 #include "game/data_tables/data_registry.h"
 #include "game/data_tables/data_tables.h"
 #include "game/data_tables/record_block.h"
@@ -750,7 +752,11 @@ constexpr int32_t kFolderRaceCars = 14;
 // 115 to 117 by the gap to the second; second: 118 or 119; third: 120;
 // fourth: 121; later: 158). Between them, as the opponents race the player,
 // a lost place may bring cue 83 (with a car now ahead) and a gained one cue
-// 84 (with a car now behind).
+// 84 (with a car now behind); and as the faster opponents come by, a touch
+// of the player's car with a neighbour brings a contact cue (94 to 97, or
+// 100 to 103 in the second event variant: 94 + the strength band + 2 when
+// the player is the faster) and a wall its pushed car meets a wall cue (98,
+// 99, or 104, 105).
 TEST_F(FolderRaceTest, TheFoldersThreeLapRaceAsksForItsCuesInRaceOrder) {
   vk8test::LogCapture capture;
   RunRace(gamefolder::StartupArchives());
@@ -789,7 +795,7 @@ TEST_F(FolderRaceTest, TheFoldersThreeLapRaceAsksForItsCuesInRaceOrder) {
     if (place == 3) return {121};
     return {158};
   };
-  int lap_cues = 0, two_to_go_cues = 0, best_lap_cues = 0;
+  int lap_cues = 0, two_to_go_cues = 0, best_lap_cues = 0, contact_cues = 0;
   bool best_lap_expected = false;
   for (std::size_t i = 6; i + 1 < cues_.size(); ++i) {
     const int32_t cue = cues_[i], place = cue_places_[i];
@@ -810,6 +816,10 @@ TEST_F(FolderRaceTest, TheFoldersThreeLapRaceAsksForItsCuesInRaceOrder) {
       EXPECT_GT(place, 0) << "a place lost: a car ahead";
     } else if (cue == 84) {
       EXPECT_LT(place, kFolderRaceCars - 1) << "a place gained: a car behind";
+    } else if ((cue >= 94 && cue <= 97) || (cue >= 100 && cue <= 103)) {
+      ++contact_cues;
+    } else if (cue == 98 || cue == 99 || cue == 104 || cue == 105) {
+      EXPECT_GT(contact_cues, 0) << "a wall met after a touch";
     } else {
       const auto of_place = place_cues(place);
       EXPECT_NE(std::find(of_place.begin(), of_place.end(), cue), of_place.end()) << "the one-lap-to-go cue of the place";
@@ -950,6 +960,7 @@ TEST_F(FolderRaceTest, TheTwoPlayerRaceIsRacedToItsResults) {
 
   // Lap by lap, and the finishes.
   int32_t finish_frame[2] = {-1, -1};
+  std::size_t finish_sample[2] = {0, 0};
   int first_finisher = -1;
   for (int p = 0; p < 2; ++p) {
     SCOPED_TRACE("car " + std::to_string(p));
@@ -969,15 +980,20 @@ TEST_F(FolderRaceTest, TheTwoPlayerRaceIsRacedToItsResults) {
         finish_frame[p] = x.frame - 1;  // the step that finished it ran with the counter one less
         EXPECT_EQ(laps, 3);
         EXPECT_EQ(lap_sum, x.times[p]) << "the lap times add up to the race time";
-        if (first_finisher < 0) {
-          first_finisher = p;
-          EXPECT_EQ(x.timeLeft, 30000) << "ten seconds for the other";
-          EXPECT_EQ(x.phase, game::kRaceAClosing);
-        }
+        finish_sample[p] = i;
       }
     }
   }
+  // The first to finish (the two cars touch on the way, so either may win):
+  // the closing rule's ten seconds start for the other.
+  for (int p = 0; p < 2; ++p) {
+    if (finish_frame[p] >= 0 && (first_finisher < 0 || finish_frame[p] < finish_frame[first_finisher])) {
+      first_finisher = p;
+    }
+  }
   ASSERT_GE(first_finisher, 0) << "somebody finished";
+  EXPECT_EQ(samples[finish_sample[first_finisher]].timeLeft, 30000) << "ten seconds for the other";
+  EXPECT_EQ(samples[finish_sample[first_finisher]].phase, game::kRaceAClosing);
   const int other = 1 - first_finisher;
   if (finish_frame[other] >= 0) {
     EXPECT_GE(finish_frame[other], finish_frame[first_finisher]);
@@ -2461,6 +2477,73 @@ TEST_F(FolderRaceTest, TheTwoPlayerRaceHudShowsEachPlayersPlaceAndLap) {
   EXPECT_GT(shot->place_entries[1][2].y, shot->place_entries[0][2].y + 200);
 }
 
+// The two-player race's 3D as the players see it (a racing frame 4 s after
+// the start, drawn by the OpenGL back end, saved as
+// folder_two_player_views.png): two views, one above the other, each the
+// whole picture of its player's camera: sky in its top quarter and none in
+// its lower half (one horizon a view, not two stacked pictures), and its
+// player's car, white, in the middle third of its upper half. The two
+// views come from two cameras: they differ.
+TEST_F(FolderRaceTest, TheTwoPlayerRaceDrawsAViewForEachPlayerOneAboveTheOther) {
+  namespace rg = rex::graphics;
+  vk8test::FrameKeeper keeper;
+  std::shared_ptr<const rg::FrameRecord> shot;
+  bool waiting = false;
+  uint32_t racing = 0;
+  until_ = [&](uint32_t flow) {
+    game::WaitForRenderThreadReady();
+    const auto presented = keeper.Take();
+    if (waiting && !presented.empty()) {
+      shot = presented.back();
+      return true;
+    }
+    if (waiting) return false;
+    const game::FlowManager& f = *GuestRef<game::FlowManager>(flow);
+    const uint32_t state = game::CurrentRaceState();
+    if (f.currentMode != 2 || state == 0) return false;
+    const game::RaceState& s = game::RaceStateAt(state);
+    waiting = s.header.raceKind == 3 && s.raceClock > 0 && ++racing == 240;
+    return false;
+  };
+  rg::SetCurrentGraphicsSystem(&keeper);
+  RunRace(gamefolder::StartupArchives());
+  rg::SetCurrentGraphicsSystem(nullptr);
+  ASSERT_NE(shot, nullptr) << "a racing frame of the two-player race";
+  rg::Picture p;
+  rg::FrameRenderer::Create()->Render(*shot, rex::GuestBase(), p);
+  std::string error;
+  EXPECT_TRUE(rg::WritePicturePng(p, "folder_two_player_views.png", error)) << error;
+  ASSERT_EQ(p.width, 1280u);
+  ASSERT_EQ(p.height, 720u);
+  const auto pixel = [&](uint32_t x, uint32_t y) { return p.rgba.data() + (size_t{y} * p.width + x) * 4; };
+  // The share of the pixels of rows y0 .. y1 - 1, columns x0 .. x1 - 1, that `is` takes.
+  const auto share = [&](uint32_t y0, uint32_t y1, uint32_t x0, uint32_t x1, auto is) {
+    uint32_t n = 0;
+    for (uint32_t y = y0; y < y1; ++y) {
+      for (uint32_t x = x0; x < x1; ++x) n += is(pixel(x, y)) ? 1 : 0;
+    }
+    return double(n) / double((y1 - y0) * (x1 - x0));
+  };
+  // The sky's blue (the environment's sky colour, lit), and the car's white.
+  const auto sky = [](const uint8_t* c) { return c[2] > 120 && c[2] >= c[0] + 50 && c[2] >= c[1] + 20; };
+  const auto white = [](const uint8_t* c) { return c[0] > 230 && c[1] > 230 && c[2] > 230; };
+  constexpr uint32_t kViewHeight = 360;
+  for (uint32_t v = 0; v < 2; ++v) {
+    SCOPED_TRACE(::testing::Message() << "view " << v);
+    const uint32_t top = v * kViewHeight;
+    EXPECT_GT(share(top, top + kViewHeight / 4, 0, p.width, sky), 0.25) << "the sky above the view's horizon";
+    EXPECT_LT(share(top + kViewHeight / 2, top + kViewHeight, 0, p.width, sky), 0.01) << "no sky below it";
+    EXPECT_GT(share(top, top + kViewHeight / 2, p.width / 3, 2 * p.width / 3, white), 0.05) << "the player's car";
+  }
+  // Between the HUD's columns, above the speed rows: the 3D alone.
+  const uint32_t x0 = p.width / 6, x1 = p.width - p.width / 6, rows = 300;
+  uint32_t differing = 0;
+  for (uint32_t y = 0; y < rows; ++y) {
+    for (uint32_t x = x0; x < x1; ++x) differing += std::memcmp(pixel(x, y), pixel(x, y + kViewHeight), 3) != 0 ? 1 : 0;
+  }
+  EXPECT_GT(differing, (x1 - x0) * rows / 20) << "two cameras";
+}
+
 // The folder's showcase, ahead of the race, shows its car in its studio: a
 // frame of the showcase drawn by the OpenGL back end (saved as
 // folder_showcase.png), 120 updates into it (60 frames into its camera's
@@ -2891,16 +2974,67 @@ std::vector<uint32_t> FolderRaceOpponents() {
   return cars;
 }
 
+// A car's collision outline in world orientation about its motion-state
+// position (grid units): outline 1 of its pair record when both cars of the
+// pair are opponents, else outline 0, each corner turned by minus the
+// tracker's heading.
+std::vector<std::array<float, 2>> WorldOutline(const game::RaceCar& c, bool second) {
+  const uint32_t at = uint32_t(c.geometry) + (second ? game::kCarGeometryShapeSpacing : 0);
+  const auto& shape = *GuestRef<game::CarContactShape>(at);
+  const float h = -float(c.tracker.heading), cs = std::cos(h), sn = std::sin(h);
+  std::vector<std::array<float, 2>> points;
+  for (int32_t k = 0; k < std::min<int32_t>(shape.cornerCount, 12); ++k) {
+    const float x = shape.corners[k][0], z = shape.corners[k][1];
+    points.push_back({float(c.position[0]) + x * cs - z * sn, float(c.position[2]) + x * sn + z * cs});
+  }
+  return points;
+}
+
+// The overlap that counts: more than the turn of a frame moves a corner
+// (the pass turns the outlines by the headings of this frame's step, ahead
+// of the positions, which the cars publish at its end).
+constexpr float kOverlapDepth = 0.05f * gamefolder::kFolderCourseScale;
+
+// The depth two convex outlines overlap by (separating axes; 0 or less when
+// they are apart).
+float OutlineOverlap(const std::vector<std::array<float, 2>>& a, const std::vector<std::array<float, 2>>& b) {
+  float least = std::numeric_limits<float>::max();
+  for (const auto* p : {&a, &b}) {
+    for (std::size_t k = 0; k < p->size(); ++k) {
+      const auto& u = (*p)[k];
+      const auto& v = (*p)[(k + 1) % p->size()];
+      const float nx = v[1] - u[1], nz = u[0] - v[0], n = std::hypot(nx, nz);
+      if (n == 0) continue;
+      float a_lo = std::numeric_limits<float>::max(), a_hi = -a_lo, b_lo = a_lo, b_hi = -a_lo;
+      for (const auto& q : a) {
+        const float d = (q[0] * nx + q[1] * nz) / n;
+        a_lo = std::min(a_lo, d);
+        a_hi = std::max(a_hi, d);
+      }
+      for (const auto& q : b) {
+        const float d = (q[0] * nx + q[1] * nz) / n;
+        b_lo = std::min(b_lo, d);
+        b_hi = std::max(b_hi, d);
+      }
+      least = std::min(least, std::min(a_hi, b_hi) - std::max(a_lo, b_lo));
+    }
+  }
+  return least;
+}
+
 // The folder's first race (race type 1) has thirteen opponents, drawn from
 // the car table's class-0 cars and set on the grid in rows of two ahead of
 // the player's car. Their thirteen phases run every race frame (each
 // frame's time scale is their phase 1's, and no slot they call is empty).
 // They stand where they were set until the start, leave the grid with the
 // player (each moves off within 3 s of the player's car), keep inside the
-// walls (no wall contact, never past the 3 m of the road's half width) and
+// walls (no wall contact but after a push, never past the 3 m of the road's half width) and
 // count the race's three laps on their trackers by the time the player
 // finishes (they start ahead of it and drive faster). Their order changes
-// on the way: they pass each other.
+// on the way: they pass each other. The cars touch after the start (the
+// race's collisions mark a contact; a car pushed aside may meet a wall in
+// the next 3 s), and the pushes part them: no two outlines overlap by more
+// than 5 cm for 30 frames running.
 TEST_F(FolderRaceTest, TheFoldersOpponentsLeaveTheGridKeepTheCourseAndLapIt) {
   struct Sample {
     std::vector<float> x, z, lateral, distance;
@@ -2908,6 +3042,9 @@ TEST_F(FolderRaceTest, TheFoldersOpponentsLeaveTheGridKeepTheCourseAndLapIt) {
     std::vector<bool> walled;
     float playerX = 0, playerZ = 0;
     bool stepped = true;
+    bool touched = false;                     // a car's contact word set this frame
+    std::vector<bool> contactWord;
+    std::vector<std::pair<int, int>> overlapping;  // pairs of cars (0 the player) overlapping by 5 cm
   };
   std::vector<Sample> samples;
   std::vector<int32_t> kinds;
@@ -2936,6 +3073,18 @@ TEST_F(FolderRaceTest, TheFoldersOpponentsLeaveTheGridKeepTheCourseAndLapIt) {
       sample.stepped = sample.stepped && float(c.linearStep) == float(game::kCarConstants->stepTime) * float(c.timeScale) &&
                        float(c.timeScale) > 0.0f;
     }
+    std::vector<const game::RaceCar*> all = {&player};
+    for (uint32_t car : cars) all.push_back(&game::CarAt(car));
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      sample.touched = sample.touched || all[i]->collisionWord != 0;
+      sample.contactWord.push_back(all[i]->collisionWord != 0);
+      for (std::size_t j = i + 1; j < all.size(); ++j) {
+        const bool second = (int32_t(all[i]->kind) & 1) == 0 && (int32_t(all[j]->kind) & 1) == 0;
+        if (OutlineOverlap(WorldOutline(*all[i], second), WorldOutline(*all[j], second)) > kOverlapDepth) {
+          sample.overlapping.push_back({int(i), int(j)});
+        }
+      }
+    }
     samples.push_back(sample);
   };
   vk8test::LogCapture capture;
@@ -2963,14 +3112,22 @@ TEST_F(FolderRaceTest, TheFoldersOpponentsLeaveTheGridKeepTheCourseAndLapIt) {
     while (off < samples.size() && !moved(samples[off].x[k], samples[off].z[k], samples[go].x[k], samples[go].z[k])) ++off;
     EXPECT_LE(off, go + 180) << "it moves off within 3 s of the player";
     float widest = 0;
+    // A wall is met only when another car has just pushed it there: within
+    // 3 s of a contact of its own.
     bool walled = false;
+    std::size_t last_contact = 0;
+    bool contacted = false;
     for (std::size_t i = go; i < samples.size(); ++i) {
       widest = std::max(widest, std::fabs(samples[i].lateral[k]));
-      walled = walled || samples[i].walled[k];
+      if (samples[i].contactWord[k + 1]) {
+        contacted = true;
+        last_contact = i;
+      }
+      walled = walled || (samples[i].walled[k] && !(contacted && i - last_contact <= 180));
       EXPECT_TRUE(samples[i].stepped) << i;
     }
     EXPECT_LT(widest, 3.0f) << "inside the road's half width";
-    EXPECT_FALSE(walled) << "no wall contact";
+    EXPECT_FALSE(walled) << "no wall contact but after a push";
     EXPECT_GE(samples.back().laps[k], 3) << "three laps counted on its tracker";
   }
   // The order of the opponents along the course changes after the start.
@@ -2984,6 +3141,26 @@ TEST_F(FolderRaceTest, TheFoldersOpponentsLeaveTheGridKeepTheCourseAndLapIt) {
   bool passed = false;
   for (std::size_t i = go + 180; i < samples.size(); ++i) passed = passed || order(samples[i]) != first;
   EXPECT_TRUE(passed) << "the opponents pass each other";
+
+  bool touched = false;
+  for (std::size_t i = go; i < samples.size(); ++i) touched = touched || samples[i].touched;
+  EXPECT_TRUE(touched) << "a contact after the start";
+  std::map<std::pair<int, int>, int> running;
+  int longest = 0;
+  std::pair<int, int> longest_pair{};
+  for (const Sample& s : samples) {
+    std::map<std::pair<int, int>, int> next;
+    for (const auto& pair : s.overlapping) {
+      next[pair] = running[pair] + 1;
+      if (next[pair] > longest) {
+        longest = next[pair];
+        longest_pair = pair;
+      }
+    }
+    running = std::move(next);
+  }
+  EXPECT_LT(longest, 30) << "cars " << longest_pair.first << " and " << longest_pair.second << " overlap for "
+                         << longest << " frames running";
 }
 
 

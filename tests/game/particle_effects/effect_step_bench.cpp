@@ -10,16 +10,22 @@
 // module 1's step (64 emitters), module 8's (72 emitters, 1,024 particles)
 // and module 1's quads (64 records); the render sides of module 8 (prepare,
 // swap and update of 1,024 particles), module 3 (prepare of 1,024) and
-// module 2 (prepare and copy of 64 full trails).
+// module 2 (prepare and copy of 64 full trails); the depth-sorted updates of
+// modules 10 (512 puffs) and 12 (1,500 particles), and the runtime library's
+// qsort of 1,500 depth entries against std::sort of the same entries.
 //
 //   build/<preset>/tests/game/particle_effects/game_particle_effects_bench
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <variant>
+#include <vector>
 
 #include "console/d3d.h"
 
+#include "console/crt.h"
+#include "game/effect_modules/billboard_render.h"
 #include "game/effect_modules/effect_constants.h"
 #include "game/effect_modules/effect_draws.h"
 #include "game/effect_modules/effect_module_state.h"
@@ -693,5 +699,104 @@ void BM_FxModule2PrepareAndPrepareB(benchmark::State& state) {
   ShareOfFrame(state);
 }
 BENCHMARK(BM_FxModule2PrepareAndPrepareB);
+
+// The depth-sorted billboards: a full render half (every particle live at
+// scattered depths) prepared and swapped once, then each update projects,
+// sorts and expands it through an identity view.
+constexpr uint32_t kBillboardContext = 0x40101000, kBillboardState = 0x40101100;
+void SetUpBillboards() {
+  SetUpEffects();
+  static const bool ready = [] {
+    vk8test::InstallRoutines(&game::RegisterEffectModuleRoutines);
+    game::WriteBillboardQuadImageData();
+    rex::GuestRef<game::DrawContext>(kBillboardContext)->drawState = kBillboardState;
+    auto view = rex::GuestRef<game::DrawState>(kBillboardState);
+    for (int k = 0; k < 16; ++k) view->model[k] = view->view[k] = k % 5 == 0 ? 1.0f : 0.0f;
+    rex::Store<uint32_t>(game::kCurrentDrawContext, kBillboardContext);
+    auto b = rex::GuestRef<game::EffectGroupB>(game::EffectWorker()->groupB);
+    const uint32_t puffs = rex::GuestRef<game::Module10ParticleSet>(b->module10Set)->puffs;
+    for (int i = 0; i < game::kModule10PuffCount; ++i) {
+      auto p = rex::GuestRef<game::Module10Particle>(puffs + 80 * uint32_t(i));
+      p->position[2] = float((i * 7919) % 1000);
+      p->size = 1.0f;
+      p->inUse = 1;
+    }
+    const uint32_t pool = rex::GuestRef<game::Module12ParticleSet>(b->module12Set)->particles;
+    for (int i = 0; i < game::kModule12ParticleCount; ++i) {
+      auto p = rex::GuestRef<game::Module12Particle>(pool + 96 * uint32_t(i));
+      p->position[2] = float((i * 7919) % 1000);
+      p->size = 1.0f;
+      p->inUse = 1;
+    }
+    game::FxModule10Prepare(b->module10Buffers, b->module10Set);
+    game::FxModule12Prepare(b->module12Buffers, b->module12Set);
+    game::SwapEffectGroupBBuffers(game::EffectWorker()->groupB);
+    return true;
+  }();
+  (void)ready;
+}
+
+void BM_FxModule10Update512(benchmark::State& state) {
+  SetUpBillboards();
+  const uint32_t tint = kVectors;  // 0, 1, 2, 3
+  for (auto _ : state) {
+    game::FxModule10Update(tint);
+    benchmark::ClobberMemory();
+  }
+  if (game::EffectModules()->module10.vertexCount != 2'048u) state.SkipWithError("module 10 did not build 2,048 vertices");
+  ShareOfFrame(state);
+}
+BENCHMARK(BM_FxModule10Update512);
+
+void BM_FxModule12Update1500(benchmark::State& state) {
+  SetUpBillboards();
+  for (auto _ : state) {
+    game::FxModule12Update();
+    benchmark::ClobberMemory();
+  }
+  if (game::EffectModules()->module12.vertexCount != 6'000u) state.SkipWithError("module 12 did not build 6,000 vertices");
+  ShareOfFrame(state);
+}
+BENCHMARK(BM_FxModule12Update1500);
+
+// 1,500 sort entries at scattered depths, sorted afresh each iteration:
+// the runtime library's qsort through the guest comparator, and std::sort
+// of host copies by the same key (the reference).
+constexpr uint32_t kSortEntries = 0x40102000;
+constexpr int kSortCount = 1'500;
+void FillSortEntries() {
+  for (int i = 0; i < kSortCount; ++i) {
+    auto e = rex::GuestRef<game::BillboardSortEntry>(kSortEntries + 8 * uint32_t(i));
+    e->index = i;
+    e->depth = float((i * 7919) % 1000);
+  }
+}
+void BM_QsortOfDepthEntries1500(benchmark::State& state) {
+  SetUpBillboards();
+  for (auto _ : state) {
+    state.PauseTiming();
+    FillSortEntries();
+    state.ResumeTiming();
+    console::qsort(kSortEntries, kSortCount, 8, rex::HostRoutineAddress<&game::SortByDepthAscending>());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_QsortOfDepthEntries1500);
+
+void BM_StdSortOfDepthEntries1500(benchmark::State& state) {
+  struct Entry {
+    int32_t index;
+    float depth;
+  };
+  std::vector<Entry> entries(kSortCount);
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int i = 0; i < kSortCount; ++i) entries[size_t(i)] = {i, float((i * 7919) % 1000)};
+    state.ResumeTiming();
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.depth < b.depth; });
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_StdSortOfDepthEntries1500);
 
 }  // namespace

@@ -261,7 +261,7 @@ class RaceViewRecord {
     Resolve(kBlurTexture, half);
     Target(0, kBackBuffer, colour);
     record_.Add(rg::TextureBind{1, kBlurTexture, half});
-    Pass(ShaderRole::kGlow, 109, kSceneTexture, scene);
+    Pass(ShaderRole::kGlowComposite, 109, kSceneTexture, scene);
     record_.Add(rg::TextureBind{1, 0, {}});
     Resolve(kSceneTexture, scene);
     Pass(ShaderRole::kExposure, 94, kSceneTexture, scene);
@@ -326,6 +326,8 @@ class RaceViewRecord {
     Program(role, program);
     Constants(rg::ShaderStage::kVertex, 0, {0.002f, 0, 0, 0, -0.002f, 0, 0, 0, 0, 0.002f, 0, 0, 0, -0.002f, 0, 0});
     Constants(rg::ShaderStage::kPixel, 0, {0.125f, 0.125f, 0.125f, 0.125f, 0.125f, 0.125f, 0.125f, 0.125f});
+    // One view: the split-screen passes' tiles (VS c32, c34) are the whole screen.
+    Constants(rg::ShaderStage::kVertex, 32, {1, 1, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0});
     record_.Add(rg::TextureBind{0, texture, description});
     Quad(-1, 1, 1, -1);
   }

@@ -25,7 +25,6 @@
 #include "console/files.h"
 #include "game/controllers/controller_record.h"
 #include "game/front_end/save_dialog.h"
-#include "game/front_end/save_runner.h"
 #include "game/front_end/screen_object.h"
 #include "game/audio_control/voice_lines.h"
 #include "game/ui_movie_player/movie_control.h"
@@ -469,171 +468,6 @@ TEST_F(SaveDriverTest, ADisplayNameKeeps127UnitsAndItsTerminator) {
 
 // The front end's least runner of the progress saves, one step per
 // front-end frame, on the device the console's selector answers (1).
-class FrontEndSavesTest : public SaveDriverTest {
- protected:
-  void SetUp() override {
-    SaveDriverTest::SetUp();
-    Claim(kSystemServices, sizeof(SystemServices));
-    ResetFrontEndSaves();
-  }
-  void TearDown() override {
-    ResetFrontEndSaves();
-    SaveDriverTest::TearDown();
-  }
-  // Front-end frames until the runner rests (ready, or without a device).
-  void RunToRest() {
-    for (int n = 0; n < 2000; ++n) {
-      RunFrontEndSaves();
-      AwaitFrameRequests();
-      const uint32_t step = FrontEndSaveStep();
-      if (step == kFrontEndSavesReady || step == kFrontEndSavesNoDevice) return;
-    }
-    ADD_FAILURE() << "the runner did not come to rest";
-  }
-  // The front end is back after a race: the runner saves. (No language
-  // package is loaded here: the test gives the save its thumbnail.)
-  void BackAfterARace() {
-    OnFrontEndStarted();
-    RunFrontEndSaves();
-    EXPECT_FALSE(FrontEndSavesAtRest());
-    ASSERT_EQ(FrontEndSaveStep(), kFrontEndSavesSaving);
-    Driver()->thumbnail = kThumbnail;
-    Driver()->thumbnailSize = sizeof(kThumbnailBytes);
-    RunToRest();
-  }
-  // A new run of the program: the runner from its start, the progress block
-  // as the game's start leaves it (its saved words: returned).
-  std::string NextRun(uint8_t seed) {
-    ResetFrontEndSaves();
-    FillProgress(seed);
-    WriteBE<uint32_t>(kPlayTimeSeconds, 0);
-    const std::string start = Progress();
-    OnFrontEndStarted();
-    RunToRest();
-    return start;
-  }
-  std::string FileBytes() { return ReadHostFile(SaveFile()); }
-};
-
-TEST_F(FrontEndSavesTest, NoSaveAtFirstThenASaveAfterTheRaceWhichTheNextRunLoads) {
-  vk8test::LogCapture log;
-  FillProgress(5);
-  OnFrontEndStarted();
-  RunToRest();
-  EXPECT_EQ(FrontEndSaveStep(), kFrontEndSavesReady);
-  EXPECT_TRUE(log.Contains("[save] no progress save on device 1: the defaults stay"));
-  EXPECT_EQ(Progress().substr(168 - 4, 12), std::string("\0\0\0\x5A\0\0\0\x5A\0\0\0\x5A", 12))
-      << "the defaults' volumes, once the device is chosen";
-  EXPECT_TRUE(log.Contains("[settings] options applied: layouts 0 0 0 0, volumes 90 90 90, sound mode 0, output 0"));
-  WriteBE<uint32_t>(kPlayTimeSeconds, 95);
-  EXPECT_EQ(GuestRef<StorageTask>(kTask)->kind, 0u) << "nothing more runs";
-  EXPECT_FALSE(fs::exists(PackageFolder("progress")));
-
-  EXPECT_TRUE(FrontEndSavesAtRest());
-  OnFrontEndStarted();
-  EXPECT_FALSE(FrontEndSavesAtRest()) << "a save is wanted: the menu waits";
-  BackAfterARace();
-  EXPECT_TRUE(FrontEndSavesAtRest());
-  EXPECT_TRUE(log.Contains("[save] progress saved: 72192 bytes, play time 95 s"));
-  // The file: the record's version byte first, the play time low byte
-  // first at 330 to 333, the rest of the record's size zeros.
-  const std::string file = FileBytes();
-  ASSERT_EQ(file.size(), kProgressRecordSaveSize);
-  EXPECT_EQ(uint8_t(file[0]), kProgressRecordVersion);
-  EXPECT_EQ(file.substr(330, 4), std::string("\x5F\0\0\0", 4));
-  const std::string saved = Progress();
-
-  // The next run finds the save, loads it and goes on with its play time.
-  log.Clear();
-  ASSERT_NE(NextRun(77), saved);
-  EXPECT_EQ(FrontEndSaveStep(), kFrontEndSavesReady);
-  EXPECT_TRUE(log.Contains("[save] progress loaded: play time 95 s"));
-  EXPECT_EQ(ReadBE<uint32_t>(kPlayTimeSeconds), 95u);
-  // Every saved word back; low-byte words come back zero-extended (the
-  // defaults' first selected event, -1, as 255).
-  std::string expected = saved;
-  expected.replace(6116 - 4, 4, std::string("\0\0\0\xFF", 4));
-  EXPECT_EQ(Progress(), expected);
-  // A second front-end start without a race saves nothing; after the next
-  // race the save is replaced.
-  WriteBE<uint32_t>(kPlayTimeSeconds, 130);
-  BackAfterARace();
-  EXPECT_TRUE(log.Contains("[save] progress saved: 72192 bytes, play time 130 s"));
-  EXPECT_EQ(FileBytes().substr(330, 4), std::string("\x82\0\0\0", 4));
-}
-
-// A damaged save (cut short, or of another version) is said to be damaged;
-// the progress gets the defaults and the file stays.
-TEST_F(FrontEndSavesTest, ADamagedSaveKeepsTheDefaultsAndTheFile) {
-  vk8test::LogCapture log;
-  FillProgress(5);
-  OnFrontEndStarted();
-  RunToRest();
-  BackAfterARace();
-  ASSERT_TRUE(log.Contains("[save] progress saved: "));
-  const fs::path file = SaveFile();
-
-  fs::resize_file(file, 5000);
-  log.Clear();
-  std::string start = NextRun(9);
-  EXPECT_TRUE(log.Contains("[save] the progress save is damaged (code 5): the defaults stay"));
-  const std::string after = Progress();
-  EXPECT_NE(after, start) << "the block holds the defaults, not what it held";
-  ResetGameSettings(kProgressBlock);
-  EXPECT_EQ(Progress(), after) << "the defaults";
-  EXPECT_EQ(fs::file_size(file), 5000u);
-
-  // Whole again but of another version: the check passes, the load's read
-  // back refuses it.
-  fs::resize_file(file, kProgressRecordSaveSize);
-  {
-    std::fstream f(file, std::ios::binary | std::ios::in | std::ios::out);
-    f.put(char(kProgressRecordVersion + 1));
-  }
-  log.Clear();
-  start = NextRun(11);
-  EXPECT_TRUE(log.Contains("[save] the progress save is damaged (code 5): the defaults stay"));
-  EXPECT_NE(Progress(), start);
-  EXPECT_EQ(Progress(), after) << "the defaults";
-  EXPECT_EQ(uint8_t(FileBytes()[0]), kProgressRecordVersion + 1);
-}
-
-// The storage device is player 1's choice: nothing is asked before that
-// player has a controller (its record follows a claim that no pad made).
-TEST_F(FrontEndSavesTest, TheDeviceIsAskedForOncePlayer1HasAController) {
-  vk8test::LogCapture log;
-  auto player = GuestRef<ControllerRecord>(ControllerRecordAddress(0));
-  Claim(ControllerRecordAddress(0), sizeof(ControllerRecord));
-  ASSERT_EQ(SlotController(0), 0);
-  Claim(kPadClaimTable, 4);
-  PadClaimEntry(0) = -1;
-  player->channel.followClaim = 1;
-  ASSERT_LT(SlotController(0), 0);
-  OnFrontEndStarted();
-  for (int n = 0; n < 5; ++n) RunFrontEndSaves();
-  EXPECT_EQ(FrontEndSaveStep(), kFrontEndSavesNotStarted);
-  EXPECT_FALSE(FrontEndSavesAtRest());
-  EXPECT_FALSE(log.Contains("[stand-in] Front end: save screens"));
-  player->channel.followClaim = 0;
-  RunToRest();
-  EXPECT_TRUE(log.Contains("[save] no progress save on device 1: the defaults stay"));
-}
-
-// Without the device the console answers there is nothing to save to.
-TEST_F(FrontEndSavesTest, WithoutTheDeviceNothingIsSaved) {
-  vk8test::LogCapture log;
-  console::SetContentDeviceState(kDevice, console::ContentDeviceState::kAbsent);
-  OnFrontEndStarted();
-  RunToRest();
-  EXPECT_EQ(FrontEndSaveStep(), kFrontEndSavesNoDevice);
-  EXPECT_TRUE(log.Contains("[save] no storage device (device 1): progress is not saved"));
-  OnFrontEndStarted();
-  RunFrontEndSaves();
-  EXPECT_EQ(FrontEndSaveStep(), kFrontEndSavesNoDevice);
-  EXPECT_EQ(GuestRef<StorageTask>(kTask)->kind, 0u);
-}
-
-
 // The save-data dialog's flows on the driver and the content store, frame by
 // frame: the screen is a recording of the dialog movie's views (a shown view
 // is ready, the closed one at rest; an answer puts it at rest), everything
@@ -842,6 +676,101 @@ TEST_F(DialogOnDiskTest, TheDeviceGoesDuringASave) {
   EXPECT_EQ(R().finished, 1);
   EXPECT_EQ(R().outcome, 3);
   EXPECT_EQ(R().operation, 2);
+}
+
+// The front end's start-up load (operation 8: the device selector, then the
+// check and the load) and the menu's save (operation 4), as three runs of
+// the program: no save at first (the no-save question answered no: nothing
+// is written), the save after a race with the play time of its write, and
+// the next run's load bringing every saved word back. Each final code is
+// said in the log.
+TEST_F(DialogOnDiskTest, TheStartUpLoadFindsNothingTheSaveWritesAndTheNextStartLoads) {
+  vk8test::LogCapture log;
+  FillProgress(5);
+  Start(8);
+  EXPECT_EQ(Shown(), (Views{"restart", "device_result 0"})) << "no save: the device's result";
+  EXPECT_EQ(R().state, 22);
+  Answer(0);
+  EXPECT_EQ(Shown(), (Views{"question_alt 9004012"})) << "a new save?";
+  Answer(0);
+  EXPECT_EQ(R().finished, 1);
+  EXPECT_EQ(R().state, 0);
+  EXPECT_TRUE(log.Contains("[save] no progress save on device 1: the defaults stay"));
+  EXPECT_FALSE(fs::exists(PackageFolder("progress")) && !SaveFile().empty()) << "no is no save";
+
+  WriteBE<uint32_t>(kPlayTimeSeconds, 95);
+  Start(4);
+  EXPECT_EQ(Shown(), (Views{"question 9004011"}));
+  Answer(1);
+  EXPECT_EQ(Shown(), (Views{"busy 9004013", "notice 9004016"}));
+  Answer(0);
+  EXPECT_EQ(R().finished, 1);
+  EXPECT_TRUE(log.Contains("[save] progress saved: 72192 bytes, play time 95 s"));
+  // The file: the record's version byte first, the play time low byte
+  // first at 330 to 333.
+  const std::string file = ReadHostFile(SaveFile());
+  ASSERT_EQ(file.size(), kProgressRecordSaveSize);
+  EXPECT_EQ(uint8_t(file[0]), kProgressRecordVersion);
+  EXPECT_EQ(file.substr(330, 4), std::string("\x5F\0\0\0", 4));
+  const std::string saved = Progress();
+
+  // The next run: another progress, the record bound again; the load finds
+  // the save and brings every saved word back.
+  log.Clear();
+  FillProgress(77);
+  WriteBE<uint32_t>(kPlayTimeSeconds, 0);
+  ASSERT_NE(Progress(), saved);
+  InitSaveDialogRecord(kRecord, kMovie, kOwner);
+  Start(8);
+  EXPECT_EQ(Shown(), (Views{"restart", "busy 9004031", "close 9004031"}));
+  ToAnswer();
+  EXPECT_EQ(R().finished, 1);
+  EXPECT_TRUE(log.Contains("[save] progress loaded: play time 95 s"));
+  EXPECT_FALSE(log.Contains("[save] no progress save"));
+  EXPECT_EQ(ReadBE<uint32_t>(kPlayTimeSeconds), 95u);
+  EXPECT_TRUE(Progress() == saved) << "the saved progress back";
+}
+
+// A cut save at start-up: the check says damaged (said in the log), the
+// notice leads to the question, whose yes goes on without the load; the
+// progress is left as it was and the file as it is.
+TEST_F(DialogOnDiskTest, TheStartUpLoadOfACutSaveGoesOnWithoutIt) {
+  FillProgress(3);
+  Start(4);
+  Answer(1);
+  Answer(0);
+  const fs::path file = SaveFile();
+  ASSERT_FALSE(file.empty());
+  fs::resize_file(file, 5000);
+
+  vk8test::LogCapture log;
+  FillProgress(9);
+  const std::string before = Progress();
+  InitSaveDialogRecord(kRecord, kMovie, kOwner);
+  Start(8);
+  EXPECT_EQ(Shown(), (Views{"restart", "notice 9004007"}));
+  Answer(0);
+  EXPECT_EQ(Shown(), (Views{"question 9004022"}));
+  Answer(1);
+  ToAnswer();
+  EXPECT_EQ(R().finished, 1);
+  EXPECT_EQ(R().outcome, 1);
+  EXPECT_TRUE(log.Contains("[save] the progress save is damaged (code 5): the defaults stay"));
+  EXPECT_FALSE(log.Contains("[save] progress loaded"));
+  EXPECT_TRUE(Progress() == before) << "the progress as it was";
+  EXPECT_EQ(fs::file_size(file), 5000u);
+}
+
+// Without the device the start-up load finds nothing to load: the device's
+// result, and no at the new-save question writes nothing.
+TEST_F(DialogOnDiskTest, WithoutTheDeviceTheStartUpLoadEndsOnTheDevicesResult) {
+  console::SetContentDeviceState(kDevice, console::ContentDeviceState::kAbsent);
+  Start(8);
+  EXPECT_EQ(Shown(), (Views{"restart", "device_result 0"}));
+  Answer(0);
+  Answer(0);
+  EXPECT_EQ(R().finished, 1);
+  EXPECT_EQ(GuestRef<StorageTask>(kTask)->kind, 0u) << "nothing ran on the content store";
 }
 
 // Slot lists and searches turn the storage task's slot table into the

@@ -1,5 +1,5 @@
 // The generated game folder's front-end movies played: the main menu's
-// root alternates its two frames, lists its eight buttons and asks for its
+// root alternates its two frames, lists its nine buttons and asks for its
 // focus group and the availability of Two players on every update; a
 // button the screen reports unavailable shows disabled and sends nothing;
 // the records screen shows the screen's ranking rows and gives the menu
@@ -23,6 +23,7 @@
 #include "game/draw2d/font_system.h"
 #include "game/draw2d/layer_2d.h"
 #include "game/front_end/message_screen.h"
+#include "game/front_end/save_dialog.h"
 #include "game/front_end/screen_object.h"
 #include "game/front_end/screen_records.h"
 #include "game/system_services/system_services.h"
@@ -205,11 +206,11 @@ TEST_F(FolderMenu, TheMainMenuAlternatesItsFramesAndAsksForItsFocusGroupEveryUpd
     ids.push_back(rex::Load<uint32_t>(game::GuestRef<game::ButtonRecord>(b)->source));
     EXPECT_EQ(game::GuestRef<game::ButtonRecord>(b)->owner, Root());
   }
-  // Names sorted: attract 0, event_race 1, map 2, race 3, records 4,
-  // showcase 5, time_trial 6, two_players 7; placed in the order race, two
-  // players, attract, showcase, map, records, event race, time trial;
-  // listed in reverse.
-  EXPECT_EQ(ids, (std::vector<uint32_t>{6, 1, 4, 2, 5, 0, 7, 3}));
+  // Names sorted: attract 0, event_race 1, map 2, race 3, records 4, save
+  // 5, showcase 6, time_trial 7, two_players 8; placed in the order race,
+  // two players, attract, showcase, map, records, event race, time trial,
+  // save; listed in reverse.
+  EXPECT_EQ(ids, (std::vector<uint32_t>{5, 7, 1, 4, 2, 6, 0, 8, 3}));
   std::vector<std::string> children;
   for (uint32_t c = ObjectAt(Root())->firstChild; c != 0; c = ObjectAt(c)->nextSibling) {
     children.push_back(reinterpret_cast<const char*>(
@@ -218,7 +219,7 @@ TEST_F(FolderMenu, TheMainMenuAlternatesItsFramesAndAsksForItsFocusGroupEveryUpd
   EXPECT_EQ(children,
             (std::vector<std::string>{"label_two_players", "glow_race", "glow_two_players", "glow_attract",
                                       "glow_showcase", "glow_map", "glow_records", "glow_event_race", "glow_time_trial",
-                                      "later_map", "map_cue"}))
+                                      "glow_save", "later_map", "map_cue"}))
       << "the labels are text fields the draw pass shows, but Two players' (a sprite of its two colours); the "
          "highlights, the map's next-frame press and the map's sound child are sprites";
   size_t before = 0, after = 0;
@@ -235,6 +236,8 @@ TEST_F(FolderMenu, TheMainMenuAlternatesItsFramesAndAsksForItsFocusGroupEveryUpd
 // the main menu's movie name and 1, once; then it selects the course of the
 // player's lines: GetOption asks slot 3 (the value query) for the course
 // key, and SetOption hands slot 6 (the command) command 100 with the answer.
+// Then it asks whether the user is signed in (1004, answered non-zero here)
+// and sends the sign-in and profile step's command 10 once.
 TEST_F(FolderMenu, TheMainMovieBindsTheMainMenuAsAMovieReferenceOnce) {
   vk8test::InstallScriptRuntime();
   constexpr uint32_t kListener = 0x4D7B5000, kListenerClass = kListener + 0x10;
@@ -258,7 +261,128 @@ TEST_F(FolderMenu, TheMainMovieBindsTheMainMenuAsAMovieReferenceOnce) {
   EXPECT_EQ(menu_name, "main_menu");
   EXPECT_EQ(heard, (std::vector<std::string>{"10 " + menu_name + " " + std::to_string(kMainMenuReference),
                                               "3 " + std::to_string(kCourseKeyValue),
-                                              "6 " + std::to_string(kCourseSelectCommand) + " 4"}));
+                                              "6 " + std::to_string(kCourseSelectCommand) + " 4", "3 1004",
+                                              "6 10 0"}));
+}
+
+// While nobody is signed in the main movie asks again on every other
+// update and sends nothing; once the answer is 1, the profile step's
+// command goes once.
+TEST_F(FolderMenu, TheMainMovieAsksForTheProfileStepOnceTheUserIsSignedIn) {
+  vk8test::InstallScriptRuntime();
+  constexpr uint32_t kListener = 0x4D7B5000, kListenerClass = kListener + 0x10;
+  Claim(kListener, 0x10 + 4 * game::kListenerSlotCount);
+  WriteBE<uint32_t>(kListener, kListenerClass);
+  int signed_in = 0, asked = 0;
+  std::vector<int32_t> commands;
+  for (uint32_t slot = 0; slot < game::kListenerSlotCount; ++slot) {
+    WriteBE<uint32_t>(kListenerClass + 4 * slot,
+                      fakes_.AddAnywhere([&, slot](rex::PPCContext& ctx, uint8_t*) {
+                        if (slot == game::kListenerValueSlot && ctx.r4.s32 == kSignedInValue) {
+                          ++asked;
+                          ctx.r3.u64 = uint64_t(signed_in);
+                        }
+                        if (slot == game::kListenerSetValueSlot && ctx.r4.s32 == game::kProfileStepCommand) {
+                          commands.push_back(ctx.r5.s32);
+                        }
+                      }));
+  }
+  game::HandleAt(kHandle)->listener = kListener;
+  Play(kMainMovieMember);
+  for (int update = 0; update < 40; ++update) game::AdvanceMoviePlayer(Player(), game::MatrixConstantK());
+  EXPECT_TRUE(commands.empty()) << "nobody signed in";
+  EXPECT_GE(asked, 15) << "asked again and again";
+  signed_in = 1;
+  for (int update = 0; update < 60; ++update) game::AdvanceMoviePlayer(Player(), game::MatrixConstantK());
+  EXPECT_EQ(commands, (std::vector<int32_t>{0})) << "the step's command once";
+  const int asked_then = asked;
+  for (int update = 0; update < 30; ++update) game::AdvanceMoviePlayer(Player(), game::MatrixConstantK());
+  EXPECT_EQ(asked, asked_then) << "and no more asking";
+}
+
+// The save dialog's movie as the runner drives it: each restart says the
+// dialog is open (command 3 with 1) once; a view is a label of the dialog
+// child; a question's START answers 1 and its B 0, each with the dialog
+// put at rest and the reply asked (value 7); a notice takes START only; a
+// busy view takes no key; the close view puts the dialog at rest.
+TEST_F(FolderMenu, TheDialogMovieOpensShowsItsViewsAndSendsTheAnswers) {
+  vk8test::InstallScriptRuntime();
+  constexpr uint32_t kListener = 0x4D7B5000, kListenerClass = kListener + 0x10;
+  Claim(kListener, 0x10 + 4 * game::kListenerSlotCount);
+  WriteBE<uint32_t>(kListener, kListenerClass);
+  std::vector<std::string> heard;
+  for (uint32_t slot = 0; slot < game::kListenerSlotCount; ++slot) {
+    if (slot != game::kListenerValueSlot && slot != game::kListenerSetValueSlot) {
+      WriteBE<uint32_t>(kListenerClass + 4 * slot, fakes_.AddAnywhere([](rex::PPCContext& ctx, uint8_t*) { ctx.r3.u64 = 0; }));
+      continue;
+    }
+    WriteBE<uint32_t>(kListenerClass + 4 * slot, fakes_.AddAnywhere([&heard, slot](rex::PPCContext& ctx, uint8_t*) {
+      heard.push_back(slot == game::kListenerValueSlot ? fmt::format("ask {}", ctx.r4.s32)
+                                                       : fmt::format("set {} {}", ctx.r4.s32, ctx.r5.s32));
+      ctx.r3.u64 = 0;
+    }));
+  }
+  game::HandleAt(kHandle)->listener = kListener;
+  Play(kDialogMember);
+  const auto updates = [&](int n) {
+    for (int k = 0; k < n; ++k) game::AdvanceMoviePlayer(Player(), game::MatrixConstantK());
+  };
+  updates(10);
+  EXPECT_EQ(heard, (std::vector<std::string>{"set 3 1"})) << "open and ready, once";
+  constexpr uint32_t kTexts = 0x4D7B6100;
+  Claim(kTexts, 64);
+  WriteString(kTexts, game::kDialogNameTexts[game::DialogChild]);
+  const auto show = [&](game::DialogName view) {
+    WriteString(kTexts + 32, game::kDialogNameTexts[view]);
+    game::GotoNamedObjectLabel(kHandle, kTexts, kTexts + 32, 0);
+    game::PlayNamedObject(kHandle, kTexts, 0);
+    updates(3);
+  };
+  const auto child_frame = [&] {
+    const int32_t id = game::FindChildIdByName(kHandle, ObjectAt(Root())->id, kTexts);
+    const uint32_t child = game::ResolveMovieObject(Player(), id);
+    return child == 0 ? -1 : int32_t(ObjectAt(child)->currentFrame);
+  };
+  const auto press = [&](uint32_t key) {
+    heard.clear();
+    game::PostMovieInputCode(kHandle, key);
+    updates(2);
+    return heard;
+  };
+  constexpr uint32_t kStart = 0x7A, kB = 0x66;
+  using Heard = std::vector<std::string>;
+  const Heard yes = {"set 1 1", "set 3 0", "ask 7"}, no = {"set 1 0", "set 3 0", "ask 7"};
+  for (const game::DialogName view : {game::QuestionView, game::QuestionAltView, game::ConfirmView, game::DeviceLostView}) {
+    SCOPED_TRACE(game::kDialogNameTexts[view]);
+    show(view);
+    EXPECT_EQ(child_frame(), int32_t(view)) << "the view's label";
+    EXPECT_EQ(press(kB), no);
+    EXPECT_EQ(press(kStart), yes);
+    EXPECT_EQ(press(0x63), Heard{}) << "A is not an answer";
+  }
+  for (const game::DialogName view : {game::NoticeView, game::NoticeAltView, game::DeviceResultView, game::ListView}) {
+    SCOPED_TRACE(game::kDialogNameTexts[view]);
+    show(view);
+    EXPECT_EQ(child_frame(), int32_t(view));
+    EXPECT_EQ(press(kStart), yes);
+    EXPECT_EQ(press(kB), Heard{}) << "one answer";
+  }
+  for (const game::DialogName view : {game::BusyView, game::BusyTipView, game::BusyAltView}) {
+    SCOPED_TRACE(game::kDialogNameTexts[view]);
+    show(view);
+    EXPECT_EQ(child_frame(), int32_t(view));
+    EXPECT_EQ(press(kStart), Heard{});
+    EXPECT_EQ(press(kB), Heard{});
+  }
+  heard.clear();
+  show(game::CloseView);
+  ASSERT_FALSE(heard.empty());
+  EXPECT_EQ(heard.front(), "set 3 0") << "the close view puts the dialog at rest";
+  heard.clear();
+  game::RestartMovie(kHandle);
+  updates(5);
+  EXPECT_EQ(heard, (std::vector<std::string>{"set 3 1"})) << "a restart opens it again";
+  EXPECT_EQ(child_frame(), 0) << "with no view";
 }
 
 TEST_F(FolderMenu, TheMainMovieCallsItsMovieFunctionOnce) {
@@ -302,7 +426,7 @@ TEST_F(FolderMenu, AMoviePlacedThisFrameDrawsFromTheNextUpdate) {
     EXPECT_EQ(game::UpdateScreenMovies(kScreen), 0u);
     if (c.slot != 0) frame = (frame + 1) % 2;
     EXPECT_EQ(ObjectAt(Root())->executedFrame, frame) << "advanced on every update it is in its slot";
-    EXPECT_EQ(DrawerCalls(9), c.drawn ? 9u : 0u) << "the eight labels and the focused one's highlight";
+    EXPECT_EQ(DrawerCalls(9), c.drawn ? 10u : 0u) << "the nine labels and the focused one's highlight";
     if (!c.drawn) {
       EXPECT_TRUE(renderer_calls_.empty());
       continue;

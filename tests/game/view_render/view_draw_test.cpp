@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "game/cameras/view_frustum.h"
 #include "game/graphics_device/env_map.h"
 #include "game/graphics_device/managed_targets.h"
 #include "game/math/math_data.h"
@@ -467,6 +468,38 @@ TEST_F(ViewDrawTest, ATwoViewFrameDrawsItsTargetsBeforeItsCamerasAndItsPassesAft
   EXPECT_EQ(filtered, (std::vector<std::array<uint32_t, 4>>{{0, 0, 1280, 360}, {0, 360, 1280, 360}}));
   EXPECT_EQ(exposure(0)->firstUse, 1) << "view 0 selects no main pass";
   EXPECT_EQ(exposure(1)->firstUse, 0) << "view 1's main pass ran";
+}
+
+// The environment faces and the inset view of a slot draw with their own
+// cameras' frusta, built in the slot; the main camera's scene draws (which
+// cull by the slot's frustum and turn camera-facing models to its view
+// matrix) take it back: after the draw each slot holds its main camera's
+// planes and view matrix, not the last face's or the inset's.
+TEST_F(ViewDrawTest, EachMainCameraDrawsWithItsOwnFrustumAfterItsSlotsTargets) {
+  ReadyWithTargets(2);
+  PutFloats(Frame()->idEntries + 16, {5, 1, -20});
+  for (uint32_t k = 0; k < 2; ++k) {
+    Record(k)->passMode = 0;  // an inset view
+    Record(k)->focusIndex = 0;  // environment faces round id entry 0
+  }
+  ASSERT_EQ(game::DrawView3D(frame_, 1, 0), 1u);
+  ASSERT_EQ(int32_t(Scene()->targetCount), 2) << "the targets were built";
+  const uint32_t planes = Next(96);
+  for (uint32_t k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    const uint32_t c = game::GetSceneCamera(State(), ReadBE<uint32_t>(game::kCameraIds + 4 * k));
+    const uint32_t inset = Scene()->targetContexts[k], faces = Scene()->targetContexts[4];
+    ASSERT_NE(inset, 0u);
+    ASSERT_NE(faces, 0u);
+    ASSERT_NE(inset, c);
+    auto d = rex::GuestRef<game::DrawState>(c);
+    game::BuildViewFrustum(planes, d->P0, d->P1, d->P2, d->P3);
+    EXPECT_EQ(ReadBE<uint32_t>(SlotOf(k) + 160), c + uint32_t(offsetof(game::DrawState, view)))
+        << "the main camera's view matrix (the inset's " << std::hex << inset + 256 << ", the faces' " << faces + 256
+        << ")";
+    EXPECT_EQ(std::memcmp(rex::GuestToHost(SlotOf(k) + 16), rex::GuestToHost(planes), 96), 0)
+        << "the main camera's planes";
+  }
 }
 
 // A kind-2 node's model file in a heap block, over the four-part geometry:

@@ -37,13 +37,14 @@ enum class ShaderRole : uint32_t {
   kConstantFilter,
   kViewComposite,
   kTexturedLayer,
-  kGlow,
+  kGlow,  // the glow's filter stages: texture 0 as it is
   kGenericMesh,
   kGlowThreshold,  // texture 0 above the threshold PS c33.x, scaled by PS c33.w
   kMoviePlanes,    // positions by VS c50-53; textures 0-2 a picture's Y, Cb and Cr planes
   kEffectDebris,   // world positions by VS c0-3; texture 0 in the view's light (VS c4 + c5)
   kEffectQuad,     // camera-facing quads: the corner turned by VS c4-6 added to the centre, then c0-3; texture 0 x colour
   kEffectStrip,    // world strips by VS c0-3, the across coordinate over VS c4.x; texture 0 x colour
+  kGlowComposite,  // the view's tile (VS c34) of texture 1 plus texture 0 x PS c33.z
   kCount
 };
 

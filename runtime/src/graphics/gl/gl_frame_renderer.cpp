@@ -217,7 +217,7 @@ constexpr const char* kRoleNames[] = {
     "ground sprite", "copy",         "scaled copy",            "screen filter",    "tinted disc",
     "pass overlay",  "colour quad",  "blur",                   "exposure",         "constant filter",
     "view composite", "textured layer", "glow",                "generic mesh",     "glow threshold",
-    "movie planes",  "effect debris", "effect quad",            "effect strip",
+    "movie planes",  "effect debris", "effect quad",            "effect strip",     "glow composite",
 };
 static_assert(std::size(kRoleNames) == size_t(ShaderRole::kCount));
 

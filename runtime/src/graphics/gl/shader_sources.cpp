@@ -47,6 +47,9 @@ out float v_light;  // the generic mesh's light factor
 flat out vec4 v_extra[4];  // vertex constants a pixel stage reads (the blur's offsets)
 // VS c0-3 hold the rows of a row-vector matrix: p x M.
 vec4 Transform(vec4 p) { return mat4(vc[0], vc[1], vc[2], vc[3]) * p; }
+// Coordinates 0..1 of a whole screen taken to the tile (scale x, scale y,
+// offset x, offset y) of a view.
+vec4 TileCoordinates(vec4 tile, vec4 uv) { return vec4(uv.xy * tile.xy + tile.zw, uv.zw); }
 // The view constants' world-view-projection (VS c50-53) are uploaded
 // transposed, a register per output: each output is the register dot p.
 vec4 ViewTransform(vec4 p) { return p * mat4(vc[50], vc[51], vc[52], vc[53]); }
@@ -123,6 +126,11 @@ vec3 MoviePicture(vec2 uv) {
 
 // The vertex stage of the textured passes: clip-space positions, coordinates 0.
 constexpr const char* kPassTexturedVertex = "void main() { v_tex0 = a_tex0; Emit(vec4(a_position.xyz, 1.0)); }";
+// The split-screen passes draw a view from a whole-screen texture: the tile
+// constant (scale x, scale y, offset x, offset y; the offsets from the top
+// left) in VS c32 maps the quad's coordinates 0..1 onto the view's part of
+// that texture.
+constexpr const char* kPassTileVertex = "void main() { v_tex0 = TileCoordinates(vc[32], a_tex0); Emit(vec4(a_position.xyz, 1.0)); }";
 
 struct RoleBodies {
   const char* vertex;
@@ -258,32 +266,57 @@ bool BodiesOf(ShaderRole role, RoleBodies& out) {
 })"};
       return true;
     case ShaderRole::kExposure:
-    case ShaderRole::kViewComposite:
       // Fit: texture 0 as it is (the exposure steps then carry the scene
-      // through unchanged, the composite redraws the view from its texture).
+      // through unchanged).
       out = {kPassTexturedVertex, "void main() { Emit(texture(s0, v_tex0.xy)); }"};
       return true;
-    case ShaderRole::kConstantFilter:  // fit: texture 0 x PS c0 + PS c1
-      out = {kPassTexturedVertex, "void main() { Emit(texture(s0, v_tex0.xy) * pc[0] + pc[1]); }"};
+    case ShaderRole::kViewComposite:
+      // Fit: the view's tile (VS c32) of texture 0, the whole scene, as it
+      // is: the composite redraws the view in its viewport.
+      out = {kPassTileVertex, "void main() { Emit(texture(s0, v_tex0.xy)); }"};
       return true;
-    case ShaderRole::kTexturedLayer:  // fit: texture 0 x texture 1 x PS c0
-      out = {kPassTexturedVertex,
-             "void main() { Emit(texture(s0, v_tex0.xy) * TextureOrWhite(s1, 1, v_tex0.xy) * pc[0]); }"};
+    case ShaderRole::kConstantFilter:
+      // The draw sets no viewport: the tile constant (VS c32) places the
+      // whole-screen quad on the view's tile and takes the view's part of
+      // texture 0, the frame. Fit: texture 0 x PS c0 + PS c1.
+      out = {R"(void main() {
+  v_tex0 = TileCoordinates(vc[32], a_tex0);
+  vec2 at = TileCoordinates(vc[32], vec4(a_position.x * 0.5 + 0.5, 0.5 - a_position.y * 0.5, 0.0, 0.0)).xy;
+  Emit(vec4(at.x * 2.0 - 1.0, 1.0 - at.y * 2.0, a_position.z, 1.0));
+})",
+             "void main() { Emit(texture(s0, v_tex0.xy) * pc[0] + pc[1]); }"};
+      return true;
+    case ShaderRole::kTexturedLayer:
+      // Fit: the view's tile (VS c32) of texture 0, the scene, x texture 1
+      // (the effect's, wrapping over the view) x PS c0.
+      out = {R"(void main() {
+  v_tex0 = TileCoordinates(vc[32], a_tex0);
+  v_tex1 = a_tex0;
+  Emit(vec4(a_position.xyz, 1.0));
+})",
+             "void main() { Emit(texture(s0, v_tex0.xy) * TextureOrWhite(s1, 1, v_tex1.xy) * pc[0]); }"};
       return true;
     case ShaderRole::kGlow:
-      // Fit: the filter stages copy texture 0; the last stage (texture 1
-      // bound: the frame) adds the glow, texture 0, weighted by the glow's
-      // strength PS c33.z.
-      out = {kPassTexturedVertex, R"(void main() {
-  bool composite = ((u_bound_textures >> 1) & 1) != 0;
-  vec4 glow = texture(s0, v_tex0.xy);
-  Emit(composite ? texture(s1, v_tex0.xy) + glow * pc[33].z : glow);
-})"};
+      // Fit: the filter stages copy texture 0, the view's glow target,
+      // whole (black when the stage binds none).
+      out = {kPassTexturedVertex, "void main() { Emit(TextureOrBlack(s0, 0, v_tex0.xy)); }"};
+      return true;
+    case ShaderRole::kGlowComposite:
+      // Fit: the view's tile of texture 1, the frame (the tile constant the
+      // pass left in VS c34), plus the glow, texture 0 whole, weighted by the
+      // glow's strength PS c33.z.
+      out = {R"(void main() {
+  v_tex0 = a_tex0;
+  v_tex1 = TileCoordinates(vc[34], a_tex0);
+  Emit(vec4(a_position.xyz, 1.0));
+})",
+             "void main() { Emit(TextureOrBlack(s1, 1, v_tex1.xy) + TextureOrBlack(s0, 0, v_tex0.xy) * pc[33].z); }"};
       return true;
     case ShaderRole::kGlowThreshold:
-      // What of texture 0 lies above the threshold PS c33.x, scaled by
-      // PS c33.w (one over one less the threshold): the bright parts glow.
-      out = {kPassTexturedVertex,
+      // What of the view's tile (VS c32) of texture 0, the frame, lies
+      // above the threshold PS c33.x, scaled by PS c33.w (one over one less
+      // the threshold): the bright parts glow.
+      out = {kPassTileVertex,
              "void main() { Emit(max(texture(s0, v_tex0.xy) - pc[33].x, vec4(0.0)) * pc[33].w); }"};
       return true;
     case ShaderRole::kMoviePlanes:
@@ -391,8 +424,9 @@ bool WritesOpaqueAlpha(ShaderRole role, const AlphaInputs& in) {
       return sum >= 1.0f;
     }
     case ShaderRole::kTexturedLayer: return opaque(0) && white(1) && pc[0][3] >= 1.0f;
-    case ShaderRole::kGlow:  // the composite adds texture 0 x c33.z to texture 1
-      return ((in.bound_textures >> 1) & 1) != 0 ? opaque(1) && opaque(0) && pc[33][2] >= 0.0f : opaque(0);
+    case ShaderRole::kGlow: return opaque(0);
+    case ShaderRole::kGlowComposite:  // texture 1 plus texture 0 x c33.z
+      return opaque(1) && (((in.bound_textures & 1) == 0) || pc[33][2] >= 0.0f);
     case ShaderRole::kGenericMesh: return white(0) && colours && pc[12][3] >= 1.0f;
     case ShaderRole::kGlowThreshold: return opaque(0) && std::max(1.0f - pc[33][0], 0.0f) * pc[33][3] >= 1.0f;
     case ShaderRole::kMoviePlanes: return true;

@@ -25,6 +25,10 @@ inline constexpr int32_t kDetailCopyCommand = 910;
 // menu's state (the argument) and enters it.
 inline constexpr int32_t kMovieMenuCommand = 201;
 inline constexpr int32_t kMovieMenuStateCommand = 399;
+// 10 runs the sign-in and profile step; 1001 starts the progress save (0:
+// its question, then the save) or load (non-zero).
+inline constexpr int32_t kProfileStepCommand = 10;
+inline constexpr int32_t kSaveCommand = 1001;
 // The list search: the first stage record whose key is `wanted`, else the
 // stage count.
 int32_t StageListSearch(uint32_t tables, int32_t wanted);

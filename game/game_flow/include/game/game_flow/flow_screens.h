@@ -87,6 +87,9 @@ uint32_t DeleteSelectionScreen(uint32_t screen, uint32_t flags);
 // movies' sounds are the menu cues of the menu's phases; logged "[ui]
 // front-end movies: ...".
 uint32_t BuildLargeListScreen(uint32_t screen, uint32_t record, uint32_t texture_set);
+// The large list's PostDrawUpdate: the front-end screen's drawing-time
+// step, then the transition slot's input hook (the save dialog's movie).
+uint32_t LargeListPostDrawUpdate(uint32_t screen);
 // The guest address of the menu movies' sound callback (menu cues, in the menu's phases only).
 uint32_t LargeListMovieSoundAddress();
 uint32_t DeleteSingleElementScreen(uint32_t screen, uint32_t flags);

@@ -79,10 +79,20 @@ void InstallStandInMenuPlayer();
 // them; once the main menu is back the visit goes on), then the races of
 // its event list in turn (Race, Two players), each from the focused button
 // (down or up a frame at a time, right to Records, then A); the buttons'
-// commands drive the flow. Before a race's way to its button it waits for
-// the progress saves and sets the race up.
+// commands drive the flow. Before a race's way to its button it sets the
+// race up. Back after each race of its list, the visit presses Save (right
+// of Race), answers the save dialog's question and result and goes back
+// left to Race. Once it has taken player 1's pad in its first visit (the
+// main movie then asks for the sign-in and profile step, which chooses the
+// storage device and loads the progress) it presses nothing until that
+// step has run; while the menu screen's save dialog is up it answers the
+// dialog's views after showing each a moment (START for yes and OK; B for
+// "no" to a new save on the chosen device, the sign-in question and a
+// removed device) and presses nothing else.
 // Without a pad or a main menu it presses nothing.
 void RunStandInMenuPlayer();
+// The menu screen's save dialog is idle (no flow runs).
+bool FrontEndDialogAtRest();
 // [stand-in] Once a frame of the front end, before its movies: a confirm
 // on the main menu's Records button puts the progress table's record times
 // in the records screen's rows (the statistics reads are not built).

@@ -172,7 +172,8 @@ inline constexpr std::array<rex::graphics::ShaderRole, kShaderProgramCount> Make
   roles[100] = R::kViewComposite;
   roles[105] = R::kTexturedLayer;
   roles[106] = R::kGlowThreshold;
-  for (uint32_t k = 107; k <= 109; ++k) roles[k] = R::kGlow;
+  roles[107] = roles[108] = R::kGlow;  // the glow's two filter stages
+  roles[109] = R::kGlowComposite;
   // The effect modules' pairs, in the generic look until the effects draw.
   for (uint32_t k = 110; k <= 117; ++k) roles[k] = R::kGenericMesh;
   roles[111] = R::kEffectDebris;  // module 7's world-space quads
