@@ -1,5 +1,6 @@
 #include "car_fixture.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "game/course/course_data.h"
@@ -115,6 +116,37 @@ void WriteFixtureContactShapes(uint8_t* geometry, float scale) {
       g.corners[k][1] = signs[k][1] * half[shape][1] * scale;
     }
   }
+}
+
+namespace {
+
+// Outline `shape` of a pair record: a box of half sizes (hx, hz) with its
+// corners in outline order (clockwise, x to the right, z ahead: front
+// right, back right, back left, front left) and bounding radius r, all
+// times `scale`.
+void WriteBoxOutline(uint8_t* geometry, uint32_t shape, float hx, float hz, float r, float scale) {
+  const float signs[4][2] = {{1, 1}, {1, -1}, {-1, -1}, {-1, 1}};
+  auto& g = *reinterpret_cast<game::CarContactShape*>(geometry + game::kCarGeometryShapeSpacing * shape);
+  g.cornerCount = 4;
+  g.radius = r * scale;
+  for (int k = 0; k < 4; ++k) {
+    g.corners[k][0] = signs[k][0] * hx * scale;
+    g.corners[k][1] = signs[k][1] * hz * scale;
+  }
+}
+
+}  // namespace
+
+void WriteFixtureOutlinePair(uint8_t* geometry, float scale) {
+  WriteBoxOutline(geometry, 0, 1, 2, 2.2360680f, scale);
+  WriteBoxOutline(geometry, 1, 0.75f, 1.5f, 2, scale);
+}
+
+void WriteBodyOutlinePair(uint8_t* geometry, float scale) {
+  // The fixture car's body, 1.5 wide and 3 long, for both outlines.
+  const float hx = 0.75f, hz = 1.5f;
+  const float r = std::sqrt(hx * hx + hz * hz);
+  for (uint32_t shape = 0; shape < 2; ++shape) WriteBoxOutline(geometry, shape, hx, hz, r, scale);
 }
 
 void WriteFixtureModelDimensions(game::CarModelDimensions& d, float scale) {

@@ -39,6 +39,14 @@ void WriteFixtureDrivingCar(game::CarSpecEntry& entry);
 // first 2 x 4, the second 1.5 x 3, each with radius 2, times `scale`.
 void WriteFixtureContactShapes(uint8_t* geometry, float scale = 1);
 inline constexpr uint32_t kFixtureGeometryBytes = 256;
+// The same two boxes as car outlines: corners in outline order (clockwise,
+// x to the right, z ahead, so that a point inside lies on the right of every
+// edge), outline 0 of radius sqrt(5) (its half diagonal), outline 1 of
+// radius 2, times `scale`.
+void WriteFixtureOutlinePair(uint8_t* geometry, float scale = 1);
+// Both outlines of the pair the fixture car's body box (1.5 x 3, in outline
+// order, radius its half diagonal), times `scale`.
+void WriteBodyOutlinePair(uint8_t* geometry, float scale = 1);
 // Model dimensions: wheelbase 2, track additions 1/4 and 1/2, mount heights
 // 1/4 and 3/8 (times `scale`), unscaled values 99 and 0.75, both flags 1.
 void WriteFixtureModelDimensions(game::CarModelDimensions& dims, float scale = 1);

@@ -237,7 +237,7 @@ const CourseScene& FolderCourseScene() {
                                        QuadModel(-1, -0.75f, 1, 0.75f, kWhiteKerb).Bytes(),
                                        QuadModel(-2, -0.2f, 2, 0.2f, kRedKerb).Bytes(),
                                        QuadModel(-0.3f, -0.3f, 0.3f, 0.3f, kWhiteKerb).Bytes()});
-    c.texture_names = vk8test::ItemBlock({BandTexture(kGroundBandColours, kCourseGroundTextureKey)});
+    c.texture_names = vk8test::ItemBlock({BandTexture(kGroundBandColours, kCourseGroundTextureKey), CarBodyTexture()});
     c.description = NodeDescription(ground, screens).Bytes();
     c.objects = vk8test::SceneDescriptionBytes(ObjectRecords());
     c.aux = vk8test::ItemBlock({});

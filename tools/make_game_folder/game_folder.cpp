@@ -51,6 +51,7 @@
 #include "car_fixture.h"
 #include "course_fixture.h"
 #include "course_scene.h"
+#include "scene_parts.h"
 #include "driver_data.h"
 #include "model_files.h"
 #include "package_encoder.h"
@@ -228,23 +229,24 @@ constexpr int kFolderCoursePoints = 256;
 // edge where the walls come nearest), rows 15 points (5.2 m: a 4 m car and
 // 1.2 m) apart; the player on the line behind the seventh row (the back of
 // the folder's race of thirteen opponents, whose cars drive faster than the
-// player's automatic driver: they draw away ahead of it and its chase
-// camera, 6 m behind the car, has no car around it; its first lap begins
-// when it crosses the line), the opponents from 14 on in the rows behind it;
+// player's automatic driver: they draw away ahead of it and lap it in the
+// racing line's lane beside it; its first lap begins when it crosses the
+// line), the opponents from 14 on in the rows behind it;
 // the start pairs of the two
 // player cars of a race of players only (race kind 3) at +588..+603: the
 // first a point behind the line and a unit to one side of it, the second
 // three points farther back on the other side (the road is six units wide),
 // and the four start pairs of grid table 2 at +380 (a race of three
 // opponents: drivers 0 to 2 the opponents, driver 3 the player), floats:
-// the player on its start point, opponent 0 beside it, 2.5 m across toward
-// the outside of the loop (a negative lateral offset; the inner walls'
-// corner is 3 m inside the start point), the others a car's length and a
-// half behind them.
+// the player on its start point, the opponents on the course line 60, 45
+// and 30 points ahead of it (196, 211 and 226 behind the line): faster than
+// the player, they draw away and do not come round to it again before its
+// second lap ends (the attract race's two laps), nor does one start behind
+// it and run into it.
 struct GridPair {
   float distance, across;  // course points, metres
 };
-constexpr GridPair kGridTable2[4] = {{-1.0f, -2.5f}, {-19.0f, 0.0f}, {-19.0f, -2.5f}, {-1.0f, 0.0f}};
+constexpr GridPair kGridTable2[4] = {{-196.0f, 0.0f}, {-211.0f, 0.0f}, {-226.0f, 0.0f}, {-1.0f, 0.0f}};
 constexpr uint32_t kGridTable2Column = 380;
 constexpr uint32_t kGridTable0Column = 196;
 constexpr int kGridTable0Pairs = 21;
@@ -503,11 +505,15 @@ constexpr uint32_t kFolderLooseSurface = 10;
 // range (triangle 2: x >= 0 and z >= the box's low edge + 2 x, the arc from
 // about 20 to 90 degrees of the circle), which is loose ground.
 // The course's racing-line table (member "course_a"): one 8-byte entry per
-// point of the loop, the racing line on the course line (offset 0) and its
-// heading the course line's (the heading code negated).
+// point of the loop, the racing line 6 points (about 2 m) to one side of
+// the course line, and its heading the course line's (the heading code
+// negated). The opponents keep to that lane; the player's automatic driver
+// keeps to the course line, so that the faster opponents pass it beside
+// it rather than run into it from behind (they still touch each other).
+constexpr float kRacingLineOffset = -6.0f;
 std::vector<uint8_t> RacingLineTable(const vk8test::FixtureCourse& course) {
   vk8test::BigEndianBytes table;
-  for (const vk8test::PathPointValues& p : course.loop) table.F32(0.0f).U16(uint16_t(-int32_t(p.heading))).U16(0);
+  for (const vk8test::PathPointValues& p : course.loop) table.F32(kRacingLineOffset).U16(uint16_t(-int32_t(p.heading))).U16(0);
   return table.bytes;
 }
 
@@ -551,12 +557,13 @@ std::vector<vk8test::ArchiveMember> CourseMembers() {
 // Car 0's body: a box around the car's wheelbase, 1.8 wide, 1.1 high from
 // 0.2 above the ground, 4 long, in the node's frame (x across, y up, z
 // along the car), as one drawn part on matrix 0 (the node's root); its
-// faces are drawn from both sides, and its material names no texture.
+// faces are drawn from both sides, in the scenes' white car body texture.
 vk8test::GeometryBlock CarBodyGeometry() {
   constexpr float kHalfWidth = 0.9f, kLow = 0.2f, kHigh = 1.3f, kHalfLength = 2.0f;
   vk8test::GeometryBlock g;
   vk8test::GeometryMaterial material;
   material.states = {{4 * rex::graphics::kCullModeState, rex::graphics::kCullNone}};
+  material.refs = {vk8test::GeometryTextureRef{kCarBodyTextureKey, 0x00020202, 0x0101, {}}};
   g.materials = {material};
   vk8test::GeometryStream stream;
   stream.format = kCarBodyVertexFormat;
@@ -673,7 +680,10 @@ constexpr float kFolderCarMountDrop = 0.5f;
 std::string CarModel() { return Bytes(CarModelBytes()); }
 
 // Car 0's CarSpec entry (a car that drives on the fixture course) and its
-// two box contact shapes, in the race's grid units. Its wheel mounts sit
+// outline pair, in the race's grid units: both outlines (the collision
+// outlines of a pair with a player car and of two opponents, and the wall
+// outlines) are the car body's own 1.5 x 3 box, so that cars touch where
+// their bodies meet. Its wheel mounts sit
 // half a world unit lower than the fixture car's, so that the car rests with
 // its course point (the body reference point, half its height up) on the
 // course rather than half a unit below it. Its boost levels (the base scale
@@ -682,7 +692,7 @@ std::string CarModel() { return Bytes(CarModelBytes()); }
 // tight loop without leaving its line.
 vk8test::ArchivePackage CarPartsPackage() {
   std::vector<uint8_t> shapes(vk8test::kFixtureGeometryBytes, 0);
-  vk8test::WriteFixtureContactShapes(shapes.data(), kFolderCourseScale);
+  vk8test::WriteBodyOutlinePair(shapes.data(), kFolderCourseScale);
   std::vector<uint8_t> spec = vk8test::FixtureDrivingCarSpecEntry();
   auto& car = reinterpret_cast<game::CarSpecEntry*>(spec.data())->spec;
   car.geometry.frontMountAddition = float(car.geometry.frontMountAddition) - kFolderCarMountDrop * kFolderCourseScale;

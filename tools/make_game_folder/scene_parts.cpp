@@ -61,6 +61,11 @@ std::vector<uint8_t> BandTexture(std::span<const std::array<uint8_t, 4>> argb, u
   return bytes;
 }
 
+std::vector<uint8_t> CarBodyTexture() {
+  constexpr std::array<uint8_t, 4> kWhite[] = {{255, 255, 255, 255}};
+  return BandTexture(kWhite, kCarBodyTextureKey);
+}
+
 Ground RingGround(const RingGroundPlan& plan) {
   constexpr uint32_t kPositionTexCoord = 0x00100001;
   const int32_t steps = plan.steps;

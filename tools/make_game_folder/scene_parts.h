@@ -36,6 +36,12 @@ Ground RingGround(const RingGroundPlan& plan);
 // The ground's texture: one band of 16 x 16 texels a colour (A, R, G, B),
 // side by side (a draw samples a band's middle), with its whole mip chain.
 std::vector<uint8_t> BandTexture(std::span<const std::array<uint8_t, 4>> argb, uint32_t key);
+// The cars' body texture: one band of white, listed with each scene's
+// textures, so that the body's material binds a texture of its own (a
+// material that names none draws with whatever texture an earlier draw left
+// on its sampler).
+inline constexpr uint32_t kCarBodyTextureKey = 0x43415242;  // "CARB"
+std::vector<uint8_t> CarBodyTexture();
 
 // An HSV colour: hue in degrees, saturation and value 0 to 255.
 struct HsvColour {

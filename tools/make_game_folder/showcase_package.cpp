@@ -123,7 +123,7 @@ const ShowcaseStudio& FolderShowcaseStudio() {
     ShowcaseStudio s;
     const Ground floor = StudioFloor();
     s.node_items = vk8test::ItemBlock({floor.model.Bytes()});
-    s.texture_names = vk8test::ItemBlock({BandTexture(kFloorBands, kShowcaseFloorTextureKey)});
+    s.texture_names = vk8test::ItemBlock({BandTexture(kFloorBands, kShowcaseFloorTextureKey), CarBodyTexture()});
     s.description = StudioDescription(floor).Bytes();
     s.key_headers = EnvironmentSettingsTable(StudioEnvironment());
     s.keys = LightKeyTable(kStudioLightKeys);

@@ -185,14 +185,14 @@ void PlayImpactCue(uint32_t source) {
   const uint32_t car = s->car;
   if (Muted() || CarAt(car).collisionWord == 0) return;
   s->impactHold = kImpactHoldFrames;
-  const float x = CarAt(car).collisionSign;
+  const float x = CarAt(car).hitAngle;
   float a = x;
   if (x > kImpactFold1) {
     a = kImpactFold4 - x;
   } else if (x < kImpactFold2) {
     a = kImpactFold3 - x;
   }
-  float level = kImpactLevelBase + CarAt(car).value340;
+  float level = kImpactLevelBase + CarAt(car).hitStrength;
   if (level > kAudioHigh) level = kAudioHigh;
   const float aux = kImpactScale3 * (kImpactScale2 * (kImpactScale1 * a));
   float p[3];

@@ -1,6 +1,8 @@
 #include "game/audio_control/race_audio_records.h"
 
+#include "console/crt.h"
 #include "game/audio_control/race_audio.h"
+#include "game/common/common.h"
 #include "game/car_dynamics/race_car.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/main_loop_data.h"
@@ -155,6 +157,26 @@ void ResetCarSoundSource(uint32_t source) {
   const int32_t sections = GuestRef<RaceAudioRecord>(RaceAudio())->sectionSize;
   s->sectionIndex = sections > 0 ? 0 : sections - 1;
   for (int i = 0; i < 3; ++i) s->previousPosition[i] = float(s->position[i]);
+}
+
+void CarSoundSourcesInitialiser() {
+  // 64 slots of 32 bytes at the start of each source, each with an empty
+  // constructor.
+  const uint32_t constructor = rex::HostRoutineAddress<&NoOp>();
+  for (int32_t i = 0; i < kCarSoundSources; ++i) {
+    console::ConstructArrayElements(CarSoundSourceAddress(i), kSourceSlotSize, kSourceSlotCount, constructor);
+  }
+  console::atexit(rex::HostRoutineAddress<&CarSoundSourcesExitRoutine>());
+}
+
+// The sources' destructor is empty.
+void CarSoundSourcesExitRoutine() {}
+
+void SoundSetTablesInitialiser() {
+  const uint32_t constructor = rex::HostRoutineAddress<&NoOp>();
+  for (int32_t row = 0; row < kSoundSetTables; ++row) {
+    console::ConstructArrayElements(SoundSetTableAddress(row), kSetSlotSize, kSetSlotCount, constructor);
+  }
 }
 
 }  // namespace game

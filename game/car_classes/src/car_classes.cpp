@@ -37,10 +37,10 @@ uint32_t NormalizeVector3Into(uint32_t out, uint32_t in) {
 }
 
 void NormalizeVector2Into(uint32_t out, uint32_t in) {
-  const float x = Load<float>(in), y = Load<float>(in + 4);
-  const float s = Load<float>(kImageOne) / std::sqrt(std::fma(x, x, y * y));
-  Store<float>(out, x * s);
-  Store<float>(out + 4, y * s);
+  float x = Load<float>(in), y = Load<float>(in + 4);
+  NormalizeVector2Value(x, y);
+  Store<float>(out, x);
+  Store<float>(out + 4, y);
 }
 
 void AnglesFromTwoDirections(Vector3 a_in, Vector3 b_in, uint32_t out) {
@@ -77,13 +77,9 @@ void AnglesFromTwoDirections(Vector3 a_in, Vector3 b_in, uint32_t out) {
 }
 
 void NormalizeVector2Value(float& x, float& z) {
-  GuestStackFrame stack;
-  const uint32_t pair = stack.Allocate(8);
-  Store<float>(pair, x);
-  Store<float>(pair + 4, z);
-  NormalizeVector2Into(pair, pair);
-  x = Load<float>(pair);
-  z = Load<float>(pair + 4);
+  const float s = Load<float>(kImageOne) / std::sqrt(std::fma(x, x, z * z));
+  x = x * s;
+  z = z * s;
 }
 
 void NormalizeVector2(uint32_t pair) { NormalizeVector2Into(pair, pair); }

@@ -15,7 +15,6 @@
 #include "game/session_transport/messages.h"
 #include "game/support/float_words.h"
 #include "game/support/stack_frame.h"
-#include "game/support/stand_in.h"
 
 namespace game {
 
@@ -24,7 +23,6 @@ static_assert(kNetworkedCarGlobalsEnd <= kCarClassesDataEnd);
 static_assert(sizeof(PlayerRecord::raceData) == sizeof(CarNetState));
 
 namespace {
-constexpr const char* kService = "Networked cars";
 
 // The three orientation angles of the car's quaternion, each a single.
 std::array<float, 3> OrientationAngles(uint32_t car) {
@@ -126,6 +124,7 @@ int32_t UnpackRemoteCarState(uint32_t car, uint32_t record) {
   return 1;
 }
 
+
 int32_t PackCarNetState(uint32_t car, uint32_t out, uint32_t, int32_t stamp) {
   if (CarAt(car).remoteSeeded == 0) ResetRemoteCarSmoothing(car);
   RaceCar& c = CarAt(car);
@@ -197,11 +196,6 @@ void WriteNetCarConstants() {
   k.byteScale = 255.0f;
   // Control levels are 0 to 1.
   k.indicatorThreshold = 0.5f;
-}
-
-void ResolveCarCollisions(int32_t, uint32_t) {
-  static StandInOnce once;
-  once.Log(kService, "ResolveCarCollisions: cars do not collide with each other yet ([car-collisions])");
 }
 
 }  // namespace game

@@ -131,7 +131,7 @@ void ResetCourseTrackerBase(uint32_t object) {
   zeros({&c.baseValues[0], &c.baseValues[1], &c.controlLevels[0], &c.controlLevels[1], &c.engineSpeedMultiple,
          &c.pulseProgress, &c.values278[0], &c.values278[1], &c.clutchCopy, &c.values290[0], &c.values290[1],
          &c.engineSpeedMultipleB, &c.bodyHeight, &c.loadLevelCopy, &c.levelMargin, &c.headingCopy,
-         &c.collisionSign, &c.value340, &c.values34C[0], &c.values34C[1], &c.rearCount, &c.heightAboveTracker,
+         &c.hitAngle, &c.hitStrength, &c.values34C[0], &c.values34C[1], &c.rearCount, &c.heightAboveTracker,
          &c.scaledForward});
   c.gearDisplay = 1;
   c.gearDisplayB = 1;

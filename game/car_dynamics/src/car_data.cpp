@@ -237,7 +237,16 @@ void WriteCarDynamicsConstants() {
   k.topSpeedUnit = 1.0f / 3.6f;  // km/h to body units a second
   k.peakScale = 0.01f;
   k.peakLimit = 2.0f;
-  k.impactScale = 1.0f;
+  // A car-to-car velocity change comes in the published velocity's unit
+  // (+0xD8: the body's world velocity times the time scale times the
+  // velocity scale, a quarter): twice its size on the body takes the pair's
+  // relative speed along the struck edge's normal away in one contact. A
+  // whole exchange (four) would reverse it, and the published velocity a
+  // second frame of the same contact sees is the one this frame's motion
+  // used, before the response: a lasting contact would then reverse it
+  // again and again, each time faster; with two the second frame at most
+  // parts the pair at the speed it closed with.
+  k.impactScale = 2.0f;
 
   k.contactForceScale = 1.0f;
   k.dragThreshold = 0.01f;

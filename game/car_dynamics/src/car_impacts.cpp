@@ -37,7 +37,7 @@ void ApplyCarCollisionResponse(uint32_t car) {
     c.body.worldVelocity[1] = float(c.body.worldVelocity[1]) + -(s * float(c.collisionVelocity[1]));
     c.body.worldVelocity[2] = float(c.body.worldVelocity[2]) + -(s * float(c.collisionVelocity[2]));
   }
-  FoldCarImpact(car, VK8_CAR_FIELD(car, collisionVelocity), c.collisionSign);
+  FoldCarImpact(car, VK8_CAR_FIELD(car, collisionVelocity), c.hitAngle);
 }
 
 void UpdateCourseImpactPeak(uint32_t car) {

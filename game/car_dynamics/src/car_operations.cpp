@@ -63,8 +63,8 @@ void SetRaceCarEntry(uint32_t car, int32_t kind, int32_t index, uint32_t entry, 
   for (uint32_t word = 0; word < kWallContactWords; word += 4) Store<float>(wall + word, zero);
   Store<float>(wall + kWallContactTail, zero);
   Store<float>(wall + kWallContactTail + 4, zero);
-  c.value340 = zero;
-  c.collisionSign = zero;
+  c.hitStrength = zero;
+  c.hitAngle = zero;
   Store<int32_t>(wall + kWallContactWords, 0);
   Store<int32_t>(wall + kWallContactWords + 4, 0);
   c.collisionWord = 0;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "console/crt.h"
 #include "console/heap.h"
 #include "game/controllers/pad_reading.h"
 
@@ -263,6 +264,17 @@ void DeleteControllerRecord(uint32_t record, uint32_t flags) {
 uint32_t DeleteControllerRecordAddress() {
   static const uint32_t address = rex::AllocateHostRoutineAddress();
   return address;
+}
+
+void ControllerRecordsInitialiser() {
+  for (int slot = 0; slot < kPadCount; ++slot) {
+    GuestRef<ControllerRecord>(ControllerRecordAddress(slot))->classTable = kControllerRecordClassTable;
+  }
+  console::atexit(rex::HostRoutineAddress<&ControllerRecordsExitRoutine>());
+}
+
+void ControllerRecordsExitRoutine() {
+  for (int slot = kPadCount; slot-- > 0;) DestructControllerRecord(ControllerRecordAddress(slot));
 }
 
 }  // namespace game

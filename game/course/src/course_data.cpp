@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "console/crt.h"
+#include "game/common/common.h"
 #include "game/course/area_map.h"
 #include "game/course/course_data.h"
 #include "game/course/course_tracker.h"
@@ -17,6 +18,7 @@ namespace {
 constexpr ClassSlot kAreaMapBaseSlots[] = {MakeClassSlot<&DeleteCourseAreaMapBase>()};
 constexpr ClassSlot kCourseAreaMapSlots[] = {MakeClassSlot<&DeleteCourseAreaMap>()};
 constexpr ClassSlot kStartUpRoutines[] = {MakeClassSlot<&CourseLineInitialiser>(),
+                                          MakeClassSlot<&CourseLineExitRoutine>(),
                                           MakeClassSlot<&CourseAreaMapInitialiser>(),
                                           MakeClassSlot<&CourseAreaMapExitRoutine>(),
                                           MakeClassSlot<&GlobalCourseTrackerInitialiser>(),
@@ -57,7 +59,7 @@ void WriteCourseConstants() {
   k.roadMargin = 2.0f;
   k.kindOneMargin = 0.5f;
   // Far above a frame's movement along the course, well below the length of
-  // the shortest loop.
+  // the shortest loop; the tracker takes half the loop where that is more.
   k.lapBackThreshold = 8.0f;
   k.lapForwardThreshold = -8.0f;
   // The fallback values are reached at the road margin.
@@ -110,6 +112,8 @@ void WriteCourseConstants() {
 void WriteCourseClassTables() {
   WriteClassTable(kAreaMapBaseClassTable, kAreaMapBaseSlots);
   WriteClassTable(kCourseAreaMapClassTable, kCourseAreaMapSlots);
+  // The global map's class word is constant data.
+  CourseAreaMapObject->base.classTable = kCourseAreaMapClassTable;
 }
 
 void RegisterCourseRoutines(rex::FunctionTableBuilder& builder) {
@@ -118,15 +122,18 @@ void RegisterCourseRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, kStartUpRoutines);
 }
 
-void CourseLineInitialiser() { ClearPathLines(CourseLine.address()); }
+void CourseLineInitialiser() {
+  ClearPathLines(CourseLine.address());
+  console::atexit(rex::HostRoutineAddress<&CourseLineExitRoutine>());
+}
+
+// The path's destructor is empty.
+void CourseLineExitRoutine() { NoOp(); }
 
 void CourseAreaMapInitialiser() {
-  CourseAreaMap& map = *CourseAreaMapObject;
-  map.base.classTable = kCourseAreaMapClassTable;
-  map.base.treeA = AreaTreeHeader{};
-  map.base.treeB = AreaTreeHeader{};
-  map.polylineCount = 0;
-  for (auto& slot : map.slots) slot = -1;
+  // The 128 words from the map's sixteenth on; its class word and the rest
+  // are constant data.
+  for (auto& slot : CourseAreaMapObject->slots) slot = -1;
   console::atexit(rex::HostRoutineAddress<&CourseAreaMapExitRoutine>());
 }
 

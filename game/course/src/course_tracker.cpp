@@ -2,9 +2,12 @@
 // and its entries, and steps 1 (start of the update), 3 (on the road or off
 // it), 10 (laps) and 11 (the update's differences).
 
+#include <algorithm>
+
 #include "console/crt.h"
 #include "game/car_classes/car_classes.h"
 #include "game/course/area_map.h"
+#include "game/course/path_object.h"
 #include "game/math/math.h"
 #include "tracker_internal.h"
 
@@ -276,10 +279,18 @@ void CourseTrackStep10(uint32_t tracker) {
   const CourseConstants& k = Constants();
   const float moved = float(t.courseDistance) - float(t.startDistance);
   const int32_t laps = t.laps;
-  if (moved > float(k.lapBackThreshold)) {
+  // The thresholds are at least half the loop: on a long loop a body that
+  // leaves the road (across the infield) can move its nearest course point
+  // by more than the constants in one update, and such a move back along the
+  // course must not count as a crossing. On a loop of twice the constants
+  // or shorter they stand as they are.
+  const float half = *CourseHalfLoopLength;
+  const float back = std::max(float(k.lapBackThreshold), half);
+  const float forward = std::min(float(k.lapForwardThreshold), -half);
+  if (moved > back) {
     if (laps != 0) t.lapEvent = -1;
     t.laps = AddIndex(laps, -1);
-  } else if (moved < float(k.lapForwardThreshold)) {
+  } else if (moved < forward) {
     if (laps != -1) t.lapEvent = 1;
     t.laps = AddIndex(laps, 1);
   } else {

@@ -34,20 +34,17 @@ inline Vec2 Unit(Vec2 v) {
 // The angle of v: (cos, sin) of it point along v; 0 for a zero v.
 inline float AngleOf(Vec2 v) { return ArcTan2(v.z, v.x); }
 
-// RotateVector2D by an angle wrapped first: (x, z) turns into
-// (x cos a - z sin a, x sin a + z cos a). Built once per angle, applied to
-// any number of vectors.
+// AngleTurn on the course's pairs.
 class Turn {
  public:
-  explicit Turn(float angle) {
-    const float a = WrapAngleValue(angle);
-    c_ = CosWrapped(a);
-    s_ = SinWrapped(a);
+  explicit Turn(float angle) : turn_(angle) {}
+  Vec2 operator()(Vec2 p) const {
+    turn_.Apply(p.x, p.z);
+    return p;
   }
-  Vec2 operator()(Vec2 p) const { return {Fused(c_, p.x, -(p.z * s_)), Fused(s_, p.x, c_ * p.z)}; }
 
  private:
-  float c_, s_;
+  AngleTurn turn_;
 };
 
 // u.x v.z - u.z v.x: positive when v lies to the left of u.

@@ -4,6 +4,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "console/crt.h"
 #include "game/audio_control/cue_slots.h"
 #include "game/audio_control/voice_lines.h"
 #include "game/save_data/progress_block.h"
@@ -16,14 +17,10 @@ namespace game {
 
 namespace {
 
-// The two voices: cue slots of our own data, play id 0 and bank -1 at first.
+// The two voices: cue slots of our own data, which their static initialisers
+// set to play id 0 and bank -1.
 uint32_t Voices() {
-  static const uint32_t voices = [] {
-    const uint32_t v = rex::memory::AllocateGuestData(2 * sizeof(IdPair));
-    InitIdPair(v);
-    InitIdPair(v + sizeof(IdPair));
-    return v;
-  }();
+  static const uint32_t voices = rex::memory::AllocateGuestData(2 * sizeof(IdPair));
   return voices;
 }
 
@@ -103,5 +100,18 @@ void PlayMenuCue(int32_t cueId) {
 }
 
 void RegisterMenuCueRoutines(rex::FunctionTableBuilder& builder) { RegisterClassTable(builder, kMenuCueCalls); }
+
+void InterfaceSoundVoiceAInitialiser() {
+  InitIdPair(InterfaceSoundVoiceA());
+  console::atexit(rex::HostRoutineAddress<&InterfaceSoundVoiceExitRoutine>());
+}
+
+void InterfaceSoundVoiceBInitialiser() {
+  InitIdPair(InterfaceSoundVoiceB());
+  console::atexit(rex::HostRoutineAddress<&InterfaceSoundVoiceExitRoutine>());
+}
+
+// An identifier pair holds nothing to release.
+void InterfaceSoundVoiceExitRoutine() {}
 
 }  // namespace game

@@ -534,4 +534,30 @@ void RegisterFlowActivityRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, kExitSlots);
 }
 
+namespace {
+
+constexpr uint32_t (*kFlowPackages[])() = {&FrontEndTextPackage, &RegionPackage, &LoadingTextPackage,
+                                          &MessageTextPackage};
+template <int Index> void FlowPackageExitRoutine() { ReleasePackage(kFlowPackages[Index]()); }
+template <int Index> void FlowPackageInitialiserOf() {
+  console::atexit(rex::HostRoutineAddress<&FlowPackageExitRoutine<Index>>());
+}
+constexpr ClassSlot kFlowPackageInitialisers[] = {
+    MakeClassSlot<&FlowPackageInitialiserOf<0>>(), MakeClassSlot<&FlowPackageInitialiserOf<1>>(),
+    MakeClassSlot<&FlowPackageInitialiserOf<2>>(), MakeClassSlot<&FlowPackageInitialiserOf<3>>()};
+constexpr ClassSlot kFlowPackageExitRoutines[] = {
+    MakeClassSlot<&FlowPackageExitRoutine<0>>(), MakeClassSlot<&FlowPackageExitRoutine<1>>(),
+    MakeClassSlot<&FlowPackageExitRoutine<2>>(), MakeClassSlot<&FlowPackageExitRoutine<3>>()};
+static_assert(std::size(kFlowPackages) == std::size(kFlowPackagePositions));
+
+}  // namespace
+
+uint32_t FlowPackageInitialiserAt(int index) { return kFlowPackageInitialisers[index].address(); }
+uint32_t FlowPackageExitRoutineAt(int index) { return kFlowPackageExitRoutines[index].address(); }
+
+void RegisterFlowPackageRoutines(rex::FunctionTableBuilder& builder) {
+  RegisterClassTable(builder, kFlowPackageInitialisers);
+  RegisterClassTable(builder, kFlowPackageExitRoutines);
+}
+
 }  // namespace game

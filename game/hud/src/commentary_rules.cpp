@@ -433,7 +433,7 @@ void RuleNeighbourEventCue(uint32_t commentary) {
   const uint32_t n = FindNeighbourCar();
   if (n == 0) return;
   const int32_t a = Car(k).scaledSpeed > Car(n).scaledSpeed ? 1 : 0;
-  const int32_t b = MagnitudeBand(commentary, Car(k).value340);
+  const int32_t b = MagnitudeBand(commentary, Car(k).hitStrength);
   if (b < 0) return;
   Cue(commentary, 94 + b + 2 * a + 6 * EventVariant(k));
 }
@@ -451,7 +451,7 @@ void RuleTwoPlayerEventCue(uint32_t commentary) {
   if (cars[0] == 0 || cars[1] == 0) return;
   if (Car(cars[0]).collisionWord == 0 && Car(cars[1]).collisionWord == 0) return;
   const int32_t p = Car(cars[0]).scaledSpeed > Car(cars[1]).scaledSpeed ? 1 : 0;
-  const int32_t b = MagnitudeBand(commentary, Car(cars[p]).value340);
+  const int32_t b = MagnitudeBand(commentary, Car(cars[p]).hitStrength);
   if (b < 0) return;
   Cue(commentary, 94 + b + 6 * EventVariant(cars[p]), p);
 }

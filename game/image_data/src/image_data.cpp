@@ -10,6 +10,7 @@
 #include "game/cameras/chase_cameras.h"
 #include "game/cameras/course_cameras.h"
 #include "game/cameras/player_view.h"
+#include "game/car_classes/car_collisions.h"
 #include "game/car_classes/networked_car.h"
 #include "game/car_classes/opponent_car.h"
 #include "game/car_classes/player_car.h"
@@ -206,6 +207,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteDriverNamePatterns, kDriverNamePatterns, kDriverNamePatternsEnd},
     {&WriteNetCarConstants, kNetCarConstantsAddress, kNetCarConstantsEnd},
     {&WriteRemoteCarConstants, kRemoteCarConstantsAddress, kRemoteCarConstantsEnd},
+    {&WriteCarCollisionConstants, kCarCollisionConstantsAddress, kCarCollisionConstantsEnd},
     {&WriteControllerTables, kControllerImageData, kControllerImageDataEnd},
     {&WriteSystemServicesData, kProfileSettingIds, kSystemServicesImageDataEnd},
     {&WriteLanguageData, kLanguagePathFormat, kDataTablesImageDataEnd},

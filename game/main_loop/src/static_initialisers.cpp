@@ -5,6 +5,15 @@
 
 #include "console/crt.h"
 #include "game/audio_control/cue_slots.h"
+#include "game/audio_control/race_audio_records.h"
+#include "game/controllers/controller_record.h"
+#include "game/course/course_data.h"
+#include "game/course/course_tracker.h"
+#include "game/front_end/menu_cues.h"
+#include "game/graphics_state/graphics_state.h"
+#include "game/main_loop/startup_data.h"
+#include "game/packages/package_objects.h"
+#include "game/race/entry_list.h"
 #include "game/audio_control/sound_facade.h"
 #include "game/audio_control/stream_manager.h"
 #include "game/audio_control/voice_lines.h"
@@ -37,6 +46,7 @@
 #include "game/support/guest.h"
 #include "game/support/log.h"
 #include "game/view_render/view_defaults.h"
+#include "rex/memory/guest_heap.h"
 
 namespace game {
 
@@ -110,6 +120,22 @@ template <std::size_t I> constexpr std::pair<int, uint32_t (*)()> EmptyExitEntry
   return {kEmptyExitPositions[I], &rex::HostRoutineAddress<&EmptyExitInitialiser<kEmptyExitPositions[I]>>};
 }
 
+// The frame-timing record's words (as the render thread's).
+constexpr uint32_t kFrameTimingWords = 16;
+
+void GameFrameTimingInitialiser() { FillRecordDefaults(GameFrameTimingRecord()); }
+
+constexpr uint32_t kResidentPackages[] = {kRaceAudioPackageObject, kStreamPackageObject, kBankHeaderPackageObject,
+                                          kEffectPackageObject};
+static_assert(std::size(kResidentPackages) == std::size(kResidentPackagePositions));
+template <int Index> void ResidentPackageExitRoutine() { ReleasePackage(kResidentPackages[Index]); }
+template <int Index> void ResidentPackageInitialiser() {
+  console::atexit(rex::HostRoutineAddress<&ResidentPackageExitRoutine<Index>>());
+}
+constexpr ClassSlot kResidentPackageExits[] = {
+    MakeClassSlot<&ResidentPackageExitRoutine<0>>(), MakeClassSlot<&ResidentPackageExitRoutine<1>>(),
+    MakeClassSlot<&ResidentPackageExitRoutine<2>>(), MakeClassSlot<&ResidentPackageExitRoutine<3>>()};
+
 // Initialisers and exit routines of the owners' that no owner registers.
 constexpr ClassSlot kOwnedRoutines[] = {
     MakeClassSlot<&ProgressBlockInitialiser>(),    MakeClassSlot<&ProgressBlockExitRoutine>(),
@@ -118,6 +144,16 @@ constexpr ClassSlot kOwnedRoutines[] = {
     MakeClassSlot<&RaceFlowAInitialiser>(),        MakeClassSlot<&RaceFlowAExitRoutine>(),
     MakeClassSlot<&RaceFlowBInitialiser>(),        MakeClassSlot<&RaceFlowBExitRoutine>(),
     MakeClassSlot<&RaceFlowCInitialiser>(),        MakeClassSlot<&RaceFlowCExitRoutine>(),
+    MakeClassSlot<&GameFrameTimingInitialiser>(),
+    MakeClassSlot<&ResidentPackageInitialiser<0>>(), MakeClassSlot<&ResidentPackageInitialiser<1>>(),
+    MakeClassSlot<&ResidentPackageInitialiser<2>>(), MakeClassSlot<&ResidentPackageInitialiser<3>>(),
+    MakeClassSlot<&CarSoundSourcesInitialiser>(),  MakeClassSlot<&CarSoundSourcesExitRoutine>(),
+    MakeClassSlot<&SoundSetTablesInitialiser>(),
+    MakeClassSlot<&RaceEntryListInitialiser>(),    MakeClassSlot<&RaceEntryListExitRoutine>(),
+    MakeClassSlot<&ControllerRecordsInitialiser>(), MakeClassSlot<&ControllerRecordsExitRoutine>(),
+    MakeClassSlot<&InterfaceSoundVoiceAInitialiser>(), MakeClassSlot<&InterfaceSoundVoiceBInitialiser>(),
+    MakeClassSlot<&InterfaceSoundVoiceExitRoutine>(),
+    MakeClassSlot<&GraphicsStateNodeInitialiser>(), MakeClassSlot<&GraphicsListHeadInitialiser>(),
 };
 
 // The global objects other than the locks, by position (their routines are
@@ -129,7 +165,27 @@ constexpr std::pair<int, uint32_t (*)()> kObjectInitialisers[] = {
     EmptyExitEntry<1>(),
     EmptyExitEntry<2>(),
     EmptyExitEntry<3>(),
+    {kCarSoundSourcesPosition, &rex::HostRoutineAddress<&CarSoundSourcesInitialiser>},
+    {kSoundSetTablesPosition, &rex::HostRoutineAddress<&SoundSetTablesInitialiser>},
+    {kRaceEntryListPosition, &rex::HostRoutineAddress<&RaceEntryListInitialiser>},
     {kRecordTimeArraysPosition, &rex::HostRoutineAddress<&RecordTimeArraysInitialiser>},
+    {kGameFrameTimingPosition, &rex::HostRoutineAddress<&GameFrameTimingInitialiser>},
+    {kControllerRecordsPosition, &rex::HostRoutineAddress<&ControllerRecordsInitialiser>},
+    {kResidentPackagePositions[0], &rex::HostRoutineAddress<&ResidentPackageInitialiser<0>>},
+    {kResidentPackagePositions[1], &rex::HostRoutineAddress<&ResidentPackageInitialiser<1>>},
+    {kResidentPackagePositions[2], &rex::HostRoutineAddress<&ResidentPackageInitialiser<2>>},
+    {kResidentPackagePositions[3], &rex::HostRoutineAddress<&ResidentPackageInitialiser<3>>},
+    {kFlowPackagePositions[0], [] { return FlowPackageInitialiserAt(0); }},
+    {kFlowPackagePositions[1], [] { return FlowPackageInitialiserAt(1); }},
+    {kFlowPackagePositions[2], [] { return FlowPackageInitialiserAt(2); }},
+    {kFlowPackagePositions[3], [] { return FlowPackageInitialiserAt(3); }},
+    {kInterfaceSoundVoiceAPosition, &rex::HostRoutineAddress<&InterfaceSoundVoiceAInitialiser>},
+    {kInterfaceSoundVoiceBPosition, &rex::HostRoutineAddress<&InterfaceSoundVoiceBInitialiser>},
+    {kCourseLinePosition, &rex::HostRoutineAddress<&CourseLineInitialiser>},
+    {kGlobalCourseTrackerPosition, &rex::HostRoutineAddress<&GlobalCourseTrackerInitialiser>},
+    {kCourseAreaMapPosition, &rex::HostRoutineAddress<&CourseAreaMapInitialiser>},
+    {kGraphicsStateNodePosition, &rex::HostRoutineAddress<&GraphicsStateNodeInitialiser>},
+    {kGraphicsListHeadPosition, &rex::HostRoutineAddress<&GraphicsListHeadInitialiser>},
     EmptyExitEntry<4>(),
     EmptyExitEntry<5>(),
     EmptyExitEntry<6>(),
@@ -199,7 +255,16 @@ void RegisterStaticInitialiserRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, kExitSlots);
   RegisterClassTable(builder, kEmptyExitSlots);
   RegisterClassTable(builder, kOwnedRoutines);
+  RegisterClassTable(builder, kResidentPackageExits);
+  RegisterFlowPackageRoutines(builder);
 }
+
+uint32_t GameFrameTimingRecord() {
+  static const uint32_t record = rex::memory::AllocateGuestData(4 * kFrameTimingWords);
+  return record;
+}
+
+uint32_t ResidentPackageExitRoutineAt(int index) { return kResidentPackageExits[index].address(); }
 
 StaticInitialiserCounts CountStaticInitialisers() {
   StaticInitialiserCounts counts;

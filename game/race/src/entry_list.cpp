@@ -10,6 +10,7 @@
 // rule; the entries after the count are marked empty.
 
 #include "game/race/entry_list.h"
+#include "game/race/race_data.h"
 
 #include <algorithm>
 #include <array>
@@ -21,6 +22,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "console/crt.h"
 #include "game/audio_control/record_chain.h"
 #include "game/data_tables/data_registry.h"
 #include "game/data_tables/record_block.h"
@@ -379,5 +381,17 @@ void RequestRacePackage(uint32_t settings) {
   std::memcpy(GuestToHost(kRacePackageName), name.c_str(), name.size() + 1);
   RequestNamedPackage(0, kRacePackageName);
 }
+
+void RaceEntryListInitialiser() {
+  RaceEntryList& list = List(kRaceEntryListAddress);
+  for (int i = 0; i < kRaceEntries; ++i) {
+    list.entries[i].words[0] = 0;
+    list.slots[i] = -1;
+  }
+  console::atexit(rex::HostRoutineAddress<&RaceEntryListExitRoutine>());
+}
+
+// The list holds nothing to release.
+void RaceEntryListExitRoutine() {}
 
 }  // namespace game

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "console/timing.h"
+#include "game/car_classes/car_collisions.h"
 #include "game/car_classes/networked_car.h"
 #include "game/car_classes/player_car.h"
 #include "game/car_dynamics/car_dynamics.h"

@@ -650,7 +650,7 @@ void UpdateRaceCTimedLaps(uint32_t mode) {
   const int32_t laps = Player(m).tracker.laps;
   if (Crossed(r) && laps > rec.laps) {
     rec.laps = laps;
-    m.lapEvent = laps == s.laps ? kLapEventLast : kLapEventLap;
+    m.lapEvent = laps >= s.laps ? kLapEventLast : kLapEventLap;  // a count that skips past still ends the race
   } else {
     m.lapEvent = kLapEventNone;
   }

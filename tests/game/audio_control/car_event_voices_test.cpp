@@ -103,7 +103,7 @@ class CarEventVoices : public vk8test::SoundCueTest {
 // base plus the strength, at most 1; held, only the hold counts down.
 TEST_F(CarEventVoices, AnImpactCueHoldsOffTheNextForTenFrames) {
   Car().collisionWord = 1;
-  Car().value340 = 0.5f;
+  Car().hitStrength = 0.5f;
   std::vector<int32_t> frames;
   for (int32_t f = 0; f < 23; ++f) {
     game::PlayImpactCue(Source());
@@ -116,7 +116,7 @@ TEST_F(CarEventVoices, AnImpactCueHoldsOffTheNextForTenFrames) {
   EXPECT_EQ(Slot(31)->state, game::kVoiceSlotPositioned);
   EXPECT_NEAR(float(I(InstancesOf(Slot(31)->instance)[0]).paramA), 0.8f, 1e-6f);
   EXPECT_FLOAT_EQ(Slot(31)->position[2], 3.0f * game::kPositionScale) << "at the car";
-  Car().value340 = 2.0f;
+  Car().hitStrength = 2.0f;
   S()->impactHold = 0;
   game::PlayImpactCue(Source());
   EXPECT_NEAR(float(I(InstancesOf(Slot(31)->instance)[0]).paramA), 1.0f, 1e-6f);

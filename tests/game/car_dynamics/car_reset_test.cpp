@@ -237,7 +237,7 @@ TEST_F(CarResetTest, ImpactsFoldTheLargestSignedSizeAndTheResponsePushesAndSpeed
     c.kind = t.kind;
     c.pulseStateCopy = t.state;
     c.impactPeak = t.peakBefore;
-    c.collisionSign = t.sign;
+    c.hitAngle = t.sign;
     for (int i = 0; i < 3; ++i) {
       c.collisionVelocity[i] = t.velocity[i];
       c.collisionPush[i] = float(i + 1);

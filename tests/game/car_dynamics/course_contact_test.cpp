@@ -143,7 +143,8 @@ TEST_F(CourseContact, SectionStatesMoveByPositionHeightAndLateralOffset) {
     EXPECT_EQ(float(c.body.position[1]), t.push == kCeiling ? -30.0f + 2.5f : -30.0f);
     EXPECT_EQ(int32_t(c.vibrationFrames[0]), t.push != kNone ? 5 : 0);
     EXPECT_EQ(float(c.vibrationStrengths[0]), t.push != kNone ? 0.5f : 0.0f);
-    EXPECT_EQ(float(c.impactPeak), t.push != kNone ? 5.0f : 0.0f);
+    // The impact: the velocity's length 5 times the impact scale.
+    EXPECT_EQ(float(c.impactPeak), t.push != kNone ? 5.0f * float(K().impactScale) : 0.0f);
   }
 }
 

@@ -23,6 +23,11 @@
 // frame_share as above; BM_RemoteCarFiveSteps14 all five of a race frame's
 // remote-car steps (course, steer, motion, wheel, pose).
 //
+// BM_ResolveCarCollisions20 runs the collision pass over 20 player cars
+// (outline 0, a 2 x 4 box) packed 0.8 world units apart in a 5 x 4 block,
+// every pair inside the bounding circles and most overlapping: the pass's
+// worst case. Its frame_share as above.
+//
 // BM_SubmitRaceScene19 hands the same field (one view, no render system, so
 // the figure is the submission's own work: the view description and every
 // car's display record) to the race scene's submission.
@@ -37,7 +42,9 @@
 
 #include "car_test.h"
 #include "driver_data.h"
+#include "car_fixture.h"
 #include "game/car_classes/car_classes.h"
+#include "game/car_classes/car_collisions.h"
 #include "game/car_classes/networked_car.h"
 #include "game/car_classes/opponent_car.h"
 #include "game/car_classes/player_car.h"
@@ -410,6 +417,41 @@ void FiveSteps(uint32_t car, int32_t frame) {
 }
 BENCHMARK(BM_RemoteCars14<&CourseAndMotion>)->Name("BM_RemoteCarSteps14");
 BENCHMARK(BM_RemoteCars14<&FiveSteps>)->Name("BM_RemoteCarFiveSteps14");
+
+// The collision pass over 20 cars packed in a block (see the head).
+void BM_ResolveCarCollisions20(benchmark::State& state) {
+  constexpr uint32_t kCars = 0x4A000000, kOutlines = 0x4A200000, kTable = 0x4A201000;
+  constexpr int kCount = 20;
+  const float g = game::kStandInGridScale;
+  std::memset(rex::GuestToHost(kCars), 0, kCount * game::kRaceCarSize);
+  std::memset(rex::GuestToHost(kOutlines), 0, 0x1000);
+  vk8test::WriteFixtureOutlinePair(static_cast<uint8_t*>(rex::GuestToHost(kOutlines)), g);
+  game::WriteCarCollisionConstants();
+  for (int i = 0; i < kCount; ++i) {
+    const uint32_t car = kCars + uint32_t(i) * game::kRaceCarSize;
+    game::RaceCar& c = game::CarAt(car);
+    c.active = 1;
+    c.kind = 1;
+    c.position[0] = float(i % 5) * 0.8f * g;
+    c.position[2] = float(i / 5) * 0.8f * g;
+    c.velocity[0] = 0.01f * float(i);
+    c.velocity[2] = 1.0f;
+    c.bodyHeight = g;
+    c.tracker.heading = 0.05f * float(i);
+    c.geometry = kOutlines;
+    game::Store<uint32_t>(kTable + 4 * uint32_t(i), car);
+  }
+  int32_t contacts = 0;
+  for (auto _ : state) {
+    game::ResolveCarCollisions(kCount, kTable);
+    benchmark::ClobberMemory();
+  }
+  for (int i = 0; i < kCount; ++i) contacts += game::CarAt(kCars + uint32_t(i) * game::kRaceCarSize).collisionWord;
+  state.counters["frame_share"] =
+      benchmark::Counter(double(state.iterations()) / 60.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  if (contacts != kCount) state.SkipWithError("not every car of the block touched another");
+}
+BENCHMARK(BM_ResolveCarCollisions20);
 
 // The player cars' whole step (slot +0x08: contact, catch-up and boost,
 // vibration, drivetrain, forces, body motion, pose, progress) and their

@@ -220,6 +220,61 @@ TEST_F(TrackerResets, LapsCountCrossingsOfTheLoopsStart) {
   }
 }
 
+TEST_F(TrackerResets, LapThresholdsAreHalfOfALongLoop) {
+  // The course constants' thresholds (+-8) are half of a 16-point loop; on a
+  // 256-point loop a body crossing the infield moves its course distance by
+  // tens of points in an update, which must not count as a lap. Each row
+  // carries on from the previous row's laps within its loop.
+  struct Step {
+    float from, to;
+    int32_t lapsAfter, eventAfter;
+  };
+  struct Loop {
+    float length;
+    std::vector<Step> steps;
+  };
+  const Loop loops[] = {
+      {16,
+       {
+           {15.6f, 0.3f, 3, 1},   // forwards across the start
+           {0.2f, 15.9f, 2, -1},  // pushed back over the line
+           {15.9f, 0.1f, 3, 1},   // and forwards again
+           {12.0f, 5.0f, 3, 0},   // a jump back of 7 across the infield: no lap
+           {5.0f, 12.0f, 3, 0},   // and on again
+           {12.0f, 3.5f, 4, 1},   // 8.5 back is nearer forwards across the start
+       }},
+      {256,
+       {
+           {255.6f, 0.4f, 3, 1},   // forwards across the start
+           {0.3f, 255.8f, 2, -1},  // pushed back over the line
+           {255.8f, 0.2f, 3, 1},   // and forwards again
+           // Across the infield: the nearest point jumps back and forth by
+           // up to 194 points without the body going round the loop.
+           {134.8f, 69.9f, 3, 0},
+           {69.9f, 1.6f, 3, 0},
+           {1.6f, 255.6f, 2, -1},
+           {255.6f, 61.5f, 3, 1},
+           {61.5f, 130.0f, 3, 0},
+           {130.0f, 8.0f, 3, 0},
+       }},
+  };
+  for (const Loop& loop : loops) {
+    *game::CourseLoopLength = loop.length;
+    *game::CourseHalfLoopLength = loop.length / 2;
+    CourseTracker& t = T();
+    t.laps = 2;
+    for (const Step& s : loop.steps) {
+      t.startDistance = s.from;
+      t.distanceMoved = s.from;
+      t.courseDistance = s.to;
+      t.lapEvent = 9;
+      game::CourseTrackStep10(kTracker);
+      EXPECT_EQ(int32_t(t.laps), s.lapsAfter) << loop.length << ": " << s.from << " to " << s.to;
+      EXPECT_EQ(int32_t(t.lapEvent), s.eventAfter) << loop.length << ": " << s.from << " to " << s.to;
+    }
+  }
+}
+
 // ---- Whole updates ------------------------------------------------------------------
 
 class TrackerUpdates : public TrackerTest {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <memory>
 #include <numbers>
@@ -61,6 +62,7 @@
 #include "game/audio_control/voice_system.h"
 #include "rex/ppc/context.h"
 #include "stream_files.h"
+#include "game/course/walls.h"
 #include "game/data_tables/data_registry.h"
 #include "game/data_tables/data_tables.h"
 #include "game/data_tables/record_block.h"
@@ -173,7 +175,7 @@ std::string Bytes(uint32_t address, std::size_t size) {
 // The start-up's lines, without those of the render side's stand-ins, which
 // the render thread logs in no fixed order with them.
 // The static initialisers' line of every run of the table.
-const std::string kStaticInitialisersLine = "235 static initialisers run: 145 locks, 40 objects, 178 exit routines";
+const std::string kStaticInitialisersLine = "235 static initialisers run: 145 locks, 60 objects, 194 exit routines";
 
 std::vector<std::string> StartupLines(const vk8test::LogCapture& capture) {
   std::vector<std::string> lines;
@@ -750,7 +752,11 @@ constexpr int32_t kFolderRaceCars = 14;
 // 115 to 117 by the gap to the second; second: 118 or 119; third: 120;
 // fourth: 121; later: 158). Between them, as the opponents race the player,
 // a lost place may bring cue 83 (with a car now ahead) and a gained one cue
-// 84 (with a car now behind).
+// 84 (with a car now behind); and as the faster opponents come by, a touch
+// of the player's car with a neighbour brings a contact cue (94 to 97, or
+// 100 to 103 in the second event variant: 94 + the strength band + 2 when
+// the player is the faster) and a wall its pushed car meets a wall cue (98,
+// 99, or 104, 105).
 TEST_F(FolderRaceTest, TheFoldersThreeLapRaceAsksForItsCuesInRaceOrder) {
   vk8test::LogCapture capture;
   RunRace(gamefolder::StartupArchives());
@@ -789,7 +795,7 @@ TEST_F(FolderRaceTest, TheFoldersThreeLapRaceAsksForItsCuesInRaceOrder) {
     if (place == 3) return {121};
     return {158};
   };
-  int lap_cues = 0, two_to_go_cues = 0, best_lap_cues = 0;
+  int lap_cues = 0, two_to_go_cues = 0, best_lap_cues = 0, contact_cues = 0;
   bool best_lap_expected = false;
   for (std::size_t i = 6; i + 1 < cues_.size(); ++i) {
     const int32_t cue = cues_[i], place = cue_places_[i];
@@ -810,6 +816,10 @@ TEST_F(FolderRaceTest, TheFoldersThreeLapRaceAsksForItsCuesInRaceOrder) {
       EXPECT_GT(place, 0) << "a place lost: a car ahead";
     } else if (cue == 84) {
       EXPECT_LT(place, kFolderRaceCars - 1) << "a place gained: a car behind";
+    } else if ((cue >= 94 && cue <= 97) || (cue >= 100 && cue <= 103)) {
+      ++contact_cues;
+    } else if (cue == 98 || cue == 99 || cue == 104 || cue == 105) {
+      EXPECT_GT(contact_cues, 0) << "a wall met after a touch";
     } else {
       const auto of_place = place_cues(place);
       EXPECT_NE(std::find(of_place.begin(), of_place.end(), cue), of_place.end()) << "the one-lap-to-go cue of the place";
@@ -950,6 +960,7 @@ TEST_F(FolderRaceTest, TheTwoPlayerRaceIsRacedToItsResults) {
 
   // Lap by lap, and the finishes.
   int32_t finish_frame[2] = {-1, -1};
+  std::size_t finish_sample[2] = {0, 0};
   int first_finisher = -1;
   for (int p = 0; p < 2; ++p) {
     SCOPED_TRACE("car " + std::to_string(p));
@@ -969,15 +980,20 @@ TEST_F(FolderRaceTest, TheTwoPlayerRaceIsRacedToItsResults) {
         finish_frame[p] = x.frame - 1;  // the step that finished it ran with the counter one less
         EXPECT_EQ(laps, 3);
         EXPECT_EQ(lap_sum, x.times[p]) << "the lap times add up to the race time";
-        if (first_finisher < 0) {
-          first_finisher = p;
-          EXPECT_EQ(x.timeLeft, 30000) << "ten seconds for the other";
-          EXPECT_EQ(x.phase, game::kRaceAClosing);
-        }
+        finish_sample[p] = i;
       }
     }
   }
+  // The first to finish (the two cars touch on the way, so either may win):
+  // the closing rule's ten seconds start for the other.
+  for (int p = 0; p < 2; ++p) {
+    if (finish_frame[p] >= 0 && (first_finisher < 0 || finish_frame[p] < finish_frame[first_finisher])) {
+      first_finisher = p;
+    }
+  }
   ASSERT_GE(first_finisher, 0) << "somebody finished";
+  EXPECT_EQ(samples[finish_sample[first_finisher]].timeLeft, 30000) << "ten seconds for the other";
+  EXPECT_EQ(samples[finish_sample[first_finisher]].phase, game::kRaceAClosing);
   const int other = 1 - first_finisher;
   if (finish_frame[other] >= 0) {
     EXPECT_GE(finish_frame[other], finish_frame[first_finisher]);
@@ -2466,8 +2482,9 @@ TEST_F(FolderRaceTest, TheTwoPlayerRaceHudShowsEachPlayersPlaceAndLap) {
 // folder_two_player_views.png): two views, one above the other, each the
 // whole picture of its player's camera: sky in its top quarter and none in
 // its lower half (one horizon a view, not two stacked pictures), and its
-// player's car, white, in the middle third of its upper half. The two
-// views come from two cameras: they differ.
+// player's car, white, in the middle third of its upper half; the
+// camera-facing sign on the inner grass upright in each. The two views come
+// from two cameras: they differ.
 TEST_F(FolderRaceTest, TheTwoPlayerRaceDrawsAViewForEachPlayerOneAboveTheOther) {
   namespace rg = rex::graphics;
   vk8test::FrameKeeper keeper;
@@ -2518,6 +2535,28 @@ TEST_F(FolderRaceTest, TheTwoPlayerRaceDrawsAViewForEachPlayerOneAboveTheOther) 
     EXPECT_GT(share(top, top + kViewHeight / 4, 0, p.width, sky), 0.25) << "the sky above the view's horizon";
     EXPECT_LT(share(top + kViewHeight / 2, top + kViewHeight, 0, p.width, sky), 0.01) << "no sky below it";
     EXPECT_GT(share(top, top + kViewHeight / 2, p.width / 3, 2 * p.width / 3, white), 0.05) << "the player's car";
+  }
+  // The camera-facing sign on the inner grass (a model in the kerbs' white,
+  // neither the car's full white nor the fading sign's grey) stands upright
+  // in each view's upper right, above the horizon: its left edge is one
+  // column, row by row.
+  const auto kerb_white = [](const uint8_t* c) {
+    return c[0] >= 225 && c[0] <= 245 && std::abs(int(c[0]) - int(c[1])) <= 2 && std::abs(int(c[1]) - int(c[2])) <= 2;
+  };
+  for (uint32_t v = 0; v < 2; ++v) {
+    SCOPED_TRACE(::testing::Message() << "view " << v << "'s sign");
+    std::vector<uint32_t> left_edges;
+    for (uint32_t y = v * kViewHeight; y < v * kViewHeight + 110; ++y) {
+      for (uint32_t x = 2 * p.width / 3; x < 6 * p.width / 7; ++x) {
+        if (kerb_white(pixel(x, y))) {
+          left_edges.push_back(x);
+          break;
+        }
+      }
+    }
+    ASSERT_GE(left_edges.size(), 30u) << "the sign in view";
+    const auto [lowest, highest] = std::minmax_element(left_edges.begin(), left_edges.end());
+    EXPECT_LE(*highest - *lowest, 2u) << "its left edge runs from column " << *lowest << " to " << *highest;
   }
   // Between the HUD's columns, above the speed rows: the 3D alone.
   const uint32_t x0 = p.width / 6, x1 = p.width - p.width / 6, rows = 300;
@@ -2884,7 +2923,7 @@ TEST_P(FolderRaceBankTest, TheRaceRegistersItsBanksAndUnloadsExactlyThose) {
   for (const char* package : c.dropped) DropPackage(archives, package);
   std::vector<int32_t> during, after;
   int32_t tables_during = -1, ids_during = -1;
-  uint32_t row_list = 0, shared_list = 0;
+  uint32_t row_list = 0, shared_list = 0, car0_member = 0, shared_member = 0;
   std::vector<uint32_t> curves;
   auto ra = GuestRef<game::RaceAudioRecord>(game::RaceAudio());
   on_first_cue_ = [&] {
@@ -2895,6 +2934,10 @@ TEST_P(FolderRaceBankTest, TheRaceRegistersItsBanksAndUnloadsExactlyThose) {
     auto shared = GuestRef<game::SoundSetTable>(game::SoundSetTableAddress(game::kSharedSoundSet));
     row_list = row->list;
     shared_list = shared->list;
+    // The resident package's members as the race has them (the title's
+    // exit releases the package).
+    car0_member = Member(game::kRaceAudioPackageObject, "car0");
+    shared_member = Member(game::kRaceAudioPackageObject, game::kSharedSoundListText);
     for (const auto& e : row->entries) {
       if (e.pitchCurve != 0) curves.push_back(e.pitchCurve);
       if (e.volumeCurve != 0) curves.push_back(e.volumeCurve);
@@ -2919,8 +2962,9 @@ TEST_P(FolderRaceBankTest, TheRaceRegistersItsBanksAndUnloadsExactlyThose) {
   EXPECT_TRUE(capture.Contains(c.line)) << c.line;
   EXPECT_EQ(ids_during, 4) << "banks 1 to 4, whether loaded or not";
   EXPECT_EQ(tables_during, kFolderRaceCars) << "the player's car and its thirteen opponents";
-  EXPECT_EQ(row_list, Member(game::kRaceAudioPackageObject, "car0"));
-  EXPECT_EQ(shared_list, Member(game::kRaceAudioPackageObject, game::kSharedSoundListText));
+  EXPECT_NE(car0_member, 0u);
+  EXPECT_EQ(row_list, car0_member);
+  EXPECT_EQ(shared_list, shared_member);
   EXPECT_EQ(curves.size(), 8u) << "two curves for each of the car's four sounds";
   EXPECT_EQ(after, (std::vector<int32_t>{520, 541}));
   EXPECT_TRUE(curves_after.empty()) << "the curves are freed";
@@ -2958,16 +3002,67 @@ std::vector<uint32_t> FolderRaceOpponents() {
   return cars;
 }
 
+// A car's collision outline in world orientation about its motion-state
+// position (grid units): outline 1 of its pair record when both cars of the
+// pair are opponents, else outline 0, each corner turned by minus the
+// tracker's heading.
+std::vector<std::array<float, 2>> WorldOutline(const game::RaceCar& c, bool second) {
+  const uint32_t at = uint32_t(c.geometry) + (second ? game::kCarGeometryShapeSpacing : 0);
+  const auto& shape = *GuestRef<game::CarContactShape>(at);
+  const float h = -float(c.tracker.heading), cs = std::cos(h), sn = std::sin(h);
+  std::vector<std::array<float, 2>> points;
+  for (int32_t k = 0; k < std::min<int32_t>(shape.cornerCount, 12); ++k) {
+    const float x = shape.corners[k][0], z = shape.corners[k][1];
+    points.push_back({float(c.position[0]) + x * cs - z * sn, float(c.position[2]) + x * sn + z * cs});
+  }
+  return points;
+}
+
+// The overlap that counts: more than the turn of a frame moves a corner
+// (the pass turns the outlines by the headings of this frame's step, ahead
+// of the positions, which the cars publish at its end).
+constexpr float kOverlapDepth = 0.05f * gamefolder::kFolderCourseScale;
+
+// The depth two convex outlines overlap by (separating axes; 0 or less when
+// they are apart).
+float OutlineOverlap(const std::vector<std::array<float, 2>>& a, const std::vector<std::array<float, 2>>& b) {
+  float least = std::numeric_limits<float>::max();
+  for (const auto* p : {&a, &b}) {
+    for (std::size_t k = 0; k < p->size(); ++k) {
+      const auto& u = (*p)[k];
+      const auto& v = (*p)[(k + 1) % p->size()];
+      const float nx = v[1] - u[1], nz = u[0] - v[0], n = std::hypot(nx, nz);
+      if (n == 0) continue;
+      float a_lo = std::numeric_limits<float>::max(), a_hi = -a_lo, b_lo = a_lo, b_hi = -a_lo;
+      for (const auto& q : a) {
+        const float d = (q[0] * nx + q[1] * nz) / n;
+        a_lo = std::min(a_lo, d);
+        a_hi = std::max(a_hi, d);
+      }
+      for (const auto& q : b) {
+        const float d = (q[0] * nx + q[1] * nz) / n;
+        b_lo = std::min(b_lo, d);
+        b_hi = std::max(b_hi, d);
+      }
+      least = std::min(least, std::min(a_hi, b_hi) - std::max(a_lo, b_lo));
+    }
+  }
+  return least;
+}
+
 // The folder's first race (race type 1) has thirteen opponents, drawn from
 // the car table's class-0 cars and set on the grid in rows of two ahead of
 // the player's car. Their thirteen phases run every race frame (each
 // frame's time scale is their phase 1's, and no slot they call is empty).
 // They stand where they were set until the start, leave the grid with the
 // player (each moves off within 3 s of the player's car), keep inside the
-// walls (no wall contact, never past the 3 m of the road's half width) and
+// walls (no wall contact but after a push, never past the 3 m of the road's half width) and
 // count the race's three laps on their trackers by the time the player
 // finishes (they start ahead of it and drive faster). Their order changes
-// on the way: they pass each other.
+// on the way: they pass each other. The cars touch after the start (the
+// race's collisions mark a contact; a car pushed aside may meet a wall in
+// the next 3 s), and the pushes part them: no two outlines overlap by more
+// than 5 cm for 30 frames running.
 TEST_F(FolderRaceTest, TheFoldersOpponentsLeaveTheGridKeepTheCourseAndLapIt) {
   struct Sample {
     std::vector<float> x, z, lateral, distance;
@@ -2975,6 +3070,9 @@ TEST_F(FolderRaceTest, TheFoldersOpponentsLeaveTheGridKeepTheCourseAndLapIt) {
     std::vector<bool> walled;
     float playerX = 0, playerZ = 0;
     bool stepped = true;
+    bool touched = false;                     // a car's contact word set this frame
+    std::vector<bool> contactWord;
+    std::vector<std::pair<int, int>> overlapping;  // pairs of cars (0 the player) overlapping by 5 cm
   };
   std::vector<Sample> samples;
   std::vector<int32_t> kinds;
@@ -3003,6 +3101,18 @@ TEST_F(FolderRaceTest, TheFoldersOpponentsLeaveTheGridKeepTheCourseAndLapIt) {
       sample.stepped = sample.stepped && float(c.linearStep) == float(game::kCarConstants->stepTime) * float(c.timeScale) &&
                        float(c.timeScale) > 0.0f;
     }
+    std::vector<const game::RaceCar*> all = {&player};
+    for (uint32_t car : cars) all.push_back(&game::CarAt(car));
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      sample.touched = sample.touched || all[i]->collisionWord != 0;
+      sample.contactWord.push_back(all[i]->collisionWord != 0);
+      for (std::size_t j = i + 1; j < all.size(); ++j) {
+        const bool second = (int32_t(all[i]->kind) & 1) == 0 && (int32_t(all[j]->kind) & 1) == 0;
+        if (OutlineOverlap(WorldOutline(*all[i], second), WorldOutline(*all[j], second)) > kOverlapDepth) {
+          sample.overlapping.push_back({int(i), int(j)});
+        }
+      }
+    }
     samples.push_back(sample);
   };
   vk8test::LogCapture capture;
@@ -3030,14 +3140,22 @@ TEST_F(FolderRaceTest, TheFoldersOpponentsLeaveTheGridKeepTheCourseAndLapIt) {
     while (off < samples.size() && !moved(samples[off].x[k], samples[off].z[k], samples[go].x[k], samples[go].z[k])) ++off;
     EXPECT_LE(off, go + 180) << "it moves off within 3 s of the player";
     float widest = 0;
+    // A wall is met only when another car has just pushed it there: within
+    // 3 s of a contact of its own.
     bool walled = false;
+    std::size_t last_contact = 0;
+    bool contacted = false;
     for (std::size_t i = go; i < samples.size(); ++i) {
       widest = std::max(widest, std::fabs(samples[i].lateral[k]));
-      walled = walled || samples[i].walled[k];
+      if (samples[i].contactWord[k + 1]) {
+        contacted = true;
+        last_contact = i;
+      }
+      walled = walled || (samples[i].walled[k] && !(contacted && i - last_contact <= 180));
       EXPECT_TRUE(samples[i].stepped) << i;
     }
     EXPECT_LT(widest, 3.0f) << "inside the road's half width";
-    EXPECT_FALSE(walled) << "no wall contact";
+    EXPECT_FALSE(walled) << "no wall contact but after a push";
     EXPECT_GE(samples.back().laps[k], 3) << "three laps counted on its tracker";
   }
   // The order of the opponents along the course changes after the start.
@@ -3051,6 +3169,26 @@ TEST_F(FolderRaceTest, TheFoldersOpponentsLeaveTheGridKeepTheCourseAndLapIt) {
   bool passed = false;
   for (std::size_t i = go + 180; i < samples.size(); ++i) passed = passed || order(samples[i]) != first;
   EXPECT_TRUE(passed) << "the opponents pass each other";
+
+  bool touched = false;
+  for (std::size_t i = go; i < samples.size(); ++i) touched = touched || samples[i].touched;
+  EXPECT_TRUE(touched) << "a contact after the start";
+  std::map<std::pair<int, int>, int> running;
+  int longest = 0;
+  std::pair<int, int> longest_pair{};
+  for (const Sample& s : samples) {
+    std::map<std::pair<int, int>, int> next;
+    for (const auto& pair : s.overlapping) {
+      next[pair] = running[pair] + 1;
+      if (next[pair] > longest) {
+        longest = next[pair];
+        longest_pair = pair;
+      }
+    }
+    running = std::move(next);
+  }
+  EXPECT_LT(longest, 30) << "cars " << longest_pair.first << " and " << longest_pair.second << " overlap for "
+                         << longest << " frames running";
 }
 
 

@@ -39,7 +39,21 @@
 #include "game/game_flow/front_end_flow.h"
 #include "game/game_flow/race_flow_a.h"
 #include "game/game_flow/game_flow.h"
+#include "game/audio_control/race_audio_records.h"
+#include "game/common/common.h"
+#include "game/controllers/controller_globals.h"
+#include "game/controllers/controller_record.h"
+#include "game/course/area_map.h"
+#include "game/course/course_data.h"
+#include "game/course/course_tracker.h"
+#include "game/front_end/menu_cues.h"
+#include "game/game_flow/flow_activities.h"
+#include "game/graphics_state/graphics_state.h"
 #include "game/image_data/image_data.h"
+#include "game/main_loop/startup_data.h"
+#include "game/packages/package_objects.h"
+#include "game/race/entry_list.h"
+#include "game/race/race_data.h"
 #include "game/render_handlers/resource_map.h"
 #include "game/routines/routines.h"
 #include "game/render_queue/render_thread.h"
@@ -97,7 +111,19 @@ class StaticInitialisersTest : public GuestMemoryTest {
     std::vector<std::pair<int, uint32_t>> rows = {
         {game::kSoundFacadePosition, HostRoutineAddress<&game::SoundFacadeInitialiser>()},
         {game::kStreamManagerPosition, HostRoutineAddress<&game::StreamManagerInitialiser>()},
+        {game::kCarSoundSourcesPosition, HostRoutineAddress<&game::CarSoundSourcesInitialiser>()},
+        {game::kSoundSetTablesPosition, HostRoutineAddress<&game::SoundSetTablesInitialiser>()},
+        {game::kRaceEntryListPosition, HostRoutineAddress<&game::RaceEntryListInitialiser>()},
         {game::kRecordTimeArraysPosition, HostRoutineAddress<&game::RecordTimeArraysInitialiser>()},
+        {game::kGameFrameTimingPosition, game::StaticInitialiserAt(game::kGameFrameTimingPosition)},
+        {game::kControllerRecordsPosition, HostRoutineAddress<&game::ControllerRecordsInitialiser>()},
+        {game::kInterfaceSoundVoiceAPosition, HostRoutineAddress<&game::InterfaceSoundVoiceAInitialiser>()},
+        {game::kInterfaceSoundVoiceBPosition, HostRoutineAddress<&game::InterfaceSoundVoiceBInitialiser>()},
+        {game::kCourseLinePosition, HostRoutineAddress<&game::CourseLineInitialiser>()},
+        {game::kGlobalCourseTrackerPosition, HostRoutineAddress<&game::GlobalCourseTrackerInitialiser>()},
+        {game::kCourseAreaMapPosition, HostRoutineAddress<&game::CourseAreaMapInitialiser>()},
+        {game::kGraphicsStateNodePosition, HostRoutineAddress<&game::GraphicsStateNodeInitialiser>()},
+        {game::kGraphicsListHeadPosition, HostRoutineAddress<&game::GraphicsListHeadInitialiser>()},
         {game::kFlowModePositions[0], HostRoutineAddress<&game::FrontEndFlowInitialiser>()},
         {game::kFlowModePositions[1], HostRoutineAddress<&game::RaceFlowAInitialiser>()},
         {game::kFlowModePositions[2], HostRoutineAddress<&game::RaceFlowBInitialiser>()},
@@ -130,6 +156,10 @@ class StaticInitialisersTest : public GuestMemoryTest {
         {game::kContentRequestBlocksPosition, HostRoutineAddress<&game::OnlineTransferInitialiser>()},
     };
     for (int position : game::kEmptyExitPositions) rows.emplace_back(position, game::StaticInitialiserAt(position));
+    for (int position : game::kResidentPackagePositions) {
+      rows.emplace_back(position, game::StaticInitialiserAt(position));
+    }
+    for (int i = 0; i < 4; ++i) rows.emplace_back(game::kFlowPackagePositions[i], game::FlowPackageInitialiserAt(i));
     return rows;
   }
   static std::vector<int> LockPositions() {
@@ -227,8 +257,9 @@ class WholeTableTest : public StaticInitialisersTest {
 };
 
 // The positions (other than the locks') whose object has an exit routine.
-constexpr int kPositionsWithExitRoutines[] = {2,  3,  4,  14, 42,  46,  47,  63,  64,  65,  66,  72,  87,  88,  89, 90, 96,
-                                              98, 103, 105, 106, 141, 153, 157, 163, 164, 166, 190, 192, 193, 218, 226, 227};
+constexpr int kPositionsWithExitRoutines[] = {
+    2,  3,  4,  7,  14, 42, 45, 46, 47,  63,  64,  65,  66,  72,  77,  78,  79,  80,  81,  87,  88,  89,  90,  91,  92,
+    93, 94, 96, 98, 103, 105, 106, 141, 153, 157, 162, 163, 164, 165, 166, 181, 182, 183, 190, 192, 193, 218, 226, 227};
 constexpr uint32_t kObjectExitRoutines = uint32_t(std::size(kPositionsWithExitRoutines));
 
 // One row per global object: what it holds after the start-up's run of the
@@ -254,7 +285,79 @@ TEST_F(WholeTableTest, EachObjectHoldsItsWordsAfterStartUpAndItsExitRoutineUndoe
   auto progress = Record<game::ProgressBlock>(game::kProgressBlock);
   Claim(game::kProgressTable, sizeof(ProgressTable));
   Claim(game::kProgressRecord, sizeof(game::ProgressRecord));
-  const std::vector<ObjectRow> rows = {
+  auto entries = Record<game::RaceEntryList>(game::kRaceEntryListAddress);
+  auto map = Record<game::CourseAreaMap>(game::kCourseAreaMapAddress);
+  const uint32_t timing = game::GameFrameTimingRecord();
+  const uint32_t node = game::GraphicsStateNodeObject();
+  const uint32_t head = game::GraphicsListHeadObject();
+  Claim(game::kControllerRecords, game::kControllerRecordSize * 4);
+  Claim(timing, 64);
+  std::vector<ObjectRow> rows = {
+      {game::kRaceEntryListPosition, "RaceEntryList",
+       [&] { std::memset(rex::GuestToHost(game::kRaceEntryListAddress), 0x44, sizeof(game::RaceEntryList)); },
+       [&] {
+         for (int i : {0, 7, 15}) {
+           EXPECT_EQ(entries->entries[i].words[0], 0u) << i;
+           EXPECT_EQ(entries->slots[i], -1) << i;
+           EXPECT_EQ(entries->entries[i].words[1], 0x44444444u) << "only the first word, " << i;
+         }
+         EXPECT_EQ(entries->seed, 0x44444444u);
+       },
+       nullptr},
+      {game::kGameFrameTimingPosition, "the game thread's frame-timing record",
+       [&] { std::memset(rex::GuestToHost(timing), 0xAA, 64); },
+       [&] {
+         EXPECT_EQ(ReadBE<uint32_t>(timing + 4), 696u);
+         EXPECT_EQ(ReadBE<uint32_t>(timing + 48), 5u);
+         EXPECT_EQ(ReadBE<uint32_t>(timing), 0xAAAAAAAAu);
+       },
+       nullptr},
+      {game::kControllerRecordsPosition, "the four ControllerRecords",
+       [&] { std::memset(rex::GuestToHost(game::kControllerRecords), 0x33, game::kControllerRecordSize * 4); },
+       [&] {
+         for (int slot = 0; slot < 4; ++slot) {
+           const uint32_t record = game::ControllerRecordAddress(slot);
+           EXPECT_EQ(ReadBE<uint32_t>(record), game::kControllerRecordClassTable) << slot;
+           EXPECT_EQ(ReadBE<uint32_t>(record + 4), 0x33333333u) << "only the class pointer, " << slot;
+           WriteBE<uint32_t>(record, 0x1234);  // a derived class's, say
+         }
+       },
+       [&] {
+         for (int slot = 0; slot < 4; ++slot) {
+           EXPECT_EQ(ReadBE<uint32_t>(game::ControllerRecordAddress(slot)), game::kControllerRecordClassTable) << slot;
+         }
+       }},
+      {game::kCourseAreaMapPosition, "CourseAreaMap",
+       [&] { std::memset(rex::GuestToHost(game::kCourseAreaMapAddress), 0x22, 60 + 4 * 128 + 4); },
+       [&] {
+         // 128 words from the sixteenth: the slots; the words around them are
+         // constant data.
+         for (int i : {0, 64, 127}) EXPECT_EQ(map->slots[i], -1) << i;
+         EXPECT_EQ(ReadBE<uint32_t>(game::kCourseAreaMapAddress + 56), 0x22222222u);
+         EXPECT_EQ(ReadBE<uint32_t>(game::kCourseAreaMapAddress + 60 + 4 * 128), 0x22222222u);
+         map->base.classTable = 0x1234;
+         map->base.treeA = game::AreaTreeHeader{};
+         map->base.treeB = game::AreaTreeHeader{};
+       },
+       [&] { EXPECT_EQ(map->base.classTable, game::kAreaMapBaseClassTable) << "the base destructor's store last"; }},
+      {game::kGraphicsStateNodePosition, "the graphics-state library's node",
+       [&] { std::memset(rex::GuestToHost(node), 0x11, sizeof(game::GraphicsStateNode)); },
+       [&] {
+         // 108 in bits 7 to 13, bit 22; the head (231) is linked in word 1.
+         EXPECT_EQ(ReadBE<uint32_t>(node + 8), (108u << 7) | (1u << 22));
+         EXPECT_EQ(ReadBE<uint32_t>(node), 0u);
+         EXPECT_EQ(ReadBE<uint32_t>(node + 4), head);
+         EXPECT_EQ(ReadBE<uint32_t>(node + 32), 0u);
+       },
+       nullptr},
+      {game::kGraphicsListHeadPosition, "the graphics-state library's list head",
+       [&] { std::memset(rex::GuestToHost(head), 0x11, sizeof(game::GraphicsListHead)); },
+       [&] {
+         EXPECT_EQ(ReadBE<uint32_t>(head), 0x80000000u);
+         EXPECT_EQ(ReadBE<uint32_t>(head + 8), 0u);
+         EXPECT_EQ(ReadBE<uint32_t>(head + 16), node);
+       },
+       nullptr},
       {game::kRecordTimeArraysPosition, "RecordTimeArrays",
        [&] { std::memset(rex::GuestToHost(extras), 0x55, sizeof(game::RecordExtrasBlock)); },
        [&] {
@@ -320,6 +423,21 @@ TEST_F(WholeTableTest, EachObjectHoldsItsWordsAfterStartUpAndItsExitRoutineUndoe
        },
        nullptr},
   };
+  // PlayMenuCue's two identifier pairs (162 and 165): 0 and -1.
+  for (const auto& [position, pair] : {std::pair{game::kInterfaceSoundVoiceAPosition, game::InterfaceSoundVoiceA()},
+                                       std::pair{game::kInterfaceSoundVoiceBPosition, game::InterfaceSoundVoiceB()}}) {
+    const uint32_t at = pair;
+    rows.push_back({position, "an identifier pair of PlayMenuCue",
+                    [this, at] {
+                      WriteBE<uint32_t>(at, 9);
+                      WriteBE<uint32_t>(at + 4, 9);
+                    },
+                    [this, at] {
+                      EXPECT_EQ(ReadBE<uint32_t>(at), 0u);
+                      EXPECT_EQ(ReadBE<int32_t>(at + 4), -1);
+                    },
+                    nullptr});
+  }
   for (const ObjectRow& row : rows) row.fill();
   console::SetStaticInitializerTables(
       {.object_table = kObjectInitialiserTable, .object_count = kObjectInitialiserSlots});
@@ -336,6 +454,83 @@ TEST_F(WholeTableTest, EachObjectHoldsItsWordsAfterStartUpAndItsExitRoutineUndoe
     SCOPED_TRACE(testing::Message() << "position " << row.position << ", " << row.object << " at exit");
     if (row.destroyed) row.destroyed();
   }
+}
+
+// The resident packages (78 to 81) and the flow's text packages (91 to 94)
+// are not opened before main; at exit each is released, and one that the
+// shut-down already released (slot -1) is left alone.
+TEST_F(WholeTableTest, ThePackageObjectsAreReleasedAtExitAndAReleasedOneIsLeftAlone) {
+  std::vector<uint32_t> packages = {game::kRaceAudioPackageObject, game::kStreamPackageObject,
+                                    game::kBankHeaderPackageObject, game::kEffectPackageObject};
+  for (auto package : {game::FrontEndTextPackage, game::RegionPackage, game::LoadingTextPackage,
+                       game::MessageTextPackage}) {
+    packages.push_back(package());
+  }
+  std::vector<uint32_t> blocks;
+  for (uint32_t package : packages) {
+    Claim(package, sizeof(game::PackageObject));
+    blocks.push_back(console::malloc(64));
+  }
+  const std::size_t released = 2;  // the bank header package
+  console::SetStaticInitializerTables(
+      {.object_table = kObjectInitialiserTable, .object_count = kObjectInitialiserSlots});
+  GuestThread thread([&]() -> uint32_t {
+    EXPECT_EQ(console::RunStaticInitializers(1), 0);
+    // As a run would leave them: loaded into heap blocks, one released.
+    for (std::size_t i = 0; i < packages.size(); ++i) {
+      auto p = rex::GuestRef<game::PackageObject>(packages[i]);
+      p->slot = i == released ? -1 : int32_t(i);
+      p->arena = 0;
+      p->rawAllocation = blocks[i];
+    }
+    console::exit(0);
+  });
+  thread.Join();
+  for (std::size_t i = 0; i < packages.size(); ++i) {
+    EXPECT_EQ(rex::GuestRef<game::PackageObject>(packages[i])->slot, -1) << i;
+    EXPECT_EQ(console::HeapBytesFrom(blocks[i]) != 0, i == released) << i;
+  }
+}
+
+// The two arrays of subsystem 22 are walked element by element with the
+// empty constructor: 64 slots of 32 bytes of each of the 18 sources, then 32
+// of each of the 21 set tables.
+TEST_F(WholeTableTest, TheAudioArraysAreConstructedElementByElementFirstToLast) {
+  std::vector<uint32_t> elements;
+  fakes_.Add(rex::HostRoutineAddress<&game::NoOp>(), [&](rex::PPCContext& ctx, uint8_t*) {
+    elements.push_back(uint32_t(ctx.r3.u32));
+  });
+  RunInitialisersThenExit();
+  std::vector<uint32_t> expected;
+  for (int32_t i = 0; i < game::kCarSoundSources; ++i) {
+    for (uint32_t k = 0; k < 64; ++k) expected.push_back(game::CarSoundSourceAddress(i) + 32 * k);
+  }
+  for (int32_t row = 0; row < game::kSoundSetTables; ++row) {
+    for (uint32_t k = 0; k < 32; ++k) expected.push_back(game::SoundSetTableAddress(row) + 32 * k);
+  }
+  EXPECT_EQ(elements, expected);
+}
+
+TEST_F(StaticInitialisersTest, TheGraphicsStateNodeKeepsSevenBitsOfItsValueAndTheHeadLinksTheNode) {
+  const uint32_t node = game::GraphicsStateNodeObject();
+  const uint32_t head = game::GraphicsListHeadObject();
+  for (uint32_t value : {0u, 108u, 0x7Fu, 0xFFu, 0x12345u}) {
+    std::memset(rex::GuestToHost(node), 0x5A, sizeof(game::GraphicsStateNode));
+    game::InitGraphicsStateNode(node, value);
+    EXPECT_EQ(rex::Load<uint32_t>(node + 8), ((value & 0x7F) << 7) | 0x400000u) << value;
+    for (uint32_t word : {0u, 1u, 3u, 8u}) EXPECT_EQ(rex::Load<uint32_t>(node + 4 * word), 0u) << value;
+  }
+  std::memset(rex::GuestToHost(head), 0x5A, sizeof(game::GraphicsListHead));
+  game::InitListHead(head, node);
+  EXPECT_EQ(rex::Load<uint32_t>(head), 0x80000000u);
+  EXPECT_EQ(rex::Load<uint32_t>(head + 12), 0u);
+  EXPECT_EQ(rex::Load<uint32_t>(head + 16), node);
+  EXPECT_EQ(rex::Load<uint32_t>(node + 4), head);
+  rex::Store<uint32_t>(node + 16, 0x11111111);
+  rex::Store<uint32_t>(node + 20, 0x22222222);
+  EXPECT_EQ(game::GetWordAt16(node), 0x11111111u);
+  EXPECT_EQ(game::GetWordAt20(node), 0x22222222u);
+  EXPECT_EQ(game::ReturnZeroStub(), 0u);
 }
 
 // ResetGameSettings (166) reads the DataRegistry (106): built by then, its
@@ -380,14 +575,10 @@ TEST_F(WholeTableTest, EveryInitialiserAndEveryExitRoutineIsARegisteredRoutine) 
   for (const auto& [position, initialiser] : ObjectRows()) {
     EXPECT_NE(rex::LookupGuestFunction(initialiser), nullptr) << "position " << position;
   }
-  std::vector<uint32_t> routines;
-  console::SetStaticInitializerTables(
-      {.object_table = kObjectInitialiserTable, .object_count = kObjectInitialiserSlots});
-  GuestThread thread([&]() -> uint32_t {
-    EXPECT_EQ(console::RunStaticInitializers(1), 0);
-    console::exit(0);
-  });
-  thread.Join();
+  // Nothing the initialisers or their exit routines call is missing.
+  vk8test::LogCapture log;
+  RunInitialisersThenExit();
+  EXPECT_FALSE(log.Contains("has no routine"));
 }
 
 TEST_F(StaticInitialisersTest, RunningTheTableInitialisesEveryLock) {

@@ -421,7 +421,7 @@ TEST_F(RaceCarStep, RemoteCarsFollowTheAgeOfTheirLastRecord) {
   }
 }
 
-TEST_F(RaceCarStep, TheNetworkedCarStandInsSayOnceWhatTheyDoNotDo) {
+TEST_F(RaceCarStep, TheNetworkedCarStepsAndTheCollisionsStandInForNothing) {
   vk8test::LogCapture log;
   for (int frame = 0; frame < 2; ++frame) {
     // Collisions on, a remote car with a record of this frame, the local
@@ -432,15 +432,7 @@ TEST_F(RaceCarStep, TheNetworkedCarStandInsSayOnceWhatTheyDoNotDo) {
     StepRaceCars(kManager);
     WriteBE<uint32_t>(kGameStateOnlineManagerAddress, 0);
   }
-  for (const char* line : {"ResolveCarCollisions: cars do not collide"}) {
-    const auto lines = log.Lines();
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [&](const std::string& l) {
-                              return l.find(std::string("[stand-in] Networked cars: ") + line) != std::string::npos;
-                            }),
-              1)
-        << line;
-  }
+  EXPECT_FALSE(log.Contains("[stand-in] Networked cars"));
 }
 
 TEST_F(RaceCarStep, TheOnlineLoopReadsAtMostFourteenRecords) {

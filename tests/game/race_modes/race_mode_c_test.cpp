@@ -547,6 +547,22 @@ TEST_F(RaceModeCTest, TheTimeLimitIsCutToItsLastMinuteOnceAndNotInTheFrameOfTheF
   EXPECT_EQ(S().timeLeft, 199950);
 }
 
+TEST_F(RaceModeCTest, ALapCountThatSkipsPastTheRacesLapsStillFinishesTheRace) {
+  SetUpMode();
+  CountDown();
+  M().phase = kRaceCTimedLaps;
+  // One lap behind the finish of the two-lap race, the tracker's count has
+  // jumped from 1 to 2 before the line: the crossing makes it 3.
+  R().laps = 1;
+  Place(0, 99.5f, 2);
+  Frame(1.0f);
+  EXPECT_EQ(R().laps, 3);
+  EXPECT_EQ(M().lapEvent, kLapEventLast);
+  EXPECT_EQ(M().phase, kRaceCResult);
+  EXPECT_EQ(M().base.localFinished, 1);
+  EXPECT_EQ(NetWord(kPlayerNetStateRaceStateOffset), kNetFinished);
+}
+
 TEST_F(RaceModeCTest, APeerThatLeavesTakesItsCarOutOfTheRace) {
   SetUpMode();
   CountDown();

@@ -111,6 +111,16 @@ uint32_t CarSoundSourceTable();
 uint32_t SoundSetTableArray();
 inline uint32_t CarSoundSourceAddress(int32_t i) { return CarSoundSourceTable() + uint32_t(sizeof(CarSoundSource)) * uint32_t(i); }
 inline uint32_t SoundSetTableAddress(int32_t row) { return SoundSetTableArray() + uint32_t(sizeof(SoundSetTable)) * uint32_t(row); }
+// Their static initialisers: each source's first 64 slots of 32 bytes and
+// each set table's first 32 are built element by element with an empty
+// constructor; the sources register an empty exit routine.
+inline constexpr uint32_t kSourceSlotSize = 32;
+inline constexpr uint32_t kSourceSlotCount = 64;
+inline constexpr uint32_t kSetSlotSize = 32;
+inline constexpr uint32_t kSetSlotCount = 32;
+void CarSoundSourcesInitialiser();
+void CarSoundSourcesExitRoutine();
+void SoundSetTablesInitialiser();
 
 // The curve-input range a car's revolution limit maps onto (K_rev,
 // RevScaleNumerator): 12,700 revolution units give curve input 1,270.

@@ -251,8 +251,5 @@ int32_t PackCarNetState(uint32_t car, uint32_t out, uint32_t capacity, int32_t s
 // then seeds the remote block and marks no record decoded since and the
 // block seeded.
 void ResetRemoteCarSmoothing(uint32_t car);
-// Resolves the contacts between the `count` cars of the table. Not built
-// yet: moves no car.
-void ResolveCarCollisions(int32_t count, uint32_t table);
 
 }  // namespace game

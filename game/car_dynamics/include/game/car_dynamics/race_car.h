@@ -619,8 +619,8 @@ struct RaceCar {
   be<float> collisionPush[3];
   be<int32_t> collisionWord;
   be<int32_t> collisionWordB;
-  be<float> collisionSign;
-  be<float> value340;
+  be<float> hitAngle;                   // of the last car-to-car contact (its sign signs the impact)
+  be<float> hitStrength;                // of the last car-to-car contact
   be<int32_t> word344;
   be<int32_t> word348;
   be<float> values34C[2];
@@ -869,8 +869,8 @@ static_assert(offsetof(RaceCar, collisionVelocity) == 0x31C);
 static_assert(offsetof(RaceCar, collisionPush) == 0x328);
 static_assert(offsetof(RaceCar, collisionWord) == 0x334);
 static_assert(offsetof(RaceCar, collisionWordB) == 0x338);
-static_assert(offsetof(RaceCar, collisionSign) == 0x33C);
-static_assert(offsetof(RaceCar, value340) == 0x340);
+static_assert(offsetof(RaceCar, hitAngle) == 0x33C);
+static_assert(offsetof(RaceCar, hitStrength) == 0x340);
 static_assert(offsetof(RaceCar, word344) == 0x344);
 static_assert(offsetof(RaceCar, word348) == 0x348);
 static_assert(offsetof(RaceCar, values34C) == 0x34C);

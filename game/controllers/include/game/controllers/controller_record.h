@@ -166,6 +166,13 @@ void DeleteControllerRecord(uint32_t record, uint32_t flags);
 // The guest address of DeleteControllerRecord (one of our own range).
 uint32_t DeleteControllerRecordAddress();
 
+// The static initialiser of the four ControllerRecords: each gets only its
+// class pointer (the start-up list initialises the rest); the exit routine
+// destroys record 3 first and record 0 last.
+void ControllerRecordsInitialiser();
+void ControllerRecordsExitRoutine();
+inline constexpr int kControllerRecordsPosition = 77;
+
 // Vibration: requests on a channel, and the step that ends each update.
 inline constexpr float kVibrationRestLevel = 0.0f;
 inline constexpr float kVibrationFullLevel = 1.0f;

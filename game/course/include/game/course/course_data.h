@@ -132,7 +132,11 @@ void RegisterCourseRoutines(rex::FunctionTableBuilder& builder);
 // area map starts empty with its slot table at -1 and registers its
 // destruction to run at exit.
 void CourseLineInitialiser();
+void CourseLineExitRoutine();
 void CourseAreaMapInitialiser();
 void CourseAreaMapExitRoutine();
+inline constexpr int kCourseLinePosition = 181;
+inline constexpr int kGlobalCourseTrackerPosition = 182;
+inline constexpr int kCourseAreaMapPosition = 183;
 
 }  // namespace game

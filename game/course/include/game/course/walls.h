@@ -17,7 +17,8 @@ namespace game {
 // A car's flat contact outline in car coordinates (the hit list's owner word
 // holds its address). Corners run so that the outline lies on the right of
 // each edge (x to the right, z up); a corner (cx, cz) of a car at heading h
-// lies at RotateVector2D(-h, (cx, cz)) from the car's position.
+// lies at RotateVector2D(-h, (cx, cz)) from the car's position. The car
+// collisions call it CarOutline.
 inline constexpr int32_t kContactShapeCorners = 16;
 struct CarContactShape {
   be<int32_t> cornerCount;  // at most 16

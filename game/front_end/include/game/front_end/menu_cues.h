@@ -17,6 +17,12 @@ namespace game {
 // interface sounds 17, 18 and 24, A every other one.
 uint32_t InterfaceSoundVoiceA();
 uint32_t InterfaceSoundVoiceB();
+// Their static initialisers (InitIdPair; an empty exit routine).
+void InterfaceSoundVoiceAInitialiser();
+void InterfaceSoundVoiceBInitialiser();
+void InterfaceSoundVoiceExitRoutine();
+inline constexpr int kInterfaceSoundVoiceAPosition = 162;
+inline constexpr int kInterfaceSoundVoiceBPosition = 165;
 // The menu stream player (the front end's voice-line player) and the menu
 // cue object (the game sound object of the layered cues).
 uint32_t MenuStreamPlayer();

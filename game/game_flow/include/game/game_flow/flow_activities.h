@@ -66,6 +66,17 @@ uint32_t RegionPackage();
 uint32_t LoadingTextPackage();
 uint32_t MessageTextPackage();
 
+// The four text packages are global objects that nothing opens before main:
+// each position's initialiser only registers the exit routine that releases
+// its package (one already released is left alone). Positions 91 to 94: the
+// front end's and the region's text tables, the loading and the message
+// texts.
+inline constexpr int kFlowPackagePositions[] = {91, 92, 93, 94};
+// The initialiser and the exit routine of the package of each position.
+uint32_t FlowPackageInitialiserAt(int index);
+uint32_t FlowPackageExitRoutineAt(int index);
+void RegisterFlowPackageRoutines(rex::FunctionTableBuilder& builder);
+
 // Request helpers.
 void ResetCounterPair(uint32_t activity);        // request 1, done 0
 void RequestActivityFinish(uint32_t activity);   // request 2

@@ -35,6 +35,17 @@ inline constexpr int kOtherObjectPositions[] = {
 // object of a class with an empty destructor that needs no construction).
 inline constexpr int kEmptyExitPositions[] = {3, 14, 42, 46, 72, 153, 192};
 
+// The game thread's frame-timing record (FillRecordDefaults; no routine
+// reads it) and its initialiser's position.
+uint32_t GameFrameTimingRecord();
+inline constexpr int kGameFrameTimingPosition = 76;
+// The resident packages of the start-up list (race audio, stream, sound-bank
+// header and effect resources): nothing opens them before main; each
+// position's initialiser only registers the exit routine that releases its
+// package (one already released is left alone).
+inline constexpr int kResidentPackagePositions[] = {78, 79, 80, 81};
+uint32_t ResidentPackageExitRoutineAt(int index);
+
 // The positions of the flow mode objects' initialisers (modes 0 to 3) and of
 // the GameStateObject's.
 inline constexpr int kFlowModePositions[] = {63, 64, 65, 66};

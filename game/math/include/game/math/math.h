@@ -96,7 +96,7 @@ float SinWrapped(float x);  // x expected in [-pi, pi]; the sine kernel (ScalarK
 float CosWrapped(float x);
 float SinAnyAngle(uint32_t angle_bits);  // the float's bits, as callers pass them in r3
 float CosAnyAngle(uint32_t angle_bits);  // the cosine kernel (ScalarKernelCos)
-float TanAnyAngle(float x);
+float TanAnyAngle(float x);  // MathKernelE elsewhere
 
 // Inverse trigonometric kernels.
 float ArcTanUnit(float t);  // t expected in [0, 1]

@@ -44,6 +44,12 @@ struct StyleBlock {
 };
 static_assert(sizeof(StyleBlock) == 48);
 
+// The static initialiser of the RaceEntryList: step i clears the first word
+// of entry i and empties slot i (-1); its exit routine is empty.
+void RaceEntryListInitialiser();
+void RaceEntryListExitRoutine();
+inline constexpr int kRaceEntryListPosition = 45;
+
 struct RaceEntryList {
   RaceEntrySettings settings;
   be<uint32_t> seed;
