@@ -179,6 +179,27 @@ TEST(MovieStills, TheEncodersMarkGivesElevenBitIntraDc) {
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(marked[k], want[k], 1.5) << k;
 }
 
+// A group whose collection outgrows 8 MiB ends its still undecoded; the
+// next group's still is decoded.
+TEST(MovieStills, ACollectionPast8MiBEndsItsStillUndecoded) {
+  std::vector<uint8_t> video = vk8test::OneMacroblockIntraStream(false);
+  video.resize(video.size() - 4);  // without its sequence end
+  // Bytes without a zero after the first picture's slice: the collection
+  // runs on past 8 MiB before the next group.
+  video.insert(video.end(), launcher::kMaxStillBytes + 4096, 0xFF);
+  std::vector<uint8_t> second = vk8test::OneMacroblockIntraStream(false);
+  video.insert(video.end(), second.begin(), second.end());
+  TempFile file(PackVideo(video));
+  const int32_t numbers[2] = {0, 1};
+  MovieStill stills[2];
+  EXPECT_EQ(vk8_movie_stills(file.f, numbers, 2, stills), 1);
+  EXPECT_EQ(stills[0].pixels, nullptr) << "the collection past 8 MiB";
+  ASSERT_NE(stills[1].pixels, nullptr);
+  EXPECT_EQ(stills[1].width, 16);
+  vk8_movie_free(&stills[0]);
+  vk8_movie_free(&stills[1]);
+}
+
 TEST(MovieStills, TheByteBufferGrowsByDoubling) {
   launcher::ByteBuffer b;
   const std::vector<uint8_t> chunk(700000, 7);

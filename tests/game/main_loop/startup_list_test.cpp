@@ -2482,8 +2482,9 @@ TEST_F(FolderRaceTest, TheTwoPlayerRaceHudShowsEachPlayersPlaceAndLap) {
 // folder_two_player_views.png): two views, one above the other, each the
 // whole picture of its player's camera: sky in its top quarter and none in
 // its lower half (one horizon a view, not two stacked pictures), and its
-// player's car, white, in the middle third of its upper half. The two
-// views come from two cameras: they differ.
+// player's car, white, in the middle third of its upper half; the
+// camera-facing sign on the inner grass upright in each. The two views come
+// from two cameras: they differ.
 TEST_F(FolderRaceTest, TheTwoPlayerRaceDrawsAViewForEachPlayerOneAboveTheOther) {
   namespace rg = rex::graphics;
   vk8test::FrameKeeper keeper;
@@ -2534,6 +2535,28 @@ TEST_F(FolderRaceTest, TheTwoPlayerRaceDrawsAViewForEachPlayerOneAboveTheOther) 
     EXPECT_GT(share(top, top + kViewHeight / 4, 0, p.width, sky), 0.25) << "the sky above the view's horizon";
     EXPECT_LT(share(top + kViewHeight / 2, top + kViewHeight, 0, p.width, sky), 0.01) << "no sky below it";
     EXPECT_GT(share(top, top + kViewHeight / 2, p.width / 3, 2 * p.width / 3, white), 0.05) << "the player's car";
+  }
+  // The camera-facing sign on the inner grass (a model in the kerbs' white,
+  // neither the car's full white nor the fading sign's grey) stands upright
+  // in each view's upper right, above the horizon: its left edge is one
+  // column, row by row.
+  const auto kerb_white = [](const uint8_t* c) {
+    return c[0] >= 225 && c[0] <= 245 && std::abs(int(c[0]) - int(c[1])) <= 2 && std::abs(int(c[1]) - int(c[2])) <= 2;
+  };
+  for (uint32_t v = 0; v < 2; ++v) {
+    SCOPED_TRACE(::testing::Message() << "view " << v << "'s sign");
+    std::vector<uint32_t> left_edges;
+    for (uint32_t y = v * kViewHeight; y < v * kViewHeight + 110; ++y) {
+      for (uint32_t x = 2 * p.width / 3; x < 6 * p.width / 7; ++x) {
+        if (kerb_white(pixel(x, y))) {
+          left_edges.push_back(x);
+          break;
+        }
+      }
+    }
+    ASSERT_GE(left_edges.size(), 30u) << "the sign in view";
+    const auto [lowest, highest] = std::minmax_element(left_edges.begin(), left_edges.end());
+    EXPECT_LE(*highest - *lowest, 2u) << "its left edge runs from column " << *lowest << " to " << *highest;
   }
   // Between the HUD's columns, above the speed rows: the 3D alone.
   const uint32_t x0 = p.width / 6, x1 = p.width - p.width / 6, rows = 300;
