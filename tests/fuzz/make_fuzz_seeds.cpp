@@ -2254,6 +2254,15 @@ void ArcadeProgramSeeds() {
   ram[0x0E06] = 1, ram[0x0E07] = 2, ram[0x0D01] = 0x77, ram[0x0D32] = 0x1E;
   seed("sequence-on-4e06", 0x2108, 0, 0x4FC0, 0x00, folder);
   seed("sequence-on-4e07", 0x219E, 0, 0x4FC0, 0x00, folder);
+  // The step sequencer at index 6 one tick short of its limit; the key
+  // search with the key in slot 2's word, whose rate flag B is set; the
+  // proximity search with slot 3 near the fifth position.
+  ram[0x0DA5] = 6, ram[0x0DC5] = char(0xC2), ram[0x0DC6] = 0x00;
+  seed("step-sequencer", 0x1291, 0, 0x4FC0, 0x00, folder);
+  ram[0x0DA4] = 0, ram[0x0D39] = 0x27, ram[0x0D3A] = 0x26, ram[0x0D33] = 0x27, ram[0x0D34] = 0x26, ram[0x0DA8] = 1;
+  seed("key-search", 0x171D, 0, 0x4FC0, 0x00, folder);
+  ram[0x0D04] = 0x35, ram[0x0D05] = 0x45;
+  seed("proximity-search", 0x1789, 0, 0x4FC0, 0x00, folder);
   Seed("arcade_program", "empty", std::string());
 }
 

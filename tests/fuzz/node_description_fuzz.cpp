@@ -12,7 +12,10 @@
 // the list is destroyed: the heap holds what it held before, every live
 // particle of modules 1 and 8 belongs to an emitter of its module whose
 // live count holds it, each prepare wrote one record per live particle and
-// each update at most four vertices per record, inside its array.
+// each update at most four vertices per record, inside its array. The
+// node's trail emitters feed a node table of the effect system, which is
+// advanced and swept into module 9's ribbons for each view: every group's
+// count is its bands' vertices or 0, all within module 9's array.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +29,7 @@
 #include "game/effect_modules/module_lock.h"
 #include "game/main_loop/static_initialisers.h"
 #include "game/particle_effects/effect_groups.h"
+#include "game/particle_effects/effect_node_lists.h"
 #include "game/particle_effects/effect_random.h"
 #include "game/particle_effects/effect_requests.h"
 #include "game/particle_effects/effect_system.h"
@@ -45,6 +49,8 @@ namespace {
 constexpr std::size_t kRecordBytes = sizeof(game::NodeUpdateRecord);
 
 uint32_t g_system = 0;
+uint32_t g_pair = 0;     // the effect system's module-9 pair
+uint32_t g_module9 = 0;  // module 9's object
 
 // Group A behind a request buffer whose owner is the effect system: what
 // the node emitter routines reach through the first request buffer.
@@ -133,6 +139,33 @@ void CheckRenderSides(uint32_t block) {
   FxModule3Update();
   VK8_FUZZ_CHECK(m->module3.vertexCount == 4u * uint32_t(std::min(live3, kModule3MaxRecords)));
 }
+
+// Module 9's ribbons of the node table for views -1 to 2: a group's count is
+// 0 or (nodes - 1) x 2 x (points + 1) (fewer whole bands only at the
+// array's end), and the counts together stay inside the array.
+void CheckRibbons() {
+  using namespace game;
+  const uint32_t holder = GuestRef<EffectGroupC>(g_pair)->nodeTableHolder;
+  UpdateEffectNodeList(holder);
+  const uint32_t counts = EffectModules()->module9.block;
+  const uint32_t groups = GuestRef<EffectNodeTable>(Load<uint32_t>(holder))->groups;
+  for (int32_t view : {-1, 0, 1, 2}) {
+    FxModule9Update(0, holder, uint32_t(view));
+    uint64_t total = 0;
+    for (uint32_t e = 0; e < kEffectNodeGroupCount; ++e) {
+      const int32_t count = Load<int32_t>(counts + 4 * e);
+      auto g = GuestRef<EffectNodeGroup>(groups + uint32_t(sizeof(EffectNodeGroup)) * e);
+      const int32_t points = g->slot != 0 ? int32_t(GuestRef<EffectPointSlot>(g->slot)->count) : 0;
+      VK8_FUZZ_CHECK(count >= 0 && count % 2 == 0);
+      if (count != 0) {
+        VK8_FUZZ_CHECK(g->owner == view && g->state == kNodeGroupSeveral && points > 0);
+        VK8_FUZZ_CHECK(count % (2 * (points + 1)) == 0 && count <= (int32_t(g->count) - 1) * 2 * (points + 1));
+      }
+      total += uint32_t(count);
+    }
+    VK8_FUZZ_CHECK(total * sizeof(RibbonVertex) <= kModule9VertexBytes);
+  }
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -153,6 +186,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   WriteMeshImageData();
   for (int position : kEffectModuleLockPositions) InitLock(ModuleLockAt(position));
   g_system = rex::memory::AllocateGuestData(sizeof(EffectSystem));
+  g_pair = rex::memory::AllocateGuestData(sizeof(EffectGroupC) + 4);
+  g_module9 = g_pair + uint32_t(sizeof(EffectGroupC));
+  GuestRef<EffectGroupC>(g_pair)->nodeTableHolder = g_pair + uint32_t(sizeof(EffectGroupC));
+  GuestRef<EffectGroupC>(g_pair)->module9Object = g_module9;
+  EffectWorker()->groupC = g_pair;
   return 0;
 }
 
@@ -167,7 +205,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const uint32_t file = vk8fuzz::HeapCopy(data + kRecordBytes, size - kRecordBytes);
   InitNodeArray(array);
   const uint32_t group_a = MakeGroupA();
+  FxModule9Create(g_module9, 0);
   const uint64_t before = rex::memory::GeneralHeap().BytesInUse();
+  CreateEffectNodeTable(GuestRef<EffectGroupC>(g_pair)->nodeTableHolder);
   if (CreateNodeArray(array, 1, 1) != 1) std::abort();
   if (CreateViewNode(array, 0, file, 0, 0) == 1) {
     const uint32_t node = Load<uint32_t>(GuestRef<NodeArray>(array)->slots + 4);
@@ -182,6 +222,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       PrepareEffectGroupA(group_a);
       CheckPools(group_a);
       CheckRenderSides(group_a);
+      CheckRibbons();
       SwapViewNodeBuffers(array);
       const uint32_t half = GetNodeReadHalf(node);
       for (uint32_t pass = 0; pass < 4; ++pass) StepEffectGroupSlot(node + 8320, half, pass);
@@ -193,8 +234,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   DestroyNodeList(array);
   PrepareEffectGroupA(group_a);
   CheckPools(group_a);
+  DestroyEffectNodeTable(GuestRef<EffectGroupC>(g_pair)->nodeTableHolder);
   if (rex::memory::GeneralHeap().BytesInUse() != before) std::abort();
   ReleaseGroupA(group_a);
+  FxModule9Release(g_module9);
   console::free(array);
   console::free(record);
   console::free(file);

@@ -351,6 +351,7 @@ void WriteArcadeProgramBytes() {
   put(kArcadeChainEndAt, std::array<uint8_t, 1>{kArcadeRetOpcode});
   put(kArcadeMoverRequestAt, kArcadeMoverRequest);
   put(kArcadeMoverCommandAt, kArcadeMoverCommand);
+  for (uint32_t k = 0; k < kArcadeStepSequence.size(); ++k) word(kArcadeStepSequenceAt + 2 * k, kArcadeStepSequence[k]);
   for (uint32_t k = 0; k < kArcadeFirstSequence.size(); ++k) word(kArcadeFirstSequenceAt + 2 * k, kArcadeFirstSequence[k]);
   for (uint32_t k = 0; k < kArcadeSecondSequence.size(); ++k) word(kArcadeSecondSequenceAt + 2 * k, kArcadeSecondSequence[k]);
   for (uint32_t n = 0; n < kArcadeSequenceTimersAt.size(); ++n) {

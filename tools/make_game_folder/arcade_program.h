@@ -185,6 +185,14 @@ inline constexpr uint8_t kArcadeObjectCommandParameters = 0x10;
 // 10, handler 1, arguments 5, 6, 7: at 0x216A the block is still the JP to
 // 0x212B that runs when the slots are full) and the RETs where those
 // restarts resume.
+// The step sequencer's table after its RST 20h at 0x1294 (on 0x4DA5),
+// values of ours: index 0 the first count (to 0078h, then index 5), 1-4
+// (the slot numbers the searches leave there) the lone RET, then the steps
+// in the order of their limits, 0x12CB (00B4h) to 0x1353 (01B8h).
+inline constexpr uint16_t kArcadeStepSequenceAt = 0x1295;
+inline constexpr std::array<uint16_t, 17> kArcadeStepSequence = {0x12B7, 0x1065, 0x1065, 0x1065, 0x1065, 0x12CB,
+                                                                 0x12F9, 0x1306, 0x130E, 0x1316, 0x131E, 0x1326,
+                                                                 0x132E, 0x1336, 0x133E, 0x1346, 0x1353};
 inline constexpr uint16_t kArcadeFirstSequenceAt = 0x210C;
 inline constexpr std::array<uint16_t, 7> kArcadeFirstSequence = {0x211A, 0x2130, 0x214B, 0x2178, 0x2186, 0x1065, 0x1065};
 inline constexpr uint16_t kArcadeSecondSequenceAt = 0x21A6;

@@ -14,6 +14,11 @@ namespace game {
   X(1235) X(123F) X(1265) X(1272) X(1277) X(1376) X(1398) X(13A7) X(13B1) X(13BB) X(13C5) X(13DD) \
   X(13EE) X(140B) X(1415) X(141F) X(1490)
 
+// The step sequencer.
+#define VK8_ARCADE_BLOCKS_1291(X)                                                                   \
+  X(1291) X(12B7) X(12CB) X(12D1) X(12D6) X(12E5) X(12F9) X(1306) X(130E) X(1316) X(131E) X(1326) \
+  X(132E) X(1336) X(133E) X(1346) X(1353) X(1371)
+
 // The record update, the base code and record code writer, the counter
 // tiers and the phase code selectors.
 #define VK8_ARCADE_BLOCKS_14FE(X)                                                                   \
@@ -21,6 +26,10 @@ namespace game {
   X(15AB) X(15B4) X(15B7) X(15BA) X(15BD) X(15E6) X(15F9) X(1601) X(1609) X(160B) X(162D) X(163E) \
   X(1652) X(1663) X(168C) X(169A) X(16A3) X(16AC) X(16B1) X(16BF) X(16C8) X(16D1) X(16D6) X(16DF) \
   X(16E1) X(16E7) X(16EF) X(16F7) X(1705) X(170B) X(1711) X(1719)
+
+// The key search, the result and the proximity search.
+#define VK8_ARCADE_BLOCKS_171D(X) \
+  X(171D) X(1732) X(1742) X(1752) X(1762) X(1763) X(1783) X(1789) X(17B4) X(17CE) X(17E8) X(1802)
 
 // The mover's pacing, input selection, probe and step, move end and place
 // check; the initialiser and the step requests; the count selection and
@@ -64,7 +73,9 @@ namespace game {
 
 #define VK8_DECLARE_ARCADE_MIDDLE_BLOCK(entry) uint32_t ArcadeBlock##entry(uint32_t machine);
 VK8_ARCADE_BLOCKS_1235(VK8_DECLARE_ARCADE_MIDDLE_BLOCK)
+VK8_ARCADE_BLOCKS_1291(VK8_DECLARE_ARCADE_MIDDLE_BLOCK)
 VK8_ARCADE_BLOCKS_14FE(VK8_DECLARE_ARCADE_MIDDLE_BLOCK)
+VK8_ARCADE_BLOCKS_171D(VK8_DECLARE_ARCADE_MIDDLE_BLOCK)
 VK8_ARCADE_BLOCKS_1806(VK8_DECLARE_ARCADE_MIDDLE_BLOCK)
 VK8_ARCADE_BLOCKS_1BA6(VK8_DECLARE_ARCADE_MIDDLE_BLOCK)
 VK8_ARCADE_BLOCKS_1ED0(VK8_DECLARE_ARCADE_MIDDLE_BLOCK)

@@ -3,11 +3,14 @@
 #include <array>
 #include <cstring>
 
+#include "console/crt.h"
 #include "console/heap.h"
+#include "game/common/common.h"
 #include "game/audio_control/game_audio.h"
 #include "game/sound/sound_system.h"
 #include "game/support/stack_frame.h"
 #include "rex/memory.h"
+#include "rex/memory/guest_heap.h"
 
 namespace game {
 
@@ -230,5 +233,17 @@ uint32_t StreamDirectoryTable() {
   const uint32_t directory = Load<uint32_t>(StreamDirectoryPointer());
   return directory != 0 ? uint32_t(GuestRef<StreamDirectory>(directory)->blocks) : 0;
 }
+
+uint32_t GlobalStreamSlotRecord() {
+  static const uint32_t slot = rex::memory::AllocateGuestData(sizeof(StreamSlot));
+  return slot;
+}
+
+void GlobalStreamSlotInitialiser() {
+  ResetStreamSlotRecord(GlobalStreamSlotRecord());
+  console::atexit(rex::HostRoutineAddress<&GlobalStreamSlotExitRoutine>());
+}
+
+void GlobalStreamSlotExitRoutine() { NoOp(); }
 
 }  // namespace game

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "console/crt.h"
+#include "rex/memory/guest_heap.h"
 #include "console/format.h"
 #include "console/heap.h"
 #include "game/draw2d/layer_2d.h"
@@ -395,5 +396,17 @@ void WriteFontImageData() {
   const int16_t fallback[] = {0, AsciiGlyphCode('?'), 0};
   for (uint32_t i = 0; i < 3; ++i) Store<int16_t>(kFallbackText + 2 * i, fallback[i]);
 }
+
+uint32_t TextModuleWords() {
+  static const uint32_t words = rex::memory::AllocateGuestData(4 * kTextModuleWordCount);
+  return words;
+}
+
+void TextModuleWordsInitialiser() {
+  for (uint32_t i = 0; i < kTextModuleWordCount; ++i) Store<uint32_t>(TextModuleWords() + 4 * i, 0);
+  console::atexit(rex::HostRoutineAddress<&TextModuleWordsExitRoutine>());
+}
+
+void TextModuleWordsExitRoutine() {}
 
 }  // namespace game

@@ -8,12 +8,11 @@ namespace {
 
 void ModulesDrawNothing() {
   static StandInOnce once;
-  once.Log("effect modules", "module 9's update and module 11's draw do nothing yet ([fx-modules-b])");
+  once.Log("effect modules", "module 11's draw does nothing yet ([fx-modules-b])");
 }
 
 }  // namespace
 
-void FxModule9Update(uint32_t, uint32_t, uint32_t) { ModulesDrawNothing(); }
 void FxModule11Draw() { ModulesDrawNothing(); }
 
 }  // namespace game

@@ -16,6 +16,7 @@
 #include "game/race/entry_list.h"
 #include "game/audio_control/sound_facade.h"
 #include "game/audio_control/stream_manager.h"
+#include "game/audio_control/stream_slots.h"
 #include "game/audio_control/voice_lines.h"
 #include "game/common/common.h"
 #include "game/data_tables/data_registry.h"
@@ -154,6 +155,10 @@ constexpr ClassSlot kOwnedRoutines[] = {
     MakeClassSlot<&InterfaceSoundVoiceAInitialiser>(), MakeClassSlot<&InterfaceSoundVoiceBInitialiser>(),
     MakeClassSlot<&InterfaceSoundVoiceExitRoutine>(),
     MakeClassSlot<&GraphicsStateNodeInitialiser>(), MakeClassSlot<&GraphicsListHeadInitialiser>(),
+    MakeClassSlot<&GlobalStreamSlotInitialiser>(), MakeClassSlot<&GlobalStreamSlotExitRoutine>(),
+    MakeClassSlot<&TextModuleWordsInitialiser>(), MakeClassSlot<&TextModuleWordsExitRoutine>(),
+    MakeClassSlot<&SoundByteObjectAInitialiser>(), MakeClassSlot<&SoundByteObjectBInitialiser>(),
+    MakeClassSlot<&SoundByteObjectExitRoutine>(),  MakeClassSlot<&TextureHandlerWordsInitialiser>(),
 };
 
 // The global objects other than the locks, by position (their routines are
@@ -166,6 +171,11 @@ constexpr std::pair<int, uint32_t (*)()> kObjectInitialisers[] = {
     EmptyExitEntry<2>(),
     EmptyExitEntry<3>(),
     {kCarSoundSourcesPosition, &rex::HostRoutineAddress<&CarSoundSourcesInitialiser>},
+    {kGlobalStreamSlotPosition, &rex::HostRoutineAddress<&GlobalStreamSlotInitialiser>},
+    {kTextModuleWordsPosition, &rex::HostRoutineAddress<&TextModuleWordsInitialiser>},
+    {kSoundByteObjectPositions[0], &rex::HostRoutineAddress<&SoundByteObjectAInitialiser>},
+    {kSoundByteObjectPositions[1], &rex::HostRoutineAddress<&SoundByteObjectBInitialiser>},
+    {kTextureHandlerWordsPosition, &rex::HostRoutineAddress<&TextureHandlerWordsInitialiser>},
     {kSoundSetTablesPosition, &rex::HostRoutineAddress<&SoundSetTablesInitialiser>},
     {kRaceEntryListPosition, &rex::HostRoutineAddress<&RaceEntryListInitialiser>},
     {kRecordTimeArraysPosition, &rex::HostRoutineAddress<&RecordTimeArraysInitialiser>},

@@ -5,6 +5,7 @@
 #include <spdlog/spdlog.h>
 
 #include "console/crt.h"
+#include "rex/memory/guest_heap.h"
 #include "console/d3d_resources.h"
 #include "console/heap.h"
 #include "game/render_handlers/texture_data.h"
@@ -403,6 +404,16 @@ void RegisterResourceMapRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, kTextureTableClassSlots);
   builder.Add(rex::HostRoutineAddress<&TextureTableInitialiser>(), &rex::GuestAdapter<&TextureTableInitialiser>);
   builder.Add(rex::HostRoutineAddress<&TextureTableExitRoutine>(), &rex::GuestAdapter<&TextureTableExitRoutine>);
+}
+
+uint32_t TextureHandlerWords() {
+  static const uint32_t words = rex::memory::AllocateGuestData(8);
+  return words;
+}
+
+void TextureHandlerWordsInitialiser() {
+  Store<uint32_t>(TextureHandlerWords(), 0);
+  Store<uint32_t>(TextureHandlerWords() + 4, 0);
 }
 
 }  // namespace game

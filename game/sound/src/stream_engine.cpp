@@ -12,6 +12,8 @@
 
 #include "console/audio.h"
 #include "console/crt.h"
+#include "game/common/common.h"
+#include "rex/memory/guest_heap.h"
 #include "console/files.h"
 #include "console/handles.h"
 #include "console/heap.h"
@@ -1298,5 +1300,22 @@ int32_t SetSampleStreamParams(int32_t channel, float level) {
   if (BadChannel(channel)) return 0;
   return ApplySampleStreamParams(channel, level);
 }
+
+uint32_t SoundByteObject(int index) {
+  static const uint32_t objects = rex::memory::AllocateGuestData(2);
+  return objects + uint32_t(index);
+}
+
+void SoundByteObjectAInitialiser() {
+  NoOp();
+  console::atexit(rex::HostRoutineAddress<&SoundByteObjectExitRoutine>());
+}
+
+void SoundByteObjectBInitialiser() {
+  NoOp();
+  console::atexit(rex::HostRoutineAddress<&SoundByteObjectExitRoutine>());
+}
+
+void SoundByteObjectExitRoutine() {}
 
 }  // namespace game

@@ -532,6 +532,8 @@ TEST_F(ArcadeMiddleTest, SharedInstructionClassesKeepTheirCountsAndFlags) {
        }},
       {"ADD A,(IX+1) past FFFFh wraps to 0000h", [](ArcadeMachine& m) { m.cpu.a = 0xF0, m.cpu.ix = 0xFFFF, m.cpu.f = N; },
        [](Z& z) { return z.AddFromIndex(z.s.ix, 1), 0u; }, 19, aF(0x30, C) /* F0h + 40h (byte 0x0000) */},
+      {"SUB (IX+1): 30h - 40h borrows", [](ArcadeMachine& m) { m.cpu.a = 0x30, m.cpu.ix = 0x4D08, m.At(0x4D09) = 0x40, m.cpu.f = 0x28; },
+       [](Z& z) { return z.SubFromIndex(z.s.ix, 1), 0u; }, 19, aF(0xF0, S | 0x28 | N | C)},
       {"INC (IX+2) of 7Fh", [](ArcadeMachine& m) { m.cpu.ix = 0x4DA5, m.At(0x4DA7) = 0x7F, m.cpu.f = C; },
        [](Z& z) { return z.IncAtIndex(z.s.ix, 2), 0u; }, 23,
        [](ArcadeMachine& m, uint32_t) {
@@ -2552,6 +2554,307 @@ TEST_F(StateSequenceTest, TheSecondSequenceDrawsWaitsAndAdvancesItsOwnState) {
     ASSERT_TRUE(RunArcadeRoutine(machine_, 0x21F0).returned);
     EXPECT_EQ(m().At(0x4E07), 0x00);
     EXPECT_EQ(m().cpu.HL(), 0x4E07);
+  }
+}
+
+// --- The step sequencer -----------------------------------------------------------------
+
+TEST_F(ArcadeMiddleTest, EveryBlockExitAndItsTStatesFrom1291) {
+  auto counter = [](uint16_t count, uint16_t de) {
+    return Prep([count, de](ArcadeMachine& m) {
+      m.At(0x4DC5) = uint8_t(count), m.At(0x4DC6) = uint8_t(count >> 8), m.cpu.SetDE(de);
+    });
+  };
+  std::vector<Exit> cases = {
+      // 13 + 11.
+      {0x1291, "RST 20h", Bytes({}), 0x0020, 24, 0x1295},
+      // 16 + 6 + 16 + 10 + 4 + 15, + 11 or + 5 + 7 + 13 + 10.
+      {0x12B7, "counting", counter(0x0000, 0), kRet, 78, 0},
+      {0x12B7, "0078h", counter(0x0077, 0), kRet, 102, 0},
+      // 10 + 17; 7 + 10.
+      {0x12CB, "CALL 267Eh", Bytes({}), 0x267E, 27, 0x12D1},
+      {0x12D1, "into 12D6h", Bytes({}), 0x12D6, 17, 0},
+      // 4 + 13 + 4 + 13 + 4 + 12, or + 7 + 4 + 7 + 4.
+      {0x12D6, "selector zero", Bytes({{0x4E72, 0x0F}, {0x4E09, 0xF0}}), 0x12E5, 50, 0},
+      {0x12D6, "selector set", Bytes({{0x4E72, 0x01}, {0x4E09, 0x03}}), 0x12E5, 60, 0},
+      // 4 + 13 + 16 + 6 + 16 + 4 + 15, + 11 or + 5 + 10 + 11 + 10.
+      {0x12E5, "counting", counter(0x0000, 0x0005), kRet, 85, 0},
+      {0x12E5, "at the limit", counter(0x0004, 0x0005), kRet, 110, 0},
+      // 10 + 15 + 7 + 10 + 10; 10 + 10 + 7 + 10 + 10.
+      {0x12F9, "JP 12D6h", Bytes({}), 0x12D6, 52, 0},
+      {0x1346, "JP 12D6h", Bytes({}), 0x12D6, 47, 0},
+      // 7 + 13 + 16 + 6 + 16 + 10 + 4 + 15, + 11 or + 5 + 10 + 11 + 10 + 11 + 17.
+      {0x1353, "counting", counter(0x0000, 0), kRet, 98, 0},
+      {0x1353, "01B8h", counter(0x01B7, 0), 0x2675, 151, 0x1371},
+      {0x1371, "RET", Bytes({}), kRet, 31, 0},
+  };
+  // 7 + 10 + 10.
+  for (const uint16_t entry : {0x1306, 0x130E, 0x1316, 0x131E, 0x1326, 0x132E, 0x1336, 0x133E}) {
+    cases.push_back({entry, "JP 12D6h", Bytes({}), 0x12D6, 27, 0});
+  }
+  CheckMiddleExits(cases);
+}
+
+// The sequencer from its dispatch at 0x1291 on a table of the steps in
+// order (index 0 the first count, 1-4 the lone RET, then one step an
+// index from 5), the last range's two routines lone RETs.
+TEST_F(ArcadeMiddleTest, EachStepWritesItsCodeAndHandsOverWhenTheCounterEqualsItsLimit) {
+  const uint16_t table[17] = {0x12B7, 0x1065, 0x1065, 0x1065, 0x1065, 0x12CB, 0x12F9, 0x1306, 0x130E,
+                              0x1316, 0x131E, 0x1326, 0x132E, 0x1336, 0x133E, 0x1346, 0x1353};
+  for (uint16_t k = 0; k < 17; ++k) ProgramWord(uint16_t(0x1295 + 2 * k), table[k]);
+  Ret(0x267E), Ret(0x2675);
+  auto setCounter = [this](uint16_t v) { game::ArcadeWriteWord(machine_, 0x4DC5, v); };
+  auto counter = [this]() { return uint16_t(game::ArcadeReadWord(machine_, 0x4DC5)); };
+  auto run = [this]() {
+    const RoutineRun r = RunArcadeRoutine(machine_, 0x1291);
+    EXPECT_TRUE(r.returned);
+    return r;
+  };
+  {
+    SCOPED_TRACE("index 0 counts to 0078h, then names step 5");
+    setCounter(0x0076);
+    run();
+    EXPECT_EQ(counter(), 0x0077);
+    EXPECT_EQ(m().At(0x4DA5), 0);
+    run();
+    EXPECT_EQ(m().At(0x4DA5), 5);
+    EXPECT_EQ(m().At(0x4C0A), 0) << "no code byte";
+  }
+  struct StepCase {
+    uint8_t index;
+    uint8_t code;
+    uint16_t limit;
+  };
+  const std::vector<StepCase> steps = {{5, 0x34, 0x00B4},  {6, 0x35, 0x00C3},  {7, 0x36, 0x00D2},  {8, 0x37, 0x00E1},
+                                       {9, 0x38, 0x00F0},  {10, 0x39, 0x00FF}, {11, 0x3A, 0x010E}, {12, 0x3B, 0x011D},
+                                       {13, 0x3C, 0x012C}, {14, 0x3D, 0x013B}, {15, 0x3E, 0x0159}, {16, 0x3F, 0x01B8}};
+  for (const bool selector : {false, true}) {
+    for (const StepCase& s : steps) {
+      SCOPED_TRACE(fmt::format("index {}, selector {}", s.index, selector));
+      Fresh();
+      m().At(0x4E72) = selector ? 0x81 : 0x80, m().At(0x4E09) = 0x01;
+      m().At(0x4DA5) = s.index, m().At(0x4EBC) = 0x01, m().At(0x4E14) = 5, m().At(0x4E15) = 0, m().At(0x4E04) = 3;
+      setCounter(uint16_t(s.limit - 2));
+      const RoutineRun first = run();
+      const bool last = s.index == 16;
+      // The last step's code byte takes no selector bits.
+      EXPECT_EQ(m().At(0x4C0A), selector && !last ? uint8_t(s.code | 0xC0) : s.code);
+      EXPECT_EQ(counter(), uint16_t(s.limit - 1));
+      EXPECT_EQ(m().At(0x4DA5), s.index) << "one short of the limit";
+      EXPECT_EQ(std::count(first.pcs.begin(), first.pcs.end(), 0x267E), s.index == 5 ? 1 : 0);
+      const RoutineRun second = run();
+      EXPECT_EQ(counter(), s.limit);
+      EXPECT_EQ(int(m().At(0x4DA5)), last ? 16 : s.index + 1);
+      EXPECT_EQ(m().At(0x4EBC), s.index == 15 ? 0x20 : s.index == 6 ? 0x11 : 0x01);
+      EXPECT_EQ(std::count(second.pcs.begin(), second.pcs.end(), 0x2675), last ? 1 : 0);
+      EXPECT_EQ(m().At(0x4E14), last ? 4 : 5);
+      EXPECT_EQ(m().At(0x4E15), last ? 0xFF : 0);
+      EXPECT_EQ(m().At(0x4E04), last ? 4 : 3);
+    }
+  }
+  {
+    SCOPED_TRACE("the last step calls 0x2675 with HL = 0x4E15 and returns with HL = 0x4E04");
+    Fresh();
+    m().At(0x4DA5) = 16;
+    setCounter(0x01B7);
+    const RoutineRun toCall = RunArcadeRoutine(machine_, 0x1291, {}, 0x2675);
+    EXPECT_EQ(toCall.pc, 0x2675);
+    EXPECT_EQ(m().cpu.HL(), 0x4E15);
+    Fresh();
+    m().At(0x4DA5) = 16;
+    setCounter(0x01B7);
+    run();
+    EXPECT_EQ(m().cpu.HL(), 0x4E04);
+  }
+  {
+    SCOPED_TRACE("equality only: past its limit a step counts on through the wrap");
+    Fresh();
+    m().At(0x4DA5) = 7;
+    setCounter(0x00D3);
+    run();
+    EXPECT_EQ(m().At(0x4DA5), 7);
+    setCounter(0xFFFF);
+    run();
+    EXPECT_EQ(counter(), 0x0000);
+    EXPECT_EQ(m().At(0x4DA5), 7);
+    setCounter(0x00D1);
+    run();
+    EXPECT_EQ(m().At(0x4DA5), 8) << "at 00D2h again";
+  }
+}
+
+// --- The slot searches ------------------------------------------------------------------
+
+TEST_F(ArcadeMiddleTest, EveryBlockExitAndItsTStatesFrom171D) {
+  auto near = [](std::initializer_list<std::pair<uint16_t, uint8_t>> list) {
+    std::vector<std::pair<uint16_t, uint8_t>> v(list);
+    return Prep([v](ArcadeMachine& m) {
+      m.cpu.b = 4, m.cpu.c = 4, m.cpu.ix = 0x4D08;
+      for (const auto& [a, b] : v) m.At(a) = b;
+    });
+  };
+  std::vector<Exit> cases = {
+      // 7 + 20 + 13 + 4 + 12; + 7 + 16 + 4 + 15 + 10 - 12.
+      {0x171D, "held", Bytes({{0x4DAF, 1}}), 0x1732, 56, 0},
+      {0x171D, "another word", Bytes({{0x4D37, 1}}), 0x1732, 96, 0},
+      {0x171D, "the key", Bytes({}), 0x1763, 96, 0},
+      {0x1762, "into 1763h", Bytes({}), 0x1763, 4, 0},
+      // 4 + 13 + 13 + 4 + 11; + 5 - 11 + 4 + 7 + 10 + 11 + 7 + 4 + 11; + 5 - 11 + 4 + 13 + 10 + 11 + 7 + 4 + 17.
+      {0x1763, "no slot", Prep([](ArcadeMachine& m) { m.cpu.b = 0; }), kRet, 45, 0},
+      {0x1763, "flag B clear", Prep([](ArcadeMachine& m) { m.cpu.b = 3; }), kRet, 93, 0},
+      {0x1763, "CALL 2A5Ah", Prep([](ArcadeMachine& m) { m.cpu.b = 1, m.At(0x4DA7) = 1; }), 0x2A5A, 153, 0x1783},
+      // 10 + 15 + 10.
+      {0x1783, "RET", Bytes({}), kRet, 35, 0},
+      // 13 + 4 + 11; + 5 + 13 + 4 + 11; then 13 + 4 + 5 + 13 + 4 + 5 + 7 + 7 + 14 and the slot test of 4.
+      {0x1789, "4DA4h set", Bytes({{0x4DA4, 1}}), kRet, 28, 0},
+      {0x1789, "mode zero", Bytes({}), kRet, 50, 0},
+      {0x1789, "held", Bytes({{0x4DA6, 1}, {0x4DAF, 1}}), 0x17B4, 101, 0},
+      {0x1789, "first byte out", Bytes({{0x4DA6, 1}, {0x4D08, 1}}), 0x17B4, 144, 0},
+      {0x1789, "second byte out", Bytes({{0x4DA6, 1}, {0x4D07, 4}}), 0x17B4, 185, 0},
+      {0x1789, "near", Bytes({{0x4DA6, 1}, {0x4D06, 3}, {0x4D07, 3}}), 0x1763, 185, 0},
+      // 4 + 7 + 10.
+      {0x1802, "JP 1763h", Bytes({}), 0x1763, 14, 0},
+  };
+  // The key tests of slots 3-1: 4 + 13 + 4 + 12; + 7 - 12 + 16 + 4 + 15 + 10.
+  for (const auto& [entry, hold, word, next] : {std::tuple<uint16_t, uint16_t, uint16_t, uint16_t>{0x1732, 0x4DAE, 0x4D35, 0x1742},
+                                                {0x1742, 0x4DAD, 0x4D33, 0x1752}, {0x1752, 0x4DAC, 0x4D31, 0x1762}}) {
+    cases.push_back({entry, "held", Bytes({{hold, 1}}), next, 33, 0});
+    cases.push_back({entry, "another word", Bytes({{word, 1}}), next, 73, 0});
+    cases.push_back({entry, "the key", Bytes({}), 0x1763, 73, 0});
+  }
+  // The proximity tests of slots 3-1: 4 + 13 + 4 + 12; + 7 - 12 + 13 + 19 + 4 + 12; + 7 - 12 + 13 + 19 + 4 + 10.
+  for (const auto& [entry, hold, pair, next] : {std::tuple<uint16_t, uint16_t, uint16_t, uint16_t>{0x17B4, 0x4DAE, 0x4D04, 0x17CE},
+                                                {0x17CE, 0x4DAD, 0x4D02, 0x17E8}, {0x17E8, 0x4DAC, 0x4D00, 0x1802}}) {
+    cases.push_back({entry, "held", near({{hold, 1}}), next, 33, 0});
+    cases.push_back({entry, "first byte out", near({{0x4D08, 1}}), next, 76, 0});
+    cases.push_back({entry, "second byte out", near({{uint16_t(pair + 1), 4}}), next, 117, 0});
+    cases.push_back({entry, "near", near({}), 0x1763, 117, 0});
+  }
+  CheckMiddleExits(cases);
+}
+
+TEST_F(ArcadeMiddleTest, TheKeySearchRecordsTheFirstSlotFromFourAndCountsItsEvent) {
+  Ret(0x2A5A);
+  struct Case {
+    std::string name;
+    std::array<uint8_t, 4> hold;    // slots 1-4
+    std::array<uint16_t, 4> word;   // slots 1-4
+    std::array<uint8_t, 4> flagB;   // slots 1-4
+    uint8_t events;                 // 0x4DD0 before
+    uint8_t slot;                   // found
+    bool counted;
+  };
+  constexpr uint16_t K = 0x2A3B;
+  const std::vector<Case> cases = {
+      {"every slot held: none", {1, 1, 1, 1}, {K, K, K, K}, {1, 1, 1, 1}, 7, 0, false},
+      {"slots 4 and 2 hold the key: 4 wins", {0, 0, 0, 0}, {0x1111, K, 0x3333, K}, {0, 0, 0, 0}, 7, 4, false},
+      {"slot 3 with its flag B clear: recorded only", {0, 0, 0, 0}, {0, 0, K, 0}, {1, 1, 0, 1}, 7, 3, false},
+      {"slot 4 held, slot 3 holds the key", {0, 0, 0, 1}, {0, 0, K, K}, {0, 0, 0, 0}, 7, 3, false},
+      {"slot 1 with flag B and 4DD0h at FFh", {0, 0, 0, 0}, {K, 0, 0, 0}, {1, 0, 0, 0}, 0xFF, 1, true},
+      {"the key in no word", {0, 0, 0, 0}, {0, 1, 2, 3}, {1, 1, 1, 1}, 7, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    game::ArcadeWriteWord(machine_, 0x4D39, K);
+    for (uint16_t k = 0; k < 4; ++k) {
+      m().At(uint16_t(0x4DAC + k)) = c.hold[k];
+      game::ArcadeWriteWord(machine_, uint16_t(0x4D31 + 2 * k), c.word[k]);
+      m().At(uint16_t(0x4DA7 + k)) = c.flagB[k];
+    }
+    m().At(0x4DA4) = 9, m().At(0x4DA5) = 9, m().At(0x4DD0) = c.events, m().At(0x4EBC) = 0x01;
+    const RoutineRun toCall = RunArcadeRoutine(machine_, 0x171D, {}, 0x2A5A);
+    if (c.counted) {
+      ASSERT_EQ(toCall.pc, 0x2A5A);
+      EXPECT_EQ(m().cpu.b, uint8_t(c.events + 2)) << "the new count plus one";
+      EXPECT_EQ(m().cpu.HL(), 0x4DD0);
+      EXPECT_EQ(m().cpu.a, 0);
+      EXPECT_EQ(m().cpu.d, 0);
+      EXPECT_EQ(m().cpu.e, c.slot);
+      EXPECT_EQ(m().At(0x4EBC), 0x01) << "bit 3 set after the call";
+      ASSERT_TRUE(RunArcadeRoutine(machine_, 0x1783).returned);
+    } else {
+      EXPECT_TRUE(toCall.returned);
+      EXPECT_EQ(std::count(toCall.pcs.begin(), toCall.pcs.end(), 0x1763), 1);
+    }
+    EXPECT_EQ(m().At(0x4DA4), c.slot);
+    EXPECT_EQ(m().At(0x4DA5), c.counted ? 0 : c.slot);
+    EXPECT_EQ(m().At(0x4DD0), c.counted ? uint8_t(c.events + 1) : c.events);
+    EXPECT_EQ(m().At(0x4EBC), c.counted ? 0x09 : 0x01);
+    EXPECT_EQ(m().cpu.DE(), c.slot != 0 ? c.slot : K) << "DE the key, or the slot number the result put there";
+  }
+}
+
+TEST_F(ArcadeMiddleTest, TheProximitySearchTakesTheFirstSlotWithinTheWindowAboveTheReference) {
+  // The reference (80h, 40h); slot s's pair the reference plus (dx, dy),
+  // the other slots held.
+  struct Offset {
+    uint8_t dx, dy;
+    bool near;
+  };
+  const std::vector<Offset> offsets = {{0, 0, true},     {3, 3, true},     {4, 0, false}, {0, 4, false},
+                                       {0xFF, 0, false}, {0, 0xFF, false}, {3, 0, true},  {0, 3, true}};
+  for (uint8_t slot = 1; slot <= 4; ++slot) {
+    for (const Offset& o : offsets) {
+      SCOPED_TRACE(fmt::format("slot {}, ({}, {})", slot, o.dx, o.dy));
+      Fresh();
+      m().At(0x4D08) = 0x80, m().At(0x4D09) = 0x40, m().At(0x4DA6) = 1;
+      for (uint8_t k = 1; k <= 4; ++k) {
+        m().At(uint16_t(0x4DAB + k)) = k == slot ? 0 : 1;
+        m().At(uint16_t(0x4CFE + 2 * k)) = uint8_t(0x80 + o.dx), m().At(uint16_t(0x4CFF + 2 * k)) = uint8_t(0x40 + o.dy);
+      }
+      const RoutineRun run = RunArcadeRoutine(machine_, 0x1789);
+      ASSERT_TRUE(run.returned);
+      EXPECT_EQ(m().At(0x4DA4), o.near ? slot : 0);
+      EXPECT_EQ(m().At(0x4DA5), o.near ? slot : 0);
+      EXPECT_EQ(m().cpu.c, 4);
+      EXPECT_EQ(m().cpu.ix, 0x4D08);
+    }
+  }
+  {
+    SCOPED_TRACE("slots 3 and 1 both near: 3, the first counted down");
+    Fresh();
+    m().At(0x4D08) = 0x80, m().At(0x4D09) = 0x40, m().At(0x4DA6) = 1, m().At(0x4DAF) = 1, m().At(0x4DAD) = 1;
+    m().At(0x4D04) = 0x81, m().At(0x4D05) = 0x41, m().At(0x4D00) = 0x80, m().At(0x4D01) = 0x40;
+    ASSERT_TRUE(RunArcadeRoutine(machine_, 0x1789).returned);
+    EXPECT_EQ(m().At(0x4DA4), 3);
+  }
+  for (const auto& [recorded, mode] : {std::pair<uint8_t, uint8_t>{2, 1}, {0, 0}}) {
+    SCOPED_TRACE(fmt::format("4DA4h {} and the mode {}: nothing searched", recorded, mode));
+    Fresh();
+    m().At(0x4DA4) = recorded, m().At(0x4DA6) = mode, m().At(0x4DA5) = 7;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x1789);
+    EXPECT_EQ(run.pcs, std::vector<uint16_t>{0x1789}) << "slot 4 at the reference would match";
+    EXPECT_EQ(m().At(0x4DA4), recorded);
+    EXPECT_EQ(m().At(0x4DA5), 7);
+  }
+  // Entered at slot 3's test as the start leaves it (B = 4), with other C
+  // and IX: the window and the reference are the registers'.
+  struct Entry {
+    std::string name;
+    uint8_t c;
+    uint16_t ix;
+    bool heldAll;
+    uint8_t found;
+  };
+  for (const Entry& e : {Entry{"C = 0: no slot", 0, 0x4D08, false, 0}, Entry{"every hold byte set", 4, 0x4D08, true, 0},
+                         Entry{"IX at a reference of 0x4D40", 4, 0x4D40, false, 2}}) {
+    SCOPED_TRACE(e.name);
+    Fresh();
+    for (uint16_t a = 0x4D00; a < 0x4D06; ++a) m().At(a) = 0x50;  // slots 1-3 at (50h, 50h)
+    m().At(0x4D04) = 0x60;                                          // slot 3 away from either reference
+    m().At(0x4D08) = 0x52, m().At(0x4D09) = 0x50, m().At(0x4D40) = 0x4F, m().At(0x4D41) = 0x4E;  // slot 2 near the second only
+    m().At(0x4D00) = 0x40;  // slot 1 below both
+    if (e.heldAll) m().At(0x4DAC) = m().At(0x4DAD) = m().At(0x4DAE) = 1;
+    m().cpu.b = 4, m().cpu.c = e.c, m().cpu.ix = e.ix;
+    const RoutineRun run = RunArcadeRoutine(machine_, 0x17B4, {}, 0x1763);
+    EXPECT_EQ(run.pc, 0x1763);
+    EXPECT_EQ(m().cpu.b, e.found);
+    if (e.found == 0) {
+      EXPECT_EQ(m().cpu.f & (Zf | N), Zf | N) << "the decrement to 0";
+    } else {
+      EXPECT_TRUE(m().cpu.f & C) << "the match's compare";
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <tuple>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -40,6 +41,7 @@
 #include "game/game_flow/race_flow_a.h"
 #include "game/game_flow/game_flow.h"
 #include "game/audio_control/race_audio_records.h"
+#include "game/audio_control/stream_slots.h"
 #include "game/common/common.h"
 #include "game/controllers/controller_globals.h"
 #include "game/controllers/controller_record.h"
@@ -112,6 +114,11 @@ class StaticInitialisersTest : public GuestMemoryTest {
         {game::kSoundFacadePosition, HostRoutineAddress<&game::SoundFacadeInitialiser>()},
         {game::kStreamManagerPosition, HostRoutineAddress<&game::StreamManagerInitialiser>()},
         {game::kCarSoundSourcesPosition, HostRoutineAddress<&game::CarSoundSourcesInitialiser>()},
+        {game::kGlobalStreamSlotPosition, HostRoutineAddress<&game::GlobalStreamSlotInitialiser>()},
+        {game::kTextModuleWordsPosition, HostRoutineAddress<&game::TextModuleWordsInitialiser>()},
+        {game::kSoundByteObjectPositions[0], HostRoutineAddress<&game::SoundByteObjectAInitialiser>()},
+        {game::kSoundByteObjectPositions[1], HostRoutineAddress<&game::SoundByteObjectBInitialiser>()},
+        {game::kTextureHandlerWordsPosition, HostRoutineAddress<&game::TextureHandlerWordsInitialiser>()},
         {game::kSoundSetTablesPosition, HostRoutineAddress<&game::SoundSetTablesInitialiser>()},
         {game::kRaceEntryListPosition, HostRoutineAddress<&game::RaceEntryListInitialiser>()},
         {game::kRecordTimeArraysPosition, HostRoutineAddress<&game::RecordTimeArraysInitialiser>()},
@@ -258,8 +265,9 @@ class WholeTableTest : public StaticInitialisersTest {
 
 // The positions (other than the locks') whose object has an exit routine.
 constexpr int kPositionsWithExitRoutines[] = {
-    2,  3,  4,  7,  14, 42, 45, 46, 47,  63,  64,  65,  66,  72,  77,  78,  79,  80,  81,  87,  88,  89,  90,  91,  92,
-    93, 94, 96, 98, 103, 105, 106, 141, 153, 157, 162, 163, 164, 165, 166, 181, 182, 183, 190, 192, 193, 218, 226, 227};
+    2,  3,  4,  7,  10, 14, 42, 45,  46,  47,  63,  64,  65,  66,  72,  77,  78,  79,  80,  81,  87,  88,  89,  90,  91,
+    92, 93, 94, 96, 98, 103, 105, 106, 141, 153, 155, 157, 162, 163, 164, 165, 166, 181, 182, 183, 190, 192, 193, 194,
+    195, 218, 226, 227};
 constexpr uint32_t kObjectExitRoutines = uint32_t(std::size(kPositionsWithExitRoutines));
 
 // One row per global object: what it holds after the start-up's run of the
@@ -423,6 +431,33 @@ TEST_F(WholeTableTest, EachObjectHoldsItsWordsAfterStartUpAndItsExitRoutineUndoe
        },
        nullptr},
   };
+  // The stream slot record (10): channel words -1, the third 0.
+  const uint32_t slot = game::GlobalStreamSlotRecord();
+  rows.push_back({game::kGlobalStreamSlotPosition, "a stream slot record",
+                  [this, slot] { std::memset(rex::GuestToHost(slot), 0x66, sizeof(game::StreamSlot)); },
+                  [this, slot] {
+                    EXPECT_EQ(ReadBE<int32_t>(slot), -1);
+                    EXPECT_EQ(ReadBE<int32_t>(slot + 4), -1);
+                    EXPECT_EQ(ReadBE<uint32_t>(slot + 8), 0u);
+                    const auto s = rex::GuestRef<game::StreamSlot>(slot);
+                    EXPECT_EQ(s->entryIndex, -1);
+                    EXPECT_EQ(s->fileIndex, -1);
+                    EXPECT_EQ(s->spare, -1);
+                  },
+                  nullptr});
+  // The words that are only set to 0: the text module's five (155) and the
+  // texture handlers' two (219).
+  for (const auto& [position, first, count] :
+       {std::tuple{game::kTextModuleWordsPosition, game::TextModuleWords(), 5u},
+        std::tuple{game::kTextureHandlerWordsPosition, game::TextureHandlerWords(), 2u}}) {
+    const uint32_t at = first, words = count;
+    rows.push_back({position, "words set to 0",
+                    [this, at, words] { std::memset(rex::GuestToHost(at), 0x77, 4 * words); },
+                    [this, at, words] {
+                      for (uint32_t i = 0; i < words; ++i) EXPECT_EQ(ReadBE<uint32_t>(at + 4 * i), 0u) << i;
+                    },
+                    nullptr});
+  }
   // PlayMenuCue's two identifier pairs (162 and 165): 0 and -1.
   for (const auto& [position, pair] : {std::pair{game::kInterfaceSoundVoiceAPosition, game::InterfaceSoundVoiceA()},
                                        std::pair{game::kInterfaceSoundVoiceBPosition, game::InterfaceSoundVoiceB()}}) {

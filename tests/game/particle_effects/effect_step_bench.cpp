@@ -12,7 +12,8 @@
 // swap and update of 1,024 particles), module 3 (prepare of 1,024) and
 // module 2 (prepare and copy of 64 full trails); the depth-sorted updates of
 // modules 10 (512 puffs) and 12 (1,500 particles), and the runtime library's
-// qsort of 1,500 depth entries against std::sort of the same entries.
+// qsort of 1,500 depth entries against std::sort of the same entries;
+// module 9's ribbons of 40 groups of 16 nodes and 8 points for one view.
 //
 //   build/<preset>/tests/game/particle_effects/game_particle_effects_bench
 #include <benchmark/benchmark.h>
@@ -63,6 +64,7 @@
 #include "game/effect_modules/module2_render.h"
 #include "game/effect_modules/module8_render.h"
 #include "game/particle_effects/module2_trails.h"
+#include "game/particle_effects/effect_node_lists.h"
 #include "game/particle_effects/effect_random.h"
 #include "game/particle_effects/effect_system.h"
 #include "game/threads/thread_object.h"
@@ -798,5 +800,54 @@ void BM_StdSortOfDepthEntries1500(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StdSortOfDepthEntries1500);
+
+// Module 9's ribbons for one view: 40 groups of 16 nodes and 8 points, all
+// drawn: 40 x 15 bands x 18 = 10,800 vertices per update.
+constexpr uint32_t kRibbonHolder = 0x40104000, kRibbonGroups = 0x40104100, kRibbonShape = 0x40104600;
+constexpr uint32_t kRibbonPoints = 0x40104700, kRibbonRings = 0x40110000, kRibbonObject = 0x40104010;
+void BM_FxModule9Update40Groups(benchmark::State& state) {
+  SetUpEffects();
+  static const bool ready = [] {
+    game::WriteModule8QuadImageData();
+    game::FxModule9Create(kRibbonObject, 0);
+    rex::Store<uint32_t>(kRibbonHolder, kRibbonHolder + 4);
+    rex::Store<uint32_t>(kRibbonHolder + 4, kRibbonGroups);
+    auto shape = rex::GuestRef<game::EffectPointSlot>(kRibbonShape);
+    shape->points = kRibbonPoints;
+    shape->count = 8;
+    for (uint32_t j = 0; j < 8; ++j) {
+      auto p = rex::GuestRef<game::EffectPoint>(kRibbonPoints + 48 * j);
+      p->position[0] = float(j);
+      p->position[1] = 0.5f * float(j);
+      p->colour[0] = p->colour[1] = p->colour[2] = 0.5f;
+    }
+    for (uint32_t e = 0; e < 40; ++e) {
+      auto g = rex::GuestRef<game::EffectNodeGroup>(kRibbonGroups + 28 * e);
+      g->nodes = kRibbonRings + 16 * 96 * e;
+      g->state = game::kNodeGroupSeveral;
+      g->start = e % 16;
+      g->count = 16;
+      g->slot = kRibbonShape;
+      g->owner = 0;
+      for (uint32_t k = 0; k < 16; ++k) {
+        auto n = rex::GuestRef<game::EffectNode>(g->nodes + 96 * k);
+        for (int i = 0; i < 16; ++i) n->matrix[i] = i % 5 == 0 ? 1.0f : 0.0f;
+        n->matrix[12] = float(k);
+        n->colour[3] = 1.0f - float(k) / 16.0f;
+      }
+    }
+    return true;
+  }();
+  (void)ready;
+  for (auto _ : state) {
+    game::FxModule9Update(0, kRibbonHolder, 0);
+    benchmark::ClobberMemory();
+  }
+  int64_t total = 0;
+  for (uint32_t e = 0; e < 40; ++e) total += rex::Load<int32_t>(game::EffectModules()->module9.block + 4 * e);
+  if (total != 10'800) state.SkipWithError("module 9 did not build 10,800 vertices");
+  ShareOfFrame(state);
+}
+BENCHMARK(BM_FxModule9Update40Groups);
 
 }  // namespace

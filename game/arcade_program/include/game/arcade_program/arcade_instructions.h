@@ -156,6 +156,8 @@ template <class Memory = ArcadeBoardMemory> class ArcadeZ80 {
   void Sub(uint8_t m) { Count(4), s.a = SubCore(m); }
   void SubN(uint8_t n) { Count(7), s.a = SubCore(n); }
   void SubFromHL() { Count(7), s.a = SubCore(Read(s.HL())); }
+  // SUB (IX+d) (19; IY alike).
+  void SubFromIndex(uint16_t index, int8_t d) { Count(19), s.a = SubCore(Read(Indexed(index, d))); }
   // CP r (4), CP n (7), CP (HL) (7), CP (IX+d) (19): A unchanged.
   void Cp(uint8_t m) { Count(4), SubCore(m); }
   void CpN(uint8_t n) { Count(7), SubCore(n); }

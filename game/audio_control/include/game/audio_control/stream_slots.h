@@ -66,6 +66,13 @@ void WriteStreamFileTables();
 
 // Slot operations.
 void ResetStreamSlotRecord(uint32_t slot);
+// The global stream slot record of the game audio (a data area of our own),
+// its static initialiser (ResetStreamSlotRecord) and its exit routine (the
+// slot's empty destructor).
+uint32_t GlobalStreamSlotRecord();
+void GlobalStreamSlotInitialiser();
+void GlobalStreamSlotExitRoutine();
+inline constexpr int kGlobalStreamSlotPosition = 10;
 int32_t SetStreamSlotChannel(uint32_t slot, int32_t channel);
 int32_t SetStreamSlotName(uint32_t slot, int32_t channel, int32_t file_index);
 int32_t SelectNameByIndex(uint32_t slot, int32_t file_index);

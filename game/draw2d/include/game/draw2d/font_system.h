@@ -181,6 +181,13 @@ inline constexpr uint32_t kDrawTickerTextAddress = 0x82180B18;
 inline constexpr uint32_t kDrawTextStringScaledAddress = 0x82180DA0;
 // The position of the FontSystem's static initialiser.
 inline constexpr int kFontSystemPosition = 157;
+// Five consecutive words of the text module's data (a data area of our
+// own): set to 0 before main; an empty exit routine.
+uint32_t TextModuleWords();
+void TextModuleWordsInitialiser();
+void TextModuleWordsExitRoutine();
+inline constexpr int kTextModuleWordsPosition = 155;
+inline constexpr uint32_t kTextModuleWordCount = 5;
 
 // The text system's read-only data: the two scroll steps, the slot-number
 // format and the fallback string (a TextString) of ids missing from the

@@ -32,7 +32,8 @@ static_assert(offsetof(EffectQuadVertex, colour) == 24);
 using FxQuadVertex = EffectQuadVertex;
 
 // Module 9's strip vertex: a view-space position, twelve bytes that
-// module 9's update writes and the draw copies unchanged, the colour word.
+// module 9's update leaves as they are and the draw copies unchanged, the
+// colour word.
 struct TrailVertex {
   be<float> position[3];
   be<uint32_t> data[3];

@@ -32,7 +32,11 @@ void FxModule3Update();
 void FxModule4Update();
 
 // BindEffect5Texture: effect_glows.h.
-void FxModule9Update(uint32_t group, uint32_t node_list, uint32_t flag);
+// Module 9's ribbons for one view: every group of the node list drawn in
+// that view (state 2, two nodes or more) becomes one strip run in the vertex
+// array, its count in the count table; the other counts are 0. The first
+// argument is not used. Stops at the array's 25,600 vertices.
+void FxModule9Update(uint32_t unused, uint32_t node_list, uint32_t view);
 void FxModule10Update(uint32_t constants);
 void FxModule11Draw();
 void FxModule12Update();

@@ -179,6 +179,11 @@ void WriteResourceMapClassTable();
 // The static initialiser of the TextureTable (ConstructResourceMap, and its
 // DestructResourceMap registered as exit routine).
 void TextureTableInitialiser();
+// Two words of the texture handlers' module data (a data area of our own):
+// both 0 before main; no exit routine.
+uint32_t TextureHandlerWords();
+void TextureHandlerWordsInitialiser();
+inline constexpr int kTextureHandlerWordsPosition = 219;
 
 void RegisterResourceMapRoutines(rex::FunctionTableBuilder& builder);
 

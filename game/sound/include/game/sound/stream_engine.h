@@ -158,6 +158,14 @@ void InitStreamEngineGlobals(uint32_t record);
 inline constexpr int kStreamEngineRecordsPosition = 193;
 void StreamEngineRecordsInitialiser();
 void StreamEngineRecordsExitRoutine();
+// Two one-byte objects of the sound system at consecutive addresses (a data
+// area of our own): each built by NoOp (an empty constructor), each with an
+// empty exit routine.
+uint32_t SoundByteObject(int index);
+void SoundByteObjectAInitialiser();
+void SoundByteObjectBInitialiser();
+void SoundByteObjectExitRoutine();
+inline constexpr int kSoundByteObjectPositions[] = {194, 195};
 void RegisterStreamEngineRoutines(rex::FunctionTableBuilder& builder);
 
 int32_t InitStreamEngine(int32_t count);
