@@ -434,7 +434,7 @@ TEST_F(WholeTableTest, EachObjectHoldsItsWordsAfterStartUpAndItsExitRoutineUndoe
   // The stream slot record (10): channel words -1, the third 0.
   const uint32_t slot = game::GlobalStreamSlotRecord();
   rows.push_back({game::kGlobalStreamSlotPosition, "a stream slot record",
-                  [this, slot] { std::memset(rex::GuestToHost(slot), 0x66, sizeof(game::StreamSlot)); },
+                  [slot] { std::memset(rex::GuestToHost(slot), 0x66, sizeof(game::StreamSlot)); },
                   [this, slot] {
                     EXPECT_EQ(ReadBE<int32_t>(slot), -1);
                     EXPECT_EQ(ReadBE<int32_t>(slot + 4), -1);
@@ -452,7 +452,7 @@ TEST_F(WholeTableTest, EachObjectHoldsItsWordsAfterStartUpAndItsExitRoutineUndoe
         std::tuple{game::kTextureHandlerWordsPosition, game::TextureHandlerWords(), 2u}}) {
     const uint32_t at = first, words = count;
     rows.push_back({position, "words set to 0",
-                    [this, at, words] { std::memset(rex::GuestToHost(at), 0x77, 4 * words); },
+                    [at, words] { std::memset(rex::GuestToHost(at), 0x77, 4 * words); },
                     [this, at, words] {
                       for (uint32_t i = 0; i < words; ++i) EXPECT_EQ(ReadBE<uint32_t>(at + 4 * i), 0u) << i;
                     },
