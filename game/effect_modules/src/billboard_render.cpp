@@ -112,9 +112,10 @@ void BuildTableQuads(uint32_t records, int32_t count, const Corner (&corners)[4]
 
 void WriteBillboardQuadImageData() {
   // Quads of one size unit across centred on the particle (module 10's puff
-  // stands on its centre, half a unit high); cells of the 8-column atlases
-  // (module 10's of 16 rows) and module 12's 2 x 2 grid; colour components
-  // of 0 to 1.
+  // stands on its centre, half a unit high), module 12's a sixtieth of its
+  // size (its particles' sizes run to tens: a size of 30 is half a metre);
+  // cells of the 8-column atlases (module 10's of 16 rows) and module 12's
+  // 2 x 2 grid; colour components of 0 to 1.
   Store<float>(billboard_quad::Module4Low, -0.5f);
   Store<float>(billboard_quad::Module4High, 0.5f);
   Store<float>(billboard_quad::Module10Low, -0.5f);
@@ -122,8 +123,8 @@ void WriteBillboardQuadImageData() {
   Store<float>(billboard_quad::CellAcross, 1.0f / 8.0f);
   Store<float>(billboard_quad::Module10CellDown, 1.0f / 16.0f);
   Store<float>(billboard_quad::Module10ExtraV, 0.0f);
-  Store<float>(billboard_quad::Module12Low, -0.5f);
-  Store<float>(billboard_quad::Module12High, 0.5f);
+  Store<float>(billboard_quad::Module12Low, -1.0f / 60.0f);
+  Store<float>(billboard_quad::Module12High, 1.0f / 60.0f);
   Store<float>(billboard_quad::Module12Cell, 0.5f);
   Store<float>(billboard_quad::ColourScale, 255.0f);
 }

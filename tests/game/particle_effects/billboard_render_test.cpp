@@ -150,6 +150,8 @@ TEST_F(BillboardTest, TheComparatorsOrderByDepthAndDifferOnEqualAndUnorderedDept
 // and scaled (particle 2: a quarter turn, twice the size), the value's bits
 // as they are, texture coordinates from the cell (column 1 of H = 0.5).
 TEST_F(BillboardTest, ModuleTwelveSortsItsParticlesByDepthAndCopiesTheirCorners) {
+  WriteBE<float>(game::billboard_quad::Module12Low, -0.5f);
+  WriteBE<float>(game::billboard_quad::Module12High, 0.5f);
   Live12(0, 5.0f);
   Live12(2, 1.0f, float(M_PI / 2), 2.0f);
   Live12(3, 3.0f);
