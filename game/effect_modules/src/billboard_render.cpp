@@ -63,21 +63,25 @@ uint32_t SortRecordsByDepth(GuestStackFrame& frame, uint32_t records, uint32_t s
 
 int32_t ClampedCount(uint32_t count, int32_t capacity) { return int32_t(std::min<uint32_t>(count, uint32_t(capacity))); }
 
-// Every update: nothing without a vertex array; under the module's lock the
-// render half's records (`count` of them, cut at the sort's capacity) are
-// sorted by depth, the vertex count starts at 0 and `build` writes the
-// quads from the sorted entries.
-template <typename Record, typename Build>
-void SortedUpdate(int lock_position, uint32_t vertices, be<uint32_t>& vertex_count, uint32_t records, uint32_t count,
-                  int32_t capacity, uint32_t comparator, Build build) {
+// Every update: nothing without a vertex array; under the module's lock
+// (the swap's) `read_side` gives the render half's records and their count,
+// which are sorted by depth (cut at the sort's capacity), the vertex count
+// starts at 0 and `build` writes the quads from the sorted entries.
+struct ReadSide {
+  uint32_t records, count;
+};
+template <typename Record, typename Read, typename Build>
+void SortedUpdate(int lock_position, uint32_t vertices, be<uint32_t>& vertex_count, int32_t capacity,
+                  uint32_t comparator, Read read_side, Build build) {
   if (vertices == 0) return;
   const uint32_t lock = ModuleLockAt(lock_position);
   EnterLock(lock);
-  const int32_t n = records != 0 ? ClampedCount(count, capacity) : 0;
+  const ReadSide side = read_side();
+  const int32_t n = side.records != 0 ? ClampedCount(side.count, capacity) : 0;
   GuestStackFrame frame;
-  const uint32_t entries = SortRecordsByDepth(frame, records, sizeof(Record), n, capacity, comparator);
+  const uint32_t entries = SortRecordsByDepth(frame, side.records, sizeof(Record), n, capacity, comparator);
   vertex_count = 0;
-  build(entries, n);
+  build(side.records, entries, n);
   LeaveLock(lock);
 }
 
@@ -218,10 +222,14 @@ void FxModule12Prepare(uint32_t, uint32_t game_side) {
 
 void FxModule4Update() {
   auto& s = EffectModules()->module4;
-  const uint32_t records = s.renderBuffer, count_word = s.renderCountRef;
   SortedUpdate<Module4RenderRecord>(
-      kModule4LockPosition, s.vertexArray, s.vertexCount, records, count_word != 0 ? Load<uint32_t>(count_word) : 0,
-      kModule4SortCapacity, rex::HostRoutineAddress<&SortByDepthThreeWay>(), [&](uint32_t entries, int32_t n) {
+      kModule4LockPosition, s.vertexArray, s.vertexCount, kModule4SortCapacity,
+      rex::HostRoutineAddress<&SortByDepthThreeWay>(),
+      [&] {
+        const uint32_t count_word = s.renderCountRef;
+        return ReadSide{s.renderBuffer, count_word != 0 ? Load<uint32_t>(count_word) : 0};
+      },
+      [&](uint32_t records, uint32_t entries, int32_t n) {
         const float p = Load<float>(billboard_quad::Module4Low), q = Load<float>(billboard_quad::Module4High);
         const float z = Load<float>(kEffectDrawZ), sc = Load<float>(billboard_quad::CellAcross);
         const Corner corners[4] = {{p, p, z, z, sc}, {p, q, z, z, z}, {q, q, z, sc, z}, {q, p, z, sc, sc}};
@@ -236,10 +244,10 @@ void FxModule4Update() {
 
 void FxModule10Update(uint32_t tint) {
   auto& s = EffectModules()->module10;
-  const uint32_t records = s.renderBuffer;
   SortedUpdate<Module10RenderRecord>(
-      kModule10LockPosition, s.vertexArray, s.vertexCount, records, s.renderCount, kModule10SortCapacity,
-      rex::HostRoutineAddress<&SortByDepthAscending>(), [&](uint32_t entries, int32_t n) {
+      kModule10LockPosition, s.vertexArray, s.vertexCount, kModule10SortCapacity,
+      rex::HostRoutineAddress<&SortByDepthAscending>(), [&] { return ReadSide{s.renderBuffer, s.renderCount}; },
+      [&](uint32_t records, uint32_t entries, int32_t n) {
         const float x = Load<float>(billboard_quad::Module10Low), y = Load<float>(billboard_quad::Module10High);
         const float z = Load<float>(kEffectDrawZ), sc = Load<float>(billboard_quad::CellAcross);
         const float v = Load<float>(billboard_quad::Module10CellDown);
@@ -260,10 +268,14 @@ void FxModule10Update(uint32_t tint) {
 
 void FxModule12Update() {
   auto& s = EffectModules()->module12;
-  const uint32_t records = s.renderBuffer, count_word = s.renderCountRef;
   SortedUpdate<Module12RenderRecord>(
-      kModule12LockPosition, s.vertexArray, s.vertexCount, records, count_word != 0 ? Load<uint32_t>(count_word) : 0,
-      kModule12SortCapacity, rex::HostRoutineAddress<&SortByDepthAscending>(), [&](uint32_t entries, int32_t n) {
+      kModule12LockPosition, s.vertexArray, s.vertexCount, kModule12SortCapacity,
+      rex::HostRoutineAddress<&SortByDepthAscending>(),
+      [&] {
+        const uint32_t count_word = s.renderCountRef;
+        return ReadSide{s.renderBuffer, count_word != 0 ? Load<uint32_t>(count_word) : 0};
+      },
+      [&](uint32_t records, uint32_t entries, int32_t n) {
         for (int32_t i = 0; i < n; ++i) {
           const int32_t index = GuestRef<BillboardSortEntry>(entries + uint32_t(i) * 8)->index;
           auto r = GuestRef<Module12RenderRecord>(records + uint32_t(index) * uint32_t(sizeof(Module12RenderRecord)));
