@@ -239,6 +239,7 @@ constexpr std::pair<int, uint32_t (*)()> kObjectInitialisers[] = {
     {kCameraValuePositions[4], [] { return CameraValueInitialiserAt(4); }},
     {kCameraValuePositions[5], [] { return CameraValueInitialiserAt(5); }},
     {kCameraPresetTablePosition, &rex::HostRoutineAddress<&InitCameraPresetTable>},
+    {kViewColourEntriesPosition, &rex::HostRoutineAddress<&InitViewColourEntries>},
 };
 
 }  // namespace

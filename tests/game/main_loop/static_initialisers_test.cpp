@@ -167,6 +167,7 @@ class StaticInitialisersTest : public GuestMemoryTest {
         {game::kStatsViewPosition, HostRoutineAddress<&game::StatsViewInitialiser>()},
         {game::kRaceModeStateTablePosition, HostRoutineAddress<&game::InitRaceModeStateTable>()},
         {game::kCameraPresetTablePosition, HostRoutineAddress<&game::InitCameraPresetTable>()},
+        {game::kViewColourEntriesPosition, HostRoutineAddress<&game::InitViewColourEntries>()},
         {game::kLiveSessionPosition, HostRoutineAddress<&game::LiveSessionInitialiser>()},
         {game::kStorageFlagsPosition, HostRoutineAddress<&game::StorageFlagsInitialiser>()},
         {game::kContentRequestBlocksPosition, HostRoutineAddress<&game::OnlineTransferInitialiser>()},
@@ -373,6 +374,24 @@ TEST_F(WholeTableTest, EachObjectHoldsItsWordsAfterStartUpAndItsExitRoutineUndoe
          EXPECT_EQ(ReadBE<uint32_t>(head), 0x80000000u);
          EXPECT_EQ(ReadBE<uint32_t>(head + 8), 0u);
          EXPECT_EQ(ReadBE<uint32_t>(head + 16), node);
+       },
+       nullptr},
+      {game::kViewColourEntriesPosition, "ViewColourEntries",
+       [&] {
+         // Junk everywhere but entry 0's colour word, which is still zero
+         // when its entry is packed.
+         std::memset(rex::GuestToHost(game::ViewColourEntries() + 4), 0x5A, 12 * 8 - 4);
+       },
+       [&] {
+         // Levels 0, 1/8, ... 3/4 and 1 as greys; 1.0 and the level after.
+         const uint32_t greys[] = {0xFF000000u, 0xFF202020u, 0xFF404040u, 0xFF606060u,
+                                   0xFF808080u, 0xFF9F9F9Fu, 0xFFBFBFBFu, 0xFFFFFFFFu};
+         for (uint32_t i = 0; i < 8; ++i) {
+           const uint32_t entry = game::ViewColourEntries() + 12 * i;
+           EXPECT_EQ(ReadBE<uint32_t>(entry), greys[i]) << i;
+           EXPECT_EQ(ReadBE<float>(entry + 4), 1.0f) << i;
+           EXPECT_EQ(ReadBE<float>(entry + 8), game::kViewColourConstants[i].level) << i;
+         }
        },
        nullptr},
       {game::kCameraPresetTablePosition, "CameraPresetTable",
