@@ -49,6 +49,7 @@
 #include "game/online/stats_view.h"
 #include "game/online_manager/online_manager_object.h"
 #include "game/packages/package_objects.h"
+#include "game/particle_effects/effect_node_lists.h"
 #include "game/race/entry_list.h"
 #include "game/race/race_data.h"
 #include "game/race/race_records.h"
@@ -168,6 +169,7 @@ class StaticInitialisersTest : public GuestMemoryTest {
         {game::kRaceModeStateTablePosition, HostRoutineAddress<&game::InitRaceModeStateTable>()},
         {game::kCameraPresetTablePosition, HostRoutineAddress<&game::InitCameraPresetTable>()},
         {game::kViewColourEntriesPosition, HostRoutineAddress<&game::InitViewColourEntries>()},
+        {game::kEffectNodeFadeStepPosition, HostRoutineAddress<&game::InitEffectNodeFadeStep>()},
         {game::kLiveSessionPosition, HostRoutineAddress<&game::LiveSessionInitialiser>()},
         {game::kStorageFlagsPosition, HostRoutineAddress<&game::StorageFlagsInitialiser>()},
         {game::kContentRequestBlocksPosition, HostRoutineAddress<&game::OnlineTransferInitialiser>()},
@@ -374,6 +376,14 @@ TEST_F(WholeTableTest, EachObjectHoldsItsWordsAfterStartUpAndItsExitRoutineUndoe
          EXPECT_EQ(ReadBE<uint32_t>(head), 0x80000000u);
          EXPECT_EQ(ReadBE<uint32_t>(head + 8), 0u);
          EXPECT_EQ(ReadBE<uint32_t>(head + 16), node);
+       },
+       nullptr},
+      {game::kEffectNodeFadeStepPosition, "the effect nodes' fade step",
+       [&] {},
+       [&] {
+         // The trail tuning value 1 times its factor 1/14: a trail's node
+         // fades out over its 14 updates.
+         EXPECT_EQ(game::EffectNodeFadeStep(), 1.0f / 14.0f);
        },
        nullptr},
       {game::kViewColourEntriesPosition, "ViewColourEntries",
