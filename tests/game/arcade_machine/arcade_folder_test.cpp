@@ -53,6 +53,21 @@ class ArcadeFolderTest : public vk8test::ArcadeFixture {
     }
     return true;
   }
+  // Updates from a reset until the check chain has handed over to the
+  // run-time set-up: the first frame that ends with the PC below 0x3000
+  // after frames that ended in the chain (0x3000 up). The number of updates.
+  static int UpdateThroughTheChecks(uint32_t buttons = 0) {
+    const uint32_t machine = game::Cabinet()->machine;
+    bool in_chain = false;
+    for (int frame = 1; frame <= 200; ++frame) {
+      game::ArcadeMachineUpdate(buttons);
+      const bool now = M(machine).cpu.pc >= 0x3000;
+      if (in_chain && !now) return frame;
+      in_chain = in_chain || now;
+    }
+    ADD_FAILURE() << "the checks did not end within 200 frames";
+    return 200;
+  }
   static std::array<uint8_t, 4> Argb(uint32_t colour) {
     const uint8_t* rgb = gamefolder::kArcadeColourRgb[colour % 8];
     return {255, rgb[0], rgb[1], rgb[2]};
@@ -61,18 +76,26 @@ class ArcadeFolderTest : public vk8test::ArcadeFixture {
 
 // The folder as it is: the reset block runs (DI, I = 0x3F) and the
 // start-up from 0x230B has its blocks; the first interrupt's routine is the
-// stand-in at 0x3000, which leads to the run-time set-up, whose fills
-// return from the restart 0x08 instead of running into the record set-up.
+// check chain at 0x3000, which the cabinet's switch (off) lets through its
+// display loop once and on to the run-time set-up, whose fills return from
+// the restart 0x08 instead of running into the record set-up. The chain
+// ends within the cabinet's 65 start frames, and its vector byte stays.
 TEST_F(ArcadeFolderTest, TheStartUpRunsFromTheReset) {
   vk8test::LogCapture log;
   game::ArcadeMachineStart(0, 0, 1);
+  const uint32_t machine = game::Cabinet()->machine;
+  EXPECT_LT(M(machine).cpu.pc, 0x3000) << "the start frames end after the checks";
+  EXPECT_EQ(M(machine).vectorByte, 0xFC);
+  game::RestartArcadeMachine(machine);
+  const int frames = UpdateThroughTheChecks(0x1000);
+  EXPECT_GT(frames, 40) << "the ROM sum and eight delays of 266,268 T-states";
+  EXPECT_LT(frames, 65);
   for (int frame = 0; frame < 4; ++frame) game::ArcadeMachineUpdate(0x1000);
   EXPECT_FALSE(log.Contains("no block at 0x230B"));
   EXPECT_FALSE(log.Contains("no block at 0x0000"));
-  EXPECT_FALSE(log.Contains("no block at 0x3000"));
+  EXPECT_FALSE(log.Contains("no block at 0x3")) << "the chain's blocks";
   EXPECT_FALSE(log.Contains("no block at 0x0814")) << "the restart 0x08 returns instead of setting up a record";
-  EXPECT_TRUE(log.Contains("[stand-in] arcade 0x3000: the checks, their result screen and the switch display are not "
-                           "built: vector byte 0xFC, then the run-time set-up"));
+  EXPECT_FALSE(log.Contains("[stand-in]"));
 }
 
 // The run reaches the main loop: the captured frame shows
@@ -84,14 +107,14 @@ TEST_F(ArcadeFolderTest, TheStartUpRunsFromTheReset) {
 // palette 0 (white), its tens digit 0 not written; silence is streamed.
 TEST_F(ArcadeFolderTest, TheMainLoopDrawsTheTitleOnTheClearedScreen) {
   game::ArcadeMachineStart(0, 0, 1);
-  // Four updates from the reset: the cold start, the run-time set-up, and
-  // the first interrupts' attract set-up, whose requests the main loop
-  // carries out (later steps of the attract sequence reach routines not
-  // built yet, and the machine restarts there).
+  // From the reset the check chain, whose last update begins the run-time
+  // set-up, then two more: the set-up and the first interrupts' attract
+  // set-up, whose requests the main loop carries out.
   vk8test::LogCapture log;
   game::RestartArcadeMachine(game::Cabinet()->machine);
+  UpdateThroughTheChecks();
   uint32_t texture = 0;
-  for (int frame = 0; frame < 4; ++frame) texture = game::ArcadeMachineUpdate(0);
+  for (int frame = 0; frame < 2; ++frame) texture = game::ArcadeMachineUpdate(0);
   EXPECT_NE(texture, 0u);
   EXPECT_FALSE(log.Contains("restarts")) << "every dispatch found its block";
   const uint32_t images = console::OperatorNew(game::kArcadeImagesBytes);
@@ -631,7 +654,8 @@ TEST_F(ArcadeFolderTest, TheGameSetUpDrawsThePlayfieldScoresIconsAndItems) {
     }
     return n;
   };
-  for (int frame = 0; frame < 5; ++frame) game::ArcadeMachineUpdate(0);
+  // The checks end within the start frames; the attract runs a while.
+  for (int frame = 0; frame < 20; ++frame) game::ArcadeMachineUpdate(0);
   game::ArcadeWriteByte(machine, 0x4E6E, 0x01);  // a credit
   int frames = 0;
   while (frames < 40 && (byte(0x4E04) < 2 || walls_drawn() < walls)) {

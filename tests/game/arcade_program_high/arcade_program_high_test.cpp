@@ -215,7 +215,6 @@ TEST_F(ArcadeHighTest, EveryBlockExitAndItsTStates) {
       {0x2CAC, "character", blank(0x41), 0x2CAC, 77, 0},
       {0x2CBB, "JR 2C93h", [](T&, ArcadeMachine& m) { m.cpu.SetHL(0x4100), m.cpu.a = 0x2F, m.At(0x4101) = 0x2F; }, 0x2C93,
        38, 0},
-      {0x3000, "stand-in: JP 234Bh", none, 0x234B, 29, 0},
   };
   // 0x23A0 pushes twice, 0x2C93 pops the colour address and 0x234B sets SP
   // first (its restart's push then at 0x4FBE).
@@ -322,8 +321,9 @@ TEST_F(ArcadeHighTest, TheRangesDeparturesThroughRealBlocks) {
 
 // From the reset on the folder's image: the cold start fills the screen a
 // cell per dispatch, takes the first interrupt as soon as its EI block has
-// run, and the interrupt's routine (the stand-in at 0x3000) leads to the
-// run-time set-up, which clears RAM and the screen and enters the main loop.
+// run, and the interrupt's routine (the check chain at 0x3000, the switch
+// off) leads to the run-time set-up, which clears RAM and the screen and
+// enters the main loop.
 TEST_F(ArcadeHighTest, FromTheResetTheStartUpFillsTakesTheInterruptAndClears) {
   std::string problem;
   ASSERT_TRUE(gamefolder::WriteArcadeProgramData(problem)) << problem;
@@ -364,9 +364,16 @@ TEST_F(ArcadeHighTest, FromTheResetTheStartUpFillsTakesTheInterruptAndClears) {
   EXPECT_EQ(m().cpu.sp, 0x4FEE);
   EXPECT_EQ(Word(0x4FEE), 0x234A) << "the return address: the HALT runs when the routine returns";
   EXPECT_EQ(m().cpu.status & (game::kArcadeIff1 | game::kArcadeIff2 | game::kArcadeHalted), 0u);
-  EXPECT_EQ(m().cpu.pc, 0x234B) << "the routine at 0x3000 ran, the HALT did not";
+  EXPECT_EQ(m().cpu.pc, 0x3003) << "the routine at 0x3000 ran, the HALT did not";
+  // The chain's switch display sets the vector byte for later interrupts,
+  // and with the switch off it leads on to the run-time set-up.
+  for (int n = 0; n < 300000 && m().cpu.pc != 0x234B; ++n) step();
+  ASSERT_EQ(m().cpu.pc, 0x234B);
   EXPECT_EQ(m().vectorByte, 0xFC) << "later interrupts take the word at 0x3FFC";
-  EXPECT_EQ(m().cpu.irqRequests & game::kArcadeIrqLine, game::kArcadeIrqLine);
+  EXPECT_EQ(dispatches[0x3009], 8u * 16 * 128) << "the ROM sum's page passes";
+  EXPECT_EQ(dispatches[0x3188], 1u) << "one pass of the switch display";
+  EXPECT_EQ(dispatches[0x32F3], 8u * 10240) << "eight delays";
+  m().cpu.irqRequests |= game::kArcadeIrqLine;  // the set-up withdraws a request
 
   for (int n = 0; n < 20000 && m().cpu.pc != game::kArcadeMainLoop; ++n) step();
   ASSERT_EQ(m().cpu.pc, game::kArcadeMainLoop);
@@ -376,7 +383,9 @@ TEST_F(ArcadeHighTest, FromTheResetTheStartUpFillsTakesTheInterruptAndClears) {
   EXPECT_EQ(CellsNot(0x4400, 0x4800, 0x00), 0);
   ExpectClearedRam();
   EXPECT_EQ(CellsNot(0x4800, 0x4C00, 0x5A), 0) << "below 0x4C00 not cleared";
-  EXPECT_EQ(CellsNot(0x4FC0, 0x4FEE, 0x5A), 0) << "the top of the stack not cleared";
+  for (uint32_t a = 0x4FC0; a < 0x4FF0; ++a) {
+    EXPECT_EQ(m().At(a), a % 2 ? 0x3F : 0x00) << "the top of the stack: the pattern fill's last pairs " << std::hex << a;
+  }
   EXPECT_EQ(CellsNot(0x5040, 0x5070, 0x00), 0) << "sound and sprite registers";
   EXPECT_EQ(m().latches[0], 1);
   for (int k = 1; k < 8; ++k) EXPECT_EQ(m().latches[k], 0) << k;
