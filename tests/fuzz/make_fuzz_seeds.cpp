@@ -1027,6 +1027,15 @@ void SceneRecordSeeds() {
   typed[7].Rotation(0, 0, 1.5f).Field(0xE00000, {40, 5, 6, 7, 8, 9, 10});
   Seed("scene_objects", "seven-new-types-over-a-sweep",
        SceneRecordInput(1000, sweep, vk8test::SceneDescriptionBytes(typed)));
+  // Triggered emitters: from the start, by a time, by an id crossing, with
+  // selectors inside and outside the map.
+  std::vector<SceneRecordDraft> triggered = {window(33, 0, 0), window(33, 100, 400), window(33, 200, 300),
+                                             window(33, 900, 200)};
+  triggered[0].Field(0xE00000, {10, 1, 2, 34}).Field(0x80000, {0});
+  triggered[1].Rotation(0, 1, 0).Field(0xE00000, {20, 3, 4, 51}).Field(0x700, {150}).Field(0x80000, {2});
+  triggered[2].Field(0xE00000, {5, 6, 7, 8}).Field(0x700, {50}).Field(0x100000, {3}).Field(0x80000, {7});
+  triggered[3].Field(0xE00000, {1, 1, 1, 1}).Field(0x700, {150}).Field(0x100000, {uint32_t(-1)});
+  Seed("scene_objects", "triggered-emitters", SceneRecordInput(1000, sweep, vk8test::SceneDescriptionBytes(triggered)));
 }
 
 // The element data target's input: the named-entry block's size, the block,
