@@ -147,6 +147,7 @@
 #include "game/effect_modules/module2_render.h"
 #include "game/effect_modules/module8_render.h"
 #include "game/effect_modules/billboard_render.h"
+#include "game/effect_modules/module11_prisms.h"
 #include "game/particle_effects/module1_sprites.h"
 #include "game/particle_effects/module8_streams.h"
 #include "game/particle_effects/node_effect_entries.h"
@@ -347,6 +348,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteModule1QuadImageData, module1_quad::NegativeExtent, module1_quad::kEnd},
     {&WriteModule8QuadImageData, module8_quad::CornerLow, module8_quad::kEnd},
     {&WriteBillboardQuadImageData, billboard_quad::kBase, billboard_quad::kEnd},
+    {&WriteModule11PrismImageData, prism::kBase, prism::kEnd},
     {&WriteModule2StripImageData, module2_strip::AcrossFar, module2_strip::kEnd},
     {&WriteShowcaseImageData, kShowcaseImageData, kShowcaseImageDataEnd},
     {&WriteCommentaryImageData, kCommentaryImageDataFirst, kCommentaryImageDataEnd},
