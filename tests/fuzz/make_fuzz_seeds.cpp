@@ -535,7 +535,7 @@ void FrontEndTableSeeds() {
   Seed("front_end_tables", "results",
        FrontEndTablesInput(1, {{offsetof(P, eventStatus) / 4, 2}, {offsetof(P, eventStatus) / 4 + 1, 4},
                                {offsetof(P, rewardCounters) / 4, 1}, {offsetof(P, grantFlag) / 4, 1},
-                               {offsetof(P, progressTotal) / 4, 86016}, {offsetof(P, pendingProgressCounter) / 4, 5},
+                               {offsetof(P, arcadeScore) / 4, 86016}, {offsetof(P, pendingProgressCounter) / 4, 5},
                                {offsetof(P, selectedCategory) / 4, 1}, {offsetof(P, lastResult) / 4, 0}}));
   Seed("front_end_tables", "race",
        FrontEndTablesInput(1, {{offsetof(P, raceType) / 4, 1}, {offsetof(P, selectedCategory) / 4, 1},
