@@ -1,6 +1,7 @@
 // The arcade corner of the front-end screen object and the arcade screen.
 #include "game/front_end_screens/arcade_corner.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -50,6 +51,15 @@ void Log(const std::string& line) {
 void WarnOnce(OnceFlag& said, const char* what) {
   if (!said.First()) return;
   if (auto* log = CoreLogger()) log->warn("{}", what);
+}
+// A texture name lies inside the list's block and ends within its room.
+bool NameEndsInside(uint32_t list, uint32_t offset) {
+  if (offset >= kArcadeTextureListLimit) return false;
+  const uint32_t room = std::min(kArcadeTextureNameLimit, kArcadeTextureListLimit - offset);
+  for (uint32_t k = 0; k < room; ++k) {
+    if (Load<uint8_t>(list + offset + k) == 0) return true;
+  }
+  return false;
 }
 OnceFlag g_arcade_count_said, g_arcade_entry_said;
 
@@ -130,8 +140,7 @@ void CreateArcadeScreen(uint32_t screen, uint32_t movie_resource, uint32_t textu
       const auto e = *GuestRef<ArcadeTextureEntry>(texture_list + kArcadeTextureListFirst + uint32_t(sizeof(ArcadeTextureEntry)) * i);
       const uint32_t name_offset = e.nameOffset;
       const int32_t index = e.textureIndex;
-      if (name_offset >= kArcadeTextureListLimit - kArcadeTextureNameLimit || index < 0 ||
-          index >= int32_t(kArcadeScreenTextures)) {
+      if (!NameEndsInside(texture_list, name_offset) || index < 0 || index >= int32_t(kArcadeScreenTextures)) {
         WarnOnce(g_arcade_entry_said, "[front end] an arcade texture entry outside its list or the 20 textures is skipped");
         continue;
       }

@@ -64,8 +64,9 @@ static_assert(sizeof(ArcadeScreen) == 352);
 
 // The texture list of CreateArcadeScreen: +4 a count, from +8 that many
 // entries {name offset from the list's start, texture index, word}. A list
-// is read within `kArcadeTextureListLimit` bytes: a count or name offset
-// past it, or a texture index outside the 20 entries, skips the entry.
+// is read within `kArcadeTextureListLimit` bytes: a count past it binds
+// nothing; a name that does not end inside it within 64 bytes, or a
+// texture index outside the 20 entries, skips the entry.
 struct ArcadeTextureEntry {
   be<uint32_t> nameOffset;
   be<int32_t> textureIndex;
