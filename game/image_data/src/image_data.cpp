@@ -5,6 +5,7 @@
 
 #include "game/arcade_machine/arcade_machine.h"
 #include "game/cameras/camera_data.h"
+#include "game/cameras/camera_globals.h"
 #include "game/cameras/camera_helpers.h"
 #include "game/cameras/camera_set.h"
 #include "game/cameras/chase_cameras.h"
@@ -234,9 +235,9 @@ constexpr StandIn kStandIns[] = {
     {&WriteMountedCameraImageData, kMountedCameraConstants, kMountedCameraConstantsEnd},
     {&WriteMountCameraImageData, kMountSubjectSettings, kMountSubjectSettingsEnd},
     {&WriteMountedCameraSettings, kMountedSecondFieldOfView, kMountedSecondPitch + 4},
-    {&WriteTracksideCameraSettings, kTracksideRange, kTracksideSettingsEnd},
+    {&WriteTracksideCameraSettings, kTracksideInnerWeight, kTracksideSettingsEnd},
     {&WriteMountCameraSettings, kCameraKeyTimeStep, kCameraKind3TableEnd},
-    {&WriteCameraMotionBands, kTracksideMotionHigh, kCameraMotionBandsEnd},
+    {&WriteCameraFactorImageData, kCameraFactorA, kCameraFactorsEnd},
     {&WriteCourseCameraImageData, kCourseCameraConstants, kCourseCameraConstantsEnd},
     {&WriteFreeCameraImageData, kFreeCameraConstants, kFreeCameraConstantsEnd},
     {&WriteCoursePathTargets, CoursePathTargetA, CoursePathTargetB + sizeof(CameraZone)},
