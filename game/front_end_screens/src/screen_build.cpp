@@ -206,7 +206,7 @@ void LeaveFrontEndScreen(uint32_t screen) {
     Outside<&ReleaseArcadeMachine>();
     s.arcadeClosing = 0;
     s.arcadeRunning = 0;
-    s.arcadeWord12224 = 0;
+    s.arcadeClosingFrames = 0;
   }
   Outside<&QueryCueRecord>(MenuCueObject());
   Outside<&UnloadTextureGroup>(kFrontEndMovieTextureGroup);

@@ -87,7 +87,7 @@ constexpr uint32_t kOnlinePresenceWordA = 144;
 constexpr uint32_t kOnlinePresenceWordB = 40;
 constexpr uint32_t kOnlineSessionByte = 20;
 // Progress block words the front end reads and writes.
-constexpr uint32_t kProgressInvitePage = offsetof(ProgressBlock, optionWord188);
+constexpr uint32_t kProgressInvitePage = offsetof(ProgressBlock, arcadeAvailable);
 constexpr uint32_t kProgressRegionFlag = offsetof(ProgressBlock, regionFlag);
 constexpr uint32_t kProgressCourseVariant = offsetof(ProgressBlock, courseVariantWord);
 constexpr uint32_t kProgressMenuSetting = offsetof(ProgressBlock, menuSetting);

@@ -23,7 +23,7 @@ class ScreenDispatch : public FrontEndScreenTest {
 // the menu's answer given).
 const Calls kSteps = {"UpdateSoundObject", "RunOnlineLobbyScreen", "UpdateLeaderboardScreen",
                       "MovieApplyChildPathA(T, ProfileTransition, AskSignin)", "MovieApplyChildB(T, ProfileTransition)",
-                      "RunSaveDataDialog", "RunArcadeCorner"};
+                      "RunSaveDataDialog"};
 
 // The map menu in its first prompt state with confirm pressed: its frame
 // plays cue 4 and leaves to state 1.

@@ -92,8 +92,8 @@ struct FrontEndScreen {
   be<int32_t> word11940;
   TextureSetRequest textureSet;               // +11944
   be<int32_t> word12008;
-  be<int32_t> listSearchRan;                  // +12012
-  be<uint32_t> videoLayer;                    // +12016
+  be<int32_t> insetMovieRequest;              // +12012: the inset opens the chosen movie (spinItem + 7)
+  be<uint32_t> videoLayer;                    // +12016: the video's or the inset's movie layer, 0 none
   be<int32_t> choiceSecondKey;                // +12020
   be<int32_t> choiceFirstKey;                 // +12024
   be<uint32_t> furtherTextures[2];            // +12028, +12032
@@ -120,10 +120,13 @@ struct FrontEndScreen {
   be<int32_t> exchangeIdle;                   // +12176: -1 idle
   be<int32_t> searchKeys[3];                  // +12180
   be<int32_t> optionValues[5];                // +12192
+  // The arcade corner: 1 while the machine runs; 1 starts it on the next
+  // step; 1 while it closes (the inset also sets it when it ends); frames
+  // since closing began.
   be<int32_t> arcadeRunning;                  // +12212
-  be<int32_t> arcadeWord12216;
+  be<int32_t> arcadeStartRequest;             // +12216
   be<int32_t> arcadeClosing;                  // +12220
-  be<int32_t> arcadeWord12224;
+  be<int32_t> arcadeClosingFrames;            // +12224
   be<int32_t> listPage;                       // +12228
   be<int32_t> word12232;
   be<int32_t> listCategory;                   // +12236
@@ -194,6 +197,7 @@ static_assert(offsetof(FrontEndScreen, answer3Taken) == 11932);
 static_assert(offsetof(FrontEndScreen, viewObjectLive) == 11936);
 static_assert(offsetof(FrontEndScreen, textureSet) == 11944);
 static_assert(offsetof(FrontEndScreen, word12008) == 12008);
+static_assert(offsetof(FrontEndScreen, insetMovieRequest) == 12012);
 static_assert(offsetof(FrontEndScreen, videoLayer) == 12016);
 static_assert(offsetof(FrontEndScreen, choiceSecondKey) == 12020);
 static_assert(offsetof(FrontEndScreen, furtherTextures) == 12028);
@@ -212,7 +216,9 @@ static_assert(offsetof(FrontEndScreen, exchangeIdle) == 12176);
 static_assert(offsetof(FrontEndScreen, searchKeys) == 12180);
 static_assert(offsetof(FrontEndScreen, optionValues) == 12192);
 static_assert(offsetof(FrontEndScreen, arcadeRunning) == 12212);
+static_assert(offsetof(FrontEndScreen, arcadeStartRequest) == 12216);
 static_assert(offsetof(FrontEndScreen, arcadeClosing) == 12220);
+static_assert(offsetof(FrontEndScreen, arcadeClosingFrames) == 12224);
 static_assert(offsetof(FrontEndScreen, listPage) == 12228);
 static_assert(offsetof(FrontEndScreen, listRecord) == 12240);
 static_assert(offsetof(FrontEndScreen, answer10) == 12272);
@@ -261,7 +267,7 @@ inline uint32_t PoolSlot(uint32_t screen, uint32_t i) { return screen + offsetof
 // and entered).
 void RunMovieMenuScreen(uint32_t menu);
 void HandleMovieMenuMessage(uint32_t menu, int32_t id, int32_t argument);
-// [stand-in] The arcade corner's step keeps nothing (logged once).
+// The arcade corner's step (game/front_end_screens/arcade_corner.h).
 void RunArcadeCorner(uint32_t screen);
 
 // The sign-in and profile step (state word +12060: 0 idle; 1 waits for the
