@@ -5,6 +5,7 @@
 
 #include "game/arcade_machine/arcade_machine.h"
 #include "game/cameras/camera_data.h"
+#include "game/cameras/camera_globals.h"
 #include "game/cameras/camera_helpers.h"
 #include "game/cameras/camera_set.h"
 #include "game/cameras/chase_cameras.h"
@@ -149,6 +150,7 @@
 #include "game/effect_modules/module2_render.h"
 #include "game/effect_modules/module8_render.h"
 #include "game/effect_modules/billboard_render.h"
+#include "game/effect_modules/module11_prisms.h"
 #include "game/particle_effects/module1_sprites.h"
 #include "game/particle_effects/module8_streams.h"
 #include "game/particle_effects/node_effect_entries.h"
@@ -235,9 +237,9 @@ constexpr StandIn kStandIns[] = {
     {&WriteMountedCameraImageData, kMountedCameraConstants, kMountedCameraConstantsEnd},
     {&WriteMountCameraImageData, kMountSubjectSettings, kMountSubjectSettingsEnd},
     {&WriteMountedCameraSettings, kMountedSecondFieldOfView, kMountedSecondPitch + 4},
-    {&WriteTracksideCameraSettings, kTracksideRange, kTracksideSettingsEnd},
+    {&WriteTracksideCameraSettings, kTracksideInnerWeight, kTracksideSettingsEnd},
     {&WriteMountCameraSettings, kCameraKeyTimeStep, kCameraKind3TableEnd},
-    {&WriteCameraMotionBands, kTracksideMotionHigh, kCameraMotionBandsEnd},
+    {&WriteCameraFactorImageData, kCameraFactorA, kCameraFactorsEnd},
     {&WriteCourseCameraImageData, kCourseCameraConstants, kCourseCameraConstantsEnd},
     {&WriteFreeCameraImageData, kFreeCameraConstants, kFreeCameraConstantsEnd},
     {&WriteCoursePathTargets, CoursePathTargetA, CoursePathTargetB + sizeof(CameraZone)},
@@ -350,6 +352,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteModule1QuadImageData, module1_quad::NegativeExtent, module1_quad::kEnd},
     {&WriteModule8QuadImageData, module8_quad::CornerLow, module8_quad::kEnd},
     {&WriteBillboardQuadImageData, billboard_quad::kBase, billboard_quad::kEnd},
+    {&WriteModule11PrismImageData, prism::kBase, prism::kEnd},
     {&WriteModule2StripImageData, module2_strip::AcrossFar, module2_strip::kEnd},
     {&WriteShowcaseImageData, kShowcaseImageData, kShowcaseImageDataEnd},
     {&WriteCommentaryImageData, kCommentaryImageDataFirst, kCommentaryImageDataEnd},

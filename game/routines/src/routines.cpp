@@ -6,6 +6,7 @@
 #include "game/arcade_machine/arcade_machine.h"
 #include "game/audio_control/sound_facade.h"
 #include "game/cameras/camera_data.h"
+#include "game/cameras/camera_globals.h"
 #include "game/car_classes/player_car.h"
 #include "game/car_dynamics/car_data.h"
 #include "game/controllers/controllers.h"
@@ -87,6 +88,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterRaceRoutines(builder);
   RegisterRaceModesRoutines(builder);
   RegisterCameraRoutines(builder);
+  RegisterCameraGlobalRoutines(builder);
   RegisterSystemServicesRoutines(builder);
   RegisterCommonRoutines(builder);
   RegisterThreadRoutines(builder);
