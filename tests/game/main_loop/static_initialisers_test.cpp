@@ -48,6 +48,8 @@
 #include "game/online/live_session.h"
 #include "game/online/stats_view.h"
 #include "game/online_manager/online_manager_object.h"
+#include "game/online_screens/peer_records.h"
+#include "game/online_screens/screen_data_records.h"
 #include "game/packages/package_objects.h"
 #include "game/particle_effects/effect_node_lists.h"
 #include "game/race/entry_list.h"
@@ -170,6 +172,7 @@ class StaticInitialisersTest : public GuestMemoryTest {
         {game::kCameraPresetTablePosition, HostRoutineAddress<&game::InitCameraPresetTable>()},
         {game::kViewColourEntriesPosition, HostRoutineAddress<&game::InitViewColourEntries>()},
         {game::kEffectNodeFadeStepPosition, HostRoutineAddress<&game::InitEffectNodeFadeStep>()},
+        {game::kOnlineScreenRecordPosition, HostRoutineAddress<&game::OnlineScreenRecordInitialiser>()},
         {game::kLiveSessionPosition, HostRoutineAddress<&game::LiveSessionInitialiser>()},
         {game::kStorageFlagsPosition, HostRoutineAddress<&game::StorageFlagsInitialiser>()},
         {game::kContentRequestBlocksPosition, HostRoutineAddress<&game::OnlineTransferInitialiser>()},
@@ -376,6 +379,20 @@ TEST_F(WholeTableTest, EachObjectHoldsItsWordsAfterStartUpAndItsExitRoutineUndoe
          EXPECT_EQ(ReadBE<uint32_t>(head), 0x80000000u);
          EXPECT_EQ(ReadBE<uint32_t>(head + 8), 0u);
          EXPECT_EQ(ReadBE<uint32_t>(head + 16), node);
+       },
+       nullptr},
+      {game::kOnlineScreenRecordPosition, "the online screens' player list",
+       [&] { std::memset(rex::GuestToHost(game::PeerRecordObject()), 0x4D, game::kOnlinePlayerListSize); },
+       [&] {
+         // A cleared list of its kind: no players, no names, no states; the
+         // voice status ages keep what they held.
+         const auto l = rex::GuestRef<game::OnlinePlayerList>(game::PeerRecordObject());
+         EXPECT_EQ(uint32_t(l->head.kind), game::kOnlinePlayerListKind);
+         EXPECT_EQ(int32_t(l->playerCount), 0);
+         EXPECT_EQ(uint32_t(l->nameRef[0]), 0u);
+         EXPECT_EQ(uint64_t(l->playerId[15]), 0u);
+         EXPECT_EQ(int32_t(l->playerState[7]), 0);
+         EXPECT_EQ(ReadBE<uint32_t>(game::PeerRecordObject() + offsetof(game::OnlinePlayerList, voiceAge)), 0x4D4D4D4Du);
        },
        nullptr},
       {game::kEffectNodeFadeStepPosition, "the effect nodes' fade step",
