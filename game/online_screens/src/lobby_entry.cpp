@@ -50,8 +50,8 @@ int32_t OnlineOption(int32_t n) { return Progress().onlineOptions[n]; }
 
 void LobbyView::Dialog(const char* look, int32_t text) {
   if (dialogMovie() != 0) {
-    CallThroughTable<&GotoNamedObjectLabel>(dialogMovie(), LobbyName(kLobbyDialogChild), LobbyName(look), 0u);
-    CallThroughTable<&PlayNamedObject>(dialogMovie(), LobbyName(kLobbyDialogChild), 0u);
+    MovieApplyChildPathA(dialogMovie(), LobbyName(kLobbyDialogChild), LobbyName(look));
+    MovieApplyChildB(dialogMovie(), LobbyName(kLobbyDialogChild));
   }
   if (text != kNoText) dialogTextId() = text;
 }
@@ -74,16 +74,16 @@ void LobbyView::BackToIdle() {
 }
 
 void LobbyView::ResetMainMovie() {
-  CallThroughTable<&RestartMovie>(mainMovie());
+  MovieGotoFrame(mainMovie());
   for (auto& handle : s.base.movieSlots) handle = 0;
   s.base.movieSlots[kScreenEmbeddedMovieSlot] = mainMovie();
-  CallThroughTable<&GotoNamedObjectLabel>(mainMovie(), LobbyName(kLobbyMainChild), LobbyName(kLobbyEntryLook), 0u);
-  CallThroughTable<&PlayNamedObject>(mainMovie(), LobbyName(kLobbyMainChild), 0u);
-  CallThroughTable<&AdvanceMovie>(mainMovie());
+  MovieApplyChildPathA(mainMovie(), LobbyName(kLobbyMainChild), LobbyName(kLobbyEntryLook));
+  MovieApplyChildB(mainMovie(), LobbyName(kLobbyMainChild));
+  MovieSetFloatB(mainMovie());
 }
 
 void LobbyView::RestartDialogMovie() {
-  if (dialogMovie() != 0) CallThroughTable<&RestartMovie>(dialogMovie());
+  if (dialogMovie() != 0) MovieGotoFrame(dialogMovie());
 }
 
 // The manager's virtual operations, through its class table.
@@ -163,10 +163,10 @@ void WriteCreateChoices(LobbyView& v) {
   OnlineManager& m = v.manager();
   const uint32_t tables = v.optionTables();
   const int32_t w3 = OnlineOption(3);
-  m.context10 = w3 == 0 ? int32_t(GetFrameRandom() % 5) : OptionValueToIndex(w3);
+  m.context10 = w3 == 0 ? int32_t(ScreenFrameRandom() % 5) : OptionValueToIndex(w3);
   const int32_t classWord = MapSessionContextB(m.context10);
   const int32_t w2 = OnlineOption(2);
-  m.context9 = w2 == 0 ? int32_t(GetFrameRandom() % 30) : DescriptorOfChoice(tables, w2, 0);
+  m.context9 = w2 == 0 ? int32_t(ScreenFrameRandom() % 30) : DescriptorOfChoice(tables, w2, 0);
   const int32_t w4 = OnlineOption(4);
   m.context2 = w4 == 0 ? kFallbackKey : KeyOfChoice(tables, w4, classWord, kFallbackKey);
 }

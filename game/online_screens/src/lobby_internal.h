@@ -4,13 +4,44 @@
 
 #include <cstdint>
 
+#include "console/online_stats.h"
+#include "game/front_end/record_tables.h"
+#include "game/front_end/screen_object.h"
 #include "game/front_end_screens/front_end_screen.h"
+#include "game/online/stats_record.h"
+#include "game/online/stats_view.h"
+#include "game/online/voice_chat.h"
+#include "game/online_manager/online_sessions.h"
+#include "game/support/class_table.h"
+#include "game/ui_movie_player/movie_control.h"
 #include "game/online_manager/online_manager.h"
 #include "game/online_manager/online_manager_object.h"
 #include "game/online_screens/online_lobby.h"
 #include "game/support/guest.h"
 
 namespace game {
+
+// The neighbouring services by the names the lobby's description gives
+// them (each one routine of its own subsystem).
+using SessionOptionTables = RecordTableSet;
+using TitleStatsRow = RatingRecord;
+using XNQOS = console::XNetQosResult;
+using XNQOSINFO = console::XNetQosInfo;
+inline uint32_t ScreenFrameRandom() { return GetFrameRandom(); }
+inline int32_t PollSessionSearchResults(uint32_t manager) { return FormatSessionDetails(manager); }
+inline uint32_t StatsRequestForUsersC(uint32_t view, uint32_t firstRank, uint32_t rows, uint32_t out, uint32_t total) {
+  return StatsRequestByRankC(view, firstRank, rows, out, total);
+}
+inline uint32_t OnlineListHelper(uint32_t voiceList, uint64_t id) { return IsTalkerMuted(voiceList, id); }
+inline void MovieGotoFrame(uint32_t handle) { CallThroughTable<&RestartMovie>(handle); }
+inline void MovieApplyChildPathA(uint32_t handle, uint32_t child, uint32_t label) {
+  CallThroughTable<&GotoNamedObjectLabel>(handle, child, label, 0u);
+}
+inline void MovieApplyChildB(uint32_t handle, uint32_t child) { CallThroughTable<&PlayNamedObject>(handle, child, 0u); }
+inline void MovieSetFloatB(uint32_t handle) { CallThroughTable<&AdvanceMovie>(handle); }
+inline void MovieSetChildFloat36(uint32_t handle, uint32_t child, float x, float y) {
+  CallThroughTable<&SetNamedObjectPosition>(handle, child, x, y);
+}
 
 // Text numbers the lobby posts in the dialog.
 enum LobbyText : int32_t {

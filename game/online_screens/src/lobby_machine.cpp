@@ -24,7 +24,7 @@ bool DialogGone(LobbyView& v) { return v.dialogState() == 0; }
 
 // A page of ten rows of the rating view.
 void RequestPage(LobbyView& v) {
-  StatsRequestByRankC(kGlobalStatsView, uint32_t(int32_t(v.boardPage()) * 10 + 1), 10,
+  StatsRequestForUsersC(kGlobalStatsView, uint32_t(int32_t(v.boardPage()) * 10 + 1), 10,
                       v.screen + uint32_t(offsetof(FrontEndScreen, pageRows)),
                       v.screen + uint32_t(offsetof(FrontEndScreen, boardRowCount)));
 }
@@ -50,12 +50,12 @@ void CloseDown(LobbyView& v) {
   v.dialogAnswer() = -1;
   v.dialogAux() = 0;
   v.dialogRequest() = 0;
-  CallThroughTable<&RestartMovie>(v.mainMovie());
+  MovieGotoFrame(v.mainMovie());
   s.base.movieSlots[kScreenEmbeddedMovieSlot] = v.mainMovie();
   const char* look = v.standard() ? kLobbyStandardLook : kLobbyRankedLook;
-  CallThroughTable<&GotoNamedObjectLabel>(v.mainMovie(), LobbyName(kLobbyMainChild), LobbyName(look), 0u);
-  CallThroughTable<&PlayNamedObject>(v.mainMovie(), LobbyName(kLobbyMainChild), 0u);
-  CallThroughTable<&AdvanceMovie>(v.mainMovie());
+  MovieApplyChildPathA(v.mainMovie(), LobbyName(kLobbyMainChild), LobbyName(look));
+  MovieApplyChildB(v.mainMovie(), LobbyName(kLobbyMainChild));
+  MovieSetFloatB(v.mainMovie());
   s.lobbyState = 44;
 }
 

@@ -181,7 +181,7 @@ void PollSessionCreate(uint32_t screen) {
 void PollSessionSearch(uint32_t screen) {
   LobbyView v(screen);
   const uint32_t manager = v.managerAddress();
-  const int32_t r = FormatSessionDetails(manager);
+  const int32_t r = PollSessionSearchResults(manager);
   if (r == 1) {
     v.s.resultCount = v.manager().base.searchResultCount;
     v.s.resultBase = v.manager().base.searchResults;
@@ -218,12 +218,11 @@ void UpdateSessionEntriesFromQos(uint32_t screen) {
   LobbyView v(screen);
   const uint32_t result = Lobby().qosResult;
   if (result == 0 || v.s.sessionEntries == 0) return;
-  const console::XNetQosResult& q = *GuestRef<console::XNetQosResult>(result);
+  const XNQOS& q = *GuestRef<XNQOS>(result);
   // QoS entry i belongs to session entry i: no more than the list holds.
   const uint32_t n = q.hostCount < uint32_t(kLobbySessionEntries) ? uint32_t(q.hostCount) : kLobbySessionEntries;
   for (uint32_t i = 0; i < n; ++i) {
-    const console::XNetQosInfo& info =
-        *GuestRef<console::XNetQosInfo>(result + uint32_t(offsetof(console::XNetQosResult, hosts)) + 24 * i);
+    const XNQOSINFO& info = *GuestRef<XNQOSINFO>(result + uint32_t(offsetof(XNQOS, hosts)) + 24 * i);
     if ((info.flags & console::kQosComplete) == 0 || info.data == 0) continue;
     const SessionAdvert& a = *GuestRef<SessionAdvert>(info.data);
     const int32_t count = int8_t(a.playerCount);
@@ -348,11 +347,11 @@ void RunInSessionLobby(uint32_t screen) {
   bool skip_map = false;
   if (s.rerollRequest == 1 && sub_state == 1) {
     s.rerollRequest = 0;
-    if (Progress().fixedDescriptor == 0) m.context9 = int32_t(GetFrameRandom() % 30);
+    if (Progress().fixedDescriptor == 0) m.context9 = int32_t(ScreenFrameRandom() % 30);
     if (OnlineOption(3) != 0) {
       skip_map = true;
     } else {
-      m.context10 = int32_t(GetFrameRandom() % 5);
+      m.context10 = int32_t(ScreenFrameRandom() % 5);
     }
   }
   if (!skip_map && sub_state == 5) {
@@ -375,7 +374,7 @@ void RunInSessionLobby(uint32_t screen) {
           x = std::fmaf(c, xs, -(sn * ys)) + x_base;
           y = std::fmaf(c, ys, sn * xs) + y_base;
         }
-        CallThroughTable<&SetNamedObjectPosition>(map, CourseMarkerName(j), x, y);
+        MovieSetChildFloat36(map, CourseMarkerName(j), x, y);
       }
     }
   }
