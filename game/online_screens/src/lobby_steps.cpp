@@ -42,6 +42,10 @@ void PrintName(char* out, uint32_t room, const char* text, uint32_t limit) {
   std::memset(out + n, 0, room - n);
 }
 
+void LogSessionPlayers(const char* what, int32_t players) {
+  if (auto* log = CoreLogger()) log->info("[online] {}: {} player{}", what, players, players == 1 ? "" : "s");
+}
+
 SessionTransport& Transport(LobbyView& v) { return SessionTransportAt(v.manager().base.transport); }
 bool Hosting(LobbyView& v) { return v.manager().base.transport != 0 && Transport(v).hosting != 0; }
 uint32_t Network(LobbyView& v) { return PeerNetworkOf(v.manager().base.transport); }
@@ -53,6 +57,7 @@ void JoinSucceeded(LobbyView& v) {
   v.CloseLook();
   v.Settle();
   BuildOnlinePlayerList(v.playerList(), v.managerAddress(), v.optionTables(), 1);
+  LogSessionPlayers("session joined", v.list().playerCount);
 }
 
 // Steps 1a to 1c of a join poll; true when it joined.
@@ -161,6 +166,7 @@ void PollSessionCreate(uint32_t screen) {
       StartQosListen(v.managerAddress(), 13, 0, kSessionAdvertSize, screen + uint32_t(offsetof(FrontEndScreen, advert)));
       Lobby().lastAdvertisedCount = 1;
       BuildOnlinePlayerList(v.playerList(), v.managerAddress(), v.optionTables(), 1);
+      LogSessionPlayers("session created", a.playerCount);
       return;
     }
     if (r >= 2 && r <= 4) {

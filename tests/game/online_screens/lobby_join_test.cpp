@@ -1,6 +1,9 @@
 // Replays of the quick match's joins through a real manager whose join poll
 // (class table slot 12) answers from a script.
+#include <cstring>
 #include <deque>
+
+#include "game/save_data/progress_block.h"
 
 #include "game/front_end_screens/front_end_screen.h"
 #include "game/online_manager/online_manager_object.h"
@@ -32,6 +35,9 @@ class LobbyJoins : public lobbytest::LobbyTest {
       c.r3.u64 = answers_.empty() ? 0 : answers_.front();
       if (!answers_.empty()) answers_.pop_front();
     }));
+    WriteBE<uint32_t>(kClass + 4 * kOnlineManagerPollHostSlot, fakes_.AddAnywhere([this](rex::PPCContext& c, uint8_t*) {
+      c.r3.u64 = create_answer_;
+    }));
     WriteBE<uint32_t>(manager_, kClass);
     S().onlineManager = manager_;
     S().gameType = 1;
@@ -45,6 +51,7 @@ class LobbyJoins : public lobbytest::LobbyTest {
   static FrontEndScreen& S() { return FrontEndAt(kScreen); }
   void Step() { RunOnlineLobbyScreen(kScreen); }
   std::deque<uint32_t> answers_;
+  uint32_t create_answer_ = 0;
   int polls_ = 0;
 };
 
@@ -110,6 +117,37 @@ TEST_F(LobbyJoins, AJoinWhoseKeyIsNotGivenCountsTowardsThe840Frames) {
   answers_ = {1};
   Step();
   EXPECT_EQ(S().lobbyState, 22);
+}
+
+TEST_F(LobbyJoins, ACreatedSessionAdvertisesItsHostAndAFailedOneWaitsForTheStateToSettle) {
+  vk8test::LogCapture log;
+  S().lobbyState = 18;
+  S().ownRow.userId = 0xAB;
+  std::strcpy(Progress().playerName, "HostPlayerWithALongName");
+  std::memset(&S().advert, 0x33, sizeof(SessionAdvert));
+  create_answer_ = 0;
+  RunOnlineLobbyScreen(kScreen);
+  EXPECT_EQ(S().lobbyState, 18);  // pending
+  create_answer_ = 1;
+  RunOnlineLobbyScreen(kScreen);
+  EXPECT_EQ(S().lobbyState, 22);
+  EXPECT_EQ(S().advert.playerCount, 1);
+  EXPECT_EQ(S().advert.players[0].playerId, 0xABu);
+  EXPECT_STREQ(S().advert.players[0].name, "HostPlayerWithA");  // 15 letters and the terminator
+  EXPECT_EQ(S().advert.players[1].netWord1, 0x33333333);         // entries past the count are kept
+  EXPECT_TRUE(log.Contains("[online] session created: 1 player"));
+  // A failure ends the session and shows its notice once the state settled.
+  S().lobbyState = 18;
+  S().stepFailed = 0;
+  create_answer_ = 3;
+  B().state = 1;
+  RunOnlineLobbyScreen(kScreen);
+  EXPECT_EQ(S().stepFailed, 1);
+  EXPECT_EQ(S().lobbyState, 18);
+  B().state = 4;
+  RunOnlineLobbyScreen(kScreen);
+  EXPECT_EQ(S().lobbyState, 4);
+  EXPECT_EQ(S().exchangeA, 6045007);
 }
 
 }  // namespace
