@@ -55,6 +55,7 @@
 #include "game/scene_objects/scene_type_constants.h"
 #include "game/scene_objects/spinning_props.h"
 #include "game/scene_objects/stamped_positions.h"
+#include "game/scene_objects/triggered_emitters.h"
 #include "game/hud/coded_streams.h"
 #include "game/hud/layout_tables.h"
 #include "game/screen_elements/screen_elements_data.h"
@@ -122,6 +123,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterSpinningPropRoutines(builder);
   RegisterFlashFieldRoutines(builder);
   RegisterEffectEmitterRoutines(builder);
+  RegisterTriggeredEmitterRoutines(builder);
   RegisterCrossfadeModelRoutines(builder);
   RegisterSceneMovieRoutines(builder);
   RegisterMpegVideoRoutines(builder);
