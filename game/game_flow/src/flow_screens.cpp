@@ -374,7 +374,27 @@ void WriteFlowScreenClassTables() {
 
 uint32_t LargeListMovieSoundAddress() { return kLargeListSoundSlot.address(); }
 
+uint32_t FlowElementListObject() {
+  static const uint32_t list = rex::memory::AllocateGuestData(sizeof(FlowElementList));
+  return list;
+}
+
+namespace {
+void FlowElementListExit() {
+  ReleaseElementEntries(FlowElementListObject());
+  ReleaseElementBuffers(FlowElementListObject());
+}
+constexpr ClassSlot kElementListSlots[] = {MakeClassSlot<&FlowElementListInitialiser>(),
+                                           MakeClassSlot<&FlowElementListExit>()};
+}  // namespace
+
+void FlowElementListInitialiser() {
+  InitIdPair(FlowElementListObject() + uint32_t(offsetof(FlowElementList, ids)));
+  console::atexit(kElementListSlots[1].address());
+}
+
 void RegisterFlowScreenRoutines(rex::FunctionTableBuilder& builder) {
+  RegisterClassTable(builder, kElementListSlots);
   for (const auto& [c, slot] : kDeleteSlots) RegisterClassTable(builder, {&slot, 1});
   RegisterClassTable(builder, {&kSingleElementDeleteSlot, 1});
   RegisterClassTable(builder, {&kLargeListBuildSlot, 1});

@@ -46,6 +46,7 @@
 #include "game/save_data/save_data.h"
 #include "game/scene/texture_registry.h"
 #include "game/scene_objects/scene_records.h"
+#include "game/session_transport/session_transport.h"
 #include "game/sound/stream_engine.h"
 #include "game/support/class_table.h"
 #include "game/support/guest.h"
@@ -251,6 +252,8 @@ constexpr std::pair<int, uint32_t (*)()> kObjectInitialisers[] = {
     {kViewColourEntriesPosition, &rex::HostRoutineAddress<&InitViewColourEntries>},
     {kEffectNodeFadeStepPosition, &rex::HostRoutineAddress<&InitEffectNodeFadeStep>},
     {kOnlineScreenRecordPosition, &rex::HostRoutineAddress<&OnlineScreenRecordInitialiser>},
+    {kTransportScreenBlockPosition, &rex::HostRoutineAddress<&TransportScreenBlockInitialiser>},
+    {kFlowElementListPosition, &rex::HostRoutineAddress<&FlowElementListInitialiser>},
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/crt.h"
 #include "console/handles.h"
 #include "console/heap.h"
 #include "console/status.h"
@@ -19,6 +20,7 @@
 #include "game/support/data_area.h"
 #include "game/support/log.h"
 #include "game/support/stand_in.h"
+#include "rex/memory/guest_heap.h"
 
 namespace game {
 
@@ -216,7 +218,28 @@ void WriteSessionTransportClassTables() {
   WritePeerNetworkClassTable();
 }
 
+uint32_t TransportScreenBlock() {
+  static const uint32_t block = rex::memory::AllocateGuestData(kTransportScreenBlockSize);
+  return block;
+}
+
+namespace {
+void TransportScreenBlockExit() {}
+constexpr ClassSlot kScreenBlockSlots[] = {MakeClassSlot<&TransportScreenBlockInitialiser>(),
+                                           MakeClassSlot<&TransportScreenBlockExit>()};
+}  // namespace
+
+void TransportScreenBlockInitialiser() {
+  const uint32_t block = TransportScreenBlock();
+  for (uint32_t w = 0; w < 7; ++w) Store<uint32_t>(block + 4 * w, 0);
+  Store<uint32_t>(block + 4 * 10, 0);
+  std::memset(GuestToHost(block + 4 * 42), 0, 336);
+  std::memset(GuestToHost(block + 4 * 126), 0, 2016);
+  console::atexit(kScreenBlockSlots[1].address());
+}
+
 void RegisterSessionTransportRoutines(rex::FunctionTableBuilder& builder) {
+  RegisterClassTable(builder, kScreenBlockSlots);
   RegisterClassTable(builder, kSlots);
   RegisterClassTable(builder, kBaseSlots);
   RegisterClassTable(builder, kListenerSlots);

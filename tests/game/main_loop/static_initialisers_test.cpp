@@ -67,6 +67,8 @@
 #include "game/save_data/storage_task.h"
 #include "game/scene/texture_registry.h"
 #include "game/scene_objects/scene_records.h"
+#include "game/screen_elements/screen_element.h"
+#include "game/session_transport/session_transport.h"
 #include "game/sound/stream_engine.h"
 #include "game/view_render/view_defaults.h"
 #include "guest_test.h"
@@ -179,6 +181,8 @@ class StaticInitialisersTest : public GuestMemoryTest {
         {game::kViewColourEntriesPosition, HostRoutineAddress<&game::InitViewColourEntries>()},
         {game::kEffectNodeFadeStepPosition, HostRoutineAddress<&game::InitEffectNodeFadeStep>()},
         {game::kOnlineScreenRecordPosition, HostRoutineAddress<&game::OnlineScreenRecordInitialiser>()},
+        {game::kTransportScreenBlockPosition, HostRoutineAddress<&game::TransportScreenBlockInitialiser>()},
+        {game::kFlowElementListPosition, HostRoutineAddress<&game::FlowElementListInitialiser>()},
         {game::kLiveSessionPosition, HostRoutineAddress<&game::LiveSessionInitialiser>()},
         {game::kStorageFlagsPosition, HostRoutineAddress<&game::StorageFlagsInitialiser>()},
         {game::kContentRequestBlocksPosition, HostRoutineAddress<&game::OnlineTransferInitialiser>()},
@@ -286,9 +290,9 @@ class WholeTableTest : public StaticInitialisersTest {
 
 // The positions (other than the locks') whose object has an exit routine.
 constexpr int kPositionsWithExitRoutines[] = {
-    2,  3,  4,  7,  10, 14, 34, 42, 45,  46,  47,  63,  64,  65,  66,  72,  77,  78,  79,  80,  81,  87,  88,  89,  90,  91,
-    92, 93, 94, 96, 98, 103, 105, 106, 141, 153, 155, 157, 162, 163, 164, 165, 166, 181, 182, 183, 190, 192, 193, 194,
-    195, 218, 226, 227};
+    2, 3, 4, 7, 10, 14, 34, 42, 45, 46, 47, 63, 64, 65, 66, 72, 77, 78, 79, 80, 81, 87, 88, 89, 90, 91, 92, 93, 94,
+    96, 98, 100, 103, 105, 106, 141, 153, 155, 157, 162, 163, 164, 165, 166, 181, 182, 183, 190, 192, 193, 194, 195,
+    218, 224, 226, 227};
 constexpr uint32_t kObjectExitRoutines = uint32_t(std::size(kPositionsWithExitRoutines));
 
 // One row per global object: what it holds after the start-up's run of the
@@ -387,6 +391,35 @@ TEST_F(WholeTableTest, EachObjectHoldsItsWordsAfterStartUpAndItsExitRoutineUndoe
          EXPECT_EQ(ReadBE<uint32_t>(head + 16), node);
        },
        nullptr},
+      {game::kTransportScreenBlockPosition, "the transport layer's screen data block",
+       [&] { std::memset(rex::GuestToHost(game::TransportScreenBlock()), 0x6B, game::kTransportScreenBlockSize); },
+       [&] {
+         // Cleared: words 0-6 and 10, bytes 168-503 and 504-2519; kept: words 7-9, 11 and 41.
+         const uint32_t b = game::TransportScreenBlock();
+         for (uint32_t w : {0u, 6u, 10u, 42u, 125u, 126u, 629u}) EXPECT_EQ(ReadBE<uint32_t>(b + 4 * w), 0u) << w;
+         for (uint32_t w : {7u, 9u, 11u, 41u}) EXPECT_EQ(ReadBE<uint32_t>(b + 4 * w), 0x6B6B6B6Bu) << w;
+       },
+       nullptr},
+      {game::kFlowElementListPosition, "the flow's screen-element list",
+       [&] {
+         std::memset(rex::GuestToHost(game::FlowElementListObject()), 0, sizeof(game::FlowElementList));
+         WriteBE<uint32_t>(game::FlowElementListObject() + 48, 9);
+         WriteBE<uint32_t>(game::FlowElementListObject() + 52, 9);
+       },
+       [&] {
+         EXPECT_EQ(ReadBE<uint32_t>(game::FlowElementListObject() + 48), 0u);
+         EXPECT_EQ(ReadBE<int32_t>(game::FlowElementListObject() + 52), -1);
+         // The list holds buffers of its own at exit.
+         auto e = rex::GuestRef<game::ScreenElement>(game::FlowElementListObject());
+         e->baseQuads = console::OperatorNewArray(64);
+         e->perEntryWords = console::OperatorNewArray(4);
+       },
+       [&] {
+         auto e = rex::GuestRef<game::ScreenElement>(game::FlowElementListObject());
+         EXPECT_EQ(uint32_t(e->baseQuads), 0u);
+         EXPECT_EQ(uint32_t(e->perEntryWords), 0u);
+         EXPECT_EQ(uint32_t(e->namedEntries), 0u);
+       }},
       {game::kOnlineScreenRecordPosition, "the online screens' player list",
        [&] { std::memset(rex::GuestToHost(game::PeerRecordObject()), 0x4D, game::kOnlinePlayerListSize); },
        [&] {

@@ -4,10 +4,13 @@
 // menus; the menu screen's texts, text list and page selection.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "game/audio_control/cue_slots.h"
 #include "game/front_end/screen_records.h"
 #include "game/game_flow/flow_activities.h"
+#include "game/screen_elements/screen_element.h"
 #include "rex/ppc/function_table.h"
 
 namespace game {
@@ -123,5 +126,18 @@ void WriteMenuTextNames();
 
 void WriteFlowScreenClassTables();
 void RegisterFlowScreenRoutines(rex::FunctionTableBuilder& builder);
+
+// A global screen-element list of the flow's screen code with its
+// identifier pair (our data; no screen of ours draws it yet). Its static
+// initialiser runs InitIdPair on the pair and registers the exit routine
+// that releases the list's named entries, then its buffers.
+struct FlowElementList {
+  ScreenElement element;
+  IdPair ids;
+};
+static_assert(offsetof(FlowElementList, ids) == 48);
+uint32_t FlowElementListObject();
+void FlowElementListInitialiser();
+inline constexpr int kFlowElementListPosition = 100;
 
 }  // namespace game

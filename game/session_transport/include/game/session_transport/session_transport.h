@@ -189,4 +189,13 @@ uint32_t SessionTransportClassTable();
 void WriteSessionTransportClassTables();
 void RegisterSessionTransportRoutines(rex::FunctionTableBuilder& builder);
 
+// A data block of the transport layer for the online front-end screens
+// (2,520 bytes, our data; no screen of ours reads it yet). Its static
+// initialiser clears words 0 to 6 and 10, the 336 bytes from word 42 and
+// the 2,016 bytes from word 126, and registers an empty exit routine.
+inline constexpr uint32_t kTransportScreenBlockSize = 2520;
+uint32_t TransportScreenBlock();
+void TransportScreenBlockInitialiser();
+inline constexpr int kTransportScreenBlockPosition = 224;
+
 }  // namespace game
