@@ -574,6 +574,62 @@ void ScreenQuerySeeds() {
   Seed("screen_queries", "map-menu", ScreenQueriesInput(8, {{12088 / 4, 4}, {12076 / 4, 6}}, {}, 0, 0, {}));
 }
 
+// The item preview target's input: screen words (by word from +11860),
+// look words, the shade and spin tables, then frames.
+struct PreviewFrame {
+  uint8_t kind;
+  uint32_t held, pressed;
+  std::array<uint16_t, 8> analog;
+};
+std::string ScreenPreviewInput(const std::vector<std::pair<uint16_t, uint32_t>>& screen,
+                               const std::vector<std::pair<uint16_t, uint32_t>>& looks, uint32_t items,
+                               uint32_t stages, const std::vector<PreviewFrame>& frames) {
+  std::string out;
+  for (const auto* words : {&screen, &looks}) {
+    out.push_back(char(words->size()));
+    for (auto [w, v] : *words) {
+      vk8fuzz::PutU16(out, w);
+      vk8fuzz::PutU32(out, v);
+    }
+  }
+  for (uint32_t words : {items, stages}) {
+    vk8fuzz::PutU16(out, uint16_t(4 * words));
+    for (uint32_t i = 0; i < words; ++i) vk8fuzz::PutU32(out, i % 2 == 0 ? 700 + i : 0xFFFFFFFF);
+  }
+  for (const PreviewFrame& f : frames) {
+    out.push_back(char(f.kind));
+    vk8fuzz::PutU32(out, f.held);
+    vk8fuzz::PutU32(out, f.pressed);
+    for (uint16_t a : f.analog) vk8fuzz::PutU16(out, a);
+    for (uint16_t v : {100, 50, 400, 300}) vk8fuzz::PutU16(out, v);
+  }
+  return out;
+}
+
+void ScreenPreviewSeeds() {
+  // previewItem +11864, modelSlot +11920, previewEnabled +11924, modelIds
+  // from +11972, editEntry +12132 .. editValue3 +12148, spinItem +11860.
+  const auto word = [](uint32_t offset) { return uint16_t((offset - 11860) / 4); };
+  const std::vector<std::pair<uint16_t, uint32_t>> screen = {
+      {word(11864), 1}, {word(11920), 1}, {word(11924), 1}, {word(11976), 0x1234}};
+  std::vector<PreviewFrame> turn(30, PreviewFrame{1, 0, 0, {}});
+  Seed("screen_preview", "turntable", ScreenPreviewInput(screen, {{1, 0x1F}, {601, 0x7F00FF}}, 4, 2, turn));
+  auto edit = screen;
+  for (auto w : std::vector<std::pair<uint16_t, uint32_t>>{
+           {word(12132), 1}, {word(12136), 7}, {word(12140), 300}, {word(12144), 0xFFFFFF00}, {word(12148), 127}}) {
+    edit.push_back(w);
+  }
+  std::vector<PreviewFrame> live(24, PreviewFrame{3, 0, 0, {0, 0, 0, 0, 255, 200, 0, 0}});
+  Seed("screen_preview", "live-edit", ScreenPreviewInput(edit, {{1, 0x22}, {201, 0x10}}, 4, 2, live));
+  std::vector<PreviewFrame> orbit(40, PreviewFrame{6, 0x80 | 0x4000, 0x1000 | 0x4000, {255, 0, 0, 255, 0, 90, 65, 200}});
+  orbit.front().kind = 1;
+  Seed("screen_preview", "orbit", ScreenPreviewInput(screen, {}, 4, 2, orbit));
+  auto spin = screen;
+  spin.push_back({word(11860), 0});
+  std::vector<PreviewFrame> spins = {{2, 0, 0, {}}, {7, 0, 0, {}}, {7, 0, 0, {}}, {5, 0, 0, {}}, {0, 0, 0, {}}};
+  Seed("screen_preview", "spin", ScreenPreviewInput(spin, {}, 4, 3, spins));
+}
+
 // The map route target's input: link, place and progress words, the
 // route, then (op, area, index, status) steps.
 std::string MapRouteInput(const std::vector<std::pair<uint16_t, uint32_t>>& links,
@@ -2425,6 +2481,7 @@ int main(int argc, char** argv) {
   RaceTableSeeds();
   FrontEndTableSeeds();
   ScreenQuerySeeds();
+  ScreenPreviewSeeds();
   MapRouteSeeds();
   ScreenTableSeeds();
   SceneSeeds();

@@ -13,6 +13,7 @@
 #include "game/front_end/save_dialog.h"
 #include "game/front_end/settings_defaults.h"
 #include "game/front_end/unlock_evaluation.h"
+#include "game/front_end_screens/model_preview.h"
 #include "game/front_end_screens/screen_build.h"
 #include "game/front_end_screens/screen_commands.h"
 #include "game/front_end_screens/screen_handlers.h"
@@ -138,6 +139,7 @@ void RegisterFrontEndScreenRoutines(rex::FunctionTableBuilder& builder) {
   RegisterScreenCommandRoutines(builder);
   RegisterFrontEndBuildRoutines(builder);
   RegisterScreenHandlerRoutines(builder);
+  RegisterModelPreviewRoutines(builder);
 }
 
 }  // namespace game
