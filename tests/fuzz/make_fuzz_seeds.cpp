@@ -535,7 +535,7 @@ void FrontEndTableSeeds() {
   Seed("front_end_tables", "results",
        FrontEndTablesInput(1, {{offsetof(P, eventStatus) / 4, 2}, {offsetof(P, eventStatus) / 4 + 1, 4},
                                {offsetof(P, rewardCounters) / 4, 1}, {offsetof(P, grantFlag) / 4, 1},
-                               {offsetof(P, progressTotal) / 4, 86016}, {offsetof(P, pendingProgressCounter) / 4, 5},
+                               {offsetof(P, arcadeScore) / 4, 86016}, {offsetof(P, pendingProgressCounter) / 4, 5},
                                {offsetof(P, selectedCategory) / 4, 1}, {offsetof(P, lastResult) / 4, 0}}));
   Seed("front_end_tables", "race",
        FrontEndTablesInput(1, {{offsetof(P, raceType) / 4, 1}, {offsetof(P, selectedCategory) / 4, 1},
@@ -606,6 +606,39 @@ std::string ScreenPreviewInput(const std::vector<std::pair<uint16_t, uint32_t>>&
   return out;
 }
 
+// The arcade screen target's input: the texture list (entries of name and
+// texture index, names after the entries; the count word given or the
+// entries' number), screen words, then four frames of menu input, pad,
+// mode, rectangle, value id and inset kind.
+std::string ArcadeScreenInput(const std::vector<std::pair<std::string, int32_t>>& textures, int64_t count,
+                              const std::vector<std::pair<uint16_t, uint32_t>>& screen) {
+  std::string list(8, '\0'), names;
+  for (uint32_t i = 0; i < textures.size(); ++i) {
+    vk8fuzz::PutU32(list, uint32_t(8 + 12 * textures.size() + names.size()));
+    vk8fuzz::PutU32(list, uint32_t(textures[i].second));
+    vk8fuzz::PutU32(list, 0);
+    names += textures[i].first + '\0';
+  }
+  list += names;
+  const uint32_t n = count < 0 ? uint32_t(textures.size()) : uint32_t(count);
+  for (int k = 0; k < 4; ++k) list[4 + k] = char(n >> (24 - 8 * k));
+  std::string out;
+  vk8fuzz::PutU16(out, uint16_t(list.size()));
+  out += list;
+  out.push_back(char(screen.size()));
+  for (auto [w, v] : screen) {
+    vk8fuzz::PutU16(out, w);
+    vk8fuzz::PutU32(out, v);
+  }
+  for (int frame = 0; frame < 4; ++frame) {
+    for (uint32_t v : {0x11u, 0x10u, 200u, uint32_t(-70), 0x18u, 0x8u, 200u << 16}) vk8fuzz::PutU32(out, v);
+    out.push_back(char(frame));
+    out.push_back(char(frame & 1));
+    for (uint32_t v : {160u, 320u, 4u, uint32_t(frame)}) vk8fuzz::PutU32(out, v);
+  }
+  return out;
+}
+
 void ScreenPreviewSeeds() {
   // previewItem +11864, modelSlot +11920, previewEnabled +11924, modelIds
   // from +11972, editEntry +12132 .. editValue3 +12148, spinItem +11860.
@@ -628,6 +661,15 @@ void ScreenPreviewSeeds() {
   spin.push_back({word(11860), 0});
   std::vector<PreviewFrame> spins = {{2, 0, 0, {}}, {7, 0, 0, {}}, {7, 0, 0, {}}, {5, 0, 0, {}}, {0, 0, 0, {}}};
   Seed("screen_preview", "spin", ScreenPreviewInput(spin, {}, 4, 3, spins));
+}
+
+void ArcadeScreenSeeds() {
+  Seed("arcade_screen", "three-textures",
+       ArcadeScreenInput({{"cab_frame", 3}, {"cab_glow", 7}, {"cab_logo", 19}}, -1, {{12212 / 4, 1}}));
+  Seed("arcade_screen", "bad-entries",
+       ArcadeScreenInput({{"cab_frame", 20}, {"cab_back", -1}, {std::string(80, 'x'), 2}}, -1,
+                         {{12212 / 4, 1}, {12216 / 4, 1}, {11860 / 4, 0}, {12012 / 4, 1}}));
+  Seed("arcade_screen", "huge-count", ArcadeScreenInput({{"cab_frame", 0}}, 0xFFFFFFFF, {{12220 / 4, 1}}));
 }
 
 // The map route target's input: link, place and progress words, the
@@ -1083,6 +1125,15 @@ void SceneRecordSeeds() {
   typed[7].Rotation(0, 0, 1.5f).Field(0xE00000, {40, 5, 6, 7, 8, 9, 10});
   Seed("scene_objects", "seven-new-types-over-a-sweep",
        SceneRecordInput(1000, sweep, vk8test::SceneDescriptionBytes(typed)));
+  // Triggered emitters: from the start, by a time, by an id crossing, with
+  // selectors inside and outside the map.
+  std::vector<SceneRecordDraft> triggered = {window(33, 0, 0), window(33, 100, 400), window(33, 200, 300),
+                                             window(33, 900, 200)};
+  triggered[0].Field(0xE00000, {10, 1, 2, 34}).Field(0x80000, {0});
+  triggered[1].Rotation(0, 1, 0).Field(0xE00000, {20, 3, 4, 51}).Field(0x700, {150}).Field(0x80000, {2});
+  triggered[2].Field(0xE00000, {5, 6, 7, 8}).Field(0x700, {50}).Field(0x100000, {3}).Field(0x80000, {7});
+  triggered[3].Field(0xE00000, {1, 1, 1, 1}).Field(0x700, {150}).Field(0x100000, {uint32_t(-1)});
+  Seed("scene_objects", "triggered-emitters", SceneRecordInput(1000, sweep, vk8test::SceneDescriptionBytes(triggered)));
 }
 
 // The element data target's input: the named-entry block's size, the block,
@@ -2481,6 +2532,7 @@ int main(int argc, char** argv) {
   RaceTableSeeds();
   FrontEndTableSeeds();
   ScreenQuerySeeds();
+  ArcadeScreenSeeds();
   ScreenPreviewSeeds();
   MapRouteSeeds();
   ScreenTableSeeds();

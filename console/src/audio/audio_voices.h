@@ -52,6 +52,7 @@ struct Voice {
   float level = 1.0f;
   float ratio = 1.0f;  // 2^pitch
   bool started = false;
+  bool scheduled = false;  // starts at the next AudioStartScheduledVoices
   bool paused = false;
   bool ended = false;
   bool ever_started = false;

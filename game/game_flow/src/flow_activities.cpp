@@ -37,7 +37,7 @@ namespace {
 // The region code that selects the first region package path.
 constexpr uint32_t kFirstPathRegion = 0xFF;
 // The progress block's word that an invitation for another user clears.
-constexpr uint32_t kProgressInviteClearedOffset = offsetof(ProgressBlock, optionWord188);
+constexpr uint32_t kProgressInviteClearedOffset = offsetof(ProgressBlock, arcadeAvailable);
 constexpr uint32_t kControllerCount = 4;
 
 // The flow's global activity objects and packages, each in a room of its own.

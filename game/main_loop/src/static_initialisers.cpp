@@ -5,6 +5,7 @@
 
 #include "console/crt.h"
 #include "game/audio_control/cue_slots.h"
+#include "game/cameras/camera_globals.h"
 #include "game/audio_control/race_audio_records.h"
 #include "game/controllers/controller_record.h"
 #include "game/course/course_data.h"
@@ -34,6 +35,7 @@
 #include "game/online/stats_view.h"
 #include "game/online_manager/online_manager_object.h"
 #include "game/race/race_records.h"
+#include "game/race_modes/race_mode_c.h"
 #include "game/render_handlers/resource_map.h"
 #include "game/render_queue/render_thread.h"
 #include "game/render_queue/text_labels.h"
@@ -229,6 +231,14 @@ constexpr std::pair<int, uint32_t (*)()> kObjectInitialisers[] = {
     {kStreamEngineRecordsPosition, &rex::HostRoutineAddress<&StreamEngineRecordsInitialiser>},
     {kFieldDescriptorTablePosition, &rex::HostRoutineAddress<&InitFieldDescriptorTable>},
     {kFieldDescriptorEndPosition, &rex::HostRoutineAddress<&RecordFieldTableEnd>},
+    {kRaceModeStateTablePosition, &rex::HostRoutineAddress<&InitRaceModeStateTable>},
+    {kCameraValuePositions[0], [] { return CameraValueInitialiserAt(0); }},
+    {kCameraValuePositions[1], [] { return CameraValueInitialiserAt(1); }},
+    {kCameraValuePositions[2], [] { return CameraValueInitialiserAt(2); }},
+    {kCameraValuePositions[3], [] { return CameraValueInitialiserAt(3); }},
+    {kCameraValuePositions[4], [] { return CameraValueInitialiserAt(4); }},
+    {kCameraValuePositions[5], [] { return CameraValueInitialiserAt(5); }},
+    {kCameraPresetTablePosition, &rex::HostRoutineAddress<&InitCameraPresetTable>},
 };
 
 }  // namespace

@@ -113,7 +113,8 @@ int32_t LineTest(RaceModeA& m, int32_t p, int32_t& t) {
   const int32_t laps = CarAt(car).tracker.laps;
   if (t < -(kRaceClockGrid - 1) || laps <= r.laps) return kLapEventNone;
   r.laps = laps;
-  return laps == State().laps ? kLapEventLast : kLapEventLap;
+  // A count that jumps past the race's laps still ends the race.
+  return laps >= State().laps ? kLapEventLast : kLapEventLap;
 }
 
 // The finish steps of the open and the closing rules.

@@ -1,6 +1,7 @@
 #include "game/race_modes/race_mode_c.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 
@@ -422,6 +423,7 @@ constexpr ClassSlot kRaceCPhaseSlots[] = {
 static_assert(std::size(kRaceCPhaseSlots) == kRaceCPhaseCount);
 // RaceCPhaseTable's entries: {handler, offset added to the object}.
 constexpr uint32_t kPhaseEntrySize = 8;
+constexpr ClassSlot kRaceModeStateTableSlots[] = {MakeClassSlot<&InitRaceModeStateTable>()};
 
 }  // namespace
 
@@ -503,7 +505,7 @@ int32_t StepRaceModeC(uint32_t mode) {
   const int32_t phase = m.phase;
   const uint32_t state = CurrentRaceState();
   if (state != 0 && m.car != 0 && phase >= 0 && phase < kRaceCPhaseCount) {
-    const uint32_t entry = kRaceCPhaseTable + kPhaseEntrySize * uint32_t(phase);
+    const uint32_t entry = RaceModeStateTable + kPhaseEntrySize * uint32_t(phase);
     r = CallGuest<int32_t>(Load<uint32_t>(entry), mode + Load<uint32_t>(entry + 4));
   }
   m.base.frame = m.base.frame + 1;
@@ -724,16 +726,24 @@ void CopyLapTimesToCars(uint32_t mode) {
 void WriteRaceModeCTables() {
   WriteClassTable(kRaceModeCClassTable, kRaceCClassSlots);
   WriteClassTable(kRaceCListenerTable, kRaceCListenerSlots);
+}
+
+uint32_t InitRaceModeStateTable() {
+  // The seven entries are put together in a local buffer first, then copied
+  // into the table as seven 8-byte moves, entry 0 first.
+  std::array<uint64_t, kRaceCPhaseCount> entries{};
   for (uint32_t i = 0; i < kRaceCPhaseCount; ++i) {
-    Store<uint32_t>(kRaceCPhaseTable + kPhaseEntrySize * i, kRaceCPhaseSlots[i].address());
-    Store<uint32_t>(kRaceCPhaseTable + kPhaseEntrySize * i + 4, 0);
+    entries[i] = uint64_t(kRaceCPhaseSlots[i].address()) << 32;  // {handler, this adjustment 0}
   }
+  for (uint32_t i = 0; i < kRaceCPhaseCount; ++i) Store<uint64_t>(RaceModeStateTable + kPhaseEntrySize * i, entries[i]);
+  return 0;
 }
 
 void RegisterRaceModeCRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, kRaceCClassSlots);
   RegisterClassTable(builder, kRaceCListenerSlots);
   RegisterClassTable(builder, kRaceCPhaseSlots);
+  RegisterClassTable(builder, kRaceModeStateTableSlots);
 }
 
 }  // namespace game

@@ -179,7 +179,8 @@ int32_t PlayerLineTest(uint32_t car, int32_t& r) {
   const int32_t laps = CarAt(car).tracker.laps;
   if (!Crossed(r) || laps <= rec.laps) return kLapEventNone;
   rec.laps = laps;
-  return laps == State().laps ? kLapEventLast : kLapEventLap;
+  // A count that jumps past the race's laps still ends the race.
+  return laps >= State().laps ? kLapEventLast : kLapEventLap;
 }
 
 void TimePlayerSplitOrLap(uint32_t car, int32_t event, int32_t r, int32_t base) {

@@ -724,6 +724,24 @@ TEST_F(RaceModeATest, OnlyAForwardCrossingWithARisingLapCountCompletesALap) {
   }
 }
 
+// One lap from the end of the two-lap race, player 1's tracker count has
+// jumped from 1 to 2 before the line: the crossing makes it 3, past the
+// race's laps, and it finishes the player as the last lap does.
+TEST_F(RaceModeATest, ALapCountThatSkipsPastTheRacesLapsFinishesThePlayer) {
+  SetUpMode();
+  RunCountdown(mode_);
+  R(0).laps = 1;
+  Place(0, 99.5f, 2);
+  Frame(1.0f, 0.1f);
+  EXPECT_EQ(R(0).laps, 3);
+  EXPECT_EQ(M().lapEvents[0], kLapEventLast);
+  EXPECT_EQ(C(0).startMode, 1) << "finished";
+  EXPECT_EQ(C(1).startMode, 0);
+  EXPECT_EQ(S().raceProgress, 2);
+  EXPECT_EQ(M().phase, kRaceAClosing);
+  EXPECT_EQ(M().base.result, 0) << "player 1 won";
+}
+
 // Player 1's split rows with one, two and three split points a lap (player
 // 1 from 50.5 at two points a frame, as in the race above). Lap 0 passes no
 // split 0 (at 40; the car starts past it) and ends at 1,236 in column 0. In

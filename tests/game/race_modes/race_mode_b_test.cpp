@@ -383,6 +383,19 @@ TEST_F(RaceModeBTest, TheTimedLapsAndTheApproachTimeEachCrossingAsTheRulesSay) {
          EXPECT_EQ(S().raceProgress, 2);
          EXPECT_EQ(M().phase, kRaceBResult);
        }},
+      // The tracker's count jumps from 0 to 2 at the line of a one-lap race:
+      // a count past the race's laps finishes it as its last lap would.
+      {"a lap count that skips past the race's laps finishes the race", true, [&] { Record().laps = 1; },
+       nullptr,
+       {{{0, 99.5f, 0.5f, 2}}},
+       [&] {
+         EXPECT_EQ(R().laps, 2);
+         EXPECT_EQ(M().lapEvent, kLapEventLast);
+         EXPECT_EQ(R().lapTimes[2], 75);
+         EXPECT_EQ(C(0).startMode, 1);
+         EXPECT_EQ(S().raceProgress, 2);
+         EXPECT_EQ(M().phase, kRaceBResult);
+       }},
       // Another car's finish marked, but the time left is not cut in the
       // frame of the player's finish.
       {"no cut of the time left in the frame of the finish", true, [&] { Record().laps = 1; },

@@ -109,6 +109,11 @@ void UpdateRaceCTimedLaps(uint32_t mode);
 void CopyLapTimesToCars(uint32_t mode);
 
 void WriteRaceModeCTables();
+// The global object built before main at its start-up position: race mode
+// C's phase table (RaceCPhaseTable, read by its step through RaceModeStateTable)
+// with its seven handlers, each with a this adjustment of 0. Returns 0.
+uint32_t InitRaceModeStateTable();
+inline constexpr int kRaceModeStateTablePosition = 187;
 void RegisterRaceModeCRoutines(rex::FunctionTableBuilder& builder);
 
 }  // namespace game
