@@ -600,7 +600,7 @@ TEST(Program, StartUpFailuresEndWithExitCode1AndAClearMessage) {
 // The start-up's line on the static initialisers, and the line of exit when
 // main returns.
 const std::string kStaticInitialisersLine =
-    "[info] [startup] 235 static initialisers run: 145 locks, 73 objects, 198 exit routines";
+    "[info] [startup] 235 static initialisers run: 145 locks, 75 objects, 198 exit routines";
 const std::string kExitRoutinesLine = "[info] [startup] 198 exit routines run";
 
 TEST(Program, ATitleWithoutItsStartUpPackagesEndsWithExitCode1) {

@@ -14,6 +14,7 @@
 #include "game/graphics_state/graphics_state.h"
 #include "game/main_loop/startup_data.h"
 #include "game/packages/package_objects.h"
+#include "game/particle_effects/effect_node_lists.h"
 #include "game/race/entry_list.h"
 #include "game/audio_control/sound_facade.h"
 #include "game/audio_control/stream_manager.h"
@@ -239,6 +240,8 @@ constexpr std::pair<int, uint32_t (*)()> kObjectInitialisers[] = {
     {kCameraValuePositions[4], [] { return CameraValueInitialiserAt(4); }},
     {kCameraValuePositions[5], [] { return CameraValueInitialiserAt(5); }},
     {kCameraPresetTablePosition, &rex::HostRoutineAddress<&InitCameraPresetTable>},
+    {kViewColourEntriesPosition, &rex::HostRoutineAddress<&InitViewColourEntries>},
+    {kEffectNodeFadeStepPosition, &rex::HostRoutineAddress<&InitEffectNodeFadeStep>},
 };
 
 }  // namespace

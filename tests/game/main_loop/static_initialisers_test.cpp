@@ -49,6 +49,7 @@
 #include "game/online/stats_view.h"
 #include "game/online_manager/online_manager_object.h"
 #include "game/packages/package_objects.h"
+#include "game/particle_effects/effect_node_lists.h"
 #include "game/race/entry_list.h"
 #include "game/race/race_data.h"
 #include "game/race/race_records.h"
@@ -167,6 +168,8 @@ class StaticInitialisersTest : public GuestMemoryTest {
         {game::kStatsViewPosition, HostRoutineAddress<&game::StatsViewInitialiser>()},
         {game::kRaceModeStateTablePosition, HostRoutineAddress<&game::InitRaceModeStateTable>()},
         {game::kCameraPresetTablePosition, HostRoutineAddress<&game::InitCameraPresetTable>()},
+        {game::kViewColourEntriesPosition, HostRoutineAddress<&game::InitViewColourEntries>()},
+        {game::kEffectNodeFadeStepPosition, HostRoutineAddress<&game::InitEffectNodeFadeStep>()},
         {game::kLiveSessionPosition, HostRoutineAddress<&game::LiveSessionInitialiser>()},
         {game::kStorageFlagsPosition, HostRoutineAddress<&game::StorageFlagsInitialiser>()},
         {game::kContentRequestBlocksPosition, HostRoutineAddress<&game::OnlineTransferInitialiser>()},
@@ -373,6 +376,32 @@ TEST_F(WholeTableTest, EachObjectHoldsItsWordsAfterStartUpAndItsExitRoutineUndoe
          EXPECT_EQ(ReadBE<uint32_t>(head), 0x80000000u);
          EXPECT_EQ(ReadBE<uint32_t>(head + 8), 0u);
          EXPECT_EQ(ReadBE<uint32_t>(head + 16), node);
+       },
+       nullptr},
+      {game::kEffectNodeFadeStepPosition, "the effect nodes' fade step",
+       [&] {},
+       [&] {
+         // The trail tuning value 1 times its factor 1/14: a trail's node
+         // fades out over its 14 updates.
+         EXPECT_EQ(game::EffectNodeFadeStep(), 1.0f / 14.0f);
+       },
+       nullptr},
+      {game::kViewColourEntriesPosition, "ViewColourEntries",
+       [&] {
+         // Junk everywhere but entry 0's colour word, which is still zero
+         // when its entry is packed.
+         std::memset(rex::GuestToHost(game::ViewColourEntries() + 4), 0x5A, 12 * 8 - 4);
+       },
+       [&] {
+         // Levels 0, 1/8, ... 3/4 and 1 as greys; 1.0 and the level after.
+         const uint32_t greys[] = {0xFF000000u, 0xFF202020u, 0xFF404040u, 0xFF606060u,
+                                   0xFF808080u, 0xFF9F9F9Fu, 0xFFBFBFBFu, 0xFFFFFFFFu};
+         for (uint32_t i = 0; i < 8; ++i) {
+           const uint32_t entry = game::ViewColourEntries() + 12 * i;
+           EXPECT_EQ(ReadBE<uint32_t>(entry), greys[i]) << i;
+           EXPECT_EQ(ReadBE<float>(entry + 4), 1.0f) << i;
+           EXPECT_EQ(ReadBE<float>(entry + 8), game::kViewColourConstants[i].level) << i;
+         }
        },
        nullptr},
       {game::kCameraPresetTablePosition, "CameraPresetTable",
