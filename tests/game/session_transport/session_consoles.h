@@ -3,7 +3,8 @@
 // their members set as the join leaves them (the host lists both clients,
 // each client knows the host and the other client), one test clock for all.
 // Deliver waits for a datagram by polling the socket, then runs the receive
-// loop.
+// loop. `Base` is the guest memory fixture underneath (GuestMemoryTest, or
+// a suite's own).
 #pragma once
 
 #include <cstring>
@@ -24,8 +25,15 @@
 
 namespace vk8test {
 
-class SessionConsoles : public SessionTransportTest {
+template <class Base>
+class SessionConsolesOn : public SessionTransportOn<Base> {
  protected:
+  using Transports = SessionTransportOn<Base>;
+  using Transports::Build;
+  using Transports::Network;
+  using Transports::SetName;
+  using Transports::T;
+
   static constexpr uint32_t kHostAddress = 0x7F000002;
   static constexpr uint32_t kClientAddress = 0x7F000003;
   static constexpr uint32_t kOtherAddress = 0x7F000004;
@@ -34,9 +42,9 @@ class SessionConsoles : public SessionTransportTest {
   static constexpr uint64_t kOtherId = 0x30;
 
   void SetUp() override {
-    SessionTransportTest::SetUp();
-    Claim(game::kGameStateOnlineManagerAddress, 4);
-    Claim(game::kOnlineImageData, game::kOnlineImageDataEnd - game::kOnlineImageData);
+    Transports::SetUp();
+    this->Claim(game::kGameStateOnlineManagerAddress, 4);
+    this->Claim(game::kOnlineImageData, game::kOnlineImageDataEnd - game::kOnlineImageData);
     game::WriteOnlineImageData();
     console::ResetUserServices();
     console::ResetOnlineServices();
@@ -58,7 +66,7 @@ class SessionConsoles : public SessionTransportTest {
     game::ResetRefusedPeerMessages();
     console::ResetOnlineServices();
     console::ResetUserServices();
-    SessionTransportTest::TearDown();
+    Transports::TearDown();
   }
 
   struct Member {
@@ -150,5 +158,7 @@ class SessionConsoles : public SessionTransportTest {
   uint32_t client_ = 0;
   uint32_t other_ = 0;
 };
+
+using SessionConsoles = SessionConsolesOn<GuestMemoryTest>;
 
 }  // namespace vk8test
