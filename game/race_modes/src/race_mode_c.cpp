@@ -26,6 +26,7 @@
 #include "game/support/float_words.h"
 #include "game/support/log.h"
 #include "game/support/once_flag.h"
+#include "game/support/stack_frame.h"
 #include "game/ui_runtime/object_fields.h"
 #include "race_mode_common.h"
 
@@ -420,6 +421,7 @@ constexpr ClassSlot kRaceCPhaseSlots[] = {
     MakeClassSlot<&RaceCTimedLapsWaitPhase>(), MakeClassSlot<&RaceCApproachWaitPhase>(),
     MakeClassSlot<&RaceCHoldPhase>()};
 static_assert(std::size(kRaceCPhaseSlots) == kRaceCPhaseCount);
+constexpr ClassSlot kRaceCInitialiserSlots[] = {MakeClassSlot<&RaceCPhaseTableInitialiser>()};
 // RaceCPhaseTable's entries: {handler, offset added to the object}.
 constexpr uint32_t kPhaseEntrySize = 8;
 
@@ -721,19 +723,30 @@ void CopyLapTimesToCars(uint32_t mode) {
   }
 }
 
+void RaceCPhaseTableInitialiser() {
+  GuestStackFrame stack;
+  const uint32_t local = stack.Allocate(kPhaseEntrySize * kRaceCPhaseCount);
+  for (uint32_t i = 0; i < kRaceCPhaseCount; ++i) {
+    Store<uint32_t>(local + kPhaseEntrySize * i, kRaceCPhaseSlots[i].address());
+    Store<uint32_t>(local + kPhaseEntrySize * i + 4, 0);
+  }
+  for (uint32_t i = 0; i < kRaceCPhaseCount; ++i) {
+    std::memcpy(GuestToHost(kRaceCPhaseTable + kPhaseEntrySize * i), GuestToHost(local + kPhaseEntrySize * i),
+                kPhaseEntrySize);
+  }
+}
+
 void WriteRaceModeCTables() {
   WriteClassTable(kRaceModeCClassTable, kRaceCClassSlots);
   WriteClassTable(kRaceCListenerTable, kRaceCListenerSlots);
-  for (uint32_t i = 0; i < kRaceCPhaseCount; ++i) {
-    Store<uint32_t>(kRaceCPhaseTable + kPhaseEntrySize * i, kRaceCPhaseSlots[i].address());
-    Store<uint32_t>(kRaceCPhaseTable + kPhaseEntrySize * i + 4, 0);
-  }
+  RaceCPhaseTableInitialiser();
 }
 
 void RegisterRaceModeCRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, kRaceCClassSlots);
   RegisterClassTable(builder, kRaceCListenerSlots);
   RegisterClassTable(builder, kRaceCPhaseSlots);
+  RegisterClassTable(builder, kRaceCInitialiserSlots);
 }
 
 }  // namespace game

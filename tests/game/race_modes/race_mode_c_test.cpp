@@ -9,6 +9,7 @@
 // by the session, the peer events and the end of the race.
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "game/race_modes/race_mode_c.h"
 #include "game/race_modes/race_mode_classes.h"
 #include "game/session_transport/session_transport.h"
+#include "game/support/class_table.h"
 #include "ranking_test.h"
 
 namespace racemodestest {
@@ -159,6 +161,29 @@ class RaceModeCTest : public RankingTest {
   uint32_t record_ = 0, mode_ = 0, online_ = 0, players_ = 0, states_ = 0, transport_ = 0, event_ = 0;
   int frame_ = 0;
 };
+
+// The phase table's initialiser, run through the function table over a
+// table of junk: entry n holds phase n's handler and the offset 0. The
+// step then runs the countdown through entry 0.
+TEST_F(RaceModeCTest, ThePhaseTableInitialiserWritesEachPhasesHandler) {
+  using rex::HostRoutineAddress;
+  const uint32_t handlers[] = {HostRoutineAddress<&RaceCCountdownPhase>(),     HostRoutineAddress<&RaceCApproachPhase>(),
+                               HostRoutineAddress<&RaceCTimedLapsPhase>(),     HostRoutineAddress<&RaceCResultPhase>(),
+                               HostRoutineAddress<&RaceCTimedLapsWaitPhase>(), HostRoutineAddress<&RaceCApproachWaitPhase>(),
+                               HostRoutineAddress<&RaceCHoldPhase>()};
+  static_assert(std::size(handlers) == kRaceCPhaseCount);
+  Fill(kRaceCPhaseTable, 8 * (kRaceCPhaseCount + 1), 0xA5);
+  CallThroughTable<&RaceCPhaseTableInitialiser>();
+  for (uint32_t n = 0; n < kRaceCPhaseCount; ++n) {
+    EXPECT_EQ(ReadBE<uint32_t>(kRaceCPhaseTable + 8 * n), handlers[n]) << "phase " << n;
+    EXPECT_EQ(ReadBE<uint32_t>(kRaceCPhaseTable + 8 * n + 4), 0u) << "phase " << n;
+  }
+  EXPECT_EQ(ReadBE<uint32_t>(kRaceCPhaseTable + 8 * kRaceCPhaseCount), 0xA5A5A5A5u) << "seven entries only";
+  SetUpMode();
+  SetSession(kSessionPhaseStartMark, 1);
+  Frame(0.0f);
+  EXPECT_NE(ReadBE<int32_t>(transport_ + kTransportStartMarkOffset), kNoStartMark) << "the countdown ran";
+}
 
 TEST_F(RaceModeCTest, TheSetUpHoldsTheFieldReadiesTheRaceStateAndListensToTheSession) {
   const int reads = ReadPeerRecordsBCalls();
