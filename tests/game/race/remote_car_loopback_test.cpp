@@ -111,16 +111,8 @@ class RemoteCarLoopback : public vk8test::SessionConsolesOn<cartest::CarTest> {
   }
 
   void BindClientManager() {
-    manager_ = console::malloc(kOnlineManagerSize);
-    std::memset(GuestToHost(manager_), 0, kOnlineManagerSize);
-    const uint32_t players = console::malloc(kRemotePlayerRecords * kPlayerRecordSize);
-    std::memset(GuestToHost(players), 0, kRemotePlayerRecords * kPlayerRecordSize);
-    const uint32_t states = console::malloc(kRemotePlayerRecords * kPlayerNetStateSize);
-    std::memset(GuestToHost(states), 0, kRemotePlayerRecords * kPlayerNetStateSize);
+    manager_ = BindOnlineManager(client_);
     OnlineManager& om = OnlineManagerAt(manager_);
-    om.base.players = players;
-    om.netStates = states;
-    om.base.transport = client_;
     om.base.localPlayer.state = kPlayerStateRacing;
     om.base.localPlayer.role = kPlayerRoleDriver;
     om.base.localPlayer.roleIndex = -1;
@@ -131,7 +123,6 @@ class RemoteCarLoopback : public vk8test::SessionConsolesOn<cartest::CarTest> {
       r.role = kPlayerRoleDriver;
       r.state = kPlayerStateRacing;
     }
-    Store<uint32_t>(kGameStateOnlineManagerAddress, manager_);
     race_ = console::malloc(sizeof(RaceState));
     std::memset(GuestToHost(race_), 0, sizeof(RaceState));
     Store<uint32_t>(RaceStatePointer(), race_);

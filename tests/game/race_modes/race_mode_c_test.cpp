@@ -47,10 +47,7 @@ class RaceModeCTest : public RankingTest {
  protected:
   void SetUp() override {
     RankingTest::SetUp();
-    UseRaceModeServices();
-    Claim(kAchievementTable, sizeof(AchievementTable));
-    Claim(RaceAwardProgress(), kRaceAwardProgressSize);
-    Claim(kVoiceSystemAddress, 8);
+    UseRaceEndServices();
     record_ = Area(0x3000, sizeof(RaceModeSetupRecord));
     mode_ = Area(0x4000, kRaceModeSizeC);
     online_ = Area(0x5000, 1400);
@@ -125,10 +122,13 @@ class RaceModeCTest : public RankingTest {
     WriteBE<uint32_t>(online_ + 100, sub_state);
   }
   void SetRole(uint32_t role) { WriteBE<uint32_t>(Local() + kPlayerRecordRoleOffset, role); }
-  // One frame: the session clock runs on (5 units); the player at `speed`,
-  // the opponents at 0.9 and 0.8 of it.
+  // One frame: the session clock runs on a frame of its 1,000 units a
+  // second (16 or 17 units, 50 every three frames, as it carries its
+  // fractions); the player at `speed`, the opponents at 0.9 and 0.8 of it.
   int32_t Frame(float speed) {
-    WriteBE<int32_t>(transport_ + kTransportClockOffset, ReadBE<int32_t>(transport_ + kTransportClockOffset) + 5);
+    ++session_frames_;
+    const int32_t units = session_frames_ * 50 / 3 - (session_frames_ - 1) * 50 / 3;
+    WriteBE<int32_t>(transport_ + kTransportClockOffset, ReadBE<int32_t>(transport_ + kTransportClockOffset) + units);
     Move(0, speed);
     Move(kOpponentSlot, 0.9f * speed);
     Move(kOpponentSlot + 1, 0.8f * speed);
@@ -160,6 +160,7 @@ class RaceModeCTest : public RankingTest {
 
   uint32_t record_ = 0, mode_ = 0, online_ = 0, players_ = 0, states_ = 0, transport_ = 0, event_ = 0;
   int frame_ = 0;
+  int32_t session_frames_ = 0;
 };
 
 // The phase table's initialiser, run through the function table over a
@@ -261,7 +262,8 @@ TEST_F(RaceModeCTest, APresetRunKeepsItsRecordingAndRequestsSixtyFramesBeforeIts
 }
 
 // The race clock runs from -15,100 (two intro frames); the session clock
-// (one unit for ten of the race clock) runs 5 a frame from 1,000.
+// (one unit for three of the race clock) runs 50 every three frames from
+// 1,000.
 TEST_F(RaceModeCTest, TheHostSetsTheStartMarkAndTheRaceStartsWhenTheClockReachesZero) {
   SetUpMode();
   // Without the session's race phase 2 nothing moves.
@@ -269,9 +271,10 @@ TEST_F(RaceModeCTest, TheHostSetsTheStartMarkAndTheRaceStartsWhenTheClockReaches
   EXPECT_EQ(S().raceClock, -15100);
   EXPECT_EQ(ReadBE<int32_t>(transport_ + kTransportStartMarkOffset), kNoStartMark);
   SetSession(kSessionPhaseStartMark, 1);
-  // The mark: 1,010 + 1,510 = 2,520; the clock runs on.
+  // The mark: the session's 1,033 + 15,100 / 3 = 6,066; the clock runs on.
   Frame(0.0f);
-  EXPECT_EQ(ReadBE<int32_t>(transport_ + kTransportStartMarkOffset), 2520);
+  EXPECT_EQ(ReadBE<int32_t>(transport_ + kTransportClockOffset), 1033);
+  EXPECT_EQ(ReadBE<int32_t>(transport_ + kTransportStartMarkOffset), 6066);
   EXPECT_EQ(S().raceClock, -15050);
   EXPECT_EQ(M().phase, kRaceCCountdown);
   EXPECT_EQ(S().stepCounter, 1) << "0 in every countdown step, then the step's count";
@@ -281,7 +284,9 @@ TEST_F(RaceModeCTest, TheHostSetsTheStartMarkAndTheRaceStartsWhenTheClockReaches
     ++steps;
   }
   EXPECT_EQ(steps, 302) << "the clock's 15,100 at 50 a step";
-  EXPECT_EQ(ReadBE<int32_t>(transport_ + kTransportClockOffset), 2520 - 5) << "at the session time of the mark";
+  // 303 frames of the session clock: 1,000 + 5,050 = 6,050, the frame
+  // before the mark's.
+  EXPECT_EQ(ReadBE<int32_t>(transport_ + kTransportClockOffset), 6050) << "at the session time of the mark";
   EXPECT_EQ(S().raceClock, 0);
   EXPECT_EQ(S().raceProgress, 5);
   EXPECT_EQ(ReadBE<int32_t>(RaceProgressWord()), 5);
@@ -296,26 +301,26 @@ TEST_F(RaceModeCTest, TheHostSetsTheStartMarkAndTheRaceStartsWhenTheClockReaches
 TEST_F(RaceModeCTest, AClientTakesItsClockFromTheSessionClockAndCorrectsADrift) {
   SetUpMode();
   // The host set the mark 1,000 session units from now.
-  WriteBE<int32_t>(transport_ + kTransportStartMarkOffset, 2005);
+  WriteBE<int32_t>(transport_ + kTransportStartMarkOffset, 2000);
   SetRole(kPlayerRoleWithoutCar);
-  Frame(0.0f);  // session 1,005: (1,005 - 2,005) x 10 + 50
-  EXPECT_EQ(S().raceClock, -9950);
+  Frame(0.0f);  // session 1,016: (1,016 - 2,000) x 3 + 50
+  EXPECT_EQ(S().raceClock, -2902);
   Frame(0.0f);
-  EXPECT_EQ(S().raceClock, -9900) << "between -12,000 and 0 it runs on";
+  EXPECT_EQ(S().raceClock, -2852) << "between -12,000 and 0 it runs on";
   // A session clock that jumps does not move a clock above -12,000 ...
   WriteBE<int32_t>(transport_ + kTransportClockOffset, 1100);
   Frame(0.0f);
-  EXPECT_EQ(S().raceClock, -9850);
+  EXPECT_EQ(S().raceClock, -2802);
   // ... but one that fell below -12,000 is taken again from the session.
   S().raceClock = -14000;
-  Frame(0.0f);  // session 1,110: (1,110 - 2,005) x 10 + 50
-  EXPECT_EQ(S().raceClock, -8900);
+  Frame(0.0f);  // session 1,100 + 17 + 16 = 1,133: (1,133 - 2,000) x 3 + 50
+  EXPECT_EQ(S().raceClock, -2551);
   int32_t steps = 0;
   while (M().phase == kRaceCCountdown && steps < 1000) {
     Frame(0.0f);
     ++steps;
   }
-  EXPECT_EQ(ReadBE<int32_t>(transport_ + kTransportClockOffset), 2005 - 5);
+  EXPECT_EQ(steps, 52) << "2,551 / 50 frames on";
   EXPECT_EQ(NetWord(kPlayerNetStateRaceStateOffset), kNetRacingWithoutResult);
 }
 

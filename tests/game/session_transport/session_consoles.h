@@ -17,6 +17,7 @@
 #include "game/game_flow/game_state.h"
 #include "game/online/online_data.h"
 #include "game/online/online_socket.h"
+#include "game/online_manager/online_manager.h"
 #include "game/session_transport/frame_step.h"
 #include "game/session_transport/peer_messages.h"
 #include "game/session_transport/peer_update.h"
@@ -143,6 +144,23 @@ class SessionConsolesOn : public SessionTransportOn<Base> {
   static void Drain(uint32_t t) { game::ReceiveSessionMessages(t); }
   static uint32_t PacketsSent(uint32_t t) { return game::SocketRecordAt(T(t).socketRecord).packetsSent; }
   static uint32_t Channel(uint32_t t) { return T(t).reliableChannel; }
+  // An online manager of the console of `transport`, every field 0 but its
+  // remote player records and net-state records (zeroed too), bound in the
+  // game state.
+  static uint32_t BindOnlineManager(uint32_t transport) {
+    const uint32_t manager = console::malloc(game::kOnlineManagerSize);
+    std::memset(game::GuestToHost(manager), 0, game::kOnlineManagerSize);
+    const uint32_t players = console::malloc(game::kRemotePlayerRecords * game::kPlayerRecordSize);
+    std::memset(game::GuestToHost(players), 0, game::kRemotePlayerRecords * game::kPlayerRecordSize);
+    const uint32_t states = console::malloc(game::kRemotePlayerRecords * game::kPlayerNetStateSize);
+    std::memset(game::GuestToHost(states), 0, game::kRemotePlayerRecords * game::kPlayerNetStateSize);
+    game::OnlineManager& m = game::OnlineManagerAt(manager);
+    m.base.players = players;
+    m.netStates = states;
+    m.base.transport = transport;
+    game::Store<uint32_t>(game::kGameStateOnlineManagerAddress, manager);
+    return manager;
+  }
   // The clock's millisecond: the test clock counts 50,000,000 a second.
   void AdvanceMs(uint64_t ms) { clock_.Advance(ms * 50'000); }
   std::size_t LogLines(const std::string& fragment) const {

@@ -30,6 +30,7 @@ class SessionTransportOn : public Base {
   }
   void TearDown() override {
     for (uint32_t t : transports_) game::DeleteSessionTransport(t, 1);
+    transports_.clear();
     console::ResetNetwork();
     Base::TearDown();
   }
