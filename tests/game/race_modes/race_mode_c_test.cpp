@@ -617,6 +617,65 @@ TEST_F(RaceModeCTest, APeerThatLeavesTakesItsCarOutOfTheRace) {
   EXPECT_NE(C(kOpponentSlot).active, 0);
 }
 
+// The timed laps' edges, each from a counted-down race in phase 2 (split 0
+// at 50, the start line the second and last split point), the car moved one
+// point in the frame (its tracker's count grows at the line): a split
+// passed while the tracker's count is not the lap row is not recorded; the
+// last split point is never the split test's (its time is the line's); a
+// lap equal to the best lap is not the best. A lap from the lap clock 5,000
+// over the line at 0.5 into the frame takes 5,000 + 25, its end at the race
+// clock 2,500 + 25.
+TEST_F(RaceModeCTest, TheTimedLapsRecordOnlyTheSplitsAndBestLapsTheirRulesAllow) {
+  struct Case {
+    const char* what;
+    float from;
+    int32_t trackerLaps, recordedLaps, lapRow, splitIndex, bestLap;
+    int32_t split0, split1, splitIndexAfter, bestLapAfter, bestLapNumberAfter;
+  } const cases[] = {
+      {"split 0 in its lap row", 49.5f, 0, 0, 0, 0, 6000, 2523, -1, 1, 6000, -1},
+      {"split 0 with the tracker a lap on", 49.5f, 1, 1, 0, 0, 6000, -1, -1, 0, 6000, -1},
+      {"the line as split 1 without a lap", 99.5f, 0, 1, 1, 1, 6000, -1, -1, 1, 6000, -1},
+      {"a lap better than the best", 99.5f, 0, 0, 0, 1, 5026, -1, 2525, 0, 5025, 0},
+      {"a lap equal to the best", 99.5f, 0, 0, 0, 1, 5025, -1, 2525, 0, 5025, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeleteRaceModeC(mode_, 0);
+    SetUpMode();
+    CountDown();
+    M().phase = kRaceCTimedLaps;
+    S().raceClock = 2500;
+    R().raceTime = 2500;
+    R().lapClock = 5000;
+    R().laps = c.recordedLaps;
+    R().bestLap = c.bestLap;
+    R().bestLapNumber = -1;
+    B().lapRow[0] = c.lapRow;
+    B().splitIndex[0] = c.splitIndex;
+    Place(0, c.from, c.trackerLaps);
+    Frame(1.0f);
+    EXPECT_EQ(B().splitTables[0][c.lapRow][0], c.split0);
+    EXPECT_EQ(B().splitTables[0][c.lapRow][1], c.split1);
+    EXPECT_EQ(B().splitIndex[0], c.splitIndexAfter);
+    EXPECT_EQ(R().bestLap, c.bestLapAfter);
+    EXPECT_EQ(R().bestLapNumber, c.bestLapNumberAfter);
+  }
+}
+
+// With one split point a lap (the start line) no lap time is taken and
+// every lap's speed is K0 (written here as 0.25, not 0).
+TEST_F(RaceModeCTest, OneSplitPointGivesNoLapTimesAndK0Speeds) {
+  SetUpMode();
+  CountDown();
+  B().splitCount = 1;
+  for (int l = 0; l < 2; ++l) B().splitTables[0][l][0] = 5000 * (l + 1);
+  M().phase = kRaceCResult;
+  WriteBE<float>(kRaceModeZero, 0.25f);
+  FinishRaceModeC(mode_);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Results().timeWords[i], -1) << i;
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(float(Results().values.speedValues[i]), 0.25f) << i;
+}
+
 TEST_F(RaceModeCTest, TheOtherCarsListIsTimedToItsFirstGapButCopiedWhole) {
   SetUpMode();
   CountDown();
