@@ -662,6 +662,21 @@ TEST_F(RaceModeCTest, TheTimedLapsRecordOnlyTheSplitsAndBestLapsTheirRulesAllow)
   }
 }
 
+// A race without opponents: the per-car list stays empty and no other
+// car's split is timed; the local car races and is timed as ever.
+TEST_F(RaceModeCTest, WithoutOpponentsNoOtherCarIsListedOrTimed) {
+  Field(1, 0, kOnlineRaceKind);
+  SetUpMode();
+  for (int k = 0; k < kOtherCarTables; ++k) EXPECT_EQ(B().otherCars[k], 0u) << k;
+  EXPECT_EQ(S().carCount, 1);
+  CountDown();
+  RunTo(101);
+  EXPECT_EQ(R().laps, 1);
+  EXPECT_EQ(B().splitTables[0][0][0], 2523) << "the local car's split";
+  for (int k = 0; k < kOtherCarTables; ++k) EXPECT_EQ(B().otherSplitIndex[k], 0) << k;
+  EXPECT_EQ(B().otherSplitTables[0][0][0], 0);
+}
+
 // With one split point a lap (the start line) no lap time is taken and
 // every lap's speed is K0 (written here as 0.25, not 0).
 TEST_F(RaceModeCTest, OneSplitPointGivesNoLapTimesAndK0Speeds) {
