@@ -150,7 +150,9 @@ class ConsoleAudio : public GuestMemoryTest {
     console::RenderAudioFrames(out.data(), frames);
     return out;
   }
-  uint8_t Status(uint32_t voice) {
+  // The running and ended bits of the status.
+  uint8_t Status(uint32_t voice) { return FullStatus(voice) & (console::kAudioVoiceActive | console::kAudioVoiceEnded); }
+  uint8_t FullStatus(uint32_t voice) {
     EXPECT_EQ(console::AudioVoiceGetStatus(voice, kStatusOut), console::kAudioOk);
     return ReadBE<uint8_t>(kStatusOut);
   }
@@ -415,6 +417,53 @@ TEST_F(ConsoleAudio, AStopWithFlags0PausesInPlaceAndAStartResumes) {
   const auto resumed = Mix(2);
   EXPECT_FLOAT_EQ(resumed[0] * 32768.0f, 100.0f);
   EXPECT_FLOAT_EQ(resumed[6] * 32768.0f, 101.0f);
+}
+
+TEST_F(ConsoleAudio, ScheduledStartsBeginTogetherAndAFullQueueTakesNoPacket) {
+  Claim(kSamples, 2000);
+  for (uint32_t i = 0; i < 1000; ++i) rex::Store<int16_t>(base(), kSamples + 2 * i, int16_t(i));
+  const uint32_t first = Source({.capacity = 2}), second = Source({.capacity = 2});
+  EXPECT_NE(FullStatus(first) & console::kAudioVoiceAcceptsPackets, 0);
+  ASSERT_EQ(Submit(first, kSamples, 2000, 0), console::kAudioOk);
+  ASSERT_EQ(Submit(first, kSamples, 2000, 0), console::kAudioOk);
+  EXPECT_EQ(FullStatus(first) & console::kAudioVoiceAcceptsPackets, 0) << "two of two queued";
+  ASSERT_EQ(Submit(second, kSamples, 2000, 0), console::kAudioOk);
+  ASSERT_EQ(console::AudioVoiceStart(first, 1), console::kAudioOk);
+  EXPECT_EQ(Status(first), 0) << "scheduled only";
+  EXPECT_EQ(ChannelRms(Mix(50), 0), 0.0f);
+  ASSERT_EQ(console::AudioVoiceStart(second, 1), console::kAudioOk);
+  ASSERT_EQ(console::AudioStartScheduledVoices(), console::kAudioOk);
+  const auto mix = Mix(10);
+  for (uint32_t f = 0; f < 10; ++f) EXPECT_FLOAT_EQ(mix[f * 6] * 32768.0f, 2.0f * float(f)) << "both from frame 0";
+  EXPECT_EQ(Status(first), console::kAudioVoiceActive);
+  EXPECT_EQ(Status(second), console::kAudioVoiceActive);
+}
+
+TEST_F(ConsoleAudio, MapEntryLevelsSetTheEntriesTheyName) {
+  Claim(kSamples, 200);
+  for (uint32_t i = 0; i < 100; ++i) rex::Store<int16_t>(base(), kSamples + 2 * i, int16_t(1000));
+  // Input 0 on speakers 0 to 5 at level 1; entries 1 and 4 then 0.5 and 0.
+  const uint32_t voice = Source({});
+  const uint32_t record = Zeroed(8), output = Zeroed(8), list = Zeroed(8), entries = Zeroed(16);
+  WriteBE<uint8_t>(record, 1);
+  WriteBE<uint32_t>(record + 4, output);
+  WriteBE<uint32_t>(output + 4, list);
+  WriteBE<uint8_t>(list, 2);
+  WriteBE<uint32_t>(list + 4, entries);
+  WriteBE<uint8_t>(entries, 1);
+  WriteBE<float>(entries + 4, 0.5f);
+  WriteBE<uint8_t>(entries + 8, 4);
+  WriteBE<float>(entries + 12, 0.0f);
+  ASSERT_EQ(console::AudioVoiceSetMapEntryLevels(voice, record), console::kAudioOk);
+  ASSERT_EQ(Submit(voice, kSamples, 200, 1), console::kAudioOk);
+  ASSERT_EQ(console::AudioVoiceStart(voice, 0), console::kAudioOk);
+  console::UseRawAudioOutputForTesting(true);
+  const auto mix = Mix(10);
+  console::UseRawAudioOutputForTesting(false);
+  const float expected[6] = {1000.0f, 500.0f, 1000.0f, 1000.0f, 0.0f, 1000.0f};
+  for (uint32_t s = 0; s < 6; ++s) EXPECT_FLOAT_EQ(mix[6 * 5 + s] * 32768.0f, expected[s]) << "speaker " << s;
+  WriteBE<uint8_t>(entries + 8, 6);
+  EXPECT_EQ(console::AudioVoiceSetMapEntryLevels(voice, record), console::kAudioInvalidCall) << "no entry 6";
 }
 
 TEST_F(ConsoleAudio, LoopsRepeatTheirRegionUntilTheRepeatCountIsSpent) {

@@ -19,6 +19,7 @@
 #include "course_fixture.h"
 #include "fuzz_support.h"
 #include "game/cameras/camera_data.h"
+#include "game/cameras/camera_globals.h"
 #include "game/cameras/camera_set.h"
 #include "game/cameras/camera_helpers.h"
 #include "game/cameras/chase_cameras.h"
@@ -53,9 +54,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
                           &game::WriteCameraMoveSettings, &game::WriteSpotCameraSettings, &game::WriteSpotCameraConstants,
                           &game::WriteCameraSpanScale, &game::WriteCoursePointScale, &game::WriteCourseCameraScaleDivisor,
                           &game::WriteMountedCameraImageData, &game::WriteEaseImageData,
-                          &game::WriteCameraPresetImageData}) {
+                          &game::WriteCameraPresetImageData, &game::WriteCameraFactorImageData}) {
     write();
   }
+  game::InitCameraPresetTable();
   vk8test::InstallRoutines(&game::RegisterCommonRoutines);
   vk8test::InstallRoutines(&game::RegisterCameraRoutines);
   game::WriteCameraClassTables();

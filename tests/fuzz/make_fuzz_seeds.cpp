@@ -535,7 +535,7 @@ void FrontEndTableSeeds() {
   Seed("front_end_tables", "results",
        FrontEndTablesInput(1, {{offsetof(P, eventStatus) / 4, 2}, {offsetof(P, eventStatus) / 4 + 1, 4},
                                {offsetof(P, rewardCounters) / 4, 1}, {offsetof(P, grantFlag) / 4, 1},
-                               {offsetof(P, progressTotal) / 4, 86016}, {offsetof(P, pendingProgressCounter) / 4, 5},
+                               {offsetof(P, arcadeScore) / 4, 86016}, {offsetof(P, pendingProgressCounter) / 4, 5},
                                {offsetof(P, selectedCategory) / 4, 1}, {offsetof(P, lastResult) / 4, 0}}));
   Seed("front_end_tables", "race",
        FrontEndTablesInput(1, {{offsetof(P, raceType) / 4, 1}, {offsetof(P, selectedCategory) / 4, 1},
@@ -572,6 +572,48 @@ void ScreenQuerySeeds() {
        ScreenQueriesInput(7, {{12248 / 4, 2}, {12228 / 4, 1}, {12264 / 4, 2}, {12316 / 4, 1}, {13476 / 4, 3}},
                           {{10, 1}, {11, 2}}, 23, 12, {3, 7, 13, 0xFFFFFFFF}, 5));
   Seed("screen_queries", "map-menu", ScreenQueriesInput(8, {{12088 / 4, 4}, {12076 / 4, 6}}, {}, 0, 0, {}));
+}
+
+// The arcade screen target's input: the texture list (entries of name and
+// texture index, names after the entries; the count word given or the
+// entries' number), screen words, then four frames of menu input, pad,
+// mode, rectangle, value id and inset kind.
+std::string ArcadeScreenInput(const std::vector<std::pair<std::string, int32_t>>& textures, int64_t count,
+                              const std::vector<std::pair<uint16_t, uint32_t>>& screen) {
+  std::string list(8, '\0'), names;
+  for (uint32_t i = 0; i < textures.size(); ++i) {
+    vk8fuzz::PutU32(list, uint32_t(8 + 12 * textures.size() + names.size()));
+    vk8fuzz::PutU32(list, uint32_t(textures[i].second));
+    vk8fuzz::PutU32(list, 0);
+    names += textures[i].first + '\0';
+  }
+  list += names;
+  const uint32_t n = count < 0 ? uint32_t(textures.size()) : uint32_t(count);
+  for (int k = 0; k < 4; ++k) list[4 + k] = char(n >> (24 - 8 * k));
+  std::string out;
+  vk8fuzz::PutU16(out, uint16_t(list.size()));
+  out += list;
+  out.push_back(char(screen.size()));
+  for (auto [w, v] : screen) {
+    vk8fuzz::PutU16(out, w);
+    vk8fuzz::PutU32(out, v);
+  }
+  for (int frame = 0; frame < 4; ++frame) {
+    for (uint32_t v : {0x11u, 0x10u, 200u, uint32_t(-70), 0x18u, 0x8u, 200u << 16}) vk8fuzz::PutU32(out, v);
+    out.push_back(char(frame));
+    out.push_back(char(frame & 1));
+    for (uint32_t v : {160u, 320u, 4u, uint32_t(frame)}) vk8fuzz::PutU32(out, v);
+  }
+  return out;
+}
+
+void ArcadeScreenSeeds() {
+  Seed("arcade_screen", "three-textures",
+       ArcadeScreenInput({{"cab_frame", 3}, {"cab_glow", 7}, {"cab_logo", 19}}, -1, {{12212 / 4, 1}}));
+  Seed("arcade_screen", "bad-entries",
+       ArcadeScreenInput({{"cab_frame", 20}, {"cab_back", -1}, {std::string(80, 'x'), 2}}, -1,
+                         {{12212 / 4, 1}, {12216 / 4, 1}, {11860 / 4, 0}, {12012 / 4, 1}}));
+  Seed("arcade_screen", "huge-count", ArcadeScreenInput({{"cab_frame", 0}}, 0xFFFFFFFF, {{12220 / 4, 1}}));
 }
 
 // The map route target's input: link, place and progress words, the
@@ -1027,6 +1069,15 @@ void SceneRecordSeeds() {
   typed[7].Rotation(0, 0, 1.5f).Field(0xE00000, {40, 5, 6, 7, 8, 9, 10});
   Seed("scene_objects", "seven-new-types-over-a-sweep",
        SceneRecordInput(1000, sweep, vk8test::SceneDescriptionBytes(typed)));
+  // Triggered emitters: from the start, by a time, by an id crossing, with
+  // selectors inside and outside the map.
+  std::vector<SceneRecordDraft> triggered = {window(33, 0, 0), window(33, 100, 400), window(33, 200, 300),
+                                             window(33, 900, 200)};
+  triggered[0].Field(0xE00000, {10, 1, 2, 34}).Field(0x80000, {0});
+  triggered[1].Rotation(0, 1, 0).Field(0xE00000, {20, 3, 4, 51}).Field(0x700, {150}).Field(0x80000, {2});
+  triggered[2].Field(0xE00000, {5, 6, 7, 8}).Field(0x700, {50}).Field(0x100000, {3}).Field(0x80000, {7});
+  triggered[3].Field(0xE00000, {1, 1, 1, 1}).Field(0x700, {150}).Field(0x100000, {uint32_t(-1)});
+  Seed("scene_objects", "triggered-emitters", SceneRecordInput(1000, sweep, vk8test::SceneDescriptionBytes(triggered)));
 }
 
 // The element data target's input: the named-entry block's size, the block,
@@ -2198,6 +2249,21 @@ void ArcadeProgramSeeds() {
   seed("step-flip", 0x1EFE, 0, 0x4FC0, 0x00, folder);
   seed("look-ahead-check", 0x1ED0, 0, 0x4FC0, 0x00, folder);
   seed("cell-marker", 0x1235, 0, 0x4FC0, 0x00, folder);
+  // The folder's image at the check chain and the screens after it (port 1
+  // with the test switch on): the ROM sum, the RAM check, the result screen
+  // on its pass (B = 1) and failure paths, the two failure routines, the
+  // switch display loop, the pattern fill, the press test, the cell markers
+  // and the highest block.
+  seed("checks-rom-sum", 0x3000, 0, 0x4FC0, 0x00, folder);
+  seed("checks-ram-check", 0x3042, 0, 0x4FC0, 0x00, folder);
+  seed("checks-pass-screen", 0x30BD, 1, 0x4FC0, 0x00, folder);
+  seed("checks-rom-failure", 0x3031, 0, 0x4FC0, 0x00, folder);
+  seed("checks-ram-failure", 0x30B5, 0, 0x4FC0, 0x00, folder);
+  seed("switch-display", 0x3174, 0, 0x4FC0, 0x02, folder);
+  seed("pattern-fill", 0x324B, 0, 0x4FC0, 0x00, folder);
+  seed("press-test", 0x32A9, 0, 0x4FC0, 0x00, folder);
+  seed("cell-markers", 0x3AF4, 0, 0x4FC0, 0x00, folder);
+  seed("highest-block", 0x3CE0, 0, 0x4FC0, 0x00, folder);
   seed("countdown", 0x1376, 0, 0x4FC0, 0x00, folder);
   seed("pair-conversion", 0x141F, 0, 0x4FC0, 0x00, folder);
   seed("phase-code", 0x168C, 0, 0x4FC0, 0x00, folder);
@@ -2425,6 +2491,7 @@ int main(int argc, char** argv) {
   RaceTableSeeds();
   FrontEndTableSeeds();
   ScreenQuerySeeds();
+  ArcadeScreenSeeds();
   MapRouteSeeds();
   ScreenTableSeeds();
   SceneSeeds();

@@ -27,7 +27,7 @@
 //   bytes 4-7 map header}};
 // - output record: byte 0 output count, bytes 4-7 address of 8-byte entries
 //   {bytes 0-3 target voice (0 the main output), bytes 4-7 map header};
-// - map header: byte 0 entry count (at most 6), bytes 4-7 address of 8-byte
+// - map header: byte 0 entry count (at most 12), bytes 4-7 address of 8-byte
 //   entries {byte 0 input channel, byte 1 output channel, bytes 4-7 level};
 // - channel-level record: byte 0 count, bytes 4-7 address of 8-byte entries
 //   {byte 0 output index, bytes 4-7 map header of {byte 0 output channel,
@@ -64,11 +64,13 @@ inline constexpr int32_t kAudioNotReady = int32_t(0x88960002);
 // Voice status bits (AudioVoiceGetStatus).
 inline constexpr uint8_t kAudioVoiceActive = 0x01;
 inline constexpr uint8_t kAudioVoiceEnded = 0x20;
+// Set while the voice's packet queue has room for one more packet.
+inline constexpr uint8_t kAudioVoiceAcceptsPackets = 0x40;
 
 inline constexpr uint32_t kAudioSampleRate = 48000;
 inline constexpr uint32_t kAudioChannels = 6;
 inline constexpr uint32_t kAudioMaxOutputs = 4;
-inline constexpr uint32_t kAudioMapEntries = 6;
+inline constexpr uint32_t kAudioMapEntries = 12;
 inline constexpr uint32_t kAudioEffectDescriptorSize = 48;
 inline constexpr uint32_t kAudioMaxReverbDelay = 4800;
 
@@ -89,7 +91,12 @@ int32_t AudioVoiceSetOutputs(uint32_t voice, uint32_t output_record);
 // Queues a packet; `last` 1 marks the voice's last packet. A full queue or a
 // packet without data gives kAudioInvalidCall.
 int32_t AudioVoiceSubmitPacket(uint32_t voice, uint32_t packet_record, uint32_t last);
+// Flags 0 starts the voice at once; flags 1 schedules its start for the
+// next AudioStartScheduledVoices.
 int32_t AudioVoiceStart(uint32_t voice, uint32_t flags);
+// Starts every voice scheduled since the previous call: they begin with the
+// same mixed sample.
+int32_t AudioStartScheduledVoices();
 // Flags 1: the voice ends (status kAudioVoiceEnded); flags 0: it pauses in
 // place and keeps its packets.
 int32_t AudioVoiceStop(uint32_t voice, uint32_t flags);
@@ -99,6 +106,11 @@ int32_t AudioVoiceStopAndFlush(uint32_t voice);
 int32_t AudioVoiceRelease(uint32_t voice);
 int32_t AudioVoiceSetLevel(uint32_t voice, float level);
 int32_t AudioVoiceSetChannelLevels(uint32_t voice, uint32_t record);
+// Sets the levels of map entries by their index: a record {byte 0 count,
+// bytes 4-7 address of 8-byte output entries {byte 0 output index, bytes 4-7
+// address of an entry list {byte 0 count, bytes 4-7 address of 8-byte
+// entries {byte 0 map entry index, bytes 4-7 float level}}}}.
+int32_t AudioVoiceSetMapEntryLevels(uint32_t voice, uint32_t record);
 // Pitch in octaves: the voice plays at 2^pitch times its rate.
 int32_t AudioVoiceSetPitch(uint32_t voice, float pitch);
 // Writes the status byte (kAudioVoiceActive, kAudioVoiceEnded).
@@ -153,6 +165,11 @@ void UseRawAudioOutputForTesting(bool raw);
 // Tests: while set, the library's start fails as when its thread cannot
 // start.
 void FailAudioStartForTesting(bool fail);
+// Tests: while set, the frames each source voice mixes (its own channels,
+// resampled, before its level and maps; only frames its packets gave) are
+// kept per voice handle until taken.
+void CaptureVoiceFramesForTesting(bool capture);
+std::vector<float> TakeCapturedVoiceFramesForTesting(uint32_t voice);
 // Waits until every completion queued so far has run.
 void WaitForAudioCompletions();
 

@@ -201,7 +201,7 @@ int32_t ReadOutputRecord(Library& library, uint32_t record, uint32_t self, const
     if (!ValidTarget(library, outputs[o].target) || (self != 0 && outputs[o].target == self)) {
       return Refuse(entry, "output to no submix voice", outputs[o].target);
     }
-    if (!ReadMap(Word(at + 4), outputs[o])) return Refuse(entry, "map of more than 6 entries", o);
+    if (!ReadMap(Word(at + 4), outputs[o])) return Refuse(entry, "map of more than 12 entries", o);
   }
   return kAudioOk;
 }
@@ -362,7 +362,7 @@ int32_t AudioCreateSubmixVoice(uint32_t record, uint32_t handle_out) {
     for (uint32_t i = 0; i < count; ++i) {
       const uint32_t index = Word(entries + 8 * i);
       if (index >= output_count) return Refuse(kEntry, "speaker map of no output", index);
-      if (!ReadMap(Word(entries + 8 * i + 4), outputs[index])) return Refuse(kEntry, "map of more than 6 entries", i);
+      if (!ReadMap(Word(entries + 8 * i + 4), outputs[index])) return Refuse(kEntry, "map of more than 12 entries", i);
     }
   }
   uint32_t handle = 0;
@@ -542,17 +542,39 @@ int32_t AudioVoiceSubmitPacket(uint32_t handle, uint32_t record, uint32_t last) 
   return kAudioOk;
 }
 
-int32_t AudioVoiceStart(uint32_t handle, uint32_t) {
+namespace {
+
+void StartVoice(Library& library, Voice& voice) {
+  voice.scheduled = false;
+  voice.started = true;
+  voice.paused = false;
+  voice.ended = false;
+  if (!voice.ever_started) {
+    voice.ever_started = true;
+    ++library.voices_played;
+  }
+}
+
+}  // namespace
+
+int32_t AudioVoiceStart(uint32_t handle, uint32_t flags) {
   LockedVoice locked(handle, "AudioVoiceStart");
   Voice* voice = locked.voice;
   if (!voice) return kAudioInvalidCall;
   if (voice->submix) return kAudioOk;
-  voice->started = true;
-  voice->paused = false;
-  voice->ended = false;
-  if (!voice->ever_started) {
-    voice->ever_started = true;
-    ++locked.library.voices_played;
+  if (flags & 1) {
+    voice->scheduled = true;
+    return kAudioOk;
+  }
+  StartVoice(locked.library, *voice);
+  return kAudioOk;
+}
+
+int32_t AudioStartScheduledVoices() {
+  Library& library = TheLibrary();
+  std::lock_guard lock(library.mutex);
+  for (Voice& voice : library.voices) {
+    if (voice.used && voice.scheduled) StartVoice(library, voice);
   }
   return kAudioOk;
 }
@@ -562,6 +584,7 @@ int32_t AudioVoiceStop(uint32_t handle, uint32_t flags) {
   Voice* voice = locked.voice;
   if (!voice) return kAudioInvalidCall;
   if (voice->submix) return kAudioOk;
+  voice->scheduled = false;
   if (flags & 1) {
     voice->started = false;
     voice->paused = false;
@@ -578,6 +601,7 @@ int32_t AudioVoiceStopAndFlush(uint32_t handle) {
   if (!voice) return kAudioInvalidCall;
   voice->started = false;
   voice->paused = false;
+  voice->scheduled = false;
   while (!voice->packets.empty()) {
     const QueuedPacket packet = std::move(voice->packets.front());
     voice->packets.pop_front();
@@ -621,7 +645,7 @@ int32_t AudioVoiceSetChannelLevels(uint32_t handle, uint32_t record) {
     if (output >= voice->output_count) return Refuse(kEntry, "levels of no output", output);
     if (header == 0) continue;
     const uint32_t levels = Byte(header), list = Word(header + 4);
-    if (levels > kAudioMapEntries) return Refuse(kEntry, "more than 6 levels", levels);
+    if (levels > kAudioMapEntries) return Refuse(kEntry, "more than 12 levels", levels);
     VoiceOutput& target = voice->outputs[output];
     for (uint32_t l = 0; l < levels; ++l) {
       const uint8_t channel = Byte(list + 8 * l);
@@ -629,6 +653,32 @@ int32_t AudioVoiceSetChannelLevels(uint32_t handle, uint32_t record) {
       for (uint32_t m = 0; m < target.map_count; ++m) {
         if (target.map[m].output == channel) target.map[m].level = level;
       }
+    }
+  }
+  return kAudioOk;
+}
+
+int32_t AudioVoiceSetMapEntryLevels(uint32_t handle, uint32_t record) {
+  constexpr const char* kEntry = "AudioVoiceSetMapEntryLevels";
+  LockedVoice locked(handle, kEntry);
+  Voice* voice = locked.voice;
+  if (!voice) return kAudioInvalidCall;
+  if (record == 0) return Refuse(kEntry, "no level record", handle);
+  const uint32_t count = Byte(record), outputs = Word(record + 4);
+  if (count > kAudioMaxOutputs) return Refuse(kEntry, "more outputs than a voice has", count);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t output = Byte(outputs + 8 * i), list = Word(outputs + 8 * i + 4);
+    if (output >= voice->output_count) return Refuse(kEntry, "levels of no output", output);
+    if (list == 0) continue;
+    const uint32_t levels = Byte(list), entries = Word(list + 4);
+    if (levels > kAudioMapEntries) return Refuse(kEntry, "more than 12 levels", levels);
+    VoiceOutput& target = voice->outputs[output];
+    for (uint32_t l = 0; l < levels; ++l) {
+      const uint32_t index = Byte(entries + 8 * l);
+      const float level = rex::Load<float>(entries + 8 * l + 4);
+      if (index >= target.map_count) return Refuse(kEntry, "level of no map entry", index);
+      if (!std::isfinite(level)) return Refuse(kEntry, "level is not a number", index);
+      target.map[index].level = level;
     }
   }
   return kAudioOk;
@@ -651,6 +701,7 @@ int32_t AudioVoiceGetStatus(uint32_t handle, uint32_t status_out) {
   uint8_t status = 0;
   if (voice->started && !voice->paused && !voice->ended) status |= kAudioVoiceActive;
   if (voice->ended) status |= kAudioVoiceEnded;
+  if (!voice->submix && voice->packets.size() < voice->capacity) status |= kAudioVoiceAcceptsPackets;
   rex::Store<uint8_t>(status_out, status);
   return kAudioOk;
 }
@@ -738,6 +789,21 @@ void AddAudioClosingHandler(void (*handler)()) {
     if (further.compare_exchange_strong(expected, handler, std::memory_order_acq_rel)) return;
     if (expected == handler) return;
   }
+}
+
+void CaptureVoiceFramesForTesting(bool capture) {
+  Library& library = TheLibrary();
+  std::lock_guard lock(library.mutex);
+  library.capture = capture;
+  library.captured.clear();
+}
+
+std::vector<float> TakeCapturedVoiceFramesForTesting(uint32_t voice) {
+  Library& library = TheLibrary();
+  std::lock_guard lock(library.mutex);
+  std::vector<float> frames;
+  if (auto it = library.captured.find(voice); it != library.captured.end()) frames.swap(it->second);
+  return frames;
 }
 
 void WaitForAudioCompletions() {

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -52,6 +53,7 @@ struct Voice {
   float level = 1.0f;
   float ratio = 1.0f;  // 2^pitch
   bool started = false;
+  bool scheduled = false;  // starts at the next AudioStartScheduledVoices
   bool paused = false;
   bool ended = false;
   bool ever_started = false;
@@ -119,6 +121,10 @@ struct Library {
   bool stop_completions = false;
 
   std::unique_ptr<XmaDecoder> decoder;
+
+  // Tests: the frames each source voice mixed, by handle.
+  bool capture = false;
+  std::map<uint32_t, std::vector<float>> captured;
 };
 
 Library& TheLibrary();

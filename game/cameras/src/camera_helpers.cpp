@@ -126,12 +126,12 @@ void ClearCameraLinks(uint32_t camera) {
 }
 
 void WriteCameraPresetImageData() {
-  // Every camera: a sixty-degree view from 0.5 to 2,000, camera mode 1, no
-  // display words.
+  // Every camera: a view from 0.5 to 2,000, camera mode 1, no display
+  // words. The field of view (+0) is derived before main
+  // (InitCameraPresetTable).
   for (uint32_t i = 0; i < kCameraPresetCount; ++i) {
     const uint32_t preset = kCameraPresets + kCameraPresetSize * i;
     for (uint32_t w = 0; w < kCameraPresetSize; w += 4) Store<uint32_t>(preset + w, 0);
-    Store<float>(preset, 1.04719755f);
     Store<float>(preset + 4, 0.5f);
     Store<int32_t>(preset + 16, 0);
     Store<int32_t>(preset + 24, 1);

@@ -207,14 +207,4 @@ void WriteMountCameraImageData() {
   std::memcpy(s.nameB, "short_kart", 10);
 }
 
-void WriteCameraMotionBands() {
-  // The trackside camera counts a car's motion from 5 to 30 units a
-  // second, the mount camera from 5 to 40.
-  constexpr float G = kStandInGridScale;
-  Store<float>(kTracksideMotionHigh, 30.0f * G);
-  Store<float>(kTracksideMotionLow, 5.0f * G);
-  Store<float>(kMountMotionHigh, 40.0f * G);
-  Store<float>(kMountMotionLow, 5.0f * G);
-}
-
 }  // namespace game

@@ -183,16 +183,14 @@ void UpdateTracksideCamera(uint32_t camera) {
 }
 
 void WriteTracksideCameraSettings() {
-  // Lengths in the course's position units. A car within 50 units sets
-  // the shake off, fully inside 10 (where the weight grows to about 1.6 at
-  // the point itself); its motion counts from 5 to 30 units a second. The
+  // Lengths in the course's position units, derived before main
+  // (InitCameraValue): a car within 50 units sets the shake off, fully
+  // inside 10 (where the weight grows to about 1.6 at the point itself); its
+  // motion counts from 5 to 30 units a second. The
   // keys step by their own rates a frame (a sway of a few seconds); the
   // intensity falls by 1% a frame; the shake is pi x 0.5 x (0.1 +
   // intensity) times the keys' sway (a few hundredths of a radian): about
   // 1.7 times it at full intensity, a tenth of that at rest.
-  constexpr float G = kStandInGridScale;
-  Store<float>(kTracksideRange, 50.0f * G);
-  Store<float>(kTracksideInnerRange, 10.0f * G);
   Store<float>(kTracksideInnerWeight, 1.0f);
   Store<float>(kTracksideKeyStep, 1.0f);
   Store<float>(kTracksideDecay, 0.99f);

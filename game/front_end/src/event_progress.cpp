@@ -138,7 +138,7 @@ void EvaluateEventProgress(uint32_t set) {
     }
   }
   s.grantRaised = 0;
-  if (p.grantFlag == 0 && p.progressTotal >= kGrantTotal) {
+  if (p.grantFlag == 0 && p.arcadeScore >= kGrantTotal) {
     p.grantFlag = 1;
     s.grantRaised = 1;
   }

@@ -111,8 +111,8 @@ void ResetGameSettings(uint32_t block) {
   Fill(p.volumeLevels, kDefaultVolume);
   p.soundMode = 0;
   p.outputConfiguration = 0;
-  p.optionWord188 = 1;
-  p.progressTotal = 0;
+  p.arcadeAvailable = 1;
+  p.arcadeScore = 0;
   p.regionFlag = console::XGetGameRegion() == kRegionWithFlag ? 1 : 0;
   p.menuRequestFlag = 0;
   p.courseVariantWord = 1;

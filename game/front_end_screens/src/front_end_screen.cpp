@@ -13,6 +13,7 @@
 #include "game/front_end/save_dialog.h"
 #include "game/front_end/settings_defaults.h"
 #include "game/front_end/unlock_evaluation.h"
+#include "game/front_end_screens/arcade_corner.h"
 #include "game/front_end_screens/screen_build.h"
 #include "game/front_end_screens/screen_commands.h"
 #include "game/front_end_screens/screen_handlers.h"
@@ -23,8 +24,6 @@
 #include "game/scene/texture_registry.h"
 #include "game/scene/ui_movie.h"
 #include "game/scene_objects/scene_movie.h"
-#include "game/support/call_trace.h"
-#include "game/support/stand_in.h"
 #include "game/system_services/system_services.h"
 #include "game/ui_movie_player/movie_control.h"
 #include "game/ui_movie_player/movie_input.h"
@@ -67,8 +66,6 @@ constexpr ClassSlot kOutsideSlots[] = {
     MakeClassSlot<&ReleaseArcadeMachine>(),
 };
 
-StandInOnce g_arcade_note;
-
 }  // namespace
 
 std::span<const ClassSlot> FrontEndOutsideSlots() { return kOutsideSlots; }
@@ -83,11 +80,6 @@ void WriteMovieVariable(uint32_t slot, uint32_t name, int32_t value) {
 uint32_t FrontEndRenderer() {
   const GameObject* game = CurrentGameObject();
   return game == nullptr ? 0 : uint32_t(game->renderer);
-}
-
-void RunArcadeCorner(uint32_t) {
-  TraceCall("RunArcadeCorner");
-  g_arcade_note.Log("Front-end screens", "the arcade corner is not built yet ([item-preview-arcade]): it keeps nothing");
 }
 
 bool DispatcherRunsMovieMenu(uint32_t screen) {
@@ -121,7 +113,7 @@ uint32_t RunFrontEndScreen(uint32_t screen) {
                     screen + offsetof(FrontEndScreen, exchangeB), screen + offsetof(FrontEndScreen, exchangeA),
                     screen + offsetof(FrontEndScreen, menuActionFlag));
   RunArcadeCorner(screen);
-  CopyOnlineScreenRecord(SharedOnlineScreenRecord(), screen + kFrontEndOnlineRecord);
+  AssignOnlinePlayerList(SharedOnlineScreenRecord(), screen + kFrontEndOnlineRecord);
   return 0;
 }
 
@@ -138,6 +130,7 @@ void RegisterFrontEndScreenRoutines(rex::FunctionTableBuilder& builder) {
   RegisterScreenCommandRoutines(builder);
   RegisterFrontEndBuildRoutines(builder);
   RegisterScreenHandlerRoutines(builder);
+  RegisterArcadeCornerRoutines(builder);
 }
 
 }  // namespace game

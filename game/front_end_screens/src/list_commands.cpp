@@ -178,7 +178,7 @@ bool RunListCommand(uint32_t screen, int32_t id, int32_t argument) {
     case 407: ConfirmListRecord(q); return false;
     case 410:
       s.spinItem = StageListSearch(q.tables, argument);
-      s.listSearchRan = 1;
+      s.insetMovieRequest = 1;
       return true;
     case 411: s.savedCategory = argument; return true;
     case 412: s.listRecord = StageListSearch(q.tables, argument); return true;

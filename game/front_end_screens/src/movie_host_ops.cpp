@@ -7,6 +7,7 @@
 #include <spdlog/spdlog.h>
 
 #include "game/front_end/screen_object.h"
+#include "game/front_end_screens/arcade_corner.h"
 #include "game/front_end_screens/front_end_screen.h"
 #include "game/front_end_screens/screen_build.h"
 #include "game/front_end_screens/screen_commands.h"
@@ -15,7 +16,6 @@
 #include "game/support/log.h"
 #include "game/support/once_flag.h"
 #include "game/support/stack_frame.h"
-#include "game/support/stand_in.h"
 #include "game/ui_movie_player/movie_control.h"
 #include "outside_calls.h"
 #include "rex/memory.h"
@@ -156,16 +156,11 @@ template <uint32_t Slot> uint32_t HostSlot() {
 template <uint32_t... N> constexpr std::array<ClassSlot, sizeof...(N)> HostSlots(std::integer_sequence<uint32_t, N...>) {
   return {MakeClassSlot<&HostSlot<N>>()...};
 }
-// The marked images of a screen movie are the screen's insets.
-template <uint32_t Slot> uint32_t MarkedImageSlot() {
-  static StandInOnce said;
-  said.Log("Front-end screens", "screen insets (host slot {}) are not built yet ([item-preview-arcade]): nothing is drawn", Slot);
-  return 0;
-}
 constexpr auto kHostSlots = [] {
   auto slots = HostSlots(std::make_integer_sequence<uint32_t, kScreenHostSlotCount>{});
-  slots[kListenerMarkedImageSlot] = MakeClassSlot<&MarkedImageSlot<kListenerMarkedImageSlot>>();
-  slots[kListenerMarkedImageSlot + 1] = MakeClassSlot<&MarkedImageSlot<kListenerMarkedImageSlot + 1>>();
+  // The marked images of a screen movie are the screen's insets.
+  slots[kListenerMarkedImageSlot] = MakeClassSlot<&DrawScreenInset>();
+  slots[kListenerMarkedImageSlot + 1] = MakeClassSlot<&DrawScreenInset>();
   slots[kListenerCallFunctionSlot] = MakeClassSlot<&CallScreenMovieFunction>();
   slots[kListenerSetValueSlot] = MakeClassSlot<&HandleScreenCommand>();
   slots[kListenerValueSlot] = MakeClassSlot<&QueryScreenValue>();

@@ -324,7 +324,7 @@ bool RunCommand(const Command& c) {
       return false;
     case 100:
       s.spinItem = ListSearch(c, a);
-      s.listSearchRan = 1;
+      s.insetMovieRequest = 1;
       return true;
     case 102:
       Outside<&PlayMenuCue>(RecordCueId(s.spinItem));
@@ -403,7 +403,7 @@ bool RunCommand(const Command& c) {
     case 825: CheckMenuItemAction(c.screen + kFrontEndMenuRecord, 17, 0); return true;
     case 826:
     case 1002: s.menuRecord.saveInUse = 0; return false;
-    case 831: s.arcadeWord12216 = 1; return false;
+    case 831: s.arcadeStartRequest = 1; return false;
     case 850:
     case 851:
     case 852: Outside<&SndApplyVolumeSetting>(kSoundFacadeState, c.id - 850, a); return true;

@@ -37,7 +37,7 @@ namespace {
 // The region code that selects the first region package path.
 constexpr uint32_t kFirstPathRegion = 0xFF;
 // The progress block's word that an invitation for another user clears.
-constexpr uint32_t kProgressInviteClearedOffset = offsetof(ProgressBlock, optionWord188);
+constexpr uint32_t kProgressInviteClearedOffset = offsetof(ProgressBlock, arcadeAvailable);
 constexpr uint32_t kControllerCount = 4;
 
 // The flow's global activity objects and packages, each in a room of its own.
@@ -107,13 +107,13 @@ constexpr ClassSlot kOtherSlots[] = {
     MakeClassSlot<&SetScreenSetFlagPair>(), MakeClassSlot<&CallScreenSetOnlineScreen>(),
     MakeClassSlot<&GetScreenSetNetworkWord>(), MakeClassSlot<&ConstructFrontEndActivity>(),
     MakeClassSlot<&ConstructLoadingActivity>(), MakeClassSlot<&ConstructMessageActivity>(),
-    MakeClassSlot<&DestroyFrontEndActivity>(), MakeClassSlot<&DestroyLoadingActivity>()};
+    MakeClassSlot<&DestroyScreenObjectA>(), MakeClassSlot<&DestroyScreenObjectB>()};
 
 enum FlowClass : uint32_t { kScreenSetClass, kFrontEndClass, kLoadingClass, kMessageClass, kActivityBaseClass };
 uint32_t ClassTableAddress(FlowClass which) { return ActivityRoomAddress(kClassTablesRoom) + 4 * 5 * which; }
 
-void ExitFrontEndActivity() { DestroyFrontEndActivity(FrontEndActivityObject()); }
-void ExitLoadingActivity() { DestroyLoadingActivity(LoadingActivityObject()); }
+void ExitFrontEndActivity() { DestroyScreenObjectA(FrontEndActivityObject()); }
+void ExitLoadingActivity() { DestroyScreenObjectB(LoadingActivityObject()); }
 void ExitMessageActivity() { GuestRef<ActivityObject>(MessageActivityObject())->classTable = ClassTableAddress(kActivityBaseClass); }
 constexpr ClassSlot kExitSlots[] = {MakeClassSlot<&ExitFrontEndActivity>(), MakeClassSlot<&ExitLoadingActivity>(),
                                     MakeClassSlot<&ExitMessageActivity>()};
@@ -475,17 +475,17 @@ void ConstructMessageActivity() {
   console::atexit(kExitSlots[2].address());
 }
 
-void DestroyFrontEndActivity(uint32_t activity) {
+void DestroyScreenObjectA(uint32_t activity) {
   FrontEndActivity& a = *GuestRef<FrontEndActivity>(activity);
   a.screen.listener.classTable = ElementBaseClassTable();
-  ResetScreenObjectBase(activity + offsetof(FrontEndActivity, screen));
+  RestoreScreenObjectBase(activity + offsetof(FrontEndActivity, screen));
   a.head.classTable = ClassTableAddress(kActivityBaseClass);
 }
 
-void DestroyLoadingActivity(uint32_t activity) {
+void DestroyScreenObjectB(uint32_t activity) {
   LoadingActivity& a = *GuestRef<LoadingActivity>(activity);
   a.screen.listener.classTable = ElementBaseClassTable();
-  ResetScreenObjectBase(activity + offsetof(LoadingActivity, screen));
+  RestoreScreenObjectBase(activity + offsetof(LoadingActivity, screen));
   a.head.classTable = ClassTableAddress(kActivityBaseClass);
 }
 
@@ -496,10 +496,10 @@ uint32_t DestroyAndFreeWhenAsked(uint32_t object, uint32_t flags, void (*destroy
 }
 
 uint32_t DeleteFrontEndActivity(uint32_t activity, uint32_t flags) {
-  return DestroyAndFreeWhenAsked(activity, flags, &DestroyFrontEndActivity);
+  return DestroyAndFreeWhenAsked(activity, flags, &DestroyScreenObjectA);
 }
 uint32_t DeleteLoadingActivity(uint32_t activity, uint32_t flags) {
-  return DestroyAndFreeWhenAsked(activity, flags, &DestroyLoadingActivity);
+  return DestroyAndFreeWhenAsked(activity, flags, &DestroyScreenObjectB);
 }
 uint32_t DeleteActivityBase(uint32_t activity, uint32_t flags) {
   return DestroyAndFreeWhenAsked(activity, flags, [](uint32_t object) {

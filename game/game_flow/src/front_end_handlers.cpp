@@ -87,7 +87,7 @@ constexpr uint32_t kOnlinePresenceWordA = 144;
 constexpr uint32_t kOnlinePresenceWordB = 40;
 constexpr uint32_t kOnlineSessionByte = 20;
 // Progress block words the front end reads and writes.
-constexpr uint32_t kProgressInvitePage = offsetof(ProgressBlock, optionWord188);
+constexpr uint32_t kProgressInvitePage = offsetof(ProgressBlock, arcadeAvailable);
 constexpr uint32_t kProgressRegionFlag = offsetof(ProgressBlock, regionFlag);
 constexpr uint32_t kProgressCourseVariant = offsetof(ProgressBlock, courseVariantWord);
 constexpr uint32_t kProgressMenuSetting = offsetof(ProgressBlock, menuSetting);
@@ -272,7 +272,7 @@ uint32_t NewSelectionRecord(GuestStackFrame& frame) {
   const uint32_t record = frame.Allocate(kSelectionRecordSize);
   std::memset(GuestToHost(record), 0, kSelectionRecordSize);
   Store<uint32_t>(record + kSelectionFirstWord, Name(kMenuEntryName));
-  InitSelectionRecord14(record);
+  InitScreenSelectionRecord(record);
   Store<uint32_t>(record + kSelectionKindWord, kSelectionKind);
   return record;
 }

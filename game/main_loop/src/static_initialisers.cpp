@@ -5,6 +5,7 @@
 
 #include "console/crt.h"
 #include "game/audio_control/cue_slots.h"
+#include "game/cameras/camera_globals.h"
 #include "game/audio_control/race_audio_records.h"
 #include "game/controllers/controller_record.h"
 #include "game/course/course_data.h"
@@ -13,6 +14,7 @@
 #include "game/graphics_state/graphics_state.h"
 #include "game/main_loop/startup_data.h"
 #include "game/packages/package_objects.h"
+#include "game/particle_effects/effect_node_lists.h"
 #include "game/race/entry_list.h"
 #include "game/audio_control/sound_facade.h"
 #include "game/audio_control/stream_manager.h"
@@ -34,6 +36,7 @@
 #include "game/online/stats_view.h"
 #include "game/online_manager/online_manager_object.h"
 #include "game/race/race_records.h"
+#include "game/race_modes/race_mode_c.h"
 #include "game/render_handlers/resource_map.h"
 #include "game/render_queue/render_thread.h"
 #include "game/render_queue/text_labels.h"
@@ -229,6 +232,16 @@ constexpr std::pair<int, uint32_t (*)()> kObjectInitialisers[] = {
     {kStreamEngineRecordsPosition, &rex::HostRoutineAddress<&StreamEngineRecordsInitialiser>},
     {kFieldDescriptorTablePosition, &rex::HostRoutineAddress<&InitFieldDescriptorTable>},
     {kFieldDescriptorEndPosition, &rex::HostRoutineAddress<&RecordFieldTableEnd>},
+    {kRaceModeStateTablePosition, &rex::HostRoutineAddress<&InitRaceModeStateTable>},
+    {kCameraValuePositions[0], [] { return CameraValueInitialiserAt(0); }},
+    {kCameraValuePositions[1], [] { return CameraValueInitialiserAt(1); }},
+    {kCameraValuePositions[2], [] { return CameraValueInitialiserAt(2); }},
+    {kCameraValuePositions[3], [] { return CameraValueInitialiserAt(3); }},
+    {kCameraValuePositions[4], [] { return CameraValueInitialiserAt(4); }},
+    {kCameraValuePositions[5], [] { return CameraValueInitialiserAt(5); }},
+    {kCameraPresetTablePosition, &rex::HostRoutineAddress<&InitCameraPresetTable>},
+    {kViewColourEntriesPosition, &rex::HostRoutineAddress<&InitViewColourEntries>},
+    {kEffectNodeFadeStepPosition, &rex::HostRoutineAddress<&InitEffectNodeFadeStep>},
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "game/media_platform/media_globals.h"
 #include "game/media_platform/memory_device.h"
 #include "game/media_platform/sector_files.h"
+#include "game/media_platform/sound_voices.h"
 #include "game/media_platform/server_callbacks.h"
 #include "game/media_platform/work_locks.h"
 #include "game/media_platform/file_root.h"
@@ -78,6 +79,7 @@ constexpr ClassSlot kMediaRoutines[] = {
 
 void WriteMediaPlatformData() {
   WriteClassTable(kSectorDeviceTableAddress, kSectorDeviceSlots);
+  WriteVoiceLayerConstants();
   WriteClassTable(kMemoryDeviceTableAddress, kMemoryDeviceSlots);
   media::PutGuestText(kSectorDeviceName, kSectorDeviceNameText);
   media::PutGuestText(kMemoryDeviceName, kMemoryDeviceNameText);
@@ -91,6 +93,7 @@ void RegisterMediaPlatformRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, kSectorDeviceSlots);
   RegisterClassTable(builder, kMemoryDeviceSlots);
   RegisterClassTable(builder, kMediaRoutines);
+  RegisterSoundVoiceRoutines(builder);
 }
 
 }  // namespace game

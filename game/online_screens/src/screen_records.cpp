@@ -18,19 +18,6 @@ void ClearWords(uint32_t first, uint32_t count) {
 
 }  // namespace
 
-void InitSelectionRecord14(uint32_t record) {
-  ClearWords(record + 8, 14);
-  Store<uint32_t>(record + 4, 5);
-}
-
-void ClearScreenListState(uint32_t record) {
-  Store<uint32_t>(record + 4, 1);
-  Store<uint32_t>(record + 8, 0);
-  Store<uint32_t>(record + 12, 0);
-  ClearWords(record + 16, 13);
-  ClearWords(record + 68, 28);
-}
-
 void ClearOnlineScreenStateB(uint32_t record) {
   ClearWords(record, 10);
   Store<uint32_t>(record + 4, 1);
@@ -63,10 +50,6 @@ uint32_t GetNetRecordWord96(uint32_t) {
 }  // namespace game
 
 namespace game {
-
-void ClearOnlineScreenRecord(uint32_t record) {
-  for (uint32_t i = 1; i <= kOnlineScreenRecordClearedWords; ++i) Store<uint32_t>(record + 4 * i, 0);
-}
 
 void ClearScreenListStateB(uint32_t record) {
   for (uint32_t offset = 4; offset <= 176; offset += 4) Store<uint32_t>(record + offset, 0);
@@ -105,7 +88,6 @@ void OpenStatsViewForScreen(uint32_t) { NoteFrontEndOnline("OpenStatsViewForScre
 void CloseStatsViewForScreen(uint32_t) { NoteFrontEndOnline("CloseStatsViewForScreen"); }
 void AllocateScreenArray(uint32_t) { NoteFrontEndOnline("AllocateScreenArray"); }
 void SetNetStateFromScreen(uint32_t) { NoteFrontEndOnline("SetNetStateFromScreen"); }
-void BuildOnlinePlayerList(uint32_t, uint32_t, uint32_t, uint32_t) { NoteFrontEndOnline("BuildOnlinePlayerList"); }
 void BeginOnlineScreen(uint32_t) { NoteFrontEndOnline("BeginOnlineScreen"); }
 
 }  // namespace game

@@ -1,6 +1,7 @@
 #include "game/race_modes/race_mode_c.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 
@@ -27,7 +28,6 @@
 #include "game/support/float_words.h"
 #include "game/support/log.h"
 #include "game/support/once_flag.h"
-#include "game/support/stack_frame.h"
 #include "game/ui_runtime/object_fields.h"
 #include "race_mode_common.h"
 
@@ -427,9 +427,9 @@ constexpr ClassSlot kRaceCPhaseSlots[] = {
     MakeClassSlot<&RaceCTimedLapsWaitPhase>(), MakeClassSlot<&RaceCApproachWaitPhase>(),
     MakeClassSlot<&RaceCHoldPhase>()};
 static_assert(std::size(kRaceCPhaseSlots) == kRaceCPhaseCount);
-constexpr ClassSlot kRaceCInitialiserSlots[] = {MakeClassSlot<&RaceCPhaseTableInitialiser>()};
 // RaceCPhaseTable's entries: {handler, offset added to the object}.
 constexpr uint32_t kPhaseEntrySize = 8;
+constexpr ClassSlot kRaceModeStateTableSlots[] = {MakeClassSlot<&InitRaceModeStateTable>()};
 
 }  // namespace
 
@@ -511,7 +511,7 @@ int32_t StepRaceModeC(uint32_t mode) {
   const int32_t phase = m.phase;
   const uint32_t state = CurrentRaceState();
   if (state != 0 && m.car != 0 && phase >= 0 && phase < kRaceCPhaseCount) {
-    const uint32_t entry = kRaceCPhaseTable + kPhaseEntrySize * uint32_t(phase);
+    const uint32_t entry = RaceModeStateTable + kPhaseEntrySize * uint32_t(phase);
     r = CallGuest<int32_t>(Load<uint32_t>(entry), mode + Load<uint32_t>(entry + 4));
   }
   m.base.frame = m.base.frame + 1;
@@ -729,30 +729,27 @@ void CopyLapTimesToCars(uint32_t mode) {
   }
 }
 
-void RaceCPhaseTableInitialiser() {
-  GuestStackFrame stack;
-  const uint32_t local = stack.Allocate(kPhaseEntrySize * kRaceCPhaseCount);
-  for (uint32_t i = 0; i < kRaceCPhaseCount; ++i) {
-    Store<uint32_t>(local + kPhaseEntrySize * i, kRaceCPhaseSlots[i].address());
-    Store<uint32_t>(local + kPhaseEntrySize * i + 4, 0);
-  }
-  for (uint32_t i = 0; i < kRaceCPhaseCount; ++i) {
-    std::memcpy(GuestToHost(kRaceCPhaseTable + kPhaseEntrySize * i), GuestToHost(local + kPhaseEntrySize * i),
-                kPhaseEntrySize);
-  }
-}
-
 void WriteRaceModeCTables() {
   WriteClassTable(kRaceModeCClassTable, kRaceCClassSlots);
   WriteClassTable(kRaceCListenerTable, kRaceCListenerSlots);
-  RaceCPhaseTableInitialiser();
+}
+
+uint32_t InitRaceModeStateTable() {
+  // The seven entries are put together in a local buffer first, then copied
+  // into the table as seven 8-byte moves, entry 0 first.
+  std::array<uint64_t, kRaceCPhaseCount> entries{};
+  for (uint32_t i = 0; i < kRaceCPhaseCount; ++i) {
+    entries[i] = uint64_t(kRaceCPhaseSlots[i].address()) << 32;  // {handler, this adjustment 0}
+  }
+  for (uint32_t i = 0; i < kRaceCPhaseCount; ++i) Store<uint64_t>(RaceModeStateTable + kPhaseEntrySize * i, entries[i]);
+  return 0;
 }
 
 void RegisterRaceModeCRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, kRaceCClassSlots);
   RegisterClassTable(builder, kRaceCListenerSlots);
   RegisterClassTable(builder, kRaceCPhaseSlots);
-  RegisterClassTable(builder, kRaceCInitialiserSlots);
+  RegisterClassTable(builder, kRaceModeStateTableSlots);
 }
 
 }  // namespace game

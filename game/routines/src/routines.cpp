@@ -6,6 +6,7 @@
 #include "game/arcade_machine/arcade_machine.h"
 #include "game/audio_control/sound_facade.h"
 #include "game/cameras/camera_data.h"
+#include "game/cameras/camera_globals.h"
 #include "game/car_classes/player_car.h"
 #include "game/car_dynamics/car_data.h"
 #include "game/controllers/controllers.h"
@@ -53,6 +54,7 @@
 #include "game/scene_objects/scene_type_constants.h"
 #include "game/scene_objects/spinning_props.h"
 #include "game/scene_objects/stamped_positions.h"
+#include "game/scene_objects/triggered_emitters.h"
 #include "game/hud/coded_streams.h"
 #include "game/hud/layout_tables.h"
 #include "game/screen_elements/screen_elements_data.h"
@@ -86,6 +88,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterRaceRoutines(builder);
   RegisterRaceModesRoutines(builder);
   RegisterCameraRoutines(builder);
+  RegisterCameraGlobalRoutines(builder);
   RegisterSystemServicesRoutines(builder);
   RegisterCommonRoutines(builder);
   RegisterThreadRoutines(builder);
@@ -119,6 +122,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterSpinningPropRoutines(builder);
   RegisterFlashFieldRoutines(builder);
   RegisterEffectEmitterRoutines(builder);
+  RegisterTriggeredEmitterRoutines(builder);
   RegisterCrossfadeModelRoutines(builder);
   RegisterSceneMovieRoutines(builder);
   RegisterMpegVideoRoutines(builder);

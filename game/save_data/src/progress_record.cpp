@@ -61,8 +61,8 @@ void WalkProgressFields(ProgressWalk& w) {
   constexpr uint32_t t = kProgressTable;
   auto at = [](std::size_t offset) { return kProgressBlock + uint32_t(offset); };
   w.Bytes(at(offsetof(ProgressBlock, playerName)), kPlayerNameSize);
-  w.LowBytes(at(offsetof(ProgressBlock, raceType)), 39);  // raceType to optionWord188
-  w.Words(at(offsetof(ProgressBlock, progressTotal)), 1);
+  w.LowBytes(at(offsetof(ProgressBlock, raceType)), 39);  // raceType to arcadeAvailable
+  w.Words(at(offsetof(ProgressBlock, arcadeScore)), 1);
   w.LowBytes(at(offsetof(ProgressBlock, regionFlag)), 254);  // regionFlag to the cleared area's end
   w.Words(at(offsetof(ProgressBlock, playTimeSeconds)), 1);
   w.Words(at(offsetof(ProgressBlock, progressFigure)), 1);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "game/cameras/camera_globals.h"
 #include "game/cameras/camera_helpers.h"
 #include "game/cameras/camera_set.h"
 #include "game/cameras/player_view.h"
@@ -25,6 +26,9 @@ class CameraHelpersTest : public vk8test::GuestMemoryTest {
     game::WriteMathImageData();
     Claim(game::kCameraPresets, game::kCameraPresetCount * game::kCameraPresetSize);
     game::WriteCameraPresetImageData();
+    Claim(game::kCameraFactorA, game::kCameraFactorsEnd - game::kCameraFactorA);
+    game::WriteCameraFactorImageData();
+    game::InitCameraPresetTable();  // the fields of view, derived before main in the program
     Claim(game::kEaseLowerClamp, 4);
     Claim(game::kEaseSineScale, 4);
     game::WriteEaseImageData();

@@ -14,6 +14,7 @@
 #include "camera_data_blocks.h"
 #include "chase_camera_fixture.h"
 #include "console/heap.h"
+#include "game/cameras/camera_globals.h"
 #include "game/cameras/camera_helpers.h"
 #include "game/car_dynamics/car_dynamics.h"
 #include "game/controllers/controller_globals.h"
@@ -48,6 +49,9 @@ class CarCameraTest : public ChaseCameraTest {
     game::CreateCameraSet(kSet);
     Claim(game::kCameraPresets, game::kCameraPresetSize * game::kCameraPresetCount);
     game::WriteCameraPresetImageData();
+    Claim(game::kCameraFactorA, game::kCameraFactorsEnd - game::kCameraFactorA);
+    game::WriteCameraFactorImageData();
+    game::InitCameraPresetTable();  // the fields of view, derived before main in the program
     WriteBE<int32_t>(game::kCameraPresets + 2 * game::kCameraPresetSize + 16, 21);  // preset 2's +436
     WriteBE<int32_t>(game::kCameraPresets + 3 * game::kCameraPresetSize + 16, 31);  // preset 3's +436
     Claim(game::kViewNear, 4);

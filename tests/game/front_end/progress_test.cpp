@@ -192,7 +192,7 @@ TEST_F(EventProgressTest, ProgressListsTheNewResultsAndMarksThemReported) {
   for (int e = 0; e < 5; ++e) P().eventStatus[e] = statuses[e];
   P().rewardCounters[0] = 1;
   P().rewardCounters[1] = 1;
-  P().progressTotal = 86016;
+  P().arcadeScore = 86016;
   EvaluateEventProgress(kSet);
   EXPECT_EQ(Words(S().eventList, S().eventListCount), (std::vector<int32_t>{0, 1, 2})) << "status 4 at index 0 is 0";
   EXPECT_EQ(S().firstNotedEvent, 1) << "event 0 is at status 4";

@@ -186,6 +186,30 @@ class FrontEndScreenTest : public FrontEndTablesTest {
       calls_.push_back(describe(c));
     });
   }
+  // The fakes of the layer, 2D and cue calls that drawing steps make; a
+  // quad names its four corners (x,y u,v), its colour and its texture.
+  void RecordDrawingCalls() {
+    Record<&game::PlayMovieLayer>([](rex::PPCContext& c) { return fmt::format("PlayMovieLayer({:#x})", c.r3.u32); });
+    Record<&game::SetMovieLayerLoop>([](rex::PPCContext& c) {
+      return fmt::format("SetMovieLayerLoop({:#x}, {})", c.r3.u32, c.r4.u32);
+    });
+    Record<&game::StopGameCues>([](rex::PPCContext&) { return std::string("StopSoundObjectCues"); });
+    Record<&game::PlayGameCue>([](rex::PPCContext& c) {
+      return fmt::format("PlayGameCue({}, {})", c.r4.s32, c.r5.s32);
+    });
+    Record<&game::Set2dDrawModeB>([](rex::PPCContext&) { return std::string("Set2dDrawModeB"); });
+    Record<&game::Set2dDrawMode>([](rex::PPCContext&) { return std::string("Set2dDrawMode"); });
+    Record<&game::End2dBatch>([](rex::PPCContext&) { return std::string("End2dBatch"); });
+    Record<&game::DrawTexturedQuad>([this](rex::PPCContext& c) {
+      std::string corners;
+      for (uint32_t k = 0; k < 4; ++k) {
+        corners += fmt::format(" ({},{} {},{})", ReadBE<float>(c.r4.u32 + 16 * k), ReadBE<float>(c.r4.u32 + 16 * k + 4),
+                               ReadBE<uint16_t>(c.r5.u32 + 4 * k), ReadBE<uint16_t>(c.r5.u32 + 4 * k + 2));
+      }
+      return fmt::format("Quad{} rgba {} {} {} {} texture {:#x}", corners, c.f1.f64, c.f2.f64, c.f3.f64, c.f4.f64,
+                         c.r6.u32);
+    });
+  }
   // The least versions' calls so far join the list (so both keep their order).
   void DrainTrace() {
     for (const std::string& t : game::TakeCallTrace()) calls_.push_back(t);

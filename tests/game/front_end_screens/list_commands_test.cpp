@@ -164,7 +164,7 @@ const Case kCases[] = {
     {"410: the list search into the spin item", 410, 700, nullptr, {},
      [](auto& s, auto&) {
        EXPECT_EQ(s.spinItem, 2);
-       EXPECT_EQ(s.listSearchRan, 1);
+       EXPECT_EQ(s.insetMovieRequest, 1);
      }},
     {"412: the list search into the list record", 412, 500, nullptr, {},
      [](auto& s, auto&) { EXPECT_EQ(s.listRecord, 0); }},

@@ -200,14 +200,14 @@ TEST_F(ScreenLeave, TheLeaveReleasesInItsOrder) {
 TEST_F(ScreenLeave, AClosingArcadeCornerIsNotClosedTwiceAndNoVideoMeansNoLayerRelease) {
   Screen().arcadeRunning = 1;
   Screen().arcadeClosing = 1;
-  Screen().arcadeWord12224 = 1;
+  Screen().arcadeClosingFrames = 1;
   Leave(0);
   const Calls calls = AllCalls();
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "CloseArcadeSoundStream"), 0);
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "ReleaseArcadeMachine"), 1);
   EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("ReleaseMovieLayer", 0) == 0; }), 0);
   EXPECT_EQ(Screen().arcadeClosing, 0);
-  EXPECT_EQ(Screen().arcadeWord12224, 0);
+  EXPECT_EQ(Screen().arcadeClosingFrames, 0);
 }
 
 class MovieHost : public FrontEndScreenTest {
@@ -314,7 +314,7 @@ TEST_F(MovieHost, ARestartByNameTakesTheLowerSlotAndAMoviesOwnWaitsForTheNextFra
 
 // The host's slots without an operation of the screens answer 0 and say so
 // once each as a warning; a movie function is taken silently (the screens
-// have none); the marked images wait for the screens' insets.
+// have none).
 TEST_F(MovieHost, SlotsWithoutAnOperationAnswerZeroAndAMovieFunctionIsTakenSilently) {
   Live(0, "main");
   vk8test::LogCapture log;
@@ -332,9 +332,6 @@ TEST_F(MovieHost, SlotsWithoutAnOperationAnswerZeroAndAMovieFunctionIsTakenSilen
     call(slot);
     EXPECT_TRUE(log.Lines().empty()) << "once: " << slot;
   }
-  log.Clear();
-  call(game::kListenerMarkedImageSlot);
-  EXPECT_TRUE(log.Contains("[item-preview-arcade]"));
   EXPECT_TRUE(FakeCalls().empty()) << "nothing else happens";
 }
 

@@ -82,7 +82,7 @@ const Case kCases[] = {
     {"100: the list search finds the stage key", 100, 600, nullptr, {},
      [](auto& s, auto&) {
        EXPECT_EQ(s.spinItem, 1);
-       EXPECT_EQ(s.listSearchRan, 1);
+       EXPECT_EQ(s.insetMovieRequest, 1);
      }},
     {"100: no match gives the count", 100, 601, nullptr, {}, [](auto& s, auto&) { EXPECT_EQ(s.spinItem, 3); }},
     {"100: an empty table gives 0", 100, 600, [](auto& s, auto&) { s.recordTables.stageCount = 0; }, {},

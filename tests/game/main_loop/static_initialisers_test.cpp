@@ -11,60 +11,62 @@
 
 #include "console/crt.h"
 #include "console/heap.h"
-#include "game/online/live_session.h"
-#include "game/online/stats_view.h"
-#include "game/online_manager/online_manager_object.h"
-#include "game/view_render/view_defaults.h"
-#include "game/draw2d/font_system.h"
-#include "game/front_end/record_tables.h"
-#include "game/front_end/settings_defaults.h"
-#include "game/race/race_records.h"
-#include "game/save_data/online_transfer.h"
-#include "game/save_data/storage_task.h"
-#include "game/data_tables/data_registry.h"
-#include "game/data_tables/data_tables.h"
-#include "game/effect_modules/module_lock.h"
 #include "game/audio_control/cue_slots.h"
 #include "game/audio_control/game_audio.h"
+#include "game/audio_control/race_audio_records.h"
 #include "game/audio_control/sound_facade.h"
 #include "game/audio_control/stream_manager.h"
 #include "game/audio_control/stream_slots.h"
 #include "game/audio_control/voice_lines.h"
-#include "game/main_loop/static_initialisers.h"
-#include "game/scene_objects/scene_records.h"
-#include "game/front_end/screen_object.h"
-#include "game/game_flow/flow_screens.h"
-#include "game/game_flow/flow_stand_ins.h"
-#include "game/game_flow/race_flow_b.h"
-#include "game/game_flow/race_flow_c.h"
-#include "game/game_flow/front_end_flow.h"
-#include "game/game_flow/race_flow_a.h"
-#include "game/game_flow/game_flow.h"
-#include "game/audio_control/race_audio_records.h"
-#include "game/audio_control/stream_slots.h"
+#include "game/cameras/camera_globals.h"
 #include "game/common/common.h"
 #include "game/controllers/controller_globals.h"
 #include "game/controllers/controller_record.h"
 #include "game/course/area_map.h"
 #include "game/course/course_data.h"
 #include "game/course/course_tracker.h"
+#include "game/data_tables/data_registry.h"
+#include "game/data_tables/data_tables.h"
+#include "game/draw2d/font_system.h"
+#include "game/effect_modules/module_lock.h"
 #include "game/front_end/menu_cues.h"
+#include "game/front_end/record_tables.h"
+#include "game/front_end/screen_object.h"
+#include "game/front_end/settings_defaults.h"
 #include "game/game_flow/flow_activities.h"
+#include "game/game_flow/flow_screens.h"
+#include "game/game_flow/flow_stand_ins.h"
+#include "game/game_flow/front_end_flow.h"
+#include "game/game_flow/game_flow.h"
+#include "game/game_flow/race_flow_a.h"
+#include "game/game_flow/race_flow_b.h"
+#include "game/game_flow/race_flow_c.h"
 #include "game/graphics_state/graphics_state.h"
 #include "game/image_data/image_data.h"
 #include "game/main_loop/startup_data.h"
+#include "game/main_loop/static_initialisers.h"
+#include "game/online/live_session.h"
+#include "game/online/stats_view.h"
+#include "game/online_manager/online_manager_object.h"
 #include "game/packages/package_objects.h"
+#include "game/particle_effects/effect_node_lists.h"
 #include "game/race/entry_list.h"
 #include "game/race/race_data.h"
+#include "game/race/race_records.h"
+#include "game/race_modes/race_mode_c.h"
+#include "game/race_modes/race_modes_data.h"
 #include "game/render_handlers/resource_map.h"
-#include "game/routines/routines.h"
 #include "game/render_queue/render_thread.h"
 #include "game/render_queue/text_labels.h"
+#include "game/routines/routines.h"
+#include "game/save_data/online_transfer.h"
 #include "game/save_data/progress_record.h"
 #include "game/save_data/save_data.h"
+#include "game/save_data/storage_task.h"
 #include "game/scene/texture_registry.h"
+#include "game/scene_objects/scene_records.h"
 #include "game/sound/stream_engine.h"
-#include "game/image_data/image_data.h"
+#include "game/view_render/view_defaults.h"
 #include "guest_test.h"
 
 namespace {
@@ -111,6 +113,12 @@ class StaticInitialisersTest : public GuestMemoryTest {
   static std::vector<std::pair<int, uint32_t>> ObjectRows() {
     using rex::HostRoutineAddress;
     std::vector<std::pair<int, uint32_t>> rows = {
+        {game::kCameraValuePositions[0], HostRoutineAddress<&game::InitCameraValue<0>>()},
+        {game::kCameraValuePositions[1], HostRoutineAddress<&game::InitCameraValue<1>>()},
+        {game::kCameraValuePositions[2], HostRoutineAddress<&game::InitCameraValue<2>>()},
+        {game::kCameraValuePositions[3], HostRoutineAddress<&game::InitCameraValue<3>>()},
+        {game::kCameraValuePositions[4], HostRoutineAddress<&game::InitCameraValue<4>>()},
+        {game::kCameraValuePositions[5], HostRoutineAddress<&game::InitCameraValue<5>>()},
         {game::kSoundFacadePosition, HostRoutineAddress<&game::SoundFacadeInitialiser>()},
         {game::kStreamManagerPosition, HostRoutineAddress<&game::StreamManagerInitialiser>()},
         {game::kCarSoundSourcesPosition, HostRoutineAddress<&game::CarSoundSourcesInitialiser>()},
@@ -158,6 +166,10 @@ class StaticInitialisersTest : public GuestMemoryTest {
         {game::kTextureTablePosition, HostRoutineAddress<&game::TextureTableInitialiser>()},
         {game::kTextLabelsPosition, HostRoutineAddress<&game::ConstructTextLabels>()},
         {game::kStatsViewPosition, HostRoutineAddress<&game::StatsViewInitialiser>()},
+        {game::kRaceModeStateTablePosition, HostRoutineAddress<&game::InitRaceModeStateTable>()},
+        {game::kCameraPresetTablePosition, HostRoutineAddress<&game::InitCameraPresetTable>()},
+        {game::kViewColourEntriesPosition, HostRoutineAddress<&game::InitViewColourEntries>()},
+        {game::kEffectNodeFadeStepPosition, HostRoutineAddress<&game::InitEffectNodeFadeStep>()},
         {game::kLiveSessionPosition, HostRoutineAddress<&game::LiveSessionInitialiser>()},
         {game::kStorageFlagsPosition, HostRoutineAddress<&game::StorageFlagsInitialiser>()},
         {game::kContentRequestBlocksPosition, HostRoutineAddress<&game::OnlineTransferInitialiser>()},
@@ -366,6 +378,62 @@ TEST_F(WholeTableTest, EachObjectHoldsItsWordsAfterStartUpAndItsExitRoutineUndoe
          EXPECT_EQ(ReadBE<uint32_t>(head + 16), node);
        },
        nullptr},
+      {game::kEffectNodeFadeStepPosition, "the effect nodes' fade step",
+       [&] {},
+       [&] {
+         // The trail tuning value 1 times its factor 1/14: a trail's node
+         // fades out over its 14 updates.
+         EXPECT_EQ(game::EffectNodeFadeStep(), 1.0f / 14.0f);
+       },
+       nullptr},
+      {game::kViewColourEntriesPosition, "ViewColourEntries",
+       [&] {
+         // Junk everywhere but entry 0's colour word, which is still zero
+         // when its entry is packed.
+         std::memset(rex::GuestToHost(game::ViewColourEntries() + 4), 0x5A, 12 * 8 - 4);
+       },
+       [&] {
+         // Levels 0, 1/8, ... 3/4 and 1 as greys; 1.0 and the level after.
+         const uint32_t greys[] = {0xFF000000u, 0xFF202020u, 0xFF404040u, 0xFF606060u,
+                                   0xFF808080u, 0xFF9F9F9Fu, 0xFFBFBFBFu, 0xFFFFFFFFu};
+         for (uint32_t i = 0; i < 8; ++i) {
+           const uint32_t entry = game::ViewColourEntries() + 12 * i;
+           EXPECT_EQ(ReadBE<uint32_t>(entry), greys[i]) << i;
+           EXPECT_EQ(ReadBE<float>(entry + 4), 1.0f) << i;
+           EXPECT_EQ(ReadBE<float>(entry + 8), game::kViewColourConstants[i].level) << i;
+         }
+       },
+       nullptr},
+      {game::kCameraPresetTablePosition, "CameraPresetTable",
+       [&] { std::memset(rex::GuestToHost(game::CameraPresetTable), 0x3F, 10 * game::kCameraPresetSize); },
+       [&] {
+         // The fields of view are the presets' sixty degrees (the value the
+         // cameras were tuned with); preset 9 is all zero; the other words
+         // keep the image's (the junk here).
+         for (uint32_t i = 0; i < 9; ++i) {
+           EXPECT_EQ(ReadBE<float>(game::CameraPresetTable + game::kCameraPresetSize * i), 1.04719755f) << i;
+           EXPECT_EQ(ReadBE<uint32_t>(game::CameraPresetTable + game::kCameraPresetSize * i + 4), 0x3F3F3F3Fu) << i;
+         }
+         for (uint32_t w = 0; w < game::kCameraPresetSize; w += 4) {
+           EXPECT_EQ(ReadBE<uint32_t>(game::CameraPresetTable + 9 * game::kCameraPresetSize + w), 0u) << w;
+         }
+       },
+       nullptr},
+      {game::kRaceModeStateTablePosition, "RaceModeStateTable",
+       [&] { std::memset(rex::GuestToHost(game::RaceModeStateTable), 0x66, 8 * game::kRaceCPhaseCount); },
+       [&] {
+         // Entry n is race mode C's handler of phase n, with a this adjustment of 0.
+         const uint32_t handlers[] = {
+             rex::HostRoutineAddress<&game::RaceCCountdownPhase>(), rex::HostRoutineAddress<&game::RaceCApproachPhase>(),
+             rex::HostRoutineAddress<&game::RaceCTimedLapsPhase>(), rex::HostRoutineAddress<&game::RaceCResultPhase>(),
+             rex::HostRoutineAddress<&game::RaceCTimedLapsWaitPhase>(), rex::HostRoutineAddress<&game::RaceCApproachWaitPhase>(),
+             rex::HostRoutineAddress<&game::RaceCHoldPhase>()};
+         for (uint32_t n = 0; n < game::kRaceCPhaseCount; ++n) {
+           EXPECT_EQ(ReadBE<uint32_t>(game::RaceModeStateTable + 8 * n), handlers[n]) << n;
+           EXPECT_EQ(ReadBE<uint32_t>(game::RaceModeStateTable + 8 * n + 4), 0u) << n;
+         }
+       },
+       nullptr},
       {game::kRecordTimeArraysPosition, "RecordTimeArrays",
        [&] { std::memset(rex::GuestToHost(extras), 0x55, sizeof(game::RecordExtrasBlock)); },
        [&] {
@@ -445,6 +513,18 @@ TEST_F(WholeTableTest, EachObjectHoldsItsWordsAfterStartUpAndItsExitRoutineUndoe
                     EXPECT_EQ(s->spare, -1);
                   },
                   nullptr});
+  // The six camera values: metres times the grid's units per metre.
+  {
+    const float metres[] = {50, 10, 30, 5, 40, 5};
+    for (std::size_t i = 0; i < std::size(game::kCameraValuePositions); ++i) {
+      const uint32_t at = game::kCameraValueAddresses[i];
+      const float expected = metres[i] * game::kStandInGridScale;
+      rows.push_back({game::kCameraValuePositions[i], "a camera value",
+                      [this, at] { WriteBE<float>(at, -7.0f); },
+                      [this, at, expected] { EXPECT_EQ(ReadBE<float>(at), expected); },
+                      nullptr});
+    }
+  }
   // The words that are only set to 0: the text module's five (155) and the
   // texture handlers' two (219).
   for (const auto& [position, first, count] :

@@ -6,6 +6,7 @@
 #include "game/cameras/camera_set.h"
 #include "game/cameras/player_view.h"
 #include "game/race/entry_list.h"
+#include "game/race_modes/race_mode_c.h"
 #include "game/race_modes/race_modes_data.h"
 #include "game/save_data/progress_block.h"
 
@@ -39,6 +40,7 @@ void RaceTest::SetUp() {
   Claim(game::kRaceModesDataBlock, game::kOwnDataBlockSize);
   Claim(game::kRaceStateHudPointerAddress, 4);
   game::WriteRaceModesClassTables();
+  game::InitRaceModeStateTable();  // the phase table, filled before main in the program
   game::WriteRaceModesGlobals();
   game::WriteRaceModesImageData();
   Claim(game::kDataRegistry, sizeof(game::DataRegistry));

@@ -163,8 +163,8 @@ class RaceModeCTest : public RankingTest {
   int32_t session_frames_ = 0;
 };
 
-// The phase table's initialiser, run through the function table over a
-// table of junk: entry n holds phase n's handler and the offset 0. The
+// The phase table's start-up initialiser, run through the function table
+// over a table of junk: entry n holds phase n's handler and the offset 0. The
 // step then runs the countdown through entry 0.
 TEST_F(RaceModeCTest, ThePhaseTableInitialiserWritesEachPhasesHandler) {
   using rex::HostRoutineAddress;
@@ -174,7 +174,7 @@ TEST_F(RaceModeCTest, ThePhaseTableInitialiserWritesEachPhasesHandler) {
                                HostRoutineAddress<&RaceCHoldPhase>()};
   static_assert(std::size(handlers) == kRaceCPhaseCount);
   Fill(kRaceCPhaseTable, 8 * (kRaceCPhaseCount + 1), 0xA5);
-  CallThroughTable<&RaceCPhaseTableInitialiser>();
+  CallThroughTable<&InitRaceModeStateTable>();
   for (uint32_t n = 0; n < kRaceCPhaseCount; ++n) {
     EXPECT_EQ(ReadBE<uint32_t>(kRaceCPhaseTable + 8 * n), handlers[n]) << "phase " << n;
     EXPECT_EQ(ReadBE<uint32_t>(kRaceCPhaseTable + 8 * n + 4), 0u) << "phase " << n;

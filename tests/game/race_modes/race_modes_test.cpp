@@ -5,6 +5,7 @@
 
 #include "game/course/course_data.h"
 #include "game/course/path_object.h"
+#include "game/race_modes/race_mode_c.h"
 #include "game/race_modes/race_state.h"
 
 namespace racemodestest {
@@ -17,6 +18,7 @@ void RaceModesTest::SetUp() {
   Claim(game::kRaceStateHudPointerAddress, 4);
   Claim(game::kCourseLineGlobals, game::kCourseLineGlobalsEnd - game::kCourseLineGlobals);
   game::WriteRaceModesClassTables();
+  game::InitRaceModeStateTable();  // the phase table, filled before main in the program
   game::WriteRaceModesGlobals();
   game::WriteRaceModesImageData();
   WriteBE<float>(game::kRaceModeZero, kZero);

@@ -270,7 +270,6 @@ void WriteMountedCameraSettings();
 void WriteTracksideCameraSettings();
 void WriteMountCameraSettings();       // kCameraKeyTimeStep .. kCameraKind3TableEnd
 void WriteMountCameraImageData();      // MountSubjectSettings
-void WriteCameraMotionBands();         // kTracksideMotionHigh .. kMountMotionLow
 inline constexpr uint32_t kTracksideSettingsEnd = kTracksideAmplitudeGain + 4;
 inline constexpr uint32_t kCameraMotionBandsEnd = kMountMotionLow + 4;
 

@@ -13,6 +13,8 @@
 #include "game/front_end/record_tables.h"
 #include "game/front_end/save_dialog.h"
 #include "game/front_end/screen_object.h"
+#include "game/online/stats_record.h"
+#include "game/online_screens/screen_data_records.h"
 #include "game/front_end_screens/movie_menu_screen.h"
 #include "game/support/guest.h"
 #include "game/ui_movie_player/movie_records.h"
@@ -26,7 +28,7 @@ namespace game {
 inline constexpr uint32_t kFrontEndPoolSlots = 50;
 inline constexpr uint32_t kFrontEndTextureWords = 1800;
 inline constexpr uint32_t kFrontEndTableEntries = 100;
-inline constexpr uint32_t kOnlineScreenRecordSize = 1144;
+inline constexpr uint32_t kOnlineScreenRecordSize = kOnlinePlayerListSize;
 
 // The record the flow hands to the screen handlers: +4 the kind; kind 0
 // enters a screen (+8 sub-kind, +12 argument), kind 1 is a movie set (43
@@ -90,8 +92,8 @@ struct FrontEndScreen {
   be<int32_t> word11940;
   TextureSetRequest textureSet;               // +11944
   be<int32_t> word12008;
-  be<int32_t> listSearchRan;                  // +12012
-  be<uint32_t> videoLayer;                    // +12016
+  be<int32_t> insetMovieRequest;              // +12012: the inset opens the chosen movie (spinItem + 7)
+  be<uint32_t> videoLayer;                    // +12016: the video's or the inset's movie layer, 0 none
   be<int32_t> choiceSecondKey;                // +12020
   be<int32_t> choiceFirstKey;                 // +12024
   be<uint32_t> furtherTextures[2];            // +12028, +12032
@@ -118,35 +120,56 @@ struct FrontEndScreen {
   be<int32_t> exchangeIdle;                   // +12176: -1 idle
   be<int32_t> searchKeys[3];                  // +12180
   be<int32_t> optionValues[5];                // +12192
+  // The arcade corner: 1 while the machine runs; 1 starts it on the next
+  // step; 1 while it closes (the inset also sets it when it ends); frames
+  // since closing began.
   be<int32_t> arcadeRunning;                  // +12212
-  be<int32_t> arcadeWord12216;
+  be<int32_t> arcadeStartRequest;             // +12216
   be<int32_t> arcadeClosing;                  // +12220
-  be<int32_t> arcadeWord12224;
+  be<int32_t> arcadeClosingFrames;            // +12224
   be<int32_t> listPage;                       // +12228
   be<int32_t> word12232;
   be<int32_t> listCategory;                   // +12236
   be<int32_t> listRecord;                     // +12240
   be<int32_t> words12244[7];
   be<int32_t> answer10;                       // +12272
+  // The online lobby's fields (its state machine, session steps and
+  // leaderboard requests), among the screen's own.
   be<uint32_t> onlineManager;                 // +12276
-  be<int32_t> onlineStep;                     // +12280
-  be<int32_t> onlineFlag;                     // +12284
-  be<int32_t> words12288[10];
-  uint8_t onlineRecord[kOnlineScreenRecordSize];  // +12328
-  be<int32_t> words13472[3];
-  uint8_t unused13484[660];
-  be<int32_t> word14144;
-  be<int32_t> word14148;
+  be<int32_t> lobbyState;                     // +12280: 0 to 46
+  be<int32_t> gameType;                       // +12284: 0 ranked, else standard
+  be<int32_t> resultCount;                    // +12288
+  be<int32_t> joinIndex;
+  be<int32_t> resultWordA;
+  be<int32_t> resultWordB;
+  be<uint32_t> resultBase;                    // +12304: the manager's search result list
+  be<uint32_t> sessionEntries;                // +12308: 50 SessionSearchEntry records, 0 none
+  be<int32_t> word12312;
+  be<int32_t> selectedEntry;                  // +12316
+  be<int32_t> setupFlag;                      // +12320
+  be<int32_t> word12324;
+  OnlinePlayerList playerList;                // +12328
+  be<int32_t> lobbyClearedWords[2];           // +13472
+  be<int32_t> onlineStateCopy;                // +13480
+  SessionAdvert advert;                       // +13484
+  be<int32_t> words14132[3];
+  be<int32_t> playerListChanged;              // +14144
+  be<int32_t> rerollRequest;                  // +14148
   be<int32_t> pendingChoices[2];              // +14152, +14156
-  uint8_t unused14160[4];
+  uint8_t stepFailed;                         // +14160
+  uint8_t unused14161[3];
   be<int32_t> words14164[6];
   be<uint32_t> sceneNodeIds;                  // +14188
   uint8_t unused14192[672];
   be<int32_t> answer7;                        // +14864
-  uint8_t unused14868[60];
-  be<int32_t> answer8;                        // +14928
-  uint8_t unused14932[568];
-  RecordTableSet recordTables;                // +15500; its +28 counts the scene-node ids
+  uint8_t unused14868[44];
+  be<uint32_t> statsView;                     // +14912: the lobby's stats view
+  be<int32_t> boardRowCount;                  // +14916
+  RatingRecord ownRow;                        // +14920: the player's own row (rank: answer 8)
+  RatingRecord ownRowCopy;                    // +14968
+  RatingRecord pageRows[10];                  // +15016
+  be<uint32_t> friendRows;                    // +15496: heap rows, 0 none
+  RecordTableSet recordTables;                // +15500: the option tables; its +28 counts the scene-node ids
   uint8_t unused15732[4];
 };
 static_assert(offsetof(FrontEndScreen, pool) == 192);
@@ -174,6 +197,7 @@ static_assert(offsetof(FrontEndScreen, answer3Taken) == 11932);
 static_assert(offsetof(FrontEndScreen, viewObjectLive) == 11936);
 static_assert(offsetof(FrontEndScreen, textureSet) == 11944);
 static_assert(offsetof(FrontEndScreen, word12008) == 12008);
+static_assert(offsetof(FrontEndScreen, insetMovieRequest) == 12012);
 static_assert(offsetof(FrontEndScreen, videoLayer) == 12016);
 static_assert(offsetof(FrontEndScreen, choiceSecondKey) == 12020);
 static_assert(offsetof(FrontEndScreen, furtherTextures) == 12028);
@@ -192,21 +216,38 @@ static_assert(offsetof(FrontEndScreen, exchangeIdle) == 12176);
 static_assert(offsetof(FrontEndScreen, searchKeys) == 12180);
 static_assert(offsetof(FrontEndScreen, optionValues) == 12192);
 static_assert(offsetof(FrontEndScreen, arcadeRunning) == 12212);
+static_assert(offsetof(FrontEndScreen, arcadeStartRequest) == 12216);
 static_assert(offsetof(FrontEndScreen, arcadeClosing) == 12220);
+static_assert(offsetof(FrontEndScreen, arcadeClosingFrames) == 12224);
 static_assert(offsetof(FrontEndScreen, listPage) == 12228);
 static_assert(offsetof(FrontEndScreen, listRecord) == 12240);
 static_assert(offsetof(FrontEndScreen, answer10) == 12272);
 static_assert(offsetof(FrontEndScreen, onlineManager) == 12276);
-static_assert(offsetof(FrontEndScreen, onlineStep) == 12280);
-static_assert(offsetof(FrontEndScreen, onlineFlag) == 12284);
-static_assert(offsetof(FrontEndScreen, onlineRecord) == 12328);
-static_assert(offsetof(FrontEndScreen, words13472) == 13472);
-static_assert(offsetof(FrontEndScreen, word14144) == 14144);
+static_assert(offsetof(FrontEndScreen, lobbyState) == 12280);
+static_assert(offsetof(FrontEndScreen, gameType) == 12284);
+static_assert(offsetof(FrontEndScreen, resultCount) == 12288);
+static_assert(offsetof(FrontEndScreen, resultBase) == 12304);
+static_assert(offsetof(FrontEndScreen, sessionEntries) == 12308);
+static_assert(offsetof(FrontEndScreen, selectedEntry) == 12316);
+static_assert(offsetof(FrontEndScreen, setupFlag) == 12320);
+static_assert(offsetof(FrontEndScreen, playerList) == 12328);
+static_assert(offsetof(FrontEndScreen, playerList) + offsetof(OnlinePlayerList, wordF) == 12832);
+static_assert(offsetof(FrontEndScreen, lobbyClearedWords) == 13472);
+static_assert(offsetof(FrontEndScreen, onlineStateCopy) == 13480);
+static_assert(offsetof(FrontEndScreen, advert) == 13484);
+static_assert(offsetof(FrontEndScreen, playerListChanged) == 14144);
+static_assert(offsetof(FrontEndScreen, rerollRequest) == 14148);
+static_assert(offsetof(FrontEndScreen, stepFailed) == 14160);
+static_assert(offsetof(FrontEndScreen, statsView) == 14912);
+static_assert(offsetof(FrontEndScreen, ownRow) == 14920);
+static_assert(offsetof(FrontEndScreen, ownRowCopy) == 14968);
+static_assert(offsetof(FrontEndScreen, pageRows) == 15016);
+static_assert(offsetof(FrontEndScreen, friendRows) == 15496);
 static_assert(offsetof(FrontEndScreen, pendingChoices) == 14152);
 static_assert(offsetof(FrontEndScreen, words14164) == 14164);
 static_assert(offsetof(FrontEndScreen, sceneNodeIds) == 14188);
 static_assert(offsetof(FrontEndScreen, answer7) == 14864);
-static_assert(offsetof(FrontEndScreen, answer8) == 14928);
+static_assert(offsetof(FrontEndScreen, ownRow) + offsetof(RatingRecord, rank) == 14928);
 static_assert(offsetof(FrontEndScreen, recordTables) == 15500);
 static_assert(sizeof(FrontEndScreen) == 15736);
 
@@ -216,7 +257,7 @@ inline constexpr uint32_t kMainMovieReference = 52;  // reference 0 of -10..10
 inline constexpr uint32_t kFrontEndRecordTables = offsetof(FrontEndScreen, recordTables);
 inline constexpr uint32_t kFrontEndTransitionSlot = offsetof(FrontEndScreen, transitionSlot);
 inline constexpr uint32_t kFrontEndMenuRecord = offsetof(FrontEndScreen, menuRecord);
-inline constexpr uint32_t kFrontEndOnlineRecord = offsetof(FrontEndScreen, onlineRecord);
+inline constexpr uint32_t kFrontEndOnlineRecord = offsetof(FrontEndScreen, playerList);
 
 inline FrontEndScreen& FrontEndAt(uint32_t screen) { return *GuestRef<FrontEndScreen>(screen); }
 inline uint32_t PoolSlot(uint32_t screen, uint32_t i) { return screen + offsetof(FrontEndScreen, pool) + kUiMovieHandleSize * i; }
@@ -226,7 +267,7 @@ inline uint32_t PoolSlot(uint32_t screen, uint32_t i) { return screen + offsetof
 // and entered).
 void RunMovieMenuScreen(uint32_t menu);
 void HandleMovieMenuMessage(uint32_t menu, int32_t id, int32_t argument);
-// [stand-in] The arcade corner's step keeps nothing (logged once).
+// The arcade corner's step (game/front_end_screens/arcade_corner.h).
 void RunArcadeCorner(uint32_t screen);
 
 // The sign-in and profile step (state word +12060: 0 idle; 1 waits for the

@@ -12,7 +12,9 @@
 
 #include <cstdint>
 
+#include "game/front_end_screens/movie_menu_screen.h"
 #include "game/online/stats_record.h"
+#include "game/online_screens/screen_data_records.h"
 #include "game/support/data_area.h"
 #include "game/support/guest.h"
 
@@ -27,11 +29,10 @@ int32_t TextIdFromCode10(int32_t code);
 int32_t TextIdFromCode8(int32_t code);
 int32_t TextIdFromCode5(int32_t code);
 
-// The online screens' code maps the queries use.
-int32_t MapScreenItemA(int32_t value);
-int32_t MapScreenItemB(uint32_t menu, int32_t id);
-int32_t MapScreenSelection27(int32_t value);
-int32_t MapOptionIndex9(int32_t value);
+// The map menu's words that GetScreenCodeValue reads (three words, the
+// index word at +416, then the array to the object's end).
+inline constexpr uint32_t kMenuCodeWords = 404;
+inline constexpr int32_t kMenuCodeArrayWords = int32_t((kMovieMenuScreenSize - 420) / 4);
 
 // (host, id): one value of the screen, its progress block, record tables or
 // online state.

@@ -1,19 +1,21 @@
-// The online race's peer records, which the online screens read from the
-// session's peers and players.
+// The global online player list that the race modes refresh from the
+// session's peers and players, and the front end's screen copies its own
+// list into.
 #pragma once
 
 #include <cstdint>
 
 namespace game {
 
-// The address of the global peer-record object.
+// The global OnlinePlayerList (cleared on first use, as the static
+// initialiser leaves it).
 uint32_t PeerRecordObject();
-// Re-reads the peer records of the online race. The online screens are not
-// built yet: it reads nothing (and says so in the log the first time).
+// Rebuild the global list from the game-state object's online manager
+// with the front end's option tables, the friends list read again; without
+// a manager nothing changes. A keeps `object` as the list it builds.
 void ReadPeerRecordsA(uint32_t object, int32_t flag);
-// Refreshes the online screen object's table of the session's peers. The
-// online screens are not built yet: it only counts its calls (logged once).
 void ReadPeerRecordsB(uint32_t screen);
+// Calls of ReadPeerRecordsB since the start.
 int ReadPeerRecordsBCalls();
 
 }  // namespace game

@@ -109,15 +109,12 @@ void UpdateRaceCApproach(uint32_t mode);
 void UpdateRaceCTimedLaps(uint32_t mode);
 void CopyLapTimesToCars(uint32_t mode);
 
-// The static initialiser of RaceCPhaseTable (the start-up order's
-// RaceModeStateTable, position 187): the seven entries {handler of phase n,
-// offset 0} are assembled in a local buffer and copied into the table as
-// seven 8-byte moves, entry 0 first. WriteRaceModeCTables runs it until the
-// start-up order calls it.
-inline constexpr int kRaceCPhaseTablePosition = 187;
-void RaceCPhaseTableInitialiser();
-
 void WriteRaceModeCTables();
+// The global object built before main at its start-up position: race mode
+// C's phase table (RaceCPhaseTable, read by its step through RaceModeStateTable)
+// with its seven handlers, each with a this adjustment of 0. Returns 0.
+uint32_t InitRaceModeStateTable();
+inline constexpr int kRaceModeStateTablePosition = 187;
 void RegisterRaceModeCRoutines(rex::FunctionTableBuilder& builder);
 
 }  // namespace game

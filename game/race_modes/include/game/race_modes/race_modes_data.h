@@ -80,6 +80,8 @@ inline constexpr uint32_t kRaceModesConstantsEnd = kRaceModesConstants + 0x40;
 inline constexpr uint32_t kRaceModeCClassTable = kRaceModesImageData + 0x140;
 inline constexpr uint32_t kRaceCListenerTable = kRaceModesImageData + 0x160;
 inline constexpr uint32_t kRaceCPhaseTable = kRaceModesImageData + 0x180;
+// The same table under the name of the global object that fills it at start-up.
+inline constexpr uint32_t RaceModeStateTable = kRaceCPhaseTable;
 inline constexpr uint32_t kRaceModesImageDataEnd = kRaceModesImageData + 0x1C0;
 static_assert(kRaceModesRoutineTablesEnd <= kRaceModesConstants);
 static_assert(kRaceModesConstantsEnd <= kRaceModeCClassTable);

@@ -49,8 +49,8 @@ struct ProgressBlock {
   be<int32_t> volumeLevels[kVolumeLevelCount];
   be<int32_t> soundMode;                          // 0 to 2; the commentary's intro choice
   be<int32_t> outputConfiguration;                // 0 or 1
-  be<int32_t> optionWord188;                      // the front end's invitation page word
-  be<int32_t> progressTotal;
+  be<int32_t> arcadeAvailable;                    // non-zero: the arcade screen runs the machine; an invitation for another user clears it
+  be<int32_t> arcadeScore;                        // the arcade machine's kept score (24 bits)
   be<int32_t> regionFlag;                         // 1 only for console region 0xFF
   be<int32_t> menuRequestFlag;
   be<int32_t> courseVariantWord;                  // the course variant the loads choose
@@ -101,8 +101,8 @@ static_assert(offsetof(ProgressBlock, vibration) == 152);
 static_assert(offsetof(ProgressBlock, volumeLevels) == 168);
 static_assert(offsetof(ProgressBlock, soundMode) == 180);
 static_assert(offsetof(ProgressBlock, outputConfiguration) == 184);
-static_assert(offsetof(ProgressBlock, optionWord188) == 188);
-static_assert(offsetof(ProgressBlock, progressTotal) == 192);
+static_assert(offsetof(ProgressBlock, arcadeAvailable) == 188);
+static_assert(offsetof(ProgressBlock, arcadeScore) == 192);
 static_assert(offsetof(ProgressBlock, regionFlag) == 196);
 static_assert(offsetof(ProgressBlock, menuRequestFlag) == 200);
 static_assert(offsetof(ProgressBlock, courseVariantWord) == 204);
