@@ -2262,6 +2262,21 @@ void ArcadeProgramSeeds() {
   seed("step-flip", 0x1EFE, 0, 0x4FC0, 0x00, folder);
   seed("look-ahead-check", 0x1ED0, 0, 0x4FC0, 0x00, folder);
   seed("cell-marker", 0x1235, 0, 0x4FC0, 0x00, folder);
+  // The folder's image at the check chain and the screens after it (port 1
+  // with the test switch on): the ROM sum, the RAM check, the result screen
+  // on its pass (B = 1) and failure paths, the two failure routines, the
+  // switch display loop, the pattern fill, the press test, the cell markers
+  // and the highest block.
+  seed("checks-rom-sum", 0x3000, 0, 0x4FC0, 0x00, folder);
+  seed("checks-ram-check", 0x3042, 0, 0x4FC0, 0x00, folder);
+  seed("checks-pass-screen", 0x30BD, 1, 0x4FC0, 0x00, folder);
+  seed("checks-rom-failure", 0x3031, 0, 0x4FC0, 0x00, folder);
+  seed("checks-ram-failure", 0x30B5, 0, 0x4FC0, 0x00, folder);
+  seed("switch-display", 0x3174, 0, 0x4FC0, 0x02, folder);
+  seed("pattern-fill", 0x324B, 0, 0x4FC0, 0x00, folder);
+  seed("press-test", 0x32A9, 0, 0x4FC0, 0x00, folder);
+  seed("cell-markers", 0x3AF4, 0, 0x4FC0, 0x00, folder);
+  seed("highest-block", 0x3CE0, 0, 0x4FC0, 0x00, folder);
   seed("countdown", 0x1376, 0, 0x4FC0, 0x00, folder);
   seed("pair-conversion", 0x141F, 0, 0x4FC0, 0x00, folder);
   seed("phase-code", 0x168C, 0, 0x4FC0, 0x00, folder);

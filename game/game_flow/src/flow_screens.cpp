@@ -179,7 +179,7 @@ void DestroyLargeListScreen(uint32_t screen) {
   ReleaseRecordTables(screen + kLargeListRecordTables);
   ResetEntryClasses(screen + kLargeListEntries, kLargeListEntryCount);
   Store<uint32_t>(screen + kLargeListElement + kUiMovieHandleSize, ElementBaseClassTable());
-  ResetScreenObjectBase(screen);
+  RestoreScreenObjectBase(screen);
 }
 
 void ConstructSmallListScreen(uint32_t screen) {
@@ -198,7 +198,7 @@ void DestroySmallListScreen(uint32_t screen) {
   Store<uint32_t>(screen, ScreenClassTable(kSmallListClass));
   ReleaseRecordTables(screen + kSmallListRecordTables);
   ResetEntryClasses(screen + kSmallListEntries, kSmallListEntryCount);
-  ResetScreenObjectBase(screen);
+  RestoreScreenObjectBase(screen);
 }
 
 void ConstructSelectionScreen(uint32_t screen) {
@@ -216,12 +216,12 @@ void DestroySelectionScreen(uint32_t screen) {
   Store<uint32_t>(screen, ScreenClassTable(kSelectionScreenClass));
   ReleaseRecordTables(screen + kSelectionScreenRecordTables);
   Store<uint32_t>(screen + kSelectionScreenElementClass, ElementBaseClassTable());
-  ResetScreenObjectBase(screen);
+  RestoreScreenObjectBase(screen);
 }
 
 void DestroySingleElementScreen(uint32_t screen) {
   Store<uint32_t>(screen + kSelectionScreenElementClass, ElementBaseClassTable());
-  ResetScreenObjectBase(screen);
+  RestoreScreenObjectBase(screen);
 }
 
 uint32_t DeleteLargeListScreen(uint32_t screen, uint32_t flags) {

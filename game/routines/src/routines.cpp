@@ -4,6 +4,7 @@
 #include "console/content.h"
 #include "console/d3d.h"
 #include "game/arcade_machine/arcade_machine.h"
+#include "game/online_screens/online_lobby.h"
 #include "game/audio_control/sound_facade.h"
 #include "game/cameras/camera_data.h"
 #include "game/cameras/camera_globals.h"
@@ -143,6 +144,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterPartAnimatorRoutines(builder);
   RegisterScreenObjectRoutines(builder);
   RegisterFrontEndScreenRoutines(builder);
+  RegisterOnlineScreensRoutines(builder);
   RegisterArcadeMachineRoutines(builder);
   RegisterParticleEffectRoutines(builder);
   RegisterEffectModuleRoutines(builder);
