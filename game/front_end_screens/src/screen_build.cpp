@@ -219,7 +219,7 @@ void LeaveFrontEndScreen(uint32_t screen) {
     Progress().raceType = race_type;
     if (code == kSelectionCodeEventRace) Progress().eventCursor = 0;
   }
-  OnlineScreenHelperC(screen, 0);
+  CloseOnlineLobby(screen, 0);
   CallGuest(VirtualRoutine(screen, kScreenLeaveBeginSlot), screen);
   if (s.sceneNodeIds != 0) console::OperatorDeleteArray(s.sceneNodeIds);
   s.sceneNodeIds = 0;

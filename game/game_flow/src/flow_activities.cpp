@@ -24,6 +24,8 @@
 #include "game/packages/package_objects.h"
 #include "game/save_data/add_on_content_list.h"
 #include "game/save_data/progress_block.h"
+#include "game/front_end_screens/front_end_screen.h"
+#include "game/online_manager/online_manager.h"
 #include "game/online_screens/screen_records.h"
 #include "game/support/class_table.h"
 #include "game/support/log.h"
@@ -375,10 +377,14 @@ uint32_t SetScreenSetFlagPair(uint32_t activity, uint32_t value) {
 }
 
 uint32_t CallScreenSetOnlineScreen(uint32_t activity) {
-  return OnlineScreenHelperC(activity + kScreenSetMenuScreen, 1);
+  CloseOnlineLobby(activity + kScreenSetMenuScreen, 1);
+  return 0;
 }
 
-uint32_t GetScreenSetNetworkWord(uint32_t activity) { return GetNetRecordWord96(activity + kScreenSetMenuScreen); }
+uint32_t GetScreenSetNetworkWord(uint32_t activity) {
+  const uint32_t manager = FrontEndAt(activity + kScreenSetMenuScreen).onlineManager;
+  return manager != 0 ? OnlineManagerGet96(manager) : 0;
+}
 
 uint32_t AcceptGameInvitation(uint32_t) {
   TakeInvitedUser(false);

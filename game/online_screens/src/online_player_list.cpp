@@ -93,7 +93,7 @@ void BuildOnlinePlayerList(uint32_t list, uint32_t manager, uint32_t tables, int
   const uint32_t network = PeerNetworkOf(transport);
   for (int32_t i = 0; i < l.playerCount && i < kLobbyListPlayers; ++i) {
     const uint64_t id = l.playerId[i];
-    if (IsTalkerMuted(VoiceListOfNetwork(network), id) != 0) {
+    if (IsTalkerMuted(VoiceListOfNetwork(network), id) != 0) {  // the voice list's OnlineListHelper
       l.voiceStatus[i] = kVoiceExcluded;
       l.voiceAge[i] = 0;
     } else if (HasPeerVoice(network, id) == 0) {

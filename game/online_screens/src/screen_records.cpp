@@ -36,17 +36,6 @@ void CheckStorageTaskForScreen(uint32_t) {
   g_result_screen_note.Log("Online screens", "the result screen is not built yet ([online-results]): its set-up and release keep nothing");
 }
 
-uint32_t OnlineScreenHelperC(uint32_t, uint32_t value) {
-  TraceCall(fmt::format("OnlineScreenHelperC({})", value));
-  g_online_screen_note.Log("Online screens", "the online menu screen is not built yet ([online-lobby]): its calls keep nothing");
-  return 0;
-}
-
-uint32_t GetNetRecordWord96(uint32_t) {
-  g_online_screen_note.Log("Online screens", "the online menu screen is not built yet ([online-lobby]): its calls keep nothing");
-  return 0;
-}
-
 }  // namespace game
 
 namespace game {
@@ -78,16 +67,12 @@ namespace {
 StandInOnce g_front_end_online_note;
 void NoteFrontEndOnline(const char* call) {
   TraceCall(call);
-  g_front_end_online_note.Log("Online screens", "the front end's online screens are not built yet ([online-lobby]): their steps keep nothing");
+  g_front_end_online_note.Log("Online screens", "the front end's leaderboard screen is not built yet ([online-leaderboards]): its steps keep nothing");
 }
 }  // namespace
 
-void RunOnlineLobbyScreen(uint32_t) { NoteFrontEndOnline("RunOnlineLobbyScreen"); }
 void UpdateLeaderboardScreen(uint32_t) { NoteFrontEndOnline("UpdateLeaderboardScreen"); }
 void OpenStatsViewForScreen(uint32_t) { NoteFrontEndOnline("OpenStatsViewForScreen"); }
 void CloseStatsViewForScreen(uint32_t) { NoteFrontEndOnline("CloseStatsViewForScreen"); }
-void AllocateScreenArray(uint32_t) { NoteFrontEndOnline("AllocateScreenArray"); }
-void SetNetStateFromScreen(uint32_t) { NoteFrontEndOnline("SetNetStateFromScreen"); }
-void BeginOnlineScreen(uint32_t) { NoteFrontEndOnline("BeginOnlineScreen"); }
 
 }  // namespace game

@@ -100,7 +100,7 @@ struct FrontEndScreen {
   be<int32_t> answer9;                        // +12036
   be<int32_t> videoOpenRequest;               // +12040
   be<int32_t> videoPlay;                      // +12044
-  be<int32_t> word12048;
+  be<int32_t> sessionEntriesReady;            // +12048: the lobby's session entries prepared
   be<int32_t> word12052;
   be<int32_t> word12056;
   be<int32_t> profileStep;                    // +12060
@@ -138,13 +138,13 @@ struct FrontEndScreen {
   be<uint32_t> onlineManager;                 // +12276
   be<int32_t> lobbyState;                     // +12280: 0 to 46
   be<int32_t> gameType;                       // +12284: 0 ranked, else standard
-  be<int32_t> resultCount;                    // +12288
+  be<int32_t> word12288;
+  be<int32_t> resultCount;                    // +12292: the sessions the list shows
   be<int32_t> joinIndex;
   be<int32_t> resultWordA;
   be<int32_t> resultWordB;
-  be<uint32_t> resultBase;                    // +12304: the manager's search result list
-  be<uint32_t> sessionEntries;                // +12308: 50 SessionSearchEntry records, 0 none
-  be<int32_t> word12312;
+  be<uint32_t> resultBase;                    // +12308: the manager's search result list
+  be<uint32_t> sessionEntries;                // +12312: 50 SessionSearchEntry records, 0 none
   be<int32_t> selectedEntry;                  // +12316
   be<int32_t> setupFlag;                      // +12320
   be<int32_t> word12324;
@@ -162,9 +162,10 @@ struct FrontEndScreen {
   be<uint32_t> sceneNodeIds;                  // +14188
   uint8_t unused14192[672];
   be<int32_t> answer7;                        // +14864
-  uint8_t unused14868[44];
-  be<uint32_t> statsView;                     // +14912: the lobby's stats view
-  be<int32_t> boardRowCount;                  // +14916
+  uint8_t unused14868[40];
+  be<uint32_t> statsView;                     // +14908: the lobby's stats view
+  be<int32_t> boardRowCount;                  // +14912: the rows of the view (then the rows copied)
+  be<int32_t> boardRowsCopied;                // +14916
   RatingRecord ownRow;                        // +14920: the player's own row (rank: answer 8)
   RatingRecord ownRowCopy;                    // +14968
   RatingRecord pageRows[10];                  // +15016
@@ -225,9 +226,9 @@ static_assert(offsetof(FrontEndScreen, answer10) == 12272);
 static_assert(offsetof(FrontEndScreen, onlineManager) == 12276);
 static_assert(offsetof(FrontEndScreen, lobbyState) == 12280);
 static_assert(offsetof(FrontEndScreen, gameType) == 12284);
-static_assert(offsetof(FrontEndScreen, resultCount) == 12288);
-static_assert(offsetof(FrontEndScreen, resultBase) == 12304);
-static_assert(offsetof(FrontEndScreen, sessionEntries) == 12308);
+static_assert(offsetof(FrontEndScreen, resultCount) == 12292);
+static_assert(offsetof(FrontEndScreen, resultBase) == 12308);
+static_assert(offsetof(FrontEndScreen, sessionEntries) == 12312);
 static_assert(offsetof(FrontEndScreen, selectedEntry) == 12316);
 static_assert(offsetof(FrontEndScreen, setupFlag) == 12320);
 static_assert(offsetof(FrontEndScreen, playerList) == 12328);
@@ -238,7 +239,7 @@ static_assert(offsetof(FrontEndScreen, advert) == 13484);
 static_assert(offsetof(FrontEndScreen, playerListChanged) == 14144);
 static_assert(offsetof(FrontEndScreen, rerollRequest) == 14148);
 static_assert(offsetof(FrontEndScreen, stepFailed) == 14160);
-static_assert(offsetof(FrontEndScreen, statsView) == 14912);
+static_assert(offsetof(FrontEndScreen, boardRowCount) == 14912);
 static_assert(offsetof(FrontEndScreen, ownRow) == 14920);
 static_assert(offsetof(FrontEndScreen, ownRowCopy) == 14968);
 static_assert(offsetof(FrontEndScreen, pageRows) == 15016);

@@ -14,6 +14,7 @@
 
 #include "game/front_end_screens/movie_menu_screen.h"
 #include "game/online/stats_record.h"
+#include "game/online_screens/online_lobby.h"
 #include "game/online_screens/screen_data_records.h"
 #include "game/support/data_area.h"
 #include "game/support/guest.h"
@@ -150,19 +151,6 @@ int32_t ScreenOnlineWord(uint32_t screen, uint32_t array, int32_t i);
 // The commands 400 to 699 of HandleScreenCommand; true when the binding
 // step follows.
 bool RunListCommand(uint32_t screen, int32_t id, int32_t argument);
-
-// [stand-in] The online screens' set-up steps on the screen object (the
-// online screens are not built): each records its call and keeps nothing;
-// the stats column is 0.
-void WriteSessionSettings(uint32_t screen);
-void FillNetRecordsFromScreenA(uint32_t screen, int32_t value);
-void FillNetRecordsFromScreenB(uint32_t screen, int32_t value);
-void FillNetRecordsFromScreenC(uint32_t screen, int32_t value);
-void ReleaseScreenHandle(uint32_t screen);
-void CopyNetRecordFields(uint32_t screen, int32_t mode, int32_t index);
-void StartQosForScreen(uint32_t screen);
-void ForwardOnlinePeerQuery(uint32_t screen, int32_t position);
-int32_t GetStatsColumnForScreen(uint32_t screen, int32_t record, int32_t column);
 
 void RegisterScreenQueryRoutines(rex::FunctionTableBuilder& builder);
 

@@ -6,15 +6,13 @@
 
 #include <cstdint>
 
+#include "game/online_screens/online_lobby.h"
 #include "game/online_screens/screen_data_records.h"
 
 namespace game {
 
 // Ten words from +0 = 0, then +4 = 1.
 void ClearOnlineScreenStateB(uint32_t record);
-// The online menu screen's call and its network record word.
-uint32_t OnlineScreenHelperC(uint32_t screen, uint32_t value);
-uint32_t GetNetRecordWord96(uint32_t screen);
 
 }  // namespace game
 
@@ -46,12 +44,8 @@ namespace game {
 // [stand-in] The online screens' steps and set-ups on the front end's
 // screen object (the online screens are not built): each keeps nothing,
 // records its call in the call trace and says so once in the log.
-void RunOnlineLobbyScreen(uint32_t screen);
 void UpdateLeaderboardScreen(uint32_t screen);
 void OpenStatsViewForScreen(uint32_t screen);
 void CloseStatsViewForScreen(uint32_t screen);
-void AllocateScreenArray(uint32_t screen);
-void SetNetStateFromScreen(uint32_t screen);
-void BeginOnlineScreen(uint32_t screen);
 
 }  // namespace game
