@@ -1134,6 +1134,19 @@ void SceneRecordSeeds() {
   triggered[2].Field(0xE00000, {5, 6, 7, 8}).Field(0x700, {50}).Field(0x100000, {3}).Field(0x80000, {7});
   triggered[3].Field(0xE00000, {1, 1, 1, 1}).Field(0x700, {150}).Field(0x100000, {uint32_t(-1)});
   Seed("scene_objects", "triggered-emitters", SceneRecordInput(1000, sweep, vk8test::SceneDescriptionBytes(triggered)));
+  // Animated records: keyframes, rotors, a wheel and scattered groups, some
+  // with animation numbers past the table.
+  std::vector<SceneRecordDraft> animated = {window(6, 0, 0),   window(6, 100, 300), window(21, 0, 500),
+                                            window(21, 50, 0), window(9, 0, 0),     window(17, 0, 400),
+                                            window(17, 200, 0)};
+  animated[0].Field(0xE0, {1}).Field(0x3800, {0, 2, 100, 1}).Field(0x700, {10}).Field(0x80000, {1});
+  animated[1].Rotation(0, 1, 0).Field(0xE0, {0}).Field(0x3800, {1}).Field(0x700, {50}).Field(0x100000, {3});
+  animated[2].Field(0xE0, {1}).Field(0x3800, {0, 1, 50}).Field(0x1C000, {2, 3}).Field(0x80000, {1}).Field(0xE00000, {0, 1});
+  animated[3].Field(0xE0, {7}).Field(0x1C000, {2, 3, 4}).Field(0xE00000, {4});
+  animated[4].Scale(2, 2, 2).Field(0x1C000, {1, 2, 3, 4, 5}).Field(0xE00000, {8, 60});
+  animated[5].Field(0xE0, {0}).Field(0x40000, {3}).Field(0x700, {20}).Field(0xE00000, {2, 6, 100, 5, 1, 2, 1});
+  animated[6].Field(0xE0, {1}).Field(0x40000, {2}).Field(0x80000, {0}).Rotation(0.5f, 0, 0).Field(0xE00000, {1, 3, 0, 9});
+  Seed("scene_objects", "animated-types", SceneRecordInput(1000, sweep, vk8test::SceneDescriptionBytes(animated)));
 }
 
 // The element data target's input: the named-entry block's size, the block,
