@@ -35,6 +35,7 @@
 #include "game/online/live_session.h"
 #include "game/online/stats_view.h"
 #include "game/online_manager/online_manager_object.h"
+#include "game/online_screens/peer_records.h"
 #include "game/race/race_records.h"
 #include "game/race_modes/race_mode_c.h"
 #include "game/render_handlers/resource_map.h"
@@ -162,6 +163,7 @@ constexpr ClassSlot kOwnedRoutines[] = {
     MakeClassSlot<&TextModuleWordsInitialiser>(), MakeClassSlot<&TextModuleWordsExitRoutine>(),
     MakeClassSlot<&SoundByteObjectAInitialiser>(), MakeClassSlot<&SoundByteObjectBInitialiser>(),
     MakeClassSlot<&SoundByteObjectExitRoutine>(),  MakeClassSlot<&TextureHandlerWordsInitialiser>(),
+    MakeClassSlot<&OnlineScreenRecordInitialiser>(),
 };
 
 // The global objects other than the locks, by position (their routines are
@@ -240,8 +242,15 @@ constexpr std::pair<int, uint32_t (*)()> kObjectInitialisers[] = {
     {kCameraValuePositions[4], [] { return CameraValueInitialiserAt(4); }},
     {kCameraValuePositions[5], [] { return CameraValueInitialiserAt(5); }},
     {kCameraPresetTablePosition, &rex::HostRoutineAddress<&InitCameraPresetTable>},
+    {kCameraRowTablePosition, &rex::HostRoutineAddress<&InitCameraRowTable>},
+    {kCameraPairRecordPositions[0], [] { return CameraPairInitialiserAt(0); }},
+    {kCameraPairRecordPositions[1], [] { return CameraPairInitialiserAt(1); }},
+    {kCameraPairRecordPositions[2], [] { return CameraPairInitialiserAt(2); }},
+    {kCameraPairRecordPositions[3], [] { return CameraPairInitialiserAt(3); }},
+    {kCameraHitListPosition, &rex::HostRoutineAddress<&InitCameraHitListHeader>},
     {kViewColourEntriesPosition, &rex::HostRoutineAddress<&InitViewColourEntries>},
     {kEffectNodeFadeStepPosition, &rex::HostRoutineAddress<&InitEffectNodeFadeStep>},
+    {kOnlineScreenRecordPosition, &rex::HostRoutineAddress<&OnlineScreenRecordInitialiser>},
 };
 
 }  // namespace

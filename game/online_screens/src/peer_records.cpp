@@ -22,13 +22,11 @@ void RefreshList(uint32_t list) {
 }  // namespace
 
 uint32_t PeerRecordObject() {
-  static const uint32_t list = [] {
-    const uint32_t l = rex::memory::AllocateGuestData(kOnlinePlayerListSize);
-    ClearOnlinePlayerList(l);
-    return l;
-  }();
+  static const uint32_t list = rex::memory::AllocateGuestData(kOnlinePlayerListSize);
   return list;
 }
+
+void OnlineScreenRecordInitialiser() { ClearOnlinePlayerList(PeerRecordObject()); }
 
 void ReadPeerRecordsA(uint32_t object, int32_t flag) {
   (void)flag;

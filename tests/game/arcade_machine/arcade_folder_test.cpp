@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include "arcade_fixture.h"
@@ -928,6 +929,151 @@ TEST_F(ArcadeFolderTest, TheCheckChainsDataLiesInItsPlaces) {
   for (uint32_t a = gamefolder::kArcadeHighestBlock; a < 0x3FFA; ++a) nonzero += byte(a) != 0;
   EXPECT_EQ(nonzero, 0);
   EXPECT_EQ(0x3FFA - gamefolder::kArcadeHighestBlock, 794);
+}
+
+}  // namespace
+
+namespace {
+
+// The start tune in the cabinet's mix: the request set in the attract
+// (bit 0 of the first byte-stream record, 0x4ECC), the interrupt's drivers
+// and copy put its notes into voice 0's registers, and the sound generator
+// sounds them: voice 0 takes the first record's block from its second
+// byte, so the folder's note values 0x40, 0x51, 0x60 and 0x80 shifted by
+// 6 give frequencies of 4 x the value, heard at 48,000 x 2 x f / 65,536 Hz
+// (375, 474.6, 562.5 and 750 Hz), for 4, 4, 4 and 6 frames, in the sine
+// waveform (+3 = 0) at volume 12 (peak to peak 15 x 85 x 12), then silence.
+TEST_F(ArcadeFolderTest, TheStartTuneIsHeardInTheMixAtItsNotesFrequencies) {
+  game::ArcadeMachineStart(0, 0, 1);
+  const uint32_t machine = game::Cabinet()->machine;
+  game::ArcadeMachineUpdate(0);
+  Play(1 << 20);
+  for (const Submission& s : submissions_) {
+    EXPECT_TRUE(std::all_of(s.samples.begin(), s.samples.end(), [](int16_t v) { return v == 0; })) << "the attract is silent";
+  }
+  game::ArcadeWriteByte(machine, 0x4ECC, 0x01);
+  std::vector<std::vector<int16_t>> frames;
+  for (int f = 0; f < 24; ++f) {
+    submissions_.clear();
+    game::ArcadeMachineUpdate(0);
+    Play(1 << 20);
+    std::vector<int16_t> samples;
+    for (const Submission& s : submissions_) samples.insert(samples.end(), s.samples.begin(), s.samples.end());
+    frames.push_back(samples);
+  }
+  // The frequency over frames [first, last]: rising crossings of the
+  // window's middle level, each placed between its two samples.
+  auto measure = [&frames](int first, int last, double& hz, int& peak_to_peak) {
+    std::vector<int16_t> w;
+    for (int f = first; f <= last; ++f) w.insert(w.end(), frames[std::size_t(f)].begin(), frames[std::size_t(f)].end());
+    const auto [lo, hi] = std::minmax_element(w.begin(), w.end());
+    peak_to_peak = *hi - *lo;
+    const double mid = (double(*hi) + double(*lo)) / 2;
+    double first_at = -1, last_at = -1;
+    int crossings = 0;
+    for (std::size_t i = 1; i < w.size(); ++i) {
+      if (w[i - 1] < mid && w[i] >= mid) {
+        const double at = double(i - 1) + (mid - w[i - 1]) / double(w[i] - w[i - 1]);
+        if (first_at < 0) first_at = at;
+        last_at = at, ++crossings;
+      }
+    }
+    hz = crossings > 1 ? (crossings - 1) * double(game::kArcadeSampleRate) / (last_at - first_at) : 0;
+  };
+  struct Note {
+    int first, last;  // the frames measured, inside the note's frames
+    uint32_t value;
+  };
+  for (const Note& n : {Note{1, 2, 0x40}, Note{5, 6, 0x51}, Note{9, 10, 0x60}, Note{13, 16, 0x80}}) {
+    SCOPED_TRACE(n.value);
+    double hz = 0;
+    int p2p = 0;
+    measure(n.first, n.last, hz, p2p);
+    const double expected = double(game::kArcadeSampleRate) * 2 * (4 * n.value) / 65536;
+    EXPECT_NEAR(hz, expected, expected * 0.02);
+    EXPECT_EQ(p2p, 15 * 85 * 12);
+  }
+  for (int f = 20; f < 24; ++f) {
+    ASSERT_FALSE(frames[std::size_t(f)].empty()) << f;
+    EXPECT_TRUE(std::all_of(frames[std::size_t(f)].begin(), frames[std::size_t(f)].end(), [](int16_t v) { return v == 0; }))
+        << "silence after the stream's end, frame " << f;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The start request (bit 0 of the first byte-stream record) replayed for
+// 120 frames in the cabinet through the real drivers and the interrupt's
+// copy of 0x4E8C-0x4E9B to 0x5050-0x505F. The expected registers come from
+// the folder's stream as the image holds it: its set commands (0xF2 the
+// shift, 0xF3 the volume, 0xF4 the step mode, which must be 0: the volume
+// kept), its notes (the count from 0x3BB0 by bits 5-7, the value from
+// 0x3BB8 by the low nibble, bit 4 one more shift), the jump and the end.
+// The copy runs at the start of the interrupt, before the drivers, so frame
+// f shows the block of the driver's call f - 1: the value << shift as
+// L, L with its nibbles swapped, H, H swapped (voice 0's frequency nibbles,
+// low first), 0x4E90 cleared, the volume; every other byte 0, and all 0
+// from the call that reads the end.
+TEST_F(ArcadeFolderTest, TheStartRequestReplaysInTheSoundRegistersFrameByFrame) {
+  game::ArcadeMachineStart(0, 0, 1);
+  const uint32_t machine = game::Cabinet()->machine;
+  auto byte = [](uint32_t at) { return rex::Load<uint8_t>(game::ArcadeProgramImage + (at & 0x3FFF)); };
+  // The calls' blocks from the stream.
+  struct Call {
+    uint16_t value;
+    uint8_t volume;
+  };
+  std::vector<Call> calls;
+  uint32_t at = byte(gamefolder::kArcadeStreamTablesAt[0]) | byte(gamefolder::kArcadeStreamTablesAt[0] + 1) << 8;
+  uint32_t shift = 0, mode = 0;
+  uint8_t volume = 0;
+  for (int guard = 0; guard < 64; ++guard) {
+    const uint8_t b = byte(at);
+    if (b == 0xFF) break;
+    if (b == 0xF0) {
+      at = byte(at + 1) | byte(at + 2) << 8;
+      continue;
+    }
+    if (b >= 0xF1 && b <= 0xF4) {
+      const uint8_t v = byte(at + 1);
+      if (b == 0xF2) shift = v;
+      if (b == 0xF3) volume = v;
+      if (b == 0xF4) mode = v;
+      at += 2;
+      continue;
+    }
+    const uint32_t count = byte(gamefolder::kArcadeNoteCountsAt + (b >> 5));
+    const uint32_t value = byte(gamefolder::kArcadeNoteValuesAt + (b & 0x0F)) << (shift + ((b >> 4) & 1));
+    for (uint32_t k = 0; k < count; ++k) calls.push_back({uint16_t(value), volume});
+    ++at;
+  }
+  ASSERT_EQ(mode, 0u) << "the model keeps the volume";
+  ASSERT_GE(calls.size(), 8u);
+  auto swap = [](uint8_t v) { return uint8_t(v << 4 | v >> 4); };
+
+  game::ArcadeWriteByte(machine, 0x4ECC, 0x01);
+  int wrong_frames = 0;
+  for (int f = 0; f < 120; ++f) {
+    game::ArcadeMachineUpdate(0);
+    Play(1 << 20);
+    std::array<uint8_t, 16> expected{};
+    const int call = f - 1;
+    if (call >= 0 && call < int(calls.size())) {
+      const Call& c = calls[std::size_t(call)];
+      const uint8_t lo = uint8_t(c.value), hi = uint8_t(c.value >> 8);
+      expected = {lo, swap(lo), hi, swap(hi), 0, c.volume};
+    }
+    std::array<uint8_t, 16> got{};
+    for (uint32_t k = 0; k < 16; ++k) got[k] = M(machine).At(0x5050 + k);
+    if (got != expected && wrong_frames++ < 4) {
+      ADD_FAILURE() << "frame " << f << ": " << fmt::format("{:02X}", fmt::join(got, " ")) << " expected "
+                    << fmt::format("{:02X}", fmt::join(expected, " "));
+    }
+  }
+  EXPECT_EQ(wrong_frames, 0);
+  EXPECT_EQ(M(machine).At(0x4ECC), 0) << "the request's bit cleared by the stream's end";
 }
 
 }  // namespace

@@ -7,9 +7,12 @@
 
 namespace game {
 
-// The global OnlinePlayerList (cleared on first use, as the static
-// initialiser leaves it).
+// The global OnlinePlayerList, the online screens' state record.
 uint32_t PeerRecordObject();
+// Its static initialiser: ClearOnlineScreenRecord (ClearOnlinePlayerList)
+// on the record, before main.
+void OnlineScreenRecordInitialiser();
+inline constexpr int kOnlineScreenRecordPosition = 172;
 // Rebuild the global list from the game-state object's online manager
 // with the front end's option tables, the friends list read again; without
 // a manager nothing changes. A keeps `object` as the list it builds.
