@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <fmt/format.h>
+#include <spdlog/spdlog.h>
 
 #include "console/online_stats.h"
 #include "game/front_end/record_tables.h"
