@@ -645,18 +645,32 @@ void RunMapVisit(rex::input::ScriptedInputDriver* pad, uint32_t frame) {
   ClearVisitPresses();
 }
 
+// A step of a screen's visit, one a frame with the pad released first:
+// the frame the step began and the step (false: no step this frame).
+bool TakeVisitStep(rex::input::ScriptedInputDriver* pad, uint32_t frame, uint32_t& since, uint32_t& step) {
+  if (pad == nullptr || Load<uint32_t>(LastStepWord()) == frame) return false;
+  Store<uint32_t>(LastStepWord(), frame);
+  SetPad(*pad, 0);
+  if (Load<uint32_t>(MapSinceWord()) == 0) Store<uint32_t>(MapSinceWord(), frame);
+  since = Load<uint32_t>(MapSinceWord());
+  step = Load<uint32_t>(MapStepWord());
+  return true;
+}
+
+// The visit ends once the main menu is back on the screen.
+void EndVisitOnMenu(uint32_t frame) {
+  if (MainMenuHandle() == 0 || !MenuOnScreen(frame)) return;
+  GiveBackScriptedPad();
+  ClearVisitPresses();
+}
+
 // The records pressed: once the records screen has been drawn a second the
 // player presses B on it (logged); once the main menu is back the visit goes
 // on to the next press. A screen that does not show is given the B after
 // the wait limit.
 void RunRecordsVisit(rex::input::ScriptedInputDriver* pad, uint32_t frame) {
-  if (pad == nullptr) return;
-  if (Load<uint32_t>(LastStepWord()) == frame) return;  // one step a frame
-  Store<uint32_t>(LastStepWord(), frame);
-  SetPad(*pad, 0);
-  if (Load<uint32_t>(MapSinceWord()) == 0) Store<uint32_t>(MapSinceWord(), frame);
-  const uint32_t since = Load<uint32_t>(MapSinceWord());
-  const uint32_t step = Load<uint32_t>(MapStepWord());
+  uint32_t since = 0, step = 0;
+  if (!TakeVisitStep(pad, frame, since, step)) return;
   if (step == 0) {
     const bool late = frame - since > kMapWaitLimit;
     if (!RecordsOnScreen() && !late) return;
@@ -672,9 +686,7 @@ void RunRecordsVisit(rex::input::ScriptedInputDriver* pad, uint32_t frame) {
     Store<uint32_t>(MapStepWord(), 2);
     return;
   }
-  if (MainMenuHandle() == 0 || !MenuOnScreen(frame)) return;
-  GiveBackScriptedPad();
-  ClearVisitPresses();
+  EndVisitOnMenu(frame);
 }
 
 FrontEndScreen& MenuScreenRecord() { return FrontEndAt(ScreenSetObject() + kScreenSetMenuScreen); }
@@ -684,13 +696,8 @@ FrontEndScreen& MenuScreenRecord() { return FrontEndAt(ScreenSetObject() + kScre
 // back the visit goes on. A machine that does not start is given the B
 // after the wait limit.
 void RunArcadeVisit(rex::input::ScriptedInputDriver* pad, uint32_t frame) {
-  if (pad == nullptr) return;
-  if (Load<uint32_t>(LastStepWord()) == frame) return;  // one step a frame
-  Store<uint32_t>(LastStepWord(), frame);
-  SetPad(*pad, 0);
-  if (Load<uint32_t>(MapSinceWord()) == 0) Store<uint32_t>(MapSinceWord(), frame);
-  const uint32_t since = Load<uint32_t>(MapSinceWord());
-  const uint32_t step = Load<uint32_t>(MapStepWord());
+  uint32_t since = 0, step = 0;
+  if (!TakeVisitStep(pad, frame, since, step)) return;
   if (step == 0) {
     const bool late = frame - since > kMapWaitLimit;
     if (MenuScreenRecord().arcadeRunning == 0 && !late) return;
@@ -716,9 +723,7 @@ void RunArcadeVisit(rex::input::ScriptedInputDriver* pad, uint32_t frame) {
     Store<uint32_t>(MapStepWord(), 3);
     return;
   }
-  if (MainMenuHandle() == 0 || !MenuOnScreen(frame)) return;
-  GiveBackScriptedPad();
-  ClearVisitPresses();
+  EndVisitOnMenu(frame);
 }
 
 // The key that answers the save dialog in `state` (0: the state takes no
