@@ -1069,6 +1069,15 @@ void SceneRecordSeeds() {
   typed[7].Rotation(0, 0, 1.5f).Field(0xE00000, {40, 5, 6, 7, 8, 9, 10});
   Seed("scene_objects", "seven-new-types-over-a-sweep",
        SceneRecordInput(1000, sweep, vk8test::SceneDescriptionBytes(typed)));
+  // Triggered emitters: from the start, by a time, by an id crossing, with
+  // selectors inside and outside the map.
+  std::vector<SceneRecordDraft> triggered = {window(33, 0, 0), window(33, 100, 400), window(33, 200, 300),
+                                             window(33, 900, 200)};
+  triggered[0].Field(0xE00000, {10, 1, 2, 34}).Field(0x80000, {0});
+  triggered[1].Rotation(0, 1, 0).Field(0xE00000, {20, 3, 4, 51}).Field(0x700, {150}).Field(0x80000, {2});
+  triggered[2].Field(0xE00000, {5, 6, 7, 8}).Field(0x700, {50}).Field(0x100000, {3}).Field(0x80000, {7});
+  triggered[3].Field(0xE00000, {1, 1, 1, 1}).Field(0x700, {150}).Field(0x100000, {uint32_t(-1)});
+  Seed("scene_objects", "triggered-emitters", SceneRecordInput(1000, sweep, vk8test::SceneDescriptionBytes(triggered)));
 }
 
 // The element data target's input: the named-entry block's size, the block,
@@ -2240,6 +2249,21 @@ void ArcadeProgramSeeds() {
   seed("step-flip", 0x1EFE, 0, 0x4FC0, 0x00, folder);
   seed("look-ahead-check", 0x1ED0, 0, 0x4FC0, 0x00, folder);
   seed("cell-marker", 0x1235, 0, 0x4FC0, 0x00, folder);
+  // The folder's image at the check chain and the screens after it (port 1
+  // with the test switch on): the ROM sum, the RAM check, the result screen
+  // on its pass (B = 1) and failure paths, the two failure routines, the
+  // switch display loop, the pattern fill, the press test, the cell markers
+  // and the highest block.
+  seed("checks-rom-sum", 0x3000, 0, 0x4FC0, 0x00, folder);
+  seed("checks-ram-check", 0x3042, 0, 0x4FC0, 0x00, folder);
+  seed("checks-pass-screen", 0x30BD, 1, 0x4FC0, 0x00, folder);
+  seed("checks-rom-failure", 0x3031, 0, 0x4FC0, 0x00, folder);
+  seed("checks-ram-failure", 0x30B5, 0, 0x4FC0, 0x00, folder);
+  seed("switch-display", 0x3174, 0, 0x4FC0, 0x02, folder);
+  seed("pattern-fill", 0x324B, 0, 0x4FC0, 0x00, folder);
+  seed("press-test", 0x32A9, 0, 0x4FC0, 0x00, folder);
+  seed("cell-markers", 0x3AF4, 0, 0x4FC0, 0x00, folder);
+  seed("highest-block", 0x3CE0, 0, 0x4FC0, 0x00, folder);
   seed("countdown", 0x1376, 0, 0x4FC0, 0x00, folder);
   seed("pair-conversion", 0x141F, 0, 0x4FC0, 0x00, folder);
   seed("phase-code", 0x168C, 0, 0x4FC0, 0x00, folder);

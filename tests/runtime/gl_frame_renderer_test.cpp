@@ -908,6 +908,52 @@ TEST_F(GlFrameRendererTest, FadingEffectQuadsAddTheirTextureAtTheirOpacity) {
   EXPECT_TRUE(GpuWarnings().empty());
 }
 
+// Module 11's prisms: each strip vertex is its anchor plus its corner
+// offset (texture coordinate 1) through VS c0-c3, drawn additively in
+// texture 0 (sampled at its middle) x the vertex colour. The strip here is
+// a band: anchors at x -0.5 and 0.5, offsets of +-0.5; the band spans the
+// whole width (columns 0 to 7) and rows 2 to 5. Anchors alone would be a
+// line (nothing), offsets alone the middle columns 2 to 5 only.
+TEST_F(GlFrameRendererTest, PrismStripsPlaceAnchorPlusOffsetAndAddTheirColour) {
+  using namespace rg::device_state_names;
+  constexpr uint32_t kTexels = kTextureData + 0x400;
+  const uint8_t texel[] = {255, 255, 128, 0};  // A R G B: (1, 0.5, 0)
+  std::memcpy(rex::GuestToHost(kTexels), texel, sizeof(texel));
+  const rg::TextureDescription one{3, rg::kLayout8888, 1, 1, 1, 1, 1, kTexels, 4};
+  const std::vector<float> identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  const rg::VertexElementDescription elements[] = {
+      kPosition3,
+      {0, 12, rg::kElementColour.code, rg::kUsageColour, 0, {}},
+      {0, 16, rg::kElementFloat2.code, rg::kUsageTexCoord, 0, {}},
+      {0, 24, rg::kElementFloat3.code, rg::kUsageTexCoord, 1, {}}};
+  const float colour = std::bit_cast<float>(0x80C86400u);  // alpha 128, (200, 100, 0)
+  // Bytes 16-23 (texture coordinate 0) hold junk the prepare never writes:
+  // the program does not read them.
+  const float junk = 7.0f;
+  std::vector<float> strip;
+  const float vertices[4][4] = {{-0.5f, -0.5f, -0.5f}, {-0.5f, -0.5f, 0.5f}, {0.5f, 0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}};
+  for (const auto& v : vertices) strip.insert(strip.end(), {v[0], 0, 0.5f, colour, junk, junk, v[1], v[2], 0});
+  RecordBuilder frame(8, 8);
+  frame.Clear(0x1, 0xFF202020)
+      .State(kAlphaBlendState, 1)
+      .State(kSourceBlendState, kBlendSourceAlpha)
+      .State(kDestinationBlendState, kBlendOne)
+      .Program(ShaderRole::kEffectPrism, ShaderRole::kEffectPrism, 110)
+      .Declaration({std::begin(elements), std::end(elements)})
+      .VertexConstants(0, identity)
+      .Texture(0, kTexels, one)
+      .Immediate(rg::kPrimitiveTriangleStrip, 36, strip);
+  Render(frame);
+  // (200, 100, 0) x (1, 0.5, 0) x 128/255 added to (32, 32, 32).
+  const Rgba added{132, 57, 32, 255}, cleared{32, 32, 32, 255};
+  for (const PixelCase& p : std::initializer_list<PixelCase>{
+           {0, 3, added}, {7, 4, added}, {3, 2, added}, {4, 5, added}, {0, 0, cleared}, {7, 7, cleared},
+           {3, 1, cleared}, {4, 6, cleared}}) {
+    ExpectNear(Pixel(p.x, p.y), p.expected, (std::to_string(p.x) + ", " + std::to_string(p.y)).c_str());
+  }
+  EXPECT_TRUE(GpuWarnings().empty());
+}
+
 TEST_F(GlFrameRendererTest, ADrawnSurfaceResolvedIntoATextureIsCopiedOntoAnother) {
   constexpr uint32_t kOtherSurface = 0x11000, kResolved = 0x60000;
   const rg::TextureDescription resolved{3, rg::kLayout8888, 4, 4, 1, 1, 1, 0, 0};

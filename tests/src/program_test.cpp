@@ -601,8 +601,8 @@ TEST(Program, StartUpFailuresEndWithExitCode1AndAClearMessage) {
 // The start-up's line on the static initialisers, and the line of exit when
 // main returns.
 const std::string kStaticInitialisersLine =
-    "[info] [startup] 235 static initialisers run: 145 locks, 73 objects, 198 exit routines";
-const std::string kExitRoutinesLine = "[info] [startup] 198 exit routines run";
+    "[info] [startup] 235 static initialisers run: 145 locks, 82 objects, 199 exit routines";
+const std::string kExitRoutinesLine = "[info] [startup] 199 exit routines run";
 
 TEST(Program, ATitleWithoutItsStartUpPackagesEndsWithExitCode1) {
   vk8test::TempDir dir;
@@ -1084,6 +1084,9 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   // without a scene stands in, nor any step of the per-view 3D draw, nor the
   // race scene's path-follower set and its node records.
   EXPECT_EQ(Count(log, "[stand-in] 3D view"), 0) << log;
+  // Every effect module prepares, updates and draws for real: none of their
+  // routines stands in.
+  EXPECT_EQ(Count(log, "[stand-in] effect"), 0) << log;
   // The race release stops the effect worker after one step per race frame,
   // with the car emitter's requests (its anchor every frame it is near
   // itself, kind 4, and the puffs its wheels throw on the course's loose

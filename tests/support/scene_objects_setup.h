@@ -14,10 +14,12 @@
 #include "game/scene_objects/scene_definitions.h"
 #include "game/scene_objects/scene_layer.h"
 #include "game/scene_objects/scene_movie.h"
+#include "game/scene_objects/scene_animation.h"
 #include "game/scene_objects/scene_records.h"
 #include "game/scene_objects/scene_type_constants.h"
 #include "game/scene_objects/spinning_props.h"
 #include "game/scene_objects/stamped_positions.h"
+#include "game/scene_objects/triggered_emitters.h"
 #include "guest_test.h"
 
 namespace vk8test {
@@ -31,6 +33,7 @@ inline void PrepareSceneObjects() {
   game::WriteStampedPositionImageData();
   game::WriteFlipbookImageData();
   game::WriteSceneTypeImageData();
+  game::WriteAnimatedTypeImageData();
   game::WriteSceneDefinitionClassTables();
   game::WriteSceneLayerClassTables();
   game::WriteStampedPositionClassTables();
@@ -40,6 +43,7 @@ inline void PrepareSceneObjects() {
   game::WriteSpinningPropClassTables();
   game::WriteFlashFieldClassTables();
   game::WriteEffectEmitterClassTables();
+  game::WriteTriggeredEmitterClassTables();
   game::WriteCrossfadeModelClassTables();
   game::WriteSceneMovieClassTables();
   InstallRoutines(&game::RegisterSceneDefinitionRoutines);
@@ -51,6 +55,7 @@ inline void PrepareSceneObjects() {
   InstallRoutines(&game::RegisterSpinningPropRoutines);
   InstallRoutines(&game::RegisterFlashFieldRoutines);
   InstallRoutines(&game::RegisterEffectEmitterRoutines);
+  InstallRoutines(&game::RegisterTriggeredEmitterRoutines);
   InstallRoutines(&game::RegisterCrossfadeModelRoutines);
   InstallRoutines(&game::RegisterSceneMovieRoutines);
 }

@@ -13,7 +13,6 @@
 #include "game/support/log.h"
 #include "game/support/once_flag.h"
 #include "game/support/shared_words.h"
-#include "game/support/stand_in.h"
 #include "rex/memory/guest_heap.h"
 
 namespace game {
@@ -144,11 +143,6 @@ namespace {
 
 void ClearTextureData(int module) { Store<uint32_t>(EffectTextureDataAddress(module), 0); }
 void BindModuleTexture(int module, uint32_t key, uint32_t group) { BindEffectModuleTexture(module, key, group); }
-
-void PrepareStandIn() {
-  static StandInOnce once;
-  once.Log("effects", "module 11's prepare is not built yet ([fx-modules-b]): it writes no records");
-}
 
 }  // namespace
 
@@ -399,8 +393,5 @@ void FxModule12Destroy(uint32_t object) { FxModule12Release(object); }
 void FxModule12SwapBuffers(uint32_t object) { SwapReferences(M()->module12, object, kModule12LockPosition); }
 void FxModule12BindAssets(uint32_t key) { BindModuleTexture(12, key, kEffectModuleTextureGroup); }
 void FxModule12ClearAsset() { ClearTextureData(12); }
-
-// --- Prepares not built yet (modules 1, 2, 3, 4, 7 and 8 have theirs) ----
-void FxModule11Prepare(uint32_t, uint32_t) { PrepareStandIn(); }
 
 }  // namespace game

@@ -113,7 +113,7 @@ uint32_t RunFrontEndScreen(uint32_t screen) {
                     screen + offsetof(FrontEndScreen, exchangeB), screen + offsetof(FrontEndScreen, exchangeA),
                     screen + offsetof(FrontEndScreen, menuActionFlag));
   RunArcadeCorner(screen);
-  CopyOnlineScreenRecord(SharedOnlineScreenRecord(), screen + kFrontEndOnlineRecord);
+  AssignOnlinePlayerList(SharedOnlineScreenRecord(), screen + kFrontEndOnlineRecord);
   return 0;
 }
 

@@ -112,8 +112,10 @@ uint32_t WriteDeclarationElements(uint32_t k, uint32_t at) {
     // of the colour.
     case 63:
       return WriteElementList(at, {position3, {kElementFloat3, kUsageTexCoord, 1}, {kElementFloat1, kUsageColour}, uv});
-    default:  // 58: effect particles, 36 bytes
-      return WriteElementList(at, {position3, colour, uv, {kElementFloat3, kUsageTexCoord, 1}});
+    // Module 11's prism vertex (PrismVertex: anchor, colour word, eight
+    // bytes, corner offset), 36 bytes; the other declarations the same.
+    case 58:
+    default: return WriteElementList(at, {position3, colour, uv, {kElementFloat3, kUsageTexCoord, 1}});
   }
 }
 

@@ -93,9 +93,11 @@
 #include "game/scene_objects/scene_layer.h"
 #include "game/scene_objects/scene_movie.h"
 #include "game/scene_objects/scene_records.h"
+#include "game/scene_objects/scene_animation.h"
 #include "game/scene_objects/scene_type_constants.h"
 #include "game/scene_objects/spinning_props.h"
 #include "game/scene_objects/stamped_positions.h"
+#include "game/scene_objects/triggered_emitters.h"
 #include "game/screen_elements/screen_elements_data.h"
 #include "game/screen_elements/hud_widgets.h"
 #include "game/hud/lap_panel.h"
@@ -148,6 +150,7 @@
 #include "game/effect_modules/module2_render.h"
 #include "game/effect_modules/module8_render.h"
 #include "game/effect_modules/billboard_render.h"
+#include "game/effect_modules/module11_prisms.h"
 #include "game/particle_effects/module1_sprites.h"
 #include "game/particle_effects/module8_streams.h"
 #include "game/particle_effects/node_effect_entries.h"
@@ -178,7 +181,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteMovieTextLayerClassTables, &WriteOnlineManagerClassTable, &WriteSessionTransportClassTables, &WriteDraw2dPointers,
     &WriteSceneDefinitionClassTables, &WriteSceneLayerClassTables, &WriteStampedPositionClassTables,
     &WritePlacedModelClassTables, &WritePathModelClassTables, &WriteBillboardClassTables, &WriteSpinningPropClassTables,
-    &WriteFlashFieldClassTables, &WriteEffectEmitterClassTables, &WriteCrossfadeModelClassTables, &WriteSceneMovieClassTables, &WritePartAnimatorClassTables,
+    &WriteFlashFieldClassTables, &WriteEffectEmitterClassTables, &WriteTriggeredEmitterClassTables, &WriteCrossfadeModelClassTables, &WriteSceneMovieClassTables, &WritePartAnimatorClassTables,
     &WriteStreamCoderClassTable, &WriteStreamFileTables,
     &WriteRaceHudClassTables, &WriteRacePauseMenuClass,
     &WriteEffectRequestHandlers, &WriteMediaPlatformData, &WriteMovieStreamData, &WriteStreamClockTables, &WriteMovieSoundData,
@@ -319,6 +322,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteStampedPositionImageData, ReporterEntryMap, kStampedImageDataEnd},
     {&WriteFlipbookImageData, kFlipbookPhaseStep, kFlipbookImageDataEnd},
     {&WriteSceneTypeImageData, kPropDurationUnit, kSceneTypeImageDataEnd},
+    {&WriteAnimatedTypeImageData, kAnimatedTypeImageData, kAnimatedTypeImageDataEnd},
     {&WritePartAnimatorImageData, kPartAnimatorImageDataFirst, kPartAnimatorImageDataEnd},
     {&WriteStreamCodeImageData, kStreamCodeTable, kStreamCodeTablesEnd},
     {&WriteViewNodeImageData, kViewNodeImageDataFirst, kViewNodeImageDataEnd},
@@ -348,6 +352,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteModule1QuadImageData, module1_quad::NegativeExtent, module1_quad::kEnd},
     {&WriteModule8QuadImageData, module8_quad::CornerLow, module8_quad::kEnd},
     {&WriteBillboardQuadImageData, billboard_quad::kBase, billboard_quad::kEnd},
+    {&WriteModule11PrismImageData, prism::kBase, prism::kEnd},
     {&WriteModule2StripImageData, module2_strip::AcrossFar, module2_strip::kEnd},
     {&WriteShowcaseImageData, kShowcaseImageData, kShowcaseImageDataEnd},
     {&WriteCommentaryImageData, kCommentaryImageDataFirst, kCommentaryImageDataEnd},

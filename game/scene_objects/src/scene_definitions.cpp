@@ -14,6 +14,7 @@
 #include "game/scene_objects/scene_records.h"
 #include "game/scene_objects/spinning_props.h"
 #include "game/scene_objects/stamped_positions.h"
+#include "game/scene_objects/triggered_emitters.h"
 #include "game/math/math_data.h"
 #include "game/support/class_table.h"
 #include "rex/memory/guest_heap.h"
@@ -58,6 +59,7 @@ DefinitionClass DefinitionClassOf(uint16_t code) {
     case 19: return {sizeof(FadingBillboardDefinition), &ConstructFadingBillboardDefinition};
     case 23: return {sizeof(CrossfadeModelDefinition), &ConstructCrossfadeModelDefinition};
     case 32: return {sizeof(EffectPointDefinition), &ConstructEffectPointDefinition};
+    case 33: return {sizeof(TriggeredEffectEmitterDefinition), &ConstructTriggeredEffectEmitterDefinition};
     case 34: return {sizeof(TriggeredFlipbookDefinition), &ConstructTriggeredFlipbookDefinition};
     case 35: return {sizeof(DirectedEffectEmitterDefinition), &ConstructDirectedEffectEmitterDefinition};
     case 36: return {sizeof(MovieTriggerDefinition), &ConstructMovieTriggerDefinition};
@@ -109,6 +111,12 @@ template <> struct InstanceClass<32> {
   static void Reset(uint32_t instance, uint32_t) { ClearObjectWord8(instance); }
 };
 
+template <> struct InstanceClass<33> {
+  static constexpr uint32_t kBytes = sizeof(TriggeredEffectEmitterInstance);
+  static void Construct(uint32_t instance) { ConstructTriggeredEffectEmitterInstance(instance); }
+  static void Destroy(uint32_t instance) { DestroyTriggeredEffectEmitterInstance(instance); }
+  static void Reset(uint32_t instance, uint32_t environment) { ResetTriggeredEffectEmitterInstance(instance, environment); }
+};
 template <> struct InstanceClass<35> {
   static constexpr uint32_t kBytes = sizeof(DirectedEffectEmitterInstance);
   static void Construct(uint32_t instance) { ConstructDirectedEffectEmitterInstance(instance); }

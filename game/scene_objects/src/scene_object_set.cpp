@@ -23,6 +23,7 @@
 #include "game/scene_objects/scene_movie.h"
 #include "game/scene_objects/scene_records.h"
 #include "game/scene_objects/stamped_positions.h"
+#include "game/scene_objects/triggered_emitters.h"
 #include "game/support/log.h"
 #include "scene_objects_internal.h"
 
@@ -58,11 +59,8 @@ int32_t FieldWord(uint32_t record, uint32_t bit) {
   return at != 0 ? Load<int32_t>(at) : 0;
 }
 
-uint32_t RecordFieldCount(uint32_t record, uint32_t mask) {
-  return (GuestRef<SceneRecord>(record)->fieldBits & mask) >> std::countr_zero(mask);
-}
 
-// What types 16, 18, 19 and 35 read without a check of their own: "" when
+// What types 16, 18, 19, 33 and 35 read without a check of their own: "" when
 // the record has it.
 std::string CheckSceneTypeFields(uint32_t record) {
   switch (GuestRef<SceneRecord>(record)->type) {
@@ -86,6 +84,11 @@ std::string CheckSceneTypeFields(uint32_t record) {
     case 19:
       if (RecordFieldCount(record, kBillboardKeyTimeField) < RecordFieldCount(record, kBillboardKeyValueField)) {
         return "fewer key times than key levels";
+      }
+      return "";
+    case 33:
+      if (RecordFieldCount(record, kTriggeredEmitterParameterField) < kTriggeredEmitterParameterCount) {
+        return "emitter parameters (4)";
       }
       return "";
     case 35:

@@ -15,6 +15,7 @@
 #include "game/particle_effects/effect_constants_trails.h"
 #include "game/particle_effects/effect_random.h"
 #include "game/effect_modules/effect_draws.h"
+#include "game/effect_modules/module11_prisms.h"
 #include "game/effect_modules/module2_render.h"
 #include "game/effect_modules/effect_module_state.h"
 #include "game/effect_modules/module_lock.h"
@@ -52,6 +53,10 @@ class EffectDrawTest : public vk8test::GraphicsTest {
     lock_ = game::ModuleLockAt(game::kModule7LockPosition);
     Claim(lock_, sizeof(game::ModuleLock));
     game::InitLock(lock_);
+    prism_lock_ = game::ModuleLockAt(game::kModule11LockPosition);
+    Claim(prism_lock_, sizeof(game::ModuleLock));
+    game::InitLock(prism_lock_);
+    WriteBE<float>(game::kEffectC0, 0.25f);  // c0 (not zero here, so that its bits show)
     PutTextureEntry(kEntry, console::CreateTexture(device(), 8, 8, 1, 0, 0, 0x18280186, 0, 3));
     auto context = Record<game::DrawContext>(kContext);
     context->shade = kShade;
@@ -89,8 +94,9 @@ class EffectDrawTest : public vk8test::GraphicsTest {
     return {p, p + size};
   }
   // Read atomically: the count changes under a drawer thread in the lock tests.
-  int32_t LockCount() const {
-    return int32_t(rex::GuestAtomicLoad32(lock_ + uint32_t(offsetof(game::ModuleLock, lockCount))));
+  int32_t LockCount() const { return LockCountOf(lock_); }
+  static int32_t LockCountOf(uint32_t lock) {
+    return int32_t(rex::GuestAtomicLoad32(lock + uint32_t(offsetof(game::ModuleLock, lockCount))));
   }
   static uint32_t ZBits() { return rex::Load<uint32_t>(game::kEffectDrawZ); }
   // Fills module 7's render buffer and count as the worker's swap leaves them.
@@ -98,11 +104,30 @@ class EffectDrawTest : public vk8test::GraphicsTest {
     game::EffectModules()->module7.renderBuffer = vertices;
     game::EffectModules()->module7.renderCount = count;
   }
+  // Module 11's published half, as its swap leaves it.
+  static void Module11Frame(uint32_t vertices, uint32_t count) {
+    game::EffectModules()->module11.renderBuffer = vertices;
+    game::EffectModules()->module11.renderCount = count;
+  }
+
+  // One declaration bind (entry `declaration`) and one shader pair
+  // (`program`) since the mark.
+  void ExpectDeclarationAndProgram(std::size_t mark, uint32_t declaration, uint32_t program) const {
+    const auto declarations = RecordedSince<rg::DeclarationBind>(mark);
+    ASSERT_EQ(declarations.size(), 1u);
+    EXPECT_NE(declarations[0].declaration, 0u);
+    EXPECT_EQ(declarations[0].declaration, game::VertexDeclarationAt(declaration));
+    EXPECT_EQ(RecordedSince<rg::ShaderBind>(mark).size(), 2u);
+    for (const auto& shader : RecordedSince<rg::ShaderBind>(mark)) {
+      EXPECT_EQ(shader.shader, shader.stage == rg::ShaderStage::kPixel ? game::PixelShaderAt(program)
+                                                                        : game::VertexShaderAt(program));
+    }
+  }
 
   // Sampler state `state` of sampler 0 in StatesSince.
   static constexpr uint32_t S(uint32_t state) { return SamplerStateKey(0, state); }
 
-  uint32_t lock_ = 0;
+  uint32_t lock_ = 0, prism_lock_ = 0;
 };
 
 // Modules 1, 3, 4, 8, 10 and 12: their vertex arrays.
@@ -221,6 +246,15 @@ TEST_F(EffectDrawTest, NothingToDrawLeavesTheDeviceUntouched) {
     EXPECT_EQ(Mark(), mark);
     EXPECT_EQ(LockCount(), -1) << "left";
   }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("module 11, ") + c.name);
+    BindTexture(11, c.entry);
+    Module11Frame(c.vertices, c.count);
+    const std::size_t mark = Mark();
+    game::FxModule11Draw();
+    EXPECT_EQ(Mark(), mark);
+    EXPECT_EQ(LockCountOf(prism_lock_), -1) << "left";
+  }
 }
 
 TEST_F(EffectDrawTest, ARefusedReservationDrawsNothingButPutsTheStatesBack) {
@@ -249,7 +283,61 @@ TEST_F(EffectDrawTest, ARefusedReservationDrawsNothingButPutsTheStatesBack) {
   EXPECT_TRUE(RecordedSince<rg::ImmediateDraw>(mark).empty());
   EXPECT_EQ(StatesSince(mark), (States{{14, 0}, {14, 6}}));
   EXPECT_EQ(LockCount(), -1);
-  EXPECT_EQ(refusals, 7);
+  // Module 11 puts back its render states too; its sampler states stay.
+  BindTexture(11, kEntry);
+  Module11Frame(kVertices, 12);
+  game::FxModule11Draw();
+  EXPECT_EQ(console::GetRenderState(device(), 12), 1u);
+  EXPECT_EQ(console::GetRenderState(device(), 14), 6u);
+  EXPECT_EQ(console::GetRenderState(device(), 19), 7u);
+  EXPECT_EQ(console::GetSamplerState(device(), 0, 6), 1u);
+  EXPECT_EQ(LockCountOf(prism_lock_), -1);
+  EXPECT_EQ(refusals, 8);
+}
+
+// Module 11: its published prism vertices as one triangle strip, copied
+// unchanged, additive with depth writes and culling off, under its lock;
+// depth testing untouched; sampler states 6 := 1 and 7 := c0's bits, left
+// as set; c0-c3 the view x projection, c4-c7 the view's rotation.
+TEST_F(EffectDrawTest, ModuleElevenDrawsItsPrismStripUnderItsLock) {
+  BindTexture(11, kEntry);
+  Module11Frame(kVertices, 24);
+  int32_t lock_count_in_draw = -2;
+  fakes_.Add(console::EndVerticesAddress(), [&](rex::PPCContext& ctx, uint8_t*) {
+    lock_count_in_draw = LockCountOf(prism_lock_);
+    console::EndVertices(ctx.r3.u32);
+  });
+  const uint32_t c0 = ReadBE<uint32_t>(game::kEffectC0);
+  const std::size_t mark = Mark();
+  game::FxModule11Draw();
+  EXPECT_EQ(lock_count_in_draw, 0) << "held during the draw";
+  EXPECT_EQ(LockCountOf(prism_lock_), -1);
+  EXPECT_EQ(StatesSince(mark), (States{{12, 0}, {14, 0}, {18, 6}, {19, 1}, {S(6), 1}, {S(7), c0},
+                                       {12, 1}, {14, 6}, {18, 6}, {19, 7}}));
+  const auto draws = RecordedSince<rg::ImmediateDraw>(mark);
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_EQ(draws[0].primitive, 6u) << "a triangle strip";
+  EXPECT_EQ(draws[0].count, 24u);
+  EXPECT_EQ(draws[0].stride, 36u);
+  EXPECT_EQ(Drawn(draws[0]), Guest(kVertices, 24 * 36)) << "copied unchanged";
+  const auto textures = RecordedSince<rg::TextureBind>(mark);
+  ASSERT_EQ(textures.size(), 1u);
+  EXPECT_EQ(textures[0].sampler, 0u);
+  EXPECT_EQ(textures[0].texture, ReadBE<uint32_t>(kEntry));
+  ExpectDeclarationAndProgram(mark, 58, 110);
+  for (uint32_t r = 0; r < 4; ++r) {
+    for (uint32_t k = 0; k < 4; ++k) EXPECT_EQ(VertexConstant(r, k), float(4 * r + k + 1)) << r << k;
+  }
+  for (uint32_t r = 0; r < 3; ++r) {
+    for (uint32_t k = 0; k < 3; ++k) EXPECT_EQ(VertexConstant(4 + r, k), float(20 + 4 * k + r)) << r << k;
+  }
+  // A count word above the buffer's 3,072 vertices is held to them.
+  Module11Frame(kVertices, 5000);
+  fakes_.Add(console::BeginVerticesAddress(), [&](rex::PPCContext& ctx, uint8_t*) {
+    EXPECT_EQ(ctx.r5.u32, 3072u);
+    ctx.r3.u64 = 0;
+  });
+  game::FxModule11Draw();
 }
 
 TEST_F(EffectDrawTest, ModuleSevenDrawsItsRenderBufferUnderItsLockWithCullingOff) {
@@ -271,15 +359,7 @@ TEST_F(EffectDrawTest, ModuleSevenDrawsItsRenderBufferUnderItsLockWithCullingOff
   EXPECT_EQ(draws[0].count, 12u);
   EXPECT_EQ(draws[0].stride, 32u);
   EXPECT_EQ(Drawn(draws[0]), Guest(kVertices, 12 * 32));
-  const auto declarations = RecordedSince<rg::DeclarationBind>(mark);
-  ASSERT_EQ(declarations.size(), 1u);
-  EXPECT_NE(declarations[0].declaration, 0u);
-  EXPECT_EQ(declarations[0].declaration, game::VertexDeclarationAt(59));
-  EXPECT_EQ(RecordedSince<rg::ShaderBind>(mark).size(), 2u);
-  for (const auto& shader : RecordedSince<rg::ShaderBind>(mark)) {
-    EXPECT_EQ(shader.shader, shader.stage == rg::ShaderStage::kPixel ? game::PixelShaderAt(111)
-                                                                      : game::VertexShaderAt(111));
-  }
+  ExpectDeclarationAndProgram(mark, 59, 111);
   EXPECT_EQ(RecordedSince<rg::TextureBind>(mark).at(0).texture, ReadBE<uint32_t>(kEntry));
   // c0-c3 the view x projection; c4, c5, c6 vectors 2, 1 and 6 of the
   // shading record.

@@ -13,7 +13,8 @@
 // module 2 (prepare and copy of 64 full trails); the depth-sorted updates of
 // modules 10 (512 puffs) and 12 (1,500 particles), and the runtime library's
 // qsort of 1,500 depth entries against std::sort of the same entries;
-// module 9's ribbons of 40 groups of 16 nodes and 8 points for one view.
+// module 9's ribbons of 40 groups of 16 nodes and 8 points for one view;
+// module 11's prepare of 256 prisms.
 //
 //   build/<preset>/tests/game/particle_effects/game_particle_effects_bench
 #include <benchmark/benchmark.h>
@@ -63,6 +64,7 @@
 #include "game/effect_modules/module3_4_render.h"
 #include "game/effect_modules/module2_render.h"
 #include "game/effect_modules/module8_render.h"
+#include "game/effect_modules/module11_prisms.h"
 #include "game/particle_effects/module2_trails.h"
 #include "game/particle_effects/effect_node_lists.h"
 #include "game/particle_effects/effect_random.h"
@@ -849,5 +851,36 @@ void BM_FxModule9Update40Groups(benchmark::State& state) {
   ShareOfFrame(state);
 }
 BENCHMARK(BM_FxModule9Update40Groups);
+
+// Module 11's prepare with all 256 particles active, each turned by its own
+// two angles: 3,072 prism vertices into group B's game half.
+void BM_FxModule11Prepare256(benchmark::State& state) {
+  SetUpEffects();
+  auto b = rex::GuestRef<game::EffectGroupB>(game::EffectWorker()->groupB);
+  static const bool ready = [&] {
+    game::WriteModule11PrismImageData();
+    const uint32_t pool = rex::GuestRef<game::Module11ParticleSet>(b->module11Set)->particles;
+    for (int i = 0; i < game::kModule11ParticleCount; ++i) {
+      auto p = rex::GuestRef<game::Fx11SimParticle>(pool + 160 * uint32_t(i));
+      p->position[0] = float(i);
+      p->previousPosition[0] = float(i) + 0.5f;
+      p->heading = 0.01f * float(i);
+      p->secondAngle = 0.02f * float(i);
+      for (int c = 0; c < 4; ++c) p->colour[c] = 0.5f;
+      p->inUse = 1;
+    }
+    return true;
+  }();
+  (void)ready;
+  const uint32_t object = b->module11Buffers, set = b->module11Set;
+  for (auto _ : state) {
+    game::FxModule11Prepare(object, set);
+    benchmark::ClobberMemory();
+  }
+  auto buffers = rex::GuestRef<game::EffectModuleBuffers>(object);
+  if (buffers->count[buffers->index != 0 ? 1 : 0] != 3'072u) state.SkipWithError("module 11 did not write 3,072 vertices");
+  ShareOfFrame(state);
+}
+BENCHMARK(BM_FxModule11Prepare256);
 
 }  // namespace

@@ -157,7 +157,7 @@ TEST_F(SceneObjectSetTest, BadDescriptionsAreRefusedAndNothingIsWritten) {
   cases.push_back({"type 34 without a key time", vk8test::SceneDescriptionBytes({frames34}), 100, "key time"});
   cases.push_back({"type 10 without its follower kind", vk8test::SceneDescriptionBytes({Draft(10, 0, 10)}), 100,
                    "follower kind"});
-  // What types 16, 18, 19 and 35 would otherwise read unchecked.
+  // What types 16, 18, 19, 33 and 35 would otherwise read unchecked.
   const auto with = [](uint16_t type, std::vector<std::pair<uint32_t, std::vector<uint32_t>>> fields) {
     SceneRecordDraft r = Draft(type, 0, 10);
     for (auto& [mask, words] : fields) r.Field(mask, std::move(words));
@@ -173,6 +173,7 @@ TEST_F(SceneObjectSetTest, BadDescriptionsAreRefusedAndNothingIsWritten) {
   cases.push_back({"type 19 with fewer key times than levels", with(19, {{0x700, {10}}, {0xE00000, {200, 0}}}), 100,
                    "fewer key times than key levels"});
   cases.push_back({"type 35 with six parameters", with(35, {{0xE00000, {1, 2, 3, 4, 5, 6}}}), 100, "emitter parameters (7)"});
+  cases.push_back({"type 33 with three parameters", with(33, {{0xE00000, {1, 2, 3}}}), 100, "emitter parameters (4)"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const uint32_t block = Place(c.bytes);
@@ -184,7 +185,7 @@ TEST_F(SceneObjectSetTest, BadDescriptionsAreRefusedAndNothingIsWritten) {
   // The least records of those types that hold what they read load.
   for (const auto& bytes : {with(16, {{0x3800, {1}}}), with(18, {{0xE00000, {0, 1, 0, 0}}}),
                             with(18, {{0xE00000, {4096, 1, 0, 0}}}), with(19, {{0x700, {10, 20}}, {0xE00000, {200}}}),
-                            with(35, {{0xE00000, {1, 2, 3, 4, 5, 6, 7}}})}) {
+                            with(35, {{0xE00000, {1, 2, 3, 4, 5, 6, 7}}}), with(33, {{0xE00000, {1, 2, 3, 4}}})}) {
     EXPECT_EQ(game::LoadSceneObjectSet(set_, Place(bytes), 100, environment_), 1u);
     game::UnloadSceneObjectSet(set_);
   }

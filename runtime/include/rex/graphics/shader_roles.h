@@ -46,6 +46,7 @@ enum class ShaderRole : uint32_t {
   kEffectStrip,    // world strips by VS c0-3, the across coordinate over VS c4.x; texture 0 x colour
   kGlowComposite,  // the view's tile (VS c34) of texture 1 plus texture 0 x PS c33.z
   kEffectQuadFade, // kEffectQuad's quads whose colour word is a float: texture 0 at that opacity
+  kEffectPrism,    // strips of anchor plus corner offset (texture coordinate 1) by VS c0-3; texture 0 x colour
   kCount
 };
 

@@ -218,7 +218,7 @@ constexpr const char* kRoleNames[] = {
     "pass overlay",  "colour quad",  "blur",                   "exposure",         "constant filter",
     "view composite", "textured layer", "glow",                "generic mesh",     "glow threshold",
     "movie planes",  "effect debris", "effect quad",            "effect strip",     "glow composite",
-    "effect quad fade",
+    "effect quad fade", "effect prism",
 };
 static_assert(std::size(kRoleNames) == size_t(ShaderRole::kCount));
 

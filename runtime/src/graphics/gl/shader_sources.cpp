@@ -366,6 +366,19 @@ bool BodiesOf(ShaderRole role, RoleBodies& out) {
 })",
              "void main() { Emit(TextureOrWhite(s0, 0, v_tex0.xy) * v_colour); }"};
       return true;
+    case ShaderRole::kEffectPrism:
+      // Module 11's prisms: the anchor (position) plus the turned
+      // cross-section corner (texture coordinate 1), both world-space, by
+      // VS c0-3; texture 0 at the middle of its coordinates (the prisms
+      // carry none) x the vertex colour. VS c4-7 (the view's rotation) are
+      // not read.
+      out = {R"(void main() {
+  v_tex0 = vec4(0.5, 0.5, 0.0, 1.0);
+  v_colour = a_colour;
+  Emit(Transform(vec4(a_position.xyz + a_tex1.xyz, 1.0)));
+})",
+             "void main() { Emit(TextureOrWhite(s0, 0, v_tex0.xy) * v_colour); }"};
+      return true;
     case ShaderRole::kEffectStrip:
       // Module 2's ribbons: world positions by VS c0-3. Fit: the across
       // coordinate runs 0 to F (VS c4.x) over the ribbon and is taken over

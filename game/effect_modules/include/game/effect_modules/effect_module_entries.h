@@ -1,12 +1,11 @@
 // The render-side entries of the particle and billboard effect modules that
 // the command interpreter and the render thread call.
 //
-// The quad draws of modules 1, 3, 4, 7, 8, 10 and 12 are built
-// (effect_draws.h), the updates of modules 1, 3 and 8 (module1_update.cpp,
-// module3_4_render.cpp, module8_render.h) and module 2's strips
-// (module2_render.h); the other updates and draws do nothing yet (the first
-// call says so in the log, "[stand-in]"), and module 6 lives in
-// module6_glow.h. Render thread only.
+// The quad draws of modules 1, 3, 4, 7, 8, 10 and 12 (effect_draws.h), the
+// updates of modules 1, 3 and 8 (module1_update.cpp, module3_4_render.cpp,
+// module8_render.h), module 2's strips (module2_render.h), module 11's
+// prisms (module11_prisms.h); module 6 lives in module6_glow.h. Render
+// thread only.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +13,7 @@
 #include "game/effect_modules/effect_draws.h"
 #include "game/effect_modules/module2_render.h"
 #include "game/effect_modules/module6_glow.h"
+#include "game/effect_modules/module11_prisms.h"
 #include "game/effect_modules/module8_render.h"
 #include "game/particle_effects/effect_glows.h"
 
@@ -38,7 +38,6 @@ void FxModule4Update();
 // argument is not used. Stops at the array's 25,600 vertices.
 void FxModule9Update(uint32_t unused, uint32_t node_list, uint32_t view);
 void FxModule10Update(uint32_t constants);
-void FxModule11Draw();
 void FxModule12Update();
 
 }  // namespace game

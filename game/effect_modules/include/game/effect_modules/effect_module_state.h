@@ -286,8 +286,7 @@ void SetEffectModuleFlag(int module, uint8_t value);
 uint8_t EffectModuleFlag(int module);
 
 // --- Render-side prepares: the game side's records into the module's game
-// buffer. Those of game sides not built yet write no record, leave the
-// count 0 and say so once in the log ("[stand-in]").
+// buffer.
 // Modules 1, 3 and 8 (built): each live particle of the game side becomes
 // one render record of the game half, in pool order, with its cell's table
 // entry; module 2's are in module2_render.h.
@@ -302,7 +301,7 @@ void FxModule4Prepare(uint32_t object, uint32_t game_side);
 void FxModule7Prepare(uint32_t object, uint32_t game_side);
 void FxModule8Prepare(uint32_t object, uint32_t game_side);
 void FxModule10Prepare(uint32_t object, uint32_t game_side);
-void FxModule11Prepare(uint32_t object, uint32_t game_side);
+void FxModule11Prepare(uint32_t object, uint32_t game_side);  // module11_prisms.h
 void FxModule12Prepare(uint32_t object, uint32_t game_side);
 
 }  // namespace game

@@ -176,6 +176,7 @@ inline constexpr std::array<rex::graphics::ShaderRole, kShaderProgramCount> Make
   roles[109] = R::kGlowComposite;
   // The effect modules' pairs, in the generic look until the effects draw.
   for (uint32_t k = 110; k <= 117; ++k) roles[k] = R::kGenericMesh;
+  roles[110] = R::kEffectPrism;   // module 11's prisms
   roles[111] = R::kEffectDebris;  // module 7's world-space quads
   roles[113] = R::kEffectStrip;   // module 2's ribbons
   roles[116] = R::kEffectQuad;    // the camera-facing quads of modules 1, 3 and 8
