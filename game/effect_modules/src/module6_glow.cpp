@@ -29,7 +29,8 @@ constexpr uint32_t kGlowDepthTest = 10, kGlowDepthWrite = 12, kGlowBlendSource =
 constexpr uint32_t kGlowMeasureStateA = 24, kGlowMeasureStateB = 77;
 constexpr uint32_t kGlowColourWriteMask = 53, kGlowAlphaOnly = 8, kGlowAllChannels = 15;
 constexpr uint32_t kGlowQuadList = 13, kGlowPointList = 1;
-constexpr uint32_t kMeasureQuadStride = 12, kGlowGridStride = 20, kGlowVertexStride = 20;
+constexpr uint32_t kMeasureQuadStride = sizeof(PositionVertex), kGlowGridStride = sizeof(TexturedVertex),
+                   kGlowVertexStride = sizeof(TexturedVertex);
 constexpr uint32_t kGlowClearDeclaration = 2, kGlowMeasureProgram = 119;
 constexpr uint32_t kGlowSampleDeclaration = 1, kGlowSampleProgram = 120, kGlowDrawProgram = 121;
 // The copy rectangle's caps.
@@ -118,11 +119,12 @@ uint32_t CreateEffect6Buffers(uint32_t resources) {
     uint32_t at = data;
     for (uint32_t j = 1; j <= 15; j += 2) {
       for (uint32_t i = 1; i <= 15; i += 2) {
-        const float values[5] = {xy, xy, z, float(i) * t, float(j) * t};
-        for (float v : values) {
-          Store<float>(at, v);
-          at += 4;
-        }
+        auto point = GuestRef<TexturedVertex>(at);
+        point->x = point->y = xy;
+        point->z = z;
+        point->u = float(i) * t;
+        point->v = float(j) * t;
+        at += kGlowGridStride;
       }
     }
   })
@@ -156,11 +158,12 @@ void FxModule6Update() {
     quad->templateFlag = quad->templateFlag + 1;
     const float c0 = Load<float>(kEffectC0), c1 = Load<float>(kEffectC1), ka = Load<float>(kGlowQuadCorner);
     const float vertices[4][5] = {{ka, c1, c0, c0, c0}, {c1, c1, c0, c1, c0}, {c1, ka, c0, c1, c1}, {ka, ka, c0, c0, c1}};
-    for (int v = 0; v < 4; ++v) {
-      for (int k = 0; k < 5; ++k) quad->vertices[v][k] = vertices[v][k];
+    for (int k = 0; k < 4; ++k) {
+      TexturedVertex& v = quad->vertices[k];
+      v.x = vertices[k][0], v.y = vertices[k][1], v.z = vertices[k][2], v.u = vertices[k][3], v.v = vertices[k][4];
     }
   }
-  quad->buffer = CopiedBuffer(4 * kGlowVertexStride, rex::HostToGuest(&quad->vertices[0][0]));
+  quad->buffer = CopiedBuffer(4 * kGlowVertexStride, rex::HostToGuest(&quad->vertices[0]));
 }
 
 void ExecReleaseEffect6Command() {

@@ -20,6 +20,17 @@ inline constexpr uint32_t kEffect6RingTextureSide = 64;
 inline constexpr uint32_t kEffect6RingFormat = 0x18280186;
 inline constexpr uint32_t kEffect6SampleCount = 64;
 
+// The vertices of module 6's buffers: the measure quad's bare positions and
+// the sample grid's and glow quad's textured points.
+struct PositionVertex {
+  be<float> x, y, z;
+};
+static_assert(sizeof(PositionVertex) == 12);
+struct TexturedVertex {
+  be<float> x, y, z, u, v;
+};
+static_assert(sizeof(TexturedVertex) == 20);
+
 // The resources object the render thread keeps (kEffect6Resources).
 struct Effect6Resources {
   be<uint32_t> ring;        // Effect6ResolveRing: 35 texture words
@@ -41,7 +52,7 @@ uint32_t Effect6ResourcesObject();
 // program start.
 struct Effect6GlowQuad {
   be<uint32_t> buffer;
-  be<float> vertices[4][5];  // x, y, z, u, v
+  TexturedVertex vertices[4];
   be<uint32_t> templateFlag;
 };
 static_assert(sizeof(Effect6GlowQuad) == 88);
