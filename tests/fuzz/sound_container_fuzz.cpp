@@ -50,6 +50,9 @@ void Start() {
     WriteMathImageData();
     WriteSoundDecoderImageData();
     WriteContainerSignature();
+    // The audio library the voices play through, on its manual clock (kept to the end).
+    if (!(new vk8test::ManualAudio())->started()) std::abort();
+    std::atexit([] { console::XAudioShutDownEntry(); });
     StartSoundPlayerServer();
     return true;
   }();

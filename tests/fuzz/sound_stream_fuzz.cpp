@@ -27,6 +27,7 @@
 #include "game/routines/routines.h"
 #include "rex/memory.h"
 #include "rex/ppc/function_table.h"
+#include "game/media_platform/sound_voices.h"
 #include "recording_voices.h"
 #include "stream_ring_io.h"
 
@@ -51,6 +52,9 @@ void Start() {
     WriteMovieSoundData();
     WriteMathImageData();
     WriteSoundDecoderImageData();
+    // The audio library the voices play through, on its manual clock (kept to the end).
+    if (!(new vk8test::ManualAudio())->started()) std::abort();
+    std::atexit([] { console::XAudioShutDownEntry(); });
     SoundPlayerInit();
     InitRingStreamBuffers();
     return true;
@@ -85,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::size_t fed = 0;
   int64_t delivered = 0;  // by the decoder, over every track
   int64_t padding = 0;    // silence the output added to its first ring
+  double heard_samples = 0;  // of the source, by the voice
   int idle = 0;
   for (int pass = 0; pass < kMostPasses && idle < 3 && o.state >= kOutputStarting && o.state <= kOutputDraining;
        ++pass) {
@@ -95,17 +100,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const int32_t discarded = o.discardedSamples;
     const int64_t heard = voices.Count(o.voice, 0);
     const bool padding_pass = o.state == kOutputPrepared;
-    const int32_t ring_before = GetAvailable(o.channelRings[0], 1);
     RunSoundOutputServiceLocked();
     const int32_t added = o.discardedSamples != discarded ? o.discardedSamples - discarded - before + s.samplesDelivered
                                                           : s.samplesDelivered - before;
     delivered += added > 0 ? added : 0;
-    if (padding_pass) padding += (GetAvailable(o.channelRings[0], 1) - ring_before) / 2;
+    // A pass in the prepared state may pad the first ring with up to
+    // samplesPerCall x 2 samples of silence (the voice may take some in the
+    // same pass, so the ring's growth does not show it all).
+    if (padding_pass && GetStreamDecoderState(o.decoder) == kStreamFinished) padding += 2 * int64_t(o.samplesPerCall);
     voices.Pass();
+    // The voice plays its samples at their rate: the frames heard of the
+    // 48,000 Hz mix are source samples x 48,000 / rate.
+    const int32_t rate = rex::GuestRef<SoundOutputVoice>(rex::GuestRef<SoundOutputSlot>(o.voice)->voice)->currentRate;
+    heard_samples += double(voices.Count(o.voice, 0) - heard) * double(rate) / 48000.0;
     if (o.loopCount >= kMostLoops) o.loopEnable = 0;
     VK8_FUZZ_CHECK(o.state >= kOutputIdle && o.state <= kOutputFailed);
     VK8_FUZZ_CHECK(GetAvailable(source, 1) >= 0 && std::size_t(GetAvailable(source, 1)) <= fed);
-    VK8_FUZZ_CHECK(voices.Count(o.voice, 0) <= delivered + padding);
+    VK8_FUZZ_CHECK(heard_samples <= double(delivered + padding) + 2.0);
     idle = put == 0 && voices.Count(o.voice, 0) == heard && GetAvailable(source, 1) == unread &&
                    s.samplesDelivered == before
                ? idle + 1

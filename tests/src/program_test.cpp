@@ -600,8 +600,8 @@ TEST(Program, StartUpFailuresEndWithExitCode1AndAClearMessage) {
 // The start-up's line on the static initialisers, and the line of exit when
 // main returns.
 const std::string kStaticInitialisersLine =
-    "[info] [startup] 235 static initialisers run: 145 locks, 73 objects, 198 exit routines";
-const std::string kExitRoutinesLine = "[info] [startup] 198 exit routines run";
+    "[info] [startup] 235 static initialisers run: 145 locks, 82 objects, 199 exit routines";
+const std::string kExitRoutinesLine = "[info] [startup] 199 exit routines run";
 
 TEST(Program, ATitleWithoutItsStartUpPackagesEndsWithExitCode1) {
   vk8test::TempDir dir;

@@ -1,6 +1,6 @@
 // Recording stand-ins for what the scene object types call outside their
 // subsystem through the function table: the model draw and the movie layer
-// operations with the movie texture packet, and the effect posts B and C of
+// operations with the movie texture packet, and the effect posts A, B and C of
 // the emitting types. Every call is listed; the model draw keeps its
 // arguments and its world matrix and returns the draw value; post B marks
 // its block as having posted at the block's position + (0, 1, 0) while
@@ -64,11 +64,12 @@ class SceneCallRecorder {
       b->emitted = post_b_emits ? 1 : 0;
       for (int i = 0; i < 3; ++i) b->lastEmission[i] = float(b->position[i]) + (i == 1 ? 1.0f : 0.0f);
     });
+    Fake<&game::PostEffectFromObjectA>([this](rex::PPCContext& ctx, uint8_t*) { posts.push_back({'A', ctx.r3.u32}); });
     Fake<&game::PostEffectFromObjectC>([this](rex::PPCContext& ctx, uint8_t*) { posts.push_back({'C', ctx.r3.u32}); });
   }
 
   struct Post {
-    char which;      // 'B' or 'C'
+    char which;      // 'A', 'B' or 'C'
     uint32_t block;  // the block handed over
   };
 

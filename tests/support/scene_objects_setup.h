@@ -14,10 +14,16 @@
 #include "game/scene_objects/scene_definitions.h"
 #include "game/scene_objects/scene_layer.h"
 #include "game/scene_objects/scene_movie.h"
+#include "game/scene_objects/scene_animation.h"
 #include "game/scene_objects/scene_records.h"
 #include "game/scene_objects/scene_type_constants.h"
 #include "game/scene_objects/spinning_props.h"
 #include "game/scene_objects/stamped_positions.h"
+#include "game/scene_objects/triggered_emitters.h"
+#include "game/scene_objects/keyframe_models.h"
+#include "game/scene_objects/cabin_wheel.h"
+#include "game/scene_objects/rotor_models.h"
+#include "game/scene_objects/part_groups.h"
 #include "guest_test.h"
 
 namespace vk8test {
@@ -31,6 +37,7 @@ inline void PrepareSceneObjects() {
   game::WriteStampedPositionImageData();
   game::WriteFlipbookImageData();
   game::WriteSceneTypeImageData();
+  game::WriteAnimatedTypeImageData();
   game::WriteSceneDefinitionClassTables();
   game::WriteSceneLayerClassTables();
   game::WriteStampedPositionClassTables();
@@ -40,6 +47,11 @@ inline void PrepareSceneObjects() {
   game::WriteSpinningPropClassTables();
   game::WriteFlashFieldClassTables();
   game::WriteEffectEmitterClassTables();
+  game::WriteTriggeredEmitterClassTables();
+  game::WriteKeyframeModelClassTables();
+  game::WriteCabinWheelClassTables();
+  game::WriteRotorModelClassTables();
+  game::WritePartGroupClassTables();
   game::WriteCrossfadeModelClassTables();
   game::WriteSceneMovieClassTables();
   InstallRoutines(&game::RegisterSceneDefinitionRoutines);
@@ -51,6 +63,11 @@ inline void PrepareSceneObjects() {
   InstallRoutines(&game::RegisterSpinningPropRoutines);
   InstallRoutines(&game::RegisterFlashFieldRoutines);
   InstallRoutines(&game::RegisterEffectEmitterRoutines);
+  InstallRoutines(&game::RegisterTriggeredEmitterRoutines);
+  InstallRoutines(&game::RegisterKeyframeModelRoutines);
+  InstallRoutines(&game::RegisterCabinWheelRoutines);
+  InstallRoutines(&game::RegisterRotorModelRoutines);
+  InstallRoutines(&game::RegisterPartGroupRoutines);
   InstallRoutines(&game::RegisterCrossfadeModelRoutines);
   InstallRoutines(&game::RegisterSceneMovieRoutines);
 }

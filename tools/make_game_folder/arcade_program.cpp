@@ -51,6 +51,15 @@ bool Tiles(std::vector<uint8_t>& tiles, std::string& problem) {
       if (dx * dx + dy * dy < 9.5) tiles[0x14 * 64 + 8 * y + x] = 3;
     }
   }
+  // The pattern fill's grid: 0x3C a cell's top and left edges, 0x3F the
+  // same with a dot in the middle (ink 1).
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      const bool edge = x == 0 || y == 0, dot = (x == 3 || x == 4) && (y == 3 || y == 4);
+      tiles[kArcadeGridTile * 64 + 8 * y + x] = edge ? 1 : 0;
+      tiles[kArcadeGridDotTile * 64 + 8 * y + x] = edge || dot ? 1 : 0;
+    }
+  }
   // Two-by-two pictures: a group at X shows code +0 at X (top right), +1 at
   // X + 1 (top left), +2 at X + 0x20 (bottom right), +3 at X + 0x21 (bottom
   // left). The icon (0x20) is a ball; the five item shapes from 0x60 a
@@ -297,7 +306,7 @@ void WriteArcadeProgramBytes() {
   for (uint32_t k = 0; k < kArcadeScreenClears.size(); ++k) word(kArcadeScreenClearTableAt + 2 * k, kArcadeScreenClears[k]);
   uint32_t record = kArcadeStringRecordsAt;
   for (uint32_t n = 0; n < kArcadeStringNumbers; ++n) word(kArcadeStringTableAt + 2 * n, kArcadeStringRecordsAt);
-  for (const ArcadeString& string : kArcadeStrings) {
+  auto put_string = [&](const ArcadeString& string) {
     word(kArcadeStringTableAt + 2 * string.number, uint16_t(record));
     word(record, string.position);
     record += 2;
@@ -308,7 +317,22 @@ void WriteArcadeProgramBytes() {
     record += colours;
     put(record, std::array<uint8_t, 2>{kArcadeStringEnd, kArcadeBlankFill});
     record += 2;
+  };
+  for (const ArcadeString& string : kArcadeStrings) put_string(string);
+  for (const ArcadeString& string : kArcadeSwitchStrings) put_string(string);
+  for (uint32_t k = 0; k < kArcadeRamCheck.size(); ++k) {
+    const ArcadeRamCheckEntry& e = kArcadeRamCheck[k];
+    word(kArcadeRamCheckAt + 4 * k, e.start);
+    put(kArcadeRamCheckAt + 4 * k + 2, std::array<uint8_t, 2>{e.mask, e.count});
   }
+  for (uint32_t k = 0; k < kArcadeFailureWords.size(); ++k) word(kArcadeFailureWordsAt + 2 * k, kArcadeFailureWords[k]);
+  put(kArcadeBonusDigitsAt, kArcadeBonusDigits);
+  for (uint32_t k = 0; k < kArcadePatternTable.size(); ++k) {
+    const ArcadePatternEntry& e = kArcadePatternTable[k];
+    word(kArcadePatternTableAt + 6 * k, e.start);
+    put(kArcadePatternTableAt + 6 * k + 2, std::array<uint8_t, 4>{e.repetitions, e.second, e.first, e.pairs});
+  }
+  put(kArcadeMarkerStepsAt, ArcadeMarkerSteps());
   put(kArcadeTimerCommandAt + 2, std::array<uint8_t, 1>{kArcadeRetOpcode});
   for (uint32_t k = 0; k < kArcadeMainStates.size(); ++k) word(kArcadeMainStatesAt + 2 * k, kArcadeMainStates[k]);
   for (uint32_t k = 0; k < kArcadeAttractStates.size(); ++k) word(kArcadeAttractStatesAt + 2 * k, kArcadeAttractStates[k]);
@@ -398,6 +422,20 @@ void WriteArcadeProgramBytes() {
       put(kArcadeSourcesAt + kArcadeSourceBytes * v + i, std::array<uint8_t, 1>{uint8_t(v + i)});
     }
   }
+}
+
+std::vector<uint8_t> ArcadeMarkerSteps() {
+  std::vector<uint8_t> steps;
+  uint16_t cell = 0x40A2;
+  for (int m = 6; m <= 26; m += 5) {
+    for (int r = 4; r <= 29; r += 5) {
+      const uint16_t at = uint16_t(0x4040 + 32 * m + r);
+      steps.push_back(uint8_t(at - cell));
+      cell = at;
+    }
+  }
+  steps.push_back(0x00);
+  return steps;
 }
 
 std::array<uint8_t, 7> ArcadeTargetTailBytes(uint16_t vector, uint16_t direction) {

@@ -278,7 +278,70 @@ inline constexpr std::array<ArcadeString, 14> kArcadeStrings = {
     ArcadeString{0x00, 0x8000 | (0x3DD - 9), "HIGH SCORE", {0x83}},
     ArcadeString{0x01, 0x8000 | (0x03D - 2), "CREDIT", {0x83}},
     ArcadeString{0x02, 0x8000 | (0x03D - 2), "FREE PLAY", {0x83}}};
+// The check chain's and the switch display's strings: 0x23 the checks
+// passed and 0x24 failed (row 4; the failure path's characters follow on
+// row 6: the word's high byte at column 10, its low byte at 13, the bank
+// or RAM half at 17), the coinage by DIP bits 0-1 (0x25-0x28, row 10), the
+// bonus by bits 4-5 (0x2A none, else 0x2B before the two digits of the
+// table at 0x32F9 at columns 11 and 12 and 0x2E after them, row 12), the
+// lives' label (0x29, row 14, the digit at 0x420C, column 13) and the
+// cabinet by port 1 bit 7 (0x2C when 0, 0x2D when 1, row 16).
+inline constexpr uint8_t kArcadeChecksPassedString = 0x23, kArcadeChecksFailedString = 0x24;
+inline constexpr uint8_t kArcadeResultFill = 0x81, kArcadeSwitchFill = 0x83;
+inline constexpr std::array<ArcadeString, 12> kArcadeSwitchStrings = {
+    ArcadeString{kArcadeChecksPassedString, ArcadeStringCell(9, 4), "ROM RAM OK", {kArcadeResultFill}},
+    ArcadeString{kArcadeChecksFailedString, ArcadeStringCell(8, 4), "CHECK FAILED", {kArcadeResultFill}},
+    ArcadeString{0x25, ArcadeStringCell(5, 10), "1 COIN 1 PLAY ", {kArcadeSwitchFill}},
+    ArcadeString{0x26, ArcadeStringCell(5, 10), "1 COIN 2 PLAYS", {kArcadeSwitchFill}},
+    ArcadeString{0x27, ArcadeStringCell(5, 10), "2 COINS 1 PLAY", {kArcadeSwitchFill}},
+    ArcadeString{0x28, ArcadeStringCell(5, 10), "FREE PLAY     ", {kArcadeSwitchFill}},
+    ArcadeString{0x29, ArcadeStringCell(7, 14), "LIVES", {kArcadeSwitchFill}},
+    ArcadeString{0x2A, ArcadeStringCell(5, 12), "BONUS  NONE", {kArcadeSwitchFill}},
+    ArcadeString{0x2B, ArcadeStringCell(5, 12), "BONUS ", {kArcadeSwitchFill}},
+    ArcadeString{0x2C, ArcadeStringCell(5, 16), "TABLE  ", {kArcadeSwitchFill}},
+    ArcadeString{0x2D, ArcadeStringCell(5, 16), "UPRIGHT", {kArcadeSwitchFill}},
+    ArcadeString{0x2E, ArcadeStringCell(13, 12), "000", {kArcadeSwitchFill}}};
 inline constexpr uint8_t kArcadeStringEnd = 0x2F;
+// The check chain's data, values of ours. The RAM check's table at 0x3154
+// (start, mask, count; read with POP): the low nibble of video, colour and
+// work RAM, then the high nibble of video and colour RAM, the last entry
+// the one the check ends after (high byte 0x44, mask 0xF0). The words the
+// failure path shows by the failing address's high byte: ROM (below
+// 0x40), work RAM (0x4C up), video RAM (0x40-0x43), colour RAM
+// (0x44-0x4B), each as two letters (the high byte the first).
+struct ArcadeRamCheckEntry {
+  uint16_t start;
+  uint8_t mask, count;
+};
+inline constexpr uint16_t kArcadeRamCheckAt = 0x3154;
+inline constexpr std::array<ArcadeRamCheckEntry, 5> kArcadeRamCheck = {
+    {{0x4000, 0x0F, 4}, {0x4400, 0x0F, 4}, {0x4C00, 0xFF, 4}, {0x4000, 0xF0, 4}, {0x4400, 0xF0, 4}}};
+inline constexpr uint16_t kArcadeFailureWordsAt = 0x316C;
+inline constexpr std::array<uint16_t, 4> kArcadeFailureWords = {'R' << 8 | 'O', 'W' << 8 | 'R', 'V' << 8 | 'R',
+                                                                'C' << 8 | 'R'};
+// The bonus digits by DIP bits 4-5 (byte 0 at 0x422A, the units column, then
+// byte 1 at 0x424A): 10, 15 and 20 thousand, as the thresholds at 0x2728.
+inline constexpr uint16_t kArcadeBonusDigitsAt = 0x32F9;
+inline constexpr std::array<uint8_t, 6> kArcadeBonusDigits = {'0', '1', '5', '1', '0', '2'};
+// The pattern fill's table at 0x3AE2 (start, repetitions, the first run's
+// second byte, the second run's first byte, pairs): video RAM in grid
+// tiles 0x3C and 0x3F, colour RAM in four colours by row, work RAM
+// cleared to 0x3C/0x3F pairs below the sprite attributes.
+struct ArcadePatternEntry {
+  uint16_t start;
+  uint8_t repetitions, second, first, pairs;
+};
+inline constexpr uint16_t kArcadePatternTableAt = 0x3AE2;
+inline constexpr std::array<ArcadePatternEntry, 3> kArcadePatternTable = {
+    {{0x4000, 32, 0x3F, 0x3C, 8}, {0x4400, 32, 0x02, 0x03, 8}, {0x4C00, 2, 0x00, 0x00, 0x7E}}};
+inline constexpr uint8_t kArcadeGridTile = 0x3C, kArcadeGridDotTile = 0x3F;
+// The cell markers' step list at 0x3A4F: from 0x40A2, tile 0x14 on the lane
+// crossings of the playfield's columns 6-26 (rows 4-29 every five).
+inline constexpr uint16_t kArcadeMarkerStepsAt = 0x3A4F;
+std::vector<uint8_t> ArcadeMarkerSteps();
+// The highest block's no-operations (zeros in the image) up to the vector
+// words.
+inline constexpr uint16_t kArcadeHighestBlock = 0x3CE0;
 inline constexpr uint8_t kArcadeBlankFill = 0x80;
 // The requests (command, parameter) of the built ranges' RST 28h, at the
 // two bytes after each: the attract set-up's first clears the screen (the
@@ -379,7 +442,8 @@ inline constexpr uint8_t kArcadeWallCodes = 0xC0;
 // of five shapes at 0x60 and a colour byte, palettes 4-8), the thresholds
 // at 0x2728 (by DIP bits 4 and 5: the cabinet's switches read index 0) and
 // the record lists' words at 0x272C (by DIP bit 6) with their lists at
-// 0x3D00 and 0x3D20 (record numbers, 0x14 the end).
+// 0x3C80 and 0x3CA0 (record numbers, 0x14 the end; below the highest block,
+// whose no-operations fill 0x3CE0-0x3FF9).
 inline constexpr uint16_t kArcadePointsAt = 0x2B17;
 inline constexpr std::array<uint16_t, 14> kArcadePoints = {0x0010, 0x0050, 0x0100, 0x0200, 0x0300, 0x0400, 0x0500,
                                                            0x0700, 0x1000, 0x1600, 0x2000, 0x3000, 0x5000, 0x0020};
@@ -391,7 +455,7 @@ inline constexpr uint8_t kArcadeItemShapes = 0x60;
 inline constexpr uint16_t kArcadeThresholdsAt = 0x2728;
 inline constexpr std::array<uint8_t, 4> kArcadeThresholds = {0x10, 0x15, 0x20, 0x00};
 inline constexpr uint16_t kArcadeRecordListsAt = 0x272C;
-inline constexpr std::array<uint16_t, 2> kArcadeRecordLists = {0x3D00, 0x3D20};
+inline constexpr std::array<uint16_t, 2> kArcadeRecordLists = {0x3C80, 0x3CA0};
 // Icon tiles 0x20-0x23; the pattern's tiles 0x10 (a dot), 0x12 (a small
 // cross) and 0x14 (a large dot).
 inline constexpr uint8_t kArcadeIconTiles = 0x20;

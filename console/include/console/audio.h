@@ -165,6 +165,11 @@ void UseRawAudioOutputForTesting(bool raw);
 // Tests: while set, the library's start fails as when its thread cannot
 // start.
 void FailAudioStartForTesting(bool fail);
+// Tests: while set, the frames each source voice mixes (its own channels,
+// resampled, before its level and maps; only frames its packets gave) are
+// kept per voice handle until taken.
+void CaptureVoiceFramesForTesting(bool capture);
+std::vector<float> TakeCapturedVoiceFramesForTesting(uint32_t voice);
 // Waits until every completion queued so far has run.
 void WaitForAudioCompletions();
 

@@ -791,6 +791,21 @@ void AddAudioClosingHandler(void (*handler)()) {
   }
 }
 
+void CaptureVoiceFramesForTesting(bool capture) {
+  Library& library = TheLibrary();
+  std::lock_guard lock(library.mutex);
+  library.capture = capture;
+  library.captured.clear();
+}
+
+std::vector<float> TakeCapturedVoiceFramesForTesting(uint32_t voice) {
+  Library& library = TheLibrary();
+  std::lock_guard lock(library.mutex);
+  std::vector<float> frames;
+  if (auto it = library.captured.find(voice); it != library.captured.end()) frames.swap(it->second);
+  return frames;
+}
+
 void WaitForAudioCompletions() {
   Library& library = TheLibrary();
   std::unique_lock lock(library.completion_mutex);

@@ -98,6 +98,12 @@ void MixSourceVoice(Library& library, Voice& voice, uint32_t frame_count) {
     if (finished.last) voice.ended = true;
   }
   if (voice.ended) voice.started = false;
+  if (library.capture) {
+    const std::size_t index = std::size_t(&voice - library.voices.data());
+    const uint32_t handle = (uint32_t(voice.generation) << 16) | uint32_t(index + 1);
+    auto& kept = library.captured[handle];
+    kept.insert(kept.end(), out, out + std::size_t(f) * channels);
+  }
   Route(library, voice, out, channels, frame_count, voice.level);
 }
 

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -120,6 +121,10 @@ struct Library {
   bool stop_completions = false;
 
   std::unique_ptr<XmaDecoder> decoder;
+
+  // Tests: the frames each source voice mixed, by handle.
+  bool capture = false;
+  std::map<uint32_t, std::vector<float>> captured;
 };
 
 Library& TheLibrary();

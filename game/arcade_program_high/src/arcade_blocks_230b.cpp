@@ -12,18 +12,6 @@ using Z = ArcadeZ80<>;
 
 namespace {
 
-// The fill loops' pass: LD (HL),A; INC L; JR NZ,self; INC H; DJNZ page. The
-// byte's pass, the next page's, or false at the end of the last page (B
-// then 0).
-enum class Pass { kByte, kPage, kLast };
-Pass FillPass(Z& z) {
-  z.LdToHL(z.s.a);
-  z.Inc(z.s.l);
-  if (z.JrIf(z.NZ())) return Pass::kByte;
-  z.Inc(z.s.h);
-  return z.Djnz() ? Pass::kPage : Pass::kLast;
-}
-
 // One RST 08h, returning to `after`.
 uint32_t Fill(Z& z, uint16_t after) { return z.Rst(0x0008, after); }
 template <uint16_t After> uint32_t FillBlock(uint32_t machine) {
@@ -83,16 +71,7 @@ uint32_t ArcadeBlock231A(uint32_t machine) {
 }
 
 // LD (HL),A; INC L; JR NZ,2322h; INC H; DJNZ 231Ah; LD B,4.
-uint32_t ArcadeBlock2322(uint32_t machine) {
-  Z z(machine);
-  switch (FillPass(z)) {
-    case Pass::kByte: return z.Exit(0x2322);
-    case Pass::kPage: return z.Exit(0x231A);
-    case Pass::kLast: break;
-  }
-  z.LdN(z.s.b, 4);
-  return z.Exit(0x232B);
-}
+uint32_t ArcadeBlock2322(uint32_t machine) { return FillPagesThenB4<0x2322, 0x231A, 0x232B>(machine); }
 
 // A colour RAM page: LD (50C0h),A; XOR A; LD (5007h),A; LD A,0Fh.
 uint32_t ArcadeBlock232B(uint32_t machine) {

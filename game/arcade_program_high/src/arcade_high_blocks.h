@@ -42,8 +42,13 @@ namespace game {
 #define VK8_ARCADE_BLOCKS_2C44(X)                                                                             \
   X(2C44) X(2C56) X(2C5B) X(2C5E) X(2C62) X(2C7C) X(2C84) X(2C92) X(2C93) X(2C9A) X(2CA4) X(2CAC) X(2CBB)
 
-// Stand-ins for routines of this range not built yet (each logs once).
-#define VK8_ARCADE_STAND_INS(X) X(3000)
+#define VK8_ARCADE_BLOCKS_3000(X)                                                                             \
+  X(3000) X(3003) X(3006) X(3009) X(3031) X(3042) X(3045) X(3047) X(304A) X(304D) X(3072) X(3075) X(30B5)    \
+  X(30BD) X(30C6) X(30C9) X(30D6) X(30DB) X(30E4) X(30E9) X(30F8) X(30FB) X(3108) X(3122) X(3147) X(3174)    \
+  X(3179) X(3188) X(3197) X(31A5) X(31B3) X(31BE) X(31C9) X(31D4) X(31DF) X(31EA) X(31FC) X(31FF) X(3207)    \
+  X(320C) X(321C) X(3223) X(322A) X(3232) X(323E) X(324B) X(324F) X(3258) X(325B) X(325F) X(326A) X(3281)    \
+  X(3284) X(3286) X(329A) X(329D) X(32A9) X(32AB) X(32B1) X(32B7) X(32BA) X(32D3) X(32D5) X(32DF) X(32ED)    \
+  X(32F3) X(3AF4) X(3AFA) X(3CE0)
 
 #define VK8_DECLARE_ARCADE_HIGH_BLOCK(entry) uint32_t ArcadeBlock##entry(uint32_t machine);
 VK8_ARCADE_BLOCKS_220C(VK8_DECLARE_ARCADE_HIGH_BLOCK)
@@ -56,7 +61,7 @@ VK8_ARCADE_BLOCKS_29EA(VK8_DECLARE_ARCADE_HIGH_BLOCK)
 VK8_ARCADE_BLOCKS_2A5A(VK8_DECLARE_ARCADE_HIGH_BLOCK)
 VK8_ARCADE_BLOCKS_2C44(VK8_DECLARE_ARCADE_HIGH_BLOCK)
 VK8_ARCADE_BLOCKS_2D0C(VK8_DECLARE_ARCADE_HIGH_BLOCK)
-VK8_ARCADE_STAND_INS(VK8_DECLARE_ARCADE_HIGH_BLOCK)
+VK8_ARCADE_BLOCKS_3000(VK8_DECLARE_ARCADE_HIGH_BLOCK)
 #undef VK8_DECLARE_ARCADE_HIGH_BLOCK
 // The first range's lone RET, which the return points of this range that
 // begin no block of their own share.
@@ -78,6 +83,48 @@ template <uint16_t At> uint32_t HighCommandBlock(uint32_t machine) {
 template <class M> bool JpIfTaken(ArcadeZ80<M>& z, bool cc) {
   if (z.JpIf(cc)) return z.Count(5), true;
   return false;
+}
+
+// The fill loops' pass: LD (HL),A (or LD (HL),0); INC L; JR NZ,self;
+// INC H; DJNZ page. The byte's pass, the next page's, or the end of the last
+// page (B then 0).
+enum class Pass { kByte, kPage, kLast };
+enum class FillWith { kA, kZero };
+template <class M> Pass FillPass(ArcadeZ80<M>& z, FillWith with = FillWith::kA) {
+  if (with == FillWith::kZero) {
+    z.LdToHLN(0);
+  } else {
+    z.LdToHL(z.s.a);
+  }
+  z.Inc(z.s.l);
+  if (z.JrIf(z.NZ())) return Pass::kByte;
+  z.Inc(z.s.h);
+  return z.Djnz() ? Pass::kPage : Pass::kLast;
+}
+
+// A screen fill's page loop that ends with LD B,4 for the next fill.
+template <uint16_t Self, uint16_t Page, uint16_t Next> uint32_t FillPagesThenB4(uint32_t machine) {
+  ArcadeZ80<> z(machine);
+  switch (FillPass(z)) {
+    case Pass::kByte: return z.Exit(Self);
+    case Pass::kPage: return z.Exit(Page);
+    case Pass::kLast: break;
+  }
+  z.LdN(z.s.b, 4);
+  return z.Exit(Next);
+}
+
+// LD (50C0h),A (the watchdog); the same, then LD A,n.
+template <uint16_t Next> uint32_t WatchdogBlock(uint32_t machine) {
+  ArcadeZ80<> z(machine);
+  z.StA(0x50C0);
+  return z.Exit(Next);
+}
+template <uint8_t Value, uint16_t Next> uint32_t WatchdogLoadBlock(uint32_t machine) {
+  ArcadeZ80<> z(machine);
+  z.StA(0x50C0);
+  z.LdN(z.s.a, Value);
+  return z.Exit(Next);
 }
 
 // OUT (n),A: 12 T-states; A becomes the vector byte and the line rises.

@@ -18,7 +18,7 @@ constexpr ArcadeBlockEntry kBlocks[] = {
         VK8_ARCADE_BLOCKS_2A5A(VK8_ARCADE_HIGH_BLOCK_ENTRY)
         VK8_ARCADE_BLOCKS_2C44(VK8_ARCADE_HIGH_BLOCK_ENTRY)
         VK8_ARCADE_BLOCKS_2D0C(VK8_ARCADE_HIGH_BLOCK_ENTRY)
-        VK8_ARCADE_STAND_INS(VK8_ARCADE_HIGH_BLOCK_ENTRY)
+        VK8_ARCADE_BLOCKS_3000(VK8_ARCADE_HIGH_BLOCK_ENTRY)
     // Return points without a block of their own: the lone returns after the
     // tail's last call (0x2243), after the requests of 0x2264, 0x227F,
     // 0x2286, 0x22D7 and 0x2302, and the end of the pattern reset (0x24D6).

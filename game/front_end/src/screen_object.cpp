@@ -161,10 +161,10 @@ uint32_t DeleteElementBase(uint32_t element, uint32_t flags) {
   return element;
 }
 
-void ResetScreenObjectBase(uint32_t screen) { ScreenAt(screen).classTable = ScreenBaseClassTable(); }
+void RestoreScreenObjectBase(uint32_t screen) { ScreenAt(screen).classTable = ScreenBaseClassTable(); }
 
 uint32_t DestroyScreenObject(uint32_t screen, uint32_t flags) {
-  ResetScreenObjectBase(screen);
+  RestoreScreenObjectBase(screen);
   if ((flags & 1) != 0) console::OperatorDelete(screen);
   return screen;
 }

@@ -117,7 +117,7 @@ void ResetGameSettings(uint32_t block) {
   p.menuRequestFlag = 0;
   p.courseVariantWord = 1;
   p.menuSetting = 1;
-  std::memset(p.clearedArea, 0, sizeof(p.clearedArea));
+  std::memset(&p.onlineOptions, 0, kProgressClearedAreaSize);
   p.playTimeSeconds = 0;
   p.progressFigure = 0;
   for (auto& part : p.paintIndex) Fill(part, 0);

@@ -26,7 +26,6 @@ namespace game {
 
 namespace {
 
-StandInOnce g_online_setup_note;
 
 constexpr uint32_t kExtraMovieFlag = 181;
 constexpr uint32_t kStatsKind = 12244;
@@ -38,13 +37,6 @@ constexpr int32_t kPagedMode = 2;
 constexpr int32_t kSessionSettingsStep = 22;
 constexpr int32_t kOnlineListStep = 38;
 constexpr int32_t kOnlineInviteStep = 33;
-
-// The online screens' set-up steps (not built): each records its call and
-// keeps nothing.
-void OnlineSetupStep(std::string_view call) {
-  TraceCall(call);
-  g_online_setup_note.Log("Front-end screens", "the online screens' set-up steps are not built: they keep nothing");
-}
 
 uint32_t MenuAction(uint32_t screen, int32_t item, int32_t value) {
   const uint32_t accepted = CheckMenuItemAction(screen + kFrontEndMenuRecord, item, value);
@@ -117,7 +109,7 @@ void PlayerRequest(const QueryContext& q, bool with_time) {
   const uint32_t e = ListEntry(q, true, q.Word(kListRow));
   if (e == 0) return;
   SaveDriver& d = *GuestRef<SaveDriver>(SaveDriverObject());
-  d.transferId = uint32_t(GetStatsColumnForScreen(q.screen, q.s.listRecord, q.s.listCategory));
+  d.transferId = uint32_t(GetLeaderboardViewId(q.screen, q.s.listRecord, q.s.listCategory));
   d.transferUser = uint32_t(int32_t(int8_t(SlotController(0))));
   d.ownerId = StatsRow(e).userId;
   if (with_time) {
@@ -146,24 +138,6 @@ void ConfirmListRecord(const QueryContext& q) {
 }
 
 }  // namespace
-
-// The online screens' steps on the screen object (not built).
-void WriteSessionSettings(uint32_t) { OnlineSetupStep("WriteSessionSettings"); }
-void FillNetRecordsFromScreenA(uint32_t, int32_t value) { OnlineSetupStep(fmt::format("FillNetRecordsFromScreenA({})", value)); }
-void FillNetRecordsFromScreenB(uint32_t, int32_t value) { OnlineSetupStep(fmt::format("FillNetRecordsFromScreenB({})", value)); }
-void FillNetRecordsFromScreenC(uint32_t, int32_t value) { OnlineSetupStep(fmt::format("FillNetRecordsFromScreenC({})", value)); }
-void ReleaseScreenHandle(uint32_t) { OnlineSetupStep("ReleaseScreenHandle"); }
-void CopyNetRecordFields(uint32_t, int32_t mode, int32_t index) {
-  OnlineSetupStep(fmt::format("CopyNetRecordFields({}, {})", mode, index));
-}
-void StartQosForScreen(uint32_t) { OnlineSetupStep("StartQosForScreen"); }
-void ForwardOnlinePeerQuery(uint32_t, int32_t position) {
-  OnlineSetupStep(fmt::format("ForwardOnlinePeerQuery({})", position));
-}
-int32_t GetStatsColumnForScreen(uint32_t, int32_t record, int32_t column) {
-  OnlineSetupStep(fmt::format("GetStatsColumnForScreen({}, {})", record, column));
-  return 0;
-}
 
 bool RunListCommand(uint32_t screen, int32_t id, int32_t argument) {
   const QueryContext q(screen);
@@ -206,16 +180,16 @@ bool RunListCommand(uint32_t screen, int32_t id, int32_t argument) {
       if (q.Word(kOnlineStepCode) == kSessionSettingsStep) {
         WriteSessionSettings(screen);
       } else {
-        FillNetRecordsFromScreenB(screen, argument);
+        BeginSessionCreate(screen, argument);
       }
       return false;
-    case 630: FillNetRecordsFromScreenC(screen, argument); return false;
-    case 650: FillNetRecordsFromScreenA(screen, argument); return false;
-    case 662: ReleaseScreenHandle(screen); return false;
-    case 664: FillNetRecordsFromScreenA(screen, q.Word(kOnlineStepValue)); return false;
+    case 630: BeginQuickMatch(screen, argument); return false;
+    case 650: BeginCustomMatchSearch(screen, argument); return false;
+    case 662: BeginJoinSelectedSession(screen); return false;
+    case 664: BeginCustomMatchSearch(screen, q.Word(kOnlineStepValue)); return false;
     case 667: GamerCard(PagedPlayerIdAddress(q, argument)); return true;
-    case 671: CopyNetRecordFields(screen, 0, 0); return true;
-    case 672: CopyNetRecordFields(screen, 1, argument - 1); return true;
+    case 671: SetPlayerTarget(screen, 0, 0); return true;
+    case 672: SetPlayerTarget(screen, 1, argument - 1); return true;
     case 674: GamerCard(PlayerIdAddress(q, argument)); return true;
     case 675:
       if (const uint32_t a = PlayerIdAddress(q, argument); a != 0) {
@@ -227,10 +201,10 @@ bool RunListCommand(uint32_t screen, int32_t id, int32_t argument) {
         PlayerRecordSet80(OnlineManagerMember152(s.onlineManager), 4);
       }
       return false;
-    case 677: StartQosForScreen(screen); return false;
+    case 677: RequestLobbyRaceStart(screen); return false;
     case 678: Outside<&OpenGameInviteUi>(kSystemServices); return false;
     case 679: q.SetWord(kOnlineStepCode, kOnlineInviteStep); return false;
-    case 684: ForwardOnlinePeerQuery(screen, q.Word(kCurrentPeer) - 1); return true;
+    case 684: KickListedPlayer(screen, q.Word(kCurrentPeer) - 1); return true;
     default: return true;
   }
 }

@@ -21,7 +21,7 @@ inline constexpr uint32_t kListEntryCount = 12232;  // entries of the downloaded
 inline constexpr uint32_t kListSource = 12248;      // 2: the downloaded pages
 inline constexpr uint32_t kListRow = 12264;
 inline constexpr uint32_t kConfirmHeld = 12268;
-inline constexpr uint32_t kPlayerRecordList = 12312;
+inline constexpr uint32_t kPlayerRecordList = offsetof(FrontEndScreen, sessionEntries);
 inline constexpr uint32_t kPlayerRecordIndex = 12316;
 
 struct QueryContext {

@@ -1,4 +1,5 @@
 #include "game/front_end_screens/screen_build.h"
+#include "game/online_screens/peer_records.h"
 
 #include <fmt/format.h>
 
@@ -106,12 +107,9 @@ uint32_t SharedVariableName(uint32_t position) {
   return names + kSharedNameRoom * (position < kSharedVariableCount ? position : kSharedVariableCount);
 }
 
-uint32_t SharedOnlineScreenRecord() {
-  static const uint32_t record = rex::memory::AllocateGuestData(kOnlineScreenRecordSize);
-  return record;
-}
+uint32_t SharedOnlineScreenRecord() { return PeerRecordObject(); }
 
-void CopyOnlineScreenRecord(uint32_t destination, uint32_t source) {
+void AssignOnlinePlayerList(uint32_t destination, uint32_t source) {
   for (uint32_t offset = 4; offset < kOnlineScreenRecordSize; offset += 4) {
     if (offset == 372) continue;
     Store<uint32_t>(destination + offset, Load<uint32_t>(source + offset));
@@ -185,11 +183,11 @@ void BuildFrontEndScreen(uint32_t screen, uint32_t movie_set, uint32_t texture_s
   s.sceneNodeIds = console::OperatorNewForInput(4 * count);
   for (uint32_t i = 0; s.sceneNodeIds != 0 && i < count; ++i) Store<uint32_t>(s.sceneNodeIds + 4 * i, 0xFFFFFFFFu);
   OpenStatsViewForScreen(screen);
-  s.onlineStep = 0;
+  s.lobbyState = 0;
   s.onlineManager = 0;
   for (auto& word : s.words14164) word = -1;
-  s.word14144 = 0;
-  s.word14148 = 0;
+  s.playerListChanged = 0;
+  s.rerollRequest = 0;
   Progress().rivalMode = 2;
   BuildVisibleList(tables, 0);
   FrontEndAt(screen).menuRecord.recordTables = tables;
@@ -215,13 +213,13 @@ void LeaveFrontEndScreen(uint32_t screen) {
   Outside<&StopManagedStream>(StreamManager());
   ReadMovieVariable(PoolSlot(screen, kSelectionCodeSlot), SharedVariableName(0),
                     screen + offsetof(FrontEndScreen, selectionCode));
-  CopyOnlineScreenRecord(SharedOnlineScreenRecord(), screen + kFrontEndOnlineRecord);
+  AssignOnlinePlayerList(SharedOnlineScreenRecord(), screen + kFrontEndOnlineRecord);
   const int32_t code = s.selectionCode;
   if (const int32_t race_type = RaceTypeOfSelection(code); race_type >= 0) {
     Progress().raceType = race_type;
     if (code == kSelectionCodeEventRace) Progress().eventCursor = 0;
   }
-  OnlineScreenHelperC(screen, 0);
+  CloseOnlineLobby(screen, 0);
   CallGuest(VirtualRoutine(screen, kScreenLeaveBeginSlot), screen);
   if (s.sceneNodeIds != 0) console::OperatorDeleteArray(s.sceneNodeIds);
   s.sceneNodeIds = 0;

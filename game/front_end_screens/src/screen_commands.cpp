@@ -349,11 +349,11 @@ bool RunCommand(const Command& c) {
     case 144: MenuAction(c, 21); return true;
     case 200:
       if (a == 0) {
-        OnlineScreenHelperC(c.screen, 0);
+        CloseOnlineLobby(c.screen, 0);
         s.pendingChoice = 0;
         EvaluateUnlocks(c.tables);
       } else {
-        BeginOnlineScreen(c.screen);
+        StartOnlineLobby(c.screen);
       }
       return true;
     case 201:

@@ -9,6 +9,7 @@
 #include "game/front_end_screens/front_end_screen.h"
 #include "game/game_flow/game_state.h"
 #include "game/online_manager/online_manager.h"
+#include "game/online_screens/online_player_list.h"
 #include "game/online_screens/screen_records.h"
 #include "game/render_queue/packet_writers.h"
 #include "game/render_queue/render_thread.h"
@@ -92,7 +93,7 @@ void EnterScreen(uint32_t screen, uint32_t request) {
   s.exchangeIdle = -1;
   s.exchangeB = 0;
   s.menuActionFlag = 0;
-  s.onlineStep = 0;
+  s.lobbyState = 0;
   const uint32_t main = PoolSlot(screen, 0);
   Outside<&RestartMovie>(main);
   s.base.movieSlots[(kMainMovieReference - offsetof(ScreenObject, movieSlots)) / 4] = main;
@@ -111,25 +112,25 @@ void EnterScreen(uint32_t screen, uint32_t request) {
         CallGuest(VirtualRoutine(manager, kOnlineManagerEntrySlot), manager);
       }
       AllocateScreenArray(screen);
-      s.onlineStep = kOnlineStepLobby;
+      s.lobbyState = kOnlineStepLobby;
       break;
     case kEntryOnlineB:
-      s.onlineFlag = 0;
+      s.gameType = 0;
       BindOnlineManager(s);
       AllocateScreenArray(screen);
-      s.onlineStep = kOnlineStepSession;
+      s.lobbyState = kOnlineStepSession;
       break;
     case kEntryOnlinePlayers: {
-      s.onlineFlag = 1;
+      s.gameType = 1;
       const uint32_t manager = BindOnlineManager(s);
       AllocateScreenArray(screen);
       SetNetStateFromScreen(screen);
       if (manager != 0) {
         const uint32_t shared = OnlineManagerGet24(manager);
-        if (shared != 0 && Load<uint32_t>(shared + 112) != 0) s.word14148 = 1;
+        if (shared != 0 && Load<uint32_t>(shared + 112) != 0) s.rerollRequest = 1;
       }
       BuildOnlinePlayerList(screen + kFrontEndOnlineRecord, manager, screen + kFrontEndRecordTables, 1);
-      s.onlineStep = kOnlineStepSession;
+      s.lobbyState = kOnlineStepSession;
       break;
     }
     case kEntryLast: s.perPlayerMode = 1; break;
@@ -254,7 +255,7 @@ int32_t RunScreenHandlerA(uint32_t screen, uint32_t n) {
       return int32_t(GetItemName(tables, d));
     }
     case 7: return s.answer7;
-    case 8: return s.answer8;
+    case 8: return s.ownRow.rank;
     case 9: return s.answer9;
     case 10: return s.answer10;
     default: return 0;

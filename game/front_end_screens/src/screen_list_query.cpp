@@ -152,7 +152,7 @@ int32_t Dispatch(const QueryContext& q, int32_t id, int32_t n) {
     }
     case 403: {
       const uint32_t e = ScreenListEntry64(q.screen, paged, paged ? kPageEntries * page + n - 1 : n);
-      return e == 0 ? 0 : MapScreenSelection27(StatsRow(e).column8);
+      return e == 0 ? 0 : MapSelectionToItem(StatsRow(e).column8);
     }
     case 404:
     case 413: {
@@ -166,7 +166,7 @@ int32_t Dispatch(const QueryContext& q, int32_t id, int32_t n) {
     }
     case 603: {
       const uint32_t e = ScreenListEntry48(q.screen, paged, paged ? kPageEntries * page + n - 1 : n);
-      return e == 0 ? 0 : MapScreenSelection27(RatingRow(e).column1);
+      return e == 0 ? 0 : MapSelectionToItem(RatingRow(e).column1);
     }
     case 604: {
       const uint32_t e = ScreenListEntry48(q.screen, paged, paged ? kPageEntries * page + n - 1 : n);

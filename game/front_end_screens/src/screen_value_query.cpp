@@ -194,7 +194,7 @@ int32_t Dispatch(const QueryContext& q, int32_t id) {
     case 331: return set.newlyCompleteReward != -1 ? 1 : 0;
     case 405:
     case 605: return 0;
-    case 406: return s.answer7 != 0 ? MapScreenSelection27(q.Word(14868)) : MapScreenItemA(OnlineSetupWord(144));
+    case 406: return s.answer7 != 0 ? MapSelectionToItem(q.Word(14868)) : MapItemCodeToItem(OnlineSetupWord(144));
     case 407: return s.answer7 != 0 ? Load<uint8_t>(q.screen + 14901) : 0;
     case 408: return SigninCheck(q);
     case 410:
@@ -208,7 +208,7 @@ int32_t Dispatch(const QueryContext& q, int32_t id) {
       return PromptTail(q);
     case 420: {
       const uint32_t e = q.CursorEntry64(true);
-      return e == 0 ? 0 : MapScreenSelection27(StatsRow(e).column8);
+      return e == 0 ? 0 : MapSelectionToItem(StatsRow(e).column8);
     }
     case 421: {
       const uint32_t e = q.CursorEntry64(false);
@@ -227,8 +227,8 @@ int32_t Dispatch(const QueryContext& q, int32_t id) {
     case 431: return p.rivalMode != 2 ? 1 : 0;
     case 440: return GetStageField52(t, s.listRecord);
     case 441: return s.listCategory;
-    case 606: return s.answer8 != 0 ? MapScreenSelection27(q.Word(14952)) : MapScreenItemA(OnlineSetupWord(144));
-    case 607: return s.answer8 != 0 ? Load<uint8_t>(q.screen + 14965) : set.featureFlags[6];
+    case 606: return s.ownRow.rank != 0 ? MapSelectionToItem(q.Word(14952)) : MapItemCodeToItem(OnlineSetupWord(144));
+    case 607: return s.ownRow.rank != 0 ? Load<uint8_t>(q.screen + 14965) : set.featureFlags[6];
     case 623: {
       const uint32_t transport = OnlineTransport(q);
       return transport == 0 ? 0 : Load<int32_t>(transport + 112);
@@ -248,7 +248,7 @@ int32_t Dispatch(const QueryContext& q, int32_t id) {
       const uint32_t r = ScreenPlayerRecord(q.screen, q.Word(12316));
       return r == 0 ? 0 : Load<int32_t>(r + 36);
     }
-    case 636: return MapOptionIndex9(OnlineSetupWord(208));
+    case 636: return MapOptionOrder(OnlineSetupWord(208));
     case 641: return Outside<&CheckActiveUserPrivilege>(kSystemServices) != 0 ? 1 : 0;
     case 661: return q.Word(12364) == 6 ? int32_t(p.selectedCategory) : q.Word(12364);
     case 680: return q.Word(12344);
@@ -303,7 +303,7 @@ int32_t Dispatch(const QueryContext& q, int32_t id) {
         Outside<&ApplyOptionSettings>(kProgressBlock);
         Outside<&RestartMovie>(slot16);
         InitMovieMenuScreen(MovieMenuScreenObject(), slot16, t);
-        s.answer8 = 0;
+        s.ownRow.rank = 0;
       }
       return PromptTail(q);
     case 1004: return Outside<&GetPlayerSigninState>(kSystemServices, int32_t(SlotController(0))) != 0 ? 1 : 0;
@@ -363,7 +363,7 @@ int32_t OnlineSetupWord(uint32_t) {
 int32_t QueryScreenValue(uint32_t host, int32_t id) {
   const QueryContext q(HostScreen(host));
   if (q.s.movieMenuRuns != 0) {
-    const int32_t menu_answer = MapScreenItemB(MovieMenuScreenObject(), id);
+    const int32_t menu_answer = GetScreenCodeValue(MovieMenuScreenObject() + kMenuCodeWords, id, kMenuCodeArrayWords);
     if (menu_answer != -1) return menu_answer;
   }
   return Dispatch(q, id);

@@ -24,6 +24,8 @@
 #include "game/packages/package_objects.h"
 #include "game/save_data/add_on_content_list.h"
 #include "game/save_data/progress_block.h"
+#include "game/front_end_screens/front_end_screen.h"
+#include "game/online_manager/online_manager.h"
 #include "game/online_screens/screen_records.h"
 #include "game/support/class_table.h"
 #include "game/support/log.h"
@@ -107,13 +109,13 @@ constexpr ClassSlot kOtherSlots[] = {
     MakeClassSlot<&SetScreenSetFlagPair>(), MakeClassSlot<&CallScreenSetOnlineScreen>(),
     MakeClassSlot<&GetScreenSetNetworkWord>(), MakeClassSlot<&ConstructFrontEndActivity>(),
     MakeClassSlot<&ConstructLoadingActivity>(), MakeClassSlot<&ConstructMessageActivity>(),
-    MakeClassSlot<&DestroyFrontEndActivity>(), MakeClassSlot<&DestroyLoadingActivity>()};
+    MakeClassSlot<&DestroyScreenObjectA>(), MakeClassSlot<&DestroyScreenObjectB>()};
 
 enum FlowClass : uint32_t { kScreenSetClass, kFrontEndClass, kLoadingClass, kMessageClass, kActivityBaseClass };
 uint32_t ClassTableAddress(FlowClass which) { return ActivityRoomAddress(kClassTablesRoom) + 4 * 5 * which; }
 
-void ExitFrontEndActivity() { DestroyFrontEndActivity(FrontEndActivityObject()); }
-void ExitLoadingActivity() { DestroyLoadingActivity(LoadingActivityObject()); }
+void ExitFrontEndActivity() { DestroyScreenObjectA(FrontEndActivityObject()); }
+void ExitLoadingActivity() { DestroyScreenObjectB(LoadingActivityObject()); }
 void ExitMessageActivity() { GuestRef<ActivityObject>(MessageActivityObject())->classTable = ClassTableAddress(kActivityBaseClass); }
 constexpr ClassSlot kExitSlots[] = {MakeClassSlot<&ExitFrontEndActivity>(), MakeClassSlot<&ExitLoadingActivity>(),
                                     MakeClassSlot<&ExitMessageActivity>()};
@@ -375,10 +377,14 @@ uint32_t SetScreenSetFlagPair(uint32_t activity, uint32_t value) {
 }
 
 uint32_t CallScreenSetOnlineScreen(uint32_t activity) {
-  return OnlineScreenHelperC(activity + kScreenSetMenuScreen, 1);
+  CloseOnlineLobby(activity + kScreenSetMenuScreen, 1);
+  return 0;
 }
 
-uint32_t GetScreenSetNetworkWord(uint32_t activity) { return GetNetRecordWord96(activity + kScreenSetMenuScreen); }
+uint32_t GetScreenSetNetworkWord(uint32_t activity) {
+  const uint32_t manager = FrontEndAt(activity + kScreenSetMenuScreen).onlineManager;
+  return manager != 0 ? OnlineManagerGet96(manager) : 0;
+}
 
 uint32_t AcceptGameInvitation(uint32_t) {
   TakeInvitedUser(false);
@@ -475,17 +481,17 @@ void ConstructMessageActivity() {
   console::atexit(kExitSlots[2].address());
 }
 
-void DestroyFrontEndActivity(uint32_t activity) {
+void DestroyScreenObjectA(uint32_t activity) {
   FrontEndActivity& a = *GuestRef<FrontEndActivity>(activity);
   a.screen.listener.classTable = ElementBaseClassTable();
-  ResetScreenObjectBase(activity + offsetof(FrontEndActivity, screen));
+  RestoreScreenObjectBase(activity + offsetof(FrontEndActivity, screen));
   a.head.classTable = ClassTableAddress(kActivityBaseClass);
 }
 
-void DestroyLoadingActivity(uint32_t activity) {
+void DestroyScreenObjectB(uint32_t activity) {
   LoadingActivity& a = *GuestRef<LoadingActivity>(activity);
   a.screen.listener.classTable = ElementBaseClassTable();
-  ResetScreenObjectBase(activity + offsetof(LoadingActivity, screen));
+  RestoreScreenObjectBase(activity + offsetof(LoadingActivity, screen));
   a.head.classTable = ClassTableAddress(kActivityBaseClass);
 }
 
@@ -496,10 +502,10 @@ uint32_t DestroyAndFreeWhenAsked(uint32_t object, uint32_t flags, void (*destroy
 }
 
 uint32_t DeleteFrontEndActivity(uint32_t activity, uint32_t flags) {
-  return DestroyAndFreeWhenAsked(activity, flags, &DestroyFrontEndActivity);
+  return DestroyAndFreeWhenAsked(activity, flags, &DestroyScreenObjectA);
 }
 uint32_t DeleteLoadingActivity(uint32_t activity, uint32_t flags) {
-  return DestroyAndFreeWhenAsked(activity, flags, &DestroyLoadingActivity);
+  return DestroyAndFreeWhenAsked(activity, flags, &DestroyScreenObjectB);
 }
 uint32_t DeleteActivityBase(uint32_t activity, uint32_t flags) {
   return DestroyAndFreeWhenAsked(activity, flags, [](uint32_t object) {

@@ -39,7 +39,7 @@ static_assert(kLargeListEntryCount == kFrontEndPoolSlots + 1);  // with the tran
 static_assert(offsetof(FrontEndScreen, transitionSlot) == kLargeListElement);
 static_assert(offsetof(FrontEndScreen, textureCount) == kLargeListSelectionIndex);
 static_assert(offsetof(FrontEndScreen, textureSet) == kLargeListSelection);
-static_assert(offsetof(FrontEndScreen, onlineRecord) == kLargeListOnlineRecord);
+static_assert(offsetof(FrontEndScreen, playerList) == kLargeListOnlineRecord);
 static_assert(offsetof(FrontEndScreen, recordTables) == kLargeListRecordTables);
 static_assert(kLargeListMovieReferences == kMainMovieReference);
 static_assert(sizeof(FrontEndScreen) == kLargeListSize);
@@ -166,9 +166,9 @@ void ConstructLargeListScreen(uint32_t screen) {
   StoreEntryClasses(screen + kLargeListEntries, kLargeListEntryCount, ScreenMovieHostClass());
   InitUiMovieHandle(screen + kLargeListElement);
   Store<uint32_t>(screen + kLargeListSelection, ScreenClassTable(kSelectionRecordClass));
-  InitSelectionRecord14(screen + kLargeListSelection);
+  InitScreenSelectionRecord(screen + kLargeListSelection);
   Store<uint32_t>(screen + kLargeListOnlineRecord, ScreenClassTable(kOnlineScreenRecordClass));
-  ClearOnlineScreenRecord(screen + kLargeListOnlineRecord);
+  ClearOnlinePlayerList(screen + kLargeListOnlineRecord);
   InitStats(screen + kLargeListStats, 10);
   InitStatsRecord(screen + kLargeListLastStats);
   ClearRecordTableSet(screen + kLargeListRecordTables);
@@ -179,7 +179,7 @@ void DestroyLargeListScreen(uint32_t screen) {
   ReleaseRecordTables(screen + kLargeListRecordTables);
   ResetEntryClasses(screen + kLargeListEntries, kLargeListEntryCount);
   Store<uint32_t>(screen + kLargeListElement + kUiMovieHandleSize, ElementBaseClassTable());
-  ResetScreenObjectBase(screen);
+  RestoreScreenObjectBase(screen);
 }
 
 void ConstructSmallListScreen(uint32_t screen) {
@@ -198,7 +198,7 @@ void DestroySmallListScreen(uint32_t screen) {
   Store<uint32_t>(screen, ScreenClassTable(kSmallListClass));
   ReleaseRecordTables(screen + kSmallListRecordTables);
   ResetEntryClasses(screen + kSmallListEntries, kSmallListEntryCount);
-  ResetScreenObjectBase(screen);
+  RestoreScreenObjectBase(screen);
 }
 
 void ConstructSelectionScreen(uint32_t screen) {
@@ -216,12 +216,12 @@ void DestroySelectionScreen(uint32_t screen) {
   Store<uint32_t>(screen, ScreenClassTable(kSelectionScreenClass));
   ReleaseRecordTables(screen + kSelectionScreenRecordTables);
   Store<uint32_t>(screen + kSelectionScreenElementClass, ElementBaseClassTable());
-  ResetScreenObjectBase(screen);
+  RestoreScreenObjectBase(screen);
 }
 
 void DestroySingleElementScreen(uint32_t screen) {
   Store<uint32_t>(screen + kSelectionScreenElementClass, ElementBaseClassTable());
-  ResetScreenObjectBase(screen);
+  RestoreScreenObjectBase(screen);
 }
 
 uint32_t DeleteLargeListScreen(uint32_t screen, uint32_t flags) {
@@ -244,7 +244,7 @@ void ConstructScreenSetGlobal(uint32_t object) {
   Store<uint32_t>(object, ScreenSetClassTable());
   ConstructLargeListScreen(object + kScreenSetMenuScreen);
   Store<uint32_t>(object + kScreenSetSelection, ScreenClassTable(kSelectionRecordClass));
-  InitSelectionRecord14(object + kScreenSetSelection);
+  InitScreenSelectionRecord(object + kScreenSetSelection);
   ConstructSmallListScreen(object + kScreenSetResultScreen);
 }
 

@@ -272,7 +272,7 @@ uint32_t NewSelectionRecord(GuestStackFrame& frame) {
   const uint32_t record = frame.Allocate(kSelectionRecordSize);
   std::memset(GuestToHost(record), 0, kSelectionRecordSize);
   Store<uint32_t>(record + kSelectionFirstWord, Name(kMenuEntryName));
-  InitSelectionRecord14(record);
+  InitScreenSelectionRecord(record);
   Store<uint32_t>(record + kSelectionKindWord, kSelectionKind);
   return record;
 }

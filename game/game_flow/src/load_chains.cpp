@@ -114,7 +114,7 @@ void CloseFrontEndScreen() {
   GuestStackFrame frame;
   const uint32_t record = frame.Allocate(kSelectionRecordBytes);
   Store<uint32_t>(record, kSelectionRecordHead);
-  InitSelectionRecord14(record);
+  InitScreenSelectionRecord(record);
   RunScreenHandlerB(ChainMenuScreen(), record, 0);
   DrawScreenHandlerD(ChainMenuScreen());
   UnbindEffectAssets();

@@ -80,7 +80,7 @@ void BuildFrontEndRecord(uint32_t object, LoadName language, LoadName other, Loa
   const uint32_t language_package = LocalName(frame, LanguagePackageName(language));
   const uint32_t record = frame.Allocate(kScreenRecordBytes);
   Store<uint32_t>(record, kScreenRecordHead);
-  ClearScreenListState(record);
+  InitScreenListState(record);
   const uint32_t packages[3] = {language_package, LoadNameAddress(other), LoadNameAddress(second)};
   FillSlots(object, record, slots, first_name, packages);
   if (reset_selection) ClearLargeListSelectionIndex(MenuScreen());
@@ -139,7 +139,7 @@ void BuildScreenRecord3(uint32_t object) {
   GuestStackFrame frame;
   const uint32_t record = frame.Allocate(kScreenRecordBytes);
   Store<uint32_t>(record, kScreenRecordHead);
-  ClearScreenListState(record);
+  InitScreenListState(record);
   const uint32_t packages[3] = {0, LoadNameAddress(kLoadN8), LoadNameAddress(kLoadN9)};
   FillSlots(object, record, kScreenRecord3Slots, kRecord3Names, packages);
   CallGuest(rex::HostRoutineAddress<&RunScreenHandlerC>(), MenuScreen(), record);

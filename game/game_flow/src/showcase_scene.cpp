@@ -85,7 +85,7 @@ uint32_t ShowcaseClassTableRoom() {
 
 // The screen's own destructor: back to the screen base, freed on bit 0.
 uint32_t DeleteShowcaseScreen(uint32_t screen, uint32_t flags) {
-  ResetScreenObjectBase(screen);
+  RestoreScreenObjectBase(screen);
   if (flags & 1) console::OperatorDelete(screen);
   return screen;
 }

@@ -14,6 +14,7 @@
 #include "game/graphics_state/graphics_state.h"
 #include "game/main_loop/startup_data.h"
 #include "game/packages/package_objects.h"
+#include "game/particle_effects/effect_node_lists.h"
 #include "game/race/entry_list.h"
 #include "game/audio_control/sound_facade.h"
 #include "game/audio_control/stream_manager.h"
@@ -34,6 +35,7 @@
 #include "game/online/live_session.h"
 #include "game/online/stats_view.h"
 #include "game/online_manager/online_manager_object.h"
+#include "game/online_screens/peer_records.h"
 #include "game/race/race_records.h"
 #include "game/race_modes/race_mode_c.h"
 #include "game/render_handlers/resource_map.h"
@@ -161,6 +163,7 @@ constexpr ClassSlot kOwnedRoutines[] = {
     MakeClassSlot<&TextModuleWordsInitialiser>(), MakeClassSlot<&TextModuleWordsExitRoutine>(),
     MakeClassSlot<&SoundByteObjectAInitialiser>(), MakeClassSlot<&SoundByteObjectBInitialiser>(),
     MakeClassSlot<&SoundByteObjectExitRoutine>(),  MakeClassSlot<&TextureHandlerWordsInitialiser>(),
+    MakeClassSlot<&OnlineScreenRecordInitialiser>(),
 };
 
 // The global objects other than the locks, by position (their routines are
@@ -239,6 +242,15 @@ constexpr std::pair<int, uint32_t (*)()> kObjectInitialisers[] = {
     {kCameraValuePositions[4], [] { return CameraValueInitialiserAt(4); }},
     {kCameraValuePositions[5], [] { return CameraValueInitialiserAt(5); }},
     {kCameraPresetTablePosition, &rex::HostRoutineAddress<&InitCameraPresetTable>},
+    {kCameraRowTablePosition, &rex::HostRoutineAddress<&InitCameraRowTable>},
+    {kCameraPairRecordPositions[0], [] { return CameraPairInitialiserAt(0); }},
+    {kCameraPairRecordPositions[1], [] { return CameraPairInitialiserAt(1); }},
+    {kCameraPairRecordPositions[2], [] { return CameraPairInitialiserAt(2); }},
+    {kCameraPairRecordPositions[3], [] { return CameraPairInitialiserAt(3); }},
+    {kCameraHitListPosition, &rex::HostRoutineAddress<&InitCameraHitListHeader>},
+    {kViewColourEntriesPosition, &rex::HostRoutineAddress<&InitViewColourEntries>},
+    {kEffectNodeFadeStepPosition, &rex::HostRoutineAddress<&InitEffectNodeFadeStep>},
+    {kOnlineScreenRecordPosition, &rex::HostRoutineAddress<&OnlineScreenRecordInitialiser>},
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "game/media_platform/sector_files.h"
 #include "game/media_platform/server_callbacks.h"
 #include "game/media_platform/voice_layer.h"
+#include "game/media_platform/voice_outputs.h"
 #include <spdlog/logger.h>
 
 #include "game/support/log.h"

@@ -17,7 +17,14 @@ namespace game {
 
 namespace {
 
-// Lane 1 of a channel queue holds the samples, lane 0 its free space.
+// A channel sample queue (ChannelSampleQueue) is a ring stream buffer of the
+// sound player: its TakeChunk, ReturnChunk, ReleaseChunk and CountQueuedBytes
+// are the ring's TakeRegion, ReturnRegion, PutRegion and GetAvailable. Lane 1
+// holds the samples, lane 0 its free space.
+// The audio library's calls by the engine's names: AudioLockedCallE(voice, 1)
+// is AudioVoiceStart with flag 1 (a scheduled start), AudioLockedCallL is
+// AudioStartScheduledVoices, AudioLockedCallI is AudioVoiceSetPitch (octaves)
+// and AudioVoiceFlushPackets is AudioVoiceStopAndFlush.
 constexpr int32_t kSampleLane = 1;
 constexpr int32_t kFreeLane = 0;
 

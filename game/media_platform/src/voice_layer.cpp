@@ -2,7 +2,6 @@
 
 #include "game/media_platform/media_core.h"
 #include "game/media_platform/work_locks.h"
-#include "game/support/stand_in.h"
 #include "media_internal.h"
 
 namespace game {
@@ -65,9 +64,5 @@ void UnlockMiddleware() {
   if (const uint32_t lock = VoiceLayer()->middlewareLock; lock != 0) LeaveWorkLock(lock);
 }
 
-void VoiceOutSetSpeakerLevel(uint32_t, int32_t, int32_t, int32_t) {
-  static StandInOnce once;
-  once.Log("Voice output", "speaker levels are not applied: the output voices are not built yet");
-}
 
 }  // namespace game

@@ -1,136 +1,181 @@
 #include "game/media_platform/voice_outputs.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "console/crt.h"
 #include "game/media_platform/media_core.h"
+#include "game/media_platform/sound_voices.h"
 #include "game/media_platform/voice_layer.h"
 #include "game/movie_sound/sound_outputs.h"
 #include "game/movie_sound/stream_buffers.h"
-#include "game/support/stand_in.h"
+#include "media_internal.h"
 
 namespace game {
 
 namespace {
 
-VoiceOutput* VoiceAt(uint32_t voice) { return voice != 0 ? &*GuestRef<VoiceOutput>(voice) : nullptr; }
+SoundOutputSlot& S(uint32_t slot) { return *SlotAt(slot); }
+uint32_t VoiceOf(uint32_t slot) { return slot != 0 ? uint32_t(S(slot).voice) : 0u; }
 
 }  // namespace
 
-uint32_t VoiceOutCreate(uint32_t rings, int32_t channels) {
-  static StandInOnce once;
-  once.Log("Voice output", "voices keep their rings and settings and play nothing");
-  for (uint32_t i = 0; i < kVoiceOutputCount; ++i) {
-    VoiceOutput& v = *GuestRef<VoiceOutput>(VoiceOutputAddress(i));
-    if (v.inUse != 0) continue;
-    console::memset(VoiceOutputAddress(i), 0, sizeof(VoiceOutput));
-    v.inUse = 1;
-    v.channelCount = uint8_t(channels);
-    for (int32_t k = 0; k < channels && k < 2; ++k) v.rings[k] = Load<uint32_t>(rings + 4 * uint32_t(k));
-    return VoiceOutputAddress(i);
+void VoiceOutInit() {
+  auto layer = VoiceLayer();
+  if (media::AddShared(layer->outputUsers, 1) != 1) return;
+  VoiceLayerInitialize();
+  console::memset(kSoundOutputSlotsAddress, 0, kSoundOutputSlotCount * sizeof(SoundOutputSlot));
+}
+
+void VoiceOutShutdown() {
+  auto layer = VoiceLayer();
+  if (media::AddShared(layer->outputUsers, -1) != 0) return;
+  for (uint32_t i = 0; i < kSoundOutputSlotCount; ++i) {
+    if (S(SoundOutputSlotAddress(i)).inUse != 0) VoiceOutRelease(SoundOutputSlotAddress(i));
+  }
+  VoiceLayerFinalize();
+  console::memset(kSoundOutputSlotsAddress, 0, kSoundOutputSlotCount * sizeof(SoundOutputSlot));
+}
+
+uint32_t VoiceOutCreate(uint32_t queues, int32_t count) {
+  for (uint32_t i = 0; i < kSoundOutputSlotCount; ++i) {
+    const uint32_t slot = SoundOutputSlotAddress(i);
+    if (S(slot).inUse != 0) continue;
+    console::memset(slot, 0, sizeof(SoundOutputSlot));
+    if (CreateSoundVoiceLocked(rex::HostToGuest(&S(slot).voice)) == -1 || S(slot).voice == 0) return 0;
+    SetSoundVoiceSources(S(slot).voice, queues, count, kSoundOutputStepByteLimit);
+    for (int32_t k = 0; k < count && k < 2; ++k) S(slot).queues[k] = Load<uint32_t>(queues + 4 * uint32_t(k));
+    S(slot).channelCount = count;
+    S(slot).inUse = 1;
+    return slot;
   }
   return 0;
 }
 
-void VoiceOutRelease(uint32_t voice) {
-  if (voice != 0) console::memset(voice, 0, sizeof(VoiceOutput));
-}
-
-void VoiceOutSetRunning(uint32_t voice, int32_t flag) {
-  VoiceOutput* v = VoiceAt(voice);
-  if (v == nullptr) return;
-  if (flag != 1) {
-    VoiceOutStop(voice);
-    return;
+void VoiceOutRelease(uint32_t slot) {
+  if (slot == 0) return;
+  if (VoiceOf(slot) != 0) StopSoundVoice(VoiceOf(slot));
+  if (const uint32_t voice = VoiceOf(slot); voice != 0) {
+    DestroySoundVoiceLocked(voice);
+    S(slot).voice = 0;
   }
-  v->running = 1;
-  v->samplesPlayed = 0;
-  v->endOfData = 0;
+  console::memset(slot, 0, sizeof(SoundOutputSlot));
 }
 
-void VoiceOutStop(uint32_t voice) {
-  if (VoiceOutput* v = VoiceAt(voice)) {
-    v->running = 0;
-    v->endOfData = 0;
+void VoiceOutStop(uint32_t slot) {
+  if (const uint32_t voice = VoiceOf(slot); voice != 0) StopSoundVoice(voice);
+}
+
+void VoiceOutStopIfFlag(uint32_t slot, int32_t flag) {
+  if (const uint32_t voice = VoiceOf(slot); voice != 0 && flag != 0) StopSoundVoice(voice);
+}
+
+void VoiceOutSetRunning(uint32_t slot, int32_t flag) {
+  const uint32_t voice = VoiceOf(slot);
+  if (voice == 0) return;
+  if (flag == 1) {
+    StartSoundVoice(voice);
+  } else {
+    StopSoundVoice(voice);
   }
 }
 
-void VoiceOutStopIfFlag(uint32_t voice, int32_t flag) {
-  if (flag != 0) VoiceOutStop(voice);
+void VoiceOutGetPosition(uint32_t slot, uint32_t position_out, uint32_t rate_out) {
+  const uint32_t voice = VoiceOf(slot);
+  if (voice == 0) return;
+  GuestStackFrame frame;
+  const uint32_t words = frame.Allocate(16);
+  Store<int64_t>(words, 0);
+  GetVoicePositionLocked(voice, words);
+  Store<uint32_t>(position_out, uint32_t(uint64_t(Load<int64_t>(words))));
+  Store<int32_t>(words + 8, 0);
+  GetSoundVoiceRate(voice, words + 8);
+  Store<int32_t>(rate_out, Load<int32_t>(words + 8));
 }
 
-int32_t VoiceOutQueuedSamples(uint32_t voice) {
-  const VoiceOutput* v = VoiceAt(voice);
-  if (v == nullptr || v->rings[0] == 0) return 0;
-  return GetAvailable(v->rings[0], 1) / 2;
+int32_t VoiceOutGetQueuedSamples(uint32_t slot) {
+  return int32_t(uint32_t(GetAvailable(S(slot).queues[0], 1)) >> 1);
 }
 
-int32_t VoiceOutSetChannelCount(uint32_t voice, int32_t channels) {
-  VoiceOutput* v = VoiceAt(voice);
-  if (v == nullptr || v->inUse == 0 || (channels != 1 && channels != 2)) {
-    MwLogMessage("voice output: a channel count of 1 or 2 on a voice is needed");
-    return -1;
+int32_t VoiceOutMaxValue(uint32_t) { return 0x7FFFFFFF; }
+
+int32_t VoiceOutGetState(uint32_t slot) {
+  const uint32_t voice = VoiceOf(slot);
+  if (voice == 0) return 0;
+  GuestStackFrame frame;
+  const uint32_t word = frame.Allocate(4);
+  Store<int32_t>(word, 0);
+  GetSoundVoiceState(voice, word);
+  return Load<int32_t>(word) == kSoundVoicePlaying ? 2 : 0;
+}
+
+void VoiceOutExecuteServer() {
+  int32_t in_use = 0;
+  for (uint32_t i = 0; i < kSoundOutputSlotCount; ++i) {
+    const uint32_t slot = SoundOutputSlotAddress(i);
+    if (S(slot).inUse == 0) continue;
+    if (const uint32_t voice = VoiceOf(slot); voice != 0) StepSoundVoice(voice);
+    ++in_use;
   }
-  v->channelCount = uint8_t(channels);
-  return 0;
+  if (in_use > 0) FinishVoiceUpdate();
 }
 
-void VoiceOutSetSampleRate(uint32_t voice, uint32_t rate) {
-  VoiceOutput* v = VoiceAt(voice);
-  if (v == nullptr || v->inUse == 0) {
-    MwLogMessage("voice output sample rate: no voice");
-    return;
+void VoiceOutSetChannelCount(uint32_t slot, int32_t count) {
+  if (const uint32_t voice = VoiceOf(slot); voice != 0) SetSoundVoiceChannelCount(voice, count);
+}
+
+void VoiceOutSetSampleRate(uint32_t slot, int32_t rate) {
+  if (const uint32_t voice = VoiceOf(slot); voice != 0) SetSoundVoiceRate(voice, rate);
+}
+
+void VoiceOutSetVolume(uint32_t slot, int32_t volume) {
+  if (slot == 0) return;
+  if (const uint32_t voice = VoiceOf(slot); voice != 0) SetVoiceVolume(voice, VoiceLevelFromValue(volume));
+  S(slot).volume = volume;
+}
+
+void VoiceOutSetPan(uint32_t slot, int32_t input, int32_t pan) {
+  if (slot == 0 || input < 0 || input > 1) return;
+  SoundOutputSlot& s = S(slot);
+  s.pan[input] = pan;
+  if (s.levelsSet != 0) return;
+  const VoiceLayerConstants& c = *VoiceConstants();
+  const int32_t left = std::min(std::abs(pan + 15), 15);
+  const int32_t right = std::min(std::abs(pan - 15), 15);
+  const int32_t centre = std::min(std::abs(pan), 15);
+  const float levels[kVoiceSpeakers] = {c.panTable[left], c.panTable[right], c.panTable[centre],
+                                        c.floorLevel,     c.floorLevel,      c.floorLevel};
+  for (int32_t speaker = 0; speaker < kVoiceSpeakers; ++speaker) {
+    SetVoiceChannelLevelLocked(s.voice, input, speaker, levels[speaker]);
   }
-  v->sampleRate = rate;
 }
 
-void VoiceOutSetEndFlag(uint32_t voice) {
-  VoiceOutput* v = VoiceAt(voice);
-  if (v == nullptr || v->inUse == 0) {
-    MwLogMessage("voice output end: no voice");
-    return;
+void VoiceOutSetSpeakerLevel(uint32_t slot, int32_t input, int32_t speaker, int32_t level) {
+  if (slot == 0) return;
+  if (const uint32_t voice = VoiceOf(slot); voice != 0) {
+    SetVoiceChannelLevelLocked(voice, input, speaker, VoiceLevelFromValue(level));
   }
-  v->endOfData = 1;
+  S(slot).levelsSet = 1;
 }
 
-void VoiceOutSetHold(uint32_t voice, int32_t flag) {
-  if (VoiceOutput* v = VoiceAt(voice)) v->hold = flag != 0 ? 1 : 0;
+void VoiceOutSetEndFlag(uint32_t slot) {
+  if (const uint32_t voice = VoiceOf(slot); voice != 0) MarkSoundVoiceEnd(voice);
 }
 
-void VoiceOutSetVolume(uint32_t voice, int32_t level) {
-  if (VoiceOutput* v = VoiceAt(voice)) v->volume = level;
+void VoiceOutSetPause(uint32_t slot, int32_t flag) {
+  if (flag != 0) {
+    PauseSoundVoice(VoiceOf(slot));
+  } else {
+    ResumeSoundVoice(VoiceOf(slot));
+  }
 }
 
-void VoiceOutSetPan(uint32_t voice, int32_t channel, int32_t pan) {
-  VoiceOutput* v = VoiceAt(voice);
-  if (v == nullptr || channel < 0 || channel > 1) return;
-  v->pan[channel] = int16_t(std::clamp(pan, -15, 15));
-}
-
-void VoiceOutGetPosition(uint32_t voice, uint32_t samples_out, uint32_t rate_out) {
-  const VoiceOutput* v = VoiceAt(voice);
-  if (v == nullptr) return;
-  Store<uint32_t>(samples_out, v->samplesPlayed);
-  Store<uint32_t>(rate_out, v->sampleRate);
-}
-
-int32_t VoiceOutGetState(uint32_t voice) {
-  const VoiceOutput* v = VoiceAt(voice);
-  return v != nullptr && v->running != 0 ? 2 : 0;
-}
-
-int32_t ServiceVoiceOutputs() { return 0; }
-
-void RouteOutputChannel(uint32_t output, int32_t channel, int32_t slot, int32_t level) {
+void RouteOutputChannel(uint32_t output, int32_t channel, int32_t speaker, int32_t level) {
   LockMiddleware();
   if (output == 0 || GuestRef<SoundOutput>(output)->inUse == 0) {
     MwLogMessage("voice output routing: no sound output in use");
-  } else if (VoiceOutput* v = VoiceAt(GuestRef<SoundOutput>(output)->voice)) {
-    if (channel >= 0 && channel < 2 && slot >= 0 && slot < 6) {
-      v->levels[channel][slot] = level;
-      v->slotMask[channel] = uint8_t(v->slotMask[channel] | (1u << slot));
-    }
-    v->routed = 1;
+  } else {
+    VoiceOutSetSpeakerLevel(GuestRef<SoundOutput>(output)->voice, channel, speaker, level);
   }
   UnlockMiddleware();
 }

@@ -170,7 +170,7 @@ void RunSoundOutputService() {
     if (OutputAt(SoundOutputAddress(i)).inUse == 1) RunSoundOutputStep(SoundOutputAddress(i));
   }
   module->SoundOutputServicePhase = 3;
-  ServiceVoiceOutputs();
+  VoiceOutExecuteServer();
   module->SoundOutputServicePhase = 0;
 }
 
@@ -274,7 +274,7 @@ void SetSoundOutputHold(uint32_t output, int32_t flag) {
     ReportSoundError("sound output hold: no output");
     return;
   }
-  VoiceOutSetHold(OutputAt(output).voice, flag);
+  VoiceOutSetPause(OutputAt(output).voice, flag);
 }
 
 // --- Play time ------------------------------------------------------------------------------
@@ -605,7 +605,7 @@ void StepStartingOutput(uint32_t output) {
 
 void StepPreparedOutput(uint32_t output) {
   SoundOutput& o = OutputAt(output);
-  const int32_t queued = VoiceOutQueuedSamples(o.voice);
+  const int32_t queued = VoiceOutGetQueuedSamples(o.voice);
   const bool decoded = GetStreamDecoderState(o.decoder) == kStreamFinished;
   if (queued >= std::min<int32_t>(o.samplesPerCall, kReadyQueueLimit) || decoded) {
     if (o.startGate == 0) {

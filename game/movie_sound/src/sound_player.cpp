@@ -1,6 +1,7 @@
 #include "game/movie_sound/sound_player.h"
 
 #include "game/media_platform/voice_layer.h"
+#include "game/media_platform/voice_outputs.h"
 #include "game/movie_sound/file_queues.h"
 #include "game/movie_sound/file_readers.h"
 #include "game/movie_sound/sound_decoder.h"
@@ -29,8 +30,9 @@ constexpr ClassSlot kSoundPlayerRoutines[] = {MakeClassSlot<&ReturnZero>(), Make
 void SoundPlayerInit() {
   TraceCall("SoundPlayerInit");
   if (Player().users == 0) {
-    LogStandInCall(kService, "its sound outputs play into voice outputs that play nothing yet and no server callback is set up");
+    LogStandInCall(kService, "no server callback is set up");
     CreateMiddlewareLock();
+    VoiceOutInit();
     ResetSoundMessages();
     InitFileReaderPool();
     InitStreamDecoders();
@@ -50,6 +52,7 @@ void SoundPlayerFinalize() {
   Player().users -= 1;
   if (Player().users == 0) {
     DestroyAllSoundOutputs();
+    VoiceOutShutdown();
     FinalizeFileQueueSharedTables();
     FinalizeFileReaderPool();
     FinalizeFileQueueTable();

@@ -368,7 +368,7 @@ uint32_t ForwardPeerQuery(uint32_t manager, int32_t key) {
   return transport != 0 ? KickPeer(PeerNetworkOf(transport), key) : 0;
 }
 
-int32_t PollSessionSearch(uint32_t manager) {
+int32_t PollTransportSearch(uint32_t manager) {
   OnlineManagerBase& b = OnlineManagerAt(manager).base;
   if (b.transport == 0) return kSearchFailed;
   int32_t s = int32_t(PollSearchRequest(b.transport));
@@ -386,7 +386,7 @@ int32_t PollSessionSearch(uint32_t manager) {
 int32_t FormatSessionDetails(uint32_t manager) {
   OnlineManager& m = OnlineManagerAt(manager);
   OnlineManagerBase& b = m.base;
-  const int32_t s = PollSessionSearch(manager);
+  const int32_t s = PollTransportSearch(manager);
   if (s != kSearchResults || b.searchResultCount <= 0 || b.gameType != 0 || m.sessionProperty12 == -1) return s;
   const int32_t mode = m.sessionProperty12;
   const int32_t mine = m.localNetState.resultValue;
@@ -402,7 +402,7 @@ int32_t FormatSessionDetails(uint32_t manager) {
 int32_t RunSessionScheduleB(uint32_t manager) {
   OnlineManager& m = OnlineManagerAt(manager);
   if (m.searchStateB == 1) {
-    const int32_t s = PollSessionSearch(manager);
+    const int32_t s = PollTransportSearch(manager);
     if (s == kSearchNoResults) {
       m.searchStateB = 2;
     } else if (SearchFailure(s)) {
@@ -419,7 +419,7 @@ int32_t RunSessionScheduleA(uint32_t manager) {
   OnlineManagerBase& b = m.base;
   if (m.quickMatchState == 1 || m.quickMatchState == 2) {
     const bool first = m.quickMatchState == 1;
-    const int32_t s = PollSessionSearch(manager);
+    const int32_t s = PollTransportSearch(manager);
     if (s == kSearchNoResults) {
       if (first) {
         // The wider second search, for as many results as the first asked.

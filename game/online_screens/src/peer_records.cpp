@@ -1,35 +1,42 @@
 #include "game/online_screens/peer_records.h"
 
-#include "game/support/stand_in.h"
+#include "game/game_flow/flow_activities.h"
+#include "game/game_flow/flow_screens.h"
+#include "game/game_flow/game_state.h"
+#include "game/online_screens/online_player_list.h"
+#include "game/online_screens/screen_data_records.h"
 #include "rex/memory/guest_heap.h"
 
 namespace game {
 
 namespace {
 
-// The peer-record object's room; its layout comes with the online screens.
-constexpr uint32_t kPeerRecordObjectSize = 64;
-
-StandInOnce g_peer_note;
-StandInOnce g_screen_peer_note;
 int g_screen_peer_reads = 0;
+
+void RefreshList(uint32_t list) {
+  const uint32_t manager = GuestRef<GameStateObject>(kGameStateObjectAddress)->onlineManager;
+  const uint32_t tables = ScreenSetObject() + kScreenSetMenuScreen + kLargeListRecordTables;
+  BuildOnlinePlayerList(list, manager, tables, 1);
+}
 
 }  // namespace
 
 uint32_t PeerRecordObject() {
-  static const uint32_t object = rex::memory::AllocateGuestData(kPeerRecordObjectSize);
-  return object;
+  static const uint32_t list = rex::memory::AllocateGuestData(kOnlinePlayerListSize);
+  return list;
 }
 
+void OnlineScreenRecordInitialiser() { ClearOnlinePlayerList(PeerRecordObject()); }
+
 void ReadPeerRecordsA(uint32_t object, int32_t flag) {
-  (void)object, (void)flag;
-  g_peer_note.Log("Online screens", "the peer records are not re-read");
+  (void)flag;
+  RefreshList(object);
 }
 
 void ReadPeerRecordsB(uint32_t screen) {
   (void)screen;
-  g_screen_peer_note.Log("Online screens", "the screen's peer table is not refreshed");
   ++g_screen_peer_reads;
+  RefreshList(PeerRecordObject());
 }
 
 int ReadPeerRecordsBCalls() { return g_screen_peer_reads; }

@@ -18,19 +18,6 @@ void ClearWords(uint32_t first, uint32_t count) {
 
 }  // namespace
 
-void InitSelectionRecord14(uint32_t record) {
-  ClearWords(record + 8, 14);
-  Store<uint32_t>(record + 4, 5);
-}
-
-void ClearScreenListState(uint32_t record) {
-  Store<uint32_t>(record + 4, 1);
-  Store<uint32_t>(record + 8, 0);
-  Store<uint32_t>(record + 12, 0);
-  ClearWords(record + 16, 13);
-  ClearWords(record + 68, 28);
-}
-
 void ClearOnlineScreenStateB(uint32_t record) {
   ClearWords(record, 10);
   Store<uint32_t>(record + 4, 1);
@@ -49,24 +36,9 @@ void CheckStorageTaskForScreen(uint32_t) {
   g_result_screen_note.Log("Online screens", "the result screen is not built yet ([online-results]): its set-up and release keep nothing");
 }
 
-uint32_t OnlineScreenHelperC(uint32_t, uint32_t value) {
-  TraceCall(fmt::format("OnlineScreenHelperC({})", value));
-  g_online_screen_note.Log("Online screens", "the online menu screen is not built yet ([online-lobby]): its calls keep nothing");
-  return 0;
-}
-
-uint32_t GetNetRecordWord96(uint32_t) {
-  g_online_screen_note.Log("Online screens", "the online menu screen is not built yet ([online-lobby]): its calls keep nothing");
-  return 0;
-}
-
 }  // namespace game
 
 namespace game {
-
-void ClearOnlineScreenRecord(uint32_t record) {
-  for (uint32_t i = 1; i <= kOnlineScreenRecordClearedWords; ++i) Store<uint32_t>(record + 4 * i, 0);
-}
 
 void ClearScreenListStateB(uint32_t record) {
   for (uint32_t offset = 4; offset <= 176; offset += 4) Store<uint32_t>(record + offset, 0);
@@ -95,17 +67,12 @@ namespace {
 StandInOnce g_front_end_online_note;
 void NoteFrontEndOnline(const char* call) {
   TraceCall(call);
-  g_front_end_online_note.Log("Online screens", "the front end's online screens are not built yet ([online-lobby]): their steps keep nothing");
+  g_front_end_online_note.Log("Online screens", "the front end's leaderboard screen is not built yet ([online-leaderboards]): its steps keep nothing");
 }
 }  // namespace
 
-void RunOnlineLobbyScreen(uint32_t) { NoteFrontEndOnline("RunOnlineLobbyScreen"); }
 void UpdateLeaderboardScreen(uint32_t) { NoteFrontEndOnline("UpdateLeaderboardScreen"); }
 void OpenStatsViewForScreen(uint32_t) { NoteFrontEndOnline("OpenStatsViewForScreen"); }
 void CloseStatsViewForScreen(uint32_t) { NoteFrontEndOnline("CloseStatsViewForScreen"); }
-void AllocateScreenArray(uint32_t) { NoteFrontEndOnline("AllocateScreenArray"); }
-void SetNetStateFromScreen(uint32_t) { NoteFrontEndOnline("SetNetStateFromScreen"); }
-void BuildOnlinePlayerList(uint32_t, uint32_t, uint32_t, uint32_t) { NoteFrontEndOnline("BuildOnlinePlayerList"); }
-void BeginOnlineScreen(uint32_t) { NoteFrontEndOnline("BeginOnlineScreen"); }
 
 }  // namespace game

@@ -131,6 +131,11 @@ void FeedTrail(uint32_t group, uint32_t cell, uint32_t slot, uint32_t matrix, fl
 
 float EffectNodeFadeStep() { return Load<float>(FadeStepAddress()); }
 
+uint32_t InitEffectNodeFadeStep() {
+  Store<float>(FadeStepAddress(), Load<float>(kTrailTuning) * Load<float>(kTrailFadeStepFactor));
+  return 0;
+}
+
 uint32_t CurrentEffectNodeTable() {
   const uint32_t pair = EffectWorker()->groupC;
   if (pair == 0) return 0;
@@ -236,7 +241,6 @@ void DestroyEffectNodeTable(uint32_t holder) {
 void CreateEffectNodeTable(uint32_t holder) {
   if (holder == 0) return;
   DestroyEffectNodeTable(holder);
-  Store<float>(FadeStepAddress(), Load<float>(kTrailTuning) * Load<float>(kTrailFadeStepFactor));
   const uint32_t table = console::OperatorNew(sizeof(EffectNodeTable));
   auto t = GuestRef<EffectNodeTable>(table);
   t->groups = console::OperatorNew(kEffectNodeGroupCount * uint32_t(sizeof(EffectNodeGroup)));

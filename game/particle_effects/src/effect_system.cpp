@@ -273,6 +273,7 @@ void DestroyEffectGroupB() {
 
 void RegisterParticleEffectRoutines(rex::FunctionTableBuilder& builder) {
   builder.Add(rex::HostRoutineAddress<&EffectWorkerMain>(), &rex::GuestAdapter<&EffectWorkerMain>);
+  builder.Add(rex::HostRoutineAddress<&InitEffectNodeFadeStep>(), &rex::GuestAdapter<&InitEffectNodeFadeStep>);
   builder.Add(rex::HostRoutineAddress<&ClearEffectGroupB>(), &rex::GuestAdapter<&ClearEffectGroupB>);
   builder.Add(rex::HostRoutineAddress<&SpawnModule11Particles>(), &rex::GuestAdapter<&SpawnModule11Particles>);
   builder.Add(rex::HostRoutineAddress<&SetModule11Anchor>(), &rex::GuestAdapter<&SetModule11Anchor>);

@@ -4,6 +4,7 @@
 #include "console/content.h"
 #include "console/d3d.h"
 #include "game/arcade_machine/arcade_machine.h"
+#include "game/online_screens/online_lobby.h"
 #include "game/audio_control/sound_facade.h"
 #include "game/cameras/camera_data.h"
 #include "game/cameras/camera_globals.h"
@@ -54,6 +55,11 @@
 #include "game/scene_objects/scene_type_constants.h"
 #include "game/scene_objects/spinning_props.h"
 #include "game/scene_objects/stamped_positions.h"
+#include "game/scene_objects/triggered_emitters.h"
+#include "game/scene_objects/keyframe_models.h"
+#include "game/scene_objects/cabin_wheel.h"
+#include "game/scene_objects/rotor_models.h"
+#include "game/scene_objects/part_groups.h"
 #include "game/hud/coded_streams.h"
 #include "game/hud/layout_tables.h"
 #include "game/screen_elements/screen_elements_data.h"
@@ -121,6 +127,11 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterSpinningPropRoutines(builder);
   RegisterFlashFieldRoutines(builder);
   RegisterEffectEmitterRoutines(builder);
+  RegisterTriggeredEmitterRoutines(builder);
+  RegisterKeyframeModelRoutines(builder);
+  RegisterCabinWheelRoutines(builder);
+  RegisterRotorModelRoutines(builder);
+  RegisterPartGroupRoutines(builder);
   RegisterCrossfadeModelRoutines(builder);
   RegisterSceneMovieRoutines(builder);
   RegisterMpegVideoRoutines(builder);
@@ -133,6 +144,7 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterPartAnimatorRoutines(builder);
   RegisterScreenObjectRoutines(builder);
   RegisterFrontEndScreenRoutines(builder);
+  RegisterOnlineScreensRoutines(builder);
   RegisterArcadeMachineRoutines(builder);
   RegisterParticleEffectRoutines(builder);
   RegisterEffectModuleRoutines(builder);

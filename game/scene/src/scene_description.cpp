@@ -33,6 +33,12 @@ uint32_t GetDataBlockItem(uint32_t cursor, uint32_t n) {
   return c->block + Load<uint32_t>(c->items + 8 * n);
 }
 
+uint32_t GetOffsetTableEntry(uint32_t table, uint32_t n) {
+  auto c = GuestRef<DataBlockCursor>(table);
+  if (c->block == 0 || n >= c->count) return 0;
+  return c->block + Load<uint32_t>(c->items + 8 * n);
+}
+
 void BindSceneDescription(uint32_t header, uint32_t description, uint32_t nodeItemCursor) {
   const uint32_t d = description;
   auto h = Header(header);

@@ -61,11 +61,6 @@ uint32_t DrawPublishedFrame(uint32_t definition, uint32_t draw_value, uint32_t c
   return DrawSceneModel(PlacedRecord(d->record)->modelNumber + uint32_t(frame), m, draw_value, context, 0xFFFFFFFFu);
 }
 
-// Element n of a field as a signed word (0 when the record lacks it).
-int32_t FieldElement(uint32_t record, uint32_t field, int32_t n) {
-  const uint32_t at = FindRecordField(record, field, n);
-  return at != 0 ? Load<int32_t>(at) : 0;
-}
 uint32_t ParameterCount(uint32_t record) { return (PlacedRecord(record)->fieldBits & kParameterField) >> 11; }
 
 constexpr ClassSlot kStaticSlots[kDefinitionSlotCount] = {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -10,6 +11,7 @@
 
 #include "console/heap.h"
 #include "game/math/math_data.h"
+#include "game/scene_objects/scene_records.h"
 #include "game/support/guest.h"
 #include "game/support/log.h"
 
@@ -37,6 +39,15 @@ inline int32_t LoadGuestWord(uint32_t address, std::memory_order order) {
 inline void StoreGuestWord(uint32_t address, int32_t value, std::memory_order order) {
   GuestWordRef(address).store(rex::ByteSwap(uint32_t(value)), order);
 }
+// Adds delta to the word; returns the word before.
+inline int32_t AddGuestWord(uint32_t address, int32_t delta) {
+  auto word = GuestWordRef(address);
+  uint32_t raw = word.load(std::memory_order_acquire);
+  while (!word.compare_exchange_weak(raw, rex::ByteSwap(uint32_t(int32_t(rex::ByteSwap(raw)) + delta)),
+                                     std::memory_order_acq_rel)) {
+  }
+  return int32_t(rex::ByteSwap(raw));
+}
 // Replaces `expected` by `desired`; true when it did.
 inline bool CompareExchangeGuestWord(uint32_t address, int32_t expected, int32_t desired) {
   uint32_t raw = rex::ByteSwap(uint32_t(expected));
@@ -47,6 +58,16 @@ inline bool CompareExchangeGuestWord(uint32_t address, int32_t expected, int32_t
 // The identity of O and Z, the image's one and zero, at m.
 inline void WriteIdentityMatrix(uint32_t m) {
   for (uint32_t i = 0; i < 16; ++i) Store<float>(m + 4 * i, i % 5 == 0 ? Load<float>(kImageOne) : Load<float>(kImageZero));
+}
+
+// Element n of a field as a signed word (0 when the record lacks it).
+inline int32_t FieldElement(uint32_t record, uint32_t field, int32_t n) {
+  const uint32_t at = FindRecordField(record, field, n);
+  return at != 0 ? Load<int32_t>(at) : 0;
+}
+// The element count of the field with these field bits.
+inline uint32_t RecordFieldCount(uint32_t record, uint32_t mask) {
+  return (GuestRef<SceneRecord>(record)->fieldBits & mask) >> std::countr_zero(mask);
 }
 
 inline void FreeIfSet(rex::be<uint32_t>& field) {

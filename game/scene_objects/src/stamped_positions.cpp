@@ -9,8 +9,11 @@
 #include "game/support/log.h"
 #include "game/support/once_flag.h"
 #include "rex/memory/guest_heap.h"
+#include "scene_objects_internal.h"
 
 namespace game {
+
+using namespace scene_objects_internal;
 
 namespace {
 
@@ -26,12 +29,7 @@ std::atomic_ref<uint32_t> ActivationWord(uint32_t instance) {
       *reinterpret_cast<uint32_t*>(GuestToHost(instance + uint32_t(offsetof(SceneInstance, activationCount)))));
 }
 int32_t AddActivation(uint32_t instance, int32_t delta) {
-  auto word = ActivationWord(instance);
-  uint32_t raw = word.load(std::memory_order_acquire);
-  while (!word.compare_exchange_weak(raw, rex::ByteSwap(uint32_t(int32_t(rex::ByteSwap(raw)) + delta)),
-                                     std::memory_order_acq_rel)) {
-  }
-  return int32_t(rex::ByteSwap(raw));
+  return AddGuestWord(instance + uint32_t(offsetof(SceneInstance, activationCount)), delta);
 }
 
 constexpr ClassSlot kReporterInstanceSlots[kInstanceSlotCount] = {

@@ -45,4 +45,29 @@ uint32_t ViewEnvironmentDefaultsAddress() {
 
 void RunViewDefaultsInitialiser() { InitViewDefaults(ViewEnvironmentDefaultsAddress()); }
 
+uint32_t ViewColourEntries() {
+  static const uint32_t entries = rex::memory::AllocateGuestData(sizeof(ViewColourEntry) * kViewColourEntryCount);
+  return entries;
+}
+
+void PackFloatColor(uint32_t address) {
+  const float level = std::bit_cast<float>(Load<uint32_t>(address));
+  const float clamped = level > 0.0f ? (level < 1.0f ? level : 1.0f) : 0.0f;  // NaN fails both tests: 0
+  const uint32_t v = uint32_t(clamped * 255.0f + 0.5f);
+  Store<uint32_t>(address, 0xFF000000u | v << 16 | v << 8 | v);
+}
+
+uint32_t InitViewColourEntries() {
+  const uint32_t entries = ViewColourEntries();
+  for (uint32_t i = 0; i < kViewColourEntryCount; ++i) {
+    const uint32_t entry = entries + uint32_t(sizeof(ViewColourEntry)) * i;
+    const ViewColourConstant& c = kViewColourConstants[i];
+    if (i != 0) Store<float>(entry, c.level);  // entry 0's word is still zero here
+    PackFloatColor(entry);
+    Store<float>(entry + 4, c.valueA);
+    Store<float>(entry + 8, c.valueB);
+  }
+  return 0;
+}
+
 }  // namespace game

@@ -297,6 +297,7 @@ void RegisterViewRenderRoutines(rex::FunctionTableBuilder& builder) {
   RegisterPathFollowerRoutines(builder);
   builder.Add(ScaleByWideAspectAddress(), &rex::GuestAdapter<&KeepAspectSlot>);
   builder.Add(rex::HostRoutineAddress<&RunViewDefaultsInitialiser>(), &rex::GuestAdapter<&RunViewDefaultsInitialiser>);
+  builder.Add(rex::HostRoutineAddress<&InitViewColourEntries>(), &rex::GuestAdapter<&InitViewColourEntries>);
 }
 
 }  // namespace game

@@ -6,12 +6,14 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include "arcade_fixture.h"
@@ -53,6 +55,21 @@ class ArcadeFolderTest : public vk8test::ArcadeFixture {
     }
     return true;
   }
+  // Updates from a reset until the check chain has handed over to the
+  // run-time set-up: the first frame that ends with the PC below 0x3000
+  // after frames that ended in the chain (0x3000 up). The number of updates.
+  static int UpdateThroughTheChecks(uint32_t buttons = 0) {
+    const uint32_t machine = game::Cabinet()->machine;
+    bool in_chain = false;
+    for (int frame = 1; frame <= 200; ++frame) {
+      game::ArcadeMachineUpdate(buttons);
+      const bool now = M(machine).cpu.pc >= 0x3000;
+      if (in_chain && !now) return frame;
+      in_chain = in_chain || now;
+    }
+    ADD_FAILURE() << "the checks did not end within 200 frames";
+    return 200;
+  }
   static std::array<uint8_t, 4> Argb(uint32_t colour) {
     const uint8_t* rgb = gamefolder::kArcadeColourRgb[colour % 8];
     return {255, rgb[0], rgb[1], rgb[2]};
@@ -61,18 +78,26 @@ class ArcadeFolderTest : public vk8test::ArcadeFixture {
 
 // The folder as it is: the reset block runs (DI, I = 0x3F) and the
 // start-up from 0x230B has its blocks; the first interrupt's routine is the
-// stand-in at 0x3000, which leads to the run-time set-up, whose fills
-// return from the restart 0x08 instead of running into the record set-up.
+// check chain at 0x3000, which the cabinet's switch (off) lets through its
+// display loop once and on to the run-time set-up, whose fills return from
+// the restart 0x08 instead of running into the record set-up. The chain
+// ends within the cabinet's 65 start frames, and its vector byte stays.
 TEST_F(ArcadeFolderTest, TheStartUpRunsFromTheReset) {
   vk8test::LogCapture log;
   game::ArcadeMachineStart(0, 0, 1);
+  const uint32_t machine = game::Cabinet()->machine;
+  EXPECT_LT(M(machine).cpu.pc, 0x3000) << "the start frames end after the checks";
+  EXPECT_EQ(M(machine).vectorByte, 0xFC);
+  game::RestartArcadeMachine(machine);
+  const int frames = UpdateThroughTheChecks(0x1000);
+  EXPECT_GT(frames, 40) << "the ROM sum and eight delays of 266,268 T-states";
+  EXPECT_LT(frames, 65);
   for (int frame = 0; frame < 4; ++frame) game::ArcadeMachineUpdate(0x1000);
   EXPECT_FALSE(log.Contains("no block at 0x230B"));
   EXPECT_FALSE(log.Contains("no block at 0x0000"));
-  EXPECT_FALSE(log.Contains("no block at 0x3000"));
+  EXPECT_FALSE(log.Contains("no block at 0x3")) << "the chain's blocks";
   EXPECT_FALSE(log.Contains("no block at 0x0814")) << "the restart 0x08 returns instead of setting up a record";
-  EXPECT_TRUE(log.Contains("[stand-in] arcade 0x3000: the checks, their result screen and the switch display are not "
-                           "built: vector byte 0xFC, then the run-time set-up"));
+  EXPECT_FALSE(log.Contains("[stand-in]"));
 }
 
 // The run reaches the main loop: the captured frame shows
@@ -84,14 +109,14 @@ TEST_F(ArcadeFolderTest, TheStartUpRunsFromTheReset) {
 // palette 0 (white), its tens digit 0 not written; silence is streamed.
 TEST_F(ArcadeFolderTest, TheMainLoopDrawsTheTitleOnTheClearedScreen) {
   game::ArcadeMachineStart(0, 0, 1);
-  // Four updates from the reset: the cold start, the run-time set-up, and
-  // the first interrupts' attract set-up, whose requests the main loop
-  // carries out (later steps of the attract sequence reach routines not
-  // built yet, and the machine restarts there).
+  // From the reset the check chain, whose last update begins the run-time
+  // set-up, then two more: the set-up and the first interrupts' attract
+  // set-up, whose requests the main loop carries out.
   vk8test::LogCapture log;
   game::RestartArcadeMachine(game::Cabinet()->machine);
+  UpdateThroughTheChecks();
   uint32_t texture = 0;
-  for (int frame = 0; frame < 4; ++frame) texture = game::ArcadeMachineUpdate(0);
+  for (int frame = 0; frame < 2; ++frame) texture = game::ArcadeMachineUpdate(0);
   EXPECT_NE(texture, 0u);
   EXPECT_FALSE(log.Contains("restarts")) << "every dispatch found its block";
   const uint32_t images = console::OperatorNew(game::kArcadeImagesBytes);
@@ -525,7 +550,7 @@ namespace {
 // not built yet: none in the first two ranges (0x0000-0x220B) and none in
 // the last range's built spans.
 TEST_F(ArcadeFolderTest, TheRunFindsABlockAtEveryEntryOfTheBuiltRanges) {
-  constexpr std::pair<uint16_t, uint16_t> kBuilt[] = {{0x0000, 0x2418}, {0x2730, 0x29E9}, {0x2C44, 0x2CC0}};
+  constexpr std::pair<uint16_t, uint16_t> kBuilt[] = {{0x0000, 0x2418}, {0x2730, 0x29E9}, {0x2C44, 0x2CC0}, {0x3000, 0x3FF9}};
   vk8test::LogCapture log;
   game::ArcadeMachineStart(0, 0, 1);
   for (int frame = 0; frame < 300; ++frame) game::ArcadeMachineUpdate(0x1000);
@@ -631,7 +656,8 @@ TEST_F(ArcadeFolderTest, TheGameSetUpDrawsThePlayfieldScoresIconsAndItems) {
     }
     return n;
   };
-  for (int frame = 0; frame < 5; ++frame) game::ArcadeMachineUpdate(0);
+  // The checks end within the start frames; the attract runs a while.
+  for (int frame = 0; frame < 20; ++frame) game::ArcadeMachineUpdate(0);
   game::ArcadeWriteByte(machine, 0x4E6E, 0x01);  // a credit
   int frames = 0;
   while (frames < 40 && (byte(0x4E04) < 2 || walls_drawn() < walls)) {
@@ -725,6 +751,329 @@ TEST_F(ArcadeFolderTest, TheGameSetUpDrawsThePlayfieldScoresIconsAndItems) {
     EXPECT_TRUE(shows(11 + k, 1, shown[k], 0x0F)) << "the high score's digit " << k;
   }
   EXPECT_EQ(game::ReadArcadeRam24(), 0x005000u);
+}
+
+}  // namespace
+
+namespace {
+
+// The whole machine on the folder's data from the reset, the test switch
+// on (bit 4 of input port 1 low) and the DIP switches at 0xE6 (coinage 2,
+// lives setting 1, bonus setting 2): the first interrupt runs the checks,
+// whose result screen shows string 0x23 on the cleared screen; the switch
+// display then shows its strings and characters every pass (the captured
+// frame checked pixel by pixel: every other cell blank and black). Input
+// 0 held (port 0 bit 0 low) becomes 0x4EBC's request 0x08 and, through the
+// drivers and the interrupt's copy, the third voice's tone in the
+// registers and the mix; input 8 (port 0 bit 5) 0x4E9C's 0x02 and the
+// first voice's. The interrupt's credit display shows on the bottom row. The switch off leads through the pattern fill (the grid
+// on the screen) and the delays to 0x234B and the main loop's title.
+TEST_F(ArcadeFolderTest, TheChecksWithTheSwitchOnShowTheSwitchesAndSoundTheInputsUntilItIsOff) {
+  vk8test::LogCapture log;
+  game::ArcadeMachineStart(0, 0, 1);
+  const uint32_t machine = game::Cabinet()->machine;
+  game::ArcadeMachine& m = M(machine);
+  game::RestartArcadeMachine(machine);
+  m.ports[1] = uint8_t(m.ports[1] & ~0x10);
+  m.ports[2] = 0xE6;
+  auto update = [&](uint32_t buttons) {
+    game::ArcadeMachineUpdate(buttons);
+    Play(1 << 20);
+  };
+  int frames = 0;
+  while (frames < 100 && !(m.At(0x4E01) == 1 && m.At(0x420C) == 0x32)) update(0), ++frames;
+  ASSERT_LT(frames, 100) << "the display loop's first pass";
+  update(0);
+  EXPECT_EQ(m.vectorByte, 0xFC);
+  EXPECT_EQ(m.At(0x4EBC), 0) << "no input, no request";
+
+  // The cells the test expects: (column, row) -> code and palette.
+  std::map<std::pair<int, int>, std::pair<uint8_t, uint8_t>> cells;
+  auto string = [&](uint8_t number) {
+    for (const gamefolder::ArcadeString& s : gamefolder::kArcadeSwitchStrings) {
+      if (s.number != number) continue;
+      for (int k = 0; k < int(s.text.size()); ++k) {
+        const uint16_t cell = uint16_t(s.position - 32 * k);
+        // The cell 0x39E + r - 32c of column c, main row r (2-33).
+        const int col = (0x39E + 33 - cell) / 32, row = cell - 0x39E + 32 * col;
+        cells[{col, row}] = {s.text[std::size_t(k)] == ' ' ? uint8_t(0x40) : uint8_t(s.text[std::size_t(k)]),
+                             uint8_t(s.colours[0] & 0x3F)};
+      }
+      return;
+    }
+    ADD_FAILURE() << "no string " << int(number);
+  };
+  string(gamefolder::kArcadeChecksPassedString);
+  for (const uint8_t n : {0x27, 0x2B, 0x2E, 0x29, 0x2D}) string(n);
+  cells[{11, 12}] = {gamefolder::kArcadeBonusDigits[5], 0x0F};
+  cells[{12, 12}] = {gamefolder::kArcadeBonusDigits[4], 0x0F};
+  cells[{13, 14}] = {0x32, 0x0F};
+  // The interrupt's credit display (0x4E6E = 0), as on the title screen.
+  for (int k = 0; k < 6; ++k) cells[{2 + k, 35}] = {uint8_t("CREDIT"[k]), 0};
+  cells[{10, 35}] = {0x30, 0};
+  const uint32_t images = console::OperatorNew(game::kArcadeImagesBytes);
+  game::ConstructArcadeImages(images);
+  const game::ArcadeImages& im = *rex::GuestRef<game::ArcadeImages>(images);
+  ASSERT_EQ(lastPixels_.size(), 224u * 288u * 4u);
+  int mismatches = 0, inked = 0;
+  for (int y = 0; y < 288; ++y) {
+    for (int x = 0; x < 224; ++x) {
+      std::array<uint8_t, 4> expected = Argb(0);
+      const auto it = cells.find({x / 8, y / 8});
+      if (it != cells.end()) {
+        const uint8_t v = im.tiles[64 * it->second.first + 8 * (y % 8) + x % 8];
+        expected = Argb(im.lookup[4 * it->second.second + v]);
+        inked += v != 0;
+      }
+      if (TexturePixel(x, y) != expected && mismatches++ < 5) {
+        const auto got = TexturePixel(x, y);
+        ADD_FAILURE() << "pixel " << x << "," << y << " " << int(got[1]) << " " << int(got[2]) << " " << int(got[3]);
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_GT(inked, 500) << "the strings' glyphs have ink";
+  for (const Submission& s : submissions_) {
+    EXPECT_TRUE(std::all_of(s.samples.begin(), s.samples.end(), [](int16_t v) { return v == 0; })) << "silence so far";
+  }
+
+  // An input held: its request, its voice's registers and the mix.
+  struct Held {
+    uint32_t input;
+    uint16_t record;
+    uint8_t request;
+    uint16_t volume;  // the voice's volume register
+  };
+  for (const Held& h : {Held{0x001, 0x4EBC, 0x08, 0x505F}, Held{0x100, 0x4E9C, 0x02, 0x5055}}) {
+    SCOPED_TRACE(h.input);
+    EXPECT_EQ(m.At(h.volume) & 0x0F, 0) << "quiet before";
+    submissions_.clear();
+    bool sounded = false;
+    for (int f = 0; f < 6; ++f) {
+      update(h.input);
+      sounded = sounded || (m.At(h.volume) & 0x0F) != 0;
+    }
+    EXPECT_EQ(m.At(h.record), h.request);
+    EXPECT_TRUE(sounded) << "the voice's volume register";
+    int loud = 0;
+    for (const Submission& s : submissions_) loud += int(std::count_if(s.samples.begin(), s.samples.end(), [](int16_t v) { return v != 0; }));
+    EXPECT_GT(loud, 100) << "the tone in the mix";
+    for (int f = 0; f < 60 && (m.At(h.volume) & 0x0F) != 0; ++f) update(0);
+    m.At(h.record) = 0;
+  }
+
+  // The switch off: the grid, then the run-time set-up and the title.
+  m.ports[1] = uint8_t(m.ports[1] | 0x10);
+  bool grid = false, title = false;
+  const gamefolder::ArcadeString& name = gamefolder::kArcadeStrings[0];
+  for (int f = 0; f < 120 && !title; ++f) {
+    update(0);
+    int grid_cells = 0;
+    for (uint32_t a = 0x4000; a < 0x4400; ++a) grid_cells += m.At(a) == gamefolder::kArcadeGridTile || m.At(a) == gamefolder::kArcadeGridDotTile;
+    grid = grid || grid_cells >= 0x400 - 8;  // the cabinet's own text on the top row aside
+    title = grid && m.At(0x4000 + name.position) == uint8_t(name.text[0]) && m.At(0x4000 + name.position - 32) == uint8_t(name.text[1]);
+  }
+  EXPECT_TRUE(grid) << "the pattern fill on the screen";
+  EXPECT_TRUE(title) << "the main loop's title after the checks";
+  EXPECT_FALSE(log.Contains("no block at")) << "every dispatch found its block";
+}
+
+}  // namespace
+
+namespace {
+
+// The check chain's data in its places: the RAM-check table ends with the
+// entry the check stops after (high byte 0x44, mask 0xF0) and has no other;
+// the failure words, the bonus digits and the pattern table as given; the
+// step list marks lane crossings only, within video RAM; the string records
+// end before the step list, the sound streams before the record lists, and
+// the record lists before the highest block, whose 794 no-operations are
+// zeros up to the vector words.
+TEST_F(ArcadeFolderTest, TheCheckChainsDataLiesInItsPlaces) {
+  auto byte = [](uint32_t at) { return rex::Load<uint8_t>(game::ArcadeProgramImage + at); };
+  auto word = [&byte](uint32_t at) { return uint16_t(byte(at) | byte(at + 1) << 8); };
+  const auto& check = gamefolder::kArcadeRamCheck;
+  for (std::size_t k = 0; k < check.size(); ++k) {
+    const bool end = (check[k].start >> 8) == 0x44 && check[k].mask == 0xF0;
+    EXPECT_EQ(end, k + 1 == check.size()) << k;
+    EXPECT_EQ(word(0x3154 + 4 * uint32_t(k)), check[k].start);
+    EXPECT_EQ(byte(0x3156 + 4 * uint32_t(k)), check[k].mask);
+  }
+  EXPECT_LE(0x3154 + 4 * check.size(), 0x316Cu);
+  for (uint32_t k = 0; k < 4; ++k) EXPECT_EQ(word(0x316C + 2 * k), gamefolder::kArcadeFailureWords[k]);
+  for (uint32_t k = 0; k < 6; ++k) EXPECT_EQ(byte(0x32F9 + k), gamefolder::kArcadeBonusDigits[k]);
+  for (uint32_t k = 0; k < 3; ++k) EXPECT_EQ(word(0x3AE2 + 6 * k), gamefolder::kArcadePatternTable[k].start);
+  uint32_t cell = 0x40A2, at = 0x3A4F;
+  for (; byte(at) != 0; ++at) {
+    cell += byte(at);
+    const int m = int(cell - 0x4040) / 32, r = int(cell - 0x4040) % 32;
+    EXPECT_TRUE(gamefolder::ArcadeLaneCell(m, r) && m % 5 == 1 && r % 5 == 4) << std::hex << cell << " a lane crossing";
+  }
+  EXPECT_LT(cell, 0x4400u);
+  EXPECT_LE(at, 0x3AE1u);
+  uint32_t last_record = 0;
+  for (uint32_t n = 0; n < gamefolder::kArcadeStringNumbers; ++n) {
+    const uint32_t record = word(gamefolder::kArcadeStringTableAt + 2 * n);
+    last_record = std::max(last_record, record);
+  }
+  uint32_t end = last_record + 2;
+  while (byte(end) != gamefolder::kArcadeStringEnd) ++end;
+  EXPECT_LT(end + 4, uint32_t(gamefolder::kArcadeMarkerStepsAt)) << "the last record's text, colour and blank form";
+  uint32_t streams = gamefolder::kArcadeStreamsAt;
+  for (uint32_t r = 0; r < 3; ++r) {
+    for (uint32_t bit = 0; bit < 2; ++bit) streams += uint32_t(gamefolder::ArcadeStream(r, bit).size());
+  }
+  EXPECT_LE(streams, uint32_t(gamefolder::kArcadeRecordLists[0]));
+  EXPECT_LE(gamefolder::kArcadeRecordLists[1] + 0x15u, uint32_t(gamefolder::kArcadeHighestBlock));
+  int nonzero = 0;
+  for (uint32_t a = gamefolder::kArcadeHighestBlock; a < 0x3FFA; ++a) nonzero += byte(a) != 0;
+  EXPECT_EQ(nonzero, 0);
+  EXPECT_EQ(0x3FFA - gamefolder::kArcadeHighestBlock, 794);
+}
+
+}  // namespace
+
+namespace {
+
+// The start tune in the cabinet's mix: the request set in the attract
+// (bit 0 of the first byte-stream record, 0x4ECC), the interrupt's drivers
+// and copy put its notes into voice 0's registers, and the sound generator
+// sounds them: voice 0 takes the first record's block from its second
+// byte, so the folder's note values 0x40, 0x51, 0x60 and 0x80 shifted by
+// 6 give frequencies of 4 x the value, heard at 48,000 x 2 x f / 65,536 Hz
+// (375, 474.6, 562.5 and 750 Hz), for 4, 4, 4 and 6 frames, in the sine
+// waveform (+3 = 0) at volume 12 (peak to peak 15 x 85 x 12), then silence.
+TEST_F(ArcadeFolderTest, TheStartTuneIsHeardInTheMixAtItsNotesFrequencies) {
+  game::ArcadeMachineStart(0, 0, 1);
+  const uint32_t machine = game::Cabinet()->machine;
+  game::ArcadeMachineUpdate(0);
+  Play(1 << 20);
+  for (const Submission& s : submissions_) {
+    EXPECT_TRUE(std::all_of(s.samples.begin(), s.samples.end(), [](int16_t v) { return v == 0; })) << "the attract is silent";
+  }
+  game::ArcadeWriteByte(machine, 0x4ECC, 0x01);
+  std::vector<std::vector<int16_t>> frames;
+  for (int f = 0; f < 24; ++f) {
+    submissions_.clear();
+    game::ArcadeMachineUpdate(0);
+    Play(1 << 20);
+    std::vector<int16_t> samples;
+    for (const Submission& s : submissions_) samples.insert(samples.end(), s.samples.begin(), s.samples.end());
+    frames.push_back(samples);
+  }
+  // The frequency over frames [first, last]: rising crossings of the
+  // window's middle level, each placed between its two samples.
+  auto measure = [&frames](int first, int last, double& hz, int& peak_to_peak) {
+    std::vector<int16_t> w;
+    for (int f = first; f <= last; ++f) w.insert(w.end(), frames[std::size_t(f)].begin(), frames[std::size_t(f)].end());
+    const auto [lo, hi] = std::minmax_element(w.begin(), w.end());
+    peak_to_peak = *hi - *lo;
+    const double mid = (double(*hi) + double(*lo)) / 2;
+    double first_at = -1, last_at = -1;
+    int crossings = 0;
+    for (std::size_t i = 1; i < w.size(); ++i) {
+      if (w[i - 1] < mid && w[i] >= mid) {
+        const double at = double(i - 1) + (mid - w[i - 1]) / double(w[i] - w[i - 1]);
+        if (first_at < 0) first_at = at;
+        last_at = at, ++crossings;
+      }
+    }
+    hz = crossings > 1 ? (crossings - 1) * double(game::kArcadeSampleRate) / (last_at - first_at) : 0;
+  };
+  struct Note {
+    int first, last;  // the frames measured, inside the note's frames
+    uint32_t value;
+  };
+  for (const Note& n : {Note{1, 2, 0x40}, Note{5, 6, 0x51}, Note{9, 10, 0x60}, Note{13, 16, 0x80}}) {
+    SCOPED_TRACE(n.value);
+    double hz = 0;
+    int p2p = 0;
+    measure(n.first, n.last, hz, p2p);
+    const double expected = double(game::kArcadeSampleRate) * 2 * (4 * n.value) / 65536;
+    EXPECT_NEAR(hz, expected, expected * 0.02);
+    EXPECT_EQ(p2p, 15 * 85 * 12);
+  }
+  for (int f = 20; f < 24; ++f) {
+    ASSERT_FALSE(frames[std::size_t(f)].empty()) << f;
+    EXPECT_TRUE(std::all_of(frames[std::size_t(f)].begin(), frames[std::size_t(f)].end(), [](int16_t v) { return v == 0; }))
+        << "silence after the stream's end, frame " << f;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The start request (bit 0 of the first byte-stream record) replayed for
+// 120 frames in the cabinet through the real drivers and the interrupt's
+// copy of 0x4E8C-0x4E9B to 0x5050-0x505F. The expected registers come from
+// the folder's stream as the image holds it: its set commands (0xF2 the
+// shift, 0xF3 the volume, 0xF4 the step mode, which must be 0: the volume
+// kept), its notes (the count from 0x3BB0 by bits 5-7, the value from
+// 0x3BB8 by the low nibble, bit 4 one more shift), the jump and the end.
+// The copy runs at the start of the interrupt, before the drivers, so frame
+// f shows the block of the driver's call f - 1: the value << shift as
+// L, L with its nibbles swapped, H, H swapped (voice 0's frequency nibbles,
+// low first), 0x4E90 cleared, the volume; every other byte 0, and all 0
+// from the call that reads the end.
+TEST_F(ArcadeFolderTest, TheStartRequestReplaysInTheSoundRegistersFrameByFrame) {
+  game::ArcadeMachineStart(0, 0, 1);
+  const uint32_t machine = game::Cabinet()->machine;
+  auto byte = [](uint32_t at) { return rex::Load<uint8_t>(game::ArcadeProgramImage + (at & 0x3FFF)); };
+  // The calls' blocks from the stream.
+  struct Call {
+    uint16_t value;
+    uint8_t volume;
+  };
+  std::vector<Call> calls;
+  uint32_t at = byte(gamefolder::kArcadeStreamTablesAt[0]) | byte(gamefolder::kArcadeStreamTablesAt[0] + 1) << 8;
+  uint32_t shift = 0, mode = 0;
+  uint8_t volume = 0;
+  for (int guard = 0; guard < 64; ++guard) {
+    const uint8_t b = byte(at);
+    if (b == 0xFF) break;
+    if (b == 0xF0) {
+      at = byte(at + 1) | byte(at + 2) << 8;
+      continue;
+    }
+    if (b >= 0xF1 && b <= 0xF4) {
+      const uint8_t v = byte(at + 1);
+      if (b == 0xF2) shift = v;
+      if (b == 0xF3) volume = v;
+      if (b == 0xF4) mode = v;
+      at += 2;
+      continue;
+    }
+    const uint32_t count = byte(gamefolder::kArcadeNoteCountsAt + (b >> 5));
+    const uint32_t value = byte(gamefolder::kArcadeNoteValuesAt + (b & 0x0F)) << (shift + ((b >> 4) & 1));
+    for (uint32_t k = 0; k < count; ++k) calls.push_back({uint16_t(value), volume});
+    ++at;
+  }
+  ASSERT_EQ(mode, 0u) << "the model keeps the volume";
+  ASSERT_GE(calls.size(), 8u);
+  auto swap = [](uint8_t v) { return uint8_t(v << 4 | v >> 4); };
+
+  game::ArcadeWriteByte(machine, 0x4ECC, 0x01);
+  int wrong_frames = 0;
+  for (int f = 0; f < 120; ++f) {
+    game::ArcadeMachineUpdate(0);
+    Play(1 << 20);
+    std::array<uint8_t, 16> expected{};
+    const int call = f - 1;
+    if (call >= 0 && call < int(calls.size())) {
+      const Call& c = calls[std::size_t(call)];
+      const uint8_t lo = uint8_t(c.value), hi = uint8_t(c.value >> 8);
+      expected = {lo, swap(lo), hi, swap(hi), 0, c.volume};
+    }
+    std::array<uint8_t, 16> got{};
+    for (uint32_t k = 0; k < 16; ++k) got[k] = M(machine).At(0x5050 + k);
+    if (got != expected && wrong_frames++ < 4) {
+      ADD_FAILURE() << "frame " << f << ": " << fmt::format("{:02X}", fmt::join(got, " ")) << " expected "
+                    << fmt::format("{:02X}", fmt::join(expected, " "));
+    }
+  }
+  EXPECT_EQ(wrong_frames, 0);
+  EXPECT_EQ(M(machine).At(0x4ECC), 0) << "the request's bit cleared by the stream's end";
 }
 
 }  // namespace

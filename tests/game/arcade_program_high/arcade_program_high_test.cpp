@@ -26,99 +26,9 @@
 #include "game/arcade_machine/arcade_machine.h"
 #include "game/arcade_program/arcade_program.h"
 #include "game/arcade_program_high/arcade_program_high.h"
+#include "arcade_high_fixture.h"
 
 namespace {
-
-using game::ArcadeMachine;
-
-constexpr uint8_t S = 0x80, Zf = 0x40, H = 0x10, PV = 0x04, N = 0x02, C = 0x01, Kept = 0x28;
-constexpr uint16_t kStackTop = 0x4F00;
-constexpr uint16_t kRet = 0x2222;  // the return address on the stack in the exit cases
-
-class ArcadeHighTest;
-struct ExitCase {
-  uint16_t entry;
-  std::string path;
-  std::function<void(ArcadeHighTest&, ArcadeMachine&)> setup;
-  uint16_t next;
-  uint32_t tstates;
-  uint16_t pushed;  // the word a call or restart leaves on top of the stack, 0 for none
-};
-
-class ArcadeHighTest : public vk8test::ArcadeFixture {
- public:
-  void SetUp() override {
-    ArcadeFixture::SetUp();
-    game::WriteArcadeBlockTable();
-    machine_ = NewMachine();
-    Fresh();
-  }
-  // The machine restarted, RAM cleared, SP at kStackTop, the ports idle.
-  void Fresh() {
-    game::RestartArcadeMachine(machine_);
-    for (uint32_t a = 0x4000; a < 0x5070; ++a) m().At(a) = 0;
-    for (uint8_t& p : m().ports) p = 0xFF;
-    m().cpu.sp = kStackTop;
-  }
-  ArcadeMachine& m() { return M(machine_); }
-  void Stack(std::initializer_list<uint16_t> words) {
-    uint16_t at = m().cpu.sp;
-    for (uint16_t w : words) game::ArcadeWriteWord(machine_, at, w), at = uint16_t(at + 2);
-  }
-  uint16_t Word(uint16_t a) { return uint16_t(game::ArcadeReadWord(machine_, a)); }
-  std::pair<uint16_t, uint32_t> Dispatch(uint16_t pc) {
-    m().cpu.pc = pc;
-    m().cpu.tstates = 0;
-    EXPECT_EQ(game::ArcadeBlockDispatch(machine_), 1u) << std::hex << pc;
-    return {m().cpu.pc, m().cpu.tstates};
-  }
-  // Cells [from, to) that do not hold `v`.
-  int CellsNot(uint16_t from, uint16_t to, uint8_t v) {
-    int n = 0;
-    for (uint32_t a = from; a < to; ++a) n += m().At(a) != v;
-    return n;
-  }
-  // A string record at `at` named by entry `n` of the string table.
-  void StringRecord(uint8_t n, uint16_t at, std::initializer_list<uint8_t> bytes) {
-    ProgramWord(uint16_t(game::kArcadeStringTable + 2 * n), at);
-    Program(at, bytes);
-  }
-  // RAM 0x4C00-0x4FBD after the run-time set-up: 0 but for the free queue
-  // (0xFF), its two pointers (0x4CC0) and the return address that the
-  // nested restart of the last fill left at 0x4FBC.
-  void ExpectClearedRam() {
-    EXPECT_EQ(CellsNot(0x4C00, 0x4C80, 0x00), 0);
-    EXPECT_EQ(Word(0x4C80), 0x4CC0);
-    EXPECT_EQ(Word(0x4C82), 0x4CC0);
-    EXPECT_EQ(CellsNot(0x4C84, 0x4CC0, 0x00), 0);
-    EXPECT_EQ(CellsNot(0x4CC0, 0x4D00, 0xFF), 0) << "the queue free";
-    EXPECT_EQ(CellsNot(0x4D00, 0x4FBC, 0x00), 0);
-    EXPECT_EQ(Word(0x4FBC), 0x23FC);
-  }
-  // Each case from a fresh machine with kRet on the stack: one block through
-  // the dispatcher, its next PC, its T-states, the word it pushed and SP:
-  // lowered by 2 with a push, raised by 2 with a return, or as `sp_change`
-  // names for the entry and its next PC.
-  void CheckExits(const std::vector<ExitCase>& cases, const std::map<std::pair<uint16_t, uint16_t>, int>& sp_change) {
-    for (const ExitCase& e : cases) {
-      SCOPED_TRACE(fmt::format("{:04X} {}", e.entry, e.path));
-      Fresh();
-      Stack({kRet});
-      e.setup(*this, m());
-      const uint16_t sp = m().cpu.sp;
-      const auto [next, tstates] = Dispatch(e.entry);
-      EXPECT_EQ(next, e.next);
-      EXPECT_EQ(tstates, e.tstates);
-      if (e.pushed != 0) {
-        EXPECT_EQ(Word(m().cpu.sp), e.pushed);
-      }
-      const auto named = sp_change.find({e.entry, e.next});
-      const int delta = named != sp_change.end() ? named->second : e.pushed != 0 ? -2 : next == kRet ? 2 : 0;
-      EXPECT_EQ(m().cpu.sp, uint16_t(sp + delta));
-    }
-  }
-  uint32_t machine_ = 0;
-};
 
 // --- Every block exit ----------------------------------------------------------
 
@@ -215,7 +125,6 @@ TEST_F(ArcadeHighTest, EveryBlockExitAndItsTStates) {
       {0x2CAC, "character", blank(0x41), 0x2CAC, 77, 0},
       {0x2CBB, "JR 2C93h", [](T&, ArcadeMachine& m) { m.cpu.SetHL(0x4100), m.cpu.a = 0x2F, m.At(0x4101) = 0x2F; }, 0x2C93,
        38, 0},
-      {0x3000, "stand-in: JP 234Bh", none, 0x234B, 29, 0},
   };
   // 0x23A0 pushes twice, 0x2C93 pops the colour address and 0x234B sets SP
   // first (its restart's push then at 0x4FBE).
@@ -322,8 +231,9 @@ TEST_F(ArcadeHighTest, TheRangesDeparturesThroughRealBlocks) {
 
 // From the reset on the folder's image: the cold start fills the screen a
 // cell per dispatch, takes the first interrupt as soon as its EI block has
-// run, and the interrupt's routine (the stand-in at 0x3000) leads to the
-// run-time set-up, which clears RAM and the screen and enters the main loop.
+// run, and the interrupt's routine (the check chain at 0x3000, the switch
+// off) leads to the run-time set-up, which clears RAM and the screen and
+// enters the main loop.
 TEST_F(ArcadeHighTest, FromTheResetTheStartUpFillsTakesTheInterruptAndClears) {
   std::string problem;
   ASSERT_TRUE(gamefolder::WriteArcadeProgramData(problem)) << problem;
@@ -364,9 +274,16 @@ TEST_F(ArcadeHighTest, FromTheResetTheStartUpFillsTakesTheInterruptAndClears) {
   EXPECT_EQ(m().cpu.sp, 0x4FEE);
   EXPECT_EQ(Word(0x4FEE), 0x234A) << "the return address: the HALT runs when the routine returns";
   EXPECT_EQ(m().cpu.status & (game::kArcadeIff1 | game::kArcadeIff2 | game::kArcadeHalted), 0u);
-  EXPECT_EQ(m().cpu.pc, 0x234B) << "the routine at 0x3000 ran, the HALT did not";
+  EXPECT_EQ(m().cpu.pc, 0x3003) << "the routine at 0x3000 ran, the HALT did not";
+  // The chain's switch display sets the vector byte for later interrupts,
+  // and with the switch off it leads on to the run-time set-up.
+  for (int n = 0; n < 300000 && m().cpu.pc != 0x234B; ++n) step();
+  ASSERT_EQ(m().cpu.pc, 0x234B);
   EXPECT_EQ(m().vectorByte, 0xFC) << "later interrupts take the word at 0x3FFC";
-  EXPECT_EQ(m().cpu.irqRequests & game::kArcadeIrqLine, game::kArcadeIrqLine);
+  EXPECT_EQ(dispatches[0x3009], 8u * 16 * 128) << "the ROM sum's page passes";
+  EXPECT_EQ(dispatches[0x3188], 1u) << "one pass of the switch display";
+  EXPECT_EQ(dispatches[0x32F3], 8u * 10240) << "eight delays";
+  m().cpu.irqRequests |= game::kArcadeIrqLine;  // the set-up withdraws a request
 
   for (int n = 0; n < 20000 && m().cpu.pc != game::kArcadeMainLoop; ++n) step();
   ASSERT_EQ(m().cpu.pc, game::kArcadeMainLoop);
@@ -376,7 +293,9 @@ TEST_F(ArcadeHighTest, FromTheResetTheStartUpFillsTakesTheInterruptAndClears) {
   EXPECT_EQ(CellsNot(0x4400, 0x4800, 0x00), 0);
   ExpectClearedRam();
   EXPECT_EQ(CellsNot(0x4800, 0x4C00, 0x5A), 0) << "below 0x4C00 not cleared";
-  EXPECT_EQ(CellsNot(0x4FC0, 0x4FEE, 0x5A), 0) << "the top of the stack not cleared";
+  for (uint32_t a = 0x4FC0; a < 0x4FF0; ++a) {
+    EXPECT_EQ(m().At(a), a % 2 ? 0x3F : 0x00) << "the top of the stack: the pattern fill's last pairs " << std::hex << a;
+  }
   EXPECT_EQ(CellsNot(0x5040, 0x5070, 0x00), 0) << "sound and sprite registers";
   EXPECT_EQ(m().latches[0], 1);
   for (int k = 1; k < 8; ++k) EXPECT_EQ(m().latches[k], 0) << k;

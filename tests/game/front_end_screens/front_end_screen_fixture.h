@@ -241,7 +241,7 @@ class FrontEndScreenTest : public FrontEndTablesTest {
     for (const char* least : {"RunSignin",
                               "RunArcadeCorner", "RunOnlineLobbyScreen", "UpdateLeaderboardScreen", "OpenStatsView",
                               "CloseStatsView", "AllocateScreenArray", "SetNetState", "BuildOnlinePlayerList",
-                              "BeginOnlineScreen", "OnlineScreenHelperC", "InitSaveDialogRecord", "RunSaveDataDialog",
+                              "StartOnlineLobby", "CloseOnlineLobby", "InitSaveDialogRecord", "RunSaveDataDialog",
                               "CheckMenuItemAction"}) {
       if (call.rfind(least, 0) == 0) return true;
     }

@@ -108,7 +108,7 @@ const Case kCases[] = {
        s.listCategory = 4;
        Entry64(t.Own64(1), 0xABCDull, "Rival", 100, 20, 3);
      },
-     {"GetStatsColumnForScreen(2, 4)", "CheckMenuItemAction(19, 0)"},
+     {"CheckMenuItemAction(19, 0)"},
      [](auto&, auto&) {
        EXPECT_EQ(Driver().ownerId, 0xABCDull);
        EXPECT_EQ(Driver().slotTime, 123u);
@@ -121,11 +121,11 @@ const Case kCases[] = {
        t.Word(12264, 0);
        Entry64(t.Own64(0), 1, "ABCDEFGHIJKLMNOPQRST", 0, 0, 0);
      },
-     {"GetStatsColumnForScreen(0, 0)", "CheckMenuItemAction(19, 0)"},
+     {"CheckMenuItemAction(19, 0)"},
      [](auto&, auto&) { EXPECT_STREQ(Driver().playerName, "ABCDEFGHIJKLMNO"); }},
     {"405 saturates nothing: the sum wraps as 32-bit words", 405, 0,
      [](auto& t, auto&, auto&) { Entry64(t.Own64(0), 1, "x", 0x7FFFFFFF, 1, 0); },
-     {"GetStatsColumnForScreen(0, 0)", "CheckMenuItemAction(19, 0)"},
+     {"CheckMenuItemAction(19, 0)"},
      [](auto&, auto&) { EXPECT_EQ(Driver().slotTime, 0x80000000u); }},
     {"406: the player id without the time and the name", 406, 0,
      [](auto& t, auto&, auto&) {
@@ -134,7 +134,7 @@ const Case kCases[] = {
        Driver().slotTime = 55;
        std::memcpy(Driver().playerName, "Kept", 5);
      },
-     {"GetStatsColumnForScreen(0, 0)", "CheckMenuItemAction(19, 0)"},
+     {"CheckMenuItemAction(19, 0)"},
      [](auto&, auto&) {
        EXPECT_EQ(Driver().ownerId, 0xEEull);
        EXPECT_EQ(Driver().slotTime, 55u);
@@ -187,9 +187,9 @@ const Case kCases[] = {
     {"434: menu action 10 with the argument less one", 434, 3, nullptr, {"CheckMenuItemAction(10, 2)"}, nullptr},
     {"619 in step 22: the session settings", 619, 5, [](auto& t, auto&, auto&) { t.Word(12280, 22); },
      {"WriteSessionSettings"}, nullptr},
-    {"619 otherwise: the second net-record fill", 619, 5, nullptr, {"FillNetRecordsFromScreenB(5)"}, nullptr},
+    {"619 otherwise: the second net-record fill", 619, 5, nullptr, {"BeginSessionCreate(5)"}, nullptr},
     {"664: the first fill with the kept value", 664, 0, [](auto& t, auto&, auto&) { t.Word(12284, 8); },
-     {"FillNetRecordsFromScreenA(8)"}, nullptr},
+     {"BeginCustomMatchSearch(8)"}, nullptr},
     {"667: the gamer card of the page's id", 667, 3,
      [](auto& t, auto&, auto&) {
        t.Word(12312, int32_t(ScreenQueryTest::kRecords));
@@ -203,7 +203,7 @@ const Case kCases[] = {
        rex::Store<uint64_t>(t.PlayerRecord(1) + 824 - 960 + 136, 0x1ull);
      },
      {}, nullptr},
-    {"671 and 672: the net record fields", 672, 1, nullptr, {"CopyNetRecordFields(1, 0)"}, nullptr},
+    {"671 and 672: the net record fields", 672, 1, nullptr, {"SetPlayerTarget(1, 0)"}, nullptr},
     {"674: the gamer card of id n", 674, 16,
      [](auto& t, auto&, auto&) { rex::Store<uint64_t>(ScreenQueryTest::kScreen + 12696 + 8 * 16, 0x16ull); },
      {"OpenGamerCardUi(0x16)"}, nullptr},
@@ -232,7 +232,7 @@ const Case kCases[] = {
      },
      {}, [](auto&, auto& p) { EXPECT_EQ(p.localCategory[1], 2); }},
     {"684: the peer query of the position before the current", 684, 0,
-     [](auto& t, auto&, auto&) { t.Word(13480, 3); }, {"ForwardOnlinePeerQuery(2)"}, nullptr},
+     [](auto& t, auto&, auto&) { t.Word(13480, 3); }, {"KickListedPlayer(2)"}, nullptr},
 };
 
 TEST_F(ScreenQueryTest, EachListCommandMakesItsCallsAndLeavesItsFields) {

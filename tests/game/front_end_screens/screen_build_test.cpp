@@ -186,7 +186,7 @@ TEST_F(ScreenLeave, TheLeaveReleasesInItsOrder) {
   Screen().sceneNodeIds = console::OperatorNewForInput(8);
   Leave(1200);
   Calls expected = {"CloseArcadeSoundStream", "ReleaseArcadeMachine", "PlayGameCueVariantA", "UnloadTextureGroup(4)",
-                    "PollStreamSlot", "MovieReadVariable(slot 12, menuSelection)", "OnlineScreenHelperC(0)",
+                    "PollStreamSlot", "MovieReadVariable(slot 12, menuSelection)", "CloseOnlineLobby(0)",
                     "LeaveBegin", "SetBlendStateB", "ReleaseMovieLayer(0x4455)", "CloseStatsViewForScreen",
                     "LeaveEnd", "ResolveMovieResource(T)"};
   for (uint32_t i = 0; i < game::kFrontEndPoolSlots; ++i) expected.push_back(fmt::format("ResolveMovieResource(slot {})", i));

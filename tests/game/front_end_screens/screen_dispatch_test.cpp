@@ -174,7 +174,7 @@ TEST_F(ScreenHandlers, TheWordQueriesAndTheConsumedFirstAnswer) {
   Screen().answer1 = 5;
   Screen().pendingChoice = 6;
   Screen().answer7 = 7;
-  Screen().answer8 = 8;
+  Screen().ownRow.rank = 8;
   Screen().answer9 = 9;
   Screen().answer10 = 10;
   EXPECT_EQ(game::RunScreenHandlerA(kScreen, 1), 5);
@@ -265,7 +265,7 @@ TEST_F(ScreenHandlers, AScreenEntryResetsTheScreenAndTheSubKindChoosesItsFurther
       {2, 0, 0, 0, 0, {}},
       {4, 0, 1, 0, 0, {}},
       {6, 0, 0, 22, 0, {"AllocateScreenArray"}},
-      {8, 0, 0, 22, 0, {"AllocateScreenArray", "SetNetStateFromScreen", "BuildOnlinePlayerList"}},
+      {8, 0, 0, 22, 0, {"AllocateScreenArray", "SetNetStateFromScreen"}},
       {9, 0, 0, 0, 1, {}},
       {10, 0, 0, 0, 0, {}},
   };
@@ -278,7 +278,7 @@ TEST_F(ScreenHandlers, AScreenEntryResetsTheScreenAndTheSubKindChoosesItsFurther
     s.menuActionFlag = 1;
     s.answer9 = 7;
     s.movieMenuRuns = 7;
-    s.onlineStep = 7;
+    s.lobbyState = 7;
     s.perPlayerMode = 7;
     s.searchKeys[1] = 9;
     s.words14164[5] = 9;
@@ -309,7 +309,7 @@ TEST_F(ScreenHandlers, AScreenEntryResetsTheScreenAndTheSubKindChoosesItsFurther
     EXPECT_EQ(P().rivalMode, 2);
     EXPECT_EQ(s.answer9, c.answer9) << c.sub_kind;
     EXPECT_EQ(s.movieMenuRuns, c.movie_menu) << c.sub_kind;
-    EXPECT_EQ(s.onlineStep, c.online_step) << c.sub_kind;
+    EXPECT_EQ(s.lobbyState, c.online_step) << c.sub_kind;
     EXPECT_EQ(s.perPlayerMode, c.per_player) << c.sub_kind;
   }
 }

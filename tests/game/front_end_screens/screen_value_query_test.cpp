@@ -30,11 +30,11 @@ TEST(TextIdMaps, EachTableGivesItsIdsAndMinusOneOutside) {
 TEST(OnlineCodeMaps, TheItemSelectionAndOptionMapsWithTheirEnds) {
   const std::vector<std::pair<int32_t, int32_t>> item = {{5, 2},   {6, 1},   {18, 24}, {35, 26}, {103, 27},
                                                          {101, 25}, {0, 0}, {7, 0},   {104, 0}};
-  for (auto [v, m] : item) EXPECT_EQ(game::MapScreenItemA(v), m) << v;
+  for (auto [v, m] : item) EXPECT_EQ(game::MapItemCodeToItem(v), m) << v;
   const std::vector<std::pair<int32_t, int32_t>> selection = {{0, 1}, {26, 27}, {27, 0}, {-1, 0}};
-  for (auto [v, m] : selection) EXPECT_EQ(game::MapScreenSelection27(v), m) << v;
+  for (auto [v, m] : selection) EXPECT_EQ(game::MapSelectionToItem(v), m) << v;
   const std::vector<std::pair<int32_t, int32_t>> option = {{1, 1}, {2, 7}, {3, 4}, {9, 6}, {0, 0}, {10, 0}};
-  for (auto [v, m] : option) EXPECT_EQ(game::MapOptionIndex9(v), m) << v;
+  for (auto [v, m] : option) EXPECT_EQ(game::MapOptionOrder(v), m) << v;
 }
 
 struct Case {
@@ -301,7 +301,7 @@ const Case kCases[] = {
      [](auto&, auto& s, auto&) { s.recordTables.featureFlags[6] = 3; }, 3, {}, nullptr},
     {"607 with it: byte +14965", 607,
      [](auto&, auto& s, auto&) {
-       s.answer8 = 1;
+       s.ownRow.rank = 1;
        rex::Store<uint8_t>(ScreenQueryTest::kScreen + 14965, 8);
      },
      8, {}, nullptr},
@@ -464,11 +464,11 @@ const Case kCases[] = {
      [](auto& t, auto& s, auto&) {
        t.Word(12088, 4);
        t.Word(12076, 6);
-       s.answer8 = 1;
+       s.ownRow.rank = 1;
      },
      1, {"ApplyOptionSettings", "MovieGotoFrame(slot 16)"},
      [](auto& s, auto&) {
-       EXPECT_EQ(s.answer8, 0);
+       EXPECT_EQ(s.ownRow.rank, 0);
        // The map menu bound again to slot 16 and the screen's tables, idle.
        const game::MovieMenuScreen& m = game::MenuAt(game::MovieMenuScreenObject());
        EXPECT_EQ(uint32_t(m.movie), game::PoolSlot(ScreenQueryTest::kScreen, 16));
@@ -480,9 +480,9 @@ const Case kCases[] = {
      [](auto& t, auto& s, auto&) {
        t.Word(12088, 4);
        t.Word(12076, 5);
-       s.answer8 = 1;
+       s.ownRow.rank = 1;
      },
-     1, {}, [](auto& s, auto&) { EXPECT_EQ(s.answer8, 1); }},
+     1, {}, [](auto& s, auto&) { EXPECT_EQ(s.ownRow.rank, 1); }},
     {"1004: signed in", 1004, [](auto& t, auto&, auto&) { t.SigninState(1); }, 1, {"GetPlayerSigninState"},
      nullptr},
     {"1004: not signed in", 1004, nullptr, 0, {"GetPlayerSigninState"}, nullptr},

@@ -395,8 +395,8 @@ TEST_F(FlowActivityTest, ConstructionBuildsTheScreensAndDestructionRestoresTheBa
   EXPECT_NE(front_end_class, game::ActivityBaseClassTable());
   WriteBE<uint32_t>(front_end + 20, kScreenClass);
   WriteBE<uint32_t>(front_end + 256, 0);
-  game::DestroyFrontEndActivity(front_end);
-  game::DestroyLoadingActivity(loading);
+  game::DestroyScreenObjectA(front_end);
+  game::DestroyScreenObjectB(loading);
   EXPECT_EQ(ReadBE<uint32_t>(front_end), game::ActivityBaseClassTable());
   EXPECT_EQ(ReadBE<uint32_t>(loading), game::ActivityBaseClassTable());
   EXPECT_EQ(ReadBE<uint32_t>(front_end + 20), game::ScreenBaseClassTable());

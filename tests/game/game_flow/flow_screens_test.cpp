@@ -8,6 +8,7 @@
 
 #include "../packages/package_test.h"
 #include "console/heap.h"
+#include "game/online_screens/screen_data_records.h"
 #include "flow_test.h"
 #include "game/front_end/screen_object.h"
 #include "game/front_end_screens/screen_commands.h"
@@ -167,7 +168,7 @@ TEST_F(FlowScreenTest, TheScreenSetIsBuiltWholeAndTakenDownInReverse) {
   EXPECT_EQ(ReadBE<uint8_t>(menu + game::kLargeListElement + 28), 1u);
   EXPECT_EQ(ReadBE<uint32_t>(menu + game::kLargeListSelection + 4), 5u);
   EXPECT_EQ(ReadBE<uint32_t>(menu + game::kLargeListSelection + 8), 0u);
-  EXPECT_EQ(ReadBE<uint32_t>(menu + game::kLargeListOnlineRecord + 4), 0u);
+  EXPECT_EQ(ReadBE<uint32_t>(menu + game::kLargeListOnlineRecord + 4), game::kOnlinePlayerListKind);
   for (uint32_t offset = game::kLargeListStats; offset < game::kLargeListLastStats + 64; offset += 4) {
     ASSERT_EQ(ReadBE<uint32_t>(menu + offset), 0u) << offset;
   }

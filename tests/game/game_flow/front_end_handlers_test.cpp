@@ -82,7 +82,7 @@ class FrontEndHandlersTest : public flowtest::FlowModesTest {
         s.answer3 = value;
         s.answer3Taken = 0;
         break;
-      case game::kMenuQueryPresence: s.answer8 = value; break;
+      case game::kMenuQueryPresence: s.ownRow.rank = value; break;
       case game::kMenuQueryStatus: s.answer9 = value; break;
       case game::kMenuQueryPage: s.answer10 = value; break;
       default: FAIL() << "query " << query << " reports a key";

@@ -396,7 +396,7 @@ TEST_F(RaceFlowCTest, TheUpdateServicesTheManagerAndKeepsThePresence) {
   for (const int32_t answer : {3, 0, -1}) {
     SCOPED_TRACE(answer);
     calls_.clear();
-    menu.answer8 = answer;
+    menu.ownRow.rank = answer;
     vk8test::ScopedOnlineService service;
     game::UpdateRaceFlowC(c_);
     EXPECT_EQ(calls_, (std::vector<std::string>{"manager 3", "manager 16"}));

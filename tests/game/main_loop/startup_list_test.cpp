@@ -175,7 +175,7 @@ std::string Bytes(uint32_t address, std::size_t size) {
 // The start-up's lines, without those of the render side's stand-ins, which
 // the render thread logs in no fixed order with them.
 // The static initialisers' line of every run of the table.
-const std::string kStaticInitialisersLine = "235 static initialisers run: 145 locks, 73 objects, 198 exit routines";
+const std::string kStaticInitialisersLine = "235 static initialisers run: 145 locks, 82 objects, 199 exit routines";
 
 std::vector<std::string> StartupLines(const vk8test::LogCapture& capture) {
   std::vector<std::string> lines;
@@ -208,7 +208,7 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
   const uint32_t tracks = Member(game::kStreamPackageObject, "stream_tracks");
   const std::vector<std::string> expected = {
       "online manager built (state 0), its session transport closed",
-      "Movie sound player: its sound outputs play into voice outputs that play nothing yet and no server callback is set up",
+      "Movie sound player: no server callback is set up",
       "online services started: voice engine, 14 remote talkers",
   };
   std::vector<std::string> lines = StartupLines(capture);

@@ -48,7 +48,10 @@
 #include "game/online/live_session.h"
 #include "game/online/stats_view.h"
 #include "game/online_manager/online_manager_object.h"
+#include "game/online_screens/peer_records.h"
+#include "game/online_screens/screen_data_records.h"
 #include "game/packages/package_objects.h"
+#include "game/particle_effects/effect_node_lists.h"
 #include "game/race/entry_list.h"
 #include "game/race/race_data.h"
 #include "game/race/race_records.h"
@@ -167,6 +170,15 @@ class StaticInitialisersTest : public GuestMemoryTest {
         {game::kStatsViewPosition, HostRoutineAddress<&game::StatsViewInitialiser>()},
         {game::kRaceModeStateTablePosition, HostRoutineAddress<&game::InitRaceModeStateTable>()},
         {game::kCameraPresetTablePosition, HostRoutineAddress<&game::InitCameraPresetTable>()},
+        {game::kCameraRowTablePosition, HostRoutineAddress<&game::InitCameraRowTable>()},
+        {game::kCameraPairRecordPositions[0], HostRoutineAddress<&game::InitCameraPairRecord<0>>()},
+        {game::kCameraPairRecordPositions[1], HostRoutineAddress<&game::InitCameraPairRecord<1>>()},
+        {game::kCameraPairRecordPositions[2], HostRoutineAddress<&game::InitCameraPairRecord<2>>()},
+        {game::kCameraPairRecordPositions[3], HostRoutineAddress<&game::InitCameraPairRecord<3>>()},
+        {game::kCameraHitListPosition, HostRoutineAddress<&game::InitCameraHitListHeader>()},
+        {game::kViewColourEntriesPosition, HostRoutineAddress<&game::InitViewColourEntries>()},
+        {game::kEffectNodeFadeStepPosition, HostRoutineAddress<&game::InitEffectNodeFadeStep>()},
+        {game::kOnlineScreenRecordPosition, HostRoutineAddress<&game::OnlineScreenRecordInitialiser>()},
         {game::kLiveSessionPosition, HostRoutineAddress<&game::LiveSessionInitialiser>()},
         {game::kStorageFlagsPosition, HostRoutineAddress<&game::StorageFlagsInitialiser>()},
         {game::kContentRequestBlocksPosition, HostRoutineAddress<&game::OnlineTransferInitialiser>()},
@@ -274,7 +286,7 @@ class WholeTableTest : public StaticInitialisersTest {
 
 // The positions (other than the locks') whose object has an exit routine.
 constexpr int kPositionsWithExitRoutines[] = {
-    2,  3,  4,  7,  10, 14, 42, 45,  46,  47,  63,  64,  65,  66,  72,  77,  78,  79,  80,  81,  87,  88,  89,  90,  91,
+    2,  3,  4,  7,  10, 14, 34, 42, 45,  46,  47,  63,  64,  65,  66,  72,  77,  78,  79,  80,  81,  87,  88,  89,  90,  91,
     92, 93, 94, 96, 98, 103, 105, 106, 141, 153, 155, 157, 162, 163, 164, 165, 166, 181, 182, 183, 190, 192, 193, 194,
     195, 218, 226, 227};
 constexpr uint32_t kObjectExitRoutines = uint32_t(std::size(kPositionsWithExitRoutines));
@@ -373,6 +385,46 @@ TEST_F(WholeTableTest, EachObjectHoldsItsWordsAfterStartUpAndItsExitRoutineUndoe
          EXPECT_EQ(ReadBE<uint32_t>(head), 0x80000000u);
          EXPECT_EQ(ReadBE<uint32_t>(head + 8), 0u);
          EXPECT_EQ(ReadBE<uint32_t>(head + 16), node);
+       },
+       nullptr},
+      {game::kOnlineScreenRecordPosition, "the online screens' player list",
+       [&] { std::memset(rex::GuestToHost(game::PeerRecordObject()), 0x4D, game::kOnlinePlayerListSize); },
+       [&] {
+         // A cleared list of its kind: no players, no names, no states; the
+         // voice status ages keep what they held.
+         const auto l = rex::GuestRef<game::OnlinePlayerList>(game::PeerRecordObject());
+         EXPECT_EQ(uint32_t(l->head.kind), game::kOnlinePlayerListKind);
+         EXPECT_EQ(int32_t(l->playerCount), 0);
+         EXPECT_EQ(uint32_t(l->nameRef[0]), 0u);
+         EXPECT_EQ(uint64_t(l->playerId[15]), 0u);
+         EXPECT_EQ(int32_t(l->playerState[7]), 0);
+         EXPECT_EQ(ReadBE<uint32_t>(game::PeerRecordObject() + offsetof(game::OnlinePlayerList, voiceAge)), 0x4D4D4D4Du);
+       },
+       nullptr},
+      {game::kEffectNodeFadeStepPosition, "the effect nodes' fade step",
+       [&] {},
+       [&] {
+         // The trail tuning value 1 times its factor 1/14: a trail's node
+         // fades out over its 14 updates.
+         EXPECT_EQ(game::EffectNodeFadeStep(), 1.0f / 14.0f);
+       },
+       nullptr},
+      {game::kViewColourEntriesPosition, "ViewColourEntries",
+       [&] {
+         // Junk everywhere but entry 0's colour word, which is still zero
+         // when its entry is packed.
+         std::memset(rex::GuestToHost(game::ViewColourEntries() + 4), 0x5A, 12 * 8 - 4);
+       },
+       [&] {
+         // Levels 0, 1/8, ... 3/4 and 1 as greys; 1.0 and the level after.
+         const uint32_t greys[] = {0xFF000000u, 0xFF202020u, 0xFF404040u, 0xFF606060u,
+                                   0xFF808080u, 0xFF9F9F9Fu, 0xFFBFBFBFu, 0xFFFFFFFFu};
+         for (uint32_t i = 0; i < 8; ++i) {
+           const uint32_t entry = game::ViewColourEntries() + 12 * i;
+           EXPECT_EQ(ReadBE<uint32_t>(entry), greys[i]) << i;
+           EXPECT_EQ(ReadBE<float>(entry + 4), 1.0f) << i;
+           EXPECT_EQ(ReadBE<float>(entry + 8), game::kViewColourConstants[i].level) << i;
+         }
        },
        nullptr},
       {game::kCameraPresetTablePosition, "CameraPresetTable",
@@ -484,6 +536,50 @@ TEST_F(WholeTableTest, EachObjectHoldsItsWordsAfterStartUpAndItsExitRoutineUndoe
                     EXPECT_EQ(s->spare, -1);
                   },
                   nullptr});
+  // The camera module's row table and pair records: degrees times radians
+  // per degree, in the rows' pattern; its hit-list header cleared, its hit
+  // slots kept.
+  {
+    constexpr float kRadians = 0.0174532925f;
+    const float k = 0.0f, i1 = 15 * kRadians, m = 90 * kRadians, o = 30 * kRadians, p = -30 * kRadians;
+    rows.push_back({game::kCameraRowTablePosition, "the camera row table",
+                    [this] { std::memset(rex::GuestToHost(game::CameraRowTable()), 0x3C, 320); },
+                    [this, k, i1, m, o, p] {
+                      for (uint32_t row = 0; row < 10; ++row) {
+                        const float second = row == 0 ? k : row == 1 ? i1 : row % 2 == 0 ? o : p;
+                        const uint32_t at = game::CameraRowTable() + 32 * row;
+                        EXPECT_EQ(ReadBE<float>(at), k) << row;
+                        EXPECT_EQ(ReadBE<float>(at + 4), second) << row;
+                        EXPECT_EQ(ReadBE<float>(at + 8), k) << row;
+                        EXPECT_EQ(ReadBE<float>(at + 12), m) << row;
+                        EXPECT_EQ(ReadBE<uint32_t>(at + 16), 0x3C3C3C3Cu) << "the row's other words are not written";
+                      }
+                    },
+                    nullptr});
+    const float pairs[4][2] = {{10, 20}, {45, 60}, {5, 80}, {12, 24}};
+    for (int r = 0; r < 4; ++r) {
+      const uint32_t at = game::CameraPairRecord(r);
+      const float first = pairs[r][0] * kRadians, second = pairs[r][1] * kRadians;
+      rows.push_back({game::kCameraPairRecordPositions[r], "a camera pair record",
+                      [this, at] { std::memset(rex::GuestToHost(at), 0x3C, 16); },
+                      [this, at, first, second] {
+                        EXPECT_EQ(ReadBE<float>(at), first);
+                        EXPECT_EQ(ReadBE<uint32_t>(at + 4), 0x3C3C3C3Cu);
+                        EXPECT_EQ(ReadBE<float>(at + 8), second);
+                        EXPECT_EQ(ReadBE<uint32_t>(at + 12), 0x3C3C3C3Cu);
+                      },
+                      nullptr});
+    }
+    const uint32_t header = game::CameraHitListHeader();
+    rows.push_back({game::kCameraHitListPosition, "the camera module's hit-list header",
+                    [this, header] { std::memset(rex::GuestToHost(header), 0x3C, sizeof(game::AreaHitList)); },
+                    [this, header] {
+                      EXPECT_EQ(ReadBE<uint32_t>(header), 0u);
+                      EXPECT_EQ(ReadBE<uint32_t>(header + 12), 0u);
+                      EXPECT_EQ(ReadBE<uint32_t>(header + offsetof(game::AreaHitList, hits)), 0x3C3C3C3Cu);
+                    },
+                    nullptr});
+  }
   // The six camera values: metres times the grid's units per metre.
   {
     const float metres[] = {50, 10, 30, 5, 40, 5};

@@ -9,6 +9,7 @@
 #include "console/threads.h"
 #include "game/media_platform/server_callbacks.h"
 #include "game/media_platform/voice_layer.h"
+#include "game/media_platform/voice_outputs.h"
 #include "media_test.h"
 
 namespace media_test {
@@ -243,10 +244,14 @@ TEST_F(MediaCore, ASpeakerLevelRequestNeedsARecordWithAName) {
   MwDispatchRequest(kWords, 0, 1, 100);
   EXPECT_EQ(MediaLinesContaining("speaker level: no player record"), 1);
   EXPECT_EQ(MediaLinesContaining("speaker level: the player record has no name"), 1);
-  EXPECT_FALSE(log_.Contains("speaker levels are not applied"));
+  // A named record: the output slot in its fourth word gets the level (a
+  // slot without a voice only switches its pan off).
+  const uint32_t slot = SoundOutputSlotAddress(3);
+  EXPECT_EQ(SlotAt(slot)->levelsSet, 0);
   WriteString(kWords, "player");
+  WriteBE<uint32_t>(kWords + 12, slot);
   MwDispatchRequest(kWords, 0, 1, 100);
-  EXPECT_TRUE(log_.Contains("[stand-in] Voice output: speaker levels are not applied"));
+  EXPECT_EQ(SlotAt(slot)->levelsSet, 1);
   DestroyMiddlewareLock();
   EXPECT_EQ(VoiceLayer()->middlewareLock, 0u);
 }

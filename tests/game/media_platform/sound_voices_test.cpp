@@ -8,6 +8,7 @@
 
 #include "console/audio.h"
 #include "game/media_platform/voice_layer.h"
+#include "game/media_platform/voice_outputs.h"
 #include "game/movie_sound/sound_player.h"
 #include "game/movie_sound/stream_buffers.h"
 #include "media_test.h"
@@ -398,6 +399,181 @@ TEST_F(SoundVoices_, AChannelLevelSetsOneMapEntryAndItsGainFollowsTheLevel) {
   SetVoiceVolume(voice, VoiceLevelFromValue(-602));
   const auto quieter = Mix(16);
   EXPECT_FLOAT_EQ(quieter[6 * 8 + 2], float(4 * (256 + 8)) / 32768.0f * half);
+}
+
+// The output layer's slots over the engine.
+class VoiceOutputs_ : public SoundVoices_ {
+ protected:
+  void SetUp() override {
+    SoundVoices_::SetUp();
+    VoiceOutInit();
+  }
+  void TearDown() override {
+    VoiceOutShutdown();
+    SoundVoices_::TearDown();
+  }
+  uint32_t Output(std::vector<uint32_t> rings) {
+    for (std::size_t i = 0; i < rings.size(); ++i) WriteBE<uint32_t>(kQueues + 4 * uint32_t(i), rings[i]);
+    return VoiceOutCreate(kQueues, int32_t(rings.size()));
+  }
+  SoundOutputVoice& E(uint32_t slot) { return V(SlotAt(slot)->voice); }
+  float Gain(uint32_t slot, int input, int speaker) { return E(slot).channelMap[input * 6 + speaker].gain; }
+};
+
+TEST_F(VoiceOutputs_, ThirtyTwoSlotsAtMostEachWithItsVoice) {
+  const uint32_t ring = Ring();
+  std::vector<uint32_t> slots;
+  for (int i = 0; i < 32; ++i) slots.push_back(Output({ring}));
+  for (int i = 0; i < 32; ++i) {
+    ASSERT_EQ(slots[std::size_t(i)], SoundOutputSlotAddress(uint32_t(i)));
+    EXPECT_EQ(SlotAt(slots[std::size_t(i)])->channelCount, 1);
+    EXPECT_EQ(E(slots[std::size_t(i)]).stepByteLimit, 8224);
+    EXPECT_EQ(E(slots[std::size_t(i)]).queues[0], ring);
+  }
+  EXPECT_EQ(Output({ring}), 0u) << "the 33rd";
+  VoiceOutRelease(slots[5]);
+  EXPECT_EQ(SlotAt(slots[5])->inUse, 0);
+  EXPECT_EQ(SlotAt(slots[5])->voice, 0u);
+  EXPECT_EQ(console::GetAudioStatistics().source_voices, 31u);
+  EXPECT_EQ(Output({ring, ring}), slots[5]) << "the first free slot again";
+  EXPECT_EQ(SlotAt(slots[5])->channelCount, 2);
+}
+
+TEST_F(VoiceOutputs_, TheStateIsPlayingOnlyAndRunningMovesTheVoice) {
+  const uint32_t ring = Ring();
+  Feed(ring, Ramp(4112, 1, 1));
+  const uint32_t slot = Output({ring});
+  EXPECT_EQ(VoiceOutGetState(slot), 0);
+  VoiceOutSetRunning(slot, 1);
+  EXPECT_EQ(E(slot).state, kSoundVoiceStarting);
+  EXPECT_EQ(VoiceOutGetState(slot), 0) << "starting";
+  VoiceOutExecuteServer();
+  EXPECT_EQ(VoiceOutGetState(slot), 2);
+  VoiceOutStopIfFlag(slot, 0);
+  EXPECT_EQ(VoiceOutGetState(slot), 2) << "flag 0 does nothing";
+  E(slot).state = kSoundVoiceEnded;
+  EXPECT_EQ(VoiceOutGetState(slot), 0) << "ended";
+  E(slot).state = kSoundVoicePlaying;
+  VoiceOutSetRunning(slot, 2);
+  EXPECT_EQ(E(slot).state, kSoundVoiceStopped) << "any flag but 1 stops";
+  EXPECT_EQ(VoiceOutMaxValue(slot), 0x7FFFFFFF);
+  EXPECT_EQ(VoiceOutGetQueuedSamples(slot), 4112 - 16 * 256);
+  // A slot without a voice: nothing written, nothing done.
+  WriteBE<uint32_t>(kOut, 7);
+  WriteBE<uint32_t>(kOut + 4, 7);
+  SlotAt(SoundOutputSlotAddress(9))->inUse = 1;
+  VoiceOutGetPosition(SoundOutputSlotAddress(9), kOut, kOut + 4);
+  EXPECT_EQ(ReadBE<uint32_t>(kOut), 7u);
+  EXPECT_EQ(ReadBE<uint32_t>(kOut + 4), 7u);
+  VoiceOutSetRunning(SoundOutputSlotAddress(9), 1);
+  EXPECT_EQ(VoiceOutGetState(SoundOutputSlotAddress(9)), 0);
+  SlotAt(SoundOutputSlotAddress(9))->inUse = 0;
+}
+
+TEST_F(VoiceOutputs_, TheStepStartsTheScheduledVoicesOnlyWhenASlotIsInUse) {
+  const uint32_t ring = Ring();
+  Feed(ring, Ramp(4112, 1, 1));
+  // A voice of the engine outside the slots, scheduled.
+  const uint32_t voice = Voice({ring});
+  StartSoundVoice(voice);
+  StepSoundVoice(voice);
+  VoiceOutExecuteServer();
+  EXPECT_EQ(Status(voice) & console::kAudioVoiceActive, 0) << "no slot in use: no update";
+  SlotAt(SoundOutputSlotAddress(4))->inUse = 1;  // in use, without a voice
+  VoiceOutExecuteServer();
+  EXPECT_NE(Status(voice) & console::kAudioVoiceActive, 0);
+  SlotAt(SoundOutputSlotAddress(4))->inUse = 0;
+}
+
+TEST_F(VoiceOutputs_, OnlyTheFirstInitClearsAndOnlyTheLastShutdownReleases) {
+  const uint32_t ring = Ring();
+  const uint32_t slot = Output({ring});
+  EXPECT_EQ(VoiceLayer()->voiceUsers, 2);
+  VoiceOutInit();
+  EXPECT_EQ(VoiceLayer()->outputUsers, 2);
+  EXPECT_EQ(VoiceLayer()->voiceUsers, 2) << "the voice layer counted once";
+  EXPECT_EQ(SlotAt(slot)->inUse, 1) << "not cleared";
+  VoiceOutShutdown();
+  EXPECT_EQ(SlotAt(slot)->inUse, 1) << "not the last";
+  EXPECT_EQ(console::GetAudioStatistics().source_voices, 1u);
+  VoiceOutShutdown();
+  EXPECT_EQ(SlotAt(slot)->inUse, 0);
+  EXPECT_EQ(console::GetAudioStatistics().source_voices, 0u);
+  EXPECT_EQ(VoiceLayer()->voiceUsers, 1);
+  VoiceOutInit();  // for the tear-down
+}
+
+// Pans: the distance to each speaker picks a level of the pan table;
+// speakers 3 to 5 always get the floor level.
+TEST_F(VoiceOutputs_, APanSetsTheSixLevelsOfItsInputByDistance) {
+  const uint32_t ring = Ring();
+  const uint32_t slot = Output({ring, ring});
+  const VoiceLayerConstants& c = *VoiceConstants();
+  const auto g = [&](int distance) { return VoiceGainOfLevel(c.panTable[distance]); };
+  struct Case {
+    int32_t pan;
+    float left, right, centre;
+  } cases[] = {
+      {0, g(15), g(15), g(0)}, {-15, g(0), g(15), g(15)}, {15, g(15), g(0), g(15)}, {20, g(15), g(5), g(15)},
+      {-5, g(10), g(15), g(5)},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.pan);
+    VoiceOutSetPan(slot, 1, k.pan);
+    EXPECT_EQ(SlotAt(slot)->pan[1], k.pan);
+    EXPECT_EQ(Gain(slot, 1, 0), k.left);
+    EXPECT_EQ(Gain(slot, 1, 1), k.right);
+    EXPECT_EQ(Gain(slot, 1, 2), k.centre);
+    for (int s = 3; s < 6; ++s) EXPECT_EQ(Gain(slot, 1, s), c.floorGain);
+    EXPECT_EQ(Gain(slot, 0, 0), 1.0f) << "the other input untouched";
+  }
+  EXPECT_EQ(g(0), 1.0f);
+  EXPECT_EQ(g(15), 0.0f);
+  EXPECT_NEAR(g(5) * g(5) + g(10) * g(10), 1.0f, 1e-5f) << "constant power";
+  // Explicit levels switch the pan off for good.
+  VoiceOutSetSpeakerLevel(slot, 1, 4, -600);
+  EXPECT_EQ(SlotAt(slot)->levelsSet, 1);
+  EXPECT_EQ(Gain(slot, 1, 4), VoiceGainOfLevel(VoiceLevelFromValue(-600)));
+  VoiceOutSetPan(slot, 1, 0);
+  EXPECT_EQ(SlotAt(slot)->pan[1], 0) << "stored";
+  EXPECT_EQ(Gain(slot, 1, 2), g(5)) << "no level moved: still pan -5's";
+  // A slot without a voice: the volume is only stored; a pan reports the
+  // missing record six times.
+  const uint32_t bare = SoundOutputSlotAddress(20);
+  VoiceOutSetVolume(bare, -300);
+  EXPECT_EQ(SlotAt(bare)->volume, -300);
+  VoiceOutSetPan(bare, 0, 3);
+  EXPECT_EQ(MediaLinesContaining("channel level: no voice record"), 6);
+}
+
+TEST_F(VoiceOutputs_, StereoPansAtTheFrontAndFullVolumePlayTheInputsUnchanged) {
+  const uint32_t left = Ring(), right = Ring();
+  const auto l = Ramp(4112, 5, 7), r = Ramp(4112, -5, -3);
+  Feed(left, l);
+  Feed(right, r);
+  const uint32_t slot = Output({left, right});
+  VoiceOutSetVolume(slot, 0);
+  VoiceOutSetPan(slot, 0, -15);
+  VoiceOutSetPan(slot, 1, 15);
+  VoiceOutSetSampleRate(slot, 48000);
+  VoiceOutSetRunning(slot, 1);
+  VoiceOutExecuteServer();
+  const auto mix = Mix(1024);
+  for (uint32_t f = 0; f < 1024; ++f) {
+    ASSERT_EQ(mix[f * 6 + 0], float(l[f]) / 32768.0f);
+    ASSERT_EQ(mix[f * 6 + 1], float(r[f]) / 32768.0f);
+    ASSERT_EQ(mix[f * 6 + 2], 0.0f);
+  }
+  VoiceOutGetPosition(slot, kOut, kOut + 4);
+  EXPECT_EQ(ReadBE<uint32_t>(kOut), 1024u);
+  EXPECT_EQ(ReadBE<int32_t>(kOut + 4), 48000);
+  // Held: nothing more is heard until released.
+  VoiceOutSetPause(slot, 1);
+  VoiceOutExecuteServer();
+  EXPECT_EQ(Mix(256), std::vector<float>(256 * 6, 0.0f));
+  VoiceOutSetPause(slot, 0);
+  VoiceOutExecuteServer();
+  EXPECT_EQ(Mix(1)[0], float(l[1024]) / 32768.0f);
 }
 
 }  // namespace

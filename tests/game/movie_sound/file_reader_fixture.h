@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,7 @@
 #include "game/movie_sound/stream_decoder.h"
 #include "guest_test.h"
 #include "host_test.h"
+#include "recording_voices.h"
 
 namespace file_reader_test {
 
@@ -50,6 +52,7 @@ class FileReaderFixture : public vk8test::GuestMemoryTest {
     WriteBE<uint32_t>(config, config + 4);
     next_text_ = config + 64;
     game::MwStartServices(config);
+    audio_.emplace();
     game::SoundPlayerInit();
     game::InitRingStreamBuffers();
   }
@@ -58,6 +61,7 @@ class FileReaderFixture : public vk8test::GuestMemoryTest {
     console::CompleteHeldFileTransfers();
     game::FinalizeRingStreamBuffers();
     game::SoundPlayerFinalize();
+    audio_.reset();
     game::MwStopServices();
     console::ResetFileSystemForTesting();
     GuestMemoryTest::TearDown();
@@ -105,6 +109,7 @@ class FileReaderFixture : public vk8test::GuestMemoryTest {
 
   vk8test::TempDir dir_;
   vk8test::LogCapture log_;
+  std::optional<vk8test::ManualAudio> audio_;
 
  private:
   uint32_t next_text_ = kTexts;

@@ -55,6 +55,9 @@ struct Setup {
 Setup& Prepare() {
   static Setup setup = [] {
     if (!vk8test::StartSoundBenchGuest()) std::abort();
+    // The audio library the voices play through, on its manual clock (kept to the end).
+    if (!(new vk8test::ManualAudio())->started()) std::abort();
+    std::atexit([] { console::XAudioShutDownEntry(); });
     game::SoundPlayerInit();
     game::InitRingStreamBuffers();
     vk8test::AdpcmStreamLayout layout;

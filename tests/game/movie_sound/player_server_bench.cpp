@@ -63,6 +63,9 @@ Setup& Prepare() {
   static Setup setup = [] {
     if (!vk8test::StartSoundBenchGuest()) std::abort();
     game::WriteContainerSignature();
+    // The audio library the voices play through, on its manual clock (kept to the end).
+    if (!(new vk8test::ManualAudio())->started()) std::abort();
+    std::atexit([] { console::XAudioShutDownEntry(); });
     game::StartSoundPlayerServer();
     Setup s;
     s.player = game::CreateSoundPlayer(kTracks, 2, kWorkArea, kWorkSize);

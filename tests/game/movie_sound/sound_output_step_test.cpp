@@ -13,11 +13,13 @@
 #include "adpcm_stream.h"
 #include "file_reader_fixture.h"
 #include "game/math/math_data.h"
+#include "game/media_platform/sound_voices.h"
 #include "game/media_platform/voice_outputs.h"
 #include "game/movie_sound/adpcm_decoding.h"
 #include "game/movie_sound/sound_decoder.h"
 #include "game/movie_sound/sound_headers.h"
 #include "game/movie_sound/sound_outputs.h"
+#include "game/media_platform/sound_voices.h"
 #include "recording_voices.h"
 #include "stream_ring_io.h"
 
@@ -61,7 +63,10 @@ class OutputStep_ : public FileReaderFixture {
   }
   SoundOutput& O(uint32_t output) { return *rex::GuestRef<SoundOutput>(output); }
   StreamDecoder& S(uint32_t output) { return *rex::GuestRef<StreamDecoder>(O(output).decoder); }
-  VoiceOutput& V(uint32_t output) { return *rex::GuestRef<VoiceOutput>(O(output).voice); }
+  SoundOutputSlot& Slot(uint32_t output) { return *rex::GuestRef<SoundOutputSlot>(O(output).voice); }
+  SoundOutputVoice& V(uint32_t output) { return *rex::GuestRef<SoundOutputVoice>(Slot(output).voice); }
+  // The voice is starting or playing.
+  bool Running(uint32_t output) { return V(output).state == kSoundVoiceStarting || V(output).state == kSoundVoicePlaying; }
 
   // A 48,000 Hz ADPCM track of `frames` samples a channel (a sweep, noise on
   // the second channel), its end chunk after the frames; `silent` samples of
@@ -166,10 +171,11 @@ TEST_F(OutputStep_, ATwoSecondStereoStreamPlaysThroughItsStates) {
       const auto [time, units] = PlayTime(output);
       EXPECT_EQ(time, int32_t(voices_.Count(O(output).voice, 0))) << "the samples heard, pass " << pass;
       EXPECT_EQ(units, 48000);
-      EXPECT_GT(time, last_time) << "it moves on";
+      EXPECT_GE(time, last_time);
       last_time = time;
     }
   }
+  EXPECT_GT(last_time, 48000) << "it moved on while playing";
   EXPECT_EQ(states, (std::vector<int>{1, 2, 3, 4, 5}));
   const Samples& left = voices_.Taken(O(output).voice, 0);
   const Samples& right = voices_.Taken(O(output).voice, 1);
@@ -185,7 +191,7 @@ TEST_F(OutputStep_, ATwoSecondStereoStreamPlaysThroughItsStates) {
   // Started again while it has ended: stopped first, then starting anew.
   StartSoundOutputOnBuffer(output, source);
   EXPECT_EQ(O(output).state, kOutputStarting);
-  EXPECT_EQ(V(output).running, 0);
+  EXPECT_FALSE(Running(output));
   EXPECT_EQ(O(output).playTimeBase, 0);
   EXPECT_EQ(GetStreamDecoderState(O(output).decoder), kStreamSeekingHeader);
 }
@@ -240,10 +246,10 @@ TEST_F(OutputStep_, TheHeaderSetsTheCallSizeAndArmsTheLimit) {
       EXPECT_EQ(S(output).limitCallback, rex::HostRoutineAddress<&OnTrackEndReached>());
     }
     EXPECT_EQ(S(output).limitArgument, output);
-    EXPECT_EQ(V(output).sampleRate, 48000u);
+    EXPECT_EQ(V(output).requestedRate, 48000);
     EXPECT_EQ(V(output).channelCount, 1);
-    EXPECT_EQ(V(output).volume, -30) << "the volume sent again";
-    EXPECT_EQ(V(output).running, 0) << "stopped until enough is decoded";
+    EXPECT_EQ(Slot(output).volume, -30) << "the volume sent again";
+    EXPECT_FALSE(Running(output)) << "stopped until enough is decoded";
     DestroySoundOutputLocked(output);
   }
 }
@@ -267,8 +273,8 @@ TEST_F(OutputStep_, TheTracksChannelsMustFitTheOutput) {
   Pass();
   EXPECT_EQ(O(stereo_output).state, kOutputPrepared);
   EXPECT_EQ(V(stereo_output).channelCount, 1);
-  EXPECT_EQ(V(stereo_output).pan[0], 4);
-  EXPECT_EQ(V(stereo_output).pan[1], 0) << "the second pan is not sent";
+  EXPECT_EQ(Slot(stereo_output).pan[0], 4);
+  EXPECT_EQ(Slot(stereo_output).pan[1], 0) << "the second pan is not sent";
   for (int pass = 0; pass < 100 && O(stereo_output).state != kOutputEnded; ++pass) Pass();
   EXPECT_EQ(O(stereo_output).state, kOutputEnded);
   EXPECT_TRUE(Slice(voices_.Taken(O(stereo_output).voice, 0), 0, 2000) == Slice(mono.samples[0], 0, 2000));
@@ -286,11 +292,11 @@ TEST_F(OutputStep_, AShortTrackIsPaddedWithSilenceAndStarted) {
   Pass();  // all 100 samples decoded: fewer than 1,216 wait
   EXPECT_EQ(O(output).state, kOutputPrepared);
   EXPECT_EQ(GetAvailable(O(output).channelRings[0], 1), 200);
-  EXPECT_EQ(V(output).running, 0);
+  EXPECT_FALSE(Running(output));
   RunSoundOutputServiceLocked();  // the decoder ends: padded and started
   EXPECT_EQ(GetStreamDecoderState(O(output).decoder), kStreamFinished);
   EXPECT_EQ(O(output).state, kOutputPlaying);
-  EXPECT_EQ(V(output).running, 1);
+  EXPECT_TRUE(Running(output));
   EXPECT_EQ(GetAvailable(O(output).channelRings[0], 1), 200 + 2 * 1216) << "2 x samples per call x 1 channel";
   voices_.Pass();
   for (int pass = 0; pass < 20 && O(output).state != kOutputEnded; ++pass) Pass();
@@ -311,7 +317,7 @@ TEST_F(OutputStep_, AHeldClockAndTheOfferOfSamples) {
   for (int pass = 0; pass < 10 && O(held).state != kOutputPlaying; ++pass) Pass();
   EXPECT_EQ(O(held).state, kOutputPlaying);
   EXPECT_EQ(O(held).readyFlag, 1);
-  EXPECT_EQ(V(held).running, 0) << "not started";
+  EXPECT_FALSE(Running(held)) << "not started";
   // The offer: one pass, then the base from the raw position (the voice's
   // 0 played plus the offset of 4,800 samples: 100 ms).
   SetSoundOutputTimeOffset(held, 4800);

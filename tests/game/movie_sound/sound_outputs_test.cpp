@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "file_reader_fixture.h"
+#include "game/media_platform/sound_voices.h"
 #include "game/media_platform/voice_outputs.h"
 #include "game/movie_sound/sound_decoder.h"
 
@@ -26,6 +27,9 @@ class SoundOutputs_ : public FileReaderFixture {
     Claim(kMediaPlatformDataBlock, kOwnDataBlockSize);
   }
   SoundOutput& O(uint32_t output) { return *rex::GuestRef<SoundOutput>(output); }
+  SoundOutputVoice& Engine(uint32_t output) {
+    return *rex::GuestRef<SoundOutputVoice>(rex::GuestRef<SoundOutputSlot>(O(output).voice)->voice);
+  }
 };
 
 TEST_F(SoundOutputs_, TheWorkMemoryIsLaidOutFromItsAlignedBase) {
@@ -54,9 +58,10 @@ TEST_F(SoundOutputs_, TheWorkMemoryIsLaidOutFromItsAlignedBase) {
   EXPECT_EQ(Q(o.fileQueue).reader, o.fileReader);
   EXPECT_EQ(Q(o.fileQueue).source, o.inputRing);
   EXPECT_EQ(R(o.fileReader).destination, o.inputRing);
-  const VoiceOutput& v = *rex::GuestRef<VoiceOutput>(o.voice);
+  const SoundOutputSlot& v = *rex::GuestRef<SoundOutputSlot>(o.voice);
   EXPECT_EQ(v.channelCount, 2);
-  EXPECT_EQ(v.rings[1], o.channelRings[1]);
+  EXPECT_EQ(v.queues[1], o.channelRings[1]);
+  EXPECT_EQ(rex::GuestRef<SoundOutputVoice>(v.voice)->queues[1], o.channelRings[1]);
   EXPECT_EQ(GetStateByte(output), 0u);
   EXPECT_EQ(ReadBE<uint32_t>(output + 12), uint32_t(o.voice)) << "the voice at +12";
 }
@@ -105,7 +110,7 @@ TEST_F(SoundOutputs_, ThirtyTwoOutputsAndTheirDestruction) {
   EXPECT_EQ(O(output).inUse, 0);
   EXPECT_EQ(R(reader).inUse, 0) << "its reader released";
   EXPECT_EQ(Q(queue).inUse, 0) << "its queue destroyed";
-  EXPECT_EQ(rex::GuestRef<VoiceOutput>(voice)->inUse, 0) << "its voice released";
+  EXPECT_EQ(rex::GuestRef<SoundOutputSlot>(voice)->inUse, 0) << "its voice released";
   DestroySoundOutputLocked(output);
   EXPECT_EQ(Count("sound output destroy"), 0) << "a cleared record releases nothing";
   DestroySoundOutputLocked(0);
@@ -190,9 +195,9 @@ TEST_F(SoundOutputs_, TheServiceTheHoldAndTheAccessors) {
   RunSoundOutputServiceLocked();
   EXPECT_EQ(SoundOutputs()->SoundOutputServicePhase, 0);
   SetSoundOutputHold(output, 5);
-  EXPECT_EQ(rex::GuestRef<VoiceOutput>(O(output).voice)->hold, 1);
+  EXPECT_EQ(Engine(output).pauseFlag, 1);
   SetSoundOutputHold(output, 0);
-  EXPECT_EQ(rex::GuestRef<VoiceOutput>(O(output).voice)->hold, 0);
+  EXPECT_EQ(Engine(output).pauseFlag, 0);
   SetSoundOutputServiceRate(output, 30);
   EXPECT_EQ(O(output).serviceRate, 30);
   SetSoundOutputTimeOffset(output, -40);
@@ -230,9 +235,9 @@ TEST_F(SoundOutputs_, VolumeAndPanAddTheInfoChunksLevels) {
   const uint32_t stereo = CreateSoundOutputLocked(2, kWork, kStereoWork);
   const uint32_t mono = CreateSoundOutputLocked(1, kWork + 0x10000, kStereoWork);
   SoundOutput& o = O(stereo);
-  const VoiceOutput& v = *rex::GuestRef<VoiceOutput>(o.voice);
+  const SoundOutputSlot& v = *rex::GuestRef<SoundOutputSlot>(o.voice);
   // The stereo output's decoder has read a header and an info chunk: level
-  // -20, pans -3 (then 3) and none. The voice clamps what it is sent.
+  // -20, pans -3 (then 3) and none.
   StreamDecoder& d = *rex::GuestRef<StreamDecoder>(o.decoder);
   d.state = kStreamDecoding;
   SoundDecoder& sd = DecoderAt(d.decoder);
@@ -243,7 +248,7 @@ TEST_F(SoundOutputs_, VolumeAndPanAddTheInfoChunksLevels) {
   sd.infoPair[1] = uint16_t(int16_t(-128));
   struct Case {
     int32_t channel, pan, sent;
-  } cases[] = {{0, 5, 2}, {1, 5, 5}, {0, -128, -15 + 3}, {1, -128, 15}, {1, -40, -15}};
+  } cases[] = {{0, 5, 2}, {1, 5, 5}, {0, -128, -15 + 3}, {1, -128, 15}, {1, -40, -40}};
   for (const Case& c : cases) {
     if (c.pan == -128 && c.channel == 0) sd.infoPair[0] = 3;
     SetSoundOutputPan(stereo, c.channel, c.pan);
@@ -263,7 +268,7 @@ TEST_F(SoundOutputs_, VolumeAndPanAddTheInfoChunksLevels) {
   EXPECT_EQ(v.pan[0], 0) << "pans off";
   SoundOutputs()->PanLevelsOff = 0;
   // A mono track: the default pan is the middle; it has no channel 1.
-  const VoiceOutput& m = *rex::GuestRef<VoiceOutput>(O(mono).voice);
+  const SoundOutputSlot& m = *rex::GuestRef<SoundOutputSlot>(O(mono).voice);
   DecoderAt(rex::GuestRef<StreamDecoder>(O(mono).decoder)->decoder).channelCount = 1;
   SetSoundOutputPan(mono, 0, 7);
   SetSoundOutputPan(mono, 0, -128);
@@ -286,7 +291,8 @@ TEST_F(SoundOutputs_, VolumeAndPanAddTheInfoChunksLevels) {
 TEST_F(SoundOutputs_, ThePlayTimeFollowsTheVoiceOrItsSmoothedClock) {
   const uint32_t output = CreateSoundOutputLocked(2, kWork, kStereoWork);
   SoundOutput& o = O(output);
-  VoiceOutput& v = *rex::GuestRef<VoiceOutput>(o.voice);
+  // The voice's position: its packets completed, 256 frames each.
+  const auto played = [&](int64_t frames) { Engine(output).completed = frames / kVoiceFramesPerPacket; };
   SoundDecoder& sd = DecoderAt(rex::GuestRef<StreamDecoder>(o.decoder)->decoder);
   const uint32_t words = kWords + 0x400;
   const auto play_time = [&] {
@@ -296,10 +302,9 @@ TEST_F(SoundOutputs_, ThePlayTimeFollowsTheVoiceOrItsSmoothedClock) {
     return std::pair<int32_t, int32_t>(ReadBE<int32_t>(words), ReadBE<int32_t>(words + 4));
   };
   EXPECT_EQ(SoundOutputs()->PlayClockMode, 0);
-  v.samplesPlayed = 1000;
-  v.sampleRate = 48000;
+  played(1024);
   o.state = kOutputPlaying;
-  EXPECT_EQ(play_time(), std::make_pair(1000, 48000));
+  EXPECT_EQ(play_time(), std::make_pair(1024, 48000));
   o.timeOffset = 5;
   for (const int8_t state : {kOutputIdle, kOutputStarting, kOutputPrepared, kOutputFailed}) {
     o.state = state;
@@ -322,10 +327,10 @@ TEST_F(SoundOutputs_, ThePlayTimeFollowsTheVoiceOrItsSmoothedClock) {
   o.timeOffset = 0;
   o.playTimeBase = 1000;
   o.playTimeStamp = uint32_t(int32_t(SoundOutputs()->FrameCounter));
-  v.samplesPlayed = 48000 + 2000;  // 1.042 s: 42 ms off
+  played(48000 + 1920);  // 1.04 s: 40 ms off
   EXPECT_EQ(play_time(), std::make_pair(1000, 1000));
   EXPECT_EQ(o.playTimeBase, 1000);
-  v.samplesPlayed = 48000 * 2;  // 2 s: a second off
+  played(48000 * 2);  // 2 s: a second off
   EXPECT_EQ(play_time(), std::make_pair(1000, 1000)) << "the old base, once more";
   EXPECT_EQ(o.playTimeBase, 2000) << "resynchronised";
   EXPECT_EQ(play_time(), std::make_pair(2000, 1000));

@@ -4,6 +4,7 @@
 #include "game/movie_sound/sound_players.h"
 
 #include "file_reader_fixture.h"
+#include "game/media_platform/sound_voices.h"
 #include "game/media_platform/voice_outputs.h"
 #include "game/movie_sound/sound_outputs.h"
 #include "game/movie_sound/track_demux.h"
@@ -21,7 +22,10 @@ class SoundPlayers_ : public FileReaderFixture {
  protected:
   SoundPlayerRecord& P(uint32_t player) { return *rex::GuestRef<SoundPlayerRecord>(player); }
   SoundOutput& O(uint32_t output) { return *rex::GuestRef<SoundOutput>(output); }
-  VoiceOutput& V(uint32_t output) { return *rex::GuestRef<VoiceOutput>(O(output).voice); }
+  SoundOutputSlot& Slot(uint32_t output) { return *rex::GuestRef<SoundOutputSlot>(O(output).voice); }
+  SoundOutputVoice& V(uint32_t output) { return *rex::GuestRef<SoundOutputVoice>(Slot(output).voice); }
+  // The gain of an input channel on a speaker in the voice's channel map.
+  float Gain(uint32_t output, int input, int speaker) { return V(output).channelMap[input * 6 + speaker].gain; }
 };
 
 TEST_F(SoundPlayers_, TheWorkAreaHoldsTheOutputsTheTrackRingsAndTheBitstream) {
@@ -130,13 +134,13 @@ TEST_F(SoundPlayers_, StartStopTheOutputFlagAndTheTrackVolumes) {
   // In state 1 the flag waits for the start-up to complete.
   SetSoundPlayerOutputFlag(player, 1);
   EXPECT_EQ(p.outputFlag, 1);
-  EXPECT_EQ(V(p.trackOutputs[0]).hold, 0);
+  EXPECT_EQ(V(p.trackOutputs[0]).pauseFlag, 0);
   // Playing (as the server leaves it): the flag holds every track's voice.
   p.state = kPlayerPlaying;
   StartSoundOutputOnBuffer(p.trackOutputs[1], p.trackBuffers[1]);
   p.tracksAttached = 1;
   SetSoundPlayerOutputFlag(player, 1);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(V(p.trackOutputs[i]).hold, 1) << i;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(V(p.trackOutputs[i]).pauseFlag, 1) << i;
   // A new start stops everything first, then starts again on the new input.
   StartSoundPlayer(player, other);
   EXPECT_EQ(p.state, kPlayerStarting);
@@ -154,7 +158,7 @@ TEST_F(SoundPlayers_, StartStopTheOutputFlagAndTheTrackVolumes) {
   SetSoundPlayerTrackVolume(player, 2, -40);
   EXPECT_EQ(p.trackVolumes[2], -40);
   EXPECT_EQ(GetSoundOutputVolume(p.trackOutputs[2]), -40);
-  EXPECT_EQ(V(p.trackOutputs[2]).volume, -40);
+  EXPECT_EQ(Slot(p.trackOutputs[2]).volume, -40);
   for (const int32_t track : {32, -1}) {
     SetSoundPlayerTrackVolume(player, track, -10);
   }
@@ -189,15 +193,13 @@ TEST_F(SoundPlayers_, TheQueries) {
   EXPECT_EQ(p.loop, 2) << "one byte, unchanged";
   // Track 0's play time: the voice's position while it plays.
   SoundOutput& o = O(p.trackOutputs[0]);
-  VoiceOutput& v = V(p.trackOutputs[0]);
   o.state = kOutputPlaying;
-  v.samplesPlayed = 4800;
-  v.sampleRate = 48000;
+  V(p.trackOutputs[0]).completed = 19;  // packets of 256 frames played
   const uint32_t words = kWords + 0x100;
   WriteBE<int32_t>(words, 7);
   WriteBE<int32_t>(words + 4, 7);
   GetSoundPlayerPlayTime(player, words, words + 4);
-  EXPECT_EQ(ReadBE<int32_t>(words), 4800);
+  EXPECT_EQ(ReadBE<int32_t>(words), 19 * 256);
   EXPECT_EQ(ReadBE<int32_t>(words + 4), 48000);
   WriteBE<int32_t>(words, 7);
   GetSoundPlayerPlayTime(player, 0, words + 4);
@@ -227,18 +229,22 @@ TEST_F(SoundPlayers_, AttachRoutesTheTracksToTheSpeakerSlots) {
   const int mono_slots[8] = {0, 1, 4, 5, 2, 3, -1, -1};
   for (int i = 0; i < 8; ++i) {
     SCOPED_TRACE(i);
-    const VoiceOutput& v = V(P(mono).trackOutputs[i]);
-    EXPECT_EQ(v.routed, mono_slots[i] >= 0 ? 1 : 0);
-    EXPECT_EQ(v.slotMask[0], mono_slots[i] >= 0 ? 1 << mono_slots[i] : 0);
-    EXPECT_EQ(v.slotMask[1], 0);
+    const uint32_t output = P(mono).trackOutputs[i];
+    EXPECT_EQ(Slot(output).levelsSet, mono_slots[i] >= 0 ? 1 : 0);
+    if (mono_slots[i] >= 0) EXPECT_EQ(Gain(output, 0, mono_slots[i]), 1.0f) << "level 0: full";
+    for (int s = 0; s < 6; ++s) EXPECT_EQ(Gain(output, 1, s), s == 1 ? 1.0f : 0.0f) << "input 1 as made";
   }
-  // Routed pans are kept but the routing stays.
+  EXPECT_EQ(Gain(P(mono).trackOutputs[2], 0, 4), 1.0f);
+  EXPECT_EQ(Gain(P(mono).trackOutputs[6], 0, 4), 0.0f) << "not routed";
+  // Pans on a routed output are kept but move no level.
   SetSoundOutputPan(P(mono).trackOutputs[2], 0, 7);
-  EXPECT_EQ(V(P(mono).trackOutputs[2]).slotMask[0], 1 << 4);
+  EXPECT_EQ(Slot(P(mono).trackOutputs[2]).pan[0], 7);
+  EXPECT_EQ(Gain(P(mono).trackOutputs[2], 0, 4), 1.0f);
+  EXPECT_EQ(Gain(P(mono).trackOutputs[2], 0, 2), 0.0f);
   DetachSoundOutput(mono);
   EXPECT_EQ(d.headerCallback, 0u);
   EXPECT_EQ(d.headerCallbackArg, 0u);
-  EXPECT_EQ(V(P(mono).trackOutputs[0]).routed, 1) << "the routing is kept";
+  EXPECT_EQ(Slot(P(mono).trackOutputs[0]).levelsSet, 1) << "the routing is kept";
   DestroySoundPlayer(mono);
 
   const uint32_t stereo = CreateSoundPlayer(3, 2, kWork, kThreeTracks);
@@ -246,9 +252,9 @@ TEST_F(SoundPlayers_, AttachRoutesTheTracksToTheSpeakerSlots) {
   const int stereo_slots[3][2] = {{0, 1}, {4, 5}, {2, 3}};
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(V(P(stereo).trackOutputs[i]).slotMask[0], 1 << stereo_slots[i][0]);
-    EXPECT_EQ(V(P(stereo).trackOutputs[i]).slotMask[1], 1 << stereo_slots[i][1]);
-    EXPECT_EQ(V(P(stereo).trackOutputs[i]).levels[1][stereo_slots[i][1]], 0);
+    EXPECT_EQ(Slot(P(stereo).trackOutputs[i]).levelsSet, 1);
+    EXPECT_EQ(Gain(P(stereo).trackOutputs[i], 0, stereo_slots[i][0]), 1.0f);
+    EXPECT_EQ(Gain(P(stereo).trackOutputs[i], 1, stereo_slots[i][1]), 1.0f);
   }
   DestroySoundPlayer(stereo);
 
@@ -258,7 +264,7 @@ TEST_F(SoundPlayers_, AttachRoutesTheTracksToTheSpeakerSlots) {
   EXPECT_EQ(rex::GuestRef<TrackDemultiplexer>(P(two).demultiplexer)->headerCallback,
             rex::HostRoutineAddress<&EmptyHook>())
       << "the callback stays set";
-  for (int i = 0; i < 2; ++i) EXPECT_EQ(V(P(two).trackOutputs[i]).routed, 0) << i;
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(Slot(P(two).trackOutputs[i]).levelsSet, 0) << i;
   AttachSoundOutput(0);
   DetachSoundOutput(0);
   EXPECT_EQ(Count("sound player speakers: no player to attach"), 1);

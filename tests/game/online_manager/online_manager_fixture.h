@@ -18,10 +18,15 @@
 
 namespace vk8test {
 
-class OnlineManagerTest : public GuestMemoryTest {
+// On any guest-memory fixture (the online screens' tests put it on the
+// online user fixture).
+template <typename Base>
+class OnlineManagerTestOn : public Base {
  protected:
+  // Derived fixtures name their base by this.
+  using OnlineManagerTest = OnlineManagerTestOn;
   void SetUp() override {
-    GuestMemoryTest::SetUp();
+    Base::SetUp();
     InstallRoutines(&game::RegisterOnlineManagerRoutines);
     InstallRoutines(&game::RegisterSessionTransportRoutines);
     game::WriteOnlineManagerClassTable();
@@ -34,7 +39,7 @@ class OnlineManagerTest : public GuestMemoryTest {
     if (manager_ != 0) game::DeleteOnlineManager(manager_, 1);
     console::ResetOnlineServices();
     console::ResetNetwork();
-    GuestMemoryTest::TearDown();
+    Base::TearDown();
   }
 
   uint32_t Build() {
@@ -64,5 +69,6 @@ class OnlineManagerTest : public GuestMemoryTest {
 
   uint32_t manager_ = 0;
 };
+using OnlineManagerTest = OnlineManagerTestOn<GuestMemoryTest>;
 
 }  // namespace vk8test

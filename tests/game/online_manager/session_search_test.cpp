@@ -239,7 +239,7 @@ TEST_F(SessionSearch, JoiningAResultTakesItsSlotsAndAnIndexOutsideTheListJoinsNo
   SignInOnline();
   SetResults({Result{}, Result{3, 1, 4, 0, {}, {}}});
   T().searchSize = 8 + 894 * 2;  // as a search for two results leaves it
-  EXPECT_EQ(PollSessionSearch(manager_), 1);
+  EXPECT_EQ(PollTransportSearch(manager_), 1);
   EXPECT_EQ(Listed(), (std::vector<int32_t>{0, 1}));
   T().joinState = 0;
   Local().state = 4;
@@ -364,14 +364,14 @@ TEST_F(SessionSearch, TheNine901stPollWithoutAnEndIsATimeOut) {
   T().searchStatus = 0;
   T().request.status = 997;  // the search still running
   B().waitFrames = 899;
-  EXPECT_EQ(PollSessionSearch(manager_), 0);
-  EXPECT_EQ(PollSessionSearch(manager_), 4);
+  EXPECT_EQ(PollTransportSearch(manager_), 0);
+  EXPECT_EQ(PollTransportSearch(manager_), 4);
   M().searchStateB = 1;
   EXPECT_EQ(RunSessionScheduleB(manager_), 5);
   // An ended search is not counted.
   T().searchStatus = 5;
   B().waitFrames = 3;
-  EXPECT_EQ(PollSessionSearch(manager_), 5);
+  EXPECT_EQ(PollTransportSearch(manager_), 5);
   EXPECT_EQ(B().waitFrames, 3);
 }
 
@@ -380,25 +380,25 @@ TEST_F(SessionSearch, ResultsAreReadOnlyInsideTheBufferAndTheListsCapacity) {
   std::vector<Result> many(55);
   SetResults(many);
   WriteBE<uint32_t>(kBuffer, 60);
-  EXPECT_EQ(PollSessionSearch(manager_), 1);
+  EXPECT_EQ(PollTransportSearch(manager_), 1);
   EXPECT_EQ(B().searchResultCount, 50);
   // A count beyond the buffer: only the results it holds.
   const uint32_t size = SetResults({Result{}, Result{}, Result{}});
   T().searchSize = size - 92;  // the last result no longer inside
   WriteBE<uint32_t>(kBuffer, 1000);
-  EXPECT_EQ(PollSessionSearch(manager_), 1);
+  EXPECT_EQ(PollTransportSearch(manager_), 1);
   EXPECT_EQ(B().searchResultCount, 2);
   // A result whose lists leave the buffer is dropped and counted.
   SetResults({{3, 1, 1, 1, {{0x10000012, 1}}, {}}, Result{}, {3, 1, 1, 1, {}, {{12, 0}}}});
   WriteBE<uint32_t>(kBuffer + 8 + 84, 0xFFFFFFF0);           // result 0's properties
   WriteBE<uint32_t>(kBuffer + 8 + 2 * 92 + 80, 0x20000000);  // result 2's context count
-  EXPECT_EQ(PollSessionSearch(manager_), 1);
+  EXPECT_EQ(PollTransportSearch(manager_), 1);
   EXPECT_EQ(Listed(), (std::vector<int32_t>{1}));
   EXPECT_EQ(DroppedSearchResults(), 2u);
   EXPECT_TRUE(log_.Contains("search result 0 has lists outside the result buffer: dropped"));
   // No buffer: nothing listed.
   T().searchResults = 0;
-  EXPECT_EQ(PollSessionSearch(manager_), 1);
+  EXPECT_EQ(PollTransportSearch(manager_), 1);
   EXPECT_EQ(B().searchResultCount, 0);
 }
 

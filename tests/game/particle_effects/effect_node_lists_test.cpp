@@ -37,6 +37,7 @@ class NodeListTest : public vk8test::EffectTest {
     EffectTest::SetUp();
     Claim(game::kTrailGlowConstants, game::kTrailGlowConstantsEnd - game::kTrailGlowConstants);
     game::WriteTrailGlowImageData();
+    game::InitEffectNodeFadeStep();  // fixed before main in the program
     Claim(kPair, 0x1000);
     WriteBE<uint32_t>(kPair, kHolder);
     WriteBE<uint32_t>(kPair + 4, 0);

@@ -46,7 +46,6 @@ class EffectEmitterTest : public vk8test::SceneObjectsTest {
     rex::GuestRef<game::StampedPositionTable>(game::kStampedPositionTable)->stamp = 7;
   }
   void TearDown() override {
-    for (uint32_t d : definitions_) game::CallDefinitionDelete(d);
     recorder_.reset();
     SceneObjectsTest::TearDown();
   }
@@ -63,13 +62,7 @@ class EffectEmitterTest : public vk8test::SceneObjectsTest {
     }
     return instance;
   }
-  // A layer's definition of the record, at its first evaluation.
-  uint32_t Layer(uint32_t instance) {
-    const uint32_t d = game::CreateSceneDefinition(rex::GuestRef<game::SceneInstance>(instance)->record, instance);
-    definitions_.push_back(d);
-    rex::GuestRef<game::SceneDefinition>(d)->evaluationCount = 0;
-    return d;
-  }
+  uint32_t Layer(uint32_t instance) { return HeldDefinition(instance); }
   static int32_t Active(uint32_t instance) { return rex::GuestRef<game::SceneInstance>(instance)->activationCount; }
   static rex::GuestRef<game::StampedPositionEntry> Entry18() {
     return rex::GuestRef<game::StampedPositionEntry>(game::kStampedPositionTable + 16 + 64 * 18);
@@ -83,7 +76,6 @@ class EffectEmitterTest : public vk8test::SceneObjectsTest {
   }
 
   uint32_t environment_ = 0, record_ = 0;
-  std::vector<uint32_t> definitions_;
   std::unique_ptr<vk8test::SceneCallRecorder> recorder_;
 };
 

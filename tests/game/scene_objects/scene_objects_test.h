@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "console/heap.h"
 #include "game/cameras/view_frustum.h"
 #include "game/math/math_data.h"
 #include "game/scene/scene_nodes.h"
 #include "game/scene_objects/placed_models.h"
+#include "game/scene_objects/scene_animation.h"
 #include "game/scene_objects/scene_definitions.h"
 #include "game/scene_objects/scene_id_table.h"
 #include "game/scene_objects/scene_layer.h"
@@ -22,6 +24,7 @@
 #include "game/scene_objects/stamped_positions.h"
 #include "guest_test.h"
 #include "scene_objects_setup.h"
+#include "scene_clips.h"
 #include "scene_records_builder.h"
 
 namespace vk8test {
@@ -41,9 +44,12 @@ class SceneObjectsTest : public GuestMemoryTest {
     Claim(game::ReporterEntryMap, game::kSceneTypeImageDataEnd - game::ReporterEntryMap);
     Claim(game::kStampedPositionTable, sizeof(game::StampedPositionTable));
     Claim(game::kSceneMoviePlayer, sizeof(game::SceneMoviePlayer));
+    Claim(game::kAnimatedTypeImageData, game::kAnimatedTypeImageDataEnd - game::kAnimatedTypeImageData);
     PrepareSceneObjects();
   }
   void TearDown() override {
+    for (uint32_t d : held_definitions_) game::CallDefinitionDelete(d);
+    FreeAnimationTables();
     // The base class tables are shared: put back what a recording replaced.
     game::WriteSceneDefinitionClassTables();
     GuestMemoryTest::TearDown();
@@ -115,12 +121,40 @@ class SceneObjectsTest : public GuestMemoryTest {
     return models;
   }
 
+  // A layer's definition of the instance's record, triggered: its first
+  // evaluation comes with evaluation count 0. Deleted at the end.
+  uint32_t HeldDefinition(uint32_t instance) {
+    const uint32_t d = game::CreateSceneDefinition(rex::GuestRef<game::SceneInstance>(instance)->record, instance);
+    held_definitions_.push_back(d);
+    rex::GuestRef<game::SceneDefinition>(d)->evaluationCount = 0;
+    return d;
+  }
+
+  // An environment whose resource context's animation table (a heap block,
+  // as a scene load binds it) holds these clips.
+  uint32_t AnimationEnvironment(const std::vector<std::vector<uint8_t>>& clips) {
+    const std::vector<uint8_t> bytes = AnimationTableBytes(clips);
+    const uint32_t table = console::malloc(uint32_t(bytes.size()));
+    WriteBytes(table, bytes.data(), bytes.size());
+    animation_tables_.push_back(table);
+    const uint32_t context = Next(64), environment = Next(8);
+    game::BindDataBlockCursor(context + uint32_t(offsetof(game::ResourceContext, aux)), table);
+    WriteBE<uint32_t>(environment, context);
+    return environment;
+  }
+  void FreeAnimationTables() {
+    for (uint32_t t : animation_tables_) console::free(t);
+    animation_tables_.clear();
+  }
+
   uint32_t description_ = 0;
   uint32_t clock_ = 0;
   uint32_t view_matrix_ = 0;
 
  private:
   uint32_t next_ = kArea;
+  std::vector<uint32_t> animation_tables_;
+  std::vector<uint32_t> held_definitions_;
 };
 
 // A class table of recording routines for definitions: every call is

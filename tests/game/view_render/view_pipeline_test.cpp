@@ -554,4 +554,21 @@ TEST_F(ViewPipelineTest, TheEnvironmentDefaultsHoldTheirValuesAndZeroElsewhere) 
   EXPECT_EQ(ReadBE<uint32_t>(copy + 136), record + 140);
 }
 
+TEST_F(ViewPipelineTest, PackFloatColorTurnsALevelIntoAnOpaqueGreyInPlace) {
+  const uint32_t at = Next(8);
+  const struct {
+    float level;
+    uint32_t packed;
+  } cases[] = {{0.0f, 0xFF000000u},  {1.0f, 0xFFFFFFFFu},  {0.5f, 0xFF808080u},
+               {-3.0f, 0xFF000000u}, {7.5f, 0xFFFFFFFFu},  {std::numeric_limits<float>::quiet_NaN(), 0xFF000000u},
+               {0.2f, 0xFF333333u}};
+  for (const auto& c : cases) {
+    WriteBE<float>(at, c.level);
+    WriteBE<uint32_t>(at + 4, 0x12345678u);
+    game::PackFloatColor(at);
+    EXPECT_EQ(ReadBE<uint32_t>(at), c.packed) << c.level;
+    EXPECT_EQ(ReadBE<uint32_t>(at + 4), 0x12345678u) << "only the one word changes";
+  }
+}
+
 }  // namespace

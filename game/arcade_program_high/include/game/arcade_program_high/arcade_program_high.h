@@ -11,8 +11,8 @@
 
 namespace game {
 
-// The blocks of the last range in address order, then the stand-ins for
-// routines of the range not built yet.
+// The blocks of the last range in address order, then the return points
+// that share another entry's routine.
 std::span<const ArcadeBlockEntry> ArcadeProgramHighBlocks();
 
 // Entries the game folder's tables name: the command routines the main loop

@@ -128,7 +128,7 @@ uint32_t DeleteElementBase(uint32_t element, uint32_t flags);
 // and the nine flag bytes cleared (drawnSlots is not touched).
 void InitScreenObject(uint32_t screen);
 // The screen back to the base class (its destructor's last step).
-void ResetScreenObjectBase(uint32_t screen);
+void RestoreScreenObjectBase(uint32_t screen);
 // The base class's deleting destructor (its slot 0): the base class stored
 // back, the screen freed when bit 0 of `flags` is set; the screen back.
 uint32_t DestroyScreenObject(uint32_t screen, uint32_t flags);

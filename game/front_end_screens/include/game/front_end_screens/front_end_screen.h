@@ -13,6 +13,8 @@
 #include "game/front_end/record_tables.h"
 #include "game/front_end/save_dialog.h"
 #include "game/front_end/screen_object.h"
+#include "game/online/stats_record.h"
+#include "game/online_screens/screen_data_records.h"
 #include "game/front_end_screens/movie_menu_screen.h"
 #include "game/support/guest.h"
 #include "game/ui_movie_player/movie_records.h"
@@ -26,7 +28,7 @@ namespace game {
 inline constexpr uint32_t kFrontEndPoolSlots = 50;
 inline constexpr uint32_t kFrontEndTextureWords = 1800;
 inline constexpr uint32_t kFrontEndTableEntries = 100;
-inline constexpr uint32_t kOnlineScreenRecordSize = 1144;
+inline constexpr uint32_t kOnlineScreenRecordSize = kOnlinePlayerListSize;
 
 // The record the flow hands to the screen handlers: +4 the kind; kind 0
 // enters a screen (+8 sub-kind, +12 argument), kind 1 is a movie set (43
@@ -98,7 +100,7 @@ struct FrontEndScreen {
   be<int32_t> answer9;                        // +12036
   be<int32_t> videoOpenRequest;               // +12040
   be<int32_t> videoPlay;                      // +12044
-  be<int32_t> word12048;
+  be<int32_t> sessionEntriesReady;            // +12048: the lobby's session entries prepared
   be<int32_t> word12052;
   be<int32_t> word12056;
   be<int32_t> profileStep;                    // +12060
@@ -131,25 +133,44 @@ struct FrontEndScreen {
   be<int32_t> listRecord;                     // +12240
   be<int32_t> words12244[7];
   be<int32_t> answer10;                       // +12272
+  // The online lobby's fields (its state machine, session steps and
+  // leaderboard requests), among the screen's own.
   be<uint32_t> onlineManager;                 // +12276
-  be<int32_t> onlineStep;                     // +12280
-  be<int32_t> onlineFlag;                     // +12284
-  be<int32_t> words12288[10];
-  uint8_t onlineRecord[kOnlineScreenRecordSize];  // +12328
-  be<int32_t> words13472[3];
-  uint8_t unused13484[660];
-  be<int32_t> word14144;
-  be<int32_t> word14148;
+  be<int32_t> lobbyState;                     // +12280: 0 to 46
+  be<int32_t> gameType;                       // +12284: 0 ranked, else standard
+  be<int32_t> word12288;
+  be<int32_t> resultCount;                    // +12292: the sessions the list shows
+  be<int32_t> joinIndex;
+  be<int32_t> resultWordA;
+  be<int32_t> resultWordB;
+  be<uint32_t> resultBase;                    // +12308: the manager's search result list
+  be<uint32_t> sessionEntries;                // +12312: 50 SessionSearchEntry records, 0 none
+  be<int32_t> selectedEntry;                  // +12316
+  be<int32_t> setupFlag;                      // +12320
+  be<int32_t> word12324;
+  OnlinePlayerList playerList;                // +12328
+  be<int32_t> lobbyClearedWords[2];           // +13472
+  be<int32_t> onlineStateCopy;                // +13480
+  SessionAdvert advert;                       // +13484
+  be<int32_t> words14132[3];
+  be<int32_t> playerListChanged;              // +14144
+  be<int32_t> rerollRequest;                  // +14148
   be<int32_t> pendingChoices[2];              // +14152, +14156
-  uint8_t unused14160[4];
+  uint8_t stepFailed;                         // +14160
+  uint8_t unused14161[3];
   be<int32_t> words14164[6];
   be<uint32_t> sceneNodeIds;                  // +14188
   uint8_t unused14192[672];
   be<int32_t> answer7;                        // +14864
-  uint8_t unused14868[60];
-  be<int32_t> answer8;                        // +14928
-  uint8_t unused14932[568];
-  RecordTableSet recordTables;                // +15500; its +28 counts the scene-node ids
+  uint8_t unused14868[40];
+  be<uint32_t> statsView;                     // +14908: the lobby's stats view
+  be<int32_t> boardRowCount;                  // +14912: the rows of the view (then the rows copied)
+  be<int32_t> boardRowsCopied;                // +14916
+  RatingRecord ownRow;                        // +14920: the player's own row (rank: answer 8)
+  RatingRecord ownRowCopy;                    // +14968
+  RatingRecord pageRows[10];                  // +15016
+  be<uint32_t> friendRows;                    // +15496: heap rows, 0 none
+  RecordTableSet recordTables;                // +15500: the option tables; its +28 counts the scene-node ids
   uint8_t unused15732[4];
 };
 static_assert(offsetof(FrontEndScreen, pool) == 192);
@@ -203,16 +224,31 @@ static_assert(offsetof(FrontEndScreen, listPage) == 12228);
 static_assert(offsetof(FrontEndScreen, listRecord) == 12240);
 static_assert(offsetof(FrontEndScreen, answer10) == 12272);
 static_assert(offsetof(FrontEndScreen, onlineManager) == 12276);
-static_assert(offsetof(FrontEndScreen, onlineStep) == 12280);
-static_assert(offsetof(FrontEndScreen, onlineFlag) == 12284);
-static_assert(offsetof(FrontEndScreen, onlineRecord) == 12328);
-static_assert(offsetof(FrontEndScreen, words13472) == 13472);
-static_assert(offsetof(FrontEndScreen, word14144) == 14144);
+static_assert(offsetof(FrontEndScreen, lobbyState) == 12280);
+static_assert(offsetof(FrontEndScreen, gameType) == 12284);
+static_assert(offsetof(FrontEndScreen, resultCount) == 12292);
+static_assert(offsetof(FrontEndScreen, resultBase) == 12308);
+static_assert(offsetof(FrontEndScreen, sessionEntries) == 12312);
+static_assert(offsetof(FrontEndScreen, selectedEntry) == 12316);
+static_assert(offsetof(FrontEndScreen, setupFlag) == 12320);
+static_assert(offsetof(FrontEndScreen, playerList) == 12328);
+static_assert(offsetof(FrontEndScreen, playerList) + offsetof(OnlinePlayerList, wordF) == 12832);
+static_assert(offsetof(FrontEndScreen, lobbyClearedWords) == 13472);
+static_assert(offsetof(FrontEndScreen, onlineStateCopy) == 13480);
+static_assert(offsetof(FrontEndScreen, advert) == 13484);
+static_assert(offsetof(FrontEndScreen, playerListChanged) == 14144);
+static_assert(offsetof(FrontEndScreen, rerollRequest) == 14148);
+static_assert(offsetof(FrontEndScreen, stepFailed) == 14160);
+static_assert(offsetof(FrontEndScreen, boardRowCount) == 14912);
+static_assert(offsetof(FrontEndScreen, ownRow) == 14920);
+static_assert(offsetof(FrontEndScreen, ownRowCopy) == 14968);
+static_assert(offsetof(FrontEndScreen, pageRows) == 15016);
+static_assert(offsetof(FrontEndScreen, friendRows) == 15496);
 static_assert(offsetof(FrontEndScreen, pendingChoices) == 14152);
 static_assert(offsetof(FrontEndScreen, words14164) == 14164);
 static_assert(offsetof(FrontEndScreen, sceneNodeIds) == 14188);
 static_assert(offsetof(FrontEndScreen, answer7) == 14864);
-static_assert(offsetof(FrontEndScreen, answer8) == 14928);
+static_assert(offsetof(FrontEndScreen, ownRow) + offsetof(RatingRecord, rank) == 14928);
 static_assert(offsetof(FrontEndScreen, recordTables) == 15500);
 static_assert(sizeof(FrontEndScreen) == 15736);
 
@@ -222,7 +258,7 @@ inline constexpr uint32_t kMainMovieReference = 52;  // reference 0 of -10..10
 inline constexpr uint32_t kFrontEndRecordTables = offsetof(FrontEndScreen, recordTables);
 inline constexpr uint32_t kFrontEndTransitionSlot = offsetof(FrontEndScreen, transitionSlot);
 inline constexpr uint32_t kFrontEndMenuRecord = offsetof(FrontEndScreen, menuRecord);
-inline constexpr uint32_t kFrontEndOnlineRecord = offsetof(FrontEndScreen, onlineRecord);
+inline constexpr uint32_t kFrontEndOnlineRecord = offsetof(FrontEndScreen, playerList);
 
 inline FrontEndScreen& FrontEndAt(uint32_t screen) { return *GuestRef<FrontEndScreen>(screen); }
 inline uint32_t PoolSlot(uint32_t screen, uint32_t i) { return screen + offsetof(FrontEndScreen, pool) + kUiMovieHandleSize * i; }

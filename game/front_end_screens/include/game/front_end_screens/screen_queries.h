@@ -12,7 +12,10 @@
 
 #include <cstdint>
 
+#include "game/front_end_screens/movie_menu_screen.h"
 #include "game/online/stats_record.h"
+#include "game/online_screens/online_lobby.h"
+#include "game/online_screens/screen_data_records.h"
 #include "game/support/data_area.h"
 #include "game/support/guest.h"
 
@@ -27,11 +30,10 @@ int32_t TextIdFromCode10(int32_t code);
 int32_t TextIdFromCode8(int32_t code);
 int32_t TextIdFromCode5(int32_t code);
 
-// The online screens' code maps the queries use.
-int32_t MapScreenItemA(int32_t value);
-int32_t MapScreenItemB(uint32_t menu, int32_t id);
-int32_t MapScreenSelection27(int32_t value);
-int32_t MapOptionIndex9(int32_t value);
+// The map menu's words that GetScreenCodeValue reads (three words, the
+// index word at +416, then the array to the object's end).
+inline constexpr uint32_t kMenuCodeWords = 404;
+inline constexpr int32_t kMenuCodeArrayWords = int32_t((kMovieMenuScreenSize - 420) / 4);
 
 // (host, id): one value of the screen, its progress block, record tables or
 // online state.
@@ -149,19 +151,6 @@ int32_t ScreenOnlineWord(uint32_t screen, uint32_t array, int32_t i);
 // The commands 400 to 699 of HandleScreenCommand; true when the binding
 // step follows.
 bool RunListCommand(uint32_t screen, int32_t id, int32_t argument);
-
-// [stand-in] The online screens' set-up steps on the screen object (the
-// online screens are not built): each records its call and keeps nothing;
-// the stats column is 0.
-void WriteSessionSettings(uint32_t screen);
-void FillNetRecordsFromScreenA(uint32_t screen, int32_t value);
-void FillNetRecordsFromScreenB(uint32_t screen, int32_t value);
-void FillNetRecordsFromScreenC(uint32_t screen, int32_t value);
-void ReleaseScreenHandle(uint32_t screen);
-void CopyNetRecordFields(uint32_t screen, int32_t mode, int32_t index);
-void StartQosForScreen(uint32_t screen);
-void ForwardOnlinePeerQuery(uint32_t screen, int32_t position);
-int32_t GetStatsColumnForScreen(uint32_t screen, int32_t record, int32_t column);
 
 void RegisterScreenQueryRoutines(rex::FunctionTableBuilder& builder);
 

@@ -120,6 +120,7 @@ void LoadLoadingTextPackage(uint32_t loading);
 void LoadMessageTextPackage(uint32_t message);
 void ReleaseMessageTextPackage(uint32_t message);
 void ReleaseLoadingTextPackage(uint32_t loading);
+// The front end's two text packages released (UnloadFlowTextTablesA).
 void ReleaseFrontEndTextPackages(uint32_t front_end);
 
 // The region package of a game region code: the first path for 0xFF, the
@@ -131,8 +132,8 @@ uint32_t RegionPackagePath(uint32_t region);
 void ConstructFrontEndActivity();
 void ConstructLoadingActivity();
 void ConstructMessageActivity();
-void DestroyFrontEndActivity(uint32_t activity);
-void DestroyLoadingActivity(uint32_t activity);
+void DestroyScreenObjectA(uint32_t activity);
+void DestroyScreenObjectB(uint32_t activity);
 // The deleting destructors (slot 0 of the front-end, loading and activity
 // base classes): the destructor (the base class's only stores its class
 // table), then the block freed when bit 0 of `flags` asks for it. They

@@ -69,6 +69,8 @@ void ConstructLargeListScreen(uint32_t screen);
 void DestroyLargeListScreen(uint32_t screen);
 void ConstructSmallListScreen(uint32_t screen);
 void DestroySmallListScreen(uint32_t screen);
+// The selection screens of the race menus (positions 98 and 103): the
+// start-up's InitFlowGlobalsA and their exit's DestroyFlowObject.
 void ConstructSelectionScreen(uint32_t screen);
 void DestroySelectionScreen(uint32_t screen);
 // A screen with a single UI-runtime element at +192 (its class word at

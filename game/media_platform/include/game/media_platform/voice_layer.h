@@ -1,6 +1,5 @@
 // The voice layer's start and stop, its voice-creation flag and the
-// middleware lock. The voices themselves and the output slots are not built
-// yet: VoiceOutSetSpeakerLevel says so in the log.
+// middleware lock.
 #pragma once
 
 #include <cstddef>
@@ -35,6 +34,5 @@ void DestroyMiddlewareLock();
 // Nothing while the lock does not exist.
 void LockMiddleware();
 void UnlockMiddleware();
-void VoiceOutSetSpeakerLevel(uint32_t slot, int32_t input, int32_t speaker, int32_t level);
 
 }  // namespace game

@@ -133,6 +133,8 @@ uint32_t DeleteLiveSessionStep(uint32_t session);
 // results hold no row of the user.
 int64_t StoredLiveSessionRating(uint32_t session);
 
+// The global session built before main (ConstructLiveSessionGlobal) and its
+// exit routine.
 void LiveSessionInitialiser();
 void LiveSessionExitRoutine();
 void StatsWriteParamsInitialiser();

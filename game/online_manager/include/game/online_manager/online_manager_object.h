@@ -78,7 +78,8 @@ void RegisterWithTransport(uint32_t manager);
 // Words 2 to 10 of a 44-byte online counter record (an achievement write
 // block) = 0.
 void InitOnlineCounters(uint32_t record);
-// The static initialiser of the 36 online counter records, and their exit.
+// The static initialiser of the 36 online counter records (OnlineCounterRecords),
+// and their exit.
 void OnlineCounterRecordsInitialiser();
 void OnlineCounterRecordsExit();
 

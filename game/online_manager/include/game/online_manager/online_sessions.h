@@ -80,7 +80,7 @@ int32_t RestartSessionStart(uint32_t manager);
 // the list holds the results that lie whole in the transport's buffer (at
 // most kSearchEntryCapacity; a result whose lists leave the buffer is
 // dropped, counted and logged once).
-int32_t PollSessionSearch(uint32_t manager);
+int32_t PollTransportSearch(uint32_t manager);
 // Search A: the status, or 5 when the ranked filter kept nothing.
 int32_t FormatSessionDetails(uint32_t manager);
 // Search B's and the quick match's state after the step.

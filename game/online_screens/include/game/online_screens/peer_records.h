@@ -1,19 +1,24 @@
-// The online race's peer records, which the online screens read from the
-// session's peers and players.
+// The global online player list that the race modes refresh from the
+// session's peers and players, and the front end's screen copies its own
+// list into.
 #pragma once
 
 #include <cstdint>
 
 namespace game {
 
-// The address of the global peer-record object.
+// The global OnlinePlayerList, the online screens' state record.
 uint32_t PeerRecordObject();
-// Re-reads the peer records of the online race. The online screens are not
-// built yet: it reads nothing (and says so in the log the first time).
+// Its static initialiser: ClearOnlineScreenRecord (ClearOnlinePlayerList)
+// on the record, before main.
+void OnlineScreenRecordInitialiser();
+inline constexpr int kOnlineScreenRecordPosition = 172;
+// Rebuild the global list from the game-state object's online manager
+// with the front end's option tables, the friends list read again; without
+// a manager nothing changes. A keeps `object` as the list it builds.
 void ReadPeerRecordsA(uint32_t object, int32_t flag);
-// Refreshes the online screen object's table of the session's peers. The
-// online screens are not built yet: it only counts its calls (logged once).
 void ReadPeerRecordsB(uint32_t screen);
+// Calls of ReadPeerRecordsB since the start.
 int ReadPeerRecordsBCalls();
 
 }  // namespace game

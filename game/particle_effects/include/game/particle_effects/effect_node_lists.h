@@ -137,8 +137,10 @@ uint32_t PushEffectNode(uint32_t group);
 void StartEffectNodeGroup(uint32_t table, uint32_t cell, uint32_t matrix, float intensity, int32_t key);
 void ExtendEffectNodeGroup(uint32_t cell, uint32_t matrix, float intensity);
 
-// The node fade step (the trail tuning value times its factor), fixed when
-// the table is created.
+// The node fade step (the trail tuning value times its factor, rounded to
+// single precision), a global float fixed before main by its initialiser.
 float EffectNodeFadeStep();
+uint32_t InitEffectNodeFadeStep();  // returns 0
+inline constexpr int kEffectNodeFadeStepPosition = 124;
 
 }  // namespace game

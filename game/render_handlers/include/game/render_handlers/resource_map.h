@@ -176,8 +176,9 @@ uint32_t ReadTextureFileKey(uint32_t header);
 // The TextureTable's class table (routine addresses: written always).
 void WriteResourceMapClassTable();
 
-// The static initialiser of the TextureTable (ConstructResourceMap, and its
-// DestructResourceMap registered as exit routine).
+// The static initialiser of the TextureTable (ConstructResourceMap, the
+// start-up's ConstructTextureTable, and its DestructResourceMap, the
+// DestroyTextureTable, registered as exit routine).
 void TextureTableInitialiser();
 // Two words of the texture handlers' module data (a data area of our own):
 // both 0 before main; no exit routine.

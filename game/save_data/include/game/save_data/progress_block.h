@@ -26,6 +26,7 @@ inline constexpr int kEventStatusCount = 300;
 inline constexpr int kRewardCounterCount = 7;
 inline constexpr int kUnlockFlagCount = 50;
 inline constexpr uint32_t kProgressClearedAreaSize = 1000;
+inline constexpr int kOnlineOptionCount = 24;
 
 struct ProgressBlock {
   be<uint32_t> firstWord;                         // not touched by the defaults
@@ -55,7 +56,11 @@ struct ProgressBlock {
   be<int32_t> menuRequestFlag;
   be<int32_t> courseVariantWord;                  // the course variant the loads choose
   be<int32_t> menuSetting;                        // the in-race menu's stream setting
-  uint8_t clearedArea[kProgressClearedAreaSize];
+  // Cleared by the settings reset, from the online options on.
+  be<int32_t> onlineOptions[kOnlineOptionCount];  // the online menus' choices; 23 the best rank
+  be<int32_t> fixedDescriptor;                    // non-zero: a hosted session keeps its course
+  be<int32_t> settingsWordM;                      // non-zero: menu item 7 after a session
+  uint8_t clearedArea[kProgressClearedAreaSize - 4 * (kOnlineOptionCount + 2)];
   be<uint32_t> playTimeSeconds;                   // one more every 60 updates
   be<int32_t> progressFigure;                     // the figure a progress save's name shows
   be<uint32_t> paintIndex[kPaintPartCount][kPaintWordCount];  // one word per item record
@@ -107,7 +112,9 @@ static_assert(offsetof(ProgressBlock, regionFlag) == 196);
 static_assert(offsetof(ProgressBlock, menuRequestFlag) == 200);
 static_assert(offsetof(ProgressBlock, courseVariantWord) == 204);
 static_assert(offsetof(ProgressBlock, menuSetting) == 208);
-static_assert(offsetof(ProgressBlock, clearedArea) == 212);
+static_assert(offsetof(ProgressBlock, onlineOptions) == 212);
+static_assert(offsetof(ProgressBlock, fixedDescriptor) == 308);
+static_assert(offsetof(ProgressBlock, settingsWordM) == 312);
 static_assert(offsetof(ProgressBlock, playTimeSeconds) == 1212);
 static_assert(offsetof(ProgressBlock, progressFigure) == 1216);
 static_assert(offsetof(ProgressBlock, paintIndex) == 1220);

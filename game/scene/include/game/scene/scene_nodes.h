@@ -321,6 +321,10 @@ void BindSceneDescription(uint32_t header, uint32_t description, uint32_t nodeIt
 void ClearLeadingWord(uint32_t record);
 void BindDataBlockCursor(uint32_t cursor, uint32_t block);
 uint32_t GetDataBlockItem(uint32_t cursor, uint32_t n);
+// The cursor's block plus the first word of item n: the address of item n
+// (the resource context's animation table gives an animation clip); 0 when
+// the cursor has no block or n is not one of its items.
+uint32_t GetOffsetTableEntry(uint32_t table, uint32_t n);
 
 // --- Key tracks -------------------------------------------------------------------
 void ConstructKeyTrackSet(uint32_t set);

@@ -100,6 +100,9 @@ inline constexpr uint32_t kSceneImageData = ImageDataBlock(14);
 // shader tables, arc-tangent coefficients).
 inline constexpr uint32_t kMeshImageData = ImageDataBlock(15);
 inline constexpr uint32_t kDraw2dImageData = ImageDataBlock(16);
+// The animated scene object types' constants and tables: the second half of
+// the 2D block (the 2D code's constants take its first words).
+inline constexpr uint32_t kSceneAnimationImageData = ImageDataBlock(16) + kImageDataBlockSize / 2;
 inline constexpr uint32_t kMovieImageData = ImageDataBlock(17);
 // The render handlers' sky, light and projector constants and the default
 // sky parameter record.

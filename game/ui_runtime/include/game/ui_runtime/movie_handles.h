@@ -25,7 +25,8 @@ inline constexpr uint32_t kSetScriptIntMemberAddress = 0x8215CAD8;
 inline constexpr uint32_t kHasScriptMemberAddress = 0x8215CC68;
 inline constexpr uint32_t kGetScriptIntMemberAddress = 0x8215CBB0;
 
-// ConstructUiMovieHandle: the words 0, the flag byte 1 (+29 to +31 kept).
+// ConstructUiMovieHandle (the start-up's InitUiRuntimeGlobal): the words 0,
+// the flag byte 1 (+29 to +31 kept).
 void InitUiMovieHandle(uint32_t handle);
 // ReleaseUiMovie: destroys what the handle holds (the companions it owns,
 // the root through the host, the player, the script context and the host,

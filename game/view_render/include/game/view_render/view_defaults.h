@@ -42,4 +42,29 @@ uint32_t ViewEnvironmentDefaultsAddress();
 // The static initialiser: InitViewDefaults on the global record.
 void RunViewDefaultsInitialiser();
 
+// The 3D view's eight colour entries (12 bytes each: a packed colour, two
+// floats), our data; no routine of ours reads them yet.
+struct ViewColourEntry {
+  be<uint32_t> colour;  // a float level before PackFloatColor, then the packed word
+  be<float> valueA;
+  be<float> valueB;
+};
+static_assert(sizeof(ViewColourEntry) == 12);
+inline constexpr uint32_t kViewColourEntryCount = 8;
+uint32_t ViewColourEntries();
+inline constexpr int kViewColourEntriesPosition = 138;
+// Rewrites the float level at `address` (0 to 1, clamped; not a number as 0)
+// as an opaque grey packed colour 0xFFvvvvvv in place.
+void PackFloatColor(uint32_t address);
+// The static initialiser: entry by entry, its level stored (entry 0's word
+// is left at zero), packed in place, then its two floats stored. Returns 0.
+uint32_t InitViewColourEntries();
+// The levels and the two floats of each entry (the image's constants).
+struct ViewColourConstant {
+  float level, valueA, valueB;
+};
+inline constexpr ViewColourConstant kViewColourConstants[kViewColourEntryCount] = {
+    {0.0f, 1.0f, 0.0f},   {0.125f, 1.0f, 0.125f}, {0.25f, 1.0f, 0.25f}, {0.375f, 1.0f, 0.375f},
+    {0.5f, 1.0f, 0.5f},   {0.625f, 1.0f, 0.625f}, {0.75f, 1.0f, 0.75f}, {1.0f, 1.0f, 1.0f}};
+
 }  // namespace game
