@@ -574,6 +574,38 @@ void ScreenQuerySeeds() {
   Seed("screen_queries", "map-menu", ScreenQueriesInput(8, {{12088 / 4, 4}, {12076 / 4, 6}}, {}, 0, 0, {}));
 }
 
+// The item preview target's input: screen words (by word from +11860),
+// look words, the shade and spin tables, then frames.
+struct PreviewFrame {
+  uint8_t kind;
+  uint32_t held, pressed;
+  std::array<uint16_t, 8> analog;
+};
+std::string ScreenPreviewInput(const std::vector<std::pair<uint16_t, uint32_t>>& screen,
+                               const std::vector<std::pair<uint16_t, uint32_t>>& looks, uint32_t items,
+                               uint32_t stages, const std::vector<PreviewFrame>& frames) {
+  std::string out;
+  for (const auto* words : {&screen, &looks}) {
+    out.push_back(char(words->size()));
+    for (auto [w, v] : *words) {
+      vk8fuzz::PutU16(out, w);
+      vk8fuzz::PutU32(out, v);
+    }
+  }
+  for (uint32_t words : {items, stages}) {
+    vk8fuzz::PutU16(out, uint16_t(4 * words));
+    for (uint32_t i = 0; i < words; ++i) vk8fuzz::PutU32(out, i % 2 == 0 ? 700 + i : 0xFFFFFFFF);
+  }
+  for (const PreviewFrame& f : frames) {
+    out.push_back(char(f.kind));
+    vk8fuzz::PutU32(out, f.held);
+    vk8fuzz::PutU32(out, f.pressed);
+    for (uint16_t a : f.analog) vk8fuzz::PutU16(out, a);
+    for (uint16_t v : {100, 50, 400, 300}) vk8fuzz::PutU16(out, v);
+  }
+  return out;
+}
+
 // The arcade screen target's input: the texture list (entries of name and
 // texture index, names after the entries; the count word given or the
 // entries' number), screen words, then four frames of menu input, pad,
@@ -605,6 +637,30 @@ std::string ArcadeScreenInput(const std::vector<std::pair<std::string, int32_t>>
     for (uint32_t v : {160u, 320u, 4u, uint32_t(frame)}) vk8fuzz::PutU32(out, v);
   }
   return out;
+}
+
+void ScreenPreviewSeeds() {
+  // previewItem +11864, modelSlot +11920, previewEnabled +11924, modelIds
+  // from +11972, editEntry +12132 .. editValue3 +12148, spinItem +11860.
+  const auto word = [](uint32_t offset) { return uint16_t((offset - 11860) / 4); };
+  const std::vector<std::pair<uint16_t, uint32_t>> screen = {
+      {word(11864), 1}, {word(11920), 1}, {word(11924), 1}, {word(11976), 0x1234}};
+  std::vector<PreviewFrame> turn(30, PreviewFrame{1, 0, 0, {}});
+  Seed("screen_preview", "turntable", ScreenPreviewInput(screen, {{1, 0x1F}, {601, 0x7F00FF}}, 4, 2, turn));
+  auto edit = screen;
+  for (auto w : std::vector<std::pair<uint16_t, uint32_t>>{
+           {word(12132), 1}, {word(12136), 7}, {word(12140), 300}, {word(12144), 0xFFFFFF00}, {word(12148), 127}}) {
+    edit.push_back(w);
+  }
+  std::vector<PreviewFrame> live(24, PreviewFrame{3, 0, 0, {0, 0, 0, 0, 255, 200, 0, 0}});
+  Seed("screen_preview", "live-edit", ScreenPreviewInput(edit, {{1, 0x22}, {201, 0x10}}, 4, 2, live));
+  std::vector<PreviewFrame> orbit(40, PreviewFrame{6, 0x80 | 0x4000, 0x1000 | 0x4000, {255, 0, 0, 255, 0, 90, 65, 200}});
+  orbit.front().kind = 1;
+  Seed("screen_preview", "orbit", ScreenPreviewInput(screen, {}, 4, 2, orbit));
+  auto spin = screen;
+  spin.push_back({word(11860), 0});
+  std::vector<PreviewFrame> spins = {{2, 0, 0, {}}, {7, 0, 0, {}}, {7, 0, 0, {}}, {5, 0, 0, {}}, {0, 0, 0, {}}};
+  Seed("screen_preview", "spin", ScreenPreviewInput(spin, {}, 4, 3, spins));
 }
 
 void ArcadeScreenSeeds() {
@@ -1078,6 +1134,19 @@ void SceneRecordSeeds() {
   triggered[2].Field(0xE00000, {5, 6, 7, 8}).Field(0x700, {50}).Field(0x100000, {3}).Field(0x80000, {7});
   triggered[3].Field(0xE00000, {1, 1, 1, 1}).Field(0x700, {150}).Field(0x100000, {uint32_t(-1)});
   Seed("scene_objects", "triggered-emitters", SceneRecordInput(1000, sweep, vk8test::SceneDescriptionBytes(triggered)));
+  // Animated records: keyframes, rotors, a wheel and scattered groups, some
+  // with animation numbers past the table.
+  std::vector<SceneRecordDraft> animated = {window(6, 0, 0),   window(6, 100, 300), window(21, 0, 500),
+                                            window(21, 50, 0), window(9, 0, 0),     window(17, 0, 400),
+                                            window(17, 200, 0)};
+  animated[0].Field(0xE0, {1}).Field(0x3800, {0, 2, 100, 1}).Field(0x700, {10}).Field(0x80000, {1});
+  animated[1].Rotation(0, 1, 0).Field(0xE0, {0}).Field(0x3800, {1}).Field(0x700, {50}).Field(0x100000, {3});
+  animated[2].Field(0xE0, {1}).Field(0x3800, {0, 1, 50}).Field(0x1C000, {2, 3}).Field(0x80000, {1}).Field(0xE00000, {0, 1});
+  animated[3].Field(0xE0, {7}).Field(0x1C000, {2, 3, 4}).Field(0xE00000, {4});
+  animated[4].Scale(2, 2, 2).Field(0x1C000, {1, 2, 3, 4, 5}).Field(0xE00000, {8, 60});
+  animated[5].Field(0xE0, {0}).Field(0x40000, {3}).Field(0x700, {20}).Field(0xE00000, {2, 6, 100, 5, 1, 2, 1});
+  animated[6].Field(0xE0, {1}).Field(0x40000, {2}).Field(0x80000, {0}).Rotation(0.5f, 0, 0).Field(0xE00000, {1, 3, 0, 9});
+  Seed("scene_objects", "animated-types", SceneRecordInput(1000, sweep, vk8test::SceneDescriptionBytes(animated)));
 }
 
 // The element data target's input: the named-entry block's size, the block,
@@ -2492,6 +2561,7 @@ int main(int argc, char** argv) {
   FrontEndTableSeeds();
   ScreenQuerySeeds();
   ArcadeScreenSeeds();
+  ScreenPreviewSeeds();
   MapRouteSeeds();
   ScreenTableSeeds();
   SceneSeeds();

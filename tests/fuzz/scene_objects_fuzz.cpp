@@ -3,7 +3,9 @@
 // updates at clocks the input gives, the draws of the listed entries (the
 // model draws, effect posts and movie layer operations recorded), the unload
 // and a reload of the same block. A refused description is left as it was;
-// a loaded one keeps its offsets. Input: a big-endian cycle length,
+// a loaded one keeps its offsets. The resource context holds an animation
+// table of two clips (four and twelve frames) for the animated types'
+// records, whatever animation numbers they give. Input: a big-endian cycle length,
 // a clock count c (at most 64), c clocks of (cycle, position), then the
 // description.
 #include <cstring>
@@ -13,11 +15,13 @@
 #include "fuzz_support.h"
 #include "game/cameras/view_frustum.h"
 #include "game/scene_objects/scene_id_table.h"
+#include "game/scene/scene_nodes.h"
 #include "game/scene_objects/scene_object_set.h"
 #include "game/scene_objects/stamped_positions.h"
 #include "guest_test.h"
 #include "rex/memory/guest_heap.h"
 #include "scene_call_recorder.h"
+#include "scene_clips.h"
 #include "scene_objects_setup.h"
 
 namespace {
@@ -34,6 +38,16 @@ uint32_t Zeroed(uint32_t size) {
 
 // The model draws and movie layer operations, recorded; the movie opens.
 vk8test::SceneCallRecorder* recorder = nullptr;
+
+std::vector<uint8_t> AnimationTable() {
+  std::vector<vk8test::SceneClipFrame> frames(12);
+  for (int k = 0; k < 12; ++k) {
+    frames[std::size_t(k)].translation[1] = 0.25f * float(k);
+    frames[std::size_t(k)].angles[1] = uint16_t(2000 * k);
+  }
+  return vk8test::AnimationTableBytes(
+      {vk8test::SceneClipBytes({frames.begin(), frames.begin() + 4}), vk8test::SceneClipBytes(frames)});
+}
 
 }  // namespace
 
@@ -63,6 +77,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   const uint32_t set = Zeroed(sizeof(SceneObjectSet));
   const uint32_t environment = Zeroed(8);
+  // The animation table, as a scene load binds it into the context.
+  static const std::vector<uint8_t> table_bytes = AnimationTable();
+  const uint32_t context = Zeroed(sizeof(ResourceContext::aux) + 8);
+  const uint32_t table = Zeroed(uint32_t(table_bytes.size()));
+  std::memcpy(rex::GuestToHost(table), table_bytes.data(), table_bytes.size());
+  BindDataBlockCursor(context + uint32_t(offsetof(ResourceContext, aux)), table);
+  rex::Store<uint32_t>(environment, context);
   const uint32_t clock = Zeroed(sizeof(ViewFrustum));
   // A view volume and an identity view matrix, which the facing types read.
   const uint32_t view_matrix = Zeroed(64);

@@ -20,6 +20,10 @@
 #include "game/scene_objects/spinning_props.h"
 #include "game/scene_objects/stamped_positions.h"
 #include "game/scene_objects/triggered_emitters.h"
+#include "game/scene_objects/keyframe_models.h"
+#include "game/scene_objects/cabin_wheel.h"
+#include "game/scene_objects/rotor_models.h"
+#include "game/scene_objects/part_groups.h"
 #include "guest_test.h"
 
 namespace vk8test {
@@ -44,6 +48,10 @@ inline void PrepareSceneObjects() {
   game::WriteFlashFieldClassTables();
   game::WriteEffectEmitterClassTables();
   game::WriteTriggeredEmitterClassTables();
+  game::WriteKeyframeModelClassTables();
+  game::WriteCabinWheelClassTables();
+  game::WriteRotorModelClassTables();
+  game::WritePartGroupClassTables();
   game::WriteCrossfadeModelClassTables();
   game::WriteSceneMovieClassTables();
   InstallRoutines(&game::RegisterSceneDefinitionRoutines);
@@ -56,6 +64,10 @@ inline void PrepareSceneObjects() {
   InstallRoutines(&game::RegisterFlashFieldRoutines);
   InstallRoutines(&game::RegisterEffectEmitterRoutines);
   InstallRoutines(&game::RegisterTriggeredEmitterRoutines);
+  InstallRoutines(&game::RegisterKeyframeModelRoutines);
+  InstallRoutines(&game::RegisterCabinWheelRoutines);
+  InstallRoutines(&game::RegisterRotorModelRoutines);
+  InstallRoutines(&game::RegisterPartGroupRoutines);
   InstallRoutines(&game::RegisterCrossfadeModelRoutines);
   InstallRoutines(&game::RegisterSceneMovieRoutines);
 }

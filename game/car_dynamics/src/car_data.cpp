@@ -221,10 +221,10 @@ void WriteCarDynamicsConstants() {
   k.secondSpeedScale = 3.6f;
   k.controlScale = 1.0f / 7.0f;
   k.contactThreshold = 0.5f;
-  k.velocityScale = 0.25f;
+  k.velocityScale = kPublishedVelocityScale;
   k.turnScale = 1.0f;
 
-  k.inverseStepTime = 60.0f;
+  k.inverseStepTime = kCarStepRate;
   k.resetGripFactor = 1.0f;
   k.defaultWheelbase = 2.5f;
   k.defaultMountHeight = 0.5f;

@@ -14,6 +14,7 @@
 #include "game/front_end/settings_defaults.h"
 #include "game/front_end/unlock_evaluation.h"
 #include "game/front_end_screens/arcade_corner.h"
+#include "game/front_end_screens/model_preview.h"
 #include "game/front_end_screens/screen_build.h"
 #include "game/front_end_screens/screen_commands.h"
 #include "game/front_end_screens/screen_handlers.h"
@@ -131,6 +132,7 @@ void RegisterFrontEndScreenRoutines(rex::FunctionTableBuilder& builder) {
   RegisterFrontEndBuildRoutines(builder);
   RegisterScreenHandlerRoutines(builder);
   RegisterArcadeCornerRoutines(builder);
+  RegisterModelPreviewRoutines(builder);
 }
 
 }  // namespace game

@@ -98,6 +98,10 @@
 #include "game/scene_objects/spinning_props.h"
 #include "game/scene_objects/stamped_positions.h"
 #include "game/scene_objects/triggered_emitters.h"
+#include "game/scene_objects/keyframe_models.h"
+#include "game/scene_objects/cabin_wheel.h"
+#include "game/scene_objects/rotor_models.h"
+#include "game/scene_objects/part_groups.h"
 #include "game/screen_elements/screen_elements_data.h"
 #include "game/screen_elements/hud_widgets.h"
 #include "game/hud/lap_panel.h"
@@ -181,7 +185,7 @@ constexpr SectionWriter kRoutineTables[] = {
     &WriteMovieTextLayerClassTables, &WriteOnlineManagerClassTable, &WriteSessionTransportClassTables, &WriteDraw2dPointers,
     &WriteSceneDefinitionClassTables, &WriteSceneLayerClassTables, &WriteStampedPositionClassTables,
     &WritePlacedModelClassTables, &WritePathModelClassTables, &WriteBillboardClassTables, &WriteSpinningPropClassTables,
-    &WriteFlashFieldClassTables, &WriteEffectEmitterClassTables, &WriteTriggeredEmitterClassTables, &WriteCrossfadeModelClassTables, &WriteSceneMovieClassTables, &WritePartAnimatorClassTables,
+    &WriteFlashFieldClassTables, &WriteEffectEmitterClassTables, &WriteTriggeredEmitterClassTables, &WriteKeyframeModelClassTables, &WriteCabinWheelClassTables, &WriteRotorModelClassTables, &WritePartGroupClassTables, &WriteCrossfadeModelClassTables, &WriteSceneMovieClassTables, &WritePartAnimatorClassTables,
     &WriteStreamCoderClassTable, &WriteStreamFileTables,
     &WriteRaceHudClassTables, &WriteRacePauseMenuClass,
     &WriteEffectRequestHandlers, &WriteMediaPlatformData, &WriteMovieStreamData, &WriteStreamClockTables, &WriteMovieSoundData,

@@ -22,6 +22,7 @@
 #include "game/race_modes/race_mode_classes.h"
 #include "game/race_modes/race_modes_data.h"
 #include "game/race_modes/race_state.h"
+#include "game/session_transport/session_clock.h"
 #include "game/session_transport/session_transport.h"
 #include "game/support/class_table.h"
 #include "game/support/float_words.h"
@@ -43,11 +44,16 @@ constexpr int32_t kCProgressTimeUp = 3;
 constexpr int32_t kCProgressStarted = 5;
 
 // The countdown: 300 frames after the intro; a clock that drifts more than
-// four seconds before the start is taken again from the session clock, ten
-// race-clock units a session-clock unit.
+// four seconds before the start is taken again from the session clock. A
+// session-clock unit is as many race-clock units as the two clocks' rates
+// say (3,000 race units a second against the session clock's units), so
+// that a console that takes its clock from the session and the host that
+// counts its own reach 0 together.
 constexpr int32_t kCountdownFrames = 300;
 constexpr int32_t kClockResyncBelow = -12000;
-constexpr int64_t kSessionClockScale = 10;
+constexpr int64_t kRaceClockUnitsPerSecond = 3000;
+constexpr int64_t kSessionClockScale = kRaceClockUnitsPerSecond / int64_t(kClockUnitsPerSecond);
+static_assert(kSessionClockScale * int64_t(kClockUnitsPerSecond) == kRaceClockUnitsPerSecond);
 // The time limit is cut to its last minute only while more than this is left.
 constexpr int32_t kLastMinuteCutAbove = 180050;
 // The end frame when the stream tables never report ready.
@@ -616,7 +622,7 @@ int32_t RaceCCountdownPhase(uint32_t mode) {
       // The first console whose session allows it sets the mark from its
       // own clock.
       if (Load<uint32_t>(transport + kTransportHostingOffset) != 0 && SessionPhase() == kSessionPhaseStartMark) {
-        Store<int32_t>(transport + kTransportStartMarkOffset, WrapAdd(session, -int64_t(s.raceClock / 10)));
+        Store<int32_t>(transport + kTransportStartMarkOffset, WrapAdd(session, -int64_t(s.raceClock / kSessionClockScale)));
         s.raceClock = s.raceClock + kFrame;
       }
     } else {

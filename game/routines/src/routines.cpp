@@ -56,6 +56,10 @@
 #include "game/scene_objects/spinning_props.h"
 #include "game/scene_objects/stamped_positions.h"
 #include "game/scene_objects/triggered_emitters.h"
+#include "game/scene_objects/keyframe_models.h"
+#include "game/scene_objects/cabin_wheel.h"
+#include "game/scene_objects/rotor_models.h"
+#include "game/scene_objects/part_groups.h"
 #include "game/hud/coded_streams.h"
 #include "game/hud/layout_tables.h"
 #include "game/screen_elements/screen_elements_data.h"
@@ -124,6 +128,10 @@ void RegisterGameRoutines(rex::FunctionTableBuilder& builder) {
   RegisterFlashFieldRoutines(builder);
   RegisterEffectEmitterRoutines(builder);
   RegisterTriggeredEmitterRoutines(builder);
+  RegisterKeyframeModelRoutines(builder);
+  RegisterCabinWheelRoutines(builder);
+  RegisterRotorModelRoutines(builder);
+  RegisterPartGroupRoutines(builder);
   RegisterCrossfadeModelRoutines(builder);
   RegisterSceneMovieRoutines(builder);
   RegisterMpegVideoRoutines(builder);

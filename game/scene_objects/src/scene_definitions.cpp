@@ -4,11 +4,15 @@
 
 #include "game/game_flow/game_flow.h"
 #include "game/scene_objects/billboards.h"
+#include "game/scene_objects/cabin_wheel.h"
 #include "game/scene_objects/crossfade_models.h"
 #include "game/scene_objects/effect_emitters.h"
 #include "game/scene_objects/flash_fields.h"
+#include "game/scene_objects/keyframe_models.h"
+#include "game/scene_objects/part_groups.h"
 #include "game/scene_objects/path_models.h"
 #include "game/scene_objects/placed_models.h"
+#include "game/scene_objects/rotor_models.h"
 #include "game/scene_objects/scene_id_table.h"
 #include "game/scene_objects/scene_movie.h"
 #include "game/scene_objects/scene_records.h"
@@ -52,11 +56,15 @@ DefinitionClass DefinitionClassOf(uint16_t code) {
     case 1: return {sizeof(BillboardDefinition), &ConstructBillboardDefinition};
     case 2: return {sizeof(YawFacingModelDefinition), &ConstructYawFacingModelDefinition};
     case 5: return {sizeof(FlipbookModelDefinition), &ConstructFlipbookModelDefinition};
+    case 6: return {sizeof(AnimatedModelDefinition), &ConstructAnimatedModelDefinition};
     case 7: return {sizeof(PositionReporterDefinition), &ConstructPositionReporterDefinition};
+    case 9: return {sizeof(CabinWheelDefinition), &ConstructCabinWheelDefinition};
     case 10: return {sizeof(PathModelDefinition), &ConstructPathModelDefinition};
     case 16: return {sizeof(SpinningPropDefinition), &ConstructSpinningPropDefinition};
+    case 17: return {sizeof(PartGroupDefinition), &ConstructPartGroupDefinition};
     case 18: return {sizeof(FlashFieldDefinition), &ConstructFlashFieldDefinition};
     case 19: return {sizeof(FadingBillboardDefinition), &ConstructFadingBillboardDefinition};
+    case 21: return {sizeof(RotorModelDefinition), &ConstructRotorModelDefinition};
     case 23: return {sizeof(CrossfadeModelDefinition), &ConstructCrossfadeModelDefinition};
     case 32: return {sizeof(EffectPointDefinition), &ConstructEffectPointDefinition};
     case 33: return {sizeof(TriggeredEffectEmitterDefinition), &ConstructTriggeredEffectEmitterDefinition};
@@ -75,6 +83,30 @@ template <uint16_t Code> struct InstanceClass {
   static void Reset(uint32_t instance, uint32_t environment) { ResetSceneInstance(instance, environment); }
 };
 
+template <> struct InstanceClass<6> {
+  static constexpr uint32_t kBytes = sizeof(AnimatedModelInstance);
+  static void Construct(uint32_t instance) { ConstructAnimatedModelInstance(instance); }
+  static void Destroy(uint32_t instance) { DestroyAnimatedModelInstance(instance); }
+  static void Reset(uint32_t instance, uint32_t environment) { ResetAnimatedModelInstance(instance, environment); }
+};
+template <> struct InstanceClass<9> {
+  static constexpr uint32_t kBytes = sizeof(CabinWheelInstance);
+  static void Construct(uint32_t instance) { ConstructCabinWheelInstance(instance); }
+  static void Destroy(uint32_t instance) { DestroyCabinWheelInstance(instance); }
+  static void Reset(uint32_t instance, uint32_t environment) { ResetCabinWheelInstance(instance, environment); }
+};
+template <> struct InstanceClass<17> {
+  static constexpr uint32_t kBytes = sizeof(PartGroupInstance);
+  static void Construct(uint32_t instance) { ConstructPartGroupInstance(instance); }
+  static void Destroy(uint32_t instance) { DestroyPartGroupInstance(instance); }
+  static void Reset(uint32_t instance, uint32_t environment) { ResetPartGroupInstance(instance, environment); }
+};
+template <> struct InstanceClass<21> {
+  static constexpr uint32_t kBytes = sizeof(RotorModelInstance);
+  static void Construct(uint32_t instance) { ConstructRotorModelInstance(instance); }
+  static void Destroy(uint32_t instance) { DestroyRotorModelInstance(instance); }
+  static void Reset(uint32_t instance, uint32_t environment) { ResetRotorModelInstance(instance, environment); }
+};
 template <> struct InstanceClass<7> {
   static constexpr uint32_t kBytes = sizeof(PositionReporterInstance);
   static void Construct(uint32_t instance) { ConstructPositionReporterInstance(instance); }

@@ -24,6 +24,10 @@
 #include "game/scene_objects/scene_records.h"
 #include "game/scene_objects/stamped_positions.h"
 #include "game/scene_objects/triggered_emitters.h"
+#include "game/scene_objects/cabin_wheel.h"
+#include "game/scene_objects/part_groups.h"
+#include "game/scene_objects/rotor_models.h"
+#include "game/scene_objects/scene_animation.h"
 #include "game/support/log.h"
 #include "scene_objects_internal.h"
 
@@ -60,7 +64,7 @@ int32_t FieldWord(uint32_t record, uint32_t bit) {
 }
 
 
-// What types 16, 18, 19, 33 and 35 read without a check of their own: "" when
+// What types 6, 9, 16, 17, 18, 19, 21, 33 and 35 read without a check of their own: "" when
 // the record has it.
 std::string CheckSceneTypeFields(uint32_t record) {
   switch (GuestRef<SceneRecord>(record)->type) {
@@ -86,6 +90,34 @@ std::string CheckSceneTypeFields(uint32_t record) {
         return "fewer key times than key levels";
       }
       return "";
+    case 6:
+      if (RecordFieldCount(record, kAnimationNumberField) == 0) return "animation number";
+      if (RecordFieldCount(record, kPlayParameterField) == 0) return "play mode";
+      return "";
+    case 9:
+      if (RecordFieldCount(record, kWheelParameterField) < 2) return "wheel parameters (2)";
+      if (RecordFieldCount(record, kWheelModelField) < 5) return "wheel models (5)";
+      if (FieldElement(record, kWheelParameterField, 1) == 0) return "wheel period 0";
+      return "";
+    case 17: {
+      if (RecordFieldCount(record, kGroupParameterField) < 4) return "group parameters (4)";
+      const int32_t n = FieldWord(record, kGroupSequenceField);
+      if (RecordFieldCount(record, kGroupSequenceField) == 0 || n < 2) return "sequence length " + std::to_string(n) + " (2 or more)";
+      const int32_t parts = FieldElement(record, kGroupParameterField, 1);
+      if (parts < 0 || parts > kGroupMaxParts) return "part count " + std::to_string(parts) + " (0 to 1024)";
+      return "";
+    }
+    case 21: {
+      // Two sub-models at most; the mounts they use lie in the mount table.
+      const uint32_t mounts = std::min<uint32_t>(RecordFieldCount(record, kRotorMountField), kRotorMaxSubModels);
+      for (uint32_t j = 0; j < mounts; ++j) {
+        const int32_t mount = FieldElement(record, kRotorMountField, int32_t(j));
+        if (mount < 0 || uint32_t(mount) >= kMountCount) {
+          return "mount " + std::to_string(mount) + " (0 to " + std::to_string(kMountCount - 1) + ")";
+        }
+      }
+      return "";
+    }
     case 33:
       if (RecordFieldCount(record, kTriggeredEmitterParameterField) < kTriggeredEmitterParameterCount) {
         return "emitter parameters (4)";

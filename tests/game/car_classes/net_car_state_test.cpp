@@ -384,12 +384,15 @@ TEST_F(NetCarDecode, ARecordRoundTripsThroughThePackerAndTheDecoder) {
   Remote().remoteSeeded = 1;
   ASSERT_EQ(Decode(Pack(100)), 1);
   RaceCar& r = Remote();
-  // Positions to the whole unit, velocities to 1/128, angles to pi/32768.
+  // Positions to the whole unit, angles to pi/32768.
   for (int i = 0; i < 3; ++i) {
     EXPECT_NEAR(float(r.receivedPosition[i]), float(c.position[i]), 1.0f) << i;
   }
-  EXPECT_NEAR(float(r.receivedVelocity[0]), float(c.velocity[0]), 1.0f / 128);
-  EXPECT_NEAR(float(r.receivedVelocity[2]), float(c.velocity[2]), 1.0f / 128);
+  // The horizontal velocity arrives in course units a step: the published
+  // velocity times G / (60 x 0.25), to that over 128.
+  const float step = game::kStandInGridScale / (60.0f * 0.25f);
+  EXPECT_NEAR(float(r.receivedVelocity[0]), float(c.velocity[0]) * step, step / 128);
+  EXPECT_NEAR(float(r.receivedVelocity[2]), float(c.velocity[2]) * step, step / 128);
   EXPECT_NEAR(float(r.receivedVelocity[1]), float(c.velocity[1]), 1.0f);
   EXPECT_NEAR(float(r.targetOrientation.y), std::sin(0.375f), 1e-4f);
   EXPECT_NEAR(float(r.targetOrientation.w), std::cos(0.375f), 1e-4f);

@@ -43,13 +43,7 @@ class RemoteLap : public CarTest {
   void SetUp() override {
     CarTest::SetUp();
     SetUpDrivingCourse();
-    const vk8test::FixtureCourse course = vk8test::MakeRoundCourse(kRoundPoints, 14, kGrid);
-    placed_ = vk8test::PlaceCourse(course, kCourseBase,
-                                   [this](uint32_t a, const auto& b) { WriteBytes(a, b.data(), b.size()); });
-    game::SetUpCourseLine(game::CourseLine.address(), placed_.points, placed_.pointBytes, placed_.profile,
-                          placed_.spans, placed_.spanBytes, placed_.gridA, placed_.gridB);
-    UseRoadSurface();
-    game::LoadCourseAreaTreeA(game::CourseAreaMapObject.address(), placed_.treeA);
+    UseRoundCourse(kRoundPoints, 14);
     Claim(game::kRemoteCarConstantsAddress, game::kRemoteCarConstantsEnd - game::kRemoteCarConstantsAddress);
     game::WriteRemoteCarConstants();
     CopyTableWithEmptyRoutines(game::kPlayerCarClassTable, kTable);

@@ -124,6 +124,16 @@ void CarTest::SetUpDrivingCourse() {
   game::LoadCourseAreaTreeA(game::CourseAreaMapObject.address(), placed_.treeA);
 }
 
+void CarTest::UseRoundCourse(int points, float radius) {
+  const vk8test::FixtureCourse course = vk8test::MakeRoundCourse(points, radius, game::kStandInGridScale);
+  placed_ = vk8test::PlaceCourse(course, kCourseBase,
+                                 [this](uint32_t a, const auto& b) { WriteBytes(a, b.data(), b.size()); });
+  game::SetUpCourseLine(game::CourseLine.address(), placed_.points, placed_.pointBytes, placed_.profile,
+                        placed_.spans, placed_.spanBytes, placed_.gridA, placed_.gridB);
+  UseRoadSurface();
+  game::LoadCourseAreaTreeA(game::CourseAreaMapObject.address(), placed_.treeA);
+}
+
 void CarTest::UseRoadSurface() {
   for (uint32_t grid : {placed_.gridA, placed_.gridB}) {
     const uint32_t ranges = ReadBE<uint32_t>(grid);

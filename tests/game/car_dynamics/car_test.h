@@ -96,6 +96,10 @@ class CarTest : public vk8test::GuestMemoryTest {
   // fixture course in the grid's units with road everywhere and its walls in
   // the course area map, and the car records of a car that drives there.
   void SetUpDrivingCourse();
+  // After SetUpDrivingCourse: the round course in its place (a level circle
+  // of `points` points and `radius` world units, in the grid's units), road
+  // everywhere, its walls in the course area map.
+  void UseRoundCourse(int points, float radius);
   // One race frame of a racing player car alone in `list` (its controls
   // read first): the car's step through slot +0x08, the course trackers,
   // the wall solve (+0x40, +0x44), the physics phases and slot +0x2C.

@@ -9,6 +9,7 @@
 // by the session, the peer events and the end of the race.
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "game/race_modes/race_mode_c.h"
 #include "game/race_modes/race_mode_classes.h"
 #include "game/session_transport/session_transport.h"
+#include "game/support/class_table.h"
 #include "ranking_test.h"
 
 namespace racemodestest {
@@ -45,10 +47,7 @@ class RaceModeCTest : public RankingTest {
  protected:
   void SetUp() override {
     RankingTest::SetUp();
-    UseRaceModeServices();
-    Claim(kAchievementTable, sizeof(AchievementTable));
-    Claim(RaceAwardProgress(), kRaceAwardProgressSize);
-    Claim(kVoiceSystemAddress, 8);
+    UseRaceEndServices();
     record_ = Area(0x3000, sizeof(RaceModeSetupRecord));
     mode_ = Area(0x4000, kRaceModeSizeC);
     online_ = Area(0x5000, 1400);
@@ -123,10 +122,13 @@ class RaceModeCTest : public RankingTest {
     WriteBE<uint32_t>(online_ + 100, sub_state);
   }
   void SetRole(uint32_t role) { WriteBE<uint32_t>(Local() + kPlayerRecordRoleOffset, role); }
-  // One frame: the session clock runs on (5 units); the player at `speed`,
-  // the opponents at 0.9 and 0.8 of it.
+  // One frame: the session clock runs on a frame of its 1,000 units a
+  // second (16 or 17 units, 50 every three frames, as it carries its
+  // fractions); the player at `speed`, the opponents at 0.9 and 0.8 of it.
   int32_t Frame(float speed) {
-    WriteBE<int32_t>(transport_ + kTransportClockOffset, ReadBE<int32_t>(transport_ + kTransportClockOffset) + 5);
+    ++session_frames_;
+    const int32_t units = session_frames_ * 50 / 3 - (session_frames_ - 1) * 50 / 3;
+    WriteBE<int32_t>(transport_ + kTransportClockOffset, ReadBE<int32_t>(transport_ + kTransportClockOffset) + units);
     Move(0, speed);
     Move(kOpponentSlot, 0.9f * speed);
     Move(kOpponentSlot + 1, 0.8f * speed);
@@ -158,7 +160,31 @@ class RaceModeCTest : public RankingTest {
 
   uint32_t record_ = 0, mode_ = 0, online_ = 0, players_ = 0, states_ = 0, transport_ = 0, event_ = 0;
   int frame_ = 0;
+  int32_t session_frames_ = 0;
 };
+
+// The phase table's start-up initialiser, run through the function table
+// over a table of junk: entry n holds phase n's handler and the offset 0. The
+// step then runs the countdown through entry 0.
+TEST_F(RaceModeCTest, ThePhaseTableInitialiserWritesEachPhasesHandler) {
+  using rex::HostRoutineAddress;
+  const uint32_t handlers[] = {HostRoutineAddress<&RaceCCountdownPhase>(),     HostRoutineAddress<&RaceCApproachPhase>(),
+                               HostRoutineAddress<&RaceCTimedLapsPhase>(),     HostRoutineAddress<&RaceCResultPhase>(),
+                               HostRoutineAddress<&RaceCTimedLapsWaitPhase>(), HostRoutineAddress<&RaceCApproachWaitPhase>(),
+                               HostRoutineAddress<&RaceCHoldPhase>()};
+  static_assert(std::size(handlers) == kRaceCPhaseCount);
+  Fill(kRaceCPhaseTable, 8 * (kRaceCPhaseCount + 1), 0xA5);
+  CallThroughTable<&InitRaceModeStateTable>();
+  for (uint32_t n = 0; n < kRaceCPhaseCount; ++n) {
+    EXPECT_EQ(ReadBE<uint32_t>(kRaceCPhaseTable + 8 * n), handlers[n]) << "phase " << n;
+    EXPECT_EQ(ReadBE<uint32_t>(kRaceCPhaseTable + 8 * n + 4), 0u) << "phase " << n;
+  }
+  EXPECT_EQ(ReadBE<uint32_t>(kRaceCPhaseTable + 8 * kRaceCPhaseCount), 0xA5A5A5A5u) << "seven entries only";
+  SetUpMode();
+  SetSession(kSessionPhaseStartMark, 1);
+  Frame(0.0f);
+  EXPECT_NE(ReadBE<int32_t>(transport_ + kTransportStartMarkOffset), kNoStartMark) << "the countdown ran";
+}
 
 TEST_F(RaceModeCTest, TheSetUpHoldsTheFieldReadiesTheRaceStateAndListensToTheSession) {
   const int reads = ReadPeerRecordsBCalls();
@@ -236,7 +262,8 @@ TEST_F(RaceModeCTest, APresetRunKeepsItsRecordingAndRequestsSixtyFramesBeforeIts
 }
 
 // The race clock runs from -15,100 (two intro frames); the session clock
-// (one unit for ten of the race clock) runs 5 a frame from 1,000.
+// (one unit for three of the race clock) runs 50 every three frames from
+// 1,000.
 TEST_F(RaceModeCTest, TheHostSetsTheStartMarkAndTheRaceStartsWhenTheClockReachesZero) {
   SetUpMode();
   // Without the session's race phase 2 nothing moves.
@@ -244,9 +271,10 @@ TEST_F(RaceModeCTest, TheHostSetsTheStartMarkAndTheRaceStartsWhenTheClockReaches
   EXPECT_EQ(S().raceClock, -15100);
   EXPECT_EQ(ReadBE<int32_t>(transport_ + kTransportStartMarkOffset), kNoStartMark);
   SetSession(kSessionPhaseStartMark, 1);
-  // The mark: 1,010 + 1,510 = 2,520; the clock runs on.
+  // The mark: the session's 1,033 + 15,100 / 3 = 6,066; the clock runs on.
   Frame(0.0f);
-  EXPECT_EQ(ReadBE<int32_t>(transport_ + kTransportStartMarkOffset), 2520);
+  EXPECT_EQ(ReadBE<int32_t>(transport_ + kTransportClockOffset), 1033);
+  EXPECT_EQ(ReadBE<int32_t>(transport_ + kTransportStartMarkOffset), 6066);
   EXPECT_EQ(S().raceClock, -15050);
   EXPECT_EQ(M().phase, kRaceCCountdown);
   EXPECT_EQ(S().stepCounter, 1) << "0 in every countdown step, then the step's count";
@@ -256,7 +284,9 @@ TEST_F(RaceModeCTest, TheHostSetsTheStartMarkAndTheRaceStartsWhenTheClockReaches
     ++steps;
   }
   EXPECT_EQ(steps, 302) << "the clock's 15,100 at 50 a step";
-  EXPECT_EQ(ReadBE<int32_t>(transport_ + kTransportClockOffset), 2520 - 5) << "at the session time of the mark";
+  // 303 frames of the session clock: 1,000 + 5,050 = 6,050, the frame
+  // before the mark's.
+  EXPECT_EQ(ReadBE<int32_t>(transport_ + kTransportClockOffset), 6050) << "at the session time of the mark";
   EXPECT_EQ(S().raceClock, 0);
   EXPECT_EQ(S().raceProgress, 5);
   EXPECT_EQ(ReadBE<int32_t>(RaceProgressWord()), 5);
@@ -271,26 +301,26 @@ TEST_F(RaceModeCTest, TheHostSetsTheStartMarkAndTheRaceStartsWhenTheClockReaches
 TEST_F(RaceModeCTest, AClientTakesItsClockFromTheSessionClockAndCorrectsADrift) {
   SetUpMode();
   // The host set the mark 1,000 session units from now.
-  WriteBE<int32_t>(transport_ + kTransportStartMarkOffset, 2005);
+  WriteBE<int32_t>(transport_ + kTransportStartMarkOffset, 2000);
   SetRole(kPlayerRoleWithoutCar);
-  Frame(0.0f);  // session 1,005: (1,005 - 2,005) x 10 + 50
-  EXPECT_EQ(S().raceClock, -9950);
+  Frame(0.0f);  // session 1,016: (1,016 - 2,000) x 3 + 50
+  EXPECT_EQ(S().raceClock, -2902);
   Frame(0.0f);
-  EXPECT_EQ(S().raceClock, -9900) << "between -12,000 and 0 it runs on";
+  EXPECT_EQ(S().raceClock, -2852) << "between -12,000 and 0 it runs on";
   // A session clock that jumps does not move a clock above -12,000 ...
   WriteBE<int32_t>(transport_ + kTransportClockOffset, 1100);
   Frame(0.0f);
-  EXPECT_EQ(S().raceClock, -9850);
+  EXPECT_EQ(S().raceClock, -2802);
   // ... but one that fell below -12,000 is taken again from the session.
   S().raceClock = -14000;
-  Frame(0.0f);  // session 1,110: (1,110 - 2,005) x 10 + 50
-  EXPECT_EQ(S().raceClock, -8900);
+  Frame(0.0f);  // session 1,100 + 17 + 16 = 1,133: (1,133 - 2,000) x 3 + 50
+  EXPECT_EQ(S().raceClock, -2551);
   int32_t steps = 0;
   while (M().phase == kRaceCCountdown && steps < 1000) {
     Frame(0.0f);
     ++steps;
   }
-  EXPECT_EQ(ReadBE<int32_t>(transport_ + kTransportClockOffset), 2005 - 5);
+  EXPECT_EQ(steps, 52) << "2,551 / 50 frames on";
   EXPECT_EQ(NetWord(kPlayerNetStateRaceStateOffset), kNetRacingWithoutResult);
 }
 
@@ -585,6 +615,80 @@ TEST_F(RaceModeCTest, APeerThatLeavesTakesItsCarOutOfTheRace) {
   FinishRaceModeC(mode_);
   SendPeerEvent(kPeerNotificationLeft, kKeys[0]);
   EXPECT_NE(C(kOpponentSlot).active, 0);
+}
+
+// The timed laps' edges, each from a counted-down race in phase 2 (split 0
+// at 50, the start line the second and last split point), the car moved one
+// point in the frame (its tracker's count grows at the line): a split
+// passed while the tracker's count is not the lap row is not recorded; the
+// last split point is never the split test's (its time is the line's); a
+// lap equal to the best lap is not the best. A lap from the lap clock 5,000
+// over the line at 0.5 into the frame takes 5,000 + 25, its end at the race
+// clock 2,500 + 25.
+TEST_F(RaceModeCTest, TheTimedLapsRecordOnlyTheSplitsAndBestLapsTheirRulesAllow) {
+  struct Case {
+    const char* what;
+    float from;
+    int32_t trackerLaps, recordedLaps, lapRow, splitIndex, bestLap;
+    int32_t split0, split1, splitIndexAfter, bestLapAfter, bestLapNumberAfter;
+  } const cases[] = {
+      {"split 0 in its lap row", 49.5f, 0, 0, 0, 0, 6000, 2523, -1, 1, 6000, -1},
+      {"split 0 with the tracker a lap on", 49.5f, 1, 1, 0, 0, 6000, -1, -1, 0, 6000, -1},
+      {"the line as split 1 without a lap", 99.5f, 0, 1, 1, 1, 6000, -1, -1, 1, 6000, -1},
+      {"a lap better than the best", 99.5f, 0, 0, 0, 1, 5026, -1, 2525, 0, 5025, 0},
+      {"a lap equal to the best", 99.5f, 0, 0, 0, 1, 5025, -1, 2525, 0, 5025, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeleteRaceModeC(mode_, 0);
+    SetUpMode();
+    CountDown();
+    M().phase = kRaceCTimedLaps;
+    S().raceClock = 2500;
+    R().raceTime = 2500;
+    R().lapClock = 5000;
+    R().laps = c.recordedLaps;
+    R().bestLap = c.bestLap;
+    R().bestLapNumber = -1;
+    B().lapRow[0] = c.lapRow;
+    B().splitIndex[0] = c.splitIndex;
+    Place(0, c.from, c.trackerLaps);
+    Frame(1.0f);
+    EXPECT_EQ(B().splitTables[0][c.lapRow][0], c.split0);
+    EXPECT_EQ(B().splitTables[0][c.lapRow][1], c.split1);
+    EXPECT_EQ(B().splitIndex[0], c.splitIndexAfter);
+    EXPECT_EQ(R().bestLap, c.bestLapAfter);
+    EXPECT_EQ(R().bestLapNumber, c.bestLapNumberAfter);
+  }
+}
+
+// A race without opponents: the per-car list stays empty and no other
+// car's split is timed; the local car races and is timed as ever.
+TEST_F(RaceModeCTest, WithoutOpponentsNoOtherCarIsListedOrTimed) {
+  Field(1, 0, kOnlineRaceKind);
+  SetUpMode();
+  for (int k = 0; k < kOtherCarTables; ++k) EXPECT_EQ(B().otherCars[k], 0u) << k;
+  EXPECT_EQ(S().carCount, 1);
+  CountDown();
+  RunTo(101);
+  EXPECT_EQ(R().laps, 1);
+  EXPECT_EQ(B().splitTables[0][0][0], 2523) << "the local car's split";
+  for (int k = 0; k < kOtherCarTables; ++k) EXPECT_EQ(B().otherSplitIndex[k], 0) << k;
+  EXPECT_EQ(B().otherSplitTables[0][0][0], 0);
+}
+
+// With one split point a lap (the start line) no lap time is taken and
+// every lap's speed is K0 (written here as 0.25, not 0).
+TEST_F(RaceModeCTest, OneSplitPointGivesNoLapTimesAndK0Speeds) {
+  SetUpMode();
+  CountDown();
+  B().splitCount = 1;
+  for (int l = 0; l < 2; ++l) B().splitTables[0][l][0] = 5000 * (l + 1);
+  M().phase = kRaceCResult;
+  WriteBE<float>(kRaceModeZero, 0.25f);
+  FinishRaceModeC(mode_);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Results().timeWords[i], -1) << i;
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(float(Results().values.speedValues[i]), 0.25f) << i;
 }
 
 TEST_F(RaceModeCTest, TheOtherCarsListIsTimedToItsFirstGapButCopiedWhole) {

@@ -1,5 +1,6 @@
 #include "ranking_test.h"
 
+#include "game/achievements/achievement_table.h"
 #include "game/audio_control/voice_system.h"
 #include "game/cameras/camera_set.h"
 #include "game/controllers/controller_globals.h"
@@ -94,6 +95,13 @@ void RankingTest::UseRaceModeServices() {
   WriteBE<uint32_t>(kViewOptionFlags, 0);
   WriteBE<uint32_t>(kGameStateObjectAddress + offsetof(GameStateObject, useCourseOrder), 0);
   WriteBE<uint32_t>(kGameObjectPointer, 0);
+}
+
+void RankingTest::UseRaceEndServices() {
+  UseRaceModeServices();
+  Claim(kAchievementTable, sizeof(AchievementTable));
+  Claim(RaceAwardProgress(), kRaceAwardProgressSize);
+  Claim(kVoiceSystemAddress, 8);
 }
 
 std::vector<int> RankingTest::Order() {

@@ -40,6 +40,10 @@ class RankingTest : public RaceModesTest {
   // announcement, the controller records, the view options, the game
   // state's course-order byte and no game object (not paused), all 0.
   void UseRaceModeServices();
+  // UseRaceModeServices, and the blocks the end of a race writes besides the
+  // race state: the achievement table, the award progress block and the
+  // stream tables' words.
+  void UseRaceEndServices();
   static int Slot(uint32_t car) { return int((car - kCars) / game::kRaceCarSize); }
   static uint32_t SlotCar(int slot) { return Car(slot); }
 

@@ -1,6 +1,10 @@
 // Instance arrays of the fourteen codes (creation, update, reset and release
 // orders, the record links) and the scene id table (enlisting, the
 // per-frame update and the crossing tests).
+#include "game/scene_objects/cabin_wheel.h"
+#include "game/scene_objects/keyframe_models.h"
+#include "game/scene_objects/part_groups.h"
+#include "game/scene_objects/rotor_models.h"
 #include "scene_objects_test.h"
 
 namespace {
@@ -21,7 +25,8 @@ class SceneInstancesTest : public vk8test::SceneObjectsTest {
     table_ = Next(sizeof(game::SceneInstanceTable));
     game::InitSceneInstanceTable(table_);
     environment_ = Next(8);
-    // The base instance class table records its operations while the test runs.
+    // The instance class tables of codes 6, 9, 17 and 21 record their
+    // operations while the test runs (Init stores the record, no more).
     static const char* const kNames[] = {"update", "init", "release"};
     for (uint32_t slot = 0; slot < game::kInstanceSlotCount; ++slot) {
       const uint32_t address = fakes_.AddAnywhere([this, slot](rex::PPCContext& ctx, uint8_t*) {
@@ -32,12 +37,20 @@ class SceneInstancesTest : public vk8test::SceneObjectsTest {
         calls_.push_back(std::string(kNames[slot]) + " " + std::to_string(Index(record)) +
                          (environment == environment_ ? "" : " (other environment)"));
       });
-      rex::Store<uint32_t>(game::SceneInstanceClassTable() + 4 * slot, address);
+      for (uint32_t table : {game::AnimatedModelInstanceClassTable(), game::CabinWheelInstanceClassTable(),
+                             game::PartGroupInstanceClassTable(), game::RotorModelInstanceClassTable()}) {
+        rex::Store<uint32_t>(table + 4 * slot, address);
+      }
     }
   }
   void TearDown() override {
     game::ReleaseSceneInstances(table_, environment_);
     game::DestroySceneInstanceTable(table_);
+    // Put back what the recording replaced.
+    game::WriteKeyframeModelClassTables();
+    game::WriteCabinWheelClassTables();
+    game::WritePartGroupClassTables();
+    game::WriteRotorModelClassTables();
     SceneObjectsTest::TearDown();
   }
   int Index(uint32_t record) const {
@@ -74,7 +87,7 @@ TEST_F(SceneInstancesTest, TheTableHasAHeadPerCodeAndAnIdTable) {
 }
 
 TEST_F(SceneInstancesTest, ArraysFollowDirectoryOrderAndLinkEachRecordToItsInstance) {
-  // Code 21 and 9 instances are still the base class, whose table records.
+  // Code 21 and 9 instances record through their class tables.
   Load({Type(21), Type(9), Type(21), Type(3), Type(21)});
   // Creation visits code 21 before code 9.
   EXPECT_EQ(calls_, (std::vector<std::string>{"init 0", "init 2", "init 4", "init 1"}));
@@ -82,7 +95,7 @@ TEST_F(SceneInstancesTest, ArraysFollowDirectoryOrderAndLinkEachRecordToItsInsta
   ASSERT_EQ(int32_t(h21->count), 3);
   EXPECT_EQ(ReadBE<uint32_t>(h21->array - 4), 3u);  // the array's element count word
   for (uint32_t k = 0; k < 3; ++k) {
-    const uint32_t instance = h21->array + 12 * k;
+    const uint32_t instance = h21->array + sizeof(game::RotorModelInstance) * k;
     EXPECT_EQ(ReadBE<uint32_t>(Links() + 4 * (2 * k)), instance) << k;
     EXPECT_EQ(uint32_t(rex::GuestRef<game::SceneInstance>(instance)->record), RecordAddress(directory_, 2 * k));
     EXPECT_EQ(int32_t(rex::GuestRef<game::SceneInstance>(instance)->activationCount), 0);
@@ -97,12 +110,12 @@ TEST_F(SceneInstancesTest, ArraysFollowDirectoryOrderAndLinkEachRecordToItsInsta
   game::UpdateSceneInstances(table_, environment_, status, 0.5f);
   EXPECT_EQ(calls_, (std::vector<std::string>{"update 0", "update 2", "update 4", "update 1"}));
 
-  // Reset clears the activation counts (the base reset) and calls no operation.
+  // Reset clears the activation counts (the type's reset) and calls no operation.
   calls_.clear();
-  for (uint32_t k = 0; k < 3; ++k) rex::GuestRef<game::SceneInstance>(h21->array + 12 * k)->activationCount = 2;
+  for (uint32_t k = 0; k < 3; ++k) rex::GuestRef<game::SceneInstance>(h21->array + sizeof(game::RotorModelInstance) * k)->activationCount = 2;
   game::ResetSceneInstances(table_, environment_);
   EXPECT_TRUE(calls_.empty());
-  for (uint32_t k = 0; k < 3; ++k) EXPECT_EQ(int32_t(rex::GuestRef<game::SceneInstance>(h21->array + 12 * k)->activationCount), 0);
+  for (uint32_t k = 0; k < 3; ++k) EXPECT_EQ(int32_t(rex::GuestRef<game::SceneInstance>(h21->array + sizeof(game::RotorModelInstance) * k)->activationCount), 0);
 
   game::ReleaseSceneInstances(table_, environment_);
   EXPECT_EQ(calls_, (std::vector<std::string>{"release 1", "release 0", "release 2", "release 4"}));

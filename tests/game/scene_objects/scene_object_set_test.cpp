@@ -157,7 +157,7 @@ TEST_F(SceneObjectSetTest, BadDescriptionsAreRefusedAndNothingIsWritten) {
   cases.push_back({"type 34 without a key time", vk8test::SceneDescriptionBytes({frames34}), 100, "key time"});
   cases.push_back({"type 10 without its follower kind", vk8test::SceneDescriptionBytes({Draft(10, 0, 10)}), 100,
                    "follower kind"});
-  // What types 16, 18, 19, 33 and 35 would otherwise read unchecked.
+  // What types 6, 9, 16, 17, 18, 19, 21, 33 and 35 would otherwise read unchecked.
   const auto with = [](uint16_t type, std::vector<std::pair<uint32_t, std::vector<uint32_t>>> fields) {
     SceneRecordDraft r = Draft(type, 0, 10);
     for (auto& [mask, words] : fields) r.Field(mask, std::move(words));
@@ -174,6 +174,21 @@ TEST_F(SceneObjectSetTest, BadDescriptionsAreRefusedAndNothingIsWritten) {
                    "fewer key times than key levels"});
   cases.push_back({"type 35 with six parameters", with(35, {{0xE00000, {1, 2, 3, 4, 5, 6}}}), 100, "emitter parameters (7)"});
   cases.push_back({"type 33 with three parameters", with(33, {{0xE00000, {1, 2, 3}}}), 100, "emitter parameters (4)"});
+  cases.push_back({"type 6 without its animation", with(6, {{0x3800, {0}}}), 100, "animation number"});
+  cases.push_back({"type 6 without its play mode", with(6, {{0xE0, {0}}}), 100, "play mode"});
+  cases.push_back({"type 9 with one parameter", with(9, {{0xE00000, {5}}, {0x1C000, {1, 2, 3, 4, 5}}}), 100,
+                   "wheel parameters (2)"});
+  cases.push_back({"type 9 with four models", with(9, {{0xE00000, {5, 60}}, {0x1C000, {1, 2, 3, 4}}}), 100, "wheel models (5)"});
+  cases.push_back({"type 9 with period 0", with(9, {{0xE00000, {5, 0}}, {0x1C000, {1, 2, 3, 4, 5}}}), 100, "wheel period 0"});
+  cases.push_back({"type 17 with three parameters", with(17, {{0x40000, {3}}, {0xE00000, {1, 2, 3}}}), 100,
+                   "group parameters (4)"});
+  cases.push_back({"type 17 with N 1", with(17, {{0x40000, {1}}, {0xE00000, {1, 2, 3, 4}}}), 100, "sequence length 1"});
+  cases.push_back({"type 17 without N", with(17, {{0xE00000, {1, 2, 3, 4}}}), 100, "sequence length 0"});
+  cases.push_back({"type 17 with 1025 parts", with(17, {{0x40000, {3}}, {0xE00000, {1, 1025, 3, 4}}}), 100, "part count 1025"});
+  cases.push_back({"type 17 with -1 parts", with(17, {{0x40000, {3}}, {0xE00000, {1, uint32_t(-1), 3, 4}}}), 100,
+                   "part count -1"});
+  cases.push_back({"type 21 with mount 8", with(21, {{0x1C000, {1, 2}}, {0xE00000, {0, 8}}}), 100, "mount 8 (0 to 7)"});
+  cases.push_back({"type 21 with mount -1", with(21, {{0xE00000, {uint32_t(-1)}}}), 100, "mount -1"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const uint32_t block = Place(c.bytes);
@@ -185,7 +200,10 @@ TEST_F(SceneObjectSetTest, BadDescriptionsAreRefusedAndNothingIsWritten) {
   // The least records of those types that hold what they read load.
   for (const auto& bytes : {with(16, {{0x3800, {1}}}), with(18, {{0xE00000, {0, 1, 0, 0}}}),
                             with(18, {{0xE00000, {4096, 1, 0, 0}}}), with(19, {{0x700, {10, 20}}, {0xE00000, {200}}}),
-                            with(35, {{0xE00000, {1, 2, 3, 4, 5, 6, 7}}}), with(33, {{0xE00000, {1, 2, 3, 4}}})}) {
+                            with(35, {{0xE00000, {1, 2, 3, 4, 5, 6, 7}}}), with(33, {{0xE00000, {1, 2, 3, 4}}}),
+                            with(6, {{0xE0, {0}}, {0x3800, {0}}}), with(9, {{0xE00000, {5, uint32_t(-1)}}, {0x1C000, {1, 2, 3, 4, 5}}}),
+                            with(17, {{0x40000, {2}}, {0xE00000, {1, 1024, 3, 4}}}), with(17, {{0x40000, {2}}, {0xE00000, {1, 0, 3, 4}}}),
+                            with(21, {{0xE00000, {0, 7, 99}}}), with(21, {})}) {
     EXPECT_EQ(game::LoadSceneObjectSet(set_, Place(bytes), 100, environment_), 1u);
     game::UnloadSceneObjectSet(set_);
   }

@@ -22,7 +22,7 @@ constexpr uint32_t kResults = 0x40300000;
 class JoinStart : public vk8test::SessionConsoles {
  protected:
   void SetUp() override {
-    SessionConsoles::SetUp();
+    vk8test::SessionConsoles::SetUp();
     Claim(kMessage, 0x1000);
     Claim(kResults, 0x1000);
     T(host_).gameType = 1;  // a standard game takes players at any time

@@ -20,7 +20,7 @@ constexpr uint32_t kScratch = 0x40000000;
 class PeerAdmission : public vk8test::SessionConsoles {
  protected:
   void SetUp() override {
-    SessionConsoles::SetUp();
+    vk8test::SessionConsoles::SetUp();
     Claim(kScratch, 0x800);
   }
   // A type-12 message carrying `d` from console `from` to `address`.

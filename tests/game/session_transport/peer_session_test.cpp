@@ -29,7 +29,7 @@ constexpr uint32_t kMessage = 0x40000400;
 class PeerSession : public vk8test::SessionTransportTest {
  protected:
   void SetUp() override {
-    SessionTransportTest::SetUp();
+    vk8test::SessionTransportTest::SetUp();
     Claim(kNames, 0x1000);
     Claim(kGameStateObjectAddress + offsetof(GameStateObject, onlineManager), 4);
     ResetRefusedPeerMessages();
@@ -57,7 +57,7 @@ class PeerSession : public vk8test::SessionTransportTest {
   }
   void TearDown() override {
     ResetRefusedPeerMessages();
-    SessionTransportTest::TearDown();
+    vk8test::SessionTransportTest::TearDown();
   }
   uint32_t Open(const char* address) {
     const uint32_t t = Build();

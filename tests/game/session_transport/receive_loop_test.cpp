@@ -53,7 +53,7 @@ std::vector<uint8_t> Sound(uint8_t type, uint32_t sequence = 0) {
 class ReceiveLoop : public vk8test::SessionTransportTest {
  protected:
   void SetUp() override {
-    SessionTransportTest::SetUp();
+    vk8test::SessionTransportTest::SetUp();
     ResetDroppedSessionDatagrams();
     ResetRefusedPeerMessages();
     b_ = Build();
@@ -73,7 +73,7 @@ class ReceiveLoop : public vk8test::SessionTransportTest {
   void TearDown() override {
     ResetDroppedSessionDatagrams();
     ResetRefusedPeerMessages();
-    SessionTransportTest::TearDown();
+    vk8test::SessionTransportTest::TearDown();
   }
   void Send(const std::vector<uint8_t>& d, uint16_t from_port = 0) {
     ASSERT_TRUE(vk8test::SendRawDatagram("127.0.0.2", from_port == 0 ? consoles_.port() : from_port, "127.0.0.3",

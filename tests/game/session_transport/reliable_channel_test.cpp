@@ -19,7 +19,7 @@ constexpr uint32_t kNowhere = 0x7F000009;
 class ReliableChannelTest : public vk8test::SessionConsoles {
  protected:
   void SetUp() override {
-    SessionConsoles::SetUp();
+    vk8test::SessionConsoles::SetUp();
     ResetDroppedSessionDatagrams();
     Claim(kMessage, 0x800);
   }

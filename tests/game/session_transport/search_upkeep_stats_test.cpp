@@ -26,14 +26,14 @@ constexpr uint32_t kLists = 0x40500000;
 class SearchUpkeep : public vk8test::SessionConsoles {
  protected:
   void SetUp() override {
-    SessionConsoles::SetUp();
+    vk8test::SessionConsoles::SetUp();
     Claim(kLists, 0x4000);
     Claim(kOnlineFlagAddress, 1);
     Store<uint8_t>(kOnlineFlagAddress, 0);
   }
   void TearDown() override {
     console::CloseOnlineService();
-    SessionConsoles::TearDown();
+    vk8test::SessionConsoles::TearDown();
   }
   void As(uint64_t id, const char* name, const char* address) {
     console::UserProfile p;

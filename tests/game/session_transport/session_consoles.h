@@ -3,7 +3,8 @@
 // their members set as the join leaves them (the host lists both clients,
 // each client knows the host and the other client), one test clock for all.
 // Deliver waits for a datagram by polling the socket, then runs the receive
-// loop.
+// loop. `Base` is the guest memory fixture underneath (GuestMemoryTest, or
+// a suite's own).
 #pragma once
 
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "game/game_flow/game_state.h"
 #include "game/online/online_data.h"
 #include "game/online/online_socket.h"
+#include "game/online_manager/online_manager.h"
 #include "game/session_transport/frame_step.h"
 #include "game/session_transport/peer_messages.h"
 #include "game/session_transport/peer_update.h"
@@ -24,8 +26,15 @@
 
 namespace vk8test {
 
-class SessionConsoles : public SessionTransportTest {
+template <class Base>
+class SessionConsolesOn : public SessionTransportOn<Base> {
  protected:
+  using Transports = SessionTransportOn<Base>;
+  using Transports::Build;
+  using Transports::Network;
+  using Transports::SetName;
+  using Transports::T;
+
   static constexpr uint32_t kHostAddress = 0x7F000002;
   static constexpr uint32_t kClientAddress = 0x7F000003;
   static constexpr uint32_t kOtherAddress = 0x7F000004;
@@ -34,9 +43,9 @@ class SessionConsoles : public SessionTransportTest {
   static constexpr uint64_t kOtherId = 0x30;
 
   void SetUp() override {
-    SessionTransportTest::SetUp();
-    Claim(game::kGameStateOnlineManagerAddress, 4);
-    Claim(game::kOnlineImageData, game::kOnlineImageDataEnd - game::kOnlineImageData);
+    Transports::SetUp();
+    this->Claim(game::kGameStateOnlineManagerAddress, 4);
+    this->Claim(game::kOnlineImageData, game::kOnlineImageDataEnd - game::kOnlineImageData);
     game::WriteOnlineImageData();
     console::ResetUserServices();
     console::ResetOnlineServices();
@@ -58,7 +67,7 @@ class SessionConsoles : public SessionTransportTest {
     game::ResetRefusedPeerMessages();
     console::ResetOnlineServices();
     console::ResetUserServices();
-    SessionTransportTest::TearDown();
+    Transports::TearDown();
   }
 
   struct Member {
@@ -135,6 +144,23 @@ class SessionConsoles : public SessionTransportTest {
   static void Drain(uint32_t t) { game::ReceiveSessionMessages(t); }
   static uint32_t PacketsSent(uint32_t t) { return game::SocketRecordAt(T(t).socketRecord).packetsSent; }
   static uint32_t Channel(uint32_t t) { return T(t).reliableChannel; }
+  // An online manager of the console of `transport`, every field 0 but its
+  // remote player records and net-state records (zeroed too), bound in the
+  // game state.
+  static uint32_t BindOnlineManager(uint32_t transport) {
+    const uint32_t manager = console::malloc(game::kOnlineManagerSize);
+    std::memset(game::GuestToHost(manager), 0, game::kOnlineManagerSize);
+    const uint32_t players = console::malloc(game::kRemotePlayerRecords * game::kPlayerRecordSize);
+    std::memset(game::GuestToHost(players), 0, game::kRemotePlayerRecords * game::kPlayerRecordSize);
+    const uint32_t states = console::malloc(game::kRemotePlayerRecords * game::kPlayerNetStateSize);
+    std::memset(game::GuestToHost(states), 0, game::kRemotePlayerRecords * game::kPlayerNetStateSize);
+    game::OnlineManager& m = game::OnlineManagerAt(manager);
+    m.base.players = players;
+    m.netStates = states;
+    m.base.transport = transport;
+    game::Store<uint32_t>(game::kGameStateOnlineManagerAddress, manager);
+    return manager;
+  }
   // The clock's millisecond: the test clock counts 50,000,000 a second.
   void AdvanceMs(uint64_t ms) { clock_.Advance(ms * 50'000); }
   std::size_t LogLines(const std::string& fragment) const {
@@ -150,5 +176,7 @@ class SessionConsoles : public SessionTransportTest {
   uint32_t client_ = 0;
   uint32_t other_ = 0;
 };
+
+using SessionConsoles = SessionConsolesOn<GuestMemoryTest>;
 
 }  // namespace vk8test

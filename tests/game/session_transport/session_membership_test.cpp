@@ -27,13 +27,13 @@ constexpr uint32_t kMessage = 0x40200000;
 class Membership : public vk8test::SessionConsoles {
  protected:
   void SetUp() override {
-    SessionConsoles::SetUp();
+    vk8test::SessionConsoles::SetUp();
     Claim(kMessage, 0x1000);
     ResetDroppedSessionDatagrams();
   }
   void TearDown() override {
     ResetDroppedSessionDatagrams();
-    SessionConsoles::TearDown();
+    vk8test::SessionConsoles::TearDown();
   }
   struct Console {
     uint32_t transport;

@@ -26,7 +26,7 @@ constexpr int32_t kRaceFrame = 1234;
 class SessionSend : public vk8test::SessionConsoles {
  protected:
   void SetUp() override {
-    SessionConsoles::SetUp();
+    vk8test::SessionConsoles::SetUp();
     Claim(kMessage, 0x400);
     Claim(RaceStatePointer(), 4);
   }

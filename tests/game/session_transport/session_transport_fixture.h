@@ -1,6 +1,8 @@
 // A session transport built as the online manager builds it (operator new,
 // the class tables and routines it calls through), with helpers that set
-// its members and peers up as a session would.
+// its members and peers up as a session would. The fixture sits on any
+// guest memory fixture (`Base`), so that suites with fixtures of their own
+// (cars on a course ...) can run real transports beside them.
 #pragma once
 
 #include <cstring>
@@ -16,19 +18,21 @@
 
 namespace vk8test {
 
-class SessionTransportTest : public GuestMemoryTest {
+template <class Base>
+class SessionTransportOn : public Base {
  protected:
   void SetUp() override {
-    GuestMemoryTest::SetUp();
-    Claim(game::kSessionTransportDataBlock, game::kOwnDataBlockSize);
+    Base::SetUp();
+    this->Claim(game::kSessionTransportDataBlock, game::kOwnDataBlockSize);
     InstallRoutines(&game::RegisterSessionTransportRoutines);
     game::WriteSessionTransportClassTables();
     console::ResetNetwork();
   }
   void TearDown() override {
     for (uint32_t t : transports_) game::DeleteSessionTransport(t, 1);
+    transports_.clear();
     console::ResetNetwork();
-    GuestMemoryTest::TearDown();
+    Base::TearDown();
   }
 
   uint32_t Build() {
@@ -56,5 +60,7 @@ class SessionTransportTest : public GuestMemoryTest {
 
   std::vector<uint32_t> transports_;
 };
+
+using SessionTransportTest = SessionTransportOn<GuestMemoryTest>;
 
 }  // namespace vk8test

@@ -19,7 +19,7 @@ constexpr uint32_t kNotification = 0x40000100;
 class Transport : public vk8test::SessionTransportTest {
  protected:
   void SetUp() override {
-    SessionTransportTest::SetUp();
+    vk8test::SessionTransportTest::SetUp();
     Claim(kName, 0x200);
   }
   // Gives the transport a member list of `count` members with user ids

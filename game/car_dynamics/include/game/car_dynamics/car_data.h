@@ -16,6 +16,13 @@ class FunctionTableBuilder;
 
 namespace game {
 
+// The car constants' step rate (steps a second) and the scale from a car's
+// body velocity to the published course velocity; together
+// with the course scale they say how far a published velocity moves a car
+// in a step, which a remote car's decoder needs.
+inline constexpr float kCarStepRate = 60.0f;
+inline constexpr float kPublishedVelocityScale = 0.25f;
+
 // ---- Class tables ----------------------------------------------------------------
 //
 // A car class table is 64 slots of 4 bytes (routine addresses, called with

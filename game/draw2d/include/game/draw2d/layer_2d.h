@@ -148,6 +148,11 @@ void DrawTargetPassQuadUv(float x0, float y0, float u0, float v0, float x1, floa
 void DrawTargetQuad(uint32_t set, uint32_t vertices, float red, float green, float blue, float alpha);
 void DrawTargetColourQuad(uint32_t set, uint32_t vertices, uint32_t texels, uint32_t reds, uint32_t greens,
                           uint32_t blues, uint32_t alphas);
+// The front-end screens' name of the target quad: the current target in
+// one colour (a type 14 quad list).
+inline void Draw2dPrimitive(uint32_t set, uint32_t vertices, float red, float green, float blue, float alpha) {
+  DrawTargetQuad(set, vertices, red, green, blue, alpha);
+}
 void ResetLayerQuad(uint32_t layer);
 void BeginLayerQuad(uint32_t layer);
 void DrawLayerQuad(uint32_t layer);

@@ -308,6 +308,15 @@ float GetItemFloat164(uint32_t set, int32_t index);
 float GetItemFloat168(uint32_t set, int32_t index);
 float GetItemFloat172(uint32_t set, int32_t index);
 float GetItemFloat176(uint32_t set, int32_t index);
+// The item preview's names of the eye point (A, B, C), viewing distance
+// (D minimum, E maximum), parameter range (F) and spin eye point (K, L, M)
+// getters.
+inline float GetRecordFloatA(uint32_t set, int32_t index) { return GetItemFloat156(set, index); }
+inline float GetRecordFloatB(uint32_t set, int32_t index) { return GetItemFloat160(set, index); }
+inline float GetRecordFloatC(uint32_t set, int32_t index) { return GetItemFloat164(set, index); }
+inline float GetRecordFloatD(uint32_t set, int32_t index) { return GetItemFloat168(set, index); }
+inline float GetRecordFloatE(uint32_t set, int32_t index) { return GetItemFloat172(set, index); }
+inline float GetRecordFloatF(uint32_t set, int32_t index) { return GetItemFloat176(set, index); }
 uint32_t GetStageRecord(uint32_t set, int32_t index);
 int32_t GetStageField8(uint32_t set, int32_t index);
 int32_t GetStageField20(uint32_t set, int32_t index);
@@ -321,6 +330,9 @@ float GetStageFloat48(uint32_t set, int32_t index);
 float GetStageFloat628(uint32_t set, int32_t index);
 float GetStageFloat632(uint32_t set, int32_t index);
 float GetStageFloat636(uint32_t set, int32_t index);
+inline float GetRecordFloatK(uint32_t set, int32_t index) { return GetStageFloat628(set, index); }
+inline float GetRecordFloatL(uint32_t set, int32_t index) { return GetStageFloat632(set, index); }
+inline float GetRecordFloatM(uint32_t set, int32_t index) { return GetStageFloat636(set, index); }
 uint32_t GetEventRecord(uint32_t set, int32_t index);
 int32_t GetEventField4(uint32_t set, int32_t index);
 int32_t GetEventField8(uint32_t set, int32_t index);

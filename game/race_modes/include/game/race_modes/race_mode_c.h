@@ -90,8 +90,9 @@ void BuildRaceModeCSlotLists(uint32_t mode);
 void FinishRaceModeC(uint32_t mode);
 // Slot 4 is none of the class's own routines: it changes nothing.
 int32_t PrepareRaceFrameC(uint32_t mode);
-// The SessionEventListener operation (listener = the object + 880): a peer
-// that left takes its opponent car out of the race; then the standings.
+// The SessionEventListener operation OnSessionEvent (listener = the object
+// + 880): a peer that left takes its opponent car out of the race; then the
+// standings.
 void HandleRaceCPeerEvent(uint32_t listener, uint32_t event);
 
 // The phase handlers of RaceCPhaseTable; each returns 0.

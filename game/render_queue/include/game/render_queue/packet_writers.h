@@ -68,6 +68,11 @@ void QueueViewCommand52(uint32_t renderer, uint32_t key, uint32_t record);
 // active counter.
 void QueueViewCommand53(uint32_t renderer);
 
+// The front-end previews' names of the type 25, 41 and 33 writers.
+inline void QueueTypedCommandB(uint32_t renderer, uint32_t mode) { QueueSetQueueParam25(renderer, mode); }
+inline void QueueTypedCommandC(uint32_t renderer, uint32_t record) { QueueLightingCommand(renderer, record); }
+inline void QueueDrawText(uint32_t renderer, uint32_t word) { QueueSpriteListCommand(renderer, word); }
+
 // --- Resource packets (layer 0) ----------------------------------------------
 
 // Type 42: entry, image-file copy (or 0) and key.

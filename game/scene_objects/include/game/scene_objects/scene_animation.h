@@ -14,6 +14,12 @@
 
 namespace game {
 
+// The record fields of the animated types: the animation number (an entry
+// of the animation table) and the play parameters (mode, start time,
+// speed, and for type 6 the rewind flag).
+inline constexpr uint32_t kAnimationNumberField = 0xE0;
+inline constexpr uint32_t kPlayParameterField = 0x3800;
+
 // The cursor the pose sampler reads: the animation code's clip view (block
 // at +0, the sampler's key index at +24, the sample time at +28).
 using AnimationCursor = AnimClipView;

@@ -120,7 +120,8 @@ inline constexpr int32_t kRemotePeerCountdown = 9000;
 inline constexpr uint32_t kPeerNameSize = 16;
 
 // A peer came or went: kind 0 added (with its name), 1 left, 2 the local
-// console is listed complete; its key; a copy of its record.
+// console is listed complete; its key; a copy of its record. The race
+// mode's SessionEvent.
 struct PeerNotification {
   be<int32_t> kind;
   be<int32_t> key;
@@ -139,6 +140,7 @@ uint32_t PeerRecordAt(uint32_t table, int32_t n);
 // The lookups take the first active record in slot order; slots 1 to 14, or
 // 0 to 14 when `includeLocal` is not 0; 0 when none matches.
 uint32_t FindPeerById(uint32_t table, uint64_t userId, int32_t includeLocal);
+// FindPeerByKey is the race mode's FindPeerRecordByKey.
 uint32_t FindPeerByKey(uint32_t table, int32_t key, int32_t includeLocal);
 // Remote records only.
 uint32_t FindPeerByAddress(uint32_t table, uint32_t address);
@@ -164,9 +166,10 @@ void ConstructPeerTable(uint32_t table);
 void DestroyPeerTable(uint32_t table);
 
 // Appends a listener (duplicates allowed). A node that cannot be allocated
-// leaves the listener out (logged).
+// leaves the listener out (logged). The race mode's AddTransportListener.
 void RegisterPeerListener(uint32_t table, uint32_t listener);
-// Removes every node of the listener.
+// Removes every node of the listener. The race mode's
+// RemoveTransportListener.
 void UnregisterPeerListener(uint32_t table, uint32_t listener);
 void MakePeerNotification(uint32_t notification, int32_t kind, int32_t key, uint32_t record);
 // Hands the notification to slot 0 of every listener, first registered first.
