@@ -26,6 +26,7 @@
 
 #include "front_end_movies.h"
 #include "scene_movie.h"
+#include "game/front_end_screens/arcade_corner.h"
 #include "game/main_loop/game_run.h"
 #include "guest_test.h"
 #include "content_package_writer.h"
@@ -640,7 +641,7 @@ const std::vector<std::string> kStartUpLines = {
     // The UI pool is set up at its descriptor (nothing takes from it until a
     // menu movie is instantiated).
     "[info] [ui] UI pool: 17825792 bytes, 100 size classes",
-    "[info] [text] font loaded: 2 faces, 176 texts",
+    "[info] [text] font loaded: 2 faces, 178 texts",
     "[info] [flow] game region 0xff: region package \"region_main\"",
     "[info] [effects] effect resources bound: ",
     "[info] [flow] start: mode 0",
@@ -681,7 +682,7 @@ const std::vector<std::string> kFlowLines = {
     // records screen and map menu (of the resident package) into its pool's
     // slots 0, 1, 2 and 16 (and the save dialog's movie into its transition
     // slot).
-    "[info] [ui] front-end movies: 4 instantiated (main_menu: 9 buttons)",
+    "[info] [ui] front-end movies: 5 instantiated (main_menu: 10 buttons)",
     // Race, the focused button, lights its highlight: the highlight's frame
     // starts the sound "menu_00004", the menu's cue 4, whose voice starts.
     "[info] [ui] menu cue 4: interface sound 6 of bank 520 started on voice A",
@@ -739,6 +740,13 @@ const std::vector<std::string> kFlowLines = {
     "[info] [stand-in] Front end: the records screen's rows: the progress table's race records of 4 courses (the "
     "statistics reads are not built)",
     "[info] [stand-in] Front end: B on the records screen",
+    // Then the arcade corner (right of Showcase): the main menu's button
+    // sends the corner's start, the machine starts with the kept score and
+    // its picture shows in the arcade movie's inset; B ends the game (its
+    // score kept six frames later) and gives the menu back.
+    "[info] [stand-in] Front end: up, right, A on \"Arcade\"",
+    "[info] [arcade] corner started, high score 0",
+    "[info] [stand-in] Front end: B on the arcade corner",
     // The player takes its first race and presses Race, whose selection
     // code ends the screen set: the screen's leave makes race type 1 of it
     // (race flow A); the menu's end drops its bank before the race, and
@@ -746,7 +754,7 @@ const std::vector<std::string> kFlowLines = {
     // the progress block: race type 1 on the default stage (the folder's
     // course) with the default car (the folder's car).
     "[info] [stand-in] Front end: race 1: the button of race type 1",
-    "[info] [stand-in] Front end: up, up, up, up, A on \"Race\"",
+    "[info] [stand-in] Front end: up, up, up, A on \"Race\"",
     "[info] [sound] bank 522 unregistered from slot 2",
     "[info] [stand-in] Front end: player 1 takes pad 0 (the title's START press)",
     "[info] [front end] race set-up: type 1, stage key 1, 3 laps",
@@ -898,9 +906,9 @@ void ExpectProgressRuns(const vk8test::TempDir& dir, const std::filesystem::path
 
   std::filesystem::resize_file(file, 5000);
   // (The menu goes on to its race.)
-  const std::string race = "[info] [stand-in] Front end: up, up, up, up, A on \"Race\"";
+  const std::string race = "[info] [stand-in] Front end: up, up, up, A on \"Race\"";
   const std::string third = RunUntil(folder, dir.path() / "user", {"[save] the progress save is damaged", race});
-  ExpectInOrder(third, {"[info] [ui] front-end movies: 4 instantiated",
+  ExpectInOrder(third, {"[info] [ui] front-end movies: 5 instantiated",
                         "[warning] [save] the progress save is damaged (code 5): the defaults stay", race});
   EXPECT_EQ(third.find("[save] progress loaded"), std::string::npos) << third;
   EXPECT_EQ(std::filesystem::file_size(file), 5000u);
@@ -1059,7 +1067,7 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
                       "[info] [stand-in] Front end: START on the save dialog (message -1)",
                       "[info] [stand-in] Front end: B on the save dialog (message 9004012)",
                       "[info] [stand-in] Front end: down, down, down, A on \"Showcase\"",
-                      "[info] [stand-in] Front end: up, up, up, up, A on \"Race\"", "[info] [flow] mode 1 -> 0",
+                      "[info] [stand-in] Front end: up, up, up, A on \"Race\"", "[info] [flow] mode 1 -> 0",
                       "[info] [stand-in] Front end: right, A on \"Save\"",
                       "[info] [stand-in] Front end: START on the save dialog (message 9004011)",
                       "[info] [save] progress saved: 72192 bytes, play time ",
@@ -1241,7 +1249,7 @@ TEST_F(FrontEndRun, TheFirstMenuVisitShowsItsTitleAndLabels) {
     const std::size_t at = log.find(chosen);
     return at != std::string::npos && Count(log.substr(at), "[gpu] [info] Frame ") >= 5;
   });
-  const std::size_t made = log.find("[ui] front-end movies: 4 instantiated");
+  const std::size_t made = log.find("[ui] front-end movies: 5 instantiated");
   const std::size_t choice = log.find(chosen);
   ASSERT_NE(made, std::string::npos) << log;
   ASSERT_NE(choice, std::string::npos) << log;
@@ -1318,7 +1326,7 @@ int PixelsNear(const std::vector<uint8_t>& texels, uint32_t width, int x0, int y
 TEST_F(FrontEndRun, TheMapButtonShowsTheOverviewWithTheCursorOnTheLitArea) {
   const std::string pressed = "[stand-in] Front end: down, down, down, down, A on \"Map\"";
   const std::string back = "[stand-in] Front end: map route ";
-  const std::string race = "[stand-in] Front end: up, up, up, up, A on \"Race\"";
+  const std::string race = "[stand-in] Front end: up, up, up, A on \"Race\"";
   // Until three frames are captured after the next press (the main menu's).
   const std::string log = Await([&](const std::string& log) {
     const std::size_t at = log.find(race);
@@ -1464,6 +1472,58 @@ TEST_F(FrontEndRun, TheRecordsScreenShowsTheRecordTimesUntilBack) {
   }
 }
 
+// The menu player's visit of the arcade corner, after the records: the
+// corner starts with the kept score (0 on a fresh profile), and while it
+// runs the captured frames show the machine's 224 x 288 picture in the
+// arcade movie's inset rectangle (x 528 to 752, y 216 to 504: whole units,
+// so no pixel of it blends into the frame's black beside it) and nothing
+// of the menu; every lit pixel above the hint's line lies inside the
+// rectangle, and the picture's last tile row (its credit line, y 496 to
+// 504, eight pixels high) is lit right up to the rectangle's bottom edge.
+// After B the score is kept and the menu comes back.
+TEST_F(FrontEndRun, TheArcadeCornerShowsTheMachinesPictureInItsInsetUntilB) {
+  const std::string pressed = "[stand-in] Front end: up, right, A on \"Arcade\"";
+  const std::string back = "[stand-in] Front end: B on the arcade corner";
+  const std::string log = Await([&](const std::string& log) {
+    const std::size_t at = log.find(back);
+    return at != std::string::npos && log.find("[arcade] game over, score", at) != std::string::npos;
+  });
+  ExpectInOrder(log, {"[stand-in] Front end: B on the records screen", pressed, "[arcade] corner started, high score 0",
+                      back, "[arcade] game over, score 0 kept"});
+  const std::size_t started_at = log.find("[arcade] corner started"), back_at = log.find(back);
+  ASSERT_NE(back_at, std::string::npos) << log;
+  const int left = int(kArcadeInsetX), top = int(kArcadeInsetY);
+  const int right = left + game::kArcadePictureWidth, bottom = top + game::kArcadePictureHeight;
+  const std::vector<MenuTextPlace> layout = FrontEndMenuLayout();
+  int inset_frames = 0;
+  for (const CapturedFrame& f : CapturedFrames(log, 1200, 4500, 5)) {
+    if (f.at < started_at || f.at > back_at) continue;
+    uint32_t width = 0, height = 0;
+    const std::vector<uint8_t> texels = ReadFrame(f.path, width, height);
+    ASSERT_EQ(texels.size(), size_t{1280} * 720 * 4) << f.path;
+    SCOPED_TRACE(f.path);
+    int inside = 0, outside = 0, last_row = 0, below = 0;
+    for (int y = 0; y < 620; ++y) {
+      for (int x = 0; x < int(width); ++x) {
+        const uint8_t* t = texels.data() + (size_t(y) * width + size_t(x)) * 4;
+        if (std::max({t[0], t[1], t[2]}) <= 40) continue;
+        const bool in = x >= left && x < right && y >= top && y < bottom;
+        ++(in ? inside : outside);
+        if (in && y >= bottom - 8) ++last_row;
+        if (!in && y >= bottom && y < bottom + 8) ++below;
+      }
+    }
+    if (inside == 0) continue;  // the first frames, before the corner's first picture is drawn
+    ++inset_frames;
+    EXPECT_EQ(outside, 0) << "nothing lit outside the inset";
+    EXPECT_GE(inside, 200) << "the machine's texts";
+    EXPECT_GE(last_row, 20) << "the picture's last tile row, at the rectangle's bottom";
+    EXPECT_EQ(below, 0);
+    EXPECT_LT(LookAtMenuText(texels, width, height, layout[0], true).lit, 10) << "the main movie's title off";
+  }
+  EXPECT_GE(inset_frames, 10) << "frames of the arcade corner\n" << log;
+}
+
 // The player goes round the map: the gate's confirm plays video 1 on a
 // movie layer, alone on the screen (the map and the menu rest while it
 // plays): a captured frame of the interlude shows the video's picture in
@@ -1546,7 +1606,7 @@ bool NearMovieColour(const std::array<int, 3>& got, gamefolder::SceneMovieColour
 // text, centred on the status text's place of the folder's status movie, and
 // nothing else lit.
 TEST_F(FrontEndRun, TheLoadingScreenShowsATip) {
-  const std::string pressed = "[stand-in] Front end: up, up, up, up, A on \"Race\"";
+  const std::string pressed = "[stand-in] Front end: up, up, up, A on \"Race\"";
   const std::string loaded = "[info] [flow] chain 1 done";
   const std::string log = Await([&](const std::string& log) {
     const std::size_t at = log.find(pressed);
@@ -1647,7 +1707,7 @@ TEST_F(FrontEndRun, TheMenuPlayerGoesRoundTheMapThroughItsVideoAndARouteAndBack)
   const std::string video = "[movie] movies/subtitled.mpg: slot ";
   const std::string ended = "[movie] movies/subtitled.mpg finished after ";
   const std::string route = "[stand-in] Front end: map route 1001, 1002, popped to 1001";
-  const std::string race = "[stand-in] Front end: up, up, up, up, A on \"Race\"";
+  const std::string race = "[stand-in] Front end: up, up, up, A on \"Race\"";
   const std::string log = Await([&](const std::string& log) { return log.find(race) != std::string::npos; });
   ExpectInOrder(log, {pressed, video, ended, route, race});
   EXPECT_EQ(Count(log, "[stand-in] Front end: map route"), 1) << log;

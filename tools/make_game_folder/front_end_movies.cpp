@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <functional>
 
@@ -12,6 +13,7 @@
 #include "game/front_end/selection_screen.h"
 #include "game/front_end/status_screen.h"
 #include "game/front_end/screen_text.h"
+#include "game/front_end_screens/arcade_corner.h"
 #include "game/front_end_screens/screen_build.h"
 #include "game/front_end_screens/screen_commands.h"
 #include "game/front_end_screens/screen_queries.h"
@@ -29,16 +31,19 @@ using vk8test::UiMovieBuilder;
 // The font texts: the title, then the labels.
 constexpr int32_t kTitleText = 30;
 constexpr const char* kLabels[] = {"Race", "Two players", "Attract race", "Showcase", "Map", "Records", "Event race",
-                                   "Time trial", "Save"};
+                                   "Time trial", "Save", "Arcade"};
 constexpr const char* kButtonNames[] = {"race",    "two_players", "attract",    "showcase", "map",
-                                        "records", "event_race",  "time_trial", "save"};
+                                        "records", "event_race",  "time_trial", "save",     "arcade"};
 constexpr uint32_t kButtonCount = uint32_t(std::size(kButtonNames));
 static_assert(kButtonCount == kMenuButtonCount);
 // The buttons in a column but Records, which stands right of Map: its up
 // neighbour is Map's (so that a way up from either takes as many steps).
 // Event race stands below Map, the way down from Map and Records; Time
-// trial right of Event race, with its way up. Save stands right of Race.
-constexpr uint32_t kMapButton = 4, kRecordsButton = 5, kEventRaceButton = 6, kTimeTrialButton = 7, kSaveButton = 8;
+// trial right of Event race, with its way up. Save stands right of Race,
+// Arcade right of Showcase.
+constexpr uint32_t kShowcaseButton = 3, kMapButton = 4, kRecordsButton = 5, kEventRaceButton = 6, kTimeTrialButton = 7,
+                   kSaveButton = 8, kArcadeButton = 9;
+constexpr float kArcadeLabelShift = 240;
 constexpr float kRecordsLabelShift = 240;
 constexpr float kSaveLabelShift = 240;
 constexpr float kTimeTrialLabelShift = 300;
@@ -306,7 +311,7 @@ std::string MainMenu() {
   b.Names(game::kScriptNameSymbols, {kNativeObjectName, kSetOptionName, kEndTransitionName, kGlobalName,
                                      game::kSelectionCodeVariable, kFocusSoundName, kGetOptionName, kSelectItemName,
                                      kSetTextName, kMapMovieName, kSetRangeValueName, kMenuTextsChild,
-                                     kMenuTextsHidden, kRecordsMovieName, kMapCueSoundName});
+                                     kMenuTextsHidden, kRecordsMovieName, kMapCueSoundName, kArcadeMovieName});
   b.Names(game::kFunctionNames, {game::kBusyFunctionValue});
   const uint32_t root = b.Sprite(4 * kButtonCount + 1);
   std::vector<UiMovieBuilder::Command> place, glows, laters;
@@ -388,7 +393,8 @@ std::string MainMenu() {
     place.push_back(UiMovieBuilder::PlaceMatrixColour(2 * i, button, b.Symbol(game::kInstanceNames, kButtonNames[i]), at, white));
     place.push_back(UiMovieBuilder::PlaceMatrix(2 * i + 1, label, label_id, at));
     glows.push_back(UiMovieBuilder::PlaceMatrix(2 * kButtonCount + i, glow, glow_id, at));
-    // A column of buttons; Records right of Map, with Map's way up.
+    // A column of buttons; Records right of Map, with Map's way up; Arcade
+    // right of Showcase, with its ways up and down.
     const int32_t n = int32_t(i);
     const int32_t focus = b.Symbol(game::kFocusItemNames, kButtonNames[i]);
     if (i == kRecordsButton) {
@@ -399,8 +405,13 @@ std::string MainMenu() {
       items.push_back(FocusItem(focus, int32_t(kMapButton), -1, int32_t(kEventRaceButton)));
     } else if (i == kSaveButton) {
       items.push_back(FocusItem(focus, -1, -1, 0));
+    } else if (i == kArcadeButton) {
+      items.push_back(FocusItem(focus, int32_t(kShowcaseButton) - 1, int32_t(kMapButton), int32_t(kShowcaseButton)));
     } else {
-      const int32_t right = i == kMapButton ? int32_t(kRecordsButton) : i == 0 ? int32_t(kSaveButton) : -1;
+      const int32_t right = i == kMapButton        ? int32_t(kRecordsButton)
+                            : i == 0               ? int32_t(kSaveButton)
+                            : i == kShowcaseButton ? int32_t(kArcadeButton)
+                                                   : -1;
       items.push_back(FocusItem(focus, n - 1, i < kMapButton ? n + 1 : int32_t(kEventRaceButton), -1, right));
     }
   }
@@ -673,6 +684,45 @@ std::string RecordsMovie() {
   const uint32_t button = b.ButtonWithActions(uint32_t(b.Symbol(game::kInstanceNames, "back")), 1, 1, identity,
                                               {{game::kButtonKeyPress | kBackKey, b.ActionBlock(Code(back))}});
   place.push_back(UiMovieBuilder::PlaceMatrix(slot++, button, b.Symbol(game::kInstanceNames, "back"), identity));
+  b.Frame(root, std::move(place));
+  b.Root(root);
+  return Bytes(b.Build());
+}
+
+std::string ArcadeMovie() {
+  UiMovieBuilder b;
+  b.Name(kArcadeMovieName).Stage(kMenuStageWidth, kMenuStageHeight).Flags(game::kMoviePlayable | game::kMovieHasScripts);
+  b.Names(game::kTextFieldNames, {TextFieldName(kArcadeHintText)});
+  b.Names(game::kInstanceNames, {"root", "back", "inset"});
+  b.Names(game::kScriptNameSymbols, {kNativeObjectName, kSetTextName, kSelectItemName, kMainMenuMovieName,
+                                     kSetRangeValueName, kMenuTextsChild, kMenuTextsShown});
+  const uint32_t root = b.Sprite(3);
+  const uint32_t identity = b.Matrix(1, 0, 0, 1, 0, 0);
+  // The inset: one image item of the machine's picture size, marked (colour
+  // offset 1) with the inset kind as its second offset.
+  const uint32_t image = b.Image(int16_t(game::kArcadePictureWidth), int16_t(game::kArcadePictureHeight), 0);
+  std::vector<uint8_t> item;
+  for (uint32_t w : {1u, uint32_t(game::kGroupItemImage), 0u, identity, image, 0u}) AppendWord(item, w);
+  for (float f : {0.0f, 0.0f, float(game::kArcadePictureWidth), float(game::kArcadePictureHeight)}) AppendWord(item, std::bit_cast<uint32_t>(f));
+  const uint32_t inset = b.Character(game::kCharacterGroup, item);
+  const uint32_t marked = b.Colour({1, 1, 1, 1}, {1, float(game::kInsetArcadeKind), 0, 0});
+  std::vector<UiMovieBuilder::Command> place;
+  place.push_back(UiMovieBuilder::PlaceMatrixColour(0, inset, b.Symbol(game::kInstanceNames, "inset"),
+                                                    b.Matrix(1, 0, 0, 1, kArcadeInsetX, kArcadeInsetY), marked));
+  const uint32_t hint = b.Character(
+      game::kCharacterTextField, TextRecord(uint32_t(b.Symbol(game::kTextFieldNames, TextFieldName(kArcadeHintText))),
+                                            FaceMeasure(kLabelFace), 20 * kLabelSize, kRecordRowColour, kArcadeHintText));
+  place.push_back(UiMovieBuilder::PlaceMatrix(1, hint, -1, b.Matrix(1, 0, 0, 1, 80, 660)));
+  // B (its key) gives the screen back to the main menu.
+  std::vector<uint32_t> back;
+  CallNative(b, back, kSelectItemName, {Integer(kArcadeReference)});
+  CallNative(b, back, kSetTextName, {Text(b, kMainMenuMovieName), Integer(kMainMenuReference)});
+  CallNative(b, back, kSetRangeValueName,
+             {Integer(kTitleMovieReference), Text(b, kMenuTextsChild), Text(b, kMenuTextsShown)});
+  back.push_back(game::kOpEnd);
+  const uint32_t button = b.ButtonWithActions(uint32_t(b.Symbol(game::kInstanceNames, "back")), 1, 1, identity,
+                                              {{game::kButtonKeyPress | kBackKey, b.ActionBlock(Code(back))}});
+  place.push_back(UiMovieBuilder::PlaceMatrix(2, button, b.Symbol(game::kInstanceNames, "back"), identity));
   b.Frame(root, std::move(place));
   b.Root(root);
   return Bytes(b.Build());
@@ -995,6 +1045,7 @@ std::vector<vk8test::ArchiveMember> FrontEndMovieMembers() {
   return {{kMainMovieMember, MainMovie()},
           {kMainMenuMember, MainMenu()},
           {kRecordsMember, RecordsMovie()},
+          {kArcadeMember, ArcadeMovie()},
           {kMapMenuMember, MapMenuMovie()},
           {kDialogMember, DialogMovie()}};
 }
@@ -1019,6 +1070,11 @@ std::vector<MenuTextPlace> FrontEndMenuLayout() {
     }
     if (uint32_t(i) == kSaveButton) {
       layout.push_back({kSaveLabelText, kLabels[i], kLabelFace, kLabelSize, 560 + kSaveLabelShift, 300, kLabelColour});
+      continue;
+    }
+    if (uint32_t(i) == kArcadeButton) {
+      layout.push_back({kArcadeLabelText, kLabels[i], kLabelFace, kLabelSize, 560 + kArcadeLabelShift,
+                        300 + 70 * float(kShowcaseButton), kLabelColour});
       continue;
     }
     layout.push_back({kTitleText + 1 + i, kLabels[i], kLabelFace, kLabelSize, 560, 300 + 70 * float(i), kLabelColour});
@@ -1065,7 +1121,16 @@ std::vector<MenuPress> FrontEndMenuPresses() {
           {{}, game::kSelectionCodeTimeTrial},
           // Save: the save dialog's progress save (command 1001 with 0: the
           // question, then the save).
-          {{{game::kSaveCommand, 0}}, 0}};
+          {{{game::kSaveCommand, 0}}, 0},
+          // The arcade corner: the start word set, the main menu and the
+          // main movie's texts off the screen, the arcade movie on.
+          {{{kArcadeStartCommand, 1}},
+           0,
+           0,
+           {kMainMenuReference},
+           {{kArcadeMovieName, kArcadeReference}},
+           false,
+           {{kTitleMovieReference, kMenuTextsChild, kMenuTextsHidden}}}};
 }
 
 std::vector<MenuTextPlace> FrontEndInfoLayout() {
@@ -1089,6 +1154,7 @@ std::vector<vk8test::FontTextContent> FrontEndMovieTexts() {
   // thousandths).
   texts.push_back({kRecordsTitleText, kTitleFace, vk8test::AsciiCodes("Record times")});
   texts.push_back({kRecordsHintText, kLabelFace, vk8test::AsciiCodes("B: back to the menu")});
+  texts.push_back({kArcadeHintText, kLabelFace, vk8test::AsciiCodes("START: play   B: back to the menu")});
   for (const MenuTextPlace& p : RaceMenuLayout()) texts.push_back({p.text, p.face, vk8test::AsciiCodes(p.words)});
   for (vk8test::FontTextContent& t : StatusTexts()) texts.push_back(std::move(t));
   for (const auto& [number, words] : DialogTextWords()) texts.push_back({number, kLabelFace, vk8test::AsciiCodes(words)});

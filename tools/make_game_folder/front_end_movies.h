@@ -47,8 +47,9 @@ struct MenuTextPlace {
 // it; Event race below Map, and Time trial right of Event race; Save right
 // of Race).
 std::vector<MenuTextPlace> FrontEndMenuLayout();
-inline constexpr uint32_t kMenuButtonCount = 9;
+inline constexpr uint32_t kMenuButtonCount = 10;
 inline constexpr int32_t kEventRaceLabelText = 63, kTimeTrialLabelText = 64, kSaveLabelText = 65;
+inline constexpr int32_t kArcadeLabelText = 66, kArcadeHintText = 67;
 
 // The label colour of the focused button (its highlight shows the label
 // again in this colour), and of a button the screen reports unavailable.
@@ -195,6 +196,19 @@ inline constexpr float kRecordPositionX = 300, kRecordCourseX = 350, kRecordName
 inline constexpr float kRecordTitleY = 290, kRecordFirstRowY = 350, kRecordRowStep = 40;
 inline constexpr uint32_t kRecordRowColour = 0xFFFFFFFF;
 std::string RecordsMovie();
+
+// The arcade movie (the main menu's Arcade button sends the arcade corner's
+// start command and binds it as reference 4 in the main menu's place, the
+// main movie's texts hidden): the screen inset of the arcade machine (an
+// image item marked as the screen's inset, kind 2) of the machine's picture
+// size at (kArcadeInsetX, kArcadeInsetY), a hint, and B back to the main
+// menu as on the records screen.
+inline constexpr const char* kArcadeMember = "menu_text_04";
+inline constexpr const char* kArcadeMovieName = "arcade";
+inline constexpr int32_t kArcadeReference = 4;
+inline constexpr int32_t kArcadeStartCommand = 831;
+inline constexpr float kArcadeInsetX = 528, kArcadeInsetY = 216;
+std::string ArcadeMovie();
 
 // The status screen's movie (the title's and the loading screens'): the
 // panel child (frame labels tip, message and done) shows the status text

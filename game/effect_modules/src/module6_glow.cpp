@@ -10,6 +10,7 @@
 #include "game/graphics_device/device_states.h"
 #include "game/graphics_device/render_globals.h"
 #include "game/particle_effects/effect_constants_trails.h"
+#include "game/particle_effects/effect_random.h"
 #include "game/render_handlers/texture_queries.h"
 #include "game/render_queue/render_queue_data.h"
 #include "game/support/log.h"
@@ -28,27 +29,31 @@ constexpr uint32_t kGlowDepthTest = 10, kGlowDepthWrite = 12, kGlowBlendSource =
 constexpr uint32_t kGlowMeasureStateA = 24, kGlowMeasureStateB = 77;
 constexpr uint32_t kGlowColourWriteMask = 53, kGlowAlphaOnly = 8, kGlowAllChannels = 15;
 constexpr uint32_t kGlowQuadList = 13, kGlowPointList = 1;
-constexpr uint32_t kMeasureQuadStride = 12, kGlowGridStride = 20, kGlowVertexStride = 20;
+constexpr uint32_t kMeasureQuadStride = sizeof(PositionVertex), kGlowGridStride = sizeof(TexturedVertex),
+                   kGlowVertexStride = sizeof(TexturedVertex);
 constexpr uint32_t kGlowClearDeclaration = 2, kGlowMeasureProgram = 119;
 constexpr uint32_t kGlowSampleDeclaration = 1, kGlowSampleProgram = 120, kGlowDrawProgram = 121;
 // The copy rectangle's caps.
 constexpr int32_t kGlowRectLeftCap = 1408, kGlowRectTopCap = 768, kGlowRectSide = 32;
+constexpr uint32_t kGlowBufferUsage = 8, kGlowBufferPool = 1;
 
 uint32_t GlowDevice() { return GraphicsGlobals()->Device; }
 float GlowZ() { return Load<float>(kEffectDrawZ); }
 
-uint32_t GlowBufferWord() {
-  static const uint32_t word = rex::memory::AllocateGuestData(4);
-  return word;
-}
+rex::GuestRef<Effect6GlowQuad> GlowQuad() { return GuestRef<Effect6GlowQuad>(Effect6GlowQuadAddress()); }
+uint32_t GlowBufferWord() { return rex::HostToGuest(&GlowQuad()->buffer); }
 
-// A buffer of `bytes` filled from image data at `source`; 0 when none is made.
-uint32_t FilledBuffer(uint32_t bytes, uint32_t source) {
-  const uint32_t buffer = console::CreateVertexBuffer(GlowDevice(), bytes, 0, 0);
-  if (buffer != 0) {
-    std::memmove(GuestToHost(GuestRef<console::BufferRecord>(buffer)->DataAddress), GuestToHost(source), bytes);
-  }
+// A vertex buffer (usage 8, pool 1) of `bytes`, locked whole and filled by
+// `fill` with the locked address; 0 when none is made.
+template <typename Fill> uint32_t FilledBuffer(uint32_t bytes, Fill&& fill) {
+  const uint32_t buffer = console::CreateVertexBuffer(GlowDevice(), bytes, kGlowBufferUsage, kGlowBufferPool);
+  if (buffer == 0) return 0;
+  if (const uint32_t data = console::LockBuffer(buffer, 0, 0, 0); data != 0) fill(data);
+  console::UnlockBuffer(buffer);
   return buffer;
+}
+uint32_t CopiedBuffer(uint32_t bytes, uint32_t source) {
+  return FilledBuffer(bytes, [&](uint32_t data) { std::memmove(GuestToHost(data), GuestToHost(source), bytes); });
 }
 
 void ReleaseWord(rex::be<uint32_t>& word) {
@@ -87,6 +92,10 @@ uint32_t TakeRingIndex(uint32_t resources) {
 
 uint32_t Effect6ResourcesObject() { return Load<uint32_t>(kEffect6Resources); }
 uint32_t Effect6GlowBufferAddress() { return GlowBufferWord(); }
+uint32_t Effect6GlowQuadAddress() {
+  static const uint32_t quad = rex::memory::AllocateGuestData(sizeof(Effect6GlowQuad));
+  return quad;
+}
 
 uint32_t CreateEffect6Buffers(uint32_t resources) {
   auto r = GuestRef<Effect6Resources>(resources);
@@ -102,24 +111,24 @@ uint32_t CreateEffect6Buffers(uint32_t resources) {
     Store<uint32_t>(r->ring + 4 * i, texture);
     made += texture != 0;
   }
-  r->quadBuffer = device != 0 ? FilledBuffer(4 * kMeasureQuadStride, kMeasureQuadVertices) : 0;
-  // The grid: x = y and z from the image; u and v the odd multiples 1, 3,
+  r->quadBuffer = device != 0 ? CopiedBuffer(4 * kMeasureQuadStride, kMeasureQuadVertices) : 0;
+  // The grid: x = y from the image, z = c0; u and v the odd multiples 1, 3,
   // ..., 15 of T, v varying slowest.
-  r->gridBuffer = device != 0 ? console::CreateVertexBuffer(device, kEffect6SampleCount * kGlowGridStride, 0, 0) : 0;
-  if (const uint32_t grid = r->gridBuffer; grid != 0) {
-    const uint32_t data = GuestRef<console::BufferRecord>(grid)->DataAddress;
-    const float xy = Load<float>(kSampleGridXY), z = Load<float>(kSampleGridZ), t = Load<float>(kMeasureTexelStep);
+  r->gridBuffer = device != 0 ? FilledBuffer(kEffect6SampleCount * kGlowGridStride, [](uint32_t data) {
+    const float xy = Load<float>(kSampleGridXY), z = Load<float>(kEffectC0), t = Load<float>(kMeasureTexelStep);
     uint32_t at = data;
     for (uint32_t j = 1; j <= 15; j += 2) {
       for (uint32_t i = 1; i <= 15; i += 2) {
-        const float values[5] = {xy, xy, z, float(i) * t, float(j) * t};
-        for (float v : values) {
-          Store<float>(at, v);
-          at += 4;
-        }
+        auto point = GuestRef<TexturedVertex>(at);
+        point->x = point->y = xy;
+        point->z = z;
+        point->u = float(i) * t;
+        point->v = float(j) * t;
+        at += kGlowGridStride;
       }
     }
-  }
+  })
+                              : 0;
   if (made != kEffect6RingSize || r->quadBuffer == 0 || r->gridBuffer == 0) {
     CoreLogger()->warn("[effects] module 6: {} of {} ring textures, quad {}, grid {}; glows are not measured", made,
                        kEffect6RingSize, r->quadBuffer != 0 ? "made" : "missing",
@@ -142,8 +151,19 @@ void ReleaseEffect6Buffers(uint32_t resources) {
 }
 
 void FxModule6Update() {
-  if (Load<uint32_t>(GlowBufferWord()) != 0 || GlowDevice() == 0) return;
-  Store<uint32_t>(GlowBufferWord(), FilledBuffer(4 * kGlowVertexStride, kGlowQuadVertices));
+  auto quad = GlowQuad();
+  if (quad->buffer != 0 || GlowDevice() == 0) return;
+  // Built once, from the first packet that finds no quad, and kept.
+  if ((quad->templateFlag & 1u) == 0) {
+    quad->templateFlag = quad->templateFlag + 1;
+    const float c0 = Load<float>(kEffectC0), c1 = Load<float>(kEffectC1), ka = Load<float>(kGlowQuadCorner);
+    const float vertices[4][5] = {{ka, c1, c0, c0, c0}, {c1, c1, c0, c1, c0}, {c1, ka, c0, c1, c1}, {ka, ka, c0, c0, c1}};
+    for (int k = 0; k < 4; ++k) {
+      TexturedVertex& v = quad->vertices[k];
+      v.x = vertices[k][0], v.y = vertices[k][1], v.z = vertices[k][2], v.u = vertices[k][3], v.v = vertices[k][4];
+    }
+  }
+  quad->buffer = CopiedBuffer(4 * kGlowVertexStride, rex::HostToGuest(&quad->vertices[0]));
 }
 
 void ExecReleaseEffect6Command() {

@@ -68,8 +68,8 @@ OnceFlag g_arcade_count_said, g_arcade_entry_said;
 void StartArcadeCorner(uint32_t screen) {
   FrontEndScreen& s = FrontEndAt(screen);
   if (s.arcadeRunning != 0) return;
-  Outside<&StopGameCues>(MenuCueObject());
-  const uint32_t language = GuestRef<SystemServices>(kSystemServices)->language;
+  Outside<StopSoundObjectCues>(MenuSoundObject());
+  const uint32_t language = GuestRef<SystemServicesState>(kSystemServices)->language;
   const uint32_t option = language == kArcadeOptionOffLanguage ? 0u : 1u;
   const uint32_t kept = uint32_t(int32_t(Progress().arcadeScore));
   Outside<&ArcadeMachineStart>(0u, kept, option);
@@ -106,7 +106,7 @@ void RunArcadeCorner(uint32_t screen) {
       (pressed & (record_button::kX | record_button::kY | record_button::kA)) == 0) {
     Outside<&CloseArcadeSoundStream>();
     s.arcadeClosing = 1;
-    Outside<&PlayGameCue>(MenuCueObject(), kArcadeCloseCue, 0);
+    Outside<&PlayGameCue>(MenuSoundObject(), kArcadeCloseCue, 0);
   }
   s.arcadeClosingFrames = 0;
 }
@@ -152,7 +152,7 @@ void CreateArcadeScreen(uint32_t screen, uint32_t movie_resource, uint32_t textu
   HandleAt(slot)->listener = screen + offsetof(ArcadeScreen, host);
   a->host.handle = slot;
   Outside<&InstantiateMovie>(slot, movie_resource, screen + offsetof(ArcadeScreen, textures), 0u, 0u, 0u, 0u);
-  Outside<&SetMovieSoundCallbacks>(slot, OnMovieSoundCommandAddress(), 0u);
+  Outside<SetMovieRootCallback>(slot, OnMovieSoundCommandAddress(), 0u);
   a->base.movieSlots[kScreenEmbeddedMovieSlot] = slot;
   a->mode = 0;
   a->host.owner = screen;
@@ -187,7 +187,7 @@ void RunArcadeScreen(uint32_t context, float x, float y, float w, float h) {
       a->base.resultReady = 1;
       Outside<&CloseArcadeSoundStream>();
     }
-    const SystemServices& services = *GuestRef<SystemServices>(kSystemServices);
+    const SystemServicesState& services = *GuestRef<SystemServicesState>(kSystemServices);
     if (a->mode != 0 && services.invitePending == 1 && services.systemUiShowing == 0) {
       a->base.resultReady = 1;
       Outside<&CloseArcadeSoundStream>();
@@ -225,7 +225,7 @@ void ReleaseArcadeScreen(uint32_t screen) {
   auto a = GuestRef<ArcadeScreen>(screen);
   for (auto& t : a->textures) t = 0;
   Outside<&UnloadTextureGroup>(kArcadeScreenTextureGroup);
-  Outside<&ReleaseUiMovieHandle>(screen + offsetof(ArcadeScreen, slot));
+  Outside<ResolveMovieResource>(screen + offsetof(ArcadeScreen, slot));
   if (Progress().arcadeAvailable != 0) Outside<&ReleaseArcadeMachine>();
 }
 

@@ -45,7 +45,7 @@ void QueueInsetQuad(const InsetCorner (&corners)[4], float red, float green, flo
     t->u = corners[k].u;
     t->v = corners[k].v;
   }
-  Outside<&DrawTexturedQuad>(Get2dTargetSet(), vertices, texels, red, green, blue, alpha, texture);
+  Outside<Draw2dQuadHostPath>(Get2dTargetSet(), vertices, texels, red, green, blue, alpha, texture);
 }
 
 void DrawArcadePicture(float x, float y, float w, float h, uint32_t texture) {
@@ -144,7 +144,7 @@ void DrawMovieInset(FrontEndScreen& s, float x, float y, float width, float heig
                                   {x + width, y, w, kInsetBandTop},
                                   {x + width, y + height, w, kInsetBandBottom},
                                   {x, y + height, 0, kInsetBandBottom}};
-  QueueInsetQuad(corners, red, green, blue, alpha, GuestRef<TargetSet2d>(set)->records[0]);
+  QueueInsetQuad(corners, red, green, blue, alpha, GuestRef<Draw2dStateObject>(set)->records[0]);
 }
 
 }  // namespace

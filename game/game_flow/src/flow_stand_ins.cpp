@@ -245,14 +245,16 @@ constexpr MenuChoice kShowcaseChoice = {3, "Showcase"};
 constexpr MenuChoice kAttractChoice = {2, "Attract race"};
 constexpr MenuChoice kMapChoice = {4, "Map"};
 constexpr MenuChoice kRecordsChoice = {5, "Records", 4};
+constexpr MenuChoice kArcadeChoice = {9, "Arcade", 3};
 // The race buttons of the events (race type 1 from Race, 3 from Two players,
 // 0 from Event race, 2 from Time trial, which stands right of Event race).
 constexpr MenuChoice kEventChoices[] = {{0, "Race"}, {1, "Two players"}, {6, "Event race"}, {7, "Time trial", 6}};
 static_assert(std::size(kEventChoices) == std::size(kFrontEndEvents));
 constexpr MenuChoice kSaveChoice = {8, "Save", 0};
-constexpr uint32_t kChoicesBeforeRaces = 4;
+constexpr uint32_t kChoicesBeforeRaces = 5;
 constexpr uint32_t kMapChoiceStep = 2;
 constexpr uint32_t kRecordsChoiceStep = 3;
+constexpr uint32_t kArcadeChoiceStep = 4;
 // A scripted pad of the program's input system, asked before the host's
 // devices, stands in for the player's hands as the keyboard's pad; player
 // slot 0 takes it while the player presses and is given back what it had
@@ -268,6 +270,7 @@ constexpr uint32_t kPressedRace = 2;
 constexpr uint32_t kPressedMap = 3;
 constexpr uint32_t kPressedRecords = 4;
 constexpr uint32_t kPressedSave = 5;
+constexpr uint32_t kPressedArcade = 6;
 // The frames a save dialog's view shows before the player's answer, and
 // those the player waits for the dialog after the Save press.
 constexpr uint32_t kDialogShownFrames = 45;
@@ -278,6 +281,16 @@ constexpr uint32_t kProfileWaitLimit = 1200;
 constexpr uint32_t kRecordsShownFrames = 60;
 // The rows of the folder's records screen (one for each of its courses).
 constexpr int32_t kStandInRecordRows = 4;
+// The arcade corner's play: from the frame the machine runs, START held
+// for kArcadeCoinFrames (the machine's first control), a START press a
+// moment later (its second: the game starts), then the four directions in
+// turn, each held kArcadeMoveFrames, then B.
+constexpr uint32_t kArcadeCoinFrames = 20;
+constexpr uint32_t kArcadeStartAt = 40;
+constexpr uint32_t kArcadeMoveFrames = 45;
+constexpr uint16_t kArcadeMoves[] = {rex::input::button::kDpadLeft, rex::input::button::kDpadUp,
+                                     rex::input::button::kDpadRight, rex::input::button::kDpadDown};
+constexpr uint32_t kArcadeBackAt = kArcadeStartAt + 10 + kArcadeMoveFrames * uint32_t(std::size(kArcadeMoves));
 // The phase whose frames poll the running menu.
 constexpr int32_t kMenuPollPhase = 30;
 
@@ -377,6 +390,7 @@ MenuChoice ChoiceOf(uint32_t step) {
   if (step == 1) return kAttractChoice;
   if (step == kMapChoiceStep) return kMapChoice;
   if (step == kRecordsChoiceStep) return kRecordsChoice;
+  if (step == kArcadeChoiceStep) return kArcadeChoice;
   // The race on whose way the player is, else the next of the list.
   const int32_t taken = Load<int32_t>(VisitEventWord());
   const int32_t index = taken > 0 ? taken - 1 : Load<int32_t>(FrontEndEventIndexAddress());
@@ -631,18 +645,32 @@ void RunMapVisit(rex::input::ScriptedInputDriver* pad, uint32_t frame) {
   ClearVisitPresses();
 }
 
+// A step of a screen's visit, one a frame with the pad released first:
+// the frame the step began and the step (false: no step this frame).
+bool TakeVisitStep(rex::input::ScriptedInputDriver* pad, uint32_t frame, uint32_t& since, uint32_t& step) {
+  if (pad == nullptr || Load<uint32_t>(LastStepWord()) == frame) return false;
+  Store<uint32_t>(LastStepWord(), frame);
+  SetPad(*pad, 0);
+  if (Load<uint32_t>(MapSinceWord()) == 0) Store<uint32_t>(MapSinceWord(), frame);
+  since = Load<uint32_t>(MapSinceWord());
+  step = Load<uint32_t>(MapStepWord());
+  return true;
+}
+
+// The visit ends once the main menu is back on the screen.
+void EndVisitOnMenu(uint32_t frame) {
+  if (MainMenuHandle() == 0 || !MenuOnScreen(frame)) return;
+  GiveBackScriptedPad();
+  ClearVisitPresses();
+}
+
 // The records pressed: once the records screen has been drawn a second the
 // player presses B on it (logged); once the main menu is back the visit goes
 // on to the next press. A screen that does not show is given the B after
 // the wait limit.
 void RunRecordsVisit(rex::input::ScriptedInputDriver* pad, uint32_t frame) {
-  if (pad == nullptr) return;
-  if (Load<uint32_t>(LastStepWord()) == frame) return;  // one step a frame
-  Store<uint32_t>(LastStepWord(), frame);
-  SetPad(*pad, 0);
-  if (Load<uint32_t>(MapSinceWord()) == 0) Store<uint32_t>(MapSinceWord(), frame);
-  const uint32_t since = Load<uint32_t>(MapSinceWord());
-  const uint32_t step = Load<uint32_t>(MapStepWord());
+  uint32_t since = 0, step = 0;
+  if (!TakeVisitStep(pad, frame, since, step)) return;
   if (step == 0) {
     const bool late = frame - since > kMapWaitLimit;
     if (!RecordsOnScreen() && !late) return;
@@ -658,12 +686,45 @@ void RunRecordsVisit(rex::input::ScriptedInputDriver* pad, uint32_t frame) {
     Store<uint32_t>(MapStepWord(), 2);
     return;
   }
-  if (MainMenuHandle() == 0 || !MenuOnScreen(frame)) return;
-  GiveBackScriptedPad();
-  ClearVisitPresses();
+  EndVisitOnMenu(frame);
 }
 
 FrontEndScreen& MenuScreenRecord() { return FrontEndAt(ScreenSetObject() + kScreenSetMenuScreen); }
+
+// The arcade pressed: once the corner's machine runs the player starts a
+// game, moves a few seconds and presses B (logged); once the main menu is
+// back the visit goes on. A machine that does not start is given the B
+// after the wait limit.
+void RunArcadeVisit(rex::input::ScriptedInputDriver* pad, uint32_t frame) {
+  uint32_t since = 0, step = 0;
+  if (!TakeVisitStep(pad, frame, since, step)) return;
+  if (step == 0) {
+    const bool late = frame - since > kMapWaitLimit;
+    if (MenuScreenRecord().arcadeRunning == 0 && !late) return;
+    if (late) LogStandInCall("Front end", "the arcade corner did not start: the player presses B");
+    Store<uint32_t>(MapStepWord(), late ? 2 : 1);
+    Store<uint32_t>(MapSinceWord(), late ? frame - kArcadeBackAt : frame);
+    return;
+  }
+  const uint32_t t = frame - since;
+  if (step == 1) {
+    if (t < kArcadeCoinFrames || t == kArcadeStartAt) {
+      SetPad(*pad, rex::input::button::kStart);
+    } else if (t >= kArcadeStartAt + 10 && t < kArcadeBackAt) {
+      SetPad(*pad, kArcadeMoves[(t - kArcadeStartAt - 10) / kArcadeMoveFrames]);
+    } else if (t >= kArcadeBackAt) {
+      Store<uint32_t>(MapStepWord(), 2);
+    }
+    return;
+  }
+  if (step == 2) {
+    SetPad(*pad, rex::input::button::kB);
+    LogStandInCall("Front end", "B on the arcade corner");
+    Store<uint32_t>(MapStepWord(), 3);
+    return;
+  }
+  EndVisitOnMenu(frame);
+}
 
 // The key that answers the save dialog in `state` (0: the state takes no
 // answer): B is "no" to a new save on the chosen device and to the sign-in
@@ -797,6 +858,10 @@ void RunStandInMenuPlayer() {
     RunRecordsVisit(pad, frame);
     return;
   }
+  if (Load<uint32_t>(PressedWord()) == kPressedArcade) {
+    RunArcadeVisit(pad, frame);
+    return;
+  }
   if (Load<uint32_t>(PressedWord()) != 0) {
     if (pad != nullptr && Load<uint32_t>(PadTakenWord()) != 0) {
       SetPad(*pad, 0);
@@ -860,6 +925,7 @@ void RunStandInMenuPlayer() {
                            : race                              ? kPressedRace
                            : choice_step == kMapChoiceStep     ? kPressedMap
                            : choice_step == kRecordsChoiceStep ? kPressedRecords
+                           : choice_step == kArcadeChoiceStep  ? kPressedArcade
                                                                : kPressedChoice;
   Store<uint32_t>(PressedWord(), pressed);
   Store<int32_t>(VisitEventWord(), 0);

@@ -33,20 +33,13 @@ void WriteTrailGlowImageData() {
   Store<float>(kGlowPullBack, 0.5f);
   Store<float>(kGlowDistance, 5000.0f);
   Store<float>(kSampleGridXY, 0.0f);
-  Store<float>(kSampleGridZ, 0.0f);
   // The measure quad: 16 x 16 pixels about the point, in quad-list order.
   const float quad[4][3] = {{-8.0f, -8.0f, 0.0f}, {8.0f, -8.0f, 0.0f}, {8.0f, 8.0f, 0.0f}, {-8.0f, 8.0f, 0.0f}};
   for (uint32_t v = 0; v < 4; ++v) {
     for (uint32_t k = 0; k < 3; ++k) Store<float>(kMeasureQuadVertices + 12 * v + 4 * k, quad[v][k]);
   }
-  // The glow quad: corners -1 .. 1 with texture coordinates 0 .. 1 (v down).
-  const float glow[4][5] = {{-1.0f, -1.0f, 0.0f, 0.0f, 1.0f},
-                            {1.0f, -1.0f, 0.0f, 1.0f, 1.0f},
-                            {1.0f, 1.0f, 0.0f, 1.0f, 0.0f},
-                            {-1.0f, 1.0f, 0.0f, 0.0f, 0.0f}};
-  for (uint32_t v = 0; v < 4; ++v) {
-    for (uint32_t k = 0; k < 5; ++k) Store<float>(kGlowQuadVertices + 20 * v + 4 * k, glow[v][k]);
-  }
+  // The glow quad: corners -1 .. 1 (with c0 = 0 and c1 = 1).
+  Store<float>(kGlowQuadCorner, -1.0f);
 }
 
 }  // namespace game

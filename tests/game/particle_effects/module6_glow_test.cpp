@@ -2,6 +2,7 @@
 // stand-in: the window about the projected point (margin, clamp, copy
 // rectangle), the passes' states, draws and copies, the resolve ring, the
 // glow quad, and the resources of packets 66 and 67.
+#include <array>
 #include <cstring>
 #include <tuple>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "game/graphics_device/device_objects.h"
 #include "game/particle_effects/effect_constants_trails.h"
 #include "game/particle_effects/effect_glows.h"
+#include "game/particle_effects/effect_random.h"
 #include "game/render_handlers/draw_state.h"
 #include "game/render_queue/render_queue_data.h"
 #include "graphics_test.h"
@@ -41,11 +43,16 @@ class Module6Test : public vk8test::GraphicsTest {
     Claim(game::kTrailGlowConstants, game::kTrailGlowConstantsEnd - game::kTrailGlowConstants);
     game::WriteTrailGlowImageData();
     Claim(game::kEffect6Resources, 4);
+    // No glow quad and no template yet.
+    Claim(game::Effect6GlowQuadAddress(), sizeof(game::Effect6GlowQuad));
+    std::memset(rex::GuestToHost(game::Effect6GlowQuadAddress()), 0, sizeof(game::Effect6GlowQuad));
+    // c0 and c1 not 0 and 1 here, so that each place that reads them shows.
+    WriteBE<float>(game::kEffectC0, 0.125f);
+    WriteBE<float>(game::kEffectC1, 0.75f);
     Claim(kArea, 0x100);
     live_before_ = console::LiveResources().size();
     WriteBE<uint32_t>(game::kEffect6Resources, game::CreateEffect6Buffers(kResources));
     SetViewport(0, 0, 1280, 720);
-    WriteBE<uint32_t>(game::Effect6GlowBufferAddress(), 0);
   }
   void TearDown() override {
     game::ExecReleaseEffect6Command();
@@ -96,22 +103,32 @@ TEST_F(Module6Test, TheResourcesAreARingOfThirtyFiveTexturesAndTwoFilledBuffers)
   EXPECT_EQ(R()->ringIndex, 0u);
   for (uint32_t i = 0; i < game::kEffect6RingSize; ++i) {
     ASSERT_NE(Ring(i), 0u) << i;
-    if (i > 0) EXPECT_NE(Ring(i), Ring(i - 1));
+    if (i > 0) {
+      EXPECT_NE(Ring(i), Ring(i - 1));
+    }
   }
   const auto quad = rex::GuestRef<console::BufferRecord>(R()->quadBuffer);
   EXPECT_EQ(quad->Length, 48u);
   EXPECT_EQ(std::memcmp(rex::GuestToHost(quad->DataAddress), rex::GuestToHost(game::kMeasureQuadVertices), 48), 0);
   const auto grid = rex::GuestRef<console::BufferRecord>(R()->gridBuffer);
   ASSERT_EQ(grid->Length, 64u * 20);
-  const float t = ReadBE<float>(game::kMeasureTexelStep);
-  // Vertex 9: the second row (v = 3T), the second column (u = 3T).
-  const uint32_t v9 = grid->DataAddress + 9 * 20;
-  EXPECT_EQ(ReadBE<float>(v9 + 12), 3 * t);
-  EXPECT_EQ(ReadBE<float>(v9 + 16), 3 * t);
-  const uint32_t v63 = grid->DataAddress + 63 * 20;
-  EXPECT_EQ(ReadBE<float>(v63 + 12), 15 * t);
-  EXPECT_EQ(ReadBE<float>(v63 + 16), 15 * t);
-  EXPECT_EQ(ReadBE<float>(grid->DataAddress + 7 * 20 + 16), t) << "v varies slowest";
+  for (const auto& buffer : {quad, grid}) {
+    EXPECT_EQ(uint32_t(buffer->Usage), 8u);
+    EXPECT_EQ(uint32_t(buffer->Pool), 1u);
+    EXPECT_EQ(uint32_t(buffer->LockCount), 0u) << "filled under a lock, then unlocked";
+  }
+  // The point for column i, row j at 8 j + i: x = y = kp, z = c0,
+  // u = (2i + 1) T, v = (2j + 1) T.
+  const float t = ReadBE<float>(game::kMeasureTexelStep), kp = ReadBE<float>(game::kSampleGridXY);
+  struct Case {
+    uint32_t index;
+    float u, v;
+  };
+  for (const Case& c : {Case{0, t, t}, Case{8, t, 3 * t}, Case{9, 3 * t, 3 * t}, Case{7, 15 * t, t},
+                        Case{63, 15 * t, 15 * t}}) {
+    SCOPED_TRACE(c.index);
+    EXPECT_EQ(GetFloats<5>(grid->DataAddress + 20 * c.index), (std::array<float, 5>{kp, kp, 0.125f, c.u, c.v}));
+  }
 }
 
 struct WindowCase {
@@ -244,8 +261,10 @@ TEST_F(Module6Test, TheGlowQuadDrawsOnlyWhileItsBufferExists) {
   game::FxModule6Update();
   const uint32_t buffer = ReadBE<uint32_t>(game::Effect6GlowBufferAddress());
   ASSERT_NE(buffer, 0u);
+  const std::size_t live = console::LiveResources().size();
   game::FxModule6Update();
   EXPECT_EQ(ReadBE<uint32_t>(game::Effect6GlowBufferAddress()), buffer) << "packet 66 again keeps the buffer";
+  EXPECT_EQ(console::LiveResources().size(), live) << "and makes no other";
   mark = Mark();
   game::FxModule6DrawB(kPoint, kParameters, Ring(3), kOutCoordinates, kGlowEntry, 0.05f, 0.05f);
   EXPECT_EQ(StatesSince(mark), (States{{10, 0}, {12, 0}, {19, 1}, {10, 1}, {12, 1}, {19, 7}}));
@@ -267,6 +286,41 @@ TEST_F(Module6Test, TheGlowQuadDrawsOnlyWhileItsBufferExists) {
   game::FxModule6DrawB(kPoint, kParameters, Ring(3), kOutCoordinates, kGlowEntry, 0.05f, 0.05f);
   EXPECT_EQ(Mark(), mark) << "after packet 67 nothing is drawn";
   game::ExecReleaseEffect6Command();  // twice: nothing to release
+}
+
+// The glow quad's buffer (usage 8, pool 1) holds the template: corners ka
+// and c1 in x and y at depth c0, (u, v) from (c0, c0) at vertex 0 round
+// to (c0, c1). The template is built by the first packet 66 and kept: after
+// packet 67 the next 66 makes a new buffer from it even when ka has changed.
+TEST_F(Module6Test, TheGlowQuadIsCopiedFromATemplateBuiltOnce) {
+  const float ka = ReadBE<float>(game::kGlowQuadCorner), c0 = 0.125f, c1 = 0.75f;
+  const std::array<float, 20> expected = {ka, c1, c0, c0, c0, c1, c1, c0, c1, c0,
+                                          c1, ka, c0, c1, c1, ka, ka, c0, c0, c1};
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    game::FxModule6Update();
+    const auto buffer = rex::GuestRef<console::BufferRecord>(ReadBE<uint32_t>(game::Effect6GlowBufferAddress()));
+    ASSERT_EQ(buffer->Length, 80u);
+    EXPECT_EQ(uint32_t(buffer->Usage), 8u);
+    EXPECT_EQ(uint32_t(buffer->Pool), 1u);
+    EXPECT_EQ(uint32_t(buffer->LockCount), 0u);
+    EXPECT_EQ(GetFloats<20>(buffer->DataAddress), expected);
+    game::ExecReleaseEffect6Command();
+    EXPECT_EQ(ReadBE<uint32_t>(game::Effect6GlowBufferAddress()), 0u);
+    WriteBE<float>(game::kGlowQuadCorner, 5.0f);  // not read again
+  }
+}
+
+// Module 5's depth switch: A turns depth testing off (twice: still off), B
+// on again, each one call of state 10's handler.
+TEST_F(Module6Test, TheDepthSwitchTurnsDepthTestingOffAndOn) {
+  const std::size_t mark = Mark();
+  game::SetEffect5StateA();
+  game::SetEffect5StateA();
+  EXPECT_EQ(console::GetRenderState(device(), 10), 0u);
+  game::SetEffect5StateB();
+  EXPECT_EQ(console::GetRenderState(device(), 10), 1u);
+  EXPECT_EQ(StatesSince(mark), (States{{10, 0}, {10, 0}, {10, 1}}));
 }
 
 // Module 6's glow per view: the prepared direction and the three gates.

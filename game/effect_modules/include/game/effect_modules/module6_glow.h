@@ -3,7 +3,8 @@
 // into alpha, copied into a ring texture, summed by 64 sample points into
 // one texel of a second copy; nothing is read back) and the glow quad drawn
 // with that texel. Its resources: the 35-texture resolve ring, the measure
-// quad, the sample grid and the glow quad's buffer (packets 66 and 67).
+// quad, the sample grid (buffers filled under a lock) and the glow quad's
+// buffer (packets 66 and 67).
 // Render thread only.
 #pragma once
 
@@ -19,6 +20,17 @@ inline constexpr uint32_t kEffect6RingTextureSide = 64;
 inline constexpr uint32_t kEffect6RingFormat = 0x18280186;
 inline constexpr uint32_t kEffect6SampleCount = 64;
 
+// The vertices of module 6's buffers: the measure quad's bare positions and
+// the sample grid's and glow quad's textured points.
+struct PositionVertex {
+  be<float> x, y, z;
+};
+static_assert(sizeof(PositionVertex) == 12);
+struct TexturedVertex {
+  be<float> x, y, z, u, v;
+};
+static_assert(sizeof(TexturedVertex) == 20);
+
 // The resources object the render thread keeps (kEffect6Resources).
 struct Effect6Resources {
   be<uint32_t> ring;        // Effect6ResolveRing: 35 texture words
@@ -33,9 +45,23 @@ uint32_t CreateEffect6Buffers(uint32_t resources);
 void ReleaseEffect6Buffers(uint32_t resources);
 // The resources object of the render thread (0 before its start).
 uint32_t Effect6ResourcesObject();
+// The glow quad: its buffer while the effect assets are bound, the template
+// its contents are copied from (corners ka and c1 in x and y at depth c0,
+// (u, v) from (c0, c0) at vertex 0 round to (c0, c1)) and the flag whose
+// bit 0 says the template has been built. Our own guest data, zero at
+// program start.
+struct Effect6GlowQuad {
+  be<uint32_t> buffer;
+  TexturedVertex vertices[4];
+  be<uint32_t> templateFlag;
+};
+static_assert(sizeof(Effect6GlowQuad) == 88);
+uint32_t Effect6GlowQuadAddress();
 // The glow quad's buffer word (Effect6GlowBuffer): 0 while absent.
 uint32_t Effect6GlowBufferAddress();
-// Packet 66: the glow quad's buffer made when it does not exist.
+// Packet 66: the glow quad's buffer (usage 8, pool 1) made from the
+// template when it does not exist; the template is built by the first such
+// packet and kept.
 void FxModule6Update();
 // Packet 67: the glow quad's buffer released.
 void ExecReleaseEffect6Command();

@@ -12,7 +12,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "game/audio_control/cue_slots.h"
+#include "game/draw2d/layer_2d.h"
+#include "game/front_end/menu_cues.h"
 #include "game/front_end/screen_object.h"
+#include "game/system_services/system_services.h"
+#include "game/ui_movie_player/movie_control.h"
+#include "game/ui_runtime/movie_handles.h"
 #include "game/support/guest.h"
 #include "game/ui_movie_player/movie_records.h"
 
@@ -21,6 +27,17 @@ class FunctionTableBuilder;
 }
 
 namespace game {
+
+// Other names of the services the corner, the arcade screen and the inset
+// use: the menu's sound object and its cue stop, the movie's root callback
+// and release, the 2D state object and its quad, the system services.
+inline uint32_t MenuSoundObject() { return MenuCueObject(); }
+inline constexpr auto* StopSoundObjectCues = &StopGameCues;
+inline constexpr auto* SetMovieRootCallback = &SetMovieSoundCallbacks;
+inline constexpr auto* ResolveMovieResource = &ReleaseUiMovieHandle;
+inline constexpr auto* Draw2dQuadHostPath = &DrawTexturedQuad;
+using Draw2dStateObject = TargetSet2d;
+using SystemServicesState = SystemServices;
 
 // The arcade corner's step (run every frame by the dispatcher) and its
 // start: the machine started in mode 0 with the kept score.

@@ -76,7 +76,10 @@ void InstallStandInMenuPlayer();
 // showcase, then the attract race, then the map (the player goes round it
 // and backs out; once the main menu is back the visit goes on), then the
 // records (right of Map; their rows filled first, shown a second, then B on
-// them; once the main menu is back the visit goes on), then the races of
+// them; once the main menu is back the visit goes on), then the arcade
+// corner (right of Showcase; once its machine runs: START held, a START
+// press, the four directions in turn, then B; once the main menu is back
+// the visit goes on), then the races of
 // its event list in turn (Race, Two players), each from the focused button
 // (down or up a frame at a time, right to Records, then A); the buttons'
 // commands drive the flow. Before a race's way to its button it sets the

@@ -43,13 +43,12 @@ inline constexpr uint32_t kEffectDrawU = kTrailGlowConstants + 0x38;
 // The glow nodes' pull-back distance D; module 6's glow distance R.
 inline constexpr uint32_t kGlowPullBack = kTrailGlowConstants + 0x3C;
 inline constexpr uint32_t kGlowDistance = kTrailGlowConstants + 0x40;
-// The sample grid's x (= y) and z.
+// The sample grid's x (= y); its z is the effects' zero c0.
 inline constexpr uint32_t kSampleGridXY = kTrailGlowConstants + 0x44;
-inline constexpr uint32_t kSampleGridZ = kTrailGlowConstants + 0x48;
 // The measure quad: 4 vertices of x, y, z (pixels about the measured point).
 inline constexpr uint32_t kMeasureQuadVertices = kTrailGlowConstants + 0x50;
-// The glow quad: 4 vertices of x, y, z, u, v (a unit quad).
-inline constexpr uint32_t kGlowQuadVertices = kTrailGlowConstants + 0x80;
+// The glow quad's corner ka: the quad spans ka to c1 in x and y.
+inline constexpr uint32_t kGlowQuadCorner = kTrailGlowConstants + 0x80;
 inline constexpr uint32_t kTrailGlowConstantsEnd = kTrailGlowConstants + 0xD0;
 // The effect package's three draw members' names (32 bytes each).
 inline constexpr uint32_t kEffectDrawMemberNames = kTrailGlowConstants + 0xD0;
