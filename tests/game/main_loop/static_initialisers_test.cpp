@@ -576,7 +576,7 @@ TEST_F(WholeTableTest, EachObjectHoldsItsWordsAfterStartUpAndItsExitRoutineUndoe
     constexpr float kRadians = 0.0174532925f;
     const float k = 0.0f, i1 = 15 * kRadians, m = 90 * kRadians, o = 30 * kRadians, p = -30 * kRadians;
     rows.push_back({game::kCameraRowTablePosition, "the camera row table",
-                    [this] { std::memset(rex::GuestToHost(game::CameraRowTable()), 0x3C, 320); },
+                    [] { std::memset(rex::GuestToHost(game::CameraRowTable()), 0x3C, 320); },
                     [this, k, i1, m, o, p] {
                       for (uint32_t row = 0; row < 10; ++row) {
                         const float second = row == 0 ? k : row == 1 ? i1 : row % 2 == 0 ? o : p;
@@ -594,7 +594,7 @@ TEST_F(WholeTableTest, EachObjectHoldsItsWordsAfterStartUpAndItsExitRoutineUndoe
       const uint32_t at = game::CameraPairRecord(r);
       const float first = pairs[r][0] * kRadians, second = pairs[r][1] * kRadians;
       rows.push_back({game::kCameraPairRecordPositions[r], "a camera pair record",
-                      [this, at] { std::memset(rex::GuestToHost(at), 0x3C, 16); },
+                      [at] { std::memset(rex::GuestToHost(at), 0x3C, 16); },
                       [this, at, first, second] {
                         EXPECT_EQ(ReadBE<float>(at), first);
                         EXPECT_EQ(ReadBE<uint32_t>(at + 4), 0x3C3C3C3Cu);
@@ -605,7 +605,7 @@ TEST_F(WholeTableTest, EachObjectHoldsItsWordsAfterStartUpAndItsExitRoutineUndoe
     }
     const uint32_t header = game::CameraHitListHeader();
     rows.push_back({game::kCameraHitListPosition, "the camera module's hit-list header",
-                    [this, header] { std::memset(rex::GuestToHost(header), 0x3C, sizeof(game::AreaHitList)); },
+                    [header] { std::memset(rex::GuestToHost(header), 0x3C, sizeof(game::AreaHitList)); },
                     [this, header] {
                       EXPECT_EQ(ReadBE<uint32_t>(header), 0u);
                       EXPECT_EQ(ReadBE<uint32_t>(header + 12), 0u);
