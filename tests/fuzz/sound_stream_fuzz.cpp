@@ -53,8 +53,8 @@ void Start() {
     WriteMathImageData();
     WriteSoundDecoderImageData();
     // The audio library the voices play through, on its manual clock (kept to the end).
-    if (!(new vk8test::ManualAudio())->started()) std::abort();
-    std::atexit([] { console::XAudioShutDownEntry(); });
+    static vk8test::ManualAudio audio;  // shut down by its destructor at exit
+    if (!audio.started()) std::abort();
     SoundPlayerInit();
     InitRingStreamBuffers();
     return true;
