@@ -2749,30 +2749,37 @@ TEST_F(FolderRaceTest, APulseOfKindThreeStreamsParticlesBehindTheRearWheels) {
   EXPECT_EQ(ahead, 0) << "none ahead of the wheels";
 }
 
-// The frame record without its camera-facing effect quads (the quad lists
-// of 36-byte vertices drawn while a vertex shader of that role is bound):
-// the same frame as the player would see it had those effect modules drawn
-// nothing.
-rex::graphics::FrameRecord WithoutEffectQuads(const rex::graphics::FrameRecord& frame, std::size_t& dropped) {
+// The frame without the immediate draws of one primitive and stride made by
+// programs of one role; `dropped` counts them.
+rex::graphics::FrameRecord WithoutDraws(const rex::graphics::FrameRecord& frame, rex::graphics::ShaderRole role,
+                                        uint32_t primitive, uint32_t stride, std::size_t& dropped) {
   namespace rg = rex::graphics;
   rg::FrameRecord out(frame.frame_number());
   rg::DataRange all;
   // The whole data block first, at offset 0: every command's ranges hold.
   EXPECT_TRUE(out.AddData(frame.Data(rg::DataRange{0, uint32_t(frame.data_size())}), all));
-  bool quads = false;
+  bool of_role = false;
   dropped = 0;
   for (const rg::FrameCommand& command : frame.commands()) {
     if (const auto* bind = std::get_if<rg::ShaderBind>(&command); bind && bind->stage == rg::ShaderStage::kVertex) {
-      quads = bind->description.word_count >= 2 && bind->description.words[1] == uint32_t(rg::ShaderRole::kEffectQuad);
+      of_role = bind->description.word_count >= 2 && bind->description.words[1] == uint32_t(role);
     }
     if (const auto* draw = std::get_if<rg::ImmediateDraw>(&command);
-        quads && draw && draw->primitive == rg::kPrimitiveQuadList && draw->stride == 36) {
+        of_role && draw && draw->primitive == primitive && draw->stride == stride) {
       ++dropped;
       continue;
     }
     out.Add(command);
   }
   return out;
+}
+
+// The frame record without its camera-facing effect quads (the quad lists
+// of 36-byte vertices drawn while a vertex shader of that role is bound):
+// the same frame as the player would see it had those effect modules drawn
+// nothing.
+rex::graphics::FrameRecord WithoutEffectQuads(const rex::graphics::FrameRecord& frame, std::size_t& dropped) {
+  return WithoutDraws(frame, rex::graphics::ShaderRole::kEffectQuad, rex::graphics::kPrimitiveQuadList, 36, dropped);
 }
 
 // The rear wheels' kind-3 stream in a presented frame (drawn by the OpenGL
@@ -2980,25 +2987,8 @@ TEST_F(FolderRaceTest, APulseOfKindOneStreamsModuleEightParticlesFromTheCarsEmit
 // The frame without module 9's trails: its strips of 28-byte vertices
 // (program 114) left out.
 rex::graphics::FrameRecord WithoutTrails(const rex::graphics::FrameRecord& frame, std::size_t& dropped) {
-  namespace rg = rex::graphics;
-  rg::FrameRecord out(frame.frame_number());
-  rg::DataRange all;
-  EXPECT_TRUE(out.AddData(frame.Data(rg::DataRange{0, uint32_t(frame.data_size())}), all));
-  bool trails = false;
-  dropped = 0;
-  for (const rg::FrameCommand& command : frame.commands()) {
-    if (const auto* bind = std::get_if<rg::ShaderBind>(&command); bind && bind->stage == rg::ShaderStage::kVertex) {
-      trails = bind->description.word_count >= 2 &&
-               bind->description.words[1] == uint32_t(rg::ShaderRole::kVertexColourByTransform);
-    }
-    if (const auto* draw = std::get_if<rg::ImmediateDraw>(&command);
-        trails && draw && draw->primitive == rg::kPrimitiveTriangleStrip && draw->stride == 28) {
-      ++dropped;
-      continue;
-    }
-    out.Add(command);
-  }
-  return out;
+  return WithoutDraws(frame, rex::graphics::ShaderRole::kVertexColourByTransform, rex::graphics::kPrimitiveTriangleStrip,
+                      28, dropped);
 }
 
 // Braking lights the folder car's rear lamps, whose trail (module 9's
