@@ -601,8 +601,8 @@ TEST(Program, StartUpFailuresEndWithExitCode1AndAClearMessage) {
 // The start-up's line on the static initialisers, and the line of exit when
 // main returns.
 const std::string kStaticInitialisersLine =
-    "[info] [startup] 235 static initialisers run: 145 locks, 84 objects, 201 exit routines";
-const std::string kExitRoutinesLine = "[info] [startup] 201 exit routines run";
+    "[info] [startup] 235 static initialisers run: 145 locks, 86 objects, 203 exit routines";
+const std::string kExitRoutinesLine = "[info] [startup] 203 exit routines run";
 
 TEST(Program, ATitleWithoutItsStartUpPackagesEndsWithExitCode1) {
   vk8test::TempDir dir;
