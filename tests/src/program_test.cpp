@@ -641,7 +641,7 @@ const std::vector<std::string> kStartUpLines = {
     // The UI pool is set up at its descriptor (nothing takes from it until a
     // menu movie is instantiated).
     "[info] [ui] UI pool: 17825792 bytes, 100 size classes",
-    "[info] [text] font loaded: 2 faces, 178 texts",
+    "[info] [text] font loaded: 2 faces, 180 texts",
     "[info] [flow] game region 0xff: region package \"region_main\"",
     "[info] [effects] effect resources bound: ",
     "[info] [flow] start: mode 0",
@@ -682,7 +682,7 @@ const std::vector<std::string> kFlowLines = {
     // records screen and map menu (of the resident package) into its pool's
     // slots 0, 1, 2 and 16 (and the save dialog's movie into its transition
     // slot).
-    "[info] [ui] front-end movies: 5 instantiated (main_menu: 10 buttons)",
+    "[info] [ui] front-end movies: 6 instantiated (main_menu: 11 buttons)",
     // Race, the focused button, lights its highlight: the highlight's frame
     // starts the sound "menu_00004", the menu's cue 4, whose voice starts.
     "[info] [ui] menu cue 4: interface sound 6 of bank 520 started on voice A",
@@ -740,11 +740,16 @@ const std::vector<std::string> kFlowLines = {
     "[info] [stand-in] Front end: the records screen's rows: the progress table's race records of 4 courses (the "
     "statistics reads are not built)",
     "[info] [stand-in] Front end: B on the records screen",
-    // Then the arcade corner (right of Showcase): the main menu's button
-    // sends the corner's start, the machine starts with the kept score and
-    // its picture shows in the arcade movie's inset; B ends the game (its
-    // score kept six frames later) and gives the menu back.
-    "[info] [stand-in] Front end: up, right, A on \"Arcade\"",
+    // Then the garage (right of Attract race): its preview turns the
+    // folder's car until the player's B.
+    "[info] [stand-in] Front end: up, up, right, A on \"Garage\"",
+    "[info] [stand-in] Front end: the garage's preview shows the car",
+    "[info] [stand-in] Front end: B on the garage",
+    // Then the arcade corner (right of Showcase, below the garage): the main
+    // menu's button sends the corner's start, the machine starts with the
+    // kept score and its picture shows in the arcade movie's inset; B ends
+    // the game (its score kept six frames later) and gives the menu back.
+    "[info] [stand-in] Front end: down, A on \"Arcade\"",
     "[info] [arcade] corner started, high score 0",
     "[info] [stand-in] Front end: B on the arcade corner",
     // The player takes its first race and presses Race, whose selection
@@ -1249,7 +1254,7 @@ TEST_F(FrontEndRun, TheFirstMenuVisitShowsItsTitleAndLabels) {
     const std::size_t at = log.find(chosen);
     return at != std::string::npos && Count(log.substr(at), "[gpu] [info] Frame ") >= 5;
   });
-  const std::size_t made = log.find("[ui] front-end movies: 5 instantiated");
+  const std::size_t made = log.find("[ui] front-end movies: 6 instantiated");
   const std::size_t choice = log.find(chosen);
   ASSERT_NE(made, std::string::npos) << log;
   ASSERT_NE(choice, std::string::npos) << log;
@@ -1482,13 +1487,13 @@ TEST_F(FrontEndRun, TheRecordsScreenShowsTheRecordTimesUntilBack) {
 // 504, eight pixels high) is lit right up to the rectangle's bottom edge.
 // After B the score is kept and the menu comes back.
 TEST_F(FrontEndRun, TheArcadeCornerShowsTheMachinesPictureInItsInsetUntilB) {
-  const std::string pressed = "[stand-in] Front end: up, right, A on \"Arcade\"";
+  const std::string pressed = "[stand-in] Front end: down, A on \"Arcade\"";
   const std::string back = "[stand-in] Front end: B on the arcade corner";
   const std::string log = Await([&](const std::string& log) {
     const std::size_t at = log.find(back);
     return at != std::string::npos && log.find("[arcade] game over, score", at) != std::string::npos;
   });
-  ExpectInOrder(log, {"[stand-in] Front end: B on the records screen", pressed, "[arcade] corner started, high score 0",
+  ExpectInOrder(log, {"[stand-in] Front end: B on the garage", pressed, "[arcade] corner started, high score 0",
                       back, "[arcade] game over, score 0 kept"});
   const std::size_t started_at = log.find("[arcade] corner started"), back_at = log.find(back);
   ASSERT_NE(back_at, std::string::npos) << log;
@@ -1522,6 +1527,69 @@ TEST_F(FrontEndRun, TheArcadeCornerShowsTheMachinesPictureInItsInsetUntilB) {
     EXPECT_LT(LookAtMenuText(texels, width, height, layout[0], true).lit, 10) << "the main movie's title off";
   }
   EXPECT_GE(inset_frames, 10) << "frames of the arcade corner\n" << log;
+}
+
+// The garage: the player opens it after the records; once its preview
+// draws the car opaque (the stand-in says so) until its B, every captured
+// frame shows the preview's view in the rectangle (the view's clear colour
+// lit, the car's unlit body dark in it; the first capture may still be the
+// fade's last, unlit) and nothing lit outside it above the hint's line; from frame to frame (five apart) the car's pixels move
+// as it turns on its turntable. Then the menu comes back for the arcade.
+TEST_F(FrontEndRun, TheGarageShowsTheFolderCarTurningInItsPreviewRectangle) {
+  const std::string pressed = "[stand-in] Front end: up, up, right, A on \"Garage\"";
+  const std::string shown = "[stand-in] Front end: the garage's preview shows the car";
+  const std::string back = "[stand-in] Front end: B on the garage";
+  const std::string arcade = "[stand-in] Front end: down, A on \"Arcade\"";
+  const std::string log = Await([&](const std::string& log) {
+    const std::size_t at = log.find(back);
+    return at != std::string::npos && log.find(arcade, at) != std::string::npos;
+  });
+  ExpectInOrder(log, {"[stand-in] Front end: B on the records screen", pressed, shown, back, arcade});
+  EXPECT_EQ(log.find("the garage's preview did not start"), std::string::npos) << log;
+  const std::size_t shown_at = log.find(shown), back_at = log.find(back);
+  ASSERT_NE(back_at, std::string::npos) << log;
+  const int left = int(kGaragePreviewX), top = int(kGaragePreviewY);
+  const int right = left + kGaragePreviewWidth, bottom = top + kGaragePreviewHeight;
+  const int area = kGaragePreviewWidth * kGaragePreviewHeight;
+  std::vector<std::vector<bool>> cars;
+  for (const CapturedFrame& f : CapturedFrames(log, 1200, 4500, 5)) {
+    if (f.at < shown_at || f.at > back_at) continue;
+    uint32_t width = 0, height = 0;
+    const std::vector<uint8_t> texels = ReadFrame(f.path, width, height);
+    ASSERT_EQ(texels.size(), size_t{1280} * 720 * 4) << f.path;
+    SCOPED_TRACE(f.path);
+    std::vector<bool> car(static_cast<std::size_t>(area));
+    int dark = 0, outside = 0;
+    for (int y = 0; y < 620; ++y) {
+      for (int x = 0; x < int(width); ++x) {
+        const uint8_t* t = texels.data() + (size_t(y) * width + size_t(x)) * 4;
+        const bool lit = std::max({t[0], t[1], t[2]}) > 40;
+        if (x >= left && x < right && y >= top && y < bottom) {
+          car[size_t((y - top) * kGaragePreviewWidth + (x - left))] = !lit;
+          dark += lit ? 0 : 1;
+        } else if (lit) {
+          ++outside;
+        }
+      }
+    }
+    EXPECT_EQ(outside, 0) << "nothing lit outside the preview's rectangle";
+    // The capture that the stand-in's line precedes may still be the last
+    // translucent one (the drawing runs a frame behind): nothing of the view
+    // lit yet.
+    if (dark == area && cars.empty()) continue;
+    EXPECT_GE(dark, area / 20) << "the car in the view";
+    EXPECT_LE(dark, area / 2) << "the view's clear colour round the car";
+    for (const int corner : {0, kGaragePreviewWidth - 1, area - kGaragePreviewWidth, area - 1}) {
+      EXPECT_FALSE(car[size_t(corner)]) << "the view fills the rectangle to its corners";
+    }
+    cars.push_back(std::move(car));
+  }
+  ASSERT_GE(cars.size(), 10u) << "frames of the garage's preview\n" << log;
+  for (std::size_t i = 1; i < cars.size(); ++i) {
+    int moved = 0;
+    for (std::size_t k = 0; k < cars[i].size(); ++k) moved += cars[i][k] != cars[i - 1][k] ? 1 : 0;
+    EXPECT_GE(moved, 200) << "the car turned between captures " << i - 1 << " and " << i;
+  }
 }
 
 // The player goes round the map: the gate's confirm plays video 1 on a
