@@ -913,7 +913,7 @@ void ExpectProgressRuns(const vk8test::TempDir& dir, const std::filesystem::path
   // (The menu goes on to its race.)
   const std::string race = "[info] [stand-in] Front end: up, up, up, A on \"Race\"";
   const std::string third = RunUntil(folder, dir.path() / "user", {"[save] the progress save is damaged", race});
-  ExpectInOrder(third, {"[info] [ui] front-end movies: 5 instantiated",
+  ExpectInOrder(third, {"[info] [ui] front-end movies: 6 instantiated",
                         "[warning] [save] the progress save is damaged (code 5): the defaults stay", race});
   EXPECT_EQ(third.find("[save] progress loaded"), std::string::npos) << third;
   EXPECT_EQ(std::filesystem::file_size(file), 5000u);
