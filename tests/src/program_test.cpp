@@ -751,6 +751,8 @@ const std::vector<std::string> kFlowLines = {
     // the game (its score kept six frames later) and gives the menu back.
     "[info] [stand-in] Front end: down, A on \"Arcade\"",
     "[info] [arcade] corner started, high score 0",
+    "[info] [stand-in] Front end: START held on the arcade corner: a coin",
+    "[info] [stand-in] Front end: START pressed on the arcade corner, then left, up, right, down",
     "[info] [stand-in] Front end: B on the arcade corner",
     // The player takes its first race and presses Race, whose selection
     // code ends the screen set: the screen's leave makes race type 1 of it
@@ -1477,6 +1479,32 @@ TEST_F(FrontEndRun, TheRecordsScreenShowsTheRecordTimesUntilBack) {
   }
 }
 
+// Where the white ball of the machine's fifth position (its sprite, palette
+// 9: every pen white) shows in a captured frame: the middle of the pixels
+// inside the inset's playfield rows (the picture's rows 16 to 272) whose
+// 7 x 7 box is all white. No glyph, wall, dot or ring of the folder's
+// images holds such a box; the ball (radius 6.5) does. None when no pixel
+// does.
+std::optional<std::pair<double, double>> ArcadeBallAt(const std::vector<uint8_t>& texels, uint32_t width, int left, int top) {
+  const auto white = [&](int x, int y) {
+    const uint8_t* t = texels.data() + (size_t(y) * width + size_t(x)) * 4;
+    return t[0] >= 230 && t[1] >= 230 && t[2] >= 230;
+  };
+  double sx = 0, sy = 0;
+  int n = 0;
+  for (int y = top + 16 + 3; y < top + 272 - 3; ++y) {
+    for (int x = left + 3; x < left + game::kArcadePictureWidth - 3; ++x) {
+      bool all = true;
+      for (int dy = -3; dy <= 3 && all; ++dy) {
+        for (int dx = -3; dx <= 3 && all; ++dx) all = white(x + dx, y + dy);
+      }
+      if (all) sx += x, sy += y, ++n;
+    }
+  }
+  if (n == 0) return std::nullopt;
+  return std::make_pair(sx / n, sy / n);
+}
+
 // The menu player's visit of the arcade corner, after the records: the
 // corner starts with the kept score (0 on a fresh profile), and while it
 // runs the captured frames show the machine's 224 x 288 picture in the
@@ -1485,24 +1513,44 @@ TEST_F(FrontEndRun, TheRecordsScreenShowsTheRecordTimesUntilBack) {
 // of the menu; every lit pixel above the hint's line lies inside the
 // rectangle, and the picture's last tile row (its credit line, y 496 to
 // 504, eight pixels high) is lit right up to the rectangle's bottom edge.
-// After B the score is kept and the menu comes back.
+// START held is the coin, the START press starts a game: from then on the
+// frames show the fifth position's white ball, which the held directions
+// move over the playfield; the places it reaches score, and after B the
+// score the progress block keeps is that game's (not 0), and the menu
+// comes back.
 TEST_F(FrontEndRun, TheArcadeCornerShowsTheMachinesPictureInItsInsetUntilB) {
   const std::string pressed = "[stand-in] Front end: down, A on \"Arcade\"";
+  const std::string started = "[arcade] corner started, high score 0";
+  const std::string coin = "[stand-in] Front end: START held on the arcade corner: a coin";
+  const std::string start = "[stand-in] Front end: START pressed on the arcade corner, then left, up, right, down";
   const std::string back = "[stand-in] Front end: B on the arcade corner";
+  const std::string over = "[arcade] game over, score ";
   const std::string log = Await([&](const std::string& log) {
     const std::size_t at = log.find(back);
-    return at != std::string::npos && log.find("[arcade] game over, score", at) != std::string::npos;
+    return at != std::string::npos && log.find(over, at) != std::string::npos && log.find('\n', log.find(over, at)) != std::string::npos;
   });
-  ExpectInOrder(log, {"[stand-in] Front end: B on the garage", pressed, "[arcade] corner started, high score 0",
-                      back, "[arcade] game over, score 0 kept"});
-  const std::size_t started_at = log.find("[arcade] corner started"), back_at = log.find(back);
+  ExpectInOrder(log, {"[stand-in] Front end: B on the garage", pressed, started, coin, start, back, over});
+  const std::size_t started_at = log.find(started), start_at = log.find(start), back_at = log.find(back);
   ASSERT_NE(back_at, std::string::npos) << log;
+  ASSERT_NE(start_at, std::string::npos) << log;
+  const std::size_t over_at = log.find(over, back_at);
+  ASSERT_NE(over_at, std::string::npos) << log;
+  const long score = std::strtol(log.c_str() + over_at + over.size(), nullptr, 10);
+  EXPECT_GT(score, 0) << "the game's points kept";
+  EXPECT_EQ(log.compare(log.find(' ', over_at + over.size()), 6, " kept\n"), 0);
   const int left = int(kArcadeInsetX), top = int(kArcadeInsetY);
   const int right = left + game::kArcadePictureWidth, bottom = top + game::kArcadePictureHeight;
   const std::vector<MenuTextPlace> layout = FrontEndMenuLayout();
   int inset_frames = 0;
+  std::vector<std::pair<double, double>> balls;
+  // The frames the renderer presents lag the game's a little: the first
+  // capture after the corner's start may still show the menu.
+  uint64_t first_after = 0;
   for (const CapturedFrame& f : CapturedFrames(log, 1200, 4500, 5)) {
-    if (f.at < started_at || f.at > back_at) continue;
+    if (f.at > started_at && first_after == 0) first_after = f.number;
+  }
+  for (const CapturedFrame& f : CapturedFrames(log, 1200, 4500, 5)) {
+    if (f.at < started_at || f.at > back_at || f.number <= first_after) continue;
     uint32_t width = 0, height = 0;
     const std::vector<uint8_t> texels = ReadFrame(f.path, width, height);
     ASSERT_EQ(texels.size(), size_t{1280} * 720 * 4) << f.path;
@@ -1525,8 +1573,18 @@ TEST_F(FrontEndRun, TheArcadeCornerShowsTheMachinesPictureInItsInsetUntilB) {
     EXPECT_GE(last_row, 20) << "the picture's last tile row, at the rectangle's bottom";
     EXPECT_EQ(below, 0);
     EXPECT_LT(LookAtMenuText(texels, width, height, layout[0], true).lit, 10) << "the main movie's title off";
+    if (f.at > start_at) {
+      if (const auto ball = ArcadeBallAt(texels, width, left, top)) balls.push_back(*ball);
+    }
   }
   EXPECT_GE(inset_frames, 10) << "frames of the arcade corner\n" << log;
+  // The ball in the play's frames (the game set-up's first frames show the
+  // cleared screen), moved by the held directions: its farthest place from
+  // where it was first seen is more than a cell away.
+  ASSERT_GE(balls.size(), 5u) << "frames of the play with the fifth position's ball";
+  double farthest = 0;
+  for (const auto& [x, y] : balls) farthest = std::max(farthest, std::hypot(x - balls[0].first, y - balls[0].second));
+  EXPECT_GT(farthest, 16) << "the ball moved";
 }
 
 // The garage: the player opens it after the records; once its preview
