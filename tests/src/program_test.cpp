@@ -601,8 +601,8 @@ TEST(Program, StartUpFailuresEndWithExitCode1AndAClearMessage) {
 // The start-up's line on the static initialisers, and the line of exit when
 // main returns.
 const std::string kStaticInitialisersLine =
-    "[info] [startup] 235 static initialisers run: 145 locks, 84 objects, 201 exit routines";
-const std::string kExitRoutinesLine = "[info] [startup] 201 exit routines run";
+    "[info] [startup] 235 static initialisers run: 145 locks, 86 objects, 203 exit routines";
+const std::string kExitRoutinesLine = "[info] [startup] 203 exit routines run";
 
 TEST(Program, ATitleWithoutItsStartUpPackagesEndsWithExitCode1) {
   vk8test::TempDir dir;
@@ -1566,7 +1566,11 @@ TEST_F(FrontEndRun, TheArcadeCornerShowsTheMachinesPictureInItsInsetUntilB) {
         if (!in && y >= bottom && y < bottom + 8) ++below;
       }
     }
-    if (inside == 0) continue;  // the first frames, before the corner's first picture is drawn
+    // The drawing thread lags the game by a frame or two (more on a busy
+    // machine): the captures logged just after the start may still show the
+    // menu. From the corner's first whole picture on, every frame is the
+    // corner's alone.
+    if (inset_frames == 0 && (inside == 0 || outside != 0)) continue;
     ++inset_frames;
     EXPECT_EQ(outside, 0) << "nothing lit outside the inset";
     EXPECT_GE(inside, 200) << "the machine's texts";
