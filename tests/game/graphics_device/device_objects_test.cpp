@@ -156,7 +156,6 @@ TEST_F(DeviceObjectTest, EachHalfOfOurMicrocodeNamesItsStageProgramAndRole) {
                             {85, rg::ShaderRole::kCopy},
                             {86, rg::ShaderRole::kScaledCopy}, {100, rg::ShaderRole::kViewComposite},
                             {111, rg::ShaderRole::kEffectDebris}, {113, rg::ShaderRole::kEffectStrip},
-                            {114, rg::ShaderRole::kVertexColourByTransform},
                             {116, rg::ShaderRole::kEffectQuad}, {11, rg::ShaderRole::kNone}}) {
     EXPECT_EQ(game::kProgramRoles[c.program], c.role) << c.program;
   }

@@ -2987,7 +2987,7 @@ TEST_F(FolderRaceTest, APulseOfKindOneStreamsModuleEightParticlesFromTheCarsEmit
 // The frame without module 9's trails: its strips of 28-byte vertices
 // (program 114) left out.
 rex::graphics::FrameRecord WithoutTrails(const rex::graphics::FrameRecord& frame, std::size_t& dropped) {
-  return WithoutDraws(frame, rex::graphics::ShaderRole::kVertexColourByTransform, rex::graphics::kPrimitiveTriangleStrip,
+  return WithoutDraws(frame, rex::graphics::ShaderRole::kTrailStrip, rex::graphics::kPrimitiveTriangleStrip,
                       28, dropped);
 }
 

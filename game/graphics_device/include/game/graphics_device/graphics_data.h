@@ -180,7 +180,6 @@ inline constexpr std::array<rex::graphics::ShaderRole, kShaderProgramCount> Make
   roles[110] = R::kEffectPrism;   // module 11's prisms
   roles[111] = R::kEffectDebris;  // module 7's world-space quads
   roles[113] = R::kEffectStrip;   // module 2's ribbons
-  roles[114] = R::kVertexColourByTransform;  // module 9's trails: view-space bands by the projection
   roles[116] = R::kEffectQuad;    // the camera-facing quads of modules 1, 3 and 8
   roles[112] = roles[117] = R::kEffectQuad;  // modules 10 and 4
   roles[115] = R::kEffectQuadFade;           // module 12
