@@ -49,7 +49,10 @@ constexpr ClassSlot kMovieRoutines[] = {MakeClassSlot<&MovieLibErrorCallback>(),
 
 // The sound-track configuration's words other than the two work buffers:
 // channels, sample rate, buffer A's size, bits per sample, buffer B's size.
-constexpr int32_t kSoundConfigWords[7] = {2, 48000, 0, 24332, 16, 33216, 0};
+// The sound track's configuration: a 20,480-byte reader ring with 2,048
+// bytes of overhang in sound buffer A, a two-channel output over sound
+// buffer B of 33,216 bytes (the buffers' addresses are set per handle).
+constexpr int32_t kSoundConfigWords[7] = {20480, 2048, 0, 2, 0, 33216, 0};
 constexpr int32_t kOpenWidth = 1280;
 constexpr int32_t kOpenHeight = 720;
 constexpr int32_t kLoopThreshold = 2000;  // milliseconds into a pass
