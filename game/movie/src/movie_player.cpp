@@ -1,5 +1,7 @@
 #include "game/movie/movie_player.h"
 
+#include "movie_internal.h"
+
 #include "game/movie_stream/system_stream.h"
 
 #include <cmath>
@@ -90,12 +92,6 @@ void Refuse(VideoPlayback& b, std::string_view name, std::string_view why) {
 
 // Truncation toward zero with saturation, in single precision.
 int32_t TruncFloat(float value) { return SaturatingTruncate(double(value)); }
-
-std::string Thousands(int64_t value) {
-  std::string digits = std::to_string(value < 0 ? -value : value);
-  for (int64_t at = int64_t(digits.size()) - 3; at > 0; at -= 3) digits.insert(std::size_t(at), ",");
-  return value < 0 ? "-" + digits : digits;
-}
 
 int32_t PlaneExtent(int32_t size, uint32_t plane) {
   return TruncFloat(float(size) * Load<float>(kMoviePlaneScales + 4 * plane));

@@ -27,6 +27,7 @@
 #include "game/movie_stream/stream_tracks.h"
 #include "game/support/class_table.h"
 #include "game/support/stack_frame.h"
+#include "movie_internal.h"
 #include "sound_track_internal.h"
 
 namespace game {
@@ -297,6 +298,14 @@ void CheckSoundOutputStatus(uint32_t stream, int32_t fed) {
 }
 
 void FillSoundInfo(uint32_t stream) {
+  // The sound's format, said once per attach when the output knows it.
+  if (SoundTrackRecord& t = Track(stream); t.spare == 0 && GetPlayerStatusByte(t.output) > 1) {
+    t.spare = 1;
+    if (auto* log = CoreLogger()) {
+      log->info("[movie] the movie's sound: {} channels, {} Hz", GetOutputChannelCount(t.output),
+                Thousands(GetOutputSampleRate(t.output)));
+    }
+  }
   AttachedPlaybackInfo* info = AttachedInfo(stream);
   SoundTrackRecord& t = Track(stream);
   if (info == nullptr || t.infoFilled > 0) return;
