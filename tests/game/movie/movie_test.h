@@ -45,7 +45,6 @@ template <typename Claim> void SetUpMovieLayers(Claim claim) {
     claim(block, game::kOwnDataBlockSize);
   }
   claim(game::kMovieImageData, game::kMovieImageDataEnd - game::kMovieImageData);
-  claim(game::kMovieSoundStageTables, game::kSoundReferenceFrameEnd - game::kMovieSoundStageTables);
   claim(game::kVideoSkipDefaults, game::kVideoSkipDefaultsEnd - game::kVideoSkipDefaults);
   claim(game::kStreamImageData, game::kStreamImageDataEnd - game::kStreamImageData);
   game::WriteMediaPlatformData();
