@@ -708,6 +708,8 @@ void RunArcadeVisit(rex::input::ScriptedInputDriver* pad, uint32_t frame) {
   }
   const uint32_t t = frame - since;
   if (step == 1) {
+    if (t == 1) LogStandInCall("Front end", "START held on the arcade corner: a coin");
+    if (t == kArcadeStartAt) LogStandInCall("Front end", "START pressed on the arcade corner, then left, up, right, down");
     if (t < kArcadeCoinFrames || t == kArcadeStartAt) {
       SetPad(*pad, rex::input::button::kStart);
     } else if (t >= kArcadeStartAt + 10 && t < kArcadeBackAt) {
