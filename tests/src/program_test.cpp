@@ -706,7 +706,7 @@ const std::vector<std::string> kStartUpLines = {
     // The UI pool is set up at its descriptor (nothing takes from it until a
     // menu movie is instantiated).
     "[info] [ui] UI pool: 17825792 bytes, 100 size classes",
-    "[info] [text] font loaded: 2 faces, 178 texts",
+    "[info] [text] font loaded: 2 faces, 180 texts",
     "[info] [flow] game region 0xff: region package \"region_main\"",
     "[info] [effects] effect resources bound: ",
     "[info] [flow] start: mode 0",
@@ -747,7 +747,7 @@ const std::vector<std::string> kFlowLines = {
     // records screen and map menu (of the resident package) into its pool's
     // slots 0, 1, 2 and 16 (and the save dialog's movie into its transition
     // slot).
-    "[info] [ui] front-end movies: 5 instantiated (main_menu: 10 buttons)",
+    "[info] [ui] front-end movies: 6 instantiated (main_menu: 11 buttons)",
     // Race, the focused button, lights its highlight: the highlight's frame
     // starts the sound "menu_00004", the menu's cue 4, whose voice starts.
     "[info] [ui] menu cue 4: interface sound 6 of bank 520 started on voice A",
@@ -805,11 +805,16 @@ const std::vector<std::string> kFlowLines = {
     "[info] [stand-in] Front end: the records screen's rows: the progress table's race records of 4 courses (the "
     "statistics reads are not built)",
     "[info] [stand-in] Front end: B on the records screen",
-    // Then the arcade corner (right of Showcase): the main menu's button
-    // sends the corner's start, the machine starts with the kept score and
-    // its picture shows in the arcade movie's inset; B ends the game (its
-    // score kept six frames later) and gives the menu back.
-    "[info] [stand-in] Front end: up, right, A on \"Arcade\"",
+    // Then the garage (right of Attract race): its preview turns the
+    // folder's car until the player's B.
+    "[info] [stand-in] Front end: up, up, right, A on \"Garage\"",
+    "[info] [stand-in] Front end: the garage's preview shows the car",
+    "[info] [stand-in] Front end: B on the garage",
+    // Then the arcade corner (right of Showcase, below the garage): the main
+    // menu's button sends the corner's start, the machine starts with the
+    // kept score and its picture shows in the arcade movie's inset; B ends
+    // the game (its score kept six frames later) and gives the menu back.
+    "[info] [stand-in] Front end: down, A on \"Arcade\"",
     "[info] [arcade] corner started, high score 0",
     "[info] [stand-in] Front end: START held on the arcade corner: a coin",
     "[info] [stand-in] Front end: START pressed on the arcade corner, then left, up, right, down",
@@ -975,7 +980,7 @@ void ExpectProgressRuns(const vk8test::TempDir& dir, const std::filesystem::path
   // (The menu goes on to its race.)
   const std::string race = "[info] [stand-in] Front end: up, up, up, A on \"Race\"";
   const std::string third = RunUntil(folder, dir.path() / "user", {"[save] the progress save is damaged", race});
-  ExpectInOrder(third, {"[info] [ui] front-end movies: 5 instantiated",
+  ExpectInOrder(third, {"[info] [ui] front-end movies: 6 instantiated",
                         "[warning] [save] the progress save is damaged (code 5): the defaults stay", race});
   EXPECT_EQ(third.find("[save] progress loaded"), std::string::npos) << third;
   EXPECT_EQ(std::filesystem::file_size(file), 5000u);
@@ -1321,7 +1326,7 @@ TEST_F(FrontEndRun, TheFirstMenuVisitShowsItsTitleAndLabels) {
     const std::size_t at = log.find(chosen);
     return at != std::string::npos && Count(log.substr(at), "[gpu] [info] Frame ") >= 5;
   });
-  const std::size_t made = log.find("[ui] front-end movies: 5 instantiated");
+  const std::size_t made = log.find("[ui] front-end movies: 6 instantiated");
   const std::size_t choice = log.find(chosen);
   ASSERT_NE(made, std::string::npos) << log;
   ASSERT_NE(choice, std::string::npos) << log;
@@ -1592,7 +1597,7 @@ std::optional<std::pair<double, double>> ArcadeBallAt(const std::vector<uint8_t>
 // strongest of its band (+-12 %) where that band is loudest near the START
 // press, within 3 %.
 TEST_F(FrontEndRun, TheArcadeCornerShowsTheMachinesPictureInItsInsetUntilB) {
-  const std::string pressed = "[stand-in] Front end: up, right, A on \"Arcade\"";
+  const std::string pressed = "[stand-in] Front end: down, A on \"Arcade\"";
   const std::string started = "[arcade] corner started, high score 0";
   const std::string coin = "[stand-in] Front end: START held on the arcade corner: a coin";
   const std::string start = "[stand-in] Front end: START pressed on the arcade corner, then left, up, right, down";
@@ -1602,7 +1607,7 @@ TEST_F(FrontEndRun, TheArcadeCornerShowsTheMachinesPictureInItsInsetUntilB) {
     const std::size_t at = log.find(back);
     return at != std::string::npos && log.find(over, at) != std::string::npos && log.find('\n', log.find(over, at)) != std::string::npos;
   });
-  ExpectInOrder(log, {"[stand-in] Front end: B on the records screen", pressed, started, coin, start, back, over});
+  ExpectInOrder(log, {"[stand-in] Front end: B on the garage", pressed, started, coin, start, back, over});
   const std::size_t started_at = log.find(started), start_at = log.find(start), back_at = log.find(back);
   ASSERT_NE(back_at, std::string::npos) << log;
   ASSERT_NE(start_at, std::string::npos) << log;
@@ -1709,6 +1714,69 @@ TEST_F(FrontEndRun, TheArcadeCornerShowsTheMachinesPictureInItsInsetUntilB) {
     if (strength > peak) peak = strength, peak_hz = hz;
   }
   EXPECT_NEAR(peak_hz, expected, expected * 0.03) << "the round start's first note at " << at << " s";
+}
+
+// The garage: the player opens it after the records; once its preview
+// draws the car opaque (the stand-in says so) until its B, every captured
+// frame shows the preview's view in the rectangle (the view's clear colour
+// lit, the car's unlit body dark in it; the first capture may still be the
+// fade's last, unlit) and nothing lit outside it above the hint's line; from frame to frame (five apart) the car's pixels move
+// as it turns on its turntable. Then the menu comes back for the arcade.
+TEST_F(FrontEndRun, TheGarageShowsTheFolderCarTurningInItsPreviewRectangle) {
+  const std::string pressed = "[stand-in] Front end: up, up, right, A on \"Garage\"";
+  const std::string shown = "[stand-in] Front end: the garage's preview shows the car";
+  const std::string back = "[stand-in] Front end: B on the garage";
+  const std::string arcade = "[stand-in] Front end: down, A on \"Arcade\"";
+  const std::string log = Await([&](const std::string& log) {
+    const std::size_t at = log.find(back);
+    return at != std::string::npos && log.find(arcade, at) != std::string::npos;
+  });
+  ExpectInOrder(log, {"[stand-in] Front end: B on the records screen", pressed, shown, back, arcade});
+  EXPECT_EQ(log.find("the garage's preview did not start"), std::string::npos) << log;
+  const std::size_t shown_at = log.find(shown), back_at = log.find(back);
+  ASSERT_NE(back_at, std::string::npos) << log;
+  const int left = int(kGaragePreviewX), top = int(kGaragePreviewY);
+  const int right = left + kGaragePreviewWidth, bottom = top + kGaragePreviewHeight;
+  const int area = kGaragePreviewWidth * kGaragePreviewHeight;
+  std::vector<std::vector<bool>> cars;
+  for (const CapturedFrame& f : CapturedFrames(log, 1200, 4500, 5)) {
+    if (f.at < shown_at || f.at > back_at) continue;
+    uint32_t width = 0, height = 0;
+    const std::vector<uint8_t> texels = ReadFrame(f.path, width, height);
+    ASSERT_EQ(texels.size(), size_t{1280} * 720 * 4) << f.path;
+    SCOPED_TRACE(f.path);
+    std::vector<bool> car(static_cast<std::size_t>(area));
+    int dark = 0, outside = 0;
+    for (int y = 0; y < 620; ++y) {
+      for (int x = 0; x < int(width); ++x) {
+        const uint8_t* t = texels.data() + (size_t(y) * width + size_t(x)) * 4;
+        const bool lit = std::max({t[0], t[1], t[2]}) > 40;
+        if (x >= left && x < right && y >= top && y < bottom) {
+          car[size_t((y - top) * kGaragePreviewWidth + (x - left))] = !lit;
+          dark += lit ? 0 : 1;
+        } else if (lit) {
+          ++outside;
+        }
+      }
+    }
+    EXPECT_EQ(outside, 0) << "nothing lit outside the preview's rectangle";
+    // The capture that the stand-in's line precedes may still be the last
+    // translucent one (the drawing runs a frame behind): nothing of the view
+    // lit yet.
+    if (dark == area && cars.empty()) continue;
+    EXPECT_GE(dark, area / 20) << "the car in the view";
+    EXPECT_LE(dark, area / 2) << "the view's clear colour round the car";
+    for (const int corner : {0, kGaragePreviewWidth - 1, area - kGaragePreviewWidth, area - 1}) {
+      EXPECT_FALSE(car[size_t(corner)]) << "the view fills the rectangle to its corners";
+    }
+    cars.push_back(std::move(car));
+  }
+  ASSERT_GE(cars.size(), 10u) << "frames of the garage's preview\n" << log;
+  for (std::size_t i = 1; i < cars.size(); ++i) {
+    int moved = 0;
+    for (std::size_t k = 0; k < cars[i].size(); ++k) moved += cars[i][k] != cars[i - 1][k] ? 1 : 0;
+    EXPECT_GE(moved, 200) << "the car turned between captures " << i - 1 << " and " << i;
+  }
 }
 
 // The player goes round the map: the gate's confirm plays video 1 on a
