@@ -706,7 +706,7 @@ const std::vector<std::string> kStartUpLines = {
     // The UI pool is set up at its descriptor (nothing takes from it until a
     // menu movie is instantiated).
     "[info] [ui] UI pool: 17825792 bytes, 100 size classes",
-    "[info] [text] font loaded: 2 faces, 178 texts",
+    "[info] [text] font loaded: 2 faces, 180 texts",
     "[info] [flow] game region 0xff: region package \"region_main\"",
     "[info] [effects] effect resources bound: ",
     "[info] [flow] start: mode 0",
@@ -747,7 +747,7 @@ const std::vector<std::string> kFlowLines = {
     // records screen and map menu (of the resident package) into its pool's
     // slots 0, 1, 2 and 16 (and the save dialog's movie into its transition
     // slot).
-    "[info] [ui] front-end movies: 5 instantiated (main_menu: 10 buttons)",
+    "[info] [ui] front-end movies: 6 instantiated (main_menu: 11 buttons)",
     // Race, the focused button, lights its highlight: the highlight's frame
     // starts the sound "menu_00004", the menu's cue 4, whose voice starts.
     "[info] [ui] menu cue 4: interface sound 6 of bank 520 started on voice A",
@@ -805,11 +805,16 @@ const std::vector<std::string> kFlowLines = {
     "[info] [stand-in] Front end: the records screen's rows: the progress table's race records of 4 courses (the "
     "statistics reads are not built)",
     "[info] [stand-in] Front end: B on the records screen",
-    // Then the arcade corner (right of Showcase): the main menu's button
-    // sends the corner's start, the machine starts with the kept score and
-    // its picture shows in the arcade movie's inset; B ends the game (its
-    // score kept six frames later) and gives the menu back.
-    "[info] [stand-in] Front end: up, right, A on \"Arcade\"",
+    // Then the garage (right of Attract race): its preview turns the
+    // folder's car until the player's B.
+    "[info] [stand-in] Front end: up, up, right, A on \"Garage\"",
+    "[info] [stand-in] Front end: the garage's preview shows the car",
+    "[info] [stand-in] Front end: B on the garage",
+    // Then the arcade corner (right of Showcase, below the garage): the main
+    // menu's button sends the corner's start, the machine starts with the
+    // kept score and its picture shows in the arcade movie's inset; B ends
+    // the game (its score kept six frames later) and gives the menu back.
+    "[info] [stand-in] Front end: down, A on \"Arcade\"",
     "[info] [arcade] corner started, high score 0",
     "[info] [stand-in] Front end: START held on the arcade corner: a coin",
     "[info] [stand-in] Front end: START pressed on the arcade corner, then left, up, right, down",
@@ -975,7 +980,7 @@ void ExpectProgressRuns(const vk8test::TempDir& dir, const std::filesystem::path
   // (The menu goes on to its race.)
   const std::string race = "[info] [stand-in] Front end: up, up, up, A on \"Race\"";
   const std::string third = RunUntil(folder, dir.path() / "user", {"[save] the progress save is damaged", race});
-  ExpectInOrder(third, {"[info] [ui] front-end movies: 5 instantiated",
+  ExpectInOrder(third, {"[info] [ui] front-end movies: 6 instantiated",
                         "[warning] [save] the progress save is damaged (code 5): the defaults stay", race});
   EXPECT_EQ(third.find("[save] progress loaded"), std::string::npos) << third;
   EXPECT_EQ(std::filesystem::file_size(file), 5000u);
@@ -1111,16 +1116,16 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   // The attract race's capture, the course variant's, is accepted.
   EXPECT_EQ(log.find("[flow] race capture refused"), std::string::npos) << log;
   EXPECT_EQ(log.find("movie resource refused"), std::string::npos) << log;
-  // The race's scene movie through the demultiplexer: all of its 114
-  // sectors, the pack headers and the system header as the overhead, its
-  // 120 pictures found in the video track.
+  // The race's scene movie through the demultiplexer: all of its 228
+  // sectors, the pack headers, the system header and the packets' headers
+  // as the overhead, its 120 pictures found in the video track.
   ExpectInOrder(log, {"[info] [movie] movies/scene_a.mpg: slot 0, 10,271,095 bytes of work memory",
-                      "[info] [movie] movies/scene_a.mpg: finished, 233472 bytes demultiplexed, 279 overhead, "
+                      "[info] [movie] movies/scene_a.mpg: finished, 466944 bytes demultiplexed, 1578 overhead, "
                       "120 pictures"});
-  // Its file queue's reader reads the file in whole sectors, all 114 of
+  // Its file queue's reader reads the file in whole sectors, all 228 of
   // them (again at each pass of the looping movie).
   ExpectInOrder(log, {"[info] [movie] movies/scene_a.mpg: slot 0, 10,271,095 bytes of work memory",
-                      "[info] [movie] movies/scene_a.mpg: 114 sectors read"});
+                      "[info] [movie] movies/scene_a.mpg: 228 sectors read"});
   EXPECT_EQ(log.find("[stand-in] movie stages: the demultiplexer"), std::string::npos) << log;
   // The front end's packages load at each of its two visits.
   EXPECT_EQ(Count(log, "[flow] chain 0 done"), 2) << log;
@@ -1321,7 +1326,7 @@ TEST_F(FrontEndRun, TheFirstMenuVisitShowsItsTitleAndLabels) {
     const std::size_t at = log.find(chosen);
     return at != std::string::npos && Count(log.substr(at), "[gpu] [info] Frame ") >= 5;
   });
-  const std::size_t made = log.find("[ui] front-end movies: 5 instantiated");
+  const std::size_t made = log.find("[ui] front-end movies: 6 instantiated");
   const std::size_t choice = log.find(chosen);
   ASSERT_NE(made, std::string::npos) << log;
   ASSERT_NE(choice, std::string::npos) << log;
@@ -1592,7 +1597,7 @@ std::optional<std::pair<double, double>> ArcadeBallAt(const std::vector<uint8_t>
 // strongest of its band (+-12 %) where that band is loudest near the START
 // press, within 3 %.
 TEST_F(FrontEndRun, TheArcadeCornerShowsTheMachinesPictureInItsInsetUntilB) {
-  const std::string pressed = "[stand-in] Front end: up, right, A on \"Arcade\"";
+  const std::string pressed = "[stand-in] Front end: down, A on \"Arcade\"";
   const std::string started = "[arcade] corner started, high score 0";
   const std::string coin = "[stand-in] Front end: START held on the arcade corner: a coin";
   const std::string start = "[stand-in] Front end: START pressed on the arcade corner, then left, up, right, down";
@@ -1602,7 +1607,7 @@ TEST_F(FrontEndRun, TheArcadeCornerShowsTheMachinesPictureInItsInsetUntilB) {
     const std::size_t at = log.find(back);
     return at != std::string::npos && log.find(over, at) != std::string::npos && log.find('\n', log.find(over, at)) != std::string::npos;
   });
-  ExpectInOrder(log, {"[stand-in] Front end: B on the records screen", pressed, started, coin, start, back, over});
+  ExpectInOrder(log, {"[stand-in] Front end: B on the garage", pressed, started, coin, start, back, over});
   const std::size_t started_at = log.find(started), start_at = log.find(start), back_at = log.find(back);
   ASSERT_NE(back_at, std::string::npos) << log;
   ASSERT_NE(start_at, std::string::npos) << log;
@@ -1709,6 +1714,69 @@ TEST_F(FrontEndRun, TheArcadeCornerShowsTheMachinesPictureInItsInsetUntilB) {
     if (strength > peak) peak = strength, peak_hz = hz;
   }
   EXPECT_NEAR(peak_hz, expected, expected * 0.03) << "the round start's first note at " << at << " s";
+}
+
+// The garage: the player opens it after the records; once its preview
+// draws the car opaque (the stand-in says so) until its B, every captured
+// frame shows the preview's view in the rectangle (the view's clear colour
+// lit, the car's unlit body dark in it; the first capture may still be the
+// fade's last, unlit) and nothing lit outside it above the hint's line; from frame to frame (five apart) the car's pixels move
+// as it turns on its turntable. Then the menu comes back for the arcade.
+TEST_F(FrontEndRun, TheGarageShowsTheFolderCarTurningInItsPreviewRectangle) {
+  const std::string pressed = "[stand-in] Front end: up, up, right, A on \"Garage\"";
+  const std::string shown = "[stand-in] Front end: the garage's preview shows the car";
+  const std::string back = "[stand-in] Front end: B on the garage";
+  const std::string arcade = "[stand-in] Front end: down, A on \"Arcade\"";
+  const std::string log = Await([&](const std::string& log) {
+    const std::size_t at = log.find(back);
+    return at != std::string::npos && log.find(arcade, at) != std::string::npos;
+  });
+  ExpectInOrder(log, {"[stand-in] Front end: B on the records screen", pressed, shown, back, arcade});
+  EXPECT_EQ(log.find("the garage's preview did not start"), std::string::npos) << log;
+  const std::size_t shown_at = log.find(shown), back_at = log.find(back);
+  ASSERT_NE(back_at, std::string::npos) << log;
+  const int left = int(kGaragePreviewX), top = int(kGaragePreviewY);
+  const int right = left + kGaragePreviewWidth, bottom = top + kGaragePreviewHeight;
+  const int area = kGaragePreviewWidth * kGaragePreviewHeight;
+  std::vector<std::vector<bool>> cars;
+  for (const CapturedFrame& f : CapturedFrames(log, 1200, 4500, 5)) {
+    if (f.at < shown_at || f.at > back_at) continue;
+    uint32_t width = 0, height = 0;
+    const std::vector<uint8_t> texels = ReadFrame(f.path, width, height);
+    ASSERT_EQ(texels.size(), size_t{1280} * 720 * 4) << f.path;
+    SCOPED_TRACE(f.path);
+    std::vector<bool> car(static_cast<std::size_t>(area));
+    int dark = 0, outside = 0;
+    for (int y = 0; y < 620; ++y) {
+      for (int x = 0; x < int(width); ++x) {
+        const uint8_t* t = texels.data() + (size_t(y) * width + size_t(x)) * 4;
+        const bool lit = std::max({t[0], t[1], t[2]}) > 40;
+        if (x >= left && x < right && y >= top && y < bottom) {
+          car[size_t((y - top) * kGaragePreviewWidth + (x - left))] = !lit;
+          dark += lit ? 0 : 1;
+        } else if (lit) {
+          ++outside;
+        }
+      }
+    }
+    EXPECT_EQ(outside, 0) << "nothing lit outside the preview's rectangle";
+    // The capture that the stand-in's line precedes may still be the last
+    // translucent one (the drawing runs a frame behind): nothing of the view
+    // lit yet.
+    if (dark == area && cars.empty()) continue;
+    EXPECT_GE(dark, area / 20) << "the car in the view";
+    EXPECT_LE(dark, area / 2) << "the view's clear colour round the car";
+    for (const int corner : {0, kGaragePreviewWidth - 1, area - kGaragePreviewWidth, area - 1}) {
+      EXPECT_FALSE(car[size_t(corner)]) << "the view fills the rectangle to its corners";
+    }
+    cars.push_back(std::move(car));
+  }
+  ASSERT_GE(cars.size(), 10u) << "frames of the garage's preview\n" << log;
+  for (std::size_t i = 1; i < cars.size(); ++i) {
+    int moved = 0;
+    for (std::size_t k = 0; k < cars[i].size(); ++k) moved += cars[i][k] != cars[i - 1][k] ? 1 : 0;
+    EXPECT_GE(moved, 200) << "the car turned between captures " << i - 1 << " and " << i;
+  }
 }
 
 // The player goes round the map: the gate's confirm plays video 1 on a
@@ -2208,6 +2276,79 @@ double LogLineSeconds(const std::string& log, std::size_t at) {
     return -1;
   }
   return hours * 3600.0 + minutes * 60.0 + seconds;
+}
+
+// The race's scene movie is heard: SDL's disk output (48 kHz, six float
+// channels) holds its sound, a 2 kHz burst at each whole second of the
+// movie's clock, on the two front speakers only. The bursts keep the movie's
+// clock: the first two are a second apart, and the scene's first pause
+// (which holds the movie at a clock between its first and second second)
+// stands the sound as long as it stands the clock.
+TEST(Program, TheRacesSceneMovieIsHeardOnItsClock) {
+  vk8test::TempDir dir;
+  const auto folder = MakeGameFolder(dir);
+  const auto audio = dir.path() / "audio.raw";
+  vk8test::ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+  vk8test::ScopedEnv file("SDL_DISKAUDIOFILE", audio.string());
+  const pid_t pid = StartProgram(VK8_PROGRAM, dir, {"--game_data_root=" + folder.string(), "--gpu_plugin=null"});
+  ASSERT_GT(pid, 0);
+  const std::string resumed = "[movie] movies/scene_a.mpg resumed after ";
+  bool ended_early = false;
+  size_t audio_at_resume = 0;
+  vk8test::AwaitTrue([&] {
+    ended_early = waitpid(pid, nullptr, WNOHANG) == pid;
+    if (ended_early) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::error_code error;
+    const size_t size = std::filesystem::exists(audio, error) ? size_t(std::filesystem::file_size(audio, error)) : 0;
+    if (audio_at_resume == 0 && vk8test::ReadFile(dir.path() / "run.log").find(resumed) != std::string::npos) {
+      audio_at_resume = std::max<size_t>(size, 1);
+    }
+    // Two seconds of sound after the resume.
+    return audio_at_resume != 0 && size > audio_at_resume + 2 * 48000 * 24;
+  }, vk8test::kProgramRunLimit);
+  ASSERT_FALSE(ended_early) << vk8test::ReadFile(dir.path() / "stderr.txt");
+  const std::string log = EndWithInterrupt(pid, dir);
+  ExpectInOrder(log, {"[info] [movie] movies/scene_a.mpg: slot 0, ", "[info] [movie] the movie's sound: 2 channels, 48,000 Hz",
+                      "[info] [movie] movies/scene_a.mpg paused after ", resumed});
+  EXPECT_EQ(log.find("no sound output for the movie's sound"), std::string::npos) << log;
+  const std::string raw = vk8test::ReadFile(audio);
+  std::filesystem::remove(audio);
+  // The bursts' starts: the first 10 ms of each run of 2 kHz on the left.
+  constexpr double kStep = 0.01;
+  const double seconds = double(raw.size()) / (48000 * 24);
+  std::vector<double> bursts;
+  bool on = false;
+  for (double t = 0; t + kStep < seconds; t += kStep) {
+    const bool now = ToneStrength(raw, t, kStep, 2000) > 0.05;
+    if (now && !on) bursts.push_back(t);
+    on = now;
+  }
+  ASSERT_GE(bursts.size(), 3u) << "the movie's first three seconds' bursts";
+  for (double start : {bursts[0], bursts[1], bursts[2]}) {
+    SCOPED_TRACE(start);
+    // 100 ms of tone at the burst's level (12,000 of 32,768) on both front
+    // speakers, none on the others, and only at 2 kHz.
+    const double left = ToneStrength(raw, start + 0.02, 0.06, 2000, 0);
+    EXPECT_GT(left, 0.15);
+    EXPECT_LT(left, 0.2);
+    EXPECT_NEAR(ToneStrength(raw, start + 0.02, 0.06, 2000, 1), left, 0.01);
+    for (int channel = 2; channel < 6; ++channel) EXPECT_LT(ToneStrength(raw, start + 0.02, 0.06, 2000, channel), 0.002);
+    EXPECT_LT(ToneStrength(raw, start + 0.02, 0.06, 1500, 0), left / 10);
+    EXPECT_LT(ToneStrength(raw, start + 0.15, 0.06, 2000, 0), left / 10) << "the burst lasts 100 ms";
+  }
+  EXPECT_NEAR(bursts[1] - bursts[0], 1.0, 0.03) << "a second of the movie's clock";
+  // The first pause: its clock between the first and second burst, the
+  // time it stood from the log's two lines.
+  const std::string paused = "[movie] movies/scene_a.mpg paused after ";
+  const std::size_t pause_at = log.find(paused), resume_at = log.find(resumed, pause_at);
+  ASSERT_NE(resume_at, std::string::npos);
+  double clock = 0;
+  ASSERT_EQ(std::sscanf(log.c_str() + pause_at + paused.size(), "%lf", &clock), 1);
+  ASSERT_GT(clock, 1.0);
+  ASSERT_LT(clock, 2.0);
+  const double stood = LogLineSeconds(log, resume_at) - LogLineSeconds(log, pause_at);
+  EXPECT_NEAR(bursts[2] - bursts[1], 1.0 + stood, 0.15) << "the sound stands while the movie is paused";
 }
 
 // The first race's scene movie plays on the course's movie screens
