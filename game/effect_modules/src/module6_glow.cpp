@@ -15,6 +15,7 @@
 #include "game/render_queue/render_queue_data.h"
 #include "game/support/log.h"
 #include "game/support/stack_frame.h"
+#include "rex/graphics/device_states.h"
 #include "rex/memory/guest_heap.h"
 
 #include <spdlog/spdlog.h>
@@ -25,8 +26,9 @@ namespace game {
 namespace {
 
 constexpr uint32_t kGlowDepthTest = 10, kGlowDepthWrite = 12, kGlowBlendSource = 18, kGlowBlendDestination = 19;
-// Library states 24 and 77: off during the measure, on afterwards.
-constexpr uint32_t kGlowMeasureStateA = 24, kGlowMeasureStateB = 77;
+// The alpha test and the coarse depth test: off during the measure, on afterwards.
+constexpr uint32_t kGlowMeasureStateA = rex::graphics::kAlphaTestState,
+                   kGlowMeasureStateB = rex::graphics::kCoarseDepthTestState;
 constexpr uint32_t kGlowColourWriteMask = 53, kGlowAlphaOnly = 8, kGlowAllChannels = 15;
 constexpr uint32_t kGlowQuadList = 13, kGlowPointList = 1;
 constexpr uint32_t kMeasureQuadStride = sizeof(PositionVertex), kGlowGridStride = sizeof(TexturedVertex),
