@@ -32,7 +32,11 @@
 #include "game/main_loop/main_loop_data.h"
 #include "game/front_end/settings_defaults.h"
 #include "game/game_flow/front_end_flow.h"
+#include "game/game_flow/game_state.h"
+#include "game/game_flow/race_capture.h"
 #include "game/game_flow/race_flow_a.h"
+#include "game/hud/coded_streams.h"
+#include "game/hud/input_recorder.h"
 #include "game/save_data/add_on_content_list.h"
 #include "game/save_data/progress_block.h"
 #include "game/save_data/progress_record.h"
@@ -903,11 +907,39 @@ class RaceDataSlotsTest : public SaveDriverTest {
     Claim(kSlotBodiesAddress, sizeof(SlotBodies));
     Claim(kSlotDataFileName, 12);
     WriteSaveDataTables();
+    // The race: a capture of race kind 0 (a set-up block of a pattern, a
+    // recording in the first car's store), as the game flow writes it.
+    Claim(kStreamCodeTable, kStreamCodeTablesEnd - kStreamCodeTable);
+    Claim(kStreamSymbolOrder, 2 * kStreamSymbolCount);
+    Claim(kStreamCoderClassTable, 4);
+    Claim(kGameStateObjectAddress, sizeof(GameStateObject));
+    WriteStreamCodeImageData();
+    WriteStreamCoderClassTable();
+    ConstructGameStateObject(kGameStateObjectAddress);
+    for (uint32_t i = 0; i < kGameRaceSetupSize; ++i) WriteBE<uint8_t>(kGameStateRaceSetupAddress + i, uint8_t(i * 5 + 1));
+    GameRaceSetup().event.raceKind = 0u;
+    GameRaceSetup().slotStoreBlocks[0] = GameSlotStoreAddress(kGameStateObjectAddress, 0);
+    const uint32_t store = RecorderStore(GameSlotStoreAddress(kGameStateObjectAddress, 0));
+    ASSERT_EQ(OpenWriteStream(store, 0, 1), 0);
+    for (uint32_t i = 0; i < 2000; ++i) WriteStreamByte(store, 0, i % 3 == 0 ? uint8_t(i) : 0);
+    FlushStreamRun(store, 0);
     Capture().buffer = kCapture;
-    Capture().size = 3000;
-    for (uint32_t i = 0; i < 3000; ++i) WriteBE<uint8_t>(kCapture + i, uint8_t(i * 5 + 1));
+    Capture().size = kCaptureBufferBytes;
+    ASSERT_EQ(WriteRaceCapture(kCapture, CaptureRecord() + offsetof(CaptureRecordFields, size)), kCaptureAccepted);
+    race_size_ = Capture().size;
+    saved_setup_ = SetupBytes();
+    ASSERT_GT(race_size_, 100u);
   }
   CaptureRecordFields& Capture() { return *GuestRef<CaptureRecordFields>(CaptureRecord()); }
+  std::string SetupBytes() { return GuestBytes(kGameStateRaceSetupAddress, kGameRaceSetupSize); }
+  // The one data file of set 1's slot package.
+  fs::path SlotFile(int slot) {
+    fs::path file;
+    for (const auto& entry : fs::directory_iterator(SlotFolder(slot))) file = entry.path();
+    return file;
+  }
+  uint32_t race_size_ = 0;
+  std::string saved_setup_;  // the set-up block the capture holds
   fs::path SlotFolder(int slot) {
     char name[16];
     std::snprintf(name, sizeof(name), "raceslot%02d", slot);
@@ -916,7 +948,8 @@ class RaceDataSlotsTest : public SaveDriverTest {
 };
 
 TEST_F(RaceDataSlotsTest, ARaceSavedIntoANewSlotIsListedAndLoadsBack) {
-  const std::string race = GuestBytes(kCapture, 3000);
+  const uint32_t size = race_size_;
+  const std::string race = GuestBytes(kCapture, size);
   EXPECT_EQ(Run(1, 2, 0, kSaveChecking), kSaveChecked) << "the list for saving";
   EXPECT_EQ(Driver()->slotSummaryCount, 0);
   EXPECT_EQ(Driver()->firstFreeSlot, 0);
@@ -925,15 +958,18 @@ TEST_F(RaceDataSlotsTest, ARaceSavedIntoANewSlotIsListedAndLoadsBack) {
   std::memcpy(Driver()->playerName, "Racer", 6);
   EXPECT_EQ(Run(1, 1, 0, kSaveSaving), kSaveSaved);
   ASSERT_TRUE(fs::is_directory(SlotFolder(0)));
-  std::string stored;
-  for (const auto& entry : fs::directory_iterator(SlotFolder(0))) stored = ReadHostFile(entry.path());
-  ASSERT_EQ(stored.size(), 5u + 3000) << "the version byte, the length, the race";
+  const std::string stored = ReadHostFile(SlotFile(0));
+  ASSERT_EQ(stored.size(), 5u + size) << "the version byte, the length, the race";
   EXPECT_EQ(uint8_t(stored[0]), 100);
-  EXPECT_EQ(uint8_t(stored[1]) | uint8_t(stored[2]) << 8, 3000) << "least significant byte first";
+  EXPECT_EQ(uint32_t(uint8_t(stored[1]) | uint8_t(stored[2]) << 8 | uint8_t(stored[3]) << 16), size)
+      << "least significant byte first";
   EXPECT_EQ(stored.substr(5), race);
 
-  std::memset(GuestToHost(kCapture), 0, 3000);
+  // A set-1 load hands nothing on: the set-up the game holds stays.
+  std::memset(GuestToHost(kCapture), 0, size);
   Capture().size = 1;
+  WriteBE<uint8_t>(kGameStateRaceSetupAddress + 100, 0xA5);
+  const std::string setup = SetupBytes();
   EXPECT_EQ(Run(1, 4, 0, kSaveChecking), kSaveChecked);
   ASSERT_EQ(Driver()->slotSummaryCount, 1);
   const SaveSlotSummary& s = Driver()->slotSummaries[0];
@@ -943,25 +979,83 @@ TEST_F(RaceDataSlotsTest, ARaceSavedIntoANewSlotIsListedAndLoadsBack) {
   EXPECT_EQ(std::string(s.playerName), "Racer");
   Driver()->selectedSummary = 0;
   EXPECT_EQ(Run(1, 3, 0, kSaveLoading), kSaveLoaded);
-  EXPECT_EQ(Capture().size, 3000u) << "the stored length";
-  EXPECT_EQ(GuestBytes(kCapture, 3000), race);
+  EXPECT_EQ(Capture().size, size) << "the stored length";
+  EXPECT_EQ(GuestBytes(kCapture, size), race);
+  EXPECT_EQ(SetupBytes(), setup) << "set 1 reads the race without applying it";
 }
 
-TEST_F(RaceDataSlotsTest, AStoredBlockOfAnotherVersionOrWithoutABufferIsNotLoaded) {
+// A stored race the capture reader refuses (its first word not 0, or cut
+// short inside its set-up chunk) loads in neither set: 5, the capture the
+// game holds kept whole (bytes and size), nothing applied.
+TEST_F(RaceDataSlotsTest, AStoredRaceTheCaptureReaderRefusesLoadsInNeitherSet) {
+  const uint32_t size = race_size_;
+  const std::string race = GuestBytes(kCapture, size);
   Driver()->selectedSummary = -1;
   ASSERT_EQ(Run(1, 2, 0, kSaveChecking), kSaveChecked);
   ASSERT_EQ(Run(1, 1, 0, kSaveSaving), kSaveSaved);
-  fs::path file;
-  for (const auto& entry : fs::directory_iterator(SlotFolder(0))) file = entry.path();
+  ASSERT_EQ(Run(2, 0, 0, kSaveChecking), kSaveChecked);
+  ASSERT_EQ(Run(3, 1, 0, kSaveSaving), kSaveSaved);
+  const fs::path set1 = SlotFile(0);
+  fs::path set2;
+  for (const auto& entry : fs::directory_iterator(PackageFolder("onlineslot00"))) set2 = entry.path();
+  const std::string stored = ReadHostFile(set1);
+  ASSERT_EQ(stored, ReadHostFile(set2));
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  std::string first_word = stored;
+  first_word[8] = 1;
+  // The length the block gives stays the cut file's (the block's own
+  // checks pass), the capture inside it is cut in its set-up chunk.
+  std::string cut = stored.substr(0, 5 + 30);
+  cut[1] = char(30);
+  cut[2] = cut[3] = cut[4] = 0;
+  const Case cases[] = {{"a first word that is not 0", first_word}, {"cut in the set-up chunk", cut}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const fs::path& file : {set1, set2}) std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
+    std::memset(GuestToHost(kCapture), 0x3C, size);
+    Capture().size = 77;
+    const std::string held = GuestBytes(kCapture, size);
+    WriteBE<uint8_t>(kGameStateRaceSetupAddress + 100, 0x5A);
+    const std::string setup = SetupBytes();
+    ASSERT_EQ(Run(1, 4, 0, kSaveChecking), kSaveChecked);
+    Driver()->selectedSummary = 0;
+    EXPECT_EQ(Run(1, 3, 0, kSaveLoading), kSaveDamaged) << "set 1";
+    ASSERT_EQ(Run(3, 0, 0, kSaveChecking), kSaveChecked) << "the search";
+    Driver()->selectedSummary = 0;
+    Driver()->slotTime = 777;
+    EXPECT_EQ(Run(3, 3, 0, kSaveLoading), kSaveDamaged) << "set 2";
+    EXPECT_EQ(Driver()->slotTime, 777u);
+    EXPECT_EQ(GuestBytes(kCapture, size), held);
+    EXPECT_EQ(Capture().size, 77u);
+    EXPECT_EQ(SetupBytes(), setup);
+  }
+  // The race whole again: set 2 applies it (the set-up the capture holds).
+  for (const fs::path& file : {set1, set2}) std::ofstream(file, std::ios::binary | std::ios::trunc) << stored;
+  ASSERT_EQ(Run(3, 0, 0, kSaveChecking), kSaveChecked);
+  Driver()->selectedSummary = 0;
+  EXPECT_EQ(Run(3, 3, 0, kSaveLoading), kSaveLoaded);
+  EXPECT_EQ(GuestBytes(kCapture, size), race);
+  EXPECT_EQ(SetupBytes()[100], saved_setup_[100]) << "the saved set-up applied";
+}
+
+TEST_F(RaceDataSlotsTest, AStoredBlockOfAnotherVersionOrWithoutABufferIsNotLoaded) {
+  const uint32_t size = race_size_;
+  Driver()->selectedSummary = -1;
+  ASSERT_EQ(Run(1, 2, 0, kSaveChecking), kSaveChecked);
+  ASSERT_EQ(Run(1, 1, 0, kSaveSaving), kSaveSaved);
+  const fs::path file = SlotFile(0);
   std::string stored = ReadHostFile(file);
   stored[0] = char(99);
   std::ofstream(file, std::ios::binary | std::ios::trunc) << stored;
-  std::memset(GuestToHost(kCapture), 0, 3000);
+  std::memset(GuestToHost(kCapture), 0, size);
   ASSERT_EQ(Run(1, 4, 0, kSaveChecking), kSaveChecked);
   Driver()->selectedSummary = 0;
   EXPECT_EQ(Run(1, 3, 0, kSaveLoading), kSaveDamaged);
-  EXPECT_EQ(GuestBytes(kCapture, 3000), std::string(3000, '\0')) << "nothing copied";
-  EXPECT_EQ(Capture().size, 3000u) << "the capture's size kept";
+  EXPECT_EQ(GuestBytes(kCapture, size), std::string(size, '\0')) << "nothing copied";
+  EXPECT_EQ(Capture().size, size) << "the capture's size kept";
   stored[0] = char(100);
   std::ofstream(file, std::ios::binary | std::ios::trunc) << stored;
   Capture().buffer = 0;
@@ -993,14 +1087,36 @@ TEST_F(RaceDataSlotsTest, AnUploadedRaceIsStoredOnlineAndARefusedDownloadIsNotHa
   EXPECT_EQ(Run(1, 5, 0, kSaveUploading), kSaveUploaded);
   const std::optional<std::vector<uint8_t>> item = console::StoredOnlineItem(own, "1/00000007/racedata");
   ASSERT_TRUE(item.has_value());
-  ASSERT_EQ(item->size(), 5u + 3000);
+  ASSERT_EQ(item->size(), 5u + race_size_);
   EXPECT_EQ((*item)[0], 100);
-  EXPECT_EQ(std::string(item->begin() + 5, item->end()), GuestBytes(kCapture, 3000));
-  // The stored race is no capture the race reader takes: not handed on.
+  EXPECT_EQ(std::string(item->begin() + 5, item->end()), GuestBytes(kCapture, race_size_));
+  const std::string race = GuestBytes(kCapture, race_size_);
+  // Downloaded back: the capture restored and applied, then the inputs from
+  // the game state's words (the values put there before are the race's
+  // after it is applied).
+  WriteBE<uint32_t>(kGameStateObjectAddress + 0x358D4, 41);
+  WriteBE<uint32_t>(kGameStateObjectAddress + 0x3467C, 42);
+  WriteBE<uint32_t>(kGameStateObjectAddress + 0x34864, 43);
+  std::memset(GuestToHost(kCapture), 0, race_size_);
+  WriteBE<uint8_t>(kGameStateRaceSetupAddress + 100, 0x5A);
   Driver()->ownerId = own;
+  EXPECT_EQ(Run(1, 6, 0, kSaveDownloading), kSaveDownloaded);
+  EXPECT_EQ(GuestBytes(kCapture, race_size_), race);
+  EXPECT_EQ(SetupBytes()[100], saved_setup_[100]) << "applied";
+  // (The words as the applied race leaves them: its slot stores lie there.)
+  EXPECT_EQ(Driver()->slotInputs[2], ReadBE<uint32_t>(kGameStateObjectAddress + 0x358D4));
+  EXPECT_EQ(Driver()->slotInputs[3], ReadBE<uint32_t>(kGameStateObjectAddress + 0x3467C));
+  EXPECT_EQ(Driver()->gameStateWord, ReadBE<uint32_t>(kGameStateObjectAddress + 0x34864));
+  EXPECT_NE(Driver()->slotInputs[2], 41u);
+  // A stored race the capture reader refuses: not handed on, the capture
+  // the game holds kept.
+  std::memset(GuestToHost(kCapture), 0xEE, race_size_);
+  ASSERT_EQ(Run(1, 5, 0, kSaveUploading), kSaveUploaded);
+  WriteBytes(kCapture, race.data(), race.size());
   Driver()->gameStateWord = 555;
   EXPECT_EQ(Run(1, 6, 0, kSaveDownloading), kSaveDownloadFailed);
   EXPECT_EQ(Driver()->gameStateWord, 555u);
+  EXPECT_EQ(GuestBytes(kCapture, race_size_), race);
   Driver()->ownerId = own + 1;
   EXPECT_EQ(Run(1, 6, 0, kSaveDownloading), kSaveDownloadFailed) << "no item of that player";
 }
