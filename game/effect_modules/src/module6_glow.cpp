@@ -268,13 +268,13 @@ uint32_t FxModule6Draw(uint32_t point, uint32_t, uint32_t out_texture, uint32_t 
 }
 
 void FxModule6DrawB(uint32_t point, uint32_t parameters, uint32_t measure_texture, uint32_t coordinates,
-                    uint32_t glow_entry, float size_x, float size_y) {
+                    uint32_t glow_texture, float size_x, float size_y) {
   const uint32_t buffer = Load<uint32_t>(GlowBufferWord());
   if (buffer == 0) return;
   const uint32_t device = GlowDevice();
   console::SetTexture(device, 0, measure_texture);
   // No glow texture bound: sampler 1 is left as it is.
-  if (glow_entry != 0) SetTextureForDraw(glow_entry, 1);
+  if (glow_texture != 0) SetTextureForDraw(glow_texture, 1);
   BindDeclarationAndProgram(device, kGlowSampleDeclaration, kGlowDrawProgram);
   console::SetPixelShaderConstantF(device, 0, coordinates, 1);
   console::SetPixelShaderConstantF(device, 1, parameters, 1);
