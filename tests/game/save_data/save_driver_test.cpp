@@ -3,6 +3,8 @@
 // names, and the operation table.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -84,6 +86,32 @@ class SaveDriverTest : public StorageTest {
     EnableDeviceWatch();
     SubmitStorageTask(kTask, 1);
     while (RunStorageTask(kTask) != 1) AwaitStepRequests();
+  }
+  // The race a slot save takes: a capture of race kind 0 (a set-up block of
+  // a pattern, a recording in the first car's store) written by the game
+  // flow's writer into `buffer`, made the capture record's; its size.
+  uint32_t MakeRaceCapture(uint32_t buffer) {
+    Claim(buffer, kCaptureBufferBytes);
+    Claim(kStreamCodeTable, kStreamCodeTablesEnd - kStreamCodeTable);
+    Claim(kStreamSymbolOrder, 2 * kStreamSymbolCount);
+    Claim(kStreamCoderClassTable, 4);
+    Claim(kGameStateObjectAddress, sizeof(GameStateObject));
+    WriteStreamCodeImageData();
+    WriteStreamCoderClassTable();
+    ConstructGameStateObject(kGameStateObjectAddress);
+    for (uint32_t i = 0; i < kGameRaceSetupSize; ++i) WriteBE<uint8_t>(kGameStateRaceSetupAddress + i, uint8_t(i * 5 + 1));
+    GameRaceSetup().event.raceKind = 0u;
+    GameRaceSetup().slotStoreBlocks[0] = GameSlotStoreAddress(kGameStateObjectAddress, 0);
+    const uint32_t store = RecorderStore(GameSlotStoreAddress(kGameStateObjectAddress, 0));
+    EXPECT_EQ(OpenWriteStream(store, 0, 1), 0);
+    for (uint32_t i = 0; i < 2000; ++i) WriteStreamByte(store, 0, i % 3 == 0 ? uint8_t(i) : 0);
+    FlushStreamRun(store, 0);
+    auto capture = GuestRef<CaptureRecordFields>(CaptureRecord());
+    capture->buffer = buffer;
+    capture->size = kCaptureBufferBytes;
+    EXPECT_EQ(WriteRaceCapture(buffer, CaptureRecord() + offsetof(CaptureRecordFields, size)), kCaptureAccepted);
+    EXPECT_GT(uint32_t(capture->size), 100u);
+    return capture->size;
   }
   GuestRef<SaveDriver> Driver() { return GuestRef<SaveDriver>(kDriver); }
   // A frame's requests have left the file layer (the storage steps' and the
@@ -551,9 +579,9 @@ class DialogOnDiskTest : public SaveDriverTest {
   }
   // The screen starts an operation: once accepted its dialog-open byte is
   // set and the restarted dialog (the starter restarts its movie) is ready.
-  void Start(int32_t operation) {
+  void Start(int32_t operation, int32_t slot = -1) {
     shown_.clear();
-    ASSERT_EQ(CheckMenuItemAction(kRecord, operation, -1), 1u);
+    ASSERT_EQ(CheckMenuItemAction(kRecord, operation, slot), 1u);
     Store<uint8_t>(kWords + 8, 1);
     status_ = 1;
     ToAnswer();
@@ -777,6 +805,52 @@ TEST_F(DialogOnDiskTest, WithoutTheDeviceTheStartUpLoadEndsOnTheDevicesResult) {
   EXPECT_EQ(GuestRef<StorageTask>(kTask)->kind, 0u) << "nothing ran on the content store";
 }
 
+// The race saved through the dialog into a new slot of set 1 (the list for
+// saving, then the confirmed save of a new slot) and loaded back from it
+// (the list, then the confirmed load of slot 0): each final code said in
+// the log with the slot and the bytes of its file.
+TEST_F(DialogOnDiskTest, ARaceSavedIntoANewSlotOfSetOneAndLoadedBackIsSaidInTheLog) {
+  constexpr uint32_t kCapture = 0x40600000;
+  Claim(kSlotBodiesAddress, sizeof(SlotBodies));
+  Claim(kSlotDataFileName, 12);
+  WriteSaveDataTables();
+  const uint32_t size = MakeRaceCapture(kCapture);
+  const std::string race = GuestBytes(kCapture, size);
+  vk8test::LogCapture log;
+  Start(15);
+  EXPECT_EQ(Shown(), (Views{"busy_tip 9004003", "close 9004003"})) << "the list for saving";
+  ToAnswer();
+  ASSERT_EQ(R().finished, 1);
+  EXPECT_EQ(Driver()->firstFreeSlot, 0);
+  Start(16, -1);
+  EXPECT_EQ(Shown(), (Views{"question_alt 9004036"})) << "a new slot?";
+  Answer(1);
+  EXPECT_EQ(Shown(), (Views{"busy 9004013", "notice 9004016"}));
+  Answer(0);
+  EXPECT_EQ(R().finished, 1);
+  const std::string saved = fmt::format("[save] race saved in slot 0 of set 1: {} bytes", size + 5);
+  EXPECT_TRUE(log.Contains(saved)) << saved;
+  fs::path file;
+  for (const auto& entry : fs::directory_iterator(PackageFolder("raceslot00"))) file = entry.path();
+  ASSERT_FALSE(file.empty());
+  EXPECT_EQ(fs::file_size(file), size + 5);
+
+  std::memset(GuestToHost(kCapture), 0, size);
+  Start(11);
+  EXPECT_EQ(Shown(), (Views{"busy_tip 9004003", "close 9004003"})) << "the list";
+  ToAnswer();
+  ASSERT_EQ(Driver()->slotSummaryCount, 1);
+  Start(12, 0);
+  EXPECT_EQ(Shown(), (Views{"question 9004037"})) << "load slot 0?";
+  Answer(1);
+  EXPECT_EQ(Shown(), (Views{"busy 9004018", "notice 9004020"}));
+  Answer(0);
+  EXPECT_EQ(R().finished, 1);
+  const std::string loaded = fmt::format("[save] race loaded from slot 0: {} bytes", size + 5);
+  EXPECT_TRUE(log.Contains(loaded)) << loaded;
+  EXPECT_EQ(GuestBytes(kCapture, size), race) << "the race back in the capture";
+}
+
 // Slot lists and searches turn the storage task's slot table into the
 // driver's summaries; a set-2 load takes its table position from the
 // search's summary.
@@ -903,30 +977,10 @@ class RaceDataSlotsTest : public SaveDriverTest {
   static constexpr uint32_t kCapture = 0x40600000;
   void SetUp() override {
     SaveDriverTest::SetUp();
-    Claim(kCapture, kCaptureBufferBytes);
     Claim(kSlotBodiesAddress, sizeof(SlotBodies));
     Claim(kSlotDataFileName, 12);
     WriteSaveDataTables();
-    // The race: a capture of race kind 0 (a set-up block of a pattern, a
-    // recording in the first car's store), as the game flow writes it.
-    Claim(kStreamCodeTable, kStreamCodeTablesEnd - kStreamCodeTable);
-    Claim(kStreamSymbolOrder, 2 * kStreamSymbolCount);
-    Claim(kStreamCoderClassTable, 4);
-    Claim(kGameStateObjectAddress, sizeof(GameStateObject));
-    WriteStreamCodeImageData();
-    WriteStreamCoderClassTable();
-    ConstructGameStateObject(kGameStateObjectAddress);
-    for (uint32_t i = 0; i < kGameRaceSetupSize; ++i) WriteBE<uint8_t>(kGameStateRaceSetupAddress + i, uint8_t(i * 5 + 1));
-    GameRaceSetup().event.raceKind = 0u;
-    GameRaceSetup().slotStoreBlocks[0] = GameSlotStoreAddress(kGameStateObjectAddress, 0);
-    const uint32_t store = RecorderStore(GameSlotStoreAddress(kGameStateObjectAddress, 0));
-    ASSERT_EQ(OpenWriteStream(store, 0, 1), 0);
-    for (uint32_t i = 0; i < 2000; ++i) WriteStreamByte(store, 0, i % 3 == 0 ? uint8_t(i) : 0);
-    FlushStreamRun(store, 0);
-    Capture().buffer = kCapture;
-    Capture().size = kCaptureBufferBytes;
-    ASSERT_EQ(WriteRaceCapture(kCapture, CaptureRecord() + offsetof(CaptureRecordFields, size)), kCaptureAccepted);
-    race_size_ = Capture().size;
+    race_size_ = MakeRaceCapture(kCapture);
     saved_setup_ = SetupBytes();
     ASSERT_GT(race_size_, 100u);
   }
