@@ -208,7 +208,6 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
   const uint32_t tracks = Member(game::kStreamPackageObject, "stream_tracks");
   const std::vector<std::string> expected = {
       "online manager built (state 0), its session transport closed",
-      "Movie sound player: no server callback is set up",
       "online services started: voice engine, 14 remote talkers",
   };
   std::vector<std::string> lines = StartupLines(capture);

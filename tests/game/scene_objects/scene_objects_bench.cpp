@@ -14,6 +14,14 @@
 // effect posts, emptied every frame). Read against BM_SceneObjectFrame of
 // the same run.
 //
+// BM_AnimatedTypesFrame: 16 records each of the animated types 17 (five
+// parts), 21 (two sub-models), 9 (a wheel of 32 cabins), 33 (a time trigger
+// 5 positions in: one post per hold) and 6, on an animation table of two
+// clips (121 and 61 frames), windows that never close, all in view: the set
+// update (clip sampling and matrices), one step of pair 0's first layer and
+// the draws of its active entries, as BM_NewTypesFrame; read against it and
+// BM_SceneObjectFrame of the same run.
+//
 //   build/<preset>/tests/game/scene_objects/game_scene_objects_bench
 
 #include <benchmark/benchmark.h>
@@ -29,6 +37,7 @@
 #include "game/scene_objects/scene_object_set.h"
 #include "rex/memory.h"
 #include "scene_call_recorder.h"
+#include "scene_clips.h"
 #include "scene_objects_setup.h"
 #include "scene_records_builder.h"
 
@@ -191,6 +200,86 @@ void BM_NewTypesFrame(benchmark::State& state) {
   state.counters["posts_per_frame"] = double(posts) / double(state.iterations());
 }
 BENCHMARK(BM_NewTypesFrame);
+
+std::vector<vk8test::SceneRecordDraft> AnimatedTypeRecords() {
+  constexpr uint16_t kTypes[] = {17, 21, 9, 33, 6};
+  std::vector<vk8test::SceneRecordDraft> records;
+  for (int32_t i = 0; i < 16 * int32_t(std::size(kTypes)); ++i) {
+    vk8test::SceneRecordDraft r;
+    r.type = kTypes[i % std::size(kTypes)];
+    r.model = uint32_t(i % 8);
+    r.position[0] = float(i % 16) - 8;
+    r.position[2] = -20 - float(i % 10);
+    const uint32_t clip = uint32_t(i % 2);
+    if (r.type == 17) r.Field(0xE0, {clip}).Field(0x40000, {3}).Field(0x700, {0}).Field(0xE00000, {10, 5, 100, 3, 0, 0, 1});
+    if (r.type == 21) {
+      r.Field(0xE0, {clip}).Field(0x3800, {0, 0, 100}).Field(0x1C000, {1, 2}).Field(0x80000, {0}).Field(0xE00000, {0, 1});
+    }
+    if (r.type == 9) r.Rotation(0, 1.5707964f, 0).Field(0x1C000, {1, 2, 3, 4, 5}).Field(0xE00000, {3, 60});
+    if (r.type == 33) r.Field(0x700, {5}).Field(0x80000, {0}).Field(0xE00000, {60, 12, 30, 1020});
+    if (r.type == 6) r.Field(0xE0, {clip}).Field(0x3800, {0, 0, 100}).Field(0x700, {0});
+    records.push_back(r);
+  }
+  return records;
+}
+
+// A clip of n frames, bobbing and turning once about y.
+std::vector<uint8_t> BenchClip(int32_t n) {
+  std::vector<vk8test::SceneClipFrame> frames(static_cast<size_t>(n));
+  for (int32_t k = 0; k < n; ++k) {
+    frames[size_t(k)].translation[1] = 0.01f * float(k % 30);
+    frames[size_t(k)].angles[1] = uint16_t(65536 * k / n);
+  }
+  return vk8test::SceneClipBytes(frames);
+}
+
+TypedScene& StartAnimated() {
+  static TypedScene scene = [] {
+    TypedScene& typed = StartTyped();  // the memory, the classes and the model list
+    TypedScene s{Zeroed(sizeof(game::SceneObjectSet)), Zeroed(game::kSceneIdStatusBlockBytes), typed.clock, typed.models};
+    game::CreateSceneObjectSet(s.set);
+    const std::vector<uint8_t> bytes = vk8test::SceneDescriptionBytes(AnimatedTypeRecords());
+    const uint32_t description = console::malloc(uint32_t(bytes.size()));
+    std::memcpy(rex::GuestToHost(description), bytes.data(), bytes.size());
+    // The environment's resource context holds the animation table.
+    const std::vector<uint8_t> table = vk8test::AnimationTableBytes({BenchClip(121), BenchClip(61)});
+    const uint32_t clips = console::malloc(uint32_t(table.size()));
+    std::memcpy(rex::GuestToHost(clips), table.data(), table.size());
+    const uint32_t context = Zeroed(sizeof(game::ResourceContext)), environment = Zeroed(8);
+    game::BindDataBlockCursor(context + uint32_t(offsetof(game::ResourceContext, aux)), clips);
+    rex::Store<uint32_t>(environment, context);
+    if (game::LoadSceneObjectSet(s.set, description, kCycleLength, environment) != 1) std::abort();
+    rex::GuestRef<game::SceneObjectSet>(s.set)->contextMember = s.models;
+    game::ResetSceneObjectSet(s.set, 1, 0, 0);
+    return s;
+  }();
+  return scene;
+}
+
+void BM_AnimatedTypesFrame(benchmark::State& state) {
+  TypedScene& s = StartAnimated();
+  vk8test::SceneCallRecorder recorder(0);
+  int32_t position = 0;
+  uint64_t draws = 0, posts = 0;
+  for (auto _ : state) {
+    UpdateAndMoveOn(s.set, s.status, s.clock, position);
+    game::RestartSceneLayerPair(s.set, 0, s.clock, 0);
+    const uint32_t layer = rex::GuestRef<game::SceneObjectSet>(s.set)->layers;
+    const uint32_t list = rex::GuestRef<game::SceneLayer>(layer)->activeList;
+    for (uint32_t e = 0; list != 0 && e < game::kActiveListEntries && rex::Load<uint32_t>(list + 8 * e) != 0; ++e) {
+      game::CallSceneEntryMethod(layer, e, 0x40F00000, s.clock, 0, 1);
+    }
+    draws += recorder.draws.size();
+    posts += recorder.posts.size();
+    recorder.draws.clear();
+    recorder.posts.clear();
+  }
+  state.counters["frame_share"] =
+      benchmark::Counter(double(state.iterations()) / 60.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["draws_per_frame"] = double(draws) / double(state.iterations());
+  state.counters["posts_per_frame"] = double(posts) / double(state.iterations());
+}
+BENCHMARK(BM_AnimatedTypesFrame);
 
 }  // namespace
 
