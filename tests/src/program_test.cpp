@@ -708,7 +708,8 @@ const std::vector<std::string> kStartUpLines = {
     "[info] [ui] UI pool: 17825792 bytes, 100 size classes",
     "[info] [text] font loaded: 2 faces, 180 texts",
     "[info] [flow] game region 0xff: region package \"region_main\"",
-    "[info] [effects] effect resources bound: ",
+    // The effect package's texture list and both glow models.
+    "[info] [effects] effect resources bound: 3 of 3 members, 2 glow models queued",
     "[info] [flow] start: mode 0",
 };
 
@@ -1113,6 +1114,10 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   ExpectInOrder(log, {"[info] [flow] start: mode 0", "[info] [startup] the main loop runs: 60 frames handed to the render thread",
                       "[info] Window closing, shutting down..."});
   ExpectInOrder(log, {"[info] Loaded game:\\default.xex", kStaticInitialisersLine, "[info] [flow] start: mode 0"});
+  // The render thread builds both glow models from the start-up's packet.
+  ExpectInOrder(log, {"[info] [effects] effect resources bound: 3 of 3 members",
+                      "[info] [effects] glow models made: 2 of 2 (flare yes, halo yes)"});
+  EXPECT_EQ(log.find("the glow models are not made"), std::string::npos) << log;
   // The attract race's capture, the course variant's, is accepted.
   EXPECT_EQ(log.find("[flow] race capture refused"), std::string::npos) << log;
   EXPECT_EQ(log.find("movie resource refused"), std::string::npos) << log;

@@ -72,6 +72,7 @@
 #include "xex_writer.h"
 #include "achievement_data.h"
 #include "opening_movie.h"
+#include "effect_glows.h"
 #include "rex/system/achievement_manager.h"
 
 namespace gamefolder {
@@ -834,6 +835,7 @@ vk8test::ArchivePackage EffectPackage() {
     }
     package.members.push_back({member, Bytes(vk8test::MipChainTextureBlock(width, height, texels).Bytes(false))});
   }
+  AddEffectGlowMembers(package);
   return package;
 }
 

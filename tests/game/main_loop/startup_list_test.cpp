@@ -2840,6 +2840,76 @@ TEST_F(FolderRaceTest, TheRearWheelStreamAddsLightBehindTheCarInTheDrawnFrame) {
   EXPECT_GE(below_horizon, brighter * 9 / 10) << "on the road behind the car";
 }
 
+// The sun's glow (module 6) in a presented frame: the first racing frame
+// whose glow quad (program 121) lies about a point well inside the screen
+// is drawn by the OpenGL back end (saved as folder_race_sun.png, and without
+// the glow quad as folder_race_no_sun.png). The sun's projected point, the
+// centre the quad's VS c0 gives, is brighter than the sky a glow's width
+// beside it, and brighter than the same frame without the glow.
+TEST_F(FolderRaceTest, TheSunGlowsBrighterThanTheSkyBesideIt) {
+  namespace rg = rex::graphics;
+  rg::Picture with, without;
+  std::array<float, 4> glow{};  // the projected point x, y and the sizes
+  bool found = false;
+  const auto glow_quad = [](const rg::FrameRecord& frame, std::array<float, 4>& at, rg::FrameRecord* others) {
+    bool bound = false, seen = false;
+    rg::DataRange all;
+    if (others) {
+      EXPECT_TRUE(others->AddData(frame.Data(rg::DataRange{0, uint32_t(frame.data_size())}), all));
+    }
+    for (const rg::FrameCommand& command : frame.commands()) {
+      if (const auto* bind = std::get_if<rg::ShaderBind>(&command); bind && bind->stage == rg::ShaderStage::kVertex) {
+        bound = bind->description.word_count >= 2 && bind->description.words[1] == uint32_t(rg::ShaderRole::kGlowQuad);
+      }
+      if (const auto* upload = std::get_if<rg::ConstantUpload>(&command);
+          bound && upload && upload->stage == rg::ShaderStage::kVertex && upload->first_register == 0) {
+        std::memcpy(at.data(), frame.Data(upload->values).data(), 16);
+      }
+      if (bound && std::holds_alternative<rg::StreamDraw>(command)) {
+        seen = true;
+        continue;
+      }
+      if (others) others->Add(command);
+    }
+    return seen;
+  };
+  each_race_update_ = [&] {
+    const uint32_t state = game::CurrentRaceState();
+    const uint32_t device = game::GraphicsGlobals()->Device;
+    if (found || state == 0 || device == 0 || game::RaceStateAt(state).raceClock <= 0) return;
+    const auto frame = console::LastPresentedFrame(device);
+    std::array<float, 4> at{};
+    if (frame == nullptr || !glow_quad(*frame, at, nullptr)) return;
+    if (std::abs(at[0]) > 0.6f || at[1] < -0.2f || at[1] > 0.7f) return;
+    while (game::IsRenderThreadBusy() & 0xFF) game::WaitWhileRenderThreadBusy(1000);
+    found = true;
+    glow = at;
+    rg::FrameRecord no_glow(frame->frame_number());
+    glow_quad(*frame, at, &no_glow);
+    rg::FrameRenderer::Create()->Render(*frame, rex::GuestBase(), with);
+    rg::FrameRenderer::Create()->Render(no_glow, rex::GuestBase(), without);
+    std::string error;
+    EXPECT_TRUE(rg::WritePicturePng(with, "folder_race_sun.png", error)) << error;
+    EXPECT_TRUE(rg::WritePicturePng(without, "folder_race_no_sun.png", error)) << error;
+  };
+  until_ = [&](uint32_t) { return found; };
+  RunRace(gamefolder::StartupArchives());
+  ASSERT_TRUE(found) << "no racing frame draws the sun's glow inside the screen";
+  ASSERT_EQ(with.width, 1280u);
+  ASSERT_EQ(with.rgba.size(), without.rgba.size());
+  // The point's pixel (y down), and the sky a glow's width (size x of the
+  // half width 640) to the side that lies further inside the screen.
+  const uint32_t x = uint32_t((glow[0] + 1) * 640), y = uint32_t((1 - glow[1]) * 360);
+  const uint32_t side = uint32_t(glow[2] * 640 * 2);
+  const uint32_t beside = glow[0] > 0 ? x - side : x + side;
+  const auto sum = [](const Colour& c) { return c[0] + c[1] + c[2]; };
+  const Colour sun = MeanColour(with, x - 2, y - 2, x + 3, y + 3), sky = MeanColour(with, beside - 2, y - 2, beside + 3, y + 3);
+  const Colour plain = MeanColour(without, x - 2, y - 2, x + 3, y + 3);
+  EXPECT_GE(sum(sun), sum(sky) + 90) << "sun (" << x << ", " << y << ") " << sun[0] << " " << sun[1] << " " << sun[2]
+                                     << ", sky (" << beside << ") " << sky[0] << " " << sky[1] << " " << sky[2];
+  EXPECT_GE(sum(sun), sum(plain) + 90) << "the glow adds light at the sun's point";
+}
+
 // The race manager of the flow's race mode while the race clock runs, else 0.
 uint32_t RacingManager() {
   const uint32_t state = game::CurrentRaceState();
