@@ -92,10 +92,12 @@ inline constexpr uint16_t kArcadePlayStateWords = 38;
 // routine twice among them), 4 takes turns (0x0940), 5 and 0Ch advance by
 // two (0x0A6F), 7 goes back to the play (0x0AA3 to 0x09D2), 9 ends the game
 // (0x0972). A cleared round (0x4E0E at F4h: 0x08DE) goes to 0Ch, then 0Eh,
-// the end of a round (0x0AA0 to 0x0988): its commands clear the playfield
-// and put the movers on row 18 (the RAM tables' set 2: the fifth position
-// at cell 1Fh of the second coordinate, object 0 behind it, both stepping
-// along the row), its first timer (48 frames) moves the waiting state 0Fh
+// the end of a round (0x0AA0 to 0x0988): its commands clear the playfield,
+// put the movers on their start places (the RAM tables' set 1: the fifth
+// position at cell 2Eh of the second coordinate, half a lap from the call
+// run's mark 1Eh; set 2's 1Fh would need a whole lap inside one interrupt,
+// longer than the watchdog allows with object 0 moving) and start object 0
+// (0x268B with B = 2: 0x4DA0 = 1), its first timer (48 frames) moves the waiting state 0Fh
 // on to 10h, the sequence on 4E06h (0x2108), whose end's timer moves on to
 // 11h, the sequence on 4E07h (0x219E), whose end (0x228D) adds 2: 13h sets
 // up the next round (0x0A7C, counting it in 4E13h), 14h redraws the
@@ -121,8 +123,8 @@ inline constexpr std::array<std::pair<uint16_t, uint16_t>, 16> kArcadePlayStates
                                                                                      {0x14, 0x0A0E},
                                                                                      {0x15, 0x0A2C},
                                                                                      {0x16, 0x09D2}}};
-// The round end's requests (0x0988's first two: the playfield cleared, the
-// top and bottom rows kept; the RAM tables' set 2) and the round start's
+// The round end's requests (0x0988's first three: the playfield cleared, the
+// top and bottom rows kept; the RAM tables' set 1; object 0 started) and the round start's
 // after the record set-up (0x0A0E's: the playfield cleared, its walls and
 // pattern drawn, the RAM tables' set 1); the round end's first timer entry.
 inline constexpr std::array<std::pair<uint16_t, std::array<uint8_t, 2>>, 7> kArcadeRoundRequests = {
@@ -287,7 +289,8 @@ inline constexpr uint8_t kArcadeTextCommand = 0x1C;
 // set-up's last request; the record set-up (0x070E, B the record or 0
 // for the round's), the first request of a round start; and the points of a
 // place the mover clears (19h, as its place check queues it: B = 0 for 10h,
-// 1 for 14h).
+// 1 for 14h); the second sequence's advance (0Eh, 0x21F0) and object 0
+// started (0Fh, 0x268B).
 struct ArcadeCommand {
   uint8_t number;
   uint16_t routine;
