@@ -7,6 +7,7 @@
 #include "console/crt.h"
 #include "movie_internal.h"
 #include "game/movie/movie_library.h"
+#include "game/movie/movie_outputs.h"
 #include "game/movie/video_decode_context.h"
 #include "game/movie_sound/file_queues.h"
 #include "game/movie_sound/sound_player.h"
@@ -26,8 +27,6 @@ constexpr int32_t kErrorReset = -308;
 constexpr int32_t kErrorVideoOutputHandle = int32_t(0xFF000185);
 constexpr int32_t kErrorTrackSinkHandle = int32_t(0xFF000191);
 constexpr uint32_t kVideoStreamId = 0xE0;
-
-OutputRecord& Output(uint32_t record) { return *GuestRef<OutputRecord>(record); }
 
 void StreamOpsOnce() {
   static StandInOnce once;
@@ -64,24 +63,6 @@ void MovieStopPlayback(uint32_t handle) {
   h.startOffset = -1;
   h.supplyEnded = 0;
   SetReaderEndFlag(handle, 0);
-}
-
-// --- Output records --------------------------------------------------------------
-
-int32_t IsOutputLive(uint32_t record) {
-  const OutputRecord& r = Output(record);
-  return r.active == 1 && r.instance != 0 ? 1 : 0;
-}
-
-void OutputStop(uint32_t record) {
-  if (IsOutputLive(record) == 0) return;
-  static StandInOnce once;
-  once.Log("Movie output", "outputs have no sound output to stop yet ([movie-sound-output])");
-}
-
-void MovieCloseOutput(uint32_t record) {
-  if (Output(record).active != 1) return;
-  console::memset(record, 0, sizeof(OutputRecord));
 }
 
 // --- Packet ring and packet callback ---------------------------------------------
