@@ -17,7 +17,6 @@
 #include "game/movie_stream/stream_layer.h"
 #include "game/support/shared_words.h"
 #include "game/support/stack_frame.h"
-#include "game/support/stand_in.h"
 
 namespace game {
 
@@ -25,13 +24,8 @@ namespace {
 
 constexpr int32_t kErrorReset = -308;
 constexpr int32_t kErrorVideoOutputHandle = int32_t(0xFF000185);
-constexpr int32_t kErrorTrackSinkHandle = int32_t(0xFF000191);
 constexpr uint32_t kVideoStreamId = 0xE0;
 
-void StreamOpsOnce() {
-  static StandInOnce once;
-  once.Log("Movie stream object", "track sinks are kept, not applied yet ([movie-sound-output])");
-}
 
 }  // namespace
 
@@ -191,16 +185,5 @@ void MovieSetVideoOutput(uint32_t stream, uint32_t buffer, int32_t count, int32_
   SetPictureOutput(stream, buffer, count, unit);
 }
 
-int32_t MovieSetTrackSink(uint32_t stream, int32_t kind, uint32_t sink, uint32_t flags) {
-  if (ValidateStreamHandle(stream) != 0) return RecordMovieError(0, kErrorTrackSinkHandle);
-  if (kind < 0 || kind > 2) return 0;
-  StreamOpsOnce();
-  StreamHandle& s = *GuestRef<StreamHandle>(stream);
-  s.tracks[kInfoTrackIndex].block.info.entries[kind][0] = sink;
-  s.tracks[kInfoTrackIndex].block.info.entries[kind][1] = flags;
-  s.tracks[kInfoTrackIndex].block.info.entries[kind][2] = 0;
-  s.tracks[kInfoTrackIndex].block.info.entries[kind][3] = 0;
-  return 0;
-}
 
 }  // namespace game

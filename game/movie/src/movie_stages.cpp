@@ -138,9 +138,11 @@ void WriteMovieStageTables() {
   // The sound track and the sound interface.
   const uint32_t sound = kMovieSoundStageTables;
   const uint32_t interface = kMovieSoundStageTables + kMovieStageTableBytes;
-  WriteSoundStageTables(sound, interface);
+  const uint32_t extra = kMovieSoundStageTables + 2 * kMovieStageTableBytes;
+  WriteSoundStageTables(sound, interface, extra);
   Store<uint32_t>(kMovieStageHandlerList + 4 * uint32_t(kSoundTrackStage), sound);
   Store<uint32_t>(kMovieStageHandlerList + 4 * uint32_t(kSoundInterfaceStage), interface);
+  Store<uint32_t>(kMovieStageHandlerList + 4 * uint32_t(kExtraTrackStage), extra);
   console::memset(kSoundReferenceFrame, 0, kSoundReferenceFrameEnd - kSoundReferenceFrame);
 }
 

@@ -312,7 +312,9 @@ TEST_F(MovieOutputs, TheExtraOutputPlaysTheContainersTracksThroughTheHandle) {
     }
     // (Past the short last packet the output's position first counts it
     // whole, 6,144, then the 6,000 played.)
-    if (heard < 6000) EXPECT_GE(ReadBE<int32_t>(kTime), last) << pass;
+    if (heard < 6000) {
+      EXPECT_GE(ReadBE<int32_t>(kTime), last) << pass;
+    }
     last = ReadBE<int32_t>(kTime);
   }
   EXPECT_EQ(P(player).state, kPlayerFinished);

@@ -192,7 +192,6 @@ int32_t SoundOutputOp4(uint32_t stream);
 void SoundSetLevelNoEffect(uint32_t stream, int32_t value);
 
 // Stage 7 and 8 operations and the extra track's sinks.
-int32_t MovieSetTrackSinkChecked(uint32_t stream, int32_t kind, uint32_t sink, uint32_t flags);
 int32_t SetUpExtraTrackRecord(uint32_t stream, uint32_t a, uint32_t b, uint32_t c);
 void InitTrackSinks(uint32_t stream, uint32_t sinks, int32_t track);
 void WriteSinkEntry(uint32_t entry, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
@@ -217,8 +216,8 @@ int32_t RejectOperation0701(uint32_t stream);
 int32_t RejectOperation0A01(uint32_t stream);
 int32_t RejectOperation0C03(uint32_t stream);
 
-// The tables of stages 3 and 7 (written with the other stage tables).
-void WriteSoundStageTables(uint32_t sound_table, uint32_t interface_table);
+// The tables of stages 3, 7 and 8 (written with the other stage tables).
+void WriteSoundStageTables(uint32_t sound_table, uint32_t interface_table, uint32_t extra_table);
 // The library's reference frame of SkipLeadingFrames: 18 zero bytes.
 inline constexpr uint32_t kSoundReferenceFrameBytes = 18;
 void RegisterSoundTrackRoutines(rex::FunctionTableBuilder& builder);
