@@ -21,6 +21,7 @@
 #include "game/movie_sound/sound_track_outputs.h"
 #include "game/movie_sound/stream_buffers.h"
 #include "game/movie_stream/attached_info.h"
+#include "game/movie_stream/frame_pool.h"
 #include "game/movie_stream/stream_errors.h"
 #include "game/movie_stream/stream_options.h"
 #include "game/movie_stream/stream_stages.h"
@@ -447,6 +448,35 @@ TEST_F(SoundTrack_, TrackSinksGoToTheExtraTrackOnly) {
   EXPECT_EQ(CallStageHandler(stream_, kExtraTrackStage, kStageSlotStep, 0, 0), 1);
   EXPECT_EQ(r8.completeSeen, 1);
   EXPECT_EQ(MovieSetTrackSink(0x40000, 0, 1, 0), kErrorTrackSinkStream);
+}
+
+// The sound's length goes to the sound-decoding state's hand-over once the
+// frames handed out and given back are as many, and only with the output's
+// samples and rate known.
+TEST_F(SoundTrack_, TheSoundsLengthIsHandedOverOnceEveryPictureCameBack) {
+  ASSERT_NE(Build(), 0u);
+  const Sound sound = Stereo(9000);
+  StreamHandle& s = StreamAt(stream_);
+  SoundDecodingState& d = SoundTrackAreaOf(stream_).decoding;
+  s.statistics[kStatFramesOut] = 3;
+  s.statistics[kStatFramesBack] = 3;
+  SoundOutputDrainCheck(stream_);
+  EXPECT_EQ(d.offeredSamples, 0) << "the output knows no samples yet";
+  std::size_t at = 0;
+  for (int pass = 0; pass < 40 && GetOutputFormatValue(T().output) <= 0; ++pass) {
+    at += Feed(sound.bytes, at, 1500);
+    Pass();
+  }
+  ASSERT_EQ(GetOutputFormatValue(T().output), 9000);
+  d.offeredSamples = 0;
+  d.offeredRate = 0;
+  s.statistics[kStatFramesOut] = 4;
+  SoundOutputDrainCheck(stream_);
+  EXPECT_EQ(d.offeredSamples, 0) << "a picture is still out";
+  s.statistics[kStatFramesBack] = 4;
+  SoundTrackStep(stream_);
+  EXPECT_EQ(d.offeredSamples, 9000);
+  EXPECT_EQ(d.offeredRate, 48000);
 }
 
 // The rejecting entries record their codes; the first code stays.

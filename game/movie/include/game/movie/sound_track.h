@@ -169,6 +169,11 @@ void CompleteSoundOutputTrack(uint32_t stream);
 void CheckSoundOutputStatus(uint32_t stream, int32_t fed);
 void FillSoundInfo(uint32_t stream);
 void ApplySoundOption27(uint32_t stream);
+// Once every picture handed out has been given back (the stream's frames-out
+// and frames-back counters equal), the sound's length (the output's total
+// samples and its rate, both known) is handed to the stream layer's
+// sound-decoding state, where mode 2's hand-over goes too.
+void SoundOutputDrainCheck(uint32_t stream);
 
 // Writers: (stream, data, length, consumed out) -> 0.
 int32_t WriteSoundData(uint32_t stream, uint32_t data, int32_t length, uint32_t consumed_out);
