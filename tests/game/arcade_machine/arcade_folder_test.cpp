@@ -1580,11 +1580,18 @@ TEST_F(ArcadeFolderTest, EachCatchTakesALifeTheNextLifePlaysOnAndTheLastEndsTheG
   EXPECT_EQ(Byte(0x4E00), 1) << "the attract";
   EXPECT_EQ(Byte(0x4E04), 0);
   EXPECT_EQ(uint32_t(game::Cabinet()->phase), 0u);
+  // The strings on the screen: the credit's label on the bottom row (its
+  // cells step -1 from 0x403B) with no credit shown, "GAME OVER" left on the
+  // playfield by the last life, the attract's title over it.
+  auto shows = [](std::string_view text, auto cell) {
+    for (uint32_t k = 0; k < text.size(); ++k) {
+      EXPECT_EQ(Byte(0x4000 + cell(k)), text[k] == ' ' ? 0x40 : uint8_t(text[k])) << text << " " << k;
+    }
+  };
+  shows("CREDIT", [](uint32_t k) { return 0x03B - k; });
   EXPECT_EQ(Byte(0x4033), 0x30) << "no credit shown";
-  const std::string_view title = "ARCADE CORNER";
-  for (uint32_t k = 0; k < title.size(); ++k) {
-    EXPECT_EQ(Byte(0x4000 + gamefolder::ArcadeStringCell(7 + k, 10)), title[k] == ' ' ? 0x40 : uint8_t(title[k])) << k;
-  }
+  shows("GAME OVER", [](uint32_t k) { return gamefolder::ArcadeStringCell(9 + k, 25); });
+  shows("ARCADE CORNER", [](uint32_t k) { return gamefolder::ArcadeStringCell(7 + k, 10); });
   for (int frame = 0; frame < 20; ++frame) game::ArcadeMachineUpdate(game::kArcadeButtonPhase0);
   EXPECT_EQ(Byte(0x4E6E), 1) << "a coin counts a credit again";
   EXPECT_EQ(Byte(0x4E00), 2) << "the credit state";
