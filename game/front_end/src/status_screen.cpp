@@ -20,11 +20,12 @@
 #include "game/save_data/progress_block.h"
 #include "game/save_data/save_driver.h"
 #include "game/save_data/storage_task.h"
+#include "game/session_transport/peer_network.h"
+#include "game/session_transport/peer_table.h"
 #include "game/session_transport/session_transport.h"
 #include "game/support/class_table.h"
 #include "game/support/log.h"
 #include "game/support/once_flag.h"
-#include "game/support/stand_in.h"
 #include "game/system_services/system_services.h"
 #include "game/ui_movie_player/movie_control.h"
 #include "game/ui_runtime/movie_handles.h"
@@ -51,12 +52,12 @@ constexpr ClassSlot kStatusScreenCalls[] = {
     MakeClassSlot<&ResetGameSettings>(),      MakeClassSlot<&CheckStorageDevice>(),
     MakeClassSlot<&UpdateSaveDataFlags>(),    MakeClassSlot<&PrepareSaveDataBuffers>(),
     MakeClassSlot<&ProcessSaveData>(),        MakeClassSlot<&ReleaseReaderObject>(),
-    MakeClassSlot<&ApplyOptionSettings>(),    MakeClassSlot<&GetOnlineManagerOption>(),
+    MakeClassSlot<&ApplyOptionSettings>(),    MakeClassSlot<&OnlineManagerGet52>(),
     MakeClassSlot<&GetSessionTransport>(),    MakeClassSlot<&GetLocalPlayerRecord>(),
     MakeClassSlot<&GetMemberNetState>(),      MakeClassSlot<&SetPlayerRecordFlagA>(),
     MakeClassSlot<&SetPlayerRecordFlagB>(),   MakeClassSlot<&SetThirdWord>(),
     MakeClassSlot<&SetNetStateWordB>(),       MakeClassSlot<&SetNetStateWordC>(),
-    MakeClassSlot<&CheckPeerNetwork>(),       MakeClassSlot<&GetMessageBlockCount>(),
+    MakeClassSlot<&IsHostSilent>(),           MakeClassSlot<&GetMessageBlockCount>(),
     MakeClassSlot<&EndOnlineSession>(),       MakeClassSlot<&GetOnlineStateClass>(),
     MakeClassSlot<&SetLocalPlayerState>(),    MakeClassSlot<&EvaluateUnlocks>(),
 };
@@ -101,20 +102,20 @@ int32_t LoadWait() {
 }
 void StoreWait(int32_t v) { Store<int32_t>(StatusWaitFramesAddress(), v); }
 
-// The statistics row of the active user, written later by the view into the
-// screen's row and second output.
+// The statistics row of the active user (the rating view's row around the
+// user), written later by the view into the screen's row and its summary,
+// the second output.
 void RequestUserStatsRow(uint32_t screen) {
   const uint64_t id = Call<&GetActiveUserXuid>(kSystemServices);
   Call<&RequestStatsRow>(uint32_t(StatusAt(screen).statsView), id, 1u, screen + uint32_t(offsetof(StatusScreen, statsRow)),
                          screen + uint32_t(offsetof(StatusScreen, statsExtra)));
 }
 
-// The system UI request object's words the done actions read, which its
-// record does not hold yet: read as 0.
-uint32_t LocalPlayerWord() {
-  static StandInOnce said;
-  said.Log("Screens", "[stand-in] the system UI record's local player option and block are not built; both read 0");
-  return 0;
+// The accepted invitation the sequence joins: its private-slot word
+// (localPlayerOption) and its session information (localPlayerBlock).
+const InviteInfo& AcceptedInvite() { return GuestRef<SystemServices>(kSystemServices)->inviteInfo; }
+uint32_t LocalPlayerBlockAddress() {
+  return kSystemServices + uint32_t(offsetof(SystemServices, inviteInfo) + offsetof(InviteInfo, localPlayerBlock));
 }
 
 uint32_t RecordSet() {
@@ -133,9 +134,8 @@ void RunDoneActions(StatusScreen& s) {
   Call<&SetPlayerRecordFlagB>(player, GuestRef<RecordTableSet>(set)->featureFlags[kFeatureFlagCount - 1] != 0 ? 1u : 0u);
   ReleaseRecordTables(set);
   ReleaseRecordTables(set);
-  const uint32_t localPlayerOption = LocalPlayerWord();
-  const uint32_t localPlayerBlock = LocalPlayerWord();
-  if (localPlayerOption != 0) {
+  const uint32_t localPlayerBlock = LocalPlayerBlockAddress();
+  if (AcceptedInvite().localPlayerOption != 0) {
     Call<&SetPlayerRecordFlagA>(player, 1u);
     Call<&SetLocalPlayerState>(uint32_t(s.onlineManager), localPlayerBlock, 1u);
   } else {
@@ -147,7 +147,8 @@ void JoinSucceeded(StatusScreen& s) {
   s.sequenceStep = 0;
   s.onlineReady = 1;
   const uint32_t net = Call<&GetMemberNetState>(uint32_t(s.onlineManager));
-  if (Call<&GetOnlineManagerOption>(uint32_t(s.onlineManager)) == 1) {
+  // GetOnlineManagerOption: the joined session's game type, 1 standard.
+  if (Call<&OnlineManagerGet52>(uint32_t(s.onlineManager)) == 1) {
     const ProgressBlock& p = Progress();
     Call<&SetNetStateWordB>(net, int32_t(p.pendingProgressCounter));
     Call<&SetNetStateWordC>(net, int32_t(p.progressionWords31[0]));
@@ -191,7 +192,7 @@ void RunStep(uint32_t screen) {
       }
       s.sequenceStep = 3;
       Call<&UpdateSaveDataFlags>(SaveDriverObject(), device);
-      Call<&PrepareSaveDataBuffers>(SaveDriverObject(), 0u, 4u, 1u);
+      Call<&PrepareSaveDataBuffers>(SaveDriverObject(), 0u, 4u, 1u);  // StartSaveDataOperation
       return;
     }
     case 3: {
@@ -200,7 +201,7 @@ void RunStep(uint32_t screen) {
       if (r == 9) return;
       Call<&ReleaseReaderObject>(SaveDriverObject());
       if (r == 10) {
-        Call<&PrepareSaveDataBuffers>(SaveDriverObject(), 0u, 3u, 1u);
+        Call<&PrepareSaveDataBuffers>(SaveDriverObject(), 0u, 3u, 1u);  // StartSaveDataOperation
         s.sequenceStep = 4;
         ShowStatusPanelLabel(screen, StatusMessageLabel);
         s.statusText = kStatusLoadingSave;
@@ -235,10 +236,12 @@ void RunStep(uint32_t screen) {
     case 6: {
       const int32_t r = Call<&OnlineManagerPollOp>(manager);
       if (r == 1) {
+        // CheckPeerNetwork: the host has gone silent; the message block is
+        // the session block the host shares, its count the session's peers.
         const uint32_t transport = Call<&GetSessionTransport>(manager);
-        if (Call<&CheckPeerNetwork>(PeerNetworkOf(transport)) != 0) {
+        if (Call<&IsHostSilent>(PeerNetworkOf(transport)) != 0) {
           JoinFailed(screen);
-        } else if (Call<&GetMessageBlockCount>(transport) >= 1) {
+        } else if (Call<&GetMessageBlockCount>(SessionBlockOf(PeerTableOf(transport))) >= 1) {
           JoinSucceeded(s);
         }
       } else if (r >= 2 && r <= 9) {
@@ -351,41 +354,17 @@ int32_t OnlineManagerPollOp(uint32_t manager) {
   return CallGuest<int32_t>(VirtualRoutine(manager, kOnlineManagerPollJoinSlot), manager);
 }
 
-uint32_t RequestStatsRow(uint32_t view, uint64_t, uint32_t, uint32_t, uint32_t) {
-  static StandInOnce said;
-  said.Log("Screens", "[stand-in] the user's statistics row is not read yet ([online-stats]): the request ends failed");
-  StatsView& v = StatsViewAt(view);
-  if (v.state != kStatsViewIdle) return 0;
-  v.state = kStatsViewFailed;
-  return 1;
-}
-
-uint32_t GetOnlineManagerOption(uint32_t) {
-  static StandInOnce said;
-  said.Log("Screens", "[stand-in] the online manager's option word is not built ([online-sessions]); it reads 0");
-  return 0;
-}
-
 uint32_t GetSessionTransport(uint32_t manager) { return GuestRef<OnlineManagerBase>(manager)->transport; }
 uint32_t GetLocalPlayerRecord(uint32_t manager) { return manager + uint32_t(offsetof(OnlineManagerBase, localPlayer)); }
 uint32_t GetMemberNetState(uint32_t manager) { return manager + uint32_t(offsetof(OnlineManager, localNetState)); }
 void SetPlayerRecordFlagA(uint32_t record, uint32_t value) { GuestRef<PlayerRecord>(record)->flagA = uint8_t(value); }
 void SetPlayerRecordFlagB(uint32_t record, uint32_t value) { GuestRef<PlayerRecord>(record)->flagB = uint8_t(value); }
 void SetThirdWord(uint32_t record, int32_t value) { Store<int32_t>(record + 8, value); }
-void SetNetStateWordB(uint32_t record, int32_t value) { GuestRef<PlayerNetState>(record)->raceWordB = uint32_t(value); }
-void SetNetStateWordC(uint32_t record, int32_t value) { GuestRef<PlayerNetState>(record)->raceWordC = uint32_t(value); }
-
-uint32_t CheckPeerNetwork(uint32_t) {
-  static StandInOnce said;
-  said.Log("Screens", "[stand-in] the peer network check of the sign-in is not built ([online-sessions]); it finds no fault");
-  return 0;
-}
-
-int32_t GetMessageBlockCount(uint32_t) {
-  static StandInOnce said;
-  said.Log("Screens", "[stand-in] the transport's message block count is not built ([online-sessions]); it reads 0");
-  return 0;
-}
+// Net words 2 and 3 of a net-state record, the two words after the one
+// SetThirdWord stores (net word 1, the rating): the same words the lobby
+// sets from the player's options or rating row.
+void SetNetStateWordB(uint32_t record, int32_t value) { GuestRef<PlayerNetState>(record)->raceWordA = uint32_t(value); }
+void SetNetStateWordC(uint32_t record, int32_t value) { GuestRef<PlayerNetState>(record)->raceWordB = uint32_t(value); }
 
 void ShowRandomTip(uint32_t screen) {
   StatusScreen& s = StatusAt(screen);
