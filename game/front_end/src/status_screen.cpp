@@ -1,7 +1,10 @@
 #include "game/front_end/status_screen.h"
 
+#include <spdlog/spdlog.h>
+
 #include <array>
 
+#include "game/achievements/achievement_table.h"
 #include "game/controllers/controller_record.h"
 #include "game/data_tables/data_tables.h"
 #include "game/draw2d/font_system.h"
@@ -106,8 +109,8 @@ void StoreWait(int32_t v) { Store<int32_t>(StatusWaitFramesAddress(), v); }
 // user), written later by the view into the screen's row and its summary,
 // the second output.
 void RequestUserStatsRow(uint32_t screen) {
-  const uint64_t id = Call<&GetActiveUserXuid>(kSystemServices);
-  Call<&RequestStatsRow>(uint32_t(StatusAt(screen).statsView), id, 1u, screen + uint32_t(offsetof(StatusScreen, statsRow)),
+  const uint64_t id = CallThroughTable<&GetActiveUserXuid>(kSystemServices);
+  CallThroughTable<&RequestStatsRow>(uint32_t(StatusAt(screen).statsView), id, 1u, screen + uint32_t(offsetof(StatusScreen, statsRow)),
                          screen + uint32_t(offsetof(StatusScreen, statsExtra)));
 }
 
@@ -129,37 +132,37 @@ void RunDoneActions(StatusScreen& s) {
   const uint32_t set = RecordSet();
   ClearRecordTableSet(set);
   LoadRecordTables(set, kDataRegistry);
-  Call<&EvaluateUnlocks>(set);
-  const uint32_t player = Call<&GetLocalPlayerRecord>(uint32_t(s.onlineManager));
-  Call<&SetPlayerRecordFlagB>(player, GuestRef<RecordTableSet>(set)->featureFlags[kFeatureFlagCount - 1] != 0 ? 1u : 0u);
+  CallThroughTable<&EvaluateUnlocks>(set);
+  const uint32_t player = CallThroughTable<&GetLocalPlayerRecord>(uint32_t(s.onlineManager));
+  CallThroughTable<&SetPlayerRecordFlagB>(player, GuestRef<RecordTableSet>(set)->featureFlags[kFeatureFlagCount - 1] != 0 ? 1u : 0u);
   ReleaseRecordTables(set);
   ReleaseRecordTables(set);
   const uint32_t localPlayerBlock = LocalPlayerBlockAddress();
   if (AcceptedInvite().localPlayerOption != 0) {
-    Call<&SetPlayerRecordFlagA>(player, 1u);
-    Call<&SetLocalPlayerState>(uint32_t(s.onlineManager), localPlayerBlock, 1u);
+    CallThroughTable<&SetPlayerRecordFlagA>(player, 1u);
+    CallThroughTable<&SetLocalPlayerState>(uint32_t(s.onlineManager), localPlayerBlock, 1u);
   } else {
-    Call<&SetLocalPlayerState>(uint32_t(s.onlineManager), localPlayerBlock, 0u);
+    CallThroughTable<&SetLocalPlayerState>(uint32_t(s.onlineManager), localPlayerBlock, 0u);
   }
 }
 
 void JoinSucceeded(StatusScreen& s) {
   s.sequenceStep = 0;
   s.onlineReady = 1;
-  const uint32_t net = Call<&GetMemberNetState>(uint32_t(s.onlineManager));
+  const uint32_t net = CallThroughTable<&GetMemberNetState>(uint32_t(s.onlineManager));
   // GetOnlineManagerOption: the joined session's game type, 1 standard.
-  if (Call<&OnlineManagerGet52>(uint32_t(s.onlineManager)) == 1) {
+  if (CallThroughTable<&OnlineManagerGet52>(uint32_t(s.onlineManager)) == 1) {
     const ProgressBlock& p = Progress();
-    Call<&SetNetStateWordB>(net, int32_t(p.pendingProgressCounter));
-    Call<&SetNetStateWordC>(net, int32_t(p.progressionWords31[0]));
+    CallThroughTable<&SetNetStateWordB>(net, int32_t(p.pendingProgressCounter));
+    CallThroughTable<&SetNetStateWordC>(net, int32_t(p.progressionWords31[0]));
   } else if (s.statsRow.presence == 0) {
-    Call<&SetThirdWord>(net, 1000);
-    Call<&SetNetStateWordB>(net, 0);
-    Call<&SetNetStateWordC>(net, 0);
+    CallThroughTable<&SetThirdWord>(net, 1000);
+    CallThroughTable<&SetNetStateWordB>(net, 0);
+    CallThroughTable<&SetNetStateWordC>(net, 0);
   } else {
-    Call<&SetThirdWord>(net, int32_t(s.statsRow.values[0]));
-    Call<&SetNetStateWordB>(net, int32_t(s.statsRow.values[2]));
-    Call<&SetNetStateWordC>(net, int32_t(s.statsRow.values[1]));
+    CallThroughTable<&SetThirdWord>(net, int32_t(s.statsRow.values[0]));
+    CallThroughTable<&SetNetStateWordB>(net, int32_t(s.statsRow.values[2]));
+    CallThroughTable<&SetNetStateWordC>(net, int32_t(s.statsRow.values[1]));
   }
 }
 
@@ -168,7 +171,7 @@ void JoinFailed(uint32_t screen) {
   s.sequenceStep = 8;
   ShowStatusPanelLabel(screen, StatusMessageLabel);
   s.statusText = kStatusOnlineFailed;
-  Call<&EndOnlineSession>(uint32_t(s.onlineManager));
+  CallThroughTable<&EndOnlineSession>(uint32_t(s.onlineManager));
 }
 
 void RunStep(uint32_t screen) {
@@ -176,32 +179,32 @@ void RunStep(uint32_t screen) {
   const uint32_t manager = s.onlineManager;
   switch (int32_t(s.sequenceStep)) {
     case 1:
-      if (Call<&PollProfileSettingsRequest>(kSystemServices) != 1) return;
-      Call<&ReleaseProfileSettings>(kSystemServices);
-      Call<&OpenDeviceSelectorUi>(kSystemServices, 0u);
+      if (CallThroughTable<&PollProfileSettingsRequest>(kSystemServices) != 1) return;
+      CallThroughTable<&ReleaseProfileSettings>(kSystemServices);
+      CallThroughTable<&OpenDeviceSelectorUi>(kSystemServices, 0u);
       s.sequenceStep = 2;
       return;
     case 2: {
-      if (Call<&PollDeviceSelectorRequest>(kSystemServices) == 0) return;
-      Call<&ResetGameSettings>(kProgressBlock);
+      if (CallThroughTable<&PollDeviceSelectorRequest>(kSystemServices) == 0) return;
+      CallThroughTable<&ResetGameSettings>(kProgressBlock);
       const uint32_t device = GuestRef<SystemServices>(kSystemServices)->storageDevice;
-      if (Call<&CheckStorageDevice>(0u, int32_t(device)) == 0) {
+      if (CallThroughTable<&CheckStorageDevice>(0u, int32_t(device)) == 0) {
         s.sequenceStep = 9;
         RequestUserStatsRow(screen);
         return;
       }
       s.sequenceStep = 3;
-      Call<&UpdateSaveDataFlags>(SaveDriverObject(), device);
-      Call<&PrepareSaveDataBuffers>(SaveDriverObject(), 0u, 4u, 1u);  // StartSaveDataOperation
+      CallThroughTable<&UpdateSaveDataFlags>(SaveDriverObject(), device);
+      CallThroughTable<&PrepareSaveDataBuffers>(SaveDriverObject(), 0u, 4u, 1u);  // StartSaveDataOperation
       return;
     }
     case 3: {
       StoreWait(0);
-      const uint32_t r = Call<&ProcessSaveData>(SaveDriverObject());
+      const uint32_t r = CallThroughTable<&ProcessSaveData>(SaveDriverObject());
       if (r == 9) return;
-      Call<&ReleaseReaderObject>(SaveDriverObject());
+      CallThroughTable<&ReleaseReaderObject>(SaveDriverObject());
       if (r == 10) {
-        Call<&PrepareSaveDataBuffers>(SaveDriverObject(), 0u, 3u, 1u);  // StartSaveDataOperation
+        CallThroughTable<&PrepareSaveDataBuffers>(SaveDriverObject(), 0u, 3u, 1u);  // StartSaveDataOperation
         s.sequenceStep = 4;
         ShowStatusPanelLabel(screen, StatusMessageLabel);
         s.statusText = kStatusLoadingSave;
@@ -211,15 +214,15 @@ void RunStep(uint32_t screen) {
       return;
     }
     case 4: {
-      const uint32_t r = Call<&ProcessSaveData>(SaveDriverObject());
+      const uint32_t r = CallThroughTable<&ProcessSaveData>(SaveDriverObject());
       if (r == 16) {
-        Call<&ReleaseReaderObject>(SaveDriverObject());
-        Call<&ApplyOptionSettings>(kProgressBlock);
+        CallThroughTable<&ReleaseReaderObject>(SaveDriverObject());
+        CallThroughTable<&ApplyOptionSettings>(kProgressBlock);
         s.sequenceStep = 9;
         RequestUserStatsRow(screen);
         ShowStatusPanelLabel(screen, StatusDoneLabel);
       } else if (r == 17) {
-        Call<&ReleaseReaderObject>(SaveDriverObject());
+        CallThroughTable<&ReleaseReaderObject>(SaveDriverObject());
         s.sequenceStep = 5;
       }
       return;
@@ -234,14 +237,14 @@ void RunStep(uint32_t screen) {
       }
       return;
     case 6: {
-      const int32_t r = Call<&OnlineManagerPollOp>(manager);
+      const int32_t r = CallThroughTable<&OnlineManagerPollOp>(manager);
       if (r == 1) {
         // CheckPeerNetwork: the host has gone silent; the message block is
         // the session block the host shares, its count the session's peers.
-        const uint32_t transport = Call<&GetSessionTransport>(manager);
-        if (Call<&IsHostSilent>(PeerNetworkOf(transport)) != 0) {
+        const uint32_t transport = CallThroughTable<&GetSessionTransport>(manager);
+        if (CallThroughTable<&IsHostSilent>(PeerNetworkOf(transport)) != 0) {
           JoinFailed(screen);
-        } else if (Call<&GetMessageBlockCount>(SessionBlockOf(PeerTableOf(transport))) >= 1) {
+        } else if (CallThroughTable<&GetMessageBlockCount>(SessionBlockOf(PeerTableOf(transport))) >= 1) {
           JoinSucceeded(s);
         }
       } else if (r >= 2 && r <= 9) {
@@ -258,11 +261,11 @@ void RunStep(uint32_t screen) {
       }
       return;
     case 8:
-      if (Call<&GetOnlineStateClass>(manager) != 1) s.sequenceStep = 7;
+      if (CallThroughTable<&GetOnlineStateClass>(manager) != 1) s.sequenceStep = 7;
       return;
     case 9: {
-      Call<&UpdateStatsView>(uint32_t(s.statsView));
-      const int32_t state = Call<&GetStatsViewState>(uint32_t(s.statsView));
+      CallThroughTable<&UpdateStatsView>(uint32_t(s.statsView));
+      const int32_t state = CallThroughTable<&GetStatsViewState>(uint32_t(s.statsView));
       if (state == kStatsViewDone) {
         s.sequenceStep = 6;
         RunDoneActions(s);
@@ -296,7 +299,7 @@ void LoadStatusScreen(uint32_t screen, uint32_t movieResource, uint32_t textureL
 
 void UnloadStatusScreen(uint32_t screen) {
   StatusScreen& s = StatusAt(screen);
-  Call<&DestroyStatsView>(uint32_t(s.statsView));
+  CallThroughTable<&DestroyStatsView>(uint32_t(s.statsView));
   UnloadScreenMovieParts(kStatusScreenClass, StatusParts(screen));
   s.statusKind = 0;
   s.sequenceStep = 0;
@@ -304,28 +307,28 @@ void UnloadStatusScreen(uint32_t screen) {
 }
 
 void BeginStatusSequence(uint32_t screen, int32_t argument) {
-  if (Call<&GetPlayerSigninState>(kSystemServices, int32_t(SlotController(0))) != 2) return;
+  if (CallThroughTable<&GetPlayerSigninState>(kSystemServices, int32_t(SlotController(0))) != 2) return;
   StatusScreen& s = StatusAt(screen);
   s.sequenceArgument = argument;
   s.statusKind = kStatusKindSignIn;
   s.onlineManager = Load<uint32_t>(kGameStateOnlineManagerAddress);
-  Call<&OnlineManagerOpA>(uint32_t(s.onlineManager));
+  CallThroughTable<&OnlineManagerOpA>(uint32_t(s.onlineManager));
   s.statsView = kGlobalStatsView;
-  Call<&CreateStatsView>(kGlobalStatsView);
+  CallThroughTable<&CreateStatsView>(kGlobalStatsView);
   if (GuestRef<SystemServices>(kSystemServices)->profileValue1 != 0) {
     s.sequenceStep = 9;
     RequestUserStatsRow(screen);
     return;
   }
-  Call<&ResetProfileSettingsRequest>(kSystemServices);
-  if (Call<&ReadActiveUserProfileSettings>(kSystemServices) != 0) {
-    Call<&OpenDeviceSelectorUi>(kSystemServices, 0u);
+  CallThroughTable<&ResetProfileSettingsRequest>(kSystemServices);
+  if (CallThroughTable<&ReadActiveUserProfileSettings>(kSystemServices) != 0) {
+    CallThroughTable<&OpenDeviceSelectorUi>(kSystemServices, 0u);
     s.sequenceStep = 2;
   } else {
-    Call<&ReadProfileSettingsForUser>(kSystemServices);
+    CallThroughTable<&ReadProfileSettingsForUser>(kSystemServices);
     s.sequenceStep = 1;
   }
-  Call<&EnumerateAchievements>(kSystemServices);
+  CallThroughTable<&EnumerateAchievements>(kSystemServices);
 }
 
 uint32_t UpdateStatusScreen(uint32_t screen) {
