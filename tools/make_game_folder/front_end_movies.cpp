@@ -865,9 +865,10 @@ std::string DialogMovie() {
           {TextFieldName(game::kScreenMessageText), TextFieldName(kDialogOkHintText), TextFieldName(kDialogQuestionHintText),
            TextFieldName(kDialogDeviceHintText), TextFieldName(kDialogDeviceLostText),
            TextFieldName(kDialogDeviceResultText)});
-  b.Names(game::kInstanceNames, {"root", kDialogNameTexts[game::DialogChild], "ok_keys", "yes_no_keys"});
+  b.Names(game::kInstanceNames, {"root", kDialogNameTexts[game::DialogChild], "ok_keys", "yes_no_keys", game::kLobbyDialogChild});
   std::vector<std::string> labels;
   for (uint32_t v = game::BusyView; v < game::kDialogNameCount; ++v) labels.push_back(kDialogNameTexts[v]);
+  for (const char* look : kLobbyDialogLooks) labels.push_back(look);
   b.Names(game::kLabelNames, labels);
   b.Names(game::kScriptNameSymbols, {kNativeObjectName, kSetOptionName, kGetOptionName});
   const uint32_t identity = b.Matrix(1, 0, 0, 1, 0, 0);
@@ -941,16 +942,40 @@ std::string DialogMovie() {
     b.Frame(dialog, std::move(commands));
     b.Label(dialog, kDialogNameTexts[v], int32_t(v));
   }
-  // The root: the dialog child; its first frame says the dialog is open,
-  // its second stops.
+  // The online lobby's dialog child: nothing on its first frame, then its
+  // four looks in order, each stopping there: the wait look shows the
+  // message, the notice look the message with START, the question look the
+  // message with START (yes) and B (no), the close look puts the dialog at
+  // rest.
+  const uint32_t lobby = b.Sprite(3);
+  b.Frame(lobby, {UiMovieBuilder::FrameAction(stop)});
+  for (uint32_t k = 0; k < std::size(kLobbyDialogLooks); ++k) {
+    std::vector<UiMovieBuilder::Command> commands;
+    if (k != kLobbyCloseLookIndex) commands.push_back(UiMovieBuilder::PlaceMatrix(0, message, -1, text_at));
+    if (k == kLobbyNoticeLookIndex) {
+      commands.push_back(UiMovieBuilder::PlaceMatrix(1, field(kDialogOkHintText, kMenuHighlightColour), -1, hint_at));
+      commands.push_back(UiMovieBuilder::PlaceMatrix(2, ok_keys, ok_id, identity));
+    }
+    if (k == kLobbyQuestionLookIndex) {
+      commands.push_back(UiMovieBuilder::PlaceMatrix(1, field(kDialogQuestionHintText, kMenuHighlightColour), -1, hint_at));
+      commands.push_back(UiMovieBuilder::PlaceMatrix(2, yes_no_keys, yes_no_id, identity));
+    }
+    commands.push_back(UiMovieBuilder::FrameAction(k == kLobbyCloseLookIndex ? close : stop));
+    b.Frame(lobby, std::move(commands));
+    b.Label(lobby, kLobbyDialogLooks[k], int32_t(k + 1));
+  }
+  // The root: the two dialog children; its first frame says the dialog is
+  // open, its second stops.
   std::vector<uint32_t> open;
   CallNative(b, open, kSetOptionName, {Integer(kDialogStatusCommand), Integer(1)});
   open.push_back(game::kOpEnd);
-  const uint32_t root = b.Sprite(1);
+  const uint32_t root = b.Sprite(2);
   const UiMovieBuilder::Command place =
       UiMovieBuilder::PlaceMatrix(0, dialog, b.Symbol(game::kInstanceNames, kDialogNameTexts[game::DialogChild]), identity);
-  b.Frame(root, {place, UiMovieBuilder::FrameAction(b.ActionBlock(Code(open)))});
-  b.Frame(root, {place, UiMovieBuilder::FrameAction(stop)});
+  const UiMovieBuilder::Command place_lobby =
+      UiMovieBuilder::PlaceMatrix(1, lobby, b.Symbol(game::kInstanceNames, game::kLobbyDialogChild), identity);
+  b.Frame(root, {place, place_lobby, UiMovieBuilder::FrameAction(b.ActionBlock(Code(open)))});
+  b.Frame(root, {place, place_lobby, UiMovieBuilder::FrameAction(stop)});
   b.Root(root);
   return Bytes(b.Build());
 }
@@ -990,6 +1015,22 @@ std::vector<std::pair<int32_t, const char*>> DialogTextWords() {
           {3061002, "No items are available yet."},
           {20008001, "Uploading..."},
           {20021003, "Sign in to save your progress?"},
+          // The online lobby's messages (6045003 is a status text).
+          {6004001, "Searching for sessions..."},
+          {6005020, "No session was found."},
+          {6025001, "The host has ended the session."},
+          {6026001, "You have been removed from the session."},
+          {6028069, "Looking for a race..."},
+          {6028071, "The search could not be completed."},
+          {6028088, "The connection to the session was lost."},
+          {6029001, "Reading the leaderboard..."},
+          {6040001, "Start the race now?"},
+          {6045002, "The online search failed."},
+          {6045007, "The session could not be created."},
+          {6045012, "The host has left the session."},
+          {6045016, "The leaderboard could not be read."},
+          {6049001, "The session is over."},
+          {6052001, "Creating the session..."},
           {kDialogOkHintText, "START: OK"},
           {kDialogQuestionHintText, "START: Yes    B: No"},
           {kDialogDeviceHintText, "START: choose a storage device    B: continue"},

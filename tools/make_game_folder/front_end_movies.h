@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "font_blocks.h"
+#include "game/online_screens/online_lobby.h"
 #include "package_archives.h"
 #include "race_texts.h"
 
@@ -275,6 +276,14 @@ inline constexpr int32_t kDialogOkHintText = 80, kDialogQuestionHintText = 81, k
                          kDialogDeviceLostText = 83, kDialogDeviceResultText = 84;
 inline constexpr uint32_t kDialogTextColour = 0xFFFFFFFF;
 std::string DialogMovie();
+// The online lobby's dialog child of the same movie (its name and looks are
+// the lobby's): the wait look (label 1) shows the message, the notice look
+// (2) the message with START as its answer, the question look (3) the
+// message with START (yes) and B (no), each answered as the save dialog's
+// views; the close look (4) puts the dialog at rest.
+inline constexpr const char* kLobbyDialogLooks[] = {game::kLobbyWaitLook, game::kLobbyNoticeLook, game::kLobbyQuestionLook,
+                                                   game::kLobbyCloseLook};
+inline constexpr uint32_t kLobbyNoticeLookIndex = 1, kLobbyQuestionLookIndex = 2, kLobbyCloseLookIndex = 3;
 // The texts the dialog shows: the message ids of the save dialog, and the
 // dialog's own hints and device texts.
 std::vector<std::pair<int32_t, const char*>> DialogTextWords();

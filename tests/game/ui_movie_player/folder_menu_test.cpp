@@ -20,6 +20,7 @@
 #include <fmt/format.h>
 
 #include "front_end_movies.h"
+#include "game/online_screens/online_lobby.h"
 #include "game/draw2d/font_system.h"
 #include "game/draw2d/layer_2d.h"
 #include "game/front_end/message_screen.h"
@@ -112,6 +113,55 @@ class FolderMenu : public vk8test::UiMovieTest {
     }
     game::PlayerAt(Player())->renderer = kRenderer;
   }
+  // The dialog movie played with a listener that notes its value queries
+  // ("ask n") and its commands ("set n v") in heard_, ten updates on.
+  void PlayDialogMovie() {
+    vk8test::InstallScriptRuntime();
+    constexpr uint32_t kListener = 0x4D7B5000, kListenerClass = kListener + 0x10;
+    Claim(kListener, 0x10 + 4 * game::kListenerSlotCount);
+    WriteBE<uint32_t>(kListener, kListenerClass);
+    for (uint32_t slot = 0; slot < game::kListenerSlotCount; ++slot) {
+      WriteBE<uint32_t>(kListenerClass + 4 * slot, fakes_.AddAnywhere([this, slot](rex::PPCContext& ctx, uint8_t*) {
+        if (slot == game::kListenerValueSlot) heard_.push_back(fmt::format("ask {}", ctx.r4.s32));
+        if (slot == game::kListenerSetValueSlot) heard_.push_back(fmt::format("set {} {}", ctx.r4.s32, ctx.r5.s32));
+        ctx.r3.u64 = 0;
+      }));
+    }
+    game::HandleAt(kHandle)->listener = kListener;
+    Play(kDialogMember);
+    Claim(kDialogTexts, 64);
+    Updates(10);
+  }
+  void Updates(int n) {
+    for (int k = 0; k < n; ++k) game::AdvanceMoviePlayer(Player(), game::MatrixConstantK());
+  }
+  // The dialog child `child` sent to its label `look` and played, as the
+  // screens show a view.
+  void ShowLook(const char* child, const char* look) {
+    WriteString(kDialogTexts, child);
+    WriteString(kDialogTexts + 32, look);
+    game::GotoNamedObjectLabel(kHandle, kDialogTexts, kDialogTexts + 32, 0);
+    game::PlayNamedObject(kHandle, kDialogTexts, 0);
+    Updates(3);
+  }
+  // The current frame of the root's child `child`, -1 when none.
+  int32_t ChildFrame(const char* child) {
+    WriteString(kDialogTexts, child);
+    const int32_t id = game::FindChildIdByName(kHandle, ObjectAt(Root())->id, kDialogTexts);
+    const uint32_t object = game::ResolveMovieObject(Player(), id);
+    return object == 0 ? -1 : int32_t(ObjectAt(object)->currentFrame);
+  }
+  // What a key posted to the movie made it say over two updates.
+  std::vector<std::string> PressKey(uint32_t key) {
+    heard_.clear();
+    game::PostMovieInputCode(kHandle, key);
+    Updates(2);
+    return heard_;
+  }
+  static constexpr uint32_t kDialogTexts = 0x4D7B6100;
+  static constexpr uint32_t kStartKey = 0x7A, kBKey = 0x66;
+  std::vector<std::string> heard_;
+
   size_t DrawerCalls(uint32_t slot) const {
     size_t n = 0;
     for (const auto& c : drawer_calls_) n += c.slot == slot ? 1 : 0;
@@ -306,83 +356,72 @@ TEST_F(FolderMenu, TheMainMovieAsksForTheProfileStepOnceTheUserIsSignedIn) {
 // put at rest and the reply asked (value 7); a notice takes START only; a
 // busy view takes no key; the close view puts the dialog at rest.
 TEST_F(FolderMenu, TheDialogMovieOpensShowsItsViewsAndSendsTheAnswers) {
-  vk8test::InstallScriptRuntime();
-  constexpr uint32_t kListener = 0x4D7B5000, kListenerClass = kListener + 0x10;
-  Claim(kListener, 0x10 + 4 * game::kListenerSlotCount);
-  WriteBE<uint32_t>(kListener, kListenerClass);
-  std::vector<std::string> heard;
-  for (uint32_t slot = 0; slot < game::kListenerSlotCount; ++slot) {
-    if (slot != game::kListenerValueSlot && slot != game::kListenerSetValueSlot) {
-      WriteBE<uint32_t>(kListenerClass + 4 * slot, fakes_.AddAnywhere([](rex::PPCContext& ctx, uint8_t*) { ctx.r3.u64 = 0; }));
-      continue;
-    }
-    WriteBE<uint32_t>(kListenerClass + 4 * slot, fakes_.AddAnywhere([&heard, slot](rex::PPCContext& ctx, uint8_t*) {
-      heard.push_back(slot == game::kListenerValueSlot ? fmt::format("ask {}", ctx.r4.s32)
-                                                       : fmt::format("set {} {}", ctx.r4.s32, ctx.r5.s32));
-      ctx.r3.u64 = 0;
-    }));
-  }
-  game::HandleAt(kHandle)->listener = kListener;
-  Play(kDialogMember);
-  const auto updates = [&](int n) {
-    for (int k = 0; k < n; ++k) game::AdvanceMoviePlayer(Player(), game::MatrixConstantK());
-  };
-  updates(10);
-  EXPECT_EQ(heard, (std::vector<std::string>{"set 3 1"})) << "open and ready, once";
-  constexpr uint32_t kTexts = 0x4D7B6100;
-  Claim(kTexts, 64);
-  WriteString(kTexts, game::kDialogNameTexts[game::DialogChild]);
-  const auto show = [&](game::DialogName view) {
-    WriteString(kTexts + 32, game::kDialogNameTexts[view]);
-    game::GotoNamedObjectLabel(kHandle, kTexts, kTexts + 32, 0);
-    game::PlayNamedObject(kHandle, kTexts, 0);
-    updates(3);
-  };
-  const auto child_frame = [&] {
-    const int32_t id = game::FindChildIdByName(kHandle, ObjectAt(Root())->id, kTexts);
-    const uint32_t child = game::ResolveMovieObject(Player(), id);
-    return child == 0 ? -1 : int32_t(ObjectAt(child)->currentFrame);
-  };
-  const auto press = [&](uint32_t key) {
-    heard.clear();
-    game::PostMovieInputCode(kHandle, key);
-    updates(2);
-    return heard;
-  };
-  constexpr uint32_t kStart = 0x7A, kB = 0x66;
+  PlayDialogMovie();
+  EXPECT_EQ(heard_, (std::vector<std::string>{"set 3 1"})) << "open and ready, once";
+  const char* child = game::kDialogNameTexts[game::DialogChild];
+  const auto show = [&](game::DialogName view) { ShowLook(child, game::kDialogNameTexts[view]); };
   using Heard = std::vector<std::string>;
   const Heard yes = {"set 1 1", "set 3 0", "ask 7"}, no = {"set 1 0", "set 3 0", "ask 7"};
   for (const game::DialogName view : {game::QuestionView, game::QuestionAltView, game::ConfirmView, game::DeviceLostView}) {
     SCOPED_TRACE(game::kDialogNameTexts[view]);
     show(view);
-    EXPECT_EQ(child_frame(), int32_t(view)) << "the view's label";
-    EXPECT_EQ(press(kB), no);
-    EXPECT_EQ(press(kStart), yes);
-    EXPECT_EQ(press(0x63), Heard{}) << "A is not an answer";
+    EXPECT_EQ(ChildFrame(child), int32_t(view)) << "the view's label";
+    EXPECT_EQ(PressKey(kBKey), no);
+    EXPECT_EQ(PressKey(kStartKey), yes);
+    EXPECT_EQ(PressKey(0x63), Heard{}) << "A is not an answer";
   }
   for (const game::DialogName view : {game::NoticeView, game::NoticeAltView, game::DeviceResultView, game::ListView}) {
     SCOPED_TRACE(game::kDialogNameTexts[view]);
     show(view);
-    EXPECT_EQ(child_frame(), int32_t(view));
-    EXPECT_EQ(press(kStart), yes);
-    EXPECT_EQ(press(kB), Heard{}) << "one answer";
+    EXPECT_EQ(ChildFrame(child), int32_t(view));
+    EXPECT_EQ(PressKey(kStartKey), yes);
+    EXPECT_EQ(PressKey(kBKey), Heard{}) << "one answer";
   }
   for (const game::DialogName view : {game::BusyView, game::BusyTipView, game::BusyAltView}) {
     SCOPED_TRACE(game::kDialogNameTexts[view]);
     show(view);
-    EXPECT_EQ(child_frame(), int32_t(view));
-    EXPECT_EQ(press(kStart), Heard{});
-    EXPECT_EQ(press(kB), Heard{});
+    EXPECT_EQ(ChildFrame(child), int32_t(view));
+    EXPECT_EQ(PressKey(kStartKey), Heard{});
+    EXPECT_EQ(PressKey(kBKey), Heard{});
   }
-  heard.clear();
+  heard_.clear();
   show(game::CloseView);
-  ASSERT_FALSE(heard.empty());
-  EXPECT_EQ(heard.front(), "set 3 0") << "the close view puts the dialog at rest";
-  heard.clear();
+  ASSERT_FALSE(heard_.empty());
+  EXPECT_EQ(heard_.front(), "set 3 0") << "the close view puts the dialog at rest";
+  heard_.clear();
   game::RestartMovie(kHandle);
-  updates(5);
-  EXPECT_EQ(heard, (std::vector<std::string>{"set 3 1"})) << "a restart opens it again";
-  EXPECT_EQ(child_frame(), 0) << "with no view";
+  Updates(5);
+  EXPECT_EQ(heard_, (std::vector<std::string>{"set 3 1"})) << "a restart opens it again";
+  EXPECT_EQ(ChildFrame(child), 0) << "with no view";
+}
+
+// The online lobby's dialog child of the same movie, shown by the lobby's
+// own names: its question look answers START 1 and B 0 (the dialog put at
+// rest and the reply asked), its notice look START only, its wait look no
+// key, and its close look puts the dialog at rest.
+TEST_F(FolderMenu, TheDialogMoviesLobbyChildShowsTheLobbysFourLooks) {
+  PlayDialogMovie();
+  const char* child = game::kLobbyDialogChild;
+  ASSERT_EQ(ChildFrame(child), 0) << "no look before the lobby shows one";
+  using Heard = std::vector<std::string>;
+  const Heard yes = {"set 1 1", "set 3 0", "ask 7"}, no = {"set 1 0", "set 3 0", "ask 7"};
+  ShowLook(child, game::kLobbyQuestionLook);
+  EXPECT_EQ(ChildFrame(child), 3);
+  EXPECT_EQ(PressKey(kBKey), no);
+  EXPECT_EQ(PressKey(kStartKey), yes);
+  ShowLook(child, game::kLobbyNoticeLook);
+  EXPECT_EQ(ChildFrame(child), 2);
+  EXPECT_EQ(PressKey(kStartKey), yes);
+  EXPECT_EQ(PressKey(kBKey), Heard{}) << "one answer";
+  ShowLook(child, game::kLobbyWaitLook);
+  EXPECT_EQ(ChildFrame(child), 1);
+  EXPECT_EQ(PressKey(kStartKey), Heard{});
+  EXPECT_EQ(PressKey(kBKey), Heard{});
+  heard_.clear();
+  ShowLook(child, game::kLobbyCloseLook);
+  EXPECT_EQ(ChildFrame(child), 4);
+  ASSERT_FALSE(heard_.empty());
+  EXPECT_EQ(heard_.front(), "set 3 0") << "the close look puts the dialog at rest";
 }
 
 TEST_F(FolderMenu, TheMainMovieCallsItsMovieFunctionOnce) {
