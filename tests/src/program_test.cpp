@@ -1651,9 +1651,11 @@ TEST_F(FrontEndRun, TheArcadeCornerShowsTheMachinesPictureInItsInsetUntilB) {
     }
     // The drawing thread lags the game by a frame or two (more on a busy
     // machine): the captures logged just after the start may still show the
-    // menu. From the corner's first whole picture on, every frame is the
-    // corner's alone.
-    if (inset_frames == 0 && (inside == 0 || outside != 0)) continue;
+    // menu, or a screen before it whose lit pixels above the hint's line all
+    // fall inside the rectangle (the garage's car). From the corner's
+    // first whole picture on (nothing lit outside, the picture's credit line
+    // lit at the rectangle's bottom), every frame is the corner's alone.
+    if (inset_frames == 0 && (inside == 0 || outside != 0 || last_row < 20)) continue;
     ++inset_frames;
     EXPECT_EQ(outside, 0) << "nothing lit outside the inset";
     EXPECT_GE(inside, 200) << "the machine's texts";
