@@ -19,6 +19,7 @@
 #include "game/front_end_screens/screen_queries.h"
 #include "game/image_data/map_menu_data.h"
 #include "game/ui_movie_player/action_blocks.h"
+#include "game/ui_movie_player/movie_input.h"
 #include "game/ui_movie_player/movie_player.h"
 #include "game/ui_movie_player/movie_companions.h"
 #include "game/ui_movie_player/movie_player_data.h"
@@ -32,9 +33,9 @@ using vk8test::UiMovieBuilder;
 // The font texts: the title, then the labels.
 constexpr int32_t kTitleText = 30;
 constexpr const char* kLabels[] = {"Race", "Two players", "Attract race", "Showcase", "Map", "Records", "Event race",
-                                   "Time trial", "Save", "Arcade", "Garage"};
-constexpr const char* kButtonNames[] = {"race",    "two_players", "attract",    "showcase", "map",
-                                        "records", "event_race",  "time_trial", "save",     "arcade", "garage"};
+                                   "Time trial", "Save", "Arcade", "Garage", "Online"};
+constexpr const char* kButtonNames[] = {"race",       "two_players", "attract", "showcase", "map",    "records",
+                                        "event_race", "time_trial",  "save",    "arcade",   "garage", "online"};
 constexpr uint32_t kButtonCount = uint32_t(std::size(kButtonNames));
 static_assert(kButtonCount == kMenuButtonCount);
 // The buttons in a column but Records, which stands right of Map: its up
@@ -42,9 +43,10 @@ static_assert(kButtonCount == kMenuButtonCount);
 // Event race stands below Map, the way down from Map and Records; Time
 // trial right of Event race, with its way up. Save stands right of Race,
 // Arcade right of Showcase, Garage right of Attract race (its way down
-// Arcade's).
+// Arcade's), Online right of Two players.
 constexpr uint32_t kAttractButton = 2, kShowcaseButton = 3, kMapButton = 4, kRecordsButton = 5, kEventRaceButton = 6,
-                   kTimeTrialButton = 7, kSaveButton = 8, kArcadeButton = 9, kGarageButton = 10;
+                   kTimeTrialButton = 7, kSaveButton = 8, kArcadeButton = 9, kGarageButton = 10, kOnlineButton = 11;
+constexpr float kOnlineLabelShift = 240;
 constexpr float kGarageLabelShift = 240;
 constexpr float kArcadeLabelShift = 240;
 constexpr float kRecordsLabelShift = 240;
@@ -315,7 +317,7 @@ std::string MainMenu() {
                                      game::kSelectionCodeVariable, kFocusSoundName, kGetOptionName, kSelectItemName,
                                      kSetTextName, kMapMovieName, kSetRangeValueName, kMenuTextsChild,
                                      kMenuTextsHidden, kRecordsMovieName, kMapCueSoundName, kArcadeMovieName,
-                                     kGarageMovieName});
+                                     kGarageMovieName, kLobbyMovieName});
   b.Names(game::kFunctionNames, {game::kBusyFunctionValue});
   const uint32_t root = b.Sprite(4 * kButtonCount + 1);
   std::vector<UiMovieBuilder::Command> place, glows, laters;
@@ -413,9 +415,12 @@ std::string MainMenu() {
       items.push_back(FocusItem(focus, int32_t(kShowcaseButton) - 1, int32_t(kMapButton), int32_t(kShowcaseButton)));
     } else if (i == kGarageButton) {
       items.push_back(FocusItem(focus, int32_t(kAttractButton) - 1, int32_t(kArcadeButton), int32_t(kAttractButton)));
+    } else if (i == kOnlineButton) {
+      items.push_back(FocusItem(focus, -1, -1, 1));
     } else {
       const int32_t right = i == kMapButton        ? int32_t(kRecordsButton)
                             : i == 0               ? int32_t(kSaveButton)
+                            : i == 1               ? int32_t(kOnlineButton)
                             : i == kShowcaseButton ? int32_t(kArcadeButton)
                             : i == kAttractButton  ? int32_t(kGarageButton)
                                                    : -1;
@@ -762,6 +767,69 @@ std::string GarageMovie() {
   return MarkedImageMovie({kGarageMovieName, kGarageReference, kGarageHintText, kGaragePreviewWidth,
                            kGaragePreviewHeight, kGaragePreviewX, kGaragePreviewY, float(game::kPreviewImageMarker),
                            float(kGaragePreviewKind)});
+}
+
+std::vector<MenuTextPlace> LobbyLayout() {
+  return {{kLobbyTitleText, "Online", kTitleFace, kTitleSize, 640, kLobbyTitleY, kWhite},
+          {kLobbyCreateHintText, "Y: create a race   X: quick match   (LB, RB: ranked)", kLabelFace, kLabelSize, 80, 620,
+           kRecordRowColour},
+          {kLobbyRaceHintText, "A: ready   BACK: start the race   B: back to the menu", kLabelFace, kLabelSize, 80, 660,
+           kRecordRowColour}};
+}
+
+std::vector<LobbyKey> LobbyKeys() {
+  return {{0x65, {{kLobbyCreateCommand, kLobbyStandard}}, 0},
+          {0x73, {{kLobbyQuickMatchCommand, kLobbyStandard}}, 0},
+          {0x74, {{kLobbyCreateCommand, kLobbyRanked}}, 0},
+          {0x62, {{kLobbyQuickMatchCommand, kLobbyRanked}}, 0},
+          {game::kActivateKey, {{kLobbyReadyCommand, 0}}, kLobbyReadyValue},
+          {0x71, {{kLobbyStartCommand, 0}}, 0}};
+}
+
+// The lobby: its title and hints, and the keys of LobbyKeys on one button;
+// B closes the lobby (command 200 with 0) and gives the screen back to the
+// main menu as the records screen does.
+std::string LobbyMovie() {
+  UiMovieBuilder b;
+  b.Name(kLobbyMovieName).Stage(kMenuStageWidth, kMenuStageHeight).Flags(game::kMoviePlayable | game::kMovieHasScripts);
+  const std::vector<MenuTextPlace> layout = LobbyLayout();
+  std::vector<std::string> names;
+  for (const MenuTextPlace& p : layout) names.push_back(TextFieldName(p.text));
+  b.Names(game::kTextFieldNames, names);
+  b.Names(game::kInstanceNames, {"root", "keys"});
+  b.Names(game::kScriptNameSymbols, {kNativeObjectName, kSetOptionName, kGetOptionName, kSetTextName, kSelectItemName,
+                                     kMainMenuMovieName, kSetRangeValueName, kMenuTextsChild, kMenuTextsShown});
+  const uint32_t root = b.Sprite(uint32_t(layout.size()) + 1);
+  const uint32_t identity = b.Matrix(1, 0, 0, 1, 0, 0);
+  std::vector<UiMovieBuilder::Command> place;
+  uint32_t slot = 0;
+  for (const MenuTextPlace& p : layout) {
+    const uint32_t field = b.Character(
+        game::kCharacterTextField, TextRecord(uint32_t(b.Symbol(game::kTextFieldNames, TextFieldName(p.text))),
+                                              FaceMeasure(p.face), 20 * p.size, p.rgba, p.text));
+    place.push_back(UiMovieBuilder::PlaceMatrix(slot++, field, -1, b.Matrix(1, 0, 0, 1, p.x, p.y)));
+  }
+  std::vector<std::pair<uint32_t, int>> actions;
+  for (const LobbyKey& k : LobbyKeys()) {
+    std::vector<uint32_t> code;
+    if (k.query != 0) CallNative(b, code, kGetOptionName, {Integer(k.query)});
+    for (const MenuCommand& c : k.commands) CallNative(b, code, kSetOptionName, {Integer(c.command), Integer(c.argument)});
+    code.push_back(game::kOpEnd);
+    actions.push_back({game::kButtonKeyPress | k.key, b.ActionBlock(Code(code))});
+  }
+  std::vector<uint32_t> back;
+  CallNative(b, back, kSetOptionName, {Integer(kOnlineLobbyCommand), Integer(0)});
+  CallNative(b, back, kSelectItemName, {Integer(kLobbyReference)});
+  CallNative(b, back, kSetTextName, {Text(b, kMainMenuMovieName), Integer(kMainMenuReference)});
+  CallNative(b, back, kSetRangeValueName,
+             {Integer(kTitleMovieReference), Text(b, kMenuTextsChild), Text(b, kMenuTextsShown)});
+  back.push_back(game::kOpEnd);
+  actions.push_back({game::kButtonKeyPress | kBackKey, b.ActionBlock(Code(back))});
+  const uint32_t keys = b.ButtonWithActions(uint32_t(b.Symbol(game::kInstanceNames, "keys")), 1, 1, identity, actions);
+  place.push_back(UiMovieBuilder::PlaceMatrix(slot++, keys, b.Symbol(game::kInstanceNames, "keys"), identity));
+  b.Frame(root, std::move(place));
+  b.Root(root);
+  return Bytes(b.Build());
 }
 
 std::string MessageMovie() {
@@ -1124,6 +1192,7 @@ std::vector<vk8test::ArchiveMember> FrontEndMovieMembers() {
           {kRecordsMember, RecordsMovie()},
           {kArcadeMember, ArcadeMovie()},
           {kGarageMember, GarageMovie()},
+          {kLobbyMember, LobbyMovie()},
           {kMapMenuMember, MapMenuMovie()},
           {kDialogMember, DialogMovie()}};
 }
@@ -1158,6 +1227,10 @@ std::vector<MenuTextPlace> FrontEndMenuLayout() {
     if (uint32_t(i) == kGarageButton) {
       layout.push_back({kGarageLabelText, kLabels[i], kLabelFace, kLabelSize, 560 + kGarageLabelShift,
                         300 + 70 * float(kAttractButton), kLabelColour});
+      continue;
+    }
+    if (uint32_t(i) == kOnlineButton) {
+      layout.push_back({kOnlineLabelText, kLabels[i], kLabelFace, kLabelSize, 560 + kOnlineLabelShift, 300 + 70, kLabelColour});
       continue;
     }
     layout.push_back({kTitleText + 1 + i, kLabels[i], kLabelFace, kLabelSize, 560, 300 + 70 * float(i), kLabelColour});
@@ -1223,6 +1296,15 @@ std::vector<MenuPress> FrontEndMenuPresses() {
            {kMainMenuReference},
            {{kGarageMovieName, kGarageReference}},
            false,
+           {{kTitleMovieReference, kMenuTextsChild, kMenuTextsHidden}}},
+          // Online: the lobby started (command 200 with 1), the main menu
+          // and the main movie's texts off the screen, the lobby movie on.
+          {{{kOnlineLobbyCommand, 1}},
+           0,
+           0,
+           {kMainMenuReference},
+           {{kLobbyMovieName, kLobbyReference}},
+           false,
            {{kTitleMovieReference, kMenuTextsChild, kMenuTextsHidden}}}};
 }
 
@@ -1249,6 +1331,7 @@ std::vector<vk8test::FontTextContent> FrontEndMovieTexts() {
   texts.push_back({kRecordsHintText, kLabelFace, vk8test::AsciiCodes("B: back to the menu")});
   texts.push_back({kArcadeHintText, kLabelFace, vk8test::AsciiCodes("START: play   B: back to the menu")});
   texts.push_back({kGarageHintText, kLabelFace, vk8test::AsciiCodes("Garage   B: back to the menu")});
+  for (const MenuTextPlace& p : LobbyLayout()) texts.push_back({p.text, p.face, vk8test::AsciiCodes(p.words)});
   for (const MenuTextPlace& p : RaceMenuLayout()) texts.push_back({p.text, p.face, vk8test::AsciiCodes(p.words)});
   for (vk8test::FontTextContent& t : StatusTexts()) texts.push_back(std::move(t));
   for (const auto& [number, words] : DialogTextWords()) texts.push_back({number, kLabelFace, vk8test::AsciiCodes(words)});

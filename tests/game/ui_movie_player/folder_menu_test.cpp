@@ -1,5 +1,5 @@
 // The generated game folder's front-end movies played: the main menu's
-// root alternates its two frames, lists its eleven buttons and asks for its
+// root alternates its two frames, lists its twelve buttons and asks for its
 // focus group and the availability of Two players on every update; a
 // button the screen reports unavailable shows disabled and sends nothing;
 // the records screen shows the screen's ranking rows and gives the menu
@@ -39,6 +39,7 @@
 #include "game/front_end_screens/movie_menu_screen.h"
 #include "game/front_end_screens/screen_queries.h"
 #include "game/online/stats_record.h"
+#include "game/support/call_trace.h"
 #include "game/image_data/map_menu_data.h"
 #include "game/ui_movie_player/display_objects.h"
 #include "game/ui_movie_player/movie_control.h"
@@ -115,7 +116,8 @@ class FolderMenu : public vk8test::UiMovieTest {
   }
   // The dialog movie played with a listener that notes its value queries
   // ("ask n") and its commands ("set n v") in heard_, ten updates on.
-  void PlayDialogMovie() {
+  void PlayDialogMovie() { PlayNoting(kDialogMember); }
+  void PlayNoting(const char* member) {
     vk8test::InstallScriptRuntime();
     constexpr uint32_t kListener = 0x4D7B5000, kListenerClass = kListener + 0x10;
     Claim(kListener, 0x10 + 4 * game::kListenerSlotCount);
@@ -128,7 +130,7 @@ class FolderMenu : public vk8test::UiMovieTest {
       }));
     }
     game::HandleAt(kHandle)->listener = kListener;
-    Play(kDialogMember);
+    Play(member);
     Claim(kDialogTexts, 64);
     Updates(10);
   }
@@ -257,10 +259,11 @@ TEST_F(FolderMenu, TheMainMenuAlternatesItsFramesAndAsksForItsFocusGroupEveryUpd
     EXPECT_EQ(game::GuestRef<game::ButtonRecord>(b)->owner, Root());
   }
   // Names sorted: arcade 0, attract 1, event_race 2, garage 3, map 4,
-  // race 5, records 6, save 7, showcase 8, time_trial 9, two_players 10;
-  // placed in the order race, two players, attract, showcase, map, records,
-  // event race, time trial, save, arcade, garage; listed in reverse.
-  EXPECT_EQ(ids, (std::vector<uint32_t>{3, 0, 7, 9, 2, 6, 4, 8, 1, 10, 5}));
+  // online 5, race 6, records 7, save 8, showcase 9, time_trial 10,
+  // two_players 11; placed in the order race, two players, attract,
+  // showcase, map, records, event race, time trial, save, arcade, garage,
+  // online; listed in reverse.
+  EXPECT_EQ(ids, (std::vector<uint32_t>{5, 3, 0, 8, 10, 2, 7, 4, 9, 1, 11, 6}));
   std::vector<std::string> children;
   for (uint32_t c = ObjectAt(Root())->firstChild; c != 0; c = ObjectAt(c)->nextSibling) {
     children.push_back(reinterpret_cast<const char*>(
@@ -269,7 +272,7 @@ TEST_F(FolderMenu, TheMainMenuAlternatesItsFramesAndAsksForItsFocusGroupEveryUpd
   EXPECT_EQ(children,
             (std::vector<std::string>{"label_two_players", "glow_race", "glow_two_players", "glow_attract",
                                       "glow_showcase", "glow_map", "glow_records", "glow_event_race", "glow_time_trial",
-                                      "glow_save", "glow_arcade", "glow_garage", "later_map", "map_cue"}))
+                                      "glow_save", "glow_arcade", "glow_garage", "glow_online", "later_map", "map_cue"}))
       << "the labels are text fields the draw pass shows, but Two players' (a sprite of its two colours); the "
          "highlights, the map's next-frame press and the map's sound child are sprites";
   size_t before = 0, after = 0;
@@ -424,6 +427,27 @@ TEST_F(FolderMenu, TheDialogMoviesLobbyChildShowsTheLobbysFourLooks) {
   EXPECT_EQ(heard_.front(), "set 3 0") << "the close look puts the dialog at rest";
 }
 
+// The lobby movie's keys, each alone: the value each asks and the commands
+// each sends (Y create and X quick match of a standard session, LB and RB
+// the same of a ranked one, A ready: value 685 then 671, BACK the race
+// start); B closes the lobby; a key the lobby does not take sends nothing.
+TEST_F(FolderMenu, TheLobbyMoviesKeysSendTheLobbysCommands) {
+  PlayNoting(kLobbyMember);
+  struct Case {
+    uint32_t key;
+    std::vector<std::string> heard;
+  };
+  const Case cases[] = {{0x65, {"set 619 1"}},
+                        {0x73, {"set 630 1"}},
+                        {0x74, {"set 619 0"}},
+                        {0x62, {"set 630 0"}},
+                        {game::kActivateKey, {"ask 685", "set 671 0"}},
+                        {0x71, {"set 677 0"}},
+                        {kStartKey, {}},
+                        {kBKey, {"set 200 0"}}};
+  for (const Case& c : cases) EXPECT_EQ(PressKey(c.key), c.heard) << "key " << c.key;
+}
+
 TEST_F(FolderMenu, TheMainMovieCallsItsMovieFunctionOnce) {
   Play(kMainMovieMember);
   for (int update = 0; update < 120; ++update) game::AdvanceMoviePlayer(Player(), game::MatrixConstantK());
@@ -465,7 +489,7 @@ TEST_F(FolderMenu, AMoviePlacedThisFrameDrawsFromTheNextUpdate) {
     EXPECT_EQ(game::UpdateScreenMovies(kScreen), 0u);
     if (c.slot != 0) frame = (frame + 1) % 2;
     EXPECT_EQ(ObjectAt(Root())->executedFrame, frame) << "advanced on every update it is in its slot";
-    EXPECT_EQ(DrawerCalls(9), c.drawn ? 12u : 0u) << "the eleven labels and the focused one's highlight";
+    EXPECT_EQ(DrawerCalls(9), c.drawn ? 13u : 0u) << "the twelve labels and the focused one's highlight";
     if (!c.drawn) {
       EXPECT_TRUE(renderer_calls_.empty());
       continue;
@@ -1233,6 +1257,78 @@ TEST_F(FolderRecordsOnTheScreen, TheRecordsRowsShowTheScreensRankingRows) {
     EXPECT_EQ(time->slots[2], Codes(fmt::format("{:03}", 5 * r)));
   }
   EXPECT_EQ(find(kRecordPositionElement + kRecordRows), seen.end()) << "the folder's four courses: four rows";
+}
+
+}  // namespace
+
+namespace {
+
+// The lobby on the screen: the folder's lobby movie in pool slot 5 (its
+// host the screen's built host operations), beside the map and the main
+// menu.
+class FolderLobbyOnTheScreen : public FolderMapOnTheScreen {
+ protected:
+  static constexpr uint32_t kLobbyHost = 0x4D7B5700;
+  void SetUp() override {
+    FolderMapOnTheScreen::SetUp();
+    Claim(kLobbyHost, 12);
+    WriteBE<uint32_t>(kLobbyHost, kHostClass);
+    WriteBE<uint32_t>(kLobbyHost + 4, Lobby());
+    WriteBE<uint32_t>(kLobbyHost + 8, kScreen);
+    for (const auto& m : FrontEndMovieMembers()) {
+      if (m.name == std::string(kLobbyMember)) lobby_bytes_.assign(m.data.begin(), m.data.end());
+    }
+    game::InitUiMovieHandle(Lobby());
+    game::HandleAt(Lobby())->listener = kLobbyHost;
+    ASSERT_EQ(game::InstantiateMovie(Lobby(), UiMovieBuilder::Place(lobby_bytes_), 0, 0, 0, 0, 0), 1u);
+    game::EnableCallTrace(true);
+  }
+  void TearDown() override {
+    game::EnableCallTrace(false);
+    FolderMapOnTheScreen::TearDown();
+  }
+  static uint32_t Lobby() { return game::PoolSlot(kScreen, 5); }
+  // A frame of the lobby movie with `pressed` on player 1's pad.
+  void LobbyFrame(uint32_t pressed) {
+    const uint32_t pad = game::ControllerRecordAddress(0);
+    game::AdvanceMovie(Lobby());
+    WriteBE<uint32_t>(pad + game::kPadFirstButtonWord, pressed);
+    WriteBE<uint32_t>(pad + game::kPadSecondButtonWord, 0);
+    game::PostGamepadToMovie(Lobby());
+  }
+  std::vector<uint8_t> lobby_bytes_;
+};
+
+// Online (down to Two players, then right) starts the lobby (its first
+// state: the user is not on the online service here, so it waits for the
+// menu item with the dialog asked for), puts the main menu off the screen,
+// hides the main movie's title and lines and puts the lobby on as
+// reference 6. Y there begins a standard session's creation; B closes the
+// lobby (state 0) and gives the main menu back.
+TEST_F(FolderLobbyOnTheScreen, TheOnlineButtonStartsTheLobbyAndBClosesIt) {
+  const std::vector<std::string> shown = PlaceMainMovie();
+  EXPECT_EQ(MainMovieDraws(), shown) << "before the press";
+  Press(1, 1);
+  EXPECT_EQ(game::TakeCallTrace(), (std::vector<std::string>{"StartOnlineLobby", "CheckMenuItemAction(18, 0)"}));
+  EXPECT_EQ(Screen().lobbyState, 1);
+  EXPECT_EQ(Screen().menuActionFlag, 1) << "the dialog asked for";
+  EXPECT_EQ(ReadBE<uint32_t>(Reference(kMainMenuReference)), 0u) << "the main menu off the screen";
+  EXPECT_EQ(ReadBE<uint32_t>(Reference(kLobbyReference)), Lobby()) << "the lobby on";
+  EXPECT_EQ(MainMovieDraws(), std::vector<std::string>{}) << "the lobby shows alone";
+  EXPECT_EQ(Screen().selectionCode, 0) << "the front end goes on";
+  for (int i = 0; i < 4; ++i) LobbyFrame(0);
+  LobbyFrame(game::record_button::kY);
+  LobbyFrame(0);
+  EXPECT_EQ(game::TakeCallTrace(), std::vector<std::string>{"BeginSessionCreate(1)"});
+  EXPECT_EQ(Screen().lobbyState, 17) << "the creation waits for the dialog";
+  EXPECT_EQ(Screen().gameType, 1);
+  LobbyFrame(game::record_button::kB);
+  LobbyFrame(0);
+  EXPECT_EQ(game::TakeCallTrace(), std::vector<std::string>{"CloseOnlineLobby(0)"});
+  EXPECT_EQ(Screen().lobbyState, 0);
+  EXPECT_EQ(ReadBE<uint32_t>(Reference(kLobbyReference)), 0u);
+  EXPECT_EQ(ReadBE<uint32_t>(Reference(kMainMenuReference)), game::PoolSlot(kScreen, 1));
+  EXPECT_EQ(MainMovieDraws(), shown) << "the menu given back";
 }
 
 }  // namespace
