@@ -160,10 +160,9 @@ class MovieGlue : public vk8test::RenderQueueTest {
     return count;
   }
 
-  // movies/scene_a.mpg of `bytes` in the folder, the media layer's services
-  // on it, opened silent in the first block.
-  uint32_t OpenFolderMovie(vk8test::TempDir& dir, const std::string& bytes) {
-    dir.Write("movies/scene_a.mpg", bytes);
+  // The folder as the game device, the media layer's services on it, and
+  // `file` of it opened silent in the first block.
+  uint32_t OpenFolderMovie(vk8test::TempDir& dir, const char* file) {
     console::ResetFileSystemForTesting();
     EXPECT_TRUE(console::MountFileDevice("game", dir.path()));
     const uint32_t config = Next(16);
@@ -171,9 +170,14 @@ class MovieGlue : public vk8test::RenderQueueTest {
     WriteBE<uint32_t>(config, config + 4);
     game::MwStartServices(config);
     const uint32_t name = Next(64);
-    rex::WriteGuestString(name, "movies/scene_a.mpg");
+    rex::WriteGuestString(name, file);
     game::OpenMovieSilent(blocks_[0], name);
     return blocks_[0];
+  }
+  // movies/scene_a.mpg of `bytes` in the folder, opened so.
+  uint32_t OpenFolderMovie(vk8test::TempDir& dir, const std::string& bytes) {
+    dir.Write("movies/scene_a.mpg", bytes);
+    return OpenFolderMovie(dir, "movies/scene_a.mpg");
   }
 
   uint32_t renderer_ = 0, view_ = 0, name_ = 0, seen_ = 0;
@@ -761,16 +765,7 @@ TEST_F(MovieGlue, TheFoldersMapVideosCarryTheNamesTheLayersOfVideosOneAndFiveOpe
 // updated, and a new play ends the same way.
 TEST_F(MovieGlue, AMovieWhoseFileCannotBeOpenedEndsAtOnce) {
   vk8test::TempDir dir;
-  console::ResetFileSystemForTesting();
-  ASSERT_TRUE(console::MountFileDevice("game", dir.path()));
-  const uint32_t config = Next(16);
-  rex::WriteGuestString(config + 4, "game:\\");
-  WriteBE<uint32_t>(config, config + 4);
-  game::MwStartServices(config);
-  const uint32_t name = Next(64);
-  rex::WriteGuestString(name, "movies/missing.mpg");
-  const uint32_t block = blocks_[0];
-  game::OpenMovieSilent(block, name);
+  const uint32_t block = OpenFolderMovie(dir, "movies/missing.mpg");
   game::PlayMovie(block);
   const auto step = [&] {
     game::MwExecuteServer();
