@@ -1,5 +1,6 @@
 // The Direct3D stand-in's device: handler tables, constants, references,
 // draws, immediate vertices, targets and frames.
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -373,6 +374,37 @@ TEST_F(D3DDevice, ClearsResolvesAndControlPacketsAreRecordedInOrder) {
   EXPECT_EQ(resolve.clear_colour[1], 0.5f);
   const auto& packet = std::get<rg::ControlPacket>(commands.back());
   EXPECT_EQ(packet.words[1], 64u);
+  console::ReleaseResource(texture);
+}
+
+// A resolve with a source rectangle copies that part alone, to the given
+// destination point (the level's corner without one); the whole-target form
+// carries no rectangle; an empty or inverted rectangle records nothing.
+TEST_F(D3DDevice, AResolveCarriesItsRectangleAndDestinationPoint) {
+  const uint32_t texture = console::CreateTexture(device(), 64, 64, 1, 1, 1, 0x18280186, 0, 3);
+  const uint32_t rect = kData, dest = kData + 16, empty = kData + 32, inverted = kData + 48;
+  const int32_t words[] = {-8, 40, 24, 72, 24, 8, 10, 10, 10, 20, 10, 10, 12, 5};
+  for (uint32_t i = 0; i < std::size(words); ++i) WriteBE<int32_t>(kData + 4 * i, words[i]);
+  console::Resolve(device(), 0, rect, texture, dest, 0, 0, 0, 1.0f, 0, 0);
+  console::Resolve(device(), 0, rect, texture, 0, 0, 0, 0, 1.0f, 0, 0);
+  console::Resolve(device(), 0, 0, texture, dest, 0, 0, 0, 1.0f, 0, 0);
+  const std::size_t before = Frame().commands().size();
+  console::Resolve(device(), 0, empty, texture, dest, 0, 0, 0, 1.0f, 0, 0);
+  console::Resolve(device(), 0, inverted, texture, dest, 0, 0, 0, 1.0f, 0, 0);
+  EXPECT_EQ(Frame().commands().size(), before) << "empty rectangles copy nothing";
+  const auto resolves = Recorded<rg::ResolveTarget>();
+  ASSERT_GE(resolves.size(), 3u);
+  const rg::ResolveTarget& to_point = resolves[resolves.size() - 3];
+  EXPECT_TRUE(to_point.has_rect);
+  EXPECT_EQ((std::array<int32_t, 4>{to_point.rect[0], to_point.rect[1], to_point.rect[2], to_point.rect[3]}),
+            (std::array<int32_t, 4>{-8, 40, 24, 72}));
+  EXPECT_EQ(to_point.dest_x, 24);
+  EXPECT_EQ(to_point.dest_y, 8);
+  const rg::ResolveTarget& to_corner = resolves[resolves.size() - 2];
+  EXPECT_TRUE(to_corner.has_rect);
+  EXPECT_EQ(to_corner.dest_x, 0);
+  EXPECT_EQ(to_corner.dest_y, 0);
+  EXPECT_FALSE(resolves.back().has_rect) << "without a rectangle the whole target is copied";
   console::ReleaseResource(texture);
 }
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "console/handles.h"
 #include "console/status.h"
@@ -129,9 +130,52 @@ TEST(OnlineStore, AFileThatIsNoStoreOfThisVersionIsRefusedAndLeftUntouched) {
   EXPECT_TRUE(store->UserIdFor("Alpha"));
 }
 
-// A child writes contexts as fast as it can, telling the parent each one it
-// committed, until the parent kills it; every committed row is then there
-// whole, and the store is sound.
+// A child opens the store at `path` and commits rows as fast as it can with
+// `write` (row k), telling the parent each one it committed, until the parent
+// kills it once `wanted` are committed; the rows it reported (at least
+// `wanted`). The store's integrity is checked afterwards.
+template <typename Write>
+uint32_t KillWriterAmidCommits(const fs::path& path, uint32_t wanted, Write write) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return 0;
+  const pid_t child = fork();
+  if (child < 0) return 0;
+  if (child == 0) {
+    close(pipe_fds[0]);
+    std::string why;
+    auto store = OnlineStore::Open(path, &why);
+    if (!store) _exit(2);
+    for (uint32_t k = 0;; ++k) {
+      if (!write(*store, k)) _exit(3);
+      if (::write(pipe_fds[1], &k, sizeof(k)) != sizeof(k)) _exit(4);
+    }
+  }
+  close(pipe_fds[1]);
+  uint32_t committed = 0, k = 0;
+  while (committed < wanted && read(pipe_fds[0], &k, sizeof(k)) == sizeof(k)) committed = k + 1;
+  EXPECT_EQ(kill(child, SIGKILL), 0);
+  int status = 0;
+  EXPECT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status)) << "the child ended by itself: " << status;
+  // Whatever the pipe still held was committed too.
+  while (read(pipe_fds[0], &k, sizeof(k)) == sizeof(k)) committed = k + 1;
+  close(pipe_fds[0]);
+  return committed;
+}
+
+void ExpectSoundStore(const fs::path& path) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* check = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
+  sqlite3_finalize(check);
+  sqlite3_close(db);
+}
+
+// A child writes contexts as fast as it can until the parent kills it; every
+// committed row is then there whole, and the store is sound.
 TEST(OnlineStore, AChildKilledAmidWritesLeavesEveryCommittedRowWhole) {
   TempDir dir;
   const fs::path path = dir.path() / "service.sqlite";
@@ -141,30 +185,8 @@ TEST(OnlineStore, AChildKilledAmidWritesLeavesEveryCommittedRowWhole) {
   }
   constexpr uint64_t kUser = 0x0009000000000007;
   auto value_of = [](uint32_t k) { return k * 7919u + 13u; };
-  int pipe_fds[2];
-  ASSERT_EQ(pipe(pipe_fds), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(pipe_fds[0]);
-    std::string why;
-    auto store = OnlineStore::Open(path, &why);
-    if (!store) _exit(2);
-    for (uint32_t k = 0;; ++k) {
-      if (!store->SetContext(kUser, k, value_of(k))) _exit(3);
-      if (write(pipe_fds[1], &k, sizeof(k)) != sizeof(k)) _exit(4);
-    }
-  }
-  close(pipe_fds[1]);
-  uint32_t committed = 0, k = 0;
-  while (committed < 300 && read(pipe_fds[0], &k, sizeof(k)) == sizeof(k)) committed = k + 1;
-  ASSERT_EQ(kill(child, SIGKILL), 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself: " << status;
-  // Whatever the pipe still held was committed too.
-  while (read(pipe_fds[0], &k, sizeof(k)) == sizeof(k)) committed = k + 1;
-  close(pipe_fds[0]);
+  const uint32_t committed = KillWriterAmidCommits(
+      path, 300, [&](OnlineStore& store, uint32_t k) { return store.SetContext(kUser, k, value_of(k)); });
   ASSERT_GE(committed, 300u);
 
   std::string why;
@@ -176,14 +198,45 @@ TEST(OnlineStore, AChildKilledAmidWritesLeavesEveryCommittedRowWhole) {
     EXPECT_EQ(*last, value_of(committed));
   }
   store.reset();
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  sqlite3_stmt* check = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr), SQLITE_OK);
-  ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
-  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
-  sqlite3_finalize(check);
-  sqlite3_close(db);
+  ExpectSoundStore(path);
+}
+
+// A child uploads online storage items (64 KiB each, so that the kill
+// mostly lands inside an item's transaction) until the parent kills it:
+// every item it committed reads back whole, the one after is whole or
+// absent, and the store is sound.
+TEST(OnlineStore, AChildKilledAmidUploadsLeavesTheCommittedItemsReadable) {
+  TempDir dir;
+  const fs::path path = dir.path() / "service.sqlite";
+  {
+    std::string why;
+    ASSERT_TRUE(OnlineStore::Open(path, &why)) << why;
+  }
+  constexpr uint64_t kOwner = 0x0009000000000011;
+  auto item_path = [](uint32_t k) { return "1/00000007/race" + std::to_string(k); };
+  auto item_of = [](uint32_t k) {
+    std::vector<uint8_t> bytes(64 * 1024);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(k * 31 + i * 7 + (i >> 9));
+    return bytes;
+  };
+  const uint32_t committed = KillWriterAmidCommits(
+      path, 40, [&](OnlineStore& store, uint32_t k) { return store.PutItem(kOwner, item_path(k), item_of(k)); });
+  ASSERT_GE(committed, 40u);
+
+  std::string why;
+  auto store = OnlineStore::Open(path, &why);
+  ASSERT_TRUE(store) << why;
+  for (uint32_t i = 0; i < committed; ++i) {
+    const auto item = store->Item(kOwner, item_path(i));
+    ASSERT_TRUE(item.has_value()) << i;
+    ASSERT_EQ(*item, item_of(i)) << i;
+  }
+  if (auto last = store->Item(kOwner, item_path(committed))) {
+    EXPECT_EQ(*last, item_of(committed));
+  }
+  EXPECT_FALSE(store->Item(kOwner, item_path(committed + 1)).has_value()) << "the child never got that far";
+  store.reset();
+  ExpectSoundStore(path);
 }
 
 class OnlineService : public vk8test::UserServicesTest {

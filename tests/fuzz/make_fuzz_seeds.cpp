@@ -661,6 +661,12 @@ void ScreenPreviewSeeds() {
   spin.push_back({word(11860), 0});
   std::vector<PreviewFrame> spins = {{2, 0, 0, {}}, {7, 0, 0, {}}, {7, 0, 0, {}}, {5, 0, 0, {}}, {0, 0, 0, {}}};
   Seed("screen_preview", "spin", ScreenPreviewInput(spin, {}, 4, 3, spins));
+  // The turntable through the host class's preview element (a movie's
+  // marked image), with a spin and an orbit frame between.
+  std::vector<PreviewFrame> element(30, PreviewFrame{0x81, 0, 0, {}});
+  element[20].kind = 0x82;
+  element[21].kind = 0x86;
+  Seed("screen_preview", "element", ScreenPreviewInput(screen, {{1, 0x1F}}, 4, 2, element));
 }
 
 void ArcadeScreenSeeds() {

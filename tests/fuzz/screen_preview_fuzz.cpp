@@ -9,17 +9,22 @@
 // screen words (the preview's fields, +11860 up to the record tables); the
 // same for the progress block's six look arrays; the shade table's and the
 // spin text table's bytes (16-bit size, bytes; a flag word each item, a
-// text word each stage); then frames of a kind byte, the held and pressed
-// words, eight analog values (+44, +46, +60 to +70) and the rectangle as four
-// 16-bit values.
+// text word each stage); then frames of a kind byte (its top bit: the call
+// goes through the screens' host class's preview element, as a movie's
+// marked image makes it, which leaves the 2D target index at 0 or 1), the
+// held and pressed words, eight analog values (+44, +46, +60 to +70) and the
+// rectangle as four 16-bit values.
 #include <cstddef>
 #include <cstdint>
 
 #include "fuzz_support.h"
 #include "game/controllers/controller_globals.h"
 #include "game/controllers/controller_record.h"
+#include "game/draw2d/layer_2d.h"
+#include "game/front_end/screen_object.h"
 #include "game/front_end_screens/front_end_screen.h"
 #include "game/front_end_screens/model_preview.h"
+#include "game/front_end_screens/screen_commands.h"
 #include "game/math/math_data.h"
 #include "game/save_data/progress_block.h"
 #include "rex/ppc/function_table.h"
@@ -31,6 +36,7 @@ constexpr uint32_t kHost = 0x40010000;
 constexpr uint32_t kShade = 0x40100000;
 constexpr uint32_t kSpin = 0x40200000;
 constexpr uint32_t kDrawContext = 0x40300000;
+constexpr uint32_t kHostClass = 0x40310000;
 constexpr uint32_t kAnalogOffsets[8] = {44, 46, 60, 62, 64, 66, 68, 70};
 constexpr uint32_t kFieldWords = (game::kFrontEndRecordTables - game::kScreenPreviewFields) / 4;
 constexpr uint32_t kLookWords = 6 * game::kPreviewLookWords;
@@ -43,6 +49,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   game::RegisterFrontEndScreenRoutines(builder);
   if (!rex::InstallFunctionTable(builder.Build().data())) return 1;
   game::WriteMathImageData();
+  game::WriteScreenMovieHostClass(kHostClass);
   return 0;
 }
 
@@ -54,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   vk8fuzz::ZeroGuest(kPreviewDataBlock, kPreviewDataEnd - kPreviewDataBlock);
   vk8fuzz::ZeroGuest(kProgressBlock, kProgressBlockSize);
   vk8fuzz::ZeroGuest(kControllerRecords, 4 * kControllerRecordSize);
+  Store<uint32_t>(kHost, kHostClass);
   Store<uint32_t>(kHost + 8, kScreen);
 
   for (uint32_t n = in.U8(), w = 0; w < n; ++w) {
@@ -82,12 +90,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const PreviewState& st = ThePreviewState();
   auto& pad = GuestRef<ControllerRecord>(ControllerRecordAddress(0))->channel;
   for (int frames = 0; !in.empty() && frames < 256; ++frames) {
-    const int32_t kind = int32_t(in.U8() % 9);
+    const uint8_t kind_byte = in.U8();
+    const int32_t kind = int32_t((kind_byte & 0x7F) % 9);
+    const bool element = (kind_byte & 0x80) != 0;
     pad.held = in.U32();
     pad.pressed = in.U32();
     for (uint32_t offset : kAnalogOffsets) Store<uint16_t>(ControllerRecordAddress(0) + offset, in.U16());
     const float x = float(in.U16()), y = float(in.U16()), w = float(in.U16()), h = float(in.U16());
-    rex::CallGuest(DrawModelPreviewAddress(), kHost, 0u, 0u, 0u, 0u, kind, x, y, w, h);
+    if (element) {
+      rex::CallGuest(VirtualRoutine(kHost, kListenerModelPreviewSlot), kHost, 0u, 0u, 0u, 0u, kind, x, y, w, h);
+      const int32_t index = GuestRef<TargetSet2d>(Get2dTargetSet())->targetIndex;
+      VK8_FUZZ_CHECK(index == 0 || index == 1);
+    } else {
+      rex::CallGuest(DrawModelPreviewAddress(), kHost, 0u, 0u, 0u, 0u, kind, x, y, w, h);
+    }
     VK8_FUZZ_CHECK(st.frameCount >= 0 && st.frameCount <= kPreviewOpaqueCount);
     VK8_FUZZ_CHECK(st.comboTimer >= 0 && st.comboTimer <= kComboFrames);
     VK8_FUZZ_CHECK(st.comboState >= 0 && st.comboState <= 3);

@@ -125,6 +125,11 @@ class RecordBuilder {
                         &rg::ImmediateDraw::vertices, bytes);
     return *this;
   }
+  RecordBuilder& ImmediateBytes(uint32_t primitive, uint32_t stride, const std::vector<uint8_t>& bytes) {
+    record_.AddWithData(rg::ImmediateDraw{primitive, uint32_t(bytes.size() / stride), stride, {}},
+                        &rg::ImmediateDraw::vertices, bytes);
+    return *this;
+  }
   RecordBuilder& Add(const rg::FrameCommand& command) {
     record_.Add(command);
     return *this;
@@ -988,6 +993,211 @@ TEST_F(GlFrameRendererTest, ADrawnSurfaceResolvedIntoATextureIsCopiedOntoAnother
   EXPECT_EQ(Pixel(0, 0), (Rgba{0, 0, 0, 0}));
 }
 
+// Shows an 8 x 8 texture texel for texel on the 8 x 8 target bound at `surface`.
+void ShowTexture(RecordBuilder& frame, uint32_t surface, uint32_t texture, const rg::TextureDescription& description) {
+  const float h = 1.0f / 8;
+  frame.Add(rg::RenderTargetBind{0, surface, {8, 8, rg::kLayout8888, 0}})
+      .Clear(0x1, 0xFF808080)
+      .Program(ShaderRole::kCopy, ShaderRole::kCopy, 85)
+      .Declaration({kPosition3, kTexCoordAt12})
+      .Texture(0, texture, description)
+      .Sampler(0, rg::kMagFilterState, rg::kFilterPoint)
+      .Sampler(0, rg::kMinFilterState, rg::kFilterPoint)
+      .Immediate(rg::kPrimitiveQuadList, 20,
+                 {-1 - h, 1 + h, 0, 0, 0, 1 - h, 1 + h, 0, 1, 0, 1 - h, -1 + h, 0, 1, 1, -1 - h, -1 + h, 0, 0, 1});
+}
+
+// A resolve of a rectangle copies that part of the target alone, with its
+// top-left corner at the destination point; a rectangle partly outside the
+// target, or a destination partly outside the level, copies what lies
+// inside both, shifted with it; the texels no copy reached keep what they held.
+TEST_F(GlFrameRendererTest, ARectangleResolvesToItsDestinationPointAlone) {
+  constexpr uint32_t kShown = 0x11000, kCopied = 0x60000;
+  const rg::TextureDescription texture{3, rg::kLayout8888, 8, 8, 1, 1, 1, 0, 0};
+  const auto part = [&](std::array<int32_t, 4> rect, int32_t x, int32_t y) {
+    rg::ResolveTarget resolve{0, 0, kColourSurface, kCopied, texture, 0, 0, false, {}, 0, 0};
+    resolve.has_rect = true;
+    std::copy(rect.begin(), rect.end(), resolve.rect);
+    resolve.dest_x = x;
+    resolve.dest_y = y;
+    return resolve;
+  };
+  // The target's quarters: red, green / blue, white; the texture starts black.
+  RecordBuilder frame(8, 8);
+  frame.Clear(0x1, 0xFF000000)
+      .Add(rg::ResolveTarget{0, 0, kColourSurface, kCopied, texture, 0, 0, false, {}, 0, 0})
+      .Clear(0x1, 0xFFFF0000, 1.0f, 0, {0, 0, 4, 4})
+      .Clear(0x1, 0xFF00FF00, 1.0f, 0, {4, 0, 8, 4})
+      .Clear(0x1, 0xFF0000FF, 1.0f, 0, {0, 4, 4, 8})
+      .Clear(0x1, 0xFFFFFFFF, 1.0f, 0, {4, 4, 8, 8})
+      .Add(part({2, 2, 6, 6}, 4, 0))     // the middle 4 x 4 to the top right
+      .Add(part({-2, 0, 2, 2}, 0, 6))    // half outside the target: red to (2, 6)
+      .Add(part({4, 4, 8, 8}, -2, 2))    // half outside the level: white columns 6-7 to (0, 2)
+      .Add(part({0, 4, 4, 8}, 6, 6));    // a quarter fits: blue at (6, 6)
+  ShowTexture(frame, kShown, kCopied, texture);
+  Render(frame);
+  constexpr Rgba kBlack{0, 0, 0, 255};
+  for (const PixelCase& c : std::initializer_list<PixelCase>{
+           {4, 0, kRed},   {5, 1, kRed},   {6, 0, kGreen}, {7, 1, kGreen}, {4, 2, kBlue},  {5, 3, kBlue},
+           {6, 2, kWhite}, {7, 3, kWhite}, {2, 6, kRed},   {3, 7, kRed},   {0, 6, kBlack}, {1, 7, kBlack},
+           {0, 2, kWhite}, {1, 5, kWhite}, {2, 2, kBlack}, {6, 6, kBlue},  {7, 7, kBlue},  {6, 5, kBlack},
+           {0, 0, kBlack}, {3, 1, kBlack}, {4, 4, kBlack}, {5, 7, kBlack}}) {
+    EXPECT_EQ(Pixel(c.x, c.y), c.expected) << "texel " << c.x << ", " << c.y;
+  }
+  EXPECT_TRUE(GpuWarnings().empty());
+}
+
+// The occlusion measure as module 6 draws it (programs 119 and 120, alpha
+// writes only, two rectangle copies into 64 x 64 ring textures, 64 sample
+// points as a point-list stream draw), then its glow quad (121): a point
+// behind a wall measures 0 and its glow adds nothing, one in the open
+// measures 1 and glows in full, one whose window the wall's edge halves
+// glows at half strength.
+TEST_F(GlFrameRendererTest, TheOcclusionMeasureDimsTheGlowOfAWalledPoint) {
+  constexpr uint32_t kShown = 0x11000, kRing = 0x60000;
+  constexpr uint32_t kQuad = 0x40100000, kGrid = 0x40101000, kGlow = 0x40102000;
+  constexpr uint32_t kQuadBuffer = 0x70000, kGridBuffer = 0x70100, kGlowBuffer = 0x70200;
+  const rg::TextureDescription ring{3, rg::kLayout8888, 64, 64, 1, 1, 1, 0, 0};
+  const rg::VertexElementDescription kUvAt12{0, 12, rg::kElementFloat2.code, rg::kUsageTexCoord, 0, {}};
+  const auto write = [](uint32_t at, const std::vector<float>& floats) {
+    std::vector<uint8_t> bytes;
+    for (float f : floats) PutFloat(bytes, f);
+    std::memcpy(rex::GuestToHost(at), bytes.data(), bytes.size());
+  };
+  // The measure quad: pixels -8 .. 7 about the point; the grid: 64 points on
+  // the window's first pixel, at the texel pairs 2k, 2k + 1 of 16 x 16.
+  write(kQuad, {-8.5f, -8.5f, 0, 7.5f, -8.5f, 0, 7.5f, 7.5f, 0, -8.5f, 7.5f, 0});
+  std::vector<float> grid;
+  for (int j = 1; j <= 15; j += 2) {
+    for (int i = 1; i <= 15; i += 2) grid.insert(grid.end(), {-8.0f, -8.0f, 0.0f, i / 64.0f, j / 64.0f});
+  }
+  write(kGrid, grid);
+  write(kGlow, {-1, 1, 0, 0, 0, 1, 1, 0, 1, 0, 1, -1, 0, 1, 1, -1, -1, 0, 0, 1});
+  const float k = 1.0f / 64, z = 0.5f;
+
+  struct Point {
+    int32_t x, y;
+  };
+  const Point points[3] = {{48, 16}, {16, 16}, {32, 48}};  // open, walled, on the wall's edge
+  RecordBuilder frame(64, 64);
+  frame.Depth(64, 64)
+      .Clear(0x11, 0xFF000000, 0.0f)
+      .State(rg::kAlphaBlendState, 1)
+      // The wall: the left half, near (depth 0.9 of the far 0).
+      .State(rg::kDepthFunctionState, rg::kCompareGreaterEqual)
+      .Program(ShaderRole::kFlatColour)
+      .Declaration({kPosition4})
+      .PixelConstant(0, {0.2f, 0.2f, 0.2f, 1})
+      .Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(-1, 1, 0, -1, 0.9f, 64, 64));
+  for (uint32_t n = 0; n < 3; ++n) {
+    const Point p = points[n];
+    const int32_t left = (p.x - 8) / 8 * 8, top = (p.y - 8) / 8 * 8;
+    const float ox = float((p.x - 8) & 31), oy = float((p.y - 8) & 31);
+    rg::ResolveTarget copy{0, 0, kColourSurface, 0, ring, 0, 0, false, {}, 0, 0};
+    copy.has_rect = true;
+    copy.rect[0] = left, copy.rect[1] = top, copy.rect[2] = left + 32, copy.rect[3] = top + 32;
+    copy.dest_x = left & 31, copy.dest_y = top & 31;
+    rg::ResolveTarget first = copy, second = copy;
+    first.texture = kRing + 0x1000 * (2 * n);
+    second.texture = kRing + 0x1000 * (2 * n + 1);
+    const std::vector<float> at = {float(p.x), float(p.y), z, 0};
+    frame.Program(ShaderRole::kGlowMeasure, ShaderRole::kGlowMeasure, 119)
+        .Declaration({kPosition3})
+        .State(rg::kCoarseDepthTestState, 0)
+        .State(rg::kDepthTestState, 0)
+        .State(rg::kDepthWriteState, 0)
+        .State(rg::kColourWriteMaskState, rg::kWriteAlpha)
+        .State(rg::kAlphaTestState, 0)
+        .State(rg::kSourceBlendState, rg::kBlendOne)
+        .State(rg::kDestinationBlendState, rg::kBlendZero)
+        .PixelConstant(0, {0, 0, 0, 0})
+        .VertexConstants(0, at)
+        .Add(rg::StreamBind{0, kQuadBuffer, 0, 12, {kQuad, 48}})
+        .Add(rg::StreamDraw{rg::kPrimitiveQuadList, 0, 4})
+        .State(rg::kDepthTestState, 1)
+        .PixelConstant(0, {k, k, k, k})
+        .Add(rg::StreamDraw{rg::kPrimitiveQuadList, 0, 4})
+        .Add(first)
+        .Texture(0, first.texture, ring)
+        .Program(ShaderRole::kGlowSample, ShaderRole::kGlowSample, 120)
+        .Declaration({kPosition3, kUvAt12})
+        .State(rg::kDepthTestState, 0)
+        .State(rg::kDestinationBlendState, rg::kBlendOne)
+        .VertexConstants(0, at)
+        .PixelConstant(0, {ox / 64, oy / 64, 0, 0})
+        .Add(rg::StreamBind{0, kGridBuffer, 0, 20, {kGrid, 64 * 20}})
+        .Add(rg::StreamDraw{rg::kPrimitivePointList, 0, 64})
+        .Add(second)
+        .State(rg::kDepthTestState, 1)
+        .State(rg::kDepthWriteState, 1)
+        .State(rg::kColourWriteMaskState, 15)
+        .State(rg::kAlphaTestState, 1)
+        .State(rg::kSourceBlendState, rg::kBlendSourceAlpha)
+        .State(rg::kDestinationBlendState, rg::kBlendInverseSourceAlpha)
+        .State(rg::kCoarseDepthTestState, 1);
+  }
+  // The three glows side by side on a black target: quads of 8 x 8 pixels.
+  frame.Add(rg::RenderTargetBind{0, kShown, {64, 64, rg::kLayout8888, 0}}).Clear(0x1, 0xFF000000);
+  for (uint32_t n = 0; n < 3; ++n) {
+    const float ox = float((points[n].x - 8) & 31), oy = float((points[n].y - 8) & 31);
+    frame.Texture(0, kRing + 0x1000 * (2 * n + 1), ring)
+        .Program(ShaderRole::kGlowQuad, ShaderRole::kGlowQuad, 121)
+        .Declaration({kPosition3, kUvAt12})
+        .PixelConstant(0, {(ox + 0.5f) / 64, (oy + 0.5f) / 64, 0, 0})
+        .PixelConstant(1, {1, 1, 1, 1})
+        .State(rg::kDepthTestState, 0)
+        .State(rg::kDepthWriteState, 0)
+        .State(rg::kDestinationBlendState, rg::kBlendOne)
+        .VertexConstants(0, {-0.75f + 0.75f * float(n), 0.0f, 0.125f, 0.125f})
+        .Add(rg::StreamBind{0, kGlowBuffer, 0, 20, {kGlow, 80}})
+        .Add(rg::StreamDraw{rg::kPrimitiveQuadList, 0, 4});
+  }
+  Render(frame);
+  const Rgba open = Pixel(8, 32), walled = Pixel(32, 32), halved = Pixel(56, 32);
+  EXPECT_GE(open.r, 250) << open;
+  EXPECT_LE(walled.r, 4) << walled;
+  EXPECT_NEAR(halved.r, 128, 6) << halved;
+  EXPECT_EQ(Pixel(8, 20), (Rgba{0, 0, 0, 255})) << "outside the glow quad";
+  EXPECT_TRUE(GpuWarnings().empty());
+}
+
+// Module 9's strips (program 114): view-space vertices (declaration 62: the
+// position, three floats, the colour word) through the projection in VS
+// c0-3 and its divide, drawn as one triangle strip, add their colour by its
+// alpha over the target.
+TEST_F(GlFrameRendererTest, ATrailStripCoversItsProjectedSquareInItsColour) {
+  const rg::VertexElementDescription kDataAt12{0, 12, rg::kElementFloat3.code, rg::kUsageTexCoord, 0, {}};
+  const rg::VertexElementDescription kColourAt24{0, 24, rg::kElementColour.code, rg::kUsageColour, 0, {}};
+  std::vector<uint8_t> bytes;
+  for (const auto& [x, y] : {std::pair{-1.0f, 1.0f}, {-1.0f, -1.0f}, {1.0f, 1.0f}, {1.0f, -1.0f}}) {
+    for (float f : {x, y, 2.0f, 0.0f, 0.0f, 0.0f}) PutFloat(bytes, f);
+    for (uint8_t b : {0x80, 0xFF, 0x00, 0x00}) bytes.push_back(b);  // ARGB: red at half alpha
+  }
+  RecordBuilder frame(64, 32);
+  frame.Clear(0x1, 0xFF0000FF)
+      .Program(ShaderRole::kTrailStrip, ShaderRole::kTrailStrip, 114)
+      .Declaration({kPosition3, kDataAt12, kColourAt24})
+      .State(rg::kAlphaBlendState, 1)
+      .State(rg::kDepthTestState, 0)
+      .State(rg::kCullModeState, rg::kCullNone)
+      .State(rg::kSourceBlendState, rg::kBlendSourceAlpha)
+      .State(rg::kDestinationBlendState, rg::kBlendOne)
+      // x and y as they are, w = the view depth: the strip at depth 2 spans
+      // -0.5 .. 0.5, pixels 16-47 across and rows 8-23 down.
+      .VertexConstants(0, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0.5f, 0})
+      .ImmediateBytes(rg::kPrimitiveTriangleStrip, 28, bytes);
+  Render(frame);
+  constexpr Rgba kAdded{128, 0, 255, 255};
+  // Both triangles of the strip; outside it (also where the undivided
+  // positions would reach) the target as it was.
+  for (const PixelCase& c : std::initializer_list<PixelCase>{
+           {20, 10, kAdded}, {44, 21, kAdded}, {32, 16, kAdded}, {12, 16, kBlue}, {52, 16, kBlue},
+           {32, 4, kBlue}, {32, 27, kBlue}}) {
+    ExpectNear(Pixel(c.x, c.y), c.expected, (std::to_string(c.x) + ", " + std::to_string(c.y)).c_str());
+  }
+  EXPECT_TRUE(GpuWarnings().empty());
+}
+
 // Draws from guest vertex and index buffers: an indexed triangle list and a
 // fan of the stream's later vertices land where their vertices say, also
 // once the vertex bytes change between frames (the converted vertices the
@@ -1667,6 +1877,45 @@ TEST_F(GlFrameRendererTest, AGenericMeshIsTransformedLitAndTinted) {
   const Rgba dark = Pixel(5, 4);
   EXPECT_NEAR(dark.r, 89, 1);  // 0.35 x 255
   EXPECT_NEAR(dark.g, 45, 1);
+}
+
+// The glow models' material (pair 84): placed as the generic mesh, the draw
+// colour PS c12 (the node's fade in alpha) and the measure, texture 1's alpha
+// at the texel PS c30.xy: a measure of 1 adds the colour at the fade, one of
+// 0 adds nothing, whatever the texel's colour.
+TEST_F(GlFrameRendererTest, AGlowModelAddsItsColourByTheMeasureItReads) {
+  using namespace rg::device_state_names;
+  // The measure: texel 0 seen (alpha 255), texel 1 hidden (alpha 0, white).
+  const uint8_t texels[] = {255, 0, 0, 0, 0, 255, 255, 255};
+  std::memcpy(rex::GuestToHost(kTextureData), texels, sizeof(texels));
+  const rg::TextureDescription measure{3, rg::kLayout8888, 2, 1, 1, 1, 1, kTextureData, sizeof(texels)};
+  const auto frame_for = [&](float u) {
+    RecordBuilder frame(8, 8);
+    std::vector<float> vertices;
+    for (auto [x, y] : {std::pair{-1.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, -1.0f}, {-1.0f, -1.0f}}) {
+      vertices.insert(vertices.end(), {x, y, 0.5f, 1, 1, 1, 1});
+    }
+    frame.Clear(0x1, 0xFF000000)
+        .State(kCullModeState, kCullNone)
+        .State(kAlphaBlendState, 1)
+        .State(kSourceBlendState, kBlendSourceAlpha)
+        .State(kDestinationBlendState, kBlendOne)
+        .Program(ShaderRole::kGlowModel, ShaderRole::kGlowModel, 84)
+        .Declaration({kPosition3, {0, 12, rg::kElementFloat4.code, rg::kUsageColour, 0, {}}})
+        .Texture(1, kTextureData, measure)
+        .Sampler(1, kMagFilterState, kFilterPoint)
+        .Sampler(1, kMinFilterState, kFilterPoint)
+        .PixelConstant(12, {1, 0.5f, 0, 0.5f})
+        .PixelConstant(30, {u, 0.5f, 0, 0})
+        .VertexConstants(50, {0.5f, 0, 0, 0.5f, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1})
+        .Immediate(rg::kPrimitiveQuadList, 28, vertices);
+    return frame;
+  };
+  Render(frame_for(0.25f));
+  EXPECT_EQ(Pixel(3, 4), (Rgba{0, 0, 0, 255})) << "outside the half-width model";
+  ExpectNear(Pixel(5, 4), Rgba{128, 64, 0, 255}, "seen");
+  Render(frame_for(0.75f));
+  EXPECT_EQ(Pixel(5, 4), (Rgba{0, 0, 0, 255})) << "hidden";
 }
 
 // A movie picture: three one-channel planes Y, Cb and Cr (MPEG's video

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <optional>
 #include <string>
@@ -24,8 +26,10 @@
 
 #include <gtest/gtest.h>
 
+#include "arcade_program.h"
 #include "front_end_movies.h"
 #include "scene_movie.h"
+#include "game/arcade_machine/arcade_machine.h"
 #include "game/front_end_screens/arcade_corner.h"
 #include "game/main_loop/game_run.h"
 #include "guest_test.h"
@@ -317,19 +321,78 @@ class SharedProgramRun : public ::testing::Test {
     vk8test::TempDir dir;
     pid_t pid = -1;
     bool ended_early = false;
+    // With the disk mix: the mix's length every 20 ms, against the local
+    // time of day (the log's clock), so that a log line's time finds where
+    // the mix then ended, whenever a check looks.
+    std::thread sampler;
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::vector<std::pair<double, size_t>> marks;
   };
+  static double SecondsOfDay() {
+    const auto now = std::chrono::system_clock::now();
+    const time_t t = std::chrono::system_clock::to_time_t(now);
+    tm local{};
+    localtime_r(&t, &local);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + double(ms) / 1000;
+  }
+  // The time of day of the log line that begins at `at` ("[yyyy-mm-dd
+  // hh:mm:ss.mmm] ..."), or -1.
+  static double LineSecondsOfDay(const std::string& log, std::size_t at) {
+    const std::size_t begin = log.rfind('\n', at);
+    const std::size_t line = begin == std::string::npos ? 0 : begin + 1;
+    int h = 0, m = 0, sec = 0, ms = 0;
+    if (std::sscanf(log.c_str() + line, "[%*d-%*d-%*d %d:%d:%d.%d]", &h, &m, &sec, &ms) != 4) return -1;
+    return h * 3600.0 + m * 60.0 + sec + ms / 1000.0;
+  }
+  // The mix's length at the time of day `seconds` (the first sample at or
+  // after it), or 0 when none was taken then.
+  static size_t AudioBytesAt(double seconds) {
+    std::lock_guard lock(run_->mutex);
+    for (const auto& [when, bytes] : run_->marks) {
+      if (when >= seconds) return bytes;
+    }
+    return 0;
+  }
 
-  static void StartRun(std::vector<std::string> args) {
+  // With `disk_audio` the run's mix goes to AudioFile() (SDL's disk
+  // driver: 48 kHz, six float channels, written in real time).
+  static void StartRun(std::vector<std::string> args, bool disk_audio = false) {
     run_ = new Run;
     const auto folder = MakeGameFolder(run_->dir);
     args.insert(args.begin(), "--game_data_root=" + folder.string());
     args.push_back("--cache_root=" + (run_->dir.path() / "cache").string());
+    std::optional<vk8test::ScopedEnv> driver, file;
+    if (disk_audio) {
+      driver.emplace("SDL_AUDIODRIVER", "disk");
+      file.emplace("SDL_DISKAUDIOFILE", AudioFile().string());
+    }
     run_->pid = StartProgram(VK8_PROGRAM, run_->dir, std::move(args));
     run_->ended_early = run_->pid <= 0;
+    if (disk_audio && !run_->ended_early) {
+      run_->sampler = std::thread([run = run_] {
+        while (!run->stop) {
+          std::error_code error;
+          const auto size = std::filesystem::file_size(run->dir.path() / "audio.raw", error);
+          {
+            std::lock_guard lock(run->mutex);
+            run->marks.emplace_back(SecondsOfDay(), error ? 0 : size_t(size));
+          }
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+      });
+    }
   }
+  static std::filesystem::path AudioFile() { return run_->dir.path() / "audio.raw"; }
+
   // The generated game folder the run plays.
   static std::filesystem::path GameFolder() { return run_->dir.path() / "game"; }
   static void EndRun() {
+    if (run_ && run_->sampler.joinable()) {
+      run_->stop = true;
+      run_->sampler.join();
+    }
     if (run_ && !run_->ended_early) {
       EXPECT_EQ(kill(run_->pid, SIGINT), 0);
       const Outcome outcome = AwaitProgram(run_->pid, run_->dir);
@@ -383,7 +446,9 @@ class FrontEndRun : public SharedProgramRun {
     for (int n = 1; n <= 4500; ++n) {
       if (captured[n]) frames += (frames.empty() ? "" : ",") + std::to_string(n);
     }
-    StartRun({"--gpu_plugin=xenos", "--gpu_capture_frame=" + frames, "--user_profile_name=KestrelNineAce"});
+    // The mix goes to the disk (the arcade check looks for the machine's
+    // start tune in it).
+    StartRun({"--gpu_plugin=xenos", "--gpu_capture_frame=" + frames, "--user_profile_name=KestrelNineAce"}, true);
   }
   static void TearDownTestSuite() { EndRun(); }
 };
@@ -601,8 +666,8 @@ TEST(Program, StartUpFailuresEndWithExitCode1AndAClearMessage) {
 // The start-up's line on the static initialisers, and the line of exit when
 // main returns.
 const std::string kStaticInitialisersLine =
-    "[info] [startup] 235 static initialisers run: 145 locks, 84 objects, 201 exit routines";
-const std::string kExitRoutinesLine = "[info] [startup] 201 exit routines run";
+    "[info] [startup] 235 static initialisers run: 145 locks, 86 objects, 203 exit routines";
+const std::string kExitRoutinesLine = "[info] [startup] 203 exit routines run";
 
 TEST(Program, ATitleWithoutItsStartUpPackagesEndsWithExitCode1) {
   vk8test::TempDir dir;
@@ -641,7 +706,7 @@ const std::vector<std::string> kStartUpLines = {
     // The UI pool is set up at its descriptor (nothing takes from it until a
     // menu movie is instantiated).
     "[info] [ui] UI pool: 17825792 bytes, 100 size classes",
-    "[info] [text] font loaded: 2 faces, 178 texts",
+    "[info] [text] font loaded: 2 faces, 180 texts",
     "[info] [flow] game region 0xff: region package \"region_main\"",
     "[info] [effects] effect resources bound: ",
     "[info] [flow] start: mode 0",
@@ -682,7 +747,7 @@ const std::vector<std::string> kFlowLines = {
     // records screen and map menu (of the resident package) into its pool's
     // slots 0, 1, 2 and 16 (and the save dialog's movie into its transition
     // slot).
-    "[info] [ui] front-end movies: 5 instantiated (main_menu: 10 buttons)",
+    "[info] [ui] front-end movies: 6 instantiated (main_menu: 11 buttons)",
     // Race, the focused button, lights its highlight: the highlight's frame
     // starts the sound "menu_00004", the menu's cue 4, whose voice starts.
     "[info] [ui] menu cue 4: interface sound 6 of bank 520 started on voice A",
@@ -740,12 +805,19 @@ const std::vector<std::string> kFlowLines = {
     "[info] [stand-in] Front end: the records screen's rows: the progress table's race records of 4 courses (the "
     "statistics reads are not built)",
     "[info] [stand-in] Front end: B on the records screen",
-    // Then the arcade corner (right of Showcase): the main menu's button
-    // sends the corner's start, the machine starts with the kept score and
-    // its picture shows in the arcade movie's inset; B ends the game (its
-    // score kept six frames later) and gives the menu back.
-    "[info] [stand-in] Front end: up, right, A on \"Arcade\"",
+    // Then the garage (right of Attract race): its preview turns the
+    // folder's car until the player's B.
+    "[info] [stand-in] Front end: up, up, right, A on \"Garage\"",
+    "[info] [stand-in] Front end: the garage's preview shows the car",
+    "[info] [stand-in] Front end: B on the garage",
+    // Then the arcade corner (right of Showcase, below the garage): the main
+    // menu's button sends the corner's start, the machine starts with the
+    // kept score and its picture shows in the arcade movie's inset; B ends
+    // the game (its score kept six frames later) and gives the menu back.
+    "[info] [stand-in] Front end: down, A on \"Arcade\"",
     "[info] [arcade] corner started, high score 0",
+    "[info] [stand-in] Front end: START held on the arcade corner: a coin",
+    "[info] [stand-in] Front end: START pressed on the arcade corner, then left, up, right, down",
     "[info] [stand-in] Front end: B on the arcade corner",
     // The player takes its first race and presses Race, whose selection
     // code ends the screen set: the screen's leave makes race type 1 of it
@@ -908,7 +980,7 @@ void ExpectProgressRuns(const vk8test::TempDir& dir, const std::filesystem::path
   // (The menu goes on to its race.)
   const std::string race = "[info] [stand-in] Front end: up, up, up, A on \"Race\"";
   const std::string third = RunUntil(folder, dir.path() / "user", {"[save] the progress save is damaged", race});
-  ExpectInOrder(third, {"[info] [ui] front-end movies: 5 instantiated",
+  ExpectInOrder(third, {"[info] [ui] front-end movies: 6 instantiated",
                         "[warning] [save] the progress save is damaged (code 5): the defaults stay", race});
   EXPECT_EQ(third.find("[save] progress loaded"), std::string::npos) << third;
   EXPECT_EQ(std::filesystem::file_size(file), 5000u);
@@ -918,17 +990,22 @@ void ExpectProgressRuns(const vk8test::TempDir& dir, const std::filesystem::path
 // plug-in): the game's own steps are the same, and drawing each frame through
 // the software renderer would make the run several times longer. The short
 // runs below draw with OpenGL.
-// The strength of one frequency in channel 0 of SDL's disk output (48 kHz,
-// six float channels) over `seconds` from `start` seconds (Goertzel).
-double ToneStrength(const std::string& raw, double start, double seconds, double frequency) {
+// The strength of one frequency in a channel of SDL's disk output (48 kHz,
+// six float channels; -1: their sum) over `seconds` from `start` seconds
+// (Goertzel).
+double ToneStrength(const std::string& raw, double start, double seconds, double frequency, int channel = 0) {
   constexpr size_t kFrameBytes = 6 * sizeof(float);
   const size_t first = size_t(start * 48000), count = size_t(seconds * 48000);
   if ((first + count) * kFrameBytes > raw.size() || count == 0) return 0;
   const double k = 2 * std::cos(2 * M_PI * frequency / 48000);
   double s1 = 0, s2 = 0;
   for (size_t i = first; i < first + count; ++i) {
-    float x;
-    std::memcpy(&x, raw.data() + i * kFrameBytes, sizeof(float));
+    double x = 0;
+    for (int c = channel < 0 ? 0 : channel; c < (channel < 0 ? 6 : channel + 1); ++c) {
+      float v;
+      std::memcpy(&v, raw.data() + i * kFrameBytes + size_t(c) * sizeof(float), sizeof(float));
+      x += v;
+    }
     const double s = x + k * s1 - s2;
     s2 = s1;
     s1 = s;
@@ -1252,7 +1329,7 @@ TEST_F(FrontEndRun, TheFirstMenuVisitShowsItsTitleAndLabels) {
     const std::size_t at = log.find(chosen);
     return at != std::string::npos && Count(log.substr(at), "[gpu] [info] Frame ") >= 5;
   });
-  const std::size_t made = log.find("[ui] front-end movies: 5 instantiated");
+  const std::size_t made = log.find("[ui] front-end movies: 6 instantiated");
   const std::size_t choice = log.find(chosen);
   ASSERT_NE(made, std::string::npos) << log;
   ASSERT_NE(choice, std::string::npos) << log;
@@ -1475,6 +1552,32 @@ TEST_F(FrontEndRun, TheRecordsScreenShowsTheRecordTimesUntilBack) {
   }
 }
 
+// Where the white ball of the machine's fifth position (its sprite, palette
+// 9: every pen white) shows in a captured frame: the middle of the pixels
+// inside the inset's playfield rows (the picture's rows 16 to 272) whose
+// 7 x 7 box is all white. No glyph, wall, dot or ring of the folder's
+// images holds such a box; the ball (radius 6.5) does. None when no pixel
+// does.
+std::optional<std::pair<double, double>> ArcadeBallAt(const std::vector<uint8_t>& texels, uint32_t width, int left, int top) {
+  const auto white = [&](int x, int y) {
+    const uint8_t* t = texels.data() + (size_t(y) * width + size_t(x)) * 4;
+    return t[0] >= 230 && t[1] >= 230 && t[2] >= 230;
+  };
+  double sx = 0, sy = 0;
+  int n = 0;
+  for (int y = top + 16 + 3; y < top + 272 - 3; ++y) {
+    for (int x = left + 3; x < left + game::kArcadePictureWidth - 3; ++x) {
+      bool all = true;
+      for (int dy = -3; dy <= 3 && all; ++dy) {
+        for (int dx = -3; dx <= 3 && all; ++dx) all = white(x + dx, y + dy);
+      }
+      if (all) sx += x, sy += y, ++n;
+    }
+  }
+  if (n == 0) return std::nullopt;
+  return std::make_pair(sx / n, sy / n);
+}
+
 // The menu player's visit of the arcade corner, after the records: the
 // corner starts with the kept score (0 on a fresh profile), and while it
 // runs the captured frames show the machine's 224 x 288 picture in the
@@ -1483,24 +1586,52 @@ TEST_F(FrontEndRun, TheRecordsScreenShowsTheRecordTimesUntilBack) {
 // of the menu; every lit pixel above the hint's line lies inside the
 // rectangle, and the picture's last tile row (its credit line, y 496 to
 // 504, eight pixels high) is lit right up to the rectangle's bottom edge.
-// After B the score is kept and the menu comes back.
+// START held is the coin, the START press starts a game: from then on the
+// frames show the fifth position's white ball, which the held directions
+// move over the playfield; the places it reaches score, and after B the
+// score the progress block keeps is that game's (not 0), and the menu
+// comes back. The game's start sounds in the mix (the machine's one voice
+// goes to the centre speaker: the six channels are summed): the start
+// request (stream 0 of the first record) begins, and three frames later
+// the round's start (its stream 1, which restarts the record and keeps the
+// shift stream 0 set) plays its first note for six calls. That note's
+// frequency, from the folder's data through the voice's rule (the 20-bit
+// register value v << shift, 48,000 x 2 x register / 2^20 Hz), is the
+// strongest of its band (+-12 %) where that band is loudest near the START
+// press, within 3 %.
 TEST_F(FrontEndRun, TheArcadeCornerShowsTheMachinesPictureInItsInsetUntilB) {
-  const std::string pressed = "[stand-in] Front end: up, right, A on \"Arcade\"";
+  const std::string pressed = "[stand-in] Front end: down, A on \"Arcade\"";
+  const std::string started = "[arcade] corner started, high score 0";
+  const std::string coin = "[stand-in] Front end: START held on the arcade corner: a coin";
+  const std::string start = "[stand-in] Front end: START pressed on the arcade corner, then left, up, right, down";
   const std::string back = "[stand-in] Front end: B on the arcade corner";
+  const std::string over = "[arcade] game over, score ";
   const std::string log = Await([&](const std::string& log) {
     const std::size_t at = log.find(back);
-    return at != std::string::npos && log.find("[arcade] game over, score", at) != std::string::npos;
+    return at != std::string::npos && log.find(over, at) != std::string::npos && log.find('\n', log.find(over, at)) != std::string::npos;
   });
-  ExpectInOrder(log, {"[stand-in] Front end: B on the records screen", pressed, "[arcade] corner started, high score 0",
-                      back, "[arcade] game over, score 0 kept"});
-  const std::size_t started_at = log.find("[arcade] corner started"), back_at = log.find(back);
+  ExpectInOrder(log, {"[stand-in] Front end: B on the garage", pressed, started, coin, start, back, over});
+  const std::size_t started_at = log.find(started), start_at = log.find(start), back_at = log.find(back);
   ASSERT_NE(back_at, std::string::npos) << log;
+  ASSERT_NE(start_at, std::string::npos) << log;
+  const std::size_t over_at = log.find(over, back_at);
+  ASSERT_NE(over_at, std::string::npos) << log;
+  const long score = std::strtol(log.c_str() + over_at + over.size(), nullptr, 10);
+  EXPECT_GT(score, 0) << "the game's points kept";
+  EXPECT_EQ(log.compare(log.find(' ', over_at + over.size()), 6, " kept\n"), 0);
   const int left = int(kArcadeInsetX), top = int(kArcadeInsetY);
   const int right = left + game::kArcadePictureWidth, bottom = top + game::kArcadePictureHeight;
   const std::vector<MenuTextPlace> layout = FrontEndMenuLayout();
   int inset_frames = 0;
+  std::vector<std::pair<double, double>> balls;
+  // The frames the renderer presents lag the game's a little: the first
+  // capture after the corner's start may still show the menu.
+  uint64_t first_after = 0;
   for (const CapturedFrame& f : CapturedFrames(log, 1200, 4500, 5)) {
-    if (f.at < started_at || f.at > back_at) continue;
+    if (f.at > started_at && first_after == 0) first_after = f.number;
+  }
+  for (const CapturedFrame& f : CapturedFrames(log, 1200, 4500, 5)) {
+    if (f.at < started_at || f.at > back_at || f.number <= first_after) continue;
     uint32_t width = 0, height = 0;
     const std::vector<uint8_t> texels = ReadFrame(f.path, width, height);
     ASSERT_EQ(texels.size(), size_t{1280} * 720 * 4) << f.path;
@@ -1516,15 +1647,139 @@ TEST_F(FrontEndRun, TheArcadeCornerShowsTheMachinesPictureInItsInsetUntilB) {
         if (!in && y >= bottom && y < bottom + 8) ++below;
       }
     }
-    if (inside == 0) continue;  // the first frames, before the corner's first picture is drawn
+    // The drawing thread lags the game by a frame or two (more on a busy
+    // machine): the captures logged just after the start may still show the
+    // menu. From the corner's first whole picture on, every frame is the
+    // corner's alone.
+    if (inset_frames == 0 && (inside == 0 || outside != 0)) continue;
     ++inset_frames;
     EXPECT_EQ(outside, 0) << "nothing lit outside the inset";
     EXPECT_GE(inside, 200) << "the machine's texts";
     EXPECT_GE(last_row, 20) << "the picture's last tile row, at the rectangle's bottom";
     EXPECT_EQ(below, 0);
     EXPECT_LT(LookAtMenuText(texels, width, height, layout[0], true).lit, 10) << "the main movie's title off";
+    if (f.at > start_at) {
+      if (const auto ball = ArcadeBallAt(texels, width, left, top)) balls.push_back(*ball);
+    }
   }
   EXPECT_GE(inset_frames, 10) << "frames of the arcade corner\n" << log;
+  // The ball in the play's frames (the game set-up's first frames show the
+  // cleared screen), moved by the held directions: its farthest place from
+  // where it was first seen is more than a cell away.
+  ASSERT_GE(balls.size(), 5u) << "frames of the play with the fifth position's ball";
+  double farthest = 0;
+  for (const auto& [x, y] : balls) farthest = std::max(farthest, std::hypot(x - balls[0].first, y - balls[0].second));
+  EXPECT_GT(farthest, 16) << "the ball moved";
+  // The start sound in the mix, near the START press (the mix written then,
+  // from half a second before, the device's and the stream's queues, to a
+  // second and a half after).
+  const std::vector<uint8_t> start_stream = gamefolder::ArcadeStream(0, 0), round_stream = gamefolder::ArcadeStream(0, 1);
+  uint32_t shift = 0;
+  for (size_t i = 0; i + 1 < start_stream.size(); ++i) {
+    if (start_stream[i] == 0xF2) {
+      shift = start_stream[i + 1];
+      break;
+    }
+  }
+  uint32_t register_value = 0;
+  for (size_t i = 0; i < round_stream.size(); ++i) {
+    const uint8_t b = round_stream[i];
+    if (b >= 0xF1 && b <= 0xF4) {
+      ++i;  // a command and its operand
+      continue;
+    }
+    register_value = uint32_t(gamefolder::kArcadeNoteValues[b & 0x0F]) << (shift + ((b >> 4) & 1));
+    break;
+  }
+  const double expected = double(game::kArcadeSampleRate) * 2 * register_value / double(1 << 20);
+  ASSERT_GT(expected, 200.0) << "the round start's first note";
+  const size_t audio_at_start = AudioBytesAt(LineSecondsOfDay(log, start_at));
+  ASSERT_NE(audio_at_start, 0u) << "the mix's length at the START press";
+  const std::string raw = vk8test::ReadFile(AudioFile());
+  std::error_code error;
+  std::filesystem::resize_file(AudioFile(), 0, error);  // the mix is big: its blocks go back now
+  constexpr double kSecondBytes = 48000.0 * 24;
+  const double from = std::max(0.0, double(audio_at_start) / kSecondBytes - 0.5);
+  const double to = std::min(double(raw.size()) / kSecondBytes, from + 2.0);
+  ASSERT_GT(to - from, 1.0) << "seconds of the mix around the START press";
+  double loudest = 0, at = from;
+  for (double t = from; t + 0.05 < to; t += 0.01) {
+    double band = 0;
+    for (double hz = expected * 0.88; hz <= expected * 1.12; hz += expected * 0.02) {
+      band = std::max(band, ToneStrength(raw, t, 0.05, hz, -1));
+    }
+    if (band > loudest) loudest = band, at = t;
+  }
+  EXPECT_GT(loudest, 0.02) << "a tone near " << expected << " Hz in the mix";
+  double peak = 0, peak_hz = 0;
+  for (double hz = expected * 0.88; hz <= expected * 1.12; hz += 1) {
+    const double strength = ToneStrength(raw, at, 0.05, hz, -1);
+    if (strength > peak) peak = strength, peak_hz = hz;
+  }
+  EXPECT_NEAR(peak_hz, expected, expected * 0.03) << "the round start's first note at " << at << " s";
+}
+
+// The garage: the player opens it after the records; once its preview
+// draws the car opaque (the stand-in says so) until its B, every captured
+// frame shows the preview's view in the rectangle (the view's clear colour
+// lit, the car's unlit body dark in it; the first capture may still be the
+// fade's last, unlit) and nothing lit outside it above the hint's line; from frame to frame (five apart) the car's pixels move
+// as it turns on its turntable. Then the menu comes back for the arcade.
+TEST_F(FrontEndRun, TheGarageShowsTheFolderCarTurningInItsPreviewRectangle) {
+  const std::string pressed = "[stand-in] Front end: up, up, right, A on \"Garage\"";
+  const std::string shown = "[stand-in] Front end: the garage's preview shows the car";
+  const std::string back = "[stand-in] Front end: B on the garage";
+  const std::string arcade = "[stand-in] Front end: down, A on \"Arcade\"";
+  const std::string log = Await([&](const std::string& log) {
+    const std::size_t at = log.find(back);
+    return at != std::string::npos && log.find(arcade, at) != std::string::npos;
+  });
+  ExpectInOrder(log, {"[stand-in] Front end: B on the records screen", pressed, shown, back, arcade});
+  EXPECT_EQ(log.find("the garage's preview did not start"), std::string::npos) << log;
+  const std::size_t shown_at = log.find(shown), back_at = log.find(back);
+  ASSERT_NE(back_at, std::string::npos) << log;
+  const int left = int(kGaragePreviewX), top = int(kGaragePreviewY);
+  const int right = left + kGaragePreviewWidth, bottom = top + kGaragePreviewHeight;
+  const int area = kGaragePreviewWidth * kGaragePreviewHeight;
+  std::vector<std::vector<bool>> cars;
+  for (const CapturedFrame& f : CapturedFrames(log, 1200, 4500, 5)) {
+    if (f.at < shown_at || f.at > back_at) continue;
+    uint32_t width = 0, height = 0;
+    const std::vector<uint8_t> texels = ReadFrame(f.path, width, height);
+    ASSERT_EQ(texels.size(), size_t{1280} * 720 * 4) << f.path;
+    SCOPED_TRACE(f.path);
+    std::vector<bool> car(static_cast<std::size_t>(area));
+    int dark = 0, outside = 0;
+    for (int y = 0; y < 620; ++y) {
+      for (int x = 0; x < int(width); ++x) {
+        const uint8_t* t = texels.data() + (size_t(y) * width + size_t(x)) * 4;
+        const bool lit = std::max({t[0], t[1], t[2]}) > 40;
+        if (x >= left && x < right && y >= top && y < bottom) {
+          car[size_t((y - top) * kGaragePreviewWidth + (x - left))] = !lit;
+          dark += lit ? 0 : 1;
+        } else if (lit) {
+          ++outside;
+        }
+      }
+    }
+    EXPECT_EQ(outside, 0) << "nothing lit outside the preview's rectangle";
+    // The capture that the stand-in's line precedes may still be the last
+    // translucent one (the drawing runs a frame behind): nothing of the view
+    // lit yet.
+    if (dark == area && cars.empty()) continue;
+    EXPECT_GE(dark, area / 20) << "the car in the view";
+    EXPECT_LE(dark, area / 2) << "the view's clear colour round the car";
+    for (const int corner : {0, kGaragePreviewWidth - 1, area - kGaragePreviewWidth, area - 1}) {
+      EXPECT_FALSE(car[size_t(corner)]) << "the view fills the rectangle to its corners";
+    }
+    cars.push_back(std::move(car));
+  }
+  ASSERT_GE(cars.size(), 10u) << "frames of the garage's preview\n" << log;
+  for (std::size_t i = 1; i < cars.size(); ++i) {
+    int moved = 0;
+    for (std::size_t k = 0; k < cars[i].size(); ++k) moved += cars[i][k] != cars[i - 1][k] ? 1 : 0;
+    EXPECT_GE(moved, 200) << "the car turned between captures " << i - 1 << " and " << i;
+  }
 }
 
 // The player goes round the map: the gate's confirm plays video 1 on a

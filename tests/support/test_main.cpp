@@ -4,6 +4,9 @@
 // --gtest_repeat or --gtest_shuffle). Windows and sound run on SDL's dummy
 // drivers unless the environment names others: what SDL would pick on its
 // own depends on the machine (a display server, an EGL-only offscreen driver).
+// Mesa's software renderer starts a thread per core in every process that
+// draws (the programs the tests start inherit the setting); the test runner
+// runs several such processes at once, so each gets four unless told.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -21,6 +24,7 @@ class ArmOnceFlags : public testing::EmptyTestEventListener {
 int main(int argc, char** argv) {
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
+  setenv("LP_NUM_THREADS", "4", 0);
   testing::InitGoogleTest(&argc, argv);
   testing::UnitTest::GetInstance()->listeners().Append(new ArmOnceFlags);
   return RUN_ALL_TESTS();

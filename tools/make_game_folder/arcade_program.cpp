@@ -363,6 +363,7 @@ void WriteArcadeProgramBytes() {
     put(kArcadeBonusEntriesAt + 3 * k, std::array<uint8_t, 3>{uint8_t(0x20 + k), uint8_t(0x10 + k % 8), 1});
   }
   for (uint32_t n = 0; n < kArcadeCommandsAt.size(); ++n) put(kArcadeCommandsAt[n], std::array<uint8_t, 2>{0x01, uint8_t(n)});
+  put(kArcadeRecordSetUpRequestAt, std::array<uint8_t, 2>{kArcadeRecordSetUpCommand, 0x00});
   for (uint32_t n = 0; n < kArcadeEntriesAt.size(); ++n) put(kArcadeEntriesAt[n], std::array<uint8_t, 3>{0x0A, 0x01, uint8_t(n)});
   for (const uint16_t at : kArcadeRetContinuations) put(at, std::array<uint8_t, 1>{kArcadeRetOpcode});
   put(0x09C4, kArcadeStoreState3Code);
@@ -471,6 +472,7 @@ std::array<uint8_t, 2> ArcadeRequestBytes(uint16_t at) {
   if (at == kArcadeRequestsAt[1]) return kArcadeTitleRequest;
   if (at == kArcadeRequestsAt[2]) return kArcadeLineRequest;
   if (at == kArcadeRequestsAt[3]) return {0x06, 0x00};
+  if (at == kArcadeRequestsAt[7]) return {kArcadeAttractCommand, 0x00};
   // The game set-up's nine, from 0x0675.
   static constexpr std::array<std::array<uint8_t, 2>, 9> kGameSetUp = {
       {{kArcadeClearCommand, 0x00}, {0x04, 0x01}, {0x05, 0x00}, {0x02, 0x00}, {0x08, 0x00}, {0x03, 0x00}, {0x07, 0x00},

@@ -54,25 +54,27 @@ inline constexpr std::array<uint8_t, 2> kArcadeTimerCommand = {0x01, 0x00};
 inline constexpr uint8_t kArcadeRetOpcode = 0xC9;
 // The state dispatchers' jump tables, after the RST 20h at 0x03CB (on the
 // state byte 4E00h), 0x03D7 (4E01h), 0x0416 (4E02h), 0x05E8 (4E03h) and
-// 0x06C1 (4E04h). State 0 of 4E00h is the attract mode on 4E01h: its first
-// step (0x03DC) sets up and moves 4E01h on to 0x03FE, which runs the attract
-// sequence on 4E02h until a credit is counted, then makes 4E00h 1. State 1
-// is the credit and start on 4E03h: 0x05F3 (phase 1) shows the credit,
-// 0x061B waits for the start button and counts a credit down (phase 2),
-// 0x0674 sets up the game and 0x06A8 makes 4E00h 2, the play on 4E04h.
+// 0x06C1 (4E04h). State 0 of 4E00h is the set-up on 4E01h: its first step
+// (0x03DC) queues the set-up's requests, the last of which makes 4E00h 1
+// (0x2698); 4E01h = 1 only returns until then. State 1 is the attract
+// (0x03FE): it runs the attract sequence on 4E02h until a credit is
+// counted, then makes 4E00h 2. The interrupt samples the coin input only
+// while 4E00h is not 0, so the attract is a state of its own. State 2 is
+// the credit and start on 4E03h: 0x05F3 (phase 1) shows the credit, 0x061B
+// waits for the start button and counts a credit down (phase 2), 0x0674
+// sets up the game and 0x06A8 makes 4E00h 3, the play on 4E04h, whose end
+// (0x0972) makes it 1 again.
 // Words whose entries belong to ranges not built yet (the wait heads, whose
 // ten calls are, and the play's steps) hold the lone RET, a state that only
 // returns.
 inline constexpr uint16_t kArcadeMainStatesAt = 0x03CC;
-inline constexpr std::array<uint16_t, 4> kArcadeMainStates = {0x03D4, 0x05E5, 0x06BE, 0x1065};
+inline constexpr std::array<uint16_t, 4> kArcadeMainStates = {0x03D4, 0x03FE, 0x05E5, 0x06BE};
 inline constexpr uint16_t kArcadeAttractStatesAt = 0x03D8;
-inline constexpr std::array<uint16_t, 2> kArcadeAttractStates = {0x03DC, 0x03FE};
+inline constexpr std::array<uint16_t, 2> kArcadeAttractStates = {0x03DC, 0x1065};
 inline constexpr uint16_t kArcadeAttractSequenceAt = 0x0417;
 inline constexpr uint16_t kArcadeAttractSequenceWords = 36;
-// The sequence stops before its step at 0x04E0: that step enters the game
-// set-up (0x0879), whose wait at 0x0894 loops inside the interrupt while
-// 4E00h is 0, queueing two timers a pass until the restart 0x30 finds no
-// free slot and returns into its own data bytes.
+// The sequence stops before its step at 0x04E0, which enters a
+// demonstration game's set-up (0x0879): the attract stays on the title.
 inline constexpr std::array<uint16_t, 14> kArcadeAttractSequence = {
     0x045F, 0x0471, 0x047F, 0x0485, 0x048B, 0x0499, 0x049F, 0x04A5,
     0x04B3, 0x04B9, 0x04BF, 0x04CD, 0x04D3, 0x04D8};
@@ -82,15 +84,18 @@ inline constexpr uint16_t kArcadePlayStatesAt = 0x06C2;
 inline constexpr uint16_t kArcadePlayStateWords = 38;
 // The play on 4E04h: 0 clears and sets up the round (0x0A7C, through the
 // tail at 0x0A8C, which advances to 1), 1 starts the round from its table
-// (0x0A2C on 4E13h), 2 starts the players (0x090D), 3 is the play itself
-// (0x08CD: every frame the chain of eleven calls, the sequence routine
-// twice among them), 4 takes turns (0x0940), 5 and 0Ch advance by two
-// (0x0A6F), 7 goes back to the play (0x0AA3 to 0x09D2), 9 ends the game
+// (0x0A2C on 4E13h), 2 starts the play (0x09D2 stores 3), 3 is the play
+// itself (0x08CD: every frame the chain of eleven calls, the sequence
+// routine twice among them), 4 takes turns (0x0940), 5 and 0Ch advance by
+// two (0x0A6F), 7 goes back to the play (0x0AA3 to 0x09D2), 9 ends the game
 // (0x0972) and 0Eh plays the end of a round and goes back to the play
-// (0x0AA0 to 0x0988); the other states hold the lone RET.
+// (0x0AA0 to 0x0988); the other states hold the lone RET. The players'
+// routine at 0x090D is not a start step: it advances twice while 4E14h (the
+// lives the set-up copies from 4E6Fh) is not 0, to 4, whose turn test then
+// ends the game.
 inline constexpr std::array<std::pair<uint16_t, uint16_t>, 10> kArcadePlayStates = {{{0x00, 0x0A7C},
                                                                                      {0x01, 0x0A2C},
-                                                                                     {0x02, 0x090D},
+                                                                                     {0x02, 0x09D2},
                                                                                      {0x03, 0x08CD},
                                                                                      {0x04, 0x0940},
                                                                                      {0x05, 0x0A6F},
@@ -99,11 +104,14 @@ inline constexpr std::array<std::pair<uint16_t, uint16_t>, 10> kArcadePlayStates
                                                                                      {0x0C, 0x0A6F},
                                                                                      {0x0E, 0x0AA0}}};
 // The round starts after the RST 20h at 0x0A44 (21 words on 4E13h, limited
-// to 14h): even rounds issue seven commands and an entry (0x0A0E), odd ones
-// an entry (0x09D8); both advance 4E04h.
+// to 14h): odd rounds, the first among them, issue seven commands and an
+// entry (0x0A0E), the first command the record set-up (0x070E with B = 0:
+// the round's record, which gives the movers' rate patterns); even ones an
+// entry (0x09D8) and keep the patterns. Both advance 4E04h.
 inline constexpr uint16_t kArcadeRoundStartsAt = 0x0A45;
 inline constexpr uint16_t kArcadeRoundStarts = 21;
-inline constexpr std::array<uint16_t, 2> kArcadeRoundStartEntries = {0x0A0E, 0x09D8};
+inline constexpr std::array<uint16_t, 2> kArcadeRoundStartEntries = {0x09D8, 0x0A0E};
+inline constexpr uint16_t kArcadeRecordSetUpRequestAt = 0x0A0F;
 // The four slots' stage tables after their dispatchers' RST 20h: stage 0
 // the lone RET (an idle slot), then the slot's stage routines.
 inline constexpr std::array<uint16_t, 4> kArcadeStageTablesAt = {0x1098, 0x10A2, 0x10AC, 0x10B8};
@@ -121,13 +129,14 @@ inline constexpr std::array<uint16_t, 3> kArcadeRecordWords = {9, 9, 3};
 inline constexpr uint16_t kArcadeBonusEntriesAt = 0x0EFD;
 // The bytes after the range's RST 28h (a command 01h, n: the n-th of the
 // range) and RST 30h (a timer of count 10 on handler 1, the lone RET, with
-// argument n; the attract steps' 0x058A and 0x059D among them).
+// argument n; the attract steps' 0x058A and 0x059D and the game set-up's
+// 0x069F among them).
 inline constexpr std::array<uint16_t, 31> kArcadeCommandsAt = {
     0x08A6, 0x08A9, 0x08AC, 0x08AF, 0x08B2, 0x08B5, 0x08DB, 0x0937, 0x0956, 0x0989, 0x098C,
     0x098F, 0x0992, 0x0995, 0x0998, 0x099B, 0x099E, 0x09A1, 0x09A4, 0x09A7, 0x09B1, 0x09B4,
     0x0A0F, 0x0A12, 0x0A15, 0x0A18, 0x0A1B, 0x0A1E, 0x0A21, 0x100C, 0x1014};
-inline constexpr std::array<uint16_t, 12> kArcadeEntriesAt = {0x08B8, 0x08BC, 0x093A, 0x0959, 0x09B7, 0x09C1,
-                                                              0x09D9, 0x09F0, 0x0A24, 0x0EF9, 0x058B, 0x059E};
+inline constexpr std::array<uint16_t, 13> kArcadeEntriesAt = {0x08B8, 0x08BC, 0x093A, 0x0959, 0x09B7, 0x09C1, 0x09D9,
+                                                              0x09F0, 0x0A24, 0x0EF9, 0x058B, 0x059E, 0x06A0};
 // The continuations that begin no block of the program: a RET at
 // 0x0795 ... 0x1038, the six bytes of 0x09D2 (LD A,3; LD (4E04h),A; RET)
 // at 0x09C4, and LD HL,4E04h; INC (HL); RET at 0x095C and 0x0A27.
@@ -186,11 +195,14 @@ inline constexpr uint8_t kArcadeObjectCommandParameters = 0x10;
 // 0x212B that runs when the slots are full) and the RETs where those
 // restarts resume.
 // The step sequencer's table after its RST 20h at 0x1294 (on 0x4DA5),
-// values of ours: index 0 the first count (to 0078h, then index 5), 1-4
-// (the slot numbers the searches leave there) the lone RET, then the steps
-// in the order of their limits, 0x12CB (00B4h) to 0x1353 (01B8h).
+// values of ours: index 0 (no slot caught the fifth position) the lone RET,
+// 1-4 (the slot numbers the searches leave there) the first count (to
+// 0078h, then index 5), then the steps in the order of their limits, 0x12CB
+// (00B4h) to 0x1353 (01B8h). The sequence routine moves nothing while the
+// index is not 0, so a count at index 0 would stop every play after 0078h
+// calls.
 inline constexpr uint16_t kArcadeStepSequenceAt = 0x1295;
-inline constexpr std::array<uint16_t, 17> kArcadeStepSequence = {0x12B7, 0x1065, 0x1065, 0x1065, 0x1065, 0x12CB,
+inline constexpr std::array<uint16_t, 17> kArcadeStepSequence = {0x1065, 0x12B7, 0x12B7, 0x12B7, 0x12B7, 0x12CB,
                                                                  0x12F9, 0x1306, 0x130E, 0x1316, 0x131E, 0x1326,
                                                                  0x132E, 0x1336, 0x133E, 0x1346, 0x1353};
 inline constexpr uint16_t kArcadeFirstSequenceAt = 0x210C;
@@ -232,14 +244,20 @@ inline constexpr uint8_t kArcadeTextCommand = 0x1C;
 // drawn, colour RAM by its setting, the RAM tables by their set, the DIP
 // switches decoded, both scores reset and shown, the pattern reset, the item
 // strip, points added (B the points table's index) and the icon row with
-// its rectangle.
+// its rectangle; the attract begun (0x2698: 4E00h = 1, 4E01h = 0), the
+// set-up's last request; the record set-up (0x070E, B the record or 0
+// for the round's), the first request of a round start; and the points of a
+// place the mover clears (19h, as its place check queues it: B = 0 for 10h,
+// 1 for 14h).
 struct ArcadeCommand {
   uint8_t number;
   uint16_t routine;
 };
-inline constexpr std::array<ArcadeCommand, 10> kArcadePlayfieldCommands = {
+inline constexpr std::array<ArcadeCommand, 13> kArcadePlayfieldCommands = {
     {{0x02, 0x2419}, {0x03, 0x2448}, {0x04, 0x24D7}, {0x05, 0x253D}, {0x06, 0x26D0}, {0x07, 0x2AE0}, {0x08, 0x24C9},
-     {0x09, 0x2BEA}, {0x0A, 0x2A5A}, {0x0B, 0x2B6A}}};
+     {0x09, 0x2BEA}, {0x0A, 0x2A5A}, {0x0B, 0x2B6A}, {0x0C, 0x2698}, {0x0D, 0x070E},
+     {0x19, 0x2A5A}}};
+inline constexpr uint8_t kArcadeAttractCommand = 0x0C, kArcadeRecordSetUpCommand = 0x0D;
 inline constexpr uint8_t kArcadePointsCommand = 0x0A;
 inline constexpr uint16_t kArcadeScreenClearTableAt = 0x23EF;
 inline constexpr std::array<uint16_t, 2> kArcadeScreenClears = {0x23F3, 0x2400};
@@ -345,8 +363,8 @@ inline constexpr uint16_t kArcadeHighestBlock = 0x3CE0;
 inline constexpr uint8_t kArcadeBlankFill = 0x80;
 // The requests (command, parameter) of the built ranges' RST 28h, at the
 // two bytes after each: the attract set-up's first clears the screen (the
-// selector with B = 0), its second draws the title, its third the line and
-// its fourth decodes the DIP switches; the game set-up's nine (0x0675 ...
+// selector with B = 0), its second draws the title, its third the line,
+// its fourth decodes the DIP switches and its eighth begins the attract; the game set-up's nine (0x0675 ...
 // 0x068D) clear the screen, colour it (setting 1), set up the RAM tables
 // (set 1), draw the cell list, reset and draw the pattern, reset and show
 // the scores, draw the item strip and the icon row again (the clear has

@@ -20,6 +20,7 @@
 #include "game/image_data/map_menu_data.h"
 #include "game/ui_movie_player/action_blocks.h"
 #include "game/ui_movie_player/movie_player.h"
+#include "game/ui_movie_player/movie_companions.h"
 #include "game/ui_movie_player/movie_player_data.h"
 #include "race_texts.h"
 #include "ui_movie_builder.h"
@@ -31,18 +32,20 @@ using vk8test::UiMovieBuilder;
 // The font texts: the title, then the labels.
 constexpr int32_t kTitleText = 30;
 constexpr const char* kLabels[] = {"Race", "Two players", "Attract race", "Showcase", "Map", "Records", "Event race",
-                                   "Time trial", "Save", "Arcade"};
+                                   "Time trial", "Save", "Arcade", "Garage"};
 constexpr const char* kButtonNames[] = {"race",    "two_players", "attract",    "showcase", "map",
-                                        "records", "event_race",  "time_trial", "save",     "arcade"};
+                                        "records", "event_race",  "time_trial", "save",     "arcade", "garage"};
 constexpr uint32_t kButtonCount = uint32_t(std::size(kButtonNames));
 static_assert(kButtonCount == kMenuButtonCount);
 // The buttons in a column but Records, which stands right of Map: its up
 // neighbour is Map's (so that a way up from either takes as many steps).
 // Event race stands below Map, the way down from Map and Records; Time
 // trial right of Event race, with its way up. Save stands right of Race,
-// Arcade right of Showcase.
-constexpr uint32_t kShowcaseButton = 3, kMapButton = 4, kRecordsButton = 5, kEventRaceButton = 6, kTimeTrialButton = 7,
-                   kSaveButton = 8, kArcadeButton = 9;
+// Arcade right of Showcase, Garage right of Attract race (its way down
+// Arcade's).
+constexpr uint32_t kAttractButton = 2, kShowcaseButton = 3, kMapButton = 4, kRecordsButton = 5, kEventRaceButton = 6,
+                   kTimeTrialButton = 7, kSaveButton = 8, kArcadeButton = 9, kGarageButton = 10;
+constexpr float kGarageLabelShift = 240;
 constexpr float kArcadeLabelShift = 240;
 constexpr float kRecordsLabelShift = 240;
 constexpr float kSaveLabelShift = 240;
@@ -311,7 +314,8 @@ std::string MainMenu() {
   b.Names(game::kScriptNameSymbols, {kNativeObjectName, kSetOptionName, kEndTransitionName, kGlobalName,
                                      game::kSelectionCodeVariable, kFocusSoundName, kGetOptionName, kSelectItemName,
                                      kSetTextName, kMapMovieName, kSetRangeValueName, kMenuTextsChild,
-                                     kMenuTextsHidden, kRecordsMovieName, kMapCueSoundName, kArcadeMovieName});
+                                     kMenuTextsHidden, kRecordsMovieName, kMapCueSoundName, kArcadeMovieName,
+                                     kGarageMovieName});
   b.Names(game::kFunctionNames, {game::kBusyFunctionValue});
   const uint32_t root = b.Sprite(4 * kButtonCount + 1);
   std::vector<UiMovieBuilder::Command> place, glows, laters;
@@ -407,10 +411,13 @@ std::string MainMenu() {
       items.push_back(FocusItem(focus, -1, -1, 0));
     } else if (i == kArcadeButton) {
       items.push_back(FocusItem(focus, int32_t(kShowcaseButton) - 1, int32_t(kMapButton), int32_t(kShowcaseButton)));
+    } else if (i == kGarageButton) {
+      items.push_back(FocusItem(focus, int32_t(kAttractButton) - 1, int32_t(kArcadeButton), int32_t(kAttractButton)));
     } else {
       const int32_t right = i == kMapButton        ? int32_t(kRecordsButton)
                             : i == 0               ? int32_t(kSaveButton)
                             : i == kShowcaseButton ? int32_t(kArcadeButton)
+                            : i == kAttractButton  ? int32_t(kGarageButton)
                                                    : -1;
       items.push_back(FocusItem(focus, n - 1, i < kMapButton ? n + 1 : int32_t(kEventRaceButton), -1, right));
     }
@@ -689,33 +696,45 @@ std::string RecordsMovie() {
   return Bytes(b.Build());
 }
 
-std::string ArcadeMovie() {
+namespace {
+
+// A screen of one image item marked for the screen's host (colour offsets:
+// the marker, then the kind), a hint, and B back to the main menu as on the
+// records screen (the movie off its reference, the main menu and the main
+// movie's texts back).
+struct MarkedScreen {
+  const char* name;
+  int32_t reference;
+  int32_t hintText;
+  int16_t width, height;
+  float x, y;
+  float marker, kind;
+};
+std::string MarkedImageMovie(const MarkedScreen& m) {
   UiMovieBuilder b;
-  b.Name(kArcadeMovieName).Stage(kMenuStageWidth, kMenuStageHeight).Flags(game::kMoviePlayable | game::kMovieHasScripts);
-  b.Names(game::kTextFieldNames, {TextFieldName(kArcadeHintText)});
+  b.Name(m.name).Stage(kMenuStageWidth, kMenuStageHeight).Flags(game::kMoviePlayable | game::kMovieHasScripts);
+  b.Names(game::kTextFieldNames, {TextFieldName(m.hintText)});
   b.Names(game::kInstanceNames, {"root", "back", "inset"});
   b.Names(game::kScriptNameSymbols, {kNativeObjectName, kSetTextName, kSelectItemName, kMainMenuMovieName,
                                      kSetRangeValueName, kMenuTextsChild, kMenuTextsShown});
   const uint32_t root = b.Sprite(3);
   const uint32_t identity = b.Matrix(1, 0, 0, 1, 0, 0);
-  // The inset: one image item of the machine's picture size, marked (colour
-  // offset 1) with the inset kind as its second offset.
-  const uint32_t image = b.Image(int16_t(game::kArcadePictureWidth), int16_t(game::kArcadePictureHeight), 0);
+  const uint32_t image = b.Image(m.width, m.height, 0);
   std::vector<uint8_t> item;
   for (uint32_t w : {1u, uint32_t(game::kGroupItemImage), 0u, identity, image, 0u}) AppendWord(item, w);
-  for (float f : {0.0f, 0.0f, float(game::kArcadePictureWidth), float(game::kArcadePictureHeight)}) AppendWord(item, std::bit_cast<uint32_t>(f));
+  for (float f : {0.0f, 0.0f, float(m.width), float(m.height)}) AppendWord(item, std::bit_cast<uint32_t>(f));
   const uint32_t inset = b.Character(game::kCharacterGroup, item);
-  const uint32_t marked = b.Colour({1, 1, 1, 1}, {1, float(game::kInsetArcadeKind), 0, 0});
+  const uint32_t marked = b.Colour({1, 1, 1, 1}, {m.marker, m.kind, 0, 0});
   std::vector<UiMovieBuilder::Command> place;
   place.push_back(UiMovieBuilder::PlaceMatrixColour(0, inset, b.Symbol(game::kInstanceNames, "inset"),
-                                                    b.Matrix(1, 0, 0, 1, kArcadeInsetX, kArcadeInsetY), marked));
+                                                    b.Matrix(1, 0, 0, 1, m.x, m.y), marked));
   const uint32_t hint = b.Character(
-      game::kCharacterTextField, TextRecord(uint32_t(b.Symbol(game::kTextFieldNames, TextFieldName(kArcadeHintText))),
-                                            FaceMeasure(kLabelFace), 20 * kLabelSize, kRecordRowColour, kArcadeHintText));
+      game::kCharacterTextField, TextRecord(uint32_t(b.Symbol(game::kTextFieldNames, TextFieldName(m.hintText))),
+                                            FaceMeasure(kLabelFace), 20 * kLabelSize, kRecordRowColour, m.hintText));
   place.push_back(UiMovieBuilder::PlaceMatrix(1, hint, -1, b.Matrix(1, 0, 0, 1, 80, 660)));
   // B (its key) gives the screen back to the main menu.
   std::vector<uint32_t> back;
-  CallNative(b, back, kSelectItemName, {Integer(kArcadeReference)});
+  CallNative(b, back, kSelectItemName, {Integer(m.reference)});
   CallNative(b, back, kSetTextName, {Text(b, kMainMenuMovieName), Integer(kMainMenuReference)});
   CallNative(b, back, kSetRangeValueName,
              {Integer(kTitleMovieReference), Text(b, kMenuTextsChild), Text(b, kMenuTextsShown)});
@@ -726,6 +745,23 @@ std::string ArcadeMovie() {
   b.Frame(root, std::move(place));
   b.Root(root);
   return Bytes(b.Build());
+}
+
+}  // namespace
+
+// The inset: the machine's picture size, marked (colour offset 1) with the
+// inset kind as its second offset.
+std::string ArcadeMovie() {
+  return MarkedImageMovie({kArcadeMovieName, kArcadeReference, kArcadeHintText, int16_t(game::kArcadePictureWidth),
+                           int16_t(game::kArcadePictureHeight), kArcadeInsetX, kArcadeInsetY, 1.0f,
+                           float(game::kInsetArcadeKind)});
+}
+
+// The preview: marked (colour offset 3) with the preview's kind.
+std::string GarageMovie() {
+  return MarkedImageMovie({kGarageMovieName, kGarageReference, kGarageHintText, kGaragePreviewWidth,
+                           kGaragePreviewHeight, kGaragePreviewX, kGaragePreviewY, float(game::kPreviewImageMarker),
+                           float(kGaragePreviewKind)});
 }
 
 std::string MessageMovie() {
@@ -1046,6 +1082,7 @@ std::vector<vk8test::ArchiveMember> FrontEndMovieMembers() {
           {kMainMenuMember, MainMenu()},
           {kRecordsMember, RecordsMovie()},
           {kArcadeMember, ArcadeMovie()},
+          {kGarageMember, GarageMovie()},
           {kMapMenuMember, MapMenuMovie()},
           {kDialogMember, DialogMovie()}};
 }
@@ -1075,6 +1112,11 @@ std::vector<MenuTextPlace> FrontEndMenuLayout() {
     if (uint32_t(i) == kArcadeButton) {
       layout.push_back({kArcadeLabelText, kLabels[i], kLabelFace, kLabelSize, 560 + kArcadeLabelShift,
                         300 + 70 * float(kShowcaseButton), kLabelColour});
+      continue;
+    }
+    if (uint32_t(i) == kGarageButton) {
+      layout.push_back({kGarageLabelText, kLabels[i], kLabelFace, kLabelSize, 560 + kGarageLabelShift,
+                        300 + 70 * float(kAttractButton), kLabelColour});
       continue;
     }
     layout.push_back({kTitleText + 1 + i, kLabels[i], kLabelFace, kLabelSize, 560, 300 + 70 * float(i), kLabelColour});
@@ -1130,6 +1172,16 @@ std::vector<MenuPress> FrontEndMenuPresses() {
            {kMainMenuReference},
            {{kArcadeMovieName, kArcadeReference}},
            false,
+           {{kTitleMovieReference, kMenuTextsChild, kMenuTextsHidden}}},
+          // The garage: the folder's car found (its detail record, model
+          // slot 1) and its screen set asked for, the main menu and the main
+          // movie's texts off the screen, the garage movie on.
+          {{{game::kDetailSearchCommand, 1}, {kScreenSetCommand, 0}},
+           0,
+           0,
+           {kMainMenuReference},
+           {{kGarageMovieName, kGarageReference}},
+           false,
            {{kTitleMovieReference, kMenuTextsChild, kMenuTextsHidden}}}};
 }
 
@@ -1155,6 +1207,7 @@ std::vector<vk8test::FontTextContent> FrontEndMovieTexts() {
   texts.push_back({kRecordsTitleText, kTitleFace, vk8test::AsciiCodes("Record times")});
   texts.push_back({kRecordsHintText, kLabelFace, vk8test::AsciiCodes("B: back to the menu")});
   texts.push_back({kArcadeHintText, kLabelFace, vk8test::AsciiCodes("START: play   B: back to the menu")});
+  texts.push_back({kGarageHintText, kLabelFace, vk8test::AsciiCodes("Garage   B: back to the menu")});
   for (const MenuTextPlace& p : RaceMenuLayout()) texts.push_back({p.text, p.face, vk8test::AsciiCodes(p.words)});
   for (vk8test::FontTextContent& t : StatusTexts()) texts.push_back(std::move(t));
   for (const auto& [number, words] : DialogTextWords()) texts.push_back({number, kLabelFace, vk8test::AsciiCodes(words)});

@@ -47,9 +47,10 @@ struct MenuTextPlace {
 // it; Event race below Map, and Time trial right of Event race; Save right
 // of Race).
 std::vector<MenuTextPlace> FrontEndMenuLayout();
-inline constexpr uint32_t kMenuButtonCount = 10;
+inline constexpr uint32_t kMenuButtonCount = 11;
 inline constexpr int32_t kEventRaceLabelText = 63, kTimeTrialLabelText = 64, kSaveLabelText = 65;
 inline constexpr int32_t kArcadeLabelText = 66, kArcadeHintText = 67;
+inline constexpr int32_t kGarageLabelText = 68, kGarageHintText = 69;
 
 // The label colour of the focused button (its highlight shows the label
 // again in this colour), and of a button the screen reports unavailable.
@@ -209,6 +210,23 @@ inline constexpr int32_t kArcadeReference = 4;
 inline constexpr int32_t kArcadeStartCommand = 831;
 inline constexpr float kArcadeInsetX = 528, kArcadeInsetY = 216;
 std::string ArcadeMovie();
+
+// The garage movie (the main menu's Garage button finds the folder's car,
+// the detail record of the search keys and the preview's model slot 1, asks
+// for its screen set, whose texture set gives the preview its model, and
+// binds the movie as reference 5 in the main menu's place, the main movie's
+// texts hidden): the live item preview of the car on its turntable (an
+// image item marked as the screen's preview, kind 1) in the rectangle at
+// (kGaragePreviewX, kGaragePreviewY), a hint, and B back to the main menu.
+inline constexpr const char* kGarageMember = "menu_text_05";
+inline constexpr const char* kGarageMovieName = "garage";
+inline constexpr int32_t kGarageReference = 5;
+inline constexpr int32_t kGaragePreviewKind = 1;
+inline constexpr int16_t kGaragePreviewWidth = 480, kGaragePreviewHeight = 270;
+inline constexpr float kGaragePreviewX = 400, kGaragePreviewY = 250;  // below the main movie's title
+// The screen-set command (the detail record's name as the screen key).
+inline constexpr int32_t kScreenSetCommand = 903;
+std::string GarageMovie();
 
 // The status screen's movie (the title's and the loading screens'): the
 // panel child (frame labels tip, message and done) shows the status text

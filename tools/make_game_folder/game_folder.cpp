@@ -178,7 +178,9 @@ std::string RewardTable() {
 // scale at +152); all but the last available from the start (unlock kind 1
 // at +48), the last locked until unlock word 1 is set. As items: car n is
 // group n / 2 + 1 (+44), variant 1 (+45) of its category, so the folder's
-// car (car 0) is category 1, group 1, variant 1.
+// car (car 0) is category 1, group 1, variant 1. Each car's preview eye
+// point (+156, +160, +164, floats): the garage's camera, looking at the
+// car's origin from ahead and to its side, above its roof.
 constexpr int32_t kCarRevLimit = 8000;
 // The folder's car's item name (car 0: category 1, group 1, variant 1).
 constexpr const char* kShowcaseCarName = "car0";
@@ -197,12 +199,16 @@ std::string CarTable() {
       .Column("revs", game::kColumnInt32, 120)
       .Column("unlock", game::kColumnInt32, 136)
       .Column("meter_mark", game::kColumnInt32, 144)
-      .Column("meter_full", game::kColumnInt32, 152);
+      .Column("meter_full", game::kColumnInt32, 152)
+      .Column("eye_x", game::kColumnInt32, 156)
+      .Column("eye_y", game::kColumnInt32, 160)
+      .Column("eye_z", game::kColumnInt32, 164);
   for (int32_t n = 0; n < 6; ++n) {
     const auto parts = n % 2 == 0 ? vk8test::TableValue(std::string(kCarPartsPackage)) : vk8test::TableValue(int32_t(0));
     table.Record({"car" + std::to_string(n), std::string(kPlayerHudPackageName), parts, n % 2 + 1, n / 2 + 1, 1,
                   n == 5 ? game::kLockedUntilUnlocked : kAvailableFromStart, n % 3, 100 + n, kCarRevLimit, 1,
-                  kCarMeterMark, kCarMeterFull});
+                  kCarMeterMark, kCarMeterFull, std::bit_cast<int32_t>(kCarPreviewEye[0]),
+                  std::bit_cast<int32_t>(kCarPreviewEye[1]), std::bit_cast<int32_t>(kCarPreviewEye[2])});
   }
   return Bytes(table.Build());
 }

@@ -20,6 +20,9 @@ inline constexpr const char* kPlayerHudPackageName = kHudLayoutKeys[0];
 // engine-speed scale the cars report.
 inline constexpr int32_t kCarMeterMark = 6500;
 inline constexpr int32_t kCarMeterFull = 8000;
+// The cars' preview eye point (car table +156 to +164): the garage's camera,
+// ahead of the car and to its side, above its roof, looking at its origin.
+inline constexpr float kCarPreviewEye[3] = {6.5f, 2.6f, 7.5f};
 
 // Adds the asset members to the race's packages in `packages` (found by
 // name; a package that is not there is added; `course_code` names the

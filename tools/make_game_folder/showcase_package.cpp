@@ -173,8 +173,13 @@ std::vector<vk8test::ArchivePackage> ShowcasePackages() {
   const std::string name = kShowcaseName;
   return {
       {std::string(kLoadNameTexts[kLoadN23]) + "_en", std::move(records)},
-      {name + "_a", {member(kShowcaseCarMember, std::string(car.begin(), car.end()))}},
-      {name + "_b", {member(kShowcaseTextureMember, EmptyTexturePack())}},
+      // The same car data and texture list under the screen table's member
+      // names: the texture set of the folder car's screen set (the garage's
+      // preview model and its textures).
+      {name + "_a",
+       {member(kShowcaseCarMember, std::string(car.begin(), car.end())),
+        member(kScreenTableMemberF3, std::string(car.begin(), car.end()))}},
+      {name + "_b", {member(kShowcaseTextureMember, EmptyTexturePack()), member(kScreenTableMemberF4, EmptyTexturePack())}},
   };
 }
 

@@ -263,8 +263,10 @@ inline void SetFloatDeviceState(uint32_t device, uint32_t rect_count, uint32_t r
   Clear(device, rect_count, rects, flags, colour, depth, stencil, unused);
 }
 // Copies render target (flags & 3) into a level and slice of a texture (of
-// ours or of the game). The whole target is copied: the source rectangle,
-// destination point and parameters are not used. The clear colour (four
+// ours or of the game): the whole target to the level's corner, or with a
+// source rectangle ({left, top, right, bottom}, signed words; right and
+// bottom excluded) that part to the destination point ({x, y}, signed words;
+// none: the corner). The parameters are not used. The clear colour (four
 // floats) is optional.
 void Resolve(uint32_t device, uint32_t flags, uint32_t source_rect, uint32_t texture, uint32_t dest_point,
              uint32_t level, uint32_t slice, uint32_t clear_colour, float depth_clear, uint32_t stencil_clear,

@@ -991,6 +991,21 @@ void Resolve(uint32_t device, uint32_t flags, uint32_t source_rect, uint32_t tex
   }
   command.depth_clear = depth_clear;
   command.stencil_clear = stencil_clear;
+  // A source rectangle copies that part alone, to the destination point (the
+  // level's corner without one); an empty or inverted rectangle copies nothing.
+  if (source_rect != 0) {
+    for (uint32_t i = 0; i < 4; ++i) command.rect[i] = rex::Load<int32_t>(source_rect + 4 * i);
+    if (command.rect[2] <= command.rect[0] || command.rect[3] <= command.rect[1]) {
+      Log()->error("Resolve: empty rectangle ({}, {}) to ({}, {}); ignored", command.rect[0], command.rect[1],
+                   command.rect[2], command.rect[3]);
+      return;
+    }
+    command.has_rect = true;
+    if (dest_point != 0) {
+      command.dest_x = rex::Load<int32_t>(dest_point);
+      command.dest_y = rex::Load<int32_t>(dest_point + 4);
+    }
+  }
   std::lock_guard lock(s->frame_mutex);
   s->Record(command);
   s->resolved.insert(texture);

@@ -15,6 +15,7 @@
 #include "game/render_queue/render_queue_data.h"
 #include "game/support/log.h"
 #include "game/support/stack_frame.h"
+#include "rex/graphics/device_states.h"
 #include "rex/memory/guest_heap.h"
 
 #include <spdlog/spdlog.h>
@@ -25,8 +26,9 @@ namespace game {
 namespace {
 
 constexpr uint32_t kGlowDepthTest = 10, kGlowDepthWrite = 12, kGlowBlendSource = 18, kGlowBlendDestination = 19;
-// Library states 24 and 77: off during the measure, on afterwards.
-constexpr uint32_t kGlowMeasureStateA = 24, kGlowMeasureStateB = 77;
+// The alpha test and the coarse depth test: off during the measure, on afterwards.
+constexpr uint32_t kGlowMeasureStateA = rex::graphics::kAlphaTestState,
+                   kGlowMeasureStateB = rex::graphics::kCoarseDepthTestState;
 constexpr uint32_t kGlowColourWriteMask = 53, kGlowAlphaOnly = 8, kGlowAllChannels = 15;
 constexpr uint32_t kGlowQuadList = 13, kGlowPointList = 1;
 constexpr uint32_t kMeasureQuadStride = sizeof(PositionVertex), kGlowGridStride = sizeof(TexturedVertex),
@@ -266,13 +268,13 @@ uint32_t FxModule6Draw(uint32_t point, uint32_t, uint32_t out_texture, uint32_t 
 }
 
 void FxModule6DrawB(uint32_t point, uint32_t parameters, uint32_t measure_texture, uint32_t coordinates,
-                    uint32_t glow_entry, float size_x, float size_y) {
+                    uint32_t glow_texture, float size_x, float size_y) {
   const uint32_t buffer = Load<uint32_t>(GlowBufferWord());
   if (buffer == 0) return;
   const uint32_t device = GlowDevice();
   console::SetTexture(device, 0, measure_texture);
   // No glow texture bound: sampler 1 is left as it is.
-  if (glow_entry != 0) SetTextureForDraw(glow_entry, 1);
+  if (glow_texture != 0) SetTextureForDraw(glow_texture, 1);
   BindDeclarationAndProgram(device, kGlowSampleDeclaration, kGlowDrawProgram);
   console::SetPixelShaderConstantF(device, 0, coordinates, 1);
   console::SetPixelShaderConstantF(device, 1, parameters, 1);

@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "console/files.h"
@@ -320,6 +321,36 @@ void WaitForIoWorkerIdle() {
   console::ReleaseSemaphore(BusySemaphore(), 1, 0);
 }
 
+namespace {
+
+// The tests' hold on the worker: while it stands the worker takes no
+// request (it waits on the condition, no spin).
+struct WorkerHold {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool held = false;
+};
+WorkerHold& Hold() {
+  static WorkerHold hold;
+  return hold;
+}
+void WaitWhileHeld() {
+  WorkerHold& h = Hold();
+  std::unique_lock lock(h.lock);
+  h.changed.wait(lock, [&] { return !h.held; });
+}
+
+}  // namespace
+
+void HoldIoRequests(bool hold) {
+  WorkerHold& h = Hold();
+  {
+    std::lock_guard lock(h.lock);
+    h.held = hold;
+  }
+  h.changed.notify_all();
+}
+
 uint32_t IoWorkerThread(uint32_t) {
   for (;;) {
     // Idle until a request wakes the thread. A wake-up that comes before the
@@ -328,6 +359,7 @@ uint32_t IoWorkerThread(uint32_t) {
     console::SuspendThread(WorkerThreadHandle());
     console::WaitForSingleObject(BusySemaphore(), console::kInfinite);
     for (;;) {
+      WaitWhileHeld();
       uint32_t request;
       {
         std::lock_guard lock(Lock());

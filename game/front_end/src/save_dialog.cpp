@@ -345,7 +345,27 @@ struct Step {
     const uint32_t code = Call<&ProcessSaveData>(Driver());
     if (writes) Store<uint32_t>(SavedPlayTimeWord(), Load<uint32_t>(kPlayTimeSeconds));
     SayProgressResult(code);
+    SaySlotResult(code);
     return code;
+  }
+  // A slot save's or load's final code (operations 9 to 16), said in the
+  // log with the slot and the bytes of its file: the written slot's number
+  // (the storage task's prepared entry) and the bytes written, or the
+  // loaded slot's number (its table entry) and the bytes read.
+  void SaySlotResult(uint32_t code) const {
+    if (op() < 9 || op() > 16 || (code != kSaveSaved && code != kSaveLoaded)) return;
+    auto* log = CoreLogger();
+    if (log == nullptr) return;
+    const StorageTask& t = *GuestRef<StorageTask>(StorageTaskObject());
+    const int set = Op({11, 12, 15, 16}) ? 1 : 2;
+    if (code == kSaveSaved) {
+      log->info("[save] race saved in slot {} of set {}: {} bytes", int32_t(t.preparedSlot.slotNumber), set,
+                uint32_t(t.dataSize));
+      return;
+    }
+    const int32_t position = t.slotPosition;
+    if (position < 0 || position >= int32_t(kSaveSlotCount)) return;
+    log->info("[save] race loaded from slot {}: {} bytes", int32_t(t.slots[position].slotNumber), uint32_t(t.dataSize));
   }
   // The final codes of the progress operations (2 to 8), said in the log.
   void SayProgressResult(uint32_t code) const {

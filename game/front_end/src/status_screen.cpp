@@ -16,6 +16,7 @@
 #include "game/online/online_data.h"
 #include "game/online/stats_view.h"
 #include "game/online_manager/online_manager.h"
+#include "game/online_manager/online_manager_object.h"
 #include "game/save_data/progress_block.h"
 #include "game/save_data/save_driver.h"
 #include "game/save_data/storage_task.h"
@@ -336,16 +337,18 @@ uint32_t UpdateStatusScreen(uint32_t screen) {
   return 0;
 }
 
-// Least versions until the online sessions and statistics rows are built.
-void OnlineManagerOpA(uint32_t) {
-  static StandInOnce said;
-  said.Log("Screens", "[stand-in] the online manager's sign-in operation does nothing yet ([online-sessions])");
+// The online manager's operations by class slot: the third registers it
+// with its transport's peer table (once), the thirteenth polls the join of
+// the session the sequence asked for. Without a manager nothing starts and
+// the poll answers failed.
+void OnlineManagerOpA(uint32_t manager) {
+  if (manager == 0) return;
+  CallGuest<void>(VirtualRoutine(manager, kOnlineManagerRegisterSlot), manager);
 }
 
-int32_t OnlineManagerPollOp(uint32_t) {
-  static StandInOnce said;
-  said.Log("Screens", "[stand-in] the online manager's sign-in poll answers failed (2) until sessions are built ([online-sessions])");
-  return 2;
+int32_t OnlineManagerPollOp(uint32_t manager) {
+  if (manager == 0) return 2;
+  return CallGuest<int32_t>(VirtualRoutine(manager, kOnlineManagerPollJoinSlot), manager);
 }
 
 uint32_t RequestStatsRow(uint32_t view, uint64_t, uint32_t, uint32_t, uint32_t) {

@@ -91,7 +91,7 @@ void RunArcadeCorner(uint32_t screen) {
     s.arcadeClosing = 0;
     s.arcadeRunning = 0;
     s.arcadeClosingFrames = 0;
-    Log(fmt::format("[arcade] game over, score {} kept", score));
+    Log(fmt::format("[arcade] game over, score {} kept", int32_t(Progress().arcadeScore)));
     return;
   }
   if (s.arcadeStartRequest == 1 && s.arcadeRunning == 0) {

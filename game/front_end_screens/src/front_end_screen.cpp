@@ -133,6 +133,7 @@ void RegisterFrontEndScreenRoutines(rex::FunctionTableBuilder& builder) {
   RegisterScreenHandlerRoutines(builder);
   RegisterArcadeCornerRoutines(builder);
   RegisterModelPreviewRoutines(builder);
+  RegisterPreviewElementRoutines(builder);
 }
 
 }  // namespace game

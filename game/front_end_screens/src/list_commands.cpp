@@ -98,7 +98,7 @@ void PageTo(const QueryContext& q, int32_t argument, bool stats) {
   q.SetWord(kListPage, argument);
   if (!stats) q.SetWord(kOnlineStepCode, kOnlineListStep);
   if (q.Word(kListSource) == kHeldPagedMode) {
-    q.s.word12232 = 0;
+    q.s.listShown = 0;
     q.SetWord(kListSource, kPagedMode);
   }
 }

@@ -9,6 +9,7 @@
 #include "game/front_end/screen_object.h"
 #include "game/front_end_screens/arcade_corner.h"
 #include "game/front_end_screens/front_end_screen.h"
+#include "game/front_end_screens/model_preview.h"
 #include "game/front_end_screens/screen_build.h"
 #include "game/front_end_screens/screen_commands.h"
 #include "game/front_end_screens/screen_queries.h"
@@ -175,6 +176,7 @@ constexpr auto kHostSlots = [] {
   slots[12] = MakeClassSlot<&RestartNamedMovie>();
   slots[14] = MakeClassSlot<&ApplyToReferencedMovie>();
   slots[kListenerPlayCueSlot] = MakeClassSlot<&ScreenListenerPlayCue>();
+  slots[kListenerModelPreviewSlot] = MakeClassSlot<&DrawPreviewElement>();
   return slots;
 }();
 static_assert(kScreenHostSlotCount == kListenerSlotCount);

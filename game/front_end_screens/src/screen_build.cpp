@@ -19,6 +19,7 @@
 #include "game/front_end_screens/map_menu.h"
 #include "game/front_end_screens/screen_commands.h"
 #include "game/front_end_screens/screen_handlers.h"
+#include "game/online_screens/leaderboard_queries.h"
 #include "game/online_screens/screen_records.h"
 #include "game/save_data/progress_block.h"
 #include "game/scene/texture_registry.h"

@@ -10,6 +10,7 @@
 #include "game/game_flow/game_state.h"
 #include "game/online_manager/online_manager.h"
 #include "game/online_screens/online_player_list.h"
+#include "game/online_screens/leaderboard_queries.h"
 #include "game/online_screens/screen_records.h"
 #include "game/render_queue/packet_writers.h"
 #include "game/render_queue/render_thread.h"

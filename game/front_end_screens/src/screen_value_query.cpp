@@ -101,7 +101,7 @@ int32_t SigninCheck(const QueryContext& q) {
   if (on_live) {
     s.answer10 = 1;
   } else {
-    s.word12232 = -1;
+    s.listShown = -1;
     s.menuActionFlag = 1;
     CheckMenuItemAction(q.screen + kFrontEndMenuRecord, kSigninPromptItem, 0);
   }

@@ -8,6 +8,7 @@
 #include "console/crt.h"
 #include "console/heap.h"
 #include "console/xconfig.h"
+#include "game/common/common.h"
 #include "game/controllers/controller_record.h"
 #include "game/data_tables/language.h"
 #include "game/front_end/message_screen.h"
@@ -48,12 +49,14 @@ enum ActivityRoom : uint32_t {
   kLoadingRoom,
   kMessageRoom,
   kMessageScreenRoom,
+  kScreenActivityRoom,
   kClassTablesRoom,
   kActivityRoomCount,
 };
 constexpr uint32_t kActivityRoomSize = 0x200;
 static_assert(sizeof(FrontEndActivity) <= kActivityRoomSize);
 static_assert(sizeof(LoadingActivity) <= kActivityRoomSize);
+static_assert(sizeof(ScreenActivity) <= kActivityRoomSize);
 
 uint32_t ActivityRoomAddress(ActivityRoom room) {
   static const uint32_t block = rex::memory::AllocateGuestData(kActivityRoomSize * kActivityRoomCount);
@@ -109,16 +112,21 @@ constexpr ClassSlot kOtherSlots[] = {
     MakeClassSlot<&SetScreenSetFlagPair>(), MakeClassSlot<&CallScreenSetOnlineScreen>(),
     MakeClassSlot<&GetScreenSetNetworkWord>(), MakeClassSlot<&ConstructFrontEndActivity>(),
     MakeClassSlot<&ConstructLoadingActivity>(), MakeClassSlot<&ConstructMessageActivity>(),
-    MakeClassSlot<&DestroyScreenObjectA>(), MakeClassSlot<&DestroyScreenObjectB>()};
+    MakeClassSlot<&DestroyScreenObjectA>(), MakeClassSlot<&DestroyScreenObjectB>(),
+    MakeClassSlot<&ConstructScreenActivity>()};
 
 enum FlowClass : uint32_t { kScreenSetClass, kFrontEndClass, kLoadingClass, kMessageClass, kActivityBaseClass };
 uint32_t ClassTableAddress(FlowClass which) { return ActivityRoomAddress(kClassTablesRoom) + 4 * 5 * which; }
+// The fifth activity's listener class follows the five activity classes.
+constexpr uint32_t kScreenActivityListenerOffset = 4 * 5 * (kActivityBaseClass + 1);
+static_assert(kScreenActivityListenerOffset + 4 * kListenerSlotCount <= kActivityRoomSize);
 
 void ExitFrontEndActivity() { DestroyScreenObjectA(FrontEndActivityObject()); }
 void ExitLoadingActivity() { DestroyScreenObjectB(LoadingActivityObject()); }
 void ExitMessageActivity() { GuestRef<ActivityObject>(MessageActivityObject())->classTable = ClassTableAddress(kActivityBaseClass); }
+void ExitScreenActivity() { DestroyScreenActivity(ScreenActivityObject()); }
 constexpr ClassSlot kExitSlots[] = {MakeClassSlot<&ExitFrontEndActivity>(), MakeClassSlot<&ExitLoadingActivity>(),
-                                    MakeClassSlot<&ExitMessageActivity>()};
+                                    MakeClassSlot<&ExitMessageActivity>(), MakeClassSlot<&ExitScreenActivity>()};
 
 // The invitation's shared steps: the invited user on the first controller
 // (a different user clears the sign-in companion word), then the loading
@@ -151,6 +159,8 @@ uint32_t FrontEndActivityObject() { return ActivityRoomAddress(kFrontEndRoom); }
 uint32_t LoadingActivityObject() { return ActivityRoomAddress(kLoadingRoom); }
 uint32_t MessageActivityObject() { return ActivityRoomAddress(kMessageRoom); }
 uint32_t MessageScreenObject() { return ActivityRoomAddress(kMessageScreenRoom); }
+uint32_t ScreenActivityObject() { return ActivityRoomAddress(kScreenActivityRoom); }
+uint32_t ScreenActivityListenerClass() { return ActivityRoomAddress(kClassTablesRoom) + kScreenActivityListenerOffset; }
 uint32_t ScreenSetObject() {
   static const uint32_t object = rex::memory::AllocateGuestData(kScreenSetObjectSize);
   return object;
@@ -481,6 +491,20 @@ void ConstructMessageActivity() {
   console::atexit(kExitSlots[2].address());
 }
 
+void ConstructScreenActivity() {
+  const uint32_t object = ScreenActivityObject();
+  InitScreenObject(object);
+  InitUiMovieHandle(object + offsetof(ScreenActivity, handle));
+  GuestRef<ScreenActivity>(object)->listener.classTable = ScreenActivityListenerClass();
+  console::atexit(kExitSlots[3].address());
+}
+
+void DestroyScreenActivity(uint32_t activity) {
+  GuestRef<ScreenActivity>(activity)->listener.classTable = ElementBaseClassTable();
+  NoOp();
+  RestoreScreenObjectBase(activity);
+}
+
 void DestroyScreenObjectA(uint32_t activity) {
   FrontEndActivity& a = *GuestRef<FrontEndActivity>(activity);
   a.screen.listener.classTable = ElementBaseClassTable();
@@ -525,6 +549,7 @@ void WriteFlowActivityClassTables() {
   WriteClassTable(ClassTableAddress(kLoadingClass), kLoadingSlots);
   WriteClassTable(ClassTableAddress(kMessageClass), kMessageSlots);
   WriteClassTable(ClassTableAddress(kActivityBaseClass), kActivityBaseSlots);
+  WriteClassTable(ScreenActivityListenerClass(), ScreenListenerBaseSlots());
 }
 
 uint32_t ScreenSetClassTable() { return ClassTableAddress(kScreenSetClass); }

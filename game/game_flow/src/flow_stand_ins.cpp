@@ -16,6 +16,7 @@
 #include "game/front_end/save_dialog.h"
 #include "game/front_end/screen_object.h"
 #include "game/front_end_screens/front_end_screen.h"
+#include "game/front_end_screens/model_preview.h"
 #include "game/front_end_screens/movie_menu_screen.h"
 #include "game/front_end_screens/screen_queries.h"
 #include "game/online/stats_record.h"
@@ -230,9 +231,11 @@ std::string PressPath() {
 }
 
 // The player's choices, one a visit of the running menu: the showcase, the
-// attract race, the map and the records (in the visit of the first race:
-// the player goes round the map and back to the menu, then opens the
-// records and goes back), then the races of its event list in turn. Each is
+// attract race, the map, the records, the garage and the arcade corner (in
+// the visit of the first race: the player goes round the map and back to
+// the menu, then opens the records, watches the garage's turning car and
+// plays the arcade corner, going back from each), then the races of its
+// event list in turn. Each is
 // a button of the folder's main menu (its focus group's item), pressed from
 // the button that has the focus: down or up a frame at a time (right from
 // the button beside which it stands), then A.
@@ -245,16 +248,18 @@ constexpr MenuChoice kShowcaseChoice = {3, "Showcase"};
 constexpr MenuChoice kAttractChoice = {2, "Attract race"};
 constexpr MenuChoice kMapChoice = {4, "Map"};
 constexpr MenuChoice kRecordsChoice = {5, "Records", 4};
+constexpr MenuChoice kGarageChoice = {10, "Garage", 2};
 constexpr MenuChoice kArcadeChoice = {9, "Arcade", 3};
 // The race buttons of the events (race type 1 from Race, 3 from Two players,
 // 0 from Event race, 2 from Time trial, which stands right of Event race).
 constexpr MenuChoice kEventChoices[] = {{0, "Race"}, {1, "Two players"}, {6, "Event race"}, {7, "Time trial", 6}};
 static_assert(std::size(kEventChoices) == std::size(kFrontEndEvents));
 constexpr MenuChoice kSaveChoice = {8, "Save", 0};
-constexpr uint32_t kChoicesBeforeRaces = 5;
+constexpr uint32_t kChoicesBeforeRaces = 6;
 constexpr uint32_t kMapChoiceStep = 2;
 constexpr uint32_t kRecordsChoiceStep = 3;
-constexpr uint32_t kArcadeChoiceStep = 4;
+constexpr uint32_t kGarageChoiceStep = 4;
+constexpr uint32_t kArcadeChoiceStep = 5;
 // A scripted pad of the program's input system, asked before the host's
 // devices, stands in for the player's hands as the keyboard's pad; player
 // slot 0 takes it while the player presses and is given back what it had
@@ -271,6 +276,7 @@ constexpr uint32_t kPressedMap = 3;
 constexpr uint32_t kPressedRecords = 4;
 constexpr uint32_t kPressedSave = 5;
 constexpr uint32_t kPressedArcade = 6;
+constexpr uint32_t kPressedGarage = 7;
 // The frames a save dialog's view shows before the player's answer, and
 // those the player waits for the dialog after the Save press.
 constexpr uint32_t kDialogShownFrames = 45;
@@ -279,6 +285,9 @@ constexpr uint32_t kDialogStartLimit = 120;
 constexpr uint32_t kProfileWaitLimit = 1200;
 // The frames the records screen shows before the player's B.
 constexpr uint32_t kRecordsShownFrames = 60;
+// The frames the garage's preview shows the turning car (once it is drawn
+// opaque) before the player's B.
+constexpr uint32_t kGarageShownFrames = 90;
 // The rows of the folder's records screen (one for each of its courses).
 constexpr int32_t kStandInRecordRows = 4;
 // The arcade corner's play: from the frame the machine runs, START held
@@ -390,6 +399,7 @@ MenuChoice ChoiceOf(uint32_t step) {
   if (step == 1) return kAttractChoice;
   if (step == kMapChoiceStep) return kMapChoice;
   if (step == kRecordsChoiceStep) return kRecordsChoice;
+  if (step == kGarageChoiceStep) return kGarageChoice;
   if (step == kArcadeChoiceStep) return kArcadeChoice;
   // The race on whose way the player is, else the next of the list.
   const int32_t taken = Load<int32_t>(VisitEventWord());
@@ -664,29 +674,46 @@ void EndVisitOnMenu(uint32_t frame) {
   ClearVisitPresses();
 }
 
-// The records pressed: once the records screen has been drawn a second the
-// player presses B on it (logged); once the main menu is back the visit goes
-// on to the next press. A screen that does not show is given the B after
-// the wait limit.
-void RunRecordsVisit(rex::input::ScriptedInputDriver* pad, uint32_t frame) {
+// A screen's visit: once the screen shows (logged when `shown_text` is
+// given) and has shown `frames`, the player presses B (logged); once the
+// main menu is back the visit goes on. A screen that does not show is given
+// the B after the wait limit and the frames.
+struct ShownVisit {
+  const char* shownText;   // nullptr: not logged
+  const char* lateText;
+  const char* backText;
+  uint32_t frames;
+};
+void RunShownVisit(rex::input::ScriptedInputDriver* pad, uint32_t frame, bool shown, const ShownVisit& v) {
   uint32_t since = 0, step = 0;
   if (!TakeVisitStep(pad, frame, since, step)) return;
   if (step == 0) {
     const bool late = frame - since > kMapWaitLimit;
-    if (!RecordsOnScreen() && !late) return;
-    if (late) LogStandInCall("Front end", "the records screen did not show: the player presses B");
+    if (!shown && !late) return;
+    if (late) {
+      LogStandInCall("Front end", "{}", v.lateText);
+    } else if (v.shownText != nullptr) {
+      LogStandInCall("Front end", "{}", v.shownText);
+    }
     Store<uint32_t>(MapStepWord(), 1);
     Store<uint32_t>(MapSinceWord(), frame);
     return;
   }
   if (step == 1) {
-    if (frame - since < kRecordsShownFrames) return;
+    if (frame - since < v.frames) return;
     SetPad(*pad, rex::input::button::kB);
-    LogStandInCall("Front end", "B on the records screen");
+    LogStandInCall("Front end", "{}", v.backText);
     Store<uint32_t>(MapStepWord(), 2);
     return;
   }
   EndVisitOnMenu(frame);
+}
+
+// The records pressed: the records screen drawn a second, then B.
+void RunRecordsVisit(rex::input::ScriptedInputDriver* pad, uint32_t frame) {
+  RunShownVisit(pad, frame, RecordsOnScreen(),
+                {nullptr, "the records screen did not show: the player presses B", "B on the records screen",
+                 kRecordsShownFrames});
 }
 
 FrontEndScreen& MenuScreenRecord() { return FrontEndAt(ScreenSetObject() + kScreenSetMenuScreen); }
@@ -708,6 +735,8 @@ void RunArcadeVisit(rex::input::ScriptedInputDriver* pad, uint32_t frame) {
   }
   const uint32_t t = frame - since;
   if (step == 1) {
+    if (t == 1) LogStandInCall("Front end", "START held on the arcade corner: a coin");
+    if (t == kArcadeStartAt) LogStandInCall("Front end", "START pressed on the arcade corner, then left, up, right, down");
     if (t < kArcadeCoinFrames || t == kArcadeStartAt) {
       SetPad(*pad, rex::input::button::kStart);
     } else if (t >= kArcadeStartAt + 10 && t < kArcadeBackAt) {
@@ -724,6 +753,17 @@ void RunArcadeVisit(rex::input::ScriptedInputDriver* pad, uint32_t frame) {
     return;
   }
   EndVisitOnMenu(frame);
+}
+
+// The garage pressed: once its preview draws the car opaque (the start-up
+// count done, the view node made) the player watches it turn a moment, then
+// B.
+void RunGarageVisit(rex::input::ScriptedInputDriver* pad, uint32_t frame) {
+  const bool shown = ThePreviewState().frameCount >= kPreviewOpaqueCount &&
+                     PreviewFieldsOf(ScreenSetObject() + kScreenSetMenuScreen).previewNodeLive != 0;
+  RunShownVisit(pad, frame, shown,
+                {"the garage's preview shows the car", "the garage's preview did not start: the player presses B",
+                 "B on the garage", kGarageShownFrames});
 }
 
 // The key that answers the save dialog in `state` (0: the state takes no
@@ -862,6 +902,10 @@ void RunStandInMenuPlayer() {
     RunArcadeVisit(pad, frame);
     return;
   }
+  if (Load<uint32_t>(PressedWord()) == kPressedGarage) {
+    RunGarageVisit(pad, frame);
+    return;
+  }
   if (Load<uint32_t>(PressedWord()) != 0) {
     if (pad != nullptr && Load<uint32_t>(PadTakenWord()) != 0) {
       SetPad(*pad, 0);
@@ -909,7 +953,9 @@ void RunStandInMenuPlayer() {
   }
   const int32_t way = choice.beside >= 0 ? choice.beside : int32_t(choice.button);
   if (focused != int32_t(choice.button) && focused >= 0) {
-    const bool down = focused < way;
+    // The garage stands on the attract race's row, its way down the arcade's.
+    const int32_t row = focused == int32_t(kGarageChoice.button) ? kGarageChoice.beside : focused;
+    const bool down = row < way;
     SetPad(*pad, down ? rex::input::button::kDpadDown : rex::input::button::kDpadUp);
     const uint32_t count = down ? DownsWord() : UpsWord();
     Store<uint32_t>(count, Load<uint32_t>(count) + 1);
@@ -926,6 +972,7 @@ void RunStandInMenuPlayer() {
                            : choice_step == kMapChoiceStep     ? kPressedMap
                            : choice_step == kRecordsChoiceStep ? kPressedRecords
                            : choice_step == kArcadeChoiceStep  ? kPressedArcade
+                           : choice_step == kGarageChoiceStep  ? kPressedGarage
                                                                : kPressedChoice;
   Store<uint32_t>(PressedWord(), pressed);
   Store<int32_t>(VisitEventWord(), 0);

@@ -226,7 +226,18 @@ int32_t WriteRaceCapture(uint32_t buffer, uint32_t size_word) {
   return kCaptureAccepted;
 }
 
-int32_t ReadRaceCapture(uint32_t data, uint32_t size) {
+namespace {
+
+// A capture taken apart: the set-up block's bytes (empty when the capture
+// carries none) and the car chunks, which point into the capture.
+struct TakenCapture {
+  std::vector<uint8_t> setup;
+  std::vector<Chunk> chunks;
+};
+
+// Every check of the reader, on temporaries only: 0 with the capture taken
+// apart, or the refusal's code (logged).
+int32_t TakeRaceCapture(uint32_t data, uint32_t size, TakenCapture& taken) {
   GuestStackFrame frame;
   const uint32_t stream = frame.Allocate(sizeof(MemoryStream));
   OpenStream(stream, size, data);
@@ -247,7 +258,7 @@ int32_t ReadRaceCapture(uint32_t data, uint32_t size) {
   // The set-up chunk, into a copy of the block.
   uint32_t length = 0;
   if (!ReadWord(stream, frame, length)) return refuse(-6);
-  std::vector<uint8_t> setup;
+  std::vector<uint8_t>& setup = taken.setup;
   if (int32_t(length) > 0) {
     MemoryStream& s = StreamAt(stream);
     if (length > s.end - s.position) return refuse(-7);
@@ -271,7 +282,7 @@ int32_t ReadRaceCapture(uint32_t data, uint32_t size) {
   // The car chunks.
   const bool two_player = GameStateRecord().twoPlayer != 0;
   const uint32_t second_player = setup.empty() ? GameRaceSetup().secondPlayer : SetupWord(setup, offsetof(RaceSetup, secondPlayer));
-  std::vector<Chunk> chunks;
+  std::vector<Chunk>& chunks = taken.chunks;
   const uint32_t first_target = GameSlotStoreAddress(kGameStateObjectAddress, two_player ? 4 : 0);
   if (!TakeCarChunk(stream, frame, temporary, first_target, chunks)) return refuse(-2);
   if (kind == 3) {
@@ -283,10 +294,22 @@ int32_t ReadRaceCapture(uint32_t data, uint32_t size) {
       return refuse(-2);
     }
   }
+  return kCaptureAccepted;
+}
 
+}  // namespace
+
+int32_t CheckRaceCapture(uint32_t data, uint32_t size) {
+  TakenCapture taken;
+  return TakeRaceCapture(data, size, taken);
+}
+
+int32_t ReadRaceCapture(uint32_t data, uint32_t size) {
+  TakenCapture taken;
+  if (const int32_t code = TakeRaceCapture(data, size, taken); code != kCaptureAccepted) return code;
   // Accepted: the set-up block, the slot stores, the entries.
-  if (!setup.empty()) std::memcpy(GuestToHost(kGameStateRaceSetupAddress), setup.data(), setup.size());
-  for (const Chunk& chunk : chunks) {
+  if (!taken.setup.empty()) std::memcpy(GuestToHost(kGameStateRaceSetupAddress), taken.setup.data(), taken.setup.size());
+  for (const Chunk& chunk : taken.chunks) {
     const uint32_t target = RecorderStore(chunk.target);
     for (uint32_t n = 0; n < kStreamCount; ++n) FreeStream(target, n);
     ImportStreams(target, chunk.bytes, chunk.length);

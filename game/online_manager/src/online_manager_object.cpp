@@ -389,8 +389,11 @@ uint32_t FreeSearchResults(uint32_t manager) {
 }
 
 void RegisterWithTransport(uint32_t manager) {
+  // The constructor registers the manager and every sign-in sequence asks
+  // again (its class slot 2): a manager already listening is not added a
+  // second time, which would hand it every peer event twice.
   if (const uint32_t transport = OnlineManagerGet24(manager); transport != 0) {
-    RegisterPeerListener(PeerTableOf(transport), manager);
+    if (!IsPeerListener(PeerTableOf(transport), manager)) RegisterPeerListener(PeerTableOf(transport), manager);
   }
 }
 

@@ -101,34 +101,38 @@ uint32_t PollJoinResult(uint32_t manager) {
 }
 void StartSessionRaceOf(uint32_t manager) { CallGuest(VirtualRoutine(manager, kOnlineManagerStartRaceSlot), manager); }
 
+uint64_t ActiveUserId() { return GetActiveUserXuid(kSystemServices); }
+
+FriendsRead::FriendsRead() : block(console::OperatorNew(sizeof(OnlineListBlock))) {
+  if (block == 0) return;
+  std::memset(GuestToHost(block), 0, sizeof(OnlineListBlock));
+  if (QueryOnlineList(block, block + uint32_t(offsetof(OnlineListBlock, count))) != 0) return;
+  const uint32_t n = Load<uint32_t>(block + uint32_t(offsetof(OnlineListBlock, count)));
+  count = int32_t(n < kOnlineListCapacity ? n : kOnlineListCapacity);
+}
+
+FriendsRead::~FriendsRead() {
+  if (block != 0) console::OperatorDelete(block);
+}
+
+uint64_t FriendsRead::Id(int32_t k) const { return Load<uint64_t>(block + uint32_t(k) * kFriendEntrySize); }
+
+uint32_t FriendsRead::IdsWithUser() const {
+  const uint32_t ids = console::OperatorNew(8 * (uint32_t(count) + 1));
+  if (ids == 0) return 0;
+  for (int32_t k = 0; k < count; ++k) Store<uint64_t>(ids + 8 * uint32_t(k), Id(k));
+  Store<uint64_t>(ids + 8 * uint32_t(count), ActiveUserId());
+  return ids;
+}
+
 namespace {
 
 uint32_t GameStateManager() { return GuestRef<GameStateObject>(kGameStateObjectAddress)->onlineManager; }
 uint32_t MenuRecord(uint32_t screen) { return screen + kFrontEndMenuRecord; }
-uint64_t ActiveUserId() { return GetActiveUserXuid(kSystemServices); }
 SystemServices& Services() { return *GuestRef<SystemServices>(kSystemServices); }
-constexpr uint32_t kFriendsCountOffset = offsetof(OnlineListBlock, count);
 
 OnceFlag g_entries_logged;
 OnceFlag g_friend_rows_logged;
-
-// Reads the friends list into a block of the guest stack's size; the count,
-// or -1 when the read failed.
-struct FriendsRead {
-  FriendsRead() : block(console::OperatorNew(sizeof(OnlineListBlock))) {
-    if (block == 0) return;
-    std::memset(GuestToHost(block), 0, sizeof(OnlineListBlock));
-    if (QueryOnlineList(block, block + kFriendsCountOffset) != 0) return;
-    const uint32_t n = Load<uint32_t>(block + kFriendsCountOffset);
-    count = int32_t(n < kOnlineListCapacity ? n : kOnlineListCapacity);
-  }
-  ~FriendsRead() {
-    if (block != 0) console::OperatorDelete(block);
-  }
-  uint64_t Id(int32_t k) const { return Load<uint64_t>(block + uint32_t(k) * kFriendEntrySize); }
-  uint32_t block;
-  int32_t count = -1;
-};
 
 int32_t MapCreateSettingC(int32_t word) { return word >= 1 && word <= 3 ? word - 1 : -1; }
 
@@ -285,10 +289,8 @@ int32_t RequestLobbyFriendsRows(uint32_t screen) {
   const FriendsRead friends;
   if (friends.count <= 0) return 0;
   const uint32_t n = uint32_t(friends.count) + 1;
-  const uint32_t ids = console::OperatorNew(8 * n);
+  const uint32_t ids = friends.IdsWithUser();
   if (ids == 0) return 0;
-  for (int32_t k = 0; k < friends.count; ++k) Store<uint64_t>(ids + 8 * uint32_t(k), friends.Id(k));
-  Store<uint64_t>(ids + 8 * uint32_t(friends.count), ActiveUserId());
   if (v.s.friendRows != 0) {
     console::OperatorDeleteArray(v.s.friendRows);
     v.s.friendRows = 0;
@@ -319,10 +321,6 @@ int32_t CountLobbyRankedFriendRows(uint32_t screen) {
     if (r.rank != 0) ++ranked;
   }
   return ranked;
-}
-
-uint32_t GetLeaderboardViewId(uint32_t screen, int32_t board, int32_t base) {
-  return uint32_t(base) + 4 + 5 * uint32_t(OptionDescriptor(screen + kFrontEndRecordTables, board));
 }
 
 // Set-up.

@@ -87,9 +87,9 @@ struct LobbyView {
   uint32_t dialogMovie() const { return s.menuRecord.dialogMovie; }
   uint32_t mainMovie() const { return PoolSlot(screen, 0); }
   // The leaderboard display words.
-  be<int32_t>& boardPage() { return s.words12244[0]; }
-  be<int32_t>& boardRowsShown() { return s.words12244[1]; }
-  be<int32_t>& boardMode() { return s.words12244[2]; }
+  be<int32_t>& boardPage() { return s.listPage; }
+  be<int32_t>& boardRowsShown() { return s.listShown; }
+  be<int32_t>& boardMode() { return s.boardMode; }
   uint32_t optionTables() const { return screen + kFrontEndRecordTables; }
   uint32_t playerList() const { return screen + kFrontEndOnlineRecord; }
   OnlinePlayerList& list() { return s.playerList; }
@@ -108,6 +108,24 @@ struct LobbyView {
   void ResetMainMovie();
   void RestartDialogMovie();
   static constexpr int32_t kNoText = -2;
+};
+
+// The active user's online id.
+uint64_t ActiveUserId();
+
+// The active user's friends list read into a heap block of 100 entries:
+// the count, or -1 when the read failed.
+struct FriendsRead {
+  FriendsRead();
+  ~FriendsRead();
+  FriendsRead(const FriendsRead&) = delete;
+  FriendsRead& operator=(const FriendsRead&) = delete;
+  uint64_t Id(int32_t k) const;  // entry k's user id
+  // A heap list of the friends' ids then the user's (count + 1 ids, the
+  // caller deletes it); 0 when there is no room.
+  uint32_t IdsWithUser() const;
+  uint32_t block;
+  int32_t count = -1;
 };
 
 // The option tables' record search, notice count and record views.

@@ -72,7 +72,5 @@ void NoteFrontEndOnline(const char* call) {
 }  // namespace
 
 void UpdateLeaderboardScreen(uint32_t) { NoteFrontEndOnline("UpdateLeaderboardScreen"); }
-void OpenStatsViewForScreen(uint32_t) { NoteFrontEndOnline("OpenStatsViewForScreen"); }
-void CloseStatsViewForScreen(uint32_t) { NoteFrontEndOnline("CloseStatsViewForScreen"); }
 
 }  // namespace game

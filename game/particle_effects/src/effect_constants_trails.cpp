@@ -32,9 +32,13 @@ void WriteTrailGlowImageData() {
   // own lamp model does not hide it; module 6's glow point lies 5 km out.
   Store<float>(kGlowPullBack, 0.5f);
   Store<float>(kGlowDistance, 5000.0f);
-  Store<float>(kSampleGridXY, 0.0f);
-  // The measure quad: 16 x 16 pixels about the point, in quad-list order.
-  const float quad[4][3] = {{-8.0f, -8.0f, 0.0f}, {8.0f, -8.0f, 0.0f}, {8.0f, 8.0f, 0.0f}, {-8.0f, 8.0f, 0.0f}};
+  // The samples add up on the window's first pixel (8 left of and above the
+  // point), the texel the glow then reads.
+  Store<float>(kSampleGridXY, -8.0f);
+  // The measure quad: the 16 x 16 pixels from 8 left of and above the point
+  // (pixel centres are whole numbers: the edges lie between pixels), in
+  // quad-list order.
+  const float quad[4][3] = {{-8.5f, -8.5f, 0.0f}, {7.5f, -8.5f, 0.0f}, {7.5f, 7.5f, 0.0f}, {-8.5f, 7.5f, 0.0f}};
   for (uint32_t v = 0; v < 4; ++v) {
     for (uint32_t k = 0; k < 3; ++k) Store<float>(kMeasureQuadVertices + 12 * v + 4 * k, quad[v][k]);
   }

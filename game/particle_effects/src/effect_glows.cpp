@@ -105,9 +105,9 @@ void DrawEffectModule6(uint32_t block) {
   if (FxModule6Draw(point, block, texture, coordinates) == 0) return;
   auto s = GuestRef<DrawState>(block);
   const float width = float(uint32_t(s->viewport.Width)), height = float(uint32_t(s->viewport.Height));
-  const uint32_t entry = LoadSharedWord(EffectTextureEntryAddress(6));
+  // The glow texture object: the first word of the glow texture entry.
   FxModule6DrawB(point, ParametersBlock() + uint32_t(offsetof(Effect6Parameters, parameters)), Load<uint32_t>(texture),
-                 coordinates, entry, float(b->sizeX) / width, float(b->sizeY) / height);
+                 coordinates, LoadEffectTextureRecord(6), float(b->sizeX) / width, float(b->sizeY) / height);
 }
 
 void BindEffectModule6Assets(uint32_t key) {
@@ -125,10 +125,11 @@ void SetEffect5StateA() { SetDeviceRenderState(GraphicsGlobals()->Device, kSprit
 void SetEffect5StateB() { SetDeviceRenderState(GraphicsGlobals()->Device, kSpriteDepthTest, 1); }
 
 void BindEffect5Texture(uint32_t sampler) {
-  const uint32_t entry = LoadEffectTextureEntry(5);
-  // No texture bound: the sampler is left as it is.
-  if (entry == 0) return;
-  SetTextureForDraw(entry, sampler);
+  // The texture object: the first word of module 5's texture entry. No
+  // texture bound: the sampler is left as it is.
+  const uint32_t texture = LoadEffectTextureRecord(5);
+  if (texture == 0) return;
+  SetTextureForDraw(texture, sampler);
 }
 
 void EmitModule5Effect() {

@@ -52,10 +52,34 @@ uint32_t WriteRaceDataRecord(uint32_t record, uint32_t stream) {
   return WriteVersionedBlock(record, stream);
 }
 
+namespace {
+
+// The stored block at the stream's position, when it is one of the
+// versioned block's form that fits the stream: whether the capture it holds
+// passes the capture reader's checks (read in place, nothing changed). A
+// block not of that form is the versioned block's read to refuse.
+bool StoredCaptureAccepted(uint32_t stream) {
+  const uint32_t left = StreamBytesLeft(stream);
+  const uint32_t at = GuestRef<SaveStream>(stream)->position;
+  if (left < 5 || Load<uint8_t>(at) != kVersionedBlockVersion) return true;
+  uint32_t length = 0;
+  for (uint32_t i = 0; i < 4; ++i) length |= uint32_t(Load<uint8_t>(at + 1 + i)) << (8 * i);
+  if (length > left - 5 || length > kCaptureBufferSize) return true;
+  if (CheckRaceCapture(at + 5, length) == kCaptureAccepted) return true;
+  if (auto* log = CoreLogger()) log->warn("[save] the stored race of {} bytes was refused: the capture stays as it was", length);
+  return false;
+}
+
+}  // namespace
+
 int32_t ReadRaceDataRecord(uint32_t record, uint32_t stream) {
   // The whole buffer takes the stored block; no buffer takes none.
   auto r = CurrentRecord(record, kCaptureBufferSize);
   if (r->data == 0) return -1;
+  // The stored race is checked before it takes the capture's place, so that
+  // a refused one (a load of either set, a download) leaves the capture
+  // whole.
+  if (!StoredCaptureAccepted(stream)) return -1;
   const int32_t result = ReadVersionedBlock(record, stream);
   if (result == 0) GuestRef<CaptureRecordFields>(CaptureRecord())->size = r->length;
   return result;

@@ -9,6 +9,7 @@
 #include "game/scene/ui_movie.h"
 #include "game/support/class_table.h"
 #include "game/support/guest.h"
+#include "rex/memory/guest_heap.h"
 
 namespace game {
 
@@ -20,6 +21,10 @@ constexpr uint32_t kIndexOffset = offsetof(ResourceMap, index);
 void TextureRegistryExitRoutine() { ReleaseResourceGroup(kTextureRegistry); }
 
 constexpr std::array<ClassSlot, 1> kRegistryClassSlots = {MakeClassSlot<&DeleteResourceGroup>()};
+
+void ResourceGroupRecordExitRoutine() { ResetResourceGroup(ResourceGroupRecordObject()); }
+constexpr std::array<ClassSlot, 2> kGroupRecordSlots = {MakeClassSlot<&ResourceGroupRecordInitialiser>(),
+                                                        MakeClassSlot<&ResourceGroupRecordExitRoutine>()};
 
 }  // namespace
 
@@ -90,10 +95,22 @@ void ConstructTextureRegistryGlobal() {
   console::atexit(rex::HostRoutineAddress<&TextureRegistryExitRoutine>());
 }
 
+uint32_t ResourceGroupRecordObject() {
+  static const uint32_t record = rex::memory::AllocateGuestData(sizeof(ResourceMap));
+  return record;
+}
+
+// The members (slot record, slot array, index) are plain records: their
+// destructors do nothing and nothing of the record is freed.
+void ResetResourceGroup(uint32_t /*record*/) {}
+
+void ResourceGroupRecordInitialiser() { console::atexit(kGroupRecordSlots[1].address()); }
+
 void WriteTextureRegistryClassTable() { WriteClassTable(kTextureRegistryClassTable, kRegistryClassSlots); }
 
 void RegisterSceneRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, kRegistryClassSlots);
+  RegisterClassTable(builder, kGroupRecordSlots);
   RegisterMovieLayerRoutines(builder);
   RegisterSceneNodeRoutines(builder);
   builder.Add(rex::HostRoutineAddress<&ConstructTextureRegistryGlobal>(),

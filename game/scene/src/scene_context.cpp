@@ -79,6 +79,9 @@ uint32_t CreateResourceContext(uint32_t context, uint8_t creation_byte) {
               offsetof(NodeTableHeader, mode) - offsetof(NodeTableHeader, description));
   c->creationByte = creation_byte;
   c->description = 0;
+  // The memory is the caller's (heap memory that held other things): the
+  // key-track word says whether a load is to be undone, so it starts empty.
+  c->keyTracks = 0;
   std::memset(c->handles, 0, sizeof(c->handles));
 
   const uint32_t set = console::OperatorNew(sizeof(SceneObjectSet));

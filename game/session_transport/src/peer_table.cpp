@@ -182,6 +182,16 @@ void RegisterPeerListener(uint32_t table, uint32_t listener) {
   list.count = list.count + 1;
 }
 
+bool IsPeerListener(uint32_t table, uint32_t listener) {
+  const PeerListenerList& list = ListOf(table);
+  uint32_t node = list.first;
+  // The walk is bounded by the count: a broken link ends it.
+  for (int32_t n = 0; node != 0 && n < list.count; ++n, node = NodeAt(node).next) {
+    if (NodeAt(node).value == listener) return true;
+  }
+  return false;
+}
+
 void UnregisterPeerListener(uint32_t table, uint32_t listener) {
   PeerListenerList& list = ListOf(table);
   uint32_t node = list.first;

@@ -218,6 +218,18 @@ void DrawImageItem(uint32_t renderer, uint32_t item, uint32_t state) {
     r->imageMode = -1;
     return;
   }
+  if (marker == kPreviewImageMarker) {
+    // The live item preview: the listener's preview slot with the context
+    // (the listener), the rectangle and the kind (the green offset) as its
+    // sixth integer argument.
+    const uint32_t listener = r->listener;
+    if (listener == 0) return;
+    CallGuest(VirtualRoutine(listener, kListenerModelPreviewSlot), listener, 0u, 0u, 0u, 0u, x[0], y[0], x[2] - x[0],
+              y[2] - y[0], TruncateToWord(c.offset[1]));
+    Apply2dDrawModeFromGlobal();
+    r->imageMode = -1;
+    return;
+  }
   if (s.maskMode == 1) {
     for (uint32_t k = 0; k < 4; ++k) {
       r->maskX[k] = x[k];

@@ -233,8 +233,10 @@ void InitNodeEffectGroups(uint32_t set, uint32_t record) {
   g->count = block != 0 ? int32_t(n) : 0;
   g->records = first;
   g->parameters = GetNodeTable3Record(record, 0);
-  // Parameter records follow the n definitions: an index of n or more is
-  // refused at set-up (the record keeps no definition and requests nothing).
+  // Parameter records follow the n definitions, one a trail point: a
+  // definition whose points (index to index + count) do not all lie among
+  // the n records is refused at set-up (the record keeps no definition and
+  // requests nothing), so no slot reads past the description's table.
   static OnceFlag refused, refused_light;
   for (uint32_t r = 0; block != 0 && r < n; ++r) {
     const uint32_t definition = GetNodeTable3Entry(record, r);
@@ -247,10 +249,11 @@ void InitNodeEffectGroups(uint32_t set, uint32_t record) {
                                                  kNodeMatrixCount - 1));
       continue;
     }
-    if (index >= n) {
-      WarnEffectsOnce(refused, fmt::format("effect group {} names parameter record {} of {}; it requests no "
+    const uint16_t points = Load<uint16_t>(definition + 4);
+    if (uint32_t(index) + points > n || index >= n) {
+      WarnEffectsOnce(refused, fmt::format("effect group {} names parameter records {} to {} of {}; it requests no "
                                            "effect slot",
-                                           r, index, n));
+                                           r, index, uint32_t(index) + points, n));
       continue;
     }
     Store<uint32_t>(first + kGroupRecordBytes * r + 32, definition);

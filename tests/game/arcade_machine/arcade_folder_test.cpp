@@ -21,6 +21,7 @@
 #include "console/heap.h"
 #include "game/arcade_machine/arcade_machine.h"
 #include "game/arcade_machine/arcade_video.h"
+#include "game/arcade_program/arcade_program.h"
 #include "game/arcade_program_high/arcade_program_high.h"
 
 namespace {
@@ -212,10 +213,20 @@ TEST_F(ArcadeFolderTest, TheStateTablesNameEntriesWithBlocks) {
       EXPECT_NE(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * uint32_t(entry)), 0u);
     }
   }
+  // 4E00h: 0 the set-up, 1 the attract (the coin input is sampled only
+  // while 4E00h is not 0), 2 the credit and start, 3 the play.
   EXPECT_EQ(word(gamefolder::kArcadeMainStatesAt), 0x03D4);
-  EXPECT_EQ(word(gamefolder::kArcadeAttractStatesAt + 2), 0x03FE);
+  EXPECT_EQ(word(gamefolder::kArcadeAttractStatesAt), 0x03DC);
+  EXPECT_EQ(word(gamefolder::kArcadeMainStatesAt + 2), 0x03FE);
   EXPECT_EQ(word(gamefolder::kArcadeAttractSequenceAt), 0x045F);
-  EXPECT_EQ(word(gamefolder::kArcadeMainStatesAt + 2), 0x05E5);
+  EXPECT_EQ(word(gamefolder::kArcadeMainStatesAt + 4), 0x05E5);
+  EXPECT_EQ(word(gamefolder::kArcadeMainStatesAt + 6), 0x06BE);
+  // The set-up's last request begins the attract (0x2698).
+  EXPECT_EQ(game::ArcadeReadByte(machine, 0x03F2), gamefolder::kArcadeAttractCommand);
+  EXPECT_EQ(word(gamefolder::kArcadeCommandTableAt + 2 * gamefolder::kArcadeAttractCommand), 0x2698);
+  // Step index 0 (nobody caught) is idle; a caught slot's index counts.
+  EXPECT_EQ(word(gamefolder::kArcadeStepSequenceAt), game::kArcadeSharedRetEntry);
+  for (uint16_t k = 1; k <= 4; ++k) EXPECT_EQ(word(gamefolder::kArcadeStepSequenceAt + 2 * k), 0x12B7) << k;
   EXPECT_EQ(word(gamefolder::kArcadeCreditStatesAt), 0x05F3);
   EXPECT_EQ(word(gamefolder::kArcadeCreditStatesAt + 6), 0x06A8);
   EXPECT_EQ(word(gamefolder::kArcadeSelectedStepsAt), 0x22A7);
@@ -351,10 +362,11 @@ TEST_F(ArcadeFolderTest, RandomStartsCoverTheFourDirections) {
 
 // The play on the folder's image, from state 0 of 4E04h with the routines of
 // later ranges as lone RETs: the round is set up (0 to 1), started from its
-// table (1 to 2), the players started (2 to 4 with every flag clear), turns
-// taken (4, whose commands and entry end in our advance at 0x095C, to 5),
-// two steps (5 to 7) and back to the play (7 to 3), which then runs every
-// frame: the chain of eleven calls with the sequence routine twice.
+// table (1 to 2) and the play started (2 to 3) with the set-up's three
+// lives, which then runs every frame: the chain of eleven calls with the
+// sequence routine twice. Turns taken with no lives left (4, whose commands
+// and entry end in our advance at 0x095C, to 5), two steps (5 to 7) lead
+// back to the play (7 to 3).
 TEST_F(ArcadeFolderTest, ThePlayStatesLeadIntoThePlayThatRunsTheSequenceRoutineEveryFrame) {
   const uint32_t machine = NewMachine();
   game::ArcadeMachine& m = M(machine);
@@ -368,12 +380,14 @@ TEST_F(ArcadeFolderTest, ThePlayStatesLeadIntoThePlayThatRunsTheSequenceRoutineE
   game::ArcadeWriteWord(machine, 0x4C80, 0x4CC0);
   for (uint8_t& p : m.ports) p = 0xFF;  // idle inputs
   m.cpu.sp = 0x4F00;
+  m.At(0x4E14) = m.At(0x4E15) = 3;  // the lives 0x0674 copies from 0x4E6F
   std::vector<int> states, sequenceCalls;
   std::vector<std::array<uint8_t, 3>> status;
   for (int frame = 0; frame < 10; ++frame) {
     states.push_back(m.At(0x4E04));
-    // The play counts its round (0x4E12 set): the counter 0x4D9F at 07h
-    // sets 4DA1h, at 11h 4DA2h.
+    // The play after a catch counts its round (0x4E12 set): the counter
+    // 0x4D9F at 07h sets 4DA1h, at 11h 4DA2h.
+    if (frame == 3) m.At(0x4E12) = 1;
     if (frame == 6) m.At(0x4D9F) = 0x07;
     if (frame == 8) m.At(0x4D9F) = 0x11;
     const RoutineRun run = RunArcadeRoutine(machine, 0x06BE);
@@ -385,9 +399,18 @@ TEST_F(ArcadeFolderTest, ThePlayStatesLeadIntoThePlayThatRunsTheSequenceRoutineE
   EXPECT_EQ(status, (std::vector<B3>{B3{0, 0, 0}, B3{0, 0, 0}, B3{0, 0, 0}, B3{0, 0, 0}, B3{0, 0, 0}, B3{0, 0, 0},
                                      B3{2, 0, 0}, B3{2, 0, 0}, B3{2, 3, 0}, B3{2, 3, 0}}))
       << "the status bytes follow the counter in the play";
-  EXPECT_EQ(states, (std::vector<int>{0, 1, 2, 4, 5, 7, 3, 3, 3, 3}));
-  EXPECT_EQ(sequenceCalls, (std::vector<int>{0, 0, 0, 0, 0, 0, 2, 2, 2, 2}));
+  EXPECT_EQ(states, (std::vector<int>{0, 1, 2, 3, 3, 3, 3, 3, 3, 3}));
+  EXPECT_EQ(sequenceCalls, (std::vector<int>{0, 0, 0, 2, 2, 2, 2, 2, 2, 2}));
   EXPECT_EQ(m.At(0x4E13), 1) << "the round counted by the tail at 0x0A8C";
+  EXPECT_EQ(m.At(0x4E14), 3) << "no life taken";
+  // The turn test with no lives left: 4 to 5 to 7 and back to the play.
+  m.At(0x4E04) = 4, m.At(0x4E14) = 0;
+  std::vector<int> turn;
+  for (int step = 0; step < 3; ++step) {
+    ASSERT_TRUE(RunArcadeRoutine(machine, 0x06BE).returned) << step;
+    turn.push_back(m.At(0x4E04));
+  }
+  EXPECT_EQ(turn, (std::vector<int>{5, 7, 3}));
   // Bit 4 of port 0 clear sends the play to 0Eh, the end of a round, whose
   // commands end at our copy of 0x09D2 at 0x09C4, back in the play.
   m.ports[0] = 0xEF;
@@ -629,6 +652,65 @@ TEST_F(ArcadeFolderTest, ThePlayfieldDataDrawsBothHalvesThePatternAndTheSettings
   EXPECT_EQ(m.At(0x4E72), (m.ports[1] & 0x80) ? 0 : 1);
 }
 
+// The whole way from the reset, with the front end's buttons only: the
+// attract (4E00h = 1, phase 0) feeds bit 12 to the coin input (port 0 bit
+// 5, active low), which the interrupt samples into 0x4E68 each frame; held
+// for 20 frames it is one coin, one credit (the cabinet's DIP coinage 1
+// coin 1 play), and the attract hands over to the credit state (phase 1),
+// where bit 12 feeds the coin input no more. There bit 13 (the start press) feeds input 9: the credit is
+// counted down, the game set-up runs (phase 2) and the play (4E00h = 3,
+// 4E04h = 3) moves the fifth position by the direction held: up and down
+// steer its first coordinate, left its second, none (or right) keeps the
+// step it starts with, each until a wall; the places it reaches score.
+TEST_F(ArcadeFolderTest, ACoinInTheAttractGivesOneCreditAndTheStartPressPlaysAGameThatFollowsThePad) {
+  struct Held {
+    uint32_t direction;
+    uint8_t first, second;  // where the fifth position stops
+  };
+  for (const Held h : {Held{0x0, 0xC4, 0x94}, Held{0x1, 0x7F, 0x94}, Held{0x2, 0xEC, 0x94}, Held{0x4, 0xC4, 0x6C},
+                       Held{0x8, 0xC4, 0x94}}) {
+    SCOPED_TRACE(testing::Message() << "direction " << h.direction);
+    game::ArcadeMachineStart(0, 0, 1);
+    const uint32_t machine = game::Cabinet()->machine;
+    auto byte = [&](uint32_t a) { return uint8_t(game::ArcadeReadByte(machine, a)); };
+    const auto phase = [] { return uint32_t(game::Cabinet()->phase); };
+    for (int frame = 0; frame < 20; ++frame) game::ArcadeMachineUpdate(0);
+    ASSERT_EQ(byte(0x4E00), 1) << "the attract";
+    ASSERT_EQ(phase(), 0u);
+    EXPECT_EQ(byte(0x4E68), 0x0F) << "the coin input released (reads 1)";
+    // The start press is no coin.
+    for (int frame = 0; frame < 5; ++frame) game::ArcadeMachineUpdate(game::kArcadeButtonPhase1);
+    EXPECT_EQ(byte(0x4E6E), 0) << "no credit";
+    EXPECT_EQ(byte(0x4E00), 1);
+    // The coin: bit 12 held for 20 frames is one edge.
+    for (int frame = 0; frame < 20; ++frame) game::ArcadeMachineUpdate(game::kArcadeButtonPhase0);
+    EXPECT_EQ(byte(0x4E6E), 1) << "one credit";
+    EXPECT_EQ(byte(0x4E68), 0x0F) << "phase 1 feeds bit 12 no more: the input reads released";
+    EXPECT_EQ(byte(0x4E00), 2) << "the credit state";
+    EXPECT_EQ(phase(), 1u);
+    for (int frame = 0; frame < 5; ++frame) game::ArcadeMachineUpdate(0);
+    EXPECT_EQ(byte(0x4E6E), 1) << "the release counts nothing";
+    // The start press.
+    game::ArcadeMachineUpdate(game::kArcadeButtonPhase1);
+    int frames = 0;
+    while (frames < 20 && byte(0x4E04) != 3) game::ArcadeMachineUpdate(0), ++frames;
+    ASSERT_EQ(byte(0x4E04), 3) << "the play";
+    EXPECT_EQ(byte(0x4E00), 3);
+    EXPECT_EQ(byte(0x4E6E), 0) << "the credit taken";
+    EXPECT_EQ(phase(), 2u);
+    EXPECT_EQ(byte(0x4E14), 3) << "the lives";
+    EXPECT_EQ(byte(0x4D08), 0xC4);
+    EXPECT_EQ(byte(0x4D09), 0x80);
+    for (int frame = 0; frame < 240; ++frame) game::ArcadeMachineUpdate(h.direction);
+    EXPECT_EQ(byte(0x4D08), h.first);
+    EXPECT_EQ(byte(0x4D09), h.second);
+    EXPECT_EQ(byte(0x4E04), 3) << "still the play";
+    EXPECT_GT(byte(0x4E0E), 0) << "places reached";
+    EXPECT_NE(game::ReadArcadeRam24(), 0u) << "their points";
+    game::ReleaseArcadeMachine();
+  }
+}
+
 // The game from a credit on the folder's image: the start button ends the
 // credit state, whose game set-up requests clear the screen, colour it,
 // set up the RAM tables, draw the cell list with its mirror, reset and draw
@@ -661,12 +743,12 @@ TEST_F(ArcadeFolderTest, TheGameSetUpDrawsThePlayfieldScoresIconsAndItems) {
   game::ArcadeWriteByte(machine, 0x4E6E, 0x01);  // a credit
   int frames = 0;
   while (frames < 40 && (byte(0x4E04) < 2 || walls_drawn() < walls)) {
-    if (byte(0x4E00) == 1) game::ArcadeRunFrameWithInputs(0x200);  // the start button
+    if (byte(0x4E00) == 2) game::ArcadeRunFrameWithInputs(0x200);  // the start button
     else game::ArcadeMachineUpdate(0);
     ++frames;
   }
   ASSERT_EQ(walls_drawn(), walls) << "every wall of both halves after " << frames << " frames";
-  ASSERT_EQ(byte(0x4E00), 2) << "the play";
+  ASSERT_EQ(byte(0x4E00), 3) << "the play";
   for (uint32_t a = 0x5060; a < 0x5070; ++a) M(machine).At(a) = 0;  // the sprites off screen
   ASSERT_NE(game::ArcadeRenderScreen(), 0u);
   ASSERT_EQ(lastPixels_.size(), 224u * 288u * 4u);
@@ -766,7 +848,9 @@ namespace {
 // 0 held (port 0 bit 0 low) becomes 0x4EBC's request 0x08 and, through the
 // drivers and the interrupt's copy, the third voice's tone in the
 // registers and the mix; input 8 (port 0 bit 5) 0x4E9C's 0x02 and the
-// first voice's. The interrupt's credit display shows on the bottom row. The switch off leads through the pattern fill (the grid
+// first voice's. The display loop holds 4E00h at 0 and 4E01h at 1, the
+// set-up's second step, which only returns: no credit line shows (the
+// attract's, state 1, draws it). The switch off leads through the pattern fill (the grid
 // on the screen) and the delays to 0x234B and the main loop's title.
 TEST_F(ArcadeFolderTest, TheChecksWithTheSwitchOnShowTheSwitchesAndSoundTheInputsUntilItIsOff) {
   vk8test::LogCapture log;
@@ -808,9 +892,6 @@ TEST_F(ArcadeFolderTest, TheChecksWithTheSwitchOnShowTheSwitchesAndSoundTheInput
   cells[{11, 12}] = {gamefolder::kArcadeBonusDigits[5], 0x0F};
   cells[{12, 12}] = {gamefolder::kArcadeBonusDigits[4], 0x0F};
   cells[{13, 14}] = {0x32, 0x0F};
-  // The interrupt's credit display (0x4E6E = 0), as on the title screen.
-  for (int k = 0; k < 6; ++k) cells[{2 + k, 35}] = {uint8_t("CREDIT"[k]), 0};
-  cells[{10, 35}] = {0x30, 0};
   const uint32_t images = console::OperatorNew(game::kArcadeImagesBytes);
   game::ConstructArcadeImages(images);
   const game::ArcadeImages& im = *rex::GuestRef<game::ArcadeImages>(images);

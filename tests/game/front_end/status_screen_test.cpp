@@ -417,6 +417,30 @@ TEST_F(StatusSequenceTest, LoadAndUnloadSetTheScreenUp) {
   for (uint32_t t : S().textures) EXPECT_EQ(t, 0u);
 }
 
+// The sequence's start and its join poll are the manager's class slots 2
+// and 12 (called with the manager, the poll's answer passed on); without a
+// manager nothing is called and the poll answers failed.
+TEST_F(StatusScreenTest, TheManagersStartAndPollAreItsThirdAndThirteenthClassSlots) {
+  constexpr uint32_t kManager = 0x4E670000, kClass = kManager + 0x100;
+  Claim(kManager, 0x200);
+  std::vector<std::string> heard;
+  WriteBE<uint32_t>(kManager, kClass);
+  for (uint32_t slot = 0; slot < 17; ++slot) {
+    const uint32_t routine = fakes_.AddAnywhere([&heard, slot](rex::PPCContext& c, uint8_t*) {
+      heard.push_back(fmt::format("slot {} of {:#x}", slot, c.r3.u32));
+      c.r3.u64 = 4;  // a join that got no answer
+    });
+    WriteBE<uint32_t>(kClass + 4 * slot, routine);
+  }
+  game::OnlineManagerOpA(kManager);
+  EXPECT_EQ(game::OnlineManagerPollOp(kManager), 4);
+  EXPECT_EQ(heard, (std::vector<std::string>{"slot 2 of 0x4e670000", "slot 12 of 0x4e670000"}));
+  heard.clear();
+  game::OnlineManagerOpA(0);
+  EXPECT_EQ(game::OnlineManagerPollOp(0), 2);
+  EXPECT_TRUE(heard.empty());
+}
+
 // The least row request (no statistics rows yet) ends an idle view failed,
 // so the sequence finishes through its failure text; a busy view refuses it.
 TEST_F(StatusScreenTest, TheLeastRowRequestFailsAnIdleViewAndRefusesABusyOne) {

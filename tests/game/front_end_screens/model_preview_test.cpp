@@ -12,6 +12,7 @@
 
 #include "front_end_screen_fixture.h"
 #include "game/cameras/look_at.h"
+#include "game/draw2d/layer_2d.h"
 #include "game/cameras/player_view.h"
 #include "game/front_end_screens/model_preview.h"
 #include "game/math/math.h"
@@ -271,6 +272,54 @@ TEST_F(ModelPreview, TheStartUpCountReleasesCreatesThenFadesIn) {
         << "call " << n;
   }
   EXPECT_EQ(St().frameCount, game::kPreviewOpaqueCount);
+}
+
+// A screen movie's image marked as the preview reaches it through the
+// screens' host class: the preview slot is the preview element, which gives
+// the preview the 2D target set (made once: the set's first record stays)
+// and a fresh target cycle on every call, then runs the preview at its
+// address with the host as the context, the rectangle and the kind (the
+// movie player's call: the kind in the sixth integer argument).
+TEST_F(ModelPreview, TheHostClassPreviewSlotIsThePreviewElement) {
+  EXPECT_EQ(rex::Load<uint32_t>(kHostClass + 4 * game::kListenerModelPreviewSlot), game::DrawPreviewElementAddress());
+  constexpr uint32_t kTargetRecord = 0x4A100000;
+  auto& targets = *rex::GuestRef<game::TargetSet2d>(game::Get2dTargetSet());
+  targets.records[0] = 0;
+  // The registry knows the set's first target once the set is made, until
+  // the front end's textures go (then it answers 0).
+  uint32_t registered = 0;
+  Record<&game::Create2dTargets>([&](rex::PPCContext&) {
+    targets.records[0] = kTargetRecord;
+    registered = kTargetRecord;
+    return std::string("Create2dTargets");
+  });
+  Record<&game::FindTextureInMap>([&](rex::PPCContext& c) {
+    const std::string call = fmt::format("FindTextureInMap({:#x})", c.r3.u32);
+    c.r3.u64 = c.r3.u32 == game::kFirst2dTargetKey ? registered : 0;
+    return call;
+  });
+  const uint32_t slot = game::VirtualRoutine(Host(0), game::kListenerModelPreviewSlot);
+  std::vector<Calls> calls;
+  for (int n = 0; n <= 26; ++n) {
+    targets.targetIndex = 3;  // a cycle of other draws left it there
+    if (n == 20) registered = 0;  // the textures were unloaded
+    rex::CallGuest(slot, Host(0), 0u, 0u, 0u, 0u, kX, kY, kW, kH, int32_t(1));
+    calls.push_back(AllCalls());
+    EXPECT_EQ(int32_t(targets.targetIndex), 0) << "call " << n << ": the preview's cycle starts at the first target";
+  }
+  EXPECT_EQ(calls[0], Calls{"Create2dTargets"}) << "no set yet: made without asking the registry";
+  EXPECT_EQ(calls[6], (Calls{"FindTextureInMap(0x4ffffff)", "QueueViewCommand52(0x1234, look)"}))
+      << "the set kept; the screen's model at the count's creation";
+  EXPECT_EQ(Calls(calls[20].begin(), calls[20].begin() + 2), (Calls{"FindTextureInMap(0x4ffffff)", "Create2dTargets"}))
+      << "made again once the registry lost it";
+  EXPECT_EQ(calls[21].front(), "FindTextureInMap(0x4ffffff)");
+  EXPECT_NE(calls[21][1], "Create2dTargets");
+  EXPECT_EQ(Calls(calls[26].end() - 3, calls[26].end()),
+            (Calls{"QueueSetQueueParam24(0)", "Draw2dPrimitive(1, 1, 1, 1)", "QueueSetQueueParam24(3)"}));
+  ExpectRectangleQuad(got_.quad);
+  float angle = game::kPreviewStartYaw;
+  for (int n = 17; n <= 26; ++n) angle += game::kPreviewTurnStep;
+  EXPECT_EQ(float(St().turnAngle), angle) << "ten drawn frames of kind 1";
 }
 
 TEST_F(ModelPreview, TheTurntableFrameQueuesItsCommandsInOrder) {

@@ -168,7 +168,7 @@ const Case kCases[] = {
      {"GetPlayerSigninState", "CheckMenuItemAction(18, 0)"},
      [](auto& s, auto&) {
        EXPECT_EQ(s.listRecord, 9);  // no stage has key 0
-       EXPECT_EQ(s.word12232, -1);
+       EXPECT_EQ(s.listShown, -1);
        EXPECT_EQ(s.menuActionFlag, 1);
        EXPECT_EQ(s.answer10, 0);
      }},

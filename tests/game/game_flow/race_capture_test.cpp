@@ -3,7 +3,9 @@
 // second player and into the fifth store only without the two-player flag);
 // the writer's short buffers by part; the reader's refusals (a non-zero
 // first word, short streams at each part, a wrong race kind, a cut chunk)
-// leave the game state as it was; a set-up chunk of length 0; the game
+// leave the game state as it was, and the check alone gives the same codes
+// and changes nothing, also for an accepted capture; a set-up chunk of
+// length 0; the game
 // folder's capture of event 1's race for the attract race.
 #include <cstdint>
 #include <functional>
@@ -239,18 +241,32 @@ TEST_F(RaceCaptureTest, ARefusedCaptureChangesNothing) {
       {"a car chunk length past the end", [&] { return with_word(chunk1, 0x10000000); }, -2},
       {"cut in the second car chunk", [&] { return cut(size - 3); }, -2},
   };
+  // The check alone gives the read's code for every case.
+  auto check = [&](const std::vector<uint8_t>& bytes) {
+    WriteBytes(kCopy, bytes.data(), bytes.size());
+    return game::CheckRaceCapture(kCopy, uint32_t(bytes.size()));
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     prepare();
     const std::vector<uint8_t> before = SetupBytes();
+    EXPECT_EQ(check(c.bytes()), c.code);
     EXPECT_EQ(ReadBytes(c.bytes()), c.code);
     EXPECT_EQ(SetupBytes(), before);
     EXPECT_EQ(Played(0, 2, 50), Recording(9, 50)) << "the first store keeps its recording";
     EXPECT_TRUE(Played(1, 0, 1).empty());
   }
-  // The whole capture is accepted.
+  // The whole capture is accepted: the check changes nothing, the read
+  // then takes the set-up and both recordings.
   prepare();
+  const std::vector<uint8_t> before = SetupBytes();
+  EXPECT_EQ(check(capture), 0);
+  EXPECT_EQ(SetupBytes(), before);
+  EXPECT_EQ(Played(0, 2, 50), Recording(9, 50));
+  EXPECT_TRUE(Played(1, 0, 1).empty());
   EXPECT_EQ(ReadBytes(capture), 0);
+  EXPECT_NE(SetupBytes(), before);
+  EXPECT_EQ(Played(0, 0, 300), Recording(1, 300));
   EXPECT_EQ(Played(1, 0, 300), Recording(2, 300));
 }
 

@@ -150,7 +150,10 @@ TEST_F(DeviceObjectTest, EachHalfOfOurMicrocodeNamesItsStageProgramAndRole) {
   };
   for (const RoleCase& c : {RoleCase{0, rg::ShaderRole::kFlatColour}, {2, rg::ShaderRole::kTextured},
                             {9, rg::ShaderRole::kVertexColourByTransform}, {12, rg::ShaderRole::kGenericMesh},
-                            {84, rg::ShaderRole::kGenericMesh}, {85, rg::ShaderRole::kCopy},
+                            {83, rg::ShaderRole::kGenericMesh}, {84, rg::ShaderRole::kGlowModel},
+                            {114, rg::ShaderRole::kTrailStrip}, {119, rg::ShaderRole::kGlowMeasure},
+                            {120, rg::ShaderRole::kGlowSample}, {121, rg::ShaderRole::kGlowQuad},
+                            {85, rg::ShaderRole::kCopy},
                             {86, rg::ShaderRole::kScaledCopy}, {100, rg::ShaderRole::kViewComposite},
                             {111, rg::ShaderRole::kEffectDebris}, {113, rg::ShaderRole::kEffectStrip},
                             {116, rg::ShaderRole::kEffectQuad}, {11, rg::ShaderRole::kNone}}) {

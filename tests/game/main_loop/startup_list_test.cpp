@@ -175,7 +175,7 @@ std::string Bytes(uint32_t address, std::size_t size) {
 // The start-up's lines, without those of the render side's stand-ins, which
 // the render thread logs in no fixed order with them.
 // The static initialisers' line of every run of the table.
-const std::string kStaticInitialisersLine = "235 static initialisers run: 145 locks, 84 objects, 201 exit routines";
+const std::string kStaticInitialisersLine = "235 static initialisers run: 145 locks, 86 objects, 203 exit routines";
 
 std::vector<std::string> StartupLines(const vk8test::LogCapture& capture) {
   std::vector<std::string> lines;

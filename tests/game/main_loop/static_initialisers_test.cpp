@@ -183,6 +183,8 @@ class StaticInitialisersTest : public GuestMemoryTest {
         {game::kOnlineScreenRecordPosition, HostRoutineAddress<&game::OnlineScreenRecordInitialiser>()},
         {game::kTransportScreenBlockPosition, HostRoutineAddress<&game::TransportScreenBlockInitialiser>()},
         {game::kFlowElementListPosition, HostRoutineAddress<&game::FlowElementListInitialiser>()},
+        {game::kResourceGroupRecordPosition, HostRoutineAddress<&game::ResourceGroupRecordInitialiser>()},
+        {game::kScreenActivityPosition, HostRoutineAddress<&game::ConstructScreenActivity>()},
         {game::kLiveSessionPosition, HostRoutineAddress<&game::LiveSessionInitialiser>()},
         {game::kStorageFlagsPosition, HostRoutineAddress<&game::StorageFlagsInitialiser>()},
         {game::kContentRequestBlocksPosition, HostRoutineAddress<&game::OnlineTransferInitialiser>()},
@@ -291,7 +293,7 @@ class WholeTableTest : public StaticInitialisersTest {
 // The positions (other than the locks') whose object has an exit routine.
 constexpr int kPositionsWithExitRoutines[] = {
     2, 3, 4, 7, 10, 14, 34, 42, 45, 46, 47, 63, 64, 65, 66, 72, 77, 78, 79, 80, 81, 87, 88, 89, 90, 91, 92, 93, 94,
-    96, 98, 100, 103, 105, 106, 141, 153, 155, 157, 162, 163, 164, 165, 166, 181, 182, 183, 190, 192, 193, 194, 195,
+    96, 98, 100, 103, 105, 106, 141, 146, 153, 155, 157, 162, 163, 164, 165, 166, 169, 181, 182, 183, 190, 192, 193, 194, 195,
     218, 224, 226, 227};
 constexpr uint32_t kObjectExitRoutines = uint32_t(std::size(kPositionsWithExitRoutines));
 
@@ -419,6 +421,39 @@ TEST_F(WholeTableTest, EachObjectHoldsItsWordsAfterStartUpAndItsExitRoutineUndoe
          EXPECT_EQ(uint32_t(e->baseQuads), 0u);
          EXPECT_EQ(uint32_t(e->perEntryWords), 0u);
          EXPECT_EQ(uint32_t(e->namedEntries), 0u);
+       }},
+      {game::kResourceGroupRecordPosition, "the scene module's second resource-group record",
+       [&] { std::memset(rex::GuestToHost(game::ResourceGroupRecordObject()), 0x27, sizeof(game::ResourceMap)); },
+       [&] {
+         // Constant data: nothing writes it before main.
+         EXPECT_EQ(ReadBE<uint32_t>(game::ResourceGroupRecordObject()), 0x27272727u);
+       },
+       [&] {
+         // Its members' destructors are empty: the exit frees and clears
+         // nothing (the registry's own exit releases the registry only).
+         const auto* bytes = static_cast<const uint8_t*>(rex::GuestToHost(game::ResourceGroupRecordObject()));
+         for (std::size_t i = 0; i < sizeof(game::ResourceMap); ++i) ASSERT_EQ(bytes[i], 0x27) << i;
+       }},
+      {game::kScreenActivityPosition, "the flow's fifth activity object",
+       [&] { std::memset(rex::GuestToHost(game::ScreenActivityObject()), 0x31, sizeof(game::ScreenActivity)); },
+       [&] {
+         const auto a = rex::GuestRef<game::ScreenActivity>(game::ScreenActivityObject());
+         EXPECT_EQ(uint32_t(a->screen.classTable), game::ScreenBaseClassTable());
+         EXPECT_EQ(uint32_t(a->screen.movieSlots[20]), 0u);
+         EXPECT_EQ(a->screen.resultReady, 0);
+         EXPECT_EQ(uint32_t(a->handle.player), 0u) << "the UI-runtime member is built";
+         EXPECT_EQ(uint32_t(a->handle.defaultImageTable), 0u);
+         EXPECT_EQ(uint32_t(a->listener.classTable), game::ScreenActivityListenerClass());
+         // The listener class answers through the listeners' shared slots.
+         EXPECT_EQ(ReadBE<uint32_t>(game::ScreenActivityListenerClass() + 4 * game::kListenerPlayCueSlot),
+                   rex::HostRoutineAddress<&game::ScreenListenerPlayCue>());
+         // A class of the screen's own, as a flow would give it, to see the exit put the base back.
+         a->screen.classTable = game::StatusScreenClassTable();
+       },
+       [&] {
+         const auto a = rex::GuestRef<game::ScreenActivity>(game::ScreenActivityObject());
+         EXPECT_EQ(uint32_t(a->listener.classTable), game::ElementBaseClassTable());
+         EXPECT_EQ(uint32_t(a->screen.classTable), game::ScreenBaseClassTable());
        }},
       {game::kOnlineScreenRecordPosition, "the online screens' player list",
        [&] { std::memset(rex::GuestToHost(game::PeerRecordObject()), 0x4D, game::kOnlinePlayerListSize); },

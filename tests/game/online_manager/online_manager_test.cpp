@@ -61,6 +61,12 @@ TEST_F(OnlineManagerObject, ConstructionSetsTheDefaultsAndRegistersWithTheTransp
   EXPECT_EQ(Peer(0).descriptor.regionResult, uint32_t(RegionCodeToIndex(0)) << 24);
   EXPECT_EQ(Peers().listeners.count, 3);
   EXPECT_EQ(GuestRef<PeerListenerNode>(Peers().listeners.last)->value, manager_);
+  // A sign-in sequence asks again through the class slot: still one entry,
+  // so each peer event reaches the manager once.
+  CallGuest<void>(VirtualRoutine(manager_, kOnlineManagerRegisterSlot), manager_);
+  EXPECT_EQ(Peers().listeners.count, 3);
+  EXPECT_TRUE(IsPeerListener(PeerTableOf(B().transport), manager_));
+  EXPECT_FALSE(IsPeerListener(PeerTableOf(B().transport), manager_ + 4));
 }
 
 TEST_F(OnlineManagerObject, DeletingTheManagerReleasesEverythingItAllocated) {

@@ -13,7 +13,9 @@
 // module 2 (prepare and copy of 64 full trails); the depth-sorted updates of
 // modules 10 (512 puffs) and 12 (1,500 particles), and the runtime library's
 // qsort of 1,500 depth entries against std::sort of the same entries;
-// module 9's ribbons of 40 groups of 16 nodes and 8 points for one view;
+// module 9's ribbons of 40 groups of 16 nodes and 8 points for one view and
+// their draw (40 strips); one view's glow (the occlusion measure and the
+// glow quad);
 // module 11's prepare of 256 prisms.
 //
 //   build/<preset>/tests/game/particle_effects/game_particle_effects_bench
@@ -57,6 +59,12 @@
 #include "game/particle_effects/module4_flipbook.h"
 #include "game/particle_effects/module1_sprites.h"
 #include "game/particle_effects/module8_streams.h"
+#include "game/particle_effects/effect_glows.h"
+#include "game/particle_effects/effect_node_lists.h"
+#include "game/particle_effects/effect_system.h"
+#include "game/particle_effects/effect_constants_trails.h"
+#include "game/effect_modules/module6_glow.h"
+#include "game/render_queue/render_queue_data.h"
 #include "game/particle_effects/node_effect_entries.h"
 #include "game/effect_modules/module1_render.h"
 #include "game/particle_effects/effect_groups.h"
@@ -210,8 +218,11 @@ uint32_t SetUpModule7Draw() {
     if (game::InitGraphicsManager() != 0) return 0u;
     const uint32_t device = game::GraphicsGlobals()->Device;
     constexpr uint32_t kEntry = 0x40110000, kContext = 0x40110010, kShade = 0x40110100, kState = 0x40110400;
-    rex::Store<uint32_t>(kEntry, console::CreateTexture(device, 8, 8, 1, 0, 0, 0x18280186, 0, 3));
-    rex::Store<uint32_t>(kEntry + 4, 0);
+    // The registry's entry: its first word the texture record, whose first
+    // word is the texture.
+    rex::Store<uint32_t>(kEntry, kEntry + 8);
+    rex::Store<uint32_t>(kEntry + 8, console::CreateTexture(device, 8, 8, 1, 0, 0, 0x18280186, 0, 3));
+    rex::Store<uint32_t>(kEntry + 12, 0);
     game::StoreSharedWord(game::EffectTextureEntryAddress(7), kEntry);
     rex::Store<uint32_t>(kContext, kShade);
     rex::Store<uint32_t>(kContext + 4, kState);
@@ -806,8 +817,8 @@ BENCHMARK(BM_StdSortOfDepthEntries1500);
 // Module 9's ribbons for one view: 40 groups of 16 nodes and 8 points, all
 // drawn: 40 x 15 bands x 18 = 10,800 vertices per update.
 constexpr uint32_t kRibbonHolder = 0x40104000, kRibbonGroups = 0x40104100, kRibbonShape = 0x40104600;
-constexpr uint32_t kRibbonPoints = 0x40104700, kRibbonRings = 0x40110000, kRibbonObject = 0x40104010;
-void BM_FxModule9Update40Groups(benchmark::State& state) {
+constexpr uint32_t kRibbonPoints = 0x40104700, kRibbonRings = 0x40130000, kRibbonObject = 0x40104010;
+void SetUpRibbons() {
   SetUpEffects();
   static const bool ready = [] {
     game::WriteModule8QuadImageData();
@@ -841,6 +852,10 @@ void BM_FxModule9Update40Groups(benchmark::State& state) {
     return true;
   }();
   (void)ready;
+}
+
+void BM_FxModule9Update40Groups(benchmark::State& state) {
+  SetUpRibbons();
   for (auto _ : state) {
     game::FxModule9Update(0, kRibbonHolder, 0);
     benchmark::ClobberMemory();
@@ -851,6 +866,165 @@ void BM_FxModule9Update40Groups(benchmark::State& state) {
   ShareOfFrame(state);
 }
 BENCHMARK(BM_FxModule9Update40Groups);
+
+// FxModule9Draw of those 10,800 vertices (40 strips) on the recording
+// Direct3D stand-in: its states, constants and the 40 block copies into the
+// device's vertex space. The frame record is handed on outside the timing.
+void BM_FxModule9Draw40Groups(benchmark::State& state) {
+  if (SetUpModule7Draw() == 0) {
+    state.SkipWithError("no graphics manager");
+    return;
+  }
+  SetUpRibbons();
+  game::FxModule9Update(0, kRibbonHolder, 0);
+  const uint32_t device = game::GraphicsGlobals()->Device;
+  console::Present(device);
+  game::FxModule9Draw(0);
+  uint32_t recorded = 0, strips = 0;
+  for (const auto& command : console::PendingFrame(device)->commands()) {
+    if (const auto* draw = std::get_if<rex::graphics::ImmediateDraw>(&command)) recorded += draw->count, ++strips;
+  }
+  console::Present(device);
+  if (recorded != 10'800 || strips != 40) {
+    state.SkipWithError("module 9's draw did not record its 40 strips");
+    return;
+  }
+  for (auto _ : state) {
+    game::FxModule9Draw(0);
+    state.PauseTiming();
+    console::Present(device);
+    state.ResumeTiming();
+  }
+  ShareOfFrame(state);
+}
+BENCHMARK(BM_FxModule9Draw40Groups);
+
+// One view's glow (module 6): the point far along the view's direction
+// projected, the occlusion measure (two quads, a copy, 64 sample points, a
+// copy) and the glow quad, all recorded; the frame is handed on outside the
+// timing.
+void BM_ViewGlowMeasureAndDraw(benchmark::State& state) {
+  if (SetUpModule7Draw() == 0) {
+    state.SkipWithError("no graphics manager");
+    return;
+  }
+  constexpr uint32_t kResources = 0x40112000, kBlock = 0x40112100, kDirection = 0x40112400,
+                     kParameters = 0x40112410;
+  static const bool ready = [] {
+    game::WriteTrailGlowImageData();
+    rex::Store<uint32_t>(game::kEffect6Resources, game::CreateEffect6Buffers(kResources));
+    game::FxModule6Update();
+    auto s = rex::GuestRef<game::DrawState>(kBlock);
+    for (uint32_t i = 0; i < 16; ++i) {
+      s->model[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+      s->viewProjection[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+    }
+    s->viewport.Width = 1280;
+    s->viewport.Height = 720;
+    for (uint32_t i = 0; i < 4; ++i) rex::Store<float>(kDirection + 4 * i, i == 2 ? 1.0f : 0.0f);
+    for (uint32_t i = 0; i < 4; ++i) rex::Store<float>(kParameters + 4 * i, 1.0f);
+    return true;
+  }();
+  (void)ready;
+  const uint32_t device = game::GraphicsGlobals()->Device;
+  console::Present(device);
+  game::PrepareEffectModule6(kDirection, kParameters, 64, 36);
+  game::DrawEffectModule6(kBlock);
+  uint32_t draws = 0, copies = 0;
+  for (const auto& command : console::PendingFrame(device)->commands()) {
+    draws += std::holds_alternative<rex::graphics::StreamDraw>(command);
+    copies += std::holds_alternative<rex::graphics::ResolveTarget>(command);
+  }
+  console::Present(device);
+  if (draws != 4 || copies != 2) {
+    state.SkipWithError("the view's glow did not measure and draw");
+    return;
+  }
+  for (auto _ : state) {
+    game::PrepareEffectModule6(kDirection, kParameters, 64, 36);
+    game::DrawEffectModule6(kBlock);
+    state.PauseTiming();
+    console::Present(device);
+    state.ResumeTiming();
+  }
+  ShareOfFrame(state);
+}
+BENCHMARK(BM_ViewGlowMeasureAndDraw);
+
+// A frame of the effect node lists with all 40 groups full (16 nodes a
+// ring): each of 40 cells fed once (UpdateEffectFade: the ring is full, so
+// nothing is added) and one UpdateEffectNodeList (every node faded, none old
+// enough to retire: the nodes are reset to age 0 outside the timing).
+void BM_UpdateEffectNodeList40FullGroups(benchmark::State& state) {
+  if (SetUpModule7Draw() == 0) {
+    state.SkipWithError("no graphics manager");
+    return;
+  }
+  constexpr uint32_t kPair = 0x40114000, kHolder = 0x40114010, kCells = 0x40114100, kMatrix = 0x40114400,
+                     kRequest = 0x40114440, kSource = 0x40114500;
+  static const bool ready = [] {
+    game::WriteTrailGlowImageData();
+    game::InitEffectNodeFadeStep();
+    rex::Store<uint32_t>(kPair, kHolder);
+    rex::Store<uint32_t>(kPair + 4, 0);
+    rex::Store<uint32_t>(kHolder, 0);
+    game::EffectWorker()->groupC = kPair;
+    game::CreateEffectNodeTable(kHolder);
+    for (uint32_t i = 0; i < 16; ++i) rex::Store<float>(kMatrix + 4 * i, i % 5 == 0 ? 1.0f : 0.0f);
+    for (uint32_t j = 0; j < 8; ++j) {
+      const float f = float(j);
+      const float point[10] = {f, f + 1, f + 2, 3, 4, 0, 0.1f, 0.2f, 0.3f, 0.4f};
+      for (uint32_t k = 0; k < 10; ++k) rex::Store<float>(kSource + 40 * j + 4 * k, point[k]);
+    }
+    for (uint32_t c = 0; c < game::kEffectNodeGroupCount; ++c) {
+      rex::Store<uint32_t>(kCells + 8 * c, 0);
+      rex::Store<uint32_t>(kCells + 8 * c + 4, 0);
+      const uint32_t words[4] = {kCells + 8 * c, 0, 8, kSource};
+      for (uint32_t k = 0; k < 4; ++k) rex::Store<uint32_t>(kRequest + 4 * k, words[k]);
+      game::FindUnusedEffectSlot(kRequest);
+    }
+    return true;
+  }();
+  (void)ready;
+  const auto feed = [&] {
+    for (uint32_t c = 0; c < game::kEffectNodeGroupCount; ++c) {
+      const uint32_t words[4] = {kCells + 8 * c, kMatrix, std::bit_cast<uint32_t>(1.0f), 7};
+      for (uint32_t k = 0; k < 4; ++k) rex::Store<uint32_t>(kRequest + 4 * k, words[k]);
+      game::UpdateEffectFade(kRequest);
+    }
+  };
+  const uint32_t table = rex::Load<uint32_t>(kHolder);
+  const auto groups = [&] { return rex::GuestRef<game::EffectNodeTable>(table)->groups; };
+  const auto reset_ages = [&] {
+    for (uint32_t g = 0; g < game::kEffectNodeGroupCount; ++g) {
+      auto group = rex::GuestRef<game::EffectNodeGroup>(groups() + 28 * g);
+      for (uint32_t k = 0; k < game::kEffectNodesPerGroup && group->nodes != 0; ++k) {
+        auto node = rex::GuestRef<game::EffectNode>(group->nodes + 96 * k);
+        node->age = 0;
+        node->colour[3] = 1.0f;
+      }
+    }
+  };
+  game::UpdateEffectNodeList(kHolder);
+  for (int k = 0; k < 17; ++k) feed();
+  uint32_t full = 0;
+  for (uint32_t g = 0; g < game::kEffectNodeGroupCount; ++g) {
+    full += rex::GuestRef<game::EffectNodeGroup>(groups() + 28 * g)->count == game::kEffectNodesPerGroup;
+  }
+  if (full != game::kEffectNodeGroupCount) {
+    state.SkipWithError("the 40 groups are not full");
+    return;
+  }
+  for (auto _ : state) {
+    feed();
+    game::UpdateEffectNodeList(kHolder);
+    state.PauseTiming();
+    reset_ages();
+    state.ResumeTiming();
+  }
+  ShareOfFrame(state);
+}
+BENCHMARK(BM_UpdateEffectNodeList40FullGroups);
 
 // Module 11's prepare with all 256 particles active, each turned by its own
 // two angles: 3,072 prism vertices into group B's game half.

@@ -10,6 +10,8 @@
 #include "console/d3d.h"
 #include "console/d3d_resources.h"
 #include "game/effect_modules/effect_constants.h"
+#include "game/effect_modules/effect_module_state.h"
+#include "game/support/shared_words.h"
 #include "game/effect_modules/module6_glow.h"
 #include "game/graphics_device/device_objects.h"
 #include "game/particle_effects/effect_constants_trails.h"
@@ -377,6 +379,33 @@ TEST_F(Module6ViewTest, TheGlowDrawsWithTheSizesOverTheViewportOnlyWhenTheGatesO
     mark = Mark();
     game::DrawEffectModule6(kBlock);
     EXPECT_EQ(Mark(), mark);
+  }
+}
+
+// The glow texture reaches sampler 1 as the registry hands it out: module
+// 6's texture entry, whose first word is the texture object (a record whose
+// first word is the texture); module 5's screen pass binds its own the same
+// way. Handing on the entry itself would bind no texture at all.
+TEST_F(Module6ViewTest, TheGlowAndModuleFiveBindTheTextureTheirEntriesName) {
+  constexpr uint32_t kEntry = kArea + 0x0E0, kRecord = kArea + 0x0F0;
+  WriteBE<uint32_t>(kEntry, kRecord);
+  WriteBE<uint32_t>(kRecord, Ring(7));
+  PutFloats(kDirection, {0, 0, 1, 0});
+  game::PrepareEffectModule6(kDirection, kParameters, 64, 36);
+  for (int module : {6, 5}) {
+    SCOPED_TRACE(module);
+    game::StoreSharedWord(game::EffectTextureEntryAddress(module), kEntry);
+    const std::size_t mark = Mark();
+    if (module == 6) {
+      game::DrawEffectModule6(kBlock);
+    } else {
+      game::BindEffect5Texture(2);
+    }
+    game::StoreSharedWord(game::EffectTextureEntryAddress(module), 0);
+    const auto textures = RecordedSince<rg::TextureBind>(mark);
+    ASSERT_FALSE(textures.empty());
+    EXPECT_EQ(textures.back().sampler, module == 6 ? 1u : 2u);
+    EXPECT_EQ(textures.back().texture, Ring(7));
   }
 }
 

@@ -3,6 +3,8 @@
 // names, and the operation table.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -32,7 +34,11 @@
 #include "game/main_loop/main_loop_data.h"
 #include "game/front_end/settings_defaults.h"
 #include "game/game_flow/front_end_flow.h"
+#include "game/game_flow/game_state.h"
+#include "game/game_flow/race_capture.h"
 #include "game/game_flow/race_flow_a.h"
+#include "game/hud/coded_streams.h"
+#include "game/hud/input_recorder.h"
 #include "game/save_data/add_on_content_list.h"
 #include "game/save_data/progress_block.h"
 #include "game/save_data/progress_record.h"
@@ -80,6 +86,32 @@ class SaveDriverTest : public StorageTest {
     EnableDeviceWatch();
     SubmitStorageTask(kTask, 1);
     while (RunStorageTask(kTask) != 1) AwaitStepRequests();
+  }
+  // The race a slot save takes: a capture of race kind 0 (a set-up block of
+  // a pattern, a recording in the first car's store) written by the game
+  // flow's writer into `buffer`, made the capture record's; its size.
+  uint32_t MakeRaceCapture(uint32_t buffer) {
+    Claim(buffer, kCaptureBufferBytes);
+    Claim(kStreamCodeTable, kStreamCodeTablesEnd - kStreamCodeTable);
+    Claim(kStreamSymbolOrder, 2 * kStreamSymbolCount);
+    Claim(kStreamCoderClassTable, 4);
+    Claim(kGameStateObjectAddress, sizeof(GameStateObject));
+    WriteStreamCodeImageData();
+    WriteStreamCoderClassTable();
+    ConstructGameStateObject(kGameStateObjectAddress);
+    for (uint32_t i = 0; i < kGameRaceSetupSize; ++i) WriteBE<uint8_t>(kGameStateRaceSetupAddress + i, uint8_t(i * 5 + 1));
+    GameRaceSetup().event.raceKind = 0u;
+    GameRaceSetup().slotStoreBlocks[0] = GameSlotStoreAddress(kGameStateObjectAddress, 0);
+    const uint32_t store = RecorderStore(GameSlotStoreAddress(kGameStateObjectAddress, 0));
+    EXPECT_EQ(OpenWriteStream(store, 0, 1), 0);
+    for (uint32_t i = 0; i < 2000; ++i) WriteStreamByte(store, 0, i % 3 == 0 ? uint8_t(i) : 0);
+    FlushStreamRun(store, 0);
+    auto capture = GuestRef<CaptureRecordFields>(CaptureRecord());
+    capture->buffer = buffer;
+    capture->size = kCaptureBufferBytes;
+    EXPECT_EQ(WriteRaceCapture(buffer, CaptureRecord() + offsetof(CaptureRecordFields, size)), kCaptureAccepted);
+    EXPECT_GT(uint32_t(capture->size), 100u);
+    return capture->size;
   }
   GuestRef<SaveDriver> Driver() { return GuestRef<SaveDriver>(kDriver); }
   // A frame's requests have left the file layer (the storage steps' and the
@@ -547,9 +579,9 @@ class DialogOnDiskTest : public SaveDriverTest {
   }
   // The screen starts an operation: once accepted its dialog-open byte is
   // set and the restarted dialog (the starter restarts its movie) is ready.
-  void Start(int32_t operation) {
+  void Start(int32_t operation, int32_t slot = -1) {
     shown_.clear();
-    ASSERT_EQ(CheckMenuItemAction(kRecord, operation, -1), 1u);
+    ASSERT_EQ(CheckMenuItemAction(kRecord, operation, slot), 1u);
     Store<uint8_t>(kWords + 8, 1);
     status_ = 1;
     ToAnswer();
@@ -773,6 +805,52 @@ TEST_F(DialogOnDiskTest, WithoutTheDeviceTheStartUpLoadEndsOnTheDevicesResult) {
   EXPECT_EQ(GuestRef<StorageTask>(kTask)->kind, 0u) << "nothing ran on the content store";
 }
 
+// The race saved through the dialog into a new slot of set 1 (the list for
+// saving, then the confirmed save of a new slot) and loaded back from it
+// (the list, then the confirmed load of slot 0): each final code said in
+// the log with the slot and the bytes of its file.
+TEST_F(DialogOnDiskTest, ARaceSavedIntoANewSlotOfSetOneAndLoadedBackIsSaidInTheLog) {
+  constexpr uint32_t kCapture = 0x40600000;
+  Claim(kSlotBodiesAddress, sizeof(SlotBodies));
+  Claim(kSlotDataFileName, 12);
+  WriteSaveDataTables();
+  const uint32_t size = MakeRaceCapture(kCapture);
+  const std::string race = GuestBytes(kCapture, size);
+  vk8test::LogCapture log;
+  Start(15);
+  EXPECT_EQ(Shown(), (Views{"busy_tip 9004003", "close 9004003"})) << "the list for saving";
+  ToAnswer();
+  ASSERT_EQ(R().finished, 1);
+  EXPECT_EQ(Driver()->firstFreeSlot, 0);
+  Start(16, -1);
+  EXPECT_EQ(Shown(), (Views{"question_alt 9004036"})) << "a new slot?";
+  Answer(1);
+  EXPECT_EQ(Shown(), (Views{"busy 9004013", "notice 9004016"}));
+  Answer(0);
+  EXPECT_EQ(R().finished, 1);
+  const std::string saved = fmt::format("[save] race saved in slot 0 of set 1: {} bytes", size + 5);
+  EXPECT_TRUE(log.Contains(saved)) << saved;
+  fs::path file;
+  for (const auto& entry : fs::directory_iterator(PackageFolder("raceslot00"))) file = entry.path();
+  ASSERT_FALSE(file.empty());
+  EXPECT_EQ(fs::file_size(file), size + 5);
+
+  std::memset(GuestToHost(kCapture), 0, size);
+  Start(11);
+  EXPECT_EQ(Shown(), (Views{"busy_tip 9004003", "close 9004003"})) << "the list";
+  ToAnswer();
+  ASSERT_EQ(Driver()->slotSummaryCount, 1);
+  Start(12, 0);
+  EXPECT_EQ(Shown(), (Views{"question 9004037"})) << "load slot 0?";
+  Answer(1);
+  EXPECT_EQ(Shown(), (Views{"busy 9004018", "notice 9004020"}));
+  Answer(0);
+  EXPECT_EQ(R().finished, 1);
+  const std::string loaded = fmt::format("[save] race loaded from slot 0: {} bytes", size + 5);
+  EXPECT_TRUE(log.Contains(loaded)) << loaded;
+  EXPECT_EQ(GuestBytes(kCapture, size), race) << "the race back in the capture";
+}
+
 // Slot lists and searches turn the storage task's slot table into the
 // driver's summaries; a set-2 load takes its table position from the
 // search's summary.
@@ -899,15 +977,23 @@ class RaceDataSlotsTest : public SaveDriverTest {
   static constexpr uint32_t kCapture = 0x40600000;
   void SetUp() override {
     SaveDriverTest::SetUp();
-    Claim(kCapture, kCaptureBufferBytes);
     Claim(kSlotBodiesAddress, sizeof(SlotBodies));
     Claim(kSlotDataFileName, 12);
     WriteSaveDataTables();
-    Capture().buffer = kCapture;
-    Capture().size = 3000;
-    for (uint32_t i = 0; i < 3000; ++i) WriteBE<uint8_t>(kCapture + i, uint8_t(i * 5 + 1));
+    race_size_ = MakeRaceCapture(kCapture);
+    saved_setup_ = SetupBytes();
+    ASSERT_GT(race_size_, 100u);
   }
   CaptureRecordFields& Capture() { return *GuestRef<CaptureRecordFields>(CaptureRecord()); }
+  std::string SetupBytes() { return GuestBytes(kGameStateRaceSetupAddress, kGameRaceSetupSize); }
+  // The one data file of set 1's slot package.
+  fs::path SlotFile(int slot) {
+    fs::path file;
+    for (const auto& entry : fs::directory_iterator(SlotFolder(slot))) file = entry.path();
+    return file;
+  }
+  uint32_t race_size_ = 0;
+  std::string saved_setup_;  // the set-up block the capture holds
   fs::path SlotFolder(int slot) {
     char name[16];
     std::snprintf(name, sizeof(name), "raceslot%02d", slot);
@@ -916,7 +1002,8 @@ class RaceDataSlotsTest : public SaveDriverTest {
 };
 
 TEST_F(RaceDataSlotsTest, ARaceSavedIntoANewSlotIsListedAndLoadsBack) {
-  const std::string race = GuestBytes(kCapture, 3000);
+  const uint32_t size = race_size_;
+  const std::string race = GuestBytes(kCapture, size);
   EXPECT_EQ(Run(1, 2, 0, kSaveChecking), kSaveChecked) << "the list for saving";
   EXPECT_EQ(Driver()->slotSummaryCount, 0);
   EXPECT_EQ(Driver()->firstFreeSlot, 0);
@@ -925,15 +1012,18 @@ TEST_F(RaceDataSlotsTest, ARaceSavedIntoANewSlotIsListedAndLoadsBack) {
   std::memcpy(Driver()->playerName, "Racer", 6);
   EXPECT_EQ(Run(1, 1, 0, kSaveSaving), kSaveSaved);
   ASSERT_TRUE(fs::is_directory(SlotFolder(0)));
-  std::string stored;
-  for (const auto& entry : fs::directory_iterator(SlotFolder(0))) stored = ReadHostFile(entry.path());
-  ASSERT_EQ(stored.size(), 5u + 3000) << "the version byte, the length, the race";
+  const std::string stored = ReadHostFile(SlotFile(0));
+  ASSERT_EQ(stored.size(), 5u + size) << "the version byte, the length, the race";
   EXPECT_EQ(uint8_t(stored[0]), 100);
-  EXPECT_EQ(uint8_t(stored[1]) | uint8_t(stored[2]) << 8, 3000) << "least significant byte first";
+  EXPECT_EQ(uint32_t(uint8_t(stored[1]) | uint8_t(stored[2]) << 8 | uint8_t(stored[3]) << 16), size)
+      << "least significant byte first";
   EXPECT_EQ(stored.substr(5), race);
 
-  std::memset(GuestToHost(kCapture), 0, 3000);
+  // A set-1 load hands nothing on: the set-up the game holds stays.
+  std::memset(GuestToHost(kCapture), 0, size);
   Capture().size = 1;
+  WriteBE<uint8_t>(kGameStateRaceSetupAddress + 100, 0xA5);
+  const std::string setup = SetupBytes();
   EXPECT_EQ(Run(1, 4, 0, kSaveChecking), kSaveChecked);
   ASSERT_EQ(Driver()->slotSummaryCount, 1);
   const SaveSlotSummary& s = Driver()->slotSummaries[0];
@@ -943,25 +1033,83 @@ TEST_F(RaceDataSlotsTest, ARaceSavedIntoANewSlotIsListedAndLoadsBack) {
   EXPECT_EQ(std::string(s.playerName), "Racer");
   Driver()->selectedSummary = 0;
   EXPECT_EQ(Run(1, 3, 0, kSaveLoading), kSaveLoaded);
-  EXPECT_EQ(Capture().size, 3000u) << "the stored length";
-  EXPECT_EQ(GuestBytes(kCapture, 3000), race);
+  EXPECT_EQ(Capture().size, size) << "the stored length";
+  EXPECT_EQ(GuestBytes(kCapture, size), race);
+  EXPECT_EQ(SetupBytes(), setup) << "set 1 reads the race without applying it";
 }
 
-TEST_F(RaceDataSlotsTest, AStoredBlockOfAnotherVersionOrWithoutABufferIsNotLoaded) {
+// A stored race the capture reader refuses (its first word not 0, or cut
+// short inside its set-up chunk) loads in neither set: 5, the capture the
+// game holds kept whole (bytes and size), nothing applied.
+TEST_F(RaceDataSlotsTest, AStoredRaceTheCaptureReaderRefusesLoadsInNeitherSet) {
+  const uint32_t size = race_size_;
+  const std::string race = GuestBytes(kCapture, size);
   Driver()->selectedSummary = -1;
   ASSERT_EQ(Run(1, 2, 0, kSaveChecking), kSaveChecked);
   ASSERT_EQ(Run(1, 1, 0, kSaveSaving), kSaveSaved);
-  fs::path file;
-  for (const auto& entry : fs::directory_iterator(SlotFolder(0))) file = entry.path();
+  ASSERT_EQ(Run(2, 0, 0, kSaveChecking), kSaveChecked);
+  ASSERT_EQ(Run(3, 1, 0, kSaveSaving), kSaveSaved);
+  const fs::path set1 = SlotFile(0);
+  fs::path set2;
+  for (const auto& entry : fs::directory_iterator(PackageFolder("onlineslot00"))) set2 = entry.path();
+  const std::string stored = ReadHostFile(set1);
+  ASSERT_EQ(stored, ReadHostFile(set2));
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  std::string first_word = stored;
+  first_word[8] = 1;
+  // The length the block gives stays the cut file's (the block's own
+  // checks pass), the capture inside it is cut in its set-up chunk.
+  std::string cut = stored.substr(0, 5 + 30);
+  cut[1] = char(30);
+  cut[2] = cut[3] = cut[4] = 0;
+  const Case cases[] = {{"a first word that is not 0", first_word}, {"cut in the set-up chunk", cut}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const fs::path& file : {set1, set2}) std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
+    std::memset(GuestToHost(kCapture), 0x3C, size);
+    Capture().size = 77;
+    const std::string held = GuestBytes(kCapture, size);
+    WriteBE<uint8_t>(kGameStateRaceSetupAddress + 100, 0x5A);
+    const std::string setup = SetupBytes();
+    ASSERT_EQ(Run(1, 4, 0, kSaveChecking), kSaveChecked);
+    Driver()->selectedSummary = 0;
+    EXPECT_EQ(Run(1, 3, 0, kSaveLoading), kSaveDamaged) << "set 1";
+    ASSERT_EQ(Run(3, 0, 0, kSaveChecking), kSaveChecked) << "the search";
+    Driver()->selectedSummary = 0;
+    Driver()->slotTime = 777;
+    EXPECT_EQ(Run(3, 3, 0, kSaveLoading), kSaveDamaged) << "set 2";
+    EXPECT_EQ(Driver()->slotTime, 777u);
+    EXPECT_EQ(GuestBytes(kCapture, size), held);
+    EXPECT_EQ(Capture().size, 77u);
+    EXPECT_EQ(SetupBytes(), setup);
+  }
+  // The race whole again: set 2 applies it (the set-up the capture holds).
+  for (const fs::path& file : {set1, set2}) std::ofstream(file, std::ios::binary | std::ios::trunc) << stored;
+  ASSERT_EQ(Run(3, 0, 0, kSaveChecking), kSaveChecked);
+  Driver()->selectedSummary = 0;
+  EXPECT_EQ(Run(3, 3, 0, kSaveLoading), kSaveLoaded);
+  EXPECT_EQ(GuestBytes(kCapture, size), race);
+  EXPECT_EQ(SetupBytes()[100], saved_setup_[100]) << "the saved set-up applied";
+}
+
+TEST_F(RaceDataSlotsTest, AStoredBlockOfAnotherVersionOrWithoutABufferIsNotLoaded) {
+  const uint32_t size = race_size_;
+  Driver()->selectedSummary = -1;
+  ASSERT_EQ(Run(1, 2, 0, kSaveChecking), kSaveChecked);
+  ASSERT_EQ(Run(1, 1, 0, kSaveSaving), kSaveSaved);
+  const fs::path file = SlotFile(0);
   std::string stored = ReadHostFile(file);
   stored[0] = char(99);
   std::ofstream(file, std::ios::binary | std::ios::trunc) << stored;
-  std::memset(GuestToHost(kCapture), 0, 3000);
+  std::memset(GuestToHost(kCapture), 0, size);
   ASSERT_EQ(Run(1, 4, 0, kSaveChecking), kSaveChecked);
   Driver()->selectedSummary = 0;
   EXPECT_EQ(Run(1, 3, 0, kSaveLoading), kSaveDamaged);
-  EXPECT_EQ(GuestBytes(kCapture, 3000), std::string(3000, '\0')) << "nothing copied";
-  EXPECT_EQ(Capture().size, 3000u) << "the capture's size kept";
+  EXPECT_EQ(GuestBytes(kCapture, size), std::string(size, '\0')) << "nothing copied";
+  EXPECT_EQ(Capture().size, size) << "the capture's size kept";
   stored[0] = char(100);
   std::ofstream(file, std::ios::binary | std::ios::trunc) << stored;
   Capture().buffer = 0;
@@ -993,14 +1141,36 @@ TEST_F(RaceDataSlotsTest, AnUploadedRaceIsStoredOnlineAndARefusedDownloadIsNotHa
   EXPECT_EQ(Run(1, 5, 0, kSaveUploading), kSaveUploaded);
   const std::optional<std::vector<uint8_t>> item = console::StoredOnlineItem(own, "1/00000007/racedata");
   ASSERT_TRUE(item.has_value());
-  ASSERT_EQ(item->size(), 5u + 3000);
+  ASSERT_EQ(item->size(), 5u + race_size_);
   EXPECT_EQ((*item)[0], 100);
-  EXPECT_EQ(std::string(item->begin() + 5, item->end()), GuestBytes(kCapture, 3000));
-  // The stored race is no capture the race reader takes: not handed on.
+  EXPECT_EQ(std::string(item->begin() + 5, item->end()), GuestBytes(kCapture, race_size_));
+  const std::string race = GuestBytes(kCapture, race_size_);
+  // Downloaded back: the capture restored and applied, then the inputs from
+  // the game state's words (the values put there before are the race's
+  // after it is applied).
+  WriteBE<uint32_t>(kGameStateObjectAddress + 0x358D4, 41);
+  WriteBE<uint32_t>(kGameStateObjectAddress + 0x3467C, 42);
+  WriteBE<uint32_t>(kGameStateObjectAddress + 0x34864, 43);
+  std::memset(GuestToHost(kCapture), 0, race_size_);
+  WriteBE<uint8_t>(kGameStateRaceSetupAddress + 100, 0x5A);
   Driver()->ownerId = own;
+  EXPECT_EQ(Run(1, 6, 0, kSaveDownloading), kSaveDownloaded);
+  EXPECT_EQ(GuestBytes(kCapture, race_size_), race);
+  EXPECT_EQ(SetupBytes()[100], saved_setup_[100]) << "applied";
+  // (The words as the applied race leaves them: its slot stores lie there.)
+  EXPECT_EQ(Driver()->slotInputs[2], ReadBE<uint32_t>(kGameStateObjectAddress + 0x358D4));
+  EXPECT_EQ(Driver()->slotInputs[3], ReadBE<uint32_t>(kGameStateObjectAddress + 0x3467C));
+  EXPECT_EQ(Driver()->gameStateWord, ReadBE<uint32_t>(kGameStateObjectAddress + 0x34864));
+  EXPECT_NE(Driver()->slotInputs[2], 41u);
+  // A stored race the capture reader refuses: not handed on, the capture
+  // the game holds kept.
+  std::memset(GuestToHost(kCapture), 0xEE, race_size_);
+  ASSERT_EQ(Run(1, 5, 0, kSaveUploading), kSaveUploaded);
+  WriteBytes(kCapture, race.data(), race.size());
   Driver()->gameStateWord = 555;
   EXPECT_EQ(Run(1, 6, 0, kSaveDownloading), kSaveDownloadFailed);
   EXPECT_EQ(Driver()->gameStateWord, 555u);
+  EXPECT_EQ(GuestBytes(kCapture, race_size_), race);
   Driver()->ownerId = own + 1;
   EXPECT_EQ(Run(1, 6, 0, kSaveDownloading), kSaveDownloadFailed) << "no item of that player";
 }

@@ -14,6 +14,7 @@
 #include "console/content.h"
 #include "console/files.h"
 #include "console/status.h"
+#include "game/file_io/file_layer.h"
 #include "game/save_data/save_data.h"
 #include "game/save_data/save_file_names.h"
 #include "game/save_data/slot_tasks.h"
@@ -41,6 +42,7 @@ struct SlotFields {
 
 class SlotTasksTest : public StorageTest {
  protected:
+  void RemoveDeviceDuringScan(uint32_t state, int32_t probe);
   void SetUp() override {
     StorageTest::SetUp();
     Claim(kSlotDataFileName, 12);
@@ -204,29 +206,58 @@ TEST_F(SlotTasksTest, ADamagedPackageCountsInSetScansAndIsSkippedByTheMatchingSc
   EXPECT_EQ(SlotNumbers(), (std::vector<int>{0, 2}));
 }
 
-TEST_F(SlotTasksTest, ADeviceRemovedMidScanEndsItAsMissing) {
-  Attach();
-  PutSlot("raceslot00", kA, 10);
-  PutSlot("raceslot03", kA, 10);
+// The device goes while the set-1 scan (slots 0 and 3 on the device) waits
+// in `state` at `probe`: the file layer's worker is held, so each call of
+// the runner ends on the request it has just issued, and the removal comes
+// while that request is pending. The scan then runs to its end.
+void SlotTasksTest::RemoveDeviceDuringScan(uint32_t state, int32_t probe) {
+  const auto scan = GuestRef<SlotScanState>(kSlotBodiesAddress + offsetof(SlotBodies, scan));
   EXPECT_EQ(SubmitStorageTask(kTask, 6), 0);
+  HoldIoRequests(true);
   int calls = 0;
-  while (Frame() == 0 && ++calls < 3) {
+  bool ended = false;
+  for (; calls < 1000; ++calls) {
+    ended = RunStorageTask(kTask) == 1;
+    if (ended || (scan->state == state && scan->probe == probe)) break;
+    HoldIoRequests(false);
+    AwaitStepRequests();
+    HoldIoRequests(true);
   }
   console::SetContentDeviceState(kDevice, console::ContentDeviceState::kAbsent);
   OnDeviceRemoved(0, 0);
-  RunOn();
-  EXPECT_EQ(Flags().rfind("301 ", 0), 0u) << Flags();
-  // Which step sees the removal depends on how fast the file layer's worker
-  // answers: probe 0's listing ends the scan at once with nothing failed and
-  // no slot counted; any later step fails an open (each failed open of the
-  // absent device counts as a damaged package), and the evaluation ends the
-  // scan failed.
-  if (Task()->failed == 0) {
-    EXPECT_EQ(Flags(), "301 ");
-    EXPECT_EQ(Task()->slotCount, 0);
-  } else {
-    EXPECT_EQ(Task()->failed, 1);
-  }
+  HoldIoRequests(false);
+  ASSERT_FALSE(ended) << "the scan ended before state " << state;
+  AwaitStepRequests();
+  RunOn(calls + 1);
+}
+
+// Probe 0's listing pending: once it has ended the scan sees the device
+// gone before it stores the listing: no slot, nothing failed.
+TEST_F(SlotTasksTest, ADeviceRemovedDuringAListingEndsTheScanAsMissing) {
+  Attach();
+  PutSlot("raceslot00", kA, 10);
+  PutSlot("raceslot03", kA, 10);
+  RemoveDeviceDuringScan(5, 0);
+  EXPECT_EQ(Flags(), "301 ");
+  EXPECT_EQ(Task()->failed, 0);
+  EXPECT_EQ(Task()->slotCount, 0);
+}
+
+// Probe 1's open pending (probe 0 has stored slot 0): it fails on the
+// absent device, as every later open does (each counted a damaged
+// package), and the end check finds the device gone.
+TEST_F(SlotTasksTest, ADeviceRemovedDuringAnOpenEndsTheScanFailedAndMissing) {
+  Attach();
+  PutSlot("raceslot00", kA, 10);
+  PutSlot("raceslot03", kA, 10);
+  RemoveDeviceDuringScan(4, 1);
+  EXPECT_EQ(Flags(), "301 304 305 ");
+  EXPECT_EQ(Task()->failed, 1);
+  ASSERT_EQ(Task()->slotCount, kSaveSlotCount);
+  EXPECT_EQ(Task()->slots[0].slotNumber, 0);
+  EXPECT_EQ(Task()->slots[0].damaged, 0) << "slot 0 listed before the removal";
+  EXPECT_EQ(Task()->slots[1].slotNumber, 1);
+  EXPECT_EQ(Task()->slots[1].damaged, 1);
 }
 
 TEST_F(SlotTasksTest, ANewSlotFillsTheFirstGapAndIsFoundByTheNextScan) {

@@ -201,6 +201,20 @@ TEST_F(SceneNodeTest, AFreshContextHasTheIdentityAllFlagsSetAndNoHandles) {
   EXPECT_EQ(ReadBE<uint32_t>(Context()->trees), 3u);
 }
 
+// The context lives in heap memory that held other things: the key-track
+// word, which the first load reads to see whether a scene is still loaded,
+// starts empty however the memory was left.
+TEST_F(SceneNodeTest, AContextMadeOverUsedMemoryHoldsNoKeyTracks) {
+  const uint32_t memory = console::OperatorNew(sizeof(ResourceContext));
+  std::memset(rex::GuestToHost(memory), 0xA5, sizeof(ResourceContext));
+  game::CreateResourceContext(memory, 0);
+  EXPECT_EQ(uint32_t(GuestRef<ResourceContext>(memory)->keyTracks), 0u);
+  EXPECT_EQ(game::GetSceneNodeCount(memory), 0);
+  game::UnloadSceneNodes(memory);  // nothing to release: no call through the junk
+  game::DestroyResourceContext(memory);
+  console::OperatorDelete(memory);
+}
+
 TEST_F(SceneNodeTest, LoadingBindsTheDescriptionAndQueuesOneNodePerItem) {
   const SceneLayout layout = SampleScene();
   const uint32_t items = ModelItems(3);

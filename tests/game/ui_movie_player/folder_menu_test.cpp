@@ -1,5 +1,5 @@
 // The generated game folder's front-end movies played: the main menu's
-// root alternates its two frames, lists its ten buttons and asks for its
+// root alternates its two frames, lists its eleven buttons and asks for its
 // focus group and the availability of Two players on every update; a
 // button the screen reports unavailable shows disabled and sends nothing;
 // the records screen shows the screen's ranking rows and gives the menu
@@ -206,11 +206,11 @@ TEST_F(FolderMenu, TheMainMenuAlternatesItsFramesAndAsksForItsFocusGroupEveryUpd
     ids.push_back(rex::Load<uint32_t>(game::GuestRef<game::ButtonRecord>(b)->source));
     EXPECT_EQ(game::GuestRef<game::ButtonRecord>(b)->owner, Root());
   }
-  // Names sorted: arcade 0, attract 1, event_race 2, map 3, race 4,
-  // records 5, save 6, showcase 7, time_trial 8, two_players 9; placed in
-  // the order race, two players, attract, showcase, map, records, event
-  // race, time trial, save, arcade; listed in reverse.
-  EXPECT_EQ(ids, (std::vector<uint32_t>{0, 6, 8, 2, 5, 3, 7, 1, 9, 4}));
+  // Names sorted: arcade 0, attract 1, event_race 2, garage 3, map 4,
+  // race 5, records 6, save 7, showcase 8, time_trial 9, two_players 10;
+  // placed in the order race, two players, attract, showcase, map, records,
+  // event race, time trial, save, arcade, garage; listed in reverse.
+  EXPECT_EQ(ids, (std::vector<uint32_t>{3, 0, 7, 9, 2, 6, 4, 8, 1, 10, 5}));
   std::vector<std::string> children;
   for (uint32_t c = ObjectAt(Root())->firstChild; c != 0; c = ObjectAt(c)->nextSibling) {
     children.push_back(reinterpret_cast<const char*>(
@@ -219,7 +219,7 @@ TEST_F(FolderMenu, TheMainMenuAlternatesItsFramesAndAsksForItsFocusGroupEveryUpd
   EXPECT_EQ(children,
             (std::vector<std::string>{"label_two_players", "glow_race", "glow_two_players", "glow_attract",
                                       "glow_showcase", "glow_map", "glow_records", "glow_event_race", "glow_time_trial",
-                                      "glow_save", "glow_arcade", "later_map", "map_cue"}))
+                                      "glow_save", "glow_arcade", "glow_garage", "later_map", "map_cue"}))
       << "the labels are text fields the draw pass shows, but Two players' (a sprite of its two colours); the "
          "highlights, the map's next-frame press and the map's sound child are sprites";
   size_t before = 0, after = 0;
@@ -426,7 +426,7 @@ TEST_F(FolderMenu, AMoviePlacedThisFrameDrawsFromTheNextUpdate) {
     EXPECT_EQ(game::UpdateScreenMovies(kScreen), 0u);
     if (c.slot != 0) frame = (frame + 1) % 2;
     EXPECT_EQ(ObjectAt(Root())->executedFrame, frame) << "advanced on every update it is in its slot";
-    EXPECT_EQ(DrawerCalls(9), c.drawn ? 11u : 0u) << "the ten labels and the focused one's highlight";
+    EXPECT_EQ(DrawerCalls(9), c.drawn ? 12u : 0u) << "the eleven labels and the focused one's highlight";
     if (!c.drawn) {
       EXPECT_TRUE(renderer_calls_.empty());
       continue;

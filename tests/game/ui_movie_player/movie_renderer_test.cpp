@@ -10,6 +10,7 @@
 #include <string>
 
 #include "../draw2d/draw2d_test.h"
+#include "game/front_end/screen_object.h"
 #include "game/ui_movie_player/movie_companions.h"
 #include "game/ui_movie_player/movie_player_data.h"
 #include "game/ui_movie_player/movie_records.h"
@@ -79,9 +80,10 @@ class MovieRendererTest : public vk8test::Draw2dTest {
     for (const Packet& p : PacketsOfType(24)) modes.push_back(U(p.payload));
     return modes;
   }
-  // A listener of ours whose slots 19 and 20 note their arguments.
+  // A listener of ours whose slots 19 and 20 (the insets) and 23 (the
+  // preview) note their arguments.
   void AddListener() {
-    const uint32_t listener = Next(0x10 + 4 * 23);
+    const uint32_t listener = Next(0x10 + 4 * game::kListenerSlotCount);
     WriteBE<uint32_t>(listener, listener + 0x10);
     for (uint32_t slot : {19u, 20u}) {
       WriteBE<uint32_t>(listener + 0x10 + 4 * slot, fakes_.AddAnywhere([this, slot](rex::PPCContext& ctx, uint8_t*) {
@@ -91,6 +93,16 @@ class MovieRendererTest : public vk8test::Draw2dTest {
                           std::to_string(Packets().size()) + " packets");
       }));
     }
+    WriteBE<uint32_t>(listener + 0x10 + 4 * game::kListenerModelPreviewSlot,
+                      fakes_.AddAnywhere([this, listener](rex::PPCContext& ctx, uint8_t*) {
+                        const bool own = ctx.r3.u32 == listener;
+                        const bool blank = ctx.r4.u32 == 0 && ctx.r5.u32 == 0 && ctx.r6.u32 == 0 && ctx.r7.u32 == 0;
+                        marked_.push_back("preview: " + std::string(own ? "listener" : "other") +
+                                          (blank ? "" : " words") + " at " + std::to_string(ctx.f1.f64) + "," +
+                                          std::to_string(ctx.f2.f64) + " size " + std::to_string(ctx.f3.f64) + "," +
+                                          std::to_string(ctx.f4.f64) + " kind " + std::to_string(ctx.r8.s32) +
+                                          " after " + std::to_string(Packets().size()) + " packets");
+                      }));
     Renderer()->listener = listener;
   }
 
@@ -202,6 +214,40 @@ TEST_F(MovieRendererTest, MarkedImagesGoToTheListener) {
   // Per mark: the image's mode (again, as the mark forgot it), mode B, then
   // the standard mode A with its viewport.
   EXPECT_EQ(Types(), (std::vector<uint32_t>{24, 24, 24, 57, 24, 24, 24, 57}));
+  EXPECT_TRUE(PacketsOfType(14).empty());
+  EXPECT_EQ(int32_t(Renderer()->imageMode), -1);
+}
+
+// A red colour offset of 3 marks the image as the live item preview: the
+// listener's preview slot gets the listener as the context, the placed
+// rectangle (first corner, extent through the matrix) and the kind (the
+// green offset, truncated) as the sixth integer argument, the four words
+// between them 0; the preview sets its own 2D modes, so only the standard
+// mode follows it, and no quad of the image is drawn. Without a listener
+// nothing is called.
+TEST_F(MovieRendererTest, AnImageMarkedAsThePreviewCallsTheListenersPreviewSlot) {
+  Image(0);
+  Place(400, 190, 2.0f);
+  State()->transform.colour.offset[0] = 3.0f;
+  State()->transform.colour.offset[1] = 6.7f;
+  Draw();
+  EXPECT_TRUE(marked_.empty());
+  EXPECT_TRUE(PacketsOfType(14).empty()) << "a preview image is never a textured quad";
+  AddListener();
+  ResetQueues();
+  Renderer()->imageMode = -1;
+  Draw();
+  State()->transform.colour.offset[1] = -1.0f;
+  Place(-10, 20);
+  Draw();
+  ASSERT_EQ(marked_.size(), 2u);
+  EXPECT_EQ(marked_[0], "preview: listener at " + std::to_string(400.0) + "," + std::to_string(190.0) + " size " +
+                            std::to_string(128.0) + "," + std::to_string(64.0) + " kind 6 after 1 packets")
+      << "the image's mode before it, no mode B";
+  EXPECT_EQ(marked_[1], "preview: listener at " + std::to_string(-10.0) + "," + std::to_string(20.0) + " size " +
+                            std::to_string(64.0) + "," + std::to_string(32.0) + " kind -1 after 4 packets");
+  EXPECT_EQ(Types(), (std::vector<uint32_t>{24, 24, 57, 24, 24, 57}))
+      << "per preview: the image's mode, then the standard mode with its viewport";
   EXPECT_TRUE(PacketsOfType(14).empty());
   EXPECT_EQ(int32_t(Renderer()->imageMode), -1);
 }

@@ -218,15 +218,27 @@ TEST_F(NodeEffectsTest, EffectGroupSlotsStartPerPass) {
   Finish(off);
   WriteBE<uint8_t>(game::kEffectGroupSwitch, 0);
 
-  vk8test::LogCapture log;
-  const uint32_t bad = Definition(0);
-  WriteBE<uint16_t>(bad + ReadBE<uint32_t>(bad + 96) + 4 + 6, 2);  // definition 0: parameter 2 of 2
-  node = MakeNode(bad);
-  g = rex::GuestRef<game::NodeEffectGroup>(node + 8320);
-  EXPECT_EQ(ReadBE<uint32_t>(g->records + 32), 0u) << "refused";
-  EXPECT_NE(ReadBE<uint32_t>(g->records + 36 + 32), 0u);
-  EXPECT_TRUE(log.Contains("names parameter record 2 of 2"));
-  Finish(bad);
+  // Definition 0's points are parameter records index .. index + count - 1
+  // of the table's two: each must lie among them.
+  struct Bound {
+    uint16_t index, points;
+    bool kept;
+  };
+  const Bound bounds[] = {{0, 2, true}, {1, 1, true}, {0, 0, true}, {1, 2, false}, {2, 0, false}, {0, 40, false}};
+  for (const Bound& b : bounds) {
+    game::OnceFlag::ResetAll();
+    vk8test::LogCapture log;
+    const uint32_t bad = Definition(0);
+    const uint32_t definition = bad + ReadBE<uint32_t>(bad + 96) + 4;
+    WriteBE<uint16_t>(definition + 4, b.points);
+    WriteBE<uint16_t>(definition + 6, b.index);
+    node = MakeNode(bad);
+    g = rex::GuestRef<game::NodeEffectGroup>(node + 8320);
+    EXPECT_EQ(ReadBE<uint32_t>(g->records + 32) != 0, b.kept) << b.index << " + " << b.points;
+    EXPECT_NE(ReadBE<uint32_t>(g->records + 36 + 32), 0u);
+    EXPECT_EQ(log.Contains(fmt::format("names parameter records {} to {} of 2", b.index, b.index + b.points)), !b.kept);
+    Finish(bad);
+  }
 }
 
 // A running light fades with the half's channel 11 + its type (times the

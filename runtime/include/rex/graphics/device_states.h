@@ -61,6 +61,10 @@ inline constexpr uint32_t kColourWriteMaskState = 53;
 inline constexpr uint32_t kColourWriteMask1State = 54;
 inline constexpr uint32_t kColourWriteMask2State = 55;
 inline constexpr uint32_t kColourWriteMask3State = 56;
+// The coarse depth test (0 off, 1 on): a quick, conservative depth test in
+// front of the exact one. Our back ends test every pixel exactly, so it
+// changes nothing they draw.
+inline constexpr uint32_t kCoarseDepthTestState = 77;
 
 inline constexpr uint32_t kRenderStateCount = 97;
 

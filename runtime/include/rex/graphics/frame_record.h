@@ -177,7 +177,10 @@ struct ClearTargets {
   DataRange rects;
 };
 // Copies render target `source_slot` (the surface then bound there) into a
-// level and slice (a cube's face) of a texture.
+// level and slice (a cube's face) of a texture: the whole surface to the
+// level's corner, or with `has_rect` the rectangle `rect` (left, top, right,
+// bottom in the surface's pixels, right and bottom excluded) with its top
+// left corner at (dest_x, dest_y) of the level.
 struct ResolveTarget {
   uint32_t flags;
   uint32_t source_slot;
@@ -190,6 +193,9 @@ struct ResolveTarget {
   float clear_colour[4];
   float depth_clear;
   uint32_t stencil_clear;
+  bool has_rect = false;
+  int32_t rect[4] = {};
+  int32_t dest_x = 0, dest_y = 0;
 };
 struct ControlPacket {
   uint32_t words[3];

@@ -47,6 +47,11 @@ enum class ShaderRole : uint32_t {
   kGlowComposite,  // the view's tile (VS c34) of texture 1 plus texture 0 x PS c33.z
   kEffectQuadFade, // kEffectQuad's quads whose colour word is a float: texture 0 at that opacity
   kEffectPrism,    // strips of anchor plus corner offset (texture coordinate 1) by VS c0-3; texture 0 x colour
+  kTrailStrip,     // view-space strips by VS c0-3 (the projection); the vertex colour
+  kGlowMeasure,    // quads at the pixels VS c0.xy + position, depth VS c0.z; PS c0
+  kGlowSample,     // points at the pixel VS c0.xy + position; texture 0's alpha at coordinates 0 + PS c0.xy
+  kGlowQuad,       // a quad about VS c0.xy sized VS c0.zw; texture 1 x PS c1 by texture 0's alpha at PS c0.xy
+  kGlowModel,      // the generic mesh's placement; texture 0 x colour x PS c12 by texture 1's alpha at PS c30.xy
   kCount
 };
 

@@ -218,7 +218,8 @@ constexpr const char* kRoleNames[] = {
     "pass overlay",  "colour quad",  "blur",                   "exposure",         "constant filter",
     "view composite", "textured layer", "glow",                "generic mesh",     "glow threshold",
     "movie planes",  "effect debris", "effect quad",            "effect strip",     "glow composite",
-    "effect quad fade", "effect prism",
+    "effect quad fade", "effect prism", "trail strip",           "glow measure",     "glow sample",
+    "glow quad",     "glow model",
 };
 static_assert(std::size(kRoleNames) == size_t(ShaderRole::kCount));
 
@@ -340,10 +341,10 @@ class AccessScanner {
       const Target& source = targets_[resolve->source_slot];
       if (source.surface) a.reads.push_back(SurfaceKey(source.surface));
       // The copy overwrites the whole texture when it is one level of one
-      // 2D image that the source covers.
+      // 2D image that the source covers (a rectangle's copy counts as part).
       const TextureDescription& d = resolve->description;
       const GlTextureFormat* format = LookupGlTextureFormat(d.format);
-      const bool whole = source.surface && d.type == kTextureType2D && d.levels == 1 && resolve->level == 0 &&
+      const bool whole = source.surface && !resolve->has_rect && d.type == kTextureType2D && d.levels == 1 && resolve->level == 0 &&
                          resolve->slice == 0 && format && format->format != 0 && Drawable(d) &&
                          source.description.width >= d.width && source.description.height >= d.height;
       if (whole) {
@@ -436,7 +437,7 @@ class GlFrameRenderer final : public FrameRenderer {
  private:
   struct Program {
     GLuint program = 0;
-    GLint pixel = -1, clip_planes = -1, clip_enable = -1, alpha_reference = -1;
+    GLint pixel = -1, viewport = -1, clip_planes = -1, clip_enable = -1, alpha_reference = -1;
   };
 
   void ResetFrameState();
@@ -592,6 +593,7 @@ class GlFrameRenderer final : public FrameRenderer {
     GLuint surface = 0, texture = 0;
     GLenum target = 0;
     uint32_t level = 0, slice = 0;
+    GLint source_x = 0, source_y = 0, dest_x = 0, dest_y = 0;
     GLsizei width = 0, height = 0;
   };
   std::vector<PendingCopy> pending_copies_;
@@ -708,6 +710,7 @@ bool GlFrameRenderer::CompileProgram(ShaderRole role, const ProgramVariant& vari
   if (vertex_block != GL_INVALID_INDEX) glUniformBlockBinding(program.program, vertex_block, kVertexConstantBinding);
   if (pixel_block != GL_INVALID_INDEX) glUniformBlockBinding(program.program, pixel_block, kPixelConstantBinding);
   program.pixel = glGetUniformLocation(program.program, "u_pixel");
+  program.viewport = glGetUniformLocation(program.program, "u_viewport");
   program.clip_planes = glGetUniformLocation(program.program, "u_clip_planes");
   program.clip_enable = glGetUniformLocation(program.program, "u_clip_enable");
   program.alpha_reference = glGetUniformLocation(program.program, "u_alpha_reference");
@@ -1495,6 +1498,9 @@ void GlFrameRenderer::ApplyStates(const Program& program, bool opaque) {
              GLsizei(vw * sx), GLsizei(vh * sy));
   glDepthRange(min_z, max_z);
   glUniform2f(program.pixel, 1.0f / float(vw), 1.0f / float(vh));
+  glUniform4f(program.viewport, float(vx), float(vy), float(vw), float(vh));
+  // A point covers one of the game's pixels, on a scaled surface too.
+  glPointSize(float(std::max(sx, sy)));
   glUniform4fv(program.clip_planes, 6, &clip_planes_[0][0]);
   const uint32_t clip_enable = rs[kClipPlaneEnableState] & 0x3F;
   glUniform1i(program.clip_enable, GLint(clip_enable));
@@ -1933,27 +1939,46 @@ void GlFrameRenderer::Resolve(const ResolveTarget& resolve) {
   if (resolve.slice >= layers) return;
   const GLuint surface = SurfaceTexture(source.surface, source.description, false);
   if (!surface || LookupGlTextureFormat(resolve.description.format)->format == 0) return;
-  const GLsizei width = GLsizei(std::min(level.width, source.description.width));
-  const GLsizei height = GLsizei(std::min(level.height, source.description.height));
+  // The source rectangle and the destination corner in the game's pixels,
+  // clipped to the surface and to the level (each clip moves the other side
+  // with it).
+  int64_t sx = 0, sy = 0, sx1 = source.description.width, sy1 = source.description.height, dx = 0, dy = 0;
+  if (resolve.has_rect) {
+    sx = resolve.rect[0], sy = resolve.rect[1], sx1 = resolve.rect[2], sy1 = resolve.rect[3];
+    dx = resolve.dest_x, dy = resolve.dest_y;
+  }
+  auto clip = [](int64_t& from, int64_t& to, int64_t& at, int64_t edge, int64_t level_edge) {
+    if (from < 0) at -= from, from = 0;
+    if (at < 0) from -= at, at = 0;
+    to = std::min({to, edge, from + (level_edge - at)});
+  };
+  clip(sx, sx1, dx, source.description.width, level.width);
+  clip(sy, sy1, dy, source.description.height, level.height);
+  if (sx1 <= sx || sy1 <= sy) return;
+  const uint32_t width = uint32_t(sx1 - sx), height = uint32_t(sy1 - sy);
   // The copy of a scaled surface keeps its texels: the texture is scaled too.
   TextureEntry& target = textures_[resolve.texture];
   if ((settings_.scale_x != 1 || settings_.scale_y != 1) && (target.scale_x == 1 && target.scale_y == 1)) {
     ScaleTexture(target);
   }
   const SurfaceEntry& drawn = surfaces_[source.surface];
-  const GLsizei copy_width = GLsizei(std::min({uint32_t(width) * target.scale_x, GlLevelWidth(target, resolve.level),
-                                               drawn.width}));
-  const GLsizei copy_height = GLsizei(std::min(
-      {uint32_t(height) * target.scale_y, GlLevelHeight(target, resolve.level), drawn.height}));
+  const int64_t kx = target.scale_x, ky = target.scale_y;
+  const int64_t gl_sx = sx * kx, gl_sy = sy * ky, gl_dx = dx * kx, gl_dy = dy * ky;
+  const int64_t copy_width = std::min({int64_t{width} * kx, int64_t{GlLevelWidth(target, resolve.level)} - gl_dx,
+                                       int64_t{drawn.width} - gl_sx});
+  const int64_t copy_height = std::min({int64_t{height} * ky, int64_t{GlLevelHeight(target, resolve.level)} - gl_dy,
+                                        int64_t{drawn.height} - gl_sy});
+  if (copy_width <= 0 || copy_height <= 0) return;
   pending_copies_.push_back({source.surface, resolve.texture, surface, target.texture, target.target, resolve.level,
-                             resolve.slice, copy_width, copy_height});
+                             resolve.slice, GLint(gl_sx), GLint(gl_sy), GLint(gl_dx), GLint(gl_dy), GLsizei(copy_width),
+                             GLsizei(copy_height)});
   // The texture's alpha after the copy: a layout whose alpha reads one stays
   // opaque; one whose alpha is the surface's is opaque when the surface is
   // and the copy leaves no older texel (or those were opaque too).
   const uint32_t layout = resolve.description.format & kFormatLayoutMask;
   if (layout == kLayout8888 || layout == kLayout1555 || layout == kLayout4444) {
-    const bool whole = target.target == GL_TEXTURE_2D && resolve.description.levels == 1 &&
-                       uint32_t(width) == level.width && uint32_t(height) == level.height;
+    const bool whole = target.target == GL_TEXTURE_2D && resolve.description.levels == 1 && dx == 0 && dy == 0 &&
+                       width == level.width && height == level.height;
     target.opaque = drawn.opaque && (target.opaque || whole);
   } else if (layout != kLayout565 && layout != kLayout32Fx2) {
     target.opaque = false;
@@ -1973,13 +1998,17 @@ void GlFrameRenderer::FlushCopies() {
     glBindTexture(copy.target, copy.texture);
     switch (copy.target) {
       case GL_TEXTURE_CUBE_MAP:
-        glCopyTexSubImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + copy.slice, GLint(copy.level), 0, 0, 0, 0, copy.width,
-                            copy.height);
+        glCopyTexSubImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + copy.slice, GLint(copy.level), copy.dest_x,
+                            copy.dest_y, copy.source_x, copy.source_y, copy.width, copy.height);
         break;
       case GL_TEXTURE_3D:
-        glCopyTexSubImage3D(GL_TEXTURE_3D, GLint(copy.level), 0, 0, GLint(copy.slice), 0, 0, copy.width, copy.height);
+        glCopyTexSubImage3D(GL_TEXTURE_3D, GLint(copy.level), copy.dest_x, copy.dest_y, GLint(copy.slice),
+                            copy.source_x, copy.source_y, copy.width, copy.height);
         break;
-      default: glCopyTexSubImage2D(GL_TEXTURE_2D, GLint(copy.level), 0, 0, 0, 0, copy.width, copy.height); break;
+      default:
+        glCopyTexSubImage2D(GL_TEXTURE_2D, GLint(copy.level), copy.dest_x, copy.dest_y, copy.source_x, copy.source_y,
+                            copy.width, copy.height);
+        break;
     }
   }
   pending_copies_.clear();

@@ -35,6 +35,7 @@ layout(location = 5) in vec4 a_tex2;
 layout(location = 6) in vec4 a_tex3;
 layout(std140) uniform VertexConstants { vec4 vc[PROGRAM_CONSTANT_REGISTERS]; };
 uniform vec2 u_pixel;          // one pixel of the viewport in clip units / 2
+uniform vec4 u_viewport;       // the viewport: x, y, width, height in the game's pixels
 uniform vec4 u_clip_planes[6];
 uniform int u_clip_enable;
 out float gl_ClipDistance[6];
@@ -53,6 +54,11 @@ vec4 TileCoordinates(vec4 tile, vec4 uv) { return vec4(uv.xy * tile.xy + tile.zw
 // The view constants' world-view-projection (VS c50-53) are uploaded
 // transposed, a register per output: each output is the register dot p.
 vec4 ViewTransform(vec4 p) { return p * mat4(vc[50], vc[51], vc[52], vc[53]); }
+// The target's pixel p (whole numbers are pixel centres, y down) at depth z.
+vec4 PixelPosition(vec2 p, float z) {
+  vec2 at = (p - u_viewport.xy) / u_viewport.zw;
+  return vec4(at.x * 2.0 - 1.0, 1.0 - at.y * 2.0, z, 1.0);
+}
 void Emit(vec4 p) {
   for (int i = 0; i < 6; ++i) {
     gl_ClipDistance[i] = ((u_clip_enable >> i) & 1) != 0 ? dot(u_clip_planes[i], p) : 1.0;
@@ -390,6 +396,63 @@ bool BodiesOf(ShaderRole role, RoleBodies& out) {
   Emit(Transform(vec4(a_position.xyz, 1.0)));
 })",
              "void main() { Emit(TextureOrWhite(s0, 0, v_tex0.xy) * v_colour); }"};
+      return true;
+    case ShaderRole::kTrailStrip:
+      // Module 9's trails: view-space positions by VS c0-3, the projection.
+      // Fit: the vertex colour (the point's colour, the node's fade in
+      // alpha); VS c4, the view's direction, is not read.
+      out = {"void main() { v_colour = a_colour; Emit(Transform(vec4(a_position.xyz, 1.0))); }",
+             "void main() { Emit(v_colour); }"};
+      return true;
+    case ShaderRole::kGlowMeasure:
+      // The occlusion measure's quads: the quad's pixel offsets about the
+      // pixel VS c0.xy, at the point's depth VS c0.z (the depth test then
+      // decides which pixels see it); PS c0 (the draw writes alpha alone).
+      out = {"void main() { Emit(PixelPosition(vc[0].xy + a_position.xy, vc[0].z)); }", "void main() { Emit(pc[0]); }"};
+      return true;
+    case ShaderRole::kGlowSample:
+      // The measure's samples: each point lands on the pixel VS c0.xy plus
+      // its offset and adds (the blend is one/one) texture 0's alpha at its
+      // coordinates moved by the window's offset PS c0.xy. Between four
+      // texels, each sample averages them: 64 cover a 16 x 16 window.
+      out = {R"(void main() {
+  v_tex0 = a_tex0;
+  Emit(PixelPosition(vc[0].xy + a_position.xy, vc[0].z));
+})",
+             "void main() { Emit(vec4(TextureOrBlack(s0, 0, v_tex0.xy + pc[0].xy).a)); }"};
+      return true;
+    case ShaderRole::kGlowQuad:
+      // Module 6's glow: the quad's corners (-1 .. 1) scaled by the sizes VS
+      // c0.zw about the projected point VS c0.xy. Fit: texture 1, the glow
+      // texture, x the view's glow colour PS c1.rgb x its strength PS c1.w;
+      // its alpha by the measure (texture 0's alpha at the texel PS c0.xy:
+      // the share of the point in view), which the source-alpha blend the
+      // measure leaves applies.
+      out = {R"(void main() {
+  v_tex0 = a_tex0;
+  Emit(vec4(vc[0].xy + a_position.xy * vc[0].zw, 0.0, 1.0));
+})",
+             R"(void main() {
+  float seen = TextureOrWhite(s0, 0, pc[0].xy).a;
+  vec4 c = TextureOrWhite(s1, 1, v_tex0.xy) * vec4(pc[1].rgb * pc[1].w, 1.0);
+  Emit(vec4(c.rgb, c.a * seen));
+})"};
+      return true;
+    case ShaderRole::kGlowModel:
+      // The glow models' material: placed as the generic mesh; texture 0 x
+      // the vertex colour x the draw colour PS c12 (the node's fade in its
+      // alpha), the alpha by the measure (texture 1's alpha at the texel PS
+      // c30.xy).
+      out = {R"(void main() {
+  v_tex0 = a_tex0;
+  v_colour = a_colour;
+  Emit(ViewTransform(vec4(a_position.xyz, 1.0)));
+})",
+             R"(void main() {
+  float seen = TextureOrWhite(s1, 1, pc[30].xy).a;
+  vec4 c = TextureOrWhite(s0, 0, v_tex0.xy) * v_colour * pc[12];
+  Emit(vec4(c.rgb, c.a * seen));
+})"};
       return true;
     default: return false;
   }

@@ -80,9 +80,10 @@ struct Effect6Corner {
 Effect6Corner Effect6CopyRectangle(int32_t ix, int32_t iy);
 
 // The glow quad about `point`, sized (size_x, size_y) in viewport units,
-// with the measure texture on sampler 0 and the glow texture (an entry) on
-// sampler 1; nothing without the glow buffer.
+// with the measure texture on sampler 0 and the glow texture object (the
+// first word of the glow texture entry: SetTextureForDraw reads its
+// header) on sampler 1; nothing without the glow buffer.
 void FxModule6DrawB(uint32_t point, uint32_t parameters, uint32_t measure_texture, uint32_t coordinates,
-                    uint32_t glow_entry, float size_x, float size_y);
+                    uint32_t glow_texture, float size_x, float size_y);
 
 }  // namespace game

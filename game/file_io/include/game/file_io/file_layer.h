@@ -285,6 +285,9 @@ int32_t StartIoWorker();
 void StopIoWorker();
 void WaitForIoWorkerIdle();
 uint32_t IoWorkerThread(uint32_t unused);
+// Tests: while held the worker takes no request from the queue, so that a
+// request stays pending until the hold ends.
+void HoldIoRequests(bool hold);
 
 // The first free pool record, zeroed and given `type` (taken) at once; 0
 // when none.

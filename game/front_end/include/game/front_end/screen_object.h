@@ -91,7 +91,8 @@ enum ScreenListenerSlot : uint32_t {
   kListenerMarkedImageSlot = 19,  // 19 marker 1, 20 marker 2
   kListenerDrawTextSlot = 21,     // the text hook
   kListenerCallFunctionSlot = 22, // a movie function call
-  kListenerSlotCount = 23,
+  kListenerModelPreviewSlot = 23, // marker 3: the live item preview (rectangle, kind)
+  kListenerSlotCount = 24,
 };
 
 // The slots every concrete screen's listener class starts from: each slot

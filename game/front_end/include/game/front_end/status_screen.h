@@ -71,8 +71,9 @@ void BeginStatusSequence(uint32_t screen, int32_t argument);
 uint32_t UpdateStatusScreen(uint32_t screen);
 
 // The online manager's and the statistics row's calls the sequence makes.
-// OnlineManagerOpA, OnlineManagerPollOp and RequestStatsRow are least
-// versions until the online sessions and statistics rows are built.
+// OnlineManagerOpA and OnlineManagerPollOp call the manager's class slots 2
+// (register with the transport) and 12 (poll the join); RequestStatsRow is
+// still a least version (the rating row of the user).
 void OnlineManagerOpA(uint32_t manager);
 int32_t OnlineManagerPollOp(uint32_t manager);
 uint32_t RequestStatsRow(uint32_t view, uint64_t onlineId, uint32_t count, uint32_t row, uint32_t extra);

@@ -128,10 +128,19 @@ struct FrontEndScreen {
   be<int32_t> arcadeClosing;                  // +12220
   be<int32_t> arcadeClosingFrames;            // +12224
   be<int32_t> listPage;                       // +12228
-  be<int32_t> word12232;
-  be<int32_t> listCategory;                   // +12236
-  be<int32_t> listRecord;                     // +12240
-  be<int32_t> words12244[7];
+  be<int32_t> listShown;                      // +12232: the rows the leaderboard display shows
+  be<int32_t> listCategory;                   // +12236: the leaderboard's descriptor list base
+  be<int32_t> listRecord;                     // +12240: the leaderboard's board
+  // The leaderboard screen's state and mode (0 page, 1 around the user, 2
+  // friends), two words cleared on open around the seen event value and
+  // board (-1 on open), and the shared stats view.
+  be<int32_t> boardState;                     // +12244
+  be<int32_t> boardMode;                      // +12248
+  be<int32_t> boardClearedA;
+  be<int32_t> seenEventValue;                 // +12256
+  be<int32_t> seenEventBoard;                 // +12260
+  be<int32_t> boardClearedB;
+  be<uint32_t> boardView;                     // +12268
   be<int32_t> answer10;                       // +12272
   // The online lobby's fields (its state machine, session steps and
   // leaderboard requests), among the screen's own.
@@ -171,7 +180,7 @@ struct FrontEndScreen {
   RatingRecord pageRows[10];                  // +15016
   be<uint32_t> friendRows;                    // +15496: heap rows, 0 none
   RecordTableSet recordTables;                // +15500: the option tables; its +28 counts the scene-node ids
-  uint8_t unused15732[4];
+  be<uint32_t> boardSession;                  // +15732: the leaderboard's live session
 };
 static_assert(offsetof(FrontEndScreen, pool) == 192);
 static_assert(offsetof(FrontEndScreen, hosts) == 2392);
@@ -221,6 +230,8 @@ static_assert(offsetof(FrontEndScreen, arcadeStartRequest) == 12216);
 static_assert(offsetof(FrontEndScreen, arcadeClosing) == 12220);
 static_assert(offsetof(FrontEndScreen, arcadeClosingFrames) == 12224);
 static_assert(offsetof(FrontEndScreen, listPage) == 12228);
+static_assert(offsetof(FrontEndScreen, boardState) == 12244);
+static_assert(offsetof(FrontEndScreen, boardView) == 12268);
 static_assert(offsetof(FrontEndScreen, listRecord) == 12240);
 static_assert(offsetof(FrontEndScreen, answer10) == 12272);
 static_assert(offsetof(FrontEndScreen, onlineManager) == 12276);

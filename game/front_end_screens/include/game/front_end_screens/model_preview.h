@@ -226,4 +226,13 @@ void BuildPreviewLook(uint32_t record, int32_t item);
 uint32_t DrawModelPreviewAddress();
 void RegisterModelPreviewRoutines(rex::FunctionTableBuilder& builder);
 
+// The screen movies' preview element (the host class's preview slot: the
+// movie player's call, the kind the sixth integer argument): the 2D target
+// set made when it has none, its target index reset, then the preview with
+// the host as the context.
+void DrawPreviewElement(uint32_t host, uint32_t, uint32_t, uint32_t, uint32_t, float x, float y, float w, float h,
+                        int32_t kind);
+uint32_t DrawPreviewElementAddress();
+void RegisterPreviewElementRoutines(rex::FunctionTableBuilder& builder);
+
 }  // namespace game

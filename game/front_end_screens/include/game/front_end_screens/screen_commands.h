@@ -65,9 +65,11 @@ inline constexpr int32_t kMovieReferenceHigh = 10;
 // elements, 1 and 5 one variable's pull and broadcast, 8 and 9 the
 // shared ones', 10 and 11 the reference's bind and unbind, 12 the restart
 // by name, 14 the two operations on a referenced movie, 17 the menu cue,
-// 19 and 20 the marked images (the screen's insets, not built yet), 22 the
-// movie functions; every other slot answers 0 with a warning (once each).
-inline constexpr uint32_t kScreenHostSlotCount = 23;
+// 19 and 20 the marked images (the screen's insets), 22 the movie
+// functions, 23 the images marked as the live item preview (the preview
+// element, DrawPreviewElement); every other slot answers 0 with a warning
+// (once each).
+inline constexpr uint32_t kScreenHostSlotCount = 24;
 void WriteScreenMovieHostClass(uint32_t table);
 // The host class of the front-end screen's hosts (a table of our own,
 // written with the screen classes).

@@ -46,6 +46,28 @@ static_assert(offsetof(LoadingActivity, screen.onlineReady) == 284);
 // The loading screen's finish byte, as the race flows set it.
 inline void LetLoadingActivityFinish(uint32_t activity) { GuestRef<LoadingActivity>(activity)->screen.panelFlag = 1; }
 
+// The flow's fifth activity object: a plain screen with an embedded movie
+// handle and its listener; no flow step runs it (it only lives from start-up
+// to exit).
+struct ScreenActivity {
+  ScreenObject screen;
+  UiMovieHandle handle;          // the UI-runtime member
+  ScreenMovieListener listener;  // its class table is the word after the handle
+};
+static_assert(offsetof(ScreenActivity, handle) == 192);
+static_assert(offsetof(ScreenActivity, listener) == 236);
+inline constexpr int kScreenActivityPosition = 169;
+uint32_t ScreenActivityObject();
+// The listener class of the activity's UI-runtime member (every slot
+// answers 0 but the cue slot).
+uint32_t ScreenActivityListenerClass();
+// Position 169: the screen object built with the base class, the handle
+// built, the listener given its class; the exit routine puts the listener
+// back to the element base class, passes the handle to NoOp and puts the
+// screen back to its base.
+void ConstructScreenActivity();
+void DestroyScreenActivity(uint32_t activity);
+
 // The screen-set object: the activity record, the selector of the next menu
 // page (-1 none), the front end's large list screen (the menu screen), a
 // selection record and the small list screen (the result screen).

@@ -44,5 +44,8 @@ int32_t WriteRaceCapture(uint32_t buffer, uint32_t size_word);
 // set-up block, the slot stores and the entries from the records; 0, or a
 // negative code with nothing changed.
 int32_t ReadRaceCapture(uint32_t data, uint32_t size);
+// The reader's checks alone: ReadRaceCapture's result for the capture as the
+// game state stands, with nothing changed.
+int32_t CheckRaceCapture(uint32_t data, uint32_t size);
 
 }  // namespace game

@@ -160,6 +160,7 @@ inline constexpr std::array<rex::graphics::ShaderRole, kShaderProgramCount> Make
   roles[10] = R::kGroundSprite;
   // The mesh materials' pairs draw in one generic look.
   for (uint32_t k = 12; k <= 84; ++k) roles[k] = R::kGenericMesh;
+  roles[84] = R::kGlowModel;  // material kind 180: the glow models, by the occlusion measure
   roles[85] = R::kCopy;
   roles[86] = R::kScaledCopy;
   roles[88] = R::kScreenFilter;
@@ -182,7 +183,11 @@ inline constexpr std::array<rex::graphics::ShaderRole, kShaderProgramCount> Make
   roles[116] = R::kEffectQuad;    // the camera-facing quads of modules 1, 3 and 8
   roles[112] = roles[117] = R::kEffectQuad;  // modules 10 and 4
   roles[115] = R::kEffectQuadFade;           // module 12
-  roles[121] = R::kGenericMesh;
+  roles[114] = R::kTrailStrip;  // module 9's trails
+  // Module 6: the occlusion measure's quads and samples, the glow quad.
+  roles[119] = R::kGlowMeasure;
+  roles[120] = R::kGlowSample;
+  roles[121] = R::kGlowQuad;
   return roles;
 }
 inline constexpr std::array<rex::graphics::ShaderRole, kShaderProgramCount> kProgramRoles = MakeProgramRoles();

@@ -65,6 +65,8 @@ inline constexpr int kRenderFrameStatisticsPosition = 133;
 inline constexpr int kViewDefaultsPosition = 136;
 // The position of the TextureRegistry's initialiser.
 inline constexpr int kTextureRegistryPosition = 141;
+// The position of the module's second resource-group record (exit only).
+inline constexpr int kResourceGroupRecordPosition = 146;
 // The position of the render thread's TextureTable's initialiser.
 inline constexpr int kTextureTablePosition = 218;
 // The position of the initialiser of the world text labels.

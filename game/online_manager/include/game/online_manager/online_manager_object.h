@@ -73,7 +73,8 @@ void PushOnlineEvent(uint32_t queue, uint32_t event);
 uint32_t AllocSearchResults(uint32_t manager, uint32_t n);
 // 0 when it freed the list, 1 when there was none.
 uint32_t FreeSearchResults(uint32_t manager);
-// Adds the manager to the listeners of its transport's peer table.
+// Adds the manager to the listeners of its transport's peer table, unless
+// it is among them already.
 void RegisterWithTransport(uint32_t manager);
 // Words 2 to 10 of a 44-byte online counter record (an achievement write
 // block) = 0.

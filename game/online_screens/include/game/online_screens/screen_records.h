@@ -41,11 +41,9 @@ void UpdateOnlineScreenPanel(uint32_t screen, uint32_t record);
 
 namespace game {
 
-// [stand-in] The online screens' steps and set-ups on the front end's
-// screen object (the online screens are not built): each keeps nothing,
-// records its call in the call trace and says so once in the log.
+// [stand-in] The leaderboard screen's step on the front end's screen object
+// (the leaderboard screen is not built): it keeps nothing, records its call
+// in the call trace and says so once in the log.
 void UpdateLeaderboardScreen(uint32_t screen);
-void OpenStatsViewForScreen(uint32_t screen);
-void CloseStatsViewForScreen(uint32_t screen);
 
 }  // namespace game

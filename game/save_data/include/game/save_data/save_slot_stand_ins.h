@@ -14,7 +14,10 @@ namespace game {
 // the game flow's capture buffer. Its size and write take the buffer and the
 // bytes the last capture wrote; its read takes the whole 524,288-byte buffer
 // and, when the block is accepted, makes the capture's size the stored
-// length. Without a buffer it carries no data and a read fails.
+// length. The stored race must pass the capture reader's checks
+// (CheckRaceCapture, nothing applied) before it is copied: a refused one
+// fails the read and leaves the capture whole. Without a buffer it carries
+// no data and a read fails.
 uint32_t RaceDataRecordSize(uint32_t record);
 uint32_t WriteRaceDataRecord(uint32_t record, uint32_t stream);
 int32_t ReadRaceDataRecord(uint32_t record, uint32_t stream);

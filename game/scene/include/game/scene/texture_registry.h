@@ -155,6 +155,13 @@ void InitResourceSlotArray(uint32_t index);
 // The static initialiser of the TextureRegistry (CreateResourceGroup, and
 // ReleaseResourceGroup registered as exit routine).
 void ConstructTextureRegistryGlobal();
+// A second resource-group record of the module: constant data that nothing
+// builds (no initialiser); its members' destructors are empty, so its exit
+// routine (ResetResourceGroup) leaves it as it is.
+uint32_t ResourceGroupRecordObject();
+void ResetResourceGroup(uint32_t record);
+// Registers the record's exit routine (the record itself needs no start-up).
+void ResourceGroupRecordInitialiser();
 // The registry's class table (routine addresses: written always).
 void WriteTextureRegistryClassTable();
 void RegisterSceneRoutines(rex::FunctionTableBuilder& builder);

@@ -168,6 +168,8 @@ void DestroyPeerTable(uint32_t table);
 // Appends a listener (duplicates allowed). A node that cannot be allocated
 // leaves the listener out (logged). The race mode's AddTransportListener.
 void RegisterPeerListener(uint32_t table, uint32_t listener);
+// Whether `listener` is in the table's listener list.
+bool IsPeerListener(uint32_t table, uint32_t listener);
 // Removes every node of the listener. The race mode's
 // RemoveTransportListener.
 void UnregisterPeerListener(uint32_t table, uint32_t listener);

@@ -44,10 +44,13 @@ void AcceptMaskOperation(uint32_t renderer);
 void AcceptOtherItem(uint32_t renderer, uint32_t item, uint32_t state);
 // An image item (the first group-item kind): its rectangle through the
 // state's matrix, culled outside the stage, in the record's image mode;
-// a marked image (red offset 1 or 2) goes to the screen's listener, inside
+// a marked image (red offset 1 or 2) goes to the screen's listener, one
+// marked kPreviewImageMarker to its live item preview (green offset the
+// preview's kind), inside
 // a mask kind 1 it becomes the renderer's mask quad, else a textured quad
 // of the player's image table (an image without a texture draws nothing,
 // logged once per movie).
+inline constexpr int32_t kPreviewImageMarker = 3;
 void DrawImageItem(uint32_t renderer, uint32_t item, uint32_t state);
 // The default drawer's other operations: the player's notices (its
 // definition attached, its reset, before and after each advance) need
