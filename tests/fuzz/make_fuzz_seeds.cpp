@@ -448,6 +448,15 @@ void NodeDefinitionSeeds() {
   Seed("node_description", "car-emitter-bursting-in-group-1", car);
   car[2] = 0;  // no group: the bursts puff
   Seed("node_description", "car-emitter-bursting", car);
+  // Braking: the car's light (type 0: channel 11, the record's +164) is lit,
+  // so that its two-point trail is fed in the passes after its start and
+  // makes ribbons.
+  std::vector<uint8_t> braking = car;
+  const float lit = 1.0f;
+  uint32_t lit_bits;
+  std::memcpy(&lit_bits, &lit, 4);
+  for (int i = 0; i < 4; ++i) braking[164 + std::size_t(i)] = uint8_t(lit_bits >> (24 - 8 * i));
+  Seed("node_description", "car-light-trail", braking);
   Seed("node_definition", "kind-4-hinge-matrix-60", vk8test::NodeDefinitionBytes(4, true, 1, 60));
   Seed("node_definition", "kind-7-none", vk8test::NodeDefinitionBytes(7, false, 0));
 }

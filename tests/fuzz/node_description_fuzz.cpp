@@ -13,8 +13,11 @@
 // particle of modules 1 and 8 belongs to an emitter of its module whose
 // live count holds it, each prepare wrote one record per live particle and
 // each update at most four vertices per record, inside its array. The
-// node's trail emitters feed a node table of the effect system, which is
-// advanced and swept into module 9's ribbons for each view: every group's
+// node's trail emitters feed a node table of the effect system (their
+// facing and depth tests against the fuzz view, an identity view matrix in
+// the current draw context), which is advanced and swept into module 9's
+// ribbons for each view after each prepare and once more after the last
+// light step (a trail needs two fed updates to make a band): every group's
 // count is its bands' vertices or 0, all within module 9's array.
 #include <algorithm>
 #include <cstdlib>
@@ -28,6 +31,7 @@
 #include "game/effect_modules/module3_4_render.h"
 #include "game/effect_modules/module_lock.h"
 #include "game/main_loop/static_initialisers.h"
+#include "game/particle_effects/effect_constants_trails.h"
 #include "game/particle_effects/effect_groups.h"
 #include "game/particle_effects/effect_node_lists.h"
 #include "game/particle_effects/effect_random.h"
@@ -37,6 +41,7 @@
 #include "game/particle_effects/module3_particles.h"
 #include "game/particle_effects/module8_streams.h"
 #include "game/particle_effects/node_effect_entries.h"
+#include "game/render_handlers/draw_state.h"
 #include "game/render_handlers/mesh_data.h"
 #include "game/view_render/node_parts.h"
 #include "game/view_render/node_state.h"
@@ -184,6 +189,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   WriteModule3QuadImageData();
   WriteModule2StripImageData();
   WriteMeshImageData();
+  WriteTrailGlowImageData();
+  // The fuzz view: a draw context whose view matrix is the identity, so that
+  // a trail's facing and depth are its attachment matrix's own.
+  const uint32_t context = rex::memory::AllocateGuestData(sizeof(DrawContext) + sizeof(DrawState));
+  const uint32_t state = context + uint32_t(sizeof(DrawContext));
+  GuestRef<DrawContext>(context)->drawState = state;
+  for (uint32_t i = 0; i < 16; ++i) GuestRef<DrawState>(state)->view[i] = i % 5 == 0 ? 1.0f : 0.0f;
+  Store<uint32_t>(kCurrentDrawContext, context);
   for (int position : kEffectModuleLockPositions) InitLock(ModuleLockAt(position));
   g_system = rex::memory::AllocateGuestData(sizeof(EffectSystem));
   g_pair = rex::memory::AllocateGuestData(sizeof(EffectGroupC) + 4);
@@ -230,6 +243,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       UpdateEffectGroupRecords(node + 8320, 0);
       DispatchNodeEvent(array, 0);
     }
+    CheckRibbons();
   }
   DestroyNodeList(array);
   PrepareEffectGroupA(group_a);

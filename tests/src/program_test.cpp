@@ -708,7 +708,8 @@ const std::vector<std::string> kStartUpLines = {
     "[info] [ui] UI pool: 17825792 bytes, 100 size classes",
     "[info] [text] font loaded: 2 faces, 180 texts",
     "[info] [flow] game region 0xff: region package \"region_main\"",
-    "[info] [effects] effect resources bound: ",
+    // The effect package's texture list and both glow models.
+    "[info] [effects] effect resources bound: 3 of 3 members, 2 glow models queued",
     "[info] [flow] start: mode 0",
 };
 
@@ -1113,19 +1114,23 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   ExpectInOrder(log, {"[info] [flow] start: mode 0", "[info] [startup] the main loop runs: 60 frames handed to the render thread",
                       "[info] Window closing, shutting down..."});
   ExpectInOrder(log, {"[info] Loaded game:\\default.xex", kStaticInitialisersLine, "[info] [flow] start: mode 0"});
+  // The render thread builds both glow models from the start-up's packet.
+  ExpectInOrder(log, {"[info] [effects] effect resources bound: 3 of 3 members",
+                      "[info] [effects] glow models made: 2 of 2 (flare yes, halo yes)"});
+  EXPECT_EQ(log.find("the glow models are not made"), std::string::npos) << log;
   // The attract race's capture, the course variant's, is accepted.
   EXPECT_EQ(log.find("[flow] race capture refused"), std::string::npos) << log;
   EXPECT_EQ(log.find("movie resource refused"), std::string::npos) << log;
-  // The race's scene movie through the demultiplexer: all of its 114
-  // sectors, the pack headers and the system header as the overhead, its
-  // 120 pictures found in the video track.
+  // The race's scene movie through the demultiplexer: all of its 228
+  // sectors, the pack headers, the system header and the packets' headers
+  // as the overhead, its 120 pictures found in the video track.
   ExpectInOrder(log, {"[info] [movie] movies/scene_a.mpg: slot 0, 10,271,095 bytes of work memory",
-                      "[info] [movie] movies/scene_a.mpg: finished, 233472 bytes demultiplexed, 279 overhead, "
+                      "[info] [movie] movies/scene_a.mpg: finished, 466944 bytes demultiplexed, 1578 overhead, "
                       "120 pictures"});
-  // Its file queue's reader reads the file in whole sectors, all 114 of
+  // Its file queue's reader reads the file in whole sectors, all 228 of
   // them (again at each pass of the looping movie).
   ExpectInOrder(log, {"[info] [movie] movies/scene_a.mpg: slot 0, 10,271,095 bytes of work memory",
-                      "[info] [movie] movies/scene_a.mpg: 114 sectors read"});
+                      "[info] [movie] movies/scene_a.mpg: 228 sectors read"});
   EXPECT_EQ(log.find("[stand-in] movie stages: the demultiplexer"), std::string::npos) << log;
   // The front end's packages load at each of its two visits.
   EXPECT_EQ(Count(log, "[flow] chain 0 done"), 2) << log;
@@ -2279,6 +2284,79 @@ double LogLineSeconds(const std::string& log, std::size_t at) {
     return -1;
   }
   return hours * 3600.0 + minutes * 60.0 + seconds;
+}
+
+// The race's scene movie is heard: SDL's disk output (48 kHz, six float
+// channels) holds its sound, a 2 kHz burst at each whole second of the
+// movie's clock, on the two front speakers only. The bursts keep the movie's
+// clock: the first two are a second apart, and the scene's first pause
+// (which holds the movie at a clock between its first and second second)
+// stands the sound as long as it stands the clock.
+TEST(Program, TheRacesSceneMovieIsHeardOnItsClock) {
+  vk8test::TempDir dir;
+  const auto folder = MakeGameFolder(dir);
+  const auto audio = dir.path() / "audio.raw";
+  vk8test::ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+  vk8test::ScopedEnv file("SDL_DISKAUDIOFILE", audio.string());
+  const pid_t pid = StartProgram(VK8_PROGRAM, dir, {"--game_data_root=" + folder.string(), "--gpu_plugin=null"});
+  ASSERT_GT(pid, 0);
+  const std::string resumed = "[movie] movies/scene_a.mpg resumed after ";
+  bool ended_early = false;
+  size_t audio_at_resume = 0;
+  vk8test::AwaitTrue([&] {
+    ended_early = waitpid(pid, nullptr, WNOHANG) == pid;
+    if (ended_early) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::error_code error;
+    const size_t size = std::filesystem::exists(audio, error) ? size_t(std::filesystem::file_size(audio, error)) : 0;
+    if (audio_at_resume == 0 && vk8test::ReadFile(dir.path() / "run.log").find(resumed) != std::string::npos) {
+      audio_at_resume = std::max<size_t>(size, 1);
+    }
+    // Two seconds of sound after the resume.
+    return audio_at_resume != 0 && size > audio_at_resume + 2 * 48000 * 24;
+  }, vk8test::kProgramRunLimit);
+  ASSERT_FALSE(ended_early) << vk8test::ReadFile(dir.path() / "stderr.txt");
+  const std::string log = EndWithInterrupt(pid, dir);
+  ExpectInOrder(log, {"[info] [movie] movies/scene_a.mpg: slot 0, ", "[info] [movie] the movie's sound: 2 channels, 48,000 Hz",
+                      "[info] [movie] movies/scene_a.mpg paused after ", resumed});
+  EXPECT_EQ(log.find("no sound output for the movie's sound"), std::string::npos) << log;
+  const std::string raw = vk8test::ReadFile(audio);
+  std::filesystem::remove(audio);
+  // The bursts' starts: the first 10 ms of each run of 2 kHz on the left.
+  constexpr double kStep = 0.01;
+  const double seconds = double(raw.size()) / (48000 * 24);
+  std::vector<double> bursts;
+  bool on = false;
+  for (double t = 0; t + kStep < seconds; t += kStep) {
+    const bool now = ToneStrength(raw, t, kStep, 2000) > 0.05;
+    if (now && !on) bursts.push_back(t);
+    on = now;
+  }
+  ASSERT_GE(bursts.size(), 3u) << "the movie's first three seconds' bursts";
+  for (double start : {bursts[0], bursts[1], bursts[2]}) {
+    SCOPED_TRACE(start);
+    // 100 ms of tone at the burst's level (12,000 of 32,768) on both front
+    // speakers, none on the others, and only at 2 kHz.
+    const double left = ToneStrength(raw, start + 0.02, 0.06, 2000, 0);
+    EXPECT_GT(left, 0.15);
+    EXPECT_LT(left, 0.2);
+    EXPECT_NEAR(ToneStrength(raw, start + 0.02, 0.06, 2000, 1), left, 0.01);
+    for (int channel = 2; channel < 6; ++channel) EXPECT_LT(ToneStrength(raw, start + 0.02, 0.06, 2000, channel), 0.002);
+    EXPECT_LT(ToneStrength(raw, start + 0.02, 0.06, 1500, 0), left / 10);
+    EXPECT_LT(ToneStrength(raw, start + 0.15, 0.06, 2000, 0), left / 10) << "the burst lasts 100 ms";
+  }
+  EXPECT_NEAR(bursts[1] - bursts[0], 1.0, 0.03) << "a second of the movie's clock";
+  // The first pause: its clock between the first and second burst, the
+  // time it stood from the log's two lines.
+  const std::string paused = "[movie] movies/scene_a.mpg paused after ";
+  const std::size_t pause_at = log.find(paused), resume_at = log.find(resumed, pause_at);
+  ASSERT_NE(resume_at, std::string::npos);
+  double clock = 0;
+  ASSERT_EQ(std::sscanf(log.c_str() + pause_at + paused.size(), "%lf", &clock), 1);
+  ASSERT_GT(clock, 1.0);
+  ASSERT_LT(clock, 2.0);
+  const double stood = LogLineSeconds(log, resume_at) - LogLineSeconds(log, pause_at);
+  EXPECT_NEAR(bursts[2] - bursts[1], 1.0 + stood, 0.15) << "the sound stands while the movie is paused";
 }
 
 // The first race's scene movie plays on the course's movie screens

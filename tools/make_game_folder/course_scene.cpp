@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "effect_glows.h"
 #include "model_node_files.h"
 #include "scene_builder.h"
 #include "scene_parts.h"
@@ -302,6 +303,7 @@ EnvironmentSettings CourseEnvironment() {
   EnvironmentSettings s;
   s.node_distance = kCourseNodeDistance;
   s.filter_strength = kCourseFilterStrength;
+  PutCourseSun(s);
   return s;
 }
 

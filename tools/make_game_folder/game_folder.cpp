@@ -72,6 +72,7 @@
 #include "xex_writer.h"
 #include "achievement_data.h"
 #include "opening_movie.h"
+#include "effect_glows.h"
 #include "rex/system/achievement_manager.h"
 
 namespace gamefolder {
@@ -607,8 +608,11 @@ void PutCarBody(vk8test::ModelFile& model) {
 // part in their first group), a sprite (light item on channel 16), an
 // emitter of group 1 on the root that also bursts (mask bit 0: a module-1
 // puff at each burst the car shows, and a module-8 pair while the node's
-// group value is 1; the flag makes the car show its bursts), a light of type 0 with one
-// parameter record, a driver record on matrix 4, and three tracks: a spin
+// group value is 1; the flag makes the car show its bursts), a light of type 0 on the
+// root (lit by the brake level) whose trail carries two points, the car's
+// rear lamps (the two parameter records), a second lamp light without a
+// trail, a driver
+// record on matrix 4, and three tracks: a spin
 // track (matrix 20, channel 1), an axis track hanging from it (matrix 21)
 // and a wave track (matrix 22).
 std::vector<uint8_t> CarModelBytes() {
@@ -618,7 +622,7 @@ std::vector<uint8_t> CarModelBytes() {
   std::copy(std::begin(dims), std::end(dims), model.dimensions);
   model.table1 = {{{0, 0x01}}};
   model.table2 = {{{1, 0x03}}};
-  model.table3 = {{{0, 0}}};
+  model.table3 = {{{0, 0}, {0, 0}}};
   PutCarBody(model);
   std::vector<uint8_t> b = model.Bytes();
   const auto put16 = [&b](std::size_t at, uint16_t v) {
@@ -627,6 +631,22 @@ std::vector<uint8_t> CarModelBytes() {
   };
   const auto putf = [&b](std::size_t at, float v) { vk8test::PutBE32(b, at, std::bit_cast<uint32_t>(v)); };
   const std::size_t sprite = model.table_at[0] + 4, emitter = model.table_at[1] + 4;
+  // Two lamp lights (type, matrix, point count, first record): the first
+  // carries the trail of both lamps, the two 40-byte parameter records
+  // (position, direction 0, colour); the second has no trail.
+  const std::size_t light = model.table_at[2] + 4, points = light + 2 * 8;
+  put16(light + 4, 2);
+  put16(light + 8 + 6, 1);
+  for (std::size_t k = 0; k < 2; ++k) {
+    const std::size_t at = points + 40 * k;
+    putf(at, k == 0 ? -0.35f : 0.35f);  // x, y, z: a rear lamp
+    putf(at + 4, 0.2f);
+    putf(at + 8, -1.0f);
+    putf(at + 24, 1.0f);  // red, green, blue, alpha
+    putf(at + 28, 0.15f);
+    putf(at + 32, 0.1f);
+    putf(at + 36, 1.0f);
+  }
   put16(sprite, 0);           // matrix 0
   putf(sprite + 4, 0.5f);     // position x
   putf(sprite + 16, 0.75f);   // size
@@ -815,6 +835,7 @@ vk8test::ArchivePackage EffectPackage() {
     }
     package.members.push_back({member, Bytes(vk8test::MipChainTextureBlock(width, height, texels).Bytes(false))});
   }
+  AddEffectGlowMembers(package);
   return package;
 }
 

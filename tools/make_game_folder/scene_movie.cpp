@@ -14,6 +14,7 @@ extern "C" {
 }
 
 #include "game/movie_stream/movie_header.h"
+#include "movie_sound.h"
 
 namespace gamefolder {
 
@@ -106,6 +107,8 @@ std::string SceneMovieHeaderPack() {
   video[game::kStreamDescriptorPictureSize + 1] = char(((kSceneMovieWidth & 0xF) << 4) | (kSceneMovieHeight >> 8));
   video[game::kStreamDescriptorPictureSize + 2] = char(kSceneMovieHeight & 0xFF);
   video[game::kStreamDescriptorFrameRateCode] = 4;
+  char* audio = &block[game::kMovieHeaderStreamTable + game::kMovieStreamDescriptorSize];
+  audio[game::kStreamDescriptorId] = char(0xC0);
   return block;
 }
 
@@ -148,6 +151,17 @@ std::string EncodeMovie(const MovieEncoding& e, const PictureFiller& fill, std::
   AVStream* video = avformat_new_stream(mux.get(), nullptr);
   avcodec_parameters_from_context(video->codecpar, c.get());
   video->time_base = c->time_base;
+  // The sound as the muxer's first audio stream (0xC0): its payload passes
+  // as it is.
+  AVStream* audio = nullptr;
+  if (!e.sound.empty()) {
+    audio = avformat_new_stream(mux.get(), nullptr);
+    audio->codecpar->codec_type = AVMEDIA_TYPE_AUDIO;
+    audio->codecpar->codec_id = AV_CODEC_ID_MP2;
+    audio->codecpar->sample_rate = e.sound_rate;
+    av_channel_layout_default(&audio->codecpar->ch_layout, e.sound_channels);
+    audio->time_base = AVRational{1, e.sound_rate};
+  }
   if (avformat_write_header(mux.get(), nullptr) < 0) {
     problem = "the muxer did not start";
     return {};
@@ -158,6 +172,28 @@ std::string EncodeMovie(const MovieEncoding& e, const PictureFiller& fill, std::
   frame->height = c->height;
   av_frame_get_buffer(frame.get(), 0);
   std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+  if (audio != nullptr) {
+    // Packets of 1,152 bytes (32 frames a channel, 1,024 samples), stamped
+    // with the sample they start near; the stream header rides in the first,
+    // the end chunk in the last.
+    const std::size_t piece = std::size_t(32 * 18 * e.sound_channels);
+    std::size_t at = 0;
+    int64_t sample = 0;
+    while (at < e.sound.size()) {
+      std::size_t n = std::min(e.sound.size() - at, piece);
+      if (e.sound.size() - (at + n) < piece) n = e.sound.size() - at;
+      std::unique_ptr<AVPacket, PacketFree> sound(av_packet_alloc());
+      av_new_packet(sound.get(), int(n));
+      std::memcpy(sound->data, e.sound.data() + at, n);
+      // The muxer keeps a time base of its own for the stream.
+      sound->pts = sound->dts = av_rescale_q(sample, AVRational{1, e.sound_rate}, audio->time_base);
+      sound->duration = av_rescale_q(1024, AVRational{1, e.sound_rate}, audio->time_base);
+      sound->stream_index = audio->index;
+      av_interleaved_write_frame(mux.get(), sound.get());
+      at += n;
+      sample += 1024;
+    }
+  }
   auto drain = [&]() {
     while (avcodec_receive_packet(c.get(), packet.get()) == 0) {
       av_packet_rescale_ts(packet.get(), c->time_base, video->time_base);
@@ -188,6 +224,7 @@ std::string SceneMovieBytes(std::string& problem) {
   e.pictures = kSceneMoviePictures;
   e.bit_rate = kBitRate;
   e.pack_size = kSceneMoviePackSize;
+  e.sound = MovieSoundStream(kSceneMovieSoundSeconds);
   const std::string stream = EncodeMovie(e, &FillPicture, problem);
   if (stream.empty()) return {};
   return SceneMovieHeaderPack() + stream;

@@ -1,5 +1,6 @@
 // The folder's scene movie (movies/scene_a.mpg): four seconds of pictures
-// that show their own numbers over a moving pattern, 320 x 176 at 29.97 pictures per second, as an MPEG-1 system
+// that show their own numbers over a moving pattern, 320 x 176 at 29.97 pictures per second, and their sound (a
+// 2 kHz burst at each whole second, movie_sound.h), as an MPEG-1 system
 // stream in 2,048-byte packs after one header pack of ours that carries the
 // movie header block.
 #pragma once
@@ -14,6 +15,8 @@ namespace gamefolder {
 inline constexpr int kSceneMovieWidth = 320;
 inline constexpr int kSceneMovieHeight = 176;
 inline constexpr int kSceneMoviePictures = 120;
+// The sound runs a quarter of a second past the last picture.
+inline constexpr double kSceneMovieSoundSeconds = 4.25;
 inline constexpr uint32_t kSceneMoviePackSize = 2048;
 
 // What each picture shows: in its upper kSceneMovieNumberRows rows the
@@ -50,6 +53,11 @@ struct MovieEncoding {
   int bit_rate = 1'200'000;
   int buffer_bits = 327680;  // the VBV buffer: 40 KiB
   uint32_t pack_size = 2048;
+  // Audio stream 0xC0 beside the video when not empty: the sound player's
+  // compressed stream (movie_sound.h), cut into packets of whole frames.
+  std::string sound;
+  int sound_rate = 48000;
+  int sound_channels = 2;
 };
 // Fills picture `index`: planes Y, Cb, Cr (4:2:0) with their pitches.
 using PictureFiller = std::function<void(int index, uint8_t* const planes[3], const int pitches[3])>;
@@ -58,7 +66,8 @@ using PictureFiller = std::function<void(int index, uint8_t* const planes[3], co
 std::string EncodeMovie(const MovieEncoding& encoding, const PictureFiller& fill, std::string& problem);
 
 // The movie header block: pack header, private stream 2 packet, the
-// identification text, version 1.10 and one video stream (0xE0).
+// identification text, version 1.10, one video stream (0xE0) and one audio
+// stream (0xC0).
 std::string SceneMovieHeaderPack();
 // The whole file; empty when the encoder or the muxer failed (problem says
 // why).

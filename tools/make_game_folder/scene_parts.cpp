@@ -142,12 +142,12 @@ std::vector<uint8_t> EnvironmentSettingsTable(const EnvironmentSettings& s) {
   f.push_back(Real(72, s.filter_c));
   f.push_back(Real(76, s.fade_scale));
   f.push_back(Real(80, s.fade_start));
-  Colour(f, 92, s.fill);
-  f.push_back(Byte(96, 255));
-  f.push_back(Half(98, s.fill_yaw));
-  f.push_back(Half(100, s.fill_pitch));
-  f.push_back(Word(104, s.near_value));
-  f.push_back(Word(108, s.far_value));
+  Colour(f, 92, s.sun_colour);
+  f.push_back(Byte(96, s.sun_strength));
+  f.push_back(Half(98, s.sun_yaw));
+  f.push_back(Half(100, s.sun_pitch));
+  f.push_back(Word(104, s.sun_glow_width));
+  f.push_back(Word(108, s.sun_glow_height));
   return FieldTable(kSettingsRecordBytes, {f});
 }
 

@@ -60,9 +60,13 @@ struct EnvironmentSettings {
   uint8_t scene_fourth = 128, scene_scale = 255;  // +60, +61
   float filter_a = 0.5f, filter_strength = 0.3f, filter_c = 0.5f;  // +64, +68, +72
   float fade_scale = 1.0f, fade_start = 400.0f;  // +76, +80: the node list's fade
-  HsvColour fill{0, 0, 64};             // +92: the dim fill colour, alpha +96
-  int32_t fill_yaw = 0, fill_pitch = -16384;  // +98, +100
-  int32_t near_value = 100, far_value = 2000;  // +104, +108: fog-like values
+  // The sun whose glow module 6 draws: its colour (+92) and strength (+96,
+  // 0 draws no glow), direction (+98, +100) and glow size in pixels (+104,
+  // +108; 0 draws none). By default none.
+  HsvColour sun_colour{0, 0, 64};
+  uint8_t sun_strength = 255;
+  int32_t sun_yaw = 0, sun_pitch = -16384;
+  int32_t sun_glow_width = 0, sun_glow_height = 0;
 };
 
 // One light key: its position in the scene's cycle, the sun's yaw and the

@@ -7,6 +7,7 @@
 
 #include "console/crt.h"
 #include "movie_internal.h"
+#include "game/movie/sound_track.h"
 #include "game/movie_sound/file_queues.h"
 #include "game/movie_sound/sound_player.h"
 #include "game/movie_stream/stream_clock.h"
@@ -56,7 +57,7 @@ void MovieLibInitialize(uint32_t params) {
   if (Globals().initializationCount == 0) {
     // The library's CreateMovieLibraryLock.
     CreateLibraryLock();
-    SoundPlayerInit();
+    SoundTrackModuleInit();
     // SoundModuleAInit, SoundModuleBInit, SoundModuleCInit: the ring, memory
     // and chunk-queue buffer modules.
     InitRingStreamBuffers();
@@ -150,7 +151,7 @@ void MovieLibFinalize() {
   StopVideoDecoderModule();
   FinalizeFileQueueTable();
   FinalizeMovieLibStreams();
-  SoundPlayerFinalize();
+  SoundTrackModuleFinalize(0);
   ReturnZero();
   // SoundModuleCFinalize, SoundModuleBFinalize, SoundModuleAFinalize.
   FinalizeChunkQueueStreamBuffers();

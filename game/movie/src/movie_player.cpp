@@ -1,5 +1,7 @@
 #include "game/movie/movie_player.h"
 
+#include "movie_internal.h"
+
 #include "game/movie_stream/system_stream.h"
 
 #include <cmath>
@@ -49,7 +51,10 @@ constexpr ClassSlot kMovieRoutines[] = {MakeClassSlot<&MovieLibErrorCallback>(),
 
 // The sound-track configuration's words other than the two work buffers:
 // channels, sample rate, buffer A's size, bits per sample, buffer B's size.
-constexpr int32_t kSoundConfigWords[7] = {2, 48000, 0, 24332, 16, 33216, 0};
+// The sound track's configuration: a 20,480-byte reader ring with 2,048
+// bytes of overhang in sound buffer A, a two-channel output over sound
+// buffer B of 33,216 bytes (the buffers' addresses are set per handle).
+constexpr int32_t kSoundConfigWords[7] = {20480, 2048, 0, 2, 0, 33216, 0};
 constexpr int32_t kOpenWidth = 1280;
 constexpr int32_t kOpenHeight = 720;
 constexpr int32_t kLoopThreshold = 2000;  // milliseconds into a pass
@@ -87,12 +92,6 @@ void Refuse(VideoPlayback& b, std::string_view name, std::string_view why) {
 
 // Truncation toward zero with saturation, in single precision.
 int32_t TruncFloat(float value) { return SaturatingTruncate(double(value)); }
-
-std::string Thousands(int64_t value) {
-  std::string digits = std::to_string(value < 0 ? -value : value);
-  for (int64_t at = int64_t(digits.size()) - 3; at > 0; at -= 3) digits.insert(std::size_t(at), ",");
-  return value < 0 ? "-" + digits : digits;
-}
 
 int32_t PlaneExtent(int32_t size, uint32_t plane) {
   return TruncFloat(float(size) * Load<float>(kMoviePlaneScales + 4 * plane));

@@ -7,6 +7,7 @@
 #include "game/movie/movie_globals.h"
 #include "game/movie/movie_handle.h"
 #include "game/movie/movie_library.h"
+#include "game/movie/sound_track.h"
 #include "game/movie/video_decode_context.h"
 #include "game/movie/video_decode_loop.h"
 #include "game/movie_sound/file_queues.h"
@@ -112,6 +113,7 @@ int32_t MovieVideoSinkStep(uint32_t stream, uint32_t, uint32_t, uint32_t) { retu
 
 void WriteMovieStageTables() {
   console::memset(kMovieStageHandlerList, 0, kMovieStageTablesEnd - kMovieStageHandlerList);
+  console::memset(kMovieSoundStageTables, 0, kMovieSoundStageTablesEnd - kMovieSoundStageTables);
   const int32_t stages[4] = {kSourceStageIndex, kDemuxStageIndex, kVideoStageIndex, kVideoSinkIndex};
   for (uint32_t i = 0; i < 4; ++i) {
     const uint32_t table = kMovieStageTables + i * kMovieStageTableBytes;
@@ -130,11 +132,19 @@ void WriteMovieStageTables() {
   const uint32_t demux = kMovieStageTables + 1 * kMovieStageTableBytes;
   Store<uint32_t>(demux + 4 * kStageSlotStart, kDemuxSlots[0].address());
   Store<uint32_t>(demux + 4 * kStageSlotReset, kDemuxSlots[1].address());
+  // The sound track and the sound interface.
+  const uint32_t sound = kMovieSoundStageTables;
+  const uint32_t interface = kMovieSoundStageTables + kMovieStageTableBytes;
+  WriteSoundStageTables(sound, interface);
+  Store<uint32_t>(kMovieStageHandlerList + 4 * uint32_t(kSoundTrackStage), sound);
+  Store<uint32_t>(kMovieStageHandlerList + 4 * uint32_t(kSoundInterfaceStage), interface);
+  console::memset(kSoundReferenceFrame, 0, kSoundReferenceFrameEnd - kSoundReferenceFrame);
 }
 
 void RegisterMovieStageRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, kStageRoutines);
   RegisterClassTable(builder, kDemuxSlots);
+  RegisterSoundTrackRoutines(builder);
 }
 
 }  // namespace game

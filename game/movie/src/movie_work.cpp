@@ -382,7 +382,13 @@ uint32_t SetUpHandleBuffers(uint32_t handle, uint32_t params) {
   record.words[kCreateStreamBlockSize] = kStreamObjectBytes;
 
   MovieSetDecoderBuffers(rex::HostToGuest(templates.frameConfig), references, extras);
-  if (int32_t(p.kind) == 1) SetSoundConfig(rex::HostToGuest(templates.soundConfig));
+  if (int32_t(p.kind) == 1) {
+    SetSoundConfig(rex::HostToGuest(templates.soundConfig));
+  } else {
+    // No sound buffers: no earlier handle's buffers are taken for its sound.
+    SoundConfig()->words[2] = 0;
+    SoundConfig()->words[6] = 0;
+  }
   const uint32_t stream_object = CreateStreamHandle(create, 0);
   if (stream_object == 0) {
     SetMovieLibError(kErrorNoStream);

@@ -10,27 +10,33 @@
 #include "game/movie_sound/stream_decoder.h"
 #include "game/support/call_trace.h"
 #include "game/support/class_table.h"
-#include "game/support/stand_in.h"
+#include "game/media_platform/server_callbacks.h"
 
 namespace game {
 
 namespace {
 
-constexpr const char* kService = "Movie sound player";
 // Output service calls per second of new outputs: the frame rate.
 constexpr int32_t kDefaultOutputServiceRate = 60;
 
 SoundPlayerState& Player() { return *SoundPlayer(); }
 
 constexpr ClassSlot kSoundPlayerRoutines[] = {MakeClassSlot<&ReturnZero>(), MakeClassSlot<&EmptyHook>(),
-                                              MakeClassSlot<&ForwardQueueMessage>()};
+                                              MakeClassSlot<&ForwardQueueMessage>(), MakeClassSlot<&RunSoundOutputPass>(),
+                                              MakeClassSlot<&RunFileServicePass>()};
+
+// The callbacks' name texts, in the sound player's data.
+uint32_t CallbackName(const char* text, uint32_t offset) {
+  const uint32_t at = kMovieSoundDataBlock + 0xFF80 + offset;
+  rex::WriteGuestString(at, text);
+  return at;
+}
 
 }  // namespace
 
 void SoundPlayerInit() {
   TraceCall("SoundPlayerInit");
   if (Player().users == 0) {
-    LogStandInCall(kService, "no server callback is set up");
     CreateMiddlewareLock();
     VoiceOutInit();
     ResetSoundMessages();
@@ -40,7 +46,13 @@ void SoundPlayerInit() {
     InitFileQueueTable();
     SetQueueMessageCallback(rex::HostRoutineAddress<&ForwardQueueMessage>(), 0);
     ClearSoundOutputTable();
-    ClearSoundPlayerTable();  // the player server's start is not built yet
+    ClearSoundPlayerTable();
+    SetServerCallback(kSoundOutputPassGroup, kSoundOutputPassSlot, rex::HostRoutineAddress<&RunSoundOutputPass>(), 0,
+                      CallbackName("sound output pass", 0));
+    Player().fileServiceSlot = RegisterServerCallback(kFileServicePassGroup, rex::HostRoutineAddress<&RunFileServicePass>(),
+                                                      0, CallbackName("sound file service", 0x20));
+    Player().idleSlot =
+        RegisterServerCallback(kSoundIdleGroup, rex::HostRoutineAddress<&ReturnZero>(), 0, CallbackName("sound idle", 0x40));
     SetDefaultServiceRate(kDefaultOutputServiceRate);
     SoundOutputs()->PlayClockMode = kPlayClockModeValue;
   }
@@ -52,6 +64,9 @@ void SoundPlayerFinalize() {
   Player().users -= 1;
   if (Player().users == 0) {
     DestroyAllSoundOutputs();
+    UnregisterServerCallback(kSoundOutputPassGroup, kSoundOutputPassSlot);
+    UnregisterServerCallback(kFileServicePassGroup, uint32_t(int32_t(Player().fileServiceSlot)));
+    UnregisterServerCallback(kSoundIdleGroup, uint32_t(int32_t(Player().idleSlot)));
     VoiceOutShutdown();
     FinalizeFileQueueSharedTables();
     FinalizeFileReaderPool();
@@ -60,6 +75,17 @@ void SoundPlayerFinalize() {
     ResetSoundMessages();
     DestroyMiddlewareLock();
   }
+}
+
+int32_t RunSoundOutputPass(uint32_t) {
+  RunSoundOutputServiceLocked();
+  ServiceFileQueuesLocked();
+  return 0;
+}
+
+int32_t RunFileServicePass(uint32_t) {
+  RunFileService();
+  return 0;
 }
 
 int32_t ReturnZero() {

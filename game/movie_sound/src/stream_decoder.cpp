@@ -320,6 +320,7 @@ void CompleteStreamDecodeCall(uint32_t record) {
 int32_t GetStreamDecoderSamplesDelivered(uint32_t record) { return StreamAt(record).samplesDelivered; }
 void SetStreamDecoderSamplesDecoded(uint32_t record, int32_t value) { StreamAt(record).samplesDecoded = value; }
 void SetStreamDecoderSkipZeroFill(uint32_t record, int32_t flag) { StreamAt(record).skipZeroFill = flag; }
+void SetStreamDecoderEndOnEmptyInput(uint32_t record, int32_t flag) { StreamAt(record).endOnEmptyInput = uint8_t(flag); }
 void SetStreamDecoderLimitCallback(uint32_t record, uint32_t function, uint32_t argument) {
   StreamAt(record).limitCallback = function;
   StreamAt(record).limitArgument = argument;

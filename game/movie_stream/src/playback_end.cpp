@@ -86,11 +86,12 @@ int32_t IsEndTimeReached(uint32_t stream) {
 
 int32_t AreStreamsFinished(uint32_t stream) {
   if (OptionOf(stream, kOptionVideoOn) == 0 && OptionOf(stream, kOptionSoundOn) == 0) return 1;
-  // The video sink is complete as soon as all its input has arrived and
-  // enough pictures wait (that ends the preparing state); it is finished
-  // once it has also handed out its last picture.
+  // A sink is complete as soon as all its input has arrived and enough of
+  // it waits (enough pictures; the sound output playing): that ends the
+  // preparing state. It is finished once it has also ended (its last
+  // picture handed out; the sound played out).
   const bool video = SinkCompleted(stream, kVideoOutputStage) && StageOf(stream, kVideoOutputStage).endSeen != 0;
-  const bool sound = SinkCompleted(stream, kSoundOutputStage);
+  const bool sound = SinkCompleted(stream, kSoundOutputStage) && StageOf(stream, kSoundOutputStage).endSeen != 0;
   switch (OptionOf(stream, kOptionEndMode)) {
     case 0: return video && sound ? 1 : 0;
     case 1: return sound ? 1 : 0;

@@ -5,15 +5,16 @@
 namespace game {
 
 void WriteTrailGlowImageData() {
-  // Trails: fed from a twentieth of full strength; an emitter up to 2 m
-  // behind the view plane keeps its full alpha, then fades out by 6 m
-  // (0.25 x -2 + 1.5 = 1, 0.25 x -6 + 1.5 = 0). T = 1 keeps the emitter's
-  // own strength; a node's alpha falls by T / 14 per update, so that it has
-  // faded out when it retires.
+  // Trails: fed from a twentieth of full strength; an emitter up to 20 m
+  // in front of the view keeps its full alpha (the chase camera follows its
+  // car at about 6 m), then fades out by 60 m (0.025 x -20 + 1.5 = 1,
+  // 0.025 x -60 + 1.5 = 0). T = 1 keeps the emitter's own strength; a node's
+  // alpha falls by T / 14 per update, so that it has faded out when it
+  // retires.
   Store<float>(kTrailThreshold, 0.05f);
-  Store<float>(kTrailFadeStartDepth, -2.0f);
-  Store<float>(kTrailCutOffDepth, -6.0f);
-  Store<float>(kTrailRampSlope, 0.25f);
+  Store<float>(kTrailFadeStartDepth, -20.0f);
+  Store<float>(kTrailCutOffDepth, -60.0f);
+  Store<float>(kTrailRampSlope, 0.025f);
   Store<float>(kTrailRampOffset, 1.5f);
   Store<float>(kTrailFadeFloor, 0.0f);
   Store<float>(kTrailTuning, 1.0f);

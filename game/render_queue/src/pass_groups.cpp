@@ -377,6 +377,8 @@ void SetUpTexturedLayerPass(uint32_t record, int32_t view_count) {
   StoreTile(GuestRef<TexturedLayerPass>(record), view_count);
 }
 
+// DrawTexturedLayerPass is the pass manager's DrawPassTwoTargets (its fourth pass object's): it
+// binds the effect module 5 texture for its layers.
 void DrawTexturedLayerPass(uint32_t record, uint32_t view, uint32_t layers) {
   static OnceFlag said_record, said_quad;
   if (!sp::PassHas(said_record, "DrawTexturedLayerPass", "textured layer pass", record)) return;

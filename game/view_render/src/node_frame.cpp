@@ -54,7 +54,7 @@ void ApplyNodeUpdateRecord(uint32_t node, uint32_t record) {
   n->colourValues[1] = r->colourValues[1];
   for (uint32_t i = 0; i < 4; ++i) n->halfParams[i] = r->halfParams[i];
   for (uint32_t i = 0; i < 3; ++i) n->partParams[i] = r->partParams[i];
-  n->partCount = r->partCount;
+  n->partCount = uint16_t(uint32_t(r->partCount));
   n->halfParamsE[0] = r->halfParamsE[0];
   n->halfParamsE[1] = r->halfParamsE[1];
   CopyTriple(node + 8240, record + 244);

@@ -1158,3 +1158,74 @@ TEST_F(ArcadeFolderTest, TheStartRequestReplaysInTheSoundRegistersFrameByFrame) 
 }
 
 }  // namespace
+
+namespace {
+// From the reset through the pad: a coin, the start, then "up" held. The
+// fifth position runs into object 2, whose cell pair word meets the key
+// word (0x4D39): the key search records slot 3 in 0x4DA4 and 0x4DA5. The
+// step sequencer then counts 0x4DC5 (two calls a frame, through the
+// sequence routine's two calls): to 0078h with no code, then each step
+// writes its code to 0x4C0A until the counter reaches its limit, in the
+// order 34h (to 00B4h) ... 3Eh (to 0159h), 3Fh (to 01B8h); at 01B8h a life
+// is taken and the play hands over to the turn test (4E04h 3 -> 4).
+TEST_F(ArcadeFolderTest, ACatchInThePlayRecordsTheSlotAndTheStepSequencerWritesEachCodeUpToItsLimit) {
+  struct Step {
+    uint8_t code;
+    uint16_t limit;
+  };
+  constexpr std::array<Step, 12> kSteps = {{{0x34, 0x00B4}, {0x35, 0x00C3}, {0x36, 0x00D2}, {0x37, 0x00E1},
+                                            {0x38, 0x00F0}, {0x39, 0x00FF}, {0x3A, 0x010E}, {0x3B, 0x011D},
+                                            {0x3C, 0x012C}, {0x3D, 0x013B}, {0x3E, 0x0159}, {0x3F, 0x01B8}}};
+  game::ArcadeMachineStart(0, 0, 1);
+  const uint32_t machine = game::Cabinet()->machine;
+  auto byte = [&](uint32_t a) { return uint8_t(game::ArcadeReadByte(machine, a)); };
+  auto word = [&](uint32_t a) { return uint16_t(game::ArcadeReadWord(machine, a)); };
+  for (int frame = 0; frame < 20; ++frame) game::ArcadeMachineUpdate(0);
+  for (int frame = 0; frame < 20; ++frame) game::ArcadeMachineUpdate(game::kArcadeButtonPhase0);
+  for (int frame = 0; frame < 5; ++frame) game::ArcadeMachineUpdate(0);
+  game::ArcadeMachineUpdate(game::kArcadeButtonPhase1);
+  int frames = 0;
+  while (frames < 20 && byte(0x4E04) != 3) game::ArcadeMachineUpdate(0), ++frames;
+  ASSERT_EQ(byte(0x4E04), 3) << "the play";
+  ASSERT_EQ(byte(0x4E09) & byte(0x4E72), 0) << "the selector clear: codes without bits 7 and 6";
+  const uint8_t lives = byte(0x4E14);
+  ASSERT_GT(lives, 0);
+  // Up held until a slot is caught.
+  frames = 0;
+  while (frames < 600 && byte(0x4DA4) == 0) {
+    ASSERT_EQ(word(0x4DC5), 0) << "the sequencer idle while no slot is caught";
+    game::ArcadeMachineUpdate(0x1), ++frames;
+  }
+  const uint8_t slot = byte(0x4DA4);
+  ASSERT_EQ(slot, 3) << "after " << frames << " frames";
+  EXPECT_EQ(byte(0x4DA5), slot);
+  EXPECT_EQ(word(0x4D2F + 2 * slot), word(0x4D39)) << "the slot's word meets the key";
+  // The sequencer's run, frame by frame.
+  std::vector<uint8_t> codes;  // each code once, in the order written
+  uint16_t counter = word(0x4DC5);
+  frames = 0;
+  while (frames < 400 && byte(0x4E04) == 3) {
+    game::ArcadeMachineUpdate(0x1), ++frames;
+    const uint16_t now = word(0x4DC5);
+    ASSERT_GT(now, counter) << "counts on every frame";
+    ASSERT_LE(now - counter, 2) << "two calls a frame";
+    counter = now;
+    if (counter <= 0x78) {
+      EXPECT_EQ(byte(0x4DA5), counter == 0x78 ? 5 : slot) << std::hex << counter;
+      continue;
+    }
+    size_t i = 0;
+    while (i + 1 < kSteps.size() && counter > kSteps[i].limit) ++i;
+    ASSERT_EQ(byte(0x4C0A), kSteps[i].code) << "counter " << std::hex << counter;
+    if (codes.empty() || codes.back() != byte(0x4C0A)) codes.push_back(byte(0x4C0A));
+  }
+  // The frame's second call, after the limit, counts once more (equality only).
+  EXPECT_TRUE(counter == 0x01B8 || counter == 0x01B9) << std::hex << counter << ": the last step's limit ends the play";
+  std::vector<uint8_t> expected;
+  for (const Step& s : kSteps) expected.push_back(s.code);
+  EXPECT_EQ(codes, expected) << "every step's code, in order";
+  EXPECT_EQ(byte(0x4E14), lives - 1) << "a life taken";
+  EXPECT_NE(byte(0x4E04), 3) << "the play handed over";
+  game::ReleaseArcadeMachine();
+}
+}  // namespace

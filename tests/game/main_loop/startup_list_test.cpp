@@ -91,6 +91,9 @@
 #include "game/particle_effects/effect_system.h"
 #include "game/particle_effects/module3_particles.h"
 #include "game/particle_effects/module1_sprites.h"
+#include "game/particle_effects/module8_streams.h"
+#include "game/particle_effects/effect_node_lists.h"
+#include "game/effect_modules/effect_module_state.h"
 #include "game/course/course_data.h"
 #include "game/game_flow/race_flow_b.h"
 #include "game/race/race_controller.h"
@@ -208,7 +211,6 @@ TEST_F(StartupListTest, TheStartUpListRunsItsStepsInOrder) {
   const uint32_t tracks = Member(game::kStreamPackageObject, "stream_tracks");
   const std::vector<std::string> expected = {
       "online manager built (state 0), its session transport closed",
-      "Movie sound player: no server callback is set up",
       "online services started: voice engine, 14 remote talkers",
   };
   std::vector<std::string> lines = StartupLines(capture);
@@ -2746,30 +2748,37 @@ TEST_F(FolderRaceTest, APulseOfKindThreeStreamsParticlesBehindTheRearWheels) {
   EXPECT_EQ(ahead, 0) << "none ahead of the wheels";
 }
 
-// The frame record without its camera-facing effect quads (the quad lists
-// of 36-byte vertices drawn while a vertex shader of that role is bound):
-// the same frame as the player would see it had those effect modules drawn
-// nothing.
-rex::graphics::FrameRecord WithoutEffectQuads(const rex::graphics::FrameRecord& frame, std::size_t& dropped) {
+// The frame without the immediate draws of one primitive and stride made by
+// programs of one role; `dropped` counts them.
+rex::graphics::FrameRecord WithoutDraws(const rex::graphics::FrameRecord& frame, rex::graphics::ShaderRole role,
+                                        uint32_t primitive, uint32_t stride, std::size_t& dropped) {
   namespace rg = rex::graphics;
   rg::FrameRecord out(frame.frame_number());
   rg::DataRange all;
   // The whole data block first, at offset 0: every command's ranges hold.
   EXPECT_TRUE(out.AddData(frame.Data(rg::DataRange{0, uint32_t(frame.data_size())}), all));
-  bool quads = false;
+  bool of_role = false;
   dropped = 0;
   for (const rg::FrameCommand& command : frame.commands()) {
     if (const auto* bind = std::get_if<rg::ShaderBind>(&command); bind && bind->stage == rg::ShaderStage::kVertex) {
-      quads = bind->description.word_count >= 2 && bind->description.words[1] == uint32_t(rg::ShaderRole::kEffectQuad);
+      of_role = bind->description.word_count >= 2 && bind->description.words[1] == uint32_t(role);
     }
     if (const auto* draw = std::get_if<rg::ImmediateDraw>(&command);
-        quads && draw && draw->primitive == rg::kPrimitiveQuadList && draw->stride == 36) {
+        of_role && draw && draw->primitive == primitive && draw->stride == stride) {
       ++dropped;
       continue;
     }
     out.Add(command);
   }
   return out;
+}
+
+// The frame record without its camera-facing effect quads (the quad lists
+// of 36-byte vertices drawn while a vertex shader of that role is bound):
+// the same frame as the player would see it had those effect modules drawn
+// nothing.
+rex::graphics::FrameRecord WithoutEffectQuads(const rex::graphics::FrameRecord& frame, std::size_t& dropped) {
+  return WithoutDraws(frame, rex::graphics::ShaderRole::kEffectQuad, rex::graphics::kPrimitiveQuadList, 36, dropped);
 }
 
 // The rear wheels' kind-3 stream in a presented frame (drawn by the OpenGL
@@ -2829,6 +2838,76 @@ TEST_F(FolderRaceTest, TheRearWheelStreamAddsLightBehindTheCarInTheDrawnFrame) {
   EXPECT_EQ(darker, 0u) << "additive quads darken nothing";
   EXPECT_GE(brighter, 100u) << "the stream lights a patch of the frame";
   EXPECT_GE(below_horizon, brighter * 9 / 10) << "on the road behind the car";
+}
+
+// The sun's glow (module 6) in a presented frame: the first racing frame
+// whose glow quad (program 121) lies about a point well inside the screen
+// is drawn by the OpenGL back end (saved as folder_race_sun.png, and without
+// the glow quad as folder_race_no_sun.png). The sun's projected point, the
+// centre the quad's VS c0 gives, is brighter than the sky a glow's width
+// beside it, and brighter than the same frame without the glow.
+TEST_F(FolderRaceTest, TheSunGlowsBrighterThanTheSkyBesideIt) {
+  namespace rg = rex::graphics;
+  rg::Picture with, without;
+  std::array<float, 4> glow{};  // the projected point x, y and the sizes
+  bool found = false;
+  const auto glow_quad = [](const rg::FrameRecord& frame, std::array<float, 4>& at, rg::FrameRecord* others) {
+    bool bound = false, seen = false;
+    rg::DataRange all;
+    if (others) {
+      EXPECT_TRUE(others->AddData(frame.Data(rg::DataRange{0, uint32_t(frame.data_size())}), all));
+    }
+    for (const rg::FrameCommand& command : frame.commands()) {
+      if (const auto* bind = std::get_if<rg::ShaderBind>(&command); bind && bind->stage == rg::ShaderStage::kVertex) {
+        bound = bind->description.word_count >= 2 && bind->description.words[1] == uint32_t(rg::ShaderRole::kGlowQuad);
+      }
+      if (const auto* upload = std::get_if<rg::ConstantUpload>(&command);
+          bound && upload && upload->stage == rg::ShaderStage::kVertex && upload->first_register == 0) {
+        std::memcpy(at.data(), frame.Data(upload->values).data(), 16);
+      }
+      if (bound && std::holds_alternative<rg::StreamDraw>(command)) {
+        seen = true;
+        continue;
+      }
+      if (others) others->Add(command);
+    }
+    return seen;
+  };
+  each_race_update_ = [&] {
+    const uint32_t state = game::CurrentRaceState();
+    const uint32_t device = game::GraphicsGlobals()->Device;
+    if (found || state == 0 || device == 0 || game::RaceStateAt(state).raceClock <= 0) return;
+    const auto frame = console::LastPresentedFrame(device);
+    std::array<float, 4> at{};
+    if (frame == nullptr || !glow_quad(*frame, at, nullptr)) return;
+    if (std::abs(at[0]) > 0.6f || at[1] < -0.2f || at[1] > 0.7f) return;
+    while (game::IsRenderThreadBusy() & 0xFF) game::WaitWhileRenderThreadBusy(1000);
+    found = true;
+    glow = at;
+    rg::FrameRecord no_glow(frame->frame_number());
+    glow_quad(*frame, at, &no_glow);
+    rg::FrameRenderer::Create()->Render(*frame, rex::GuestBase(), with);
+    rg::FrameRenderer::Create()->Render(no_glow, rex::GuestBase(), without);
+    std::string error;
+    EXPECT_TRUE(rg::WritePicturePng(with, "folder_race_sun.png", error)) << error;
+    EXPECT_TRUE(rg::WritePicturePng(without, "folder_race_no_sun.png", error)) << error;
+  };
+  until_ = [&](uint32_t) { return found; };
+  RunRace(gamefolder::StartupArchives());
+  ASSERT_TRUE(found) << "no racing frame draws the sun's glow inside the screen";
+  ASSERT_EQ(with.width, 1280u);
+  ASSERT_EQ(with.rgba.size(), without.rgba.size());
+  // The point's pixel (y down), and the sky a glow's width (size x of the
+  // half width 640) to the side that lies further inside the screen.
+  const uint32_t x = uint32_t((glow[0] + 1) * 640), y = uint32_t((1 - glow[1]) * 360);
+  const uint32_t side = uint32_t(glow[2] * 640 * 2);
+  const uint32_t beside = glow[0] > 0 ? x - side : x + side;
+  const auto sum = [](const Colour& c) { return c[0] + c[1] + c[2]; };
+  const Colour sun = MeanColour(with, x - 2, y - 2, x + 3, y + 3), sky = MeanColour(with, beside - 2, y - 2, beside + 3, y + 3);
+  const Colour plain = MeanColour(without, x - 2, y - 2, x + 3, y + 3);
+  EXPECT_GE(sum(sun), sum(sky) + 90) << "sun (" << x << ", " << y << ") " << sun[0] << " " << sun[1] << " " << sun[2]
+                                     << ", sky (" << beside << ") " << sky[0] << " " << sky[1] << " " << sky[2];
+  EXPECT_GE(sum(sun), sum(plain) + 90) << "the glow adds light at the sun's point";
 }
 
 // The race manager of the flow's race mode while the race clock runs, else 0.
@@ -2896,6 +2975,158 @@ TEST_F(FolderRaceTest, TheCarsEmitterPuffsWhenItsEngineOverruns) {
   EXPECT_GE(puff_frames, 10) << "the bursts puff (" << racing << " race frames)";
   EXPECT_EQ(far_from_cars, 0);
   EXPECT_EQ(far_from_emitter, 0);
+}
+
+// The distance between a point in world units and a car's position in body
+// units.
+template <typename A, typename B>
+float Distance(const A& world, const B& body, float scale) {
+  float d2 = 0;
+  for (int k = 0; k < 3; ++k) {
+    const float d = float(world[k]) - float(body[k]) * scale;
+    d2 += d * d;
+  }
+  return std::sqrt(d2);
+}
+
+// A pulse of kind 1 on the player's car is the folder car node's group
+// value 1: the node starts its module-8 pair with the pulse's frames left
+// as the count, so the pair streams for the pulse. Live module-8 particles
+// are found at the emitter, which lies at the player's car (its display
+// point, its course position in world units), and the freshly released
+// ones within their first drift of it.
+TEST_F(FolderRaceTest, APulseOfKindOneStreamsModuleEightParticlesFromTheCarsEmitter) {
+  int frames_with_streams = 0, far_from_car = 0, from_player = 0, fresh = 0, fresh_far = 0;
+  uint32_t racing = 0;
+  const float scale = game::kCarConstants->bodyScale;
+  until_ = [&](uint32_t) { return racing >= 420; };
+  each_race_update_ = [&] {
+    const uint32_t manager = RacingManager();
+    if (manager == 0) return;
+    game::RaceCar& player = *GuestRef<game::RaceCar>(game::GetPlayerCar(manager, 0));
+    if (++racing < 150) return;  // under way first
+    if (player.pulseState == 0 && racing < 300) {
+      player.pulseKind = 1;
+      player.pulseRequest = 1;
+      player.pulseState = 1;
+      player.pulseCounter = 0;
+    }
+    const uint32_t buffer = game::EffectWorker()->requestBufferA;
+    const uint32_t system = buffer != 0 ? uint32_t(GuestRef<game::EffectRequestBuffer>(buffer)->owner) : 0;
+    const uint32_t group_a = system != 0 ? uint32_t(GuestRef<game::EffectSystem>(system)->groupA) : 0;
+    if (group_a == 0) return;
+    // The race's cars: the player's and the opponents' (count +756, array +768).
+    std::vector<uint32_t> cars;
+    const int32_t opponents = rex::Load<int32_t>(manager + 756);
+    const uint32_t array = rex::Load<uint32_t>(manager + 768);
+    for (int32_t i = 0; array != 0 && i < opponents && i < 16; ++i) cars.push_back(array + uint32_t(i) * game::kRaceCarSize);
+    std::lock_guard held(game::EffectStepLock(8));
+    auto set = GuestRef<game::Module8ParticleSystem>(GuestRef<game::EffectGroupA>(group_a)->module8System);
+    int live = 0;
+    for (int i = 0; set->particles != 0 && i < game::kModule8ParticleCount; ++i) {
+      auto p = GuestRef<game::Module8Particle>(set->particles + 112 * uint32_t(i));
+      if (p->active == 0) continue;
+      ++live;
+      auto e = GuestRef<game::Module8Emitter>(p->owner);
+      float drift2 = 0;
+      for (int k = 0; k < 3; ++k) {
+        const float q = float(p->position[k]) - float(e->position[k]);
+        drift2 += q * q;
+      }
+      const float to_player = Distance(e->position, player.position, scale);
+      float nearest = to_player;
+      for (uint32_t car : cars) nearest = std::min(nearest, Distance(e->position, GuestRef<game::RaceCar>(car)->position, scale));
+      far_from_car += nearest > 3.0f;
+      from_player += to_player <= 3.0f;
+      if (p->age <= 1) {
+        ++fresh;
+        fresh_far += std::sqrt(drift2) > 1.0f;
+      }
+    }
+    frames_with_streams += live > 0;
+  };
+  RunRace(gamefolder::StartupArchives());
+  EXPECT_GE(frames_with_streams, 30) << "the pair streams while the pulse runs (" << racing << " race frames)";
+  EXPECT_GE(fresh, 10);
+  EXPECT_GE(from_player, 30) << "the player's pulse streams from its car";
+  EXPECT_EQ(far_from_car, 0) << "every stream comes from a car (the opponents pulse too)";
+  EXPECT_EQ(fresh_far, 0) << "released at the emitter";
+}
+
+// The frame without module 9's trails: its strips of 28-byte vertices
+// (program 114) left out.
+rex::graphics::FrameRecord WithoutTrails(const rex::graphics::FrameRecord& frame, std::size_t& dropped) {
+  return WithoutDraws(frame, rex::graphics::ShaderRole::kTrailStrip, rex::graphics::kPrimitiveTriangleStrip,
+                      28, dropped);
+}
+
+// Braking lights the folder car's rear lamps, whose trail (module 9's
+// ribbons, additive, in the lamps' red) joins where the lamps were over the
+// last updates as the view saw them: the player brakes and swerves, so that
+// the car swings against the chase camera and the lamps streak. The first
+// presented frame (every tenth from 40 frames in) with such a streak, drawn
+// with and without the trails (folder_race_trail.png,
+// folder_race_no_trail.png), is nowhere darker with them and brighter,
+// redder than green, in the lower middle of the frame, where the chase
+// camera shows the car.
+TEST_F(FolderRaceTest, BrakingDrawsTheRearLampsTrailBehindTheCar) {
+  namespace rg = rex::graphics;
+  rg::Picture with, without;
+  std::size_t dropped = 0;
+  uint32_t racing = 0, captured = 0;
+  int32_t trail_vertices = 0;
+  until_ = [&](uint32_t) { return captured != 0; };
+  each_race_update_ = [&] {
+    const uint32_t manager = RacingManager();
+    const uint32_t device = game::GraphicsGlobals()->Device;
+    if (manager == 0 || device == 0 || captured != 0) return;
+    if (++racing < 300) return;
+    rex::input::Gamepad brake;
+    brake.left_trigger = 255;
+    brake.thumb_lx = racing % 120 < 60 ? 32767 : -32767;
+    if (rex::input::ScriptedInputDriver* pad = game::ScriptedMenuPad()) pad->SetPad(0, brake);
+    if (racing < 340) return;
+    const auto frame = console::LastPresentedFrame(device);
+    if (frame == nullptr) return;
+    while (game::IsRenderThreadBusy() & 0xFF) game::WaitWhileRenderThreadBusy(1000);
+    if (racing % 10 != 0) return;
+    trail_vertices = 0;
+    const uint32_t counts = game::EffectModules()->module9.block;
+    for (uint32_t g = 0; counts != 0 && g < game::kEffectNodeGroupCount; ++g) trail_vertices += rex::Load<int32_t>(counts + 4 * g);
+    rg::FrameRenderer::Create()->Render(WithoutTrails(*frame, dropped), rex::GuestBase(), without);
+    rg::FrameRenderer::Create()->Render(*frame, rex::GuestBase(), with);
+    uint32_t lit = 0;
+    for (std::size_t i = 0; i + 3 < with.rgba.size() && with.rgba.size() == without.rgba.size(); i += 4) {
+      lit += int(with.rgba[i]) + with.rgba[i + 1] + with.rgba[i + 2] - without.rgba[i] - without.rgba[i + 1] - without.rgba[i + 2] >= 20;
+    }
+    if (lit < 50 && racing < 900) return;  // no trail in this frame yet
+    captured = racing;
+    std::string error;
+    EXPECT_TRUE(rg::WritePicturePng(with, "folder_race_trail.png", error)) << error;
+    EXPECT_TRUE(rg::WritePicturePng(without, "folder_race_no_trail.png", error)) << error;
+  };
+  RunRace(gamefolder::StartupArchives());
+  ASSERT_GE(dropped, 1u) << "the frame draws the trails (race frame " << captured << ")";
+  EXPECT_GT(trail_vertices, 0);
+  ASSERT_EQ(with.rgba.size(), without.rgba.size());
+  ASSERT_EQ(with.width, 1280u);
+  uint32_t brighter = 0, darker = 0, in_region = 0, red = 0;
+  for (uint32_t y = 0; y < with.height; ++y) {
+    for (uint32_t x = 0; x < with.width; ++x) {
+      const Colour a = PixelColour(with, x, y), b = PixelColour(without, x, y);
+      const int gain = (a[0] + a[1] + a[2]) - (b[0] + b[1] + b[2]);
+      if (gain < -6) ++darker;
+      if (gain >= 20) {
+        ++brighter;
+        in_region += y >= with.height / 2 && x >= with.width / 4 && x < with.width * 3 / 4;
+        red += (a[0] - b[0]) > (a[1] - b[1]);
+      }
+    }
+  }
+  EXPECT_EQ(darker, 0u) << "additive trails darken nothing";
+  EXPECT_GE(brighter, 50u) << "the trail lights a patch of the frame";
+  EXPECT_GE(in_region, brighter * 9 / 10) << "behind the car, in the lower middle of the frame";
+  EXPECT_GE(red, brighter * 9 / 10) << "in the lamps' red";
 }
 
 // The race's sound banks as the registry holds them: bank ids by slot.

@@ -43,7 +43,10 @@ TEST_F(MovieLibrary, TheStartRunsItsStepsInOrderAndRegistersThreeCallbacks) {
   EXPECT_EQ(MovieGlobals()->initialized, 1);
   EXPECT_NE(StreamLocks()->libraryLock, 0u);
   EXPECT_EQ(MwServer()->callbacks[2][2].function, rex::HostRoutineAddress<&IdleServerCallback>());
-  EXPECT_EQ(MwServer()->callbacks[5][0].function, rex::HostRoutineAddress<&ControlServerCallback>());
+  // Group 5's first slot holds the sound player's empty callback (its start
+  // comes first).
+  EXPECT_EQ(MwServer()->callbacks[5][0].function, rex::HostRoutineAddress<&ReturnZero>());
+  EXPECT_EQ(MwServer()->callbacks[5][1].function, rex::HostRoutineAddress<&ControlServerCallback>());
   EXPECT_EQ(MwServer()->callbacks[6][0].function, rex::HostRoutineAddress<&DecodeServerCallback>());
   // The context: the rate, the words of the parameters, user data on.
   EXPECT_FLOAT_EQ(MovieContext()->refreshRate, kMovieFrameClockRate);
@@ -87,7 +90,7 @@ TEST_F(MovieLibrary, ANestedStartOnlyCountsAndTheLastStopShutsDown) {
   EXPECT_EQ(TakeCallTrace(), std::vector<std::string>{"StreamLayerStart"});
   EXPECT_EQ(StreamLocks()->serverCallbackLock, server_lock);
   EXPECT_EQ(StreamLocks()->idleSlot, 2);
-  EXPECT_EQ(StreamLocks()->controlSlot, 0);
+  EXPECT_EQ(StreamLocks()->controlSlot, 1);
   EXPECT_EQ(StreamLocks()->decodeSlot, 0);
   EXPECT_EQ(MovieGlobals()->initializationCount, 2);
   MovieLibFinalize();
@@ -525,10 +528,10 @@ TEST_F(MovieHandles, SoundModesAndOptions) {
   EXPECT_EQ(s.effectiveOptions[71], 9);
   MovieSetStreamOption6(handle, 0);
   EXPECT_EQ(s.effectiveOptions[6], 0);
-  // Sound cannot be switched on without a sound stage (the least stream
-  // handle has no stages).
+  // The library's stages include the sound track: sound can be switched on
+  // again.
   MovieSetStreamOption6(handle, 1);
-  EXPECT_EQ(s.effectiveOptions[6], 0);
+  EXPECT_EQ(s.effectiveOptions[6], 1);
   // The null handle sets the library default and every live handle's
   // effective option; the handle's user-set copy keeps its value.
   MovieSetOption(0, 27, 30);

@@ -55,7 +55,7 @@ Block FolderHeader() {
 }
 
 TEST_F(HeaderInfo, TheFoldersHeaderPackIsTakenWithItsDigest) {
-  Info().audioByte25 = 55;  // the audio words are left as they were
+  Info().audioByte25 = 55;  // the audio words come from the audio stream's descriptor
   Info().audioWord28 = 56;
   const uint32_t at = Put(FolderHeader());
   ASSERT_EQ(Offer(at, 2048 - 18), 1);
@@ -65,14 +65,15 @@ TEST_F(HeaderInfo, TheFoldersHeaderPackIsTakenWithItsDigest) {
   EXPECT_EQ(h.versionMajor, 1);
   EXPECT_EQ(h.versionMinor, 10);
   EXPECT_EQ(h.videoStreamId, 0xE0);
-  EXPECT_EQ(h.audioStreamId, 0);
+  EXPECT_EQ(h.audioStreamId, 0xC0);
   EXPECT_EQ(h.privateStream1Id, 0);
   EXPECT_EQ(h.videoWidth, 320);
   EXPECT_EQ(h.videoHeight, 176);
   EXPECT_EQ(h.videoFrameRate, 29970);
   EXPECT_EQ(h.videoExtended, 0);
-  EXPECT_EQ(h.audioByte25, 55);
-  EXPECT_EQ(h.audioWord28, 56);
+  // The folder's audio descriptor gives only its stream id.
+  EXPECT_EQ(h.audioByte25, 0);
+  EXPECT_EQ(h.audioWord28, 0);
   EXPECT_EQ(h.headerLength, 2048);
   EXPECT_EQ(std::memcmp(h.headerBytes, rex::GuestToHost(at), 2048), 0) << "kept from its pack start code on";
   EXPECT_EQ(GetHeaderVersion(stream_), 110);

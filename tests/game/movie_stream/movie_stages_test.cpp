@@ -128,10 +128,11 @@ TEST_F(MovieStages, TheFoldersMovieGoesThroughWholeHoweverItArrives) {
     EXPECT_EQ(GetTrackBytesConsumed(stream_, 0), int32_t(FolderMovie().size()));
     EXPECT_TRUE(video_ == reference) << video_.size() << " against " << reference.size();
     EXPECT_EQ(D().demuxedBytes, FolderMovie().size());
-    // The pack headers and the system header.
-    EXPECT_EQ(D().overheadBytes, 279u);
+    // The pack headers, the system header and the headers of the sound's
+    // packets.
+    EXPECT_EQ(D().overheadBytes, 1578u);
     EXPECT_EQ(D().picturesWritten, 120) << "start codes split between pieces and packets count once";
-    EXPECT_EQ(Count("[movie] movie: finished, 233472 bytes demultiplexed, 279 overhead, 120 pictures"), 1);
+    EXPECT_EQ(Count("[movie] movie: finished, 466944 bytes demultiplexed, 1578 overhead, 120 pictures"), 1);
     EXPECT_EQ(AllOutputTracksEnded(stream_), 1);
   }
 }

@@ -66,6 +66,7 @@ TEST_F(PlaybackEnd, EachEndTestFinishesPlayback) {
     int32_t clock_time, clock_scale;
     bool ends;
     bool pictures_left = false;  // the video sink is complete but has pictures to hand out
+    bool sound_playing = false;  // the sound sink is complete (its output plays) but has not ended
   };
   const Case cases[] = {
       {"nothing", kNoEnd, 1, 0, 1, 1, false, false, 100'000, 0, 500, 1000, false},
@@ -77,6 +78,7 @@ TEST_F(PlaybackEnd, EachEndTestFinishesPlayback) {
       {"mode 0, sound only done", kNoEnd, 1, 0, 1, 1, false, true, 100'000, 0, 500, 1000, false},
       {"mode 0, both done", kNoEnd, 1, 0, 1, 1, true, true, 100'000, 0, 500, 1000, true},
       {"mode 3, sound done", kNoEnd, 1, 3, 1, 1, false, true, 100'000, 0, 500, 1000, true},
+      {"mode 3, sound playing", kNoEnd, 1, 3, 1, 1, false, false, 100'000, 0, 500, 1000, false, false, true},
       {"mode 1, video done", kNoEnd, 1, 1, 1, 1, true, false, 100'000, 0, 500, 1000, false},
       {"mode 1, sound done", kNoEnd, 1, 1, 1, 1, false, true, 100'000, 0, 500, 1000, true},
       {"mode 2, video done", kNoEnd, 1, 2, 1, 1, true, false, 100'000, 0, 500, 1000, true},
@@ -100,7 +102,8 @@ TEST_F(PlaybackEnd, EachEndTestFinishesPlayback) {
     SetOption(54, c.stop_time);
     SetStageCompleteSeen(stream_, 6, c.video_done ? 1 : 0);
     SetStageEndSeen(stream_, 6, c.video_done && !c.pictures_left ? 1 : 0);
-    SetStageCompleteSeen(stream_, 7, c.sound_done ? 1 : 0);
+    SetStageCompleteSeen(stream_, 7, c.sound_done || c.sound_playing ? 1 : 0);
+    SetStageEndSeen(stream_, 7, c.sound_done ? 1 : 0);
     Clock(c.clock_time, c.clock_scale);
     EXPECT_EQ(CheckPlaybackEnd(stream_), 0) << c.what;
     EXPECT_EQ(S().streamState, c.ends ? 1 : 4) << c.what;

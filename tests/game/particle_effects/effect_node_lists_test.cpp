@@ -274,13 +274,13 @@ struct FacingCase {
   bool feeds;
   float alpha;  // T x F x intensity (1), F after the tests
 };
-// c0 = 0; fade-start depth -2, cut-off -6, ramp 0.25 x d + 1.5.
+// c0 = 0; fade-start depth -20, cut-off -60, ramp 0.025 x d + 1.5.
 const FacingCase kFacingCases[] = {
-    {0, 0.5f, 1.0f, true, 0.5f},   {0, 0.0f, 1.0f, false, 0},    {0, -0.5f, 1.0f, false, 0},
-    {3, 0.75f, 1.0f, true, 0.75f}, {4, 0.5f, 1.0f, false, 0},    {4, 0.0f, 1.0f, true, 0.0f},
-    {4, -0.5f, 1.0f, true, 0.5f},  {5, -0.25f, 1.0f, true, 0.25f}, {5, 0.25f, 1.0f, false, 0},
-    {0, 0.5f, 0.0f, true, 0.5f},   {0, 0.5f, -2.0f, true, 0.5f}, {0, 0.5f, -1.5f, true, 0.5f},
-    {0, 0.5f, -4.0f, true, 0.25f}, {0, 0.5f, -6.0f, false, 0},   {0, 0.5f, -9.0f, false, 0},
+    {0, 0.5f, 1.0f, true, 0.5f},    {0, 0.0f, 1.0f, false, 0},     {0, -0.5f, 1.0f, false, 0},
+    {3, 0.75f, 1.0f, true, 0.75f},  {4, 0.5f, 1.0f, false, 0},     {4, 0.0f, 1.0f, true, 0.0f},
+    {4, -0.5f, 1.0f, true, 0.5f},   {5, -0.25f, 1.0f, true, 0.25f}, {5, 0.25f, 1.0f, false, 0},
+    {0, 0.5f, 0.0f, true, 0.5f},    {0, 0.5f, -20.0f, true, 0.5f}, {0, 0.5f, -15.0f, true, 0.5f},
+    {0, 0.5f, -40.0f, true, 0.25f}, {0, 0.5f, -60.0f, false, 0},   {0, 0.5f, -90.0f, false, 0},
 };
 
 TEST_F(NodeListTest, FacingAndDepthTestsByKind) {

@@ -280,7 +280,8 @@ TEST_F(NodeStateTest, UpdatedNodesBecomeVisibleAfterTheHandOver) {
 
 // The folder's car model is a kind-0 node description: a wheeled node with
 // its driver, three tracks (spin, axis hanging from it, wave), a mirrored
-// emitter pair, a sprite and a light; an update and the preparation move
+// emitter pair, a sprite, a light and two lamp effect groups (the first
+// with a two-point trail); an update and the preparation move
 // its root and the spin track's matrix, which sits on the root.
 TEST_F(NodeStateTest, TheFoldersCarModelMakesANodeWithItsRecords) {
   const std::vector<uint8_t> b = gamefolder::CarModelBytes();
@@ -301,8 +302,11 @@ TEST_F(NodeStateTest, TheFoldersCarModelMakesANodeWithItsRecords) {
   }
   EXPECT_EQ(int(Node(node)->emitters.count), 2) << "a mirrored pair";
   EXPECT_EQ(Node(node)->lightCount, 1);
-  EXPECT_EQ(Node(node)->effectGroups.count, 1);
-  EXPECT_NE(ReadBE<uint32_t>(Node(node)->effectGroups.records + 32), 0u) << "the light is not refused";
+  EXPECT_EQ(Node(node)->effectGroups.count, 2);
+  for (uint32_t r = 0; r < 2; ++r) {
+    EXPECT_NE(ReadBE<uint32_t>(Node(node)->effectGroups.records + 36 * r + 32), 0u)
+        << "light " << r << " is not refused";
+  }
   game::ClearNodeListMode(kArray);
   std::memset(rex::GuestToHost(kRecord), 0, 0x400);
   WriteBE<uint8_t>(kRecord, 1);

@@ -652,6 +652,12 @@ TEST_F(NodeDefinitionTest, UpdateRecordsCopyTheirFieldsWithUnitW) {
   EXPECT_EQ(n->partCount, 9u);
   EXPECT_EQ(GetFloats<4>(node + 8256), (std::array<float, 4>{0, 0.25f, 0, 1}));
   EXPECT_EQ(float(n->shadingValue), 3.0f);
+  // +232 is a word (a car's pulse frames left): the node keeps its low half.
+  for (const uint32_t word : {60u, 0x00010009u, 0xFFFFu}) {
+    WriteBE<uint32_t>(record + 232, word);
+    game::ApplyNodeUpdateRecord(node, record);
+    EXPECT_EQ(n->partCount, uint16_t(word & 0xFFFF)) << std::hex << word;
+  }
 }
 
 // Slot 6: the five-value pattern by mode, the draw context's animator step,

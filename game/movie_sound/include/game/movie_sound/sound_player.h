@@ -1,7 +1,6 @@
-// The movie sound player's library start and stop, as far as its parts are
-// built (file readers, file queues, stream decoders, their own headers), and
-// its named value table. Each call is recorded in the call trace and the
-// first start says "[stand-in]" for what is not built yet.
+// The movie sound player's library start and stop (file readers, file
+// queues, stream decoders, sound outputs and its server callbacks), and its
+// named value table. Each call is recorded in the call trace.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +21,9 @@ struct SoundPlayerState {
   be<int32_t> serverStartCount;      // 4: StartSoundPlayerServer / StopSoundPlayerServer
   be<int32_t> serverGroupFiveSlot;   // 8: the slot the server's group-5 registration took
   be<int32_t> serverBusy;            // 12: taken around each player step
-  be<int32_t> reserved16[3];         // 16
+  be<int32_t> fileServiceSlot;       // 16: the slot of RunFileServicePass in group 4
+  be<int32_t> idleSlot;              // 20: the slot of the library's empty group-5 callback
+  be<int32_t> reserved24;            // 24
   be<int32_t> globalWord;            // 28
   // The named value table: entries of a 12-character name and a value.
   be<int32_t> namedValueCount;
@@ -35,10 +36,18 @@ static_assert(sizeof(SoundPlayerState) <= 0x1000);
 inline GuestRef<SoundPlayerState> SoundPlayer() { return GuestRef<SoundPlayerState>(kSoundPlayerStateAddress); }
 
 // Start and stop (reference-counted): the message channel, the file reader
-// pool, the stream decoders, the file queue tables and the queue message
-// path; the rest of the library is not built yet.
+// pool, the stream decoders, the file queue tables, the queue message path,
+// the output layer and the library's server callbacks: RunSoundOutputPass
+// (group 2, slot 1: the sound outputs' service and the file queues),
+// RunFileServicePass (group 4) and an empty one in group 5.
 void SoundPlayerInit();
 void SoundPlayerFinalize();
+inline constexpr uint32_t kSoundOutputPassGroup = 2;
+inline constexpr uint32_t kSoundOutputPassSlot = 1;
+inline constexpr uint32_t kFileServicePassGroup = 4;
+inline constexpr uint32_t kSoundIdleGroup = 5;
+int32_t RunSoundOutputPass(uint32_t argument);
+int32_t RunFileServicePass(uint32_t argument);
 int32_t ReturnZero();
 void EmptyHook();
 void SetSoundPlayerGlobalWord(int32_t value);

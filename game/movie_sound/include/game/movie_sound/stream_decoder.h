@@ -100,6 +100,8 @@ void CompleteStreamDecodeCall(uint32_t record);
 int32_t GetStreamDecoderSamplesDelivered(uint32_t record);
 void SetStreamDecoderSamplesDecoded(uint32_t record, int32_t value);
 void SetStreamDecoderSkipZeroFill(uint32_t record, int32_t flag);
+// 1: the decoder finishes as soon as its input is empty (no more comes).
+void SetStreamDecoderEndOnEmptyInput(uint32_t record, int32_t flag);
 void SetStreamDecoderLimitCallback(uint32_t record, uint32_t function, uint32_t argument);
 void SetStreamDecoderSampleLimit(uint32_t record, int32_t samples);
 void SetStreamDecoderSamplesSinceLimit(uint32_t record, int32_t samples);

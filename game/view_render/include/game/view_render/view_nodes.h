@@ -311,8 +311,9 @@ struct NodeUpdateRecord {
   be<float> halfParams[4];      // +156
   uint8_t pad172[48];
   be<float> partParams[3];      // +220
-  be<uint16_t> partCount;       // +232
-  uint8_t pad234[2];
+  // +232: a word (the car display record's pulse frames left, the preview's
+  // sequence timer); its low half is the node's +8216.
+  be<uint32_t> partCount;
   be<float> halfParamsE[2];     // +236
   be<float> vectorE[3];         // +244
   uint8_t pad256[24];
