@@ -146,6 +146,8 @@ constexpr uint32_t kBirdModel = 7, kRotorBodyModel = 10, kRotorBladeModel = 11, 
                    kCabinModel = 14;
 // Scene objects of these models rank within this distance of the viewer.
 constexpr float kObjectRankRadius = 60;
+// The ring of the animated scene objects, outside the movie screens'.
+constexpr float kAnimatedRingRadius = kScreenRadius + 3;
 
 // Two marker nodes, each a model of one sphere, both listed in the single
 // cell of the single area (ordered nodes 0 and 1, each with a run over its
@@ -165,14 +167,14 @@ vk8test::SceneLayout NodeDescription(const Ground& ground, const MovieScreens& s
              {"bird", 0, 0.5f, {{0, 0, 0, 0.4f}}, kObjectRankRadius},
              {"bird_up", 0, 0.5f, {{0, 0, 0, 0.4f}}, kObjectRankRadius},
              {"bird_down", 0, 0.5f, {{0, 0, 0, 0.4f}}, kObjectRankRadius},
-             {"rotor_body", 0, 0.5f, {{0, 0, 0, 1.6f}}, kObjectRankRadius},
-             {"rotor_blade", 0, 0.5f, {{0, 0, 0, 2}}, kObjectRankRadius},
-             {"wheel_hub", 0, 0.5f, {{0, 0, 0, 0.5f}}, kObjectRankRadius},
-             {"wheel_rim", 0, 0.5f, {{0, 0, 0, 3.5f}}, kObjectRankRadius},
-             {"cabin_a", 0, 0.5f, {{0, 0, 0, 0.7f}}, kObjectRankRadius},
-             {"cabin_b", 0, 0.5f, {{0, 0, 0, 0.7f}}, kObjectRankRadius},
-             {"cabin_c", 0, 0.5f, {{0, 0, 0, 0.7f}}, kObjectRankRadius},
-             {"cabin_d", 0, 0.5f, {{0, 0, 0, 0.7f}}, kObjectRankRadius}};
+             {"rotor_body", 0, 0.5f, {{0, 0, 0, 1.1f}}, kObjectRankRadius},
+             {"rotor_blade", 0, 0.5f, {{0, 0, 0, 1.5f}}, kObjectRankRadius},
+             {"wheel_hub", 0, 0.5f, {{0, 0, 0, 0.4f}}, kObjectRankRadius},
+             {"wheel_rim", 0, 0.5f, {{0, 0, 0, 2.2f}}, kObjectRankRadius},
+             {"cabin_a", 0, 0.5f, {{0, 0, 0, 0.45f}}, kObjectRankRadius},
+             {"cabin_b", 0, 0.5f, {{0, 0, 0, 0.45f}}, kObjectRankRadius},
+             {"cabin_c", 0, 0.5f, {{0, 0, 0, 0.45f}}, kObjectRankRadius},
+             {"cabin_d", 0, 0.5f, {{0, 0, 0, 0.45f}}, kObjectRankRadius}};
   s.ordered_refs = {{0, 1}, {1, 1}};
   s.culled_refs = {{2}, {3}};
   s.culled_list = {0, 1};
@@ -224,27 +226,39 @@ std::vector<SceneRecordDraft> ObjectRecords() {
   // Upward: speed 200, then count rate, floor, life (17 x 60), spread, size, first size.
   records.push_back(grass(35, 75, 0.0f, kFlashModel).Field(0xE00000, {200, 100, 0, 1020, 20, 30, 50}));
   records.push_back(grass(32, 90, 0.5f, 0));
-  // The animated types, further round. A wheel of radius 3 turning once a
-  // minute: hub, rim, the four cabins.
-  records.push_back(grass(9, 120, 4.0f, kHubModel)
-                        .Rotation(0, 1.5707964f, 0)
+  // The animated types stand on the outer grass behind the movie screens'
+  // ring (radius 23), in the gaps between the screens on the far side from
+  // the trackside camera (+x): seen from the road and from every camera
+  // inside the ring they never stand in front of a screen, and at their
+  // distance from the road they stay below the race HUD's top boxes and
+  // the sky's sun.
+  const auto outside = [](uint16_t type, int degrees, float y, uint32_t model) {
+    const float a = float(degrees) * std::numbers::pi_v<float> / 180;
+    SceneRecordDraft r = Record(type, 0, 0, kAnimatedRingRadius * std::cos(a), kAnimatedRingRadius * std::sin(a), model);
+    r.position[1] = y;
+    return r;
+  };
+  // A wheel of radius 2 turning once a minute, its face turned to the
+  // middle: hub, rim, the four cabins.
+  records.push_back(outside(9, 120, 2.8f, kHubModel)
+                        .Rotation(0, -0.5235988f, 0)
                         .Field(0x1C000, {kRimModel, kCabinModel, kCabinModel + 1, kCabinModel + 2, kCabinModel + 3})
-                        .Field(0xE00000, {3, 60}));
+                        .Field(0xE00000, {2, 60}));
   // A rotor body bobbing and turning on clip 0 with two blades (mounts 0
   // and 1), heard through entry selector 0.
-  records.push_back(grass(21, 150, 3.0f, kRotorBodyModel)
+  records.push_back(outside(21, 150, 1.0f, kRotorBodyModel)
                         .Field(0xE0, {0})
                         .Field(0x3800, {0, 0, 100})
                         .Field(0x1C000, {kRotorBladeModel, kRotorBladeModel})
                         .Field(0x80000, {0})
                         .Field(0xE00000, {0, 1}));
-  // Five birds within 3 m, looping clip 0 and flapping (frames 1 and 2 of
+  // Five birds within 2 m, looping clip 0 and flapping (frames 1 and 2 of
   // the bird) at 10 frames a picture.
-  records.push_back(grass(17, 180, 5.0f, kBirdModel)
+  records.push_back(outside(17, 180, 3.0f, kBirdModel)
                         .Field(0xE0, {0})
                         .Field(0x40000, {3})
                         .Field(0x700, {0})
-                        .Field(0xE00000, {10, 5, 100, 3, 0, 0, 1}));
+                        .Field(0xE00000, {10, 5, 100, 2, 0, 0, 1}));
   // Debris from just past the start line: a time trigger 5 positions into a
   // window of 20 (armed again each lap by its trigger, posting once).
   SceneRecordDraft debris = grass(33, 20, 0.2f, 0).Field(0x700, {5}).Field(0x80000, {0}).Field(0xE00000, {60, 12, 30, 1020});
@@ -253,7 +267,7 @@ std::vector<SceneRecordDraft> ObjectRecords() {
   records.push_back(debris);
   // A sign swinging once (clip 1) each time the window of 30 opens, rewound
   // when it closes.
-  SceneRecordDraft swing = grass(6, 210, 2.0f, kSignModel).Field(0xE0, {1}).Field(0x3800, {1, 0, 100, 1}).Field(0x700, {0});
+  SceneRecordDraft swing = outside(6, 210, 2.8f, kSignModel).Field(0xE0, {1}).Field(0x3800, {1, 0, 100, 1}).Field(0x700, {0});
   swing.window_start = 40;
   swing.window_length = 30;
   records.push_back(swing);
@@ -326,14 +340,14 @@ const CourseScene& FolderCourseScene() {
                                        QuadModel(-0.3f, -0.08f, 0.3f, 0.08f, kAsphalt).Bytes(),
                                        QuadModel(-0.3f, 0.0f, 0.3f, 0.25f, kAsphalt).Bytes(),
                                        QuadModel(-0.3f, -0.25f, 0.3f, 0.0f, kAsphalt).Bytes(),
-                                       QuadModel(-1.5f, -0.5f, 1.5f, 0.5f, kRedKerb).Bytes(),
-                                       QuadModel(-2.0f, -0.1f, 2.0f, 0.1f, kWhiteKerb).Bytes(),
-                                       QuadModel(-0.3f, -0.3f, 0.3f, 0.3f, kRedKerb).Bytes(),
-                                       QuadModel(-3.2f, -0.1f, 3.2f, 0.1f, kWhiteKerb).Bytes(),
-                                       QuadModel(-0.4f, -0.6f, 0.4f, 0.0f, kRedKerb).Bytes(),
-                                       QuadModel(-0.4f, -0.6f, 0.4f, 0.0f, kWhiteKerb).Bytes(),
-                                       QuadModel(-0.4f, -0.6f, 0.4f, 0.0f, kAsphalt).Bytes(),
-                                       QuadModel(-0.4f, -0.6f, 0.4f, 0.0f, kGrass).Bytes()});
+                                       QuadModel(-1.0f, -0.35f, 1.0f, 0.35f, kRedKerb).Bytes(),
+                                       QuadModel(-1.5f, -0.08f, 1.5f, 0.08f, kWhiteKerb).Bytes(),
+                                       QuadModel(-0.25f, -0.25f, 0.25f, 0.25f, kRedKerb).Bytes(),
+                                       QuadModel(-2.1f, -0.06f, 2.1f, 0.06f, kWhiteKerb).Bytes(),
+                                       QuadModel(-0.15f, -0.4f, 0.15f, 0.0f, kRedKerb).Bytes(),
+                                       QuadModel(-0.15f, -0.4f, 0.15f, 0.0f, kWhiteKerb).Bytes(),
+                                       QuadModel(-0.15f, -0.4f, 0.15f, 0.0f, kAsphalt).Bytes(),
+                                       QuadModel(-0.15f, -0.4f, 0.15f, 0.0f, kGrass).Bytes()});
     c.texture_names = vk8test::ItemBlock({BandTexture(kGroundBandColours, kCourseGroundTextureKey), CarBodyTexture()});
     c.description = NodeDescription(ground, screens).Bytes();
     c.objects = vk8test::SceneDescriptionBytes(ObjectRecords());
