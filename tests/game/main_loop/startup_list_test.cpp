@@ -136,6 +136,11 @@
 #include "game/car_dynamics/derived_state.h"
 #include "game/race/race_data.h"
 #include "game/scene/texture_registry.h"
+#include "game/scene/scene_nodes.h"
+#include "game/scene_objects/cabin_wheel.h"
+#include "game/scene_objects/scene_definitions.h"
+#include "game/scene_objects/scene_object_set.h"
+#include "game/game_flow/race_scene.h"
 #include "game/routines/routines.h"
 #include "game/image_data/image_data.h"
 #include "game/save_data/progress_block.h"
@@ -2592,6 +2597,57 @@ TEST_F(FolderRaceTest, TheTwoPlayerRaceDrawsAViewForEachPlayerOneAboveTheOther) 
     for (uint32_t x = x0; x < x1; ++x) differing += std::memcmp(pixel(x, y), pixel(x, y + kViewHeight), 3) != 0 ? 1 : 0;
   }
   EXPECT_GT(differing, (x1 - x0) * rows / 20) << "two cameras";
+}
+
+// The course's cabin wheel (type 9, radius 2, a period of 60) turns its
+// cabins along their circle through the race: its published phase, at which
+// the wheel draws its 32 cabins round the hub, moves on between a racing
+// frame and one four seconds of race clock later by the once-a-minute turn
+// of that time (the clock counts 50 a frame of 1/60 s). A wheel the race's
+// layers never trigger publishes no phase; one whose instance is not
+// updated, or updated at another rate, keeps or misses that turn.
+TEST_F(FolderRaceTest, TheFoldersCabinWheelTurnsItsCabinsAlongTheirCircleThroughTheRace) {
+  struct Seen {
+    int32_t clock = 0;
+    float phase = 0;
+    int32_t radius = 0;
+  };
+  std::vector<Seen> seen;
+  const auto wheel = []() -> uint32_t {
+    const uint32_t context = rex::Load<uint32_t>(game::kGameStateObjectAddress + game::kGameStateResourceContext);
+    if (context == 0) return 0;
+    const uint32_t set = GuestRef<game::ResourceContext>(context)->objects;
+    if (set == 0 || GuestRef<game::SceneObjectSet>(set)->loaded == 0) return 0;
+    const uint32_t head = game::GetInstanceArrayHead(GuestRef<game::SceneObjectSet>(set)->instanceTable, 9);
+    if (head == 0 || GuestRef<game::InstanceArrayHead>(head)->count != 1) return 0;
+    return GuestRef<game::InstanceArrayHead>(head)->array;
+  };
+  each_race_update_ = [&] {
+    const uint32_t state = game::CurrentRaceState();
+    if (seen.size() == 2 || state == 0) return;
+    const int32_t clock = game::RaceStateAt(state).raceClock;
+    if (clock <= 0) return;
+    // The first frame with a published phase, and four seconds later.
+    if (!seen.empty() && clock < seen[0].clock + 4 * 3000) return;
+    const uint32_t instance = wheel();
+    if (instance == 0) return;
+    const auto w = GuestRef<game::CabinWheelInstance>(instance);
+    const int32_t published = w->publishedIndex;
+    if (published < 0) return;
+    seen.push_back({clock, float(w->phases[published & 1]), int32_t(w->radius)});
+  };
+  until_ = [&](uint32_t) { return seen.size() == 2; };
+  RunRace(gamefolder::StartupArchives());
+  ASSERT_EQ(seen.size(), 2u) << "the wheel published its phase at two racing frames";
+  EXPECT_EQ(seen[0].radius, 2) << "the folder's wheel";
+  const double seconds = double(seen[1].clock - seen[0].clock) / 3000;
+  EXPECT_GE(seconds, 4.0);
+  EXPECT_LT(seconds, 4.1);
+  const double turn = 2 * std::numbers::pi;
+  double moved = std::fmod(double(seen[1].phase) - double(seen[0].phase) + 2 * turn, turn);
+  if (moved > turn / 2) moved -= turn;
+  EXPECT_NEAR(std::abs(moved), turn / 60 * seconds, 0.1 * turn / 60 * seconds)
+      << "phases " << seen[0].phase << " and " << seen[1].phase << " over " << seconds << " s";
 }
 
 // The folder's showcase, ahead of the race, shows its car in its studio: a
