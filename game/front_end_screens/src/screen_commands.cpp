@@ -449,6 +449,8 @@ bool RunCommand(const Command& c) {
       if (a == 3) CheckMenuItemAction(c.screen + kFrontEndMenuRecord, 17, 0);
       return false;
     case kSaveCommand: MenuAction(c, a == 0 ? 4 : 6); return false;
+    case kSaveRaceListCommand: MenuAction(c, 15); return false;
+    case kSaveRaceCommand: MenuAction(c, 16, a - 1); return false;
     default:
       if (c.id >= 910 && c.id <= 919) return ColourCommand(c);
       return true;
