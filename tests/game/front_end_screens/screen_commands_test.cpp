@@ -382,6 +382,14 @@ const Case kCases[] = {
      }},
     {"1006 with 3 saves it over the third listed slot", game::kSaveRaceCommand, 3, nullptr,
      {"CheckMenuItemAction(16, 2)"}, [](auto& s, auto&) { EXPECT_EQ(s.menuRecord.slot, 2); }},
+    {"1007 lists the race slots for a load at any course variant", game::kLoadRaceListCommand, 0,
+     [](auto&, auto& p) { p.courseVariantWord = 1; }, {"CheckMenuItemAction(11, 0)"},
+     [](auto& s, auto& p) {
+       EXPECT_EQ(s.menuActionFlag, 1);
+       EXPECT_EQ(s.menuRecord.operation, 11);
+       EXPECT_EQ(s.answer1, 0);
+       EXPECT_EQ(p.courseVariantWord, 1) << "the course variant kept";
+     }},
     {"10 not signed in: the profile step's first state", 10, 0, nullptr,
      {"GetPlayerSigninState", "MovieGotoFrame(T)", "ResetProfileSettingsRequest", "ResetGameSettings"},
      [](auto& s, auto&) {
