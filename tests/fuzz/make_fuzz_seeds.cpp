@@ -2133,6 +2133,10 @@ void SystemStreamSeeds() {
   // libavformat's streams of one video stream and of two video streams
   // with sound.
   if (!folder.empty()) Seed("movie_demux", "folder-movie", folder.substr(0, 16 * 2048));
+  // subtitled.mpg's first 64 sectors: the sound (0xC0) and the extra
+  // output's three-track container (0xC1) beside the video.
+  const std::string subtitled = gamefolder::SceneMovieBytes(problem, true);
+  if (!subtitled.empty()) Seed("movie_demux", "subtitled-movie", subtitled.substr(0, 64 * 2048));
   vk8test::MpegStreamOptions small;
   small.pictures = 6;
   small.width = 32;
@@ -2529,6 +2533,11 @@ void StatsResultsSeeds() {
                                                         {0x0009000000000002, 1, 5, {1, 2, 3}}},
                                                        2)));
   Seed("stats_results", "no-view", input(0, 1, std::string(8, '\0')));
+  // The own row of the first row's user, read among three rows around it.
+  Seed("stats_results", "own-row", input(2, 3, results({{0x0009000000000002, 2, 4000, {5, 0x80000006, 7}},
+                                                       {0x0009000000000001, 1, 9000, {1, 2, 3}},
+                                                       {0x0009000000000003, 3, 2000, {8, 9, 10}}},
+                                                      3)));
 }
 
 // Voice message payloads: the 16-bit count, then mu-law bytes.

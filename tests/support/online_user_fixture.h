@@ -8,6 +8,7 @@
 #include "console/online_services.h"
 #include "console/online_stats.h"
 #include <optional>
+#include <vector>
 #include "game/controllers/controller_record.h"
 #include "host_test.h"
 #include "user_services_fixture.h"
@@ -33,6 +34,18 @@ class OnlineUserTest : public UserServicesTest {
   }
   // The active user signed out (no user online).
   static void SignOut() { SetSignin(0, console::kNotSignedIn); }
+  // A row in the online service's store: rating, then 32-bit columns 1, 2,
+  // ... with the values.
+  static void Row(uint32_t view, uint64_t xuid, int64_t rating, std::vector<uint32_t> columns) {
+    std::vector<console::StatsColumnValue> values;
+    for (uint32_t c : columns) {
+      console::StatsColumnValue v;
+      v.type = 1;
+      v.bytes = {uint8_t(c >> 24), uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), 0, 0, 0, 0};
+      values.push_back(v);
+    }
+    ASSERT_TRUE(console::StoreStatsRow(view, xuid, rating, values, nullptr));
+  }
 
   TempDir dir_;
   uint64_t own_ = 0;

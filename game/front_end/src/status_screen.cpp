@@ -1,7 +1,10 @@
 #include "game/front_end/status_screen.h"
 
+#include <spdlog/spdlog.h>
+
 #include <array>
 
+#include "game/achievements/achievement_table.h"
 #include "game/controllers/controller_record.h"
 #include "game/data_tables/data_tables.h"
 #include "game/draw2d/font_system.h"
@@ -20,11 +23,12 @@
 #include "game/save_data/progress_block.h"
 #include "game/save_data/save_driver.h"
 #include "game/save_data/storage_task.h"
+#include "game/session_transport/peer_network.h"
+#include "game/session_transport/peer_table.h"
 #include "game/session_transport/session_transport.h"
 #include "game/support/class_table.h"
 #include "game/support/log.h"
 #include "game/support/once_flag.h"
-#include "game/support/stand_in.h"
 #include "game/system_services/system_services.h"
 #include "game/ui_movie_player/movie_control.h"
 #include "game/ui_runtime/movie_handles.h"
@@ -51,12 +55,12 @@ constexpr ClassSlot kStatusScreenCalls[] = {
     MakeClassSlot<&ResetGameSettings>(),      MakeClassSlot<&CheckStorageDevice>(),
     MakeClassSlot<&UpdateSaveDataFlags>(),    MakeClassSlot<&PrepareSaveDataBuffers>(),
     MakeClassSlot<&ProcessSaveData>(),        MakeClassSlot<&ReleaseReaderObject>(),
-    MakeClassSlot<&ApplyOptionSettings>(),    MakeClassSlot<&GetOnlineManagerOption>(),
+    MakeClassSlot<&ApplyOptionSettings>(),    MakeClassSlot<&OnlineManagerGet52>(),
     MakeClassSlot<&GetSessionTransport>(),    MakeClassSlot<&GetLocalPlayerRecord>(),
     MakeClassSlot<&GetMemberNetState>(),      MakeClassSlot<&SetPlayerRecordFlagA>(),
     MakeClassSlot<&SetPlayerRecordFlagB>(),   MakeClassSlot<&SetThirdWord>(),
     MakeClassSlot<&SetNetStateWordB>(),       MakeClassSlot<&SetNetStateWordC>(),
-    MakeClassSlot<&CheckPeerNetwork>(),       MakeClassSlot<&GetMessageBlockCount>(),
+    MakeClassSlot<&IsHostSilent>(),           MakeClassSlot<&GetMessageBlockCount>(),
     MakeClassSlot<&EndOnlineSession>(),       MakeClassSlot<&GetOnlineStateClass>(),
     MakeClassSlot<&SetLocalPlayerState>(),    MakeClassSlot<&EvaluateUnlocks>(),
 };
@@ -101,20 +105,20 @@ int32_t LoadWait() {
 }
 void StoreWait(int32_t v) { Store<int32_t>(StatusWaitFramesAddress(), v); }
 
-// The statistics row of the active user, written later by the view into the
-// screen's row and second output.
+// The statistics row of the active user (the rating view's row around the
+// user), written later by the view into the screen's row and its summary,
+// the second output.
 void RequestUserStatsRow(uint32_t screen) {
-  const uint64_t id = Call<&GetActiveUserXuid>(kSystemServices);
-  Call<&RequestStatsRow>(uint32_t(StatusAt(screen).statsView), id, 1u, screen + uint32_t(offsetof(StatusScreen, statsRow)),
+  const uint64_t id = CallThroughTable<&GetActiveUserXuid>(kSystemServices);
+  CallThroughTable<&RequestStatsRow>(uint32_t(StatusAt(screen).statsView), id, 1u, screen + uint32_t(offsetof(StatusScreen, statsRow)),
                          screen + uint32_t(offsetof(StatusScreen, statsExtra)));
 }
 
-// The system UI request object's words the done actions read, which its
-// record does not hold yet: read as 0.
-uint32_t LocalPlayerWord() {
-  static StandInOnce said;
-  said.Log("Screens", "[stand-in] the system UI record's local player option and block are not built; both read 0");
-  return 0;
+// The accepted invitation the sequence joins: its private-slot word
+// (localPlayerOption) and its session information (localPlayerBlock).
+const InviteInfo& AcceptedInvite() { return GuestRef<SystemServices>(kSystemServices)->inviteInfo; }
+uint32_t LocalPlayerBlockAddress() {
+  return kSystemServices + uint32_t(offsetof(SystemServices, inviteInfo) + offsetof(InviteInfo, localPlayerBlock));
 }
 
 uint32_t RecordSet() {
@@ -128,37 +132,37 @@ void RunDoneActions(StatusScreen& s) {
   const uint32_t set = RecordSet();
   ClearRecordTableSet(set);
   LoadRecordTables(set, kDataRegistry);
-  Call<&EvaluateUnlocks>(set);
-  const uint32_t player = Call<&GetLocalPlayerRecord>(uint32_t(s.onlineManager));
-  Call<&SetPlayerRecordFlagB>(player, GuestRef<RecordTableSet>(set)->featureFlags[kFeatureFlagCount - 1] != 0 ? 1u : 0u);
+  CallThroughTable<&EvaluateUnlocks>(set);
+  const uint32_t player = CallThroughTable<&GetLocalPlayerRecord>(uint32_t(s.onlineManager));
+  CallThroughTable<&SetPlayerRecordFlagB>(player, GuestRef<RecordTableSet>(set)->featureFlags[kFeatureFlagCount - 1] != 0 ? 1u : 0u);
   ReleaseRecordTables(set);
   ReleaseRecordTables(set);
-  const uint32_t localPlayerOption = LocalPlayerWord();
-  const uint32_t localPlayerBlock = LocalPlayerWord();
-  if (localPlayerOption != 0) {
-    Call<&SetPlayerRecordFlagA>(player, 1u);
-    Call<&SetLocalPlayerState>(uint32_t(s.onlineManager), localPlayerBlock, 1u);
+  const uint32_t localPlayerBlock = LocalPlayerBlockAddress();
+  if (AcceptedInvite().localPlayerOption != 0) {
+    CallThroughTable<&SetPlayerRecordFlagA>(player, 1u);
+    CallThroughTable<&SetLocalPlayerState>(uint32_t(s.onlineManager), localPlayerBlock, 1u);
   } else {
-    Call<&SetLocalPlayerState>(uint32_t(s.onlineManager), localPlayerBlock, 0u);
+    CallThroughTable<&SetLocalPlayerState>(uint32_t(s.onlineManager), localPlayerBlock, 0u);
   }
 }
 
 void JoinSucceeded(StatusScreen& s) {
   s.sequenceStep = 0;
   s.onlineReady = 1;
-  const uint32_t net = Call<&GetMemberNetState>(uint32_t(s.onlineManager));
-  if (Call<&GetOnlineManagerOption>(uint32_t(s.onlineManager)) == 1) {
+  const uint32_t net = CallThroughTable<&GetMemberNetState>(uint32_t(s.onlineManager));
+  // GetOnlineManagerOption: the joined session's game type, 1 standard.
+  if (CallThroughTable<&OnlineManagerGet52>(uint32_t(s.onlineManager)) == 1) {
     const ProgressBlock& p = Progress();
-    Call<&SetNetStateWordB>(net, int32_t(p.pendingProgressCounter));
-    Call<&SetNetStateWordC>(net, int32_t(p.progressionWords31[0]));
+    CallThroughTable<&SetNetStateWordB>(net, int32_t(p.pendingProgressCounter));
+    CallThroughTable<&SetNetStateWordC>(net, int32_t(p.progressionWords31[0]));
   } else if (s.statsRow.presence == 0) {
-    Call<&SetThirdWord>(net, 1000);
-    Call<&SetNetStateWordB>(net, 0);
-    Call<&SetNetStateWordC>(net, 0);
+    CallThroughTable<&SetThirdWord>(net, 1000);
+    CallThroughTable<&SetNetStateWordB>(net, 0);
+    CallThroughTable<&SetNetStateWordC>(net, 0);
   } else {
-    Call<&SetThirdWord>(net, int32_t(s.statsRow.values[0]));
-    Call<&SetNetStateWordB>(net, int32_t(s.statsRow.values[2]));
-    Call<&SetNetStateWordC>(net, int32_t(s.statsRow.values[1]));
+    CallThroughTable<&SetThirdWord>(net, int32_t(s.statsRow.values[0]));
+    CallThroughTable<&SetNetStateWordB>(net, int32_t(s.statsRow.values[2]));
+    CallThroughTable<&SetNetStateWordC>(net, int32_t(s.statsRow.values[1]));
   }
 }
 
@@ -167,7 +171,7 @@ void JoinFailed(uint32_t screen) {
   s.sequenceStep = 8;
   ShowStatusPanelLabel(screen, StatusMessageLabel);
   s.statusText = kStatusOnlineFailed;
-  Call<&EndOnlineSession>(uint32_t(s.onlineManager));
+  CallThroughTable<&EndOnlineSession>(uint32_t(s.onlineManager));
 }
 
 void RunStep(uint32_t screen) {
@@ -175,32 +179,32 @@ void RunStep(uint32_t screen) {
   const uint32_t manager = s.onlineManager;
   switch (int32_t(s.sequenceStep)) {
     case 1:
-      if (Call<&PollProfileSettingsRequest>(kSystemServices) != 1) return;
-      Call<&ReleaseProfileSettings>(kSystemServices);
-      Call<&OpenDeviceSelectorUi>(kSystemServices, 0u);
+      if (CallThroughTable<&PollProfileSettingsRequest>(kSystemServices) != 1) return;
+      CallThroughTable<&ReleaseProfileSettings>(kSystemServices);
+      CallThroughTable<&OpenDeviceSelectorUi>(kSystemServices, 0u);
       s.sequenceStep = 2;
       return;
     case 2: {
-      if (Call<&PollDeviceSelectorRequest>(kSystemServices) == 0) return;
-      Call<&ResetGameSettings>(kProgressBlock);
+      if (CallThroughTable<&PollDeviceSelectorRequest>(kSystemServices) == 0) return;
+      CallThroughTable<&ResetGameSettings>(kProgressBlock);
       const uint32_t device = GuestRef<SystemServices>(kSystemServices)->storageDevice;
-      if (Call<&CheckStorageDevice>(0u, int32_t(device)) == 0) {
+      if (CallThroughTable<&CheckStorageDevice>(0u, int32_t(device)) == 0) {
         s.sequenceStep = 9;
         RequestUserStatsRow(screen);
         return;
       }
       s.sequenceStep = 3;
-      Call<&UpdateSaveDataFlags>(SaveDriverObject(), device);
-      Call<&PrepareSaveDataBuffers>(SaveDriverObject(), 0u, 4u, 1u);
+      CallThroughTable<&UpdateSaveDataFlags>(SaveDriverObject(), device);
+      CallThroughTable<&PrepareSaveDataBuffers>(SaveDriverObject(), 0u, 4u, 1u);  // StartSaveDataOperation
       return;
     }
     case 3: {
       StoreWait(0);
-      const uint32_t r = Call<&ProcessSaveData>(SaveDriverObject());
+      const uint32_t r = CallThroughTable<&ProcessSaveData>(SaveDriverObject());
       if (r == 9) return;
-      Call<&ReleaseReaderObject>(SaveDriverObject());
+      CallThroughTable<&ReleaseReaderObject>(SaveDriverObject());
       if (r == 10) {
-        Call<&PrepareSaveDataBuffers>(SaveDriverObject(), 0u, 3u, 1u);
+        CallThroughTable<&PrepareSaveDataBuffers>(SaveDriverObject(), 0u, 3u, 1u);  // StartSaveDataOperation
         s.sequenceStep = 4;
         ShowStatusPanelLabel(screen, StatusMessageLabel);
         s.statusText = kStatusLoadingSave;
@@ -210,15 +214,15 @@ void RunStep(uint32_t screen) {
       return;
     }
     case 4: {
-      const uint32_t r = Call<&ProcessSaveData>(SaveDriverObject());
+      const uint32_t r = CallThroughTable<&ProcessSaveData>(SaveDriverObject());
       if (r == 16) {
-        Call<&ReleaseReaderObject>(SaveDriverObject());
-        Call<&ApplyOptionSettings>(kProgressBlock);
+        CallThroughTable<&ReleaseReaderObject>(SaveDriverObject());
+        CallThroughTable<&ApplyOptionSettings>(kProgressBlock);
         s.sequenceStep = 9;
         RequestUserStatsRow(screen);
         ShowStatusPanelLabel(screen, StatusDoneLabel);
       } else if (r == 17) {
-        Call<&ReleaseReaderObject>(SaveDriverObject());
+        CallThroughTable<&ReleaseReaderObject>(SaveDriverObject());
         s.sequenceStep = 5;
       }
       return;
@@ -233,12 +237,14 @@ void RunStep(uint32_t screen) {
       }
       return;
     case 6: {
-      const int32_t r = Call<&OnlineManagerPollOp>(manager);
+      const int32_t r = CallThroughTable<&OnlineManagerPollOp>(manager);
       if (r == 1) {
-        const uint32_t transport = Call<&GetSessionTransport>(manager);
-        if (Call<&CheckPeerNetwork>(PeerNetworkOf(transport)) != 0) {
+        // CheckPeerNetwork: the host has gone silent; the message block is
+        // the session block the host shares, its count the session's peers.
+        const uint32_t transport = CallThroughTable<&GetSessionTransport>(manager);
+        if (CallThroughTable<&IsHostSilent>(PeerNetworkOf(transport)) != 0) {
           JoinFailed(screen);
-        } else if (Call<&GetMessageBlockCount>(transport) >= 1) {
+        } else if (CallThroughTable<&GetMessageBlockCount>(SessionBlockOf(PeerTableOf(transport))) >= 1) {
           JoinSucceeded(s);
         }
       } else if (r >= 2 && r <= 9) {
@@ -255,11 +261,11 @@ void RunStep(uint32_t screen) {
       }
       return;
     case 8:
-      if (Call<&GetOnlineStateClass>(manager) != 1) s.sequenceStep = 7;
+      if (CallThroughTable<&GetOnlineStateClass>(manager) != 1) s.sequenceStep = 7;
       return;
     case 9: {
-      Call<&UpdateStatsView>(uint32_t(s.statsView));
-      const int32_t state = Call<&GetStatsViewState>(uint32_t(s.statsView));
+      CallThroughTable<&UpdateStatsView>(uint32_t(s.statsView));
+      const int32_t state = CallThroughTable<&GetStatsViewState>(uint32_t(s.statsView));
       if (state == kStatsViewDone) {
         s.sequenceStep = 6;
         RunDoneActions(s);
@@ -293,7 +299,7 @@ void LoadStatusScreen(uint32_t screen, uint32_t movieResource, uint32_t textureL
 
 void UnloadStatusScreen(uint32_t screen) {
   StatusScreen& s = StatusAt(screen);
-  Call<&DestroyStatsView>(uint32_t(s.statsView));
+  CallThroughTable<&DestroyStatsView>(uint32_t(s.statsView));
   UnloadScreenMovieParts(kStatusScreenClass, StatusParts(screen));
   s.statusKind = 0;
   s.sequenceStep = 0;
@@ -301,28 +307,28 @@ void UnloadStatusScreen(uint32_t screen) {
 }
 
 void BeginStatusSequence(uint32_t screen, int32_t argument) {
-  if (Call<&GetPlayerSigninState>(kSystemServices, int32_t(SlotController(0))) != 2) return;
+  if (CallThroughTable<&GetPlayerSigninState>(kSystemServices, int32_t(SlotController(0))) != 2) return;
   StatusScreen& s = StatusAt(screen);
   s.sequenceArgument = argument;
   s.statusKind = kStatusKindSignIn;
   s.onlineManager = Load<uint32_t>(kGameStateOnlineManagerAddress);
-  Call<&OnlineManagerOpA>(uint32_t(s.onlineManager));
+  CallThroughTable<&OnlineManagerOpA>(uint32_t(s.onlineManager));
   s.statsView = kGlobalStatsView;
-  Call<&CreateStatsView>(kGlobalStatsView);
+  CallThroughTable<&CreateStatsView>(kGlobalStatsView);
   if (GuestRef<SystemServices>(kSystemServices)->profileValue1 != 0) {
     s.sequenceStep = 9;
     RequestUserStatsRow(screen);
     return;
   }
-  Call<&ResetProfileSettingsRequest>(kSystemServices);
-  if (Call<&ReadActiveUserProfileSettings>(kSystemServices) != 0) {
-    Call<&OpenDeviceSelectorUi>(kSystemServices, 0u);
+  CallThroughTable<&ResetProfileSettingsRequest>(kSystemServices);
+  if (CallThroughTable<&ReadActiveUserProfileSettings>(kSystemServices) != 0) {
+    CallThroughTable<&OpenDeviceSelectorUi>(kSystemServices, 0u);
     s.sequenceStep = 2;
   } else {
-    Call<&ReadProfileSettingsForUser>(kSystemServices);
+    CallThroughTable<&ReadProfileSettingsForUser>(kSystemServices);
     s.sequenceStep = 1;
   }
-  Call<&EnumerateAchievements>(kSystemServices);
+  CallThroughTable<&EnumerateAchievements>(kSystemServices);
 }
 
 uint32_t UpdateStatusScreen(uint32_t screen) {
@@ -351,41 +357,17 @@ int32_t OnlineManagerPollOp(uint32_t manager) {
   return CallGuest<int32_t>(VirtualRoutine(manager, kOnlineManagerPollJoinSlot), manager);
 }
 
-uint32_t RequestStatsRow(uint32_t view, uint64_t, uint32_t, uint32_t, uint32_t) {
-  static StandInOnce said;
-  said.Log("Screens", "[stand-in] the user's statistics row is not read yet ([online-stats]): the request ends failed");
-  StatsView& v = StatsViewAt(view);
-  if (v.state != kStatsViewIdle) return 0;
-  v.state = kStatsViewFailed;
-  return 1;
-}
-
-uint32_t GetOnlineManagerOption(uint32_t) {
-  static StandInOnce said;
-  said.Log("Screens", "[stand-in] the online manager's option word is not built ([online-sessions]); it reads 0");
-  return 0;
-}
-
 uint32_t GetSessionTransport(uint32_t manager) { return GuestRef<OnlineManagerBase>(manager)->transport; }
 uint32_t GetLocalPlayerRecord(uint32_t manager) { return manager + uint32_t(offsetof(OnlineManagerBase, localPlayer)); }
 uint32_t GetMemberNetState(uint32_t manager) { return manager + uint32_t(offsetof(OnlineManager, localNetState)); }
 void SetPlayerRecordFlagA(uint32_t record, uint32_t value) { GuestRef<PlayerRecord>(record)->flagA = uint8_t(value); }
 void SetPlayerRecordFlagB(uint32_t record, uint32_t value) { GuestRef<PlayerRecord>(record)->flagB = uint8_t(value); }
 void SetThirdWord(uint32_t record, int32_t value) { Store<int32_t>(record + 8, value); }
-void SetNetStateWordB(uint32_t record, int32_t value) { GuestRef<PlayerNetState>(record)->raceWordB = uint32_t(value); }
-void SetNetStateWordC(uint32_t record, int32_t value) { GuestRef<PlayerNetState>(record)->raceWordC = uint32_t(value); }
-
-uint32_t CheckPeerNetwork(uint32_t) {
-  static StandInOnce said;
-  said.Log("Screens", "[stand-in] the peer network check of the sign-in is not built ([online-sessions]); it finds no fault");
-  return 0;
-}
-
-int32_t GetMessageBlockCount(uint32_t) {
-  static StandInOnce said;
-  said.Log("Screens", "[stand-in] the transport's message block count is not built ([online-sessions]); it reads 0");
-  return 0;
-}
+// Net words 2 and 3 of a net-state record, the two words after the one
+// SetThirdWord stores (net word 1, the rating): the same words the lobby
+// sets from the player's options or rating row.
+void SetNetStateWordB(uint32_t record, int32_t value) { GuestRef<PlayerNetState>(record)->raceWordA = uint32_t(value); }
+void SetNetStateWordC(uint32_t record, int32_t value) { GuestRef<PlayerNetState>(record)->raceWordB = uint32_t(value); }
 
 void ShowRandomTip(uint32_t screen) {
   StatusScreen& s = StatusAt(screen);

@@ -1,5 +1,7 @@
 #include "game/movie/movie_stages.h"
 
+#include "game/movie/movie_outputs.h"
+
 #include <utility>
 
 #include "console/crt.h"
@@ -114,6 +116,7 @@ int32_t MovieVideoSinkStep(uint32_t stream, uint32_t, uint32_t, uint32_t) { retu
 void WriteMovieStageTables() {
   console::memset(kMovieStageHandlerList, 0, kMovieStageTablesEnd - kMovieStageHandlerList);
   console::memset(kMovieSoundStageTables, 0, kMovieSoundStageTablesEnd - kMovieSoundStageTables);
+  WriteSoundOutputInterface();
   const int32_t stages[4] = {kSourceStageIndex, kDemuxStageIndex, kVideoStageIndex, kVideoSinkIndex};
   for (uint32_t i = 0; i < 4; ++i) {
     const uint32_t table = kMovieStageTables + i * kMovieStageTableBytes;
@@ -135,9 +138,11 @@ void WriteMovieStageTables() {
   // The sound track and the sound interface.
   const uint32_t sound = kMovieSoundStageTables;
   const uint32_t interface = kMovieSoundStageTables + kMovieStageTableBytes;
-  WriteSoundStageTables(sound, interface);
+  const uint32_t extra = kMovieSoundStageTables + 2 * kMovieStageTableBytes;
+  WriteSoundStageTables(sound, interface, extra);
   Store<uint32_t>(kMovieStageHandlerList + 4 * uint32_t(kSoundTrackStage), sound);
   Store<uint32_t>(kMovieStageHandlerList + 4 * uint32_t(kSoundInterfaceStage), interface);
+  Store<uint32_t>(kMovieStageHandlerList + 4 * uint32_t(kExtraTrackStage), extra);
   console::memset(kSoundReferenceFrame, 0, kSoundReferenceFrameEnd - kSoundReferenceFrame);
 }
 

@@ -89,6 +89,16 @@ bool RowsOf(const StatsView& v, uint32_t limit, uint32_t columns, std::vector<Ro
 
 uint32_t ColumnValue(const RowSource& r, uint32_t position) { return Load<uint32_t>(r.columns + 24 * position + 16); }
 
+// The rating and the three columns of a row of the rating view.
+void TakeRatingValues(RatingRecord& out, const RowSource& r) {
+  out.rating = int32_t(uint32_t(Load<uint64_t>(r.row + 16)));
+  out.column1 = int32_t(ColumnValue(r, 0));
+  const uint32_t column2 = ColumnValue(r, 1);
+  out.column2 = int32_t(column2 & 0x7FFFFFFF);
+  out.column2Bit31 = uint8_t(column2 >> 31);
+  out.column3 = int32_t(ColumnValue(r, 2));
+}
+
 // The active user's friends, read once per completion.
 class FriendsList {
  public:
@@ -189,6 +199,7 @@ void CreateStatsView(uint32_t view) {
   v.summary = 0;
   v.records = 0;
   v.ratings = 0;
+  v.row = 0;
   v.requestedCount = 0;
   v.busy = 0;
   v.lastResult = 0;
@@ -205,6 +216,7 @@ void DestroyStatsView(uint32_t view) {
   v.summary = 0;
   v.records = 0;
   v.ratings = 0;
+  v.row = 0;
   v.requestedCount = 0;
   v.busy = 0;
   CloseEnumerator(v);
@@ -221,6 +233,7 @@ void ReleaseStatsResults(uint32_t view) {
   v.summary = 0;
   v.records = 0;
   v.ratings = 0;
+  v.row = 0;
   v.requestedCount = 0;
 }
 
@@ -251,21 +264,25 @@ void UpdateStatsView(uint32_t view) {
 }
 
 void StartStatsRead(uint32_t view, uint32_t request) {
+  const StatsRequest& r = *GuestRef<StatsRequest>(request);
+  // The user's own row reads as absent until a read fills it.
+  if (r.row != 0) std::memset(GuestToHost(r.row), 0, sizeof(StatsRow));
   if (QueryActiveUserSignin(0) < 0) {
     ReleaseStatsResults(view);
     StatsViewAt(view).state = kStatsViewFailed;
     StatsViewAt(view).lastResult = kStatsGeneralFailure;
     return;
   }
-  const StatsRequest& r = *GuestRef<StatsRequest>(request);
+  uint32_t started = 0;
   if (r.kind == 1) {
     // A list longer than the request holds is already in the view's own.
     const uint32_t count = std::min<uint32_t>(r.userCount, kViewUserIds);
     const uint32_t ids = count > kRequestUserIds ? view + kUsersOffset : request + offsetof(StatsRequest, userIds);
-    StartStatsReadForUsers(view, r.viewId, ids, count, r.records, r.ratings, r.summary);
+    started = StartStatsReadForUsers(view, r.viewId, ids, count, r.records, r.ratings, r.summary);
   } else {
-    StartStatsEnumeration(view, r.viewId, r.firstRank, r.pivot, r.rowCount, r.records, r.ratings, r.summary);
+    started = StartStatsEnumeration(view, r.viewId, r.firstRank, r.pivot, r.rowCount, r.records, r.ratings, r.summary);
   }
+  if (started != 0) StatsViewAt(view).row = r.row;
 }
 
 uint32_t StartStatsReadForUsers(uint32_t view, uint32_t view_id, uint32_t user_ids, uint32_t user_count,
@@ -322,6 +339,7 @@ uint32_t StartStatsEnumeration(uint32_t view, uint32_t view_id, uint32_t first_r
 void CompleteStatsRead(uint32_t view) {
   if (StatsViewAt(view).records != 0) CopyStatsRows(view);
   if (StatsViewAt(view).ratings != 0) CopyRatingRows(view);
+  if (StatsViewAt(view).row != 0) CopyUserStatsRow(view);
   StatsViewAt(view).state = kStatsViewDone;
 }
 
@@ -373,18 +391,35 @@ void CopyRatingRows(uint32_t view) {
     out.userId = Load<uint64_t>(r.row);
     out.rank = int32_t(rank);
     std::memcpy(out.gamerName, GuestToHost(r.row + 24), kRankNameSize);
-    out.rating = int32_t(uint32_t(Load<uint64_t>(r.row + 16)));
-    out.column1 = int32_t(ColumnValue(r, 0));
-    const uint32_t column2 = ColumnValue(r, 1);
-    out.column2 = int32_t(column2 & 0x7FFFFFFF);
-    out.column2Bit31 = uint8_t(column2 >> 31);
-    out.column3 = int32_t(ColumnValue(r, 2));
+    TakeRatingValues(out, r);
     out.friendFlag = friends.Has(out.userId);
     ++copied;
   }
   WriteSummary(v, total, copied);
   SortRatingRecordsByRank(view);
   v.ratings = 0;
+}
+
+void CopyUserStatsRow(uint32_t view) {
+  StatsView& v = StatsViewAt(view);
+  std::vector<RowSource> rows;
+  uint32_t total = 0;
+  if (!RowsOf(v, v.requestedCount, 3, &rows, &total)) return;
+  uint32_t copied = 0;
+  for (const RowSource& r : rows) {
+    if (Load<uint32_t>(r.row + 8) == 0 || Load<uint64_t>(r.row) != v.request.pivot) continue;
+    RatingRecord rating{};
+    TakeRatingValues(rating, r);
+    StatsRow& out = *GuestRef<StatsRow>(v.row);
+    out.presence = 1;
+    out.values[0] = int32_t(rating.rating);
+    out.values[1] = int32_t(rating.column2);
+    out.values[2] = int32_t(rating.column3);
+    copied = 1;
+    break;
+  }
+  WriteSummary(v, total, copied);
+  v.row = 0;
 }
 
 void SortStatsRecordsByRank(uint32_t view) {
@@ -418,6 +453,7 @@ template <typename Fill> uint32_t QueueRequest(uint32_t view, Fill fill) {
 void FillEnumeration(StatsRequest& r, uint32_t view_id, uint32_t first_rank, uint64_t pivot, uint32_t row_count,
                      uint32_t records, uint32_t ratings, uint32_t summary) {
   r.kind = 0;
+  r.row = 0;
   r.viewId = view_id;
   r.firstRank = first_rank;
   r.pivot = pivot;
@@ -441,6 +477,7 @@ void FillForUsers(uint32_t view, StatsRequest& r, uint32_t view_id, uint32_t use
   const uint32_t to = count > kRequestUserIds ? view + kUsersOffset : view + offsetof(StatsView, request) + 8;
   std::memmove(GuestToHost(to), GuestToHost(user_ids), std::size_t(count) * 8);
   r.kind = 1;
+  r.row = 0;
   r.viewId = view_id;
   r.userCount = count;
   r.firstRank = 0;
@@ -487,6 +524,13 @@ uint32_t StatsRequestForUsersB(uint32_t view, uint32_t user_ids, uint32_t user_c
                                uint32_t summary) {
   return QueueRequest(view, [&](StatsRequest& r) {
     FillForUsers(view, r, kRatingViewId, user_ids, user_count, 0, ratings, summary);
+  });
+}
+
+uint32_t RequestStatsRow(uint32_t view, uint64_t pivot, uint32_t row_count, uint32_t row, uint32_t summary) {
+  return QueueRequest(view, [&](StatsRequest& r) {
+    FillEnumeration(r, kRatingViewId, 0, pivot, row_count, 0, 0, summary);
+    r.row = row;
   });
 }
 

@@ -115,6 +115,8 @@ void ResetSessionBlock(uint32_t block) {
   b.blockReceived = 0;
 }
 
+int32_t GetMessageBlockCount(uint32_t block) { return GuestRef<SessionBlock>(block)->peerCount; }
+
 void ResetPeerTable(uint32_t table) {
   ClearPeerRecords(table);
   ResetSessionBlock(SessionBlockOf(table));

@@ -16,6 +16,8 @@
 #include "game/game_flow/game_state.h"
 #include "game/online/stats_view.h"
 #include "game/online_manager/online_manager.h"
+#include "game/session_transport/peer_network.h"
+#include "game/session_transport/peer_table.h"
 #include "game/save_data/progress_block.h"
 #include "game/save_data/save_driver.h"
 #include "game/save_data/storage_task.h"
@@ -161,7 +163,7 @@ class StatusSequenceTest : public StatusScreenTest {
     Rec<&game::ProcessSaveData>("Process");
     Rec<&game::ReleaseReaderObject>("ReleaseReader");
     Rec<&game::ApplyOptionSettings>("ApplyOptions");
-    Rec<&game::GetOnlineManagerOption>("Option");
+    Rec<&game::OnlineManagerGet52>("Option");
     Rec<&game::GetSessionTransport>("Transport");
     Rec<&game::GetLocalPlayerRecord>("LocalPlayer");
     Rec<&game::GetMemberNetState>("NetState");
@@ -170,11 +172,15 @@ class StatusSequenceTest : public StatusScreenTest {
     Rec<&game::SetThirdWord>("Third", true);
     Rec<&game::SetNetStateWordB>("WordB", true);
     Rec<&game::SetNetStateWordC>("WordC", true);
-    Rec<&game::CheckPeerNetwork>("CheckPeers");
+    Rec<&game::IsHostSilent>("CheckPeers");
     Rec<&game::GetMessageBlockCount>("Messages");
     Rec<&game::EndOnlineSession>("EndSession");
     Rec<&game::GetOnlineStateClass>("StateClass");
-    Rec<&game::SetLocalPlayerState>("LocalState", true);
+    // The join: the information's address (as an offset from the system UI
+    // record) and the flag.
+    fakes_.Add(rex::HostRoutineAddress<&game::SetLocalPlayerState>(), [this](rex::PPCContext& c, uint8_t*) {
+      calls_.push_back(fmt::format("LocalState(+{}, {})", c.r4.u32 - game::kSystemServices, c.r5.u32));
+    });
     Rec<&game::EvaluateUnlocks>("Evaluate");
   }
   // A recorded call: its name (with its second argument when `arg`), the
@@ -305,7 +311,15 @@ TEST_F(StatusSequenceTest, TheRowDoneRunsTheDoneActionsThenJoins) {
   AtStep(9);
   answers_["ViewState"] = 3;
   answers_["LocalPlayer"] = int32_t(kManager + 0x98);
-  EXPECT_EQ(Update(), (Calls{"UpdateView", "ViewState", "Evaluate", "LocalPlayer", "FlagB(0)", "LocalState(0)"}));
+  // The join's information: the accepted invitation's session, 20 bytes
+  // into the invitation at +384 of the record (its private-slot word 0).
+  EXPECT_EQ(Update(), (Calls{"UpdateView", "ViewState", "Evaluate", "LocalPlayer", "FlagB(0)", "LocalState(+404, 0)"}));
+  // With the private-slot word set: flag A, and the join's flag 1.
+  AtStep(9);
+  rex::GuestRef<game::SystemServices>(game::kSystemServices)->inviteInfo.localPlayerOption = 1;
+  EXPECT_EQ(Update(),
+            (Calls{"UpdateView", "ViewState", "Evaluate", "LocalPlayer", "FlagB(0)", "FlagA(1)", "LocalState(+404, 1)"}));
+  rex::GuestRef<game::SystemServices>(game::kSystemServices)->inviteInfo.localPlayerOption = 0;
   EXPECT_EQ(S().sequenceStep, 6);
   // The join: pending, failed (2 to 9), ready with a faulty network, ready
   // with no messages yet, ready.
@@ -332,7 +346,9 @@ TEST_F(StatusSequenceTest, TheRowDoneRunsTheDoneActionsThenJoins) {
     EXPECT_EQ(Update(), c.calls) << c.poll << " " << c.peers << " " << c.messages;
     EXPECT_EQ(S().sequenceStep, c.step) << c.poll;
     EXPECT_EQ(S().onlineReady, c.step == 0 ? 1 : 0) << c.poll;
-    if (c.step == 8) EXPECT_EQ(S().statusText, 6045003);
+    if (c.step == 8) {
+      EXPECT_EQ(S().statusText, 6045003);
+    }
     S().onlineReady = 0;
   }
   // A row present gives its values: the first, the third, the second.
@@ -439,19 +455,6 @@ TEST_F(StatusScreenTest, TheManagersStartAndPollAreItsThirdAndThirteenthClassSlo
   game::OnlineManagerOpA(0);
   EXPECT_EQ(game::OnlineManagerPollOp(0), 2);
   EXPECT_TRUE(heard.empty());
-}
-
-// The least row request (no statistics rows yet) ends an idle view failed,
-// so the sequence finishes through its failure text; a busy view refuses it.
-TEST_F(StatusScreenTest, TheLeastRowRequestFailsAnIdleViewAndRefusesABusyOne) {
-  constexpr uint32_t kView = 0x4E660000;
-  Claim(kView, sizeof(game::StatsView));
-  auto& v = game::StatsViewAt(kView);
-  EXPECT_EQ(game::RequestStatsRow(kView, 5, 1, 0, 0), 1u);
-  EXPECT_EQ(v.state, game::kStatsViewFailed);
-  v.state = game::kStatsViewPending;
-  EXPECT_EQ(game::RequestStatsRow(kView, 5, 1, 0, 0), 0u);
-  EXPECT_EQ(v.state, game::kStatsViewPending);
 }
 
 }  // namespace

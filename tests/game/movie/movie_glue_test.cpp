@@ -722,7 +722,9 @@ TEST_F(MovieGlue, TheFoldersMapVideosCarryTheNamesTheLayersOfVideosOneAndFiveOpe
   vk8test::TempDir dir;
   std::string problem;
   ASSERT_TRUE(gamefolder::WriteMapVideos(dir.path(), problem)) << problem;
-  const std::string bytes = gamefolder::SceneMovieBytes(problem);
+  // subtitled.mpg also carries the extra output's container.
+  const std::string bytes[2] = {gamefolder::SceneMovieBytes(problem, true), gamefolder::SceneMovieBytes(problem)};
+  EXPECT_NE(bytes[0], bytes[1]);
   Claim(game::kMovieLayerClassTable, game::kMovieLayerImageDataEnd - game::kMovieLayerClassTable);
   game::WriteMovieLayerImageData();
   const uint32_t kinds[] = {1, 5};
@@ -731,7 +733,7 @@ TEST_F(MovieGlue, TheFoldersMapVideosCarryTheNamesTheLayersOfVideosOneAndFiveOpe
     const std::string name = rex::ReadGuestString(ReadBE<uint32_t>(game::kMovieNamePrefix)) +
                              rex::ReadGuestString(ReadBE<uint32_t>(game::kMovieKindNames + 4 * kinds[k]));
     EXPECT_EQ(name, gamefolder::kMapVideoFiles[k]);
-    EXPECT_TRUE(vk8test::ReadFile(dir.path() / name) == bytes) << name << ": the scene movie's pictures";
+    EXPECT_TRUE(vk8test::ReadFile(dir.path() / name) == bytes[k]) << name << ": the scene movie's pictures";
   }
 }
 

@@ -46,17 +46,6 @@ class StatsViewTest : public vk8test::OnlineUserTest {
   uint32_t Copied() { return ReadBE<uint32_t>(kSummary + 4); }
   uint32_t Total() { return ReadBE<uint32_t>(kSummary); }
 
-  // A row in the store: rating, then columns 1, 2, ... with the values.
-  static void Row(uint32_t view, uint64_t xuid, int64_t rating, std::vector<uint32_t> columns) {
-    std::vector<console::StatsColumnValue> values;
-    for (uint32_t c : columns) {
-      console::StatsColumnValue v;
-      v.type = 1;
-      v.bytes = {uint8_t(c >> 24), uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), 0, 0, 0, 0};
-      values.push_back(v);
-    }
-    ASSERT_TRUE(console::StoreStatsRow(view, xuid, rating, values, nullptr));
-  }
   // Steps the view until it is done or failed, a second apart.
   int32_t Run() {
     for (int i = 0; i < 4 && V().state != kStatsViewDone && V().state != kStatsViewFailed; ++i) {
@@ -145,6 +134,71 @@ TEST_F(StatsViewTest, RowsAreReadByRankAroundTheUserAndForUsersInRankOrderWithFr
   ASSERT_EQ(StatsRequestForUsersB(kView, kIds, 1, kRatings, kSummary), 1u);
   ASSERT_EQ(Run(), kStatsViewDone);
   EXPECT_EQ(Rat(0).userId, kB);
+}
+
+// The user's own rating row: only the pivot's ranked row among those read
+// around it goes into the 16-byte row (the rating, column 2 without its bit
+// 31, column 3); the row reads absent from the start of the read on.
+TEST_F(StatsViewTest, TheOwnRowFormWritesOnlyThePivotsRankedRow) {
+  constexpr uint32_t kRow = kCrafted + 0x3000;
+  const uint32_t after = kRow + sizeof(StatsRow);
+  auto row = [&] { return *GuestRef<StatsRow>(kRow); };
+  Row(kRatingViewId, kA, 0x300000000, {1, 2, 3});
+  Row(kRatingViewId, own_, 0x200000FA0, {5, 0x80000006, 7});  // the rating's low word: 4000
+  Row(kRatingViewId, kC, 2000, {11, 12, 13});
+  std::memset(base() + after, 0x5A, 16);
+  // Three rows around the user: A, the user, C.
+  ASSERT_EQ(RequestStatsRow(kView, own_, 3, kRow, kSummary), 1u);
+  EXPECT_EQ(V().request.viewId, kRatingViewId);
+  ASSERT_EQ(Run(), kStatsViewDone);
+  EXPECT_EQ(row().presence, 1u);
+  EXPECT_EQ(row().values[0], 4000);
+  EXPECT_EQ(row().values[1], 6);
+  EXPECT_EQ(row().values[2], 7);
+  EXPECT_EQ(Copied(), 1u);
+  EXPECT_EQ(Total(), 3u);
+  EXPECT_EQ(V().row, 0u);
+  for (int i = 0; i < 16; ++i) ASSERT_EQ(base()[after + i], 0x5A) << "past the row " << i;
+  // The spec asked for the three rating columns.
+  EXPECT_EQ(V().spec.columnCount, 3u);
+  EXPECT_EQ(V().spec.columnIds[0], 1u);
+
+  // A user without a ranked row: the row left from before is cleared.
+  ASSERT_EQ(RequestStatsRow(kView, kNobody, 1, kRow, kSummary), 1u);
+  ASSERT_EQ(Run(), kStatsViewDone);
+  EXPECT_EQ(row().presence, 0u);
+  EXPECT_EQ(row().values[0], 0);
+  EXPECT_EQ(row().values[2], 0);
+  EXPECT_EQ(Copied(), 0u);
+
+  // A failed read leaves it absent too.
+  WriteBE<uint32_t>(kRow, 1);
+  ASSERT_EQ(RequestStatsRow(kView, own_, 1, kRow, kSummary), 1u);
+  SignOut();
+  EXPECT_EQ(Run(), kStatsViewFailed);
+  EXPECT_EQ(row().presence, 0u);
+  SetSignin(0, console::kSignedInOnline);
+
+  // A running read refuses the request; the later forms write no row.
+  console::HoldRequests(true);
+  ASSERT_EQ(RequestStatsRow(kView, own_, 1, kRow, kSummary), 1u);
+  clock_.Advance(1001 * kMsTicks);
+  UpdateStatsView(kView);
+  ASSERT_EQ(V().state, kStatsViewPending);
+  EXPECT_EQ(V().row, kRow);
+  EXPECT_EQ(RequestStatsRow(kView, kA, 1, kRow, kSummary), 0u);
+  EXPECT_EQ(V().request.pivot, own_);
+  console::HoldRequests(false);
+  console::CompleteHeldRequests();
+  UpdateStatsView(kView);
+  ASSERT_EQ(V().state, kStatsViewDone);
+  EXPECT_EQ(row().values[0], 4000);
+  WriteBE<uint32_t>(kRow, 0x77);
+  ASSERT_EQ(StatsRequestC(kView, own_, 1, kRatings, kSummary), 1u);
+  EXPECT_EQ(V().request.row, 0u);
+  ASSERT_EQ(Run(), kStatsViewDone);
+  EXPECT_EQ(Rat(0).rating, 4000);
+  EXPECT_EQ(ReadBE<uint32_t>(kRow), 0x77u);
 }
 
 TEST_F(StatsViewTest, StartsWaitMoreThanASecondAfterTheLastStampAndALaterRequestReplacesAQueuedOne) {

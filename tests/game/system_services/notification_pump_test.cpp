@@ -231,7 +231,7 @@ TEST_F(NotificationPump, AnAcceptedInvitationIsFetchedAndKept) {
   Pump();
   EXPECT_EQ(S().invitePending, 1u);
   EXPECT_EQ(S().inviteUser, 2);
-  EXPECT_EQ(0, std::memcmp(S().inviteInfo, record.data(), record.size()));
+  EXPECT_EQ(0, std::memcmp(&S().inviteInfo, record.data(), record.size()));
 
   // A fetch that fails leaves the record as it was.
   S().invitePending = 0;
@@ -239,7 +239,7 @@ TEST_F(NotificationPump, AnAcceptedInvitationIsFetchedAndKept) {
   Pump();
   EXPECT_EQ(S().invitePending, 1u);
   EXPECT_EQ(S().inviteUser, 3);
-  EXPECT_EQ(0, std::memcmp(S().inviteInfo, record.data(), record.size()));
+  EXPECT_EQ(0, std::memcmp(&S().inviteInfo, record.data(), record.size()));
 }
 
 TEST_F(NotificationPump, LinkVoiceAndOtherNotifications) {

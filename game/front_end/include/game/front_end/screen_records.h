@@ -9,6 +9,7 @@
 
 #include "game/front_end/record_tables.h"
 #include "game/front_end/screen_object.h"
+#include "game/online/stats_record.h"
 #include "game/support/guest.h"
 #include "game/ui_movie_player/movie_records.h"
 
@@ -27,14 +28,6 @@ struct MessageScreen {
 static_assert(offsetof(MessageScreen, handle) == 192 && offsetof(MessageScreen, listener) == 236);
 static_assert(offsetof(MessageScreen, textures) == 248 && offsetof(MessageScreen, messageText) == 268);
 static_assert(offsetof(MessageScreen, choice) == 280 && sizeof(MessageScreen) == 284);
-
-// The active user's statistics row as the stats view writes it for the
-// status screen: a presence word (0: no row) and three values.
-struct StatsRow {
-  be<uint32_t> presence;
-  be<int32_t> values[3];
-};
-static_assert(sizeof(StatsRow) == 16);
 
 struct StatusScreen {
   ScreenObject base;

@@ -70,14 +70,14 @@ void BeginStatusSequence(uint32_t screen, int32_t argument);
 // step of the sign-in sequence. Returns 0.
 uint32_t UpdateStatusScreen(uint32_t screen);
 
-// The online manager's and the statistics row's calls the sequence makes.
-// OnlineManagerOpA and OnlineManagerPollOp call the manager's class slots 2
-// (register with the transport) and 12 (poll the join); RequestStatsRow is
-// still a least version (the rating row of the user).
+// The online manager's calls the sequence makes. OnlineManagerOpA and
+// OnlineManagerPollOp call the manager's class slots 2 (register with the
+// transport) and 12 (poll the join). The statistics row is the stats view's
+// RequestStatsRow; the manager's option word is its game type
+// (OnlineManagerGet52); the peer network's check is IsHostSilent and the
+// message block count the session block's (GetMessageBlockCount).
 void OnlineManagerOpA(uint32_t manager);
 int32_t OnlineManagerPollOp(uint32_t manager);
-uint32_t RequestStatsRow(uint32_t view, uint64_t onlineId, uint32_t count, uint32_t row, uint32_t extra);
-uint32_t GetOnlineManagerOption(uint32_t manager);
 uint32_t GetSessionTransport(uint32_t manager);
 uint32_t GetLocalPlayerRecord(uint32_t manager);
 uint32_t GetMemberNetState(uint32_t manager);
@@ -86,8 +86,6 @@ void SetPlayerRecordFlagB(uint32_t record, uint32_t value);
 void SetThirdWord(uint32_t record, int32_t value);
 void SetNetStateWordB(uint32_t record, int32_t value);
 void SetNetStateWordC(uint32_t record, int32_t value);
-uint32_t CheckPeerNetwork(uint32_t network);
-int32_t GetMessageBlockCount(uint32_t block);
 
 // statusKind 3; with the movie loaded, one of the six tips from the frame's
 // random number in the status text and the panel at its tip label.

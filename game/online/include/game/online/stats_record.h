@@ -69,6 +69,15 @@ static_assert(offsetof(RatingRecord, column2Bit31) == 45);
 static_assert(sizeof(RatingRecord) == 48);
 inline constexpr uint32_t kRatingRecordBytes = sizeof(RatingRecord);
 
+// One user's row of the rating view as the stats view writes it for the
+// status screen: a presence word (1 the user has a ranked row, 0 none) and
+// the row's rating and its second and third columns.
+struct StatsRow {
+  be<uint32_t> presence;
+  be<int32_t> values[3];
+};
+static_assert(sizeof(StatsRow) == 16);
+
 // A fresh statistics record: all 64 bytes 0 (the statistics views that fill
 // it are not in this build).
 void InitStatsRecord(uint32_t record);

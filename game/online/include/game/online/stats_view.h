@@ -4,7 +4,7 @@
 // (failed); the view then has copied the console's rows into the screen's
 // StatsRecord (eight columns) or RatingRecord (three columns) array, marked
 // the friends of the active user, filled the summary and ordered the rows by
-// rank. Request starts are spaced more than 1,000 ms apart.
+// rank; or, for the user's own row, written one StatsRow. Request starts are spaced more than 1,000 ms apart.
 #pragma once
 
 #include <cstddef>
@@ -26,7 +26,7 @@ struct StatsRequest {
   uint8_t pad1[7];
   be<uint64_t> userIds[kRequestUserIds];
   be<uint32_t> userCount;
-  be<uint32_t> pad124;
+  be<uint32_t> row;        // StatsRow of the pivot user, 0 none
   be<uint64_t> pivot;
   be<uint32_t> viewId;
   be<uint32_t> firstRank;  // 0: around the pivot user
@@ -65,7 +65,7 @@ struct StatsView {
   be<uint32_t> handle;  // enumerator, 0xFFFFFFFF none
   be<uint32_t> lastResult;
   be<uint32_t> startTick;
-  be<uint32_t> pad1012;
+  be<uint32_t> row;  // StatsRow the running read fills, 0 none
   StatsRequest request;
 };
 static_assert(offsetof(StatsView, resultsSize) == 136);
@@ -122,6 +122,10 @@ uint32_t StartStatsEnumeration(uint32_t view, uint32_t view_id, uint32_t first_r
 void CompleteStatsRead(uint32_t view);
 void CopyStatsRows(uint32_t view);
 void CopyRatingRows(uint32_t view);
+// The pivot user's ranked row among the rows read into the view's StatsRow
+// (presence 1, the rating, column 2 without bit 31, column 3); the summary
+// counts it.
+void CopyUserStatsRow(uint32_t view);
 void SortStatsRecordsByRank(uint32_t view);
 void SortRatingRecordsByRank(uint32_t view);
 // The eight-column view request (columns 2 to 9) and the three-column one (1 to 3).
@@ -142,6 +146,10 @@ uint32_t StatsRequestByRankC(uint32_t view, uint32_t first_rank, uint32_t row_co
                              uint32_t summary);
 uint32_t StatsRequestForUsersB(uint32_t view, uint32_t user_ids, uint32_t user_count, uint32_t ratings,
                                uint32_t summary);
+// The rating form around the user `pivot` (row_count rows read) that writes
+// only the user's own row: the StatsRow at `row` (cleared when the read
+// starts; presence 0 when the user has no ranked row) and the summary.
+uint32_t RequestStatsRow(uint32_t view, uint64_t pivot, uint32_t row_count, uint32_t row, uint32_t summary);
 // 4 + 5 x group + slot.
 inline uint32_t StatsViewIdFor(int32_t group, int32_t slot) { return 4 + 5 * uint32_t(group) + uint32_t(slot); }
 

@@ -156,6 +156,9 @@ void ClearPeerRecord(uint32_t record);
 void ClearPeerRecords(uint32_t table);
 // The block's wire fields and local fields reset; the owner stays.
 void ResetSessionBlock(uint32_t block);
+// The peers the session block counts (the host included): 0 once the block
+// is reset, 1 or more while this console takes part in a session.
+int32_t GetMessageBlockCount(uint32_t block);
 void ResetPeerTable(uint32_t table);
 void ResetPeerTableForOwner(uint32_t table, uint32_t owner);
 // The table for a hosted session (key 0, host mark, list complete) or a

@@ -19,6 +19,21 @@ inline constexpr int kSignInSlots = 4;
 inline constexpr uint32_t kGamerNameSize = 16;
 inline constexpr uint32_t kInviteInfoSize = 84;
 
+// The accepted invitation as the system gives it: the invited and the
+// inviting user, the title, the inviting session's information (the block
+// the status sequence joins) and whether the invitation holds a private slot
+// for the player (non-zero: the player joins on it).
+struct InviteInfo {
+  be<uint64_t> inviteeId;
+  be<uint64_t> inviterId;
+  be<uint32_t> titleId;
+  uint8_t localPlayerBlock[60];
+  be<uint32_t> localPlayerOption;
+};
+static_assert(offsetof(InviteInfo, localPlayerBlock) == 20);
+static_assert(offsetof(InviteInfo, localPlayerOption) == 80);
+static_assert(sizeof(InviteInfo) == kInviteInfoSize);
+
 struct SystemServices {
   be<uint32_t> listener;
   be<uint32_t> systemUiShowing;   // 1 while a system screen shows
@@ -50,7 +65,7 @@ struct SystemServices {
   be<uint32_t> linkDown;
   be<uint32_t> unusedWord;
   be<uint64_t> settingsXuid;
-  uint8_t inviteInfo[kInviteInfoSize];
+  InviteInfo inviteInfo;
   be<uint32_t> voiceChatAway;
   char userName[kGamerNameSize];
 };
