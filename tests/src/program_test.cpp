@@ -838,10 +838,10 @@ const std::vector<std::string> kFlowLines = {
     "[info] [sound] race music: 6 tracks in 2 groups",
     "[info] [flow] mode 0 -> 1",
     // The race chain's view set-up builds the course's scene node; its
-    // object set loads the course's thirteen records (types 0, 2, 5, 7, 34,
-    // 36, 10, 1, 19, 16, 18, 35 and 32; those of 5, 7, 34, 36, 10, 16, 18, 35
-    // and 32 keep an instance each).
-    "[info] [scene] scene objects loaded: 13 records, 9 instances",
+    // object set loads the course's eighteen records (types 0, 2, 5, 7, 34,
+    // 36, 10, 1, 19, 16, 18, 35, 32, 9, 21, 17, 33 and 6; those of 5, 7, 34,
+    // 36, 10, 16, 18, 35, 32, 9, 21, 17, 33 and 6 keep an instance each).
+    "[info] [scene] scene objects loaded: 18 records, 14 instances",
     // The race chain registers the race's sound banks: the course's (521)
     // and the four of the car's definition list; its set table row is built.
     "[info] [sound] race banks: course + 4",
@@ -1289,6 +1289,9 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
     EXPECT_GT(by_kind[7], 0) << line;
     EXPECT_GT(by_kind[13], 0) << line;
     EXPECT_GT(by_kind[15], 0) << line;
+    // The course's triggered emitter's debris (kind 5), posted as the
+    // player's view passes its time trigger after the start line.
+    EXPECT_GT(by_kind[5], 0) << line;
   }
   // Every module's texture member is in the folder's effects package.
   EXPECT_EQ(log.find("drawn untextured"), std::string::npos) << log;
