@@ -12,7 +12,6 @@
 #include "game/movie/sound_track.h"
 #include "game/movie/video_decode_context.h"
 #include "game/movie/video_decode_loop.h"
-#include "game/movie_sound/file_queues.h"
 #include "game/movie_sound/sound_player.h"
 #include "game/movie_sound/stream_buffers.h"
 #include "game/movie_stream/stream_glue_calls.h"
@@ -61,13 +60,8 @@ int32_t MovieSourceStageStep(uint32_t stream, uint32_t, uint32_t, uint32_t) {
   if (track == kNoTrack) return 0;
   const uint32_t handle = MovieHandleOfStream(stream);
   const uint32_t ring = handle != 0 ? uint32_t(HandleAt(handle).filePlayer) : 0;
-  // No server callback of the sound player steps its file queues and file
-  // service yet, so the source stage does (the queue's reader reads the
-  // file into the read ring).
-  if (handle != 0 && HandleAt(handle).fileReader != 0) {
-    ServiceFileQueuesLocked();
-    RunFileService();
-  }
+  // The file queues and the file service that fill the read ring are
+  // stepped by the sound player's tick passes (groups 2 and 4), not here.
   // With the read ring as the input track's own source there is nothing to
   // move.
   const MovieTrackRecord& output = TrackOf(stream, track);
