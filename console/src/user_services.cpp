@@ -101,6 +101,7 @@ uint32_t FinishRequest(UserServicesState& s, uint32_t overlapped, uint32_t statu
 }
 
 void Post(UserServicesState& s, uint32_t id, uint32_t parameter) {
+  if (id == kNotifyConnectionChanged) s.connection_status = parameter;
   for (auto& [handle, listener] : s.listeners) {
     if ((listener.areas & NotificationArea(id)) == 0) continue;
     if (listener.queue.size() == kNotificationQueueLimit) {

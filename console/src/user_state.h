@@ -101,6 +101,10 @@ struct UserServicesState {
   uint32_t mute_query_result = 0;
   uint32_t next_handle = 0;
   uint32_t notification_position = 0;
+  // The last connection status posted: a listener made later is told it
+  // first (it would otherwise never learn the connection that was made
+  // before it listened).
+  std::optional<uint32_t> connection_status;
   std::array<std::optional<InviteRecord>, kUserCount> invites;
   std::vector<AchievementWrite> achievement_writes;
   uint32_t achievement_write_status = 0;

@@ -16,7 +16,12 @@ uint32_t XNotifyCreateListener(uint64_t areas) {
   detail::LockedState l = detail::Lock();
   if (areas == 0 || l.state.listeners.size() == kMaxListeners) return 0;
   uint32_t handle = detail::NewHandle(l.state);
-  if (handle != 0) l.state.listeners[handle].areas = areas;
+  if (handle == 0) return 0;
+  detail::Listener& listener = l.state.listeners[handle];
+  listener.areas = areas;
+  if (l.state.connection_status && (areas & NotificationArea(kNotifyConnectionChanged)) != 0) {
+    listener.queue.push_back({kNotifyConnectionChanged, *l.state.connection_status});
+  }
   return handle;
 }
 

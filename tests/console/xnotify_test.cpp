@@ -40,6 +40,27 @@ TEST_F(Notifications, ListenersTakeTheAreasTheyAskedFor) {
   EXPECT_EQ(XNotifyGetNext(system, 0, kId, kParameter), 0u);
 }
 
+// A listener made after the connection changed is told the last status
+// first (the online service signs in before the game listens); one that
+// does not listen to the online area is not, and nothing is told before
+// any status was posted.
+TEST_F(Notifications, ALaterListenerIsToldTheLastConnectionStatus) {
+  const uint32_t before = XNotifyCreateListener(kNotifyAreaSystem | kNotifyAreaOnline);
+  EXPECT_EQ(Drain(before), Notices{}) << "no status yet";
+  PostNotification(kNotifyConnectionChanged, kConnectionEstablished);
+  PostNotification(kNotifyConnectionChanged, 0);
+  PostNotification(kNotifyConnectionChanged, kConnectionEstablished);
+  PostNotification(kNotifySystemUi, 1);
+  const uint32_t online = XNotifyCreateListener(kNotifyAreaSystem | kNotifyAreaOnline);
+  const uint32_t system = XNotifyCreateListener(kNotifyAreaSystem);
+  EXPECT_EQ(Drain(online), (Notices{{kNotifyConnectionChanged, kConnectionEstablished}}));
+  EXPECT_EQ(Drain(system), Notices{});
+  EXPECT_EQ(Drain(before), (Notices{{kNotifyConnectionChanged, kConnectionEstablished}, {kNotifyConnectionChanged, 0},
+                                    {kNotifyConnectionChanged, kConnectionEstablished}, {kNotifySystemUi, 1}}));
+  PostNotification(kNotifyConnectionChanged, 0);
+  EXPECT_EQ(Drain(XNotifyCreateListener(kNotifyAreaOnline)), (Notices{{kNotifyConnectionChanged, 0}})) << "the last one";
+}
+
 TEST_F(Notifications, AFilterTakesTheOldestOfItsIdentifier) {
   uint32_t l = XNotifyCreateListener(0x2F);
   PostNotification(kNotifySystemUi, 1);

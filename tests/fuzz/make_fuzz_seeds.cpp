@@ -2133,6 +2133,10 @@ void SystemStreamSeeds() {
   // libavformat's streams of one video stream and of two video streams
   // with sound.
   if (!folder.empty()) Seed("movie_demux", "folder-movie", folder.substr(0, 16 * 2048));
+  // subtitled.mpg's first 64 sectors: the sound (0xC0) and the extra
+  // output's three-track container (0xC1) beside the video.
+  const std::string subtitled = gamefolder::SceneMovieBytes(problem, true);
+  if (!subtitled.empty()) Seed("movie_demux", "subtitled-movie", subtitled.substr(0, 64 * 2048));
   vk8test::MpegStreamOptions small;
   small.pictures = 6;
   small.width = 32;

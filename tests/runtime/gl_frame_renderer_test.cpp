@@ -2100,7 +2100,7 @@ TEST_F(GlFrameRendererTest, AFrameAfterDroppedOnesDrawsAsWithNoneDropped) {
   carrying->Render(frames[0].record(), carried[0], with[0]);
   carrying->SetProfiling(true);
   const rg::FrameRenderer::DroppedFrame dropped[] = {{&frames[1].record(), &carried[1]}};
-  carrying->CarryDroppedFrames(dropped, frames[2].record());
+  carrying->CarryDroppedFrames(dropped, {&frames[2].record(), &carried[2]});
   std::vector<std::string> made;
   for (const rg::PassCost& cost : carrying->pass_costs()) made.push_back(cost.name);
   carrying->SetProfiling(false);
@@ -2126,6 +2126,128 @@ TEST_F(GlFrameRendererTest, AFrameAfterDroppedOnesDrawsAsWithNoneDropped) {
   EXPECT_EQ(Pixel(5, 5), kBlue);
   EXPECT_EQ(Pixel(7, 6), kBlue);
   EXPECT_EQ(Pixel(1, 1), (Rgba{0, 0, 0, 255}));
+}
+
+// The race's back buffer is drawn over each frame by a pass that copies the
+// scene onto it whole, and carrying a dropped frame's draws under it would
+// cost as much as drawing them. A draw that covers every pixel of its one
+// target with its program's colour alone (no blend, alpha, depth or stencil
+// test, clip plane, write mask or cull keeps any of it) overwrites the
+// target before reading it: the dropped frame's draws into it are not made.
+// Every other such draw leaves some of the old pixels, and the dropped
+// frame's draws are made. Either way the frame after the drop draws the
+// picture it draws with none dropped.
+TEST_F(GlFrameRendererTest, DrawsUnderAPassThatCoversTheirTargetAreNotCarried) {
+  using namespace rg::device_state_names;
+  const std::vector<float> whole = FlatQuad(-1, 1, 1, -1, 0.5f, 8, 8);  // clockwise on screen
+  const std::vector<float> short_of_right = FlatQuad(-1, 1, 0.75f, -1, 0.5f, 8, 8);
+  // One triangle over the whole target, and a rectangle list's three corners.
+  const float h = 1.0f / 8;
+  const std::vector<float> triangle = {-1 - h, 1 + h, 0.5f, 1, 3 - h, 1 + h, 0.5f, 1, -1 - h, -3 + h, 0.5f, 1};
+  const std::vector<float> rectangle = {-1 - h, 1 + h, 0.5f, 1, 1 - h, 1 + h, 0.5f, 1, -1 - h, -1 + h, 0.5f, 1};
+  const std::vector<float> identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  const std::vector<float> halved = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  using Setup = std::function<void(RecordBuilder&)>;
+  const Setup none = [](RecordBuilder&) {};
+  struct Case {
+    const char* name;
+    Setup setup;
+    uint32_t primitive;
+    std::vector<float> vertices;
+    ShaderRole role;
+    bool covers;
+  };
+  const Case cases[] = {
+      {"a quad over the whole target", none, rg::kPrimitiveQuadList, whole, ShaderRole::kFlatColour, true},
+      {"one triangle over it", none, rg::kPrimitiveTriangleList, triangle, ShaderRole::kFlatColour, true},
+      {"a rectangle list's rectangle", none, rg::kPrimitiveRectangleList, rectangle, ShaderRole::kFlatColour, true},
+      {"the quad placed by an identity transform",
+       [&](RecordBuilder& f) { f.VertexConstants(0, identity); }, rg::kPrimitiveQuadList, whole,
+       ShaderRole::kFlatByTransform, true},
+      {"a replacing blend", [](RecordBuilder& f) { f.State(kAlphaBlendState, 1); }, rg::kPrimitiveQuadList, whole,
+       ShaderRole::kFlatColour, true},
+      {"a quad a quarter short of the right edge", none, rg::kPrimitiveQuadList, short_of_right,
+       ShaderRole::kFlatColour, false},
+      {"the quad halved by its transform", [&](RecordBuilder& f) { f.VertexConstants(0, identity).VertexConstants(0, halved); },
+       rg::kPrimitiveQuadList, whole, ShaderRole::kFlatByTransform, false},
+      {"a half-transparent blend",
+       [](RecordBuilder& f) {
+         f.State(kAlphaBlendState, 1)
+             .State(kSourceBlendState, kBlendSourceAlpha)
+             .State(kDestinationBlendState, kBlendInverseSourceAlpha);
+       },
+       rg::kPrimitiveQuadList, whole, ShaderRole::kFlatColour, false},
+      {"an alpha test that fails",
+       [](RecordBuilder& f) {
+         f.State(kAlphaTestState, 1).State(kAlphaFunctionState, kCompareGreater).State(kAlphaReferenceState, 0xF0);
+       },
+       rg::kPrimitiveQuadList, whole, ShaderRole::kFlatColour, false},
+      {"a cull mode that drops the quad", [](RecordBuilder& f) { f.State(kCullModeState, kCullClockwise); },
+       rg::kPrimitiveQuadList, whole, ShaderRole::kFlatColour, false},
+      {"a write mask without blue", [](RecordBuilder& f) { f.State(kColourWriteMaskState, 0xB); },
+       rg::kPrimitiveQuadList, whole, ShaderRole::kFlatColour, false},
+      {"a depth test against a nearer depth", [](RecordBuilder& f) { f.Depth(8, 8).Clear(0x30, 0, 0.25f); },
+       rg::kPrimitiveQuadList, whole, ShaderRole::kFlatColour, false},
+      {"a clip plane over half",
+       [](RecordBuilder& f) {
+         f.Add(rg::ClipPlaneSet{0, {1, 0, 0, 0}}).State(kClipPlaneEnableState, 1);
+       },
+       rg::kPrimitiveQuadList, whole, ShaderRole::kFlatColour, false},
+      {"a viewport over the right half", [](RecordBuilder& f) { f.Add(rg::ViewportSet{4, 0, 4, 8, 0.0f, 1.0f}); },
+       rg::kPrimitiveQuadList, whole, ShaderRole::kFlatColour, false},
+  };
+  std::unique_ptr<rg::FrameRenderer> all = rg::FrameRenderer::Create(), carrying = rg::FrameRenderer::Create();
+  ASSERT_TRUE(all && carrying);
+  // Frames 1 and 2 clear the back buffer, then draw over the whole of it in
+  // their own colour (so frame 2's clear is not made: its quad covers it);
+  // frame 2 is dropped.
+  const auto drawn_over = [&](uint64_t n, std::array<float, 4> colour) {
+    RecordBuilder f(8, 8, n);
+    f.Clear(0x1, 0xFF000000)
+        .Program(ShaderRole::kFlatColour)
+        .Declaration({kPosition4})
+        .PixelConstant(0, colour)
+        .Immediate(rg::kPrimitiveQuadList, 16, whole);
+    return f;
+  };
+  const RecordBuilder first = drawn_over(1, {1, 0, 0, 1}), dropped_frame = drawn_over(2, {0, 0, 1, 1});
+  for (const Case& c : cases) {
+    // Frame 3 draws the case's pass, green at half alpha, before anything reads the back buffer.
+    RecordBuilder next(8, 8, 3);
+    next.State(kCullModeState, kCullCounterClockwise);
+    c.setup(next);
+    next.Program(c.role).Declaration({kPosition4}).PixelConstant(0, {0, 1, 0, 0.5f}).Immediate(c.primitive, 16,
+                                                                                                c.vertices);
+    rg::Picture without, with;
+    all->Render(first.record(), rex::GuestBase(), without);
+    all->Render(dropped_frame.record(), rex::GuestBase(), without);
+    all->Render(next.record(), rex::GuestBase(), without);
+    rg::GuestSnapshot snapshots[3];
+    carrying->Snapshot(first.record(), rex::GuestBase(), snapshots[0]);
+    carrying->Snapshot(dropped_frame.record(), rex::GuestBase(), snapshots[1]);
+    carrying->Snapshot(next.record(), rex::GuestBase(), snapshots[2]);
+    carrying->Render(first.record(), snapshots[0], with);
+    carrying->SetProfiling(true);
+    const rg::FrameRenderer::DroppedFrame dropped[] = {{&dropped_frame.record(), &snapshots[1]}};
+    const double share = carrying->CarryDroppedFrames(dropped, {&next.record(), &snapshots[2]});
+    std::vector<std::string> made;
+    for (const rg::PassCost& cost : carrying->pass_costs()) made.push_back(cost.name);
+    carrying->SetProfiling(false);
+    carrying->Render(next.record(), snapshots[2], with);
+    if (c.covers) {
+      EXPECT_EQ(share, 0.0) << c.name;
+      EXPECT_EQ(made, std::vector<std::string>{}) << c.name;
+    } else {
+      EXPECT_EQ(share, 0.5) << c.name;
+      EXPECT_EQ(made, std::vector<std::string>{"00010000 8x8 flat colour"}) << c.name;
+    }
+    ASSERT_EQ(with.width, 8u) << c.name;
+    EXPECT_TRUE(with.rgba == without.rgba) << c.name << ": the frame after the drop as drawn with none dropped";
+    // Where the pass leaves old pixels, the dropped frame's blue shows.
+    bool blue = false;
+    for (std::size_t i = 2; i < without.rgba.size(); i += 4) blue = blue || without.rgba[i] > 0;
+    EXPECT_EQ(blue, !c.covers) << c.name;
+  }
 }
 
 // The xenos plug-in's drawing thread held by its test hook (a drawing that

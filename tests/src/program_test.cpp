@@ -706,7 +706,7 @@ const std::vector<std::string> kStartUpLines = {
     // The UI pool is set up at its descriptor (nothing takes from it until a
     // menu movie is instantiated).
     "[info] [ui] UI pool: 17825792 bytes, 100 size classes",
-    "[info] [text] font loaded: 2 faces, 180 texts",
+    "[info] [text] font loaded: 2 faces, 199 texts",
     "[info] [flow] game region 0xff: region package \"region_main\"",
     // The effect package's texture list and both glow models.
     "[info] [effects] effect resources bound: 3 of 3 members, 2 glow models queued",
@@ -748,7 +748,7 @@ const std::vector<std::string> kFlowLines = {
     // records screen and map menu (of the resident package) into its pool's
     // slots 0, 1, 2 and 16 (and the save dialog's movie into its transition
     // slot).
-    "[info] [ui] front-end movies: 6 instantiated (main_menu: 11 buttons)",
+    "[info] [ui] front-end movies: 7 instantiated (main_menu: 12 buttons)",
     // Race, the focused button, lights its highlight: the highlight's frame
     // starts the sound "menu_00004", the menu's cue 4, whose voice starts.
     "[info] [ui] menu cue 4: interface sound 6 of bank 520 started on voice A",
@@ -837,10 +837,10 @@ const std::vector<std::string> kFlowLines = {
     "[info] [sound] race music: 6 tracks in 2 groups",
     "[info] [flow] mode 0 -> 1",
     // The race chain's view set-up builds the course's scene node; its
-    // object set loads the course's thirteen records (types 0, 2, 5, 7, 34,
-    // 36, 10, 1, 19, 16, 18, 35 and 32; those of 5, 7, 34, 36, 10, 16, 18, 35
-    // and 32 keep an instance each).
-    "[info] [scene] scene objects loaded: 13 records, 9 instances",
+    // object set loads the course's eighteen records (types 0, 2, 5, 7, 34,
+    // 36, 10, 1, 19, 16, 18, 35, 32, 9, 21, 17, 33 and 6; those of 5, 7, 34,
+    // 36, 10, 16, 18, 35, 32, 9, 21, 17, 33 and 6 keep an instance each).
+    "[info] [scene] scene objects loaded: 18 records, 14 instances",
     // The race chain registers the race's sound banks: the course's (521)
     // and the four of the car's definition list; its set table row is built.
     "[info] [sound] race banks: course + 4",
@@ -981,7 +981,7 @@ void ExpectProgressRuns(const vk8test::TempDir& dir, const std::filesystem::path
   // (The menu goes on to its race.)
   const std::string race = "[info] [stand-in] Front end: up, up, up, A on \"Race\"";
   const std::string third = RunUntil(folder, dir.path() / "user", {"[save] the progress save is damaged", race});
-  ExpectInOrder(third, {"[info] [ui] front-end movies: 6 instantiated",
+  ExpectInOrder(third, {"[info] [ui] front-end movies: 7 instantiated",
                         "[warning] [save] the progress save is damaged (code 5): the defaults stay", race});
   EXPECT_EQ(third.find("[save] progress loaded"), std::string::npos) << third;
   EXPECT_EQ(std::filesystem::file_size(file), 5000u);
@@ -1203,6 +1203,9 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
     EXPECT_GT(by_kind[7], 0) << line;
     EXPECT_GT(by_kind[13], 0) << line;
     EXPECT_GT(by_kind[15], 0) << line;
+    // The course's triggered emitter's debris (kind 5), posted as the
+    // player's view passes its time trigger after the start line.
+    EXPECT_GT(by_kind[5], 0) << line;
   }
   // Every module's texture member is in the folder's effects package.
   EXPECT_EQ(log.find("drawn untextured"), std::string::npos) << log;
@@ -1331,7 +1334,7 @@ TEST_F(FrontEndRun, TheFirstMenuVisitShowsItsTitleAndLabels) {
     const std::size_t at = log.find(chosen);
     return at != std::string::npos && Count(log.substr(at), "[gpu] [info] Frame ") >= 5;
   });
-  const std::size_t made = log.find("[ui] front-end movies: 6 instantiated");
+  const std::size_t made = log.find("[ui] front-end movies: 7 instantiated");
   const std::size_t choice = log.find(chosen);
   ASSERT_NE(made, std::string::npos) << log;
   ASSERT_NE(choice, std::string::npos) << log;
@@ -1651,9 +1654,11 @@ TEST_F(FrontEndRun, TheArcadeCornerShowsTheMachinesPictureInItsInsetUntilB) {
     }
     // The drawing thread lags the game by a frame or two (more on a busy
     // machine): the captures logged just after the start may still show the
-    // menu. From the corner's first whole picture on, every frame is the
-    // corner's alone.
-    if (inset_frames == 0 && (inside == 0 || outside != 0)) continue;
+    // menu, or a screen before it whose lit pixels above the hint's line all
+    // fall inside the rectangle (the garage's car). From the corner's
+    // first whole picture on (nothing lit outside, the picture's credit line
+    // lit at the rectangle's bottom), every frame is the corner's alone.
+    if (inset_frames == 0 && (inside == 0 || outside != 0 || last_row < 20)) continue;
     ++inset_frames;
     EXPECT_EQ(outside, 0) << "nothing lit outside the inset";
     EXPECT_GE(inside, 200) << "the machine's texts";

@@ -2,7 +2,11 @@
 // whose stage 1 is the movie demultiplexer (stages 0, 2 and 3 present, with
 // empty tables), its input track and the video and audio tracks given the
 // sizes asked for; for the demultiplexer's benchmark and fuzz target, which
-// run outside a test fixture. 0 when the handle could not be made.
+// run outside a test fixture. 0 when the handle could not be made. With
+// `sound` stage 3 is the library's sound track and stage 7 its sound
+// interface: the sound track attaches at construction from the library's
+// sound configuration (its two buffers set by the caller beforehand) and
+// its sound output plays on the audio library (started by the caller).
 #pragma once
 
 #include <cstdint>
@@ -22,7 +26,7 @@ namespace vk8test {
 
 // `area`: 0x10000 bytes of guest memory for the records, then the track
 // buffers.
-inline uint32_t StartDemuxHandle(uint32_t area, int32_t input_size, int32_t output_size) {
+inline uint32_t StartDemuxHandle(uint32_t area, int32_t input_size, int32_t output_size, bool sound = false) {
   using namespace game;
   WriteMediaPlatformData();
   WriteMovieImageData();
@@ -36,6 +40,12 @@ inline uint32_t StartDemuxHandle(uint32_t area, int32_t input_size, int32_t outp
   std::memset(rex::GuestToHost(area), 0, 0x1000);
   for (int32_t stage : {0, 2, 3}) rex::Store<uint32_t>(list + 4 * uint32_t(stage), empty);
   rex::Store<uint32_t>(list + 4, rex::Load<uint32_t>(kMovieStageHandlerList + 4));
+  if (sound) {
+    for (uint32_t stage : {3u, 7u}) {
+      rex::Store<uint32_t>(list + 4 * stage, rex::Load<uint32_t>(kMovieStageHandlerList + 4 * stage));
+    }
+    Streams()->defaultOptions[6] = 1;
+  }
   StreamCreateParams& p = ParamsOf(create);
   p.stageHandlerList = list;
   p.trackBufferArea = area + 0x10000;

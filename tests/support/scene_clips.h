@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "clip_blocks.h"
+#include "scene_builder.h"
 
 namespace vk8test {
 
@@ -34,19 +35,6 @@ inline std::vector<uint8_t> SceneClipBytes(const std::vector<SceneClipFrame>& fr
   return animtest::WriteClip(plan);
 }
 
-inline std::vector<uint8_t> AnimationTableBytes(const std::vector<std::vector<uint8_t>>& clips) {
-  std::vector<uint8_t> out(16 + 8 * clips.size(), 0);
-  const auto put = [&](std::size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + i] = uint8_t(v >> (8 * (3 - i)));
-  };
-  put(0, uint32_t(clips.size()));
-  for (std::size_t i = 0; i < clips.size(); ++i) {
-    out.resize((out.size() + 15) & ~std::size_t(15), 0);
-    put(16 + 8 * i, uint32_t(out.size()));
-    out.insert(out.end(), clips[i].begin(), clips[i].end());
-  }
-  put(8, uint32_t(out.size()));  // the secondary area: none, at the end
-  return out;
-}
+inline std::vector<uint8_t> AnimationTableBytes(const std::vector<std::vector<uint8_t>>& clips) { return ItemBlock(clips); }
 
 }  // namespace vk8test

@@ -5,8 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "adpcm_coding.h"
+#include "adpcm_stream.h"
 #include "game/math/math_data.h"
 #include "game/movie_sound/adpcm_decoding.h"
 #include "game/movie_sound/sound_decoder.h"
@@ -39,6 +42,30 @@ inline AdpcmCoding PredictorCoding(int32_t cutoff, int32_t rate, uint32_t places
   coding.coefficient1 = rex::Load<int16_t>(places);
   coding.coefficient2 = rex::Load<int16_t>(places + 2);
   return coding;
+}
+
+// A stereo 48,000 Hz test track of `frames` samples a channel (noise on the
+// left, a sweep on the right, cut-off 700): its bytes (stream header,
+// frames, end chunk) and the reference decoder's samples cut at the total.
+struct StereoTestTrack {
+  std::string bytes;
+  std::vector<std::vector<int16_t>> samples;
+};
+inline StereoTestTrack MakeStereoTestTrack(int frames, uint32_t seed, int32_t noise, int32_t sweep, uint32_t places) {
+  AdpcmStreamLayout layout;
+  layout.channels = 2;
+  layout.totalFrames = uint32_t(frames);
+  layout.sampleRate = 48000;
+  layout.cutoff = 700;
+  const AdpcmCoding coding = PredictorCoding(700, 48000, places);
+  AdpcmCoding encoder = coding;
+  const std::string coded =
+      EncodeAdpcm({NoiseSignal(frames, seed, noise), SweepSignal(frames, 48000, sweep)}, encoder);
+  AdpcmCoding reference = coding;
+  StereoTestTrack t{MakeAdpcmStreamHeader(layout) + coded + MakeAdpcmEndChunk(),
+                    DecodeAdpcmReference(coded, 2, int32_t(coded.size() / 18), reference)};
+  for (auto& c : t.samples) c.resize(std::size_t(frames));
+  return t;
 }
 
 // A benchmark's guest: the memory, the game's function table and the data

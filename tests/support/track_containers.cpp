@@ -87,4 +87,24 @@ std::string TrackBytes(uint8_t track, std::size_t count, std::size_t from) {
   return out;
 }
 
+std::string MakeInterleavedContainer(const std::vector<std::string>& tracks, int declared, std::size_t piece) {
+  ContainerHeaderLayout header;
+  header.regions = {{0, 0, 0, 0}};
+  header.extras = {{0, 1, 0, 0}};
+  for (int i = 0; i < declared; ++i) header.tracks.push_back({48000, 2});
+  std::string out = MakeContainerHeader(header);
+  std::vector<std::size_t> at(tracks.size(), 0);
+  for (bool more = true; more;) {
+    more = false;
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+      if (at[i] >= tracks[i].size()) continue;
+      const std::string chunk = tracks[i].substr(at[i], piece);
+      out += MakeDataChunk(uint8_t(i), chunk);
+      at[i] += chunk.size();
+      more = true;
+    }
+  }
+  return out + MakeEndChunk();
+}
+
 }  // namespace vk8test

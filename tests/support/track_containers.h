@@ -36,6 +36,11 @@ std::string MakeDataChunk(uint8_t track, std::string_view payload, int32_t paddi
 // The end chunk (16 bytes, L = 8).
 std::string MakeEndChunk();
 
+// A container of stereo 48,000 Hz tracks: a header declaring `declared` of
+// them, the tracks' bytes in data chunks of at most `piece` bytes taken in
+// turn, then the end chunk.
+std::string MakeInterleavedContainer(const std::vector<std::string>& tracks, int declared, std::size_t piece = 2000);
+
 // The bytes a test track carries: `count` bytes that tell the track and
 // their place (no tag begins in them).
 std::string TrackBytes(uint8_t track, std::size_t count, std::size_t from = 0);

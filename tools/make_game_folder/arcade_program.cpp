@@ -279,6 +279,8 @@ void WriteArcadeProgramBytes() {
   for (uint32_t k = 0; k < kArcadeTimerHandlers; ++k) {
     word(kArcadeTimerHandlerTableAt + 2 * k, k == 0 ? kArcadeQueueingTimerHandler : game::kArcadeSharedRetEntry);
   }
+  word(kArcadeTimerHandlerTableAt + 2 * kArcadePlayStepTimer, kArcadeStepTimerHandlers[0]);
+  word(kArcadeTimerHandlerTableAt + 2 * kArcadeSecondSequenceTimer, kArcadeStepTimerHandlers[1]);
   put(kArcadeTimerCommandAt, kArcadeTimerCommand);
   for (uint16_t at : kArcadeRequestsAt) put(at, ArcadeRequestBytes(at));
   for (uint32_t k = 0; k < kArcadeCommandWords; ++k) {
@@ -365,8 +367,10 @@ void WriteArcadeProgramBytes() {
   for (uint32_t n = 0; n < kArcadeCommandsAt.size(); ++n) put(kArcadeCommandsAt[n], std::array<uint8_t, 2>{0x01, uint8_t(n)});
   put(kArcadeRecordSetUpRequestAt, std::array<uint8_t, 2>{kArcadeRecordSetUpCommand, 0x00});
   for (uint32_t n = 0; n < kArcadeEntriesAt.size(); ++n) put(kArcadeEntriesAt[n], std::array<uint8_t, 3>{0x0A, 0x01, uint8_t(n)});
+  for (const auto& [at, request] : kArcadeRoundRequests) put(at, request);
+  put(kArcadeRoundEndTimerAt, kArcadeRoundEndTimer);
   for (const uint16_t at : kArcadeRetContinuations) put(at, std::array<uint8_t, 1>{kArcadeRetOpcode});
-  put(0x09C4, kArcadeStoreState3Code);
+  put(0x09C4, kArcadeAdvanceStateCode);
   put(0x09D2, kArcadeStoreState3Code);
   put(0x095C, kArcadeAdvanceStateCode);
   put(0x0A27, kArcadeAdvanceStateCode);
@@ -380,7 +384,7 @@ void WriteArcadeProgramBytes() {
   for (uint32_t k = 0; k < kArcadeFirstSequence.size(); ++k) word(kArcadeFirstSequenceAt + 2 * k, kArcadeFirstSequence[k]);
   for (uint32_t k = 0; k < kArcadeSecondSequence.size(); ++k) word(kArcadeSecondSequenceAt + 2 * k, kArcadeSecondSequence[k]);
   for (uint32_t n = 0; n < kArcadeSequenceTimersAt.size(); ++n) {
-    put(kArcadeSequenceTimersAt[n], std::array<uint8_t, 3>{0x0A, 0x01, uint8_t(5 + n)});
+    put(kArcadeSequenceTimersAt[n], kArcadeSequenceTimers[n]);
   }
   for (const uint16_t at : kArcadeSequenceResumesAt) put(at, std::array<uint8_t, 1>{kArcadeRetOpcode});
   for (uint32_t n = 0; n < kArcadeObjectCommandsAt.size(); ++n) {
@@ -479,6 +483,10 @@ std::array<uint8_t, 2> ArcadeRequestBytes(uint16_t at) {
        {0x09, 0x00}, {0x0B, 0x00}}};
   if (at >= 0x0675 && at <= 0x068D && (at - 0x0675) % 3 == 0) return kGameSetUp[std::size_t((at - 0x0675) / 3)];
   // The play's requests show the header above the scores, off the playfield.
+  if (std::find(kArcadeSecondSequenceRequestsAt.begin(), kArcadeSecondSequenceRequestsAt.end(), at) !=
+      kArcadeSecondSequenceRequestsAt.end()) {
+    return {kArcadeSecondSequenceCommand, 0x00};
+  }
   if (at >= 0x069D) return kArcadeHeaderRequest;
   return kArcadeTitleRequest;
 }

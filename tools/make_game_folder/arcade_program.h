@@ -38,8 +38,9 @@ inline constexpr uint32_t kArcadePausedPalette = 1;  // yellow ink
 // the self-test chain at 0x3000, which goes on to the run-time set-up and
 // leaves vector byte 0xFC; 0xFC: the interrupt handler), the digit limits of the four two-digit counters (BCD:
 // frames of a second, seconds, minutes, then hours up to 99), the timer
-// handler table (handler 0 queues a command, the others are the lone RET
-// until their ranges exist), the command it queues, and the RET after it.
+// handler table (handler 0 queues a command, 2 advances the play's state
+// 4E04h (our code at 0x095C), 3 the second sequence's state 4E07h (0x21F0),
+// the others are the lone RET), the command it queues, and the RET after it.
 inline constexpr uint16_t kArcadeStartVectorAt = 0x3FFA;
 inline constexpr uint16_t kArcadeStartInterruptEntry = 0x3000;
 inline constexpr uint16_t kArcadeInterruptVectorAt = 0x3FFC;
@@ -49,6 +50,8 @@ inline constexpr std::array<uint8_t, 8> kArcadeDigitLimits = {0x0A, 0x60, 0x0A, 
 inline constexpr uint16_t kArcadeTimerHandlerTableAt = 0x0247;
 inline constexpr uint16_t kArcadeTimerHandlers = 10;
 inline constexpr uint16_t kArcadeQueueingTimerHandler = 0x0263;
+inline constexpr uint8_t kArcadePlayStepTimer = 2, kArcadeSecondSequenceTimer = 3;
+inline constexpr std::array<uint16_t, 2> kArcadeStepTimerHandlers = {0x095C, 0x21F0};
 inline constexpr uint16_t kArcadeTimerCommandAt = 0x0264;
 inline constexpr std::array<uint8_t, 2> kArcadeTimerCommand = {0x01, 0x00};
 inline constexpr uint8_t kArcadeRetOpcode = 0xC9;
@@ -88,12 +91,23 @@ inline constexpr uint16_t kArcadePlayStateWords = 38;
 // itself (0x08CD: every frame the chain of eleven calls, the sequence
 // routine twice among them), 4 takes turns (0x0940), 5 and 0Ch advance by
 // two (0x0A6F), 7 goes back to the play (0x0AA3 to 0x09D2), 9 ends the game
-// (0x0972) and 0Eh plays the end of a round and goes back to the play
-// (0x0AA0 to 0x0988); the other states hold the lone RET. The players'
+// (0x0972). A cleared round (0x4E0E at F4h: 0x08DE) goes to 0Ch, then 0Eh,
+// the end of a round (0x0AA0 to 0x0988): its commands clear the playfield,
+// put the movers on their start places (the RAM tables' set 1: the fifth
+// position at cell 2Eh of the second coordinate, half a lap from the call
+// run's mark 1Eh; set 2's 1Fh would need a whole lap inside one interrupt,
+// longer than the watchdog allows with object 0 moving) and start object 0
+// (0x268B with B = 2: 0x4DA0 = 1), its first timer (48 frames) moves the waiting state 0Fh
+// on to 10h, the sequence on 4E06h (0x2108), whose end's timer moves on to
+// 11h, the sequence on 4E07h (0x219E), whose end (0x228D) adds 2: 13h sets
+// up the next round (0x0A7C, counting it in 4E13h), 14h redraws the
+// playfield and puts the movers back (0x0A0E's commands), 15h starts the
+// round from its table (0x0A2C) and 16h starts the play (0x09D2). The
+// other states hold the lone RET. The players'
 // routine at 0x090D is not a start step: it advances twice while 4E14h (the
 // lives the set-up copies from 4E6Fh) is not 0, to 4, whose turn test then
 // ends the game.
-inline constexpr std::array<std::pair<uint16_t, uint16_t>, 10> kArcadePlayStates = {{{0x00, 0x0A7C},
+inline constexpr std::array<std::pair<uint16_t, uint16_t>, 16> kArcadePlayStates = {{{0x00, 0x0A7C},
                                                                                      {0x01, 0x0A2C},
                                                                                      {0x02, 0x09D2},
                                                                                      {0x03, 0x08CD},
@@ -102,7 +116,22 @@ inline constexpr std::array<std::pair<uint16_t, uint16_t>, 10> kArcadePlayStates
                                                                                      {0x07, 0x0AA3},
                                                                                      {0x09, 0x0972},
                                                                                      {0x0C, 0x0A6F},
-                                                                                     {0x0E, 0x0AA0}}};
+                                                                                     {0x0E, 0x0AA0},
+                                                                                     {0x10, 0x2108},
+                                                                                     {0x11, 0x219E},
+                                                                                     {0x13, 0x0A7C},
+                                                                                     {0x14, 0x0A0E},
+                                                                                     {0x15, 0x0A2C},
+                                                                                     {0x16, 0x09D2}}};
+// The round end's requests (0x0988's first three: the playfield cleared, the
+// top and bottom rows kept; the RAM tables' set 1; object 0 started) and the round start's
+// after the record set-up (0x0A0E's: the playfield cleared, its walls and
+// pattern drawn, the RAM tables' set 1); the round end's first timer entry.
+inline constexpr std::array<std::pair<uint16_t, std::array<uint8_t, 2>>, 7> kArcadeRoundRequests = {
+    {{0x0989, {0x00, 0x01}}, {0x098C, {0x05, 0x00}}, {0x098F, {0x0F, 0x02}}, {0x0A12, {0x00, 0x01}}, {0x0A15, {0x02, 0x00}},
+     {0x0A18, {0x03, 0x00}}, {0x0A1B, {0x05, 0x00}}}};
+inline constexpr uint16_t kArcadeRoundEndTimerAt = 0x09B7;
+inline constexpr std::array<uint8_t, 3> kArcadeRoundEndTimer = {0x30, kArcadePlayStepTimer, 0x00};
 // The round starts after the RST 20h at 0x0A44 (21 words on 4E13h, limited
 // to 14h): odd rounds, the first among them, issue seven commands and an
 // entry (0x0A0E), the first command the record set-up (0x070E with B = 0:
@@ -138,8 +167,8 @@ inline constexpr std::array<uint16_t, 31> kArcadeCommandsAt = {
 inline constexpr std::array<uint16_t, 13> kArcadeEntriesAt = {0x08B8, 0x08BC, 0x093A, 0x0959, 0x09B7, 0x09C1, 0x09D9,
                                                               0x09F0, 0x0A24, 0x0EF9, 0x058B, 0x059E, 0x06A0};
 // The continuations that begin no block of the program: a RET at
-// 0x0795 ... 0x1038, the six bytes of 0x09D2 (LD A,3; LD (4E04h),A; RET)
-// at 0x09C4, and LD HL,4E04h; INC (HL); RET at 0x095C and 0x0A27.
+// 0x0795 ... 0x1038, and LD HL,4E04h; INC (HL); RET at 0x09C4, 0x095C and
+// 0x0A27; 0x09D2's six bytes (LD A,3; LD (4E04h),A; RET).
 inline constexpr std::array<uint16_t, 8> kArcadeRetContinuations = {0x0795, 0x08DD, 0x090C, 0x093D,
                                                                     0x09F9, 0x0EFC, 0x1016, 0x1038};
 inline constexpr std::array<uint8_t, 6> kArcadeStoreState3Code = {0x3E, 0x03, 0x32, 0x04, 0x4E, 0xC9};
@@ -188,12 +217,20 @@ inline constexpr uint8_t kArcadeObjectCommandParameters = 0x10;
 // (0x211A), the call run to 1Eh (0x2130), the initialiser's wait on 0x4D32
 // (0x214B), the wait for 0x4D32 at 3Dh (0x2178) and the mover's run to 3Dh,
 // which starts again at state 0 (0x2186); the last two words the lone RET.
-// After the RST 20h at 0x21A5 (the state 0x4E07): this range's 0x21C2,
-// 0x21E1 and 0x21F5, then the next range's steps in address order; the last
-// two the lone RET. The timer entries after the sequences' RST 30h (count
-// 10, handler 1, arguments 5, 6, 7: at 0x216A the block is still the JP to
-// 0x212B that runs when the slots are full) and the RETs where those
-// restarts resume.
+// After the RST 20h at 0x21A5 (the state 0x4E07): 0x21C2, the next range's
+// steps in address order with 0x21F5 right after 0x220C (which hands over
+// with 0x4D01 at 78h, the value 0x21F5 waits for), and 0x228D; the last
+// three words the lone RET. 0x21E1 is left out: its call run repeats until
+// 0x4D3A is 1Eh, so unless the fifth position stands at 2Ch when it is
+// entered it fails again on every pass and never hands over. The timer
+// entries after the sequences' RST 30h: at 0x216A count 10 on handler 1,
+// argument 5 (the block is still the JP to 0x212B that runs when the slots
+// are full); at 0x2196 (the 4E06h sequence's end) count 1 on handler 2,
+// which moves the play's state on at the next interrupt, before the
+// dispatch; at 0x21DC (after 0x21C2) count 1 on handler 3, which advances
+// 4E07h once. The requests of 0x225D, 0x226A and 0x2286 (at 0x2265, 0x2280,
+// 0x2287) are command 0Eh, 0x21F0, which advances 4E07h from the main
+// loop. And the RETs where the restarts resume.
 // The step sequencer's table after its RST 20h at 0x1294 (on 0x4DA5),
 // values of ours: index 0 (no slot caught the fifth position) the lone RET,
 // 1-4 (the slot numbers the searches leave there) the first count (to
@@ -208,10 +245,14 @@ inline constexpr std::array<uint16_t, 17> kArcadeStepSequence = {0x1065, 0x12B7,
 inline constexpr uint16_t kArcadeFirstSequenceAt = 0x210C;
 inline constexpr std::array<uint16_t, 7> kArcadeFirstSequence = {0x211A, 0x2130, 0x214B, 0x2178, 0x2186, 0x1065, 0x1065};
 inline constexpr uint16_t kArcadeSecondSequenceAt = 0x21A6;
-inline constexpr std::array<uint16_t, 14> kArcadeSecondSequence = {0x21C2, 0x21E1, 0x21F5, 0x220C, 0x221E,
-                                                                   0x2244, 0x225D, 0x2268, 0x226A, 0x2286,
-                                                                   0x228A, 0x228D, 0x1065, 0x1065};
+inline constexpr std::array<uint16_t, 14> kArcadeSecondSequence = {0x21C2, 0x220C, 0x21F5, 0x221E, 0x2244,
+                                                                   0x225D, 0x2268, 0x226A, 0x2286, 0x228A,
+                                                                   0x228D, 0x1065, 0x1065, 0x1065};
 inline constexpr std::array<uint16_t, 3> kArcadeSequenceTimersAt = {0x216A, 0x2196, 0x21DC};
+inline constexpr std::array<std::array<uint8_t, 3>, 3> kArcadeSequenceTimers = {
+    {{0x0A, 0x01, 0x05}, {0x01, kArcadePlayStepTimer, 0x00}, {0x01, kArcadeSecondSequenceTimer, 0x00}}};
+inline constexpr uint8_t kArcadeSecondSequenceCommand = 0x0E;
+inline constexpr std::array<uint16_t, 3> kArcadeSecondSequenceRequestsAt = {0x2265, 0x2280, 0x2287};
 inline constexpr std::array<uint16_t, 2> kArcadeSequenceResumesAt = {0x2199, 0x21DF};
 inline constexpr uint16_t kArcadeRecordsAt = 0x0796;
 inline constexpr uint16_t kArcadeRecords = 21;
@@ -248,15 +289,16 @@ inline constexpr uint8_t kArcadeTextCommand = 0x1C;
 // set-up's last request; the record set-up (0x070E, B the record or 0
 // for the round's), the first request of a round start; and the points of a
 // place the mover clears (19h, as its place check queues it: B = 0 for 10h,
-// 1 for 14h).
+// 1 for 14h); the second sequence's advance (0Eh, 0x21F0) and object 0
+// started (0Fh, 0x268B).
 struct ArcadeCommand {
   uint8_t number;
   uint16_t routine;
 };
-inline constexpr std::array<ArcadeCommand, 13> kArcadePlayfieldCommands = {
+inline constexpr std::array<ArcadeCommand, 15> kArcadePlayfieldCommands = {
     {{0x02, 0x2419}, {0x03, 0x2448}, {0x04, 0x24D7}, {0x05, 0x253D}, {0x06, 0x26D0}, {0x07, 0x2AE0}, {0x08, 0x24C9},
      {0x09, 0x2BEA}, {0x0A, 0x2A5A}, {0x0B, 0x2B6A}, {0x0C, 0x2698}, {0x0D, 0x070E},
-     {0x19, 0x2A5A}}};
+     {0x19, 0x2A5A}, {kArcadeSecondSequenceCommand, 0x21F0}, {0x0F, 0x268B}}};
 inline constexpr uint8_t kArcadeAttractCommand = 0x0C, kArcadeRecordSetUpCommand = 0x0D;
 inline constexpr uint8_t kArcadePointsCommand = 0x0A;
 inline constexpr uint16_t kArcadeScreenClearTableAt = 0x23EF;

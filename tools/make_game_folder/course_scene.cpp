@@ -1,5 +1,6 @@
 #include "course_scene.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 #include <bit>
@@ -10,6 +11,7 @@
 #include "model_node_files.h"
 #include "scene_builder.h"
 #include "scene_parts.h"
+#include "scene_clips.h"
 #include "scene_records_builder.h"
 
 namespace gamefolder {
@@ -136,10 +138,16 @@ vk8test::ModelNodeFile QuadModel(float x0, float y0, float x1, float y1, uint32_
 }
 
 // The models' nodes: a sign (node 4), a propeller bar (node 5) and a flash
-// (node 6).
+// (node 6); for the animated types a three-frame bird (nodes 7 to 9: at
+// rest, wings up, wings down), a rotor body and its blade (10, 11), the
+// wheel's hub and rim (12, 13) and four cabins (14 to 17).
 constexpr uint32_t kSignModel = 4, kPropellerModel = 5, kFlashModel = 6;
+constexpr uint32_t kBirdModel = 7, kRotorBodyModel = 10, kRotorBladeModel = 11, kHubModel = 12, kRimModel = 13,
+                   kCabinModel = 14;
 // Scene objects of these models rank within this distance of the viewer.
 constexpr float kObjectRankRadius = 60;
+// The ring of the animated scene objects, outside the movie screens'.
+constexpr float kAnimatedRingRadius = kScreenRadius + 3;
 
 // Two marker nodes, each a model of one sphere, both listed in the single
 // cell of the single area (ordered nodes 0 and 1, each with a run over its
@@ -155,7 +163,18 @@ vk8test::SceneLayout NodeDescription(const Ground& ground, const MovieScreens& s
              // about the model's origin.
              {"sign", 0, 0.5f, {{0, 0, 0, 1.5f}}, kObjectRankRadius},
              {"propeller", 0, 0.5f, {{0, 0, 0, 2}}, kObjectRankRadius},
-             {"flash", 0, 0.5f, {{0, 0, 0, 0.3f}}, kObjectRankRadius}};
+             {"flash", 0, 0.5f, {{0, 0, 0, 0.3f}}, kObjectRankRadius},
+             {"bird", 0, 0.5f, {{0, 0, 0, 0.4f}}, kObjectRankRadius},
+             {"bird_up", 0, 0.5f, {{0, 0, 0, 0.4f}}, kObjectRankRadius},
+             {"bird_down", 0, 0.5f, {{0, 0, 0, 0.4f}}, kObjectRankRadius},
+             {"rotor_body", 0, 0.5f, {{0, 0, 0, 1.1f}}, kObjectRankRadius},
+             {"rotor_blade", 0, 0.5f, {{0, 0, 0, 1.5f}}, kObjectRankRadius},
+             {"wheel_hub", 0, 0.5f, {{0, 0, 0, 0.4f}}, kObjectRankRadius},
+             {"wheel_rim", 0, 0.5f, {{0, 0, 0, 2.2f}}, kObjectRankRadius},
+             {"cabin_a", 0, 0.5f, {{0, 0, 0, 0.45f}}, kObjectRankRadius},
+             {"cabin_b", 0, 0.5f, {{0, 0, 0, 0.45f}}, kObjectRankRadius},
+             {"cabin_c", 0, 0.5f, {{0, 0, 0, 0.45f}}, kObjectRankRadius},
+             {"cabin_d", 0, 0.5f, {{0, 0, 0, 0.45f}}, kObjectRankRadius}};
   s.ordered_refs = {{0, 1}, {1, 1}};
   s.culled_refs = {{2}, {3}};
   s.culled_list = {0, 1};
@@ -207,7 +226,86 @@ std::vector<SceneRecordDraft> ObjectRecords() {
   // Upward: speed 200, then count rate, floor, life (17 x 60), spread, size, first size.
   records.push_back(grass(35, 75, 0.0f, kFlashModel).Field(0xE00000, {200, 100, 0, 1020, 20, 30, 50}));
   records.push_back(grass(32, 90, 0.5f, 0));
+  // The animated types stand on the outer grass behind the movie screens'
+  // ring (radius 23), in the gaps between the screens on the far side from
+  // the trackside camera (+x): seen from the road and from every camera
+  // inside the ring they never stand in front of a screen, and at their
+  // distance from the road they stay below the race HUD's top boxes and
+  // the sky's sun.
+  const auto outside = [](uint16_t type, int degrees, float y, uint32_t model) {
+    const float a = float(degrees) * std::numbers::pi_v<float> / 180;
+    SceneRecordDraft r = Record(type, 0, 0, kAnimatedRingRadius * std::cos(a), kAnimatedRingRadius * std::sin(a), model);
+    r.position[1] = y;
+    return r;
+  };
+  // A wheel of radius 2 turning once a minute, its face turned to the
+  // middle: hub, rim, the four cabins.
+  records.push_back(outside(9, 120, 2.8f, kHubModel)
+                        .Rotation(0, -0.5235988f, 0)
+                        .Field(0x1C000, {kRimModel, kCabinModel, kCabinModel + 1, kCabinModel + 2, kCabinModel + 3})
+                        .Field(0xE00000, {2, 60}));
+  // A rotor body bobbing and turning on clip 0 with two blades (mounts 0
+  // and 1), heard through entry selector 0.
+  records.push_back(outside(21, 150, 1.0f, kRotorBodyModel)
+                        .Field(0xE0, {0})
+                        .Field(0x3800, {0, 0, 100})
+                        .Field(0x1C000, {kRotorBladeModel, kRotorBladeModel})
+                        .Field(0x80000, {0})
+                        .Field(0xE00000, {0, 1}));
+  // Five birds within 2 m, looping clip 0 and flapping (frames 1 and 2 of
+  // the bird) at 10 frames a picture.
+  records.push_back(outside(17, 180, 3.0f, kBirdModel)
+                        .Field(0xE0, {0})
+                        .Field(0x40000, {3})
+                        .Field(0x700, {0})
+                        .Field(0xE00000, {10, 5, 100, 2, 0, 0, 1}));
+  // Debris from just past the start line: a time trigger 5 positions into a
+  // window of 20 (armed again each lap by its trigger, posting once).
+  SceneRecordDraft debris = grass(33, 20, 0.2f, 0).Field(0x700, {5}).Field(0x80000, {0}).Field(0xE00000, {60, 12, 30, 1020});
+  debris.window_start = 2;
+  debris.window_length = 20;
+  records.push_back(debris);
+  // A sign swinging once (clip 1) each time the window of 30 opens, rewound
+  // when it closes.
+  SceneRecordDraft swing = outside(6, 210, 2.8f, kSignModel).Field(0xE0, {1}).Field(0x3800, {1, 0, 100, 1}).Field(0x700, {0});
+  swing.window_start = 40;
+  swing.window_length = 30;
+  records.push_back(swing);
+  // The layers' forward sweep walks the records in their order and stops at
+  // the first whose window is not open: the closing windows are listed by
+  // window start, and the records whose windows never close, which a sweep
+  // only reaches by walking on from an open window, follow the movie
+  // trigger's window (the first to open past the start line's debris), so
+  // that the sweep meets them early in every lap. (The views' followed
+  // positions run over the course line's points, past the scene's cycle,
+  // where the cursors' rewind can step over records listed elsewhere.)
+  constexpr int32_t kNeverClosingAfter = 10;
+  const auto key = [](const SceneRecordDraft& r) { return r.window_length == 0 ? kNeverClosingAfter : r.window_start; };
+  std::stable_sort(records.begin(), records.end(), [&](const SceneRecordDraft& a, const SceneRecordDraft& b) {
+    return key(a) != key(b) ? key(a) < key(b) : a.window_length != 0 && b.window_length == 0;
+  });
   return records;
+}
+
+// The animation table's clips (frames of 1/60 s): 0 a two-second loop
+// bobbing 0.3 up and down and turning once about y, 1 a one-shot swing
+// about z dying away over a second.
+std::vector<vk8test::SceneClipFrame> BobAndTurnClip() {
+  std::vector<vk8test::SceneClipFrame> frames(121);
+  for (std::size_t k = 0; k < frames.size(); ++k) {
+    const float a = 2 * std::numbers::pi_v<float> * float(k) / 120;
+    frames[k].translation[1] = 0.3f * std::sin(a);
+    frames[k].angles[1] = uint16_t((65536 * k / 120) & 0xFFFF);
+  }
+  return frames;
+}
+std::vector<vk8test::SceneClipFrame> SwingClip() {
+  std::vector<vk8test::SceneClipFrame> frames(61);
+  for (std::size_t k = 0; k < frames.size(); ++k) {
+    const float t = float(k) / 60;
+    frames[k].angles[2] = uint16_t(int16_t(6000 * std::sin(4 * std::numbers::pi_v<float> * t) * (1 - t)));
+  }
+  return frames;
 }
 
 // The environment's settings record: a warm grey ambient colour, a pale
@@ -238,11 +336,22 @@ const CourseScene& FolderCourseScene() {
     c.node_items = vk8test::ItemBlock({model, model, ground.model.Bytes(), screens.model.Bytes(),
                                        QuadModel(-1, -0.75f, 1, 0.75f, kWhiteKerb).Bytes(),
                                        QuadModel(-2, -0.2f, 2, 0.2f, kRedKerb).Bytes(),
-                                       QuadModel(-0.3f, -0.3f, 0.3f, 0.3f, kWhiteKerb).Bytes()});
+                                       QuadModel(-0.3f, -0.3f, 0.3f, 0.3f, kWhiteKerb).Bytes(),
+                                       QuadModel(-0.3f, -0.08f, 0.3f, 0.08f, kAsphalt).Bytes(),
+                                       QuadModel(-0.3f, 0.0f, 0.3f, 0.25f, kAsphalt).Bytes(),
+                                       QuadModel(-0.3f, -0.25f, 0.3f, 0.0f, kAsphalt).Bytes(),
+                                       QuadModel(-1.0f, -0.35f, 1.0f, 0.35f, kRedKerb).Bytes(),
+                                       QuadModel(-1.5f, -0.08f, 1.5f, 0.08f, kWhiteKerb).Bytes(),
+                                       QuadModel(-0.25f, -0.25f, 0.25f, 0.25f, kRedKerb).Bytes(),
+                                       QuadModel(-2.1f, -0.06f, 2.1f, 0.06f, kWhiteKerb).Bytes(),
+                                       QuadModel(-0.15f, -0.4f, 0.15f, 0.0f, kRedKerb).Bytes(),
+                                       QuadModel(-0.15f, -0.4f, 0.15f, 0.0f, kWhiteKerb).Bytes(),
+                                       QuadModel(-0.15f, -0.4f, 0.15f, 0.0f, kAsphalt).Bytes(),
+                                       QuadModel(-0.15f, -0.4f, 0.15f, 0.0f, kGrass).Bytes()});
     c.texture_names = vk8test::ItemBlock({BandTexture(kGroundBandColours, kCourseGroundTextureKey), CarBodyTexture()});
     c.description = NodeDescription(ground, screens).Bytes();
     c.objects = vk8test::SceneDescriptionBytes(ObjectRecords());
-    c.aux = vk8test::ItemBlock({});
+    c.aux = vk8test::ItemBlock({vk8test::SceneClipBytes(BobAndTurnClip()), vk8test::SceneClipBytes(SwingClip())});
     c.key_headers = EnvironmentSettingsTable(CourseEnvironment());
     c.keys = LightKeyTable(kCourseLightKeys);
     return c;

@@ -19,6 +19,7 @@
 #include "game/front_end_screens/screen_queries.h"
 #include "game/image_data/map_menu_data.h"
 #include "game/ui_movie_player/action_blocks.h"
+#include "game/ui_movie_player/movie_input.h"
 #include "game/ui_movie_player/movie_player.h"
 #include "game/ui_movie_player/movie_companions.h"
 #include "game/ui_movie_player/movie_player_data.h"
@@ -32,9 +33,9 @@ using vk8test::UiMovieBuilder;
 // The font texts: the title, then the labels.
 constexpr int32_t kTitleText = 30;
 constexpr const char* kLabels[] = {"Race", "Two players", "Attract race", "Showcase", "Map", "Records", "Event race",
-                                   "Time trial", "Save", "Arcade", "Garage"};
-constexpr const char* kButtonNames[] = {"race",    "two_players", "attract",    "showcase", "map",
-                                        "records", "event_race",  "time_trial", "save",     "arcade", "garage"};
+                                   "Time trial", "Save", "Arcade", "Garage", "Online"};
+constexpr const char* kButtonNames[] = {"race",       "two_players", "attract", "showcase", "map",    "records",
+                                        "event_race", "time_trial",  "save",    "arcade",   "garage", "online"};
 constexpr uint32_t kButtonCount = uint32_t(std::size(kButtonNames));
 static_assert(kButtonCount == kMenuButtonCount);
 // The buttons in a column but Records, which stands right of Map: its up
@@ -42,9 +43,10 @@ static_assert(kButtonCount == kMenuButtonCount);
 // Event race stands below Map, the way down from Map and Records; Time
 // trial right of Event race, with its way up. Save stands right of Race,
 // Arcade right of Showcase, Garage right of Attract race (its way down
-// Arcade's).
+// Arcade's), Online right of Two players.
 constexpr uint32_t kAttractButton = 2, kShowcaseButton = 3, kMapButton = 4, kRecordsButton = 5, kEventRaceButton = 6,
-                   kTimeTrialButton = 7, kSaveButton = 8, kArcadeButton = 9, kGarageButton = 10;
+                   kTimeTrialButton = 7, kSaveButton = 8, kArcadeButton = 9, kGarageButton = 10, kOnlineButton = 11;
+constexpr float kOnlineLabelShift = 240;
 constexpr float kGarageLabelShift = 240;
 constexpr float kArcadeLabelShift = 240;
 constexpr float kRecordsLabelShift = 240;
@@ -315,7 +317,7 @@ std::string MainMenu() {
                                      game::kSelectionCodeVariable, kFocusSoundName, kGetOptionName, kSelectItemName,
                                      kSetTextName, kMapMovieName, kSetRangeValueName, kMenuTextsChild,
                                      kMenuTextsHidden, kRecordsMovieName, kMapCueSoundName, kArcadeMovieName,
-                                     kGarageMovieName});
+                                     kGarageMovieName, kLobbyMovieName});
   b.Names(game::kFunctionNames, {game::kBusyFunctionValue});
   const uint32_t root = b.Sprite(4 * kButtonCount + 1);
   std::vector<UiMovieBuilder::Command> place, glows, laters;
@@ -413,9 +415,12 @@ std::string MainMenu() {
       items.push_back(FocusItem(focus, int32_t(kShowcaseButton) - 1, int32_t(kMapButton), int32_t(kShowcaseButton)));
     } else if (i == kGarageButton) {
       items.push_back(FocusItem(focus, int32_t(kAttractButton) - 1, int32_t(kArcadeButton), int32_t(kAttractButton)));
+    } else if (i == kOnlineButton) {
+      items.push_back(FocusItem(focus, -1, -1, 1));
     } else {
       const int32_t right = i == kMapButton        ? int32_t(kRecordsButton)
                             : i == 0               ? int32_t(kSaveButton)
+                            : i == 1               ? int32_t(kOnlineButton)
                             : i == kShowcaseButton ? int32_t(kArcadeButton)
                             : i == kAttractButton  ? int32_t(kGarageButton)
                                                    : -1;
@@ -764,6 +769,69 @@ std::string GarageMovie() {
                            float(kGaragePreviewKind)});
 }
 
+std::vector<MenuTextPlace> LobbyLayout() {
+  return {{kLobbyTitleText, "Online", kTitleFace, kTitleSize, 640, kLobbyTitleY, kWhite},
+          {kLobbyCreateHintText, "Y: create a race   X: quick match   (LB, RB: ranked)", kLabelFace, kLabelSize, 80, 620,
+           kRecordRowColour},
+          {kLobbyRaceHintText, "A: ready   BACK: start the race   B: back to the menu", kLabelFace, kLabelSize, 80, 660,
+           kRecordRowColour}};
+}
+
+std::vector<LobbyKey> LobbyKeys() {
+  return {{0x65, {{kLobbyCreateCommand, kLobbyStandard}}, 0},
+          {0x73, {{kLobbyQuickMatchCommand, kLobbyStandard}}, 0},
+          {0x74, {{kLobbyCreateCommand, kLobbyRanked}}, 0},
+          {0x62, {{kLobbyQuickMatchCommand, kLobbyRanked}}, 0},
+          {game::kActivateKey, {{kLobbyReadyCommand, 0}}, kLobbyReadyValue},
+          {0x71, {{kLobbyStartCommand, 0}}, 0}};
+}
+
+// The lobby: its title and hints, and the keys of LobbyKeys on one button;
+// B closes the lobby (command 200 with 0) and gives the screen back to the
+// main menu as the records screen does.
+std::string LobbyMovie() {
+  UiMovieBuilder b;
+  b.Name(kLobbyMovieName).Stage(kMenuStageWidth, kMenuStageHeight).Flags(game::kMoviePlayable | game::kMovieHasScripts);
+  const std::vector<MenuTextPlace> layout = LobbyLayout();
+  std::vector<std::string> names;
+  for (const MenuTextPlace& p : layout) names.push_back(TextFieldName(p.text));
+  b.Names(game::kTextFieldNames, names);
+  b.Names(game::kInstanceNames, {"root", "keys"});
+  b.Names(game::kScriptNameSymbols, {kNativeObjectName, kSetOptionName, kGetOptionName, kSetTextName, kSelectItemName,
+                                     kMainMenuMovieName, kSetRangeValueName, kMenuTextsChild, kMenuTextsShown});
+  const uint32_t root = b.Sprite(uint32_t(layout.size()) + 1);
+  const uint32_t identity = b.Matrix(1, 0, 0, 1, 0, 0);
+  std::vector<UiMovieBuilder::Command> place;
+  uint32_t slot = 0;
+  for (const MenuTextPlace& p : layout) {
+    const uint32_t field = b.Character(
+        game::kCharacterTextField, TextRecord(uint32_t(b.Symbol(game::kTextFieldNames, TextFieldName(p.text))),
+                                              FaceMeasure(p.face), 20 * p.size, p.rgba, p.text));
+    place.push_back(UiMovieBuilder::PlaceMatrix(slot++, field, -1, b.Matrix(1, 0, 0, 1, p.x, p.y)));
+  }
+  std::vector<std::pair<uint32_t, int>> actions;
+  for (const LobbyKey& k : LobbyKeys()) {
+    std::vector<uint32_t> code;
+    if (k.query != 0) CallNative(b, code, kGetOptionName, {Integer(k.query)});
+    for (const MenuCommand& c : k.commands) CallNative(b, code, kSetOptionName, {Integer(c.command), Integer(c.argument)});
+    code.push_back(game::kOpEnd);
+    actions.push_back({game::kButtonKeyPress | k.key, b.ActionBlock(Code(code))});
+  }
+  std::vector<uint32_t> back;
+  CallNative(b, back, kSetOptionName, {Integer(kOnlineLobbyCommand), Integer(0)});
+  CallNative(b, back, kSelectItemName, {Integer(kLobbyReference)});
+  CallNative(b, back, kSetTextName, {Text(b, kMainMenuMovieName), Integer(kMainMenuReference)});
+  CallNative(b, back, kSetRangeValueName,
+             {Integer(kTitleMovieReference), Text(b, kMenuTextsChild), Text(b, kMenuTextsShown)});
+  back.push_back(game::kOpEnd);
+  actions.push_back({game::kButtonKeyPress | kBackKey, b.ActionBlock(Code(back))});
+  const uint32_t keys = b.ButtonWithActions(uint32_t(b.Symbol(game::kInstanceNames, "keys")), 1, 1, identity, actions);
+  place.push_back(UiMovieBuilder::PlaceMatrix(slot++, keys, b.Symbol(game::kInstanceNames, "keys"), identity));
+  b.Frame(root, std::move(place));
+  b.Root(root);
+  return Bytes(b.Build());
+}
+
 std::string MessageMovie() {
   UiMovieBuilder b;
   b.Name("message").Stage(kMenuStageWidth, kMenuStageHeight).Flags(game::kMoviePlayable | game::kMovieHasScripts);
@@ -865,9 +933,10 @@ std::string DialogMovie() {
           {TextFieldName(game::kScreenMessageText), TextFieldName(kDialogOkHintText), TextFieldName(kDialogQuestionHintText),
            TextFieldName(kDialogDeviceHintText), TextFieldName(kDialogDeviceLostText),
            TextFieldName(kDialogDeviceResultText)});
-  b.Names(game::kInstanceNames, {"root", kDialogNameTexts[game::DialogChild], "ok_keys", "yes_no_keys"});
+  b.Names(game::kInstanceNames, {"root", kDialogNameTexts[game::DialogChild], "ok_keys", "yes_no_keys", game::kLobbyDialogChild});
   std::vector<std::string> labels;
   for (uint32_t v = game::BusyView; v < game::kDialogNameCount; ++v) labels.push_back(kDialogNameTexts[v]);
+  for (const char* look : kLobbyDialogLooks) labels.push_back(look);
   b.Names(game::kLabelNames, labels);
   b.Names(game::kScriptNameSymbols, {kNativeObjectName, kSetOptionName, kGetOptionName});
   const uint32_t identity = b.Matrix(1, 0, 0, 1, 0, 0);
@@ -941,16 +1010,40 @@ std::string DialogMovie() {
     b.Frame(dialog, std::move(commands));
     b.Label(dialog, kDialogNameTexts[v], int32_t(v));
   }
-  // The root: the dialog child; its first frame says the dialog is open,
-  // its second stops.
+  // The online lobby's dialog child: nothing on its first frame, then its
+  // four looks in order, each stopping there: the wait look shows the
+  // message, the notice look the message with START, the question look the
+  // message with START (yes) and B (no), the close look puts the dialog at
+  // rest.
+  const uint32_t lobby = b.Sprite(3);
+  b.Frame(lobby, {UiMovieBuilder::FrameAction(stop)});
+  for (uint32_t k = 0; k < std::size(kLobbyDialogLooks); ++k) {
+    std::vector<UiMovieBuilder::Command> commands;
+    if (k != kLobbyCloseLookIndex) commands.push_back(UiMovieBuilder::PlaceMatrix(0, message, -1, text_at));
+    if (k == kLobbyNoticeLookIndex) {
+      commands.push_back(UiMovieBuilder::PlaceMatrix(1, field(kDialogOkHintText, kMenuHighlightColour), -1, hint_at));
+      commands.push_back(UiMovieBuilder::PlaceMatrix(2, ok_keys, ok_id, identity));
+    }
+    if (k == kLobbyQuestionLookIndex) {
+      commands.push_back(UiMovieBuilder::PlaceMatrix(1, field(kDialogQuestionHintText, kMenuHighlightColour), -1, hint_at));
+      commands.push_back(UiMovieBuilder::PlaceMatrix(2, yes_no_keys, yes_no_id, identity));
+    }
+    commands.push_back(UiMovieBuilder::FrameAction(k == kLobbyCloseLookIndex ? close : stop));
+    b.Frame(lobby, std::move(commands));
+    b.Label(lobby, kLobbyDialogLooks[k], int32_t(k + 1));
+  }
+  // The root: the two dialog children; its first frame says the dialog is
+  // open, its second stops.
   std::vector<uint32_t> open;
   CallNative(b, open, kSetOptionName, {Integer(kDialogStatusCommand), Integer(1)});
   open.push_back(game::kOpEnd);
-  const uint32_t root = b.Sprite(1);
+  const uint32_t root = b.Sprite(2);
   const UiMovieBuilder::Command place =
       UiMovieBuilder::PlaceMatrix(0, dialog, b.Symbol(game::kInstanceNames, kDialogNameTexts[game::DialogChild]), identity);
-  b.Frame(root, {place, UiMovieBuilder::FrameAction(b.ActionBlock(Code(open)))});
-  b.Frame(root, {place, UiMovieBuilder::FrameAction(stop)});
+  const UiMovieBuilder::Command place_lobby =
+      UiMovieBuilder::PlaceMatrix(1, lobby, b.Symbol(game::kInstanceNames, game::kLobbyDialogChild), identity);
+  b.Frame(root, {place, place_lobby, UiMovieBuilder::FrameAction(b.ActionBlock(Code(open)))});
+  b.Frame(root, {place, place_lobby, UiMovieBuilder::FrameAction(stop)});
   b.Root(root);
   return Bytes(b.Build());
 }
@@ -990,6 +1083,22 @@ std::vector<std::pair<int32_t, const char*>> DialogTextWords() {
           {3061002, "No items are available yet."},
           {20008001, "Uploading..."},
           {20021003, "Sign in to save your progress?"},
+          // The online lobby's messages (6045003 is a status text).
+          {6004001, "Searching for sessions..."},
+          {6005020, "No session was found."},
+          {6025001, "The host has ended the session."},
+          {6026001, "You have been removed from the session."},
+          {6028069, "Looking for a race..."},
+          {6028071, "The search could not be completed."},
+          {6028088, "The connection to the session was lost."},
+          {6029001, "Reading the leaderboard..."},
+          {6040001, "Start the race now?"},
+          {6045002, "The online search failed."},
+          {6045007, "The session could not be created."},
+          {6045012, "The host has left the session."},
+          {6045016, "The leaderboard could not be read."},
+          {6049001, "The session is over."},
+          {6052001, "Creating the session..."},
           {kDialogOkHintText, "START: OK"},
           {kDialogQuestionHintText, "START: Yes    B: No"},
           {kDialogDeviceHintText, "START: choose a storage device    B: continue"},
@@ -1083,6 +1192,7 @@ std::vector<vk8test::ArchiveMember> FrontEndMovieMembers() {
           {kRecordsMember, RecordsMovie()},
           {kArcadeMember, ArcadeMovie()},
           {kGarageMember, GarageMovie()},
+          {kLobbyMember, LobbyMovie()},
           {kMapMenuMember, MapMenuMovie()},
           {kDialogMember, DialogMovie()}};
 }
@@ -1117,6 +1227,10 @@ std::vector<MenuTextPlace> FrontEndMenuLayout() {
     if (uint32_t(i) == kGarageButton) {
       layout.push_back({kGarageLabelText, kLabels[i], kLabelFace, kLabelSize, 560 + kGarageLabelShift,
                         300 + 70 * float(kAttractButton), kLabelColour});
+      continue;
+    }
+    if (uint32_t(i) == kOnlineButton) {
+      layout.push_back({kOnlineLabelText, kLabels[i], kLabelFace, kLabelSize, 560 + kOnlineLabelShift, 300 + 70, kLabelColour});
       continue;
     }
     layout.push_back({kTitleText + 1 + i, kLabels[i], kLabelFace, kLabelSize, 560, 300 + 70 * float(i), kLabelColour});
@@ -1182,6 +1296,15 @@ std::vector<MenuPress> FrontEndMenuPresses() {
            {kMainMenuReference},
            {{kGarageMovieName, kGarageReference}},
            false,
+           {{kTitleMovieReference, kMenuTextsChild, kMenuTextsHidden}}},
+          // Online: the lobby started (command 200 with 1), the main menu
+          // and the main movie's texts off the screen, the lobby movie on.
+          {{{kOnlineLobbyCommand, 1}},
+           0,
+           0,
+           {kMainMenuReference},
+           {{kLobbyMovieName, kLobbyReference}},
+           false,
            {{kTitleMovieReference, kMenuTextsChild, kMenuTextsHidden}}}};
 }
 
@@ -1208,6 +1331,7 @@ std::vector<vk8test::FontTextContent> FrontEndMovieTexts() {
   texts.push_back({kRecordsHintText, kLabelFace, vk8test::AsciiCodes("B: back to the menu")});
   texts.push_back({kArcadeHintText, kLabelFace, vk8test::AsciiCodes("START: play   B: back to the menu")});
   texts.push_back({kGarageHintText, kLabelFace, vk8test::AsciiCodes("Garage   B: back to the menu")});
+  for (const MenuTextPlace& p : LobbyLayout()) texts.push_back({p.text, p.face, vk8test::AsciiCodes(p.words)});
   for (const MenuTextPlace& p : RaceMenuLayout()) texts.push_back({p.text, p.face, vk8test::AsciiCodes(p.words)});
   for (vk8test::FontTextContent& t : StatusTexts()) texts.push_back(std::move(t));
   for (const auto& [number, words] : DialogTextWords()) texts.push_back({number, kLabelFace, vk8test::AsciiCodes(words)});

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "font_blocks.h"
+#include "game/online_screens/online_lobby.h"
 #include "package_archives.h"
 #include "race_texts.h"
 
@@ -47,10 +48,11 @@ struct MenuTextPlace {
 // it; Event race below Map, and Time trial right of Event race; Save right
 // of Race).
 std::vector<MenuTextPlace> FrontEndMenuLayout();
-inline constexpr uint32_t kMenuButtonCount = 11;
+inline constexpr uint32_t kMenuButtonCount = 12;
 inline constexpr int32_t kEventRaceLabelText = 63, kTimeTrialLabelText = 64, kSaveLabelText = 65;
 inline constexpr int32_t kArcadeLabelText = 66, kArcadeHintText = 67;
 inline constexpr int32_t kGarageLabelText = 68, kGarageHintText = 69;
+inline constexpr int32_t kOnlineLabelText = 73;
 
 // The label colour of the focused button (its highlight shows the label
 // again in this colour), and of a button the screen reports unavailable.
@@ -228,6 +230,35 @@ inline constexpr float kGaragePreviewX = 400, kGaragePreviewY = 250;  // below t
 inline constexpr int32_t kScreenSetCommand = 903;
 std::string GarageMovie();
 
+// The online lobby's movie (the main menu's Online button starts the lobby,
+// command 200 with 1, and binds it as reference 6 in the main menu's place,
+// the main movie's texts hidden): its title and two hint lines, and the
+// lobby's keys (LobbyKeys: the pad key, the commands sent, a value asked
+// first); B closes the lobby (command 200 with 0) and gives the main menu
+// back. The lobby talks to the player through the dialog movie's lobby
+// child.
+inline constexpr const char* kLobbyMember = "menu_text_06";
+inline constexpr const char* kLobbyMovieName = "online_lobby";
+inline constexpr int32_t kLobbyReference = 6;
+inline constexpr int32_t kOnlineLobbyCommand = 200;
+inline constexpr int32_t kLobbyCreateCommand = 619, kLobbyQuickMatchCommand = 630, kLobbyReadyCommand = 671,
+                         kLobbyStartCommand = 677;
+// The game type argument of create and quick match: 1 standard, 0 ranked.
+inline constexpr int32_t kLobbyStandard = 1, kLobbyRanked = 0;
+// Ready asks value 685 first (it makes a player waiting in the session
+// ready), then marks the player (671).
+inline constexpr int32_t kLobbyReadyValue = 685;
+inline constexpr int32_t kLobbyTitleText = 74, kLobbyCreateHintText = 75, kLobbyRaceHintText = 76;
+inline constexpr float kLobbyTitleY = 290;
+std::vector<MenuTextPlace> LobbyLayout();
+struct LobbyKey {
+  uint8_t key;
+  std::vector<MenuCommand> commands;
+  int32_t query;  // 0: none
+};
+std::vector<LobbyKey> LobbyKeys();
+std::string LobbyMovie();
+
 // The status screen's movie (the title's and the loading screens'): the
 // panel child (frame labels tip, message and done) shows the status text
 // (the placeholder text number the screen's text hook replaces) centred at
@@ -275,6 +306,14 @@ inline constexpr int32_t kDialogOkHintText = 80, kDialogQuestionHintText = 81, k
                          kDialogDeviceLostText = 83, kDialogDeviceResultText = 84;
 inline constexpr uint32_t kDialogTextColour = 0xFFFFFFFF;
 std::string DialogMovie();
+// The online lobby's dialog child of the same movie (its name and looks are
+// the lobby's): the wait look (label 1) shows the message, the notice look
+// (2) the message with START as its answer, the question look (3) the
+// message with START (yes) and B (no), each answered as the save dialog's
+// views; the close look (4) puts the dialog at rest.
+inline constexpr const char* kLobbyDialogLooks[] = {game::kLobbyWaitLook, game::kLobbyNoticeLook, game::kLobbyQuestionLook,
+                                                   game::kLobbyCloseLook};
+inline constexpr uint32_t kLobbyNoticeLookIndex = 1, kLobbyQuestionLookIndex = 2, kLobbyCloseLookIndex = 3;
 // The texts the dialog shows: the message ids of the save dialog, and the
 // dialog's own hints and device texts.
 std::vector<std::pair<int32_t, const char*>> DialogTextWords();

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <numbers>
 #include <span>
 #include <vector>
 #include <fstream>
@@ -605,22 +606,25 @@ void PutCarBody(vk8test::ModelFile& model) {
 // Car 0's model: a model file whose dimensions (in body units) are the
 // fixture car's, and which is a node description of kind 0 (a wheeled
 // node): its body, drawn at every detail level (element slots 0 to 3, the
-// part in their first group), a sprite (light item on channel 16), an
+// part in their first group), a mirrored pair of red sprites on its rear
+// face (light items of class 1 on channel 16), an
 // emitter of group 1 on the root that also bursts (mask bit 0: a module-1
 // puff at each burst the car shows, and a module-8 pair while the node's
 // group value is 1; the flag makes the car show its bursts), a light of type 0 on the
 // root (lit by the brake level) whose trail carries two points, the car's
 // rear lamps (the two parameter records), a second lamp light without a
 // trail, a driver
-// record on matrix 4, and three tracks: a spin
-// track (matrix 20, channel 1), an axis track hanging from it (matrix 21)
-// and a wave track (matrix 22).
+// record on matrix 4, and four tracks: a spin
+// track (matrix 20, channel 1), an axis track hanging from it (matrix 21),
+// a wave track (matrix 22) and the rear lamps' frame (matrix 23).
 std::vector<uint8_t> CarModelBytes() {
   vk8test::ModelFile model;
   model.kind = 0;
   const float dims[7] = {2, 0.25f, 0.5f, 0.25f, 99, 0.375f, 0.75f};
   std::copy(std::begin(dims), std::end(dims), model.dimensions);
-  model.table1 = {{{0, 0x01}}};
+  // The sprite: a mirrored pair (byte 2), class 1 (both glow models) on
+  // channel 16 (bit 0).
+  model.table1 = {{{1, 0x41}}};
   model.table2 = {{{1, 0x03}}};
   model.table3 = {{{0, 0}, {0, 0}}};
   PutCarBody(model);
@@ -647,9 +651,14 @@ std::vector<uint8_t> CarModelBytes() {
     putf(at + 32, 0.1f);
     putf(at + 36, 1.0f);
   }
-  put16(sprite, 0);           // matrix 0
-  putf(sprite + 4, 0.5f);     // position x
-  putf(sprite + 16, 0.75f);   // size
+  // The rear lamps' glow on the body's rear face (the lamp frame's z of
+  // -2.02 is the body's +z face, the one the chase camera sees; the twin at
+  // x -0.55), red: the shape values give red, then green and blue.
+  put16(sprite, kCarRearLampMatrix);
+  for (std::size_t i = 0; i < 3; ++i) putf(sprite + 4 + 4 * i, kCarRearLamp[i]);
+  putf(sprite + 16, 1.0f);       // size
+  putf(sprite + 20, 1.0f);       // red
+  putf(sprite + 24, 0.2f);       // green and blue
   put16(emitter, 0);          // matrix 0
   putf(emitter + 4, 0.4f);    // position x (the mirrored twin at -0.4), y, z
   putf(emitter + 8, 0.1f);
@@ -664,20 +673,27 @@ std::vector<uint8_t> CarModelBytes() {
   for (std::size_t i = 0; i < 3; ++i) putf(driver + 8 + 4 * i, 0.5f * float(i + 1));
   putf(driver + 20, 0.25f);
   putf(driver + 32, 1.0f);
+  constexpr std::size_t kTracks = 4;
   const std::size_t tracks = b.size();
-  b.resize(b.size() + 4 + 3 * 72, 0);
+  b.resize(b.size() + 4 + kTracks * 72, 0);
   vk8test::PutBE32(b, 92, uint32_t(tracks));
-  vk8test::PutBE32(b, tracks, 3);
+  vk8test::PutBE32(b, tracks, uint32_t(kTracks));
   struct Track {
     uint16_t matrix, parent;
     uint8_t bits, axis, wave6, wave7;
     float a, v0, v1, v2;
     uint16_t length, delay;
+    float yaw;
   };
-  const Track list[3] = {{20, 0, 0x0D, 1, 0, 0, 1.0f, 2.0f, 0, 0, 10, 0},
-                         {21, 20, 0x02, 3, 0, 0, 0.5f, 0, 0.1f, 0, 15, 5},
-                         {22, 0, 0x00, 2, 1, 128, 0.25f, 0.1f, 0.2f, 0.3f, 1, 0}};
-  for (std::size_t i = 0; i < 3; ++i) {
+  // The fourth, matrix 23, is the root turned half round (a yaw of pi, no
+  // motion: no angle rate, unit scales, no offset): the rear lamps' frame,
+  // whose z axis points the way the car drives, so that their glow faces
+  // whoever sees the car from behind.
+  const Track list[kTracks] = {{20, 0, 0x0D, 1, 0, 0, 1.0f, 2.0f, 0, 0, 10, 0, 0},
+                               {21, 20, 0x02, 3, 0, 0, 0.5f, 0, 0.1f, 0, 15, 5, 0},
+                               {22, 0, 0x00, 2, 1, 128, 0.25f, 0.1f, 0.2f, 0.3f, 1, 0, 0},
+                               {kCarRearLampMatrix, 0, 0x02, 1, 0, 0, 0, 0, 0, 0, 1, 0, std::numbers::pi_v<float>}};
+  for (std::size_t i = 0; i < kTracks; ++i) {
     const std::size_t r = tracks + 4 + 72 * i;
     const Track& t = list[i];
     put16(r, t.matrix);
@@ -693,6 +709,7 @@ std::vector<uint8_t> CarModelBytes() {
     for (std::size_t k = 0; k < 3; ++k) putf(r + 48 + 4 * k, 1.0f);
     put16(r + 60, t.length);
     put16(r + 62, t.delay);
+    putf(r + 28, t.yaw);
   }
   return b;
 }

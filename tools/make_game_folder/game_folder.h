@@ -37,6 +37,11 @@ inline constexpr uint32_t kCarModelDetailSlots = 4;
 inline constexpr uint32_t kCarBodyVertices = 8, kCarBodyIndices = 36;
 inline constexpr uint32_t kCarBodyVertexFormat = 0x00100001;
 std::vector<uint8_t> CarModelBytes();
+// The car's rear lamps: a mirrored pair of sprites (class 1, channel 16)
+// on matrix kCarRearLampMatrix (the root turned half round) at
+// (+-x, y, z) of kCarRearLamp, red (1, 0.2, 0.2) of size 1.
+inline constexpr uint16_t kCarRearLampMatrix = 23;
+inline constexpr float kCarRearLamp[3] = {0.55f, 0.75f, -2.02f};
 // Puts the car's body (the box of car 0, the part in the first group) in
 // the model's element slots 0 to 3.
 void PutCarBody(vk8test::ModelFile& model);

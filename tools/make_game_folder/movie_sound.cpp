@@ -5,6 +5,7 @@
 
 #include "adpcm_coding.h"
 #include "adpcm_stream.h"
+#include "track_containers.h"
 #include "game/math/math_data.h"
 #include "game/movie_sound/adpcm_decoding.h"
 #include "rex/memory.h"
@@ -50,8 +51,9 @@ std::vector<int16_t> MovieSoundSamples(double seconds) {
   return samples;
 }
 
-std::string MovieSoundStream(double seconds) {
-  const std::vector<int16_t> samples = MovieSoundSamples(seconds);
+namespace {
+
+std::string CodedStream(const std::vector<int16_t>& samples) {
   vk8test::AdpcmStreamLayout layout;
   layout.channels = kMovieSoundChannels;
   layout.sampleRate = kMovieSoundRate;
@@ -60,6 +62,20 @@ std::string MovieSoundStream(double seconds) {
   vk8test::AdpcmCoding coding = StartCoding();
   return vk8test::MakeAdpcmStreamHeader(layout) + vk8test::EncodeAdpcm({samples, samples}, coding) +
          vk8test::MakeAdpcmEndChunk();
+}
+
+}  // namespace
+
+std::string MovieSoundStream(double seconds) { return CodedStream(MovieSoundSamples(seconds)); }
+
+std::string MovieSilenceStream(double seconds) {
+  return CodedStream(std::vector<int16_t>(std::size_t(std::lround(seconds * kMovieSoundRate)), 0));
+}
+
+std::string MovieSoundContainer(double seconds) {
+  const std::string silence = MovieSilenceStream(seconds);
+  return vk8test::MakeInterleavedContainer({MovieSoundStream(seconds), silence, silence}, kMovieContainerTracks,
+                                           kMovieContainerChunk);
 }
 
 }  // namespace gamefolder

@@ -4,6 +4,7 @@
 // between, on both channels.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,5 +25,14 @@ inline constexpr int kMovieSoundCutoff = 700;
 std::string MovieSoundStream(double seconds);
 // The samples of one channel the stream carries (before coding).
 std::vector<int16_t> MovieSoundSamples(double seconds);
+// `seconds` of silence in the same format.
+std::string MovieSilenceStream(double seconds);
+
+// The extra output's sound (audio stream 0xC1): the sound player's container
+// of three stereo tracks, track 0 the bursts' stream, tracks 1 and 2
+// silence, in data chunks of kMovieContainerChunk bytes taken in turn.
+inline constexpr std::size_t kMovieContainerChunk = 2000;
+inline constexpr int kMovieContainerTracks = 3;
+std::string MovieSoundContainer(double seconds);
 
 }  // namespace gamefolder

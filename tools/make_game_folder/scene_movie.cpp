@@ -89,7 +89,7 @@ SceneMovieSamples SceneMovieYCbCr(SceneMovieColour colour) {
   return {level(16 + 219 * y), level(128 + 224 * (b - y) / 1.772), level(128 + 224 * (r - y) / 1.402)};
 }
 
-std::string SceneMovieHeaderPack() {
+std::string SceneMovieHeaderPack(bool extra_sound) {
   std::string block;
   PutPackHeader(block);
   const uint32_t length = game::kMovieHeaderBlockSize - 18;
@@ -109,6 +109,7 @@ std::string SceneMovieHeaderPack() {
   video[game::kStreamDescriptorFrameRateCode] = 4;
   char* audio = &block[game::kMovieHeaderStreamTable + game::kMovieStreamDescriptorSize];
   audio[game::kStreamDescriptorId] = char(0xC0);
+  if (extra_sound) block[game::kMovieHeaderStreamTable + 2 * game::kMovieStreamDescriptorSize] = char(0xC1);
   return block;
 }
 
@@ -153,15 +154,18 @@ std::string EncodeMovie(const MovieEncoding& e, const PictureFiller& fill, std::
   video->time_base = c->time_base;
   // The sound as the muxer's first audio stream (0xC0): its payload passes
   // as it is.
-  AVStream* audio = nullptr;
-  if (!e.sound.empty()) {
-    audio = avformat_new_stream(mux.get(), nullptr);
-    audio->codecpar->codec_type = AVMEDIA_TYPE_AUDIO;
-    audio->codecpar->codec_id = AV_CODEC_ID_MP2;
-    audio->codecpar->sample_rate = e.sound_rate;
-    av_channel_layout_default(&audio->codecpar->ch_layout, e.sound_channels);
-    audio->time_base = AVRational{1, e.sound_rate};
-  }
+  // Audio streams are numbered in the order they are added: 0xC0, 0xC1.
+  const auto add_audio = [&]() {
+    AVStream* stream = avformat_new_stream(mux.get(), nullptr);
+    stream->codecpar->codec_type = AVMEDIA_TYPE_AUDIO;
+    stream->codecpar->codec_id = AV_CODEC_ID_MP2;
+    stream->codecpar->sample_rate = e.sound_rate;
+    av_channel_layout_default(&stream->codecpar->ch_layout, e.sound_channels);
+    stream->time_base = AVRational{1, e.sound_rate};
+    return stream;
+  };
+  AVStream* audio = !e.sound.empty() ? add_audio() : nullptr;
+  AVStream* extra = !e.extra_sound.empty() ? add_audio() : nullptr;
   if (avformat_write_header(mux.get(), nullptr) < 0) {
     problem = "the muxer did not start";
     return {};
@@ -194,6 +198,22 @@ std::string EncodeMovie(const MovieEncoding& e, const PictureFiller& fill, std::
       sample += 1024;
     }
   }
+  if (extra != nullptr) {
+    // Pieces of 2,016 bytes, each stamped with the sample its first byte
+    // stands at when the whole container spans the sound's length.
+    constexpr std::size_t kPiece = 2016;
+    const double total = e.extra_sound_seconds * e.sound_rate;
+    for (std::size_t at = 0; at < e.extra_sound.size(); at += kPiece) {
+      const std::size_t n = std::min(e.extra_sound.size() - at, kPiece);
+      std::unique_ptr<AVPacket, PacketFree> piece(av_packet_alloc());
+      av_new_packet(piece.get(), int(n));
+      std::memcpy(piece->data, e.extra_sound.data() + at, n);
+      const int64_t sample = int64_t(total * double(at) / double(e.extra_sound.size()));
+      piece->pts = piece->dts = av_rescale_q(sample, AVRational{1, e.sound_rate}, extra->time_base);
+      piece->stream_index = extra->index;
+      av_interleaved_write_frame(mux.get(), piece.get());
+    }
+  }
   auto drain = [&]() {
     while (avcodec_receive_packet(c.get(), packet.get()) == 0) {
       av_packet_rescale_ts(packet.get(), c->time_base, video->time_base);
@@ -217,7 +237,7 @@ std::string EncodeMovie(const MovieEncoding& e, const PictureFiller& fill, std::
   return stream;
 }
 
-std::string SceneMovieBytes(std::string& problem) {
+std::string SceneMovieBytes(std::string& problem, bool extra_sound) {
   MovieEncoding e;
   e.width = kSceneMovieWidth;
   e.height = kSceneMovieHeight;
@@ -225,9 +245,13 @@ std::string SceneMovieBytes(std::string& problem) {
   e.bit_rate = kBitRate;
   e.pack_size = kSceneMoviePackSize;
   e.sound = MovieSoundStream(kSceneMovieSoundSeconds);
+  if (extra_sound) {
+    e.extra_sound = MovieSoundContainer(kSceneMovieSoundSeconds);
+    e.extra_sound_seconds = kSceneMovieSoundSeconds;
+  }
   const std::string stream = EncodeMovie(e, &FillPicture, problem);
   if (stream.empty()) return {};
-  return SceneMovieHeaderPack() + stream;
+  return SceneMovieHeaderPack(extra_sound) + stream;
 }
 
 namespace {
@@ -253,10 +277,9 @@ bool WriteSceneMovie(const std::filesystem::path& folder, std::string& problem) 
 }
 
 bool WriteMapVideos(const std::filesystem::path& folder, std::string& problem) {
-  const std::string bytes = SceneMovieBytes(problem);
-  if (bytes.empty()) return false;
-  for (const char* file : kMapVideoFiles) {
-    if (!WriteMovieFile(folder / file, bytes, problem)) return false;
+  for (std::size_t i = 0; i < std::size(kMapVideoFiles); ++i) {
+    const std::string bytes = SceneMovieBytes(problem, i == 0);
+    if (bytes.empty() || !WriteMovieFile(folder / kMapVideoFiles[i], bytes, problem)) return false;
   }
   return true;
 }

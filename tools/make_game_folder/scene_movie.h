@@ -58,6 +58,11 @@ struct MovieEncoding {
   std::string sound;
   int sound_rate = 48000;
   int sound_channels = 2;
+  // Audio stream 0xC1 when not empty: the extra output's container
+  // (movie_sound.h), in packets stamped in proportion to its bytes over the
+  // sound's length.
+  std::string extra_sound;
+  double extra_sound_seconds = 0;
 };
 // Fills picture `index`: planes Y, Cb, Cr (4:2:0) with their pitches.
 using PictureFiller = std::function<void(int index, uint8_t* const planes[3], const int pitches[3])>;
@@ -67,15 +72,17 @@ std::string EncodeMovie(const MovieEncoding& encoding, const PictureFiller& fill
 
 // The movie header block: pack header, private stream 2 packet, the
 // identification text, version 1.10, one video stream (0xE0) and one audio
-// stream (0xC0).
-std::string SceneMovieHeaderPack();
+// stream (0xC0); with `extra_sound` a second audio stream (0xC1).
+std::string SceneMovieHeaderPack(bool extra_sound = false);
 // The whole file; empty when the encoder or the muxer failed (problem says
-// why).
-std::string SceneMovieBytes(std::string& problem);
+// why). With `extra_sound` it also carries the extra output's container as
+// audio stream 0xC1 (movies/subtitled.mpg).
+std::string SceneMovieBytes(std::string& problem, bool extra_sound = false);
 // Writes movies/scene_a.mpg into the folder.
 bool WriteSceneMovie(const std::filesystem::path& folder, std::string& problem);
 // The map menu's two videos (movie layers 1 and 5, by the layers' movie
-// names): the scene movie's pictures under those names.
+// names): the scene movie's pictures under those names, the first with the
+// extra output's container.
 inline constexpr const char* kMapVideoFiles[] = {"movies/subtitled.mpg", "movies/roll_d.mpg"};
 bool WriteMapVideos(const std::filesystem::path& folder, std::string& problem);
 

@@ -298,7 +298,7 @@ uint32_t ArcadeBlock09BA(uint32_t machine) {
   return z.Rst(0x0030, 0x09C1);
 }
 
-// Also the block at 0x09C4 (our image holds the same six bytes there).
+// LD A,3; LD (4E04h),A; RET.
 uint32_t ArcadeBlock09D2(uint32_t machine) { return StoreState<3, 0x4E04>(machine); }
 uint32_t ArcadeBlock09D8(uint32_t machine) { return EntryBlock<0x09D8>(machine); }
 

@@ -47,10 +47,10 @@ constexpr ArcadeBlockEntry kBlocks[] = {
     ArcadeBlockAt<&ArcadeBlock1065, kArcadeSharedRetAddress>(0x0EFC),
     ArcadeBlockAt<&ArcadeBlock1065, kArcadeSharedRetAddress>(0x1016),
     ArcadeBlockAt<&ArcadeBlock1065, kArcadeSharedRetAddress>(0x1038),
-    // The longer continuations, code of our image: 0x09C4 holds the six
-    // bytes of 0x09D2 (0x4E04 = 3, return) and shares its routine; 0x095C
-    // and 0x0A27 advance 0x4E04 and return, as the state steps around them.
-    ArcadeBlockAt<&ArcadeBlock09D2, kArcadeStoreState3Address>(0x09C4),
+    // The longer continuations, code of our image: 0x09C4 (the end of a
+    // round's commands), 0x095C and 0x0A27 advance 0x4E04 and return, as the
+    // state steps around them.
+    ArcadeBlockAt<&ArcadeAdvancePlayState>(0x09C4),
     ArcadeBlockAt<&ArcadeAdvancePlayState>(0x095C),
     ArcadeBlockAt<&ArcadeAdvancePlayState>(0x0A27),
 };

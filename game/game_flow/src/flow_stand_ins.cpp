@@ -35,6 +35,7 @@
 #include "game/game_flow/screen_tasks.h"
 #include "game/controllers/controller_record.h"
 #include "game/game_flow/flow_screens.h"
+#include "rex/cvar.h"
 #include "rex/input/input_system.h"
 #include "rex/input/scripted_input_driver.h"
 #include "game/main_loop/game_run.h"
@@ -255,7 +256,9 @@ constexpr MenuChoice kArcadeChoice = {9, "Arcade", 3};
 constexpr MenuChoice kEventChoices[] = {{0, "Race"}, {1, "Two players"}, {6, "Event race"}, {7, "Time trial", 6}};
 static_assert(std::size(kEventChoices) == std::size(kFrontEndEvents));
 constexpr MenuChoice kSaveChoice = {8, "Save", 0};
-constexpr uint32_t kChoicesBeforeRaces = 6;
+// Online stands right of Two players.
+constexpr MenuChoice kOnlineChoice = {11, "Online", 1};
+constexpr uint32_t kOnlineChoiceStep = 6;
 constexpr uint32_t kMapChoiceStep = 2;
 constexpr uint32_t kRecordsChoiceStep = 3;
 constexpr uint32_t kGarageChoiceStep = 4;
@@ -277,6 +280,7 @@ constexpr uint32_t kPressedRecords = 4;
 constexpr uint32_t kPressedSave = 5;
 constexpr uint32_t kPressedArcade = 6;
 constexpr uint32_t kPressedGarage = 7;
+constexpr uint32_t kPressedOnline = 8;
 // The frames a save dialog's view shows before the player's answer, and
 // those the player waits for the dialog after the Save press.
 constexpr uint32_t kDialogShownFrames = 45;
@@ -300,6 +304,35 @@ constexpr uint32_t kArcadeMoveFrames = 45;
 constexpr uint16_t kArcadeMoves[] = {rex::input::button::kDpadLeft, rex::input::button::kDpadUp,
                                      rex::input::button::kDpadRight, rex::input::button::kDpadDown};
 constexpr uint32_t kArcadeBackAt = kArcadeStartAt + 10 + kArcadeMoveFrames * uint32_t(std::size(kArcadeMoves));
+// The online visit (with vk8_menu_player_online set, after the arcade
+// corner): once the lobby waits at its idle hub the player creates a session
+// (standard: Y; host: a ranked one, LB) or quick-matches a ranked one (join:
+// RB); once it is in the session, a moment later ready (A), a moment later
+// the race start (BACK). The lobby's states: the idle hub, in a session.
+constexpr int32_t kLobbyIdleState = 3, kLobbySessionState = 22;
+constexpr uint32_t kLobbyShownFrames = 30;
+constexpr uint32_t kOnlineBackStep = 10;
+enum class OnlineVisit : uint8_t { None, Standard, Host, Join };
+rex::cvar::Flag<std::string> g_online_visit("");
+rex::cvar::FlagRegistrar g_online_visit_flag =
+    rex::cvar::RegisterFlag(g_online_visit.Entry(
+        "vk8_menu_player_online", "VK8",
+        "Diagnostic: the stand-in menu player's online visit after the arcade corner: standard (it creates a standard "
+        "session), host (a ranked one) or join (it quick-matches a ranked one); empty: none"))
+        ? rex::cvar::FlagRegistrar("vk8_menu_player_online")
+        : rex::cvar::FlagRegistrar();
+OnlineVisit OnlineVisitKind() {
+  const std::string kind = g_online_visit.Get();
+  if (kind == "standard") return OnlineVisit::Standard;
+  if (kind == "host") return OnlineVisit::Host;
+  if (kind == "join") return OnlineVisit::Join;
+  if (!kind.empty()) {
+    static StandInOnce said;
+    said.Log("Front end", "vk8_menu_player_online \"{}\" is none of standard, host and join: no online visit", kind);
+  }
+  return OnlineVisit::None;
+}
+uint32_t ChoicesBeforeRaces() { return kOnlineChoiceStep + (OnlineVisitKind() != OnlineVisit::None ? 1 : 0); }
 // The phase whose frames poll the running menu.
 constexpr int32_t kMenuPollPhase = 30;
 
@@ -401,6 +434,7 @@ MenuChoice ChoiceOf(uint32_t step) {
   if (step == kRecordsChoiceStep) return kRecordsChoice;
   if (step == kGarageChoiceStep) return kGarageChoice;
   if (step == kArcadeChoiceStep) return kArcadeChoice;
+  if (step == kOnlineChoiceStep && OnlineVisitKind() != OnlineVisit::None) return kOnlineChoice;
   // The race on whose way the player is, else the next of the list.
   const int32_t taken = Load<int32_t>(VisitEventWord());
   const int32_t index = taken > 0 ? taken - 1 : Load<int32_t>(FrontEndEventIndexAddress());
@@ -450,7 +484,7 @@ void InstallStandInMenuPlayer() {
   for (uint32_t w = 0; w < kStandInWordBytes; w += 4) Store<uint32_t>(StandInWords() + w, 0);
 }
 
-void SkipStandInMenuChoices() { Store<uint32_t>(ChoiceWord(), kChoicesBeforeRaces); }
+void SkipStandInMenuChoices() { Store<uint32_t>(ChoiceWord(), ChoicesBeforeRaces()); }
 
 void ConstructStandInFlowMode(int32_t mode) {
   if (mode == 0) {
@@ -766,6 +800,60 @@ void RunGarageVisit(rex::input::ScriptedInputDriver* pad, uint32_t frame) {
                  "B on the garage", kGarageShownFrames});
 }
 
+// The online pressed: see kLobbyShownFrames. A lobby that does not come to
+// the state the player waits for is given the B after the wait limit (the
+// lobby closes, the menu comes back).
+void RunOnlineVisit(rex::input::ScriptedInputDriver* pad, uint32_t frame) {
+  uint32_t since = 0, step = 0;
+  if (!TakeVisitStep(pad, frame, since, step)) return;
+  const int32_t state = MenuScreenRecord().lobbyState;
+  const bool late = frame - since > kMapWaitLimit;
+  const auto next = [&](uint32_t n) {
+    Store<uint32_t>(MapStepWord(), n);
+    Store<uint32_t>(MapSinceWord(), frame);
+  };
+  const OnlineVisit kind = OnlineVisitKind();
+  switch (step) {
+    case 0:
+    case 1:
+      if (state != (step == 0 ? kLobbyIdleState : kLobbySessionState) && !late) return;
+      if (late) {
+        LogStandInCall("Front end", "the online lobby did not come to state {} (it is in {}): the player presses B",
+                       step == 0 ? kLobbyIdleState : kLobbySessionState, state);
+        next(kOnlineBackStep);
+        return;
+      }
+      if (step == 1) {
+        next(2);
+        return;
+      }
+      SetPad(*pad, kind == OnlineVisit::Standard ? rex::input::button::kY
+                   : kind == OnlineVisit::Host   ? rex::input::button::kLeftShoulder
+                                                 : rex::input::button::kRightShoulder);
+      LogStandInCall("Front end", "{} on the online lobby: {}",
+                     kind == OnlineVisit::Standard ? "Y" : kind == OnlineVisit::Host ? "LB" : "RB",
+                     kind == OnlineVisit::Join ? "quick match, ranked" : kind == OnlineVisit::Host ? "create, ranked"
+                                                                                             : "create, standard");
+      next(1);
+      return;
+    case 2:
+    case 3:
+      if (frame - since < kLobbyShownFrames) return;
+      SetPad(*pad, step == 2 ? rex::input::button::kA : rex::input::button::kBack);
+      LogStandInCall("Front end", "{}", step == 2 ? "A on the online lobby: ready" : "BACK on the online lobby: start the race");
+      next(step + 1);
+      return;
+    case kOnlineBackStep:
+      SetPad(*pad, rex::input::button::kB);
+      LogStandInCall("Front end", "B on the online lobby");
+      next(kOnlineBackStep + 1);
+      return;
+    default:
+      if (step > kOnlineBackStep) EndVisitOnMenu(frame);
+      return;
+  }
+}
+
 // The key that answers the save dialog in `state` (0: the state takes no
 // answer): B is "no" to a new save on the chosen device and to the sign-in
 // question, and "continue" on a removed device; START is yes, or OK.
@@ -906,6 +994,10 @@ void RunStandInMenuPlayer() {
     RunGarageVisit(pad, frame);
     return;
   }
+  if (Load<uint32_t>(PressedWord()) == kPressedOnline) {
+    RunOnlineVisit(pad, frame);
+    return;
+  }
   if (Load<uint32_t>(PressedWord()) != 0) {
     if (pad != nullptr && Load<uint32_t>(PadTakenWord()) != 0) {
       SetPad(*pad, 0);
@@ -924,7 +1016,7 @@ void RunStandInMenuPlayer() {
   const uint32_t choice_step = Load<uint32_t>(ChoiceWord());
   const bool save = Load<uint32_t>(SaveDueWord()) != 0;
   const MenuChoice choice = save ? kSaveChoice : ChoiceOf(choice_step);
-  const bool race = !save && choice_step >= kChoicesBeforeRaces;
+  const bool race = !save && choice_step >= ChoicesBeforeRaces();
   // Player 1's pad taken, the profile step (the device choice and the
   // progress load) runs first.
   if (Load<uint32_t>(StepWord()) > 0 && ProfileStepDue(frame)) return;
@@ -973,6 +1065,7 @@ void RunStandInMenuPlayer() {
                            : choice_step == kRecordsChoiceStep ? kPressedRecords
                            : choice_step == kArcadeChoiceStep  ? kPressedArcade
                            : choice_step == kGarageChoiceStep  ? kPressedGarage
+                           : choice_step == kOnlineChoiceStep  ? kPressedOnline
                                                                : kPressedChoice;
   Store<uint32_t>(PressedWord(), pressed);
   Store<int32_t>(VisitEventWord(), 0);

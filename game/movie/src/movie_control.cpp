@@ -7,6 +7,7 @@
 #include "console/crt.h"
 #include "movie_internal.h"
 #include "game/movie/movie_library.h"
+#include "game/movie/movie_outputs.h"
 #include "game/movie/video_decode_context.h"
 #include "game/movie_sound/file_queues.h"
 #include "game/movie_sound/sound_player.h"
@@ -16,7 +17,6 @@
 #include "game/movie_stream/stream_layer.h"
 #include "game/support/shared_words.h"
 #include "game/support/stack_frame.h"
-#include "game/support/stand_in.h"
 
 namespace game {
 
@@ -24,15 +24,8 @@ namespace {
 
 constexpr int32_t kErrorReset = -308;
 constexpr int32_t kErrorVideoOutputHandle = int32_t(0xFF000185);
-constexpr int32_t kErrorTrackSinkHandle = int32_t(0xFF000191);
 constexpr uint32_t kVideoStreamId = 0xE0;
 
-OutputRecord& Output(uint32_t record) { return *GuestRef<OutputRecord>(record); }
-
-void StreamOpsOnce() {
-  static StandInOnce once;
-  once.Log("Movie stream object", "track sinks are kept, not applied yet ([movie-sound-output])");
-}
 
 }  // namespace
 
@@ -64,24 +57,6 @@ void MovieStopPlayback(uint32_t handle) {
   h.startOffset = -1;
   h.supplyEnded = 0;
   SetReaderEndFlag(handle, 0);
-}
-
-// --- Output records --------------------------------------------------------------
-
-int32_t IsOutputLive(uint32_t record) {
-  const OutputRecord& r = Output(record);
-  return r.active == 1 && r.instance != 0 ? 1 : 0;
-}
-
-void OutputStop(uint32_t record) {
-  if (IsOutputLive(record) == 0) return;
-  static StandInOnce once;
-  once.Log("Movie output", "outputs have no sound output to stop yet ([movie-sound-output])");
-}
-
-void MovieCloseOutput(uint32_t record) {
-  if (Output(record).active != 1) return;
-  console::memset(record, 0, sizeof(OutputRecord));
 }
 
 // --- Packet ring and packet callback ---------------------------------------------
@@ -210,16 +185,5 @@ void MovieSetVideoOutput(uint32_t stream, uint32_t buffer, int32_t count, int32_
   SetPictureOutput(stream, buffer, count, unit);
 }
 
-int32_t MovieSetTrackSink(uint32_t stream, int32_t kind, uint32_t sink, uint32_t flags) {
-  if (ValidateStreamHandle(stream) != 0) return RecordMovieError(0, kErrorTrackSinkHandle);
-  if (kind < 0 || kind > 2) return 0;
-  StreamOpsOnce();
-  StreamHandle& s = *GuestRef<StreamHandle>(stream);
-  s.tracks[kInfoTrackIndex].block.info.entries[kind][0] = sink;
-  s.tracks[kInfoTrackIndex].block.info.entries[kind][1] = flags;
-  s.tracks[kInfoTrackIndex].block.info.entries[kind][2] = 0;
-  s.tracks[kInfoTrackIndex].block.info.entries[kind][3] = 0;
-  return 0;
-}
 
 }  // namespace game

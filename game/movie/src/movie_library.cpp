@@ -193,7 +193,11 @@ int32_t GetUserDataEnabled() { return Context().userDataEnabled; }
 int32_t GetPauseMode() { return Context().pauseMode; }
 
 void SetStreamSoundOutput(uint32_t handle, uint32_t a, uint32_t b, uint32_t c) {
-  SetStreamSoundOutputFields(MovieGetStream(handle), a, b, c);
+  const uint32_t stream = MovieGetStream(handle);
+  SetStreamSoundOutputFields(stream, a, b, c);
+  // The sound time (a) with its wrap value (b) and argument (c) becomes the
+  // stream's external clock.
+  if (stream != 0) SetExternalClock(stream, a, int32_t(b), c);
 }
 
 void MovieLibErrorCallback(uint32_t handle, int32_t code) {

@@ -1,14 +1,14 @@
 // The playback control entries of a movie handle (queue, start, start flag,
 // pause, stop, restart, stream table, sound output, volume), the per-frame
 // handle update with late-picture dropping, the playback status and the
-// steps the library's server callbacks run on a handle; least output
-// records until the sound output is built.
+// steps the library's server callbacks run on a handle.
 #include <algorithm>
 
 #include "console/crt.h"
 #include "game/movie/movie_control.h"
 #include "game/movie/movie_playback.h"
 #include "game/movie/movie_library.h"
+#include "game/movie/movie_outputs.h"
 #include "game/movie/movie_picture.h"
 #include "game/movie_sound/file_queues.h"
 #include "game/movie_sound/sound_player.h"
@@ -33,8 +33,6 @@ constexpr int32_t kErrorTimeQuery = -309;
 constexpr int32_t kErrorPause = -310;
 constexpr int32_t kErrorPrepare = -311;
 constexpr int32_t kErrorInputDescriptor = -312;
-// The sound output's work sizes: instance, buffer, buffer extra.
-constexpr int32_t kSoundOutputSizes[3] = {431404, 81000, 8192};
 
 // The output-start bytes: startFlag, inputEndPending, paused.
 uint8_t& StartFlag(MovieHandle& h) { return h.outputStart[0]; }
@@ -44,11 +42,6 @@ uint32_t OutputAt(MovieHandle& h, uint32_t kind) { return rex::HostToGuest(&h.ou
 
 void ResetObject(uint32_t object) {
   if (object != 0) CallGuest<void>(VirtualRoutine(object, kStreamBufferResetSlot), object);
-}
-
-void OutputsOnce() {
-  static StandInOnce once;
-  once.Log("Movie output", "no output plug-in is registered yet ([movie-sound-output]), so output records stay closed");
 }
 
 }  // namespace
@@ -258,13 +251,6 @@ void MovieStopUnlocked(uint32_t handle) {
 
 // --- Sound output and volume ----------------------------------------------------
 
-int32_t SoundOutputGetSizes(uint32_t instance_size, uint32_t buffer_size, uint32_t buffer_extra) {
-  Store<int32_t>(instance_size, kSoundOutputSizes[0]);
-  Store<int32_t>(buffer_size, kSoundOutputSizes[1]);
-  Store<int32_t>(buffer_extra, kSoundOutputSizes[2]);
-  return kSoundOutputSizes[0] + kSoundOutputSizes[1] + kSoundOutputSizes[2];
-}
-
 int32_t MovieCalcSoundOutputSize() {
   GuestStackFrame frame;
   const uint32_t words = frame.Allocate(12);
@@ -296,44 +282,6 @@ void MovieSetVolume(uint32_t handle, int32_t volume) {
   MovieHandle& h = HandleAt(handle);
   OutputSetVolume(OutputAt(h, 0), volume);
   OutputSetVolume(OutputAt(h, 1), volume);
-}
-
-// --- Output records (least) -------------------------------------------------------
-
-uint32_t GetOutputInstance(uint32_t handle, uint32_t kind) {
-  return handle != 0 && kind < 2 ? uint32_t(HandleAt(handle).outputs[kind].instance) : 0;
-}
-
-void MovieOpenSoundOutput(uint32_t handle, uint32_t, int32_t, int32_t) {
-  OutputsOnce();
-  MovieStopHandle(handle);
-}
-
-void OutputSetInput(uint32_t record) {
-  if (IsOutputLive(record) != 0) OutputsOnce();
-}
-void MovieControlSound(uint32_t record, int32_t) {
-  if (IsOutputLive(record) != 0) OutputsOnce();
-}
-void OutputSetVolume(uint32_t record, int32_t) {
-  if (IsOutputLive(record) != 0) OutputsOnce();
-}
-void OutputSetStart(uint32_t record, int32_t) {
-  if (IsOutputLive(record) != 0) OutputsOnce();
-}
-int32_t MovieControlOutput(uint32_t record) {
-  if (IsOutputLive(record) != 0) OutputsOnce();
-  return 0;
-}
-void MovieRestartOutput(uint32_t handle, uint32_t kind) {
-  if (IsOutputLive(OutputAt(HandleAt(handle), kind)) != 0) OutputsOnce();
-}
-
-void SoundOutputGetTime(uint32_t, uint32_t count, uint32_t rate) {
-  // No sound output plays yet: no position.
-  OutputsOnce();
-  Store<int32_t>(count, 0);
-  Store<int32_t>(rate, 48000);
 }
 
 // --- Per-frame update and status --------------------------------------------------

@@ -44,10 +44,10 @@ namespace game {
 namespace {
 
 // The library's routines reached through guest addresses (error callback,
-// message hook, packet callback, the sound output's time).
+// message hook, packet callback).
 constexpr ClassSlot kMovieRoutines[] = {MakeClassSlot<&MovieLibErrorCallback>(),
                                         MakeClassSlot<&MovieMessageForwarder>(),
-                                        MakeClassSlot<&MoviePacketCallback>(), MakeClassSlot<&SoundOutputGetTime>()};
+                                        MakeClassSlot<&MoviePacketCallback>()};
 
 // The sound-track configuration's words other than the two work buffers:
 // channels, sample rate, buffer A's size, bits per sample, buffer B's size.
@@ -200,6 +200,7 @@ void WriteMovieImageData() {
 void RegisterMovieRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, kMovieRoutines);
   RegisterMovieStageRoutines(builder);
+  RegisterMovieOutputRoutines(builder);
   RegisterVideoContextRoutines(builder);
 }
 

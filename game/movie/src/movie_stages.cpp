@@ -1,5 +1,7 @@
 #include "game/movie/movie_stages.h"
 
+#include "game/movie/movie_outputs.h"
+
 #include <utility>
 
 #include "console/crt.h"
@@ -10,7 +12,6 @@
 #include "game/movie/sound_track.h"
 #include "game/movie/video_decode_context.h"
 #include "game/movie/video_decode_loop.h"
-#include "game/movie_sound/file_queues.h"
 #include "game/movie_sound/sound_player.h"
 #include "game/movie_sound/stream_buffers.h"
 #include "game/movie_stream/stream_glue_calls.h"
@@ -59,13 +60,8 @@ int32_t MovieSourceStageStep(uint32_t stream, uint32_t, uint32_t, uint32_t) {
   if (track == kNoTrack) return 0;
   const uint32_t handle = MovieHandleOfStream(stream);
   const uint32_t ring = handle != 0 ? uint32_t(HandleAt(handle).filePlayer) : 0;
-  // No server callback of the sound player steps its file queues and file
-  // service yet, so the source stage does (the queue's reader reads the
-  // file into the read ring).
-  if (handle != 0 && HandleAt(handle).fileReader != 0) {
-    ServiceFileQueuesLocked();
-    RunFileService();
-  }
+  // The file queues and the file service that fill the read ring are
+  // stepped by the sound player's tick passes (groups 2 and 4), not here.
   // With the read ring as the input track's own source there is nothing to
   // move.
   const MovieTrackRecord& output = TrackOf(stream, track);
@@ -114,6 +110,7 @@ int32_t MovieVideoSinkStep(uint32_t stream, uint32_t, uint32_t, uint32_t) { retu
 void WriteMovieStageTables() {
   console::memset(kMovieStageHandlerList, 0, kMovieStageTablesEnd - kMovieStageHandlerList);
   console::memset(kMovieSoundStageTables, 0, kMovieSoundStageTablesEnd - kMovieSoundStageTables);
+  WriteSoundOutputInterface();
   const int32_t stages[4] = {kSourceStageIndex, kDemuxStageIndex, kVideoStageIndex, kVideoSinkIndex};
   for (uint32_t i = 0; i < 4; ++i) {
     const uint32_t table = kMovieStageTables + i * kMovieStageTableBytes;
@@ -135,9 +132,11 @@ void WriteMovieStageTables() {
   // The sound track and the sound interface.
   const uint32_t sound = kMovieSoundStageTables;
   const uint32_t interface = kMovieSoundStageTables + kMovieStageTableBytes;
-  WriteSoundStageTables(sound, interface);
+  const uint32_t extra = kMovieSoundStageTables + 2 * kMovieStageTableBytes;
+  WriteSoundStageTables(sound, interface, extra);
   Store<uint32_t>(kMovieStageHandlerList + 4 * uint32_t(kSoundTrackStage), sound);
   Store<uint32_t>(kMovieStageHandlerList + 4 * uint32_t(kSoundInterfaceStage), interface);
+  Store<uint32_t>(kMovieStageHandlerList + 4 * uint32_t(kExtraTrackStage), extra);
   console::memset(kSoundReferenceFrame, 0, kSoundReferenceFrameEnd - kSoundReferenceFrame);
 }
 

@@ -1,5 +1,7 @@
 #include "game/movie/sound_track.h"
 
+#include "game/movie_stream/frame_pool.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -16,6 +18,7 @@
 #include "game/movie/video_timing.h"
 #include "game/movie_sound/sound_headers.h"
 #include "game/movie_sound/sound_player.h"
+#include "game/movie_stream/frame_pool.h"
 #include "game/movie_sound/sound_track_outputs.h"
 #include "game/movie_sound/stream_buffers.h"
 #include "game/movie_stream/attached_info.h"
@@ -241,10 +244,23 @@ int32_t SoundTrackStep(uint32_t stream) {
   CheckSoundOutputStatus(stream, fed);
   FillSoundInfo(stream);
   ApplySoundOption27(stream);
+  SoundOutputDrainCheck(stream);
   return result;
 }
 
 int32_t SoundTrackStepEntry(uint32_t stream, uint32_t, uint32_t, uint32_t) { return SoundTrackStep(stream); }
+
+void SoundOutputDrainCheck(uint32_t stream) {
+  const StreamHandle& s = StreamAt(stream);
+  if (s.statistics[kStatFramesOut] != s.statistics[kStatFramesBack]) return;
+  const SoundTrackRecord& t = Track(stream);
+  const int32_t samples = GetOutputFormatValue(t.output);
+  const int32_t rate = GetOutputSampleRate(t.output);
+  if (samples <= 0 || rate <= 0) return;
+  SoundDecodingState& d = SoundTrackAreaOf(stream).decoding;
+  d.offeredSamples = samples;
+  d.offeredRate = rate;
+}
 
 int32_t FeedSoundTrack(uint32_t stream) {
   const int32_t track = InputTrack(stream);

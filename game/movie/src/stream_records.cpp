@@ -24,10 +24,11 @@ int32_t CallSoundStage(uint32_t stream, uint32_t slot, uint32_t a, uint32_t b) {
 
 // --- The extra track's sinks -------------------------------------------------------------------
 
-int32_t MovieSetTrackSinkChecked(uint32_t stream, int32_t kind, uint32_t sink, uint32_t flags) {
+int32_t MovieSetTrackSink(uint32_t stream, int32_t kind, uint32_t sink, uint32_t flags) {
   if (ValidateStreamHandle(stream) != 0) return RecordMovieError(0, kErrorTrackSinkStream);
   const int32_t track = StageTrack(stream, kExtraTrackStage);
   if (track == kNoTrack) return RecordMovieError(stream, kErrorNoExtraTrack);
+  // Three output kinds: any other names no entry.
   if (kind < 0 || kind > 2) return 0;
   TrackSinkEntry& entry = SoundTrackAreaOf(stream).extraSinks.entries[kind];
   WriteSinkEntry(rex::HostToGuest(&entry), sink, flags, 0, 0);
@@ -171,6 +172,24 @@ constexpr ClassSlot kSoundTrackSlots[13] = {
     MakeClassSlot<&RejectOperation0C03>(),
     MakeClassSlot<&RejectOperation0C03>(),
 };
+// The extra track (stage 8): its start points the record at the sinks and
+// clears them, its step mirrors track 7's states (and answers 1: it is the
+// last stage, so no stage after it is skipped).
+constexpr ClassSlot kExtraTrackSlots[13] = {
+    MakeClassSlot<&EmptyRecordOp>(),
+    MakeClassSlot<&EmptyRecordOp>(),
+    MakeClassSlot<&MirrorRecord8>(),
+    MakeClassSlot<&SetUpExtraTrackRecord>(),
+    MakeClassSlot<&EmptyRecordOp>(),
+    MakeClassSlot<&RejectOperation0601>(),
+    MakeClassSlot<&RejectOperation0601>(),
+    MakeClassSlot<&RejectOperation0601>(),
+    MakeClassSlot<&RejectOperation0601>(),
+    MakeClassSlot<&RejectOperation0A01>(),
+    MakeClassSlot<&RejectOperation0A01>(),
+    MakeClassSlot<&RejectOperation0A01>(),
+    MakeClassSlot<&RejectOperation0A01>(),
+};
 constexpr ClassSlot kSoundInterfaceSlots[13] = {
     MakeClassSlot<&SoundRecordOpen>(),
     MakeClassSlot<&SoundClockEndTest>(),
@@ -186,26 +205,26 @@ constexpr ClassSlot kSoundInterfaceSlots[13] = {
     MakeClassSlot<&RejectOperation0701>(),
     MakeClassSlot<&RejectOperation0701>(),
 };
-// Reached by address: the writers, the clock, the interface forwarders and
-// the routines of the extra track's table.
+// Reached by address: the writers, the clock and the interface forwarders.
 constexpr ClassSlot kSoundTrackRoutines[] = {
     MakeClassSlot<&WriteSoundData>(),      MakeClassSlot<&SkipLeadingFrames>(),   MakeClassSlot<&FindFirstFrame>(),
     MakeClassSlot<&AlignSoundStart>(),     MakeClassSlot<&SoundClock>(),          MakeClassSlot<&SoundSetPan>(),
     MakeClassSlot<&SoundOutputOp2>(),      MakeClassSlot<&SoundSetVolume>(),      MakeClassSlot<&SoundOutputOp4>(),
-    MakeClassSlot<&SoundSetLevelNoEffect>(), MakeClassSlot<&SetUpExtraTrackRecord>(), MakeClassSlot<&MirrorRecord8>(),
-    MakeClassSlot<&RejectOperation0601>(), MakeClassSlot<&RejectOperation0A01>(),
+    MakeClassSlot<&SoundSetLevelNoEffect>(),
 };
 
 }  // namespace
 
-void WriteSoundStageTables(uint32_t sound_table, uint32_t interface_table) {
+void WriteSoundStageTables(uint32_t sound_table, uint32_t interface_table, uint32_t extra_table) {
   WriteClassTable(sound_table, kSoundTrackSlots);
   WriteClassTable(interface_table, kSoundInterfaceSlots);
+  WriteClassTable(extra_table, kExtraTrackSlots);
 }
 
 void RegisterSoundTrackRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, kSoundTrackSlots);
   RegisterClassTable(builder, kSoundInterfaceSlots);
+  RegisterClassTable(builder, kExtraTrackSlots);
   RegisterClassTable(builder, kSoundTrackRoutines);
 }
 

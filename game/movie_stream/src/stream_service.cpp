@@ -6,6 +6,7 @@
 #include "game/movie/movie_library.h"
 #include "game/movie/movie_service_steps.h"
 #include "game/movie_sound/file_readers.h"
+#include "game/movie_sound/stream_buffers.h"
 #include "game/movie_stream/reader_glue.h"
 #include "game/movie_stream/stream_errors.h"
 #include "game/movie_stream/stream_clock.h"
@@ -35,8 +36,14 @@ uint32_t SoundPlayerOf(const MovieHandle& h) { return h.fileReader; }
 // platform's test-and-set is an atomic exchange on it).
 void ReleaseServiceFlag(uint32_t flag) { StoreSharedWord(flag, 0); }
 
-// The output object's wait test (least: outputs never block).
-int32_t CheckBlocked(uint32_t, int32_t) { return 0; }
+// The output's wait test: the start waits for a live output that is still
+// starting while its buffer has room for more of its stream's packets (a
+// full buffer would never let it start).
+int32_t CheckBlocked(uint32_t record, int32_t) {
+  if (IsOutputLive(record) == 0) return 0;
+  const OutputRecord& output = *GuestRef<OutputRecord>(record);
+  return MovieControlOutput(record) == 1 && GetAvailable(output.buffer, 0) > 0 ? 1 : 0;
+}
 // The handle's data source is told, through its class's operation, that its
 // file is about to be opened, before the reader starts on it. Slot 0 of the
 // class is its deleting destructor, as for every class; the operation is
@@ -182,7 +189,7 @@ void ServiceHandleOutputs(uint32_t handle) {
   if (with_outputs) {
     for (OutputRecord& output : h.outputs) {
       if (output.active != 1) continue;
-      if (MovieControlOutput(FieldOf(&output)) != 2 && CheckBlocked(output.instance, 1) != 0) return;
+      if (MovieControlOutput(FieldOf(&output)) != 2 && CheckBlocked(FieldOf(&output), 1) != 0) return;
     }
   }
   MovieServiceHandleA(handle);

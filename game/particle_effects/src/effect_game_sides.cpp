@@ -3,7 +3,6 @@
 #include "game/effect_modules/effect_module_state.h"
 #include "game/support/guest.h"
 #include "game/support/shared_words.h"
-#include "game/support/stand_in.h"
 
 namespace game {
 

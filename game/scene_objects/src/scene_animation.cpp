@@ -90,23 +90,24 @@ uint32_t SceneRandomSeed() {
 }
 
 void WriteAnimatedTypeImageData() {
-  // Time steps are seconds; animations count frames of 1/60 s.
+  // Time steps are frames of 1/60 s (the race's scene frame step is one
+  // race frame); animations count frames too.
   Store<float>(kGroupFrameUnit, 1.0f);
   Store<float>(kGroupSpeedUnit, 0.01f);   // speed 100 plays a frame per frame
   Store<float>(kGroupOffsetUnit, 1.0f);   // metres
-  Store<float>(kGroupTimeRate, 60.0f);
+  Store<float>(kGroupTimeRate, 1.0f);
   Store<float>(kGroupAngleUnit, 1.0f / 65536.0f);
-  Store<float>(kGroupHoldScale, 1.0f / 60.0f);
+  Store<float>(kGroupHoldScale, 1.0f / 60.0f);  // hold spans count seconds
   Store<float>(kGroupRandomScale, 1.0f / 32768.0f);
-  Store<float>(kRotorSpinRate, 30.0f);    // blades: about five turns a second
-  Store<float>(kRotorSwayRate, 1.2f);
-  Store<float>(kRotorBobRate, 2.0f);
+  Store<float>(kRotorSpinRate, 0.5f);     // blades: about five turns a second
+  Store<float>(kRotorSwayRate, 0.02f);    // a sway every 5 s
+  Store<float>(kRotorBobRate, 1.0f / 30.0f);  // a bob every 3 s
   Store<float>(kRotorSwayAmplitude, 0.08f);
   Store<float>(kRotorBobAmplitude, 0.15f);
-  Store<float>(kWheelTurnConstant, 6.28318548f);  // a period of 60 turns once a minute
-  Store<float>(kWheelStartSpeed, 0.1f);
+  Store<float>(kWheelTurnConstant, 6.28318548f / 60.0f);  // a period of 60 turns once a minute
+  Store<float>(kWheelStartSpeed, 0.1f / 60.0f);
   Store<float>(kCabinAngleStep, 6.28318548f / float(kCabinCount));
-  Store<float>(kKeyframeSpeedUnit, 0.6f);  // speed 100: 60 frames a second
+  Store<float>(kKeyframeSpeedUnit, 0.01f);  // speed 100: a frame per frame
   Store<float>(kKeyframeAngleUnit, 1.0f / 65536.0f);
   Store<float>(kKeyframePositionUnit, 1.0f);
   Store<float>(kKeyframeSwitchTime12, 60.0f);

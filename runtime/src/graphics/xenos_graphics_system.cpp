@@ -173,7 +173,7 @@ void XenosGraphicsSystem::DrawFrames() {
     if (!dropped.empty()) {
       carried.clear();
       for (const HandedOver& d : dropped) carried.push_back({d.frame.get(), d.snapshot.get()});
-      if (renderer_->CarryDroppedFrames(carried, *next.frame) > kCheapCarryShare) {
+      if (renderer_->CarryDroppedFrames(carried, {next.frame.get(), next.snapshot.get()}) > kCheapCarryShare) {
         std::lock_guard lock(mutex_);
         drops_paused_until_ = drawn_count_.load(std::memory_order_relaxed) + 1 + kDrawnBeforeRetry;
       }

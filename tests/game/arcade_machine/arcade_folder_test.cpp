@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <set>
 #include <string>
@@ -74,6 +76,106 @@ class ArcadeFolderTest : public vk8test::ArcadeFixture {
   static std::array<uint8_t, 4> Argb(uint32_t colour) {
     const uint8_t* rgb = gamefolder::kArcadeColourRgb[colour % 8];
     return {255, rgb[0], rgb[1], rgb[2]};
+  }
+  static uint8_t Byte(uint32_t a) { return uint8_t(game::ArcadeReadByte(game::Cabinet()->machine, a)); }
+  static uint16_t Word(uint32_t a) { return uint16_t(game::ArcadeReadWord(game::Cabinet()->machine, a)); }
+  // From the reset with the front end's buttons only: a coin (START held in
+  // phase 0), the start press (phase 1), until the play (4E04h = 3).
+  static void StartAGameThroughThePad() {
+    game::ArcadeMachineStart(0, 0, 1);
+    for (int frame = 0; frame < 20; ++frame) game::ArcadeMachineUpdate(0);
+    for (int frame = 0; frame < 20; ++frame) game::ArcadeMachineUpdate(game::kArcadeButtonPhase0);
+    for (int frame = 0; frame < 5; ++frame) game::ArcadeMachineUpdate(0);
+    game::ArcadeMachineUpdate(game::kArcadeButtonPhase1);
+    int frames = 0;
+    while (frames < 20 && Byte(0x4E04) != 3) game::ArcadeMachineUpdate(0), ++frames;
+  }
+  // The place byte of cell (r, m): row r, column m of the playfield.
+  static uint8_t Place(int r, int m) { return Byte(uint32_t(0x4040 + 32 * m + r)); }
+  // The pad's direction (up, down: the first coordinate, left, right: the
+  // second) of the first step of a shortest way through the lanes from the
+  // fifth position's cell to the nearest place holding 10h or 14h, around
+  // the cells next to an object that could catch it (one whose rate flag B
+  // is clear), or with `to_an_object` to the nearest such object's cell; 0
+  // when there is none.
+  static uint32_t PadTowards(bool to_an_object) {
+    constexpr int kRows = 32, kColumns = 28;
+    constexpr int dr[4] = {-1, 1, 0, 0}, dm[4] = {0, 0, -1, 1};
+    constexpr uint32_t pad[4] = {0x1, 0x2, 0x4, 0x8};
+    const int r0 = Byte(0x4D39) - 0x20, m0 = Byte(0x4D3A) - 0x20;
+    if (r0 < 0 || r0 >= kRows || m0 < 0 || m0 >= kColumns) return 0;
+    auto near_an_object = [](int r, int m, int within) {
+      for (uint32_t k = 0; k < 4; ++k) {
+        const int distance = std::abs(Byte(0x4D31 + 2 * k) - 0x20 - r) + std::abs(Byte(0x4D32 + 2 * k) - 0x20 - m);
+        if (Byte(0x4DA7 + k) == 0 && distance <= within) return true;
+      }
+      return false;
+    };
+    std::vector<int> first(kRows * kColumns, -1);
+    std::vector<bool> seen(kRows * kColumns, false);
+    std::deque<std::pair<int, int>> queue{{r0, m0}};
+    seen[size_t(r0 * kColumns + m0)] = true;
+    while (!queue.empty()) {
+      const auto [r, m] = queue.front();
+      queue.pop_front();
+      const uint8_t b = Place(r, m);
+      const bool goal = to_an_object ? near_an_object(r, m, 0) : b == 0x10 || b == 0x14;
+      if (goal && (r != r0 || m != m0)) return pad[first[size_t(r * kColumns + m)]];
+      for (int d = 0; d < 4; ++d) {
+        const int nr = r + dr[d], nm = m + dm[d];
+        if (nr < 0 || nr >= kRows || nm < 0 || nm >= kColumns || seen[size_t(nr * kColumns + nm)]) continue;
+        if ((Place(nr, nm) & 0xC0) == 0xC0 || (!to_an_object && near_an_object(nr, nm, 2))) continue;
+        seen[size_t(nr * kColumns + nm)] = true;
+        first[size_t(nr * kColumns + nm)] = r == r0 && m == m0 ? d : first[size_t(r * kColumns + m)];
+        queue.push_back({nr, nm});
+      }
+    }
+    return 0;
+  }
+  // A slot has caught the fifth position (4DA4h its number): the step
+  // sequencer's run frame by frame with `pad` held, against the table of
+  // its steps' codes and limits: the counter rises by 1-2 a frame (two calls),
+  // 4DA5h keeps the slot until 0078h and is 5 from there, 0x4C0A holds the
+  // code of the step whose range holds the counter, every code appears in
+  // order, and the last step's limit takes a life and ends the play.
+  static void ExpectTheStepSequencerRun(uint32_t pad) {
+    struct Step {
+      uint8_t code;
+      uint16_t limit;
+    };
+    constexpr std::array<Step, 12> kSteps = {{{0x34, 0x00B4}, {0x35, 0x00C3}, {0x36, 0x00D2}, {0x37, 0x00E1},
+                                              {0x38, 0x00F0}, {0x39, 0x00FF}, {0x3A, 0x010E}, {0x3B, 0x011D},
+                                              {0x3C, 0x012C}, {0x3D, 0x013B}, {0x3E, 0x0159}, {0x3F, 0x01B8}}};
+    const uint8_t slot = Byte(0x4DA4), lives = Byte(0x4E14);
+    ASSERT_GE(slot, 1);
+    ASSERT_LE(slot, 4);
+    EXPECT_EQ(Byte(0x4DA5), slot);
+    EXPECT_EQ(Word(0x4D2F + 2 * slot), Word(0x4D39)) << "the slot's word meets the key";
+    std::vector<uint8_t> codes;  // each code once, in the order written
+    uint16_t counter = Word(0x4DC5);
+    int frames = 0;
+    while (frames < 400 && Byte(0x4E04) == 3) {
+      game::ArcadeMachineUpdate(pad), ++frames;
+      const uint16_t now = Word(0x4DC5);
+      ASSERT_GT(now, counter) << "counts on every frame";
+      ASSERT_LE(now - counter, 2) << "two calls a frame";
+      counter = now;
+      if (counter <= 0x78) {
+        EXPECT_EQ(Byte(0x4DA5), counter == 0x78 ? 5 : slot) << std::hex << counter;
+        continue;
+      }
+      size_t i = 0;
+      while (i + 1 < kSteps.size() && counter > kSteps[i].limit) ++i;
+      ASSERT_EQ(Byte(0x4C0A), kSteps[i].code) << "counter " << std::hex << counter;
+      if (codes.empty() || codes.back() != Byte(0x4C0A)) codes.push_back(Byte(0x4C0A));
+    }
+    // The frame's second call, after the limit, counts once more (equality only).
+    EXPECT_TRUE(counter == 0x01B8 || counter == 0x01B9) << std::hex << counter << ": the last step's limit ends the play";
+    std::vector<uint8_t> expected;
+    for (const Step& s : kSteps) expected.push_back(s.code);
+    EXPECT_EQ(codes, expected) << "every step's code, in order";
+    EXPECT_EQ(Byte(0x4E14), lives - 1) << "a life taken";
+    EXPECT_NE(Byte(0x4E04), 3) << "the play handed over";
   }
 };
 
@@ -238,9 +340,12 @@ TEST_F(ArcadeFolderTest, TheStateTablesNameEntriesWithBlocks) {
   EXPECT_EQ(gamefolder::kArcadeStepTableAt + gamefolder::kArcadeSteps.size(), gamefolder::kArcadeSourcesAt);
   EXPECT_EQ(word(gamefolder::kArcadePlayStatesAt + 2 * 3), 0x08CD);
   EXPECT_EQ(word(gamefolder::kArcadeFirstSequenceAt), 0x211A);
-  EXPECT_EQ(word(gamefolder::kArcadeSecondSequenceAt + 2 * 11), 0x228D) << "the step that ends the second sequence";
-  // The sequences' timer entries name handler 1 of the timer table, whose
-  // ten words start at 0x0247; their restarts resume at RETs.
+  EXPECT_EQ(word(gamefolder::kArcadeSecondSequenceAt + 2 * 10), 0x228D) << "the step that ends the second sequence";
+  // The sequences' timer entries name handlers of the timer table, whose
+  // ten words start at 0x0247 (2 advances 4E04h, 3 advances 4E07h); their
+  // restarts resume at RETs.
+  EXPECT_EQ(word(gamefolder::kArcadeTimerHandlerTableAt + 2 * gamefolder::kArcadePlayStepTimer), 0x095C);
+  EXPECT_EQ(word(gamefolder::kArcadeTimerHandlerTableAt + 2 * gamefolder::kArcadeSecondSequenceTimer), 0x21F0);
   for (const uint16_t at : gamefolder::kArcadeSequenceTimersAt) {
     EXPECT_LT(uint8_t(game::ArcadeReadByte(machine, at + 1u)), gamefolder::kArcadeTimerHandlers) << std::hex << at;
   }
@@ -261,8 +366,8 @@ TEST_F(ArcadeFolderTest, TheStateTablesNameEntriesWithBlocks) {
   // The continuations without a block of the program hold the code that
   // their blocks carry out.
   for (const uint16_t at : gamefolder::kArcadeRetContinuations) EXPECT_EQ(word(at) & 0xFF, 0xC9) << std::hex << at;
-  EXPECT_EQ(word(0x09C4), 0x033E);
-  EXPECT_EQ(word(0x095C), 0x0421);
+  EXPECT_EQ(word(0x09D2), 0x033E);
+  for (const uint16_t at : {0x09C4, 0x095C, 0x0A27}) EXPECT_EQ(word(at), 0x0421) << std::hex << at;
   // Each set's tail and the return points that share it hold its seven bytes.
   for (const auto& [at, entry] : game::kArcadeTargetReturns) {
     for (const uint16_t pc : {at, entry}) {
@@ -412,7 +517,8 @@ TEST_F(ArcadeFolderTest, ThePlayStatesLeadIntoThePlayThatRunsTheSequenceRoutineE
   }
   EXPECT_EQ(turn, (std::vector<int>{5, 7, 3}));
   // Bit 4 of port 0 clear sends the play to 0Eh, the end of a round, whose
-  // commands end at our copy of 0x09D2 at 0x09C4, back in the play.
+  // commands end at our advance at 0x09C4: 0Fh, which waits for the round
+  // end's timer.
   m.ports[0] = 0xEF;
   ASSERT_TRUE(RunArcadeRoutine(machine, 0x06BE).returned);
   EXPECT_EQ(m.At(0x4E04), 0x0E);
@@ -420,7 +526,9 @@ TEST_F(ArcadeFolderTest, ThePlayStatesLeadIntoThePlayThatRunsTheSequenceRoutineE
   const RoutineRun end = RunArcadeRoutine(machine, 0x06BE);
   ASSERT_TRUE(end.returned);
   EXPECT_EQ(end.pcs[std::size_t(end.pcs.size() - 1)], 0x09C4);
-  EXPECT_EQ(m.At(0x4E04), 3);
+  EXPECT_EQ(m.At(0x4E04), 0x0F);
+  ASSERT_TRUE(RunArcadeRoutine(machine, 0x06BE).returned);
+  EXPECT_EQ(m.At(0x4E04), 0x0F) << "the waiting state only returns";
 }
 
 // The record routine from 0x141F on the folder's image, with the selector
@@ -824,7 +932,13 @@ TEST_F(ArcadeFolderTest, TheGameSetUpDrawsThePlayfieldScoresIconsAndItems) {
   game::ArcadeWriteByte(machine, write, gamefolder::kArcadePointsCommand);
   game::ArcadeWriteByte(machine, uint16_t(write + 1), 12);
   game::ArcadeWriteWord(machine, 0x4C80, uint16_t(write + 2 == 0x4D00 ? 0x4CC0 : write + 2));
-  game::ArcadeMachineUpdate(0);
+  // The main loop takes it after the round start's requests (the playfield
+  // drawn again) that are still queued.
+  frames = 0;
+  do {
+    game::ArcadeMachineUpdate(0);
+  } while (++frames < 20 && game::ArcadeReadWord(machine, 0x4C82) != game::ArcadeReadWord(machine, 0x4C80));
+  ASSERT_EQ(game::ArcadeReadWord(machine, 0x4C82), game::ArcadeReadWord(machine, 0x4C80)) << "the queue taken";
   const uint8_t shown[6] = {0x40, 0x40, 0x05, 0x00, 0x00, 0x00};
   for (int k = 0; k < 6; ++k) {
     EXPECT_EQ(byte(0x43FC - k), shown[k]) << "player 1's digit " << k;
@@ -1169,63 +1283,194 @@ namespace {
 // order 34h (to 00B4h) ... 3Eh (to 0159h), 3Fh (to 01B8h); at 01B8h a life
 // is taken and the play hands over to the turn test (4E04h 3 -> 4).
 TEST_F(ArcadeFolderTest, ACatchInThePlayRecordsTheSlotAndTheStepSequencerWritesEachCodeUpToItsLimit) {
-  struct Step {
-    uint8_t code;
-    uint16_t limit;
-  };
-  constexpr std::array<Step, 12> kSteps = {{{0x34, 0x00B4}, {0x35, 0x00C3}, {0x36, 0x00D2}, {0x37, 0x00E1},
-                                            {0x38, 0x00F0}, {0x39, 0x00FF}, {0x3A, 0x010E}, {0x3B, 0x011D},
-                                            {0x3C, 0x012C}, {0x3D, 0x013B}, {0x3E, 0x0159}, {0x3F, 0x01B8}}};
-  game::ArcadeMachineStart(0, 0, 1);
-  const uint32_t machine = game::Cabinet()->machine;
-  auto byte = [&](uint32_t a) { return uint8_t(game::ArcadeReadByte(machine, a)); };
-  auto word = [&](uint32_t a) { return uint16_t(game::ArcadeReadWord(machine, a)); };
-  for (int frame = 0; frame < 20; ++frame) game::ArcadeMachineUpdate(0);
-  for (int frame = 0; frame < 20; ++frame) game::ArcadeMachineUpdate(game::kArcadeButtonPhase0);
-  for (int frame = 0; frame < 5; ++frame) game::ArcadeMachineUpdate(0);
-  game::ArcadeMachineUpdate(game::kArcadeButtonPhase1);
-  int frames = 0;
-  while (frames < 20 && byte(0x4E04) != 3) game::ArcadeMachineUpdate(0), ++frames;
-  ASSERT_EQ(byte(0x4E04), 3) << "the play";
-  ASSERT_EQ(byte(0x4E09) & byte(0x4E72), 0) << "the selector clear: codes without bits 7 and 6";
-  const uint8_t lives = byte(0x4E14);
-  ASSERT_GT(lives, 0);
+  StartAGameThroughThePad();
+  ASSERT_EQ(Byte(0x4E04), 3) << "the play";
+  ASSERT_EQ(Byte(0x4E09) & Byte(0x4E72), 0) << "the selector clear: codes without bits 7 and 6";
+  ASSERT_GT(Byte(0x4E14), 0);
   // Up held until a slot is caught.
-  frames = 0;
-  while (frames < 600 && byte(0x4DA4) == 0) {
-    ASSERT_EQ(word(0x4DC5), 0) << "the sequencer idle while no slot is caught";
+  int frames = 0;
+  while (frames < 600 && Byte(0x4DA4) == 0) {
+    ASSERT_EQ(Word(0x4DC5), 0) << "the sequencer idle while no slot is caught";
     game::ArcadeMachineUpdate(0x1), ++frames;
   }
-  const uint8_t slot = byte(0x4DA4);
-  ASSERT_EQ(slot, 3) << "after " << frames << " frames";
-  EXPECT_EQ(byte(0x4DA5), slot);
-  EXPECT_EQ(word(0x4D2F + 2 * slot), word(0x4D39)) << "the slot's word meets the key";
-  // The sequencer's run, frame by frame.
-  std::vector<uint8_t> codes;  // each code once, in the order written
-  uint16_t counter = word(0x4DC5);
-  frames = 0;
-  while (frames < 400 && byte(0x4E04) == 3) {
-    game::ArcadeMachineUpdate(0x1), ++frames;
-    const uint16_t now = word(0x4DC5);
-    ASSERT_GT(now, counter) << "counts on every frame";
-    ASSERT_LE(now - counter, 2) << "two calls a frame";
-    counter = now;
-    if (counter <= 0x78) {
-      EXPECT_EQ(byte(0x4DA5), counter == 0x78 ? 5 : slot) << std::hex << counter;
-      continue;
+  ASSERT_EQ(Byte(0x4DA4), 3) << "after " << frames << " frames";
+  ExpectTheStepSequencerRun(0x1);
+  game::ReleaseArcadeMachine();
+}
+
+// From the reset through the pad only: the pad steers the fifth position
+// along the shortest way to the nearest place left, around the objects,
+// until the round is cleared (0x4E0E at F4h: the 240 pattern places and the
+// four large ones). Then, pressing nothing, the round's end: 0Ch, 0Eh (the
+// playfield cleared, the movers put on their set-1 places), 0Fh for the
+// round end timer's 48 frames, and 10h, the sequence on 4E06h: state 0's
+// call run moves the fifth position (and object 0) along the second
+// coordinate until 0x4D3A reaches 1Eh; the vblank that waited during that
+// run is taken as soon as it ends, so state 1's single pass (4D3Ah still
+// 1Eh) ends in the same frame and a frame end shows state 2; 2 and 3 hand
+// over at once (the fifth position at 1Eh), and 4 (0x2186) moves the fifth
+// position two calls a frame until 0x4D3A is 3Dh, sets 4E06h back to 0 and
+// its timer moves the play on to 11h, the sequence on 4E07h: 0x21C2 colours
+// four cells and draws 60h, 61h at 0x41D2, its timer advances to 1; the
+// steps then wait for object 0's second coordinate (0x4D01) at 78h, 7Bh,
+// 7Eh and 80h, drawing their tile groups at 0x41D2 / 0x41F2, 0x21F5 takes
+// the value 78h that 0x220C handed over on and sets object 0's pattern
+// (2084h at 0x4D4E and 0x4D50), the request steps advance through their
+// command (0x21F0 from the main loop), and 0x228D adds 2: 13h sets up the
+// next round (4E13h 1 -> 2, 0x4E0E cleared), 14h draws the playfield again
+// and puts the movers back, 15h and 16h start the play. The second round's
+// playfield has every wall and the whole pattern; there, "up" held runs the
+// fifth position into an object, and the step sequencer writes its codes.
+TEST_F(ArcadeFolderTest, AClearedRoundPlaysBothSequencesAndTheGameGoesOnToTheNextRound) {
+  vk8test::LogCapture log;
+  StartAGameThroughThePad();
+  ASSERT_EQ(Byte(0x4E04), 3) << "the play";
+  const uint8_t lives = Byte(0x4E14);
+  int frames = 0;
+  while (frames < 8000 && Byte(0x4E04) == 3) {
+    // A slot met while its rate flag B is set counts an event (4DD0h) and
+    // starts no step sequencer run.
+    ASSERT_EQ(Word(0x4DC5), 0) << "caught after " << frames << " frames";
+    game::ArcadeMachineUpdate(PadTowards(false)), ++frames;
+  }
+  ASSERT_EQ(Byte(0x4E04), 0x0C) << "the round cleared after " << frames << " frames";
+  EXPECT_EQ(Byte(0x4E0E), 0xF4);
+  int left = 0;
+  for (int m = 0; m < 28; ++m) {
+    for (int r = 0; r < 32; ++r) left += Place(r, m) == 0x10 || Place(r, m) == 0x14;
+  }
+  EXPECT_EQ(left, 0) << "no place left";
+  EXPECT_EQ(Byte(0x4E13), 1);
+
+  // The round's end, frame by frame.
+  struct Frame {
+    uint8_t state, first, second, cell, object0;  // 4E04h, 4E06h, 4E07h, 0x4D3A, 0x4D01
+    uint16_t fifth, object0Position;             // 0x4D08, 0x4D00
+    std::array<uint8_t, 4> group;                // 0x41D2, 0x41D3, 0x41F2, 0x41F3
+  };
+  std::vector<Frame> run;
+  bool backInPlace = false;  // the fifth position at set 1's C4h, 80h after 14h
+  std::vector<uint16_t> objectPattern;  // 0x4D4E and 0x4D50 once 0x21F5 has run
+  while (run.size() < 3000 && (run.empty() || Byte(0x4E04) != 3)) {
+    game::ArcadeMachineUpdate(0);
+    run.push_back(Frame{Byte(0x4E04), Byte(0x4E06), Byte(0x4E07), Byte(0x4D3A), Byte(0x4D01), Word(0x4D08), Word(0x4D00),
+                        {Byte(0x41D2), Byte(0x41D3), Byte(0x41F2), Byte(0x41F3)}});
+    if (run.back().state == 0x11 && run.back().second == 3 && objectPattern.empty()) objectPattern = {Word(0x4D4E), Word(0x4D50)};
+  }
+  ASSERT_EQ(run.back().state, 3) << "back in the play after " << run.size() << " frames";
+  std::vector<uint8_t> states;
+  for (const Frame& f : run) {
+    if (states.empty() || states.back() != f.state) states.push_back(f.state);
+  }
+  EXPECT_EQ(states, (std::vector<uint8_t>{0x0E, 0x0F, 0x10, 0x11, 0x13, 0x14, 0x15, 0x16, 0x03}));
+  EXPECT_EQ(std::count_if(run.begin(), run.end(), [](const Frame& f) { return f.state == 0x0F; }),
+            gamefolder::kArcadeRoundEndTimer[0])
+      << "0Fh waits for the round end's timer";
+  EXPECT_EQ(Byte(0x4E00), 3) << "the game goes on";
+  EXPECT_EQ(Byte(0x4E14), lives) << "no life taken";
+  EXPECT_EQ(Byte(0x4E13), 2) << "the next round counted";
+
+  // 10h: the sequence on 4E06h.
+  std::vector<Frame> first;
+  for (const Frame& f : run) {
+    if (f.state == 0x10) first.push_back(f);
+  }
+  ASSERT_GT(first.size(), 3u);
+  EXPECT_EQ(first.front().first, 0);
+  const auto lap = std::find_if(first.begin(), first.end(), [](const Frame& f) { return f.first != 0; });
+  ASSERT_NE(lap, first.end());
+  EXPECT_EQ(lap->first, 2) << "states 0 and 1 end with the fifth position at 1Eh";
+  EXPECT_EQ(lap->cell, 0x1E) << "the call run ends at its mark";
+  EXPECT_NE(lap->object0Position, first.front().object0Position) << "the call run moves object 0";
+  std::vector<uint8_t> firstStates;
+  for (auto f = lap; f != first.end(); ++f) {
+    if (firstStates.empty() || firstStates.back() != f->first) firstStates.push_back(f->first);
+  }
+  EXPECT_EQ(firstStates, (std::vector<uint8_t>{2, 3, 4, 0}));
+  // State 4: the fifth position along the second coordinate, up to 3Dh.
+  uint16_t last = 0;
+  int moves = 0;
+  for (const Frame& f : first) {
+    if (f.first != 4) continue;
+    const uint8_t along = uint8_t(f.fifth >> 8);
+    if (last != 0) {
+      EXPECT_EQ(f.fifth & 0xFF, last & 0xFF) << "the first coordinate stays";
+      EXPECT_LE(uint8_t(along - uint8_t(last >> 8)), 2) << "two calls a frame at most";
+      moves += along != uint8_t(last >> 8);
     }
-    size_t i = 0;
-    while (i + 1 < kSteps.size() && counter > kSteps[i].limit) ++i;
-    ASSERT_EQ(byte(0x4C0A), kSteps[i].code) << "counter " << std::hex << counter;
-    if (codes.empty() || codes.back() != byte(0x4C0A)) codes.push_back(byte(0x4C0A));
+    last = f.fifth;
   }
-  // The frame's second call, after the limit, counts once more (equality only).
-  EXPECT_TRUE(counter == 0x01B8 || counter == 0x01B9) << std::hex << counter << ": the last step's limit ends the play";
-  std::vector<uint8_t> expected;
-  for (const Step& s : kSteps) expected.push_back(s.code);
-  EXPECT_EQ(codes, expected) << "every step's code, in order";
-  EXPECT_EQ(byte(0x4E14), lives - 1) << "a life taken";
-  EXPECT_NE(byte(0x4E04), 3) << "the play handed over";
+  EXPECT_GT(moves, 100) << "from 1Eh to 3Dh";
+  EXPECT_EQ(first.back().first, 0);
+  EXPECT_EQ(first.back().cell, 0x3D) << "0x2186 ends at 3Dh";
+
+  // 11h: the sequence on 4E07h.
+  std::vector<Frame> second;
+  for (const Frame& f : run) {
+    if (f.state == 0x11) second.push_back(f);
+  }
+  std::vector<uint8_t> secondStates;
+  std::map<uint8_t, Frame> entered;  // each state's first frame
+  for (const Frame& f : second) {
+    if (secondStates.empty() || secondStates.back() != f.second) secondStates.push_back(f.second);
+    entered.emplace(f.second, f);
+  }
+  EXPECT_EQ(secondStates, (std::vector<uint8_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  using Group = std::array<uint8_t, 4>;
+  ASSERT_EQ(entered.size(), 11u);
+  EXPECT_EQ(entered[0].group[0], 0x60);
+  EXPECT_EQ(entered[0].group[1], 0x61);
+  for (const uint16_t at : {0x45D2, 0x45D3, 0x45F2, 0x45F3}) EXPECT_EQ(Byte(at), 1) << std::hex << at;
+  EXPECT_EQ(entered[2].object0, 0x78) << "0x220C hands over at 78h";
+  EXPECT_EQ(entered[2].group[0], 0x62);
+  EXPECT_EQ(entered[2].group[1], 0x63);
+  EXPECT_EQ(entered[3].object0, 0x78) << "0x21F5 takes 78h at once";
+  EXPECT_EQ(objectPattern, (std::vector<uint16_t>{0x2084, 0x2084})) << "object 0's pattern from 0x2201";
+  EXPECT_EQ(entered[4].object0, 0x7B);
+  EXPECT_EQ(entered[4].group, (Group{0x64, 0x65, 0x66, 0x67}));
+  EXPECT_EQ(entered[5].object0, 0x7E);
+  EXPECT_EQ(entered[5].group, (Group{0x68, 0x69, 0x6A, 0x6B}));
+  EXPECT_EQ(entered[6].object0, 0x80) << "0x225D's request";
+  EXPECT_EQ(entered[9].object0, 0x82) << "0x226A adds 2 once";
+  EXPECT_EQ(entered[9].group, (Group{0x6C, 0x6D, 0x40, 0x40}));
+  EXPECT_EQ(std::count_if(second.begin(), second.end(), [](const Frame& f) { return f.second == 0; }), 1)
+      << "0x21C2's timer advances at the next interrupt";
+
+  // The next round: the playfield drawn again, the movers back.
+  for (size_t k = 0; k + 1 < run.size(); ++k) {
+    if (run[k].state >= 0x14 || run[k].state == 3) backInPlace = backInPlace || run[k].fifth == 0x80C4;
+  }
+  frames = 0;
+  while (frames < 20 && Word(0x4C82) != Word(0x4C80)) game::ArcadeMachineUpdate(0), ++frames;
+  backInPlace = backInPlace || Word(0x4D08) == 0x80C4;
+  EXPECT_TRUE(backInPlace) << "the RAM tables' set 1";
+  int walls = 0, dots = 0;
+  const std::vector<uint16_t> pattern = gamefolder::ArcadePatternCells();
+  for (int m = 0; m < 28; ++m) {
+    for (int r = 0; r < 32; ++r) {
+      const uint8_t b = Place(r, m);
+      walls += gamefolder::ArcadeWallCell(m, r) && (b & 0xC0) == 0xC0;
+      EXPECT_EQ(gamefolder::ArcadeWallCell(m, r), (b & 0xC0) == 0xC0) << m << "," << r;
+      if (b == 0x10) {
+        ++dots;
+        EXPECT_NE(std::find(pattern.begin(), pattern.end(), uint16_t(0x4040 + 32 * m + r)), pattern.end()) << m << "," << r;
+      }
+    }
+  }
+  EXPECT_GT(walls, 300);
+  EXPECT_GE(dots, 236) << "the pattern drawn again";
+  for (const uint16_t at : {0x4064, 0x4078, 0x4384, 0x4398}) EXPECT_EQ(Byte(at), 0x14) << std::hex << at;
+  EXPECT_EQ(Byte(0x4E04), 3);
+
+  // The second round: the pad steers into an object that can catch, and
+  // the step sequencer's codes.
+  frames = 0;
+  while (frames < 3000 && Word(0x4DC5) == 0) game::ArcadeMachineUpdate(PadTowards(true)), ++frames;
+  ASSERT_GT(Word(0x4DC5), 0) << "a catch within " << frames << " frames";
+  ASSERT_LE(Word(0x4DC5), 2) << "the sequencer's first counts: 0x4DC5 was reset by no routine, and no catch came before";
+  ExpectTheStepSequencerRun(0);
+  EXPECT_FALSE(log.Contains("no block"));
+  EXPECT_FALSE(log.Contains("restarts"));
   game::ReleaseArcadeMachine();
 }
 }  // namespace

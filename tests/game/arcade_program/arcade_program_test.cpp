@@ -1557,12 +1557,13 @@ TEST_F(ArcadeProgramTest, TheWrittenTableNamesEveryBlockAtItsAddress) {
     const uint32_t word = rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * uint32_t(b.pc));
     EXPECT_EQ(word, b.address()) << std::hex << b.pc;
     EXPECT_NE(rex::LookupGuestFunction(word), nullptr) << std::hex << b.pc;
-    if (b.pc == 0x095C || b.pc == 0x0A27) continue;  // our own block, at an address of the host range
+    if (b.pc == 0x095C || b.pc == 0x0A27 || b.pc == 0x09C4) continue;  // our own block, at an address of the host range
     EXPECT_GE(word, 0x821AE208u) << std::hex << b.pc;
     EXPECT_LE(word, 0x821C00C0u) << std::hex << b.pc;
   }
   EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * 0x095C), rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * 0x0A27));
-  EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * 0x09C4), 0x821B8080u);
+  EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * 0x09C4), rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * 0x0A27));
+  EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * 0x09D2), 0x821B8080u);
   EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * 0x073A), 0x821B5E08u);
   EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * 0x0A8C), 0x821B8A18u);
   EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeBlockTable + 4 * 0x0CAA), 0x821BB208u);
@@ -1669,7 +1670,7 @@ TEST_F(ArcadeProgramTest, EveryBlockExitAndItsTStatesFrom073A) {
       {0x0A6F, "RET", kNone, kRet, 72, 0},
       {0x0A7C, "RST 08h", kNone, 0x0008, 58, 0x0A89},
       {0x0A89, "CALL 24C9h", kNone, 0x24C9, 17, 0x0A8C},
-      {0x09C4, "our copy of 09D2h", kNone, kRet, 30, 0},
+      {0x09C4, "our advance of 4E04h", kNone, kRet, 31, 0},
       {0x095C, "our advance of 4E04h", kNone, kRet, 31, 0},
       {0x0A27, "our advance of 4E04h", kNone, kRet, 31, 0},
   };
@@ -2104,7 +2105,7 @@ TEST_F(ArcadeProgramTest, TheLoopOn4E00WritesLatch3AndTheStateStepsOn4E04) {
     Dispatch(0x08DE);
     EXPECT_EQ(m().At(0x4E04), 0x0C);
   }
-  for (const auto& [entry, before, after] : {std::tuple<uint16_t, uint8_t, uint8_t>{0x09D2, 7, 3}, {0x09C4, 7, 3},
+  for (const auto& [entry, before, after] : {std::tuple<uint16_t, uint8_t, uint8_t>{0x09D2, 7, 3}, {0x09C4, 7, 8},
                                              {0x096C, 7, 9}, {0x095C, 7, 8}, {0x0A27, 0xFF, 0}, {0x0A6F, 7, 9}}) {
     SCOPED_TRACE(fmt::format("{:04X} on 4E04h", entry));
     Fresh();

@@ -16,6 +16,13 @@
 // BM_FolderRaceDrawnFramePipelined: the same with a pixel-buffer read-back
 // (RenderPipelined: a frame's picture is read while the next frame is
 // drawn); its reference is BM_FolderRaceDrawnFrame.
+// BM_FolderRaceCarriedFrame: the race frame dropped before itself, carried
+// (CarryDroppedFrames: what the xenos plug-in makes of a frame it could not
+// draw) and the frame after it drawn; its reference is
+// BM_FolderRaceDrawnFrame, the drawn frame alone (the time beyond it is the
+// carry's). carried_share is the share of the dropped frame's draws, clears
+// and resolves that were made, same_picture 1 when the frame after the
+// carry draws the picture it draws with none dropped.
 // BM_FolderRaceFrameSnapshot: what the xenos plug-in's submitting thread
 // (the guest's render thread, in Present) does for that frame before it
 // goes on, the copy of what the frame reads of guest memory; its
@@ -168,6 +175,32 @@ void BM_FolderRaceDrawnFramePipelined(benchmark::State& state) {
   state.counters["cpu_frame_share"] = (CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu_start) / n / kSixtiethSecond;
 }
 
+void BM_FolderRaceCarriedFrame(benchmark::State& state) {
+  g_renderer->SetProfiling(false);
+  rg::Picture without, with;
+  g_renderer->Render(*g_frame, rex::GuestBase(), without);  // uploads the textures once
+  g_renderer->Render(*g_frame, rex::GuestBase(), without);
+  rg::GuestSnapshot dropped_snapshot, next_snapshot;
+  double share = 0, cpu = 0;
+  for (auto _ : state) {
+    dropped_snapshot.Clear();
+    next_snapshot.Clear();
+    g_renderer->Snapshot(*g_frame, rex::GuestBase(), dropped_snapshot);
+    g_renderer->Snapshot(*g_frame, rex::GuestBase(), next_snapshot);
+    const rg::FrameRenderer::DroppedFrame dropped[] = {{g_frame.get(), &dropped_snapshot}};
+    const double cpu_start = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    share = g_renderer->CarryDroppedFrames(dropped, {g_frame.get(), &next_snapshot});
+    g_renderer->Render(*g_frame, next_snapshot, with);
+    cpu += CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu_start;
+  }
+  const double n = double(std::max<int64_t>(state.iterations(), 1));
+  state.counters["carried_share"] = share;
+  state.counters["same_picture"] = with.rgba == without.rgba ? 1 : 0;
+  state.counters["frame_share"] =
+      benchmark::Counter(double(state.iterations()) / 60.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["cpu_frame_share"] = cpu / n / kSixtiethSecond;
+}
+
 void BM_FolderRaceFrameSnapshot(benchmark::State& state) {
   rg::GuestSnapshot snapshot;
   for (auto _ : state) {
@@ -229,6 +262,9 @@ void RegisterBenchmarks() {
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark("BM_FolderRaceDrawnFramePipelined", BM_FolderRaceDrawnFramePipelined)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("BM_FolderRaceCarriedFrame", BM_FolderRaceCarriedFrame)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark("BM_FolderRaceFrameSnapshot", BM_FolderRaceFrameSnapshot)

@@ -136,6 +136,11 @@
 #include "game/car_dynamics/derived_state.h"
 #include "game/race/race_data.h"
 #include "game/scene/texture_registry.h"
+#include "game/scene/scene_nodes.h"
+#include "game/scene_objects/cabin_wheel.h"
+#include "game/scene_objects/scene_definitions.h"
+#include "game/scene_objects/scene_object_set.h"
+#include "game/game_flow/race_scene.h"
 #include "game/routines/routines.h"
 #include "game/image_data/image_data.h"
 #include "game/save_data/progress_block.h"
@@ -2115,6 +2120,17 @@ Colour PixelColour(const rex::graphics::Picture& p, uint32_t x, uint32_t y) {
   const uint8_t* t = &p.rgba[(std::size_t{y} * p.width + x) * 4];
   return Colour{t[0], t[1], t[2]};
 }
+// Every pixel of two pictures of one size: f (x, y, colour in `with`,
+// colour in `without`, the gain in the sum of channels).
+template <typename F>
+void ForEachPixelGain(const rex::graphics::Picture& with, const rex::graphics::Picture& without, F&& f) {
+  for (uint32_t y = 0; y < with.height; ++y) {
+    for (uint32_t x = 0; x < with.width; ++x) {
+      const Colour a = PixelColour(with, x, y), b = PixelColour(without, x, y);
+      f(x, y, a, b, (a[0] + a[1] + a[2]) - (b[0] + b[1] + b[2]));
+    }
+  }
+}
 bool AllNear(const rex::graphics::Picture& p, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, Colour colour,
              int spread) {
   for (uint32_t y = y0; y < y1; ++y) {
@@ -2574,6 +2590,57 @@ TEST_F(FolderRaceTest, TheTwoPlayerRaceDrawsAViewForEachPlayerOneAboveTheOther) 
   EXPECT_GT(differing, (x1 - x0) * rows / 20) << "two cameras";
 }
 
+// The course's cabin wheel (type 9, radius 2, a period of 60) turns its
+// cabins along their circle through the race: its published phase, at which
+// the wheel draws its 32 cabins round the hub, moves on between a racing
+// frame and one four seconds of race clock later by the once-a-minute turn
+// of that time (the clock counts 50 a frame of 1/60 s). A wheel the race's
+// layers never trigger publishes no phase; one whose instance is not
+// updated, or updated at another rate, keeps or misses that turn.
+TEST_F(FolderRaceTest, TheFoldersCabinWheelTurnsItsCabinsAlongTheirCircleThroughTheRace) {
+  struct Seen {
+    int32_t clock = 0;
+    float phase = 0;
+    int32_t radius = 0;
+  };
+  std::vector<Seen> seen;
+  const auto wheel = []() -> uint32_t {
+    const uint32_t context = rex::Load<uint32_t>(game::kGameStateObjectAddress + game::kGameStateResourceContext);
+    if (context == 0) return 0;
+    const uint32_t set = GuestRef<game::ResourceContext>(context)->objects;
+    if (set == 0 || GuestRef<game::SceneObjectSet>(set)->loaded == 0) return 0;
+    const uint32_t head = game::GetInstanceArrayHead(GuestRef<game::SceneObjectSet>(set)->instanceTable, 9);
+    if (head == 0 || GuestRef<game::InstanceArrayHead>(head)->count != 1) return 0;
+    return GuestRef<game::InstanceArrayHead>(head)->array;
+  };
+  each_race_update_ = [&] {
+    const uint32_t state = game::CurrentRaceState();
+    if (seen.size() == 2 || state == 0) return;
+    const int32_t clock = game::RaceStateAt(state).raceClock;
+    if (clock <= 0) return;
+    // The first frame with a published phase, and four seconds later.
+    if (!seen.empty() && clock < seen[0].clock + 4 * 3000) return;
+    const uint32_t instance = wheel();
+    if (instance == 0) return;
+    const auto w = GuestRef<game::CabinWheelInstance>(instance);
+    const int32_t published = w->publishedIndex;
+    if (published < 0) return;
+    seen.push_back({clock, float(w->phases[published & 1]), int32_t(w->radius)});
+  };
+  until_ = [&](uint32_t) { return seen.size() == 2; };
+  RunRace(gamefolder::StartupArchives());
+  ASSERT_EQ(seen.size(), 2u) << "the wheel published its phase at two racing frames";
+  EXPECT_EQ(seen[0].radius, 2) << "the folder's wheel";
+  const double seconds = double(seen[1].clock - seen[0].clock) / 3000;
+  EXPECT_GE(seconds, 4.0);
+  EXPECT_LT(seconds, 4.1);
+  const double turn = 2 * std::numbers::pi;
+  double moved = std::fmod(double(seen[1].phase) - double(seen[0].phase) + 2 * turn, turn);
+  if (moved > turn / 2) moved -= turn;
+  EXPECT_NEAR(std::abs(moved), turn / 60 * seconds, 0.1 * turn / 60 * seconds)
+      << "phases " << seen[0].phase << " and " << seen[1].phase << " over " << seconds << " s";
+}
+
 // The folder's showcase, ahead of the race, shows its car in its studio: a
 // frame of the showcase drawn by the OpenGL back end (saved as
 // folder_showcase.png), 120 updates into it (60 frames into its camera's
@@ -2919,6 +2986,132 @@ uint32_t RacingManager() {
   return GuestRef<game::RaceController>(controller)->manager;
 }
 
+// The glow models' draws of a frame record (draws while a vertex shader of
+// the glow models' role is bound), in draw order, each with the draw colour
+// it reads (PS c12); `others` (when given) takes the frame without them.
+struct GlowModelDraw {
+  std::array<float, 4> colour;
+};
+std::vector<GlowModelDraw> GlowModelDraws(const rex::graphics::FrameRecord& frame, rex::graphics::FrameRecord* others) {
+  namespace rg = rex::graphics;
+  std::vector<GlowModelDraw> draws;
+  rg::DataRange all;
+  if (others) {
+    EXPECT_TRUE(others->AddData(frame.Data(rg::DataRange{0, uint32_t(frame.data_size())}), all));
+  }
+  bool bound = false;
+  std::array<float, 4> c12{};
+  for (const rg::FrameCommand& command : frame.commands()) {
+    if (const auto* bind = std::get_if<rg::ShaderBind>(&command); bind && bind->stage == rg::ShaderStage::kVertex) {
+      bound = bind->description.word_count >= 2 && bind->description.words[1] == uint32_t(rg::ShaderRole::kGlowModel);
+    }
+    if (const auto* upload = std::get_if<rg::ConstantUpload>(&command);
+        upload && upload->stage == rg::ShaderStage::kPixel && upload->first_register <= 12 &&
+        upload->first_register + upload->count > 12) {
+      std::memcpy(c12.data(), frame.Data(upload->values).data() + 16 * (12 - upload->first_register), 16);
+    }
+    if (bound && (std::holds_alternative<rg::IndexedDraw>(command) || std::holds_alternative<rg::StreamDraw>(command))) {
+      draws.push_back({c12});
+      continue;
+    }
+    if (others) others->Add(command);
+  }
+  return draws;
+}
+
+// The folder cars' rear lamps (a mirrored pair of class-1 sprites on
+// channel 16, on a frame that faces the way the car drives) draw both glow
+// models in the racing frames, in the lamps' red. The sprite's fade is its
+// channel's value, the node's owned animator's second value, which rests at
+// 0: the models draw at zero strength. Raised (as an event of the car
+// would: the test sets it to 1 before each update; the animator's step
+// takes it down a step before the copy), each lamp draws the halo with
+// alpha v x f, then the flare with v x f^8 (f how squarely the lamp faces
+// the chase camera, v the channel's value): a v worked out of each pair lies
+// between 0.9 and 1. The frame drawn with and without the glow models
+// (folder_race_lamps.png, folder_race_no_lamps.png) is nowhere darker with
+// them and brighter, redder than green, about the cars: between a sixth of
+// the frame's height from its top and a quarter from its foot.
+TEST_F(FolderRaceTest, TheCarsRearLampsGlowInTheirRedByTheirChannelAndFacing) {
+  namespace rg = rex::graphics;
+  rg::Picture with, without;
+  uint32_t racing = 0, resting_frames = 0, captured = 0;
+  std::vector<GlowModelDraw> resting, raised;
+  until_ = [&](uint32_t) { return captured != 0; };
+  each_race_update_ = [&] {
+    const uint32_t manager = RacingManager();
+    const uint32_t device = game::GraphicsGlobals()->Device;
+    if (manager == 0 || device == 0 || captured != 0) return;
+    ++racing;
+    const uint32_t g = ReadBE<uint32_t>(game::kGameObjectPointer);
+    const uint32_t view = GuestRef<game::Renderer>(GuestRef<GameObject>(g)->renderer)->mainView;
+    const uint32_t array = view != 0 ? uint32_t(GuestRef<game::RenderView>(view)->nodeRoot) : 0;
+    if (racing >= 200 && array != 0) {
+      auto nodes = GuestRef<game::NodeArray>(array);
+      for (int32_t k = 0; k < nodes->capacity; ++k) {
+        const uint32_t node = ReadBE<uint32_t>(nodes->slots + 48 * uint32_t(k) + 4);
+        const uint32_t owned = node != 0 ? uint32_t(GuestRef<game::ViewNode>(node)->ownedAnimator) : 0;
+        if (owned != 0) WriteBE<float>(owned + 8, 1.0f);
+      }
+    }
+    const auto frame = console::LastPresentedFrame(device);
+    if (frame == nullptr) return;
+    if (racing >= 100 && racing < 190) {
+      const std::vector<GlowModelDraw> draws = GlowModelDraws(*frame, nullptr);
+      resting.insert(resting.end(), draws.begin(), draws.end());
+      resting_frames += draws.empty() ? 0 : 1;
+      return;
+    }
+    if (racing < 260 || racing % 10 != 0) return;
+    while (game::IsRenderThreadBusy() & 0xFF) game::WaitWhileRenderThreadBusy(1000);
+    rg::FrameRecord no_lamps(frame->frame_number());
+    raised = GlowModelDraws(*frame, &no_lamps);
+    if (raised.empty() && racing < 900) return;
+    captured = racing;
+    rg::FrameRenderer::Create()->Render(*frame, rex::GuestBase(), with);
+    rg::FrameRenderer::Create()->Render(no_lamps, rex::GuestBase(), without);
+    std::string error;
+    EXPECT_TRUE(rg::WritePicturePng(with, "folder_race_lamps.png", error)) << error;
+    EXPECT_TRUE(rg::WritePicturePng(without, "folder_race_no_lamps.png", error)) << error;
+  };
+  RunRace(gamefolder::StartupArchives());
+  EXPECT_GE(resting_frames, 80u) << "the racing frames draw the lamps' glow models";
+  ASSERT_FALSE(resting.empty());
+  for (const GlowModelDraw& d : resting) {
+    EXPECT_EQ(d.colour, (std::array<float, 4>{1.0f, 0.2f, 0.2f, 0.0f})) << "the lamps' red at their channel's rest";
+  }
+  ASSERT_NE(captured, 0u);
+  ASSERT_GE(raised.size(), 2u);
+  ASSERT_EQ(raised.size() % 2, 0u) << "each lamp draws both models";
+  for (std::size_t i = 0; i + 1 < raised.size(); i += 2) {
+    const float halo = raised[i].colour[3], flare = raised[i + 1].colour[3];
+    EXPECT_EQ(raised[i].colour[0], 1.0f);
+    EXPECT_EQ(raised[i + 1].colour[1], 0.2f);
+    ASSERT_GT(halo, 0.0f) << i;
+    ASSERT_LE(halo, 1.0f) << i;
+    ASSERT_GT(flare, 0.0f) << i;
+    EXPECT_LE(flare, halo) << i;
+    // halo = v f, flare = v f^8: v^7 = halo^8 / flare.
+    const double v = std::pow(std::pow(double(halo), 8) / double(flare), 1.0 / 7);
+    EXPECT_GE(v, 0.9) << i << ": halo " << halo << ", flare " << flare;
+    EXPECT_LE(v, 1.0 + 1e-4) << i << ": halo " << halo << ", flare " << flare;
+  }
+  ASSERT_EQ(with.width, 1280u);
+  ASSERT_EQ(with.rgba.size(), without.rgba.size());
+  uint32_t brighter = 0, darker = 0, red = 0, band = 0;
+  ForEachPixelGain(with, without, [&](uint32_t, uint32_t y, const Colour& a, const Colour& b, int gain) {
+    if (gain < -6) ++darker;
+    if (gain < 30) return;
+    ++brighter;
+    red += a[0] - b[0] > 2 * (a[1] - b[1]) ? 1 : 0;
+    band += y >= with.height / 6 && y < with.height * 3 / 4 ? 1 : 0;
+  });
+  EXPECT_EQ(darker, 0u) << "the additive glows darken nothing";
+  EXPECT_GE(brighter, 200u) << "the lamps glow (race frame " << captured << ")";
+  EXPECT_GE(red, brighter * 9 / 10) << "in their red";
+  EXPECT_EQ(band, brighter) << "about the cars: neither high in the sky nor on the road at the frame's foot";
+}
+
 // The folder car's node has one emitter of group 1 that also bursts: a car
 // whose engine overruns (throttle closed near the rev limit) shows its
 // bursts, and each burst starts a module-1 puff at the emitter's point. The
@@ -3111,18 +3304,14 @@ TEST_F(FolderRaceTest, BrakingDrawsTheRearLampsTrailBehindTheCar) {
   ASSERT_EQ(with.rgba.size(), without.rgba.size());
   ASSERT_EQ(with.width, 1280u);
   uint32_t brighter = 0, darker = 0, in_region = 0, red = 0;
-  for (uint32_t y = 0; y < with.height; ++y) {
-    for (uint32_t x = 0; x < with.width; ++x) {
-      const Colour a = PixelColour(with, x, y), b = PixelColour(without, x, y);
-      const int gain = (a[0] + a[1] + a[2]) - (b[0] + b[1] + b[2]);
-      if (gain < -6) ++darker;
-      if (gain >= 20) {
-        ++brighter;
-        in_region += y >= with.height / 2 && x >= with.width / 4 && x < with.width * 3 / 4;
-        red += (a[0] - b[0]) > (a[1] - b[1]);
-      }
+  ForEachPixelGain(with, without, [&](uint32_t x, uint32_t y, const Colour& a, const Colour& b, int gain) {
+    if (gain < -6) ++darker;
+    if (gain >= 20) {
+      ++brighter;
+      in_region += y >= with.height / 2 && x >= with.width / 4 && x < with.width * 3 / 4;
+      red += (a[0] - b[0]) > (a[1] - b[1]);
     }
-  }
+  });
   EXPECT_EQ(darker, 0u) << "additive trails darken nothing";
   EXPECT_GE(brighter, 50u) << "the trail lights a patch of the frame";
   EXPECT_GE(in_region, brighter * 9 / 10) << "behind the car, in the lower middle of the frame";
@@ -3456,3 +3645,4 @@ TEST_F(FolderRaceTest, CarsOnTheLooseStretchTakeThePatchColourAsTheirLightColour
 }
 
 }  // namespace
+

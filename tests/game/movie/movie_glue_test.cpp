@@ -19,6 +19,7 @@
 #include "game/movie/movie_picture.h"
 #include "game/movie/movie_playback.h"
 #include "game/movie/movie_player.h"
+#include "game/movie/movie_stages.h"
 #include "game/movie_sound/file_queues.h"
 #include "game/movie_sound/sound_player.h"
 #include "game/movie_sound/stream_decoder.h"
@@ -157,6 +158,26 @@ class MovieGlue : public vk8test::RenderQueueTest {
     int count = 0;
     for (const std::string& line : log_.Lines()) count += line.find(fragment) != std::string::npos ? 1 : 0;
     return count;
+  }
+
+  // The folder as the game device, the media layer's services on it, and
+  // `file` of it opened silent in the first block.
+  uint32_t OpenFolderMovie(vk8test::TempDir& dir, const char* file) {
+    console::ResetFileSystemForTesting();
+    EXPECT_TRUE(console::MountFileDevice("game", dir.path()));
+    const uint32_t config = Next(16);
+    rex::WriteGuestString(config + 4, "game:\\");
+    WriteBE<uint32_t>(config, config + 4);
+    game::MwStartServices(config);
+    const uint32_t name = Next(64);
+    rex::WriteGuestString(name, file);
+    game::OpenMovieSilent(blocks_[0], name);
+    return blocks_[0];
+  }
+  // movies/scene_a.mpg of `bytes` in the folder, opened so.
+  uint32_t OpenFolderMovie(vk8test::TempDir& dir, const std::string& bytes) {
+    dir.Write("movies/scene_a.mpg", bytes);
+    return OpenFolderMovie(dir, "movies/scene_a.mpg");
   }
 
   uint32_t renderer_ = 0, view_ = 0, name_ = 0, seen_ = 0;
@@ -722,7 +743,9 @@ TEST_F(MovieGlue, TheFoldersMapVideosCarryTheNamesTheLayersOfVideosOneAndFiveOpe
   vk8test::TempDir dir;
   std::string problem;
   ASSERT_TRUE(gamefolder::WriteMapVideos(dir.path(), problem)) << problem;
-  const std::string bytes = gamefolder::SceneMovieBytes(problem);
+  // subtitled.mpg also carries the extra output's container.
+  const std::string bytes[2] = {gamefolder::SceneMovieBytes(problem, true), gamefolder::SceneMovieBytes(problem)};
+  EXPECT_NE(bytes[0], bytes[1]);
   Claim(game::kMovieLayerClassTable, game::kMovieLayerImageDataEnd - game::kMovieLayerClassTable);
   game::WriteMovieLayerImageData();
   const uint32_t kinds[] = {1, 5};
@@ -731,7 +754,7 @@ TEST_F(MovieGlue, TheFoldersMapVideosCarryTheNamesTheLayersOfVideosOneAndFiveOpe
     const std::string name = rex::ReadGuestString(ReadBE<uint32_t>(game::kMovieNamePrefix)) +
                              rex::ReadGuestString(ReadBE<uint32_t>(game::kMovieKindNames + 4 * kinds[k]));
     EXPECT_EQ(name, gamefolder::kMapVideoFiles[k]);
-    EXPECT_TRUE(vk8test::ReadFile(dir.path() / name) == bytes) << name << ": the scene movie's pictures";
+    EXPECT_TRUE(vk8test::ReadFile(dir.path() / name) == bytes[k]) << name << ": the scene movie's pictures";
   }
 }
 
@@ -742,16 +765,7 @@ TEST_F(MovieGlue, TheFoldersMapVideosCarryTheNamesTheLayersOfVideosOneAndFiveOpe
 // updated, and a new play ends the same way.
 TEST_F(MovieGlue, AMovieWhoseFileCannotBeOpenedEndsAtOnce) {
   vk8test::TempDir dir;
-  console::ResetFileSystemForTesting();
-  ASSERT_TRUE(console::MountFileDevice("game", dir.path()));
-  const uint32_t config = Next(16);
-  rex::WriteGuestString(config + 4, "game:\\");
-  WriteBE<uint32_t>(config, config + 4);
-  game::MwStartServices(config);
-  const uint32_t name = Next(64);
-  rex::WriteGuestString(name, "movies/missing.mpg");
-  const uint32_t block = blocks_[0];
-  game::OpenMovieSilent(block, name);
+  const uint32_t block = OpenFolderMovie(dir, "movies/missing.mpg");
   game::PlayMovie(block);
   const auto step = [&] {
     game::MwExecuteServer();
@@ -789,17 +803,7 @@ TEST_F(MovieGlue, TheFoldersMovieIsReadWholeOnceIntoTheFilePlayersRing) {
   ASSERT_EQ(bytes.size() % 2048, 0u) << "whole packs";
   EXPECT_EQ(bytes.substr(0, 4), std::string("\0\0\1\xBA", 4)) << "the header pack first";
   EXPECT_EQ(bytes.substr(2048, 4), std::string("\0\0\1\xBA", 4)) << "then the system stream's packs";
-  dir.Write("movies/scene_a.mpg", bytes);
-  console::ResetFileSystemForTesting();
-  ASSERT_TRUE(console::MountFileDevice("game", dir.path()));
-  const uint32_t config = Next(16);
-  rex::WriteGuestString(config + 4, "game:\\");
-  WriteBE<uint32_t>(config, config + 4);
-  game::MwStartServices(config);
-  const uint32_t name = Next(64);
-  rex::WriteGuestString(name, "movies/scene_a.mpg");
-  const uint32_t block = blocks_[0];
-  game::OpenMovieSilent(block, name);
+  const uint32_t block = OpenFolderMovie(dir, bytes);
   game::SetMovieLoop(block, 1);
   game::PlayMovie(block);
   EXPECT_EQ(H(block).status, 1) << "starting";
@@ -838,6 +842,37 @@ TEST_F(MovieGlue, TheFoldersMovieIsReadWholeOnceIntoTheFilePlayersRing) {
   EXPECT_EQ(game::HandleAt(handle).state, 0);
   EXPECT_EQ(game::DeviceLayer()->files[0].deviceFile, 0u) << "the file was closed";
   EXPECT_EQ(Count("[movie] movies/scene_a.mpg: closed"), 1);
+  game::MwStopServices();
+  console::ResetFileSystemForTesting();
+}
+
+// The movie file is read by the sound player's tick passes only: the
+// stream's source stage, run as often as it likes, reads nothing of it; the
+// passes of groups 2 (the file queues) and 4 (the file service) read it
+// whole into the read ring.
+TEST_F(MovieGlue, OnlyTheTickPassesReadTheMovieFile) {
+  vk8test::TempDir dir;
+  std::string problem;
+  const std::string bytes = gamefolder::SceneMovieBytes(problem);
+  ASSERT_FALSE(bytes.empty()) << problem;
+  const uint32_t block = OpenFolderMovie(dir, bytes);
+  game::PlayMovie(block);
+  const game::RingStreamBuffer& ring = *rex::GuestRef<game::RingStreamBuffer>(H(block).filePlayer);
+  const uint32_t stream = H(block).streamObject;
+  for (int step = 0; step < 50; ++step) {
+    game::MwExecuteServer();
+    game::UpdateMovie(block);
+    game::MovieSourceStageStep(stream, 0, 0, 0);
+  }
+  EXPECT_EQ(ring.dataPut, 0u) << "the source stage read nothing";
+  EXPECT_NE(game::GetFileQueueCount(H(block).fileReader), 0) << "the file is still queued";
+  for (int pass = 0; pass < 4000 && ring.dataPut < bytes.size(); ++pass) {
+    game::MwExecuteServer();
+    game::MwRunServerGroup(game::kSoundOutputPassGroup);
+    game::MwRunServerGroup(game::kFileServicePassGroup);
+  }
+  EXPECT_EQ(ring.dataPut, uint32_t(bytes.size())) << "read whole by the passes";
+  game::CloseMovie(block);
   game::MwStopServices();
   console::ResetFileSystemForTesting();
 }

@@ -13,6 +13,7 @@
 #include "adpcm_stream.h"
 #include "game/media_platform/sound_voices.h"
 #include "game/media_platform/voice_outputs.h"
+#include "game/movie/movie_control.h"
 #include "game/movie/movie_demux.h"
 #include "game/movie/sound_track.h"
 #include "game/movie/video_timing.h"
@@ -20,6 +21,7 @@
 #include "game/movie_sound/sound_track_outputs.h"
 #include "game/movie_sound/stream_buffers.h"
 #include "game/movie_stream/attached_info.h"
+#include "game/movie_stream/frame_pool.h"
 #include "game/movie_stream/stream_errors.h"
 #include "game/movie_stream/stream_options.h"
 #include "game/movie_stream/stream_stages.h"
@@ -89,10 +91,12 @@ class SoundTrack_ : public streamtest::StreamLayer {
   }
 
   // The stream built with the library's stages but the video's: source,
-  // demultiplexer, the sound track and the sound interface.
-  uint32_t Build(bool own_sound = true) {
+  // demultiplexer, the sound track and the sound interface (and the extra
+  // track when asked).
+  uint32_t Build(bool own_sound = true, bool extra_track = false) {
     for (uint32_t k = 0; k < kStageCount; ++k) {
-      const bool kept = k == 0 || k == 1 || k == uint32_t(kSoundTrackStage) || k == uint32_t(kSoundInterfaceStage);
+      const bool kept = k == 0 || k == 1 || k == uint32_t(kSoundTrackStage) || k == uint32_t(kSoundInterfaceStage) ||
+                        (extra_track && k == uint32_t(kExtraTrackStage));
       Store<uint32_t>(kStageList + 4 * k, kept ? Load<uint32_t>(kMovieStageHandlerList + 4 * k) : 0);
     }
     std::memset(rex::GuestToHost(kCreate), 0, sizeof(StreamCreateParams));
@@ -407,6 +411,72 @@ TEST_F(SoundTrack_, TheMirrorsCopyTrackStatesOnce) {
   EXPECT_EQ(r8.endSeen, 1);
   EXPECT_EQ(r8.completeSeen, 0);
   EXPECT_EQ(MirrorRecord8(stream_, 0, 0, 0), 1);
+}
+
+// The extra track's sinks: without the extra track a sink is refused with
+// 0xFF000602 and no entry changes; with it (the library's stage 8, whose
+// start points its record at the sinks and clears them, on track 7) a sink
+// of kind 2 fills only the third entry, in the sinks and in track 7; an
+// invalid stream object is refused with 0xFF000191 in the library's record.
+TEST_F(SoundTrack_, TrackSinksGoToTheExtraTrackOnly) {
+  ASSERT_NE(Build(), 0u);
+  TrackOf(stream_, 7).block.info.entries[2][0] = 0x1234;
+  EXPECT_EQ(MovieSetTrackSink(stream_, 2, 0x40000, 5), kErrorNoExtraTrack);
+  EXPECT_EQ(StreamAt(stream_).errors.firstError, kErrorNoExtraTrack);
+  EXPECT_EQ(TrackOf(stream_, 7).block.info.entries[2][0], 0x1234u);
+  EXPECT_EQ(SoundTrackAreaOf(stream_).extraSinks.entries[2].sink, 0u);
+  Close();
+
+  ASSERT_NE(Build(true, true), 0u);
+  const MovieStageRecord& r8 = StageOf(stream_, kExtraTrackStage);
+  EXPECT_EQ(r8.inputTrack, 7);
+  ExtraTrackSinks& sinks = SoundTrackAreaOf(stream_).extraSinks;
+  EXPECT_EQ(r8.instance, rex::HostToGuest(&sinks));
+  for (int kind = 0; kind < 3; ++kind) EXPECT_EQ(TrackOf(stream_, 7).block.info.entries[kind][0], 0u) << kind;
+  EXPECT_EQ(MovieSetTrackSink(stream_, 2, 0x40000, 5), 0);
+  EXPECT_EQ(StreamAt(stream_).errors.firstError, 0);
+  EXPECT_EQ(sinks.entries[2].sink, 0x40000u);
+  EXPECT_EQ(sinks.entries[2].flags, 5);
+  for (int kind = 0; kind < 2; ++kind) {
+    EXPECT_EQ(sinks.entries[kind].sink, 0u) << kind;
+    EXPECT_EQ(TrackOf(stream_, 7).block.info.entries[kind][0], 0u) << kind;
+  }
+  EXPECT_EQ(TrackOf(stream_, 7).block.info.entries[2][0], 0x40000u);
+  EXPECT_EQ(TrackOf(stream_, 7).block.info.entries[2][1], 5u);
+  // The step mirrors track 7's states into record 8.
+  SetTrackCompleted(stream_, 7, 1);
+  EXPECT_EQ(CallStageHandler(stream_, kExtraTrackStage, kStageSlotStep, 0, 0), 1);
+  EXPECT_EQ(r8.completeSeen, 1);
+  EXPECT_EQ(MovieSetTrackSink(0x40000, 0, 1, 0), kErrorTrackSinkStream);
+}
+
+// The sound's length goes to the sound-decoding state's hand-over once the
+// frames handed out and given back are as many, and only with the output's
+// samples and rate known.
+TEST_F(SoundTrack_, TheSoundsLengthIsHandedOverOnceEveryPictureCameBack) {
+  ASSERT_NE(Build(), 0u);
+  const Sound sound = Stereo(9000);
+  StreamHandle& s = StreamAt(stream_);
+  SoundDecodingState& d = SoundTrackAreaOf(stream_).decoding;
+  s.statistics[kStatFramesOut] = 3;
+  s.statistics[kStatFramesBack] = 3;
+  SoundOutputDrainCheck(stream_);
+  EXPECT_EQ(d.offeredSamples, 0) << "the output knows no samples yet";
+  std::size_t at = 0;
+  for (int pass = 0; pass < 40 && GetOutputFormatValue(T().output) <= 0; ++pass) {
+    at += Feed(sound.bytes, at, 1500);
+    Pass();
+  }
+  ASSERT_EQ(GetOutputFormatValue(T().output), 9000);
+  d.offeredSamples = 0;
+  d.offeredRate = 0;
+  s.statistics[kStatFramesOut] = 4;
+  SoundOutputDrainCheck(stream_);
+  EXPECT_EQ(d.offeredSamples, 0) << "a picture is still out";
+  s.statistics[kStatFramesBack] = 4;
+  SoundTrackStep(stream_);
+  EXPECT_EQ(d.offeredSamples, 9000);
+  EXPECT_EQ(d.offeredRate, 48000);
 }
 
 // The rejecting entries record their codes; the first code stays.

@@ -58,42 +58,15 @@ class PlayerServer_ : public FileReaderFixture {
 
   // A stereo 48,000 Hz track of `frames` samples a channel.
   Track Stereo(int frames, uint32_t seed) {
-    vk8test::AdpcmStreamLayout layout;
-    layout.channels = 2;
-    layout.totalFrames = uint32_t(frames);
-    layout.sampleRate = 48000;
-    layout.cutoff = 700;
-    const vk8test::AdpcmCoding coding = vk8test::PredictorCoding(700, 48000, kPlaces);
-    vk8test::AdpcmCoding encoder = coding;
-    const std::string coded = vk8test::EncodeAdpcm(
-        {vk8test::NoiseSignal(frames, seed, 12000), vk8test::SweepSignal(frames, 48000, 9000 + int32_t(seed))},
-        encoder);
-    vk8test::AdpcmCoding reference = coding;
-    Track t{vk8test::MakeAdpcmStreamHeader(layout) + coded + vk8test::MakeAdpcmEndChunk(),
-            vk8test::DecodeAdpcmReference(coded, 2, int32_t(coded.size() / 18), reference)};
-    for (auto& c : t.samples) c.resize(std::size_t(frames));
-    return t;
+    vk8test::StereoTestTrack t = vk8test::MakeStereoTestTrack(frames, seed, 12000, 9000 + int32_t(seed), kPlaces);
+    return Track{std::move(t.bytes), std::move(t.samples)};
   }
   // A container of the tracks: its header, then their bytes in chunks of
   // 2,000 taken in turn, then the end chunk.
   static std::string Container(const std::vector<Track>& tracks, int declared) {
-    vk8test::ContainerHeaderLayout header;
-    header.regions = {{0, 0, 0, 0}};
-    header.extras = {{0, 1, 0, 0}};
-    for (int i = 0; i < declared; ++i) header.tracks.push_back({48000, 2});
-    std::string out = vk8test::MakeContainerHeader(header);
-    std::vector<std::size_t> at(tracks.size(), 0);
-    for (bool more = true; more;) {
-      more = false;
-      for (std::size_t i = 0; i < tracks.size(); ++i) {
-        if (at[i] >= tracks[i].bytes.size()) continue;
-        const std::string piece = tracks[i].bytes.substr(at[i], 2000);
-        out += vk8test::MakeDataChunk(uint8_t(i), piece);
-        at[i] += piece.size();
-        more = true;
-      }
-    }
-    return out + vk8test::MakeEndChunk();
+    std::vector<std::string> bytes;
+    for (const Track& t : tracks) bytes.push_back(t.bytes);
+    return vk8test::MakeInterleavedContainer(bytes, declared);
   }
   // One frame: the server callbacks of group 2 (the player server), the
   // outputs' service, then the voices.

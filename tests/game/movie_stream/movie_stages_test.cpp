@@ -11,8 +11,14 @@
 
 #include "game/movie/movie_demux.h"
 #include "game/movie/movie_handle.h"
+#include "game/movie/movie_outputs.h"
+#include "game/movie/movie_playback.h"
 #include "game/movie/movie_service_steps.h"
 #include "game/movie_sound/stream_buffers.h"
+#include "game/movie_sound/track_container.h"
+#include "movie_sound.h"
+#include "recording_voices.h"
+#include "sound_decoder_setup.h"
 #include "mpeg_streams.h"
 #include "scene_movie.h"
 #include "stream_test.h"
@@ -163,6 +169,71 @@ TEST_F(MovieStages, AMovieCutAnywhereEndsItsOutputs) {
     EXPECT_LE(D().demuxedBytes, cut);
     EXPECT_EQ(reference.compare(0, video_.size(), video_), 0);
   }
+}
+
+// subtitled.mpg with the extra sound output attached: its audio stream 1
+// (0xC1) goes, piece by piece, into the output's buffer and nowhere else:
+// what the buffer gives its reader is exactly libavformat's 0xC1 payloads,
+// the folder's three-track container; the video comes through unchanged.
+TEST_F(MovieStages, TheSubtitledMoviesContainerGoesIntoTheExtraOutputsBuffer) {
+  Claim(kMovieSoundTablesBlock, kOwnDataBlockSize);
+  Claim(kContainerSignatureAddress, kContainerSignatureLength);
+  constexpr uint32_t kOutputMemory = 0x48000000;
+  Claim(kOutputMemory, 0x100000);
+  vk8test::SetUpSoundDecoderImageData([this](uint32_t a, std::size_t n) { Claim(a, uint32_t(n)); });
+  WriteContainerSignature();
+  vk8test::ManualAudio audio;
+  ASSERT_TRUE(audio.started());
+  std::string problem;
+  const std::string movie = gamefolder::SceneMovieBytes(problem, true);
+  ASSERT_FALSE(movie.empty()) << problem;
+  std::string extra;
+  int first_audio = 0;
+  for (const auto& p : vk8test::DemuxWithLibavformat(movie, problem)) {
+    if (p.stream_id == 0xC1) extra += p.payload;
+    if (first_audio == 0 && (p.stream_id & 0xE0) == 0xC0) first_audio = p.stream_id;
+  }
+  // The stream's own sound track takes the first audio stream it meets:
+  // 0xC0, as in the other movies.
+  EXPECT_EQ(first_audio, 0xC0);
+  ASSERT_TRUE(problem.empty()) << problem;
+  EXPECT_TRUE(extra == gamefolder::MovieSoundContainer(gamefolder::kSceneMovieSoundSeconds)) << extra.size();
+
+  MovieAttachSoundOutput(handle_, kOutputMemory, MovieCalcSoundOutputSize());
+  const OutputRecord& record = HandleAt(handle_).outputs[0];
+  ASSERT_NE(record.instance, 0u);
+  const uint32_t buffer = record.buffer;
+  HandleAt(handle_).inputSource = ring_;
+  ASSERT_EQ(MovieSetupStreamTable(handle_), 0);
+  std::string received;
+  const uint32_t span = kScratch + 0x100;
+  const auto steps = [&] {
+    for (int round = 0; round < 3; ++round) {
+      Steps();
+      while (GetAvailable(buffer, 1) > 0) {
+        TakeRegion(buffer, 1, GetAvailable(buffer, 1), span);
+        received.append(reinterpret_cast<const char*>(rex::GuestToHost(Load<uint32_t>(span))),
+                        size_t(Load<int32_t>(span + 4)));
+        PutRegion(buffer, 0, span);
+      }
+    }
+  };
+  for (size_t at = 0; at < movie.size(); at += 2048) {
+    const int32_t n = int32_t(std::min<size_t>(2048, movie.size() - at));
+    TakeRegion(ring_, 0, n, kScratch + 0x40);
+    ASSERT_EQ(Load<int32_t>(kScratch + 0x44), n);
+    std::memcpy(rex::GuestToHost(Load<uint32_t>(kScratch + 0x40)), movie.data() + at, size_t(n));
+    PutRegion(ring_, 1, kScratch + 0x40);
+    steps();
+  }
+  SetTrackCompleted(stream_, 0, 1);
+  steps();
+  EXPECT_EQ(GetTrackBytesConsumed(stream_, 0), int32_t(movie.size()));
+  EXPECT_EQ(received.size(), extra.size());
+  EXPECT_TRUE(received == extra) << "every byte of audio stream 1 once, in order";
+  EXPECT_TRUE(video_ == VideoOf(movie));
+  EXPECT_EQ(GetTrackBytesSupplied(stream_, 2), 0) << "audio stream 1 is not the stream's own sound";
+  MovieDetachSoundOutput(handle_);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 // qsort of 1,500 depth entries against std::sort of the same entries;
 // module 9's ribbons of 40 groups of 16 nodes and 8 points for one view and
 // their draw (40 strips); one view's glow (the occlusion measure and the
-// glow quad);
+// glow quad); 20 glow nodes' sprites (each a measure and both glow models);
 // module 11's prepare of 256 prisms.
 //
 //   build/<preset>/tests/game/particle_effects/game_particle_effects_bench
@@ -29,6 +29,7 @@
 #include "console/d3d.h"
 
 #include "console/crt.h"
+#include "console/heap.h"
 #include "game/effect_modules/billboard_render.h"
 #include "game/effect_modules/effect_constants.h"
 #include "game/effect_modules/effect_draws.h"
@@ -60,6 +61,9 @@
 #include "game/particle_effects/module1_sprites.h"
 #include "game/particle_effects/module8_streams.h"
 #include "game/particle_effects/effect_glows.h"
+#include "game/particle_effects/effect_resources.h"
+#include "game/render_handlers/render_objects.h"
+#include "geometry_blocks.h"
 #include "game/particle_effects/effect_node_lists.h"
 #include "game/particle_effects/effect_system.h"
 #include "game/particle_effects/effect_constants_trails.h"
@@ -950,6 +954,79 @@ void BM_ViewGlowMeasureAndDraw(benchmark::State& state) {
   ShareOfFrame(state);
 }
 BENCHMARK(BM_ViewGlowMeasureAndDraw);
+
+// A view's 20 glow nodes (DrawEffectSprites, then EmitModule5Effect): each
+// node faces the view (f about 0.99), so each takes the occlusion measure of
+// its pulled-back point (two quads, a copy, 64 sample points, a copy) and
+// draws both glow models (the sample model's parts, class 1); all recorded,
+// the frame handed on outside the timing.
+void BM_TwentyGlowNodesSprites(benchmark::State& state) {
+  if (SetUpModule7Draw() == 0) {
+    state.SkipWithError("no graphics manager");
+    return;
+  }
+  constexpr int kNodes = 20;
+  constexpr uint32_t kResources = 0x40116000, kRequests = 0x40116100;
+  const uint32_t block = rex::Load<uint32_t>(rex::Load<uint32_t>(game::kCurrentDrawContext) + 4);
+  static const bool ready = [&] {
+    game::WriteTrailGlowImageData();
+    if (rex::Load<uint32_t>(game::kEffect6Resources) == 0) {
+      rex::Store<uint32_t>(game::kEffect6Resources, game::CreateEffect6Buffers(kResources));
+    }
+    // The model as the effect package's member holds it: in a heap block.
+    const std::vector<uint8_t> model = vk8test::SampleGeometryBlock().Bytes();
+    const uint32_t member = console::OperatorNew(uint32_t(model.size()));
+    std::memcpy(rex::GuestToHost(member), model.data(), model.size());
+    game::CreateEffectDrawObjects(member, member);
+    auto s = rex::GuestRef<game::DrawState>(block);
+    for (uint32_t i = 0; i < 16; ++i) s->projection[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+    s->viewport.Width = 1280;
+    s->viewport.Height = 720;
+    // Nodes across the view (the projection is the identity: x within -1 ..
+    // 1 is on screen), 5 units ahead: P = (x, 0.1, 5) at the identity
+    // placement, red, size 0.5, both models.
+    for (int k = 0; k < kNodes; ++k) {
+      auto r = rex::GuestRef<game::EffectSpriteRequest>(kRequests + game::kNodeSpriteRequestBytes * uint32_t(k));
+      for (uint32_t i = 0; i < 16; ++i) r->matrix[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+      const float p[4] = {-0.95f + 0.1f * float(k), 0.1f, 5.0f, 1.0f}, c[4] = {1.0f, 0.2f, 0.2f, 1.0f};
+      for (uint32_t i = 0; i < 4; ++i) r->position[i] = p[i], r->colour[i] = c[i];
+      r->size = 0.5f;
+      r->flag = 1;
+    }
+    return true;
+  }();
+  (void)ready;
+  const uint32_t device = game::GraphicsGlobals()->Device;
+  const auto draw = [&] {
+    game::SetEffectViewTransform(block);
+    for (int k = 0; k < kNodes; ++k) game::DrawEffectSprites(kRequests + game::kNodeSpriteRequestBytes * uint32_t(k));
+    game::EmitModule5Effect();
+  };
+  console::Present(device);
+  draw();
+  uint32_t models = 0, copies = 0;
+  for (const auto& command : console::PendingFrame(device)->commands()) {
+    models += std::holds_alternative<rex::graphics::IndexedDraw>(command);
+    copies += std::holds_alternative<rex::graphics::ResolveTarget>(command);
+  }
+  console::Present(device);
+  // Every node measured (two copies each) and drawing the same draws, of
+  // both models.
+  const uint32_t parts = game::LoadIndirectWord(game::EffectDrawObjectA()) + game::LoadIndirectWord(game::EffectDrawObjectB());
+  if (parts == 0 || copies != 2 * kNodes || models % kNodes != 0 || models < 2 * kNodes) {
+    state.SkipWithError("the 20 nodes did not measure and draw both models");
+    return;
+  }
+  for (auto _ : state) {
+    draw();
+    state.PauseTiming();
+    console::Present(device);
+    state.ResumeTiming();
+  }
+  state.counters["model_draws"] = double(models);
+  ShareOfFrame(state);
+}
+BENCHMARK(BM_TwentyGlowNodesSprites);
 
 // A frame of the effect node lists with all 40 groups full (16 nodes a
 // ring): each of 40 cells fed once (UpdateEffectFade: the ring is full, so

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "game/scene_objects/cabin_wheel.h"
+#include "game/scene_objects/scene_animation.h"
 #include "scene_call_recorder.h"
 #include "scene_objects_test.h"
 
@@ -99,6 +100,27 @@ TEST_F(CabinWheelTest, ThePhaseWrapsAboveOneTurnOnly) {
     for (float t : c.steps) game::UpdateCabinWheelInstance(instance, 0, t);
     EXPECT_NEAR(float(W(instance)->phase), c.phase * turn_, 2e-6f * 8) << c.name;
   }
+}
+
+// Our image data at the race's scene frame step (one race frame of 1/60 s
+// a step): a period of 60 turns the wheel once a minute, 3600 steps.
+TEST_F(CabinWheelTest, TheImageDataTurnsAWheelOfPeriodSixtyOnceAMinuteOfFrames) {
+  game::WriteAnimatedTypeImageData();
+  const uint32_t instance = Instance(WheelRecord(2, 60));
+  Hold(instance);
+  double turns = 0;
+  float last = 0;
+  for (int frame = 1; frame <= 3600; ++frame) {
+    game::UpdateCabinWheelInstance(instance, 0, 1.0f);
+    const float phase = W(instance)->phase;
+    if (phase < last) turns += 1;  // wrapped
+    last = phase;
+    if (frame == 60) {
+      EXPECT_NEAR(phase, turn_ / 60, 1e-5f) << "a second: a sixtieth of a turn";
+    }
+  }
+  turns += double(last) / double(turn_);
+  EXPECT_NEAR(turns, 1.0, 1e-3) << "a minute";
 }
 
 // Draw order hub, cabins 0 to 31, wheel; cabin i at the angle p + i x step

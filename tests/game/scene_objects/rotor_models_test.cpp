@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "game/scene_objects/rotor_models.h"
+#include "game/scene_objects/scene_animation.h"
 #include "game/scene_objects/stamped_positions.h"
 #include "scene_call_recorder.h"
 #include "reference_matrices.h"
@@ -176,6 +177,36 @@ TEST_F(RotorModelTest, TheSpinStaysInOneTurnAndTheSwayAndBobAtOrBelowIt) {
     EXPECT_LE(bob, turn_);
     EXPECT_EQ(float(R(instance)->slots[R(instance)->publishedIndex].spin), spin);
   }
+}
+
+// Our image data at the race's scene frame step (one race frame of 1/60 s
+// a step): at speed 100 the clip plays a frame a step; over a second the
+// blades spin about five turns, the sway and the bob take a fifth and a
+// third of theirs.
+TEST_F(RotorModelTest, TheImageDataPlaysAFrameAStepAndSpinsTheBladesAboutFiveTurnsASecond) {
+  game::WriteAnimatedTypeImageData();
+  const uint32_t instance = Instance(RotorRecord(1, {0, 0, 100}));
+  Evaluate(HeldDefinition(instance), 150);
+  Frame(instance);  // the trigger's update starts the play
+  double spun = 0;
+  float spin = R(instance)->spin, time = R(instance)->time;
+  const float sway = R(instance)->sway, bob = R(instance)->bob;
+  for (int frame = 1; frame <= 60; ++frame) {
+    Frame(instance);
+    if (frame <= 5) {
+      EXPECT_FLOAT_EQ(float(R(instance)->time), time + 1.0f) << "frame " << frame;
+    }
+    time = R(instance)->time;
+    // The spin runs backwards, wrapped into one turn.
+    double step = double(spin) - double(float(R(instance)->spin));
+    if (step < 0) step += double(turn_);
+    spun += step;
+    spin = R(instance)->spin;
+  }
+  EXPECT_GT(spun / double(turn_), 4.0);
+  EXPECT_LT(spun / double(turn_), 6.0);
+  EXPECT_NEAR((float(R(instance)->sway) - sway) / turn_, 1.0f / 5.2f, 0.01f);
+  EXPECT_NEAR((float(R(instance)->bob) - bob) / turn_, 1.0f / 3.1f, 0.01f);
 }
 
 // Selector v picks RotorEntryMap[v] (30 + v in our map); outside 0 to 3,

@@ -1,5 +1,5 @@
 // The generated game folder's front-end movies played: the main menu's
-// root alternates its two frames, lists its eleven buttons and asks for its
+// root alternates its two frames, lists its twelve buttons and asks for its
 // focus group and the availability of Two players on every update; a
 // button the screen reports unavailable shows disabled and sends nothing;
 // the records screen shows the screen's ranking rows and gives the menu
@@ -20,6 +20,7 @@
 #include <fmt/format.h>
 
 #include "front_end_movies.h"
+#include "game/online_screens/online_lobby.h"
 #include "game/draw2d/font_system.h"
 #include "game/draw2d/layer_2d.h"
 #include "game/front_end/message_screen.h"
@@ -38,6 +39,7 @@
 #include "game/front_end_screens/movie_menu_screen.h"
 #include "game/front_end_screens/screen_queries.h"
 #include "game/online/stats_record.h"
+#include "game/support/call_trace.h"
 #include "game/image_data/map_menu_data.h"
 #include "game/ui_movie_player/display_objects.h"
 #include "game/ui_movie_player/movie_control.h"
@@ -112,6 +114,56 @@ class FolderMenu : public vk8test::UiMovieTest {
     }
     game::PlayerAt(Player())->renderer = kRenderer;
   }
+  // The dialog movie played with a listener that notes its value queries
+  // ("ask n") and its commands ("set n v") in heard_, ten updates on.
+  void PlayDialogMovie() { PlayNoting(kDialogMember); }
+  void PlayNoting(const char* member) {
+    vk8test::InstallScriptRuntime();
+    constexpr uint32_t kListener = 0x4D7B5000, kListenerClass = kListener + 0x10;
+    Claim(kListener, 0x10 + 4 * game::kListenerSlotCount);
+    WriteBE<uint32_t>(kListener, kListenerClass);
+    for (uint32_t slot = 0; slot < game::kListenerSlotCount; ++slot) {
+      WriteBE<uint32_t>(kListenerClass + 4 * slot, fakes_.AddAnywhere([this, slot](rex::PPCContext& ctx, uint8_t*) {
+        if (slot == game::kListenerValueSlot) heard_.push_back(fmt::format("ask {}", ctx.r4.s32));
+        if (slot == game::kListenerSetValueSlot) heard_.push_back(fmt::format("set {} {}", ctx.r4.s32, ctx.r5.s32));
+        ctx.r3.u64 = 0;
+      }));
+    }
+    game::HandleAt(kHandle)->listener = kListener;
+    Play(member);
+    Claim(kDialogTexts, 64);
+    Updates(10);
+  }
+  void Updates(int n) {
+    for (int k = 0; k < n; ++k) game::AdvanceMoviePlayer(Player(), game::MatrixConstantK());
+  }
+  // The dialog child `child` sent to its label `look` and played, as the
+  // screens show a view.
+  void ShowLook(const char* child, const char* look) {
+    WriteString(kDialogTexts, child);
+    WriteString(kDialogTexts + 32, look);
+    game::GotoNamedObjectLabel(kHandle, kDialogTexts, kDialogTexts + 32, 0);
+    game::PlayNamedObject(kHandle, kDialogTexts, 0);
+    Updates(3);
+  }
+  // The current frame of the root's child `child`, -1 when none.
+  int32_t ChildFrame(const char* child) {
+    WriteString(kDialogTexts, child);
+    const int32_t id = game::FindChildIdByName(kHandle, ObjectAt(Root())->id, kDialogTexts);
+    const uint32_t object = game::ResolveMovieObject(Player(), id);
+    return object == 0 ? -1 : int32_t(ObjectAt(object)->currentFrame);
+  }
+  // What a key posted to the movie made it say over two updates.
+  std::vector<std::string> PressKey(uint32_t key) {
+    heard_.clear();
+    game::PostMovieInputCode(kHandle, key);
+    Updates(2);
+    return heard_;
+  }
+  static constexpr uint32_t kDialogTexts = 0x4D7B6100;
+  static constexpr uint32_t kStartKey = 0x7A, kBKey = 0x66;
+  std::vector<std::string> heard_;
+
   size_t DrawerCalls(uint32_t slot) const {
     size_t n = 0;
     for (const auto& c : drawer_calls_) n += c.slot == slot ? 1 : 0;
@@ -207,10 +259,11 @@ TEST_F(FolderMenu, TheMainMenuAlternatesItsFramesAndAsksForItsFocusGroupEveryUpd
     EXPECT_EQ(game::GuestRef<game::ButtonRecord>(b)->owner, Root());
   }
   // Names sorted: arcade 0, attract 1, event_race 2, garage 3, map 4,
-  // race 5, records 6, save 7, showcase 8, time_trial 9, two_players 10;
-  // placed in the order race, two players, attract, showcase, map, records,
-  // event race, time trial, save, arcade, garage; listed in reverse.
-  EXPECT_EQ(ids, (std::vector<uint32_t>{3, 0, 7, 9, 2, 6, 4, 8, 1, 10, 5}));
+  // online 5, race 6, records 7, save 8, showcase 9, time_trial 10,
+  // two_players 11; placed in the order race, two players, attract,
+  // showcase, map, records, event race, time trial, save, arcade, garage,
+  // online; listed in reverse.
+  EXPECT_EQ(ids, (std::vector<uint32_t>{5, 3, 0, 8, 10, 2, 7, 4, 9, 1, 11, 6}));
   std::vector<std::string> children;
   for (uint32_t c = ObjectAt(Root())->firstChild; c != 0; c = ObjectAt(c)->nextSibling) {
     children.push_back(reinterpret_cast<const char*>(
@@ -219,7 +272,7 @@ TEST_F(FolderMenu, TheMainMenuAlternatesItsFramesAndAsksForItsFocusGroupEveryUpd
   EXPECT_EQ(children,
             (std::vector<std::string>{"label_two_players", "glow_race", "glow_two_players", "glow_attract",
                                       "glow_showcase", "glow_map", "glow_records", "glow_event_race", "glow_time_trial",
-                                      "glow_save", "glow_arcade", "glow_garage", "later_map", "map_cue"}))
+                                      "glow_save", "glow_arcade", "glow_garage", "glow_online", "later_map", "map_cue"}))
       << "the labels are text fields the draw pass shows, but Two players' (a sprite of its two colours); the "
          "highlights, the map's next-frame press and the map's sound child are sprites";
   size_t before = 0, after = 0;
@@ -306,83 +359,93 @@ TEST_F(FolderMenu, TheMainMovieAsksForTheProfileStepOnceTheUserIsSignedIn) {
 // put at rest and the reply asked (value 7); a notice takes START only; a
 // busy view takes no key; the close view puts the dialog at rest.
 TEST_F(FolderMenu, TheDialogMovieOpensShowsItsViewsAndSendsTheAnswers) {
-  vk8test::InstallScriptRuntime();
-  constexpr uint32_t kListener = 0x4D7B5000, kListenerClass = kListener + 0x10;
-  Claim(kListener, 0x10 + 4 * game::kListenerSlotCount);
-  WriteBE<uint32_t>(kListener, kListenerClass);
-  std::vector<std::string> heard;
-  for (uint32_t slot = 0; slot < game::kListenerSlotCount; ++slot) {
-    if (slot != game::kListenerValueSlot && slot != game::kListenerSetValueSlot) {
-      WriteBE<uint32_t>(kListenerClass + 4 * slot, fakes_.AddAnywhere([](rex::PPCContext& ctx, uint8_t*) { ctx.r3.u64 = 0; }));
-      continue;
-    }
-    WriteBE<uint32_t>(kListenerClass + 4 * slot, fakes_.AddAnywhere([&heard, slot](rex::PPCContext& ctx, uint8_t*) {
-      heard.push_back(slot == game::kListenerValueSlot ? fmt::format("ask {}", ctx.r4.s32)
-                                                       : fmt::format("set {} {}", ctx.r4.s32, ctx.r5.s32));
-      ctx.r3.u64 = 0;
-    }));
-  }
-  game::HandleAt(kHandle)->listener = kListener;
-  Play(kDialogMember);
-  const auto updates = [&](int n) {
-    for (int k = 0; k < n; ++k) game::AdvanceMoviePlayer(Player(), game::MatrixConstantK());
-  };
-  updates(10);
-  EXPECT_EQ(heard, (std::vector<std::string>{"set 3 1"})) << "open and ready, once";
-  constexpr uint32_t kTexts = 0x4D7B6100;
-  Claim(kTexts, 64);
-  WriteString(kTexts, game::kDialogNameTexts[game::DialogChild]);
-  const auto show = [&](game::DialogName view) {
-    WriteString(kTexts + 32, game::kDialogNameTexts[view]);
-    game::GotoNamedObjectLabel(kHandle, kTexts, kTexts + 32, 0);
-    game::PlayNamedObject(kHandle, kTexts, 0);
-    updates(3);
-  };
-  const auto child_frame = [&] {
-    const int32_t id = game::FindChildIdByName(kHandle, ObjectAt(Root())->id, kTexts);
-    const uint32_t child = game::ResolveMovieObject(Player(), id);
-    return child == 0 ? -1 : int32_t(ObjectAt(child)->currentFrame);
-  };
-  const auto press = [&](uint32_t key) {
-    heard.clear();
-    game::PostMovieInputCode(kHandle, key);
-    updates(2);
-    return heard;
-  };
-  constexpr uint32_t kStart = 0x7A, kB = 0x66;
+  PlayDialogMovie();
+  EXPECT_EQ(heard_, (std::vector<std::string>{"set 3 1"})) << "open and ready, once";
+  const char* child = game::kDialogNameTexts[game::DialogChild];
+  const auto show = [&](game::DialogName view) { ShowLook(child, game::kDialogNameTexts[view]); };
   using Heard = std::vector<std::string>;
   const Heard yes = {"set 1 1", "set 3 0", "ask 7"}, no = {"set 1 0", "set 3 0", "ask 7"};
   for (const game::DialogName view : {game::QuestionView, game::QuestionAltView, game::ConfirmView, game::DeviceLostView}) {
     SCOPED_TRACE(game::kDialogNameTexts[view]);
     show(view);
-    EXPECT_EQ(child_frame(), int32_t(view)) << "the view's label";
-    EXPECT_EQ(press(kB), no);
-    EXPECT_EQ(press(kStart), yes);
-    EXPECT_EQ(press(0x63), Heard{}) << "A is not an answer";
+    EXPECT_EQ(ChildFrame(child), int32_t(view)) << "the view's label";
+    EXPECT_EQ(PressKey(kBKey), no);
+    EXPECT_EQ(PressKey(kStartKey), yes);
+    EXPECT_EQ(PressKey(0x63), Heard{}) << "A is not an answer";
   }
   for (const game::DialogName view : {game::NoticeView, game::NoticeAltView, game::DeviceResultView, game::ListView}) {
     SCOPED_TRACE(game::kDialogNameTexts[view]);
     show(view);
-    EXPECT_EQ(child_frame(), int32_t(view));
-    EXPECT_EQ(press(kStart), yes);
-    EXPECT_EQ(press(kB), Heard{}) << "one answer";
+    EXPECT_EQ(ChildFrame(child), int32_t(view));
+    EXPECT_EQ(PressKey(kStartKey), yes);
+    EXPECT_EQ(PressKey(kBKey), Heard{}) << "one answer";
   }
   for (const game::DialogName view : {game::BusyView, game::BusyTipView, game::BusyAltView}) {
     SCOPED_TRACE(game::kDialogNameTexts[view]);
     show(view);
-    EXPECT_EQ(child_frame(), int32_t(view));
-    EXPECT_EQ(press(kStart), Heard{});
-    EXPECT_EQ(press(kB), Heard{});
+    EXPECT_EQ(ChildFrame(child), int32_t(view));
+    EXPECT_EQ(PressKey(kStartKey), Heard{});
+    EXPECT_EQ(PressKey(kBKey), Heard{});
   }
-  heard.clear();
+  heard_.clear();
   show(game::CloseView);
-  ASSERT_FALSE(heard.empty());
-  EXPECT_EQ(heard.front(), "set 3 0") << "the close view puts the dialog at rest";
-  heard.clear();
+  ASSERT_FALSE(heard_.empty());
+  EXPECT_EQ(heard_.front(), "set 3 0") << "the close view puts the dialog at rest";
+  heard_.clear();
   game::RestartMovie(kHandle);
-  updates(5);
-  EXPECT_EQ(heard, (std::vector<std::string>{"set 3 1"})) << "a restart opens it again";
-  EXPECT_EQ(child_frame(), 0) << "with no view";
+  Updates(5);
+  EXPECT_EQ(heard_, (std::vector<std::string>{"set 3 1"})) << "a restart opens it again";
+  EXPECT_EQ(ChildFrame(child), 0) << "with no view";
+}
+
+// The online lobby's dialog child of the same movie, shown by the lobby's
+// own names: its question look answers START 1 and B 0 (the dialog put at
+// rest and the reply asked), its notice look START only, its wait look no
+// key, and its close look puts the dialog at rest.
+TEST_F(FolderMenu, TheDialogMoviesLobbyChildShowsTheLobbysFourLooks) {
+  PlayDialogMovie();
+  const char* child = game::kLobbyDialogChild;
+  ASSERT_EQ(ChildFrame(child), 0) << "no look before the lobby shows one";
+  using Heard = std::vector<std::string>;
+  const Heard yes = {"set 1 1", "set 3 0", "ask 7"}, no = {"set 1 0", "set 3 0", "ask 7"};
+  ShowLook(child, game::kLobbyQuestionLook);
+  EXPECT_EQ(ChildFrame(child), 3);
+  EXPECT_EQ(PressKey(kBKey), no);
+  EXPECT_EQ(PressKey(kStartKey), yes);
+  ShowLook(child, game::kLobbyNoticeLook);
+  EXPECT_EQ(ChildFrame(child), 2);
+  EXPECT_EQ(PressKey(kStartKey), yes);
+  EXPECT_EQ(PressKey(kBKey), Heard{}) << "one answer";
+  ShowLook(child, game::kLobbyWaitLook);
+  EXPECT_EQ(ChildFrame(child), 1);
+  EXPECT_EQ(PressKey(kStartKey), Heard{});
+  EXPECT_EQ(PressKey(kBKey), Heard{});
+  heard_.clear();
+  ShowLook(child, game::kLobbyCloseLook);
+  EXPECT_EQ(ChildFrame(child), 4);
+  ASSERT_FALSE(heard_.empty());
+  EXPECT_EQ(heard_.front(), "set 3 0") << "the close look puts the dialog at rest";
+}
+
+// The lobby movie's keys, each alone: the value each asks and the commands
+// each sends (Y create and X quick match of a standard session, LB and RB
+// the same of a ranked one, A ready: value 685 then 671, BACK the race
+// start); B closes the lobby; a key the lobby does not take sends nothing.
+TEST_F(FolderMenu, TheLobbyMoviesKeysSendTheLobbysCommands) {
+  PlayNoting(kLobbyMember);
+  struct Case {
+    uint32_t key;
+    std::vector<std::string> heard;
+  };
+  const Case cases[] = {{0x65, {"set 619 1"}},
+                        {0x73, {"set 630 1"}},
+                        {0x74, {"set 619 0"}},
+                        {0x62, {"set 630 0"}},
+                        {game::kActivateKey, {"ask 685", "set 671 0"}},
+                        {0x71, {"set 677 0"}},
+                        {kStartKey, {}},
+                        {kBKey, {"set 200 0"}}};
+  for (const Case& c : cases) EXPECT_EQ(PressKey(c.key), c.heard) << "key " << c.key;
 }
 
 TEST_F(FolderMenu, TheMainMovieCallsItsMovieFunctionOnce) {
@@ -426,7 +489,7 @@ TEST_F(FolderMenu, AMoviePlacedThisFrameDrawsFromTheNextUpdate) {
     EXPECT_EQ(game::UpdateScreenMovies(kScreen), 0u);
     if (c.slot != 0) frame = (frame + 1) % 2;
     EXPECT_EQ(ObjectAt(Root())->executedFrame, frame) << "advanced on every update it is in its slot";
-    EXPECT_EQ(DrawerCalls(9), c.drawn ? 12u : 0u) << "the eleven labels and the focused one's highlight";
+    EXPECT_EQ(DrawerCalls(9), c.drawn ? 13u : 0u) << "the twelve labels and the focused one's highlight";
     if (!c.drawn) {
       EXPECT_TRUE(renderer_calls_.empty());
       continue;
@@ -1194,6 +1257,78 @@ TEST_F(FolderRecordsOnTheScreen, TheRecordsRowsShowTheScreensRankingRows) {
     EXPECT_EQ(time->slots[2], Codes(fmt::format("{:03}", 5 * r)));
   }
   EXPECT_EQ(find(kRecordPositionElement + kRecordRows), seen.end()) << "the folder's four courses: four rows";
+}
+
+}  // namespace
+
+namespace {
+
+// The lobby on the screen: the folder's lobby movie in pool slot 5 (its
+// host the screen's built host operations), beside the map and the main
+// menu.
+class FolderLobbyOnTheScreen : public FolderMapOnTheScreen {
+ protected:
+  static constexpr uint32_t kLobbyHost = 0x4D7B5700;
+  void SetUp() override {
+    FolderMapOnTheScreen::SetUp();
+    Claim(kLobbyHost, 12);
+    WriteBE<uint32_t>(kLobbyHost, kHostClass);
+    WriteBE<uint32_t>(kLobbyHost + 4, Lobby());
+    WriteBE<uint32_t>(kLobbyHost + 8, kScreen);
+    for (const auto& m : FrontEndMovieMembers()) {
+      if (m.name == std::string(kLobbyMember)) lobby_bytes_.assign(m.data.begin(), m.data.end());
+    }
+    game::InitUiMovieHandle(Lobby());
+    game::HandleAt(Lobby())->listener = kLobbyHost;
+    ASSERT_EQ(game::InstantiateMovie(Lobby(), UiMovieBuilder::Place(lobby_bytes_), 0, 0, 0, 0, 0), 1u);
+    game::EnableCallTrace(true);
+  }
+  void TearDown() override {
+    game::EnableCallTrace(false);
+    FolderMapOnTheScreen::TearDown();
+  }
+  static uint32_t Lobby() { return game::PoolSlot(kScreen, 5); }
+  // A frame of the lobby movie with `pressed` on player 1's pad.
+  void LobbyFrame(uint32_t pressed) {
+    const uint32_t pad = game::ControllerRecordAddress(0);
+    game::AdvanceMovie(Lobby());
+    WriteBE<uint32_t>(pad + game::kPadFirstButtonWord, pressed);
+    WriteBE<uint32_t>(pad + game::kPadSecondButtonWord, 0);
+    game::PostGamepadToMovie(Lobby());
+  }
+  std::vector<uint8_t> lobby_bytes_;
+};
+
+// Online (down to Two players, then right) starts the lobby (its first
+// state: the user is not on the online service here, so it waits for the
+// menu item with the dialog asked for), puts the main menu off the screen,
+// hides the main movie's title and lines and puts the lobby on as
+// reference 6. Y there begins a standard session's creation; B closes the
+// lobby (state 0) and gives the main menu back.
+TEST_F(FolderLobbyOnTheScreen, TheOnlineButtonStartsTheLobbyAndBClosesIt) {
+  const std::vector<std::string> shown = PlaceMainMovie();
+  EXPECT_EQ(MainMovieDraws(), shown) << "before the press";
+  Press(1, 1);
+  EXPECT_EQ(game::TakeCallTrace(), (std::vector<std::string>{"StartOnlineLobby", "CheckMenuItemAction(18, 0)"}));
+  EXPECT_EQ(Screen().lobbyState, 1);
+  EXPECT_EQ(Screen().menuActionFlag, 1) << "the dialog asked for";
+  EXPECT_EQ(ReadBE<uint32_t>(Reference(kMainMenuReference)), 0u) << "the main menu off the screen";
+  EXPECT_EQ(ReadBE<uint32_t>(Reference(kLobbyReference)), Lobby()) << "the lobby on";
+  EXPECT_EQ(MainMovieDraws(), std::vector<std::string>{}) << "the lobby shows alone";
+  EXPECT_EQ(Screen().selectionCode, 0) << "the front end goes on";
+  for (int i = 0; i < 4; ++i) LobbyFrame(0);
+  LobbyFrame(game::record_button::kY);
+  LobbyFrame(0);
+  EXPECT_EQ(game::TakeCallTrace(), std::vector<std::string>{"BeginSessionCreate(1)"});
+  EXPECT_EQ(Screen().lobbyState, 17) << "the creation waits for the dialog";
+  EXPECT_EQ(Screen().gameType, 1);
+  LobbyFrame(game::record_button::kB);
+  LobbyFrame(0);
+  EXPECT_EQ(game::TakeCallTrace(), std::vector<std::string>{"CloseOnlineLobby(0)"});
+  EXPECT_EQ(Screen().lobbyState, 0);
+  EXPECT_EQ(ReadBE<uint32_t>(Reference(kLobbyReference)), 0u);
+  EXPECT_EQ(ReadBE<uint32_t>(Reference(kMainMenuReference)), game::PoolSlot(kScreen, 1));
+  EXPECT_EQ(MainMovieDraws(), shown) << "the menu given back";
 }
 
 }  // namespace

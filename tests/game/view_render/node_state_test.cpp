@@ -279,10 +279,11 @@ TEST_F(NodeStateTest, UpdatedNodesBecomeVisibleAfterTheHandOver) {
 }
 
 // The folder's car model is a kind-0 node description: a wheeled node with
-// its driver, three tracks (spin, axis hanging from it, wave), a mirrored
-// emitter pair, a sprite, a light and two lamp effect groups (the first
-// with a two-point trail); an update and the preparation move
-// its root and the spin track's matrix, which sits on the root.
+// its driver, four tracks (spin, axis hanging from it, wave, the rear
+// lamps' frame), a mirrored emitter pair, a mirrored sprite pair, a light
+// and two lamp effect groups (the first with a two-point trail); an update
+// and the preparation move its root, the spin track's matrix, which sits on
+// the root, and the lamps' frame, the root turned half round.
 TEST_F(NodeStateTest, TheFoldersCarModelMakesANodeWithItsRecords) {
   const std::vector<uint8_t> b = gamefolder::CarModelBytes();
   const uint32_t file = console::OperatorNew(uint32_t(b.size()));
@@ -293,15 +294,16 @@ TEST_F(NodeStateTest, TheFoldersCarModelMakesANodeWithItsRecords) {
   const uint32_t node = ReadBE<uint32_t>(Array()->slots + 4);
   EXPECT_EQ(ReadBE<uint32_t>(node), game::kViewNodeAClass);
   EXPECT_EQ(ReadBE<uint32_t>(Node(node)->ownedAnimator), game::kHingeAnimatorClass) << "the driver record";
-  ASSERT_EQ(Node(node)->partListCount, 3);
-  const uint32_t tables[3] = {game::SpinningPartClassTable(), game::AxisTrackClassTable(), game::PointPartClassTable()};
-  for (uint32_t i = 0; i < 3; ++i) {
+  ASSERT_EQ(Node(node)->partListCount, 4);
+  const uint32_t tables[4] = {game::SpinningPartClassTable(), game::AxisTrackClassTable(), game::PointPartClassTable(),
+                              game::AxisTrackClassTable()};
+  for (uint32_t i = 0; i < 4; ++i) {
     const uint32_t track = ReadBE<uint32_t>(Node(node)->partListArray + 4 * i);
     EXPECT_EQ(ReadBE<uint32_t>(track), tables[i]) << i;
     EXPECT_EQ(ReadBE<int16_t>(track + 84), int16_t(20 + i)) << i;
   }
   EXPECT_EQ(int(Node(node)->emitters.count), 2) << "a mirrored pair";
-  EXPECT_EQ(Node(node)->lightCount, 1);
+  EXPECT_EQ(Node(node)->lightCount, 2) << "the rear lamps: a mirrored pair";
   EXPECT_EQ(Node(node)->effectGroups.count, 2);
   for (uint32_t r = 0; r < 2; ++r) {
     EXPECT_NE(ReadBE<uint32_t>(Node(node)->effectGroups.records + 36 * r + 32), 0u)
@@ -318,6 +320,13 @@ TEST_F(NodeStateTest, TheFoldersCarModelMakesANodeWithItsRecords) {
   EXPECT_EQ(GetFloats<4>(half + 48), (std::array<float, 4>{5, 1, -7, 1}));
   const auto spin = GetFloats<4>(half + 64 * 20 + 48);
   for (uint32_t i = 0; i < 4; ++i) EXPECT_NEAR(spin[i], (std::array<float, 4>{5, 1, -7, 1})[i], 1e-5f) << i;
+  // The rear lamps' frame: the root turned half round about y, at the root.
+  const uint32_t lamps = half + 64 * gamefolder::kCarRearLampMatrix;
+  const auto root = GetFloats<16>(half), turned = GetFloats<16>(lamps);
+  for (uint32_t i = 0; i < 16; ++i) {
+    const float expected = i / 4 == 0 || i / 4 == 2 ? -root[i] : root[i];
+    EXPECT_NEAR(turned[i], expected, 1e-5f) << "row " << i / 4 << " column " << i % 4;
+  }
   game::DestroyNodeList(kArray);
   console::OperatorDelete(file);
 }

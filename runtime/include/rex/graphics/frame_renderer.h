@@ -114,12 +114,14 @@ class FrameRenderer {
   virtual void Render(const FrameRecord& frame, GuestSnapshot& snapshot, Picture& picture) = 0;
 
   // Frames the drawing could not take (oldest first), each with its
-  // snapshot, before `next`, the frame drawn after them: carries what each
-  // changes that later frames may rely on (its resource changes and texel
-  // uploads, and the draws, clears and resolves whose results a later frame
-  // may read: whatever `next` does not wholly overwrite before reading it),
-  // so that `next` and every frame after it draw as they would have with
-  // none dropped. Nothing of them is shown. Call before Render(next), on the
+  // snapshot, before `next`, the frame drawn after them (with its snapshot):
+  // carries what each changes that later frames may rely on (its resource
+  // changes and texel uploads, and the draws, clears and resolves whose
+  // results a later frame may read: whatever `next` does not wholly
+  // overwrite before reading it, by a whole clear or copy, or by a draw that
+  // covers every pixel of its target with its program's colour alone), so
+  // that `next` and every frame after it draw as they would have with none
+  // dropped. Nothing of them is shown. Call before Render(next), on the
   // thread that renders; their snapshots were taken in order before next's.
   // Returns the share of their draws, clears and resolves that were made (1
   // when they had none): near 1, carrying cost about as much as drawing.
@@ -127,7 +129,7 @@ class FrameRenderer {
     const FrameRecord* frame;
     GuestSnapshot* snapshot;
   };
-  virtual double CarryDroppedFrames(std::span<const DroppedFrame> dropped, const FrameRecord& next) = 0;
+  virtual double CarryDroppedFrames(std::span<const DroppedFrame> dropped, const DroppedFrame& next) = 0;
 
   // Render for a stream of frames, without waiting for the drawing: draws
   // `frame`, then fills `previous` with the picture of the frame the last

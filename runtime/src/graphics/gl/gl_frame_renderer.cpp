@@ -295,11 +295,116 @@ struct ResourceAccess {
 // colour targets it is drawn with.
 using DepthExtents = std::unordered_map<uint32_t, std::pair<uint32_t, uint32_t>>;
 
+// What it takes to tell whether a draw overwrites its whole target: the
+// record's data and snapshot (its vertices), the roles that compile (a draw
+// of another is skipped) and the render scale.
+struct CoverageInputs {
+  const FrameRecord* frame = nullptr;
+  const GuestSnapshot* snapshot = nullptr;
+  const bool* role_compiles = nullptr;  // by role
+  uint32_t scale_x = 1, scale_y = 1;
+};
+
+// The most vertices a draw may have for its coverage to be worked out (a
+// whole-target pass has a handful; a mesh is not looked into).
+constexpr uint32_t kMaxCoverageVertices = 64;
+// How far inside every edge the outermost pixel centres must lie, in
+// pixels: no rounding of the rasteriser's may leave one out.
+constexpr float kCoverageMargin = 1.0f / 64;
+
+// Whether the triangles (kVertexFloats a vertex, in list order; their
+// clip-space positions `clip`, four floats a vertex) cover every pixel
+// centre of a width x height target drawn at scale_x x scale_y texels a
+// pixel through the viewport (x, y, w, h), culled by `cull_mode`, as the
+// vertex epilogue places them (half-pixel shift, y flipped, depth 0..w).
+bool TrianglesCoverTarget(std::span<const float> clip, const uint32_t viewport[4], uint32_t width, uint32_t height,
+                          uint32_t scale_x, uint32_t scale_y, uint32_t cull_mode) {
+  const std::size_t count = clip.size() / 4;
+  if (count < 3 || count % 3 != 0) return false;
+  const double vx = viewport[0], vy = viewport[1], vw = viewport[2], vh = viewport[3];
+  // Outside the viewport nothing is drawn.
+  if (vx != 0 || vy != 0 || vw < width || vh < height) return false;
+  // Window positions, in the target's pixels (rows from the top, as the
+  // target's memory holds them).
+  std::vector<std::array<double, 2>> at(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const float* p = &clip[4 * i];
+    const double w = p[3];
+    // Behind the eye, or cut by the near or far plane: not looked into.
+    if (!(w > 1e-6) || !(p[2] >= 0.0f) || !(p[2] <= p[3])) return false;
+    at[i] = {vx + (p[0] / w + 1.0 / vw + 1.0) * vw / 2.0, vy + (1.0 - p[1] / w + 1.0 / vh) * vh / 2.0};
+  }
+  // The outermost pixel centres of the texels drawn.
+  const double left = 0.5 / scale_x - kCoverageMargin, right = width - 0.5 / scale_x + kCoverageMargin;
+  const double top = 0.5 / scale_y - kCoverageMargin, bottom = height - 0.5 / scale_y + kCoverageMargin;
+  const std::array<double, 2> corners[4] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
+  const auto cross = [](const std::array<double, 2>& o, const std::array<double, 2>& a,
+                        const std::array<double, 2>& b) {
+    return (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0]);
+  };
+  // Whether the convex polygon holds every corner, each off its edges.
+  const auto holds = [&](std::span<const std::array<double, 2>> polygon) {
+    const std::size_t n = polygon.size();
+    double turn = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const double c = cross(polygon[i], polygon[(i + 1) % n], polygon[(i + 2) % n]);
+      if (c == 0 || (turn != 0 && (c > 0) != (turn > 0))) return false;  // not strictly convex
+      turn = c;
+    }
+    for (const auto& corner : corners) {
+      for (std::size_t i = 0; i < n; ++i) {
+        if ((cross(polygon[i], polygon[(i + 1) % n], corner) > 0) != (turn > 0)) return false;
+      }
+    }
+    return true;
+  };
+  // A triangle the cull mode drops draws nothing. These rows are GL's window
+  // rows, so its counter-clockwise front faces turn positive here.
+  const auto drawn = [&](std::size_t t) {
+    const double c = cross(at[t], at[t + 1], at[t + 2]);
+    if (c == 0) return false;
+    if (cull_mode == kCullClockwise) return c < 0;
+    if (cull_mode == kCullCounterClockwise) return c > 0;
+    return true;
+  };
+  for (std::size_t t = 0; t < count; t += 3) {
+    if (!drawn(t)) continue;
+    if (holds(std::span(&at[t], 3))) return true;
+    // With the next triangle, when the two share an edge: their union is
+    // drawn without a gap along it.
+    if (t + 3 >= count || !drawn(t + 3)) continue;
+    int shared[3] = {-1, -1, -1};  // for each corner of t, the corner of t + 3 at its place
+    int matches = 0;
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) {
+        if (at[t + i] == at[t + 3 + j]) {
+          shared[i] = j;
+          ++matches;
+        }
+      }
+    }
+    if (matches != 2) continue;
+    const int own = shared[0] < 0 ? 0 : shared[1] < 0 ? 1 : 2;  // t's corner off the edge
+    int other = 0;                                            // t + 3's corner off the edge
+    while (other == shared[(own + 1) % 3] || other == shared[(own + 2) % 3]) ++other;
+    const std::array<double, 2> quad[4] = {at[t + own], at[t + (own + 1) % 3], at[t + 3 + other],
+                                           at[t + (own + 2) % 3]};
+    if (holds(quad)) return true;
+  }
+  return false;
+}
+
 // Follows a record's bindings as the renderer does (a record starts with
-// nothing bound) and gives each command's accesses.
+// nothing bound) and gives each command's accesses. With `coverage`, a
+// draw that overwrites every pixel of its one colour target whatever the
+// target held (no blend, alpha, depth or stencil test, clip plane or write
+// mask keeps any of it) kills it.
 class AccessScanner {
  public:
-  explicit AccessScanner(const DepthExtents* extents) : extents_(extents) {}
+  explicit AccessScanner(const DepthExtents* extents, const CoverageInputs* coverage = nullptr)
+      : extents_(extents), coverage_(coverage) {
+    FillDefaultRenderStates(states_);
+  }
 
   ResourceAccess Scan(const FrameCommand& command) {
     ResourceAccess a;
@@ -312,7 +417,11 @@ class AccessScanner {
     } else if (std::holds_alternative<StreamDraw>(command) || std::holds_alternative<IndexedDraw>(command) ||
                std::holds_alternative<ImmediateDraw>(command)) {
       a.drawing = true;
-      for (const Target& t : targets_) WritePart(a, t.surface);
+      if (coverage_ && CoversTarget(command)) {
+        Kill(a, SurfaceKey(targets_[0].surface));
+      } else {
+        for (const Target& t : targets_) WritePart(a, t.surface);
+      }
       WritePart(a, depth_.surface);
       for (const uint32_t t : textures_) {
         if (t) a.reads.push_back(TextureKey(t));
@@ -358,6 +467,8 @@ class AccessScanner {
       // resource's contents are gone.
       a.kills.push_back(TextureKey(change->resource));
       if (change->freed) a.kills.push_back(SurfaceKey(change->resource));
+    } else if (coverage_) {
+      Follow(command);
     }
     return a;
   }
@@ -409,9 +520,158 @@ class AccessScanner {
     return found->second;
   }
 
+  // The states, shaders, constants and vertex sources a draw's coverage
+  // rests on, as Execute follows them.
+  void Follow(const FrameCommand& command) {
+    const FrameRecord& frame = *coverage_->frame;
+    if (const auto* set = std::get_if<RenderStateSet>(&command)) {
+      if (set->state < kRenderStateCount) states_[set->state] = set->value;
+    } else if (const auto* shader = std::get_if<ShaderBind>(&command)) {
+      shaders_[shader->stage == ShaderStage::kPixel ? 1 : 0] = *shader;
+    } else if (const auto* upload = std::get_if<ConstantUpload>(&command)) {
+      const auto bytes = frame.Data(upload->values);
+      const uint64_t end = uint64_t{upload->first_register} + upload->count;
+      if (upload->stage == ShaderStage::kVertex && upload->count != 0 && end <= kConstantRegisters &&
+          bytes.size() >= uint64_t{upload->count} * 16) {
+        for (uint32_t r = upload->first_register; r < std::min<uint64_t>(end, 4); ++r) {
+          std::memcpy(transform_[r], bytes.data() + 16 * size_t{r - upload->first_register}, 16);
+        }
+      }
+    } else if (const auto* declaration = std::get_if<DeclarationBind>(&command)) {
+      elements_.clear();
+      const auto bytes = frame.Data(declaration->elements);
+      const uint64_t wanted = uint64_t{declaration->element_count} * sizeof(VertexElementDescription);
+      declared_ = declaration->declaration != 0 && bytes.size() >= wanted;
+      if (declared_ && wanted != 0) {
+        elements_.resize(declaration->element_count);
+        std::memcpy(elements_.data(), bytes.data(), wanted);
+      }
+    } else if (const auto* stream = std::get_if<StreamBind>(&command)) {
+      if (stream->stream < kVertexStreams) {
+        std::span<const uint8_t> bytes =
+            stream->buffer ? coverage_->snapshot->Use(stream->description.data, stream->description.length)
+                           : std::span<const uint8_t>();
+        bytes = stream->offset <= bytes.size() ? bytes.subspan(stream->offset) : std::span<const uint8_t>();
+        streams_[stream->stream] = {bytes, stream->stride};
+      }
+    } else if (const auto* index = std::get_if<IndexBind>(&command)) {
+      indices_ = index->buffer ? coverage_->snapshot->Use(index->description.data, index->description.length)
+                               : std::span<const uint8_t>();
+    } else if (const auto* viewport = std::get_if<ViewportSet>(&command)) {
+      viewport_ = *viewport;
+      viewport_set_ = true;
+    }
+  }
+
+  // The role both shaders name, when it compiles (else the draw is skipped).
+  ShaderRole Role() const {
+    ShaderRole roles[2]{};
+    for (int stage = 0; stage < 2; ++stage) {
+      const ShaderDescription& d = shaders_[stage].description;
+      const uint32_t wanted = stage == 0 ? kVertexShaderStage : kPixelShaderStage;
+      if (shaders_[stage].shader == 0 || d.word_count < 2 ||
+          (d.words[0] & kShaderMicrocodeTagMask) != kShaderMicrocodeTag || ((d.words[0] >> 8) & 0xFF) != wanted) {
+        return ShaderRole::kNone;
+      }
+      roles[stage] = ShaderRole(d.words[1]);
+    }
+    if (roles[0] != roles[1] || uint32_t(roles[0]) >= uint32_t(ShaderRole::kCount) ||
+        !coverage_->role_compiles[uint32_t(roles[0])]) {
+      return ShaderRole::kNone;
+    }
+    return roles[0];
+  }
+
+  // Whether the draw overwrites every pixel of slot 0's surface, the one
+  // colour target bound, with what its program gives alone.
+  bool CoversTarget(const FrameCommand& command) {
+    const uint32_t* rs = states_;
+    const Target& target = targets_[0];
+    if (target.surface == 0 || targets_[1].surface || targets_[2].surface || targets_[3].surface) return false;
+    if ((rs[kColourWriteMaskState] & 0xF) != 0xF || (rs[kClipPlaneEnableState] & 0x3F) != 0) return false;
+    if (rs[kAlphaBlendState]) {
+      const bool separate = rs[kSeparateAlphaBlendState] != 0;
+      const auto replaces = [](uint32_t source, uint32_t destination, uint32_t operation) {
+        return source == kBlendOne && destination == kBlendZero && operation == kBlendAdd;
+      };
+      if (!replaces(rs[kSourceBlendState], rs[kDestinationBlendState], rs[kBlendOperationState]) ||
+          (separate && !replaces(rs[kSourceBlendAlphaState], rs[kDestinationBlendAlphaState],
+                                 rs[kBlendOperationAlphaState]))) {
+        return false;
+      }
+    }
+    if (rs[kAlphaTestState] && (rs[kAlphaFunctionState] & 7) != kCompareAlways) return false;
+    if (depth_.surface &&
+        ((rs[kDepthTestState] && (rs[kDepthFunctionState] & 7) != kCompareAlways) || rs[kStencilEnableState])) {
+      return false;
+    }
+    const SurfaceDescription& shape = target.description;
+    if (shape.width == 0 || shape.height == 0 || shape.width > kMaxTextureEdge || shape.height > kMaxTextureEdge) {
+      return false;
+    }
+    const ShaderRole role = Role();
+    if (role == ShaderRole::kNone || !declared_) return false;
+    // The draw's vertices, as Draw assembles them.
+    DrawInput input;
+    input.elements = elements_;
+    StreamSource immediate[kVertexStreams] = {};
+    if (const auto* draw = std::get_if<StreamDraw>(&command)) {
+      input.primitive = draw->primitive;
+      input.first_vertex = draw->start;
+      input.count = draw->count;
+      input.streams = streams_;
+    } else if (const auto* draw = std::get_if<IndexedDraw>(&command)) {
+      if (draw->index_count > kMaxCoverageVertices ||
+          !ReadIndices(indices_, draw->start_index, draw->index_count, draw->base_vertex, index_list_)) {
+        return false;
+      }
+      input.primitive = draw->primitive;
+      input.indices = index_list_;
+      input.count = draw->index_count;
+      input.streams = streams_;
+    } else if (const auto* draw = std::get_if<ImmediateDraw>(&command)) {
+      if (!coverage_->frame->HoldsRange(draw->vertices)) return false;
+      immediate[0] = {coverage_->frame->Data(draw->vertices), draw->stride};
+      input.primitive = draw->primitive;
+      input.count = draw->count;
+      input.streams = immediate;
+    }
+    if (input.count == 0 || input.count > kMaxCoverageVertices) return false;
+    if (AssembleDraw(input, assembled_) != AssemblyError::kNone || assembled_.kind != AssembledKind::kTriangles) {
+      return false;
+    }
+    clip_.resize(std::size_t{assembled_.vertex_count()} * 4);
+    for (uint32_t v = 0; v < assembled_.vertex_count(); ++v) {
+      const float* position = &assembled_.vertices[std::size_t{v} * kVertexFloats + kPositionSlot * 4];
+      if (!ClipPositionOfRole(role, position, transform_, &clip_[std::size_t{v} * 4])) return false;
+    }
+    uint32_t viewport[4] = {0, 0, shape.width, shape.height};
+    if (viewport_set_) {
+      viewport[0] = viewport_.x;
+      viewport[1] = viewport_.y;
+      viewport[2] = std::max<uint32_t>(1, std::min(viewport_.width, kMaxTextureEdge));
+      viewport[3] = std::max<uint32_t>(1, std::min(viewport_.height, kMaxTextureEdge));
+    }
+    return TrianglesCoverTarget(clip_, viewport, shape.width, shape.height, coverage_->scale_x, coverage_->scale_y,
+                                rs[kCullModeState]);
+  }
+
   const DepthExtents* extents_;
   Target targets_[kTargetSlots], depth_;
   uint32_t textures_[kProgramSamplers] = {};
+  const CoverageInputs* coverage_;
+  uint32_t states_[kRenderStateCount];
+  ShaderBind shaders_[2] = {};
+  float transform_[4][4] = {};  // VS c0-3
+  std::vector<VertexElementDescription> elements_;
+  bool declared_ = false;
+  StreamSource streams_[kVertexStreams] = {};
+  std::span<const uint8_t> indices_;
+  ViewportSet viewport_{};
+  bool viewport_set_ = false;
+  std::vector<uint32_t> index_list_;
+  AssembledDraw assembled_;
+  std::vector<float> clip_;
 };
 
 class GlFrameRenderer final : public FrameRenderer {
@@ -427,7 +687,7 @@ class GlFrameRenderer final : public FrameRenderer {
   void Snapshot(const FrameRecord& frame, const uint8_t* guest_base, GuestSnapshot& snapshot) override;
   void Render(const FrameRecord& frame, GuestSnapshot& snapshot, Picture& picture) override;
   bool RenderPipelined(const FrameRecord& frame, const uint8_t* guest_base, Picture& previous) override;
-  double CarryDroppedFrames(std::span<const DroppedFrame> dropped, const FrameRecord& next) override;
+  double CarryDroppedFrames(std::span<const DroppedFrame> dropped, const DroppedFrame& next) override;
   void SetProfiling(bool on) override;
   const std::vector<PassCost>& pass_costs() const override { return costs_; }
   const char* renderer_name() const override { return context_->renderer().c_str(); }
@@ -445,8 +705,10 @@ class GlFrameRenderer final : public FrameRenderer {
   // `made`, only the commands it marks.
   void DrawFrame(const FrameRecord& frame, GuestSnapshot& snapshot, const std::vector<bool>* made = nullptr);
   // Which commands of each dropped frame are made: every one but the draws,
-  // clears and resolves whose results no later frame reads.
-  std::vector<std::vector<bool>> CommandsToCarry(std::span<const DroppedFrame> dropped, const FrameRecord& next) const;
+  // clears and resolves whose results no later frame reads (what those
+  // would have written goes into `left`).
+  std::vector<std::vector<bool>> CommandsToCarry(std::span<const DroppedFrame> dropped, const DroppedFrame& next,
+                                                 std::unordered_set<ResourceKey>& left) const;
   // The texels of `entry`'s description: the frame's snapshot, else those a
   // snapshot gave before and no frame used yet (empty when neither has them).
   std::span<const uint8_t> Texels(const TextureEntry& entry, uint64_t size);
@@ -926,7 +1188,8 @@ bool GlFrameRenderer::RenderPipelined(const FrameRecord& frame, const uint8_t* g
 }
 
 std::vector<std::vector<bool>> GlFrameRenderer::CommandsToCarry(std::span<const DroppedFrame> dropped,
-                                                                const FrameRecord& next) const {
+                                                                const DroppedFrame& next,
+                                                                std::unordered_set<ResourceKey>& left) const {
   DepthExtents extents;
   for (const auto& [address, entry] : surfaces_) {
     if (entry.depth) extents[address] = {entry.width, entry.height};
@@ -936,13 +1199,17 @@ std::vector<std::vector<bool>> GlFrameRenderer::CommandsToCarry(std::span<const 
     for (const FrameCommand& command : frame.commands()) scanner.Extend(command, extents);
   };
   for (const DroppedFrame& d : dropped) extend(*d.frame);
-  extend(next);
+  extend(*next.frame);
+  const auto coverage = [&](const DroppedFrame& d) {
+    return CoverageInputs{d.frame, d.snapshot, role_compiles_.data(), settings_.scale_x, settings_.scale_y};
+  };
   // What `next` overwrites whole before it reads it: nothing dropped needs
   // to have written it.
   std::unordered_set<ResourceKey> dead, met;
   {
-    AccessScanner scanner(&extents);
-    for (const FrameCommand& command : next.commands()) {
+    const CoverageInputs inputs = coverage(next);
+    AccessScanner scanner(&extents, &inputs);
+    for (const FrameCommand& command : next.frame->commands()) {
       const ResourceAccess a = scanner.Scan(command);
       for (const ResourceKey k : a.reads) met.insert(k);
       for (const ResourceKey k : a.kills) {
@@ -957,7 +1224,8 @@ std::vector<std::vector<bool>> GlFrameRenderer::CommandsToCarry(std::span<const 
   std::vector<ResourceAccess> accesses;
   for (std::size_t f = dropped.size(); f-- > 0;) {
     const std::vector<FrameCommand>& commands = dropped[f].frame->commands();
-    AccessScanner scanner(&extents);
+    const CoverageInputs inputs = coverage(dropped[f]);
+    AccessScanner scanner(&extents, &inputs);
     accesses.clear();
     for (const FrameCommand& command : commands) accesses.push_back(scanner.Scan(command));
     made[f].assign(commands.size(), true);
@@ -965,6 +1233,7 @@ std::vector<std::vector<bool>> GlFrameRenderer::CommandsToCarry(std::span<const 
       const ResourceAccess& a = accesses[i];
       if (a.drawing && std::all_of(a.writes.begin(), a.writes.end(), [&](ResourceKey k) { return dead.count(k); })) {
         made[f][i] = false;
+        left.insert(a.writes.begin(), a.writes.end());
         continue;
       }
       for (const ResourceKey k : a.kills) dead.insert(k);
@@ -974,13 +1243,14 @@ std::vector<std::vector<bool>> GlFrameRenderer::CommandsToCarry(std::span<const 
   return made;
 }
 
-double GlFrameRenderer::CarryDroppedFrames(std::span<const DroppedFrame> dropped, const FrameRecord& next) {
+double GlFrameRenderer::CarryDroppedFrames(std::span<const DroppedFrame> dropped, const DroppedFrame& next) {
   CurrentContext current(*context_);
   if (!current) {
     for (const DroppedFrame& d : dropped) d.snapshot->TakeUnusedTexels(kept_texels_);
     return 0;
   }
-  const std::vector<std::vector<bool>> made = CommandsToCarry(dropped, next);
+  std::unordered_set<ResourceKey> left;  // written by commands not made
+  const std::vector<std::vector<bool>> made = CommandsToCarry(dropped, next, left);
   std::size_t drawing = 0, carried = 0;
   for (std::size_t f = 0; f < dropped.size(); ++f) {
     DrawFrame(*dropped[f].frame, *dropped[f].snapshot, &made[f]);
@@ -993,6 +1263,16 @@ double GlFrameRenderer::CarryDroppedFrames(std::span<const DroppedFrame> dropped
         ++drawing;
         carried += made[f][i] ? 1 : 0;
       }
+    }
+  }
+  // What a command not made would have left in a surface or texture is not
+  // known: not taken as opaque (its next whole write decides again).
+  for (const ResourceKey k : left) {
+    const uint32_t address = uint32_t(k);
+    if (k == SurfaceKey(address)) {
+      if (const auto found = surfaces_.find(address); found != surfaces_.end()) found->second.opaque = false;
+    } else if (const auto found = textures_.find(address); found != textures_.end()) {
+      found->second.opaque = false;
     }
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -525,6 +525,47 @@ bool WritesOpaqueAlpha(ShaderRole role, const AlphaInputs& in) {
   }
 }
 
+bool ClipPositionOfRole(ShaderRole role, const float position[4], const float (*vertex_constants)[4],
+                        float clip[4]) {
+  // Each case follows its role's vertex body above.
+  switch (role) {
+    case ShaderRole::kFlatColour:  // Emit(a_position)
+      for (int i = 0; i < 4; ++i) clip[i] = position[i];
+      return true;
+    case ShaderRole::kTextured:
+    case ShaderRole::kTexturedVertexColour:
+    case ShaderRole::kCopy:
+    case ShaderRole::kScaledCopy:
+    case ShaderRole::kProjective:
+    case ShaderRole::kRotated:
+    case ShaderRole::kMovieLayer:
+    case ShaderRole::kScreenFilter:
+    case ShaderRole::kColourQuad:
+    case ShaderRole::kBlur:
+    case ShaderRole::kExposure:
+    case ShaderRole::kViewComposite:
+    case ShaderRole::kTexturedLayer:
+    case ShaderRole::kGlow:
+    case ShaderRole::kGlowComposite:
+    case ShaderRole::kGlowThreshold:  // Emit(vec4(a_position.xyz, 1.0))
+      for (int i = 0; i < 3; ++i) clip[i] = position[i];
+      clip[3] = 1.0f;
+      return true;
+    case ShaderRole::kFlatByTransform:
+    case ShaderRole::kVertexColourByTransform:
+    case ShaderRole::kTexturedByTransform: {  // Emit(Transform(vec4(a_position.xyz, 1.0)))
+      const float p[4] = {position[0], position[1], position[2], 1.0f};
+      for (int r = 0; r < 4; ++r) {
+        // mat4(vc[0], ..., vc[3]) * p: the registers are the matrix's columns.
+        clip[r] = vertex_constants[0][r] * p[0] + vertex_constants[1][r] * p[1] + vertex_constants[2][r] * p[2] +
+                  vertex_constants[3][r] * p[3];
+      }
+      return true;
+    }
+    default: return false;
+  }
+}
+
 bool SourcesOfRole(ShaderRole role, const ProgramVariant& variant, ShaderSource& out) {
   RoleBodies bodies;
   if (!BodiesOf(role, bodies)) return false;

@@ -68,4 +68,12 @@ struct AlphaInputs {
 // which an 8-bit target stores as 255 whatever the blend.
 bool WritesOpaqueAlpha(ShaderRole role, const AlphaInputs& in);
 
+// The clip-space position the role's vertex stage hands its epilogue for a
+// vertex whose position attribute is `position`, under the vertex constants
+// `vertex_constants` (the first kProgramConstantRegisters); false for a role
+// whose position is not a plain function of those (one that reads further
+// attributes or places its vertices by pixels).
+bool ClipPositionOfRole(ShaderRole role, const float position[4], const float (*vertex_constants)[4],
+                        float clip[4]);
+
 }  // namespace rex::graphics::gl

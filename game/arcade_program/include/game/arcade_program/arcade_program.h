@@ -17,7 +17,5 @@ std::span<const ArcadeBlockEntry> ArcadeProgramBlocks();
 // points that begin no block of their own (0x0266) name it too.
 inline constexpr uint16_t kArcadeSharedRetEntry = 0x1065;
 inline constexpr uint32_t kArcadeSharedRetAddress = 0x821BE540;
-// The block of 0x09D2 (0x4E04 = 3, return), which 0x09C4 shares.
-inline constexpr uint32_t kArcadeStoreState3Address = 0x821B8080;
 
 }  // namespace game

@@ -1,21 +1,17 @@
 // The pieces of the handle's control, update and output records that its
-// creation and destruction run: the stop routine, the output records' stop
-// and close, the packet ring and packet callback, the creation-time stream
+// creation and destruction run: the stop routine, the packet ring and packet callback, the creation-time stream
 // options and per-picture records, and the stream-object operations the
 // handle uses (the decoder option, the picture output, the track sink).
 #pragma once
 
 #include <cstdint>
 
+#include "game/movie/movie_outputs.h"
+
 namespace game {
 
 // The stop routine: nothing when the handle has no stream object.
 void MovieStopPlayback(uint32_t handle);
-// Output records (least until the sound output is built: a record is live
-// when active and it has an instance; stopping and closing clear it).
-int32_t IsOutputLive(uint32_t record);
-void OutputStop(uint32_t record);
-void MovieCloseOutput(uint32_t record);
 
 void ResetPacketRing(uint32_t handle);
 void MovieInstallPacketCallback(uint32_t handle);

@@ -3,11 +3,12 @@
 // table, the extra sound output and the volume; the per-frame update that
 // hands out the next picture (dropping late ones), the playback status,
 // the end of supply, and the steps the library's server callbacks run on a
-// handle. Output records are least until the sound output is built: no
-// output plug-in is registered, so no record becomes live.
+// handle.
 #pragma once
 
 #include <cstdint>
+
+#include "game/movie/movie_outputs.h"
 
 namespace game {
 
@@ -36,19 +37,7 @@ void MovieAttachSoundOutput(uint32_t handle, uint32_t memory, int32_t size);
 void MovieDetachSoundOutput(uint32_t handle);
 void MovieSetVolume(uint32_t handle, int32_t volume);
 
-// --- Output records (least) ---------------------------------------------------------
-
-int32_t SoundOutputGetSizes(uint32_t instance_size, uint32_t buffer_size, uint32_t buffer_extra);
-uint32_t GetOutputInstance(uint32_t handle, uint32_t kind);
-void MovieOpenSoundOutput(uint32_t handle, uint32_t work, int32_t size, int32_t audio_stream);
-void OutputSetInput(uint32_t record);
-void MovieControlSound(uint32_t record, int32_t flag);
-void OutputSetVolume(uint32_t record, int32_t volume);
-void OutputSetStart(uint32_t record, int32_t flag);
-int32_t MovieControlOutput(uint32_t record);
-void MovieRestartOutput(uint32_t handle, uint32_t kind);
-// The handle's sound time (a guest routine: instance, count, rate).
-void SoundOutputGetTime(uint32_t instance, uint32_t count, uint32_t rate);
+// The output records: movie_outputs.h.
 
 // --- Per-frame update, status, server steps -------------------------------------------
 

@@ -1,12 +1,12 @@
 // The steps of the movie library that the stream layer's server callbacks
 // run on a handle record: the handle's sequence step, the start and end
 // steps, the stop test and the stop, the control and sound of its output
-// records and the set-up of its stream table. The output records are least
-// until the sound output is built (none becomes active), and so is the
-// stream table's set-up.
+// records (movie_outputs.h) and the set-up of its stream table.
 #pragma once
 
 #include <cstdint>
+
+#include "game/movie/movie_outputs.h"
 
 namespace game {
 
@@ -20,10 +20,6 @@ void MovieServiceHandleB(uint32_t handle);
 int32_t MovieServiceHandleC(uint32_t handle);
 // Under the movie library lock.
 void MovieStopHandle(uint32_t handle);
-// Least: 2 (ready).
-int32_t MovieControlOutput(uint32_t record);
-// Least: nothing.
-void MovieControlSound(uint32_t record, int32_t flag);
 // The read ring as the stream handle's input source; -312 (library error)
 // when the stream handle refuses it.
 int32_t MovieSetupStreamTable(uint32_t handle);

@@ -26,11 +26,12 @@ inline constexpr uint32_t kMovieStageTables = kMovieImageData + 0x290;
 inline constexpr uint32_t kMovieStageTableBytes = 13 * 4;
 inline constexpr uint32_t kMovieStageTablesEnd = kMovieStageTables + 4 * kMovieStageTableBytes;
 static_assert(kMovieStageHandlerList >= kMovieImageData + 0x250 && kMovieStageTablesEnd <= kMovieImageData + 0x360);
-// The sound track's table (stage 3) and the sound interface's (stage 7), and
+// The sound track's table (stage 3), the sound interface's (stage 7) and
+// the extra track's (stage 8), and
 // SkipLeadingFrames' reference frame (ours: a frame of silence, 18 zero
 // bytes): in the library's own data, written with the tables.
 inline constexpr uint32_t kMovieSoundStageTables = kMovieDataBlock + 0x3100;
-inline constexpr uint32_t kMovieSoundStageTablesEnd = kMovieSoundStageTables + 2 * kMovieStageTableBytes;
+inline constexpr uint32_t kMovieSoundStageTablesEnd = kMovieSoundStageTables + 3 * kMovieStageTableBytes;
 inline constexpr uint32_t kSoundReferenceFrame = kMovieDataBlock + 0x3200;
 inline constexpr uint32_t kSoundReferenceFrameEnd = kSoundReferenceFrame + 18;
 static_assert(kMovieSoundStageTablesEnd <= kSoundReferenceFrame && kSoundReferenceFrameEnd <= kMovieDataBlock + 0x4000);

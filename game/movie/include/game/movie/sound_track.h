@@ -169,6 +169,11 @@ void CompleteSoundOutputTrack(uint32_t stream);
 void CheckSoundOutputStatus(uint32_t stream, int32_t fed);
 void FillSoundInfo(uint32_t stream);
 void ApplySoundOption27(uint32_t stream);
+// Once every picture handed out has been given back (the stream's frames-out
+// and frames-back counters equal), the sound's length (the output's total
+// samples and its rate, both known) is handed to the stream layer's
+// sound-decoding state, where mode 2's hand-over goes too.
+void SoundOutputDrainCheck(uint32_t stream);
 
 // Writers: (stream, data, length, consumed out) -> 0.
 int32_t WriteSoundData(uint32_t stream, uint32_t data, int32_t length, uint32_t consumed_out);
@@ -192,7 +197,6 @@ int32_t SoundOutputOp4(uint32_t stream);
 void SoundSetLevelNoEffect(uint32_t stream, int32_t value);
 
 // Stage 7 and 8 operations and the extra track's sinks.
-int32_t MovieSetTrackSinkChecked(uint32_t stream, int32_t kind, uint32_t sink, uint32_t flags);
 int32_t SetUpExtraTrackRecord(uint32_t stream, uint32_t a, uint32_t b, uint32_t c);
 void InitTrackSinks(uint32_t stream, uint32_t sinks, int32_t track);
 void WriteSinkEntry(uint32_t entry, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
@@ -217,8 +221,8 @@ int32_t RejectOperation0701(uint32_t stream);
 int32_t RejectOperation0A01(uint32_t stream);
 int32_t RejectOperation0C03(uint32_t stream);
 
-// The tables of stages 3 and 7 (written with the other stage tables).
-void WriteSoundStageTables(uint32_t sound_table, uint32_t interface_table);
+// The tables of stages 3, 7 and 8 (written with the other stage tables).
+void WriteSoundStageTables(uint32_t sound_table, uint32_t interface_table, uint32_t extra_table);
 // The library's reference frame of SkipLeadingFrames: 18 zero bytes.
 inline constexpr uint32_t kSoundReferenceFrameBytes = 18;
 void RegisterSoundTrackRoutines(rex::FunctionTableBuilder& builder);

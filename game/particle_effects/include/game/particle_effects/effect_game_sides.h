@@ -1,9 +1,6 @@
 // The game sides of the effect modules, which simulate each module's
 // particles, and module 9's node table: what the effect groups, the request
 // handlers and the direct entries call of them.
-//
-// Not built yet: module 6 binds only its texture. The first call says so
-// in the log ("[stand-in]").
 #pragma once
 
 #include <cstdint>
