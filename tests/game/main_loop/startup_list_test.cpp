@@ -725,6 +725,36 @@ class FolderRaceTest : public ImageEntryTest {
     ASSERT_LT(updates_, kUpdateLimit) << (until_ ? "the run reached its end" : "the race ended");
   }
 
+  // The frame presented after the two-player race's 240th racing update
+  // (the run ends there); null when the run never gets there.
+  std::shared_ptr<const rex::graphics::FrameRecord> TwoPlayerRacingFrame() {
+    namespace rg = rex::graphics;
+    vk8test::FrameKeeper keeper;
+    std::shared_ptr<const rg::FrameRecord> shot;
+    bool waiting = false;
+    uint32_t racing = 0;
+    until_ = [&](uint32_t flow) {
+      game::WaitForRenderThreadReady();
+      const auto presented = keeper.Take();
+      if (waiting && !presented.empty()) {
+        shot = presented.back();
+        return true;
+      }
+      if (waiting) return false;
+      const game::FlowManager& f = *GuestRef<game::FlowManager>(flow);
+      const uint32_t state = game::CurrentRaceState();
+      if (f.currentMode != 2 || state == 0) return false;
+      const game::RaceState& s = game::RaceStateAt(state);
+      waiting = s.header.raceKind == 3 && s.raceClock > 0 && ++racing == 240;
+      return false;
+    };
+    rg::SetCurrentGraphicsSystem(&keeper);
+    RunRace(gamefolder::StartupArchives());
+    rg::SetCurrentGraphicsSystem(nullptr);
+    until_ = nullptr;
+    return shot;
+  }
+
   // A bound that only ends a run that never gets there: the frames a run
   // takes vary with the machine's load, since the title's package loads and
   // stream starts complete on other threads while its frames go on (about
@@ -2505,28 +2535,7 @@ TEST_F(FolderRaceTest, TheTwoPlayerRaceHudShowsEachPlayersPlaceAndLap) {
 // from two cameras: they differ.
 TEST_F(FolderRaceTest, TheTwoPlayerRaceDrawsAViewForEachPlayerOneAboveTheOther) {
   namespace rg = rex::graphics;
-  vk8test::FrameKeeper keeper;
-  std::shared_ptr<const rg::FrameRecord> shot;
-  bool waiting = false;
-  uint32_t racing = 0;
-  until_ = [&](uint32_t flow) {
-    game::WaitForRenderThreadReady();
-    const auto presented = keeper.Take();
-    if (waiting && !presented.empty()) {
-      shot = presented.back();
-      return true;
-    }
-    if (waiting) return false;
-    const game::FlowManager& f = *GuestRef<game::FlowManager>(flow);
-    const uint32_t state = game::CurrentRaceState();
-    if (f.currentMode != 2 || state == 0) return false;
-    const game::RaceState& s = game::RaceStateAt(state);
-    waiting = s.header.raceKind == 3 && s.raceClock > 0 && ++racing == 240;
-    return false;
-  };
-  rg::SetCurrentGraphicsSystem(&keeper);
-  RunRace(gamefolder::StartupArchives());
-  rg::SetCurrentGraphicsSystem(nullptr);
+  const std::shared_ptr<const rg::FrameRecord> shot = TwoPlayerRacingFrame();
   ASSERT_NE(shot, nullptr) << "a racing frame of the two-player race";
   rg::Picture p;
   rg::FrameRenderer::Create()->Render(*shot, rex::GuestBase(), p);
@@ -3017,6 +3026,61 @@ std::vector<GlowModelDraw> GlowModelDraws(const rex::graphics::FrameRecord& fram
     if (others) others->Add(command);
   }
   return draws;
+}
+
+// Each view of the two-player race measures and draws its glows: in a
+// racing frame, glows are measured and drawn under two viewports, one above
+// the other; under each the occlusion measure runs (its quads, program 119,
+// about points inside that viewport) and the glow models draw (at least the
+// view's own car's rear lamps, seen from behind by its chase camera).
+TEST_F(FolderRaceTest, EachViewOfTheTwoPlayerRaceMeasuresAndDrawsItsGlows) {
+  namespace rg = rex::graphics;
+  const std::shared_ptr<const rg::FrameRecord> shot = TwoPlayerRacingFrame();
+  ASSERT_NE(shot, nullptr) << "a racing frame of the two-player race";
+  // By the viewport set at each draw: the views' glow measures (their quads)
+  // and glow model draws.
+  struct View {
+    uint32_t measures = 0, inside = 0, models = 0;
+  };
+  std::map<std::array<uint32_t, 4>, View> views;
+  rg::ViewportSet viewport{};
+  rg::ShaderRole role{};
+  std::array<float, 4> c0{};
+  for (const rg::FrameCommand& command : shot->commands()) {
+    if (const auto* v = std::get_if<rg::ViewportSet>(&command)) viewport = *v;
+    if (const auto* bind = std::get_if<rg::ShaderBind>(&command); bind && bind->stage == rg::ShaderStage::kVertex) {
+      role = bind->description.word_count >= 2 ? rg::ShaderRole(bind->description.words[1]) : rg::ShaderRole{};
+    }
+    if (const auto* upload = std::get_if<rg::ConstantUpload>(&command);
+        upload && upload->stage == rg::ShaderStage::kVertex && upload->first_register == 0) {
+      std::memcpy(c0.data(), shot->Data(upload->values).data(), 16);
+    }
+    const bool drawn = std::holds_alternative<rg::StreamDraw>(command) || std::holds_alternative<rg::IndexedDraw>(command);
+    if (!drawn || (role != rg::ShaderRole::kGlowMeasure && role != rg::ShaderRole::kGlowModel)) continue;
+    View& view = views[{viewport.x, viewport.y, viewport.width, viewport.height}];
+    if (role == rg::ShaderRole::kGlowModel) {
+      ++view.models;
+      continue;
+    }
+    ++view.measures;
+    // The measure quad's VS c0: the point's pixel (x, y) on the target.
+    view.inside += c0[0] >= float(viewport.x) && c0[0] < float(viewport.x + viewport.width) &&
+                           c0[1] >= float(viewport.y) && c0[1] < float(viewport.y + viewport.height)
+                       ? 1
+                       : 0;
+  }
+  ASSERT_EQ(views.size(), 2u) << "two viewports measure and draw glows";
+  const auto upper = views.begin()->first, lower = std::next(views.begin())->first;
+  EXPECT_EQ(upper[0], lower[0]);
+  EXPECT_EQ(upper[2], lower[2]) << "of one width";
+  EXPECT_EQ(upper[3], lower[3]) << "and one height";
+  EXPECT_EQ(lower[1], upper[1] + upper[3]) << "one above the other";
+  for (const auto& [at, view] : views) {
+    SCOPED_TRACE(::testing::Message() << "the view at y " << at[1]);
+    EXPECT_GE(view.measures, 4u) << "the view's own car's two lamps, two quads each";
+    EXPECT_EQ(view.inside, view.measures) << "about points of that view";
+    EXPECT_GE(view.models, 4u) << "both models of both lamps";
+  }
 }
 
 // The folder cars' rear lamps (a mirrored pair of class-1 sprites on
