@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "arcade_program.h"
@@ -706,7 +707,7 @@ const std::vector<std::string> kStartUpLines = {
     // The UI pool is set up at its descriptor (nothing takes from it until a
     // menu movie is instantiated).
     "[info] [ui] UI pool: 17825792 bytes, 100 size classes",
-    "[info] [text] font loaded: 2 faces, 199 texts",
+    "[info] [text] font loaded: 2 faces, 204 texts",
     "[info] [flow] game region 0xff: region package \"region_main\"",
     // The effect package's texture list and both glow models.
     "[info] [effects] effect resources bound: 3 of 3 members, 2 glow models queued",
@@ -909,13 +910,13 @@ int PlayTimeSaid(const std::string& log, const std::string& line) {
 }
 
 // The progress save's data file under the user data folder (the content
-// store's packages), or an empty path.
+// store's package "progress"), or an empty path.
 std::filesystem::path ProgressSaveFile(const std::filesystem::path& user) {
   std::error_code error;
   for (auto it = std::filesystem::recursive_directory_iterator(user / "content", error);
        !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
     const std::string path = it->path().string();
-    if (it->is_regular_file() && path.find("/packages/") != std::string::npos) return it->path();
+    if (it->is_regular_file() && path.find("/packages/progress/") != std::string::npos) return it->path();
   }
   return {};
 }
@@ -954,6 +955,83 @@ std::string RunUntil(const std::filesystem::path& folder, const std::filesystem:
   return vk8test::ReadFile(dir.path() / "run.log");
 }
 
+// The number that follows `line` in `log` (after its last match before
+// `before`, when given); -1 without the line.
+long NumberAfter(const std::string& log, const std::string& line, const std::string& before = {}) {
+  std::size_t end = before.empty() ? std::string::npos : log.find(before);
+  if (end == 0) return -1;
+  for (std::size_t at; (at = log.rfind(line, end)) != std::string::npos; end = at - 1) {
+    const char next = log[at + line.size()];
+    if (next >= '0' && next <= '9') return std::atol(log.c_str() + at + line.size());
+    if (at == 0) break;
+  }
+  return -1;
+}
+
+// The rest of the line that begins with `line` in `log` ("" without it).
+std::string LineRest(const std::string& log, const std::string& line) {
+  const std::size_t at = log.find(line);
+  if (at == std::string::npos) return {};
+  const std::size_t from = at + line.size();
+  return log.substr(from, log.find('\n', from) - from);
+}
+
+// The race slots over two runs on one user folder. Back after the first race
+// of the first run (`first`) the menu player opens the records screen: Load
+// race lists no slot; Save race saves the race the game flow left (its
+// capture, and the slot inputs the race filled: course, time and player)
+// into slot 0 of set 1. The slot's package on the device holds the race
+// record: version 100, the capture's length (least significant byte first)
+// and the capture. In the second run (`second`) Load race lists that slot
+// with the first run's course, time and player and the date the slot file
+// was written, and loads it: the capture the game then holds is the first
+// run's race (its length; the capture reader takes it).
+void ExpectRaceSlotRuns(const vk8test::TempDir& dir, const std::string& first, const std::string& second) {
+  const std::string saved = "[save] race saved in slot 0 of set 1: ";
+  ExpectInOrder(first, {"[info] [stand-in] Front end: Y (Load race) on the records screen",
+                        "[info] [stand-in] Front end: START on the save dialog (message 9004034)",
+                        "[info] [stand-in] Front end: the records screen lists no race slot",
+                        "[info] [stand-in] Front end: the race to save: ",
+                        "[info] [stand-in] Front end: X (Save race) on the records screen",
+                        "[info] [stand-in] Front end: START on the save dialog (message 9004036)",
+                        "[info] " + saved,
+                        "[info] [stand-in] Front end: START on the save dialog (message 9004016)",
+                        "[info] [stand-in] Front end: B on the records screen",
+                        "[info] [stand-in] Front end: down, A on \"Two players\""});
+  const long capture = NumberAfter(first, "[flow] race capture: ", saved);
+  const long bytes = NumberAfter(first, saved);
+  ASSERT_GT(capture, 100) << first;
+  EXPECT_EQ(bytes, capture + 5) << "the version byte, the length and the race";
+  const std::string race = LineRest(first, "[stand-in] Front end: the race to save: ");
+  EXPECT_NE(race.find("time 0:"), std::string::npos) << race;
+  EXPECT_EQ(race.find("time 0:00.000"), std::string::npos) << "the race's own time: " << race;
+  EXPECT_EQ(race.find("player ,"), std::string::npos) << race;
+  std::filesystem::path file;
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(dir.path() / "user" / "content", error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    if (it->is_regular_file() && it->path().string().find("/packages/raceslot00/") != std::string::npos) file = it->path();
+  }
+  ASSERT_FALSE(file.empty()) << "the slot's package";
+  const std::string stored = vk8test::ReadFile(file);
+  ASSERT_EQ(long(stored.size()), bytes) << file;
+  EXPECT_EQ(uint8_t(stored[0]), 100);
+  EXPECT_EQ(long(uint8_t(stored[1]) | uint8_t(stored[2]) << 8 | uint8_t(stored[3]) << 16 | uint8_t(stored[4]) << 24), capture);
+  const auto written = std::chrono::file_clock::to_sys(std::filesystem::last_write_time(file));
+  const std::time_t t = std::chrono::system_clock::to_time_t(written);
+  std::tm day{};
+  localtime_r(&t, &day);
+  const std::string date = fmt::format("{}-{:02}-{:02}", day.tm_year + 1900, day.tm_mon + 1, day.tm_mday);
+
+  ExpectInOrder(second, {"[info] [stand-in] Front end: Y (Load race) on the records screen",
+                         "[info] [stand-in] Front end: START on the save dialog (message 9004037)",
+                         fmt::format("[info] [save] race loaded from slot 0: {} bytes", bytes),
+                         "[info] [stand-in] Front end: START on the save dialog (message 9004020)",
+                         "[info] [stand-in] Front end: the records screen lists slot 0 of set 1: " + race + ", " + date,
+                         fmt::format("[info] [stand-in] Front end: the capture holds {} bytes, accepted by the capture reader",
+                                     capture)});
+}
+
 // After a first run that saved its progress (`log`): the file the save
 // wrote, its next run's load (its play time goes on from the saved one),
 // and a run on the file cut short (damaged: the defaults stay, the menu
@@ -972,19 +1050,27 @@ void ExpectProgressRuns(const vk8test::TempDir& dir, const std::filesystem::path
                           uint32_t(uint8_t(bytes[332])) << 16 | uint32_t(uint8_t(bytes[333])) << 24;
   EXPECT_EQ(stored, uint32_t(saved));
 
-  const std::string second = RunUntil(folder, dir.path() / "user", {"[save] progress loaded: "});
+  // (The second run goes on to its first race and the records screen's race
+  // slots.)
+  const std::string second =
+      RunUntil(folder, dir.path() / "user", {"[save] progress loaded: ", "[save] race loaded from slot 0: "});
+  ExpectRaceSlotRuns(dir, log, second);
   ExpectInOrder(second, {"[info] [save] storage task open: ", "[info] [save] progress loaded: play time "});
   EXPECT_EQ(PlayTimeSaid(second, "[save] progress loaded: "), saved) << second;
   EXPECT_EQ(second.find("[save] no progress save"), std::string::npos) << second;
 
-  std::filesystem::resize_file(file, 5000);
+  // (The second run saved its progress again after its race: the file's
+  // name carries the play time.)
+  const std::filesystem::path saved_again = ProgressSaveFile(dir.path() / "user");
+  ASSERT_FALSE(saved_again.empty());
+  std::filesystem::resize_file(saved_again, 5000);
   // (The menu goes on to its race.)
   const std::string race = "[info] [stand-in] Front end: up, up, up, A on \"Race\"";
   const std::string third = RunUntil(folder, dir.path() / "user", {"[save] the progress save is damaged", race});
   ExpectInOrder(third, {"[info] [ui] front-end movies: 7 instantiated",
                         "[warning] [save] the progress save is damaged (code 5): the defaults stay", race});
   EXPECT_EQ(third.find("[save] progress loaded"), std::string::npos) << third;
-  EXPECT_EQ(std::filesystem::file_size(file), 5000u);
+  EXPECT_EQ(std::filesystem::file_size(saved_again), 5000u);
 }
 
 // The long run keeps the frames it presents without drawing them (the null

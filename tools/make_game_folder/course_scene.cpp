@@ -245,8 +245,9 @@ std::vector<SceneRecordDraft> ObjectRecords() {
                         .Field(0x1C000, {kRimModel, kCabinModel, kCabinModel + 1, kCabinModel + 2, kCabinModel + 3})
                         .Field(0xE00000, {2, 60}));
   // A rotor body bobbing and turning on clip 0 with two blades (mounts 0
-  // and 1), heard through entry selector 0.
-  records.push_back(outside(21, 150, 1.0f, kRotorBodyModel)
+  // and 1: one laid flat 2.5 above it, one upright 4 behind it), heard
+  // through entry selector 0; above the screens' tops.
+  records.push_back(outside(21, 150, 2.6f, kRotorBodyModel)
                         .Field(0xE0, {0})
                         .Field(0x3800, {0, 0, 100})
                         .Field(0x1C000, {kRotorBladeModel, kRotorBladeModel})

@@ -59,6 +59,8 @@ constexpr const char* kFocusSoundName = "menu_00004";
 constexpr const char* kMapCueSoundName = "menu_20011";
 // The keys the pad's B and START post to a movie.
 constexpr uint32_t kBackKey = 0x66, kStartKey = 0x7A;
+// The keys of X and Y: the records screen's race slots.
+constexpr uint32_t kSaveRaceKey = 0x73, kLoadRaceKey = 0x65;
 // The script's names the movies read: the native object and its members
 // (SetOption sends a command, SetText binds a movie reference,
 // EndTransition broadcasts the shared variables).
@@ -669,22 +671,92 @@ std::string RecordsMovie() {
     fields.push_back({kRecordNameElement + r, kLabelFace, kRecordNameX, y});
     fields.push_back({kRecordTimeElement + r, kLabelFace, kRecordTimeX, y});
   }
+  fields.push_back({kSaveRaceLabelText, kLabelFace, kSaveRaceLabelX, kRaceSlotLabelY});
+  fields.push_back({kLoadRaceLabelText, kLabelFace, kLoadRaceLabelX, kRaceSlotLabelY});
+  const std::vector<Field> slot_fields = {{kSlotNameElement, kLabelFace, kSlotNameX, kSlotRowY},
+                                          {kSlotTimeElement, kLabelFace, kSlotTimeX, kSlotRowY},
+                                          {kSlotDateElement, kLabelFace, kSlotDateX, kSlotRowY}};
   std::vector<std::string> names;
   for (const Field& f : fields) names.push_back(TextFieldName(f.text));
+  for (const Field& f : slot_fields) names.push_back(TextFieldName(f.text));
   b.Names(game::kTextFieldNames, names);
-  b.Names(game::kInstanceNames, {"root", "back"});
+  b.Names(game::kInstanceNames, {"root", "back", "save_race", "load_race", "slot_row", "slot_wait"});
   b.Names(game::kScriptNameSymbols, {kNativeObjectName, kSetTextName, kSelectItemName, kMainMenuMovieName,
-                                     kSetRangeValueName, kMenuTextsChild, kMenuTextsShown});
-  const uint32_t root = b.Sprite(uint32_t(fields.size()) + 1);
+                                     kSetRangeValueName, kMenuTextsChild, kMenuTextsShown, kSetOptionName,
+                                     kGetOptionName});
+  const auto text_field = [&](const Field& f) {
+    const uint16_t size = f.face == kTitleFace ? kTitleSize : kLabelSize;
+    return b.Character(game::kCharacterTextField,
+                       TextRecord(uint32_t(b.Symbol(game::kTextFieldNames, TextFieldName(f.text))), FaceMeasure(f.face),
+                                  20 * size, kRecordRowColour, f.text));
+  };
+  const uint32_t root = b.Sprite(uint32_t(fields.size()) + 5);
   std::vector<UiMovieBuilder::Command> place;
   uint32_t slot = 0;
   for (const Field& f : fields) {
-    const uint16_t size = f.face == kTitleFace ? kTitleSize : kLabelSize;
-    const uint32_t field = b.Character(
-        game::kCharacterTextField, TextRecord(uint32_t(b.Symbol(game::kTextFieldNames, TextFieldName(f.text))),
-                                              FaceMeasure(f.face), 20 * size, kRecordRowColour, f.text));
-    place.push_back(UiMovieBuilder::PlaceMatrix(slot++, field, -1, b.Matrix(1, 0, 0, 1, f.x, f.y)));
+    place.push_back(UiMovieBuilder::PlaceMatrix(slot++, text_field(f), -1, b.Matrix(1, 0, 0, 1, f.x, f.y)));
   }
+  const int stop = b.ActionBlock(Code({game::kOpStop, game::kOpEnd}));
+  const int32_t row_id = b.Symbol(game::kInstanceNames, "slot_row");
+  const int32_t wait_id = b.Symbol(game::kInstanceNames, "slot_wait");
+  // The slot row: nothing until a load's list has found a slot (its texts
+  // read the summary the slot row command points at), then the slot's
+  // name, time and date.
+  const uint32_t row = b.Sprite(uint32_t(slot_fields.size()));
+  b.Frame(row, {UiMovieBuilder::FrameAction(stop)});
+  std::vector<UiMovieBuilder::Command> row_shown;
+  for (uint32_t i = 0; i < slot_fields.size(); ++i) {
+    const Field& f = slot_fields[i];
+    row_shown.push_back(UiMovieBuilder::PlaceMatrix(i, text_field(f), -1, b.Matrix(1, 0, 0, 1, f.x, f.y)));
+  }
+  row_shown.push_back(UiMovieBuilder::FrameAction(stop));
+  b.Frame(row, row_shown);
+  // The second steps: the waiting child asks on every other update whether
+  // the dialog has come to rest (a frame that asks, one that goes back to
+  // it). The load's (frame 1): with a slot listed, the row on the first
+  // listed slot and its load, else nothing; the save's (frame 3): the save
+  // into a new slot. Either then stops on its empty frame 0.
+  const std::vector<uint32_t> rest = {game::kOpGotoFrame, 0, game::kOpStop};
+  std::vector<uint32_t> load = {game::kOpSetTargetPath, 2, uint32_t(-2), uint32_t(row_id), game::kOpGotoFrame, 1,
+                                game::kOpSetTargetPath, 0};
+  CallNative(b, load, kSetOptionName, {Integer(kSlotRowCommand), Integer(1)});
+  CallNative(b, load, kSetOptionName, {Integer(kSlotLoadCommand), Integer(1)});
+  load.insert(load.end(), rest.begin(), rest.end());
+  std::vector<uint32_t> load_ask = WhenAvailable(b, game::kDialogAtRestValue, WhenAvailable(b, kListedSlotsValue, load, rest));
+  load_ask.push_back(game::kOpEnd);
+  std::vector<uint32_t> save;
+  CallNative(b, save, kSetOptionName, {Integer(game::kSaveRaceCommand), Integer(0)});
+  save.insert(save.end(), rest.begin(), rest.end());
+  std::vector<uint32_t> save_ask = WhenAvailable(b, game::kDialogAtRestValue, save);
+  save_ask.push_back(game::kOpEnd);
+  const uint32_t wait = b.Sprite(1);
+  b.Frame(wait, {UiMovieBuilder::FrameAction(stop)});
+  b.Frame(wait, {UiMovieBuilder::FrameAction(b.ActionBlock(Code(load_ask)))});
+  b.Frame(wait, {UiMovieBuilder::FrameAction(b.ActionBlock(Code({game::kOpGotoFrame, 1, game::kOpPlay, game::kOpEnd})))});
+  b.Frame(wait, {UiMovieBuilder::FrameAction(b.ActionBlock(Code(save_ask)))});
+  b.Frame(wait, {UiMovieBuilder::FrameAction(b.ActionBlock(Code({game::kOpGotoFrame, 3, game::kOpPlay, game::kOpEnd})))});
+  place.push_back(UiMovieBuilder::PlaceMatrix(slot++, row, row_id, b.Matrix(1, 0, 0, 1, 0, 0)));
+  place.push_back(UiMovieBuilder::PlaceMatrix(slot++, wait, wait_id, b.Matrix(1, 0, 0, 1, 0, 0)));
+  // X and Y (their keys): the first step (the list), then the waiting
+  // child on its step; the row hidden again until a load's list finds a
+  // slot.
+  const auto first_step = [&](int32_t list_command, uint32_t wait_frame) {
+    std::vector<uint32_t> code;
+    CallNative(b, code, kSetOptionName, {Integer(list_command), Integer(0)});
+    code.insert(code.end(), {game::kOpSetTargetPath, 1, uint32_t(row_id), game::kOpGotoFrame, 0, game::kOpSetTargetPath,
+                             0, game::kOpSetTargetPath, 1, uint32_t(wait_id), game::kOpGotoFrame, wait_frame,
+                             game::kOpPlay, game::kOpSetTargetPath, 0, game::kOpEnd});
+    return b.ActionBlock(Code(code));
+  };
+  const uint32_t slot_identity = b.Matrix(1, 0, 0, 1, 0, 0);
+  const uint32_t save_button =
+      b.ButtonWithActions(uint32_t(b.Symbol(game::kInstanceNames, "save_race")), 1, 1, slot_identity,
+                          {{game::kButtonKeyPress | kSaveRaceKey, first_step(game::kSaveRaceListCommand, 3)}});
+  place.push_back(UiMovieBuilder::PlaceMatrix(slot++, save_button, b.Symbol(game::kInstanceNames, "save_race"), slot_identity));
+  const uint32_t load_button =
+      b.ButtonWithActions(uint32_t(b.Symbol(game::kInstanceNames, "load_race")), 1, 1, slot_identity,
+                          {{game::kButtonKeyPress | kLoadRaceKey, first_step(game::kLoadRaceListCommand, 1)}});
+  place.push_back(UiMovieBuilder::PlaceMatrix(slot++, load_button, b.Symbol(game::kInstanceNames, "load_race"), slot_identity));
   // B (its key) gives the screen back to the main menu.
   std::vector<uint32_t> back;
   CallNative(b, back, kSelectItemName, {Integer(kRecordsReference)});
@@ -1329,6 +1401,13 @@ std::vector<vk8test::FontTextContent> FrontEndMovieTexts() {
   // thousandths).
   texts.push_back({kRecordsTitleText, kTitleFace, vk8test::AsciiCodes("Record times")});
   texts.push_back({kRecordsHintText, kLabelFace, vk8test::AsciiCodes("B: back to the menu")});
+  texts.push_back({kSaveRaceLabelText, kLabelFace, vk8test::AsciiCodes(kSaveRaceLabel)});
+  texts.push_back({kLoadRaceLabelText, kLabelFace, vk8test::AsciiCodes(kLoadRaceLabel)});
+  // The slot row's texts: the name's slot, the time's minutes, seconds and
+  // thousandths, the date's slot.
+  texts.push_back({kSlotNameElement, kLabelFace, gamefolder::TextCodes("{0}")});
+  texts.push_back({kSlotTimeElement, kLabelFace, gamefolder::TextCodes("{0}:{1}.{2}")});
+  texts.push_back({kSlotDateElement, kLabelFace, gamefolder::TextCodes("{0}")});
   texts.push_back({kArcadeHintText, kLabelFace, vk8test::AsciiCodes("START: play   B: back to the menu")});
   texts.push_back({kGarageHintText, kLabelFace, vk8test::AsciiCodes("Garage   B: back to the menu")});
   for (const MenuTextPlace& p : LobbyLayout()) texts.push_back({p.text, p.face, vk8test::AsciiCodes(p.words)});

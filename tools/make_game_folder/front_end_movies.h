@@ -198,6 +198,24 @@ inline constexpr int32_t kRecordPositionElement = 20050050, kRecordNameElement =
 inline constexpr float kRecordPositionX = 300, kRecordCourseX = 350, kRecordNameX = 600, kRecordTimeX = 820;
 inline constexpr float kRecordTitleY = 290, kRecordFirstRowY = 350, kRecordRowStep = 40;
 inline constexpr uint32_t kRecordRowColour = 0xFFFFFFFF;
+// The race slots of set 1 on the records screen: X is "Save race" (the
+// slots listed for a save, then, once the dialog has come to rest, the last
+// race saved into a new slot), Y is "Load race" (the slots listed for a
+// load, then, once the dialog is at rest and the list holds a slot, the
+// first listed slot shown on the slot row and loaded). The labels stand on
+// kRaceSlotLabelY; the slot row (the listed slot's player name, race time
+// and date, through the screen's slot text elements) on kSlotRowY.
+inline constexpr int32_t kSaveRaceLabelText = 78, kLoadRaceLabelText = 79;
+inline constexpr const char* kSaveRaceLabel = "X: Save race";
+inline constexpr const char* kLoadRaceLabel = "Y: Load race";
+inline constexpr float kSaveRaceLabelX = 80, kLoadRaceLabelX = 400, kRaceSlotLabelY = 615;
+inline constexpr int32_t kSlotNameElement = 9051010, kSlotTimeElement = 9003015, kSlotDateElement = 9003013;
+inline constexpr float kSlotNameX = 300, kSlotTimeX = 600, kSlotDateX = 860, kSlotRowY = 570;
+// The commands that point the slot texts at a summary (1-based) and load
+// summary n - 1 of the last list.
+inline constexpr int32_t kSlotRowCommand = 823, kSlotLoadCommand = 824;
+// The screen's value: the slots the last list found.
+inline constexpr int32_t kListedSlotsValue = 830;
 std::string RecordsMovie();
 
 // The arcade movie (the main menu's Arcade button sends the arcade corner's

@@ -15,6 +15,7 @@
 #include "game/front_end_screens/front_end_screen.h"
 #include "game/front_end_screens/screen_build.h"
 #include "game/front_end_screens/screen_queries.h"
+#include "game/game_flow/race_capture.h"
 #include "game/online_screens/screen_records.h"
 #include "game/save_data/progress_block.h"
 #include "game/scene/ui_movie.h"
@@ -449,6 +450,12 @@ bool RunCommand(const Command& c) {
       if (a == 3) CheckMenuItemAction(c.screen + kFrontEndMenuRecord, 17, 0);
       return false;
     case kSaveCommand: MenuAction(c, a == 0 ? 4 : 6); return false;
+    case kSaveRaceListCommand:
+      RestoreLastRaceCapture();
+      MenuAction(c, 15);
+      return false;
+    case kSaveRaceCommand: MenuAction(c, 16, a - 1); return false;
+    case kLoadRaceListCommand: MenuAction(c, 11); return false;
     default:
       if (c.id >= 910 && c.id <= 919) return ColourCommand(c);
       return true;

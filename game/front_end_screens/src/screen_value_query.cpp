@@ -306,6 +306,7 @@ int32_t Dispatch(const QueryContext& q, int32_t id) {
         s.ownRow.rank = 0;
       }
       return PromptTail(q);
+    case kDialogAtRestValue: return s.menuRecord.finished != 0 && s.menuRecord.state == 0 ? 1 : 0;
     case 1004: return Outside<&GetPlayerSigninState>(kSystemServices, int32_t(SlotController(0))) != 0 ? 1 : 0;
     default: return ValueTable(s, id);
   }

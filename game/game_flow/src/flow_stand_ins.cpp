@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
 #include "console/heap.h"
@@ -29,6 +30,7 @@
 #include "game/game_flow/game_flow.h"
 #include "game/game_flow/game_state.h"
 #include "game/game_flow/race_binding.h"
+#include "game/game_flow/race_capture.h"
 #include "game/game_flow/race_flow_b.h"
 #include "game/game_flow/race_flow_c.h"
 #include "game/game_flow/race_hud_elements.h"
@@ -50,6 +52,7 @@
 #include "game/race/race_records.h"
 #include "game/race_modes/race_state.h"
 #include "game/save_data/progress_block.h"
+#include "game/save_data/save_driver.h"
 #include "game/support/class_table.h"
 #include "game/support/log.h"
 #include "game/support/stand_in.h"
@@ -195,8 +198,10 @@ void CreateFrontEndRaceMenu() {
 // 1, 0 none); 1 once it has taken a time trial's second result choice; 1
 // while a save is due (back after a race of its list); the save dialog's
 // state it last saw and the frame it saw it from; the frame its wait for
-// the profile step began.
-constexpr uint32_t kStandInWordBytes = 92;
+// the profile step began; 1 while the race slots' visit is due (back after
+// the first race), 1 once it was pressed; the last frame the save dialog ran
+// a flow.
+constexpr uint32_t kStandInWordBytes = 104;
 uint32_t StandInWords() {
   static const uint32_t words = rex::memory::AllocateGuestData(kStandInWordBytes);
   return words;
@@ -221,6 +226,9 @@ uint32_t SaveDueWord() { return StandInWords() + 76; }
 uint32_t DialogStateWord() { return StandInWords() + 80; }
 uint32_t DialogSinceWord() { return StandInWords() + 84; }
 uint32_t ProfileWaitWord() { return StandInWords() + 88; }
+uint32_t RaceSlotsDueWord() { return StandInWords() + 92; }
+uint32_t RaceSlotsDoneWord() { return StandInWords() + 96; }
+uint32_t DialogBusyFrameWord() { return StandInWords() + 100; }
 
 // The presses of the visit, as the log says them: "down, down, A".
 std::string PressPath() {
@@ -281,6 +289,7 @@ constexpr uint32_t kPressedSave = 5;
 constexpr uint32_t kPressedArcade = 6;
 constexpr uint32_t kPressedGarage = 7;
 constexpr uint32_t kPressedOnline = 8;
+constexpr uint32_t kPressedRaceSlots = 9;
 // The frames a save dialog's view shows before the player's answer, and
 // those the player waits for the dialog after the Save press.
 constexpr uint32_t kDialogShownFrames = 45;
@@ -289,6 +298,12 @@ constexpr uint32_t kDialogStartLimit = 120;
 constexpr uint32_t kProfileWaitLimit = 1200;
 // The frames the records screen shows before the player's B.
 constexpr uint32_t kRecordsShownFrames = 60;
+// The race slots' visit: the frames the records screen shows before the
+// player's Y (Load race), and those the save dialog stays at rest before
+// the player takes a pair of steps as done (the movie's second step of a
+// pair comes within a few frames of the first one's rest).
+constexpr uint32_t kRaceSlotsShownFrames = 30;
+constexpr uint32_t kRaceSlotsRestFrames = 60;
 // The frames the garage's preview shows the turning car (once it is drawn
 // opaque) before the player's B.
 constexpr uint32_t kGarageShownFrames = 90;
@@ -752,6 +767,113 @@ void RunRecordsVisit(rex::input::ScriptedInputDriver* pad, uint32_t frame) {
 
 FrontEndScreen& MenuScreenRecord() { return FrontEndAt(ScreenSetObject() + kScreenSetMenuScreen); }
 
+// A time in 1/3000 s as minutes, seconds and thousandths.
+std::string SlotTimeText(uint32_t t) {
+  return fmt::format("{}:{:02}.{:03}", t / 3000 / 60, t / 3000 % 60, t / 3 % 1000);
+}
+
+// The race the next slot save stores: the save driver's slot inputs after
+// the race.
+void SayRaceToSave() {
+  const SaveDriver& d = *GuestRef<SaveDriver>(SaveDriverObject());
+  LogStandInCall("Front end", "the race to save: course key {}, time {}, player {}", uint32_t(d.slotInputs[1]),
+                 SlotTimeText(d.slotTime), std::string(d.playerName, strnlen(d.playerName, sizeof(d.playerName))));
+}
+
+// What the records screen's slot row shows after a load's list: the first
+// listed slot's summary, and the race the load put in the capture (its
+// bytes, and whether the capture reader takes it).
+void SayListedSlot() {
+  const SaveDriver& d = *GuestRef<SaveDriver>(SaveDriverObject());
+  if (d.slotSummaryCount <= 0) {
+    LogStandInCall("Front end", "the records screen lists no race slot");
+    return;
+  }
+  const SaveSlotSummary& s = d.slotSummaries[0];
+  LogStandInCall("Front end", "the records screen lists slot {} of set 1: course key {}, time {}, player {}, {}-{:02}-{:02}",
+                 uint32_t(s.slotNumber), uint32_t(s.inputs[1]), SlotTimeText(s.time),
+                 std::string(s.playerName, strnlen(s.playerName, sizeof(s.playerName))), uint32_t(s.year),
+                 uint32_t(s.month), uint32_t(s.day));
+  const auto& capture = *GuestRef<CaptureRecordFields>(CaptureRecord());
+  const uint32_t size = capture.size;
+  const bool accepted = capture.buffer != 0 && size <= kCaptureBufferSize &&
+                        CheckRaceCapture(capture.buffer, size) == kCaptureAccepted;
+  LogStandInCall("Front end", "the capture holds {} bytes, {} by the capture reader", size,
+                 accepted ? "accepted" : "refused");
+}
+
+// The save dialog ran a flow after `since` and has rested since for the
+// rest frames.
+bool DialogDoneSince(uint32_t frame, uint32_t since) {
+  const uint32_t busy = Load<uint32_t>(DialogBusyFrameWord());
+  return busy >= since && frame - busy >= kRaceSlotsRestFrames;
+}
+
+// The race slots pressed (Records, back after the first race): once the
+// screen shows, Y (Load race: the list, and a listed slot loaded), then X
+// (Save race: the list, and the race saved into a new slot), each once the
+// dialog has finished the last; then B and, once the main menu is back,
+// left and up to Race, where the visit goes on. A step the dialog never
+// takes up is given up after the wait limit.
+void RunRaceSlotsVisit(rex::input::ScriptedInputDriver* pad, uint32_t frame) {
+  uint32_t since = 0, step = 0;
+  if (!TakeVisitStep(pad, frame, since, step)) return;
+  const bool late = frame - since > kMapWaitLimit;
+  const auto next = [&](uint32_t to) {
+    Store<uint32_t>(MapStepWord(), to);
+    Store<uint32_t>(MapSinceWord(), frame);
+  };
+  switch (step) {
+    case 0:
+      if (late) {
+        LogStandInCall("Front end", "the records screen did not show: the player presses B");
+        next(5);
+      } else if (RecordsOnScreen()) {
+        next(1);
+      }
+      return;
+    case 1:
+      if (frame - since < kRaceSlotsShownFrames) return;
+      SetPad(*pad, rex::input::button::kY);
+      LogStandInCall("Front end", "Y (Load race) on the records screen");
+      next(2);
+      return;
+    case 2:
+    case 4:
+      if (!DialogDoneSince(frame, since) && !late) return;
+      if (late) LogStandInCall("Front end", "the race slots' dialog did not come to rest: the player goes on");
+      if (step == 2) {
+        SayListedSlot();
+        SayRaceToSave();
+        SetPad(*pad, rex::input::button::kX);
+        LogStandInCall("Front end", "X (Save race) on the records screen");
+        next(4);
+      } else {
+        next(5);
+      }
+      return;
+    case 5:
+      SetPad(*pad, rex::input::button::kB);
+      LogStandInCall("Front end", "B on the records screen");
+      next(6);
+      return;
+    default:
+      break;
+  }
+  if (const uint32_t handle = MainMenuHandle(); handle != 0 && MenuOnScreen(frame)) {
+    const int32_t focused = FocusedButton(handle);
+    if (focused == int32_t(kRecordsChoice.button)) {
+      SetPad(*pad, rex::input::button::kDpadLeft);
+      return;
+    }
+    if (focused > int32_t(kEventChoices[0].button)) {
+      SetPad(*pad, rex::input::button::kDpadUp);
+      return;
+    }
+    EndVisitOnMenu(frame);
+  }
+}
+
 // The arcade pressed: once the corner's machine runs the player starts a
 // game, moves a few seconds and presses B (logged); once the main menu is
 // back the visit goes on. A machine that does not start is given the B
@@ -961,16 +1083,24 @@ void RunStandInMenuPlayer() {
   const GameObject& game = *GuestRef<GameObject>(Load<uint32_t>(kGameObjectPointer));
   const uint32_t frame = game.frameNumber;
   const int32_t phase = GuestRef<FlowModeObject>(FrontEndFlowObjectAddress())->phase;
+  // The save dialog runs over the main menu, or over the records screen in
+  // the race slots' visit.
+  const bool dialog_shows = MainMenuHandle() != 0 || Load<uint32_t>(PressedWord()) == kPressedRaceSlots;
+  if (dialog_shows && !FrontEndDialogAtRest()) Store<uint32_t>(DialogBusyFrameWord(), frame);
   // A visit of the menu is a run of its poll's frames: one press a visit.
   if (phase != kMenuPollPhase) {
-    // Back after a race of its list, the player saves first.
-    if (Load<uint32_t>(PressedWord()) == kPressedRace) Store<uint32_t>(SaveDueWord(), 1);
+    // Back after a race of its list, the player saves first; after the
+    // first, it also visits the race slots.
+    if (Load<uint32_t>(PressedWord()) == kPressedRace) {
+      Store<uint32_t>(SaveDueWord(), 1);
+      if (Load<uint32_t>(RaceSlotsDoneWord()) == 0) Store<uint32_t>(RaceSlotsDueWord(), 1);
+    }
     GiveBackScriptedPad();
     ClearVisitPresses();
     return;
   }
   rex::input::ScriptedInputDriver* pad = ScriptedMenuPad();
-  if (pad != nullptr && MainMenuHandle() != 0 && !FrontEndDialogAtRest()) {
+  if (pad != nullptr && dialog_shows && !FrontEndDialogAtRest()) {
     AnswerDialog(*pad, frame);
     return;
   }
@@ -984,6 +1114,10 @@ void RunStandInMenuPlayer() {
   }
   if (Load<uint32_t>(PressedWord()) == kPressedRecords) {
     RunRecordsVisit(pad, frame);
+    return;
+  }
+  if (Load<uint32_t>(PressedWord()) == kPressedRaceSlots) {
+    RunRaceSlotsVisit(pad, frame);
     return;
   }
   if (Load<uint32_t>(PressedWord()) == kPressedArcade) {
@@ -1015,8 +1149,9 @@ void RunStandInMenuPlayer() {
   if (ScreenSetActivity().state != kScreenSetRunning || game.settleFrames != 0 || !MenuOnScreen(frame)) return;
   const uint32_t choice_step = Load<uint32_t>(ChoiceWord());
   const bool save = Load<uint32_t>(SaveDueWord()) != 0;
-  const MenuChoice choice = save ? kSaveChoice : ChoiceOf(choice_step);
-  const bool race = !save && choice_step >= ChoicesBeforeRaces();
+  const bool slots = !save && Load<uint32_t>(RaceSlotsDueWord()) != 0;
+  const MenuChoice choice = save ? kSaveChoice : slots ? kRecordsChoice : ChoiceOf(choice_step);
+  const bool race = !save && !slots && choice_step >= ChoicesBeforeRaces();
   // Player 1's pad taken, the profile step (the device choice and the
   // progress load) runs first.
   if (Load<uint32_t>(StepWord()) > 0 && ProfileStepDue(frame)) return;
@@ -1060,6 +1195,7 @@ void RunStandInMenuPlayer() {
   SetPad(*pad, rex::input::button::kA);
   LogStandInCall("Front end", "{} on \"{}\"", PressPath(), choice.label);
   const uint32_t pressed = save                                ? kPressedSave
+                           : slots                             ? kPressedRaceSlots
                            : race                              ? kPressedRace
                            : choice_step == kMapChoiceStep     ? kPressedMap
                            : choice_step == kRecordsChoiceStep ? kPressedRecords
@@ -1072,6 +1208,9 @@ void RunStandInMenuPlayer() {
   Store<uint32_t>(PressFrameWord(), frame);
   if (save) {
     Store<uint32_t>(SaveDueWord(), 0);
+  } else if (slots) {
+    Store<uint32_t>(RaceSlotsDueWord(), 0);
+    Store<uint32_t>(RaceSlotsDoneWord(), 1);
   } else {
     Store<uint32_t>(ChoiceWord(), choice_step + 1);
   }

@@ -7,10 +7,12 @@
 #include <spdlog/spdlog.h>
 
 #include "console/heap.h"
+#include "game/game_flow/front_end_flow.h"
 #include "game/game_flow/game_state.h"
 #include "game/game_flow/race_flow_a.h"
 #include "game/hud/coded_streams.h"
 #include "game/hud/input_recorder.h"
+#include "game/support/stand_in.h"
 #include "game/race/entry_list.h"
 #include "game/support/log.h"
 #include "game/support/stack_frame.h"
@@ -316,6 +318,43 @@ int32_t ReadRaceCapture(uint32_t data, uint32_t size) {
   }
   SetupRaceEntriesFromRecords(kGameStateRaceSetupAddress);
   return kCaptureAccepted;
+}
+
+namespace {
+
+// The kept race: a guest buffer of the capture's size (made at the first
+// keep) and the bytes it holds.
+struct KeptRace {
+  uint32_t buffer = 0;
+  uint32_t size = 0;
+};
+KeptRace& Kept() {
+  static KeptRace kept;
+  return kept;
+}
+
+}  // namespace
+
+void KeepLastRaceCapture(uint32_t buffer, uint32_t size) {
+  KeptRace& k = Kept();
+  if (buffer == 0 || size == 0 || size > kCaptureBufferSize) return;
+  if (k.buffer == 0) k.buffer = console::OperatorNewArray(kCaptureBufferSize);
+  if (k.buffer == 0) return;
+  std::memcpy(GuestToHost(k.buffer), GuestToHost(buffer), size);
+  k.size = size;
+}
+
+bool RestoreLastRaceCapture() {
+  const KeptRace& k = Kept();
+  auto capture = GuestRef<CaptureRecordFields>(CaptureRecord());
+  const uint32_t buffer = capture->buffer;
+  if (k.size == 0 || buffer == 0) return false;
+  std::memcpy(GuestToHost(buffer), GuestToHost(k.buffer), k.size);
+  capture->size = k.size;
+  static StandInOnce said;
+  said.Log("Game flow", "the result screens are not built: the last race's capture ({} bytes) is put back for the slot save",
+           k.size);
+  return true;
 }
 
 }  // namespace game

@@ -43,6 +43,7 @@
 #include "game/online_screens/screen_records.h"
 #include "game/online_manager/online_manager.h"
 #include "game/online_manager/online_manager_object.h"
+#include "game/save_data/save_driver.h"
 #include "game/race/race_controller.h"
 #include "game/race/race_frames.h"
 #include "game/race/race_records.h"
@@ -716,10 +717,17 @@ void FillRaceResultRecord() {
   StoreActiveUserName(result + kResultUserName);
 }
 
-uint32_t RaceResultRecord() {
-  static const uint32_t record = rex::memory::AllocateGuestData(kResultRecordSize);
-  return record;
-}
+// The result record is the save driver's: its words +176 to +215 are the
+// slot inputs that a slot save stores with the race (race kind, course key,
+// the two entry words, the time, the player's name).
+static_assert(kResultRaceKind == offsetof(SaveDriver, slotInputs));
+static_assert(kResultRecordRow == offsetof(SaveDriver, slotInputs) + 4);
+static_assert(kResultRecordColumn == offsetof(SaveDriver, slotInputs) + 8);
+static_assert(kResultPlayerWord == offsetof(SaveDriver, slotInputs) + 12);
+static_assert(kResultTimeWord == offsetof(SaveDriver, slotTime));
+static_assert(kResultUserName == offsetof(SaveDriver, playerName));
+static_assert(kResultUserNameSize == sizeof(SaveDriver::playerName));
+uint32_t RaceResultRecord() { return SaveDriverObject(); }
 
 uint32_t FreeRaceCapture(uint32_t, int32_t) {
   const uint32_t record = CaptureRecord();

@@ -192,13 +192,17 @@ bool CaptureRaceOfSignedInPlayer() {
     if (auto* log = CoreLogger()) log->warn("[flow] race capture: no buffer; the race is not captured");
   } else if (const int32_t code = WriteRaceCapture(buffer, record + 16); code != 0) {
     if (auto* log = CoreLogger()) log->warn("[flow] race capture: refused (code {})", code);
-  } else if (auto* log = CoreLogger()) {
-    log->info("[flow] race capture: {} bytes", Load<uint32_t>(record + 16));
-    // Player 1's recorder writes one byte a frame on its stream 0.
-    const uint32_t first_store = GameRaceSetup().slotStoreBlocks[0];
-    const uint32_t frames =
-        first_store != 0 ? uint32_t(GuestRef<CodedStream>(StreamRecord(RecorderStore(first_store), 0))->writtenCount) : 0u;
-    log->info("[flow] race capture: player 1's input, {} frames recorded", frames);
+  } else {
+    KeepLastRaceCapture(buffer, Load<uint32_t>(record + 16));
+    if (auto* log = CoreLogger()) {
+      log->info("[flow] race capture: {} bytes", Load<uint32_t>(record + 16));
+      // Player 1's recorder writes one byte a frame on its stream 0.
+      const uint32_t first_store = GameRaceSetup().slotStoreBlocks[0];
+      const uint32_t frames =
+          first_store != 0 ? uint32_t(GuestRef<CodedStream>(StreamRecord(RecorderStore(first_store), 0))->writtenCount)
+                           : 0u;
+      log->info("[flow] race capture: player 1's input, {} frames recorded", frames);
+    }
   }
   return true;
 }

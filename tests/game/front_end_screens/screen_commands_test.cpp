@@ -368,6 +368,28 @@ const Case kCases[] = {
     {"1000 with 3: menu action 17", 1000, 3, nullptr, {"CheckMenuItemAction(17, 0)"}, nullptr},
     {"1000 with 4 does nothing", 1000, 4, nullptr, {}, nullptr},
     {"1001 with 2: menu action 6", 1001, 2, nullptr, {"CheckMenuItemAction(6, 0)"}, nullptr},
+    {"1005 lists the race slots for a save", game::kSaveRaceListCommand, 7, nullptr, {"CheckMenuItemAction(15, 0)"},
+     [](auto& s, auto&) {
+       EXPECT_EQ(s.menuActionFlag, 1) << "accepted: the dialog opens";
+       EXPECT_EQ(s.menuRecord.operation, 15);
+       EXPECT_EQ(s.menuRecord.finished, 0);
+     }},
+    {"1006 with 0 saves the race into a new slot", game::kSaveRaceCommand, 0, nullptr, {"CheckMenuItemAction(16, -1)"},
+     [](auto& s, auto&) {
+       EXPECT_EQ(s.menuActionFlag, 1);
+       EXPECT_EQ(s.menuRecord.operation, 16);
+       EXPECT_EQ(s.menuRecord.slot, -1);
+     }},
+    {"1006 with 3 saves it over the third listed slot", game::kSaveRaceCommand, 3, nullptr,
+     {"CheckMenuItemAction(16, 2)"}, [](auto& s, auto&) { EXPECT_EQ(s.menuRecord.slot, 2); }},
+    {"1007 lists the race slots for a load at any course variant", game::kLoadRaceListCommand, 0,
+     [](auto&, auto& p) { p.courseVariantWord = 1; }, {"CheckMenuItemAction(11, 0)"},
+     [](auto& s, auto& p) {
+       EXPECT_EQ(s.menuActionFlag, 1);
+       EXPECT_EQ(s.menuRecord.operation, 11);
+       EXPECT_EQ(s.answer1, 0);
+       EXPECT_EQ(p.courseVariantWord, 1) << "the course variant kept";
+     }},
     {"10 not signed in: the profile step's first state", 10, 0, nullptr,
      {"GetPlayerSigninState", "MovieGotoFrame(T)", "ResetProfileSettingsRequest", "ResetGameSettings"},
      [](auto& s, auto&) {

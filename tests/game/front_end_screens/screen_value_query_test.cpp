@@ -486,6 +486,24 @@ const Case kCases[] = {
     {"1004: signed in", 1004, [](auto& t, auto&, auto&) { t.SigninState(1); }, 1, {"GetPlayerSigninState"},
      nullptr},
     {"1004: not signed in", 1004, nullptr, 0, {"GetPlayerSigninState"}, nullptr},
+    {"1005: the save dialog idle", game::kDialogAtRestValue,
+     [](auto&, auto& s, auto&) {
+       s.menuRecord.finished = 1;
+       s.menuRecord.state = 0;
+     },
+     1, {}, nullptr},
+    {"1005: a flow started (not finished)", game::kDialogAtRestValue,
+     [](auto&, auto& s, auto&) {
+       s.menuRecord.finished = 0;
+       s.menuRecord.state = 0;
+     },
+     0, {}, nullptr},
+    {"1005: finished but a view still closing", game::kDialogAtRestValue,
+     [](auto&, auto& s, auto&) {
+       s.menuRecord.finished = 1;
+       s.menuRecord.state = 30;
+     },
+     0, {}, nullptr},
     {"the value table answers an unknown id", 5002,
      [](auto&, auto& s, auto&) {
        s.valueIds[0] = 5001;

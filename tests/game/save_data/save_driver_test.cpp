@@ -39,6 +39,8 @@
 #include "game/game_flow/race_flow_a.h"
 #include "game/hud/coded_streams.h"
 #include "game/hud/input_recorder.h"
+#include "game/race/entry_record.h"
+#include "game/race_modes/race_globals.h"
 #include "game/save_data/add_on_content_list.h"
 #include "game/save_data/progress_block.h"
 #include "game/save_data/progress_record.h"
@@ -1093,6 +1095,47 @@ TEST_F(RaceDataSlotsTest, AStoredRaceTheCaptureReaderRefusesLoadsInNeitherSet) {
   EXPECT_EQ(Run(3, 3, 0, kSaveLoading), kSaveLoaded);
   EXPECT_EQ(GuestBytes(kCapture, size), race);
   EXPECT_EQ(SetupBytes()[100], saved_setup_[100]) << "the saved set-up applied";
+}
+
+// The game flow's result record after a race is the driver's slot inputs:
+// the slot saved next carries the race's kind, course key, the two entry
+// words, the local place's time and the player's name, which the next list
+// decodes from the slot's file name. A record written after the save changes
+// nothing stored.
+TEST_F(RaceDataSlotsTest, ASlotSavedAfterARaceCarriesItsCourseTimeAndName) {
+  console::ResetUserServices();
+  console::UserProfile p = console::GetUserProfile(0);
+  p.signin_state = 1;
+  p.name = "Slot Racer";
+  console::SetUserProfile(0, p);
+  GameRaceSetup().event.raceKind = 0u;
+  GameRaceSetup().course.courseKey = 3u;
+  GameRaceSetup().event.recordClass = 2;
+  GameRaceSetup().players[0].words[kEntryCarKey / 4] = 100u;
+  Claim(kRaceModeGlobalsAddress, sizeof(RaceModeGlobals));
+  Results().localPlace = 1;
+  Results().resultTimes[0] = 11;
+  Results().resultTimes[1] = 3000 * 75 + 1234;  // 1:15.411
+  FillRaceResultRecord();
+  Driver()->selectedSummary = -1;
+  ASSERT_EQ(Run(1, 2, 0, kSaveChecking), kSaveChecked) << "the list for saving";
+  ASSERT_EQ(Run(1, 1, 0, kSaveSaving), kSaveSaved);
+  GameRaceSetup().course.courseKey = 4u;
+  Results().resultTimes[1] = 5;
+  p.name = "Later";
+  console::SetUserProfile(0, p);
+  FillRaceResultRecord();
+  ASSERT_EQ(Run(1, 4, 0, kSaveChecking), kSaveChecked);
+  ASSERT_EQ(Driver()->slotSummaryCount, 1);
+  const SaveSlotSummary& s = Driver()->slotSummaries[0];
+  EXPECT_EQ(s.kind, 2);
+  EXPECT_EQ(s.inputs[0], 0u) << "race kind 0";
+  EXPECT_EQ(s.inputs[1], 3u) << "the course key";
+  EXPECT_EQ(s.inputs[2], 2u) << "the record class word";
+  EXPECT_EQ(s.inputs[3], 100u) << "the first player's car key";
+  EXPECT_EQ(s.time, 3000u * 75 + 1234) << "the local place's time";
+  EXPECT_EQ(std::string(s.playerName), "Slot Racer");
+  console::ResetUserServices();
 }
 
 TEST_F(RaceDataSlotsTest, AStoredBlockOfAnotherVersionOrWithoutABufferIsNotLoaded) {

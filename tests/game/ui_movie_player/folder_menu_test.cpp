@@ -19,6 +19,7 @@
 
 #include <fmt/format.h>
 
+#include "console/user_services.h"
 #include "front_end_movies.h"
 #include "game/online_screens/online_lobby.h"
 #include "game/draw2d/font_system.h"
@@ -44,6 +45,8 @@
 #include "game/ui_movie_player/display_objects.h"
 #include "game/ui_movie_player/movie_control.h"
 #include "game/save_data/progress_block.h"
+#include "game/save_data/save_driver.h"
+#include "game/save_data/save_data_area.h"
 #include "game/ui_runtime/movie_handles.h"
 #include "game/ui_movie_player/draw_pass.h"
 #include "game/ui_movie_player/movie_input.h"
@@ -1257,6 +1260,95 @@ TEST_F(FolderRecordsOnTheScreen, TheRecordsRowsShowTheScreensRankingRows) {
     EXPECT_EQ(time->slots[2], Codes(fmt::format("{:03}", 5 * r)));
   }
   EXPECT_EQ(find(kRecordPositionElement + kRecordRows), seen.end()) << "the folder's four courses: four rows";
+}
+
+// The race slots on the records screen, the dialog's flows stood in for by
+// its record (a flow runs while the record is not finished; at rest it is
+// finished and idle). X sends the list for saving (menu action 15) and,
+// only once the dialog has come to rest, the save into a new slot (16,
+// slot -1); Y sends the list for a load (11) and, once at rest, nothing
+// while the list holds no slot, else the slot row on summary 1 and the load
+// of the first listed slot (12, slot 0), after which the row draws the
+// slot's name, time and date.
+TEST_F(FolderRecordsOnTheScreen, SaveAndLoadRaceTakeTheirSecondStepOnceTheDialogIsAtRest) {
+  RecordTextDraws({{kSlotNameElement, 1}, {kSlotTimeElement, 1}, {kSlotDateElement, 1}});
+  int32_t row_draws = 0;
+  fakes_.Add(game::kDrawTextByIdAddress, [&](rex::PPCContext& ctx, uint8_t*) {
+    row_draws += int32_t(ctx.r6.u32) == kSlotNameElement ? 1 : 0;
+  });
+  fakes_.Add(game::kDrawTextByIdScaledAddress, [](rex::PPCContext&, uint8_t*) {});
+  Claim(game::kSaveDriverAddress, sizeof(game::SaveDriver));
+  auto driver = game::GuestRef<game::SaveDriver>(game::kSaveDriverAddress);
+  driver->slotSummaryCount = 0;
+  const uint32_t dialog_movie = game::PoolSlot(kScreen, 6);
+  game::InitUiMovieHandle(dialog_movie);
+  game::InitSaveDialogRecord(kScreen + game::kFrontEndMenuRecord, dialog_movie, kScreen);
+  game::SaveDialogRecord& r = Screen().menuRecord;
+  // The slot row command's binding, as the screen's build makes it.
+  Screen().commandIds[0] = kSlotRowCommand;
+  Screen().commandTargets[0] = kScreen + uint32_t(offsetof(game::FrontEndScreen, word12008));
+  Press(4, 1);
+  ASSERT_EQ(ReadBE<uint32_t>(Reference(kRecordsReference)), Records());
+  const uint32_t pad = game::ControllerRecordAddress(0);
+  const auto frames = [&](int n, uint32_t pressed = 0) {
+    for (int i = 0; i < n; ++i) {
+      game::AdvanceMovie(Records());
+      WriteBE<uint32_t>(pad + game::kPadFirstButtonWord, i == 0 ? pressed : 0);
+      WriteBE<uint32_t>(pad + game::kPadSecondButtonWord, 0);
+      game::PostGamepadToMovie(Records());
+      game::DrawMovie(rex::Load<uint32_t>(Records()), 0, 0);
+    }
+  };
+  const auto rest = [&] {
+    r.state = 0;
+    r.finished = 1;
+  };
+  // Someone signed in: the dialog takes the operations.
+  console::ResetUserServices();
+  console::UserProfile profile = console::GetUserProfile(0);
+  profile.signin_state = 1;
+  console::SetUserProfile(0, profile);
+  frames(3, game::record_button::kX);
+  EXPECT_EQ(r.operation, 15) << "the list for saving";
+  EXPECT_EQ(r.finished, 0);
+  frames(8);
+  EXPECT_EQ(r.operation, 15) << "no save while the list runs";
+  rest();
+  frames(4);
+  EXPECT_EQ(r.operation, 16);
+  EXPECT_EQ(r.slot, -1) << "a new slot";
+  rest();
+  frames(8);
+  EXPECT_EQ(r.operation, 16) << "one save a press";
+
+  frames(3, game::record_button::kY);
+  EXPECT_EQ(r.operation, 11) << "the list for a load";
+  frames(8);
+  EXPECT_EQ(r.operation, 11);
+  rest();
+  frames(8);
+  EXPECT_EQ(r.operation, 11) << "no slot listed: nothing loaded";
+  EXPECT_EQ(Screen().word12008, 0);
+  EXPECT_EQ(row_draws, 0) << "the slot row empty";
+
+  frames(3, game::record_button::kY);
+  driver->slotSummaryCount = 2;
+  auto& summary = driver->slotSummaries[0];
+  summary.kind = 2;
+  summary.time = 3000 * 75 + 1234;
+  summary.year = 2026;
+  summary.month = 12;
+  summary.day = 31;
+  std::memcpy(summary.playerName, "Racer", 6);
+  frames(8);
+  EXPECT_EQ(r.operation, 11);
+  rest();
+  frames(4);
+  EXPECT_EQ(r.operation, 12) << "the load";
+  EXPECT_EQ(r.slot, 0) << "the first listed slot";
+  EXPECT_EQ(Screen().word12008, 1) << "the slot texts on summary 1";
+  EXPECT_GT(row_draws, 0) << "the slot row drawn";
+  console::ResetUserServices();
 }
 
 }  // namespace

@@ -29,6 +29,13 @@ inline constexpr int32_t kMovieMenuStateCommand = 399;
 // its question, then the save) or load (non-zero).
 inline constexpr int32_t kProfileStepCommand = 10;
 inline constexpr int32_t kSaveCommand = 1001;
+// The race slots of set 1: 1005 lists them for a save (menu action 15);
+// 1006 saves the last race into slot `argument` - 1 (0: a new slot; menu
+// action 16); 1007 lists them for a load (menu action 11, which 821 asks
+// for only at the course variant 6 the loads choose); 824 loads one.
+inline constexpr int32_t kSaveRaceListCommand = 1005;
+inline constexpr int32_t kSaveRaceCommand = 1006;
+inline constexpr int32_t kLoadRaceListCommand = 1007;
 // The list search: the first stage record whose key is `wanted`, else the
 // stage count.
 int32_t StageListSearch(uint32_t tables, int32_t wanted);

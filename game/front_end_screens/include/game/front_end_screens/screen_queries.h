@@ -41,6 +41,9 @@ int32_t QueryScreenValue(uint32_t host, int32_t id);
 // The value whose query, after the options prompt was accepted, applies the
 // options and binds the map menu to its movie again.
 inline constexpr int32_t kMapReopenValue = 1003;
+// 1 while the screen's save dialog runs no flow (a movie's second step of a
+// slot save or load waits for it), else 0.
+inline constexpr int32_t kDialogAtRestValue = 1005;
 // (host, id, n): one value of a numbered list.
 int32_t QueryScreenListValue(uint32_t host, int32_t id, int32_t n);
 

@@ -85,7 +85,12 @@ void InstallStandInMenuPlayer();
 // commands drive the flow. Before a race's way to its button it sets the
 // race up. Back after each race of its list, the visit presses Save (right
 // of Race), answers the save dialog's question and result and goes back
-// left to Race. Once it has taken player 1's pad in its first visit (the
+// left to Race. Back after the first race it also opens the records for the
+// race slots: once they show, Y (Load race: the slots listed, the first one
+// loaded when there is one; the listed slot and the capture then held are
+// said), then X (Save race: the race just run saved into a new slot), each
+// once the dialog has rested after the last, then B, and left and up back
+// to Race; the save dialog is answered over the records too. Once it has taken player 1's pad in its first visit (the
 // main movie then asks for the sign-in and profile step, which chooses the
 // storage device and loads the progress) it presses nothing until that
 // step has run; while the menu screen's save dialog is up it answers the

@@ -48,4 +48,13 @@ int32_t ReadRaceCapture(uint32_t data, uint32_t size);
 // game state stands, with nothing changed.
 int32_t CheckRaceCapture(uint32_t data, uint32_t size);
 
+// [stand-in] The result screens, where a finished race is saved into a
+// slot, are not built, and the race's capture buffer is freed once its flow
+// ends: the race flows keep a copy of each capture they write (at most the
+// buffer's size), and the records screen's save puts the last one back into
+// the front end's capture buffer before its list for saving. False (and the
+// capture left as it is) without a kept race or a capture buffer.
+void KeepLastRaceCapture(uint32_t buffer, uint32_t size);
+bool RestoreLastRaceCapture();
+
 }  // namespace game

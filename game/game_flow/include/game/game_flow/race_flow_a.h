@@ -138,7 +138,8 @@ void SetUpResultScreen();
 inline constexpr uint32_t kCaptureBufferSize = 524288;
 uint32_t CaptureRecord();
 
-// The result record the front end reads after a captured race: race kind,
+// The result record the front end reads after a captured race (the save
+// driver's slot inputs: a slot save stores them with the race): race kind,
 // record row, record column + 1, the first player entry's word +104, the
 // local player's result time and the active user's name (16 bytes).
 inline constexpr uint32_t kResultRaceKind = 176;
