@@ -1,5 +1,7 @@
 #include "game/movie_sound/sound_player.h"
 
+#include <spdlog/spdlog.h>
+
 #include "game/media_platform/media_core.h"
 #include "game/media_platform/voice_layer.h"
 #include "game/media_platform/voice_outputs.h"
@@ -11,6 +13,7 @@
 #include "game/movie_sound/stream_decoder.h"
 #include "game/support/call_trace.h"
 #include "game/support/class_table.h"
+#include "game/support/log.h"
 #include "game/media_platform/server_callbacks.h"
 
 namespace game {
@@ -63,6 +66,9 @@ void SoundPlayerInit() {
     SoundOutputs()->PanLevelsOff = 0;
     SetDefaultServiceRate(kDefaultOutputServiceRate);
     SoundOutputs()->PlayClockMode = kPlayClockModeValue;
+    CoreLogger()->info("[movie-sound] library started: callbacks in group {} slot {}, group {} slot {}, group {} slot {}",
+                       kSoundOutputPassGroup, kSoundOutputPassSlot, kFileServicePassGroup,
+                       int32_t(Player().fileServiceSlot), kSoundIdleGroup, int32_t(Player().idleSlot));
   }
   Player().users += 1;
 }

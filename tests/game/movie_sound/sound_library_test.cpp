@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "file_reader_fixture.h"
 #include "game/media_platform/media_core.h"
 #include "game/media_platform/server_callbacks.h"
@@ -109,12 +111,17 @@ TEST_F(SoundLibrary_, TheFirstStartSetsEverythingUpAndTheLastStopGivesItBack) {
   ASSERT_GE(idle_slot, 0);
   EXPECT_EQ(Function(kFileServicePassGroup, uint32_t(file_slot)), rex::HostRoutineAddress<&RunFileServicePass>());
   EXPECT_EQ(Function(kSoundIdleGroup, uint32_t(idle_slot)), rex::HostRoutineAddress<&ReturnZero>());
+  EXPECT_EQ(Count(fmt::format("[movie-sound] library started: callbacks in group 2 slot 1, group 4 slot {}, group 5 "
+                              "slot {}",
+                              file_slot, idle_slot)),
+            1);
   // A message of the file queues reaches the sound player's channel.
   ReportQueueError("heard while up");
   EXPECT_EQ(Count("heard while up"), 1);
 
   SoundPlayerInit();
   EXPECT_EQ(TakeCallTrace(), std::vector<std::string>{"SoundPlayerInit"});
+  EXPECT_EQ(Count("[movie-sound] library started"), 1) << "a nested start says nothing";
   EXPECT_EQ(SoundPlayer()->users, 2);
   SoundPlayerFinalize();
   EXPECT_EQ(TakeCallTrace(), std::vector<std::string>{"SoundPlayerFinalize"});
