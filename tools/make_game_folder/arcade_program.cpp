@@ -369,6 +369,8 @@ void WriteArcadeProgramBytes() {
   for (uint32_t n = 0; n < kArcadeEntriesAt.size(); ++n) put(kArcadeEntriesAt[n], std::array<uint8_t, 3>{0x0A, 0x01, uint8_t(n)});
   for (const auto& [at, request] : kArcadeRoundRequests) put(at, request);
   put(kArcadeRoundEndTimerAt, kArcadeRoundEndTimer);
+  put(kArcadeGameOverRequestAt, std::array<uint8_t, 2>{kArcadeTextCommand, kArcadeGameOverString});
+  put(kArcadeGameOverTimerAt, kArcadeGameOverTimer);
   for (const uint16_t at : kArcadeRetContinuations) put(at, std::array<uint8_t, 1>{kArcadeRetOpcode});
   put(0x09C4, kArcadeAdvanceStateCode);
   put(0x09D2, kArcadeStoreState3Code);

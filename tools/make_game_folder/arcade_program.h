@@ -89,9 +89,17 @@ inline constexpr uint16_t kArcadePlayStateWords = 38;
 // tail at 0x0A8C, which advances to 1), 1 starts the round from its table
 // (0x0A2C on 4E13h), 2 starts the play (0x09D2 stores 3), 3 is the play
 // itself (0x08CD: every frame the chain of eleven calls, the sequence
-// routine twice among them), 4 takes turns (0x0940), 5 and 0Ch advance by
-// two (0x0A6F), 7 goes back to the play (0x0AA3 to 0x09D2), 9 ends the game
-// (0x0972). A cleared round (0x4E0E at F4h: 0x08DE) goes to 0Ch, then 0Eh,
+// routine twice among them). A catch's last step takes a life (4E14h) and
+// advances to 4, the players' routine (0x090D): the pattern left recorded
+// from video RAM (0x2487), then two on (one player: 4E70h is 0), to 6, the
+// turn test (0x0940). With lives left it stores 9, the next life: 0x0A0E's
+// requests clear the movers' and the step sequencer's area (0x26A2), set up
+// the round's record again, redraw the playfield with the recorded pattern
+// and put the movers on their start places; 0Ah goes back to the play
+// (0x0AA3 to 0x09D2). The last life shows the credit (0x2BA1) and "GAME
+// OVER", its timer (handler 2) moves the waiting state 7 on to 8, the game's
+// end (0x0972: 4E00h 1, the attract). A cleared round (0x4E0E at F4h:
+// 0x08DE) goes to 0Ch (0x0A6F, two on), then 0Eh,
 // the end of a round (0x0AA0 to 0x0988): its commands clear the playfield,
 // put the movers on their start places (the RAM tables' set 1: the fifth
 // position at cell 2Eh of the second coordinate, half a lap from the call
@@ -103,18 +111,16 @@ inline constexpr uint16_t kArcadePlayStateWords = 38;
 // up the next round (0x0A7C, counting it in 4E13h), 14h redraws the
 // playfield and puts the movers back (0x0A0E's commands), 15h starts the
 // round from its table (0x0A2C) and 16h starts the play (0x09D2). The
-// other states hold the lone RET. The players'
-// routine at 0x090D is not a start step: it advances twice while 4E14h (the
-// lives the set-up copies from 4E6Fh) is not 0, to 4, whose turn test then
-// ends the game.
-inline constexpr std::array<std::pair<uint16_t, uint16_t>, 16> kArcadePlayStates = {{{0x00, 0x0A7C},
+// other states hold the lone RET.
+inline constexpr std::array<std::pair<uint16_t, uint16_t>, 17> kArcadePlayStates = {{{0x00, 0x0A7C},
                                                                                      {0x01, 0x0A2C},
                                                                                      {0x02, 0x09D2},
                                                                                      {0x03, 0x08CD},
-                                                                                     {0x04, 0x0940},
-                                                                                     {0x05, 0x0A6F},
-                                                                                     {0x07, 0x0AA3},
-                                                                                     {0x09, 0x0972},
+                                                                                     {0x04, 0x090D},
+                                                                                     {0x06, 0x0940},
+                                                                                     {0x08, 0x0972},
+                                                                                     {0x09, 0x0A0E},
+                                                                                     {0x0A, 0x0AA3},
                                                                                      {0x0C, 0x0A6F},
                                                                                      {0x0E, 0x0AA0},
                                                                                      {0x10, 0x2108},
@@ -123,24 +129,33 @@ inline constexpr std::array<std::pair<uint16_t, uint16_t>, 16> kArcadePlayStates
                                                                                      {0x14, 0x0A0E},
                                                                                      {0x15, 0x0A2C},
                                                                                      {0x16, 0x09D2}}};
+// The last life's request (after the RST 28h at 0x0955: "GAME OVER") and
+// its timer entry (at 0x0959: 60 frames, then handler 2 advances 4E04h).
+inline constexpr uint16_t kArcadeGameOverRequestAt = 0x0956;
+inline constexpr uint8_t kArcadeGameOverString = 0x2F;
+inline constexpr uint16_t kArcadeGameOverTimerAt = 0x0959;
+inline constexpr std::array<uint8_t, 3> kArcadeGameOverTimer = {0x3C, kArcadePlayStepTimer, 0x00};
 // The round end's requests (0x0988's first three: the playfield cleared, the
 // top and bottom rows kept; the RAM tables' set 1; object 0 started) and the round start's
-// after the record set-up (0x0A0E's: the playfield cleared, its walls and
-// pattern drawn, the RAM tables' set 1); the round end's first timer entry.
-inline constexpr std::array<std::pair<uint16_t, std::array<uint8_t, 2>>, 7> kArcadeRoundRequests = {
-    {{0x0989, {0x00, 0x01}}, {0x098C, {0x05, 0x00}}, {0x098F, {0x0F, 0x02}}, {0x0A12, {0x00, 0x01}}, {0x0A15, {0x02, 0x00}},
-     {0x0A18, {0x03, 0x00}}, {0x0A1B, {0x05, 0x00}}}};
+// (0x0A0E's, also the next life's: the movers' and the step sequencer's
+// area cleared, 0x4D00-0x4DFF, then the record set-up at 0x0A12 and the RAM
+// tables' set 1 write theirs, all three quick, so that the area is whole
+// again before the play's next frame; then the playfield cleared, its walls
+// and pattern drawn); the round end's first timer entry.
+inline constexpr std::array<std::pair<uint16_t, std::array<uint8_t, 2>>, 8> kArcadeRoundRequests = {
+    {{0x0989, {0x00, 0x01}}, {0x098C, {0x05, 0x00}}, {0x098F, {0x0F, 0x02}}, {0x0A0F, {0x10, 0x00}}, {0x0A15, {0x05, 0x00}},
+     {0x0A18, {0x00, 0x01}}, {0x0A1B, {0x02, 0x00}}, {0x0A1E, {0x03, 0x00}}}};
 inline constexpr uint16_t kArcadeRoundEndTimerAt = 0x09B7;
 inline constexpr std::array<uint8_t, 3> kArcadeRoundEndTimer = {0x30, kArcadePlayStepTimer, 0x00};
 // The round starts after the RST 20h at 0x0A44 (21 words on 4E13h, limited
 // to 14h): odd rounds, the first among them, issue seven commands and an
-// entry (0x0A0E), the first command the record set-up (0x070E with B = 0:
+// entry (0x0A0E), the second command the record set-up (0x070E with B = 0:
 // the round's record, which gives the movers' rate patterns); even ones an
 // entry (0x09D8) and keep the patterns. Both advance 4E04h.
 inline constexpr uint16_t kArcadeRoundStartsAt = 0x0A45;
 inline constexpr uint16_t kArcadeRoundStarts = 21;
 inline constexpr std::array<uint16_t, 2> kArcadeRoundStartEntries = {0x09D8, 0x0A0E};
-inline constexpr uint16_t kArcadeRecordSetUpRequestAt = 0x0A0F;
+inline constexpr uint16_t kArcadeRecordSetUpRequestAt = 0x0A12;
 // The four slots' stage tables after their dispatchers' RST 20h: stage 0
 // the lone RET (an idle slot), then the slot's stage routines.
 inline constexpr std::array<uint16_t, 4> kArcadeStageTablesAt = {0x1098, 0x10A2, 0x10AC, 0x10B8};
@@ -281,24 +296,26 @@ inline constexpr uint16_t kArcadeCommandTableAt = 0x23A8;
 inline constexpr uint16_t kArcadeCommandWords = 32;
 inline constexpr uint8_t kArcadeClearCommand = 0x00;
 inline constexpr uint8_t kArcadeTextCommand = 0x1C;
+inline constexpr uint8_t kArcadeAreaClearCommand = 0x10;
 // The playfield's commands (parameter in B): the cell list, the pattern
 // drawn, colour RAM by its setting, the RAM tables by their set, the DIP
 // switches decoded, both scores reset and shown, the pattern reset, the item
 // strip, points added (B the points table's index) and the icon row with
 // its rectangle; the attract begun (0x2698: 4E00h = 1, 4E01h = 0), the
 // set-up's last request; the record set-up (0x070E, B the record or 0
-// for the round's), the first request of a round start; and the points of a
+// for the round's), the second request of a round start; and the points of a
 // place the mover clears (19h, as its place check queues it: B = 0 for 10h,
 // 1 for 14h); the second sequence's advance (0Eh, 0x21F0) and object 0
-// started (0Fh, 0x268B).
+// started (0Fh, 0x268B); the movers' and step sequencer's area cleared
+// (10h, 0x26A2), the first request of a round start or a next life.
 struct ArcadeCommand {
   uint8_t number;
   uint16_t routine;
 };
-inline constexpr std::array<ArcadeCommand, 15> kArcadePlayfieldCommands = {
+inline constexpr std::array<ArcadeCommand, 16> kArcadePlayfieldCommands = {
     {{0x02, 0x2419}, {0x03, 0x2448}, {0x04, 0x24D7}, {0x05, 0x253D}, {0x06, 0x26D0}, {0x07, 0x2AE0}, {0x08, 0x24C9},
      {0x09, 0x2BEA}, {0x0A, 0x2A5A}, {0x0B, 0x2B6A}, {0x0C, 0x2698}, {0x0D, 0x070E},
-     {0x19, 0x2A5A}, {kArcadeSecondSequenceCommand, 0x21F0}, {0x0F, 0x268B}}};
+     {0x19, 0x2A5A}, {kArcadeSecondSequenceCommand, 0x21F0}, {0x0F, 0x268B}, {kArcadeAreaClearCommand, 0x26A2}}};
 inline constexpr uint8_t kArcadeAttractCommand = 0x0C, kArcadeRecordSetUpCommand = 0x0D;
 inline constexpr uint8_t kArcadePointsCommand = 0x0A;
 inline constexpr uint16_t kArcadeScreenClearTableAt = 0x23EF;

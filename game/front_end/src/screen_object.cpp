@@ -22,7 +22,6 @@
 #include "game/scene/texture_registry.h"
 #include "game/support/class_table.h"
 #include "game/support/log.h"
-#include "game/support/stand_in.h"
 #include "game/ui_movie_player/movie_control.h"
 #include "game/ui_movie_player/movie_input.h"
 #include "game/ui_movie_player/movie_records.h"
@@ -35,18 +34,13 @@ namespace game {
 
 namespace {
 
-StandInOnce g_screen_class_note;
-
-// The flows' slots of the screen base class (pages, texts, finish, lists):
-// the screens' own routines, not built.
-uint32_t ScreenBaseRoutine(uint32_t) {
-  g_screen_class_note.Log("Screens", "screen class routines that no built screen gives keep nothing");
-  return 0;
-}
-// The base class's per-frame operations: nothing to do, 0.
+// The base class's slots that a concrete screen class gives its own routine
+// (the page, texts, finish and text-list slots the flows call, the
+// per-frame operations): a screen without one has nothing to do there and
+// answers 0. The flows discard these results; what each slot means for a
+// screen is that screen's class, written with the image data.
 uint32_t ScreenBaseAnswersZero(uint32_t) { return 0; }
 
-constexpr ClassSlot kScreenBaseSlot = MakeClassSlot<&ScreenBaseRoutine>();
 constexpr ClassSlot kScreenZeroSlot = MakeClassSlot<&ScreenBaseAnswersZero>();
 constexpr ClassSlot kScreenDestroySlot = MakeClassSlot<&DestroyScreenObject>();
 constexpr ClassSlot kElementBaseSlot = MakeClassSlot<&DeleteElementBase>();
@@ -54,12 +48,8 @@ constexpr ClassSlot kSoundCommandSlot = MakeClassSlot<&OnMovieSoundCommand>();
 
 constexpr std::array<ClassSlot, kScreenSlotCount> kScreenBaseSlots = [] {
   std::array<ClassSlot, kScreenSlotCount> slots{};
-  slots.fill(kScreenBaseSlot);
+  slots.fill(kScreenZeroSlot);
   slots[kScreenDeleteSlot] = kScreenDestroySlot;
-  for (uint32_t s = kScreenSuspendedUpdateSlot; s <= kScreenMoviesRestartedSlot; ++s) slots[s] = kScreenZeroSlot;
-  // The leave's two hooks: a screen without its own has nothing to do.
-  slots[kScreenLeaveBeginSlot] = kScreenZeroSlot;
-  slots[kScreenLeaveEndSlot] = kScreenZeroSlot;
   return slots;
 }();
 // The status screen's class: its texts slot loads it, its finish slot
@@ -299,7 +289,6 @@ void WriteScreenObjectClassTables() {
 }
 
 void RegisterScreenObjectRoutines(rex::FunctionTableBuilder& builder) {
-  RegisterClassTable(builder, {&kScreenBaseSlot, 1});
   RegisterClassTable(builder, {&kScreenZeroSlot, 1});
   RegisterClassTable(builder, {&kScreenDestroySlot, 1});
   RegisterFrontEndUtilityRoutines(builder);

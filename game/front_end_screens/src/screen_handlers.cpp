@@ -18,7 +18,6 @@
 #include "game/scene/texture_registry.h"
 #include "game/support/log.h"
 #include "game/support/once_flag.h"
-#include "game/support/stand_in.h"
 #include "game/ui_movie_player/movie_control.h"
 #include "outside_calls.h"
 #include "rex/memory.h"
@@ -380,15 +379,5 @@ constexpr ClassSlot kHandlerSlots[] = {
 }  // namespace
 
 void RegisterScreenHandlerRoutines(rex::FunctionTableBuilder& builder) { RegisterClassTable(builder, kHandlerSlots); }
-
-// ---- Least handlers ------------------------------------------------------------
-
-namespace {
-StandInOnce g_screen_handler_note;
-void NoteScreenHandler() { g_screen_handler_note.Log("Front-end screens", "the screen's drawing step and screen-object lookup are not built: they keep nothing"); }
-}  // namespace
-
-void DrawScreenHandlerD(uint32_t) { NoteScreenHandler(); }
-void LookupScreenObjectB(uint32_t) { NoteScreenHandler(); }
 
 }  // namespace game

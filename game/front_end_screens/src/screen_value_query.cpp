@@ -15,7 +15,6 @@
 #include "game/save_data/progress_block.h"
 #include "game/save_data/save_driver.h"
 #include "game/support/call_trace.h"
-#include "game/support/stand_in.h"
 #include "game/system_services/system_services.h"
 #include "game/ui_movie_player/movie_control.h"
 #include "outside_calls.h"
@@ -25,8 +24,6 @@
 namespace game {
 
 namespace {
-
-StandInOnce g_entry_table_note;
 
 constexpr int32_t kPromptOutcomeAccepted = 4;
 constexpr int32_t kPromptOutcomeRefused = 1;
@@ -344,16 +341,12 @@ uint32_t QueryContext::CursorEntry64(bool with_page) const {
   return ScreenListEntry64(screen, true, (with_page ? kPageEntries * Word(kListPage) : 0) + row - 1);
 }
 
-int32_t GetSaveDriverEntryWord(uint32_t) {
-  // The built save driver has no table of 20-byte entries after its slot
-  // summaries: every entry reads as absent.
-  g_entry_table_note.Log("Front-end screens", "the save driver's entry table is not built: its entries read 0");
-  return 0;
-}
-int32_t GetSaveDriverEntryCount(uint32_t) {
-  g_entry_table_note.Log("Front-end screens", "the save driver's entry table is not built: its entries read 0");
-  return 0;
-}
+// The save driver's table of 20-byte entries (its count just before them)
+// lies past the driver's record, and no routine writes it: its count is 0
+// and the first word of every entry, as of a negative index, is 0. Reading
+// past the record would read the save layer's next globals instead.
+int32_t GetSaveDriverEntryWord(uint32_t) { return 0; }
+int32_t GetSaveDriverEntryCount(uint32_t) { return 0; }
 
 int32_t OnlineSetupWord(uint32_t) {
   // The online set-up's words of the game state (its selected item and

@@ -97,9 +97,9 @@ constexpr uint32_t kProgressPresenceB = offsetof(ProgressBlock, pendingProgressC
 // Game-state words of the front end's race.
 // The race record's ended word.
 constexpr uint32_t kRaceRecordEnded = 100;
-// The race controller's finish slot and the in-race menu's stream command word.
+// The race controller's finish slot and the in-race menu's music player.
 constexpr uint32_t kControllerFinishSlot = 3;
-constexpr uint32_t kMenuStreamCommandWord = 28;
+constexpr uint32_t kMenuMusicPlayer = 28;
 // The showcase record's words: the stream key, the course package's name.
 constexpr uint32_t kShowcaseRecordStreamKey = 116;
 constexpr uint32_t kShowcaseCourseLine = offsetof(ShowcaseScene, courseLine);
@@ -870,7 +870,8 @@ uint32_t RunFrontEndRace(uint32_t mode, int32_t) {
     if (play != 1) {
       const uint32_t menu = ControllerAt(controller).menu;
       if (menu != 0) {
-        if (const uint32_t command = Load<uint32_t>(menu + kMenuStreamCommandWord); command != 0) StreamCommandG(command);
+        // The menu's music stops as the race is left for the sign-in.
+        if (const uint32_t player = Load<uint32_t>(menu + kMenuMusicPlayer); player != 0) StreamCommandG(player);
       }
     }
     system.signInChanged = 0;

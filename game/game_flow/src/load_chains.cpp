@@ -108,15 +108,16 @@ void StartCountdown() {
 
 uint32_t ChainMenuScreen() { return ScreenSetObject() + kScreenSetMenuScreen; }
 
-// A1 and B1's first half: the front end's screen gets an empty selection
-// record, draws once and the effect textures go.
+// A1 and B1's first half: the front end's screen gets an empty texture-set
+// record (its view textures go), hands two frames to the render side and
+// drops its scene nodes (`DrawScreenHandlerD`), and the effect textures go.
 void CloseFrontEndScreen() {
   GuestStackFrame frame;
   const uint32_t record = frame.Allocate(kSelectionRecordBytes);
   Store<uint32_t>(record, kSelectionRecordHead);
   InitScreenSelectionRecord(record);
   RunScreenHandlerB(ChainMenuScreen(), record, 0);
-  DrawScreenHandlerD(ChainMenuScreen());
+  ReleaseScreenRenderObjects(ChainMenuScreen());
   UnbindEffectAssets();
 }
 
@@ -341,7 +342,9 @@ void FrontEndRaceTaskB1(uint32_t object) {
   if (CountdownRunning()) return;
   CloseFrontEndScreen();
   SetBlendStateForScreenB(ChainMenuScreen());
-  LookupScreenObjectB(ChainMenuScreen());
+  // `LookupScreenObjectB`: the movie textures go too, as the race is loaded
+  // over the front end's resident sets.
+  ReleaseScreenTextures(ChainMenuScreen());
   StartCountdown();
   Next(object, Task<&FrontEndRaceTaskB2>());
 }

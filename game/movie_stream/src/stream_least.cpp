@@ -37,7 +37,13 @@ int32_t CopyStreamCounters(uint32_t stream, uint32_t out) {
   return 0;
 }
 
-void GetStreamRecordObjectWord(uint32_t, uint32_t, uint32_t out) { Store<uint32_t>(out, 0); }
+void GetStreamRecordObjectWord(uint32_t stream, uint32_t record, uint32_t out) {
+  uint32_t word = 0;
+  if (stream != 0 && record < kStageCount) {
+    if (const uint32_t object = Stream(stream).stages[record].instance; object != 0) word = Load<uint32_t>(object);
+  }
+  Store<uint32_t>(out, word);
+}
 
 void SetStreamPacketCallback(uint32_t stream, uint32_t function, uint32_t argument) {
   TraceCall("SetStreamPacketCallback");

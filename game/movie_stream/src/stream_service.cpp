@@ -11,14 +11,12 @@
 #include "game/movie_stream/stream_errors.h"
 #include "game/movie_stream/stream_clock.h"
 #include "game/movie_stream/stream_layer.h"
+#include "game/support/guest.h"
 #include "game/support/shared_words.h"
-#include "game/support/stand_in.h"
 
 namespace game {
 
 namespace {
-
-constexpr const char* kServiceName = "Movie stream layer";
 
 bool ServiceInitialized() { return MovieGlobals()->initialized == 1; }
 uint32_t FieldOf(const void* field) { return rex::HostToGuest(field); }
@@ -46,10 +44,12 @@ int32_t CheckBlocked(uint32_t record, int32_t) {
   const OutputRecord& output = *GuestRef<OutputRecord>(record);
   return MovieControlOutput(record) == 1 && GetAvailable(output.buffer, 0) > 0 ? 1 : 0;
 }
-void BeforeOpen(uint32_t) {
-  static StandInOnce once;
-  once.Log(kServiceName, "the data source's before-open step does nothing");
-}
+// The handle's data source is told, through its class's operation, that its
+// file is about to be opened, before the reader starts on it. Slot 0 of the
+// class is its deleting destructor, as for every class; the operation is
+// slot 1, with the source as its only argument.
+constexpr uint32_t kSourceBeforeOpenSlot = 1;
+void BeforeOpen(uint32_t source) { CallGuest<void>(VirtualRoutine(source, kSourceBeforeOpenSlot), source); }
 
 void SetOptionFlagOnStart(MovieHandle& h) {
   if (PlayOptionFlag(h) == 1 && SetHandleSlotFlag(h.streamObject) != 0) {

@@ -25,6 +25,7 @@
 #include "game/ui_script/display_script_object.h"
 #include "game/ui_script/display_class.h"
 #include "game/ui_script/function_objects.h"
+#include "game/ui_script/invoke_value.h"
 #include "game/ui_script/key_object.h"
 #include "game/ui_script/math_object.h"
 #include "game/ui_script/native_functions.h"
@@ -570,6 +571,42 @@ uint32_t ScriptContextCallMethod(uint32_t context, uint32_t resume) {
   }
   RefVectorDestroy(vector);
   return resume;
+}
+
+uint32_t InvokeScriptValue(uint32_t context, uint32_t argument, uint32_t callee, uint32_t operand) {
+  ScriptLocals local(4);  // callee, operand (both taken over), the value a name resolves to, this
+  CopySharedRef(local[0], callee);
+  ReleaseSharedRef(callee);
+  CopySharedRef(local[1], operand);
+  ReleaseSharedRef(operand);
+  uint32_t value = local.Object(0);
+  // A name: the value it resolves to through the scopes is called.
+  if (value != 0 && KindOf(value) == int32_t(ValueKind::String)) {
+    GuestStackFrame frame;
+    const uint32_t key = frame.Allocate(sizeof(ScriptNameKey));
+    KeyOf(key, value, context);
+    ResolveScriptName(local[2], context, key);
+    value = local.Object(2);
+  }
+  // A script function is entered with the operand as its one argument (none
+  // when it is empty) and the current target as this: the answer is its code
+  // position. Any other value is not callable: nothing is called, the block
+  // goes on where it was, and the operand stack is left as it is.
+  const uint32_t f = Cast(value, kScriptFunctionType);
+  if (f == 0) return argument;
+  const bool has_operand = local.Object(1) != 0;
+  // The argument and its count must fit: a push that failed would let the
+  // call take another entry as its count.
+  if (StackCount(context) + 2 > kScriptStackLimit) {
+    ReportScriptFault(context, "operand stack full: call not entered");
+    return argument;
+  }
+  if (has_operand) PushRef(context, local[1]);
+  PushInteger(context, has_operand ? 1 : 0);
+  CopySharedRef(local[3], context + kFrameTarget);
+  const uint32_t result = CallScriptFunction(context, local[3], f, argument, 0);
+  EmptyRef(local[3]);  // taken over
+  return result;
 }
 
 int32_t ScriptContextCallHandler(uint32_t context, uint32_t node, uint32_t name, uint32_t argument) {

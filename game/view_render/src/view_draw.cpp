@@ -169,7 +169,11 @@ uint8_t DrawView3D(uint32_t frame, uint32_t scene_active, uint32_t target) {
     if (const uint32_t record = object_record(Load<int32_t>(slot + 4)); record != 0) {
       DrawSlotEnvironmentFaces(scene, node, k, slot, record + 16, GetSceneFloatA(scene));
     }
-    if (n <= 2 && Load<uint32_t>(slot) == 0) {
+    // While a showcase runs (its render flag set) the draw leaves the inset
+    // views out: a showcase shows no inset, and an inset would run the
+    // effect modules once more for the view. The flag changes only between
+    // frames handed over (the showcase's start and end).
+    if (n <= 2 && Load<uint32_t>(slot) == 0 && Load<uint8_t>(ShowcaseRenderFlag()) == 0) {
       // Marked drawn only when DrawInsetView drew one.
       inset_drawn[k] = DrawInsetView(scene, node, k, slot, GetSceneFloatA(scene)) != 0;
     }

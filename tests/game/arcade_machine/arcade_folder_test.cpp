@@ -508,14 +508,30 @@ TEST_F(ArcadeFolderTest, ThePlayStatesLeadIntoThePlayThatRunsTheSequenceRoutineE
   EXPECT_EQ(sequenceCalls, (std::vector<int>{0, 0, 0, 2, 2, 2, 2, 2, 2, 2}));
   EXPECT_EQ(m.At(0x4E13), 1) << "the round counted by the tail at 0x0A8C";
   EXPECT_EQ(m.At(0x4E14), 3) << "no life taken";
-  // The turn test with no lives left: 4 to 5 to 7 and back to the play.
-  m.At(0x4E04) = 4, m.At(0x4E14) = 0;
-  std::vector<int> turn;
-  for (int step = 0; step < 3; ++step) {
-    ASSERT_TRUE(RunArcadeRoutine(machine, 0x06BE).returned) << step;
-    turn.push_back(m.At(0x4E04));
+  // After a catch: 4 records the pattern (0x4E12 set) and goes two on to
+  // the turn test, 6. With a life left it goes to 9, the next life, whose
+  // requests lead to 0Ah and back to the play; with none it adds the game
+  // over timer (handler 2) and waits in 7.
+  struct Turn {
+    uint8_t lives;
+    std::vector<int> states;
+  };
+  for (const Turn& t : {Turn{1, {6, 9, 0x0A, 3}}, Turn{0, {6, 7, 7, 7}}}) {
+    SCOPED_TRACE(testing::Message() << "lives " << int(t.lives));
+    for (uint32_t a = 0x4C90; a < 0x4CC0; ++a) m.At(a) = 0;  // no timers
+    m.At(0x4E04) = 4, m.At(0x4E14) = t.lives, m.At(0x4E12) = 0;
+    std::vector<int> turn;
+    for (int step = 0; step < 4; ++step) {
+      ASSERT_TRUE(RunArcadeRoutine(machine, 0x06BE).returned) << step;
+      turn.push_back(m.At(0x4E04));
+    }
+    EXPECT_EQ(turn, t.states);
+    EXPECT_EQ(m.At(0x4E12), 1) << "the pattern recorded";
+    bool timer = false;
+    for (uint32_t a = 0x4C90; a < 0x4CC0; a += 3) timer = timer || (m.At(a) == 0x3C && m.At(a + 1) == 2);
+    EXPECT_EQ(timer, t.lives == 0) << "the game over timer";
   }
-  EXPECT_EQ(turn, (std::vector<int>{5, 7, 3}));
+  m.At(0x4E04) = 3;
   // Bit 4 of port 0 clear sends the play to 0Eh, the end of a round, whose
   // commands end at our advance at 0x09C4: 0Fh, which waits for the round
   // end's timer.
@@ -1474,3 +1490,110 @@ TEST_F(ArcadeFolderTest, AClearedRoundPlaysBothSequencesAndTheGameGoesOnToTheNex
   game::ReleaseArcadeMachine();
 }
 }  // namespace
+
+// Three lives from the reset through the pad only: the pad eats places for
+// a while, then steers into an object. Each catch's step sequencer runs
+// from a counter of 0 (its area, 0x4D00-0x4DFF, is cleared by the next
+// life), takes a life and hands over: with lives left the play states 4
+// (the pattern recorded), 6 (the turn test), 9 (the next life's requests)
+// and 0Ah lead back to the play with the places eaten still eaten, the
+// walls drawn, the movers on their start places and their rate patterns
+// set up again; the last life shows the credit and "GAME OVER", waits for
+// its timer in 7, and 8 ends the game: the attract (4E00h 1, phase 0, the
+// title over the playfield, the credit's digits), where a coin counts a
+// credit again.
+TEST_F(ArcadeFolderTest, EachCatchTakesALifeTheNextLifePlaysOnAndTheLastEndsTheGame) {
+  StartAGameThroughThePad();
+  ASSERT_EQ(Byte(0x4E04), 3) << "the play";
+  ASSERT_EQ(Byte(0x4E14), 3) << "three lives";
+  auto places_left = [] {
+    int n = 0;
+    for (const uint16_t at : gamefolder::ArcadePatternCells()) n += Byte(at) == 0x10 || Byte(at) == 0x14;
+    return n;
+  };
+  // What the record set-up writes besides the rate patterns (which the
+  // movers rotate as they go): 0x4D95-0x4D96, 0x4DB0, 0x4DB8-0x4DBE.
+  const std::array<uint16_t, 10> record_bytes = {0x4D95, 0x4D96, 0x4DB0, 0x4DB8, 0x4DB9, 0x4DBA,
+                                                 0x4DBB, 0x4DBC, 0x4DBD, 0x4DBE};
+  std::array<uint8_t, 10> record{};
+  for (int life = 3; life >= 1; --life) {
+    SCOPED_TRACE(testing::Message() << "lives " << life);
+    // Places eaten, then into an object.
+    const uint8_t eaten_before = Byte(0x4E0E);
+    for (int frame = 0; frame < 200 && Byte(0x4DA4) == 0; ++frame) game::ArcadeMachineUpdate(PadTowards(false));
+    ASSERT_EQ(Byte(0x4E04), 3) << "still the play";
+    EXPECT_GT(Byte(0x4E0E), eaten_before) << "this life eats places";
+    int frames = 0;
+    while (frames < 1500 && Byte(0x4DA4) == 0) game::ArcadeMachineUpdate(PadTowards(true)), ++frames;
+    ASSERT_NE(Byte(0x4DA4), 0) << "caught after " << frames << " frames";
+    for (uint32_t k = 0; k < record.size(); ++k) record[k] = Byte(record_bytes[k]);
+    EXPECT_NE(record, (std::array<uint8_t, 10>{})) << "the record set up";
+    EXPECT_LE(Word(0x4DC5), 2) << "the step sequencer counts from 0";
+    ExpectTheStepSequencerRun(0);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(Byte(0x4E14), life - 1);
+    const int left = places_left();
+    std::vector<int> states;
+    frames = 0;
+    while (frames < 200 && Byte(0x4E00) == 3 && Byte(0x4E04) != 3) {
+      if (states.empty() || states.back() != Byte(0x4E04)) states.push_back(Byte(0x4E04));
+      game::ArcadeMachineUpdate(0), ++frames;
+    }
+    if (life > 1) {
+      // (0x2487's recording can take the frame past the next interrupt, so
+      // that a frame end shows 9 after 4.)
+      EXPECT_TRUE(states == (std::vector<int>{4, 6, 9, 0x0A}) || states == (std::vector<int>{4, 9, 0x0A}))
+          << "the next life: " << testing::PrintToString(states);
+      EXPECT_EQ(Byte(0x4E12), 1) << "the pattern recorded";
+      ASSERT_EQ(Byte(0x4E04), 3) << "back to the play";
+      for (int frame = 0; frame < 3; ++frame) game::ArcadeMachineUpdate(0);  // the queued requests run
+      EXPECT_EQ(Byte(0x4E00), 3);
+      EXPECT_EQ(Byte(0x4E14), life - 1) << "no other life taken";
+      EXPECT_EQ(Word(0x4DC5), 0) << "the counter cleared";
+      EXPECT_EQ(Byte(0x4DA4), 0) << "no slot caught";
+      EXPECT_EQ(Byte(0x4DA5), 0) << "the sequencer idle";
+      EXPECT_EQ(Byte(0x4D08), 0xC4) << "the fifth position on its start place";
+      EXPECT_EQ(Byte(0x4D09), 0x80);
+      for (uint32_t k = 0; k < record.size(); ++k) EXPECT_EQ(Byte(record_bytes[k]), record[k]) << std::hex << record_bytes[k];
+      EXPECT_EQ(places_left(), left) << "the pattern kept";
+      EXPECT_LT(left, int(gamefolder::ArcadePatternCells().size())) << "places were eaten";
+      int walls = 0, shown = 0;
+      for (int m = 0; m < 28; ++m) {
+        for (int r = 0; r < 32; ++r) {
+          if (!gamefolder::ArcadeWallCell(m, r)) continue;
+          ++walls;
+          shown += (Place(r, m) & 0xC0) == 0xC0;
+        }
+      }
+      EXPECT_EQ(shown, walls) << "the walls drawn";
+    } else {
+      // The timer pass runs before the state dispatch: the interrupt whose
+      // timer moves 7 on runs 8, the game's end, at once.
+      EXPECT_TRUE(states == (std::vector<int>{4, 6, 7}) || states == (std::vector<int>{4, 7}))
+          << "the game's end: " << testing::PrintToString(states);
+      EXPECT_EQ(Byte(0x4E00), 1) << "the game ended";
+      EXPECT_GE(frames, 60) << "the last life waits for its timer";
+    }
+  }
+  // The attract with its credit count.
+  for (int frame = 0; frame < 10; ++frame) game::ArcadeMachineUpdate(0);
+  EXPECT_EQ(Byte(0x4E00), 1) << "the attract";
+  EXPECT_EQ(Byte(0x4E04), 0);
+  EXPECT_EQ(uint32_t(game::Cabinet()->phase), 0u);
+  // The strings on the screen: the credit's label on the bottom row (its
+  // cells step -1 from 0x403B) with no credit shown, "GAME OVER" left on the
+  // playfield by the last life, the attract's title over it.
+  auto shows = [](std::string_view text, auto cell) {
+    for (uint32_t k = 0; k < text.size(); ++k) {
+      EXPECT_EQ(Byte(0x4000 + cell(k)), text[k] == ' ' ? 0x40 : uint8_t(text[k])) << text << " " << k;
+    }
+  };
+  shows("CREDIT", [](uint32_t k) { return 0x03B - k; });
+  EXPECT_EQ(Byte(0x4033), 0x30) << "no credit shown";
+  shows("GAME OVER", [](uint32_t k) { return gamefolder::ArcadeStringCell(9 + k, 25); });
+  shows("ARCADE CORNER", [](uint32_t k) { return gamefolder::ArcadeStringCell(7 + k, 10); });
+  for (int frame = 0; frame < 20; ++frame) game::ArcadeMachineUpdate(game::kArcadeButtonPhase0);
+  EXPECT_EQ(Byte(0x4E6E), 1) << "a coin counts a credit again";
+  EXPECT_EQ(Byte(0x4E00), 2) << "the credit state";
+  game::ReleaseArcadeMachine();
+}

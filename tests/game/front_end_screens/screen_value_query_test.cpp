@@ -48,6 +48,16 @@ struct Case {
 
 const Case kCases[] = {
     {"1 answers 1 and marks the exchange", 1, nullptr, 1, {}, [](auto& s, auto&) { EXPECT_EQ(s.exchangeB, 1); }},
+    // No routine writes the save driver's entry table (its record ends
+    // before it): the word of any entry the prompt names is 0, and nothing
+    // past the record is read.
+    {"9: the prompt's entry (2) in the unwritten entry table: 0", 9,
+     [](auto& t, auto&, auto&) {
+       t.Word(12108, 2);
+       rex::Store<int32_t>(game::SaveDriverObject() + 7492 + 2 * 20, 77);
+     },
+     0, {}, [](auto&, auto&) { rex::Store<int32_t>(game::SaveDriverObject() + 7492 + 2 * 20, 0); }},
+    {"9 with a negative entry: 0", 9, [](auto& t, auto&, auto&) { t.Word(12108, -1); }, 0, {}, nullptr},
     {"111 turns category 5 into 1 without the category-5 flag", 111,
      [](auto&, auto&, auto& p) { p.selectedCategory = 5; }, 1, {},
      [](auto&, auto& p) { EXPECT_EQ(p.selectedCategory, 1); }},

@@ -244,6 +244,11 @@ const Case kCases[] = {
      0, {"01", "01", "002"}, {}},
     {"20015006 mode 1: the fixed texts", 20015006, [](auto&, auto&, auto& p) { p.rivalMode = 1; }, 0,
      {"--", "--", "---"}, {}},
+    // The save driver's entry count: no routine writes the entry table, so
+    // it shows 0, whatever lies past the driver's record.
+    {"22001038: the unwritten entry table's count", 22001038,
+     [](auto&, auto&, auto&) { rex::Store<int32_t>(game::SaveDriverObject() + 7488, 7); }, 0, {"0", kLeft, kLeft},
+     {}},
     {"22001039: always 0", 22001039, nullptr, 0, {"0", kLeft, kLeft}, {}},
     {"5001015 in kilometres", 5001015,
      [](auto&, auto&, auto& p) {

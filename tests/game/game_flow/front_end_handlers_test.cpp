@@ -11,6 +11,7 @@
 #include "flow_test.h"
 #include "online_user_fixture.h"
 #include "game/front_end_screens/front_end_screen.h"
+#include "game/audio_control/race_music.h"
 #include "game/controllers/controller_record.h"
 #include "game/front_end_screens/screen_handlers.h"
 #include "game/game_flow/flow_activities.h"
@@ -22,6 +23,7 @@
 #include "game/online_manager/online_manager.h"
 #include "game/session_transport/session_transport.h"
 #include "game/online_manager/online_manager_object.h"
+#include "game/race/race_controller.h"
 #include "game/race_modes/race_mode.h"
 #include "game/save_data/progress_block.h"
 #include "game/system_services/system_services.h"
@@ -468,16 +470,32 @@ TEST_F(FrontEndHandlersTest, ASignInChangeWhileTheRaceMayNotBeHeldEndsTheCallBef
   System().invitePending = 1;
   EXPECT_EQ(Run(59), std::vector<int32_t>{});
   EXPECT_EQ(System().signInChanged, 1u);
-  // Once it may be held: the sign-in is taken (9) and the invitation holds (13).
+  // Once it may be held: the sign-in is taken (9) and the invitation holds
+  // (13); the in-race menu's music player, speaking its line (state 3),
+  // gets the stop (request 2) and goes to its stopping state 4.
+  constexpr uint32_t kMenu = 0x40E13000, kPlayer = 0x40E13100;
+  Claim(kMenu, 32);
+  Claim(kPlayer, sizeof(game::RaceMusicPlayer));
+  WriteBE<uint32_t>(kController + offsetof(game::RaceController, menu), kMenu);
+  WriteBE<uint32_t>(kMenu + 28, kPlayer);
+  auto& player = *GuestRef<game::RaceMusicPlayer>(kPlayer);
+  player.state = 3;
   WriteBE<int32_t>(kRaceMode + offsetof(game::RaceMode, presetClockPassed), 1);
   EXPECT_EQ(Run(59), (std::vector<int32_t>{9, 13}));
   EXPECT_EQ(System().signInChanged, 0u);
-  // In play mode 1 the sign-in is cleared without an event.
+  EXPECT_EQ(player.request, game::kMusicStop);
+  EXPECT_EQ(player.state, 4);
+  // In play mode 1 the sign-in is cleared without an event, and the music
+  // plays on.
+  player.state = 3;
+  player.request = 0;
   Mode().playMode = 1;
   System().signInChanged = 1;
   System().invitePending = 0;
   EXPECT_EQ(Run(59), std::vector<int32_t>{});
   EXPECT_EQ(System().signInChanged, 0u);
+  EXPECT_EQ(player.state, 3);
+  EXPECT_EQ(player.request, 0);
 }
 
 TEST_F(FrontEndHandlersTest, TheRaceRequestFollowsTheRaceType) {

@@ -11,6 +11,7 @@
 #include "console/heap.h"
 #include "flow_test.h"
 #include "game/course/path_object.h"
+#include "game/front_end_screens/front_end_screen.h"
 #include "game/front_end_screens/screen_handlers.h"
 #include "game/game_flow/flow_activities.h"
 #include "game/game_flow/flow_screens.h"
@@ -204,6 +205,40 @@ TEST_F(LoadChainTest, TheScreenRecordCourseSetUpChoosesOneOfThreeTexts) {
   WriteBE<uint32_t>(name_word, 0x1234);
   game::SetUpScreenRecordCourse(kS);
   EXPECT_EQ(ReadBE<uint32_t>(name_word), 0x1234u) << "the course keeps its name";
+}
+
+// The front end's screen close of chains 5 and 9: both drop the screen's
+// live scene nodes (their ids become -1, a spent id stays spent); only the
+// race over the front end (chain 9) also clears the movie texture table.
+TEST_F(LoadChainTest, TheScreenCloseDropsTheSceneNodesAndTheRaceCloseTheMovieTextures) {
+  const uint32_t screen = game::ScreenSetObject() + game::kScreenSetMenuScreen;
+  auto& s = *GuestRef<game::FrontEndScreen>(screen);
+  const uint32_t ids = console::OperatorNewForInput(12);
+  struct Case {
+    int32_t chain;
+    uint32_t nextTask;
+    bool texturesGo;
+  };
+  for (const Case c : {Case{5, rex::HostRoutineAddress<&game::ScreenRecordTaskA2>(), false},
+                       Case{9, rex::HostRoutineAddress<&game::FrontEndRaceTaskB2>(), true}}) {
+    WriteBE<uint32_t>(ids, 5);
+    WriteBE<uint32_t>(ids + 4, 0xFFFFFFFF);
+    WriteBE<uint32_t>(ids + 8, 7);
+    s.sceneNodeIds = ids;
+    s.recordTables.stageCount = 3;
+    s.textureTable[0] = 0x11;
+    s.textureTable[game::kFrontEndTextureWords - 1] = 0x22;
+    State().chainSelector = c.chain;
+    State().currentScreenTask = game::LoadChainHead(c.chain);
+    rex::CallGuest(uint32_t(State().currentScreenTask), kS);
+    ASSERT_EQ(State().currentScreenTask, c.nextTask) << c.chain;
+    for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(ReadBE<uint32_t>(ids + 4 * i), 0xFFFFFFFFu) << c.chain << " id " << i;
+    EXPECT_EQ(s.textureTable[0], c.texturesGo ? 0u : 0x11u) << c.chain;
+    EXPECT_EQ(s.textureTable[game::kFrontEndTextureWords - 1], c.texturesGo ? 0u : 0x22u) << c.chain;
+    GuestRef<game::GameObject>(kGame)->settleFrames = 0;
+  }
+  s.sceneNodeIds = 0;
+  console::OperatorDeleteArray(ids);
 }
 
 // The race from nothing: fourteen tasks (R4 waits for the render side), the

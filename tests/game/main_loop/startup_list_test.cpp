@@ -32,6 +32,7 @@
 #include "course_scene.h"
 #include "showcase_package.h"
 #include "game_folder.h"
+#include "scene_movie.h"
 #include "front_end_movies.h"
 #include "console/crt.h"
 #include "console/d3d.h"
@@ -116,7 +117,10 @@
 #include "game/online_manager/online_manager_object.h"
 #include "game/session_transport/session_transport.h"
 #include "console/online_services.h"
+#include "game/media_platform/media_core.h"
 #include "game/media_platform/media_globals.h"
+#include "game/media_platform/server_callbacks.h"
+#include "game/scene/ui_movie.h"
 #include "game/movie/movie_player.h"
 #include "game/movie_sound/sound_player.h"
 #include "game/movie_stream/stream_layer.h"
@@ -1546,6 +1550,133 @@ TEST_F(FolderRaceTest, TheMapsButtonStartsTheLayeredSetWithTheMapsMix) {
   }
 }
 
+// One frame of the media core's worker passes, run here in their order (the
+// tick group, then the background group until it has nothing left, then the
+// second tick group); the first call (`stopped` false) stops the workers.
+void MediaTicksOfAFrame(bool& stopped) {
+  if (!stopped) {
+    stopped = true;
+    game::MwStopWorkerThreads();
+  }
+  game::MwRunServerGroup(2);
+  for (int pass = 0; pass < 64 && game::MwRunServerGroup(6) != 0; ++pass) {
+  }
+  game::MwRunServerGroup(4);
+}
+
+// A scene movie's picture on its textures: its layer, the mix's sample at
+// the start of the frame, the time in milliseconds of the picture its
+// playback block last put on its textures, and whether it plays (not paused).
+struct ScenePictureShown {
+  uint32_t layer;
+  int64_t sample;
+  int32_t picture;  // milliseconds
+  bool playing;
+};
+
+// Each scene movie layer's picture now (at `sample`).
+std::vector<ScenePictureShown> ScenePictures(int64_t sample) {
+  std::vector<ScenePictureShown> now;
+  auto table = GuestRef<game::MovieLayerTable>(game::kMovieLayerTable);
+  for (uint32_t i = 0; i < game::kMovieLayerSlots; ++i) {
+    const uint32_t layer = table->layers[i];
+    if (layer == 0) continue;
+    auto video = GuestRef<game::VideoPlayback>(layer + game::kMovieLayerVideo);
+    if (std::string(video->fileName, strnlen(video->fileName, sizeof(video->fileName))) != "movies/scene_a.mpg") continue;
+    const int32_t state = video->state;
+    if (state != game::kVideoPlaying && state != game::kVideoPausedPicture) continue;
+    now.push_back({layer, sample, video->position, state == game::kVideoPlaying});
+  }
+  return now;
+}
+
+// The first sample of each of the movie's 2 kHz bursts in the mix: a run of
+// 10 ms windows whose 2 kHz level passes 0.04 and twice the levels beside it
+// (1.5 and 2.5 kHz) is a burst; its start is placed to 1 ms by a 5 ms window
+// slid over the 10 ms before it and its first: the middle of the first
+// place where the window holds half the level of the burst's next 10 ms.
+std::vector<int64_t> BurstStarts(const std::vector<float>& mix) {
+  constexpr std::size_t kWindow = 480, kShort = 240, kStep = 48;
+  const auto level = [&](std::size_t at, std::size_t length, double frequency) {
+    return ToneLevel(std::vector<float>(mix.begin() + std::ptrdiff_t(at), mix.begin() + std::ptrdiff_t(at + length)),
+                     frequency);
+  };
+  std::vector<int64_t> starts;
+  bool on = false;
+  for (std::size_t at = kWindow; at + 2 * kWindow <= mix.size(); at += kWindow) {
+    const double tone = level(at, kWindow, 2000.0);
+    const bool now = tone > 0.04 && tone > 2 * level(at, kWindow, 1500.0) && tone > 2 * level(at, kWindow, 2500.0);
+    if (now && !on) {
+      const double full = level(at + kWindow, kWindow, 2000.0);
+      std::size_t p = at - kWindow;
+      while (p < at + kWindow - kShort && level(p, kShort, 2000.0) < full / 2) p += kStep;
+      starts.push_back(int64_t(p + kShort / 2));
+    }
+    on = now;
+  }
+  return starts;
+}
+
+// Each play of a scene movie layer (from its first picture, at time 0,
+// playing, while its times rise) against the bursts moved by `shift`
+// samples: for each whole second s of its pictures (0 to 3), a burst starts
+// within two pictures of the sample at which its first picture at or after
+// s seconds was first on its textures while it played (unless that was just
+// after a resume); and none starts in the second before its first picture
+// played. At least two seconds must be timed. Empty when they all hold,
+// else what was off.
+std::string BurstsOffTheirPictures(const std::vector<int64_t>& bursts, const std::vector<ScenePictureShown>& shown,
+                                   int64_t shift) {
+  constexpr double kRate = 30000.0 / 1001.0;
+  constexpr int64_t kTwoPictures = int64_t(2 * 48000 / kRate);
+  const auto near = [&](int64_t from, int64_t to) {
+    return std::any_of(bursts.begin(), bursts.end(), [&](int64_t b) { return b + shift >= from && b + shift <= to; });
+  };
+  std::string off;
+  int plays = 0, timed = 0;
+  std::set<uint32_t> layers;
+  for (const ScenePictureShown& s : shown) layers.insert(s.layer);
+  for (const uint32_t layer : layers) {
+    std::vector<ScenePictureShown> mine;
+    for (const ScenePictureShown& s : shown) {
+      if (s.layer == layer) mine.push_back(s);
+    }
+    for (std::size_t i = 0; i < mine.size(); ++i) {
+      if (mine[i].picture != 0 || !mine[i].playing) continue;
+      std::size_t end = i + 1;
+      while (end < mine.size() && mine[end].picture >= mine[end - 1].picture) ++end;
+      ++plays;
+      for (int second = 0; second <= 3; ++second) {
+        const int32_t picture = 1000 * second;
+        const auto first = std::find_if(mine.begin() + std::ptrdiff_t(i), mine.begin() + std::ptrdiff_t(end),
+                                        [&](const ScenePictureShown& s) { return s.playing && s.picture >= picture; });
+        if (first == mine.begin() + std::ptrdiff_t(end) || first->picture > picture + 1000 / kRate + 1) continue;
+        // A picture reached just after a resume: its burst may have begun
+        // before the pause (the sound stands mid-burst), so it is not timed.
+        const auto resumed = std::find_if(std::make_reverse_iterator(first + 1),
+                                          std::make_reverse_iterator(mine.begin() + std::ptrdiff_t(i)),
+                                          [](const ScenePictureShown& s) { return !s.playing; });
+        if (resumed != std::make_reverse_iterator(mine.begin() + std::ptrdiff_t(i)) &&
+            first->sample - resumed->sample <= kTwoPictures) {
+          continue;
+        }
+        ++timed;
+        if (!near(first->sample - kTwoPictures, first->sample + kTwoPictures)) {
+          off += fmt::format("play {}: no burst within two pictures of the picture at {} ms (sample {}); ", plays, picture,
+                             first->sample);
+        }
+      }
+      if (near(mine[i].sample - 48000, mine[i].sample - kTwoPictures)) {
+        off += fmt::format("play {}: a burst in the second before its first picture (sample {}); ", plays,
+                           mine[i].sample);
+      }
+      i = end - 1;
+    }
+  }
+  if (plays == 0 || timed < 2) off += fmt::format("{} plays of the movie, {} of its seconds timed", plays, timed);
+  return off;
+}
+
 // The folder's race as the player's speakers get it: the audio library's
 // output, a frame's worth at a time, every channel, from the race's start
 // to its end (14 cars). No sample leaves full scale; the low-frequency
@@ -1556,6 +1687,12 @@ TEST_F(FolderRaceTest, TheMapsButtonStartsTheLayeredSetWithTheMapsMix) {
 // and the fronts carry the race. Where the voices sum past full scale (the
 // field's engines at one pitch at the start, in phase) the output's limiter
 // holds them at full scale.
+// The race's scene movie is heard on its pictures' clock: the media core's
+// tick passes run once a frame between the frames' mixes (its workers are
+// stopped), so the movie's decoding and its sound follow the same clock; each
+// 2 kHz burst of the movie's sound (one at each whole second of picture time)
+// starts within two pictures of the frame at which that second's picture is
+// first on the movie's screen textures.
 TEST_F(FolderRaceTest, TheFoldersRaceMixStaysWithinFullScaleWithOnlyItsLowBandOnTheLfe) {
   constexpr uint32_t kFrameSamples = 800;
   constexpr uint32_t kLfe = 3;
@@ -1564,17 +1701,30 @@ TEST_F(FolderRaceTest, TheFoldersRaceMixStaysWithinFullScaleWithOnlyItsLowBandOn
   double peak[console::kAudioChannels] = {}, energy[console::kAudioChannels] = {};
   uint64_t samples = 0, limited_at_start = 0;  // after the first mix
   bool started = false;
+  std::vector<float> front;              // channels 0 and 1 summed, from the second mixed frame on
+  std::vector<ScenePictureShown> shown;  // the scene movie's pictures as they reach its textures
+  std::map<uint32_t, std::pair<int32_t, bool>> last_shown;  // each layer's last picture and playing
+  bool workers_stopped = false;
   each_race_update_ = [&] {
+    MediaTicksOfAFrame(workers_stopped);
     if (!started) {
       // The front end's interface clicks queued while nothing was mixed
       // (the test mixes only in the race) start all at once here.
       started = true;
       console::RenderAudioFrames(block.data(), kFrameSamples);
+      console::WaitForAudioCompletions();
       limited_at_start = console::GetAudioStatistics().limited_frames;
       return;
     }
+    for (const ScenePictureShown& now : ScenePictures(int64_t(front.size()))) {
+      auto& last = last_shown[now.layer];
+      if (now.picture != last.first || now.playing != last.second) shown.push_back(now);
+      last = {now.picture, now.playing};
+    }
     console::RenderAudioFrames(block.data(), kFrameSamples);
+    console::WaitForAudioCompletions();
     for (uint32_t f = 0; f < kFrameSamples; ++f) {
+      front.push_back(block[f * console::kAudioChannels] + block[f * console::kAudioChannels + 1]);
       for (uint32_t c = 0; c < console::kAudioChannels; ++c) {
         const float x = block[f * console::kAudioChannels + c];
         peak[c] = std::max(peak[c], double(std::fabs(x)));
@@ -1584,6 +1734,8 @@ TEST_F(FolderRaceTest, TheFoldersRaceMixStaysWithinFullScaleWithOnlyItsLowBandOn
     }
     samples += kFrameSamples;
   };
+  std::string problem;
+  ASSERT_TRUE(gamefolder::WriteSceneMovie(dir_.path(), problem)) << problem;
   RunRace(gamefolder::StartupArchives());
   ASSERT_GT(samples, 50u * 48000u) << "the race's 55 s";
   const auto rms = [&](uint32_t c) { return std::sqrt(energy[c] / double(samples)); };
@@ -1606,6 +1758,13 @@ TEST_F(FolderRaceTest, TheFoldersRaceMixStaysWithinFullScaleWithOnlyItsLowBandOn
   const uint64_t limited = console::GetAudioStatistics().limited_frames - limited_at_start;
   std::printf("the output limited %llu of %llu frames\n", static_cast<unsigned long long>(limited),
               static_cast<unsigned long long>(samples));
+  // The movie's sound against its pictures; the same check on the mix moved a
+  // second later or earlier fails.
+  ASSERT_FALSE(shown.empty()) << "the scene movie played in the race";
+  const std::vector<int64_t> bursts = BurstStarts(front);
+  EXPECT_EQ(BurstsOffTheirPictures(bursts, shown, 0), "");
+  EXPECT_NE(BurstsOffTheirPictures(bursts, shown, 48000), "") << "a second late";
+  EXPECT_NE(BurstsOffTheirPictures(bursts, shown, -48000), "") << "a second early";
 }
 
 // A textured quad: the Direct3D texture, its corners in pixels of the

@@ -859,8 +859,13 @@ TEST_F(MovieGlue, OnlyTheTickPassesReadTheMovieFile) {
   game::PlayMovie(block);
   const game::RingStreamBuffer& ring = *rex::GuestRef<game::RingStreamBuffer>(H(block).filePlayer);
   const uint32_t stream = H(block).streamObject;
+  // Every server group but the two tick passes (in this single-threaded
+  // set-up the server's execute step would run those too, and their reads
+  // land whenever the file system answers).
   for (int step = 0; step < 50; ++step) {
-    game::MwExecuteServer();
+    for (uint32_t group = 0; group < game::kServerGroupCount; ++group) {
+      if (group != game::kSoundOutputPassGroup && group != game::kFileServicePassGroup) game::MwRunServerGroup(group);
+    }
     game::UpdateMovie(block);
     game::MovieSourceStageStep(stream, 0, 0, 0);
   }

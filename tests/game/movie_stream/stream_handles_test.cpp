@@ -185,6 +185,27 @@ TEST_F(StreamHandles, ANinthLiveHandleIsRefused) {
   EXPECT_EQ(Streams()->streamHandles[2], kMemory + 8 * kMemoryStride);
 }
 
+// A stage record's object word: the first word of the stage's working
+// object, 0 for a stage without one and for a record past the stages.
+TEST_F(StreamHandles, AStageRecordsObjectWordIsItsObjectsFirstWord) {
+  const uint32_t stream = CreateStreamHandle(Record(kMemory, kLeast, StageList({0, 1, 2, 6})), 0);
+  ASSERT_NE(stream, 0u);
+  const uint32_t object = kScratch + 0x400, out = kScratch + 0x440;
+  Claim(object, 8);
+  Claim(out, 4);
+  WriteBE<uint32_t>(object, 0x12345678);
+  StageOf(stream, 3).instance = object;
+  StageOf(stream, 4).instance = 0;
+  struct Case {
+    uint32_t record, word;
+  };
+  for (const Case c : {Case{3, 0x12345678u}, Case{4, 0u}, Case{kStageCount, 0u}}) {
+    WriteBE<uint32_t>(out, 0xDEADBEEF);
+    GetStreamRecordObjectWord(stream, c.record, out);
+    EXPECT_EQ(ReadBE<uint32_t>(out), c.word) << c.record;
+  }
+}
+
 TEST_F(StreamHandles, AResetOfAStoppedHandleChangesNothing) {
   const uint32_t stream = CreateStreamHandle(Record(kMemory, kLeast, StageList({0, 1, 2, 6})), 0);
   ASSERT_NE(stream, 0u);

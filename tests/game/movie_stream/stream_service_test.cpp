@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -250,14 +251,28 @@ TEST_F(StreamService, TheFileIsOpenedWhenTheReaderIsFree) {
   H().openRequested = 1;
   H().status = 1;
   FileReader& r = *GuestRef<FileReader>(H().readerOutput);
+  // A data source whose class's before-open operation (slot 1) notes the
+  // source it was given and the reader's file name at that moment.
+  const uint32_t source = kScratch + 0x300, source_class = kScratch + 0x340;
+  Claim(source, 4);
+  Claim(source_class, 8);
+  WriteBE<uint32_t>(source, source_class);
+  std::vector<std::pair<uint32_t, uint32_t>> before_open;
+  WriteBE<uint32_t>(source_class + 4, fakes_.AddAnywhere([&](rex::PPCContext& ctx, uint8_t*) {
+    before_open.emplace_back(ctx.r3.u32, uint32_t(r.fileName));
+  }));
+  H().sourceObject = source;
   r.status = 2;
   EXPECT_EQ(OpenHandleStream(handle_), -1);
   ServiceStartingHandle(handle_);
   EXPECT_EQ(H().openRequested, 1) << "the next step tries again";
   EXPECT_EQ(r.fileName, 0u);
+  EXPECT_TRUE(before_open.empty()) << "a busy reader opens nothing";
   r.status = 1;
   ServiceStartingHandle(handle_);
   EXPECT_EQ(H().openRequested, 0);
+  EXPECT_EQ(before_open, (std::vector<std::pair<uint32_t, uint32_t>>{{source, 0u}}))
+      << "the source is told once, before the reader has the file";
   EXPECT_EQ(r.fileName, kScratch + 0x200);
   EXPECT_EQ(r.openArgument, 5);
   EXPECT_EQ(r.sizeSectors, 40);

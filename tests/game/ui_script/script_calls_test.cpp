@@ -9,6 +9,7 @@
 #include "game/ui_script/context_operations.h"
 #include "game/ui_script/display_script_object.h"
 #include "game/ui_script/function_objects.h"
+#include "game/ui_script/invoke_value.h"
 #include "game/ui_script/script_array.h"
 #include "game/ui_script/script_calls.h"
 #include "script_context_fixture.h"
@@ -424,6 +425,63 @@ TEST_F(ScriptCalls, HandlersAndFunctionCallsByName) {
   PushText("nowhere");
   EXPECT_EQ(Slot(S::ScriptContextCallFunction, {0x11}).r3, 0x11u);
   EXPECT_EQ(Depth(), base_depth_);
+}
+
+// The call of a value by its kind (the stack-top calls of the movie script
+// context): a function is entered with the operand as its one argument, a
+// name calls the function it resolves to, anything else calls nothing and
+// goes on at the given position; both references are consumed.
+TEST_F(ScriptCalls, AValueIsCalledByItsKind) {
+  const uint32_t callee = kRefs + 0x100, operand = kRefs + 0x108, kept = kRefs + 0x110;
+  auto take = [&](uint32_t ref) { game::TakeTop(context_, ref); };
+  auto empty = [this](uint32_t ref) {
+    WriteBE<uint32_t>(ref, 0);
+    WriteBE<uint32_t>(ref + 4, 0);
+  };
+  const uint32_t target = Target();
+  const uint32_t depth = Depth();
+  // A function with the parameter "alpha" and an operand.
+  Hold(NewFunction(0x600, {0}, 0, 0), 32);
+  game::CopySharedRef(kept, callee);
+  PushText("payload");
+  take(operand);
+  EXPECT_EQ(game::InvokeScriptValue(context_, 0x11, callee, operand), 0x600u);
+  EXPECT_EQ(TextIn(Get(Activation(), "alpha")), "payload");
+  EXPECT_EQ(Target(), target) << "this is the current target";
+  EXPECT_EQ(game::CallDepth(context_), 1u);
+  EXPECT_EQ(CountOfCell(kept), 1u) << "the callee's reference consumed";
+  EXPECT_EQ(Slot(S::ReturnFromFunction, {0}).r3, 0x11u) << "the return goes on at the caller's position";
+  game::DropTop(context_);
+  EXPECT_EQ(Depth(), depth);
+  game::ReleaseSharedRef(kept);
+  // A name: the function it resolves to, entered with no argument.
+  Set(Global(), "gamma", NewFunction(0x800, {0}, 0, 0));
+  PushText("gamma");
+  take(callee);
+  empty(operand);
+  EXPECT_EQ(game::InvokeScriptValue(context_, 0x22, callee, operand), 0x800u);
+  EXPECT_EQ(Slot(S::ReturnFromFunction, {0}).r3, 0x22u);
+  game::DropTop(context_);
+  EXPECT_EQ(Depth(), depth);
+  // Values that are not callable, with and without an operand: the given
+  // position, no frame, the stack as it was.
+  for (const bool with_operand : {false, true}) {
+    PushInt(5);
+    take(callee);
+    empty(operand);
+    if (with_operand) {
+      PushInt(9);
+      take(operand);
+    }
+    EXPECT_EQ(game::InvokeScriptValue(context_, 0x33, callee, operand), 0x33u);
+    PushText("nowhere");
+    take(callee);
+    empty(operand);
+    EXPECT_EQ(game::InvokeScriptValue(context_, 0x44, callee, operand), 0x44u);
+    EXPECT_EQ(game::CallDepth(context_), 0u);
+    EXPECT_EQ(Depth(), depth);
+  }
+  EXPECT_FALSE(game::ScriptContextFaulted(context_));
 }
 
 TEST_F(ScriptCalls, DefinitionsLinkAPrototypeWithACopy) {

@@ -368,6 +368,28 @@ TEST_F(ViewDrawTest, NoInsetIsDrawnWithThreeOrFourCameras) {
   }
 }
 
+// While the showcase render flag is set an inset-mode camera draws no inset
+// and shows none; once it is cleared the inset is back.
+TEST_F(ViewDrawTest, AShowcaseLeavesTheInsetOut) {
+  ReadyWithTargets(1);
+  Record(0)->passMode = 0;
+  Record(0)->focusIndex = -1;
+  for (const uint8_t showcase : {1, 0}) {
+    SCOPED_TRACE(int(showcase));
+    rex::Store<uint8_t>(game::ShowcaseRenderFlag(), showcase);
+    const std::size_t mark = Mark();
+    ASSERT_EQ(game::DrawView3D(frame_, 1, 0), 1u);
+    const auto trace = Trace(mark, 0);
+    const std::size_t second = IndexOf(trace, "P16");
+    std::size_t resolves = 0;
+    for (std::size_t i = IndexOf(trace, "P32"); i < second; ++i) resolves += trace[i][0] == 'R' ? 1 : 0;
+    std::size_t frames = 0;
+    for (const auto& d : RecordedSince<rg::ImmediateDraw>(mark)) frames += d.count == 10 ? 1 : 0;
+    EXPECT_EQ(resolves, showcase ? 0u : 1u);
+    EXPECT_EQ(frames, showcase ? 0u : 1u);
+  }
+}
+
 // An inset is shown only where it was drawn: a slot whose inset camera is
 // missing draws no inset (no resolve) and shows no frame, though its inset
 // target is there; the other slot draws and shows its own.

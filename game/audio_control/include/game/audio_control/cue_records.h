@@ -1,20 +1,14 @@
-// The stream tables' command entry the race menu calls.
-//
-// [stand-in] The stream tables' commands are not built: the call counts
-// itself (logged once) and runs nothing.
+// The stream tables' command entry the front end's race runs when the
+// sign-in changes during a race that may be held: the in-race menu's music
+// player is stopped as the race is left for the sign-in.
 #pragma once
 
 #include <cstdint>
 
 namespace game {
 
-// Runs a stream command of the stream tables.
-void StreamCommandG(uint32_t command);
-
-struct CueRecordCalls {
-  int streamCommands = 0;
-  uint32_t lastStreamCommand = 0;
-};
-CueRecordCalls& CueRecordCallCounts();
+// The stop command on a music player (its command 2, in the playing
+// states; RequestMusicStop).
+void StreamCommandG(uint32_t player);
 
 }  // namespace game

@@ -24,6 +24,10 @@ void RunScreenHandlerC(uint32_t screen, uint32_t movie_set);
 uint32_t LoadMovieTextures(uint32_t screen, uint32_t resource, uint32_t slot, uint32_t sub_table);
 void ResetScreenEntryState(uint32_t screen);
 void ReleaseScreenViewObject(uint32_t screen, uint32_t unload);
+// The release steps of the front end's teardown (the load chains' screen
+// close): two render frames handed over, then the screen's scene nodes and
+// their textures go; the movie textures' table cleared and its group
+// unloaded.
 void ReleaseScreenRenderObjects(uint32_t screen);
 void ReleaseScreenTextures(uint32_t screen);
 // The scene loader's callbacks.
@@ -45,10 +49,5 @@ uint32_t EntryChildName();
 uint32_t EntryLabel(uint32_t sub_kind);
 void WriteScreenHandlerImageData();
 void RegisterScreenHandlerRoutines(rex::FunctionTableBuilder& builder);
-
-// [stand-in] The screen's drawing step of the flow's load chains and its
-// screen-object lookup keep nothing (logged once).
-void DrawScreenHandlerD(uint32_t screen);
-void LookupScreenObjectB(uint32_t screen);
 
 }  // namespace game

@@ -1,8 +1,8 @@
 // What the movie glue needs of the stream layer beside the real stream
-// handles: the input descriptor kept, no clock time yet, and the pictures:
-// the decoded frames of the video decode stage, each taken once its time
-// has come by the playback clock (through the frame pool's hand-out and the
-// video sink), after any pictures a caller queued itself.
+// handles: the input descriptor kept, the playback clock's time, and the
+// pictures: the decoded frames of the video decode stage, each taken once
+// its time has come by the playback clock (through the frame pool's hand-out
+// and the video sink), after any pictures a caller queued itself.
 #pragma once
 
 #include <cstddef>

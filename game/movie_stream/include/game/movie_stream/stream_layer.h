@@ -169,6 +169,8 @@ void UnregisterDecodeServerCallback();
 // --- Stream handles (least) ------------------------------------------------------
 
 int32_t CopyStreamCounters(uint32_t stream, uint32_t out);
+// The first word of the working object of the stream's stage record
+// `record` into out; 0 when the stage has no object (or is no stage).
 void GetStreamRecordObjectWord(uint32_t stream, uint32_t record, uint32_t out);
 void SetStreamPacketCallback(uint32_t stream, uint32_t function, uint32_t argument);
 void StreamFlushDecoding(uint32_t handle);

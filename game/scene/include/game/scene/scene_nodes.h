@@ -424,9 +424,12 @@ uint32_t DrawModelInstance(int32_t node, uint32_t matrix, uint32_t result, uint3
 // The context's tree pair (its colour patches, for SampleSurfaceColour), or 0.
 uint32_t GetSceneNodeFollower(uint32_t context);
 
-// --- Scene node timer (not built yet) -----------------------------------------------------------
-// Clears the timer fields of a scene node, once per race frame. The node's
-// timer fields are not laid out yet: nothing is cleared.
+// --- Scene node timer --------------------------------------------------------------------------
+// The race frame's reset of its scene context's timers, once per race frame.
+// The context's record (above) holds no timer: its animation time comes with
+// each update (UpdateSceneObjectSet's time value) and its counters are the
+// scene object set's. So there is nothing to clear, and the race frame reads
+// nothing back.
 void ResetNodeTimer(uint32_t node);
 
 }  // namespace game

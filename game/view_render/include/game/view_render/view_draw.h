@@ -19,8 +19,8 @@ inline constexpr uint32_t kCaptureHook = 0x824D4F20;
 inline constexpr uint32_t kRenderObjectTablePointer = 0x824F0384;
 
 // The showcase render flag: a byte the showcase sets to 1 at its start and
-// to 0 at its end, for the per-view draw to leave out one of its steps
-// while a showcase runs. Nothing reads it yet (the step is not built).
+// to 0 at its end; while it is set the per-view draw leaves out its inset
+// views (DrawView3D's step 7).
 uint32_t ShowcaseRenderFlag();
 // The world-anchored labels seen from `position` (DrawTextLabels); the
 // per-view draw's step also named DrawViewScreenElements.

@@ -7,8 +7,8 @@
 // ViewDrawState holds ten cameras (a DrawState and a DrawContext each), the
 // shading record, the scene and the viewports the frames lay out.
 //
-// The nodes' path followers are not built yet: a scene node holds none
-// (scene_nodes.h).
+// The view holds the renderer's path follower set (path_followers.h); its
+// frames and the scene nodes they create are given the same set.
 #pragma once
 
 #include <cstddef>
