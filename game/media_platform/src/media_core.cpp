@@ -17,6 +17,7 @@
 #include "game/media_platform/voice_outputs.h"
 #include <spdlog/logger.h>
 
+#include "game/support/call_trace.h"
 #include "game/support/log.h"
 #include "media_internal.h"
 
@@ -163,6 +164,16 @@ void ReleaseMwCore() {
     MwSetLeaveLockHook(0, 0);
     MwServer()->testAndSetHook = 0;
   }
+}
+
+void AcquirePlatformCore() {
+  TraceCall("AcquirePlatformCore");
+  AcquireMwCore();
+}
+
+void ReleasePlatformCore() {
+  TraceCall("ReleasePlatformCore");
+  ReleaseMwCore();
 }
 
 // --- Services -----------------------------------------------------------------

@@ -59,6 +59,12 @@ void InitFileQueueTable() {
 void FinalizeFileQueueTable() {
   TraceCall("FinalizeFileQueueTable");
   auto table = FileQueues();
+  // A stop without a start would take the count below 0, and the next start
+  // would then only count: refused.
+  if (table->tableCount <= 0) {
+    ReportSoundError("file queue table finalize: the table is not started");
+    return;
+  }
   table->tableCount -= 1;
   if (table->tableCount != 0) return;
   for (uint32_t i = 0; i < kFileQueueCount; ++i) {

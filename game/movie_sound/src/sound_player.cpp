@@ -1,5 +1,8 @@
 #include "game/movie_sound/sound_player.h"
 
+#include <spdlog/spdlog.h>
+
+#include "game/media_platform/media_core.h"
 #include "game/media_platform/voice_layer.h"
 #include "game/media_platform/voice_outputs.h"
 #include "game/movie_sound/file_queues.h"
@@ -10,6 +13,7 @@
 #include "game/movie_sound/stream_decoder.h"
 #include "game/support/call_trace.h"
 #include "game/support/class_table.h"
+#include "game/support/log.h"
 #include "game/media_platform/server_callbacks.h"
 
 namespace game {
@@ -18,6 +22,8 @@ namespace {
 
 // Output service calls per second of new outputs: the frame rate.
 constexpr int32_t kDefaultOutputServiceRate = 60;
+// Passes through the library lock at the last stop.
+constexpr int32_t kFinalLockPasses = 1024;
 
 SoundPlayerState& Player() { return *SoundPlayer(); }
 
@@ -38,43 +44,75 @@ void SoundPlayerInit() {
   TraceCall("SoundPlayerInit");
   if (Player().users == 0) {
     CreateMiddlewareLock();
-    VoiceOutInit();
+    InitChunkQueueStreamBuffers();
+    InitRingStreamBuffers();
+    InitMemoryStreamBuffers();
     ResetSoundMessages();
     InitFileReaderPool();
     InitStreamDecoders();
     InitFileQueueSharedTables();
+    VoiceOutInit();
     InitFileQueueTable();
+    AcquirePlatformCore();
     SetQueueMessageCallback(rex::HostRoutineAddress<&ForwardQueueMessage>(), 0);
     ClearSoundOutputTable();
-    ClearSoundPlayerTable();
     SetServerCallback(kSoundOutputPassGroup, kSoundOutputPassSlot, rex::HostRoutineAddress<&RunSoundOutputPass>(), 0,
                       CallbackName("sound output pass", 0));
     Player().fileServiceSlot = RegisterServerCallback(kFileServicePassGroup, rex::HostRoutineAddress<&RunFileServicePass>(),
                                                       0, CallbackName("sound file service", 0x20));
     Player().idleSlot =
         RegisterServerCallback(kSoundIdleGroup, rex::HostRoutineAddress<&ReturnZero>(), 0, CallbackName("sound idle", 0x40));
+    SoundOutputs()->FrameCounter = 0;
+    SoundOutputs()->PanLevelsOff = 0;
     SetDefaultServiceRate(kDefaultOutputServiceRate);
     SoundOutputs()->PlayClockMode = kPlayClockModeValue;
+    CoreLogger()->info("[movie-sound] library started: callbacks in group {} slot {}, group {} slot {}, group {} slot {}",
+                       kSoundOutputPassGroup, kSoundOutputPassSlot, kFileServicePassGroup,
+                       int32_t(Player().fileServiceSlot), kSoundIdleGroup, int32_t(Player().idleSlot));
   }
   Player().users += 1;
 }
 
 void SoundPlayerFinalize() {
   TraceCall("SoundPlayerFinalize");
-  Player().users -= 1;
-  if (Player().users == 0) {
-    DestroyAllSoundOutputs();
-    UnregisterServerCallback(kSoundOutputPassGroup, kSoundOutputPassSlot);
-    UnregisterServerCallback(kFileServicePassGroup, uint32_t(int32_t(Player().fileServiceSlot)));
-    UnregisterServerCallback(kSoundIdleGroup, uint32_t(int32_t(Player().idleSlot)));
-    VoiceOutShutdown();
-    FinalizeFileQueueSharedTables();
-    FinalizeFileReaderPool();
-    FinalizeFileQueueTable();
-    FinalizeStreamDecoders();
-    ResetSoundMessages();
-    DestroyMiddlewareLock();
+  // A stop without a start would take the count below 0, and the next start
+  // would then only count: refused.
+  if (Player().users <= 0) {
+    ReportSoundError(kUnstartedFinalizeText);
+    return;
   }
+  Player().users -= 1;
+  if (Player().users != 0) return;
+  DestroyAllSoundOutputs();
+  VoiceOutShutdown();
+  FinalizeFileQueueSharedTables();
+  FinalizeFileReaderPool();
+  FinalizeFileQueueTable();
+  UnregisterServerCallback(kSoundOutputPassGroup, kSoundOutputPassSlot);
+  UnregisterServerCallback(kFileServicePassGroup, uint32_t(int32_t(Player().fileServiceSlot)));
+  UnregisterServerCallback(kSoundIdleGroup, uint32_t(int32_t(Player().idleSlot)));
+  ReleasePlatformCore();
+  FinalizeStreamDecoders();
+  ResetSoundMessages();
+  FinalizeMemoryStreamBuffers();
+  FinalizeRingStreamBuffers();
+  FinalizeChunkQueueStreamBuffers();
+  // Whoever still holds or waits for the library lock gets through before
+  // the library lets go of it.
+  for (int32_t pass = 0; pass < kFinalLockPasses; ++pass) {
+    LockMiddleware();
+    UnlockMiddleware();
+  }
+  // A reference of the shut-down's own keeps the lock for the locked
+  // destroys below after the library's reference is gone.
+  CreateMiddlewareLock();
+  DestroyMiddlewareLock();
+  for (uint32_t i = 0; i < kSoundOutputCount; ++i) {
+    if (rex::GuestRef<SoundOutput>(SoundOutputAddress(i))->inUse == 0) continue;
+    FormatPlatformMessage(kLeftoverOutputText);
+    DestroySoundOutputLocked(SoundOutputAddress(i));
+  }
+  DestroyMiddlewareLock();
 }
 
 int32_t RunSoundOutputPass(uint32_t) {

@@ -31,8 +31,11 @@ TEST_F(MovieLibrary, TheStartRunsItsStepsInOrderAndRegistersThreeCallbacks) {
   StartLibrary();
   EXPECT_EQ(TakeCallTrace(),
             (std::vector<std::string>{"StreamLayerStart", "CreateLibraryLock", "SoundPlayerInit",
-                                      "InitFileQueueTable", "SetQueueMessageCallback", "SetQueueMessageCallback",
-                                      "InitRingStreamBuffers", "InitMemoryStreamBuffers",
+                                      // The sound player library's own buffer modules and core
+                                      // reference.
+                                      "InitChunkQueueStreamBuffers", "InitRingStreamBuffers",
+                                      "InitMemoryStreamBuffers", "InitFileQueueTable", "SetQueueMessageCallback",
+                                      "AcquirePlatformCore", "SetQueueMessageCallback", "InitRingStreamBuffers", "InitMemoryStreamBuffers",
                                       "InitChunkQueueStreamBuffers", "ReturnZero", "InitStreamLayer",
                                       // The stream layer's own use of the ring module, and
                                       // its probe of the two buffer kinds.
@@ -104,7 +107,10 @@ TEST_F(MovieLibrary, ANestedStartOnlyCountsAndTheLastStopShutsDown) {
                                 "FinalizeRingStreamBuffers", "DestroyServerCallbackLock", "DestroyLibraryLock"}),
             (std::vector<std::string>{"EmptyHook", "StopVideoDecoderModule", "FinalizeFileQueueTable",
                                       "FinalizeStreamLayer", "FinalizeRingStreamBuffers", "SoundPlayerFinalize",
-                                      "FinalizeFileQueueTable", "ReturnZero",
+                                      "FinalizeFileQueueTable",
+                                      // The sound player library's modules, in the reverse of its start.
+                                      "FinalizeMemoryStreamBuffers", "FinalizeRingStreamBuffers",
+                                      "FinalizeChunkQueueStreamBuffers", "ReturnZero",
                                       "FinalizeChunkQueueStreamBuffers", "FinalizeMemoryStreamBuffers",
                                       "FinalizeRingStreamBuffers", "DestroyServerCallbackLock",
                                       "DestroyLibraryLock"}));

@@ -78,6 +78,10 @@ void MwFinalize();
 int32_t MwIsInitialized();
 void AcquireMwCore();
 void ReleaseMwCore();
+// The sound player library's names for the core reference (recorded in the
+// call trace).
+void AcquirePlatformCore();
+void ReleasePlatformCore();
 
 // config: a one-word record holding the address of the file-service path,
 // or 0.
@@ -110,6 +114,8 @@ void MwDispatchRequest(uint32_t record, int32_t input, int32_t speaker, int32_t 
 inline constexpr std::size_t kMwMessageLength = 127;
 void MwLogMessage(std::string_view text);
 void MwFormatMessage(std::string_view text);
+// The sound player library's name for it.
+inline void FormatPlatformMessage(std::string_view text) { MwFormatMessage(text); }
 template <typename... Args> void MwReportStatus(fmt::format_string<Args...> format, Args&&... args) {
   char buffer[kMwMessageLength + 1];
   const auto result = fmt::format_to_n(buffer, kMwMessageLength, format, std::forward<Args>(args)...);

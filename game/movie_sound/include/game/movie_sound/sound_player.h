@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "game/support/data_area.h"
 #include "game/support/guest.h"
@@ -35,13 +36,21 @@ static_assert(sizeof(SoundPlayerState) <= 0x1000);
 
 inline GuestRef<SoundPlayerState> SoundPlayer() { return GuestRef<SoundPlayerState>(kSoundPlayerStateAddress); }
 
-// Start and stop (reference-counted): the message channel, the file reader
-// pool, the stream decoders, the file queue tables, the queue message path,
-// the output layer and the library's server callbacks: RunSoundOutputPass
+// Start and stop (reference-counted): the library lock, the three stream
+// buffer modules, the message channel, the file reader pool, the stream
+// decoders, the file queue tables, the output layer, the media core, the
+// queue message path, the output table and the library's server callbacks: RunSoundOutputPass
 // (group 2, slot 1: the sound outputs' service and the file queues),
 // RunFileServicePass (group 4) and an empty one in group 5.
+//
+// The last stop ends with 1,024 passes through the library lock, and then
+// every output record still marked in use is warned about
+// (kLeftoverOutputText) and destroyed under the lock. A stop while the
+// library is down is reported (kUnstartedFinalizeText) and changes nothing.
 void SoundPlayerInit();
 void SoundPlayerFinalize();
+inline constexpr std::string_view kLeftoverOutputText = "sound player shutdown: a sound output was left in use";
+inline constexpr std::string_view kUnstartedFinalizeText = "sound player finalize: the library is not started";
 inline constexpr uint32_t kSoundOutputPassGroup = 2;
 inline constexpr uint32_t kSoundOutputPassSlot = 1;
 inline constexpr uint32_t kFileServicePassGroup = 4;
