@@ -414,7 +414,7 @@ int32_t RouteThreeStereoTracks(uint32_t player) {
 
 void AttachSoundOutput(uint32_t player) {
   if (player == 0) {
-    MwLogMessage("sound player speakers: no player to attach");
+    LogPlatformMessage("sound player speakers: no player to attach");
     return;
   }
   SoundPlayerRecord& p = PlayerAt(player);
@@ -425,15 +425,15 @@ void AttachSoundOutput(uint32_t player) {
   } else if (p.channels == 2) {
     result = RouteThreeStereoTracks(player);
   } else {
-    MwLogMessage(kUnsupportedLayout);
+    LogPlatformMessage(kUnsupportedLayout);
     return;
   }
-  if (result != 0) MwLogMessage(kUnsupportedLayout);
+  if (result != 0) LogPlatformMessage(kUnsupportedLayout);
 }
 
 void DetachSoundOutput(uint32_t player) {
   if (player == 0) {
-    MwLogMessage("sound player speakers: no player to detach");
+    LogPlatformMessage("sound player speakers: no player to detach");
     return;
   }
   SetDemultiplexerCallback(PlayerAt(player).demultiplexer, 0, 0);

@@ -114,8 +114,9 @@ void MwDispatchRequest(uint32_t record, int32_t input, int32_t speaker, int32_t 
 inline constexpr std::size_t kMwMessageLength = 127;
 void MwLogMessage(std::string_view text);
 void MwFormatMessage(std::string_view text);
-// The sound player library's name for it.
+// The sound player library's names for them.
 inline void FormatPlatformMessage(std::string_view text) { MwFormatMessage(text); }
+inline void LogPlatformMessage(std::string_view text) { MwLogMessage(text); }
 template <typename... Args> void MwReportStatus(fmt::format_string<Args...> format, Args&&... args) {
   char buffer[kMwMessageLength + 1];
   const auto result = fmt::format_to_n(buffer, kMwMessageLength, format, std::forward<Args>(args)...);
