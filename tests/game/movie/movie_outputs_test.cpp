@@ -34,7 +34,6 @@ constexpr uint32_t kOutputMemory = 0x48000000;
 constexpr uint32_t kOutputStride = 0x100000;
 constexpr int32_t kSoundOutputTotal = 520596;
 constexpr uint32_t kPlaces = 0x40102000;
-constexpr uint32_t kFeedSpan = 0x40103000;
 constexpr uint32_t kTime = 0x40104000;
 constexpr uint32_t kVoiceSpan = 0x40105000;
 
