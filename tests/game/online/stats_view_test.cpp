@@ -159,7 +159,7 @@ TEST_F(StatsViewTest, TheOwnRowFormWritesOnlyThePivotsRankedRow) {
   EXPECT_EQ(Total(), 3u);
   EXPECT_EQ(V().row, 0u);
   for (int i = 0; i < 16; ++i) ASSERT_EQ(base()[after + i], 0x5A) << "past the row " << i;
-  // The spec asked for the three rating columns.
+  // The request record asks for the three rating columns.
   EXPECT_EQ(V().spec.columnCount, 3u);
   EXPECT_EQ(V().spec.columnIds[0], 1u);
 
