@@ -9,6 +9,7 @@
 #include "game/media_platform/voice_layer.h"
 #include "game/movie_sound/sound_outputs.h"
 #include "game/movie_sound/stream_buffers.h"
+#include "game/support/call_trace.h"
 #include "media_internal.h"
 
 namespace game {
@@ -28,6 +29,7 @@ void VoiceOutInit() {
 }
 
 void VoiceOutShutdown() {
+  TraceCall("VoiceOutShutdown");
   auto layer = VoiceLayer();
   if (media::AddShared(layer->outputUsers, -1) != 0) return;
   for (uint32_t i = 0; i < kSoundOutputSlotCount; ++i) {

@@ -8,6 +8,7 @@
 
 #include "game/media_platform/voice_layer.h"
 #include "game/movie/byte_spans.h"
+#include "game/support/call_trace.h"
 #include "game/movie_sound/sound_decoder.h"
 #include "game/movie_sound/sound_headers.h"
 #include "game/support/class_table.h"
@@ -84,6 +85,7 @@ void InitStreamDecoders() {
 }
 
 void FinalizeStreamDecoders() {
+  TraceCall("FinalizeStreamDecoders");
   StreamDecoderPool& pool = *StreamDecoders();
   pool.startCount = pool.startCount - 1;
   if (pool.startCount == 0) ClearPool();

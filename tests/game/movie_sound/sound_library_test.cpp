@@ -164,12 +164,15 @@ TEST_F(SoundLibrary_, TheLastStopRunsItsStepsInOrderAndDestroysWhatIsLeft) {
   log_.Clear();
 
   SoundPlayerFinalize();
-  EXPECT_EQ(Subsequence(TakeCallTrace(), {"ReleaseFileReader", "FinalizeFileQueueTable", "ReleasePlatformCore",
-                                          "FinalizeMemoryStreamBuffers", "FinalizeRingStreamBuffers",
-                                          "FinalizeChunkQueueStreamBuffers"}),
-            (std::vector<std::string>{"ReleaseFileReader", "FinalizeFileQueueTable", "ReleasePlatformCore",
-                                      "FinalizeMemoryStreamBuffers", "FinalizeRingStreamBuffers",
-                                      "FinalizeChunkQueueStreamBuffers", "ReleaseFileReader"}));
+  // The playing output is destroyed (its file reader released) before the
+  // voice layer goes; the stray one only after the buffer modules.
+  EXPECT_EQ(Subsequence(TakeCallTrace(), {"ReleaseFileReader", "VoiceOutShutdown", "FinalizeFileQueueTable",
+                                          "ReleasePlatformCore", "FinalizeStreamDecoders", "FinalizeMemoryStreamBuffers",
+                                          "FinalizeRingStreamBuffers", "FinalizeChunkQueueStreamBuffers"}),
+            (std::vector<std::string>{"ReleaseFileReader", "VoiceOutShutdown", "FinalizeFileQueueTable",
+                                      "ReleasePlatformCore", "FinalizeStreamDecoders", "FinalizeMemoryStreamBuffers",
+                                      "FinalizeRingStreamBuffers", "FinalizeChunkQueueStreamBuffers",
+                                      "ReleaseFileReader"}));
   EXPECT_EQ(Count(std::string(kLeftoverOutputText)), 1) << "only the stray record is warned about";
   EXPECT_EQ(O(playing).inUse, 0);
   EXPECT_EQ(O(playing).fileReader, 0u);
