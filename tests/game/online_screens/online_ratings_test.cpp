@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "console/online_service.h"
@@ -17,6 +18,7 @@
 #include "game/race_modes/race_globals.h"
 #include "game/session_transport/session_stats.h"
 #include "game/system_services/system_services.h"
+#include "game/ui_movie_player/movie_control.h"
 #include "lobby_fixture.h"
 
 namespace {
@@ -42,6 +44,13 @@ class Ratings : public lobbytest::LobbyTest {
     R().onlineManager = manager_;
     R().statsWrite = SharedStatsWriteState();
     Local().xuid = kLocalId;
+    // The dialog child's looks, recorded by name.
+    fakes_.Add(rex::HostRoutineAddress<&GotoNamedObjectLabel>(), [this](rex::PPCContext& c, uint8_t*) {
+      looks_.push_back(Text(c.r4.u32) + ":" + Text(c.r5.u32));
+    });
+    fakes_.Add(rex::HostRoutineAddress<&PlayNamedObject>(), [this](rex::PPCContext& c, uint8_t*) {
+      looks_.push_back("play " + Text(c.r4.u32));
+    });
     Peer(0).active = 1;
     Peer(0).descriptor.userId = kLocalId;
     Peer(0).descriptor.key = 40;
@@ -51,6 +60,13 @@ class Ratings : public lobbytest::LobbyTest {
     LobbyTest::TearDown();
   }
   static OnlineResultScreen& R() { return ResultScreenAt(kScreen); }
+  static std::string Text(uint32_t a) { return reinterpret_cast<const char*>(GuestToHost(a)); }
+  std::vector<std::string> Looks() {
+    auto l = looks_;
+    looks_.clear();
+    return l;
+  }
+  std::vector<std::string> looks_;
   // Remote player i with a peer record in peer slot i + 1 (key 41 + i) unless told otherwise.
   void AddRemote(int32_t i, int32_t rating, bool peer = true) {
     Join(i, kPlayerStateFinished);
@@ -467,20 +483,21 @@ TEST_F(Ratings, ThePersonalStatisticsStepWaitsForTheViewAndHandsTheScreenBack) {
     const char* what;
     int32_t step, shown, answerFlag, flow, viewState, rank, best;
     int32_t stepAfter, stateAfter, flowAfter, message, bestAfter;
+    const char* look;  // the dialog child's look, "" none
   };
   constexpr int32_t kDone = kStatsViewDone, kFailed = kStatsViewFailed;
   const Case cases[] = {
-      {"idle", 0, 1, 0, 0, 0, 0, 0, 0, 2, 0, 77, 0},
-      {"start waits for the dialog", 1, 0, 0, 0, 0, 0, 0, 1, 2, 0, kTextStatsWait, 0},
-      {"done: any rank replaces none", 4, 1, 0, 0, kDone, 9, 0, 2, 2, 0, 77, 9},
-      {"done: a smaller rank replaces", 4, 1, 0, 0, kDone, 3, 9, 2, 2, 0, 77, 3},
-      {"done: a larger rank does not", 4, 1, 0, 0, kDone, 12, 9, 2, 2, 0, 77, 9},
-      {"done: rank 0 never does", 4, 1, 0, 0, kDone, 0, 9, 2, 2, 0, 77, 9},
-      {"step 3 completes without a rank update", 3, 1, 0, 0, kDone, 1, 9, 2, 2, 0, 77, 9},
-      {"failed: the notice", 4, 1, 0, 0, kFailed, 1, 9, 2, 2, 0, kTextStatsFailed, 9},
-      {"showing, confirmed and closed in one call, flow step 5", 2, 0, 1, 5, 0, 0, 0, 0, 5, 0, -1, 0},
-      {"showing, still on screen", 2, 1, 0, 5, 0, 0, 0, 2, 2, 5, 77, 0},
-      {"closing waits for the system screen", 5, 1, 0, 0, 0, 0, 0, 5, 2, 0, 77, 0},
+      {"idle", 0, 1, 0, 0, 0, 0, 0, 0, 2, 0, 77, 0, ""},
+      {"start waits for the dialog", 1, 0, 0, 0, 0, 0, 0, 1, 2, 0, kTextStatsWait, 0, ""},
+      {"done: any rank replaces none", 4, 1, 0, 0, kDone, 9, 0, 2, 2, 0, 77, 9, "close"},
+      {"done: a smaller rank replaces", 4, 1, 0, 0, kDone, 3, 9, 2, 2, 0, 77, 3, "close"},
+      {"done: a larger rank does not", 4, 1, 0, 0, kDone, 12, 9, 2, 2, 0, 77, 9, "close"},
+      {"done: rank 0 never does", 4, 1, 0, 0, kDone, 0, 9, 2, 2, 0, 77, 9, "close"},
+      {"step 3 completes without a rank update", 3, 1, 0, 0, kDone, 1, 9, 2, 2, 0, 77, 9, "close"},
+      {"failed: the notice", 4, 1, 0, 0, kFailed, 1, 9, 2, 2, 0, kTextStatsFailed, 9, "notice"},
+      {"showing, confirmed and closed in one call, flow step 5", 2, 0, 1, 5, 0, 0, 0, 0, 5, 0, -1, 0, "close"},
+      {"showing, still on screen", 2, 1, 0, 5, 0, 0, 0, 2, 2, 5, 77, 0, ""},
+      {"closing waits for the system screen", 5, 1, 0, 0, 0, 0, 0, 5, 2, 0, 77, 0, ""},
   };
   for (const Case& c : cases) {
     InitResultScreenStats(kScreen);
@@ -497,7 +514,12 @@ TEST_F(Ratings, ThePersonalStatisticsStepWaitsForTheViewAndHandsTheScreenBack) {
     v.state = c.viewState;
     v.busy = 0;
     GuestRef<SystemServices>(kSystemServices)->systemUiShowing = c.step == 5 ? 1 : 0;
+    Looks();
     StepPersonalStats(kScreen);
+    const std::vector<std::string> look =
+        std::string(c.look).empty() ? std::vector<std::string>{}
+                                    : std::vector<std::string>{std::string("Dialog:") + c.look, "play Dialog"};
+    EXPECT_EQ(Looks(), look) << c.what;
     EXPECT_EQ(R().personalStatsStep, c.stepAfter) << c.what;
     EXPECT_EQ(R().screenState, c.stateAfter) << c.what;
     EXPECT_EQ(R().flowStep, c.flowAfter) << c.what;
@@ -527,6 +549,7 @@ TEST_F(Ratings, ThePersonalReadFindsTheUsersOwnRow) {
   R().dialogShown = 1;
   StepPersonalStats(kScreen);
   EXPECT_EQ(R().personalStatsStep, 4);
+  EXPECT_EQ(Looks(), (std::vector<std::string>{"Dialog:wait", "play Dialog"}));
   vk8test::TestClock clock{50'000'000};
   for (int i = 0; i < 6 && R().personalStatsStep == 4; ++i) {
     clock.Advance(1001 * 50'000);
