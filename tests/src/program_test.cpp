@@ -1051,9 +1051,11 @@ void ExpectProgressRuns(const vk8test::TempDir& dir, const std::filesystem::path
   EXPECT_EQ(stored, uint32_t(saved));
 
   // (The second run goes on to its first race and the records screen's race
-  // slots.)
-  const std::string second =
-      RunUntil(folder, dir.path() / "user", {"[save] progress loaded: ", "[save] race loaded from slot 0: "});
+  // slots, until the loaded race's capture is read: the last of its lines
+  // that the slots' check looks for.)
+  const std::string second = RunUntil(folder, dir.path() / "user",
+                                      {"[save] progress loaded: ", "[save] race loaded from slot 0: ",
+                                       "[stand-in] Front end: the capture holds "});
   ExpectRaceSlotRuns(dir, log, second);
   ExpectInOrder(second, {"[info] [save] storage task open: ", "[info] [save] progress loaded: play time "});
   EXPECT_EQ(PlayTimeSaid(second, "[save] progress loaded: "), saved) << second;
