@@ -255,9 +255,9 @@ TEST_F(Ratings, ALocalWriteUsesEntryZeroForAnUnlistedSlotAndRefusesAPlaceWithout
 }
 
 // Every place's write: relative scores N - k for finished places, 0 for
-// the empty one (which is not counted, so the last record is not written),
-// the winnings of place k in stake entry k, the bonus, negative ratings kept,
-// the local place word.
+// the empty one (the local player's place 1 here), which is not counted, so
+// the last place's record is not written; the winnings of place k in stake
+// entry k, the bonus, negative ratings kept, the local place word.
 TEST_F(Ratings, EveryPlaceIsWrittenWithItsScoreAndRating) {
   OpenSession();
   LocalRating(1000, 0);
@@ -266,7 +266,7 @@ TEST_F(Ratings, EveryPlaceIsWrittenWithItsScoreAndRating) {
   AddRemote(2, 4000);
   NetWord2(Net(0)) = 9;
   NetWord2(Net(1)) = 30;
-  Places({0, -1, 1, 2}, {9000, 12000, 15000, -2});
+  Places({0, -1, 1, 2}, {9000, -2, 15000, 16000});
   PrepareOnlineRatings(kScreen);
   // Stakes 100, 100, -500, 400 (pot 100): 400 / 100 is above 0.5, so 400
   // comes down to 100 and the pot is -200.
@@ -287,11 +287,11 @@ TEST_F(Ratings, EveryPlaceIsWrittenWithItsScoreAndRating) {
   EXPECT_EQ(third.columns[2], 10);
   ASSERT_EQ(first.skill.size(), 2u);
   EXPECT_EQ(first.skill[0], 4) << "N - 0";
-  EXPECT_EQ(second.skill[0], 3) << "N - 1";
+  EXPECT_EQ(second.skill[0], 0) << "the empty place";
   EXPECT_EQ(third.skill[0], 2);
   EXPECT_EQ(first.skill[1], 41);
   EXPECT_EQ(second.skill[1], 40);
-  EXPECT_FALSE(fourth.found) << "three counted: the empty place's record is past them";
+  EXPECT_FALSE(fourth.found) << "three counted: the fourth record is past them";
   const int32_t stakes[] = {-69, -55 + 1000, -41, -34 + 1000};
   for (int32_t k = 0; k < 4; ++k) EXPECT_EQ(R().stakes[k], stakes[k]) << k;
 }
