@@ -39,6 +39,7 @@ class Ratings : public lobbytest::LobbyTest {
     std::memset(GuestToHost(kScreen), 0, kOnlineResultScreenSize);
     WriteOnlineResultImageData();
     ClearRaceModeGlobals();
+    for (int32_t w = 1; w <= kRaceAwardWords; ++w) game::Store<int32_t>(RaceAwardWord(w), 0);
     Build();
     GameStateRecord().onlineManager = manager_;
     R().onlineManager = manager_;
@@ -446,6 +447,37 @@ TEST_F(Ratings, TheProgressAwardsReadTheCountersRecordsAndRaceWords) {
     EXPECT_EQ(MarkedAwards(), expected) << c.what;
     EXPECT_EQ(AccumulatedValue(p), c.distance) << c.what << ": the progress block is given back";
   }
+}
+
+// The slot awards from the screen's item table (an item to earn that is
+// not available clears its slot's flag; items available from the start or
+// by their flag, and slots above 5, change nothing) and the record awards
+// from the event table by the events' states (5 or 3 count, the table of
+// groups and numbers; 32 only when every state is 5).
+TEST_F(Ratings, TheSlotAndRecordAwardsReadTheScreensTables) {
+  const uint32_t set = kScreen + offsetof(OnlineResultScreen, records);
+  Register(fetest::ItemBlock(1, {{.category = 1, .unlockKind = 1},
+                                 {.category = 2, .unlockKind = 4, .threshold = 5},
+                                 {.category = 3, .unlockKind = 4, .threshold = 0},
+                                 {.category = 5, .unlockKind = 3, .unlockIndex = 0},
+                                 {.category = 6, .unlockKind = 4, .threshold = 9}}));
+  Register(fetest::EventBlock(3, {{.major = 1, .minor = 84}, {.major = 7, .minor = 3}, {.major = 6, .minor = 32},
+                                  {.major = 8, .minor = 5}}));
+  LoadRecordTables(set, kDataRegistry);
+  ASSERT_EQ(TableSet(set).itemCount, 5);
+  ASSERT_EQ(TableSet(set).eventCount, 4);
+  ClearAchievementMarks(AwardEntryTable);
+  std::memset(&Progress(), 0, sizeof(ProgressBlock));
+  const int32_t states[] = {5, 3, 2, 5};
+  for (int32_t j = 0; j < 4; ++j) Progress().eventStatus[j] = states[j];
+  R().resultMode = 3;
+  ApplyResultAwards(kScreen);
+  EXPECT_EQ(MarkedAwards(), (std::vector<int32_t>{10, 18, 20, 21, 24, 27, 29}));
+  for (int32_t j = 0; j < 4; ++j) Progress().eventStatus[j] = 5;
+  ClearAchievementMarks(AwardEntryTable);
+  ApplyResultAwards(kScreen);
+  EXPECT_EQ(MarkedAwards(), (std::vector<int32_t>{10, 18, 20, 21, 24, 25, 27, 29, 32})) << "every event final";
+  ReleaseRecordTables(set);
 }
 
 TEST_F(Ratings, AnAwardAlreadyUnlockedStaysUnmarked) {
