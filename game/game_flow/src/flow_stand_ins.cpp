@@ -363,8 +363,10 @@ void TakeScriptedPad() {
 }
 
 // After a race's press player 1 keeps the keyboard pad, as a START press
-// on the title would, so that the race is not held for a missing player.
-void GiveBackScriptedPad() {
+// on the title would, so that the race is not held for a missing player
+// (`race_follows`: the front end left its menu for the online visit's
+// race, which is held while player 1 has no pad).
+void GiveBackScriptedPad(bool race_follows = false) {
   if (Load<uint32_t>(PadTakenWord()) == 0) return;
   Store<uint32_t>(PadTakenWord(), 0);
   PadChannel& c = SlotZeroChannel();
@@ -372,7 +374,7 @@ void GiveBackScriptedPad() {
   c.rememberedPad = Load<int32_t>(PressSavedWord(1));
   c.explicitPad = uint8_t(Load<int32_t>(PressSavedWord(2)));
   if (auto* pad = ScriptedMenuPad()) pad->Disconnect(kScriptedMenuPad);
-  if (Load<uint32_t>(PressedWord()) == kPressedRace) {
+  if (race_follows || Load<uint32_t>(PressedWord()) == kPressedRace) {
     AssignControllerPad(ChannelOf(ControllerRecordAddress(0)), kKeyboardPad);
     LogStandInCall("Front end", "player 1 takes pad {} (the title's START press)", kKeyboardPad);
   }
@@ -1095,7 +1097,7 @@ void RunStandInMenuPlayer() {
       Store<uint32_t>(SaveDueWord(), 1);
       if (Load<uint32_t>(RaceSlotsDoneWord()) == 0) Store<uint32_t>(RaceSlotsDueWord(), 1);
     }
-    GiveBackScriptedPad();
+    GiveBackScriptedPad(Load<uint32_t>(PressedWord()) == kPressedOnline);
     ClearVisitPresses();
     return;
   }
