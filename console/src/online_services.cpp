@@ -485,7 +485,7 @@ uint32_t XSessionSearch(uint32_t procedure, uint32_t user, uint32_t count, uint1
     if (found.size() == count) break;
     if (h.host_xuid == searcher) continue;
     const uint32_t filled = members[k];
-    if (filled >= h.public_slots + h.private_slots) continue;
+    if (filled >= uint64_t(h.public_slots) + h.private_slots) continue;  // full (the sum taken without wrapping)
     if (!HostMatches(h.host_xuid, wanted_contexts, wanted_properties)) continue;
     found.push_back({h, filled});
   }

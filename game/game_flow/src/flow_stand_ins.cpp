@@ -21,6 +21,8 @@
 #include "game/front_end_screens/movie_menu_screen.h"
 #include "game/front_end_screens/screen_queries.h"
 #include "game/online/stats_record.h"
+#include "game/online_manager/online_manager.h"
+#include "game/online_screens/screen_data_records.h"
 #include "game/save_data/progress_record.h"
 #include "game/front_end_screens/screen_handlers.h"
 #include "game/game_flow/flow_activities.h"
@@ -924,6 +926,18 @@ void RunGarageVisit(rex::input::ScriptedInputDriver* pad, uint32_t frame) {
                  "B on the garage", kGarageShownFrames});
 }
 
+// The host's ranked race starts with another player: the lobby's list
+// holds two players or more, every one of them ready.
+bool SessionPlayersReady() {
+  const OnlinePlayerList& l = MenuScreenRecord().playerList;
+  const int32_t n = std::min(int32_t(l.playerCount), kLobbyListPlayers);
+  if (n < 2) return false;
+  for (int32_t j = 0; j < n; ++j) {
+    if (l.playerState[j] != uint32_t(kPlayerStateReady)) return false;
+  }
+  return true;
+}
+
 // The online pressed: see kLobbyShownFrames. A lobby that does not come to
 // the state the player waits for is given the B after the wait limit (the
 // lobby closes, the menu comes back).
@@ -961,12 +975,20 @@ void RunOnlineVisit(rex::input::ScriptedInputDriver* pad, uint32_t frame) {
       next(1);
       return;
     case 2:
-    case 3:
+    case 3: {
       if (frame - since < kLobbyShownFrames) return;
+      if (step == 3 && kind == OnlineVisit::Join) {
+        // The guest leaves the start to the host.
+        LogStandInCall("Front end", "the guest waits on the online lobby for the host's start");
+        next(4);
+        return;
+      }
+      if (step == 3 && kind == OnlineVisit::Host && !SessionPlayersReady() && !late) return;
       SetPad(*pad, step == 2 ? rex::input::button::kA : rex::input::button::kBack);
       LogStandInCall("Front end", "{}", step == 2 ? "A on the online lobby: ready" : "BACK on the online lobby: start the race");
       next(step + 1);
       return;
+    }
     case kOnlineBackStep:
       SetPad(*pad, rex::input::button::kB);
       LogStandInCall("Front end", "B on the online lobby");

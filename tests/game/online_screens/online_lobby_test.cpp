@@ -278,6 +278,25 @@ TEST_F(Lobby, TheSetUpRoutinesWriteTheSessionSettingsFromTheOnlineOptions) {
   EXPECT_EQ(game::Lobby().stepCounter, 0);
 }
 
+// A created session's places: online option word 6 when the player chose
+// one, else (a fresh profile's 0) the transport's fifteen places.
+TEST_F(Lobby, ACreatedSessionOffersTheTransportsPlacesUntilThePlayerChoosesACount) {
+  auto& o = Progress().onlineOptions;
+  for (int i = 0; i < 24; ++i) o[i] = 0;
+  for (const int32_t game_type : {0, 1}) {
+    o[6] = 0;
+    BeginSessionCreate(kScreen, game_type);
+    EXPECT_EQ(B().totalSlots, kDefaultSessionSlots) << game_type;
+    EXPECT_EQ(B().privateSlots, 0);
+    o[6] = 4;
+    o[7] = 1;
+    BeginSessionCreate(kScreen, game_type);
+    EXPECT_EQ(B().totalSlots, 4) << game_type;
+    EXPECT_EQ(B().privateSlots, 1);
+    o[7] = 0;
+  }
+}
+
 TEST_F(Lobby, OptionMapsAndTheOwnNetValues) {
   const std::vector<std::pair<int32_t, int32_t>> index = {{0, -1}, {2, 7}, {9, 3}, {10, -1}, {-1, -1}};
   for (auto [v, m] : index) EXPECT_EQ(MapSessionOptionIndex(v), m) << v;

@@ -88,6 +88,19 @@ TEST_F(SearchUpkeep, ASearchAllocatesItsOwnSizeAndFindsOnlyMatchingOpenSessions)
   EXPECT_EQ(PollSearchRequest(client_), 5u);
 }
 
+// A session whose public and private places add up past 2^32 is open: the
+// service's full test does not wrap the sum round to a small one.
+TEST_F(SearchUpkeep, ASessionOfTheLargestPublicCountIsNotTakenAsFull) {
+  ASSERT_TRUE(console::OpenOnlineServiceAt(dir_.path() / "service.sqlite", "service.sqlite"));
+  As(kHostId, "Host", "127.0.0.2");
+  CreateHostSession(host_, 0xFFFFFFFFu, 1, 0, 1, 0);
+  ASSERT_EQ(PollHostSessionCreate(host_), 1u);
+  As(kClientId, "Client", "127.0.0.3");
+  RunSessionRequest(client_, 0, 0, 0, 0, 10, 0);
+  EXPECT_EQ(PollSearchRequest(client_), 1u);
+  EXPECT_EQ(Load<uint32_t>(T(client_).searchResults), 1u);
+}
+
 TEST_F(SearchUpkeep, TheFoundCountIsTakenAtMostTheResultsAsked) {
   As(kHostId, "Host", "127.0.0.2");
   CreateHostSession(host_, 3, 2, 0, 1, 0);

@@ -99,6 +99,9 @@ int32_t TakeStartedSessionRace(uint32_t screen, int32_t standard);
 inline constexpr int32_t kSessionRaceStandard = 1320, kSessionRaceRanked = 1310;
 // The laps of an online race.
 inline constexpr int32_t kOnlineRaceLaps = 1;
+// The places of a created session while the profile's online options give
+// none: the host and the fourteen consoles the session transport serves.
+inline constexpr int32_t kDefaultSessionSlots = 15;
 
 // Set-up from the player's online options.
 void WriteSessionSettings(uint32_t screen);
