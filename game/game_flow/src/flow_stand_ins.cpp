@@ -933,7 +933,7 @@ bool SessionPlayersReady() {
   const int32_t n = std::min(int32_t(l.playerCount), kLobbyListPlayers);
   if (n < 2) return false;
   for (int32_t j = 0; j < n; ++j) {
-    if (l.playerState[j] != uint32_t(kPlayerStateReady)) return false;
+    if (l.playerState[j] != uint32_t(kPlayerStateReady) || l.marked[j] == 0) return false;
   }
   return true;
 }
@@ -989,6 +989,14 @@ void RunOnlineVisit(rex::input::ScriptedInputDriver* pad, uint32_t frame) {
       next(step + 1);
       return;
     }
+    case 4:
+      // The host's start is taken once the other players' marks have
+      // reached its list: BACK again a moment later while the lobby waits in
+      // the session (the race, once started, leaves the menu).
+      if (kind != OnlineVisit::Host || state != kLobbySessionState || late || frame - since < kLobbyShownFrames) return;
+      SetPad(*pad, rex::input::button::kBack);
+      Store<uint32_t>(MapSinceWord(), frame);
+      return;
     case kOnlineBackStep:
       SetPad(*pad, rex::input::button::kB);
       LogStandInCall("Front end", "B on the online lobby");
