@@ -2378,6 +2378,97 @@ TEST_F(GlFrameRendererTest, DrawsUnderADepthTestedPassThatFillsWhatItsMeshesLeav
   }
 }
 
+// A copy into a rectangle of a texture writes that rectangle alone. The
+// dropped frame copies its (blue) surface into the texture's top left
+// quarter; the next frame copies its own (green) into a quarter too and
+// then shows the whole texture. The dropped frame's copy is not made when
+// the next frame overwrites that quarter before reading the texture, and is
+// made when it writes another quarter or reads the texture first; either
+// way the next frame draws the picture it draws with none dropped (which
+// shows the dropped frame's blue where nothing overwrote it).
+TEST_F(GlFrameRendererTest, CopiesIntoPartOfATextureThatTheNextFrameOverwritesFirstAreNotCarried) {
+  constexpr uint32_t kKept = 0x13000, kShown = 0x62000;
+  const rg::TextureDescription shown{rg::kTextureType2D, rg::kLayout8888, 8, 8, 1, 1, 1, 0, 0};
+  const auto on_kept = [](RecordBuilder& f) { f.Add(rg::RenderTargetBind{0, kKept, {8, 8, rg::kLayout8888, 0}}); };
+  const auto on_back = [](RecordBuilder& f) { f.Add(rg::RenderTargetBind{0, kColourSurface, {8, 8, rg::kLayout8888, 0}}); };
+  const auto copy = [&](RecordBuilder& f, bool has_rect, int32_t dx, int32_t dy) {
+    f.Add(rg::ResolveTarget{0, 0, kKept, kShown, shown, 0, 0, false, {}, 0, 0, has_rect, {0, 0, 4, 4}, dx, dy});
+  };
+  // The texture over the whole back buffer, texel for texel.
+  const auto show = [&](RecordBuilder& f) {
+    const float h = 1.0f / 8;
+    f.Program(ShaderRole::kCopy, ShaderRole::kCopy, 86)
+        .Declaration({kPosition3, kTexCoordAt12})
+        .Texture(0, kShown, shown)
+        .Sampler(0, rg::kMagFilterState, rg::kFilterPoint)
+        .Sampler(0, rg::kMinFilterState, rg::kFilterPoint)
+        .Immediate(rg::kPrimitiveQuadList, 20,
+                   {-1 - h, 1 + h, 0, 0, 0, 1 - h, 1 + h, 0, 1, 0, 1 - h, -1 + h, 0, 1, 1, -1 - h, -1 + h, 0, 0, 1});
+  };
+  struct Case {
+    const char* name;
+    int32_t dx, dy;
+    bool read_first;
+    bool carried;
+  };
+  const Case cases[] = {
+      {"the same quarter overwritten first", 0, 0, false, false},
+      {"another quarter written", 4, 4, false, true},
+      {"the texture read before the quarter is written", 0, 0, true, true},
+  };
+  std::unique_ptr<rg::FrameRenderer> all = rg::FrameRenderer::Create(), carrying = rg::FrameRenderer::Create();
+  ASSERT_TRUE(all && carrying);
+  // 1: the kept surface white, copied whole.
+  RecordBuilder first(8, 8, 1);
+  on_kept(first);
+  first.Clear(0x1, 0xFFFFFFFF);
+  copy(first, false, 0, 0);
+  on_back(first);
+  show(first);
+  // 2 (dropped): blue into the top left quarter.
+  RecordBuilder dropped_frame(8, 8, 2);
+  on_kept(dropped_frame);
+  dropped_frame.Clear(0x1, 0xFF0000FF);
+  copy(dropped_frame, true, 0, 0);
+  on_back(dropped_frame);
+  show(dropped_frame);
+  for (const Case& c : cases) {
+    RecordBuilder next(8, 8, 3);
+    if (c.read_first) show(next);
+    on_kept(next);
+    next.Clear(0x1, 0xFF00FF00);
+    copy(next, true, c.dx, c.dy);
+    on_back(next);
+    show(next);
+    rg::Picture without, with;
+    all->Render(first.record(), rex::GuestBase(), without);
+    all->Render(dropped_frame.record(), rex::GuestBase(), without);
+    all->Render(next.record(), rex::GuestBase(), without);
+    rg::GuestSnapshot snapshots[3];
+    carrying->Snapshot(first.record(), rex::GuestBase(), snapshots[0]);
+    carrying->Snapshot(dropped_frame.record(), rex::GuestBase(), snapshots[1]);
+    carrying->Snapshot(next.record(), rex::GuestBase(), snapshots[2]);
+    carrying->Render(first.record(), snapshots[0], with);
+    carrying->SetProfiling(true);
+    const rg::FrameRenderer::DroppedFrame dropped[] = {{&dropped_frame.record(), &snapshots[1]}};
+    carrying->CarryDroppedFrames(dropped, {&next.record(), &snapshots[2]});
+    std::vector<std::string> made;
+    for (const rg::PassCost& cost : carrying->pass_costs()) made.push_back(cost.name);
+    carrying->SetProfiling(false);
+    carrying->Render(next.record(), snapshots[2], with);
+    const std::vector<std::string> expected =
+        c.carried ? std::vector<std::string>{"00013000 8x8 clear", "00013000 8x8 copy into 00062000 8x8"}
+                  : std::vector<std::string>{};
+    EXPECT_EQ(made, expected) << c.name;
+    ASSERT_EQ(with.width, 8u) << c.name;
+    EXPECT_TRUE(with.rgba == without.rgba) << c.name << ": the frame after the drop as drawn with none dropped";
+    // The dropped frame's blue is left where the next frame's copy did not reach.
+    picture_ = without;
+    EXPECT_EQ(Pixel(1, 1), c.dx == 0 ? kGreen : kBlue) << c.name;
+    EXPECT_EQ(Pixel(6, 6), c.dx == 0 ? kWhite : kGreen) << c.name;
+  }
+}
+
 // The xenos plug-in's drawing thread held by its test hook (a drawing that
 // takes its time): the frames submitted meanwhile do not wait for it; each
 // replaces the one waiting, which is dropped, and once the drawing goes on
