@@ -2555,6 +2555,73 @@ void VoiceMessageSeeds() {
   Seed("voice_messages", "count-beyond-the-message", payload(0xFFFF, 12));
 }
 
+// The result screen's race data: count, local place and mode; 14 places
+// (slot, whose id, result value); the local player; 14 remote records;
+// 15 peers; wins and distance (result_screen_data_fuzz.cpp reads it).
+struct ResultPlace {
+  int8_t slot;
+  uint8_t who;
+  int16_t time;
+};
+struct ResultPlayer {
+  uint8_t present;
+  int32_t rating;
+  uint8_t races, wordK, byteG;
+};
+std::string ResultScreenInput(int8_t count, int8_t localPlace, int8_t mode, const std::vector<ResultPlace>& places,
+                              int32_t localRating, uint8_t localRaces, const std::vector<ResultPlayer>& remotes,
+                              const std::vector<std::pair<uint8_t, uint8_t>>& peers, uint32_t wins, uint32_t distance) {
+  std::string out;
+  out += char(count);
+  out += char(localPlace);
+  out += char(mode);
+  for (std::size_t k = 0; k < 14; ++k) {
+    const ResultPlace p = k < places.size() ? places[k] : ResultPlace{-1, 255, -2};
+    out += char(p.slot);
+    out += char(p.who);
+    vk8fuzz::PutU16(out, uint16_t(p.time));
+  }
+  vk8fuzz::PutU32(out, uint32_t(localRating));
+  out += char(localRaces);
+  out += char(3);  // word K
+  out += char(1);  // byte G
+  out += char(1);  // word R: a driver
+  for (std::size_t i = 0; i < 14; ++i) {
+    const ResultPlayer r = i < remotes.size() ? remotes[i] : ResultPlayer{0, 0, 0, 0, 0};
+    out += char(r.present);
+    vk8fuzz::PutU32(out, uint32_t(r.rating));
+    out += char(r.races);
+    out += char(r.wordK);
+    out += char(r.byteG);
+  }
+  for (std::size_t n = 0; n < 15; ++n) {
+    const auto p = n < peers.size() ? peers[n] : std::pair<uint8_t, uint8_t>{0, 255};
+    out += char(p.first);
+    out += char(p.second);
+    vk8fuzz::PutU32(out, uint32_t(n == 0 ? 0 : 40 + n));
+  }
+  vk8fuzz::PutU32(out, wins);
+  vk8fuzz::PutU32(out, distance);
+  return out;
+}
+
+void ResultScreenSeeds() {
+  const std::vector<std::pair<uint8_t, uint8_t>> peers = {{1, 0}, {1, 1}, {1, 2}, {1, 3}};
+  const std::vector<ResultPlayer> three = {{1, 3000, 2, 3, 0}, {1, 3000, 9, 5, 1}, {1, 1000, 20, 3, 0}};
+  Seed("result_screen_data", "two-unranked",
+       ResultScreenInput(2, 0, 10, {{-1, 0, 9000}, {0, 1, 9600}}, 1000, 0, {{1, 1000, 0, 5, 0}}, peers, 0, 0));
+  Seed("result_screen_data", "four-with-ties",
+       ResultScreenInput(4, 1, 9, {{0, 1, 9000}, {-1, 0, 9100}, {1, 2, 9200}, {2, 3, -2}}, 5000, 8, three, peers, 49,
+                         5'000'000));
+  Seed("result_screen_data", "huge-counts",
+       ResultScreenInput(127, 99, 10, {{100, 200, -1}, {-100, 0, -32768}}, 0x7FFFFFFF, 255, three, peers, 0x7FFFFFFF,
+                         0x7FFFFFFF));
+  Seed("result_screen_data", "negative-count",
+       ResultScreenInput(-128, -1, -1, {{-1, 0, 1}}, int32_t(0x80000000), 0, three, {{1, 0}}, 0, 0));
+  Seed("result_screen_data", "no-peers",
+       ResultScreenInput(3, 2, 7, {{-1, 0, 1}, {0, 1, 2}, {1, 2, 3}}, 1000, 1, three, {}, 0, 0));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_fuzz_seeds <corpus folder>\n");
@@ -2625,6 +2692,7 @@ int main(int argc, char** argv) {
   MovieStillsSeeds();
   StatsResultsSeeds();
   VoiceMessageSeeds();
+  ResultScreenSeeds();
   OnlineHudSeeds();
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "game/online_screens/online_result_screen.h"
 #include "game/support/call_trace.h"
 #include "game/support/guest.h"
 #include "game/support/stand_in.h"
@@ -29,8 +30,9 @@ void ClearOnlineScreenState(uint32_t record) {
 }
 
 StandInOnce g_result_screen_note;
-void InitOnlineResultScreen(uint32_t, uint32_t, uint32_t) {
-  g_result_screen_note.Log("Online screens", "the result screen is not built yet ([online-results]): its set-up and release keep nothing");
+void InitOnlineResultScreen(uint32_t screen, uint32_t, uint32_t) {
+  g_result_screen_note.Log("Online screens", "the result screen is not built yet ([online-results]): its set-up binds only its statistics and ratings");
+  InitResultScreenStats(screen);
 }
 void CheckStorageTaskForScreen(uint32_t) {
   g_result_screen_note.Log("Online screens", "the result screen is not built yet ([online-results]): its set-up and release keep nothing");

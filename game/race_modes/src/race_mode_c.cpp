@@ -13,6 +13,8 @@
 #include "game/game_flow/game_state.h"
 #include "game/hud/input_recorder.h"
 #include "game/online_manager/online_manager.h"
+#include "game/game_flow/flow_activities.h"
+#include "game/online_screens/online_result_screen.h"
 #include "game/online_screens/peer_records.h"
 #include "game/online_screens/screen_records.h"
 #include "game/race/race_controller.h"
@@ -569,6 +571,16 @@ void FinishRaceModeC(uint32_t mode) {
       }
       g.localCarBits[0] = uint8_t(flags & 1);
       g.localCarBits[1] = uint8_t((flags >> 1) & 1);
+    }
+    // The race's ratings for the result screen, and the local player's write.
+    if (transport != 0) {
+      const uint32_t screen = ScreenSetObject() + kScreenSetResultScreen;
+      PrepareOnlineRatings(screen);
+      const uint32_t written = WriteOnlineRatingStats(screen, g.localPlace);
+      if (auto* log = CoreLogger()) {
+        log->info("[online] ratings: place {} of {}, pot {}, the local rating write {}", int32_t(g.localPlace) + 1,
+                  int32_t(g.resultCount), int32_t(ResultScreenAt(screen).pot), written == 0 ? "done" : "failed");
+      }
     }
   }
   if (transport != 0) UnregisterPeerListener(PeerTableOf(transport), mode + kRaceCListenerOffset);

@@ -8,6 +8,7 @@
 #include "game/support/log.h"
 #include <spdlog/spdlog.h>
 #include "game/support/stack_frame.h"
+#include "rex/memory/guest_heap.h"
 
 namespace game {
 
@@ -120,6 +121,11 @@ void ExpireStatsWriteState(uint32_t state) {
   s.written = 0;
   s.lastResult = 0;
   s.state = kStatsStateAbandoned;
+}
+
+uint32_t SharedStatsWriteState() {
+  static const uint32_t state = rex::memory::AllocateGuestData(sizeof(StatsWriteState));
+  return state;
 }
 
 }  // namespace game

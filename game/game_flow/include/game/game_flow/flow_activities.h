@@ -75,7 +75,8 @@ inline constexpr uint32_t kScreenSetSelectorOffset = 16;
 inline constexpr uint32_t kScreenSetMenuScreen = 24;
 inline constexpr uint32_t kScreenSetSelection = 15760;
 inline constexpr uint32_t kScreenSetResultScreen = 15824;
-inline constexpr uint32_t kScreenSetObjectSize = 19416;
+// The result screen (OnlineResultScreen, 4,072 bytes) ends the object.
+inline constexpr uint32_t kScreenSetObjectSize = 19896;
 
 // The global activities, their message screen and the four text packages.
 uint32_t FrontEndActivityObject();

@@ -14,6 +14,10 @@ namespace game {
 inline uint32_t PlayerWordF(const PlayerRecord& r) { return r.peerId; }      // the player's peer key
 inline uint32_t PlayerWordH(const PlayerRecord& r) { return r.profileByte; }
 inline int32_t PlayerWordR(const PlayerRecord& r) { return r.role; }         // 1 marked, 2 with a target
+// Word K: the player's console region index, the value of the title's
+// statistics context 4 (the result screen's award 1 is for beating a player
+// of another region).
+inline uint32_t PlayerWordK(const PlayerRecord& r) { return r.profileByte; }
 inline uint8_t PlayerByteG(const PlayerRecord& r) { return r.flagB; }
 inline uint8_t PlayerByteP(const PlayerRecord& r) { return r.flagA; }
 inline be<int32_t>& NetWord1(PlayerNetState& n) { return n.resultValue; }      // the rating

@@ -30,8 +30,8 @@ namespace game {
 // The race flows' result screen descriptor: ten words cleared, +4 = 2.
 void ClearOnlineScreenState(uint32_t record);
 // The result screen's set-up from a descriptor, and the release of its
-// resources (the online result screen is not built: both keep nothing,
-// logged once).
+// resources (the online result screen is not built: the set-up binds its
+// statistics view, write state and online manager only; logged once).
 void InitOnlineResultScreen(uint32_t screen, uint32_t descriptor, uint32_t flags);
 void CheckStorageTaskForScreen(uint32_t screen);
 uint32_t OnlineScreenObject();

@@ -77,5 +77,7 @@ uint32_t CommitSessionStats(uint32_t state, uint32_t session, uint32_t n, uint32
 // Marks the write abandoned (3) once the online manager's state says the
 // session is gone.
 void ExpireStatsWriteState(uint32_t state);
+// The one StatsWriteState the online screens share (in our guest data).
+uint32_t SharedStatsWriteState();
 
 }  // namespace game
