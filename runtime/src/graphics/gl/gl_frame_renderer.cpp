@@ -1150,6 +1150,10 @@ class AccessScanner {
   struct DepthPass {
     float value = 0;
     uint32_t width = 0, height = 0;
+    // The depth surface as cleared, and the largest colour target then: a
+    // larger one, or another description, makes it anew (its depths lost).
+    SurfaceDescription description;
+    uint32_t most_width = 0, most_height = 0;
     uint32_t target = 0;  // 0: no depth write yet
     bool broken = false;  // a depth write that does not write its pixel whole into `target`
     std::unordered_map<uint32_t, std::size_t> first_writes;
@@ -1166,14 +1170,21 @@ class AccessScanner {
       if (clear.rect_count != 0) {
         passes_.erase(depth_.surface);
       } else {
-        // GL clears where every attachment reaches.
+        // GL clears where every attachment reaches; the depth texture
+        // reaches the colour targets bound with it.
         DepthPass pass;
         pass.value = clear.depth;
-        std::tie(pass.width, pass.height) = DepthExtent();
+        pass.description = depth_.description;
+        pass.width = pass.most_width = depth_.description.width;
+        pass.height = pass.most_height = depth_.description.height;
+        bool colour = false;
         for (const Target& t : targets_) {
           if (t.surface == 0) continue;
-          pass.width = std::min(pass.width, t.description.width);
-          pass.height = std::min(pass.height, t.description.height);
+          pass.width = colour ? std::min(pass.width, t.description.width) : t.description.width;
+          pass.height = colour ? std::min(pass.height, t.description.height) : t.description.height;
+          pass.most_width = colour ? std::max(pass.most_width, t.description.width) : t.description.width;
+          pass.most_height = colour ? std::max(pass.most_height, t.description.height) : t.description.height;
+          colour = true;
         }
         passes_[depth_.surface] = std::move(pass);
       }
@@ -1181,10 +1192,24 @@ class AccessScanner {
     for (uint32_t slot = 0; slot < kTargetSlots; ++slot) {
       if (clear.flags & (1u << slot)) NoteWrite(at, targets_[slot].surface);
     }
+    KeepDepthOrForget();
+  }
+
+  // A depth surface made anew loses the depths its pass knows.
+  void KeepDepthOrForget() {
+    const auto found = depth_.surface ? passes_.find(depth_.surface) : passes_.end();
+    if (found == passes_.end()) return;
+    const DepthPass& pass = found->second;
+    bool kept = depth_.description == pass.description;
+    for (const Target& t : targets_) {
+      if (t.surface && (t.description.width > pass.most_width || t.description.height > pass.most_height)) kept = false;
+    }
+    if (!kept) passes_.erase(found);
   }
 
   void FollowDraw(std::size_t at, const DrawCover& cover) {
     for (const Target& t : targets_) NoteWrite(at, t.surface);
+    KeepDepthOrForget();
     const uint32_t* rs = states_;
     const uint32_t target = targets_[0].surface;
     const auto found = depth_.surface ? passes_.find(depth_.surface) : passes_.end();
