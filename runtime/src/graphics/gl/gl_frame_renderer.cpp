@@ -291,6 +291,9 @@ using TexelRect = std::array<int64_t, 4>;
 struct ResourceAccess {
   // A draw, clear or resolve: not made when nothing later reads what it writes.
   bool drawing = false;
+  // The pixels of what it draws into (a copy: of what it copies), a measure
+  // of its cost.
+  uint64_t pixels = 1;
   std::vector<ResourceKey> reads, writes, kills;  // kills are among the writes
   // A copy into a rectangle of a one-level 2D texture: it overwrites that
   // rectangle and leaves the rest as it was (neither reading nor writing it).
@@ -650,6 +653,7 @@ class AccessScanner {
     } else if (std::holds_alternative<StreamDraw>(command) || std::holds_alternative<IndexedDraw>(command) ||
                std::holds_alternative<ImmediateDraw>(command)) {
       a.drawing = true;
+      a.pixels = TargetPixels();
       const DrawCover cover = coverage_ ? CoverOf(command) : DrawCover{};
       const ResourceKey killed = pass_kill();
       if (cover.cover == Cover::kWhole) {
@@ -681,6 +685,7 @@ class AccessScanner {
       }
     } else if (const auto* clear = std::get_if<ClearTargets>(&command)) {
       a.drawing = true;
+      a.pixels = TargetPixels();
       if (coverage_) FollowClear(at, *clear);
       const ResourceKey killed = pass_kill();
       for (uint32_t slot = 0; slot < kTargetSlots; ++slot) {
@@ -705,6 +710,7 @@ class AccessScanner {
       if (resolve->source_slot >= kTargetSlots || resolve->texture == 0) return a;
       const Target& source = targets_[resolve->source_slot];
       if (source.surface) a.reads.push_back(SurfaceKey(source.surface));
+      a.pixels = std::max<uint64_t>(1, uint64_t{source.description.width} * source.description.height);
       if (coverage_ && source.surface) {
         for (auto& [surface, pass] : passes_) pass.read.insert(source.surface);
       }
@@ -858,6 +864,15 @@ class AccessScanner {
     if (sx1 <= sx || sy1 <= sy) return false;
     out = {dx, dy, dx + (sx1 - sx), dy + (sy1 - sy)};
     return true;
+  }
+
+  // The pixels of the largest surface bound (the depth surface's without a
+  // colour target).
+  uint64_t TargetPixels() const {
+    uint64_t most = 0;
+    for (const Target& t : targets_) most = std::max<uint64_t>(most, uint64_t{t.description.width} * t.description.height);
+    if (most == 0) most = uint64_t{depth_.description.width} * depth_.description.height;
+    return std::max<uint64_t>(1, most);
   }
 
   static void WritePart(ResourceAccess& a, uint32_t surface) {
@@ -1303,9 +1318,11 @@ class GlFrameRenderer final : public FrameRenderer {
   void DrawFrame(const FrameRecord& frame, GuestSnapshot& snapshot, const std::vector<bool>* made = nullptr);
   // Which commands of each dropped frame are made: every one but the draws,
   // clears and resolves whose results no later frame reads (what those
-  // would have written goes into `left`).
+  // would have written goes into `left`). `pixels`: for each command, the
+  // pixels it draws into (0 for one that does not draw, clear or copy).
   std::vector<std::vector<bool>> CommandsToCarry(std::span<const DroppedFrame> dropped, const DroppedFrame& next,
-                                                 std::unordered_set<ResourceKey>& left) const;
+                                                 std::unordered_set<ResourceKey>& left,
+                                                 std::vector<std::vector<uint64_t>>& pixels) const;
   // The texels of `entry`'s description: the frame's snapshot, else those a
   // snapshot gave before and no frame used yet (empty when neither has them).
   std::span<const uint8_t> Texels(const TextureEntry& entry, uint64_t size);
@@ -1862,7 +1879,8 @@ bool GlFrameRenderer::RenderPipelined(const FrameRecord& frame, const uint8_t* g
 
 std::vector<std::vector<bool>> GlFrameRenderer::CommandsToCarry(std::span<const DroppedFrame> dropped,
                                                                 const DroppedFrame& next,
-                                                                std::unordered_set<ResourceKey>& left) const {
+                                                                std::unordered_set<ResourceKey>& left,
+                                                                std::vector<std::vector<uint64_t>>& pixels) const {
   DepthExtents extents;
   for (const auto& [address, entry] : surfaces_) {
     if (entry.depth) extents[address] = {entry.width, entry.height};
@@ -1928,6 +1946,7 @@ std::vector<std::vector<bool>> GlFrameRenderer::CommandsToCarry(std::span<const 
   // writes what a later command (or frame) may read; then what it reads may
   // be read, and what it kills is not read before it.
   std::vector<std::vector<bool>> made(dropped.size());
+  pixels.assign(dropped.size(), {});
   std::vector<ResourceAccess> accesses;
   for (std::size_t f = dropped.size(); f-- > 0;) {
     const std::vector<FrameCommand>& commands = dropped[f].frame->commands();
@@ -1938,6 +1957,7 @@ std::vector<std::vector<bool>> GlFrameRenderer::CommandsToCarry(std::span<const 
     accesses.clear();
     for (const FrameCommand& command : commands) accesses.push_back(scanner.Scan(command));
     made[f].assign(commands.size(), true);
+    for (const ResourceAccess& a : accesses) pixels[f].push_back(a.drawing ? a.pixels : 0);
     for (std::size_t i = commands.size(); i-- > 0;) {
       const ResourceAccess& a = accesses[i];
       const bool rect_dead =
@@ -1973,19 +1993,15 @@ double GlFrameRenderer::CarryDroppedFrames(std::span<const DroppedFrame> dropped
     return 0;
   }
   std::unordered_set<ResourceKey> left;  // written by commands not made
-  const std::vector<std::vector<bool>> made = CommandsToCarry(dropped, next, left);
-  std::size_t drawing = 0, carried = 0;
+  std::vector<std::vector<uint64_t>> pixels;
+  const std::vector<std::vector<bool>> made = CommandsToCarry(dropped, next, left, pixels);
+  // The cost: the draws', clears' and copies' pixels made, of all of theirs.
+  uint64_t drawing = 0, carried = 0;
   for (std::size_t f = 0; f < dropped.size(); ++f) {
     DrawFrame(*dropped[f].frame, *dropped[f].snapshot, &made[f]);
-    const std::vector<FrameCommand>& commands = dropped[f].frame->commands();
-    for (std::size_t i = 0; i < commands.size(); ++i) {
-      const FrameCommand& c = commands[i];
-      if (std::holds_alternative<StreamDraw>(c) || std::holds_alternative<IndexedDraw>(c) ||
-          std::holds_alternative<ImmediateDraw>(c) || std::holds_alternative<ClearTargets>(c) ||
-          std::holds_alternative<ResolveTarget>(c)) {
-        ++drawing;
-        carried += made[f][i] ? 1 : 0;
-      }
+    for (std::size_t i = 0; i < made[f].size(); ++i) {
+      drawing += pixels[f][i];
+      carried += made[f][i] ? pixels[f][i] : 0;
     }
   }
   // What a command not made would have left in a surface or texture is not
