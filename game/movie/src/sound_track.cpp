@@ -524,6 +524,11 @@ int32_t StartSoundTrack(uint32_t stream) {
   return 0;
 }
 
+int32_t VideoTimeToSamples(uint32_t stream, int32_t rate) {
+  const MovieClockRecord& c = StreamAt(stream).clock;
+  return c.clockTime >= 0 ? MulDiv32(c.clockTime, rate, c.clockScale) : 0;
+}
+
 int32_t SetSoundTrackMode(uint32_t stream, int32_t mode) {
   if (StageOf(stream, kSoundTrackStage).instance == 0) return 0;
   SoundTrackRecord& t = Track(stream);
@@ -538,8 +543,7 @@ int32_t SetSoundTrackMode(uint32_t stream, int32_t mode) {
     case 2: {
       if (GetPlayerStatusByte(t.output) <= 1) break;
       const int32_t rate = GetOutputSampleRate(t.output);
-      const MovieClockRecord& c = StreamAt(stream).clock;
-      const int32_t samples = c.clockTime >= 0 ? MulDiv32(c.clockTime, rate, c.clockScale) : 0;
+      const int32_t samples = VideoTimeToSamples(stream, rate);
       const int32_t wanted = samples + t.sampleShortfall;
       const int32_t provided = CreatePlayerStream(t.output, wanted);
       t.sampleShortfall = wanted - provided;

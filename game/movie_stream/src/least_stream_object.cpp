@@ -62,7 +62,9 @@ int32_t StreamGetTime(uint32_t stream, uint32_t count, uint32_t rate) {
 int32_t MovieQueryBuffer(uint32_t stream, uint32_t rate_out) {
   LeastStreamRecord* r = ValidateStreamHandle(stream) == 0 ? LeastStreamRecordOf(stream) : nullptr;
   if (r == nullptr) return RecordMovieError(0, kLeastErrorRateHandle);
-  Store<int32_t>(rate_out, r->rate);
+  // The frame rate of the video sequence header's rate code (thousandths of
+  // a frame per second), 0 while no picture has given one.
+  Store<int32_t>(rate_out, FrameRateOfCode(GetStreamFrameRateCode(stream)));
   return 0;
 }
 

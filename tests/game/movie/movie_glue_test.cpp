@@ -2,6 +2,9 @@
 // least picture queue scripted (the test queues the pictures it hands out
 // and sets the handle's states) and the real texture registry, whose
 // packets the test reads back.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,6 +24,9 @@
 #include "game/movie/movie_player.h"
 #include "game/movie/movie_stages.h"
 #include "game/movie_sound/file_queues.h"
+#include "game/movie_sound/sound_outputs.h"
+#include "game/movie_sound/sound_players.h"
+#include "game/movie_sound/track_container.h"
 #include "game/movie_sound/sound_player.h"
 #include "game/movie_sound/stream_decoder.h"
 #include "game/movie_stream/least_stream_object.h"
@@ -28,11 +34,17 @@
 #include "game/movie_stream/stream_glue_calls.h"
 #include "game/movie_stream/stream_layer.h"
 #include "game/scene/texture_registry.h"
+#include "game/sound/cue_manager.h"
+#include "game/sound/sound_data.h"
+#include "game/sound/sound_system.h"
 #include "game/scene/ui_movie.h"
 #include "game/support/call_trace.h"
 #include "console/files.h"
 #include "game/media_platform/device_layer.h"
 #include "host_test.h"
+#include "recording_voices.h"
+#include "sound_decoder_setup.h"
+#include "movie_sound.h"
 #include "scene_movie.h"
 
 namespace {
@@ -161,8 +173,8 @@ class MovieGlue : public vk8test::RenderQueueTest {
   }
 
   // The folder as the game device, the media layer's services on it, and
-  // `file` of it opened silent in the first block.
-  uint32_t OpenFolderMovie(vk8test::TempDir& dir, const char* file) {
+  // `file` of it opened in the first block (silent, or with sound).
+  uint32_t OpenFolderMovie(vk8test::TempDir& dir, const char* file, bool with_sound = false) {
     console::ResetFileSystemForTesting();
     EXPECT_TRUE(console::MountFileDevice("game", dir.path()));
     const uint32_t config = Next(16);
@@ -171,7 +183,11 @@ class MovieGlue : public vk8test::RenderQueueTest {
     game::MwStartServices(config);
     const uint32_t name = Next(64);
     rex::WriteGuestString(name, file);
-    game::OpenMovieSilent(blocks_[0], name);
+    if (with_sound) {
+      game::OpenMovieWithSound(blocks_[0], name);
+    } else {
+      game::OpenMovieSilent(blocks_[0], name);
+    }
     return blocks_[0];
   }
   // movies/scene_a.mpg of `bytes` in the folder, opened so.
@@ -423,7 +439,9 @@ TEST_F(MovieGlue, PicturesLargerThanTheHandleOrOfAnotherSizeAreNotCopied) {
 }
 
 // The file is queued again once per pass, when the position crosses 2,000 ms
-// into the pass: a 10,000 ms period (length 320 at 32 pictures per second).
+// into the pass: a period of 10 s (length 300 at the stream's 30 pictures a
+// second, rate code 5 of its sequence header; 300 x 1,000 / (0.001 x 30,000)
+// in single precision is 9,999.999, truncated to 9,999 ms).
 TEST_F(MovieGlue, LoopingQueuesTheFileOncePerPassAsTheLoopCountAllows) {
   struct Case {
     int32_t loop;
@@ -439,17 +457,17 @@ TEST_F(MovieGlue, LoopingQueuesTheFileOncePerPassAsTheLoopCountAllows) {
     B(block).loopCount = c.loop;
     game::PlayMovie(block);
     Playing(block);
-    L(block).rate = 32000;
+    S(block).clock.currentTimeCode.rateCode = 5;
     for (auto& entry : H(block).packetRing) {
       entry.valid = 1;
-      entry.recordWord = 320;
+      entry.recordWord = 300;
     }
     const int32_t before = H(block).queuedFiles;
     uint32_t n = 0;
     for (const int32_t position : positions) {
       ASSERT_EQ(game::QueueStreamPicture(H(block).streamObject, MakePicture(n++, 32, 16, position), 0), 0);
       game::UpdateMovie(block);
-      EXPECT_EQ(B(block).period, 10000);
+      EXPECT_EQ(B(block).period, 9999);
       EXPECT_EQ(B(block).position, position);
       game::UpdateMovie(block);  // no picture: no crossing
     }
@@ -503,7 +521,7 @@ TEST_F(MovieGlue, ThePictureDescriptionCarriesThePicturesWordsFieldModeAndUserDa
   const uint32_t handle = B(blocks_[0]).handle;
   const uint32_t picture = MakePicture(7, 32, 16, 4500, 1000);
   game::MoviePicture& m = *rex::GuestRef<game::MoviePicture>(picture);
-  L(blocks_[0]).rate = 29970;
+  S(blocks_[0]).clock.currentTimeCode.rateCode = 4;  // 29.97 pictures a second
   m.outputMode = 2;
   m.codingType = 3;
   m.info2 = 11;
@@ -880,6 +898,116 @@ TEST_F(MovieGlue, OnlyTheTickPassesReadTheMovieFile) {
   game::CloseMovie(block);
   game::MwStopServices();
   console::ResetFileSystemForTesting();
+}
+
+// subtitled.mpg opened with sound while the sound system's output mode is 2:
+// the glue attaches the extra sound output, whose player plays the 0xC1
+// container's track 0 (the bursts, one at each whole second of the movie's
+// time) and whose sound time is the stream's clock. Run as the game runs it
+// (the workers stopped): each frame the media core's worker passes in their
+// order (the tick group, the background group while it reports work, the
+// second tick group), the block's update and the per-frame group, 800
+// samples mixed, then the movie's poll. The extra output's first voice plays
+// the track's samples whole and in order (within the coding's error), the
+// pictures advance by number and time together (the subtitles follow the
+// number), and each whole second's burst starts within two pictures of that
+// second's picture reaching the block.
+TEST_F(MovieGlue, TheSubtitledMoviesExtraOutputPlaysItsBurstsOnThePicturesClock) {
+  Claim(game::kMovieSoundTablesBlock, game::kOwnDataBlockSize);
+  Claim(game::kContainerSignatureAddress, game::kContainerSignatureLength);
+  vk8test::SetUpSoundDecoderImageData([this](uint32_t a, std::size_t n) { Claim(a, uint32_t(n)); });
+  game::WriteContainerSignature();
+  vk8test::TestClock clock(48'000, 1'000'000);
+  vk8test::ManualAudio audio;
+  ASSERT_TRUE(audio.started());
+  constexpr int32_t kFrameSamples = 800;
+  vk8test::RecordingVoices voices(0, kFrameSamples);
+  // The sound system's output mode (its cue manager's word) is 2.
+  const uint32_t manager = Next(sizeof(game::CueManager));
+  rex::GuestRef<game::CueManager>(manager)->outputMode = 2;
+  WriteBE<uint32_t>(game::kCueManagerPointer, manager);
+  ASSERT_EQ(game::SndGetOutputMode(), 2);
+  vk8test::TempDir dir;
+  std::string problem;
+  const std::string bytes = gamefolder::SceneMovieBytes(problem, true);
+  ASSERT_FALSE(bytes.empty()) << problem;
+  dir.Write("movies/subtitled.mpg", bytes);
+  const uint32_t block = OpenFolderMovie(dir, "movies/subtitled.mpg", true);
+  const uint32_t handle = B(block).handle;
+  const uint32_t player = game::GetSoundOutputInstance(handle);
+  const uint32_t output = player != 0 ? uint32_t(rex::GuestRef<game::SoundPlayerRecord>(player)->trackOutputs[0]) : 0;
+  const uint32_t slot = output != 0 ? uint32_t(rex::GuestRef<game::SoundOutput>(output)->voice) : 0;
+  struct Shown {
+    int32_t number, time;  // picture number, milliseconds
+    int64_t sample;        // samples mixed when it reached the block
+  };
+  std::vector<Shown> shown;
+  int64_t mixed = 0, voice_start = -1;  // the mix's sample of the voice's first
+  if (slot != 0) {
+    game::MwStopWorkerThreads();
+    game::PlayMovie(block);
+    // Until the pictures have ended and the player has played its track out.
+    for (int frame = 0; frame < 480 && (B(block).state != game::kVideoFinished ||
+                                        game::GetSoundPlayerState(player) != game::kPlayerFinished); ++frame) {
+      clock.Advance(kFrameSamples);
+      game::MwRunServerGroup(game::kSoundOutputPassGroup);
+      for (int pass = 0; pass < 64 && game::MwRunServerGroup(6) != 0; ++pass) {
+      }
+      game::MwRunServerGroup(game::kFileServicePassGroup);
+      game::UpdateMovie(block);
+      game::MwRunServerGroup(5);
+      if (B(block).state == game::kVideoPlaying && (shown.empty() || shown.back().time != B(block).position)) {
+        shown.push_back({B(block).frameNumber, B(block).position, mixed});
+      }
+      voices.Pass();
+      mixed += kFrameSamples;
+      // The voice's first frames are the end of the pass it started in.
+      if (voice_start < 0 && voices.Count(slot, 0) > 0) voice_start = mixed - voices.Count(slot, 0);
+      game::MovieLibPoll(handle);
+    }
+  }
+  const int32_t end_state = B(block).state;
+  game::CloseMovie(block);
+  game::MwStopServices();
+  console::ResetFileSystemForTesting();
+  WriteBE<uint32_t>(game::kCueManagerPointer, 0);
+  ASSERT_NE(slot, 0u) << "the extra output and its player's first voice";
+  EXPECT_EQ(end_state, game::kVideoFinished);
+  ASSERT_GT(shown.size(), 100u) << "the pictures play";
+  EXPECT_GE(shown.back().time, 3900) << "to the movie's last picture";
+  // Number and time advance together: the number is the time at the
+  // stream's 29.97 pictures a second (the picture at 300 ms is number 9).
+  for (const Shown& s : shown) EXPECT_NEAR(s.number, s.time * 29.97 / 1000.0, 1.0) << "picture at " << s.time << " ms";
+  // The track's samples, whole and in order: the coding's error stays small
+  // against the bursts' 12,000.
+  const std::vector<int16_t>& heard = voices.Taken(slot, 0);
+  const std::vector<int16_t> track = gamefolder::MovieSoundSamples(gamefolder::kSceneMovieSoundSeconds);
+  ASSERT_EQ(heard.size(), track.size()) << "every sample of the track once";
+  double error = 0;
+  for (std::size_t i = 0; i < track.size(); ++i) error += std::pow(double(heard[i]) - double(track[i]), 2);
+  EXPECT_LT(std::sqrt(error / double(track.size())), 300.0) << "the track as it was coded";
+  // The first sample of each burst: loud after half a second of quiet.
+  std::vector<int64_t> bursts;
+  int64_t quiet = 24000;
+  for (std::size_t i = 0; i < heard.size(); ++i) {
+    if (std::abs(int32_t(heard[i])) > 2000) {
+      if (quiet >= 24000) bursts.push_back(voice_start + int64_t(i));
+      quiet = 0;
+    } else {
+      ++quiet;
+    }
+  }
+  std::string trace;
+  for (const int64_t b : bursts) trace += std::to_string(b) + " ";
+  ASSERT_EQ(bursts.size(), 5u) << "seconds 0 to 4 of its 4.25 s: " << trace;
+  constexpr int64_t kTwoPictures = int64_t(2 * 48000 / 29.97);
+  for (int second = 0; second <= 3; ++second) {
+    const auto first = std::find_if(shown.begin(), shown.end(), [&](const Shown& s) { return s.time >= 1000 * second; });
+    ASSERT_NE(first, shown.end()) << second;
+    EXPECT_LE(std::llabs(bursts[std::size_t(second)] - first->sample), kTwoPictures)
+        << "second " << second << ": its picture (" << first->time << " ms) at sample " << first->sample
+        << "; bursts at " << trace;
+  }
 }
 
 }  // namespace

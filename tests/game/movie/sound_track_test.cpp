@@ -479,6 +479,33 @@ TEST_F(SoundTrack_, TheSoundsLengthIsHandedOverOnceEveryPictureCameBack) {
   EXPECT_EQ(d.offeredRate, 48000);
 }
 
+// Mode 2 hands the stream's video time over in samples at the output's rate
+// (45,045 / 90,000 s at 48,000 Hz: 24,024), only once the output plays; a
+// clock not yet read counts as time 0.
+TEST_F(SoundTrack_, ModeTwoHandsTheVideoTimeOverInTheOutputsSamples) {
+  ASSERT_NE(Build(), 0u);
+  const Sound sound = Stereo(9000);
+  SoundDecodingState& d = SoundTrackAreaOf(stream_).decoding;
+  MovieClockRecord& c = StreamAt(stream_).clock;
+  c.clockTime = 45045;
+  c.clockScale = 90000;
+  d.offeredSamples = -5;
+  SetSoundTrackMode(stream_, 2);
+  EXPECT_EQ(d.offeredSamples, -5) << "the output does not play yet: nothing is handed over";
+  std::size_t at = 0;
+  for (int pass = 0; pass < 40 && GetPlayerStatusByte(T().output) <= 1; ++pass) {
+    at += Feed(sound.bytes, at, 1500);
+    Pass();
+  }
+  ASSERT_GT(GetPlayerStatusByte(T().output), 1);
+  EXPECT_EQ(VideoTimeToSamples(stream_, 48000), 24024);
+  SetSoundTrackMode(stream_, 2);
+  EXPECT_EQ(d.offeredSamples, 24024);
+  EXPECT_EQ(d.offeredRate, 48000);
+  c.clockTime = -1;
+  EXPECT_EQ(VideoTimeToSamples(stream_, 48000), 0);
+}
+
 // The rejecting entries record their codes; the first code stays.
 TEST_F(SoundTrack_, TheRejectingEntriesRecordTheirCodes) {
   ASSERT_NE(Build(), 0u);

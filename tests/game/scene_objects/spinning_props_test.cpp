@@ -138,6 +138,23 @@ TEST_F(SpinningPropTest, TheAngleRunsThroughTheSegmentsAtTheirOwnSpeeds) {
   }
 }
 
+// The scene steps its props with a time of 1 a frame of 1/60 s: with the
+// image data a prop of durations (1, 3, 1, 3), the folder's propeller, turns
+// a small step a frame, half a turn in 90 frames and once in 180 (3 s).
+TEST_F(SpinningPropTest, TheImageDataTurnsAPropOfDurationsOneThreeOneThreeOnceInThreeSecondsOfFrames) {
+  const uint32_t instance = Instance(Prop({1, 3, 1, 3}));
+  Start(instance);
+  game::UpdateSpinningPropInstance(instance, 0, 1.0f);
+  // A frame is 1 / 22.5 of the first quarter's duration.
+  EXPECT_NEAR(Published(instance), 2 * kPi / 4 / 22.5f, 1e-5f);
+  for (int frame = 2; frame <= 90; ++frame) game::UpdateSpinningPropInstance(instance, 0, 1.0f);
+  EXPECT_EQ(int32_t(P(instance)->segment), 2);
+  EXPECT_NEAR(Published(instance), kPi, 1e-4f) << "half a turn after 1.5 s";
+  for (int frame = 91; frame <= 180; ++frame) game::UpdateSpinningPropInstance(instance, 0, 1.0f);
+  EXPECT_EQ(int32_t(P(instance)->segment), 0);
+  EXPECT_NEAR(float(P(instance)->phase), 0.0f, 1e-3f) << "a whole turn after 3 s";
+}
+
 // Updates write angle 0, 1, 0 in turn, each published, the other left as
 // it was; nothing moves while no layer holds the record. The activation
 // rule's first update (time Z) publishes the angle without advancing it.

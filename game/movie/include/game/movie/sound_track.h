@@ -156,6 +156,9 @@ int32_t SoundTrackStep(uint32_t stream);
 int32_t SoundTrackStepEntry(uint32_t stream, uint32_t a, uint32_t b, uint32_t c);
 int32_t StartSoundTrack(uint32_t stream);
 int32_t SetSoundTrackMode(uint32_t stream, int32_t mode);
+// The stream's current video time (its clock's last reading) in samples at
+// `rate`; 0 before the first reading.
+int32_t VideoTimeToSamples(uint32_t stream, int32_t rate);
 int32_t SoundClock(uint32_t stream, uint32_t time_out, uint32_t base_out);
 int32_t ClearSoundOutputFlag(uint32_t stream);
 // The stream stops playing: the output is held again.

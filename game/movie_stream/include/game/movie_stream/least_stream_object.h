@@ -16,15 +16,14 @@ inline constexpr uint32_t kLeastPictureQueue = 8;
 
 // One per entry of the stream handle table.
 struct LeastStreamRecord {
-  be<int32_t> rate;                             // 0: thousandths of a frame per second, 0 = not known
-  be<int32_t> pictureCount;                     // 4
-  be<uint32_t> pictures[kLeastPictureQueue];    // 8: decoded pictures waiting, in order
-  be<int32_t> picturesDue[kLeastPictureQueue];  // 40: 1 when the picture's time has come
-  be<uint32_t> heldPicture;                     // 72: the picture lent out, 0 = none
-  be<int32_t> input[6];                         // 76: the input descriptor last set
+  be<int32_t> pictureCount;                     // 0
+  be<uint32_t> pictures[kLeastPictureQueue];    // 4: decoded pictures waiting, in order
+  be<int32_t> picturesDue[kLeastPictureQueue];  // 36: 1 when the picture's time has come
+  be<uint32_t> heldPicture;                     // 68: the picture lent out, 0 = none
+  be<int32_t> input[6];                         // 72: the input descriptor last set
 };
-static_assert(offsetof(LeastStreamRecord, input) == 76);
-static_assert(sizeof(LeastStreamRecord) == 100);
+static_assert(offsetof(LeastStreamRecord, input) == 72);
+static_assert(sizeof(LeastStreamRecord) == 96);
 
 // After the decoder glue's state (which ends by +0x1000), below its image data.
 inline constexpr uint32_t kLeastStreamRecordsAddress = kMovieStreamDataBlock + 0x1000;
@@ -38,7 +37,8 @@ int32_t SetStreamInput(uint32_t stream, uint32_t descriptor);
 void StreamEndOfInput(uint32_t stream);
 // The playback clock's last reading as count / rate (negative before the first).
 int32_t StreamGetTime(uint32_t stream, uint32_t count, uint32_t rate);
-// The stream's picture rate (0 while not known).
+// The stream's picture rate in thousandths of a frame per second: its
+// video sequence header's (0 while not known).
 int32_t MovieQueryBuffer(uint32_t stream, uint32_t rate_out);
 // Pictures a caller queues (due: 1 when its time has come); -1 when eight
 // wait already. Acquire and release keep the frame counters of the handle's
