@@ -485,7 +485,7 @@ uint32_t XSessionSearch(uint32_t procedure, uint32_t user, uint32_t count, uint1
     if (found.size() == count) break;
     if (h.host_xuid == searcher) continue;
     const uint32_t filled = members[k];
-    if (filled >= h.public_slots + h.private_slots) continue;
+    if (filled >= uint64_t(h.public_slots) + h.private_slots) continue;  // full (the sum taken without wrapping)
     if (!HostMatches(h.host_xuid, wanted_contexts, wanted_properties)) continue;
     found.push_back({h, filled});
   }
@@ -520,8 +520,8 @@ uint32_t XSessionSearch(uint32_t procedure, uint32_t user, uint32_t count, uint1
       rex::Store<uint32_t>(context_list + 8 * c + 4, wanted_contexts[c].second);
     }
     rex::Store<uint32_t>(r + 76, property_count);
-    rex::Store<uint32_t>(r + 80, property_count == 0 ? 0 : property_list);
-    rex::Store<uint32_t>(r + 84, context_count);
+    rex::Store<uint32_t>(r + 80, context_count);
+    rex::Store<uint32_t>(r + 84, property_count == 0 ? 0 : property_list);
     rex::Store<uint32_t>(r + 88, context_count == 0 ? 0 : context_list);
   }
   return SessionRequest(SessionCall::kSearch, 0xFFFFFFFE, procedure, overlapped);

@@ -19,6 +19,7 @@ inline void ViewNodeGuest() {
   game::WriteMathImageData();
   game::WritePartAnimatorImageData();
   game::WriteViewNodeImageData();
+  game::WriteOwnedAnimatorImageData();
   game::WriteNodeFadeStart();
   game::WriteNodeKind3Radius();
   game::WriteNodeParamScale();

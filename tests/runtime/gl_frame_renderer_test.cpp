@@ -2250,6 +2250,225 @@ TEST_F(GlFrameRendererTest, DrawsUnderAPassThatCoversTheirTargetAreNotCarried) {
   }
 }
 
+// The race's scene view is never cleared in colour: each frame clears its
+// depth (to 0, tested greater-equal), draws its opaque meshes, then fills
+// what they left with a backdrop quad at depth 0 whose test passes only
+// where no mesh wrote. When every depth write of the pass writes its pixel
+// whole (an opaque program under a blend that then keeps nothing), the
+// backdrop's test can fail only on pixels a mesh drew, so the pass leaves
+// nothing of the old pixels and the dropped frame's draws into the view are
+// not made; with a translucent depth writer, a backdrop short of a column,
+// a test that can fail where no mesh wrote, or a read of the view in the
+// middle, they are. Either way the frame after the drop draws the picture
+// it draws with none dropped, and the dropped frame's blue shows in it
+// exactly where the pass keeps old pixels.
+TEST_F(GlFrameRendererTest, DrawsUnderADepthTestedPassThatFillsWhatItsMeshesLeaveAreNotCarried) {
+  using namespace rg::device_state_names;
+  // The backdrop as the game places a whole-target quad: -1 .. 1, so that
+  // the first column's and row's centres lie on its left and top edges.
+  const auto backdrop = [](float right) {
+    return std::vector<float>{-1, 1, 0, 1, right, 1, 0, 1, right, -1, 0, 1, -1, -1, 0, 1};
+  };
+  // A mesh over the left half at depth 0.5, blended by its alpha.
+  const auto mesh = [](RecordBuilder& f, float alpha) {
+    f.State(kAlphaBlendState, 1)
+        .State(kSourceBlendState, kBlendSourceAlpha)
+        .State(kDestinationBlendState, kBlendInverseSourceAlpha)
+        .Program(ShaderRole::kFlatColour)
+        .Declaration({kPosition4})
+        .PixelConstant(0, {1, 0, 0, alpha})
+        .Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(-1, 1, 0, -1, 0.5f, 8, 8));
+  };
+  const auto fill = [](RecordBuilder& f, const std::vector<float>& quad) {
+    f.State(kAlphaBlendState, 0)
+        .State(kDepthWriteState, 0)
+        .Program(ShaderRole::kFlatColour)
+        .Declaration({kPosition4})
+        .PixelConstant(0, {0, 1, 0, 1})
+        .Immediate(rg::kPrimitiveQuadList, 16, quad);
+  };
+  using Setup = std::function<void(RecordBuilder&)>;
+  struct Case {
+    const char* name;
+    Setup pass;
+    bool covers;
+  };
+  const Case cases[] = {
+      {"opaque meshes, then the backdrop", [&](RecordBuilder& f) { mesh(f, 1); fill(f, backdrop(1)); }, true},
+      {"a stencil test that passes every pixel",
+       [&](RecordBuilder& f) {
+         f.State(kStencilEnableState, 1).State(kStencilFunctionState, kCompareAlways);
+         mesh(f, 1);
+         fill(f, backdrop(1));
+       },
+       true},
+      {"the backdrop a column short of the right edge",
+       [&](RecordBuilder& f) { mesh(f, 1); fill(f, backdrop(0.75f)); }, false},
+      {"a translucent mesh writing depth", [&](RecordBuilder& f) { mesh(f, 0.5f); fill(f, backdrop(1)); }, false},
+      {"a backdrop tested less than the cleared depth",
+       [&](RecordBuilder& f) {
+         mesh(f, 1);
+         f.State(kDepthFunctionState, kCompareLess);
+         fill(f, backdrop(1));
+       },
+       false},
+      {"a backdrop under a stencil test that fails",
+       [&](RecordBuilder& f) {
+         mesh(f, 1);
+         f.State(kStencilEnableState, 1).State(kStencilFunctionState, kCompareNever);
+         fill(f, backdrop(1));
+       },
+       false},
+      {"a copy of the view before the backdrop",
+       [&](RecordBuilder& f) {
+         mesh(f, 1);
+         f.Add(rg::ResolveTarget{0, 0, kColourSurface, 0x61000, {rg::kTextureType2D, rg::kLayout8888, 8, 8, 1, 1, 1, 0, 0},
+                                 0, 0, false, {}, 0, 0});
+         fill(f, backdrop(1));
+       },
+       false},
+  };
+  std::unique_ptr<rg::FrameRenderer> all = rg::FrameRenderer::Create(), carrying = rg::FrameRenderer::Create();
+  ASSERT_TRUE(all && carrying);
+  const auto drawn_over = [&](uint64_t n, std::array<float, 4> colour) {
+    RecordBuilder f(8, 8, n);
+    f.Clear(0x1, 0xFF000000)
+        .Program(ShaderRole::kFlatColour)
+        .Declaration({kPosition4})
+        .PixelConstant(0, colour)
+        .Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(-1, 1, 1, -1, 0.5f, 8, 8));
+    return f;
+  };
+  const RecordBuilder first = drawn_over(1, {1, 0, 0, 1}), dropped_frame = drawn_over(2, {0, 0, 1, 1});
+  for (const Case& c : cases) {
+    RecordBuilder next(8, 8, 3);
+    next.Depth(8, 8).Clear(0x30, 0, 0.0f).State(kDepthFunctionState, kCompareGreaterEqual);
+    c.pass(next);
+    rg::Picture without, with;
+    all->Render(first.record(), rex::GuestBase(), without);
+    all->Render(dropped_frame.record(), rex::GuestBase(), without);
+    all->Render(next.record(), rex::GuestBase(), without);
+    rg::GuestSnapshot snapshots[3];
+    carrying->Snapshot(first.record(), rex::GuestBase(), snapshots[0]);
+    carrying->Snapshot(dropped_frame.record(), rex::GuestBase(), snapshots[1]);
+    carrying->Snapshot(next.record(), rex::GuestBase(), snapshots[2]);
+    carrying->Render(first.record(), snapshots[0], with);
+    carrying->SetProfiling(true);
+    const rg::FrameRenderer::DroppedFrame dropped[] = {{&dropped_frame.record(), &snapshots[1]}};
+    const double share = carrying->CarryDroppedFrames(dropped, {&next.record(), &snapshots[2]});
+    std::vector<std::string> made;
+    for (const rg::PassCost& cost : carrying->pass_costs()) made.push_back(cost.name);
+    carrying->SetProfiling(false);
+    carrying->Render(next.record(), snapshots[2], with);
+    if (c.covers) {
+      EXPECT_EQ(share, 0.0) << c.name;
+      EXPECT_EQ(made, std::vector<std::string>{}) << c.name;
+    } else {
+      EXPECT_EQ(share, 0.5) << c.name;
+      EXPECT_EQ(made, std::vector<std::string>{"00010000 8x8 flat colour"}) << c.name;
+    }
+    ASSERT_EQ(with.width, 8u) << c.name;
+    EXPECT_TRUE(with.rgba == without.rgba) << c.name << ": the frame after the drop as drawn with none dropped";
+    // The copy in the middle keeps every old pixel it copies, none of the
+    // picture's: for it the picture cannot show the difference.
+    if (std::string(c.name) == "a copy of the view before the backdrop") continue;
+    bool blue = false;
+    for (std::size_t i = 2; i < without.rgba.size(); i += 4) blue = blue || without.rgba[i] > 0;
+    EXPECT_EQ(blue, !c.covers) << c.name;
+  }
+}
+
+// A copy into a rectangle of a texture writes that rectangle alone. The
+// dropped frame copies its (blue) surface into the texture's top left
+// quarter; the next frame copies its own (green) into a quarter too and
+// then shows the whole texture. The dropped frame's copy is not made when
+// the next frame overwrites that quarter before reading the texture, and is
+// made when it writes another quarter or reads the texture first; either
+// way the next frame draws the picture it draws with none dropped (which
+// shows the dropped frame's blue where nothing overwrote it).
+TEST_F(GlFrameRendererTest, CopiesIntoPartOfATextureThatTheNextFrameOverwritesFirstAreNotCarried) {
+  constexpr uint32_t kKept = 0x13000, kShown = 0x62000;
+  const rg::TextureDescription shown{rg::kTextureType2D, rg::kLayout8888, 8, 8, 1, 1, 1, 0, 0};
+  const auto on_kept = [](RecordBuilder& f) { f.Add(rg::RenderTargetBind{0, kKept, {8, 8, rg::kLayout8888, 0}}); };
+  const auto on_back = [](RecordBuilder& f) { f.Add(rg::RenderTargetBind{0, kColourSurface, {8, 8, rg::kLayout8888, 0}}); };
+  const auto copy = [&](RecordBuilder& f, bool has_rect, int32_t dx, int32_t dy) {
+    f.Add(rg::ResolveTarget{0, 0, kKept, kShown, shown, 0, 0, false, {}, 0, 0, has_rect, {0, 0, 4, 4}, dx, dy});
+  };
+  // The texture over the whole back buffer, texel for texel.
+  const auto show = [&](RecordBuilder& f) {
+    const float h = 1.0f / 8;
+    f.Program(ShaderRole::kCopy, ShaderRole::kCopy, 86)
+        .Declaration({kPosition3, kTexCoordAt12})
+        .Texture(0, kShown, shown)
+        .Sampler(0, rg::kMagFilterState, rg::kFilterPoint)
+        .Sampler(0, rg::kMinFilterState, rg::kFilterPoint)
+        .Immediate(rg::kPrimitiveQuadList, 20,
+                   {-1 - h, 1 + h, 0, 0, 0, 1 - h, 1 + h, 0, 1, 0, 1 - h, -1 + h, 0, 1, 1, -1 - h, -1 + h, 0, 0, 1});
+  };
+  struct Case {
+    const char* name;
+    int32_t dx, dy;
+    bool read_first;
+    bool carried;
+  };
+  const Case cases[] = {
+      {"the same quarter overwritten first", 0, 0, false, false},
+      {"another quarter written", 4, 4, false, true},
+      {"the texture read before the quarter is written", 0, 0, true, true},
+  };
+  std::unique_ptr<rg::FrameRenderer> all = rg::FrameRenderer::Create(), carrying = rg::FrameRenderer::Create();
+  ASSERT_TRUE(all && carrying);
+  // 1: the kept surface white, copied whole.
+  RecordBuilder first(8, 8, 1);
+  on_kept(first);
+  first.Clear(0x1, 0xFFFFFFFF);
+  copy(first, false, 0, 0);
+  on_back(first);
+  show(first);
+  // 2 (dropped): blue into the top left quarter.
+  RecordBuilder dropped_frame(8, 8, 2);
+  on_kept(dropped_frame);
+  dropped_frame.Clear(0x1, 0xFF0000FF);
+  copy(dropped_frame, true, 0, 0);
+  on_back(dropped_frame);
+  show(dropped_frame);
+  for (const Case& c : cases) {
+    RecordBuilder next(8, 8, 3);
+    if (c.read_first) show(next);
+    on_kept(next);
+    next.Clear(0x1, 0xFF00FF00);
+    copy(next, true, c.dx, c.dy);
+    on_back(next);
+    show(next);
+    rg::Picture without, with;
+    all->Render(first.record(), rex::GuestBase(), without);
+    all->Render(dropped_frame.record(), rex::GuestBase(), without);
+    all->Render(next.record(), rex::GuestBase(), without);
+    rg::GuestSnapshot snapshots[3];
+    carrying->Snapshot(first.record(), rex::GuestBase(), snapshots[0]);
+    carrying->Snapshot(dropped_frame.record(), rex::GuestBase(), snapshots[1]);
+    carrying->Snapshot(next.record(), rex::GuestBase(), snapshots[2]);
+    carrying->Render(first.record(), snapshots[0], with);
+    carrying->SetProfiling(true);
+    const rg::FrameRenderer::DroppedFrame dropped[] = {{&dropped_frame.record(), &snapshots[1]}};
+    carrying->CarryDroppedFrames(dropped, {&next.record(), &snapshots[2]});
+    std::vector<std::string> made;
+    for (const rg::PassCost& cost : carrying->pass_costs()) made.push_back(cost.name);
+    carrying->SetProfiling(false);
+    carrying->Render(next.record(), snapshots[2], with);
+    const std::vector<std::string> expected =
+        c.carried ? std::vector<std::string>{"00013000 8x8 clear", "00013000 8x8 copy into 00062000 8x8"}
+                  : std::vector<std::string>{};
+    EXPECT_EQ(made, expected) << c.name;
+    ASSERT_EQ(with.width, 8u) << c.name;
+    EXPECT_TRUE(with.rgba == without.rgba) << c.name << ": the frame after the drop as drawn with none dropped";
+    // The dropped frame's blue is left where the next frame's copy did not reach.
+    picture_ = without;
+    EXPECT_EQ(Pixel(1, 1), c.dx == 0 ? kGreen : kBlue) << c.name;
+    EXPECT_EQ(Pixel(6, 6), c.dx == 0 ? kWhite : kGreen) << c.name;
+  }
+}
+
 // The xenos plug-in's drawing thread held by its test hook (a drawing that
 // takes its time): the frames submitted meanwhile do not wait for it; each
 // replaces the one waiting, which is dropped, and once the drawing goes on

@@ -1884,7 +1884,9 @@ TEST_F(FrontEndRun, TheGarageShowsTheFolderCarTurningInItsPreviewRectangle) {
 // pixels (its upper band of one shade but for the bar, which moves right
 // from picture to picture; its lower band striped), in the movie's colours
 // (the background's and the bar's, within what the encoding and the chroma
-// planes' half size leave of them), and nothing of the map;
+// planes' half size leave of them), and nothing of the map; its subtitle's
+// line (the folder's entry for pictures 30 to 149) over every picture from
+// 30 on, by the number the bar's column tells, and over none before;
 // then, in the detail map, the settled cursor on a route point shows the
 // info panel's text beside it ("Route point", left at x 280, centred on
 // y 100), which no frame of the overview before the video shows; the log
@@ -1895,6 +1897,7 @@ struct VideoPictureSeen {
   bool shown = false;
   int bar = -1;  // the bar's first column in the picture
   std::array<int, 3> background{}, bar_colour{};  // RGB at the upper band's row
+  int subtitle = 0;  // white pixels of the subtitle's line beside the picture
 };
 
 VideoPictureSeen LookAtMapVideo(const std::vector<uint8_t>& texels, uint32_t width, uint32_t height) {
@@ -1924,12 +1927,20 @@ VideoPictureSeen LookAtMapVideo(const std::vector<uint8_t>& texels, uint32_t wid
   for (int x = left + 1; x < left + gamefolder::kSceneMovieWidth - 2; ++x) {
     changes += std::abs(luma(x, low) - luma(x + 1, low)) >= 3 ? 1 : 0;
   }
-  // Outside the picture: black (the map's texts are not drawn).
+  // Outside the picture: black (the map's texts are not drawn) but for the
+  // subtitle's line, centred on the picture, which runs past its sides
+  // (rows 44 to 74 of the picture, up to 74 pixels beyond each side).
   int lit_outside = 0;
   for (size_t t = 0; t < texels.size(); t += 4) {
     const int x = int((t / 4) % width), y = int((t / 4) / width);
     const bool inside = x >= left && x < left + gamefolder::kSceneMovieWidth && y >= top && y < top + gamefolder::kSceneMovieHeight;
-    if (!inside) lit_outside += std::max({texels[t], texels[t + 1], texels[t + 2]}) > 40 ? 1 : 0;
+    if (inside) continue;
+    const bool line = y >= top + 36 && y < top + 84 && x >= left - 96 && x < left + gamefolder::kSceneMovieWidth + 96;
+    if (line) {
+      seen.subtitle += std::min({texels[t], texels[t + 1], texels[t + 2]}) > 200 ? 1 : 0;
+    } else {
+      lit_outside += std::max({texels[t], texels[t + 1], texels[t + 2]}) > 40 ? 1 : 0;
+    }
   }
   seen.shown = count > 0 && count <= gamefolder::kSceneMovieBarWidth + 4 && changes >= 10 && lit_outside == 0;
   seen.bar = first;
@@ -2083,6 +2094,7 @@ TEST_F(FrontEndRun, TheMenuPlayerGoesRoundTheMapThroughItsVideoAndARouteAndBack)
   };
   const std::size_t race_at = log.find(race);
   int video_frames = 0, panel_frames = 0, overview_frames = 0, map_frames = 0, menu_back_frames = 0;
+  int subtitled_frames = 0, plain_frames = 0;
   std::vector<int> bars;
   for (const CapturedFrame& f : CapturedFrames(log, 1200, 4500, 5)) {
     if (f.at < press_at || f.at > race_at) continue;
@@ -2113,6 +2125,18 @@ TEST_F(FrontEndRun, TheMenuPlayerGoesRoundTheMapThroughItsVideoAndARouteAndBack)
       if (seen.shown) {
         ++video_frames;
         bars.push_back(seen.bar);
+        // The subtitle shows while the picture's number (its bar's column,
+        // two columns a picture; the edge may read a column early, where
+        // the half-size chroma planes blur it) is within its entry,
+        // pictures 30 to 149 (a picture either side left to that reading).
+        const int picture = (seen.bar - gamefolder::kSceneMovieFirstBarColumn + 1) / 2;
+        if (picture >= 31) {
+          ++subtitled_frames;
+          EXPECT_GE(seen.subtitle, 200) << "the subtitle over picture " << picture;
+        } else if (picture <= 29) {
+          ++plain_frames;
+          EXPECT_EQ(seen.subtitle, 0) << "no subtitle over picture " << picture;
+        }
         EXPECT_TRUE(NearMovieColour(seen.background, gamefolder::kSceneMovieBackground, 12))
             << "the background: " << seen.background[0] << ", " << seen.background[1] << ", " << seen.background[2];
         EXPECT_TRUE(NearMovieColour(seen.bar_colour, gamefolder::kSceneMovieBar, 16))
@@ -2124,6 +2148,8 @@ TEST_F(FrontEndRun, TheMenuPlayerGoesRoundTheMapThroughItsVideoAndARouteAndBack)
   }
   EXPECT_GE(overview_frames, 1) << log;
   EXPECT_GE(video_frames, 3) << "frames of the interlude that show the video's picture\n" << log;
+  EXPECT_GE(plain_frames, 1) << "frames of the video's first second, before its subtitle";
+  EXPECT_GE(subtitled_frames, 1) << "frames of the video from picture 30, with its subtitle";
   ASSERT_FALSE(bars.empty());
   EXPECT_GT(bars.back(), bars.front()) << "the pictures move on: the bar's column";
   EXPECT_TRUE(std::is_sorted(bars.begin(), bars.end())) << "the bar moves one way";

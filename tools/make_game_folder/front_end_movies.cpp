@@ -18,6 +18,7 @@
 #include "game/front_end_screens/screen_commands.h"
 #include "game/front_end_screens/screen_queries.h"
 #include "game/image_data/map_menu_data.h"
+#include "game/online_screens/online_lobby.h"
 #include "game/ui_movie_player/action_blocks.h"
 #include "game/ui_movie_player/movie_input.h"
 #include "game/ui_movie_player/movie_player.h"
@@ -849,6 +850,11 @@ std::vector<MenuTextPlace> LobbyLayout() {
            kRecordRowColour}};
 }
 
+std::vector<std::pair<int32_t, int32_t>> LobbyRaceHandOffs() {
+  return {{game::kStandardSessionRaceValue, game::kSessionRaceStandard},
+          {game::kRankedSessionRaceValue, game::kSessionRaceRanked}};
+}
+
 std::vector<LobbyKey> LobbyKeys() {
   return {{0x65, {{kLobbyCreateCommand, kLobbyStandard}}, 0},
           {0x73, {{kLobbyQuickMatchCommand, kLobbyStandard}}, 0},
@@ -870,7 +876,9 @@ std::string LobbyMovie() {
   b.Names(game::kTextFieldNames, names);
   b.Names(game::kInstanceNames, {"root", "keys"});
   b.Names(game::kScriptNameSymbols, {kNativeObjectName, kSetOptionName, kGetOptionName, kSetTextName, kSelectItemName,
-                                     kMainMenuMovieName, kSetRangeValueName, kMenuTextsChild, kMenuTextsShown});
+                                     kMainMenuMovieName, kSetRangeValueName, kMenuTextsChild, kMenuTextsShown,
+                                     kEndTransitionName, kGlobalName, game::kSelectionCodeVariable});
+  b.Names(game::kFunctionNames, {game::kBusyFunctionValue});
   const uint32_t root = b.Sprite(uint32_t(layout.size()) + 1);
   const uint32_t identity = b.Matrix(1, 0, 0, 1, 0, 0);
   std::vector<UiMovieBuilder::Command> place;
@@ -899,7 +907,32 @@ std::string LobbyMovie() {
   actions.push_back({game::kButtonKeyPress | kBackKey, b.ActionBlock(Code(back))});
   const uint32_t keys = b.ButtonWithActions(uint32_t(b.Symbol(game::kInstanceNames, "keys")), 1, 1, identity, actions);
   place.push_back(UiMovieBuilder::PlaceMatrix(slot++, keys, b.Symbol(game::kInstanceNames, "keys"), identity));
+  // The race hand-off: on every update the lobby asks whether the session's
+  // race has started (standard, then ranked); the answer that comes leaves
+  // that race's selection code and ends the screen set, as a race button's
+  // press does. The second and third frames ask, the third going back to
+  // the second.
+  std::vector<uint32_t> ask;
+  for (const auto& [value, code] : LobbyRaceHandOffs()) {
+    std::vector<uint32_t> race;
+    Push(race, {Text(b, kGlobalName)});
+    race.push_back(kOpGetVariable);
+    Push(race, {Text(b, game::kSelectionCodeVariable), Integer(code)});
+    race.push_back(kOpSetMember);
+    CallNative(b, race, kEndTransitionName, {});
+    race.insert(race.end(), {game::kOpHostCommand, uint32_t(b.Symbol(game::kFunctionNames, game::kBusyFunctionValue))});
+    const std::vector<uint32_t> check = WhenAvailable(b, value, race);
+    ask.insert(ask.end(), check.begin(), check.end());
+  }
+  std::vector<uint32_t> ask_and_loop = ask;
+  ask.push_back(game::kOpEnd);
+  ask_and_loop.insert(ask_and_loop.end(), {game::kOpGotoFrame, 1, game::kOpPlay, game::kOpEnd});
+  std::vector<UiMovieBuilder::Command> second = place, third = place;
+  second.push_back(UiMovieBuilder::FrameAction(b.ActionBlock(Code(ask))));
+  third.push_back(UiMovieBuilder::FrameAction(b.ActionBlock(Code(ask_and_loop))));
   b.Frame(root, std::move(place));
+  b.Frame(root, std::move(second));
+  b.Frame(root, std::move(third));
   b.Root(root);
   return Bytes(b.Build());
 }

@@ -275,6 +275,9 @@ struct LobbyKey {
   int32_t query;  // 0: none
 };
 std::vector<LobbyKey> LobbyKeys();
+// The lobby's race hand-offs: (the value asked on every update, the
+// selection code it leaves), standard then ranked.
+std::vector<std::pair<int32_t, int32_t>> LobbyRaceHandOffs();
 std::string LobbyMovie();
 
 // The status screen's movie (the title's and the loading screens'): the

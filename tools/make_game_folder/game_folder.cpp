@@ -229,8 +229,9 @@ constexpr int kFolderCoursePoints = 256;
 // +8 and the text id of its shown name at +20 (the race info shows both),
 // its split count n (2 or 3) at +192, the course positions (in points of the
 // course line) of its split points at +180, +184 (the first n - 1: split k
-// at (k + 1) / n of the loop; the last split is the start line) and the
-// 21 start pairs of grid table 0 at +196 by driver index (a race of up to
+// at (k + 1) / n of the loop; the last split is the start line), its one
+// switch zone at +164 (16-bit: the count 1, then the zone's start and end
+// points at +166 and +168) and the 21 start pairs of grid table 0 at +196 by driver index (a race of up to
 // twenty opponents, the player on index 20; floats): the opponents in rows
 // of two from a point of the course line behind the start line backwards,
 // 1.5 m to either side of the line (a car's edge 0.6 m inside the road's
@@ -251,6 +252,12 @@ constexpr int kFolderCoursePoints = 256;
 // the player, they draw away and do not come round to it again before its
 // second lap ends (the attract race's two laps), nor does one start behind
 // it and run into it.
+// The switch zone (course points 40 to 83: a sixth of the loop, some 40
+// points past the start line, which every car drives through once a lap and
+// none reaches before the race is some three seconds old): a car's zone
+// switch is on while it is there, and with it the car's rear lamps and the
+// HUD meter's highlight light.
+constexpr int32_t kSwitchZoneStart = 40, kSwitchZoneEnd = 83;
 struct GridPair {
   float distance, across;  // course points, metres
 };
@@ -281,7 +288,10 @@ std::string CourseTable() {
       .Column("players_w0", game::kColumnInt32, 592)
       .Column("players_d1", game::kColumnInt32, 596)
       .Column("players_w1", game::kColumnInt32, 600)
-      .Column("key", game::kColumnInt32, 604);
+      .Column("key", game::kColumnInt32, 604)
+      .Column("switch_zones", game::kColumnInt16, 164)
+      .Column("switch_at0", game::kColumnInt16, 166)
+      .Column("switch_end0", game::kColumnInt16, 168);
   for (uint32_t k = 0; k < uint32_t(kGridTable0Pairs); ++k) {
     table.Column("grid0_" + std::to_string(k) + "_at", game::kColumnInt32, kGridTable0Column + 8 * k)
         .Column("grid0_" + std::to_string(k) + "_across", game::kColumnInt32, kGridTable0Column + 8 * k + 4);
@@ -296,7 +306,8 @@ std::string CourseTable() {
     const int32_t at1 = splits == 3 ? 2 * kFolderCoursePoints / 3 : 0;
     std::vector<vk8test::TableValue> values = {std::string(kCourseNames[n]), n, n + 1, kCourseLengths[n], kCourseTitleIds[n],
                                                kFolderCoursePoints / splits, at1, splits, real(-1.0f),
-                                               real(-1.0f), real(-4.0f), real(1.0f), n};
+                                               real(-1.0f), real(-4.0f), real(1.0f), n,
+                                               1, kSwitchZoneStart, kSwitchZoneEnd};
     for (int k = 0; k < kGridTable0Pairs; ++k) {
       values.push_back(real(GridTable0Pair(k).distance));
       values.push_back(real(GridTable0Pair(k).across));

@@ -95,8 +95,8 @@ uint32_t SessionRequest1A(uint32_t session, uint32_t flags, uint64_t nonce, uint
 // need, the size is set to 8 + kSearchResultSize x count and the answer is
 // 122. Results: the count (u32) at +0, the address of the 92-byte results
 // at +4 (information 60 bytes, then open public, open private, filled
-// public and filled private slots, then property count and address,
-// context count and address); each result's lists lie within its
+// public and filled private slots, then the property and context counts,
+// then the property and context list addresses); each result's lists lie within its
 // kSearchResultSize bytes of the buffer.
 inline constexpr uint32_t kSearchResultSize = 894;
 inline constexpr uint32_t kSearchRecordSize = 92;

@@ -182,7 +182,7 @@ void WriteCarDynamicsConstants() {
   k.rateToSpeed = 0.01f;
   k.stepTime = 1.0f / 60.0f;
   k.mismatchScale = 1.0f;
-  k.wheelSpeedScale = 4.0f;
+  k.wheelSpeedScale = kWheelSpeedScale;
   k.holdCap = 30.0f;
   k.notchDeficitScale = 0.05f;
   k.negativeLoadScale = 0.5f;

@@ -4,6 +4,8 @@
 
 #include "game/car_dynamics/drivetrain.h"
 
+#include "game/car_dynamics/car_data.h"
+
 namespace game {
 
 void WriteDrivetrainConstants() {
@@ -59,8 +61,9 @@ void WriteDrivetrainConstants() {
   d.gaugeMaximum = 300.0f;
   d.fullBar = 100.0f;
   d.gaugeVibration = 0.5f;
-  // Remote and opponent gears.
-  d.remoteSpeed = 1.0f;
+  // Remote and opponent gears: a remote car's speed (world units a second)
+  // to wheel-side speed as a local car's.
+  d.remoteSpeed = kWheelSpeedScale;
   d.shiftThrottle = 0.5f;
   d.upShiftLoad = 0.25f;
   d.upShiftOutput = 0.5f;

@@ -12,6 +12,7 @@
 #include "game/front_end_screens/map_menu.h"
 #include "game/front_end_screens/screen_queries.h"
 #include "game/online_manager/online_manager.h"
+#include "game/online_screens/online_lobby.h"
 #include "game/save_data/progress_block.h"
 #include "game/save_data/save_driver.h"
 #include "game/support/call_trace.h"
@@ -303,6 +304,8 @@ int32_t Dispatch(const QueryContext& q, int32_t id) {
         s.ownRow.rank = 0;
       }
       return PromptTail(q);
+    case kStandardSessionRaceValue: return TakeStartedSessionRace(q.screen, 1);
+    case kRankedSessionRaceValue: return TakeStartedSessionRace(q.screen, 0);
     case kDialogAtRestValue: return s.menuRecord.finished != 0 && s.menuRecord.state == 0 ? 1 : 0;
     case 1004: return Outside<&GetPlayerSigninState>(kSystemServices, int32_t(SlotController(0))) != 0 ? 1 : 0;
     default: return ValueTable(s, id);

@@ -21,6 +21,8 @@
 #include "game/front_end_screens/movie_menu_screen.h"
 #include "game/front_end_screens/screen_queries.h"
 #include "game/online/stats_record.h"
+#include "game/online_manager/online_manager.h"
+#include "game/online_screens/screen_data_records.h"
 #include "game/save_data/progress_record.h"
 #include "game/front_end_screens/screen_handlers.h"
 #include "game/game_flow/flow_activities.h"
@@ -363,8 +365,10 @@ void TakeScriptedPad() {
 }
 
 // After a race's press player 1 keeps the keyboard pad, as a START press
-// on the title would, so that the race is not held for a missing player.
-void GiveBackScriptedPad() {
+// on the title would, so that the race is not held for a missing player
+// (`race_follows`: the front end left its menu for the online visit's
+// race, which is held while player 1 has no pad).
+void GiveBackScriptedPad(bool race_follows = false) {
   if (Load<uint32_t>(PadTakenWord()) == 0) return;
   Store<uint32_t>(PadTakenWord(), 0);
   PadChannel& c = SlotZeroChannel();
@@ -372,7 +376,7 @@ void GiveBackScriptedPad() {
   c.rememberedPad = Load<int32_t>(PressSavedWord(1));
   c.explicitPad = uint8_t(Load<int32_t>(PressSavedWord(2)));
   if (auto* pad = ScriptedMenuPad()) pad->Disconnect(kScriptedMenuPad);
-  if (Load<uint32_t>(PressedWord()) == kPressedRace) {
+  if (race_follows || Load<uint32_t>(PressedWord()) == kPressedRace) {
     AssignControllerPad(ChannelOf(ControllerRecordAddress(0)), kKeyboardPad);
     LogStandInCall("Front end", "player 1 takes pad {} (the title's START press)", kKeyboardPad);
   }
@@ -922,6 +926,18 @@ void RunGarageVisit(rex::input::ScriptedInputDriver* pad, uint32_t frame) {
                  "B on the garage", kGarageShownFrames});
 }
 
+// The host's ranked race starts with another player: the lobby's list
+// holds two players or more, every one of them ready.
+bool SessionPlayersReady() {
+  const OnlinePlayerList& l = MenuScreenRecord().playerList;
+  const int32_t n = std::min(int32_t(l.playerCount), kLobbyListPlayers);
+  if (n < 2) return false;
+  for (int32_t j = 0; j < n; ++j) {
+    if (l.playerState[j] != uint32_t(kPlayerStateReady) || l.marked[j] == 0) return false;
+  }
+  return true;
+}
+
 // The online pressed: see kLobbyShownFrames. A lobby that does not come to
 // the state the player waits for is given the B after the wait limit (the
 // lobby closes, the menu comes back).
@@ -959,11 +975,27 @@ void RunOnlineVisit(rex::input::ScriptedInputDriver* pad, uint32_t frame) {
       next(1);
       return;
     case 2:
-    case 3:
+    case 3: {
       if (frame - since < kLobbyShownFrames) return;
+      if (step == 3 && kind == OnlineVisit::Join) {
+        // The guest leaves the start to the host.
+        LogStandInCall("Front end", "the guest waits on the online lobby for the host's start");
+        next(4);
+        return;
+      }
+      if (step == 3 && kind == OnlineVisit::Host && !SessionPlayersReady() && !late) return;
       SetPad(*pad, step == 2 ? rex::input::button::kA : rex::input::button::kBack);
       LogStandInCall("Front end", "{}", step == 2 ? "A on the online lobby: ready" : "BACK on the online lobby: start the race");
       next(step + 1);
+      return;
+    }
+    case 4:
+      // The host's start is taken once the other players' marks have
+      // reached its list: BACK again a moment later while the lobby waits in
+      // the session (the race, once started, leaves the menu).
+      if (kind != OnlineVisit::Host || state != kLobbySessionState || late || frame - since < kLobbyShownFrames) return;
+      SetPad(*pad, rex::input::button::kBack);
+      Store<uint32_t>(MapSinceWord(), frame);
       return;
     case kOnlineBackStep:
       SetPad(*pad, rex::input::button::kB);
@@ -1095,7 +1127,7 @@ void RunStandInMenuPlayer() {
       Store<uint32_t>(SaveDueWord(), 1);
       if (Load<uint32_t>(RaceSlotsDoneWord()) == 0) Store<uint32_t>(RaceSlotsDueWord(), 1);
     }
-    GiveBackScriptedPad();
+    GiveBackScriptedPad(Load<uint32_t>(PressedWord()) == kPressedOnline);
     ClearVisitPresses();
     return;
   }

@@ -331,6 +331,7 @@ constexpr StandIn kStandIns[] = {
     {&WritePartAnimatorImageData, kPartAnimatorImageDataFirst, kPartAnimatorImageDataEnd},
     {&WriteStreamCodeImageData, kStreamCodeTable, kStreamCodeTablesEnd},
     {&WriteViewNodeImageData, kViewNodeImageDataFirst, kViewNodeImageDataEnd},
+    {&WriteOwnedAnimatorImageData, kViewNodeOwnImageData, kViewNodeOwnImageDataEnd},
     {&WriteNodeFadeStart, kNodeFadeStart, kNodeFadeStart + 4},
     {&WriteNodeKind3Radius, kNodeRadiusKind3, kNodeRadiusKind3 + 4},
     {&WriteNodeParamScale, kNodeParamScale, kNodeParamScale + 4},

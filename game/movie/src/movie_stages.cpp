@@ -18,18 +18,15 @@
 #include "game/movie_stream/stream_layer.h"
 #include "game/support/class_table.h"
 #include "game/support/stack_frame.h"
-#include "game/support/stand_in.h"
 
 namespace game {
 
 namespace {
 
-constexpr const char* kStagesService = "movie stages";
 constexpr int32_t kSourceStageIndex = 0;
 constexpr int32_t kDemuxStageIndex = 1;
 constexpr int32_t kVideoStageIndex = 2;
 constexpr int32_t kVideoSinkIndex = 6;
-constexpr int32_t kWholeRing = 0x7FFFFFFF;
 
 constexpr ClassSlot kStageRoutines[] = {MakeClassSlot<&MovieSourceStageStep>(), MakeClassSlot<&MovieDemuxStep>(),
                                         MakeClassSlot<&VideoDecodeStageStep>(),
@@ -38,11 +35,6 @@ constexpr ClassSlot kDemuxSlots[] = {MakeClassSlot<&DemuxStageStart>(), MakeClas
                                      MakeClassSlot<&DemuxModuleInit>(), MakeClassSlot<&DemuxModuleFinalize>(),
                                      MakeClassSlot<&DemuxPacketHook>(), MakeClassSlot<&DemuxErrorCallback>(),
                                      MakeClassSlot<&VideoStagePlay>()};
-
-void StagesOnce() {
-  static StandInOnce once;
-  once.Log(kStagesService, "the source stage moves the read ring's bytes into track 0");
-}
 
 }  // namespace
 
@@ -54,8 +46,14 @@ uint32_t MovieHandleOfStream(uint32_t stream) {
   return 0;
 }
 
+// The source stage's step. The input descriptor attaches the file player's
+// read ring as the source of the input track (an external track: the
+// create record's spare size, its own buffer, is always 0), so the reading
+// stage takes the bytes from the ring itself and there is nothing to move;
+// a track with a ring of its own is given the read ring's bytes. Once the
+// file is read whole (or the source is marked complete) and nothing waits
+// in between, the track's end of data is marked.
 int32_t MovieSourceStageStep(uint32_t stream, uint32_t, uint32_t, uint32_t) {
-  StagesOnce();
   const int32_t track = StageOf(stream, kSourceStageIndex).outputTracks[0];
   if (track == kNoTrack) return 0;
   const uint32_t handle = MovieHandleOfStream(stream);

@@ -16,7 +16,6 @@ namespace game {
 
 namespace {
 
-constexpr const char* kService = "Movie stream layer";
 
 // Error codes of the stream handle's creation and validation.
 constexpr int32_t kErrorCounterHandle = int32_t(0xFF000103);
@@ -51,8 +50,6 @@ void SetStreamPacketCallback(uint32_t stream, uint32_t function, uint32_t argume
   Stream(stream).callbacks.packetCallback = function;
   Stream(stream).callbacks.packetCallbackArg = argument;
 }
-
-void StreamFlushDecoding(uint32_t) { TraceCall("StreamFlushDecoding"); }
 
 int32_t StreamResetForStart(uint32_t stream) {
   TraceCall("StreamResetForStart");

@@ -11,6 +11,7 @@
 #include "game/movie_stream/stream_errors.h"
 #include "game/movie_stream/stream_clock.h"
 #include "game/movie_stream/stream_layer.h"
+#include "game/support/call_trace.h"
 #include "game/support/guest.h"
 #include "game/support/shared_words.h"
 
@@ -237,6 +238,11 @@ void SyncHandleService(uint32_t handle) {
   SetServiceHold(handle, 1);
   SetServiceHold(handle, 0);
   WaitIfHandleInService(handle);
+}
+
+void StreamFlushDecoding(uint32_t handle) {
+  TraceCall("StreamFlushDecoding");
+  SyncHandleService(handle);
 }
 
 void WaitIfHandleInService(uint32_t handle) {

@@ -3,6 +3,7 @@
 // session requested, the searches started with their lists, their results
 // polled into the manager's list (read only inside the transport's result
 // buffer), filtered and joined.
+#include <algorithm>
 #include <cstring>
 
 #include <spdlog/spdlog.h>
@@ -280,9 +281,12 @@ int32_t PublishSessionProperties(uint32_t manager) {
   b.timeStamp = uint64_t(b.publishTime);
   PublishProperty(kPropertySessionTime, &b.timeStamp);
   if (b.transport != 0) {
-    // The host's own place is one of the private slots.
-    CreateHostSession(b.transport, uint32_t(b.totalSlots - b.privateSlots - 1), uint32_t(b.privateSlots + 1),
-                      b.sessionFlags, b.gameType, b.gameMode);
+    // The host's own place is one of the private slots; settings that leave
+    // no public place give none (not a count wrapped round to 2^32 - 1).
+    const int32_t private_slots = std::max(int32_t(b.privateSlots), 0);
+    const int32_t public_slots = std::max(int32_t(b.totalSlots) - private_slots - 1, 0);
+    CreateHostSession(b.transport, uint32_t(public_slots), uint32_t(private_slots + 1), b.sessionFlags, b.gameType,
+                      b.gameMode);
   }
   b.waitFrames = 0;
   return CallGuest<int32_t>(VirtualRoutine(manager, kOnlineManagerPollHostSlot), manager);

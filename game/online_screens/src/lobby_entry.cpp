@@ -394,7 +394,11 @@ void BeginSessionCreate(uint32_t screen, int32_t gameType) {
   if (v.managerAddress() == 0) return;
   OnlineManager& m = v.manager();
   OnlineManagerBase& b = m.base;
-  b.totalSlots = OnlineOption(6);
+  // A profile whose online options were never chosen (word 6 is 0) would
+  // create a session with no place for another player: it offers the
+  // transport's places instead (the host and the consoles it exchanges with).
+  const int32_t w6 = OnlineOption(6);
+  b.totalSlots = w6 > 0 ? w6 : kDefaultSessionSlots;
   b.privateSlots = OnlineOption(7);
   b.gameMode = 1;
   b.context11 = MapSessionOptionIndex(MapOptionOrder(int32_t(uint32_t(Services().language))));

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "game/front_end/record_tables.h"
+#include "game/online_screens/online_field_text.h"
 #include "game/support/class_table.h"
 #include "game/support/stand_in.h"
 #include "game/ui_movie_player/movie_control.h"
@@ -66,6 +67,7 @@ void RegisterOnlineScreensRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, kSearchEntrySlots);
   RegisterClassTable(builder, kPlayerListSlots);
   RegisterClassTable(builder, kMovieSlots);
+  RegisterOnlineFieldTextRoutines(builder);
 }
 
 }  // namespace game

@@ -14,6 +14,7 @@
 #include "game/online_manager/online_lists.h"
 #include "game/online_manager/online_sessions.h"
 #include "game/online_screens/online_player_list.h"
+#include "game/online_screens/online_race_settings.h"
 #include "game/save_data/progress_block.h"
 #include "game/session_transport/peer_network.h"
 #include "game/session_transport/peer_table.h"
@@ -460,6 +461,30 @@ void RequestLobbyRaceStart(uint32_t screen) {
   v.dialogRequest() = 1;
   v.s.lobbyState = 23;
   v.RestartDialogMovie();
+}
+
+int32_t TakeStartedSessionRace(uint32_t screen, int32_t standard) {
+  LobbyView v(screen);
+  if (v.managerAddress() == 0 || v.s.lobbyState != 22) return 0;
+  if (OnlineManagerGet29(v.managerAddress()) == 0 || v.standard() != (standard != 0)) return 0;
+  TraceCall("TakeStartedSessionRace");
+  OnlineManagerSet29(v.managerAddress(), 0);
+  const OnlinePlayerList& l = v.list();
+  const int32_t stages = OptionSecondCount(v.optionTables());
+  // A descriptor that names no course (the raw setting) races the first.
+  const int32_t course = l.descriptorIndex >= 0 && l.descriptorIndex < stages ? int32_t(l.descriptorIndex) : 0;
+  OnlineRaceSettings& race = OnlineSettings();
+  race.stageIndex = course;
+  race.lapCount = kOnlineRaceLaps;
+  race.optionB = 0;
+  race.optionD = 0;
+  race.localItemIndex = int32_t(NetEntryWord(v.manager().localNetState));
+  const int32_t code = v.standard() ? kSessionRaceStandard : kSessionRaceRanked;
+  if (auto* log = CoreLogger()) {
+    log->info("[online] the session's race starts: {}, course {}, {} lap{}, {} player{}", v.standard() ? "standard" : "ranked",
+              course, kOnlineRaceLaps, kOnlineRaceLaps == 1 ? "" : "s", int32_t(l.playerCount), l.playerCount == 1 ? "" : "s");
+  }
+  return code;
 }
 
 }  // namespace game

@@ -350,6 +350,10 @@ void DecayAnimatorPair(uint32_t record) {
 
 void StepCountdownAnimator(uint32_t record) {
   DecayAnimatorPair(record);
+  StepAnimatorCountdown(record);
+}
+
+void StepAnimatorCountdown(uint32_t record) {
   if (Load<float>(record + 8) < F(kCountdownGate)) {
     const float c = Load<float>(record + 16) - F(kCountdownStep);
     Store<float>(record + 16, c >= 0.0f ? c : D(kAnimatorLowerClamp));

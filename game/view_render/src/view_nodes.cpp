@@ -84,11 +84,14 @@ constexpr ClassSlot kAnimator1Slots[kNodeAnimatorSlotCount] = {
 constexpr ClassSlot kAnimator2Slots[kNodeAnimatorSlotCount] = {
     MakeClassSlot<&DeleteNodeAnimator>(), MakeClassSlot<&StepViewFade>(),     MakeClassSlot<&StepViewFade>(),
     {},                                   MakeClassSlot<&EmptyNodeMethodA>(), MakeClassSlot<&EmptyNodeMethodB>()};
+// The default owned animator: its pair rises while the direction flag is
+// set, and decays while it is clear.
 constexpr ClassSlot kDefaultOwnedSlots[kNodeAnimatorSlotCount] = {
-    MakeClassSlot<&DeleteOwnedAnimator>(), MakeClassSlot<&StepOwnedAnimator>(), MakeClassSlot<&StepOwnedAnimator>(),
+    MakeClassSlot<&DeleteOwnedAnimator>(), MakeClassSlot<&RaiseOwnedAnimator>(), MakeClassSlot<&StepOwnedAnimator>(),
     {},                                    MakeClassSlot<&EmptyNodeMethodA>(),  MakeClassSlot<&EmptyNodeMethodB>()};
+// The hinge animators: their pair the same way, the countdown after it.
 constexpr ClassSlot kHingeSlots[kNodeAnimatorSlotCount] = {
-    MakeClassSlot<&DeleteOwnedAnimator>(), MakeClassSlot<&StepHingeAnimator>(), MakeClassSlot<&StepHingeAnimator>(),
+    MakeClassSlot<&DeleteOwnedAnimator>(), MakeClassSlot<&RaiseHingeAnimator>(), MakeClassSlot<&StepHingeAnimator>(),
     {},                                    MakeClassSlot<&EmptyNodeMethodA>(),  MakeClassSlot<&ApplyHingeAnimator>()};
 
 constexpr uint32_t kOwnedAnimatorBytes = 12;
@@ -425,8 +428,22 @@ void ResetNodeDriverC(uint32_t object) {
   Store<float>(object + 12, k0);
 }
 
+void RaiseOwnedAnimator(uint32_t animator) {
+  const float ceiling = NodeConstant(kAnimatorPairCeiling), step = NodeConstant(kOwnedPairRiseStep);
+  for (const uint32_t value : {animator + 4, animator + 8}) {
+    const float raised = Load<float>(value) + step;
+    Store<float>(value, raised >= ceiling ? ceiling : raised);
+  }
+}
+
 void StepOwnedAnimator(uint32_t animator) { DecayAnimatorPair(animator); }
 void StepHingeAnimator(uint32_t animator) { StepCountdownAnimator(animator); }
+
+void RaiseHingeAnimator(uint32_t animator) {
+  RaiseOwnedAnimator(animator);
+  StepAnimatorCountdown(animator);
+}
+
 void ApplyHingeAnimator(uint32_t animator, uint32_t half) { BuildHingeMatrices(animator, half); }
 
 void CreateOwnedAnimator(uint32_t node, uint32_t record) {
@@ -828,6 +845,12 @@ void WriteViewNodeImageData() {
   Store<float>(kNodeRadiusKind1, 4.0f);
   Store<float>(kNodeFadeEnd, -100.0f);
   Store<float>(kKind2BehindLimit, 5.0f);
+}
+
+void WriteOwnedAnimatorImageData() {
+  // By role: a quarter of the ceiling a step, so that a lamp on the pair
+  // lights within four frames (the decay takes it down over twenty).
+  Store<float>(kOwnedPairRiseStep, 0.25f);
 }
 
 void WriteNodeFadeStart() { Store<float>(kNodeFadeStart, -150.0f); }

@@ -154,14 +154,18 @@ TEST_F(DrivetrainTest, RemoteGearsClampAtTheEndsAndShiftBetween) {
       {"up from gear 0", 0, 7, 1, 1},
       {"down from gear 2 below the down-shift speed", 2, 1, 1, 2},
   };
+  // The case speeds are wheel-side speeds: the inputs are car speeds, which
+  // the remote speed scale turns into them (a power of two here, exactly).
+  const float scale = D().remoteSpeed;
+  ASSERT_NE(scale, 1.0f);
   for (const Case& c : cases) {
     BindPowerUnit(car_);
     P().gear = c.gear;
-    game::StepRemotePowerUnit(U(), c.speed, 2);
+    game::StepRemotePowerUnit(U(), c.speed / scale, 2);
     EXPECT_EQ(int32_t(P().gear), c.expectGear) << c.what;
     EXPECT_EQ(int32_t(P().shiftState), c.expectState) << c.what;
     EXPECT_EQ(float(P().wheelSideSpeed), c.speed) << c.what;
-    EXPECT_EQ(float(P().forwardWheelSpeed), 2.0f) << c.what;
+    EXPECT_EQ(float(P().forwardWheelSpeed), 2.0f * scale) << c.what;
     const float ratio = Spec().power.gearRatios[c.expectGear];
     EXPECT_EQ(float(P().engineSpeed), std::fma(ratio * 3.0f * c.speed, 0.01f, 0.15f)) << c.what;
     if (c.expectState != 0) {

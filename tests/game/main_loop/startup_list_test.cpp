@@ -3242,97 +3242,152 @@ TEST_F(FolderRaceTest, EachViewOfTheTwoPlayerRaceMeasuresAndDrawsItsGlows) {
   }
 }
 
+// The distance between a point in world units and a car's position in body
+// units.
+template <typename A, typename B>
+float Distance(const A& world, const B& body, float scale) {
+  float d2 = 0;
+  for (int k = 0; k < 3; ++k) {
+    const float d = float(world[k]) - float(body[k]) * scale;
+    d2 += d * d;
+  }
+  return std::sqrt(d2);
+}
+
 // The folder cars' rear lamps (a mirrored pair of class-1 sprites on
 // channel 16, on a frame that faces the way the car drives) draw both glow
 // models in the racing frames, in the lamps' red. The sprite's fade is its
-// channel's value, the node's owned animator's second value, which rests at
-// 0: the models draw at zero strength. Raised (as an event of the car
-// would: the test sets it to 1 before each update; the animator's step
-// takes it down a step before the copy), each lamp draws the halo with
-// alpha v x f, then the flare with v x f^8 (f how squarely the lamp faces
-// the chase camera, v the channel's value): a v worked out of each pair lies
-// between 0.9 and 1. The frame drawn with and without the glow models
+// channel's value, the node's owned animator's second value: it rises while
+// the car's zone switch (the node's direction flag) is on, in the folder
+// course's switch zone, and decays once it is off. Before any car has
+// reached the zone, every glow model draws at zero strength. Once the
+// player's switch has been on for ten updates its node's value stands at 1,
+// and a lamp draws the halo with alpha v x f, then the flare with v x f^8
+// (f how squarely the lamp faces the chase camera): a lamp's v worked out
+// of its pair is 1. The frame drawn with and without the glow models
 // (folder_race_lamps.png, folder_race_no_lamps.png) is nowhere darker with
 // them and brighter, redder than green, about the cars: between a sixth of
-// the frame's height from its top and a quarter from its foot.
+// the frame's height from its top and a quarter from its foot. A second
+// after the player's switch went off again its node's value is 0 and the
+// pixels that glowed in the zone glow no more (folder_race_lamps_out.png).
 TEST_F(FolderRaceTest, TheCarsRearLampsGlowInTheirRedByTheirChannelAndFacing) {
   namespace rg = rex::graphics;
-  rg::Picture with, without;
-  uint32_t racing = 0, resting_frames = 0, captured = 0;
-  std::vector<GlowModelDraw> resting, raised;
-  until_ = [&](uint32_t) { return captured != 0; };
+  struct Shot {
+    uint32_t at = 0;
+    rg::Picture with, without;
+    std::vector<GlowModelDraw> draws;
+    float value = -1.0f;  // the player's node's channel value
+  };
+  Shot lit, out;
+  uint32_t racing = 0, resting_frames = 0, on_for = 0, off_for = 0;
+  bool any_switched = false;
+  std::vector<GlowModelDraw> resting;
+  const float scale = game::kCarConstants->bodyScale;
+  until_ = [&](uint32_t) { return out.at != 0 || racing >= 3000; };
+  const auto shoot = [&](const rg::FrameRecord& frame, uint32_t node, Shot& shot) {
+    while (game::IsRenderThreadBusy() & 0xFF) game::WaitWhileRenderThreadBusy(1000);
+    rg::FrameRecord no_lamps(frame.frame_number());
+    shot.draws = GlowModelDraws(frame, &no_lamps);
+    shot.at = racing;
+    shot.value = ReadBE<float>(uint32_t(GuestRef<game::ViewNode>(node)->ownedAnimator) + 8);
+    rg::FrameRenderer::Create()->Render(frame, rex::GuestBase(), shot.with);
+    rg::FrameRenderer::Create()->Render(no_lamps, rex::GuestBase(), shot.without);
+  };
   each_race_update_ = [&] {
     const uint32_t manager = RacingManager();
     const uint32_t device = game::GraphicsGlobals()->Device;
-    if (manager == 0 || device == 0 || captured != 0) return;
+    if (manager == 0 || device == 0 || out.at != 0) return;
     ++racing;
+    // The switches: the player's, and whether any car's has been on yet.
+    const game::RaceCar& player = *GuestRef<game::RaceCar>(game::GetPlayerCar(manager, 0));
+    const bool on = player.zoneSwitch != 0;
+    on_for = on ? on_for + 1 : 0;
+    off_for = on ? 0 : off_for + 1;
+    any_switched = any_switched || on;
+    const int32_t opponents = rex::Load<int32_t>(manager + 756);
+    const uint32_t cars = rex::Load<uint32_t>(manager + 768);
+    for (int32_t i = 0; cars != 0 && i < opponents && i < 16; ++i) {
+      any_switched = any_switched || GuestRef<game::RaceCar>(cars + uint32_t(i) * game::kRaceCarSize)->zoneSwitch != 0;
+    }
+    // The player's node: the main view's node at the player's position.
     const uint32_t g = ReadBE<uint32_t>(game::kGameObjectPointer);
     const uint32_t view = GuestRef<game::Renderer>(GuestRef<GameObject>(g)->renderer)->mainView;
     const uint32_t array = view != 0 ? uint32_t(GuestRef<game::RenderView>(view)->nodeRoot) : 0;
-    if (racing >= 200 && array != 0) {
-      auto nodes = GuestRef<game::NodeArray>(array);
-      for (int32_t k = 0; k < nodes->capacity; ++k) {
-        const uint32_t node = ReadBE<uint32_t>(nodes->slots + 48 * uint32_t(k) + 4);
-        const uint32_t owned = node != 0 ? uint32_t(GuestRef<game::ViewNode>(node)->ownedAnimator) : 0;
-        if (owned != 0) WriteBE<float>(owned + 8, 1.0f);
+    uint32_t node = 0;
+    for (int32_t k = 0; array != 0 && k < GuestRef<game::NodeArray>(array)->capacity; ++k) {
+      const uint32_t n = ReadBE<uint32_t>(GuestRef<game::NodeArray>(array)->slots + 48 * uint32_t(k) + 4);
+      if (n != 0 && GuestRef<game::ViewNode>(n)->ownedAnimator != 0 &&
+          Distance(GuestRef<game::ViewNode>(n)->position, player.position, scale) < 0.5f) {
+        node = n;
       }
     }
     const auto frame = console::LastPresentedFrame(device);
-    if (frame == nullptr) return;
-    if (racing >= 100 && racing < 190) {
+    if (frame == nullptr || node == 0) return;
+    if (racing >= 100 && !any_switched) {
       const std::vector<GlowModelDraw> draws = GlowModelDraws(*frame, nullptr);
       resting.insert(resting.end(), draws.begin(), draws.end());
       resting_frames += draws.empty() ? 0 : 1;
       return;
     }
-    if (racing < 260 || racing % 10 != 0) return;
-    while (game::IsRenderThreadBusy() & 0xFF) game::WaitWhileRenderThreadBusy(1000);
-    rg::FrameRecord no_lamps(frame->frame_number());
-    raised = GlowModelDraws(*frame, &no_lamps);
-    if (raised.empty() && racing < 900) return;
-    captured = racing;
-    rg::FrameRenderer::Create()->Render(*frame, rex::GuestBase(), with);
-    rg::FrameRenderer::Create()->Render(no_lamps, rex::GuestBase(), without);
-    std::string error;
-    EXPECT_TRUE(rg::WritePicturePng(with, "folder_race_lamps.png", error)) << error;
-    EXPECT_TRUE(rg::WritePicturePng(without, "folder_race_no_lamps.png", error)) << error;
+    if (lit.at == 0 && on_for >= 10) {
+      shoot(*frame, node, lit);
+      if (lit.draws.empty()) lit.at = 0;  // a frame without the player's lamps: the next one
+      return;
+    }
+    if (lit.at != 0 && off_for >= 60) shoot(*frame, node, out);
   };
   RunRace(gamefolder::StartupArchives());
-  EXPECT_GE(resting_frames, 80u) << "the racing frames draw the lamps' glow models";
+  EXPECT_GE(resting_frames, 50u) << "the racing frames before the zone draw the lamps' glow models";
   ASSERT_FALSE(resting.empty());
   for (const GlowModelDraw& d : resting) {
     EXPECT_EQ(d.colour, (std::array<float, 4>{1.0f, 0.2f, 0.2f, 0.0f})) << "the lamps' red at their channel's rest";
   }
-  ASSERT_NE(captured, 0u);
-  ASSERT_GE(raised.size(), 2u);
-  ASSERT_EQ(raised.size() % 2, 0u) << "each lamp draws both models";
-  for (std::size_t i = 0; i + 1 < raised.size(); i += 2) {
-    const float halo = raised[i].colour[3], flare = raised[i + 1].colour[3];
-    EXPECT_EQ(raised[i].colour[0], 1.0f);
-    EXPECT_EQ(raised[i + 1].colour[1], 0.2f);
-    ASSERT_GT(halo, 0.0f) << i;
-    ASSERT_LE(halo, 1.0f) << i;
-    ASSERT_GT(flare, 0.0f) << i;
+  ASSERT_NE(lit.at, 0u) << "the player's switch came on for ten updates (" << racing << " racing updates)";
+  ASSERT_NE(out.at, 0u) << "and went off for a second after (" << racing << " racing updates)";
+  EXPECT_EQ(lit.value, 1.0f) << "in the zone the player's channel stands at its ceiling";
+  EXPECT_EQ(out.value, 0.0f) << "a second out of it, at rest";
+  ASSERT_EQ(lit.draws.size() % 2, 0u) << "each lamp draws both models";
+  uint32_t full = 0;
+  for (std::size_t i = 0; i + 1 < lit.draws.size(); i += 2) {
+    const float halo = lit.draws[i].colour[3], flare = lit.draws[i + 1].colour[3];
+    EXPECT_EQ(lit.draws[i].colour[0], 1.0f);
+    EXPECT_EQ(lit.draws[i + 1].colour[1], 0.2f);
+    EXPECT_GE(halo, 0.0f) << i;
+    EXPECT_LE(halo, 1.0f) << i;
     EXPECT_LE(flare, halo) << i;
+    if (halo <= 0.0f || flare <= 0.0f) continue;
     // halo = v f, flare = v f^8: v^7 = halo^8 / flare.
     const double v = std::pow(std::pow(double(halo), 8) / double(flare), 1.0 / 7);
-    EXPECT_GE(v, 0.9) << i << ": halo " << halo << ", flare " << flare;
     EXPECT_LE(v, 1.0 + 1e-4) << i << ": halo " << halo << ", flare " << flare;
+    full += v >= 1.0 - 1e-4 ? 1 : 0;
   }
-  ASSERT_EQ(with.width, 1280u);
-  ASSERT_EQ(with.rgba.size(), without.rgba.size());
+  EXPECT_GE(full, 2u) << "the player's two lamps at full strength";
+  ASSERT_EQ(lit.with.width, 1280u);
+  ASSERT_EQ(lit.with.rgba.size(), lit.without.rgba.size());
+  std::string error;
+  EXPECT_TRUE(rg::WritePicturePng(lit.with, "folder_race_lamps.png", error)) << error;
+  EXPECT_TRUE(rg::WritePicturePng(lit.without, "folder_race_no_lamps.png", error)) << error;
+  EXPECT_TRUE(rg::WritePicturePng(out.with, "folder_race_lamps_out.png", error)) << error;
   uint32_t brighter = 0, darker = 0, red = 0, band = 0;
-  ForEachPixelGain(with, without, [&](uint32_t, uint32_t y, const Colour& a, const Colour& b, int gain) {
+  std::vector<bool> glowed(std::size_t(lit.with.width) * lit.with.height, false);
+  ForEachPixelGain(lit.with, lit.without, [&](uint32_t x, uint32_t y, const Colour& a, const Colour& b, int gain) {
     if (gain < -6) ++darker;
     if (gain < 30) return;
     ++brighter;
+    glowed[std::size_t(y) * lit.with.width + x] = true;
     red += a[0] - b[0] > 2 * (a[1] - b[1]) ? 1 : 0;
-    band += y >= with.height / 6 && y < with.height * 3 / 4 ? 1 : 0;
+    band += y >= lit.with.height / 6 && y < lit.with.height * 3 / 4 ? 1 : 0;
   });
   EXPECT_EQ(darker, 0u) << "the additive glows darken nothing";
-  EXPECT_GE(brighter, 200u) << "the lamps glow (race frame " << captured << ")";
+  EXPECT_GE(brighter, 200u) << "the lamps glow (race frame " << lit.at << ")";
   EXPECT_GE(red, brighter * 9 / 10) << "in their red";
   EXPECT_EQ(band, brighter) << "about the cars: neither high in the sky nor on the road at the frame's foot";
+  ASSERT_EQ(out.with.rgba.size(), lit.with.rgba.size());
+  uint32_t still = 0;
+  ForEachPixelGain(out.with, out.without, [&](uint32_t x, uint32_t y, const Colour&, const Colour&, int gain) {
+    still += gain >= 30 && glowed[std::size_t(y) * lit.with.width + x] ? 1 : 0;
+  });
+  EXPECT_LE(still, brighter / 20) << "out of the zone the lamps have faded (race frame " << out.at << ")";
 }
 
 // The folder car's node has one emitter of group 1 that also bursts: a car
@@ -3391,18 +3446,6 @@ TEST_F(FolderRaceTest, TheCarsEmitterPuffsWhenItsEngineOverruns) {
   EXPECT_GE(puff_frames, 10) << "the bursts puff (" << racing << " race frames)";
   EXPECT_EQ(far_from_cars, 0);
   EXPECT_EQ(far_from_emitter, 0);
-}
-
-// The distance between a point in world units and a car's position in body
-// units.
-template <typename A, typename B>
-float Distance(const A& world, const B& body, float scale) {
-  float d2 = 0;
-  for (int k = 0; k < 3; ++k) {
-    const float d = float(world[k]) - float(body[k]) * scale;
-    d2 += d * d;
-  }
-  return std::sqrt(d2);
 }
 
 // A pulse of kind 1 on the player's car is the folder car node's group
@@ -3868,4 +3911,3 @@ TEST_F(FolderRaceTest, CarsOnTheLooseStretchTakeThePatchColourAsTheirLightColour
 }
 
 }  // namespace
-

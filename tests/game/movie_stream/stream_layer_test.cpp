@@ -855,6 +855,52 @@ TEST_F(StreamLayer, TheHoldAndWaitEndsWhenTheStepEndsOrAfterTenFrames) {
   EXPECT_EQ(DebugLinesContaining("not open"), 1);
 }
 
+// The decoding flush pulses the server's hold (left 0 whatever it was) and
+// waits whole frames only while the handle's in-service word is exactly 1.
+TEST_F(StreamLayer, TheDecodingFlushPulsesTheHoldAndWaitsOnlyForAStepInService) {
+  vk8test::TestClock clock;
+  clock.DriveSleeps(true);
+  const uint32_t handle = MovieHandleAddress(2);
+  H(handle).state = 1;
+  // No step in service (0, and 2 which is not 1): no frame waited, and a
+  // hold set before is cleared (the pulse ends with 0).
+  for (const int32_t word : {0, 2}) {
+    SetServiceHold(handle, 1);
+    H(handle).inService = word;
+    clock.RunFree(true);
+    const uint64_t before = clock.Counter();
+    StreamFlushDecoding(handle);
+    EXPECT_EQ(clock.Counter(), before) << "no frame waited for in-service word " << word;
+    EXPECT_EQ(GetServiceHold(), 0) << word;
+    EXPECT_EQ(H(handle).serviceHold, 0) << word;
+    clock.RunFree(false);
+  }
+  // A step in service that ends during the second frame: the server is held
+  // through each waited frame, and free after.
+  SetHandleInService(handle, 1);
+  {
+    std::atomic<bool> done{false};
+    vk8test::GuestThread flusher([&]() -> uint32_t {
+      StreamFlushDecoding(handle);
+      done = true;
+      return 0;
+    });
+    for (int round = 0; round < 2; ++round) {
+      vk8test::AwaitTrue([&] { return done.load() || !clock.WaitTargets().empty(); });
+      ASSERT_FALSE(done.load()) << "the flush ended with the step still in service, in frame " << round;
+      EXPECT_EQ(GetServiceHold(), 1) << "frame " << round;
+      EXPECT_EQ(H(handle).serviceHold, 1) << "frame " << round;
+      if (round == 1) SetHandleInService(handle, 0);
+      clock.AdvanceToNextWake();
+    }
+    flusher.Join();
+    EXPECT_TRUE(clock.WaitTargets().empty()) << "no third frame";
+  }
+  EXPECT_EQ(GetServiceHold(), 0);
+  EXPECT_EQ(H(handle).serviceHold, 0);
+  EXPECT_EQ(DebugLinesContaining("still in service"), 0);
+}
+
 // --- Debug print -------------------------------------------------------------------------
 
 TEST_F(StreamLayer, OutsideTextInADebugPrintIsNoFormat) {

@@ -235,6 +235,29 @@ TEST_F(SessionSearch, PublishingSetsTheSettingsAndCreatesTheSessionWithTheHostsP
   EXPECT_EQ(Property(0x10000012), Word(1)) << "the ranked game's value stays";
 }
 
+// Settings that leave no public place (total slots 0 or 1, or a negative
+// private count) create the places they leave, never a count wrapped round
+// to 2^32 - 1 that the service would take as full.
+TEST_F(SessionSearch, SettingsThatLeaveNoPublicPlaceCreateNoneRatherThanAWrappedCount) {
+  SignInOnline();
+  struct Case {
+    int32_t total, privateSlots;
+    uint32_t publicOpen, privateOpen;
+  };
+  for (const Case& c : {Case{0, 0, 0, 0}, Case{1, 0, 0, 0}, Case{3, -1, 2, 0}, Case{2, 4, 0, 4}, Case{8, 0, 7, 0}}) {
+    SCOPED_TRACE(testing::Message() << c.total << " " << c.privateSlots);
+    console::CloseOnlineService();
+    SignInOnline();
+    B().totalSlots = c.total;
+    B().privateSlots = c.privateSlots;
+    T().createState = 0;
+    PublishUserPresenceA(manager_);
+    EXPECT_EQ(T().publicSlotsOpen, c.publicOpen);
+    EXPECT_EQ(T().privateSlotsOpen, c.privateOpen);
+    EXPECT_EQ(T().privateSlotsFilled, 1u) << "the host's own place";
+  }
+}
+
 TEST_F(SessionSearch, JoiningAResultTakesItsSlotsAndAnIndexOutsideTheListJoinsNothing) {
   SignInOnline();
   SetResults({Result{}, Result{3, 1, 4, 0, {}, {}}});

@@ -10,7 +10,9 @@
 #include "console/online_stats.h"
 #include "game/front_end_screens/front_end_screen.h"
 #include "game/game_flow/game_state.h"
+#include "game/front_end_screens/screen_build.h"
 #include "game/online_screens/online_player_list.h"
+#include "game/online_screens/online_race_settings.h"
 #include "game/system_services/system_services.h"
 #include "game/ui_movie_player/movie_control.h"
 #include "lobby_fixture.h"
@@ -276,6 +278,25 @@ TEST_F(Lobby, TheSetUpRoutinesWriteTheSessionSettingsFromTheOnlineOptions) {
   EXPECT_EQ(game::Lobby().stepCounter, 0);
 }
 
+// A created session's places: online option word 6 when the player chose
+// one, else (a fresh profile's 0) the transport's fifteen places.
+TEST_F(Lobby, ACreatedSessionOffersTheTransportsPlacesUntilThePlayerChoosesACount) {
+  auto& o = Progress().onlineOptions;
+  for (int i = 0; i < 24; ++i) o[i] = 0;
+  for (const int32_t game_type : {0, 1}) {
+    o[6] = 0;
+    BeginSessionCreate(kScreen, game_type);
+    EXPECT_EQ(B().totalSlots, kDefaultSessionSlots) << game_type;
+    EXPECT_EQ(B().privateSlots, 0);
+    o[6] = 4;
+    o[7] = 1;
+    BeginSessionCreate(kScreen, game_type);
+    EXPECT_EQ(B().totalSlots, 4) << game_type;
+    EXPECT_EQ(B().privateSlots, 1);
+    o[7] = 0;
+  }
+}
+
 TEST_F(Lobby, OptionMapsAndTheOwnNetValues) {
   const std::vector<std::pair<int32_t, int32_t>> index = {{0, -1}, {2, 7}, {9, 3}, {10, -1}, {-1, -1}};
   for (auto [v, m] : index) EXPECT_EQ(MapSessionOptionIndex(v), m) << v;
@@ -382,3 +403,66 @@ TEST_F(Lobby, TheCourseMapPlacesRacingMarkedPlayersAndParksTheRest) {
 }
 
 }  // namespace
+
+// The race hand-off: the started race is taken once, by the ask of its own
+// game type, and only in the session; it leaves the race's selection code
+// and the online race settings of the session.
+TEST(LobbyRaceHandOffCodes, AreTheOnlineRacesRaceTypes) {
+  EXPECT_EQ(RaceTypeOfSelection(kSessionRaceStandard), 5);
+  EXPECT_EQ(RaceTypeOfSelection(kSessionRaceRanked), 4);
+}
+
+TEST_F(Lobby, TheStartedRaceIsHandedOffOnceWithTheSessionsCourseAndOneLap) {
+  Claim(OnlineRaceSettingsRecord(), sizeof(OnlineRaceSettings));
+  struct Case {
+    const char* what;
+    int32_t gameType, lobbyState, descriptorIndex;
+    uint8_t started;
+    int32_t askStandard;
+    int32_t code;    // the answer; 0: nothing taken
+    int32_t course;  // the settings' course when taken
+  };
+  const Case cases[] = {
+      {"standard, not started", 1, 22, 1, 0, 1, 0, 0},
+      {"standard, started", 1, 22, 1, 1, 1, kSessionRaceStandard, 1},
+      {"standard race, ranked asked", 1, 22, 1, 1, 0, 0, 0},
+      {"ranked, started", 0, 22, 0, 1, 0, kSessionRaceRanked, 0},
+      {"ranked race, standard asked", 0, 22, 0, 1, 1, 0, 0},
+      {"started, lobby at its idle hub", 1, 3, 1, 1, 1, 0, 0},
+      {"a descriptor that names no course races the first", 1, 22, 9, 1, 1, kSessionRaceStandard, 0},
+      {"a negative descriptor index", 0, 22, -1, 1, 0, kSessionRaceRanked, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    S().gameType = c.gameType;
+    S().lobbyState = c.lobbyState;
+    S().playerList.descriptorIndex = c.descriptorIndex;
+    S().playerList.playerCount = 1;
+    NetEntryWord(OnlineManagerAt(manager_).localNetState) = 1;
+    B().raceStarted = c.started;
+    OnlineRaceSettings& r = OnlineSettings();
+    std::memset(&r, 0x4D, sizeof r);  // every field 0x4D4D4D4D until filled
+    EXPECT_EQ(TakeStartedSessionRace(kScreen, c.askStandard), c.code);
+    if (c.code == 0) {
+      EXPECT_EQ(B().raceStarted, c.started);  // left for the right ask
+      EXPECT_EQ(r.stageIndex, 0x4D4D4D4D);
+      EXPECT_EQ(r.lapCount, 0x4D4D4D4D);
+      EXPECT_EQ(r.localItemIndex, 0x4D4D4D4D);
+      continue;
+    }
+    EXPECT_EQ(B().raceStarted, 0);
+    EXPECT_EQ(r.stageIndex, c.course);
+    EXPECT_EQ(r.lapCount, 1);
+    EXPECT_EQ(r.optionB, 0);
+    EXPECT_EQ(r.optionD, 0);
+    EXPECT_EQ(r.localItemIndex, 1);  // the local player's entry record
+    // Handed off once: the next ask finds nothing.
+    EXPECT_EQ(TakeStartedSessionRace(kScreen, c.askStandard), 0);
+    EXPECT_EQ(r.lapCount, 1);
+  }
+  S().onlineManager = 0;
+  B().raceStarted = 1;
+  S().lobbyState = 22;
+  S().gameType = 1;
+  EXPECT_EQ(TakeStartedSessionRace(kScreen, 1), 0);  // no manager bound
+}

@@ -39,6 +39,7 @@ class Ratings : public lobbytest::LobbyTest {
     std::memset(GuestToHost(kScreen), 0, kOnlineResultScreenSize);
     WriteOnlineResultImageData();
     ClearRaceModeGlobals();
+    for (int32_t w = 1; w <= kRaceAwardWords; ++w) game::Store<int32_t>(RaceAwardWord(w), 0);
     Build();
     GameStateRecord().onlineManager = manager_;
     R().onlineManager = manager_;
@@ -255,9 +256,9 @@ TEST_F(Ratings, ALocalWriteUsesEntryZeroForAnUnlistedSlotAndRefusesAPlaceWithout
 }
 
 // Every place's write: relative scores N - k for finished places, 0 for
-// the empty one (which is not counted, so the last record is not written),
-// the winnings of place k in stake entry k, the bonus, negative ratings kept,
-// the local place word.
+// the empty one (the local player's place 1 here), which is not counted, so
+// the last place's record is not written; the winnings of place k in stake
+// entry k, the bonus, negative ratings kept, the local place word.
 TEST_F(Ratings, EveryPlaceIsWrittenWithItsScoreAndRating) {
   OpenSession();
   LocalRating(1000, 0);
@@ -266,7 +267,7 @@ TEST_F(Ratings, EveryPlaceIsWrittenWithItsScoreAndRating) {
   AddRemote(2, 4000);
   NetWord2(Net(0)) = 9;
   NetWord2(Net(1)) = 30;
-  Places({0, -1, 1, 2}, {9000, 12000, 15000, -2});
+  Places({0, -1, 1, 2}, {9000, -2, 15000, 16000});
   PrepareOnlineRatings(kScreen);
   // Stakes 100, 100, -500, 400 (pot 100): 400 / 100 is above 0.5, so 400
   // comes down to 100 and the pot is -200.
@@ -287,11 +288,11 @@ TEST_F(Ratings, EveryPlaceIsWrittenWithItsScoreAndRating) {
   EXPECT_EQ(third.columns[2], 10);
   ASSERT_EQ(first.skill.size(), 2u);
   EXPECT_EQ(first.skill[0], 4) << "N - 0";
-  EXPECT_EQ(second.skill[0], 3) << "N - 1";
+  EXPECT_EQ(second.skill[0], 0) << "the empty place";
   EXPECT_EQ(third.skill[0], 2);
   EXPECT_EQ(first.skill[1], 41);
   EXPECT_EQ(second.skill[1], 40);
-  EXPECT_FALSE(fourth.found) << "three counted: the empty place's record is past them";
+  EXPECT_FALSE(fourth.found) << "three counted: the fourth record is past them";
   const int32_t stakes[] = {-69, -55 + 1000, -41, -34 + 1000};
   for (int32_t k = 0; k < 4; ++k) EXPECT_EQ(R().stakes[k], stakes[k]) << k;
 }
@@ -446,6 +447,37 @@ TEST_F(Ratings, TheProgressAwardsReadTheCountersRecordsAndRaceWords) {
     EXPECT_EQ(MarkedAwards(), expected) << c.what;
     EXPECT_EQ(AccumulatedValue(p), c.distance) << c.what << ": the progress block is given back";
   }
+}
+
+// The slot awards from the screen's item table (an item to earn that is
+// not available clears its slot's flag; items available from the start or
+// by their flag, and slots above 5, change nothing) and the record awards
+// from the event table by the events' states (5 or 3 count, the table of
+// groups and numbers; 32 only when every state is 5).
+TEST_F(Ratings, TheSlotAndRecordAwardsReadTheScreensTables) {
+  const uint32_t set = kScreen + offsetof(OnlineResultScreen, records);
+  Register(fetest::ItemBlock(1, {{.category = 1, .unlockKind = 1},
+                                 {.category = 2, .unlockKind = 4, .threshold = 5},
+                                 {.category = 3, .unlockKind = 4, .threshold = 0},
+                                 {.category = 5, .unlockKind = 3, .unlockIndex = 0},
+                                 {.category = 6, .unlockKind = 4, .threshold = 9}}));
+  Register(fetest::EventBlock(3, {{.major = 1, .minor = 84}, {.major = 7, .minor = 3}, {.major = 6, .minor = 32},
+                                  {.major = 8, .minor = 5}}));
+  LoadRecordTables(set, kDataRegistry);
+  ASSERT_EQ(TableSet(set).itemCount, 5);
+  ASSERT_EQ(TableSet(set).eventCount, 4);
+  ClearAchievementMarks(AwardEntryTable);
+  std::memset(&Progress(), 0, sizeof(ProgressBlock));
+  const int32_t states[] = {5, 3, 2, 5};
+  for (int32_t j = 0; j < 4; ++j) Progress().eventStatus[j] = states[j];
+  R().resultMode = 3;
+  ApplyResultAwards(kScreen);
+  EXPECT_EQ(MarkedAwards(), (std::vector<int32_t>{10, 18, 20, 21, 24, 27, 29}));
+  for (int32_t j = 0; j < 4; ++j) Progress().eventStatus[j] = 5;
+  ClearAchievementMarks(AwardEntryTable);
+  ApplyResultAwards(kScreen);
+  EXPECT_EQ(MarkedAwards(), (std::vector<int32_t>{10, 18, 20, 21, 24, 25, 27, 29, 32})) << "every event final";
+  ReleaseRecordTables(set);
 }
 
 TEST_F(Ratings, AnAwardAlreadyUnlockedStaysUnmarked) {

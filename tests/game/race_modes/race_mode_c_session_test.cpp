@@ -17,8 +17,11 @@
 #include "console/heap.h"
 #include "game/achievements/achievement_table.h"
 #include "game/audio_control/voice_system.h"
+#include "game/game_flow/flow_activities.h"
 #include "game/game_flow/game_state.h"
 #include "game/online_manager/online_manager.h"
+#include "game/online_screens/online_player_list.h"
+#include "game/online_screens/online_result_screen.h"
 #include "game/race/race_controller.h"
 #include "game/race_modes/race_globals.h"
 #include "game/race_modes/race_mode_c.h"
@@ -129,6 +132,23 @@ class RaceModeCSession : public vk8test::SessionConsolesOn<RankingTest> {
     return record == 0 ? -1 : int32_t((record - PeerRecordAt(Table(t), 0)) / sizeof(PeerRecord));
   }
 
+  // From the start: laps at full speed to the result, then the session's
+  // end until the mode reports it.
+  void RaceToTheSessionsEnd(int& frames) {
+    while (M().phase != kRaceCResult && frames < 1000) {
+      Frame(1.0f);
+      ++frames;
+    }
+    ASSERT_EQ(M().phase, kRaceCResult);
+    SetSession(kSessionPhaseOver, 1);
+    int32_t report = 0;
+    while (report == 0 && frames < 2000) {
+      report = Frame(0.0f);
+      ++frames;
+    }
+    ASSERT_EQ(report, 1);
+  }
+
   uint32_t record_ = 0, mode_ = 0, online_ = 0;
 };
 
@@ -234,18 +254,7 @@ TEST_F(RaceModeCSession, TheHostSetsTheMarkAndHandsTheFinishingOrderToTheClients
     ++frames;
   }
   EXPECT_NEAR(frames, kCountdownFrames, 1);
-  while (M().phase != kRaceCResult && frames < 1000) {
-    Frame(1.0f);
-    ++frames;
-  }
-  ASSERT_EQ(M().phase, kRaceCResult);
-  SetSession(kSessionPhaseOver, 1);
-  int32_t report = 0;
-  while (report == 0 && frames < 2000) {
-    report = Frame(0.0f);
-    ++frames;
-  }
-  ASSERT_EQ(report, 1);
+  ASSERT_NO_FATAL_FAILURE(RaceToTheSessionsEnd(frames));
   const uint32_t sent = PacketsSent(host_);
   FinishRaceModeC(mode_);
   EXPECT_EQ(PacketsSent(host_) - sent, 2u) << "one for each client";
@@ -264,6 +273,51 @@ TEST_F(RaceModeCSession, AClientsEndSendsNoFinishingOrder) {
   const uint32_t sent = PacketsSent(client_);
   FinishRaceModeC(mode_);
   EXPECT_EQ(PacketsSent(client_), sent);
+}
+
+// As the race ends the local console rates it for the result screen: its
+// own entry first (the host's peer key 0), then every remote player with a
+// peer record (the clients, keys 1 and 2), a pot of a tenth of each
+// rating; then it writes its own rating for its place (this test's
+// consoles have no console session, so the write fails and says so).
+TEST_F(RaceModeCSession, TheRaceEndRatesThePlayersForTheResultScreen) {
+  BindLocalConsole(host_, 0);
+  OnlineManager& om = OnlineManagerAt(online_);
+  om.base.localPlayer.xuid = kHostId;
+  NetWord1(om.localNetState) = 1000;
+  const uint64_t ids[] = {kClientId, kOtherId};
+  const int32_t ratings[] = {3000, 2000};
+  for (int32_t k = 0; k < 2; ++k) {
+    PlayerRecordAt(RemotePlayerRecord(online_, k)).xuid = ids[k];
+    NetWord1(PlayerNetStateAt(RemoteNetState(online_, k))) = ratings[k];
+  }
+  WriteOnlineResultImageData();
+  const uint32_t screen = ScreenSetObject() + kScreenSetResultScreen;
+  InitResultScreenStats(screen);
+  SetUpRace();
+  SetSession(kSessionPhaseStartMark);
+  int frames = 0;
+  while (M().phase == kRaceCCountdown && frames < 400) {
+    Frame(0.0f);
+    ++frames;
+  }
+  ASSERT_NO_FATAL_FAILURE(RaceToTheSessionsEnd(frames));
+  FinishRaceModeC(mode_);
+  const OnlineResultScreen& r = ResultScreenAt(screen);
+  ASSERT_GE(Results().resultCount, 3);
+  // Stakes 100, 300 and 200: 300 of 600 is within the three-player limit.
+  const int32_t slots[] = {-1, 0, 1}, keys[] = {0, 1, 2}, rated[] = {1000, 3000, 2000};
+  for (int32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(r.ratingSlots[i], slots[i]) << i;
+    EXPECT_EQ(r.peerKeys[i], keys[i]) << i;
+    EXPECT_EQ(r.ratings[i], rated[i]) << i;
+  }
+  EXPECT_EQ(r.ratingSlots[3], kNoRatingSlot);
+  EXPECT_EQ(r.pot, 600);
+  EXPECT_EQ(Results().localPlace, 0) << "the fastest car";
+  EXPECT_EQ(LogLines("[online] ratings: place 1 of " + std::to_string(int32_t(Results().resultCount)) +
+                     ", pot 600, the local rating write failed"),
+            1u);
 }
 
 }  // namespace

@@ -88,6 +88,33 @@ TEST_F(SearchUpkeep, ASearchAllocatesItsOwnSizeAndFindsOnlyMatchingOpenSessions)
   EXPECT_EQ(PollSearchRequest(client_), 5u);
 }
 
+// A session whose public and private places add up past 2^32 is open: the
+// service's full test does not wrap the sum round to a small one. The
+// result gives its counts (+76 properties, +80 contexts) before its list
+// addresses (+84, +88), as the lobby and the online manager read them.
+TEST_F(SearchUpkeep, ASessionOfTheLargestPublicCountIsNotTakenAsFull) {
+  ASSERT_TRUE(console::OpenOnlineServiceAt(dir_.path() / "service.sqlite", "service.sqlite"));
+  As(kHostId, "Host", "127.0.0.2");
+  bool busy = false;
+  ASSERT_TRUE(console::StoreUserContext(kHostId, 0x800A, 1, &busy));
+  CreateHostSession(host_, 0xFFFFFFFFu, 1, 0, 1, 0);
+  ASSERT_EQ(PollHostSessionCreate(host_), 1u);
+  As(kClientId, "Client", "127.0.0.3");
+  RunSessionRequest(client_, 1, 0, Contexts({{0x800A, 1}}), 0, 10, 0);
+  EXPECT_EQ(PollSearchRequest(client_), 1u);
+  const uint32_t buffer = T(client_).searchResults;
+  ASSERT_EQ(Load<uint32_t>(buffer), 1u);
+  const uint32_t result = Load<uint32_t>(buffer + 4);
+  EXPECT_EQ(Load<uint32_t>(result + 76), 0u) << "no property asked";
+  EXPECT_EQ(Load<uint32_t>(result + 80), 1u) << "one context";
+  EXPECT_EQ(Load<uint32_t>(result + 84), 0u);
+  const uint32_t context = Load<uint32_t>(result + 88);
+  ASSERT_GE(context, buffer);
+  ASSERT_LE(context + 8, buffer + T(client_).searchSize) << "inside the buffer";
+  EXPECT_EQ(Load<uint32_t>(context), 0x800Au);
+  EXPECT_EQ(Load<uint32_t>(context + 4), 1u);
+}
+
 TEST_F(SearchUpkeep, TheFoundCountIsTakenAtMostTheResultsAsked) {
   As(kHostId, "Host", "127.0.0.2");
   CreateHostSession(host_, 3, 2, 0, 1, 0);

@@ -15,13 +15,16 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "console/user_services.h"
 #include "front_end_movies.h"
+#include "game/online_manager/online_manager.h"
 #include "game/online_screens/online_lobby.h"
+#include "game/online_screens/online_race_settings.h"
 #include "game/draw2d/font_system.h"
 #include "game/draw2d/layer_2d.h"
 #include "game/front_end/message_screen.h"
@@ -448,7 +451,33 @@ TEST_F(FolderMenu, TheLobbyMoviesKeysSendTheLobbysCommands) {
                         {0x71, {"set 677 0"}},
                         {kStartKey, {}},
                         {kBKey, {"set 200 0"}}};
-  for (const Case& c : cases) EXPECT_EQ(PressKey(c.key), c.heard) << "key " << c.key;
+  // The race hand-off's asks come on every update, pressed or not (their
+  // own test is below): only what the key adds is compared.
+  const auto pressed = [&](uint32_t key) {
+    std::vector<std::string> heard = PressKey(key);
+    std::erase_if(heard, [](const std::string& h) {
+      return h == fmt::format("ask {}", game::kStandardSessionRaceValue) ||
+             h == fmt::format("ask {}", game::kRankedSessionRaceValue);
+    });
+    return heard;
+  };
+  for (const Case& c : cases) EXPECT_EQ(pressed(c.key), c.heard) << "key " << c.key;
+}
+
+// The lobby asks on every update, with no key, whether the session's race
+// has started: standard first, then ranked; an answer of 0 sends nothing.
+TEST_F(FolderMenu, TheLobbyMovieAsksForTheSessionsRaceOnEveryUpdate) {
+  PlayNoting(kLobbyMember);
+  heard_.clear();
+  Updates(6);
+  ASSERT_FALSE(heard_.empty());
+  ASSERT_EQ(heard_.size() % 2, 0u) << "both asks each time";
+  for (std::size_t i = 0; i < heard_.size(); i += 2) {
+    EXPECT_EQ(heard_[i], fmt::format("ask {}", game::kStandardSessionRaceValue));
+    EXPECT_EQ(heard_[i + 1], fmt::format("ask {}", game::kRankedSessionRaceValue));
+  }
+  EXPECT_GE(heard_.size(), 2u * 6u) << "on every update";
+  EXPECT_EQ(game::HandleAt(kHandle)->busy, 0u) << "no race without an answer";
 }
 
 TEST_F(FolderMenu, TheMainMovieCallsItsMovieFunctionOnce) {
@@ -1421,6 +1450,39 @@ TEST_F(FolderLobbyOnTheScreen, TheOnlineButtonStartsTheLobbyAndBClosesIt) {
   EXPECT_EQ(ReadBE<uint32_t>(Reference(kLobbyReference)), 0u);
   EXPECT_EQ(ReadBE<uint32_t>(Reference(kMainMenuReference)), game::PoolSlot(kScreen, 1));
   EXPECT_EQ(MainMovieDraws(), shown) << "the menu given back";
+}
+
+// In the session the lobby hands the race to the game flow once the online
+// manager has started it: the race's selection code (standard: race type 5,
+// ranked: 4) kept as the screen's, the screen set ended (the lobby movie
+// busy), the manager's race-started byte taken.
+TEST_F(FolderLobbyOnTheScreen, TheStartedSessionRaceEndsTheScreenSetWithItsSelectionCode) {
+  constexpr uint32_t kManager = 0x4DA00000;
+  Claim(kManager, sizeof(game::OnlineManager));
+  Claim(game::OnlineRaceSettingsRecord(), sizeof(game::OnlineRaceSettings));
+  game::OnlineManager& m = game::OnlineManagerAt(kManager);
+  Screen().onlineManager = kManager;
+  for (const auto& [game_type, code, race_type] : {std::tuple{1, game::kSessionRaceStandard, 5},
+                                                   std::tuple{0, game::kSessionRaceRanked, 4}}) {
+    SCOPED_TRACE(code);
+    Screen().selectionCode = 0;
+    game::HandleAt(Lobby())->busy = 0;
+    Screen().lobbyState = 22;
+    Screen().gameType = game_type;
+    m.base.raceStarted = 0;
+    for (int i = 0; i < 4; ++i) LobbyFrame(0);
+    EXPECT_EQ(Screen().selectionCode, 0) << "no race before the manager starts it";
+    EXPECT_EQ(game::HandleAt(Lobby())->busy, 0u);
+    game::TakeCallTrace();
+    m.base.raceStarted = 1;
+    for (int i = 0; i < 4; ++i) LobbyFrame(0);
+    EXPECT_EQ(game::TakeCallTrace(), std::vector<std::string>{"TakeStartedSessionRace"}) << "taken once";
+    EXPECT_EQ(Screen().selectionCode, code);
+    EXPECT_EQ(game::RaceTypeOfSelection(Screen().selectionCode), race_type);
+    EXPECT_EQ(game::HandleAt(Lobby())->busy, 1u) << "the screen set ends";
+    EXPECT_EQ(m.base.raceStarted, 0);
+    EXPECT_EQ(game::OnlineSettings().lapCount, game::kOnlineRaceLaps);
+  }
 }
 
 }  // namespace

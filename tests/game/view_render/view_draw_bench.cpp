@@ -83,6 +83,7 @@ Field MakeField() {
   game::WriteMathImageData();
   game::WritePartAnimatorImageData();
   game::WriteViewNodeImageData();
+  game::WriteOwnedAnimatorImageData();
   game::WriteNodeFadeStart();
   game::WriteNodeKind3Radius();
   game::WriteNodeParamScale();

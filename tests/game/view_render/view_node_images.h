@@ -22,6 +22,8 @@ template <typename Claim> void WriteViewNodeImages(Claim claim) {
   game::WritePartAnimatorImageData();
   claim(game::kViewNodeImageDataFirst, game::kViewNodeImageDataEnd - game::kViewNodeImageDataFirst);
   game::WriteViewNodeImageData();
+  claim(game::kViewNodeOwnImageData, game::kViewNodeOwnImageDataEnd - game::kViewNodeOwnImageData);
+  game::WriteOwnedAnimatorImageData();
   claim(game::kColourRampImageDataFirst, game::kColourRampImageDataEnd - game::kColourRampImageDataFirst);
   game::WriteColourRampImageData();
   claim(game::kColourSlopesFirst, game::kColourSlopesEnd - game::kColourSlopesFirst);

@@ -588,6 +588,69 @@ TEST_F(NodeDefinitionTest, PreparationWritesTheWriteHalfByState) {
   console::OperatorDelete(file);
 }
 
+// An owned animator's pair as slot 6 copies it into the write half's
+// layout values +3912 and +3916 (a draw context steps it first), for the
+// default animator and the hinge animator alike. While the direction flag
+// is set, both values rise by the rise step (0.25) to the ceiling (1) and
+// stay there; once it clears, the first falls by 0.9 twice a step (to 0
+// below 0.001), the second by the pair step (0.05) to 0. A raise from 0.9
+// stops at the ceiling; a set flag in the middle of the decay raises it
+// again from where it is. The hinge animator's countdown (+16, from 1 by
+// 0.1 a step) runs while the second value is under a half, either way.
+TEST_F(NodeDefinitionTest, AnOwnedAnimatorsPairRisesWhileTheDirectionFlagIsSetAndDecaysAfter) {
+  Claim(game::kCountdownStep, 4);
+  rex::Store<float>(game::kCountdownStep, 0.1f);
+  struct Step {
+    uint8_t flag;
+    std::array<float, 2> pair;
+    float countdown;
+  };
+  const Step steps[] = {
+      {0, {0.0f, 0.0f}, 0.9f},    {1, {0.25f, 0.25f}, 0.8f}, {1, {0.5f, 0.5f}, 0.8f},     {1, {0.75f, 0.75f}, 0.8f},
+      {1, {1.0f, 1.0f}, 0.8f},    {1, {1.0f, 1.0f}, 0.8f},   {0, {0.81f, 0.95f}, 0.8f},   {0, {0.6561f, 0.9f}, 0.8f},
+      {1, {0.9061f, 1.0f}, 0.8f}, {1, {1.0f, 1.0f}, 0.8f},   {0, {0.81f, 0.95f}, 0.8f},
+  };
+  for (const bool hinge : {false, true}) {
+    SCOPED_TRACE(hinge ? "hinge animator" : "default animator");
+    const uint32_t file = Definition(0, hinge, 0);
+    game::InitNodeArray(kArray);
+    ASSERT_EQ(game::CreateNodeArray(kArray, 1, 1), 1);
+    ASSERT_EQ(game::CreateViewNode(kArray, 0, file, 0, kScratch), 1u);
+    const uint32_t node = ReadBE<uint32_t>(Array()->slots + 4);
+    auto n = Node(node);
+    const uint32_t owned = n->ownedAnimator;
+    ASSERT_EQ(ReadBE<uint32_t>(owned), hinge ? game::kHingeAnimatorClass : game::kDefaultOwnedAnimatorClass);
+    if (hinge) WriteBE<float>(owned + 16, 1.0f);
+    n->state = 1;
+    const uint32_t half = game::NodeWriteHalf(node);
+    const auto prepare = [&](uint8_t flag) {
+      n->direction = flag;
+      game::CallGuest(game::VirtualRoutine(node, game::kNodePrepareSlot), node, 1u, 0u);
+      return GetFloats<2>(half + 3912);
+    };
+    int i = 0;
+    for (const Step& step : steps) {
+      const std::array<float, 2> got = prepare(step.flag);
+      EXPECT_NEAR(got[0], step.pair[0], 1e-5f) << "step " << i << ", flag " << int(step.flag);
+      EXPECT_NEAR(got[1], step.pair[1], 1e-5f) << "step " << i << ", flag " << int(step.flag);
+      EXPECT_EQ(GetFloats<2>(owned + 4), got) << "the half holds the animator's values, step " << i;
+      if (hinge) EXPECT_NEAR(ReadBE<float>(owned + 16), step.countdown, 1e-5f) << "step " << i;
+      ++i;
+    }
+    // Out of the flag for a second of steps: both at rest again, and the
+    // countdown run out.
+    for (int k = 0; k < 60; ++k) prepare(0);
+    EXPECT_EQ(GetFloats<2>(half + 3912), (std::array<float, 2>{0.0f, 0.0f}));
+    if (hinge) EXPECT_EQ(ReadBE<float>(owned + 16), 0.0f);
+    // A zero draw context copies without stepping.
+    n->direction = 1;
+    game::CallGuest(game::VirtualRoutine(node, game::kNodePrepareSlot), node, 0u, 0u);
+    EXPECT_EQ(GetFloats<2>(owned + 4), (std::array<float, 2>{0.0f, 0.0f}));
+    game::DestroyNodeList(kArray);
+    console::OperatorDelete(file);
+  }
+}
+
 // Packet 52 makes the definition's node in slot 0 and calls slot 3;
 // packet 53 frees the node and every table of the array.
 TEST_F(NodeDefinitionTest, PacketsFiftyTwoAndFiftyThreeMakeAndFreeOneNode) {

@@ -119,12 +119,15 @@ class FrameRenderer {
   // changes and texel uploads, and the draws, clears and resolves whose
   // results a later frame may read: whatever `next` does not wholly
   // overwrite before reading it, by a whole clear or copy, or by a draw that
-  // covers every pixel of its target with its program's colour alone), so
-  // that `next` and every frame after it draw as they would have with none
-  // dropped. Nothing of them is shown. Call before Render(next), on the
-  // thread that renders; their snapshots were taken in order before next's.
-  // Returns the share of their draws, clears and resolves that were made (1
-  // when they had none): near 1, carrying cost about as much as drawing.
+  // covers every pixel of its target with its program's colour alone, or a
+  // pass whose opaque draws and a last such draw under a depth test leave
+  // nothing of the old pixels), so that `next` and every frame after it draw
+  // as they would have with none dropped. Nothing of them is shown. Call
+  // before Render(next), on the thread that renders; their snapshots were
+  // taken in order before next's. Returns the share of their draws, clears
+  // and resolves that were made, each weighed by the pixels of the surface
+  // it draws into or copies (1 when they had none): near 1, carrying cost
+  // about as much as drawing.
   struct DroppedFrame {
     const FrameRecord* frame;
     GuestSnapshot* snapshot;

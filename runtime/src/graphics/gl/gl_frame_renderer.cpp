@@ -285,40 +285,223 @@ using ResourceKey = uint64_t;
 ResourceKey SurfaceKey(uint32_t address) { return uint64_t{1} << 32 | address; }
 ResourceKey TextureKey(uint32_t address) { return uint64_t{2} << 32 | address; }
 
+// A rectangle of a texture's texels: x, y, right, bottom.
+using TexelRect = std::array<int64_t, 4>;
+
 struct ResourceAccess {
   // A draw, clear or resolve: not made when nothing later reads what it writes.
   bool drawing = false;
+  // The pixels of what it draws into (a copy: of what it copies), a measure
+  // of its cost.
+  uint64_t pixels = 1;
   std::vector<ResourceKey> reads, writes, kills;  // kills are among the writes
+  // A copy into a rectangle of a one-level 2D texture: it overwrites that
+  // rectangle and leaves the rest as it was (neither reading nor writing it).
+  bool writes_rect = false;
+  ResourceKey rect_key = 0;
+  TexelRect rect{};
+  // Textures a draw samples only within a rectangle of their one level
+  // (`whole`, the level's extent).
+  struct RectRead {
+    ResourceKey key;
+    TexelRect rect, whole;
+  };
+  std::vector<RectRead> rect_reads;
 };
+
+// The rectangles of textures that later commands overwrite before anything
+// reads them.
+using DeadRects = std::unordered_map<ResourceKey, std::vector<TexelRect>>;
+
+bool RectsMeet(const TexelRect& a, const TexelRect& b) {
+  return a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3];
+}
+
+// `rects` less the texels of `cut` (each rectangle split into at most four).
+void SubtractRect(std::vector<TexelRect>& rects, const TexelRect& cut) {
+  std::vector<TexelRect> kept;
+  for (const TexelRect& r : rects) {
+    if (!RectsMeet(r, cut)) {
+      kept.push_back(r);
+      continue;
+    }
+    const int64_t top = std::max(r[1], cut[1]), bottom = std::min(r[3], cut[3]);
+    if (r[1] < cut[1]) kept.push_back({r[0], r[1], r[2], cut[1]});
+    if (cut[3] < r[3]) kept.push_back({r[0], cut[3], r[2], r[3]});
+    if (r[0] < cut[0]) kept.push_back({r[0], top, cut[0], bottom});
+    if (cut[2] < r[2]) kept.push_back({cut[2], top, r[2], bottom});
+  }
+  rects = std::move(kept);
+}
+
+// Whether the dead rectangles of `key` hold every texel of `rect`.
+bool RectIsDead(const DeadRects& dead, ResourceKey key, const TexelRect& rect) {
+  const auto found = dead.find(key);
+  if (found == dead.end()) return false;
+  std::vector<TexelRect> left = {rect};
+  for (const TexelRect& d : found->second) {
+    SubtractRect(left, d);
+    if (left.empty()) return true;
+  }
+  return false;
+}
 
 // The largest size each depth surface may take in GL: it grows to cover the
 // colour targets it is drawn with.
 using DepthExtents = std::unordered_map<uint32_t, std::pair<uint32_t, uint32_t>>;
 
+// Which pixel centres lying exactly on a polygon's edge the rasteriser
+// draws, as measured on it at start-up (GlFrameRenderer::MeasureEdgeRule):
+// those on an upright edge with the polygon to their right, and those on a
+// level edge with the polygon below them (rows from the top). A whole-target
+// quad at -1 .. 1 has its left and top edges on the first column's and
+// row's centres once the half-pixel shift has moved it.
+struct EdgeRule {
+  bool left = false, top = false;
+};
+
 // What it takes to tell whether a draw overwrites its whole target: the
 // record's data and snapshot (its vertices), the roles that compile (a draw
-// of another is skipped) and the render scale.
+// of another is skipped), the render scale, and what the renderer's opacity
+// test reads: its textures (with the addresses whose entry or opacity the
+// frames may change before a draw reads them) and its alpha test's tolerance.
 struct CoverageInputs {
   const FrameRecord* frame = nullptr;
   const GuestSnapshot* snapshot = nullptr;
   const bool* role_compiles = nullptr;  // by role
   uint32_t scale_x = 1, scale_y = 1;
+  const std::unordered_map<uint32_t, TextureEntry>* textures = nullptr;
+  const std::unordered_set<uint32_t>* changing_textures = nullptr;
+  bool fuzzy_alpha = false;
+  EdgeRule edges;
 };
 
 // The most vertices a draw may have for its coverage to be worked out (a
 // whole-target pass has a handful; a mesh is not looked into).
 constexpr uint32_t kMaxCoverageVertices = 64;
+// The most vertices a draw may have for the texels it samples to be worked
+// out (beyond, it reads its textures whole).
+constexpr uint32_t kMaxSampledVertices = 4096;
 // How far inside every edge the outermost pixel centres must lie, in
 // pixels: no rounding of the rasteriser's may leave one out.
 constexpr float kCoverageMargin = 1.0f / 64;
+
+// The most texels a target may have for its pixel centres to be looked at
+// one by one (a small surface drawn by a fan or a few triangles).
+constexpr uint64_t kMaxCentresLookedAt = 512 * 512;
+
+// Whether the triangles `at` (window positions, three a triangle; those that
+// `drawn` keeps) hold every texel centre of the target, looked at centre by
+// centre. A centre well inside one triangle is drawn; so is one near an edge
+// that two drawn triangles share with the same corners from either side
+// (the rasteriser draws it with one of them: the spot between them has no
+// gap), when it is well inside the other edges of both; and one on a left or
+// top edge through the first column or row that `edges` says is drawn.
+template <typename Drawn>
+bool EveryCentreCovered(const std::vector<std::array<double, 2>>& at, uint32_t width, uint32_t height,
+                        uint32_t scale_x, uint32_t scale_y, const Drawn& drawn, EdgeRule edges) {
+  const uint64_t columns = uint64_t{width} * scale_x, rows = uint64_t{height} * scale_y;
+  if (columns * rows > kMaxCentresLookedAt) return false;
+  struct Edge {
+    double a = 0, b = 0, c = 0;  // inside distance of (x, y): a x + b y + c
+    bool shared = false, left = false, top = false;
+    int neighbour = -1;  // the triangle on its other side
+  };
+  struct Triangle {
+    std::array<double, 2> p[3];
+    Edge e[3];
+  };
+  constexpr double kOnCentre = 1.0 / 1024;
+  std::vector<Triangle> triangles;
+  for (std::size_t t = 0; t + 2 < at.size(); t += 3) {
+    if (!drawn(t)) continue;
+    Triangle tri;
+    for (int i = 0; i < 3; ++i) tri.p[i] = at[t + i];
+    const double turn = (tri.p[1][0] - tri.p[0][0]) * (tri.p[2][1] - tri.p[0][1]) -
+                        (tri.p[1][1] - tri.p[0][1]) * (tri.p[2][0] - tri.p[0][0]);
+    for (int i = 0; i < 3; ++i) {
+      const auto& p = tri.p[i];
+      const auto& q = tri.p[(i + 1) % 3];
+      const double length = std::hypot(q[0] - p[0], q[1] - p[1]);
+      if (!(length > 0)) return false;
+      const double sign = turn > 0 ? 1.0 : -1.0;
+      Edge& e = tri.e[i];
+      e.a = -(q[1] - p[1]) / length * sign;
+      e.b = (q[0] - p[0]) / length * sign;
+      e.c = -(e.a * p[0] + e.b * p[1]);
+      const double first_column = 0.5 / scale_x, first_row = 0.5 / scale_y;
+      e.left = edges.left && std::abs(p[0] - first_column) < kOnCentre && std::abs(q[0] - first_column) < kOnCentre &&
+               e.a > 0;
+      e.top = edges.top && std::abs(p[1] - first_row) < kOnCentre && std::abs(q[1] - first_row) < kOnCentre && e.b > 0;
+    }
+    triangles.push_back(tri);
+  }
+  // Edges with the same two corners, run the other way with the same turn:
+  // the two triangles lie on either side.
+  for (std::size_t t = 0; t < triangles.size(); ++t) {
+    for (int i = 0; i < 3; ++i) {
+      const auto& p = triangles[t].p[i];
+      const auto& q = triangles[t].p[(i + 1) % 3];
+      for (std::size_t u = 0; u < triangles.size() && !triangles[t].e[i].shared; ++u) {
+        if (u == t) continue;
+        for (int j = 0; j < 3; ++j) {
+          if (triangles[u].p[j] == q && triangles[u].p[(j + 1) % 3] == p) {
+            triangles[t].e[i].shared = true;
+            triangles[t].e[i].neighbour = int(u);
+          }
+        }
+      }
+    }
+  }
+  const auto inside_others = [&](const Triangle& tri, int skip, double x, double y) {
+    for (int i = 0; i < 3; ++i) {
+      if (i != skip && !(tri.e[i].a * x + tri.e[i].b * y + tri.e[i].c > kCoverageMargin)) return false;
+    }
+    return true;
+  };
+  const auto covers = [&](const Triangle& tri, double x, double y) {
+    for (int i = 0; i < 3; ++i) {
+      const Edge& e = tri.e[i];
+      const double d = e.a * x + e.b * y + e.c;
+      if (d > kCoverageMargin) continue;
+      if ((e.left || e.top) && std::abs(d) < kOnCentre) continue;
+      if (e.shared && std::abs(d) <= kCoverageMargin && inside_others(tri, i, x, y)) {
+        const Triangle& other = triangles[std::size_t(e.neighbour)];
+        int back = 0;
+        while (back < 3 && other.e[back].neighbour != &tri - triangles.data()) ++back;
+        if (back < 3 && inside_others(other, back, x, y)) continue;
+      }
+      return false;
+    }
+    return true;
+  };
+  std::size_t last = 0;  // the triangle that held the last centre
+  for (uint64_t row = 0; row < rows; ++row) {
+    const double y = (double(row) + 0.5) / scale_y;
+    for (uint64_t column = 0; column < columns; ++column) {
+      const double x = (double(column) + 0.5) / scale_x;
+      if (!triangles.empty() && covers(triangles[last], x, y)) continue;
+      bool held = false;
+      for (std::size_t t = 0; t < triangles.size() && !held; ++t) {
+        if (covers(triangles[t], x, y)) {
+          held = true;
+          last = t;
+        }
+      }
+      if (!held) return false;
+    }
+  }
+  return true;
+}
 
 // Whether the triangles (kVertexFloats a vertex, in list order; their
 // clip-space positions `clip`, four floats a vertex) cover every pixel
 // centre of a width x height target drawn at scale_x x scale_y texels a
 // pixel through the viewport (x, y, w, h), culled by `cull_mode`, as the
 // vertex epilogue places them (half-pixel shift, y flipped, depth 0..w).
+// Centres exactly on an edge count where `edges` says they are drawn.
 bool TrianglesCoverTarget(std::span<const float> clip, const uint32_t viewport[4], uint32_t width, uint32_t height,
-                          uint32_t scale_x, uint32_t scale_y, uint32_t cull_mode) {
+                          uint32_t scale_x, uint32_t scale_y, uint32_t cull_mode, EdgeRule edges) {
   const std::size_t count = clip.size() / 4;
   if (count < 3 || count % 3 != 0) return false;
   const double vx = viewport[0], vy = viewport[1], vw = viewport[2], vh = viewport[3];
@@ -335,14 +518,18 @@ bool TrianglesCoverTarget(std::span<const float> clip, const uint32_t viewport[4
     at[i] = {vx + (p[0] / w + 1.0 / vw + 1.0) * vw / 2.0, vy + (1.0 - p[1] / w + 1.0 / vh) * vh / 2.0};
   }
   // The outermost pixel centres of the texels drawn.
-  const double left = 0.5 / scale_x - kCoverageMargin, right = width - 0.5 / scale_x + kCoverageMargin;
-  const double top = 0.5 / scale_y - kCoverageMargin, bottom = height - 0.5 / scale_y + kCoverageMargin;
-  const std::array<double, 2> corners[4] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
+  const double first_column = 0.5 / scale_x, first_row = 0.5 / scale_y;
+  const double left = first_column - kCoverageMargin, right = width - 0.5 / scale_x + kCoverageMargin;
+  const double top = first_row - kCoverageMargin, bottom = height - 0.5 / scale_y + kCoverageMargin;
   const auto cross = [](const std::array<double, 2>& o, const std::array<double, 2>& a,
                         const std::array<double, 2>& b) {
     return (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0]);
   };
-  // Whether the convex polygon holds every corner, each off its edges.
+  // A position within this of a centre is snapped onto it by any
+  // rasteriser's sub-pixel grid (the vertices' rounding is far smaller).
+  constexpr double kOnCentre = 1.0 / 1024;
+  // Whether the convex polygon holds every corner, each off its edges (or,
+  // where the edge rule draws them, on its left or top edge).
   const auto holds = [&](std::span<const std::array<double, 2>> polygon) {
     const std::size_t n = polygon.size();
     double turn = 0;
@@ -351,9 +538,31 @@ bool TrianglesCoverTarget(std::span<const float> clip, const uint32_t viewport[4
       if (c == 0 || (turn != 0 && (c > 0) != (turn > 0))) return false;  // not strictly convex
       turn = c;
     }
-    for (const auto& corner : corners) {
+    const auto inside = [&](std::size_t i, const std::array<double, 2>& point) {
+      const double c = cross(polygon[i], polygon[(i + 1) % n], point);
+      return c != 0 && (c > 0) == (turn > 0);
+    };
+    // The edges on the first column's (row's) centres with the polygon to
+    // their right (below them).
+    std::vector<char> left_edge(n), top_edge(n);
+    bool on_left = false, on_top = false;
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto& a = polygon[i];
+      const auto& b = polygon[(i + 1) % n];
+      left_edge[i] = edges.left && std::abs(a[0] - first_column) < kOnCentre &&
+                     std::abs(b[0] - first_column) < kOnCentre && inside(i, {a[0] + 1, a[1]});
+      top_edge[i] = edges.top && std::abs(a[1] - first_row) < kOnCentre && std::abs(b[1] - first_row) < kOnCentre &&
+                    inside(i, {a[0], a[1] + 1});
+      on_left = on_left || left_edge[i];
+      on_top = on_top || top_edge[i];
+    }
+    const double x0 = on_left ? first_column : left, y0 = on_top ? first_row : top;
+    const std::array<double, 2> corners[4] = {{x0, y0}, {right, y0}, {right, bottom}, {x0, bottom}};
+    for (int k = 0; k < 4; ++k) {
+      const bool left_corner = k == 0 || k == 3, top_corner = k < 2;
       for (std::size_t i = 0; i < n; ++i) {
-        if ((cross(polygon[i], polygon[(i + 1) % n], corner) > 0) != (turn > 0)) return false;
+        if ((left_corner && left_edge[i]) || (top_corner && top_edge[i])) continue;  // on it: drawn
+        if (!inside(i, corners[k])) return false;
       }
     }
     return true;
@@ -391,25 +600,52 @@ bool TrianglesCoverTarget(std::span<const float> clip, const uint32_t viewport[4
                                            at[t + (own + 2) % 3]};
     if (holds(quad)) return true;
   }
-  return false;
+  return EveryCentreCovered(at, width, height, scale_x, scale_y, drawn, edges);
 }
 
 // Follows a record's bindings as the renderer does (a record starts with
 // nothing bound) and gives each command's accesses. With `coverage`, a
 // draw that overwrites every pixel of its one colour target whatever the
 // target held (no blend, alpha, depth or stencil test, clip plane or write
-// mask keeps any of it) kills it.
+// mask keeps any of it) kills it. So does a pass over a depth surface
+// cleared whole in the frame that ends in such a draw whose depth test
+// fails only where an earlier draw of the pass wrote the target whole:
+// after it no pixel holds what the target held before the pass, which the
+// pass's first write of the target then kills. Those passes are found by
+// a first scan of the frame (FindPasses), whose kills a second one takes.
 class AccessScanner {
  public:
   explicit AccessScanner(const DepthExtents* extents, const CoverageInputs* coverage = nullptr)
       : extents_(extents), coverage_(coverage) {
     FillDefaultRenderStates(states_);
+    for (auto& sampler : samplers_) FillDefaultSamplerStates(sampler);
   }
+
+  // The first write of each pass that leaves nothing of what its target held
+  // before: command index -> the target (a surface's or a texture's key).
+  using PassKills = std::unordered_map<std::size_t, ResourceKey>;
+
+  // Scans the whole frame for the passes that cover their target.
+  static PassKills FindPasses(const DepthExtents* extents, const CoverageInputs& coverage) {
+    AccessScanner scanner(extents, &coverage);
+    for (const FrameCommand& command : coverage.frame->commands()) scanner.Scan(command);
+    return std::move(scanner.found_kills_);
+  }
+  void TakePassKills(const PassKills* kills) { pass_kills_ = kills; }
 
   ResourceAccess Scan(const FrameCommand& command) {
     ResourceAccess a;
+    const std::size_t at = index_++;
+    const auto pass_kill = [&]() -> ResourceKey {
+      if (!pass_kills_) return 0;
+      const auto found = pass_kills_->find(at);
+      return found != pass_kills_->end() ? found->second : 0;
+    };
     if (const auto* texture = std::get_if<TextureBind>(&command)) {
-      if (texture->sampler < uint32_t(kProgramSamplers)) textures_[texture->sampler] = texture->texture;
+      if (texture->sampler < uint32_t(kProgramSamplers)) {
+        textures_[texture->sampler] = texture->texture;
+        texture_descriptions_[texture->sampler] = texture->description;
+      }
     } else if (const auto* target = std::get_if<RenderTargetBind>(&command)) {
       if (target->slot < kTargetSlots) targets_[target->slot] = {target->surface, target->description};
     } else if (const auto* depth = std::get_if<DepthStencilBind>(&command)) {
@@ -417,20 +653,45 @@ class AccessScanner {
     } else if (std::holds_alternative<StreamDraw>(command) || std::holds_alternative<IndexedDraw>(command) ||
                std::holds_alternative<ImmediateDraw>(command)) {
       a.drawing = true;
-      if (coverage_ && CoversTarget(command)) {
+      a.pixels = TargetPixels();
+      const DrawCover cover = coverage_ ? CoverOf(command) : DrawCover{};
+      const ResourceKey killed = pass_kill();
+      if (cover.cover == Cover::kWhole) {
         Kill(a, SurfaceKey(targets_[0].surface));
       } else {
-        for (const Target& t : targets_) WritePart(a, t.surface);
+        for (const Target& t : targets_) {
+          if (t.surface != 0 && SurfaceKey(t.surface) == killed) {
+            Kill(a, SurfaceKey(t.surface));
+          } else {
+            WritePart(a, t.surface);
+          }
+        }
       }
-      WritePart(a, depth_.surface);
-      for (const uint32_t t : textures_) {
-        if (t) a.reads.push_back(TextureKey(t));
+      if (coverage_) FollowDraw(at, cover);
+      // Without a depth or stencil test the draw leaves the depth surface
+      // alone (the states are followed with `coverage` only).
+      if (!coverage_ || states_[kDepthTestState] || states_[kStencilEnableState]) WritePart(a, depth_.surface);
+      const ShaderRole role = coverage_ ? Role() : ShaderRole::kNone;
+      for (int unit = 0; unit < kProgramSamplers; ++unit) {
+        const uint32_t t = textures_[unit];
+        if (!t) continue;
+        cube_faces_.erase(t);
+        TexelRect rect{}, whole{};
+        if (role != ShaderRole::kNone && SampledRect(command, role, unit, rect, whole)) {
+          a.rect_reads.push_back({TextureKey(t), rect, whole});
+        } else {
+          a.reads.push_back(TextureKey(t));
+        }
       }
     } else if (const auto* clear = std::get_if<ClearTargets>(&command)) {
       a.drawing = true;
+      a.pixels = TargetPixels();
+      if (coverage_) FollowClear(at, *clear);
+      const ResourceKey killed = pass_kill();
       for (uint32_t slot = 0; slot < kTargetSlots; ++slot) {
         if (!(clear->flags & (1u << slot)) || targets_[slot].surface == 0) continue;
-        if (clear->rect_count == 0 && Covers(targets_[slot].description.width, targets_[slot].description.height)) {
+        if ((clear->rect_count == 0 && Covers(targets_[slot].description.width, targets_[slot].description.height)) ||
+            SurfaceKey(targets_[slot].surface) == killed) {
           Kill(a, SurfaceKey(targets_[slot].surface));
         } else {
           WritePart(a, targets_[slot].surface);
@@ -449,15 +710,36 @@ class AccessScanner {
       if (resolve->source_slot >= kTargetSlots || resolve->texture == 0) return a;
       const Target& source = targets_[resolve->source_slot];
       if (source.surface) a.reads.push_back(SurfaceKey(source.surface));
+      a.pixels = std::max<uint64_t>(1, uint64_t{source.description.width} * source.description.height);
+      if (coverage_ && source.surface) {
+        for (auto& [surface, pass] : passes_) pass.read.insert(source.surface);
+      }
+      if (coverage_) {
+        // A copy that does not write a whole face of it breaks the cube's pass.
+        const TextureDescription& d = resolve->description;
+        if (!(source.surface && d.type == kTextureTypeCube && resolve->slice < kCubeFaces &&
+              CopiesWholeImage(*resolve, source.description))) {
+          cube_faces_.erase(resolve->texture);
+        }
+      }
       // The copy overwrites the whole texture when it is one level of one
-      // 2D image that the source covers (a rectangle's copy counts as part).
+      // 2D image that the source's copied rectangle covers; the six faces
+      // of a cube, each so, when a pass of copies writes them all before
+      // anything reads the cube.
       const TextureDescription& d = resolve->description;
-      const GlTextureFormat* format = LookupGlTextureFormat(d.format);
-      const bool whole = source.surface && !resolve->has_rect && d.type == kTextureType2D && d.levels == 1 && resolve->level == 0 &&
-                         resolve->slice == 0 && format && format->format != 0 && Drawable(d) &&
-                         source.description.width >= d.width && source.description.height >= d.height;
-      if (whole) {
+      const bool image = source.surface && CopiesWholeImage(*resolve, source.description);
+      if (coverage_ && image && d.type == kTextureTypeCube && resolve->slice < kCubeFaces) {
+        auto& faces = cube_faces_.try_emplace(resolve->texture, CubeFaces{at, 0}).first->second;
+        faces.written |= 1u << resolve->slice;
+        if (faces.written == (1u << kCubeFaces) - 1) found_kills_[faces.first] = TextureKey(resolve->texture);
+      }
+      TexelRect rect{};
+      if ((image && d.type == kTextureType2D) || pass_kill() == TextureKey(resolve->texture)) {
         Kill(a, TextureKey(resolve->texture));
+      } else if (source.surface && CopiedRect(*resolve, source.description, rect)) {
+        a.writes_rect = true;
+        a.rect_key = TextureKey(resolve->texture);
+        a.rect = rect;
       } else {
         a.reads.push_back(TextureKey(resolve->texture));
         a.writes.push_back(TextureKey(resolve->texture));
@@ -467,6 +749,8 @@ class AccessScanner {
       // resource's contents are gone.
       a.kills.push_back(TextureKey(change->resource));
       if (change->freed) a.kills.push_back(SurfaceKey(change->resource));
+      if (change->freed) passes_.erase(change->resource);
+      cube_faces_.erase(change->resource);
     } else if (coverage_) {
       Follow(command);
     }
@@ -495,6 +779,101 @@ class AccessScanner {
     uint32_t surface = 0;
     SurfaceDescription description;
   };
+
+  // The texels of unit `unit`'s texture that the draw's samples may read,
+  // when the role samples it at a place known from the draw (a one-level 2D
+  // texture, every sample well inside it): each sample's texel and its
+  // neighbours, which hold the four a filtered sample reads at any render
+  // scale and rounding of the coordinates.
+  bool SampledRect(const FrameCommand& command, ShaderRole role, int unit, TexelRect& rect, TexelRect& whole) {
+    SamplePlace place;
+    if (!SamplePlaceOfRole(role, unit, place) || place.pixel_register >= kProgramConstantRegisters) return false;
+    const TextureDescription& d = texture_descriptions_[unit];
+    if (d.type != kTextureType2D || d.levels != 1 || d.width == 0 || d.height == 0) return false;
+    const float* offset = constants_[1][place.pixel_register];
+    std::vector<std::array<float, 2>>& spots = spots_;
+    spots.clear();
+    if (!place.by_vertex) {
+      spots.push_back({offset[0], offset[1]});
+    } else {
+      DrawInput input;
+      StreamSource immediate[kVertexStreams] = {};
+      if (!declared_ || !InputOf(command, input, immediate) || input.count == 0 || input.count > kMaxSampledVertices ||
+          !ReadDrawIndices(command, input)) {
+        return false;
+      }
+      if (AssembleDraw(input, assembled_) != AssemblyError::kNone) return false;
+      for (uint32_t v = 0; v < assembled_.vertex_count(); ++v) {
+        const float* coordinates = &assembled_.vertices[std::size_t{v} * kVertexFloats + kTexCoordSlot0 * 4];
+        spots.push_back({coordinates[0] + offset[0], coordinates[1] + offset[1]});
+      }
+    }
+    // Interpolated coordinates stay within the vertices' box.
+    double low[2] = {1e30, 1e30}, high[2] = {-1e30, -1e30};
+    for (const auto& spot : spots) {
+      for (int i = 0; i < 2; ++i) {
+        if (!std::isfinite(spot[i])) return false;
+        low[i] = std::min<double>(low[i], spot[i]);
+        high[i] = std::max<double>(high[i], spot[i]);
+      }
+    }
+    const double size[2] = {double(d.width), double(d.height)};
+    int64_t from[2], to[2];
+    for (int i = 0; i < 2; ++i) {
+      from[i] = int64_t(std::floor(low[i] * size[i])) - 1;
+      to[i] = int64_t(std::floor(high[i] * size[i])) + 2;
+      // Near an edge the wrap mode would decide what is read.
+      if (from[i] < 0 || to[i] > int64_t(size[i])) return false;
+    }
+    rect = {from[0], from[1], to[0], to[1]};
+    whole = {0, 0, int64_t{d.width}, int64_t{d.height}};
+    return true;
+  }
+
+  // Whether a copy of the source surface overwrites the whole image (level
+  // and face) it writes, of a texture of one level, as Resolve clips it.
+  static bool CopiesWholeImage(const ResolveTarget& resolve, const SurfaceDescription& source) {
+    const TextureDescription& d = resolve.description;
+    const LevelLayout level = ComputeLevelLayout(ShapeOf(d), 0);
+    TexelRect rect{};
+    return CopiedRect(resolve, source, rect) && rect[0] == 0 && rect[1] == 0 && rect[2] == int64_t{level.width} &&
+           rect[3] == int64_t{level.height};
+  }
+
+  // The texels a copy into a one-level 2D texture (or a cube's face)
+  // overwrites, as Resolve clips the copy; false when it writes none or the
+  // texture is of another kind.
+  static bool CopiedRect(const ResolveTarget& resolve, const SurfaceDescription& source, TexelRect& out) {
+    const TextureDescription& d = resolve.description;
+    const GlTextureFormat* format = LookupGlTextureFormat(d.format);
+    if (d.levels != 1 || resolve.level != 0 || !format || format->format == 0 || !Drawable(d)) return false;
+    if (d.type == kTextureType2D ? resolve.slice != 0 : d.type != kTextureTypeCube) return false;
+    const LevelLayout level = ComputeLevelLayout(ShapeOf(d), 0);
+    int64_t sx = 0, sy = 0, sx1 = source.width, sy1 = source.height, dx = 0, dy = 0;
+    if (resolve.has_rect) {
+      sx = resolve.rect[0], sy = resolve.rect[1], sx1 = resolve.rect[2], sy1 = resolve.rect[3];
+      dx = resolve.dest_x, dy = resolve.dest_y;
+    }
+    const auto clip = [](int64_t& from, int64_t& to, int64_t& at, int64_t edge, int64_t level_edge) {
+      if (from < 0) at -= from, from = 0;
+      if (at < 0) from -= at, at = 0;
+      to = std::min({to, edge, from + (level_edge - at)});
+    };
+    clip(sx, sx1, dx, source.width, level.width);
+    clip(sy, sy1, dy, source.height, level.height);
+    if (sx1 <= sx || sy1 <= sy) return false;
+    out = {dx, dy, dx + (sx1 - sx), dy + (sy1 - sy)};
+    return true;
+  }
+
+  // The pixels of the largest surface bound (the depth surface's without a
+  // colour target).
+  uint64_t TargetPixels() const {
+    uint64_t most = 0;
+    for (const Target& t : targets_) most = std::max<uint64_t>(most, uint64_t{t.description.width} * t.description.height);
+    if (most == 0) most = uint64_t{depth_.description.width} * depth_.description.height;
+    return std::max<uint64_t>(1, most);
+  }
 
   static void WritePart(ResourceAccess& a, uint32_t surface) {
     if (surface == 0) return;
@@ -526,15 +905,19 @@ class AccessScanner {
     const FrameRecord& frame = *coverage_->frame;
     if (const auto* set = std::get_if<RenderStateSet>(&command)) {
       if (set->state < kRenderStateCount) states_[set->state] = set->value;
+    } else if (const auto* sampler = std::get_if<SamplerStateSet>(&command)) {
+      if (sampler->sampler < uint32_t(kProgramSamplers) && sampler->state < kSamplerStateCount) {
+        samplers_[sampler->sampler][sampler->state] = sampler->value;
+      }
     } else if (const auto* shader = std::get_if<ShaderBind>(&command)) {
       shaders_[shader->stage == ShaderStage::kPixel ? 1 : 0] = *shader;
     } else if (const auto* upload = std::get_if<ConstantUpload>(&command)) {
       const auto bytes = frame.Data(upload->values);
       const uint64_t end = uint64_t{upload->first_register} + upload->count;
-      if (upload->stage == ShaderStage::kVertex && upload->count != 0 && end <= kConstantRegisters &&
-          bytes.size() >= uint64_t{upload->count} * 16) {
-        for (uint32_t r = upload->first_register; r < std::min<uint64_t>(end, 4); ++r) {
-          std::memcpy(transform_[r], bytes.data() + 16 * size_t{r - upload->first_register}, 16);
+      if (upload->count != 0 && end <= kConstantRegisters && bytes.size() >= uint64_t{upload->count} * 16) {
+        float(*registers)[4] = constants_[upload->stage == ShaderStage::kPixel ? 1 : 0];
+        for (uint32_t r = upload->first_register; r < std::min<uint64_t>(end, kProgramConstantRegisters); ++r) {
+          std::memcpy(registers[r], bytes.data() + 16 * size_t{r - upload->first_register}, 16);
         }
       }
     } else if (const auto* declaration = std::get_if<DeclarationBind>(&command)) {
@@ -582,51 +965,29 @@ class AccessScanner {
     return roles[0];
   }
 
-  // Whether the draw overwrites every pixel of slot 0's surface, the one
-  // colour target bound, with what its program gives alone.
-  bool CoversTarget(const FrameCommand& command) {
-    const uint32_t* rs = states_;
-    const Target& target = targets_[0];
-    if (target.surface == 0 || targets_[1].surface || targets_[2].surface || targets_[3].surface) return false;
-    if ((rs[kColourWriteMaskState] & 0xF) != 0xF || (rs[kClipPlaneEnableState] & 0x3F) != 0) return false;
-    if (rs[kAlphaBlendState]) {
-      const bool separate = rs[kSeparateAlphaBlendState] != 0;
-      const auto replaces = [](uint32_t source, uint32_t destination, uint32_t operation) {
-        return source == kBlendOne && destination == kBlendZero && operation == kBlendAdd;
-      };
-      if (!replaces(rs[kSourceBlendState], rs[kDestinationBlendState], rs[kBlendOperationState]) ||
-          (separate && !replaces(rs[kSourceBlendAlphaState], rs[kDestinationBlendAlphaState],
-                                 rs[kBlendOperationAlphaState]))) {
-        return false;
-      }
-    }
-    if (rs[kAlphaTestState] && (rs[kAlphaFunctionState] & 7) != kCompareAlways) return false;
-    if (depth_.surface &&
-        ((rs[kDepthTestState] && (rs[kDepthFunctionState] & 7) != kCompareAlways) || rs[kStencilEnableState])) {
-      return false;
-    }
-    const SurfaceDescription& shape = target.description;
-    if (shape.width == 0 || shape.height == 0 || shape.width > kMaxTextureEdge || shape.height > kMaxTextureEdge) {
-      return false;
-    }
-    const ShaderRole role = Role();
-    if (role == ShaderRole::kNone || !declared_) return false;
-    // The draw's vertices, as Draw assembles them.
-    DrawInput input;
+  // How a draw's fragments meet slot 0's surface, the one colour target
+  // bound: kWhole, it overwrites every pixel with what its program gives
+  // alone; kWhereDepthUntouched, it would, but its depth test (less-equal or
+  // greater-equal, no depth bias) can fail where the depth surface no
+  // longer holds its clear value. `replaces`: wherever a fragment of it is
+  // written, it writes the whole pixel with what its program gives alone.
+  enum class Cover { kNone, kWhole, kWhereDepthUntouched };
+  struct DrawCover {
+    Cover cover = Cover::kNone;
+    bool replaces = false;
+  };
+
+  // The draw's vertices, as Draw assembles them (an indexed draw's indices
+  // are read by ReadDrawIndices); an immediate draw's stand in `immediate`.
+  bool InputOf(const FrameCommand& command, DrawInput& input, StreamSource (&immediate)[kVertexStreams]) const {
     input.elements = elements_;
-    StreamSource immediate[kVertexStreams] = {};
     if (const auto* draw = std::get_if<StreamDraw>(&command)) {
       input.primitive = draw->primitive;
       input.first_vertex = draw->start;
       input.count = draw->count;
       input.streams = streams_;
     } else if (const auto* draw = std::get_if<IndexedDraw>(&command)) {
-      if (draw->index_count > kMaxCoverageVertices ||
-          !ReadIndices(indices_, draw->start_index, draw->index_count, draw->base_vertex, index_list_)) {
-        return false;
-      }
       input.primitive = draw->primitive;
-      input.indices = index_list_;
       input.count = draw->index_count;
       input.streams = streams_;
     } else if (const auto* draw = std::get_if<ImmediateDraw>(&command)) {
@@ -636,14 +997,79 @@ class AccessScanner {
       input.count = draw->count;
       input.streams = immediate;
     }
-    if (input.count == 0 || input.count > kMaxCoverageVertices) return false;
+    return true;
+  }
+  bool ReadDrawIndices(const FrameCommand& command, DrawInput& input) {
+    const auto* draw = std::get_if<IndexedDraw>(&command);
+    if (!draw) return true;
+    if (!ReadIndices(indices_, draw->start_index, draw->index_count, draw->base_vertex, index_list_)) return false;
+    input.indices = index_list_;
+    return true;
+  }
+
+  DrawCover CoverOf(const FrameCommand& command) {
+    DrawCover result;
+    const uint32_t* rs = states_;
+    const Target& target = targets_[0];
+    if (target.surface == 0 || targets_[1].surface || targets_[2].surface || targets_[3].surface) return result;
+    if ((rs[kColourWriteMaskState] & 0xF) != 0xF) return result;
+    const SurfaceDescription& shape = target.description;
+    if (shape.width == 0 || shape.height == 0 || shape.width > kMaxTextureEdge || shape.height > kMaxTextureEdge) {
+      return result;
+    }
+    const ShaderRole role = Role();
+    if (role == ShaderRole::kNone || !declared_) return result;
+    DrawInput input;
+    StreamSource immediate[kVertexStreams] = {};
+    if (!InputOf(command, input, immediate) || input.count == 0) return result;
+    // The renderer's opacity test, asked only where a blend or an alpha test
+    // would rest on it.
+    const bool blends = rs[kAlphaBlendState] != 0;
+    const bool tests_alpha = rs[kAlphaTestState] && (rs[kAlphaFunctionState] & 7) != kCompareAlways;
+    const auto replacing_blend = [](uint32_t source, uint32_t destination, uint32_t operation) {
+      return source == kBlendOne && destination == kBlendZero && operation == kBlendAdd;
+    };
+    const bool plain_blend =
+        !blends || (replacing_blend(rs[kSourceBlendState], rs[kDestinationBlendState], rs[kBlendOperationState]) &&
+                    (!rs[kSeparateAlphaBlendState] || replacing_blend(rs[kSourceBlendAlphaState],
+                                                                      rs[kDestinationBlendAlphaState],
+                                                                      rs[kBlendOperationAlphaState])));
+    bool opaque = false;
+    if ((!plain_blend && BlendReplacesOpaqueSource(rs)) || tests_alpha) {
+      opaque = DrawsOpaque(role, command, input);
+    }
+    result.replaces = plain_blend || (opaque && BlendReplacesOpaqueSource(rs));
+    if (!result.replaces) return result;
+    // Every fragment must pass the alpha test, clip planes and stencil test.
+    if (tests_alpha && !(opaque && AlphaTestPasses(rs[kAlphaFunctionState] & 7, 255.0f,
+                                                   rs[kAlphaReferenceState] & 0xFF, coverage_->fuzzy_alpha))) {
+      return result;
+    }
+    if ((rs[kClipPlaneEnableState] & 0x3F) != 0) return result;
+    const bool depth_bound = depth_.surface != 0;
+    if (depth_bound && rs[kStencilEnableState] &&
+        ((rs[kStencilFunctionState] & 7) != kCompareAlways ||
+         (rs[kTwoSidedStencilState] && (rs[kBackStencilFunctionState] & 7) != kCompareAlways))) {
+      return result;
+    }
+    Cover mode = Cover::kWhole;
+    if (depth_bound && rs[kDepthTestState] && (rs[kDepthFunctionState] & 7) != kCompareAlways) {
+      const uint32_t function = rs[kDepthFunctionState] & 7;
+      if ((function != kCompareLessEqual && function != kCompareGreaterEqual) || rs[kDepthBiasState] != 0 ||
+          rs[kSlopeScaledDepthBiasState] != 0) {
+        return result;
+      }
+      mode = Cover::kWhereDepthUntouched;
+    }
+    // Its triangles must hold every pixel centre.
+    if (input.count > kMaxCoverageVertices || !ReadDrawIndices(command, input)) return result;
     if (AssembleDraw(input, assembled_) != AssemblyError::kNone || assembled_.kind != AssembledKind::kTriangles) {
-      return false;
+      return result;
     }
     clip_.resize(std::size_t{assembled_.vertex_count()} * 4);
     for (uint32_t v = 0; v < assembled_.vertex_count(); ++v) {
       const float* position = &assembled_.vertices[std::size_t{v} * kVertexFloats + kPositionSlot * 4];
-      if (!ClipPositionOfRole(role, position, transform_, &clip_[std::size_t{v} * 4])) return false;
+      if (!ClipPositionOfRole(role, position, constants_[0], &clip_[std::size_t{v} * 4])) return result;
     }
     uint32_t viewport[4] = {0, 0, shape.width, shape.height};
     if (viewport_set_) {
@@ -652,8 +1078,179 @@ class AccessScanner {
       viewport[2] = std::max<uint32_t>(1, std::min(viewport_.width, kMaxTextureEdge));
       viewport[3] = std::max<uint32_t>(1, std::min(viewport_.height, kMaxTextureEdge));
     }
-    return TrianglesCoverTarget(clip_, viewport, shape.width, shape.height, coverage_->scale_x, coverage_->scale_y,
-                                rs[kCullModeState]);
+    if (TrianglesCoverTarget(clip_, viewport, shape.width, shape.height, coverage_->scale_x, coverage_->scale_y,
+                             rs[kCullModeState], coverage_->edges)) {
+      result.cover = mode;
+    }
+    return result;
+  }
+
+  // The renderer's opacity test for the draw (DrawsOpaque): an 8-bit target,
+  // and the role's alpha 1 from its textures' opacity, the vertex colours
+  // and the constants. A texture counts as opaque only when the renderer
+  // holds it opaque now and nothing in the frames changes it first; the
+  // vertex colours, when every vertex the streams hold (all a kept
+  // conversion may span) or the draw's own immediate vertices have alpha 1.
+  bool DrawsOpaque(ShaderRole role, const FrameCommand& command, const DrawInput& input) {
+    if (ColourSurfaceFormat(targets_[0].description) != GL_RGBA8) return false;
+    uint32_t bound = 0, opaque_textures = 0;
+    for (int unit = 0; unit < kProgramSamplers; ++unit) {
+      const uint32_t address = textures_[unit];
+      const TextureDescription& d = texture_descriptions_[unit];
+      if (address == 0) continue;
+      for (int other = 0; other < kProgramSamplers; ++other) {
+        // One address in two shapes: one entry replaces the other.
+        if (other != unit && textures_[other] == address && !(texture_descriptions_[other] == d)) return false;
+      }
+      if (d.type != kTextureType2D) continue;  // not sampled as 2D: reads as none
+      const auto found = coverage_->textures->find(address);
+      const bool held = found != coverage_->textures->end() && found->second.description == d &&
+                        !coverage_->changing_textures->count(address);
+      if (!held) {
+        if (Drawable(d)) bound |= 1u << unit;  // made at the draw: its opacity is not known here
+        continue;
+      }
+      bound |= 1u << unit;
+      const uint32_t* ss = samplers_[unit];
+      const bool border = AddressMode(ss[kAddressUState]) == GL_CLAMP_TO_BORDER ||
+                          AddressMode(ss[kAddressVState]) == GL_CLAMP_TO_BORDER ||
+                          AddressMode(ss[kAddressWState]) == GL_CLAMP_TO_BORDER;
+      if (found->second.opaque && !found->second.stale && (!border || (ss[kBorderColourState] >> 24) == 0xFF)) {
+        opaque_textures |= 1u << unit;
+      }
+    }
+    bool colours = false;
+    if (std::holds_alternative<ImmediateDraw>(command)) {
+      colours = AssembleDraw(input, assembled_) == AssemblyError::kNone && ColoursOpaque(assembled_.vertices);
+    } else {
+      colours = StreamColoursOpaque();
+    }
+    return WritesOpaqueAlpha(role, {bound, opaque_textures, colours, constants_[0], constants_[1]});
+  }
+
+  // Whether every vertex the bound streams hold has a colour alpha of 1 or
+  // more (kept per streams and declaration for the scan).
+  bool StreamColoursOpaque() {
+    key_.assign(reinterpret_cast<const char*>(elements_.data()), elements_.size() * sizeof(VertexElementDescription));
+    uint64_t most = kMaxDrawVertices;
+    for (uint32_t s = 0; s < kVertexStreams; ++s) {
+      if (std::none_of(elements_.begin(), elements_.end(), [&](const auto& e) { return e.stream == s; })) continue;
+      const StreamSource& stream = streams_[s];
+      const uint64_t words[3] = {uint64_t(uintptr_t(stream.bytes.data())), stream.bytes.size(), stream.stride};
+      key_.append(reinterpret_cast<const char*>(words), sizeof(words));
+      most = std::min<uint64_t>(most, stream.stride == 0 ? 1 : stream.bytes.size() / stream.stride + 1);
+    }
+    if (const auto found = colours_opaque_.find(key_); found != colours_opaque_.end()) return found->second;
+    bool opaque = false;
+    DrawInput range;
+    range.primitive = kPrimitivePointList;
+    range.elements = elements_;
+    range.streams = streams_;
+    // The last vertices may be cut short by the streams' ends.
+    for (uint64_t count = most, tries = 0; count > 0 && tries < 4; --count, ++tries) {
+      range.count = uint32_t(count);
+      const AssemblyError error = AssembleDraw(range, assembled_);
+      if (error == AssemblyError::kPastBuffer) continue;
+      opaque = error == AssemblyError::kNone && ColoursOpaque(assembled_.vertices);
+      break;
+    }
+    colours_opaque_.emplace(key_, opaque);
+    return opaque;
+  }
+
+  // What a pass over a depth surface has done since the surface's last whole
+  // clear: its clear value and the area it reached, the one colour target
+  // every depth write went with, each colour surface's first write and the
+  // surfaces read since.
+  struct DepthPass {
+    float value = 0;
+    uint32_t width = 0, height = 0;
+    // The depth surface as cleared, and the largest colour target then: a
+    // larger one, or another description, makes it anew (its depths lost).
+    SurfaceDescription description;
+    uint32_t most_width = 0, most_height = 0;
+    uint32_t target = 0;  // 0: no depth write yet
+    bool broken = false;  // a depth write that does not write its pixel whole into `target`
+    std::unordered_map<uint32_t, std::size_t> first_writes;
+    std::unordered_set<uint32_t> read;
+  };
+
+  void NoteWrite(std::size_t at, uint32_t surface) {
+    if (surface == 0) return;
+    for (auto& [depth, pass] : passes_) pass.first_writes.try_emplace(surface, at);
+  }
+
+  void FollowClear(std::size_t at, const ClearTargets& clear) {
+    if (depth_.surface && (clear.flags & 0x10)) {
+      if (clear.rect_count != 0) {
+        passes_.erase(depth_.surface);
+      } else {
+        // GL clears where every attachment reaches; the depth texture
+        // reaches the colour targets bound with it.
+        DepthPass pass;
+        pass.value = clear.depth;
+        pass.description = depth_.description;
+        pass.width = pass.most_width = depth_.description.width;
+        pass.height = pass.most_height = depth_.description.height;
+        bool colour = false;
+        for (const Target& t : targets_) {
+          if (t.surface == 0) continue;
+          pass.width = colour ? std::min(pass.width, t.description.width) : t.description.width;
+          pass.height = colour ? std::min(pass.height, t.description.height) : t.description.height;
+          pass.most_width = colour ? std::max(pass.most_width, t.description.width) : t.description.width;
+          pass.most_height = colour ? std::max(pass.most_height, t.description.height) : t.description.height;
+          colour = true;
+        }
+        passes_[depth_.surface] = std::move(pass);
+      }
+    }
+    for (uint32_t slot = 0; slot < kTargetSlots; ++slot) {
+      if (clear.flags & (1u << slot)) NoteWrite(at, targets_[slot].surface);
+    }
+    KeepDepthOrForget();
+  }
+
+  // A depth surface made anew loses the depths its pass knows.
+  void KeepDepthOrForget() {
+    const auto found = depth_.surface ? passes_.find(depth_.surface) : passes_.end();
+    if (found == passes_.end()) return;
+    const DepthPass& pass = found->second;
+    bool kept = depth_.description == pass.description;
+    for (const Target& t : targets_) {
+      if (t.surface && (t.description.width > pass.most_width || t.description.height > pass.most_height)) kept = false;
+    }
+    if (!kept) passes_.erase(found);
+  }
+
+  void FollowDraw(std::size_t at, const DrawCover& cover) {
+    for (const Target& t : targets_) NoteWrite(at, t.surface);
+    KeepDepthOrForget();
+    const uint32_t* rs = states_;
+    const uint32_t target = targets_[0].surface;
+    const auto found = depth_.surface ? passes_.find(depth_.surface) : passes_.end();
+    if (found == passes_.end()) return;
+    DepthPass& pass = found->second;
+    if (rs[kDepthTestState] && rs[kDepthWriteState]) {
+      if (!cover.replaces || (pass.target != 0 && pass.target != target)) {
+        pass.broken = true;
+      } else {
+        pass.target = target;
+      }
+    }
+    if (cover.cover != Cover::kWhereDepthUntouched || pass.broken || (pass.target != 0 && pass.target != target) ||
+        pass.read.count(target)) {
+      return;
+    }
+    // Where the depth surface holds its clear value the test must pass: the
+    // fragments' depths lie in the viewport's range.
+    const float least = viewport_set_ ? viewport_.min_z : 0.0f, most = viewport_set_ ? viewport_.max_z : 1.0f;
+    const uint32_t function = rs[kDepthFunctionState] & 7;
+    const bool passes = (function == kCompareGreaterEqual && pass.value <= std::min(least, most)) ||
+                        (function == kCompareLessEqual && pass.value >= std::max(least, most));
+    const SurfaceDescription& shape = targets_[0].description;
+    if (!passes || pass.width < shape.width || pass.height < shape.height) return;
+    const auto first = pass.first_writes.find(target);
+    if (first != pass.first_writes.end()) found_kills_[first->second] = SurfaceKey(target);
   }
 
   const DepthExtents* extents_;
@@ -662,7 +1259,22 @@ class AccessScanner {
   const CoverageInputs* coverage_;
   uint32_t states_[kRenderStateCount];
   ShaderBind shaders_[2] = {};
-  float transform_[4][4] = {};  // VS c0-3
+  float constants_[2][kProgramConstantRegisters][4] = {};  // vertex, pixel
+  uint32_t samplers_[kProgramSamplers][kSamplerStateCount];
+  TextureDescription texture_descriptions_[kProgramSamplers] = {};
+  std::size_t index_ = 0;  // of the next command scanned
+  std::unordered_map<uint32_t, DepthPass> passes_;  // by depth surface
+  // The faces of a cube texture written whole since its pass's first copy.
+  struct CubeFaces {
+    std::size_t first = 0;
+    uint32_t written = 0;  // bit n: face n
+  };
+  std::unordered_map<uint32_t, CubeFaces> cube_faces_;
+  std::vector<std::array<float, 2>> spots_;
+  PassKills found_kills_;
+  const PassKills* pass_kills_ = nullptr;
+  std::string key_;
+  std::unordered_map<std::string, bool> colours_opaque_;
   std::vector<VertexElementDescription> elements_;
   bool declared_ = false;
   StreamSource streams_[kVertexStreams] = {};
@@ -706,9 +1318,11 @@ class GlFrameRenderer final : public FrameRenderer {
   void DrawFrame(const FrameRecord& frame, GuestSnapshot& snapshot, const std::vector<bool>* made = nullptr);
   // Which commands of each dropped frame are made: every one but the draws,
   // clears and resolves whose results no later frame reads (what those
-  // would have written goes into `left`).
+  // would have written goes into `left`). `pixels`: for each command, the
+  // pixels it draws into (0 for one that does not draw, clear or copy).
   std::vector<std::vector<bool>> CommandsToCarry(std::span<const DroppedFrame> dropped, const DroppedFrame& next,
-                                                 std::unordered_set<ResourceKey>& left) const;
+                                                 std::unordered_set<ResourceKey>& left,
+                                                 std::vector<std::vector<uint64_t>>& pixels) const;
   // The texels of `entry`'s description: the frame's snapshot, else those a
   // snapshot gave before and no frame used yet (empty when neither has them).
   std::span<const uint8_t> Texels(const TextureEntry& entry, uint64_t size);
@@ -730,6 +1344,9 @@ class GlFrameRenderer final : public FrameRenderer {
   // (compiled on first use); null when it does not compile.
   const Program* ProgramFor(ShaderRole role, uint32_t bound_textures, bool opaque);
   bool CompileProgram(ShaderRole role, const ProgramVariant& variant, Program& program);
+  // Draws a whole-target quad into a small surface and notes which centres
+  // on its edges the rasteriser drew (edge_rule_).
+  void MeasureEdgeRule();
   bool BindTargets();
   // `opaque`: every fragment's alpha is 1 (blending that would leave the
   // source as it is is left off).
@@ -814,6 +1431,7 @@ class GlFrameRenderer final : public FrameRenderer {
   // compiled at start-up, so that a role that does not compile is known.
   std::unordered_map<uint32_t, Program> programs_;
   std::array<bool, size_t(ShaderRole::kCount)> role_compiles_{};
+  EdgeRule edge_rule_;
   std::array<bool, size_t(SkipReason::kCount)> skip_logged_{};
   GLuint framebuffer_ = 0, read_framebuffer_ = 0, vertex_array_ = 0, vertex_buffer_ = 0, index_buffer_ = 0;
   GLuint attributes_buffer_ = 0;  // the buffer the attribute pointers read
@@ -1044,7 +1662,79 @@ bool GlFrameRenderer::Initialize() {
     Log()->error("Setting up the OpenGL objects failed (error {:#x})", error);
     return false;
   }
+  MeasureEdgeRule();
   return true;
+}
+
+void GlFrameRenderer::MeasureEdgeRule() {
+  edge_rule_ = {};
+  Program program;
+  ProgramVariant variant;
+  if (!CompileProgram(ShaderRole::kFlatColour, variant, program)) return;
+  constexpr GLsizei kEdge = 8;
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kEdge, kEdge, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_STENCIL_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  const GLfloat none[4] = {0, 0, 0, 0};
+  glClearBufferfv(GL_COLOR, 0, none);
+  glViewport(0, 0, kEdge, kEdge);
+  glDepthRange(0.0, 1.0);
+  glUseProgram(program.program);
+  glUniform2f(program.pixel, 1.0f / kEdge, 1.0f / kEdge);
+  glUniform4f(program.viewport, 0.0f, 0.0f, float(kEdge), float(kEdge));
+  glUniform1i(program.clip_enable, 0);
+  std::vector<float> registers(std::size_t{kProgramConstantRegisters} * 4, 0.0f);
+  glBindBuffer(GL_UNIFORM_BUFFER, constant_buffers_[0]);
+  glBufferData(GL_UNIFORM_BUFFER, kProgramConstantBytes, registers.data(), GL_STREAM_DRAW);
+  std::fill_n(registers.begin(), 4, 1.0f);  // PS c0: white
+  glBindBuffer(GL_UNIFORM_BUFFER, constant_buffers_[1]);
+  glBufferData(GL_UNIFORM_BUFFER, kProgramConstantBytes, registers.data(), GL_STREAM_DRAW);
+  glBindBufferBase(GL_UNIFORM_BUFFER, kVertexConstantBinding, constant_buffers_[0]);
+  glBindBufferBase(GL_UNIFORM_BUFFER, kPixelConstantBinding, constant_buffers_[1]);
+  constants_dirty_[0] = constants_dirty_[1] = true;
+  // The quad as the game draws a whole-target pass: -1 .. 1, depth 0.
+  const float corners[6][2] = {{-1, -1}, {-1, 1}, {1, 1}, {-1, -1}, {1, 1}, {1, -1}};
+  std::vector<float> vertices(6 * std::size_t{kVertexFloats}, 0.0f);
+  for (int v = 0; v < 6; ++v) {
+    float* at = &vertices[std::size_t(v) * kVertexFloats];
+    at[kPositionSlot * 4] = corners[v][0];
+    at[kPositionSlot * 4 + 1] = corners[v][1];
+    at[kPositionSlot * 4 + 3] = 1.0f;
+    for (int c = 0; c < 4; ++c) at[kColourSlot * 4 + c] = 1.0f;
+  }
+  glBindVertexArray(vertex_array_);
+  glBindBuffer(GL_ARRAY_BUFFER, vertex_buffer_);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(float)), vertices.data(), GL_STREAM_DRAW);
+  attributes_buffer_ = 0;
+  PointAttributesAt(vertex_buffer_);
+  glDrawArrays(GL_TRIANGLES, 0, 6);
+  std::vector<uint8_t> texels(std::size_t{kEdge} * kEdge * 4);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  glReadPixels(0, 0, kEdge, kEdge, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  const auto drawn = [&](int x, int y) { return texels[(std::size_t(y) * kEdge + x) * 4] == 0xFF; };
+  // Row 0 in memory is the target's top row; the quad covers every centre
+  // off its left and top edges.
+  bool inner = true, left = true, top = true;
+  for (int y = 1; y < kEdge; ++y) {
+    for (int x = 1; x < kEdge; ++x) inner = inner && drawn(x, y);
+    left = left && drawn(0, y);
+    top = top && drawn(y, 0);
+  }
+  if (inner && glGetError() == GL_NO_ERROR) edge_rule_ = {left && drawn(0, 0), top && drawn(0, 0)};
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDeleteTextures(1, &texture);
+  glDeleteProgram(program.program);
+  targets_attached_ = false;
 }
 
 void GlFrameRenderer::Skip(SkipReason reason) {
@@ -1189,7 +1879,8 @@ bool GlFrameRenderer::RenderPipelined(const FrameRecord& frame, const uint8_t* g
 
 std::vector<std::vector<bool>> GlFrameRenderer::CommandsToCarry(std::span<const DroppedFrame> dropped,
                                                                 const DroppedFrame& next,
-                                                                std::unordered_set<ResourceKey>& left) const {
+                                                                std::unordered_set<ResourceKey>& left,
+                                                                std::vector<std::vector<uint64_t>>& pixels) const {
   DepthExtents extents;
   for (const auto& [address, entry] : surfaces_) {
     if (entry.depth) extents[address] = {entry.width, entry.height};
@@ -1200,20 +1891,54 @@ std::vector<std::vector<bool>> GlFrameRenderer::CommandsToCarry(std::span<const 
   };
   for (const DroppedFrame& d : dropped) extend(*d.frame);
   extend(*next.frame);
+  // The textures whose entry or opacity a command of the frames may change
+  // before a later draw reads it: their opacity is not taken as known.
+  std::unordered_set<uint32_t> changing;
+  const auto note_changes = [&](const FrameRecord& frame) {
+    for (const FrameCommand& command : frame.commands()) {
+      if (const auto* change = std::get_if<ResourceChange>(&command)) {
+        changing.insert(change->resource);
+      } else if (const auto* resolve = std::get_if<ResolveTarget>(&command)) {
+        changing.insert(resolve->texture);
+      } else if (const auto* texture = std::get_if<TextureBind>(&command)) {
+        const auto found = textures_.find(texture->texture);
+        if (texture->texture && (found == textures_.end() || !(found->second.description == texture->description))) {
+          changing.insert(texture->texture);
+        }
+      }
+    }
+  };
+  for (const DroppedFrame& d : dropped) note_changes(*d.frame);
+  note_changes(*next.frame);
   const auto coverage = [&](const DroppedFrame& d) {
-    return CoverageInputs{d.frame, d.snapshot, role_compiles_.data(), settings_.scale_x, settings_.scale_y};
+    return CoverageInputs{d.frame,    d.snapshot, role_compiles_.data(),        settings_.scale_x,
+                          settings_.scale_y, &textures_, &changing, settings_.fuzzy_alpha_test, edge_rule_};
   };
   // What `next` overwrites whole before it reads it: nothing dropped needs
   // to have written it.
   std::unordered_set<ResourceKey> dead, met;
+  DeadRects dead_rects;
   {
     const CoverageInputs inputs = coverage(next);
+    const AccessScanner::PassKills passes = AccessScanner::FindPasses(&extents, inputs);
     AccessScanner scanner(&extents, &inputs);
+    scanner.TakePassKills(&passes);
+    DeadRects read_rects;  // what `next` has read of a texture in part
     for (const FrameCommand& command : next.frame->commands()) {
       const ResourceAccess a = scanner.Scan(command);
       for (const ResourceKey k : a.reads) met.insert(k);
+      for (const auto& read : a.rect_reads) read_rects[read.key].push_back(read.rect);
       for (const ResourceKey k : a.kills) {
-        if (met.insert(k).second) dead.insert(k);
+        if (met.insert(k).second && !read_rects.count(k)) dead.insert(k);
+      }
+      if (a.writes_rect && !met.count(a.rect_key)) {
+        // What it overwrites of what `next` has not read.
+        std::vector<TexelRect> unread = {a.rect};
+        if (const auto read = read_rects.find(a.rect_key); read != read_rects.end()) {
+          for (const TexelRect& r : read->second) SubtractRect(unread, r);
+        }
+        std::vector<TexelRect>& rects = dead_rects[a.rect_key];
+        rects.insert(rects.end(), unread.begin(), unread.end());
       }
     }
   }
@@ -1221,23 +1946,41 @@ std::vector<std::vector<bool>> GlFrameRenderer::CommandsToCarry(std::span<const 
   // writes what a later command (or frame) may read; then what it reads may
   // be read, and what it kills is not read before it.
   std::vector<std::vector<bool>> made(dropped.size());
+  pixels.assign(dropped.size(), {});
   std::vector<ResourceAccess> accesses;
   for (std::size_t f = dropped.size(); f-- > 0;) {
     const std::vector<FrameCommand>& commands = dropped[f].frame->commands();
     const CoverageInputs inputs = coverage(dropped[f]);
+    const AccessScanner::PassKills passes = AccessScanner::FindPasses(&extents, inputs);
     AccessScanner scanner(&extents, &inputs);
+    scanner.TakePassKills(&passes);
     accesses.clear();
     for (const FrameCommand& command : commands) accesses.push_back(scanner.Scan(command));
     made[f].assign(commands.size(), true);
+    for (const ResourceAccess& a : accesses) pixels[f].push_back(a.drawing ? a.pixels : 0);
     for (std::size_t i = commands.size(); i-- > 0;) {
       const ResourceAccess& a = accesses[i];
-      if (a.drawing && std::all_of(a.writes.begin(), a.writes.end(), [&](ResourceKey k) { return dead.count(k); })) {
+      const bool rect_dead =
+          !a.writes_rect || dead.count(a.rect_key) || RectIsDead(dead_rects, a.rect_key, a.rect);
+      if (a.drawing && rect_dead &&
+          std::all_of(a.writes.begin(), a.writes.end(), [&](ResourceKey k) { return dead.count(k); })) {
         made[f][i] = false;
         left.insert(a.writes.begin(), a.writes.end());
+        if (a.writes_rect) left.insert(a.rect_key);
         continue;
       }
+      if (a.writes_rect) dead_rects[a.rect_key].push_back(a.rect);
       for (const ResourceKey k : a.kills) dead.insert(k);
-      for (const ResourceKey k : a.reads) dead.erase(k);
+      for (const ResourceKey k : a.reads) {
+        dead.erase(k);
+        dead_rects.erase(k);
+      }
+      // A read of part of a texture: the rest stays as dead as it was.
+      for (const auto& read : a.rect_reads) {
+        std::vector<TexelRect>& rects = dead_rects[read.key];
+        if (dead.erase(read.key)) rects.push_back(read.whole);
+        SubtractRect(rects, read.rect);
+      }
     }
   }
   return made;
@@ -1250,19 +1993,15 @@ double GlFrameRenderer::CarryDroppedFrames(std::span<const DroppedFrame> dropped
     return 0;
   }
   std::unordered_set<ResourceKey> left;  // written by commands not made
-  const std::vector<std::vector<bool>> made = CommandsToCarry(dropped, next, left);
-  std::size_t drawing = 0, carried = 0;
+  std::vector<std::vector<uint64_t>> pixels;
+  const std::vector<std::vector<bool>> made = CommandsToCarry(dropped, next, left, pixels);
+  // The cost: the draws', clears' and copies' pixels made, of all of theirs.
+  uint64_t drawing = 0, carried = 0;
   for (std::size_t f = 0; f < dropped.size(); ++f) {
     DrawFrame(*dropped[f].frame, *dropped[f].snapshot, &made[f]);
-    const std::vector<FrameCommand>& commands = dropped[f].frame->commands();
-    for (std::size_t i = 0; i < commands.size(); ++i) {
-      const FrameCommand& c = commands[i];
-      if (std::holds_alternative<StreamDraw>(c) || std::holds_alternative<IndexedDraw>(c) ||
-          std::holds_alternative<ImmediateDraw>(c) || std::holds_alternative<ClearTargets>(c) ||
-          std::holds_alternative<ResolveTarget>(c)) {
-        ++drawing;
-        carried += made[f][i] ? 1 : 0;
-      }
+    for (std::size_t i = 0; i < made[f].size(); ++i) {
+      drawing += pixels[f][i];
+      carried += made[f][i] ? pixels[f][i] : 0;
     }
   }
   // What a command not made would have left in a surface or texture is not

@@ -566,6 +566,25 @@ bool ClipPositionOfRole(ShaderRole role, const float position[4], const float (*
   }
 }
 
+bool SamplePlaceOfRole(ShaderRole role, int unit, SamplePlace& out) {
+  // Each case follows its role's fragment body above.
+  switch (role) {
+    case ShaderRole::kGlowSample:  // texture 0 at v_tex0.xy + pc[0].xy
+      if (unit != 0) return false;
+      out = {true, 0};
+      return true;
+    case ShaderRole::kGlowQuad:  // texture 0 at pc[0].xy
+      if (unit != 0) return false;
+      out = {false, 0};
+      return true;
+    case ShaderRole::kGlowModel:  // texture 1 at pc[30].xy
+      if (unit != 1) return false;
+      out = {false, 30};
+      return true;
+    default: return false;
+  }
+}
+
 bool SourcesOfRole(ShaderRole role, const ProgramVariant& variant, ShaderSource& out) {
   RoleBodies bodies;
   if (!BodiesOf(role, bodies)) return false;

@@ -76,4 +76,15 @@ bool WritesOpaqueAlpha(ShaderRole role, const AlphaInputs& in);
 bool ClipPositionOfRole(ShaderRole role, const float position[4], const float (*vertex_constants)[4],
                         float clip[4]);
 
+// Where a role's pixel stage samples texture unit `unit`, when that is a
+// plain function of the draw: at the vertices' first texture coordinates
+// (interpolated between them) when `by_vertex`, moved by PS c`pixel_register`
+// .xy (or at that constant alone). False for a unit the role samples
+// elsewhere or not at all.
+struct SamplePlace {
+  bool by_vertex = false;
+  uint32_t pixel_register = 0;
+};
+bool SamplePlaceOfRole(ShaderRole role, int unit, SamplePlace& out);
+
 }  // namespace rex::graphics::gl

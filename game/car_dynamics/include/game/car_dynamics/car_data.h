@@ -22,6 +22,9 @@ namespace game {
 // in a step, which a remote car's decoder needs.
 inline constexpr float kCarStepRate = 60.0f;
 inline constexpr float kPublishedVelocityScale = 0.25f;
+// A car's speed to its power unit's wheel-side speed; a remote car's power
+// unit takes its speed by the same scale, so that it shifts as the sender's.
+inline constexpr float kWheelSpeedScale = 4.0f;
 
 // ---- Class tables ----------------------------------------------------------------
 //

@@ -44,6 +44,11 @@ inline constexpr int32_t kMapReopenValue = 1003;
 // 1 while the screen's save dialog runs no flow (a movie's second step of a
 // slot save or load waits for it), else 0.
 inline constexpr int32_t kDialogAtRestValue = 1005;
+// The lobby movie's race hand-off: the selection code of the session's race
+// once the online manager has started it (TakeStartedSessionRace), standard
+// and ranked; 0 until then.
+inline constexpr int32_t kStandardSessionRaceValue = 1006;
+inline constexpr int32_t kRankedSessionRaceValue = 1007;
 // (host, id, n): one value of a numbered list.
 int32_t QueryScreenListValue(uint32_t host, int32_t id, int32_t n);
 

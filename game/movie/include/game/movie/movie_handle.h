@@ -72,7 +72,7 @@ struct MovieHandle {
   be<int32_t> noFrameDrop;            // 84: 0 = late pictures may be dropped
   be<int32_t> readBufferSize;         // 88
   be<int32_t> serviceHold;            // 92: the library flag's handle word
-  be<int32_t> inService;              // 96: 1 while the per-handle service works on it
+  be<int32_t> inService;              // 96: 1 while the service works on it (the decoding flush waits on it)
   be<int32_t> inStreamStep;           // 100
   be<int32_t> statusStepRan;          // 104: 1 when the last service step ran the status step
   be<int32_t> outputStartWord;        // 108: set to 1 at creation

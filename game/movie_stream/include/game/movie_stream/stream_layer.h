@@ -173,6 +173,9 @@ int32_t CopyStreamCounters(uint32_t stream, uint32_t out);
 // `record` into out; 0 when the stage has no object (or is no stage).
 void GetStreamRecordObjectWord(uint32_t stream, uint32_t record, uint32_t out);
 void SetStreamPacketCallback(uint32_t stream, uint32_t function, uint32_t argument);
+// The decoding flush of a movie handle: the server's hold pulsed (1, then
+// 0), then, while the handle's service step runs (its in-service word is
+// 1), held off in whole frames until the step ends (SyncHandleService).
 void StreamFlushDecoding(uint32_t handle);
 int32_t StreamResetForStart(uint32_t stream);
 // Keeps the sound output's three words (a, or 0, in the sound-output word).

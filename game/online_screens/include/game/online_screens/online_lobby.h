@@ -85,6 +85,24 @@ void RunInSessionLobby(uint32_t screen);
 void SelectLocalEntryRecord(uint32_t screen);
 void CloneOnlinePlayerList(uint32_t target, uint32_t source);
 
+// The hand-off of the session's race to the game flow: the lobby's movie asks
+// it on every update. Once the bound online manager has started the race
+// (its race-started byte set) while the lobby is in the session and the
+// session's game type is the one asked (`standard` non-zero: standard), the
+// online race settings are filled from the session (the course of the
+// player list's descriptor index, the local player's entry record,
+// kOnlineRaceLaps laps), the byte is cleared (the race is handed off once)
+// and the result is the race's selection code: kSessionRaceStandard or
+// kSessionRaceRanked. Otherwise 0 and nothing changes.
+int32_t TakeStartedSessionRace(uint32_t screen, int32_t standard);
+// The selection codes of the two online races (race types 5 and 4).
+inline constexpr int32_t kSessionRaceStandard = 1320, kSessionRaceRanked = 1310;
+// The laps of an online race.
+inline constexpr int32_t kOnlineRaceLaps = 1;
+// The places of a created session while the profile's online options give
+// none: the host and the fourteen consoles the session transport serves.
+inline constexpr int32_t kDefaultSessionSlots = 15;
+
 // Set-up from the player's online options.
 void WriteSessionSettings(uint32_t screen);
 void SetNetStateFromScreen(uint32_t screen);

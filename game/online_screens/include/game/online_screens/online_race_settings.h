@@ -1,7 +1,7 @@
 // The online race settings record that the online screens fill (stage
-// index, lap count, option B, option D and the local player's item index).
-// This build has no online screens: the record stays as it was cleared (all
-// zero) unless a caller fills it.
+// index, lap count, option B, option D and the local player's item index):
+// the lobby fills it when it hands the session's race to the game flow
+// (TakeStartedSessionRace).
 #pragma once
 
 #include <cstddef>

@@ -111,6 +111,10 @@ inline constexpr uint32_t kSkyImageData = ImageDataBlock(18);
 inline constexpr uint32_t kGameFlowImageData = ImageDataBlock(19);
 // The race modes' class table and tuning constants.
 inline constexpr uint32_t kRaceModesImageData = ImageDataBlock(20);
+// The view nodes' constants of our own (the owned animators'): the
+// last 256 bytes of the race modes' block (the screen elements' constants
+// take the first words of its second half).
+inline constexpr uint32_t kViewNodeOwnImageData = ImageDataBlock(20) + 0xF00;
 // Our shader microcode: each program's two halves, tag and role words.
 inline constexpr uint32_t kShaderImageData = ImageDataBlock(22);
 inline constexpr uint32_t kSoundImageData = ImageDataBlock(23);

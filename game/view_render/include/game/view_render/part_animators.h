@@ -144,6 +144,9 @@ void UpdateControllerBase(uint32_t controller);
 void DecayController(uint32_t controller);
 void DecayAnimatorPair(uint32_t record);
 void StepCountdownAnimator(uint32_t record);
+// The countdown's own step (the second of StepCountdownAnimator): +16 down
+// while +8 is under the gate.
+void StepAnimatorCountdown(uint32_t record);
 void ClearAnimatorValue(uint32_t animator);
 
 uint32_t PartAnimatorAClassTable();

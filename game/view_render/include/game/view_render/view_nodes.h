@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "game/render_queue/model_instances.h"
+#include "game/support/data_area.h"
 #include "game/support/guest.h"
 #include "rex/ppc/function_table.h"
 
@@ -526,9 +527,14 @@ void SetDriverValues(uint32_t driver, float a, float b, float c);
 // with the render side's node code: its step slots are empty so far.
 void StepNodeAnimatorsByFlag(uint32_t node);
 // The owned animators' methods: the hinge pair into a half (80-byte
-// classes), the pair decay and the countdown as their steps.
+// classes), and their two steps. While the direction flag is set (slot 1)
+// both values of the pair (+4, +8) rise by the rise step to the pair's
+// ceiling; while it is clear (slot 2) the pair decays. The hinge classes
+// run the countdown after either.
 void ApplyHingeAnimator(uint32_t animator, uint32_t half);
+void RaiseOwnedAnimator(uint32_t animator);
 void StepOwnedAnimator(uint32_t animator);
+void RaiseHingeAnimator(uint32_t animator);
 void StepHingeAnimator(uint32_t animator);
 uint32_t DeleteOwnedAnimator(uint32_t animator, uint32_t flags);
 // The three small resets of the node's sub-objects: A the default owned
@@ -712,6 +718,12 @@ void ReleaseOwnedObjectB(uint32_t field);
 void WriteViewNodeImageData();
 inline constexpr uint32_t kViewNodeImageDataFirst = kNodeDetailThresholdA;
 inline constexpr uint32_t kViewNodeImageDataEnd = kKind2BehindLimit + 4;
+// The owned animators' rise step, a constant of our own: their pair
+// reaches the ceiling within a few steps of the flag's setting (and
+// decays more slowly once it clears).
+inline constexpr uint32_t kOwnedPairRiseStep = kViewNodeOwnImageData;
+inline constexpr uint32_t kViewNodeOwnImageDataEnd = kOwnedPairRiseStep + 4;
+void WriteOwnedAnimatorImageData();
 // The fade start (a depth), the kind-3 radius and the layout value scale,
 // each alone.
 void WriteNodeFadeStart();
