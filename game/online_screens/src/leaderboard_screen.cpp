@@ -174,7 +174,7 @@ void SessionStart(BoardScreen& b) {
     b.SessionFinished();
     return;
   }
-  const uint32_t view_id = uint32_t(int32_t(progress.leaderboardCategory)) + 4 +
+  const uint32_t view_id = uint32_t(LeaderboardCategoryWord(progress)) + 4 +
                            5 * uint32_t(OptionDescriptor(b.screen + kFrontEndRecordTables, b.eventBoard()));
   StatsRequestA(kGlobalStatsView, view_id, ActiveUserId(), 1, b.screen + kFrontEndBoardOwnRow,
                 b.screen + uint32_t(offsetof(FrontEndScreen, boardRowCount)));

@@ -328,7 +328,7 @@ TEST_F(BoardScreen, TheSessionSequenceReadsTheOwnRowThenStartsTheSessionOrAsks) 
     if (c.createFails) console::SetSessionCallResult(console::SessionCall::kCreate, 1627, 0);
     Progress().sessionGates[0] = c.gateA;
     Progress().sessionGates[1] = c.gateB;
-    Progress().leaderboardCategory = 3;
+    Progress().rewardCounters[6] = 3;  // the leaderboard category word
     S().spinItem = 1;
     S().boardSessionDone = 0;
     S().dialogDisplayB = 0;
