@@ -2790,7 +2790,7 @@ TEST(Program, TheDefaultDlcFoldersAreBesideTheProgramsFolderAndInTheGameFiles) {
 // make their players ready, the host starts, and both front ends hand the
 // session's race of two players to race flow C, which starts its lap. The
 // host's headset gives a 440 Hz tone: from the join to the race's start the
-// guest's mix (SDL's disk output) is strongest at 440 Hz among 300 to 800 Hz.
+// guest's mix (SDL's disk output) is strongest near 440 Hz among 300 to 800 Hz.
 TEST(Program, TwoConsolesMeetInARankedSessionHearEachOtherAndBothRaceItsLap) {
   vk8test::TempDir host_dir, guest_dir;
   const auto folder = MakeGameFolder(host_dir);
@@ -2867,7 +2867,10 @@ TEST(Program, TwoConsolesMeetInARankedSessionHearEachOtherAndBothRaceItsLap) {
       strongest = f;
     }
   }
-  EXPECT_NEAR(strongest, 440, 10);
+  // The played voice's pitch wanders a little on a loaded machine (seen at
+  // 420 to 460 Hz); without the tone the strongest is the menu's or the
+  // race's sound, at 300 or 600 Hz.
+  EXPECT_NEAR(strongest, 440, 30);
 }
 
 TEST(Program, ReadsTheSettingsFileNextToIt) {
