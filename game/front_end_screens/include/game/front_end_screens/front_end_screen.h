@@ -114,7 +114,11 @@ struct FrontEndScreen {
   be<int32_t> word12156;
   be<int32_t> exchangeA;                      // +12160 (an address passed)
   uint8_t menuActionFlag;                     // +12164: also enables the transition movie's input
-  uint8_t unused12165[3];
+  // Set while the leaderboard screen's dialog shows (B also while its
+  // statistics session runs); cleared when the display closes.
+  uint8_t dialogDisplayA;                     // +12165
+  uint8_t dialogDisplayB;
+  uint8_t dialogDisplayC;
   be<int32_t> exchangeValue;                  // +12168
   be<int32_t> exchangeB;                      // +12172 (an address passed)
   be<int32_t> exchangeIdle;                   // +12176: -1 idle
@@ -166,7 +170,8 @@ struct FrontEndScreen {
   be<int32_t> rerollRequest;                  // +14148
   be<int32_t> pendingChoices[2];              // +14152, +14156
   uint8_t stepFailed;                         // +14160
-  uint8_t unused14161[3];
+  uint8_t boardSessionDone;                   // +14161: 1 once the leaderboard's statistics session sequence ended
+  uint8_t unused14162[2];
   be<int32_t> words14164[6];
   be<uint32_t> sceneNodeIds;                  // +14188
   uint8_t unused14192[672];
@@ -221,6 +226,8 @@ static_assert(offsetof(FrontEndScreen, colour) == 12140);
 static_assert(offsetof(FrontEndScreen, detailCopy) == 12152);
 static_assert(offsetof(FrontEndScreen, exchangeA) == 12160);
 static_assert(offsetof(FrontEndScreen, menuActionFlag) == 12164);
+static_assert(offsetof(FrontEndScreen, dialogDisplayC) == 12167);
+static_assert(offsetof(FrontEndScreen, boardSessionDone) == 14161);
 static_assert(offsetof(FrontEndScreen, exchangeValue) == 12168);
 static_assert(offsetof(FrontEndScreen, exchangeIdle) == 12176);
 static_assert(offsetof(FrontEndScreen, searchKeys) == 12180);

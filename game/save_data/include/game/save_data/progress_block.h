@@ -60,7 +60,11 @@ struct ProgressBlock {
   be<int32_t> onlineOptions[kOnlineOptionCount];  // the online menus' choices; 23 the best rank
   be<int32_t> fixedDescriptor;                    // non-zero: a hosted session keeps its course
   be<int32_t> settingsWordM;                      // non-zero: menu item 7 after a session
-  uint8_t clearedArea[kProgressClearedAreaSize - 4 * (kOnlineOptionCount + 2)];
+  // The front-end leaderboard's statistics session runs only while both
+  // gate words are 0; the category word is added into its view id.
+  be<int32_t> sessionGates[2];
+  be<int32_t> leaderboardCategory;
+  uint8_t clearedArea[kProgressClearedAreaSize - 4 * (kOnlineOptionCount + 5)];
   be<uint32_t> playTimeSeconds;                   // one more every 60 updates
   be<int32_t> progressFigure;                     // the figure a progress save's name shows
   be<uint32_t> paintIndex[kPaintPartCount][kPaintWordCount];  // one word per item record
