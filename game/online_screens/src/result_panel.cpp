@@ -21,10 +21,6 @@ namespace game {
 
 namespace {
 
-// The live session's names in the panel's description.
-constexpr auto& IsLiveSessionIdle = IsLiveSessionFailed;
-constexpr auto& RequestLiveSessionCommand = BeginEndSession;
-
 OnceFlag g_panel_no_own_value;
 
 be<int32_t>& PanelWord(uint32_t bytes_from) {
