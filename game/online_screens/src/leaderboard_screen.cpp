@@ -23,11 +23,6 @@ namespace game {
 
 namespace {
 
-// The live session's calls by the roles the screen gives them: a session
-// that has stopped without starting is failed; the command after it ends it.
-uint32_t IsLiveSessionIdle(uint32_t session) { return IsLiveSessionFailed(session); }
-void RequestLiveSessionCommand(uint32_t session) { BeginEndSession(session); }
-
 // The screen's leaderboard fields by the roles the machine gives them (the
 // dialog words are the front-end menu's, which its dialog layer keeps).
 struct BoardScreen {
