@@ -535,7 +535,9 @@ TEST_F(ResultCallbacks, HandlesAreFoundByTheirMoviesNamesAndChildOperationsGoToT
   BindMovieHandleByName(kLink, Text("Missing"), 0);
   EXPECT_EQ(Header(0), 0u);
   for (int32_t i = -10; i <= 10; ++i) {
-    if (i != -10 && i != 10) EXPECT_EQ(Header(i), 0u) << i;
+    if (i != -10 && i != 10) {
+      EXPECT_EQ(Header(i), 0u) << i;
+    }
   }
   RestartMovieByName(kLink, Text("dialog"));
   RestartMovieByName(kLink, Text("Missing"));
@@ -573,6 +575,49 @@ TEST_F(ResultCallbacks, TheLinkClassReachesTheCallbacksThroughItsSlots) {
   EXPECT_EQ(calls_, (std::vector<std::string>{"frame h1 Row 2", "play h1 Row", "frame h1 Row 5", "stop h1 Row"}));
   EXPECT_NE(slot(kListenerDrawTextSlot), 0u);
   EXPECT_NE(slot(8), slot(9));
+}
+
+}  // namespace
+
+namespace {
+
+// The callbacks in the order a movie calls them, with the panel stepping
+// between: what one call leaves is what the next one acts on.
+TEST_F(ResultCallbacks, AMenuResultOfOutcome4TurnsALaterLeaveIntoScreenState15) {
+  R().resultMode = 7;
+  R().signedIn = 1;
+  R().menu.outcome = 4;
+  EXPECT_EQ(GetResultScreenValue(kLink, 1122, 0), 1);
+  EXPECT_EQ(R().menuResult, 1);
+  OnResultScreenEvent(kLink, 1103, 0);
+  EXPECT_EQ(R().screenState, 15);
+  EXPECT_EQ(R().flowStep, 0);
+}
+
+TEST_F(ResultCallbacks, FriendsChosenThenOpenedRunTheFriendsBoardOnThePanel) {
+  console::SetFriends(0, {});
+  OnResultScreenEvent(kLink, 400, 2);
+  EXPECT_EQ(P().mode, kPanelFriendsPending);
+  // The panel step treats mode 5 as any other mode: nothing starts.
+  P().state = kPanelStart;
+  R().dialogShown = 1;
+  UpdateOnlineLeaderboardPanel(kResult);
+  EXPECT_EQ(P().state, kPanelStart);
+  P().state = 0;
+  OnResultScreenEvent(kLink, 401, 0);
+  EXPECT_EQ(P().mode, kPanelFriends);
+  EXPECT_EQ(P().shownCount, 0);
+  EXPECT_EQ(P().state, kPanelStart);
+  // No friends: the pause, then the display closes with nothing shown.
+  UpdateOnlineLeaderboardPanel(kResult);
+  EXPECT_EQ(P().state, 8);
+  for (int frame = 0; frame < 61; ++frame) UpdateOnlineLeaderboardPanel(kResult);
+  EXPECT_EQ(P().state, 2);
+  EXPECT_EQ(GetResultScreenValue(kLink, 400, 0), 0);
+  R().dialogShown = 0;
+  UpdateOnlineLeaderboardPanel(kResult);
+  EXPECT_EQ(P().state, 0);
+  EXPECT_EQ(R().dialogOpen, 0);
 }
 
 }  // namespace
