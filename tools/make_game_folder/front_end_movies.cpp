@@ -251,7 +251,21 @@ std::vector<uint32_t> WhenAvailable(UiMovieBuilder& b, int32_t value, const std:
 // The press of a menu button: its commands, then its selection code set on
 // the global object, broadcast and the busy movie function; nothing while
 // its value query says it is not available.
-std::vector<uint8_t> PressCode(UiMovieBuilder& b, const MenuPress& press) {
+// The selection of a press: its selection code set on the global object,
+// broadcast and the busy movie function.
+void AppendSelection(UiMovieBuilder& b, std::vector<uint32_t>& code, int32_t selection_code) {
+  Push(code, {Text(b, kGlobalName)});
+  code.push_back(kOpGetVariable);
+  Push(code, {Text(b, game::kSelectionCodeVariable), Integer(selection_code)});
+  code.push_back(kOpSetMember);
+  CallNative(b, code, kEndTransitionName, {});
+  code.push_back(game::kOpHostCommand);
+  code.push_back(uint32_t(b.Symbol(game::kFunctionNames, game::kBusyFunctionValue)));
+}
+
+// A press that waits (`wait_id`: its waiting child) starts the child instead
+// of selecting.
+std::vector<uint8_t> PressCode(UiMovieBuilder& b, const MenuPress& press, int32_t wait_id = -1) {
   std::vector<uint32_t> code;
   if (press.query != 0) CallNative(b, code, kGetOptionName, {Integer(press.query)});
   for (const MenuCommand& c : press.commands) CallNative(b, code, kSetOptionName, {Integer(c.command), Integer(c.argument)});
@@ -260,14 +274,11 @@ std::vector<uint8_t> PressCode(UiMovieBuilder& b, const MenuPress& press) {
   for (const MenuChildLabel& l : press.childLabels) {
     CallNative(b, code, kSetRangeValueName, {Integer(l.reference), Text(b, l.child), Text(b, l.label)});
   }
-  if (press.selectionCode != 0) {
-    Push(code, {Text(b, kGlobalName)});
-    code.push_back(kOpGetVariable);
-    Push(code, {Text(b, game::kSelectionCodeVariable), Integer(press.selectionCode)});
-    code.push_back(kOpSetMember);
-    CallNative(b, code, kEndTransitionName, {});
-    code.push_back(game::kOpHostCommand);
-    code.push_back(uint32_t(b.Symbol(game::kFunctionNames, game::kBusyFunctionValue)));
+  if (press.waitFor != 0) {
+    code.insert(code.end(), {game::kOpSetTargetPath, 1, uint32_t(wait_id), game::kOpGotoFrame, 1, game::kOpPlay,
+                             game::kOpSetTargetPath, 0});
+  } else if (press.selectionCode != 0) {
+    AppendSelection(b, code, press.selectionCode);
   }
   if (press.available != 0) code = WhenAvailable(b, press.available, code);
   code.push_back(game::kOpEnd);
@@ -309,6 +320,7 @@ std::string MainMenu() {
     instances.push_back(std::string("glow_") + kButtonNames[i]);
     if (presses[i].nextFrame) instances.push_back(std::string("later_") + kButtonNames[i]);
     if (presses[i].available != 0) instances.push_back(std::string("label_") + kButtonNames[i]);
+    if (presses[i].waitFor != 0) instances.push_back(std::string("wait_") + kButtonNames[i]);
   }
   b.Names(game::kTextFieldNames, labels);
   b.Names(game::kInstanceNames, instances);
@@ -378,6 +390,21 @@ std::string MainMenu() {
       }
       code.push_back(game::kOpEnd);
       pressed = b.ActionBlock(Code(code));
+    } else if (presses[i].waitFor != 0) {
+      // The waiting child: frame 1 asks the value (nonzero: the selection,
+      // then back to its resting frame 0), frame 2 goes back to frame 1.
+      const int32_t wait_id = b.Symbol(game::kInstanceNames, std::string("wait_") + kButtonNames[i]);
+      const uint32_t wait = b.Sprite(1);
+      std::vector<uint32_t> select;
+      AppendSelection(b, select, presses[i].selectionCode);
+      select.insert(select.end(), {game::kOpGotoFrame, 0, game::kOpStop});
+      std::vector<uint32_t> ask = WhenAvailable(b, presses[i].waitFor, select);
+      ask.push_back(game::kOpEnd);
+      b.Frame(wait, {UiMovieBuilder::FrameAction(stop)});
+      b.Frame(wait, {UiMovieBuilder::FrameAction(b.ActionBlock(Code(ask)))});
+      b.Frame(wait, {UiMovieBuilder::FrameAction(b.ActionBlock(Code({game::kOpGotoFrame, 1, game::kOpPlay, game::kOpEnd})))});
+      laters.push_back(UiMovieBuilder::PlaceMatrix(3 * kButtonCount + uint32_t(laters.size()), wait, wait_id, identity));
+      pressed = b.ActionBlock(PressCode(b, presses[i], wait_id));
     } else {
       pressed = b.ActionBlock(PressCode(b, presses[i]));
     }
@@ -1378,8 +1405,11 @@ std::vector<MenuPress> FrontEndMenuPresses() {
           // The event race: the map route's event list from its first event.
           {{}, game::kSelectionCodeEventRace},
           // The time trial (race type 2): a timed run against the course
-          // record.
-          {{}, game::kSelectionCodeTimeTrial},
+          // record, whose times are written to the statistics: the
+          // statistics session started first (command 430), the selection
+          // once its sequence has ended.
+          {{{kStatsSessionCommand, 0}}, game::kSelectionCodeTimeTrial, 0, {}, {}, false, {}, 0,
+           game::kBoardSessionDoneValue},
           // Save: the save dialog's progress save (command 1001 with 0: the
           // question, then the save).
           {{{game::kSaveCommand, 0}}, 0},

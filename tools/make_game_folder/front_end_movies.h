@@ -98,6 +98,10 @@ struct MenuPress {
   // in the disabled colour while it answers 0, and a press runs nothing
   // then.
   int32_t available = 0;
+  // The value query the press waits for before its selection (0 none): the
+  // press sends its commands and starts a child that asks the value on
+  // every other update and, once it answers nonzero, sets the selection.
+  int32_t waitFor = 0;
 };
 std::vector<MenuPress> FrontEndMenuPresses();
 // The main movie binds the main menu (the movie of this name) as the
@@ -259,6 +263,8 @@ inline constexpr const char* kLobbyMember = "menu_text_06";
 inline constexpr const char* kLobbyMovieName = "online_lobby";
 inline constexpr int32_t kLobbyReference = 6;
 inline constexpr int32_t kOnlineLobbyCommand = 200;
+// The leaderboard's statistics session sequence (the time trial's press).
+inline constexpr int32_t kStatsSessionCommand = 430;
 inline constexpr int32_t kLobbyCreateCommand = 619, kLobbyQuickMatchCommand = 630, kLobbyReadyCommand = 671,
                          kLobbyStartCommand = 677;
 // The game type argument of create and quick match: 1 standard, 0 ranked.

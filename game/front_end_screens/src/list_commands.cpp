@@ -157,7 +157,11 @@ bool RunListCommand(uint32_t screen, int32_t id, int32_t argument) {
     case 411: s.savedCategory = argument; return true;
     case 412: s.listRecord = StageListSearch(q.tables, argument); return true;
     case 415: s.answer10 = 0; return true;
-    case 430: q.SetWord(kStatsKind, 8); return true;
+    case 430:
+      // The sequence's finished byte is set again as it ends.
+      s.boardSessionDone = 0;
+      q.SetWord(kStatsKind, 8);
+      return true;
     case 431:
       p.optionWord116 = argument;
       s.word11940 = 0;

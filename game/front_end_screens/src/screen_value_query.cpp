@@ -306,6 +306,7 @@ int32_t Dispatch(const QueryContext& q, int32_t id) {
       return PromptTail(q);
     case kStandardSessionRaceValue: return TakeStartedSessionRace(q.screen, 1);
     case kRankedSessionRaceValue: return TakeStartedSessionRace(q.screen, 0);
+    case kBoardSessionDoneValue: return s.boardSessionDone != 0 ? 1 : 0;
     case kDialogAtRestValue: return s.menuRecord.finished != 0 && s.menuRecord.state == 0 ? 1 : 0;
     case 1004: return Outside<&GetPlayerSigninState>(kSystemServices, int32_t(SlotController(0))) != 0 ? 1 : 0;
     default: return ValueTable(s, id);

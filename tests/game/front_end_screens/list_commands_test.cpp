@@ -168,6 +168,16 @@ const Case kCases[] = {
      }},
     {"412: the list search into the list record", 412, 500, nullptr, {},
      [](auto& s, auto&) { EXPECT_EQ(s.listRecord, 0); }},
+    {"430: the session sequence started, its finished byte cleared", 430, 0,
+     [](auto&, auto& s, auto&) {
+       s.boardState = 0;
+       s.boardSessionDone = 1;
+     },
+     {},
+     [](auto& s, auto&) {
+       EXPECT_EQ(s.boardState, 8);
+       EXPECT_EQ(s.boardSessionDone, 0);
+     }},
     {"431: +116 and the rival mode", 431, 0, [](auto&, auto& s, auto&) { s.word11940 = 1; }, {},
      [](auto& s, auto& p) {
        EXPECT_EQ(p.optionWord116, 0);

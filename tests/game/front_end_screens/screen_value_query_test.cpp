@@ -514,6 +514,14 @@ const Case kCases[] = {
        s.menuRecord.state = 30;
      },
      0, {}, nullptr},
+    {"1008: the session sequence has ended", game::kBoardSessionDoneValue,
+     [](auto&, auto& s, auto&) { s.boardSessionDone = 1; }, 1, {}, nullptr},
+    {"1008: the session sequence still runs", game::kBoardSessionDoneValue,
+     [](auto&, auto& s, auto&) {
+       s.boardSessionDone = 0;
+       s.boardState = 9;
+     },
+     0, {}, nullptr},
     {"the value table answers an unknown id", 5002,
      [](auto&, auto& s, auto&) {
        s.valueIds[0] = 5001;

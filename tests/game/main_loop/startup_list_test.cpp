@@ -39,6 +39,7 @@
 #include "console/heap.h"
 #include "console/files.h"
 #include "console/user_services.h"
+#include "online_user_fixture.h"
 #include "console/xnotify.h"
 #include "game/controllers/controller_globals.h"
 #include "game/controllers/controller_record.h"
@@ -1139,8 +1140,10 @@ TEST_F(FolderRaceTest, TheFoldersEventRaceIsTimedAndItsFirstPlaceGrantsItsAward)
 // starts the lead-in (204 frames) and three seconds after the set-up; the
 // car's first crossing of the line starts the lap count (the clocks run from
 // the start); after the third lap the run is compared with the course
-// record and, with no live session (state 0), nothing is written; the end
-// comes at its end frame. On the first run's result the player takes the
+// record and, the player being signed in online, written to the statistics
+// through the live session that the Time trial button's statistics session
+// sequence (command 430) created before the button selected; the end comes
+// at its end frame. On the first run's result the player takes the
 // second choice: the set-up's blocks are copied for the next run, which
 // races player 1 beside the first run's car (two player cars, the HUD slot
 // objects exchanged) against the record the first run left; its result
@@ -1159,12 +1162,16 @@ TEST_F(FolderRaceTest, TheFoldersTimeTrialIsTimedAgainstTheCourseRecordAndItsNex
   std::vector<Run> runs;
   uint32_t last_object = 0;
   int32_t last_frame = 0;
+  std::optional<vk8test::ScopedOnlineService> online;
   until_ = [&](uint32_t flow) {
     const game::FlowManager& f = *GuestRef<game::FlowManager>(flow);
     const int32_t mode = f.currentMode;
     if (!raced_ && rex::Load<int32_t>(game::FrontEndEventIndexAddress()) == 0) {
       rex::Store<int32_t>(game::FrontEndEventIndexAddress(), kTimeTrialIndex);
     }
+    // The player signed in online (a store of the test's own) once the
+    // title has set its profile up.
+    if (!online) online.emplace();
     const uint32_t controller =
         mode == 1 && f.currentModeObject != 0 ? rex::Load<uint32_t>(f.currentModeObject + game::kRaceFlowControllerOffset) : 0u;
     const uint32_t object = controller != 0 ? uint32_t(GuestRef<game::RaceController>(controller)->raceMode) : 0u;
@@ -1237,18 +1244,37 @@ TEST_F(FolderRaceTest, TheFoldersTimeTrialIsTimedAgainstTheCourseRecordAndItsNex
     const std::string record = "[race] the course record " + game::RaceTimeText(run.record_before);
     EXPECT_TRUE(capture.Contains(replaced ? record + " is replaced by " + game::RaceTimeText(run.total)
                                           : record + " is kept: " + game::RaceTimeText(run.total)));
-    // No live session: nothing written.
+    // The live session the time trial's press started takes the run.
     EXPECT_EQ(run.statsState, game::kStatsDone);
     EXPECT_EQ(run.frame, run.stopFrame) << "the end at its end frame";
   }
+  // Each run is handed to the live session and written to the course's
+  // view; the store then holds the player's row there: rank 1 under the
+  // player's name, rated by its total (lower is better), its columns the
+  // total and the three laps of the run (both runs drive the same laps).
   const auto lines = capture.Lines();
-  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                          [](const std::string& l) {
-                            return l.find("[race] the run's statistics: no live session, nothing is written") !=
-                                   std::string::npos;
-                          }),
-            2);
-  EXPECT_EQ(game::Results().statsWritten, 0);
+  const auto count = [&](const std::string& text) {
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  };
+  EXPECT_EQ(count("[race] the run's statistics: handed to the live session"), 2);
+  EXPECT_EQ(count("[online] statistics written: view 5"), 2);
+  EXPECT_EQ(count("no live session"), 0);
+  const auto rows = console::StoredLeaderboardByRank(5, 1, 10);
+  ASSERT_TRUE(rows.has_value());
+  ASSERT_EQ(rows->size(), 1u);
+  const console::LeaderboardRow& row = rows->front();
+  EXPECT_EQ(row.xuid, console::GetUserProfile(0).xuid);
+  EXPECT_EQ(row.rank, 1u);
+  EXPECT_EQ(row.name, console::GetUserProfile(0).name);
+  const Run& last = runs.back();
+  EXPECT_EQ(row.rating, -int64_t(last.total));
+  const auto column = [&](std::size_t c) {
+    if (c >= row.columns.size() || row.columns[c].bytes.size() < 4) return int64_t(-1);
+    const auto& b = row.columns[c].bytes;
+    return int64_t(int32_t(uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3]));
+  };
+  EXPECT_EQ(column(0), last.total);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(column(std::size_t(1 + i)), last.laps[i]) << "lap " << i + 1;
   // The first run: alone, against the folder's default record; the next:
   // beside the first run's car, against the record the first run left, its
   // HUD slot objects the first run's exchanged.

@@ -278,9 +278,11 @@ TEST_F(FolderMenu, TheMainMenuAlternatesItsFramesAndAsksForItsFocusGroupEveryUpd
   EXPECT_EQ(children,
             (std::vector<std::string>{"label_two_players", "glow_race", "glow_two_players", "glow_attract",
                                       "glow_showcase", "glow_map", "glow_records", "glow_event_race", "glow_time_trial",
-                                      "glow_save", "glow_arcade", "glow_garage", "glow_online", "later_map", "map_cue"}))
+                                      "glow_save", "glow_arcade", "glow_garage", "glow_online", "later_map", "wait_time_trial",
+                                      "map_cue"}))
       << "the labels are text fields the draw pass shows, but Two players' (a sprite of its two colours); the "
-         "highlights, the map's next-frame press and the map's sound child are sprites";
+         "highlights, the map's next-frame press, the time trial's waiting child and the map's sound child are "
+         "sprites";
   size_t before = 0, after = 0;
   for (const auto& c : drawer_calls_) {
     before += c.slot == 4 ? 1 : 0;

@@ -49,6 +49,10 @@ inline constexpr int32_t kDialogAtRestValue = 1005;
 // and ranked; 0 until then.
 inline constexpr int32_t kStandardSessionRaceValue = 1006;
 inline constexpr int32_t kRankedSessionRaceValue = 1007;
+// 1 once the leaderboard's statistics session sequence (command 430) has
+// ended, else 0: a timed run's button waits for it before it selects, so
+// that the run finds the live session the sequence created.
+inline constexpr int32_t kBoardSessionDoneValue = 1008;
 // (host, id, n): one value of a numbered list.
 int32_t QueryScreenListValue(uint32_t host, int32_t id, int32_t n);
 
