@@ -561,7 +561,7 @@ void FinishRaceModeC(uint32_t mode) {
     RaceModeGlobals& g = Results();
     g.raceProgress = int32_t(State().raceProgress);
     g.localPlace = int32_t(State().players[0].place);
-    WriteLapResults();
+    WriteLapResults(/*online=*/true);
     for (auto& w : g.recordSplits) w = -1;
     if (m.car != 0 && Player(m).startMode == kModeFinished) {
       const int32_t flags = CarOf(m.car).eventFlags;
