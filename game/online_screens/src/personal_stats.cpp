@@ -7,6 +7,7 @@
 
 #include "game/game_flow/game_state.h"
 #include "game/online_screens/online_result_screen.h"
+#include "game/online_screens/result_flow.h"
 #include "game/session_transport/session_stats.h"
 #include "game/system_services/system_services.h"
 #include "lobby_internal.h"
@@ -14,12 +15,6 @@
 namespace game {
 
 namespace {
-
-void MoveDialogChild(uint32_t screen, uint32_t look) {
-  const uint32_t handle = screen + offsetof(OnlineResultScreen, mainMovie);
-  MovieApplyChildPathA(handle, kResultDialogChildName, kResultDialogLookNames + look * kResultNameRoom);
-  MovieApplyChildB(handle, kResultDialogChildName);
-}
 
 // Closing the personal statistics dialog hands a screen the callbacks
 // stopped (flow step 5) back to screen state 5 and the flow to idle.
@@ -42,9 +37,6 @@ void WriteName(uint32_t at, const char* name) {
 }
 
 }  // namespace
-
-void ShowResultBusy(uint32_t screen) { MoveDialogChild(screen, kLookWait); }
-void CloseResultDialog(uint32_t screen) { MoveDialogChild(screen, kLookClose); }
 
 void InitResultScreenStats(uint32_t screen) {
   OnlineResultScreen& r = ResultScreenAt(screen);
@@ -113,7 +105,7 @@ void StepPersonalStats(uint32_t screen) {
         CompletePersonalStats(screen);
       } else if (status == kStatsViewFailed) {
         r.dialogMessageId = kTextStatsFailed;
-        MoveDialogChild(screen, kLookNotice);
+        MoveResultDialogChild(screen, kLookNotice);
         r.personalStatsStep = 2;
       }
       break;
