@@ -14,6 +14,7 @@
 #include "game/online_screens/leaderboard_queries.h"
 #include "game/online_screens/online_result_screen.h"
 #include "game/race_modes/race_globals.h"
+#include "game/save_data/progress_block.h"
 #include "game/save_data/save_driver.h"
 #include "game/session_transport/session_stats.h"
 #include "game/session_transport/session_transport.h"
@@ -34,6 +35,12 @@ constexpr auto& RequestLiveSessionCommand = BeginEndSession;
 
 OnlineResultScreen& Screen(uint32_t screen) { return ResultScreenAt(screen); }
 uint32_t MainMovie(uint32_t screen) { return screen + offsetof(OnlineResultScreen, mainMovie); }
+
+// The game-state words of the board check, by role: B the second local
+// player (a split race has no board), C the progress block's rival word (2:
+// no rival, as the screen's state machine reads it).
+int32_t GameStateWordB() { return GameStateRecord().twoPlayer; }
+int32_t GameStateWordC() { return Progress().rivalMode; }
 
 // Sessions are refused while the console has no Live connection.
 bool SessionPermitted() { return GuestRef<SystemServices>(kSystemServices)->liveConnected != 0; }
@@ -172,9 +179,6 @@ void MoveResultDialogChild(uint32_t screen, uint32_t look) {
   MovieApplyChildPathA(handle, kResultDialogChildName, kResultDialogLookNames + look * kResultNameRoom);
   MovieApplyChildB(handle, kResultDialogChildName);
 }
-
-int32_t GameStateWordB() { return GameStateRecord().twoPlayer != 0 ? 1 : 0; }
-int32_t GameStateWordC() { return 0; }
 
 void ShowResultMessage(uint32_t screen, int32_t flag) {
   Screen(screen).messageFlag = flag;

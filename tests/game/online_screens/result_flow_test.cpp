@@ -49,6 +49,7 @@ class Flow : public resultscreentest::Ratings {
     R().panel.session = LiveSessionObject();
     Permit(true);
     GameStateRecord().twoPlayer = 0;
+    Progress().rivalMode = 0;
     *GuestRef<be<float>>(ResultStatsTimer()) = kStatsTimerStart;
     R().resultMode = 3;
     R().screenState = kUnchangedState;
@@ -109,6 +110,7 @@ TEST_F(Flow, TheDialogStepsMoveOnAsThePlayerAnswers) {
     bool host = false;
     int32_t sessionActive = 0;
     bool twoPlayer = false;
+    int32_t wordC = 0;  // the rival word
     uint8_t byteP = 0, byteR = 1, qualified = 0;
     int32_t managerState = 1;
     // After.
@@ -148,6 +150,8 @@ TEST_F(Flow, TheDialogStepsMoveOnAsThePlayerAnswers) {
        .message = 20053006, .look = "notice"},
       {.what = "4 a second player: no board", .step = 4, .shown = 1, .twoPlayer = true, .next = 0, .state = 4,
        .openAfter = 0},
+      {.what = "4 word C 2: no board", .step = 4, .shown = 1, .wordC = 2, .next = 0, .state = 4, .openAfter = 0},
+      {.what = "4 word C 1 opens the board", .step = 4, .wordC = 1, .next = 5, .restarts = 1, .panelMode = 3},
       {.what = "6 no session write: nothing to save", .step = 6, .open = 0, .byteR = 0, .next = 0, .state = 4,
        .openAfter = 0},
       {.what = "6 opens the dialog", .step = 6, .open = 0, .next = 6, .restarts = 1},
@@ -182,6 +186,7 @@ TEST_F(Flow, TheDialogStepsMoveOnAsThePlayerAnswers) {
     R().panel.qualified = c.qualified;
     T().hosting = c.host ? 1 : 0;
     GameStateRecord().twoPlayer = c.twoPlayer ? 1 : 0;
+    Progress().rivalMode = c.wordC;
     Results().statsWritten = c.byteP;
     Results().saveByte = 0xEE;
     S().statsWriteIssued = c.byteR;

@@ -45,12 +45,6 @@ inline constexpr uint32_t kFlowSaveMode = 2, kFlowSaveOperation = 5;
 inline constexpr float kStatsTimerStart = 0.0f;
 uint32_t ResultStatsTimer();
 
-// The game-state words the flow checks at step 4, by role: word B is 1
-// while a second local player takes part (a split race has no board);
-// word C is the one no flow of this program sets (0: the check passes).
-int32_t GameStateWordB();
-int32_t GameStateWordC();
-
 void StepResultScreenFlow(uint32_t screen);
 // The dialog child of the main movie to one of its looks (ResultDialogLook).
 void MoveResultDialogChild(uint32_t screen, uint32_t look);
