@@ -7,7 +7,6 @@
 
 #include "game/game_flow/game_state.h"
 #include "game/online_screens/online_result_screen.h"
-#include "game/online_screens/result_flow.h"
 #include "game/session_transport/session_stats.h"
 #include "game/system_services/system_services.h"
 #include "lobby_internal.h"
@@ -37,6 +36,14 @@ void WriteName(uint32_t at, const char* name) {
 }
 
 }  // namespace
+
+void ShowResultDialogLook(uint32_t screen, uint32_t look) {
+  const uint32_t handle = screen + offsetof(OnlineResultScreen, mainMovie);
+  MovieApplyChildPathA(handle, kResultDialogChildName, kResultDialogLookNames + look * kResultNameRoom);
+  MovieApplyChildB(handle, kResultDialogChildName);
+}
+void ShowResultBusy(uint32_t screen) { ShowResultDialogLook(screen, kLookWait); }
+void CloseResultDialog(uint32_t screen) { ShowResultDialogLook(screen, kLookClose); }
 
 void InitResultScreenStats(uint32_t screen) {
   OnlineResultScreen& r = ResultScreenAt(screen);
@@ -105,7 +112,7 @@ void StepPersonalStats(uint32_t screen) {
         CompletePersonalStats(screen);
       } else if (status == kStatsViewFailed) {
         r.dialogMessageId = kTextStatsFailed;
-        MoveResultDialogChild(screen, kLookNotice);
+        ShowResultDialogLook(screen, kLookNotice);
         r.personalStatsStep = 2;
       }
       break;

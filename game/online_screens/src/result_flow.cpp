@@ -8,18 +8,16 @@
 
 #include "game/achievements/achievement_table.h"
 #include "game/controllers/controller_record.h"
-#include "game/game_flow/game_state.h"
 #include "game/online/live_session.h"
 #include "game/online_manager/online_manager.h"
 #include "game/online_screens/leaderboard_queries.h"
 #include "game/online_screens/online_result_screen.h"
+#include "game/online_screens/result_panel.h"
 #include "game/race_modes/race_globals.h"
-#include "game/save_data/progress_block.h"
 #include "game/save_data/save_driver.h"
 #include "game/session_transport/session_stats.h"
 #include "game/session_transport/session_transport.h"
 #include "game/support/log.h"
-#include "game/system_services/system_services.h"
 #include "lobby_internal.h"
 #include "rex/memory/guest_heap.h"
 #include <spdlog/spdlog.h>
@@ -28,22 +26,13 @@ namespace game {
 
 namespace {
 
-// The wrapper's names as the flow uses them.
+// The wrapper's start of its statistics chain, as the flow names it.
 constexpr auto& StartLiveSession = SubmitLiveSessionStats;
-constexpr auto& IsLiveSessionIdle = IsLiveSessionFailed;
-constexpr auto& RequestLiveSessionCommand = BeginEndSession;
 
 OnlineResultScreen& Screen(uint32_t screen) { return ResultScreenAt(screen); }
 uint32_t MainMovie(uint32_t screen) { return screen + offsetof(OnlineResultScreen, mainMovie); }
 
-// The game-state words of the board check, by role: B the second local
-// player (a split race has no board), C the progress block's rival word (2:
-// no rival, as the screen's state machine reads it).
-int32_t GameStateWordB() { return GameStateRecord().twoPlayer; }
-int32_t GameStateWordC() { return Progress().rivalMode; }
-
-// Sessions are refused while the console has no Live connection.
-bool SessionPermitted() { return GuestRef<SystemServices>(kSystemServices)->liveConnected != 0; }
+bool SessionPermitted() { return SessionPermissionWord() != 0; }
 
 bool Hosting(const OnlineResultScreen& r) {
   const uint32_t manager = r.onlineManager;
@@ -174,26 +163,17 @@ uint32_t ResultStatsTimer() {
   return timer;
 }
 
-void MoveResultDialogChild(uint32_t screen, uint32_t look) {
-  const uint32_t handle = MainMovie(screen);
-  MovieApplyChildPathA(handle, kResultDialogChildName, kResultDialogLookNames + look * kResultNameRoom);
-  MovieApplyChildB(handle, kResultDialogChildName);
-}
-
 void ShowResultMessage(uint32_t screen, int32_t flag) {
   Screen(screen).messageFlag = flag;
-  MoveResultDialogChild(screen, kLookNotice);
+  ShowResultDialogLook(screen, kLookNotice);
 }
 
 void ShowResultQuestion(uint32_t screen, int32_t value, int32_t variant) {
   OnlineResultScreen& r = Screen(screen);
   r.questionValue = value;
   r.answer = -1;
-  MoveResultDialogChild(screen, variant == 0 ? kLookQuestion : kLookSecondQuestion);
+  ShowResultDialogLook(screen, variant == 0 ? kLookQuestion : kLookSecondQuestion);
 }
-
-void ShowResultBusy(uint32_t screen) { MoveResultDialogChild(screen, kLookWait); }
-void CloseResultDialog(uint32_t screen) { MoveResultDialogChild(screen, kLookClose); }
 
 void StepResultScreenFlow(uint32_t screen) {
   OnlineResultScreen& r = Screen(screen);

@@ -12,7 +12,7 @@
 
 #include "game/online/live_session.h"
 #include "game/save_data/save_driver.h"
-#include "game/system_services/system_services.h"
+#include "game/online_screens/result_panel.h"
 #include "result_screen_fixture.h"
 
 namespace {
@@ -48,8 +48,8 @@ class Flow : public resultscreentest::Ratings {
     R().statsWrite = SharedStatsWriteState();
     R().panel.session = LiveSessionObject();
     Permit(true);
-    GameStateRecord().twoPlayer = 0;
-    Progress().rivalMode = 0;
+    GameStateWordB() = 0;
+    GameStateWordC() = 0;
     *GuestRef<be<float>>(ResultStatsTimer()) = kStatsTimerStart;
     R().resultMode = 3;
     R().screenState = kUnchangedState;
@@ -57,10 +57,11 @@ class Flow : public resultscreentest::Ratings {
     R().answer = -1;
   }
   void TearDown() override {
-    GameStateRecord().twoPlayer = 0;
+    GameStateWordB() = 0;
+    GameStateWordC() = 0;
     Ratings::TearDown();
   }
-  static void Permit(bool on) { GuestRef<SystemServices>(kSystemServices)->liveConnected = on ? 1 : 0; }
+  void Permit(bool on) { SetSignin(0, on ? console::kSignedInOnline : console::kSignedInLocally); }
   static LiveSession& S() { return LiveSessionAt(LiveSessionObject()); }
   static float Timer() { return *GuestRef<be<float>>(ResultStatsTimer()); }
   static void Step() { StepResultScreenFlow(kScreen); }
@@ -109,8 +110,8 @@ TEST_F(Flow, TheDialogStepsMoveOnAsThePlayerAnswers) {
     int32_t shown = 0, answer = -1;
     bool host = false;
     int32_t sessionActive = 0;
-    bool twoPlayer = false;
-    int32_t wordC = 0;  // the rival word
+    bool wordB = false;
+    int32_t wordC = 0;
     uint8_t byteP = 0, byteR = 1, qualified = 0;
     int32_t managerState = 1;
     // After.
@@ -148,7 +149,7 @@ TEST_F(Flow, TheDialogStepsMoveOnAsThePlayerAnswers) {
       {.what = "4 byte P opens the dialog", .step = 4, .open = 0, .byteP = 1, .next = 4, .restarts = 1},
       {.what = "4 byte P: the session notice", .step = 4, .shown = 1, .byteP = 1, .next = 18, .state = 4,
        .message = 20053006, .look = "notice"},
-      {.what = "4 a second player: no board", .step = 4, .shown = 1, .twoPlayer = true, .next = 0, .state = 4,
+      {.what = "4 word B 1: no board", .step = 4, .shown = 1, .wordB = true, .next = 0, .state = 4,
        .openAfter = 0},
       {.what = "4 word C 2: no board", .step = 4, .shown = 1, .wordC = 2, .next = 0, .state = 4, .openAfter = 0},
       {.what = "4 word C 1 opens the board", .step = 4, .wordC = 1, .next = 5, .restarts = 1, .panelMode = 3},
@@ -185,8 +186,8 @@ TEST_F(Flow, TheDialogStepsMoveOnAsThePlayerAnswers) {
     R().sessionActive = c.sessionActive;
     R().panel.qualified = c.qualified;
     T().hosting = c.host ? 1 : 0;
-    GameStateRecord().twoPlayer = c.twoPlayer ? 1 : 0;
-    Progress().rivalMode = c.wordC;
+    GameStateWordB() = c.wordB ? 1 : 0;
+    GameStateWordC() = c.wordC;
     Results().statsWritten = c.byteP;
     Results().saveByte = 0xEE;
     S().statsWriteIssued = c.byteR;

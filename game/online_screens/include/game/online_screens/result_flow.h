@@ -46,8 +46,6 @@ inline constexpr float kStatsTimerStart = 0.0f;
 uint32_t ResultStatsTimer();
 
 void StepResultScreenFlow(uint32_t screen);
-// The dialog child of the main movie to one of its looks (ResultDialogLook).
-void MoveResultDialogChild(uint32_t screen, uint32_t look);
 // The dialog child to its notice look, with the message flag.
 void ShowResultMessage(uint32_t screen, int32_t flag);
 // The dialog child to its question look (variant 0) or second question look
