@@ -10,7 +10,9 @@
 
 #include "console/online_service.h"
 #include "game/achievements/achievement_table.h"
+#include "game/front_end/save_dialog.h"
 #include "game/game_flow/game_state.h"
+#include "game/online_screens/online_lobby.h"
 #include "game/online_screens/online_player_list.h"
 #include "game/online_screens/online_result_screen.h"
 #include "game/race_modes/race_globals.h"
@@ -31,6 +33,9 @@ class Ratings : public lobbytest::LobbyTest {
 
   void SetUp() override {
     LobbyTest::SetUp();
+    // The screens' routines (the sign-in query among them) before the fakes.
+    vk8test::InstallRoutines(&RegisterSaveDialogRoutines);
+    vk8test::InstallRoutines(&RegisterOnlineScreensRoutines);
     Claim(kScreen, kOnlineResultScreenSize);
     Claim(kSessionArgs, 0x100);
     std::memset(GuestToHost(kScreen), 0, kOnlineResultScreenSize);
