@@ -48,8 +48,8 @@ class Flow : public resultscreentest::Ratings {
     R().statsWrite = SharedStatsWriteState();
     R().panel.session = LiveSessionObject();
     Permit(true);
-    GameStateWordB() = 0;
-    GameStateWordC() = 0;
+    GameStateRecord().twoPlayer = 0;
+    Progress().rivalMode = 0;
     *GuestRef<be<float>>(ResultStatsTimer()) = kStatsTimerStart;
     R().resultMode = 3;
     R().screenState = kUnchangedState;
@@ -57,8 +57,8 @@ class Flow : public resultscreentest::Ratings {
     R().answer = -1;
   }
   void TearDown() override {
-    GameStateWordB() = 0;
-    GameStateWordC() = 0;
+    GameStateRecord().twoPlayer = 0;
+    Progress().rivalMode = 0;
     Ratings::TearDown();
   }
   void Permit(bool on) { SetSignin(0, on ? console::kSignedInOnline : console::kSignedInLocally); }
@@ -110,8 +110,8 @@ TEST_F(Flow, TheDialogStepsMoveOnAsThePlayerAnswers) {
     int32_t shown = 0, answer = -1;
     bool host = false;
     int32_t sessionActive = 0;
-    bool wordB = false;
-    int32_t wordC = 0;
+    bool wordB = false;  // the second local player
+    int32_t wordC = 0;   // the rival word
     uint8_t byteP = 0, byteR = 1, qualified = 0;
     int32_t managerState = 1;
     // After.
@@ -186,8 +186,8 @@ TEST_F(Flow, TheDialogStepsMoveOnAsThePlayerAnswers) {
     R().sessionActive = c.sessionActive;
     R().panel.qualified = c.qualified;
     T().hosting = c.host ? 1 : 0;
-    GameStateWordB() = c.wordB ? 1 : 0;
-    GameStateWordC() = c.wordC;
+    GameStateRecord().twoPlayer = c.wordB ? 1 : 0;
+    Progress().rivalMode = c.wordC;
     Results().statsWritten = c.byteP;
     Results().saveByte = 0xEE;
     S().statsWriteIssued = c.byteR;
