@@ -23,11 +23,6 @@ namespace game {
 
 namespace {
 
-// The live session's calls by the roles the screen gives them: a session
-// that has stopped without starting is failed; the command after it ends it.
-uint32_t IsLiveSessionIdle(uint32_t session) { return IsLiveSessionFailed(session); }
-void RequestLiveSessionCommand(uint32_t session) { BeginEndSession(session); }
-
 // The screen's leaderboard fields by the roles the machine gives them (the
 // dialog words are the front-end menu's, which its dialog layer keeps).
 struct BoardScreen {
@@ -40,6 +35,12 @@ struct BoardScreen {
   uint8_t& openByte() { return s.menuActionFlag; }
   int32_t shownValue() const { return s.exchangeValue; }
   be<int32_t>& answerFlag() { return s.exchangeB; }
+  // The dialog display bytes: the screen's flag bytes +181 to +183, which
+  // the dialog layer shares (the page command sets A as it restarts the
+  // extra movie; B holds the menu screen while the session sequence runs).
+  uint8_t& displayA() { return s.base.extrasHeldA; }
+  uint8_t& displayB() { return s.base.inputHeldA; }
+  uint8_t& displayC() { return s.base.extrasFrozenA; }
   int32_t answer() const { return s.exchangeIdle; }
   // The board the front end's other code has chosen: its category and course.
   int32_t eventValue() const { return s.savedCategory; }
@@ -99,7 +100,7 @@ void Closing(BoardScreen& b) {
   s.seenEventBoard = b.eventBoard();
   b.messageId() = -1;
   b.openByte() = 0;
-  s.dialogDisplayA = 0;
+  b.displayA() = 0;
   s.boardState = kBoardScreenIdle;
 }
 
@@ -168,13 +169,13 @@ void NoFriends(BoardScreen& b) {
 
 void SessionStart(BoardScreen& b) {
   FrontEndScreen& s = b.s;
-  s.dialogDisplayB = 1;
+  b.displayB() = 1;
   const ProgressBlock& progress = *GuestRef<ProgressBlock>(kProgressBlock);
   if (IsActiveUserOnLive() == 0 || progress.sessionGates[0] != 0 || progress.sessionGates[1] != 0) {
     b.SessionFinished();
     return;
   }
-  const uint32_t view_id = uint32_t(int32_t(progress.leaderboardCategory)) + 4 +
+  const uint32_t view_id = uint32_t(LeaderboardCategoryWord(progress)) + 4 +
                            5 * uint32_t(OptionDescriptor(b.screen + kFrontEndRecordTables, b.eventBoard()));
   StatsRequestA(kGlobalStatsView, view_id, ActiveUserId(), 1, b.screen + kFrontEndBoardOwnRow,
                 b.screen + uint32_t(offsetof(FrontEndScreen, boardRowCount)));
@@ -226,10 +227,10 @@ void SessionErrorAnswer(BoardScreen& b) {
 void SessionErrorClosing(BoardScreen& b) {
   if (b.shownValue() != 0) return;
   FrontEndScreen& s = b.s;
-  s.dialogDisplayC = 0;
-  s.dialogDisplayB = 0;
+  b.displayC() = 0;
+  b.displayB() = 0;
   b.openByte() = 0;
-  s.dialogDisplayA = 0;
+  b.displayA() = 0;
   s.boardState = kBoardScreenIdle;
 }
 
@@ -254,7 +255,7 @@ void UpdateLeaderboardScreen(uint32_t screen) {
     case kBoardScreenNoFriends: NoFriends(b); break;
     case kBoardScreenSystemWait:
       if (BusyWord() == 0) {
-        b.s.dialogDisplayA = 0;
+        b.displayA() = 0;
         b.s.boardState = kBoardScreenIdle;
       }
       break;

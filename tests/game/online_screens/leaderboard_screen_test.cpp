@@ -163,7 +163,7 @@ TEST_F(BoardScreen, EachModeReadsItsRowsInOrderAndShowsThem) {
     S().spinItem = 1;
     S().savedCategory = 40 + c.base;
     S().menuActionFlag = 1;
-    S().dialogDisplayA = 1;
+    S().base.extrasHeldA = 1;
     const Run run = Drive(kBoardScreenStart);
     EXPECT_EQ(run.states, c.states);
     EXPECT_EQ(run.looks, c.looks);
@@ -189,7 +189,7 @@ TEST_F(BoardScreen, EachModeReadsItsRowsInOrderAndShowsThem) {
     EXPECT_EQ(S().seenEventBoard, 1);
     EXPECT_EQ(S().exchangeA, -1);
     EXPECT_EQ(S().menuActionFlag, 0);
-    EXPECT_EQ(S().dialogDisplayA, 0);
+    EXPECT_EQ(S().base.extrasHeldA, 0);
   }
 }
 
@@ -233,11 +233,11 @@ TEST_F(BoardScreen, TheWaitingStatesMoveOnlyWhenTheirWordSaysSo) {
     SCOPED_TRACE(idle);
     S().boardState = idle;
     S().exchangeA = 5;
-    S().dialogDisplayA = 1;
+    S().base.extrasHeldA = 1;
     UpdateLeaderboardScreen(kScreen);
     EXPECT_EQ(S().boardState, idle);
     EXPECT_EQ(S().exchangeA, 5);
-    EXPECT_EQ(S().dialogDisplayA, 1);
+    EXPECT_EQ(S().base.extrasHeldA, 1);
   }
 
   auto& services = *GuestRef<SystemServices>(kSystemServices);
@@ -245,11 +245,11 @@ TEST_F(BoardScreen, TheWaitingStatesMoveOnlyWhenTheirWordSaysSo) {
   S().boardState = kBoardScreenSystemWait;
   UpdateLeaderboardScreen(kScreen);
   EXPECT_EQ(S().boardState, kBoardScreenSystemWait);
-  EXPECT_EQ(S().dialogDisplayA, 1);
+  EXPECT_EQ(S().base.extrasHeldA, 1);
   services.systemUiShowing = 0;
   UpdateLeaderboardScreen(kScreen);
   EXPECT_EQ(S().boardState, kBoardScreenIdle);
-  EXPECT_EQ(S().dialogDisplayA, 0);
+  EXPECT_EQ(S().base.extrasHeldA, 0);
 }
 
 // A read that fails (the user signed out while it runs) opens the notice
@@ -328,11 +328,11 @@ TEST_F(BoardScreen, TheSessionSequenceReadsTheOwnRowThenStartsTheSessionOrAsks) 
     if (c.createFails) console::SetSessionCallResult(console::SessionCall::kCreate, 1627, 0);
     Progress().sessionGates[0] = c.gateA;
     Progress().sessionGates[1] = c.gateB;
-    Progress().leaderboardCategory = 3;
+    Progress().rewardCounters[6] = 3;  // the leaderboard category word
     S().spinItem = 1;
     S().boardSessionDone = 0;
-    S().dialogDisplayB = 0;
-    S().dialogDisplayC = 1;
+    S().base.inputHeldA = 0;
+    S().base.extrasFrozenA = 1;
     S().menuActionFlag = 0;
     OwnRow().rank = 0;
     S().exchangeB = 0;
@@ -345,7 +345,7 @@ TEST_F(BoardScreen, TheSessionSequenceReadsTheOwnRowThenStartsTheSessionOrAsks) 
     });
     EXPECT_EQ(run.states, c.states);
     EXPECT_EQ(S().boardSessionDone, c.done);
-    EXPECT_EQ(S().dialogDisplayB, c.displayB);
+    EXPECT_EQ(S().base.inputHeldA, c.displayB);
     if (!c.read) {
       EXPECT_EQ(StatsViewAt(kGlobalStatsView).state, kStatsViewIdle);
       EXPECT_TRUE(console::SessionCalls().empty());
@@ -368,7 +368,7 @@ TEST_F(BoardScreen, TheSessionSequenceReadsTheOwnRowThenStartsTheSessionOrAsks) 
     EXPECT_EQ(S().exchangeA, kBoardSessionQuestionText);
     EXPECT_EQ(S().exchangeB, 0);
     EXPECT_EQ(S().menuActionFlag, c.answer != 0 ? 1 : 0);
-    EXPECT_EQ(S().dialogDisplayC, c.answer != 0 ? 1 : 0);
+    EXPECT_EQ(S().base.extrasFrozenA, c.answer != 0 ? 1 : 0);
   }
 }
 

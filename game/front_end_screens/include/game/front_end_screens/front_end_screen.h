@@ -114,11 +114,7 @@ struct FrontEndScreen {
   be<int32_t> word12156;
   be<int32_t> exchangeA;                      // +12160 (an address passed)
   uint8_t menuActionFlag;                     // +12164: also enables the transition movie's input
-  // Set while the leaderboard screen's dialog shows (B also while its
-  // statistics session runs); cleared when the display closes.
-  uint8_t dialogDisplayA;                     // +12165
-  uint8_t dialogDisplayB;
-  uint8_t dialogDisplayC;
+  uint8_t unused12165[3];
   be<int32_t> exchangeValue;                  // +12168
   be<int32_t> exchangeB;                      // +12172 (an address passed)
   be<int32_t> exchangeIdle;                   // +12176: -1 idle
@@ -226,7 +222,6 @@ static_assert(offsetof(FrontEndScreen, colour) == 12140);
 static_assert(offsetof(FrontEndScreen, detailCopy) == 12152);
 static_assert(offsetof(FrontEndScreen, exchangeA) == 12160);
 static_assert(offsetof(FrontEndScreen, menuActionFlag) == 12164);
-static_assert(offsetof(FrontEndScreen, dialogDisplayC) == 12167);
 static_assert(offsetof(FrontEndScreen, boardSessionDone) == 14161);
 static_assert(offsetof(FrontEndScreen, exchangeValue) == 12168);
 static_assert(offsetof(FrontEndScreen, exchangeIdle) == 12176);
