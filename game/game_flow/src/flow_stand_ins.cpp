@@ -321,8 +321,8 @@ constexpr uint32_t kArcadeMoveFrames = 45;
 constexpr uint16_t kArcadeMoves[] = {rex::input::button::kDpadLeft, rex::input::button::kDpadUp,
                                      rex::input::button::kDpadRight, rex::input::button::kDpadDown};
 constexpr uint32_t kArcadeBackAt = kArcadeStartAt + 10 + kArcadeMoveFrames * uint32_t(std::size(kArcadeMoves));
-// The online visit (with vk8_menu_player_online set, after the arcade
-// corner): once the lobby waits at its idle hub the player creates a session
+// The online visit (with vk8_menu_player_online set, the first visit):
+// once the lobby waits at its idle hub the player creates a session
 // (standard: Y; host: a ranked one, LB) or quick-matches a ranked one (join:
 // RB); once it is in the session, a moment later ready (A), a moment later
 // the race start (BACK). The lobby's states: the idle hub, in a session.
@@ -334,7 +334,7 @@ rex::cvar::Flag<std::string> g_online_visit("");
 rex::cvar::FlagRegistrar g_online_visit_flag =
     rex::cvar::RegisterFlag(g_online_visit.Entry(
         "vk8_menu_player_online", "VK8",
-        "Diagnostic: the stand-in menu player's online visit after the arcade corner: standard (it creates a standard "
+        "Diagnostic: the stand-in menu player's online visit, its first: standard (it creates a standard "
         "session), host (a ranked one) or join (it quick-matches a ranked one); empty: none"))
         ? rex::cvar::FlagRegistrar("vk8_menu_player_online")
         : rex::cvar::FlagRegistrar();
@@ -350,6 +350,12 @@ OnlineVisit OnlineVisitKind() {
   return OnlineVisit::None;
 }
 uint32_t ChoicesBeforeRaces() { return kOnlineChoiceStep + (OnlineVisitKind() != OnlineVisit::None ? 1 : 0); }
+// The visit of a choice step: with the online visit on it comes first, the
+// other visits after it in their order (a two-console run meets at once).
+uint32_t VisitOfStep(uint32_t step) {
+  if (OnlineVisitKind() == OnlineVisit::None || step > kOnlineChoiceStep) return step;
+  return step == 0 ? kOnlineChoiceStep : step - 1;
+}
 // The phase whose frames poll the running menu.
 constexpr int32_t kMenuPollPhase = 30;
 
@@ -1182,7 +1188,8 @@ void RunStandInMenuPlayer() {
   const uint32_t choice_step = Load<uint32_t>(ChoiceWord());
   const bool save = Load<uint32_t>(SaveDueWord()) != 0;
   const bool slots = !save && Load<uint32_t>(RaceSlotsDueWord()) != 0;
-  const MenuChoice choice = save ? kSaveChoice : slots ? kRecordsChoice : ChoiceOf(choice_step);
+  const uint32_t visit = VisitOfStep(choice_step);
+  const MenuChoice choice = save ? kSaveChoice : slots ? kRecordsChoice : ChoiceOf(visit);
   const bool race = !save && !slots && choice_step >= ChoicesBeforeRaces();
   // Player 1's pad taken, the profile step (the device choice and the
   // progress load) runs first.
@@ -1229,11 +1236,11 @@ void RunStandInMenuPlayer() {
   const uint32_t pressed = save                                ? kPressedSave
                            : slots                             ? kPressedRaceSlots
                            : race                              ? kPressedRace
-                           : choice_step == kMapChoiceStep     ? kPressedMap
-                           : choice_step == kRecordsChoiceStep ? kPressedRecords
-                           : choice_step == kArcadeChoiceStep  ? kPressedArcade
-                           : choice_step == kGarageChoiceStep  ? kPressedGarage
-                           : choice_step == kOnlineChoiceStep  ? kPressedOnline
+                           : visit == kMapChoiceStep           ? kPressedMap
+                           : visit == kRecordsChoiceStep       ? kPressedRecords
+                           : visit == kArcadeChoiceStep        ? kPressedArcade
+                           : visit == kGarageChoiceStep        ? kPressedGarage
+                           : visit == kOnlineChoiceStep        ? kPressedOnline
                                                                : kPressedChoice;
   Store<uint32_t>(PressedWord(), pressed);
   Store<int32_t>(VisitEventWord(), 0);
