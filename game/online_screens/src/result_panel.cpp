@@ -6,10 +6,12 @@
 #include <spdlog/spdlog.h>
 
 #include "game/front_end/save_dialog.h"
+#include "game/game_flow/game_state.h"
 #include "game/online/live_session.h"
 #include "game/online/stats_view.h"
 #include "game/online_screens/leaderboard_queries.h"
 #include "game/race_modes/race_globals.h"
+#include "game/save_data/progress_block.h"
 #include "game/support/log.h"
 #include "game/support/once_flag.h"
 #include "game/system_services/system_services.h"
@@ -24,7 +26,7 @@ namespace {
 OnceFlag g_panel_no_own_value;
 
 be<int32_t>& PanelWord(uint32_t bytes_from) {
-  static const uint32_t words = rex::memory::AllocateGuestData(12);
+  static const uint32_t words = rex::memory::AllocateGuestData(4);
   return *GuestRef<be<int32_t>>(words + bytes_from);
 }
 
@@ -307,8 +309,8 @@ void PanelStep::step() const {
 }  // namespace
 
 be<int32_t>& PanelFrameCounter() { return PanelWord(0); }
-be<int32_t>& GameStateWordB() { return PanelWord(4); }
-be<int32_t>& GameStateWordC() { return PanelWord(8); }
+int32_t GameStateWordB() { return GameStateRecord().twoPlayer; }
+int32_t GameStateWordC() { return Progress().rivalMode; }
 
 int32_t SessionPermissionWord() { return int32_t(IsActiveUserOnLive()); }
 

@@ -12,6 +12,8 @@
 #include "game/achievements/achievement_table.h"
 #include "game/front_end/save_dialog.h"
 #include "game/front_end/screen_object.h"
+#include "game/game_flow/game_state.h"
+#include "game/save_data/progress_block.h"
 #include "game/online_manager/online_manager.h"
 #include "game/online_screens/online_lobby.h"
 #include "game/online_screens/result_panel.h"
@@ -45,6 +47,8 @@ class ResultCallbacks : public lobbytest::LobbyTest {
     Claim(kManager, kOnlineManagerSize);
     Claim(kNames, 0x1000);
     Claim(kRaceModeGlobalsAddress, sizeof(RaceModeGlobals));
+    Claim(kGameStateObjectAddress + offsetof(GameStateObject, twoPlayer), 1);
+    Claim(kProgressBlock, sizeof(ProgressBlock));
     Claim(SaveDriverObject(), sizeof(SaveDriver));
     Claim(kOnlineResultImageData, kResultPanelImageDataEnd - kOnlineResultImageData);
     WriteResultPanelImageData();
@@ -57,8 +61,8 @@ class ResultCallbacks : public lobbytest::LobbyTest {
     link->owner = kResult;
     R().onlineManager = kManager;
     R().answer = -1;
-    GameStateWordB() = 0;
-    GameStateWordC() = 0;
+    GameStateRecord().twoPlayer = 0;
+    Progress().rivalMode = 0;
     fakes_.Add(rex::HostRoutineAddress<&CheckMenuItemAction>(), [this](rex::PPCContext& c, uint8_t*) {
       calls_.push_back("menu " + std::to_string(int32_t(c.r4.u32)) + "," + std::to_string(int32_t(c.r5.u32)));
       c.r3.u64 = available_ ? 1 : 0;
@@ -273,9 +277,9 @@ TEST_F(ResultCallbacks, EachEventChangesTheScreenAsItsTableSays) {
        [](Fields& f) { f.screenState = 11; f.panelState = 10; f.answer = -1; f.answerFlag = 0; }, {}},
       {"continue in mode 8", 1100, 0, online_result(8), [](Fields& f) { f.screenState = 11; f.panelState = 10; }, {}},
       {"continue in mode 2", 1100, 0, online_result(2), [](Fields& f) { f.screenState = 10; }, {}},
-      {"continue, word C 2", 1100, 0, [](Fields&) { R().resultMode = 7; GameStateWordC() = 2; },
+      {"continue, word C 2", 1100, 0, [](Fields&) { R().resultMode = 7; Progress().rivalMode = 2; },
        [](Fields& f) { f.screenState = 10; }, {}},
-      {"continue, word B 1", 1100, 0, [](Fields&) { R().resultMode = 7; GameStateWordB() = 1; },
+      {"continue, word B 1", 1100, 0, [](Fields&) { R().resultMode = 7; GameStateRecord().twoPlayer = 1; },
        [](Fields& f) { f.screenState = 10; }, {}},
       {"retry", 1101, 0, none, [](Fields& f) { f.screenState = 12; }, {}},
       {"sub-state 5", 1102, 0, [](Fields&) { OnlineManagerAt(kManager).base.subState = 5; },
@@ -330,8 +334,8 @@ TEST_F(ResultCallbacks, EachEventChangesTheScreenAsItsTableSays) {
     R().signedIn = 0;
     R().menuResult = 0;
     R().sessionActive = 0;
-    GameStateWordB() = 0;
-    GameStateWordC() = 0;
+    GameStateRecord().twoPlayer = 0;
+    Progress().rivalMode = 0;
     OnlineManagerAt(kManager).base.subState = 0;
     Results().resultCount = 0;
     for (int k = 0; k < kMaxOnlineResults; ++k) Results().identities[k] = 0x1000 + uint64_t(k) + 1;
@@ -379,10 +383,10 @@ TEST_F(ResultCallbacks, EachScreenValueIsItsTablesAnswer) {
       {"selected flag 3", 424, [] { P().selectedRow = 1; P().pageRows[0].column7Bit30 = 1; }, 1, none},
       {"425", 425, none, 0, none},
       {"result mode", 1100, [] { R().resultMode = 8; }, 8, none},
-      {"word C 2", 1101, [] { GameStateWordC() = 2; }, 1, none},
-      {"word C 1", 1101, [] { GameStateWordC() = 1; }, 2, none},
-      {"word C 3", 1101, [] { GameStateWordC() = 3; }, 0, none},
-      {"word B", 1102, [] { GameStateWordB() = 4; }, 4, none},
+      {"word C 2", 1101, [] { Progress().rivalMode = 2; }, 1, none},
+      {"word C 1", 1101, [] { Progress().rivalMode = 1; }, 2, none},
+      {"word C 3", 1101, [] { Progress().rivalMode = 3; }, 0, none},
+      {"word B", 1102, [] { GameStateRecord().twoPlayer = 4; }, 4, none},
       {"online", 1103, none, 1, none},
       {"offline", 1103, [] { SignOut(); }, 0, none},
       {"write result", 1104, [] { R().statsWriteResult = 2; }, 2, none},
@@ -535,7 +539,9 @@ TEST_F(ResultCallbacks, HandlesAreFoundByTheirMoviesNamesAndChildOperationsGoToT
   BindMovieHandleByName(kLink, Text("Missing"), 0);
   EXPECT_EQ(Header(0), 0u);
   for (int32_t i = -10; i <= 10; ++i) {
-    if (i != -10 && i != 10) EXPECT_EQ(Header(i), 0u) << i;
+    if (i != -10 && i != 10) {
+      EXPECT_EQ(Header(i), 0u) << i;
+    }
   }
   RestartMovieByName(kLink, Text("dialog"));
   RestartMovieByName(kLink, Text("Missing"));
@@ -573,6 +579,49 @@ TEST_F(ResultCallbacks, TheLinkClassReachesTheCallbacksThroughItsSlots) {
   EXPECT_EQ(calls_, (std::vector<std::string>{"frame h1 Row 2", "play h1 Row", "frame h1 Row 5", "stop h1 Row"}));
   EXPECT_NE(slot(kListenerDrawTextSlot), 0u);
   EXPECT_NE(slot(8), slot(9));
+}
+
+}  // namespace
+
+namespace {
+
+// The callbacks in the order a movie calls them, with the panel stepping
+// between: what one call leaves is what the next one acts on.
+TEST_F(ResultCallbacks, AMenuResultOfOutcome4TurnsALaterLeaveIntoScreenState15) {
+  R().resultMode = 7;
+  R().signedIn = 1;
+  R().menu.outcome = 4;
+  EXPECT_EQ(GetResultScreenValue(kLink, 1122, 0), 1);
+  EXPECT_EQ(R().menuResult, 1);
+  OnResultScreenEvent(kLink, 1103, 0);
+  EXPECT_EQ(R().screenState, 15);
+  EXPECT_EQ(R().flowStep, 0);
+}
+
+TEST_F(ResultCallbacks, FriendsChosenThenOpenedRunTheFriendsBoardOnThePanel) {
+  console::SetFriends(0, {});
+  OnResultScreenEvent(kLink, 400, 2);
+  EXPECT_EQ(P().mode, kPanelFriendsPending);
+  // The panel step treats mode 5 as any other mode: nothing starts.
+  P().state = kPanelStart;
+  R().dialogShown = 1;
+  UpdateOnlineLeaderboardPanel(kResult);
+  EXPECT_EQ(P().state, kPanelStart);
+  P().state = 0;
+  OnResultScreenEvent(kLink, 401, 0);
+  EXPECT_EQ(P().mode, kPanelFriends);
+  EXPECT_EQ(P().shownCount, 0);
+  EXPECT_EQ(P().state, kPanelStart);
+  // No friends: the pause, then the display closes with nothing shown.
+  UpdateOnlineLeaderboardPanel(kResult);
+  EXPECT_EQ(P().state, 8);
+  for (int frame = 0; frame < 61; ++frame) UpdateOnlineLeaderboardPanel(kResult);
+  EXPECT_EQ(P().state, 2);
+  EXPECT_EQ(GetResultScreenValue(kLink, 400, 0), 0);
+  R().dialogShown = 0;
+  UpdateOnlineLeaderboardPanel(kResult);
+  EXPECT_EQ(P().state, 0);
+  EXPECT_EQ(R().dialogOpen, 0);
 }
 
 }  // namespace

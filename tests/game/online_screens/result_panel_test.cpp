@@ -392,4 +392,32 @@ TEST_F(ResultPanel, ThePageOfTheOwnRowComesBackFromTheStoreInRankOrder) {
   }
 }
 
+TEST_F(ResultPanel, AShortBoardFromTheStoreQualifiesTheUserAndShowsTheNeighbourhood) {
+  // Five players on view 39, the user fourth; no row ranked 100.
+  for (uint64_t r = 1; r <= 5; ++r) {
+    Row(39, r == 4 ? own_ : 0x0009000000002000 + r, int64_t(1000 - 100 * r), {1});
+  }
+  P().mode = kPanelQualification;
+  P().state = kPanelStart;
+  P().qualified = 0;
+  R().dialogShown = 1;
+  Results().localPlace = 0;
+  Results().resultTimes[0] = 250000;
+  for (int frame = 0; frame < 40 && P().state != 2; ++frame) {
+    clock_.Advance(1001 * kMsTicks);
+    UpdateOnlineLeaderboardPanel(kResult);
+  }
+  ASSERT_EQ(P().state, 2);
+  EXPECT_EQ(P().qualified, 1);
+  EXPECT_EQ(P().cutoffRow.rank, 0);
+  EXPECT_EQ(P().ownRow.rank, 4);
+  EXPECT_EQ(P().topRow.rank, 1);
+  // The window: ranks 3 to 5 around the user.
+  EXPECT_EQ(P().windowRows[0].rank, 3);
+  EXPECT_EQ(uint64_t(P().windowRows[1].userId), own_);
+  EXPECT_EQ(P().windowRows[2].rank, 5);
+  EXPECT_EQ(P().shownCount, 5);
+  EXPECT_EQ(P().mode, kPanelStoredPage);
+}
+
 }  // namespace

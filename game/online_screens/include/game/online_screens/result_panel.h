@@ -57,10 +57,11 @@ void UpdateOnlineLeaderboardPanel(uint32_t screen);
 // may take part in online sessions (signed in to the online service), else 0.
 int32_t SessionPermissionWord();
 
-// Game-state words B and C (the result screen's record and session checks
-// read them; our data, 0 until a game flow sets them).
-be<int32_t>& GameStateWordB();
-be<int32_t>& GameStateWordC();
+// Game-state words B and C, which the result screen's record and session
+// checks read: the two-player flag of the game state and the progress
+// block's rival mode word (2: no rival).
+int32_t GameStateWordB();
+int32_t GameStateWordC();
 
 // The front-end menu record's continue word (the callbacks tell the menu to
 // go on, 1, or to stop, 0).
