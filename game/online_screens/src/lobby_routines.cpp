@@ -4,6 +4,7 @@
 
 #include "game/front_end/record_tables.h"
 #include "game/online_screens/online_field_text.h"
+#include "game/online_screens/result_screen.h"
 #include "game/support/class_table.h"
 #include "game/support/stand_in.h"
 #include "game/ui_movie_player/movie_control.h"
@@ -68,6 +69,7 @@ void RegisterOnlineScreensRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, kPlayerListSlots);
   RegisterClassTable(builder, kMovieSlots);
   RegisterOnlineFieldTextRoutines(builder);
+  RegisterResultScreenRoutines(builder);
 }
 
 }  // namespace game
