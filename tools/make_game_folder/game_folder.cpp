@@ -441,9 +441,12 @@ std::vector<vk8test::ArchivePackage> FrontEndPackages() {
 std::vector<vk8test::ArchiveMember> RaceFlowMembers(game::LoadName package) {
   using namespace game;
   std::vector<vk8test::ArchiveMember> members;
-  // The result screen's movie records: no movie and no texture yet (the
-  // movie offset word +0 and the texture count +4 are 0).
-  auto add = [&members](RaceFlowName name) { members.push_back({kRaceFlowNameTexts[name], std::string(8, '\0')}); };
+  // The result screen's movie records: the first movie's (its title, place
+  // and time), the others with no movie and no texture yet (the movie
+  // offset word +0 and the texture count +4 are 0).
+  auto add = [&members](RaceFlowName name) {
+    members.push_back({kRaceFlowNameTexts[name], name == kResultMember1 ? ResultMovieRecord(ResultMovie()) : std::string(8, '\0')});
+  };
   if (package == kLoadN11) {
     // The race menu's texture list names no texture (its count word +4 is 0).
     members.push_back({kRaceFlowNameTexts[kMenuTextureListMember], std::string(8, '\0')});

@@ -76,7 +76,7 @@ uint32_t MenuRecord(uint32_t screen) { return screen + uint32_t(offsetof(OnlineR
 // The neighbouring services by the names the screen's description gives
 // them.
 void MovieHandleQueryA(uint32_t handle) { InitUiMovieHandle(handle); }
-void MovieHandleQueryC(uint32_t handle, uint32_t position) { CallThroughTable<&SetMovieImageTable>(handle, position); }
+void MovieHandleQueryC(uint32_t handle, uint32_t position) { SetMovieImageTable(handle, position); }
 void MovieHandleQueryD(uint32_t handle, uint32_t callback) { SetMovieSoundCallbacks(handle, callback, 0); }
 uint32_t FrontEndMovieEventCallback() { return OnMovieSoundCommandAddress(); }
 void MovieApplyDirect(uint32_t handle) { CallThroughTable<&DrawUiMovie>(handle); }
@@ -516,7 +516,7 @@ void EnterOnlineResultScreen(uint32_t screen) {
 void ReleaseOnlineResultScreen(uint32_t screen) {
   OnlineResultScreen& r = S(screen);
   for (auto& t : r.textures) t = 0;
-  CallThroughTable<&UnloadTextureGroup>(kResultTextureGroup);
+  UnloadTextureGroup(kResultTextureGroup);
   ReleaseRecordTables(RecordSet(screen));
   CloseStatsViewForOnlineScreen(screen);
   DestroyResultScreenStatsView(screen);

@@ -44,9 +44,6 @@ class ResultScreen : public lobbytest::LobbyTest {
       names_.push_back(reinterpret_cast<const char*>(GuestToHost(c.r3.u32)));
       c.r3.u64 = 0x7000 + (c.r5.u32 & 0xFFF);
     });
-    fakes_.Add(rex::HostRoutineAddress<&SetMovieImageTable>(), [this](rex::PPCContext& c, uint8_t*) {
-      lists_.push_back(c.r4.u32);
-    });
   }
   void TearDown() override {
     GameStateRecord().onlineManager = 0;
@@ -69,7 +66,15 @@ class ResultScreen : public lobbytest::LobbyTest {
   }
   std::vector<uint32_t> keys_;
   std::vector<std::string> names_;
-  std::vector<uint32_t> lists_;
+  // The texture list position each handle was given (handles 2 to 7, then
+  // the main handle).
+  static std::vector<uint32_t> Positions() {
+    std::vector<uint32_t> p;
+    const uint32_t first = kScreen + uint32_t(offsetof(OnlineResultScreen, movies));
+    for (uint32_t i = 1; i < 7; ++i) p.push_back(HandleAt(first + kUiMovieHandleSize * i)->defaultImageTable);
+    p.push_back(HandleAt(kScreen + uint32_t(offsetof(OnlineResultScreen, mainMovie)))->defaultImageTable);
+    return p;
+  }
 };
 
 // The per-frame state steps: each row starts the screen in a state and
@@ -225,9 +230,15 @@ TEST_F(ResultScreen, EntryChoosesTheResultModeAndTheFirstState) {
     EXPECT_EQ(int32_t(R().answer), -1);
     EXPECT_EQ(R().dialogOpen, 0);
     EXPECT_EQ(int32_t(R().flowStep), 0);
-    if (row.wantMode == 10) EXPECT_EQ(int32_t(R().statsWriteResult), 0);
-    if (row.wantMode == 9) EXPECT_EQ(int32_t(R().statsWriteResult), 1);
-    if (row.wantMode >= 9) EXPECT_EQ(int32_t(R().sessionActive), 1);
+    if (row.wantMode == 10) {
+      EXPECT_EQ(int32_t(R().statsWriteResult), 0);
+    }
+    if (row.wantMode == 9) {
+      EXPECT_EQ(int32_t(R().statsWriteResult), 1);
+    }
+    if (row.wantMode >= 9) {
+      EXPECT_EQ(int32_t(R().sessionActive), 1);
+    }
     ReleaseOnlineResultScreen(kScreen);
   }
 }
@@ -335,7 +346,7 @@ TEST_F(ResultScreen, TheMoviesTexturesTakeRunningKeysAndTheirSlots) {
   EXPECT_EQ(uint32_t(R().textures[2]), 0x7002u);
   EXPECT_EQ(uint32_t(R().textures[3]), 0x7003u);
   EXPECT_EQ(uint32_t(R().textures[4]), 0x7004u);
-  EXPECT_EQ(lists_, (std::vector<uint32_t>{List(), List() + 8, List() + 8, List() + 12, List() + 12, List() + 16, List() + 16}))
+  EXPECT_EQ(Positions(), (std::vector<uint32_t>{List(), List() + 8, List() + 8, List() + 12, List() + 12, List() + 16, List() + 16}))
       << "every handle gets its position, the empty movies the unchanged one";
 }
 
@@ -360,10 +371,9 @@ TEST_F(ResultScreen, ASlotOrACountOutsideTheListAcquiresNothingForThatEntry) {
   // A negative count acquires nothing and still hands the position on.
   game::Store<int32_t>(record + 4, -5);
   names_.clear();
-  lists_.clear();
   EXPECT_EQ(AcquireMovieTextures(kScreen, record, handle, List() + 40), 0);
   EXPECT_TRUE(names_.empty());
-  EXPECT_EQ(lists_, std::vector<uint32_t>{List() + 40});
+  EXPECT_EQ(uint32_t(HandleAt(handle)->defaultImageTable), List() + 40);
 }
 
 // Set-up without textures: no texture list for the movies and no texture;
