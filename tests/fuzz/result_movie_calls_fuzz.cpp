@@ -7,15 +7,26 @@
 // menu argument, the race's count, local place and 16 place results, three
 // split values, the format selector, the page, top, own and window rows
 // (64 bytes each, names unterminated as they come), the friends rows, the
-// place names, four saved entries; the rest pairs of bytes choosing the
-// field identifier (an identifier range and an offset into it).
+// place names, four saved entries, the movies' names (20 of 16 bytes,
+// unterminated); the rest calls, each chosen by a byte: the text provider
+// (an identifier range and an offset into it), the event callback, the
+// screen and row value callbacks (ids and indexes as they come, or from the
+// known ids) and the handle callbacks (names from the movies' names, header
+// indexes as they come). The event and handle callbacks write nothing of the
+// screen but its own fields: a bind writes one header word, inside -10..10,
+// and only the address of one of the screen's movie handles.
 #include <cstring>
 #include <string>
 
 #include "fuzz_support.h"
 #include "game/draw2d/font_system.h"
 #include "game/online_screens/online_field_text.h"
+#include "game/front_end/save_dialog.h"
+#include "game/online_manager/online_manager.h"
 #include "game/online_screens/online_result_screen.h"
+#include "game/online_screens/result_panel.h"
+#include "game/ui_movie_player/movie_control.h"
+#include "game/ui_runtime/movie_handles.h"
 #include "game/race_modes/race_globals.h"
 #include "game/save_data/save_driver.h"
 #include "game/system_services/system_services.h"
@@ -27,6 +38,26 @@ constexpr uint32_t kScreen = 0x40000000;
 constexpr uint32_t kLink = 0x40010000;
 constexpr uint32_t kFriends = 0x40100000;
 constexpr uint32_t kMaxFriends = 40;
+constexpr uint32_t kNames = 0x40200000;    // the movies' names
+constexpr uint32_t kTexts = 0x40210000;    // the names a script passes
+constexpr uint32_t kManager = 0x40220000;  // an online manager record
+constexpr uint32_t kNameBytes = game::kMovieNameBytes;  // a movie resource's name room
+
+// Event and value ids the callbacks know (the rest as the input gives them).
+constexpr int32_t kIds[] = {0,    1,    2,    3,    7,    9,    400,  401,  402,  403,  404,  405,  406,
+                            407,  413,  414,  415,  420,  421,  422,  424,  425,  1100, 1101, 1102, 1103,
+                            1104, 1105, 1106, 1107, 1108, 1109, 1110, 1111, 1112, 1120, 1121, 1122, 1123,
+                            1124, 1125, 1130, 1131};
+
+uint32_t MovieHandle(uint32_t k) {
+  return kScreen + uint32_t(offsetof(game::OnlineResultScreen, movies)) + k * game::kUiMovieHandleSize;
+}
+bool IsMovieHandle(uint32_t handle) {
+  for (uint32_t k = 0; k < game::kResultScreenMovies; ++k) {
+    if (MovieHandle(k) == handle) return true;
+  }
+  return false;
+}
 
 // The identifier ranges the provider knows, and a few it does not.
 constexpr int32_t kRanges[][2] = {
@@ -48,7 +79,38 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   for (uint32_t address : {game::kDrawTextByIdScaledAddress, game::kDrawTextByIdAddress, game::kDrawTickerTextAddress}) {
     g_draws->Add(address, [](rex::PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
   }
+  // The movie calls: names from the input's names block, variables found
+  // with the handle's number, every operation checked to reach a handle
+  // of the screen.
+  const auto handle_call = [](rex::PPCContext& c, uint8_t*) {
+    VK8_FUZZ_CHECK(IsMovieHandle(c.r3.u32) ||
+                   c.r3.u32 == kScreen + uint32_t(offsetof(game::OnlineResultScreen, mainMovie)));
+    c.r3.u64 = 0;
+  };
+  for (uint32_t address :
+       {rex::HostRoutineAddress<&game::GotoNamedObjectLabel>(), rex::HostRoutineAddress<&game::GotoNamedObjectFrame>(),
+        rex::HostRoutineAddress<&game::PlayNamedObject>(), rex::HostRoutineAddress<&game::StopNamedObject>(),
+        rex::HostRoutineAddress<&game::RestartMovie>(), game::kMovieSetIntVariableAddress}) {
+    g_draws->Add(address, handle_call);
+  }
+  g_draws->Add(rex::HostRoutineAddress<&game::GetMovieName>(), [](rex::PPCContext& c, uint8_t*) {
+    VK8_FUZZ_CHECK(IsMovieHandle(c.r3.u32));
+    const uint32_t k = (c.r3.u32 - MovieHandle(0)) / game::kUiMovieHandleSize;
+    c.r3.u64 = kNames + k * kNameBytes;
+  });
+  g_draws->Add(game::kMovieGetIntVariableAddress, [](rex::PPCContext& c, uint8_t*) {
+    const bool handle = IsMovieHandle(c.r3.u32);
+    VK8_FUZZ_CHECK(handle);
+    const uint32_t k = (c.r3.u32 - MovieHandle(0)) / game::kUiMovieHandleSize;
+    rex::Store<int32_t>(c.r5.u32, int32_t(k));
+    c.r3.u64 = k % 3 != 0 ? 1 : 0;
+  });
+  g_draws->Add(rex::HostRoutineAddress<&game::CheckMenuItemAction>(),
+               [](rex::PPCContext& c, uint8_t*) { c.r3.u64 = c.r4.u32 & 1; });
+  g_draws->Add(rex::HostRoutineAddress<&game::OpenGamerCardUi>(), [](rex::PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  g_draws->Add(rex::HostRoutineAddress<&game::GetPlayerSigninState>(), [](rex::PPCContext& c, uint8_t*) { c.r3.u64 = 2; });
   game::WriteFontImageData();
+  game::WriteResultPanelImageData();
   game::InitFontSystem(game::kFontSystem);
   return 0;
 }
@@ -59,6 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   vk8fuzz::ZeroGuest(kScreen, kOnlineResultScreenSize);
   vk8fuzz::ZeroGuest(kRaceModeGlobalsAddress, sizeof(RaceModeGlobals));
   vk8fuzz::ZeroGuest(SaveDriverObject(), sizeof(SaveDriver));
+  vk8fuzz::ZeroGuest(kManager, kOnlineManagerSize);
   GuestRef<ScreenMovieListener>(kLink)->owner = kScreen;
 
   OnlineResultScreen& s = ResultScreenAt(kScreen);
@@ -66,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   p.pageIndex = int32_t(in.U32());
   p.shownCount = int32_t(in.U32());
   p.state = int32_t(in.U8()) - 1;
-  p.mode = int32_t(in.U8() % 4);
+  p.mode = int32_t(in.U8() % 6);
   p.selectedRow = int32_t(in.U32());
   p.base = int32_t(in.U32());
   p.board = int32_t(in.U32());
@@ -104,9 +167,72 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string_view entry = in.Bytes(kSaveSlotSummarySize);
     std::memcpy(&d.slotSummaries[e], entry.data(), entry.size());
   }
+  // The movies: which handles hold one, and their names (unterminated as they
+  // come: the block ends in a guard band).
+  const uint32_t held = in.U32();
+  for (uint32_t k = 0; k < kResultScreenMovies; ++k) s.movies[k].player = (held >> k) & 1 ? 0x1000 + k : 0;
+  const std::string_view movie_names = in.Bytes(kResultScreenMovies * kNameBytes);
+  vk8fuzz::GuardedRange names_block(kNames, movie_names.data(), movie_names.size(), kResultScreenMovies * kNameBytes);
+  const uint32_t link_handle = in.U8() % kResultScreenMovies;
+  GuestRef<ScreenMovieListener>(kLink)->handle = MovieHandle(link_handle);
+  s.onlineManager = in.U8() % 2 == 0 ? 0u : kManager;
+  OnlineManagerAt(kManager).base.localPlayer.role = int32_t(in.U8() % 3);
+  OnlineManagerAt(kManager).base.subState = int32_t(in.U8() % 8);
 
   const uint32_t font = GetFontSystem();
+  const auto some_id = [&in] {
+    const uint8_t pick = in.U8();
+    return pick < 2 * sizeof(kIds) / sizeof(kIds[0]) ? kIds[pick % (sizeof(kIds) / sizeof(kIds[0]))] : int32_t(in.U32());
+  };
+  // A name a script passes: a movie's name (first k bytes), unterminated as
+  // it comes, or from the input.
+  const auto some_text = [&in](std::string& text) {
+    text = std::string(in.Bytes(in.U8() % 24));
+    return text;
+  };
+  const uint32_t header = kScreen + uint32_t(offsetof(OnlineResultScreen, base.movieSlots));
   while (!in.empty()) {
+    const uint8_t kind = in.U8() % 6;
+    if (kind == 3) {
+      const int32_t id = some_id();
+      OnResultScreenEvent(kLink, id, int32_t(in.U32()));
+      continue;
+    }
+    if (kind == 4) {
+      const int32_t id = some_id();
+      const int32_t index = int32_t(in.U32());
+      if (in.U8() % 2 == 0) {
+        GetResultScreenValue(kLink, id, index);
+      } else {
+        GetResultRowValue(kLink, id, index);
+      }
+      continue;
+    }
+    if (kind == 5) {
+      std::string text;
+      some_text(text);
+      vk8fuzz::GuardedRange text_block(kTexts, text.c_str(), text.size() + 1);
+      const int32_t index = int32_t(in.U32());
+      // Only the header words may change, and a bind only to a handle.
+      std::string before(reinterpret_cast<const char*>(GuestToHost(kScreen)), kOnlineResultScreenSize);
+      switch (in.U8() % 7) {
+        case 0: ShareMovieVariables(kLink); break;
+        case 1: PullScreenMovieVariables(kLink); break;
+        case 2: BindMovieHandleByName(kLink, kTexts, index); break;
+        case 3: RestartMovieByName(kLink, kTexts); break;
+        case 4: ApplyBoundChildPathAB(kLink, index, kTexts, kTexts); break;
+        case 5: ApplyBoundChildAB(kLink, index, kTexts, int32_t(in.U32())); break;
+        default: ApplyBoundChildAC(kLink, index, kTexts, int32_t(in.U32())); break;
+      }
+      const std::string after(reinterpret_cast<const char*>(GuestToHost(kScreen)), kOnlineResultScreenSize);
+      for (uint32_t b = 0; b < kOnlineResultScreenSize; ++b) {
+        if (before[b] == after[b]) continue;
+        const uint32_t word = (kScreen + b - header) / 4;
+        VK8_FUZZ_CHECK(kScreen + b >= header && word <= 20);
+        VK8_FUZZ_CHECK(IsMovieHandle(Load<uint32_t>(header + 4 * word)));
+      }
+      continue;
+    }
     const auto& range = kRanges[in.U8() % (sizeof(kRanges) / sizeof(kRanges[0]))];
     const int32_t id = range[0] + int32_t(in.U16()) % (range[1] - range[0] + 1);
     const int32_t result = ProvideOnlineFieldText(kLink, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0, 24, id);

@@ -195,6 +195,33 @@ TEST_F(SdlDriver, KeyboardIsPadZeroAndAlwaysThere) {
   EXPECT_EQ(system_.SetState(0, Vibration{100, 100}), rex::input::kStatusSuccess);
 }
 
+// A tap let go before the game read the pad (shorter than a frame at a low
+// frame rate) is read as down once; vibration and capability queries do not
+// take it.
+TEST_F(SdlDriver, ATapLetGoBeforeTheReadingIsReadOnce) {
+  Key(SDL_SCANCODE_SPACE, true);
+  Key(SDL_SCANCODE_SPACE, false);
+  rex::input::Capabilities capabilities;
+  EXPECT_EQ(system_.GetCapabilities(0, rex::input::kCapabilityFlagGamepad, capabilities), rex::input::kStatusSuccess);
+  EXPECT_EQ(system_.SetState(0, Vibration{}), rex::input::kStatusSuccess);
+  EXPECT_EQ(ReadPad(system_, 0), (Gamepad{button::kA}));
+  EXPECT_EQ(ReadPad(system_, 0), Gamepad{});
+  // A held key stays down over readings; a tap of it adds nothing more.
+  Key(SDL_SCANCODE_W, true);
+  EXPECT_EQ(ReadPad(system_, 0), (Gamepad{0, 0, 255}));
+  EXPECT_EQ(ReadPad(system_, 0), (Gamepad{0, 0, 255}));
+  Key(SDL_SCANCODE_W, false);
+  EXPECT_EQ(ReadPad(system_, 0), Gamepad{});
+  // A lost focus forgets a tap as it forgets held keys.
+  Key(SDL_SCANCODE_SPACE, true);
+  Key(SDL_SCANCODE_SPACE, false);
+  SDL_Event focus{};
+  focus.type = SDL_WINDOWEVENT;
+  focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  system_.HandleSdlEvent(focus);
+  EXPECT_EQ(ReadPad(system_, 0), Gamepad{});
+}
+
 // A virtual SDL game controller stands for a real one.
 struct VirtualPad {
   static int Rumble(void* self, Uint16 low, Uint16 high) {

@@ -2784,6 +2784,95 @@ TEST(Program, TheDefaultDlcFoldersAreBesideTheProgramsFolderAndInTheGameFiles) {
   EXPECT_EQ(vk8test::ReadFile(user / "dlc-installed.txt"), name + "\tBeside the program\n");
 }
 
+// Two consoles on one machine meet online (one online service, one port of
+// their own): the host (Alpha, 127.0.0.2) creates a ranked session; once it
+// is created the guest (Beta, 127.0.0.3) quick-matches it and joins; both
+// make their players ready, the host starts, and both front ends hand the
+// session's race of two players to race flow C, which starts its lap. The
+// host's headset gives a 440 Hz tone: from the join to the race's start the
+// guest's mix (SDL's disk output) is strongest near 440 Hz among 300 to 800 Hz.
+TEST(Program, TwoConsolesMeetInARankedSessionHearEachOtherAndBothRaceItsLap) {
+  vk8test::TempDir host_dir, guest_dir;
+  const auto folder = MakeGameFolder(host_dir);
+  const std::string port = std::to_string(42000 + getpid() % 4000);
+  const auto args = [&](const char* address, const char* name, const char* visit) {
+    return std::vector<std::string>{"--game_data_root=" + folder.string(), "--gpu_plugin=null",
+                                    "--vk8_online_service=" + (host_dir.path() / "service.sqlite").string(),
+                                    "--vk8_net_port=" + port, std::string("--vk8_net_address=") + address,
+                                    std::string("--user_profile_name=") + name,
+                                    std::string("--vk8_menu_player_online=") + visit};
+  };
+  std::vector<std::string> host_args = args("127.0.0.2", "Alpha", "host");
+  host_args.push_back("--vk8_voice_tone=440");
+  const auto log_has = [](const vk8test::TempDir& dir, const std::string& text) {
+    return vk8test::ReadFile(dir.path() / "run.log").find(text) != std::string::npos;
+  };
+  const pid_t host = StartProgram(VK8_PROGRAM, host_dir, host_args);
+  ASSERT_GT(host, 0);
+  bool ended_early = false;
+  vk8test::AwaitTrue([&] {
+    ended_early = waitpid(host, nullptr, WNOHANG) == host;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return ended_early || log_has(host_dir, "[online] session created: 1 player");
+  }, vk8test::kProgramRunLimit);
+  ASSERT_FALSE(ended_early) << vk8test::ReadFile(host_dir.path() / "stderr.txt");
+  const auto audio = guest_dir.path() / "audio.raw";
+  pid_t guest = -1;
+  {
+    vk8test::ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+    vk8test::ScopedEnv file("SDL_DISKAUDIOFILE", audio.string());
+    guest = StartProgram(VK8_PROGRAM, guest_dir, args("127.0.0.3", "Beta", "join"));
+  }
+  ASSERT_GT(guest, 0);
+  const std::string race_start = "[race] the race starts: 1 laps, ";
+  std::size_t audio_at_join = 0, audio_at_race = 0;
+  vk8test::AwaitTrue([&] {
+    ended_early = waitpid(host, nullptr, WNOHANG) == host || waitpid(guest, nullptr, WNOHANG) == guest;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::error_code error;
+    const std::size_t size = std::filesystem::exists(audio, error) ? std::size_t(std::filesystem::file_size(audio, error)) : 0;
+    if (audio_at_join == 0 && log_has(guest_dir, "[online] session joined: ")) audio_at_join = std::max<std::size_t>(size, 1);
+    if (audio_at_race == 0 && log_has(guest_dir, race_start)) audio_at_race = size;
+    return ended_early || (log_has(host_dir, race_start) && audio_at_race != 0);
+  }, vk8test::kProgramRunLimit);
+  ASSERT_FALSE(ended_early) << vk8test::ReadFile(host_dir.path() / "stderr.txt")
+                            << vk8test::ReadFile(guest_dir.path() / "stderr.txt");
+  const std::string host_log = EndWithInterrupt(host, host_dir);
+  const std::string guest_log = EndWithInterrupt(guest, guest_dir);
+  const std::string race = "[info] [online] the session's race starts: ranked, course 0, 1 lap, 2 players";
+  ExpectInOrder(host_log, {"\"Alpha\" signed in online", "[info] [stand-in] Front end: LB on the online lobby: create, ranked",
+                           "[info] [online] session created: 1 player", "[info] [stand-in] Front end: A on the online lobby: ready",
+                           "[info] [stand-in] Front end: BACK on the online lobby: start the race", race,
+                           "[info] [front end] race set-up: type 4, stage key 1, 1 laps", "[info] [flow] mode 0 -> 3", race_start});
+  ExpectInOrder(guest_log, {"\"Beta\" signed in online", "[info] [stand-in] Front end: RB on the online lobby: quick match, ranked",
+                            "[info] [online] session joined: 2 players", "[info] [stand-in] Front end: A on the online lobby: ready",
+                            race, "[info] [front end] race set-up: type 4, stage key 1, 1 laps", "[info] [flow] mode 0 -> 3",
+                            race_start});
+  // Neither lobby left the session for a notice on the way.
+  for (const std::string* log : {&host_log, &guest_log}) {
+    EXPECT_EQ(log->find("did not come to state"), std::string::npos) << *log;
+    EXPECT_EQ(Count(*log, race), 1) << *log;
+  }
+  const std::string raw = vk8test::ReadFile(audio);
+  std::filesystem::remove(audio);
+  const double second = 48000.0 * 6 * sizeof(float);
+  const double from = double(audio_at_join) / second, seconds = double(std::min(audio_at_race, raw.size())) / second - from;
+  ASSERT_GT(seconds, 1.0) << "less than a second of the guest's sound from the join to the race";
+  int strongest = 0;
+  double strength = -1.0;
+  for (int f = 300; f <= 800; f += 10) {
+    const double a = ToneStrength(raw, from, seconds, f, -1);
+    if (a > strength) {
+      strength = a;
+      strongest = f;
+    }
+  }
+  // The played voice's pitch wanders a little on a loaded machine (seen at
+  // 420 to 460 Hz); without the tone the strongest is the menu's or the
+  // race's sound, at 300 or 600 Hz.
+  EXPECT_NEAR(strongest, 440, 30);
+}
+
 TEST(Program, ReadsTheSettingsFileNextToIt) {
   vk8test::TempDir dir;
   const auto program = dir.path() / "bin" / "vk8_zareda";

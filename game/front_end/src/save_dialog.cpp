@@ -152,6 +152,7 @@ uint32_t IsActiveUserOnLive() {
 
 int32_t GetDialogListValueA(uint32_t record) { return ListWord(record, 2); }
 int32_t GetDialogListValueB(uint32_t record) { return ListWord(record, 3); }
+int32_t GetMenuItemSaveWord(uint32_t record) { return ListWord(record, 0); }
 
 namespace {
 

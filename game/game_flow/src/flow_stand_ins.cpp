@@ -22,6 +22,7 @@
 #include "game/front_end_screens/screen_queries.h"
 #include "game/online/stats_record.h"
 #include "game/online_manager/online_manager.h"
+#include "game/online_screens/result_panel.h"
 #include "game/online_screens/result_screen.h"
 #include "game/race_modes/race_globals.h"
 #include "game/online_screens/screen_data_records.h"
@@ -323,8 +324,8 @@ constexpr uint32_t kArcadeMoveFrames = 45;
 constexpr uint16_t kArcadeMoves[] = {rex::input::button::kDpadLeft, rex::input::button::kDpadUp,
                                      rex::input::button::kDpadRight, rex::input::button::kDpadDown};
 constexpr uint32_t kArcadeBackAt = kArcadeStartAt + 10 + kArcadeMoveFrames * uint32_t(std::size(kArcadeMoves));
-// The online visit (with vk8_menu_player_online set, after the arcade
-// corner): once the lobby waits at its idle hub the player creates a session
+// The online visit (with vk8_menu_player_online set, the first visit):
+// once the lobby waits at its idle hub the player creates a session
 // (standard: Y; host: a ranked one, LB) or quick-matches a ranked one (join:
 // RB); once it is in the session, a moment later ready (A), a moment later
 // the race start (BACK). The lobby's states: the idle hub, in a session.
@@ -336,7 +337,7 @@ rex::cvar::Flag<std::string> g_online_visit("");
 rex::cvar::FlagRegistrar g_online_visit_flag =
     rex::cvar::RegisterFlag(g_online_visit.Entry(
         "vk8_menu_player_online", "VK8",
-        "Diagnostic: the stand-in menu player's online visit after the arcade corner: standard (it creates a standard "
+        "Diagnostic: the stand-in menu player's online visit, its first: standard (it creates a standard "
         "session), host (a ranked one) or join (it quick-matches a ranked one); empty: none"))
         ? rex::cvar::FlagRegistrar("vk8_menu_player_online")
         : rex::cvar::FlagRegistrar();
@@ -352,6 +353,12 @@ OnlineVisit OnlineVisitKind() {
   return OnlineVisit::None;
 }
 uint32_t ChoicesBeforeRaces() { return kOnlineChoiceStep + (OnlineVisitKind() != OnlineVisit::None ? 1 : 0); }
+// The visit of a choice step: with the online visit on it comes first, the
+// other visits after it in their order (a two-console run meets at once).
+uint32_t VisitOfStep(uint32_t step) {
+  if (OnlineVisitKind() == OnlineVisit::None || step > kOnlineChoiceStep) return step;
+  return step == 0 ? kOnlineChoiceStep : step - 1;
+}
 // The phase whose frames poll the running menu.
 constexpr int32_t kMenuPollPhase = 30;
 
@@ -565,7 +572,7 @@ void TakeStandInResultChoice(uint32_t selection_word) {
 void PressStandInResultContinue(uint32_t screen) {
   OnlineResultScreen& r = ResultScreenAt(screen);
   if (r.screenState != 5 || r.flowStep != 0 || r.finished != 0) return;
-  ResultScreenEventStandIn(screen, kResultContinueEvent, 0);
+  OnResultScreenEvent(ResultMainLink(screen), kResultContinueEvent, 0);
   LogStandInCall("Front end", "A on Continue of the result screen (place {} of {}): screen state {}",
                  int32_t(Results().localPlace) + 1, int32_t(Results().resultCount), int32_t(r.screenState));
 }
@@ -1192,7 +1199,8 @@ void RunStandInMenuPlayer() {
   const uint32_t choice_step = Load<uint32_t>(ChoiceWord());
   const bool save = Load<uint32_t>(SaveDueWord()) != 0;
   const bool slots = !save && Load<uint32_t>(RaceSlotsDueWord()) != 0;
-  const MenuChoice choice = save ? kSaveChoice : slots ? kRecordsChoice : ChoiceOf(choice_step);
+  const uint32_t visit = VisitOfStep(choice_step);
+  const MenuChoice choice = save ? kSaveChoice : slots ? kRecordsChoice : ChoiceOf(visit);
   const bool race = !save && !slots && choice_step >= ChoicesBeforeRaces();
   // Player 1's pad taken, the profile step (the device choice and the
   // progress load) runs first.
@@ -1239,11 +1247,11 @@ void RunStandInMenuPlayer() {
   const uint32_t pressed = save                                ? kPressedSave
                            : slots                             ? kPressedRaceSlots
                            : race                              ? kPressedRace
-                           : choice_step == kMapChoiceStep     ? kPressedMap
-                           : choice_step == kRecordsChoiceStep ? kPressedRecords
-                           : choice_step == kArcadeChoiceStep  ? kPressedArcade
-                           : choice_step == kGarageChoiceStep  ? kPressedGarage
-                           : choice_step == kOnlineChoiceStep  ? kPressedOnline
+                           : visit == kMapChoiceStep           ? kPressedMap
+                           : visit == kRecordsChoiceStep       ? kPressedRecords
+                           : visit == kArcadeChoiceStep        ? kPressedArcade
+                           : visit == kGarageChoiceStep        ? kPressedGarage
+                           : visit == kOnlineChoiceStep        ? kPressedOnline
                                                                : kPressedChoice;
   Store<uint32_t>(PressedWord(), pressed);
   Store<int32_t>(VisitEventWord(), 0);

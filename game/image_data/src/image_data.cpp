@@ -66,6 +66,7 @@
 #include "game/game_flow/showcase_scene.h"
 #include "game/online/online_data.h"
 #include "game/online_screens/online_result_screen.h"
+#include "game/online_screens/result_panel.h"
 #include "game/online_manager/online_manager_object.h"
 #include "game/session_transport/session_transport.h"
 #include "game/movie/movie_player.h"
@@ -373,6 +374,7 @@ constexpr StandIn kStandIns[] = {
     {&WriteNoNameText, kNoNameText, kNoNameText + 1},
     {&WriteOnlineImageData, kOnlineImageData, kOnlineImageDataEnd},
     {&WriteOnlineResultImageData, kOnlineResultImageData, kOnlineResultImageDataEnd},
+    {&WriteResultPanelImageData, kSharedResultVariableNames, kResultPanelImageDataEnd},
     {&WriteDivideByZeroQuotient, kDivideByZeroQuotient, kDivideByZeroQuotient + 4},
     {&WriteScriptValueTypeNames, kScriptValueTypeNamesFirst, kScriptValueTypeNamesEnd},
     {&WriteValueTexts, kFalseText, kValueTextsEnd},

@@ -1,5 +1,9 @@
 #include "game/media_platform/server_callbacks.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 #include "game/media_platform/media_core.h"
 #include "game/media_platform/work_locks.h"
 #include "media_internal.h"
@@ -10,11 +14,39 @@ namespace {
 
 ServerCallbackEntry& Entry(uint32_t group, uint32_t slot) { return MwServer()->callbacks[group][slot]; }
 
+// Calls in progress per slot. A removal waits until the slot's calls have
+// ended, so that its owner may free what the callback reads as soon as the
+// removal returns; calls of the removing thread itself (a callback removing
+// its own slot) are not waited for.
+struct RunningCalls {
+  std::mutex mutex;
+  std::condition_variable ended;
+  uint32_t count[kServerGroupCount][kServerGroupSlots] = {};
+};
+RunningCalls& Running() {
+  static RunningCalls running;
+  return running;
+}
+thread_local uint32_t t_own_calls[kServerGroupCount][kServerGroupSlots] = {};
+// A call that does not end within this time is left running (it waits, most
+// likely, for the removing thread); the removal is reported.
+constexpr auto kRunningCallWait = std::chrono::seconds(2);
+
 void StoreEntry(uint32_t group, uint32_t slot, uint32_t function, uint32_t argument, uint32_t name) {
+  std::lock_guard lock(Running().mutex);
   ServerCallbackEntry& entry = Entry(group, slot);
   entry.function = function;
   entry.argument = argument;
   entry.name = name != 0 ? name : kDefaultServerCallbackName;
+}
+
+void WaitForRunningCalls(uint32_t group, uint32_t slot) {
+  RunningCalls& running = Running();
+  std::unique_lock lock(running.mutex);
+  const uint32_t own = t_own_calls[group][slot];
+  const bool ended = running.ended.wait_for(lock, kRunningCallWait, [&] { return running.count[group][slot] <= own; });
+  lock.unlock();
+  if (!ended) MwFormatMessage("server callback: a running call did not end; removed while it runs");
 }
 
 }  // namespace
@@ -44,10 +76,16 @@ void UnregisterServerCallback(uint32_t group, uint32_t slot) {
   } else if (group >= kServerGroupCount) {
     MwFormatMessage("server callback: removal from a group out of range");
   } else {
-    ServerCallbackEntry& entry = Entry(group, slot);
-    entry.function = 0;
-    entry.argument = 0;
-    entry.name = 0;
+    {
+      std::lock_guard lock(Running().mutex);
+      ServerCallbackEntry& entry = Entry(group, slot);
+      entry.function = 0;
+      entry.argument = 0;
+      entry.name = 0;
+    }
+    UnlockServer();
+    WaitForRunningCalls(group, slot);
+    return;
   }
   UnlockServer();
 }
@@ -70,12 +108,28 @@ int32_t MwRunServerGroup(uint32_t group) {
   int32_t result = 0;
   for (uint32_t slot = 0; slot < kServerGroupSlots; ++slot) {
     // The entry is copied under the server lock and called outside it, so a
-    // callback may change the table.
+    // callback may change the table; the call is counted as running until it
+    // returns.
     LockServer();
-    const uint32_t function = Entry(group, slot).function;
-    const uint32_t argument = Entry(group, slot).argument;
+    uint32_t function = 0;
+    uint32_t argument = 0;
+    RunningCalls& running = Running();
+    {
+      std::lock_guard lock(running.mutex);
+      function = Entry(group, slot).function;
+      argument = Entry(group, slot).argument;
+      if (function != 0) running.count[group][slot] += 1;
+    }
     UnlockServer();
-    if (function != 0) result |= CallGuest<int32_t>(function, argument);
+    if (function == 0) continue;
+    t_own_calls[group][slot] += 1;
+    result |= CallGuest<int32_t>(function, argument);
+    t_own_calls[group][slot] -= 1;
+    {
+      std::lock_guard lock(running.mutex);
+      running.count[group][slot] -= 1;
+    }
+    running.ended.notify_all();
   }
   return result;
 }

@@ -11,6 +11,7 @@
 #include "console/user_services.h"
 #include "console/xconfig.h"
 #include "console/xuser.h"
+#include "game/support/log.h"
 #include "game/support/stack_frame.h"
 #include "game/system_services/system_services.h"
 #include "rex/ppc/function_table.h"
@@ -159,6 +160,9 @@ void UpdateLiveSession(uint32_t session) {
   int32_t next = 0;
   if (state >= kSessionCreatePending && state <= kSessionDeletePending && (state - kSessionCreatePending) % 3 == 0) {
     next = state + (failed ? 1 : 2);
+  }
+  if (next == kSessionWritten) {
+    if (auto* log = CoreLogger()) log->info("[online] statistics written: view {}", uint32_t(s.view.viewId));
   }
   DispatchLiveSessionCommand(session, next);
 }

@@ -9,6 +9,7 @@
 #include "game/front_end/screen_object.h"
 #include "game/front_end_screens/front_end_screen.h"
 #include "game/online/stats_record.h"
+#include "game/online/live_session.h"
 #include "game/online/stats_view.h"
 #include "game/online/voice_chat.h"
 #include "game/online_manager/online_sessions.h"
@@ -33,6 +34,11 @@ inline uint32_t StatsRequestForUsersC(uint32_t view, uint32_t firstRank, uint32_
   return StatsRequestByRankC(view, firstRank, rows, out, total);
 }
 inline uint32_t OnlineListHelper(uint32_t voiceList, uint64_t id) { return IsTalkerMuted(voiceList, id); }
+// The live session's calls by the roles the screens give them: a session
+// that has stopped without starting is idle (failed); the command after it
+// ends it.
+inline uint32_t IsLiveSessionIdle(uint32_t session) { return IsLiveSessionFailed(session); }
+inline void RequestLiveSessionCommand(uint32_t session) { BeginEndSession(session); }
 inline void MovieGotoFrame(uint32_t handle) { CallThroughTable<&RestartMovie>(handle); }
 inline void MovieApplyChildPathA(uint32_t handle, uint32_t child, uint32_t label) {
   CallThroughTable<&GotoNamedObjectLabel>(handle, child, label, 0u);

@@ -4,6 +4,7 @@
 
 #include "game/front_end/record_tables.h"
 #include "game/online_screens/online_field_text.h"
+#include "game/online_screens/result_panel.h"
 #include "game/online_screens/result_screen.h"
 #include "game/support/class_table.h"
 #include "game/support/stand_in.h"
@@ -69,6 +70,7 @@ void RegisterOnlineScreensRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, kPlayerListSlots);
   RegisterClassTable(builder, kMovieSlots);
   RegisterOnlineFieldTextRoutines(builder);
+  RegisterResultPanelRoutines(builder);
   RegisterResultScreenRoutines(builder);
 }
 

@@ -392,7 +392,11 @@ void RunInSessionLobby(uint32_t screen) {
     s.lobbyState = state;
     v.RestartDialogMovie();
   };
-  if (outcome == 2) {
+  // Outcome 2 is also the ranked session's start (every player ready, the
+  // host's sub-state 2): with the local player ready or already started the
+  // session goes on into the race, so only an unready player's lobby ends.
+  const bool starting = local_state >= kPlayerStateReady && local_state <= kPlayerStateRacing;
+  if (outcome == 2 && !starting) {
     if (Hosting(v)) {
       end_notice(25);
     } else {

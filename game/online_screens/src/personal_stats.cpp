@@ -15,12 +15,6 @@ namespace game {
 
 namespace {
 
-void MoveDialogChild(uint32_t screen, uint32_t look) {
-  const uint32_t handle = screen + offsetof(OnlineResultScreen, mainMovie);
-  MovieApplyChildPathA(handle, kResultDialogChildName, kResultDialogLookNames + look * kResultNameRoom);
-  MovieApplyChildB(handle, kResultDialogChildName);
-}
-
 // Closing the personal statistics dialog hands a screen the callbacks
 // stopped (flow step 5) back to screen state 5 and the flow to idle.
 void HandBackFromFlowStep5(OnlineResultScreen& r) {
@@ -43,8 +37,13 @@ void WriteName(uint32_t at, const char* name) {
 
 }  // namespace
 
-void ShowResultBusy(uint32_t screen) { MoveDialogChild(screen, kLookWait); }
-void CloseResultDialog(uint32_t screen) { MoveDialogChild(screen, kLookClose); }
+void ShowResultDialogLook(uint32_t screen, uint32_t look) {
+  const uint32_t handle = screen + offsetof(OnlineResultScreen, mainMovie);
+  MovieApplyChildPathA(handle, kResultDialogChildName, kResultDialogLookNames + look * kResultNameRoom);
+  MovieApplyChildB(handle, kResultDialogChildName);
+}
+void ShowResultBusy(uint32_t screen) { ShowResultDialogLook(screen, kLookWait); }
+void CloseResultDialog(uint32_t screen) { ShowResultDialogLook(screen, kLookClose); }
 
 void InitResultScreenStats(uint32_t screen) {
   OnlineResultScreen& r = ResultScreenAt(screen);
@@ -113,7 +112,7 @@ void StepPersonalStats(uint32_t screen) {
         CompletePersonalStats(screen);
       } else if (status == kStatsViewFailed) {
         r.dialogMessageId = kTextStatsFailed;
-        MoveDialogChild(screen, kLookNotice);
+        ShowResultDialogLook(screen, kLookNotice);
         r.personalStatsStep = 2;
       }
       break;

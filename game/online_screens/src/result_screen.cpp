@@ -12,6 +12,7 @@
 #include "game/online_manager/online_manager.h"
 #include "game/online_manager/online_manager_object.h"
 #include "game/online_screens/leaderboard_queries.h"
+#include "game/online_screens/result_panel.h"
 #include "game/race_modes/race_globals.h"
 #include "game/save_data/progress_block.h"
 #include "game/save_data/storage_task.h"
@@ -55,8 +56,6 @@ int32_t g_state3_frames = 0;
 int32_t g_state3_ready = 0;
 
 StandInOnce g_flow_note;
-StandInOnce g_panel_note;
-StandInOnce g_event_note;
 StandInOnce g_selection_note;
 StandInOnce g_slot_note;
 StandInOnce g_count_note;
@@ -113,10 +112,6 @@ void StepResultScreenFlow(uint32_t screen) {
   g_flow_note.Log("Online screens", "the result screen's dialog, save and statistics flow is not built yet: its step {} ends at once",
                   int32_t(r.flowStep));
   r.flowStep = 0;
-}
-void UpdateOnlineLeaderboardPanel(uint32_t screen) {
-  (void)screen;
-  g_panel_note.Log("Online screens", "the result screen's leaderboard panel is not built yet ([online-leaderboards]): it keeps nothing");
 }
 
 int32_t ResultModeOfRaceKind(int32_t kind) {
@@ -305,8 +300,6 @@ constexpr ClassSlot kInputSlot = MakeClassSlot<&ResultScreenInputSlot>();
 }  // namespace
 
 int32_t GameStateWordA() { return GameRaceSetup().presentation; }
-int32_t GameStateWordB() { return GameStateRecord().twoPlayer; }
-int32_t GameStateWordC() { return Progress().rivalMode; }
 
 int32_t CurrentCourseRecord(uint32_t screen) {
   const uint32_t set = RecordSet(screen);
@@ -324,10 +317,14 @@ void InitOnlineResultScreen(uint32_t screen, uint32_t table, uint32_t with_textu
   for (uint32_t i = 0; i < kResultScreenMovies; ++i) {
     MovieHandleQueryA(MovieHandle(screen, i));
     HandleAt(MovieHandle(screen, i))->listener = LinkEntry(screen, i);
+    r.links[i].classTable = ResultScreenLinkClass();
     r.links[i].handle = MovieHandle(screen, i);
+    // The movie callbacks find the screen through every entry.
+    r.links[i].owner = screen;
   }
   MovieHandleQueryA(MainHandle(screen));
   HandleAt(MainHandle(screen))->listener = LinkEntry(screen, kResultScreenMovies);
+  r.links[kResultScreenMovies].classTable = ResultScreenLinkClass();
   r.links[kResultScreenMovies].handle = MainHandle(screen);
   r.links[kResultScreenMovies].owner = screen;
   // Movies 1 to 5, the main movie, movies 6 and 7.
@@ -538,33 +535,6 @@ int32_t RunOnlineScreenStateMachine(uint32_t screen) {
                   at + uint32_t(offsetof(OnlineResultScreen, dialogMessageId)),
                   at + uint32_t(offsetof(OnlineResultScreen, dialogOpen)));
   return 0;
-}
-
-int32_t CheckOnlineSubState(uint32_t screen) {
-  const uint32_t manager = S(screen).onlineManager;
-  if (manager == 0) return 0;
-  if (OnlineManagerAt(manager).base.subState == 1) return 1;
-  return OnlineManagerAt(manager).base.subState == 5 ? 1 : 0;
-}
-
-void ResultScreenEventStandIn(uint32_t screen, int32_t event, int32_t value) {
-  OnlineResultScreen& r = S(screen);
-  g_event_note.Log("Online screens", "the result screen's movie events are least: events 0, 1, 3 and 1100 act, the others keep nothing");
-  switch (event) {
-    case 0: case 1: r.answer = value; break;
-    case 3: r.dialogShown = value; break;
-    case 1100:
-      if ((r.resultMode == 7 || r.resultMode == 8) && GameStateWordC() != 2 && GameStateWordB() == 0) {
-        r.screenState = 11;
-        r.panel.state = 10;
-        r.answer = -1;
-        r.answerFlag = 0;
-      } else {
-        r.screenState = 10;
-      }
-      break;
-    default: break;
-  }
 }
 
 void ResetResultScreenGlobals() {

@@ -38,16 +38,3 @@ void ClearScreenListStateB(uint32_t record) {
 
 }  // namespace game
 
-namespace game {
-
-namespace {
-StandInOnce g_front_end_online_note;
-void NoteFrontEndOnline(const char* call) {
-  TraceCall(call);
-  g_front_end_online_note.Log("Online screens", "the front end's leaderboard screen is not built yet ([online-leaderboards]): its steps keep nothing");
-}
-}  // namespace
-
-void UpdateLeaderboardScreen(uint32_t) { NoteFrontEndOnline("UpdateLeaderboardScreen"); }
-
-}  // namespace game

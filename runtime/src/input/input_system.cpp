@@ -71,6 +71,7 @@ uint32_t InputSystem::GetState(uint32_t user_index, PadReading& reading) {
   Gamepad pad;
   uint32_t status = ReadPad(user_index, pad);
   if (status != kStatusSuccess) return status;
+  for (auto& driver : drivers_) driver->ReadingTaken(user_index);
   if (pad != last_pad_[user_index]) {
     last_pad_[user_index] = pad;
     ++packet_number_[user_index];

@@ -185,6 +185,14 @@ class SdlInputDriver final : public InputDriver {
     return kStatusSuccess;
   }
 
+  // A key pressed and let go between two readings (a tap shorter than a
+  // frame at a low frame rate) reads as down once.
+  void ReadingTaken(uint32_t user_index) override {
+    if (user_index != 0) return;
+    std::lock_guard lock(mutex_);
+    taps_.reset();
+  }
+
   void SetGameHasInput(bool has) override {
     std::lock_guard lock(mutex_);
     game_has_input_ = has;
@@ -222,6 +230,7 @@ class SdlInputDriver final : public InputDriver {
       case SDL_KEYUP:
         if (event.key.keysym.scancode >= 0 && event.key.keysym.scancode < SDL_NUM_SCANCODES) {
           keys_[event.key.keysym.scancode] = event.type == SDL_KEYDOWN;
+          if (event.type == SDL_KEYDOWN) taps_[event.key.keysym.scancode] = true;
         }
         break;
       case SDL_MOUSEMOTION:
@@ -236,6 +245,7 @@ class SdlInputDriver final : public InputDriver {
         // Keys released while the window is in the background never arrive.
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
           keys_.reset();
+          taps_.reset();
           focused_ = false;
           UpdateGrab();
         } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
@@ -333,7 +343,7 @@ class SdlInputDriver final : public InputDriver {
     int axes[4] = {};
     bool touched[4] = {};
     for (const KeyBinding& k : key_map_) {
-      if (!keys_[k.key]) continue;
+      if (!keys_[k.key] && !taps_[k.key]) continue;
       switch (k.target) {
         case KeyTarget::kButton: pad.buttons |= uint16_t(k.value); break;
         case KeyTarget::kLeftTrigger: pad.left_trigger = 0xFF; break;
@@ -363,6 +373,7 @@ class SdlInputDriver final : public InputDriver {
   bool controllers_ok_ = false;
   std::array<SDL_GameController*, kUserCount> controllers_{};
   std::bitset<SDL_NUM_SCANCODES> keys_;
+  std::bitset<SDL_NUM_SCANCODES> taps_;  // pressed since the game's last reading
 };
 
 }  // namespace

@@ -2,6 +2,11 @@
 // without hooks, the test-and-set service.
 #include "game/media_platform/server_callbacks.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "game/media_platform/media_core.h"
@@ -152,6 +157,64 @@ TEST_F(ServerCallbacks, ACallbackMayChangeTheTableWhileItsGroupRuns) {
   EXPECT_EQ(MwRunServerGroup(6), 2);
   EXPECT_EQ(Function(5, 0), later);
   EXPECT_EQ(MwServer()->lockDepth, 0);
+}
+
+// A worker's call of a slot may still run when the slot's owner removes it
+// and frees what the callback reads: the removal returns only once the call
+// has ended. A callback that removes its own slot is not held by it.
+TEST_F(ServerCallbacks, ARemovalWaitsForTheSlotsRunningCall) {
+  InstallServerLockHooks();
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool started = false, open = false, removal_returned = false;
+  std::atomic<bool> call_ended{false};
+  const uint32_t held = fakes_.AddAnywhere([&](rex::PPCContext& ctx, uint8_t*) {
+    std::unique_lock lock(mutex);
+    started = true;
+    changed.notify_all();
+    changed.wait(lock, [&] { return open; });
+    call_ended = true;
+    ctx.r3.s64 = 1;
+  });
+  RegisterServerCallback(6, held, 0x66, 0);
+  std::thread worker([] { MwRunServerGroup(6); });
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return started; });
+  }
+  bool ended_at_removal = false;
+  std::thread owner([&] {
+    UnregisterServerCallback(6, 0);
+    ended_at_removal = call_ended;
+    std::lock_guard lock(mutex);
+    removal_returned = true;
+    changed.notify_all();
+  });
+  {
+    // Without the wait the removal returns at once, with the call still held.
+    std::unique_lock lock(mutex);
+    changed.wait_for(lock, std::chrono::milliseconds(100), [&] { return removal_returned; });
+    open = true;
+    changed.notify_all();
+  }
+  owner.join();
+  worker.join();
+  EXPECT_TRUE(ended_at_removal);
+  EXPECT_EQ(Function(6, 0), 0u);
+  EXPECT_EQ(MediaLinesContaining("did not end"), 0);
+
+  // Self-removal (and a later run) goes through at once.
+  int runs = 0;
+  const uint32_t self_removing = fakes_.AddAnywhere([&](rex::PPCContext& ctx, uint8_t*) {
+    ++runs;
+    UnregisterServerCallback(6, 0);
+    ctx.r3.s64 = 0;
+  });
+  RegisterServerCallback(6, self_removing, 0, 0);
+  std::thread([] { MwRunServerGroup(6); }).join();
+  MwRunServerGroup(6);
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(MediaLinesContaining("did not end"), 0);
 }
 
 TEST_F(ServerCallbacks, TestAndSetTakesAFreeFlagOnce) {

@@ -1,6 +1,8 @@
 #include "game/online/live_session.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "console/status.h"
@@ -141,7 +143,18 @@ TEST_F(LiveSessionTest, CreateFailuresEndTheChainInTheirFailedState) {
   EXPECT_TRUE(console::SessionCalls().empty());
 }
 
+// Each write the console completes says so once with its view; a result
+// not written (the stored rating better) says nothing.
 TEST_F(LiveSessionTest, AResultIsWrittenUnlessTheStoredRatingIsBetterAndReadsBackThroughTheStatsView) {
+  vk8test::LogCapture capture;
+  const auto written = [&] {
+    const auto lines = capture.Lines();
+    const int n = int(std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+      return l == "core|info|[online] statistics written: view 7";
+    }));
+    capture.Clear();
+    return n;
+  };
   CreateAtOnce();
   // No stored rating: written, with the ten properties in order.
   Times(1000, 2000, 3000);
@@ -151,6 +164,7 @@ TEST_F(LiveSessionTest, AResultIsWrittenUnlessTheStoredRatingIsBetterAndReadsBac
   ASSERT_EQ(SubmitLiveSessionStats(kSession, kParams), 1u);
   EXPECT_EQ(Poll(), (std::vector<int32_t>{kSessionReadPending, kSessionWritePending, kSessionWritten}));
   EXPECT_EQ(IsStatsWriteIssued(kSession), 1u);
+  EXPECT_EQ(written(), 1);
   auto row = OwnRow();
   ASSERT_TRUE(row);
   EXPECT_EQ(row->rating, -6000);
@@ -176,6 +190,7 @@ TEST_F(LiveSessionTest, AResultIsWrittenUnlessTheStoredRatingIsBetterAndReadsBac
     Poll();
     EXPECT_EQ(S().state, kSessionWritten) << c.name;
     EXPECT_EQ(IsStatsWriteIssued(kSession), c.issued) << c.name;
+    EXPECT_EQ(written(), c.issued) << c.name;
     row = OwnRow();
     ASSERT_TRUE(row) << c.name;
     EXPECT_EQ(row->rating, c.stored_after) << c.name;
@@ -186,6 +201,7 @@ TEST_F(LiveSessionTest, AResultIsWrittenUnlessTheStoredRatingIsBetterAndReadsBac
   ASSERT_EQ(SubmitLiveSessionStats(kSession, kParams), 1u);
   Poll();
   EXPECT_EQ(OwnRow()->rating, -5999);
+  EXPECT_EQ(written(), 1);
 
   // The stats view reads the row back: by rank, around the user, for users.
   console::StoreStatsRow(7, 0x0009000000000001, -1000, {}, nullptr);

@@ -402,6 +402,89 @@ TEST_F(Lobby, TheCourseMapPlacesRacingMarkedPlayersAndParksTheRest) {
   EXPECT_EQ(S().lobbyState, 22);
 }
 
+// The ranked start, as both consoles' lobbies see it: the host's start puts
+// the session in sub-state 2 (every player ready), then 3, 4 and 5, each
+// frame's sub-state also in the manager's outcome word. With the local
+// player ready (then started, then racing) neither lobby leaves the session,
+// so the race started in sub-state 5 is handed off.
+TEST_F(Lobby, ARankedStartWithEveryPlayerReadyStaysInTheSessionUntilTheRaceIsHandedOff) {
+  Claim(OnlineRaceSettingsRecord(), sizeof(OnlineRaceSettings));
+  for (const bool host : {true, false}) {
+    SCOPED_TRACE(host ? "host" : "guest");
+    T().hosting = host ? 1 : 0;
+    B().state = 1;
+    B().gameType = 0;
+    S().gameType = 0;
+    B().subState = 1;
+    B().statusSubState = 1;
+    B().sessionPlayerCount = 2;
+    B().raceStarted = 0;
+    Local().state = kPlayerStateReady;
+    Local().role = 1;  // marked
+    Join(0, kPlayerStateReady, "Beta");
+    Remote(0).role = 1;
+    S().lobbyState = 22;
+    S().exchangeA = -1;
+    Step();
+    ASSERT_EQ(S().lobbyState, 22);
+    ASSERT_EQ(S().playerList.playerCount, 2);
+    ASSERT_EQ(S().playerList.markedCount, 2);
+    if (host) {
+      RequestLobbyRaceStart(kScreen);  // everyone ready: the manager's start, no question
+      ASSERT_EQ(B().subState, 2);
+      ASSERT_EQ(S().lobbyState, 22);
+    }
+    for (const int32_t sub : {2, 3, 4, 5}) {
+      B().subState = sub;
+      B().statusSubState = sub;
+      if (sub == 4) Local().state = kPlayerStateStarted;
+      if (sub == 5) {
+        Local().state = kPlayerStateRacing;
+        B().raceStarted = 1;
+      }
+      Step();
+      EXPECT_EQ(S().lobbyState, 22) << "sub-state " << sub;
+      EXPECT_EQ(S().exchangeA, -1) << "sub-state " << sub;
+    }
+    EXPECT_EQ(TakeStartedSessionRace(kScreen, 0), kSessionRaceRanked);
+  }
+}
+
+// What still ends the in-session lobby: outcome 2 while the local player is
+// not ready (or already ending), outcome 6, and an ended online state.
+TEST_F(Lobby, TheSessionEndsForAnUnreadyPlayerAnEndedSessionAndOutcome6) {
+  struct Case {
+    const char* what;
+    bool host;
+    int32_t local, outcome, online;
+    int32_t next, text;  // text -1: none posted this frame
+  };
+  const Case cases[] = {
+      {"ready guest, the ranked start", false, 5, 2, 1, 22, -1},
+      {"started host", true, 6, 2, 1, 22, -1},
+      {"unready guest", false, 4, 2, 1, 31, 6025001},
+      {"unready host", true, 4, 2, 1, 25, -1},
+      {"guest ending", false, 9, 2, 1, 31, 6025001},
+      {"outcome 6, ready host", true, 5, 6, 1, 27, -1},
+      {"ready guest, ended by the host", false, 5, 3, 8, 31, 6025001},
+      {"ready guest, connection lost", false, 5, 1, 12, 31, 6028088},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    T().hosting = c.host ? 1 : 0;
+    B().state = c.online;
+    B().subState = c.outcome;
+    B().statusSubState = c.outcome;
+    B().sessionPlayerCount = 1;
+    Local().state = c.local;
+    S().lobbyState = 22;
+    S().exchangeA = -1;
+    Step();
+    EXPECT_EQ(S().lobbyState, c.next);
+    EXPECT_EQ(S().exchangeA, c.text);
+  }
+}
+
 }  // namespace
 
 // The race hand-off: the started race is taken once, by the ask of its own

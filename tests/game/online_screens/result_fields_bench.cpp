@@ -3,7 +3,10 @@
 // category, record name of ten rows) and ten fields of the user's race and
 // own row through ProvideOnlineFieldText, the draws in the fields' places
 // answered by no-op routines. A run whose last row's name is not in slot 0
-// fails.
+// fails. The second benchmark adds the rest of a waiting frame of the
+// panel: one step of the leaderboard panel while its page read is queued,
+// and the movie's row and screen values of the ten rows (flag, item, packed
+// value) and of the page; a step that leaves the waiting state fails.
 //
 //   build/<preset>/tests/game/online_screens/result_fields_bench
 #include <benchmark/benchmark.h>
@@ -14,7 +17,9 @@
 #include "fixture_bench.h"
 #include "game/draw2d/font_system.h"
 #include "game/online_screens/online_field_text.h"
+#include "game/online/stats_view.h"
 #include "game/online_screens/online_result_screen.h"
+#include "game/online_screens/result_panel.h"
 #include "game/race_modes/race_globals.h"
 #include "guest_test.h"
 
@@ -36,6 +41,7 @@ class ResultFields : public vk8test::GuestMemoryTest {
     Claim(kLink, 16);
     Claim(kFontSystem, sizeof(FontSystem));
     Claim(kRaceModeGlobalsAddress, sizeof(RaceModeGlobals));
+    Claim(kGlobalStatsView, sizeof(StatsView));
     WriteFontImageData();
     InitFontSystem(kFontSystem);
     for (uint32_t address : {kDrawTextByIdScaledAddress, kDrawTextByIdAddress, kDrawTickerTextAddress}) {
@@ -58,27 +64,51 @@ class ResultFields : public vk8test::GuestMemoryTest {
     g.localPlace = 2;
     for (int32_t i = 0; i < kMaxResults; ++i) g.resultTimes[i] = 183000 + 450 * i;
     std::memcpy(g.names[0], "Winner", 7);
+    // The panel waits for its page read, which the view holds queued.
+    p.view = kGlobalStatsView;
+    p.state = 3;
+    p.mode = 0;
+    p.selectedRow = 3;
+    StatsViewAt(kGlobalStatsView).state = kStatsViewQueued;
+    StatsViewAt(kGlobalStatsView).busy = 1;
   }
   void Finish() { TearDown(); }
 };
 
 ResultFields* g_fields = nullptr;
 
-void BM_ResultScreenFrameOfSixtyFields(benchmark::State& state) {
-  for (auto _ : state) {
-    int32_t shown = 0;
-    for (int32_t id = 20050050; id <= 20050099; ++id) {
-      shown += ProvideOnlineFieldText(kLink, 100.0f, 40.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0x24, 24, id);
-    }
-    for (int32_t id : kOtherFields) shown += ProvideOnlineFieldText(kLink, 100.0f, 40.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0x24, 24, id);
-    benchmark::DoNotOptimize(shown);
+int32_t SixtyFields() {
+  int32_t shown = 0;
+  for (int32_t id = 20050050; id <= 20050099; ++id) {
+    shown += ProvideOnlineFieldText(kLink, 100.0f, 40.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0x24, 24, id);
   }
+  for (int32_t id : kOtherFields) shown += ProvideOnlineFieldText(kLink, 100.0f, 40.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0x24, 24, id);
+  return shown;
+}
+
+void BM_ResultScreenFrameOfSixtyFields(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(SixtyFields());
   // The last field of the frame (6031001) leaves the winner's name in slot 0.
   const TextSlot& slot = GuestRef<FontSystem>(kFontSystem)->slots[0];
   if (slot.face != 0 || slot.codes[0] == 0 || slot.codes[6] != 0) state.SkipWithError("slot 0 does not hold the name");
   vk8test::ReportFrameShare(state);
 }
 BENCHMARK(BM_ResultScreenFrameOfSixtyFields)->UseRealTime();
+
+void BM_ResultScreenFrameWithPanelStep(benchmark::State& state) {
+  for (auto _ : state) {
+    int32_t shown = SixtyFields();
+    UpdateOnlineLeaderboardPanel(kScreen);
+    for (int32_t row = 1; row <= kBoardPageRows; ++row) {
+      shown += GetResultRowValue(kLink, 402, row) + GetResultRowValue(kLink, 403, row) + GetResultRowValue(kLink, 422, row);
+    }
+    shown += GetResultScreenValue(kLink, 400, 0) + GetResultScreenValue(kLink, 401, 0);
+    benchmark::DoNotOptimize(shown);
+  }
+  if (ResultScreenAt(kScreen).panel.state != 3) state.SkipWithError("the panel left its waiting state");
+  vk8test::ReportFrameShare(state);
+}
+BENCHMARK(BM_ResultScreenFrameWithPanelStep)->UseRealTime();
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "game/controllers/controller_record.h"
 #include "game/draw2d/font_system.h"
 #include "game/game_flow/game_state.h"
+#include "game/online_screens/result_panel.h"
 #include "game/race_modes/race_globals.h"
 #include "game/save_data/progress_block.h"
 #include "game/scene/texture_registry.h"
@@ -396,6 +397,10 @@ TEST_F(ResultScreen, SetUpWithoutTexturesLoadsNoneAndLinksTheHandles) {
     EXPECT_EQ(uint32_t(R().links[i].handle), handle) << i;
   }
   EXPECT_EQ(uint32_t(R().links[kResultScreenMovies].owner), kScreen);
+  for (const auto& link : R().links) {
+    EXPECT_EQ(uint32_t(link.classTable), ResultScreenLinkClass());
+    EXPECT_EQ(uint32_t(link.owner), kScreen);
+  }
   InitOnlineResultScreen(kScreen, table, 1);
   EXPECT_EQ(names_.size(), 7u) << "with textures: handles 2 to 7 and the main handle";
   ReleaseOnlineResultScreen(kScreen);
@@ -426,32 +431,26 @@ TEST_F(ResultScreen, AnEndedUnlockLayerMovesTheScreenToStateFour) {
   EXPECT_EQ(int32_t(R().screenState), 4);
 }
 
-// The least movie events: answers, the dialog's shown value and Continue.
-TEST_F(ResultScreen, ContinueEndsTheScreenOutsideTheOnlineSessionSequence) {
-  ResultScreenEventStandIn(kScreen, 0, 1);
-  EXPECT_EQ(int32_t(R().answer), 1);
-  ResultScreenEventStandIn(kScreen, 3, 7);
-  EXPECT_EQ(int32_t(R().dialogShown), 7);
+// Continue from the main movie's link entry (the set-up binds every entry
+// to the screen): state 10 outside the online session sequence, and the
+// state machine then finishes with result 1; in result mode 7 the session
+// sequence (state 11) instead.
+TEST_F(ResultScreen, ContinueThroughTheMainLinkEndsTheScreen) {
+  InitOnlineResultScreen(kScreen, 0, 0);
   R().resultMode = 10;
-  ResultScreenEventStandIn(kScreen, kResultContinueEvent, 0);
+  R().screenState = 5;
+  OnResultScreenEvent(ResultMainLink(kScreen), kResultContinueEvent, 0);
   EXPECT_EQ(int32_t(R().screenState), 10);
   EXPECT_EQ(RunOnlineScreenStateMachine(kScreen), 1);
   EXPECT_EQ(int32_t(R().resultCode), 1);
+  EXPECT_EQ(R().finished, 1);
   R().resultMode = 7;
   R().screenState = 5;
   GameStateRecord().twoPlayer = 0;
   Progress().rivalMode = 0;
-  ResultScreenEventStandIn(kScreen, kResultContinueEvent, 0);
+  OnResultScreenEvent(ResultMainLink(kScreen), kResultContinueEvent, 0);
   EXPECT_EQ(int32_t(R().screenState), 11);
-  EXPECT_EQ(int32_t(R().panel.state), 10);
-}
-
-// The online sub-state check: 1 and 5 give 1.
-TEST_F(ResultScreen, TheSubStateCheckTakesOneAndFive) {
-  for (int32_t s = 0; s <= 7; ++s) {
-    OnlineManagerAt(manager_).base.subState = s;
-    EXPECT_EQ(CheckOnlineSubState(kScreen), s == 1 || s == 5 ? 1 : 0) << s;
-  }
+  ReleaseOnlineResultScreen(kScreen);
 }
 
 }  // namespace

@@ -55,6 +55,9 @@ class InputDriver {
   virtual void HandleSdlEvent(const SDL_Event& event) {}
   // Before each event: whether the game has the input (no overlay holds it).
   virtual void SetGameHasInput(bool has) {}
+  // After each reading the game took: a press let go before it was read has
+  // now been seen once.
+  virtual void ReadingTaken(uint32_t user_index) {}
 };
 
 class InputSystem {

@@ -57,6 +57,9 @@ uint32_t IsActiveUserOnLive();
 // names; 0 when it names none.
 int32_t GetDialogListValueA(uint32_t record);
 int32_t GetDialogListValueB(uint32_t record);
+// The first word of that entry (the save-data word of the menu's current
+// item); 0 when it names none.
+int32_t GetMenuItemSaveWord(uint32_t record);
 
 // The runner: one state of the record's flow per call of the owner screen's
 // frame. `dialogStatus` is 1 once the dialog is ready for its next view and

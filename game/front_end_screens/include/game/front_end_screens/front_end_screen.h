@@ -166,7 +166,8 @@ struct FrontEndScreen {
   be<int32_t> rerollRequest;                  // +14148
   be<int32_t> pendingChoices[2];              // +14152, +14156
   uint8_t stepFailed;                         // +14160
-  uint8_t unused14161[3];
+  uint8_t boardSessionDone;                   // +14161: 1 once the leaderboard's statistics session sequence ended
+  uint8_t unused14162[2];
   be<int32_t> words14164[6];
   be<uint32_t> sceneNodeIds;                  // +14188
   uint8_t unused14192[672];
@@ -221,6 +222,7 @@ static_assert(offsetof(FrontEndScreen, colour) == 12140);
 static_assert(offsetof(FrontEndScreen, detailCopy) == 12152);
 static_assert(offsetof(FrontEndScreen, exchangeA) == 12160);
 static_assert(offsetof(FrontEndScreen, menuActionFlag) == 12164);
+static_assert(offsetof(FrontEndScreen, boardSessionDone) == 14161);
 static_assert(offsetof(FrontEndScreen, exchangeValue) == 12168);
 static_assert(offsetof(FrontEndScreen, exchangeIdle) == 12176);
 static_assert(offsetof(FrontEndScreen, searchKeys) == 12180);

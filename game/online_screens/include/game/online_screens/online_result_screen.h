@@ -199,7 +199,9 @@ void InitResultScreenStats(uint32_t screen);
 void StepPersonalStats(uint32_t screen);
 void RequestPersonalStats(uint32_t screen);
 void DestroyResultScreenStatsView(uint32_t screen);
-// The dialog child to its wait and close looks.
+// The dialog child of the main movie to one of its looks, and to its wait
+// and close looks.
+void ShowResultDialogLook(uint32_t screen, uint32_t look);
 void ShowResultBusy(uint32_t screen);
 void CloseResultDialog(uint32_t screen);
 

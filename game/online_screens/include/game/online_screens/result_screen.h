@@ -5,6 +5,7 @@
 // them through the screen's class slots. Game thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "game/online_screens/online_result_screen.h"
@@ -33,13 +34,10 @@ inline constexpr int32_t kAccumulatedValueCap = 1610000000;
 // The screen state machine's frame waits (states 2 and 3).
 inline constexpr int32_t kResultWaitFrames = 30;
 
-// The game-state words the screen reads, by role (ours): A the race set-up's
-// presentation, B the second-local-player byte, C the progress block's rival
-// mode; and the course record index (the stage of the progress block's
-// stage key in the screen's stage table, -1 none).
+// Game-state word A, by role (ours): the race set-up's presentation (B and C
+// are the result panel's); and the course record index (the stage of the
+// progress block's stage key in the screen's stage table, -1 none).
 int32_t GameStateWordA();
-int32_t GameStateWordB();
-int32_t GameStateWordC();
 int32_t CurrentCourseRecord(uint32_t screen);
 
 // Set-up: the handles prepared and linked, the eight movies instantiated
@@ -59,13 +57,13 @@ void ReleaseOnlineResultScreen(uint32_t screen);
 
 // 1 once the screen has finished (its result code set), else 0.
 int32_t RunOnlineScreenStateMachine(uint32_t screen);
-int32_t CheckOnlineSubState(uint32_t screen);
 
-// The screen's movie event least version (events 0, 1, 3 and 1100 of the
-// movies; the others are the leaderboards' work): the stand-in player's
-// Continue comes through it.
-void ResultScreenEventStandIn(uint32_t screen, int32_t event, int32_t value);
+// The main movie's Continue (the movies' event 1100), and the link entry of
+// the main movie (the callback object of its events).
 inline constexpr int32_t kResultContinueEvent = 1100;
+inline uint32_t ResultMainLink(uint32_t screen) {
+  return screen + uint32_t(offsetof(OnlineResultScreen, links)) + uint32_t(sizeof(ScreenMovieListener)) * kResultScreenMovies;
+}
 
 // The state machine's globals (frame counters of states 2 and 3 and the
 // ready word of state 3) back to their first values (tests).

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "game/online_screens/leaderboard_screen.h"
 #include "game/online_screens/online_lobby.h"
 #include "game/online_screens/result_screen.h"
 #include "game/online_screens/screen_data_records.h"
@@ -30,11 +31,3 @@ void ClearOnlineScreenState(uint32_t record);
 
 }  // namespace game
 
-namespace game {
-
-// [stand-in] The leaderboard screen's step on the front end's screen object
-// (the leaderboard screen is not built): it keeps nothing, records its call
-// in the call trace and says so once in the log.
-void UpdateLeaderboardScreen(uint32_t screen);
-
-}  // namespace game

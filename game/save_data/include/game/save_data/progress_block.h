@@ -60,7 +60,10 @@ struct ProgressBlock {
   be<int32_t> onlineOptions[kOnlineOptionCount];  // the online menus' choices; 23 the best rank
   be<int32_t> fixedDescriptor;                    // non-zero: a hosted session keeps its course
   be<int32_t> settingsWordM;                      // non-zero: menu item 7 after a session
-  uint8_t clearedArea[kProgressClearedAreaSize - 4 * (kOnlineOptionCount + 2)];
+  // The front-end leaderboard's statistics session runs only while both
+  // gate words are 0.
+  be<int32_t> sessionGates[2];
+  uint8_t clearedArea[kProgressClearedAreaSize - 4 * (kOnlineOptionCount + 4)];
   be<uint32_t> playTimeSeconds;                   // one more every 60 updates
   be<int32_t> progressFigure;                     // the figure a progress save's name shows
   be<uint32_t> paintIndex[kPaintPartCount][kPaintWordCount];  // one word per item record
@@ -132,6 +135,12 @@ static_assert(offsetof(ProgressBlock, selectedEvents) == 6116);
 static_assert(offsetof(ProgressBlock, rewardMarks) == 6196);
 static_assert(offsetof(ProgressBlock, eventStatus) == 6276);
 static_assert(offsetof(ProgressBlock, rewardCounters) == 7476);
+// The leaderboard category word: the progression word at +7500, where the
+// front end commits its selected category; the leaderboard page command and
+// the statistics session's view id read it.
+inline constexpr uint32_t kLeaderboardCategoryOffset = 7500;
+static_assert(offsetof(ProgressBlock, rewardCounters) + 4 * 6 == kLeaderboardCategoryOffset);
+inline int32_t LeaderboardCategoryWord(const ProgressBlock& p) { return p.rewardCounters[6]; }
 static_assert(offsetof(ProgressBlock, progressCounter) == 7504);
 static_assert(offsetof(ProgressBlock, pendingProgressCounter) == 7592);
 static_assert(offsetof(ProgressBlock, progressionWords31) == 7596);
