@@ -873,17 +873,23 @@ std::string LobbyMovie() {
   const std::vector<MenuTextPlace> layout = LobbyLayout();
   std::vector<std::string> names;
   for (const MenuTextPlace& p : layout) names.push_back(TextFieldName(p.text));
+  for (int32_t r = 0; r < kLobbyPlayerRows; ++r) names.push_back(TextFieldName(kLobbyPlayerRowElement + r));
   b.Names(game::kTextFieldNames, names);
   b.Names(game::kInstanceNames, {"root", "keys"});
   b.Names(game::kScriptNameSymbols, {kNativeObjectName, kSetOptionName, kGetOptionName, kSetTextName, kSelectItemName,
                                      kMainMenuMovieName, kSetRangeValueName, kMenuTextsChild, kMenuTextsShown,
                                      kEndTransitionName, kGlobalName, game::kSelectionCodeVariable});
   b.Names(game::kFunctionNames, {game::kBusyFunctionValue});
-  const uint32_t root = b.Sprite(uint32_t(layout.size()) + 1);
+  const uint32_t root = b.Sprite(uint32_t(layout.size()) + uint32_t(kLobbyPlayerRows) + 1);
   const uint32_t identity = b.Matrix(1, 0, 0, 1, 0, 0);
   std::vector<UiMovieBuilder::Command> place;
   uint32_t slot = 0;
-  for (const MenuTextPlace& p : layout) {
+  std::vector<MenuTextPlace> fields = layout;
+  for (int32_t r = 0; r < kLobbyPlayerRows; ++r) {
+    fields.push_back({kLobbyPlayerRowElement + r, "", kLabelFace, kLabelSize, kLobbyPlayerRowX,
+                      kLobbyFirstRowY + kLobbyRowStep * float(r), kRecordRowColour});
+  }
+  for (const MenuTextPlace& p : fields) {
     const uint32_t field = b.Character(
         game::kCharacterTextField, TextRecord(uint32_t(b.Symbol(game::kTextFieldNames, TextFieldName(p.text))),
                                               FaceMeasure(p.face), 20 * p.size, p.rgba, p.text));
@@ -1475,6 +1481,9 @@ std::vector<vk8test::FontTextContent> FrontEndMovieTexts() {
   texts.push_back({kArcadeHintText, kLabelFace, vk8test::AsciiCodes("START: play   B: back to the menu")});
   texts.push_back({kGarageHintText, kLabelFace, vk8test::AsciiCodes("Garage   B: back to the menu")});
   for (const MenuTextPlace& p : LobbyLayout()) texts.push_back({p.text, p.face, vk8test::AsciiCodes(p.words)});
+  for (int32_t r = 0; r < kLobbyPlayerRows; ++r) {
+    texts.push_back({kLobbyPlayerRowElement + r, kLabelFace, gamefolder::TextCodes("{0}")});
+  }
   for (const MenuTextPlace& p : RaceMenuLayout()) texts.push_back({p.text, p.face, vk8test::AsciiCodes(p.words)});
   for (vk8test::FontTextContent& t : StatusTexts()) texts.push_back(std::move(t));
   for (const auto& [number, words] : DialogTextWords()) texts.push_back({number, kLabelFace, vk8test::AsciiCodes(words)});

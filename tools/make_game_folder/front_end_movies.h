@@ -268,6 +268,11 @@ inline constexpr int32_t kLobbyStandard = 1, kLobbyRanked = 0;
 inline constexpr int32_t kLobbyReadyValue = 685;
 inline constexpr int32_t kLobbyTitleText = 74, kLobbyCreateHintText = 75, kLobbyRaceHintText = 76;
 inline constexpr float kLobbyTitleY = 290;
+// The lobby's player rows: the names of the session's players in the list's
+// order, the screen's string-list rows (text elements 6017038 to 6017044,
+// each text "{0}"), one under the other.
+inline constexpr int32_t kLobbyPlayerRowElement = 6017038, kLobbyPlayerRows = 7;
+inline constexpr float kLobbyPlayerRowX = 420, kLobbyFirstRowY = 340, kLobbyRowStep = 36;
 std::vector<MenuTextPlace> LobbyLayout();
 struct LobbyKey {
   uint8_t key;

@@ -171,6 +171,11 @@ TEST_F(BoardScreen, EachModeReadsItsRowsInOrderAndShowsThem) {
     EXPECT_EQ(S().listShown, c.shown);
     EXPECT_EQ(S().boardMode, c.modeAfter);
     EXPECT_EQ(OwnRow().rank, c.ownRank);
+    if (c.own != 0) {
+      EXPECT_EQ(OwnRow().userId, own_);
+      EXPECT_EQ(std::string(OwnRow().gamerName, strnlen(OwnRow().gamerName, sizeof(OwnRow().gamerName))),
+                console::GetUserProfile(0).name);
+    }
     if (c.mode != 2) {
       EXPECT_EQ(PageRow(0).rank, c.firstRank);
       // The page's rows in rank order, from the store: player p at rank p.
@@ -179,6 +184,9 @@ TEST_F(BoardScreen, EachModeReadsItsRowsInOrderAndShowsThem) {
         if (rank > c.players) break;
         EXPECT_EQ(PageRow(k).rank, rank) << k;
         EXPECT_EQ(PageRow(k).userId, rank == c.own ? own_ : kPlayer + uint64_t(rank)) << k;
+        // The store's name of the user (the signed-in profile); none for the others.
+        EXPECT_EQ(std::string(PageRow(k).gamerName, strnlen(PageRow(k).gamerName, sizeof(PageRow(k).gamerName))),
+                  rank == c.own ? console::GetUserProfile(0).name : std::string()) << k;
       }
     } else {
       // Friends mode leaves the page rows alone.
