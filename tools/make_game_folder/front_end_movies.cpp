@@ -994,6 +994,37 @@ std::string MessageMovie() {
   return Bytes(b.Build());
 }
 
+std::string ResultMovie() {
+  UiMovieBuilder b;
+  b.Name("result_1").Stage(kMenuStageWidth, kMenuStageHeight).Flags(game::kMoviePlayable);
+  const std::string place = std::to_string(kResultPlaceField), time = std::to_string(kResultTimeField);
+  b.Names(game::kTextFieldNames, {place, time});
+  b.Names(game::kInstanceNames, {"root"});
+  const uint32_t title =
+      b.Character(game::kCharacterTextField, TextRecord(0, FaceMeasure(kTitleFace), 20 * kTitleSize, kWhite, kResultTitleText));
+  const uint32_t place_field = b.Character(
+      game::kCharacterTextField, TextRecord(uint32_t(b.Symbol(game::kTextFieldNames, place)), FaceMeasure(kLabelFace),
+                                            20 * kLabelSize, kLabelColour, kResultPlaceField));
+  const uint32_t time_field = b.Character(
+      game::kCharacterTextField, TextRecord(uint32_t(b.Symbol(game::kTextFieldNames, time)), FaceMeasure(kLabelFace),
+                                            20 * kLabelSize, kWhite, kResultTimeField));
+  const int stop = b.ActionBlock(Code({game::kOpStop, game::kOpEnd}));
+  const uint32_t root = b.Sprite(3);
+  b.Frame(root, {UiMovieBuilder::PlaceMatrix(0, title, -1, b.Matrix(1, 0, 0, 1, 640, 240)),
+                 UiMovieBuilder::PlaceMatrix(1, place_field, -1, b.Matrix(1, 0, 0, 1, 640, 340)),
+                 UiMovieBuilder::PlaceMatrix(2, time_field, -1, b.Matrix(1, 0, 0, 1, 640, 420)),
+                 UiMovieBuilder::FrameAction(stop)});
+  b.Root(root);
+  return Bytes(b.Build());
+}
+
+std::string ResultMovieRecord(const std::string& movie) {
+  std::vector<uint8_t> head;
+  AppendWord(head, 8);  // the movie after the two words
+  AppendWord(head, 0);  // no texture
+  return Bytes(head) + movie;
+}
+
 std::string StatusMovie() {
   UiMovieBuilder b;
   b.Name("status").Stage(kMenuStageWidth, kMenuStageHeight).Flags(game::kMoviePlayable | game::kMovieHasScripts);

@@ -297,8 +297,19 @@ inline constexpr int32_t kStatusFlagQuery = 0;
 std::string StatusMovie();
 // The status texts: the six tips and the sign-in sequence's three status
 // texts, by text number.
+// The online result screen's first movie: its title and the local
+// player's place and time fields (named by their field identifiers; until
+// the screen's text provider is bound each shows its own text).
+inline constexpr int32_t kResultTitleText = 10001001, kResultPlaceField = 10001004, kResultTimeField = 10001033;
+std::string ResultMovie();
+// A result movie record: the movie offset word, the texture count (0) and
+// the movie after them.
+std::string ResultMovieRecord(const std::string& movie);
 inline std::vector<std::pair<int32_t, const char*>> StatusTextWords() {
-  return {{23003001, "Tip: brake before the corner, not in it."},
+  return {{kResultTitleText, "Race results"},
+          {kResultPlaceField, "Your place"},
+          {kResultTimeField, "Your time"},
+          {23003001, "Tip: brake before the corner, not in it."},
           {23003002, "Tip: a clean line is faster than a late lunge."},
           {23003003, "Tip: records are kept for every course."},
           {23003004, "Tip: the map shows every area you can race in."},

@@ -412,7 +412,7 @@ void SetUpOnlineRace(uint32_t mode, uint32_t record) {
   const uint32_t list = ListOfC(mode);
   if (manager != 0) SetUpRankingList(list, manager, CurrentRaceState(), Load<float>(kRaceModeZero), 0);
   // A client reads the session's peers for its screens once.
-  if (Online() != 0 && GameTypeWord() == 0) ReadPeerRecordsB(OnlineScreenObject());
+  if (Online() != 0 && GameTypeWord() == 0) ReadPeerRecordsB(ScreenSetObject() + kScreenSetResultScreen);
   rec.place = FindLocalRankingEntry(list);
   s.orderArray = uint32_t(m.ranking.order);
   s.markedCar = FindMarkedRankingCar(list);
