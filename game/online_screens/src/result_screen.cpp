@@ -1,5 +1,7 @@
 #include "game/online_screens/result_screen.h"
 
+#include "game/online_screens/result_flow.h"
+
 #include <cstddef>
 
 #include "game/controllers/controller_record.h"
@@ -55,7 +57,6 @@ int32_t g_state3_frames = 0;
 // The ready word's first value: 0 (every visit of state 3 waits 30 calls).
 int32_t g_state3_ready = 0;
 
-StandInOnce g_flow_note;
 StandInOnce g_selection_note;
 StandInOnce g_slot_note;
 StandInOnce g_count_note;
@@ -103,15 +104,6 @@ bool LayerSays(uint32_t layer, uint32_t slot) {
 void CopyRecordSelection(uint32_t, int32_t flag1, int32_t flag2) {
   g_selection_note.Log("Online screens", "the record selection copy of a won race is not built yet: flags {} {} keep nothing",
                        flag1, flag2);
-}
-
-// Least versions of the routines the screen's other parts give.
-void StepResultScreenFlow(uint32_t screen) {
-  OnlineResultScreen& r = S(screen);
-  if (r.flowStep == 0) return;
-  g_flow_note.Log("Online screens", "the result screen's dialog, save and statistics flow is not built yet: its step {} ends at once",
-                  int32_t(r.flowStep));
-  r.flowStep = 0;
 }
 
 int32_t ResultModeOfRaceKind(int32_t kind) {

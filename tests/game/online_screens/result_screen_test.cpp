@@ -94,8 +94,8 @@ TEST_F(ResultScreen, TheStateStepsMoveTheScreenAsTheirTableSays) {
   };
   const Row rows[] = {
       {"state 2 waits 29 calls", 2, 7, 0, 2, 0, 29, 2, 0, -1, 0, 0},
-      {"state 2 moves on the 30th call (flow step 4, which the stand-in flow ends)", 2, 7, 0, 2, 0, 30, 5, 0, -1, 0, 0},
-      {"state 3 moves on the 30th call, flow step 15 (the stand-in flow ends it)", 3, 10, 0, 3, 0, 30, 5, 0, -1, 0, 0},
+      {"state 2 moves on the 30th call (flow step 4 opens the board: flow step 5)", 2, 7, 0, 2, 0, 30, 5, 5, -1, 0, 0},
+      {"state 3 moves on the 30th call, flow step 15 (waiting for its dialog)", 3, 10, 0, 3, 0, 30, 5, 15, -1, 0, 0},
       {"state 3 waits 29 calls", 3, 10, 0, 3, 0, 29, 3, 0, -1, 0, 0},
       {"state 4: the awards, then 5", 4, 3, 0, 4, 0, 1, 5, 0, -1, 0, 0},
       {"state 4 in mode 9: 17", 4, 9, 0, 4, 0, 1, 17, 0, -1, 0, 0},
@@ -104,8 +104,8 @@ TEST_F(ResultScreen, TheStateStepsMoveTheScreenAsTheirTableSays) {
       {"state 10 finishes with 1", 10, 3, 0, 4, 0, 1, 10, 0, 1, 1, 1},
       {"state 12 finishes with 2", 12, 3, 0, 4, 0, 1, 12, 0, 2, 1, 1},
       {"state 13 finishes with 3", 13, 3, 0, 4, 0, 1, 13, 0, 3, 1, 1},
-      {"state 10 waits while a flow step runs (first call)", 10, 3, 6, 4, 0, 1, 10, 0, -1, 0, 0},
-      {"state 10 finishes once the flow is idle", 10, 3, 6, 4, 0, 2, 10, 0, 1, 1, 1},
+      {"state 10 waits while a flow step runs (first call; the tail closes the dialog)", 10, 3, 18, 4, 0, 1, 10, 0, -1, 0, 0},
+      {"state 10 finishes once the flow is idle", 10, 3, 18, 4, 0, 2, 10, 0, 1, 1, 1},
       {"state 15 in mode 10 finishes with 0", 15, 10, 0, 4, 0, 1, 15, 0, 0, 1, 1},
       {"state 15 in mode 9 finishes with 0", 15, 9, 0, 4, 0, 1, 15, 0, 0, 1, 1},
       {"state 16 waits for the menu", 16, 3, 0, 4, 0, 2, 16, 0, -1, 0, 0},
@@ -121,6 +121,7 @@ TEST_F(ResultScreen, TheStateStepsMoveTheScreenAsTheirTableSays) {
     R().screenState = row.state;
     R().resultMode = row.mode;
     R().flowStep = row.flow;
+    R().dialogOpen = row.flow == 18 ? 1 : 0;  // step 18 closes an open dialog that is no longer shown
     R().returnState = row.returnState;
     R().resultCode = -1;
     R().menu.finished = row.menuDone;
@@ -159,8 +160,10 @@ TEST_F(ResultScreen, StateSeventeenWaitsForTheSessionToBeIdle) {
   EXPECT_EQ(int32_t(R().sessionActive), busy);
   if (busy == 0) {
     EXPECT_EQ(int32_t(R().screenState), 18);
-    // The stand-in flow ends step 17 in the same call's tail.
-    EXPECT_EQ(int32_t(R().flowStep), 0);
+    // The flow's step 17 opens its dialog in the same call's tail and waits
+    // for it to show.
+    EXPECT_EQ(int32_t(R().flowStep), 17);
+    EXPECT_EQ(R().dialogOpen, 1);
   } else {
     EXPECT_EQ(int32_t(R().screenState), 17);
   }
