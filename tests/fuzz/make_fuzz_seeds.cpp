@@ -2620,6 +2620,34 @@ void ResultScreenSeeds() {
        ResultScreenInput(-128, -1, -1, {{-1, 0, 1}}, int32_t(0x80000000), 0, three, {{1, 0}}, 0, 0));
   Seed("result_screen_data", "no-peers",
        ResultScreenInput(3, 2, 7, {{-1, 0, 1}, {0, 1, 2}, {1, 2, 3}}, 1000, 1, three, {}, 0, 0));
+  // The screen's entry (a won event race, its splits and records) and a
+  // result movie record of three textures, one slot outside the list.
+  auto entry = [](int8_t kind, int32_t split, int32_t count) {
+    std::string out;
+    out += char(kind);
+    out += char(0);
+    out += char(0);
+    out += char(1);
+    for (int32_t i = 0; i < 3; ++i) vk8fuzz::PutU32(out, uint32_t(split + i));
+    vk8fuzz::PutU32(out, 9000);
+    vk8fuzz::PutU32(out, 400);
+    out += char(190);
+    vk8fuzz::PutU32(out, 0);
+    vk8fuzz::PutU32(out, uint32_t(count));
+    const uint32_t slots[3] = {0, 250, 9};
+    for (uint32_t i = 0; i < 3; ++i) {
+      vk8fuzz::PutU32(out, 44 + 4 * i);
+      vk8fuzz::PutU32(out, slots[i]);
+      vk8fuzz::PutU32(out, 0);
+    }
+    out += std::string("t1\0\0t2\0\0t3\0\0");
+    return out;
+  };
+  Seed("result_screen_data", "entry-and-textures",
+       ResultScreenInput(2, 0, 10, {{-1, 0, 9000}, {0, 1, 9600}}, 1000, 0, {{1, 1000, 0, 5, 0}}, peers, 0, 0) +
+           entry(0, 500, 3));
+  Seed("result_screen_data", "entry-huge-texture-count",
+       ResultScreenInput(1, 0, 9, {{-1, 0, 9000}}, 1000, 0, {}, peers, 0, 0) + entry(4, -1, 0x7FFFFFFF));
 }
 
 int main(int argc, char** argv) {

@@ -10,7 +10,13 @@
 // local player's rating (32-bit), rated races, word K, byte G and word R;
 // 14 remote records of presence, rating, rated races, word K and byte G;
 // 15 peer records of activity, whose id (as above) and a 32-bit key; the
-// online wins and the distance (32-bit).
+// online wins and the distance (32-bit). Then the screen's entry: the last
+// race kind, the event cursor and two event entries (signed bytes), three
+// split values, the race and split record values (32-bit); then a texture
+// list position (byte) and the rest as a result movie record (the texture
+// count and entries as they come; the names' offsets are kept inside the
+// record's block, its movie offset 0): entry keeps the mode in -1 to 10 and
+// the state in 1 to 4, the acquire stays in the screen's 200 textures.
 #include <cstring>
 
 #include "fuzz_support.h"
@@ -19,6 +25,7 @@
 #include "game/online_manager/online_manager.h"
 #include "game/online_screens/online_player_list.h"
 #include "game/online_screens/online_result_screen.h"
+#include "game/online_screens/result_screen.h"
 #include "game/race_modes/race_globals.h"
 #include "game/save_data/progress_block.h"
 #include "game/session_transport/session_stats.h"
@@ -31,6 +38,8 @@ constexpr uint32_t kManager = 0x40010000;
 constexpr uint32_t kPlayers = 0x40020000;
 constexpr uint32_t kNetStates = 0x40030000;
 constexpr uint32_t kTransport = 0x40040000;
+constexpr uint32_t kRecord = 0x40050000;
+constexpr uint32_t kRecordBlock = 0x2000;
 
 uint64_t IdOf(uint8_t who) { return who == 0 ? 0x0009000000000001ull : who <= 14 ? 0x900ull + (who - 1) : 0x7777ull; }
 
@@ -112,6 +121,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   VK8_FUZZ_CHECK(state == kStatsStateWritten || state == kStatsStateFailed);
   ApplyResultAwards(kScreen);
   for (const AchievementEntry& e : GuestRef<AchievementTable>(AwardEntryTable)->entries) VK8_FUZZ_CHECK(e.marked <= 1);
+
+  ProgressBlock& p = Progress();
+  p.raceType = int8_t(in.U8());
+  p.eventCursor = int8_t(in.U8());
+  for (int32_t j = 0; j < 2; ++j) p.selectedEvents[j] = int8_t(in.U8());
+  for (int32_t i = 0; i < 3; ++i) g.timeWords[i] = int32_t(in.U32());
+  g.recordTotal = int32_t(in.U32());
+  g.recordBestLap = int32_t(in.U32());
+  EnterOnlineResultScreen(kScreen);
+  VK8_FUZZ_CHECK(r.resultMode >= -1 && r.resultMode <= 10);
+  VK8_FUZZ_CHECK(r.screenState >= 1 && r.screenState <= 4);
+  const uint32_t position = in.U8() % kResultScreenTextures;
+  vk8fuzz::ZeroGuest(kRecord, kRecordBlock);
+  const std::string_view rest = in.Bytes(kRecordBlock - 1);
+  std::memcpy(GuestToHost(kRecord), rest.data(), rest.size());
+  game::Store<uint32_t>(kRecord, 0);
+  const int32_t count = Load<int32_t>(kRecord + kResultTextureCountWord);
+  const int32_t readable = int32_t((kRecordBlock - kResultTextureEntries) / kResultTextureEntryBytes);
+  for (int32_t i = 0; i < count && i < readable; ++i) {
+    const uint32_t entry = kRecord + kResultTextureEntries + kResultTextureEntryBytes * uint32_t(i);
+    game::Store<uint32_t>(entry, Load<uint32_t>(entry) % kRecordBlock);
+  }
+  const uint32_t list = kScreen + uint32_t(offsetof(OnlineResultScreen, textures));
+  const uint32_t handle = kScreen + uint32_t(offsetof(OnlineResultScreen, movies));
+  const int32_t taken = AcquireMovieTextures(kScreen, kRecord, handle, list + 4 * position);
+  VK8_FUZZ_CHECK(taken >= 0 && taken <= int32_t(kResultScreenTextures - position));
+  ReleaseOnlineResultScreen(kScreen);
   GameStateRecord().onlineManager = 0;
   return 0;
 }

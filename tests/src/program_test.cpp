@@ -707,7 +707,7 @@ const std::vector<std::string> kStartUpLines = {
     // The UI pool is set up at its descriptor (nothing takes from it until a
     // menu movie is instantiated).
     "[info] [ui] UI pool: 17825792 bytes, 100 size classes",
-    "[info] [text] font loaded: 2 faces, 204 texts",
+    "[info] [text] font loaded: 2 faces, 225 texts",
     "[info] [flow] game region 0xff: region package \"region_main\"",
     // The effect package's texture list and both glow models.
     "[info] [effects] effect resources bound: 3 of 3 members, 2 glow models queued",
@@ -2791,6 +2791,9 @@ TEST(Program, TheDefaultDlcFoldersAreBesideTheProgramsFolderAndInTheGameFiles) {
 // session's race of two players to race flow C, which starts its lap. The
 // host's headset gives a 440 Hz tone: from the join to the race's start the
 // guest's mix (SDL's disk output) is strongest near 440 Hz among 300 to 800 Hz.
+// The guest draws (xenos): its last lobby frame captured in the session shows
+// the two players' names in the lobby's first two player rows (its own
+// first), the third row empty.
 TEST(Program, TwoConsolesMeetInARankedSessionHearEachOtherAndBothRaceItsLap) {
   vk8test::TempDir host_dir, guest_dir;
   const auto folder = MakeGameFolder(host_dir);
@@ -2821,7 +2824,12 @@ TEST(Program, TwoConsolesMeetInARankedSessionHearEachOtherAndBothRaceItsLap) {
   {
     vk8test::ScopedEnv driver("SDL_AUDIODRIVER", "disk");
     vk8test::ScopedEnv file("SDL_DISKAUDIOFILE", audio.string());
-    guest = StartProgram(VK8_PROGRAM, guest_dir, args("127.0.0.3", "Beta", "join"));
+    std::vector<std::string> guest_args = args("127.0.0.3", "Beta", "join");
+    guest_args[1] = "--gpu_plugin=xenos";
+    std::string frames = "--gpu_capture_frame=150";
+    for (int n = 156; n <= 600; n += 6) frames += "," + std::to_string(n);
+    guest_args.push_back(frames);
+    guest = StartProgram(VK8_PROGRAM, guest_dir, guest_args);
   }
   ASSERT_GT(guest, 0);
   const std::string race_start = "[race] the race starts: 1 laps, ";
@@ -2852,6 +2860,33 @@ TEST(Program, TwoConsolesMeetInARankedSessionHearEachOtherAndBothRaceItsLap) {
   for (const std::string* log : {&host_log, &guest_log}) {
     EXPECT_EQ(log->find("did not come to state"), std::string::npos) << *log;
     EXPECT_EQ(Count(*log, race), 1) << *log;
+  }
+  // The guest's lobby in the session, its last frame captured there.
+  const std::size_t joined = guest_log.find("[online] session joined: 2 players"), left = guest_log.find(race);
+  std::optional<CapturedFrame> lobby;
+  for (const CapturedFrame& f : CapturedFrames(guest_log)) {
+    if (f.at > joined && f.at < left) lobby = f;
+  }
+  if (!lobby) {
+    ADD_FAILURE() << "no frame of the guest's lobby in the session was captured\n" << guest_log;
+  } else {
+    uint32_t width = 0, height = 0;
+    const std::vector<uint8_t> texels = ReadFrame(lobby->path, width, height);
+    ASSERT_GT(width, 0u) << lobby->path;
+    ASSERT_GE(texels.size(), size_t{width} * height * 4) << lobby->path;
+    const int size = LobbyLayout()[1].size;  // the rows' text size: the hints'
+    const auto row = [&](int r) {
+      const int y = int(kLobbyFirstRowY + kLobbyRowStep * float(r)), x = int(kLobbyPlayerRowX);
+      return LookAtBox(texels, width, height, x - 2, x + 300, y, size);
+    };
+    // "Alpha" and "Beta": some 40 to 100 pixels wide each.
+    for (int r = 0; r < 2; ++r) {
+      EXPECT_GT(row(r).span, 30) << "row " << r << " of " << lobby->path;
+      EXPECT_LT(row(r).span, 120) << "row " << r << " of " << lobby->path;
+    }
+    // The local player first: "Beta" (some 50 pixels), then "Alpha" (some 65).
+    EXPECT_LT(row(0).span + 8, row(1).span) << lobby->path;
+    EXPECT_EQ(row(2).lit, 0) << lobby->path;
   }
   const std::string raw = vk8test::ReadFile(audio);
   std::filesystem::remove(audio);

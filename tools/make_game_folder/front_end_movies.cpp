@@ -900,17 +900,23 @@ std::string LobbyMovie() {
   const std::vector<MenuTextPlace> layout = LobbyLayout();
   std::vector<std::string> names;
   for (const MenuTextPlace& p : layout) names.push_back(TextFieldName(p.text));
+  for (int32_t r = 0; r < kLobbyPlayerRows; ++r) names.push_back(TextFieldName(kLobbyPlayerRowElement + r));
   b.Names(game::kTextFieldNames, names);
   b.Names(game::kInstanceNames, {"root", "keys"});
   b.Names(game::kScriptNameSymbols, {kNativeObjectName, kSetOptionName, kGetOptionName, kSetTextName, kSelectItemName,
                                      kMainMenuMovieName, kSetRangeValueName, kMenuTextsChild, kMenuTextsShown,
                                      kEndTransitionName, kGlobalName, game::kSelectionCodeVariable});
   b.Names(game::kFunctionNames, {game::kBusyFunctionValue});
-  const uint32_t root = b.Sprite(uint32_t(layout.size()) + 1);
+  const uint32_t root = b.Sprite(uint32_t(layout.size()) + uint32_t(kLobbyPlayerRows) + 1);
   const uint32_t identity = b.Matrix(1, 0, 0, 1, 0, 0);
   std::vector<UiMovieBuilder::Command> place;
   uint32_t slot = 0;
-  for (const MenuTextPlace& p : layout) {
+  std::vector<MenuTextPlace> fields = layout;
+  for (int32_t r = 0; r < kLobbyPlayerRows; ++r) {
+    fields.push_back({kLobbyPlayerRowElement + r, "", kLabelFace, kLabelSize, kLobbyPlayerRowX,
+                      kLobbyFirstRowY + kLobbyRowStep * float(r), kRecordRowColour});
+  }
+  for (const MenuTextPlace& p : fields) {
     const uint32_t field = b.Character(
         game::kCharacterTextField, TextRecord(uint32_t(b.Symbol(game::kTextFieldNames, TextFieldName(p.text))),
                                               FaceMeasure(p.face), 20 * p.size, p.rgba, p.text));
@@ -1013,6 +1019,37 @@ std::string MessageMovie() {
   b.FocusGroup({FocusItem(button_id, -1, -1)}, 0);
   b.Root(root);
   return Bytes(b.Build());
+}
+
+std::string ResultMovie() {
+  UiMovieBuilder b;
+  b.Name("result_1").Stage(kMenuStageWidth, kMenuStageHeight).Flags(game::kMoviePlayable);
+  const std::string place = std::to_string(kResultPlaceField), time = std::to_string(kResultTimeField);
+  b.Names(game::kTextFieldNames, {place, time});
+  b.Names(game::kInstanceNames, {"root"});
+  const uint32_t title =
+      b.Character(game::kCharacterTextField, TextRecord(0, FaceMeasure(kTitleFace), 20 * kTitleSize, kWhite, kResultTitleText));
+  const uint32_t place_field = b.Character(
+      game::kCharacterTextField, TextRecord(uint32_t(b.Symbol(game::kTextFieldNames, place)), FaceMeasure(kLabelFace),
+                                            20 * kLabelSize, kLabelColour, kResultPlaceField));
+  const uint32_t time_field = b.Character(
+      game::kCharacterTextField, TextRecord(uint32_t(b.Symbol(game::kTextFieldNames, time)), FaceMeasure(kLabelFace),
+                                            20 * kLabelSize, kWhite, kResultTimeField));
+  const int stop = b.ActionBlock(Code({game::kOpStop, game::kOpEnd}));
+  const uint32_t root = b.Sprite(3);
+  b.Frame(root, {UiMovieBuilder::PlaceMatrix(0, title, -1, b.Matrix(1, 0, 0, 1, 640, 240)),
+                 UiMovieBuilder::PlaceMatrix(1, place_field, -1, b.Matrix(1, 0, 0, 1, 640, 340)),
+                 UiMovieBuilder::PlaceMatrix(2, time_field, -1, b.Matrix(1, 0, 0, 1, 640, 420)),
+                 UiMovieBuilder::FrameAction(stop)});
+  b.Root(root);
+  return Bytes(b.Build());
+}
+
+std::string ResultMovieRecord(const std::string& movie) {
+  std::vector<uint8_t> head;
+  AppendWord(head, 8);  // the movie after the two words
+  AppendWord(head, 0);  // no texture
+  return Bytes(head) + movie;
 }
 
 std::string StatusMovie() {
@@ -1231,6 +1268,18 @@ std::vector<std::pair<int32_t, const char*>> DialogTextWords() {
           {6045016, "The leaderboard could not be read."},
           {6049001, "The session is over."},
           {6052001, "Creating the session..."},
+          // The online result screen's flow.
+          {10009001, "Leave the results?"},
+          {10007011, "Leave the session?"},
+          {6045010, "Leave the session? The other players will be disconnected."},
+          {10003001, "Save your ghost to the leaderboard?"},
+          {10004001, "Saving..."},
+          {20053003, "The save could not be completed."},
+          {20053006, "The online session could not be completed."},
+          {20058001, "Ending the session..."},
+          {6045014, "Writing the race statistics..."},
+          {6045015, "The race statistics could not be written."},
+          {6045005, "The session has ended."},
           {kDialogOkHintText, "START: OK"},
           {kDialogQuestionHintText, "START: Yes    B: No"},
           {kDialogDeviceHintText, "START: choose a storage device    B: continue"},
@@ -1474,6 +1523,9 @@ std::vector<vk8test::FontTextContent> FrontEndMovieTexts() {
   texts.push_back({kArcadeHintText, kLabelFace, vk8test::AsciiCodes("START: play   B: back to the menu")});
   texts.push_back({kGarageHintText, kLabelFace, vk8test::AsciiCodes("Garage   B: back to the menu")});
   for (const MenuTextPlace& p : LobbyLayout()) texts.push_back({p.text, p.face, vk8test::AsciiCodes(p.words)});
+  for (int32_t r = 0; r < kLobbyPlayerRows; ++r) {
+    texts.push_back({kLobbyPlayerRowElement + r, kLabelFace, gamefolder::TextCodes("{0}")});
+  }
   for (const MenuTextPlace& p : RaceMenuLayout()) texts.push_back({p.text, p.face, vk8test::AsciiCodes(p.words)});
   for (vk8test::FontTextContent& t : StatusTexts()) texts.push_back(std::move(t));
   for (const auto& [number, words] : DialogTextWords()) texts.push_back({number, kLabelFace, vk8test::AsciiCodes(words)});

@@ -274,6 +274,11 @@ inline constexpr int32_t kLobbyStandard = 1, kLobbyRanked = 0;
 inline constexpr int32_t kLobbyReadyValue = 685;
 inline constexpr int32_t kLobbyTitleText = 74, kLobbyCreateHintText = 75, kLobbyRaceHintText = 76;
 inline constexpr float kLobbyTitleY = 290;
+// The lobby's player rows: the names of the session's players in the list's
+// order, the screen's string-list rows (text elements 6017038 to 6017044,
+// each text "{0}"), one under the other.
+inline constexpr int32_t kLobbyPlayerRowElement = 6017038, kLobbyPlayerRows = 7;
+inline constexpr float kLobbyPlayerRowX = 420, kLobbyFirstRowY = 340, kLobbyRowStep = 36;
 std::vector<MenuTextPlace> LobbyLayout();
 struct LobbyKey {
   uint8_t key;
@@ -298,8 +303,19 @@ inline constexpr int32_t kStatusFlagQuery = 0;
 std::string StatusMovie();
 // The status texts: the six tips and the sign-in sequence's three status
 // texts, by text number.
+// The online result screen's first movie: its title and the local
+// player's place and time fields (named by their field identifiers; until
+// the screen's text provider is bound each shows its own text).
+inline constexpr int32_t kResultTitleText = 10001001, kResultPlaceField = 10001004, kResultTimeField = 10001033;
+std::string ResultMovie();
+// A result movie record: the movie offset word, the texture count (0) and
+// the movie after them.
+std::string ResultMovieRecord(const std::string& movie);
 inline std::vector<std::pair<int32_t, const char*>> StatusTextWords() {
-  return {{23003001, "Tip: brake before the corner, not in it."},
+  return {{kResultTitleText, "Race results"},
+          {kResultPlaceField, "Your place"},
+          {kResultTimeField, "Your time"},
+          {23003001, "Tip: brake before the corner, not in it."},
           {23003002, "Tip: a clean line is faster than a late lunge."},
           {23003003, "Tip: records are kept for every course."},
           {23003004, "Tip: the map shows every area you can race in."},

@@ -386,10 +386,11 @@ std::vector<vk8test::ArchivePackage> FrontEndPackages() {
   };
   // The screen records' members (records 1 to 3) are the menu movies'
   // texture lists, which the front-end screen binds: each names no texture
-  // (its count word +4 is 0); the online record's are texts.
+  // (its count word +4 is 0); the online record's are the result screen's
+  // movie records, with no movie and no texture.
   auto slot_members = [](std::span<const RecordSlot> slots, int record, RecordPackage from) {
     std::vector<vk8test::ArchiveMember> members;
-    const std::string data = record <= 3 ? std::string(8, '\0') : std::string("text");
+    const std::string data = std::string(8, '\0');
     for (const RecordSlot& slot : slots) {
       if (slot.package == from) members.push_back({"r" + std::to_string(record) + "_" + std::to_string(slot.offset), data});
     }
@@ -440,8 +441,11 @@ std::vector<vk8test::ArchivePackage> FrontEndPackages() {
 std::vector<vk8test::ArchiveMember> RaceFlowMembers(game::LoadName package) {
   using namespace game;
   std::vector<vk8test::ArchiveMember> members;
+  // The result screen's movie records: the first movie's (its title, place
+  // and time), the others with no movie and no texture yet (the movie
+  // offset word +0 and the texture count +4 are 0).
   auto add = [&members](RaceFlowName name) {
-    members.push_back({kRaceFlowNameTexts[name], std::string("race flow ") + kRaceFlowNameTexts[name]});
+    members.push_back({kRaceFlowNameTexts[name], name == kResultMember1 ? ResultMovieRecord(ResultMovie()) : std::string(8, '\0')});
   };
   if (package == kLoadN11) {
     // The race menu's texture list names no texture (its count word +4 is 0).
@@ -818,7 +822,7 @@ std::vector<vk8test::ArchivePackage> RacePackages() {
   packages.push_back({std::string(kLoadNameTexts[kLoadN20]) + "_en", {{"voice_data", "race voice"}}});
   std::vector<vk8test::ArchiveMember> texts;
   for (const RecordSlot& slot : kOnlineRecordSlots) {
-    if (slot.package == kFromLanguage) texts.push_back({"r4_" + std::to_string(slot.offset), "text"});
+    if (slot.package == kFromLanguage) texts.push_back({"r4_" + std::to_string(slot.offset), std::string(8, '\0')});
   }
   packages.push_back({std::string(kLoadNameTexts[kLoadN11]) + "_en_x", std::move(texts)});
   AddRaceAssetMembers(packages, std::string(kCourseNames[0]).substr(0, 2));

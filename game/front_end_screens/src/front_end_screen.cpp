@@ -88,11 +88,7 @@ bool DispatcherRunsMovieMenu(uint32_t screen) {
   return s.movieMenuRuns != 0 && s.base.inputHeldA == 0 && s.base.inputHeldB == 0;
 }
 
-uint32_t RunFrontEndScreen(uint32_t screen) {
-  FrontEndScreen& s = FrontEndAt(screen);
-  RunPendingMovieRestart();
-  Outside<&UpdateGameCues>(MenuCueObject());
-  // The text animation's step values: a held pad value speeds them up.
+void ApplyPadTextSteps() {
   auto font = GuestRef<FontSystem>(GetFontSystem());
   const auto& pad = GuestRef<ControllerRecord>(ControllerRecordAddress(0))->channel;
   TextStepPair step = kTextStepUsual;
@@ -100,6 +96,13 @@ uint32_t RunFrontEndScreen(uint32_t screen) {
   if (uint16_t(pad.analog[9]) >= kPadValueHeld) step = kTextStepSecondHeld;
   font->horizontalStep = step.horizontal;
   font->verticalStep = step.vertical;
+}
+
+uint32_t RunFrontEndScreen(uint32_t screen) {
+  FrontEndScreen& s = FrontEndAt(screen);
+  RunPendingMovieRestart();
+  Outside<&UpdateGameCues>(MenuCueObject());
+  ApplyPadTextSteps();
   if (DispatcherRunsMovieMenu(screen)) {
     const uint32_t menu = MovieMenuScreenObject();
     RunMovieMenuScreen(menu);

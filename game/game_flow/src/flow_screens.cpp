@@ -365,6 +365,7 @@ void WriteFlowScreenClassTables() {
   }
   for (const auto& [c, slot] : kDeleteSlots) WriteClassTable(ScreenClassTable(c) + 4 * kScreenDeleteSlot, {&slot, 1});
   WriteScreenMovieHostClass(ScreenMovieHostClass());
+  WriteResultScreenClassSlots(ScreenClassTable(kSmallListClass));
   WriteClassTable(ScreenClassTable(kLargeListClass) + 4 * kScreenTextsSlot, {&kLargeListBuildSlot, 1});
   WriteClassTable(ScreenClassTable(kLargeListClass) + 4 * kScreenFinishSlot, {&kLargeListLeaveSlot, 1});
   WriteClassTable(ScreenClassTable(kLargeListClass) + 4 * kScreenPostDrawUpdateSlot, {&kLargeListPostDrawSlot, 1});

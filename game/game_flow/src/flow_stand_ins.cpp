@@ -22,6 +22,9 @@
 #include "game/front_end_screens/screen_queries.h"
 #include "game/online/stats_record.h"
 #include "game/online_manager/online_manager.h"
+#include "game/online_screens/result_panel.h"
+#include "game/online_screens/result_screen.h"
+#include "game/race_modes/race_globals.h"
 #include "game/online_screens/screen_data_records.h"
 #include "game/save_data/progress_record.h"
 #include "game/front_end_screens/screen_handlers.h"
@@ -564,6 +567,14 @@ void TakeStandInResultChoice(uint32_t selection_word) {
   GuestRef<ProgressBlock>(kProgressBlock)->rivalMode = kRivalOfTheLastRun;
   setup.secondPlayer = 1;
   LogStandInCall("Race flow", "the time trial's result: the second choice, the next run against this run");
+}
+
+void PressStandInResultContinue(uint32_t screen) {
+  OnlineResultScreen& r = ResultScreenAt(screen);
+  if (r.screenState != 5 || r.flowStep != 0 || r.finished != 0) return;
+  OnResultScreenEvent(ResultMainLink(screen), kResultContinueEvent, 0);
+  LogStandInCall("Front end", "A on Continue of the result screen (place {} of {}): screen state {}",
+                 int32_t(Results().localPlace) + 1, int32_t(Results().resultCount), int32_t(r.screenState));
 }
 
 void FinishStandInRaceSetup() {

@@ -162,7 +162,7 @@ constexpr ClassSlot kChainSlots[] = {
     MakeClassSlot<&RaceTaskR13>(),        MakeClassSlot<&RaceTaskR14>(),        MakeClassSlot<&ReleaseFrontEndLoads>(),
     MakeClassSlot<&ReleaseScreenRecordLoads>(), MakeClassSlot<&ReleaseFrontEndRaceLoads>(),
     MakeClassSlot<&ReleaseRaceChainLoads>(),
-    MakeClassSlot<&UpdateOnlineScreenPanel>()};
+    MakeClassSlot<&AcquireScreenMovieTextures>()};
 
 }  // namespace
 

@@ -341,7 +341,8 @@ void ReleaseRaceScene() {
 
 void UnloadRaceTextureGroup() { UnloadTextureGroup(kRaceTextureGroup); }
 void UnbindRaceEffectAssets() { UnbindEffectAssets(); }
-void ReleaseResultScreenTask() { CheckStorageTaskForScreen(ResultScreen()); }
+// The result screen's release, through its class.
+void ReleaseResultScreenTask() { CallGuest<uint32_t>(VirtualRoutine(ResultScreen(), kScreenFinishSlot), ResultScreen()); }
 
 void RunRaceCleanUpSteps() {
   DestroyRaceState();

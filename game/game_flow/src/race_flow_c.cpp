@@ -22,6 +22,7 @@
 #include "game/save_data/progress_block.h"
 #include "game/screen_elements/screen_element.h"
 #include "game/session_transport/messages.h"
+#include "game/game_flow/flow_stand_ins.h"
 #include "game/support/class_table.h"
 #include "race_flow_shared.h"
 #include "rex/memory/guest_heap.h"
@@ -169,25 +170,33 @@ constexpr uint32_t kServiceSlot = 1;
 // event; phase 7 waits for the online check and the peers (7), then marks
 // the loading done (9); phase 2 lets the loading screen finish (10); 11
 // switches the race display on, 12 resumes the race and 13 runs it every
-// frame. The race's end (3), a chosen leave (4), a sign-in change (5), a
-// lost link (6) or an invitation (7) go to phase 14, which finishes the
-// race (18) on entering, leaves the online session (19) every frame and,
-// once it is left, tears the race down (20), saves the race-mode word (21)
-// and returns to the front end (39).
+// frame. A chosen leave (4), a sign-in change (5), a lost link (6) or an
+// invitation (7) finish the race (18) and go to phase 14, which leaves the
+// online session (19) every frame and, once it is left, tears the race down
+// (20), saves the race-mode word (21) and returns to the front end (39).
+// The race's end (3) finishes the race (18) and goes to phase 9, the result
+// screen: entered with its movies restarted (24), run every frame (25)
+// until it has its result, whose choice (31) goes to phase 14; a sign-in
+// change, an invitation or a lost session there go to phase 14 at once.
+// (Setting a phase also runs the handler of its number: 9 marks the loading
+// done and 14 resets the view, both harmless here.)
 constexpr uint8_t kPhase0[] = {C(0), kRun, 0, C(1), kSet, 1};
 constexpr uint8_t kPhase1[] = {C(1), kRun, 1, C(3), kSet, 3};
 constexpr uint8_t kPhase3[] = {C(1), kRun, 4, C(3), kSet, 8};
 constexpr uint8_t kPhase8[] = {C(0), kRun, 5, kRun, 6, kSet, 7};
-constexpr uint8_t kPhase7[] = {C(1), kRun, 7, C(3), kRun, 9, kSet, 2, C(6), kSet, 14};
+constexpr uint8_t kPhase7[] = {C(1), kRun, 7, C(3), kRun, 9, kSet, 2, C(6), kRun, 18, kSet, 14};
 constexpr uint8_t kPhase2[] = {C(1), kRun, 10, C(3), kSet, 11};
 constexpr uint8_t kPhase11[] = {C(1), kSet, 12};
 constexpr uint8_t kPhase12[] = {C(1), kSet, 13};
-constexpr uint8_t kPhase13[] = {C(1), kRun, 13, C(3), kSet, 14, C(4), kSet, 14,
-                                C(5), kSet, 14, C(6), kSet, 14, C(7), kSet, 14};
-constexpr uint8_t kPhase14[] = {C(0), kRun, 18, C(1), kRun, 19, C(3), kRun, 20, kRun, 21, kRun, 39};
+constexpr uint8_t kPhase13[] = {C(1), kRun, 13, C(3), kRun, 18, kSet, 9,  C(4), kRun, 18, kSet, 14,
+                                C(5), kRun, 18, kSet, 14, C(6), kRun, 18, kSet, 14, C(7), kRun, 18, kSet, 14};
+constexpr uint8_t kPhase14[] = {C(1), kRun, 19, C(3), kRun, 20, kRun, 21, kRun, 39};
+constexpr uint8_t kPhase9[] = {C(0), kRun, 24, C(1), kRun, 25, C(3), kRun, 31, C(4), kSet, 14,
+                               C(5), kSet, 14, C(7), kSet, 14, C(8), kSet, 14};
 constexpr RaceFlowScriptSection kScript[] = {
     Section(0, kPhase0),   Section(1, kPhase1),   Section(3, kPhase3),   Section(8, kPhase8),  Section(7, kPhase7),
     Section(2, kPhase2),   Section(11, kPhase11), Section(12, kPhase12), Section(13, kPhase13), Section(14, kPhase14),
+    Section(9, kPhase9),
 };
 static_assert(ScriptBytes(kScript) <= kFlowScriptRoom - (FlowScriptAddress(0) - FlowEntryTableAddress(0)));
 
@@ -471,14 +480,20 @@ uint32_t SaveRaceModeC(uint32_t, int32_t) {
   return 0;
 }
 
+// The result screen's movies restarted, then the screen entered through its
+// class.
 uint32_t ReleaseResultMovies(uint32_t, int32_t) {
   ResetFullScreenView();
   RestartScreenMovies(ResultScreen());
+  CallGuest<uint32_t>(VirtualRoutine(ResultScreen(), kScreenTextsSlot), ResultScreen());
   return 0;
 }
 
+// The screen's movies and its class's per-frame steps (the state machine,
+// the movie input and the unlock layer); its result posts 3.
 uint32_t RunOnlineResultScreen(uint32_t mode, int32_t) {
   Store<int32_t>(mode + kRaceFlowCMessageContextOffset, 2);
+  if (ScriptedPlay()) PressStandInResultContinue(ResultScreen());
   if (UpdateScreenMovies(ResultScreen()) != 0) Post(mode, kRaceEventContinue);
   if (LinkLost()) Post(mode, kRaceCEventResultLost);
   if (const int32_t state = OnlineState(mode); state == 12 || state == 13) Post(mode, kRaceCEventResultLost);

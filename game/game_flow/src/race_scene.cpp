@@ -153,7 +153,7 @@ void BuildOnlineScreenRecord(uint32_t object) {
   Store<uint32_t>(record + 8, 0);
   const uint32_t packages[3] = {language_package, LoadNameAddress(kLoadN9), 0};
   FillSlots(object, record, kOnlineRecordSlots, kOnlineNames, packages);
-  CallGuest(rex::HostRoutineAddress<&UpdateOnlineScreenPanel>(), OnlineScreenObject(), record);
+  CallGuest(rex::HostRoutineAddress<&AcquireScreenMovieTextures>(), ScreenSetObject() + kScreenSetResultScreen, record);
 }
 
 void SetUpRaceScene(uint32_t object) {

@@ -13,9 +13,15 @@ namespace game {
 
 // A number with its thousands separated by commas, for the log.
 inline std::string Thousands(int64_t value) {
-  std::string digits = std::to_string(value < 0 ? -value : value);
-  for (int64_t at = int64_t(digits.size()) - 3; at > 0; at -= 3) digits.insert(std::size_t(at), ",");
-  return value < 0 ? "-" + digits : digits;
+  // The magnitude in unsigned arithmetic: the most negative value has none
+  // as a signed number.
+  const uint64_t magnitude = value < 0 ? 0 - uint64_t(value) : uint64_t(value);
+  const std::string digits = std::to_string(magnitude);
+  std::string text = value < 0 ? "-" : "";
+  const std::size_t first = (digits.size() - 1) % 3 + 1;
+  text.append(digits, 0, first);
+  for (std::size_t at = first; at < digits.size(); at += 3) text.append(",").append(digits, at, 3);
+  return text;
 }
 
 inline bool IsOpenHandle(uint32_t handle) { return handle != 0 && HandleAt(handle).state == 1; }

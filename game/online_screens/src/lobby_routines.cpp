@@ -5,6 +5,7 @@
 #include "game/front_end/record_tables.h"
 #include "game/online_screens/online_field_text.h"
 #include "game/online_screens/result_panel.h"
+#include "game/online_screens/result_screen.h"
 #include "game/support/class_table.h"
 #include "game/support/stand_in.h"
 #include "game/ui_movie_player/movie_control.h"
@@ -70,6 +71,7 @@ void RegisterOnlineScreensRoutines(rex::FunctionTableBuilder& builder) {
   RegisterClassTable(builder, kMovieSlots);
   RegisterOnlineFieldTextRoutines(builder);
   RegisterResultPanelRoutines(builder);
+  RegisterResultScreenRoutines(builder);
 }
 
 }  // namespace game

@@ -281,6 +281,8 @@ void SubmitResultStats(uint32_t screen) {
     record.leaderboardValue1 = rating < kRatingCeiling ? rating : kRatingCeiling;
   }
   CommitSessionStats(r.statsWrite, SessionHandleOf(manager), uint32_t(count), records);
+  // The players handed to the write, for the flow's log (the screens' own word).
+  GuestRef<StatsWriteState>(r.statsWrite)->screenWord = uint32_t(count < int32_t(kMaxStatsPlayers) ? count : kMaxStatsPlayers);
 }
 
 uint32_t PollStatsWriteState(uint32_t screen) {

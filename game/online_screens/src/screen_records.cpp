@@ -11,8 +11,6 @@ namespace game {
 
 namespace {
 
-StandInOnce g_online_screen_note;
-
 void ClearWords(uint32_t first, uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) Store<uint32_t>(first + 4 * i, 0);
 }
@@ -29,14 +27,6 @@ void ClearOnlineScreenState(uint32_t record) {
   Store<uint32_t>(record + 4, 2);
 }
 
-StandInOnce g_result_screen_note;
-void InitOnlineResultScreen(uint32_t screen, uint32_t, uint32_t) {
-  g_result_screen_note.Log("Online screens", "the result screen is not built yet ([online-results]): its set-up binds only its statistics and ratings");
-  InitResultScreenStats(screen);
-}
-void CheckStorageTaskForScreen(uint32_t) {
-  g_result_screen_note.Log("Online screens", "the result screen is not built yet ([online-results]): its set-up and release keep nothing");
-}
 
 }  // namespace game
 
@@ -44,21 +34,6 @@ namespace game {
 
 void ClearScreenListStateB(uint32_t record) {
   for (uint32_t offset = 4; offset <= 176; offset += 4) Store<uint32_t>(record + offset, 0);
-}
-
-}  // namespace game
-
-#include "rex/memory/guest_heap.h"
-
-namespace game {
-
-uint32_t OnlineScreenObject() {
-  static const uint32_t object = rex::memory::AllocateGuestData(16);
-  return object;
-}
-
-void UpdateOnlineScreenPanel(uint32_t, uint32_t) {
-  g_online_screen_note.Log("Online screens", "the online menu screen is not built yet ([online-lobby]): its calls keep nothing");
 }
 
 }  // namespace game

@@ -412,7 +412,7 @@ void SetUpOnlineRace(uint32_t mode, uint32_t record) {
   const uint32_t list = ListOfC(mode);
   if (manager != 0) SetUpRankingList(list, manager, CurrentRaceState(), Load<float>(kRaceModeZero), 0);
   // A client reads the session's peers for its screens once.
-  if (Online() != 0 && GameTypeWord() == 0) ReadPeerRecordsB(OnlineScreenObject());
+  if (Online() != 0 && GameTypeWord() == 0) ReadPeerRecordsB(ScreenSetObject() + kScreenSetResultScreen);
   rec.place = FindLocalRankingEntry(list);
   s.orderArray = uint32_t(m.ranking.order);
   s.markedCar = FindMarkedRankingCar(list);
@@ -561,7 +561,7 @@ void FinishRaceModeC(uint32_t mode) {
     RaceModeGlobals& g = Results();
     g.raceProgress = int32_t(State().raceProgress);
     g.localPlace = int32_t(State().players[0].place);
-    WriteLapResults();
+    WriteLapResults(/*online=*/true);
     for (auto& w : g.recordSplits) w = -1;
     if (m.car != 0 && Player(m).startMode == kModeFinished) {
       const int32_t flags = CarOf(m.car).eventFlags;

@@ -231,7 +231,7 @@ void KeepCourseRecord() {
   s.targetTotalTime = int32_t(g.recordTotal);
 }
 
-void WriteLapResults() {
+void WriteLapResults(bool online) {
   RaceModeGlobals& g = Results();
   const RaceStateBuffer& b = Buffer();
   constexpr int32_t kLapTimeWords = int32_t(sizeof(RaceModeGlobals::timeWords) / sizeof(RaceModeGlobals::timeWords[0]));
@@ -249,12 +249,18 @@ void WriteLapResults() {
     }
   }
   // A speed for each lap of the race from its lap-time word; a lap after
-  // the third has no time word (K0), and the block holds 16 speeds.
+  // the third has no time word (K0), and the block holds 16 speeds. In an
+  // online race the words after the third speed are the places' player
+  // slots, so only the three laps that can have a time get a speed there.
   const float zero = Load<float>(kRaceModeZero);
   const float length = float(int32_t(CoursePath->loopCount));
   const uint32_t hud = Load<uint32_t>(RaceStateHudPointer());
   const int32_t laps = hud != 0 ? int32_t(RaceStateAt(hud).laps) : 0;
-  const int32_t speeds = std::min(laps, int32_t(std::size(g.values.speedValues)));
+  constexpr int32_t kOnlineSpeeds = int32_t(offsetof(RaceModeGlobals, values.online.slots) -
+                                            offsetof(RaceModeGlobals, values.speedValues)) / 4;
+  static_assert(kOnlineSpeeds == kLapTimeWords);
+  const int32_t room = online ? kOnlineSpeeds : int32_t(std::size(g.values.speedValues));
+  const int32_t speeds = std::min(laps, room);
   for (int32_t i = 0; i < speeds; ++i) {
     const int32_t t = i < kLapTimeWords ? int32_t(g.timeWords[i]) : 0;
     g.values.speedValues[i] = t <= 0 ? zero : LapSpeedValue(t, 1, length);

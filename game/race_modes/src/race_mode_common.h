@@ -116,7 +116,8 @@ void KeepCourseRecord();
 // split table, with two or three splits a lap; -1 otherwise), a speed for
 // each lap of the race up to the block's 16 (K0 for a lap without a time,
 // and for every lap after the third, which has no time word) and the
-// view-option word.
-void WriteLapResults();
+// view-option word. An online race keeps the three speeds that lie before
+// the places' player slots.
+void WriteLapResults(bool online = false);
 
 }  // namespace game::race_mode_common

@@ -118,6 +118,8 @@ void ExpireStatsWriteState(uint32_t state) {
     default: break;
   }
   StatsWriteState& s = *GuestRef<StatsWriteState>(state);
+  // A failed write stays failed: the screens must not read it as done.
+  if (s.state == kStatsStateFailed) return;
   s.written = 0;
   s.lastResult = 0;
   s.state = kStatsStateAbandoned;

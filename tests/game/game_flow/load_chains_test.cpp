@@ -280,7 +280,7 @@ TEST_F(LoadChainTest, EachScreenRecordSlotTakesItsOwnMember) {
   std::vector<std::vector<uint32_t>> records;
   std::vector<uint32_t> screens;
   for (auto routine : {rex::HostRoutineAddress<&game::RunScreenHandlerC>(),
-                       rex::HostRoutineAddress<&game::UpdateOnlineScreenPanel>()}) {
+                       rex::HostRoutineAddress<&game::AcquireScreenMovieTextures>()}) {
     fakes_.Add(routine, [&](rex::PPCContext& ctx, uint8_t*) {
       screens.push_back(ctx.r3.u32);
       std::vector<uint32_t> words;
@@ -310,7 +310,7 @@ TEST_F(LoadChainTest, EachScreenRecordSlotTakesItsOwnMember) {
   EXPECT_EQ(ReadBE<uint32_t>(menu + game::kLargeListSelectionIndex), 0u) << "record 1 resets it";
   game::BuildOnlineScreenRecord(kS);
   ASSERT_EQ(records.size(), 4u);
-  EXPECT_EQ(screens, (std::vector<uint32_t>{menu, menu, menu, game::OnlineScreenObject()}));
+  EXPECT_EQ(screens, (std::vector<uint32_t>{menu, menu, menu, game::ScreenSetObject() + game::kScreenSetResultScreen}));
   for (int r = 0; r < 3; ++r) {
     EXPECT_EQ(records[r][0], game::kScreenRecordHead) << r;
     EXPECT_EQ(records[r][1], 1u) << "prepared by the list-state clear";

@@ -945,17 +945,27 @@ TEST_F(MovieGlue, TheSubtitledMoviesExtraOutputPlaysItsBurstsOnThePicturesClock)
   int64_t mixed = 0, voice_start = -1;  // the mix's sample of the voice's first
   if (slot != 0) {
     game::MwStopWorkerThreads();
+    // The file system answers each read at once, after the pass that asked
+    // for it: the pictures' and the track's data arrive on the same frames
+    // whatever the machine's load.
+    console::HoldFileTransfers(true);
+    const auto run_group = [](uint32_t group) {
+      const int32_t result = game::MwRunServerGroup(group);
+      console::CompleteHeldFileTransfers();
+      return result;
+    };
     game::PlayMovie(block);
     // Until the pictures have ended and the player has played its track out.
     for (int frame = 0; frame < 480 && (B(block).state != game::kVideoFinished ||
                                         game::GetSoundPlayerState(player) != game::kPlayerFinished); ++frame) {
       clock.Advance(kFrameSamples);
-      game::MwRunServerGroup(game::kSoundOutputPassGroup);
-      for (int pass = 0; pass < 64 && game::MwRunServerGroup(6) != 0; ++pass) {
+      run_group(game::kSoundOutputPassGroup);
+      for (int pass = 0; pass < 64 && run_group(6) != 0; ++pass) {
       }
-      game::MwRunServerGroup(game::kFileServicePassGroup);
+      run_group(game::kFileServicePassGroup);
       game::UpdateMovie(block);
-      game::MwRunServerGroup(5);
+      console::CompleteHeldFileTransfers();
+      run_group(5);
       if (B(block).state == game::kVideoPlaying && (shown.empty() || shown.back().time != B(block).position)) {
         shown.push_back({B(block).frameNumber, B(block).position, mixed});
       }

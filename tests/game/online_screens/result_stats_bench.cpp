@@ -2,7 +2,11 @@
 // a 60 Hz frame (16.67 ms): SubmitResultStats for 14 places, every place
 // with a peer record, written synchronously on the game thread to the test
 // store of the online services (two views per player, one store change
-// each). A run whose fourteenth player was not written fails.
+// each). A run whose fourteenth player was not written fails. And one
+// screen frame of the online result screen (RunOnlineScreenStateMachine in
+// state 5, where the screen waits on the player: the text steps, the flow,
+// panel and personal statistics steps and the front-end menu), as a share
+// of the same frame; a run that moved the screen off state 5 fails.
 //
 //   build/<preset>/tests/game/online_screens/result_stats_bench
 
@@ -14,6 +18,7 @@
 #include "game/game_flow/game_state.h"
 #include "game/online_screens/online_player_list.h"
 #include "game/online_screens/online_result_screen.h"
+#include "game/online_screens/result_screen.h"
 #include "game/race_modes/race_globals.h"
 #include "game/session_transport/session_stats.h"
 #include "lobby_fixture.h"
@@ -81,6 +86,19 @@ void BM_SubmitResultStatsFourteenPlaces(benchmark::State& state) {
   vk8test::ReportFrameShare(state);
 }
 BENCHMARK(BM_SubmitResultStatsFourteenPlaces)->UseRealTime();
+
+void BM_OneResultScreenFrame(benchmark::State& state) {
+  OnlineResultScreen& r = ResultScreenAt(kScreen);
+  r.screenState = 5;
+  r.resultMode = 10;
+  r.flowStep = 0;
+  r.personalStatsStep = 0;
+  r.menu.finished = 1;
+  for (auto _ : state) benchmark::DoNotOptimize(RunOnlineScreenStateMachine(kScreen));
+  if (r.screenState != 5 || r.finished != 0) state.SkipWithError("the screen left state 5");
+  vk8test::ReportFrameShare(state);
+}
+BENCHMARK(BM_OneResultScreenFrame)->UseRealTime();
 
 }  // namespace
 

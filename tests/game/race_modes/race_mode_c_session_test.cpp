@@ -149,6 +149,32 @@ class RaceModeCSession : public vk8test::SessionConsolesOn<RankingTest> {
     ASSERT_EQ(report, 1);
   }
 
+  // The local console hosts a rated race: its own rating 1000, the
+  // clients' 3000 and 2000; the result screen's statistics set up; the
+  // countdown run. The frames it took.
+  int RatedRaceToTheStart(uint32_t screen) {
+    BindLocalConsole(host_, 0);
+    OnlineManager& om = OnlineManagerAt(online_);
+    om.base.localPlayer.xuid = kHostId;
+    NetWord1(om.localNetState) = 1000;
+    const uint64_t ids[] = {kClientId, kOtherId};
+    const int32_t ratings[] = {3000, 2000};
+    for (int32_t k = 0; k < 2; ++k) {
+      PlayerRecordAt(RemotePlayerRecord(online_, k)).xuid = ids[k];
+      NetWord1(PlayerNetStateAt(RemoteNetState(online_, k))) = ratings[k];
+    }
+    WriteOnlineResultImageData();
+    InitResultScreenStats(screen);
+    SetUpRace();
+    SetSession(kSessionPhaseStartMark);
+    int frames = 0;
+    while (M().phase == kRaceCCountdown && frames < 400) {
+      Frame(0.0f);
+      ++frames;
+    }
+    return frames;
+  }
+
   uint32_t record_ = 0, mode_ = 0, online_ = 0;
 };
 
@@ -281,26 +307,8 @@ TEST_F(RaceModeCSession, AClientsEndSendsNoFinishingOrder) {
 // rating; then it writes its own rating for its place (this test's
 // consoles have no console session, so the write fails and says so).
 TEST_F(RaceModeCSession, TheRaceEndRatesThePlayersForTheResultScreen) {
-  BindLocalConsole(host_, 0);
-  OnlineManager& om = OnlineManagerAt(online_);
-  om.base.localPlayer.xuid = kHostId;
-  NetWord1(om.localNetState) = 1000;
-  const uint64_t ids[] = {kClientId, kOtherId};
-  const int32_t ratings[] = {3000, 2000};
-  for (int32_t k = 0; k < 2; ++k) {
-    PlayerRecordAt(RemotePlayerRecord(online_, k)).xuid = ids[k];
-    NetWord1(PlayerNetStateAt(RemoteNetState(online_, k))) = ratings[k];
-  }
-  WriteOnlineResultImageData();
   const uint32_t screen = ScreenSetObject() + kScreenSetResultScreen;
-  InitResultScreenStats(screen);
-  SetUpRace();
-  SetSession(kSessionPhaseStartMark);
-  int frames = 0;
-  while (M().phase == kRaceCCountdown && frames < 400) {
-    Frame(0.0f);
-    ++frames;
-  }
+  int frames = RatedRaceToTheStart(screen);
   ASSERT_NO_FATAL_FAILURE(RaceToTheSessionsEnd(frames));
   FinishRaceModeC(mode_);
   const OnlineResultScreen& r = ResultScreenAt(screen);
@@ -317,6 +325,41 @@ TEST_F(RaceModeCSession, TheRaceEndRatesThePlayersForTheResultScreen) {
   EXPECT_EQ(Results().localPlace, 0) << "the fastest car";
   EXPECT_EQ(LogLines("[online] ratings: place 1 of " + std::to_string(int32_t(Results().resultCount)) +
                      ", pot 600, the local rating write failed"),
+            1u);
+}
+
+// The local player is passed by both clients, who report their finishes
+// while the local car still races: the player of remote record 1 in 3000,
+// the player of record 0 in 4000. At the end every place names its player
+// by slot (record 1, record 0, then the local player), so the local rating
+// write takes the local player's entry (entry 0, stake 100) for third place
+// and leaves the clients' stakes (300 and 200) as they were.
+TEST_F(RaceModeCSession, TheLocalRatingWriteTakesTheLocalEntryWhenTheLocalPlayerIsBehind) {
+  const uint32_t screen = ScreenSetObject() + kScreenSetResultScreen;
+  int frames = RatedRaceToTheStart(screen);
+  for (int k = 0; k < 20; ++k, ++frames) Frame(1.0f);
+  const int32_t reported[] = {4000, 3000};
+  for (int32_t k = 0; k < 2; ++k) {
+    const uint32_t net = RemoteNetState(online_, k);
+    WriteBE<int32_t>(net + kNetTimeOffset, reported[k]);
+    WriteBE<int32_t>(net + kNetLapsOffset, 2);
+  }
+  ASSERT_NO_FATAL_FAILURE(RaceToTheSessionsEnd(frames));
+  FinishRaceModeC(mode_);
+  const OnlineResultScreen& r = ResultScreenAt(screen);
+  const int32_t n = Results().resultCount;
+  ASSERT_GE(n, 3);
+  const int32_t places[] = {1, 0, -1};
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(Results().values.online.slots[i], places[i]) << "place " << i;
+  EXPECT_EQ(Results().localPlace, 2);
+  EXPECT_EQ(r.pot, 600);
+  // Entry 0 is the local player's: its stake became the third place's
+  // winnings and the new player's 1000 (a first rated race).
+  ASSERT_EQ(r.ratingSlots[0], kLocalRatingSlot);
+  EXPECT_EQ(r.stakes[0], PlaceWinnings(2, n, 600) + kNewPlayerBonus);
+  EXPECT_EQ(r.stakes[1], 300);
+  EXPECT_EQ(r.stakes[2], 200);
+  EXPECT_EQ(LogLines("[online] ratings: place 3 of " + std::to_string(n) + ", pot 600, the local rating write failed"),
             1u);
 }
 

@@ -8,6 +8,7 @@
 // splits, the finish and its report, the time-up waits, the end scheduling
 // by the session, the peer events and the end of the race.
 
+#include <array>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -157,6 +158,16 @@ class RaceModeCTest : public RankingTest {
     NotifyPeerListeners(Peers(), event_);
   }
   int32_t CarWord(int slot, uint32_t offset) { return ReadBE<int32_t>(Car(slot) + offset); }
+  // The remote players of records 0 and 1 report a finish of `laps` laps
+  // in the given times; a frame takes the reports into the standings.
+  void ReportRemoteFinishes(const std::array<int32_t, kRemote>& times, int32_t laps) {
+    for (int i = 0; i < kRemote; ++i) {
+      const uint32_t state = states_ + uint32_t(i) * kPlayerNetStateSize;
+      WriteBE<int32_t>(state + kPlayerNetStateTimeOffset, times[size_t(i)]);
+      WriteBE<int32_t>(state + kPlayerNetStateResultOffset, laps);
+    }
+    Frame(0.0f);
+  }
 
   uint32_t record_ = 0, mode_ = 0, online_ = 0, players_ = 0, states_ = 0, transport_ = 0, event_ = 0;
   int frame_ = 0;
@@ -718,20 +729,25 @@ TEST_F(RaceModeCTest, LeavingTheRaceReportsARetirementAndTheHostSendsTheOrder) {
   M().stopFrame = 900;
   uint8_t* order = OnlineManagerAt(online_).raceOrder;
   std::memset(order, 0xEE, kOnlineParticipants);
-  // The places of the results: the local player first, then remote slots 1
-  // and 0.
-  Results().resultCount = 3;
-  const int32_t places[] = {-1, 1, 0};
-  for (int32_t i = 0; i < 3; ++i) Results().values.online.slots[i] = places[i];
+  // The remote players report their finishes (three laps): the player of
+  // record 1 in 4000, the player of record 0 in 5000; a frame takes the
+  // reports into the standings. The local player then leaves.
+  ReportRemoteFinishes({5000, 4000}, 3);
+  for (int32_t i = 0; i < kMaxOnlineResults; ++i) Results().values.online.slots[i] = 0x55;
   const int sends = SendMessageToPeersCalls();
   FinishRaceModeC(mode_);
   // Left while behind the line: -1 - 3 laps.
   EXPECT_EQ(NetWord(kPlayerNetStateRaceStateOffset), kNetRetired);
   EXPECT_EQ(NetWord(kPlayerNetStateResultOffset), -4);
+  // The results' places name their players by slot: record 1, record 0,
+  // then the local player who left.
+  EXPECT_EQ(Results().resultCount, 3);
+  const int32_t slots[] = {1, 0, -1};
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(Results().values.online.slots[i], slots[i]) << "place " << i;
   // The host gave each participant its place as its race order value.
-  EXPECT_EQ(order[0], 0);
-  EXPECT_EQ(order[2], 1);
-  EXPECT_EQ(order[1], 2);
+  EXPECT_EQ(order[2], 0);
+  EXPECT_EQ(order[1], 1);
+  EXPECT_EQ(order[0], 2);
   EXPECT_EQ(SendMessageToPeersCalls(), sends + 1);
   EXPECT_EQ(Results().timeWords[0], -1);
   EXPECT_EQ(Results().raceProgress, 5);
@@ -758,6 +774,30 @@ TEST_F(RaceModeCTest, LeavingTheRaceReportsARetirementAndTheHostSendsTheOrder) {
     EXPECT_EQ(Results().raceProgress, k.preset != 0 ? 77 : 0);
     EXPECT_EQ(NetWord(kPlayerNetStateRaceStateOffset), k.preset == 0 && k.phase <= 2 ? kNetRetired : 0);
   }
+}
+
+// A race of five laps: the three laps that have a time get their speeds
+// (laps of 1000, 1500 and 2000 from the local split table), and the places'
+// player slots after them survive the end of the race: record 1, record 0
+// (their reported finishes), then the local player who left.
+TEST_F(RaceModeCTest, AFiveLapRaceKeepsThePlacesSlotsBesideTheLapSpeeds) {
+  GuestRef<RaceModeSetupRecord>(record_)->laps = 5;
+  SetUpMode();
+  CountDown();
+  ReportRemoteFinishes({9000, 8000}, 5);
+  const int32_t lapEnds[3] = {1000, 2500, 4500};
+  for (int l = 0; l < 3; ++l) {
+    B().splitTables[0][l][0] = lapEnds[l] - 500;
+    B().splitTables[0][l][1] = lapEnds[l];
+  }
+  FinishRaceModeC(mode_);
+  const int32_t laps[3] = {1000, 1500, 2000};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(Results().timeWords[i], laps[i]) << "lap " << i + 1;
+    EXPECT_EQ(float(Results().values.speedValues[i]), LapSpeedValue(laps[i], 1, 100.0f)) << "lap " << i + 1;
+  }
+  const int32_t slots[] = {1, 0, -1};
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(Results().values.online.slots[i], slots[i]) << "place " << i;
 }
 
 TEST_F(RaceModeCTest, AFinishWithTheFlagBitGrantsTheAward) {

@@ -278,6 +278,13 @@ TEST_F(StatsWrite, AWriteIsAbandonedOnceTheSessionIsGone) {
     EXPECT_EQ(GuestRef<StatsWriteState>(kState)->state, kStatsStateAbandoned) << online;
     EXPECT_EQ(GuestRef<StatsWriteState>(kState)->written, 0);
   }
+  // A failed write is not turned into an abandoned one: the screens would
+  // read it as done.
+  GuestRef<StatsWriteState>(kState)->state = kStatsStateFailed;
+  GuestRef<StatsWriteState>(kState)->lastResult = 0x80004005;
+  ExpireStatsWriteState(kState);
+  EXPECT_EQ(GuestRef<StatsWriteState>(kState)->state, kStatsStateFailed);
+  EXPECT_EQ(GuestRef<StatsWriteState>(kState)->lastResult, 0x80004005u);
 }
 
 }  // namespace

@@ -837,6 +837,21 @@ namespace {
 class FolderMapOnTheScreen : public FolderMenuOnTheScreen {
  protected:
   static constexpr uint32_t kMapHost = 0x4D7B5400;
+  static constexpr uint32_t kScratch = 0x4D7B6800;
+  // The glyph codes SetTextSlotAscii gives `text` (up to the terminator).
+  std::vector<int16_t> Codes(const std::string& text) {
+    Claim(kScratch, 0x100);
+    WriteString(kScratch + 0x80, text);
+    game::SetTextSlotAscii(game::kFontSystem, kScratch, kScratch + 0x80);
+    return SlotCodes(kScratch);
+  }
+  static std::vector<int16_t> SlotCodes(uint32_t slot) {
+    std::vector<int16_t> codes;
+    for (uint32_t at = slot + 2; rex::Load<int16_t>(at) != 0 && codes.size() < game::kTextSlotCodes; at += 2) {
+      codes.push_back(rex::Load<int16_t>(at));
+    }
+    return codes;
+  }
   void SetUp() override {
     FolderMenuOnTheScreen::SetUp();
     Claim(game::kMovieMenuDataBlock, 0x1000);
@@ -1152,7 +1167,6 @@ namespace {
 class FolderRecordsOnTheScreen : public FolderMapOnTheScreen {
  protected:
   static constexpr uint32_t kRecordsHost = 0x4D7B5600;
-  static constexpr uint32_t kScratch = 0x4D7B6800;
   void SetUp() override {
     FolderMapOnTheScreen::SetUp();
     Claim(kRecordsHost, 12);
@@ -1170,20 +1184,6 @@ class FolderRecordsOnTheScreen : public FolderMapOnTheScreen {
   // Own ranking row r (entry r + 1 of the screen's 64-byte list).
   static game::StatsRecord& Row(int32_t r) {
     return *game::GuestRef<game::StatsRecord>(kScreen + game::kOwnList64 + game::kStatsRecordBytes * uint32_t(r + 1));
-  }
-  // The glyph codes SetTextSlotAscii gives `text` (up to the terminator).
-  std::vector<int16_t> Codes(const std::string& text) {
-    Claim(kScratch, 0x100);
-    WriteString(kScratch + 0x80, text);
-    game::SetTextSlotAscii(game::kFontSystem, kScratch, kScratch + 0x80);
-    return SlotCodes(kScratch);
-  }
-  static std::vector<int16_t> SlotCodes(uint32_t slot) {
-    std::vector<int16_t> codes;
-    for (uint32_t at = slot + 2; rex::Load<int16_t>(at) != 0 && codes.size() < game::kTextSlotCodes; at += 2) {
-      codes.push_back(rex::Load<int16_t>(at));
-    }
-    return codes;
   }
   std::vector<uint8_t> records_bytes_;
 };
@@ -1452,6 +1452,52 @@ TEST_F(FolderLobbyOnTheScreen, TheOnlineButtonStartsTheLobbyAndBClosesIt) {
   EXPECT_EQ(ReadBE<uint32_t>(Reference(kLobbyReference)), 0u);
   EXPECT_EQ(ReadBE<uint32_t>(Reference(kMainMenuReference)), game::PoolSlot(kScreen, 1));
   EXPECT_EQ(MainMovieDraws(), shown) << "the menu given back";
+}
+
+// The lobby's player rows drawn through the screen's text elements: row r
+// (text 6017038 + r, its slot 0) at its place shows the name of the lobby
+// list's player r, the local player first; the rows past the list's
+// players draw nothing.
+TEST_F(FolderLobbyOnTheScreen, ThePlayerRowsShowTheSessionsPlayersInTheListsOrder) {
+  std::vector<std::pair<int32_t, uint16_t>> texts;
+  for (int32_t r = 0; r < kLobbyPlayerRows; ++r) texts.push_back({kLobbyPlayerRowElement + r, 1});
+  RecordTextDraws(texts);
+  constexpr uint32_t kNames = 0x4DA10000;
+  Claim(kNames, 64);
+  WriteString(kNames, "Alpha");
+  WriteString(kNames + 32, "Beta");
+  game::OnlinePlayerList& l = Screen().playerList;
+  for (auto& name : l.nameRef) name = 0;
+  l.nameRef[0] = kNames;
+  l.nameRef[1] = kNames + 32;
+  l.playerCount = 2;
+  struct Seen {
+    int32_t text;
+    double x, y;
+    std::vector<int16_t> name;
+  };
+  std::vector<Seen> seen;
+  const auto capture = [&](rex::PPCContext& ctx, uint8_t*) {
+    seen.push_back({int32_t(ctx.r6.u32), ctx.f1.f64, ctx.f2.f64,
+                    SlotCodes(game::kFontSystem + uint32_t(offsetof(game::FontSystem, slots)))});
+  };
+  fakes_.Add(game::kDrawTextByIdAddress, capture);
+  fakes_.Add(game::kDrawTextByIdScaledAddress, capture);
+  game::AdvanceMovie(Lobby());
+  game::DrawMovie(rex::Load<uint32_t>(Lobby()), 0, 0);
+  std::vector<int32_t> drawn;
+  for (const Seen& s : seen) {
+    if (s.text >= kLobbyPlayerRowElement && s.text < kLobbyPlayerRowElement + kLobbyPlayerRows) drawn.push_back(s.text);
+  }
+  ASSERT_EQ(drawn, (std::vector<int32_t>{kLobbyPlayerRowElement, kLobbyPlayerRowElement + 1}));
+  const char* names[] = {"Alpha", "Beta"};
+  for (int32_t r = 0; r < 2; ++r) {
+    SCOPED_TRACE(r);
+    const auto row = std::find_if(seen.begin(), seen.end(), [&](const Seen& s) { return s.text == kLobbyPlayerRowElement + r; });
+    EXPECT_EQ(row->name, Codes(names[r]));
+    EXPECT_NEAR(row->x, kLobbyPlayerRowX, 0.01);
+    EXPECT_NEAR(row->y, kLobbyFirstRowY + kLobbyRowStep * float(r), 0.01);
+  }
 }
 
 // In the session the lobby hands the race to the game flow once the online

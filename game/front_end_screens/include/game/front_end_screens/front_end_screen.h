@@ -330,6 +330,9 @@ inline constexpr TextStepPair kTextStepUsual = {1.0f, 1.0f};
 inline constexpr TextStepPair kTextStepFirstHeld = {2.0f, 2.0f};
 inline constexpr TextStepPair kTextStepSecondHeld = {4.0f, 4.0f};
 inline constexpr uint16_t kPadValueHeld = 65;
+// The text animation's step values from controller record 0: a held pad
+// value (analog 8, then 9, which wins) speeds them up.
+void ApplyPadTextSteps();
 
 // The per-frame step; 0.
 uint32_t RunFrontEndScreen(uint32_t screen);

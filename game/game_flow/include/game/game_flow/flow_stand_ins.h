@@ -118,6 +118,10 @@ void FillStandInEventList();
 // selection word 1) with the rival of the last run, so the next run starts
 // from the set-up copied for it; logged.
 void TakeStandInResultChoice(uint32_t selection_word);
+// The stand-in player on the online result screen: once the screen waits
+// on the player (state 5, no flow step under way) it presses Continue (the
+// main movie's event 1100); logged once per screen visit.
+void PressStandInResultContinue(uint32_t screen);
 // After the race start's build of the race set-up: the player's view option
 // (the chase camera), an ordinary race (not a replay) and a new in-race menu.
 void FinishStandInRaceSetup();

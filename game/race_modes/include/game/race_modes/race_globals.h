@@ -42,7 +42,7 @@ struct RaceModeGlobals {
   be<int32_t> recordBestLap;
   be<int32_t> recordSplits[9];
   uint8_t statsWritten;
-  uint8_t unusedBE5;
+  uint8_t saveByte;  // the result screen's: 1 when the player chose to save
   uint8_t localCarBits[2];
   uint8_t statsRecord[44];
   be<int32_t> viewOptionWord;

@@ -75,7 +75,7 @@ void ClearStatsWriteState(uint32_t state);
 // 1 when every player was written (the local player record's state 8).
 uint32_t CommitSessionStats(uint32_t state, uint32_t session, uint32_t n, uint32_t records);
 // Marks the write abandoned (3) once the online manager's state says the
-// session is gone.
+// session is gone; a failed write (2) keeps its state and result.
 void ExpireStatsWriteState(uint32_t state);
 // The one StatsWriteState the online screens share (in our guest data).
 uint32_t SharedStatsWriteState();
