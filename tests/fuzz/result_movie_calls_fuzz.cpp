@@ -38,9 +38,10 @@ constexpr uint32_t kScreen = 0x40000000;
 constexpr uint32_t kLink = 0x40010000;
 constexpr uint32_t kFriends = 0x40100000;
 constexpr uint32_t kMaxFriends = 40;
+// Each guarded block lies more than a guard's room (64 KiB) from the next.
 constexpr uint32_t kNames = 0x40200000;    // the movies' names
-constexpr uint32_t kTexts = 0x40210000;    // the names a script passes
-constexpr uint32_t kManager = 0x40220000;  // an online manager record
+constexpr uint32_t kTexts = 0x40300000;    // the names a script passes
+constexpr uint32_t kManager = 0x40400000;  // an online manager record
 constexpr uint32_t kNameBytes = game::kMovieNameBytes;  // a movie resource's name room
 
 // Event and value ids the callbacks know (the rest as the input gives them).
