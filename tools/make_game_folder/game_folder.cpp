@@ -205,7 +205,7 @@ std::string CarTable() {
       .Column("eye_x", game::kColumnInt32, 156)
       .Column("eye_y", game::kColumnInt32, 160)
       .Column("eye_z", game::kColumnInt32, 164);
-  for (int32_t n = 0; n < 6; ++n) {
+  for (int32_t n = 0; n < kFolderCarCount; ++n) {
     const auto parts = n % 2 == 0 ? vk8test::TableValue(std::string(kCarPartsPackage)) : vk8test::TableValue(int32_t(0));
     table.Record({"car" + std::to_string(n), std::string(kPlayerHudPackageName), parts, n % 2 + 1, n / 2 + 1, 1,
                   n == 5 ? game::kLockedUntilUnlocked : kAvailableFromStart, n % 3, 100 + n, kCarRevLimit, 1,
@@ -1020,13 +1020,6 @@ vk8test::GameArchives StartupArchives() {
   };
   archives[1] = {
       {Name(kRaceAudioPackage), {{"race_index", "race audio index"}, {kRevProfileMemberText, RevProfilesMember()}}},
-      // The package of car 0 (the car table's name text), which the race
-      // modes load as the players' car.
-      {"car0", {{"car0_body", "car 0 body"}, {game::kCarMemberTexts[game::kCarModelMember], CarModel()}}},
-      // The packages of the other class-0 cars, event 1's opponents: the
-      // same model.
-      {"car2", {{"car2_body", "car 2 body"}, {game::kCarMemberTexts[game::kCarModelMember], CarModel()}}},
-      {"car4", {{"car4_body", "car 4 body"}, {game::kCarMemberTexts[game::kCarModelMember], CarModel()}}},
       {Name(kStreamPackage),
        {{Name(kStreamData0), MakeFolderStreams().directories[0]},
         {Name(kStreamData1), MakeFolderStreams().directories[1]},
@@ -1035,6 +1028,16 @@ vk8test::GameArchives StartupArchives() {
         {Name(kStreamConfigA), VoicePhraseData()},
         {Name(kStreamConfigB), VoiceSectionData(kCourseNames)}}},
   };
+  // The package of every car of the car table (its name text), which the
+  // race modes load as a player's or an opponent's car: car 0 the players'
+  // by default, cars 2 and 4 event 1's opponents, cars 1, 3 and 5 those of
+  // the other class (an online session may choose it); all the same model.
+  for (int32_t n = 0; n < kFolderCarCount; ++n) {
+    const std::string car = "car" + std::to_string(n);
+    archives[1].insert(archives[1].begin() + 1 + n,
+                       {car, {{car + "_body", fmt::format("car {} body", n)},
+                              {game::kCarMemberTexts[game::kCarModelMember], CarModel()}}});
+  }
   archives[2] = {
       DataTables(),
       EffectPackage(),

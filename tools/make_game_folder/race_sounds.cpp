@@ -138,8 +138,8 @@ void AddRaceSoundMembers(std::vector<vk8test::ArchivePackage>& packages, int32_t
   }
   for (vk8test::ArchivePackage& package : packages) {
     if (package.name == game::kStartupNameTexts[game::kRaceAudioPackage]) {
-      // Car 0's list, and the same for cars 2 and 4, event 1's opponents.
-      for (const char* car : {"car0", "car2", "car4"}) package.members.push_back({car, CarSoundList()});
+      // The same list for every car of the car table.
+      for (int32_t n = 0; n < kFolderCarCount; ++n) package.members.push_back({"car" + std::to_string(n), CarSoundList()});
       package.members.push_back({game::kSharedSoundListText, SharedSoundList()});
       for (int32_t b = 1; b <= kFolderCarBanks; ++b) {
         package.members.push_back({fmt::format(fmt::runtime(game::kBankDataMemberPattern), b + 1), CarBank(b).data});
