@@ -83,14 +83,17 @@ void SoundPlayerFinalize() {
   }
   Player().users -= 1;
   if (Player().users != 0) return;
+  // The passes run on the media core's workers and step the outputs, the
+  // voices, the file queues and the readers: they are removed (each running
+  // pass ended) before any of those is taken down.
+  UnregisterServerCallback(kSoundOutputPassGroup, kSoundOutputPassSlot);
+  UnregisterServerCallback(kFileServicePassGroup, uint32_t(int32_t(Player().fileServiceSlot)));
+  UnregisterServerCallback(kSoundIdleGroup, uint32_t(int32_t(Player().idleSlot)));
   DestroyAllSoundOutputs();
   VoiceOutShutdown();
   FinalizeFileQueueSharedTables();
   FinalizeFileReaderPool();
   FinalizeFileQueueTable();
-  UnregisterServerCallback(kSoundOutputPassGroup, kSoundOutputPassSlot);
-  UnregisterServerCallback(kFileServicePassGroup, uint32_t(int32_t(Player().fileServiceSlot)));
-  UnregisterServerCallback(kSoundIdleGroup, uint32_t(int32_t(Player().idleSlot)));
   ReleasePlatformCore();
   FinalizeStreamDecoders();
   ResetSoundMessages();
