@@ -2804,9 +2804,7 @@ TEST(Program, TwoConsolesMeetInARankedSessionHearEachOtherAndBothRaceItsLap) {
                                     "--vk8_online_service=" + (host_dir.path() / "service.sqlite").string(),
                                     "--vk8_net_port=" + port, std::string("--vk8_net_address=") + address,
                                     std::string("--user_profile_name=") + name,
-                                    std::string("--vk8_menu_player_online=") + visit,
-                                    // The log marks the sound's window: written each second.
-                                    "--log_flush_interval=1"};
+                                    std::string("--vk8_menu_player_online=") + visit};
   };
   std::vector<std::string> host_args = args("127.0.0.2", "Alpha", "host");
   host_args.push_back("--vk8_voice_tone=440");
@@ -2897,7 +2895,7 @@ TEST(Program, TwoConsolesMeetInARankedSessionHearEachOtherAndBothRaceItsLap) {
   std::filesystem::remove(audio);
   const double second = 48000.0 * 6 * sizeof(float);
   const double from = double(audio_at_join) / second, seconds = double(std::min(audio_at_race, raw.size())) / second - from;
-  ASSERT_GT(seconds, 0.5) << "less than half a second of the guest's sound from the join to the race";
+  ASSERT_GT(seconds, 1.0) << "less than a second of the guest's sound from the join to the race";
   int strongest = 0;
   double strength = -1.0;
   for (int f = 300; f <= 800; f += 10) {
