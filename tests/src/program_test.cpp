@@ -2789,9 +2789,8 @@ TEST(Program, TheDefaultDlcFoldersAreBesideTheProgramsFolderAndInTheGameFiles) {
 // is created the guest (Beta, 127.0.0.3) quick-matches it and joins; both
 // make their players ready, the host starts, and both front ends hand the
 // session's race of two players to race flow C, which starts its lap. The
-// host's headset gives a 440 Hz tone: from the join until its front end
-// leaves for the race the guest's mix (SDL's disk output) is strongest near
-// 440 Hz among 300 to 800 Hz.
+// host's headset gives a 440 Hz tone: from the join to the race's start the
+// guest's mix (SDL's disk output) is strongest near 440 Hz among 300 to 800 Hz.
 // The guest draws (xenos): its last lobby frame captured in the session shows
 // the two players' names in the lobby's first two player rows (its own
 // first), the third row empty.
@@ -2841,10 +2840,8 @@ TEST(Program, TwoConsolesMeetInARankedSessionHearEachOtherAndBothRaceItsLap) {
     std::error_code error;
     const std::size_t size = std::filesystem::exists(audio, error) ? std::size_t(std::filesystem::file_size(audio, error)) : 0;
     if (audio_at_join == 0 && log_has(guest_dir, "[online] session joined: ")) audio_at_join = std::max<std::size_t>(size, 1);
-    // The window ends as the front end leaves for the race: the car's engine
-    // is heard from the race's set-up on.
-    if (audio_at_race == 0 && log_has(guest_dir, "[flow] mode 0 -> 3")) audio_at_race = size;
-    return ended_early || (log_has(host_dir, race_start) && log_has(guest_dir, race_start) && audio_at_race != 0);
+    if (audio_at_race == 0 && log_has(guest_dir, race_start)) audio_at_race = size;
+    return ended_early || (log_has(host_dir, race_start) && audio_at_race != 0);
   }, vk8test::kProgramRunLimit);
   ASSERT_FALSE(ended_early) << vk8test::ReadFile(host_dir.path() / "stderr.txt")
                             << vk8test::ReadFile(guest_dir.path() / "stderr.txt");
