@@ -1115,13 +1115,12 @@ double ToneStrength(const std::string& raw, double start, double seconds, double
 // one after the other from the start: 0 for a silent window.
 std::vector<int> StrongestPerWindow(const std::string& raw, double window, int from, int to, int step) {
   constexpr size_t kFrameBytes = 6 * sizeof(float);
-  std::vector<double> mono(raw.size() / kFrameBytes);
-  for (size_t i = 0; i < mono.size(); ++i) {
-    for (size_t c = 0; c < 6; ++c) {
-      float v;
-      std::memcpy(&v, raw.data() + i * kFrameBytes + c * sizeof(float), sizeof(float));
-      mono[i] += v;
-    }
+  std::vector<double> mono;
+  mono.reserve(raw.size() / kFrameBytes);
+  for (size_t at = 0; at + kFrameBytes <= raw.size(); at += kFrameBytes) {
+    float v[6];
+    std::memcpy(v, raw.data() + at, kFrameBytes);
+    mono.push_back(double(v[0]) + v[1] + v[2] + v[3] + v[4] + v[5]);
   }
   const size_t count = size_t(window * 48000);
   std::vector<int> strongest;
@@ -2881,7 +2880,13 @@ TEST(Program, TwoConsolesMeetInARankedSessionHearEachOtherAndBothRaceItsLap) {
                             << vk8test::ReadFile(guest_dir.path() / "stderr.txt");
   const std::string host_log = EndWithInterrupt(host, host_dir);
   const std::string guest_log = EndWithInterrupt(guest, guest_dir);
-  const std::string race = "[info] [online] the session's race starts: ranked, course 0, 1 lap, 2 players";
+  // The host's lobby picks the session's course at random: the host's line
+  // names it, and the guest's is the same.
+  const std::string session_race = "[info] [online] the session's race starts: ranked, course ";
+  const std::size_t race_at = host_log.find(session_race);
+  ASSERT_NE(race_at, std::string::npos) << host_log;
+  const std::string race = host_log.substr(race_at, host_log.find('\n', race_at) - race_at);
+  EXPECT_TRUE(race.ends_with(", 1 lap, 2 players")) << race;
   ExpectInOrder(host_log, {"\"Alpha\" signed in online", "[info] [stand-in] Front end: LB on the online lobby: create, ranked",
                            "[info] [online] session created: 1 player", "[info] [stand-in] Front end: A on the online lobby: ready",
                            "[info] [stand-in] Front end: BACK on the online lobby: start the race", race,
@@ -2930,13 +2935,22 @@ TEST(Program, TwoConsolesMeetInARankedSessionHearEachOtherAndBothRaceItsLap) {
   // guest's car engine (600 Hz, from the race's set-up on) is first heard.
   // Without the tone the mix up to the engine is silent or the menu's sound.
   const std::vector<int> strongest = StrongestPerWindow(raw, 0.25, 300, 800, 10);
+  // The engine is heard from the first second on end at 580 to 620 Hz (a
+  // single quarter second there may be the menu's sound).
+  std::size_t engine = strongest.size();
+  for (std::size_t i = 0, run = 0; i < strongest.size(); ++i) {
+    run = strongest[i] >= 580 && strongest[i] <= 620 ? run + 1 : 0;
+    if (run == 4) {
+      engine = i - 3;
+      break;
+    }
+  }
   std::string heard;
   int run = 0, longest = 0;
-  for (int f : strongest) {
-    if (f >= 580 && f <= 620) break;
-    run = f >= 410 && f <= 470 ? run + 1 : 0;
+  for (std::size_t i = 0; i < engine; ++i) {
+    run = strongest[i] >= 410 && strongest[i] <= 470 ? run + 1 : 0;
     longest = std::max(longest, run);
-    heard += std::to_string(f) + " ";
+    heard += std::to_string(strongest[i]) + " ";
   }
   EXPECT_GE(longest, 4) << "the strongest frequency of each quarter second up to the engine: " << heard;
 }
