@@ -2890,11 +2890,12 @@ TEST(Program, TwoConsolesMeetInARankedSessionHearEachOtherAndBothRaceItsLap) {
   ExpectInOrder(host_log, {"\"Alpha\" signed in online", "[info] [stand-in] Front end: LB on the online lobby: create, ranked",
                            "[info] [online] session created: 1 player", "[info] [stand-in] Front end: A on the online lobby: ready",
                            "[info] [stand-in] Front end: BACK on the online lobby: start the race", race,
-                           "[info] [front end] race set-up: type 4, stage key 1, 1 laps", "[info] [flow] mode 0 -> 3", race_start});
+                           "[info] [front end] race set-up: type 4, stage key 1, 1 laps", "[info] [flow] mode 0 -> 3",
+                           race_start + "2 player cars"});
   ExpectInOrder(guest_log, {"\"Beta\" signed in online", "[info] [stand-in] Front end: RB on the online lobby: quick match, ranked",
                             "[info] [online] session joined: 2 players", "[info] [stand-in] Front end: A on the online lobby: ready",
                             race, "[info] [front end] race set-up: type 4, stage key 1, 1 laps", "[info] [flow] mode 0 -> 3",
-                            race_start});
+                            race_start + "2 player cars"});
   // Neither lobby left the session for a notice on the way.
   for (const std::string* log : {&host_log, &guest_log}) {
     EXPECT_EQ(log->find("did not come to state"), std::string::npos) << *log;
