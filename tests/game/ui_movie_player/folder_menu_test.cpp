@@ -135,7 +135,7 @@ class FolderMenu : public vk8test::UiMovieTest {
     }
     PlayNotingMovie(data);
   }
-  // Also notes the movie bindings ("bind name n") and, with the player's
+  // Also notes the movie bindings in binds_ ("name n") and, with the player's
   // own drawer (`own_drawer` false), the text fields a draw hands the
   // listener (which answers that it drew them).
   void PlayNotingMovie(const std::string& data, bool own_drawer = true) {
@@ -148,7 +148,7 @@ class FolderMenu : public vk8test::UiMovieTest {
         if (slot == game::kListenerValueSlot) heard_.push_back(fmt::format("ask {}", ctx.r4.s32));
         if (slot == game::kListenerSetValueSlot) heard_.push_back(fmt::format("set {} {}", ctx.r4.s32, ctx.r5.s32));
         if (slot == kListenerBindSlot) {
-          heard_.push_back(fmt::format("bind {} {}", std::string(rex::GuestStringView(ctx.r4.u32, 32)), ctx.r5.s32));
+          binds_.push_back(fmt::format("{} {}", std::string(rex::GuestStringView(ctx.r4.u32, 32)), ctx.r5.s32));
         }
         ctx.r3.u64 = 0;
         if (slot == game::kListenerDrawTextSlot) {
@@ -198,6 +198,7 @@ class FolderMenu : public vk8test::UiMovieTest {
   // The native SetText's listener slot: a movie bound by name.
   static constexpr uint32_t kListenerBindSlot = 10;
   std::vector<int32_t> fields_;
+  std::vector<std::string> binds_;
   static constexpr uint32_t kStartKey = 0x7A, kBKey = 0x66;
   std::vector<std::string> heard_;
 
@@ -1607,8 +1608,9 @@ TEST_F(FolderMenu, TheResultMovieRecordsCarryTheirTexturesAndTheirMovies) {
 TEST_F(FolderMenu, TheFirstResultMovieBindsTheOthersAndSendsContinueOnStart) {
   const std::string record = ResultMovieRecord(0);
   PlayNotingMovie(MovieOfRecord(record), false);
-  EXPECT_EQ(heard_, (std::vector<std::string>{"bind result_2 1", "bind result_3 2", "bind result_4 3", "bind result_5 4",
-                                              "bind result_6 5", "bind result_7 6"}));
+  EXPECT_EQ(binds_, (std::vector<std::string>{"result_2 1", "result_3 2", "result_4 3", "result_5 4", "result_6 5",
+                                              "result_7 6"}));
+  EXPECT_EQ(heard_, std::vector<std::string>{}) << "nothing sent before a key";
   fields_.clear();
   game::DrawUiMovie(kHandle);
   std::sort(fields_.begin(), fields_.end());
