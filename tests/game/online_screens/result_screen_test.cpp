@@ -410,6 +410,27 @@ TEST_F(ResultScreen, SetUpWithoutTexturesLoadsNoneAndLinksTheHandles) {
   for (uint32_t t : {0u, 6u}) EXPECT_EQ(uint32_t(R().textures[t]), 0u);
 }
 
+// The race's load task acquires the textures before the race's set-up
+// builds the movies without textures: the handles keep the list positions
+// they were given, so the movies still draw their textures.
+TEST_F(ResultScreen, SetUpWithoutTexturesKeepsThePositionsAnEarlierAcquisitionGave) {
+  const uint32_t table = kRecords;
+  for (uint32_t k = 0; k < kResultTableMovies; ++k) {
+    WriteRecord(kRecords + 0x100 + 0x100 * k, {{"t", 0}});
+    game::Store<uint32_t>(table + 4 * (2 + k), kRecords + 0x100 + 0x100 * k);
+  }
+  AcquireScreenMovieTextures(kScreen, table);
+  const std::vector<uint32_t> given = Positions();
+  ASSERT_EQ(given, (std::vector<uint32_t>{List(), List() + 4, List() + 8, List() + 12, List() + 16, List() + 20, List() + 24}));
+  names_.clear();
+  InitOnlineResultScreen(kScreen, table, 0);
+  EXPECT_TRUE(names_.empty());
+  EXPECT_EQ(Positions(), given);
+  const uint32_t first = kScreen + uint32_t(offsetof(OnlineResultScreen, movies));
+  EXPECT_EQ(uint32_t(HandleAt(first)->defaultImageTable), 0u) << "movie 1 was given none";
+  ReleaseOnlineResultScreen(kScreen);
+}
+
 // The main movie takes the pad only while the dialog is open.
 TEST_F(ResultScreen, TheMainMovieTakesInputOnlyWhileTheDialogIsOpen) {
   std::vector<std::string> calls;

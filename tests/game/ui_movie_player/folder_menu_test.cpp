@@ -86,11 +86,16 @@ class FolderMenu : public vk8test::UiMovieTest {
   // runtime; without a listener of the test's, one that reports every
   // button available.
   uint32_t Play(const char* member, bool own_drawer = true) {
+    std::string data;
+    for (const auto& m : FrontEndMovieMembers()) {
+      if (m.name == member) data = m.data;
+    }
+    return PlayMovie(data, own_drawer);
+  }
+  uint32_t PlayMovie(const std::string& data, bool own_drawer = true) {
     vk8test::InstallScriptRuntime();
     if (game::HandleAt(kHandle)->listener == 0) game::HandleAt(kHandle)->listener = AnsweringListener(1);
-    for (const auto& m : FrontEndMovieMembers()) {
-      if (m.name == member) bytes_.assign(m.data.begin(), m.data.end());
-    }
+    bytes_.assign(data.begin(), data.end());
     EXPECT_FALSE(bytes_.empty());
     const uint32_t resource = UiMovieBuilder::Place(bytes_);
     EXPECT_EQ(Instantiate(resource), 1u);
@@ -124,6 +129,16 @@ class FolderMenu : public vk8test::UiMovieTest {
   // ("ask n") and its commands ("set n v") in heard_, ten updates on.
   void PlayDialogMovie() { PlayNoting(kDialogMember); }
   void PlayNoting(const char* member) {
+    std::string data;
+    for (const auto& m : FrontEndMovieMembers()) {
+      if (m.name == member) data = m.data;
+    }
+    PlayNotingMovie(data);
+  }
+  // Also notes the movie bindings in binds_ ("name n") and, with the player's
+  // own drawer (`own_drawer` false), the text fields a draw hands the
+  // listener (which answers that it drew them).
+  void PlayNotingMovie(const std::string& data, bool own_drawer = true) {
     vk8test::InstallScriptRuntime();
     constexpr uint32_t kListener = 0x4D7B5000, kListenerClass = kListener + 0x10;
     Claim(kListener, 0x10 + 4 * game::kListenerSlotCount);
@@ -132,11 +147,18 @@ class FolderMenu : public vk8test::UiMovieTest {
       WriteBE<uint32_t>(kListenerClass + 4 * slot, fakes_.AddAnywhere([this, slot](rex::PPCContext& ctx, uint8_t*) {
         if (slot == game::kListenerValueSlot) heard_.push_back(fmt::format("ask {}", ctx.r4.s32));
         if (slot == game::kListenerSetValueSlot) heard_.push_back(fmt::format("set {} {}", ctx.r4.s32, ctx.r5.s32));
+        if (slot == kListenerBindSlot) {
+          binds_.push_back(fmt::format("{} {}", std::string(rex::GuestStringView(ctx.r4.u32, 32)), ctx.r5.s32));
+        }
         ctx.r3.u64 = 0;
+        if (slot == game::kListenerDrawTextSlot) {
+          fields_.push_back(ctx.r9.s32);
+          ctx.r3.u64 = 1;
+        }
       }));
     }
     game::HandleAt(kHandle)->listener = kListener;
-    Play(member);
+    PlayMovie(data, own_drawer);
     Claim(kDialogTexts, 64);
     Updates(10);
   }
@@ -167,6 +189,16 @@ class FolderMenu : public vk8test::UiMovieTest {
     return heard_;
   }
   static constexpr uint32_t kDialogTexts = 0x4D7B6100;
+  // The movie of a result movie record (its offset word +0).
+  static std::string MovieOfRecord(const std::string& r) {
+    uint32_t at = 0;
+    for (int k = 0; k < 4; ++k) at = at << 8 | uint8_t(r[std::size_t(k)]);
+    return r.substr(at);
+  }
+  // The native SetText's listener slot: a movie bound by name.
+  static constexpr uint32_t kListenerBindSlot = 10;
+  std::vector<int32_t> fields_;
+  std::vector<std::string> binds_;
   static constexpr uint32_t kStartKey = 0x7A, kBKey = 0x66;
   std::vector<std::string> heard_;
 
@@ -1531,6 +1563,126 @@ TEST_F(FolderLobbyOnTheScreen, TheStartedSessionRaceEndsTheScreenSetWithItsSelec
     EXPECT_EQ(m.base.raceStarted, 0);
     EXPECT_EQ(game::OnlineSettings().lapCount, game::kOnlineRaceLaps);
   }
+}
+
+// The online result screen's eight movie records: each holds one texture
+// file per panel of its movie (the entries name them by their offset from
+// the record, slots 0 up), then its movie under its own name.
+TEST_F(FolderMenu, TheResultMovieRecordsCarryTheirTexturesAndTheirMovies) {
+  const auto word_at = [](const std::string& r, std::size_t at) {
+    uint32_t w = 0;
+    for (int k = 0; k < 4; ++k) w = w << 8 | uint8_t(r[at + k]);
+    return w;
+  };
+  std::vector<std::string> names;
+  for (uint32_t word = 0; word < kResultMovieWords; ++word) {
+    SCOPED_TRACE(word);
+    const std::string record = ResultMovieRecord(word);
+    uint32_t panels = 0;
+    for (const ResultElement& e : ResultMovieElements()) panels += e.word == word && e.part == ResultPart::Panel ? 1 : 0;
+    EXPECT_EQ(panels, word == 0 ? 0u : 1u) << "movie 1 draws no panel, the others one each";
+    ASSERT_GE(record.size(), 8u + 12 * panels);
+    EXPECT_EQ(word_at(record, 4), panels);
+    for (uint32_t i = 0; i < panels; ++i) {
+      const uint32_t at = word_at(record, 8 + 12 * i);
+      ASSERT_LT(at + 16, record.size());
+      EXPECT_EQ(word_at(record, at), 0x4B385400u) << "a texture file";
+      EXPECT_EQ(word_at(record, 8 + 12 * i + 4), i) << "its slot";
+      EXPECT_EQ(record.substr(at + 17, 3), "PNG");
+    }
+    const uint32_t movie = word_at(record, 0);
+    ASSERT_LT(movie, record.size());
+    EXPECT_EQ(record.substr(movie), ResultMovie(word));
+    const uint32_t resource = UiMovieBuilder::Place(std::vector<uint8_t>(record.begin() + movie, record.end()));
+    EXPECT_EQ(Instantiate(resource), 1u);
+    names.push_back(std::string(rex::GuestStringView(game::GetMovieName(kHandle), 32)));
+    EXPECT_EQ(names.back(), ResultMovieName(word));
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::unique(names.begin(), names.end()), names.end()) << "the screen finds its movies by name";
+}
+
+// Movie 1 binds movies 2 to 7 to the screen's movie references 1 to 6 on
+// its first frame (once), draws the title, the place and time fields and
+// the hint by their numbers, and sends Continue (1100) on START only.
+TEST_F(FolderMenu, TheFirstResultMovieBindsTheOthersAndSendsContinueOnStart) {
+  const std::string record = ResultMovieRecord(0);
+  PlayNotingMovie(MovieOfRecord(record), false);
+  EXPECT_EQ(binds_, (std::vector<std::string>{"result_2 1", "result_3 2", "result_4 3", "result_5 4", "result_6 5",
+                                              "result_7 6"}));
+  EXPECT_EQ(heard_, std::vector<std::string>{}) << "nothing sent before a key";
+  fields_.clear();
+  game::DrawUiMovie(kHandle);
+  std::sort(fields_.begin(), fields_.end());
+  EXPECT_EQ(fields_, (std::vector<int32_t>{kResultTitleText, kResultContinueHintText, kResultPlaceField, kResultTimeField}));
+  EXPECT_EQ(PressKey(kBKey), std::vector<std::string>{});
+  EXPECT_EQ(PressKey(kStartKey), (std::vector<std::string>{"set 1100 0"}));
+}
+
+// Movies 2 to 7 each draw their fields by identifier, as the element table
+// gives them, and send nothing.
+TEST_F(FolderMenu, TheOtherResultMoviesDrawTheirFieldsByIdentifier) {
+  for (uint32_t word : {1u, 2u, 3u, 4u, 6u, 7u}) {
+    SCOPED_TRACE(word);
+    heard_.clear();
+    game::HandleAt(kHandle)->listener = 0;
+    const std::string record = ResultMovieRecord(word);
+    PlayNotingMovie(MovieOfRecord(record), false);
+    std::vector<int32_t> wanted;
+    for (const ResultElement& e : ResultMovieElements()) {
+      if (e.word == word && e.part == ResultPart::Field) wanted.push_back(e.text);
+    }
+    ASSERT_FALSE(wanted.empty());
+    fields_.clear();
+    game::DrawUiMovie(kHandle);
+    std::sort(fields_.begin(), fields_.end());
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_EQ(fields_, wanted);
+    EXPECT_EQ(PressKey(kStartKey), std::vector<std::string>{});
+  }
+}
+
+// The main movie as the result screen drives it: each restart says the
+// dialog is shown (event 3 with 1) once; the dialog child's looks are the
+// screen's: the questions answer START 1 and B 0 (each with the dialog
+// closed), the notice takes START only (closed), the wait takes no key and
+// the close look closes the dialog; the looks but the close draw the
+// message field.
+TEST_F(FolderMenu, TheMainResultMovieShowsTheScreensFiveDialogLooks) {
+  const std::string record = ResultMovieRecord(kResultMainMovieWord);
+  PlayNotingMovie(MovieOfRecord(record), false);
+  EXPECT_EQ(heard_, (std::vector<std::string>{"set 3 1"}));
+  using Heard = std::vector<std::string>;
+  const char* child = "Dialog";
+  struct Look {
+    const char* name;
+    int32_t frame;
+    Heard start, b;
+  };
+  const Look looks[] = {{"notice", 1, {"set 3 0"}, {}},
+                        {"question", 2, {"set 1 1", "set 3 0"}, {"set 1 0", "set 3 0"}},
+                        {"question2", 3, {"set 1 1", "set 3 0"}, {"set 1 0", "set 3 0"}},
+                        {"wait", 4, {}, {}}};
+  for (const Look& l : looks) {
+    SCOPED_TRACE(l.name);
+    ShowLook(child, l.name);
+    EXPECT_EQ(ChildFrame(child), l.frame);
+    fields_.clear();
+    game::DrawUiMovie(kHandle);
+    EXPECT_EQ(std::count(fields_.begin(), fields_.end(), 3001001), 1) << "the message";
+    EXPECT_EQ(PressKey(kBKey), l.b);
+    EXPECT_EQ(PressKey(kStartKey), l.start);
+  }
+  heard_.clear();
+  ShowLook(child, "close");
+  EXPECT_EQ(heard_, (Heard{"set 3 0"}));
+  fields_.clear();
+  game::DrawUiMovie(kHandle);
+  EXPECT_EQ(std::count(fields_.begin(), fields_.end(), 3001001), 0);
+  heard_.clear();
+  game::RestartMovie(kHandle);
+  Updates(5);
+  EXPECT_EQ(heard_, (Heard{"set 3 1"})) << "a restart shows it again";
 }
 
 }  // namespace
