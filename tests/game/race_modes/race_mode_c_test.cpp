@@ -11,6 +11,7 @@
 #include <array>
 #include <cstring>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -308,6 +309,36 @@ TEST_F(RaceModeCTest, TheHostSetsTheStartMarkAndTheRaceStartsWhenTheClockReaches
   EXPECT_EQ(M().base.musicFrame, 303 + 120 - 1) << "120 frames after the start";
   EXPECT_EQ(NetWord(kPlayerNetStateRaceStateOffset), kNetRacing);
 }
+
+// The race's start counts the session players' cars still in the race: the
+// local car and the remote players' active cars (a car whose player left is
+// inactive).
+struct StartCase {
+  const char* name;
+  std::array<bool, kRemote> active;
+  const char* line;
+};
+void PrintTo(const StartCase& c, std::ostream* out) { *out << c.name; }
+class RaceModeCStartTest : public RaceModeCTest, public testing::WithParamInterface<StartCase> {};
+
+TEST_P(RaceModeCStartTest, TheRaceStartLogsTheCarsOfTheSessionsPlayersInTheRace) {
+  SetUpMode();
+  for (int o = 0; o < kRemote; ++o) C(kOpponentSlot + o).active = GetParam().active[size_t(o)] ? 1 : 0;
+  vk8test::LogCapture log;
+  CountDown();
+  ASSERT_NE(M().phase, kRaceCCountdown);
+  int starts = 0;
+  for (const std::string& line : log.Lines()) starts += line.find("the race starts: ") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(starts, 1);
+  EXPECT_TRUE(log.Contains(GetParam().line)) << testing::PrintToString(log.Lines());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cars, RaceModeCStartTest,
+    testing::Values(StartCase{"BothRemoteCars", {true, true}, "[race] the race starts: 2 laps, 3 player cars"},
+                    StartCase{"OneRemoteCarLeft", {false, true}, "[race] the race starts: 2 laps, 2 player cars"},
+                    StartCase{"NoRemoteCar", {false, false}, "[race] the race starts: 2 laps, 1 player cars"}),
+    [](const testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RaceModeCTest, AClientTakesItsClockFromTheSessionClockAndCorrectsADrift) {
   SetUpMode();
