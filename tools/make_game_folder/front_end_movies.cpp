@@ -872,10 +872,25 @@ std::string GarageMovie() {
 
 std::vector<MenuTextPlace> LobbyLayout() {
   return {{kLobbyTitleText, "Online", kTitleFace, kTitleSize, 640, kLobbyTitleY, kWhite},
-          {kLobbyCreateHintText, "Y: create a race   X: quick match   (LB, RB: ranked)", kLabelFace, kLabelSize, 80, 620,
-           kRecordRowColour},
+          {kLobbyCreateHintText, "Y: create a race   X: quick match   (LB, RB: ranked)   L3: search", kLabelFace,
+           kLabelSize, 80, 620, kRecordRowColour},
           {kLobbyRaceHintText, "A: ready   BACK: start the race   B: back to the menu", kLabelFace, kLabelSize, 80, 660,
            kRecordRowColour}};
+}
+
+// The session list's title and its rows' fields (the first row's place;
+// row r lies kLobbyRowStep x r lower).
+std::vector<MenuTextPlace> LobbyListLayout() {
+  std::vector<MenuTextPlace> fields = {{kLobbyListTitleText, "Sessions   START: join the first", kLabelFace, kLabelSize,
+                                        kLobbyListTitleX, kLobbyListTitleY, kWhite}};
+  for (int32_t r = 0; r < kLobbySessionRows; ++r) {
+    const float y = kLobbyFirstRowY + kLobbyRowStep * float(r);
+    fields.push_back({kLobbySessionNameElement + r, "{0}", kLabelFace, kLabelSize, kLobbySessionNameX, y, kRecordRowColour});
+    fields.push_back({kLobbySessionFilledElement + r, "{0}", kLabelFace, kLabelSize, kLobbySessionFilledX, y, kRecordRowColour});
+    fields.push_back({kLobbySessionPlacesElement + r, "of {0}", kLabelFace, kLabelSize, kLobbySessionPlacesX, y,
+                      kRecordRowColour});
+  }
+  return fields;
 }
 
 std::vector<std::pair<int32_t, int32_t>> LobbyRaceHandOffs() {
@@ -889,7 +904,8 @@ std::vector<LobbyKey> LobbyKeys() {
           {0x74, {{kLobbyCreateCommand, kLobbyRanked}}, 0},
           {0x62, {{kLobbyQuickMatchCommand, kLobbyRanked}}, 0},
           {game::kActivateKey, {{kLobbyReadyCommand, 0}}, kLobbyReadyValue},
-          {0x71, {{kLobbyStartCommand, 0}}, 0}};
+          {0x71, {{kLobbyStartCommand, 0}}, 0},
+          {0x72, {{kLobbySearchCommand, kLobbyStandard}}, 0}};
 }
 
 // The lobby: its title and hints, and the keys of LobbyKeys on one button;
@@ -902,14 +918,51 @@ std::string LobbyMovie() {
   std::vector<std::string> names;
   for (const MenuTextPlace& p : layout) names.push_back(TextFieldName(p.text));
   for (int32_t r = 0; r < kLobbyPlayerRows; ++r) names.push_back(TextFieldName(kLobbyPlayerRowElement + r));
+  const std::vector<MenuTextPlace> list_fields = LobbyListLayout();
+  for (const MenuTextPlace& p : list_fields) names.push_back(TextFieldName(p.text));
   b.Names(game::kTextFieldNames, names);
-  b.Names(game::kInstanceNames, {"root", "keys"});
+  b.Names(game::kInstanceNames, {"root", "keys", kLobbyListChild, "list_keys"});
+  b.Names(game::kLabelNames, {kLobbyListHidden, kLobbyListShown});
   b.Names(game::kScriptNameSymbols, {kNativeObjectName, kSetOptionName, kGetOptionName, kSetTextName, kSelectItemName,
                                      kMainMenuMovieName, kSetRangeValueName, kMenuTextsChild, kMenuTextsShown,
-                                     kEndTransitionName, kGlobalName, game::kSelectionCodeVariable});
+                                     kEndTransitionName, kGlobalName, game::kSelectionCodeVariable, kLobbyListChild,
+                                     kLobbyListHidden, kLobbyListShown});
   b.Names(game::kFunctionNames, {game::kBusyFunctionValue});
-  const uint32_t root = b.Sprite(uint32_t(layout.size()) + uint32_t(kLobbyPlayerRows) + 1);
+  const uint32_t root = b.Sprite(uint32_t(layout.size()) + uint32_t(kLobbyPlayerRows) + 2);
   const uint32_t identity = b.Matrix(1, 0, 0, 1, 0, 0);
+  const auto text_field = [&](const MenuTextPlace& p) {
+    return b.Character(game::kCharacterTextField,
+                       TextRecord(uint32_t(b.Symbol(game::kTextFieldNames, TextFieldName(p.text))), FaceMeasure(p.face),
+                                  20 * p.size, p.rgba, p.text));
+  };
+  // The list child's look: SetRangeValue on the lobby's own reference.
+  const auto list_look = [&](std::vector<uint32_t>& code, const char* label) {
+    CallNative(b, code, kSetRangeValueName, {Integer(kLobbyReference), Text(b, kLobbyListChild), Text(b, label)});
+  };
+  const int stop = b.ActionBlock(Code({game::kOpStop, game::kOpEnd}));
+  std::vector<UiMovieBuilder::Command> list_place;
+  uint32_t list_slot = 0;
+  for (const MenuTextPlace& p : list_fields) {
+    list_place.push_back(UiMovieBuilder::PlaceMatrix(list_slot++, text_field(p), -1, b.Matrix(1, 0, 0, 1, p.x, p.y)));
+  }
+  {
+    std::vector<uint32_t> join;
+    CallNative(b, join, kSetOptionName, {Integer(kLobbySelectCommand), Integer(0)});
+    CallNative(b, join, kSetOptionName, {Integer(kLobbyJoinCommand), Integer(0)});
+    list_look(join, kLobbyListHidden);
+    join.push_back(game::kOpEnd);
+    const int32_t id = b.Symbol(game::kInstanceNames, "list_keys");
+    const uint32_t list_keys =
+        b.ButtonWithActions(uint32_t(id), 1, 1, identity, {{game::kButtonKeyPress | kStartKey, b.ActionBlock(Code(join))}});
+    list_place.push_back(UiMovieBuilder::PlaceMatrix(list_slot++, list_keys, id, identity));
+  }
+  list_place.push_back(UiMovieBuilder::FrameAction(stop));
+  const uint32_t list = b.Sprite(list_slot);
+  b.Frame(list, {UiMovieBuilder::FrameAction(stop)});
+  b.Frame(list, {UiMovieBuilder::FrameAction(stop)});
+  b.Label(list, kLobbyListHidden, 1);
+  b.Frame(list, std::move(list_place));
+  b.Label(list, kLobbyListShown, 2);
   std::vector<UiMovieBuilder::Command> place;
   uint32_t slot = 0;
   std::vector<MenuTextPlace> fields = layout;
@@ -918,16 +971,16 @@ std::string LobbyMovie() {
                       kLobbyFirstRowY + kLobbyRowStep * float(r), kRecordRowColour});
   }
   for (const MenuTextPlace& p : fields) {
-    const uint32_t field = b.Character(
-        game::kCharacterTextField, TextRecord(uint32_t(b.Symbol(game::kTextFieldNames, TextFieldName(p.text))),
-                                              FaceMeasure(p.face), 20 * p.size, p.rgba, p.text));
-    place.push_back(UiMovieBuilder::PlaceMatrix(slot++, field, -1, b.Matrix(1, 0, 0, 1, p.x, p.y)));
+    place.push_back(UiMovieBuilder::PlaceMatrix(slot++, text_field(p), -1, b.Matrix(1, 0, 0, 1, p.x, p.y)));
   }
   std::vector<std::pair<uint32_t, int>> actions;
   for (const LobbyKey& k : LobbyKeys()) {
     std::vector<uint32_t> code;
     if (k.query != 0) CallNative(b, code, kGetOptionName, {Integer(k.query)});
     for (const MenuCommand& c : k.commands) CallNative(b, code, kSetOptionName, {Integer(c.command), Integer(c.argument)});
+    // The search shows the list; every other session key hides it.
+    const bool search = k.commands.front().command == kLobbySearchCommand;
+    list_look(code, search ? kLobbyListShown : kLobbyListHidden);
     code.push_back(game::kOpEnd);
     actions.push_back({game::kButtonKeyPress | k.key, b.ActionBlock(Code(code))});
   }
@@ -941,6 +994,7 @@ std::string LobbyMovie() {
   actions.push_back({game::kButtonKeyPress | kBackKey, b.ActionBlock(Code(back))});
   const uint32_t keys = b.ButtonWithActions(uint32_t(b.Symbol(game::kInstanceNames, "keys")), 1, 1, identity, actions);
   place.push_back(UiMovieBuilder::PlaceMatrix(slot++, keys, b.Symbol(game::kInstanceNames, "keys"), identity));
+  place.push_back(UiMovieBuilder::PlaceMatrix(slot++, list, b.Symbol(game::kInstanceNames, kLobbyListChild), identity));
   // The race hand-off: on every update the lobby asks whether the session's
   // race has started (standard, then ranked); the answer that comes leaves
   // that race's selection code and ends the screen set, as a race button's
@@ -1765,6 +1819,9 @@ std::vector<vk8test::FontTextContent> FrontEndMovieTexts() {
   for (const MenuTextPlace& p : LobbyLayout()) texts.push_back({p.text, p.face, vk8test::AsciiCodes(p.words)});
   for (int32_t r = 0; r < kLobbyPlayerRows; ++r) {
     texts.push_back({kLobbyPlayerRowElement + r, kLabelFace, gamefolder::TextCodes("{0}")});
+  }
+  for (const MenuTextPlace& p : LobbyListLayout()) {
+    texts.push_back({p.text, p.face, p.text == kLobbyListTitleText ? vk8test::AsciiCodes(p.words) : gamefolder::TextCodes(p.words)});
   }
   for (const MenuTextPlace& p : RaceMenuLayout()) texts.push_back({p.text, p.face, vk8test::AsciiCodes(p.words)});
   for (vk8test::FontTextContent& t : StatusTexts()) texts.push_back(std::move(t));

@@ -279,6 +279,24 @@ inline constexpr float kLobbyTitleY = 290;
 // each text "{0}"), one under the other.
 inline constexpr int32_t kLobbyPlayerRowElement = 6017038, kLobbyPlayerRows = 7;
 inline constexpr float kLobbyPlayerRowX = 420, kLobbyFirstRowY = 340, kLobbyRowStep = 36;
+// The session list (a custom search's results): a child of the lobby
+// movie, hidden on its first frame, that L3 (the custom search, command 650
+// for a standard session) sends to its shown label; its rows are the
+// screen's online player records (the lobby's session entries) from the
+// list's top row: the host's name (text elements 6041001 on), the filled
+// places ("{0}", 6044005 on) and the places ("of {0}", 6044013 on). START
+// there joins the first row's session (command 665 with 0 selects it, 662
+// joins) and hides the list; the lobby's own keys stay on.
+inline constexpr int32_t kLobbySearchCommand = 650, kLobbySelectCommand = 665, kLobbyJoinCommand = 662;
+inline constexpr const char* kLobbyListChild = "session_list";
+inline constexpr const char* kLobbyListHidden = "session_list_hidden";
+inline constexpr const char* kLobbyListShown = "session_list_shown";
+inline constexpr int32_t kLobbySessionNameElement = 6041001, kLobbySessionFilledElement = 6044005,
+                         kLobbySessionPlacesElement = 6044013, kLobbySessionRows = 4;
+inline constexpr float kLobbySessionNameX = 700, kLobbySessionFilledX = 1000, kLobbySessionPlacesX = 1040;
+inline constexpr int32_t kLobbyListTitleText = 77;
+inline constexpr float kLobbyListTitleX = 700, kLobbyListTitleY = 320;
+std::vector<MenuTextPlace> LobbyListLayout();
 std::vector<MenuTextPlace> LobbyLayout();
 struct LobbyKey {
   uint8_t key;

@@ -1451,7 +1451,28 @@ class FolderLobbyOnTheScreen : public FolderMapOnTheScreen {
     WriteBE<uint32_t>(pad + game::kPadSecondButtonWord, 0);
     game::PostGamepadToMovie(Lobby());
   }
+  // The lobby's texts drawn: each text's id, place and slot 0's codes.
+  struct SeenText {
+    int32_t text;
+    double x, y;
+    std::vector<int16_t> slot;
+  };
+  void CaptureLobbyTexts() {
+    const auto capture = [this](rex::PPCContext& ctx, uint8_t*) {
+      seen_.push_back({int32_t(ctx.r6.u32), ctx.f1.f64, ctx.f2.f64,
+                       SlotCodes(game::kFontSystem + uint32_t(offsetof(game::FontSystem, slots)))});
+    };
+    fakes_.Add(game::kDrawTextByIdAddress, capture);
+    fakes_.Add(game::kDrawTextByIdScaledAddress, capture);
+  }
+  // A frame of the lobby movie advanced and drawn (the texts seen anew).
+  void DrawLobby() {
+    seen_.clear();
+    game::AdvanceMovie(Lobby());
+    game::DrawMovie(rex::Load<uint32_t>(Lobby()), 0, 0);
+  }
   std::vector<uint8_t> lobby_bytes_;
+  std::vector<SeenText> seen_;
 };
 
 // Online (down to Two players, then right) starts the lobby (its first
@@ -1503,33 +1524,108 @@ TEST_F(FolderLobbyOnTheScreen, ThePlayerRowsShowTheSessionsPlayersInTheListsOrde
   l.nameRef[0] = kNames;
   l.nameRef[1] = kNames + 32;
   l.playerCount = 2;
-  struct Seen {
-    int32_t text;
-    double x, y;
-    std::vector<int16_t> name;
-  };
-  std::vector<Seen> seen;
-  const auto capture = [&](rex::PPCContext& ctx, uint8_t*) {
-    seen.push_back({int32_t(ctx.r6.u32), ctx.f1.f64, ctx.f2.f64,
-                    SlotCodes(game::kFontSystem + uint32_t(offsetof(game::FontSystem, slots)))});
-  };
-  fakes_.Add(game::kDrawTextByIdAddress, capture);
-  fakes_.Add(game::kDrawTextByIdScaledAddress, capture);
-  game::AdvanceMovie(Lobby());
-  game::DrawMovie(rex::Load<uint32_t>(Lobby()), 0, 0);
+  CaptureLobbyTexts();
+  DrawLobby();
+  const std::vector<SeenText>& seen = seen_;
   std::vector<int32_t> drawn;
-  for (const Seen& s : seen) {
+  for (const SeenText& s : seen) {
     if (s.text >= kLobbyPlayerRowElement && s.text < kLobbyPlayerRowElement + kLobbyPlayerRows) drawn.push_back(s.text);
   }
   ASSERT_EQ(drawn, (std::vector<int32_t>{kLobbyPlayerRowElement, kLobbyPlayerRowElement + 1}));
   const char* names[] = {"Alpha", "Beta"};
   for (int32_t r = 0; r < 2; ++r) {
     SCOPED_TRACE(r);
-    const auto row = std::find_if(seen.begin(), seen.end(), [&](const Seen& s) { return s.text == kLobbyPlayerRowElement + r; });
-    EXPECT_EQ(row->name, Codes(names[r]));
+    const auto row =
+        std::find_if(seen.begin(), seen.end(), [&](const SeenText& s) { return s.text == kLobbyPlayerRowElement + r; });
+    EXPECT_EQ(row->slot, Codes(names[r]));
     EXPECT_NEAR(row->x, kLobbyPlayerRowX, 0.01);
     EXPECT_NEAR(row->y, kLobbyFirstRowY + kLobbyRowStep * float(r), 0.01);
   }
+}
+
+// L3 on the lobby begins a custom search for a standard session and shows
+// the session list; its rows, drawn through the screen's text elements from
+// the list's top row, show each found session's host name, filled places
+// and places at their places; a row past the sessions found shows no name.
+// START there selects the first row's session and begins its join, and the
+// list is hidden again.
+TEST_F(FolderLobbyOnTheScreen, TheSearchListsTheFoundSessionsAndStartJoinsTheFirst) {
+  std::vector<std::pair<int32_t, uint16_t>> texts;
+  for (const MenuTextPlace& p : LobbyListLayout()) texts.push_back({p.text, 1});
+  RecordTextDraws(texts);
+  WriteBE<uint32_t>(Reference(kLobbyReference), Lobby());
+  // The screen's online player records: the lobby's session entries, three
+  // found (the rows read as many records as the screen has).
+  constexpr uint32_t kEntries = 0x4DA20000;
+  constexpr uint32_t kEntry = sizeof(game::SessionSearchEntry);
+  Claim(kEntries, game::kScreenPlayerRecords * kEntry);
+  struct Found {
+    const char* host;
+    int32_t filled, places;
+  };
+  const Found found[] = {{"Alpha", 2, 8}, {"Beta", 1, 4}, {"Gamma", 3, 15}};
+  for (uint32_t k = 0; k < std::size(found); ++k) {
+    game::SessionSearchEntry& e = *game::GuestRef<game::SessionSearchEntry>(kEntries + k * kEntry);
+    std::strcpy(e.names[0], found[k].host);
+    e.filledSlots = found[k].filled;
+    e.totalSlots = found[k].places;
+  }
+  Screen().sessionEntries = kEntries;
+  Screen().resultCount = int32_t(std::size(found));
+  Screen().selectedEntry = 2;
+  // The screen's command binding of the selection (its build writes it).
+  Screen().commandIds[0] = kLobbySelectCommand;
+  Screen().commandTargets[0] = kScreen + uint32_t(offsetof(game::FrontEndScreen, selectedEntry));
+  CaptureLobbyTexts();
+  const std::vector<SeenText>& seen = seen_;
+  const auto drawn = [&](int32_t text) {
+    return std::find_if(seen.begin(), seen.end(), [&](const SeenText& s) { return s.text == text; });
+  };
+  const auto list_drawn = [&] {
+    int n = 0;
+    for (const MenuTextPlace& p : LobbyListLayout()) n += drawn(p.text) != seen.end() ? 1 : 0;
+    return n;
+  };
+  DrawLobby();
+  EXPECT_EQ(list_drawn(), 0) << "no list before the search";
+
+  LobbyFrame(game::record_button::kLeftThumb);
+  LobbyFrame(0);
+  EXPECT_EQ(game::TakeCallTrace(), std::vector<std::string>{"BeginCustomMatchSearch(1)"});
+  EXPECT_EQ(Screen().lobbyState, 9) << "the search waits for the dialog";
+  EXPECT_EQ(Screen().gameType, 1);
+  // The rows from the top row 1: Beta, then Gamma; the third row's record
+  // has no session.
+  Screen().sessionListTop = 1;
+  DrawLobby();
+  ASSERT_NE(drawn(kLobbyListTitleText), seen.end()) << "the list shown";
+  for (int32_t r = 0; r < 2; ++r) {
+    SCOPED_TRACE(r);
+    const Found& f = found[1 + r];
+    const float y = kLobbyFirstRowY + kLobbyRowStep * float(r);
+    const std::tuple<int32_t, float, std::string> columns[] = {
+        {kLobbySessionNameElement + r, kLobbySessionNameX, f.host},
+        {kLobbySessionFilledElement + r, kLobbySessionFilledX, std::to_string(f.filled)},
+        {kLobbySessionPlacesElement + r, kLobbySessionPlacesX, std::to_string(f.places)}};
+    for (const auto& [text, x, value] : columns) {
+      const auto at = drawn(text);
+      ASSERT_NE(at, seen.end()) << text;
+      EXPECT_EQ(at->slot, Codes(value)) << text;
+      EXPECT_NEAR(at->x, x, 0.01) << text;
+      EXPECT_NEAR(at->y, y, 0.01) << text;
+    }
+  }
+  EXPECT_EQ(drawn(kLobbySessionNameElement + 2), seen.end()) << "no session in the third row";
+
+  // Back at the list's top, START joins the session of its first row.
+  Screen().sessionListTop = 0;
+  LobbyFrame(game::record_button::kStart);
+  LobbyFrame(0);
+  EXPECT_EQ(game::TakeCallTrace(), std::vector<std::string>{"BeginJoinSelectedSession"});
+  EXPECT_EQ(Screen().selectedEntry, 0) << "the first row's session";
+  EXPECT_EQ(Screen().lobbyState, 14) << "the join waits for the dialog";
+  DrawLobby();
+  EXPECT_EQ(list_drawn(), 0) << "the list hidden again";
 }
 
 // In the session the lobby hands the race to the game flow once the online
