@@ -402,7 +402,7 @@ uint32_t MainMenuHandle() {
 
 // The main menu's focused button (its first focus group's item), -1 without one.
 int32_t FocusedButton(uint32_t handle) {
-  const uint32_t player = HandleAt(handle)->player;
+  const uint32_t player = UiHandleAt(handle)->player;
   if (player == 0) return -1;
   const uint32_t group = GetHostRecord(PlayerAt(player)->host, 0);
   return group != 0 ? int32_t(GuestRef<FocusGroup>(group)->currentItem) : -1;

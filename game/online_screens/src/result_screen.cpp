@@ -312,18 +312,18 @@ void InitOnlineResultScreen(uint32_t screen, uint32_t table, uint32_t with_textu
   uint32_t kept[kResultScreenMovies + 1] = {};
   for (uint32_t i = 0; i <= kResultScreenMovies; ++i) {
     const uint32_t handle = i < kResultScreenMovies ? MovieHandle(screen, i) : MainHandle(screen);
-    kept[i] = with_textures == 0 ? uint32_t(HandleAt(handle)->defaultImageTable) : 0;
+    kept[i] = with_textures == 0 ? uint32_t(UiHandleAt(handle)->defaultImageTable) : 0;
   }
   for (uint32_t i = 0; i < kResultScreenMovies; ++i) {
     MovieHandleQueryA(MovieHandle(screen, i));
-    HandleAt(MovieHandle(screen, i))->listener = LinkEntry(screen, i);
+    UiHandleAt(MovieHandle(screen, i))->listener = LinkEntry(screen, i);
     r.links[i].classTable = ResultScreenLinkClass();
     r.links[i].handle = MovieHandle(screen, i);
     // The movie callbacks find the screen through every entry.
     r.links[i].owner = screen;
   }
   MovieHandleQueryA(MainHandle(screen));
-  HandleAt(MainHandle(screen))->listener = LinkEntry(screen, kResultScreenMovies);
+  UiHandleAt(MainHandle(screen))->listener = LinkEntry(screen, kResultScreenMovies);
   r.links[kResultScreenMovies].classTable = ResultScreenLinkClass();
   r.links[kResultScreenMovies].handle = MainHandle(screen);
   r.links[kResultScreenMovies].owner = screen;
@@ -342,7 +342,7 @@ void InitOnlineResultScreen(uint32_t screen, uint32_t table, uint32_t with_textu
     if (kept[i] != 0) MovieHandleQueryC(handle, kept[i]);
   }
   for (uint32_t i = 0; i < kResultScreenMovies; ++i) {
-    if (HandleAt(MovieHandle(screen, i))->player != 0) MovieHandleQueryD(MovieHandle(screen, i), FrontEndMovieEventCallback());
+    if (UiHandleAt(MovieHandle(screen, i))->player != 0) MovieHandleQueryD(MovieHandle(screen, i), FrontEndMovieEventCallback());
   }
   r.base.movieSlots[kScreenEmbeddedMovieSlot] = MovieHandle(screen, 0);
   if (with_textures != 0) AcquireScreenMovieTextures(screen, table);

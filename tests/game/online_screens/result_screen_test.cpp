@@ -72,8 +72,8 @@ class ResultScreen : public lobbytest::LobbyTest {
   static std::vector<uint32_t> Positions() {
     std::vector<uint32_t> p;
     const uint32_t first = kScreen + uint32_t(offsetof(OnlineResultScreen, movies));
-    for (uint32_t i = 1; i < 7; ++i) p.push_back(HandleAt(first + kUiMovieHandleSize * i)->defaultImageTable);
-    p.push_back(HandleAt(kScreen + uint32_t(offsetof(OnlineResultScreen, mainMovie)))->defaultImageTable);
+    for (uint32_t i = 1; i < 7; ++i) p.push_back(UiHandleAt(first + kUiMovieHandleSize * i)->defaultImageTable);
+    p.push_back(UiHandleAt(kScreen + uint32_t(offsetof(OnlineResultScreen, mainMovie)))->defaultImageTable);
     return p;
   }
 };
@@ -377,7 +377,7 @@ TEST_F(ResultScreen, ASlotOrACountOutsideTheListAcquiresNothingForThatEntry) {
   names_.clear();
   EXPECT_EQ(AcquireMovieTextures(kScreen, record, handle, List() + 40), 0);
   EXPECT_TRUE(names_.empty());
-  EXPECT_EQ(uint32_t(HandleAt(handle)->defaultImageTable), List() + 40);
+  EXPECT_EQ(uint32_t(UiHandleAt(handle)->defaultImageTable), List() + 40);
 }
 
 // Set-up without textures: no texture list for the movies and no texture;
@@ -396,7 +396,7 @@ TEST_F(ResultScreen, SetUpWithoutTexturesLoadsNoneAndLinksTheHandles) {
   for (uint32_t i = 0; i < kResultScreenMovies; ++i) {
     const uint32_t handle = first + kUiMovieHandleSize * i;
     const uint32_t link = kScreen + uint32_t(offsetof(OnlineResultScreen, links)) + 12 * i;
-    EXPECT_EQ(uint32_t(HandleAt(handle)->listener), link) << i;
+    EXPECT_EQ(uint32_t(UiHandleAt(handle)->listener), link) << i;
     EXPECT_EQ(uint32_t(R().links[i].handle), handle) << i;
   }
   EXPECT_EQ(uint32_t(R().links[kResultScreenMovies].owner), kScreen);
@@ -427,7 +427,7 @@ TEST_F(ResultScreen, SetUpWithoutTexturesKeepsThePositionsAnEarlierAcquisitionGa
   EXPECT_TRUE(names_.empty());
   EXPECT_EQ(Positions(), given);
   const uint32_t first = kScreen + uint32_t(offsetof(OnlineResultScreen, movies));
-  EXPECT_EQ(uint32_t(HandleAt(first)->defaultImageTable), 0u) << "movie 1 was given none";
+  EXPECT_EQ(uint32_t(UiHandleAt(first)->defaultImageTable), 0u) << "movie 1 was given none";
   ReleaseOnlineResultScreen(kScreen);
 }
 

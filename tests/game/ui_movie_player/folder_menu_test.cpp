@@ -94,7 +94,7 @@ class FolderMenu : public vk8test::UiMovieTest {
   }
   uint32_t PlayMovie(const std::string& data, bool own_drawer = true) {
     vk8test::InstallScriptRuntime();
-    if (game::HandleAt(kHandle)->listener == 0) game::HandleAt(kHandle)->listener = AnsweringListener(1);
+    if (game::UiHandleAt(kHandle)->listener == 0) game::UiHandleAt(kHandle)->listener = AnsweringListener(1);
     bytes_.assign(data.begin(), data.end());
     EXPECT_FALSE(bytes_.empty());
     const uint32_t resource = UiMovieBuilder::Place(bytes_);
@@ -157,7 +157,7 @@ class FolderMenu : public vk8test::UiMovieTest {
         }
       }));
     }
-    game::HandleAt(kHandle)->listener = kListener;
+    game::UiHandleAt(kHandle)->listener = kListener;
     PlayMovie(data, own_drawer);
     Claim(kDialogTexts, 64);
     Updates(10);
@@ -344,7 +344,7 @@ TEST_F(FolderMenu, TheMainMovieBindsTheMainMenuAsAMovieReferenceOnce) {
       if (slot == 3) ctx.r3.u64 = 4;
     }));
   }
-  game::HandleAt(kHandle)->listener = kListener;
+  game::UiHandleAt(kHandle)->listener = kListener;
   Play(kMainMovieMember);
   for (int update = 0; update < 60; ++update) game::AdvanceMoviePlayer(Player(), game::MatrixConstantK());
   std::string menu_name;
@@ -380,7 +380,7 @@ TEST_F(FolderMenu, TheMainMovieAsksForTheProfileStepOnceTheUserIsSignedIn) {
                         }
                       }));
   }
-  game::HandleAt(kHandle)->listener = kListener;
+  game::UiHandleAt(kHandle)->listener = kListener;
   Play(kMainMovieMember);
   for (int update = 0; update < 40; ++update) game::AdvanceMoviePlayer(Player(), game::MatrixConstantK());
   EXPECT_TRUE(commands.empty()) << "nobody signed in";
@@ -511,7 +511,7 @@ TEST_F(FolderMenu, TheLobbyMovieAsksForTheSessionsRaceOnEveryUpdate) {
     EXPECT_EQ(heard_[i + 1], fmt::format("ask {}", game::kRankedSessionRaceValue));
   }
   EXPECT_GE(heard_.size(), 2u * 6u) << "on every update";
-  EXPECT_EQ(game::HandleAt(kHandle)->busy, 0u) << "no race without an answer";
+  EXPECT_EQ(game::UiHandleAt(kHandle)->busy, 0u) << "no race without an answer";
 }
 
 TEST_F(FolderMenu, TheMainMovieCallsItsMovieFunctionOnce) {
@@ -594,7 +594,7 @@ TEST_F(FolderMenu, TheMenuFrameDrawsEachTextOnceWhereTheLayoutPutsIt) {
     for (const auto& m : FrontEndMovieMembers()) {
       if (m.name == member) bytes_.assign(m.data.begin(), m.data.end());
     }
-    game::HandleAt(kHandle)->listener = listener;
+    game::UiHandleAt(kHandle)->listener = listener;
     ASSERT_EQ(Instantiate(UiMovieBuilder::Place(bytes_)), 1u) << member;
     game::AdvanceMoviePlayer(Player(), game::MatrixConstantK());
     game::DrawMovie(Player(), 0, 0);
@@ -627,7 +627,7 @@ TEST_F(FolderMenu, DownDownAFocusesTheThirdButtonAndSendsItsCommand) {
       heard.push_back({slot, ctx.r4.u32, ctx.r5.u32});
     }));
   }
-  game::HandleAt(kHandle)->listener = kListener;
+  game::UiHandleAt(kHandle)->listener = kListener;
   Play(kMainMenuMember);
   // A sound hook of our own: slot 2 starts a sound (its name in r4).
   constexpr uint32_t kSoundHook = 0x4D7B5800, kSoundHookClass = kSoundHook + 0x10;
@@ -807,7 +807,7 @@ class FolderMenuOnTheScreen : public FolderMenu, public ::testing::WithParamInte
     Screen().lastDetailArgument = -1;
     Screen().detailCopy = -1;
     Screen().answer3 = -1;
-    game::HandleAt(kHandle)->listener = kHost;
+    game::UiHandleAt(kHandle)->listener = kHost;
     Play(kMainMenuMember, false);
   }
   // Down `downs` times from the first button (then right `rights` times),
@@ -840,7 +840,7 @@ TEST_P(FolderMenuOnTheScreen, EachButtonLeavesItsAnswerOrItsRaceType) {
   Press(c.downs);
   EXPECT_EQ(Screen().selectionCode, c.selection_code) << "broadcast, kept as the screen's selection code";
   EXPECT_EQ(game::RaceTypeOfSelection(Screen().selectionCode), c.race_type);
-  EXPECT_EQ(game::HandleAt(kHandle)->busy, c.busy ? 1u : 0u);
+  EXPECT_EQ(game::UiHandleAt(kHandle)->busy, c.busy ? 1u : 0u);
   EXPECT_EQ(game::RunScreenHandlerA(kScreen, 1), c.first_answer);
   EXPECT_EQ(game::RunScreenHandlerA(kScreen, 1), 0) << "taken once";
   EXPECT_EQ(Screen().lastDetailArgument, c.detail_argument);
@@ -900,7 +900,7 @@ class FolderMapOnTheScreen : public FolderMenuOnTheScreen {
     }
     for (const auto& [slot, bytes] : {std::pair{Map(), &map_bytes_}, std::pair{game::PoolSlot(kScreen, 1), &menu_bytes_}}) {
       game::InitUiMovieHandle(slot);
-      if (slot == Map()) game::HandleAt(Map())->listener = kMapHost;
+      if (slot == Map()) game::UiHandleAt(Map())->listener = kMapHost;
       ASSERT_EQ(game::InstantiateMovie(slot, UiMovieBuilder::Place(*bytes), 0, 0, 0, 0, 0), 1u);
     }
     game::AdvanceMovie(Map());
@@ -1179,14 +1179,14 @@ TEST_F(FolderMenuOnTheScreen, TwoPlayersIsDisabledWithoutTheSecondPlayersPad) {
   // colour: the label itself, drawn first, is looked at.)
   EXPECT_EQ(colours(), wanted(false));
   EXPECT_EQ(Screen().selectionCode, 0) << "nothing sent";
-  EXPECT_EQ(game::HandleAt(kHandle)->busy, 0u);
+  EXPECT_EQ(game::UiHandleAt(kHandle)->busy, 0u);
 
   game::PadClaimEntry(1) = 0;
   ASSERT_EQ(game::SlotController(1), 0);
   Press(0);
   EXPECT_EQ(colours(), wanted(true));
   EXPECT_EQ(game::RaceTypeOfSelection(Screen().selectionCode), 3);
-  EXPECT_EQ(game::HandleAt(kHandle)->busy, 1u);
+  EXPECT_EQ(game::UiHandleAt(kHandle)->busy, 1u);
 }
 
 }  // namespace
@@ -1209,7 +1209,7 @@ class FolderRecordsOnTheScreen : public FolderMapOnTheScreen {
       if (m.name == std::string(kRecordsMember)) records_bytes_.assign(m.data.begin(), m.data.end());
     }
     game::InitUiMovieHandle(Records());
-    game::HandleAt(Records())->listener = kRecordsHost;
+    game::UiHandleAt(Records())->listener = kRecordsHost;
     ASSERT_EQ(game::InstantiateMovie(Records(), UiMovieBuilder::Place(records_bytes_), 0, 0, 0, 0, 0), 1u);
   }
   static uint32_t Records() { return game::PoolSlot(kScreen, 2); }
@@ -1434,7 +1434,7 @@ class FolderLobbyOnTheScreen : public FolderMapOnTheScreen {
       if (m.name == std::string(kLobbyMember)) lobby_bytes_.assign(m.data.begin(), m.data.end());
     }
     game::InitUiMovieHandle(Lobby());
-    game::HandleAt(Lobby())->listener = kLobbyHost;
+    game::UiHandleAt(Lobby())->listener = kLobbyHost;
     ASSERT_EQ(game::InstantiateMovie(Lobby(), UiMovieBuilder::Place(lobby_bytes_), 0, 0, 0, 0, 0), 1u);
     game::EnableCallTrace(true);
   }
@@ -1642,20 +1642,20 @@ TEST_F(FolderLobbyOnTheScreen, TheStartedSessionRaceEndsTheScreenSetWithItsSelec
                                                    std::tuple{0, game::kSessionRaceRanked, 4}}) {
     SCOPED_TRACE(code);
     Screen().selectionCode = 0;
-    game::HandleAt(Lobby())->busy = 0;
+    game::UiHandleAt(Lobby())->busy = 0;
     Screen().lobbyState = 22;
     Screen().gameType = game_type;
     m.base.raceStarted = 0;
     for (int i = 0; i < 4; ++i) LobbyFrame(0);
     EXPECT_EQ(Screen().selectionCode, 0) << "no race before the manager starts it";
-    EXPECT_EQ(game::HandleAt(Lobby())->busy, 0u);
+    EXPECT_EQ(game::UiHandleAt(Lobby())->busy, 0u);
     game::TakeCallTrace();
     m.base.raceStarted = 1;
     for (int i = 0; i < 4; ++i) LobbyFrame(0);
     EXPECT_EQ(game::TakeCallTrace(), std::vector<std::string>{"TakeStartedSessionRace"}) << "taken once";
     EXPECT_EQ(Screen().selectionCode, code);
     EXPECT_EQ(game::RaceTypeOfSelection(Screen().selectionCode), race_type);
-    EXPECT_EQ(game::HandleAt(Lobby())->busy, 1u) << "the screen set ends";
+    EXPECT_EQ(game::UiHandleAt(Lobby())->busy, 1u) << "the screen set ends";
     EXPECT_EQ(m.base.raceStarted, 0);
     EXPECT_EQ(game::OnlineSettings().lapCount, game::kOnlineRaceLaps);
   }
@@ -1721,7 +1721,7 @@ TEST_F(FolderMenu, TheOtherResultMoviesDrawTheirFieldsByIdentifier) {
   for (uint32_t word : {1u, 2u, 3u, 4u, 6u, 7u}) {
     SCOPED_TRACE(word);
     heard_.clear();
-    game::HandleAt(kHandle)->listener = 0;
+    game::UiHandleAt(kHandle)->listener = 0;
     const std::string record = ResultMovieRecord(word);
     PlayNotingMovie(MovieOfRecord(record), false);
     std::vector<int32_t> wanted;
