@@ -18,6 +18,7 @@
 #include "game/front_end_screens/screen_commands.h"
 #include "game/front_end_screens/screen_queries.h"
 #include "game/image_data/map_menu_data.h"
+#include "game/online_screens/leaderboard_queries.h"
 #include "game/online_screens/online_lobby.h"
 #include "game/ui_movie_player/action_blocks.h"
 #include "game/ui_movie_player/movie_input.h"
@@ -684,18 +685,20 @@ std::string MapMenuMovie() {
 std::string RecordsMovie() {
   UiMovieBuilder b;
   b.Name(kRecordsMovieName).Stage(kMenuStageWidth, kMenuStageHeight).Flags(game::kMoviePlayable | game::kMovieHasScripts);
-  // The fields: the title, the hint, then each row's position, name and time.
+  // The fields: the title, the hint, the course's name, then each row's
+  // position, name and time.
   struct Field {
     int32_t text;
     uint16_t face;
     float x, y;
   };
-  std::vector<Field> fields = {{kRecordsTitleText, kTitleFace, 640, kRecordTitleY}, {kRecordsHintText, kLabelFace, 80, 660}};
-  static_assert(kRecordRows <= int32_t(std::size(gamefolder::kCourseTitleIds)));
+  std::vector<Field> fields = {{kRecordsTitleText, kTitleFace, 640, kRecordTitleY},
+                               {kRecordsHintText, kLabelFace, 80, 660},
+                               {gamefolder::kCourseTitleIds[kRecordsCourse], kLabelFace, kRecordCourseX, kRecordCourseY}};
+  static_assert(kRecordRows <= game::kBoardPageRows);
   for (int32_t r = 0; r < kRecordRows; ++r) {
     const float y = kRecordFirstRowY + kRecordRowStep * float(r);
     fields.push_back({kRecordPositionElement + r, kLabelFace, kRecordPositionX, y});
-    fields.push_back({gamefolder::kCourseTitleIds[r], kLabelFace, kRecordCourseX, y});
     fields.push_back({kRecordNameElement + r, kLabelFace, kRecordNameX, y});
     fields.push_back({kRecordTimeElement + r, kLabelFace, kRecordTimeX, y});
   }
@@ -1442,9 +1445,10 @@ std::vector<MenuPress> FrontEndMenuPresses() {
            {{kMapMovieName, kMapMenuReference}},
            true,
            {{kTitleMovieReference, kMenuTextsChild, kMenuTextsHidden}}},
-          // The records: the main menu and the main movie's texts off the
-          // screen, the records on.
-          {{},
+          // The records: the timed run's course's leaderboard paged from
+          // its first rank, the main menu and the main movie's texts off
+          // the screen, the records on.
+          {{{kBoardStageCommand, kRecordsStageKey}, {kBoardPageCommand, 0}},
            0,
            0,
            {kMainMenuReference},
