@@ -13,16 +13,16 @@ namespace {
 using vk8test::GuestMemoryTest;
 using vk8test::GuestThread;
 
-constexpr uint32_t kBuffer = 0x40001000;
+constexpr uint32_t kCrtBuffer = 0x40001000;
 
 class ConsoleCrt : public GuestMemoryTest {};
 
 TEST_F(ConsoleCrt, MemoryRoutinesCopyFillAndCheckSizes) {
-  WriteString(kBuffer, "0123456789");
-  EXPECT_EQ(console::memcpy(kBuffer + 16, kBuffer, 4), kBuffer + 16);
-  EXPECT_EQ(rex::ReadGuestString(kBuffer + 16), "0123");
-  EXPECT_EQ(console::memset(kBuffer + 17, 'x', 2), kBuffer + 17);
-  EXPECT_EQ(rex::ReadGuestString(kBuffer + 16), "0xx3");
+  WriteString(kCrtBuffer, "0123456789");
+  EXPECT_EQ(console::memcpy(kCrtBuffer + 16, kCrtBuffer, 4), kCrtBuffer + 16);
+  EXPECT_EQ(rex::ReadGuestString(kCrtBuffer + 16), "0123");
+  EXPECT_EQ(console::memset(kCrtBuffer + 17, 'x', 2), kCrtBuffer + 17);
+  EXPECT_EQ(rex::ReadGuestString(kCrtBuffer + 16), "0xx3");
 
   struct Case {
     uint32_t destination, destination_size, source, count;
@@ -30,32 +30,32 @@ TEST_F(ConsoleCrt, MemoryRoutinesCopyFillAndCheckSizes) {
     const char* text;  // the text at kBuffer afterwards
   };
   const Case cases[] = {
-      {kBuffer + 2, 8, kBuffer, 5, 0, "0101234789"},  // overlapping forwards
-      {kBuffer, 8, kBuffer + 2, 5, 0, "2345656789"},  // overlapping backwards
-      {kBuffer, 4, kBuffer + 2, 5, console::kErrnoRange, "0123456789"},
-      {0, 4, kBuffer, 1, console::kErrnoInvalidArgument, "0123456789"},
-      {kBuffer, 4, 0, 1, console::kErrnoInvalidArgument, "0123456789"},
+      {kCrtBuffer + 2, 8, kCrtBuffer, 5, 0, "0101234789"},  // overlapping forwards
+      {kCrtBuffer, 8, kCrtBuffer + 2, 5, 0, "2345656789"},  // overlapping backwards
+      {kCrtBuffer, 4, kCrtBuffer + 2, 5, console::kErrnoRange, "0123456789"},
+      {0, 4, kCrtBuffer, 1, console::kErrnoInvalidArgument, "0123456789"},
+      {kCrtBuffer, 4, 0, 1, console::kErrnoInvalidArgument, "0123456789"},
       {0, 0, 0, 0, 0, "0123456789"},
   };
   for (const auto& c : cases) {
-    WriteString(kBuffer, "0123456789");
+    WriteString(kCrtBuffer, "0123456789");
     EXPECT_EQ(console::memmove_s(c.destination, c.destination_size, c.source, c.count), c.result) << c.text;
-    EXPECT_EQ(rex::ReadGuestString(kBuffer), c.text);
+    EXPECT_EQ(rex::ReadGuestString(kCrtBuffer), c.text);
   }
   // memcpy_s checks the same way.
-  WriteString(kBuffer, "0123456789");
-  EXPECT_EQ(console::memcpy_s(kBuffer, 4, kBuffer + 6, 5), console::kErrnoRange);
-  EXPECT_EQ(console::memcpy_s(0, 4, kBuffer, 1), console::kErrnoInvalidArgument);
-  EXPECT_EQ(console::memcpy_s(kBuffer, 4, kBuffer + 6, 4), 0);
-  EXPECT_EQ(rex::ReadGuestString(kBuffer), "6789456789");
+  WriteString(kCrtBuffer, "0123456789");
+  EXPECT_EQ(console::memcpy_s(kCrtBuffer, 4, kCrtBuffer + 6, 5), console::kErrnoRange);
+  EXPECT_EQ(console::memcpy_s(0, 4, kCrtBuffer, 1), console::kErrnoInvalidArgument);
+  EXPECT_EQ(console::memcpy_s(kCrtBuffer, 4, kCrtBuffer + 6, 4), 0);
+  EXPECT_EQ(rex::ReadGuestString(kCrtBuffer), "6789456789");
 }
 
 TEST_F(ConsoleCrt, RangesPastTheGuestSpaceAreRefused) {
   vk8test::LogCapture log;
-  WriteString(kBuffer, "keep");
-  console::memcpy(kBuffer, 0xFFFFFFF0, 0x20);
+  WriteString(kCrtBuffer, "keep");
+  console::memcpy(kCrtBuffer, 0xFFFFFFF0, 0x20);
   console::memset(0xFFFFFFF0, 0, 0x20);
-  EXPECT_EQ(rex::ReadGuestString(kBuffer), "keep");
+  EXPECT_EQ(rex::ReadGuestString(kCrtBuffer), "keep");
   EXPECT_TRUE(log.Contains("run past the end of the guest space"));
 }
 
@@ -69,9 +69,9 @@ TEST_F(ConsoleCrt, StrstrFindsTheFirstOccurrence) {
       {"velkaro racing", "racing", 8}, {"aaab", "aab", 1}, {"abc", "", 0}, {"abc", "abd", -1}, {"", "a", -1},
   };
   for (const auto& c : cases) {
-    WriteString(kBuffer, c.haystack);
-    WriteString(kBuffer + 0x100, c.needle);
-    EXPECT_EQ(console::strstr(kBuffer, kBuffer + 0x100), c.offset < 0 ? 0u : kBuffer + uint32_t(c.offset))
+    WriteString(kCrtBuffer, c.haystack);
+    WriteString(kCrtBuffer + 0x100, c.needle);
+    EXPECT_EQ(console::strstr(kCrtBuffer, kCrtBuffer + 0x100), c.offset < 0 ? 0u : kCrtBuffer + uint32_t(c.offset))
         << c.haystack << " / " << c.needle;
   }
 }
@@ -89,12 +89,12 @@ TEST_F(ConsoleCrt, StrtodReadsTheLongestDecimalPrefix) {
       {".", 0.0, 0},           {"-", 0.0, 0},            {"", 0.0, 0},      {"0x10", 0.0, 1},
       {"inf", 0.0, 0},         {"nan", 0.0, 0},          {"1e999", HUGE_VAL, 5},
   };
-  WriteString(kBuffer + 0x100, "end");
+  WriteString(kCrtBuffer + 0x100, "end");
   for (const Case& c : cases) {
-    WriteString(kBuffer, c.text);
-    EXPECT_EQ(console::strtod(kBuffer, kBuffer + 0x100), c.value) << c.text;
-    EXPECT_EQ(ReadBE<uint32_t>(kBuffer + 0x100), kBuffer + c.read) << c.text;
-    EXPECT_EQ(console::strtod(kBuffer, 0), c.value) << c.text;
+    WriteString(kCrtBuffer, c.text);
+    EXPECT_EQ(console::strtod(kCrtBuffer, kCrtBuffer + 0x100), c.value) << c.text;
+    EXPECT_EQ(ReadBE<uint32_t>(kCrtBuffer + 0x100), kCrtBuffer + c.read) << c.text;
+    EXPECT_EQ(console::strtod(kCrtBuffer, 0), c.value) << c.text;
   }
 }
 
@@ -208,10 +208,10 @@ TEST_F(ConsoleCrt, StaticInitializersRunInTableOrderSkippingEmptySlots) {
 TEST_F(ConsoleCrt, ConstructArrayElementsVisitsEachElementInOrder) {
   std::vector<uint32_t> seen;
   const uint32_t constructor = fakes_.AddAnywhere([&](rex::PPCContext& ctx, uint8_t*) { seen.push_back(ctx.r3.u32); });
-  console::ConstructArrayElements(kBuffer, 20, 4, constructor);
-  EXPECT_EQ(seen, (std::vector<uint32_t>{kBuffer, kBuffer + 20, kBuffer + 40, kBuffer + 60}));
+  console::ConstructArrayElements(kCrtBuffer, 20, 4, constructor);
+  EXPECT_EQ(seen, (std::vector<uint32_t>{kCrtBuffer, kCrtBuffer + 20, kCrtBuffer + 40, kCrtBuffer + 60}));
   seen.clear();
-  console::ConstructArrayElements(kBuffer, 20, 0, constructor);
+  console::ConstructArrayElements(kCrtBuffer, 20, 0, constructor);
   EXPECT_TRUE(seen.empty());
 }
 
@@ -315,48 +315,48 @@ TEST_F(ConsoleCrt, QsortOrdersByTheGuestComparatorAndStaysInsideTheArrayWhatever
   uint32_t seed = 1;
   uint32_t outside = 0;
   const uint32_t random = fakes_.AddAnywhere([&](rex::PPCContext& ctx, uint8_t*) {
-    for (uint32_t p : {ctx.r3.u32, ctx.r4.u32}) outside += p < kBuffer || p >= kBuffer + 8 * kCount || (p - kBuffer) % 8 != 0;
+    for (uint32_t p : {ctx.r3.u32, ctx.r4.u32}) outside += p < kCrtBuffer || p >= kCrtBuffer + 8 * kCount || (p - kCrtBuffer) % 8 != 0;
     seed = seed * 1'664'525u + 1'013'904'223u;
     ctx.r3.s64 = int32_t(seed >> 30) - 1;  // -1, 0, 1 or 2
   });
   const auto fill = [&] {
     for (uint32_t i = 0; i < kCount; ++i) {
-      WriteBE<int32_t>(kBuffer + 8 * i, int32_t((i * 37) % 50) - 20);  // keys repeat
-      WriteBE<uint32_t>(kBuffer + 8 * i + 4, i);
+      WriteBE<int32_t>(kCrtBuffer + 8 * i, int32_t((i * 37) % 50) - 20);  // keys repeat
+      WriteBE<uint32_t>(kCrtBuffer + 8 * i + 4, i);
     }
   };
   const auto tags = [&] {
     std::vector<uint32_t> out;
-    for (uint32_t i = 0; i < kCount; ++i) out.push_back(ReadBE<uint32_t>(kBuffer + 8 * i + 4));
+    for (uint32_t i = 0; i < kCount; ++i) out.push_back(ReadBE<uint32_t>(kCrtBuffer + 8 * i + 4));
     return out;
   };
   fill();
-  console::qsort(kBuffer, kCount, 8, ascending);
-  for (uint32_t i = 1; i < kCount; ++i) EXPECT_LE(key(kBuffer + 8 * (i - 1)), key(kBuffer + 8 * i)) << i;
+  console::qsort(kCrtBuffer, kCount, 8, ascending);
+  for (uint32_t i = 1; i < kCount; ++i) EXPECT_LE(key(kCrtBuffer + 8 * (i - 1)), key(kCrtBuffer + 8 * i)) << i;
   std::vector<uint32_t> sorted = tags();
   for (uint32_t i = 0; i < kCount; ++i) {
-    EXPECT_EQ(ReadBE<int32_t>(kBuffer + 8 * i), int32_t((sorted[i] * 37) % 50) - 20) << "each key stays with its tag";
+    EXPECT_EQ(ReadBE<int32_t>(kCrtBuffer + 8 * i), int32_t((sorted[i] * 37) % 50) - 20) << "each key stays with its tag";
   }
   std::sort(sorted.begin(), sorted.end());
   for (uint32_t i = 0; i < kCount; ++i) EXPECT_EQ(sorted[i], i);
 
   fill();
-  console::qsort(kBuffer, kCount, 8, random);
+  console::qsort(kCrtBuffer, kCount, 8, random);
   const std::vector<uint32_t> first = tags();
   EXPECT_EQ(outside, 0u);
   fill();
   seed = 1;
-  console::qsort(kBuffer, kCount, 8, random);
+  console::qsort(kCrtBuffer, kCount, 8, random);
   EXPECT_EQ(tags(), first) << "the same answers, the same order";
   std::vector<uint32_t> kept = first;
   std::sort(kept.begin(), kept.end());
   for (uint32_t i = 0; i < kCount; ++i) EXPECT_EQ(kept[i], i) << "every entry kept";
 
   // Nothing to sort, and a range past the guest space, leave memory alone.
-  WriteBE<uint32_t>(kBuffer, 5);
-  console::qsort(kBuffer, 1, 8, ascending);
+  WriteBE<uint32_t>(kCrtBuffer, 5);
+  console::qsort(kCrtBuffer, 1, 8, ascending);
   console::qsort(0xFFFFFFF0u, 4, 8, ascending);
-  EXPECT_EQ(ReadBE<uint32_t>(kBuffer), 5u);
+  EXPECT_EQ(ReadBE<uint32_t>(kCrtBuffer), 5u);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ using vk8test::Direct3DTest;
 
 constexpr uint32_t kArgb = 0x18280186;
 constexpr uint32_t kHeader = 0x40000000;  // a header the "game" builds
-constexpr uint32_t kOut = 0x40000100;     // descriptions, lock results, entries
+constexpr uint32_t kD3dTextureOut = 0x40000100;     // descriptions, lock results, entries
 constexpr uint32_t kFile = 0x40010000;    // image files
 
 class D3DTexture : public Direct3DTest {
@@ -30,11 +30,11 @@ class D3DTexture : public Direct3DTest {
   void SetUp() override {
     Direct3DTest::SetUp();
     Claim(kHeader, 256);
-    Claim(kOut, 256);
+    Claim(kD3dTextureOut, 256);
   }
-  uint32_t Out(uint32_t word) { return ReadBE<uint32_t>(kOut + 4 * word); }
+  uint32_t Out(uint32_t word) { return ReadBE<uint32_t>(kD3dTextureOut + 4 * word); }
   void ClearOut() {
-    for (uint32_t i = 0; i < 16; ++i) WriteBE<uint32_t>(kOut + 4 * i, 0xCDCDCDCD);
+    for (uint32_t i = 0; i < 16; ++i) WriteBE<uint32_t>(kD3dTextureOut + 4 * i, 0xCDCDCDCD);
   }
   uint32_t Base(uint32_t texture) { return ReadBE<uint32_t>(texture + 12); }
 
@@ -57,19 +57,19 @@ TEST_F(D3DTexture, LevelsAreDescribedAndLockedFromTheHeader) {
   for (const DescCase c : {DescCase{flat, 2, 16, 8}, DescCase{flat, 6, 1, 1}, DescCase{cube, 0, 64, 64},
                            DescCase{bc1, 0, 16, 16}}) {
     ClearOut();
-    EXPECT_EQ(console::GetTextureLevelDesc(c.texture, c.level, kOut), console::kD3DOk);
+    EXPECT_EQ(console::GetTextureLevelDesc(c.texture, c.level, kD3dTextureOut), console::kD3DOk);
     EXPECT_EQ(Out(6), c.width) << "width at +24";
     EXPECT_EQ(Out(7), c.height) << "height at +28";
   }
   ClearOut();
-  EXPECT_EQ(console::GetVolumeLevelDesc(volume, 1, kOut), console::kD3DOk);
+  EXPECT_EQ(console::GetVolumeLevelDesc(volume, 1, kD3dTextureOut), console::kD3DOk);
   EXPECT_EQ(Out(4), 4u) << "width at +16";
   EXPECT_EQ(Out(5), 4u) << "height at +20";
   EXPECT_EQ(Out(6), 2u);
   ClearOut();
-  EXPECT_LT(console::GetTextureLevelDesc(flat, 7, kOut), 0);
+  EXPECT_LT(console::GetTextureLevelDesc(flat, 7, kD3dTextureOut), 0);
   EXPECT_EQ(Out(6), 0u) << "a bad level reads as size 0";
-  EXPECT_LT(console::GetVolumeLevelDesc(flat, 0, kOut), 0);
+  EXPECT_LT(console::GetVolumeLevelDesc(flat, 0, kD3dTextureOut), 0);
 
   struct LockCase {
     uint32_t texture, face, level;
@@ -85,36 +85,36 @@ TEST_F(D3DTexture, LevelsAreDescribedAndLockedFromTheHeader) {
   };
   for (const LockCase& c : locks) {
     const bool rect = c.rect[2] != 0;
-    for (int i = 0; i < 4; ++i) WriteBE<int32_t>(kOut + 64 + 4 * i, c.rect[i]);
+    for (int i = 0; i < 4; ++i) WriteBE<int32_t>(kD3dTextureOut + 64 + 4 * i, c.rect[i]);
     ClearOut();
     const int32_t result = c.texture == cube
-                               ? console::LockCubeFaceRect(c.texture, c.face, c.level, kOut, rect ? kOut + 64 : 0, 0)
-                               : console::LockTextureRect(c.texture, c.level, kOut, rect ? kOut + 64 : 0, 0);
+                               ? console::LockCubeFaceRect(c.texture, c.face, c.level, kD3dTextureOut, rect ? kD3dTextureOut + 64 : 0, 0)
+                               : console::LockTextureRect(c.texture, c.level, kD3dTextureOut, rect ? kD3dTextureOut + 64 : 0, 0);
     EXPECT_EQ(result, console::kD3DOk);
     EXPECT_EQ(Out(0), c.pitch);
     EXPECT_EQ(Out(1), Base(c.texture) + c.offset);
   }
   // A rectangle past the level, a cube locked as 2D, a face past 5.
-  WriteBE<int32_t>(kOut + 72, 65);
-  EXPECT_LT(console::LockTextureRect(flat, 0, kOut, kOut + 64, 0), 0);
+  WriteBE<int32_t>(kD3dTextureOut + 72, 65);
+  EXPECT_LT(console::LockTextureRect(flat, 0, kD3dTextureOut, kD3dTextureOut + 64, 0), 0);
   EXPECT_EQ(Out(1), 0u);
-  EXPECT_LT(console::LockTextureRect(cube, 0, kOut, 0, 0), 0);
-  EXPECT_LT(console::LockCubeFaceRect(cube, 6, 0, kOut, 0, 0), 0);
+  EXPECT_LT(console::LockTextureRect(cube, 0, kD3dTextureOut, 0, 0), 0);
+  EXPECT_LT(console::LockCubeFaceRect(cube, 6, 0, kD3dTextureOut, 0, 0), 0);
   for (uint32_t texture : {flat, cube, volume, bc1}) console::ReleaseResource(texture);
 }
 
 TEST_F(D3DTexture, HeadersTheGameBuildsServeQueriesLocksAndBinding) {
   Claim(kHeader, 40);
-  Claim(kOut, 64);
+  Claim(kD3dTextureOut, 64);
   // A 2D header: 128 x 128 at 32 bits is 65536 bytes.
-  EXPECT_EQ(console::XgSetTextureHeaderA(128, 128, 1, 0, kArgb, 1, 0, 0xFFFFFFFF, 0, kHeader, kOut, kOut + 4), 65536u);
+  EXPECT_EQ(console::XgSetTextureHeaderA(128, 128, 1, 0, kArgb, 1, 0, 0xFFFFFFFF, 0, kHeader, kD3dTextureOut, kD3dTextureOut + 4), 65536u);
   EXPECT_EQ(Out(0), 65536u);
   EXPECT_EQ(Out(1), 0u);
   const uint32_t pixels = console::XPhysicalAlloc(65536, 0xFFFFFFFF, 0, 0x404);
-  EXPECT_LT(console::LockTextureRect(kHeader, 0, kOut, 0, 0), 0) << "no data address yet";
+  EXPECT_LT(console::LockTextureRect(kHeader, 0, kD3dTextureOut, 0, 0), 0) << "no data address yet";
   console::XgSetTextureHeaderD(kHeader, pixels);
   EXPECT_EQ(console::GetResourceType(kHeader), console::kResourceTexture);
-  EXPECT_EQ(console::LockTextureRect(kHeader, 0, kOut, 0, 0), console::kD3DOk);
+  EXPECT_EQ(console::LockTextureRect(kHeader, 0, kD3dTextureOut, 0, 0), console::kD3DOk);
   EXPECT_EQ(Out(0), 512u);
   EXPECT_EQ(Out(1), pixels);
   console::SetTexture(device(), 0, kHeader);
@@ -129,12 +129,12 @@ TEST_F(D3DTexture, HeadersTheGameBuildsServeQueriesLocksAndBinding) {
   const uint32_t faces = console::XPhysicalAlloc(6 * 1280, 0xFFFFFFFF, 0, 0x404);
   console::XgSetTextureHeaderD(kCube, faces);
   EXPECT_GE(console::XgGetTileLayout(16, 16, 0), 2u) << "no level is in a packed tail";
-  EXPECT_EQ(console::LockCubeFaceRect(kCube, 2, 1, kOut, 0, 0), console::kD3DOk);
+  EXPECT_EQ(console::LockCubeFaceRect(kCube, 2, 1, kD3dTextureOut, 0, 0), console::kD3DOk);
   EXPECT_EQ(Out(1), faces + 2 * 1280 + 1024);
-  EXPECT_EQ(console::XgTileHelperEntry(kCube, 1, kOut), 256u);
+  EXPECT_EQ(console::XgTileHelperEntry(kCube, 1, kD3dTextureOut), 256u);
   EXPECT_EQ(Out(console::TileLayoutWords::kWidthInBlocks), 8u) << "word 8";
   EXPECT_EQ(Out(console::TileLayoutWords::kBytesPerBlock), 4u) << "word 11";
-  EXPECT_EQ(console::ComputeTextureLayout(kCube, 5, 1, kOut), 256u);
+  EXPECT_EQ(console::ComputeTextureLayout(kCube, 5, 1, kD3dTextureOut), 256u);
   EXPECT_EQ(Out(0), faces + 5 * 1280 + 1024);
 
   // An impossible texture leaves a header that is no texture.
@@ -149,16 +149,16 @@ TEST_F(D3DTexture, HeadersTheGameBuildsServeQueriesLocksAndBinding) {
 }
 
 TEST_F(D3DTexture, CheckedTexturesFitTheDeviceLimits) {
-  Claim(kOut, 4);
-  WriteBE<uint32_t>(kOut, 0xCDCDCDCD);
-  EXPECT_EQ(console::CreateCheckedTexture(device(), 10000, 0, 20, 0, kArgb, 1, kOut), console::kD3DOk);
+  Claim(kD3dTextureOut, 4);
+  WriteBE<uint32_t>(kD3dTextureOut, 0xCDCDCDCD);
+  EXPECT_EQ(console::CreateCheckedTexture(device(), 10000, 0, 20, 0, kArgb, 1, kD3dTextureOut), console::kD3DOk);
   const uint32_t texture = Out(0);
   ASSERT_NE(texture, 0u);
   EXPECT_EQ(ReadBE<uint32_t>(texture + 16), 8192u);
   EXPECT_EQ(ReadBE<uint32_t>(texture + 20), 1u);
   EXPECT_EQ(ReadBE<uint32_t>(texture + 28), 14u);
   console::ReleaseResource(texture);
-  EXPECT_LT(console::CreateCheckedTexture(device(), 16, 16, 1, 0, 0x1828013F, 1, kOut), 0) << "no such format";
+  EXPECT_LT(console::CreateCheckedTexture(device(), 16, 16, 1, 0, 0x1828013F, 1, kD3dTextureOut), 0) << "no such format";
   EXPECT_EQ(Out(0), 0u);
 }
 
@@ -205,17 +205,17 @@ TEST_F(D3DTexture, FillTextureCallsTheCallbackForEveryTexelOfEveryLevel) {
 }
 
 TEST_F(D3DTexture, ExtensionVectorHelperBuildsARotationFromThreeAngles) {
-  Claim(kOut, 64);
-  console::ExtensionVectorHelper(kOut, 0.0f, 0.0f, 0.0f);
-  for (uint32_t i = 0; i < 16; ++i) EXPECT_EQ(ReadBE<float>(kOut + 4 * i), i % 5 == 0 ? 1.0f : 0.0f);
+  Claim(kD3dTextureOut, 64);
+  console::ExtensionVectorHelper(kD3dTextureOut, 0.0f, 0.0f, 0.0f);
+  for (uint32_t i = 0; i < 16; ++i) EXPECT_EQ(ReadBE<float>(kD3dTextureOut + 4 * i), i % 5 == 0 ? 1.0f : 0.0f);
   // A quarter turn of roll takes x to y (row vectors: row 0 is the image of x).
-  console::ExtensionVectorHelper(kOut, 0.0f, 0.0f, 1.5707964f);
-  EXPECT_NEAR(ReadBE<float>(kOut + 0), 0.0f, 1e-6f);
-  EXPECT_NEAR(ReadBE<float>(kOut + 4), 1.0f, 1e-6f);
+  console::ExtensionVectorHelper(kD3dTextureOut, 0.0f, 0.0f, 1.5707964f);
+  EXPECT_NEAR(ReadBE<float>(kD3dTextureOut + 0), 0.0f, 1e-6f);
+  EXPECT_NEAR(ReadBE<float>(kD3dTextureOut + 4), 1.0f, 1e-6f);
   // A quarter turn of yaw takes z to x.
-  console::ExtensionVectorHelper(kOut, 1.5707964f, 0.0f, 0.0f);
-  EXPECT_NEAR(ReadBE<float>(kOut + 32), 1.0f, 1e-6f);
-  EXPECT_EQ(ReadBE<float>(kOut + 60), 1.0f);
+  console::ExtensionVectorHelper(kD3dTextureOut, 1.5707964f, 0.0f, 0.0f);
+  EXPECT_NEAR(ReadBE<float>(kD3dTextureOut + 32), 1.0f, 1e-6f);
+  EXPECT_EQ(ReadBE<float>(kD3dTextureOut + 60), 1.0f);
 }
 
 // --- Image files ------------------------------------------------------------
@@ -236,23 +236,23 @@ class D3DTextureFile : public D3DTexture {
   int32_t Load(const std::vector<uint8_t>& file, Kind kind, uint32_t& texture, uint32_t levels = 0,
                uint32_t format = 0xFFFFFFFF) {
     WriteBytes(kFile, file.data(), file.size());
-    WriteBE<uint32_t>(kOut, 0xCDCDCDCD);
-    Claim(kOut + 32, 28);
+    WriteBE<uint32_t>(kD3dTextureOut, 0xCDCDCDCD);
+    Claim(kD3dTextureOut + 32, 28);
     int32_t result = 0;
     switch (kind) {
       case k2D:
         result = console::CreateTextureFromFileInMemoryA(device(), kFile, uint32_t(file.size()), 0xFFFFFFFE,
                                                          0xFFFFFFFE, levels, 0, format, 1, 0xFFFFFFFF, 0xFFFFFFFF, 0,
-                                                         kOut + 32, 0, kOut);
+                                                         kD3dTextureOut + 32, 0, kD3dTextureOut);
         break;
       case kCube:
         result = console::CreateTextureFromFileInMemoryB(device(), kFile, uint32_t(file.size()), 0xFFFFFFFF, levels,
-                                                         0, format, 1, 0xFFFFFFFF, 0xFFFFFFFF, 0, kOut + 32, 0, kOut);
+                                                         0, format, 1, 0xFFFFFFFF, 0xFFFFFFFF, 0, kD3dTextureOut + 32, 0, kD3dTextureOut);
         break;
       case kVolume:
         result = console::CreateTextureFromFileInMemoryC(device(), kFile, uint32_t(file.size()), 0xFFFFFFFF,
                                                          0xFFFFFFFF, 0xFFFFFFFF, levels, 0, format, 1, 0xFFFFFFFF,
-                                                         0xFFFFFFFF, 0, kOut + 32, 0, kOut);
+                                                         0xFFFFFFFF, 0, kD3dTextureOut + 32, 0, kD3dTextureOut);
         break;
     }
     texture = Out(0);
@@ -272,13 +272,13 @@ TEST_F(D3DTextureFile, DdsMipChainsArriveInGuestByteOrder) {
   ASSERT_NE(texture, 0u);
   EXPECT_EQ(ReadBE<uint32_t>(texture + 8), 0x18280186u);
   EXPECT_EQ(ReadBE<uint32_t>(texture + 28), 3u);
-  EXPECT_EQ(ReadBE<uint32_t>(kOut + 32 + 12), 3u) << "the source information: levels";
-  EXPECT_EQ(ReadBE<uint32_t>(kOut + 32 + 24), console::kImageFileDds);
+  EXPECT_EQ(ReadBE<uint32_t>(kD3dTextureOut + 32 + 12), 3u) << "the source information: levels";
+  EXPECT_EQ(ReadBE<uint32_t>(kD3dTextureOut + 32 + 24), console::kImageFileDds);
   // Level 1, texel (1, 0): file bytes B, G, R, A at (32 + 1) * 4.
   const auto& t = dds.texels;
   const std::size_t at = (32 + 1) * 4;
-  EXPECT_EQ(console::LockTextureRect(texture, 1, kOut + 8, 0, 0), console::kD3DOk);
-  const uint32_t level1 = ReadBE<uint32_t>(kOut + 12);
+  EXPECT_EQ(console::LockTextureRect(texture, 1, kD3dTextureOut + 8, 0, 0), console::kD3DOk);
+  const uint32_t level1 = ReadBE<uint32_t>(kD3dTextureOut + 12);
   EXPECT_EQ(ReadBE<uint32_t>(level1 + 4), uint32_t(t[at + 3]) << 24 | uint32_t(t[at + 2]) << 16 |
                                               uint32_t(t[at + 1]) << 8 | t[at]);
   console::ReleaseResource(texture);
@@ -333,8 +333,8 @@ TEST_F(D3DTextureFile, CubeAndVolumeFilesLoadThroughTheirEntries) {
   uint32_t texture = 0;
   ASSERT_EQ(Load(cube.File(), kCube, texture), console::kD3DOk);
   EXPECT_EQ(console::GetResourceType(texture), console::kResourceCubeTexture);
-  ASSERT_EQ(console::LockCubeFaceRect(texture, 3, 1, kOut + 8, 0, 0), console::kD3DOk);
-  const uint32_t block = ReadBE<uint32_t>(kOut + 12);
+  ASSERT_EQ(console::LockCubeFaceRect(texture, 3, 1, kD3dTextureOut + 8, 0, 0), console::kD3DOk);
+  const uint32_t block = ReadBE<uint32_t>(kD3dTextureOut + 12);
   const std::size_t at = 3 * 40 + 32;  // face 3, level 1
   EXPECT_EQ(ReadBE<uint16_t>(block), uint16_t(cube.texels[at + 1] << 8 | cube.texels[at]))
       << "the 16-bit words of a block are stored big-endian";
@@ -351,9 +351,9 @@ TEST_F(D3DTextureFile, CubeAndVolumeFilesLoadThroughTheirEntries) {
   volume.bits = 8;
   volume.texels = Counting(32);
   ASSERT_EQ(Load(volume.File(), kVolume, texture), console::kD3DOk);
-  EXPECT_EQ(console::GetVolumeLevelDesc(texture, 0, kOut + 8), console::kD3DOk);
-  EXPECT_EQ(ReadBE<uint32_t>(kOut + 8 + 16), 4u);
-  EXPECT_EQ(ReadBE<uint32_t>(kOut + 8 + 24), 2u);
+  EXPECT_EQ(console::GetVolumeLevelDesc(texture, 0, kD3dTextureOut + 8), console::kD3DOk);
+  EXPECT_EQ(ReadBE<uint32_t>(kD3dTextureOut + 8 + 16), 4u);
+  EXPECT_EQ(ReadBE<uint32_t>(kD3dTextureOut + 8 + 24), 2u);
   EXPECT_EQ(rex::Load<uint8_t>(Base(texture) + 31), volume.texels[31]);
   console::ReleaseResource(texture);
 }
@@ -418,7 +418,7 @@ TEST_F(D3DTextureFile, RequestsTheFileCannotMeetAreRefused) {
   console::ReleaseResource(texture);
   WriteBytes(kFile, dds.File().data(), dds.File().size());
   EXPECT_LT(console::CreateTextureFromFileInMemoryA(device(), kFile, 128 + 256, 16, 16, 0, 0, 0xFFFFFFFF, 1, 0, 0,
-                                                    0, 0, 0, kOut),
+                                                    0, 0, 0, kD3dTextureOut),
             0);
   EXPECT_TRUE(log_.Contains("textures are not resized"));
 }
@@ -432,7 +432,7 @@ TEST_F(D3DTextureFile, PngAndJpegBecomeOneLevelArgbTextures) {
   EXPECT_EQ(ReadBE<uint32_t>(texture + 16), 3u);
   EXPECT_EQ(ReadBE<uint32_t>(texture + 20), 2u);
   EXPECT_EQ(ReadBE<uint32_t>(texture + 28), 1u);
-  EXPECT_EQ(ReadBE<uint32_t>(kOut + 32 + 24), console::kImageFilePng);
+  EXPECT_EQ(ReadBE<uint32_t>(kD3dTextureOut + 32 + 24), console::kImageFilePng);
   std::vector<uint8_t> stored(argb.size());
   std::memcpy(stored.data(), rex::GuestToHost(Base(texture)), stored.size());
   EXPECT_EQ(stored, argb) << "PNG texels keep their exact colours and alpha";
@@ -445,7 +445,7 @@ TEST_F(D3DTextureFile, PngAndJpegBecomeOneLevelArgbTextures) {
   const uint8_t colour[3] = {200, 100, 50};
   ASSERT_EQ(Load(EncodeJpeg(16, 8, colour), k2D, texture), console::kD3DOk);
   EXPECT_EQ(ReadBE<uint32_t>(texture + 16), 16u);
-  EXPECT_EQ(ReadBE<uint32_t>(kOut + 32 + 24), console::kImageFileJpeg);
+  EXPECT_EQ(ReadBE<uint32_t>(kD3dTextureOut + 32 + 24), console::kImageFileJpeg);
   const uint32_t texel = ReadBE<uint32_t>(Base(texture) + 4 * (16 * 5 + 9));
   EXPECT_EQ(texel >> 24, 0xFFu);
   EXPECT_NEAR(double((texel >> 16) & 0xFF), 200.0, 3.0);

@@ -27,13 +27,13 @@ using vk8test::GuestMemoryTest;
 
 constexpr uint32_t kPath = 0x40010000;
 constexpr uint32_t kPath2 = 0x40010200;
-constexpr uint32_t kBuffer = 0x40020000;  // sector-aligned
+constexpr uint32_t kFilesBuffer = 0x40020000;  // sector-aligned
 constexpr uint32_t kCount = 0x40010400;
 constexpr uint32_t kOverlapped = 0x40010410;
 constexpr uint32_t kFindData = 0x40010500;
 constexpr uint32_t kTime = 0x40010700;
 constexpr uint32_t kCalendar = 0x40010710;
-constexpr uint32_t kWord = 0x40010720;
+constexpr uint32_t kFilesWord = 0x40010720;
 
 class ConsoleFiles : public GuestMemoryTest {
  protected:
@@ -46,7 +46,7 @@ class ConsoleFiles : public GuestMemoryTest {
     std::filesystem::create_directories(save_);
     ASSERT_TRUE(MountFileDevice("game", game_));
     ASSERT_TRUE(MountFileDevice("save", save_));
-    Claim(kBuffer, 0x10000);
+    Claim(kFilesBuffer, 0x10000);
     Claim(kCount, 0x800);
   }
   void TearDown() override {
@@ -137,14 +137,14 @@ TEST_F(ConsoleFiles, DevicesComeFromTheDataRootsUnlessMounted) {
       SCOPED_TRACE(device);
       const uint32_t handle = Open(std::string(device) + ":\\data\\x", kGenericRead, kFileShareRead);
       ASSERT_NE(handle, kInvalidHandleValue);
-      EXPECT_EQ(ReadFile(handle, kBuffer, 16, kCount, 0), 1u);
-      EXPECT_EQ(Bytes(kBuffer, ReadBE<uint32_t>(kCount)), device) << "each device has its own folder";
+      EXPECT_EQ(ReadFile(handle, kFilesBuffer, 16, kCount, 0), 1u);
+      EXPECT_EQ(Bytes(kFilesBuffer, ReadBE<uint32_t>(kCount)), device) << "each device has its own folder";
     }
     // Device D is the game device's folder.
     const uint32_t d = Open("D:\\data\\x", kGenericRead, kFileShareRead);
     ASSERT_NE(d, kInvalidHandleValue);
-    EXPECT_EQ(ReadFile(d, kBuffer, 16, kCount, 0), 1u);
-    EXPECT_EQ(Bytes(kBuffer, ReadBE<uint32_t>(kCount)), "game");
+    EXPECT_EQ(ReadFile(d, kFilesBuffer, 16, kCount, 0), 1u);
+    EXPECT_EQ(Bytes(kFilesBuffer, ReadBE<uint32_t>(kCount)), "game");
     ASSERT_TRUE(MountFileDevice("cache", save_));
     EXPECT_NE(Open("cache:\\slot.dat", kGenericWrite, 0, kCreateNew), kInvalidHandleValue);
     EXPECT_TRUE(std::filesystem::exists(save_ / "slot.dat")) << "a mount comes first";
@@ -339,39 +339,39 @@ TEST_F(ConsoleFiles, ShareModesRefuseConflictingOpens) {
 TEST_F(ConsoleFiles, SynchronousTransfersMoveTheFilePointer) {
   const uint32_t file = Open("game:\\f.bin", kGenericRead | kGenericWrite, 0, kCreateAlways);
   ASSERT_NE(file, kInvalidHandleValue);
-  WriteString(kBuffer, "0123456789");
-  ASSERT_EQ(WriteFile(file, kBuffer, 10, kCount, 0), 1u);
+  WriteString(kFilesBuffer, "0123456789");
+  ASSERT_EQ(WriteFile(file, kFilesBuffer, 10, kCount, 0), 1u);
   EXPECT_EQ(ReadBE<uint32_t>(kCount), 10u);
   EXPECT_EQ(GetFileSize(file, 0), 10u);
 
   EXPECT_EQ(SetFilePointer(file, 4, 0, kFileBegin), 4u);
-  ASSERT_EQ(ReadFile(file, kBuffer + 100, 100, kCount, 0), 1u);
+  ASSERT_EQ(ReadFile(file, kFilesBuffer + 100, 100, kCount, 0), 1u);
   EXPECT_EQ(ReadBE<uint32_t>(kCount), 6u) << "the end of the file ends the read";
-  EXPECT_EQ(Bytes(kBuffer + 100, 6), "456789");
+  EXPECT_EQ(Bytes(kFilesBuffer + 100, 6), "456789");
   EXPECT_EQ(SetFilePointer(file, -3, 0, kFileEnd), 7u);
   EXPECT_EQ(SetFilePointer(file, 1, 0, kFileCurrent), 8u);
-  WriteBE<uint32_t>(kWord, 1);
-  EXPECT_EQ(SetFilePointer(file, 5, kWord, kFileBegin), 5u) << "the high word makes 0x100000005";
-  EXPECT_EQ(ReadBE<uint32_t>(kWord), 1u);
+  WriteBE<uint32_t>(kFilesWord, 1);
+  EXPECT_EQ(SetFilePointer(file, 5, kFilesWord, kFileBegin), 5u) << "the high word makes 0x100000005";
+  EXPECT_EQ(ReadBE<uint32_t>(kFilesWord), 1u);
   EXPECT_EQ(ErrorOf([&] { return SetFilePointer(file, -1, 0, kFileBegin); }, kInvalidSetFilePointer),
             kErrorNegativeSeek);
 
   EXPECT_EQ(SetFilePointer(file, 3, 0, kFileBegin), 3u);
   EXPECT_EQ(SetEndOfFile(file), 1u);
-  WriteBE<uint32_t>(kWord, 0xFFFF);
-  EXPECT_EQ(GetFileSize(file, kWord), 3u);
-  EXPECT_EQ(ReadBE<uint32_t>(kWord), 0u);
-  WriteBE<uint64_t>(kWord, ~uint64_t{0});
-  EXPECT_EQ(GetFileSizeEx(file, kWord), 1u);
-  EXPECT_EQ(ReadBE<uint64_t>(kWord), 3u);
+  WriteBE<uint32_t>(kFilesWord, 0xFFFF);
+  EXPECT_EQ(GetFileSize(file, kFilesWord), 3u);
+  EXPECT_EQ(ReadBE<uint32_t>(kFilesWord), 0u);
+  WriteBE<uint64_t>(kFilesWord, ~uint64_t{0});
+  EXPECT_EQ(GetFileSizeEx(file, kFilesWord), 1u);
+  EXPECT_EQ(ReadBE<uint64_t>(kFilesWord), 3u);
   EXPECT_EQ(vk8test::ReadFile(game_ / "f.bin"), "012");
 
   const uint32_t reader = Open("game:\\r.bin", kGenericRead, kFileShareRead, kCreateAlways);
-  EXPECT_EQ(ErrorOf([&] { return WriteFile(reader, kBuffer, 1, kCount, 0); }, 0u), kErrorAccessDenied);
+  EXPECT_EQ(ErrorOf([&] { return WriteFile(reader, kFilesBuffer, 1, kCount, 0); }, 0u), kErrorAccessDenied);
   EXPECT_EQ(ErrorOf([&] { return SetEndOfFile(reader); }, 0u), kErrorAccessDenied);
-  EXPECT_EQ(ErrorOf([&] { return ReadFile(0x1234, kBuffer, 1, kCount, 0); }, 0u), kErrorInvalidHandle);
+  EXPECT_EQ(ErrorOf([&] { return ReadFile(0x1234, kFilesBuffer, 1, kCount, 0); }, 0u), kErrorInvalidHandle);
   EXPECT_EQ(ErrorOf([&] { return GetFileSize(0x1234, 0); }, kInvalidFileSize), kErrorInvalidHandle);
-  EXPECT_EQ(ErrorOf([&] { return GetFileSizeEx(0x1234, kWord); }, 0u), kErrorInvalidHandle);
+  EXPECT_EQ(ErrorOf([&] { return GetFileSizeEx(0x1234, kFilesWord); }, 0u), kErrorInvalidHandle);
 }
 
 TEST_F(ConsoleFiles, OverlappedTransfersPendAndSignalTheirEvent) {
@@ -381,22 +381,22 @@ TEST_F(ConsoleFiles, OverlappedTransfersPendAndSignalTheirEvent) {
   open_.push_back(event);
 
   SetOverlapped(4090, event);
-  EXPECT_EQ(ErrorOf([&] { return ReadFile(file, kBuffer, 100, 0, kOverlapped); }, 0u), kErrorIoPending);
+  EXPECT_EQ(ErrorOf([&] { return ReadFile(file, kFilesBuffer, 100, 0, kOverlapped); }, 0u), kErrorIoPending);
   EXPECT_EQ(WaitForSingleObject(event, 0), kWaitObject0);
   ASSERT_EQ(GetOverlappedResult(file, kOverlapped, kCount, 0), 1u);
   EXPECT_EQ(ReadBE<uint32_t>(kCount), 100u);
-  EXPECT_EQ(Bytes(kBuffer, 8), "aaaaaabb");
+  EXPECT_EQ(Bytes(kFilesBuffer, 8), "aaaaaabb");
 
   // Held: nothing moves until the transfer is completed.
   HoldFileTransfers(true);
-  Claim(kBuffer, 16);
-  std::memset(rex::GuestToHost(kBuffer), 0, 16);
+  Claim(kFilesBuffer, 16);
+  std::memset(rex::GuestToHost(kFilesBuffer), 0, 16);
   SetOverlapped(4096, event);
-  EXPECT_EQ(ErrorOf([&] { return ReadFile(file, kBuffer, 200, 0, kOverlapped); }, 0u), kErrorIoPending);
+  EXPECT_EQ(ErrorOf([&] { return ReadFile(file, kFilesBuffer, 200, 0, kOverlapped); }, 0u), kErrorIoPending);
   EXPECT_EQ(HeldFileTransferCount(), 1u);
   EXPECT_EQ(ErrorOf([&] { return GetOverlappedResult(file, kOverlapped, kCount, 0); }, 0u), kErrorIoIncomplete);
   EXPECT_EQ(WaitForSingleObject(event, 0), kWaitTimeout);
-  EXPECT_EQ(Bytes(kBuffer, 1), std::string(1, '\0'));
+  EXPECT_EQ(Bytes(kFilesBuffer, 1), std::string(1, '\0'));
 
   std::thread completer([] {
     vk8test::AwaitTrue([] { return HeldFileTransferCount() == 1; });
@@ -405,7 +405,7 @@ TEST_F(ConsoleFiles, OverlappedTransfersPendAndSignalTheirEvent) {
   EXPECT_EQ(GetOverlappedResult(file, kOverlapped, kCount, 1), 1u) << "waits for the end";
   completer.join();
   EXPECT_EQ(ReadBE<uint32_t>(kCount), 100u);
-  EXPECT_EQ(Bytes(kBuffer, 100), std::string(100, 'b'));
+  EXPECT_EQ(Bytes(kFilesBuffer, 100), std::string(100, 'b'));
   EXPECT_EQ(WaitForSingleObject(event, 0), kWaitObject0);
 }
 
@@ -418,11 +418,11 @@ TEST_F(ConsoleFiles, UnbufferedTransfersAreWholeSectorsAtAlignedOffsets) {
     bool accepted;
   };
   const Case cases[] = {
-      {0, kBuffer, kSectorSize, true},
-      {kSectorSize, kBuffer + 4, 2 * kSectorSize, true},
-      {10, kBuffer, kSectorSize, false},
-      {0, kBuffer, 100, false},
-      {0, kBuffer + 2, kSectorSize, false},
+      {0, kFilesBuffer, kSectorSize, true},
+      {kSectorSize, kFilesBuffer + 4, 2 * kSectorSize, true},
+      {10, kFilesBuffer, kSectorSize, false},
+      {0, kFilesBuffer, 100, false},
+      {0, kFilesBuffer + 2, kSectorSize, false},
   };
   for (const Case& c : cases) {
     SetOverlapped(c.offset, 0);
@@ -618,8 +618,8 @@ TEST_F(ConsoleFiles, ExitCodesPrioritiesAndLastErrorsBelongToTheirThread) {
   const uint32_t thread = CreateThread(0, 0, routine, 0, 0, 0);
   open_.push_back(thread);
   SetLastError(5);
-  ASSERT_EQ(GetExitCodeThread(thread, Record<rex::be<uint32_t>>(kWord).address()), 1u);
-  EXPECT_EQ(ReadBE<uint32_t>(kWord), kStillActive);
+  ASSERT_EQ(GetExitCodeThread(thread, Record<rex::be<uint32_t>>(kFilesWord).address()), 1u);
+  EXPECT_EQ(ReadBE<uint32_t>(kFilesWord), kStillActive);
   EXPECT_EQ(SetThreadPriority(thread, 1), 1u);
   EXPECT_EQ(rex::system::ObjectTable::Get()
                 .LookupHandle<rex::system::XThread>(thread, rex::system::XObject::Type::kThread)
@@ -628,11 +628,11 @@ TEST_F(ConsoleFiles, ExitCodesPrioritiesAndLastErrorsBelongToTheirThread) {
   EXPECT_EQ(ErrorOf([&] { return SetThreadPriority(thread, 7); }, 0u), kErrorInvalidParameter);
   release = true;
   EXPECT_EQ(WaitForSingleObject(thread, kInfinite), kWaitObject0);
-  EXPECT_EQ(GetExitCodeThread(thread, kWord), 1u);
-  EXPECT_EQ(ReadBE<uint32_t>(kWord), 42u);
+  EXPECT_EQ(GetExitCodeThread(thread, kFilesWord), 1u);
+  EXPECT_EQ(ReadBE<uint32_t>(kFilesWord), 42u);
   SetLastError(5);
   EXPECT_EQ(GetLastError(), 5u) << "the other thread's error stays its own";
-  EXPECT_EQ(ErrorOf([&] { return GetExitCodeThread(0x1234, kWord); }, 0u), kErrorInvalidHandle);
+  EXPECT_EQ(ErrorOf([&] { return GetExitCodeThread(0x1234, kFilesWord); }, 0u), kErrorInvalidHandle);
   EXPECT_EQ(ErrorOf([&] { return SetThreadPriority(0x1234, 0); }, 0u), kErrorInvalidHandle);
 }
 

@@ -15,7 +15,7 @@ using vk8test::GuestMemoryTest;
 constexpr uint32_t kFormat = 0x40003000;
 constexpr uint32_t kText = 0x40003100;
 constexpr uint32_t kOther = 0x40003200;
-constexpr uint32_t kBuffer = 0x40003400;
+constexpr uint32_t kFormatBuffer = 0x40003400;
 
 class ConsoleFormat : public GuestMemoryTest {};
 
@@ -72,26 +72,26 @@ TEST_F(ConsoleFormat, ConsoleSpecificForms) {
       {"[%10p]", {0x1234u}, [] { return std::string("[  00001234]"); }},
       {"%s", {0u}, [] { return std::string("(null)"); }},
       {"%d %d", {1}, [] { return std::string("1 0"); }},                  // a missing argument counts as 0
-      {"a%nb%d", {kBuffer, 9}, [] { return std::string("ab9"); }},       // %n writes nothing
+      {"a%nb%d", {kFormatBuffer, 9}, [] { return std::string("ab9"); }},       // %n writes nothing
       {"%q %", {}, [] { return std::string("%q %"); }},                    // copied as written
       {"%d", {2.0}, [] { return HostPrintf("%d", 0); }},                  // the double's image, low word
   };
   for (const auto& c : cases) {
     EXPECT_EQ(console::FormatPrintf(c.format, c.args), c.expected()) << c.format;
   }
-  EXPECT_EQ(ReadBE<uint32_t>(kBuffer), 0u) << "%n stored nothing";
+  EXPECT_EQ(ReadBE<uint32_t>(kFormatBuffer), 0u) << "%n stored nothing";
 }
 
 TEST_F(ConsoleFormat, SprintfReadsTheFormatFromTheGuestAndTerminatesTheText) {
   WriteString(kFormat, "%s %02d:%05.2f");
   WriteString(kText, "Lap");
-  Claim(kBuffer, 64);
-  std::memset(rex::GuestToHost(kBuffer), 0x7F, 64);
-  const int32_t length = console::sprintf(kBuffer, kFormat, kText, 3, 7.25f);
-  EXPECT_EQ(rex::ReadGuestString(kBuffer), "Lap 03:07.25");
+  Claim(kFormatBuffer, 64);
+  std::memset(rex::GuestToHost(kFormatBuffer), 0x7F, 64);
+  const int32_t length = console::sprintf(kFormatBuffer, kFormat, kText, 3, 7.25f);
+  EXPECT_EQ(rex::ReadGuestString(kFormatBuffer), "Lap 03:07.25");
   EXPECT_EQ(length, 12);
-  EXPECT_EQ(*rex::GuestToHost(kBuffer + 12), 0);
-  EXPECT_EQ(*rex::GuestToHost(kBuffer + 13), 0x7F) << "nothing written past the terminator";
+  EXPECT_EQ(*rex::GuestToHost(kFormatBuffer + 12), 0);
+  EXPECT_EQ(*rex::GuestToHost(kFormatBuffer + 13), 0x7F) << "nothing written past the terminator";
 }
 
 // sscanf: each case scans a text with a format into three words that start
@@ -122,7 +122,7 @@ TEST_F(ConsoleFormat, SscanfStoresTheValuesItReadsAndStopsAtTheFirstMismatch) {
       {"50% 3", "%d%% %d", 2, {50, 3, kUnset}},
       {"1 2", "%d %s", 1, {1, kUnset, kUnset}},                      // an unknown conversion stops
   };
-  const uint32_t words = kBuffer;
+  const uint32_t words = kFormatBuffer;
   for (const ScanCase& c : cases) {
     SCOPED_TRACE(testing::Message() << '"' << c.text << "\" with \"" << c.format << '"');
     WriteString(kText, c.text);

@@ -23,8 +23,8 @@ using namespace console;
 namespace fs = std::filesystem;
 using vk8test::TempDir;
 
-constexpr uint32_t kNonce = 0x40003000, kInfo = 0x40003010, kHandle = 0x40003050, kIds = 0x40003060;
-constexpr uint32_t kResults = 0x40010000, kSize = 0x40003070, kBuffer = 0x40020000;
+constexpr uint32_t kNonce = 0x40003000, kInfo = 0x40003010, kHandle = 0x40003050, kOnlineSessionsIds = 0x40003060;
+constexpr uint32_t kResults = 0x40010000, kOnlineSessionsSize = 0x40003070, kOnlineSessionsBuffer = 0x40020000;
 
 class StoredSessions : public vk8test::UserServicesTest {
  protected:
@@ -32,7 +32,7 @@ class StoredSessions : public vk8test::UserServicesTest {
     UserServicesTest::SetUp();
     Claim(0x40003000, 0x100);
     Claim(kResults, 0x8000);
-    Claim(kBuffer, 0x1000);
+    Claim(kOnlineSessionsBuffer, 0x1000);
     ResetOnlineServices();
     path_ = dir_.path() / "service.sqlite";
     SignInPlayer(0, kSignedInLocally, "Host", kLocalPlayerXuid);
@@ -66,10 +66,10 @@ TEST_F(StoredSessions, AnotherProgramSeesTheHostedSessionItsMembersAndItsEnd) {
   ASSERT_EQ(XSessionCreate(kSessionHostFlag | 0x2E, 0, 3, 2, kNonce, kInfo, 0, kHandle), kErrorSuccess);
   const uint32_t handle = rex::Load<uint32_t>(kHandle);
   const uint64_t id = rex::Load<uint64_t>(kInfo);
-  rex::Store<uint32_t>(kIds, 0);
-  ASSERT_EQ(XSessionJoinLocal(handle, 1, kIds, kIds + 4, 0), kErrorSuccess);
-  rex::Store<uint64_t>(kIds + 8, 0x0009000000000077ull);
-  ASSERT_EQ(XSessionJoinRemote(handle, 1, kIds + 8, kIds + 4, 0), kErrorSuccess);
+  rex::Store<uint32_t>(kOnlineSessionsIds, 0);
+  ASSERT_EQ(XSessionJoinLocal(handle, 1, kOnlineSessionsIds, kOnlineSessionsIds + 4, 0), kErrorSuccess);
+  rex::Store<uint64_t>(kOnlineSessionsIds + 8, 0x0009000000000077ull);
+  ASSERT_EQ(XSessionJoinRemote(handle, 1, kOnlineSessionsIds + 8, kOnlineSessionsIds + 4, 0), kErrorSuccess);
   std::array<uint8_t, kSessionInfoSize> info{};
   std::memcpy(info.data(), rex::GuestToHost(kInfo), kSessionInfoSize);
   const uint64_t host = host_;
@@ -79,16 +79,16 @@ TEST_F(StoredSessions, AnotherProgramSeesTheHostedSessionItsMembersAndItsEnd) {
            (*sessions)[0].members == 2 && (*sessions)[0].publicSlots == 3 && (*sessions)[0].info == info;
   }));
   // Registration: this program's player, then another program's.
-  rex::Store<uint32_t>(kSize, 0x1000);
-  ASSERT_EQ(SessionRequest1A(handle, 0, 0, kSize, kBuffer, 0), kErrorSuccess);
+  rex::Store<uint32_t>(kOnlineSessionsSize, 0x1000);
+  ASSERT_EQ(SessionRequest1A(handle, 0, 0, kOnlineSessionsSize, kOnlineSessionsBuffer, 0), kErrorSuccess);
   EXPECT_TRUE(InAnotherProgram([&](OnlineStore& store) {
     const uint64_t other = 0x0009000000000077ull;
     const auto all = store.AddRegistrants(id, std::span<const uint64_t>(&other, 1));
     return all && *all == std::vector<uint64_t>{host, other};
   }));
-  ASSERT_EQ(SessionRequest1A(handle, 0, 0, kSize, kBuffer, 0), kErrorSuccess);
-  EXPECT_EQ(rex::Load<uint32_t>(kBuffer), 2u) << "both programs' registrants";
-  const uint32_t second = rex::Load<uint32_t>(rex::Load<uint32_t>(kBuffer + 4) + 24 + 16);
+  ASSERT_EQ(SessionRequest1A(handle, 0, 0, kOnlineSessionsSize, kOnlineSessionsBuffer, 0), kErrorSuccess);
+  EXPECT_EQ(rex::Load<uint32_t>(kOnlineSessionsBuffer), 2u) << "both programs' registrants";
+  const uint32_t second = rex::Load<uint32_t>(rex::Load<uint32_t>(kOnlineSessionsBuffer + 4) + 24 + 16);
   EXPECT_EQ(rex::Load<uint64_t>(second), 0x0009000000000077ull);
   // Deleted: gone for every program, its registrants too.
   ASSERT_EQ(XSessionDelete(handle, 0), kErrorSuccess);

@@ -19,16 +19,16 @@ using namespace console;
 using vk8test::TempDir;
 
 constexpr uint32_t kSpec = 0x40100000;
-constexpr uint32_t kIds = 0x40101000;
+constexpr uint32_t kOnlineStatsIds = 0x40101000;
 constexpr uint32_t kWords = 0x40102000;  // size, handle, nonce, info, overlapped
-constexpr uint32_t kSize = kWords;
-constexpr uint32_t kHandle = kWords + 4;
-constexpr uint32_t kNonce = kWords + 8;
-constexpr uint32_t kInfo = kWords + 16;
-constexpr uint32_t kOverlapped = kWords + 80;
+constexpr uint32_t kOnlineStatsSize = kWords;
+constexpr uint32_t kOnlineStatsHandle = kWords + 4;
+constexpr uint32_t kOnlineStatsNonce = kWords + 8;
+constexpr uint32_t kOnlineStatsInfo = kWords + 16;
+constexpr uint32_t kOnlineStatsOverlapped = kWords + 80;
 constexpr uint32_t kView = 0x40103000;
 constexpr uint32_t kProperties = 0x40103100;
-constexpr uint32_t kResults = 0x40110000;
+constexpr uint32_t kOnlineStatsResults = 0x40110000;
 constexpr uint32_t kResultsRoom = 0x10000;
 
 class OnlineStats : public vk8test::UserServicesTest {
@@ -38,7 +38,7 @@ class OnlineStats : public vk8test::UserServicesTest {
     ResetOnlineServices();
     ResetOnlineStats();
     Claim(kSpec, 0x4000);
-    Claim(kResults, kResultsRoom);
+    Claim(kOnlineStatsResults, kResultsRoom);
     ASSERT_TRUE(OpenOnlineServiceAt(dir_.path() / "service.sqlite", "service.sqlite"));
     session_ = MakeSession();
   }
@@ -50,8 +50,8 @@ class OnlineStats : public vk8test::UserServicesTest {
   }
 
   uint32_t MakeSession() {
-    EXPECT_EQ(XSessionCreate(kSessionUsesStats, 0, 8, 8, kNonce, kInfo, 0, kHandle), kErrorSuccess);
-    return ReadBE<uint32_t>(kHandle);
+    EXPECT_EQ(XSessionCreate(kSessionUsesStats, 0, 8, 8, kOnlineStatsNonce, kOnlineStatsInfo, 0, kOnlineStatsHandle), kErrorSuccess);
+    return ReadBE<uint32_t>(kOnlineStatsHandle);
   }
 
   // Writes a race row: rating -(t1 + t2 + t3), then the total, the three
@@ -141,69 +141,69 @@ TEST_F(OnlineStats, WrittenRowsRankByRatingTiesByTheEarlierWriteAndReadByRankAro
   Spec(7, {1, 2, 5});
 
   // By rank, from the top.
-  ASSERT_EQ(XUserCreateStatsEnumeratorByRank(0, 1, 10, 1, kSpec, kSize, kHandle), kErrorSuccess);
-  const uint32_t by_rank = ReadBE<uint32_t>(kHandle);
-  ASSERT_EQ(ReadBE<uint32_t>(kSize), StatsResultsSize({3}, 10));
-  ASSERT_EQ(XEnumerate(by_rank, kResults, ReadBE<uint32_t>(kSize), 0, kOverlapped), kErrorIoPending);
-  EXPECT_EQ(XGetOverlappedResult(kOverlapped, 0, 0), kErrorSuccess);
-  Read r = Results(kResults);
+  ASSERT_EQ(XUserCreateStatsEnumeratorByRank(0, 1, 10, 1, kSpec, kOnlineStatsSize, kOnlineStatsHandle), kErrorSuccess);
+  const uint32_t by_rank = ReadBE<uint32_t>(kOnlineStatsHandle);
+  ASSERT_EQ(ReadBE<uint32_t>(kOnlineStatsSize), StatsResultsSize({3}, 10));
+  ASSERT_EQ(XEnumerate(by_rank, kOnlineStatsResults, ReadBE<uint32_t>(kOnlineStatsSize), 0, kOnlineStatsOverlapped), kErrorIoPending);
+  EXPECT_EQ(XGetOverlappedResult(kOnlineStatsOverlapped, 0, 0), kErrorSuccess);
+  Read r = Results(kOnlineStatsResults);
   EXPECT_EQ(r.total, 3u);
   ASSERT_EQ(r.rows.size(), 3u);
   EXPECT_EQ(r.rows[0], (Row{kB, 1, -5000, "", {5000, 1000, 12}}));
   EXPECT_EQ(r.rows[1], (Row{kA, 2, -6000, "", {6000, 1000, 11}}));
   EXPECT_EQ(r.rows[2], (Row{kC, 3, -6000, "", {6000, 3000, 13}}));
   // Given once.
-  EXPECT_EQ(XEnumerate(by_rank, kResults, ReadBE<uint32_t>(kSize), 0, 0), kErrorNoMoreFiles);
+  EXPECT_EQ(XEnumerate(by_rank, kOnlineStatsResults, ReadBE<uint32_t>(kOnlineStatsSize), 0, 0), kErrorNoMoreFiles);
   EXPECT_EQ(CloseHandle(by_rank), 1u);
 
   // Around C: its row in the middle of three.
-  ASSERT_EQ(XUserCreateStatsEnumeratorByXuid(0, kC, 3, 1, kSpec, kSize, kHandle), kErrorSuccess);
-  const uint32_t around = ReadBE<uint32_t>(kHandle);
-  ASSERT_EQ(XEnumerate(around, kResults, ReadBE<uint32_t>(kSize), 0, 0), kErrorSuccess);
-  r = Results(kResults);
+  ASSERT_EQ(XUserCreateStatsEnumeratorByXuid(0, kC, 3, 1, kSpec, kOnlineStatsSize, kOnlineStatsHandle), kErrorSuccess);
+  const uint32_t around = ReadBE<uint32_t>(kOnlineStatsHandle);
+  ASSERT_EQ(XEnumerate(around, kOnlineStatsResults, ReadBE<uint32_t>(kOnlineStatsSize), 0, 0), kErrorSuccess);
+  r = Results(kOnlineStatsResults);
   ASSERT_EQ(r.rows.size(), 2u);
   EXPECT_EQ(r.rows[0].xuid, kA);
   EXPECT_EQ(r.rows[1].xuid, kC);
   CloseHandle(around);
   // Around a user without a row: nothing.
-  ASSERT_EQ(XUserCreateStatsEnumeratorByXuid(0, kNobody, 1, 1, kSpec, kSize, kHandle), kErrorSuccess);
-  ASSERT_EQ(XEnumerate(ReadBE<uint32_t>(kHandle), kResults, ReadBE<uint32_t>(kSize), 0, 0), kErrorSuccess);
-  EXPECT_TRUE(Results(kResults).rows.empty());
-  CloseHandle(ReadBE<uint32_t>(kHandle));
+  ASSERT_EQ(XUserCreateStatsEnumeratorByXuid(0, kNobody, 1, 1, kSpec, kOnlineStatsSize, kOnlineStatsHandle), kErrorSuccess);
+  ASSERT_EQ(XEnumerate(ReadBE<uint32_t>(kOnlineStatsHandle), kOnlineStatsResults, ReadBE<uint32_t>(kOnlineStatsSize), 0, 0), kErrorSuccess);
+  EXPECT_TRUE(Results(kOnlineStatsResults).rows.empty());
+  CloseHandle(ReadBE<uint32_t>(kOnlineStatsHandle));
 
   // For users: the sizing call, then the read; a user without a row has rank 0.
-  WriteBE<uint64_t>(kIds, kC);
-  WriteBE<uint64_t>(kIds + 8, kNobody);
-  WriteBE<uint32_t>(kSize, 0);
-  ASSERT_EQ(XUserReadStats(0, 2, kIds, 1, kSpec, kSize, 0, 0), kErrorInsufficientBuffer);
-  EXPECT_EQ(ReadBE<uint32_t>(kSize), StatsResultsSize({3}, 2));
-  ASSERT_EQ(XUserReadStats(0, 2, kIds, 1, kSpec, kSize, kResults, kOverlapped), kErrorIoPending);
-  EXPECT_EQ(XGetOverlappedResult(kOverlapped, 0, 0), kErrorSuccess);
-  r = Results(kResults);
+  WriteBE<uint64_t>(kOnlineStatsIds, kC);
+  WriteBE<uint64_t>(kOnlineStatsIds + 8, kNobody);
+  WriteBE<uint32_t>(kOnlineStatsSize, 0);
+  ASSERT_EQ(XUserReadStats(0, 2, kOnlineStatsIds, 1, kSpec, kOnlineStatsSize, 0, 0), kErrorInsufficientBuffer);
+  EXPECT_EQ(ReadBE<uint32_t>(kOnlineStatsSize), StatsResultsSize({3}, 2));
+  ASSERT_EQ(XUserReadStats(0, 2, kOnlineStatsIds, 1, kSpec, kOnlineStatsSize, kOnlineStatsResults, kOnlineStatsOverlapped), kErrorIoPending);
+  EXPECT_EQ(XGetOverlappedResult(kOnlineStatsOverlapped, 0, 0), kErrorSuccess);
+  r = Results(kOnlineStatsResults);
   ASSERT_EQ(r.rows.size(), 2u);
   EXPECT_EQ(r.rows[0], (Row{kC, 3, -6000, "", {6000, 3000, 13}}));
   EXPECT_EQ(r.rows[1], (Row{kNobody, 0, 0, "", {0, 0, 0}}));
 
   // A rewrite replaces the row and counts as the later write of its rating.
   ASSERT_EQ(WriteRow(kA, 7, 1000, 2000, 3000, 15), kErrorSuccess);
-  ASSERT_EQ(XUserCreateStatsEnumeratorByRank(0, 2, 2, 1, kSpec, kSize, kHandle), kErrorSuccess);
-  ASSERT_EQ(XEnumerate(ReadBE<uint32_t>(kHandle), kResults, ReadBE<uint32_t>(kSize), 0, 0), kErrorSuccess);
-  r = Results(kResults);
+  ASSERT_EQ(XUserCreateStatsEnumeratorByRank(0, 2, 2, 1, kSpec, kOnlineStatsSize, kOnlineStatsHandle), kErrorSuccess);
+  ASSERT_EQ(XEnumerate(ReadBE<uint32_t>(kOnlineStatsHandle), kOnlineStatsResults, ReadBE<uint32_t>(kOnlineStatsSize), 0, 0), kErrorSuccess);
+  r = Results(kOnlineStatsResults);
   ASSERT_EQ(r.rows.size(), 2u);
   EXPECT_EQ(r.rows[0].xuid, kC);
   EXPECT_EQ(r.rows[1], (Row{kA, 3, -6000, "", {6000, 1000, 15}}));
-  CloseHandle(ReadBE<uint32_t>(kHandle));
+  CloseHandle(ReadBE<uint32_t>(kOnlineStatsHandle));
 }
 
 TEST_F(OnlineStats, RowsCarryTheGamerNameOfTheStoreAndFailuresEndTheRequest) {
   const uint64_t own = GetUserProfile(0).xuid;
-  ASSERT_EQ(WriteRow(own, 7, 10, 20, 30, 1, kOverlapped), kErrorIoPending);
-  EXPECT_EQ(XGetOverlappedResult(kOverlapped, 0, 0), kErrorSuccess);
+  ASSERT_EQ(WriteRow(own, 7, 10, 20, 30, 1, kOnlineStatsOverlapped), kErrorIoPending);
+  EXPECT_EQ(XGetOverlappedResult(kOnlineStatsOverlapped, 0, 0), kErrorSuccess);
   Spec(7, {});
-  WriteBE<uint64_t>(kIds, own);
-  WriteBE<uint32_t>(kSize, kResultsRoom);
-  ASSERT_EQ(XUserReadStats(0, 1, kIds, 1, kSpec, kSize, kResults, 0), kErrorSuccess);
-  const Read r = Results(kResults);
+  WriteBE<uint64_t>(kOnlineStatsIds, own);
+  WriteBE<uint32_t>(kOnlineStatsSize, kResultsRoom);
+  ASSERT_EQ(XUserReadStats(0, 1, kOnlineStatsIds, 1, kSpec, kOnlineStatsSize, kOnlineStatsResults, 0), kErrorSuccess);
+  const Read r = Results(kOnlineStatsResults);
   ASSERT_EQ(r.rows.size(), 1u);
   EXPECT_EQ(r.rows[0].name, GetUserProfile(0).name.substr(0, 16));
   EXPECT_EQ(r.rows[0].rating, -60);
@@ -211,9 +211,9 @@ TEST_F(OnlineStats, RowsCarryTheGamerNameOfTheStoreAndFailuresEndTheRequest) {
   // A chosen failure of the write ends the request with it; nothing is kept
   // for a handle that names no session.
   SetSessionCallResult(SessionCall::kWriteStats, kErrorIoPending, kErrorFunctionFailed);
-  ASSERT_EQ(WriteRow(kB, 7, 1, 1, 1, 1, kOverlapped), kErrorIoPending);
-  EXPECT_EQ(XGetOverlappedResult(kOverlapped, 0, 0), kErrorFunctionFailed);
-  EXPECT_EQ(int32_t(XGetOverlappedExtendedError(kOverlapped)) < 0, true);
+  ASSERT_EQ(WriteRow(kB, 7, 1, 1, 1, 1, kOnlineStatsOverlapped), kErrorIoPending);
+  EXPECT_EQ(XGetOverlappedResult(kOnlineStatsOverlapped, 0, 0), kErrorFunctionFailed);
+  EXPECT_EQ(int32_t(XGetOverlappedExtendedError(kOnlineStatsOverlapped)) < 0, true);
   SetSessionCallResult(SessionCall::kWriteStats, kErrorIoPending, kErrorSuccess);
   CloseHandle(session_);
   EXPECT_EQ(WriteRow(kC, 7, 1, 1, 1, 1), kErrorInvalidHandle);
@@ -221,30 +221,30 @@ TEST_F(OnlineStats, RowsCarryTheGamerNameOfTheStoreAndFailuresEndTheRequest) {
 
   // Without a store there is nothing to read.
   CloseOnlineService();
-  EXPECT_EQ(XUserReadStats(0, 1, kIds, 1, kSpec, kSize, kResults, 0), kErrorFunctionFailed);
-  EXPECT_EQ(XUserCreateStatsEnumeratorByRank(0, 1, 1, 1, kSpec, kSize, kHandle), kErrorFunctionFailed);
+  EXPECT_EQ(XUserReadStats(0, 1, kOnlineStatsIds, 1, kSpec, kOnlineStatsSize, kOnlineStatsResults, 0), kErrorFunctionFailed);
+  EXPECT_EQ(XUserCreateStatsEnumeratorByRank(0, 1, 1, 1, kSpec, kOnlineStatsSize, kOnlineStatsHandle), kErrorFunctionFailed);
 }
 
 TEST_F(OnlineStats, BadCountsAreRefusedBeforeAnythingIsWritten) {
   Spec(7, {1});
-  WriteBE<uint32_t>(kSize, kResultsRoom);
-  WriteBE<uint32_t>(kResults, 0xAAAAAAAA);
-  EXPECT_EQ(XUserReadStats(0, 0, kIds, 1, kSpec, kSize, kResults, 0), kErrorInvalidParameter);
-  EXPECT_EQ(XUserReadStats(0, kMaxStatsReadUsers + 1, kIds, 1, kSpec, kSize, kResults, 0), kErrorInvalidParameter);
-  EXPECT_EQ(XUserReadStats(0, 1, kIds, kMaxStatsSpecs + 1, kSpec, kSize, kResults, 0), kErrorInvalidParameter);
+  WriteBE<uint32_t>(kOnlineStatsSize, kResultsRoom);
+  WriteBE<uint32_t>(kOnlineStatsResults, 0xAAAAAAAA);
+  EXPECT_EQ(XUserReadStats(0, 0, kOnlineStatsIds, 1, kSpec, kOnlineStatsSize, kOnlineStatsResults, 0), kErrorInvalidParameter);
+  EXPECT_EQ(XUserReadStats(0, kMaxStatsReadUsers + 1, kOnlineStatsIds, 1, kSpec, kOnlineStatsSize, kOnlineStatsResults, 0), kErrorInvalidParameter);
+  EXPECT_EQ(XUserReadStats(0, 1, kOnlineStatsIds, kMaxStatsSpecs + 1, kSpec, kOnlineStatsSize, kOnlineStatsResults, 0), kErrorInvalidParameter);
   WriteBE<uint32_t>(kSpec + 4, 65);
-  EXPECT_EQ(XUserReadStats(0, 1, kIds, 1, kSpec, kSize, kResults, 0), kErrorInvalidParameter);
-  EXPECT_EQ(XUserCreateStatsEnumeratorByRank(0, 1, 1, 1, kSpec, kSize, kHandle), kErrorInvalidParameter);
+  EXPECT_EQ(XUserReadStats(0, 1, kOnlineStatsIds, 1, kSpec, kOnlineStatsSize, kOnlineStatsResults, 0), kErrorInvalidParameter);
+  EXPECT_EQ(XUserCreateStatsEnumeratorByRank(0, 1, 1, 1, kSpec, kOnlineStatsSize, kOnlineStatsHandle), kErrorInvalidParameter);
   Spec(7, {1});
-  EXPECT_EQ(XUserCreateStatsEnumeratorByRank(0, 1, kMaxStatsEnumerationRows + 1, 1, kSpec, kSize, kHandle),
+  EXPECT_EQ(XUserCreateStatsEnumeratorByRank(0, 1, kMaxStatsEnumerationRows + 1, 1, kSpec, kOnlineStatsSize, kOnlineStatsHandle),
             kErrorInvalidParameter);
-  EXPECT_EQ(ReadBE<uint32_t>(kResults), 0xAAAAAAAAu);
+  EXPECT_EQ(ReadBE<uint32_t>(kOnlineStatsResults), 0xAAAAAAAAu);
   // A buffer smaller than the rows: 122, nothing written.
-  ASSERT_EQ(XUserCreateStatsEnumeratorByRank(0, 1, 5, 1, kSpec, kSize, kHandle), kErrorSuccess);
-  EXPECT_EQ(XEnumerate(ReadBE<uint32_t>(kHandle), kResults, ReadBE<uint32_t>(kSize) - 1, 0, 0),
+  ASSERT_EQ(XUserCreateStatsEnumeratorByRank(0, 1, 5, 1, kSpec, kOnlineStatsSize, kOnlineStatsHandle), kErrorSuccess);
+  EXPECT_EQ(XEnumerate(ReadBE<uint32_t>(kOnlineStatsHandle), kOnlineStatsResults, ReadBE<uint32_t>(kOnlineStatsSize) - 1, 0, 0),
             kErrorInsufficientBuffer);
-  EXPECT_EQ(ReadBE<uint32_t>(kResults), 0xAAAAAAAAu);
-  CloseHandle(ReadBE<uint32_t>(kHandle));
+  EXPECT_EQ(ReadBE<uint32_t>(kOnlineStatsResults), 0xAAAAAAAAu);
+  CloseHandle(ReadBE<uint32_t>(kOnlineStatsHandle));
   // A write without a 64-bit rating.
   WriteBE<uint32_t>(kView, 7);
   WriteBE<uint32_t>(kView + 4, 1);
@@ -255,38 +255,38 @@ TEST_F(OnlineStats, BadCountsAreRefusedBeforeAnythingIsWritten) {
 }
 
 TEST_F(OnlineStats, StatsSessionsAreJoinedLeftAndClosed) {
-  WriteBE<uint32_t>(kIds, 0);
-  EXPECT_EQ(XSessionJoinLocal(session_, 1, kIds, kIds + 4, kOverlapped), kErrorIoPending);
-  EXPECT_EQ(XGetOverlappedResult(kOverlapped, 0, 0), kErrorSuccess);
-  EXPECT_EQ(XSessionLeaveLocal(session_, 1, kIds, 0), kErrorSuccess);
+  WriteBE<uint32_t>(kOnlineStatsIds, 0);
+  EXPECT_EQ(XSessionJoinLocal(session_, 1, kOnlineStatsIds, kOnlineStatsIds + 4, kOnlineStatsOverlapped), kErrorIoPending);
+  EXPECT_EQ(XGetOverlappedResult(kOnlineStatsOverlapped, 0, 0), kErrorSuccess);
+  EXPECT_EQ(XSessionLeaveLocal(session_, 1, kOnlineStatsIds, 0), kErrorSuccess);
   // Failures are chosen per call.
   SetSessionCallResult(SessionCall::kJoinLocal, 1627, 0);
-  EXPECT_EQ(XSessionJoinLocal(session_, 1, kIds, kIds + 4, kOverlapped), 1627u);
+  EXPECT_EQ(XSessionJoinLocal(session_, 1, kOnlineStatsIds, kOnlineStatsIds + 4, kOnlineStatsOverlapped), 1627u);
   SetSessionCallResult(SessionCall::kCreate, 1627, 0);
-  WriteBE<uint32_t>(kHandle, 0);
-  EXPECT_EQ(XSessionCreate(kSessionUsesStats, 0, 8, 8, kNonce, kInfo, kOverlapped, kHandle), 1627u);
-  EXPECT_EQ(ReadBE<uint32_t>(kHandle), 0u);
+  WriteBE<uint32_t>(kOnlineStatsHandle, 0);
+  EXPECT_EQ(XSessionCreate(kSessionUsesStats, 0, 8, 8, kOnlineStatsNonce, kOnlineStatsInfo, kOnlineStatsOverlapped, kOnlineStatsHandle), 1627u);
+  EXPECT_EQ(ReadBE<uint32_t>(kOnlineStatsHandle), 0u);
   // A user not signed in makes no session.
-  EXPECT_EQ(XSessionCreate(kSessionUsesStats, 2, 8, 8, kNonce, kInfo, 0, kHandle), kErrorNotLoggedOn);
+  EXPECT_EQ(XSessionCreate(kSessionUsesStats, 2, 8, 8, kOnlineStatsNonce, kOnlineStatsInfo, 0, kOnlineStatsHandle), kErrorNotLoggedOn);
   EXPECT_EQ(CloseHandle(session_), 1u);
-  EXPECT_EQ(XSessionLeaveLocal(session_, 1, kIds, 0), kErrorInvalidHandle);
+  EXPECT_EQ(XSessionLeaveLocal(session_, 1, kOnlineStatsIds, 0), kErrorInvalidHandle);
 }
 
 TEST_F(OnlineStats, FriendsAreEnumeratedOnceMutesAnsweredAndQosAnswersListenedSessions) {
   SetFriends(0, {{kA, "Alpha", 0}, {kB, "Beta", 0x80000000}});
-  ASSERT_EQ(XamInProcessRequestA(0, 0, 100, kSize, kHandle), kErrorSuccess);
-  EXPECT_EQ(ReadBE<uint32_t>(kSize), 100u * 196u);
-  const uint32_t friends = ReadBE<uint32_t>(kHandle);
+  ASSERT_EQ(XamInProcessRequestA(0, 0, 100, kOnlineStatsSize, kOnlineStatsHandle), kErrorSuccess);
+  EXPECT_EQ(ReadBE<uint32_t>(kOnlineStatsSize), 100u * 196u);
+  const uint32_t friends = ReadBE<uint32_t>(kOnlineStatsHandle);
   const uint32_t count = kWords + 60;
-  ASSERT_EQ(XEnumerate(friends, kResults, 100 * 196, count, 0), kErrorSuccess);
+  ASSERT_EQ(XEnumerate(friends, kOnlineStatsResults, 100 * 196, count, 0), kErrorSuccess);
   EXPECT_EQ(ReadBE<uint32_t>(count), 2u);
-  EXPECT_EQ(ReadBE<uint64_t>(kResults + 196), kB);
-  EXPECT_EQ(ReadBE<uint32_t>(kResults + 196 + 24), 0x80000000u);
-  EXPECT_STREQ(reinterpret_cast<const char*>(base() + kResults + 8), "Alpha");
-  EXPECT_EQ(XEnumerate(friends, kResults, 100 * 196, count, 0), kErrorNoMoreFiles);
+  EXPECT_EQ(ReadBE<uint64_t>(kOnlineStatsResults + 196), kB);
+  EXPECT_EQ(ReadBE<uint32_t>(kOnlineStatsResults + 196 + 24), 0x80000000u);
+  EXPECT_STREQ(reinterpret_cast<const char*>(base() + kOnlineStatsResults + 8), "Alpha");
+  EXPECT_EQ(XEnumerate(friends, kOnlineStatsResults, 100 * 196, count, 0), kErrorNoMoreFiles);
   EXPECT_EQ(ReadBE<uint32_t>(count), 0u);
   EXPECT_EQ(CloseHandle(friends), 1u);
-  EXPECT_EQ(XamInProcessRequestA(3, 0, 100, kSize, kHandle), kErrorNotLoggedOn);
+  EXPECT_EQ(XamInProcessRequestA(3, 0, 100, kOnlineStatsSize, kOnlineStatsHandle), kErrorNotLoggedOn);
 
   SetMutedUsers(0, {kB});
   const uint32_t truth = kWords + 64;
@@ -298,7 +298,7 @@ TEST_F(OnlineStats, FriendsAreEnumeratedOnceMutesAnsweredAndQosAnswersListenedSe
   EXPECT_EQ(XLiveBaseRequest5800E(0, kA, truth), 1627u);
 
   // One host listens with data; the other does not.
-  const uint32_t id_a = kIds, id_b = kIds + 8, data = kIds + 16, arrays = kIds + 64, slot = kIds + 128;
+  const uint32_t id_a = kOnlineStatsIds, id_b = kOnlineStatsIds + 8, data = kOnlineStatsIds + 16, arrays = kOnlineStatsIds + 64, slot = kOnlineStatsIds + 128;
   WriteBE<uint64_t>(id_a, 0x1111);
   WriteBE<uint64_t>(id_b, 0x2222);
   WriteString(data, "lobby");

@@ -14,7 +14,7 @@ using vk8test::UserServicesTest;
 using vk8test::Notices;
 
 constexpr uint32_t kDevice = 0x40004000;
-constexpr uint32_t kRequest = 0x40004010;
+constexpr uint32_t kXuiRequest = 0x40004010;
 constexpr uint32_t kRecord = 0x40004100;
 
 const Notices kOpenedAndClosed = {{kNotifySystemUi, 1}, {kNotifySystemUi, 0}};
@@ -24,11 +24,11 @@ class SystemScreens : public UserServicesTest {
   void SetUp() override {
     UserServicesTest::SetUp();
     Claim(kDevice, 4);
-    Claim(kRequest, sizeof(XOverlapped));
+    Claim(kXuiRequest, sizeof(XOverlapped));
     Claim(kRecord, kInviteRecordSize);
     listener_ = XNotifyCreateListener(kNotifyAreaSystem);
   }
-  XOverlapped& Request() { return *rex::GuestRef<XOverlapped>(kRequest); }
+  XOverlapped& Request() { return *rex::GuestRef<XOverlapped>(kXuiRequest); }
   uint32_t listener_ = 0;
 };
 
@@ -45,7 +45,7 @@ std::vector<ScreenCase> Screens() {
       {"gamer card", [] { return XShowGamerCardUI(0, 0x55); }, kErrorSuccess, ScreenKind::kGamerCard},
       {"player review", [] { return XShowPlayerReviewUI(0, 0x55); }, kErrorSuccess, ScreenKind::kPlayerReview},
       {"game invite", [] { return XShowGameInviteUI(0, 0, 0, 0); }, kErrorSuccess, ScreenKind::kGameInvite},
-      {"device selector", [] { return XShowDeviceSelectorUI(0, 1, 512, 0, kDevice, kRequest); }, kErrorIoPending,
+      {"device selector", [] { return XShowDeviceSelectorUI(0, 1, 512, 0, kDevice, kXuiRequest); }, kErrorIoPending,
        ScreenKind::kDeviceSelector},
   };
 }
@@ -77,7 +77,7 @@ TEST_F(SystemScreens, APendingScreenStaysOpenUntilAnsweredAndKeepsOthersOut) {
 TEST_F(SystemScreens, TheDeviceSelectorEndsItsRequestWithTheChoice) {
   SetScreenAnswer(ScreenAnswer::kPending);
   WriteBE<uint32_t>(kDevice, 0);
-  ASSERT_EQ(XShowDeviceSelectorUI(2, 1, 512, uint64_t{300} << 32, kDevice, kRequest), kErrorIoPending);
+  ASSERT_EQ(XShowDeviceSelectorUI(2, 1, 512, uint64_t{300} << 32, kDevice, kXuiRequest), kErrorIoPending);
   EXPECT_EQ(Request().status, kErrorIoPending);
   const ScreenRequest asked = OpenScreen();
   EXPECT_EQ(asked.user, 2u);
@@ -91,7 +91,7 @@ TEST_F(SystemScreens, TheDeviceSelectorEndsItsRequestWithTheChoice) {
   // Backing out leaves the device word alone and ends the request cancelled.
   WriteBE<uint32_t>(kDevice, 0);
   SetScreenAnswer(ScreenAnswer::kCancel);
-  ASSERT_EQ(XShowDeviceSelectorUI(0, 1, 512, 0, kDevice, kRequest), kErrorIoPending);
+  ASSERT_EQ(XShowDeviceSelectorUI(0, 1, 512, 0, kDevice, kXuiRequest), kErrorIoPending);
   EXPECT_EQ(Request().status, kErrorCancelled);
   EXPECT_EQ(Request().extendedError, ExtendedErrorOf(kErrorCancelled));
   EXPECT_EQ(ReadBE<uint32_t>(kDevice), 0u);
@@ -130,9 +130,9 @@ TEST_F(SystemScreens, BadArgumentsAndSignedOutUsersOpenNothing) {
       {"invite without list", [] { return XShowGameInviteUI(0, 0, 2, 0); }, kErrorInvalidParameter},
       {"selector without record", [] { return XShowDeviceSelectorUI(0, 1, 512, 0, kDevice, 0); },
        kErrorInvalidParameter},
-      {"selector without device word", [] { return XShowDeviceSelectorUI(0, 1, 512, 0, 0, kRequest); },
+      {"selector without device word", [] { return XShowDeviceSelectorUI(0, 1, 512, 0, 0, kXuiRequest); },
        kErrorInvalidParameter},
-      {"selector for no user", [] { return XShowDeviceSelectorUI(4, 1, 512, 0, kDevice, kRequest); },
+      {"selector for no user", [] { return XShowDeviceSelectorUI(4, 1, 512, 0, kDevice, kXuiRequest); },
        kErrorInvalidParameter},
   };
   for (const auto& c : cases) {

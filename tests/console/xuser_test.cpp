@@ -17,7 +17,7 @@ constexpr uint32_t kOut = 0x40002000;       // output words
 constexpr uint32_t kIds = 0x40002100;       // setting identifiers
 constexpr uint32_t kXuids = 0x40002200;     // player identifiers
 constexpr uint32_t kSize = 0x40002300;      // size word
-constexpr uint32_t kRequest = 0x40002400;   // overlapped record
+constexpr uint32_t kXuserRequest = 0x40002400;   // overlapped record
 constexpr uint32_t kBuffer = 0x40003000;    // results (4 KiB)
 
 class XUser : public UserServicesTest {
@@ -29,7 +29,7 @@ class XUser : public UserServicesTest {
     for (uint32_t k = 0; k < 4; ++k) WriteBE<uint32_t>(kIds + 4 * k, 100 + k);
   }
   XUserProfileSetting& Setting(uint32_t n) { return rex::GuestRef<XUserProfileSetting>(kBuffer + 8)[n]; }
-  XOverlapped& Request() { return *rex::GuestRef<XOverlapped>(kRequest); }
+  XOverlapped& Request() { return *rex::GuestRef<XOverlapped>(kXuserRequest); }
 };
 
 TEST(GamerName, LoginNamesBecomeNamesOfAtMost15Bytes) {
@@ -182,9 +182,9 @@ TEST_F(XUser, ProfileReadsRefuseBadArgumentsAndSignedOutUsers) {
   };
   for (const Case& c : cases) {
     WriteBE<uint32_t>(kBuffer, 0);
-    EXPECT_EQ(XUserReadProfileSettings(0, c.user, c.count, c.ids, c.size, kBuffer, kRequest), c.status) << c.user;
+    EXPECT_EQ(XUserReadProfileSettings(0, c.user, c.count, c.ids, c.size, kBuffer, kXuserRequest), c.status) << c.user;
     EXPECT_EQ(ReadBE<uint32_t>(kBuffer), 0u);
-    EXPECT_EQ(XUserReadProfileSettingsByXuid(0, c.user, 1, kXuids, c.count, c.ids, c.size, kBuffer, kRequest),
+    EXPECT_EQ(XUserReadProfileSettingsByXuid(0, c.user, 1, kXuids, c.count, c.ids, c.size, kBuffer, kXuserRequest),
               c.by_xuid_status)
         << c.user;
   }
@@ -196,12 +196,12 @@ TEST_F(XUser, OverlappedReadsPendUntilCompleted) {
   EditUser(0, [](UserProfile& p) { p.settings = {{100, 3}}; });
   WriteBE<uint32_t>(kSize, 0x1000);
   // Completed at once: the call still answers pending, the record has ended.
-  ASSERT_EQ(XUserReadProfileSettings(0, 0, 1, kIds, kSize, kBuffer, kRequest), kErrorIoPending);
+  ASSERT_EQ(XUserReadProfileSettings(0, 0, 1, kIds, kSize, kBuffer, kXuserRequest), kErrorIoPending);
   EXPECT_EQ(Request().status, kErrorSuccess);
   EXPECT_EQ(Setting(0).value, 3u);
 
   HoldRequests(true);
-  ASSERT_EQ(XUserReadProfileSettings(0, 0, 1, kIds, kSize, kBuffer, kRequest), kErrorIoPending);
+  ASSERT_EQ(XUserReadProfileSettings(0, 0, 1, kIds, kSize, kBuffer, kXuserRequest), kErrorIoPending);
   EXPECT_EQ(Request().status, kErrorIoPending);
   EXPECT_EQ(CompleteHeldRequests(), 1u);
   EXPECT_EQ(Request().status, kErrorSuccess);
@@ -277,7 +277,7 @@ TEST_F(Achievements, BuffersAndArgumentsAreChecked) {
 
 TEST_F(Achievements, AnOverlappedEnumerationEndsInTheRecord) {
   HoldRequests(true);
-  ASSERT_EQ(XEnumerate(Enumerator(0, 36), kBuffer, 0x1000, 0, kRequest), kErrorIoPending);
+  ASSERT_EQ(XEnumerate(Enumerator(0, 36), kBuffer, 0x1000, 0, kXuserRequest), kErrorIoPending);
   EXPECT_EQ(Request().status, kErrorIoPending);
   CompleteHeldRequests();
   EXPECT_EQ(Request().status, kErrorSuccess);

@@ -16,7 +16,7 @@ using namespace launcher;
 
 // Records its arguments, then copies "result-to-write" beside it (when
 // there) to the --vk8_install_result file.
-const std::string kFakeGame =
+const std::string kContentPageFakeGame =
     vk8test::kFakeGameStart +
     "for a in \"$@\"; do case \"$a\" in --vk8_install_result=*) out=${a#--vk8_install_result=} ;; esac; done\n"
     "if [ -f \"$here/result-to-write\" ]; then cp \"$here/result-to-write\" \"$out\"; fi\n"
@@ -27,7 +27,7 @@ class ContentPage : public ::testing::Test {
   void SetUp() override {
     vk8test::HeadlessLauncher(clock_, boxes_, answer_);
     folder_ = (dir_.path() / "launch").string() + "/";
-    vk8test::FakeGameBesideLauncher(dir_, folder_, kFakeGame);
+    vk8test::FakeGameBesideLauncher(dir_, folder_, kContentPageFakeGame);
     folder_opener = "vk8-no-such-opener";
   }
   void TearDown() override { vk8test::EndLauncher(); }

@@ -118,14 +118,14 @@ TEST(InputSystem, HeadlessDefaultSystemReadsNoHostDevice) {
   }
 }
 
-SDL_Event KeyEvent(SDL_Scancode key, bool down) {
+SDL_Event SdlKeyEvent(SDL_Scancode key, bool down) {
   SDL_Event e{};
   e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
   e.key.keysym.scancode = key;
   return e;
 }
 
-void Key(InputSystem& system, SDL_Scancode key, bool down) { system.HandleSdlEvent(KeyEvent(key, down)); }
+void Key(InputSystem& system, SDL_Scancode key, bool down) { system.HandleSdlEvent(SdlKeyEvent(key, down)); }
 
 Gamepad ReadPad(InputSystem& system, uint32_t user) {
   PadReading reading;
@@ -138,7 +138,7 @@ class SdlDriver : public ::testing::Test {
   void SetUp() override {
     system_.AddDriver(rex::input::CreateSdlInputDriver());
   }
-  void Key(SDL_Scancode key, bool down) { system_.HandleSdlEvent(KeyEvent(key, down)); }
+  void Key(SDL_Scancode key, bool down) { system_.HandleSdlEvent(SdlKeyEvent(key, down)); }
   // Plays the UI thread's part: pumps SDL and hands over every event.
   void PumpEvents() {
     SDL_Event e;

@@ -1111,27 +1111,64 @@ void ExpectProgressRuns(const vk8test::TempDir& dir, const std::filesystem::path
 // plug-in): the game's own steps are the same, and drawing each frame through
 // the software renderer would make the run several times longer. The short
 // runs below draw with OpenGL.
+// The strength of one frequency (at 48 kHz) in `count` samples from `first`
+// (Goertzel); `sample(i)` gives sample i.
+template <typename Sample>
+double Goertzel(const Sample& sample, size_t first, size_t count, double frequency) {
+  const double k = 2 * std::cos(2 * M_PI * frequency / 48000);
+  double s1 = 0, s2 = 0;
+  for (size_t i = first; i < first + count; ++i) {
+    const double s = sample(i) + k * s1 - s2;
+    s2 = s1;
+    s1 = s;
+  }
+  return std::sqrt(std::max(s1 * s1 + s2 * s2 - k * s1 * s2, 0.0)) / double(count);
+}
+
 // The strength of one frequency in a channel of SDL's disk output (48 kHz,
-// six float channels; -1: their sum) over `seconds` from `start` seconds
-// (Goertzel).
+// six float channels; -1: their sum) over `seconds` from `start` seconds.
 double ToneStrength(const std::string& raw, double start, double seconds, double frequency, int channel = 0) {
   constexpr size_t kFrameBytes = 6 * sizeof(float);
   const size_t first = size_t(start * 48000), count = size_t(seconds * 48000);
   if ((first + count) * kFrameBytes > raw.size() || count == 0) return 0;
-  const double k = 2 * std::cos(2 * M_PI * frequency / 48000);
-  double s1 = 0, s2 = 0;
-  for (size_t i = first; i < first + count; ++i) {
+  return Goertzel([&](size_t i) {
     double x = 0;
     for (int c = channel < 0 ? 0 : channel; c < (channel < 0 ? 6 : channel + 1); ++c) {
       float v;
       std::memcpy(&v, raw.data() + i * kFrameBytes + size_t(c) * sizeof(float), sizeof(float));
       x += v;
     }
-    const double s = x + k * s1 - s2;
-    s2 = s1;
-    s1 = s;
+    return x;
+  }, first, count, frequency);
+}
+
+// The strongest frequency among `from` to `to` Hz (steps of `step`) of each
+// window of `window` seconds of SDL's disk output (its six channels summed),
+// one after the other from the start: 0 for a silent window.
+std::vector<int> StrongestPerWindow(const std::string& raw, double window, int from, int to, int step) {
+  constexpr size_t kFrameBytes = 6 * sizeof(float);
+  std::vector<double> mono;
+  mono.reserve(raw.size() / kFrameBytes);
+  for (size_t at = 0; at + kFrameBytes <= raw.size(); at += kFrameBytes) {
+    float v[6];
+    std::memcpy(v, raw.data() + at, kFrameBytes);
+    mono.push_back(double(v[0]) + v[1] + v[2] + v[3] + v[4] + v[5]);
   }
-  return std::sqrt(std::max(s1 * s1 + s2 * s2 - k * s1 * s2, 0.0)) / double(count);
+  const size_t count = size_t(window * 48000);
+  std::vector<int> strongest;
+  for (size_t first = 0; count > 0 && first + count <= mono.size(); first += count) {
+    int best = 0;
+    double strength = 1e-6;  // below it the window counts as silent
+    for (int f = from; f <= to; f += step) {
+      const double a = Goertzel([&](size_t i) { return mono[i]; }, first, count, f);
+      if (a > strength) {
+        strength = a;
+        best = f;
+      }
+    }
+    strongest.push_back(best);
+  }
+  return strongest;
 }
 
 // The title data of our image exported for the launcher at the start (its
@@ -2836,8 +2873,9 @@ TEST(Program, TheDefaultDlcFoldersAreBesideTheProgramsFolderAndInTheGameFiles) {
 // is created the guest (Beta, 127.0.0.3) quick-matches it and joins; both
 // make their players ready, the host starts, and both front ends hand the
 // session's race of two players to race flow C, which starts its lap. The
-// host's headset gives a 440 Hz tone: from the join to the race's start the
-// guest's mix (SDL's disk output) is strongest near 440 Hz among 300 to 800 Hz.
+// host's headset gives a 440 Hz tone: for a second or more before the car's
+// engine is heard the guest's mix (SDL's disk output) is strongest near 440 Hz
+// among 300 to 800 Hz.
 // The guest draws (xenos): its last lobby frame captured in the session shows
 // the two players' names in the lobby's first two player rows (its own
 // first), the third row empty.
@@ -2880,29 +2918,31 @@ TEST(Program, TwoConsolesMeetInARankedSessionHearEachOtherAndBothRaceItsLap) {
   }
   ASSERT_GT(guest, 0);
   const std::string race_start = "[race] the race starts: 1 laps, ";
-  std::size_t audio_at_join = 0, audio_at_race = 0;
   vk8test::AwaitTrue([&] {
     ended_early = waitpid(host, nullptr, WNOHANG) == host || waitpid(guest, nullptr, WNOHANG) == guest;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::error_code error;
-    const std::size_t size = std::filesystem::exists(audio, error) ? std::size_t(std::filesystem::file_size(audio, error)) : 0;
-    if (audio_at_join == 0 && log_has(guest_dir, "[online] session joined: ")) audio_at_join = std::max<std::size_t>(size, 1);
-    if (audio_at_race == 0 && log_has(guest_dir, race_start)) audio_at_race = size;
-    return ended_early || (log_has(host_dir, race_start) && audio_at_race != 0);
+    return ended_early || (log_has(host_dir, race_start) && log_has(guest_dir, race_start));
   }, vk8test::kProgramRunLimit);
   ASSERT_FALSE(ended_early) << vk8test::ReadFile(host_dir.path() / "stderr.txt")
                             << vk8test::ReadFile(guest_dir.path() / "stderr.txt");
   const std::string host_log = EndWithInterrupt(host, host_dir);
   const std::string guest_log = EndWithInterrupt(guest, guest_dir);
-  const std::string race = "[info] [online] the session's race starts: ranked, course 0, 1 lap, 2 players";
+  // The host's lobby picks the session's course at random: the host's line
+  // names it, and the guest's is the same.
+  const std::string session_race = "[info] [online] the session's race starts: ranked, course ";
+  const std::size_t race_at = host_log.find(session_race);
+  ASSERT_NE(race_at, std::string::npos) << host_log;
+  const std::string race = host_log.substr(race_at, host_log.find('\n', race_at) - race_at);
+  EXPECT_TRUE(race.ends_with(", 1 lap, 2 players")) << race;
   ExpectInOrder(host_log, {"\"Alpha\" signed in online", "[info] [stand-in] Front end: LB on the online lobby: create, ranked",
                            "[info] [online] session created: 1 player", "[info] [stand-in] Front end: A on the online lobby: ready",
                            "[info] [stand-in] Front end: BACK on the online lobby: start the race", race,
-                           "[info] [front end] race set-up: type 4, stage key 1, 1 laps", "[info] [flow] mode 0 -> 3", race_start});
+                           "[info] [front end] race set-up: type 4, stage key 1, 1 laps", "[info] [flow] mode 0 -> 3",
+                           race_start + "2 player cars"});
   ExpectInOrder(guest_log, {"\"Beta\" signed in online", "[info] [stand-in] Front end: RB on the online lobby: quick match, ranked",
                             "[info] [online] session joined: 2 players", "[info] [stand-in] Front end: A on the online lobby: ready",
                             race, "[info] [front end] race set-up: type 4, stage key 1, 1 laps", "[info] [flow] mode 0 -> 3",
-                            race_start});
+                            race_start + "2 player cars"});
   // Neither lobby left the session for a notice on the way.
   for (const std::string* log : {&host_log, &guest_log}) {
     EXPECT_EQ(log->find("did not come to state"), std::string::npos) << *log;
@@ -2937,22 +2977,30 @@ TEST(Program, TwoConsolesMeetInARankedSessionHearEachOtherAndBothRaceItsLap) {
   }
   const std::string raw = vk8test::ReadFile(audio);
   std::filesystem::remove(audio);
-  const double second = 48000.0 * 6 * sizeof(float);
-  const double from = double(audio_at_join) / second, seconds = double(std::min(audio_at_race, raw.size())) / second - from;
-  ASSERT_GT(seconds, 1.0) << "less than a second of the guest's sound from the join to the race";
-  int strongest = 0;
-  double strength = -1.0;
-  for (int f = 300; f <= 800; f += 10) {
-    const double a = ToneStrength(raw, from, seconds, f, -1);
-    if (a > strength) {
-      strength = a;
-      strongest = f;
+  // The mix by quarter seconds, whatever the log's or the sound's pace: the
+  // host's tone (its pitch wanders a little on a loaded machine, 410 to 470
+  // Hz) is the strongest among 300 to 800 Hz for a second on end before the
+  // guest's car engine (600 Hz, from the race's set-up on) is first heard.
+  // Without the tone the mix up to the engine is silent or the menu's sound.
+  const std::vector<int> strongest = StrongestPerWindow(raw, 0.25, 300, 800, 10);
+  // The engine is heard from the first second on end at 580 to 620 Hz (a
+  // single quarter second there may be the menu's sound).
+  std::size_t engine = strongest.size();
+  for (std::size_t i = 0, run = 0; i < strongest.size(); ++i) {
+    run = strongest[i] >= 580 && strongest[i] <= 620 ? run + 1 : 0;
+    if (run == 4) {
+      engine = i - 3;
+      break;
     }
   }
-  // The played voice's pitch wanders a little on a loaded machine (seen at
-  // 420 to 460 Hz); without the tone the strongest is the menu's or the
-  // race's sound, at 300 or 600 Hz.
-  EXPECT_NEAR(strongest, 440, 30);
+  std::string heard;
+  int run = 0, longest = 0;
+  for (std::size_t i = 0; i < engine; ++i) {
+    run = strongest[i] >= 410 && strongest[i] <= 470 ? run + 1 : 0;
+    longest = std::max(longest, run);
+    heard += std::to_string(strongest[i]) + " ";
+  }
+  EXPECT_GE(longest, 4) << "the strongest frequency of each quarter second up to the engine: " << heard;
 }
 
 TEST(Program, ReadsTheSettingsFileNextToIt) {

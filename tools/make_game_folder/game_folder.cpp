@@ -206,7 +206,9 @@ std::string CarTable() {
       .Column("eye_y", game::kColumnInt32, 160)
       .Column("eye_z", game::kColumnInt32, 164);
   for (int32_t n = 0; n < kFolderCarCount; ++n) {
-    const auto parts = n % 2 == 0 ? vk8test::TableValue(std::string(kCarPartsPackage)) : vk8test::TableValue(int32_t(0));
+    // Every car's CarSpec entry and contact shapes come from the one parts
+    // package (a car without one stays inactive in a race).
+    const auto parts = vk8test::TableValue(std::string(kCarPartsPackage));
     table.Record({"car" + std::to_string(n), std::string(kPlayerHudPackageName), parts, n % 2 + 1, n / 2 + 1, 1,
                   n == 5 ? game::kLockedUntilUnlocked : kAvailableFromStart, n % 3, 100 + n, kCarRevLimit, 1,
                   kCarMeterMark, kCarMeterFull, std::bit_cast<int32_t>(kCarPreviewEye[0]),

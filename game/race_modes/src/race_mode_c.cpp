@@ -285,7 +285,10 @@ void StartRace(RaceModeC& m) {
   m.base.startMark = 1;
   s.raceClock = 0;
   SetNetRaceState(Role() == kPlayerRoleDriver ? kNetRacing : kNetRacingWithoutResult);
-  LogRaceStart(s.playerCarCount > 0 ? int32_t(s.playerCarCount) : 1, s.laps);
+  // Every car of the online race is a session player's: the local car and
+  // the remote players' cars still in the race.
+  const int32_t cars = manager != 0 ? CountActiveCars(manager) : 0;
+  LogRaceStart(cars > 0 ? cars : 1, s.laps);
 }
 
 // The lap rule of the phase: the timed laps or the approach.

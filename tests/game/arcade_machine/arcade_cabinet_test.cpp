@@ -19,7 +19,7 @@ namespace {
 using game::ArcadeCabinet;
 using game::ArcadeMachine;
 
-constexpr uint32_t kIff = game::kArcadeIff1 | game::kArcadeIff2 | game::kArcadeEiMark;
+constexpr uint32_t kArcadeCabinetIff = game::kArcadeIff1 | game::kArcadeIff2 | game::kArcadeEiMark;
 
 // The colour table of the cabinet tests' images (it must compress into 128
 // bytes): colour n is (32k, 255 - 32k, 16k) with k = n % 8; palette p's
@@ -73,7 +73,7 @@ class ArcadeCabinetTest : public vk8test::ArcadeFixture {
       m.cpu.status = (m.cpu.status & ~game::kArcadeModeMask) | (1u << game::kArcadeModeShift);
       m.cpu.sp = 0x4F00;
       game::ArcadeWriteByte(machine, 0x5000, 1);
-      m.cpu.status = m.cpu.status | kIff;
+      m.cpu.status = m.cpu.status | kArcadeCabinetIff;
       m.cpu.tstates = m.cpu.tstates + 30;
       return 0x0010u;
     });
@@ -85,7 +85,7 @@ class ArcadeCabinetTest : public vk8test::ArcadeFixture {
       game::ArcadeWriteByte(machine, 0x5000, 0);
       game::ArcadeWriteByte(machine, 0x5000, 1);
       if (each_frame) each_frame(m, machine);
-      m.cpu.status = m.cpu.status | kIff;
+      m.cpu.status = m.cpu.status | kArcadeCabinetIff;
       m.cpu.tstates = m.cpu.tstates + 60;
       return 0x0040u;
     });

@@ -29,7 +29,7 @@ namespace {
 constexpr uint32_t kCurve = 0x40101000;
 constexpr uint32_t kSource = 0x40102000;
 constexpr uint32_t kHandle = 0x40103000;
-constexpr uint32_t kTableSource = 0x40104000;
+constexpr uint32_t kAudioOperationsTableSource = 0x40104000;
 constexpr uint32_t kDirectoryBlock = 0x40106000;
 
 class VoiceSlots : public vk8test::SoundCueTest {
@@ -117,7 +117,7 @@ class AudioOperations : public vk8test::SoundTest {
     SoundTest::SetUp();
     Claim(kCurve, 0x1000);
     Claim(kHandle, 0x100);
-    Claim(kTableSource, 0x2000);
+    Claim(kAudioOperationsTableSource, 0x2000);
     Claim(kDirectoryBlock, 0x1000);
   }
 };
@@ -178,8 +178,8 @@ class RaceStream : public AudioOperations {
       table.Record(selector ? std::vector<vk8test::TableValue>{race, race - 1} : std::vector<vk8test::TableValue>{race});
     }
     const std::vector<uint8_t> bytes = table.Build();
-    std::memcpy(rex::GuestToHost(kTableSource), bytes.data(), bytes.size());
-    ASSERT_EQ(game::RegisterDataBlock(game::kDataRegistry, kTableSource, uint32_t(bytes.size())), 1u);
+    std::memcpy(rex::GuestToHost(kAudioOperationsTableSource), bytes.data(), bytes.size());
+    ASSERT_EQ(game::RegisterDataBlock(game::kDataRegistry, kAudioOperationsTableSource, uint32_t(bytes.size())), 1u);
   }
   static game::StreamChannel& C0() { return game::StreamChannelRecord(0); }
   uint32_t directory_ = 0;

@@ -65,8 +65,8 @@ constexpr uint32_t kZones = 0x40211000;  // 16 layers of kZoneLength bytes
 constexpr int32_t kZoneLength = 64;
 constexpr uint32_t kList = 0x40220000;
 constexpr uint32_t kCurves = 0x40230000;  // a flat volume curve, then a pitch curve
-constexpr uint32_t kRaceStateAt = 0x40240000;
-constexpr uint32_t kGameObject = 0x40241000;
+constexpr uint32_t kRaceAudioRaceStateAt = 0x40240000;
+constexpr uint32_t kRaceAudioGameObject = 0x40241000;
 constexpr uint32_t kListener = 0x40242000;
 
 class RaceAudio : public vk8test::SoundCueTest {
@@ -85,8 +85,8 @@ class RaceAudio : public vk8test::SoundCueTest {
     Claim(kZones, 16 * kZoneLength);
     Claim(kList, 0x4000);
     Claim(kCurves, 0x1000);
-    Claim(kRaceStateAt, sizeof(game::RaceState));
-    Claim(kGameObject, 0x100);
+    Claim(kRaceAudioRaceStateAt, sizeof(game::RaceState));
+    Claim(kRaceAudioGameObject, 0x100);
     Claim(kListener, 0x400);
     Claim(game::kGameObjectPointer, 4);
     Claim(game::RaceStatePointer(), 4);
@@ -97,8 +97,8 @@ class RaceAudio : public vk8test::SoundCueTest {
     std::memset(rex::GuestToHost(game::kGameStateObjectAddress), 0, sizeof(game::GameStateObject));
     for (auto& p : rex::GuestRef<game::GameStateObject>(game::kGameStateObjectAddress)->packageObjects) p.slot = -1;
     rex::GuestRef<game::PackageObject>(game::kRaceAudioPackageObject)->slot = -1;
-    rex::Store<uint32_t>(game::kGameObjectPointer, kGameObject);
-    rex::Store<uint32_t>(game::RaceStatePointer(), kRaceStateAt);
+    rex::Store<uint32_t>(game::kGameObjectPointer, kRaceAudioGameObject);
+    rex::Store<uint32_t>(game::RaceStatePointer(), kRaceAudioRaceStateAt);
     // Both listeners look along -z, top +y.
     for (auto* l : {&Audio()->listener, &Audio()->listener2}) {
       l->front[2] = -1.0f;
@@ -116,7 +116,7 @@ class RaceAudio : public vk8test::SoundCueTest {
   static rex::GuestRef<VoiceSlot> Slot(int32_t i, int32_t group, int32_t voice) {
     return rex::GuestRef<VoiceSlot>(game::VoiceSlotAddress(Source(i), group, voice));
   }
-  static void RaceStateWord(uint32_t offset, int32_t value) { rex::Store<int32_t>(kRaceStateAt + offset, value); }
+  static void RaceStateWord(uint32_t offset, int32_t value) { rex::Store<int32_t>(kRaceAudioRaceStateAt + offset, value); }
   // The zone layers of the race audio (layer k at kZones + k x 64), every
   // byte `fill`.
   static void Zones(int8_t fill) {
@@ -180,7 +180,7 @@ TEST_F(RaceAudio, TheStartBindsEachSourceToItsCar) {
   for (int32_t k = 0; k < 16; ++k) EXPECT_EQ(Audio()->sectionTables[k], 0u);
   EXPECT_EQ(game::ZoneByte(game::RaceAudio(), 2, 0), 0);
   // Paused: held; the listeners as given.
-  rex::Store<uint8_t>(kGameObject + 15, 1);
+  rex::Store<uint8_t>(kRaceAudioGameObject + 15, 1);
   game::StartRaceAudio(game::RaceAudio(), 0x5000, kCarTable, 0x2000, 0x3000, 0);
   EXPECT_EQ(Audio()->muted, 1);
   EXPECT_EQ(Audio()->listenerObject, 0x2000u);

@@ -28,10 +28,10 @@ namespace {
 using game::RaceAudioRecord;
 using game::RaceEffects;
 
-constexpr uint32_t kRaceStateAt = 0x40240000;
-constexpr uint32_t kGameObject = 0x40241000;
-constexpr uint32_t kView = 0x40242000;
-constexpr uint32_t kCar = 0x40250000;
+constexpr uint32_t kRaceEffectsRaceStateAt = 0x40240000;
+constexpr uint32_t kRaceEffectsGameObject = 0x40241000;
+constexpr uint32_t kRaceEffectsView = 0x40242000;
+constexpr uint32_t kRaceEffectsCar = 0x40250000;
 constexpr int32_t kStamp = 100;
 
 class RaceEffectsTest : public vk8test::SoundCueTest {
@@ -48,19 +48,19 @@ class RaceEffectsTest : public vk8test::SoundCueTest {
     Claim(game::RaceAudio(), sizeof(RaceAudioRecord));
     Claim(game::CarSoundSourceTable(), sizeof(game::CarSoundSource) * game::kCarSoundSources);
     Claim(game::kAudioControlDataBlock + 0x460, 0x100);
-    Claim(kCar, 0x2000);
+    Claim(kRaceEffectsCar, 0x2000);
     Claim(game::SoundSetTableArray(), sizeof(game::SoundSetTable) * game::kSoundSetTables);
     Claim(game::kStampedPositionTable, sizeof(game::StampedPositionTable));
-    Claim(kRaceStateAt, sizeof(game::RaceState));
-    Claim(kGameObject, 0x100);
-    Claim(kView, 0x200);
+    Claim(kRaceEffectsRaceStateAt, sizeof(game::RaceState));
+    Claim(kRaceEffectsGameObject, 0x100);
+    Claim(kRaceEffectsView, 0x200);
     Claim(game::kGameObjectPointer, 4);
     Claim(game::RaceStatePointer(), 4);
-    rex::Store<uint32_t>(game::kGameObjectPointer, kGameObject);
-    rex::Store<uint32_t>(game::RaceStatePointer(), kRaceStateAt);
+    rex::Store<uint32_t>(game::kGameObjectPointer, kRaceEffectsGameObject);
+    rex::Store<uint32_t>(game::RaceStatePointer(), kRaceEffectsRaceStateAt);
     A()->listener.front[2] = -1.0f;
     A()->listener.top[1] = 1.0f;
-    A()->listenerObject = kView;
+    A()->listenerObject = kRaceEffectsView;
     T()->stamp = kStamp;
     for (auto& e : T()->entries) e.stamp = game::kStaleStamp;
   }
@@ -75,8 +75,8 @@ class RaceEffectsTest : public vk8test::SoundCueTest {
     T()->entries[k].stamp = current ? kStamp - 1 : game::kStaleStamp;
     T()->entries[k].position[0] = float(k);
   }
-  static void Pause(bool on) { rex::GuestRef<game::GameObject>(kGameObject)->pauseFlagA = on ? 1 : 0; }
-  static void Zone(int32_t code) { rex::Store<int32_t>(kView + game::kListenerZoneCode, code); }
+  static void Pause(bool on) { rex::GuestRef<game::GameObject>(kRaceEffectsGameObject)->pauseFlagA = on ? 1 : 0; }
+  static void Zone(int32_t code) { rex::Store<int32_t>(kRaceEffectsView + game::kListenerZoneCode, code); }
   static bool Playing(uint32_t play_id) { return game::SndIsCuePlaying(play_id) == 1; }
   // Stopped: no instance of the play id is left but stopping ones.
   static bool Stopped(uint32_t play_id) {
@@ -205,7 +205,7 @@ TEST_F(RaceEffectsTest, TheZoneCueAndEmitterZero) {
 TEST_F(RaceEffectsTest, TheWaveRunsAlongTheEmittersBothWays) {
   for (int32_t forward : {1, 0}) {
     std::memset(rex::GuestToHost(Effects()), 0, sizeof(RaceEffects));
-    rex::Store<int32_t>(kRaceStateAt + game::kRaceStateWaveWord, forward);
+    rex::Store<int32_t>(kRaceEffectsRaceStateAt + game::kRaceStateWaveWord, forward);
     Current(11);
     for (int32_t k = 55; k <= 73; ++k) Current(k);
     std::map<int32_t, std::vector<int32_t>> fired;
@@ -281,10 +281,10 @@ TEST_F(RaceEffectsTest, TheShowroomRowsPlayOnTheirFrames) {
 TEST_F(RaceEffectsTest, TheCourseAmbienceStartsAndMovesItsCues) {
   const uint32_t amb = game::CourseAmbience();
   auto a = rex::GuestRef<game::CourseAmbienceRecord>(amb);
-  rex::Store<float>(kView + game::kListenerPosition, 12.0f);
-  rex::Store<float>(kView + game::kListenerHeading, 0.0f);
+  rex::Store<float>(kRaceEffectsView + game::kListenerPosition, 12.0f);
+  rex::Store<float>(kRaceEffectsView + game::kListenerHeading, 0.0f);
   Zone(101 + 3);
-  game::StartCourseAmbience(amb, kView);
+  game::StartCourseAmbience(amb, kRaceEffectsView);
   EXPECT_EQ(a->zone, 3);
   EXPECT_EQ(a->counter, 0);
   EXPECT_FLOAT_EQ(a->listener.position[0], 12.0f);
@@ -331,13 +331,13 @@ TEST_F(RaceEffectsTest, TheRaceFrameRunsTheEffectsOnlyWhileTheRaceRuns) {
   A()->sourceCount = 1;
   A()->frameCounter = 5;
   auto source = rex::GuestRef<game::CarSoundSource>(game::CarSoundSourceAddress(0));
-  source->car = kCar;
+  source->car = kRaceEffectsCar;
   source->state = 1;
-  game::CarAt(kCar).active = int32_t(1);
+  game::CarAt(kRaceEffectsCar).active = int32_t(1);
   Current(2);
   for (int32_t running : {0, 1}) {
-    rex::Store<int32_t>(kRaceStateAt + game::kRaceStateRunningWord, running);
-    game::CarAt(kCar).gearDisplay = int32_t(3 + running);
+    rex::Store<int32_t>(kRaceEffectsRaceStateAt + game::kRaceStateRunningWord, running);
+    game::CarAt(kRaceEffectsCar).gearDisplay = int32_t(3 + running);
     const uint32_t seed = A()->ambienceSeed;
     game::UpdateRaceAudio(game::RaceAudio(), 0);
     EXPECT_EQ(source->gear, 3 + running) << "the source updates";

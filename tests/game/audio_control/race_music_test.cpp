@@ -32,9 +32,9 @@ namespace {
 
 using game::RaceMusicPlayer;
 
-constexpr uint32_t kPlayer = 0x40100000;
-constexpr uint32_t kTableSource = 0x40101000;
-constexpr uint32_t kDirectoryBlocks = 0x40104000;
+constexpr uint32_t kRaceMusicPlayer = 0x40100000;
+constexpr uint32_t kRaceMusicTableSource = 0x40101000;
+constexpr uint32_t kRaceMusicDirectoryBlocks = 0x40104000;
 
 // A track: group, second word, the stream manager's track (an entry of
 // stream file 0), title text id, availability index.
@@ -59,9 +59,9 @@ class RaceMusic : public vk8test::SoundCueTest {
     vk8test::InstallRoutines(&game::RegisterVoiceLineRoutines);
     vk8test::InstallRoutines(&console::RegisterContentRoutines);
     vk8test::InstallRoutines(&game::RegisterDataTableRoutines);
-    Claim(kPlayer, 0x100);
-    Claim(kTableSource, 0x3000);
-    Claim(kDirectoryBlocks, 0x4000);
+    Claim(kRaceMusicPlayer, 0x100);
+    Claim(kRaceMusicTableSource, 0x3000);
+    Claim(kRaceMusicDirectoryBlocks, 0x4000);
     Claim(game::kDataRegistry, sizeof(game::DataRegistry));
     Claim(game::kProgressBlock, game::kProgressBlockSize);
     Claim(game::kAddOnContentList, sizeof(game::AddOnContentList));
@@ -73,13 +73,13 @@ class RaceMusic : public vk8test::SoundCueTest {
     // Files 0 and 1: entry e starts at sector e.
     std::vector<uint32_t> sectors(1141);
     for (uint32_t e = 0; e < sectors.size(); ++e) sectors[e] = e;
-    directory_ = audiotest::StartStreamDirectory({{0, kDirectoryBlocks}, {1, kDirectoryBlocks + 0x2000}}, sectors);
+    directory_ = audiotest::StartStreamDirectory({{0, kRaceMusicDirectoryBlocks}, {1, kRaceMusicDirectoryBlocks + 0x2000}}, sectors);
     game::ConstructStreamManager(game::StreamManager());
     game::InitStreamManager(game::StreamManager());
     console::srand(7);
   }
   void TearDown() override {
-    if (constructed_) game::DeleteRaceMusicPlayer(kPlayer, 0);
+    if (constructed_) game::DeleteRaceMusicPlayer(kRaceMusicPlayer, 0);
     audiotest::StopStreamDirectory(directory_);
     game::ReleaseSoundFacadeGlobals(game::SoundFacade());
     SoundCueTest::TearDown();
@@ -93,21 +93,21 @@ class RaceMusic : public vk8test::SoundCueTest {
         .Column("unlock", game::kColumnInt32, 24);
     for (const Track& t : tracks) table.Record({t.group, t.kind, t.stream, t.title, t.unlock});
     const std::vector<uint8_t> bytes = table.Build();
-    std::memcpy(rex::GuestToHost(kTableSource), bytes.data(), bytes.size());
-    ASSERT_EQ(game::RegisterDataBlock(game::kDataRegistry, kTableSource, uint32_t(bytes.size())), 1u);
+    std::memcpy(rex::GuestToHost(kRaceMusicTableSource), bytes.data(), bytes.size());
+    ASSERT_EQ(game::RegisterDataBlock(game::kDataRegistry, kRaceMusicTableSource, uint32_t(bytes.size())), 1u);
   }
   // Three groups: group 1 records 0, 2, 4 (streams 0, 2, 4), group 2
   // records 1, 3 (streams 1, 3), group 3 record 5 (stream 5).
   void Construct(const std::vector<Track>& tracks) {
     RegisterTracks(tracks);
-    game::ConstructRaceMusicPlayer(kPlayer);
+    game::ConstructRaceMusicPlayer(kRaceMusicPlayer);
     constructed_ = true;
   }
   void ConstructStandard() {
     Construct({{1, 0, 0, 500, 0}, {2, 0, 1, 501, 0}, {1, 0, 2, 502, 0}, {2, 0, 3, 503, 0}, {1, 0, 4, 504, 0},
                {3, 0, 5, 505, 0}});
   }
-  static rex::GuestRef<RaceMusicPlayer> P() { return rex::GuestRef<RaceMusicPlayer>(kPlayer); }
+  static rex::GuestRef<RaceMusicPlayer> P() { return rex::GuestRef<RaceMusicPlayer>(kRaceMusicPlayer); }
   static std::vector<int32_t> Words(uint32_t array, int32_t count) {
     std::vector<int32_t> out;
     for (int32_t i = 0; i < count; ++i) out.push_back(rex::Load<int32_t>(array + 4 * uint32_t(i)));
@@ -132,7 +132,7 @@ class RaceMusic : public vk8test::SoundCueTest {
     C(channel).request = game::kNoRequest;
   }
   static void Update(int times = 1) {
-    for (int i = 0; i < times; ++i) game::UpdateRaceMusic(kPlayer);
+    for (int i = 0; i < times; ++i) game::UpdateRaceMusic(kRaceMusicPlayer);
   }
   uint32_t directory_ = 0;
   bool constructed_ = false;
@@ -164,7 +164,7 @@ TEST_F(RaceMusic, TheListsHoldThePlayableTracksByGroup) {
     rex::Store<int32_t>(game::kMusicProgressWord, k.progress);
     rex::Store<uint8_t>(game::kAddOnContentList + offsetof(game::AddOnContentList, descriptorPresent) + 2, k.available2);
     rex::Store<uint8_t>(game::kAddOnContentList + offsetof(game::AddOnContentList, descriptorPresent) + 3, k.available3);
-    game::ConstructRaceMusicPlayer(kPlayer);
+    game::ConstructRaceMusicPlayer(kRaceMusicPlayer);
     EXPECT_EQ(P()->groupCount, k.groups);
     EXPECT_EQ(P()->trackCount, int32_t(k.keys.size()));
     EXPECT_EQ(Words(P()->groupSizes, 4), k.sizes);
@@ -176,7 +176,7 @@ TEST_F(RaceMusic, TheListsHoldThePlayableTracksByGroup) {
     EXPECT_EQ(P()->state, 0);
     EXPECT_EQ(rex::Load<uint32_t>(P()->discJockey), game::kDiscJockeyClass);
     EXPECT_EQ(P()->classTable, game::kRaceMusicPlayerClass);
-    game::DeleteRaceMusicPlayer(kPlayer, 0);
+    game::DeleteRaceMusicPlayer(kRaceMusicPlayer, 0);
   }
 }
 
@@ -196,18 +196,18 @@ TEST_F(RaceMusic, TracksAndGroupsStepInOrderWithoutShuffle) {
       {&game::SelectPreviousGroup, 2, 0, 505}, {&game::AdvanceMusicTrack, 2, 0, 505},
   };
   for (const Step& s : steps) {
-    s.op(kPlayer);
+    s.op(kRaceMusicPlayer);
     EXPECT_EQ(P()->currentGroup, s.group);
     EXPECT_EQ(P()->currentIndex, s.index);
-    EXPECT_EQ(game::GetTrackTitleTextId(kPlayer, -1, -1), s.title);
-    EXPECT_EQ(game::GetGroupNameTextId(kPlayer, -1), game::kMusicGroupTextBase + s.group + 1);
+    EXPECT_EQ(game::GetTrackTitleTextId(kRaceMusicPlayer, -1, -1), s.title);
+    EXPECT_EQ(game::GetGroupNameTextId(kRaceMusicPlayer, -1), game::kMusicGroupTextBase + s.group + 1);
   }
-  EXPECT_EQ(game::GetGroupNameTextId(kPlayer, 1), 3007003) << "0x2DE21A + 1";
-  EXPECT_EQ(game::GetTrackTitleTextId(kPlayer, 0, 2), 504);
-  EXPECT_EQ(game::GetTrackTitleTextId(kPlayer, 0, 3), game::kMusicNoText) << "past the group";
+  EXPECT_EQ(game::GetGroupNameTextId(kRaceMusicPlayer, 1), 3007003) << "0x2DE21A + 1";
+  EXPECT_EQ(game::GetTrackTitleTextId(kRaceMusicPlayer, 0, 2), 504);
+  EXPECT_EQ(game::GetTrackTitleTextId(kRaceMusicPlayer, 0, 3), game::kMusicNoText) << "past the group";
   P()->currentGroup = -1;
-  EXPECT_EQ(game::GetGroupNameTextId(kPlayer, -1), 3007007);
-  EXPECT_EQ(game::GetTrackTitleTextId(kPlayer, -1, 0), 3007007);
+  EXPECT_EQ(game::GetGroupNameTextId(kRaceMusicPlayer, -1), 3007007);
+  EXPECT_EQ(game::GetTrackTitleTextId(kRaceMusicPlayer, -1, 0), 3007007);
 }
 
 // Shuffle within a group: the order starts with the current track, the
@@ -215,11 +215,11 @@ TEST_F(RaceMusic, TracksAndGroupsStepInOrderWithoutShuffle) {
 // of groups of one and two tracks need no swap.
 TEST_F(RaceMusic, TheGroupShuffleStartsWithTheCurrentTrack) {
   ConstructStandard();
-  game::AdvanceMusicTrack(kPlayer);  // group 0, index 1
+  game::AdvanceMusicTrack(kRaceMusicPlayer);  // group 0, index 1
   console::srand(11);
   Rand r{11};
-  game::ToggleGroupShuffle(kPlayer);
-  EXPECT_EQ(game::IsMusicShuffleOn(kPlayer), 1);
+  game::ToggleGroupShuffle(kRaceMusicPlayer);
+  EXPECT_EQ(game::IsMusicShuffleOn(kRaceMusicPlayer), 1);
   EXPECT_EQ(P()->orderPosition, 0);
   std::vector<int32_t> order = {1, 2, 0};
   for (int k = 0; k < 6; ++k) {
@@ -228,26 +228,26 @@ TEST_F(RaceMusic, TheGroupShuffleStartsWithTheCurrentTrack) {
     std::swap(order[std::size_t(a)], order[std::size_t(b)]);
   }
   EXPECT_EQ(Words(P()->groupOrder, 6), (std::vector<int32_t>{order[0], order[1], order[2], -1, -1, -1}));
-  game::AdvanceMusicTrack(kPlayer);
+  game::AdvanceMusicTrack(kRaceMusicPlayer);
   EXPECT_EQ(P()->currentIndex, order[1]);
-  game::AdvanceMusicTrack(kPlayer);
-  game::AdvanceMusicTrack(kPlayer);
+  game::AdvanceMusicTrack(kRaceMusicPlayer);
+  game::AdvanceMusicTrack(kRaceMusicPlayer);
   EXPECT_EQ(P()->currentIndex, order[0]) << "the order wraps";
   // Next group (two tracks): index rand() % 2, the order that index, then the other.
   const int32_t index = r() % 2;
   for (int draw = 0; draw < 8; ++draw) r();  // four swaps of position 1 with itself
-  game::SelectNextGroup(kPlayer);
+  game::SelectNextGroup(kRaceMusicPlayer);
   EXPECT_EQ(P()->currentGroup, 1);
   EXPECT_EQ(P()->currentIndex, index);
   EXPECT_EQ(Words(P()->groupOrder, 3), (std::vector<int32_t>{index, 1 - index, -1}));
   // Group 3 of one track: the index draw, no swap.
   r();
-  game::SelectNextGroup(kPlayer);
+  game::SelectNextGroup(kRaceMusicPlayer);
   EXPECT_EQ(P()->currentIndex, 0);
   EXPECT_EQ(Words(P()->groupOrder, 2), (std::vector<int32_t>{0, -1}));
   EXPECT_EQ(console::rand(), r()) << "no further draws";
-  game::ToggleGroupShuffle(kPlayer);
-  EXPECT_EQ(game::IsMusicShuffleOn(kPlayer), 0);
+  game::ToggleGroupShuffle(kRaceMusicPlayer);
+  EXPECT_EQ(game::IsMusicShuffleOn(kRaceMusicPlayer), 0);
 }
 
 // Start settings: -1 and above 3 play all tracks in one shuffled order (the
@@ -255,10 +255,10 @@ TEST_F(RaceMusic, TheGroupShuffleStartsWithTheCurrentTrack) {
 // groups starts in group 0.
 TEST_F(RaceMusic, StartSettingsAndTheAllTracksOrder) {
   ConstructStandard();
-  game::SetMusicStartGroup(kPlayer, 3);
+  game::SetMusicStartGroup(kRaceMusicPlayer, 3);
   EXPECT_EQ(P()->currentGroup, 0);
   EXPECT_EQ(P()->shuffleAll, 0);
-  game::SetMusicStartGroup(kPlayer, 2);
+  game::SetMusicStartGroup(kRaceMusicPlayer, 2);
   EXPECT_EQ(P()->currentGroup, 2);
   for (int32_t setting : {-1, 4}) {
     SCOPED_TRACE(setting);
@@ -270,7 +270,7 @@ TEST_F(RaceMusic, StartSettingsAndTheAllTracksOrder) {
       const int32_t b = r() % 6;
       std::swap(order[std::size_t(a)], order[std::size_t(b)]);
     }
-    game::SetMusicStartGroup(kPlayer, setting);
+    game::SetMusicStartGroup(kRaceMusicPlayer, setting);
     EXPECT_EQ(P()->shuffleAll, 1);
     EXPECT_EQ(Words(P()->shuffleOrder, 6), order);
     // Positions into the track list {0, 2, 4, 1, 3, 5}: group, index.
@@ -278,22 +278,22 @@ TEST_F(RaceMusic, StartSettingsAndTheAllTracksOrder) {
     EXPECT_EQ(P()->currentGroup, group_of[order[0]]);
     EXPECT_EQ(P()->currentIndex, index_of[order[0]]);
     P()->orderPosition = 0;
-    game::AdvanceMusicTrack(kPlayer);
+    game::AdvanceMusicTrack(kRaceMusicPlayer);
     EXPECT_EQ(P()->currentGroup, group_of[order[1]]);
     EXPECT_EQ(P()->currentIndex, index_of[order[1]]);
-    game::SelectPreviousTrack(kPlayer);
-    game::SelectPreviousTrack(kPlayer);
+    game::SelectPreviousTrack(kRaceMusicPlayer);
+    game::SelectPreviousTrack(kRaceMusicPlayer);
     EXPECT_EQ(P()->orderPosition, 5);
     EXPECT_EQ(P()->currentGroup, group_of[order[5]]);
   }
   P()->state = 1;
   const int32_t group = P()->currentGroup;
-  game::RequestNextGroup(kPlayer);
-  game::RequestPreviousGroup(kPlayer);
-  game::ToggleGroupShuffle(kPlayer);
+  game::RequestNextGroup(kRaceMusicPlayer);
+  game::RequestPreviousGroup(kRaceMusicPlayer);
+  game::ToggleGroupShuffle(kRaceMusicPlayer);
   EXPECT_EQ(P()->state, 1);
   EXPECT_EQ(P()->currentGroup, group);
-  EXPECT_EQ(game::IsMusicShuffleOn(kPlayer), 0);
+  EXPECT_EQ(game::IsMusicShuffleOn(kRaceMusicPlayer), 0);
 }
 
 // Opening line, first track, natural end, pause, the line between tracks,
@@ -301,14 +301,14 @@ TEST_F(RaceMusic, StartSettingsAndTheAllTracksOrder) {
 // on the same track without a line.
 TEST_F(RaceMusic, TracksFollowEachOtherWithTheDiscJockeyBetween) {
   ConstructStandard();
-  game::StartRaceMusic(kPlayer);
+  game::StartRaceMusic(kRaceMusicPlayer);
   EXPECT_EQ(P()->state, 6);
   EXPECT_EQ(P()->request, game::kMusicReplay);
   EXPECT_EQ(C(1).phase, game::kStreamStartRequested) << "the opening line";
   const int32_t opening = PlayedEntry(1);
   EXPECT_GE(opening, 7);
   EXPECT_LE(opening, 10);
-  game::StartRaceMusic(kPlayer);
+  game::StartRaceMusic(kRaceMusicPlayer);
   EXPECT_EQ(P()->state, 6) << "only from state 0";
   Update();
   EXPECT_EQ(P()->state, 6) << "the line still plays";
@@ -340,8 +340,8 @@ TEST_F(RaceMusic, TracksFollowEachOtherWithTheDiscJockeyBetween) {
   EXPECT_EQ(P()->state, 1);
   EXPECT_EQ(PlayedEntry(0), 2) << "the next track";
   // Repeat: the same track again, no line.
-  game::ToggleRepeat(kPlayer);
-  EXPECT_EQ(game::IsMusicRepeatOn(kPlayer), 1);
+  game::ToggleRepeat(kRaceMusicPlayer);
+  EXPECT_EQ(game::IsMusicRepeatOn(kRaceMusicPlayer), 1);
   EndStream(0);
   C(1).startOffset = 0;
   Update();
@@ -358,34 +358,34 @@ TEST_F(RaceMusic, TracksFollowEachOtherWithTheDiscJockeyBetween) {
 // request acts in states 1 and 3 only.
 TEST_F(RaceMusic, RequestsByStateAndPlayedTime) {
   ConstructStandard();
-  game::AdvanceMusicTrack(kPlayer);  // index 1
-  game::PlayCurrentTrack(kPlayer);
+  game::AdvanceMusicTrack(kRaceMusicPlayer);  // index 1
+  game::PlayCurrentTrack(kRaceMusicPlayer);
   ASSERT_EQ(P()->state, 1);
   Playing(1500);
-  game::RequestPreviousTrack(kPlayer);
+  game::RequestPreviousTrack(kRaceMusicPlayer);
   EXPECT_EQ(P()->request, game::kMusicPreviousTrack);
   EXPECT_EQ(P()->state, 2);
   EXPECT_EQ(P()->currentIndex, 0);
   EXPECT_EQ(C(0).request, game::kStopRequest) << "the track is stopped";
   for (auto request : {&game::RequestNextTrack, &game::RequestPreviousTrack, &game::RequestNextGroup,
                        &game::RequestMusicStop}) {
-    request(kPlayer);
+    request(kRaceMusicPlayer);
     EXPECT_EQ(P()->request, game::kMusicPreviousTrack) << "ignored while stopping";
   }
   EndStream(0);
   Update();
   EXPECT_EQ(P()->state, 5);
   Update(10);
-  game::RequestNextTrack(kPlayer);
+  game::RequestNextTrack(kRaceMusicPlayer);
   EXPECT_EQ(P()->countdown, 30) << "the pause starts again";
   EXPECT_EQ(P()->currentIndex, 1);
-  game::RequestPreviousTrack(kPlayer);
+  game::RequestPreviousTrack(kRaceMusicPlayer);
   EXPECT_EQ(P()->currentIndex, 0);
   Update(30);
   EXPECT_EQ(P()->state, 1) << "a previous-track request plays without a line";
   EXPECT_EQ(PlayedEntry(0), 0);
   Playing(2500);
-  game::RequestPreviousTrack(kPlayer);
+  game::RequestPreviousTrack(kRaceMusicPlayer);
   EXPECT_EQ(P()->request, game::kMusicReplay);
   EXPECT_EQ(P()->currentIndex, 0) << "the same track again";
   EndStream(0);
@@ -393,12 +393,12 @@ TEST_F(RaceMusic, RequestsByStateAndPlayedTime) {
   EXPECT_EQ(P()->state, 1);
   EXPECT_EQ(PlayedEntry(0), 0);
   // Stop: from state 1 through 2 to 0.
-  game::RequestMusicStop(kPlayer);
+  game::RequestMusicStop(kRaceMusicPlayer);
   EXPECT_EQ(P()->state, 2);
   EndStream(0);
   Update();
   EXPECT_EQ(P()->state, 0);
-  game::RequestMusicStop(kPlayer);
+  game::RequestMusicStop(kRaceMusicPlayer);
   EXPECT_EQ(P()->state, 0);
 }
 
@@ -406,7 +406,7 @@ TEST_F(RaceMusic, RequestsByStateAndPlayedTime) {
 // 2000 to 2000 or below, once.
 TEST_F(RaceMusic, TheFadeOutStartsWhenTheLastTwoSecondsBegin) {
   ConstructStandard();
-  game::PlayCurrentTrack(kPlayer);
+  game::PlayCurrentTrack(kRaceMusicPlayer);
   const auto m = rex::GuestRef<game::StreamManagerRecord>(game::StreamManager());
   Playing(7000);
   Update();
@@ -431,15 +431,15 @@ TEST_F(RaceMusic, MuteAndDestruction) {
   game::SndSetMasterVolume(0.75f);
   ConstructStandard();
   EXPECT_FLOAT_EQ(P()->musicLevel, 0.75f);
-  game::ToggleMusicMute(kPlayer);
+  game::ToggleMusicMute(kRaceMusicPlayer);
   EXPECT_FLOAT_EQ(game::SndGetMasterVolume(), game::kMusicMuteLevel);
-  game::ToggleMusicMute(kPlayer);
+  game::ToggleMusicMute(kRaceMusicPlayer);
   EXPECT_FLOAT_EQ(game::SndGetMasterVolume(), 0.75f);
-  game::ToggleMusicMute(kPlayer);
-  game::PlayCurrentTrack(kPlayer);
+  game::ToggleMusicMute(kRaceMusicPlayer);
+  game::PlayCurrentTrack(kRaceMusicPlayer);
   const uint32_t jockey = P()->discJockey;
   const uint32_t lists[] = {P()->groupSizes, P()->groupStarts, P()->trackKeys, P()->groupOrder, P()->shuffleOrder};
-  rex::CallGuest(rex::Load<uint32_t>(game::kRaceMusicPlayerClass), kPlayer, 0u);
+  rex::CallGuest(rex::Load<uint32_t>(game::kRaceMusicPlayerClass), kRaceMusicPlayer, 0u);
   constructed_ = false;
   EXPECT_EQ(C(0).request, game::kStopRequest);
   EXPECT_FLOAT_EQ(game::SndGetMasterVolume(), 0.75f);
@@ -454,15 +454,15 @@ TEST_F(RaceMusic, NoTracksSelectNothing) {
   Construct({{0, 0, 1, 1, 0}});
   EXPECT_EQ(P()->trackCount, 0);
   EXPECT_EQ(P()->groupCount, 0);
-  game::SetMusicStartGroup(kPlayer, -1);
-  game::AdvanceMusicTrack(kPlayer);
+  game::SetMusicStartGroup(kRaceMusicPlayer, -1);
+  game::AdvanceMusicTrack(kRaceMusicPlayer);
   EXPECT_EQ(P()->currentIndex, -1);
   P()->shuffleAll = 0;
-  game::SelectNextGroup(kPlayer);
-  game::SelectPreviousTrack(kPlayer);
+  game::SelectNextGroup(kRaceMusicPlayer);
+  game::SelectPreviousTrack(kRaceMusicPlayer);
   EXPECT_EQ(P()->currentGroup, -1);
   EXPECT_EQ(P()->currentIndex, -1);
-  game::PlayCurrentTrack(kPlayer);
+  game::PlayCurrentTrack(kRaceMusicPlayer);
   EXPECT_EQ(P()->state, 1);
   EXPECT_EQ(C(0).phase, game::kStreamIdle) << "nothing plays";
   Update();

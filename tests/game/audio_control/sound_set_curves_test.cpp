@@ -18,24 +18,24 @@
 
 namespace {
 
-constexpr uint32_t kList = 0x40000000;
-constexpr uint32_t kTable = 0x40010000;
-constexpr uint32_t kOut = 0x40011000;
+constexpr uint32_t kSoundSetCurvesList = 0x40000000;
+constexpr uint32_t kSoundSetCurvesTable = 0x40010000;
+constexpr uint32_t kSoundSetCurvesOut = 0x40011000;
 constexpr uint32_t kPoints = 0x40012000;
-constexpr uint32_t kBlock = 0x40013000;
+constexpr uint32_t kSoundSetCurvesBlock = 0x40013000;
 
 class SoundSetCurves : public vk8test::GuestMemoryTest {
  protected:
   void SetUp() override {
     GuestMemoryTest::SetUp();
-    Claim(kList, 0x10000);
-    Claim(kTable, sizeof(game::SoundSetTable));
-    Claim(kOut, 0x100);
+    Claim(kSoundSetCurvesList, 0x10000);
+    Claim(kSoundSetCurvesTable, sizeof(game::SoundSetTable));
+    Claim(kSoundSetCurvesOut, 0x100);
     Claim(kPoints, 0x100);
-    Claim(kBlock, 0x1000);
+    Claim(kSoundSetCurvesBlock, 0x1000);
     Claim(game::kControlPointScratch, 80);
-    std::memset(rex::GuestToHost(kList), 0, 0x10000);
-    std::memset(rex::GuestToHost(kTable), 0, sizeof(game::SoundSetTable));
+    std::memset(rex::GuestToHost(kSoundSetCurvesList), 0, 0x10000);
+    std::memset(rex::GuestToHost(kSoundSetCurvesTable), 0, sizeof(game::SoundSetTable));
   }
   static void Scratch(const std::vector<float>& xs, const std::vector<float>& ys) {
     for (uint32_t k = 0; k < 10; ++k) {
@@ -46,7 +46,7 @@ class SoundSetCurves : public vk8test::GuestMemoryTest {
   static void Points(uint32_t at, const std::vector<int32_t>& values) {
     for (uint32_t k = 0; k < values.size(); ++k) rex::Store<int32_t>(at + 4 * k, values[k]);
   }
-  static rex::GuestRef<game::SoundDef> Def(int32_t k) { return rex::GuestRef<game::SoundDef>(game::SoundDefAddress(kList, k)); }
+  static rex::GuestRef<game::SoundDef> Def(int32_t k) { return rex::GuestRef<game::SoundDef>(game::SoundDefAddress(kSoundSetCurvesList, k)); }
   // Definition k: volume points x 0..900 with the given outputs, pitch
   // points the same inputs with outputs 2x + 10.
   static void SetDef(int32_t k, const std::vector<int32_t>& volume) {
@@ -75,9 +75,9 @@ TEST_F(SoundSetCurves, TheSplineReachesItsEndPointsAndFollowsAStraightRun) {
   const Case cases[] = {{-8, 0.0f},   {-96, 0.0f},  {80, 900.0f}, {200, 900.0f},
                         {12, 150.0f}, {40, 500.0f}, {63, 787.5f}, {0, 100.0f / 6.0f}};
   for (const Case& k : cases) {
-    game::InterpolateControlPoints(k.position, kOut, kOut + 4);
-    EXPECT_NEAR(rex::Load<float>(kOut), k.x, 1e-3f) << k.position;
-    EXPECT_NEAR(rex::Load<float>(kOut + 4), 9.0f, 1e-5f) << k.position << ": equal points read back";
+    game::InterpolateControlPoints(k.position, kSoundSetCurvesOut, kSoundSetCurvesOut + 4);
+    EXPECT_NEAR(rex::Load<float>(kSoundSetCurvesOut), k.x, 1e-3f) << k.position;
+    EXPECT_NEAR(rex::Load<float>(kSoundSetCurvesOut + 4), 9.0f, 1e-5f) << k.position << ": equal points read back";
   }
 }
 
@@ -104,11 +104,11 @@ TEST_F(SoundSetCurves, TheCurveSearchInterpolatesTheSamples) {
 // pitch curve as given, point j at input 10 j; the cue index cleared; the
 // list's first 32 only; freed again to the heap.
 TEST_F(SoundSetCurves, TheTableHoldsEachDefinitionsCurvesUntilFreed) {
-  rex::Store<int32_t>(kList, 40);
+  rex::Store<int32_t>(kSoundSetCurvesList, 40);
   for (int32_t k = 0; k < 40; ++k) SetDef(k, {50, 50, 50, 50, 50, 50, 50, 50, 50, 50});
-  game::BuildSoundBankEntry(kTable, 0, kList);
-  rex::GuestRef<game::SoundSetTable> t(kTable);
-  EXPECT_EQ(t->list, kList);
+  game::BuildSoundBankEntry(kSoundSetCurvesTable, 0, kSoundSetCurvesList);
+  rex::GuestRef<game::SoundSetTable> t(kSoundSetCurvesTable);
+  EXPECT_EQ(t->list, kSoundSetCurvesList);
   std::vector<uint32_t> curves;
   for (int32_t k = 0; k < 32; ++k) {
     const uint32_t volume = t->entries[k].volumeCurve, pitch = t->entries[k].pitchCurve;
@@ -124,7 +124,7 @@ TEST_F(SoundSetCurves, TheTableHoldsEachDefinitionsCurvesUntilFreed) {
     curves.push_back(pitch);
   }
   EXPECT_EQ(Def(32)->cueIndex, 82) << "past the first 32 nothing is touched";
-  game::FreeSoundSetCurves(kTable);
+  game::FreeSoundSetCurves(kSoundSetCurvesTable);
   for (uint32_t c : curves) EXPECT_EQ(rex::memory::GeneralHeap().BlockSize(c), 0u);
   EXPECT_EQ(t->entries[0].volumeCurve, 0u);
   EXPECT_EQ(t->entries[31].pitchCurve, 0u);
@@ -133,41 +133,41 @@ TEST_F(SoundSetCurves, TheTableHoldsEachDefinitionsCurvesUntilFreed) {
 // The course bank's records 0 to 12 play the race bank's fixed cues after
 // the build, whatever they held; a shorter list is not written past.
 TEST_F(SoundSetCurves, TheCourseBanksFirstRecordsPlayFixedCues) {
-  rex::Store<int32_t>(kList, 14);
+  rex::Store<int32_t>(kSoundSetCurvesList, 14);
   for (int32_t k = 0; k < 15; ++k) SetDef(k, {0, 10, 20, 30, 40, 50, 60, 70, 80, 90});
-  game::BuildSoundBankEntry(kTable, 1, kList);
+  game::BuildSoundBankEntry(kSoundSetCurvesTable, 1, kSoundSetCurvesList);
   for (int32_t k = 0; k < 13; ++k) {
     EXPECT_EQ(Def(k)->soundId, game::kCourseBankSound) << k;
     EXPECT_EQ(Def(k)->cueIndex, game::kCourseBankCues[k]) << k;
   }
   EXPECT_EQ(Def(13)->soundId, 713);
   EXPECT_EQ(Def(13)->cueIndex, 0);
-  game::FreeSoundSetCurves(kTable);
-  rex::Store<int32_t>(kList, 3);
+  game::FreeSoundSetCurves(kSoundSetCurvesTable);
+  rex::Store<int32_t>(kSoundSetCurvesList, 3);
   for (int32_t k = 0; k < 15; ++k) SetDef(k, {0, 10, 20, 30, 40, 50, 60, 70, 80, 90});
-  game::BuildSoundBankEntry(kTable, 1, kList);
+  game::BuildSoundBankEntry(kSoundSetCurvesTable, 1, kSoundSetCurvesList);
   EXPECT_EQ(Def(2)->soundId, game::kCourseBankSound);
   EXPECT_EQ(Def(3)->soundId, 703) << "the list holds three records";
   EXPECT_EQ(Def(3)->cueIndex, 53);
-  game::FreeSoundSetCurves(kTable);
+  game::FreeSoundSetCurves(kSoundSetCurvesTable);
 }
 
 TEST_F(SoundSetCurves, MuteStatesAndTheRaceCueArrays) {
-  rex::GuestRef<game::CarSoundSource> s(kList);
+  rex::GuestRef<game::CarSoundSource> s(kSoundSetCurvesList);
   struct Case {
     int32_t before, muted, after;
   };
   for (const Case& k : {Case{0, 0, 0}, Case{1, 0, 2}, Case{2, 0, 0}, Case{0, 1, 1}, Case{2, 1, 1}, Case{1, 1, 1}}) {
     s->muteState = k.before;
-    EXPECT_EQ(game::SetSourceMute(kList, k.muted), k.after) << k.before << " " << k.muted;
+    EXPECT_EQ(game::SetSourceMute(kSoundSetCurvesList, k.muted), k.after) << k.before << " " << k.muted;
     EXPECT_EQ(s->muteState, k.after);
   }
   // The arrays from byte 308 of the race audio to byte 1212: nothing else.
-  std::memset(rex::GuestToHost(kBlock), 0xAB, 0x1000);
-  game::ClearRaceCueArrays(kBlock + 308);
+  std::memset(rex::GuestToHost(kSoundSetCurvesBlock), 0xAB, 0x1000);
+  game::ClearRaceCueArrays(kSoundSetCurvesBlock + 308);
   for (uint32_t at = 0; at < 0x600; ++at) {
     const bool cleared = at >= 308 && at < 1212;
-    ASSERT_EQ(rex::Load<uint8_t>(kBlock + at), cleared ? 0 : 0xAB) << "byte " << at;
+    ASSERT_EQ(rex::Load<uint8_t>(kSoundSetCurvesBlock + at), cleared ? 0 : 0xAB) << "byte " << at;
   }
 }
 
@@ -191,12 +191,12 @@ TEST_F(SoundSetCurves, TheResetPreparesASourceWithoutACar) {
   s->position[1] = 4.0f;
   s->position[2] = 5.0f;
   // Row 2 lists three definitions, the shared table two.
-  rex::Store<int32_t>(kList, 3);
-  rex::Store<int32_t>(kList + 0x1000, 2);
+  rex::Store<int32_t>(kSoundSetCurvesList, 3);
+  rex::Store<int32_t>(kSoundSetCurvesList + 0x1000, 2);
   rex::GuestRef<game::SoundSetTable> row(game::SoundSetTableAddress(2));
   rex::GuestRef<game::SoundSetTable> shared(game::SoundSetTableAddress(game::kSharedSoundSet));
-  row->list = kList;
-  shared->list = kList + 0x1000;
+  row->list = kSoundSetCurvesList;
+  shared->list = kSoundSetCurvesList + 0x1000;
   for (int32_t k = 0; k < 4; ++k) {
     row->entries[k].pitchCurve = 0x100u + uint32_t(k);
     row->entries[k].volumeCurve = 0x200u + uint32_t(k);
@@ -270,9 +270,9 @@ TEST_F(SoundSetCurves, BindingTakesTheCarsValues) {
   s->car = 0x11111111u;
   EXPECT_TRUE(std::memcmp(before.data(), rex::GuestToHost(source), before.size()) == 0) << "an inactive car";
 
-  rex::Store<int32_t>(kList, 2);
+  rex::Store<int32_t>(kSoundSetCurvesList, 2);
   rex::GuestRef<game::SoundSetTable> row(game::SoundSetTableAddress(1));
-  row->list = kList;
+  row->list = kSoundSetCurvesList;
   row->entries[1].volumeCurve = 0x777u;
   rex::GuestRef<game::SoundSetTable>(game::SoundSetTableAddress(game::kSharedSoundSet))->list = 0;
   auto audio = rex::GuestRef<game::RaceAudioRecord>(game::RaceAudio());

@@ -29,7 +29,7 @@ namespace {
 using game::StreamManagerRecord;
 
 constexpr uint32_t kManager = 0x40000000;
-constexpr uint32_t kBlock = 0x40001000;
+constexpr uint32_t kStreamManagerBlock = 0x40001000;
 constexpr uint32_t kScratch = 0x40002000;
 
 class StreamManager : public vk8test::SoundTest {
@@ -39,7 +39,7 @@ class StreamManager : public vk8test::SoundTest {
     vk8test::InstallRoutines(&console::RegisterContentRoutines);
     console::ResetContentDevices();
     Claim(kManager, 0x1000);
-    Claim(kBlock, 0x100);
+    Claim(kStreamManagerBlock, 0x100);
     Claim(kScratch, 0x1000);
     ASSERT_EQ(game::InitStreamEngine(4), 0);
     game::StopStreamEngine();
@@ -48,8 +48,8 @@ class StreamManager : public vk8test::SoundTest {
     game::CreateStreamDirectory(directory_);
     rex::Store<uint32_t>(game::StreamDirectoryPointer(), directory_);
     const std::string block = vk8test::MakeStreamDirectory({0, 2, 5, 9});
-    std::memcpy(rex::GuestToHost(kBlock), block.data(), block.size());
-    ASSERT_EQ(game::SetStreamDataBlock(game::StreamDirectoryTable(), 0, kBlock), 0);
+    std::memcpy(rex::GuestToHost(kStreamManagerBlock), block.data(), block.size());
+    ASSERT_EQ(game::SetStreamDataBlock(game::StreamDirectoryTable(), 0, kStreamManagerBlock), 0);
     game::SetStreamDataBlockSize(0, uint32_t(block.size()));
     game::ConstructStreamManager(kManager);
     game::InitStreamManager(kManager);
@@ -178,7 +178,7 @@ TEST_F(StreamManager, TrackFifteenIsTheBanksLastClip) {
   std::vector<uint32_t> sectors;
   for (uint32_t e = 0; e < 16; ++e) sectors.push_back(3 * e + 1);
   const std::string block = vk8test::MakeStreamDirectory(sectors);
-  std::memcpy(rex::GuestToHost(kBlock), block.data(), block.size());
+  std::memcpy(rex::GuestToHost(kStreamManagerBlock), block.data(), block.size());
   game::SetStreamDataBlockSize(0, uint32_t(block.size()));
   EXPECT_EQ(game::RequestStreamTrack(kManager, 15), 0);
   EXPECT_EQ(M()->track, 15);

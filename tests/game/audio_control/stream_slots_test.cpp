@@ -18,7 +18,7 @@ using game::StreamSlot;
 
 constexpr uint32_t kSlot = 0x40000000;
 constexpr uint32_t kHolder = 0x40000200;
-constexpr uint32_t kBlock = 0x40001000;
+constexpr uint32_t kStreamSlotsBlock = 0x40001000;
 
 class StreamSlots : public vk8test::SoundTest {
  protected:
@@ -44,9 +44,9 @@ class StreamSlots : public vk8test::SoundTest {
   // A directory block of the given start sectors for `file`, `bytes` long.
   void Block(uint32_t file, const std::vector<uint32_t>& sectors, uint32_t bytes = 0) {
     const std::string block = vk8test::MakeStreamDirectory(sectors);
-    Claim(kBlock + 0x100 * file, 0x100);
-    std::memcpy(rex::GuestToHost(kBlock + 0x100 * file), block.data(), block.size());
-    ASSERT_EQ(game::SetStreamDataBlock(game::StreamDirectoryTable(), file, kBlock + 0x100 * file), 0);
+    Claim(kStreamSlotsBlock + 0x100 * file, 0x100);
+    std::memcpy(rex::GuestToHost(kStreamSlotsBlock + 0x100 * file), block.data(), block.size());
+    ASSERT_EQ(game::SetStreamDataBlock(game::StreamDirectoryTable(), file, kStreamSlotsBlock + 0x100 * file), 0);
     game::SetStreamDataBlockSize(file, bytes != 0 ? bytes : uint32_t(block.size()));
   }
   uint32_t directory_ = 0;
@@ -85,7 +85,7 @@ TEST_F(StreamSlots, EntryOffsetsComeFromTheBlocksWithinTheirBytes) {
   Block(1, {0, 3, 9});
   EXPECT_EQ(game::HasStreamDataBlock(table, 1), 1);
   EXPECT_EQ(game::HasStreamDataBlock(table, 4), 0);
-  EXPECT_EQ(game::SetStreamDataBlock(table, 4, kBlock), -1);
+  EXPECT_EQ(game::SetStreamDataBlock(table, 4, kStreamSlotsBlock), -1);
   struct Case {
     int32_t entry, offset;
   };
@@ -94,7 +94,7 @@ TEST_F(StreamSlots, EntryOffsetsComeFromTheBlocksWithinTheirBytes) {
   }
   // A count beyond the block's bytes: entries past them are refused.
   Block(2, {1, 2, 3, 4}, 16 + 8);
-  rex::Store<uint32_t>(kBlock + 0x200 + 4, 1000);
+  rex::Store<uint32_t>(kStreamSlotsBlock + 0x200 + 4, 1000);
   EXPECT_EQ(game::GetStreamEntryOffset(table, 2, 1), 2 * 2048);
   EXPECT_EQ(game::GetStreamEntryOffset(table, 2, 2), -1);
   EXPECT_EQ(game::GetStreamFileChannel(0, 2), 2);

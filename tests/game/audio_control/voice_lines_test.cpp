@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr uint32_t kPlayer = 0x40000000;
-constexpr uint32_t kBlock = 0x40010000;
+constexpr uint32_t kVoiceLinesPlayer = 0x40000000;
+constexpr uint32_t kVoiceLinesBlock = 0x40010000;
 constexpr uint32_t kSeed = 12345;
 
 // The game's generator: seed x 1664525 + 1013904223, the draw the new seed
@@ -33,17 +33,17 @@ class VoiceLines : public vk8test::SoundTest {
   void SetUp() override {
     SoundTest::SetUp();
     vk8test::InstallRoutines(&game::RegisterVoiceLineRoutines);
-    Claim(kPlayer, 0x100);
+    Claim(kVoiceLinesPlayer, 0x100);
     game::InitSoundFacadeGlobals(game::SoundFacade());
     // File 2: entry e starts at sector 3e.
     std::vector<uint32_t> sectors(1141);
     for (uint32_t e = 0; e < sectors.size(); ++e) sectors[e] = 3 * e;
-    Claim(kBlock, uint32_t(16 + 4 * sectors.size()));
-    directory_ = audiotest::StartStreamDirectory({{2, kBlock}}, sectors);
-    game::ConstructVoiceLinePlayer(kPlayer, 2, 2);
+    Claim(kVoiceLinesBlock, uint32_t(16 + 4 * sectors.size()));
+    directory_ = audiotest::StartStreamDirectory({{2, kVoiceLinesBlock}}, sectors);
+    game::ConstructVoiceLinePlayer(kVoiceLinesPlayer, 2, 2);
   }
   void TearDown() override {
-    game::DestroyVoiceLinePlayer(kPlayer, 0);
+    game::DestroyVoiceLinePlayer(kVoiceLinesPlayer, 0);
     audiotest::StopStreamDirectory(directory_);
     game::ReleaseSoundFacadeGlobals(game::SoundFacade());
     SoundTest::TearDown();
@@ -52,7 +52,7 @@ class VoiceLines : public vk8test::SoundTest {
     const uint32_t settings = rex::GuestRef<game::SoundFacadeState>(game::SoundFacade())->outputSettings;
     rex::GuestRef<game::SoundSettingsBlock>(settings)->voiceSet = variant;
   }
-  static rex::GuestRef<game::VoiceLinePlayer> P() { return rex::GuestRef<game::VoiceLinePlayer>(kPlayer); }
+  static rex::GuestRef<game::VoiceLinePlayer> P() { return rex::GuestRef<game::VoiceLinePlayer>(kVoiceLinesPlayer); }
   uint32_t directory_ = 0;
 };
 
@@ -74,7 +74,7 @@ TEST_F(VoiceLines, KindsMapToTheirEntries) {
     game::SetRandomSeed(seed);
     const uint32_t r = Draw(seed);
     const int32_t want = k.base + int32_t(k.n != 0 ? r % k.n : 0);
-    EXPECT_EQ(game::ChooseVoiceLine(kPlayer, k.kind), want) << "variant " << k.variant << " kind " << k.kind;
+    EXPECT_EQ(game::ChooseVoiceLine(kVoiceLinesPlayer, k.kind), want) << "variant " << k.variant << " kind " << k.kind;
   }
 }
 
@@ -82,7 +82,7 @@ TEST_F(VoiceLines, KindsOutOfRangeDrawOnceAndChooseNothing) {
   for (int32_t kind : {61, -1}) {
     uint32_t seed = kSeed;
     game::SetRandomSeed(seed);
-    EXPECT_EQ(game::PlayVoiceLine(kPlayer, kind), -1) << kind;
+    EXPECT_EQ(game::PlayVoiceLine(kVoiceLinesPlayer, kind), -1) << kind;
     Draw(seed);
     EXPECT_EQ(game::GetRandom(), Draw(seed)) << "one draw was made for kind " << kind;
   }
@@ -95,29 +95,29 @@ TEST_F(VoiceLines, KindZeroLines) {
   uint32_t seed = kSeed;
   game::SetRandomSeed(seed);
   Draw(seed);
-  EXPECT_EQ(game::ChooseVoiceLine(kPlayer, 0), int32_t(937 + Draw(seed) % 9));
+  EXPECT_EQ(game::ChooseVoiceLine(kVoiceLinesPlayer, 0), int32_t(937 + Draw(seed) % 9));
   EXPECT_EQ(P()->firstLinePending, 1);
   SetVariant(0);
   Draw(seed);
-  EXPECT_EQ(game::ChooseVoiceLine(kPlayer, 0), int32_t(749 + Draw(seed) % 2));
+  EXPECT_EQ(game::ChooseVoiceLine(kVoiceLinesPlayer, 0), int32_t(749 + Draw(seed) % 2));
   EXPECT_EQ(P()->firstLinePending, 0);
   for (int line = 0; line < 20; ++line) {
     Draw(seed);
     const uint32_t m = Draw(seed) % 9;
     const int32_t want = m <= 6 ? int32_t(m) : int32_t(749 + m - 7);
-    EXPECT_EQ(game::ChooseVoiceLine(kPlayer, 0), want) << line;
+    EXPECT_EQ(game::ChooseVoiceLine(kVoiceLinesPlayer, 0), want) << line;
   }
 }
 
 TEST_F(VoiceLines, LinesPlayOnThePlayersSlot) {
   SetVariant(0);
-  EXPECT_EQ(game::IsVoiceLineIdle(kPlayer), 1);
-  EXPECT_EQ(game::PlayVoiceLine(kPlayer, 8), 0);
+  EXPECT_EQ(game::IsVoiceLineIdle(kVoiceLinesPlayer), 1);
+  EXPECT_EQ(game::PlayVoiceLine(kVoiceLinesPlayer, 8), 0);
   game::StreamChannel& c = game::StreamChannelRecord(2);
   EXPECT_EQ(c.startOffset, 3u * 758 * 2048);
   EXPECT_STREQ(c.fileName, game::kStreamFileNameTexts[2]);
-  EXPECT_EQ(game::IsVoiceLineIdle(kPlayer), 0);
-  EXPECT_EQ(game::StopVoiceLine(kPlayer), 0);
+  EXPECT_EQ(game::IsVoiceLineIdle(kVoiceLinesPlayer), 0);
+  EXPECT_EQ(game::StopVoiceLine(kVoiceLinesPlayer), 0);
   EXPECT_EQ(c.request, game::kStopRequest);
   c.phase = game::kStreamIdle;
   EXPECT_EQ(game::GetVoiceSetSetting(game::SoundFacade(), 1), -1);

@@ -23,8 +23,8 @@ constexpr uint32_t kTable = 0x40100000;
 constexpr uint32_t kCourseRecord = 0x40101000;
 constexpr uint32_t kCourseName = 0x40102000;
 constexpr uint32_t kSystem = 0x40103000;
-constexpr uint32_t kRecords = kSectionBlockMinimum;
-constexpr uint32_t kBlockSize = kRecords + 3 * kSectionRecordSize;
+constexpr uint32_t kVoiceSystemRecords = kSectionBlockMinimum;
+constexpr uint32_t kBlockSize = kVoiceSystemRecords + 3 * kSectionRecordSize;
 
 class VoiceSystemTest : public vk8test::GuestMemoryTest {
  protected:
@@ -38,10 +38,10 @@ class VoiceSystemTest : public vk8test::GuestMemoryTest {
     // Course 2 "cr_city" with three sections; section s starts at 10s, ends
     // at 10s + 5; level k's A is 100k + s, its B 1000k + s.
     rex::WriteGuestString(kBlock + 16 + 2 * 32, "cr_city");
-    rex::Store<uint32_t>(kBlock + 16 + 2 * 32 + 16, kRecords);
+    rex::Store<uint32_t>(kBlock + 16 + 2 * 32 + 16, kVoiceSystemRecords);
     rex::Store<uint16_t>(kBlock + 16 + 2 * 32 + 20, 3);
     for (uint32_t s = 0; s < 3; ++s) {
-      const uint32_t r = kBlock + kRecords + s * kSectionRecordSize;
+      const uint32_t r = kBlock + kVoiceSystemRecords + s * kSectionRecordSize;
       rex::Store<int32_t>(r, int32_t(10 * s));
       rex::Store<int32_t>(r + 4, int32_t(10 * s + 5));
       for (uint32_t k = 1; k <= 5; ++k) {
@@ -124,7 +124,7 @@ TEST_F(VoiceSystemTest, TheRaceStartSelectsTheRaceStatesCourseAndRestoresTheSeed
   Claim(kGameRandomSeed, 4);
   Claim(kCourseName, 32);
   std::memcpy(rex::GuestToHost(kBlock + 16 + 5 * 32), "abcdefghijklmnop", 16);
-  rex::Store<uint32_t>(kBlock + 16 + 5 * 32 + 16, kRecords);
+  rex::Store<uint32_t>(kBlock + 16 + 5 * 32 + 16, kVoiceSystemRecords);
   rex::Store<uint16_t>(kBlock + 16 + 5 * 32 + 20, 1);
   auto s = rex::GuestRef<VoiceSystem>(kSystem);
   s->sections = kTable;
@@ -215,7 +215,7 @@ namespace {
 
 using namespace game;
 
-constexpr uint32_t kData = 0x40200000;
+constexpr uint32_t kVoiceSystemData = 0x40200000;
 constexpr uint32_t kPhrases = 0x40210000;
 constexpr uint32_t kOut = 0x40211000;
 constexpr uint32_t kDirector = 0x40212000;
@@ -224,23 +224,23 @@ constexpr uint32_t kDirector = 0x40212000;
 // three records of keys 10, 20, 30 (phrase ids 0..2), a matrix row of 3.
 class PhraseTableTest : public vk8test::GuestMemoryTest {
  protected:
-  static constexpr uint32_t kRecords = 32 + 2 * 8 + 2 * 3 * 2;
-  static constexpr uint32_t kSize = kRecords + 3 * kPhraseRecordSize;
+  static constexpr uint32_t kVoiceSystemRecords = 32 + 2 * 8 + 2 * 3 * 2;
+  static constexpr uint32_t kSize = kVoiceSystemRecords + 3 * kPhraseRecordSize;
   void SetUp() override {
     GuestMemoryTest::SetUp();
-    Claim(kData, kSize);
+    Claim(kVoiceSystemData, kSize);
     Claim(kPhrases, sizeof(PhraseTable));
     Claim(kOut, 8);
     Claim(kDirector, sizeof(VoiceDirector));
-    rex::Store<uint16_t>(kData + 4, 2);
-    rex::Store<uint16_t>(kData + 6, 3);
-    rex::Store<uint16_t>(kData + 22, 3);
-    rex::Store<uint16_t>(kData + 24, 150);
-    rex::Store<uint16_t>(kData + 32, 7);
-    rex::Store<uint16_t>(kData + 40, 2);
-    rex::Store<uint16_t>(kData + 42, 3);
-    rex::Store<uint32_t>(kData + 44, kRecords);
-    for (uint16_t i = 0; i < 6; ++i) rex::Store<uint16_t>(kData + 48 + 2 * i, uint16_t(100 + i));
+    rex::Store<uint16_t>(kVoiceSystemData + 4, 2);
+    rex::Store<uint16_t>(kVoiceSystemData + 6, 3);
+    rex::Store<uint16_t>(kVoiceSystemData + 22, 3);
+    rex::Store<uint16_t>(kVoiceSystemData + 24, 150);
+    rex::Store<uint16_t>(kVoiceSystemData + 32, 7);
+    rex::Store<uint16_t>(kVoiceSystemData + 40, 2);
+    rex::Store<uint16_t>(kVoiceSystemData + 42, 3);
+    rex::Store<uint32_t>(kVoiceSystemData + 44, kVoiceSystemRecords);
+    for (uint16_t i = 0; i < 6; ++i) rex::Store<uint16_t>(kVoiceSystemData + 48 + 2 * i, uint16_t(100 + i));
     for (uint16_t r = 0; r < 3; ++r) {
       auto p = rex::GuestRef<PhraseRecord>(Record(r));
       p->key = uint16_t(10 * (r + 1));
@@ -251,18 +251,18 @@ class PhraseTableTest : public vk8test::GuestMemoryTest {
       for (auto& f : p->filter) f = -1;
     }
     ConstructPhraseTable(kPhrases);
-    AttachPhraseData(kPhrases, kData);
+    AttachPhraseData(kPhrases, kVoiceSystemData);
   }
   void TearDown() override {
     ReleasePhraseResolver(kPhrases);
     GuestMemoryTest::TearDown();
   }
-  static uint32_t Record(uint32_t r) { return kData + kRecords + r * kPhraseRecordSize; }
+  static uint32_t Record(uint32_t r) { return kVoiceSystemData + kVoiceSystemRecords + r * kPhraseRecordSize; }
   static rex::GuestRef<PhraseTable> T() { return rex::GuestRef<PhraseTable>(kPhrases); }
 };
 
 TEST_F(PhraseTableTest, LookupsFindVoiceSetsRecordsKeysAndMatrixRows) {
-  ASSERT_TRUE(CheckPhraseData(kData, kSize));
+  ASSERT_TRUE(CheckPhraseData(kVoiceSystemData, kSize));
   EXPECT_EQ(GetPhraseCount(kPhrases, 2), 3);
   EXPECT_EQ(GetPhraseCount(kPhrases, 7), 0);
   EXPECT_EQ(GetPhraseCount(kPhrases, 4), -1) << "no entry";
@@ -323,18 +323,18 @@ TEST_F(PhraseTableTest, ParametersMatchWhereBothAreGiven) {
 }
 
 TEST_F(PhraseTableTest, TheDataCheckRefusesDirectoryMatrixAndRecordsOutsideTheBlock) {
-  EXPECT_FALSE(CheckPhraseData(kData, kSize - 1));
-  EXPECT_FALSE(CheckPhraseData(kData, kRecords - 1)) << "the matrix cut short";
-  EXPECT_FALSE(CheckPhraseData(kData, 31));
-  rex::Store<uint32_t>(kData + 44, 0xFFFFFFF0u);
-  EXPECT_FALSE(CheckPhraseData(kData, kSize)) << "an offset that wraps in 32 bits";
+  EXPECT_FALSE(CheckPhraseData(kVoiceSystemData, kSize - 1));
+  EXPECT_FALSE(CheckPhraseData(kVoiceSystemData, kVoiceSystemRecords - 1)) << "the matrix cut short";
+  EXPECT_FALSE(CheckPhraseData(kVoiceSystemData, 31));
+  rex::Store<uint32_t>(kVoiceSystemData + 44, 0xFFFFFFF0u);
+  EXPECT_FALSE(CheckPhraseData(kVoiceSystemData, kSize)) << "an offset that wraps in 32 bits";
 }
 
 TEST_F(PhraseTableTest, TheDirectorKeepsTheCapacitySetAtAttachWhenTheDataAsksForMore) {
   ConstructVoiceDirector(kDirector);
   auto d = rex::GuestRef<VoiceDirector>(kDirector);
   ASSERT_NE(d->phrases, 0u);
-  EXPECT_EQ(InitVoiceDirector(kDirector, kData), 0);
+  EXPECT_EQ(InitVoiceDirector(kDirector, kVoiceSystemData), 0);
   EXPECT_EQ(rex::GuestRef<PhraseTable>(d->phrases)->historyCapacity, 100) << "150 is refused";
   EXPECT_NE(d->playCounts, 0u);
   EXPECT_EQ(d->phraseId, -1);
@@ -353,7 +353,7 @@ namespace {
 using namespace game;
 
 constexpr uint32_t kQueue = 0x40300000;
-constexpr uint32_t kRows = 0x40310000;     // event row r at kRows + 16r: priority, flags
+constexpr uint32_t kVoiceSystemRows = 0x40310000;     // event row r at kRows + 16r: priority, flags
 constexpr uint32_t kRecordsAt = 0x40311000;  // phrase record r at + 48r
 constexpr uint32_t kChain = 0x40312000;    // record pointers, then clips at + 64
 
@@ -362,16 +362,16 @@ class VoiceQueueTest : public vk8test::GuestMemoryTest {
   void SetUp() override {
     GuestMemoryTest::SetUp();
     Claim(kQueue, sizeof(VoiceQueue));
-    Claim(kRows, 0x100);
+    Claim(kVoiceSystemRows, 0x100);
     Claim(kRecordsAt, 16 * kPhraseRecordSize);
     Claim(kChain, 0x100);
     Claim(kGameRandomSeed, 4);
     ConstructVoiceQueue(kQueue);
   }
   static uint32_t Row(int32_t r, int8_t priority, uint8_t flags = 0) {
-    rex::Store<uint8_t>(kRows + 16 * uint32_t(r), uint8_t(priority));
-    rex::Store<uint8_t>(kRows + 16 * uint32_t(r) + 1, flags);
-    return kRows + 16 * uint32_t(r);
+    rex::Store<uint8_t>(kVoiceSystemRows + 16 * uint32_t(r), uint8_t(priority));
+    rex::Store<uint8_t>(kVoiceSystemRows + 16 * uint32_t(r) + 1, flags);
+    return kVoiceSystemRows + 16 * uint32_t(r);
   }
   static uint32_t Rec(int32_t r) { return kRecordsAt + uint32_t(r) * kPhraseRecordSize; }
   // Stages the one-phrase chain of record r with the event row.

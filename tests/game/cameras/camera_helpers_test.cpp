@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr uint32_t kView = 0x40000000;
+constexpr uint32_t kCameraHelpersView = 0x40000000;
 constexpr uint32_t kOut = 0x40000200;  // position, speed
 constexpr uint32_t kA = 0x40000300, kB = 0x40000340;
 
@@ -49,21 +49,21 @@ TEST_F(CameraHelpersTest, PresetReachesTheView) {
   WriteBE<uint32_t>(preset + 24, 0x240);
   WriteBE<float>(preset + 32, 321.0f);
   WriteBE<uint32_t>(preset + 36, 0x360);
-  Claim(kView, sizeof(game::PlayerView));
-  std::memset(rex::GuestToHost(kView), 0xCD, sizeof(game::PlayerView));
-  game::ApplyCameraPreset(4, kView);
-  EXPECT_EQ(ReadBE<float>(kView + 80), 0.8f);
-  EXPECT_NEAR(ReadBE<float>(kView + 460), 1.0 / std::tan(0.4), 2e-5);
-  EXPECT_EQ(ReadBE<uint32_t>(kView + 340), 0u);
-  EXPECT_EQ(ReadBE<float>(kView + 408), 7.5f);
-  EXPECT_EQ(ReadBE<uint32_t>(kView + 436), 0x160u);
-  EXPECT_EQ(ReadBE<uint32_t>(kView + 332), 0x240u);
-  EXPECT_EQ(ReadBE<float>(kView + 412), 321.0f);
-  EXPECT_EQ(ReadBE<uint32_t>(kView + 448), 0x360u);
-  EXPECT_EQ(ReadBE<uint32_t>(kView + 84), 0xCDCDCDCDu) << "the near distance is not the preset's";
+  Claim(kCameraHelpersView, sizeof(game::PlayerView));
+  std::memset(rex::GuestToHost(kCameraHelpersView), 0xCD, sizeof(game::PlayerView));
+  game::ApplyCameraPreset(4, kCameraHelpersView);
+  EXPECT_EQ(ReadBE<float>(kCameraHelpersView + 80), 0.8f);
+  EXPECT_NEAR(ReadBE<float>(kCameraHelpersView + 460), 1.0 / std::tan(0.4), 2e-5);
+  EXPECT_EQ(ReadBE<uint32_t>(kCameraHelpersView + 340), 0u);
+  EXPECT_EQ(ReadBE<float>(kCameraHelpersView + 408), 7.5f);
+  EXPECT_EQ(ReadBE<uint32_t>(kCameraHelpersView + 436), 0x160u);
+  EXPECT_EQ(ReadBE<uint32_t>(kCameraHelpersView + 332), 0x240u);
+  EXPECT_EQ(ReadBE<float>(kCameraHelpersView + 412), 321.0f);
+  EXPECT_EQ(ReadBE<uint32_t>(kCameraHelpersView + 448), 0x360u);
+  EXPECT_EQ(ReadBE<uint32_t>(kCameraHelpersView + 84), 0xCDCDCDCDu) << "the near distance is not the preset's";
   // The stand-in presets: sixty degrees.
-  game::ApplyCameraPreset(2, kView);
-  EXPECT_NEAR(ReadBE<float>(kView + 460), std::sqrt(3.0), 2e-5);
+  game::ApplyCameraPreset(2, kCameraHelpersView);
+  EXPECT_NEAR(ReadBE<float>(kCameraHelpersView + 460), std::sqrt(3.0), 2e-5);
 }
 
 TEST_F(CameraHelpersTest, EaseSineStepClampsBeforeTheSine) {

@@ -26,18 +26,18 @@ namespace {
 using game::CameraSet;
 using game::ViewBlock;
 
-constexpr uint32_t kSet = 0x40010000;
-constexpr uint32_t kView = 0x40000000;
+constexpr uint32_t kCameraSetSet = 0x40010000;
+constexpr uint32_t kCameraSetView = 0x40000000;
 constexpr uint32_t kViewCopy = 0x40000200;
 constexpr uint32_t kScript = 0x40000400;
-constexpr uint32_t kCars = 0x40000500;
+constexpr uint32_t kCameraSetCars = 0x40000500;
 constexpr float kZero = 0.25f;  // K0 as these tests choose it
 
 uint32_t Camera(uint32_t k) {
   constexpr uint32_t offsets[10] = {0, 260, 1412, 1668, 1932, 2616, 3164, 1320, 1352, 1288};
-  return kSet + offsets[k];
+  return kCameraSetSet + offsets[k];
 }
-uint32_t PerCar(uint32_t k) { return kSet + 3996 + 1028 * k; }
+uint32_t PerCar(uint32_t k) { return kCameraSetSet + 3996 + 1028 * k; }
 
 class CameraSetTest : public vk8test::GuestMemoryTest {
  protected:
@@ -50,8 +50,8 @@ class CameraSetTest : public vk8test::GuestMemoryTest {
     // The free camera's start: 0.3 and 0.5 of S.
     WriteBE<float>(game::kFreeCameraPitch, 0.3f);
     WriteBE<float>(game::kFreeCameraFieldOfView, 0.5f);
-    Claim(kSet, sizeof(CameraSet));
-    std::memset(rex::GuestToHost(kSet), 0xCD, sizeof(CameraSet));
+    Claim(kCameraSetSet, sizeof(CameraSet));
+    std::memset(rex::GuestToHost(kCameraSetSet), 0xCD, sizeof(CameraSet));
   }
   void PutWords(uint32_t at, std::initializer_list<uint32_t> words) {
     for (uint32_t w : words) {
@@ -59,7 +59,7 @@ class CameraSetTest : public vk8test::GuestMemoryTest {
       at += 4;
     }
   }
-  rex::GuestRef<CameraSet> Set() const { return rex::GuestRef<CameraSet>(kSet); }
+  rex::GuestRef<CameraSet> Set() const { return rex::GuestRef<CameraSet>(kCameraSetSet); }
   ViewBlock& Block() const { return Set()->block; }
   // Phases of the sixteen entries of the oscillator list at `list`.
   std::vector<float> Phases(uint32_t list) const {
@@ -70,7 +70,7 @@ class CameraSetTest : public vk8test::GuestMemoryTest {
 };
 
 TEST_F(CameraSetTest, ConstructionLaysOutTheCamerasAndTheirStartValues) {
-  EXPECT_EQ(game::CreateCameraSet(kSet), kSet);
+  EXPECT_EQ(game::CreateCameraSet(kCameraSetSet), kCameraSetSet);
   auto s = Set();
   const uint32_t classes[10] = {game::kCameraSetClassTable,   game::kCameraKind1ClassTable, game::kCameraKind2ClassTable,
                                 game::kCameraKind3ClassTable, game::kCameraKind4ClassTable, game::kCameraKind5ClassTable,
@@ -80,16 +80,16 @@ TEST_F(CameraSetTest, ConstructionLaysOutTheCamerasAndTheirStartValues) {
     EXPECT_EQ(s->cameras[k], Camera(k)) << "camera " << k;
     EXPECT_EQ(ReadBE<uint32_t>(Camera(k)), classes[k]) << "camera " << k;
   }
-  EXPECT_EQ(s->cameras[0], kSet);
+  EXPECT_EQ(s->cameras[0], kCameraSetSet);
   EXPECT_NE(s->cameras[7], s->cameras[9]);
   for (uint32_t k = 0; k < 16; ++k) {
     EXPECT_EQ(s->perCarCameras[k], PerCar(k)) << k;
     EXPECT_EQ(ReadBE<uint32_t>(PerCar(k)), game::kCameraKind1ClassTable) << k;
   }
   const std::vector<float> zeros(16, kZero);
-  for (uint32_t list : {kSet + 48, Camera(2) + 40, Camera(3) + 52, Camera(4) + 44, Camera(4) + 248, Camera(5) + 40,
+  for (uint32_t list : {kCameraSetSet + 48, Camera(2) + 40, Camera(3) + 52, Camera(4) + 44, Camera(4) + 248, Camera(5) + 40,
                         Camera(5) + 244, Camera(6) + 180, Camera(6) + 384}) {
-    EXPECT_EQ(Phases(list), zeros) << "list at set +" << (list - kSet);
+    EXPECT_EQ(Phases(list), zeros) << "list at set +" << (list - kCameraSetSet);
     EXPECT_EQ(ReadBE<uint32_t>(list), 0xCDCDCDCDu) << "the count is not set";
   }
   EXPECT_EQ(ReadBE<uint32_t>(Camera(2) + 32), 0u);
@@ -99,7 +99,7 @@ TEST_F(CameraSetTest, ConstructionLaysOutTheCamerasAndTheirStartValues) {
   // Angle triples: the order word cleared.
   for (uint32_t triple : {Camera(1) + 696, PerCar(15) + 696, Camera(4) + 480, Camera(6) + 140, Camera(6) + 156,
                           Camera(6) + 612}) {
-    EXPECT_EQ(ReadBE<uint32_t>(triple + 12), 0u) << "triple at set +" << (triple - kSet);
+    EXPECT_EQ(ReadBE<uint32_t>(triple + 12), 0u) << "triple at set +" << (triple - kCameraSetSet);
   }
   for (uint32_t word = 4; word < 16; word += 4) EXPECT_EQ(ReadBE<uint32_t>(Camera(1) + 756 + word), 0u) << word;
   // The free camera: S = 2 in this test.
@@ -108,41 +108,41 @@ TEST_F(CameraSetTest, ConstructionLaysOutTheCamerasAndTheirStartValues) {
   EXPECT_EQ(int32_t(k8->autoTurn), 1);
   EXPECT_EQ(int32_t(k8->word56), 1);
   WriteBE<float>(game::kCameraScaleGlobal, 2.0f);
-  game::CreateCameraSet(kSet);
+  game::CreateCameraSet(kCameraSetSet);
   EXPECT_EQ(float(k8->yaw), 2 * kZero);
   EXPECT_EQ(float(k8->pitch), 0.6f);
   EXPECT_EQ(float(k8->fieldOfView), 1.0f);
   EXPECT_EQ(float(k8->autoTurnSpeed), 0.02f);
   // Nothing of the view block.
   for (uint32_t at = 20508; at < 20784; ++at) {
-    ASSERT_EQ(ReadBE<uint8_t>(kSet + at), 0xCD) << "+" << at;
+    ASSERT_EQ(ReadBE<uint8_t>(kCameraSetSet + at), 0xCD) << "+" << at;
   }
 }
 
 TEST_F(CameraSetTest, AnUnusedSetIsReleasedToTheBaseClass) {
-  game::CreateCameraSet(kSet);
-  game::ReleaseCameraSet(kSet);
+  game::CreateCameraSet(kCameraSetSet);
+  game::ReleaseCameraSet(kCameraSetSet);
   for (uint32_t k = 0; k < 10; ++k) EXPECT_EQ(ReadBE<uint32_t>(Camera(k)), game::kCameraBaseClassTable) << k;
   for (uint32_t k = 0; k < 16; ++k) EXPECT_EQ(ReadBE<uint32_t>(PerCar(k)), game::kCameraBaseClassTable) << k;
   EXPECT_EQ(Set()->cameras[3], Camera(3)) << "the tables stay";
 }
 
 TEST_F(CameraSetTest, BaseFieldsAndTheTargetCar) {
-  game::CreateCameraSet(kSet);
-  for (uint32_t i = 0; i < 7; ++i) WriteBE<uint32_t>(kSet + 20508 + 4 * i, 0x100 + i);
-  game::CopyCameraBaseFields(Camera(3), kSet + 20508);
+  game::CreateCameraSet(kCameraSetSet);
+  for (uint32_t i = 0; i < 7; ++i) WriteBE<uint32_t>(kCameraSetSet + 20508 + 4 * i, 0x100 + i);
+  game::CopyCameraBaseFields(Camera(3), kCameraSetSet + 20508);
   for (uint32_t i = 0; i < 7; ++i) EXPECT_EQ(ReadBE<uint32_t>(Camera(3) + 4 + 4 * i), 0x100 + i) << i;
   EXPECT_EQ(ReadBE<uint32_t>(Camera(3)), game::kCameraKind3ClassTable);
 
-  PutWords(kCars, {0xA0, 0xA1, 0xA2});
+  PutWords(kCameraSetCars, {0xA0, 0xA1, 0xA2});
   struct Case {
     int32_t index;
     uint32_t cars;
     int32_t count;
     uint32_t car;
   };
-  const Case cases[] = {{-1, 0, 0, 0x77}, {-1, kCars, 3, 0x77}, {0, kCars, 3, 0xA0}, {2, kCars, 3, 0xA2},
-                        {3, kCars, 3, 0},   {1, 0, 3, 0},        {-2, kCars, 3, 0}};
+  const Case cases[] = {{-1, 0, 0, 0x77}, {-1, kCameraSetCars, 3, 0x77}, {0, kCameraSetCars, 3, 0xA0}, {2, kCameraSetCars, 3, 0xA2},
+                        {3, kCameraSetCars, 3, 0},   {1, 0, 3, 0},        {-2, kCameraSetCars, 3, 0}};
   auto c = rex::GuestRef<game::CameraBase>(Camera(1));
   for (const Case& k : cases) {
     c->ownCar = 0x77;
@@ -200,11 +200,11 @@ TEST_F(CameraSetTest, ClassTablesReachTheirRoutines) {
     EXPECT_EQ(ReadBE<uint32_t>(table + 8), rex::HostRoutineAddress<&game::ClearCameraLinks>()) << std::hex << table;
     EXPECT_EQ(ReadBE<uint32_t>(table + 24), rex::HostRoutineAddress<&game::ResetViewParameters>()) << std::hex << table;
   }
-  game::CreateCameraSet(kSet);
-  PutWords(kCars, {0xA0, 0xA1});
+  game::CreateCameraSet(kCameraSetSet);
+  PutWords(kCameraSetCars, {0xA0, 0xA1});
   for (uint32_t k : {0u, 3u, 8u}) {
     auto c = rex::GuestRef<game::CameraBase>(Camera(k));
-    c->cars = kCars;
+    c->cars = kCameraSetCars;
     c->carCount = 2;
     c->targetIndex = 1;
     EXPECT_EQ(rex::CallGuest<uint32_t>(game::VirtualRoutine(Camera(k), game::kGetCameraSubjectSlot), Camera(k)), 0xA1u)
@@ -215,7 +215,7 @@ TEST_F(CameraSetTest, ClassTablesReachTheirRoutines) {
 }
 
 TEST_F(CameraSetTest, ShakeStartAndTheCameraTimer) {
-  const uint32_t shake = kSet + 20724;
+  const uint32_t shake = kCameraSetSet + 20724;
   game::InitCameraShake(shake, 0x5150);
   auto k = rex::GuestRef<game::CameraShake>(shake);
   EXPECT_EQ(uint32_t(k->car), 0x5150u);
@@ -254,12 +254,12 @@ class CameraSwitchTest : public CameraSetTest {
         }));
       }
     }
-    game::CreateCameraSet(kSet);
-    Claim(kView, sizeof(game::PlayerView));
+    game::CreateCameraSet(kCameraSetSet);
+    Claim(kCameraSetView, sizeof(game::PlayerView));
     Claim(kViewCopy, sizeof(game::PlayerView));
     ViewBlock& b = Block();
     std::memset(&b, 0, sizeof(b));
-    b.primaryView = kView;
+    b.primaryView = kCameraSetView;
     b.primaryViewCopy = kViewCopy;
     b.request = 4;
     b.activeWord = 7;
@@ -286,7 +286,7 @@ TEST_F(CameraSwitchTest, RefusedCamerasAreLoggedOnce) {
   Active(4);
   for (int i = 0; i < 3; ++i) {
     Block().request = 0x1000C;
-    game::SelectRequestedCamera(kSet);
+    game::SelectRequestedCamera(kCameraSetSet);
   }
   const std::string line = "core|warning|[camera] camera 12 requested (word 65548): there are 10; the camera is kept";
   EXPECT_EQ(log.Lines(), std::vector<std::string>{line});
@@ -333,12 +333,12 @@ TEST_F(CameraSwitchTest, DirectorSwitchCases) {
     b.requestedParameter = c.requested_parameter;
     b.activeParameter = c.taken_parameter;
     b.switched = 7;
-    WriteBE<int32_t>(kView + 348, 0);
-    game::SelectRequestedCamera(kSet);
+    WriteBE<int32_t>(kCameraSetView + 348, 0);
+    game::SelectRequestedCamera(kCameraSetSet);
     EXPECT_EQ(calls_, c.calls) << c.what;
     EXPECT_EQ(uint32_t(b.activeCamera), Camera(c.active_after)) << c.what;
     EXPECT_EQ(int32_t(b.switched), c.switched) << c.what;
-    EXPECT_EQ(Leave(kView), c.leave) << c.what;
+    EXPECT_EQ(Leave(kCameraSetView), c.leave) << c.what;
     EXPECT_EQ(int32_t(b.activeParameter), c.requested_parameter) << c.what;
     if (c.switched != 0) {
       EXPECT_EQ(uint32_t(b.activeWord), c.request) << c.what;
@@ -356,7 +356,7 @@ TEST_F(CameraSwitchTest, OnlineSwitchCases) {
   b.request = 0;
   b.watchedCar = 2;
   b.previousWatchedCar = 2;
-  game::SelectRequestedCameraOnline(kSet);
+  game::SelectRequestedCameraOnline(kCameraSetSet);
   EXPECT_EQ(calls_, (std::vector<Call>{{Camera(5), game::kDeactivateCameraSlot, 0},
                                        {Camera(3), game::kSelectCameraSubjectSlot, 2},
                                        {Camera(3), game::kActivateCameraSlot, 0}}));
@@ -364,18 +364,18 @@ TEST_F(CameraSwitchTest, OnlineSwitchCases) {
   EXPECT_EQ(uint32_t(b.request), 65539u);
   EXPECT_EQ(uint32_t(b.activeWord), 65539u);
   EXPECT_EQ(Leave(kViewCopy), 1);
-  EXPECT_EQ(Leave(kView), 0) << "the online switch tells the view copy";
+  EXPECT_EQ(Leave(kCameraSetView), 0) << "the online switch tells the view copy";
   // Camera 1: the watched car's own chase camera.
   calls_.clear();
   b.request = 1;
-  game::SelectRequestedCameraOnline(kSet);
+  game::SelectRequestedCameraOnline(kCameraSetSet);
   EXPECT_EQ(uint32_t(b.activeCamera), PerCar(2));
   // Nothing changed but the watched car: a switch, and the view is told.
   calls_.clear();
   WriteBE<int32_t>(kViewCopy + 348, 0);
   b.previousWatchedCar = 2;
   b.watchedCar = 3;
-  game::SelectRequestedCameraOnline(kSet);
+  game::SelectRequestedCameraOnline(kCameraSetSet);
   EXPECT_EQ(uint32_t(b.activeCamera), PerCar(3));
   EXPECT_EQ(int32_t(b.switched), 1);
   EXPECT_EQ(Leave(kViewCopy), 1);
@@ -383,7 +383,7 @@ TEST_F(CameraSwitchTest, OnlineSwitchCases) {
   calls_.clear();
   b.previousWatchedCar = 3;
   b.watchedCar = 16;
-  game::SelectRequestedCameraOnline(kSet);
+  game::SelectRequestedCameraOnline(kCameraSetSet);
   EXPECT_TRUE(calls_.empty());
   EXPECT_EQ(uint32_t(b.activeCamera), PerCar(3));
   EXPECT_EQ(int32_t(b.switched), 0);
@@ -408,7 +408,7 @@ TEST_F(CameraSwitchTest, ViewOptionRules) {
     Block().playerSlot = c.slot;
     Block().request = c.request;
     WriteBE<uint32_t>(game::kViewOptionFlags, c.before);
-    if (c.online) game::ApplyOnlineViewBits(kSet); else game::ApplyDirectorViewBits(kSet);
+    if (c.online) game::ApplyOnlineViewBits(kCameraSetSet); else game::ApplyDirectorViewBits(kCameraSetSet);
     EXPECT_EQ(ReadBE<uint32_t>(game::kViewOptionFlags), c.after)
         << (c.online ? "online " : "director ") << c.slot << " " << c.request;
   }
@@ -418,7 +418,7 @@ TEST_F(CameraSwitchTest, AnUnchangedRequestStillRefreshesTheBits) {
   Active(1);
   Block().request = 1;
   WriteBE<uint32_t>(game::kViewOptionFlags, 0xF);
-  game::SelectRequestedCamera(kSet);
+  game::SelectRequestedCamera(kCameraSetSet);
   EXPECT_TRUE(calls_.empty());
   EXPECT_EQ(ReadBE<uint32_t>(game::kViewOptionFlags), 0x7u);
 }
@@ -442,11 +442,11 @@ TEST_F(CameraSwitchTest, PlainSwitch) {
     Block().request = c.request;
     Block().scriptIndex = 1;  // the plain switch never reads the script
     Block().scriptCursor = kScript;
-    WriteBE<int32_t>(kView + 328, 0);
-    game::SwitchCameraPlain(kSet);
+    WriteBE<int32_t>(kCameraSetView + 328, 0);
+    game::SwitchCameraPlain(kCameraSetSet);
     EXPECT_EQ(calls_, c.calls) << c.request;
     EXPECT_EQ(uint32_t(Block().activeCamera), Camera(c.active_after)) << c.request;
-    EXPECT_EQ(ReadBE<int32_t>(kView + 328), c.cut) << c.request;
+    EXPECT_EQ(ReadBE<int32_t>(kCameraSetView + 328), c.cut) << c.request;
     EXPECT_EQ(int32_t(Block().switched), 0) << "never the switched flag";
   }
 }
@@ -468,7 +468,7 @@ TEST_F(CameraSwitchTest, HeldButtonAxis) {
 TEST_F(CameraSwitchTest, ShutdownRunsCamerasZeroToNineAndClearsTheDataWords) {
   Block().dataBlock = 0x1234;
   Block().secondDataBlock = 0x5678;
-  game::ShutdownCameraSet(kSet);
+  game::ShutdownCameraSet(kCameraSetSet);
   std::vector<Call> expected;
   for (uint32_t k = 0; k < 10; ++k) expected.push_back({Camera(k), game::kShutdownCameraSlot, 0});
   EXPECT_EQ(calls_, expected);
@@ -522,7 +522,7 @@ TEST_F(ViewOptionTest, ToggleCases) {
     Block().toggleLock = c.locked ? 1 : 0;
     WriteBE<uint32_t>(record_ + 20, c.pressed ? toggle_ : 0);
     WriteBE<uint32_t>(game::kViewOptionFlags, c.bits_before);
-    game::ToggleViewOption(kSet);
+    game::ToggleViewOption(kCameraSetSet);
     EXPECT_EQ(uint32_t(Block().request), c.request_after) << c.what;
     EXPECT_EQ(ReadBE<uint32_t>(game::kViewOptionFlags), c.bits_after) << c.what;
   }
@@ -543,7 +543,7 @@ TEST_F(ViewOptionTest, ScreenOptionSteps) {
     Block().toggleLock = c.locked ? 1 : 0;
     WriteBE<uint32_t>(record_ + 20, c.pressed ? game::kScreenOptionButton : 0);
     WriteBE<uint32_t>(game::kViewSetupFlags, c.before);
-    game::CycleScreenOption(kSet);
+    game::CycleScreenOption(kCameraSetSet);
     EXPECT_EQ(ReadBE<uint32_t>(game::kViewSetupFlags), c.after) << std::hex << c.before;
   }
 }
@@ -553,9 +553,9 @@ TEST_F(ViewOptionTest, TheSwitchStepsTheScreenOption) {
   Active(4);
   WriteBE<uint32_t>(record_ + 20, game::kScreenOptionButton);
   WriteBE<uint32_t>(game::kViewSetupFlags, 0x00020000);
-  game::SelectRequestedCamera(kSet);
+  game::SelectRequestedCamera(kCameraSetSet);
   EXPECT_EQ(ReadBE<uint32_t>(game::kViewSetupFlags), 0x00040000u);
-  game::SelectRequestedCameraOnline(kSet);
+  game::SelectRequestedCameraOnline(kCameraSetSet);
   EXPECT_EQ(ReadBE<uint32_t>(game::kViewSetupFlags), 0x00080000u);
 }
 

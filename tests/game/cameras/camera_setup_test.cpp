@@ -38,20 +38,20 @@ namespace {
 using game::CameraSet;
 using game::ViewBlock;
 
-constexpr uint32_t kSet = 0x40010000;
-constexpr uint32_t kView = 0x40000000;
-constexpr uint32_t kView2 = 0x40000200;
-constexpr uint32_t kCars = 0x40000400;
+constexpr uint32_t kCameraSetupSet = 0x40010000;
+constexpr uint32_t kCameraSetupView = 0x40000000;
+constexpr uint32_t kCameraSetupView2 = 0x40000200;
+constexpr uint32_t kCameraSetupCars = 0x40000400;
 constexpr uint32_t kCarRecords = 0x40100000;  // cars 0x2000 apart
-constexpr uint32_t kRaceState = 0x40200000;
+constexpr uint32_t kCameraSetupRaceState = 0x40200000;
 constexpr uint32_t kGame = 0x40210000;
-constexpr uint32_t kCourseBase = 0x40300000;
+constexpr uint32_t kCameraSetupCourseBase = 0x40300000;
 
-uint32_t Camera(uint32_t k) {
+uint32_t CameraSetupCamera(uint32_t k) {
   constexpr uint32_t offsets[10] = {0, 260, 1412, 1668, 1932, 2616, 3164, 1320, 1352, 1288};
-  return kSet + offsets[k];
+  return kCameraSetupSet + offsets[k];
 }
-uint32_t PerCar(uint32_t k) { return kSet + 3996 + 1028 * k; }
+uint32_t CameraSetupPerCar(uint32_t k) { return kCameraSetupSet + 3996 + 1028 * k; }
 uint32_t Car(uint32_t i) { return kCarRecords + 0x2000 * i; }
 constexpr uint32_t kCarLaps = offsetof(game::RaceCar, tracker) + offsetof(game::CourseTracker, laps);
 constexpr uint32_t kCarPosition = offsetof(game::RaceCar, tracker) + offsetof(game::CourseTracker, courseDistance);
@@ -81,16 +81,16 @@ class CameraSetupTest : public vk8test::GuestMemoryTest {
           int32_t argument = 0;
           if (slot == game::kActivateCameraSlot) argument = ctx.r4.u32 != 0 ? rex::Load<int32_t>(ctx.r4.u32) : -1000;
           if (slot == game::kSelectCameraSubjectSlot) argument = int32_t(ctx.r4.u32);
-          if (slot == game::kInitCameraSlot) argument = int32_t(ctx.r4.u32 - kSet);
+          if (slot == game::kInitCameraSlot) argument = int32_t(ctx.r4.u32 - kCameraSetupSet);
           calls_.push_back({ctx.r3.u32, slot, argument, rex::Load<int32_t>(game::kCurrentCameraIndex)});
         }));
       }
     }
     console::RegisterClassType(game::kCameraKind4ClassTable, game::kCourseCameraTypeDescriptor);
-    Claim(kSet, sizeof(CameraSet));
-    game::CreateCameraSet(kSet);
-    Claim(kView, sizeof(game::PlayerView));
-    Claim(kView2, sizeof(game::PlayerView));
+    Claim(kCameraSetupSet, sizeof(CameraSet));
+    game::CreateCameraSet(kCameraSetupSet);
+    Claim(kCameraSetupView, sizeof(game::PlayerView));
+    Claim(kCameraSetupView2, sizeof(game::PlayerView));
     Claim(game::kViewSettings, 24);
     Claim(game::kControllerRecords, 4 * game::kControllerRecordSize);
     Claim(game::kCurrentCameraIndex, 4);
@@ -98,19 +98,19 @@ class CameraSetupTest : public vk8test::GuestMemoryTest {
     Claim(game::kZoneKey, 4);
     Claim(game::kZoneKeyCopy, 4);
     Claim(game::RaceStateHudPointer(), 4);
-    Claim(kRaceState, sizeof(game::RaceState));
+    Claim(kCameraSetupRaceState, sizeof(game::RaceState));
     WriteBE<uint32_t>(game::kGameObjectPointer, 0);
-    Claim(kCars, 64);
+    Claim(kCameraSetupCars, 64);
     for (uint32_t i = 0; i < 4; ++i) {
       Claim(Car(i), sizeof(game::RaceCar));
-      WriteBE<uint32_t>(kCars + 4 * i, Car(i));
+      WriteBE<uint32_t>(kCameraSetupCars + 4 * i, Car(i));
       WriteBE<int32_t>(Car(i) + offsetof(game::RaceCar, active), 1);
     }
   }
 
   void RaceKind(int32_t kind) {
-    WriteBE<uint32_t>(game::RaceStateHudPointer(), kRaceState);
-    WriteBE<int32_t>(kRaceState + 60, kind);
+    WriteBE<uint32_t>(game::RaceStateHudPointer(), kCameraSetupRaceState);
+    WriteBE<int32_t>(kCameraSetupRaceState + 60, kind);
   }
   void Pause(uint8_t a, uint8_t b) {
     Claim(kGame, sizeof(game::GameObject));
@@ -128,18 +128,18 @@ class CameraSetupTest : public vk8test::GuestMemoryTest {
   uint32_t PlaceData(const vk8test::CameraDataValues& values) { return Place(vk8test::BuildCameraDataBlock(values, &layout_)); }
   void SetUpSet(uint32_t data, int32_t mode = 0, uint32_t after = 0, int32_t cars = 4, uint32_t lock = 0,
                 uint32_t slot = 0, uint32_t controller = 0) {
-    game::SetupCameraSet(kSet, kView, kView2, Car(slot), kCars, cars, mode, after, 0, controller, data, 0, lock, slot);
+    game::SetupCameraSet(kCameraSetupSet, kCameraSetupView, kCameraSetupView2, Car(slot), kCameraSetupCars, cars, mode, after, 0, controller, data, 0, lock, slot);
   }
   void SetUpFixtureCourse() {
     const vk8test::FixtureCourse course = vk8test::MakeFixtureCourse(1);
     const vk8test::PlacedCourse placed =
-        vk8test::PlaceCourse(course, kCourseBase, [this](uint32_t a, const auto& b) { WriteBytes(a, b.data(), b.size()); });
+        vk8test::PlaceCourse(course, kCameraSetupCourseBase, [this](uint32_t a, const auto& b) { WriteBytes(a, b.data(), b.size()); });
     Claim(game::kCourseLineAddress, sizeof(game::PathObject));
     Claim(game::kCourseLineGlobals, 24);
     game::SetUpCourseLine(game::CourseLine.address(), placed.points, placed.pointBytes, placed.profile, placed.spans,
                           placed.spanBytes, placed.gridA, placed.gridB);
   }
-  ViewBlock& Block() const { return rex::GuestRef<CameraSet>(kSet)->block; }
+  ViewBlock& Block() const { return rex::GuestRef<CameraSet>(kCameraSetupSet)->block; }
   std::vector<Call> CallsOf(uint32_t slot) const {
     std::vector<Call> out;
     for (const Call& c : calls_) {
@@ -192,16 +192,16 @@ TEST_F(CameraSetupTest, SetUpWordsByRaceStateAndViewMode) {
     EXPECT_EQ(uint32_t(b.request), 4u);
     EXPECT_EQ(int32_t(b.cameraChoice), 4);
     EXPECT_EQ(uint32_t(b.activeWord), 7u);
-    EXPECT_EQ(uint32_t(b.activeCamera), Camera(7));
-    EXPECT_EQ(uint32_t(b.trackedCourseCamera), Camera(4));
-    EXPECT_EQ(uint32_t(b.trackedCamera1), Camera(1));
-    EXPECT_EQ(ReadBE<int32_t>(kView + 324), 7);
+    EXPECT_EQ(uint32_t(b.activeCamera), CameraSetupCamera(7));
+    EXPECT_EQ(uint32_t(b.trackedCourseCamera), CameraSetupCamera(4));
+    EXPECT_EQ(uint32_t(b.trackedCamera1), CameraSetupCamera(1));
+    EXPECT_EQ(ReadBE<int32_t>(kCameraSetupView + 324), 7);
     // The ten cameras first, each while the globals hold 0, then the
     // per-car cameras of the spectator mode with +20532 stepping.
     std::vector<Call> expected;
-    for (uint32_t k = 0; k < 10; ++k) expected.push_back({Camera(k), 1, 20508, 0});
+    for (uint32_t k = 0; k < 10; ++k) expected.push_back({CameraSetupCamera(k), 1, 20508, 0});
     if (c.per_car) {
-      for (uint32_t k = 0; k < 3; ++k) expected.push_back({PerCar(k), 1, 20508, 0});
+      for (uint32_t k = 0; k < 3; ++k) expected.push_back({CameraSetupPerCar(k), 1, 20508, 0});
     }
     EXPECT_EQ(CallsOf(1), expected);
     EXPECT_EQ(int32_t(b.playerSlot), c.per_car ? 2 : 1);
@@ -250,7 +250,7 @@ TEST_F(CameraSetupTest, WithoutCameraDataTheSetRunsOnTheEmptyBlock) {
   EXPECT_EQ(int32_t(Block().introLength), 0);
   EXPECT_TRUE(log.Contains("camera data 00000000 not used: block: not a loaded block"));
   // The intro ends on its first step, on the plain camera.
-  EXPECT_EQ(game::StepCameraSetB(kSet), 1);
+  EXPECT_EQ(game::StepCameraSetB(kCameraSetupSet), 1);
 }
 
 // Each fault of the block, made in an otherwise good block: the set runs on
@@ -353,7 +353,7 @@ TEST_F(CameraSetupTest, AZoneWalkStaysInsideItsBlock) {
   // An end marker right after the block, so a walk past it stops there.
   WriteBE<float>(game::kEmptyCameraDataEnd, -1.0f);
   Block().dataBlock = game::kEmptyCameraData;
-  game::ResolveZoneCoursePositions(kSet, game::kEmptyCameraData);
+  game::ResolveZoneCoursePositions(kCameraSetupSet, game::kEmptyCameraData);
   EXPECT_EQ(float(zone->startPosition), -1.0f) << "a zone reaching past the block was written";
   zone->startPosition = saved;
 }
@@ -382,31 +382,31 @@ TEST_F(IntroTest, TheScriptCutsByTheIntroClock) {
   const Step steps[] = {{0, 2}, {5, 2}, {100, 2}, {105, 0x10003}, {250, 0x10003}, {255, 6}};
   for (const Step& s : steps) {
     Block().introClock = s.clock;
-    EXPECT_EQ(game::StepCameraSetB(kSet), 0);
+    EXPECT_EQ(game::StepCameraSetB(kCameraSetupSet), 0);
     EXPECT_EQ(uint32_t(Block().activeWord), s.word) << "clock " << s.clock;
     EXPECT_EQ(int32_t(Block().introClock), s.clock + 5);
   }
   // Each change stopped the old camera and started the new one: camera 2
   // with the entry's parameter, camera 3 with 0 (0x10003), camera 6 with 13.
-  const std::vector<Call> starts = {{Camera(2), 3, 11, 7}, {Camera(3), 3, 0, 7}, {Camera(6), 3, 13, 7}};
+  const std::vector<Call> starts = {{CameraSetupCamera(2), 3, 11, 7}, {CameraSetupCamera(3), 3, 0, 7}, {CameraSetupCamera(6), 3, 13, 7}};
   EXPECT_EQ(CallsOf(3), starts);
-  const std::vector<Call> stops = {{Camera(7), 6, 0, 7}, {Camera(2), 6, 0, 7}, {Camera(3), 6, 0, 7}};
+  const std::vector<Call> stops = {{CameraSetupCamera(7), 6, 0, 7}, {CameraSetupCamera(2), 6, 0, 7}, {CameraSetupCamera(3), 6, 0, 7}};
   EXPECT_EQ(CallsOf(6), stops);
   EXPECT_EQ(int32_t(Block().changeCount), 3);
   EXPECT_EQ(CallsOf(4).size(), 6u) << "the active camera writes the view every step";
-  EXPECT_EQ(ReadBE<int32_t>(kView + 328), 1) << "the cut flag";
+  EXPECT_EQ(ReadBE<int32_t>(kCameraSetupView + 328), 1) << "the cut flag";
 }
 
 TEST_F(IntroTest, TheSameWordTwiceStartsNothing) {
-  game::StepCameraSetB(kSet);
+  game::StepCameraSetB(kCameraSetupSet);
   EXPECT_EQ(int32_t(Block().switched), 1);
   calls_.clear();
-  WriteBE<int32_t>(kView + 328, 0);
-  game::StepCameraSetB(kSet);
+  WriteBE<int32_t>(kCameraSetupView + 328, 0);
+  game::StepCameraSetB(kCameraSetupSet);
   EXPECT_EQ(int32_t(Block().switched), 0);
   EXPECT_TRUE(CallsOf(3).empty());
   EXPECT_TRUE(CallsOf(6).empty());
-  EXPECT_EQ(ReadBE<int32_t>(kView + 328), 0);
+  EXPECT_EQ(ReadBE<int32_t>(kCameraSetupView + 328), 0);
 }
 
 TEST_F(IntroTest, TheIntroEndsAtItsLengthOrOnASkip) {
@@ -433,7 +433,7 @@ TEST_F(IntroTest, TheIntroEndsAtItsLengthOrOnASkip) {
     Block().introClock = c.clock;
     Pad(0, c.pad0);
     Pad(1, c.pad1);
-    EXPECT_EQ(game::StepCameraSetB(kSet), c.result);
+    EXPECT_EQ(game::StepCameraSetB(kCameraSetupSet), c.result);
     if (c.result != 0) {
       EXPECT_EQ(uint32_t(Block().request), c.request);
       EXPECT_EQ(uint32_t(Block().activeWord), 7u);
@@ -446,7 +446,7 @@ TEST_F(IntroTest, APausedGameAdvancesNothing) {
   for (const auto& [a, b] : {std::pair<uint8_t, uint8_t>{1, 0}, {0, 1}}) {
     Pause(a, b);
     Block().introClock = 40;
-    EXPECT_EQ(game::StepCameraSetB(kSet), 0);
+    EXPECT_EQ(game::StepCameraSetB(kCameraSetupSet), 0);
     EXPECT_EQ(int32_t(Block().introClock), 40);
     EXPECT_TRUE(calls_.empty());
   }
@@ -458,7 +458,7 @@ TEST_F(IntroTest, ACameraTheSetDoesNotHaveIsRefused) {
   values.intro = {{0, 12, 0}};
   SetUpSet(PlaceData(values));
   calls_.clear();
-  EXPECT_EQ(game::StepCameraSetB(kSet), 0);
+  EXPECT_EQ(game::StepCameraSetB(kCameraSetupSet), 0);
   EXPECT_EQ(uint32_t(Block().activeWord), 7u) << "the camera is kept";
   EXPECT_TRUE(CallsOf(3).empty());
   EXPECT_TRUE(log.Contains("camera 12 requested (word 12): there are 10; the camera is kept"));
@@ -471,22 +471,22 @@ TEST_F(CameraSetupTest, AdjustedViewsScaleTheEyeSnapTheReferenceAndNegateTheAngl
   WriteBE<float>(game::kViewOutputScale, 2.0f);  // K; grid 1/4 and 4
   WriteBE<float>(game::kReferenceGridScale, 0.25f);
   WriteBE<float>(game::kReferenceGridStep, 4.0f);
-  for (uint32_t view : {kView, kView2}) {
+  for (uint32_t view : {kCameraSetupView, kCameraSetupView2}) {
     PutFloats(view + 112, {1.5f, -2, 3, 9});
     PutFloats(view + 128, {0.25f, -0.5f, 1});
     PutFloats(view + 384, {7.9f, 5, -9.1f, 8});
   }
-  game::AdjustPlayerViews(kSet);
+  game::AdjustPlayerViews(kCameraSetupSet);
   // x: trunc(7.9 * 2 / 4) * 4 = 12; z: trunc(-9.1 * 2 / 4) * 4 = -16.
-  for (uint32_t view : {kView, kView2}) {
+  for (uint32_t view : {kCameraSetupView, kCameraSetupView2}) {
     EXPECT_EQ((GetFloats<4>(view + 112)), (std::array<float, 4>{3, -4, 6, 9}));
     EXPECT_EQ((GetFloats<3>(view + 128)), (std::array<float, 3>{-0.25f, 0.5f, -1}));
     EXPECT_EQ((GetFloats<4>(view + 384)), (std::array<float, 4>{12, 0, -16, 8}));
   }
   Block().secondaryViewCopy = 0;
-  game::AdjustPlayerViews(kSet);
-  EXPECT_EQ((GetFloats<3>(kView2 + 112)), (std::array<float, 3>{3, -4, 6})) << "one view only";
-  EXPECT_EQ((GetFloats<3>(kView + 112)), (std::array<float, 3>{6, -8, 12}));
+  game::AdjustPlayerViews(kCameraSetupSet);
+  EXPECT_EQ((GetFloats<3>(kCameraSetupView2 + 112)), (std::array<float, 3>{3, -4, 6})) << "one view only";
+  EXPECT_EQ((GetFloats<3>(kCameraSetupView + 112)), (std::array<float, 3>{6, -8, 12}));
 }
 
 // With the image data's constants the views come out in world units: the
@@ -502,17 +502,17 @@ TEST_F(CameraSetupTest, AdjustedViewsAreInWorldUnits) {
       {{-409.6f, 0, 61440, 0}, {-0.9f, 0, 4096.99f, 2}, {-0.1f, 0, 15, 0}, {0, 0, 1, 2}},
   };
   for (const Case& c : cases) {
-    PutFloats(kView + 112, {c.eye[0], c.eye[1], c.eye[2], c.eye[3]});
-    PutFloats(kView + 384, {c.reference[0], c.reference[1], c.reference[2], c.reference[3]});
-    game::AdjustPlayerViews(kSet);
-    const auto eye = GetFloats<4>(kView + 112);
+    PutFloats(kCameraSetupView + 112, {c.eye[0], c.eye[1], c.eye[2], c.eye[3]});
+    PutFloats(kCameraSetupView + 384, {c.reference[0], c.reference[1], c.reference[2], c.reference[3]});
+    game::AdjustPlayerViews(kCameraSetupSet);
+    const auto eye = GetFloats<4>(kCameraSetupView + 112);
     for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(eye[i], c.world_eye[i]) << "eye " << i << " of " << c.eye[0];
-    EXPECT_EQ((GetFloats<4>(kView + 384)), c.world_reference) << c.reference[0];
+    EXPECT_EQ((GetFloats<4>(kCameraSetupView + 384)), c.world_reference) << c.reference[0];
   }
 }
 
 TEST_F(CameraSetupTest, ShakeNoiseFromSeedZero) {
-  const uint32_t shake = kSet + 20724;
+  const uint32_t shake = kCameraSetupSet + 20724;
   game::InitCameraShake(shake, Car(0));
   const uint32_t speed = Car(0) + offsetof(game::RaceCar, body) + offsetof(game::CarBody, localVelocity) + 8;
   struct Case {
@@ -594,7 +594,7 @@ TEST_F(CameraInputTest, TheWatchedCarStepsOverInvalidCarsAndSetsTheChoice) {
     WriteBE<uint32_t>(game::kViewSetupFlags, 0x20000);
     WriteBE<uint8_t>(game::kCarFoundByte, 9);
     Pad(1, c.pressed, c.held);
-    game::SelectWatchedCar(kSet);
+    game::SelectWatchedCar(kCameraSetupSet);
     EXPECT_EQ(int32_t(Block().watchedCar), c.new_watched);
     EXPECT_EQ(int32_t(Block().previousWatchedCar), c.watched);
     EXPECT_EQ(int32_t(Block().cameraChoice), c.new_choice);
@@ -626,7 +626,7 @@ TEST_F(CameraInputTest, TheSpectatorChoiceTable) {
     WriteBE<uint32_t>(game::kViewOptionFlags, 0xF0);
     WriteBE<uint32_t>(game::kViewSetupFlags, 0);
     Pad(1, c.d > 0 ? 0xA0 : 0x80);  // both bits count as +1
-    game::CycleSpectatorCamera(kSet);
+    game::CycleSpectatorCamera(kCameraSetupSet);
     if (c.new_choice < 0) {
       EXPECT_EQ(int32_t(Block().cameraChoice), c.choice);
       EXPECT_EQ(uint32_t(Block().request), 99u);
@@ -646,7 +646,7 @@ TEST_F(CameraInputTest, TheSpectatorChoiceTable) {
     Block().inputLock = gate == 1;
     Block().scriptIndex = gate == 2 ? 0 : 2;
     Pad(1, 0x20);
-    game::CycleSpectatorCamera(kSet);
+    game::CycleSpectatorCamera(kCameraSetupSet);
     EXPECT_EQ(int32_t(Block().cameraChoice), 0) << gate;
   }
 }
@@ -670,7 +670,7 @@ TEST_F(CameraInputTest, TheViewModeChoiceTableUsesThePlayerGroup) {
       WriteBE<uint32_t>(game::kViewSetupFlags, 0);
       Pad(1, 0, 0);
       WriteBE<uint32_t>(game::ControllerRecordAddress(1) + 20, c.d > 0 ? 0x20000 : 0x10000);
-      game::CycleViewModeCamera(kSet);
+      game::CycleViewModeCamera(kCameraSetupSet);
       EXPECT_EQ(int32_t(Block().cameraChoice), c.new_choice);
       EXPECT_EQ((ReadBE<uint32_t>(game::kViewOptionFlags) >> shift) & 0xF, c.bits);
       EXPECT_EQ(Display(), c.display);
@@ -688,20 +688,20 @@ TEST_F(CameraInputTest, TheOpeningHandsOverOnceAfter1500) {
   int32_t tracked = 0;
   for (int frame = 0; frame < 303; ++frame) {
     calls_.clear();
-    game::StepOpeningCameras(kSet);
+    game::StepOpeningCameras(kCameraSetupSet);
     const int32_t clock = Block().clock;
     if (clock < 1500) {
       ASSERT_EQ(uint32_t(Block().request), 6u) << clock;
-      ASSERT_EQ(ReadBE<int32_t>(Camera(4) + 652), 1);
+      ASSERT_EQ(ReadBE<int32_t>(CameraSetupCamera(4) + 652), 1);
       ASSERT_EQ(ReadBE<float>(game::kZoneKey), float(clock));
     }
     if (Block().openingDone != 0 && handed.empty()) handed.push_back(clock);
-    for (const Call& c : calls_) tracked += c.camera == Camera(1) && c.slot == 5;
+    for (const Call& c : calls_) tracked += c.camera == CameraSetupCamera(1) && c.slot == 5;
   }
   EXPECT_EQ(handed, std::vector<int32_t>{1505});
   EXPECT_EQ(uint32_t(Block().request), 1u);
   EXPECT_EQ(ReadBE<uint32_t>(game::kViewOptionFlags), 0x20u) << "b2 of group 1 set, b1 and b3 cleared";
-  EXPECT_EQ(ReadBE<int32_t>(Camera(4) + 652), 0);
+  EXPECT_EQ(ReadBE<int32_t>(CameraSetupCamera(4) + 652), 0);
   EXPECT_EQ(tracked, 4) << "camera 1 moves from clock 1500 on";
 }
 
@@ -730,7 +730,7 @@ TEST_F(CameraSetupTest, TheSpectatorProgramFollowsTheCarsCoursePosition) {
     SCOPED_TRACE(testing::Message() << "lap " << f.lap << " at " << f.position);
     WriteBE<int32_t>(Car(0) + kCarLaps, f.lap);
     WriteBE<float>(Car(0) + kCarPosition, f.position);
-    game::SelectSpectatorCamera(kSet);
+    game::SelectSpectatorCamera(kCameraSetupSet);
     EXPECT_EQ(int32_t(Block().scriptIndex), f.program);
     EXPECT_EQ(float(Block().keyPosition), f.key);
     EXPECT_EQ(ReadBE<float>(game::kZoneKey), f.key);
@@ -752,7 +752,7 @@ TEST_F(CameraSetupTest, TheUpdateRunsTheModeRoutineUnlessPaused) {
     Pause(c.a, c.b);
     Block().clock = 0;
     Block().frameByte = 7;
-    game::UpdatePlayerView(kSet);
+    game::UpdatePlayerView(kCameraSetupSet);
     EXPECT_EQ(int32_t(Block().clock), c.steps ? 5 : 0) << int(c.a) << int(c.b);
     EXPECT_EQ(Block().frameByte, c.steps ? 0 : 7);
   }
@@ -765,15 +765,15 @@ TEST_F(CameraSetupTest, TheUpdateRunsTheModeRoutineUnlessPaused) {
 TEST_F(CameraSetupTest, TheUpdateStepsTheShakeAndHandsTheViewsOverInWorldUnits) {
   RaceKind(3);
   SetUpSet(PlaceData({}));
-  const uint32_t shake = kSet + 20724;
+  const uint32_t shake = kCameraSetupSet + 20724;
   const uint32_t once = 1013904223u, twice = once * 1664525u + 1013904223u;
   for (const bool held : {true, false}) {
     Pause(held ? 1 : 0, 0);
     game::InitCameraShake(shake, Car(0));
-    PutFloats(kView + 112, {4096, -8192, 2048});
-    game::UpdatePlayerView(kSet);
+    PutFloats(kCameraSetupView + 112, {4096, -8192, 2048});
+    game::UpdatePlayerView(kCameraSetupSet);
     EXPECT_EQ(ReadBE<uint32_t>(shake), held ? 0u : twice) << held;
-    EXPECT_EQ((GetFloats<3>(kView + 112)), (held ? std::array<float, 3>{4096, -8192, 2048} : std::array<float, 3>{1, -2, 0.5f}))
+    EXPECT_EQ((GetFloats<3>(kCameraSetupView + 112)), (held ? std::array<float, 3>{4096, -8192, 2048} : std::array<float, 3>{1, -2, 0.5f}))
         << held;
   }
 }
@@ -781,9 +781,9 @@ TEST_F(CameraSetupTest, TheUpdateStepsTheShakeAndHandsTheViewsOverInWorldUnits) 
 TEST_F(CameraSetupTest, ViewModeOneWithColumnTwoRunsNoRoutine) {
   vk8test::LogCapture log;
   RaceKind(3);
-  game::SetupCameraSet(kSet, kView, kView2, Car(0), kCars, 2, 1, 0, 2, 0, PlaceData({}), 0, 0, 0);
+  game::SetupCameraSet(kCameraSetupSet, kCameraSetupView, kCameraSetupView2, Car(0), kCameraSetupCars, 2, 1, 0, 2, 0, PlaceData({}), 0, 0, 0);
   Block().clock = 0;
-  game::UpdatePlayerView(kSet);
+  game::UpdatePlayerView(kCameraSetupSet);
   EXPECT_EQ(int32_t(Block().clock), 0);
   EXPECT_TRUE(log.Contains("view mode 1 with callback column 2 has no camera routine; no camera step"));
 }
@@ -796,7 +796,7 @@ namespace {
 
 class CameraBehaviourTest : public CameraSetupTest {
  protected:
-  static constexpr uint32_t kShake = kSet + 20724;
+  static constexpr uint32_t kShake = kCameraSetupSet + 20724;
   void SetUp() override {
     CameraSetupTest::SetUp();
     game::InitCameraShake(kShake, Car(0));
@@ -865,8 +865,8 @@ TEST_F(CameraBehaviourTest, SpringARestartsWhileItsTriggerStays) {
 TEST_F(CameraBehaviourTest, TheAnchorTestIsStrictAndNeedsItsEnableWord) {
   const uint32_t anchor = 0x40000800;
   PutFloats(anchor, {10, 0, 0});
-  WriteBE<uint32_t>(Camera(2) + 36, anchor);
-  WriteBE<uint32_t>(Camera(2) + 12, Car(0));
+  WriteBE<uint32_t>(CameraSetupCamera(2) + 36, anchor);
+  WriteBE<uint32_t>(CameraSetupCamera(2) + 12, Car(0));
   const uint32_t position = Car(0) + offsetof(game::RaceCar, position);
   struct Case {
     int32_t enable;
@@ -879,10 +879,10 @@ TEST_F(CameraBehaviourTest, TheAnchorTestIsStrictAndNeedsItsEnableWord) {
   for (const Case& c : cases) {
     WriteBE<int32_t>(anchor + 52, c.enable);
     PutFloats(position, {c.x, c.y, c.z});
-    EXPECT_EQ(game::TestCarNearAnchor(Camera(2)), c.near) << c.enable << " " << c.x << " " << c.y << " " << c.z;
+    EXPECT_EQ(game::TestCarNearAnchor(CameraSetupCamera(2)), c.near) << c.enable << " " << c.x << " " << c.y << " " << c.z;
   }
-  WriteBE<uint32_t>(Camera(2) + 36, 0);
-  EXPECT_EQ(game::TestCarNearAnchor(Camera(2)), 0u);
+  WriteBE<uint32_t>(CameraSetupCamera(2) + 36, 0);
+  EXPECT_EQ(game::TestCarNearAnchor(CameraSetupCamera(2)), 0u);
 }
 
 TEST_F(CameraBehaviourTest, ActivationsPrepareTheViewsWithOrWithoutASecondOne) {
@@ -890,53 +890,53 @@ TEST_F(CameraBehaviourTest, ActivationsPrepareTheViewsWithOrWithoutASecondOne) {
   PutFloats(Car(0) + offsetof(game::RaceCar, valueFC8), {0.25f, 1.5f, -0.75f});
   for (bool second : {true, false}) {
     SCOPED_TRACE(second);
-    for (uint32_t view : {kView, kView2}) {
+    for (uint32_t view : {kCameraSetupView, kCameraSetupView2}) {
       for (uint32_t at = 324; at < 452; at += 4) WriteBE<int32_t>(view + at, 99);
     }
-    for (uint32_t camera : {Camera(0), Camera(1)}) {
-      WriteBE<uint32_t>(camera + 4, kView);
-      WriteBE<uint32_t>(camera + 8, second ? kView2 : 0);
+    for (uint32_t camera : {CameraSetupCamera(0), CameraSetupCamera(1)}) {
+      WriteBE<uint32_t>(camera + 4, kCameraSetupView);
+      WriteBE<uint32_t>(camera + 8, second ? kCameraSetupView2 : 0);
       WriteBE<uint32_t>(camera + 12, Car(0));
     }
-    game::ActivateSetCamera(Camera(0), 0);
-    EXPECT_EQ((std::array<int32_t, 4>{ReadBE<int32_t>(kView + 324), ReadBE<int32_t>(kView + 328),
-                                      ReadBE<int32_t>(kView + 332), ReadBE<int32_t>(kView + 336)}),
+    game::ActivateSetCamera(CameraSetupCamera(0), 0);
+    EXPECT_EQ((std::array<int32_t, 4>{ReadBE<int32_t>(kCameraSetupView + 324), ReadBE<int32_t>(kCameraSetupView + 328),
+                                      ReadBE<int32_t>(kCameraSetupView + 332), ReadBE<int32_t>(kCameraSetupView + 336)}),
               (std::array<int32_t, 4>{0, 1, 0, 1}));
-    EXPECT_EQ(ReadBE<int32_t>(kView + 416), 0);
-    for (uint32_t at = 420; at <= 444; at += 4) EXPECT_EQ(ReadBE<int32_t>(kView + at), -2) << at;
-    EXPECT_EQ(ReadBE<int32_t>(kView + 448), 99) << "+448 is not reset";
-    EXPECT_EQ(ReadBE<float>(kView + 84), 0.5f);
-    EXPECT_EQ((GetFloats<3>(Camera(0) + 32)), (std::array<float, 3>{0.25f, 1.5f, -0.75f}));
-    EXPECT_EQ(ReadBE<int32_t>(Camera(0) + 48), 8) << "the angle keys are reset";
-    EXPECT_EQ(ReadBE<int32_t>(kView2 + 324), second ? 0 : 99);
-    EXPECT_EQ(ReadBE<int32_t>(kView2 + 420), second ? -2 : 99);
-    game::ActivateTrackingCamera(Camera(1), 0);
-    EXPECT_EQ(ReadBE<int32_t>(kView + 324), 1);
-    EXPECT_EQ(ReadBE<int32_t>(kView + 332), 1);
-    EXPECT_EQ(ReadBE<int32_t>(kView2 + 324), second ? -1 : 99);
+    EXPECT_EQ(ReadBE<int32_t>(kCameraSetupView + 416), 0);
+    for (uint32_t at = 420; at <= 444; at += 4) EXPECT_EQ(ReadBE<int32_t>(kCameraSetupView + at), -2) << at;
+    EXPECT_EQ(ReadBE<int32_t>(kCameraSetupView + 448), 99) << "+448 is not reset";
+    EXPECT_EQ(ReadBE<float>(kCameraSetupView + 84), 0.5f);
+    EXPECT_EQ((GetFloats<3>(CameraSetupCamera(0) + 32)), (std::array<float, 3>{0.25f, 1.5f, -0.75f}));
+    EXPECT_EQ(ReadBE<int32_t>(CameraSetupCamera(0) + 48), 8) << "the angle keys are reset";
+    EXPECT_EQ(ReadBE<int32_t>(kCameraSetupView2 + 324), second ? 0 : 99);
+    EXPECT_EQ(ReadBE<int32_t>(kCameraSetupView2 + 420), second ? -2 : 99);
+    game::ActivateTrackingCamera(CameraSetupCamera(1), 0);
+    EXPECT_EQ(ReadBE<int32_t>(kCameraSetupView + 324), 1);
+    EXPECT_EQ(ReadBE<int32_t>(kCameraSetupView + 332), 1);
+    EXPECT_EQ(ReadBE<int32_t>(kCameraSetupView2 + 324), second ? -1 : 99);
     // The stop resets the parameters only.
-    WriteBE<int32_t>(kView + 416, 5);
-    WriteBE<int32_t>(kView + 432, 5);
-    game::ResetViewParameters(Camera(1));
-    EXPECT_EQ(ReadBE<int32_t>(kView + 416), 0);
-    EXPECT_EQ(ReadBE<int32_t>(kView + 432), -2);
-    EXPECT_EQ(ReadBE<int32_t>(kView + 324), 1);
+    WriteBE<int32_t>(kCameraSetupView + 416, 5);
+    WriteBE<int32_t>(kCameraSetupView + 432, 5);
+    game::ResetViewParameters(CameraSetupCamera(1));
+    EXPECT_EQ(ReadBE<int32_t>(kCameraSetupView + 416), 0);
+    EXPECT_EQ(ReadBE<int32_t>(kCameraSetupView + 432), -2);
+    EXPECT_EQ(ReadBE<int32_t>(kCameraSetupView + 324), 1);
   }
 }
 
 TEST_F(CameraBehaviourTest, InitialisationsTakeTheViewBlock) {
   SetUpSet(PlaceData({}));
-  const uint32_t block = kSet + 20508;
-  game::InitCameraWithMotion(Camera(0), block);
-  EXPECT_EQ(ReadBE<uint32_t>(Camera(0) + 44), kShake);
-  EXPECT_EQ(ReadBE<uint32_t>(Camera(0) + 4), kView);
+  const uint32_t block = kCameraSetupSet + 20508;
+  game::InitCameraWithMotion(CameraSetupCamera(0), block);
+  EXPECT_EQ(ReadBE<uint32_t>(CameraSetupCamera(0) + 44), kShake);
+  EXPECT_EQ(ReadBE<uint32_t>(CameraSetupCamera(0) + 4), kCameraSetupView);
   const uint32_t data = Block().dataBlock;
-  game::InitCameraWithData(Camera(2), block);
-  EXPECT_EQ(ReadBE<uint32_t>(Camera(2) + 32), data + layout_.trackside);
-  EXPECT_EQ(ReadBE<uint32_t>(Camera(2) + 36), 0u);
-  game::ClearCameraLinks(Camera(2));
-  EXPECT_EQ(ReadBE<uint32_t>(Camera(2) + 4), 0u);
-  EXPECT_EQ(ReadBE<uint32_t>(Camera(2) + 8), kView2) << "only +4, +12 and +24";
+  game::InitCameraWithData(CameraSetupCamera(2), block);
+  EXPECT_EQ(ReadBE<uint32_t>(CameraSetupCamera(2) + 32), data + layout_.trackside);
+  EXPECT_EQ(ReadBE<uint32_t>(CameraSetupCamera(2) + 36), 0u);
+  game::ClearCameraLinks(CameraSetupCamera(2));
+  EXPECT_EQ(ReadBE<uint32_t>(CameraSetupCamera(2) + 4), 0u);
+  EXPECT_EQ(ReadBE<uint32_t>(CameraSetupCamera(2) + 8), kCameraSetupView2) << "only +4, +12 and +24";
 }
 
 // ---- The shot camera -------------------------------------------------------------
@@ -963,14 +963,14 @@ TEST_F(CameraSetupTest, AShotStartsWithItsEyeOffTheCar) {
   RaceKind(3);
   const std::vector<uint8_t> table = vk8test::BuildCameraShotTable(12);
   const uint32_t shots = Place(table);
-  game::SetupCameraSet(kSet, kView, kView2, Car(0), kCars, 2, 0, 0, 0, 0, PlaceData({}), shots, 0, 0);
+  game::SetupCameraSet(kCameraSetupSet, kCameraSetupView, kCameraSetupView2, Car(0), kCameraSetupCars, 2, 0, 0, 0, 0, PlaceData({}), shots, 0, 0);
   PutFloats(Car(0) + offsetof(game::RaceCar, position), {100, 0, -50});
   // The player record: 3 long (+68), 2 wide (+72), 1 high (+76).
-  WriteBE<int32_t>(kRaceState + 824 + 68, 3);
-  WriteBE<int32_t>(kRaceState + 824 + 72, 2);
-  WriteBE<int32_t>(kRaceState + 824 + 76, 1);
-  const uint32_t camera = Camera(6);
-  WriteBE<uint32_t>(camera + 4, kView);
+  WriteBE<int32_t>(kCameraSetupRaceState + 824 + 68, 3);
+  WriteBE<int32_t>(kCameraSetupRaceState + 824 + 72, 2);
+  WriteBE<int32_t>(kCameraSetupRaceState + 824 + 76, 1);
+  const uint32_t camera = CameraSetupCamera(6);
+  WriteBE<uint32_t>(camera + 4, kCameraSetupView);
   WriteBE<uint32_t>(camera + 12, Car(0));
   WriteBE<int32_t>(camera + 28, -1);
   struct Case {
@@ -997,11 +997,11 @@ TEST_F(CameraSetupTest, AShotStartsWithItsEyeOffTheCar) {
     }
     vk8test::PutBE32(shot, 100, std::bit_cast<uint32_t>(0.8f));
     const uint32_t s = Place(shot);
-    WriteBE<int32_t>(kView + 328, 0);
+    WriteBE<int32_t>(kCameraSetupView + 328, 0);
     game::StartCameraShot(camera, s);
     EXPECT_EQ(ReadBE<uint32_t>(camera + 40), s);
     EXPECT_EQ(ReadBE<int32_t>(camera + 48), 0);
-    EXPECT_EQ(ReadBE<int32_t>(kView + 328), 1);
+    EXPECT_EQ(ReadBE<int32_t>(kCameraSetupView + 328), 1);
     EXPECT_EQ(ReadBE<float>(camera + 172), 1.5f);
     const auto offset = GetFloats<3>(camera + 752);
     for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(offset[i], c.offset[i]) << i;
@@ -1013,9 +1013,9 @@ TEST_F(CameraSetupTest, AShotStartsWithItsEyeOffTheCar) {
 TEST_F(CameraSetupTest, TheOpeningShotByRaceClockAndTheFeed) {
   RaceKind(3);
   const uint32_t shots = Place(vk8test::BuildCameraShotTable(12));
-  game::SetupCameraSet(kSet, kView, kView2, Car(0), kCars, 2, 0, 0, 0, 0, PlaceData({}), shots, 0, 0);
-  const uint32_t camera = Camera(6);
-  game::InitShotCamera(camera, kSet + 20508);
+  game::SetupCameraSet(kCameraSetupSet, kCameraSetupView, kCameraSetupView2, Car(0), kCameraSetupCars, 2, 0, 0, 0, 0, PlaceData({}), shots, 0, 0);
+  const uint32_t camera = CameraSetupCamera(6);
+  game::InitShotCamera(camera, kCameraSetupSet + 20508);
   EXPECT_EQ(ReadBE<uint32_t>(camera + 36), shots);
   EXPECT_EQ(ReadBE<uint32_t>(camera + 40), shots) << "shot 0 runs from the start";
   WriteBE<int32_t>(camera + 44, 3);
@@ -1028,7 +1028,7 @@ TEST_F(CameraSetupTest, TheOpeningShotByRaceClockAndTheFeed) {
                         {0, 0, shots + 11 * 288},    {2, 0, 0}};
   for (const Case& c : cases) {
     WriteBE<int32_t>(game::kCurrentCameraIndex, c.announced);
-    WriteBE<int32_t>(kRaceState + 776, c.clock);
+    WriteBE<int32_t>(kCameraSetupRaceState + 776, c.clock);
     EXPECT_EQ(game::ChooseOpeningShot(camera), c.shot) << c.clock;
   }
   // The feed: the opening shot restarts only when it changes or the camera
@@ -1081,8 +1081,8 @@ TEST_F(CameraSetupTest, AShotPlaysItsPathsToTheirEnds) {
   vk8test::PutBE32(shot, 280, 1);
   vk8test::PutBE32(shot, 284, 1);
   const uint32_t s = Place(shot);
-  const uint32_t camera = Camera(6);
-  WriteBE<uint32_t>(camera + 4, kView);
+  const uint32_t camera = CameraSetupCamera(6);
+  WriteBE<uint32_t>(camera + 4, kCameraSetupView);
   WriteBE<uint32_t>(camera + 12, Car(0));
   WriteBE<int32_t>(camera + 28, -1);
   PutFloats(Car(0) + offsetof(game::RaceCar, position), {100, 0, -50});

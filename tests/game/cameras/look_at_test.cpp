@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr uint32_t kEye = 0x40000000, kTarget = 0x40000010, kUp = 0x40000020, kOut = 0x40000040;
+constexpr uint32_t kEye = 0x40000000, kTarget = 0x40000010, kUp = 0x40000020, kLookAtOut = 0x40000040;
 
 using Matrix = std::array<float, 16>;
 constexpr Matrix kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -18,7 +18,7 @@ class LookAtTest : public vk8test::GuestMemoryTest {
     PutFloats(kEye, {eye[0], eye[1], eye[2], 1});
     PutFloats(kTarget, {target[0], target[1], target[2], 1});
     PutFloats(kUp, {up[0], up[1], up[2], 1});
-    Claim(kOut, 64);
+    Claim(kLookAtOut, 64);
   }
   // The point through the matrix at `at` (a row vector, w = 1).
   std::array<float, 3> Apply(uint32_t at, std::array<float, 3> p) const {
@@ -31,13 +31,13 @@ class LookAtTest : public vk8test::GuestMemoryTest {
 
 TEST_F(LookAtTest, LookingDownMinusZFromTheOriginIsTheIdentity) {
   Put({0, 0, 0}, {0, 0, -1}, {0, 1, 0});
-  game::BuildLookAtMatrix(kOut, kEye, kTarget, kUp);
-  EXPECT_EQ(GetFloats<16>(kOut), kIdentity);
+  game::BuildLookAtMatrix(kLookAtOut, kEye, kTarget, kUp);
+  EXPECT_EQ(GetFloats<16>(kLookAtOut), kIdentity);
 }
 
 TEST_F(LookAtTest, TheEyeMovesToTheOriginWhateverTheOutputOverwrites) {
   const Matrix expected = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -5, 1};
-  for (uint32_t out : {kOut, kEye, kUp}) {
+  for (uint32_t out : {kLookAtOut, kEye, kUp}) {
     SCOPED_TRACE(out);
     Put({0, 0, 5}, {0, 0, 0}, {0, 1, 0});
     game::BuildLookAtMatrix(out, kEye, kTarget, kUp);
@@ -49,12 +49,12 @@ TEST_F(LookAtTest, TheEyeMovesToTheOriginWhateverTheOutputOverwrites) {
 // the up vector points up in view space.
 TEST_F(LookAtTest, TheTargetLiesAheadAndUpPointsUp) {
   Put({3, 4, 5}, {-1, 2, 1}, {0, 0, 2});
-  game::BuildLookAtMatrix(kOut, kEye, kTarget, kUp);
-  const auto target = Apply(kOut, {-1, 2, 1});
+  game::BuildLookAtMatrix(kLookAtOut, kEye, kTarget, kUp);
+  const auto target = Apply(kLookAtOut, {-1, 2, 1});
   EXPECT_NEAR(target[0], 0, 1e-5);
   EXPECT_NEAR(target[1], 0, 1e-5);
   EXPECT_NEAR(target[2], -6, 1e-5);  // |(4, 2, 4)| = 6
-  const auto above = Apply(kOut, {3, 4, 6});  // one unit along up from the eye
+  const auto above = Apply(kLookAtOut, {3, 4, 6});  // one unit along up from the eye
   EXPECT_NEAR(above[0], 0, 1e-5);
   EXPECT_GT(above[1], 0);
 }

@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
-constexpr uint32_t kOut = 0x40000000;
+constexpr float kRotationsPi = std::numbers::pi_v<float>;
+constexpr uint32_t kRotationsOut = 0x40000000;
 constexpr uint32_t kRef = 0x40000040;
 constexpr uint32_t kTemp = 0x40000080;
 constexpr uint32_t kVectorA = 0x400000C0;
@@ -22,14 +22,14 @@ constexpr uint32_t kVectorC = 0x400000E0;
 constexpr uint32_t kAngles = 0x400000F0;
 
 using Matrix = std::array<float, 16>;
-constexpr Matrix kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+constexpr Matrix kRotationsIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 class RotationsTest : public vk8test::GuestMemoryTest {
  protected:
   void SetUp() override {
     GuestMemoryTest::SetUp();
     game::WriteMathImageData();
-    Claim(kOut, 0x100);
+    Claim(kRotationsOut, 0x100);
   }
   Matrix Get(uint32_t at) const { return GetFloats<16>(at); }
   void ExpectNear(const Matrix& actual, const Matrix& expected, const char* what) {
@@ -60,66 +60,66 @@ class RotationsTest : public vk8test::GuestMemoryTest {
 
 TEST_F(RotationsTest, AxisAngleRotation) {
   const float t = 0.7f;
-  game::BuildAxisAngleRotation(kOut, {0, 0, 0, 5}, t);
-  const float c = Get(kOut)[0];
+  game::BuildAxisAngleRotation(kRotationsOut, {0, 0, 0, 5}, t);
+  const float c = Get(kRotationsOut)[0];
   EXPECT_NEAR(c, std::cos(t), 1e-6f);
-  EXPECT_EQ(Get(kOut), (Matrix{c, 0, 0, 0, 0, c, 0, 0, 0, 0, c, 0, 0, 0, 0, 1})) << "a zero axis";
+  EXPECT_EQ(Get(kRotationsOut), (Matrix{c, 0, 0, 0, 0, c, 0, 0, 0, 0, c, 0, 0, 0, 0, 1})) << "a zero axis";
 
-  game::BuildAxisAngleRotation(kOut, {1, 0, 0, 0}, t);
-  ExpectNear(Get(kOut), Product({{&game::BuildRotationX, t}}), "axis x");
-  game::BuildAxisAngleRotation(kOut, {0, 3, 0, 9}, t);
-  ExpectNear(Get(kOut), Product({{&game::BuildRotationY, t}}), "axis 3y");
-  game::BuildAxisAngleRotation(kOut, {0, 0, -0.25f, 0}, t);
-  ExpectNear(Get(kOut), Product({{&game::BuildRotationZ, -t}}), "axis -z");
+  game::BuildAxisAngleRotation(kRotationsOut, {1, 0, 0, 0}, t);
+  ExpectNear(Get(kRotationsOut), Product({{&game::BuildRotationX, t}}), "axis x");
+  game::BuildAxisAngleRotation(kRotationsOut, {0, 3, 0, 9}, t);
+  ExpectNear(Get(kRotationsOut), Product({{&game::BuildRotationY, t}}), "axis 3y");
+  game::BuildAxisAngleRotation(kRotationsOut, {0, 0, -0.25f, 0}, t);
+  ExpectNear(Get(kRotationsOut), Product({{&game::BuildRotationZ, -t}}), "axis -z");
 
   // A third of a turn about (1, 1, 1) takes x to y, y to z and z to x.
-  game::BuildAxisAngleRotation(kOut, {2, 2, 2, 0}, 2 * kPi / 3);
-  ExpectNear(Get(kOut), {0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 1}, "axis (1, 1, 1)");
+  game::BuildAxisAngleRotation(kRotationsOut, {2, 2, 2, 0}, 2 * kRotationsPi / 3);
+  ExpectNear(Get(kRotationsOut), {0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 1}, "axis (1, 1, 1)");
 }
 
 TEST_F(RotationsTest, AnglesCbaTurnAboutZThenYThenX) {
   const float a = 0.3f, b = -1.1f, c = 2.0f;
-  game::BuildRotationFromAnglesCBA(kOut, a, 0, 0);
-  ExpectNear(Get(kOut), Product({{&game::BuildRotationX, a}}), "a only");
-  game::BuildRotationFromAnglesCBA(kOut, 0, b, 0);
-  ExpectNear(Get(kOut), Product({{&game::BuildRotationY, b}}), "b only");
-  game::BuildRotationFromAnglesCBA(kOut, 0, 0, c);
-  ExpectNear(Get(kOut), Product({{&game::BuildRotationZ, c}}), "c only");
+  game::BuildRotationFromAnglesCBA(kRotationsOut, a, 0, 0);
+  ExpectNear(Get(kRotationsOut), Product({{&game::BuildRotationX, a}}), "a only");
+  game::BuildRotationFromAnglesCBA(kRotationsOut, 0, b, 0);
+  ExpectNear(Get(kRotationsOut), Product({{&game::BuildRotationY, b}}), "b only");
+  game::BuildRotationFromAnglesCBA(kRotationsOut, 0, 0, c);
+  ExpectNear(Get(kRotationsOut), Product({{&game::BuildRotationZ, c}}), "c only");
   // (0, 0, 1) about y by a quarter turn goes to (1, 0, 0), which a quarter
   // turn about x keeps; the other order would give (0, -1, 0).
-  game::BuildRotationFromAnglesCBA(kOut, kPi / 2, kPi / 2, 0);
-  ExpectPoint(Apply(Get(kOut), {0, 0, 1}), {1, 0, 0}, "y first, then x");
-  game::BuildRotationFromAnglesCBA(kOut, a, b, c);
-  ExpectNear(Get(kOut), Product({{&game::BuildRotationZ, c}, {&game::BuildRotationY, b}, {&game::BuildRotationX, a}}),
+  game::BuildRotationFromAnglesCBA(kRotationsOut, kRotationsPi / 2, kRotationsPi / 2, 0);
+  ExpectPoint(Apply(Get(kRotationsOut), {0, 0, 1}), {1, 0, 0}, "y first, then x");
+  game::BuildRotationFromAnglesCBA(kRotationsOut, a, b, c);
+  ExpectNear(Get(kRotationsOut), Product({{&game::BuildRotationZ, c}, {&game::BuildRotationY, b}, {&game::BuildRotationX, a}}),
              "all three");
 }
 
 // Its second argument turns about z, the third about y.
 TEST_F(RotationsTest, AnglesXzy) {
-  game::BuildRotationFromAngles(kOut, 0.4f, 0, 0);
-  ExpectNear(Get(kOut), Product({{&game::BuildRotationX, 0.4f}}), "first");
-  game::BuildRotationFromAngles(kOut, 0, 0.4f, 0);
-  ExpectNear(Get(kOut), Product({{&game::BuildRotationZ, 0.4f}}), "second");
-  game::BuildRotationFromAngles(kOut, 0, 0, 0.4f);
-  ExpectNear(Get(kOut), Product({{&game::BuildRotationY, 0.4f}}), "third");
-  game::BuildRotationFromAngles(kOut, 0.1f, 0.2f, 0.3f);
-  ExpectNear(Get(kOut),
+  game::BuildRotationFromAngles(kRotationsOut, 0.4f, 0, 0);
+  ExpectNear(Get(kRotationsOut), Product({{&game::BuildRotationX, 0.4f}}), "first");
+  game::BuildRotationFromAngles(kRotationsOut, 0, 0.4f, 0);
+  ExpectNear(Get(kRotationsOut), Product({{&game::BuildRotationZ, 0.4f}}), "second");
+  game::BuildRotationFromAngles(kRotationsOut, 0, 0, 0.4f);
+  ExpectNear(Get(kRotationsOut), Product({{&game::BuildRotationY, 0.4f}}), "third");
+  game::BuildRotationFromAngles(kRotationsOut, 0.1f, 0.2f, 0.3f);
+  ExpectNear(Get(kRotationsOut),
              Product({{&game::BuildRotationX, 0.1f}, {&game::BuildRotationY, 0.3f}, {&game::BuildRotationZ, 0.2f}}),
              "x, then y by the third, then z by the second");
 }
 
 TEST_F(RotationsTest, ViewFromAngles) {
   PutFloats(kVectorA, {1, 2, 3, 77});
-  game::BuildViewFromAngles(kOut, kVectorA, 0, 0, 0);
-  EXPECT_EQ(Get(kOut), (Matrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -1, -2, -3, 1}));
+  game::BuildViewFromAngles(kRotationsOut, kVectorA, 0, 0, 0);
+  EXPECT_EQ(Get(kRotationsOut), (Matrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -1, -2, -3, 1}));
   // A quarter turn about y: rows (0, 0, -1), (0, 1, 0), (1, 0, 0).
-  game::BuildViewFromAngles(kOut, kVectorA, 0, kPi / 2, 0);
-  ExpectNear(Get(kOut), {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, -3, -2, 1, 1}, "quarter turn about y");
+  game::BuildViewFromAngles(kRotationsOut, kVectorA, 0, kRotationsPi / 2, 0);
+  ExpectNear(Get(kRotationsOut), {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, -3, -2, 1, 1}, "quarter turn about y");
   // Any angles: the camera's own position goes to the eye, R is
   // Ry(b) . Rx(a) . Rz(c).
-  game::BuildViewFromAngles(kOut, kVectorA, 0.5f, -0.8f, 1.3f);
+  game::BuildViewFromAngles(kRotationsOut, kVectorA, 0.5f, -0.8f, 1.3f);
   const Matrix r = Product({{&game::BuildRotationY, -0.8f}, {&game::BuildRotationX, 0.5f}, {&game::BuildRotationZ, 1.3f}});
-  const Matrix m = Get(kOut);
+  const Matrix m = Get(kRotationsOut);
   for (uint32_t i = 0; i < 12; ++i) EXPECT_EQ(m[i], r[i]) << i;
   ExpectPoint(Apply(m, {1, 2, 3}), {0, 0, 0}, "the position");
 }
@@ -128,16 +128,16 @@ TEST_F(RotationsTest, OrientationFromDirection) {
   PutFloats(kVectorA, {0, 0, 0, 0});
   PutFloats(kVectorB, {0, 0, -1, 0});
   PutFloats(kVectorC, {0, 1, 0, 0});
-  game::BuildOrientationFromDirection(kOut, kVectorA, kVectorB, kVectorC);
-  ExpectNear(Get(kOut), kIdentity, "looking along -z");
+  game::BuildOrientationFromDirection(kRotationsOut, kVectorA, kVectorB, kVectorC);
+  ExpectNear(Get(kRotationsOut), kRotationsIdentity, "looking along -z");
   // From (1, 2, 3) along +x (any length): a point ahead lies on -z, one
   // above on +y.
   PutFloats(kVectorA, {1, 2, 3, 0});
   PutFloats(kVectorB, {4, 0, 0, 0});
-  game::BuildOrientationFromDirection(kOut, kVectorA, kVectorB, kVectorC);
-  ExpectPoint(Apply(Get(kOut), {6, 2, 3}), {0, 0, -5}, "ahead");
-  ExpectPoint(Apply(Get(kOut), {1, 4, 3}), {0, 2, 0}, "above");
-  ExpectPoint(Apply(Get(kOut), {1, 2, 5}), {2, 0, 0}, "to the right");
+  game::BuildOrientationFromDirection(kRotationsOut, kVectorA, kVectorB, kVectorC);
+  ExpectPoint(Apply(Get(kRotationsOut), {6, 2, 3}), {0, 0, -5}, "ahead");
+  ExpectPoint(Apply(Get(kRotationsOut), {1, 4, 3}), {0, 2, 0}, "above");
+  ExpectPoint(Apply(Get(kRotationsOut), {1, 2, 5}), {2, 0, 0}, "to the right");
 }
 
 class EulerOrderTest : public RotationsTest {
@@ -148,7 +148,7 @@ class EulerOrderTest : public RotationsTest {
   }
   // Row 3 and column 3 hold 7.
   void PutSentinels() {
-    for (uint32_t i = 0; i < 16; ++i) WriteBE<float>(kOut + 4 * i, 7.0f);
+    for (uint32_t i = 0; i < 16; ++i) WriteBE<float>(kRotationsOut + 4 * i, 7.0f);
   }
   Matrix Rotation3x3(const Matrix& m) {
     Matrix r = m;
@@ -182,9 +182,9 @@ TEST_F(EulerOrderTest, EvenOrdersAreTheProductInTheirOrder) {
   for (const Case& c : cases) {
     PutSentinels();
     PutAngles(x, y, z, c.code);
-    game::BuildRotationFromEulerOrder(kOut, kAngles);
+    game::BuildRotationFromEulerOrder(kRotationsOut, kAngles);
     const Matrix expected = Rotation3x3(Product(c.product));
-    const Matrix actual = Get(kOut);
+    const Matrix actual = Get(kRotationsOut);
     for (uint32_t i = 0; i < 16; ++i) EXPECT_NEAR(actual[i], expected[i], 2e-6f) << "code " << c.code << " [" << i << "]";
   }
 }
@@ -195,11 +195,11 @@ TEST_F(EulerOrderTest, BitZeroNegatesTheAngles) {
   PutOrder(1, 0, 1, 2);
   PutSentinels();
   PutAngles(0.2f, 0.9f, -0.4f, 1);
-  game::BuildRotationFromEulerOrder(kOut, kAngles);
-  const Matrix negated = Get(kOut);
+  game::BuildRotationFromEulerOrder(kRotationsOut, kAngles);
+  const Matrix negated = Get(kRotationsOut);
   PutAngles(-0.2f, -0.9f, 0.4f, 0);
-  game::BuildRotationFromEulerOrder(kOut, kAngles);
-  EXPECT_EQ(negated, Get(kOut));
+  game::BuildRotationFromEulerOrder(kRotationsOut, kAngles);
+  EXPECT_EQ(negated, Get(kRotationsOut));
 }
 
 TEST_F(EulerOrderTest, CodesOutsideTheTableWriteNothing) {
@@ -208,8 +208,8 @@ TEST_F(EulerOrderTest, CodesOutsideTheTableWriteNothing) {
   for (int32_t code : {-1, 6, 2}) {
     PutSentinels();
     PutAngles(0.2f, 0.9f, -0.4f, code);
-    game::BuildRotationFromEulerOrder(kOut, kAngles);
-    EXPECT_EQ(Get(kOut), (Matrix{7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7})) << code;
+    game::BuildRotationFromEulerOrder(kRotationsOut, kAngles);
+    EXPECT_EQ(Get(kRotationsOut), (Matrix{7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7})) << code;
   }
   EXPECT_EQ(log.Lines(), std::vector<std::string>{
                              "core|warning|[camera] axis order code -1 is outside the order table; rotation not written"});

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float kViewHandOverPi = std::numbers::pi_v<float>;
 
 struct FrameCall {
   uint32_t slot;
@@ -138,7 +138,7 @@ TEST_F(ViewHandOverTest, ApplyCameraToViewByLayer) {
 TEST_F(ViewHandOverTest, RefreshBuildsTheMatrixFromEyeAndAngles) {
   PutTarget(0);
   PutFloats(target_ + 112, {1, 2, 3, 0});
-  game::RefreshViewTarget(target_, 0, kPi / 2, 0);
+  game::RefreshViewTarget(target_, 0, kViewHandOverPi / 2, 0);
   const auto m = GetFloats<16>(target_ + 16);
   const std::array<float, 16> expected = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, -3, -2, 1, 1};
   for (uint32_t i = 0; i < 16; ++i) EXPECT_NEAR(m[i], expected[i], 1e-6f) << i;
@@ -177,7 +177,7 @@ TEST_F(ViewHandOverTest, SetViewMatrixAndApplyCopiesTheMatrix) {
 }
 
 TEST_F(ViewHandOverTest, SetViewAnglesWrapsIntoOneTurn) {
-  game::SetViewAngles(target_, 0.5f, 0.5f + 2 * kPi, -0.25f - 4 * kPi, 4);
+  game::SetViewAngles(target_, 0.5f, 0.5f + 2 * kViewHandOverPi, -0.25f - 4 * kViewHandOverPi, 4);
   const auto a = GetFloats<3>(target_ + 352);
   EXPECT_EQ(a[0], 0.5f);
   EXPECT_NEAR(a[1], 0.5f, 1e-6f);
@@ -249,7 +249,7 @@ TEST_F(ViewAnimationTest, TheViewFollowsTheClipsThreeChannels) {
     EXPECT_EQ(ReadBE<float>(target_ + 304), c.used);
     const float k = float(c.k);
     EXPECT_EQ(GetFloats<3>(target_ + 112), (std::array<float, 3>{k, 2 * k, -3 * k}));
-    const float b = (3072 * k) * (2 * kPi) / 16384;
+    const float b = (3072 * k) * (2 * kViewHandOverPi) / 16384;
     const auto angles = GetFloats<3>(target_ + 128);
     EXPECT_EQ(angles[0], 0.0f);
     EXPECT_FLOAT_EQ(angles[1], b);
@@ -273,7 +273,7 @@ TEST_F(ViewAnimationTest, TheViewFollowsTheClipsThreeChannels) {
     EXPECT_EQ(calls_[0].projection[0], ReadBE<float>(target_ + 80));
     EXPECT_EQ(calls_[1].matrix, target_ + 16);
   }
-  EXPECT_GT(GetFloats<3>(target_ + 128)[1], kPi) << "three quarters of a turn";
+  EXPECT_GT(GetFloats<3>(target_ + 128)[1], kViewHandOverPi) << "three quarters of a turn";
 }
 
 TEST_F(ViewAnimationTest, AViewWithoutAnAnimationIsLeftAlone) {

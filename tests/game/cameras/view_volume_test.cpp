@@ -13,11 +13,11 @@
 
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
-constexpr uint32_t kFrustum = 0x40000000;  // 160 bytes
-constexpr uint32_t kMatrix = 0x40000100;
+constexpr float kViewVolumePi = std::numbers::pi_v<float>;
+constexpr uint32_t kViewVolumeFrustum = 0x40000000;  // 160 bytes
+constexpr uint32_t kViewVolumeMatrix = 0x40000100;
 constexpr uint32_t kPoint = 0x40000140;
-constexpr uint32_t kOut = 0x40000150;
+constexpr uint32_t kViewVolumeOut = 0x40000150;
 
 using Plane = std::array<float, 4>;
 
@@ -26,17 +26,17 @@ class ViewVolumeTest : public vk8test::GuestMemoryTest {
   void SetUp() override {
     GuestMemoryTest::SetUp();
     game::WriteMathImageData();
-    Claim(kFrustum, 160);
+    Claim(kViewVolumeFrustum, 160);
   }
-  Plane GetPlane(uint32_t i) const { return GetFloats<4>(kFrustum + 16 * i); }
+  Plane GetPlane(uint32_t i) const { return GetFloats<4>(kViewVolumeFrustum + 16 * i); }
   void PutMatrix(std::array<float, 16> m) {
-    Claim(kMatrix, 64);
-    for (uint32_t i = 0; i < 16; ++i) WriteBE<float>(kMatrix + 4 * i, m[i]);
+    Claim(kViewVolumeMatrix, 64);
+    for (uint32_t i = 0; i < 16; ++i) WriteBE<float>(kViewVolumeMatrix + 4 * i, m[i]);
   }
   void PutIdentity() { PutMatrix({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}); }
   uint32_t Visible(std::array<float, 3> centre, float radius) {
     PutFloats(kPoint, {centre[0], centre[1], centre[2], 99.0f});
-    return game::TestSphereInFrustum(kPoint, 0xDEAD0000, kFrustum, kMatrix, radius);
+    return game::TestSphereInFrustum(kPoint, 0xDEAD0000, kViewVolumeFrustum, kViewVolumeMatrix, radius);
   }
 };
 
@@ -49,9 +49,9 @@ TEST_F(ViewVolumeTest, TangentOfAnglesWithinAndBeyondOneTurn) {
       {0.5f, std::tan(0.5)},
       {-1.2f, std::tan(-1.2)},
       {3.0f, std::tan(3.0)},
-      {0.5f + 6 * kPi, std::tan(0.5)},    // three turns up
-      {-0.5f - 4 * kPi, std::tan(-0.5)},  // two turns down
-      {kPi / 4, 1.0},
+      {0.5f + 6 * kViewVolumePi, std::tan(0.5)},    // three turns up
+      {-0.5f - 4 * kViewVolumePi, std::tan(-0.5)},  // two turns down
+      {kViewVolumePi / 4, 1.0},
   };
   for (const Case& c : cases) {
     EXPECT_NEAR(game::ComputeTangent(c.angle), c.expected, 2e-5 * std::max(1.0, std::fabs(c.expected)))
@@ -63,13 +63,13 @@ TEST_F(ViewVolumeTest, TangentOfZeroAndFarTurns) {
   EXPECT_EQ(game::ComputeTangent(-0.0f), 0.0f);
   EXPECT_EQ(game::ComputeTangent(0.0f), 0.0f);
   // Forty turns away the whole turns come off, not the angle.
-  EXPECT_NEAR(game::ComputeTangent(0.3f + 80 * kPi), std::tan(0.3), 2e-4);
-  EXPECT_NEAR(game::ComputeTangent(-0.3f - 80 * kPi), std::tan(-0.3), 2e-4);
+  EXPECT_NEAR(game::ComputeTangent(0.3f + 80 * kViewVolumePi), std::tan(0.3), 2e-4);
+  EXPECT_NEAR(game::ComputeTangent(-0.3f - 80 * kViewVolumePi), std::tan(-0.3), 2e-4);
 }
 
 // fov pi/2 (T = 1), aspect 2, near 1, far 100: the planes in closed form.
 TEST_F(ViewVolumeTest, PlanesOfASymmetricView) {
-  game::BuildViewFrustum(kFrustum, kPi / 2, 2.0f, 1.0f, 100.0f);
+  game::BuildViewFrustum(kViewVolumeFrustum, kViewVolumePi / 2, 2.0f, 1.0f, 100.0f);
   const float h = 1.0f / std::sqrt(2.0f), f = 1.0f / std::sqrt(5.0f);
   const Plane expected[6] = {{0, h, h, 0}, {0, -h, h, 0}, {-f, 0, 2 * f, 0}, {f, 0, 2 * f, 0},
                              {0, 0, 1, 1}, {0, 0, -1, -100}};
@@ -83,7 +83,7 @@ TEST_F(ViewVolumeTest, PlanesOfASymmetricView) {
 }
 
 TEST_F(ViewVolumeTest, AspectOneMirrorsTopAndBottomIntoTheSides) {
-  game::BuildViewFrustum(kFrustum, 1.1f, 1.0f, 0.5f, 2000.0f);
+  game::BuildViewFrustum(kViewVolumeFrustum, 1.1f, 1.0f, 0.5f, 2000.0f);
   const Plane top = GetPlane(game::kFrustumTop), bottom = GetPlane(game::kFrustumBottom);
   const Plane left = GetPlane(game::kFrustumLeft), right = GetPlane(game::kFrustumRight);
   EXPECT_EQ(left, (Plane{bottom[1], bottom[0], bottom[2], bottom[3]}));
@@ -91,21 +91,21 @@ TEST_F(ViewVolumeTest, AspectOneMirrorsTopAndBottomIntoTheSides) {
 }
 
 TEST_F(ViewVolumeTest, NearAndFarMoveOnlyTheirOwnPlanes) {
-  for (uint32_t i = 96; i < 160; i += 4) WriteBE<uint32_t>(kFrustum + i, 0xA5A50000 + i);
-  game::BuildViewFrustum(kFrustum, 1.0f, 1.5f, 1.0f, 100.0f);
+  for (uint32_t i = 96; i < 160; i += 4) WriteBE<uint32_t>(kViewVolumeFrustum + i, 0xA5A50000 + i);
+  game::BuildViewFrustum(kViewVolumeFrustum, 1.0f, 1.5f, 1.0f, 100.0f);
   std::array<Plane, 6> first;
   for (uint32_t i = 0; i < 6; ++i) first[i] = GetPlane(i);
-  game::BuildViewFrustum(kFrustum, 1.0f, 1.5f, 3.0f, 40.0f);
+  game::BuildViewFrustum(kViewVolumeFrustum, 1.0f, 1.5f, 3.0f, 40.0f);
   for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(GetPlane(i), first[i]) << "plane " << i;
   EXPECT_EQ(GetPlane(game::kFrustumNear), (Plane{0, 0, 1, 3}));
   EXPECT_EQ(GetPlane(game::kFrustumFar), (Plane{0, 0, -1, -40}));
-  for (uint32_t i = 96; i < 160; i += 4) EXPECT_EQ(ReadBE<uint32_t>(kFrustum + i), 0xA5A50000 + i) << "+" << i;
+  for (uint32_t i = 96; i < 160; i += 4) EXPECT_EQ(ReadBE<uint32_t>(kViewVolumeFrustum + i), 0xA5A50000 + i) << "+" << i;
 }
 
 // The planes admit exactly the points the view can see.
 TEST_F(ViewVolumeTest, PlanesBoundTheVisibleRegion) {
   const float fov = 1.0f, aspect = 1.6f, t = std::tan(0.5f);
-  game::BuildViewFrustum(kFrustum, fov, aspect, 2.0f, 50.0f);
+  game::BuildViewFrustum(kViewVolumeFrustum, fov, aspect, 2.0f, 50.0f);
   PutIdentity();
   const float d = 10.0f;
   struct Case {
@@ -125,7 +125,7 @@ TEST_F(ViewVolumeTest, PlanesBoundTheVisibleRegion) {
 }
 
 TEST_F(ViewVolumeTest, SpheresAgainstThePlanes) {
-  game::BuildViewFrustum(kFrustum, kPi / 2, 1.0f, 1.0f, 100.0f);
+  game::BuildViewFrustum(kViewVolumeFrustum, kViewVolumePi / 2, 1.0f, 1.0f, 100.0f);
   PutIdentity();
   const float nan = std::numeric_limits<float>::quiet_NaN();
   struct Case {
@@ -150,7 +150,7 @@ TEST_F(ViewVolumeTest, SpheresAgainstThePlanes) {
 // The centre goes through the matrix and its perspective divide: the world
 // moved 20 along x and every entry doubled (w = 2).
 TEST_F(ViewVolumeTest, SphereCentresGoThroughTheViewMatrix) {
-  game::BuildViewFrustum(kFrustum, kPi / 2, 1.0f, 1.0f, 100.0f);
+  game::BuildViewFrustum(kViewVolumeFrustum, kViewVolumePi / 2, 1.0f, 1.0f, 100.0f);
   PutMatrix({2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, -40, 0, 0, 2});
   EXPECT_EQ(Visible({20, 0, -10}, 0.5f), 1u);
   EXPECT_EQ(Visible({0, 0, -10}, 0.5f), 0u) << "20 to the left of a 90-degree view at depth 10";
@@ -161,11 +161,11 @@ TEST_F(ViewVolumeTest, SphereCentresGoThroughTheViewMatrix) {
 TEST_F(ViewVolumeTest, PerspectiveTransformDividesByW) {
   PutMatrix({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, -1, 0, 0, 0, 0});  // w = -z
   PutFloats(kPoint, {4, 6, -2, 123});
-  Claim(kOut, 16);
-  game::TransformPointPerspective(kOut, kPoint, kMatrix);
-  EXPECT_EQ(GetFloats<4>(kOut), (std::array<float, 4>{2, 3, -1, 1}));
+  Claim(kViewVolumeOut, 16);
+  game::TransformPointPerspective(kViewVolumeOut, kPoint, kViewVolumeMatrix);
+  EXPECT_EQ(GetFloats<4>(kViewVolumeOut), (std::array<float, 4>{2, 3, -1, 1}));
   PutIdentity();
-  game::TransformPointPerspective(kPoint, kPoint, kMatrix);
+  game::TransformPointPerspective(kPoint, kPoint, kViewVolumeMatrix);
   EXPECT_EQ(GetFloats<4>(kPoint), (std::array<float, 4>{4, 6, -2, 1})) << "in place; w read as 1";
 }
 
@@ -178,11 +178,11 @@ TEST_F(ViewVolumeTest, PointsTransformedTogetherMatchOneByOne) {
   PutFloats(kPoints, {1.25f, -3.5f, 7.0f, 0, 0.1f, 0.2f, -0.3f, 9, -11.0f, 4.0f, 0.5f, 0, 3.0f, 3.0f, -13.0f, 0});
   Claim(kOne, 64);
   Claim(kAll, 64);
-  for (uint32_t k = 0; k < 4; ++k) game::TransformPointPerspective(kOne + 16 * k, kPoints + 16 * k, kMatrix);
-  game::TransformPointsPerspective(kAll, kPoints, 4, kMatrix);
+  for (uint32_t k = 0; k < 4; ++k) game::TransformPointPerspective(kOne + 16 * k, kPoints + 16 * k, kViewVolumeMatrix);
+  game::TransformPointsPerspective(kAll, kPoints, 4, kViewVolumeMatrix);
   EXPECT_EQ((GetFloats<16>(kAll)), (GetFloats<16>(kOne)));
-  game::TransformPointsPerspective(kMatrix, kPoints, 4, kMatrix);
-  EXPECT_EQ((GetFloats<16>(kMatrix)), (GetFloats<16>(kOne))) << "written over the matrix it read";
+  game::TransformPointsPerspective(kViewVolumeMatrix, kPoints, 4, kViewVolumeMatrix);
+  EXPECT_EQ((GetFloats<16>(kViewVolumeMatrix)), (GetFloats<16>(kOne))) << "written over the matrix it read";
 }
 
 // On host records the batch gives what the guest routine gives, bit for
@@ -204,7 +204,7 @@ TEST_F(ViewVolumeTest, PointsInHostRecordsMatchTheGuestRoutine) {
   for (uint32_t k = 0; k < 6; ++k) {
     for (uint32_t j = 0; j < 4; ++j) WriteBE<float>(kPoints + 16 * k + 4 * j, points[k][j]);
   }
-  game::TransformPointsPerspective(kAll, kPoints, 6, kMatrix);
+  game::TransformPointsPerspective(kAll, kPoints, 6, kViewVolumeMatrix);
   std::array<float, 4> out[6];
   game::TransformPointsPerspective(out, points, 6, matrix);
   for (uint32_t k = 0; k < 6; ++k) {

@@ -16,8 +16,8 @@ namespace {
 
 using game::RaceCar;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr uint32_t kOut = 0x40201000;  // the fixture's scratch records
+constexpr float kNetCarStateNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr uint32_t kNetCarStateOut = 0x40201000;  // the fixture's scratch records
 
 // A turn of `angle` about the vertical axis.
 void SetTurn(game::Quaternion& q, float angle) {
@@ -67,10 +67,10 @@ class NetCarState : public cartest::CarTest {
   }
   RaceCar& R() { return game::CarAt(car_); }
   std::vector<uint8_t> Pack(int32_t stamp) {
-    for (uint32_t i = 0; i < 40; ++i) Store<uint8_t>(kOut + i, 0xEE);
-    EXPECT_EQ(game::PackCarNetState(car_, kOut, 400, stamp), 34);
-    EXPECT_EQ(Load<uint8_t>(kOut + 34), 0xEE) << "34 bytes written";
-    const uint8_t* p = game::GuestToHost(kOut);
+    for (uint32_t i = 0; i < 40; ++i) Store<uint8_t>(kNetCarStateOut + i, 0xEE);
+    EXPECT_EQ(game::PackCarNetState(car_, kNetCarStateOut, 400, stamp), 34);
+    EXPECT_EQ(Load<uint8_t>(kNetCarStateOut + 34), 0xEE) << "34 bytes written";
+    const uint8_t* p = game::GuestToHost(kNetCarStateOut);
     return {p, p + 34};
   }
   template <typename T>
@@ -112,7 +112,7 @@ TEST_F(NetCarState, PackerEdgeCases) {
       {"x at the upper bound", 0, [](RaceCar& c) { c.position[0] = 2097151.0f; }, 3, {0xFF, 0xFF, 0x3F}},
       {"x past the bound wraps", 0, [](RaceCar& c) { c.position[0] = 14680064.0f; }, 3, {0x00, 0x00, 0x00}},
       {"x below the bound wraps", 0, [](RaceCar& c) { c.position[0] = -2097153.0f; }, 3, {0xFF, 0xFF, 0xFF}},
-      {"NaN x is the most negative word", 0, [](RaceCar& c) { c.position[0] = kNaN; }, 3, {0x00, 0x00, 0x20}},
+      {"NaN x is the most negative word", 0, [](RaceCar& c) { c.position[0] = kNetCarStateNaN; }, 3, {0x00, 0x00, 0x20}},
       {"z at the lower bound", 0, [](RaceCar& c) { c.position[2] = -2097152.0f; }, 6, {0x00, 0x00, 0x00}},
       {"height below zero", 0, [](RaceCar& c) { c.position[1] = -1.5f; }, 9, {0xFF, 0xFF, 0x03}},
       {"vx above the top", 0, [](RaceCar& c) { c.velocity[0] = 40000.0f; }, 12, {0xFF, 0xFF}},
@@ -120,9 +120,9 @@ TEST_F(NetCarState, PackerEdgeCases) {
       {"vz above the top", 0, [](RaceCar& c) { c.velocity[2] = 1e9f; }, 14, {0xFF, 0xFF}},
       {"vertical above 4095", 0, [](RaceCar& c) { c.velocity[1] = 5000.0f; }, 16, {0xFF, 0x0F}},
       {"vertical below zero", 0, [](RaceCar& c) { c.velocity[1] = -20.0f; }, 16, {0x00, 0x00}},
-      {"NaN control A sets bit 0", 0, [](RaceCar& c) { c.controlLevels[0] = kNaN; }, 30, {0x55}},
+      {"NaN control A sets bit 0", 0, [](RaceCar& c) { c.controlLevels[0] = kNetCarStateNaN; }, 30, {0x55}},
       {"control A below the threshold", 0, [](RaceCar& c) { c.controlLevels[0] = 0.4f; }, 30, {0x54}},
-      {"NaN control B sets bit 3", 0, [](RaceCar& c) { c.controlLevels[1] = kNaN; }, 30, {0x5D}},
+      {"NaN control B sets bit 3", 0, [](RaceCar& c) { c.controlLevels[1] = kNetCarStateNaN; }, 30, {0x5D}},
       {"code 3", 0, [](RaceCar& c) { c.pulseRequest = 3; }, 30, {0x57}},
       {"code 4 packs as 0", 0, [](RaceCar& c) { c.pulseRequest = 4; }, 30, {0x51}},
       {"negative code packs as 0", 0, [](RaceCar& c) { c.pulseRequest = -1; }, 30, {0x51}},

@@ -20,7 +20,7 @@
 namespace {
 
 using game::RaceCar;
-constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float kOpponentCoursePi = std::numbers::pi_v<float>;
 
 class OpponentCourse : public opptest::OpponentTest {
  protected:
@@ -71,7 +71,7 @@ TEST_F(OpponentCourse, TheSpecBindingSetsTheDriveStateAndStepsTheSeedOnce) {
     // The drive yaw along the course at the start point (3): its heading
     // plus a quarter turn.
     const float h = game::WrapAngleValue(game::GetPathPointHeading(game::CourseLine.address(), 3));
-    EXPECT_FLOAT_EQ(float(c.body.drive.headingReference), game::WrapAngleValue(h + 0.5f * kPi));
+    EXPECT_FLOAT_EQ(float(c.body.drive.headingReference), game::WrapAngleValue(h + 0.5f * kOpponentCoursePi));
     EXPECT_EQ(c.autoDrive, -1);
     EXPECT_EQ(c.classWordB, 1);
     EXPECT_EQ(uint32_t(c.spec), uint32_t(kSpecEntry));
@@ -92,7 +92,7 @@ TEST_F(OpponentCourse, ThePoseTakesTheHeadingAsStoredWhereThePlayersWrapsIt) {
   EXPECT_EQ(float(c.tracker.heading), 4.0f);
   const std::vector<uint8_t> corners = Bytes(car_ + 0x490, 32);
   game::UpdatePlayerPose(car_);
-  EXPECT_FLOAT_EQ(float(c.tracker.heading), 4.0f - 2.0f * kPi);
+  EXPECT_FLOAT_EQ(float(c.tracker.heading), 4.0f - 2.0f * kOpponentCoursePi);
   EXPECT_EQ(Bytes(car_ + 0x490, 32), corners) << "the same tilted corners";
 }
 
@@ -290,13 +290,13 @@ TEST_F(OpponentCourse, TheCurvatureScanRunsAcrossTheLoopsEnd) {
   // of a point each, across the end to point 9.
   UseRoundCourse();
   RaceCar& c = R();
-  const float step = 2.0f * kPi / 256.0f;
+  const float step = 2.0f * kOpponentCoursePi / 256.0f;
   for (int32_t mode : {0, 1}) {
     SCOPED_TRACE(mode);
     D().lineMode = mode;
     c.body.courseIndex = 254;
     c.body.speed = 0.5f;
-    const float heading = game::WrapAngleValue(game::GetPathPointHeading(game::CourseLine.address(), 254) + 0.5f * kPi);
+    const float heading = game::WrapAngleValue(game::GetPathPointHeading(game::CourseLine.address(), 254) + 0.5f * kOpponentCoursePi);
     game::Store<float>(car_ + 0x740 + 0x33C, heading);
     D().targetHeading = heading;
     game::ScanCourseCurvature(car_);

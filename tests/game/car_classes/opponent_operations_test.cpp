@@ -17,7 +17,7 @@
 namespace {
 
 using game::RaceCar;
-constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float kOpponentOperationsPi = std::numbers::pi_v<float>;
 
 // One opponent placed on the fixture course (racing mode), its class table a
 // copy that a test may change.
@@ -98,7 +98,7 @@ TEST_F(OpponentOperations, TheRailStepMovesTheCarAlongItsLineAcrossTheLoopsEnd) 
   EXPECT_EQ(float(c.body.worldVelocity[0]), (float(c.body.position[0]) - 10.0f) * float(k.lineStepRate));
   // The drive yaw: the heading plus a quarter turn, folded, with the extra
   // yaw term spent.
-  const float yaw = game::WrapAngleValue(game::WrapAngleValue(angle) + 0.5f * kPi);
+  const float yaw = game::WrapAngleValue(game::WrapAngleValue(angle) + 0.5f * kOpponentOperationsPi);
   EXPECT_FLOAT_EQ(float(c.body.drive.headingReference), yaw + 0.0625f);
   EXPECT_EQ(float(c.body.drive.headingBias), 0.0f);
   EXPECT_EQ(c.body.drive.biasActive, 0);
@@ -361,8 +361,8 @@ TEST_F(OpponentSteering, TheYawStepAndTheVelocityTurnFollowTheDriveYaw) {
     D().steeringValue = 0.0f;
     c.body.contactCount = wheels;
     game::SteerOpponentToHeading(car_);
-    EXPECT_FLOAT_EQ(float(c.body.steerAngle), -0.25f * kPi);
-    const float g = 0.5f - 0.5f * kPi;
+    EXPECT_FLOAT_EQ(float(c.body.steerAngle), -0.25f * kOpponentOperationsPi);
+    const float g = 0.5f - 0.5f * kOpponentOperationsPi;
     EXPECT_FLOAT_EQ(float(c.body.value2FC), std::fma(0.125f, float(k.yawGain), float(k.yawGain) * g));
     // The velocity turn: with fewer than three wheels a frame step's worth.
     const float r = 0.5f - 0.25f;
@@ -387,8 +387,8 @@ TEST_F(OpponentSteering, TheGripForceBrakesAgainstTheTravelByTheHeadingError) {
       {0.1f, 8.0f, 0.0f, 0, 4.0f * 0.1f * kMass},           // small: in proportion, no display
       {-0.1f, 8.0f, 0.0f, 0, 4.0f * 0.1f * kMass},          // its size
       {0.3f, 8.0f, 1.0f, 1, kMass},                          // large: the full mass, the display held at 1
-      {0.2f + 0.5f * kPi, 8.0f, 1.0f, 1, kMass},             // beyond the fold: measured from the other way
-      {kPi - 0.1f, 8.0f, 0.0f, 0, 4.0f * 0.1f * kMass},      // folded to 0.1
+      {0.2f + 0.5f * kOpponentOperationsPi, 8.0f, 1.0f, 1, kMass},             // beyond the fold: measured from the other way
+      {kOpponentOperationsPi - 0.1f, 8.0f, 0.0f, 0, 4.0f * 0.1f * kMass},      // folded to 0.1
       {0.3f, 2.5f, 1.0f, 1, 0.2f * 2.5f * kMass},             // slow: in proportion to the speed
   };
   for (const Case& t : cases) {
@@ -408,7 +408,7 @@ TEST_F(OpponentSteering, TheGripForceBrakesAgainstTheTravelByTheHeadingError) {
   D().steeringValue = 0.3f;
   c.body.speed = 16.0f;
   game::ApplyOpponentGripForce(car_);
-  EXPECT_FLOAT_EQ(float(c.body.driftAngle), -kPi / 6);
+  EXPECT_FLOAT_EQ(float(c.body.driftAngle), -kOpponentOperationsPi / 6);
   EXPECT_NEAR(Body(0x390), 0.5f * kMass, 1e-4f);
   EXPECT_NEAR(Body(0x398), -0.5f * std::sqrt(3.0f) * kMass, 1e-4f);
 }

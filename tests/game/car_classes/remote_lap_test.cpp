@@ -38,7 +38,7 @@ using game::RaceCar;
 constexpr int kRecordEvery = 6;
 constexpr int kMostFrames = 2400;
 constexpr float kGrid = game::kStandInGridScale;  // grid units a world unit
-constexpr double kPi = 3.14159265358979;
+constexpr double kRemoteLapPi = 3.14159265358979;
 
 class RemoteLap : public CarTest {
  protected:
@@ -223,7 +223,7 @@ class RemoteLap : public CarTest {
     const RaceCar& s = game::CarAt(source_);
     const RaceCar& r = game::CarAt(remote_);
     double heading = std::fabs(double(Angles(r.orientation)[1]) - double(Angles(s.orientation)[1]));
-    if (heading > kPi) heading = 2 * kPi - heading;
+    if (heading > kRemoteLapPi) heading = 2 * kRemoteLapPi - heading;
     run.largestHeadingMiss = std::max(run.largestHeadingMiss, heading);
     run.largestTargetMiss =
         std::max(run.largestTargetMiss, std::hypot(double(r.targetPosition[0]) - double(s.position[0]),
@@ -326,7 +326,7 @@ TEST_F(RemoteLap, TheWholeReplayFollowsTheSourceRoundALap) {
   SetUp();
   const Run headless = FollowRecords(Without::kReceivedHeading);
   EXPECT_EQ(headless.laps, 1);
-  EXPECT_GT(headless.largestHeadingMiss, kPi / 2);
+  EXPECT_GT(headless.largestHeadingMiss, kRemoteLapPi / 2);
   EXPECT_GT(headless.largestMiss, 1.0) << "the body's heading is what the wall meeting moves the outline by";
 
   SetUp();

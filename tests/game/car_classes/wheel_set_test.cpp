@@ -16,7 +16,7 @@ namespace {
 using game::WheelRecord;
 using game::WheelSet;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kWheelSetNaN = std::numeric_limits<float>::quiet_NaN();
 
 class WheelTest : public cartest::CarTest {
  protected:
@@ -65,7 +65,7 @@ TEST_F(WheelTest, SuspensionStepCases) {
   // Full extension 3, fall acceleration 0, step factor 0.5, rate scale 10;
   // the extension rate before the step is 5. A negative vertical travel
   // keeps the previous extension as it was at the start.
-  const float nan = kNaN;
+  const float nan = kWheelSetNaN;
   const Case cases[] = {
       {"contact", 1, 2, 0, -1, 1, 1, 1, 0, 1, 0, -10, -15},
       {"gap equal to the extension", 2, 2, 0, -1, 1, 2, 0, 0, 0, 0, 0, -5},
@@ -256,7 +256,7 @@ TEST_F(WheelTest, BottomOutCorrectionCases) {
   // Front-to-rear distance 4 and a depth limit factor of -0.05: limit -0.2.
   const Case cases[] = {
       {"none", {0, 0, 0, 0}, false, 0},
-      {"a NaN depth is not collected", {0, kNaN, 0, 0}, false, 0},
+      {"a NaN depth is not collected", {0, kWheelSetNaN, 0, 0}, false, 0},
       {"one wheel", {0, 0, -0.5f, 0}, true, 0},
       // Deeper 0 less shallower 3 is -0.6, bounded by the limit: -0.3 - 0.2.
       {"diagonal 0 and 3", {-0.9f, 0, 0, -0.3f}, true, -0.5f},
@@ -460,14 +460,14 @@ TEST_F(SpinTest, SpinFollowsTheDrivenAxles) {
   // Rolling speed 1 and driven speed 2 over radii 0.5 (front), 0.25 (rear).
   const Case cases[] = {
       {"drive 0, selector 3", 3, 0, 1, 2, 4},
-      {"NaN drive", 3, kNaN, 1, 2, 4},
+      {"NaN drive", 3, kWheelSetNaN, 1, 2, 4},
       {"selector 1 backward", 1, 1, -1, -4, 4},
       {"selector 1 forward", 1, 1, 1, 4, 4},
       {"selector 3", 3, 1, 1, 4, 8},
       {"selector 3 backward", 3, 1, -1, -4, -8},
       {"selector 2 backward", 2, 1, -1, 2, -8},
       {"selector 0", 0, 1, 1, 2, 8},
-      {"NaN direction", 2, 1, kNaN, 2, 8},
+      {"NaN direction", 2, 1, kWheelSetNaN, 2, 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

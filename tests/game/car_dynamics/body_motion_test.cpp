@@ -13,7 +13,7 @@ namespace cartest {
 namespace {
 
 constexpr float kStep = 1.0f / 64;  // the grid step
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kBodyMotionNaN = std::numeric_limits<float>::quiet_NaN();
 
 // Orientation matrices in double precision: the identity turned by -a2 in
 // columns 0-1, -a0 in 1-2, -a1 in 2-0.
@@ -108,8 +108,8 @@ TEST_F(BodyMotion, TurnComponentsBelowOneGridStepAreSkipped) {
       {"no turn", V(0.3f, -0.7f, 0.2f), V(below, -below, below), {0.3f, -0.7f, 0.2f}},
       {"w2 alone is added, unwrapped", V(0.3f, -0.7f, 3.1f), V(0, below, 0.1f), {0.3f, -0.7f, 3.1f + 0.1f}},
       {"w2 of exactly one step", V(0, 0, 0), V(0, 0, -kStep), {0, 0, -kStep}},
-      {"w0 of exactly one step turns", V(0, 0, 0), V(kStep, 0, 0), {kNaN, 0, 0}},
-      {"w1 of exactly one step turns", V(0, 0, 0), V(0, -kStep, 0), {0, kNaN, 0}},
+      {"w0 of exactly one step turns", V(0, 0, 0), V(kStep, 0, 0), {kBodyMotionNaN, 0, 0}},
+      {"w1 of exactly one step turns", V(0, 0, 0), V(0, -kStep, 0), {0, kBodyMotionNaN, 0}},
   };
   for (const Case& t : cases) {
     const std::array<float, 3> r = Turned(t.angles, t.turn);
@@ -140,7 +140,7 @@ TEST_F(BodyMotion, PositionStepsAreCutToTheGridTowardZero) {
       {"2.9 steps move 2", 2.9f * kStep, 2},
       {"less than a step stays", 0.9f * kStep, 0},
       {"saturated", 1e30f, float(INT32_MAX)},
-      {"NaN gives the lowest word", kNaN, float(INT32_MIN)},
+      {"NaN gives the lowest word", kBodyMotionNaN, float(INT32_MIN)},
   };
   for (const Case& t : cases) {
     game::CarBody& b = R().body;
@@ -232,7 +232,7 @@ TEST_F(BodyMotion, FewerThanThreeWheelsDownHoldTheAnglesAndDampTheRates) {
   // A NaN angle is not held.
   game::CarBody& b = R().body;
   b.contactCount = 0;
-  b.angles.angle[0] = kNaN;
+  b.angles.angle[0] = kBodyMotionNaN;
   b.angularVelocity[0] = 0;
   b.angularVelocity[2] = 0;
   game::StepCarBodyMotion(car_);
@@ -353,7 +353,7 @@ TEST_F(BodyMotion, ACourseHeadingIsReadInsideThePointsForAnyCoursePosition) {
     float position;
     int32_t point;
   };
-  const Case cases[] = {{kNaN, 0}, {-1e20f, 0}, {1e20f, 15}, {std::numeric_limits<float>::infinity(), 15}};
+  const Case cases[] = {{kBodyMotionNaN, 0}, {-1e20f, 0}, {1e20f, 15}, {std::numeric_limits<float>::infinity(), 15}};
   for (const Case& t : cases) {
     const float h = game::GetPathPointHeading(game::CourseLine.address(), t.point);
     for (float off : {0.0f, 2.5f}) {

@@ -16,8 +16,8 @@ namespace {
 
 using game::RaceCar;
 
-constexpr uint8_t kJunk = 0xAB;
-constexpr uint32_t kJunkWord = 0xABABABAB;
+constexpr uint8_t kCarOperationsJunk = 0xAB;
+constexpr uint32_t kCarOperationsJunkWord = 0xABABABAB;
 
 class CarOperations : public CarTest {};
 
@@ -26,7 +26,7 @@ TEST_F(CarOperations, EnteringACarSetsItsIdentityAndClearsItsMotionState) {
   std::vector<uint8_t> record(140);
   for (std::size_t i = 0; i < record.size(); ++i) record[i] = uint8_t(i + 1);
   WriteBytes(entry, record.data(), record.size());
-  Fill(Car(0), game::kRaceCarSize, kJunk);
+  Fill(Car(0), game::kRaceCarSize, kCarOperationsJunk);
   std::vector<uint8_t> expected = CarBytes(0);
   const auto put = [&](uint32_t offset, uint32_t word) {
     for (int b = 0; b < 4; ++b) expected[offset + uint32_t(b)] = uint8_t(word >> (24 - 8 * b));
@@ -62,8 +62,8 @@ TEST_F(CarOperations, EnteringACarSetsItsIdentityAndClearsItsMotionState) {
   }
   // The wall record's tail (+0x310..+0x318) and the scaled speed keep what
   // the reset gave them.
-  EXPECT_EQ(ReadBE<uint32_t>(Car(0) + 0x310), kJunkWord);
-  EXPECT_EQ(ReadBE<uint32_t>(Car(0) + 0xF0), kJunkWord);
+  EXPECT_EQ(ReadBE<uint32_t>(Car(0) + 0x310), kCarOperationsJunkWord);
+  EXPECT_EQ(ReadBE<uint32_t>(Car(0) + 0xF0), kCarOperationsJunkWord);
 }
 
 TEST_F(CarOperations, TheViewFrameIsTheQuaternionsRotationAtThePosition) {
@@ -77,7 +77,7 @@ TEST_F(CarOperations, TheViewFrameIsTheQuaternionsRotationAtThePosition) {
     RaceCar& c = C(0);
     c.orientation.x = k.x, c.orientation.y = k.y, c.orientation.z = k.z, c.orientation.w = k.w;
     c.position[0] = 7, c.position[1] = -2.5f, c.position[2] = 0.125f;
-    Fill(frame, 64, kJunk);
+    Fill(frame, 64, kCarOperationsJunk);
     EXPECT_EQ(game::GetRaceCarViewFrame(frame, Car(0)), frame);
     Fill(expected, 48, 0);
     game::QuaternionToMatrix(expected, VK8_CAR_FIELD(Car(0), orientation));
@@ -90,7 +90,7 @@ TEST_F(CarOperations, TheViewFrameIsTheQuaternionsRotationAtThePosition) {
       }
     }
     EXPECT_EQ(GetFloats<3>(frame + 48), (std::array<float, 3>{7, -2.5f, 0.125f}));
-    EXPECT_EQ(ReadBE<uint32_t>(frame + 60), kJunkWord);  // past the frame
+    EXPECT_EQ(ReadBE<uint32_t>(frame + 60), kCarOperationsJunkWord);  // past the frame
   }
 }
 
@@ -193,7 +193,7 @@ TEST_F(CarOperations, TheMatrixProductRoundsInItsOwnOrderAndMayWriteOverEitherIn
     ref[2][k] = std::fma(f[1][k], s[2][1], std::fma(f[0][k], s[2][0], s[2][2] * f[2][k]));
   }
   const auto write = [&](uint32_t m, const float (&v)[3][3]) {
-    Fill(m, 48, kJunk);
+    Fill(m, 48, kCarOperationsJunk);
     for (uint32_t r = 0; r < 3; ++r) {
       for (uint32_t c = 0; c < 3; ++c) WriteBE<float>(m + 16 * r + 4 * c, v[r][c]);
     }
@@ -205,13 +205,13 @@ TEST_F(CarOperations, TheMatrixProductRoundsInItsOwnOrderAndMayWriteOverEitherIn
   for (const Case& k : {Case{"separate", out}, Case{"over first", first}, Case{"over second", second}}) {
     write(first, f);
     write(second, s);
-    if (k.target == out) Fill(out, 48, kJunk);
+    if (k.target == out) Fill(out, 48, kCarOperationsJunk);
     game::MultiplyMatrix3x3(k.target, first, second);
     for (uint32_t r = 0; r < 3; ++r) {
       for (uint32_t c = 0; c < 3; ++c) {
         EXPECT_EQ(Bits(ReadBE<float>(k.target + 16 * r + 4 * c)), Bits(ref[r][c])) << k.what << " " << r << c;
       }
-      EXPECT_EQ(ReadBE<uint32_t>(k.target + 16 * r + 12), kJunkWord) << k.what;
+      EXPECT_EQ(ReadBE<uint32_t>(k.target + 16 * r + 12), kCarOperationsJunkWord) << k.what;
     }
   }
 }
@@ -225,7 +225,7 @@ TEST_F(CarOperations, APlaneRotationRoundsEachColumnAsOneFusedStep) {
     for (int c = 0; c < 3; ++c) v[r][c] = 0.3f * float(r) - 1.1f * float(c) + 0.017f;
   }
   for (const auto& [a, b] : {std::pair{0, 1}, std::pair{1, 2}, std::pair{2, 0}}) {
-    Fill(m, 48, kJunk);
+    Fill(m, 48, kCarOperationsJunk);
     for (uint32_t r = 0; r < 3; ++r) {
       for (uint32_t c = 0; c < 3; ++c) WriteBE<float>(m + 16 * r + 4 * c, v[r][c]);
     }

@@ -11,7 +11,7 @@
 namespace cartest {
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kCourseContactNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr int32_t kSection = 1, kZone = 2, kReverse = 4;
 
 class CourseContact : public CarTest {
@@ -85,7 +85,7 @@ TEST_F(CourseContact, SectionStatesMoveByPositionHeightAndLateralOffset) {
       {"0: inside, at the wall height", kSection, 0, 5, 3, 0, 5, 0, 3, kNone},
       {"2: below the floor", kSection, 2, 5, -2, 0, 5, 0, 4, kNone},
       {"2: past the rule end", kSection, 2, 7, 0, 0, 5, 0, 2, kNone},
-      {"2: not a number", kSection, 2, kNaN, 0, 0, 5, 0, 2, kNone},
+      {"2: not a number", kSection, 2, kCourseContactNaN, 0, 0, 5, 0, 2, kNone},
       {"2: wide beyond the limit", kSection, 2, 5, 0, 3.5f, 5, 0, 4, kNone},
       {"2: at the wall height, within the limit", kSection, 2, 5, 3, 1.5f, 5, 0, 3, kNone},
       {"2: at the wall height, beyond the limit", kSection, 2, 5, 3, 2.5f, 5, 0, 4, kWall},
@@ -250,7 +250,7 @@ TEST_F(SpeedRule, OnlyACarInLiftModeOneBelowTheLimitWithAWheelUpIsTouched) {
   };
   const Case cases[] = {
       {"lift mode 0", 0, 5, 2},    {"lift mode 2", 2, 5, 2},        {"lift mode -1", -1, 5, 2},
-      {"at the speed limit", 1, 30, 2}, {"speed NaN", 1, kNaN, 2}, {"four wheels down", 1, 5, 4},
+      {"at the speed limit", 1, 30, 2}, {"speed NaN", 1, kCourseContactNaN, 2}, {"four wheels down", 1, 5, 4},
   };
   for (int32_t flags : {kSection, kZone}) {
     for (const Case& t : cases) {
@@ -327,7 +327,7 @@ TEST_F(SpeedRule, TheZoneRuleLiftsASlowCarAndTurnsBackWithTheHeading) {
     float position;
     int32_t point;
   };
-  for (const Case& t : {Case{4.5f, 4}, Case{kNaN, 0}, Case{1e20f, 15}}) {
+  for (const Case& t : {Case{4.5f, 4}, Case{kCourseContactNaN, 0}, Case{1e20f, 15}}) {
     Reset();
     c.courseFlags = kZone;
     c.body.zoneLatch = 2;
@@ -389,7 +389,7 @@ TEST_F(RemoteCourseContact, SectionStatesByPositionHeightsAndLateralOffset) {
       {"0: inside, the state 2 rules at once: at the wall height", kSection, 0, 5, 3, 0, 0, 5, 0, 0, 3},
       {"2: below the floor", kSection, 2, 5, -2, 9, 0, 5, 0, 0, 4},
       {"2: past the rule end", kSection, 2, 7, 0, 0, 0, 5, 0, 0, 2},
-      {"2: not a number", kSection, 2, kNaN, 0, 0, 0, 5, 0, 0, 2},
+      {"2: not a number", kSection, 2, kCourseContactNaN, 0, 0, 0, 5, 0, 0, 2},
       {"2: wide beyond the limit", kSection, 2, 5, 0, 0, 3.5f, 5, 0, 0, 4},
       {"2: at the wall height, within the limit", kSection, 2, 5, 3, 0, 1.5f, 5, 0, 0, 3},
       {"2: at the wall height, beyond the limit", kSection, 2, 5, 3, 0, 2.5f, 5, 0, 0, 4, kWall},

@@ -19,7 +19,7 @@ using vk8test::AreaTreeBuilder;
 using vk8test::AreaTreeForm;
 using vk8test::FixtureCourse;
 
-constexpr uint32_t kBlock = 0x40400000;
+constexpr uint32_t kAreaMapBlock = 0x40400000;
 constexpr uint32_t kHeader = 0x40280000;
 constexpr uint32_t kOut = 0x40280100;   // room for 80 hits
 constexpr uint32_t kList = 0x40280300;  // an AreaHitList
@@ -121,13 +121,13 @@ TEST_F(AreaMap, LegacyEntriesUnpackTheirTypeAndNode) {
   for (int i = 0; i < 6; ++i) t.Point(float(i), 0);
   std::vector<uint8_t> block = t.Build(AreaTreeForm::kLegacy);
   block[t.EntryOffset(AreaTreeForm::kLegacy, 0)] = 0xC5;
-  WriteBlock(kBlock, block);
-  game::LoadAreaTree(kHeader, kBlock);
+  WriteBlock(kAreaMapBlock, block);
+  game::LoadAreaTree(kHeader, kAreaMapBlock);
   EXPECT_EQ(ReadBE<uint16_t>(Header(kHeader).entries), 5 | (2 << 6));
-  EXPECT_EQ(Query(kHeader, 5, 5, 0, kBlock + t.ElementOffset(AreaTreeForm::kLegacy)),
+  EXPECT_EQ(Query(kHeader, 5, 5, 0, kAreaMapBlock + t.ElementOffset(AreaTreeForm::kLegacy)),
             (std::vector<int32_t>{0, 1, 2, 3, 4}));
   // The block itself is not changed.
-  EXPECT_EQ(ReadBE<uint8_t>(kBlock + t.EntryOffset(AreaTreeForm::kLegacy, 0)), 0xC5);
+  EXPECT_EQ(ReadBE<uint8_t>(kAreaMapBlock + t.EntryOffset(AreaTreeForm::kLegacy, 0)), 0xC5);
   game::FreeAreaTree(kHeader);
   EXPECT_TRUE(HeapAsBefore());
 }
@@ -217,10 +217,10 @@ class AreaWalks : public AreaMap {
     return t;
   }
   void LoadIntoMap(const AreaTreeBuilder& t) {
-    WriteBlock(kBlock, t.Build(AreaTreeForm::kVersion2));
+    WriteBlock(kAreaMapBlock, t.Build(AreaTreeForm::kVersion2));
     game::CourseAreaMapInitialiser();
-    game::LoadCourseAreaTreeA(Map(), kBlock);
-    elements_ = kBlock + t.ElementOffset(AreaTreeForm::kVersion2);
+    game::LoadCourseAreaTreeA(Map(), kAreaMapBlock);
+    elements_ = kAreaMapBlock + t.ElementOffset(AreaTreeForm::kVersion2);
   }
   uint32_t elements_ = 0;
 };
@@ -318,12 +318,12 @@ TEST_F(AreaWalks, WideTreesStoreWhatTheirRoomHolds) {
   t.Entry(AreaTreeBuilder::kSelector, t.Node({-1, 1, -1}), 1);
   t.Entry(0, 0, 0);
   t.Entry(70, t.Node(many), 5);
-  WriteBlock(kBlock, t.Build(AreaTreeForm::kWide));
-  game::BindCourseAreaTreeData(kHeader, kBlock);
+  WriteBlock(kAreaMapBlock, t.Build(AreaTreeForm::kWide));
+  game::BindCourseAreaTreeData(kHeader, kAreaMapBlock);
   const AreaTreeHeader& h = Header(kHeader);
   EXPECT_EQ(uint32_t(h.kind), uint32_t(game::kWideAreaTree));
-  EXPECT_EQ(uint32_t(h.entries), kBlock + 36);
-  EXPECT_EQ(uint32_t(h.elements), kBlock + t.ElementOffset(AreaTreeForm::kWide));
+  EXPECT_EQ(uint32_t(h.entries), kAreaMapBlock + 36);
+  EXPECT_EQ(uint32_t(h.elements), kAreaMapBlock + t.ElementOffset(AreaTreeForm::kWide));
   Claim(kOut, 4 * 80);
   for (uint32_t i = 0; i < 80; ++i) WriteBE<uint32_t>(kOut + 4 * i, 0xAAAAAAAA);
   EXPECT_EQ(game::QueryAreaTreeWide(kHeader, kOut, 5, 5, 1, 66), 70);
@@ -337,8 +337,8 @@ TEST_F(AreaWalks, WideTreesStoreWhatTheirRoomHolds) {
 
   // A block that is not a wide tree binds no tree.
   vk8test::LogCapture log;
-  WriteBlock(kBlock + 0x4000, t.Build(AreaTreeForm::kVersion2));
-  game::BindCourseAreaTreeData(kHeader, kBlock + 0x4000);
+  WriteBlock(kAreaMapBlock + 0x4000, t.Build(AreaTreeForm::kVersion2));
+  game::BindCourseAreaTreeData(kHeader, kAreaMapBlock + 0x4000);
   EXPECT_TRUE(log.Contains("refused: it is not a wide tree (version 0x300)"));
   EXPECT_EQ(uint32_t(h.kind), 0u);
   EXPECT_EQ(uint32_t(h.base), 0u);
@@ -391,18 +391,18 @@ TEST_F(AreaWalks, BadTreesLoadAsNoTree) {
   for (const Case& c : cases) {
     for (AreaTreeForm form : {AreaTreeForm::kVersion2, AreaTreeForm::kLegacy, AreaTreeForm::kWide}) {
       vk8test::LogCapture log;
-      WriteBlock(kBlock, c.tree().Build(form));
+      WriteBlock(kAreaMapBlock, c.tree().Build(form));
       if (form == AreaTreeForm::kWide) {
-        game::BindCourseAreaTreeData(kHeader, kBlock);
+        game::BindCourseAreaTreeData(kHeader, kAreaMapBlock);
       } else {
-        game::LoadAreaTree(kHeader, kBlock);
+        game::LoadAreaTree(kHeader, kAreaMapBlock);
       }
       EXPECT_TRUE(log.Contains(std::string("refused: ") + c.error)) << c.what << " " << int(form);
       EXPECT_EQ(uint32_t(Header(kHeader).kind), 0u) << c.what;
       EXPECT_EQ(uint32_t(Header(kHeader).base), 0u) << c.what;
       EXPECT_EQ(game::QueryAreaTree(kHeader, kOut, 5, 5, 0), 0) << c.what;
       std::vector<uint8_t> zeros(0x200, 0);
-      WriteBlock(kBlock, zeros);
+      WriteBlock(kAreaMapBlock, zeros);
     }
   }
   EXPECT_TRUE(HeapAsBefore());  // refused legacy blocks keep no entry array
@@ -444,12 +444,12 @@ TEST_F(AreaWalks, CyclicTreesEndTheirWalks) {
   t.Entry(AreaTreeBuilder::kContinuation, t.Node(sixteen), 0);
   t.Entry(AreaTreeBuilder::kSplit, t.Node(std::vector<int32_t>(16, 0)), 0);
   for (AreaTreeForm form : {AreaTreeForm::kVersion2, AreaTreeForm::kWide}) {
-    WriteBlock(kBlock, t.Build(form));
+    WriteBlock(kAreaMapBlock, t.Build(form));
     if (form == AreaTreeForm::kWide) {
-      game::BindCourseAreaTreeData(kHeader, kBlock);
+      game::BindCourseAreaTreeData(kHeader, kAreaMapBlock);
       EXPECT_EQ(game::QueryAreaTreeWide(kHeader, kOut, 5, 5, 0, 80), 16);
     } else {
-      game::LoadAreaTree(kHeader, kBlock);
+      game::LoadAreaTree(kHeader, kAreaMapBlock);
       EXPECT_EQ(game::QueryAreaTree(kHeader, kOut, 5, 5, 0), 16);
     }
   }

@@ -13,7 +13,7 @@ using coursetest::kPi;
 using coursetest::TrackerTest;
 using game::CourseTracker;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kTrackerLocateNaN = std::numeric_limits<float>::quiet_NaN();
 
 class TrackerLocate : public TrackerTest {
  protected:
@@ -201,7 +201,7 @@ TEST_F(TrackerLocate, OnTheRoadHeightsComeFromTheProfile) {
       {-3.25f, 0.5f, 1.1875f + 2 * -3.25f + 3},
       {40, 0, 1.125f + 63},     // columns 62 and 63
       {-40, 0, 1.125f - 59},    // columns 1 and 2, never 0
-      {kNaN, 0, 1.125f - 59},
+      {kTrackerLocateNaN, 0, 1.125f - 59},
   };
   for (const Case& c : cases) {
     CourseTracker& t = T();

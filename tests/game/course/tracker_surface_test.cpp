@@ -13,7 +13,7 @@ using coursetest::kPi;
 using coursetest::TrackerTest;
 using game::CourseTracker;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kTrackerSurfaceNaN = std::numeric_limits<float>::quiet_NaN();
 
 // ---- The roadside height term ------------------------------------------------------
 
@@ -76,8 +76,8 @@ TEST_F(RoadsideTerm, EveryKindAndBranch) {
       {-2, 4.0f, 0.75f, 0, 0},
       // A term that is not a number keeps the kind; an excess that is not a
       // number is inside, short of the limit.
-      {2, 0.5f, kNaN, kNaN, 2},
-      {1, kNaN, 0.25f, 0, 0},
+      {2, 0.5f, kTrackerSurfaceNaN, kTrackerSurfaceNaN, 2},
+      {1, kTrackerSurfaceNaN, 0.25f, 0, 0},
   };
   for (const Case& c : cases) {
     WriteBE<float>(kLocals, c.excess);

@@ -13,7 +13,7 @@ using vk8test::FontContent;
 using vk8test::UniformAsciiFace;
 
 constexpr int32_t kGlyphWidth = 10;
-constexpr int32_t kLineHeight = 20;
+constexpr int32_t kTextDrawingLineHeight = 20;
 
 class TextDrawingTest : public vk8test::Draw2dTest {
  protected:
@@ -24,7 +24,7 @@ class TextDrawingTest : public vk8test::Draw2dTest {
   }
   void LoadTexts(std::vector<vk8test::FontTextContent> texts) {
     FontContent content;
-    content.faces = {UniformAsciiFace(kGlyphWidth, kLineHeight)};
+    content.faces = {UniformAsciiFace(kGlyphWidth, kTextDrawingLineHeight)};
     content.texts = std::move(texts);
     ASSERT_EQ(LoadFont(content), 0);
     SetFaceTextures({record_});
@@ -77,7 +77,7 @@ TEST_F(TextDrawingTest, AlignmentFlagsPlaceTheBlockAndEachLine) {
     const auto sprites = Sprites();
     ASSERT_EQ(sprites.size(), 6u) << c.name;
     EXPECT_EQ(sprites[1], (Sprite{10, 0, 10 * (AsciiCodes("b")[0] - 1), 10 * AsciiCodes("b")[0]})) << c.name;
-    EXPECT_EQ(sprites[5].y, float(kLineHeight)) << c.name;
+    EXPECT_EQ(sprites[5].y, float(kTextDrawingLineHeight)) << c.name;
   }
   // Every glyph is a sprite of the face's texture in the packed colour, with
   // the pass-through pair at the low constant.
@@ -85,7 +85,7 @@ TEST_F(TextDrawingTest, AlignmentFlagsPlaceTheBlockAndEachLine) {
   EXPECT_EQ(U(first.payload), 0xFFFFFFFFu);
   EXPECT_EQ(U(first.payload + 36), 0xE0E0u);
   EXPECT_EQ(F(first.payload + 56), 0.0f);
-  EXPECT_EQ(ReadBE<uint16_t>(first.payload + 40 + 10), uint16_t(kLineHeight - 1)) << "texel bottom of corner 2";
+  EXPECT_EQ(ReadBE<uint16_t>(first.payload + 40 + 10), uint16_t(kTextDrawingLineHeight - 1)) << "texel bottom of corner 2";
 
   // Scaled: the scales on the diagonal, the alignment in scaled pixels times
   // the centre factor.
@@ -159,7 +159,7 @@ TEST_F(TextDrawingTest, TheScaledDrawWrapsAtTheSameScreenWidthAndRestoresTheWrap
   EXPECT_EQ(int32_t(f->wrapWidth), 200);
   const auto sprites = Sprites();
   ASSERT_EQ(sprites.size(), 12u);
-  EXPECT_EQ(sprites[6].y, float(kLineHeight)) << "wrapped at 100 layout pixels";
+  EXPECT_EQ(sprites[6].y, float(kTextDrawingLineHeight)) << "wrapped at 100 layout pixels";
   ResetQueues();
   EXPECT_EQ(game::DrawTextByIdScaled(game::kFontSystem, 0, 0, 1, 1, 1, 1, 1, 1, 0, 0, 1), 0);
   EXPECT_EQ(Sprites()[6].y, 0.0f) << "unscaled the line fits 200";
@@ -197,7 +197,7 @@ TEST_F(TextDrawingTest, StringScrollingReturnsWidthHeightOrMinusOne) {
   EXPECT_EQ(Sprites().size(), 2u) << "the ticker draws the first line";
   ResetQueues();
   EXPECT_EQ(int32_t(Font()->scroll2Drawn), 0);
-  EXPECT_EQ(draw(0x200), 2 * kLineHeight);
+  EXPECT_EQ(draw(0x200), 2 * kTextDrawingLineHeight);
   EXPECT_EQ(Sprites().size(), 4u);
   EXPECT_EQ(int32_t(Font()->scroll2Drawn), 1);
   EXPECT_EQ(game::DrawTextStringScrolling(game::kFontSystem, 0, 0, 1, 1, 1, 1, 0, 500, 0, 10, 0x100, 3, text, position),

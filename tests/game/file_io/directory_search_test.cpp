@@ -20,7 +20,7 @@ using namespace game;
 using namespace file_io_test;
 
 constexpr uint32_t kInfo = kRecords;
-constexpr uint32_t kRequest = kRecords + 0x200;
+constexpr uint32_t kDirectorySearchRequest = kRecords + 0x200;
 constexpr uint32_t kNoSearch = 0xFFFFFFFF;
 constexpr time_t kMarch7th2008 = 1204895109;  // 13:05:09 UTC
 
@@ -44,7 +44,7 @@ class DirectorySearch : public FileIoTest {
   }
   // A tree-delete request on `path`, built in test memory.
   GuestRef<FileRequest> DeleteRequest(std::string_view path) {
-    auto record = Record<FileRequest>(kRequest);
+    auto record = Record<FileRequest>(kDirectorySearchRequest);
     std::memset(record.get(), 0, sizeof(FileRequest));
     record->type = kIoRequestDeleteTree;
     record->param3 = TakePathBuffer();
@@ -164,25 +164,25 @@ TEST_F(DirectorySearch, ATreeIsDeletedOneEntryPerStep) {
   auto request = DeleteRequest("game:\\t");
   // Three files, descend, remove the subdirectory and return, remove the top.
   const uint32_t expected[] = {0, 0, 0, 0, 0, 1};
-  for (uint32_t result : expected) ASSERT_EQ(DeleteTreeStep(kRequest), result);
+  for (uint32_t result : expected) ASSERT_EQ(DeleteTreeStep(kDirectorySearchRequest), result);
   EXPECT_EQ(request->status, 0);
   EXPECT_EQ(request->progress, 0);
   EXPECT_FALSE(std::filesystem::exists(dir_.path() / "t"));
-  FreeIoRequest(kRequest);
+  FreeIoRequest(kDirectorySearchRequest);
 
   // A directory without entries goes in one step; no search array, no step.
   std::filesystem::create_directories(dir_.path() / "empty");
   DeleteRequest("game:\\empty");
-  EXPECT_EQ(DeleteTreeStep(kRequest), 1u);
+  EXPECT_EQ(DeleteTreeStep(kDirectorySearchRequest), 1u);
   EXPECT_FALSE(std::filesystem::exists(dir_.path() / "empty"));
-  FreeIoRequest(kRequest);
+  FreeIoRequest(kDirectorySearchRequest);
   auto none = DeleteRequest("game:\\gone");
   ReturnPathBuffer(none->param1);
   none->param1 = 0;
   none->status = 77;
-  EXPECT_EQ(DeleteTreeStep(kRequest), 1u);
+  EXPECT_EQ(DeleteTreeStep(kDirectorySearchRequest), 1u);
   EXPECT_EQ(none->status, 77);
-  FreeIoRequest(kRequest);
+  FreeIoRequest(kDirectorySearchRequest);
 }
 
 TEST_F(DirectorySearch, ATreeDeeperThan64LevelsIsRefusedWhereItGoesTooDeep) {
@@ -191,14 +191,14 @@ TEST_F(DirectorySearch, ATreeDeeperThan64LevelsIsRefusedWhereItGoesTooDeep) {
   std::filesystem::create_directories(deepest);
   auto request = DeleteRequest("game:\\t");
   int steps = 1;
-  while (DeleteTreeStep(kRequest) == 0) ++steps;
+  while (DeleteTreeStep(kDirectorySearchRequest) == 0) ++steps;
   EXPECT_EQ(steps, 65);
   EXPECT_EQ(request->status, kIoTreeTooDeep);
   EXPECT_EQ(request->progress, 64);
   EXPECT_EQ(SearchAt(request, 64), kNoSearch) << "the level where it stopped is closed";
   std::vector<uint32_t> open;
   for (uint32_t level = 0; level < 64; ++level) open.push_back(SearchAt(request, level));
-  FreeIoRequest(kRequest);
+  FreeIoRequest(kDirectorySearchRequest);
   for (uint32_t search : open) EXPECT_EQ(console::CloseHandle(search), 0u) << "freeing closed every level";
   EXPECT_TRUE(std::filesystem::exists(deepest));
 }
@@ -222,11 +222,11 @@ TEST_F(DirectorySearch, AFailedDeletionEndsTheRequestAndClosesItsSearch) {
     auto request = DeleteRequest("game:\\t");
     console::FailFileCall(c.call, console::kErrorAccessDenied);
     uint32_t steps = 1;
-    while (DeleteTreeStep(kRequest) == 0) ++steps;
+    while (DeleteTreeStep(kDirectorySearchRequest) == 0) ++steps;
     EXPECT_EQ(steps, c.steps);
     EXPECT_EQ(request->status, IoSystemError(console::kErrorAccessDenied));
     EXPECT_EQ(SearchAt(request, 0), kNoSearch);
-    FreeIoRequest(kRequest);
+    FreeIoRequest(kDirectorySearchRequest);
   }
 }
 

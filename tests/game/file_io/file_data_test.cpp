@@ -12,12 +12,12 @@ namespace {
 using namespace game;
 using namespace file_io_test;
 
-constexpr uint32_t kOpenExisting = 3;
-constexpr uint32_t kCreateAlways = 2;
+constexpr uint32_t kFileDataOpenExisting = 3;
+constexpr uint32_t kFileDataCreateAlways = 2;
 constexpr uint32_t kRequest = kRecords;
 constexpr uint32_t kMegabyte = 1024 * 1024;
 
-GuestRef<OpenFileSlot> SlotOf(int32_t handle) { return GuestRef<OpenFileSlot>(LookupIoHandle(handle)); }
+GuestRef<OpenFileSlot> FileDataSlotOf(int32_t handle) { return GuestRef<OpenFileSlot>(LookupIoHandle(handle)); }
 GuestRef<ReadMemo> Memo() { return GuestRef<ReadMemo>(kReadMemo); }
 
 class FileDataTest : public FileIoTest {
@@ -51,7 +51,7 @@ class FileDataTest : public FileIoTest {
 
 TEST_F(FileDataTest, ReadsAcrossSectorAndChunkBoundariesDeliverTheFile) {
   const std::string content = MakeFile("f.bin", 5 * kMegabyte + 123);
-  const int32_t file = OpenFile(Text("game:\\f.bin"), kIoAccessRead, kOpenExisting, 5, 0);
+  const int32_t file = OpenFile(Text("game:\\f.bin"), kIoAccessRead, kFileDataOpenExisting, 5, 0);
   ASSERT_GT(file, 0);
   struct Case {
     uint32_t position, size, buffer_offset;
@@ -74,13 +74,13 @@ TEST_F(FileDataTest, ReadsAcrossSectorAndChunkBoundariesDeliverTheFile) {
     const uint32_t expected = std::min<uint32_t>(c.size, uint32_t(content.size()) - c.position);
     EXPECT_EQ(ReadAt(file, c.position, buffer, c.size), int32_t(expected));
     EXPECT_TRUE(GuestBytes(buffer, expected) == content.substr(c.position, expected));
-    EXPECT_EQ(SlotOf(file)->position, c.position + expected);
+    EXPECT_EQ(FileDataSlotOf(file)->position, c.position + expected);
   }
 }
 
 TEST_F(FileDataTest, ALongReadTakesOneStepPerTwoMegabytes) {
   MakeFile("f.bin", 6 * kMegabyte);
-  const int32_t file = OpenFile(Text("game:\\f.bin"), kIoAccessRead, kOpenExisting, 5, 0);
+  const int32_t file = OpenFile(Text("game:\\f.bin"), kIoAccessRead, kFileDataOpenExisting, 5, 0);
   Claim(kData, 5 * kMegabyte);
   auto request = TransferRequest(kIoRequestRead, file, kData, 5 * kMegabyte);
   EXPECT_EQ(HandleReadRequest(kRequest), 0u);
@@ -94,7 +94,7 @@ TEST_F(FileDataTest, ALongReadTakesOneStepPerTwoMegabytes) {
 
 TEST_F(FileDataTest, ReadsEndAtTheEndOfTheFile) {
   MakeFile("f.bin", 100);
-  const int32_t file = OpenFile(Text("game:\\f.bin"), kIoAccessRead, kOpenExisting, 5, 0);
+  const int32_t file = OpenFile(Text("game:\\f.bin"), kIoAccessRead, kFileDataOpenExisting, 5, 0);
   Claim(kData, 200);
   struct Case {
     uint32_t position, size;
@@ -102,15 +102,15 @@ TEST_F(FileDataTest, ReadsEndAtTheEndOfTheFile) {
   };
   const Case cases[] = {{90, 100, 10}, {100, 10, 0}, {150, 10, 0}, {0, 0, 0}};
   for (const Case& c : cases) EXPECT_EQ(ReadAt(file, c.position, kData, c.size), c.read) << c.position;
-  EXPECT_EQ(SlotOf(file)->position, 0u);
+  EXPECT_EQ(FileDataSlotOf(file)->position, 0u);
 }
 
 TEST_F(FileDataTest, AReadFailureEndsTheRequestWithItsStatus) {
   MakeFile("f.bin", 10000);
-  const int32_t file = OpenFile(Text("game:\\f.bin"), kIoAccessRead, kOpenExisting, 5, 0);
+  const int32_t file = OpenFile(Text("game:\\f.bin"), kIoAccessRead, kFileDataOpenExisting, 5, 0);
   Claim(kData, 8192);
   ASSERT_EQ(ReadAt(file, 10, kData, 10), 10);
-  ASSERT_EQ(Memo()->handle, SlotOf(file)->systemHandle);
+  ASSERT_EQ(Memo()->handle, FileDataSlotOf(file)->systemHandle);
   struct Case {
     console::FileCall call;
     uint32_t position, size;
@@ -130,7 +130,7 @@ TEST_F(FileDataTest, AReadFailureEndsTheRequestWithItsStatus) {
 
 TEST_F(FileDataTest, SmallReadsInOneSectorComeFromTheMemo) {
   const std::string content = MakeFile("f.bin", 5000);
-  const int32_t file = OpenFile(Text("game:\\f.bin"), kIoAccessRead, kOpenExisting, 5, 0);
+  const int32_t file = OpenFile(Text("game:\\f.bin"), kIoAccessRead, kFileDataOpenExisting, 5, 0);
   Claim(kData, 64);
   ASSERT_EQ(ReadAt(file, 2040, kData, 10), 10);
   EXPECT_EQ(Memo()->offset, 2048u) << "sector 1 is held";
@@ -142,8 +142,8 @@ TEST_F(FileDataTest, SmallReadsInOneSectorComeFromTheMemo) {
 
 TEST_F(FileDataTest, AMemoHitReportsTheBytesThere) {
   MakeFile("f.bin", 3000);
-  const int32_t file = OpenFile(Text("game:\\f.bin"), kIoAccessRead, kOpenExisting, 5, 0);
-  const uint32_t handle = SlotOf(file)->systemHandle;
+  const int32_t file = OpenFile(Text("game:\\f.bin"), kIoAccessRead, kFileDataOpenExisting, 5, 0);
+  const uint32_t handle = FileDataSlotOf(file)->systemHandle;
   const uint32_t event = console::CreateEvent(0, 0, 0, 0);
   auto overlapped = Record<console::FileOverlapped>(kRequest);
   const uint32_t bytes = ResultWord();
@@ -170,14 +170,14 @@ TEST_F(FileDataTest, AMemoHitReportsTheBytesThere) {
 
 TEST_F(FileDataTest, ClosingAFileForgetsItsMemo) {
   MakeFile("f.bin", 3000);
-  const int32_t file = OpenFile(Text("game:\\f.bin"), kIoAccessRead, kOpenExisting, 5, 0);
+  const int32_t file = OpenFile(Text("game:\\f.bin"), kIoAccessRead, kFileDataOpenExisting, 5, 0);
   Claim(kData, 16);
   ASSERT_EQ(ReadAt(file, 5, kData, 10), 10);
-  EXPECT_EQ(Memo()->handle, SlotOf(file)->systemHandle);
+  EXPECT_EQ(Memo()->handle, FileDataSlotOf(file)->systemHandle);
   ASSERT_EQ(CloseFile(file), 0);
   EXPECT_EQ(Memo()->handle, console::kInvalidHandleValue);
 
-  const int32_t queued = OpenFile(Text("game:\\f.bin"), kIoAccessRead, kOpenExisting, 5, 0);
+  const int32_t queued = OpenFile(Text("game:\\f.bin"), kIoAccessRead, kFileDataOpenExisting, 5, 0);
   ASSERT_EQ(ReadAt(queued, 5, kData, 10), 10);
   const uint32_t word = ResultWord();
   ASSERT_EQ(AwaitResult(CloseFileAsync(queued, 0, word), word), 0);
@@ -185,7 +185,7 @@ TEST_F(FileDataTest, ClosingAFileForgetsItsMemo) {
 }
 
 TEST_F(FileDataTest, WritesAcrossChunksReachTheFile) {
-  const int32_t file = OpenFile(Text("game:\\out.bin"), kIoAccessWrite, kCreateAlways, 5, 0);
+  const int32_t file = OpenFile(Text("game:\\out.bin"), kIoAccessWrite, kFileDataCreateAlways, 5, 0);
   ASSERT_GT(file, 0);
   const uint32_t size = 5 * kMegabyte + 7;
   Claim(kData, size);
@@ -195,7 +195,7 @@ TEST_F(FileDataTest, WritesAcrossChunksReachTheFile) {
   auto request = TransferRequest(kIoRequestWrite, file, kData, size);
   EXPECT_EQ(RunToEnd(&HandleWriteRequest), 3);
   EXPECT_EQ(request->status, int32_t(size));
-  EXPECT_EQ(SlotOf(file)->position, size);
+  EXPECT_EQ(FileDataSlotOf(file)->position, size);
 
   // And through the worker, at the position a seek left.
   WriteString(kData, "tail");
@@ -211,7 +211,7 @@ TEST_F(FileDataTest, WritesAcrossChunksReachTheFile) {
 }
 
 TEST_F(FileDataTest, AWriteReportsAFailureOfItsCompletion) {
-  const int32_t file = OpenFile(Text("game:\\out.bin"), kIoAccessWrite, kCreateAlways, 5, 0);
+  const int32_t file = OpenFile(Text("game:\\out.bin"), kIoAccessWrite, kFileDataCreateAlways, 5, 0);
   Claim(kData, 16);
   struct Case {
     console::FileCall call;
@@ -226,12 +226,12 @@ TEST_F(FileDataTest, AWriteReportsAFailureOfItsCompletion) {
     const uint32_t word = ResultWord();
     EXPECT_EQ(AwaitResult(WriteFileAsync(file, kData, 16, 0, word), word), IoSystemError(c.error));
   }
-  EXPECT_EQ(SlotOf(file)->position, 0u) << "nothing counted as written";
+  EXPECT_EQ(FileDataSlotOf(file)->position, 0u) << "nothing counted as written";
 }
 
 TEST_F(FileDataTest, AWriteIsSeenByTheNextReadOfTheSameSector) {
   MakeFile("f.bin", 4096);
-  const int32_t file = OpenFile(Text("game:\\f.bin"), kIoAccessRead | kIoAccessWrite, kOpenExisting, 5,
+  const int32_t file = OpenFile(Text("game:\\f.bin"), kIoAccessRead | kIoAccessWrite, kFileDataOpenExisting, 5,
                                 kIoOptionNoBuffering);
   Claim(kData, 4096);
   ASSERT_EQ(ReadAt(file, 5, kData, 10), 10);  // sector 0 is in the memo now
@@ -258,14 +258,14 @@ TEST_F(FileDataTest, ACopyMovesTheSourceFromItsPositionToTheDestination) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
     const std::string content = MakeFile("src.bin", c.size);
-    const int32_t source = OpenFile(Text("game:\\src.bin"), kIoAccessRead, kOpenExisting, 5, 0);
-    const int32_t destination = OpenFile(Text("game:\\dst.bin"), kIoAccessWrite, kCreateAlways, 5, 0);
-    SlotOf(source)->position = c.source_position;
+    const int32_t source = OpenFile(Text("game:\\src.bin"), kIoAccessRead, kFileDataOpenExisting, 5, 0);
+    const int32_t destination = OpenFile(Text("game:\\dst.bin"), kIoAccessWrite, kFileDataCreateAlways, 5, 0);
+    FileDataSlotOf(source)->position = c.source_position;
     auto request = TransferRequest(kIoRequestCopyData, source, LookupIoHandle(destination), 0);
     EXPECT_EQ(RunToEnd(&HandleCopyDataRequest), c.calls);
     EXPECT_EQ(request->status, 0);
     EXPECT_EQ(request->progress, int32_t(c.size - c.source_position));
-    EXPECT_EQ(SlotOf(source)->position, c.size);
+    EXPECT_EQ(FileDataSlotOf(source)->position, c.size);
     CloseFile(source);
     CloseFile(destination);
     EXPECT_TRUE(vk8test::ReadFile(dir_.path() / "dst.bin") == content.substr(c.source_position));
@@ -285,8 +285,8 @@ TEST_F(FileDataTest, ACopyEndsWithTheFirstFailure) {
       {console::FileCall::kGetOverlappedResult, IoSystemError(console::kErrorReadFault)},
   };
   for (const Case& c : cases) {
-    const int32_t source = OpenFile(Text("game:\\src.bin"), kIoAccessRead, kOpenExisting, 5, 0);
-    const int32_t destination = OpenFile(Text("game:\\dst.bin"), kIoAccessWrite, kCreateAlways, 5, 0);
+    const int32_t source = OpenFile(Text("game:\\src.bin"), kIoAccessRead, kFileDataOpenExisting, 5, 0);
+    const int32_t destination = OpenFile(Text("game:\\dst.bin"), kIoAccessWrite, kFileDataCreateAlways, 5, 0);
     auto request = TransferRequest(kIoRequestCopyData, source, LookupIoHandle(destination), 0);
     console::FailFileCall(c.call, console::kErrorReadFault);
     EXPECT_EQ(HandleCopyDataRequest(kRequest), 1u);

@@ -15,7 +15,7 @@ constexpr uint32_t kOutput = kRecords;
 
 std::string GuestString(uint32_t address) { return rex::ReadGuestString(address, 600); }
 
-GuestRef<FileLayerGlobals> Globals() { return GuestRef<FileLayerGlobals>(kFileLayerGlobals); }
+GuestRef<FileLayerGlobals> GamePathsGlobals() { return GuestRef<FileLayerGlobals>(kFileLayerGlobals); }
 
 TEST_F(GamePaths, DeviceNamesMatchTheirDevicePartExactlyOrByItsStart) {
   struct Case {
@@ -96,7 +96,7 @@ TEST_F(GamePaths, MappingsKeepAGivenAndASystemForm) {
     SCOPED_TRACE(c.text.substr(0, 20));
     ResetFileTables();
     EXPECT_EQ(SetDeviceMapping(Text(c.text)), c.result);
-    const DeviceMappingEntry& entry = Globals()->deviceMappings.entries[2];
+    const DeviceMappingEntry& entry = GamePathsGlobals()->deviceMappings.entries[2];
     EXPECT_EQ(std::string(entry.given), c.result == 0 ? c.given : "");
     EXPECT_EQ(std::string(entry.system), c.result == 0 ? c.system : "");
   }

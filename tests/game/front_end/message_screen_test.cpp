@@ -14,41 +14,41 @@
 
 namespace {
 
-constexpr uint32_t kScreen = 0x4E400000;
-constexpr uint32_t kListener = kScreen + offsetof(game::MessageScreen, listener);
+constexpr uint32_t kMessageScreenScreen = 0x4E400000;
+constexpr uint32_t kListener = kMessageScreenScreen + offsetof(game::MessageScreen, listener);
 
 class MessageScreens : public vk8test::UiMovieTest {
  protected:
   void SetUp() override {
     UiMovieTest::SetUp();
-    Claim(kScreen, sizeof(game::MessageScreen));
+    Claim(kMessageScreenScreen, sizeof(game::MessageScreen));
     Claim(game::kFontSystem, sizeof(game::FontSystem));
     Claim(game::kSystemServices, sizeof(game::SystemServices));
     game::WriteScreenObjectClassTables();
     vk8test::InstallRoutines(&game::RegisterScreenObjectRoutines);
-    game::ConstructMessageScreen(kScreen);
+    game::ConstructMessageScreen(kMessageScreenScreen);
     // The loader with no movie: the listener is tied to the screen.
-    game::LoadMessageScreen(kScreen, 0, 0);
+    game::LoadMessageScreen(kMessageScreenScreen, 0, 0);
   }
   // The listener's slot n, as the movie reaches it.
   void SetValue(int32_t id, int32_t value) {
     rex::CallGuest(rex::Load<uint32_t>(game::MessageScreenListenerClass() + 4 * game::kListenerSetValueSlot), kListener,
                    uint32_t(id), uint32_t(value));
   }
-  static rex::GuestRef<game::MessageScreen> S() { return rex::GuestRef<game::MessageScreen>(kScreen); }
+  static rex::GuestRef<game::MessageScreen> S() { return rex::GuestRef<game::MessageScreen>(kMessageScreenScreen); }
 };
 
 TEST_F(MessageScreens, TheAnswerMovingAwayFrom1RaisesTheResultOnce) {
-  EXPECT_EQ(S()->listener.owner, kScreen);
-  EXPECT_EQ(S()->base.movieSlots[game::kScreenEmbeddedMovieSlot], kScreen + offsetof(game::MessageScreen, handle));
+  EXPECT_EQ(S()->listener.owner, kMessageScreenScreen);
+  EXPECT_EQ(S()->base.movieSlots[game::kScreenEmbeddedMovieSlot], kMessageScreenScreen + offsetof(game::MessageScreen, handle));
   SetValue(3, 1);
-  EXPECT_EQ(game::UpdateScreenMovies(kScreen), 0u);
+  EXPECT_EQ(game::UpdateScreenMovies(kMessageScreenScreen), 0u);
   SetValue(3, 2);
   EXPECT_EQ(S()->choice, 2);
-  EXPECT_EQ(game::UpdateScreenMovies(kScreen), 1u);
-  EXPECT_EQ(game::UpdateScreenMovies(kScreen), 0u);
+  EXPECT_EQ(game::UpdateScreenMovies(kMessageScreenScreen), 1u);
+  EXPECT_EQ(game::UpdateScreenMovies(kMessageScreenScreen), 0u);
   SetValue(3, 2);
-  EXPECT_EQ(game::UpdateScreenMovies(kScreen), 0u) << "the answer was not 1 before";
+  EXPECT_EQ(game::UpdateScreenMovies(kMessageScreenScreen), 0u) << "the answer was not 1 before";
   SetValue(7, 55);
   EXPECT_EQ(S()->lastValue, 55);
   EXPECT_EQ(S()->choice, 2);
@@ -61,20 +61,20 @@ TEST_F(MessageScreens, AMessageByModeOrUserStatePicksItsTextAndRearmsTheScreen) 
     S()->base.extrasFrozenA = 1;
     S()->base.resultReady = 1;
     S()->base.logicHeld = 1;
-    game::ShowMessageByMode(kScreen, mode);
+    game::ShowMessageByMode(kMessageScreenScreen, mode);
     EXPECT_EQ(S()->messageText, text) << mode;
     EXPECT_EQ(S()->messageMode, mode + 1);
     EXPECT_EQ(S()->base.suspended + S()->base.extrasFrozenA + S()->base.resultReady, 0);
     EXPECT_EQ(S()->base.logicHeld, 1) << "a B flag stays";
   }
-  game::ShowMessageByUserState(kScreen, 1, 0);
+  game::ShowMessageByUserState(kMessageScreenScreen, 1, 0);
   EXPECT_EQ(S()->messageText, 2006011) << "a named without asking";
   EXPECT_EQ(S()->messageMode, 0);
-  game::ShowMessageByUserState(kScreen, 1, 5);
+  game::ShowMessageByUserState(kMessageScreenScreen, 1, 5);
   EXPECT_EQ(S()->messageText, 2006010);
   // With a = 0 the active user's gamer name decides.
   const bool named = game::GetActiveUserName(game::kSystemServices) != 0;
-  game::ShowMessageByUserState(kScreen, 0, 0);
+  game::ShowMessageByUserState(kMessageScreenScreen, 0, 0);
   EXPECT_EQ(S()->messageText, named ? 2006011 : 2005002);
   // The table: b non-zero or 0, named or not.
   EXPECT_EQ(game::MessageTextOfUserState(true, 5), 2006010);
@@ -93,7 +93,7 @@ TEST_F(MessageScreens, TheListenersTextSlotIsTheSubstitutionHook) {
   EXPECT_EQ(S()->messageText, -1);
   EXPECT_EQ(game::MessageScreenDrawText(kListener, 0, 0, 0, 0x24, 48, 3001001, 0, 0, 1, 1, 1, 1), 1u);
   EXPECT_TRUE(drawn.empty());
-  game::ShowMessageByMode(kScreen, 3);
+  game::ShowMessageByMode(kMessageScreenScreen, 3);
   EXPECT_EQ(game::MessageScreenDrawText(kListener, 0, 0, 0, 0x24, 48, 3001001, 0, 0, 1, 1, 1, 1), 1u);
   EXPECT_EQ(drawn, std::vector<int32_t>{6026001});
 }

@@ -32,13 +32,13 @@ namespace {
 using game::SaveDialogRecord;
 using Calls = std::vector<std::string>;
 
-constexpr uint32_t kRecord = 0x4E500000;
-constexpr uint32_t kOwner = 0x4E510000;
-constexpr uint32_t kMovie = 0x4E520000;
+constexpr uint32_t kSaveDialogRunnerRecord = 0x4E500000;
+constexpr uint32_t kSaveDialogRunnerOwner = 0x4E510000;
+constexpr uint32_t kSaveDialogRunnerMovie = 0x4E520000;
 constexpr uint32_t kWords = 0x4E530000;  // reply, messageId, dialogOpen
 constexpr uint32_t kReply = kWords;
 constexpr uint32_t kMessage = kWords + 4;
-constexpr uint32_t kDialogOpen = kWords + 8;
+constexpr uint32_t kSaveDialogRunnerDialogOpen = kWords + 8;
 constexpr uint32_t kTables = 0x4E540000;
 constexpr uint32_t kSlotMovie = 0x4E560000;  // the owner screen's movies: kSlotMovie + 0x100 x slot
 constexpr int32_t kUnset = -77;
@@ -49,15 +49,15 @@ class DialogRunner : public vk8test::SystemServicesTest {
  protected:
   void SetUp() override {
     SystemServicesTest::SetUp();
-    Claim(kRecord, sizeof(SaveDialogRecord));
-    Claim(kOwner, sizeof(game::ScreenObject));
+    Claim(kSaveDialogRunnerRecord, sizeof(SaveDialogRecord));
+    Claim(kSaveDialogRunnerOwner, sizeof(game::ScreenObject));
     Claim(kWords, 12);
     Claim(kTables, sizeof(game::RecordTableSet));
     Claim(game::kSaveDriverAddress, sizeof(game::SaveDriver));
     Claim(game::kProgressBlock, sizeof(game::ProgressBlock));
     game::WriteSaveDialogImageData();
     SetActive(0);
-    game::InitSaveDialogRecord(kRecord, kMovie, kOwner);
+    game::InitSaveDialogRecord(kSaveDialogRunnerRecord, kSaveDialogRunnerMovie, kSaveDialogRunnerOwner);
     R().finished = 0;
     Fake<&game::ProcessSaveData>([this](rex::PPCContext& c) {
       EXPECT_EQ(c.r3.u32, game::SaveDriverObject());
@@ -100,13 +100,13 @@ class DialogRunner : public vk8test::SystemServicesTest {
       return std::string();
     });
     Fake<&game::GotoNamedObjectLabel>([](rex::PPCContext& c) {
-      EXPECT_EQ(c.r3.u32, kMovie);
+      EXPECT_EQ(c.r3.u32, kSaveDialogRunnerMovie);
       EXPECT_EQ(GuestText(c.r4.u32), "dialog");
       EXPECT_EQ(c.r6.u32, 0u);
       return fmt::format("Show({})", GuestText(c.r5.u32));
     });
     Fake<&game::PlayNamedObject>([this](rex::PPCContext& c) {
-      EXPECT_EQ(c.r3.u32, kMovie);
+      EXPECT_EQ(c.r3.u32, kSaveDialogRunnerMovie);
       EXPECT_EQ(GuestText(c.r4.u32), "dialog");
       EXPECT_TRUE(!calls_.empty() && calls_.back().rfind("Show(", 0) == 0) << "the view plays once it is set";
       return std::string();
@@ -149,20 +149,20 @@ class DialogRunner : public vk8test::SystemServicesTest {
     });
   }
   static std::string MovieName(uint32_t handle) {
-    if (handle == kMovie) return "dialog";
+    if (handle == kSaveDialogRunnerMovie) return "dialog";
     return fmt::format("slot {}", (handle - kSlotMovie) / 0x100);
   }
-  static SaveDialogRecord& R() { return *rex::GuestRef<SaveDialogRecord>(kRecord); }
-  static game::ScreenObject& Owner() { return *rex::GuestRef<game::ScreenObject>(kOwner); }
+  static SaveDialogRecord& R() { return *rex::GuestRef<SaveDialogRecord>(kSaveDialogRunnerRecord); }
+  static game::ScreenObject& Owner() { return *rex::GuestRef<game::ScreenObject>(kSaveDialogRunnerOwner); }
   static game::SaveDriver& Driver() { return *rex::GuestRef<game::SaveDriver>(game::SaveDriverObject()); }
   static int32_t Message() { return rex::Load<int32_t>(kMessage); }
   static int32_t Reply() { return rex::Load<int32_t>(kReply); }
-  static uint8_t Open() { return rex::Load<uint8_t>(kDialogOpen); }
+  static uint8_t Open() { return rex::Load<uint8_t>(kSaveDialogRunnerDialogOpen); }
 
   // One call of the runner with these inputs; the calls it made.
   Calls Step(int32_t status, int32_t button = 0) {
     calls_.clear();
-    game::RunSaveDataDialog(kRecord, status, button, kReply, kMessage, kDialogOpen);
+    game::RunSaveDataDialog(kSaveDialogRunnerRecord, status, button, kReply, kMessage, kSaveDialogRunnerDialogOpen);
     return calls_;
   }
 
@@ -212,7 +212,7 @@ class DialogStates : public DialogRunner {
     Owner().extrasHeldA = Owner().inputHeldA = Owner().extrasFrozenA = 1;
     for (auto& slot : Owner().movieSlots) slot = 0;
     rex::Store<int32_t>(kMessage, kUnset);
-    rex::Store<uint8_t>(kDialogOpen, 1);
+    rex::Store<uint8_t>(kSaveDialogRunnerDialogOpen, 1);
   }
   void Check(const std::vector<Row>& rows) {
     for (const Row& row : rows) {
@@ -236,10 +236,10 @@ class DialogStates : public DialogRunner {
 
 // The record after a Finish: idle, the dialog shut, the screen's holds let go.
 void ExpectFinished() {
-  EXPECT_EQ(rex::GuestRef<SaveDialogRecord>(kRecord)->state, 0);
-  EXPECT_EQ(rex::GuestRef<SaveDialogRecord>(kRecord)->finished, 1);
-  EXPECT_EQ(rex::Load<uint8_t>(kDialogOpen), 0);
-  const auto& owner = *rex::GuestRef<game::ScreenObject>(kOwner);
+  EXPECT_EQ(rex::GuestRef<SaveDialogRecord>(kSaveDialogRunnerRecord)->state, 0);
+  EXPECT_EQ(rex::GuestRef<SaveDialogRecord>(kSaveDialogRunnerRecord)->finished, 1);
+  EXPECT_EQ(rex::Load<uint8_t>(kSaveDialogRunnerDialogOpen), 0);
+  const auto& owner = *rex::GuestRef<game::ScreenObject>(kSaveDialogRunnerOwner);
   EXPECT_EQ(owner.extrasHeldA, 0);
   EXPECT_EQ(owner.extrasFrozenA, 0);
   EXPECT_EQ(owner.inputHeldA, 0);
@@ -282,7 +282,7 @@ TEST_F(DialogStates, OpeningStartsEachOperationWithItsViewAndMessage) {
       {"not ready, device there", 2, 2, -1, 0, 0, 0, true, nullptr, 2, 2, kUnset, {}, nullptr},
       {"not ready, device gone", 2, 2, -1, 0, 0, 0, false, nullptr, 8, 2, kUnset, {"StopMusic", "Show(device_lost)"},
        [] { EXPECT_EQ(R().deviceLost, 1); }},
-      {"not ready, device gone, dialog shut", 2, 3, -1, 0, 0, 0, false, [] { rex::Store<uint8_t>(kDialogOpen, 0); }, 7,
+      {"not ready, device gone, dialog shut", 2, 3, -1, 0, 0, 0, false, [] { rex::Store<uint8_t>(kSaveDialogRunnerDialogOpen, 0); }, 7,
        3, kUnset, {"StopMusic", "Restart(dialog)"}, [] { EXPECT_EQ(Open(), 1); }},
       {"not ready, an upload watches nothing", 2, 19, -1, 0, 0, 0, false, nullptr, 2, 19, kUnset, {"StopMusic"}, nullptr},
       {"ready, device gone: the music stops, the save starts", 2, 2, -1, 1, 0, 0, false, nullptr, 3, 2, 9004003,
@@ -544,7 +544,7 @@ TEST_F(DialogStates, TheMenuFlowReopensTheDialogWithItsFollowUp) {
   };
   Check({
       {"state 1: device there", 1, 7, -1, 0, 0, 0, true, nullptr, 14, 7, kUnset, {"Start(0, 2, 1)"}, nullptr},
-      {"state 1: no device", 1, 7, -1, 0, 0, 0, false, [] { rex::Store<uint8_t>(kDialogOpen, 0); }, 15, 7, 9004028,
+      {"state 1: no device", 1, 7, -1, 0, 0, 0, false, [] { rex::Store<uint8_t>(kSaveDialogRunnerDialogOpen, 0); }, 15, 7, 9004028,
        {"Release", "Restart(dialog)"}, follow_up(5)},
       {"state 1, another operation", 1, 2, -1, 0, 0, 0, false, nullptr, 1, 2, kUnset, {}, nullptr},
       {"device gone", 14, 7, 1, 0, 0, 0, true, nullptr, 15, 7, kUnset, {"Process -> 1", "Release", "Restart(dialog)"},
@@ -633,7 +633,7 @@ TEST_F(DialogStates, SlotFlowsTransfersAndStatesOutsideTheTable) {
       {"29: uploading", 29, 19, 18, 0, 0, 0, true, nullptr, 29, 19, kUnset, {"Process -> 18"}, nullptr},
       {"16: the watch only", 16, 2, -1, 1, 0, 1, false, nullptr, 8, 2, kUnset, {"Show(device_lost)"}, nullptr},
       {"30: the watch only", 30, 2, -1, 1, 0, 1, true, nullptr, 30, 2, kUnset, {}, nullptr},
-      {"34: the watch only", 34, 2, -1, 1, 0, 1, false, [] { rex::Store<uint8_t>(kDialogOpen, 0); }, 7, 2, kUnset,
+      {"34: the watch only", 34, 2, -1, 1, 0, 1, false, [] { rex::Store<uint8_t>(kSaveDialogRunnerDialogOpen, 0); }, 7, 2, kUnset,
        {"Restart(dialog)"}, nullptr},
       {"-1: the watch only", -1, 2, -1, 1, 0, 1, true, nullptr, -1, 2, kUnset, {}, nullptr},
   });

@@ -33,7 +33,7 @@ namespace {
 
 using game::GuestRef;
 
-constexpr uint32_t kScreen = 0x4E200000;
+constexpr uint32_t kScreenTextScreen = 0x4E200000;
 constexpr uint32_t kPageTable = 0x4E201000;
 constexpr uint32_t kTextureList = 0x4E201100;
 constexpr uint32_t kSource = 0x4E210000;
@@ -42,7 +42,7 @@ class ScreenText : public vk8test::GuestMemoryTest {
  protected:
   void SetUp() override {
     GuestMemoryTest::SetUp();
-    Claim(kScreen, 0x1000);
+    Claim(kScreenTextScreen, 0x1000);
     Claim(kPageTable, 0x200);
     Claim(game::kFontSystem, sizeof(game::FontSystem));
     Claim(game::kSystemServices, sizeof(game::SystemServices));
@@ -50,7 +50,7 @@ class ScreenText : public vk8test::GuestMemoryTest {
     Claim(game::kFrontEndServicesImageData, game::kFrontEndServicesImageDataEnd - game::kFrontEndServicesImageData);
     game::WriteFrontEndServicesImageData();
     // Every screen record has its listener at +236, owner the screen.
-    WriteBE<uint32_t>(kListener + 8, kScreen);
+    WriteBE<uint32_t>(kListener + 8, kScreenTextScreen);
     const auto draw = [this](const char* how, rex::PPCContext& ctx, bool scaled) {
       std::string d = std::string(how) + " " + std::to_string(int32_t(ctx.r6.u32)) + " code " +
                       std::to_string(ctx.r5.u32) + " at " + std::to_string(int(ctx.f1.f64)) + "," +
@@ -68,7 +68,7 @@ class ScreenText : public vk8test::GuestMemoryTest {
     draws_.clear();
     return hook(kListener, 0, 0, 0, 0x24, 48, number, 100.0f, 200.0f, 1.0f, 1.0f, 1.0f, 0.5f);
   }
-  static constexpr uint32_t kListener = kScreen + 236;
+  static constexpr uint32_t kListener = kScreenTextScreen + 236;
   std::vector<std::string> draws_;
 };
 
@@ -101,10 +101,10 @@ TEST_F(ScreenText, TheSubstitutionHooksDrawTheScreensTextOrNothing) {
   const Case cases[] = {{&game::MessageScreenDrawText, offsetof(game::MessageScreen, messageText)},
                         {&game::StatusScreenDrawText, offsetof(game::StatusScreen, statusText)}};
   for (const Case& c : cases) {
-    WriteBE<int32_t>(kScreen + c.field, 6026001);
+    WriteBE<int32_t>(kScreenTextScreen + c.field, 6026001);
     EXPECT_EQ(Call(c.hook, 3001001), 1u);
     EXPECT_EQ(draws_, Draws{"plain 6026001 code 36 at 100,200 alpha 0.500000"});
-    WriteBE<int32_t>(kScreen + c.field, -1);
+    WriteBE<int32_t>(kScreenTextScreen + c.field, -1);
     EXPECT_EQ(Call(c.hook, 3001001), 1u);
     EXPECT_EQ(draws_, Draws{}) << "-1 shows nothing";
     EXPECT_EQ(Call(c.hook, 3001002), 0u);
@@ -190,7 +190,7 @@ TEST_F(ItemInfoText, TheItemHookPreparesTheTextSlotsFromTheItemRecord) {
   };
   const Case cases[] = {{7, 15005003, 40001, 15004003, "150", "204"}, {9, 15005001, 40002, 15004002, "-25", "-34"}};
   for (const Case& c : cases) {
-    WriteBE<uint32_t>(kScreen + offsetof(game::ItemInfoScreen, itemKey), c.key);
+    WriteBE<uint32_t>(kScreenTextScreen + offsetof(game::ItemInfoScreen, itemKey), c.key);
     EXPECT_EQ(Call(&game::ItemInfoPrepareText, 5060001), 0u) << "the drawer draws the field";
     EXPECT_TRUE(draws_.empty());
     EXPECT_EQ(SlotKey(0), c.category);
@@ -203,7 +203,7 @@ TEST_F(ItemInfoText, TheItemHookPreparesTheTextSlotsFromTheItemRecord) {
   // Another text number prepares nothing; an unknown key neither.
   WriteBE<int32_t>(game::kFontSystem + offsetof(game::FontSystem, slots) + 4, 77);
   EXPECT_EQ(Call(&game::ItemInfoPrepareText, 5060002), 0u);
-  WriteBE<uint32_t>(kScreen + offsetof(game::ItemInfoScreen, itemKey), 8);
+  WriteBE<uint32_t>(kScreenTextScreen + offsetof(game::ItemInfoScreen, itemKey), 8);
   EXPECT_EQ(Call(&game::ItemInfoPrepareText, 5060001), 0u);
   EXPECT_EQ(SlotKey(0), 77);
 }

@@ -21,8 +21,8 @@ namespace {
 
 using namespace fetest;
 
-constexpr uint32_t kScreen = 0x4E400000;
-constexpr uint32_t kListener = kScreen + offsetof(game::SelectionScreen, listener);
+constexpr uint32_t kSelectionScreensScreen = 0x4E400000;
+constexpr uint32_t kSelectionScreensListener = kSelectionScreensScreen + offsetof(game::SelectionScreen, listener);
 
 class ScreenListenerTest : public FrontEndTablesTestOn<vk8test::UiMovieTest> {
  protected:
@@ -47,7 +47,7 @@ class SelectionScreens : public ScreenListenerTest {
  protected:
   void SetUp() override {
     ScreenListenerTest::SetUp();
-    Claim(kScreen, sizeof(game::SelectionScreen));
+    Claim(kSelectionScreensScreen, sizeof(game::SelectionScreen));
     Claim(game::kGameStateRaceSetupAddress, sizeof(game::RaceSetup));
     // Groups 1 to 3 of two, three and one visible entries; group 4's entry
     // is left out of the screen's list.
@@ -59,30 +59,30 @@ class SelectionScreens : public ScreenListenerTest {
                             {.number = 55, .group = 4, .ordinal = 1},
                             {.number = 56, .group = 2, .ordinal = 3}}));
     SaveRecord().descriptorPresent[0] = 1;
-    game::InitScreenObject(kScreen);
-    game::InitUiMovieHandle(kScreen + offsetof(game::SelectionScreen, handle));
+    game::InitScreenObject(kSelectionScreensScreen);
+    game::InitUiMovieHandle(kSelectionScreensScreen + offsetof(game::SelectionScreen, handle));
     S()->listener.classTable = game::SelectionScreenListenerClass();
     P().entryGroup = 2;
     P().entryOrdinal = 3;
     Load(0);
   }
   void TearDown() override {
-    game::ReleaseRecordTables(kScreen + offsetof(game::SelectionScreen, records));
+    game::ReleaseRecordTables(kSelectionScreensScreen + offsetof(game::SelectionScreen, records));
     ScreenListenerTest::TearDown();
   }
-  static void Load(uint32_t resource) { game::LoadSelectionScreen(kScreen, resource, 0); }
-  static rex::GuestRef<game::SelectionScreen> S() { return rex::GuestRef<game::SelectionScreen>(kScreen); }
-  static int32_t Choice(int32_t id) { return int32_t(Slot(kListener, game::kListenerValueSlot, uint32_t(id))); }
+  static void Load(uint32_t resource) { game::LoadSelectionScreen(kSelectionScreensScreen, resource, 0); }
+  static rex::GuestRef<game::SelectionScreen> S() { return rex::GuestRef<game::SelectionScreen>(kSelectionScreensScreen); }
+  static int32_t Choice(int32_t id) { return int32_t(Slot(kSelectionScreensListener, game::kListenerValueSlot, uint32_t(id))); }
   static int32_t Count(int32_t id, int32_t group) {
-    return int32_t(Slot(kListener, game::kListenerCountSlot, uint32_t(id), uint32_t(group)));
+    return int32_t(Slot(kSelectionScreensListener, game::kListenerCountSlot, uint32_t(id), uint32_t(group)));
   }
-  static void SetValue(int32_t id, int32_t value) { Slot(kListener, game::kListenerSetValueSlot, uint32_t(id), uint32_t(value)); }
+  static void SetValue(int32_t id, int32_t value) { Slot(kSelectionScreensListener, game::kListenerSetValueSlot, uint32_t(id), uint32_t(value)); }
   static int32_t EntryNumber() { return rex::GuestRef<game::RaceSetup>(game::kGameStateRaceSetupAddress)->entryNumber; }
 };
 
 TEST_F(SelectionScreens, TheLoadTakesThePickAndCountsTheVisibleEntries) {
-  EXPECT_EQ(S()->listener.owner, kScreen);
-  EXPECT_EQ(S()->base.movieSlots[game::kScreenEmbeddedMovieSlot], kScreen + offsetof(game::SelectionScreen, handle));
+  EXPECT_EQ(S()->listener.owner, kSelectionScreensScreen);
+  EXPECT_EQ(S()->base.movieSlots[game::kScreenEmbeddedMovieSlot], kSelectionScreensScreen + offsetof(game::SelectionScreen, handle));
   EXPECT_EQ(Choice(31), 2);
   EXPECT_EQ(Choice(32), 3);
   EXPECT_EQ(Choice(30), 0) << "only 31 and 32 answer";
@@ -91,7 +91,7 @@ TEST_F(SelectionScreens, TheLoadTakesThePickAndCountsTheVisibleEntries) {
   EXPECT_EQ(Count(31, 2), 0) << "only id 30 counts";
   // A stored group 4 gives no ordinal.
   P().entryGroup = 4;
-  game::ReleaseRecordTables(kScreen + offsetof(game::SelectionScreen, records));
+  game::ReleaseRecordTables(kSelectionScreensScreen + offsetof(game::SelectionScreen, records));
   Load(0);
   EXPECT_EQ(Choice(31), 4);
   EXPECT_EQ(Choice(32), 0);
@@ -160,9 +160,9 @@ TEST_F(SelectionScreens, ACancelRestoresThePickFromTheProgressBlock) {
 }
 
 TEST_F(SelectionScreens, ThePadModeChoosesTheController) {
-  const auto handle = rex::GuestRef<game::UiMovieHandle>(kScreen + offsetof(game::SelectionScreen, handle));
+  const auto handle = rex::GuestRef<game::UiMovieHandle>(kSelectionScreensScreen + offsetof(game::SelectionScreen, handle));
   for (const auto& [n, source] : std::vector<std::pair<int32_t, int32_t>>{{2, 1}, {1, 0}, {3, 0}, {2, 1}, {0, 0}}) {
-    EXPECT_EQ(game::SetSelectionPadMode(kScreen, 0, n), 1u);
+    EXPECT_EQ(game::SetSelectionPadMode(kSelectionScreensScreen, 0, n), 1u);
     EXPECT_EQ(int32_t(handle->padSource), source) << "n " << n;
   }
 }
@@ -172,7 +172,7 @@ TEST_F(SelectionScreens, TheUnloadResetsThePoolOnlyWhenNoBlockIsInUse) {
   const uint32_t held = game::PoolAlloc(64);
   ASSERT_NE(held, 0u);
   const uint32_t bump = game::Pool()->bumpPointer;
-  game::UnloadSelectionScreen(kScreen);
+  game::UnloadSelectionScreen(kSelectionScreensScreen);
   EXPECT_EQ(uint32_t(game::Pool()->bumpPointer), bump);
   EXPECT_EQ(UsedBlocks().size(), 1u);
   EXPECT_EQ(S()->records.entryTable, 0u) << "the tables are released";
@@ -180,7 +180,7 @@ TEST_F(SelectionScreens, TheUnloadResetsThePoolOnlyWhenNoBlockIsInUse) {
   // Without one the bump region starts again.
   game::PoolFree(held);
   Load(0);
-  game::UnloadSelectionScreen(kScreen);
+  game::UnloadSelectionScreen(kSelectionScreensScreen);
   EXPECT_LT(uint32_t(game::Pool()->bumpPointer), bump);
   EXPECT_EQ(game::PoolAlloc(64), held) << "the first block is cut where the first was";
 }

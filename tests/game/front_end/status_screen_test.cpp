@@ -35,19 +35,19 @@ namespace {
 
 using game::StatusScreen;
 
-constexpr uint32_t kScreen = 0x4E600000;
-constexpr uint32_t kListener = kScreen + offsetof(StatusScreen, listener);
-constexpr uint32_t kHandle = kScreen + offsetof(StatusScreen, handle);
+constexpr uint32_t kStatusScreenScreen = 0x4E600000;
+constexpr uint32_t kStatusScreenListener = kStatusScreenScreen + offsetof(StatusScreen, listener);
+constexpr uint32_t kHandle = kStatusScreenScreen + offsetof(StatusScreen, handle);
 constexpr uint32_t kName = 0x4E610000;
 
 class StatusScreenTest : public vk8test::GuestMemoryTest {
  protected:
   void SetUp() override {
     GuestMemoryTest::SetUp();
-    Claim(kScreen, sizeof(StatusScreen));
+    Claim(kStatusScreenScreen, sizeof(StatusScreen));
     Claim(game::kStatusPanelNames, game::kStatusPanelNamesEnd - game::kStatusPanelNames);
     game::WriteStatusScreenImageData();
-    S().listener.owner = kScreen;
+    S().listener.owner = kStatusScreenScreen;
     S().listener.handle = kHandle;
     S().statusText = 77;
     auto text = [](uint32_t at) { return std::string(rex::GuestStringView(at, 32)); };
@@ -66,14 +66,14 @@ class StatusScreenTest : public vk8test::GuestMemoryTest {
       calls_.push_back(fmt::format("Set({:#x}, {}, {})", c.r3.u32, text(c.r4.u32), c.r5.s32));
     });
   }
-  static StatusScreen& S() { return *rex::GuestRef<StatusScreen>(kScreen); }
+  static StatusScreen& S() { return *rex::GuestRef<StatusScreen>(kStatusScreenScreen); }
   std::vector<std::string> calls_;
   uint32_t random_ = 0;
 };
 
 TEST_F(StatusScreenTest, ATipIsShownOnlyOnALoadedMovie) {
   S().statusKind = 1;
-  game::ShowRandomTip(kScreen);
+  game::ShowRandomTip(kStatusScreenScreen);
   EXPECT_EQ(S().statusKind, 3);
   EXPECT_EQ(S().statusText, 77) << "no movie: only the kind";
   EXPECT_TRUE(calls_.empty());
@@ -82,7 +82,7 @@ TEST_F(StatusScreenTest, ATipIsShownOnlyOnALoadedMovie) {
   for (uint32_t v : {0u, 5u, 6u, 13u, 0x7FFFFFFFu}) {
     calls_.clear();
     random_ = v;
-    game::ShowRandomTip(kScreen);
+    game::ShowRandomTip(kStatusScreenScreen);
     EXPECT_EQ(S().statusText, 23003001 + int32_t(v % 6)) << v;
     EXPECT_EQ(calls_, (std::vector<std::string>{"Goto(panel, tip)", "Play(panel)"}));
   }
@@ -98,21 +98,21 @@ TEST_F(StatusScreenTest, TheFlagIsReadByKindAndExported) {
     S().statusKind = c.kind;
     S().sequenceStep = c.step;
     S().panelFlag = c.flag;
-    EXPECT_EQ(game::StatusScreenGetFlag(kListener), c.read) << c.kind << " " << c.step << " " << int(c.flag);
+    EXPECT_EQ(game::StatusScreenGetFlag(kStatusScreenListener), c.read) << c.kind << " " << c.step << " " << int(c.flag);
   }
   WriteString(kName, "ready");
   S().panelFlag = 1;
-  game::StatusScreenExportFlag(kListener, kName);
+  game::StatusScreenExportFlag(kStatusScreenListener, kName);
   S().panelFlag = 0;
-  game::StatusScreenExportFlag(kListener, kName);
+  game::StatusScreenExportFlag(kStatusScreenListener, kName);
   EXPECT_EQ(calls_, (std::vector<std::string>{fmt::format("Set({:#x}, ready, 1)", kHandle),
                                               fmt::format("Set({:#x}, ready, 0)", kHandle)}));
   // A listener without its screen reads and writes nothing.
   S().listener.owner = 0;
   S().panelFlag = 1;
-  EXPECT_EQ(game::StatusScreenGetFlag(kListener), 0u);
+  EXPECT_EQ(game::StatusScreenGetFlag(kStatusScreenListener), 0u);
   calls_.clear();
-  game::StatusScreenExportFlag(kListener, kName);
+  game::StatusScreenExportFlag(kStatusScreenListener, kName);
   EXPECT_TRUE(calls_.empty());
 }
 
@@ -139,8 +139,8 @@ class StatusSequenceTest : public StatusScreenTest {
       EXPECT_EQ(c.r3.u32, game::kGlobalStatsView);
       EXPECT_EQ(c.r4.u64, 0x900000ABCull) << "the active user's online id";
       EXPECT_EQ(c.r5.u32, 1u);
-      EXPECT_EQ(c.r6.u32, kScreen + offsetof(StatusScreen, statsRow));
-      EXPECT_EQ(c.r7.u32, kScreen + offsetof(StatusScreen, statsExtra));
+      EXPECT_EQ(c.r6.u32, kStatusScreenScreen + offsetof(StatusScreen, statsRow));
+      EXPECT_EQ(c.r7.u32, kStatusScreenScreen + offsetof(StatusScreen, statsExtra));
       calls_.push_back("RequestRow");
       c.r3.u64 = 1;
     });
@@ -193,7 +193,7 @@ class StatusSequenceTest : public StatusScreenTest {
   }
   std::vector<std::string> Update() {
     calls_.clear();
-    EXPECT_EQ(game::UpdateStatusScreen(kScreen), 0u);
+    EXPECT_EQ(game::UpdateStatusScreen(kStatusScreenScreen), 0u);
     return calls_;
   }
   void AtStep(int32_t step) {
@@ -211,14 +211,14 @@ TEST_F(StatusSequenceTest, TheSequenceStartsOnlyForAUserSignedInOnline) {
   for (int32_t state : {0, 1}) {
     answers_["Signin"] = state;
     calls_.clear();
-    game::BeginStatusSequence(kScreen, 1);
+    game::BeginStatusSequence(kStatusScreenScreen, 1);
     EXPECT_EQ(calls_, Calls{"Signin"}) << state;
     EXPECT_EQ(S().statusKind, 0);
   }
   answers_["Signin"] = 2;
   // Profile not read: the read is started, or the selector opens at once.
   calls_.clear();
-  game::BeginStatusSequence(kScreen, 1);
+  game::BeginStatusSequence(kStatusScreenScreen, 1);
   EXPECT_EQ(calls_, (Calls{"Signin", "OpA", "CreateView", "ResetProfile", "ReadActive", "ReadForUser", "Enumerate"}));
   EXPECT_EQ(S().statusKind, 1);
   EXPECT_EQ(S().sequenceStep, 1);
@@ -227,13 +227,13 @@ TEST_F(StatusSequenceTest, TheSequenceStartsOnlyForAUserSignedInOnline) {
   EXPECT_EQ(S().statsView, game::kGlobalStatsView);
   answers_["ReadActive"] = 1;
   calls_.clear();
-  game::BeginStatusSequence(kScreen, 1);
+  game::BeginStatusSequence(kStatusScreenScreen, 1);
   EXPECT_EQ(calls_, (Calls{"Signin", "OpA", "CreateView", "ResetProfile", "ReadActive", "OpenSelector", "Enumerate"}));
   EXPECT_EQ(S().sequenceStep, 2);
   // Profile already read: straight to the statistics row.
   rex::GuestRef<game::SystemServices>(game::kSystemServices)->profileValue1 = 1;
   calls_.clear();
-  game::BeginStatusSequence(kScreen, 1);
+  game::BeginStatusSequence(kStatusScreenScreen, 1);
   EXPECT_EQ(calls_, (Calls{"Signin", "OpA", "CreateView", "RequestRow"}));
   EXPECT_EQ(S().sequenceStep, 9);
 }
@@ -403,7 +403,7 @@ TEST_F(StatusSequenceTest, HeldControlsSpeedTheRevealAndTheSecondWins) {
 
 TEST_F(StatusSequenceTest, LoadAndUnloadSetTheScreenUp) {
   game::WriteScreenObjectClassTables();
-  game::InitScreenObject(kScreen);
+  game::InitScreenObject(kStatusScreenScreen);
   game::InitUiMovieHandle(kHandle);
   // Distinct reveal steps, so each call's choice shows.
   PutFloats(game::kStatusRevealNormal, {1.5f, 3.0f, 6.0f, 0.25f});
@@ -414,18 +414,18 @@ TEST_F(StatusSequenceTest, LoadAndUnloadSetTheScreenUp) {
   S().statusKind = game::kStatusKindTip;
   S().statusText = 77;
   calls_.clear();
-  game::LoadStatusScreen(kScreen, 0, 0);
+  game::LoadStatusScreen(kStatusScreenScreen, 0, 0);
   EXPECT_EQ(S().panelFlag, 0);
   EXPECT_EQ(S().onlineReady, 0);
   EXPECT_EQ(S().statsView, game::kGlobalStatsView);
-  EXPECT_EQ(S().listener.owner, kScreen);
+  EXPECT_EQ(S().listener.owner, kStatusScreenScreen);
   EXPECT_EQ(S().base.movieSlots[game::kScreenEmbeddedMovieSlot], kHandle);
   EXPECT_EQ(S().statusKind, game::kStatusKindTip) << "the tip kind stays";
   EXPECT_EQ(step(), 1.5f);
   S().sequenceStep = 4;
   S().statusKind = game::kStatusKindSignIn;
   calls_.clear();
-  game::UnloadStatusScreen(kScreen);
+  game::UnloadStatusScreen(kStatusScreenScreen);
   EXPECT_EQ(calls_, Calls{"DestroyView"});
   EXPECT_EQ(S().statusKind, 0);
   EXPECT_EQ(S().sequenceStep, 0);

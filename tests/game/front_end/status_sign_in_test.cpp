@@ -32,7 +32,7 @@ namespace {
 
 using game::StatusScreen;
 
-constexpr uint32_t kScreen = 0x4E700000;
+constexpr uint32_t kStatusSignInScreen = 0x4E700000;
 constexpr uint64_t kMsTicks = 50'000;  // the test clock's ticks per millisecond
 constexpr uint64_t kRival = 0x0009000000000A0A;
 
@@ -40,7 +40,7 @@ class StatusSignIn : public vk8test::OnlineManagerTestOn<vk8test::OnlineUserTest
  protected:
   void SetUp() override {
     OnlineManagerTest::SetUp();
-    Claim(kScreen, sizeof(StatusScreen));
+    Claim(kStatusSignInScreen, sizeof(StatusScreen));
     Claim(game::kStatusPanelNames, game::kStatusScreenDataEnd - game::kStatusPanelNames);
     Claim(game::kSystemServices, sizeof(game::SystemServices));
     Claim(game::kControllerDataBase, game::kControllerDataEnd - game::kControllerDataBase);
@@ -74,7 +74,7 @@ class StatusSignIn : public vk8test::OnlineManagerTestOn<vk8test::OnlineUserTest
     game::DestroyStatsView(game::kGlobalStatsView);
     OnlineManagerTest::TearDown();
   }
-  static StatusScreen& S() { return *rex::GuestRef<StatusScreen>(kScreen); }
+  static StatusScreen& S() { return *rex::GuestRef<StatusScreen>(kStatusSignInScreen); }
   static game::SystemServices& Services() { return *rex::GuestRef<game::SystemServices>(game::kSystemServices); }
   void Rebuild() {
     if (manager_ != 0) game::DeleteOnlineManager(manager_, 1);
@@ -86,12 +86,12 @@ class StatusSignIn : public vk8test::OnlineManagerTestOn<vk8test::OnlineUserTest
   static void RatingRow(uint64_t xuid, int64_t rating, std::vector<uint32_t> columns) {
     Row(game::kRatingViewId, xuid, rating, std::move(columns));
   }
-  void Frame() { EXPECT_EQ(game::UpdateStatusScreen(kScreen), 0u); }
+  void Frame() { EXPECT_EQ(game::UpdateStatusScreen(kStatusSignInScreen), 0u); }
   // From the start through step 9 (the row read, a second after the view's
   // last start) to the join of step 6.
   void RunToTheJoin() {
     S().onlineReady = 0;  // as the screen's load leaves it
-    game::BeginStatusSequence(kScreen, 1);
+    game::BeginStatusSequence(kStatusSignInScreen, 1);
     ASSERT_EQ(S().sequenceStep, 9);
     clock_.Advance(1001 * kMsTicks);
     for (int frame = 0; frame < 3 && S().sequenceStep == 9; ++frame) Frame();
@@ -112,7 +112,7 @@ TEST_F(StatusSignIn, TheStartRegistersTheManagerAndAsksForTheUsersRatingRow) {
   // The manager out of its transport's peer listeners; the start puts it back.
   game::UnregisterPeerListener(game::PeerTableOf(B().transport), manager_);
   const int32_t listeners = Peers().listeners.count;
-  game::BeginStatusSequence(kScreen, 1);
+  game::BeginStatusSequence(kStatusSignInScreen, 1);
   EXPECT_EQ(S().statusKind, game::kStatusKindSignIn);
   EXPECT_EQ(S().onlineManager, manager_);
   EXPECT_EQ(Peers().listeners.count, listeners + 1) << "the manager listens to its transport's peers";
@@ -120,8 +120,8 @@ TEST_F(StatusSignIn, TheStartRegistersTheManagerAndAsksForTheUsersRatingRow) {
   EXPECT_EQ(v.state, game::kStatsViewQueued);
   EXPECT_EQ(v.request.viewId, game::kRatingViewId);
   EXPECT_EQ(v.request.pivot, own_);
-  EXPECT_EQ(v.request.row, kScreen + offsetof(StatusScreen, statsRow));
-  EXPECT_EQ(v.request.summary, kScreen + offsetof(StatusScreen, statsExtra));
+  EXPECT_EQ(v.request.row, kStatusSignInScreen + offsetof(StatusScreen, statsRow));
+  EXPECT_EQ(v.request.summary, kStatusSignInScreen + offsetof(StatusScreen, statsExtra));
 }
 
 // The row read, then the done actions join the invitation's session: its
@@ -135,7 +135,7 @@ TEST_F(StatusSignIn, TheRowReadLeadsToTheJoinOfTheInvitationsSession) {
   EXPECT_EQ(S().statsRow.values[0], 4000);
   EXPECT_EQ(S().statsRow.values[1], 6);
   EXPECT_EQ(S().statsRow.values[2], 7);
-  EXPECT_EQ(ReadBE<uint32_t>(kScreen + offsetof(StatusScreen, statsExtra) + 4), 1u) << "one row copied";
+  EXPECT_EQ(ReadBE<uint32_t>(kStatusSignInScreen + offsetof(StatusScreen, statsExtra) + 4), 1u) << "one row copied";
   EXPECT_EQ(0, std::memcmp(T().sessionInformation, Services().inviteInfo.localPlayerBlock, 60));
   EXPECT_EQ(B().joinedByInfo, 1);
   EXPECT_EQ(Local().flagA, 1);

@@ -15,7 +15,7 @@ using game::ProgressBlock;
 
 game::SaveDriver& Driver() { return *rex::GuestRef<game::SaveDriver>(game::SaveDriverObject()); }
 
-struct Case {
+struct ListCommandsCase {
   const char* what;
   int32_t id, argument;
   std::function<void(ScreenQueryTest&, FrontEndScreen&, ProgressBlock&)> setup;
@@ -31,7 +31,7 @@ void Entry64(uint32_t e, uint64_t id, const char* name, int32_t a, int32_t b, in
   rex::Store<int32_t>(e + 52, c);
 }
 
-const Case kCases[] = {
+const ListCommandsCase kListCommandsCases[] = {
     {"400 with 2: the mode held as 3, page 0, the rival mode from +116", 400, 2,
      [](auto& t, auto&, auto& p) {
        t.Word(12228, 4);
@@ -246,7 +246,7 @@ const Case kCases[] = {
 };
 
 TEST_F(ScreenQueryTest, EachListCommandMakesItsCallsAndLeavesItsFields) {
-  for (const Case& c : kCases) {
+  for (const ListCommandsCase& c : kListCommandsCases) {
     SCOPED_TRACE(c.what);
     Fresh();
     if (c.setup) c.setup(*this, Screen(), P());

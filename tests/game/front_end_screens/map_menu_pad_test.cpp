@@ -22,8 +22,8 @@ namespace {
 using maptest::MapMenuTest;
 using maptest::Text;
 
-constexpr uint32_t kLeft = 0x80, kUp = 0x10, kDown = 0x40;
-constexpr uint32_t kConfirm = 0x4000, kBack = 0x2000;
+constexpr uint32_t kMapMenuPadLeft = 0x80, kMapMenuPadUp = 0x10, kMapMenuPadDown = 0x40;
+constexpr uint32_t kMapMenuPadConfirm = 0x4000, kMapMenuPadBack = 0x2000;
 
 class MapMenuPad : public MapMenuTest {
  protected:
@@ -96,11 +96,11 @@ TEST_F(MapMenuPad, TheGateVideoTheZoomARouteOfTwoAPopAndBackOut) {
   ASSERT_EQ(M().state, 11);
   // To the gate of state 13 (absolute -285, 165): three columns left, one
   // row down; its pointer label shows.
-  for (uint32_t d : {kLeft, kLeft, kLeft, kDown}) Step(d);
+  for (uint32_t d : {kMapMenuPadLeft, kMapMenuPadLeft, kMapMenuPadLeft, kMapMenuPadDown}) Step(d);
   EXPECT_EQ(M().cursorX + M().scrollX, -285);
   EXPECT_EQ(M().cursorY + M().scrollY, 165);
   EXPECT_EQ(LabelOf(game::PointerChild), Text(game::PointerLabelGate13));
-  Frame(0, kConfirm);
+  Frame(0, kMapMenuPadConfirm);
   EXPECT_EQ(M().state, 13);
   Frame();  // the video starts
   EXPECT_EQ(M().state, 15);
@@ -112,8 +112,8 @@ TEST_F(MapMenuPad, TheGateVideoTheZoomARouteOfTwoAPopAndBackOut) {
 
   // Three columns further left and two rows up (absolute -570, -110), then
   // into the detail map: five times the overview position, snapped.
-  for (uint32_t d : {kLeft, kLeft, kLeft, kUp, kUp}) Step(d);
-  Frame(0, kConfirm);
+  for (uint32_t d : {kMapMenuPadLeft, kMapMenuPadLeft, kMapMenuPadLeft, kMapMenuPadUp, kMapMenuPadUp}) Step(d);
+  Frame(0, kMapMenuPadConfirm);
   ASSERT_EQ(M().state, 12);
   EXPECT_EQ(M().scrollX, -2850);
   EXPECT_EQ(M().scrollY, -220);
@@ -126,23 +126,23 @@ TEST_F(MapMenuPad, TheGateVideoTheZoomARouteOfTwoAPopAndBackOut) {
 
   // One row down is point 1 of area 1 (-2850, -110): it settles after 16
   // still frames and starts the route.
-  Step(kDown);
+  Step(kMapMenuPadDown);
   Still(15);
   EXPECT_EQ(M().selTable, 1);
   EXPECT_EQ(M().selArea, 1);
   EXPECT_EQ(M().selIndex, 1);
   EXPECT_EQ(LabelOf(game::PointerChild), Text(game::PointerLabelStart));
   cues_.clear();
-  Frame(0, kConfirm);
+  Frame(0, kMapMenuPadConfirm);
   EXPECT_EQ(M().routeLength, 1);
   EXPECT_EQ(cues_, std::vector<int32_t>{4});
   // Two rows further down is point 2, linked from point 1.
-  Step(kDown);
-  Step(kDown);
+  Step(kMapMenuPadDown);
+  Step(kMapMenuPadDown);
   Still(15);
   EXPECT_EQ(M().selIndex, 2);
   EXPECT_EQ(LabelOf(game::PointerChild), Text(game::PointerLabelRouteOn));
-  Frame(0, kConfirm);
+  Frame(0, kMapMenuPadConfirm);
   EXPECT_EQ(M().routeLength, 2);
   EXPECT_EQ(M().routeIds[0], 1001);
   EXPECT_EQ(M().routeIds[1], 1002);
@@ -150,17 +150,17 @@ TEST_F(MapMenuPad, TheGateVideoTheZoomARouteOfTwoAPopAndBackOut) {
 
   // Back pops the last point (the progress block keeps it), once more the
   // first, then zooms out.
-  Frame(0, kBack);
+  Frame(0, kMapMenuPadBack);
   EXPECT_EQ(M().routeLength, 1);
   EXPECT_EQ(M().state, 21);
   EXPECT_EQ(LabelOf(game::StatusChild), Text(game::StatusLabelPop));
   EXPECT_EQ(Records(), (std::vector<int32_t>{0, 1, -1, -1}));
-  Frame(0, kBack);
-  Frame(0, kBack);
+  Frame(0, kMapMenuPadBack);
+  Frame(0, kMapMenuPadBack);
   EXPECT_EQ(M().state, 22);
   EXPECT_EQ(M().routeLength, 0);
   Message(11);
-  Frame(0, kBack);
+  Frame(0, kMapMenuPadBack);
   EXPECT_EQ(M().state, -1);
   EXPECT_EQ(LabelOf(game::StatusChild), Text(game::StatusLabelExit));
 }

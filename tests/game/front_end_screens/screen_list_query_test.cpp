@@ -11,7 +11,7 @@ using fetest::ScreenQueryTest;
 using game::FrontEndScreen;
 using game::ProgressBlock;
 
-struct Case {
+struct ScreenListQueryCase {
   const char* what;
   int32_t id, n;
   std::function<void(ScreenQueryTest&, FrontEndScreen&, ProgressBlock&)> setup;
@@ -24,7 +24,7 @@ void Available(const FrontEndScreen& s, uint32_t array, int32_t item) {
   static_cast<void>(s);
 }
 
-const Case kCases[] = {
+const ScreenListQueryCase kScreenListQueryCases[] = {
     {"110: the selection reset, the rival mode from +116, 1", 110, 0,
      [](auto&, auto& s, auto& p) {
        s.answer3 = 4;
@@ -268,7 +268,7 @@ const Case kCases[] = {
 };
 
 TEST_F(ScreenQueryTest, EachListIdAnswersItsValueAndLeavesItsFields) {
-  for (const Case& c : kCases) {
+  for (const ScreenListQueryCase& c : kScreenListQueryCases) {
     SCOPED_TRACE(c.what);
     Fresh();
     if (c.setup) c.setup(*this, Screen(), P());

@@ -37,7 +37,7 @@ TEST(OnlineCodeMaps, TheItemSelectionAndOptionMapsWithTheirEnds) {
   for (auto [v, m] : option) EXPECT_EQ(game::MapOptionOrder(v), m) << v;
 }
 
-struct Case {
+struct ScreenValueQueryCase {
   const char* what;
   int32_t id;
   std::function<void(ScreenQueryTest&, FrontEndScreen&, ProgressBlock&)> setup;
@@ -46,7 +46,7 @@ struct Case {
   std::function<void(const FrontEndScreen&, const ProgressBlock&)> check;
 };
 
-const Case kCases[] = {
+const ScreenValueQueryCase kScreenValueQueryCases[] = {
     {"1 answers 1 and marks the exchange", 1, nullptr, 1, {}, [](auto& s, auto&) { EXPECT_EQ(s.exchangeB, 1); }},
     // No routine writes the save driver's entry table (its record ends
     // before it): the word of any entry the prompt names is 0, and nothing
@@ -565,7 +565,7 @@ const Case kCases[] = {
 };
 
 TEST_F(ScreenQueryTest, EachValueIdAnswersItsValueAndLeavesItsFields) {
-  for (const Case& c : kCases) {
+  for (const ScreenValueQueryCase& c : kScreenValueQueryCases) {
     SCOPED_TRACE(c.what);
     Fresh();
     if (c.setup) c.setup(*this, Screen(), P());

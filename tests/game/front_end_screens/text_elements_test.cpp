@@ -19,7 +19,7 @@ using game::ProgressBlock;
 constexpr uint32_t kOwned = 0x40350000;  // the owned flags, one word per item
 constexpr int32_t kMarker = -7;          // a slot the element leaves keeps it
 
-game::SaveDriver& Driver() { return *rex::GuestRef<game::SaveDriver>(game::SaveDriverObject()); }
+game::SaveDriver& TextElementsDriver() { return *rex::GuestRef<game::SaveDriver>(game::SaveDriverObject()); }
 void Language(uint32_t language) { rex::GuestRef<game::SystemServices>(game::kSystemServices)->language = language; }
 
 char GlyphChar(int16_t code) {
@@ -41,7 +41,7 @@ std::string Slot(uint32_t k) {
   return text;
 }
 
-struct Case {
+struct TextElementsCase {
   const char* what;
   int32_t id;
   std::function<void(ScreenQueryTest&, FrontEndScreen&, ProgressBlock&)> setup;
@@ -90,7 +90,7 @@ void RecordEntry(int32_t k, int32_t marker, int32_t a, int32_t b, int32_t c, int
   rex::Store<int32_t>(e + 44, time);
 }
 
-const Case kCases[] = {
+const TextElementsCase kTextElementsCases[] = {
     {"5001002: the player's name", 5001002, [](auto&, auto&, auto& p) { Name(p, "Driver One"); }, 0,
      {"Driver One", kLeft, kLeft}, {}},
     {"8002031: a name that fills its field is read within it", 8002031,
@@ -148,38 +148,38 @@ const Case kCases[] = {
        t.Word(14948, 44);
      },
      0, {"44", kLeft, kLeft}, {}},
-    {"9003004: the driver's number", 9003004, [](auto&, auto&, auto&) { Driver().freeKB = 77; }, 0,
+    {"9003004: the driver's number", 9003004, [](auto&, auto&, auto&) { TextElementsDriver().freeKB = 77; }, 0,
      {"77", kLeft, kLeft}, {}},
-    {"9003002 outside the found modes: empty", 9003002, [](auto&, auto&, auto&) { Driver().sizeKB = 12; }, 0,
+    {"9003002 outside the found modes: empty", 9003002, [](auto&, auto&, auto&) { TextElementsDriver().sizeKB = 12; }, 0,
      {"-", kLeft, kLeft}, {}},
     {"9003002 in mode 3: the size", 9003002,
      [](auto& t, auto&, auto&) {
        t.Word(12124, 3);
-       Driver().sizeKB = 12;
+       TextElementsDriver().sizeKB = 12;
      },
      0, {"12", kLeft, kLeft}, {}},
     {"9003007 language 2: a, b, c", 9003007,
      [](auto&, auto&, auto&) {
        Language(2);
-       Driver().year = 26;
-       Driver().month = 12;
-       Driver().day = 20;
+       TextElementsDriver().year = 26;
+       TextElementsDriver().month = 12;
+       TextElementsDriver().day = 20;
      },
      0, {"26/12/20", kLeft, kLeft}, {}},
     {"9003007 language 1: b, c, a", 9003007,
      [](auto&, auto&, auto&) {
        Language(1);
-       Driver().year = 26;
-       Driver().month = 12;
-       Driver().day = 20;
+       TextElementsDriver().year = 26;
+       TextElementsDriver().month = 12;
+       TextElementsDriver().day = 20;
      },
      0, {"12/20/26", kLeft, kLeft}, {}},
     {"9003007 other languages: c, b, a", 9003007,
      [](auto&, auto&, auto&) {
        Language(3);
-       Driver().year = 26;
-       Driver().month = 12;
-       Driver().day = 20;
+       TextElementsDriver().year = 26;
+       TextElementsDriver().month = 12;
+       TextElementsDriver().day = 20;
      },
      0, {"20/12/26", kLeft, kLeft}, {}},
     {"9003013: the record entry's date", 9003013,
@@ -231,7 +231,7 @@ const Case kCases[] = {
     {"20015002 mode 0: the driver's name", 20015002,
      [](auto&, auto&, auto& p) {
        p.rivalMode = 0;
-       std::strcpy(Driver().playerName, "Ghost");
+       std::strcpy(TextElementsDriver().playerName, "Ghost");
      },
      0, {"Ghost", kLeft, kLeft}, {}},
     {"20015002 mode 2: nothing", 20015002, [](auto&, auto&, auto& p) { p.rivalMode = 2; }, 1, {kLeft, kLeft, kLeft},
@@ -239,7 +239,7 @@ const Case kCases[] = {
     {"20015006 mode 0: the driver's time", 20015006,
      [](auto&, auto&, auto& p) {
        p.rivalMode = 0;
-       Driver().slotTime = 3000 * 61 + 6;
+       TextElementsDriver().slotTime = 3000 * 61 + 6;
      },
      0, {"01", "01", "002"}, {}},
     {"20015006 mode 1: the fixed texts", 20015006, [](auto&, auto&, auto& p) { p.rivalMode = 1; }, 0,
@@ -312,7 +312,7 @@ void Rank64(uint32_t e, int32_t position, const char* name, int32_t value, int32
   rex::Store<int32_t>(e + 52, c);
 }
 
-const Case kRankingCases[] = {
+const TextElementsCase kRankingCases[] = {
     {"6028002 local: the position of own entry row + 1", 6028003,
      [](auto& t, auto&, auto&) { Rank48(t.Own48(2), 7, "Bo", 90); }, 0, {"7", kLeft, kLeft}, {}},
     {"6028024 local: the name", 6028024, [](auto& t, auto&, auto&) { Rank48(t.Own48(1), 7, "Bo", 90); }, 0,
@@ -414,7 +414,7 @@ const Case kRankingCases[] = {
      0, {"321", kLeft, kLeft}, {}},
 };
 
-const Case kItemCases[] = {
+const TextElementsCase kItemCases[] = {
     {"3005006: the preview item's name", 3005006, [](auto&, auto& s, auto&) { s.detailRecord = 3; }, 0,
      {"#15005002", kLeft, kLeft}, {}},
     {"3005007 without the shade flag: the hidden text", 3005007, [](auto&, auto& s, auto&) { s.detailRecord = 1; }, 0,
@@ -662,7 +662,7 @@ const Case kItemCases[] = {
      1, {"#9101", "#9201", kLeft}, {"PlainDraw(0, 17003015)"}},
 };
 
-const Case kListRowCases[] = {
+const TextElementsCase kListRowCases[] = {
     {"6017021: the selected string", 6017021,
      [](auto& t, auto&, auto&) {
        ListString(1, "Beta");
@@ -919,7 +919,7 @@ class TextElements : public ScreenQueryTest {
 };
 
 TEST_F(TextElements, EachElementFillsItsSlotsOrDrawsOrShowsNothing) {
-  for (const Case& c : kCases) {
+  for (const TextElementsCase& c : kTextElementsCases) {
     SCOPED_TRACE(c.what);
     Fresh();
     std::memset(rex::GuestToHost(kOwned), 0, 64);
@@ -937,7 +937,7 @@ TEST_F(TextElements, EachElementFillsItsSlotsOrDrawsOrShowsNothing) {
 }
 
 TEST_F(TextElements, EachRankingElementShowsItsRowOrNothingPastTheEntries) {
-  for (const Case& c : kRankingCases) {
+  for (const TextElementsCase& c : kRankingCases) {
     SCOPED_TRACE(c.what);
     Fresh();
     for (uint32_t k = 0; k < 3; ++k) game::ClearTextSlot(game::kFontSystem, k, kMarker);
@@ -950,7 +950,7 @@ TEST_F(TextElements, EachRankingElementShowsItsRowOrNothingPastTheEntries) {
 }
 
 TEST_F(TextElements, EachItemDetailElementShowsItsItemsTexts) {
-  for (const Case& c : kItemCases) {
+  for (const TextElementsCase& c : kItemCases) {
     SCOPED_TRACE(c.what);
     Fresh();
     Language(0);
@@ -969,7 +969,7 @@ TEST_F(TextElements, EachItemDetailElementShowsItsItemsTexts) {
 }
 
 TEST_F(TextElements, EachListRowElementShowsItsRowOrNothingWhenItIsNotThere) {
-  for (const Case& c : kListRowCases) {
+  for (const TextElementsCase& c : kListRowCases) {
     SCOPED_TRACE(c.what);
     Fresh();
     Language(0);

@@ -21,7 +21,7 @@
 namespace {
 
 using game::kGameStateObjectAddress;
-constexpr uint32_t kS = kGameStateObjectAddress;
+constexpr uint32_t kEffectBindingS = kGameStateObjectAddress;
 constexpr int32_t kEffectSet = 11;
 // Modules in binding order, their keys and groups.
 constexpr int kModules[] = {11, 10, 7, 2, 12, 3, 4, 1, 8, 5, 6};
@@ -34,7 +34,7 @@ class EffectBindingTest : public pkgtest::PackageTest {
     PackageTest::SetUp();
     game::WriteEffectModuleImageData();
     std::memset(rex::GuestToHost(game::EffectModuleStateAddress()), 0, sizeof(game::EffectModuleState));
-    Claim(kS, sizeof(game::GameStateObject));
+    Claim(kEffectBindingS, sizeof(game::GameStateObject));
     Claim(game::kLoadNames, game::kLoadNamesEnd - game::kLoadNames);
     game::WriteLoadNames();
     pkgtest::TestArchives archives;
@@ -50,7 +50,7 @@ class EffectBindingTest : public pkgtest::PackageTest {
     WriteDirectory(archives);
     game::OpenArchiveFiles();
     game::Directory()->archiveMode = 0;
-    game::ConstructGameStateObject(kS);
+    game::ConstructGameStateObject(kEffectBindingS);
     // The texture registry with its groups.
     Claim(game::kSceneDataBlock, 0x400);
     Claim(game::kTextureTable, sizeof(game::ResourceMap));
@@ -74,12 +74,12 @@ class EffectBindingTest : public pkgtest::PackageTest {
   void LoadEffects() {
     game::RequestNamedPackage(0, Text(game::kLoadNameTexts[game::kLoadN10]));
     game::CollectRequestedPackages();
-    auto& state = *rex::GuestRef<game::GameStateObject>(kS);
+    auto& state = *rex::GuestRef<game::GameStateObject>(kEffectBindingS);
     state.loadSetSizes[kEffectSet] = game::PlanPackageLoads() + 0x1000;
-    game::BeginLoadSet(kS, kEffectSet, 1);
+    game::BeginLoadSet(kEffectBindingS, kEffectSet, 1);
     state.loadSets[kEffectSet].firstPackage = 0;
-    game::LoadRequestedPackages(kS, kEffectSet);
-    const uint32_t package = game::FindLoadedPackage(kS, game::EffectPackageName());
+    game::LoadRequestedPackages(kEffectBindingS, kEffectSet);
+    const uint32_t package = game::FindLoadedPackage(kEffectBindingS, game::EffectPackageName());
     ASSERT_NE(package, 0u);
     auto object = rex::GuestRef<game::PackageObject>(package);
     for (int module : kModules) {
@@ -107,7 +107,7 @@ TEST_F(EffectBindingTest, BindingRegistersModule11FirstAndModule6LastAndUnbindin
   EXPECT_EQ(GroupKeys(8), (std::vector<uint32_t>{0x0A000000, 0x0A000001, 0x0A000002, 0x0A000003, 0x0A000004,
                                                  0x0A000005, 0x0A000006, 0x0A000007, 0x0A000008}));
   EXPECT_EQ(GroupKeys(9), (std::vector<uint32_t>{0x0A000200, 0x0A000201}));
-  const uint32_t package = game::FindLoadedPackage(kS, game::EffectPackageName());
+  const uint32_t package = game::FindLoadedPackage(kEffectBindingS, game::EffectPackageName());
   for (int module : kModules) {
     SCOPED_TRACE(module);
     EXPECT_EQ(Data(module), game::GetPackageMember(package, game::EffectTextureMemberName(module)));

@@ -34,10 +34,10 @@ using game::GameStateObject;
 using game::kGameStateObjectAddress;
 using rex::GuestRef;
 
-constexpr uint32_t kActivity = 0x40A00000;
+constexpr uint32_t kFlowActivitiesActivity = 0x40A00000;
 constexpr uint32_t kClass = 0x40A01000;
 constexpr uint32_t kScreenClass = 0x40A01100;
-constexpr uint32_t kGame = 0x40A02000;
+constexpr uint32_t kFlowActivitiesGame = 0x40A02000;
 
 // An activity's state, request and done words.
 struct Words {
@@ -56,10 +56,10 @@ class FlowActivityTest : public pkgtest::PackageTest {
     Claim(kGameStateObjectAddress, sizeof(GameStateObject));
     flowtest::InstallFlowClasses();
     game::WriteFlowNames();
-    Claim(kActivity, 0x400);
+    Claim(kFlowActivitiesActivity, 0x400);
     Claim(kClass, 0x200);
-    Record<game::GameObject>(kGame);
-    WriteBE<uint32_t>(game::kGameObjectPointer, kGame);
+    Record<game::GameObject>(kFlowActivitiesGame);
+    WriteBE<uint32_t>(game::kGameObjectPointer, kFlowActivitiesGame);
     // A recording class: slot n appends "slot n"; the update answers
     // update_result_.
     for (uint32_t slot = 0; slot < 5; ++slot) {
@@ -76,13 +76,13 @@ class FlowActivityTest : public pkgtest::PackageTest {
         ctx.r3.u64 = 0;
       }));
     }
-    WriteBE<uint32_t>(kActivity, kClass);
+    WriteBE<uint32_t>(kFlowActivitiesActivity, kClass);
   }
   void TearDown() override {
     console::SetGameRegionForTesting(console::kConsoleGameRegion);
     PackageTest::TearDown();
   }
-  ActivityObject& A() { return *GuestRef<ActivityObject>(kActivity); }
+  ActivityObject& A() { return *GuestRef<ActivityObject>(kFlowActivitiesActivity); }
   void SetWords(int32_t state, int32_t request, int32_t done) {
     A().state = state;
     A().request = request;
@@ -137,7 +137,7 @@ TEST_F(FlowActivityTest, TheScreenSetRunnerStepsThroughItsStates) {
     SetWords(c.before.state, c.before.request, c.before.done);
     update_result_ = c.update_result;
     State().currentScreenTask = c.busy ? 0x82000000 : 0;
-    game::RunScreenSetActivity(kActivity);
+    game::RunScreenSetActivity(kFlowActivitiesActivity);
     EXPECT_EQ(Now(), c.after) << c.what;
     EXPECT_EQ(TakeCalls(), c.calls) << c.what;
   }
@@ -159,7 +159,7 @@ TEST_F(FlowActivityTest, TheFrontEndRunnerStepsThroughItsStates) {
   for (const StepCase& c : cases) {
     SetWords(c.before.state, c.before.request, c.before.done);
     update_result_ = c.update_result;
-    game::RunFrontEndActivity(kActivity);
+    game::RunFrontEndActivity(kFlowActivitiesActivity);
     EXPECT_EQ(Now(), c.after) << c.what;
     EXPECT_EQ(TakeCalls(), c.calls) << c.what;
   }
@@ -168,21 +168,21 @@ TEST_F(FlowActivityTest, TheFrontEndRunnerStepsThroughItsStates) {
 // The finish comes two frames after the update's end, and done reads 1
 // only after it.
 TEST_F(FlowActivityTest, TheFrontEndFinishWaitsForTheCountdown) {
-  auto game = GuestRef<game::GameObject>(kGame);
+  auto game = GuestRef<game::GameObject>(kFlowActivitiesGame);
   SetWords(4, 0, 0);
   update_result_ = 1;
-  game::RunFrontEndActivity(kActivity);
+  game::RunFrontEndActivity(kFlowActivitiesActivity);
   EXPECT_EQ(uint32_t(game->settleFrames), 2u);
   EXPECT_EQ(Now(), (Words{5, 0, 0}));
   for (uint32_t frame = 2; frame > 0; --frame) {
-    game::RunFrontEndActivity(kActivity);
+    game::RunFrontEndActivity(kFlowActivitiesActivity);
     EXPECT_EQ(A().state, 5) << "countdown " << frame;
     game->settleFrames = frame - 1;  // the frame loop's count
   }
-  game::RunFrontEndActivity(kActivity);
+  game::RunFrontEndActivity(kFlowActivitiesActivity);
   EXPECT_EQ(Now(), (Words{6, 0, 0}));
   EXPECT_EQ(TakeCalls(), std::vector<std::string>{"slot 3"});
-  game::RunFrontEndActivity(kActivity);
+  game::RunFrontEndActivity(kFlowActivitiesActivity);
   EXPECT_EQ(Now(), (Words{0, 0, 1}));
   EXPECT_EQ(TakeCalls(), std::vector<std::string>{"slot 4"});
 }
@@ -201,40 +201,40 @@ TEST_F(FlowActivityTest, TheMessageRunnerInitialisesOnceAndIdlesInState4) {
   for (const StepCase& c : cases) {
     SetWords(c.before.state, c.before.request, c.before.done);
     update_result_ = c.update_result;
-    game::RunMessageActivity(kActivity);
+    game::RunMessageActivity(kFlowActivitiesActivity);
     EXPECT_EQ(Now(), c.after) << c.what;
     EXPECT_EQ(TakeCalls(), c.calls) << c.what;
   }
   // A whole life: the first start request initialises it; each later one
   // starts a run that updates until done; the re-arm returns it to idle.
   SetWords(0, 0, 0);
-  game::ResetCounterPair(kActivity);
-  for (int frame = 0; frame < 4; ++frame) game::RunMessageActivity(kActivity);
+  game::ResetCounterPair(kFlowActivitiesActivity);
+  for (int frame = 0; frame < 4; ++frame) game::RunMessageActivity(kFlowActivitiesActivity);
   EXPECT_EQ(Now(), (Words{4, 2, 0}));
-  game::ResetCounterPair(kActivity);
-  for (int frame = 0; frame < 3; ++frame) game::RunMessageActivity(kActivity);
+  game::ResetCounterPair(kFlowActivitiesActivity);
+  for (int frame = 0; frame < 3; ++frame) game::RunMessageActivity(kFlowActivitiesActivity);
   update_result_ = 1;
-  game::RunMessageActivity(kActivity);
+  game::RunMessageActivity(kFlowActivitiesActivity);
   EXPECT_EQ(Now(), (Words{4, 2, 1}));
-  game::RunMessageActivity(kActivity);
-  game::RearmMessageActivity(kActivity);
+  game::RunMessageActivity(kFlowActivitiesActivity);
+  game::RearmMessageActivity(kFlowActivitiesActivity);
   EXPECT_EQ(Now(), (Words{4, 2, 0}));
-  game::ResetCounterPair(kActivity);
-  game::RunMessageActivity(kActivity);
+  game::ResetCounterPair(kFlowActivitiesActivity);
+  game::RunMessageActivity(kFlowActivitiesActivity);
   EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"slot 1", "slot 3", "slot 3", "slot 3", "slot 3", "slot 3"}));
 }
 
 TEST_F(FlowActivityTest, TheRequestHelpersSetTheirWords) {
   SetWords(3, 0, 5);
-  WriteBE<int32_t>(kActivity + game::kScreenSetSelectorOffset, 4);
-  game::ResetCounterPair(kActivity);
+  WriteBE<int32_t>(kFlowActivitiesActivity + game::kScreenSetSelectorOffset, 4);
+  game::ResetCounterPair(kFlowActivitiesActivity);
   EXPECT_EQ(Now(), (Words{3, 1, 0}));
-  game::RequestActivityFinish(kActivity);
+  game::RequestActivityFinish(kFlowActivitiesActivity);
   EXPECT_EQ(Now(), (Words{3, 2, 0}));
-  game::ClearFlowRecord(kActivity);
+  game::ClearFlowRecord(kFlowActivitiesActivity);
   EXPECT_EQ(Now(), (Words{0, 0, 0}));
-  EXPECT_EQ(ReadBE<int32_t>(kActivity + game::kScreenSetSelectorOffset), -1);
-  EXPECT_EQ(ReadBE<uint32_t>(kActivity), kClass) << "the class stays";
+  EXPECT_EQ(ReadBE<int32_t>(kFlowActivitiesActivity + game::kScreenSetSelectorOffset), -1);
+  EXPECT_EQ(ReadBE<uint32_t>(kFlowActivitiesActivity), kClass) << "the class stays";
 }
 
 // The class routines on recording screens: texts from the text packages,

@@ -23,7 +23,7 @@ namespace {
 using game::kGameStateObjectAddress;
 using rex::GuestRef;
 
-constexpr uint32_t kScreenClass = 0x40A01100;
+constexpr uint32_t kFlowScreensScreenClass = 0x40A01100;
 
 // One recorded call of a menu screen slot: the slot, its two arguments and,
 // for slots 1 and 3, the record's words.
@@ -46,9 +46,9 @@ class FlowScreenTest : public pkgtest::PackageTest {
     flowtest::InstallFlowClasses();
     game::WriteFlowScreenClassTables();
     game::WriteMenuTextNames();
-    Claim(kScreenClass, 4 * game::kScreenSlotCount);
+    Claim(kFlowScreensScreenClass, 4 * game::kScreenSlotCount);
     for (uint32_t slot = 0; slot < game::kScreenSlotCount; ++slot) {
-      WriteBE<uint32_t>(kScreenClass + 4 * slot, fakes_.AddAnywhere([this, slot](rex::PPCContext& ctx, uint8_t*) {
+      WriteBE<uint32_t>(kFlowScreensScreenClass + 4 * slot, fakes_.AddAnywhere([this, slot](rex::PPCContext& ctx, uint8_t*) {
         ScreenCall call{slot, ctx.r4.u32, ctx.r5.u32, {}};
         if (slot == game::kScreenPageSlot) {
           for (uint32_t offset : {4u, 8u, 12u}) call.words.push_back(ReadBE<uint32_t>(ctx.r4.u32 + offset));
@@ -61,7 +61,7 @@ class FlowScreenTest : public pkgtest::PackageTest {
     }
   }
   uint32_t Menu() const { return game::ScreenSetObject() + game::kScreenSetMenuScreen; }
-  void RecordMenu() { WriteBE<uint32_t>(Menu(), kScreenClass); }
+  void RecordMenu() { WriteBE<uint32_t>(Menu(), kFlowScreensScreenClass); }
   void SetSelector(int32_t s) { WriteBE<int32_t>(game::ScreenSetObject() + game::kScreenSetSelectorOffset, s); }
 
   std::vector<ScreenCall> calls_;

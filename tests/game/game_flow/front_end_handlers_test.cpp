@@ -34,11 +34,11 @@ using rex::GuestRef;
 using rex::Load;
 using rex::Store;
 
-constexpr uint32_t kManager = 0x40E02000;
+constexpr uint32_t kFrontEndHandlersManager = 0x40E02000;
 constexpr uint32_t kTransport = 0x40E04000;
-constexpr uint32_t kController = 0x40E10000;
-constexpr uint32_t kControllerTable = 0x40E11000;
-constexpr uint32_t kRaceMode = 0x40E12000;
+constexpr uint32_t kFrontEndHandlersController = 0x40E10000;
+constexpr uint32_t kFrontEndHandlersControllerTable = 0x40E11000;
+constexpr uint32_t kFrontEndHandlersRaceMode = 0x40E12000;
 
 class FrontEndHandlersTest : public flowtest::FlowModesTest {
  protected:
@@ -158,33 +158,33 @@ class FrontEndHandlersTest : public flowtest::FlowModesTest {
 
   // An online manager in `state` whose transport has (or has no) open session.
   void AddOnlineManager(uint32_t state, uint32_t sub_state, uint32_t session) {
-    Claim(kManager, game::kOnlineManagerSize);
+    Claim(kFrontEndHandlersManager, game::kOnlineManagerSize);
     Claim(kTransport, game::kSessionTransportSize);
-    WriteBE<uint32_t>(kManager + game::kOnlineManagerStateOffset, state);
-    WriteBE<uint32_t>(kManager + game::kOnlineSubStateOffset, sub_state);
-    WriteBE<uint32_t>(kManager + 24, kTransport);
+    WriteBE<uint32_t>(kFrontEndHandlersManager + game::kOnlineManagerStateOffset, state);
+    WriteBE<uint32_t>(kFrontEndHandlersManager + game::kOnlineSubStateOffset, sub_state);
+    WriteBE<uint32_t>(kFrontEndHandlersManager + 24, kTransport);
     game::SessionTransportAt(kTransport).hosting = session;
     game::SessionTransportAt(kTransport).sessionHandle = -1;
-    Store<uint8_t>(kManager + 20, 1);
-    game::GameStateRecord().onlineManager = uint32_t(kManager);
+    Store<uint8_t>(kFrontEndHandlersManager + 20, 1);
+    game::GameStateRecord().onlineManager = uint32_t(kFrontEndHandlersManager);
   }
 
   // A race controller whose update answers `over` and records its calls,
   // with a race mode whose hold word (+848) is `may_hold`.
   void AddController(uint32_t over, int32_t may_hold) {
-    Claim(kController, 0x1000);
-    Claim(kControllerTable, 0x40);
-    Claim(kRaceMode, 0x1000);
-    WriteBE<uint32_t>(kController, kControllerTable);
-    WriteBE<uint32_t>(kController + 792, kRaceMode);
-    WriteBE<int32_t>(kRaceMode + offsetof(game::RaceMode, presetClockPassed), may_hold);
-    WriteBE<uint32_t>(kControllerTable + 0, Recorder("delete"));
-    WriteBE<uint32_t>(kControllerTable + 8, fakes_.AddAnywhere([this, over](rex::PPCContext& ctx, uint8_t*) {
+    Claim(kFrontEndHandlersController, 0x1000);
+    Claim(kFrontEndHandlersControllerTable, 0x40);
+    Claim(kFrontEndHandlersRaceMode, 0x1000);
+    WriteBE<uint32_t>(kFrontEndHandlersController, kFrontEndHandlersControllerTable);
+    WriteBE<uint32_t>(kFrontEndHandlersController + 792, kFrontEndHandlersRaceMode);
+    WriteBE<int32_t>(kFrontEndHandlersRaceMode + offsetof(game::RaceMode, presetClockPassed), may_hold);
+    WriteBE<uint32_t>(kFrontEndHandlersControllerTable + 0, Recorder("delete"));
+    WriteBE<uint32_t>(kFrontEndHandlersControllerTable + 8, fakes_.AddAnywhere([this, over](rex::PPCContext& ctx, uint8_t*) {
       calls_.push_back("update");
       ctx.r3.u64 = over;
     }));
-    WriteBE<uint32_t>(kControllerTable + 12, Recorder("finish"));
-    Mode().raceController = kController;
+    WriteBE<uint32_t>(kFrontEndHandlersControllerTable + 12, Recorder("finish"));
+    Mode().raceController = kFrontEndHandlersController;
   }
 
   uint32_t mode_ = 0;
@@ -404,21 +404,21 @@ TEST_F(FrontEndHandlersTest, MainMenuPollChoicesPresenceAndChecks) {
   EXPECT_EQ(Mode().onlineState, 12);
   // A sign-in change leaves the online session and posts 9: a console that
   // does not host begins to leave, which changes nothing there (no close).
-  WriteBE<uint32_t>(kManager + game::kOnlineManagerStateOffset, 5);
-  WriteBE<uint32_t>(kManager + game::kOnlineSubStateOffset, 4);
+  WriteBE<uint32_t>(kFrontEndHandlersManager + game::kOnlineManagerStateOffset, 5);
+  WriteBE<uint32_t>(kFrontEndHandlersManager + game::kOnlineSubStateOffset, 4);
   EXPECT_EQ(Run(18), std::vector<int32_t>{9});
   EXPECT_EQ(System().signInChanged, 0u);
-  EXPECT_EQ(game::OnlineManagerGet100(kManager), 4u);
+  EXPECT_EQ(game::OnlineManagerGet100(kFrontEndHandlersManager), 4u);
   EXPECT_EQ(game::SessionTransportAt(kTransport).deleteState, game::kDeleteNone);
-  EXPECT_EQ(Load<uint8_t>(kManager + 20), 0);
+  EXPECT_EQ(Load<uint8_t>(kFrontEndHandlersManager + 20), 0);
   // An invitation with a hosted session ends it (the transport closes at
   // once: no console session); posts 10.
-  Store<uint8_t>(kManager + 20, 1);
+  Store<uint8_t>(kFrontEndHandlersManager + 20, 1);
   game::SessionTransportAt(kTransport).hosting = 1;
   System().invitePending = 1;
   EXPECT_EQ(Run(18), std::vector<int32_t>{10});
   EXPECT_EQ(game::SessionTransportAt(kTransport).deleteState, game::kDeleteDone);
-  EXPECT_EQ(game::OnlineManagerGet100(kManager), 0u);
+  EXPECT_EQ(game::OnlineManagerGet100(kFrontEndHandlersManager), 0u);
   // The screen set's done word posts 5.
   System().invitePending = 0;
   Activity(game::ScreenSetObject()).done = 1;
@@ -426,8 +426,8 @@ TEST_F(FrontEndHandlersTest, MainMenuPollChoicesPresenceAndChecks) {
   // Online (q2 = 1, sub-state 1): the presence properties.
   Answer(game::kMenuQueryOnline, 1);
   Answer(game::kMenuQueryPresence, 3);
-  WriteBE<uint32_t>(kManager + game::kOnlineSubStateOffset, 1);
-  WriteBE<uint32_t>(kManager + 144, 77);
+  WriteBE<uint32_t>(kFrontEndHandlersManager + game::kOnlineSubStateOffset, 1);
+  WriteBE<uint32_t>(kFrontEndHandlersManager + 144, 77);
   Run(18);
   EXPECT_EQ(Mode().presenceB, 1);
   EXPECT_EQ(service.Presence(), 2u);
@@ -476,11 +476,11 @@ TEST_F(FrontEndHandlersTest, ASignInChangeWhileTheRaceMayNotBeHeldEndsTheCallBef
   constexpr uint32_t kMenu = 0x40E13000, kPlayer = 0x40E13100;
   Claim(kMenu, 32);
   Claim(kPlayer, sizeof(game::RaceMusicPlayer));
-  WriteBE<uint32_t>(kController + offsetof(game::RaceController, menu), kMenu);
+  WriteBE<uint32_t>(kFrontEndHandlersController + offsetof(game::RaceController, menu), kMenu);
   WriteBE<uint32_t>(kMenu + 28, kPlayer);
   auto& player = *GuestRef<game::RaceMusicPlayer>(kPlayer);
   player.state = 3;
-  WriteBE<int32_t>(kRaceMode + offsetof(game::RaceMode, presetClockPassed), 1);
+  WriteBE<int32_t>(kFrontEndHandlersRaceMode + offsetof(game::RaceMode, presetClockPassed), 1);
   EXPECT_EQ(Run(59), (std::vector<int32_t>{9, 13}));
   EXPECT_EQ(System().signInChanged, 0u);
   EXPECT_EQ(player.request, game::kMusicStop);

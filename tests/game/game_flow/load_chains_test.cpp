@@ -31,8 +31,8 @@ namespace {
 using loadtest::GameStateObject;
 using loadtest::kGameStateObjectAddress;
 using rex::GuestRef;
-constexpr uint32_t kS = kGameStateObjectAddress;
-constexpr uint32_t kGame = 0x40D00000;
+constexpr uint32_t kLoadChainsS = kGameStateObjectAddress;
+constexpr uint32_t kLoadChainsGame = 0x40D00000;
 constexpr uint32_t kRenderer = 0x40D01000;
 constexpr uint32_t kView = 0x40D02000;
 constexpr uint32_t kViewState = 0x40D03000;
@@ -47,8 +47,8 @@ class LoadChainTest : public loadtest::LoadTest {
     game::WriteFlowActivityClassTables();
     Claim(game::ScreenSetObject(), game::kScreenSetObjectSize);
     Claim(game::kCourseLineAddress, 352);
-    Record<game::GameObject>(kGame);
-    WriteBE<uint32_t>(game::kGameObjectPointer, kGame);
+    Record<game::GameObject>(kLoadChainsGame);
+    WriteBE<uint32_t>(game::kGameObjectPointer, kLoadChainsGame);
     Claim(game::kRenderQueueDataBlock, 16);
     // The invitation's screen table: two screens.
     State().screenKey = Text("invitation");
@@ -65,17 +65,17 @@ class LoadChainTest : public loadtest::LoadTest {
     State().currentScreenTask = game::LoadChainHead(selector);
     int tasks = 0;
     while (State().currentScreenTask != 0 && tasks < limit) {
-      rex::CallGuest(uint32_t(State().currentScreenTask), kS);
-      auto game = GuestRef<game::GameObject>(kGame);
+      rex::CallGuest(uint32_t(State().currentScreenTask), kLoadChainsS);
+      auto game = GuestRef<game::GameObject>(kLoadChainsGame);
       if (game->settleFrames != 0) game->settleFrames = game->settleFrames - 1;
       ++tasks;
     }
     return tasks;
   }
-  void Release() { rex::CallGuest(uint32_t(State().releaseRoutine), kS); }
+  void Release() { rex::CallGuest(uint32_t(State().releaseRoutine), kLoadChainsS); }
   // A render side that reports its view ready.
   void RenderSideReady() {
-    GuestRef<game::GameObject>(kGame)->renderer = kRenderer;
+    GuestRef<game::GameObject>(kLoadChainsGame)->renderer = kRenderer;
     WriteBE<uint32_t>(kRenderer, kView);
     WriteBE<uint32_t>(kView + 16, kViewState);
     WriteBE<uint32_t>(kViewState + 552, 2);
@@ -129,21 +129,21 @@ TEST_F(LoadChainTest, ARaceOverTheFrontEndThenTheFrontEndAgain) {
   State().currentScreenTask = game::LoadChainHead(9);
   int calls = 0;
   while (State().currentScreenTask != rex::HostRoutineAddress<&game::FrontEndRaceTaskB5>() && calls < 20) {
-    rex::CallGuest(uint32_t(State().currentScreenTask), kS);
-    auto game = GuestRef<game::GameObject>(kGame);
+    rex::CallGuest(uint32_t(State().currentScreenTask), kLoadChainsS);
+    auto game = GuestRef<game::GameObject>(kLoadChainsGame);
     if (game->settleFrames != 0) game->settleFrames = game->settleFrames - 1;
     ++calls;
   }
   EXPECT_EQ(calls, 5) << "B2 waits one frame of B1's countdown";
-  EXPECT_NE(ReadBE<uint32_t>(kS + game::kGameStateRaceRecord), 0u) << "B4 set the race scene up";
+  EXPECT_NE(ReadBE<uint32_t>(kLoadChainsS + game::kGameStateRaceRecord), 0u) << "B4 set the race scene up";
   for (int frame = 0; frame < 3; ++frame) {
-    rex::CallGuest(uint32_t(State().currentScreenTask), kS);
+    rex::CallGuest(uint32_t(State().currentScreenTask), kLoadChainsS);
     EXPECT_EQ(State().currentScreenTask, rex::HostRoutineAddress<&game::FrontEndRaceTaskB5>()) << "no render side";
   }
   RenderSideReady();
   State().chainSelector = 9;
   State().currentScreenTask = rex::HostRoutineAddress<&game::FrontEndRaceTaskB5>();
-  for (int task = 0; task < 8 && State().currentScreenTask != 0; ++task) rex::CallGuest(uint32_t(State().currentScreenTask), kS);
+  for (int task = 0; task < 8 && State().currentScreenTask != 0; ++task) rex::CallGuest(uint32_t(State().currentScreenTask), kLoadChainsS);
   EXPECT_EQ(State().currentScreenTask, 0u);
   EXPECT_EQ(State().releaseRoutine, rex::HostRoutineAddress<&game::ReleaseFrontEndRaceLoads>());
   EXPECT_EQ(Range(0), set0);
@@ -188,7 +188,7 @@ TEST_F(LoadChainTest, TheScreenRecordCourseSetUpChoosesOneOfThreeTexts) {
   game::ConstructDataRegistry(game::kDataRegistry);
   WriteScreenTable({{"a", "k1", "g", "ABCN"}, {"b", "k2", "g", "ABCD"}, {"c", "k3", "g", "ABCDE"}, {"d", "k4", "g", ""}});
   const uint32_t name_word = game::kGameStateRaceSetupAddress + offsetof(game::RaceSetup, event.courseName);
-  const uint32_t buffer = kS + offsetof(GameStateObject, courseName);
+  const uint32_t buffer = kLoadChainsS + offsetof(GameStateObject, courseName);
   struct CourseCase {
     const char* key;
     const char* text;
@@ -197,13 +197,13 @@ TEST_F(LoadChainTest, TheScreenRecordCourseSetUpChoosesOneOfThreeTexts) {
                               CourseCase{"k4", "CRS_LONG"}}) {
     WriteBE<uint32_t>(name_word, 0);
     State().screenKey = Text(c.key);
-    game::SetUpScreenRecordCourse(kS);
+    game::SetUpScreenRecordCourse(kLoadChainsS);
     EXPECT_EQ(ReadBE<uint32_t>(name_word), buffer) << c.key;
     EXPECT_EQ(rex::ReadGuestString(buffer), c.text) << c.key;
   }
   State().screenKey = Text("nothing");
   WriteBE<uint32_t>(name_word, 0x1234);
-  game::SetUpScreenRecordCourse(kS);
+  game::SetUpScreenRecordCourse(kLoadChainsS);
   EXPECT_EQ(ReadBE<uint32_t>(name_word), 0x1234u) << "the course keeps its name";
 }
 
@@ -230,12 +230,12 @@ TEST_F(LoadChainTest, TheScreenCloseDropsTheSceneNodesAndTheRaceCloseTheMovieTex
     s.textureTable[game::kFrontEndTextureWords - 1] = 0x22;
     State().chainSelector = c.chain;
     State().currentScreenTask = game::LoadChainHead(c.chain);
-    rex::CallGuest(uint32_t(State().currentScreenTask), kS);
+    rex::CallGuest(uint32_t(State().currentScreenTask), kLoadChainsS);
     ASSERT_EQ(State().currentScreenTask, c.nextTask) << c.chain;
     for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(ReadBE<uint32_t>(ids + 4 * i), 0xFFFFFFFFu) << c.chain << " id " << i;
     EXPECT_EQ(s.textureTable[0], c.texturesGo ? 0u : 0x11u) << c.chain;
     EXPECT_EQ(s.textureTable[game::kFrontEndTextureWords - 1], c.texturesGo ? 0u : 0x22u) << c.chain;
-    GuestRef<game::GameObject>(kGame)->settleFrames = 0;
+    GuestRef<game::GameObject>(kLoadChainsGame)->settleFrames = 0;
   }
   s.sceneNodeIds = 0;
   console::OperatorDeleteArray(ids);
@@ -246,12 +246,12 @@ TEST_F(LoadChainTest, TheScreenCloseDropsTheSceneNodesAndTheRaceCloseTheMovieTex
 TEST_F(LoadChainTest, TheRaceChainAndItsRelease) {
   State().chainSelector = 1;
   State().currentScreenTask = game::LoadChainHead(1);
-  for (int task = 0; task < 6; ++task) rex::CallGuest(uint32_t(State().currentScreenTask), kS);
+  for (int task = 0; task < 6; ++task) rex::CallGuest(uint32_t(State().currentScreenTask), kLoadChainsS);
   EXPECT_EQ(State().currentScreenTask, rex::HostRoutineAddress<&game::RaceTaskR4>()) << "waits for the render side";
   RenderSideReady();
   int tasks = 0;
   while (State().currentScreenTask != 0 && tasks < 20) {
-    rex::CallGuest(uint32_t(State().currentScreenTask), kS);
+    rex::CallGuest(uint32_t(State().currentScreenTask), kLoadChainsS);
     ++tasks;
   }
   EXPECT_EQ(tasks, 11);
@@ -272,7 +272,7 @@ TEST_F(LoadChainTest, EachScreenRecordSlotTakesItsOwnMember) {
   const char* packages[] = {"fe_titles_en_x", "fe_menu_en_x", "fe_menu_art", "fe_garage", "fe_buttons", "race_texts_en_x"};
   std::map<std::string, uint32_t> objects;
   for (int32_t i = 0; i < 6; ++i) {
-    const uint32_t object = game::GamePackageObjectAddress(kS, i);
+    const uint32_t object = game::GamePackageObjectAddress(kLoadChainsS, i);
     game::OpenPackage(object, Text(packages[i]), 0, 0);
     for (uint32_t m = 0; m < 40; ++m) State().packageObjects[i].members[m] = 0x50000000u + 0x1000u * uint32_t(i) + m;
     objects[packages[i]] = object;
@@ -303,12 +303,12 @@ TEST_F(LoadChainTest, EachScreenRecordSlotTakesItsOwnMember) {
     return filled;
   };
   WriteBE<uint32_t>(menu + game::kLargeListSelectionIndex, 7);
-  game::BuildScreenRecord2(kS);
+  game::BuildScreenRecord2(kLoadChainsS);
   EXPECT_EQ(ReadBE<uint32_t>(menu + game::kLargeListSelectionIndex), 7u);
-  game::BuildScreenRecord3(kS);
-  game::BuildScreenRecord1(kS);
+  game::BuildScreenRecord3(kLoadChainsS);
+  game::BuildScreenRecord1(kLoadChainsS);
   EXPECT_EQ(ReadBE<uint32_t>(menu + game::kLargeListSelectionIndex), 0u) << "record 1 resets it";
-  game::BuildOnlineScreenRecord(kS);
+  game::BuildOnlineScreenRecord(kLoadChainsS);
   ASSERT_EQ(records.size(), 4u);
   EXPECT_EQ(screens, (std::vector<uint32_t>{menu, menu, menu, game::ScreenSetObject() + game::kScreenSetResultScreen}));
   for (int r = 0; r < 3; ++r) {
@@ -334,24 +334,24 @@ TEST_F(LoadChainTest, EachScreenRecordSlotTakesItsOwnMember) {
 // The race scene: a resource context and a race record (its cleared words),
 // the course line from K1 and K2, and the scene record handed to the view.
 TEST_F(LoadChainTest, TheRaceSceneSetUpBuildsItsRecords) {
-  const uint32_t course = game::GamePackageObjectAddress(kS, 0);
+  const uint32_t course = game::GamePackageObjectAddress(kLoadChainsS, 0);
   game::OpenPackage(course, Text("kcourse"), 0, 0);
   for (uint32_t m = 0; m < 12; ++m) State().packageObjects[0].members[m] = 0x51000000u + 0x100u * m;
   // The course's "_x" package (K3, K4), and the render side, whose view
   // set-up records the scene record it is handed.
-  const uint32_t course_x = game::GamePackageObjectAddress(kS, 1);
+  const uint32_t course_x = game::GamePackageObjectAddress(kLoadChainsS, 1);
   game::OpenPackage(course_x, Text("kcourse_x"), 0, 0);
   for (uint32_t m = 0; m < 12; ++m) State().packageObjects[1].members[m] = 0x52000000u + 0x100u * m;
   RenderSideReady();
-  WriteBE<uint32_t>(kS + game::kGameStateViewWord, 0x1234);
+  WriteBE<uint32_t>(kLoadChainsS + game::kGameStateViewWord, 0x1234);
   std::vector<uint32_t> scene;
   fakes_.Add(rex::HostRoutineAddress<&game::ViewSetupPair>(), [&](rex::PPCContext& ctx, uint8_t*) {
     EXPECT_EQ(ctx.r3.u32, kRenderer);
     for (uint32_t at = 0; at < game::kRaceSceneRecordBytes; at += 4) scene.push_back(ReadBE<uint32_t>(ctx.r4.u32 + at));
   });
-  game::SetUpRaceScene(kS);
-  const uint32_t context = ReadBE<uint32_t>(kS + game::kGameStateResourceContext);
-  const uint32_t race = ReadBE<uint32_t>(kS + game::kGameStateRaceRecord);
+  game::SetUpRaceScene(kLoadChainsS);
+  const uint32_t context = ReadBE<uint32_t>(kLoadChainsS + game::kGameStateResourceContext);
+  const uint32_t race = ReadBE<uint32_t>(kLoadChainsS + game::kGameStateRaceRecord);
   EXPECT_NE(context, 0u);
   ASSERT_NE(race, 0u);
   EXPECT_GE(rex::memory::GeneralHeap().BlockSize(race), game::kRaceRecordBytes);
@@ -374,9 +374,9 @@ TEST_F(LoadChainTest, TheRaceSceneSetUpBuildsItsRecords) {
   static int repeat = 0;
   const std::string missing = "scene_lookup_pkg" + std::to_string(repeat++);
   vk8test::LogCapture log;
-  EXPECT_EQ(game::LoadedRaceMember(kS, Text(missing), Text("k7")), 0u);
-  EXPECT_EQ(game::LoadedRaceMember(kS, Text(missing), Text("k7")), 0u);
-  EXPECT_EQ(game::LoadedRaceMember(kS, State().raceSetup.event.courseName, Text("k5")), game::GetPackageMember(course, Text("k5")));
+  EXPECT_EQ(game::LoadedRaceMember(kLoadChainsS, Text(missing), Text("k7")), 0u);
+  EXPECT_EQ(game::LoadedRaceMember(kLoadChainsS, Text(missing), Text("k7")), 0u);
+  EXPECT_EQ(game::LoadedRaceMember(kLoadChainsS, State().raceSetup.event.courseName, Text("k5")), game::GetPackageMember(course, Text("k5")));
   int logged = 0;
   for (const std::string& line : log.Lines()) logged += line.find("race data member " + missing + "/k7 is not loaded") != std::string::npos;
   EXPECT_EQ(logged, 1);
@@ -387,7 +387,7 @@ TEST_F(LoadChainTest, TheRaceSceneSetUpBuildsItsRecords) {
 // record's +44), the players' cars from their two packages.
 TEST_F(LoadChainTest, TheRaceBindingFillsTheRaceRecordAndThePlayersCars) {
   auto open = [this](int32_t i, const char* name) {
-    const uint32_t object = game::GamePackageObjectAddress(kS, i);
+    const uint32_t object = game::GamePackageObjectAddress(kLoadChainsS, i);
     game::OpenPackage(object, Text(name), 0, 0);
     for (uint32_t m = 0; m < 30; ++m) State().packageObjects[i].members[m] = 0x51000000u + 0x10000u * uint32_t(i) + 0x100u * m;
     return object;
@@ -408,7 +408,7 @@ TEST_F(LoadChainTest, TheRaceBindingFillsTheRaceRecordAndThePlayersCars) {
     SCOPED_TRACE(k.secondLine);
     for (uint32_t at = 0; at < game::kRaceRecordBytes; at += 4) WriteBE<uint32_t>(record + at, 0xEEEEEEEEu);
     s.course.word2C = uint32_t(k.secondLine);
-    game::FillRaceSceneRecord(kS);
+    game::FillRaceSceneRecord(kLoadChainsS);
     const uint32_t words[] = {20, 24, 28, 32, 36, 48, 56, 60, 64, 68, 72};
     for (std::size_t n = 0; n < std::size(words); ++n) {
       const uint32_t expected = n < 6 || k.filled ? member(course, game::kRaceRecordMemberTexts[n])
@@ -432,15 +432,15 @@ TEST_F(LoadChainTest, TheRaceBindingFillsTheRaceRecordAndThePlayersCars) {
       SetEntry(s.players[p], "car_a");
       s.players[p].words[game::kEntrySecondPackageName / 4] = Text("car_a2");
       s.playerModelSlots[p].modelData = 7;
-      WriteBE<uint32_t>(kS + offsetof(GameStateObject, raceSetup.playerModelSlots) + 24 * uint32_t(p) + 4, 7);
+      WriteBE<uint32_t>(kLoadChainsS + offsetof(GameStateObject, raceSetup.playerModelSlots) + 24 * uint32_t(p) + 4, 7);
       s.carSpecs[p] = 7;
       s.carCourses[p] = 7;
     }
-    game::ResolveRaceCars(kS);
+    game::ResolveRaceCars(kLoadChainsS);
     for (int32_t p = 0; p < 2; ++p) {
       const bool bound = p == 0 || kind == 3;
       EXPECT_EQ(s.playerModelSlots[p].modelData, bound ? member(car, "model") : 7u) << p;
-      EXPECT_EQ(ReadBE<uint32_t>(kS + offsetof(GameStateObject, raceSetup.playerModelSlots) + 24 * uint32_t(p) + 4),
+      EXPECT_EQ(ReadBE<uint32_t>(kLoadChainsS + offsetof(GameStateObject, raceSetup.playerModelSlots) + 24 * uint32_t(p) + 4),
                 bound ? 0u : 7u);
       EXPECT_EQ(s.carSpecs[p], bound ? member(parts, "spec") : 7u) << p;
       EXPECT_EQ(s.carCourses[p], bound ? member(parts, "shape") : 7u) << p;
@@ -450,7 +450,7 @@ TEST_F(LoadChainTest, TheRaceBindingFillsTheRaceRecordAndThePlayersCars) {
   // A car entry without a second package binds no CarSpec.
   s.event.raceKind = 0;
   s.players[0].words[game::kEntrySecondPackageName / 4] = 0;
-  game::ResolveRaceCars(kS);
+  game::ResolveRaceCars(kLoadChainsS);
   EXPECT_EQ(s.carSpecs[0], 0u);
   EXPECT_EQ(s.carCourses[0], 0u);
   EXPECT_EQ(s.playerModelSlots[0].modelData, member(car, "model"));

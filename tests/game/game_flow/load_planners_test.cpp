@@ -14,7 +14,7 @@ using loadtest::GameStateObject;
 using loadtest::kGameStateObjectAddress;
 using loadtest::Names;
 using rex::GuestRef;
-constexpr uint32_t kS = kGameStateObjectAddress;
+constexpr uint32_t kLoadPlannersS = kGameStateObjectAddress;
 
 class LoadPlannerTest : public loadtest::LoadTest {};
 
@@ -62,9 +62,9 @@ TEST_F(LoadPlannerTest, TheCarRequestsFollowTheRaceKindAndTheSelectionKind) {
     setup.event.raceKind = c.race_kind;
     State().twoPlayer = c.two_player;
     State().courseSelection.listMode = c.selection;
-    game::RequestCarPackages(kS);
+    game::RequestCarPackages(kLoadPlannersS);
     EXPECT_EQ(Take(), c.cars) << "kind " << c.race_kind << " selection " << c.selection;
-    game::RequestCarExtraPackages(kS);
+    game::RequestCarExtraPackages(kLoadPlannersS);
     EXPECT_EQ(Take(), c.extras) << "kind " << c.race_kind << " selection " << c.selection;
   }
 }
@@ -80,21 +80,21 @@ TEST_F(LoadPlannerTest, TheCourseRequestsFollowTheRaceKind) {
   for (const CourseCase& c : {CourseCase{0, {}}, CourseCase{4, {"race_online", "race_versus"}},
                               CourseCase{3, {"race_split", "race_versus"}}, CourseCase{2, {}}}) {
     setup.event.raceKind = c.race_kind;
-    game::RequestCoursePackages(kS);
+    game::RequestCoursePackages(kLoadPlannersS);
     Names expected = always;
     expected.insert(c.more.begin(), c.more.end());
     EXPECT_EQ(Take(), expected) << c.race_kind;
   }
   setup.players[0].words[1] = Text("player_extra");
-  game::RequestCoursePackages(kS);
+  game::RequestCoursePackages(kLoadPlannersS);
   EXPECT_EQ(Take().count("player_extra"), 1u);
   // Sets 7 and 8: the course package and F1 applied to it.
-  game::RequestLoadSetPackages(kS, 7);
+  game::RequestLoadSetPackages(kLoadPlannersS, 7);
   EXPECT_EQ(Take(), Names{"kcourse"});
-  game::RequestLoadSetPackages(kS, 8);
+  game::RequestLoadSetPackages(kLoadPlannersS, 8);
   EXPECT_EQ(Take(), Names{"kcourse_x"});
   setup.event.courseName = 0;
-  game::RequestLoadSetPackages(kS, 7);
+  game::RequestLoadSetPackages(kLoadPlannersS, 7);
   EXPECT_EQ(Take(), Names{});
 }
 
@@ -133,7 +133,7 @@ TEST_F(LoadPlannerTest, TheScreenTableRequestsFollowTheRecordCount) {
   };
   for (const TableCase& c : cases) {
     State().screenKey = Text(c.key);
-    game::RequestScreenTablePackages(kS);
+    game::RequestScreenTablePackages(kLoadPlannersS);
     EXPECT_EQ(Take(), c.names) << c.key;
     EXPECT_EQ(State().screenTableNameCount, c.count) << c.key;
   }
@@ -143,13 +143,13 @@ TEST_F(LoadPlannerTest, TheScreenTableRequestsFollowTheRecordCount) {
 TEST_F(LoadPlannerTest, TheScreenRecordRequestsReadTheKeysRecord) {
   WriteScreenTable({{"scr_one", "key1", "g1", "the_course"}, {"scr_two", "key2", "g2", ""}});
   State().screenKey = Text("key1");
-  game::RequestScreenRecordPackages(kS);
+  game::RequestScreenRecordPackages(kLoadPlannersS);
   EXPECT_EQ(Take(), (Names{"fe_records_en", "scr_one_a", "scr_one_b", "the_course"}));
   State().screenKey = Text("key2");
-  game::RequestScreenRecordPackages(kS);
+  game::RequestScreenRecordPackages(kLoadPlannersS);
   EXPECT_EQ(Take(), (Names{"fe_records_en", "scr_two_a", "scr_two_b"}));
   State().screenKey = Text("none");
-  game::RequestScreenRecordPackages(kS);
+  game::RequestScreenRecordPackages(kLoadPlannersS);
   EXPECT_EQ(Take(), (Names{"fe_records_en"}));
 }
 
@@ -167,14 +167,14 @@ TEST_F(LoadPlannerTest, TheCourseVariantComesFromTheCourseOrderOrTheProgressBloc
     State().useCourseOrder = c.use_order;
     State().courseOrderPosition = c.position;
     WriteBE<int32_t>(game::kProgressBlock + 204, c.progress_word);
-    EXPECT_EQ(game::CourseVariantIndex(kS), c.variant) << int(c.use_order) << " " << c.position << " " << c.progress_word;
-    game::RequestCourseVariantPackage(kS);
+    EXPECT_EQ(game::CourseVariantIndex(kLoadPlannersS), c.variant) << int(c.use_order) << " " << c.position << " " << c.progress_word;
+    game::RequestCourseVariantPackage(kLoadPlannersS);
     EXPECT_EQ(Take(), Names{"variant" + std::to_string(c.variant)});
   }
   State().courseOrderPosition = 3;
-  game::AdvanceCourseOrder(kS);
+  game::AdvanceCourseOrder(kLoadPlannersS);
   EXPECT_EQ(State().courseOrderPosition, 4);
-  game::AdvanceCourseOrder(kS);
+  game::AdvanceCourseOrder(kLoadPlannersS);
   EXPECT_EQ(State().courseOrderPosition, 0) << "past 4 back to 0";
 }
 
@@ -186,7 +186,7 @@ TEST_F(LoadPlannerTest, ThePlannersStoreEachSetsSizeAndLeaveNoRequests) {
     for (const char* name : names) bytes += game::GetPackageSlotSize(game::FindPackageSlot(Text(name))) + 2047;
     return bytes;
   };
-  game::PlanFrontEndLoadSizes(kS);
+  game::PlanFrontEndLoadSizes(kLoadPlannersS);
   EXPECT_EQ(uint32_t(State().loadSetSizes[0]), size_of({"fe_resident"}));
   EXPECT_EQ(uint32_t(State().loadSetSizes[1]), size_of({"fe_common", "hud_common", "hud_icons"}));
   EXPECT_EQ(uint32_t(State().loadSetSizes[2]), size_of({"fe_titles_en_x"}));
@@ -199,10 +199,10 @@ TEST_F(LoadPlannerTest, ThePlannersStoreEachSetsSizeAndLeaveNoRequests) {
   for (const char* v : {"variant0", "variant1", "variant2", "variant3", "variant4"}) largest = std::max(largest, size_of({v}));
   EXPECT_EQ(uint32_t(State().loadSetSizes[18]), largest);
   EXPECT_EQ(Requested(), Names{});
-  EXPECT_EQ(game::PlanLargestVariantSize(kS), largest);
+  EXPECT_EQ(game::PlanLargestVariantSize(kLoadPlannersS), largest);
   EXPECT_EQ(Requested(), Names{});
   // The race planner: set 13 and 14 by their names, set 5 empty.
-  game::PlanRaceLoadSizes(kS);
+  game::PlanRaceLoadSizes(kLoadPlannersS);
   EXPECT_EQ(uint32_t(State().loadSetSizes[5]), 0u);
   EXPECT_EQ(uint32_t(State().loadSetSizes[13]), size_of({"race_texts", "hud_common", "hud_icons"}));
   EXPECT_EQ(uint32_t(State().loadSetSizes[14]), size_of({"race_texts_en_x", "fe_buttons"}));

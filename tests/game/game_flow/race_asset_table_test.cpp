@@ -27,7 +27,7 @@ namespace {
 using game::kGameStateObjectAddress;
 using rex::Load;
 using rex::Store;
-constexpr uint32_t kS = kGameStateObjectAddress;
+constexpr uint32_t kRaceAssetTableS = kGameStateObjectAddress;
 constexpr int32_t kSet = 5;
 
 std::string Asset(uint32_t offset) { return "asset_" + std::to_string(offset); }
@@ -46,7 +46,7 @@ class RaceAssetTableTest : public pkgtest::PackageTest {
  protected:
   void SetUp() override {
     PackageTest::SetUp();
-    Claim(kS, sizeof(game::GameStateObject));
+    Claim(kRaceAssetTableS, sizeof(game::GameStateObject));
     Claim(game::kLoadNames, game::kLoadNamesEnd - game::kLoadNames);
     Claim(game::kRaceFlowImageData, game::kRaceFlowImageDataSize);
     Claim(game::kHudLayoutSource, sizeof(game::HudLayoutSource));
@@ -85,10 +85,10 @@ class RaceAssetTableTest : public pkgtest::PackageTest {
     WriteDirectory(archives);
     game::OpenArchiveFiles();
     game::Directory()->archiveMode = 0;
-    game::ConstructGameStateObject(kS);
+    game::ConstructGameStateObject(kRaceAssetTableS);
     // The archives are not read here: each member gets a heap copy of its
     // bytes, remembered by name.
-    for (const loadtest::LoadedMember& m : loadtest::LoadMemberCopies(kS, kSet, archives, [this](const std::string& t) { return Text(t); })) {
+    for (const loadtest::LoadedMember& m : loadtest::LoadMemberCopies(kRaceAssetTableS, kSet, archives, [this](const std::string& t) { return Text(t); })) {
       member_words_[m.member] = m.word;
       data_[m.member] = m.data;
       sizes_[m.member] = m.size;
@@ -96,7 +96,7 @@ class RaceAssetTableTest : public pkgtest::PackageTest {
     game::GameRaceSetup().players[0].words[1] = uint32_t(Text("player_hud"));
     game::GameRaceSetup().event.courseName = uint32_t(Text("cr_bay"));
   }
-  game::GameStateObject& State() { return *rex::GuestRef<game::GameStateObject>(kS); }
+  game::GameStateObject& State() { return *rex::GuestRef<game::GameStateObject>(kRaceAssetTableS); }
   static uint32_t Word(uint32_t offset) { return Load<uint32_t>(game::kHudLayoutSource + offset); }
   // Fills the table for a race kind, chain selector and HUD choice.
   void Fill(int32_t kind, int32_t selector, int32_t choice) {

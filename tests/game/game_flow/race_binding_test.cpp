@@ -25,9 +25,9 @@ using game::kGameStateObjectAddress;
 using rex::GuestRef;
 using rex::Load;
 using rex::Store;
-constexpr uint32_t kS = kGameStateObjectAddress;
-constexpr int32_t kSet = 5;
-constexpr uint32_t kManager = 0x40900000;
+constexpr uint32_t kRaceBindingS = kGameStateObjectAddress;
+constexpr int32_t kRaceBindingSet = 5;
+constexpr uint32_t kRaceBindingManager = 0x40900000;
 constexpr uint32_t kPlayerRecords = 0x40901000;
 constexpr uint32_t kUntouched = 0xEEEEEEEEu;
 constexpr int32_t kOwnSlot = 3;
@@ -36,12 +36,12 @@ class RaceBindingTest : public pkgtest::PackageTest {
  protected:
   void SetUp() override {
     PackageTest::SetUp();
-    Claim(kS, sizeof(game::GameStateObject));
+    Claim(kRaceBindingS, sizeof(game::GameStateObject));
     Claim(game::kLoadNames, game::kLoadNamesEnd - game::kLoadNames);
     Claim(game::kRaceFlowImageData, game::kRaceFlowImageDataSize);
     Claim(game::kRaceRecordMemberNames, game::kRaceBindingImageDataEnd - game::kRaceRecordMemberNames);
     Claim(game::kRaceEntryList, sizeof(game::RaceEntryList));
-    Claim(kManager, game::kOnlinePositionRecordOffset + game::kPlayerNetStateSize);
+    Claim(kRaceBindingManager, game::kOnlinePositionRecordOffset + game::kPlayerNetStateSize);
     Claim(kPlayerRecords, game::kPlayerRecordSize * game::kRemotePlayerRecords);
     game::WriteLoadNames();
     game::WriteRaceFlowImageData();
@@ -62,19 +62,19 @@ class RaceBindingTest : public pkgtest::PackageTest {
     WriteDirectory(archives);
     game::OpenArchiveFiles();
     game::Directory()->archiveMode = 0;
-    game::ConstructGameStateObject(kS);
-    for (const loadtest::LoadedMember& m : loadtest::LoadMemberCopies(kS, kSet, archives, [this](const std::string& t) { return Text(t); })) {
+    game::ConstructGameStateObject(kRaceBindingS);
+    for (const loadtest::LoadedMember& m : loadtest::LoadMemberCopies(kRaceBindingS, kRaceBindingSet, archives, [this](const std::string& t) { return Text(t); })) {
       data_[m.package + "/" + m.member] = m.data;
     }
     // The online manager: the local record at +152, fourteen player records
     // named "racer<i>".
-    Store<uint32_t>(kManager + game::kOnlineRemotePlayersOffset, kPlayerRecords);
+    Store<uint32_t>(kRaceBindingManager + game::kOnlineRemotePlayersOffset, kPlayerRecords);
     for (int32_t i = 0; i < game::kRemotePlayerRecords; ++i) {
       rex::WriteGuestString(kPlayerRecords + game::kPlayerRecordSize * uint32_t(i) + 56, "racer" + std::to_string(i));
     }
-    Store<uint32_t>(kManager + game::kOnlineLocalPlayerOffset + 88, kOwnSlot);
+    Store<uint32_t>(kRaceBindingManager + game::kOnlineLocalPlayerOffset + 88, kOwnSlot);
   }
-  game::GameStateObject& State() { return *GuestRef<game::GameStateObject>(kS); }
+  game::GameStateObject& State() { return *GuestRef<game::GameStateObject>(kRaceBindingS); }
   game::RaceSetup& Race() { return State().raceSetup; }
   uint32_t Data(const std::string& name) const { return data_.at(name); }
   static std::string SlotText(const game::RaceModelSlot& slot) { return std::string(slot.text, strnlen(slot.text, 16)); }
@@ -127,8 +127,8 @@ TEST_F(RaceBindingTest, OpponentsComeFromTheOnlineEntriesOrTheRaceEntryList) {
     s.event.courseName = Text("kcourse");
     s.course.word2C = 0x2C00u + uint32_t(k.opponents);
     State().courseSelection.listMode = k.selection;
-    State().onlineManager = kManager;
-    Store<uint32_t>(kManager + game::kOnlineLocalPlayerOffset + 84, k.host ? 1u : 0u);
+    State().onlineManager = kRaceBindingManager;
+    Store<uint32_t>(kRaceBindingManager + game::kOnlineLocalPlayerOffset + 84, k.host ? 1u : 0u);
     SetEntry(s.players[0], "car_a", "car_a2");
     for (int32_t o = 0; o < game::kRaceSetupOpponents; ++o) {
       SetEntry(s.opponents[o], o == k.emptyEntry ? nullptr : "car_b", "car_b2");
@@ -145,7 +145,7 @@ TEST_F(RaceBindingTest, OpponentsComeFromTheOnlineEntriesOrTheRaceEntryList) {
     const std::vector<uint8_t> entries_before(reinterpret_cast<const uint8_t*>(&list.entries),
                                               reinterpret_cast<const uint8_t*>(&list.entries) + sizeof(list.entries));
 
-    game::ResolveRaceCars(kS);
+    game::ResolveRaceCars(kRaceBindingS);
 
     // The player: its car, and in an online race's guest its own slot's name.
     EXPECT_EQ(s.playerModelSlots[0].modelData, Data("car_a/model"));
@@ -233,7 +233,7 @@ TEST_F(RaceBindingTest, RaceKindTwoClearsOrBindsTheSecondPlayer) {
     const uint32_t second_name = s.players[1].words[0];
     s.players[1].words[1] = 77;
     s.playerModelSlots[1].modelData = kUntouched;
-    game::ResolveRaceCars(kS);
+    game::ResolveRaceCars(kRaceBindingS);
     EXPECT_EQ(s.players[1].words[0], k.cleared ? 0u : second_name);
     EXPECT_EQ(s.players[1].words[1], k.cleared ? 0u : 77u);
     EXPECT_EQ(s.playerModelSlots[1].modelData, k.bound ? Data("car_b/model") : kUntouched);
@@ -246,11 +246,11 @@ TEST_F(RaceBindingTest, ALongOnlineNameIsCutToTheSlot) {
   s.event.raceKind = 0;
   s.event.gridSelector = 1;
   State().courseSelection.listMode = 4;
-  State().onlineManager = kManager;
+  State().onlineManager = kRaceBindingManager;
   SetEntry(s.opponents[0], "car_b", "car_b2");
   rex::WriteGuestString(kPlayerRecords + 56, "a_name_of_twenty_chars");
   std::memset(&s.opponentModelSlots[1], 0xEE, sizeof(s.opponentModelSlots[1]));
-  game::ResolveRaceCars(kS);
+  game::ResolveRaceCars(kRaceBindingS);
   EXPECT_EQ(std::string(s.opponentModelSlots[0].text, 15), "a_name_of_twent");
   EXPECT_EQ(s.opponentModelSlots[0].text[15], 0);
   EXPECT_EQ(s.opponentModelSlots[1].modelData, kUntouched) << "the next slot";

@@ -51,7 +51,7 @@ using rex::Store;
 constexpr uint32_t kController = 0x40000000;
 constexpr uint32_t kControllerTable = 0x40001000;
 constexpr uint32_t kRaceMode = 0x40002000;
-constexpr uint32_t kGame = 0x40D00000;
+constexpr uint32_t kRaceFlowAGame = 0x40D00000;
 
 
 class RaceFlowATest : public flowtest::FlowTest {
@@ -67,8 +67,8 @@ class RaceFlowATest : public flowtest::FlowTest {
     Claim(game::kRaceDataBlock, game::kOwnDataBlockSize);
     Claim(game::kRaceFlowImageData, game::kRaceFlowImageDataSize);
     Claim(kController, 0x3000);
-    Claim(kGame, sizeof(game::GameObject));
-    WriteBE<uint32_t>(game::kGameObjectPointer, kGame);
+    Claim(kRaceFlowAGame, sizeof(game::GameObject));
+    WriteBE<uint32_t>(game::kGameObjectPointer, kRaceFlowAGame);
     game::WriteRaceFlowTables();
     game::WriteRaceFlowImageData();
     game::ConstructRaceFlowA();
@@ -362,7 +362,7 @@ TEST_F(RaceFlowATest, TheFinishStoresTheRaceRecords) {
     vk8test::LogCapture log;
     game::FinishRaceWithRecords(mode_, 15);
     EXPECT_EQ(Load<uint8_t>(mode_ + game::kRaceFinishedOffset), 1);
-    EXPECT_EQ(GuestRef<game::GameObject>(kGame)->settleFrames, 2u);
+    EXPECT_EQ(GuestRef<game::GameObject>(kRaceFlowAGame)->settleFrames, 2u);
     if (c.stored) {
       const int32_t q = c.row * 5 + c.column;
       EXPECT_EQ(records.bestA[q], 61000u);
@@ -406,11 +406,11 @@ TEST_F(RaceFlowATest, PhaseThirtyNineCapturesTheRaceOfASignedInPlayer) {
     game::Results().viewOptionWord = 3;
     game::Results().localPlace = 1;
     game::Results().resultTimes[1] = 65432;
-    GuestRef<game::GameObject>(kGame)->settleFrames = 0;
+    GuestRef<game::GameObject>(kRaceFlowAGame)->settleFrames = 0;
     vk8test::LogCapture log;
     game::CaptureFinishedRace(mode_, 39);
     EXPECT_EQ(int32_t(game::GameRaceSetup().cameraView), 3);
-    EXPECT_EQ(GuestRef<game::GameObject>(kGame)->settleFrames, 2u);
+    EXPECT_EQ(GuestRef<game::GameObject>(kRaceFlowAGame)->settleFrames, 2u);
     const uint32_t buffer = Load<uint32_t>(game::CaptureRecord() + 12);
     if (c.signin == 0) {
       EXPECT_EQ(buffer, 0u);
@@ -432,10 +432,10 @@ TEST_F(RaceFlowATest, PhaseThirtyNineCapturesTheRaceOfASignedInPlayer) {
 }
 
 TEST_F(RaceFlowATest, TheResultWaitPostsEightWithoutARecord) {
-  GuestRef<game::GameObject>(kGame)->settleFrames = 1;
+  GuestRef<game::GameObject>(kRaceFlowAGame)->settleFrames = 1;
   game::WaitCountdownForResultA(mode_, 16);
   EXPECT_TRUE(Events().empty()) << "the countdown runs";
-  GuestRef<game::GameObject>(kGame)->settleFrames = 0;
+  GuestRef<game::GameObject>(kRaceFlowAGame)->settleFrames = 0;
   game::Results().recordTotal = -1;
   game::WaitCountdownForResultA(mode_, 16);
   game::Results().recordTotal = 5;
@@ -498,7 +498,7 @@ class RaceFlowAScriptTest : public flowtest::FlowModesTest {
 TEST_F(RaceFlowAScriptTest, ARaceRunsFromItsPreparationToTheReturnToTheFrontEnd) {
   vk8test::LogCapture log;
   const uint32_t mode = game::RaceFlowAObject();
-  GuestRef<game::GameObject>(kGame)->settleFrames = 2;
+  GuestRef<game::GameObject>(kRaceFlowAGame)->settleFrames = 2;
   int frames = 0;
   while (Load<uint32_t>(mode + game::kRaceFlowControllerOffset) == 0 && frames < 80) {
     Frame();
@@ -543,7 +543,7 @@ TEST_F(RaceFlowAScriptTest, ARaceRunsFromItsPreparationToTheReturnToTheFrontEnd)
 TEST_F(RaceFlowAScriptTest, StartHoldsTheRaceForTheMenuWhoseAnswersResumeOrQuitIt) {
   vk8test::LogCapture log;
   const uint32_t mode = game::RaceFlowAObject();
-  GuestRef<game::GameObject>(kGame)->settleFrames = 2;
+  GuestRef<game::GameObject>(kRaceFlowAGame)->settleFrames = 2;
   for (int frames = 0; Load<uint32_t>(mode + game::kRaceFlowControllerOffset) == 0 && frames < 80; ++frames) Frame();
   const uint32_t created = Load<uint32_t>(mode + game::kRaceFlowControllerOffset);
   ASSERT_NE(created, 0u);
@@ -557,7 +557,7 @@ TEST_F(RaceFlowAScriptTest, StartHoldsTheRaceForTheMenuWhoseAnswersResumeOrQuitI
   pad.slot = 0;
   game::PadClaimEntry(0) = 0;
   const auto phase = [&] { return int32_t(GuestRef<game::FlowModeObject>(mode)->phase); };
-  const auto paused = [&] { return GuestRef<game::GameObject>(kGame)->pauseFlagA; };
+  const auto paused = [&] { return GuestRef<game::GameObject>(kRaceFlowAGame)->pauseFlagA; };
   const uint32_t menu = game::RaceMenuScreenA();
   const auto answer = [&](int32_t selection) {
     GuestRef<game::ScreenObject>(menu)->resultReady = 1;

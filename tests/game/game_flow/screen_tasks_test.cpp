@@ -19,19 +19,19 @@ using game::GameStateObject;
 using game::kGameStateObjectAddress;
 using rex::GuestRef;
 
-constexpr uint32_t kS = kGameStateObjectAddress;
+constexpr uint32_t kScreenTasksS = kGameStateObjectAddress;
 
 class ScreenTaskTest : public pkgtest::PackageTest {
  protected:
   void SetUp() override {
     PackageTest::SetUp();
-    Claim(kS, sizeof(GameStateObject));
+    Claim(kScreenTasksS, sizeof(GameStateObject));
     Claim(game::kSystemServicesDataBlock, game::kOwnDataBlockSize);
     vk8test::InstallRoutines(&game::RegisterGameFlowRoutines);
     vk8test::InstallRoutines(&game::RegisterSystemServicesRoutines);
     WriteDirectory({});
     game::OpenArchiveFiles();
-    game::ConstructGameStateObject(kS);
+    game::ConstructGameStateObject(kScreenTasksS);
     // A chain of three tasks: A names B, B names C, C ends the chain and
     // leaves the release routine R, which clears itself.
     release_ = fakes_.AddAnywhere([this](rex::PPCContext& ctx, uint8_t*) {
@@ -51,7 +51,7 @@ class ScreenTaskTest : public pkgtest::PackageTest {
       step(*GuestRef<GameStateObject>(ctx.r3.u32));
     });
   }
-  GameStateObject& State() { return *GuestRef<GameStateObject>(kS); }
+  GameStateObject& State() { return *GuestRef<GameStateObject>(kScreenTasksS); }
   game::PackageLoader& Loader() { return *GuestRef<game::PackageLoader>(game::kPackageLoaderAddress); }
   game::DecompressionQueue& Queue() { return *GuestRef<game::DecompressionQueue>(game::kDecompressionQueueAddress); }
   // Starts the chain at A the way a selector without a chain of this build
@@ -59,7 +59,7 @@ class ScreenTaskTest : public pkgtest::PackageTest {
   void StartAtA(uint32_t wait_mode) {
     State().chainSelector = 11;
     State().currentScreenTask = task_a_;
-    game::StartScreenTasks(kS, wait_mode);
+    game::StartScreenTasks(kScreenTasksS, wait_mode);
   }
 
   std::vector<std::string> calls_;
@@ -70,23 +70,23 @@ TEST_F(ScreenTaskTest, WaitModeOneRunsOneTaskPerCallWhileTheLoaderIsIdle) {
   StartAtA(1);
   EXPECT_TRUE(calls_.empty());  // nothing runs inside StartScreenTasks
   EXPECT_EQ(State().waitMode, 1);
-  EXPECT_EQ(game::ScreenTasksBusy(kS), 1u);
-  game::RunScreenTasks(kS);
+  EXPECT_EQ(game::ScreenTasksBusy(kScreenTasksS), 1u);
+  game::RunScreenTasks(kScreenTasksS);
   EXPECT_EQ(calls_, std::vector<std::string>{"A"});
   // A busy loader holds the chain back.
   Loader().busy = 1;
-  game::RunScreenTasks(kS);
+  game::RunScreenTasks(kScreenTasksS);
   EXPECT_EQ(calls_.size(), 1u);
-  EXPECT_EQ(game::ScreenTasksBusy(kS), 1u);
+  EXPECT_EQ(game::ScreenTasksBusy(kScreenTasksS), 1u);
   Loader().busy = 0;
-  game::RunScreenTasks(kS);
-  game::RunScreenTasks(kS);
+  game::RunScreenTasks(kScreenTasksS);
+  game::RunScreenTasks(kScreenTasksS);
   EXPECT_EQ(calls_, (std::vector<std::string>{"A", "B", "C"}));
-  EXPECT_EQ(game::ScreenTasksBusy(kS), 0u);
+  EXPECT_EQ(game::ScreenTasksBusy(kScreenTasksS), 0u);
   EXPECT_EQ(State().releaseRoutine, release_);
   // The release routine runs once however often it is asked for.
-  game::RunScreenReleaseRoutine(kS);
-  game::RunScreenReleaseRoutine(kS);
+  game::RunScreenReleaseRoutine(kScreenTasksS);
+  game::RunScreenReleaseRoutine(kScreenTasksS);
   EXPECT_EQ(calls_, (std::vector<std::string>{"A", "B", "C", "R"}));
 }
 
@@ -94,13 +94,13 @@ TEST_F(ScreenTaskTest, WaitModeZeroRunsTheChainToItsEnd) {
   StartAtA(0);
   EXPECT_EQ(calls_, (std::vector<std::string>{"A", "B", "C"}));
   EXPECT_EQ(State().currentScreenTask, 0u);
-  EXPECT_EQ(game::ScreenTasksBusy(kS), 0u);
+  EXPECT_EQ(game::ScreenTasksBusy(kScreenTasksS), 0u);
 }
 
 TEST_F(ScreenTaskTest, AutoReleaseRunsTheReleaseRoutineWhenTheChainEnds) {
   State().autoRelease = 1;
   StartAtA(1);
-  for (int i = 0; i < 3; ++i) game::RunScreenTasks(kS);
+  for (int i = 0; i < 3; ++i) game::RunScreenTasks(kScreenTasksS);
   EXPECT_EQ(calls_, (std::vector<std::string>{"A", "B", "C", "R"}));
   EXPECT_EQ(State().autoRelease, 0);
   EXPECT_EQ(State().releaseRoutine, 0u);
@@ -111,7 +111,7 @@ TEST_F(ScreenTaskTest, AWaitingTaskEndsWaitModeZero) {
   const uint32_t waiting = Task("W", [](GameStateObject&) {});
   State().chainSelector = 11;
   State().currentScreenTask = waiting;
-  game::StartScreenTasks(kS, 0);
+  game::StartScreenTasks(kScreenTasksS, 0);
   EXPECT_EQ(calls_, std::vector<std::string>{"W"});
   EXPECT_EQ(State().currentScreenTask, waiting);
   EXPECT_TRUE(log.Contains("waits; the chain goes on one task per frame"));
@@ -128,11 +128,11 @@ TEST_F(ScreenTaskTest, TheLoaderIsIdleOnlyWithNothingQueuedReadOrUnpacked) {
       {"a package to unpack", [](game::PackageLoader&, game::DecompressionQueue& q) { q.writeIndex = 1; }},
   };
   EXPECT_TRUE(game::IsPackageLoaderIdle());
-  EXPECT_EQ(game::ScreenTasksBusy(kS), 0u);
+  EXPECT_EQ(game::ScreenTasksBusy(kScreenTasksS), 0u);
   for (const Case& c : cases) {
     c.make_busy(Loader(), Queue());
     EXPECT_FALSE(game::IsPackageLoaderIdle()) << c.what;
-    EXPECT_EQ(game::ScreenTasksBusy(kS), 1u) << c.what;
+    EXPECT_EQ(game::ScreenTasksBusy(kScreenTasksS), 1u) << c.what;
     Loader().busy = 0;
     Loader().writeIndex = 0;
     Queue().writeIndex = 0;
@@ -143,7 +143,7 @@ TEST_F(ScreenTaskTest, SelectorsChooseTheirChainHeads) {
   for (int32_t selector = 0; selector <= 10; ++selector) {
     State().currentScreenTask = 0;
     State().chainSelector = selector;
-    game::StartScreenTasks(kS, 1);
+    game::StartScreenTasks(kScreenTasksS, 1);
     EXPECT_EQ(State().currentScreenTask, game::LoadChainHead(selector)) << selector;
     EXPECT_NE(State().currentScreenTask, 0u) << selector;
   }
@@ -153,10 +153,10 @@ TEST_F(ScreenTaskTest, SelectorsChooseTheirChainHeads) {
   // A selector above 10 leaves the current task as it was.
   State().currentScreenTask = task_b_;
   State().chainSelector = 11;
-  game::StartScreenTasks(kS, 1);
+  game::StartScreenTasks(kScreenTasksS, 1);
   EXPECT_EQ(State().currentScreenTask, task_b_);
   State().chainSelector = -1;
-  game::StartScreenTasks(kS, 1);
+  game::StartScreenTasks(kScreenTasksS, 1);
   EXPECT_EQ(State().currentScreenTask, task_b_);
 }
 

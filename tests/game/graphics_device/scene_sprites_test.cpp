@@ -18,7 +18,7 @@ namespace {
 
 namespace rg = rex::graphics;
 
-constexpr uint32_t kContext = 0x40000000;
+constexpr uint32_t kSceneSpritesContext = 0x40000000;
 constexpr uint32_t kDrawState = 0x40000100;
 constexpr uint32_t kEntry = 0x40001000;
 constexpr uint32_t kArgs = 0x40002000;
@@ -32,13 +32,13 @@ class SceneSpriteTest : public vk8test::GraphicsTest {
   void SetUp() override {
     GraphicsTest::SetUp();
     Start();
-    WriteBE<uint32_t>(kContext, 0);
-    WriteBE<uint32_t>(kContext + 4, kDrawState);
+    WriteBE<uint32_t>(kSceneSpritesContext, 0);
+    WriteBE<uint32_t>(kSceneSpritesContext + 4, kDrawState);
     Claim(kDrawState, sizeof(game::DrawState));
     SetView({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
     SetDepthRange(1, 3);
     WriteBE<uint32_t>(game::kCurrentDrawContext, 0);
-    game::SetCurrentDrawContext(kContext);
+    game::SetCurrentDrawContext(kSceneSpritesContext);
     texture_ = console::CreateTexture(device(), 64, 64, 1, 1, 0, 0x18280186, 0, console::kResourceTexture);
     PutTextureEntry(kEntry, texture_);
     SetObject({0, 0, -2}, {0, 0, 0}, {1, 1}, {0, 0});
@@ -212,8 +212,8 @@ class ViewOverlayTest : public SceneSpriteTest {
 
 // Pixel x (or y) of a 640 x 360 viewport in clip space, half a pixel
 // shifted as the overlay places it.
-double ClipX(double x) { return (x - 0.5) * 2 / 640 - 1; }
-double ClipY(double y) { return 1 - (y + 0.5) * 2 / 360; }
+double SceneSpritesClipX(double x) { return (x - 0.5) * 2 / 640 - 1; }
+double SceneSpritesClipY(double y) { return 1 - (y + 0.5) * 2 / 360; }
 
 TEST_F(ViewOverlayTest, TheRectangleSpansXPlusWidthAndYPlusHeightWhereverTheViewportLies) {
   for (uint32_t origin : {0u, 300u}) {
@@ -230,8 +230,8 @@ TEST_F(ViewOverlayTest, TheRectangleSpansXPlusWidthAndYPlusHeightWhereverTheView
     const Corner corners[4] = {{10, 20, 0.125f, 0.25f}, {110, 20, 0.875f, 0.25f}, {110, 70, 0.875f, 0.75f},
                                {10, 70, 0.125f, 0.75f}};
     for (uint32_t i = 0; i < 4; ++i) {
-      EXPECT_NEAR(DrawnFloat(quad, 20 * i), ClipX(corners[i].x), 1e-6) << i;
-      EXPECT_NEAR(DrawnFloat(quad, 20 * i + 4), ClipY(corners[i].y), 1e-6) << i;
+      EXPECT_NEAR(DrawnFloat(quad, 20 * i), SceneSpritesClipX(corners[i].x), 1e-6) << i;
+      EXPECT_NEAR(DrawnFloat(quad, 20 * i + 4), SceneSpritesClipY(corners[i].y), 1e-6) << i;
       EXPECT_EQ(DrawnFloat(quad, 20 * i + 8), rex::Load<float>(game::kOverlayDepth)) << i;
       EXPECT_EQ(DrawnFloat(quad, 20 * i + 12), corners[i].u) << i;
       EXPECT_EQ(DrawnFloat(quad, 20 * i + 16), corners[i].v) << i;

@@ -25,9 +25,9 @@ using game::GameObject;
 using vk8test::GuestMemoryTest;
 using vk8test::TestClock;
 
-constexpr uint32_t kGame = 0x40000000;
-constexpr uint32_t kFlowRoot = 0x40000100;
-constexpr uint32_t kFlowRootTable = 0x40000110;
+constexpr uint32_t kGameRunGame = 0x40000000;
+constexpr uint32_t kGameRunFlowRoot = 0x40000100;
+constexpr uint32_t kGameRunFlowRootTable = 0x40000110;
 
 // What the flow root's per-frame update saw.
 struct SeenUpdate {
@@ -54,7 +54,7 @@ class GameRunTest : public GuestMemoryTest {
     WriteBE<uint32_t>(game::FrameTimerPointer(), 0);
 
     const uint32_t update = fakes_.AddAnywhere([this](rex::PPCContext& ctx, uint8_t*) {
-      EXPECT_EQ(ctx.r3.u32, kFlowRoot);
+      EXPECT_EQ(ctx.r3.u32, kGameRunFlowRoot);
       seen_.push_back({game_->skipDraw, game_->settleFrames});
       if (on_update_) on_update_();
       if (!advances_.empty()) {
@@ -62,11 +62,11 @@ class GameRunTest : public GuestMemoryTest {
         advances_.pop_front();
       }
     });
-    WriteBE<uint32_t>(kFlowRoot, kFlowRootTable);
-    WriteBE<uint32_t>(kFlowRootTable + 4 * game::kFlowManagerUpdateSlot, update);
+    WriteBE<uint32_t>(kGameRunFlowRoot, kGameRunFlowRootTable);
+    WriteBE<uint32_t>(kGameRunFlowRootTable + 4 * game::kFlowManagerUpdateSlot, update);
 
-    game_ = Record<GameObject>(kGame);
-    game_->flowRoot = kFlowRoot;
+    game_ = Record<GameObject>(kGameRunGame);
+    game_->flowRoot = kGameRunFlowRoot;
     game::CreateLoopObjects();
     game::InitMenuInputRepeat(game::kMenuInputRepeat, game::kMenuRepeatDelay, game::kMenuRepeatInterval);
     for (int slot = 0; slot < 4; ++slot) {
@@ -84,7 +84,7 @@ class GameRunTest : public GuestMemoryTest {
     advances_ = std::move(advances);
     WriteBE<int32_t>(game::kHandOverWord, game::kHandOverReady);
     const uint32_t before = game_->frameNumber;
-    EXPECT_EQ(game::RunFrame(kGame), 0u);
+    EXPECT_EQ(game::RunFrame(kGameRunGame), 0u);
     EXPECT_EQ(ReadBE<int32_t>(game::kHandOverWord), game::kHandOverFrameGiven) << "the step handed its frame over";
     return game_->frameNumber - before;
   }
@@ -182,7 +182,7 @@ TEST_F(GameRunTest, PlayTimeGainsOneSecondEverySixtyUpdates) {
     game_->playSecondFrames = 0;
     for (uint32_t i = 0; i < c.updates; ++i) {
       // Drawn and catch-up updates count alike.
-      EXPECT_EQ(game::UpdateFrame(kGame, i % 3 == 0 ? 0 : 1, 0), 0u);
+      EXPECT_EQ(game::UpdateFrame(kGameRunGame, i % 3 == 0 ? 0 : 1, 0), 0u);
     }
     EXPECT_EQ(ReadBE<uint32_t>(game::kPlayTimeSeconds), c.seconds) << c.updates << " updates";
     EXPECT_EQ(game_->playSecondFrames, c.remainder) << c.updates << " updates";
@@ -225,7 +225,7 @@ TEST_F(GameRunTest, UpdatesWaitForTheRenderThreadOnlyWithinTheirBudget) {
     WriteBE<int32_t>(game::kRenderBusyCount, c.busy);
     game_->frameStartTicks = uint32_t(clock_->Counter());
     clock_->AdvanceOnEveryRead(kTicksPerRead);
-    EXPECT_EQ(game::UpdateFrame(kGame, c.draw, c.budget), 0u) << c.what;
+    EXPECT_EQ(game::UpdateFrame(kGameRunGame, c.draw, c.budget), 0u) << c.what;
     clock_->AdvanceOnEveryRead(0);
     const uint32_t waited = game_->frameTicks - game_->updateTicks;
     if (c.busy == 0) {
@@ -246,7 +246,7 @@ TEST_F(GameRunTest, AnUpdateSleepsWhileTheRenderThreadDrawsAndEndsItsFrameAfterI
   const uint32_t frames = game_->frameNumber;
   std::atomic<int> updater{0};
   on_update_ = [&] { updater = vk8test::HostThreadId(); };
-  vk8test::GuestThread update([] { return game::UpdateFrame(kGame, 1, 1000); });
+  vk8test::GuestThread update([] { return game::UpdateFrame(kGameRunGame, 1, 1000); });
   vk8test::AwaitTrue([&] { return updater.load() != 0; });
   EXPECT_TRUE(vk8test::HostThreadSleeps(updater)) << "the update sleeps while the render thread draws";
   EXPECT_EQ(game_->frameNumber, frames) << "its frame is not over before the render thread's";

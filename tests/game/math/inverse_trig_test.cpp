@@ -9,9 +9,9 @@ namespace {
 
 using mathtest::MathTest;
 
-constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float kInverseTrigPi = std::numbers::pi_v<float>;
 
-uint32_t Bits(float v) { return std::bit_cast<uint32_t>(v); }
+uint32_t InverseTrigBits(float v) { return std::bit_cast<uint32_t>(v); }
 
 class InverseTrig : public MathTest {};
 
@@ -31,15 +31,15 @@ TEST_F(InverseTrig, ArcTan2ByOctants) {
   };
   for (const Case& c : cases) {
     EXPECT_NEAR(game::ArcTan2(c.y, c.x), c.expected, 3e-7) << c.y << ", " << c.x;
-    EXPECT_EQ(Bits(game::ArcTan2(c.y, c.x)), Bits(game::ArcTan2NoZeroTest(c.y, c.x))) << c.y << ", " << c.x;
+    EXPECT_EQ(InverseTrigBits(game::ArcTan2(c.y, c.x)), InverseTrigBits(game::ArcTan2NoZeroTest(c.y, c.x))) << c.y << ", " << c.x;
   }
-  EXPECT_EQ(game::ArcTan2(-0.0f, -1), kPi);
+  EXPECT_EQ(game::ArcTan2(-0.0f, -1), kInverseTrigPi);
 }
 
 TEST_F(InverseTrig, OnlyArcTan2TestsForTheZeroVector) {
   for (float y : {0.0f, -0.0f}) {
     for (float x : {0.0f, -0.0f}) {
-      EXPECT_EQ(Bits(game::ArcTan2(y, x)), 0u);
+      EXPECT_EQ(InverseTrigBits(game::ArcTan2(y, x)), 0u);
       EXPECT_TRUE(std::isnan(game::ArcTan2NoZeroTest(y, x)));
     }
   }
@@ -51,8 +51,8 @@ TEST_F(InverseTrig, ArcTan2FollowsTheOctantTableAndIsAccurate) {
       const float y = i * 0.37f, x = j * 0.29f;
       if (i == 0 && j == 0) continue;
       const float angle = game::ArcTan2(y, x);
-      ASSERT_EQ(Bits(angle), Bits(mathref::ArcTan2(y, x))) << y << ", " << x;
-      ASSERT_EQ(Bits(angle), Bits(game::ArcTan2NoZeroTest(y, x))) << y << ", " << x;
+      ASSERT_EQ(InverseTrigBits(angle), InverseTrigBits(mathref::ArcTan2(y, x))) << y << ", " << x;
+      ASSERT_EQ(InverseTrigBits(angle), InverseTrigBits(game::ArcTan2NoZeroTest(y, x))) << y << ", " << x;
       ASSERT_NEAR(angle, std::atan2(double(y), double(x)), 5e-7) << y << ", " << x;
     }
   }
@@ -60,14 +60,14 @@ TEST_F(InverseTrig, ArcTan2FollowsTheOctantTableAndIsAccurate) {
   for (float t = 1e-30f; t < 1; t *= 1.7f) {
     ASSERT_NEAR(game::ArcTanUnit(t) / std::atan(double(t)), 1.0, 3e-7) << t;
   }
-  EXPECT_EQ(Bits(game::ArcTanUnit(0)), 0u);
+  EXPECT_EQ(InverseTrigBits(game::ArcTanUnit(0)), 0u);
   EXPECT_NEAR(game::ArcTanUnit(1), std::numbers::pi / 4, 2e-7);
 }
 
 TEST_F(InverseTrig, ArcSinByTableAndHalfAngle) {
-  EXPECT_EQ(Bits(game::ArcSin(0)), 0u);
-  EXPECT_EQ(game::ArcSin(1), kPi / 2);
-  EXPECT_EQ(game::ArcSin(-1), -kPi / 2);
+  EXPECT_EQ(InverseTrigBits(game::ArcSin(0)), 0u);
+  EXPECT_EQ(game::ArcSin(1), kInverseTrigPi / 2);
+  EXPECT_EQ(game::ArcSin(-1), -kInverseTrigPi / 2);
   EXPECT_TRUE(std::isnan(game::ArcSin(1.5f)));
   EXPECT_TRUE(std::isnan(game::ArcSin(-1.5f)));
   EXPECT_TRUE(std::isnan(game::ArcSin(std::numeric_limits<float>::infinity())));

@@ -9,7 +9,7 @@ namespace {
 using mathtest::MathTest;
 using mathtest::Matrix;
 
-constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float kRotationPi = std::numbers::pi_v<float>;
 
 class Rotations : public MathTest {
  protected:
@@ -106,21 +106,21 @@ TEST_F(Rotations, MatrixToEulerAngles) {
   ExpectAngles(kAngles, {0.3f, -0.7f, 1.1f}, 4, 1e-6f);
 
   // A quarter turn about x: the turns about z and y merge into z.
-  PutZxyRotation(kA, kPi / 2, 0.2f, 0.7f);
+  PutZxyRotation(kA, kRotationPi / 2, 0.2f, 0.7f);
   game::MatrixToEulerAngles(kAngles, kA, 4);
-  ExpectAngles(kAngles, {kPi / 2, 0, 0.5f}, 4, 1e-6f);
+  ExpectAngles(kAngles, {kRotationPi / 2, 0, 0.5f}, 4, 1e-6f);
 }
 
 TEST_F(Rotations, AnAngleOfMinusPiIsStoredAsPi) {
   // Angle about z = ArcTan2(M[0][1], M[1][1]) = -pi exactly for code 4.
   const Matrix m = {{{-1, -1e-30f, 0, 0}, {1e-30f, -1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
   PutMatrix(kA, m);
-  EXPECT_EQ(game::ArcTan2NoZeroTest(-1e-30f, -1), -kPi);
+  EXPECT_EQ(game::ArcTan2NoZeroTest(-1e-30f, -1), -kRotationPi);
   Claim(kAngles, 16);
   game::MatrixToEulerAngles(kAngles, kA, 4);
   const float z = ReadBE<float>(kAngles + 8);
   EXPECT_GT(z, 0);
-  EXPECT_NEAR(z, kPi, 3e-7);
+  EXPECT_NEAR(z, kRotationPi, 3e-7);
 }
 
 TEST_F(Rotations, QuaternionToEulerAnglesInvertsEulerAnglesToQuaternion) {

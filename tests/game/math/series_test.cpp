@@ -25,7 +25,7 @@ class Series : public MathTest {
   }
 };
 
-uint32_t Bits(float v) { return std::bit_cast<uint32_t>(v); }
+uint32_t SeriesBits(float v) { return std::bit_cast<uint32_t>(v); }
 
 // Angles over many turns, with the edges of the reduction.
 std::vector<float> SweepAngles() {
@@ -41,7 +41,7 @@ std::vector<float> SweepAngles() {
 TEST_F(Series, WorkedExamples) {
   float s, c;
   SinCos(0.0f, s, c);
-  EXPECT_EQ(Bits(s), 0u);  // +0: every sine term has an odd power of zero
+  EXPECT_EQ(SeriesBits(s), 0u);  // +0: every sine term has an odd power of zero
   EXPECT_EQ(c, 1.0f);
 
   // 7 is one turn plus 0.7168: the series of 7 - 2 pi; -7 changes the sine's sign only.
@@ -87,9 +87,9 @@ TEST_F(Series, MatchTheVectorModeBitForBit) {
     float s, c, ref_s, ref_c;
     SinCos(a, s, c);
     mathref::SinCosSeries(a, ref_s, ref_c, true);
-    ASSERT_EQ(Bits(s), Bits(ref_s)) << a;
-    ASSERT_EQ(Bits(c), Bits(ref_c)) << a;
-    ASSERT_EQ(Bits(game::SinSeries(a)), Bits(ref_s)) << a;
+    ASSERT_EQ(SeriesBits(s), SeriesBits(ref_s)) << a;
+    ASSERT_EQ(SeriesBits(c), SeriesBits(ref_c)) << a;
+    ASSERT_EQ(SeriesBits(game::SinSeries(a)), SeriesBits(ref_s)) << a;
   }
   // A denormal angle reads as zero.
   float s, c;
@@ -124,7 +124,7 @@ TEST_F(Series, AccurateForAnyFiniteAngle) {
     SinCos(a, s, c);
     ASSERT_NEAR(s, std::sin(double(a)), 1e-6) << a;
     ASSERT_NEAR(c, std::cos(double(a)), 1e-6) << a;
-    ASSERT_EQ(Bits(game::SinSeries(a)), Bits(s)) << a;
+    ASSERT_EQ(SeriesBits(game::SinSeries(a)), SeriesBits(s)) << a;
   }
   // An infinite angle still reduces to not-a-number.
   float s, c;

@@ -27,13 +27,13 @@ using namespace game;
 using namespace std::string_literals;
 using streamtest::kTrackArea;
 
-constexpr uint32_t kCreate = 0x40800000;
-constexpr uint32_t kHandleMemory = 0x40810000;
-constexpr uint32_t kRingMemory = 0x40850000;
-constexpr uint32_t kSpan = 0x40860000;
+constexpr uint32_t kMovieDemuxCreate = 0x40800000;
+constexpr uint32_t kMovieDemuxHandleMemory = 0x40810000;
+constexpr uint32_t kMovieDemuxRingMemory = 0x40850000;
+constexpr uint32_t kMovieDemuxSpan = 0x40860000;
 constexpr int32_t kInputSize = 0x8000;
-constexpr int32_t kVideoSize = 0x4000;
-constexpr int32_t kAudioSize = 0x4000;
+constexpr int32_t kMovieDemuxVideoSize = 0x4000;
+constexpr int32_t kMovieDemuxAudioSize = 0x4000;
 constexpr int32_t kBlock = 2048;
 constexpr int32_t kStamps = 64;
 
@@ -106,26 +106,26 @@ class MovieDemux : public streamtest::StreamLayer {
  protected:
   void SetUp() override {
     StreamLayer::SetUp();
-    Claim(kCreate, 0x100);
-    Claim(kHandleMemory, kStreamHandleSize + 64);
-    Claim(kRingMemory, 0x1000);
-    Claim(kSpan, 0x100);
+    Claim(kMovieDemuxCreate, 0x100);
+    Claim(kMovieDemuxHandleMemory, kStreamHandleSize + 64);
+    Claim(kMovieDemuxRingMemory, 0x1000);
+    Claim(kMovieDemuxSpan, 0x100);
     StartLibrary();
-    std::memset(rex::GuestToHost(kCreate), 0, sizeof(StreamCreateParams));
-    StreamCreateParams& p = ParamsOf(kCreate);
+    std::memset(rex::GuestToHost(kMovieDemuxCreate), 0, sizeof(StreamCreateParams));
+    StreamCreateParams& p = ParamsOf(kMovieDemuxCreate);
     p.stageHandlerList = StageList({0, 1, 2, 3, 6, 7, 8});
     p.trackBufferArea = kTrackArea;
     p.bufferSizes[0] = kInputSize;
-    p.bufferSizes[1] = kVideoSize;
-    p.bufferSizes[2] = kAudioSize;
+    p.bufferSizes[1] = kMovieDemuxVideoSize;
+    p.bufferSizes[2] = kMovieDemuxAudioSize;
     p.blockSize = kBlock;
-    p.handleMemory = kHandleMemory;
+    p.handleMemory = kMovieDemuxHandleMemory;
     p.handleMemorySize = int32_t(kStreamHandleSize + 32);
-    stream_ = CreateStreamHandle(kCreate, 0);
+    stream_ = CreateStreamHandle(kMovieDemuxCreate, 0);
     ASSERT_NE(stream_, 0u);
     ASSERT_EQ(DemuxCreate(stream_), 0);
     ASSERT_NE(D().parser, 0u);
-    SetVideoRingMemory(stream_, kRingMemory, kStamps * 16);
+    SetVideoRingMemory(stream_, kMovieDemuxRingMemory, kStamps * 16);
   }
   void TearDown() override {
     DemuxDestroy(stream_);
@@ -137,8 +137,8 @@ class MovieDemux : public streamtest::StreamLayer {
 
   // Bytes into the input track (as much as it has room for); the count put.
   size_t Put(const std::string& bytes, size_t at, size_t n) {
-    PeekTrackSpace(stream_, 0, kSpan);
-    const TrackSpan& s = *rex::GuestRef<TrackSpan>(kSpan);
+    PeekTrackSpace(stream_, 0, kMovieDemuxSpan);
+    const TrackSpan& s = *rex::GuestRef<TrackSpan>(kMovieDemuxSpan);
     n = std::min<size_t>(n, size_t(s.firstLength + s.secondLength));
     const size_t first = std::min<size_t>(n, size_t(int32_t(s.firstLength)));
     std::memcpy(rex::GuestToHost(s.firstAddress), bytes.data() + at, first);
@@ -150,8 +150,8 @@ class MovieDemux : public streamtest::StreamLayer {
   }
   // The bytes of a track, taken out of it.
   std::string Take(int32_t track) {
-    PeekTrackData(stream_, track, kSpan);
-    const TrackSpan& s = *rex::GuestRef<TrackSpan>(kSpan);
+    PeekTrackData(stream_, track, kMovieDemuxSpan);
+    const TrackSpan& s = *rex::GuestRef<TrackSpan>(kMovieDemuxSpan);
     std::string out(reinterpret_cast<const char*>(rex::GuestToHost(s.firstAddress)), size_t(int32_t(s.firstLength)));
     if (s.secondLength > 0) {
       out.append(reinterpret_cast<const char*>(rex::GuestToHost(s.secondAddress)), size_t(int32_t(s.secondLength)));
@@ -434,8 +434,8 @@ TEST_F(MovieDemux, EndCodesEndTheStreamOrAreSkipped) {
 // Packets of a stream id with a registered sink go to the sink (its notify
 // called with the id), the rest to the default writers; padding is taken.
 TEST_F(MovieDemux, SinksTakeTheirStreamsPackets) {
-  GetTrackChunkBuffer(stream_, 2, kSpan);
-  const uint32_t sink = Load<uint32_t>(kSpan);
+  GetTrackChunkBuffer(stream_, 2, kMovieDemuxSpan);
+  const uint32_t sink = Load<uint32_t>(kMovieDemuxSpan);
   std::vector<std::pair<uint32_t, uint32_t>> notified;
   const uint32_t notify = fakes_.AddAnywhere([&](rex::PPCContext& ctx, uint8_t*) {
     notified.emplace_back(ctx.r3.u32, ctx.r4.u32);

@@ -45,7 +45,7 @@ constexpr int32_t kBigReaderBytes = 0x40000;
 constexpr uint32_t kData = 0x40800000;  // compressed sound on its way into the track
 constexpr uint32_t kInfo = 0x40900000;  // an attached playback information record
 constexpr uint32_t kPairs = 0x40910000;
-constexpr uint32_t kCreate = 0x40930000;  // the stream's create words
+constexpr uint32_t kSoundTrackCreate = 0x40930000;  // the stream's create words
 constexpr uint32_t kStageList = 0x40931000;
 constexpr uint32_t kVoiceSpan = 0x40920000;
 constexpr int32_t kAudioTrack = 2;
@@ -67,7 +67,7 @@ class SoundTrack_ : public streamtest::StreamLayer {
     Claim(kData, 0x80000);
     Claim(kInfo, sizeof(AttachedPlaybackInfo));
     Claim(kPairs, 0x100);
-    Claim(kCreate, 0x100);
+    Claim(kSoundTrackCreate, 0x100);
     Claim(kStageList, 0x40);
     Claim(kVoiceSpan, 0x100);
     vk8test::SetUpSoundDecoderImageData([this](uint32_t a, std::size_t n) { Claim(a, uint32_t(n)); });
@@ -99,8 +99,8 @@ class SoundTrack_ : public streamtest::StreamLayer {
                         (extra_track && k == uint32_t(kExtraTrackStage));
       Store<uint32_t>(kStageList + 4 * k, kept ? Load<uint32_t>(kMovieStageHandlerList + 4 * k) : 0);
     }
-    std::memset(rex::GuestToHost(kCreate), 0, sizeof(StreamCreateParams));
-    StreamCreateParams& p = ParamsOf(kCreate);
+    std::memset(rex::GuestToHost(kSoundTrackCreate), 0, sizeof(StreamCreateParams));
+    StreamCreateParams& p = ParamsOf(kSoundTrackCreate);
     p.stageHandlerList = kStageList;
     p.trackBufferArea = kTrackArea;
     p.bufferSizes[0] = 0x4000;
@@ -110,7 +110,7 @@ class SoundTrack_ : public streamtest::StreamLayer {
     p.handleMemory = kStream;
     p.handleMemorySize = int32_t(kStreamHandleSize + 32);
     Streams()->defaultOptions[kSoundSlotOwnTrack] = own_sound ? 1 : 0;
-    stream_ = CreateStreamHandle(kCreate, 0);
+    stream_ = CreateStreamHandle(kSoundTrackCreate, 0);
     return stream_;
   }
 

@@ -31,7 +31,7 @@ constexpr uint32_t kInput = 0x40000000;
 constexpr uint32_t kPlanes = 0x40400000;
 constexpr int32_t kCapacity = 4096;
 constexpr int32_t kDistance = kCapacity + 64;  // room for a frame's overshoot
-constexpr uint32_t kPlaces = 0x40800000;
+constexpr uint32_t kSoundDecoderPlaces = 0x40800000;
 
 using vk8test::AiffHeader;
 using vk8test::Be16;
@@ -51,7 +51,7 @@ class SoundDecoderTest : public vk8test::GuestMemoryTest {
     for (uint32_t block : {kMediaPlatformDataBlock, kMovieSoundTablesBlock}) Claim(block, kOwnDataBlockSize);
     Claim(kInput, 0x400000);
     Claim(kPlanes, 0x10000);
-    Claim(kPlaces, 0x100);
+    Claim(kSoundDecoderPlaces, 0x100);
     WriteMediaPlatformData();
     vk8test::SetUpSoundDecoderImageData([this](uint32_t a, std::size_t n) { Claim(a, n); });
     InitSoundDecoderTables();
@@ -112,8 +112,8 @@ TEST_F(SoundDecoderTest, TheTableHands32DecodersWithTheirDefaults) {
   EXPECT_EQ(d.requestArgument, again);
   EXPECT_EQ(d.completionCallback, rex::HostRoutineAddress<&DefaultCompletionCallback>());
   EXPECT_EQ(d.outputCapacity, kCapacity);
-  ComputePredictorCoefficients(500, 44100, kPlaces, kPlaces + 2);
-  EXPECT_EQ(int16_t(GuestRef<AdpcmDecodeJob>(d.job)->coefficient1), ReadBE<int16_t>(kPlaces));
+  ComputePredictorCoefficients(500, 44100, kSoundDecoderPlaces, kSoundDecoderPlaces + 2);
+  EXPECT_EQ(int16_t(GuestRef<AdpcmDecodeJob>(d.job)->coefficient1), ReadBE<int16_t>(kSoundDecoderPlaces));
   // No free job: no decoder, and no record stays taken.
   for (auto x : decoders) ReleaseSoundDecoder(x);
   ReleaseSoundDecoder(again);
@@ -154,10 +154,10 @@ TEST_F(SoundDecoderTest, TheBlockCycleMovesThroughItsStepStates) {
   }
   EXPECT_EQ(d.deliveredFrames, 48);
   EXPECT_EQ(d.ownWritePosition, 0);
-  EXPECT_EQ(DefaultRequestCallback(decoder, kPlaces, kPlaces + 4, kPlaces + 8), kPlanes);
-  EXPECT_EQ(ReadBE<int32_t>(kPlaces), 0);
-  EXPECT_EQ(ReadBE<int32_t>(kPlaces + 4), kCapacity);
-  EXPECT_EQ(ReadBE<int32_t>(kPlaces + 8), 1000 - 48);
+  EXPECT_EQ(DefaultRequestCallback(decoder, kSoundDecoderPlaces, kSoundDecoderPlaces + 4, kSoundDecoderPlaces + 8), kPlanes);
+  EXPECT_EQ(ReadBE<int32_t>(kSoundDecoderPlaces), 0);
+  EXPECT_EQ(ReadBE<int32_t>(kSoundDecoderPlaces + 4), kCapacity);
+  EXPECT_EQ(ReadBE<int32_t>(kSoundDecoderPlaces + 8), 1000 - 48);
   // Reset: step 0 from any state, the job's histories cleared.
   GuestRef<AdpcmDecodeJob>(d.job)->history1.newest = 9;
   d.stepState = 2;
@@ -329,9 +329,9 @@ TEST_F(SoundDecoderTest, AdpcmTracksDecodeBlockByBlockToTheTracksEnd) {
     layout.histories[1][1] = -50;
     const std::string header = MakeAdpcmStreamHeader(layout);
     AdpcmCoding coding;
-    ComputePredictorCoefficients(700, 48000, kPlaces, kPlaces + 2);
-    coding.coefficient1 = ReadBE<int16_t>(kPlaces);
-    coding.coefficient2 = ReadBE<int16_t>(kPlaces + 2);
+    ComputePredictorCoefficients(700, 48000, kSoundDecoderPlaces, kSoundDecoderPlaces + 2);
+    coding.coefficient1 = ReadBE<int16_t>(kSoundDecoderPlaces);
+    coding.coefficient2 = ReadBE<int16_t>(kSoundDecoderPlaces + 2);
     if (c.version == 4) {
       coding.history[0][0] = 100;
       coding.history[1][1] = -50;
@@ -339,11 +339,11 @@ TEST_F(SoundDecoderTest, AdpcmTracksDecodeBlockByBlockToTheTracksEnd) {
     if (c.mode >= 16) {
       // The key of the track's length.
       const std::string key = "00005000";
-      WriteBytes(kPlaces + 16, key.data(), key.size());
-      DeriveScrambleWords(kPlaces + 16, 8, kPlaces, kPlaces + 2, kPlaces + 4);
-      coding.scrambleState = ReadBE<uint16_t>(kPlaces);
-      coding.scrambleMultiplier = ReadBE<uint16_t>(kPlaces + 2);
-      coding.scrambleAddend = ReadBE<uint16_t>(kPlaces + 4);
+      WriteBytes(kSoundDecoderPlaces + 16, key.data(), key.size());
+      DeriveScrambleWords(kSoundDecoderPlaces + 16, 8, kSoundDecoderPlaces, kSoundDecoderPlaces + 2, kSoundDecoderPlaces + 4);
+      coding.scrambleState = ReadBE<uint16_t>(kSoundDecoderPlaces);
+      coding.scrambleMultiplier = ReadBE<uint16_t>(kSoundDecoderPlaces + 2);
+      coding.scrambleAddend = ReadBE<uint16_t>(kSoundDecoderPlaces + 4);
       EXPECT_NE(coding.scrambleMultiplier, 0);
     }
     std::vector<std::vector<int16_t>> input = {vk8test::SweepSignal(kFrames, 48000, 15000)};
@@ -373,9 +373,9 @@ TEST_F(SoundDecoderTest, TheDownmixSwitchMixesAStereoTrack) {
   layout.totalFrames = 640;
   const std::string header = MakeAdpcmStreamHeader(layout);
   AdpcmCoding coding;
-  ComputePredictorCoefficients(500, 44100, kPlaces, kPlaces + 2);
-  coding.coefficient1 = ReadBE<int16_t>(kPlaces);
-  coding.coefficient2 = ReadBE<int16_t>(kPlaces + 2);
+  ComputePredictorCoefficients(500, 44100, kSoundDecoderPlaces, kSoundDecoderPlaces + 2);
+  coding.coefficient1 = ReadBE<int16_t>(kSoundDecoderPlaces);
+  coding.coefficient2 = ReadBE<int16_t>(kSoundDecoderPlaces + 2);
   AdpcmCoding encoder = coding;
   const std::string frames = vk8test::EncodeAdpcm(
       {vk8test::ToneSignal(640, 300, 44100, 20000), vk8test::ToneSignal(640, 1100, 44100, 20000)}, encoder);
@@ -680,29 +680,29 @@ TEST_F(SoundDecoderTest, ScrambleWordsByModeAndKey) {
     bool derived;
   } cases[] = {{3, 16, false}, {4, 7, false}, {4, 8, false}, {4, 15, false}, {4, 16, true}, {5, 255, true}};
   for (const Case& c : cases) {
-    SelectScrambleWords(decoder, c.version, c.mode, 4410, kPlaces, kPlaces + 2, kPlaces + 4);
-    const bool any = ReadBE<uint16_t>(kPlaces) || ReadBE<uint16_t>(kPlaces + 2) || ReadBE<uint16_t>(kPlaces + 4);
+    SelectScrambleWords(decoder, c.version, c.mode, 4410, kSoundDecoderPlaces, kSoundDecoderPlaces + 2, kSoundDecoderPlaces + 4);
+    const bool any = ReadBE<uint16_t>(kSoundDecoderPlaces) || ReadBE<uint16_t>(kSoundDecoderPlaces + 2) || ReadBE<uint16_t>(kSoundDecoderPlaces + 4);
     EXPECT_EQ(any, c.derived) << c.version << " " << c.mode;
   }
   // Equal lengths share their words; another length has others.
-  SelectScrambleWords(decoder, 4, 16, 4410, kPlaces, kPlaces + 2, kPlaces + 4);
-  SelectScrambleWords(decoder, 4, 20, 4410, kPlaces + 8, kPlaces + 10, kPlaces + 12);
-  SelectScrambleWords(decoder, 4, 16, 4411, kPlaces + 16, kPlaces + 18, kPlaces + 20);
-  EXPECT_EQ(ReadBE<uint64_t>(kPlaces) >> 16, ReadBE<uint64_t>(kPlaces + 8) >> 16);
-  EXPECT_NE(ReadBE<uint64_t>(kPlaces) >> 16, ReadBE<uint64_t>(kPlaces + 16) >> 16);
+  SelectScrambleWords(decoder, 4, 16, 4410, kSoundDecoderPlaces, kSoundDecoderPlaces + 2, kSoundDecoderPlaces + 4);
+  SelectScrambleWords(decoder, 4, 20, 4410, kSoundDecoderPlaces + 8, kSoundDecoderPlaces + 10, kSoundDecoderPlaces + 12);
+  SelectScrambleWords(decoder, 4, 16, 4411, kSoundDecoderPlaces + 16, kSoundDecoderPlaces + 18, kSoundDecoderPlaces + 20);
+  EXPECT_EQ(ReadBE<uint64_t>(kSoundDecoderPlaces) >> 16, ReadBE<uint64_t>(kSoundDecoderPlaces + 8) >> 16);
+  EXPECT_NE(ReadBE<uint64_t>(kSoundDecoderPlaces) >> 16, ReadBE<uint64_t>(kSoundDecoderPlaces + 16) >> 16);
   // The sequence runs through every state: multiplier 1 modulo 4, addend odd.
-  EXPECT_EQ(ReadBE<uint16_t>(kPlaces + 2) % 4, 1);
-  EXPECT_EQ(ReadBE<uint16_t>(kPlaces + 4) % 2, 1);
+  EXPECT_EQ(ReadBE<uint16_t>(kSoundDecoderPlaces + 2) % 4, 1);
+  EXPECT_EQ(ReadBE<uint16_t>(kSoundDecoderPlaces + 4) % 2, 1);
   // Modes 8 to 15 use the decoder's words, filled from the module defaults.
   WriteBE<uint16_t>(kSoundDecoderGlobalsAddress + 4, 7);
   WriteBE<uint16_t>(kSoundDecoderGlobalsAddress + 6, 5);
   WriteBE<uint16_t>(kSoundDecoderGlobalsAddress + 8, 3);
-  SelectScrambleWords(decoder, 4, 9, 4410, kPlaces, kPlaces + 2, kPlaces + 4);
-  EXPECT_EQ(ReadBE<uint16_t>(kPlaces + 2), 5);
+  SelectScrambleWords(decoder, 4, 9, 4410, kSoundDecoderPlaces, kSoundDecoderPlaces + 2, kSoundDecoderPlaces + 4);
+  EXPECT_EQ(ReadBE<uint16_t>(kSoundDecoderPlaces + 2), 5);
   EXPECT_EQ(D(decoder).scramble[2], 3);
   // No key: all zero.
-  DeriveScrambleWords(0, 0, kPlaces, kPlaces + 2, kPlaces + 4);
-  EXPECT_EQ(ReadBE<uint16_t>(kPlaces + 2), 0);
+  DeriveScrambleWords(0, 0, kSoundDecoderPlaces, kSoundDecoderPlaces + 2, kSoundDecoderPlaces + 4);
+  EXPECT_EQ(ReadBE<uint16_t>(kSoundDecoderPlaces + 2), 0);
 }
 
 TEST_F(SoundDecoderTest, ASampleBitsAndExternalCodecWords) {

@@ -23,8 +23,8 @@ namespace {
 
 using namespace game;
 
-constexpr uint32_t kWork = kRings + 0x100000;
-constexpr int32_t kStereoWork = 63 + 2 * 16576 + 292 + 4 * 2048;
+constexpr uint32_t kSoundLibraryWork = kRings + 0x100000;
+constexpr int32_t kSoundLibraryStereoWork = 63 + 2 * 16576 + 292 + 4 * 2048;
 
 std::vector<std::string> Subsequence(const std::vector<std::string>& trace, const std::vector<std::string>& wanted) {
   std::vector<std::string> kept;
@@ -153,8 +153,8 @@ TEST_F(SoundLibrary_, TheFirstStartSetsEverythingUpAndTheLastStopGivesItBack) {
 // than 1, which the first step passes over) warned about and destroyed.
 TEST_F(SoundLibrary_, TheLastStopRunsItsStepsInOrderAndDestroysWhatIsLeft) {
   SoundPlayerInit();
-  const uint32_t playing = CreateSoundOutputLocked(2, kWork, kStereoWork);
-  const uint32_t stray = CreateSoundOutputLocked(2, kWork + 0x20000, kStereoWork);
+  const uint32_t playing = CreateSoundOutputLocked(2, kSoundLibraryWork, kSoundLibraryStereoWork);
+  const uint32_t stray = CreateSoundOutputLocked(2, kSoundLibraryWork + 0x20000, kSoundLibraryStereoWork);
   ASSERT_NE(playing, 0u);
   ASSERT_NE(stray, 0u);
   ASSERT_NE(O(playing).fileReader, 0u);

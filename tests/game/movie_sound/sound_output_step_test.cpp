@@ -31,8 +31,8 @@ using vk8test::AdpcmCoding;
 using vk8test::AdpcmStreamLayout;
 using Samples = std::vector<int16_t>;
 
-constexpr uint32_t kWork = kRings + 0x100000;
-constexpr int32_t kStereoWork = 63 + 2 * 16576 + 292 + 2048;
+constexpr uint32_t kSoundOutputStepWork = kRings + 0x100000;
+constexpr int32_t kSoundOutputStepStereoWork = 63 + 2 * 16576 + 292 + 2048;
 constexpr uint32_t kVoiceSpan = kWords + 0x9000;
 constexpr uint32_t kFeedSpan = kWords + 0x9100;
 constexpr uint32_t kPlaces = kWords + 0x9200;
@@ -144,7 +144,7 @@ void Append(Samples& to, const Samples& more) { to.insert(to.end(), more.begin()
 TEST_F(OutputStep_, ATwoSecondStereoStreamPlaysThroughItsStates) {
   constexpr int kFrames = 96000, kSilent = 320;
   const Track track = Adpcm(2, kFrames, {}, kSilent);
-  const uint32_t output = CreateSoundOutputLocked(2, kWork, kStereoWork);
+  const uint32_t output = CreateSoundOutputLocked(2, kSoundOutputStepWork, kSoundOutputStepStereoWork);
   const uint32_t source = Source(16384);
   ASSERT_NE(output, 0u);
   StartSoundOutputOnBuffer(output, source);
@@ -221,7 +221,7 @@ TEST_F(OutputStep_, TheHeaderSetsTheCallSizeAndArmsTheLimit) {
     layout.loopStartByte = 600;
     layout.loopEndByte = c.loop_end_byte;
     const Track track = Adpcm(1, 6000, layout);
-    const uint32_t output = CreateMonoSoundOutputLocked(kWork, kStereoWork);
+    const uint32_t output = CreateMonoSoundOutputLocked(kSoundOutputStepWork, kSoundOutputStepStereoWork);
     SetSoundOutputServiceRate(output, c.service_rate);
     SetSoundOutputVolume(output, -30);
     StartOn(output, track.Bytes());
@@ -258,7 +258,7 @@ TEST_F(OutputStep_, TheHeaderSetsTheCallSizeAndArmsTheLimit) {
 // stopped; a mono track on a stereo output plays with its first pan only.
 TEST_F(OutputStep_, TheTracksChannelsMustFitTheOutput) {
   const Track stereo = Adpcm(2, 2000);
-  const uint32_t mono_output = CreateMonoSoundOutputLocked(kWork, kStereoWork);
+  const uint32_t mono_output = CreateMonoSoundOutputLocked(kSoundOutputStepWork, kSoundOutputStepStereoWork);
   StartOn(mono_output, stereo.Bytes());
   Pass();
   EXPECT_EQ(O(mono_output).state, kOutputIdle) << "stopped";
@@ -266,7 +266,7 @@ TEST_F(OutputStep_, TheTracksChannelsMustFitTheOutput) {
   EXPECT_EQ(Count("more channels than the output 2 / 1"), 1);
 
   const Track mono = Adpcm(1, 2000);
-  const uint32_t stereo_output = CreateSoundOutputLocked(2, kWork + 0x10000, kStereoWork);
+  const uint32_t stereo_output = CreateSoundOutputLocked(2, kSoundOutputStepWork + 0x10000, kSoundOutputStepStereoWork);
   O(stereo_output).pan[0] = 4;  // stored, not sent yet
   O(stereo_output).pan[1] = 9;
   StartOn(stereo_output, mono.Bytes());
@@ -285,7 +285,7 @@ TEST_F(OutputStep_, TheTracksChannelsMustFitTheOutput) {
 // after it and the voice started in that pass.
 TEST_F(OutputStep_, AShortTrackIsPaddedWithSilenceAndStarted) {
   const Track track = Adpcm(1, 100);
-  const uint32_t output = CreateMonoSoundOutputLocked(kWork, kStereoWork);
+  const uint32_t output = CreateMonoSoundOutputLocked(kSoundOutputStepWork, kSoundOutputStepStereoWork);
   StartOn(output, track.Bytes());
   Pass();
   EXPECT_EQ(O(output).state, kOutputPrepared);
@@ -310,8 +310,8 @@ TEST_F(OutputStep_, AShortTrackIsPaddedWithSilenceAndStarted) {
 // of samples runs a pass and takes the raw position as the play time base.
 TEST_F(OutputStep_, AHeldClockAndTheOfferOfSamples) {
   const Track track = Adpcm(1, 20000);
-  const uint32_t held = CreateMonoSoundOutputLocked(kWork, kStereoWork);
-  const uint32_t free_running = CreateMonoSoundOutputLocked(kWork + 0x10000, kStereoWork);
+  const uint32_t held = CreateMonoSoundOutputLocked(kSoundOutputStepWork, kSoundOutputStepStereoWork);
+  const uint32_t free_running = CreateMonoSoundOutputLocked(kSoundOutputStepWork + 0x10000, kSoundOutputStepStereoWork);
   O(held).clockHeld = 1;
   StartOn(held, track.Bytes(), 16384);
   for (int pass = 0; pass < 10 && O(held).state != kOutputPlaying; ++pass) Pass();
@@ -341,7 +341,7 @@ TEST_F(OutputStep_, AHeldClockAndTheOfferOfSamples) {
 
 // The output's file queue fails (its file is missing): the output fails.
 TEST_F(OutputStep_, AFailedQueueFailsTheOutput) {
-  const uint32_t output = CreateMonoSoundOutputLocked(kWork, kStereoWork);
+  const uint32_t output = CreateMonoSoundOutputLocked(kSoundOutputStepWork, kSoundOutputStepStereoWork);
   QueueFile(O(output).fileQueue, Text("sound/missing.bin"));
   StartFileQueue(O(output).fileQueue);
   vk8test::AwaitTrue([&] {
@@ -361,7 +361,7 @@ TEST_F(OutputStep_, AFailedQueueFailsTheOutput) {
   EXPECT_EQ(O(output).state, kOutputFailed);
   EXPECT_EQ(GetSoundOutputError(output), -1);
   // An unreadable stream fails an output too, without an error code.
-  const uint32_t other = CreateMonoSoundOutputLocked(kWork + 0x10000, kStereoWork);
+  const uint32_t other = CreateMonoSoundOutputLocked(kSoundOutputStepWork + 0x10000, kSoundOutputStepStereoWork);
   StartOn(other, std::string(64, '\x11'));
   Pass();
   EXPECT_EQ(O(other).state, kOutputFailed);
@@ -407,7 +407,7 @@ TEST_F(OutputStep_, ALoopRepeatsBetweenItsPointsUntilSwitchedOff) {
   for (const auto& [size, overhang] : {std::pair{16384, 2048}, std::pair{7000, 36}}) {
     SCOPED_TRACE(testing::Message() << "a ring of " << size << " bytes");
     vk8test::RecordingVoices voices(kVoiceSpan, kPerPass);
-    const uint32_t output = CreateMonoSoundOutputLocked(kWork, kStereoWork);
+    const uint32_t output = CreateMonoSoundOutputLocked(kSoundOutputStepWork, kSoundOutputStepStereoWork);
     const uint32_t source = Source(size, overhang);
     StartSoundOutputOnBuffer(output, source);
     std::size_t at = 0;
@@ -462,7 +462,7 @@ TEST_F(OutputStep_, TheReadersEndCallbackGoesBackToTheLoopStart) {
   layout.loopStartByte = 5000;
   layout.loopEndByte = 9000;
   const Track track = Adpcm(1, 6000, layout);
-  const uint32_t output = CreateMonoSoundOutputLocked(kWork, kStereoWork);
+  const uint32_t output = CreateMonoSoundOutputLocked(kSoundOutputStepWork, kSoundOutputStepStereoWork);
   StartOn(output, track.Bytes());
   Pass();
   ASSERT_EQ(O(output).state, kOutputPrepared);
@@ -495,7 +495,7 @@ TEST_F(OutputStep_, AFollowingTrackPlaysOnAndTheChainEndsWithoutAHeader) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const uint32_t output = CreateMonoSoundOutputLocked(kWork, kStereoWork);
+    const uint32_t output = CreateMonoSoundOutputLocked(kSoundOutputStepWork, kSoundOutputStepStereoWork);
     const uint32_t source = Ring(4096);  // no overhang: the data wraps in two regions
     vk8test::RecordingVoices voices(kVoiceSpan, kPerPass);
     if (c.skip > 0) {

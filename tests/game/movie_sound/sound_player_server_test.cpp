@@ -28,13 +28,13 @@ namespace {
 using namespace game;
 using Samples = std::vector<int16_t>;
 
-constexpr uint32_t kWork = kRings + 0x40000;
-constexpr int32_t kThreeTracks = 3 * 33216 + 3 * 8256 + 8192 + 8 * 2048;
-constexpr uint32_t kVoiceSpan = kWords + 0x9000;
-constexpr uint32_t kFeedSpan = kWords + 0x9100;
-constexpr uint32_t kPlaces = kWords + 0x9200;
+constexpr uint32_t kSoundPlayerServerWork = kRings + 0x40000;
+constexpr int32_t kSoundPlayerServerThreeTracks = 3 * 33216 + 3 * 8256 + 8192 + 8 * 2048;
+constexpr uint32_t kSoundPlayerServerVoiceSpan = kWords + 0x9000;
+constexpr uint32_t kSoundPlayerServerFeedSpan = kWords + 0x9100;
+constexpr uint32_t kSoundPlayerServerPlaces = kWords + 0x9200;
 
-struct Track {
+struct SoundPlayerServerTrack {
   std::string bytes;             // header, frames, end chunk
   std::vector<Samples> samples;  // the reference decoder's, cut at the total
 };
@@ -57,15 +57,15 @@ class PlayerServer_ : public FileReaderFixture {
   uint32_t Voice(uint32_t output) { return rex::GuestRef<SoundOutput>(output)->voice; }
 
   // A stereo 48,000 Hz track of `frames` samples a channel.
-  Track Stereo(int frames, uint32_t seed) {
-    vk8test::StereoTestTrack t = vk8test::MakeStereoTestTrack(frames, seed, 12000, 9000 + int32_t(seed), kPlaces);
-    return Track{std::move(t.bytes), std::move(t.samples)};
+  SoundPlayerServerTrack Stereo(int frames, uint32_t seed) {
+    vk8test::StereoTestTrack t = vk8test::MakeStereoTestTrack(frames, seed, 12000, 9000 + int32_t(seed), kSoundPlayerServerPlaces);
+    return SoundPlayerServerTrack{std::move(t.bytes), std::move(t.samples)};
   }
   // A container of the tracks: its header, then their bytes in chunks of
   // 2,000 taken in turn, then the end chunk.
-  static std::string Container(const std::vector<Track>& tracks, int declared) {
+  static std::string Container(const std::vector<SoundPlayerServerTrack>& tracks, int declared) {
     std::vector<std::string> bytes;
-    for (const Track& t : tracks) bytes.push_back(t.bytes);
+    for (const SoundPlayerServerTrack& t : tracks) bytes.push_back(t.bytes);
     return vk8test::MakeInterleavedContainer(bytes, declared);
   }
   // One frame: the server callbacks of group 2 (the player server), the
@@ -76,7 +76,7 @@ class PlayerServer_ : public FileReaderFixture {
     voices_.Pass();
   }
 
-  vk8test::RecordingVoices voices_{kVoiceSpan, 800};
+  vk8test::RecordingVoices voices_{kSoundPlayerServerVoiceSpan, 800};
 };
 
 TEST_F(PlayerServer_, TheServerSetsItsCallbacksAndCountsItsStarts) {
@@ -85,7 +85,7 @@ TEST_F(PlayerServer_, TheServerSetsItsCallbacksAndCountsItsStarts) {
   const int32_t five = SoundPlayer()->serverGroupFiveSlot;
   ASSERT_GE(five, 0);
   EXPECT_EQ(MwServer()->callbacks[5][five].function, rex::HostRoutineAddress<&ReturnZero>());
-  const uint32_t player = CreateSoundPlayer(3, 2, kWork, kThreeTracks);
+  const uint32_t player = CreateSoundPlayer(3, 2, kSoundPlayerServerWork, kSoundPlayerServerThreeTracks);
   ASSERT_NE(player, 0u);
   StartSoundPlayerServer();
   StopSoundPlayerServer();
@@ -103,9 +103,9 @@ TEST_F(PlayerServer_, TheServerSetsItsCallbacksAndCountsItsStarts) {
 // player goes 1, 2, 3; no voice plays before all three outputs play; each
 // output plays exactly its track; track 0's play time is its samples heard.
 TEST_F(PlayerServer_, AContainersTracksPlayTogetherToTheirEnd) {
-  const std::vector<Track> tracks = {Stereo(9000, 3), Stereo(7000, 4), Stereo(8000, 5)};
+  const std::vector<SoundPlayerServerTrack> tracks = {Stereo(9000, 3), Stereo(7000, 4), Stereo(8000, 5)};
   const std::string input_bytes = Container(tracks, 3);
-  const uint32_t player = CreateSoundPlayer(3, 2, kWork, kThreeTracks);
+  const uint32_t player = CreateSoundPlayer(3, 2, kSoundPlayerServerWork, kSoundPlayerServerThreeTracks);
   const uint32_t input = CreateRingStreamBuffer(kRings + 0x100000, 16384, 4096);
   ASSERT_NE(player, 0u);
   SetSoundPlayerLoop(player, 0);  // end at the end chunk
@@ -114,7 +114,7 @@ TEST_F(PlayerServer_, AContainersTracksPlayTogetherToTheirEnd) {
   std::size_t at = 0;
   int32_t last_time = -1;
   for (int pass = 0; pass < 400 && GetSoundPlayerState(player) != kPlayerFinished; ++pass) {
-    at += vk8test::PutIntoStream(input, kFeedSpan, reinterpret_cast<const uint8_t*>(input_bytes.data()) + at,
+    at += vk8test::PutIntoStream(input, kSoundPlayerServerFeedSpan, reinterpret_cast<const uint8_t*>(input_bytes.data()) + at,
                                  input_bytes.size() - at, 2048);
     Pass();
     const int state = GetSoundPlayerState(player);
@@ -158,27 +158,27 @@ TEST_F(PlayerServer_, AContainersTracksPlayTogetherToTheirEnd) {
 // the end check counts as played out. An output that fails while the player
 // starts fails the player.
 TEST_F(PlayerServer_, DeclaredTracksAndAFailedOutput) {
-  const std::vector<Track> two = {Stereo(3000, 3), Stereo(2000, 4)};
+  const std::vector<SoundPlayerServerTrack> two = {Stereo(3000, 3), Stereo(2000, 4)};
   struct Case {
     const char* name;
-    std::vector<Track> tracks;
+    std::vector<SoundPlayerServerTrack> tracks;
     int declared;
     std::vector<int> states;
   } cases[] = {
       {"two of three declared", two, 2, {1, 2, 3}},
-      {"track 0 unreadable", {Track{std::string(3000, '\x11'), {}}, two[0], two[1]}, 3, {1, 4}},
+      {"track 0 unreadable", {SoundPlayerServerTrack{std::string(3000, '\x11'), {}}, two[0], two[1]}, 3, {1, 4}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string input_bytes = Container(c.tracks, c.declared);
-    const uint32_t player = CreateSoundPlayer(3, 2, kWork, kThreeTracks);
+    const uint32_t player = CreateSoundPlayer(3, 2, kSoundPlayerServerWork, kSoundPlayerServerThreeTracks);
     const uint32_t input = CreateRingStreamBuffer(kRings + 0x100000, 16384, 4096);
     SetSoundPlayerLoop(player, 0);
     StartSoundPlayer(player, input);
     std::vector<int> states = {GetSoundPlayerState(player)};
     std::size_t at = 0;
     for (int pass = 0; pass < 200 && states.back() != kPlayerFinished && states.back() != kPlayerError; ++pass) {
-      at += vk8test::PutIntoStream(input, kFeedSpan, reinterpret_cast<const uint8_t*>(input_bytes.data()) + at,
+      at += vk8test::PutIntoStream(input, kSoundPlayerServerFeedSpan, reinterpret_cast<const uint8_t*>(input_bytes.data()) + at,
                                    input_bytes.size() - at, 2048);
       Pass();
       if (GetSoundPlayerState(player) != states.back()) states.push_back(GetSoundPlayerState(player));
@@ -201,15 +201,15 @@ TEST_F(PlayerServer_, DeclaredTracksAndAFailedOutput) {
 // The output flag: with 0 the outputs are held only while starting; with 1
 // they stay held.
 TEST_F(PlayerServer_, TheOutputFlagHoldsTheOutputsWhileStarting) {
-  const std::vector<Track> tracks = {Stereo(3000, 3)};
+  const std::vector<SoundPlayerServerTrack> tracks = {Stereo(3000, 3)};
   const std::string input_bytes = Container(tracks, 1);
   for (const int32_t flag : {0, 1}) {
     SCOPED_TRACE(flag);
-    const uint32_t player = CreateSoundPlayer(1, 2, kWork, kThreeTracks);
+    const uint32_t player = CreateSoundPlayer(1, 2, kSoundPlayerServerWork, kSoundPlayerServerThreeTracks);
     const uint32_t input = CreateRingStreamBuffer(kRings + 0x100000, 16384, 4096);
     SetSoundPlayerOutputFlag(player, flag);
     StartSoundPlayer(player, input);
-    vk8test::PutIntoStream(input, kFeedSpan, reinterpret_cast<const uint8_t*>(input_bytes.data()), input_bytes.size(),
+    vk8test::PutIntoStream(input, kSoundPlayerServerFeedSpan, reinterpret_cast<const uint8_t*>(input_bytes.data()), input_bytes.size(),
                            input_bytes.size());
     const SoundOutputVoice& v =
         *rex::GuestRef<SoundOutputVoice>(rex::GuestRef<SoundOutputSlot>(Voice(P(player).trackOutputs[0]))->voice);
@@ -229,12 +229,12 @@ TEST_F(PlayerServer_, TheOutputFlagHoldsTheOutputsWhileStarting) {
 // Headerless input: playing in the pass after the attach, finished when
 // track output 0 ends.
 TEST_F(PlayerServer_, HeaderlessInputPlaysOnTrackZero) {
-  const Track track = Stereo(8000, 6);  // more than a container header's 6,144 bytes
-  const uint32_t player = CreateSoundPlayer(1, 2, kWork, kThreeTracks);
+  const SoundPlayerServerTrack track = Stereo(8000, 6);  // more than a container header's 6,144 bytes
+  const uint32_t player = CreateSoundPlayer(1, 2, kSoundPlayerServerWork, kSoundPlayerServerThreeTracks);
   const uint32_t input = CreateRingStreamBuffer(kRings + 0x100000, 16384, 4096);
   SetSoundPlayerLoop(player, 0);
   StartSoundPlayer(player, input);
-  vk8test::PutIntoStream(input, kFeedSpan, reinterpret_cast<const uint8_t*>(track.bytes.data()), track.bytes.size(),
+  vk8test::PutIntoStream(input, kSoundPlayerServerFeedSpan, reinterpret_cast<const uint8_t*>(track.bytes.data()), track.bytes.size(),
                          track.bytes.size());
   int attached_pass = -1, playing_pass = -1;
   for (int pass = 0; pass < 200 && GetSoundPlayerState(player) != kPlayerFinished; ++pass) {

@@ -14,7 +14,7 @@ namespace {
 
 using namespace game;
 
-constexpr uint32_t kWork = kRings + 0x40000;  // 64-byte aligned
+constexpr uint32_t kSoundPlayersWork = kRings + 0x40000;  // 64-byte aligned
 // 3 stereo tracks: 3 x 33,216 + 3 x 8,256, then 8,192 + 5 x 2,048 + 100.
 constexpr int32_t kThreeTracks = 3 * 33216 + 3 * 8256 + 8192 + 5 * 2048 + 100;
 
@@ -30,10 +30,10 @@ class SoundPlayers_ : public FileReaderFixture {
 
 TEST_F(SoundPlayers_, TheWorkAreaHoldsTheOutputsTheTrackRingsAndTheBitstream) {
   // 24 bytes past a 64-byte boundary: 40 are skipped.
-  const uint32_t player = CreateSoundPlayer(3, 2, kWork + 24, kThreeTracks + 40);
+  const uint32_t player = CreateSoundPlayer(3, 2, kSoundPlayersWork + 24, kThreeTracks + 40);
   ASSERT_EQ(player, SoundPlayerAddress(0));
   const SoundPlayerRecord& p = P(player);
-  const uint32_t base = kWork + 64;
+  const uint32_t base = kSoundPlayersWork + 64;
   EXPECT_EQ(p.inUse, 1);
   EXPECT_EQ(p.state, kPlayerStopped);
   EXPECT_EQ(p.channels, 2);
@@ -82,15 +82,15 @@ TEST_F(SoundPlayers_, CreationRefusesWhatTheRecordOrTheAreaCannotHold) {
     int32_t size;
     bool made;
   } cases[] = {
-      {3, 2, kWork, kThreeTracks, true},
-      {3, 2, kWork, 3 * 33216 + 3 * 8256 + 8192 + 2047, false},  // less than a sector of bitstream
-      {3, 2, kWork, 3 * 33216 + 3 * 8256 + 8192 + 2048, true},
-      {3, 2, kWork + 1, 3 * 33216 + 3 * 8256 + 8192 + 2048, false},  // 63 bytes skipped
-      {0, 2, kWork, kThreeTracks, false},
-      {33, 1, kWork, 0x7FFFFFFF, false},
-      {32, 1, kWork, 32 * (16640 + 8256) + 8192 + 2048, true},
-      {3, 0, kWork, kThreeTracks, false},
-      {3, 3, kWork, kThreeTracks, false},
+      {3, 2, kSoundPlayersWork, kThreeTracks, true},
+      {3, 2, kSoundPlayersWork, 3 * 33216 + 3 * 8256 + 8192 + 2047, false},  // less than a sector of bitstream
+      {3, 2, kSoundPlayersWork, 3 * 33216 + 3 * 8256 + 8192 + 2048, true},
+      {3, 2, kSoundPlayersWork + 1, 3 * 33216 + 3 * 8256 + 8192 + 2048, false},  // 63 bytes skipped
+      {0, 2, kSoundPlayersWork, kThreeTracks, false},
+      {33, 1, kSoundPlayersWork, 0x7FFFFFFF, false},
+      {32, 1, kSoundPlayersWork, 32 * (16640 + 8256) + 8192 + 2048, true},
+      {3, 0, kSoundPlayersWork, kThreeTracks, false},
+      {3, 3, kSoundPlayersWork, kThreeTracks, false},
       {3, 2, 0, kThreeTracks, false},
   };
   for (const Case& c : cases) {
@@ -110,19 +110,19 @@ TEST_F(SoundPlayers_, CreationRefusesWhatTheRecordOrTheAreaCannotHold) {
 TEST_F(SoundPlayers_, FourPlayersAtMost) {
   constexpr int32_t kMono = 33216 / 2 + 32 + 8256 + 8192 + 2048;  // one mono track
   for (uint32_t i = 0; i < kSoundPlayerCount; ++i) {
-    ASSERT_EQ(CreateSoundPlayer(1, 1, kWork + i * 0x10000, kMono), SoundPlayerAddress(i)) << i;
+    ASSERT_EQ(CreateSoundPlayer(1, 1, kSoundPlayersWork + i * 0x10000, kMono), SoundPlayerAddress(i)) << i;
   }
   const int reports = Count("sound player");
-  EXPECT_EQ(CreateSoundPlayer(1, 1, kWork + 0x50000, kMono), 0u);
+  EXPECT_EQ(CreateSoundPlayer(1, 1, kSoundPlayersWork + 0x50000, kMono), 0u);
   EXPECT_EQ(Count("sound player"), reports) << "no report for a full table";
   for (uint32_t i = 0; i < kSoundPlayerCount; ++i) {
     EXPECT_EQ(P(SoundPlayerAddress(i)).inUse, 1) << i;
-    EXPECT_EQ(P(SoundPlayerAddress(i)).trackBufferAddresses[0], kWork + i * 0x10000 + 16640) << i;
+    EXPECT_EQ(P(SoundPlayerAddress(i)).trackBufferAddresses[0], kSoundPlayersWork + i * 0x10000 + 16640) << i;
   }
 }
 
 TEST_F(SoundPlayers_, StartStopTheOutputFlagAndTheTrackVolumes) {
-  const uint32_t player = CreateSoundPlayer(3, 2, kWork, kThreeTracks);
+  const uint32_t player = CreateSoundPlayer(3, 2, kSoundPlayersWork, kThreeTracks);
   SoundPlayerRecord& p = P(player);
   const uint32_t input = Ring(8192);
   const uint32_t other = Ring(8192);
@@ -178,7 +178,7 @@ TEST_F(SoundPlayers_, StartStopTheOutputFlagAndTheTrackVolumes) {
 }
 
 TEST_F(SoundPlayers_, TheQueries) {
-  const uint32_t player = CreateSoundPlayer(3, 2, kWork, kThreeTracks);
+  const uint32_t player = CreateSoundPlayer(3, 2, kSoundPlayersWork, kThreeTracks);
   const SoundPlayerRecord& p = P(player);
   EXPECT_EQ(GetSoundPlayerTrackOutput(player, 0), p.trackOutputs[0]);
   EXPECT_EQ(GetSoundPlayerTrackOutput(player, 2), p.trackOutputs[2]);
@@ -220,7 +220,7 @@ TEST_F(SoundPlayers_, TheQueries) {
 // nothing and log; a detach clears the header callback and keeps the routing.
 TEST_F(SoundPlayers_, AttachRoutesTheTracksToTheSpeakerSlots) {
   constexpr int32_t kMonoTrack = 16640 + 8256;
-  const uint32_t mono = CreateSoundPlayer(8, 1, kWork, 8 * kMonoTrack + 8192 + 2048);
+  const uint32_t mono = CreateSoundPlayer(8, 1, kSoundPlayersWork, 8 * kMonoTrack + 8192 + 2048);
   ASSERT_NE(mono, 0u);
   AttachSoundOutput(mono);
   const TrackDemultiplexer& d = *rex::GuestRef<TrackDemultiplexer>(P(mono).demultiplexer);
@@ -247,7 +247,7 @@ TEST_F(SoundPlayers_, AttachRoutesTheTracksToTheSpeakerSlots) {
   EXPECT_EQ(Slot(P(mono).trackOutputs[0]).levelsSet, 1) << "the routing is kept";
   DestroySoundPlayer(mono);
 
-  const uint32_t stereo = CreateSoundPlayer(3, 2, kWork, kThreeTracks);
+  const uint32_t stereo = CreateSoundPlayer(3, 2, kSoundPlayersWork, kThreeTracks);
   AttachSoundOutput(stereo);
   const int stereo_slots[3][2] = {{0, 1}, {4, 5}, {2, 3}};
   for (int i = 0; i < 3; ++i) {
@@ -258,7 +258,7 @@ TEST_F(SoundPlayers_, AttachRoutesTheTracksToTheSpeakerSlots) {
   }
   DestroySoundPlayer(stereo);
 
-  const uint32_t two = CreateSoundPlayer(2, 2, kWork, kThreeTracks);
+  const uint32_t two = CreateSoundPlayer(2, 2, kSoundPlayersWork, kThreeTracks);
   AttachSoundOutput(two);
   EXPECT_EQ(Count("six mono or three stereo tracks are needed"), 1);
   EXPECT_EQ(rex::GuestRef<TrackDemultiplexer>(P(two).demultiplexer)->headerCallback,

@@ -28,13 +28,13 @@ using namespace game;
 using vk8test::AdpcmCoding;
 using vk8test::AdpcmStreamLayout;
 
-constexpr uint32_t kInputArea = 0x40000000;
+constexpr uint32_t kStreamDecoderInputArea = 0x40000000;
 constexpr uint32_t kOutputArea = 0x40100000;
-constexpr uint32_t kSpan = 0x40200000;
+constexpr uint32_t kStreamDecoderSpan = 0x40200000;
 constexpr uint32_t kOutputArray = 0x40200100;
-constexpr uint32_t kPlaces = 0x40200200;
-constexpr int32_t kInputSize = 81000;
-constexpr int32_t kInputOverhang = 8192;
+constexpr uint32_t kStreamDecoderPlaces = 0x40200200;
+constexpr int32_t kStreamDecoderInputSize = 81000;
+constexpr int32_t kStreamDecoderInputOverhang = 8192;
 constexpr int32_t kOutputSize = 16384;
 constexpr int32_t kOutputOverhang = 1024;
 
@@ -54,15 +54,15 @@ class StreamDecoderTest : public vk8test::GuestMemoryTest {
     for (uint32_t block : {kMediaPlatformDataBlock, kStreamBufferDataBlock, kMovieSoundTablesBlock}) {
       Claim(block, kOwnDataBlockSize);
     }
-    Claim(kInputArea, 0x100000);
+    Claim(kStreamDecoderInputArea, 0x100000);
     Claim(kOutputArea, 0x100000);
-    Claim(kSpan, 0x1000);
+    Claim(kStreamDecoderSpan, 0x1000);
     WriteMediaPlatformData();
     WriteMovieSoundData();
     vk8test::SetUpSoundDecoderImageData([this](uint32_t a, std::size_t n) { Claim(a, n); });
     InitRingStreamBuffers();
     InitStreamDecoders();
-    input_ = CreateRingStreamBuffer(kInputArea, kInputSize, kInputOverhang);
+    input_ = CreateRingStreamBuffer(kStreamDecoderInputArea, kStreamDecoderInputSize, kStreamDecoderInputOverhang);
     for (uint32_t c = 0; c < 2; ++c) {
       outputs_[c] = CreateRingStreamBuffer(kOutputArea + c * uint32_t(kOutputSize + kOutputOverhang), kOutputSize,
                                            kOutputOverhang);
@@ -83,14 +83,14 @@ class StreamDecoderTest : public vk8test::GuestMemoryTest {
   StreamDecoder& S(uint32_t record) { return *GuestRef<StreamDecoder>(record); }
 
   std::size_t Feed(const std::string& bytes, std::size_t from, std::size_t most) {
-    return vk8test::PutIntoStream(input_, kSpan, reinterpret_cast<const uint8_t*>(bytes.data()) + from,
+    return vk8test::PutIntoStream(input_, kStreamDecoderSpan, reinterpret_cast<const uint8_t*>(bytes.data()) + from,
                                   bytes.size() - std::min(from, bytes.size()), most);
   }
   // Empties the channel rings into received_.
   void Drain(int channels) {
     received_.resize(std::size_t(channels));
     for (int c = 0; c < channels; ++c) {
-      vk8test::EmptyStream(outputs_[c], kSpan, [&](uint32_t address, int32_t length) {
+      vk8test::EmptyStream(outputs_[c], kStreamDecoderSpan, [&](uint32_t address, int32_t length) {
         for (int32_t i = 0; i + 1 < length; i += 2) received_[std::size_t(c)].push_back(ReadBE<int16_t>(address + uint32_t(i)));
       });
     }
@@ -126,7 +126,7 @@ class StreamDecoderTest : public vk8test::GuestMemoryTest {
     layout.totalFrames = uint32_t(frames);
     layout.sampleRate = 48000;
     layout.cutoff = 700;
-    AdpcmCoding coding = vk8test::PredictorCoding(700, 48000, kPlaces);
+    AdpcmCoding coding = vk8test::PredictorCoding(700, 48000, kStreamDecoderPlaces);
     Channels input = {vk8test::SweepSignal(frames, 48000, 15000)};
     if (channels == 2) input.push_back(vk8test::NoiseSignal(frames, 5, 9000));
     AdpcmCoding encoder = coding;
@@ -152,7 +152,7 @@ Stream PlainStereo(const std::string& header, int frames) {
   return s;
 }
 
-constexpr int kFrames = 12000;  // the channel rings wrap; not a whole number of ADPCM frames
+constexpr int kStreamDecoderFrames = 12000;  // the channel rings wrap; not a whole number of ADPCM frames
 
 TEST_F(StreamDecoderTest, StereoStreamsOfEveryKindArriveWholeInAnyPieces) {
   struct Kind {
@@ -160,10 +160,10 @@ TEST_F(StreamDecoderTest, StereoStreamsOfEveryKindArriveWholeInAnyPieces) {
     int32_t codec;
   } kinds[] = {{"ADPCM", kCodecAdpcm}, {"WAVE", kCodecWave}, {".snd", kCodecSnd}};
   for (const Kind& k : kinds) {
-    const Stream stream = k.codec == kCodecAdpcm ? Adpcm(2, kFrames)
+    const Stream stream = k.codec == kCodecAdpcm ? Adpcm(2, kStreamDecoderFrames)
                           : k.codec == kCodecWave
-                              ? PlainStereo(vk8test::WaveHeader(2, 48000, 16, 4, uint32_t(kFrames * 4)), kFrames)
-                              : PlainStereo(vk8test::SndHeader(3, 2, 48000, uint32_t(kFrames * 4)), kFrames);
+                              ? PlainStereo(vk8test::WaveHeader(2, 48000, 16, 4, uint32_t(kStreamDecoderFrames * 4)), kStreamDecoderFrames)
+                              : PlainStereo(vk8test::SndHeader(3, 2, 48000, uint32_t(kStreamDecoderFrames * 4)), kStreamDecoderFrames);
     for (const std::size_t piece : {std::size_t(1), std::size_t(997), std::size_t(20000)}) {
       SCOPED_TRACE(testing::Message() << k.name << " in pieces of " << piece);
       received_.clear();
@@ -172,8 +172,8 @@ TEST_F(StreamDecoderTest, StereoStreamsOfEveryKindArriveWholeInAnyPieces) {
       Run(record, stream.bytes, piece, 2);
       EXPECT_EQ(S(record).state, kStreamFinished);
       EXPECT_EQ(GetStreamDecoderCodecKind(record), k.codec);
-      EXPECT_EQ(GetStreamDecoderTotalSamples(record), kFrames);
-      EXPECT_EQ(GetStreamDecoderSamplesDelivered(record), kFrames);
+      EXPECT_EQ(GetStreamDecoderTotalSamples(record), kStreamDecoderFrames);
+      EXPECT_EQ(GetStreamDecoderSamplesDelivered(record), kStreamDecoderFrames);
       ASSERT_EQ(received_.size(), 2u);
       EXPECT_TRUE(received_[0] == stream.samples[0]) << received_[0].size() << " samples in channel 0";
       EXPECT_TRUE(received_[1] == stream.samples[1]) << received_[1].size() << " samples in channel 1";
@@ -302,8 +302,8 @@ TEST_F(StreamDecoderTest, NothingIsDecodedWithoutRoomAndTheSampleLimitHoldsBlock
   const int32_t block = GetStreamDecoderBlockSamples(record);
   ASSERT_GT(block, 0);
   // Fill the ring's free side but for fewer samples than a block.
-  TakeRegion(outputs_[0], 0, kOutputSize - 2 * (block - 1), kSpan);
-  PutRegion(outputs_[0], 1, kSpan);
+  TakeRegion(outputs_[0], 0, kOutputSize - 2 * (block - 1), kStreamDecoderSpan);
+  PutRegion(outputs_[0], 1, kStreamDecoderSpan);
   const int32_t unread = Unread();
   StepStreamDecoder(record);
   EXPECT_EQ(Unread(), unread) << "no room: the input waits";

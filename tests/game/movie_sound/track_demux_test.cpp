@@ -28,7 +28,7 @@ using vk8test::TrackBytes;
 
 constexpr uint32_t kData = 0x40000000;      // a header to parse
 constexpr uint32_t kParsed = 0x40010000;    // the ContainerHeader read
-constexpr uint32_t kSpan = 0x40020000;
+constexpr uint32_t kTrackDemuxSpan = 0x40020000;
 constexpr uint32_t kBufferArray = 0x40020100;
 constexpr uint32_t kInputArea = 0x40100000;
 constexpr uint32_t kTrackAreas = 0x40200000;
@@ -96,11 +96,11 @@ class TrackDemuxTest : public vk8test::GuestMemoryTest {
   std::size_t Feed(uint32_t buffer, std::string_view bytes, std::size_t most) {
     std::size_t put = 0;
     while (put < bytes.size() && put < most) {
-      TakeRegion(buffer, 0, int32_t(std::min(bytes.size() - put, most - put)), kSpan);
-      const DataSpan room = *GuestRef<DataSpan>(kSpan);
+      TakeRegion(buffer, 0, int32_t(std::min(bytes.size() - put, most - put)), kTrackDemuxSpan);
+      const DataSpan room = *GuestRef<DataSpan>(kTrackDemuxSpan);
       if (room.length <= 0) break;
       std::memcpy(GuestToHost(room.address), bytes.data() + put, size_t(int32_t(room.length)));
-      PutRegion(buffer, 1, kSpan);
+      PutRegion(buffer, 1, kTrackDemuxSpan);
       put += size_t(int32_t(room.length));
     }
     return put;
@@ -109,11 +109,11 @@ class TrackDemuxTest : public vk8test::GuestMemoryTest {
   void Drain() {
     for (size_t i = 0; i < track_rings_.size(); ++i) {
       for (;;) {
-        TakeRegion(track_rings_[i], 1, 1 << 30, kSpan);
-        const DataSpan data = *GuestRef<DataSpan>(kSpan);
+        TakeRegion(track_rings_[i], 1, 1 << 30, kTrackDemuxSpan);
+        const DataSpan data = *GuestRef<DataSpan>(kTrackDemuxSpan);
         if (data.length <= 0) break;
         received_[i].append(reinterpret_cast<const char*>(GuestToHost(data.address)), size_t(int32_t(data.length)));
-        PutRegion(track_rings_[i], 0, kSpan);
+        PutRegion(track_rings_[i], 0, kTrackDemuxSpan);
       }
     }
   }

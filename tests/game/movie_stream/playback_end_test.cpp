@@ -17,15 +17,15 @@ namespace {
 
 using namespace streamtest;
 
-constexpr int32_t kTickRate = 59940;
+constexpr int32_t kPlaybackEndTickRate = 59940;
 constexpr int32_t kNoEnd = -4;
 
 class PlaybackEnd : public StreamLayer {
  protected:
   void SetUp() override {
     StreamLayer::SetUp();
-    Streams()->tickRate = kTickRate;
-    Streams()->tickRecord[2] = kTickRate;
+    Streams()->tickRate = kPlaybackEndTickRate;
+    Streams()->tickRecord[2] = kPlaybackEndTickRate;
     stream_ = BuildStream({4096, 8192, 4096}, 2048, StageList({0, 1, 2, 3, 6, 7}));
     ASSERT_EQ(SetupTracks(stream_, stream_), 0);
     ASSERT_EQ(SetupStages(stream_, rex::HostToGuest(StreamAt(stream_).stages), stream_), 0);
@@ -133,7 +133,7 @@ TEST_F(PlaybackEnd, ClockStallEndsWithTheErrorKept) {
   SetOption(71, 1);
   SetOption(54, 100'000);
   C().elapsedBase = 0;
-  C().displayCounter = 2 * kTickRate;
+  C().displayCounter = 2 * kPlaybackEndTickRate;
   S().pendingWork = 1;
   StepStreamHandle(stream_);
   EXPECT_EQ(S().errors.firstError, int32_t(0xFF000222));
@@ -313,7 +313,7 @@ TEST_F(PlaybackEnd, AverageFrameRateOverTheHandedOutFrames) {
   EXPECT_EQ(t.frameCount, 0);
   EXPECT_EQ(t.averageFrameRate, 0.0f);
   EXPECT_EQ(t.lastTime, 600'000);
-  EXPECT_EQ(t.clockFrequency, kTickRate);
+  EXPECT_EQ(t.clockFrequency, kPlaybackEndTickRate);
   // 10 frames in 600,000 ticks at 59,940 a second.
   St().framesOut = 10;
   UpdateAverageFrameRate(stream_);
@@ -338,7 +338,7 @@ TEST_F(PlaybackEnd, PresentationTestByOptions) {
   EXPECT_EQ(IsFrameTimeDueByOptions(stream_, 1001, 1000), 0);
   EXPECT_EQ(IsFrameTimeDueByOptions(stream_, 1000, 1000), 1);
   // A look-ahead of 59,940 display ticks is one second on this clock.
-  SetOption(44, kTickRate);
+  SetOption(44, kPlaybackEndTickRate);
   EXPECT_EQ(IsFrameTimeDueByOptions(stream_, 2000, 1000), 1);
   EXPECT_EQ(IsFrameTimeDueByOptions(stream_, 2001, 1000), 0);
   SetOption(14, 1);

@@ -16,10 +16,10 @@ using console::SessionCall;
 
 constexpr uint32_t kSession = kGlobalLiveSession;
 constexpr uint32_t kParams = kGlobalStatsWriteParams;
-constexpr uint32_t kRecords = 0x40400000;
-constexpr uint32_t kSummary = 0x40410000;
-constexpr uint32_t kIds = 0x40420000;
-constexpr uint64_t kMsTicks = 50'000;
+constexpr uint32_t kLiveSessionRecords = 0x40400000;
+constexpr uint32_t kLiveSessionSummary = 0x40410000;
+constexpr uint32_t kLiveSessionIds = 0x40420000;
+constexpr uint64_t kLiveSessionMsTicks = 50'000;
 
 class LiveSessionTest : public vk8test::OnlineUserTest {
  protected:
@@ -28,9 +28,9 @@ class LiveSessionTest : public vk8test::OnlineUserTest {
     Claim(kSession, sizeof(LiveSession));
     Claim(kParams, sizeof(StatsWriteParams));
     Claim(kGlobalStatsView, sizeof(StatsView));
-    Claim(kRecords, 10 * kStatsRecordBytes);
-    Claim(kSummary, 8);
-    Claim(kIds, 64);
+    Claim(kLiveSessionRecords, 10 * kStatsRecordBytes);
+    Claim(kLiveSessionSummary, 8);
+    Claim(kLiveSessionIds, 64);
     ConstructLiveSession(kSession);
     StatsViewAt(kGlobalStatsView).handle = kNoStatsHandle;
     CreateStatsView(kGlobalStatsView);
@@ -208,27 +208,27 @@ TEST_F(LiveSessionTest, AResultIsWrittenUnlessTheStoredRatingIsBetterAndReadsBac
   const uint32_t view = kGlobalStatsView;
   auto run = [&] {
     for (int i = 0; i < 3; ++i) {
-      clock_.Advance(1001 * kMsTicks);
+      clock_.Advance(1001 * kLiveSessionMsTicks);
       UpdateStatsView(view);
       UpdateStatsView(view);
     }
     return GetStatsViewState(view);
   };
-  ASSERT_EQ(StatsRequestB(view, 7, 1, 10, kRecords, kSummary), 1u);
+  ASSERT_EQ(StatsRequestB(view, 7, 1, 10, kLiveSessionRecords, kLiveSessionSummary), 1u);
   ASSERT_EQ(run(), kStatsViewDone);
-  EXPECT_EQ(ReadBE<uint32_t>(kSummary + 4), 2u);
-  const StatsRecord& second = *GuestRef<StatsRecord>(kRecords + kStatsRecordBytes);
+  EXPECT_EQ(ReadBE<uint32_t>(kLiveSessionSummary + 4), 2u);
+  const StatsRecord& second = *GuestRef<StatsRecord>(kLiveSessionRecords + kStatsRecordBytes);
   EXPECT_EQ(second.userId, own_);
   EXPECT_EQ(second.rank, 2);
   EXPECT_EQ(second.column2, 3000);
   EXPECT_EQ(second.column4, 999);
-  ASSERT_EQ(StatsRequestA(view, 7, own_, 1, kRecords, kSummary), 1u);
+  ASSERT_EQ(StatsRequestA(view, 7, own_, 1, kLiveSessionRecords, kLiveSessionSummary), 1u);
   ASSERT_EQ(run(), kStatsViewDone);
-  EXPECT_EQ(GuestRef<StatsRecord>(kRecords)->userId, own_);
-  WriteBE<uint64_t>(kIds, own_);
-  ASSERT_EQ(StatsRequestForUsers(view, 7, kIds, 1, kRecords, kSummary), 1u);
+  EXPECT_EQ(GuestRef<StatsRecord>(kLiveSessionRecords)->userId, own_);
+  WriteBE<uint64_t>(kLiveSessionIds, own_);
+  ASSERT_EQ(StatsRequestForUsers(view, 7, kLiveSessionIds, 1, kLiveSessionRecords, kLiveSessionSummary), 1u);
   ASSERT_EQ(run(), kStatsViewDone);
-  EXPECT_EQ(GuestRef<StatsRecord>(kRecords)->rank, 2);
+  EXPECT_EQ(GuestRef<StatsRecord>(kLiveSessionRecords)->rank, 2);
 }
 
 TEST_F(LiveSessionTest, ReadAndWriteFailuresEndInTheirStatesAndTheReadStampsTheStatsView) {

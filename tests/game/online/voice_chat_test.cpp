@@ -21,15 +21,15 @@ namespace {
 using namespace game;
 using vk8test::LoopbackConsoles;
 
-constexpr uint32_t kA = 0x40500000;  // the talking console's voice state
-constexpr uint32_t kB = 0x40500100;  // the listening console's
-constexpr uint32_t kSocketA = 0x40501000;
-constexpr uint32_t kSocketB = 0x40501100;
-constexpr uint32_t kMessage = 0x40502000;
-constexpr uint32_t kBuffer = 0x40503000;
-constexpr uint32_t kFrom = 0x40504000;
-constexpr uint32_t kLength = 0x40504020;
-constexpr uint64_t kMsTicks = 50'000;
+constexpr uint32_t kVoiceChatA = 0x40500000;  // the talking console's voice state
+constexpr uint32_t kVoiceChatB = 0x40500100;  // the listening console's
+constexpr uint32_t kVoiceChatSocketA = 0x40501000;
+constexpr uint32_t kVoiceChatSocketB = 0x40501100;
+constexpr uint32_t kVoiceChatMessage = 0x40502000;
+constexpr uint32_t kVoiceChatBuffer = 0x40503000;
+constexpr uint32_t kVoiceChatFrom = 0x40504000;
+constexpr uint32_t kVoiceChatLength = 0x40504020;
+constexpr uint64_t kVoiceChatMsTicks = 50'000;
 constexpr uint32_t kTone = 440;
 
 class VoiceChatTest : public vk8test::OnlineUserTest {
@@ -38,21 +38,21 @@ class VoiceChatTest : public vk8test::OnlineUserTest {
     OnlineUserTest::SetUp();
     console::ResetNetwork();
     console::ResetVoiceEngine();
-    for (uint32_t a : {kA, kB}) Claim(a, sizeof(VoiceChatState));
-    Claim(kSocketA, 0x200);
-    Claim(kMessage, 0x400);
-    Claim(kBuffer, 0x400);
-    Claim(kFrom, 0x40);
+    for (uint32_t a : {kVoiceChatA, kVoiceChatB}) Claim(a, sizeof(VoiceChatState));
+    Claim(kVoiceChatSocketA, 0x200);
+    Claim(kVoiceChatMessage, 0x400);
+    Claim(kVoiceChatBuffer, 0x400);
+    Claim(kVoiceChatFrom, 0x40);
     Claim(kOnlineServicesDataBlock, 8);
     WriteOnlineImageData();
     ASSERT_EQ(StartOnlineServices(), 1u);
     console::SetVoiceTone(kTone);
-    InitVoiceChatState(kA);
-    InitVoiceChatState(kB);
+    InitVoiceChatState(kVoiceChatA);
+    InitVoiceChatState(kVoiceChatB);
   }
   void TearDown() override {
-    DestroyVoiceChatState(kA);
-    DestroyVoiceChatState(kB);
+    DestroyVoiceChatState(kVoiceChatA);
+    DestroyVoiceChatState(kVoiceChatB);
     console::SetVoiceTone(0);
     console::ResetVoiceEngine();
     StopOnlineServices();
@@ -60,22 +60,22 @@ class VoiceChatTest : public vk8test::OnlineUserTest {
     OnlineUserTest::TearDown();
   }
   VoiceChatState& V(uint32_t s) { return VoiceChatStateAt(s); }
-  void Ms(uint32_t ms) { clock_.Advance(ms * kMsTicks); }
+  void Ms(uint32_t ms) { clock_.Advance(ms * kVoiceChatMsTicks); }
 
   // The talker's frame: poll, and when due build the message, send it from
   // A's socket to B's and hand what B received to its voice chat.
   bool TalkerFrame() {
-    if (PollVoiceChat(kA) == 0) return false;
-    BuildMessageType14(kA, kMessage);
-    if (Load<uint16_t>(kMessage + kVoiceCountOffset) == 0) return false;
-    EXPECT_EQ(SendPacket(kSocketA, kMessage, LoopbackConsoles::Address("127.0.0.3")), 1u);
+    if (PollVoiceChat(kVoiceChatA) == 0) return false;
+    BuildMessageType14(kVoiceChatA, kVoiceChatMessage);
+    if (Load<uint16_t>(kVoiceChatMessage + kVoiceCountOffset) == 0) return false;
+    EXPECT_EQ(SendPacket(kVoiceChatSocketA, kVoiceChatMessage, LoopbackConsoles::Address("127.0.0.3")), 1u);
     uint32_t r = kReceiveNothing;
-    for (int i = 0; i < 1000 && r == kReceiveNothing; ++i) r = ReceivePacket(kSocketB, kBuffer, 508, kFrom, kLength);
+    for (int i = 0; i < 1000 && r == kReceiveNothing; ++i) r = ReceivePacket(kVoiceChatSocketB, kVoiceChatBuffer, 508, kVoiceChatFrom, kVoiceChatLength);
     EXPECT_EQ(r, kReceiveTaken);
-    EXPECT_EQ(Load<uint8_t>(kBuffer + 2), kMessageTypeVoice);
+    EXPECT_EQ(Load<uint8_t>(kVoiceChatBuffer + 2), kMessageTypeVoice);
     // The session transport takes it: its size word fits what arrived.
-    EXPECT_EQ(CheckSessionDatagram(kBuffer, Load<uint32_t>(kLength)), DatagramFault::kNone);
-    EXPECT_EQ(SubmitIncomingVoice(kB, kBuffer + kMessageHeaderSize, own_), 1u);
+    EXPECT_EQ(CheckSessionDatagram(kVoiceChatBuffer, Load<uint32_t>(kVoiceChatLength)), DatagramFault::kNone);
+    EXPECT_EQ(SubmitIncomingVoice(kVoiceChatB, kVoiceChatBuffer + kMessageHeaderSize, own_), 1u);
     return true;
   }
   // The frequency of a run of samples from its rising zero crossings.
@@ -98,20 +98,20 @@ class VoiceChatTest : public vk8test::OnlineUserTest {
 
 TEST_F(VoiceChatTest, TheToneGoesOutAsType14AndIsDecodedAtItsFrequencyUntilTheTalkerIsMuted) {
   LoopbackConsoles::Become("127.0.0.2");
-  ClearSocketRecord(kSocketA);
-  ASSERT_EQ(OpenOnlineSocket(kSocketA), 1u);
+  ClearSocketRecord(kVoiceChatSocketA);
+  ASSERT_EQ(OpenOnlineSocket(kVoiceChatSocketA), 1u);
   LoopbackConsoles::Become("127.0.0.3");
-  ClearSocketRecord(kSocketB);
-  ASSERT_EQ(OpenOnlineSocket(kSocketB), 1u);
-  ASSERT_EQ(StartVoiceChat(kA), 1u);
-  ASSERT_EQ(StartVoiceChat(kB), 1u);
-  ASSERT_EQ(OpenNotificationListener(kA), 1u);
-  ASSERT_EQ(OpenNotificationListener(kB), 1u);
-  EXPECT_EQ(IsLocalHeadsetPresent(kA), 1u);
-  EXPECT_EQ(IsLocalPlayerTalking(kA), 1u);
+  ClearSocketRecord(kVoiceChatSocketB);
+  ASSERT_EQ(OpenOnlineSocket(kVoiceChatSocketB), 1u);
+  ASSERT_EQ(StartVoiceChat(kVoiceChatA), 1u);
+  ASSERT_EQ(StartVoiceChat(kVoiceChatB), 1u);
+  ASSERT_EQ(OpenNotificationListener(kVoiceChatA), 1u);
+  ASSERT_EQ(OpenNotificationListener(kVoiceChatB), 1u);
+  EXPECT_EQ(IsLocalHeadsetPresent(kVoiceChatA), 1u);
+  EXPECT_EQ(IsLocalPlayerTalking(kVoiceChatA), 1u);
   // B hears A (this test's user stands for A's).
-  ASSERT_EQ(AddRemoteTalker(kB, own_), 1u);
-  EXPECT_EQ(IsTalkerMuted(kB, own_), 0u);
+  ASSERT_EQ(AddRemoteTalker(kVoiceChatB, own_), 1u);
+  EXPECT_EQ(IsTalkerMuted(kVoiceChatB, own_), 0u);
   int messages = 0;
   std::vector<int16_t> heard;
   for (int frame = 0; frame < 120; ++frame) {
@@ -136,114 +136,114 @@ TEST_F(VoiceChatTest, TheToneGoesOutAsType14AndIsDecodedAtItsFrequencyUntilTheTa
   // stays silent.
   console::SetMutedUsers(0, {own_});
   console::PostNotification(kNotifyMuteListChanged, 0);
-  PollVoiceChat(kB);
-  EXPECT_EQ(IsTalkerMuted(kB, own_), 1u);
+  PollVoiceChat(kVoiceChatB);
+  EXPECT_EQ(IsTalkerMuted(kVoiceChatB, own_), 1u);
   console::TakeRemoteVoice(own_);
   for (int frame = 0; frame < 20; ++frame) {
     Ms(12);
     TalkerFrame();
   }
   EXPECT_TRUE(console::TakeRemoteVoice(own_).empty());
-  EXPECT_EQ(IsRemotePlayerTalking(kB, own_), 0u);
+  EXPECT_EQ(IsRemotePlayerTalking(kVoiceChatB, own_), 0u);
   // Unmuted: heard again.
   console::SetMutedUsers(0, {});
   console::PostNotification(kNotifyMuteListChanged, 0);
-  PollVoiceChat(kB);
-  EXPECT_EQ(IsTalkerMuted(kB, own_), 0u);
+  PollVoiceChat(kVoiceChatB);
+  EXPECT_EQ(IsTalkerMuted(kVoiceChatB, own_), 0u);
   Ms(12);
   TalkerFrame();
   EXPECT_FALSE(console::TakeRemoteVoice(own_).empty());
 }
 
 TEST_F(VoiceChatTest, ThePollSendsAbove70BufferedBytesAtOnceAndOtherwiseAfter200Ms) {
-  ASSERT_EQ(StartVoiceChat(kA), 1u);
-  ASSERT_EQ(OpenNotificationListener(kA), 1u);
+  ASSERT_EQ(StartVoiceChat(kVoiceChatA), 1u);
+  ASSERT_EQ(OpenNotificationListener(kVoiceChatA), 1u);
   // 62 buffered and one millisecond of voice (8 bytes): 70, not yet due.
-  V(kA).buffered = 62;
+  V(kVoiceChatA).buffered = 62;
   Ms(1);
-  EXPECT_EQ(PollVoiceChat(kA), 0u);
-  EXPECT_EQ(V(kA).buffered, 70u);
+  EXPECT_EQ(PollVoiceChat(kVoiceChatA), 0u);
+  EXPECT_EQ(V(kVoiceChatA).buffered, 70u);
   // Another millisecond: 78, due at once.
   Ms(1);
-  EXPECT_EQ(PollVoiceChat(kA), 1u);
-  EXPECT_EQ(V(kA).buffered, 78u);
-  BuildMessageType14(kA, kMessage);
-  EXPECT_EQ(Load<uint16_t>(kMessage + kVoiceCountOffset), 78u);
-  EXPECT_EQ(GetMessageWireLength(kMessage), 88u);
-  EXPECT_EQ(V(kA).buffered, 0u);
+  EXPECT_EQ(PollVoiceChat(kVoiceChatA), 1u);
+  EXPECT_EQ(V(kVoiceChatA).buffered, 78u);
+  BuildMessageType14(kVoiceChatA, kVoiceChatMessage);
+  EXPECT_EQ(Load<uint16_t>(kVoiceChatMessage + kVoiceCountOffset), 78u);
+  EXPECT_EQ(GetMessageWireLength(kVoiceChatMessage), 88u);
+  EXPECT_EQ(V(kVoiceChatA).buffered, 0u);
   // 91 buffered: nothing fetched, due.
-  V(kA).buffered = 91;
+  V(kVoiceChatA).buffered = 91;
   Ms(5);
-  EXPECT_EQ(PollVoiceChat(kA), 1u);
-  EXPECT_EQ(V(kA).buffered, 91u);
+  EXPECT_EQ(PollVoiceChat(kVoiceChatA), 1u);
+  EXPECT_EQ(V(kVoiceChatA).buffered, 91u);
   // A few bytes wait for 200 ms after the last message.
-  BuildMessageType14(kA, kMessage);
+  BuildMessageType14(kVoiceChatA, kVoiceChatMessage);
   console::SetVoiceTone(0);  // the headset unplugged: nothing more comes
-  V(kA).buffered = 10;
+  V(kVoiceChatA).buffered = 10;
   Ms(200);
-  EXPECT_EQ(PollVoiceChat(kA), 0u);
+  EXPECT_EQ(PollVoiceChat(kVoiceChatA), 0u);
   Ms(1);
-  EXPECT_EQ(PollVoiceChat(kA), 1u);
+  EXPECT_EQ(PollVoiceChat(kVoiceChatA), 1u);
   // Nothing buffered: never due.
-  V(kA).buffered = 0;
+  V(kVoiceChatA).buffered = 0;
   Ms(5000);
-  EXPECT_EQ(PollVoiceChat(kA), 0u);
+  EXPECT_EQ(PollVoiceChat(kVoiceChatA), 0u);
 }
 
 TEST_F(VoiceChatTest, RemoteTalkersGetTheirMuteStateOnlyWhileActiveAndTheMuteListKeepsEachIdOnce) {
   console::SetMutedUsers(0, {0x77});
   // No local talker: nothing registered.
-  EXPECT_EQ(AddRemoteTalker(kA, 0x77), 0u);
+  EXPECT_EQ(AddRemoteTalker(kVoiceChatA, 0x77), 0u);
   // Inactive (the start refused without an online user) but a user recorded:
   // registered, no mute query.
-  V(kA).localUser = 0;
-  EXPECT_EQ(AddRemoteTalker(kA, 0x77), 1u);
-  EXPECT_EQ(IsTalkerMuted(kA, 0x77), 0u);
-  ASSERT_EQ(StartVoiceChat(kA), 1u);
-  EXPECT_EQ(AddRemoteTalker(kA, 0x77), 1u);
-  EXPECT_EQ(AddRemoteTalker(kA, 0x77), 1u);
-  EXPECT_EQ(IsTalkerMuted(kA, 0x77), 1u);
-  EXPECT_EQ(V(kA).muteCount, 1u);
+  V(kVoiceChatA).localUser = 0;
+  EXPECT_EQ(AddRemoteTalker(kVoiceChatA, 0x77), 1u);
+  EXPECT_EQ(IsTalkerMuted(kVoiceChatA, 0x77), 0u);
+  ASSERT_EQ(StartVoiceChat(kVoiceChatA), 1u);
+  EXPECT_EQ(AddRemoteTalker(kVoiceChatA, 0x77), 1u);
+  EXPECT_EQ(AddRemoteTalker(kVoiceChatA, 0x77), 1u);
+  EXPECT_EQ(IsTalkerMuted(kVoiceChatA, 0x77), 1u);
+  EXPECT_EQ(V(kVoiceChatA).muteCount, 1u);
   // Voice from a muted talker is taken and never played.
-  WriteBE<uint16_t>(kBuffer, 3);
-  EXPECT_EQ(SubmitIncomingVoice(kA, kBuffer, 0x77), 1u);
+  WriteBE<uint16_t>(kVoiceChatBuffer, 3);
+  EXPECT_EQ(SubmitIncomingVoice(kVoiceChatA, kVoiceChatBuffer, 0x77), 1u);
   EXPECT_TRUE(console::TakeRemoteVoice(0x77).empty());
   // A failed mute query: 0, the state as it was.
   console::SetMuteQueryResult(1627);
-  EXPECT_EQ(AddRemoteTalker(kA, 0x78), 0u);
-  EXPECT_EQ(RefreshMuteList(kA), 0u);
-  EXPECT_EQ(IsTalkerMuted(kA, 0x77), 1u);
+  EXPECT_EQ(AddRemoteTalker(kVoiceChatA, 0x78), 0u);
+  EXPECT_EQ(RefreshMuteList(kVoiceChatA), 0u);
+  EXPECT_EQ(IsTalkerMuted(kVoiceChatA, 0x77), 1u);
   console::SetMuteQueryResult(0);
-  EXPECT_EQ(RemoveRemoteTalker(kA, 0x77), 1u);
-  EXPECT_EQ(IsTalkerMuted(kA, 0x77), 0u);
-  EXPECT_EQ(V(kA).muteCount, 0u);
+  EXPECT_EQ(RemoveRemoteTalker(kVoiceChatA, 0x77), 1u);
+  EXPECT_EQ(IsTalkerMuted(kVoiceChatA, 0x77), 0u);
+  EXPECT_EQ(V(kVoiceChatA).muteCount, 0u);
   // An empty message submits an empty block; one from an unknown talker fails.
-  WriteBE<uint16_t>(kBuffer, 0);
-  EXPECT_EQ(SubmitIncomingVoice(kA, kBuffer, 0x78), 1u);
-  EXPECT_EQ(SubmitIncomingVoice(kA, kBuffer, 0x99), 0u);
+  WriteBE<uint16_t>(kVoiceChatBuffer, 0);
+  EXPECT_EQ(SubmitIncomingVoice(kVoiceChatA, kVoiceChatBuffer, 0x78), 1u);
+  EXPECT_EQ(SubmitIncomingVoice(kVoiceChatA, kVoiceChatBuffer, 0x99), 0u);
   // Stopped: every talker unregistered, inactive, the listener closed.
-  ASSERT_EQ(OpenNotificationListener(kA), 1u);
-  StopVoiceChat(kA);
-  EXPECT_EQ(V(kA).active, 0);
-  EXPECT_EQ(V(kA).localUser, -1);
-  EXPECT_EQ(V(kA).listener, 0xFFFFFFFFu);
-  EXPECT_EQ(SubmitIncomingVoice(kA, kBuffer, 0x78), 0u);
+  ASSERT_EQ(OpenNotificationListener(kVoiceChatA), 1u);
+  StopVoiceChat(kVoiceChatA);
+  EXPECT_EQ(V(kVoiceChatA).active, 0);
+  EXPECT_EQ(V(kVoiceChatA).localUser, -1);
+  EXPECT_EQ(V(kVoiceChatA).listener, 0xFFFFFFFFu);
+  EXPECT_EQ(SubmitIncomingVoice(kVoiceChatA, kVoiceChatBuffer, 0x78), 0u);
   // Nobody online: the start fails.
   SignOut();
-  EXPECT_EQ(StartVoiceChat(kA), 0u);
-  EXPECT_EQ(IsLocalPlayerTalking(kA), 0u);
+  EXPECT_EQ(StartVoiceChat(kVoiceChatA), 0u);
+  EXPECT_EQ(IsLocalPlayerTalking(kVoiceChatA), 0u);
 }
 
 TEST_F(VoiceChatTest, WithoutAnEngineTheRoutinesDoNothing) {
   StopOnlineServices();
   Store<uint32_t>(kVoiceEngineAddress, 0);
-  EXPECT_EQ(StartVoiceChat(kA), 0u);
-  V(kA).localUser = 0;
-  EXPECT_EQ(AddRemoteTalker(kA, 0x77), 0u);
-  WriteBE<uint16_t>(kBuffer, 5);
-  EXPECT_EQ(SubmitIncomingVoice(kA, kBuffer, 0x77), 0u);
-  EXPECT_EQ(PollVoiceChat(kA), 0u);
-  EXPECT_EQ(IsLocalHeadsetPresent(kA), 0u);
+  EXPECT_EQ(StartVoiceChat(kVoiceChatA), 0u);
+  V(kVoiceChatA).localUser = 0;
+  EXPECT_EQ(AddRemoteTalker(kVoiceChatA, 0x77), 0u);
+  WriteBE<uint16_t>(kVoiceChatBuffer, 5);
+  EXPECT_EQ(SubmitIncomingVoice(kVoiceChatA, kVoiceChatBuffer, 0x77), 0u);
+  EXPECT_EQ(PollVoiceChat(kVoiceChatA), 0u);
+  EXPECT_EQ(IsLocalHeadsetPresent(kVoiceChatA), 0u);
 }
 
 TEST(MuLaw, EncodingKeepsTheSignAndTheLevelWithinItsStep) {

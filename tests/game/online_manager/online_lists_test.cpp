@@ -11,7 +11,7 @@ namespace {
 
 using namespace game;
 
-constexpr uint32_t kBlock = 0x40200000;
+constexpr uint32_t kOnlineListsBlock = 0x40200000;
 constexpr uint32_t kBlock2 = 0x40210000;
 constexpr uint32_t kManager = 0x40220000;
 constexpr uint32_t kTransport = 0x40221000;
@@ -22,7 +22,7 @@ class OnlineLists : public vk8test::OnlineUserTest {
  protected:
   void SetUp() override {
     OnlineUserTest::SetUp();
-    Claim(kBlock, sizeof(OnlineListBlock));
+    Claim(kOnlineListsBlock, sizeof(OnlineListBlock));
     Claim(kBlock2, sizeof(OnlineListBlock));
     Claim(kManager, sizeof(OnlineManagerBase));
     Claim(kTransport, sizeof(SessionTransport));
@@ -40,35 +40,35 @@ TEST_F(OnlineLists, TheFriendsListDropsPendingRequestsInOrderAndIsFoundById) {
   console::SetFriends(0, {{0xA0, "e0", 0}, {0xA1, "e1", 0x80000000}, {0xA2, "e2", 5},
                           {0xA3, "e3", 0x40000000}, {0xA4, "e4", 0x3FFFFFFF}});
   // Whatever the block held before is gone.
-  std::memset(base() + kBlock, 0xEE, sizeof(OnlineListBlock));
-  EXPECT_EQ(RefreshOnlineList(kBlock), kBlock);
-  EXPECT_EQ(Ids(kBlock), (std::vector<uint64_t>{0xA0, 0xA2, 0xA4}));
+  std::memset(base() + kOnlineListsBlock, 0xEE, sizeof(OnlineListBlock));
+  EXPECT_EQ(RefreshOnlineList(kOnlineListsBlock), kOnlineListsBlock);
+  EXPECT_EQ(Ids(kOnlineListsBlock), (std::vector<uint64_t>{0xA0, 0xA2, 0xA4}));
   // The entries behind the count are zero.
-  for (uint32_t i = 196 * 3; i < 19600; ++i) ASSERT_EQ(base()[kBlock + i], 0) << i;
-  EXPECT_EQ(FindOnlineListEntry(kBlock, 0xA2), kBlock + 196);
-  EXPECT_EQ(FindOnlineListEntry(kBlock, 0xA1), 0u);
+  for (uint32_t i = 196 * 3; i < 19600; ++i) ASSERT_EQ(base()[kOnlineListsBlock + i], 0) << i;
+  EXPECT_EQ(FindOnlineListEntry(kOnlineListsBlock, 0xA2), kOnlineListsBlock + 196);
+  EXPECT_EQ(FindOnlineListEntry(kOnlineListsBlock, 0xA1), 0u);
   // The enumerator was closed: a second read works the same.
   EXPECT_EQ(QueryOnlineList(kBlock2, kBlock2 + 19600), 0u);
-  EXPECT_EQ(Ids(kBlock2), Ids(kBlock));
+  EXPECT_EQ(Ids(kBlock2), Ids(kOnlineListsBlock));
 }
 
 TEST_F(OnlineLists, WithoutAnOnlineUserOrFriendsTheListIsEmpty) {
   console::SetFriends(0, {{0xA0, "e0", 0}});
   SignOut();
-  std::memset(base() + kBlock, 0xEE, sizeof(OnlineListBlock));
-  EXPECT_EQ(QueryOnlineList(kBlock, kBlock + 19600), 0u);
-  EXPECT_TRUE(Ids(kBlock).empty());
-  EXPECT_EQ(base()[kBlock + 19599], 0);
+  std::memset(base() + kOnlineListsBlock, 0xEE, sizeof(OnlineListBlock));
+  EXPECT_EQ(QueryOnlineList(kOnlineListsBlock, kOnlineListsBlock + 19600), 0u);
+  EXPECT_TRUE(Ids(kOnlineListsBlock).empty());
+  EXPECT_EQ(base()[kOnlineListsBlock + 19599], 0);
   // The count word is 0: nothing is read.
-  Store<uint64_t>(kBlock, 0xA0);
-  EXPECT_EQ(FindOnlineListEntry(kBlock, 0xA0), 0u);
+  Store<uint64_t>(kOnlineListsBlock, 0xA0);
+  EXPECT_EQ(FindOnlineListEntry(kOnlineListsBlock, 0xA0), 0u);
   // Signed in, no friends: the enumeration's "no more" is success.
   SetSignin(0, console::kSignedInOnline);
   console::SetFriends(0, {});
-  EXPECT_EQ(EnumerateFriendsList(0, kBlock, kBlock + 19600), 0u);
-  EXPECT_TRUE(Ids(kBlock).empty());
+  EXPECT_EQ(EnumerateFriendsList(0, kOnlineListsBlock, kOnlineListsBlock + 19600), 0u);
+  EXPECT_TRUE(Ids(kOnlineListsBlock).empty());
   // A user index nobody is signed in on: the creation's error, list empty.
-  EXPECT_EQ(EnumerateFriendsList(2, kBlock, kBlock + 19600), console::kErrorNotLoggedOn);
+  EXPECT_EQ(EnumerateFriendsList(2, kOnlineListsBlock, kOnlineListsBlock + 19600), console::kErrorNotLoggedOn);
 }
 
 TEST_F(OnlineLists, AHostListensWithItsSessionIdAndAClientLooksUpTheHostsItFound) {

@@ -25,10 +25,10 @@ using pkgtest::TestArchives;
 using rex::GuestRef;
 using rex::memory::GeneralHeap;
 
-constexpr uint32_t kObjectA = kScratchArea;
-constexpr uint32_t kObjectB = kScratchArea + 0x1000;
-constexpr uint32_t kHandle = kScratchArea + 0x2000;
-constexpr uint32_t kArena = kScratchArea + 0x3000;
+constexpr uint32_t kPackageObjectsObjectA = kScratchArea;
+constexpr uint32_t kPackageObjectsObjectB = kScratchArea + 0x1000;
+constexpr uint32_t kPackageObjectsHandle = kScratchArea + 0x2000;
+constexpr uint32_t kPackageObjectsArena = kScratchArea + 0x3000;
 constexpr uint32_t kOutWords = kScratchArea + 0x3100;
 constexpr uint32_t kArenaMemory = 0x41000000;
 
@@ -56,55 +56,55 @@ class PackageObjectTest : public PackageTest {
   GuestRef<PackageObject> Object(uint32_t address) { return GuestRef<PackageObject>(address); }
   const PackageLoader& Loader() { return *GuestRef<PackageLoader>(game::kPackageLoaderAddress); }
   uint32_t Queued() { return Loader().writeIndex - Loader().readIndex; }
-  const LoadArena& Arena() { return *GuestRef<LoadArena>(kArena); }
+  const LoadArena& Arena() { return *GuestRef<LoadArena>(kPackageObjectsArena); }
 };
 
 TEST_F(PackageObjectTest, ArenaTakesFromBothEndsAndRefusesWhatDoesNotFit) {
   vk8test::LogCapture log;
-  game::InitLoadArena(kArena, 0x1000, kArenaMemory);
+  game::InitLoadArena(kPackageObjectsArena, 0x1000, kArenaMemory);
   EXPECT_EQ(Arena().size, 0x1000u);
   EXPECT_EQ(Arena().block, kArenaMemory);
   EXPECT_EQ(Arena().base, kArenaMemory);
   EXPECT_EQ(Arena().end, kArenaMemory + 0x1000);
 
-  EXPECT_EQ(game::TakeFromLoadArena(kArena, 0x100, 0), kArenaMemory);
-  EXPECT_EQ(game::TakeFromLoadArena(kArena, 0x200, 1), kArenaMemory + 0xE00);
-  EXPECT_EQ(game::TakeFromLoadArena(kArena, 0x100, 0), kArenaMemory + 0x100);
+  EXPECT_EQ(game::TakeFromLoadArena(kPackageObjectsArena, 0x100, 0), kArenaMemory);
+  EXPECT_EQ(game::TakeFromLoadArena(kPackageObjectsArena, 0x200, 1), kArenaMemory + 0xE00);
+  EXPECT_EQ(game::TakeFromLoadArena(kPackageObjectsArena, 0x100, 0), kArenaMemory + 0x100);
   EXPECT_EQ(Arena().marks[0], kArenaMemory + 0x200);
   EXPECT_EQ(Arena().marks[1], kArenaMemory + 0xE00);
 
   // 0xC00 bytes are left: one more byte is refused from either end.
-  EXPECT_EQ(game::TakeFromLoadArena(kArena, 0xC01, 0), 0u);
-  EXPECT_EQ(game::TakeFromLoadArena(kArena, 0xC01, 1), 0u);
+  EXPECT_EQ(game::TakeFromLoadArena(kPackageObjectsArena, 0xC01, 0), 0u);
+  EXPECT_EQ(game::TakeFromLoadArena(kPackageObjectsArena, 0xC01, 1), 0u);
   EXPECT_TRUE(log.Contains("has 3072 bytes free, 3073 asked"));
   EXPECT_EQ(Arena().marks[0], kArenaMemory + 0x200);
   EXPECT_EQ(Arena().marks[1], kArenaMemory + 0xE00);
-  EXPECT_EQ(game::TakeFromLoadArena(kArena, 0xC00, 1), kArenaMemory + 0x200);
+  EXPECT_EQ(game::TakeFromLoadArena(kPackageObjectsArena, 0xC00, 1), kArenaMemory + 0x200);
 
-  EXPECT_EQ(game::GetLoadArenaMark(kOutWords, kArena, game::kArenaTopMark), kArenaMemory + 0x200);
+  EXPECT_EQ(game::GetLoadArenaMark(kOutWords, kPackageObjectsArena, game::kArenaTopMark), kArenaMemory + 0x200);
   EXPECT_EQ(ReadBE<uint32_t>(kOutWords), 1u);
   EXPECT_EQ(ReadBE<uint32_t>(kOutWords + 4), kArenaMemory + 0x200);
-  game::RestoreLoadArenaMark(kArena, game::kArenaTopMark, kArenaMemory + 0x1000);
-  game::RestoreLoadArenaMark(kArena, game::kArenaBottomMark, kArenaMemory);
-  EXPECT_EQ(game::TakeFromLoadArena(kArena, 0x1000, 0), kArenaMemory);
+  game::RestoreLoadArenaMark(kPackageObjectsArena, game::kArenaTopMark, kArenaMemory + 0x1000);
+  game::RestoreLoadArenaMark(kPackageObjectsArena, game::kArenaBottomMark, kArenaMemory);
+  EXPECT_EQ(game::TakeFromLoadArena(kPackageObjectsArena, 0x1000, 0), kArenaMemory);
 }
 
 // Marks stay inside the block: a mark from outside is not restored, and an
 // arena whose marks lie outside its block (or cross) hands out nothing.
 TEST_F(PackageObjectTest, ArenaMarksStayBetweenTheArenasEnds) {
-  game::InitLoadArena(kArena, 0x1000, kArenaMemory);
+  game::InitLoadArena(kPackageObjectsArena, 0x1000, kArenaMemory);
   for (uint32_t position : {kArenaMemory - 1, kArenaMemory + 0x1001, 0u}) {
     vk8test::LogCapture log;
-    game::RestoreLoadArenaMark(kArena, game::kArenaBottomMark, position);
-    game::RestoreLoadArenaMark(kArena, game::kArenaTopMark, position);
+    game::RestoreLoadArenaMark(kPackageObjectsArena, game::kArenaBottomMark, position);
+    game::RestoreLoadArenaMark(kPackageObjectsArena, game::kArenaTopMark, position);
     EXPECT_EQ(Arena().marks[0], kArenaMemory) << position;
     EXPECT_EQ(Arena().marks[1], kArenaMemory + 0x1000) << position;
     EXPECT_TRUE(log.Contains("lies outside its block")) << position;
   }
-  game::RestoreLoadArenaMark(kArena, game::kArenaTopMark, kArenaMemory + 0x800);
+  game::RestoreLoadArenaMark(kPackageObjectsArena, game::kArenaTopMark, kArenaMemory + 0x800);
   EXPECT_EQ(Arena().marks[1], kArenaMemory + 0x800);
 
-  auto arena = Record<LoadArena>(kArena);
+  auto arena = Record<LoadArena>(kPackageObjectsArena);
   const struct {
     uint32_t bottom, top;
   } corrupt[] = {{kArenaMemory - 0x100, kArenaMemory + 0x100},
@@ -113,48 +113,48 @@ TEST_F(PackageObjectTest, ArenaMarksStayBetweenTheArenasEnds) {
   for (const auto& c : corrupt) {
     arena->marks[0] = c.bottom;
     arena->marks[1] = c.top;
-    EXPECT_EQ(game::TakeFromLoadArena(kArena, 0x10, 0), 0u) << std::hex << c.bottom;
-    EXPECT_EQ(game::TakeFromLoadArena(kArena, 0x10, 1), 0u) << std::hex << c.bottom;
+    EXPECT_EQ(game::TakeFromLoadArena(kPackageObjectsArena, 0x10, 0), 0u) << std::hex << c.bottom;
+    EXPECT_EQ(game::TakeFromLoadArena(kPackageObjectsArena, 0x10, 1), 0u) << std::hex << c.bottom;
     EXPECT_EQ(Arena().marks[0], c.bottom);
     EXPECT_EQ(Arena().marks[1], c.top);
   }
 
   // A released arena takes no mark back.
-  game::ReleaseLoadArena(kArena, 1);
-  game::RestoreLoadArenaMark(kArena, game::kArenaBottomMark, kArenaMemory);
+  game::ReleaseLoadArena(kPackageObjectsArena, 1);
+  game::RestoreLoadArenaMark(kPackageObjectsArena, game::kArenaBottomMark, kArenaMemory);
   EXPECT_EQ(Arena().marks[0], 0u);
 }
 
 TEST_F(PackageObjectTest, ArenaFromTheHeapIsFreedOnRelease) {
-  game::InitLoadArena(kArena, 0x4000, 0);
+  game::InitLoadArena(kPackageObjectsArena, 0x4000, 0);
   const uint32_t block = Arena().block;
   ASSERT_NE(block, 0u);
   EXPECT_GE(GeneralHeap().BlockSize(block), 0x4000u);
   EXPECT_EQ(Arena().marks[0], block);
   EXPECT_EQ(Arena().marks[1], block + 0x4000);
-  game::ReleaseLoadArena(kArena, 0);
+  game::ReleaseLoadArena(kPackageObjectsArena, 0);
   EXPECT_EQ(GeneralHeap().BlockSize(block), 0u);
   EXPECT_EQ(Arena().block, 0u);
   EXPECT_EQ(Arena().marks[0], 0u);
   EXPECT_EQ(Arena().marks[1], 0u);
-  EXPECT_EQ(game::TakeFromLoadArena(kArena, 16, 0), 0u);
-  game::ReleaseLoadArena(kArena, 0);  // nothing left to free
+  EXPECT_EQ(game::TakeFromLoadArena(kPackageObjectsArena, 16, 0), 0u);
+  game::ReleaseLoadArena(kPackageObjectsArena, 0);  // nothing left to free
 
   const uint32_t physical = console::XPhysicalAlloc(0x2000, 0xFFFFFFFF, 0, 4);
-  game::InitLoadArena(kArena, 0x2000, physical);
-  game::ReleaseLoadArena(kArena, 1);
+  game::InitLoadArena(kPackageObjectsArena, 0x2000, physical);
+  game::ReleaseLoadArena(kPackageObjectsArena, 1);
   EXPECT_EQ(rex::memory::PhysicalHeap().BlockSize(physical), 0u);
 
   GeneralHeap().FailNextAllocationsForTesting(1);
-  game::InitLoadArena(kArena, 0x4000, 0);
+  game::InitLoadArena(kPackageObjectsArena, 0x4000, 0);
   EXPECT_EQ(Arena().block, 0u);
-  EXPECT_EQ(game::TakeFromLoadArena(kArena, 1, 1), 0u);
+  EXPECT_EQ(game::TakeFromLoadArena(kPackageObjectsArena, 1, 1), 0u);
 }
 
 TEST_F(PackageObjectTest, OpenPackageTakesAnAlignedBufferOfTheSlotSize) {
   Build();
-  game::OpenPackage(kObjectA, Text("three"), 0, 0);
-  const PackageObject& o = *Object(kObjectA);
+  game::OpenPackage(kPackageObjectsObjectA, Text("three"), 0, 0);
+  const PackageObject& o = *Object(kPackageObjectsObjectA);
   EXPECT_EQ(o.slot, 0);
   EXPECT_EQ(o.arena, 0u);
   ASSERT_NE(o.rawAllocation, 0u);
@@ -164,55 +164,55 @@ TEST_F(PackageObjectTest, OpenPackageTakesAnAlignedBufferOfTheSlotSize) {
   EXPECT_GE(GeneralHeap().BlockSize(o.rawAllocation), 3 * 2048u + 2047);
   for (uint32_t pointer : o.members) ASSERT_EQ(pointer, 0u);
   // Nothing is loaded yet.
-  EXPECT_EQ(game::GetPackageMember(kObjectA, Text("a")), 0u);
-  EXPECT_EQ(game::GetPackageMemberSize(kObjectA, Text("b")), 3000u);
-  EXPECT_EQ(game::GetPackageMemberSize(kObjectA, Text("s")), 0u);
+  EXPECT_EQ(game::GetPackageMember(kPackageObjectsObjectA, Text("a")), 0u);
+  EXPECT_EQ(game::GetPackageMemberSize(kPackageObjectsObjectA, Text("b")), 3000u);
+  EXPECT_EQ(game::GetPackageMemberSize(kPackageObjectsObjectA, Text("s")), 0u);
 
   const uint32_t raw = o.rawAllocation;
-  game::ReleasePackage(kObjectA);
+  game::ReleasePackage(kPackageObjectsObjectA);
   EXPECT_EQ(o.slot, -1);
   EXPECT_EQ(o.rawAllocation, 0u);
   EXPECT_EQ(GeneralHeap().BlockSize(raw), 0u);
   // A second release frees nothing (a block taken since stays).
   const uint32_t other = console::malloc(64);
-  game::ReleasePackage(kObjectA);
+  game::ReleasePackage(kPackageObjectsObjectA);
   EXPECT_NE(GeneralHeap().BlockSize(other), 0u);
-  EXPECT_EQ(game::GetPackageMemberSize(kObjectA, Text("b")), 0u);
+  EXPECT_EQ(game::GetPackageMemberSize(kPackageObjectsObjectA, Text("b")), 0u);
 }
 
 TEST_F(PackageObjectTest, ArenaPackagesGiveBackTheBottomMarkOnRelease) {
   Build();
-  game::InitLoadArena(kArena, 0x10000, kArenaMemory);
+  game::InitLoadArena(kPackageObjectsArena, 0x10000, kArenaMemory);
   const uint32_t size = game::GetPackageSlotSize(0) + 2047;
 
   // From the top: the release moves the bottom mark back to itself, so the
   // top mark stays where the package put it.
-  game::OpenPackage(kObjectA, Text("three"), kArena, 1);
-  EXPECT_EQ(Object(kObjectA)->rawAllocation, kArenaMemory + 0x10000 - size);
-  EXPECT_EQ(Object(kObjectA)->mark.index, 0u);
-  EXPECT_EQ(Object(kObjectA)->mark.position, kArenaMemory);
-  game::ReleasePackage(kObjectA);
+  game::OpenPackage(kPackageObjectsObjectA, Text("three"), kPackageObjectsArena, 1);
+  EXPECT_EQ(Object(kPackageObjectsObjectA)->rawAllocation, kArenaMemory + 0x10000 - size);
+  EXPECT_EQ(Object(kPackageObjectsObjectA)->mark.index, 0u);
+  EXPECT_EQ(Object(kPackageObjectsObjectA)->mark.position, kArenaMemory);
+  game::ReleasePackage(kPackageObjectsObjectA);
   EXPECT_EQ(Arena().marks[1], kArenaMemory + 0x10000 - size);
   EXPECT_EQ(Arena().marks[0], kArenaMemory);
 
   // Two from the bottom: releasing the first moves the mark below both.
-  game::OpenPackage(kObjectA, Text("three"), kArena, 0);
-  game::OpenPackage(kObjectB, Text("small"), kArena, 0);
-  EXPECT_EQ(Object(kObjectA)->rawAllocation, kArenaMemory);
-  EXPECT_EQ(Object(kObjectB)->rawAllocation, kArenaMemory + size);
+  game::OpenPackage(kPackageObjectsObjectA, Text("three"), kPackageObjectsArena, 0);
+  game::OpenPackage(kPackageObjectsObjectB, Text("small"), kPackageObjectsArena, 0);
+  EXPECT_EQ(Object(kPackageObjectsObjectA)->rawAllocation, kArenaMemory);
+  EXPECT_EQ(Object(kPackageObjectsObjectB)->rawAllocation, kArenaMemory + size);
   EXPECT_EQ(Arena().marks[0], kArenaMemory + size + 2048 + 2047);
-  game::ReleasePackage(kObjectA);
+  game::ReleasePackage(kPackageObjectsObjectA);
   EXPECT_EQ(Arena().marks[0], kArenaMemory);
 
   // A package that does not fit stays released and leaves the arena alone.
   vk8test::LogCapture log;
-  game::InitLoadArena(kArena, size - 1, kArenaMemory);
-  game::OpenPackage(kObjectA, Text("three"), kArena, 0);
-  EXPECT_EQ(Object(kObjectA)->slot, -1);
-  EXPECT_EQ(Object(kObjectA)->rawAllocation, 0u);
+  game::InitLoadArena(kPackageObjectsArena, size - 1, kArenaMemory);
+  game::OpenPackage(kPackageObjectsObjectA, Text("three"), kPackageObjectsArena, 0);
+  EXPECT_EQ(Object(kPackageObjectsObjectA)->slot, -1);
+  EXPECT_EQ(Object(kPackageObjectsObjectA)->rawAllocation, 0u);
   EXPECT_EQ(Arena().marks[0], kArenaMemory);
   EXPECT_TRUE(log.Contains("no room for package \"three\""));
-  game::ReleasePackage(kObjectA);
+  game::ReleasePackage(kPackageObjectsObjectA);
   EXPECT_EQ(Arena().marks[0], kArenaMemory);
 }
 
@@ -220,19 +220,19 @@ TEST_F(PackageObjectTest, UnknownNamesLeaveTheObjectReleased) {
   Build();
   vk8test::LogCapture log;
   const std::size_t blocks = GeneralHeap().LiveBlocks();
-  game::OpenPackage(kObjectA, Text("Three"), 0, 0);
-  EXPECT_EQ(Object(kObjectA)->slot, -1);
-  EXPECT_EQ(Object(kObjectA)->rawAllocation, 0u);
-  game::OpenPackageAlt(kHandle, Text("missing"), 0, 0);
-  EXPECT_EQ(GuestRef<MemberHandle>(kHandle)->member, -1);
+  game::OpenPackage(kPackageObjectsObjectA, Text("Three"), 0, 0);
+  EXPECT_EQ(Object(kPackageObjectsObjectA)->slot, -1);
+  EXPECT_EQ(Object(kPackageObjectsObjectA)->rawAllocation, 0u);
+  game::OpenPackageAlt(kPackageObjectsHandle, Text("missing"), 0, 0);
+  EXPECT_EQ(GuestRef<MemberHandle>(kPackageObjectsHandle)->member, -1);
   EXPECT_EQ(GeneralHeap().LiveBlocks(), blocks);
   EXPECT_TRUE(log.Contains("no package named \"Three\""));
   EXPECT_TRUE(log.Contains("no member named \"missing\""));
 
-  game::ReadPackageMembers(kObjectA, 1);
-  game::ReadPackageMembersAlt(kHandle, 1);
+  game::ReadPackageMembers(kPackageObjectsObjectA, 1);
+  game::ReadPackageMembersAlt(kPackageObjectsHandle, 1);
   EXPECT_EQ(Queued(), 0u);
-  EXPECT_EQ(game::GetPackageMember(kObjectA, Text("a")), 0u);
+  EXPECT_EQ(game::GetPackageMember(kPackageObjectsObjectA, Text("a")), 0u);
   game::RequestPackage(Text("nothing"));
   EXPECT_TRUE(log.Contains("no package named \"nothing\""));
 }
@@ -242,13 +242,13 @@ TEST_F(PackageObjectTest, ReadRequestsDescribeThePackageRead) {
   const int32_t handle0 = game::Directory()->archiveHandles[0];
   const int32_t handle1 = game::Directory()->archiveHandles[1];
 
-  game::OpenPackage(kObjectA, Text("three"), 0, 0);
-  game::ReadPackageMembers(kObjectA, 1);
+  game::OpenPackage(kPackageObjectsObjectA, Text("three"), 0, 0);
+  game::ReadPackageMembers(kPackageObjectsObjectA, 1);
   ASSERT_EQ(Queued(), 1u);
   const LoadRequest& plain = Loader().ring[0];
   EXPECT_EQ(plain.kind, game::kLoadPackage);
-  EXPECT_EQ(plain.target, kObjectA);
-  EXPECT_EQ(plain.destination, Object(kObjectA)->buffer);
+  EXPECT_EQ(plain.target, kPackageObjectsObjectA);
+  EXPECT_EQ(plain.destination, Object(kPackageObjectsObjectA)->buffer);
   EXPECT_EQ(plain.archiveHandle, handle0);
   EXPECT_EQ(plain.firstSector, 1u);
   EXPECT_EQ(plain.sectorCount, 3u);
@@ -258,12 +258,12 @@ TEST_F(PackageObjectTest, ReadRequestsDescribeThePackageRead) {
   EXPECT_EQ(plain.compressedStart, 0u);
   EXPECT_EQ(plain.unpackDestination, 0u);
 
-  game::OpenPackage(kObjectB, Text("packed"), 0, 0);
-  game::ReadPackageMembers(kObjectB, 1);
+  game::OpenPackage(kPackageObjectsObjectB, Text("packed"), 0, 0);
+  game::ReadPackageMembers(kPackageObjectsObjectB, 1);
   ASSERT_EQ(Queued(), 2u);
   const LoadRequest& packed = Loader().ring[1];
   const game::PackageSlot& slot = *game::PackageSlotAt(3);
-  const uint32_t buffer = Object(kObjectB)->buffer;
+  const uint32_t buffer = Object(kPackageObjectsObjectB)->buffer;
   const uint32_t sectors_bytes = slot.sectorCount * 2048u;
   const uint32_t extent = slot.unpackedSizeA + slot.unpackedSizeB;
   ASSERT_GT(extent, sectors_bytes);
@@ -277,44 +277,44 @@ TEST_F(PackageObjectTest, ReadRequestsDescribeThePackageRead) {
   EXPECT_EQ(packed.memberEnd, 5);
   EXPECT_LE(read_to + sectors_bytes, buffer + game::GetPackageSlotSize(3));
 
-  game::OpenPackageAlt(kHandle, Text("b"), 0, 0);
-  game::ReadPackageMembersAlt(kHandle, 1);
+  game::OpenPackageAlt(kPackageObjectsHandle, Text("b"), 0, 0);
+  game::ReadPackageMembersAlt(kPackageObjectsHandle, 1);
   ASSERT_EQ(Queued(), 3u);
   const LoadRequest& member = Loader().ring[2];
   const game::MemberRecord& record = *game::MemberRecordAt(1);
   EXPECT_EQ(member.kind, game::kLoadMember);
-  EXPECT_EQ(member.target, kHandle);
-  EXPECT_EQ(member.destination, GuestRef<MemberHandle>(kHandle)->buffer);
+  EXPECT_EQ(member.target, kPackageObjectsHandle);
+  EXPECT_EQ(member.destination, GuestRef<MemberHandle>(kPackageObjectsHandle)->buffer);
   EXPECT_EQ(member.firstSector, record.firstSector);
   EXPECT_EQ(member.sectorCount, record.sectorCount);
   EXPECT_EQ(member.firstMember, 1);
   EXPECT_EQ(member.memberEnd, 2);
   // The member's buffer holds its whole sectors.
-  EXPECT_GE(GeneralHeap().BlockSize(GuestRef<MemberHandle>(kHandle)->rawAllocation), record.sectorCount * 2048u + 2047);
+  EXPECT_GE(GeneralHeap().BlockSize(GuestRef<MemberHandle>(kPackageObjectsHandle)->rawAllocation), record.sectorCount * 2048u + 2047);
 }
 
 TEST_F(PackageObjectTest, LoadedOrEmptyPackagesAreNotQueued) {
   Build();
-  game::OpenPackage(kObjectA, Text("three"), 0, 0);
-  auto o = Record<PackageObject>(kObjectA);
+  game::OpenPackage(kPackageObjectsObjectA, Text("three"), 0, 0);
+  auto o = Record<PackageObject>(kPackageObjectsObjectA);
   o->members[0] = 0x1234;
   o->members[1] = 0x5678;
-  game::ReadPackageMembers(kObjectA, 0);  // would wait if anything were queued
+  game::ReadPackageMembers(kPackageObjectsObjectA, 0);  // would wait if anything were queued
   EXPECT_EQ(Queued(), 0u);
   o->members[1] = 0;
-  game::ReadPackageMembers(kObjectA, 1);
+  game::ReadPackageMembers(kPackageObjectsObjectA, 1);
   EXPECT_EQ(Queued(), 1u);
 
-  game::OpenPackage(kObjectB, Text("empty"), 0, 0);
-  game::ReadPackageMembers(kObjectB, 0);
+  game::OpenPackage(kPackageObjectsObjectB, Text("empty"), 0, 0);
+  game::ReadPackageMembers(kPackageObjectsObjectB, 0);
   EXPECT_EQ(Queued(), 1u);
 
-  auto h = Record<MemberHandle>(kHandle);
-  game::OpenPackageAlt(kHandle, Text("s"), 0, 0);
+  auto h = Record<MemberHandle>(kPackageObjectsHandle);
+  game::OpenPackageAlt(kPackageObjectsHandle, Text("s"), 0, 0);
   h->data = 0x4321;
-  game::ReadPackageMembersAlt(kHandle, 0);
+  game::ReadPackageMembersAlt(kPackageObjectsHandle, 0);
   EXPECT_EQ(Queued(), 1u);
-  EXPECT_EQ(game::GetFourthWord(kHandle), 0x4321u);
+  EXPECT_EQ(game::GetFourthWord(kPackageObjectsHandle), 0x4321u);
 }
 
 TEST_F(PackageObjectTest, InconsistentDirectoryEntriesAreRefused) {
@@ -349,12 +349,12 @@ TEST_F(PackageObjectTest, InconsistentDirectoryEntriesAreRefused) {
     const game::PackageSlot saved_packed = *packed;
     vk8test::LogCapture log;
     c.spoil();
-    game::OpenPackage(kObjectA, Text(c.package), 0, 0);
-    game::ReadPackageMembers(kObjectA, 0);
+    game::OpenPackage(kPackageObjectsObjectA, Text(c.package), 0, 0);
+    game::ReadPackageMembers(kPackageObjectsObjectA, 0);
     EXPECT_EQ(Queued(), 0u);
     EXPECT_TRUE(log.Contains(c.reason));
     EXPECT_TRUE(log.Contains(std::string("package \"") + c.package + "\" (slot "));
-    game::ReleasePackage(kObjectA);
+    game::ReleasePackage(kPackageObjectsObjectA);
     *three = saved_three;
     *packed = saved_packed;
   }
@@ -364,19 +364,19 @@ TEST_F(PackageObjectTest, InconsistentDirectoryEntriesAreRefused) {
     vk8test::LogCapture log;
     const game::MemberRecord saved = *b;
     b->sectorCount = 1;
-    game::OpenPackageAlt(kHandle, Text("b"), 0, 0);
-    game::ReadPackageMembersAlt(kHandle, 0);
+    game::OpenPackageAlt(kPackageObjectsHandle, Text("b"), 0, 0);
+    game::ReadPackageMembersAlt(kPackageObjectsHandle, 0);
     EXPECT_EQ(Queued(), 0u);
     EXPECT_TRUE(log.Contains(fmt::format("member \"b\" (member 1) refused: its 3000 bytes at {} run past its 1 sectors",
                                          b->offset % 2048)));
-    game::ReleasePackageAlt(kHandle);
+    game::ReleasePackageAlt(kPackageObjectsHandle);
     *b = saved;
   }
 
   // 410 members are the most a package object holds.
   many->memberEnd = uint16_t(many->firstMember + 410);
-  game::OpenPackage(kObjectA, Text("many"), 0, 0);
-  game::ReadPackageMembers(kObjectA, 1);
+  game::OpenPackage(kPackageObjectsObjectA, Text("many"), 0, 0);
+  game::ReadPackageMembers(kPackageObjectsObjectA, 1);
   EXPECT_EQ(Queued(), 1u);
 }
 
@@ -454,8 +454,8 @@ TEST_F(PackageObjectTest, FullQueuesKeepTheirEntriesAndRefuseTheNewOne) {
     request.target = 0x1000 + i;
     ASSERT_TRUE(game::QueueLoadRequest(game::kPackageLoaderAddress, request));
   }
-  game::OpenPackage(kObjectA, Text("three"), 0, 0);
-  game::ReadPackageMembers(kObjectA, 0);  // refused, so nothing to wait for
+  game::OpenPackage(kPackageObjectsObjectA, Text("three"), 0, 0);
+  game::ReadPackageMembers(kPackageObjectsObjectA, 0);  // refused, so nothing to wait for
   EXPECT_TRUE(log.Contains("package \"three\" (slot 0) refused: the package read queue is full (511 reads wait)"));
   EXPECT_EQ(Loader().writeIndex, game::kLoadRingEntries - 1);
   EXPECT_EQ(Loader().readIndex, 0u);
@@ -464,7 +464,7 @@ TEST_F(PackageObjectTest, FullQueuesKeepTheirEntriesAndRefuseTheNewOne) {
 
   const uint32_t queue = game::kDecompressionQueueAddress;
   request.kind = game::kLoadPackage;
-  request.target = kObjectA;
+  request.target = kPackageObjectsObjectA;
   for (uint32_t i = 0; i < game::kDecompressionJobs - 1; ++i) {
     request.compressedStart = 0x2000 + i;
     ASSERT_TRUE(game::QueueDecompression(queue, request));

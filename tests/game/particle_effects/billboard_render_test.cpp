@@ -26,8 +26,8 @@ namespace {
 
 using rex::GuestRef;
 
-constexpr uint32_t kGroupB = 0x40041100;
-constexpr uint32_t kContext = 0x40042000, kState = 0x40042100, kTint = 0x40042800;
+constexpr uint32_t kBillboardRenderGroupB = 0x40041100;
+constexpr uint32_t kBillboardRenderContext = 0x40042000, kBillboardRenderState = 0x40042100, kTint = 0x40042800;
 
 class BillboardTest : public vk8test::EffectTestOn<vk8test::GuestMemoryTest> {
  protected:
@@ -37,20 +37,20 @@ class BillboardTest : public vk8test::EffectTestOn<vk8test::GuestMemoryTest> {
     Claim(game::billboard_quad::kBase, game::billboard_quad::kEnd - game::billboard_quad::kBase);
     game::WriteBillboardQuadImageData();
     Claim(game::Module10CellTableAddress(), sizeof(game::Module10CellTable));
-    Claim(kGroupB, sizeof(game::EffectGroupB));
-    game::InitEffectGroupB(game::InitEffectGroupBObject(kGroupB));
+    Claim(kBillboardRenderGroupB, sizeof(game::EffectGroupB));
+    game::InitEffectGroupB(game::InitEffectGroupBObject(kBillboardRenderGroupB));
     // The draw context of the view: model and view matrices the identity.
-    Record<game::DrawContext>(kContext)->drawState = kState;
-    auto state = Record<game::DrawState>(kState);
+    Record<game::DrawContext>(kBillboardRenderContext)->drawState = kBillboardRenderState;
+    auto state = Record<game::DrawState>(kBillboardRenderState);
     for (int k = 0; k < 16; ++k) state->model[k] = state->view[k] = k % 5 == 0 ? 1.0f : 0.0f;
-    WriteBE<uint32_t>(game::kCurrentDrawContext, kContext);
+    WriteBE<uint32_t>(game::kCurrentDrawContext, kBillboardRenderContext);
     Claim(kTint, 16);
   }
   void TearDown() override {
-    game::ReleaseEffectGroupB(kGroupB);
+    game::ReleaseEffectGroupB(kBillboardRenderGroupB);
     EffectTestOn::TearDown();
   }
-  static GuestRef<game::EffectGroupB> B() { return GuestRef<game::EffectGroupB>(kGroupB); }
+  static GuestRef<game::EffectGroupB> B() { return GuestRef<game::EffectGroupB>(kBillboardRenderGroupB); }
   static GuestRef<game::EffectModuleState> M() { return game::EffectModules(); }
   static GuestRef<game::EffectQuadVertex> V(uint32_t vertices, int k) {
     return GuestRef<game::EffectQuadVertex>(vertices + 36 * uint32_t(k));
@@ -86,7 +86,7 @@ class BillboardTest : public vk8test::EffectTestOn<vk8test::GuestMemoryTest> {
   }
   static void PrepareAndSwap12() {
     game::FxModule12Prepare(B()->module12Buffers, B()->module12Set);
-    game::SwapEffectGroupBBuffers(kGroupB);
+    game::SwapEffectGroupBBuffers(kBillboardRenderGroupB);
   }
 
   // --- Module 10.
@@ -197,7 +197,7 @@ TEST_F(BillboardTest, ModuleTenTintsSortsAndSpansItsPuffsFromTheirCells) {
   Live10(0, 4.0f, 3, 5);
   Live10(1, -2.0f, 3, 5);
   game::FxModule10Prepare(B()->module10Buffers, B()->module10Set);
-  game::SwapEffectGroupBBuffers(kGroupB);
+  game::SwapEffectGroupBBuffers(kBillboardRenderGroupB);
   auto& s = M()->module10;
   EXPECT_EQ(uint32_t(s.renderCount), 2u);
   const float tint[4] = {1.0f, 0.5f, 2.0f, 1.0f};

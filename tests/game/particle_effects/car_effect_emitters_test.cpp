@@ -22,8 +22,8 @@ using game::CarEffectEmitterSet;
 namespace ce = game::car_effects;
 using Vec4 = std::array<float, 4>;
 
-constexpr uint32_t kSystem = 0x400B0000;
-constexpr uint32_t kSet = 0x400B0100;
+constexpr uint32_t kCarEffectEmittersSystem = 0x400B0000;
+constexpr uint32_t kCarEffectEmittersSet = 0x400B0100;
 constexpr uint32_t kConfiguration = 0x400B0200;
 constexpr uint32_t kSetup = 0x400B0300;
 constexpr uint32_t kPose = 0x400B0400;
@@ -38,10 +38,10 @@ class CarEmitterTest : public vk8test::EffectTest {
  protected:
   void SetUp() override {
     EffectTest::SetUp();
-    Claim(kSystem, sizeof(game::EffectSystem));
-    game::ResetEffectBuffers(kSystem);
-    game::CreateEffectSystem(kSystem);
-    Claim(kSet, sizeof(CarEffectEmitterSet));
+    Claim(kCarEffectEmittersSystem, sizeof(game::EffectSystem));
+    game::ResetEffectBuffers(kCarEffectEmittersSystem);
+    game::CreateEffectSystem(kCarEffectEmittersSystem);
+    Claim(kCarEffectEmittersSet, sizeof(CarEffectEmitterSet));
     Claim(kConfiguration, 20);
     Claim(kSetup, 104);
     Claim(kPose, sizeof(CarDisplayRecord));
@@ -58,9 +58,9 @@ class CarEmitterTest : public vk8test::EffectTest {
         {ce::PuffMinWidth, 0.1f}, {ce::BurstWeightMin, 0.5f}, {ce::RearDriveThreshold, 0.6f},
     };
     for (const auto& [address, value] : values) WriteBE<float>(address, value);
-    game::ResetEffectEmitterCounts(kSet);
+    game::ResetEffectEmitterCounts(kCarEffectEmittersSet);
     WriteBE<int32_t>(kConfiguration + 16, 4);
-    game::CreateCarEffectEmitters(kSet, kConfiguration);
+    game::CreateCarEffectEmitters(kCarEffectEmittersSet, kConfiguration);
     for (uint32_t i = 0; i < 4; ++i) Seed(i, i == 0 ? 0 : 1);
     // Wheel points without lifts, so that positions read plainly.
     for (uint32_t i = 0; i < 4; ++i) {
@@ -74,8 +74,8 @@ class CarEmitterTest : public vk8test::EffectTest {
     EmptyRequests();
   }
   void TearDown() override {
-    game::ReleaseEffectEmitters(kSet);
-    game::DestroyEffectSystem(kSystem);
+    game::ReleaseEffectEmitters(kCarEffectEmittersSet);
+    game::DestroyEffectSystem(kCarEffectEmittersSystem);
     EffectTest::TearDown();
   }
 
@@ -84,9 +84,9 @@ class CarEmitterTest : public vk8test::EffectTest {
     WriteBE<int32_t>(kSetup + 36, 1);
     WriteBE<float>(kSetup + 48, first);
     WriteBE<float>(kSetup + 52, second);
-    game::InitCarEffectEmitter(kSet, i, kSetup);
+    game::InitCarEffectEmitter(kCarEffectEmittersSet, i, kSetup);
   }
-  static rex::GuestRef<CarEffectEmitterSet> Set() { return rex::GuestRef<CarEffectEmitterSet>(kSet); }
+  static rex::GuestRef<CarEffectEmitterSet> Set() { return rex::GuestRef<CarEffectEmitterSet>(kCarEffectEmittersSet); }
   static uint32_t EmitterAddress(uint32_t i) { return Set()->emitters + i * uint32_t(sizeof(CarEffectEmitter)); }
   static rex::GuestRef<CarEffectEmitter> Emitter(uint32_t i) { return rex::GuestRef<CarEffectEmitter>(EmitterAddress(i)); }
   static rex::GuestRef<CarDisplayRecord> Pose() { return rex::GuestRef<CarDisplayRecord>(kPose); }
@@ -115,13 +115,13 @@ class CarEmitterTest : public vk8test::EffectTest {
             rex::Load<float>(address + 12)};
   }
   static rex::GuestRef<game::Module2TrailSet> Trails() {
-    const uint32_t group_a = rex::GuestRef<game::EffectSystem>(kSystem)->groupA;
+    const uint32_t group_a = rex::GuestRef<game::EffectSystem>(kCarEffectEmittersSystem)->groupA;
     return rex::GuestRef<game::Module2TrailSet>(rex::GuestRef<game::EffectGroupA>(group_a)->module2Set);
   }
   // Car i's frame at course distance d (car 0 the viewed car at 100).
   void Frame(uint32_t i, float distance) {
     Pose()->coursePosition = distance;
-    game::UpdateCarEffects(kSet, i, kPose);
+    game::UpdateCarEffects(kCarEffectEmittersSet, i, kPose);
   }
 };
 
@@ -145,7 +145,7 @@ TEST_F(CarEmitterTest, SeedingDrawsFromTheCarsOwnSequence) {
     EXPECT_EQ(e->burstCountdown, int32_t(s[16] % 120u));
     EXPECT_EQ(e->randomState, s[16]);
     EXPECT_EQ(e->anchorSlot, int32_t(2 * i));
-    EXPECT_EQ(e->owner, kSet);
+    EXPECT_EQ(e->owner, kCarEffectEmittersSet);
     EXPECT_EQ(float(e->swirlSign), 1.0f);
     EXPECT_EQ(float(e->trailWidths[0]), 0.4f * 0.5f * 2.0f);
     EXPECT_EQ(float(e->trailWidths[3]), 0.6f * 0.5f * 2.0f);
@@ -161,12 +161,12 @@ TEST_F(CarEmitterTest, TheSetIsMadeForTheScenesCarsAndReleasedWithThem) {
   EXPECT_EQ(rex::memory::GeneralHeap().BlockSize(Set()->emitters), 4 * sizeof(CarEffectEmitter));
   const auto live = rex::memory::GeneralHeap().LiveBlocks();
   WriteBE<int32_t>(kConfiguration + 16, 6);
-  game::CreateCarEffectEmitters(kSet, kConfiguration);
+  game::CreateCarEffectEmitters(kCarEffectEmittersSet, kConfiguration);
   EXPECT_EQ(Set()->count, 6);
   EXPECT_EQ(rex::memory::GeneralHeap().LiveBlocks(), live) << "the old array freed";
   EXPECT_EQ(Emitter(5)->enabled, 1);
   EXPECT_EQ(float(Emitter(5)->trailWidths[2]), 0.2f) << "the default width until seeded";
-  game::ReleaseEffectEmitters(kSet);
+  game::ReleaseEffectEmitters(kCarEffectEmittersSet);
   EXPECT_EQ(Set()->emitters, 0u);
   EXPECT_EQ(Set()->count, 0);
   EXPECT_EQ(rex::memory::GeneralHeap().LiveBlocks(), live - 1);
@@ -497,7 +497,7 @@ class RearWheelTest : public CarEmitterTest {
     }
   }
   static rex::GuestRef<game::Module3Particle> Particle(int i) {
-    const uint32_t group_a = rex::GuestRef<game::EffectSystem>(kSystem)->groupA;
+    const uint32_t group_a = rex::GuestRef<game::EffectSystem>(kCarEffectEmittersSystem)->groupA;
     const uint32_t pool = rex::GuestRef<game::EffectGroupA>(group_a)->module3Pool;
     return rex::GuestRef<game::Module3Particle>(rex::GuestRef<game::Module3ParticlePool>(pool)->particles + 96 * uint32_t(i));
   }

@@ -23,8 +23,8 @@ using game::EffectPointSlot;
 
 constexpr uint32_t kPair = 0x400B0000;     // the effect system's module-9 pair
 constexpr uint32_t kHolder = 0x400B0010;
-constexpr uint32_t kContext = 0x400B0020;  // draw context
-constexpr uint32_t kState = 0x400B0100;    // its DrawState
+constexpr uint32_t kEffectNodeListsContext = 0x400B0020;  // draw context
+constexpr uint32_t kEffectNodeListsState = 0x400B0100;    // its DrawState
 constexpr uint32_t kCells = 0x400B0400;    // 64 cells
 constexpr uint32_t kMatrix = 0x400B0800;   // attachment matrix
 constexpr uint32_t kRequest = 0x400B0840;  // 16-byte requests
@@ -43,10 +43,10 @@ class NodeListTest : public vk8test::EffectTest {
     WriteBE<uint32_t>(kPair + 4, 0);
     WriteBE<uint32_t>(kHolder, 0);
     game::EffectWorker()->groupC = kPair;
-    WriteBE<uint32_t>(game::kCurrentDrawContext, kContext);
-    auto context = Record<game::DrawContext>(kContext);
+    WriteBE<uint32_t>(game::kCurrentDrawContext, kEffectNodeListsContext);
+    auto context = Record<game::DrawContext>(kEffectNodeListsContext);
     context->shade = 0;
-    context->drawState = kState;
+    context->drawState = kEffectNodeListsState;
     SetView(Identity());
     SetAttachment(Identity());
     heap_before_ = rex::memory::GeneralHeap().BytesInUse();
@@ -72,7 +72,7 @@ class NodeListTest : public vk8test::EffectTest {
   void Put(uint32_t address, const M& m) {
     for (uint32_t i = 0; i < 16; ++i) WriteBE<float>(address + 4 * i, m[i]);
   }
-  void SetView(const M& m) { Put(kState + uint32_t(offsetof(game::DrawState, view)), m); }
+  void SetView(const M& m) { Put(kEffectNodeListsState + uint32_t(offsetof(game::DrawState, view)), m); }
   void SetAttachment(const M& m) { Put(kMatrix, m); }
 
   static uint32_t Table() { return rex::Load<uint32_t>(kHolder); }

@@ -12,21 +12,21 @@ namespace {
 namespace ep = game::effect_posts;
 using Vec4 = std::array<float, 4>;
 
-constexpr uint32_t kSystem = 0x400E0000;
-constexpr uint32_t kBlock = 0x400E0100;
+constexpr uint32_t kEffectPostsSystem = 0x400E0000;
+constexpr uint32_t kEffectPostsBlock = 0x400E0100;
 
 class EffectPostTest : public vk8test::EffectTest {
  protected:
   void SetUp() override {
     EffectTest::SetUp();
-    Claim(kSystem, sizeof(game::EffectSystem));
-    Claim(kBlock, 64);
-    game::ResetEffectBuffers(kSystem);
-    game::CreateEffectSystem(kSystem);
+    Claim(kEffectPostsSystem, sizeof(game::EffectSystem));
+    Claim(kEffectPostsBlock, 64);
+    game::ResetEffectBuffers(kEffectPostsSystem);
+    game::CreateEffectSystem(kEffectPostsSystem);
     Empty();
   }
   void TearDown() override {
-    game::DestroyEffectSystem(kSystem);
+    game::DestroyEffectSystem(kEffectPostsSystem);
     EffectTest::TearDown();
   }
   static rex::GuestRef<game::EffectRequestBuffer> Buffer() {
@@ -45,9 +45,9 @@ class EffectPostTest : public vk8test::EffectTest {
     return {rex::Load<float>(a), rex::Load<float>(a + 4), rex::Load<float>(a + 8), rex::Load<float>(a + 12)};
   }
   void Block(float a, float b, float c, int32_t speed, std::array<int32_t, 6> p) {
-    PutFloats(kBlock, {1, 2, 3, 1, a, b, c});
-    WriteBE<int32_t>(kBlock + 32, speed);
-    for (uint32_t i = 0; i < 6; ++i) WriteBE<int32_t>(kBlock + 36 + 4 * i, p[i]);
+    PutFloats(kEffectPostsBlock, {1, 2, 3, 1, a, b, c});
+    WriteBE<int32_t>(kEffectPostsBlock + 32, speed);
+    for (uint32_t i = 0; i < 6; ++i) WriteBE<int32_t>(kEffectPostsBlock + 36 + 4 * i, p[i]);
   }
 };
 
@@ -68,7 +68,7 @@ TEST_F(EffectPostTest, PostAWritesKind5AlongTheTurnedAxis) {
   for (const Case& c : cases) {
     Empty();
     Block(0.0f, 0.0f, c.c, c.speed, {4, 9, -20, 0, 0, 0});
-    game::PostEffectFromObjectA(kBlock);
+    game::PostEffectFromObjectA(kEffectPostsBlock);
     const auto records = Posted();
     ASSERT_EQ(records.size(), 1u);
     const uint32_t r = records[0];
@@ -90,7 +90,7 @@ TEST_F(EffectPostTest, PostCWritesKind13FromItsSixParameters) {
   WriteBE<float>(ep::SecondSpeedFactor, 0.1f);
   WriteBE<float>(ep::ThirdFactor, 2.0f);
   Block(0.0f, 0.0f, 0.0f, 8, {3, -40, 35, 6, 10, 7});
-  game::PostEffectFromObjectC(kBlock);
+  game::PostEffectFromObjectC(kEffectPostsBlock);
   const auto records = Posted();
   ASSERT_EQ(records.size(), 1u);
   const uint32_t r = records[0];
@@ -110,7 +110,7 @@ TEST_F(EffectPostTest, PostBCountsDownBetweenItsEmissionsAndDrawsItsOffset) {
   WriteBE<float>(ep::OffsetScale, 1.0f / 8'388'608.0f);
   WriteBE<float>(ep::FlipbookSize, 1.0f);
   WriteBE<float>(ep::OffsetReach, 2.0f);
-  PutFloats(kBlock, {10, 20, 30, 1});
+  PutFloats(kEffectPostsBlock, {10, 20, 30, 1});
   // The first call sets the countdown up from one step of the seed 0 and
   // never emits.
   uint32_t seed = vk8test::NextEffectState(0);
@@ -118,13 +118,13 @@ TEST_F(EffectPostTest, PostBCountsDownBetweenItsEmissionsAndDrawsItsOffset) {
   auto state = rex::GuestRef<game::ObjectBEmitterState>(game::ObjectBEmitterStateAddress());
   for (int emission = 0; emission < 3; ++emission) {
     for (int32_t quiet = 0; quiet < countdown; ++quiet) {
-      game::PostEffectFromObjectB(kBlock);
+      game::PostEffectFromObjectB(kEffectPostsBlock);
       ASSERT_TRUE(Posted().empty()) << emission << ":" << quiet;
-      EXPECT_EQ(ReadBE<int32_t>(kBlock + 16), 0);
-      EXPECT_EQ(GetFloats<4>(kBlock + 32), (std::array<float, 4>{0, 0, 0, 1}));
+      EXPECT_EQ(ReadBE<int32_t>(kEffectPostsBlock + 16), 0);
+      EXPECT_EQ(GetFloats<4>(kEffectPostsBlock + 32), (std::array<float, 4>{0, 0, 0, 1}));
     }
     EXPECT_EQ(state->countdown, 0);
-    game::PostEffectFromObjectB(kBlock);
+    game::PostEffectFromObjectB(kEffectPostsBlock);
     const auto records = Posted();
     ASSERT_EQ(records.size(), 1u) << emission;
     const uint32_t r = records[0];
@@ -140,8 +140,8 @@ TEST_F(EffectPostTest, PostBCountsDownBetweenItsEmissionsAndDrawsItsOffset) {
     EXPECT_EQ(VectorAt(r + 16), expected);
     EXPECT_EQ(rex::Load<float>(r + 32), 1.0f);
     EXPECT_EQ(rex::Load<int32_t>(r + 36), int32_t(seed & 3u));
-    EXPECT_EQ(ReadBE<int32_t>(kBlock + 16), 1);
-    EXPECT_EQ(GetFloats<4>(kBlock + 32), expected);
+    EXPECT_EQ(ReadBE<int32_t>(kEffectPostsBlock + 16), 1);
+    EXPECT_EQ(GetFloats<4>(kEffectPostsBlock + 32), expected);
     seed = vk8test::NextEffectState(seed);
     countdown = int32_t(seed % 121u) + 9;
     EXPECT_GE(countdown, 9);
@@ -155,17 +155,17 @@ TEST_F(EffectPostTest, PostBCountsDownBetweenItsEmissionsAndDrawsItsOffset) {
 TEST_F(EffectPostTest, WhilePausedNothingIsPostedAndTheCountdownStays) {
   auto game_object = PausableGame();
   Block(0.0f, 0.0f, 0.0f, 5, {1, 1, 1, 1, 1, 1});
-  game::PostEffectFromObjectB(kBlock);  // sets the countdown up
+  game::PostEffectFromObjectB(kEffectPostsBlock);  // sets the countdown up
   auto state = rex::GuestRef<game::ObjectBEmitterState>(game::ObjectBEmitterStateAddress());
   const int32_t countdown = state->countdown;
   game_object->pauseFlagB = 1;
-  game::PostEffectFromObjectA(kBlock);
-  game::PostEffectFromObjectB(kBlock);
-  game::PostEffectFromObjectC(kBlock);
+  game::PostEffectFromObjectA(kEffectPostsBlock);
+  game::PostEffectFromObjectB(kEffectPostsBlock);
+  game::PostEffectFromObjectC(kEffectPostsBlock);
   EXPECT_TRUE(Posted().empty());
   EXPECT_EQ(state->countdown, countdown);
   game_object->pauseFlagB = 0;
-  game::PostEffectFromObjectA(kBlock);
+  game::PostEffectFromObjectA(kEffectPostsBlock);
   EXPECT_EQ(Posted().size(), 1u);
 }
 

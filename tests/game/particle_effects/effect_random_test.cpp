@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr uint32_t kOut = 0x40030000, kPoints = 0x40030100;
+constexpr uint32_t kEffectRandomOut = 0x40030000, kPoints = 0x40030100;
 
 class EffectRandomTest : public vk8test::EffectTest {
  protected:
@@ -52,19 +52,19 @@ TEST_F(EffectRandomTest, SignedIntDrawsTwiceAndSignsByTheFirst) {
 TEST_F(EffectRandomTest, TheCurveRunsFromP0ToP2WithP1AndP3Inside) {
   PutFloats(kPoints, {1, 2, 3, 4, 10, 20, 30, 40, 5, 6, 7, 8, -1, -2, -3, -4});
   const uint32_t p0 = kPoints, p1 = kPoints + 16, p2 = kPoints + 32, p3 = kPoints + 48;
-  Claim(kOut, 16);
-  game::EvaluateCubicCurve(kOut, p0, p1, p2, p3, 0.0f);
-  EXPECT_EQ(GetFloats<4>(kOut), (std::array<float, 4>{1, 2, 3, 4}));
-  game::EvaluateCubicCurve(kOut, p0, p1, p2, p3, 1.0f);
-  EXPECT_EQ(GetFloats<4>(kOut), (std::array<float, 4>{5, 6, 7, 8}));
+  Claim(kEffectRandomOut, 16);
+  game::EvaluateCubicCurve(kEffectRandomOut, p0, p1, p2, p3, 0.0f);
+  EXPECT_EQ(GetFloats<4>(kEffectRandomOut), (std::array<float, 4>{1, 2, 3, 4}));
+  game::EvaluateCubicCurve(kEffectRandomOut, p0, p1, p2, p3, 1.0f);
+  EXPECT_EQ(GetFloats<4>(kEffectRandomOut), (std::array<float, 4>{5, 6, 7, 8}));
   // t = 0.5: weights 1/8, 3/8 (P1), 3/8 (P3), 1/8 (P2).
-  game::EvaluateCubicCurve(kOut, p0, p1, p2, p3, 0.5f);
-  EXPECT_EQ(GetFloats<4>(kOut), (std::array<float, 4>{(1 + 30 + 5 - 3) / 8.0f, (2 + 60 + 6 - 6) / 8.0f,
+  game::EvaluateCubicCurve(kEffectRandomOut, p0, p1, p2, p3, 0.5f);
+  EXPECT_EQ(GetFloats<4>(kEffectRandomOut), (std::array<float, 4>{(1 + 30 + 5 - 3) / 8.0f, (2 + 60 + 6 - 6) / 8.0f,
                                                       (3 + 90 + 7 - 9) / 8.0f, (4 + 120 + 8 - 12) / 8.0f}));
   // A swapped pair of weights would move the quarter point: P1 carries
   // 3 t u^2, P3 3 t^2 u.
-  game::EvaluateCubicCurve(kOut, p0, p1, p2, p3, 0.25f);
-  EXPECT_FLOAT_EQ(GetFloats<4>(kOut)[0], 27.0f / 64 * 1 + 27.0f / 64 * 10 + 1.0f / 64 * 5 + 9.0f / 64 * -1);
+  game::EvaluateCubicCurve(kEffectRandomOut, p0, p1, p2, p3, 0.25f);
+  EXPECT_FLOAT_EQ(GetFloats<4>(kEffectRandomOut)[0], 27.0f / 64 * 1 + 27.0f / 64 * 10 + 1.0f / 64 * 5 + 9.0f / 64 * -1);
   // The output may be an input.
   game::EvaluateCubicCurve(p1, p0, p1, p2, p3, 1.0f);
   EXPECT_EQ(GetFloats<4>(p1), (std::array<float, 4>{5, 6, 7, 8}));
@@ -72,11 +72,11 @@ TEST_F(EffectRandomTest, TheCurveRunsFromP0ToP2WithP1AndP3Inside) {
 
 TEST_F(EffectRandomTest, ClampHoldsEachLaneAndGivesHiWhenLoIsAboveHi) {
   PutFloats(kPoints, {-2, 0.5f, 3, 1});
-  Claim(kOut, 16);
-  game::ClampVector4(kOut, kPoints, 0.0f, 1.0f);
-  EXPECT_EQ(GetFloats<4>(kOut), (std::array<float, 4>{0, 0.5f, 1, 1}));
-  game::ClampVector4(kOut, kPoints, 2.0f, -1.0f);
-  EXPECT_EQ(GetFloats<4>(kOut), (std::array<float, 4>{-1, -1, -1, -1}));
+  Claim(kEffectRandomOut, 16);
+  game::ClampVector4(kEffectRandomOut, kPoints, 0.0f, 1.0f);
+  EXPECT_EQ(GetFloats<4>(kEffectRandomOut), (std::array<float, 4>{0, 0.5f, 1, 1}));
+  game::ClampVector4(kEffectRandomOut, kPoints, 2.0f, -1.0f);
+  EXPECT_EQ(GetFloats<4>(kEffectRandomOut), (std::array<float, 4>{-1, -1, -1, -1}));
 }
 
 TEST_F(EffectRandomTest, APoolIsReleasedOnce) {

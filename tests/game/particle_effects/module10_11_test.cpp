@@ -19,7 +19,7 @@ using Vec4 = std::array<float, 4>;
 
 constexpr uint32_t kSet10 = 0x400C0000;
 constexpr uint32_t kSet11 = 0x400C0100;  // 544 bytes
-constexpr uint32_t kVectors = 0x400C0400;
+constexpr uint32_t kModule1011Vectors = 0x400C0400;
 
 class PuffTest : public vk8test::EffectTest {
  protected:
@@ -27,7 +27,7 @@ class PuffTest : public vk8test::EffectTest {
     EffectTest::SetUp();
     Claim(kSet10, sizeof(Module10ParticleSet));
     Claim(kSet11, sizeof(Module11ParticleSet));
-    Claim(kVectors, 128);
+    Claim(kModule1011Vectors, 128);
     Claim(game::Module10SeedAddress(), 4);
     Claim(game::Module10LifeTableAddress(), sizeof(game::Module10LifeTable));
     Claim(game::Module10CellTableAddress(), sizeof(game::Module10CellTable));
@@ -46,12 +46,12 @@ class PuffTest : public vk8test::EffectTest {
   }
   static Vec4 Get(const rex::be<float> (&v)[4]) { return {v[0], v[1], v[2], v[3]}; }
   void Emit(float speed_spread = 0.0f) {
-    game::SpawnModule10Particle(kSet10, kVectors, kVectors + 16, kVectors + 32, speed_spread, 0.5f, 2.0f);
+    game::SpawnModule10Particle(kSet10, kModule1011Vectors, kModule1011Vectors + 16, kModule1011Vectors + 32, speed_spread, 0.5f, 2.0f);
   }
 };
 
 TEST_F(PuffTest, APuffTakesTheSlotAfterTheCursorWithItsDrawsAndItsOwnSeed) {
-  PutFloats(kVectors, {1, 2, 3, 1, 0.5f, 0.25f, -1.0f, 9.0f, 0.9f, 0.8f, 0.7f, 0.6f});
+  PutFloats(kModule1011Vectors, {1, 2, 3, 1, 0.5f, 0.25f, -1.0f, 9.0f, 0.9f, 0.8f, 0.7f, 0.6f});
   WriteBE<uint32_t>(game::Module10SeedAddress(), 12'345);
   WriteBE<uint32_t>(game::EffectSeedAddress(), 777);
   const float s1 = game::EffectRandomSpread(), s2 = game::EffectRandomSpread(), s3 = game::EffectRandomSpread();
@@ -87,7 +87,7 @@ TEST_F(PuffTest, APuffTakesTheSlotAfterTheCursorWithItsDrawsAndItsOwnSeed) {
 }
 
 TEST_F(PuffTest, EachFrameMovesDragsAndWalksThroughTheAtlas) {
-  PutFloats(kVectors, {0, 0, 0, 1, 1, 0, 0, 0, 1, 1, 1, 1});
+  PutFloats(kModule1011Vectors, {0, 0, 0, 1, 1, 0, 0, 0, 1, 1, 1, 1});
   Emit();
   auto p = Puff(1);
   struct Cell {
@@ -120,7 +120,7 @@ TEST_F(PuffTest, EachFrameMovesDragsAndWalksThroughTheAtlas) {
 }
 
 TEST_F(PuffTest, PuffsEndAtSixtyFramesOrBelowTheAlphaFloor) {
-  PutFloats(kVectors, {0, 0, 0, 1, 1, 0, 0, 0, 1, 1, 1, 1});
+  PutFloats(kModule1011Vectors, {0, 0, 0, 1, 1, 0, 0, 0, 1, 1, 1, 1});
   Emit();
   auto p = Puff(1);
   p->age = 59;
@@ -128,7 +128,7 @@ TEST_F(PuffTest, PuffsEndAtSixtyFramesOrBelowTheAlphaFloor) {
   EXPECT_EQ(p->age, 60) << "age 59 is still advanced";
   game::PrepareModule10Set(kSet10);
   EXPECT_EQ(p->inUse, 0);
-  PutFloats(kVectors + 32, {1, 1, 1, 0.0f});
+  PutFloats(kModule1011Vectors + 32, {1, 1, 1, 0.0f});
   Emit();
   auto q = Puff(2);
   q->position[0] = 5.0f;
@@ -155,8 +155,8 @@ class AnchoredTest : public PuffTest {
     return rex::GuestRef<Module11Particle>(Set()->particles + 160 * uint32_t(i));
   }
   void Burst(int32_t anchor, float count, float plane_d = 100.0f) {
-    PutFloats(kVectors, {1, 2, 3, 1, 0.5f, 0.0f, 0.5f, 0.0f, 0, 1, 0, plane_d});
-    game::SpawnModule11Particles(kSet11, anchor, kVectors, kVectors + 16, 0.0f, 0.0f, count, kVectors + 32);
+    PutFloats(kModule1011Vectors, {1, 2, 3, 1, 0.5f, 0.0f, 0.5f, 0.0f, 0, 1, 0, plane_d});
+    game::SpawnModule11Particles(kSet11, anchor, kModule1011Vectors, kModule1011Vectors + 16, 0.0f, 0.0f, count, kModule1011Vectors + 32);
   }
 };
 
@@ -183,11 +183,11 @@ TEST_F(AnchoredTest, ABurstTakesSlotsAfterTheCursorOnItsAnchor) {
 }
 
 TEST_F(AnchoredTest, AnchorsMoveTheirParticlesAndOnlyValidIndicesAreSet) {
-  PutFloats(kVectors + 64, {10, 20, 30, 0});
-  for (int32_t index : {32, -1}) game::SetModule11Anchor(kSet11, index, kVectors + 64);
+  PutFloats(kModule1011Vectors + 64, {10, 20, 30, 0});
+  for (int32_t index : {32, -1}) game::SetModule11Anchor(kSet11, index, kModule1011Vectors + 64);
   for (int a = 0; a < 32; ++a) EXPECT_EQ(float(Set()->anchors[a][0]), 0.0f) << a;
   EXPECT_EQ(rex::Load<float>(kSet11 + 528), 0.0f) << "nothing past the anchors";
-  game::SetModule11Anchor(kSet11, 31, kVectors + 64);
+  game::SetModule11Anchor(kSet11, 31, kModule1011Vectors + 64);
   EXPECT_EQ(float(Set()->anchors[31][2]), 30.0f);
   WriteBE<float>(game::module11::GravityStep, 0.0f);
   WriteBE<float>(game::module11::DragFactor, 1.0f);
@@ -196,8 +196,8 @@ TEST_F(AnchoredTest, AnchorsMoveTheirParticlesAndOnlyValidIndicesAreSet) {
   auto p = Particle(1);
   const float x = p->position[0];
   EXPECT_FLOAT_EQ(x, 10.0f + p->local[0]);
-  PutFloats(kVectors + 64, {15, 20, 30, 0});
-  game::SetModule11Anchor(kSet11, 31, kVectors + 64);
+  PutFloats(kModule1011Vectors + 64, {15, 20, 30, 0});
+  game::SetModule11Anchor(kSet11, 31, kModule1011Vectors + 64);
   game::PrepareModule11Set(kSet11);
   EXPECT_FLOAT_EQ(float(p->position[0]), x + 5.0f + float(p->velocity[0])) << "carried by the anchor";
   EXPECT_EQ(Set()->liveCount, 1);

@@ -17,10 +17,10 @@ namespace {
 
 using rex::GuestRef;
 
-constexpr uint32_t kObject = 0x40010000, kSet = 0x40010100, kParticles = 0x40020000;
+constexpr uint32_t kModule11PrismsObject = 0x40010000, kModule11PrismsSet = 0x40010100, kParticles = 0x40020000;
 constexpr uint32_t kBuffers[2] = {0x40100000, 0x40200000};
 constexpr uint32_t kGuard = 64;  // bytes past each buffer that must stay as they are
-constexpr uint32_t kFiller = 0xA5A5A5A5;
+constexpr uint32_t kModule11PrismsFiller = 0xA5A5A5A5;
 constexpr float kHalfTurn = 3.14159265f;
 constexpr uint32_t kAlphaOne = 0x01000000;  // the default colour at scale 1
 
@@ -35,18 +35,18 @@ class PrismPrepareTest : public vk8test::EffectTestOn<vk8test::GuestMemoryTest> 
     Claim(game::prism::kBase, game::prism::kEnd - game::prism::kBase);
     game::WriteModule11PrismImageData();
     PutFloats(game::prism::CornerA, {1.0f, 2.0f, 3.0f, 1.0f});  // A, B, C, colour scale
-    auto object = Record<game::EffectModuleBuffers>(kObject);
+    auto object = Record<game::EffectModuleBuffers>(kModule11PrismsObject);
     for (int h = 0; h < 2; ++h) {
       object->buffer[h] = kBuffers[h];
       object->count[h] = 77;
       Claim(kBuffers[h], game::kModule11BufferBytes + kGuard);
-      for (uint32_t i = 0; i < game::kModule11BufferBytes + kGuard; i += 4) WriteBE<uint32_t>(kBuffers[h] + i, kFiller);
+      for (uint32_t i = 0; i < game::kModule11BufferBytes + kGuard; i += 4) WriteBE<uint32_t>(kBuffers[h] + i, kModule11PrismsFiller);
     }
     object->index = 0;
-    Record<game::Module11ParticleSet>(kSet)->particles = kParticles;
+    Record<game::Module11ParticleSet>(kModule11PrismsSet)->particles = kParticles;
     Claim(kParticles, 256 * sizeof(game::Fx11SimParticle));
   }
-  static GuestRef<game::EffectModuleBuffers> Object() { return GuestRef<game::EffectModuleBuffers>(kObject); }
+  static GuestRef<game::EffectModuleBuffers> Object() { return GuestRef<game::EffectModuleBuffers>(kModule11PrismsObject); }
   static GuestRef<game::Fx11SimParticle> P(int i) {
     return GuestRef<game::Fx11SimParticle>(kParticles + 160 * uint32_t(i));
   }
@@ -63,7 +63,7 @@ class PrismPrepareTest : public vk8test::EffectTestOn<vk8test::GuestMemoryTest> 
   static GuestRef<game::PrismVertex> V(uint32_t buffer, uint32_t k) {
     return GuestRef<game::PrismVertex>(buffer + 36 * k);
   }
-  static void Prepare() { game::FxModule11Prepare(kObject, kSet); }
+  static void Prepare() { game::FxModule11Prepare(kModule11PrismsObject, kModule11PrismsSet); }
 };
 
 // The corners O1, O2, O3 of the cross-section (0, 0, 0), (A, B, 0), (C, B, 0)
@@ -105,7 +105,7 @@ TEST_F(PrismPrepareTest, NoActiveParticleLeavesCountZeroAndWritesNothing) {
     Prepare();
     EXPECT_EQ(int32_t(Object()->count[index]), 0);
     EXPECT_EQ(int32_t(Object()->count[1 - index]), 77);
-    EXPECT_EQ(ReadBE<uint32_t>(kBuffers[index]), kFiller);
+    EXPECT_EQ(ReadBE<uint32_t>(kBuffers[index]), kModule11PrismsFiller);
   }
 }
 
@@ -121,8 +121,8 @@ TEST_F(PrismPrepareTest, OneActiveParticleGivesTwelveVerticesInStripOrder) {
   // Scale 1: 0.25, 0.5 and 0.75 truncate to 0, alpha 1 stays 1; scale 255
   // below.
   ExpectPrism(kBuffers[1], 0, 5, kAlphaOne, kCorners);
-  EXPECT_EQ(ReadBE<uint32_t>(kBuffers[1] + 12 * 36), kFiller) << "nothing after the prism";
-  EXPECT_EQ(ReadBE<uint32_t>(kBuffers[0]), kFiller);
+  EXPECT_EQ(ReadBE<uint32_t>(kBuffers[1] + 12 * 36), kModule11PrismsFiller) << "nothing after the prism";
+  EXPECT_EQ(ReadBE<uint32_t>(kBuffers[0]), kModule11PrismsFiller);
   WriteBE<float>(game::prism::ColourScale, 255.0f);
   Prepare();
   // 0.25, 0.5, 0.75, 1 x 255 = 63.75, 127.5, 191.25, 255: A FF, R 3F, G 7F, B BF.
@@ -173,7 +173,7 @@ TEST_F(PrismPrepareTest, ActiveParticlesFollowPoolOrderAndAllFillTheBuffer) {
   ASSERT_EQ(int32_t(Object()->count[0]), 3072);
   ExpectPrism(kBuffers[0], 3060, 255, kAlphaOne, kCorners);
   for (uint32_t i = 0; i < kGuard; i += 4) {
-    EXPECT_EQ(ReadBE<uint32_t>(kBuffers[0] + game::kModule11BufferBytes + i), kFiller) << "past the buffer, +" << i;
+    EXPECT_EQ(ReadBE<uint32_t>(kBuffers[0] + game::kModule11BufferBytes + i), kModule11PrismsFiller) << "past the buffer, +" << i;
   }
   // The last bytes were the filler before: the last vertex's offset z
   // (0.0f) replaced it.

@@ -29,7 +29,7 @@ using Vec4 = std::array<float, 4>;
 constexpr uint32_t kSet12 = 0x400D0000;
 constexpr uint32_t kPool3 = 0x400D0100;
 constexpr uint32_t kSet4 = 0x400D0200;
-constexpr uint32_t kVectors = 0x400D0400;
+constexpr uint32_t kModule1234Vectors = 0x400D0400;
 
 class GameSidesTest : public vk8test::EffectTest {
  protected:
@@ -38,7 +38,7 @@ class GameSidesTest : public vk8test::EffectTest {
     Claim(kSet12, sizeof(Module12ParticleSet));
     Claim(kPool3, sizeof(Module3ParticlePool));
     Claim(kSet4, sizeof(Module4ParticleSet));
-    Claim(kVectors, 256);
+    Claim(kModule1234Vectors, 256);
     game::ConstructModule12Set(kSet12);
     game::InitModule12Set(kSet12);
     game::ClearEffectPair(kPool3);
@@ -68,10 +68,10 @@ class GameSidesTest : public vk8test::EffectTest {
   }
   static Vec4 Get(const rex::be<float> (&v)[4]) { return {v[0], v[1], v[2], v[3]}; }
   void Spawn12(float rate, float spread = 0.0f, int32_t life = 10, float fall_floor = -1.0f) {
-    game::SpawnModule12Particles(kSet12, kVectors, kVectors + 16, spread, rate, fall_floor, life, 2.0f, 0.8f);
+    game::SpawnModule12Particles(kSet12, kModule1234Vectors, kModule1234Vectors + 16, spread, rate, fall_floor, life, 2.0f, 0.8f);
   }
   void Add3(int32_t lifetime, float alpha = 0.5f, float size = 2.0f, float stretch = 3.0f) {
-    game::AddModule3Particle(kPool3, kVectors, kVectors + 16, kVectors + 32, 7, alpha, size, stretch, lifetime);
+    game::AddModule3Particle(kPool3, kModule1234Vectors, kModule1234Vectors + 16, kModule1234Vectors + 32, 7, alpha, size, stretch, lifetime);
   }
 };
 
@@ -100,7 +100,7 @@ TEST_F(GameSidesTest, Module12SpawnsOneMinusTheTruncatedCountAndStopsAtAFullPool
 }
 
 TEST_F(GameSidesTest, Module12SpawnValuesComeFromTheRecordAndBothGenerators) {
-  PutFloats(kVectors, {1, 2, 3, 1, 0.0f, 3.0f, 4.0f, 0.0f});  // position; direction of length 5
+  PutFloats(kModule1234Vectors, {1, 2, 3, 1, 0.0f, 3.0f, 4.0f, 0.0f});  // position; direction of length 5
   WriteBE<uint32_t>(m12::CellSeed, 77);
   WriteBE<uint32_t>(game::EffectSeedAddress(), 99);
   const float spin = game::EffectRandomSpread() * rex::Load<float>(m12::SpinFactor);
@@ -136,13 +136,13 @@ TEST_F(GameSidesTest, Module12SpawnValuesComeFromTheRecordAndBothGenerators) {
   EXPECT_EQ(p->life, 42);
   EXPECT_EQ(p->age, 0);
   // A zero direction gives the direction itself, whatever the spread.
-  PutFloats(kVectors + 16, {0, 0, 0, 0});
+  PutFloats(kModule1234Vectors + 16, {0, 0, 0, 0});
   Spawn12(0.0f, 100.0f);
   EXPECT_EQ(Get(P12(2)->velocity), (Vec4{0, 0, 0, 0}));
 }
 
 TEST_F(GameSidesTest, Module12StepMovesFirstThenFallsDragsAndKeepsTheFloor) {
-  PutFloats(kVectors, {0, 10, 0, 1, 1.0f, -0.5f, 0.0f, 0.0f});
+  PutFloats(kModule1234Vectors, {0, 10, 0, 1, 1.0f, -0.5f, 0.0f, 0.0f});
   Spawn12(0.0f, 0.0f, 100, -0.3f);
   auto p = P12(1);
   p->angleStep = 0.25f;
@@ -165,7 +165,7 @@ TEST_F(GameSidesTest, Module12StepMovesFirstThenFallsDragsAndKeepsTheFloor) {
 }
 
 TEST_F(GameSidesTest, Module12DecaysAfterItsLifeAndNoneSurvivesAge180) {
-  PutFloats(kVectors, {0, 0, 0, 1, 0, 0, 0, 0});
+  PutFloats(kModule1234Vectors, {0, 0, 0, 1, 0, 0, 0, 0});
   WriteBE<float>(m12::DecayFactor, 0.5f);
   WriteBE<float>(m12::RemovalThreshold, 0.1f);
   Spawn12(0.0f, 0.0f, 5);
@@ -246,11 +246,11 @@ TEST_F(GameSidesTest, SetsWithoutAPoolStayEmpty) {
   game::ResetModule3Particles(pool3);
   game::ResetModule4Set(set4);
   const auto live = heap.LiveBlocks();
-  game::SpawnModule12Particles(set12, kVectors, kVectors + 16, 0, 0, 0, 5, 1, 1);
+  game::SpawnModule12Particles(set12, kModule1234Vectors, kModule1234Vectors + 16, 0, 0, 0, 5, 1, 1);
   game::PrepareModule12Set(set12);
-  game::AddModule3Particle(pool3, kVectors, kVectors + 16, kVectors, 0, 1, 1, 1, 5);
+  game::AddModule3Particle(pool3, kModule1234Vectors, kModule1234Vectors + 16, kModule1234Vectors, 0, 1, 1, 1, 5);
   game::StepModule3Particles(pool3);
-  game::SpawnModule4Particle(set4, kVectors, 1.0f, 0);
+  game::SpawnModule4Particle(set4, kModule1234Vectors, 1.0f, 0);
   game::PrepareModule4Set(set4);
   EXPECT_EQ(heap.LiveBlocks(), live);
   EXPECT_EQ(ReadBE<int32_t>(set12 + 4), 0) << "no slot handed out";
@@ -264,7 +264,7 @@ TEST_F(GameSidesTest, SetsWithoutAPoolStayEmpty) {
 // --- Module 3 -----------------------------------------------------------------
 
 TEST_F(GameSidesTest, Module3ParticlesStepThroughTheirFramesAndEndWithTheirLifetime) {
-  PutFloats(kVectors, {1, 2, 3, 1, 0.5f, 0.0f, -1.0f, 0.0f});
+  PutFloats(kModule1234Vectors, {1, 2, 3, 1, 0.5f, 0.0f, -1.0f, 0.0f});
   Add3(1);
   auto p = P3(1);
   ASSERT_EQ(p->inUse, 1);
@@ -304,7 +304,7 @@ TEST_F(GameSidesTest, Module3ParticlesStepThroughTheirFramesAndEndWithTheirLifet
 TEST_F(GameSidesTest, Module3VelocityShrinksByTheDragEachStep) {
   const float k = 0.5f;
   WriteBE<float>(game::module3::DragFactor, k);
-  PutFloats(kVectors, {0, 0, 0, 1, 8.0f, -4.0f, 2.0f, 1.0f});
+  PutFloats(kModule1234Vectors, {0, 0, 0, 1, 8.0f, -4.0f, 2.0f, 1.0f});
   Add3(100);
   auto p = P3(1);
   float x = 0.0f, v = 8.0f;
@@ -319,7 +319,7 @@ TEST_F(GameSidesTest, Module3VelocityShrinksByTheDragEachStep) {
 }
 
 TEST_F(GameSidesTest, Module3HandsOutSlotOneFirstAndAFullPoolChangesNothing) {
-  PutFloats(kVectors, {0, 0, 0, 1, 0, 0, 0, 0});
+  PutFloats(kModule1234Vectors, {0, 0, 0, 1, 0, 0, 0, 0});
   Add3(10);
   EXPECT_EQ(P3(1)->inUse, 1);
   EXPECT_EQ(P3(0)->inUse, 0);
@@ -458,8 +458,8 @@ TEST_F(Module3UpdateTest, WithoutAVertexArrayNothingIsWrittenAndTheLockIsNotTake
 // --- Module 4 -----------------------------------------------------------------
 
 TEST_F(GameSidesTest, Module4TakesTheSlotsAfterTheCursor) {
-  PutFloats(kVectors, {1, 2, 3, 1});
-  for (int i = 0; i < 3; ++i) game::SpawnModule4Particle(kSet4, kVectors, 0.5f, 1);
+  PutFloats(kModule1234Vectors, {1, 2, 3, 1});
+  for (int i = 0; i < 3; ++i) game::SpawnModule4Particle(kSet4, kModule1234Vectors, 0.5f, 1);
   auto set = rex::GuestRef<Module4ParticleSet>(kSet4);
   EXPECT_EQ(set->cursor, 3);
   for (int i = 1; i <= 3; ++i) EXPECT_EQ(P4(i)->state, 2) << i;
@@ -472,7 +472,7 @@ TEST_F(GameSidesTest, Module4TakesTheSlotsAfterTheCursor) {
   P4(0)->state = 2;
   P4(1)->state = 2;
   set->cursor = 255;
-  game::SpawnModule4Particle(kSet4, kVectors, 0.5f, 6);
+  game::SpawnModule4Particle(kSet4, kModule1234Vectors, 0.5f, 6);
   EXPECT_EQ(set->cursor, 2);
   EXPECT_EQ(P4(2)->scheme, 2) << "a scheme outside 0 to 3 keeps its low two bits";
   // A kind-2 request frees them all.
@@ -482,8 +482,8 @@ TEST_F(GameSidesTest, Module4TakesTheSlotsAfterTheCursor) {
 }
 
 TEST_F(GameSidesTest, Module4WalksItsCellsTwoFramesEachAndTakesItsSchemesColours) {
-  PutFloats(kVectors, {0, 0, 0, 1});
-  game::SpawnModule4Particle(kSet4, kVectors, 1.0f, 3);
+  PutFloats(kModule1234Vectors, {0, 0, 0, 1});
+  game::SpawnModule4Particle(kSet4, kModule1234Vectors, 1.0f, 3);
   auto p = P4(1);
   auto tables = rex::GuestRef<game::Module4Tables>(game::Module4TablesAddress());
   // Scheme 3 at frame 5 is entry 3 x 128 + 5 = 389: marked to show it.
@@ -566,9 +566,9 @@ TEST_F(GameSidesTest, PostedRecordsSpawnOnTheWorkerAndModule4sRecordsReachItsRen
   game::CreateEffectSystem(system);
   game::InitEffectGroupB(game::InitEffectGroupBObject(block));
   const uint32_t buffer = game::EffectWorker()->requestBufferA;
-  PutFloats(kVectors, {5, 6, 7, 1, 0, 1, 0, 0});
-  game::PostEffectKind15(buffer, kVectors, 0.75f, 2);
-  game::PostEffectKind13(buffer, kVectors, kVectors + 16, 0.0f, 0.0f, -1.0f, 30, 1.0f, 1.0f);
+  PutFloats(kModule1234Vectors, {5, 6, 7, 1, 0, 1, 0, 0});
+  game::PostEffectKind15(buffer, kModule1234Vectors, 0.75f, 2);
+  game::PostEffectKind13(buffer, kModule1234Vectors, kModule1234Vectors + 16, 0.0f, 0.0f, -1.0f, 30, 1.0f, 1.0f);
   // The worker's step: swap the buffers, swap the halves, dispatch, prepare.
   game::SwapEffectGroupBBuffers(block);
   game::SwapEffectRequestHalves(buffer);

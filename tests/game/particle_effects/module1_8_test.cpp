@@ -23,8 +23,8 @@ using Vec4 = std::array<float, 4>;
 
 constexpr uint32_t kSet1 = 0x400E0000;
 constexpr uint32_t kSystem8 = 0x400E0100;
-constexpr uint32_t kSlots = 0x400E0200;  // 128 handle words
-constexpr uint32_t kVectors = 0x400E0400;
+constexpr uint32_t kModule18Slots = 0x400E0200;  // 128 handle words
+constexpr uint32_t kModule18Vectors = 0x400E0400;
 
 // The LCG step backwards: x = (y - c) x a^-1 (mod 2^32), a^-1 by Newton.
 uint32_t PreviousEffectState(uint32_t y) {
@@ -40,13 +40,13 @@ class Module1Test : public vk8test::EffectTest {
   void SetUp() override {
     EffectTest::SetUp();
     Claim(kSet1, sizeof(Module1ParticleSet));
-    Claim(kSlots, 512);
-    Claim(kVectors, 64);
+    Claim(kModule18Slots, 512);
+    Claim(kModule18Vectors, 64);
     game::ConstructModule1Set(kSet1);
     game::InitModule1Set(kSet1);
-    PutFloats(kVectors, {10.0f, 20.0f, 30.0f, 1.0f});      // position
-    PutFloats(kVectors + 16, {0.5f, -1.0f, 0.25f, 0.0f});  // velocity
-    PutFloats(kVectors + 32, {-4.0f, 8.0f, 2.0f, 1.0f});   // a second position
+    PutFloats(kModule18Vectors, {10.0f, 20.0f, 30.0f, 1.0f});      // position
+    PutFloats(kModule18Vectors + 16, {0.5f, -1.0f, 0.25f, 0.0f});  // velocity
+    PutFloats(kModule18Vectors + 32, {-4.0f, 8.0f, 2.0f, 1.0f});   // a second position
   }
   void TearDown() override {
     game::ReleaseModule1Set(kSet1);
@@ -58,8 +58,8 @@ class Module1Test : public vk8test::EffectTest {
   }
   static uint32_t EmitterAddress(int i) { return S()->emitters + 96 * uint32_t(i); }
   static rex::GuestRef<Module1Emitter> E(uint32_t address) { return rex::GuestRef<Module1Emitter>(address); }
-  uint32_t Start(uint32_t slot, uint32_t position = kVectors, uint32_t owner = 7) {
-    game::StartModule1Emitter(kSet1, slot, position, kVectors + 16, 3, 5, 1.0f, 1.0f, 1, owner);
+  uint32_t Start(uint32_t slot, uint32_t position = kModule18Vectors, uint32_t owner = 7) {
+    game::StartModule1Emitter(kSet1, slot, position, kModule18Vectors + 16, 3, 5, 1.0f, 1.0f, 1, owner);
     return ReadBE<uint32_t>(slot);
   }
   static int Live() {
@@ -71,7 +71,7 @@ class Module1Test : public vk8test::EffectTest {
 
 TEST_F(Module1Test, SixtyFiveStartsHandOutEmittersFromOneAndTheLastFindsNone) {
   std::vector<uint32_t> handed;
-  for (uint32_t i = 0; i < 65; ++i) handed.push_back(Start(kSlots + 4 * i));
+  for (uint32_t i = 0; i < 65; ++i) handed.push_back(Start(kModule18Slots + 4 * i));
   EXPECT_EQ(handed[0], EmitterAddress(1)) << "the search starts one past the cursor (0)";
   EXPECT_EQ(handed[62], EmitterAddress(63));
   EXPECT_EQ(handed[63], EmitterAddress(0)) << "emitter 0 only after the search wraps";
@@ -98,7 +98,7 @@ TEST_F(Module1Test, AParticleWaitsItsDelayInCellThreeThreeThenMovesFromCellZero)
     // The seed steps to the first draw (the angle), then to c.second_draw.
     const uint32_t first = PreviousEffectState(c.second_draw);
     WriteBE<uint32_t>(game::Module1SeedAddress(), PreviousEffectState(first));
-    const uint32_t slot = kSlots;
+    const uint32_t slot = kModule18Slots;
     Start(slot);
     for (int32_t step = 1; step <= c.delay; ++step) {
       game::PrepareModule1Set(kSet1);
@@ -125,7 +125,7 @@ TEST_F(Module1Test, AParticleWaitsItsDelayInCellThreeThreeThenMovesFromCellZero)
 TEST_F(Module1Test, CellsWalkAcrossThenDownAndALongLifeStaysOnTheLastRow) {
   WriteBE<uint32_t>(game::Module1SeedAddress(), PreviousEffectState(PreviousEffectState(0)));  // delay 0
   WriteBE<int32_t>(game::module1::LifeTable, 20);
-  Start(kSlots);
+  Start(kModule18Slots);
   // After step k the particle shows age k - 1 walked: column (k-1) mod 4,
   // row (k-1) div 4, but never past row 3; the cell table entry 4 c + r.
   auto table = rex::GuestRef<game::Module1CellTable>(game::Module1CellTableAddress());
@@ -154,11 +154,11 @@ TEST_F(Module1Test, CellsWalkAcrossThenDownAndALongLifeStaysOnTheLastRow) {
 
 TEST_F(Module1Test, AStoppedEmittersParticleEndsNextStepAndTheEmitterIsFreeOneStepLater) {
   WriteBE<uint32_t>(game::Module1SeedAddress(), PreviousEffectState(PreviousEffectState(0)));
-  const uint32_t emitter = Start(kSlots);
+  const uint32_t emitter = Start(kModule18Slots);
   game::PrepareModule1Set(kSet1);
   ASSERT_EQ(E(emitter)->liveCount, 1);
-  game::StopModule1Emitter(kSet1, kSlots);
-  EXPECT_EQ(ReadBE<uint32_t>(kSlots), emitter) << "the stop leaves the slot";
+  game::StopModule1Emitter(kSet1, kModule18Slots);
+  EXPECT_EQ(ReadBE<uint32_t>(kModule18Slots), emitter) << "the stop leaves the slot";
   EXPECT_EQ(E(emitter)->state, game::kModule1EmitterStopping);
   game::PrepareModule1Set(kSet1);
   EXPECT_EQ(Live(), 0);
@@ -170,7 +170,7 @@ TEST_F(Module1Test, AStoppedEmittersParticleEndsNextStepAndTheEmitterIsFreeOneSt
   EXPECT_EQ(E(emitter)->owner, 0xFFFFFFFFu);
   // A running emitter whose particle lived its life frees itself the same way.
   WriteBE<uint32_t>(game::Module1SeedAddress(), PreviousEffectState(PreviousEffectState(0)));
-  const uint32_t second = Start(kSlots + 4);
+  const uint32_t second = Start(kModule18Slots + 4);
   for (int k = 0; k < 15; ++k) game::PrepareModule1Set(kSet1);
   EXPECT_EQ(Live(), 1) << "age 15 reached, not yet found";
   game::PrepareModule1Set(kSet1);
@@ -182,28 +182,28 @@ TEST_F(Module1Test, AStoppedEmittersParticleEndsNextStepAndTheEmitterIsFreeOneSt
 
 TEST_F(Module1Test, AMovedEmitterCarriesItsLiveParticleFromTheNextStep) {
   WriteBE<uint32_t>(game::Module1SeedAddress(), PreviousEffectState(PreviousEffectState(0)));
-  Start(kSlots);
+  Start(kModule18Slots);
   game::PrepareModule1Set(kSet1);
   game::PrepareModule1Set(kSet1);
   // Offset (1, -2, 0.5, 1) after two steps.
   EXPECT_EQ(Get(P(1)->position), (Vec4{11.0f, 18.0f, 30.5f, 2.0f}));
-  PutFloats(kVectors + 48, {0.0f, 0.0f, 0.0f, 0.0f});
-  game::UpdateModule1Emitter(kSet1, kSlots, kVectors + 32, kVectors + 48, 0);
+  PutFloats(kModule18Vectors + 48, {0.0f, 0.0f, 0.0f, 0.0f});
+  game::UpdateModule1Emitter(kSet1, kModule18Slots, kModule18Vectors + 32, kModule18Vectors + 48, 0);
   EXPECT_EQ(Get(P(1)->position), (Vec4{11.0f, 18.0f, 30.5f, 2.0f})) << "not before the step";
   game::PrepareModule1Set(kSet1);
   // Its own velocity keeps moving the offset: (1.5, -3, 0.75, 1).
   EXPECT_EQ(Get(P(1)->position), (Vec4{-2.5f, 5.0f, 2.75f, 2.0f}));
   EXPECT_EQ(P(1)->visibility, 0u) << "the emitter's new visibility word";
   // A 0 slot: update and stop change nothing.
-  WriteBE<uint32_t>(kSlots + 8, 0);
-  game::UpdateModule1Emitter(kSet1, kSlots + 8, kVectors, kVectors, 1);
-  game::StopModule1Emitter(kSet1, kSlots + 8);
+  WriteBE<uint32_t>(kModule18Slots + 8, 0);
+  game::UpdateModule1Emitter(kSet1, kModule18Slots + 8, kModule18Vectors, kModule18Vectors, 1);
+  game::StopModule1Emitter(kSet1, kModule18Slots + 8);
   game::PrepareModule1Set(kSet1);
   EXPECT_EQ(Live(), 1);
 }
 
 TEST_F(Module1Test, AfterAResetTheNextParticleIsNumberOneAndTheEmitterCursorContinues) {
-  for (uint32_t i = 0; i < 5; ++i) Start(kSlots + 4 * i);
+  for (uint32_t i = 0; i < 5; ++i) Start(kModule18Slots + 4 * i);
   game::PrepareModule1Set(kSet1);
   ASSERT_EQ(Live(), 5);
   ASSERT_EQ(S()->particleCursor, 5);
@@ -211,7 +211,7 @@ TEST_F(Module1Test, AfterAResetTheNextParticleIsNumberOneAndTheEmitterCursorCont
   EXPECT_EQ(Live(), 0);
   EXPECT_EQ(S()->particleCursor, 0);
   EXPECT_EQ(S()->emitterCursor, 5);
-  EXPECT_EQ(Start(kSlots), EmitterAddress(6));
+  EXPECT_EQ(Start(kModule18Slots), EmitterAddress(6));
   game::PrepareModule1Set(kSet1);
   EXPECT_EQ(P(1)->active, 1);
   EXPECT_EQ(P(1)->emitter, EmitterAddress(6));
@@ -227,7 +227,7 @@ TEST_F(Module1Test, AFailedAllocationLeavesThatPoolEmptyAndTheRestWorks) {
   EXPECT_EQ(S()->particles, 0u);
   ASSERT_NE(S()->emitters, 0u);
   EXPECT_EQ(ReadBE<uint32_t>(S()->emitters - 16), 64u) << "the array's header counts its emitters";
-  const uint32_t emitter = Start(kSlots);
+  const uint32_t emitter = Start(kModule18Slots);
   ASSERT_NE(emitter, 0u);
   game::PrepareModule1Set(kSet1);
   EXPECT_EQ(E(emitter)->emitted, 1) << "the release counts as done";
@@ -239,8 +239,8 @@ TEST_F(Module1Test, AFailedAllocationLeavesThatPoolEmptyAndTheRestWorks) {
   game::InitModule1Set(kSet1);
   EXPECT_NE(S()->particles, 0u);
   EXPECT_EQ(S()->emitters, 0u);
-  WriteBE<uint32_t>(kSlots, 0x1234);
-  EXPECT_EQ(Start(kSlots), 0u);
+  WriteBE<uint32_t>(kModule18Slots, 0x1234);
+  EXPECT_EQ(Start(kModule18Slots), 0u);
   game::PrepareModule1Set(kSet1);
   game::ResetModule1Set(kSet1);
   EXPECT_EQ(Live(), 0);
@@ -253,12 +253,12 @@ class Module8Test : public vk8test::EffectTest {
   void SetUp() override {
     EffectTest::SetUp();
     Claim(kSystem8, sizeof(Module8ParticleSystem));
-    Claim(kSlots, 512);
-    Claim(kVectors, 64);
-    PutFloats(kVectors, {1.0f, 2.0f, 3.0f, 1.0f});       // position
-    PutFloats(kVectors + 16, {9.0f, 9.0f, 9.0f, 9.0f});  // the spare vector
-    PutFloats(kVectors + 32, {0.0f, 0.0f, 2.0f, 0.0f});  // direction
-    PutFloats(kVectors + 48, {5.0f, 0.0f, 0.0f, 1.0f});  // a second position
+    Claim(kModule18Slots, 512);
+    Claim(kModule18Vectors, 64);
+    PutFloats(kModule18Vectors, {1.0f, 2.0f, 3.0f, 1.0f});       // position
+    PutFloats(kModule18Vectors + 16, {9.0f, 9.0f, 9.0f, 9.0f});  // the spare vector
+    PutFloats(kModule18Vectors + 32, {0.0f, 0.0f, 2.0f, 0.0f});  // direction
+    PutFloats(kModule18Vectors + 48, {5.0f, 0.0f, 0.0f, 1.0f});  // a second position
   }
   void Init() {
     game::ClearModule8System(kSystem8);
@@ -276,7 +276,7 @@ class Module8Test : public vk8test::EffectTest {
   static rex::GuestRef<Module8Emitter> E(uint32_t address) { return rex::GuestRef<Module8Emitter>(address); }
   static float Key(int n) { return rex::Load<float>(game::module8::Key(n)); }
   void Start(uint32_t slots, int32_t curve = 0, int32_t duration = 30, float opacity = 1.0f, float spread = 0.0f) {
-    game::StartModule8EmitterPair(kSystem8, slots, kVectors, kVectors + 16, kVectors + 32, curve, 2.0f, spread,
+    game::StartModule8EmitterPair(kSystem8, slots, kModule18Vectors, kModule18Vectors + 16, kModule18Vectors + 32, curve, 2.0f, spread,
                                   opacity, duration, 1, 3);
   }
   static int Live() {
@@ -341,11 +341,11 @@ TEST_F(Module8Test, ANegativeCubicTakesTheFloorAndACountOfZeroKillsOnTheFirstSte
   EXPECT_EQ(float(Sample(0, 1)->size), float(0.05)) << "the cubic is negative at t = 1/60";
   EXPECT_EQ(float(Sample(2, 5)->size), float(0.05));
   // A pair on curves 0 and 1: the curve-1 particle dies at once.
-  Start(kSlots);
+  Start(kModule18Slots);
   game::StepModule8System(kSystem8);
   EXPECT_EQ(Live(), 1);
   EXPECT_EQ(P(1)->curve, 0);
-  EXPECT_EQ(E(ReadBE<uint32_t>(kSlots + 4))->liveCount, 0);
+  EXPECT_EQ(E(ReadBE<uint32_t>(kModule18Slots + 4))->liveCount, 0);
 }
 
 TEST_F(Module8Test, FrameRecordsHoldTheirColumnAndRowTimesTheCellSize) {
@@ -366,9 +366,9 @@ TEST_F(Module8Test, FrameRecordsHoldTheirColumnAndRowTimesTheCellSize) {
 
 TEST_F(Module8Test, StartsTakeTwoEmittersFromNumberOneAndAFullArrayGivesNone) {
   Init();
-  Start(kSlots, 2);
-  EXPECT_EQ(ReadBE<uint32_t>(kSlots), EmitterAddress(1)) << "right after construction the first is number 1";
-  EXPECT_EQ(ReadBE<uint32_t>(kSlots + 4), EmitterAddress(2));
+  Start(kModule18Slots, 2);
+  EXPECT_EQ(ReadBE<uint32_t>(kModule18Slots), EmitterAddress(1)) << "right after construction the first is number 1";
+  EXPECT_EQ(ReadBE<uint32_t>(kModule18Slots + 4), EmitterAddress(2));
   auto first = E(EmitterAddress(1)), second = E(EmitterAddress(2));
   EXPECT_EQ(first->curve, 2);
   EXPECT_EQ(second->curve, 3);
@@ -377,37 +377,37 @@ TEST_F(Module8Test, StartsTakeTwoEmittersFromNumberOneAndAFullArrayGivesNone) {
   EXPECT_EQ(second->sizeScale, 2.0f);
   EXPECT_EQ(second->duration, 30);
   EXPECT_EQ(second->excludedView, 3u);
-  for (uint32_t i = 1; i < 36; ++i) Start(kSlots + 8 * i);
-  WriteBE<uint32_t>(kSlots + 8 * 36 + 4, 0xABCD);
-  Start(kSlots + 8 * 36);
-  EXPECT_EQ(ReadBE<uint32_t>(kSlots + 8 * 36), 0u) << "all 72 busy";
-  EXPECT_EQ(ReadBE<uint32_t>(kSlots + 8 * 36 + 4), 0xABCDu) << "the second handle is left";
+  for (uint32_t i = 1; i < 36; ++i) Start(kModule18Slots + 8 * i);
+  WriteBE<uint32_t>(kModule18Slots + 8 * 36 + 4, 0xABCD);
+  Start(kModule18Slots + 8 * 36);
+  EXPECT_EQ(ReadBE<uint32_t>(kModule18Slots + 8 * 36), 0u) << "all 72 busy";
+  EXPECT_EQ(ReadBE<uint32_t>(kModule18Slots + 8 * 36 + 4), 0xABCDu) << "the second handle is left";
   game::ResetModule8Emitter(EmitterAddress(40));
-  Start(kSlots + 8 * 37);
-  EXPECT_EQ(ReadBE<uint32_t>(kSlots + 8 * 37), EmitterAddress(40));
-  EXPECT_EQ(ReadBE<uint32_t>(kSlots + 8 * 37 + 4), 0u);
+  Start(kModule18Slots + 8 * 37);
+  EXPECT_EQ(ReadBE<uint32_t>(kModule18Slots + 8 * 37), EmitterAddress(40));
+  EXPECT_EQ(ReadBE<uint32_t>(kModule18Slots + 8 * 37 + 4), 0u);
   // Updates move both emitters (the second's direction times c8); a null
   // first handle updates nothing.
-  PutFloats(kVectors + 32, {4.0f, 0.0f, 0.0f, 0.0f});
-  game::UpdateModule8EmitterPair(kSystem8, kSlots, kVectors + 48, kVectors + 16, kVectors + 32, 0);
+  PutFloats(kModule18Vectors + 32, {4.0f, 0.0f, 0.0f, 0.0f});
+  game::UpdateModule8EmitterPair(kSystem8, kModule18Slots, kModule18Vectors + 48, kModule18Vectors + 16, kModule18Vectors + 32, 0);
   EXPECT_EQ(Get(first->position), (Vec4{5.0f, 0.0f, 0.0f, 1.0f}));
   EXPECT_EQ(Get(second->direction), (Vec4{4.0f * Key(8), 0.0f, 0.0f, 0.0f}));
   EXPECT_EQ(second->visible, 0u);
-  WriteBE<uint32_t>(kSlots + 8 * 36 + 4, EmitterAddress(2));
-  game::UpdateModule8EmitterPair(kSystem8, kSlots + 8 * 36, kVectors, kVectors + 16, kVectors + 32, 1);
+  WriteBE<uint32_t>(kModule18Slots + 8 * 36 + 4, EmitterAddress(2));
+  game::UpdateModule8EmitterPair(kSystem8, kModule18Slots + 8 * 36, kModule18Vectors, kModule18Vectors + 16, kModule18Vectors + 32, 1);
   EXPECT_EQ(Get(second->position), (Vec4{5.0f, 0.0f, 0.0f, 1.0f}));
 }
 
 TEST_F(Module8Test, AStoppedPairsParticlesDieAndItsEmittersAreFreeOneStepLater) {
   Init();
-  Start(kSlots, 0, 100);
-  const uint32_t a = ReadBE<uint32_t>(kSlots), b = ReadBE<uint32_t>(kSlots + 4);
+  Start(kModule18Slots, 0, 100);
+  const uint32_t a = ReadBE<uint32_t>(kModule18Slots), b = ReadBE<uint32_t>(kModule18Slots + 4);
   for (int k = 0; k < 3; ++k) game::StepModule8System(kSystem8);
   ASSERT_EQ(Live(), 6);
   EXPECT_EQ(E(a)->liveCount, 3);
-  game::StopModule8EmitterPair(kSystem8, kSlots);
-  EXPECT_EQ(ReadBE<uint32_t>(kSlots), 0u);
-  EXPECT_EQ(ReadBE<uint32_t>(kSlots + 4), 0u);
+  game::StopModule8EmitterPair(kSystem8, kModule18Slots);
+  EXPECT_EQ(ReadBE<uint32_t>(kModule18Slots), 0u);
+  EXPECT_EQ(ReadBE<uint32_t>(kModule18Slots + 4), 0u);
   EXPECT_EQ(E(a)->state, game::kModule8EmitterClearing);
   game::StepModule8System(kSystem8);
   EXPECT_EQ(Live(), 0);
@@ -417,8 +417,8 @@ TEST_F(Module8Test, AStoppedPairsParticlesDieAndItsEmittersAreFreeOneStepLater) 
   EXPECT_EQ(E(a)->state, game::kModule8EmitterFree);
   EXPECT_EQ(E(b)->state, game::kModule8EmitterFree);
   // Duration 0: nothing released, freed on the first step.
-  Start(kSlots, 0, 0);
-  const uint32_t c = ReadBE<uint32_t>(kSlots);
+  Start(kModule18Slots, 0, 0);
+  const uint32_t c = ReadBE<uint32_t>(kModule18Slots);
   game::StepModule8System(kSystem8);
   EXPECT_EQ(Live(), 0);
   EXPECT_EQ(E(c)->state, game::kModule8EmitterFree);
@@ -426,8 +426,8 @@ TEST_F(Module8Test, AStoppedPairsParticlesDieAndItsEmittersAreFreeOneStepLater) 
 
 TEST_F(Module8Test, TheLastFifteenEmittingStepsFadeTheOpacityAndReleasedParticlesKeepTheirs) {
   Init();
-  Start(kSlots, 0, 20, 0.8f);
-  const uint32_t a = ReadBE<uint32_t>(kSlots);
+  Start(kModule18Slots, 0, 20, 0.8f);
+  const uint32_t a = ReadBE<uint32_t>(kModule18Slots);
   const float fade = Key(21);
   float expected = 0.8f;
   std::vector<float> given;
@@ -451,13 +451,13 @@ TEST_F(Module8Test, AParticleWhoseScaledAlphaFallsBelowTheThresholdDiesThatStep)
   Init();
   // Curve 0 starts at alpha c3 (0.9): 0.9 x 0.02 is below c22 (0.02), 0.9 x
   // 0.03 is not.
-  Start(kSlots, 0, 5, 0.02f);
+  Start(kModule18Slots, 0, 5, 0.02f);
   game::StepModule8System(kSystem8);
   EXPECT_EQ(Live(), 0);
   EXPECT_EQ(Get(P(1)->colour), (Vec4{1.0f, 1.0f, 1.0f, 1.0f})) << "back to the default";
-  EXPECT_EQ(E(ReadBE<uint32_t>(kSlots))->liveCount, 0);
-  game::StopModule8EmitterPair(kSystem8, kSlots);
-  Start(kSlots + 8, 0, 5, 0.03f);
+  EXPECT_EQ(E(ReadBE<uint32_t>(kModule18Slots))->liveCount, 0);
+  game::StopModule8EmitterPair(kSystem8, kModule18Slots);
+  Start(kModule18Slots + 8, 0, 5, 0.03f);
   game::StepModule8System(kSystem8);
   EXPECT_GE(Live(), 1);
 }
@@ -465,7 +465,7 @@ TEST_F(Module8Test, AParticleWhoseScaledAlphaFallsBelowTheThresholdDiesThatStep)
 TEST_F(Module8Test, ParticlesWalkAllSixtyFourCellsAndComeBackAfterSixtyFourSteps) {
   rex::Store<int32_t>(game::module8::SampleCounts, 100);  // curve 0 outlives the walk
   Init();
-  Start(kSlots, 0, 1);
+  Start(kModule18Slots, 0, 1);
   // The spawn's cell: the module-wide generator's next two states.
   const uint32_t g0 = game::Module8Data()->seed;
   const uint32_t g1 = vk8test::NextEffectState(g0), g2 = vk8test::NextEffectState(g1);
@@ -486,7 +486,7 @@ TEST_F(Module8Test, ParticlesWalkAllSixtyFourCellsAndComeBackAfterSixtyFourSteps
   // After a reset the first particle handed out is number 1 again.
   game::ResetModule8System(kSystem8);
   EXPECT_EQ(S()->particleCursor, 0);
-  Start(kSlots + 8, 0, 1);
+  Start(kModule18Slots + 8, 0, 1);
   game::StepModule8System(kSystem8);
   EXPECT_EQ(P(1)->active, 1);
 }
@@ -496,10 +496,10 @@ TEST_F(Module8Test, AFailedPoolAllocationLeavesTheSystemEmpty) {
   Init();
   EXPECT_EQ(S()->particles, 0u);
   ASSERT_NE(S()->emitters, 0u);
-  Start(kSlots);
+  Start(kModule18Slots);
   game::StepModule8System(kSystem8);
   game::StepModule8System(kSystem8);
-  EXPECT_EQ(E(ReadBE<uint32_t>(kSlots))->age, 2) << "no particle, the age still advances";
+  EXPECT_EQ(E(ReadBE<uint32_t>(kModule18Slots))->age, 2) << "no particle, the age still advances";
   game::ResetModule8System(kSystem8);
   game::ReleaseModule8System(kSystem8);
   game::ReleaseModule8System(kSystem8);  // any number of times

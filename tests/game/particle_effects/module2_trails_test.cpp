@@ -14,34 +14,34 @@ using game::Module2TrailPoint;
 using game::Module2TrailSet;
 using Vec4 = std::array<float, 4>;
 
-constexpr uint32_t kSet = 0x400A0000;
+constexpr uint32_t kModule2TrailsSet = 0x400A0000;
 constexpr uint32_t kSlots = 0x400A0100;    // 80 handle slots
-constexpr uint32_t kVectors = 0x400A0300;  // centre, second, side
+constexpr uint32_t kModule2TrailsVectors = 0x400A0300;  // centre, second, side
 
 class Module2Test : public vk8test::EffectTest {
  protected:
   void SetUp() override {
     EffectTest::SetUp();
-    Claim(kSet, sizeof(Module2TrailSet));
+    Claim(kModule2TrailsSet, sizeof(Module2TrailSet));
     Claim(kSlots, 4 * 80);
-    Claim(kVectors, 48);
+    Claim(kModule2TrailsVectors, 48);
     WriteBE<float>(game::kEffectC0, 0.0f);
     WriteBE<float>(game::kEffectC1, 1.0f);
     WriteBE<float>(game::kModule2NearDistance, 10.0f);
     WriteBE<float>(game::kModule2FarDistance, 100.0f);
-    PutFloats(kVectors, {1, 2, 3, 1, 0, 1, 0, 0, 0.5f, 0, 0.5f, 0});
-    WriteBE<uint32_t>(kSet, 0);
-    game::InitModule2Set(kSet, 0);
+    PutFloats(kModule2TrailsVectors, {1, 2, 3, 1, 0, 1, 0, 0, 0.5f, 0, 0.5f, 0});
+    WriteBE<uint32_t>(kModule2TrailsSet, 0);
+    game::InitModule2Set(kModule2TrailsSet, 0);
   }
   void TearDown() override {
-    game::ReleaseModule2Set(kSet);
+    game::ReleaseModule2Set(kModule2TrailsSet);
     EffectTest::TearDown();
   }
 
   static uint32_t Slot(int i) { return kSlots + 4 * uint32_t(i); }
   static uint32_t Handle(int i) { return rex::Load<uint32_t>(Slot(i)); }
   static rex::GuestRef<Module2TrailList> List() { return rex::GuestRef<Module2TrailList>(Set()->list); }
-  static rex::GuestRef<Module2TrailSet> Set() { return rex::GuestRef<Module2TrailSet>(kSet); }
+  static rex::GuestRef<Module2TrailSet> Set() { return rex::GuestRef<Module2TrailSet>(kModule2TrailsSet); }
   static uint32_t TrailAddress(int i) { return List()->trails + 24 * uint32_t(i); }
   static rex::GuestRef<Module2Trail> Trail(int i) { return rex::GuestRef<Module2Trail>(TrailAddress(i)); }
   static rex::GuestRef<Module2TrailPoint> Point(uint32_t trail, int i) {
@@ -49,7 +49,7 @@ class Module2Test : public vk8test::EffectTest {
   }
   static Vec4 Get(const rex::be<float> (&v)[4]) { return {v[0], v[1], v[2], v[3]}; }
   void Start(int slot, float reference, float word = 0.25f) {
-    game::StartModule2Trail(kSet, Slot(slot), 0.3f, reference, word, kVectors, kVectors + 16, kVectors + 32);
+    game::StartModule2Trail(kModule2TrailsSet, Slot(slot), 0.3f, reference, word, kModule2TrailsVectors, kModule2TrailsVectors + 16, kModule2TrailsVectors + 32);
   }
 };
 
@@ -65,14 +65,14 @@ TEST_F(Module2Test, SetUpMakesSixtyFourClearedTrailsAndReleaseFreesEverything) {
   }
   EXPECT_EQ(rex::memory::GeneralHeap().BlockSize(Trail(5)->points), 128u * 64u);
   const auto live = rex::memory::GeneralHeap().LiveBlocks();
-  game::ReleaseModule2Set(kSet);
+  game::ReleaseModule2Set(kModule2TrailsSet);
   EXPECT_EQ(Set()->list, 0u);
   EXPECT_EQ(rex::memory::GeneralHeap().LiveBlocks(), live - 66) << "64 point arrays, the trails, the list";
   // Without a list the entries do nothing.
   Start(0, 5.0f);
   EXPECT_EQ(Handle(0), 0u);
-  game::PrepareModule2Set(kSet);
-  game::ResetModule2Set(kSet);
+  game::PrepareModule2Set(kModule2TrailsSet);
+  game::ResetModule2Set(kModule2TrailsSet);
 }
 
 TEST_F(Module2Test, AStartedTrailHoldsItsFirstPointAndIsNearUntilTheNextTest) {
@@ -90,29 +90,29 @@ TEST_F(Module2Test, AStartedTrailHoldsItsFirstPointAndIsNearUntilTheNextTest) {
   EXPECT_EQ(Get(Point(trail, 0)->side), (Vec4{0.5f, 0, 0.5f, 0}));
   EXPECT_EQ(float(Point(trail, 0)->pointWord), 0.75f);
   EXPECT_EQ(List()->cursor, 1);
-  PutFloats(kVectors, {4, 5, 6, 1});
-  game::AddModule2TrailPoint(kSet, Slot(0), kVectors, kVectors + 16, kVectors + 32, 0.5f);
+  PutFloats(kModule2TrailsVectors, {4, 5, 6, 1});
+  game::AddModule2TrailPoint(kModule2TrailsSet, Slot(0), kModule2TrailsVectors, kModule2TrailsVectors + 16, kModule2TrailsVectors + 32, 0.5f);
   EXPECT_EQ(t->pointCount, 2);
   EXPECT_EQ(Get(Point(trail, 1)->centre), (Vec4{4, 5, 6, 1}));
   EXPECT_EQ(float(Point(trail, 1)->pointWord), 0.5f);
-  game::PrepareModule2Set(kSet);
+  game::PrepareModule2Set(kModule2TrailsSet);
   EXPECT_EQ(t->nearFlag, 0) << "the references are -1: nothing is near";
 }
 
 TEST_F(Module2Test, TheHundredAndTwentyNinthPointIsDroppedAndAnEmptySlotAddsNothing) {
   Start(0, 0.0f);
   for (int i = 1; i < 128; ++i) {
-    PutFloats(kVectors, {float(i), 0, 0, 1});
-    game::AddModule2TrailPoint(kSet, Slot(0), kVectors, kVectors + 16, kVectors + 32, 0.0f);
+    PutFloats(kModule2TrailsVectors, {float(i), 0, 0, 1});
+    game::AddModule2TrailPoint(kModule2TrailsSet, Slot(0), kModule2TrailsVectors, kModule2TrailsVectors + 16, kModule2TrailsVectors + 32, 0.0f);
   }
   auto t = Trail(0);
   EXPECT_EQ(t->pointCount, 128);
-  PutFloats(kVectors, {999, 0, 0, 1});
-  game::AddModule2TrailPoint(kSet, Slot(0), kVectors, kVectors + 16, kVectors + 32, 0.0f);
+  PutFloats(kModule2TrailsVectors, {999, 0, 0, 1});
+  game::AddModule2TrailPoint(kModule2TrailsSet, Slot(0), kModule2TrailsVectors, kModule2TrailsVectors + 16, kModule2TrailsVectors + 32, 0.0f);
   EXPECT_EQ(t->pointCount, 128);
   EXPECT_EQ(float(Point(TrailAddress(0), 127)->centre[0]), 127.0f);
   WriteBE<uint32_t>(Slot(1), 0);
-  game::AddModule2TrailPoint(kSet, Slot(1), kVectors, kVectors + 16, kVectors + 32, 0.0f);
+  game::AddModule2TrailPoint(kModule2TrailsSet, Slot(1), kModule2TrailsVectors, kModule2TrailsVectors + 16, kModule2TrailsVectors + 32, 0.0f);
   EXPECT_EQ(Trail(1)->pointCount, 0);
 }
 
@@ -123,8 +123,8 @@ TEST_F(Module2Test, WhenAllTrailsAreTakenAStartTakesOverTheFirstOneNotNear) {
   Start(64, 5.0f);
   EXPECT_EQ(Handle(64), 0u) << "every trail was started near";
   // Reference 1010: trails 1001..1019 are near (|d| < 10), the others not.
-  game::SetModule2Reference(kSet, 0, 1010.0f);
-  game::PrepareModule2Set(kSet);
+  game::SetModule2Reference(kModule2TrailsSet, 0, 1010.0f);
+  game::PrepareModule2Set(kModule2TrailsSet);
   for (int i = 0; i < 64; ++i) EXPECT_EQ(Trail(i)->nearFlag, (i >= 1 && i <= 19) ? 1 : 0) << i;
   Start(65, 5.0f, 0.5f);
   EXPECT_EQ(Handle(65), TrailAddress(0));
@@ -149,36 +149,36 @@ TEST_F(Module2Test, ATrailIsNearWithinTheNearDistanceAndBeyondTheFarOne) {
   Start(0, 0.0f);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.reference0 << " " << c.reference1 << " " << c.trail);
-    game::SetModule2Reference(kSet, 0, c.reference0);
-    game::SetModule2Reference(kSet, 1, c.reference1);
+    game::SetModule2Reference(kModule2TrailsSet, 0, c.reference0);
+    game::SetModule2Reference(kModule2TrailsSet, 1, c.reference1);
     Trail(0)->referencePosition = c.trail;
-    game::PrepareModule2Set(kSet);
+    game::PrepareModule2Set(kModule2TrailsSet);
     EXPECT_EQ(Trail(0)->nearFlag, c.near);
   }
 }
 
 TEST_F(Module2Test, OnlyReferencesZeroAndOneCanBeSet) {
-  for (int32_t index : {2, -1, 5}) game::SetModule2Reference(kSet, index, 7.0f);
+  for (int32_t index : {2, -1, 5}) game::SetModule2Reference(kModule2TrailsSet, index, 7.0f);
   EXPECT_EQ(float(Set()->reference[0]), -1.0f);
   EXPECT_EQ(float(Set()->reference[1]), -1.0f);
-  EXPECT_EQ(rex::Load<uint32_t>(kSet + 12), 0u) << "nothing past the set";
-  game::SetModule2Reference(kSet, 1, 7.0f);
+  EXPECT_EQ(rex::Load<uint32_t>(kModule2TrailsSet + 12), 0u) << "nothing past the set";
+  game::SetModule2Reference(kModule2TrailsSet, 1, 7.0f);
   EXPECT_EQ(float(Set()->reference[1]), 7.0f);
 }
 
 TEST_F(Module2Test, AResetFreesEveryTrailAndTheNextTestFindsNoneNear) {
   for (int i = 0; i < 3; ++i) Start(i, 20.0f);
-  game::SetModule2Reference(kSet, 0, 20.0f);
-  game::PrepareModule2Set(kSet);
+  game::SetModule2Reference(kModule2TrailsSet, 0, 20.0f);
+  game::PrepareModule2Set(kModule2TrailsSet);
   ASSERT_EQ(Trail(1)->nearFlag, 1);
-  game::ResetModule2Set(kSet);
+  game::ResetModule2Set(kModule2TrailsSet);
   EXPECT_EQ(List()->cursor, 0);
   EXPECT_EQ(float(Set()->reference[0]), -1.0f);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(Trail(i)->inUse, 0);
     EXPECT_EQ(Trail(i)->pointCount, 0);
   }
-  game::PrepareModule2Set(kSet);
+  game::PrepareModule2Set(kModule2TrailsSet);
   for (int i = 0; i < 64; ++i) EXPECT_EQ(Trail(i)->nearFlag, 0) << i;
 }
 
@@ -191,7 +191,7 @@ TEST_F(Module2Test, TrailsWithoutPointsAreStartedButHoldNoPoint) {
   EXPECT_EQ(Handle(0), TrailAddress(0));
   EXPECT_EQ(t->inUse, 1);
   EXPECT_EQ(t->pointCount, 0);
-  game::AddModule2TrailPoint(kSet, Slot(0), kVectors, kVectors + 16, kVectors + 32, 0.0f);
+  game::AddModule2TrailPoint(kModule2TrailsSet, Slot(0), kModule2TrailsVectors, kModule2TrailsVectors + 16, kModule2TrailsVectors + 32, 0.0f);
   EXPECT_EQ(t->pointCount, 0);
 }
 

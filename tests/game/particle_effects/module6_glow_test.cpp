@@ -26,14 +26,14 @@ namespace {
 namespace rg = rex::graphics;
 using States = std::vector<std::pair<uint32_t, uint32_t>>;
 
-constexpr uint32_t kArea = 0x40000000;
-constexpr uint32_t kResources = kArea + 0x000;
-constexpr uint32_t kPoint = kArea + 0x020;
-constexpr uint32_t kOutTexture = kArea + 0x040;
-constexpr uint32_t kOutCoordinates = kArea + 0x050;
-constexpr uint32_t kViewport = kArea + 0x060;
-constexpr uint32_t kParameters = kArea + 0x080;
-constexpr uint32_t kGlowEntry = kArea + 0x0A0;
+constexpr uint32_t kModule6GlowArea = 0x40000000;
+constexpr uint32_t kResources = kModule6GlowArea + 0x000;
+constexpr uint32_t kPoint = kModule6GlowArea + 0x020;
+constexpr uint32_t kOutTexture = kModule6GlowArea + 0x040;
+constexpr uint32_t kOutCoordinates = kModule6GlowArea + 0x050;
+constexpr uint32_t kViewport = kModule6GlowArea + 0x060;
+constexpr uint32_t kParameters = kModule6GlowArea + 0x080;
+constexpr uint32_t kGlowEntry = kModule6GlowArea + 0x0A0;
 
 class Module6Test : public vk8test::GraphicsTest {
  protected:
@@ -51,7 +51,7 @@ class Module6Test : public vk8test::GraphicsTest {
     // c0 and c1 not 0 and 1 here, so that each place that reads them shows.
     WriteBE<float>(game::kEffectC0, 0.125f);
     WriteBE<float>(game::kEffectC1, 0.75f);
-    Claim(kArea, 0x100);
+    Claim(kModule6GlowArea, 0x100);
     live_before_ = console::LiveResources().size();
     WriteBE<uint32_t>(game::kEffect6Resources, game::CreateEffect6Buffers(kResources));
     SetViewport(0, 0, 1280, 720);
@@ -329,7 +329,7 @@ TEST_F(Module6Test, TheDepthSwitchTurnsDepthTestingOffAndOn) {
 class Module6ViewTest : public Module6Test {
  protected:
   static constexpr uint32_t kBlock = 0x40001000;
-  static constexpr uint32_t kDirection = kArea + 0x0C0;
+  static constexpr uint32_t kDirection = kModule6GlowArea + 0x0C0;
   void SetUp() override {
     Module6Test::SetUp();
     Claim(kBlock, sizeof(game::DrawState));
@@ -387,7 +387,7 @@ TEST_F(Module6ViewTest, TheGlowDrawsWithTheSizesOverTheViewportOnlyWhenTheGatesO
 // first word is the texture); module 5's screen pass binds its own the same
 // way. Handing on the entry itself would bind no texture at all.
 TEST_F(Module6ViewTest, TheGlowAndModuleFiveBindTheTextureTheirEntriesName) {
-  constexpr uint32_t kEntry = kArea + 0x0E0, kRecord = kArea + 0x0F0;
+  constexpr uint32_t kEntry = kModule6GlowArea + 0x0E0, kRecord = kModule6GlowArea + 0x0F0;
   WriteBE<uint32_t>(kEntry, kRecord);
   WriteBE<uint32_t>(kRecord, Ring(7));
   PutFloats(kDirection, {0, 0, 1, 0});

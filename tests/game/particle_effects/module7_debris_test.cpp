@@ -23,8 +23,8 @@ using game::Module7Swirl;
 using Vec4 = std::array<float, 4>;
 
 constexpr uint32_t kSet = 0x40080000;
-constexpr uint32_t kVectors = 0x40080100;  // position, velocity, centre
-constexpr uint32_t kObject = 0x40080200;   // module 7's render module object
+constexpr uint32_t kModule7DebrisVectors = 0x40080100;  // position, velocity, centre
+constexpr uint32_t kModule7DebrisObject = 0x40080200;   // module 7's render module object
 
 // The generator's step taken back: the seed before the step that left `seed`.
 uint32_t SeedBefore(uint32_t seed) {
@@ -37,8 +37,8 @@ class Module7Test : public vk8test::EffectTest {
   void SetUp() override {
     EffectTest::SetUp();
     Claim(kSet, sizeof(Module7ParticleSet));
-    Claim(kVectors, 64);
-    Claim(kObject, sizeof(game::EffectModuleBuffers));
+    Claim(kModule7DebrisVectors, 64);
+    Claim(kModule7DebrisObject, sizeof(game::EffectModuleBuffers));
     // Our values for the test: plain numbers that show each term.
     WriteBE<float>(game::kEffectC0, 0.0f);
     WriteBE<float>(game::kEffectC1, 1.0f);
@@ -118,16 +118,16 @@ TEST_F(Module7Test, SetUpAllocatesTheThreeTablesAndReleaseFreesThem) {
   EXPECT_EQ(s->swirls, 0u);
   EXPECT_EQ(s->pushFields, 0u);
   // Without tables the requests and the step do nothing.
-  PutFloats(kVectors, {1, 2, 3, 1, 0, 0, 0, 0});
-  game::SpawnModule7Particles(kSet, kVectors, kVectors + 16, 5, 0, 1, 0, 0, 0, 10);
-  game::SpawnModule7Swirl(kSet, kVectors, kVectors + 16, 1, 1, 1);
+  PutFloats(kModule7DebrisVectors, {1, 2, 3, 1, 0, 0, 0, 0});
+  game::SpawnModule7Particles(kSet, kModule7DebrisVectors, kModule7DebrisVectors + 16, 5, 0, 1, 0, 0, 0, 10);
+  game::SpawnModule7Swirl(kSet, kModule7DebrisVectors, kModule7DebrisVectors + 16, 1, 1, 1);
   game::PrepareModule7Set(kSet);
   game::ResetModule7Set(kSet);
   EXPECT_EQ(s->debrisCursor, 0);
 }
 
 TEST_F(Module7Test, ABatchTakesTheSlotsAfterTheCursorWithItsOwnRandomDraws) {
-  PutFloats(kVectors, {1.0f, 2.0f, 3.0f, 1.0f, 0.1f, 0.2f, 0.3f, 0.0f});
+  PutFloats(kModule7DebrisVectors, {1.0f, 2.0f, 3.0f, 1.0f, 0.1f, 0.2f, 0.3f, 0.0f});
   SetSeed(12'345);
   // The draws each piece takes, in their order: unit, unit, sign, unit,
   // sign, unit, spread, unit, spread.
@@ -150,7 +150,7 @@ TEST_F(Module7Test, ABatchTakesTheSlotsAfterTheCursorWithItsOwnRandomDraws) {
   }
   const uint32_t seed_after = Seed();
   SetSeed(12'345);
-  game::SpawnModule7Particles(kSet, kVectors, kVectors + 16, 2, 0.1f, 1.0f, 0.2f, -0.5f, 9, 77);
+  game::SpawnModule7Particles(kSet, kModule7DebrisVectors, kModule7DebrisVectors + 16, 2, 0.1f, 1.0f, 0.2f, -0.5f, 9, 77);
   EXPECT_EQ(Seed(), seed_after) << "nine draws a piece";
   EXPECT_EQ(Set()->debrisCursor, 2);
   EXPECT_EQ(Piece(0)->inUse, 0);
@@ -177,11 +177,11 @@ TEST_F(Module7Test, ABatchTakesTheSlotsAfterTheCursorWithItsOwnRandomDraws) {
 }
 
 TEST_F(Module7Test, CountsBelowOneChangeNothing) {
-  PutFloats(kVectors, {1, 2, 3, 1, 0, 0, 0, 0});
+  PutFloats(kModule7DebrisVectors, {1, 2, 3, 1, 0, 0, 0, 0});
   for (int32_t count : {0, -3}) {
     SCOPED_TRACE(count);
     SetSeed(99);
-    game::SpawnModule7Particles(kSet, kVectors, kVectors + 16, count, 0, 1, 0, 0, 0, 10);
+    game::SpawnModule7Particles(kSet, kModule7DebrisVectors, kModule7DebrisVectors + 16, count, 0, 1, 0, 0, 0, 10);
     EXPECT_EQ(Seed(), 99u);
     EXPECT_EQ(Set()->debrisCursor, 0);
     for (int i = 0; i < game::kModule7DebrisCount; ++i) ASSERT_EQ(Piece(i)->inUse, 0) << i;
@@ -189,12 +189,12 @@ TEST_F(Module7Test, CountsBelowOneChangeNothing) {
 }
 
 TEST_F(Module7Test, AFullTableEndsTheBatchAndTheCursorsSlotIsSearchedLast) {
-  PutFloats(kVectors, {1, 2, 3, 1, 0, 0, 0, 0});
+  PutFloats(kModule7DebrisVectors, {1, 2, 3, 1, 0, 0, 0, 0});
   for (int i = 0; i < game::kModule7DebrisCount; ++i) Piece(i)->inUse = 1;
   Piece(7)->inUse = 0;
   Piece(9)->inUse = 0;
   Set()->debrisCursor = 9;
-  game::SpawnModule7Particles(kSet, kVectors, kVectors + 16, 5, 0, 1, 0, 0, 0, 10);
+  game::SpawnModule7Particles(kSet, kModule7DebrisVectors, kModule7DebrisVectors + 16, 5, 0, 1, 0, 0, 0, 10);
   EXPECT_EQ(Piece(7)->inUse, 1);
   EXPECT_EQ(Piece(9)->inUse, 1) << "the cursor's own slot, last";
   EXPECT_EQ(Set()->debrisCursor, 9);
@@ -203,9 +203,9 @@ TEST_F(Module7Test, AFullTableEndsTheBatchAndTheCursorsSlotIsSearchedLast) {
 TEST_F(Module7Test, SwirlsTakeTheFreeSlotsAfterTheCursorWithTheirVelocityScaled) {
   for (int i : {0, 1, 5}) Swirl(i)->inUse = 1;
   Set()->swirlCursor = 3;
-  PutFloats(kVectors, {1, 2, 3, 1, 2.0f, 4.0f, 6.0f, 8.0f});
-  game::SpawnModule7Swirl(kSet, kVectors, kVectors + 16, 4.0f, 2.0f, 3.0f);
-  game::SpawnModule7Swirl(kSet, kVectors, kVectors + 16, 5.0f, 1.0f, 1.0f);
+  PutFloats(kModule7DebrisVectors, {1, 2, 3, 1, 2.0f, 4.0f, 6.0f, 8.0f});
+  game::SpawnModule7Swirl(kSet, kModule7DebrisVectors, kModule7DebrisVectors + 16, 4.0f, 2.0f, 3.0f);
+  game::SpawnModule7Swirl(kSet, kModule7DebrisVectors, kModule7DebrisVectors + 16, 5.0f, 1.0f, 1.0f);
   EXPECT_EQ(Swirl(4)->inUse, 1);
   EXPECT_EQ(Swirl(6)->inUse, 1);
   EXPECT_EQ(Set()->swirlCursor, 6);
@@ -217,15 +217,15 @@ TEST_F(Module7Test, SwirlsTakeTheFreeSlotsAfterTheCursorWithTheirVelocityScaled)
   EXPECT_EQ(float(Swirl(6)->radius), 5.0f);
   // All 20 live: the request is dropped.
   for (int i = 0; i < game::kModule7SwirlCount; ++i) Swirl(i)->inUse = 1;
-  game::SpawnModule7Swirl(kSet, kVectors, kVectors + 16, 9.0f, 1.0f, 1.0f);
+  game::SpawnModule7Swirl(kSet, kModule7DebrisVectors, kModule7DebrisVectors + 16, 9.0f, 1.0f, 1.0f);
   EXPECT_EQ(Set()->swirlCursor, 6);
   for (int i = 0; i < game::kModule7SwirlCount; ++i) EXPECT_NE(float(Swirl(i)->radius), 9.0f) << i;
 }
 
 TEST_F(Module7Test, AResetClearsEveryPieceAndSwirlAndBothCursors) {
-  PutFloats(kVectors, {1, 2, 3, 1, 0, 0, 0, 0});
-  game::SpawnModule7Particles(kSet, kVectors, kVectors + 16, 3, 0, 1, 0, 0, 2, 10);
-  game::SpawnModule7Swirl(kSet, kVectors, kVectors + 16, 1, 1, 1);
+  PutFloats(kModule7DebrisVectors, {1, 2, 3, 1, 0, 0, 0, 0});
+  game::SpawnModule7Particles(kSet, kModule7DebrisVectors, kModule7DebrisVectors + 16, 3, 0, 1, 0, 0, 2, 10);
+  game::SpawnModule7Swirl(kSet, kModule7DebrisVectors, kModule7DebrisVectors + 16, 1, 1, 1);
   game::ResetModule7Set(kSet);
   EXPECT_EQ(Set()->debrisCursor, 0);
   EXPECT_EQ(Set()->swirlCursor, 0);
@@ -440,8 +440,8 @@ class Module7PrepareTest : public Module7Test {
  protected:
   void SetUp() override {
     Module7Test::SetUp();
-    game::FxModule7Reset(kObject);
-    game::FxModule7Create(kObject, kSet);
+    game::FxModule7Reset(kModule7DebrisObject);
+    game::FxModule7Create(kModule7DebrisObject, kSet);
     WriteBE<float>(game::kModule7QuadX0, -1.0f);
     WriteBE<float>(game::kModule7QuadX1, 1.0f);
     WriteBE<float>(game::kModule7QuadHeight, 2.0f);
@@ -449,10 +449,10 @@ class Module7PrepareTest : public Module7Test {
     WriteBE<float>(game::kModule7CellStepB, 0.125f);
   }
   void TearDown() override {
-    game::FxModule7Release(kObject);
+    game::FxModule7Release(kModule7DebrisObject);
     Module7Test::TearDown();
   }
-  static rex::GuestRef<game::EffectModuleBuffers> Object() { return rex::GuestRef<game::EffectModuleBuffers>(kObject); }
+  static rex::GuestRef<game::EffectModuleBuffers> Object() { return rex::GuestRef<game::EffectModuleBuffers>(kModule7DebrisObject); }
   static rex::GuestRef<game::Module7Vertex> Vertex(uint32_t half, uint32_t i) {
     return rex::GuestRef<game::Module7Vertex>(Object()->buffer[half] + 32 * i);
   }
@@ -477,7 +477,7 @@ TEST_F(Module7PrepareTest, EachFrameNumberPicksItsCell) {
   // Template (a, b) per corner: (0, 0), (cA, 0), (cA, cB), (0, cB).
   const float a[4] = {0, 0.25f, 0.25f, 0}, b[4] = {0, 0, 0.125f, 0.125f};
   for (int n = 0; n < 4; ++n) Live(n, {1, 2, 3, 1}, 0, 0, cases[n].frame);
-  game::FxModule7Prepare(kObject, kSet);
+  game::FxModule7Prepare(kModule7DebrisObject, kSet);
   ASSERT_EQ(Object()->count[0], 16u);
   for (uint32_t n = 0; n < 4; ++n) {
     SCOPED_TRACE(cases[n].frame);
@@ -497,7 +497,7 @@ TEST_F(Module7PrepareTest, TheFirstAngleTurnsAboutXAndTheSecondAboutY) {
   const float quarter = std::numbers::pi_v<float> / 2;
   Live(0, {0, 0, 0, 1}, quarter, 0, 0);
   Live(1, {0, 0, 0, 1}, 0, quarter, 0);
-  game::FxModule7Prepare(kObject, kSet);
+  game::FxModule7Prepare(kModule7DebrisObject, kSet);
   // Corner 1 (x0, h, 0): about x the height turns into z; corner 0 (x0, 0,
   // 0): about y its x turns into -z.
   ExpectNear(Position(0, 1), {-1, 0, 2, 0});
@@ -518,7 +518,7 @@ TEST_F(Module7PrepareTest, TheCornersAreThoseOfTheMatrixRoutines) {
   const int n = int(std::size(angles));
   WriteBE<float>(game::kEffectC0, 0.125f);  // Rz(c0) turns too, and the corners sit at z = c0
   for (int i = 0; i < n; ++i) Live(i, {float(i), -2.5f, 0.75f * float(i), 1}, angles[i][0], angles[i][1], i);
-  game::FxModule7Prepare(kObject, kSet);
+  game::FxModule7Prepare(kModule7DebrisObject, kSet);
   ASSERT_EQ(Object()->count[0], 4u * uint32_t(n));
   constexpr uint32_t kMatrix = 0x40081000, kCorners = 0x40081040, kPoints = 0x40081080;
   Claim(kMatrix, 0xC0);
@@ -542,15 +542,15 @@ TEST_F(Module7PrepareTest, ThePrepareFillsTheGameHalfOnlyWithLivePieces) {
   Object()->index = 1;
   std::memset(rex::GuestToHost(Object()->buffer[1]), 0xFF, game::kModule7BufferBytes);
   Object()->count[0] = 77;
-  game::FxModule7Prepare(kObject, kSet);
+  game::FxModule7Prepare(kModule7DebrisObject, kSet);
   EXPECT_EQ(Object()->count[1], 0u) << "no live piece";
   EXPECT_EQ(Object()->count[0], 77u) << "the render half is not touched";
   for (int i = 0; i < game::kModule7DebrisCount; ++i) Live(i, {float(i), 0, 0, 1}, 0.5f, 0.25f, i % 16);
   Piece(10)->inUse = 0;
-  game::FxModule7Prepare(kObject, kSet);
+  game::FxModule7Prepare(kModule7DebrisObject, kSet);
   EXPECT_EQ(Object()->count[1], 2'044u);
   for (int i = 0; i < game::kModule7DebrisCount; ++i) Piece(i)->inUse = 1;
-  game::FxModule7Prepare(kObject, kSet);
+  game::FxModule7Prepare(kModule7DebrisObject, kSet);
   ASSERT_EQ(Object()->count[1], 2'048u) << "512 pieces fill the buffer";
   for (uint32_t v = 0; v < 2'048; ++v) {
     ASSERT_EQ(Vertex(1, v)->unused[0], 0u) << v;
@@ -561,15 +561,15 @@ TEST_F(Module7PrepareTest, ThePrepareFillsTheGameHalfOnlyWithLivePieces) {
 
 // --- Through group B ----------------------------------------------------------
 
-constexpr uint32_t kBuffer = 0x40090000;
-constexpr uint32_t kOwner = 0x40090100;
+constexpr uint32_t kModule7DebrisBuffer = 0x40090000;
+constexpr uint32_t kModule7DebrisOwner = 0x40090100;
 constexpr uint32_t kBlock = 0x40090200;
 
 TEST_F(Module7Test, RequestsReachModule7AndItsQuadsTheRenderHalf) {
-  Claim(kBuffer, sizeof(game::EffectRequestBuffer));
+  Claim(kModule7DebrisBuffer, sizeof(game::EffectRequestBuffer));
   Claim(kBlock, sizeof(game::EffectGroupB));
-  game::InitEffectRequestBuffer(kBuffer);
-  game::AllocEffectRequestStorage(kBuffer, kOwner);
+  game::InitEffectRequestBuffer(kModule7DebrisBuffer);
+  game::AllocEffectRequestStorage(kModule7DebrisBuffer, kModule7DebrisOwner);
   game::InitEffectGroupBObject(kBlock);
   game::InitEffectGroupB(kBlock);
   auto b = rex::GuestRef<game::EffectGroupB>(kBlock);
@@ -577,14 +577,14 @@ TEST_F(Module7Test, RequestsReachModule7AndItsQuadsTheRenderHalf) {
   ASSERT_NE(rex::GuestRef<Module7ParticleSet>(set)->debris, 0u);
   auto frame = [&] {
     game::SwapEffectGroupBBuffers(kBlock);
-    game::SwapEffectRequestHalves(kBuffer);
-    game::DispatchEffectBuffer(kBlock, kBuffer);
+    game::SwapEffectRequestHalves(kModule7DebrisBuffer);
+    game::DispatchEffectBuffer(kBlock, kModule7DebrisBuffer);
     game::PrepareEffectGroupB(kBlock);
   };
   PutFloats(game::kModule7GustVector, {0, 0, 0, 0});
-  PutFloats(kVectors, {1, 2, 3, 1, 0, 0.1f, 0, 0, 5, 5, 5, 1});
-  game::PostEffectKind5(kBuffer, kVectors, kVectors + 16, 3, 0, 1, 0, 0, 6, 90);
-  game::PostEffectKind6(kBuffer, kVectors + 32, kVectors + 16, 2.0f, 3.0f, 1.0f);
+  PutFloats(kModule7DebrisVectors, {1, 2, 3, 1, 0, 0.1f, 0, 0, 5, 5, 5, 1});
+  game::PostEffectKind5(kModule7DebrisBuffer, kModule7DebrisVectors, kModule7DebrisVectors + 16, 3, 0, 1, 0, 0, 6, 90);
+  game::PostEffectKind6(kModule7DebrisBuffer, kModule7DebrisVectors + 32, kModule7DebrisVectors + 16, 2.0f, 3.0f, 1.0f);
   frame();
   auto pieces = [&] {
     int live = 0;
@@ -601,7 +601,7 @@ TEST_F(Module7Test, RequestsReachModule7AndItsQuadsTheRenderHalf) {
   const uint32_t render = Modules()->module7.renderBuffer;
   EXPECT_NEAR(rex::Load<float>(render + 4), 2.1f, 0.1f) << "the first corner near the thrown position";
   // Kind 2 (a bare record) clears them all.
-  auto buffer = rex::GuestRef<game::EffectRequestBuffer>(kBuffer);
+  auto buffer = rex::GuestRef<game::EffectRequestBuffer>(kModule7DebrisBuffer);
   const uint32_t at = buffer->writePosition;
   rex::Store<int32_t>(at, 2);
   buffer->writePosition = at + 16;
@@ -610,7 +610,7 @@ TEST_F(Module7Test, RequestsReachModule7AndItsQuadsTheRenderHalf) {
   EXPECT_EQ(rex::GuestRef<Module7ParticleSet>(set)->debrisCursor, 0);
   EXPECT_EQ(rex::GuestRef<Module7ParticleSet>(set)->swirlCursor, 0);
   game::ReleaseEffectGroupB(kBlock);
-  game::DestroyEffectRequestBuffer(kBuffer);
+  game::DestroyEffectRequestBuffer(kModule7DebrisBuffer);
 }
 
 }  // namespace

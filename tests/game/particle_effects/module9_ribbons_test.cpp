@@ -16,13 +16,13 @@ namespace {
 
 using rex::GuestRef;
 
-constexpr uint32_t kVertices = 0x40300000;  // 25,600 vertices of 28 bytes
-constexpr uint32_t kAfterArray = kVertices + game::kModule9VertexBytes;
+constexpr uint32_t kModule9RibbonsVertices = 0x40300000;  // 25,600 vertices of 28 bytes
+constexpr uint32_t kAfterArray = kModule9RibbonsVertices + game::kModule9VertexBytes;
 constexpr uint32_t kCounts = 0x40400000;
-constexpr uint32_t kHolder = 0x40410000, kTable = 0x40410010, kGroups = 0x40410100;
+constexpr uint32_t kModule9RibbonsHolder = 0x40410000, kTable = 0x40410010, kGroups = 0x40410100;
 constexpr uint32_t kRings = 0x40420000;   // 40 rings of 16 nodes of 96 bytes
 constexpr uint32_t kShapes = 0x40440000;  // 40 shapes of 12 bytes
-constexpr uint32_t kPoints = 0x40441000;  // 40 shapes of up to 40 points of 48 bytes
+constexpr uint32_t kModule9RibbonsPoints = 0x40441000;  // 40 shapes of up to 40 points of 48 bytes
 constexpr uint32_t kFiller = 0x5A5A5A5A;
 
 class RibbonTest : public vk8test::EffectTestOn<vk8test::GuestMemoryTest> {
@@ -31,17 +31,17 @@ class RibbonTest : public vk8test::EffectTestOn<vk8test::GuestMemoryTest> {
     EffectTestOn::SetUp();
     Claim(game::module8_quad::CornerLow, game::module8_quad::kEnd - game::module8_quad::CornerLow);
     game::WriteModule8QuadImageData();
-    Claim(kVertices, game::kModule9VertexBytes + 4);
-    for (uint32_t i = 0; i < game::kModule9VertexBytes + 4; i += 4) WriteBE<uint32_t>(kVertices + i, kFiller);
+    Claim(kModule9RibbonsVertices, game::kModule9VertexBytes + 4);
+    for (uint32_t i = 0; i < game::kModule9VertexBytes + 4; i += 4) WriteBE<uint32_t>(kModule9RibbonsVertices + i, kFiller);
     Claim(kCounts, 160);
     for (uint32_t e = 0; e < 40; ++e) WriteBE<int32_t>(kCounts + 4 * e, 99);
-    WriteBE<uint32_t>(kHolder, kTable);
+    WriteBE<uint32_t>(kModule9RibbonsHolder, kTable);
     WriteBE<uint32_t>(kTable, kGroups);
     Claim(kGroups, 40 * 28);
     Claim(kRings, 40 * 16 * 96);
     Claim(kShapes, 40 * 12);
-    Claim(kPoints, 40 * 40 * 48);
-    SetArrays(kVertices, kCounts);
+    Claim(kModule9RibbonsPoints, 40 * 40 * 48);
+    SetArrays(kModule9RibbonsVertices, kCounts);
   }
   void TearDown() override {
     SetArrays(0, 0);
@@ -64,7 +64,7 @@ class RibbonTest : public vk8test::EffectTestOn<vk8test::GuestMemoryTest> {
     g->slot = kShapes + 12 * e;
     g->owner = view;
     auto s = GuestRef<game::EffectPointSlot>(kShapes + 12 * e);
-    s->points = kPoints + 40 * 48 * e;
+    s->points = kModule9RibbonsPoints + 40 * 48 * e;
     s->count = points;
     for (uint32_t k = 0; k < 16; ++k) {
       auto n = Node(e, k);
@@ -73,13 +73,13 @@ class RibbonTest : public vk8test::EffectTestOn<vk8test::GuestMemoryTest> {
       n->colour[3] = 1.0f;
     }
     for (int32_t j = 0; j < points; ++j) {
-      auto p = GuestRef<game::EffectPoint>(kPoints + 40 * 48 * e + 48 * uint32_t(j));
+      auto p = GuestRef<game::EffectPoint>(kModule9RibbonsPoints + 40 * 48 * e + 48 * uint32_t(j));
       p->position[0] = 0.0f;
       p->position[1] = float(j);
       p->position[2] = 0.0f;
     }
   }
-  static GuestRef<game::RibbonVertex> V(uint32_t v) { return GuestRef<game::RibbonVertex>(kVertices + 28 * v); }
+  static GuestRef<game::RibbonVertex> V(uint32_t v) { return GuestRef<game::RibbonVertex>(kModule9RibbonsVertices + 28 * v); }
   int32_t Count(uint32_t e) const { return ReadBE<int32_t>(kCounts + 4 * e); }
   // x and y of vertices [first, first + n).
   static std::vector<std::pair<float, float>> XY(uint32_t first, uint32_t n) {
@@ -105,13 +105,13 @@ TEST_F(RibbonTest, TwoNodesOfThreePointsGiveOneClosedBandOfEightVertices) {
   const float points[3][3] = {{1, 2, 3}, {3, 0, 1}, {0, 4, 2}};
   const float colours[3][3] = {{1.0f, 0.5f, 0.0f}, {0.0f, 1.0f, 0.25f}, {0.2f, 0.0f, 1.0f}};
   for (uint32_t j = 0; j < 3; ++j) {
-    auto p = GuestRef<game::EffectPoint>(kPoints + 48 * j);
+    auto p = GuestRef<game::EffectPoint>(kModule9RibbonsPoints + 48 * j);
     for (int c = 0; c < 3; ++c) {
       p->position[c] = points[j][c];
       p->colour[c] = colours[j][c];
     }
   }
-  game::FxModule9Update(0, kHolder, 0);
+  game::FxModule9Update(0, kModule9RibbonsHolder, 0);
   EXPECT_EQ(Count(0), 8);
   for (uint32_t e = 1; e < 40; ++e) EXPECT_EQ(Count(e), 0) << "every count is rewritten: " << e;
   // (1,2,3): A (101,2,3), B (12,24,36)/2; (3,0,1): A (103,0,1), B (16,20,32)/4;
@@ -126,7 +126,7 @@ TEST_F(RibbonTest, TwoNodesOfThreePointsGiveOneClosedBandOfEightVertices) {
     EXPECT_EQ(uint32_t(V(v)->colour), (v % 2 == 0 ? 0xFF000000u : 0u) | rgb[point]) << v;
     for (int w = 0; w < 3; ++w) EXPECT_EQ(uint32_t(V(v)->data[w]), kFiller) << "bytes 12..23 are left as they were";
   }
-  EXPECT_EQ(ReadBE<uint32_t>(kVertices + 8 * 28), kFiller) << "nothing past the band";
+  EXPECT_EQ(ReadBE<uint32_t>(kModule9RibbonsVertices + 8 * 28), kFiller) << "nothing past the band";
 }
 
 // Node k translates x by 10 k; one point at the origin, so each band is
@@ -144,14 +144,14 @@ TEST_F(RibbonTest, BandsFollowTheRingFromItsFirstNode) {
   };
   for (const Case& c : cases) {
     Group(0, 0, c.frames, c.start, 1);
-    game::FxModule9Update(0, kHolder, 0);
+    game::FxModule9Update(0, kModule9RibbonsHolder, 0);
     ASSERT_EQ(Count(0), int32_t(c.xs.size())) << c.frames << " from " << c.start;
     for (uint32_t v = 0; v < c.xs.size(); ++v) EXPECT_EQ(float(V(v)->position[0]), c.xs[v]) << c.start << " " << v;
   }
   // Sixteen nodes from 5: fifteen bands, the last from node 3 to node 4,
   // just before the first.
   Group(0, 0, 16, 5, 2);
-  game::FxModule9Update(0, kHolder, 0);
+  game::FxModule9Update(0, kModule9RibbonsHolder, 0);
   ASSERT_EQ(Count(0), 15 * 2 * 3);
   EXPECT_EQ(XY(0, 2), (XYs{{50, 0}, {60, 0}}));
   EXPECT_EQ(XY(15 * 6 - 6, 6), (XYs{{30, 0}, {40, 0}, {30, 1}, {40, 1}, {30, 0}, {40, 0}}));
@@ -166,13 +166,13 @@ TEST_F(RibbonTest, OnlyTheViewsDrawnGroupsAreWrittenOneAfterAnother) {
   Group(3, 0, 2, 0, 1, 3);  // state 3
   Group(4, 0, 1, 0, 1);     // one node
   Group(5, 0, 3, 0, 2);     // drawn in view 0: 2 bands of 6
-  game::FxModule9Update(0, kHolder, 0);
+  game::FxModule9Update(0, kModule9RibbonsHolder, 0);
   const int32_t view0[6] = {0, 4, 0, 0, 0, 12};
   for (uint32_t e = 0; e < 6; ++e) EXPECT_EQ(Count(e), view0[e]) << e;
   EXPECT_EQ(V(0)->position[0], 1000.0f) << "group 1's first vertex";
   EXPECT_EQ(V(4)->position[0], 5000.0f) << "group 5 right after group 1";
   EXPECT_EQ(V(15)->position[0], 5020.0f) << "its last: node 2";
-  game::FxModule9Update(0, kHolder, 1);
+  game::FxModule9Update(0, kModule9RibbonsHolder, 1);
   const int32_t view1[6] = {4, 0, 0, 0, 0, 0};
   for (uint32_t e = 0; e < 6; ++e) EXPECT_EQ(Count(e), view1[e]) << e;
   EXPECT_EQ(XY(0, 4), (XYs{{0, 0}, {10, 0}, {0, 0}, {10, 0}}));
@@ -183,15 +183,15 @@ TEST_F(RibbonTest, MissingArraysListsAndPointsGiveNoVertices) {
   Group(1, 0, 2, 0, 1);
   Group(2, 0, 2, 0, 1);
   GuestRef<game::EffectPointSlot>(kShapes + 12 * 2)->points = 0;
-  game::FxModule9Update(0, kHolder, 0);
+  game::FxModule9Update(0, kModule9RibbonsHolder, 0);
   EXPECT_EQ(Count(0), 0) << "no point 0 to close a band with";
   EXPECT_EQ(Count(1), 4);
   EXPECT_EQ(Count(2), 0);
   EXPECT_EQ(V(0)->position[0], 1000.0f) << "group 1 first";
-  EXPECT_EQ(ReadBE<uint32_t>(kVertices + 4 * 28), kFiller);
+  EXPECT_EQ(ReadBE<uint32_t>(kModule9RibbonsVertices + 4 * 28), kFiller);
   // No list behind the holder: every count 0.
   WriteBE<uint32_t>(kTable, 0);
-  game::FxModule9Update(0, kHolder, 0);
+  game::FxModule9Update(0, kModule9RibbonsHolder, 0);
   EXPECT_EQ(Count(1), 0);
   game::FxModule9Update(0, 0, 0);
   EXPECT_EQ(Count(1), 0);
@@ -199,10 +199,10 @@ TEST_F(RibbonTest, MissingArraysListsAndPointsGiveNoVertices) {
   WriteBE<uint32_t>(kTable, kGroups);
   WriteBE<int32_t>(kCounts + 4, 7);
   SetArrays(0, kCounts);
-  game::FxModule9Update(0, kHolder, 0);
+  game::FxModule9Update(0, kModule9RibbonsHolder, 0);
   EXPECT_EQ(Count(1), 7);
-  SetArrays(kVertices, 0);
-  game::FxModule9Update(0, kHolder, 0);
+  SetArrays(kModule9RibbonsVertices, 0);
+  game::FxModule9Update(0, kModule9RibbonsHolder, 0);
   EXPECT_EQ(Count(1), 7);
 }
 
@@ -213,7 +213,7 @@ TEST_F(RibbonTest, TheVertexArrayCapacityStopsTheRibbonsAndIsLoggedOnce) {
   for (uint32_t e = 0; e < 40; ++e) Group(e, 0, 16, 0, 40);
   vk8test::LogCapture log;
   for (int run = 0; run < 2; ++run) {
-    game::FxModule9Update(0, kHolder, 0);
+    game::FxModule9Update(0, kModule9RibbonsHolder, 0);
     for (uint32_t e = 0; e < 40; ++e) EXPECT_EQ(Count(e), e < 20 ? 1230 : e == 20 ? 12 * 82 : 0) << e;
   }
   EXPECT_EQ(ReadBE<uint32_t>(kAfterArray), kFiller) << "nothing past the array";

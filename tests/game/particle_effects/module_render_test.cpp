@@ -24,10 +24,10 @@ namespace {
 using Vec4 = std::array<float, 4>;
 namespace rg = rex::graphics;
 
-constexpr uint32_t kSystem = 0x400F0000;
-constexpr uint8_t kUntouched = 0xAB;
+constexpr uint32_t kModuleRenderSystem = 0x400F0000;
+constexpr uint8_t kModuleRenderUntouched = 0xAB;
 
-Vec4 Get(const rex::be<float> (&v)[4]) { return {v[0], v[1], v[2], v[3]}; }
+Vec4 ModuleRenderGet(const rex::be<float> (&v)[4]) { return {v[0], v[1], v[2], v[3]}; }
 template <typename T> void Put(rex::be<T> (&v)[4], const std::array<T, 4>& values) {
   for (int i = 0; i < 4; ++i) v[i] = values[i];
 }
@@ -43,27 +43,27 @@ template <class Base> class RenderSideTestOn : public vk8test::EffectTestOn<Base
  protected:
   void SetUp() override {
     vk8test::EffectTestOn<Base>::SetUp();
-    this->Claim(kSystem, sizeof(game::EffectSystem));
+    this->Claim(kModuleRenderSystem, sizeof(game::EffectSystem));
     this->Claim(game::module8_quad::CornerLow, game::module2_strip::kEnd - game::module8_quad::CornerLow);
     game::WriteModule8QuadImageData();
     game::WriteModule2StripImageData();
-    game::ResetEffectBuffers(kSystem);
-    game::CreateEffectSystem(kSystem);
+    game::ResetEffectBuffers(kModuleRenderSystem);
+    game::CreateEffectSystem(kModuleRenderSystem);
     game::ResetEffectGroupA(GroupA());
   }
   void TearDown() override {
-    game::DestroyEffectSystem(kSystem);
+    game::DestroyEffectSystem(kModuleRenderSystem);
     vk8test::EffectTestOn<Base>::TearDown();
   }
-  static uint32_t GroupA() { return rex::GuestRef<game::EffectSystem>(kSystem)->groupA; }
+  static uint32_t GroupA() { return rex::GuestRef<game::EffectSystem>(kModuleRenderSystem)->groupA; }
   static rex::GuestRef<game::EffectGroupA> A() { return rex::GuestRef<game::EffectGroupA>(GroupA()); }
   static rex::GuestRef<game::EffectModuleState> M() { return game::EffectModules(); }
   // The game halves, filled with a marker so that bytes a prepare must not
   // write show.
   static void MarkGameBuffers() {
-    std::memset(rex::GuestToHost(M()->module1.gameBuffer), kUntouched, game::kModule1BufferBytes);
-    std::memset(rex::GuestToHost(M()->module8.gameBuffer), kUntouched, game::kModule8BufferBytes);
-    std::memset(rex::GuestToHost(M()->module3.gameBuffer), kUntouched, game::kModule3BufferBytes);
+    std::memset(rex::GuestToHost(M()->module1.gameBuffer), kModuleRenderUntouched, game::kModule1BufferBytes);
+    std::memset(rex::GuestToHost(M()->module8.gameBuffer), kModuleRenderUntouched, game::kModule8BufferBytes);
+    std::memset(rex::GuestToHost(M()->module3.gameBuffer), kModuleRenderUntouched, game::kModule3BufferBytes);
   }
   static int32_t GameCount(const game::Module1State& s) { return rex::Load<int32_t>(s.gameCountRef); }
   static int32_t GameCount(const game::Module3State& s) { return rex::Load<int32_t>(s.gameCountRef); }
@@ -96,7 +96,7 @@ class Module1PrepareTest : public RenderSideTest {
     return rex::GuestRef<game::Module1RenderRecord>(M()->module1.gameBuffer + 80 * uint32_t(n));
   }
   static Vec4 Cell(int entry) {
-    return Get(rex::GuestRef<game::Module1CellTable>(game::Module1CellTableAddress())->cells[entry]);
+    return ModuleRenderGet(rex::GuestRef<game::Module1CellTable>(game::Module1CellTableAddress())->cells[entry]);
   }
 };
 
@@ -105,7 +105,7 @@ TEST_F(Module1PrepareTest, NoLiveSlotGivesACountOfZeroAndNoQuad) {
   MarkGameBuffers();
   game::FxModule1Prepare(A()->module1Buffers, A()->module1Set);
   EXPECT_EQ(GameCount(M()->module1), 0);
-  EXPECT_TRUE(BytesAre(M()->module1.gameBuffer, 80, kUntouched)) << "no record written";
+  EXPECT_TRUE(BytesAre(M()->module1.gameBuffer, 80, kModuleRenderUntouched)) << "no record written";
   game::FxModule1SwapBuffers(A()->module1Buffers);
   M()->module1.vertexCount = 5;
   game::FxModule1Update(-1);
@@ -132,18 +132,18 @@ TEST_F(Module1PrepareTest, LiveSlotsBecomeDenseRecordsInSlotOrderWithTheirCells)
     SCOPED_TRACE(n);
     const int i = expected[n].slot;
     auto r = R(n);
-    EXPECT_EQ(Get(r->position), Get(P(i)->position));
-    EXPECT_EQ(Get(r->colour), Get(P(i)->colour));
+    EXPECT_EQ(ModuleRenderGet(r->position), ModuleRenderGet(P(i)->position));
+    EXPECT_EQ(ModuleRenderGet(r->colour), ModuleRenderGet(P(i)->colour));
     EXPECT_EQ(float(r->size), 2.0f + float(i));
     EXPECT_EQ(float(r->angle), 0.5f * float(i));
-    EXPECT_EQ(Get(r->cell), Cell(expected[n].entry));
+    EXPECT_EQ(ModuleRenderGet(r->cell), Cell(expected[n].entry));
     EXPECT_EQ(r->owner, 100 + i);
     EXPECT_EQ(r->visibility, 10 + i);
     const uint32_t at = M()->module1.gameBuffer + 80 * uint32_t(n);
-    EXPECT_TRUE(BytesAre(at + 40, 8, kUntouched)) << "bytes 40-47 not written";
-    EXPECT_TRUE(BytesAre(at + 72, 8, kUntouched)) << "bytes 72-79 not written";
+    EXPECT_TRUE(BytesAre(at + 40, 8, kModuleRenderUntouched)) << "bytes 40-47 not written";
+    EXPECT_TRUE(BytesAre(at + 72, 8, kModuleRenderUntouched)) << "bytes 72-79 not written";
   }
-  EXPECT_TRUE(BytesAre(M()->module1.gameBuffer + 3 * 80, 80, kUntouched)) << "nothing past the last record";
+  EXPECT_TRUE(BytesAre(M()->module1.gameBuffer + 3 * 80, 80, kModuleRenderUntouched)) << "nothing past the last record";
 }
 
 TEST_F(Module1PrepareTest, SixtyFourLiveSlotsGiveSixtyFourRecords) {
@@ -151,7 +151,7 @@ TEST_F(Module1PrepareTest, SixtyFourLiveSlotsGiveSixtyFourRecords) {
   game::FxModule1Prepare(A()->module1Buffers, A()->module1Set);
   ASSERT_EQ(GameCount(M()->module1), 64);
   for (int n = 0; n < 64; ++n) EXPECT_EQ(R(n)->owner, 100 + n) << n;
-  EXPECT_EQ(Get(R(63)->cell), Cell(3 + 4 * 3));
+  EXPECT_EQ(ModuleRenderGet(R(63)->cell), Cell(3 + 4 * 3));
 }
 
 // --- Module 8 ---------------------------------------------------------------
@@ -224,15 +224,15 @@ TEST_F(Module8RenderTest, ActiveParticlesBecomeDenseRecordsWithTheirFrameRecord)
   for (int n = 0; n < 3; ++n) {
     SCOPED_TRACE(n);
     auto r = Written(n);
-    EXPECT_EQ(Get(r->position), Get(P(expected[n].particle)->position));
-    EXPECT_EQ(Get(r->colour), (Vec4{0.5f, 0.25f, 1.0f, 0.75f}));
+    EXPECT_EQ(ModuleRenderGet(r->position), ModuleRenderGet(P(expected[n].particle)->position));
+    EXPECT_EQ(ModuleRenderGet(r->colour), (Vec4{0.5f, 0.25f, 1.0f, 0.75f}));
     EXPECT_EQ(float(r->size), 3.0f);
     EXPECT_EQ(std::memcmp(&r->frame, &Frame(expected[n].frame), 16), 0);
     EXPECT_EQ(uint32_t(r->excludedView), expected[n].excluded);
     EXPECT_EQ(uint32_t(r->visible), 1u);
     const uint32_t at = M()->module8.gameBuffer + 80 * uint32_t(n);
-    EXPECT_TRUE(BytesAre(at + 40, 8, kUntouched));
-    EXPECT_TRUE(BytesAre(at + 72, 8, kUntouched));
+    EXPECT_TRUE(BytesAre(at + 40, 8, kModuleRenderUntouched));
+    EXPECT_TRUE(BytesAre(at + 72, 8, kModuleRenderUntouched));
   }
 }
 
@@ -370,12 +370,12 @@ TEST_F(Module3PrepareTest, ActiveParticlesBecomeDenseRecordsWithTheirFrameRecord
   for (int n = 0; n < 4; ++n) {
     SCOPED_TRACE(n);
     auto r = R(n);
-    EXPECT_EQ(Get(r->position), Get(P(live[n].particle)->position));
-    EXPECT_EQ(Get(r->colour), Get(P(live[n].particle)->colour));
+    EXPECT_EQ(ModuleRenderGet(r->position), ModuleRenderGet(P(live[n].particle)->position));
+    EXPECT_EQ(ModuleRenderGet(r->colour), ModuleRenderGet(P(live[n].particle)->colour));
     EXPECT_EQ(float(r->size), 0.5f);
     EXPECT_EQ(float(r->stretch), 1.5f + float(live[n].particle));
     EXPECT_EQ(std::memcmp(&r->frame, &Frame(live[n].frame), 16), 0);
-    EXPECT_TRUE(BytesAre(M()->module3.gameBuffer + 64 * uint32_t(n) + 40, 8, kUntouched));
+    EXPECT_TRUE(BytesAre(M()->module3.gameBuffer + 64 * uint32_t(n) + 40, 8, kModuleRenderUntouched));
   }
   EXPECT_NE(float(Frame(34).u), float(Frame(103).u)) << "the frames tell the records apart";
 }

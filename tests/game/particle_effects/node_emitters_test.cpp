@@ -23,13 +23,13 @@ using game::NodeEffectFrame;
 namespace ne = game::node_emitters;
 using Vec4 = std::array<float, 4>;
 
-constexpr uint32_t kSystem = 0x400F0000;
+constexpr uint32_t kNodeEmittersSystem = 0x400F0000;
 constexpr uint32_t kFrame = 0x400F0100;
-constexpr uint32_t kSlots = 0x400F0200;  // mode 1 at +0, mode 2 at +4 and +8
+constexpr uint32_t kNodeEmittersSlots = 0x400F0200;  // mode 1 at +0, mode 2 at +4 and +8
 
-Vec4 Get(const rex::be<float> (&v)[4]) { return {v[0], v[1], v[2], v[3]}; }
+Vec4 NodeEmittersGet(const rex::be<float> (&v)[4]) { return {v[0], v[1], v[2], v[3]}; }
 
-uint32_t PreviousEffectState(uint32_t y) {
+uint32_t NodeEmittersPreviousEffectState(uint32_t y) {
   uint32_t inverse = 1'664'525u;
   for (int i = 0; i < 5; ++i) inverse *= 2u - 1'664'525u * inverse;
   return (y - 1'013'904'223u) * inverse;
@@ -39,11 +39,11 @@ class NodeEmitterTest : public vk8test::EffectTest {
  protected:
   void SetUp() override {
     EffectTest::SetUp();
-    Claim(kSystem, sizeof(game::EffectSystem));
+    Claim(kNodeEmittersSystem, sizeof(game::EffectSystem));
     Claim(kFrame, sizeof(NodeEffectFrame));
-    Claim(kSlots, 64);
-    game::ResetEffectBuffers(kSystem);
-    game::CreateEffectSystem(kSystem);
+    Claim(kNodeEmittersSlots, 64);
+    game::ResetEffectBuffers(kNodeEmittersSystem);
+    game::CreateEffectSystem(kNodeEmittersSystem);
     game::ResetEffectGroupA(GroupA());
     auto f = F();
     PutFrame({0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 0.0f});
@@ -55,10 +55,10 @@ class NodeEmitterTest : public vk8test::EffectTest {
     f->countBase = 47;
   }
   void TearDown() override {
-    game::DestroyEffectSystem(kSystem);
+    game::DestroyEffectSystem(kNodeEmittersSystem);
     EffectTest::TearDown();
   }
-  static uint32_t GroupA() { return rex::GuestRef<game::EffectSystem>(kSystem)->groupA; }
+  static uint32_t GroupA() { return rex::GuestRef<game::EffectSystem>(kNodeEmittersSystem)->groupA; }
   static rex::GuestRef<game::EffectGroupA> A() { return rex::GuestRef<game::EffectGroupA>(GroupA()); }
   static rex::GuestRef<NodeEffectFrame> F() { return rex::GuestRef<NodeEffectFrame>(kFrame); }
   static void PutFrame(Vec4 position, Vec4 direction) {
@@ -69,59 +69,59 @@ class NodeEmitterTest : public vk8test::EffectTest {
   }
   static rex::GuestRef<Module1Emitter> E1(uint32_t a) { return rex::GuestRef<Module1Emitter>(a); }
   static rex::GuestRef<Module8Emitter> E8(uint32_t a) { return rex::GuestRef<Module8Emitter>(a); }
-  static uint32_t Slot(int k) { return rex::Load<uint32_t>(kSlots + 4 * uint32_t(k)); }
+  static uint32_t Slot(int k) { return rex::Load<uint32_t>(kNodeEmittersSlots + 4 * uint32_t(k)); }
   static float C(uint32_t address) { return rex::Load<float>(address); }
   static uint32_t Module8Particles() { return rex::GuestRef<game::Module8ParticleSystem>(A()->module8System)->particles; }
   static uint32_t Module1Particles() { return rex::GuestRef<game::Module1ParticleSet>(A()->module1Set)->particles; }
 };
 
 TEST_F(NodeEmitterTest, AModeOneStartStopsARunningEmitterAndLeavesAStoppingOne) {
-  game::EmitEffectForNodeD(kSlots, kFrame);
+  game::EmitEffectForNodeD(kNodeEmittersSlots, kFrame);
   const uint32_t first = Slot(0);
   ASSERT_NE(first, 0u);
   EXPECT_EQ(E1(first)->state, game::kModule1EmitterRunning);
   // The velocity is k1 times the direction; the frame's words go along.
-  EXPECT_EQ(Get(E1(first)->velocity), (Vec4{0.0f, 0.0f, C(ne::PuffVelocityFactor), 0.0f}));
+  EXPECT_EQ(NodeEmittersGet(E1(first)->velocity), (Vec4{0.0f, 0.0f, C(ne::PuffVelocityFactor), 0.0f}));
   EXPECT_EQ(E1(first)->owner, 2u);
-  game::EmitEffectForNodeD(kSlots, kFrame);
+  game::EmitEffectForNodeD(kNodeEmittersSlots, kFrame);
   const uint32_t second = Slot(0);
   EXPECT_NE(second, first);
   EXPECT_EQ(E1(first)->state, game::kModule1EmitterStopping) << "the running one was stopped";
   EXPECT_EQ(E1(second)->state, game::kModule1EmitterRunning);
   // Over a stopping emitter: that one is left as it is, a new one starts.
-  game::EmitEffectForNodeA(kSlots);
+  game::EmitEffectForNodeA(kNodeEmittersSlots);
   EXPECT_EQ(Slot(0), second) << "the mode-1 stop keeps its slot";
   EXPECT_EQ(E1(second)->state, game::kModule1EmitterStopping);
-  game::EmitEffectForNodeD(kSlots, kFrame);
+  game::EmitEffectForNodeD(kNodeEmittersSlots, kFrame);
   EXPECT_NE(Slot(0), second);
   EXPECT_EQ(E1(Slot(0))->state, game::kModule1EmitterRunning);
   EXPECT_EQ(E1(second)->state, game::kModule1EmitterStopping);
   // The update moves the emitter and takes the new visibility.
   PutFrame({4.0f, 5.0f, 6.0f, 1.0f}, {1.0f, 0.0f, 0.0f, 0.0f});
   F()->visibility = 0;
-  game::EmitEffectForNodeC(kSlots, kFrame);
-  EXPECT_EQ(Get(E1(Slot(0))->position), (Vec4{4.0f, 5.0f, 6.0f, 1.0f}));
-  EXPECT_EQ(Get(E1(Slot(0))->velocity), (Vec4{C(ne::PuffVelocityFactor), 0.0f, 0.0f, 0.0f}));
+  game::EmitEffectForNodeC(kNodeEmittersSlots, kFrame);
+  EXPECT_EQ(NodeEmittersGet(E1(Slot(0))->position), (Vec4{4.0f, 5.0f, 6.0f, 1.0f}));
+  EXPECT_EQ(NodeEmittersGet(E1(Slot(0))->velocity), (Vec4{C(ne::PuffVelocityFactor), 0.0f, 0.0f, 0.0f}));
   EXPECT_EQ(E1(Slot(0))->visibility, 0u);
 }
 
 TEST_F(NodeEmitterTest, TheModeTwoStopClearsBothSlotsAndTheUpdateRenormalisesTheDirection) {
-  game::EmitRandomEffectForNode(kSlots + 4, kFrame);
+  game::EmitRandomEffectForNode(kNodeEmittersSlots + 4, kFrame);
   const uint32_t a = Slot(1), b = Slot(2);
   ASSERT_NE(a, 0u);
   ASSERT_NE(b, 0u);
   const float k2 = C(ne::StreamDirectionFactor), c8 = C(game::module8::Key(8));
   PutFrame({1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 3.0f, 4.0f, 0.0f});
-  game::EmitEffectForNodeB(kSlots + 4, kFrame);
-  EXPECT_EQ(Get(E8(a)->position), (Vec4{1.0f, 1.0f, 1.0f, 1.0f}));
+  game::EmitEffectForNodeB(kNodeEmittersSlots + 4, kFrame);
+  EXPECT_EQ(NodeEmittersGet(E8(a)->position), (Vec4{1.0f, 1.0f, 1.0f, 1.0f}));
   EXPECT_FLOAT_EQ(E8(a)->direction[1], k2 * 0.6f);
   EXPECT_FLOAT_EQ(E8(a)->direction[2], k2 * 0.8f);
   EXPECT_FLOAT_EQ(E8(b)->direction[2], k2 * 0.8f * c8);
   // A zero direction stays zero.
   PutFrame({1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 0.0f});
-  game::EmitEffectForNodeB(kSlots + 4, kFrame);
-  EXPECT_EQ(Get(E8(a)->direction), (Vec4{0.0f, 0.0f, 0.0f, 0.0f}));
-  game::EmitEffectForNodeE(kSlots + 4);
+  game::EmitEffectForNodeB(kNodeEmittersSlots + 4, kFrame);
+  EXPECT_EQ(NodeEmittersGet(E8(a)->direction), (Vec4{0.0f, 0.0f, 0.0f, 0.0f}));
+  game::EmitEffectForNodeE(kNodeEmittersSlots + 4);
   EXPECT_EQ(Slot(1), 0u);
   EXPECT_EQ(Slot(2), 0u);
   EXPECT_EQ(E8(a)->state, game::kModule8EmitterClearing);
@@ -150,7 +150,7 @@ TEST_F(NodeEmitterTest, StreamSizesAndVariantsFollowTheSizeValuesAndTheVariant) 
     F()->sizeA = c.size_a;
     F()->sizeB = c.size_b;
     F()->variant = c.variant;
-    game::EmitRandomEffectForNode(kSlots + 4, kFrame);
+    game::EmitRandomEffectForNode(kNodeEmittersSlots + 4, kFrame);
     auto e = E8(Slot(1));
     EXPECT_FLOAT_EQ(e->sizeScale, c.first);
     EXPECT_FLOAT_EQ(e->opacityScale, c.second);
@@ -159,22 +159,22 @@ TEST_F(NodeEmitterTest, StreamSizesAndVariantsFollowTheSizeValuesAndTheVariant) 
     EXPECT_EQ(e->duration, c.duration);
     EXPECT_FLOAT_EQ(e->spread, c.spread);
     EXPECT_EQ(e->excludedView, 2u);
-    game::EmitEffectForNodeE(kSlots + 4);
+    game::EmitEffectForNodeE(kNodeEmittersSlots + 4);
   }
   // A variant outside 1 to 3 starts nothing and leaves the slots.
   for (int32_t variant : {0, 4, -1}) {
-    WriteBE<uint32_t>(kSlots + 4, 0x55);
-    WriteBE<uint32_t>(kSlots + 8, 0x66);
+    WriteBE<uint32_t>(kNodeEmittersSlots + 4, 0x55);
+    WriteBE<uint32_t>(kNodeEmittersSlots + 8, 0x66);
     F()->variant = variant;
-    game::EmitRandomEffectForNode(kSlots + 4, kFrame);
+    game::EmitRandomEffectForNode(kNodeEmittersSlots + 4, kFrame);
     EXPECT_EQ(Slot(1), 0x55u);
     EXPECT_EQ(Slot(2), 0x66u);
   }
 }
 
 TEST_F(NodeEmitterTest, WhilePausedNoneOfTheSixChangesASlotOrAnEmitter) {
-  game::EmitEffectForNodeD(kSlots, kFrame);
-  game::EmitRandomEffectForNode(kSlots + 4, kFrame);
+  game::EmitEffectForNodeD(kNodeEmittersSlots, kFrame);
+  game::EmitRandomEffectForNode(kNodeEmittersSlots + 4, kFrame);
   const uint32_t one = Slot(0), a = Slot(1), b = Slot(2);
   const std::vector<uint8_t> m1(reinterpret_cast<uint8_t*>(E1(one).get()),
                                 reinterpret_cast<uint8_t*>(E1(one).get()) + sizeof(Module1Emitter));
@@ -183,19 +183,19 @@ TEST_F(NodeEmitterTest, WhilePausedNoneOfTheSixChangesASlotOrAnEmitter) {
   auto game_object = PausableGame();
   game_object->pauseFlagB = 1;
   PutFrame({7.0f, 7.0f, 7.0f, 1.0f}, {1.0f, 0.0f, 0.0f, 0.0f});
-  game::EmitEffectForNodeC(kSlots, kFrame);
-  game::EmitEffectForNodeB(kSlots + 4, kFrame);
-  game::EmitEffectForNodeD(kSlots, kFrame);
-  game::EmitRandomEffectForNode(kSlots + 4, kFrame);
-  game::EmitEffectForNodeA(kSlots);
-  game::EmitEffectForNodeE(kSlots + 4);
+  game::EmitEffectForNodeC(kNodeEmittersSlots, kFrame);
+  game::EmitEffectForNodeB(kNodeEmittersSlots + 4, kFrame);
+  game::EmitEffectForNodeD(kNodeEmittersSlots, kFrame);
+  game::EmitRandomEffectForNode(kNodeEmittersSlots + 4, kFrame);
+  game::EmitEffectForNodeA(kNodeEmittersSlots);
+  game::EmitEffectForNodeE(kNodeEmittersSlots + 4);
   EXPECT_EQ(Slot(0), one);
   EXPECT_EQ(Slot(1), a);
   EXPECT_EQ(Slot(2), b);
   EXPECT_EQ(0, std::memcmp(E1(one).get(), m1.data(), m1.size()));
   EXPECT_EQ(0, std::memcmp(E8(a).get(), m8.data(), m8.size()));
   game_object->pauseFlagB = 0;
-  game::EmitEffectForNodeE(kSlots + 4);
+  game::EmitEffectForNodeE(kNodeEmittersSlots + 4);
   EXPECT_EQ(Slot(1), 0u);
 }
 
@@ -236,15 +236,15 @@ TEST_F(NodeEmitterTest, AViewNodesEmitterStartsFeedsAndStopsBothModesThroughItsF
   game::StepNodeEmitters(kSet, kHalf, 1, 0, 0);  // a burst
   const uint32_t puff = ReadBE<uint32_t>(kEmitter + 44);
   ASSERT_NE(puff, 0u);
-  EXPECT_EQ(Get(E1(puff)->position), (Vec4{11.0f, 2.0f, 3.0f, 1.0f}));
-  EXPECT_EQ(Get(E1(puff)->velocity), (Vec4{0.0f, 0.0f, -k1, 0.0f}));
+  EXPECT_EQ(NodeEmittersGet(E1(puff)->position), (Vec4{11.0f, 2.0f, 3.0f, 1.0f}));
+  EXPECT_EQ(NodeEmittersGet(E1(puff)->velocity), (Vec4{0.0f, 0.0f, -k1, 0.0f}));
   EXPECT_EQ(E1(puff)->owner, 5u) << "the node's slot";
   EXPECT_EQ(E1(puff)->visibility, 1u);
   game::PrepareEffectGroupA(GroupA());
   move_to(12.0f);
   WriteBE<uint8_t>(kHalf + 3977, 2);  // the owner hidden
   game::StepNodeEmitters(kSet, kHalf, 0, 0, 0);
-  EXPECT_EQ(Get(E1(puff)->position), (Vec4{13.0f, 2.0f, 3.0f, 1.0f}));
+  EXPECT_EQ(NodeEmittersGet(E1(puff)->position), (Vec4{13.0f, 2.0f, 3.0f, 1.0f}));
   EXPECT_EQ(E1(puff)->visibility, 0u);
   WriteBE<uint8_t>(kHalf + 3977, 0);
 
@@ -260,12 +260,12 @@ TEST_F(NodeEmitterTest, AViewNodesEmitterStartsFeedsAndStopsBothModesThroughItsF
   EXPECT_EQ(E8(a)->curve, 0);
   EXPECT_EQ(E8(b)->curve, 1);
   EXPECT_EQ(E8(a)->excludedView, 5u);
-  EXPECT_EQ(Get(E8(a)->position), (Vec4{13.0f, 2.0f, 3.0f, 1.0f}));
+  EXPECT_EQ(NodeEmittersGet(E8(a)->position), (Vec4{13.0f, 2.0f, 3.0f, 1.0f}));
   EXPECT_FLOAT_EQ(E8(a)->direction[2], -k2);
   game::PrepareEffectGroupA(GroupA());
   move_to(20.0f);
   game::StepNodeEmitters(kSet, kHalf, 0, 1, 47);
-  EXPECT_EQ(Get(E8(b)->position), (Vec4{21.0f, 2.0f, 3.0f, 1.0f}));
+  EXPECT_EQ(NodeEmittersGet(E8(b)->position), (Vec4{21.0f, 2.0f, 3.0f, 1.0f}));
   EXPECT_EQ(E8(a)->state, game::kModule8EmitterEmitting);
 
   game::StepNodeEmitters(kSet, kHalf, 0, 0, 0);  // group value 0: the pair stops
@@ -295,8 +295,8 @@ TEST_F(NodeEmitterTest, ANodeEmittingForFortyFramesGivesTheWorkedPositionsCellsA
   ASSERT_EQ(C(game::module8::Key(2)), 0.5f);
   game::ResetEffectGroupA(GroupA());
   // Module 1's generator: the first puff waits 2 frames.
-  const uint32_t puff_angle_draw = PreviousEffectState(2u * 1'073'741'823u);
-  WriteBE<uint32_t>(game::Module1SeedAddress(), PreviousEffectState(puff_angle_draw));
+  const uint32_t puff_angle_draw = NodeEmittersPreviousEffectState(2u * 1'073'741'823u);
+  WriteBE<uint32_t>(game::Module1SeedAddress(), NodeEmittersPreviousEffectState(puff_angle_draw));
   // The second puff's delay: the next two draws.
   const uint32_t second_delay = vk8test::NextEffectState(vk8test::NextEffectState(2u * 1'073'741'823u)) / 1'073'741'823u;
   const uint32_t cells_seed = game::Module8Data()->seed;
@@ -329,14 +329,14 @@ TEST_F(NodeEmitterTest, ANodeEmittingForFortyFramesGivesTheWorkedPositionsCellsA
   for (int frame = 0; frame < 40; ++frame) {
     PutFrame({float(frame), 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 0.0f});
     if (frame == 0) {
-      game::EmitEffectForNodeD(kSlots, kFrame);
-      game::EmitRandomEffectForNode(kSlots + 4, kFrame);
+      game::EmitEffectForNodeD(kNodeEmittersSlots, kFrame);
+      game::EmitRandomEffectForNode(kNodeEmittersSlots + 4, kFrame);
     } else if (frame == 20) {
-      game::EmitEffectForNodeD(kSlots, kFrame);
-      game::EmitEffectForNodeB(kSlots + 4, kFrame);
+      game::EmitEffectForNodeD(kNodeEmittersSlots, kFrame);
+      game::EmitEffectForNodeB(kNodeEmittersSlots + 4, kFrame);
     } else {
-      game::EmitEffectForNodeC(kSlots, kFrame);
-      game::EmitEffectForNodeB(kSlots + 4, kFrame);
+      game::EmitEffectForNodeC(kNodeEmittersSlots, kFrame);
+      game::EmitEffectForNodeB(kNodeEmittersSlots + 4, kFrame);
     }
     game::PrepareEffectGroupA(GroupA());
     SCOPED_TRACE(frame);
@@ -359,7 +359,7 @@ TEST_F(NodeEmitterTest, ANodeEmittingForFortyFramesGivesTheWorkedPositionsCellsA
       ASSERT_EQ(p->active, 1) << "puff " << puff.index;
       EXPECT_EQ(p->age, age);
       const int moved = std::max(0, age);  // steps that found age 0 or more
-      EXPECT_EQ(Get(p->position), (Vec4{float(frame), 0.0f, 0.5f * float(moved), 2.0f}));
+      EXPECT_EQ(NodeEmittersGet(p->position), (Vec4{float(frame), 0.0f, 0.5f * float(moved), 2.0f}));
       if (age <= 0) {
         EXPECT_EQ(p->column, 3);
         EXPECT_EQ(p->row, 3);
@@ -367,7 +367,7 @@ TEST_F(NodeEmitterTest, ANodeEmittingForFortyFramesGivesTheWorkedPositionsCellsA
         EXPECT_EQ(p->column, (age - 1) % 4);
         EXPECT_EQ(p->row, (age - 1) / 4);
       }
-      EXPECT_EQ(Get(p->colour), (Vec4{1.0f, 1.0f, 1.0f, 1.0f}));
+      EXPECT_EQ(NodeEmittersGet(p->colour), (Vec4{1.0f, 1.0f, 1.0f, 1.0f}));
     }
 
     // Streams: at each frame f the first emitter releases particle 1 + 2f
@@ -381,7 +381,7 @@ TEST_F(NodeEmitterTest, ANodeEmittingForFortyFramesGivesTheWorkedPositionsCellsA
         ASSERT_EQ(p->active, 1) << "stream " << f << "/" << second;
         const int n = frame - f + 1;
         const float z = second == 0 ? 0.25f + 0.5f * float(n) : 0.125f + 0.25f * float(n);
-        EXPECT_EQ(Get(p->position), (Vec4{float(frame), 0.0f, z, 1.0f}));
+        EXPECT_EQ(NodeEmittersGet(p->position), (Vec4{float(frame), 0.0f, z, 1.0f}));
         EXPECT_EQ(p->age, n);
         EXPECT_EQ(p->row * 8 + p->column, (first_cell[2 * f + second] + n) % 64);
         const int curve = second;
@@ -404,8 +404,8 @@ TEST_F(NodeEmitterTest, ANodeEmittingForFortyFramesGivesTheWorkedPositionsCellsA
   // The node stops both modes: the streams end in the next step, their
   // emitters a step later.
   const uint32_t a = Slot(1);
-  game::EmitEffectForNodeE(kSlots + 4);
-  game::EmitEffectForNodeA(kSlots);
+  game::EmitEffectForNodeE(kNodeEmittersSlots + 4);
+  game::EmitEffectForNodeA(kNodeEmittersSlots);
   game::PrepareEffectGroupA(GroupA());
   for (int i = 0; i < 1'024; ++i) EXPECT_EQ(rex::Load<int32_t>(streams + 112 * uint32_t(i) + 88), 0) << i;
   EXPECT_EQ(E8(a)->state, game::kModule8EmitterClearing);

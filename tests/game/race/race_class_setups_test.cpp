@@ -26,7 +26,7 @@ namespace {
 
 using namespace game;
 
-constexpr uint32_t kMarker = 0x5A5A5A5Au;
+constexpr uint32_t kRaceClassSetupsMarker = 0x5A5A5A5Au;
 
 class RaceClassSetups : public racetest::RaceTest {
  protected:
@@ -205,8 +205,8 @@ TEST_F(RaceClassSetups, EachClassFillsItsDescriptionFields) {
     EXPECT_EQ(C(controller).raceMode != 0, true);
     // The overlay element is started; all but class C hand it the menu.
     EXPECT_EQ(overlay_starts_.back(), kOverlay);
-    EXPECT_EQ(ReadBE<uint32_t>(kOverlay + 364), k.c ? kMarker : uint32_t(C(controller).menu));
-    WriteBE<uint32_t>(kOverlay + 364, kMarker);
+    EXPECT_EQ(ReadBE<uint32_t>(kOverlay + 364), k.c ? kRaceClassSetupsMarker : uint32_t(C(controller).menu));
+    WriteBE<uint32_t>(kOverlay + 364, kRaceClassSetupsMarker);
     EndRace(controller);
   }
 }

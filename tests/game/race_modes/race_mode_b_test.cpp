@@ -33,7 +33,7 @@ namespace {
 
 using namespace game;
 
-constexpr int32_t kLeadIn = 2;
+constexpr int32_t kRaceModeBLeadIn = 2;
 constexpr uint32_t kCarFlagWord = 740;
 constexpr uint32_t kCarLapDisplay = 724;
 constexpr uint32_t kCarLapIndex = 736;
@@ -51,7 +51,7 @@ class RaceModeBTest : public RankingTest {
     RaceModeSetupRecord& r = *GuestRef<RaceModeSetupRecord>(record_);
     r.manager = manager_;
     r.laps = 2;
-    r.leadInFrames = kLeadIn;
+    r.leadInFrames = kRaceModeBLeadIn;
     r.bestTimeA = 20000;  // the course record's total ...
     r.bestTimeB = 6000;   // ... and best lap
     for (int32_t w = 0; w < 9; ++w) WriteBE<int32_t>(record_ + 816 + 4 * uint32_t(w), 7000 + w);
@@ -152,7 +152,7 @@ TEST_F(RaceModeBTest, TheSetUpHoldsTheFieldAndReadiesTheRaceState) {
   EXPECT_EQ(M().stopFrame, -1);
   EXPECT_EQ(M().base.endFrame, -1);
   EXPECT_EQ(M().base.overlayRequestFrame, -1);
-  EXPECT_EQ(S().raceClock, -9000 - 50 * kLeadIn);
+  EXPECT_EQ(S().raceClock, -9000 - 50 * kRaceModeBLeadIn);
   EXPECT_EQ(S().carCount, 3);
   EXPECT_EQ(S().timeLeft, kNoRaceTime);
   EXPECT_EQ(S().targetTotalTime, 20000);
@@ -209,7 +209,7 @@ TEST_F(RaceModeBTest, APresetRunWritesNoRecordAndEndsAtItsFrame) {
 // multiple of 3.
 TEST_F(RaceModeBTest, TheRaceTimesTheApproachLapsAndSplitsAndEndsAfterTheLastLap) {
   SetUpMode();
-  EXPECT_EQ(RunCountdown(mode_), 180 + kLeadIn);
+  EXPECT_EQ(RunCountdown(mode_), 180 + kRaceModeBLeadIn);
   EXPECT_EQ(S().raceClock, 0);
   EXPECT_EQ(S().raceProgress, 5);
   EXPECT_EQ(C(0).startMode, 0);

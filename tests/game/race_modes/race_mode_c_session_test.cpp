@@ -38,15 +38,15 @@ namespace {
 
 using namespace game;
 
-constexpr int32_t kLeadIn = 2;
+constexpr int32_t kRaceModeCSessionLeadIn = 2;
 // The test clock's ticks a frame (50,000,000 a second) and the session
 // clock's units a frame (1,000 a second), to the unit.
 constexpr uint64_t kTicksAFrame = 50'000'000 / 60;
 constexpr int32_t kSessionUnitsAFrame = 17;
 // The race clock counts 3,000 units a second: a countdown of 15,000 + 50 x
 // the lead-in is (15,000 + 50 x lead-in) / 3 session units long.
-constexpr int32_t kCountdownUnits = (15000 + 50 * kLeadIn) * 1000 / 3000;
-constexpr int32_t kCountdownFrames = 300 + kLeadIn;
+constexpr int32_t kCountdownUnits = (15000 + 50 * kRaceModeCSessionLeadIn) * 1000 / 3000;
+constexpr int32_t kCountdownFrames = 300 + kRaceModeCSessionLeadIn;
 constexpr uint32_t kNetTimeOffset = 32;
 constexpr uint32_t kNetLapsOffset = 36;
 constexpr int kOpponents = 3;
@@ -91,7 +91,7 @@ class RaceModeCSession : public vk8test::SessionConsolesOn<RankingTest> {
     RaceModeSetupRecord& r = *GuestRef<RaceModeSetupRecord>(record_);
     r.manager = manager_;
     r.laps = 2;
-    r.leadInFrames = kLeadIn;
+    r.leadInFrames = kRaceModeCSessionLeadIn;
     WriteBE<int32_t>(record_ + 60, kOnlineRaceKind);
     WriteSplits(record_, {50, 0});
     Place(0, 99.5f, -1);
@@ -273,7 +273,7 @@ TEST_F(RaceModeCSession, TheHostSetsTheMarkAndHandsTheFinishingOrderToTheClients
   SetUpRace();
   SetSession(kSessionPhaseStartMark);
   Frame(0.0f);
-  EXPECT_EQ(StartMark(host_), SessionTime(host_) + (15000 + 50 * kLeadIn) / 3) << "its clock / 3 ahead";
+  EXPECT_EQ(StartMark(host_), SessionTime(host_) + (15000 + 50 * kRaceModeCSessionLeadIn) / 3) << "its clock / 3 ahead";
   int frames = 1;
   while (M().phase == kRaceCCountdown && frames < 400) {
     Frame(0.0f);

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstring>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,10 +37,10 @@ namespace {
 
 using namespace game;
 
-constexpr int32_t kLeadIn = 2;
-constexpr uint32_t kCarFlagWord = 740;
-constexpr uint32_t kCarLapDisplay = 724;
-constexpr uint32_t kCarLapIndex = 736;
+constexpr int32_t kRaceModeCLeadIn = 2;
+constexpr uint32_t kRaceModeCCarFlagWord = 740;
+constexpr uint32_t kRaceModeCCarLapDisplay = 724;
+constexpr uint32_t kRaceModeCCarLapIndex = 736;
 constexpr int kRemote = 2;
 // The peers' keys: the remote peers of slots 1 and 2 drive opponents 0 and 1.
 constexpr int32_t kKeys[kRemote] = {5, 7};
@@ -87,7 +88,7 @@ class RaceModeCTest : public RankingTest {
     RaceModeSetupRecord& r = *GuestRef<RaceModeSetupRecord>(record_);
     r.manager = manager_;
     r.laps = 2;
-    r.leadInFrames = kLeadIn;
+    r.leadInFrames = kRaceModeCLeadIn;
     r.bestTimeA = 20000;  // the target total ...
     r.bestTimeB = 6000;   // ... and best lap
     r.viewConfiguration = 0x77;
@@ -211,7 +212,7 @@ TEST_F(RaceModeCTest, TheSetUpHoldsTheFieldReadiesTheRaceStateAndListensToTheSes
   EXPECT_EQ(M().base.presetClockPassed, 1);
   EXPECT_EQ(M().setUpComplete, 1);
   // The countdown covers the intro and 300 frames more.
-  EXPECT_EQ(S().countdownStart, -15000 - 50 * kLeadIn);
+  EXPECT_EQ(S().countdownStart, -15000 - 50 * kRaceModeCLeadIn);
   EXPECT_EQ(S().raceClock, S().countdownStart);
   EXPECT_EQ(S().timeLeft, kRaceCTimeLimit);
   EXPECT_EQ(S().laps, 2);
@@ -309,6 +310,36 @@ TEST_F(RaceModeCTest, TheHostSetsTheStartMarkAndTheRaceStartsWhenTheClockReaches
   EXPECT_EQ(NetWord(kPlayerNetStateRaceStateOffset), kNetRacing);
 }
 
+// The race's start counts the session players' cars still in the race: the
+// local car and the remote players' active cars (a car whose player left is
+// inactive).
+struct StartCase {
+  const char* name;
+  std::array<bool, kRemote> active;
+  const char* line;
+};
+void PrintTo(const StartCase& c, std::ostream* out) { *out << c.name; }
+class RaceModeCStartTest : public RaceModeCTest, public testing::WithParamInterface<StartCase> {};
+
+TEST_P(RaceModeCStartTest, TheRaceStartLogsTheCarsOfTheSessionsPlayersInTheRace) {
+  SetUpMode();
+  for (int o = 0; o < kRemote; ++o) C(kOpponentSlot + o).active = GetParam().active[size_t(o)] ? 1 : 0;
+  vk8test::LogCapture log;
+  CountDown();
+  ASSERT_NE(M().phase, kRaceCCountdown);
+  int starts = 0;
+  for (const std::string& line : log.Lines()) starts += line.find("the race starts: ") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(starts, 1);
+  EXPECT_TRUE(log.Contains(GetParam().line)) << testing::PrintToString(log.Lines());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cars, RaceModeCStartTest,
+    testing::Values(StartCase{"BothRemoteCars", {true, true}, "[race] the race starts: 2 laps, 3 player cars"},
+                    StartCase{"OneRemoteCarLeft", {false, true}, "[race] the race starts: 2 laps, 2 player cars"},
+                    StartCase{"NoRemoteCar", {false, false}, "[race] the race starts: 2 laps, 1 player cars"}),
+    [](const testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
+
 TEST_F(RaceModeCTest, AClientTakesItsClockFromTheSessionClockAndCorrectsADrift) {
   SetUpMode();
   // The host set the mark 1,000 session units from now.
@@ -368,11 +399,11 @@ TEST_F(RaceModeCTest, TheRaceTimesTheApproachLapsAndSplitsAndReportsTheFinish) {
   RunTo(57);
   EXPECT_EQ(B().otherSplitTables[0][0][0], 2832);
   EXPECT_EQ(B().otherSplitIndex[0], 1);
-  EXPECT_EQ(CarWord(kOpponentSlot, kCarLapDisplay), 100);
-  EXPECT_EQ(CarWord(kOpponentSlot + 1, kCarLapDisplay + 8), 202);
-  EXPECT_EQ(CarWord(kOpponentSlot, kCarLapIndex), 0);
-  EXPECT_EQ(CarWord(0, kCarLapDisplay), 2800) << "the lap so far";
-  EXPECT_EQ(CarWord(0, kCarLapIndex), 0);
+  EXPECT_EQ(CarWord(kOpponentSlot, kRaceModeCCarLapDisplay), 100);
+  EXPECT_EQ(CarWord(kOpponentSlot + 1, kRaceModeCCarLapDisplay + 8), 202);
+  EXPECT_EQ(CarWord(kOpponentSlot, kRaceModeCCarLapIndex), 0);
+  EXPECT_EQ(CarWord(0, kRaceModeCCarLapDisplay), 2800) << "the lap so far";
+  EXPECT_EQ(CarWord(0, kRaceModeCCarLapIndex), 0);
 
   // Frame 101: the first lap from 99.5, a = 25; lap clock 5,000 (phase 2):
   // 25, lap 5,025, the new lap 25 old; the lap's end at 5,000 + 25.
@@ -386,9 +417,9 @@ TEST_F(RaceModeCTest, TheRaceTimesTheApproachLapsAndSplitsAndReportsTheFinish) {
   EXPECT_EQ(B().splitTables[0][0][1], 5025);
   EXPECT_EQ(B().lapRow[0], 1);
   EXPECT_EQ(B().splitIndex[0], 0);
-  EXPECT_EQ(CarWord(0, kCarLapIndex), 1);
-  EXPECT_EQ(CarWord(0, kCarLapDisplay), 5025);
-  EXPECT_EQ(CarWord(0, kCarLapDisplay + 4), 5000 - 5025);
+  EXPECT_EQ(CarWord(0, kRaceModeCCarLapIndex), 1);
+  EXPECT_EQ(CarWord(0, kRaceModeCCarLapDisplay), 5025);
+  EXPECT_EQ(CarWord(0, kRaceModeCCarLapDisplay + 4), 5000 - 5025);
   EXPECT_EQ(R().lapTimes[0], 0) << "class C keeps no lap-time slots";
 
   // Frame 201: the last lap from 99.5; lap clock 4,975 (phase 1): 23, lap
@@ -428,7 +459,7 @@ TEST_F(RaceModeCTest, TheRaceTimesTheApproachLapsAndSplitsAndReportsTheFinish) {
 
   // The end of the race: the lap times and their speeds (100 points each),
   // the standings, no award without bit 2 of the flag word.
-  WriteBE<int32_t>(Car(0) + kCarFlagWord, 2);
+  WriteBE<int32_t>(Car(0) + kRaceModeCCarFlagWord, 2);
   FinishRaceModeC(mode_);
   const RaceModeGlobals& g = Results();
   EXPECT_EQ(g.raceProgress, 2);
@@ -712,8 +743,8 @@ TEST_F(RaceModeCTest, TheOtherCarsListIsTimedToItsFirstGapButCopiedWhole) {
   RunTo(70);
   EXPECT_EQ(B().otherSplitIndex[0], 1) << "opponent 0 over split 0";
   for (int k = 1; k < kOtherCarTables; ++k) EXPECT_EQ(B().otherSplitIndex[k], 0) << k;
-  EXPECT_EQ(CarWord(kOpponentSlot + 1, kCarLapDisplay), 1234);
-  EXPECT_EQ(CarWord(kOpponentSlot + 1, kCarLapIndex), 3);
+  EXPECT_EQ(CarWord(kOpponentSlot + 1, kRaceModeCCarLapDisplay), 1234);
+  EXPECT_EQ(CarWord(kOpponentSlot + 1, kRaceModeCCarLapIndex), 3);
   // A car that has done every lap is no longer timed.
   B().otherLapIndex[0] = S().laps;
   B().otherSplitIndex[0] = 0;
@@ -804,7 +835,7 @@ TEST_F(RaceModeCTest, AFinishWithTheFlagBitGrantsTheAward) {
   SetUpMode();
   CountDown();
   C(0).startMode = 1;
-  WriteBE<int32_t>(Car(0) + kCarFlagWord, 5);
+  WriteBE<int32_t>(Car(0) + kRaceModeCCarFlagWord, 5);
   M().phase = kRaceCResult;
   FinishRaceModeC(mode_);
   EXPECT_EQ(ReadBE<int32_t>(RaceAwardProgress() + kRaceCarFlagWord), 1);

@@ -35,7 +35,7 @@ namespace {
 
 using namespace game;
 
-constexpr int32_t kLeadIn = 2;
+constexpr int32_t kRaceModeDLeadIn = 2;
 constexpr uint32_t kCarEventState = 944;
 constexpr uint32_t kCarEventWord = 960;
 constexpr uint32_t kCarValueWord = 2220;
@@ -55,7 +55,7 @@ class RaceModeDTest : public RankingTest {
     RaceModeSetupRecord& r = *GuestRef<RaceModeSetupRecord>(record_);
     r.manager = manager_;
     r.laps = 2;
-    r.leadInFrames = kLeadIn;
+    r.leadInFrames = kRaceModeDLeadIn;
     r.bestTimeA = 20000;
     r.bestTimeB = 6000;
     r.opponentTime = 12000;  // the opponent time
@@ -113,7 +113,7 @@ TEST_F(RaceModeDTest, TheSetUpOfAOnePlayerRunTakesTheDefaultRecord) {
   EXPECT_EQ(M().slotActive[1], 0);
   EXPECT_EQ(float(M().carValue), 10.0f * 2.0f - 3.0f);
   EXPECT_EQ(C(0).startMode, 2);
-  EXPECT_EQ(S().raceClock, -9000 - 50 * kLeadIn);
+  EXPECT_EQ(S().raceClock, -9000 - 50 * kRaceModeDLeadIn);
   EXPECT_EQ(S().setupWords[0], 12000) << "the opponent time";
   EXPECT_EQ(S().hudClassFlag, 0);
   EXPECT_EQ(S().markedCar, 0u);
@@ -149,7 +149,7 @@ TEST_F(RaceModeDTest, TheSetUpOfAOnePlayerRunTakesTheDefaultRecord) {
 // same course, car and speeds.
 TEST_F(RaceModeDTest, TheRunIsTimedFromTheFirstCrossingAndItsFinishTakesTheRecord) {
   SetUpMode();
-  EXPECT_EQ(RunCountdown(mode_), 180 + kLeadIn);
+  EXPECT_EQ(RunCountdown(mode_), 180 + kRaceModeDLeadIn);
   EXPECT_EQ(S().raceProgress, 5);
   EXPECT_EQ(C(0).startMode, 0);
   Frame(1.0f);

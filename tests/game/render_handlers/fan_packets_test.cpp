@@ -25,10 +25,10 @@ constexpr uint32_t kEntry = kArea + 0x200;
 constexpr uint32_t kEmptyEntry = kArea + 0x208;
 constexpr uint32_t kPoints = kArea + 0x300;
 constexpr uint32_t kContext = kArea + 0x400;
-constexpr uint32_t kState = kArea + 0x800;
+constexpr uint32_t kFanPacketsState = kArea + 0x800;
 
 using Matrix = std::array<float, 16>;
-constexpr Matrix kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+constexpr Matrix kFanPacketsIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 class FanPacketsTest : public vk8test::GraphicsTest {
  protected:
@@ -40,17 +40,17 @@ class FanPacketsTest : public vk8test::GraphicsTest {
     // The group's begin hook fills the screen mapping the fan reads.
     game::BeginSpriteGroupStateA(0, 0, 1, 2, 1);
     auto context = Record<game::DrawContext>(kContext);
-    context->drawState = kState;
+    context->drawState = kFanPacketsState;
     WriteBE<uint32_t>(game::kCurrentDrawContext, kContext);
-    SetMatrices(kIdentity, kIdentity);
+    SetMatrices(kFanPacketsIdentity, kFanPacketsIdentity);
   }
   // The coloured strip reads the view x projection kept aside.
   void SetKeptViewProjection(const Matrix& m) {
-    auto state = rex::GuestRef<game::DrawState>(kState);
+    auto state = rex::GuestRef<game::DrawState>(kFanPacketsState);
     for (uint32_t i = 0; i < 16; ++i) state->previousViewProjection[i] = m[i];
   }
   void SetMatrices(const Matrix& world, const Matrix& view_projection) {
-    auto state = rex::GuestRef<game::DrawState>(kState);
+    auto state = rex::GuestRef<game::DrawState>(kFanPacketsState);
     for (uint32_t i = 0; i < 16; ++i) {
       state->model[i] = world[i];
       state->viewProjection[i] = view_projection[i];
@@ -90,15 +90,15 @@ TEST_F(FanPacketsTest, FansMapTheirTurnedPixelsToClipSpaceWithTexelsOverTheTextu
     std::vector<std::array<float, 4>> expected;  // pixel x, y; u, v
   };
   const Case cases[] = {
-      {"identity", 2, kEntry, kIdentity, {{100, 100, 0, 0}, {200, 100, 1, 0}, {200, 150, -0.5f, -0.5f}, {100, 150, 0, 1}}},
-      {"n = 0 still one triangle", 0, kEntry, kIdentity, {{100, 100, 0, 0}, {200, 100, 1, 0}, {200, 150, -0.5f, -0.5f}}},
+      {"identity", 2, kEntry, kFanPacketsIdentity, {{100, 100, 0, 0}, {200, 100, 1, 0}, {200, 150, -0.5f, -0.5f}, {100, 150, 0, 1}}},
+      {"n = 0 still one triangle", 0, kEntry, kFanPacketsIdentity, {{100, 100, 0, 0}, {200, 100, 1, 0}, {200, 150, -0.5f, -0.5f}}},
       {"translation", 1, kEntry, moved, {{110, 120, 0, 0}, {210, 120, 1, 0}, {210, 170, -0.5f, -0.5f}}},
       {"quarter turn about the centre", 1, kEntry, turned, {{100, 100, 0, 0}, {100, 200, 1, 0}, {50, 200, -0.5f, -0.5f}}},
-      {"no texture size: texels 0", 1, kEmptyEntry, kIdentity, {{100, 100, 0, 0}, {200, 100, 0, 0}, {200, 150, 0, 0}}},
+      {"no texture size: texels 0", 1, kEmptyEntry, kFanPacketsIdentity, {{100, 100, 0, 0}, {200, 100, 0, 0}, {200, 150, 0, 0}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SetMatrices(c.world, kIdentity);
+    SetMatrices(c.world, kFanPacketsIdentity);
     const std::size_t mark = Mark();
     game::DrawSpriteGroup8(c.n, kPositions, kTexels, 0x80FF0000, c.entry);
     const auto draws = RecordedSince<rg::ImmediateDraw>(mark);
@@ -153,7 +153,7 @@ TEST_F(FanPacketsTest, LineStripsDrawTheirPointsWithWorldTimesViewProjection) {
 TEST_F(FanPacketsTest, ColouredLineStripsTakeEachPointsColourBytes) {
   const Matrix scaled = {2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 5, 6, 7, 1};
   const Matrix moved = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 1, 1, 1};
-  SetMatrices(scaled, kIdentity);
+  SetMatrices(scaled, kFanPacketsIdentity);
   SetKeptViewProjection(moved);
   WriteBE<float>(game::ColourFloatScale, 255.0f);
   const float nan = std::numeric_limits<float>::quiet_NaN();

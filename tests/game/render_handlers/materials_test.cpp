@@ -13,15 +13,15 @@ namespace {
 
 using Pairs = std::vector<std::pair<uint32_t, uint32_t>>;
 
-constexpr uint32_t kMaterial = 0x40060000;
+constexpr uint32_t kMaterialsMaterial = 0x40060000;
 constexpr uint32_t kPairs = 0x40060100;
-constexpr uint32_t kRefs = 0x40060400;
-constexpr uint32_t kEntries = 0x40060500;
+constexpr uint32_t kMaterialsRefs = 0x40060400;
+constexpr uint32_t kMaterialsEntries = 0x40060500;
 constexpr uint32_t kRefData = 0x40061000;
 
 class MaterialTest : public vk8test::MeshTest {
  protected:
-  rex::GuestRef<game::MeshMaterial> Material() { return Record<game::MeshMaterial>(kMaterial); }
+  rex::GuestRef<game::MeshMaterial> Material() { return Record<game::MeshMaterial>(kMaterialsMaterial); }
   // A material with these state pairs (0: none) and flags.
   void StateMaterial(const Pairs& pairs, bool has_pairs, uint8_t override_flag, uint8_t blend) {
     auto m = Material();
@@ -48,12 +48,12 @@ class MaterialTest : public vk8test::MeshTest {
     auto m = Material();
     *m = {};
     m->textureCount = uint32_t(refs.size());
-    m->references = kRefs;
-    m->textureEntries = kEntries;
+    m->references = kMaterialsRefs;
+    m->textureEntries = kMaterialsEntries;
     uint32_t at = kRefData;
     for (uint32_t i = 0; i < refs.size(); ++i) {
-      WriteBE<uint32_t>(kRefs + 4 * i, at);
-      WriteBE<uint32_t>(kEntries + 4 * i, refs[i].entry);
+      WriteBE<uint32_t>(kMaterialsRefs + 4 * i, at);
+      WriteBE<uint32_t>(kMaterialsEntries + 4 * i, refs[i].entry);
       for (uint32_t w : {0u, refs[i].filter, refs[i].address, uint32_t(refs[i].pairs.size())}) {
         WriteBE<uint32_t>(at, w);
         at += 4;
@@ -97,7 +97,7 @@ TEST_F(MaterialTest, StatesFollowThePairsTheLightingByteAndTheFlags) {
     WriteBE<uint8_t>(game::kDrawParamBlock + offsetof(game::DrawParamBlock, slotFlags), c.lighting);
     Lists()->renderCount = 5;  // emptied first
     const std::size_t mark = Mark();
-    game::ApplyMaterialStates(kMaterial);
+    game::ApplyMaterialStates(kMaterialsMaterial);
     EXPECT_EQ(StatesSince(mark), c.set);
     EXPECT_EQ(RecordedIds(), c.ids);
   }
@@ -112,7 +112,7 @@ TEST_F(MaterialTest, SamplerCodesSetTheirStatesAndKindZeroPairsTheLodBias) {
   });
   rex::GuestRef<game::DrawParamBlock>(game::kDrawParamBlock)->SamplerCount = 2;
   const std::size_t mark = Mark();
-  game::BindMaterialSamplers(kMaterial);
+  game::BindMaterialSamplers(kMaterialsMaterial);
   auto key = [](uint32_t s, uint32_t state) { return SamplerStateKey(s, state); };
   const Pairs expected = {
       {key(0, 5), 1}, {key(0, 4), 1}, {key(0, 6), 1}, {key(0, 0), 2}, {key(0, 1), 2},
@@ -133,9 +133,9 @@ TEST_F(MaterialTest, SamplerCodesSetTheirStatesAndKindZeroPairsTheLodBias) {
 
 TEST_F(MaterialTest, TheRestoreSetsRecordedStatesToTheirBaseValuesAndEmptiesTheLists) {
   StateMaterial({{0x38, 6}, {0x28, 0}}, true, 0, 1);
-  game::ApplyMaterialStates(kMaterial);
+  game::ApplyMaterialStates(kMaterialsMaterial);
   SamplerMaterial({{0, 0, {{0, 0x3F000000}}}});
-  game::BindMaterialSamplers(kMaterial);
+  game::BindMaterialSamplers(kMaterialsMaterial);
   std::size_t mark = Mark();
   game::RestoreMaterialStates();
   const Pairs expected = {
@@ -156,7 +156,7 @@ TEST_F(MaterialTest, AFullRestoreListDropsFurtherEntriesWithALogLine) {
   Pairs many(game::kRenderStateRestoreRoom + 2, {0x28, 1});
   StateMaterial(many, true, 0, 0);
   vk8test::LogCapture log;
-  game::ApplyMaterialStates(kMaterial);
+  game::ApplyMaterialStates(kMaterialsMaterial);
   EXPECT_EQ(uint32_t(Lists()->renderCount), game::kRenderStateRestoreRoom);
   EXPECT_TRUE(log.Contains("restore list full"));
   const std::size_t mark = Mark();
@@ -169,7 +169,7 @@ TEST_F(MaterialTest, TheSetUpSkipsTheSamplersOfKindsPastTheLast) {
     SamplerMaterial({{0, 0, {}}});
     Material()->MaterialKind = kind;
     const std::size_t mark = Mark();
-    game::ApplyMeshMaterial(kMaterial);
+    game::ApplyMeshMaterial(kMaterialsMaterial);
     EXPECT_EQ(StatesSince(mark).size(), sampler_states) << kind;
   }
 }
@@ -208,14 +208,14 @@ TEST_F(MaterialTest, AMaterialCopyHoldsEveryFloatAKindReadsWithZerosPastItsOwn) 
     head->kind = 3;
     head->wordCount = words;
     for (uint32_t i = 0; i < words; ++i) WriteBE<float>(record + sizeof(game::MaterialRecordHead) + 4 * i, 1.0f + i);
-    game::BuildMaterial(kMaterial, record);
+    game::BuildMaterial(kMaterialsMaterial, record);
     const uint32_t params = Material()->params;
     ASSERT_NE(params, 0u);
     EXPECT_GE(console::HeapBytesFrom(params), 4u * std::max(words, game::kMaterialParamFloats));
     for (uint32_t i = 0; i < std::max(words, game::kMaterialParamFloats); ++i) {
       EXPECT_EQ(ReadBE<float>(params + 4 * i), i < words ? 1.0f + i : 0.0f) << i;
     }
-    game::ReleaseMaterial(kMaterial);
+    game::ReleaseMaterial(kMaterialsMaterial);
     console::free(record);
   }
 }

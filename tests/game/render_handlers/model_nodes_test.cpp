@@ -24,8 +24,8 @@ using rex::graphics::IndexedDraw;
 using vk8test::ModelNodeFile;
 using vk8test::SampleModelNodeFile;
 
-constexpr uint32_t kHolder = 0x40030000;
-constexpr uint32_t kRecord = 0x40031000;
+constexpr uint32_t kModelNodesHolder = 0x40030000;
+constexpr uint32_t kModelNodesRecord = 0x40031000;
 constexpr uint32_t kVk8m = 0x564B384D;
 constexpr uint32_t kK8m = 0x4B384D00;
 
@@ -68,26 +68,26 @@ TEST_F(ModelNodeTest, LodPicksTakeTheFirstLevelAboveTheValueElseTheLast) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.levels << " levels from " << c.first << " at " << c.value);
-    WriteBE<uint32_t>(kRecord, c.levels);
-    WriteBE<int32_t>(kRecord + 4, c.first);
-    WriteBE<int32_t>(kRecord + 8, -1);
-    WriteFloats(kRecord + 12, {10.0f, 20.0f, 0.0f});
-    EXPECT_EQ(game::PickLodPartA(0, kRecord, c.value), c.part);
-    EXPECT_EQ(game::PickLodPartB(0, kRecord, c.value), -1);
+    WriteBE<uint32_t>(kModelNodesRecord, c.levels);
+    WriteBE<int32_t>(kModelNodesRecord + 4, c.first);
+    WriteBE<int32_t>(kModelNodesRecord + 8, -1);
+    WriteFloats(kModelNodesRecord + 12, {10.0f, 20.0f, 0.0f});
+    EXPECT_EQ(game::PickLodPartA(0, kModelNodesRecord, c.value), c.part);
+    EXPECT_EQ(game::PickLodPartB(0, kModelNodesRecord, c.value), -1);
     // The same over set B, and the threshold table of SelectLodIndex.
-    WriteBE<int32_t>(kRecord + 4, -1);
-    WriteBE<int32_t>(kRecord + 8, c.first);
-    EXPECT_EQ(game::PickLodPartB(0, kRecord, c.value), c.part);
-    EXPECT_EQ(game::PickLodPartA(0, kRecord, c.value), -1);
-    EXPECT_EQ(game::SelectLodIndex(kRecord, c.value), c.part);
+    WriteBE<int32_t>(kModelNodesRecord + 4, -1);
+    WriteBE<int32_t>(kModelNodesRecord + 8, c.first);
+    EXPECT_EQ(game::PickLodPartB(0, kModelNodesRecord, c.value), c.part);
+    EXPECT_EQ(game::PickLodPartA(0, kModelNodesRecord, c.value), -1);
+    EXPECT_EQ(game::SelectLodIndex(kModelNodesRecord, c.value), c.part);
   }
 }
 
 TEST_F(ModelNodeTest, TheMagicCheckKnowsBothMagicsInBothOrders) {
   for (auto [word, kind] : {std::pair{kVk8m, 0u}, {kK8m, 0u}, {0x4D384B56u, 1u}, {0x004D384Bu, 1u},
                             {0x564B384Fu, 2u}, {0u, 2u}}) {
-    WriteBE<uint32_t>(kRecord, word);
-    EXPECT_EQ(game::CheckModelNodeMagic(kRecord), kind) << std::hex << word;
+    WriteBE<uint32_t>(kModelNodesRecord, word);
+    EXPECT_EQ(game::CheckModelNodeMagic(kModelNodesRecord), kind) << std::hex << word;
   }
 }
 
@@ -198,18 +198,18 @@ TEST_F(ModelNodeTest, AFileThatDoesNotFitIsLeftAsLoadedAndGivesAnEmptyNode) {
     const uint32_t file = Place(c.bytes);
     EXPECT_FALSE(game::PrepareModelFile(file));
     EXPECT_EQ(Snapshot(file, c.bytes.size()), c.bytes);
-    game::CreateModelNode(kHolder, file);
-    const uint32_t node = Word(kHolder);
+    game::CreateModelNode(kModelNodesHolder, file);
+    const uint32_t node = Word(kModelNodesHolder);
     ASSERT_NE(node, 0u);
     EXPECT_EQ(uint32_t(Node(node)->lodGroups), 0u);
     EXPECT_EQ(uint32_t(Node(node)->nodeByte), 0u);
     EXPECT_EQ(uint32_t(Node(node)->holder), 0u);
-    EXPECT_EQ(game::GetModelNodeGroupCount(kHolder), 0u);
+    EXPECT_EQ(game::GetModelNodeGroupCount(kModelNodesHolder), 0u);
     const std::size_t mark = Mark();
-    game::DrawModelNodeGroupAt(kHolder, 0, 0, 0, 0.0f);
+    game::DrawModelNodeGroupAt(kModelNodesHolder, 0, 0, 0, 0.0f);
     EXPECT_EQ(Mark(), mark);
-    game::ReleaseModelNode(kHolder);
-    EXPECT_EQ(Word(kHolder), 0u);
+    game::ReleaseModelNode(kModelNodesHolder);
+    EXPECT_EQ(Word(kModelNodesHolder), 0u);
     EXPECT_FALSE(Live(node));
     console::free(file);
   }
@@ -221,18 +221,18 @@ TEST_F(ModelNodeTest, GroupsMayShareRecordsWhileTheirCopiesStayWithinTheFile) {
     ModelNodeFile f = SampleModelNodeFile();
     f.groups.push_back(vk8test::NodeLodGroup{3, 0});  // all three records again
     const uint32_t file = Place(f.Bytes(reversed));
-    game::CreateModelNode(kHolder, file);
-    ASSERT_EQ(game::GetModelNodeGroupCount(kHolder), 3u);
-    const auto t = rex::GuestRef<game::LodGroupTable>(Node(Word(kHolder))->lodGroups);
+    game::CreateModelNode(kModelNodesHolder, file);
+    ASSERT_EQ(game::GetModelNodeGroupCount(kModelNodesHolder), 3u);
+    const auto t = rex::GuestRef<game::LodGroupTable>(Node(Word(kModelNodesHolder))->lodGroups);
     EXPECT_EQ(Word(t->recordCounts + 8), 3u);
     // Each group has copies of its own.
     const uint32_t first = Word(Word(t->records)), again = Word(Word(t->records + 8));
     EXPECT_NE(first, again);
     EXPECT_EQ(Snapshot(again, 24), Snapshot(first, 24));
     const std::size_t mark = Mark();
-    game::DrawModelNodeGroupAt(kHolder, 2, 0, 0, 0.0f);
+    game::DrawModelNodeGroupAt(kModelNodesHolder, 2, 0, 0, 0.0f);
     EXPECT_EQ(RecordedSince<IndexedDraw>(mark).size(), 2u) << "as group 0: record 0 picks part 0";
-    game::ReleaseModelNode(kHolder);
+    game::ReleaseModelNode(kModelNodesHolder);
     EXPECT_FALSE(Live(first));
     EXPECT_FALSE(Live(again));
     console::free(file);
@@ -271,10 +271,10 @@ TEST_F(ModelNodeTest, AHeapWithoutRoomFailsTheCopiesNotTheProcess) {
 TEST_F(ModelNodeTest, ANodeCopiesItsGroupsDrawsTheirPicksAndFreesEverything) {
   const ModelNodeFile f = SampleModelNodeFile();
   const uint32_t file = Place(f.Bytes(true));
-  game::CreateModelNode(kHolder, file);
-  const uint32_t node = Word(kHolder);
+  game::CreateModelNode(kModelNodesHolder, file);
+  const uint32_t node = Word(kModelNodesHolder);
   ASSERT_NE(node, 0u);
-  ASSERT_EQ(game::GetModelNodeGroupCount(kHolder), 2u);
+  ASSERT_EQ(game::GetModelNodeGroupCount(kModelNodesHolder), 2u);
   const uint32_t table = Node(node)->lodGroups;
   const auto t = rex::GuestRef<game::LodGroupTable>(table);
   EXPECT_EQ(Word(t->recordCounts), 2u);
@@ -302,21 +302,21 @@ TEST_F(ModelNodeTest, ANodeCopiesItsGroupsDrawsTheirPicksAndFreesEverything) {
   for (const Draw& d : draws) {
     SCOPED_TRACE(testing::Message() << "group " << d.group << " set " << int(d.set_b) << " at " << d.lod);
     const std::size_t mark = Mark();
-    game::DrawModelNodeGroupAt(kHolder, d.group, 0, d.set_b, d.lod);
+    game::DrawModelNodeGroupAt(kModelNodesHolder, d.group, 0, d.set_b, d.lod);
     EXPECT_EQ(RecordedSince<IndexedDraw>(mark).size(), d.draws);
   }
 
   const uint32_t object_holder = Node(node)->holder, byte = Node(node)->nodeByte;
   const std::vector<uint32_t> owned = {table, t->recordCounts, t->records, list0, list1, copy, object_holder, byte};
   for (uint32_t a : owned) EXPECT_TRUE(Live(a)) << std::hex << a;
-  game::ReleaseModelNode(kHolder);
-  EXPECT_EQ(Word(kHolder), 0u);
+  game::ReleaseModelNode(kModelNodesHolder);
+  EXPECT_EQ(Word(kModelNodesHolder), 0u);
   for (uint32_t a : owned) EXPECT_FALSE(Live(a)) << std::hex << a;
   EXPECT_FALSE(Live(node));
   // An empty holder: only the word is written.
-  game::ReleaseModelNode(kHolder);
-  EXPECT_EQ(Word(kHolder), 0u);
-  EXPECT_EQ(game::GetModelNodeGroupCount(kHolder), 0u);
+  game::ReleaseModelNode(kModelNodesHolder);
+  EXPECT_EQ(Word(kModelNodesHolder), 0u);
+  EXPECT_EQ(game::GetModelNodeGroupCount(kModelNodesHolder), 0u);
 }
 
 TEST_F(ModelNodeTest, TheEndOfModelDrawingPutsTheDefaultLodBiasOnEightSamplers) {

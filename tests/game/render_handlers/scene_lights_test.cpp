@@ -24,8 +24,8 @@ constexpr uint32_t kPoint = kArgs + 0x50;
 constexpr uint32_t kColour = kArgs + 0x60;
 constexpr uint32_t kRange = kArgs + 0x70;
 constexpr uint32_t kTint = kArgs + 0x80;
-constexpr uint32_t kShade = kArgs + 0x100;
-constexpr uint32_t kSet = kArgs + 0x200;
+constexpr uint32_t kSceneLightsShade = kArgs + 0x100;
+constexpr uint32_t kSceneLightsSet = kArgs + 0x200;
 
 Vec4 Transform(const Vec4& p, const Matrix& m) {
   Vec4 r{};
@@ -164,22 +164,22 @@ class SceneLightsTest : public ProjectorTest {
   void SetUp() override {
     ProjectorTest::SetUp();
     Claim(game::kDrawSlotVectors, game::kDrawSlotTablesEnd - game::kDrawSlotVectors);
-    auto shade = rex::GuestRef<game::ShadeRecord>(kShade);
+    auto shade = rex::GuestRef<game::ShadeRecord>(kSceneLightsShade);
     const float a0[3] = {0.1f, 0.2f, 0.3f}, b0[3] = {0.0f, 0.6f, 0.8f};
     for (uint32_t c = 0; c < 3; ++c) {
       shade->slotA[0][c] = a0[c];
       shade->vectorC[c] = 1.0f;
       shade->slotB[0][c] = b0[c];
     }
-    WriteBE<uint32_t>(kContext, kShade);
-    auto set = rex::GuestRef<game::ImageSlotSet>(kSet);
+    WriteBE<uint32_t>(kContext, kSceneLightsShade);
+    auto set = rex::GuestRef<game::ImageSlotSet>(kSceneLightsSet);
     for (uint32_t i = 0; i < 3; ++i) {
       set->slots[i].textureA = 0x100 + i;
       set->slots[i].textureB = 0x200 + i;
     }
-    PutFloats(kSet + 96, {1.0f, 2.0f, 3.0f, 1.0f});     // colour B
-    PutFloats(kSet + 112, {0.5f, 0.25f, 2.0f, 1.0f});  // colour A
-    PutFloats(kSet + 128, {0.0f, 1.0f});                 // hemisphere a, b
+    PutFloats(kSceneLightsSet + 96, {1.0f, 2.0f, 3.0f, 1.0f});     // colour B
+    PutFloats(kSceneLightsSet + 112, {0.5f, 0.25f, 2.0f, 1.0f});  // colour A
+    PutFloats(kSceneLightsSet + 128, {0.0f, 1.0f});                 // hemisphere a, b
   }
   Vec4 Register(uint32_t reg, bool pixel) {
     auto device = rex::GuestRef<console::GraphicsDevice>(this->device());
@@ -207,7 +207,7 @@ TEST_F(SceneLightsTest, TheLightSetAndShadeRecordLoadFiveRegistersBothShadersRea
   for (const Case& c : cases) {
     FillRegisters(9.0f);
     PutFloats(kTint, {c.tint[0], c.tint[1], c.tint[2]});
-    game::SetSceneLights(kSet, kTint, 3);
+    game::SetSceneLights(kSceneLightsSet, kTint, 3);
     for (bool pixel : {false, true}) {
       EXPECT_EQ(Register(0, pixel), c.r0) << pixel;
       EXPECT_EQ(Register(1, pixel), (Vec4{0, 0, 0, 0})) << "not set by the light set";
@@ -231,7 +231,7 @@ TEST_F(SceneLightsTest, TheLightSetAndShadeRecordLoadFiveRegistersBothShadersRea
   // Without a draw context the shade record's vectors count as zero.
   WriteBE<uint32_t>(game::kCurrentDrawContext, 0);
   PutFloats(kTint, {1.0f, 1.0f, 1.0f});
-  game::SetSceneLights(kSet, kTint, 1);
+  game::SetSceneLights(kSceneLightsSet, kTint, 1);
   for (uint32_t reg : {0u, 3u, 4u}) EXPECT_EQ(Register(reg, false), (Vec4{0, 0, 0, 0})) << reg;
   EXPECT_EQ(Params()->slotFlags, 1);
 }

@@ -15,13 +15,13 @@ namespace {
 
 namespace rg = rex::graphics;
 
-constexpr uint32_t kArea = 0x40000000;
-constexpr uint32_t kPoints = kArea + 0x000;
-constexpr uint32_t kCoordinates = kArea + 0x100;
-constexpr uint32_t kEntry = kArea + 0x200;
-constexpr uint32_t kCorners = kArea + 0x300;
-constexpr uint32_t kContext = kArea + 0x400;
-constexpr uint32_t kState = kArea + 0x800;
+constexpr uint32_t kScreenPrimitivesArea = 0x40000000;
+constexpr uint32_t kScreenPrimitivesPoints = kScreenPrimitivesArea + 0x000;
+constexpr uint32_t kCoordinates = kScreenPrimitivesArea + 0x100;
+constexpr uint32_t kScreenPrimitivesEntry = kScreenPrimitivesArea + 0x200;
+constexpr uint32_t kCorners = kScreenPrimitivesArea + 0x300;
+constexpr uint32_t kScreenPrimitivesContext = kScreenPrimitivesArea + 0x400;
+constexpr uint32_t kScreenPrimitivesState = kScreenPrimitivesArea + 0x800;
 constexpr uint32_t kSampler0 = 1000;  // GraphicsTest::SamplerStateKey(0, 0)
 
 class ScreenPrimitivesTest : public vk8test::GraphicsTest {
@@ -54,7 +54,7 @@ class ScreenPrimitivesTest : public vk8test::GraphicsTest {
     for (std::size_t c = 0; c < got.size(); ++c) EXPECT_NEAR(got[c], expected[c], 2e-6) << "vertex " << i << "." << c;
   }
   uint32_t Texture256x128() {
-    return PutTextureEntry(kEntry, console::CreateTexture(device(), 256, 128, 1, 0, 0, 0x18280186, 0, 3));
+    return PutTextureEntry(kScreenPrimitivesEntry, console::CreateTexture(device(), 256, 128, 1, 0, 0, 0x18280186, 0, 3));
   }
 };
 
@@ -65,11 +65,11 @@ TEST_F(ScreenPrimitivesTest, StripsMapScreenPointsToClipSpace) {
   };
   const Case cases[] = {{&game::DrawSpriteGroup1, console::kPrimitiveLineStrip},
                         {&game::DrawSpriteGroup6, console::kPrimitiveTriangleStrip}};
-  Points(kPoints, {{0, 0, 0}, {1280, 720, 16384}, {640, 360, -32768}});
+  Points(kScreenPrimitivesPoints, {{0, 0, 0}, {1280, 720, 16384}, {640, 360, -32768}});
   for (const Case& c : cases) {
     const std::size_t mark = Mark();
-    c.draw(kPoints, 3, 0xFFFF0000);
-    c.draw(kPoints, 0, 0xFFFF0000);
+    c.draw(kScreenPrimitivesPoints, 3, 0xFFFF0000);
+    c.draw(kScreenPrimitivesPoints, 0, 0xFFFF0000);
     const auto draws = RecordedSince<rg::ImmediateDraw>(mark);
     ASSERT_EQ(draws.size(), 2u);
     EXPECT_EQ(draws[0].primitive, c.primitive);
@@ -165,12 +165,12 @@ TEST_F(ScreenPrimitivesTest, RectanglesTakeTheirCornersDepthsCoordinatesAndSampl
 
 TEST_F(ScreenPrimitivesTest, TheTexturedStripScalesTexelsByTheTextureAndShiftsHalfAPixel) {
   const uint32_t texture = Texture256x128();
-  Points(kPoints, {{0, 0, 0}, {1280, 720, 16384}});
-  Points(kPoints + 12, {{256, 128, -128}});
-  WriteBE<int16_t>(kPoints + 18, 64);
+  Points(kScreenPrimitivesPoints, {{0, 0, 0}, {1280, 720, 16384}});
+  Points(kScreenPrimitivesPoints + 12, {{256, 128, -128}});
+  WriteBE<int16_t>(kScreenPrimitivesPoints + 18, 64);
   const std::size_t mark = Mark();
-  game::DrawSpriteGroup7(kPoints, kPoints + 12, 2, 0x80FFFFFF, texture);
-  game::DrawSpriteGroup7(kPoints, kPoints + 12, 0, 0x80FFFFFF, texture);
+  game::DrawSpriteGroup7(kScreenPrimitivesPoints, kScreenPrimitivesPoints + 12, 2, 0x80FFFFFF, texture);
+  game::DrawSpriteGroup7(kScreenPrimitivesPoints, kScreenPrimitivesPoints + 12, 0, 0x80FFFFFF, texture);
   const auto draws = RecordedSince<rg::ImmediateDraw>(mark);
   ASSERT_EQ(draws.size(), 2u);
   EXPECT_EQ(draws[0].primitive, console::kPrimitiveTriangleStrip);
@@ -185,10 +185,10 @@ TEST_F(ScreenPrimitivesTest, TheTexturedStripScalesTexelsByTheTextureAndShiftsHa
 // Corners (100, 100), (200, 100), (200, 150), (100, 150), turned about the
 // first by the draw state's model matrix.
 TEST_F(ScreenPrimitivesTest, TheQuadListTurnsItsCornersAboutTheFirst) {
-  auto context = Record<game::DrawContext>(kContext);
-  context->drawState = kState;
-  auto state = Record<game::DrawState>(kState);
-  WriteBE<uint32_t>(game::kCurrentDrawContext, kContext);
+  auto context = Record<game::DrawContext>(kScreenPrimitivesContext);
+  context->drawState = kScreenPrimitivesState;
+  auto state = Record<game::DrawState>(kScreenPrimitivesState);
+  WriteBE<uint32_t>(game::kCurrentDrawContext, kScreenPrimitivesContext);
   const float corners[4][2] = {{100, 100}, {200, 100}, {200, 150}, {100, 150}};
   for (uint32_t i = 0; i < 4; ++i) PutFloats(kCorners + 16 * i, {corners[i][0], corners[i][1], 7, 7});
   using Matrix = std::array<float, 16>;

@@ -17,9 +17,9 @@ namespace {
 using game::ScatteringParams;
 using game::SunColour;
 
-constexpr uint32_t kParams = 0x41000000;
+constexpr uint32_t kSkyParams = 0x41000000;
 constexpr uint32_t kTable = 0x41000100;
-constexpr uint32_t kRecord = 0x41000200;  // a sky parameter record, 352 bytes
+constexpr uint32_t kSkyRecord = 0x41000200;  // a sky parameter record, 352 bytes
 constexpr uint32_t kBlock = 0x41000400;   // its second block
 constexpr uint32_t kFloats = 0x41000410;  // a light record's four floats
 constexpr uint32_t kData = 0x41000420;    // fill data
@@ -32,9 +32,9 @@ class SkyTest : public vk8test::MeshTest {
  protected:
   void SetUp() override {
     MeshTest::SetUp();
-    Claim(kParams, 0x500);
+    Claim(kSkyParams, 0x500);
   }
-  static rex::GuestRef<ScatteringParams> Params() { return rex::GuestRef<ScatteringParams>(kParams); }
+  static rex::GuestRef<ScatteringParams> Params() { return rex::GuestRef<ScatteringParams>(kSkyParams); }
   static rex::GuestRef<SunColour> Sun() { return rex::GuestRef<SunColour>(Params()->sunColour); }
   static std::array<float, 3> Colour() {
     auto s = Sun();
@@ -42,8 +42,8 @@ class SkyTest : public vk8test::MeshTest {
   }
   // A ScatteringParams made and published as the render side's.
   void MakeParams() {
-    game::CreateScatteringParams(kParams);
-    rex::GuestRef<game::DrawParamBlock>(game::kDrawParamBlock)->scatterParams = kParams;
+    game::CreateScatteringParams(kSkyParams);
+    rex::GuestRef<game::DrawParamBlock>(game::kDrawParamBlock)->scatterParams = kSkyParams;
   }
 };
 
@@ -83,12 +83,12 @@ TEST_F(SkyTest, NewParametersHoldEveryTermOfTheConstantsAndASunAtTheZenith) {
 TEST_F(SkyTest, ScatteringTablesSetTheFactorsAndTheSunsIntensity) {
   MakeParams();
   auto p = Params();
-  const auto t1 = GetFloats<12>(kParams + offsetof(ScatteringParams, t1));
+  const auto t1 = GetFloats<12>(kSkyParams + offsetof(ScatteringParams, t1));
   const float angle = 0.5f;
   Sun()->angle = angle;
   PutFloats(kTable, {0.25f, 0.5f, 2.0f, 0.0f, 3.0f, 1.0f});
   game::ApplyScatteringTable(kTable);
-  EXPECT_EQ(GetFloats<5>(kParams + 4), (std::array<float, 5>{0.25f, 0.5f, 2.0f, 0.0f, 3.0f}));
+  EXPECT_EQ(GetFloats<5>(kSkyParams + 4), (std::array<float, 5>{0.25f, 0.5f, 2.0f, 0.0f, 3.0f}));
   for (uint32_t k = 0; k < 3; ++k) {
     // p3 = 0 zeroes the w^4 terms and leaves the unscaled ones.
     EXPECT_EQ(float(p->s1[k]), 0.0f);
@@ -96,7 +96,7 @@ TEST_F(SkyTest, ScatteringTablesSetTheFactorsAndTheSunsIntensity) {
     EXPECT_EQ(float(p->s2[k]), 3.0f * float(p->t2[k]));
     EXPECT_EQ(float(p->s4[k]), 3.0f * float(p->t4[k]));
   }
-  EXPECT_EQ(GetFloats<12>(kParams + offsetof(ScatteringParams, t1)), t1);
+  EXPECT_EQ(GetFloats<12>(kSkyParams + offsetof(ScatteringParams, t1)), t1);
   EXPECT_EQ(float(Sun()->angle), angle) << "the sun keeps its angle";
   const auto unit = Colour();
 
@@ -117,7 +117,7 @@ TEST_F(SkyTest, WithoutASunOnlyTheSunStepsAreSkipped) {
   PutFloats(kTable, {0.25f, 0.5f, 2.0f, 1.5f, 3.0f, 4.0f});
   game::ApplyScatteringTable(kTable);
   game::SetSunDirection(0, 0.0f, 1.0f, 0.0f);
-  EXPECT_EQ(GetFloats<5>(kParams + 4), (std::array<float, 5>{0.25f, 0.5f, 2.0f, 1.5f, 3.0f}));
+  EXPECT_EQ(GetFloats<5>(kSkyParams + 4), (std::array<float, 5>{0.25f, 0.5f, 2.0f, 1.5f, 3.0f}));
   EXPECT_EQ(float(Params()->s1[0]), 1.5f * float(Params()->t1[0]));
   for (uint32_t i = 0; i < sizeof(SunColour); i += 4) EXPECT_EQ(ReadBE<uint32_t>(i), 0xA5A5A5A5u) << i;
 
@@ -178,13 +178,13 @@ class SkyTexelTest : public SkyTest {
     sky->edgeExponent = 5.0;
     WriteBE<uint32_t>(kData, kBlock);
     WriteBE<uint32_t>(kData + 4, kFloats);
-    WriteBE<uint32_t>(kData + 8, kRecord);
+    WriteBE<uint32_t>(kData + 8, kSkyRecord);
     PutFloats(kFloats, {1.0f, 1.0f, 1.0f, 1.0f});
   }
   // Band colours at height 0 and at full height (height factor 1).
   void Band(uint32_t base, uint32_t top, std::array<float, 3> low, std::array<float, 3> high) {
-    PutFloats(kRecord + base, {low[0], low[1], low[2], 0.0f});
-    PutFloats(kRecord + top, {high[0], high[1], high[2], 1.0f});
+    PutFloats(kSkyRecord + base, {low[0], low[1], low[2], 0.0f});
+    PutFloats(kSkyRecord + top, {high[0], high[1], high[2], 1.0f});
   }
   std::array<float, 4> Texel(void (*fill)(uint32_t, uint32_t, uint32_t, uint32_t), float u, float v) {
     PutFloats(kCoordinate, {u, v});
@@ -202,13 +202,13 @@ class SkyTexelTest : public SkyTest {
 // outside the disc (height 0, full edge term), with the band lift of the
 // second block.
 TEST_F(SkyTexelTest, TextureAMixesItsBandsByHeightAndEdge) {
-  PutFloats(kRecord, {0.0f, 0.0f});  // E[4] = 0: the glow term is the edge term itself
+  PutFloats(kSkyRecord, {0.0f, 0.0f});  // E[4] = 0: the glow term is the edge term itself
   Band(32, 176, {0.04f, 0.09f, 0.16f}, {0.25f, 0.16f, 0.09f});    // A
   Band(48, 192, {0.01f, 0.01f, 0.01f}, {0.09f, 0.04f, 0.01f});    // B
   Band(64, 208, {0.20f, 0.20f, 0.20f}, {0.10f, 0.10f, 0.10f});    // C
   Band(80, 224, {0.30f, 0.30f, 0.30f}, {0.15f, 0.15f, 0.15f});    // D
-  PutFloats(kRecord + 128, {0.2f, 0.3f, 0.4f, 0.0f});              // G0
-  PutFloats(kRecord + 144, {0.19f, 0.36f, 0.51f, 0.0f});           // edge absorption
+  PutFloats(kSkyRecord + 128, {0.2f, 0.3f, 0.4f, 0.0f});              // G0
+  PutFloats(kSkyRecord + 144, {0.19f, 0.36f, 0.51f, 0.0f});           // edge absorption
   const float e2 = 1.0f / 32.0f;  // (1 - z/2)^5 at z = 1
   const float centre_shade = std::sqrt(0.75f);
   struct Case {
@@ -238,7 +238,7 @@ TEST_F(SkyTexelTest, TextureAMixesItsBandsByHeightAndEdge) {
 }
 
 TEST_F(SkyTexelTest, TextureBSpreadsTwoLobesByDirectionOverTheRecordFloats) {
-  PutFloats(kRecord, {0.0f, 0.0f, 0.0f, 0.0f});
+  PutFloats(kSkyRecord, {0.0f, 0.0f, 0.0f, 0.0f});
   Band(16, 160, {0.5f, 0.5f, 0.5f}, {0.8f, 0.6f, 0.4f});     // S
   Band(64, 208, {0.3f, 0.2f, 0.1f}, {0.1f, 0.2f, 0.3f});     // T
   Band(80, 224, {0.1f, 0.0f, 0.0f}, {0.2f, 0.1f, 0.0f});     // W
@@ -256,10 +256,10 @@ TEST_F(SkyTexelTest, TextureBSpreadsTwoLobesByDirectionOverTheRecordFloats) {
   const auto across = Texel(&game::FillSkyTexelB, 0.5f + d, 0.5f);
   const auto along = Texel(&game::FillSkyTexelB, 0.5f, 0.5f - d);
   EXPECT_FLOAT_EQ(across[1], along[1]) << "no spread exponent: round";
-  WriteBE<float>(kRecord + 8, 1.0f);
+  WriteBE<float>(kSkyRecord + 8, 1.0f);
   EXPECT_LT(Texel(&game::FillSkyTexelB, 0.5f + d, 0.5f)[1], Texel(&game::FillSkyTexelB, 0.5f, 0.5f - d)[1]);
-  WriteBE<float>(kRecord + 8, 0.0f);
-  WriteBE<float>(kRecord + 12, -1.0f);
+  WriteBE<float>(kSkyRecord + 8, 0.0f);
+  WriteBE<float>(kSkyRecord + 12, -1.0f);
   EXPECT_GT(Texel(&game::FillSkyTexelB, 0.5f + d, 0.5f)[1], Texel(&game::FillSkyTexelB, 0.5f, 0.5f - d)[1]);
 }
 

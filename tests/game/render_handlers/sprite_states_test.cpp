@@ -12,7 +12,7 @@ namespace {
 
 namespace rg = rex::graphics;
 
-constexpr uint32_t kEntries = 0x40000000;
+constexpr uint32_t kSpriteStatesEntries = 0x40000000;
 
 class SpriteStatesTest : public vk8test::GraphicsTest {
  protected:
@@ -20,7 +20,7 @@ class SpriteStatesTest : public vk8test::GraphicsTest {
     GraphicsTest::SetUp();
     Start();
   }
-  uint32_t Entry(uint32_t slot, uint32_t texture) { return PutTextureEntry(kEntries + 8 * slot, texture); }
+  uint32_t Entry(uint32_t slot, uint32_t texture) { return PutTextureEntry(kSpriteStatesEntries + 8 * slot, texture); }
 };
 
 TEST_F(SpriteStatesTest, TextureSizesComeFromTheLevelOfEachKindOfTexture) {

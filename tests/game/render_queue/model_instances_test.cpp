@@ -23,7 +23,7 @@ using vk8test::ModelFilePart;
 using vk8test::ModelFileSlot;
 
 constexpr uint32_t kInstance = 0x40060000, kShade = 0x40061000, kTarget = 0x40062000, kPart = 0x40063000;
-constexpr uint32_t kRecord = 0x40064000;
+constexpr uint32_t kModelInstancesRecord = 0x40064000;
 
 GeometryBlock FourParts() { return vk8test::FourPartGeometry(); }
 
@@ -57,10 +57,10 @@ class ModelInstanceTest : public vk8test::MeshTest {
     f.slots[0] = slot;
     slot.geometry.reset();
     f.slots[1] = slot;
-    game::ClearModelRecord(kRecord);
-    Claim(kRecord, sizeof(game::ModelRecord));
-    ASSERT_EQ(game::AttachModelFile(kRecord, Place(f.Bytes()), 0), 1u);
-    game::CreateModelDrawObjects(kRecord);
+    game::ClearModelRecord(kModelInstancesRecord);
+    Claim(kModelInstancesRecord, sizeof(game::ModelRecord));
+    ASSERT_EQ(game::AttachModelFile(kModelInstancesRecord, Place(f.Bytes()), 0), 1u);
+    game::CreateModelDrawObjects(kModelInstancesRecord);
   }
   // The parts drawn since the last call, by their index counts.
   std::vector<uint32_t> DrawnParts() { return CountedPartsDrawn(seen_); }
@@ -152,13 +152,13 @@ TEST_F(ModelInstanceTest, FacingMaskRowsFollowTheSideEachMatrixFaces) {
 TEST_F(ModelInstanceTest, GroupsDrawTheirPartsNumberedFromTheSlotsFirstPart) {
   Model({{1, 0, 0}, {2, 0, 1}}, {{3, 0, 0}});
   Instance()->shadingFactor = 0.75f;
-  game::DrawModelSlotFirstGroup(kRecord, 0, kInstance, kTarget);
+  game::DrawModelSlotFirstGroup(kModelInstancesRecord, 0, kInstance, kTarget);
   EXPECT_EQ(DrawnParts(), (std::vector<uint32_t>{0, 1}));
   EXPECT_EQ(float(rex::GuestRef<game::MeshShadeParams>(game::kMeshShadeParams)->scale), 0.75f);
-  game::DrawModelSlotSecondGroup(kRecord, 0, kInstance, kTarget);
+  game::DrawModelSlotSecondGroup(kModelInstancesRecord, 0, kInstance, kTarget);
   EXPECT_EQ(DrawnParts(), (std::vector<uint32_t>{2}));
   Instance()->facingMask = 1u << 2;
-  game::DrawModelSlotFirstGroup(kRecord, 0, kInstance, kTarget);
+  game::DrawModelSlotFirstGroup(kModelInstancesRecord, 0, kInstance, kTarget);
   EXPECT_EQ(DrawnParts(), (std::vector<uint32_t>{0}));
 }
 
@@ -167,7 +167,7 @@ TEST_F(ModelInstanceTest, TheFadedDrawHasADepthPassThenAColourPassWithTheFade) {
   Instance()->opacity[1] = 0.015f;  // drawn alone, hidden at half fade
   game::SetPassRenderStateA(1);  // all four channels remembered
   const std::size_t states = Recorded<rex::graphics::RenderStateSet>().size();
-  game::DrawModelSlotFaded(kRecord, 0, kInstance, kTarget, 0.5f);
+  game::DrawModelSlotFaded(kModelInstancesRecord, 0, kInstance, kTarget, 0.5f);
   EXPECT_EQ(DrawnParts(), (std::vector<uint32_t>{0, 1, 2, 0, 2}));
   std::vector<uint32_t> masks;
   const auto set = Recorded<rex::graphics::RenderStateSet>();
@@ -179,7 +179,7 @@ TEST_F(ModelInstanceTest, TheFadedDrawHasADepthPassThenAColourPassWithTheFade) {
   EXPECT_EQ(ReadBE<float>(game::kSharedConstantBlock + 12), 0.5f);
   // A fade below the minimum opacity draws nothing, not even the depth pass.
   const std::size_t before = Recorded<rex::graphics::RenderStateSet>().size();
-  game::DrawModelSlotFaded(kRecord, 0, kInstance, kTarget, 0.005f);
+  game::DrawModelSlotFaded(kModelInstancesRecord, 0, kInstance, kTarget, 0.005f);
   EXPECT_TRUE(DrawnParts().empty());
   EXPECT_EQ(Recorded<rex::graphics::RenderStateSet>().size(), before);
 }
@@ -191,14 +191,14 @@ TEST_F(ModelInstanceTest, ASlotWithoutADrawObjectDrawsNothingAndLoadsNoLights) {
   block->drawSlotTable = kInstance + 0x4000;  // three zero light records
   for (uint32_t slot : {1u, 2u, 8u}) {  // no draw data, an empty slot, past the eighth
     block->slotFlags = 1;
-    game::DrawModelSlotFirstGroup(kRecord, slot, kInstance, kTarget);
-    game::DrawModelSlotSecondGroup(kRecord, slot, kInstance, kTarget);
-    game::DrawModelSlotFaded(kRecord, slot, kInstance, kTarget, 1.0f);
+    game::DrawModelSlotFirstGroup(kModelInstancesRecord, slot, kInstance, kTarget);
+    game::DrawModelSlotSecondGroup(kModelInstancesRecord, slot, kInstance, kTarget);
+    game::DrawModelSlotFaded(kModelInstancesRecord, slot, kInstance, kTarget, 1.0f);
     EXPECT_TRUE(DrawnParts().empty()) << slot;
     EXPECT_EQ(block->slotFlags, 1) << slot;
   }
   // A drawn slot puts the default lights back after its parts.
-  game::DrawModelSlotFirstGroup(kRecord, 0, kInstance, kTarget);
+  game::DrawModelSlotFirstGroup(kModelInstancesRecord, 0, kInstance, kTarget);
   EXPECT_EQ(DrawnParts(), (std::vector<uint32_t>{0}));
   EXPECT_EQ(block->slotFlags, 0);
 }

@@ -14,8 +14,8 @@ namespace {
 
 using namespace game;
 
-constexpr uint32_t kStream = 0x40000000;
-constexpr uint32_t kBuffer = 0x40100000;
+constexpr uint32_t kProgressRecordStream = 0x40000000;
+constexpr uint32_t kProgressRecordBuffer = 0x40100000;
 constexpr uint32_t kBlockWords = 7816 / 4;
 constexpr uint32_t kTableWords = sizeof(ProgressTable) / 4;
 
@@ -28,24 +28,24 @@ class ProgressRecordTest : public vk8test::GuestMemoryTest {
     Claim(kProgressBlock, kProgressBlockSize);
     Claim(kProgressTable, sizeof(ProgressTable));
     Claim(kProgressRecord, sizeof(ProgressRecord));
-    Claim(kStream, kSaveStreamSize);
-    Claim(kBuffer, kSaveStreamCapacity);
+    Claim(kProgressRecordStream, kSaveStreamSize);
+    Claim(kProgressRecordBuffer, kSaveStreamCapacity);
     ResetGameSettings(kProgressBlock);
   }
-  void NewStream() { InitSaveStream(kStream, kBuffer, kSaveStreamCapacity); }
+  void NewStream() { InitSaveStream(kProgressRecordStream, kProgressRecordBuffer, kSaveStreamCapacity); }
   void Save() {
     NewStream();
-    AddSaveRecord(kStream, kProgressRecord);
-    SaveRecordListA(kStream);
+    AddSaveRecord(kProgressRecordStream, kProgressRecord);
+    SaveRecordListA(kProgressRecordStream);
   }
   int32_t Load() {
     NewStream();
-    AddSaveRecord(kStream, kProgressRecord);
-    return SaveRecordListB(kStream);
+    AddSaveRecord(kProgressRecordStream, kProgressRecord);
+    return SaveRecordListB(kProgressRecordStream);
   }
   uint32_t Block(uint32_t offset) { return ReadBE<uint32_t>(kProgressBlock + offset); }
   void SetBlock(uint32_t offset, uint32_t value) { WriteBE<uint32_t>(kProgressBlock + offset, value); }
-  uint8_t Stored(uint32_t offset) { return ReadBE<uint8_t>(kBuffer + offset); }
+  uint8_t Stored(uint32_t offset) { return ReadBE<uint8_t>(kProgressRecordBuffer + offset); }
   // Every word of the block and the table holds `f(its offset)`.
   template <typename F> void FillWords(F f) {
     for (uint32_t i = 0; i < kBlockWords; ++i) SetBlock(4 * i, f(4 * i));
@@ -71,11 +71,11 @@ TEST_F(ProgressRecordTest, ARoundTripRestoresEverySavedWordAndLeavesTheUnsavedOn
   WriteBE<uint32_t>(kProgressTable + 1200 + 36 * 149 + 32, 0x89ABCDEF);
   const std::vector<uint32_t> saved = AllWords();
   Save();
-  EXPECT_EQ(StreamBytesUsed(kStream), kProgressStoredSize);
+  EXPECT_EQ(StreamBytesUsed(kProgressRecordStream), kProgressStoredSize);
 
   FillWords([](uint32_t) { return 0x5A5A5A5Au; });
   ASSERT_EQ(Load(), 0);
-  EXPECT_EQ(StreamBytesUsed(kStream), kProgressStoredSize);
+  EXPECT_EQ(StreamBytesUsed(kProgressRecordStream), kProgressStoredSize);
   const std::vector<uint32_t> loaded = AllWords();
   for (uint32_t i = 0; i < loaded.size(); ++i) {
     const uint32_t offset = 4 * i;
@@ -111,10 +111,10 @@ TEST_F(ProgressRecordTest, AnotherVersionIsRefusedAfterOneByteWithNothingChanged
   const std::vector<uint32_t> before = AllWords();
   for (uint8_t version : {uint8_t(149), uint8_t(151)}) {
     SCOPED_TRACE(int(version));
-    WriteBE<uint8_t>(kBuffer, version);
-    WriteBE<uint8_t>(kBuffer + 1, 0x99);
+    WriteBE<uint8_t>(kProgressRecordBuffer, version);
+    WriteBE<uint8_t>(kProgressRecordBuffer + 1, 0x99);
     EXPECT_EQ(Load(), -1);
-    EXPECT_EQ(StreamBytesUsed(kStream), 1u);
+    EXPECT_EQ(StreamBytesUsed(kProgressRecordStream), 1u);
     EXPECT_EQ(GuestRef<ProgressRecord>(kProgressRecord)->version, version);
     EXPECT_EQ(AllWords(), before);
   }
@@ -122,10 +122,10 @@ TEST_F(ProgressRecordTest, AnotherVersionIsRefusedAfterOneByteWithNothingChanged
 
 TEST_F(ProgressRecordTest, ASaveOfTheRecordAloneTakesItsReservedSpaceZeroedPastTheStoredForm) {
   NewStream();
-  AddSaveRecord(kStream, kProgressRecord);
-  EXPECT_EQ(SaveRecordListC(kStream), kProgressRecordSaveSize);
+  AddSaveRecord(kProgressRecordStream, kProgressRecord);
+  EXPECT_EQ(SaveRecordListC(kProgressRecordStream), kProgressRecordSaveSize);
   FillWords([](uint32_t) { return 0xFFFFFFFFu; });
-  SaveRecordListA(kStream);
+  SaveRecordListA(kProgressRecordStream);
   EXPECT_EQ(Stored(kProgressStoredSize - 1), 0xFF);
   for (uint32_t i = kProgressStoredSize; i < kProgressRecordSaveSize; i += 997) EXPECT_EQ(Stored(i), 0) << i;
 }

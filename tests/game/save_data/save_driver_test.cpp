@@ -60,9 +60,9 @@ using namespace game;
 namespace fs = std::filesystem;
 
 constexpr uint32_t kDriver = kSaveDriverAddress;
-constexpr uint32_t kTask = kStorageTaskAddress;
+constexpr uint32_t kSaveDriverTask = kStorageTaskAddress;
 constexpr uint32_t kGame = 0x40500000;
-constexpr uint32_t kThumbnail = 0x40520000;
+constexpr uint32_t kSaveDriverThumbnail = 0x40520000;
 constexpr char kThumbnailBytes[] = "PNG-THUMBNAIL";
 
 class SaveDriverTest : public StorageTest {
@@ -73,8 +73,8 @@ class SaveDriverTest : public StorageTest {
     Claim(kAddOnContentList, sizeof(AddOnContentList));
     Claim(kAddOnListingDataBlock, kOwnDataBlockSize);
     Claim(kGame, sizeof(GameObject));
-    Claim(kThumbnail, sizeof(kThumbnailBytes));
-    WriteBytes(kThumbnail, kThumbnailBytes, sizeof(kThumbnailBytes));
+    Claim(kSaveDriverThumbnail, sizeof(kThumbnailBytes));
+    WriteBytes(kSaveDriverThumbnail, kThumbnailBytes, sizeof(kThumbnailBytes));
     vk8test::InstallRoutines(&RegisterSystemServicesRoutines);
     ResetGameSettings(kProgressBlock);
     OpenStorageTask();
@@ -84,10 +84,10 @@ class SaveDriverTest : public StorageTest {
   }
   // The task object opened, its device checked (and so present).
   void OpenStorageTask() {
-    StartStorageTask(kTask, 0);
+    StartStorageTask(kSaveDriverTask, 0);
     EnableDeviceWatch();
-    SubmitStorageTask(kTask, 1);
-    while (RunStorageTask(kTask) != 1) AwaitStepRequests();
+    SubmitStorageTask(kSaveDriverTask, 1);
+    while (RunStorageTask(kSaveDriverTask) != 1) AwaitStepRequests();
   }
   // The race a slot save takes: a capture of race kind 0 (a set-up block of
   // a pattern, a recording in the first car's store) written by the game
@@ -127,14 +127,14 @@ class SaveDriverTest : public StorageTest {
     }
     AwaitWorkerIdle();
   }
-  GuestRef<StorageTask> Task() { return GuestRef<StorageTask>(kTask); }
+  GuestRef<StorageTask> Task() { return GuestRef<StorageTask>(kSaveDriverTask); }
   // Runs the prepared operation one call per frame to its final code; the
   // busy code it gave meanwhile must be `busy`.
   uint32_t Run(uint32_t mode, uint32_t operation, uint32_t flavour, uint32_t busy, int* calls = nullptr) {
     PrepareSaveDataBuffers(kDriver, mode, operation, flavour);
     // No language package is loaded here: the thumbnail member a loaded
     // one would give (without one the thumbnail step fails the save).
-    Driver()->thumbnail = kThumbnail;
+    Driver()->thumbnail = kSaveDriverThumbnail;
     Driver()->thumbnailSize = sizeof(kThumbnailBytes);
     for (int n = 1; n < 2000; ++n) {
       const uint32_t code = ProcessSaveData(kDriver);
@@ -210,7 +210,7 @@ TEST_F(SaveDriverTest, TheFiguresShowWholeThousandsAndAHundredsDigitCappedAt9999
 TEST_F(SaveDriverTest, SaveLoadAndSaveAgainOnTheDevice) {
   EXPECT_EQ(Run(0, 4, 1, kSaveChecking), kSaveNone);
   EXPECT_GT(Driver()->freeKB, 0u);
-  EXPECT_EQ(Driver()->sizeKB, GetSaveSizeKB(kTask));
+  EXPECT_EQ(Driver()->sizeKB, GetSaveSizeKB(kSaveDriverTask));
 
   FillProgress(7);
   WriteBE<uint32_t>(kProgressBlock + kProgressFigureOffset, 123456);
@@ -230,7 +230,7 @@ TEST_F(SaveDriverTest, SaveLoadAndSaveAgainOnTheDevice) {
   EXPECT_EQ(Progress(), saved) << "every saved word back";
   EXPECT_EQ(DisplayName(), u"Progress - 123456");
   EXPECT_EQ(std::string(Driver()->playerName), "Racer");
-  EXPECT_EQ(Driver()->header, kTask + offsetof(StorageTask, found));
+  EXPECT_EQ(Driver()->header, kSaveDriverTask + offsetof(StorageTask, found));
 
   FillProgress(3);
   WriteBE<uint32_t>(kProgressBlock + kProgressFigureOffset, 150000000);
@@ -364,7 +364,7 @@ TEST_F(SaveDriverTest, ClosingTheTaskDuringASaveFinishesItAndTheNextSaveWorks) {
   FillProgress(2);
   const std::string second = Progress();
   PrepareSaveDataBuffers(kDriver, 0, 1, 0);
-  Driver()->thumbnail = kThumbnail;
+  Driver()->thumbnail = kSaveDriverThumbnail;
   Driver()->thumbnailSize = sizeof(kThumbnailBytes);
   // The file's write is held until the task has seen its package open and
   // issued the write; then let go, and the task object is closed before
@@ -379,7 +379,7 @@ TEST_F(SaveDriverTest, ClosingTheTaskDuringASaveFinishesItAndTheNextSaveWorks) {
   ASSERT_EQ(console::HeldFileTransferCount(), 1u);
   ASSERT_EQ(bodies->write.state, 4u) << "the package is open, its file being written";
   console::CompleteHeldFileTransfers();
-  EndStorageTask(kTask);
+  EndStorageTask(kSaveDriverTask);
   EXPECT_EQ(Task()->open, 0);
   EXPECT_EQ(Task()->kind, 0u);
   auto steps = StorageStepGlobals();
@@ -495,7 +495,7 @@ TEST_F(SaveDriverTest, ADisplayNameKeeps127UnitsAndItsTerminator) {
   Claim(text, 512);
   for (uint32_t i = 0; i < 200; ++i) WriteBE<uint16_t>(text + 2 * i, uint16_t('a' + i % 26));
   WriteBE<uint16_t>(text + 400, 0);
-  SetStorageTaskDisplayName(kTask, text);
+  SetStorageTaskDisplayName(kSaveDriverTask, text);
   EXPECT_EQ(DisplayName().size(), 127u);
   EXPECT_EQ(Task()->displayName[127], 0);
 }
@@ -543,7 +543,7 @@ class DialogOnDiskTest : public SaveDriverTest {
     // The save's thumbnail (no language package is loaded here).
     fakes_.Add(rex::HostRoutineAddress<&PrepareSaveDataBuffers>(), [this](rex::PPCContext& c, uint8_t*) {
       PrepareSaveDataBuffers(c.r3.u32, c.r4.u32, c.r5.u32, c.r6.u32);
-      Driver()->thumbnail = kThumbnail;
+      Driver()->thumbnail = kSaveDriverThumbnail;
       Driver()->thumbnailSize = sizeof(kThumbnailBytes);
     });
   }
@@ -804,7 +804,7 @@ TEST_F(DialogOnDiskTest, WithoutTheDeviceTheStartUpLoadEndsOnTheDevicesResult) {
   Answer(0);
   Answer(0);
   EXPECT_EQ(R().finished, 1);
-  EXPECT_EQ(GuestRef<StorageTask>(kTask)->kind, 0u) << "nothing ran on the content store";
+  EXPECT_EQ(GuestRef<StorageTask>(kSaveDriverTask)->kind, 0u) << "nothing ran on the content store";
 }
 
 // The race saved through the dialog into a new slot of set 1 (the list for

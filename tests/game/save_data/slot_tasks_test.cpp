@@ -27,10 +27,10 @@ namespace {
 using namespace game;
 namespace fs = std::filesystem;
 
-constexpr uint32_t kTask = kStorageTaskAddress;
+constexpr uint32_t kSlotTasksTask = kStorageTaskAddress;
 constexpr uint32_t kSlotData = 0x40500000;
-constexpr uint32_t kReadBuffer = 0x40600000;
-constexpr uint32_t kThumbnail = 0x40700000;
+constexpr uint32_t kSlotTasksReadBuffer = 0x40600000;
+constexpr uint32_t kSlotTasksThumbnail = 0x40700000;
 constexpr uint32_t kScratchEntry = 0x40710000;
 
 // The descriptive fields a slot carries in its file name.
@@ -49,15 +49,15 @@ class SlotTasksTest : public StorageTest {
     Claim(kSlotBodiesAddress, sizeof(SlotBodies));
     WriteSaveDataTables();
     ResetStorageTaskBodies();
-    StartStorageTask(kTask, 0);
+    StartStorageTask(kSlotTasksTask, 0);
     Claim(kSlotData, 0x1000);
-    Claim(kReadBuffer, 0x1000);
-    Claim(kThumbnail, 0x100);
+    Claim(kSlotTasksReadBuffer, 0x1000);
+    Claim(kSlotTasksThumbnail, 0x100);
     Claim(kScratchEntry, sizeof(SaveSlotEntry));
     for (uint32_t i = 0; i < 0x1000; ++i) WriteBE<uint8_t>(kSlotData + i, uint8_t(i * 7 + 3));
-    WriteBytes(kThumbnail, "PNGDATA!", 8);
+    WriteBytes(kSlotTasksThumbnail, "PNGDATA!", 8);
     auto t = Task();
-    t->thumbnail = kThumbnail;
+    t->thumbnail = kSlotTasksThumbnail;
     t->thumbnailSize = 8;
     const std::u16string_view title = u"Race data";
     for (std::size_t i = 0; i < title.size(); ++i) t->displayName[i] = title[i];
@@ -104,7 +104,7 @@ class SlotTasksTest : public StorageTest {
   }
   int ReadSlot(uint32_t kind, int32_t position) {
     Task()->slotPosition = position;
-    Task()->data = kReadBuffer;
+    Task()->data = kSlotTasksReadBuffer;
     Task()->dataSize = 0x1000;
     return Run(kind);
   }
@@ -137,7 +137,7 @@ TEST_F(SlotTasksTest, AScanPacksTheSlotsFoundAndDecodesTheirNames) {
   EXPECT_EQ(SlotNumbers(), (std::vector<int>{0, 2, 5}));
   EXPECT_EQ(Flags(), "304 ");
   EXPECT_EQ(Task()->failed, 1) << "the missing packages' opens failed";
-  EXPECT_EQ(FindFreeSaveSlot(kTask), 1);
+  EXPECT_EQ(FindFreeSaveSlot(kSlotTasksTask), 1);
   const SaveSlotEntry& a = Task()->slots[0];
   EXPECT_EQ(a.present, 1);
   EXPECT_EQ(a.damaged, 0);
@@ -160,7 +160,7 @@ TEST_F(SlotTasksTest, ADeviceWithoutSlotsHasNone) {
   EXPECT_EQ(Task()->slotCount, 0);
   EXPECT_EQ(Flags(), "308 ");
   EXPECT_EQ(Task()->failed, 1);
-  EXPECT_EQ(FindFreeSaveSlot(kTask), 0);
+  EXPECT_EQ(FindFreeSaveSlot(kSlotTasksTask), 0);
 }
 
 TEST_F(SlotTasksTest, TheMatchingScanKeepsOnlyEntriesLikeThePreparedOne) {
@@ -212,12 +212,12 @@ TEST_F(SlotTasksTest, ADamagedPackageCountsInSetScansAndIsSkippedByTheMatchingSc
 // while that request is pending. The scan then runs to its end.
 void SlotTasksTest::RemoveDeviceDuringScan(uint32_t state, int32_t probe) {
   const auto scan = GuestRef<SlotScanState>(kSlotBodiesAddress + offsetof(SlotBodies, scan));
-  EXPECT_EQ(SubmitStorageTask(kTask, 6), 0);
+  EXPECT_EQ(SubmitStorageTask(kSlotTasksTask, 6), 0);
   HoldIoRequests(true);
   int calls = 0;
   bool ended = false;
   for (; calls < 1000; ++calls) {
-    ended = RunStorageTask(kTask) == 1;
+    ended = RunStorageTask(kSlotTasksTask) == 1;
     if (ended || (scan->state == state && scan->probe == probe)) break;
     HoldIoRequests(false);
     AwaitStepRequests();
@@ -287,7 +287,7 @@ TEST_F(SlotTasksTest, ANewSlotFillsTheFirstGapAndIsFoundByTheNextScan) {
   EXPECT_EQ(Flags(), "304 ");
   EXPECT_EQ(Task()->failed, 0);
   ASSERT_EQ(Task()->dataSize, 1000u);
-  EXPECT_EQ(GuestBytes(kReadBuffer, 1000), GuestBytes(kSlotData, 1000));
+  EXPECT_EQ(GuestBytes(kSlotTasksReadBuffer, 1000), GuestBytes(kSlotData, 1000));
 }
 
 TEST_F(SlotTasksTest, SixtySlotsInUseFailAWriteAtOnce) {

@@ -20,7 +20,7 @@ namespace {
 using namespace game;
 namespace fs = std::filesystem;
 
-constexpr uint32_t kTask = kStorageTaskAddress;
+constexpr uint32_t kStorageBodiesTask = kStorageTaskAddress;
 constexpr uint32_t kSaveData = 0x40500000;
 constexpr uint32_t kReadBuffer = 0x40600000;
 constexpr uint32_t kThumbnail = 0x40700000;
@@ -30,7 +30,7 @@ class StorageBodiesTest : public StorageTest {
  protected:
   void SetUp() override {
     StorageTest::SetUp();
-    StartStorageTask(kTask, 0);
+    StartStorageTask(kStorageBodiesTask, 0);
     auto t = Task();
     const std::u16string_view title = u"Progress";
     for (std::size_t i = 0; i < title.size(); ++i) t->displayName[i] = title[i];
@@ -162,8 +162,8 @@ TEST_F(StorageBodiesTest, RoomForAReplacementOnlyIsTold) {
   // A new save that needs 16 to 31 KB more than is free: the old one's 128
   // make room.
   t->dataSize = ((free_kb - 96 + 15) / 16 * 16) * 1024;
-  ASSERT_GT(GetSaveSizeKB(kTask), int32_t(free_kb));
-  ASSERT_LE(GetSaveSizeKB(kTask), int32_t(free_kb) + 128);
+  ASSERT_GT(GetSaveSizeKB(kStorageBodiesTask), int32_t(free_kb));
+  ASSERT_LE(GetSaveSizeKB(kStorageBodiesTask), int32_t(free_kb) + 128);
   Run(3);
   EXPECT_EQ(Storage()->deviceFreeKB[0], free_kb);
   EXPECT_EQ(Flags(), "304 305 306 ") << "another size, so damaged too; room when replacing";
@@ -171,7 +171,7 @@ TEST_F(StorageBodiesTest, RoomForAReplacementOnlyIsTold) {
 
 TEST_F(StorageBodiesTest, ADeviceAttachedAgainDuringTheExaminationFailsIt) {
   Attach();
-  ASSERT_EQ(SubmitStorageTask(kTask, 3), 0);
+  ASSERT_EQ(SubmitStorageTask(kStorageBodiesTask, 3), 0);
   for (int i = 0; i < 5; ++i) ASSERT_EQ(Frame(), 0u);
   OnDeviceAttached(0, 0);
   EXPECT_LT(RunOn(5), 60) << "at once";
@@ -182,7 +182,7 @@ TEST_F(StorageBodiesTest, ADeviceAttachedAgainDuringTheExaminationFailsIt) {
 TEST_F(StorageBodiesTest, ADeviceRemovedDuringTheWriteEndsItAtOnceWithTheDeviceMissing) {
   Attach();
   PrepareWrite(100);
-  ASSERT_EQ(SubmitStorageTask(kTask, 4), 0);
+  ASSERT_EQ(SubmitStorageTask(kStorageBodiesTask, 4), 0);
   // The package is created; then the device goes.
   ASSERT_EQ(Frame(), 0u);
   ASSERT_EQ(Frame(), 0u);

@@ -20,8 +20,8 @@ namespace {
 using vk8test::SceneClipFrame;
 using vk8test::SceneRecordDraft;
 
-constexpr int32_t kCycle = 1000;
-using Matrix = vk8test::ReferenceMatrix;
+constexpr int32_t kKeyframeModelsCycle = 1000;
+using KeyframeModelsMatrix = vk8test::ReferenceMatrix;
 using vk8test::ReferenceIdentity;
 using vk8test::ReferenceProduct;
 using vk8test::ReferenceRotation;
@@ -96,7 +96,7 @@ class KeyframeModelTest : public vk8test::SceneObjectsTest {
     SceneObjectsTest::TearDown();
   }
   uint32_t Instance(const SceneRecordDraft& draft) {
-    const uint32_t record = RecordAddress(Directory({draft}, kCycle), 0);
+    const uint32_t record = RecordAddress(Directory({draft}, kKeyframeModelsCycle), 0);
     // 4 bytes past a 16-byte boundary, as in an instance array.
     const uint32_t instance = Next(sizeof(game::AnimatedModelInstance) + 4) + 4;
     game::ConstructAnimatedModelInstance(instance);
@@ -104,7 +104,7 @@ class KeyframeModelTest : public vk8test::SceneObjectsTest {
     return instance;
   }
   void Evaluate(uint32_t d, int32_t position) {
-    game::CallDefinitionUpdate(d, Clock(0, position), kCycle, 0);
+    game::CallDefinitionUpdate(d, Clock(0, position), kKeyframeModelsCycle, 0);
     auto def = rex::GuestRef<game::SceneDefinition>(d);
     def->evaluationCount = def->evaluationCount + 1;
   }
@@ -306,12 +306,12 @@ TEST_F(KeyframeModelTest, ATenFrameReplayMatchesTheReferenceMatrices) {
   const uint32_t d = HeldDefinition(instance);
   Evaluate(d, 100);
   const double turn = double(ReadBE<float>(game::kAnglePeriod));
-  const Matrix placement = ReferenceProduct(ReferenceProduct(ReferenceRotation(0, 0.5), ReferenceRotation(1, 0.25)), ReferenceRotation(2, -0.75));
+  const KeyframeModelsMatrix placement = ReferenceProduct(ReferenceProduct(ReferenceRotation(0, 0.5), ReferenceRotation(1, 0.25)), ReferenceRotation(2, -0.75));
   for (int k = 0; k < 10; ++k) {
     SCOPED_TRACE(k);
     Frame(instance);
     const SceneClipFrame f = Turning(k);
-    Matrix expected = ReferenceIdentity();
+    KeyframeModelsMatrix expected = ReferenceIdentity();
     for (int axis = 0; axis < 3; ++axis) {
       expected = ReferenceProduct(expected, ReferenceRotation(axis, double(int16_t(f.angles[axis])) * turn / 65536.0));
     }
@@ -324,17 +324,17 @@ TEST_F(KeyframeModelTest, ATenFrameReplayMatchesTheReferenceMatrices) {
     ASSERT_EQ(recorder_->draws.size(), 1u);
     EXPECT_EQ(recorder_->draws[0].model, 9u);
     EXPECT_EQ(recorder_->draws[0].context, 5u);
-    const Matrix drawn = ReferenceProduct(ReferenceProduct(placement, expected), ReferenceTranslation(100, 0, 50));
+    const KeyframeModelsMatrix drawn = ReferenceProduct(ReferenceProduct(placement, expected), ReferenceTranslation(100, 0, 50));
     for (int i = 0; i < 16; ++i) EXPECT_NEAR(recorder_->draws[0].matrix[i], drawn[i], 2e-4) << i;
   }
 }
 
 // The arrays make type-6 instances of 2352 bytes, bound to their clips.
 TEST_F(KeyframeModelTest, TheArraysMakeTheseInstances) {
-  const uint32_t directory = Directory({Keyframed(0, {0}), Keyframed(1, {1, 3})}, kCycle);
+  const uint32_t directory = Directory({Keyframed(0, {0}), Keyframed(1, {1, 3})}, kKeyframeModelsCycle);
   const uint32_t table = Next(sizeof(game::SceneInstanceTable));
   game::InitSceneInstanceTable(table);
-  game::CreateSceneInstances(table, directory, kCycle, environment_);
+  game::CreateSceneInstances(table, directory, kKeyframeModelsCycle, environment_);
   auto head = rex::GuestRef<game::InstanceArrayHead>(game::GetInstanceArrayHead(table, 6));
   ASSERT_EQ(int32_t(head->count), 2);
   const uint32_t second = head->array + 2352;

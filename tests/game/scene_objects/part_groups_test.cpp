@@ -16,7 +16,7 @@ namespace {
 using vk8test::SceneClipFrame;
 using vk8test::SceneRecordDraft;
 
-constexpr int32_t kCycle = 1000;
+constexpr int32_t kPartGroupsCycle = 1000;
 
 struct Params {
   int32_t animation = 0;  // 0: four frames, 1: twenty
@@ -68,7 +68,7 @@ class PartGroupTest : public vk8test::SceneObjectsTest {
     SceneObjectsTest::TearDown();
   }
   uint32_t Instance(const SceneRecordDraft& draft) {
-    const uint32_t record = RecordAddress(Directory({draft}, kCycle), 0);
+    const uint32_t record = RecordAddress(Directory({draft}, kPartGroupsCycle), 0);
     const uint32_t instance = Next(sizeof(game::PartGroupInstance));
     game::ConstructPartGroupInstance(instance);
     game::InitPartGroupInstance(instance, record, environment_);
@@ -76,7 +76,7 @@ class PartGroupTest : public vk8test::SceneObjectsTest {
     return instance;
   }
   void Evaluate(uint32_t d, int32_t position, int32_t cycle = 0) {
-    game::CallDefinitionUpdate(d, Clock(cycle, position), kCycle, 0);
+    game::CallDefinitionUpdate(d, Clock(cycle, position), kPartGroupsCycle, 0);
     auto def = rex::GuestRef<game::SceneDefinition>(d);
     def->evaluationCount = def->evaluationCount + 1;
   }
@@ -302,10 +302,10 @@ TEST_F(PartGroupTest, AGroupReplaysInANewCycle) {
 }
 
 TEST_F(PartGroupTest, TheArraysMakeAndReleaseTheseInstances) {
-  const uint32_t directory = Directory({GroupRecord({.count = 3}), GroupRecord({.count = 1}, 2)}, kCycle);
+  const uint32_t directory = Directory({GroupRecord({.count = 3}), GroupRecord({.count = 1}, 2)}, kPartGroupsCycle);
   const uint32_t table = Next(sizeof(game::SceneInstanceTable));
   game::InitSceneInstanceTable(table);
-  game::CreateSceneInstances(table, directory, kCycle, environment_);
+  game::CreateSceneInstances(table, directory, kPartGroupsCycle, environment_);
   auto head = rex::GuestRef<game::InstanceArrayHead>(game::GetInstanceArrayHead(table, 17));
   ASSERT_EQ(int32_t(head->count), 2);
   const uint32_t first = head->array;

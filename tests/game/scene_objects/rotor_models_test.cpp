@@ -18,13 +18,13 @@ namespace {
 
 using vk8test::SceneClipFrame;
 using vk8test::SceneRecordDraft;
-using Matrix = vk8test::ReferenceMatrix;
+using RotorModelsMatrix = vk8test::ReferenceMatrix;
 using vk8test::ReferenceIdentity;
 using vk8test::ReferenceProduct;
 using vk8test::ReferenceRotation;
 using vk8test::ReferenceTranslation;
 
-constexpr int32_t kCycle = 1000;
+constexpr int32_t kRotorModelsCycle = 1000;
 
 SceneClipFrame Key(int k) {
   SceneClipFrame f;
@@ -86,7 +86,7 @@ class RotorModelTest : public vk8test::SceneObjectsTest {
     SceneObjectsTest::TearDown();
   }
   uint32_t Instance(const SceneRecordDraft& draft) {
-    const uint32_t record = RecordAddress(Directory({draft}, kCycle), 0);
+    const uint32_t record = RecordAddress(Directory({draft}, kRotorModelsCycle), 0);
     // 4 bytes past a 16-byte boundary, as in an instance array.
     const uint32_t instance = Next(sizeof(game::RotorModelInstance) + 4) + 4;
     game::ConstructRotorModelInstance(instance);
@@ -94,7 +94,7 @@ class RotorModelTest : public vk8test::SceneObjectsTest {
     return instance;
   }
   void Evaluate(uint32_t d, int32_t position) {
-    game::CallDefinitionUpdate(d, Clock(0, position), kCycle, 0);
+    game::CallDefinitionUpdate(d, Clock(0, position), kRotorModelsCycle, 0);
     auto def = rex::GuestRef<game::SceneDefinition>(d);
     def->evaluationCount = def->evaluationCount + 1;
   }
@@ -270,7 +270,7 @@ TEST_F(RotorModelTest, ATenFrameReplayMatchesTheReferenceMatrices) {
   const uint32_t d = HeldDefinition(instance);
   Evaluate(d, 150);  // the activation's update (step 0) and the trigger
   Frame(instance);   // takes the trigger: time 0
-  const Matrix placement =
+  const RotorModelsMatrix placement =
       ReferenceProduct(ReferenceProduct(ReferenceProduct(ReferenceRotation(0, 0.2), ReferenceRotation(1, -0.4)), ReferenceRotation(2, 0.6)), ReferenceTranslation(10, 5, -20));
   auto mount = [](int i) { return rex::GuestRef<game::MountDescriptor>(game::kRotorMountTable + 20 * uint32_t(i)); };
   for (int k = 0; k < 10; ++k) {
@@ -280,7 +280,7 @@ TEST_F(RotorModelTest, ATenFrameReplayMatchesTheReferenceMatrices) {
     const double sway = 0.1 * steps, bob = 0.2 * steps;
     const SceneClipFrame f = Key(k);
     const auto a = [&](int i) { return double(int16_t(f.angles[i])) * double(turn_) / 65536.0; };
-    Matrix body = ReferenceProduct(placement, ReferenceRotation(0, a(0)));
+    RotorModelsMatrix body = ReferenceProduct(placement, ReferenceRotation(0, a(0)));
     body = ReferenceProduct(body, ReferenceRotation(1, a(1) + std::sin(sway) * 0.3));
     body = ReferenceProduct(body, ReferenceRotation(2, a(2)));
     body = ReferenceProduct(body, ReferenceTranslation(f.translation[0], f.translation[1] + std::sin(bob) * 0.5, f.translation[2]));
@@ -291,7 +291,7 @@ TEST_F(RotorModelTest, ATenFrameReplayMatchesTheReferenceMatrices) {
     double spin = -2.0 * steps;
     while (spin < 0) spin += double(turn_);
     for (int j = 0; j < 2; ++j) {
-      Matrix rotor = ReferenceRotation(2, spin);
+      RotorModelsMatrix rotor = ReferenceRotation(2, spin);
       const int32_t axis = mount(j)->tiltAxis;
       if (axis >= 0 && axis <= 2) rotor = ReferenceProduct(rotor, ReferenceRotation(axis, float(mount(j)->tiltAngle)));
       rotor = ReferenceProduct(rotor, ReferenceTranslation(mount(j)->offset[0], mount(j)->offset[1], mount(j)->offset[2]));
@@ -302,10 +302,10 @@ TEST_F(RotorModelTest, ATenFrameReplayMatchesTheReferenceMatrices) {
 }
 
 TEST_F(RotorModelTest, TheArraysMakeTheseInstances) {
-  const uint32_t directory = Directory({RotorRecord(0, {0}), RotorRecord(1, {1, 3}, 5, 1)}, kCycle);
+  const uint32_t directory = Directory({RotorRecord(0, {0}), RotorRecord(1, {1, 3}, 5, 1)}, kRotorModelsCycle);
   const uint32_t table = Next(sizeof(game::SceneInstanceTable));
   game::InitSceneInstanceTable(table);
-  game::CreateSceneInstances(table, directory, kCycle, environment_);
+  game::CreateSceneInstances(table, directory, kRotorModelsCycle, environment_);
   auto head = rex::GuestRef<game::InstanceArrayHead>(game::GetInstanceArrayHead(table, 21));
   ASSERT_EQ(int32_t(head->count), 2);
   const uint32_t second = head->array + sizeof(game::RotorModelInstance);

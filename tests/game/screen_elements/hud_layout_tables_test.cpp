@@ -15,7 +15,7 @@ namespace {
 using game::Layout;
 using Points = std::vector<std::array<float, 4>>;
 
-int32_t Bits(float f) { return std::bit_cast<int32_t>(f); }
+int32_t HudLayoutTablesBits(float f) { return std::bit_cast<int32_t>(f); }
 
 class HudLayoutTablesTest : public vk8test::LayoutTest {
  protected:
@@ -28,7 +28,7 @@ class HudLayoutTablesTest : public vk8test::LayoutTest {
     curves.Column("key", 5, 0).Column("selector", 1, 4).Column("curve", 1, 5);
     curves.Column("in0", 3, 8).Column("in1", 3, 12).Column("out0", 3, 16).Column("out1", 3, 20);
     auto row = [&](const char* key, int32_t selector, int32_t curve, float first) {
-      curves.Record({key, selector, curve, Bits(first), Bits(first + 1), Bits(first + 2), Bits(first + 3)});
+      curves.Record({key, selector, curve, HudLayoutTablesBits(first), HudLayoutTablesBits(first + 1), HudLayoutTablesBits(first + 2), HudLayoutTablesBits(first + 3)});
     };
     row("K1", 2, 0, 1);
     row("K1", 1, 1, 5);
@@ -40,9 +40,9 @@ class HudLayoutTablesTest : public vk8test::LayoutTest {
     Source()->gaugeMapTable = HeapCopy(curves.Build()).address;
     vk8test::TableBlockBuilder anchors(8, 0, 20);
     anchors.Column("key", 5, 0).Column("name", 5, 4).Column("curve", 1, 8).Column("dx", 3, 12).Column("dy", 3, 16);
-    anchors.Record({"K1", "needle", 1, Bits(2.5f), Bits(3.5f)});
-    anchors.Record({"K2", "needle", 0, Bits(9), Bits(9)});
-    anchors.Record({"K1", "missing", 0, Bits(-1), Bits(0)});
+    anchors.Record({"K1", "needle", 1, HudLayoutTablesBits(2.5f), HudLayoutTablesBits(3.5f)});
+    anchors.Record({"K2", "needle", 0, HudLayoutTablesBits(9), HudLayoutTablesBits(9)});
+    anchors.Record({"K1", "missing", 0, HudLayoutTablesBits(-1), HudLayoutTablesBits(0)});
     Source()->needleTable = HeapCopy(anchors.Build()).address;
   }
   static rex::GuestRef<game::HudLayoutSource> Source() {

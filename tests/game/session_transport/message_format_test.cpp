@@ -9,13 +9,13 @@ namespace {
 
 using namespace game;
 
-constexpr uint32_t kMessage = 0x40000000;
+constexpr uint32_t kMessageFormatMessage = 0x40000000;
 
 class MessageFormat : public vk8test::GuestMemoryTest {
  protected:
   void SetUp() override {
     GuestMemoryTest::SetUp();
-    Claim(kMessage, 0x400);
+    Claim(kMessageFormatMessage, 0x400);
   }
 };
 
@@ -37,40 +37,40 @@ TEST_F(MessageFormat, EveryTypeHasItsSizeAndWireLength) {
       {16, 0, 0, 0, 8},     {255, 0, 0, 0, 8},
   };
   for (const TypeCase& c : cases) {
-    std::memset(GuestToHost(kMessage), 0, 0x400);
-    PrepareMessageOfType(kMessage, c.type);
-    Store<uint8_t>(kMessage + 17, c.countByte);
-    if (c.type == kMessageTypeVoice) Store<uint16_t>(kMessage + 8, c.voiceBytes);
-    EXPECT_EQ(GetMessageSize(kMessage), c.size) << int(c.type) << "/" << int(c.countByte);
-    EXPECT_EQ(GetMessageWireLength(kMessage), c.wire) << int(c.type) << "/" << int(c.countByte);
-    EXPECT_EQ(GetMessagePayload(kMessage), kMessage + (c.type == kMessageTypePeerDescriptor ? 8u : 28u));
+    std::memset(GuestToHost(kMessageFormatMessage), 0, 0x400);
+    PrepareMessageOfType(kMessageFormatMessage, c.type);
+    Store<uint8_t>(kMessageFormatMessage + 17, c.countByte);
+    if (c.type == kMessageTypeVoice) Store<uint16_t>(kMessageFormatMessage + 8, c.voiceBytes);
+    EXPECT_EQ(GetMessageSize(kMessageFormatMessage), c.size) << int(c.type) << "/" << int(c.countByte);
+    EXPECT_EQ(GetMessageWireLength(kMessageFormatMessage), c.wire) << int(c.type) << "/" << int(c.countByte);
+    EXPECT_EQ(GetMessagePayload(kMessageFormatMessage), kMessageFormatMessage + (c.type == kMessageTypePeerDescriptor ? 8u : 28u));
   }
 }
 
 TEST_F(MessageFormat, HeadersAreStampedAndTheByteOrderIsLeftAlone) {
   // A voice message: InitMessageHeader stamps 6, the wire length follows
   // the byte count whatever the size word says.
-  std::memset(GuestToHost(kMessage), 0xAB, 64);
-  EXPECT_EQ(InitMessageHeader(kMessage, kMessageTypeVoice), 6u);
-  EXPECT_EQ(Load<uint16_t>(kMessage), 6);
-  EXPECT_EQ(Load<uint8_t>(kMessage + 3), 0xAB) << "bytes 3 to 7 stay";
-  Store<uint16_t>(kMessage + 8, 100);
-  SetMessageSize(kMessage, 108);
-  EXPECT_EQ(GetMessageWireLength(kMessage), 110u);
-  PrepareMessageOfType(kMessage, kMessageTypeHeartbeat);
-  EXPECT_EQ(Load<uint8_t>(kMessage + 3), 0);
-  EXPECT_EQ(Load<uint16_t>(kMessage), 10);
-  InitMessageHeaderFill(kMessage);
-  EXPECT_EQ(Load<uint8_t>(kMessage + 2), 0);
-  EXPECT_EQ(Load<uint16_t>(kMessage), 98);
+  std::memset(GuestToHost(kMessageFormatMessage), 0xAB, 64);
+  EXPECT_EQ(InitMessageHeader(kMessageFormatMessage, kMessageTypeVoice), 6u);
+  EXPECT_EQ(Load<uint16_t>(kMessageFormatMessage), 6);
+  EXPECT_EQ(Load<uint8_t>(kMessageFormatMessage + 3), 0xAB) << "bytes 3 to 7 stay";
+  Store<uint16_t>(kMessageFormatMessage + 8, 100);
+  SetMessageSize(kMessageFormatMessage, 108);
+  EXPECT_EQ(GetMessageWireLength(kMessageFormatMessage), 110u);
+  PrepareMessageOfType(kMessageFormatMessage, kMessageTypeHeartbeat);
+  EXPECT_EQ(Load<uint8_t>(kMessageFormatMessage + 3), 0);
+  EXPECT_EQ(Load<uint16_t>(kMessageFormatMessage), 10);
+  InitMessageHeaderFill(kMessageFormatMessage);
+  EXPECT_EQ(Load<uint8_t>(kMessageFormatMessage + 2), 0);
+  EXPECT_EQ(Load<uint16_t>(kMessageFormatMessage), 98);
   // A descriptor's key lies 8 bytes after the pointer.
-  Store<uint32_t>(kMessage + 16, 0x01020304);
-  EXPECT_EQ(GetWordAfterHeader(kMessage + 8), 0x01020304u);
-  EXPECT_EQ(SkipMessageHeader(kMessage), kMessage + 8);
-  std::vector<uint8_t> before(GuestToHost(kMessage), GuestToHost(kMessage) + 128);
-  NormalizeMessageByteOrder(kMessage);
-  NormalizeMessageByteOrder(kMessage);
-  EXPECT_EQ(std::vector<uint8_t>(GuestToHost(kMessage), GuestToHost(kMessage) + 128), before);
+  Store<uint32_t>(kMessageFormatMessage + 16, 0x01020304);
+  EXPECT_EQ(GetWordAfterHeader(kMessageFormatMessage + 8), 0x01020304u);
+  EXPECT_EQ(SkipMessageHeader(kMessageFormatMessage), kMessageFormatMessage + 8);
+  std::vector<uint8_t> before(GuestToHost(kMessageFormatMessage), GuestToHost(kMessageFormatMessage) + 128);
+  NormalizeMessageByteOrder(kMessageFormatMessage);
+  NormalizeMessageByteOrder(kMessageFormatMessage);
+  EXPECT_EQ(std::vector<uint8_t>(GuestToHost(kMessageFormatMessage), GuestToHost(kMessageFormatMessage) + 128), before);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ constexpr uint32_t kClientAddress = 0x7F000003;
 constexpr uint64_t kHostId = 0x10;
 constexpr uint64_t kClientId = 0x20;
 constexpr uint32_t kNames = 0x40000000;
-constexpr uint32_t kMessage = 0x40000400;
+constexpr uint32_t kPeerSessionMessage = 0x40000400;
 
 class PeerSession : public vk8test::SessionTransportTest {
  protected:
@@ -138,27 +138,27 @@ TEST_F(PeerSession, TheHostAdmitsUpToFourteenAndClientsTakeNoRequests) {
   PeerDescriptor d{};
   d.userId = 0x99;
   d.key = -1;
-  std::memcpy(GuestToHost(kMessage), &d, sizeof(d));
+  std::memcpy(GuestToHost(kPeerSessionMessage), &d, sizeof(d));
   T(host_).peerNetwork.table.block.peerCount = 14;
-  EXPECT_EQ(MergePeerDescriptors(table, kMessage, 1, kClientAddress), 0u);
+  EXPECT_EQ(MergePeerDescriptors(table, kPeerSessionMessage, 1, kClientAddress), 0u);
   EXPECT_EQ(FindPeerById(table, 0x99, 0), 0u);
   T(host_).peerNetwork.table.block.peerCount = 13;
-  EXPECT_EQ(MergePeerDescriptors(table, kMessage, 1, kClientAddress), 1u);
+  EXPECT_EQ(MergePeerDescriptors(table, kPeerSessionMessage, 1, kClientAddress), 1u);
   EXPECT_EQ(T(host_).peerNetwork.table.block.peerCount, 14);
   // An unknown peer with a key of its own: the host skips it, a client
   // takes it.
   d.userId = 0x98;
   d.key = 5;
-  std::memcpy(GuestToHost(kMessage), &d, sizeof(d));
-  EXPECT_EQ(MergePeerDescriptors(table, kMessage, 1, 0), 1u);
+  std::memcpy(GuestToHost(kPeerSessionMessage), &d, sizeof(d));
+  EXPECT_EQ(MergePeerDescriptors(table, kPeerSessionMessage, 1, 0), 1u);
   EXPECT_EQ(FindPeerById(table, 0x98, 0), 0u);
   const uint32_t clientTable = Table(client_);
   InitPeerTableAsClient(clientTable, kClientId, kNames + 32);
-  EXPECT_EQ(MergePeerDescriptors(clientTable, kMessage, 1, 0), 1u);
+  EXPECT_EQ(MergePeerDescriptors(clientTable, kPeerSessionMessage, 1, 0), 1u);
   EXPECT_NE(FindPeerById(clientTable, 0x98, 0), 0u);
   d.key = -1;
-  std::memcpy(GuestToHost(kMessage), &d, sizeof(d));
-  EXPECT_EQ(MergePeerDescriptors(clientTable, kMessage, 1, 0), 0u) << "a client admits nobody";
+  std::memcpy(GuestToHost(kPeerSessionMessage), &d, sizeof(d));
+  EXPECT_EQ(MergePeerDescriptors(clientTable, kPeerSessionMessage, 1, 0), 0u) << "a client admits nobody";
   // This console leaving keeps its slot, state 17.
   EXPECT_EQ(RemovePeer(Network(client_), kClientId), 1u);
   EXPECT_EQ(Peer(client_, 0).active, 1);
@@ -177,26 +177,26 @@ TEST_F(PeerSession, MessagesFromWhomTheyMayNotComeChangeNothing) {
   constexpr uint32_t kStranger = 0x7F000009;
   // The host's own list and block, as a client forged them.
   BuildPeerListMessage(Table(host_));
-  std::memcpy(GuestToHost(kMessage), T(host_).peerNetwork.table.messageBuffer, 508);
-  EXPECT_EQ(HandleMessageType13(Network(client_), kMessage, kStranger), 0u);
-  BuildSessionBlockMessage(Table(host_), kMessage);
-  EXPECT_EQ(HandleMessageType11(Network(client_), kMessage, kStranger + 1), 0u);
+  std::memcpy(GuestToHost(kPeerSessionMessage), T(host_).peerNetwork.table.messageBuffer, 508);
+  EXPECT_EQ(HandleMessageType13(Network(client_), kPeerSessionMessage, kStranger), 0u);
+  BuildSessionBlockMessage(Table(host_), kPeerSessionMessage);
+  EXPECT_EQ(HandleMessageType11(Network(client_), kPeerSessionMessage, kStranger + 1), 0u);
   // A descriptor of the client's user id from an address that is not its.
-  BuildDescriptorMessage(PeerRecordAt(Table(client_), 0), kMessage);
-  EXPECT_EQ(HandleMessageType12(Network(host_), kMessage, kStranger + 2), 0u);
+  BuildDescriptorMessage(PeerRecordAt(Table(client_), 0), kPeerSessionMessage);
+  EXPECT_EQ(HandleMessageType12(Network(host_), kPeerSessionMessage, kStranger + 2), 0u);
   // A clock reply from someone other than the host, a request on the host
   // from someone not admitted.
-  Store<uint8_t>(kMessage + 2, kMessageTypeClockSync);
-  Store<uint32_t>(kMessage + 24, 123456);
-  EXPECT_EQ(HandleMessageType10(Network(client_), kMessage, kStranger + 3), 0u);
-  EXPECT_EQ(HandleMessageType10(Network(host_), kMessage, kStranger + 4), 0u);
+  Store<uint8_t>(kPeerSessionMessage + 2, kMessageTypeClockSync);
+  Store<uint32_t>(kPeerSessionMessage + 24, 123456);
+  EXPECT_EQ(HandleMessageType10(Network(client_), kPeerSessionMessage, kStranger + 3), 0u);
+  EXPECT_EQ(HandleMessageType10(Network(host_), kPeerSessionMessage, kStranger + 4), 0u);
   // User id 0 is an empty record's (the host's unused second member, whose
   // send address is 0): it names no member, whatever the source.
   PeerDescriptor nobody{};
   nobody.key = -1;
-  std::memcpy(GuestToHost(kMessage + 8), &nobody, sizeof(nobody));
-  Store<uint8_t>(kMessage + 2, kMessageTypePeerDescriptor);
-  EXPECT_EQ(HandleMessageType12(Network(host_), kMessage, 0), 0u);
+  std::memcpy(GuestToHost(kPeerSessionMessage + 8), &nobody, sizeof(nobody));
+  Store<uint8_t>(kPeerSessionMessage + 2, kMessageTypePeerDescriptor);
+  EXPECT_EQ(HandleMessageType12(Network(host_), kPeerSessionMessage, 0), 0u);
   EXPECT_EQ(std::memcmp(&T(host_).peerNetwork.table, &hostBefore, offsetof(PeerTable, listeners)), 0);
   EXPECT_EQ(std::memcmp(&T(client_).peerNetwork.table, &clientBefore, offsetof(PeerTable, listeners)), 0);
   EXPECT_EQ(std::memcmp(&T(client_).peerNetwork.clock, &clockBefore, sizeof(SessionClock)), 0);
@@ -206,8 +206,8 @@ TEST_F(PeerSession, MessagesFromWhomTheyMayNotComeChangeNothing) {
   EXPECT_EQ(refused.notAdmitted, 1u);
   EXPECT_EQ(LogLines("[session] refused a type-"), 6u);
   // The same again is counted, not logged.
-  Store<uint8_t>(kMessage + 2, kMessageTypeSessionBlock);
-  EXPECT_EQ(HandleMessageType11(Network(client_), kMessage, kStranger + 1), 0u);
+  Store<uint8_t>(kPeerSessionMessage + 2, kMessageTypeSessionBlock);
+  EXPECT_EQ(HandleMessageType11(Network(client_), kPeerSessionMessage, kStranger + 1), 0u);
   EXPECT_EQ(LogLines("[session] refused a type-"), 6u);
   EXPECT_EQ(RefusedPeerMessageCounts().notFromHost, 4u);
 }

@@ -12,7 +12,7 @@ namespace {
 
 using namespace game;
 
-constexpr uint32_t kMessage = 0x40000000;
+constexpr uint32_t kReliableChannelMessage = 0x40000000;
 constexpr uint32_t kSecondMessage = 0x40000400;
 constexpr uint32_t kNowhere = 0x7F000009;
 
@@ -21,10 +21,10 @@ class ReliableChannelTest : public vk8test::SessionConsoles {
   void SetUp() override {
     vk8test::SessionConsoles::SetUp();
     ResetDroppedSessionDatagrams();
-    Claim(kMessage, 0x800);
+    Claim(kReliableChannelMessage, 0x800);
   }
   // A message of the type in the guest buffer, its payload zero.
-  static uint32_t Message(uint8_t type, uint32_t at = kMessage) {
+  static uint32_t Message(uint8_t type, uint32_t at = kReliableChannelMessage) {
     std::memset(GuestToHost(at), 0, kMaxMessageWireLength);
     PrepareMessageOfType(at, type);
     return at;

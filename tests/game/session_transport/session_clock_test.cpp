@@ -13,7 +13,7 @@ namespace {
 using namespace game;
 
 constexpr uint32_t kClock = 0x40000000;
-constexpr uint32_t kMessage = 0x40000100;
+constexpr uint32_t kSessionClockMessage = 0x40000100;
 // 50 MHz test counter: one clock unit (1 ms) is 50,000 ticks.
 constexpr uint64_t kTicksPerUnit = 50'000;
 
@@ -22,7 +22,7 @@ class SessionClockTest : public vk8test::GuestMemoryTest {
   void SetUp() override {
     GuestMemoryTest::SetUp();
     Claim(kClock, sizeof(SessionClock));
-    Claim(kMessage, 0x200);
+    Claim(kSessionClockMessage, 0x200);
     InitSessionClock(kClock);
   }
   SessionClock& C() { return SessionClockAt(kClock); }
@@ -34,36 +34,36 @@ TEST_F(SessionClockTest, AReplyWithABetterDelaySetsTheSharedTime) {
   // Request at local 1000; reply t2 = t3 = 5000, host shared 7000, taken at
   // local 1040: round trip 40, one way 20.
   clock_.Advance(1000 * kTicksPerUnit);
-  BuildClockRequest(kClock, kMessage);
-  EXPECT_EQ(Load<uint32_t>(kMessage + 16), 1000u);
-  EXPECT_EQ(Load<uint32_t>(kMessage + 8), 0xFFFFFFFFu);
-  EXPECT_EQ(Load<uint8_t>(kMessage + 2), kMessageTypeClockSync);
-  Store<uint32_t>(kMessage + 8, 1000);
-  Store<uint32_t>(kMessage + 12, 5000);
-  Store<uint32_t>(kMessage + 16, 5000);
-  Store<uint32_t>(kMessage + 24, 7000);
+  BuildClockRequest(kClock, kSessionClockMessage);
+  EXPECT_EQ(Load<uint32_t>(kSessionClockMessage + 16), 1000u);
+  EXPECT_EQ(Load<uint32_t>(kSessionClockMessage + 8), 0xFFFFFFFFu);
+  EXPECT_EQ(Load<uint8_t>(kSessionClockMessage + 2), kMessageTypeClockSync);
+  Store<uint32_t>(kSessionClockMessage + 8, 1000);
+  Store<uint32_t>(kSessionClockMessage + 12, 5000);
+  Store<uint32_t>(kSessionClockMessage + 16, 5000);
+  Store<uint32_t>(kSessionClockMessage + 24, 7000);
   clock_.Advance(40 * kTicksPerUnit);
-  EXPECT_EQ(ApplyClockReply(kClock, kMessage + 8), 1u);
+  EXPECT_EQ(ApplyClockReply(kClock, kSessionClockMessage + 8), 1u);
   EXPECT_EQ(C().localTime, 1040u);
   EXPECT_EQ(C().sharedTime, 7020u);
   EXPECT_EQ(C().bestDelay, 20);
   // A longer round trip later changes nothing but the running times.
   clock_.Advance(100 * kTicksPerUnit);
-  Store<uint32_t>(kMessage + 8, 1040);
-  EXPECT_EQ(ApplyClockReply(kClock, kMessage + 8), 0u);
+  Store<uint32_t>(kSessionClockMessage + 8, 1040);
+  EXPECT_EQ(ApplyClockReply(kClock, kSessionClockMessage + 8), 0u);
   EXPECT_EQ(C().sharedTime, 7120u) << "7020 run on by 100 units";
   EXPECT_EQ(C().bestDelay, 20);
 }
 
 TEST_F(SessionClockTest, TheHostRepliesWithItsTimes) {
   clock_.Advance(300 * kTicksPerUnit);
-  Store<uint32_t>(kMessage + 0x80 + 16, 77);  // a request's t1
-  BuildClockReply(kClock, kMessage + 0x80 + 8, kMessage);
-  EXPECT_EQ(Load<uint32_t>(kMessage + 8), 77u);
-  EXPECT_EQ(Load<uint32_t>(kMessage + 12), 300u);
-  EXPECT_EQ(Load<uint32_t>(kMessage + 16), 300u);
-  EXPECT_EQ(Load<uint32_t>(kMessage + 20), 0xFFFFFFFFu);
-  EXPECT_EQ(Load<uint32_t>(kMessage + 24), 300u);
+  Store<uint32_t>(kSessionClockMessage + 0x80 + 16, 77);  // a request's t1
+  BuildClockReply(kClock, kSessionClockMessage + 0x80 + 8, kSessionClockMessage);
+  EXPECT_EQ(Load<uint32_t>(kSessionClockMessage + 8), 77u);
+  EXPECT_EQ(Load<uint32_t>(kSessionClockMessage + 12), 300u);
+  EXPECT_EQ(Load<uint32_t>(kSessionClockMessage + 16), 300u);
+  EXPECT_EQ(Load<uint32_t>(kSessionClockMessage + 20), 0xFFFFFFFFu);
+  EXPECT_EQ(Load<uint32_t>(kSessionClockMessage + 24), 300u);
 }
 
 TEST_F(SessionClockTest, ACountdownOf32GivesEightRequests) {

@@ -22,13 +22,13 @@ namespace {
 using namespace game;
 using vk8test::LoopbackConsoles;
 
-constexpr uint32_t kMessage = 0x40200000;
+constexpr uint32_t kSessionMembershipMessage = 0x40200000;
 
 class Membership : public vk8test::SessionConsoles {
  protected:
   void SetUp() override {
     vk8test::SessionConsoles::SetUp();
-    Claim(kMessage, 0x1000);
+    Claim(kSessionMembershipMessage, 0x1000);
     ResetDroppedSessionDatagrams();
   }
   void TearDown() override {
@@ -99,9 +99,9 @@ class Membership : public vk8test::SessionConsoles {
     return ids;
   }
   static uint32_t Message(uint8_t type) {
-    std::memset(GuestToHost(kMessage), 0, kMaxMessageWireLength);
-    PrepareMessageOfType(kMessage, type);
-    return kMessage;
+    std::memset(GuestToHost(kSessionMembershipMessage), 0, kMaxMessageWireLength);
+    PrepareMessageOfType(kSessionMembershipMessage, type);
+    return kSessionMembershipMessage;
   }
   static std::vector<uint32_t> Slots(uint32_t t) {
     return {T(t).publicSlotsFilled, T(t).publicSlotsOpen, T(t).privateSlotsFilled, T(t).privateSlotsOpen};

@@ -19,7 +19,7 @@ namespace {
 
 using namespace game;
 
-constexpr uint32_t kMessage = 0x40000000;
+constexpr uint32_t kSessionSendMessage = 0x40000000;
 constexpr uint32_t kStranger = 0x7F000009;
 constexpr int32_t kRaceFrame = 1234;
 
@@ -27,13 +27,13 @@ class SessionSend : public vk8test::SessionConsoles {
  protected:
   void SetUp() override {
     vk8test::SessionConsoles::SetUp();
-    Claim(kMessage, 0x400);
+    Claim(kSessionSendMessage, 0x400);
     Claim(RaceStatePointer(), 4);
   }
   static uint32_t Message(uint8_t type) {
-    std::memset(GuestToHost(kMessage), 0, kMaxMessageWireLength);
-    PrepareMessageOfType(kMessage, type);
-    return kMessage;
+    std::memset(GuestToHost(kSessionSendMessage), 0, kMaxMessageWireLength);
+    PrepareMessageOfType(kSessionSendMessage, type);
+    return kSessionSendMessage;
   }
   static uint32_t EventCount() { return GuestRef<OnlineEventLog>(OnlineEventLogPointer())->nextIndex; }
   // Lines written since the count `before` (fewer than the ring's 28).
@@ -369,13 +369,13 @@ TEST_F(SessionSend, TheSharedBlockReachesEachPeerWithItsOwnOrder) {
   // From someone who is no peer: ignored. Only the host shares its block:
   // from the other client (an admitted peer), or on the host, it is refused.
   Message(kMessageTypeSharedBlock);
-  Store<uint8_t>(kMessage + 8, 9);
-  HandleMessageType9(other_, kMessage, kStranger);
+  Store<uint8_t>(kSessionSendMessage + 8, 9);
+  HandleMessageType9(other_, kSessionSendMessage, kStranger);
   EXPECT_EQ(m.hostSubState, 4);
   ASSERT_NE(FindPeerByAddress(Table(other_), kClientAddress), 0u);
   const uint32_t refused = RefusedPeerMessageCounts().notFromHost;
-  ASSERT_EQ(SendPacket(T(client_).socketRecord, kMessage, kOtherAddress), 1u);
-  ASSERT_EQ(SendPacket(T(client_).socketRecord, kMessage, kHostAddress), 1u);
+  ASSERT_EQ(SendPacket(T(client_).socketRecord, kSessionSendMessage, kOtherAddress), 1u);
+  ASSERT_EQ(SendPacket(T(client_).socketRecord, kSessionSendMessage, kHostAddress), 1u);
   ASSERT_TRUE(Deliver(other_));
   ASSERT_TRUE(Deliver(host_));
   EXPECT_EQ(m.hostSubState, 4);

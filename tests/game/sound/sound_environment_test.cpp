@@ -15,13 +15,13 @@ namespace {
 
 using game::SoundEnvironment;
 
-constexpr float kPi = std::numbers::pi_v<float>;
-constexpr float kDeg = kPi / 180.0f;
+constexpr float kSoundEnvironmentPi = std::numbers::pi_v<float>;
+constexpr float kDeg = kSoundEnvironmentPi / 180.0f;
 constexpr uint32_t kListener = 0x40000400;
 constexpr uint32_t kSource = 0x40000440;
-constexpr uint32_t kLevels = 0x40000480;
+constexpr uint32_t kSoundEnvironmentLevels = 0x40000480;
 
-float Gain(double level) { return float(std::pow(10.0, level / 20.0)); }
+float SoundEnvironmentGain(double level) { return float(std::pow(10.0, level / 20.0)); }
 
 void PutWord(std::string& bytes, std::size_t at, uint32_t value) {
   if (bytes.size() < at + 4) bytes.resize(at + 4, '\0');
@@ -85,7 +85,7 @@ TEST_F(SoundEnvironmentTest, TheEnvironmentIsMadeOnceAndReleased) {
   EXPECT_EQ(E()->maxDopplerRatio, 2.0f);
   EXPECT_EQ(E()->presets[15].maxDistance, 500.0f);
   EXPECT_EQ(E()->presets[15].reserved[4], 0.0f);
-  EXPECT_FLOAT_EQ(E()->presets[3].zones[1].distanceGain, Gain(-3.0));
+  EXPECT_FLOAT_EQ(E()->presets[3].zones[1].distanceGain, SoundEnvironmentGain(-3.0));
   EXPECT_EQ(E()->presets[3].zones[1].send, -16.0f) << "send level -10 plus the send offset -6";
   EXPECT_EQ(E()->presets[0].zones[9].distanceGain, 0.0f) << "-96 dB is silence";
   EXPECT_EQ(game::SndInitEnvironment(0), game::kSndFailure);
@@ -132,9 +132,9 @@ TEST_F(SoundEnvironmentTest, PresetsAreReadOnlyWhenTheDescriptionFitsItsBlock) {
     EXPECT_TRUE(log.Contains(c.logged)) << c.what;
     if (c.applied > 0) {
       EXPECT_EQ(E()->presets[1].zones[2].distance, 60.0f) << c.what;
-      EXPECT_FLOAT_EQ(E()->presets[1].zones[2].distanceGain, Gain(-4.0)) << c.what;
+      EXPECT_FLOAT_EQ(E()->presets[1].zones[2].distanceGain, SoundEnvironmentGain(-4.0)) << c.what;
       EXPECT_EQ(E()->presets[1].zones[2].send, -7.0f) << c.what;
-      EXPECT_FLOAT_EQ(E()->presets[1].zones[2].lowFrequencyGain, Gain(-3.0)) << c.what;
+      EXPECT_FLOAT_EQ(E()->presets[1].zones[2].lowFrequencyGain, SoundEnvironmentGain(-3.0)) << c.what;
       EXPECT_EQ(E()->presets[1].zones[2].carried, 1.0f) << c.what;
       EXPECT_EQ(E()->presets[1].maxDistance, 1000.0f) << c.what;
     }
@@ -155,9 +155,9 @@ TEST_F(SoundEnvironmentTest, ASourceGetsItsZonesPanAndDistanceGain) {
       {"at the listener", {0, 0, 0}, 1.0f, -18.0f, 1.0f, 1.0f},
       {"nearer than zone 0", {0, 0, -4}, 1.0f, -18.0f, 1.0f, 1.0f},
       // Halfway from zone 0 (5 m) to zone 1 (15 m); audibility from zone 1.
-      {"10 m ahead", {0, 0, -10}, 1.0f + 0.5f * (Gain(-3.0) - 1.0f), -17.0f, 1.0f + 0.5f * (Gain(-3.0) - 1.0f), 0.9f},
+      {"10 m ahead", {0, 0, -10}, 1.0f + 0.5f * (SoundEnvironmentGain(-3.0) - 1.0f), -17.0f, 1.0f + 0.5f * (SoundEnvironmentGain(-3.0) - 1.0f), 0.9f},
       // Exactly at zone 1's threshold: zone 1's values, zone 2's audibility.
-      {"at 15 m", {0, 15, 0}, Gain(-3.0), -16.0f, Gain(-3.0), 0.8f},
+      {"at 15 m", {0, 15, 0}, SoundEnvironmentGain(-3.0), -16.0f, SoundEnvironmentGain(-3.0), 0.8f},
       {"beyond every zone", {600, 0, 0}, 0.0f, -10.0f, 0.0f, 0.0f},
   };
   for (const Case& c : cases) {
@@ -184,13 +184,13 @@ TEST_F(SoundEnvironmentTest, TheAzimuthTurnsWithTheListener) {
   const Case cases[] = {
       {"ahead", {0, 0, -1}, {0, 0, -500}, 0.0f},
       {"ahead, listener facing +x", {1, 0, 0}, {500, 0, 0}, 0.0f},
-      {"abeam right", {0, 0, -1}, {500, 0, 0}, kPi / 2},
-      {"abeam left", {0, 0, -1}, {-500, 0, 0}, -kPi / 2},
-      {"right, listener facing +x", {1, 0, 0}, {0, 0, 500}, kPi / 2},
-      {"ahead right", {0, 0, -1}, {500, 0, -500}, kPi / 4},
-      {"behind left", {0, 0, -1}, {-500, 0, 500}, -3 * kPi / 4},
-      {"straight behind", {0, 0, -1}, {0, 0, 500}, -kPi},
-      {"behind, a little right", {0, 0, -1}, {0.001f, 0, 500}, kPi},
+      {"abeam right", {0, 0, -1}, {500, 0, 0}, kSoundEnvironmentPi / 2},
+      {"abeam left", {0, 0, -1}, {-500, 0, 0}, -kSoundEnvironmentPi / 2},
+      {"right, listener facing +x", {1, 0, 0}, {0, 0, 500}, kSoundEnvironmentPi / 2},
+      {"ahead right", {0, 0, -1}, {500, 0, -500}, kSoundEnvironmentPi / 4},
+      {"behind left", {0, 0, -1}, {-500, 0, 500}, -3 * kSoundEnvironmentPi / 4},
+      {"straight behind", {0, 0, -1}, {0, 0, 500}, -kSoundEnvironmentPi},
+      {"behind, a little right", {0, 0, -1}, {0.001f, 0, 500}, kSoundEnvironmentPi},
   };
   for (const Case& c : cases) {
     Listener({0, 0, 0}, {0, 0, 0}, {c.front[0], c.front[1], c.front[2]});
@@ -306,8 +306,8 @@ TEST_F(SoundEnvironmentTest, AnglesWrapIntoOneTurn) {
   struct Case {
     float in, out;
   };
-  const Case cases[] = {{0.0f, 0.0f},       {2 * kPi, 0.0f},        {-0.5f, 2 * kPi - 0.5f},
-                        {2 * kPi + 0.5f, 0.5f}, {-7 * kPi, kPi},    {1e9f, 0.0f},
+  const Case cases[] = {{0.0f, 0.0f},       {2 * kSoundEnvironmentPi, 0.0f},        {-0.5f, 2 * kSoundEnvironmentPi - 0.5f},
+                        {2 * kSoundEnvironmentPi + 0.5f, 0.5f}, {-7 * kSoundEnvironmentPi, kSoundEnvironmentPi},    {1e9f, 0.0f},
                         {-1e9f, 0.0f},      {std::nanf(""), 0.0f},  {INFINITY, 0.0f}};
   for (const Case& c : cases) EXPECT_NEAR(game::WrapSoundAngle(c.in), c.out, 2e-6f) << c.in;
 }
@@ -318,7 +318,7 @@ TEST_F(SoundEnvironmentTest, PanningSharesASectorsSpeakersByTheSineLaw) {
   // surround-right 110 degrees; sector reference angles at the middles.
   EXPECT_NEAR(E()->sectors[0].width, 60 * kDeg, 1e-6f);
   EXPECT_NEAR(E()->sectors[1].referenceAngle, 70 * kDeg, 1e-6f);
-  EXPECT_NEAR(E()->sectors[2].referenceAngle, kPi, 1e-6f);
+  EXPECT_NEAR(E()->sectors[2].referenceAngle, kSoundEnvironmentPi, 1e-6f);
   const uint32_t env = Env();
   EXPECT_EQ(game::FindSpeakerSector(env, std::nextafter(float(E()->speakers[1].angle), 0.0f)), 0)
       << "just below front-right";
@@ -329,13 +329,13 @@ TEST_F(SoundEnvironmentTest, PanningSharesASectorsSpeakersByTheSineLaw) {
   EXPECT_NEAR(game::SignedAngleToSpeaker(env, 0.0f, 0), 30 * kDeg, 1e-6f);
   EXPECT_NEAR(game::SignedAngleToSpeaker(env, 0.0f, 1), -30 * kDeg, 1e-6f);
 
-  const float half = std::sin(kPi / 4);
+  const float half = std::sin(kSoundEnvironmentPi / 4);
   struct Case {
     const char* what;
     float angle, spread;
     std::array<float, 4> gains;  // front-left, front-right, surround-left, surround-right
   };
-  auto pair = [](float s) { return std::sin(kPi / 4 * (1 + s)); };
+  auto pair = [](float s) { return std::sin(kSoundEnvironmentPi / 4 * (1 + s)); };
   auto opposite = [&](float s) { return std::sqrt(1 - pair(s) * pair(s)); };
   const Case cases[] = {
       {"at front-right, spread 1", E()->speakers[1].angle, 1.0f, {0, 1, 0, 0}},
@@ -347,9 +347,9 @@ TEST_F(SoundEnvironmentTest, PanningSharesASectorsSpeakersByTheSineLaw) {
       {"ahead, spread 0", 0.0f, 0.0f, {half * pair(0), half * pair(0), half * opposite(0), half * opposite(0)}},
       {"any of the right sector, spread 0", 100 * kDeg, 0.0f,
        {half * opposite(0), half * pair(0), half * opposite(0), half * pair(0)}},
-      {"behind, spread 1", kPi, 1.0f, {0, 0, half, half}},
+      {"behind, spread 1", kSoundEnvironmentPi, 1.0f, {0, 0, half, half}},
       // 15 degrees right: a quarter past the front sector's middle.
-      {"15 degrees, spread 1", 15 * kDeg, 1.0f, {std::sin(kPi / 2 * 0.25f), std::sin(kPi / 2 * 0.75f), 0, 0}},
+      {"15 degrees, spread 1", 15 * kDeg, 1.0f, {std::sin(kSoundEnvironmentPi / 2 * 0.25f), std::sin(kSoundEnvironmentPi / 2 * 0.75f), 0, 0}},
   };
   for (const Case& c : cases) {
     const auto g = Pan(c.angle, c.spread);
@@ -362,24 +362,24 @@ TEST_F(SoundEnvironmentTest, PanningSharesASectorsSpeakersByTheSineLaw) {
   struct Same {
     float a, b;
   };
-  for (const Same c : {Same{2 * kPi, 0.0f}, Same{-0.5f, 2 * kPi - 0.5f}, Same{2 * kPi + 0.5f, 0.5f}}) {
+  for (const Same c : {Same{2 * kSoundEnvironmentPi, 0.0f}, Same{-0.5f, 2 * kSoundEnvironmentPi - 0.5f}, Same{2 * kSoundEnvironmentPi + 0.5f, 0.5f}}) {
     const auto ga = Pan(c.a, 0.7f), gb = Pan(c.b, 0.7f);
     for (int s = 0; s < 6; ++s) EXPECT_NEAR(ga[s], gb[s], 2e-6f) << c.a;
   }
 }
 
 TEST_F(SoundEnvironmentTest, FlatPanningWithoutAnEnvironmentUsesTheDefaultSpeakers) {
-  Claim(kLevels, 24);
-  ASSERT_EQ(game::ComputeFlatPanLevels(70 * kDeg, 1.0f, kLevels), 0);
-  const float half = std::sin(kPi / 4);
-  const auto levels = GetFloats<6>(kLevels);
+  Claim(kSoundEnvironmentLevels, 24);
+  ASSERT_EQ(game::ComputeFlatPanLevels(70 * kDeg, 1.0f, kSoundEnvironmentLevels), 0);
+  const float half = std::sin(kSoundEnvironmentPi / 4);
+  const auto levels = GetFloats<6>(kSoundEnvironmentLevels);
   EXPECT_EQ(levels, (std::array<float, 6>{0, levels[1], 0, 0, 0, levels[5]}));
   EXPECT_NEAR(levels[1], half, 2e-6f);
   EXPECT_NEAR(levels[5], half, 2e-6f);
   ASSERT_EQ(game::SndInitEnvironment(0), 0);
-  ASSERT_EQ(game::ComputeFlatPanLevels(0.0f, 1.0f, kLevels), 0);
-  EXPECT_NEAR(GetFloats<6>(kLevels)[0], half, 2e-6f);
-  EXPECT_EQ(GetFloats<6>(kLevels)[2], 0.0f);
+  ASSERT_EQ(game::ComputeFlatPanLevels(0.0f, 1.0f, kSoundEnvironmentLevels), 0);
+  EXPECT_NEAR(GetFloats<6>(kSoundEnvironmentLevels)[0], half, 2e-6f);
+  EXPECT_EQ(GetFloats<6>(kSoundEnvironmentLevels)[2], 0.0f);
 }
 
 }  // namespace

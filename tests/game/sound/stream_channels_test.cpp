@@ -16,7 +16,7 @@ using game::StreamChannel;
 
 constexpr uint32_t kName = 0x40000000;
 constexpr uint32_t kRecord = 0x40000100;
-constexpr uint32_t kLevels = 0x40000200;
+constexpr uint32_t kStreamChannelsLevels = 0x40000200;
 constexpr uint32_t kHeader = 0x40001000;
 
 class StreamChannels : public vk8test::SoundTest {
@@ -63,7 +63,7 @@ TEST_F(StreamChannels, AChannelBeyondTheCountIsRefusedByEveryOperation) {
     EXPECT_EQ(game::SetStreamVolume(c, 1.0f), bad) << c;
     EXPECT_EQ(game::SetStreamFilterWidth(c, 3), bad) << c;
     EXPECT_EQ(game::SetStreamLevelMode(c, 1), bad) << c;
-    EXPECT_EQ(game::SetStreamSpeakerLevels(c, kLevels, 1.0f), bad) << c;
+    EXPECT_EQ(game::SetStreamSpeakerLevels(c, kStreamChannelsLevels, 1.0f), bad) << c;
     EXPECT_EQ(game::GetStreamStatus(c, kRecord), bad) << c;
     EXPECT_EQ(game::GetStreamPosition(c, 4000), bad) << c;
   }
@@ -188,9 +188,9 @@ TEST_F(StreamChannels, PauseStopAndGoActOnlyInTheirPhases) {
 
 TEST_F(StreamChannels, SettersWriteTheirFields) {
   const float levels[6] = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f};
-  for (uint32_t i = 0; i < 6; ++i) rex::Store<float>(kLevels + 4 * i, levels[i]);
+  for (uint32_t i = 0; i < 6; ++i) rex::Store<float>(kStreamChannelsLevels + 4 * i, levels[i]);
   for (float ratio : {1.0f, 2.0f, 0.5f}) {
-    ASSERT_EQ(game::SetStreamSpeakerLevels(1, kLevels, ratio), 0);
+    ASSERT_EQ(game::SetStreamSpeakerLevels(1, kStreamChannelsLevels, ratio), 0);
     EXPECT_EQ(C(1).pitch, int32_t(game::RatioToPitch(ratio))) << ratio;
   }
   for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(float(C(1).speakerLevels[i]), levels[i]);

@@ -22,9 +22,9 @@ namespace {
 
 using game::StreamChannel;
 
-constexpr uint32_t kName = 0x40000000;
+constexpr uint32_t kStreamPlaybackName = 0x40000000;
 constexpr uint32_t kState = 0x40000100;
-constexpr uint32_t kSamples = 0x40010000;
+constexpr uint32_t kStreamPlaybackSamples = 0x40010000;
 // Channel 1: mono PCM, four slots of 0x400 bytes (512 frames), three primed
 // packets' room (two queued while priming).
 constexpr uint32_t kSlot = 0x400;
@@ -45,8 +45,8 @@ class StreamPlayback : public vk8test::SoundCueTest {
     SoundCueTest::SetUp();
     console::ResetFileSystemForTesting();
     ASSERT_TRUE(console::MountFileDevice("game", dir_.path()));
-    Claim(kName, 0x200);
-    Claim(kSamples, 0x10000);
+    Claim(kStreamPlaybackName, 0x200);
+    Claim(kStreamPlaybackSamples, 0x10000);
     ASSERT_EQ(game::SetSoundGroupLevel(0, 0.0f), 0u);
     ASSERT_EQ(game::InitStreamEngine(4), 0);
     game::StopStreamEngine();
@@ -72,8 +72,8 @@ class StreamPlayback : public vk8test::SoundCueTest {
   static StreamChannel& C(int32_t channel) { return game::StreamChannelRecord(channel); }
   void File(const std::string& name, const std::string& content) { dir_.Write(name, content); }
   static int32_t Play(int32_t channel, const std::string& name, uint32_t offset = 0, bool wait = false) {
-    std::memcpy(rex::GuestToHost(kName), name.c_str(), name.size() + 1);
-    return wait ? game::StreamPlayAndWait(channel, kName, offset) : game::StreamPlay(channel, kName, offset);
+    std::memcpy(rex::GuestToHost(kStreamPlaybackName), name.c_str(), name.size() + 1);
+    return wait ? game::StreamPlayAndWait(channel, kStreamPlaybackName, offset) : game::StreamPlay(channel, kStreamPlaybackName, offset);
   }
   static void Passes(int count) {
     for (int i = 0; i < count; ++i) game::StreamControlPass();
@@ -452,7 +452,7 @@ class SampleStreams : public StreamPlayback {
  protected:
   // `frames` mono frames at kSamples + offset.
   uint32_t Buffer(uint32_t offset, uint32_t frames, int16_t value) {
-    return WriteConstantPcm(kSamples + offset, frames, {value});
+    return WriteConstantPcm(kStreamPlaybackSamples + offset, frames, {value});
   }
 };
 
@@ -460,31 +460,31 @@ class SampleStreams : public StreamPlayback {
 // the voice's position, limited to 0 and 4,800.
 TEST_F(SampleStreams, QueuedAmountsAreReportedWithinTheirLimits) {
   const uint32_t bytes = Buffer(0, 480, 8000);
-  ASSERT_GE(game::OpenSampleStream(1, kSamples, int32_t(bytes), 1, 48000), 0);
+  ASSERT_GE(game::OpenSampleStream(1, kStreamPlaybackSamples, int32_t(bytes), 1, 48000), 0);
   EXPECT_EQ(C(1).phase, game::kStreamSampleStream);
-  EXPECT_EQ(game::SubmitSampleStreamBuffer(1, kSamples, 0), int32_t(bytes)) << "nothing queued, only reported";
+  EXPECT_EQ(game::SubmitSampleStreamBuffer(1, kStreamPlaybackSamples, 0), int32_t(bytes)) << "nothing queued, only reported";
   EXPECT_EQ(Queued(1), 1u);
-  for (int i = 0; i < 5; ++i) game::SubmitSampleStreamBuffer(1, kSamples, int32_t(bytes));
-  EXPECT_EQ(game::SubmitSampleStreamBuffer(1, kSamples, int32_t(bytes)), game::kSampleStreamQueueLimit);
+  for (int i = 0; i < 5; ++i) game::SubmitSampleStreamBuffer(1, kStreamPlaybackSamples, int32_t(bytes));
+  EXPECT_EQ(game::SubmitSampleStreamBuffer(1, kStreamPlaybackSamples, int32_t(bytes)), game::kSampleStreamQueueLimit);
   game::SetSampleStreamParams(1, 1.0f);
   const std::vector<float> mix = Mix(7 * 480);
   console::WaitForAudioCompletions();
   EXPECT_EQ(C(1).readPosition, 7 * bytes) << "completed packets count";
-  EXPECT_EQ(game::SubmitSampleStreamBuffer(1, kSamples, 0), 0) << "all played";
+  EXPECT_EQ(game::SubmitSampleStreamBuffer(1, kStreamPlaybackSamples, 0), 0) << "all played";
   EXPECT_GT(mix[6 * 100 + 2], 0.0f) << "the buffers sound";
   // More completed than queued reports 0.
   C(1).readPosition = 7 * bytes + 64;
-  EXPECT_EQ(game::SubmitSampleStreamBuffer(1, kSamples, 0), 0);
+  EXPECT_EQ(game::SubmitSampleStreamBuffer(1, kStreamPlaybackSamples, 0), 0);
 }
 
 // Opening on a sample stream releases its voice first; closing -1 leaves
 // sample streams alone; releasing a channel without a voice only idles it.
 TEST_F(SampleStreams, OpenCloseAndRelease) {
   const uint32_t bytes = Buffer(0, 256, 1000);
-  ASSERT_GE(game::OpenSampleStream(1, kSamples, int32_t(bytes), 1, 48000), 0);
+  ASSERT_GE(game::OpenSampleStream(1, kStreamPlaybackSamples, int32_t(bytes), 1, 48000), 0);
   const uint32_t first = C(1).voice;
   ASSERT_NE(first, 0u);
-  ASSERT_GE(game::OpenSampleStream(1, kSamples, int32_t(bytes), 1, 48000), 0);
+  ASSERT_GE(game::OpenSampleStream(1, kStreamPlaybackSamples, int32_t(bytes), 1, 48000), 0);
   EXPECT_NE(C(1).voice, 0u);
   EXPECT_EQ(console::GetAudioStatistics().source_voices, 1u) << "the first voice was released";
   EXPECT_EQ(game::CloseSampleStream(-1), 0);
@@ -495,7 +495,7 @@ TEST_F(SampleStreams, OpenCloseAndRelease) {
   EXPECT_EQ(game::CloseSampleStream(1), 0);
   EXPECT_EQ(C(1).phase, game::kStreamIdle);
   EXPECT_EQ(C(1).voice, 0u);
-  EXPECT_EQ(game::SubmitSampleStreamBuffer(1, kSamples, int32_t(bytes)), 0) << "no voice: nothing queued";
+  EXPECT_EQ(game::SubmitSampleStreamBuffer(1, kStreamPlaybackSamples, int32_t(bytes)), 0) << "no voice: nothing queued";
   C(2).phase = game::kStreamSampleStream;
   game::ReleaseSampleStreamVoice(2);
   EXPECT_EQ(C(2).phase, game::kStreamIdle);
@@ -505,7 +505,7 @@ TEST_F(SampleStreams, OpenCloseAndRelease) {
 // 7 and no fade.
 TEST_F(SampleStreams, TheLevelIsTheCallersWithoutFade) {
   const uint32_t bytes = Buffer(0, 4800, 16000);
-  ASSERT_GE(game::OpenSampleStream(1, kSamples, int32_t(bytes), 1, 48000), 0);
+  ASSERT_GE(game::OpenSampleStream(1, kStreamPlaybackSamples, int32_t(bytes), 1, 48000), 0);
   EXPECT_EQ(game::SetSampleStreamParams(1, 0.5f), 0);
   EXPECT_EQ(C(1).streamParams.soundGroup, game::kSampleStreamGroup);
   EXPECT_EQ(float(C(1).streamParams.streamLevel), 0.0f);
@@ -556,8 +556,8 @@ TEST_F(StreamThreads, ASampleStreamWaitsForThePlayingStreamToEnd) {
   File("loop.str", vk8test::MakeStreamFile({.channels = 1, .loopFrame = 0}, Samples(6 * kSlotFrames)));
   ASSERT_EQ(Play(1, "loop.str"), 0);
   vk8test::AwaitTrue([] { return PhaseOf(1) == game::kStreamPlaying; });
-  const uint32_t bytes = WriteConstantPcm(kSamples, 256, {1000});
-  EXPECT_GE(game::OpenSampleStream(1, kSamples, int32_t(bytes), 1, 48000), 0);
+  const uint32_t bytes = WriteConstantPcm(kStreamPlaybackSamples, 256, {1000});
+  EXPECT_GE(game::OpenSampleStream(1, kStreamPlaybackSamples, int32_t(bytes), 1, 48000), 0);
   game::StopStreamEngine();
   EXPECT_EQ(C(1).phase, game::kStreamSampleStream);
   EXPECT_NE(C(1).voice, 0u);

@@ -9,8 +9,8 @@ namespace {
 constexpr uint32_t kHandle = 0x40001000;
 constexpr uint32_t kOtherHandle = 0x40001040;
 constexpr uint32_t kInstance = 0x40001100;
-constexpr uint32_t kName = 0x40001200;
-constexpr uint32_t kResult = 0x40001300;
+constexpr uint32_t kMovieHandlesName = 0x40001200;
+constexpr uint32_t kMovieHandlesResult = 0x40001300;
 
 // A movie whose global object holds "count" (an integer 5), "speed" (a
 // number 2.75) and "title" (an object: no integer).
@@ -31,12 +31,12 @@ class MovieVariables : public vk8test::UiScriptTest {
     game::InitUiMovieHandle(kHandle);
     WriteBE<uint32_t>(kHandle, kInstance);
     WriteBE<uint32_t>(kInstance + game::kMoviePlayerScriptContext, kContext);
-    WriteBE<int32_t>(kResult, -77);
+    WriteBE<int32_t>(kMovieHandlesResult, -77);
   }
   int32_t Get(const char* name) {
-    WriteString(kName, name);
-    return rex::CallGuest<uint32_t>(game::kMovieGetIntVariableAddress, kHandle, kName, kResult) != 0
-               ? ReadBE<int32_t>(kResult)
+    WriteString(kMovieHandlesName, name);
+    return rex::CallGuest<uint32_t>(game::kMovieGetIntVariableAddress, kHandle, kMovieHandlesName, kMovieHandlesResult) != 0
+               ? ReadBE<int32_t>(kMovieHandlesResult)
                : -99;
   }
   uint32_t global_ = 0, count_ = 0, speed_ = 0;
@@ -53,13 +53,13 @@ TEST_F(MovieVariables, AFreshHandleHoldsNothing) {
   EXPECT_EQ(h->defaultImageTable, 0u);
   EXPECT_EQ(h->listener, 0u);
   EXPECT_EQ(h->resource, 0u);
-  WriteString(kName, "count");
-  EXPECT_EQ(game::MovieGetIntVariable(kOtherHandle, kName, kResult), 0u);
-  EXPECT_EQ(ReadBE<int32_t>(kResult), -77) << "the result word is not written";
-  game::MovieSetIntVariable(kOtherHandle, kName, 3);  // no instance: nothing
+  WriteString(kMovieHandlesName, "count");
+  EXPECT_EQ(game::MovieGetIntVariable(kOtherHandle, kMovieHandlesName, kMovieHandlesResult), 0u);
+  EXPECT_EQ(ReadBE<int32_t>(kMovieHandlesResult), -77) << "the result word is not written";
+  game::MovieSetIntVariable(kOtherHandle, kMovieHandlesName, 3);  // no instance: nothing
   // An instance without a script context reads nothing either.
   WriteBE<uint32_t>(kOtherHandle, kInstance + 0x40);
-  EXPECT_EQ(game::MovieGetIntVariable(kOtherHandle, kName, kResult), 0u);
+  EXPECT_EQ(game::MovieGetIntVariable(kOtherHandle, kMovieHandlesName, kMovieHandlesResult), 0u);
 }
 
 TEST_F(MovieVariables, ReadsGoThroughTheIntegerConversion) {
@@ -80,25 +80,25 @@ TEST_F(MovieVariables, ReadsGoThroughTheIntegerConversion) {
 }
 
 TEST_F(MovieVariables, WritesReachOnlyAnIntegerMember) {
-  WriteString(kName, "count");
-  rex::CallGuest(game::kMovieSetIntVariableAddress, kHandle, kName, int32_t{-12});
+  WriteString(kMovieHandlesName, "count");
+  rex::CallGuest(game::kMovieSetIntVariableAddress, kHandle, kMovieHandlesName, int32_t{-12});
   EXPECT_EQ(rex::Load<int32_t>(count_ + 8), -12);
-  WriteString(kName, "speed");
-  game::MovieSetIntVariable(kHandle, kName, 9);
+  WriteString(kMovieHandlesName, "speed");
+  game::MovieSetIntVariable(kHandle, kMovieHandlesName, 9);
   EXPECT_EQ(rex::Load<float>(speed_ + 8), 2.75f) << "a number is left as it was";
   // A copy from one movie to another: the target's integer takes the value.
   vk8test::UiScriptTest::SetMember(global_, "total", game::NewIntegerCell(0));
-  WriteString(kName, "count");
+  WriteString(kMovieHandlesName, "count");
   int32_t value = 0;
-  ASSERT_EQ(game::MovieGetIntVariable(kHandle, kName, kResult), 1u);
-  value = ReadBE<int32_t>(kResult);
-  WriteString(kName, "total");
-  game::MovieSetIntVariable(kHandle, kName, value);
+  ASSERT_EQ(game::MovieGetIntVariable(kHandle, kMovieHandlesName, kMovieHandlesResult), 1u);
+  value = ReadBE<int32_t>(kMovieHandlesResult);
+  WriteString(kMovieHandlesName, "total");
+  game::MovieSetIntVariable(kHandle, kMovieHandlesName, value);
   EXPECT_EQ(Get("total"), -12);
-  EXPECT_EQ(game::HasScriptMember(kContext, kName), 1u);
-  WriteString(kName, "lives");
-  EXPECT_EQ(game::HasScriptMember(kContext, kName), 0u);
-  EXPECT_EQ(game::GetScriptIntMember(kContext, kName), 0);
+  EXPECT_EQ(game::HasScriptMember(kContext, kMovieHandlesName), 1u);
+  WriteString(kMovieHandlesName, "lives");
+  EXPECT_EQ(game::HasScriptMember(kContext, kMovieHandlesName), 0u);
+  EXPECT_EQ(game::GetScriptIntMember(kContext, kMovieHandlesName), 0);
 }
 
 }  // namespace

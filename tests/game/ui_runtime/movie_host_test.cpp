@@ -21,7 +21,7 @@ constexpr uint32_t kWatcherTable = 0x40004000;
 constexpr uint32_t kWatchers = 0x40004100;  // 16 bytes apart
 constexpr uint32_t kDisplayObject = 0x40005000;
 constexpr uint32_t kFunctor = 0x40005400;
-constexpr uint32_t kIt = 0x40005410;
+constexpr uint32_t kMovieHostIt = 0x40005410;
 
 class MovieHosts : public vk8test::UiPoolTest {
  protected:
@@ -58,12 +58,12 @@ class MovieHosts : public vk8test::UiPoolTest {
   }
   void Append(uint32_t watcher) {
     const uint32_t list = kHost + offsetof(game::MovieHost, watchers);
-    Claim(kIt + 8, 4);
-    rex::Store<uint32_t>(kIt + 8, watcher);
-    Claim(kIt, 8);
-    rex::Store<uint32_t>(kIt, list);
-    rex::Store<uint32_t>(kIt + 4, rex::Load<uint32_t>(list + 4));
-    game::ListInsertWord(list, kIt, kIt + 8);
+    Claim(kMovieHostIt + 8, 4);
+    rex::Store<uint32_t>(kMovieHostIt + 8, watcher);
+    Claim(kMovieHostIt, 8);
+    rex::Store<uint32_t>(kMovieHostIt, list);
+    rex::Store<uint32_t>(kMovieHostIt + 4, rex::Load<uint32_t>(list + 4));
+    game::ListInsertWord(list, kMovieHostIt, kMovieHostIt + 8);
   }
   std::vector<uint32_t> Listed() {
     std::vector<uint32_t> out;
@@ -179,19 +179,19 @@ TEST_F(MovieHosts, ErasingTheHeadTrapsAndChangesNothing) {
   Append(Watcher(0, 1, 0));
   const uint32_t list = kHost + 44;
   vk8test::LogCapture log;
-  Claim(kIt, 16);
-  rex::Store<uint32_t>(kIt, list);
-  rex::Store<uint32_t>(kIt + 4, rex::Load<uint32_t>(kHost + 48));
-  game::ElementListErase(kIt + 8, list, kIt);
+  Claim(kMovieHostIt, 16);
+  rex::Store<uint32_t>(kMovieHostIt, list);
+  rex::Store<uint32_t>(kMovieHostIt + 4, rex::Load<uint32_t>(kHost + 48));
+  game::ElementListErase(kMovieHostIt + 8, list, kMovieHostIt);
   EXPECT_TRUE(log.Contains("tw/td trap hit (type 22)"));
   EXPECT_EQ(Listed().size(), 1u);
   EXPECT_EQ(rex::Load<uint32_t>(kHost + 52), 1u);
   // Over an empty range the release calls nothing.
-  rex::Store<uint32_t>(kIt + 8, list);
-  rex::Store<uint32_t>(kIt + 12, rex::Load<uint32_t>(kHost + 48));
+  rex::Store<uint32_t>(kMovieHostIt + 8, list);
+  rex::Store<uint32_t>(kMovieHostIt + 12, rex::Load<uint32_t>(kHost + 48));
   WriteBE<uint32_t>(kFunctor, kHost);
   Claim(kFunctor + 8, 4);
-  rex::CallGuest<uint32_t>(game::kForEachReleaseElementAddress, kFunctor + 8, kIt + 8, kIt + 8, kFunctor);
+  rex::CallGuest<uint32_t>(game::kForEachReleaseElementAddress, kFunctor + 8, kMovieHostIt + 8, kMovieHostIt + 8, kFunctor);
   EXPECT_TRUE(destroyed_.empty());
   EXPECT_EQ(rex::Load<uint32_t>(kFunctor + 8), kHost);
 }

@@ -15,9 +15,9 @@ namespace {
 
 constexpr uint32_t kKeyA = 0x40001000;
 constexpr uint32_t kKeyB = 0x40001010;
-constexpr uint32_t kText = 0x40001100;
-constexpr uint32_t kString = 0x40001204;  // 4 bytes into a "block"
-constexpr uint32_t kOther = 0x40001304;
+constexpr uint32_t kNameKeysText = 0x40001100;
+constexpr uint32_t kNameKeysString = 0x40001204;  // 4 bytes into a "block"
+constexpr uint32_t kNameKeysOther = 0x40001304;
 
 class NameKeys : public vk8test::UiScriptTest {
  protected:
@@ -25,9 +25,9 @@ class NameKeys : public vk8test::UiScriptTest {
     UiScriptTest::SetUp();
     SetUpScript({"12.5", "abc", "abd", "x"});
     Claim(kKeyA, 32);
-    Claim(kText, 28);
-    Claim(kString - 4, 60);
-    Claim(kOther - 4, 60);
+    Claim(kNameKeysText, 28);
+    Claim(kNameKeysString - 4, 60);
+    Claim(kNameKeysOther - 4, 60);
   }
   // The key of a text, copied to `to`.
   uint32_t KeyAt(uint32_t to, std::string_view text) {
@@ -36,24 +36,24 @@ class NameKeys : public vk8test::UiScriptTest {
     return to;
   }
   std::string KeyText(uint32_t key) {
-    rex::CallGuest<uint32_t>(game::kGetNameKeyTextAddress, kText, key);
-    std::string text = game::StringText(kText);
-    game::PoolStringTidy(kText, 1, 0);
+    rex::CallGuest<uint32_t>(game::kGetNameKeyTextAddress, kNameKeysText, key);
+    std::string text = game::StringText(kNameKeysText);
+    game::PoolStringTidy(kNameKeysText, 1, 0);
     return text;
   }
   uint32_t NamedString(uint32_t s, std::string_view text) { return game::ConstructNameString(s, MakeKey(text)); }
   uint32_t OwningString(uint32_t s, std::string_view text) {
-    NewString(kText, text);
-    game::ConstructScriptString(s, kText);
-    game::PoolStringTidy(kText, 1, 0);
+    NewString(kNameKeysText, text);
+    game::ConstructScriptString(s, kNameKeysText);
+    game::PoolStringTidy(kNameKeysText, 1, 0);
     return s;
   }
   uint32_t Slot(uint32_t value, game::ValueSlot slot) { return game::ValueRoutine(value, slot); }
   std::string ValueText(uint32_t value) {
-    game::PoolStringTidy(kText, 0, 0);
-    rex::CallGuest(Slot(value, game::ValueSlot::ToScriptString), kText, value);
-    std::string text = game::StringText(kText);
-    game::PoolStringTidy(kText, 1, 0);
+    game::PoolStringTidy(kNameKeysText, 0, 0);
+    rex::CallGuest(Slot(value, game::ValueSlot::ToScriptString), kNameKeysText, value);
+    std::string text = game::StringText(kNameKeysText);
+    game::PoolStringTidy(kNameKeysText, 1, 0);
     return text;
   }
   uint32_t InternedAddress(uint32_t key) { return rex::Load<uint32_t>(key + 12); }
@@ -110,8 +110,8 @@ TEST_F(NameKeys, ValuesOfOneTextGiveEqualKeys) {
     int32_t index;  // of the key both give
   };
   const Case cases[] = {
-      {game::NewIntegerCell(12), OwningString(kString, "12"), -1},
-      {game::NewNumberCell(12.5), NamedString(kOther, "12.5"), 0},
+      {game::NewIntegerCell(12), OwningString(kNameKeysString, "12"), -1},
+      {game::NewNumberCell(12.5), NamedString(kNameKeysOther, "12.5"), 0},
       {game::NewBooleanCell(1), game::NewBooleanCell(1), -1},
   };
   for (const Case& c : cases) {
@@ -122,25 +122,25 @@ TEST_F(NameKeys, ValuesOfOneTextGiveEqualKeys) {
     EXPECT_EQ(rex::Load<uint32_t>(kKeyA), kContext);
   }
   // A string that does not own its text answers with a copy of its key.
-  NamedString(kString, "x");
-  rex::Store<uint32_t>(kString + 12, 0x1234);  // the owner word shows the copy
-  rex::CallGuest<uint32_t>(Slot(kString, game::ValueSlot::GetNameKey), kKeyA, kString, kContext);
+  NamedString(kNameKeysString, "x");
+  rex::Store<uint32_t>(kNameKeysString + 12, 0x1234);  // the owner word shows the copy
+  rex::CallGuest<uint32_t>(Slot(kNameKeysString, game::ValueSlot::GetNameKey), kKeyA, kNameKeysString, kContext);
   EXPECT_EQ(rex::Load<uint32_t>(kKeyA), 0x1234u);
   EXPECT_EQ(rex::Load<int32_t>(kKeyA + 4), 3);
 }
 
 TEST_F(NameKeys, StringValuesConvertAndCompareAsText) {
   // Numbers: the key's table text and the own text; letters give 0.
-  NamedString(kString, "12.5");
-  EXPECT_DOUBLE_EQ(rex::CallGuest<double>(Slot(kString, game::ValueSlot::ToNumber), kString), 12.5);
-  NamedString(kString, "abc");
-  EXPECT_DOUBLE_EQ(game::ScriptStringToNumber(kString), 0.0);
-  OwningString(kString, " -0.1e1xyz");
-  EXPECT_DOUBLE_EQ(game::ScriptStringToNumber(kString), -1.0);
-  game::DestroyScriptString(kString);
-  OwningString(kString, "0.1");
-  EXPECT_EQ(game::ScriptStringToNumber(kString), double(0.1f)) << "rounded to single precision";
-  game::DestroyScriptString(kString);
+  NamedString(kNameKeysString, "12.5");
+  EXPECT_DOUBLE_EQ(rex::CallGuest<double>(Slot(kNameKeysString, game::ValueSlot::ToNumber), kNameKeysString), 12.5);
+  NamedString(kNameKeysString, "abc");
+  EXPECT_DOUBLE_EQ(game::ScriptStringToNumber(kNameKeysString), 0.0);
+  OwningString(kNameKeysString, " -0.1e1xyz");
+  EXPECT_DOUBLE_EQ(game::ScriptStringToNumber(kNameKeysString), -1.0);
+  game::DestroyScriptString(kNameKeysString);
+  OwningString(kNameKeysString, "0.1");
+  EXPECT_EQ(game::ScriptStringToNumber(kNameKeysString), double(0.1f)) << "rounded to single precision";
+  game::DestroyScriptString(kNameKeysString);
 
   struct Case {
     const char* a;
@@ -154,49 +154,49 @@ TEST_F(NameKeys, StringValuesConvertAndCompareAsText) {
     for (bool a_named : {false, true}) {
       const bool symbol = std::string(c.a) == "abc" || std::string(c.a) == "abd";
       if (a_named && !symbol) continue;
-      a_named ? NamedString(kString, c.a) : OwningString(kString, c.a);
-      OwningString(kOther, c.b);
-      EXPECT_EQ(rex::CallGuest<uint32_t>(Slot(kString, game::ValueSlot::EqualsValue), kString, kOther),
+      a_named ? NamedString(kNameKeysString, c.a) : OwningString(kNameKeysString, c.a);
+      OwningString(kNameKeysOther, c.b);
+      EXPECT_EQ(rex::CallGuest<uint32_t>(Slot(kNameKeysString, game::ValueSlot::EqualsValue), kNameKeysString, kNameKeysOther),
                 c.order == 0 ? 1u : 0u)
           << c.a << " / " << c.b;
-      EXPECT_EQ(rex::CallGuest<uint32_t>(Slot(kString, game::ValueSlot::LessThanValue), kString, kOther),
+      EXPECT_EQ(rex::CallGuest<uint32_t>(Slot(kNameKeysString, game::ValueSlot::LessThanValue), kNameKeysString, kNameKeysOther),
                 c.order < 0 ? 1u : 0u)
           << c.a << " / " << c.b;
-      EXPECT_EQ(rex::CallGuest<uint32_t>(Slot(kString, game::ValueSlot::GreaterThanValue), kString, kOther),
+      EXPECT_EQ(rex::CallGuest<uint32_t>(Slot(kNameKeysString, game::ValueSlot::GreaterThanValue), kNameKeysString, kNameKeysOther),
                 c.order > 0 ? 1u : 0u)
           << c.a << " / " << c.b;
-      game::DestroyScriptString(kString);
-      game::DestroyScriptString(kOther);
+      game::DestroyScriptString(kNameKeysString);
+      game::DestroyScriptString(kNameKeysOther);
     }
   }
   // A number compares as its text: "10" orders before "9".
-  OwningString(kString, "10");
+  OwningString(kNameKeysString, "10");
   const uint32_t nine = game::NewNumberCell(9.0);
-  EXPECT_EQ(game::ScriptStringLess(kString, nine), 1u);
-  EXPECT_EQ(game::ScriptStringGreater(kString, nine), 0u);
-  EXPECT_EQ(game::ScriptStringEquals(kString, game::NewIntegerCell(10)), 1u);
+  EXPECT_EQ(game::ScriptStringLess(kNameKeysString, nine), 1u);
+  EXPECT_EQ(game::ScriptStringGreater(kNameKeysString, nine), 0u);
+  EXPECT_EQ(game::ScriptStringEquals(kNameKeysString, game::NewIntegerCell(10)), 1u);
 }
 
 TEST_F(NameKeys, AppendingMakesTheTextItsOwn) {
-  NamedString(kString, "abc");
+  NamedString(kNameKeysString, "abc");
   uint32_t key_words[4];
-  for (uint32_t i = 0; i < 4; ++i) key_words[i] = rex::Load<uint32_t>(kString + 12 + 4 * i);
-  rex::CallGuest(Slot(kString, game::ValueSlot::AddValue), kString, game::NewIntegerCell(7));
-  EXPECT_EQ(rex::Load<uint8_t>(kString + 8), 1);
-  for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(rex::Load<uint32_t>(kString + 12 + 4 * i), key_words[i]) << "+" << 12 + 4 * i;
-  EXPECT_EQ(ValueText(kString), "abc7");
-  OwningString(kOther, " and a tail long enough to need a block");
-  game::ScriptStringAppend(kString, kOther);
-  EXPECT_EQ(game::ScriptStringText(kString), "abc7 and a tail long enough to need a block");
+  for (uint32_t i = 0; i < 4; ++i) key_words[i] = rex::Load<uint32_t>(kNameKeysString + 12 + 4 * i);
+  rex::CallGuest(Slot(kNameKeysString, game::ValueSlot::AddValue), kNameKeysString, game::NewIntegerCell(7));
+  EXPECT_EQ(rex::Load<uint8_t>(kNameKeysString + 8), 1);
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(rex::Load<uint32_t>(kNameKeysString + 12 + 4 * i), key_words[i]) << "+" << 12 + 4 * i;
+  EXPECT_EQ(ValueText(kNameKeysString), "abc7");
+  OwningString(kNameKeysOther, " and a tail long enough to need a block");
+  game::ScriptStringAppend(kNameKeysString, kNameKeysOther);
+  EXPECT_EQ(game::ScriptStringText(kNameKeysString), "abc7 and a tail long enough to need a block");
   // Its own text appended to itself.
-  game::ScriptStringAppend(kOther, kOther);
-  EXPECT_EQ(game::ScriptStringText(kOther),
+  game::ScriptStringAppend(kNameKeysOther, kNameKeysOther);
+  EXPECT_EQ(game::ScriptStringText(kNameKeysOther),
             " and a tail long enough to need a block and a tail long enough to need a block");
   // The empty string constructs owning nothing.
-  game::ConstructEmptyScriptString(kString);
-  EXPECT_EQ(rex::Load<uint8_t>(kString + 8), 1);
-  EXPECT_EQ(rex::Load<int32_t>(kString + 16), -1);
-  EXPECT_EQ(ValueText(kString), "");
+  game::ConstructEmptyScriptString(kNameKeysString);
+  EXPECT_EQ(rex::Load<uint8_t>(kNameKeysString + 8), 1);
+  EXPECT_EQ(rex::Load<int32_t>(kNameKeysString + 16), -1);
+  EXPECT_EQ(ValueText(kNameKeysString), "");
 }
 
 TEST_F(NameKeys, AnAppendPastThePoolsLargestSizeRaisesAndKeepsTheText) {
@@ -206,18 +206,18 @@ TEST_F(NameKeys, AnAppendPastThePoolsLargestSizeRaisesAndKeepsTheText) {
   constexpr uint32_t kLong = 0x48000000;
   Claim(kLong, std::size_t(free) + 1);
   WriteString(kLong, std::string(std::size_t(free), 'y'));
-  game::ConstructEmptyScriptString(kString);
-  rex::Store<uint32_t>(kString + 28 + 4, kLong);
-  rex::Store<uint32_t>(kString + 28 + 20, uint32_t(free));
-  rex::Store<uint32_t>(kString + 28 + 24, uint32_t(free));
+  game::ConstructEmptyScriptString(kNameKeysString);
+  rex::Store<uint32_t>(kNameKeysString + 28 + 4, kLong);
+  rex::Store<uint32_t>(kNameKeysString + 28 + 20, uint32_t(free));
+  rex::Store<uint32_t>(kNameKeysString + 28 + 24, uint32_t(free));
   try {
-    game::ScriptStringAppend(kString, game::NewIntegerCell(7));
+    game::ScriptStringAppend(kNameKeysString, game::NewIntegerCell(7));
     ADD_FAILURE() << "no length error";
   } catch (const console::LogicError& error) {
     EXPECT_EQ(error.class_table(), console::kLengthErrorClass);
   }
-  EXPECT_EQ(rex::Load<uint32_t>(kString + 28 + 4), kLong);
-  EXPECT_EQ(rex::Load<uint32_t>(kString + 28 + 20), uint32_t(free)) << "the target is unchanged";
+  EXPECT_EQ(rex::Load<uint32_t>(kNameKeysString + 28 + 4), kLong);
+  EXPECT_EQ(rex::Load<uint32_t>(kNameKeysString + 28 + 20), uint32_t(free)) << "the target is unchanged";
   EXPECT_EQ(rex::Load<uint8_t>(kLong + uint32_t(free)), 0);
   EXPECT_EQ(game::PoolFreeBytes(), free - 32) << "only the cell's block is taken; the temporary was given back";
 }

@@ -10,17 +10,17 @@
 
 namespace {
 
-constexpr uint32_t kList = 0x40001000;
+constexpr uint32_t kPoolListList = 0x40001000;
 constexpr uint32_t kOtherList = 0x40001010;
-constexpr uint32_t kIt = 0x40001020;
-constexpr uint32_t kIt2 = 0x40001028;
-constexpr uint32_t kResult = 0x40001030;
+constexpr uint32_t kPoolListIt = 0x40001020;
+constexpr uint32_t kPoolListIt2 = 0x40001028;
+constexpr uint32_t kPoolListResult = 0x40001030;
 constexpr uint32_t kRefs = 0x40001100;  // references A, B, C, D
-constexpr uint32_t kVector = 0x40001200;
+constexpr uint32_t kPoolListVector = 0x40001200;
 constexpr uint32_t kRecord = 0x40001300;
 constexpr uint32_t kBounded = 0x40001400;
 constexpr uint32_t kStorage = 0x40002000;
-constexpr uint32_t kObjectTable = 0x40003000;
+constexpr uint32_t kPoolListObjectTable = 0x40003000;
 constexpr uint32_t kObjects = 0x40003100;
 
 class PoolLists : public vk8test::UiPoolTest {
@@ -28,22 +28,22 @@ class PoolLists : public vk8test::UiPoolTest {
   void SetUp() override {
     UiPoolTest::SetUp();
     MakePool(0x10000);
-    Claim(kList, 0x100);
+    Claim(kPoolListList, 0x100);
     Claim(kRefs, 0x40);
-    Claim(kVector, 0x20);
+    Claim(kPoolListVector, 0x20);
     Claim(kRecord, 0x40);
     Claim(kBounded, 0x20);
     Claim(kStorage, 0x400);
-    WriteSlots(kObjectTable, {{0, fakes_.AddAnywhere([this](rex::PPCContext& ctx, uint8_t*) {
+    WriteSlots(kPoolListObjectTable, {{0, fakes_.AddAnywhere([this](rex::PPCContext& ctx, uint8_t*) {
                                  destroyed_.push_back(ctx.r3.u32);
                                })}});
     for (uint32_t i = 0; i < 4; ++i) {
-      WriteBE<uint32_t>(kObjects + 16 * i, kObjectTable);
+      WriteBE<uint32_t>(kObjects + 16 * i, kPoolListObjectTable);
       game::InitSharedRef(kRefs + 8 * i, kObjects + 16 * i);
     }
   }
-  uint32_t Head(uint32_t list = kList) { return rex::Load<uint32_t>(list + 4); }
-  uint32_t Count(uint32_t list = kList) { return rex::Load<uint32_t>(list + 8); }
+  uint32_t Head(uint32_t list = kPoolListList) { return rex::Load<uint32_t>(list + 4); }
+  uint32_t Count(uint32_t list = kPoolListList) { return rex::Load<uint32_t>(list + 8); }
   uint32_t RefCount(uint32_t i) { return rex::Load<uint32_t>(rex::Load<uint32_t>(kRefs + 8 * i + 4)); }
   // A push at the back, as the operand stack makes one.
   void PushBack(uint32_t list, uint32_t ref) {
@@ -53,7 +53,7 @@ class PoolLists : public vk8test::UiPoolTest {
     rex::Store<uint32_t>(head + 4, node);
     rex::Store<uint32_t>(rex::Load<uint32_t>(node + 4), node);
   }
-  std::vector<uint32_t> Objects(uint32_t list = kList) {
+  std::vector<uint32_t> Objects(uint32_t list = kPoolListList) {
     std::vector<uint32_t> out;
     for (uint32_t n = rex::Load<uint32_t>(Head(list)); n != Head(list); n = rex::Load<uint32_t>(n)) {
       out.push_back(rex::Load<uint32_t>(n + 8));
@@ -68,40 +68,40 @@ class PoolLists : public vk8test::UiPoolTest {
 };
 
 TEST_F(PoolLists, PopRemovesTheLastNode) {
-  game::InitRefList(kList);
-  PushBack(kList, kRefs);      // A
-  PushBack(kList, kRefs + 8);  // B
+  game::InitRefList(kPoolListList);
+  PushBack(kPoolListList, kRefs);      // A
+  PushBack(kPoolListList, kRefs + 8);  // B
   EXPECT_EQ(RefCount(1), 2u);
-  rex::CallGuest(game::kListPopBackAddress, kList);
+  rex::CallGuest(game::kListPopBackAddress, kPoolListList);
   EXPECT_EQ(Objects(), (std::vector<uint32_t>{kObjects}));
   EXPECT_EQ(Count(), 1u);
   EXPECT_EQ(RefCount(1), 1u) << "B's node released its reference";
-  game::ListPopBack(kList);
+  game::ListPopBack(kPoolListList);
   vk8test::LogCapture log;
-  game::ListPopBack(kList);
+  game::ListPopBack(kPoolListList);
   EXPECT_TRUE(log.Contains("tw/td trap hit (type 22)")) << "popping an empty list";
   EXPECT_EQ(Count(), 0u);
   EXPECT_EQ(rex::Load<uint32_t>(Head()), Head());
 }
 
 TEST_F(PoolLists, EraseRangeClearsTheWholeListOrErasesNodeByNode) {
-  game::InitRefList(kList);
-  for (uint32_t i = 0; i < 4; ++i) PushBack(kList, kRefs + 8 * i);
+  game::InitRefList(kPoolListList);
+  for (uint32_t i = 0; i < 4; ++i) PushBack(kPoolListList, kRefs + 8 * i);
   // Part: from the second to the fourth node, which is the result.
   const uint32_t second = rex::Load<uint32_t>(rex::Load<uint32_t>(Head()));
   const uint32_t fourth = rex::Load<uint32_t>(rex::Load<uint32_t>(second));
-  SetIt(kIt, kList, second);
-  SetIt(kIt2, kList, fourth);
-  rex::CallGuest<uint32_t>(game::kListEraseRangeAddress, kResult, kList, kIt, kIt2);
-  EXPECT_EQ(rex::Load<uint32_t>(kResult + 4), fourth);
+  SetIt(kPoolListIt, kPoolListList, second);
+  SetIt(kPoolListIt2, kPoolListList, fourth);
+  rex::CallGuest<uint32_t>(game::kListEraseRangeAddress, kPoolListResult, kPoolListList, kPoolListIt, kPoolListIt2);
+  EXPECT_EQ(rex::Load<uint32_t>(kPoolListResult + 4), fourth);
   EXPECT_EQ(Objects(), (std::vector<uint32_t>{kObjects, kObjects + 48}));
   EXPECT_EQ(Count(), 2u);
   EXPECT_EQ(RefCount(1), 1u);
   EXPECT_EQ(RefCount(2), 1u);
   // The whole list: the clear path.
-  SetIt(kIt, kList, rex::Load<uint32_t>(Head()));
-  SetIt(kIt2, kList, Head());
-  game::ListEraseRange(kResult, kList, kIt, kIt2);
+  SetIt(kPoolListIt, kPoolListList, rex::Load<uint32_t>(Head()));
+  SetIt(kPoolListIt2, kPoolListList, Head());
+  game::ListEraseRange(kPoolListResult, kPoolListList, kPoolListIt, kPoolListIt2);
   EXPECT_EQ(Count(), 0u);
   EXPECT_TRUE(Objects().empty());
   EXPECT_EQ(RefCount(0), 1u);
@@ -109,69 +109,69 @@ TEST_F(PoolLists, EraseRangeClearsTheWholeListOrErasesNodeByNode) {
 }
 
 TEST_F(PoolLists, EraseRefusesEndAndIteratorsOfAnotherList) {
-  game::InitRefList(kList);
+  game::InitRefList(kPoolListList);
   game::InitRefList(kOtherList);
-  PushBack(kList, kRefs);
+  PushBack(kPoolListList, kRefs);
   vk8test::LogCapture log;
-  SetIt(kIt, kList, Head());
-  game::ListErase(kResult, kList, kIt);
-  SetIt(kIt, kOtherList, rex::Load<uint32_t>(Head()));
-  game::ListErase(kResult, kList, kIt);
-  SetIt(kIt, 0, rex::Load<uint32_t>(Head()));
-  game::ListErase(kResult, kList, kIt);
+  SetIt(kPoolListIt, kPoolListList, Head());
+  game::ListErase(kPoolListResult, kPoolListList, kPoolListIt);
+  SetIt(kPoolListIt, kOtherList, rex::Load<uint32_t>(Head()));
+  game::ListErase(kPoolListResult, kPoolListList, kPoolListIt);
+  SetIt(kPoolListIt, 0, rex::Load<uint32_t>(Head()));
+  game::ListErase(kPoolListResult, kPoolListList, kPoolListIt);
   EXPECT_EQ(Count(), 1u);
   EXPECT_EQ(Objects(), (std::vector<uint32_t>{kObjects}));
   EXPECT_TRUE(log.Contains("tw/td trap hit (type 22)"));
   // A range that misses its end stops at the head.
-  SetIt(kIt, kList, rex::Load<uint32_t>(Head()));
-  SetIt(kIt2, kList, 0x40009990);
-  PushBack(kList, kRefs + 8);
-  SetIt(kIt, kList, rex::Load<uint32_t>(rex::Load<uint32_t>(Head())));  // the second node
-  game::ListEraseRange(kResult, kList, kIt, kIt2);
+  SetIt(kPoolListIt, kPoolListList, rex::Load<uint32_t>(Head()));
+  SetIt(kPoolListIt2, kPoolListList, 0x40009990);
+  PushBack(kPoolListList, kRefs + 8);
+  SetIt(kPoolListIt, kPoolListList, rex::Load<uint32_t>(rex::Load<uint32_t>(Head())));  // the second node
+  game::ListEraseRange(kPoolListResult, kPoolListList, kPoolListIt, kPoolListIt2);
   EXPECT_EQ(Count(), 1u);
 }
 
 TEST_F(PoolLists, WordListsInsertBeforeAPositionAndClear) {
-  game::InitPoolList(kList);
+  game::InitPoolList(kPoolListList);
   const uint64_t free = game::PoolFreeBytes();
   WriteBE<uint32_t>(kRecord, 7);
-  SetIt(kIt, kList, Head());
-  game::ListInsertWord(kList, kIt, kRecord);  // at the end
+  SetIt(kPoolListIt, kPoolListList, Head());
+  game::ListInsertWord(kPoolListList, kPoolListIt, kRecord);  // at the end
   WriteBE<uint32_t>(kRecord, 3);
-  SetIt(kIt, kList, rex::Load<uint32_t>(Head()));
-  rex::CallGuest(game::kListInsertWordAddress, kList, kIt, kRecord);  // before the 7
+  SetIt(kPoolListIt, kPoolListList, rex::Load<uint32_t>(Head()));
+  rex::CallGuest(game::kListInsertWordAddress, kPoolListList, kPoolListIt, kRecord);  // before the 7
   EXPECT_EQ(Objects(), (std::vector<uint32_t>{3, 7}));
   EXPECT_EQ(Count(), 2u);
-  game::RecordListClear(kList);
+  game::RecordListClear(kPoolListList);
   EXPECT_EQ(Count(), 0u);
   EXPECT_EQ(game::PoolFreeBytes(), free);
   // An exhausted pool: the length error, the list as it was.
   game::ShutdownPool();
   MakePool(32);
-  game::InitPoolList(kList);
-  SetIt(kIt, kList, Head());
-  EXPECT_THROW(game::ListInsertWord(kList, kIt, kRecord), console::LogicError);
+  game::InitPoolList(kPoolListList);
+  SetIt(kPoolListIt, kPoolListList, Head());
+  EXPECT_THROW(game::ListInsertWord(kPoolListList, kPoolListIt, kRecord), console::LogicError);
   EXPECT_EQ(Count(), 0u);
   EXPECT_EQ(rex::Load<uint32_t>(Head()), Head());
 }
 
 TEST_F(PoolLists, SymbolVectorsGrowByHalfOrToTheNeededSize) {
-  auto v = rex::GuestRef<game::PoolVector>(kVector);
+  auto v = rex::GuestRef<game::PoolVector>(kPoolListVector);
   for (uint32_t w = 0; w < 14; ++w) WriteBE<uint32_t>(kRecord + 4 * w, 0x100 + w);
   // Three into an empty vector: exactly three records of storage.
-  SetIt(kIt, kVector, 0);
-  rex::CallGuest(game::kSymbolRecordVectorInsertNAddress, kVector, kIt, uint32_t{3}, kRecord);
+  SetIt(kPoolListIt, kPoolListVector, 0);
+  rex::CallGuest(game::kSymbolRecordVectorInsertNAddress, kPoolListVector, kPoolListIt, uint32_t{3}, kRecord);
   EXPECT_EQ(v->end - v->first, 3u * 56);
   EXPECT_EQ(v->last - v->first, 3u * 56);
   EXPECT_EQ(rex::Load<uint32_t>(v->first + 2 * 56 + 13 * 4), 0x10Du);
   // One more at capacity 4 and size 4: capacity 6.
-  game::SymbolRecordVectorReserve(kVector, 4);
+  game::SymbolRecordVectorReserve(kPoolListVector, 4);
   WriteBE<uint32_t>(kRecord, 0xAAA);
-  game::SymbolRecordVectorAppend(kVector, kRecord);
+  game::SymbolRecordVectorAppend(kPoolListVector, kRecord);
   EXPECT_EQ(v->end - v->first, 4u * 56);
   WriteBE<uint32_t>(kRecord, 0xBBB);
-  SetIt(kIt, kVector, v->first);  // at the front
-  game::SymbolRecordVectorInsertAt(kVector, kIt, 1, kRecord);
+  SetIt(kPoolListIt, kPoolListVector, v->first);  // at the front
+  game::SymbolRecordVectorInsertAt(kPoolListVector, kPoolListIt, 1, kRecord);
   EXPECT_EQ(v->end - v->first, 6u * 56);
   EXPECT_EQ(v->last - v->first, 5u * 56);
   std::vector<uint32_t> firsts;
@@ -180,70 +180,70 @@ TEST_F(PoolLists, SymbolVectorsGrowByHalfOrToTheNeededSize) {
   // In place: two before the last element (fewer follow than are inserted),
   // then one in the middle (more follow).
   WriteBE<uint32_t>(kRecord, 0xC);
-  SetIt(kIt, kVector, v->last - 56);
-  game::SymbolRecordVectorInsertN(kVector, kIt, 1, kRecord);
+  SetIt(kPoolListIt, kPoolListVector, v->last - 56);
+  game::SymbolRecordVectorInsertN(kPoolListVector, kPoolListIt, 1, kRecord);
   WriteBE<uint32_t>(kRecord, 0xD);
-  SetIt(kIt, kVector, v->first + 56);
+  SetIt(kPoolListIt, kPoolListVector, v->first + 56);
   // Capacity 6, size 6 now: the next insert reallocates (6 + 3 = 9).
-  game::SymbolRecordVectorInsertN(kVector, kIt, 1, kRecord);
+  game::SymbolRecordVectorInsertN(kPoolListVector, kPoolListIt, 1, kRecord);
   EXPECT_EQ(v->end - v->first, 9u * 56);
   firsts.clear();
   for (uint32_t r = v->first; r < v->last; r += 56) firsts.push_back(rex::Load<uint32_t>(r));
   EXPECT_EQ(firsts, (std::vector<uint32_t>{0xBBB, 0xD, 0x100, 0x100, 0x100, 0xC, 0xAAA}));
   WriteBE<uint32_t>(kRecord, 0xE);
-  SetIt(kIt, kVector, v->last - 56);
-  game::SymbolRecordVectorInsertN(kVector, kIt, 2, kRecord);  // 1 follows, 2 inserted
+  SetIt(kPoolListIt, kPoolListVector, v->last - 56);
+  game::SymbolRecordVectorInsertN(kPoolListVector, kPoolListIt, 2, kRecord);  // 1 follows, 2 inserted
   firsts.clear();
   for (uint32_t r = v->first; r < v->last; r += 56) firsts.push_back(rex::Load<uint32_t>(r));
   EXPECT_EQ(firsts, (std::vector<uint32_t>{0xBBB, 0xD, 0x100, 0x100, 0x100, 0xC, 0xE, 0xE, 0xAAA}));
   // Erase [1, 3): the gap closes.
-  SetIt(kIt, kVector, v->first + 56);
-  SetIt(kIt2, kVector, v->first + 3 * 56);
-  game::SymbolRecordVectorEraseRange(kResult, kVector, kIt, kIt2);
+  SetIt(kPoolListIt, kPoolListVector, v->first + 56);
+  SetIt(kPoolListIt2, kPoolListVector, v->first + 3 * 56);
+  game::SymbolRecordVectorEraseRange(kPoolListResult, kPoolListVector, kPoolListIt, kPoolListIt2);
   EXPECT_EQ(v->last - v->first, 7u * 56);
   EXPECT_EQ(rex::Load<uint32_t>(v->first + 56), 0x100u);
-  game::SymbolRecordVectorClear(kVector);
+  game::SymbolRecordVectorClear(kPoolListVector);
   EXPECT_EQ(v->last, v->first);
 }
 
 TEST_F(PoolLists, AVectorLengthErrorLeavesTheVectorAsItWas) {
   game::ShutdownPool();
   MakePool(300);
-  auto v = rex::GuestRef<game::PoolVector>(kVector);
-  SetIt(kIt, kVector, 0);
-  game::SymbolRecordVectorInsertN(kVector, kIt, 2, kRecord);
+  auto v = rex::GuestRef<game::PoolVector>(kPoolListVector);
+  SetIt(kPoolListIt, kPoolListVector, 0);
+  game::SymbolRecordVectorInsertN(kPoolListVector, kPoolListIt, 2, kRecord);
   const game::PoolVector before = *v;
-  SetIt(kIt, kVector, v->last);
+  SetIt(kPoolListIt, kPoolListVector, v->last);
   try {
-    game::SymbolRecordVectorInsertN(kVector, kIt, 300, kRecord);
+    game::SymbolRecordVectorInsertN(kPoolListVector, kPoolListIt, 300, kRecord);
     ADD_FAILURE();
   } catch (const console::LogicError& error) {
     EXPECT_EQ(error.message_text(), game::kVectorTooLongText);
   }
-  EXPECT_THROW(game::SymbolRecordVectorInsertN(kVector, kIt, 3, kRecord), console::LogicError)
+  EXPECT_THROW(game::SymbolRecordVectorInsertN(kPoolListVector, kPoolListIt, 3, kRecord), console::LogicError)
       << "the check passes, the block cannot be had";
   EXPECT_EQ(std::memcmp(&before, &*v, sizeof before), 0);
 }
 
 TEST_F(PoolLists, ReferenceVectorsAndBoundedCopies) {
-  auto v = rex::GuestRef<game::PoolVector>(kVector);
-  game::RefVectorDestroy(kVector);  // without storage: only the words
+  auto v = rex::GuestRef<game::PoolVector>(kPoolListVector);
+  game::RefVectorDestroy(kPoolListVector);  // without storage: only the words
   EXPECT_EQ(v->first, 0u);
   // Three copies into raw storage through a bounded iterator of bound 3.
   auto b = rex::GuestRef<game::BoundedIterator>(kBounded);
   b->base = kStorage;
   b->index = 0;
   b->bound = 3;
-  rex::CallGuest<uint32_t>(game::kRefFillNAddress, kResult, kBounded, uint32_t{2}, kRefs);
-  EXPECT_EQ(rex::Load<uint32_t>(kResult + 8), 2u);
+  rex::CallGuest<uint32_t>(game::kRefFillNAddress, kPoolListResult, kBounded, uint32_t{2}, kRefs);
+  EXPECT_EQ(rex::Load<uint32_t>(kPoolListResult + 8), 2u);
   EXPECT_EQ(RefCount(0), 3u);
   vk8test::LogCapture log;
-  game::RefFillN(kResult, kResult, 2, kRefs);  // 2 + 2 passes the bound: nothing written
+  game::RefFillN(kPoolListResult, kPoolListResult, 2, kRefs);  // 2 + 2 passes the bound: nothing written
   EXPECT_TRUE(log.Contains("tw/td trap hit (type 22)"));
   EXPECT_EQ(RefCount(0), 3u);
   b->index = 2;
-  game::RefCopyToBounded(kResult, kRefs + 8, kRefs + 24, kBounded);  // B fits, C does not
-  EXPECT_EQ(rex::Load<uint32_t>(kResult + 8), 3u);
+  game::RefCopyToBounded(kPoolListResult, kRefs + 8, kRefs + 24, kBounded);  // B fits, C does not
+  EXPECT_EQ(rex::Load<uint32_t>(kPoolListResult + 8), 3u);
   EXPECT_EQ(RefCount(1), 2u);
   EXPECT_EQ(RefCount(2), 1u);
   // Assigning over existing elements: A, A, B become D, D, B.
@@ -252,16 +252,16 @@ TEST_F(PoolLists, ReferenceVectorsAndBoundedCopies) {
   v->first = storage;
   v->last = storage + 24;
   v->end = storage + 24;
-  SetIt(kIt, kVector, storage);
-  game::RefCopyAssign(kResult, kRefs + 24, kRefs + 32, kIt);
-  SetIt(kIt, kVector, storage + 8);
-  game::RefCopyAssign(kResult, kRefs + 24, kRefs + 32, kIt);
+  SetIt(kPoolListIt, kPoolListVector, storage);
+  game::RefCopyAssign(kPoolListResult, kRefs + 24, kRefs + 32, kPoolListIt);
+  SetIt(kPoolListIt, kPoolListVector, storage + 8);
+  game::RefCopyAssign(kPoolListResult, kRefs + 24, kRefs + 32, kPoolListIt);
   EXPECT_EQ(RefCount(0), 1u);
   EXPECT_EQ(RefCount(3), 3u);
-  SetIt(kIt, kVector, storage + 24);
-  game::RefCopyAssign(kResult, kRefs, kRefs + 8, kIt);  // past the last element: refused
+  SetIt(kPoolListIt, kPoolListVector, storage + 24);
+  game::RefCopyAssign(kPoolListResult, kRefs, kRefs + 8, kPoolListIt);  // past the last element: refused
   EXPECT_EQ(RefCount(0), 1u);
-  game::RefVectorDestroy(kVector);
+  game::RefVectorDestroy(kPoolListVector);
   EXPECT_EQ(RefCount(3), 1u);
   EXPECT_EQ(RefCount(1), 1u);
   EXPECT_EQ(v->first, 0u);
@@ -274,12 +274,12 @@ TEST_F(PoolLists, WordCopiesAndTheWordAtAnIndex) {
   b->base = kStorage;
   b->index = 1;
   b->bound = 5;
-  game::WordCopyToBounded(kResult, kRecord, kRecord + 16, kBounded);
-  EXPECT_EQ(rex::Load<uint32_t>(kResult + 8), 5u);
+  game::WordCopyToBounded(kPoolListResult, kRecord, kRecord + 16, kBounded);
+  EXPECT_EQ(rex::Load<uint32_t>(kPoolListResult + 8), 5u);
   EXPECT_EQ(rex::Load<uint32_t>(kStorage + 4), 10u);
   EXPECT_EQ(rex::Load<uint32_t>(kStorage + 16), 13u);
   b->index = 3;
-  game::WordCopyToBounded(kResult, kRecord, kRecord + 16, kBounded);
+  game::WordCopyToBounded(kPoolListResult, kRecord, kRecord + 16, kBounded);
   EXPECT_EQ(rex::Load<uint32_t>(kStorage + 12), 12u) << "past the bound: nothing moved";
   // The vector at object +32.
   constexpr uint32_t kObject = 0x40004000;
@@ -292,10 +292,10 @@ TEST_F(PoolLists, WordCopiesAndTheWordAtAnIndex) {
   EXPECT_EQ(game::GetWordAtOrZero(kObject, 0xFFFFFFFF), 0u);
   // The bounded advance.
   b->index = 4;
-  EXPECT_TRUE(game::AdvanceBoundedChecked(kResult, kBounded, 1));
+  EXPECT_TRUE(game::AdvanceBoundedChecked(kPoolListResult, kBounded, 1));
   vk8test::LogCapture log;
-  rex::CallGuest<uint32_t>(game::kAdvanceBoundedIteratorAddress, kResult, kBounded, uint32_t{2});
-  EXPECT_EQ(rex::Load<uint32_t>(kResult + 8), 6u);
+  rex::CallGuest<uint32_t>(game::kAdvanceBoundedIteratorAddress, kPoolListResult, kBounded, uint32_t{2});
+  EXPECT_EQ(rex::Load<uint32_t>(kPoolListResult + 8), 6u);
   EXPECT_TRUE(log.Contains("trap hit"));
 }
 
@@ -314,11 +314,11 @@ TEST_F(PoolLists, CheckedRangesMoveFillAndCopyReferences) {
   };
   for (uint32_t i = 0; i < 8; ++i) WriteBE<uint32_t>(kStorage + 4 * i, 10 + i);
   // Words 0 to 3 moved onto words 2 to 5: an overlapping move.
-  set(kFirst, kVector, kStorage, 0, 8);
-  set(kLast, kVector, kStorage, 4, 8);
-  set(kDest, kVector, kStorage, 2, 8);
-  rex::CallGuest<uint32_t>(game::kWordRangeMoveAddress, kResult, kFirst, kLast, kDest);
-  EXPECT_EQ(rex::Load<uint32_t>(kResult + 8), 6u);
+  set(kFirst, kPoolListVector, kStorage, 0, 8);
+  set(kLast, kPoolListVector, kStorage, 4, 8);
+  set(kDest, kPoolListVector, kStorage, 2, 8);
+  rex::CallGuest<uint32_t>(game::kWordRangeMoveAddress, kPoolListResult, kFirst, kLast, kDest);
+  EXPECT_EQ(rex::Load<uint32_t>(kPoolListResult + 8), 6u);
   const uint32_t moved[] = {10, 11, 10, 11, 12, 13, 16, 17};
   for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(rex::Load<uint32_t>(kStorage + 4 * i), moved[i]) << i;
   // Misuse traps and writes nothing: iterators of two containers, the last
@@ -328,44 +328,44 @@ TEST_F(PoolLists, CheckedRangesMoveFillAndCopyReferences) {
     uint32_t last_container, last_index, dest_bound;
     uint32_t routine;
   };
-  for (const Misuse m : {Misuse{kList, 4, 8, game::kCheckedRangeCopyAddress},
-                         Misuse{kVector, 0, 8, game::kCheckedVectorRangeCopyAddress},
-                         Misuse{kVector, 4, 5, game::kWordRangeMoveAddress}}) {
-    set(kFirst, kVector, kStorage, 1, 8);
+  for (const Misuse m : {Misuse{kPoolListList, 4, 8, game::kCheckedRangeCopyAddress},
+                         Misuse{kPoolListVector, 0, 8, game::kCheckedVectorRangeCopyAddress},
+                         Misuse{kPoolListVector, 4, 5, game::kWordRangeMoveAddress}}) {
+    set(kFirst, kPoolListVector, kStorage, 1, 8);
     set(kLast, m.last_container, kStorage, m.last_index, 8);
-    set(kDest, kVector, kStorage, 4, m.dest_bound);
-    rex::CallGuest<uint32_t>(m.routine, kResult, kFirst, kLast, kDest);
-    EXPECT_EQ(rex::Load<uint32_t>(kResult + 8), 4u) << "the destination unmoved";
+    set(kDest, kPoolListVector, kStorage, 4, m.dest_bound);
+    rex::CallGuest<uint32_t>(m.routine, kPoolListResult, kFirst, kLast, kDest);
+    EXPECT_EQ(rex::Load<uint32_t>(kPoolListResult + 8), 4u) << "the destination unmoved";
     for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(rex::Load<uint32_t>(kStorage + 4 * i), moved[i]) << i;
   }
   EXPECT_TRUE(log.Contains("trap hit (type 22)"));
   // Fill: three words of 7 from index 5; four would pass the bound.
   WriteBE<uint32_t>(kRecord, 7);
-  set(kDest, kVector, kStorage, 5, 8);
-  rex::CallGuest<uint32_t>(game::kWordFillNAddress, kResult, kDest, uint32_t{4}, kRecord);
+  set(kDest, kPoolListVector, kStorage, 5, 8);
+  rex::CallGuest<uint32_t>(game::kWordFillNAddress, kPoolListResult, kDest, uint32_t{4}, kRecord);
   EXPECT_EQ(rex::Load<uint32_t>(kStorage + 20), 13u) << "past the bound: nothing written";
-  game::WordFillN(kResult, kDest, 3, kRecord);
-  EXPECT_EQ(rex::Load<uint32_t>(kResult + 8), 8u);
+  game::WordFillN(kPoolListResult, kDest, 3, kRecord);
+  EXPECT_EQ(rex::Load<uint32_t>(kPoolListResult + 8), 8u);
   for (uint32_t i = 5; i < 8; ++i) EXPECT_EQ(rex::Load<uint32_t>(kStorage + 4 * i), 7u);
   EXPECT_EQ(rex::Load<uint32_t>(kStorage + 16), 12u);
 
   // References: A, B, C copied into three raw slots, then C, D assigned
   // backward into the two slots before index 2.
   constexpr uint32_t kSlots = kStorage + 0x100;
-  set(kFirst, kList, kRefs, 0, 4);
-  set(kLast, kList, kRefs, 3, 4);
-  set(kDest, kVector, kSlots, 0, 3);
-  rex::CallGuest<uint32_t>(game::kRefRangeCopyUninitializedAddress, kResult, kFirst, kLast, kDest);
-  EXPECT_EQ(rex::Load<uint32_t>(kResult + 8), 3u);
+  set(kFirst, kPoolListList, kRefs, 0, 4);
+  set(kLast, kPoolListList, kRefs, 3, 4);
+  set(kDest, kPoolListVector, kSlots, 0, 3);
+  rex::CallGuest<uint32_t>(game::kRefRangeCopyUninitializedAddress, kPoolListResult, kFirst, kLast, kDest);
+  EXPECT_EQ(rex::Load<uint32_t>(kPoolListResult + 8), 3u);
   for (uint32_t i = 0; i < 3; ++i) {
     EXPECT_EQ(rex::Load<uint32_t>(kSlots + 8 * i), kObjects + 16 * i);
     EXPECT_EQ(RefCount(i), 2u);
   }
-  set(kFirst, kList, kRefs, 2, 4);
-  set(kLast, kList, kRefs, 4, 4);
-  set(kDest, kVector, kSlots, 2, 3);
-  rex::CallGuest<uint32_t>(game::kRefRangeCopyBackwardAddress, kResult, kFirst, kLast, kDest);
-  EXPECT_EQ(rex::Load<uint32_t>(kResult + 8), 0u) << "the first slot written";
+  set(kFirst, kPoolListList, kRefs, 2, 4);
+  set(kLast, kPoolListList, kRefs, 4, 4);
+  set(kDest, kPoolListVector, kSlots, 2, 3);
+  rex::CallGuest<uint32_t>(game::kRefRangeCopyBackwardAddress, kPoolListResult, kFirst, kLast, kDest);
+  EXPECT_EQ(rex::Load<uint32_t>(kPoolListResult + 8), 0u) << "the first slot written";
   EXPECT_EQ(rex::Load<uint32_t>(kSlots), kObjects + 32);
   EXPECT_EQ(rex::Load<uint32_t>(kSlots + 8), kObjects + 48);
   EXPECT_EQ(RefCount(0), 1u) << "A's slot given up";
@@ -373,9 +373,9 @@ TEST_F(PoolLists, CheckedRangesMoveFillAndCopyReferences) {
   EXPECT_EQ(RefCount(2), 3u);
   EXPECT_EQ(RefCount(3), 2u);
   // Fewer slots before the end than the range: trapped, nothing assigned.
-  set(kDest, kVector, kSlots, 1, 3);
-  game::RefRangeCopyBackward(kResult, kFirst, kLast, kDest);
-  EXPECT_EQ(rex::Load<uint32_t>(kResult + 8), 1u);
+  set(kDest, kPoolListVector, kSlots, 1, 3);
+  game::RefRangeCopyBackward(kPoolListResult, kFirst, kLast, kDest);
+  EXPECT_EQ(rex::Load<uint32_t>(kPoolListResult + 8), 1u);
   EXPECT_EQ(rex::Load<uint32_t>(kSlots), kObjects + 32);
   EXPECT_EQ(RefCount(3), 2u);
 }
@@ -388,12 +388,12 @@ class DisplayRecords : public PoolLists {
     auto v = rex::GuestRef<game::PoolVector>(kHost + 12);
     game::DisplayRecordVectorReserve(kHost + 12, n);
     for (uint32_t i = 0; i < n; ++i) {
-      WriteBE<uint32_t>(kRecord, kObjectTable);
+      WriteBE<uint32_t>(kRecord, kPoolListObjectTable);
       for (uint32_t w = 1; w < 11; ++w) WriteBE<uint32_t>(kRecord + 4 * w, 100 * i + w);
       game::DisplayRecordVectorAppend(kHost + 12, kRecord);
     }
     // The records were made by copy construction: give them the counting class.
-    for (uint32_t r = v->first; r < v->last; r += 44) rex::Store<uint32_t>(r, kObjectTable);
+    for (uint32_t r = v->first; r < v->last; r += 44) rex::Store<uint32_t>(r, kPoolListObjectTable);
     return v->first;
   }
   static constexpr uint32_t kHost = 0x40005000;
@@ -421,11 +421,11 @@ TEST_F(DisplayRecords, ErasingTheMiddleTwoOfFive) {
   const uint32_t first = Records(5);
   auto v = rex::GuestRef<game::PoolVector>(kHost + 12);
   EXPECT_EQ(rex::Load<uint32_t>(first + 4 * 44 + 4), 401u);
-  SetIt(kIt, kHost + 12, first + 44);
-  SetIt(kIt2, kHost + 12, first + 3 * 44);
+  SetIt(kPoolListIt, kHost + 12, first + 44);
+  SetIt(kPoolListIt2, kHost + 12, first + 3 * 44);
   rex::Store<uint32_t>(first + 44, 0x12345678);  // a class word of a moved-to slot
-  rex::CallGuest<uint32_t>(game::kDisplayRecordVectorEraseRangeAddress, kResult, kHost + 12, kIt, kIt2);
-  EXPECT_EQ(rex::Load<uint32_t>(kResult + 4), first + 44);
+  rex::CallGuest<uint32_t>(game::kDisplayRecordVectorEraseRangeAddress, kPoolListResult, kHost + 12, kPoolListIt, kPoolListIt2);
+  EXPECT_EQ(rex::Load<uint32_t>(kPoolListResult + 4), first + 44);
   EXPECT_EQ(v->last - v->first, 3u * 44);
   EXPECT_EQ(destroyed_, (std::vector<uint32_t>{first + 3 * 44, first + 4 * 44})) << "the last two slots";
   EXPECT_EQ(rex::Load<uint32_t>(first + 44 + 4), 301u);
@@ -439,7 +439,7 @@ TEST_F(DisplayRecords, ErasingTheMiddleTwoOfFive) {
     EXPECT_EQ(rex::CallGuest<uint32_t>(game::kGetDisplayRecordAtAddress, kHost, c.index), c.record) << c.index;
   }
   destroyed_.clear();
-  rex::Store<uint32_t>(first + 44, kObjectTable);
+  rex::Store<uint32_t>(first + 44, kPoolListObjectTable);
   game::DisplayRecordVectorClear(kHost + 12);
   EXPECT_EQ(destroyed_.size(), 3u);
   EXPECT_EQ(v->last, v->first);
@@ -452,11 +452,11 @@ TEST_F(DisplayRecords, FillsAndRawStorageCopies) {
   b->index = 1;
   b->bound = 4;
   for (uint32_t w = 0; w < 11; ++w) WriteBE<uint32_t>(kRecord + 4 * w, 0x50 + w);
-  game::DisplayRecordUninitFillN(kResult, 0, kBounded, 0, kRecord);
-  EXPECT_EQ(rex::Load<uint32_t>(kResult + 8), 1u) << "n = 0: nothing";
+  game::DisplayRecordUninitFillN(kPoolListResult, 0, kBounded, 0, kRecord);
+  EXPECT_EQ(rex::Load<uint32_t>(kPoolListResult + 8), 1u) << "n = 0: nothing";
   EXPECT_EQ(rex::Load<uint32_t>(kStorage + 44), 0u);
-  game::DisplayRecordUninitFillN(kResult, 0, kBounded, 2, kRecord);
-  EXPECT_EQ(rex::Load<uint32_t>(kResult + 8), 3u);
+  game::DisplayRecordUninitFillN(kPoolListResult, 0, kBounded, 2, kRecord);
+  EXPECT_EQ(rex::Load<uint32_t>(kPoolListResult + 8), 3u);
   EXPECT_EQ(rex::Load<uint32_t>(kStorage + 44), game::kDisplayRecordClass);
   EXPECT_EQ(rex::Load<uint32_t>(kStorage + 2 * 44 + 40), 0x5Au);
   game::DisplayRecordFill(kStorage, kStorage, kRecord);  // an empty range
@@ -466,17 +466,17 @@ TEST_F(DisplayRecords, FillsAndRawStorageCopies) {
   EXPECT_EQ(rex::Load<uint32_t>(kStorage + 48), 0x99u);
   EXPECT_EQ(rex::Load<uint32_t>(kStorage + 44), game::kDisplayRecordClass) << "the class word is kept";
   // The symbol vector's bounded iterator: no storage, bound 0.
-  auto v = rex::GuestRef<game::PoolVector>(kVector);
-  game::SymbolRecordCheckedIter(kResult, kVector, 0);
-  EXPECT_EQ(rex::Load<uint32_t>(kResult + 12), 0u);
+  auto v = rex::GuestRef<game::PoolVector>(kPoolListVector);
+  game::SymbolRecordCheckedIter(kPoolListResult, kPoolListVector, 0);
+  EXPECT_EQ(rex::Load<uint32_t>(kPoolListResult + 12), 0u);
   (void)v;
   // A backward copy: records 0, 1 to slots 1, 2.
   for (uint32_t i = 0; i < 2; ++i) rex::Store<uint32_t>(kStorage + 56 * i, 0x70 + i);
   b->base = kStorage;
   b->index = 3;
   b->bound = 4;
-  game::SymbolRecordCopyBackward(kResult, kStorage, kStorage + 112, kBounded);
-  EXPECT_EQ(rex::Load<uint32_t>(kResult + 8), 1u);
+  game::SymbolRecordCopyBackward(kPoolListResult, kStorage, kStorage + 112, kBounded);
+  EXPECT_EQ(rex::Load<uint32_t>(kPoolListResult + 8), 1u);
   EXPECT_EQ(rex::Load<uint32_t>(kStorage + 56), 0x70u);
   EXPECT_EQ(rex::Load<uint32_t>(kStorage + 112), 0x71u);
 }

@@ -20,16 +20,16 @@ namespace {
 using game::TreeIterator;
 
 constexpr uint32_t kTree = 0x40001000;
-constexpr uint32_t kOther = 0x40001010;
+constexpr uint32_t kPoolTreeOther = 0x40001010;
 constexpr uint32_t kIt = 0x40001020;
 constexpr uint32_t kIt2 = 0x40001028;
-constexpr uint32_t kResult = 0x40001030;
+constexpr uint32_t kPoolTreeResult = 0x40001030;
 constexpr uint32_t kKey = 0x40001040;
 constexpr uint32_t kPair = 0x40001050;
-constexpr uint32_t kRef = 0x40001070;
+constexpr uint32_t kPoolTreeRef = 0x40001070;
 constexpr uint32_t kText = 0x40001100;
-constexpr uint32_t kObject = 0x40002000;
-constexpr uint32_t kObjectTable = 0x40002100;
+constexpr uint32_t kPoolTreeObject = 0x40002000;
+constexpr uint32_t kPoolTreeObjectTable = 0x40002100;
 
 constexpr vk8test::TreeNodeShape k44{40, 41};
 
@@ -39,10 +39,10 @@ class PoolTrees : public vk8test::UiPoolTest {
     UiPoolTest::SetUp();
     MakePool(0x40000);
     Claim(kTree, 0x100);
-    WriteSlots(kObjectTable, {{0, fakes_.AddAnywhere([this](rex::PPCContext& ctx, uint8_t*) {
+    WriteSlots(kPoolTreeObjectTable, {{0, fakes_.AddAnywhere([this](rex::PPCContext& ctx, uint8_t*) {
                                  destroyed_.push_back(ctx.r3.u32);
                                })}});
-    WriteBE<uint32_t>(kObject, kObjectTable);
+    WriteBE<uint32_t>(kPoolTreeObject, kPoolTreeObjectTable);
   }
   uint32_t Head(uint32_t tree = kTree) { return rex::Load<uint32_t>(tree + 4); }
   uint32_t Count(uint32_t tree = kTree) { return rex::Load<uint32_t>(tree + 8); }
@@ -72,8 +72,8 @@ class PoolTrees : public vk8test::UiPoolTest {
   }
   uint32_t Insert(uint32_t key) {
     MakePair(key);
-    game::ValueMapInsert(kResult, kTree, kPair);
-    return NodeOf(kResult);
+    game::ValueMapInsert(kPoolTreeResult, kTree, kPair);
+    return NodeOf(kPoolTreeResult);
   }
   static bool KeyLess(uint32_t a, uint32_t b) { return rex::Load<uint32_t>(a + 12) < rex::Load<uint32_t>(b + 12); }
   static bool TextLess(uint32_t a, uint32_t b) { return game::PoolStringLess(a + 12, b + 12) != 0; }
@@ -81,10 +81,10 @@ class PoolTrees : public vk8test::UiPoolTest {
 
   uint32_t InsertText(std::string_view text) {
     NewString(kText, text);
-    Claim(kResult, 12);
-    game::InternSetInsert(kResult, kTree, kText);
+    Claim(kPoolTreeResult, 12);
+    game::InternSetInsert(kPoolTreeResult, kTree, kText);
     game::PoolStringTidy(kText, 1, 0);
-    return NodeOf(kResult);
+    return NodeOf(kPoolTreeResult);
   }
 
   std::vector<uint32_t> destroyed_;
@@ -118,7 +118,7 @@ TEST_F(PoolTrees, TheInternSetKeepsOneCopyOfEachText) {
   const uint64_t start_free = game::PoolFreeBytes();
   game::TreeConstruct41(kTree);
   const uint32_t b = InsertText("b");
-  EXPECT_EQ(rex::Load<uint8_t>(kResult + 8), 1);
+  EXPECT_EQ(rex::Load<uint8_t>(kPoolTreeResult + 8), 1);
   EXPECT_EQ(Parent(Head()), b);
   EXPECT_EQ(Left(Head()), b);
   EXPECT_EQ(Right(Head()), b);
@@ -134,14 +134,14 @@ TEST_F(PoolTrees, TheInternSetKeepsOneCopyOfEachText) {
   EXPECT_EQ(Text(a), "a");
   const uint64_t free = game::PoolFreeBytes();
   EXPECT_EQ(InsertText("a"), a);
-  EXPECT_EQ(rex::Load<uint8_t>(kResult + 8), 0) << "present already";
+  EXPECT_EQ(rex::Load<uint8_t>(kPoolTreeResult + 8), 0) << "present already";
   EXPECT_EQ(game::PoolFreeBytes(), free) << "nothing allocated";
   EXPECT_EQ(Count(), 3u);
   // InternInsertGet names the one stored copy.
   NewString(kText, "c");
-  game::InternInsertGet(kResult, kTree, kText);
-  EXPECT_EQ(rex::Load<uint32_t>(kResult), kTree);
-  EXPECT_EQ(rex::Load<uint32_t>(kResult + 4), c + 12);
+  game::InternInsertGet(kPoolTreeResult, kTree, kText);
+  EXPECT_EQ(rex::Load<uint32_t>(kPoolTreeResult), kTree);
+  EXPECT_EQ(rex::Load<uint32_t>(kPoolTreeResult + 4), c + 12);
   EXPECT_EQ(vk8test::CheckRedBlackTree(kTree, k44, TextLess), "");
   // The destructor frees every node and the head.
   game::InternSetDestroy(kTree);
@@ -164,9 +164,9 @@ TEST_F(PoolTrees, LowerBoundsAndFindsCompareKeysUnsigned) {
                        Case{0, n1, Head()}, Case{2, n2, n2}}) {
     rex::Store<uint32_t>(kKey, c.key);
     EXPECT_EQ(rex::CallGuest<uint32_t>(game::kValueMapLowerBoundNodeAddress, kTree, kKey), c.lower_bound) << c.key;
-    game::ValueMapFind(kResult, kTree, kKey);
-    EXPECT_EQ(rex::Load<uint32_t>(kResult), kTree);
-    EXPECT_EQ(NodeOf(kResult), c.found) << c.key;
+    game::ValueMapFind(kPoolTreeResult, kTree, kKey);
+    EXPECT_EQ(rex::Load<uint32_t>(kPoolTreeResult), kTree);
+    EXPECT_EQ(NodeOf(kPoolTreeResult), c.found) << c.key;
   }
 }
 
@@ -194,24 +194,24 @@ TEST_F(PoolTrees, AHintAtTheEndLinksWithoutASearch) {
   const uint32_t rightmost = Right(Head());
   SetIt(kIt, kTree, Head());
   MakePair(50);
-  game::ValueMapInsertHint(kResult, kTree, kIt, kPair);
-  const uint32_t node = NodeOf(kResult);
+  game::ValueMapInsertHint(kPoolTreeResult, kTree, kIt, kPair);
+  const uint32_t node = NodeOf(kPoolTreeResult);
   EXPECT_EQ(rex::Load<uint32_t>(node + 12), 50u);
   EXPECT_EQ(Parent(node), rightmost) << "the right child of the rightmost node";
   EXPECT_EQ(Right(Head()), node);
   // A key already present: that node, nothing inserted.
   SetIt(kIt, kTree, Left(Head()));
   MakePair(30);
-  game::ValueMapInsertHint(kResult, kTree, kIt, kPair);
-  EXPECT_EQ(rex::Load<uint32_t>(NodeOf(kResult) + 12), 30u);
+  game::ValueMapInsertHint(kPoolTreeResult, kTree, kIt, kPair);
+  EXPECT_EQ(rex::Load<uint32_t>(NodeOf(kPoolTreeResult) + 12), 30u);
   EXPECT_EQ(Count(), 5u);
   // A hint before its place is used when it fits: 25 between 20 and 30.
   std::vector<uint32_t> nodes;
   ASSERT_EQ(vk8test::CheckRedBlackTree(kTree, k44, KeyLess, &nodes), "");
   SetIt(kIt, kTree, nodes[2]);  // 30
   MakePair(25);
-  game::ValueMapInsertHint(kResult, kTree, kIt, kPair);
-  EXPECT_EQ(rex::Load<uint32_t>(NodeOf(kResult) + 12), 25u);
+  game::ValueMapInsertHint(kPoolTreeResult, kTree, kIt, kPair);
+  EXPECT_EQ(rex::Load<uint32_t>(NodeOf(kPoolTreeResult) + 12), 25u);
   EXPECT_EQ(vk8test::CheckRedBlackTree(kTree, k44, KeyLess, &nodes), "");
   EXPECT_EQ(nodes.size(), 6u);
 }
@@ -226,31 +226,31 @@ TEST_F(PoolTrees, ErasingKeepsTheSuccessorNodeAndReleasesTheValue) {
   ASSERT_NE(rex::Load<uint32_t>(thirty) , Head());
   const uint8_t colour = Colour(thirty);
   SetIt(kIt, kTree, thirty);
-  game::ValueMapErase(kResult, kTree, kIt);
-  EXPECT_EQ(NodeOf(kResult), successor);
+  game::ValueMapErase(kPoolTreeResult, kTree, kIt);
+  EXPECT_EQ(NodeOf(kPoolTreeResult), successor);
   EXPECT_EQ(rex::Load<uint32_t>(successor + 12), 35u) << "the successor node stays at its address";
   EXPECT_EQ(Colour(successor), colour);
   EXPECT_EQ(vk8test::CheckRedBlackTree(kTree, k44, KeyLess), "");
 
   // The erased node's reference: a count of 2 drops to 1, of 1 frees it.
-  MakePair(60, kObject);
-  game::CopySharedRef(kRef, kPair + 20);
-  game::ValueMapInsert(kResult, kTree, kPair);
+  MakePair(60, kPoolTreeObject);
+  game::CopySharedRef(kPoolTreeRef, kPair + 20);
+  game::ValueMapInsert(kPoolTreeResult, kTree, kPair);
   game::ReleaseSharedRef(kPair + 20);
-  const uint32_t cell = rex::Load<uint32_t>(kRef + 4);
+  const uint32_t cell = rex::Load<uint32_t>(kPoolTreeRef + 4);
   EXPECT_EQ(rex::Load<uint32_t>(cell), 2u);
-  SetIt(kIt, kTree, NodeOf(kResult));
-  game::ValueMapErase(kResult, kTree, kIt);
+  SetIt(kIt, kTree, NodeOf(kPoolTreeResult));
+  game::ValueMapErase(kPoolTreeResult, kTree, kIt);
   EXPECT_EQ(rex::Load<uint32_t>(cell), 1u);
-  EXPECT_EQ(NodeOf(kResult), Head()) << "the largest erased: end()";
+  EXPECT_EQ(NodeOf(kPoolTreeResult), Head()) << "the largest erased: end()";
   MakePair(61);
-  game::CopySharedRef(kPair + 20, kRef);
-  game::ReleaseSharedRef(kRef);
-  game::ValueMapInsert(kResult, kTree, kPair);
+  game::CopySharedRef(kPair + 20, kPoolTreeRef);
+  game::ReleaseSharedRef(kPoolTreeRef);
+  game::ValueMapInsert(kPoolTreeResult, kTree, kPair);
   game::ReleaseSharedRef(kPair + 20);
-  SetIt(kIt, kTree, NodeOf(kResult));
-  game::ValueMapErase(kResult, kTree, kIt);
-  EXPECT_EQ(destroyed_, (std::vector<uint32_t>{kObject}));
+  SetIt(kIt, kTree, NodeOf(kPoolTreeResult));
+  game::ValueMapErase(kPoolTreeResult, kTree, kIt);
+  EXPECT_EQ(destroyed_, (std::vector<uint32_t>{kPoolTreeObject}));
 }
 
 TEST_F(PoolTrees, ErasingTheOnlyNodeAndEndAndClearing) {
@@ -258,8 +258,8 @@ TEST_F(PoolTrees, ErasingTheOnlyNodeAndEndAndClearing) {
   const uint64_t empty_free = game::PoolFreeBytes();
   const uint32_t only = Insert(7);
   SetIt(kIt, kTree, only);
-  game::ValueMapErase(kResult, kTree, kIt);
-  EXPECT_EQ(NodeOf(kResult), Head());
+  game::ValueMapErase(kPoolTreeResult, kTree, kIt);
+  EXPECT_EQ(NodeOf(kPoolTreeResult), Head());
   EXPECT_EQ(Parent(Head()), Head());
   EXPECT_EQ(Left(Head()), Head());
   EXPECT_EQ(Right(Head()), Head());
@@ -268,7 +268,7 @@ TEST_F(PoolTrees, ErasingTheOnlyNodeAndEndAndClearing) {
 
   for (uint32_t k = 1; k <= 6; ++k) Insert(k);
   SetIt(kIt, kTree, Head());
-  EXPECT_THROW(game::ValueMapErase(kResult, kTree, kIt), console::LogicError) << "end()";
+  EXPECT_THROW(game::ValueMapErase(kPoolTreeResult, kTree, kIt), console::LogicError) << "end()";
   EXPECT_EQ(Count(), 6u);
   // Six nodes released and freed by the clear; the head stays.
   const uint64_t before = game::PoolFreeBytes();
@@ -344,9 +344,9 @@ TEST_F(PoolTrees, TheNameWordTreeClearsDownToItsHead) {
   rex::Store<uint32_t>(word_head, word_head);
   rex::Store<uint32_t>(word_head + 4, word_head);
   rex::Store<uint32_t>(word_head + 8, word_head);
-  rex::Store<uint32_t>(kOther + 4, word_head);
-  game::WordTreeFind(kResult, kOther, kKey);
-  EXPECT_EQ(NodeOf(kResult), word_head);
+  rex::Store<uint32_t>(kPoolTreeOther + 4, word_head);
+  game::WordTreeFind(kPoolTreeResult, kPoolTreeOther, kKey);
+  EXPECT_EQ(NodeOf(kPoolTreeResult), word_head);
   game::ShutdownPool();
   MakePool(0);
   EXPECT_EQ(game::TreeBuyHeadNode21(), 0u) << "an exhausted pool: no head, nothing written";
@@ -354,39 +354,39 @@ TEST_F(PoolTrees, TheNameWordTreeClearsDownToItsHead) {
 }
 
 TEST_F(PoolTrees, NamedReferencesCopyTheNameAndCountTheReference) {
-  Claim(kRef, 0x40);
-  constexpr uint32_t kTarget = kRef + 0x20;
-  for (uint32_t i = 0; i < 16; i += 4) rex::Store<uint32_t>(kRef + i, 0x11 * (i + 1));
-  game::InitSharedRef(kRef + 16, kObject);
-  game::NamedRefAssign(kTarget, kRef);
+  Claim(kPoolTreeRef, 0x40);
+  constexpr uint32_t kTarget = kPoolTreeRef + 0x20;
+  for (uint32_t i = 0; i < 16; i += 4) rex::Store<uint32_t>(kPoolTreeRef + i, 0x11 * (i + 1));
+  game::InitSharedRef(kPoolTreeRef + 16, kPoolTreeObject);
+  game::NamedRefAssign(kTarget, kPoolTreeRef);
   for (uint32_t i = 0; i < 16; i += 4) EXPECT_EQ(rex::Load<uint32_t>(kTarget + i), 0x11 * (i + 1));
-  const uint32_t cell = rex::Load<uint32_t>(kRef + 20);
+  const uint32_t cell = rex::Load<uint32_t>(kPoolTreeRef + 20);
   EXPECT_EQ(rex::Load<uint32_t>(cell), 2u);
   // MakeNamedRef takes the by-value reference and releases it.
   Claim(kPair, 8);
-  game::CopySharedRef(kPair, kRef + 16);
-  game::MakeNamedRef(kTarget, kRef, kPair);
+  game::CopySharedRef(kPair, kPoolTreeRef + 16);
+  game::MakeNamedRef(kTarget, kPoolTreeRef, kPair);
   EXPECT_EQ(rex::Load<uint32_t>(cell), 3u) << "two held before, one copy made, the by-value one given back";
   EXPECT_EQ(rex::Load<uint32_t>(kPair + 4), 0u);
 }
 
 TEST_F(PoolTrees, MisusedIteratorsTrapAndChangeNothing) {
   game::TreeConstruct41(kTree);
-  game::TreeConstruct41(kOther);
+  game::TreeConstruct41(kPoolTreeOther);
   for (uint32_t k : {1u, 2u}) Insert(k);
   vk8test::LogCapture log;
-  SetIt(kIt, kOther, Left(Head()));
-  game::ValueMapErase(kResult, kTree, kIt);
+  SetIt(kIt, kPoolTreeOther, Left(Head()));
+  game::ValueMapErase(kPoolTreeResult, kTree, kIt);
   EXPECT_EQ(Count(), 2u) << "an iterator of another tree";
   SetIt(kIt, kTree, Left(Head()));
-  SetIt(kIt2, kOther, Head(kOther));
-  game::ValueMapEraseRange(kResult, kTree, kIt, kIt2);
+  SetIt(kIt2, kPoolTreeOther, Head(kPoolTreeOther));
+  game::ValueMapEraseRange(kPoolTreeResult, kTree, kIt, kIt2);
   EXPECT_EQ(Count(), 2u) << "a range across two trees";
   EXPECT_TRUE(log.Contains("tw/td trap hit (type 22)"));
   EXPECT_EQ(vk8test::CheckRedBlackTree(kTree, k44, KeyLess), "");
   // Erase from begin to end takes the clear path.
   SetIt(kIt2, kTree, Head());
-  game::ValueMapEraseRange(kResult, kTree, kIt, kIt2);
+  game::ValueMapEraseRange(kPoolTreeResult, kTree, kIt, kIt2);
   EXPECT_EQ(Count(), 0u);
 }
 
@@ -396,7 +396,7 @@ TEST_F(PoolTrees, AFullTreeRaisesBeforeLinking) {
   game::TreeConstruct41(kTree);
   Insert(1);
   MakePair(2);
-  EXPECT_THROW(game::ValueMapInsert(kResult, kTree, kPair), console::LogicError);
+  EXPECT_THROW(game::ValueMapInsert(kPoolTreeResult, kTree, kPair), console::LogicError);
   EXPECT_EQ(Count(), 1u);
   EXPECT_EQ(vk8test::CheckRedBlackTree(kTree, k44, KeyLess), "");
 }
@@ -414,23 +414,23 @@ TEST_F(PoolTrees, RandomInsertsAndErasesKeepTheValueMapSound) {
       MakePair(key);
       rex::Store<uint32_t>(kPair + 16, uint32_t(step));  // the name's +12 word as a payload
       if (step % 2 == 0) {
-        game::ValueMapInsert(kResult, kTree, kPair);
-        EXPECT_EQ(rex::Load<uint8_t>(kResult + 8), model.count(key) ? 0 : 1);
+        game::ValueMapInsert(kPoolTreeResult, kTree, kPair);
+        EXPECT_EQ(rex::Load<uint8_t>(kPoolTreeResult + 8), model.count(key) ? 0 : 1);
       } else {
         const uint32_t hint = nodes.empty() ? Head() : nodes[random() % nodes.size()];
         SetIt(kIt, kTree, random() % 4 == 0 ? Head() : hint);
-        game::ValueMapInsertHint(kResult, kTree, kIt, kPair);
+        game::ValueMapInsertHint(kPoolTreeResult, kTree, kIt, kPair);
       }
-      ASSERT_EQ(rex::Load<uint32_t>(NodeOf(kResult) + 12), key);
+      ASSERT_EQ(rex::Load<uint32_t>(NodeOf(kPoolTreeResult) + 12), key);
       model.emplace(key, uint32_t(step));
     } else {
       Claim(kKey, 4);
       rex::Store<uint32_t>(kKey, key);
       game::ValueMapFind(kIt, kTree, kKey);
       if (NodeOf(kIt) != Head()) {
-        game::ValueMapErase(kResult, kTree, kIt);
+        game::ValueMapErase(kPoolTreeResult, kTree, kIt);
         auto next = model.upper_bound(key);
-        EXPECT_EQ(NodeOf(kResult) == Head() ? ~0u : rex::Load<uint32_t>(NodeOf(kResult) + 12),
+        EXPECT_EQ(NodeOf(kPoolTreeResult) == Head() ? ~0u : rex::Load<uint32_t>(NodeOf(kPoolTreeResult) + 12),
                   next == model.end() ? ~0u : next->first);
       }
       model.erase(key);
@@ -462,7 +462,7 @@ TEST_F(PoolTrees, RandomInsertsAndErasesKeepTheInternSetSound) {
       for (uint32_t node : nodes) {
         if (Text(node) != text) continue;
         SetIt(kIt, kTree, node);
-        game::InternSetEraseOne(kResult, kTree, kIt);
+        game::InternSetEraseOne(kPoolTreeResult, kTree, kIt);
         break;
       }
       model.erase(text);
@@ -577,9 +577,9 @@ TEST_F(SmallTrees, RandomInsertsAndErasesKeepTheWordTreeSound) {
       rex::Store<uint32_t>(kKey, key);
       game::WordTreeFind(kIt, kTree, kKey);
       if (NodeOf(kIt) != Head()) {
-        rex::CallGuest<uint32_t>(game::kWordTreeEraseAddress, kResult, kTree, kIt);
+        rex::CallGuest<uint32_t>(game::kWordTreeEraseAddress, kPoolTreeResult, kTree, kIt);
         auto next = model.upper_bound(key);
-        EXPECT_EQ(NodeOf(kResult) == Head() ? ~0u : rex::Load<uint32_t>(NodeOf(kResult) + 12),
+        EXPECT_EQ(NodeOf(kPoolTreeResult) == Head() ? ~0u : rex::Load<uint32_t>(NodeOf(kPoolTreeResult) + 12),
                   next == model.end() ? ~0u : next->first);
       }
       model.erase(key);
@@ -596,7 +596,7 @@ TEST_F(SmallTrees, RandomInsertsAndErasesKeepTheWordTreeSound) {
   // Erasing end() raises; the clear gives every node back.
   SetIt(kIt, kTree, Head());
   try {
-    game::WordTreeErase(kResult, kTree, kIt);
+    game::WordTreeErase(kPoolTreeResult, kTree, kIt);
     ADD_FAILURE() << "no out-of-range error";
   } catch (const console::LogicError& error) {
     EXPECT_EQ(error.class_table(), console::kOutOfRangeClass);
@@ -649,16 +649,16 @@ TEST_F(SmallTrees, TheNameWordAndPropertyTreesRotateAndEraseSound) {
     EXPECT_EQ(rex::Load<uint8_t>(head + 37), 1);
     EXPECT_EQ(rex::Load<uint8_t>(head + 36), game::kBlack);
     std::mt19937 random(37);
-    Claim(kRef, 8);
-    game::InitSharedRef(kRef, kObject);
-    const uint32_t cell = rex::Load<uint32_t>(kRef + 4);
+    Claim(kPoolTreeRef, 8);
+    game::InitSharedRef(kPoolTreeRef, kPoolTreeObject);
+    const uint32_t cell = rex::Load<uint32_t>(kPoolTreeRef + 4);
     uint32_t held = 1;
     for (int step = 0; step < 600; ++step) {
       const uint32_t node = game::PoolAlloc(40);
       for (uint32_t w : {0u, 4u, 8u}) rex::Store<uint32_t>(node + w, head);
       write_name(node + 12, random() % 200);
       rex::Store<uint16_t>(node + 36, 0);  // red, not the head
-      game::CopySharedRef(node + 28, kRef);
+      game::CopySharedRef(node + 28, kPoolTreeRef);
       if (Link(kind, node, name_less)) {
         ++held;
       } else {
@@ -671,8 +671,8 @@ TEST_F(SmallTrees, TheNameWordAndPropertyTreesRotateAndEraseSound) {
     rex::CallGuest(game::kPropertyTreeEraseSubtreeAddress, kTree, Parent(head));
     EXPECT_EQ(rex::Load<uint32_t>(cell), 1u) << "each node's reference released";
     EXPECT_TRUE(destroyed_.empty());
-    game::ReleaseSharedRef(kRef);
-    EXPECT_EQ(destroyed_, std::vector<uint32_t>{kObject});
+    game::ReleaseSharedRef(kPoolTreeRef);
+    EXPECT_EQ(destroyed_, std::vector<uint32_t>{kPoolTreeObject});
     game::PoolFree(head);
     EXPECT_EQ(game::PoolFreeBytes(), empty_free) << "every node freed";
   }

@@ -11,7 +11,7 @@ namespace {
 
 using game::ScriptContext;
 
-constexpr uint32_t kResult = 0x40001000;
+constexpr uint32_t kScriptNamesResult = 0x40001000;
 constexpr uint32_t kName = 0x40001010;
 constexpr uint32_t kDisplayTable = 0x40002000;
 constexpr uint32_t kDisplayValue = 0x40002100;
@@ -23,7 +23,7 @@ class ScriptNames : public vk8test::UiScriptTest {
     UiScriptTest::SetUp();
     // Five kind-7 names; the sixth text of the tests is no symbol.
     SetUpScript({"alpha", "beta", "gamma", "score", "zeta"});
-    Claim(kResult, 8);
+    Claim(kScriptNamesResult, 8);
     Claim(kName, 16);
   }
   uint32_t Field(uint32_t offset) { return kContext + offset; }
@@ -32,8 +32,8 @@ class ScriptNames : public vk8test::UiScriptTest {
   }
   uint32_t Resolve(std::string_view text) {
     CopyKey(kName, MakeKey(text));
-    rex::CallGuest<uint32_t>(game::kResolveScriptNameAddress, kResult, kContext, kName);
-    return rex::Load<uint32_t>(kResult);
+    rex::CallGuest<uint32_t>(game::kResolveScriptNameAddress, kScriptNamesResult, kContext, kName);
+    return rex::Load<uint32_t>(kScriptNamesResult);
   }
 };
 
@@ -77,13 +77,13 @@ TEST_F(ScriptNames, TheSpecialNamesResolveToTheContextsObjects) {
   for (const Case& c : {Case{"alpha", scope}, Case{"beta", target}, Case{"gamma", root}, Case{"score", global},
                         Case{"zeta", root}}) {
     EXPECT_EQ(Resolve(c.name), c.object) << c.name;
-    game::ReleaseSharedRef(kResult);
+    game::ReleaseSharedRef(kScriptNamesResult);
   }
   // +68 (the fourth) is the root too, before the others.
   c->presetNames[3].symbolIndex = 1;
   c->presetNames[1].symbolIndex = 99;
   EXPECT_EQ(Resolve("beta"), root);
-  game::ReleaseSharedRef(kResult);
+  game::ReleaseSharedRef(kScriptNamesResult);
 
   // The fifth through a display script object: its display node's word +20
   // is the key of the display-object map's entry.
@@ -99,11 +99,11 @@ TEST_F(ScriptNames, TheSpecialNamesResolveToTheContextsObjects) {
   const uint32_t mapped = game::ValueMapIndex(Field(offsetof(ScriptContext, displayObjects)), 0x40003020);
   game::InitSharedRef(mapped + 16, entry_object);
   EXPECT_EQ(Resolve("zeta"), entry_object);
-  game::ReleaseSharedRef(kResult);
+  game::ReleaseSharedRef(kScriptNamesResult);
   // ... and its node's key 0: the root.
   WriteBE<uint32_t>(kDisplayNode + 20, 0);
   EXPECT_EQ(Resolve("zeta"), root);
-  game::ReleaseSharedRef(kResult);
+  game::ReleaseSharedRef(kScriptNamesResult);
 }
 
 TEST_F(ScriptNames, TheLookupChainStopsAtTheFirstObjectThatHasTheName) {
@@ -122,16 +122,16 @@ TEST_F(ScriptNames, TheLookupChainStopsAtTheFirstObjectThatHasTheName) {
   EXPECT_EQ(Resolve("alpha"), first);
   EXPECT_EQ(lookups_[target], 0) << "found on the activation: looked no further";
   EXPECT_EQ(CountOf(first), 2u) << "the result holds one more count";
-  game::ReleaseSharedRef(kResult);
+  game::ReleaseSharedRef(kScriptNamesResult);
   EXPECT_EQ(Resolve("beta"), second) << "the scope chain before the global object";
   EXPECT_EQ(lookups_[global], 0);
-  game::ReleaseSharedRef(kResult);
+  game::ReleaseSharedRef(kScriptNamesResult);
   // An unindexed name is never special: the chain down to the global object.
   auto c = game::ContextAt(kContext);
   c->presetNames[5].symbolIndex = -1;
   EXPECT_EQ(Resolve("not a symbol"), first);
   EXPECT_EQ(lookups_[global], 1);
-  game::ReleaseSharedRef(kResult);
+  game::ReleaseSharedRef(kScriptNamesResult);
 }
 
 TEST_F(ScriptNames, AMissGivesAFreshUndefinedValueEachTime) {
@@ -140,12 +140,12 @@ TEST_F(ScriptNames, AMissGivesAFreshUndefinedValueEachTime) {
   const uint32_t a = Resolve("gamma");
   const uint32_t b = 0x40003100;
   Claim(b, 8);
-  game::CopySharedRef(b, kResult);
-  game::ReleaseSharedRef(kResult);
+  game::CopySharedRef(b, kScriptNamesResult);
+  game::ReleaseSharedRef(kScriptNamesResult);
   const uint32_t second = Resolve("gamma");
   EXPECT_NE(a, second);
   EXPECT_EQ(rex::Load<uint32_t>(a), game::kUndefinedValueClass);
-  EXPECT_EQ(rex::Load<uint32_t>(rex::Load<uint32_t>(kResult + 4)), 1u);
+  EXPECT_EQ(rex::Load<uint32_t>(rex::Load<uint32_t>(kScriptNamesResult + 4)), 1u);
   EXPECT_EQ(rex::Load<uint32_t>(rex::Load<uint32_t>(b + 4)), 1u);
   // An empty scope chain for the first special name: a fresh undefined value
   // too (after the trap), never an empty reference.

@@ -13,9 +13,9 @@ namespace {
 using game::ScriptContext;
 
 constexpr uint32_t kString = 0x40001004;  // 4 bytes into a "block"
-constexpr uint32_t kOther = 0x40001104;
-constexpr uint32_t kText = 0x40001200;
-constexpr uint32_t kRef = 0x40001300;
+constexpr uint32_t kScriptStringOther = 0x40001104;
+constexpr uint32_t kScriptStringText = 0x40001200;
+constexpr uint32_t kScriptStringRef = 0x40001300;
 constexpr uint32_t kNode = 0x40001400;
 
 class ScriptStrings : public vk8test::UiScriptTest {
@@ -24,9 +24,9 @@ class ScriptStrings : public vk8test::UiScriptTest {
     UiScriptTest::SetUp();
     SetUpScript({"", "0x1F", "010", "2147483648", "letters"});
     Claim(kString - 4, 60);
-    Claim(kOther - 4, 60);
-    Claim(kText, 28);
-    Claim(kRef, 16);
+    Claim(kScriptStringOther - 4, 60);
+    Claim(kScriptStringText, 28);
+    Claim(kScriptStringRef, 16);
   }
   // A string value whose text is the name key of the text.
   uint32_t NamedString(uint32_t s, std::string_view text) {
@@ -34,9 +34,9 @@ class ScriptStrings : public vk8test::UiScriptTest {
     return s;
   }
   uint32_t OwningString(uint32_t s, std::string_view text) {
-    NewString(kText, text);
-    game::ConstructScriptString(s, kText);
-    game::PoolStringTidy(kText, 1, 0);
+    NewString(kScriptStringText, text);
+    game::ConstructScriptString(s, kScriptStringText);
+    game::PoolStringTidy(kScriptStringText, 1, 0);
     return s;
   }
 };
@@ -77,8 +77,8 @@ TEST_F(ScriptStrings, ConstructionCopiesAndDestruction) {
   EXPECT_EQ(rex::Load<uint32_t>(clone - 4), 60u);
   EXPECT_EQ(game::ScriptStringText(clone), "a text of its own, long enough");
   EXPECT_NE(game::StringData(clone + 28), game::StringData(kString + 28)) << "its own copy";
-  NamedString(kOther, "letters");
-  const uint32_t named_clone = game::StringClone(kOther);
+  NamedString(kScriptStringOther, "letters");
+  const uint32_t named_clone = game::StringClone(kScriptStringOther);
   EXPECT_EQ(rex::Load<uint8_t>(named_clone + 8), 0);
   EXPECT_EQ(game::ScriptStringText(named_clone), "letters");
   // The deleting destructor: the text released, the block freed.
@@ -89,12 +89,12 @@ TEST_F(ScriptStrings, ConstructionCopiesAndDestruction) {
   EXPECT_EQ(rex::CallGuest<int32_t>(game::kStringKindAddress, kString), 7);
   EXPECT_EQ(rex::CallGuest<uint32_t>(game::kStringTypeNameAddress, kString), 0x8201107Cu);
   // Pool string equality.
-  NewString(kText, "abc");
-  NewString(kText + 0x40, "abc");
-  Claim(kText + 0x40, 28);
-  EXPECT_EQ(rex::CallGuest<uint32_t>(game::kPoolStringEqualsAddress, kText, kText + 0x40), 1u);
-  NewString(kText + 0x40, "abd");
-  EXPECT_EQ(game::PoolStringEquals(kText, kText + 0x40), 0u);
+  NewString(kScriptStringText, "abc");
+  NewString(kScriptStringText + 0x40, "abc");
+  Claim(kScriptStringText + 0x40, 28);
+  EXPECT_EQ(rex::CallGuest<uint32_t>(game::kPoolStringEqualsAddress, kScriptStringText, kScriptStringText + 0x40), 1u);
+  NewString(kScriptStringText + 0x40, "abd");
+  EXPECT_EQ(game::PoolStringEquals(kScriptStringText, kScriptStringText + 0x40), 0u);
 }
 
 TEST_F(ScriptStrings, TheCellsFormatTheirValues) {
@@ -109,23 +109,23 @@ TEST_F(ScriptStrings, TheCellsFormatTheirValues) {
       {game::NewBooleanCell(0), "false"},
   };
   for (const Case& c : cases) {
-    game::PoolStringTidy(kText, 0, 0);
-    rex::CallGuest<uint32_t>(game::ValueSlotThunkAddress(game::ValueSlot::ToScriptString), kText, c.value);
-    EXPECT_EQ(game::StringText(kText), c.text);
-    game::PoolStringTidy(kText, 1, 0);
+    game::PoolStringTidy(kScriptStringText, 0, 0);
+    rex::CallGuest<uint32_t>(game::ValueSlotThunkAddress(game::ValueSlot::ToScriptString), kScriptStringText, c.value);
+    EXPECT_EQ(game::StringText(kScriptStringText), c.text);
+    game::PoolStringTidy(kScriptStringText, 1, 0);
   }
 }
 
 TEST_F(ScriptStrings, TheTopOperandsTextAndIndexArguments) {
   const uint32_t stack = kContext + offsetof(ScriptContext, operandStack);
   EXPECT_EQ(rex::CallGuest<uint32_t>(game::kTopOperandTextAddress, kContext), game::kEmptyImageText);
-  HoldIn(kRef, game::NewIntegerCell(1234));
-  PushBack(stack, kRef);
+  HoldIn(kScriptStringRef, game::NewIntegerCell(1234));
+  PushBack(stack, kScriptStringRef);
   const uint32_t text = game::TopOperandText(kContext);
   EXPECT_EQ(rex::ReadGuestString(text), "1234");
-  game::ReleaseSharedRef(kRef);
-  HoldIn(kRef, game::NewBooleanCell(1));
-  PushBack(stack, kRef);
+  game::ReleaseSharedRef(kScriptStringRef);
+  HoldIn(kScriptStringRef, game::NewBooleanCell(1));
+  PushBack(stack, kScriptStringRef);
   EXPECT_EQ(game::TopOperandText(kContext), text) << "the context's buffer";
   EXPECT_EQ(rex::ReadGuestString(text), "true");
 
@@ -134,17 +134,17 @@ TEST_F(ScriptStrings, TheTopOperandsTextAndIndexArguments) {
     uint32_t display_object;
     int32_t index;
   };
-  game::ReleaseSharedRef(kRef);
+  game::ReleaseSharedRef(kScriptStringRef);
   const Case cases[] = {
       {game::NewIntegerCell(1), 0, 0},        {game::NewIntegerCell(0), 0, -1},
       {game::NewNumberCell(3.9), 0, 2},       {NamedString(kString, "letters"), 0, -1},
-      {NamedString(kOther, "letters"), kNode, -1},  // no path resolves in this build
+      {NamedString(kScriptStringOther, "letters"), kNode, -1},  // no path resolves in this build
   };
   for (const Case& c : cases) {
-    HoldIn(kRef + 8, c.value);
-    EXPECT_EQ(rex::CallGuest<int32_t>(game::kResolveIndexArgumentAddress, kContext, c.display_object, kRef + 8),
+    HoldIn(kScriptStringRef + 8, c.value);
+    EXPECT_EQ(rex::CallGuest<int32_t>(game::kResolveIndexArgumentAddress, kContext, c.display_object, kScriptStringRef + 8),
               c.index);
-    game::ReleaseSharedRef(kRef + 8);
+    game::ReleaseSharedRef(kScriptStringRef + 8);
   }
 }
 

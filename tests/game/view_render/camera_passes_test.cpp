@@ -30,7 +30,7 @@ using Vec4 = std::array<float, 4>;
 
 constexpr uint32_t kArea = 0x40010000;
 constexpr uint32_t kAreaBytes = 0x40000;
-constexpr float kK = 1.0f / 255.0f;
+constexpr float kCameraPassesK = 1.0f / 255.0f;
 
 class CameraPassTest : public vk8test::GraphicsTest {
  protected:
@@ -107,8 +107,8 @@ class CameraPassTest : public vk8test::GraphicsTest {
   std::array<float, 3> Colour(int32_t h, int32_t s, int32_t v) {
     const uint32_t word = Next(4);
     game::HsvToColour(word, h, s, v, 0);
-    return {float(ReadBE<uint8_t>(word + 1)) * kK, float(ReadBE<uint8_t>(word + 2)) * kK,
-            float(ReadBE<uint8_t>(word + 3)) * kK};
+    return {float(ReadBE<uint8_t>(word + 1)) * kCameraPassesK, float(ReadBE<uint8_t>(word + 2)) * kCameraPassesK,
+            float(ReadBE<uint8_t>(word + 3)) * kCameraPassesK};
   }
 
   uint32_t next_ = kArea;

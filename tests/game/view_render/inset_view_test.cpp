@@ -26,8 +26,8 @@ namespace rg = rex::graphics;
 using game::DrawState;
 using game::ViewDrawState;
 
-constexpr uint32_t kArea = 0x40010000;
-constexpr uint32_t kAreaBytes = 0x10000;
+constexpr uint32_t kInsetViewArea = 0x40010000;
+constexpr uint32_t kInsetViewAreaBytes = 0x10000;
 using Vertex = std::array<int16_t, 3>;
 
 class InsetViewTest : public vk8test::GraphicsTest {
@@ -35,7 +35,7 @@ class InsetViewTest : public vk8test::GraphicsTest {
   void SetUp() override {
     GraphicsTest::SetUp();
     Start();
-    Claim(kArea, kAreaBytes);
+    Claim(kInsetViewArea, kInsetViewAreaBytes);
     Claim(game::kInsetImageDataFirst, game::kInsetImageDataEnd - game::kInsetImageDataFirst);
     Claim(game::kInsetFarB, 4);
     Claim(game::kInsetBackgroundValue, 4);
@@ -126,7 +126,7 @@ class InsetViewTest : public vk8test::GraphicsTest {
   }
 
   uint32_t state_ = 0;
-  uint32_t next_ = kArea;
+  uint32_t next_ = kInsetViewArea;
   std::vector<uint32_t> targets_;
 };
 

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr uint32_t kArray = 0x40510000;
+constexpr uint32_t kNodeDrawArray = 0x40510000;
 constexpr uint32_t kState = 0x40511000;   // a node state record
 constexpr uint32_t kTarget = 0x40512000;  // the list's view: 11 identity matrices
 constexpr uint32_t kContext = 0x40513000, kDrawState = 0x40514000;
@@ -60,7 +60,7 @@ class NodeDrawTest : public vk8test::RenderQueueTest {
     Claim(game::kMeshDrawMode, 0x90);
     Claim(game::kMeshImageData, game::kMeshImageDataEnd - game::kMeshImageData);
     game::WriteMeshImageData();
-    Claim(kArray, sizeof(game::NodeArray));
+    Claim(kNodeDrawArray, sizeof(game::NodeArray));
     Claim(kState, sizeof(game::ViewNodeStateRecord));
     Claim(kTarget, 64 * 11);
     Claim(kContext, 8);
@@ -75,11 +75,11 @@ class NodeDrawTest : public vk8test::RenderQueueTest {
     const std::vector<uint8_t> b = DescriptionBytes();
     description_ = console::OperatorNew(uint32_t(b.size()));
     std::memcpy(rex::GuestToHost(description_), b.data(), b.size());
-    game::InitNodeArray(kArray);
-    ASSERT_EQ(game::CreateNodeArray(kArray, 2, 1), 1);
+    game::InitNodeArray(kNodeDrawArray);
+    ASSERT_EQ(game::CreateNodeArray(kNodeDrawArray, 2, 1), 1);
   }
   void TearDown() override {
-    game::DestroyNodeList(kArray);
+    game::DestroyNodeList(kNodeDrawArray);
     console::OperatorDelete(description_);
     WriteBE<uint32_t>(game::kCurrentDrawContext, 0);
     RenderQueueTest::TearDown();
@@ -87,20 +87,20 @@ class NodeDrawTest : public vk8test::RenderQueueTest {
   void Identity(uint32_t matrix) {
     for (uint32_t i = 0; i < 16; ++i) WriteBE<float>(matrix + 4 * i, i % 5 == 0 ? 1.0f : 0.0f);
   }
-  rex::GuestRef<game::NodeArray> Array() { return rex::GuestRef<game::NodeArray>(kArray); }
+  rex::GuestRef<game::NodeArray> Array() { return rex::GuestRef<game::NodeArray>(kNodeDrawArray); }
   uint32_t Slot(uint32_t i) { return Array()->slots + 48 * i; }
   uint32_t NodeOf(uint32_t i) { return ReadBE<uint32_t>(Slot(i) + 4); }
   // A node in slot i, with the element records' draw objects made.
   uint32_t Make(uint32_t i) {
-    EXPECT_EQ(game::CreateViewNode(kArray, i, description_, 0, kState), 1u);
-    game::PrepareElementDrawObjects(kArray);
+    EXPECT_EQ(game::CreateViewNode(kNodeDrawArray, i, description_, 0, kState), 1u);
+    game::PrepareElementDrawObjects(kNodeDrawArray);
     return NodeOf(i);
   }
   // The state record with option byte `option` applied to slot i's node.
   void Update(uint32_t i, int8_t option) {
     std::memset(rex::GuestToHost(kState), 0, sizeof(game::ViewNodeStateRecord));
     WriteBE<int8_t>(kState, option);
-    game::UpdateViewObject(kArray, i, kState);
+    game::UpdateViewObject(kNodeDrawArray, i, kState);
   }
   // The current draw list: the given slots, drawn into kTarget.
   void List(const std::vector<uint32_t>& slots) {
@@ -125,7 +125,7 @@ TEST_F(NodeDrawTest, TheElementIsDrawnFromTheReadHalfWhileItsDisplayStateIsZero)
   List({0});
   const std::vector<uint32_t> element = {0, 1};  // slot 4's two parts, not slot 0's three
   const auto update = [this](int8_t option) { Update(0, option); };
-  const auto swap = [] { game::SwapViewNodeBuffers(kArray); };
+  const auto swap = [] { game::SwapViewNodeBuffers(kNodeDrawArray); };
   // An update with the option, then the hand-over.
   const auto handed = [&](int8_t option) {
     return [&, option] {
@@ -152,7 +152,7 @@ TEST_F(NodeDrawTest, TheElementIsDrawnFromTheReadHalfWhileItsDisplayStateIsZero)
   };
   for (const Step& s : steps) {
     s.change();
-    game::DrawViewNode(kArray, 0);
+    game::DrawViewNode(kNodeDrawArray, 0);
     EXPECT_EQ(DrawnParts(), s.drawn) << s.what;
   }
   for (uint32_t h = 0; h < 2; ++h) {
@@ -167,18 +167,18 @@ TEST_F(NodeDrawTest, TheListsElementDrawDrawsEveryListedNode) {
   Make(0);
   Make(1);
   for (uint32_t i = 0; i < 2; ++i) Update(i, 1);
-  game::SwapViewNodeBuffers(kArray);
+  game::SwapViewNodeBuffers(kNodeDrawArray);
   List({1, 0});
-  game::DrawViewElements(kArray, 0);
+  game::DrawViewElements(kNodeDrawArray, 0);
   EXPECT_EQ(DrawnParts(), (std::vector<uint32_t>{0, 1, 0, 1}));
-  game::DrawViewNode(kArray, 2);
-  game::DrawViewNode(kArray, -1);
+  game::DrawViewNode(kNodeDrawArray, 2);
+  game::DrawViewNode(kNodeDrawArray, -1);
   EXPECT_TRUE(DrawnParts().empty()) << "positions outside the draw list";
   game::HideViewNode(NodeOf(1));
-  game::DrawViewElements(kArray, 0);
+  game::DrawViewElements(kNodeDrawArray, 0);
   EXPECT_EQ(DrawnParts(), (std::vector<uint32_t>{0, 1})) << "only the shown node";
   List({});
-  game::DrawViewElements(kArray, 0);
+  game::DrawViewElements(kNodeDrawArray, 0);
   EXPECT_TRUE(DrawnParts().empty()) << "an empty draw list";
 }
 
@@ -191,12 +191,12 @@ TEST_F(NodeDrawTest, ASlotWithoutANodeTurnsOnlyItsOwnProjectorOff) {
     params->wordA = 0xA1;
     params->wordB = 0xB2;
     shading->scalar = 0.5f;
-    game::DrawSlotMeshSetA(kArray, index, 0);
+    game::DrawSlotMeshSetA(kNodeDrawArray, index, 0);
     EXPECT_EQ(params->wordA, 0u) << index;
     EXPECT_EQ(params->wordB, 0xB2u) << index;
     EXPECT_EQ(float(shading->scalar), 0.5f) << index;
     params->wordA = 0xA1;
-    game::DrawSlotMeshSetB(kArray, index, 0, 1.0f);
+    game::DrawSlotMeshSetB(kNodeDrawArray, index, 0, 1.0f);
     EXPECT_EQ(params->wordA, 0xA1u) << index;
     EXPECT_EQ(params->wordB, 0u) << index;
     EXPECT_EQ(float(shading->scalar), 0.0f) << index;
@@ -211,22 +211,22 @@ TEST_F(NodeDrawTest, TheFoldersCarModelDrawsItsBodyAtEveryDetailLevel) {
   const std::vector<uint8_t> b = gamefolder::CarModelBytes();
   const uint32_t file = console::OperatorNew(uint32_t(b.size()));
   std::memcpy(rex::GuestToHost(file), b.data(), b.size());
-  ASSERT_EQ(game::CreateViewNode(kArray, 0, file, 0, kState), 1u);
-  game::PrepareElementDrawObjects(kArray);
+  ASSERT_EQ(game::CreateViewNode(kNodeDrawArray, 0, file, 0, kState), 1u);
+  game::PrepareElementDrawObjects(kNodeDrawArray);
   const uint32_t node = NodeOf(0);
   Update(0, 1);
-  game::SwapViewNodeBuffers(kArray);
+  game::SwapViewNodeBuffers(kNodeDrawArray);
   List({0});
   for (uint8_t level = 0; level < gamefolder::kCarModelDetailSlots; ++level) {
     WriteBE<uint8_t>(node + offsetof(game::ViewNode, elementIndex), level);
     const std::size_t before = Recorded<rex::graphics::IndexedDraw>().size();
-    game::DrawViewScene(kArray, 0);
+    game::DrawViewScene(kNodeDrawArray, 0);
     const auto draws = Recorded<rex::graphics::IndexedDraw>();
     ASSERT_EQ(draws.size(), before + 1) << "detail level " << int(level);
     EXPECT_EQ(draws.back().index_count, gamefolder::kCarBodyIndices) << "detail level " << int(level);
   }
-  game::ReleaseViewNode(kArray, 0);
-  game::ReleaseNodeArrayRecords(kArray);
+  game::ReleaseViewNode(kNodeDrawArray, 0);
+  game::ReleaseNodeArrayRecords(kNodeDrawArray);
   console::OperatorDelete(file);
 }
 

@@ -24,8 +24,8 @@
 
 namespace {
 
-constexpr uint32_t kArray = 0x40600000;
-constexpr uint32_t kScratch = 0x40601000;
+constexpr uint32_t kNodeEffectsArray = 0x40600000;
+constexpr uint32_t kNodeEffectsScratch = 0x40601000;
 
 class NodeEffectsTest : public vk8test::GuestMemoryTest {
  protected:
@@ -35,8 +35,8 @@ class NodeEffectsTest : public vk8test::GuestMemoryTest {
     vk8test::InstallRoutines(&game::RegisterViewRenderRoutines);
     vk8test::WriteViewNodeImages([this](uint32_t at, std::size_t bytes) { Claim(at, bytes); });
     game::WriteViewRenderClassTables();
-    Claim(kArray, sizeof(game::NodeArray));
-    Claim(kScratch, 0x1000);
+    Claim(kNodeEffectsArray, sizeof(game::NodeArray));
+    Claim(kNodeEffectsScratch, 0x1000);
     before_ = rex::memory::GeneralHeap().BytesInUse();
   }
   // A kind-`kind` definition with two light definitions (the first
@@ -64,13 +64,13 @@ class NodeEffectsTest : public vk8test::GuestMemoryTest {
     return file;
   }
   uint32_t MakeNode(uint32_t file) {
-    game::InitNodeArray(kArray);
-    EXPECT_EQ(game::CreateNodeArray(kArray, 4, 1), 1);
-    EXPECT_EQ(game::CreateViewNode(kArray, 3, file, 0, kScratch), 1u);
-    return ReadBE<uint32_t>(rex::GuestRef<game::NodeArray>(kArray)->slots + 48 * 3 + 4);
+    game::InitNodeArray(kNodeEffectsArray);
+    EXPECT_EQ(game::CreateNodeArray(kNodeEffectsArray, 4, 1), 1);
+    EXPECT_EQ(game::CreateViewNode(kNodeEffectsArray, 3, file, 0, kNodeEffectsScratch), 1u);
+    return ReadBE<uint32_t>(rex::GuestRef<game::NodeArray>(kNodeEffectsArray)->slots + 48 * 3 + 4);
   }
   void Finish(uint32_t file) {
-    game::DestroyNodeList(kArray);
+    game::DestroyNodeList(kNodeEffectsArray);
     console::OperatorDelete(file);
     EXPECT_EQ(rex::memory::GeneralHeap().BytesInUse(), before_) << "every block freed";
   }
@@ -144,11 +144,11 @@ TEST_F(NodeEffectsTest, EffectRecordsTakeTheHalfsMatrixAndVisibility) {
   const uint32_t file = Definition(0, 7);
   const uint32_t node = MakeNode(file);
   const uint32_t e0 = rex::GuestRef<game::NodeEmitterSet>(node + 8344)->emitters;
-  const uint32_t half = kScratch + 0x200;
+  const uint32_t half = kNodeEffectsScratch + 0x200;
   Claim(half, 3984);
   game::InitModelInstance(half);
   PutFloats(half + 64 * 7 + 48, {10, 20, 30, 1});  // matrix 7: a translation
-  const uint32_t record = kScratch + 0x100;
+  const uint32_t record = kNodeEffectsScratch + 0x100;
   for (uint8_t flags : {0, 2, 3}) {
     WriteBE<uint8_t>(half + 3977, flags);
     game::BuildEmitterEffectRecord(e0, record, half, 5);
@@ -251,7 +251,7 @@ TEST_F(NodeEffectsTest, LightsFadeWithTheirChannelOnTheirMatrix) {
   const uint32_t record = g->records;
   const uint32_t definition = ReadBE<uint32_t>(record + 32);
   ASSERT_NE(definition, 0u);
-  const uint32_t half = kScratch;
+  const uint32_t half = kNodeEffectsScratch;
   for (uint32_t n = 0; n < game::kHalfChannelCount; ++n) WriteBE<float>(half + game::kHalfChannels + 4 * n, float(n));
   struct Case {
     uint16_t type, matrix;
@@ -262,7 +262,7 @@ TEST_F(NodeEffectsTest, LightsFadeWithTheirChannelOnTheirMatrix) {
                         {4, 59, 15},
                         {5, 2, 16},
                         {11, 1, 22 * game::kLightFadeScale}};
-  const uint32_t request = kScratch + 0x100;
+  const uint32_t request = kNodeEffectsScratch + 0x100;
   for (const Case& c : cases) {
     WriteBE<uint16_t>(definition, c.type);
     WriteBE<uint16_t>(definition + 2, c.matrix);
@@ -311,7 +311,7 @@ TEST_F(NodeEffectsTest, StartedLightsAttachAndHiddenOnesClearTheirCounts) {
   const uint32_t record = g->records;
   const uint32_t definition = ReadBE<uint32_t>(record + 32);
   ASSERT_NE(definition, 0u);
-  const uint32_t half = kScratch, request = kScratch + 0x100;
+  const uint32_t half = kNodeEffectsScratch, request = kNodeEffectsScratch + 0x100;
   struct Case {
     uint16_t matrix;
     uint32_t pass;
@@ -343,7 +343,7 @@ TEST_F(NodeEffectsTest, StartedLightsAttachAndHiddenOnesClearTheirCounts) {
 // threshold: the request copies its matrix (+36), then the sprite
 // parameter (+38), the size (+32) and the channel's value.
 TEST_F(NodeEffectsTest, SpritesDrawWhileTheirChannelStaysAtTheThreshold) {
-  const uint32_t item = kScratch + 0x200, half = 0x40610000, request = kScratch + 0x300;
+  const uint32_t item = kNodeEffectsScratch + 0x200, half = 0x40610000, request = kNodeEffectsScratch + 0x300;
   Claim(half, sizeof(game::ElementHalf));
   for (uint32_t i = 0; i < 16; ++i) WriteBE<float>(half + 64 * 5 + 4 * i, float(i + 1));
   auto l = rex::GuestRef<game::NodeLight>(item);
@@ -385,7 +385,7 @@ TEST_F(NodeEffectsTest, SpritesDrawWhileTheirChannelStaysAtTheThreshold) {
 // continuous one alone. A stopped set stepped without a burst neither counts
 // nor wraps, so an entry's continuous effect runs on.
 TEST_F(NodeEffectsTest, EachStopActsOnItsOwnRunStateOnly) {
-  const uint32_t e = kScratch + 0x200;
+  const uint32_t e = kNodeEffectsScratch + 0x200;
   struct Case {
     const char* stop;
     void (*step)(uint32_t);

@@ -26,11 +26,11 @@
 
 namespace {
 
-constexpr uint32_t kNode = 0x40500000;
-constexpr uint32_t kArray = 0x40510000;
-constexpr uint32_t kRecord = 0x40511000;
+constexpr uint32_t kNodeStateNode = 0x40500000;
+constexpr uint32_t kNodeStateArray = 0x40510000;
+constexpr uint32_t kNodeStateRecord = 0x40511000;
 constexpr uint32_t kProjection = 0x40512000;
-constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float kNodeStatePi = std::numbers::pi_v<float>;
 
 class NodeStateTest : public vk8test::RenderQueueTest {
  protected:
@@ -38,18 +38,18 @@ class NodeStateTest : public vk8test::RenderQueueTest {
     RenderQueueTest::SetUp();
     game::OnceFlag::ResetAll();
     vk8test::WriteViewNodeImages([this](uint32_t at, std::size_t bytes) { Claim(at, bytes); });
-    Claim(kNode, 0x3000);
-    Claim(kArray, sizeof(game::NodeArray));
-    Claim(kRecord, 0x400);
+    Claim(kNodeStateNode, 0x3000);
+    Claim(kNodeStateArray, sizeof(game::NodeArray));
+    Claim(kNodeStateRecord, 0x400);
     Claim(kProjection, 768);
-    std::memset(rex::GuestToHost(kRecord), 0, 0x400);
+    std::memset(rex::GuestToHost(kNodeStateRecord), 0, 0x400);
     // Identity view matrix, field of view pi / 2, aspect 1.
     for (uint32_t i = 0; i < 16; ++i) WriteBE<float>(kProjection + 256 + 4 * i, i % 5 == 0 ? 1.0f : 0.0f);
-    WriteBE<float>(kProjection + 712, kPi / 2);
+    WriteBE<float>(kProjection + 712, kNodeStatePi / 2);
     WriteBE<float>(kProjection + 716, 1.0f);
   }
-  rex::GuestRef<game::ViewNode> Node(uint32_t node = kNode) { return rex::GuestRef<game::ViewNode>(node); }
-  rex::GuestRef<game::NodeArray> Array() { return rex::GuestRef<game::NodeArray>(kArray); }
+  rex::GuestRef<game::ViewNode> Node(uint32_t node = kNodeStateNode) { return rex::GuestRef<game::ViewNode>(node); }
+  rex::GuestRef<game::NodeArray> Array() { return rex::GuestRef<game::NodeArray>(kNodeStateArray); }
   uint32_t Definition(uint16_t kind) {
     const std::vector<uint8_t> b = vk8test::NodeDefinitionBytes(kind, false, 0);
     const uint32_t file = console::OperatorNew(uint32_t(b.size()));
@@ -57,7 +57,7 @@ class NodeStateTest : public vk8test::RenderQueueTest {
     return file;
   }
   std::vector<uint32_t> Listed() {
-    game::BuildVisibleNodeList(kArray, kProjection, 99, 0, 0);
+    game::BuildVisibleNodeList(kNodeStateArray, kProjection, 99, 0, 0);
     std::vector<uint32_t> out;
     for (int32_t j = 0; j < Array()->activeCount; ++j) {
       out.push_back((ReadBE<uint32_t>(Array()->activeList + 4 * uint32_t(j)) - Array()->slots) / 48);
@@ -67,52 +67,52 @@ class NodeStateTest : public vk8test::RenderQueueTest {
 };
 
 TEST_F(NodeStateTest, AStateRecordWritesTheNodesFieldsInOrder) {
-  game::ConstructNodeA(kNode);
-  std::memset(rex::GuestToHost(kNode + 8000), 0x5A, 8272 - 8000);
-  auto s = rex::GuestRef<game::ViewNodeStateRecord>(kRecord);
+  game::ConstructNodeA(kNodeStateNode);
+  std::memset(rex::GuestToHost(kNodeStateNode + 8000), 0x5A, 8272 - 8000);
+  auto s = rex::GuestRef<game::ViewNodeStateRecord>(kNodeStateRecord);
   s->option = 3;
   s->channelEnable = -2;
   s->operationSelect = 9;
-  PutFloats(kRecord + 16, {1, 2, 3, 4, 5, 6});
+  PutFloats(kNodeStateRecord + 16, {1, 2, 3, 4, 5, 6});
   s->operationValue = 7.0f;
   s->valueP = 0.5f;
   s->phaseRate = 0.0f;
   s->valueS = 8.0f;
   s->channelValue = 9.0f;
-  WriteBE<uint16_t>(kRecord + 232, 0xEEEE);  // the other update's channel index is not this one's
+  WriteBE<uint16_t>(kNodeStateRecord + 232, 0xEEEE);  // the other update's channel index is not this one's
   s->channelIndex = 12;
   s->extraY = 10.0f;
   float args[3] = {};
   fakes_.Add(rex::HostRoutineAddress<&game::EmptyNodeMethodA>(), [&](rex::PPCContext& ctx, uint8_t*) {
-    EXPECT_EQ(ctx.r3.u32, kNode);
+    EXPECT_EQ(ctx.r3.u32, kNodeStateNode);
     args[0] = float(ctx.f1.f64);
     args[1] = float(ctx.f2.f64);
     args[2] = float(ctx.f3.f64);
   });
-  WriteBE<float>(kNode + game::kNodePhase, 2.5f);
-  game::SetViewNodeState(kNode, kRecord);
+  WriteBE<float>(kNodeStateNode + game::kNodePhase, 2.5f);
+  game::SetViewNodeState(kNodeStateNode, kNodeStateRecord);
   EXPECT_EQ(args[0], 7.0f) << "operation 0 takes +104, P, P";
   EXPECT_EQ(args[1], 0.5f);
   EXPECT_EQ(args[2], 0.5f);
-  EXPECT_EQ(GetFloats<4>(kNode + 8000), (std::array<float, 4>{1, 2, 3, 1}));
-  EXPECT_EQ(GetFloats<4>(kNode + 8016), (std::array<float, 4>{4, 5, 6, 1}));
-  EXPECT_EQ(GetFloats<4>(kNode + 8032), (std::array<float, 4>{0, 0, 0, 1}));
-  EXPECT_EQ(GetFloats<2>(kNode + game::kNodeValueP), (std::array<float, 2>{0.5f, 0.5f}));
-  EXPECT_EQ(ReadBE<float>(kNode + game::kNodeValueQ), 0.0f);
-  EXPECT_EQ(ReadBE<float>(kNode + game::kNodePhase), 2.0f) << "no rate: the phase falls to its whole part";
-  EXPECT_EQ(ReadBE<float>(kNode + game::kNodeRateCopy), 0.0f);
-  EXPECT_EQ(ReadBE<float>(kNode + game::kNodeValueR), 0.0f);
-  EXPECT_EQ(ReadBE<float>(kNode + game::kNodeScaledValue), game::kNodeStateScale * 0.5f);
-  EXPECT_EQ(ReadBE<uint32_t>(kNode + 8204), 0x5A5A5A5Au) << "+8204 is not written";
-  EXPECT_EQ(ReadBE<float>(kNode + game::kNodeValueS), 8.0f);
-  EXPECT_EQ(ReadBE<float>(kNode + game::kNodeChannelValue), 9.0f);
-  EXPECT_EQ(ReadBE<uint16_t>(kNode + game::kNodeChannelIndex), 12u);
-  EXPECT_EQ(ReadBE<int8_t>(kNode + game::kNodeChannelEnable), -2);
-  EXPECT_EQ(ReadBE<uint8_t>(kNode + game::kNodeOperationSelect), 1) << "stored as 1";
-  EXPECT_EQ(ReadBE<uint8_t>(kNode + game::kNodeOptionByte), 3);
-  EXPECT_EQ(ReadBE<uint32_t>(kNode + 8220) & 0xFFFFFF, 0u) << "three reserved bytes";
-  EXPECT_EQ(GetFloats<2>(kNode + game::kNodeFurtherFloats), (std::array<float, 2>{0, 0}));
-  EXPECT_EQ(GetFloats<4>(kNode + game::kNodeExtraVector), (std::array<float, 4>{0, 10, 0, 1}));
+  EXPECT_EQ(GetFloats<4>(kNodeStateNode + 8000), (std::array<float, 4>{1, 2, 3, 1}));
+  EXPECT_EQ(GetFloats<4>(kNodeStateNode + 8016), (std::array<float, 4>{4, 5, 6, 1}));
+  EXPECT_EQ(GetFloats<4>(kNodeStateNode + 8032), (std::array<float, 4>{0, 0, 0, 1}));
+  EXPECT_EQ(GetFloats<2>(kNodeStateNode + game::kNodeValueP), (std::array<float, 2>{0.5f, 0.5f}));
+  EXPECT_EQ(ReadBE<float>(kNodeStateNode + game::kNodeValueQ), 0.0f);
+  EXPECT_EQ(ReadBE<float>(kNodeStateNode + game::kNodePhase), 2.0f) << "no rate: the phase falls to its whole part";
+  EXPECT_EQ(ReadBE<float>(kNodeStateNode + game::kNodeRateCopy), 0.0f);
+  EXPECT_EQ(ReadBE<float>(kNodeStateNode + game::kNodeValueR), 0.0f);
+  EXPECT_EQ(ReadBE<float>(kNodeStateNode + game::kNodeScaledValue), game::kNodeStateScale * 0.5f);
+  EXPECT_EQ(ReadBE<uint32_t>(kNodeStateNode + 8204), 0x5A5A5A5Au) << "+8204 is not written";
+  EXPECT_EQ(ReadBE<float>(kNodeStateNode + game::kNodeValueS), 8.0f);
+  EXPECT_EQ(ReadBE<float>(kNodeStateNode + game::kNodeChannelValue), 9.0f);
+  EXPECT_EQ(ReadBE<uint16_t>(kNodeStateNode + game::kNodeChannelIndex), 12u);
+  EXPECT_EQ(ReadBE<int8_t>(kNodeStateNode + game::kNodeChannelEnable), -2);
+  EXPECT_EQ(ReadBE<uint8_t>(kNodeStateNode + game::kNodeOperationSelect), 1) << "stored as 1";
+  EXPECT_EQ(ReadBE<uint8_t>(kNodeStateNode + game::kNodeOptionByte), 3);
+  EXPECT_EQ(ReadBE<uint32_t>(kNodeStateNode + 8220) & 0xFFFFFF, 0u) << "three reserved bytes";
+  EXPECT_EQ(GetFloats<2>(kNodeStateNode + game::kNodeFurtherFloats), (std::array<float, 2>{0, 0}));
+  EXPECT_EQ(GetFloats<4>(kNodeStateNode + game::kNodeExtraVector), (std::array<float, 4>{0, 10, 0, 1}));
 }
 
 TEST_F(NodeStateTest, ThePhaseClimbsWithARateAndFallsToItsWholePartWithout) {
@@ -131,14 +131,14 @@ TEST_F(NodeStateTest, ThePhaseClimbsWithARateAndFallsToItsWholePartWithout) {
   };
   for (const Case& c : cases) EXPECT_EQ(game::StepNodePhase(c.phase, c.rate), c.expected) << c.phase << " " << c.rate;
   // Through the record, frame after frame: 30 climbing steps, then the wrap.
-  game::ConstructNodeC(kNode);
-  WriteBE<float>(kNode + game::kNodePhase, 0.0f);
-  rex::GuestRef<game::ViewNodeStateRecord>(kRecord)->phaseRate = 1.0f;
+  game::ConstructNodeC(kNodeStateNode);
+  WriteBE<float>(kNodeStateNode + game::kNodePhase, 0.0f);
+  rex::GuestRef<game::ViewNodeStateRecord>(kNodeStateRecord)->phaseRate = 1.0f;
   int frames = 0;
   do {
-    game::SetViewNodeState(kNode, kRecord);
+    game::SetViewNodeState(kNodeStateNode, kNodeStateRecord);
     ++frames;
-  } while (ReadBE<float>(kNode + game::kNodePhase) != game::kNodePhaseWrap && frames < 100);
+  } while (ReadBE<float>(kNodeStateNode + game::kNodePhase) != game::kNodePhaseWrap && frames < 100);
   EXPECT_GE(frames, 29);
   EXPECT_LE(frames, 31);
 }
@@ -159,23 +159,23 @@ TEST_F(NodeStateTest, TheFloatChannelFadesByItsChannelIndex) {
       {40, 0.0f, game::kViewDampOffset},
   };
   for (const Case& c : cases) {
-    WriteBE<float>(kRecord + 4, c.v);
-    game::StepViewFade(kRecord, c.n);
-    EXPECT_EQ(ReadBE<float>(kRecord + 4), c.expected) << c.n << " " << c.v;
+    WriteBE<float>(kNodeStateRecord + 4, c.v);
+    game::StepViewFade(kNodeStateRecord, c.n);
+    EXPECT_EQ(ReadBE<float>(kNodeStateRecord + 4), c.expected) << c.n << " " << c.v;
   }
   // Animator 2 steps with the channel index only while the channel is enabled.
-  game::ConstructNodeA(kNode);
+  game::ConstructNodeA(kNodeStateNode);
   auto n = Node();
   n->partCount = 12;  // the channel index
   n->mode = 1;        // the channel enable
   n->animator2.value = 0.5f;
-  game::StepNodeAnimatorsByFlag(kNode);
+  game::StepNodeAnimatorsByFlag(kNodeStateNode);
   EXPECT_EQ(float(n->animator2.value), 0.5f * game::kViewDampFactor + game::kViewDampOffset);
   // Not enabled (0 or negative: a signed byte): -1, whatever the index.
   for (const int8_t enable : {0, -1, -128}) {
     n->mode = uint8_t(enable);
     n->animator2.value = 0.5f;
-    game::StepNodeAnimatorsByFlag(kNode);
+    game::StepNodeAnimatorsByFlag(kNodeStateNode);
     EXPECT_EQ(float(n->animator2.value), 0.0f) << int(enable);
   }
 }
@@ -187,17 +187,17 @@ TEST_F(NodeStateTest, JointAnglesStepByMode) {
   };
   const Case cases[] = {{0, {0.75f, 2.0f}}, {1, {0.75f, 2.0f}}, {2, {0.5f, 9.0f}}, {7, {0.5f, 9.0f}}};
   for (const Case& c : cases) {
-    game::ConstructNodeA(kNode);
+    game::ConstructNodeA(kNodeStateNode);
     for (uint32_t k = 0; k < 4; ++k) {
-      PutFloats(kNode + game::kViewNodeRestCorners + 16 * k, {float(k), 1, 2, 1});
-      PutFloats(kNode + game::kViewNodeCornerPoints + 16 * k, {-1, -1, -1, -1});
-      PutFloats(kNode + game::kViewNodeCornerAngles + 16 * k, {1, 9, 5, 1});
+      PutFloats(kNodeStateNode + game::kViewNodeRestCorners + 16 * k, {float(k), 1, 2, 1});
+      PutFloats(kNodeStateNode + game::kViewNodeCornerPoints + 16 * k, {-1, -1, -1, -1});
+      PutFloats(kNodeStateNode + game::kViewNodeCornerAngles + 16 * k, {1, 9, 5, 1});
     }
-    game::StepNodeJointAngles(kNode, c.mode, 2.0f, 0.25f, 0.5f);
+    game::StepNodeJointAngles(kNodeStateNode, c.mode, 2.0f, 0.25f, 0.5f);
     for (uint32_t k = 0; k < 4; ++k) {
-      EXPECT_EQ(GetFloats<4>(kNode + game::kViewNodeCornerPoints + 16 * k), (std::array<float, 4>{float(k), 1, 2, 1}))
+      EXPECT_EQ(GetFloats<4>(kNodeStateNode + game::kViewNodeCornerPoints + 16 * k), (std::array<float, 4>{float(k), 1, 2, 1}))
           << "joint offset " << k << " = its extra vector";
-      EXPECT_EQ(GetFloats<4>(kNode + game::kViewNodeCornerAngles + 16 * k),
+      EXPECT_EQ(GetFloats<4>(kNodeStateNode + game::kViewNodeCornerAngles + 16 * k),
                 (std::array<float, 4>{c.angles[0], c.angles[1], 5, 1}))
           << "mode " << c.mode << " joint " << k;
     }
@@ -205,20 +205,20 @@ TEST_F(NodeStateTest, JointAnglesStepByMode) {
 }
 
 TEST_F(NodeStateTest, TheScaledRootMirrorsTheFirstAxisOfTheRotation) {
-  game::ConstructNodeC(kNode);
+  game::ConstructNodeC(kNodeStateNode);
   auto n = Node();
-  PutFloats(kNode + 8000, {4, 5, 6, 1});
-  PutFloats(kNode + 8016, {0.3f, -0.4f, 0.5f, 1});
+  PutFloats(kNodeStateNode + 8000, {4, 5, 6, 1});
+  PutFloats(kNodeStateNode + 8016, {0.3f, -0.4f, 0.5f, 1});
   n->flag = 1;
-  const uint32_t half = kNode + 16;
-  const uint32_t rotation = kRecord;
+  const uint32_t half = kNodeStateNode + 16;
+  const uint32_t rotation = kNodeStateRecord;
   game::BuildNodeRotation(rotation, 0.3f, -0.4f, 0.5f);
-  game::BuildNodeRootMatrix(kNode, half, 0);
+  game::BuildNodeRootMatrix(kNodeStateNode, half, 0);
   for (uint32_t r = 0; r < 3; ++r) EXPECT_EQ(GetFloats<4>(half + 16 * r), GetFloats<4>(rotation + 16 * r)) << r;
   EXPECT_EQ(GetFloats<4>(half + 48), (std::array<float, 4>{4, 5, 6, 1})) << "row 3 the position";
   EXPECT_EQ(ReadBE<uint8_t>(half + 3978), 0);
   EXPECT_EQ(ReadBE<uint8_t>(half + 3976), 1) << "the root option byte";
-  game::BuildNodeRootMatrix(kNode, half, 1);
+  game::BuildNodeRootMatrix(kNodeStateNode, half, 1);
   EXPECT_EQ(ReadBE<uint8_t>(half + 3978), 1);
   for (uint32_t r = 0; r < 3; ++r) {
     const float scale = r == 0 ? game::kNodeRootScaleT : game::kNodeRootScaleS;
@@ -237,22 +237,22 @@ TEST_F(NodeStateTest, UpdatedNodesBecomeVisibleAfterTheHandOver) {
   // take the node's state from byte 0 and the position from +16.
   for (const uint32_t list_mode : {0u, 3u}) {
     const uint32_t wheeled = Definition(0), rigid = Definition(2);
-    game::InitNodeArray(kArray);
-    ASSERT_EQ(game::CreateNodeArray(kArray, 2, 1), 1);
-    if (list_mode != 0) game::SetNodeListMode(kArray, list_mode, 0);
+    game::InitNodeArray(kNodeStateArray);
+    ASSERT_EQ(game::CreateNodeArray(kNodeStateArray, 2, 1), 1);
+    if (list_mode != 0) game::SetNodeListMode(kNodeStateArray, list_mode, 0);
     Array()->activeList = Array()->lists[0];
-    ASSERT_EQ(game::CreateViewNode(kArray, 0, wheeled, 0, kRecord), 1u);
-    ASSERT_EQ(game::CreateViewNode(kArray, 1, rigid, 0, kRecord), 1u);
+    ASSERT_EQ(game::CreateViewNode(kNodeStateArray, 0, wheeled, 0, kNodeStateRecord), 1u);
+    ASSERT_EQ(game::CreateViewNode(kNodeStateArray, 1, rigid, 0, kNodeStateRecord), 1u);
     EXPECT_TRUE(Listed().empty()) << "new nodes are hidden";
     const float z[2] = {-10.0f, -20.0f};
     for (uint32_t i = 0; i < 2; ++i) {
-      std::memset(rex::GuestToHost(kRecord), 0, 0x400);
-      WriteBE<uint8_t>(kRecord, 1);
-      PutFloats(kRecord + 16, {float(i), 2, z[i]});
-      game::UpdateViewObject(kArray, i, kRecord);
+      std::memset(rex::GuestToHost(kNodeStateRecord), 0, 0x400);
+      WriteBE<uint8_t>(kNodeStateRecord, 1);
+      PutFloats(kNodeStateRecord + 16, {float(i), 2, z[i]});
+      game::UpdateViewObject(kNodeStateArray, i, kNodeStateRecord);
     }
     EXPECT_TRUE(Listed().empty()) << "the update writes the write half only";
-    game::SwapViewNodeBuffers(kArray);
+    game::SwapViewNodeBuffers(kNodeStateArray);
     EXPECT_EQ(Listed(), (std::vector<uint32_t>{0, 1})) << "mode " << list_mode;
     for (uint32_t i = 0; i < 2; ++i) {
       const uint32_t node = ReadBE<uint32_t>(Array()->slots + 48 * i + 4);
@@ -263,16 +263,16 @@ TEST_F(NodeStateTest, UpdatedNodesBecomeVisibleAfterTheHandOver) {
         << "the jointed class's joint frames sit on the root";
     // State 0 suppresses the draw (display state 2), a negative state hides.
     for (const auto& [option, flags] : {std::pair<int8_t, uint8_t>{0, 2}, {-1, 1}}) {
-      std::memset(rex::GuestToHost(kRecord), 0, 0x400);
-      WriteBE<int8_t>(kRecord, option);
-      game::UpdateViewObject(kArray, 0, kRecord);
-      game::SwapViewNodeBuffers(kArray);
+      std::memset(rex::GuestToHost(kNodeStateRecord), 0, 0x400);
+      WriteBE<int8_t>(kNodeStateRecord, option);
+      game::UpdateViewObject(kNodeStateArray, 0, kNodeStateRecord);
+      game::SwapViewNodeBuffers(kNodeStateArray);
       EXPECT_EQ(ReadBE<uint8_t>(game::NodeReadHalf(wheeled_node) + 3977), flags) << int(option);
       EXPECT_EQ(Listed(), (std::vector<uint32_t>{})) << int(option) << ": slot 1's read half is now its first";
-      game::SwapViewNodeBuffers(kArray);
+      game::SwapViewNodeBuffers(kNodeStateArray);
     }
-    game::UpdateViewObject(kArray, 5, kRecord);  // past the slots: nothing
-    game::DestroyNodeList(kArray);
+    game::UpdateViewObject(kNodeStateArray, 5, kNodeStateRecord);  // past the slots: nothing
+    game::DestroyNodeList(kNodeStateArray);
     console::OperatorDelete(wheeled);
     console::OperatorDelete(rigid);
   }
@@ -288,9 +288,9 @@ TEST_F(NodeStateTest, TheFoldersCarModelMakesANodeWithItsRecords) {
   const std::vector<uint8_t> b = gamefolder::CarModelBytes();
   const uint32_t file = console::OperatorNew(uint32_t(b.size()));
   std::memcpy(rex::GuestToHost(file), b.data(), b.size());
-  game::InitNodeArray(kArray);
-  ASSERT_EQ(game::CreateNodeArray(kArray, 1, 1), 1);
-  ASSERT_EQ(game::CreateViewNode(kArray, 0, file, 0, kRecord), 1u);
+  game::InitNodeArray(kNodeStateArray);
+  ASSERT_EQ(game::CreateNodeArray(kNodeStateArray, 1, 1), 1);
+  ASSERT_EQ(game::CreateViewNode(kNodeStateArray, 0, file, 0, kNodeStateRecord), 1u);
   const uint32_t node = ReadBE<uint32_t>(Array()->slots + 4);
   EXPECT_EQ(ReadBE<uint32_t>(node), game::kViewNodeAClass);
   EXPECT_EQ(ReadBE<uint32_t>(Node(node)->ownedAnimator), game::kHingeAnimatorClass) << "the driver record";
@@ -309,13 +309,13 @@ TEST_F(NodeStateTest, TheFoldersCarModelMakesANodeWithItsRecords) {
     EXPECT_NE(ReadBE<uint32_t>(Node(node)->effectGroups.records + 36 * r + 32), 0u)
         << "light " << r << " is not refused";
   }
-  game::ClearNodeListMode(kArray);
-  std::memset(rex::GuestToHost(kRecord), 0, 0x400);
-  WriteBE<uint8_t>(kRecord, 1);
-  PutFloats(kRecord + 16, {5, 1, -7});
-  game::UpdateViewObject(kArray, 0, kRecord);
+  game::ClearNodeListMode(kNodeStateArray);
+  std::memset(rex::GuestToHost(kNodeStateRecord), 0, 0x400);
+  WriteBE<uint8_t>(kNodeStateRecord, 1);
+  PutFloats(kNodeStateRecord + 16, {5, 1, -7});
+  game::UpdateViewObject(kNodeStateArray, 0, kNodeStateRecord);
   game::CallGuest(game::VirtualRoutine(node, game::kNodePrepareSlot), node, kProjection, 0u);
-  game::SwapViewNodeBuffers(kArray);
+  game::SwapViewNodeBuffers(kNodeStateArray);
   const uint32_t half = game::NodeReadHalf(node);
   EXPECT_EQ(GetFloats<4>(half + 48), (std::array<float, 4>{5, 1, -7, 1}));
   const auto spin = GetFloats<4>(half + 64 * 20 + 48);
@@ -327,7 +327,7 @@ TEST_F(NodeStateTest, TheFoldersCarModelMakesANodeWithItsRecords) {
     const float expected = i / 4 == 0 || i / 4 == 2 ? -root[i] : root[i];
     EXPECT_NEAR(turned[i], expected, 1e-5f) << "row " << i / 4 << " column " << i % 4;
   }
-  game::DestroyNodeList(kArray);
+  game::DestroyNodeList(kNodeStateArray);
   console::OperatorDelete(file);
 }
 

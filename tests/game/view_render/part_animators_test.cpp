@@ -11,13 +11,13 @@
 
 namespace {
 
-constexpr uint32_t kArea = 0x40200000;
+constexpr uint32_t kPartAnimatorsArea = 0x40200000;
 
 class PartAnimatorTest : public vk8test::GuestMemoryTest {
  protected:
   void SetUp() override {
     GuestMemoryTest::SetUp();
-    Claim(kArea, 0x10000);
+    Claim(kPartAnimatorsArea, 0x10000);
     Claim(game::kMathImageDataFirst, game::kMathImageDataEnd - game::kMathImageDataFirst);
     game::WriteMathImageData();
     // Constants of the test: threshold scales 0.5 (type 2) and 0.25 (type 3),
@@ -85,7 +85,7 @@ class PartAnimatorTest : public vk8test::GuestMemoryTest {
   std::vector<uint32_t> parts_;
 
  private:
-  uint32_t next_ = kArea;
+  uint32_t next_ = kPartAnimatorsArea;
 };
 
 TEST_F(PartAnimatorTest, TheDefinitionTypeChoosesTheClassAndItsFields) {

@@ -31,10 +31,10 @@
 
 namespace {
 
-constexpr uint32_t kNode = 0x40500000;   // room for the largest node
+constexpr uint32_t kViewNodesNode = 0x40500000;   // room for the largest node
 constexpr uint32_t kArray = 0x40510000;  // a NodeArray
-constexpr uint32_t kScratch = 0x40511000;
-constexpr float kPi = std::numbers::pi_v<float>;
+constexpr uint32_t kViewNodesScratch = 0x40511000;
+constexpr float kViewNodesPi = std::numbers::pi_v<float>;
 
 uint64_t HeapInUse() { return rex::memory::GeneralHeap().BytesInUse(); }
 
@@ -46,11 +46,11 @@ class ViewNodesTest : public vk8test::RenderQueueTest {
     RenderQueueTest::SetUp();
     game::OnceFlag::ResetAll();
     vk8test::WriteViewNodeImages([this](uint32_t at, std::size_t bytes) { Claim(at, bytes); });
-    Claim(kNode, 0x3000);
+    Claim(kViewNodesNode, 0x3000);
     Claim(kArray, sizeof(game::NodeArray));
-    Claim(kScratch, 0x1000);
+    Claim(kViewNodesScratch, 0x1000);
   }
-  rex::GuestRef<game::ViewNode> Node(uint32_t node = kNode) { return rex::GuestRef<game::ViewNode>(node); }
+  rex::GuestRef<game::ViewNode> Node(uint32_t node = kViewNodesNode) { return rex::GuestRef<game::ViewNode>(node); }
   rex::GuestRef<game::NodeArray> Array() { return rex::GuestRef<game::NodeArray>(kArray); }
 };
 
@@ -64,14 +64,14 @@ TEST_F(ViewNodesTest, ConstructionSetsTheClassesAnimatorsAndHalves) {
                         {&game::ConstructNodeC, game::kViewNodeCClass},
                         {&game::ConstructNodeD, game::kViewNodeDClass}};
   for (const Case& c : cases) {
-    std::memset(rex::GuestToHost(kNode), 0xAB, 0x3000);
-    EXPECT_EQ(c.construct(kNode), kNode);
+    std::memset(rex::GuestToHost(kViewNodesNode), 0xAB, 0x3000);
+    EXPECT_EQ(c.construct(kViewNodesNode), kViewNodesNode);
     auto n = Node();
     EXPECT_EQ(n->classTable, c.table);
     EXPECT_EQ(n->animator1.classTable, game::kNodeAnimator1Class);
     EXPECT_EQ(n->animator2.classTable, game::kNodeAnimator2Class);
     EXPECT_EQ(n->animator3.classTable, game::kNodeAnimator3Class);
-    EXPECT_EQ(n->flickerSeed, kNode + 8296) << "the seed is the animator's address";
+    EXPECT_EQ(n->flickerSeed, kViewNodesNode + 8296) << "the seed is the animator's address";
     EXPECT_EQ(n->ownedAnimator, 0u);
     EXPECT_EQ(n->halfSelector, 0);
     EXPECT_EQ(n->halves[0].instance.hidden, 1) << "halves start hidden";
@@ -81,7 +81,7 @@ TEST_F(ViewNodesTest, ConstructionSetsTheClassesAnimatorsAndHalves) {
     EXPECT_EQ(n->emitters.emitters, 0u);
     EXPECT_EQ(n->partListArray, 0u);
   }
-  EXPECT_EQ(ReadBE<uint16_t>(kNode + 8438), 0u) << "D's delay counter";
+  EXPECT_EQ(ReadBE<uint16_t>(kViewNodesNode + 8438), 0u) << "D's delay counter";
   // The reset keeps the third vector, +8228 and the trigger byte.
   auto n = Node();
   n->thirdVector[0] = 5.0f;
@@ -89,7 +89,7 @@ TEST_F(ViewNodesTest, ConstructionSetsTheClassesAnimatorsAndHalves) {
   n->emitterTrigger = 1;
   n->state = 3;
   n->position[0] = 7.0f;
-  game::ResetNodeState(kNode);
+  game::ResetNodeState(kViewNodesNode);
   EXPECT_EQ(float(n->thirdVector[0]), 5.0f);
   EXPECT_EQ(float(n->halfParamsE[1]), 6.0f);
   EXPECT_EQ(n->emitterTrigger, 1);
@@ -145,7 +145,7 @@ TEST_F(ViewNodesTest, TheArrayIsFilledOnceAndEmptiedWhole) {
 // The node factory by the definition's kind: class, size and radius; kind
 // 7 makes nothing and leaves the radius.
 TEST_F(ViewNodesTest, NodesAreMadeByTheirDefinitionsKind) {
-  const uint32_t definition = kScratch, record = kScratch + 0x100, slot = kScratch + 0x200;
+  const uint32_t definition = kViewNodesScratch, record = kViewNodesScratch + 0x100, slot = kViewNodesScratch + 0x200;
   WriteBE<uint32_t>(record, definition);
   struct Case {
     uint16_t kind;
@@ -202,7 +202,7 @@ TEST_F(ViewNodesTest, TheNodeEventFacesTheReadHalfToTheDrawStateItIsHanded) {
   const uint32_t node = console::OperatorNew(sizeof(game::ViewNodeA));
   game::ConstructNodeA(node);
   // A draw state whose view matrix (its fifth matrix) is the identity.
-  const uint32_t state = kScratch;
+  const uint32_t state = kViewNodesScratch;
   for (uint32_t i = 0; i < 16; ++i) WriteBE<float>(state + 256 + 4 * i, i % 5 == 0 ? 1.0f : 0.0f);
   auto half = [](uint32_t h) { return rex::GuestRef<game::ModelInstance>(h); };
   const uint32_t read = game::NodeReadHalf(node), write = game::NodeWriteHalf(node);
@@ -247,7 +247,7 @@ TEST_F(ViewNodesTest, TheActiveListIsSortedByKey) {
       {{4, 3}, 1, 1, {0, 1}},
       {{4, 3}, 1, 0, {0, 1}},
   };
-  const uint32_t slots = kScratch, list = kScratch + 0x400;
+  const uint32_t slots = kViewNodesScratch, list = kViewNodesScratch + 0x400;
   WriteBE<uint32_t>(kArray + 8, list);
   for (const Case& c : cases) {
     for (std::size_t i = 0; i < c.keys.size(); ++i) {
@@ -263,14 +263,14 @@ TEST_F(ViewNodesTest, TheActiveListIsSortedByKey) {
 
 TEST_F(ViewNodesTest, PacketFortyOnlyReachesAMadeNode) {
   game::InitNodeArray(kArray);
-  EXPECT_EQ(game::ExecViewCommand40(kArray, 0, kScratch), 0u) << "capacity 0";
+  EXPECT_EQ(game::ExecViewCommand40(kArray, 0, kViewNodesScratch), 0u) << "capacity 0";
   ASSERT_EQ(game::CreateNodeArray(kArray, 2, 1), 1);
-  EXPECT_EQ(game::ExecViewCommand40(kArray, 2, kScratch), 0u);
-  EXPECT_EQ(game::ExecViewCommand40(kArray, uint32_t(-1), kScratch), 0u);
-  EXPECT_EQ(game::ExecViewCommand40(kArray, 1, kScratch), 0u) << "an empty slot";
-  WriteBE<uint32_t>(Array()->slots + 48 + 4, kNode);
-  game::ConstructNodeC(kNode);
-  EXPECT_EQ(game::ExecViewCommand40(kArray, 1, kScratch), 1u);
+  EXPECT_EQ(game::ExecViewCommand40(kArray, 2, kViewNodesScratch), 0u);
+  EXPECT_EQ(game::ExecViewCommand40(kArray, uint32_t(-1), kViewNodesScratch), 0u);
+  EXPECT_EQ(game::ExecViewCommand40(kArray, 1, kViewNodesScratch), 0u) << "an empty slot";
+  WriteBE<uint32_t>(Array()->slots + 48 + 4, kViewNodesNode);
+  game::ConstructNodeC(kViewNodesNode);
+  EXPECT_EQ(game::ExecViewCommand40(kArray, 1, kViewNodesScratch), 1u);
   WriteBE<uint32_t>(Array()->slots + 48 + 4, 0);
   game::DestroyNodeList(kArray);
 }
@@ -278,11 +278,11 @@ TEST_F(ViewNodesTest, PacketFortyOnlyReachesAMadeNode) {
 // Only the low byte picks the slot: 0x100 takes slot 2.
 TEST_F(ViewNodesTest, TheAnimatorStepFollowsTheFlagsLowByte) {
   std::vector<int> calls;
-  const uint32_t table = kScratch;
+  const uint32_t table = kViewNodesScratch;
   WriteBE<uint32_t>(table + 4, fakes_.AddAnywhere([&](rex::PPCContext&, uint8_t*) { calls.push_back(1); }));
   WriteBE<uint32_t>(table + 8, fakes_.AddAnywhere([&](rex::PPCContext&, uint8_t*) { calls.push_back(2); }));
-  WriteBE<uint32_t>(kScratch + 0x40, table);
-  for (uint32_t flag : {1u, 0u, 0x100u, 0x101u}) game::StepAnimatorByFlag(kScratch + 0x40, flag);
+  WriteBE<uint32_t>(kViewNodesScratch + 0x40, table);
+  for (uint32_t flag : {1u, 0u, 0x100u, 0x101u}) game::StepAnimatorByFlag(kViewNodesScratch + 0x40, flag);
   EXPECT_EQ(calls, (std::vector<int>{1, 2, 2, 1}));
 }
 
@@ -299,20 +299,20 @@ TEST_F(ViewNodesTest, ColourValuesFollowTheRamp) {
       {0.875f, {0, 0.5f, 0.5f, 0.5f}}, {1.0f, {0, 0, 0, 1}}, {std::nanf(""), {0, 0, 0, 1}},
   };
   for (const Case& c : cases) {
-    game::ColourFromValue(0, kScratch, c.x);
-    EXPECT_EQ(GetFloats<4>(kScratch), c.colour) << c.x;
+    game::ColourFromValue(0, kViewNodesScratch, c.x);
+    EXPECT_EQ(GetFloats<4>(kViewNodesScratch), c.colour) << c.x;
   }
-  WriteBE<float>(kScratch, 7.0f);
+  WriteBE<float>(kViewNodesScratch, 7.0f);
   game::ColourFromValue(0, 0, 0.0f);
-  EXPECT_EQ(ReadBE<float>(kScratch), 7.0f) << "null destination";
+  EXPECT_EQ(ReadBE<float>(kViewNodesScratch), 7.0f) << "null destination";
 }
 
 TEST_F(ViewNodesTest, HingeMatricesMirrorTheSecondAndThirdAngles) {
-  const uint32_t half = kNode, record = kScratch;
+  const uint32_t half = kViewNodesNode, record = kViewNodesScratch;
   game::InitModelInstance(half);
   // Parent matrix 2: a translation by (0, 0, 5).
   PutFloats(half + 128 + 48, {0, 0, 5, 1});
-  PutFloats(record + 16, {0.25f, 0.25f, kPi / 2, 0.0f});
+  PutFloats(record + 16, {0.25f, 0.25f, kViewNodesPi / 2, 0.0f});
   PutFloats(record + 32, {1, 2, 3, 1});
   PutFloats(record + 48, {-1, 2, 3, 1});
   WriteBE<int32_t>(record + 64, 2 | 0x04000000);  // only the low 26 bits count
@@ -363,9 +363,9 @@ TEST_F(ViewNodesTest, TextBoxesBecomeRectanglesForTheLabel) {
   });
   for (uint32_t n : {0u, 2u, 70u}) {
     boxes = n;
-    game::LayoutTextRects(5, kScratch, kScratch + 0x40);
+    game::LayoutTextRects(5, kViewNodesScratch, kViewNodesScratch + 0x40);
     EXPECT_EQ(label, 5u);
-    EXPECT_EQ(anchor, kScratch + 0x40);
+    EXPECT_EQ(anchor, kViewNodesScratch + 0x40);
     EXPECT_EQ(count, std::min(n, 63u)) << n;
     if (n > 1) {
       EXPECT_EQ(rects[1], (std::array<int16_t, 4>{1, 2, 10, 20}));
@@ -387,7 +387,7 @@ TEST_F(ViewNodesTest, ASlotsLabelIsLaidOutOnlyForAText) {
   });
   game::InitNodeArray(kArray);
   ASSERT_EQ(game::CreateNodeArray(kArray, 3, 1), 1);
-  const uint32_t text = kScratch, empty = kScratch + 16;
+  const uint32_t text = kViewNodesScratch, empty = kViewNodesScratch + 16;
   std::memcpy(rex::GuestToHost(text), "CAR 2", 6);
   WriteBE<uint8_t>(empty, 0);
   auto slot = [&](uint32_t i) { return rex::GuestRef<game::NodeSlot>(Array()->slots + 48 * i); };
@@ -440,7 +440,7 @@ TEST_F(NodeDefinitionTest, SlotThreeSetsCornersAnimatorsAndParts) {
   const uint32_t file = Definition(1, true, 2);
   game::InitNodeArray(kArray);
   ASSERT_EQ(game::CreateNodeArray(kArray, 2, 1), 1);
-  ASSERT_EQ(game::CreateViewNode(kArray, 1, file, 9, kScratch), 1u);
+  ASSERT_EQ(game::CreateViewNode(kArray, 1, file, 9, kViewNodesScratch), 1u);
   const uint32_t slot = Array()->slots + 48;
   EXPECT_EQ(ReadBE<int16_t>(slot + 8), 9) << "the creator's value";
   const uint32_t node = ReadBE<uint32_t>(slot + 4);
@@ -470,7 +470,7 @@ TEST_F(NodeDefinitionTest, SlotThreeSetsCornersAnimatorsAndParts) {
   EXPECT_EQ(ReadBE<int32_t>(owned + 64), 4);
   EXPECT_EQ(n->partListCount, 2);
   // A second node of the same definition shares the record.
-  ASSERT_EQ(game::CreateViewNode(kArray, 0, file, 0, kScratch), 1u);
+  ASSERT_EQ(game::CreateViewNode(kArray, 0, file, 0, kViewNodesScratch), 1u);
   EXPECT_EQ(ReadBE<uint32_t>(ReadBE<uint32_t>(Array()->slots + 4) + 7988), record);
   EXPECT_EQ(ReadBE<uint32_t>(Array()->records + 8), 0u);
   game::DestroyNodeList(kArray);
@@ -501,7 +501,7 @@ TEST_F(NodeDefinitionTest, AFailedAllocationLeavesItsRecordEmpty) {
     game::InitNodeArray(kArray);
     ASSERT_EQ(game::CreateNodeArray(kArray, 1, 1), 1);
     rex::memory::GeneralHeap().FailNextAllocationOfSizeForTesting(c.refused);
-    EXPECT_EQ(game::CreateViewNode(kArray, 0, file, 0, kScratch), c.node ? 1u : 0u);
+    EXPECT_EQ(game::CreateViewNode(kArray, 0, file, 0, kViewNodesScratch), c.node ? 1u : 0u);
     const uint32_t node = ReadBE<uint32_t>(Array()->slots + 4);
     EXPECT_EQ(node != 0, c.node);
     if (!c.node) {
@@ -532,7 +532,7 @@ TEST_F(NodeDefinitionTest, BadAnimatorRecordsGiveTheDefaultAnimator) {
     const uint32_t file = Definition(0, c.animator, 0, c.parent);
     game::InitNodeArray(kArray);
     ASSERT_EQ(game::CreateNodeArray(kArray, 1, 1), 1);
-    ASSERT_EQ(game::CreateViewNode(kArray, 0, file, 0, kScratch), 1u);
+    ASSERT_EQ(game::CreateViewNode(kArray, 0, file, 0, kViewNodesScratch), 1u);
     const uint32_t owned = ReadBE<uint32_t>(ReadBE<uint32_t>(Array()->slots + 4) + 8284);
     EXPECT_EQ(ReadBE<uint32_t>(owned), game::kDefaultOwnedAnimatorClass);
     EXPECT_EQ(GetFloats<2>(owned + 4), (std::array<float, 2>{0, 0}));
@@ -547,7 +547,7 @@ TEST_F(NodeDefinitionTest, BadAnimatorRecordsGiveTheDefaultAnimator) {
   WriteBE<uint32_t>(file + 80, 96);  // starts inside, ends past the block
   game::InitNodeArray(kArray);
   ASSERT_EQ(game::CreateNodeArray(kArray, 1, 1), 1);
-  ASSERT_EQ(game::CreateViewNode(kArray, 0, file, 0, kScratch), 1u);
+  ASSERT_EQ(game::CreateViewNode(kArray, 0, file, 0, kViewNodesScratch), 1u);
   EXPECT_TRUE(log.Contains("its animator record lies outside the definition"));
   game::DestroyNodeList(kArray);
   console::OperatorDelete(file);
@@ -559,7 +559,7 @@ TEST_F(NodeDefinitionTest, PreparationWritesTheWriteHalfByState) {
   const uint32_t file = Definition(0, false, 1);
   game::InitNodeArray(kArray);
   ASSERT_EQ(game::CreateNodeArray(kArray, 1, 1), 1);
-  ASSERT_EQ(game::CreateViewNode(kArray, 0, file, 0, kScratch), 1u);
+  ASSERT_EQ(game::CreateViewNode(kArray, 0, file, 0, kViewNodesScratch), 1u);
   const uint32_t node = ReadBE<uint32_t>(Array()->slots + 4);
   auto n = Node(node);
   n->position[0] = 10.0f;
@@ -615,7 +615,7 @@ TEST_F(NodeDefinitionTest, AnOwnedAnimatorsPairRisesWhileTheDirectionFlagIsSetAn
     const uint32_t file = Definition(0, hinge, 0);
     game::InitNodeArray(kArray);
     ASSERT_EQ(game::CreateNodeArray(kArray, 1, 1), 1);
-    ASSERT_EQ(game::CreateViewNode(kArray, 0, file, 0, kScratch), 1u);
+    ASSERT_EQ(game::CreateViewNode(kArray, 0, file, 0, kViewNodesScratch), 1u);
     const uint32_t node = ReadBE<uint32_t>(Array()->slots + 4);
     auto n = Node(node);
     const uint32_t owned = n->ownedAnimator;
@@ -684,9 +684,9 @@ TEST_F(NodeDefinitionTest, PacketsFiftyTwoAndFiftyThreeMakeAndFreeOneNode) {
 
 
 TEST_F(NodeDefinitionTest, UpdateRecordsCopyTheirFieldsWithUnitW) {
-  const uint32_t node = kNode;
+  const uint32_t node = kViewNodesNode;
   game::ConstructNodeA(node);
-  const uint32_t record = kScratch;
+  const uint32_t record = kViewNodesScratch;
   std::memset(rex::GuestToHost(record), 0, sizeof(game::NodeUpdateRecord));
   auto r = rex::GuestRef<game::NodeUpdateRecord>(record);
   r->state = -3;
@@ -729,7 +729,7 @@ TEST_F(NodeDefinitionTest, PreparationFillsTheLayoutValuesByMode) {
   const uint32_t file = Definition(0, false, 0);
   game::InitNodeArray(kArray);
   ASSERT_EQ(game::CreateNodeArray(kArray, 1, 1), 1);
-  ASSERT_EQ(game::CreateViewNode(kArray, 0, file, 0, kScratch), 1u);
+  ASSERT_EQ(game::CreateViewNode(kArray, 0, file, 0, kViewNodesScratch), 1u);
   const uint32_t node = ReadBE<uint32_t>(Array()->slots + 4);
   auto n = Node(node);
   const uint32_t half = game::NodeWriteHalf(node);
@@ -791,7 +791,7 @@ TEST_F(NodeDefinitionTest, PreparationFillsTheLayoutValuesByMode) {
 // The emitter set's counter: the trigger sets 1, a running counter climbs
 // and wraps past 16; the mode is kept.
 TEST_F(ViewNodesTest, EmitterCountersRunAndWrap) {
-  const uint32_t set = kScratch;
+  const uint32_t set = kViewNodesScratch;
   auto s = rex::GuestRef<game::NodeEmitterSet>(set);
   std::memset(rex::GuestToHost(set), 0, sizeof(game::NodeEmitterSet));
   struct Step {
@@ -814,13 +814,13 @@ TEST_F(ViewNodesTest, EmitterCountersRunAndWrap) {
 // the focus rules, the tracking flag, and the fade factor.
 class VisibleListTest : public ViewNodesTest {
  protected:
-  static constexpr uint32_t kProjection = kScratch + 0x400;
+  static constexpr uint32_t kProjection = kViewNodesScratch + 0x400;
   void SetUp() override {
     ViewNodesTest::SetUp();
     Claim(kProjection, 768);
     // Identity view matrix, field of view pi / 2 (half angle pi / 4), aspect 1.
     for (uint32_t i = 0; i < 16; ++i) WriteBE<float>(kProjection + 256 + 4 * i, i % 5 == 0 ? 1.0f : 0.0f);
-    WriteBE<float>(kProjection + 712, kPi / 2);
+    WriteBE<float>(kProjection + 712, kViewNodesPi / 2);
     WriteBE<float>(kProjection + 716, 1.0f);
     Claim(game::kNodeFadeEnd, 8);
     game::WriteViewNodeImageData();
@@ -934,7 +934,7 @@ TEST_F(VisibleListTest, FadeFactorsRampBetweenTheTwoDepths) {
 // past the chain keeps it; a definition without a style takes the default
 // style. Each line's text record gives its light record's value (+272).
 TEST_F(NodeDefinitionTest, TextLinesTakeTheDefaultStylesTexts) {
-  const uint32_t texts = kScratch + 0x800;
+  const uint32_t texts = kViewNodesScratch + 0x800;
   Claim(game::kDefaultNodeStyle, 144);
   Claim(game::kTextRecordChain, 4);
   Claim(texts, 3 * 352);
@@ -942,7 +942,7 @@ TEST_F(NodeDefinitionTest, TextLinesTakeTheDefaultStylesTexts) {
   WriteBE<uint32_t>(game::kDefaultNodeStyle + 136, texts);
   for (uint32_t k = 0; k < 3; ++k) WriteBE<float>(texts + 352 * k + 272, float(10 + k));
   const uint32_t file = Definition(2, false, 0);
-  const uint32_t entries = kScratch + 0x100;
+  const uint32_t entries = kViewNodesScratch + 0x100;
   Claim(entries, 48);
   WriteBE<uint8_t>(entries + 16, 7);  // line 1: past the (empty) chain
   game::InitNodeArray(kArray);
@@ -972,11 +972,11 @@ TEST_F(ViewNodesTest, DriverResetsClearTheirOwnFields) {
                         {&game::ResetNodeDriverB, {9, 0, 0, 9, 0}},
                         {&game::ResetNodeDriverC, {9, 0, -1, 0, 9}}};
   for (const Case& c : cases) {
-    PutFloats(kScratch, {9, 9, 9, 9, 9});
-    c.reset(kScratch);
-    auto got = GetFloats<5>(kScratch);
+    PutFloats(kViewNodesScratch, {9, 9, 9, 9, 9});
+    c.reset(kViewNodesScratch);
+    auto got = GetFloats<5>(kViewNodesScratch);
     if (c.reset == &game::ResetNodeDriverC) {
-      EXPECT_EQ(ReadBE<uint32_t>(kScratch + 8), kScratch) << "the seed is the object's address";
+      EXPECT_EQ(ReadBE<uint32_t>(kViewNodesScratch + 8), kViewNodesScratch) << "the seed is the object's address";
       got[2] = -1;
     }
     EXPECT_EQ(got, c.after);
@@ -1020,12 +1020,12 @@ TEST_F(ViewNodesTest, ListModesOutsideOneToFourOnlySetTheEventFlag) {
 // is skipped even when it holds an object.
 TEST_F(ViewNodesTest, TheNodeEventReachesTheUsedSlotsWithTheFlagInverted) {
   std::vector<std::array<uint32_t, 3>> calls;
-  const uint32_t table = kScratch;
+  const uint32_t table = kViewNodesScratch;
   for (uint32_t k = 0; k < game::kNodeClassSlotCount; ++k) WriteBE<uint32_t>(table + 4 * k, 0);
   WriteBE<uint32_t>(table + 4 * game::kNodeEventSlot, fakes_.AddAnywhere([&](rex::PPCContext& ctx, uint8_t*) {
     calls.push_back({ctx.r3.u32, ctx.r4.u32, ctx.r5.u32});
   }));
-  const uint32_t nodes[4] = {kScratch + 0x100, kScratch + 0x140, kScratch + 0x180, kScratch + 0x1C0};
+  const uint32_t nodes[4] = {kViewNodesScratch + 0x100, kViewNodesScratch + 0x140, kViewNodesScratch + 0x180, kViewNodesScratch + 0x1C0};
   for (uint32_t node : nodes) WriteBE<uint32_t>(node, table);
   game::InitNodeArray(kArray);
   ASSERT_EQ(game::CreateNodeArray(kArray, 5, 1), 1);
@@ -1059,7 +1059,7 @@ TEST_F(ViewNodesTest, AListWithoutSlotsPreparesOnlyItsViewValues) {
   a->activeList = 0x1234;
   a->pass = 3;
   a->drawContext = 0x5678;
-  game::DrawViewStep(kArray, kScratch, 0, 0, 0, 0, 1, -400.0f, 2.0f);
+  game::DrawViewStep(kArray, kViewNodesScratch, 0, 0, 0, 0, 1, -400.0f, 2.0f);
   EXPECT_EQ(float(a->fadeScale), 2.0f);
   EXPECT_EQ(float(a->fadeStart), ReadBE<float>(game::kNodeFadeDistanceScale) * 400.0f) << "the distance's absolute value";
   EXPECT_EQ(a->activeCount, 0);

@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr uint64_t kNsPerMs = 1'000'000;
+constexpr uint64_t kListNsPerMs = 1'000'000;
 constexpr ImU32 kAccent = IM_COL32(191, 245, 46, 255);
 constexpr float kRow = 84;  // at 720 lines
 
@@ -59,7 +59,7 @@ class ListTest : public vk8test::GuestMemoryTest {
     const std::vector<uint8_t> block = rex::system::BuildTitleData(list, {});
     WriteBytes(rex::system::kTitleDataAddress, block.data(), block.size());
   }
-  void AdvanceMs(uint64_t ms) { clock_.Advance(ms * kNsPerMs); }
+  void AdvanceMs(uint64_t ms) { clock_.Advance(ms * kListNsPerMs); }
   void Paint() { overlay_.Paint(); }
   void Key(SDL_Scancode key, bool repeat = false) { vk8test::KeyDown(overlay_.window(), key, repeat); }
 
@@ -103,7 +103,7 @@ class ListTest : public vk8test::GuestMemoryTest {
   }
 
   vk8test::OverlayWindow overlay_{1280, 720};
-  vk8test::TestClock clock_{1'000'000'000, 50'000 * kNsPerMs};
+  vk8test::TestClock clock_{1'000'000'000, 50'000 * kListNsPerMs};
   vk8test::LogCapture log_;
   vk8test::TempDir dir_;
   std::unique_ptr<rex::Runtime> runtime_;
