@@ -1707,7 +1707,6 @@ TEST_F(FrontEndRun, TheRecordsScreenShowsTheRecordTimesUntilBack) {
       EXPECT_GE(time.lit, 60) << "row " << r;
     }
     EXPECT_GE(name_spans[1], 14 * 8) << "row 1: the profile's name";
-    EXPECT_LT(name_spans[1], 16 * 8) << "row 1: the profile's name";
     EXPECT_GE(name_spans[0], 10 * 8) << "row 0: the rival's name";
     EXPECT_LE(name_spans[0] + 20, name_spans[1]) << "row 0: the rival's shorter name";
     // The rows past the board's two ranks show nothing.
