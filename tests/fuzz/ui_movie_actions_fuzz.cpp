@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   bytes.insert(bytes.end(), data + 1, data + size);
   const uint32_t resource = vk8fuzz::HeapCopy(bytes.data(), bytes.size());
   if (InstantiateMovie(kHandle, resource, 0, 0, 0, 0, 0) == 0) std::abort();
-  const uint32_t player = HandleAt(kHandle)->player;
+  const uint32_t player = UiHandleAt(kHandle)->player;
   SetScriptWorkBudget(player, kWorkBudget);
   SetDisplayObjectSlot(PlayerAt(player)->root, 0, int32_t(code_offset));
   SetDisplayObjectSlot(PlayerAt(player)->root, 2, int32_t(code_offset));
@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
   }
   ReleaseUiMovieHandle(kHandle);
-  if (HandleAt(kHandle)->player != 0) std::abort();
+  if (UiHandleAt(kHandle)->player != 0) std::abort();
   console::free(resource);
   return 0;
 }

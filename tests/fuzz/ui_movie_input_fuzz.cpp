@@ -115,14 +115,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::vector<uint8_t> bytes = Movie(items, selected);
   const uint32_t resource = vk8fuzz::HeapCopy(bytes.data(), bytes.size());
   if (InstantiateMovie(kHandle, resource, 0, 0, 0, 0, 0) == 0) {
-    if (HandleAt(kHandle)->player != 0) std::abort();
+    if (UiHandleAt(kHandle)->player != 0) std::abort();
     console::free(resource);
     return 0;
   }
-  const uint32_t player = HandleAt(kHandle)->player;
+  const uint32_t player = UiHandleAt(kHandle)->player;
   PlayerAt(player)->focusFollows = flags & 1;
-  HandleAt(kHandle)->padSource = int32_t((flags >> 1) & 3);
-  HandleAt(kHandle)->directionSource = (flags >> 3) & 1;
+  UiHandleAt(kHandle)->padSource = int32_t((flags >> 1) & 3);
+  UiHandleAt(kHandle)->directionSource = (flags >> 3) & 1;
   AdvanceMoviePlayer(player, MatrixConstantK());
   for (uint32_t n = 0; n < kButtons; ++n, at += 4) {
     if (const uint32_t button = FindHostButton(PlayerAt(player)->host, int32_t(n)); button != 0) {
@@ -148,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
   }
   ReleaseUiMovieHandle(kHandle);
-  if (HandleAt(kHandle)->player != 0) std::abort();
+  if (UiHandleAt(kHandle)->player != 0) std::abort();
   console::free(resource);
   return 0;
 }

@@ -49,7 +49,7 @@ bool InsideOrIdentity(uint32_t pointer, uint32_t begin, uint64_t extent, uint32_
 }
 
 void Exercise(uint32_t resource) {
-  const uint32_t player = HandleAt(kHandle)->player;
+  const uint32_t player = UiHandleAt(kHandle)->player;
   const uint32_t root = PlayerAt(player)->root;
   if (root == 0) std::abort();
   const uint64_t extent = CheckedMovieExtent(resource);
@@ -110,9 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   InitUiMovieHandle(kHandle);
   const uint32_t resource = vk8fuzz::HeapCopy(data, size);
   if (InstantiateMovie(kHandle, resource, 0, 0, 0, 0, 0) == 0) {
-    if (HandleAt(kHandle)->player != 0 || HandleAt(kHandle)->resource != 0) std::abort();
+    if (UiHandleAt(kHandle)->player != 0 || UiHandleAt(kHandle)->resource != 0) std::abort();
   } else {
-    const bool scripted = PlayerAt(HandleAt(kHandle)->player)->scriptContext != 0;
+    const bool scripted = PlayerAt(UiHandleAt(kHandle)->player)->scriptContext != 0;
     Exercise(resource);
     ReleaseUiMovieHandle(kHandle);
     // (A script context is deleted by the script runtime, whose destructor

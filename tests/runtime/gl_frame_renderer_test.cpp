@@ -2145,6 +2145,24 @@ TEST_F(GlFrameRendererTest, DrawsUnderAPassThatCoversTheirTargetAreNotCarried) {
   const float h = 1.0f / 8;
   const std::vector<float> triangle = {-1 - h, 1 + h, 0.5f, 1, 3 - h, 1 + h, 0.5f, 1, -1 - h, -3 + h, 0.5f, 1};
   const std::vector<float> rectangle = {-1 - h, 1 + h, 0.5f, 1, 1 - h, 1 + h, 0.5f, 1, -1 - h, -1 + h, 0.5f, 1};
+  // Two triangles over the target's halves, each with a corner behind the
+  // eye (w -1, beyond the far plane too), sharing the diagonal between two
+  // corners in front, with a triangle of two corners behind between them: a
+  // cube face's box seen from inside. GL draws the part in front of each,
+  // reaching past the target's edges.
+  const float behind_left[4] = {-1, 1, 0.43f, -1}, behind_right[4] = {1, -1, 0.43f, -1};
+  const float front_left[4] = {-1, -1, 0.14f, 1}, front_right[4] = {1, 1, 0.14f, 1};
+  const auto corners = [](std::initializer_list<const float*> list, float far = 1) {
+    std::vector<float> out;
+    for (const float* c : list) out.insert(out.end(), {c[0], c[1], c[2] * far, c[3]});
+    return out;
+  };
+  const std::vector<float> around_the_eye =
+      corners({behind_left, front_right, front_left, front_right, behind_right, behind_left, front_right,
+               behind_right, front_left});
+  const std::vector<float> half_around_the_eye = corners({behind_left, front_right, front_left});
+  const std::vector<float> beyond_the_far_plane =
+      corners({behind_left, front_right, front_left, front_right, behind_right, front_left}, 8);
   const std::vector<float> identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   const std::vector<float> halved = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   using Setup = std::function<void(RecordBuilder&)>;
@@ -2166,6 +2184,11 @@ TEST_F(GlFrameRendererTest, DrawsUnderAPassThatCoversTheirTargetAreNotCarried) {
        ShaderRole::kFlatByTransform, true},
       {"a replacing blend", [](RecordBuilder& f) { f.State(kAlphaBlendState, 1); }, rg::kPrimitiveQuadList, whole,
        ShaderRole::kFlatColour, true},
+      {"two triangles round the eye sharing an edge in front of it", none, rg::kPrimitiveTriangleList,
+       around_the_eye, ShaderRole::kFlatColour, true},
+      {"one of them alone", none, rg::kPrimitiveTriangleList, half_around_the_eye, ShaderRole::kFlatColour, false},
+      {"the two beyond the far plane", none, rg::kPrimitiveTriangleList, beyond_the_far_plane,
+       ShaderRole::kFlatColour, false},
       {"a quad a quarter short of the right edge", none, rg::kPrimitiveQuadList, short_of_right,
        ShaderRole::kFlatColour, false},
       {"the quad halved by its transform", [&](RecordBuilder& f) { f.VertexConstants(0, identity).VertexConstants(0, halved); },
@@ -2378,6 +2401,87 @@ TEST_F(GlFrameRendererTest, DrawsUnderADepthTestedPassThatFillsWhatItsMeshesLeav
   }
 }
 
+// A clear of a depth surface's depth alone overwrites all that the dropped
+// frames wrote of it when none of them writes its stencil and it reaches
+// all they may reach of it (their colour targets: GL draws only where every
+// attachment reaches, whatever size GL holds the surface at). The dropped
+// frame draws blue over the back buffer with depth writes; the next frame
+// clears the colour and the depth (not the stencil), then draws green at
+// the same depth. The dropped frame's draw is not made, unless it writes the
+// stencil that the next frame's draw then tests, or draws with a larger
+// colour target than the next frame's clear reaches. Either way the frame
+// after the drop draws as with none dropped.
+TEST_F(GlFrameRendererTest, DepthClearsOverAllThatTheDroppedFramesReachOverwriteTheirDepth) {
+  using namespace rg::device_state_names;
+  constexpr uint32_t kLarger = 0x15000;
+  const auto larger = [](RecordBuilder& f) { f.Add(rg::RenderTargetBind{0, kLarger, {16, 16, rg::kLayout8888, 0}}); };
+  const auto back = [](RecordBuilder& f) { f.Add(rg::RenderTargetBind{0, kColourSurface, {8, 8, rg::kLayout8888, 0}}); };
+  const auto quad = [](RecordBuilder& f, std::array<float, 4> colour) {
+    f.Program(ShaderRole::kFlatColour)
+        .Declaration({kPosition4})
+        .PixelConstant(0, colour)
+        .Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(-1, 1, 1, -1, 0.5f, 8, 8));
+  };
+  using Setup = std::function<void(RecordBuilder&)>;
+  const Setup none = [](RecordBuilder&) {};
+  struct Case {
+    const char* name;
+    Setup first, dropped, next;  // before the frame's own draws
+    bool carried;
+  };
+  const Case cases[] = {
+      {"nothing writes the stencil", none, none, none, false},
+      {"the dropped frame writes the stencil the next one tests", none,
+       [](RecordBuilder& f) {
+         f.State(kStencilEnableState, 1).State(kStencilPassState, rg::kStencilReplace).State(kStencilReferenceState, 1);
+       },
+       [](RecordBuilder& f) {
+         f.State(kStencilEnableState, 1).State(kStencilFunctionState, rg::kCompareEqual).State(kStencilReferenceState, 1);
+       },
+       true},
+      // (The larger target makes GL hold the depth surface at its size for the cases after.)
+      {"the depth surface held larger than the targets", [&](RecordBuilder& f) { larger(f); f.Clear(0x31, 0); back(f); },
+       none, none, false},
+      {"the dropped frame draws with a larger target",
+       none, [&](RecordBuilder& f) { larger(f); quad(f, {1, 0, 0, 1}); back(f); }, none, true},
+  };
+  std::unique_ptr<rg::FrameRenderer> all = rg::FrameRenderer::Create(), carrying = rg::FrameRenderer::Create();
+  ASSERT_TRUE(all && carrying);
+  for (const Case& c : cases) {
+    RecordBuilder first(8, 8, 1), dropped_frame(8, 8, 2), next(8, 8, 3);
+    first.Depth(8, 8);
+    c.first(first);
+    first.Clear(0x31, 0xFF000000, 1.0f, 0);
+    dropped_frame.Depth(8, 8);
+    c.dropped(dropped_frame);
+    quad(dropped_frame, {0, 0, 1, 1});
+    next.Depth(8, 8).Clear(0x11, 0xFF000000, 1.0f);
+    c.next(next);
+    quad(next, {0, 1, 0, 1});
+    rg::Picture without, with;
+    all->Render(first.record(), rex::GuestBase(), without);
+    all->Render(dropped_frame.record(), rex::GuestBase(), without);
+    all->Render(next.record(), rex::GuestBase(), without);
+    rg::GuestSnapshot snapshots[3];
+    carrying->Snapshot(first.record(), rex::GuestBase(), snapshots[0]);
+    carrying->Snapshot(dropped_frame.record(), rex::GuestBase(), snapshots[1]);
+    carrying->Snapshot(next.record(), rex::GuestBase(), snapshots[2]);
+    carrying->Render(first.record(), snapshots[0], with);
+    carrying->SetProfiling(true);
+    const rg::FrameRenderer::DroppedFrame dropped[] = {{&dropped_frame.record(), &snapshots[1]}};
+    carrying->CarryDroppedFrames(dropped, {&next.record(), &snapshots[2]});
+    std::vector<std::string> made;
+    for (const rg::PassCost& cost : carrying->pass_costs()) made.push_back(cost.name);
+    carrying->SetProfiling(false);
+    carrying->Render(next.record(), snapshots[2], with);
+    EXPECT_EQ(made.empty(), !c.carried) << c.name << ": " << testing::PrintToString(made);
+    ASSERT_EQ(with.width, 8u) << c.name;
+    EXPECT_TRUE(with.rgba == without.rgba) << c.name << ": the frame after the drop as drawn with none dropped";
+    picture_ = without;
+    EXPECT_EQ(Pixel(4, 4), kGreen) << c.name;
+  }
+}
+
 // A copy into a rectangle of a texture writes that rectangle alone. The
 // dropped frame copies its (blue) surface into the texture's top left
 // quarter; the next frame copies its own (green) into a quarter too and
@@ -2466,6 +2570,93 @@ TEST_F(GlFrameRendererTest, CopiesIntoPartOfATextureThatTheNextFrameOverwritesFi
     picture_ = without;
     EXPECT_EQ(Pixel(1, 1), c.dx == 0 ? kGreen : kBlue) << c.name;
     EXPECT_EQ(Pixel(6, 6), c.dx == 0 ? kWhite : kGreen) << c.name;
+  }
+}
+
+// A texture bound at a unit that the draw's program never samples is not
+// read by the draw. The dropped frame copies its (blue) surface into a
+// texture that the next frame binds for a draw over the back buffer before
+// copying over it whole: at unit 1 beside a white texture at unit 0 under a
+// program that samples unit 0 alone, the dropped frame's clear and copy are
+// not made; under one that samples unit 1 as well, or with the texture at
+// unit 0, they are.
+// Either way the next frame draws the picture it draws with none dropped
+// (the dropped frame's blue where the texture is sampled).
+TEST_F(GlFrameRendererTest, CopiesIntoATextureBoundWhereNoProgramSamplesAreNotCarried) {
+  constexpr uint32_t kKept = 0x13000, kCopied = 0x62000, kWhiteTexels = kTextureData + 0x7000;
+  const rg::TextureDescription copied{rg::kTextureType2D, rg::kLayout8888, 8, 8, 1, 1, 1, 0, 0};
+  const rg::TextureDescription white{rg::kTextureType2D, rg::kLayout8888, 4, 4, 1, 1, 1, kWhiteTexels, 64};
+  const auto texels = ArgbTexels(kWhite, 16);
+  std::memcpy(rex::GuestToHost(kWhiteTexels), texels.data(), texels.size());
+  const auto on_kept = [](RecordBuilder& f) { f.Add(rg::RenderTargetBind{0, kKept, {8, 8, rg::kLayout8888, 0}}); };
+  const auto on_back = [](RecordBuilder& f) { f.Add(rg::RenderTargetBind{0, kColourSurface, {8, 8, rg::kLayout8888, 0}}); };
+  const auto copy = [&](RecordBuilder& f) {
+    f.Add(rg::ResolveTarget{0, 0, kKept, kCopied, copied, 0, 0, false, {}, 0, 0});
+  };
+  struct Case {
+    const char* name;
+    ShaderRole role;
+    int copied_unit;  // the other of units 0 and 1 holds the white texture
+    bool sampled;
+  };
+  const Case cases[] = {
+      {"a program of unit 0, the copy at unit 1", ShaderRole::kCopy, 1, false},
+      {"a program of units 0 and 1, the copy at unit 1", ShaderRole::kTexturedLayer, 1, true},
+      {"a program of unit 0, the copy at unit 0", ShaderRole::kCopy, 0, true},
+  };
+  const auto frame = [&](uint64_t n, uint32_t colour) {
+    RecordBuilder f(8, 8, n);
+    on_kept(f);
+    f.Clear(0x1, colour);
+    copy(f);
+    on_back(f);
+    f.Clear(0x1, 0xFF000000);
+    return f;
+  };
+  const RecordBuilder first = frame(1, 0xFFFFFFFF), dropped_frame = frame(2, 0xFF0000FF);
+  std::unique_ptr<rg::FrameRenderer> all = rg::FrameRenderer::Create(), carrying = rg::FrameRenderer::Create();
+  ASSERT_TRUE(all && carrying);
+  for (const Case& c : cases) {
+    RecordBuilder next(8, 8, 3);
+    const float h = 1.0f / 8;
+    next.Clear(0x1, 0xFF000000)
+        .Program(c.role, c.role, 87)
+        .Declaration({kPosition3, kTexCoordAt12})
+        .VertexConstants(32, {1, 1, 0, 0})
+        .PixelConstant(0, {1, 1, 1, 1})
+        .Texture(c.copied_unit, kCopied, copied)
+        .Texture(1 - c.copied_unit, kWhiteTexels, white)
+        .Immediate(rg::kPrimitiveQuadList, 20,
+                   {-1 - h, 1 + h, 0, 0, 0, 1 - h, 1 + h, 0, 1, 0, 1 - h, -1 + h, 0, 1, 1, -1 - h, -1 + h, 0, 0, 1});
+    // Then the texture is copied over whole (so only the draw may read the dropped frame's copy).
+    on_kept(next);
+    next.Clear(0x1, 0xFF00FF00);
+    copy(next);
+    on_back(next);
+    rg::Picture without, with;
+    all->Render(first.record(), rex::GuestBase(), without);
+    all->Render(dropped_frame.record(), rex::GuestBase(), without);
+    all->Render(next.record(), rex::GuestBase(), without);
+    rg::GuestSnapshot snapshots[3];
+    carrying->Snapshot(first.record(), rex::GuestBase(), snapshots[0]);
+    carrying->Snapshot(dropped_frame.record(), rex::GuestBase(), snapshots[1]);
+    carrying->Snapshot(next.record(), rex::GuestBase(), snapshots[2]);
+    carrying->Render(first.record(), snapshots[0], with);
+    carrying->SetProfiling(true);
+    const rg::FrameRenderer::DroppedFrame dropped[] = {{&dropped_frame.record(), &snapshots[1]}};
+    carrying->CarryDroppedFrames(dropped, {&next.record(), &snapshots[2]});
+    std::vector<std::string> made;
+    for (const rg::PassCost& cost : carrying->pass_costs()) made.push_back(cost.name);
+    carrying->SetProfiling(false);
+    carrying->Render(next.record(), snapshots[2], with);
+    const std::vector<std::string> expected =
+        c.sampled ? std::vector<std::string>{"00013000 8x8 clear", "00013000 8x8 copy into 00062000 8x8"}
+                  : std::vector<std::string>{};
+    EXPECT_EQ(made, expected) << c.name;
+    ASSERT_EQ(with.width, 8u) << c.name;
+    EXPECT_TRUE(with.rgba == without.rgba) << c.name << ": the frame after the drop as drawn with none dropped";
+    picture_ = without;
+    EXPECT_EQ(Pixel(3, 3), c.sampled ? kBlue : kWhite) << c.name;
   }
 }
 

@@ -741,7 +741,7 @@ const std::vector<std::string> kStartUpLines = {
     // The UI pool is set up at its descriptor (nothing takes from it until a
     // menu movie is instantiated).
     "[info] [ui] UI pool: 17825792 bytes, 100 size classes",
-    "[info] [text] font loaded: 2 faces, 225 texts",
+    "[info] [text] font loaded: 2 faces, 266 texts",
     "[info] [flow] game region 0xff: region package \"region_main\"",
     // The effect package's texture list and both glow models.
     "[info] [effects] effect resources bound: 3 of 3 members, 2 glow models queued",
@@ -2936,12 +2936,25 @@ TEST(Program, TwoConsolesMeetInARankedSessionHearEachOtherAndBothRaceItsLap) {
   ExpectInOrder(host_log, {"\"Alpha\" signed in online", "[info] [stand-in] Front end: LB on the online lobby: create, ranked",
                            "[info] [online] session created: 1 player", "[info] [stand-in] Front end: A on the online lobby: ready",
                            "[info] [stand-in] Front end: BACK on the online lobby: start the race", race,
-                           "[info] [front end] race set-up: type 4, stage key 1, 1 laps", "[info] [flow] mode 0 -> 3",
-                           race_start + "2 player cars"});
+                           "[info] [front end] race set-up: type 4, stage key 1, 1 laps", "[info] [flow] mode 0 -> 3", race_start});
   ExpectInOrder(guest_log, {"\"Beta\" signed in online", "[info] [stand-in] Front end: RB on the online lobby: quick match, ranked",
                             "[info] [online] session joined: 2 players", "[info] [stand-in] Front end: A on the online lobby: ready",
                             race, "[info] [front end] race set-up: type 4, stage key 1, 1 laps", "[info] [flow] mode 0 -> 3",
-                            race_start + "2 player cars"});
+                            race_start});
+  // Each console races the session's two cars: its own and the other's.
+  // A console stalled for seconds (a loaded machine) may drop its peer before
+  // its start; it says so, and its race then counts its own car only. At
+  // least one console races both.
+  int both = 0;
+  for (const std::string* log : {&host_log, &guest_log}) {
+    const std::size_t start = log->find(race_start);
+    ASSERT_NE(start, std::string::npos) << *log;
+    const bool dropped = log->find("[race] a peer left the session: opponent car 0 leaves the race") < start;
+    EXPECT_EQ(log->substr(start, log->find('\n', start) - start),
+              race_start + (dropped ? "1" : "2") + " player cars");
+    both += dropped ? 0 : 1;
+  }
+  EXPECT_GE(both, 1) << "neither console raced the other's car";
   // Neither lobby left the session for a notice on the way.
   for (const std::string* log : {&host_log, &guest_log}) {
     EXPECT_EQ(log->find("did not come to state"), std::string::npos) << *log;

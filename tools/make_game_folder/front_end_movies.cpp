@@ -25,6 +25,7 @@
 #include "game/ui_movie_player/movie_player.h"
 #include "game/ui_movie_player/movie_companions.h"
 #include "game/ui_movie_player/movie_player_data.h"
+#include "image_files.h"
 #include "race_texts.h"
 #include "ui_movie_builder.h"
 
@@ -874,10 +875,25 @@ std::string GarageMovie() {
 
 std::vector<MenuTextPlace> LobbyLayout() {
   return {{kLobbyTitleText, "Online", kTitleFace, kTitleSize, 640, kLobbyTitleY, kWhite},
-          {kLobbyCreateHintText, "Y: create a race   X: quick match   (LB, RB: ranked)", kLabelFace, kLabelSize, 80, 620,
-           kRecordRowColour},
+          {kLobbyCreateHintText, "Y: create a race   X: quick match   (LB, RB: ranked)   L3: search", kLabelFace,
+           kLabelSize, 80, 620, kRecordRowColour},
           {kLobbyRaceHintText, "A: ready   BACK: start the race   B: back to the menu", kLabelFace, kLabelSize, 80, 660,
            kRecordRowColour}};
+}
+
+// The session list's title and its rows' fields (the first row's place;
+// row r lies kLobbyRowStep x r lower).
+std::vector<MenuTextPlace> LobbyListLayout() {
+  std::vector<MenuTextPlace> fields = {{kLobbyListTitleText, "Sessions   START: join the first", kLabelFace, kLabelSize,
+                                        kLobbyListTitleX, kLobbyListTitleY, kWhite}};
+  for (int32_t r = 0; r < kLobbySessionRows; ++r) {
+    const float y = kLobbyFirstRowY + kLobbyRowStep * float(r);
+    fields.push_back({kLobbySessionNameElement + r, "{0}", kLabelFace, kLabelSize, kLobbySessionNameX, y, kRecordRowColour});
+    fields.push_back({kLobbySessionFilledElement + r, "{0}", kLabelFace, kLabelSize, kLobbySessionFilledX, y, kRecordRowColour});
+    fields.push_back({kLobbySessionPlacesElement + r, "of {0}", kLabelFace, kLabelSize, kLobbySessionPlacesX, y,
+                      kRecordRowColour});
+  }
+  return fields;
 }
 
 std::vector<std::pair<int32_t, int32_t>> LobbyRaceHandOffs() {
@@ -891,7 +907,8 @@ std::vector<LobbyKey> LobbyKeys() {
           {0x74, {{kLobbyCreateCommand, kLobbyRanked}}, 0},
           {0x62, {{kLobbyQuickMatchCommand, kLobbyRanked}}, 0},
           {game::kActivateKey, {{kLobbyReadyCommand, 0}}, kLobbyReadyValue},
-          {0x71, {{kLobbyStartCommand, 0}}, 0}};
+          {0x71, {{kLobbyStartCommand, 0}}, 0},
+          {0x72, {{kLobbySearchCommand, kLobbyStandard}}, 0}};
 }
 
 // The lobby: its title and hints, and the keys of LobbyKeys on one button;
@@ -904,14 +921,51 @@ std::string LobbyMovie() {
   std::vector<std::string> names;
   for (const MenuTextPlace& p : layout) names.push_back(TextFieldName(p.text));
   for (int32_t r = 0; r < kLobbyPlayerRows; ++r) names.push_back(TextFieldName(kLobbyPlayerRowElement + r));
+  const std::vector<MenuTextPlace> list_fields = LobbyListLayout();
+  for (const MenuTextPlace& p : list_fields) names.push_back(TextFieldName(p.text));
   b.Names(game::kTextFieldNames, names);
-  b.Names(game::kInstanceNames, {"root", "keys"});
+  b.Names(game::kInstanceNames, {"root", "keys", kLobbyListChild, "list_keys"});
+  b.Names(game::kLabelNames, {kLobbyListHidden, kLobbyListShown});
   b.Names(game::kScriptNameSymbols, {kNativeObjectName, kSetOptionName, kGetOptionName, kSetTextName, kSelectItemName,
                                      kMainMenuMovieName, kSetRangeValueName, kMenuTextsChild, kMenuTextsShown,
-                                     kEndTransitionName, kGlobalName, game::kSelectionCodeVariable});
+                                     kEndTransitionName, kGlobalName, game::kSelectionCodeVariable, kLobbyListChild,
+                                     kLobbyListHidden, kLobbyListShown});
   b.Names(game::kFunctionNames, {game::kBusyFunctionValue});
-  const uint32_t root = b.Sprite(uint32_t(layout.size()) + uint32_t(kLobbyPlayerRows) + 1);
+  const uint32_t root = b.Sprite(uint32_t(layout.size()) + uint32_t(kLobbyPlayerRows) + 2);
   const uint32_t identity = b.Matrix(1, 0, 0, 1, 0, 0);
+  const auto text_field = [&](const MenuTextPlace& p) {
+    return b.Character(game::kCharacterTextField,
+                       TextRecord(uint32_t(b.Symbol(game::kTextFieldNames, TextFieldName(p.text))), FaceMeasure(p.face),
+                                  20 * p.size, p.rgba, p.text));
+  };
+  // The list child's look: SetRangeValue on the lobby's own reference.
+  const auto list_look = [&](std::vector<uint32_t>& code, const char* label) {
+    CallNative(b, code, kSetRangeValueName, {Integer(kLobbyReference), Text(b, kLobbyListChild), Text(b, label)});
+  };
+  const int stop = b.ActionBlock(Code({game::kOpStop, game::kOpEnd}));
+  std::vector<UiMovieBuilder::Command> list_place;
+  uint32_t list_slot = 0;
+  for (const MenuTextPlace& p : list_fields) {
+    list_place.push_back(UiMovieBuilder::PlaceMatrix(list_slot++, text_field(p), -1, b.Matrix(1, 0, 0, 1, p.x, p.y)));
+  }
+  {
+    std::vector<uint32_t> join;
+    CallNative(b, join, kSetOptionName, {Integer(kLobbySelectCommand), Integer(0)});
+    CallNative(b, join, kSetOptionName, {Integer(kLobbyJoinCommand), Integer(0)});
+    list_look(join, kLobbyListHidden);
+    join.push_back(game::kOpEnd);
+    const int32_t id = b.Symbol(game::kInstanceNames, "list_keys");
+    const uint32_t list_keys =
+        b.ButtonWithActions(uint32_t(id), 1, 1, identity, {{game::kButtonKeyPress | kStartKey, b.ActionBlock(Code(join))}});
+    list_place.push_back(UiMovieBuilder::PlaceMatrix(list_slot++, list_keys, id, identity));
+  }
+  list_place.push_back(UiMovieBuilder::FrameAction(stop));
+  const uint32_t list = b.Sprite(list_slot);
+  b.Frame(list, {UiMovieBuilder::FrameAction(stop)});
+  b.Frame(list, {UiMovieBuilder::FrameAction(stop)});
+  b.Label(list, kLobbyListHidden, 1);
+  b.Frame(list, std::move(list_place));
+  b.Label(list, kLobbyListShown, 2);
   std::vector<UiMovieBuilder::Command> place;
   uint32_t slot = 0;
   std::vector<MenuTextPlace> fields = layout;
@@ -920,16 +974,16 @@ std::string LobbyMovie() {
                       kLobbyFirstRowY + kLobbyRowStep * float(r), kRecordRowColour});
   }
   for (const MenuTextPlace& p : fields) {
-    const uint32_t field = b.Character(
-        game::kCharacterTextField, TextRecord(uint32_t(b.Symbol(game::kTextFieldNames, TextFieldName(p.text))),
-                                              FaceMeasure(p.face), 20 * p.size, p.rgba, p.text));
-    place.push_back(UiMovieBuilder::PlaceMatrix(slot++, field, -1, b.Matrix(1, 0, 0, 1, p.x, p.y)));
+    place.push_back(UiMovieBuilder::PlaceMatrix(slot++, text_field(p), -1, b.Matrix(1, 0, 0, 1, p.x, p.y)));
   }
   std::vector<std::pair<uint32_t, int>> actions;
   for (const LobbyKey& k : LobbyKeys()) {
     std::vector<uint32_t> code;
     if (k.query != 0) CallNative(b, code, kGetOptionName, {Integer(k.query)});
     for (const MenuCommand& c : k.commands) CallNative(b, code, kSetOptionName, {Integer(c.command), Integer(c.argument)});
+    // The search shows the list; every other session key hides it.
+    const bool search = k.commands.front().command == kLobbySearchCommand;
+    list_look(code, search ? kLobbyListShown : kLobbyListHidden);
     code.push_back(game::kOpEnd);
     actions.push_back({game::kButtonKeyPress | k.key, b.ActionBlock(Code(code))});
   }
@@ -943,6 +997,7 @@ std::string LobbyMovie() {
   actions.push_back({game::kButtonKeyPress | kBackKey, b.ActionBlock(Code(back))});
   const uint32_t keys = b.ButtonWithActions(uint32_t(b.Symbol(game::kInstanceNames, "keys")), 1, 1, identity, actions);
   place.push_back(UiMovieBuilder::PlaceMatrix(slot++, keys, b.Symbol(game::kInstanceNames, "keys"), identity));
+  place.push_back(UiMovieBuilder::PlaceMatrix(slot++, list, b.Symbol(game::kInstanceNames, kLobbyListChild), identity));
   // The race hand-off: on every update the lobby asks whether the session's
   // race has started (standard, then ranked); the answer that comes leaves
   // that race's selection code and ends the screen set, as a race button's
@@ -1024,35 +1079,274 @@ std::string MessageMovie() {
   return Bytes(b.Build());
 }
 
-std::string ResultMovie() {
+namespace {
+
+constexpr const char* kResultMovieNames[kResultMovieWords] = {"result_1", "result_2", "result_3",    "result_4",
+                                                              "result_5", "result_main", "result_6", "result_7"};
+// The dialog child's looks in the order of the screen's look table (the
+// screen's image data names them): notice, question, second question,
+// wait, close; each a frame of the child from its second frame.
+constexpr const char* kResultDialogChild = "Dialog";
+constexpr const char* kResultDialogLooks[] = {"notice", "question", "question2", "wait", "close"};
+constexpr uint32_t kResultNoticeLook = 0, kResultQuestionLook = 1, kResultSecondQuestionLook = 2, kResultCloseLook = 4;
+// The dialog's message field (the provider draws the dialog's message id
+// there) and its hints.
+constexpr int32_t kResultMessageField = 3001001;
+constexpr float kResultDialogX = 280, kResultDialogY = 300;
+constexpr uint32_t kResultPanelColour = 0x2A3F78C0, kResultDialogColour = 0x101830E0;
+constexpr float kResultPanelX = 200, kResultPanelTop = 300, kResultPanelStep = 56;
+constexpr int16_t kResultPanelWidth = 880, kResultPanelHeight = 46;
+
+// Panel k's top (movies 2 to 7 in a column).
+float PanelTop(int k) { return kResultPanelTop + kResultPanelStep * float(k); }
+
+std::string KeyName(const ResultElement& e) { return fmt::format("key_{}_{}", e.event, e.value); }
+
+}  // namespace
+
+const char* ResultMovieName(uint32_t word) { return word < kResultMovieWords ? kResultMovieNames[word] : ""; }
+
+std::vector<ResultElement> ResultMovieElements() {
+  using P = ResultPart;
+  std::vector<ResultElement> e = {
+      // Movie 1: the title, the local player's place and time, Continue.
+      {0, P::Text, kResultTitleText, 640, 140, 0, 0, kWhite},
+      {0, P::Field, kResultPlaceField, 440, 210, 0, 0, kLabelColour},
+      {0, P::Field, kResultTimeField, 440, 250, 0, 0, kWhite},
+      {0, P::Text, kResultContinueHintText, 80, 660, 0, 0, kRecordRowColour},
+      {0, P::Key, 0, 0, 0, 0, 0, 0, kStartKey, 1100, 0},
+  };
+  // Movies 2 to 7: a panel of their own texture each, and their fields:
+  // the place line, the first two places' names, the best time, the
+  // local first split, the second place's gap, the winner's marker.
+  const std::pair<uint32_t, std::vector<int32_t>> rows[] = {
+      {1, {10009020}}, {2, {6031001, 10060016}}, {3, {10050011}}, {4, {10001030}}, {6, {10060001}}, {7, {10062001}}};
+  int k = 0;
+  for (const auto& [word, fields] : rows) {
+    e.push_back({word, P::Panel, 0, kResultPanelX, PanelTop(k), kResultPanelWidth, kResultPanelHeight, kResultPanelColour});
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+      e.push_back({word, P::Field, fields[f], kResultPanelX + 30 + 440 * float(f), PanelTop(k) + kResultPanelHeight / 2.0f,
+                   0, 0, kWhite});
+    }
+    ++k;
+  }
+  // The main movie: the dialog's backdrop (its own texture) and message.
+  e.push_back({kResultMainMovieWord, P::Panel, 0, 240, kResultDialogY - 60, 800, 120, kResultDialogColour});
+  e.push_back({kResultMainMovieWord, P::Field, kResultMessageField, kResultDialogX, kResultDialogY, 0, 0, kWhite});
+  return e;
+}
+
+std::vector<std::pair<int32_t, std::string>> ResultTextWords() {
+  std::vector<std::pair<int32_t, std::string>> t = {
+      {kResultTitleText, "Race results"},
+      {kResultContinueHintText, "START: Continue"},
+      {kResultPlaceField, "Place: {0}"},
+      {kResultTimeField, "Time: {0}:{1}.{2}"},
+      {6031001, "Winner: {0}"},
+      {10060016, "Second: {0}"},
+      {10050011, "Best time: {0}:{1}.{2}"},
+      {10001030, "First split: {0}:{1}.{2}"},
+      {10060001, "Second place: {0} s behind"},
+      {10062001, "{0}"},
+      {10009020, "{0}"},
+      // The placeholders of a missing time and a missing row; the winner's
+      // marker and the others'.
+      {10001021, "--:--.---"},
+      {10001022, "-"},
+      {10005002, "You won the race"},
+      {10005003, "Race over"}};
+  // The place lines: 10009004 + place (0 = first).
+  constexpr const char* kOrdinals[] = {"1st", "2nd", "3rd"};
+  for (int32_t n = 0; n < 16; ++n) {
+    t.push_back({10009004 + n, n == 0 ? std::string("You won the race!")
+                                      : "You finished " + (n < 3 ? std::string(kOrdinals[n]) : std::to_string(n + 1) + "th")});
+  }
+  return t;
+}
+
+std::string ResultMovie(uint32_t word) {
+  using P = ResultPart;
+  std::vector<ResultElement> elements;
+  for (const ResultElement& e : ResultMovieElements()) {
+    if (e.word == word) elements.push_back(e);
+  }
+  const bool main = word == kResultMainMovieWord;
   UiMovieBuilder b;
-  b.Name("result_1").Stage(kMenuStageWidth, kMenuStageHeight).Flags(game::kMoviePlayable);
-  const std::string place = std::to_string(kResultPlaceField), time = std::to_string(kResultTimeField);
-  b.Names(game::kTextFieldNames, {place, time});
-  b.Names(game::kInstanceNames, {"root"});
-  const uint32_t title =
-      b.Character(game::kCharacterTextField, TextRecord(0, FaceMeasure(kTitleFace), 20 * kTitleSize, kWhite, kResultTitleText));
-  const uint32_t place_field = b.Character(
-      game::kCharacterTextField, TextRecord(uint32_t(b.Symbol(game::kTextFieldNames, place)), FaceMeasure(kLabelFace),
-                                            20 * kLabelSize, kLabelColour, kResultPlaceField));
-  const uint32_t time_field = b.Character(
-      game::kCharacterTextField, TextRecord(uint32_t(b.Symbol(game::kTextFieldNames, time)), FaceMeasure(kLabelFace),
-                                            20 * kLabelSize, kWhite, kResultTimeField));
+  b.Name(ResultMovieName(word)).Stage(kMenuStageWidth, kMenuStageHeight).Flags(game::kMoviePlayable | game::kMovieHasScripts);
+  std::vector<std::string> fields, instances = {"root"}, symbols = {kNativeObjectName, kSetOptionName, kSetTextName};
+  for (const ResultElement& e : elements) {
+    if (e.part == P::Field || e.part == P::Text) fields.push_back(TextFieldName(e.text));
+    if (e.part == P::Key) instances.push_back(KeyName(e));
+  }
+  if (word == 0) {
+    for (uint32_t w = 0; w < kResultMovieWords; ++w) {
+      if (w != 0 && w != kResultMainMovieWord) symbols.push_back(kResultMovieNames[w]);
+    }
+  }
+  if (main) {
+    instances.push_back(kResultDialogChild);
+    for (const char* key : {"ok_keys", "yes_no_keys"}) instances.push_back(key);
+    b.Names(game::kLabelNames, std::vector<std::string>(std::begin(kResultDialogLooks), std::end(kResultDialogLooks)));
+  }
+  b.Names(game::kTextFieldNames, fields);
+  b.Names(game::kInstanceNames, instances);
+  b.Names(game::kScriptNameSymbols, symbols);
+  const uint32_t identity = b.Matrix(1, 0, 0, 1, 0, 0);
   const int stop = b.ActionBlock(Code({game::kOpStop, game::kOpEnd}));
-  const uint32_t root = b.Sprite(3);
-  b.Frame(root, {UiMovieBuilder::PlaceMatrix(0, title, -1, b.Matrix(1, 0, 0, 1, 640, 240)),
-                 UiMovieBuilder::PlaceMatrix(1, place_field, -1, b.Matrix(1, 0, 0, 1, 640, 340)),
-                 UiMovieBuilder::PlaceMatrix(2, time_field, -1, b.Matrix(1, 0, 0, 1, 640, 420)),
-                 UiMovieBuilder::FrameAction(stop)});
+  const auto text = [&](const ResultElement& e) {
+    const uint32_t name = uint32_t(b.Symbol(game::kTextFieldNames, TextFieldName(e.text)));
+    const bool title = e.text == kResultTitleText;
+    return b.Character(game::kCharacterTextField, TextRecord(name, FaceMeasure(title ? kTitleFace : kLabelFace),
+                                                             20 * (title ? kTitleSize : kLabelSize), e.rgba, e.text));
+  };
+  // A panel: an image item of the movie's next texture (its image index is
+  // the texture's slot).
+  const auto panel = [&](const ResultElement& e) {
+    const uint32_t image = b.Image(e.width, e.height, 0);
+    std::vector<uint8_t> item;
+    for (uint32_t w : {1u, uint32_t(game::kGroupItemImage), 0u, identity, image, 0u}) AppendWord(item, w);
+    for (float f : {0.0f, 0.0f, float(e.width), float(e.height)}) AppendWord(item, std::bit_cast<uint32_t>(f));
+    return b.Character(game::kCharacterGroup, item);
+  };
+  const auto send = [&](std::vector<uint32_t>& code, int32_t event, int32_t value) {
+    CallNative(b, code, kSetOptionName, {Integer(event), Integer(value)});
+  };
+  std::vector<UiMovieBuilder::Command> shown;
+  uint32_t slot = 0;
+  std::vector<UiMovieBuilder::Command> dialog_parts;  // the main movie's message, shown in the dialog's looks
+  for (const ResultElement& e : elements) {
+    const uint32_t at = b.Matrix(1, 0, 0, 1, e.x, e.y);
+    switch (e.part) {
+      case P::Panel: shown.push_back(UiMovieBuilder::PlaceMatrix(slot++, panel(e), -1, at)); break;
+      case P::Field:
+      case P::Text:
+        if (main) {
+          dialog_parts.push_back(UiMovieBuilder::PlaceMatrix(0, text(e), -1, at));
+        } else {
+          shown.push_back(UiMovieBuilder::PlaceMatrix(slot++, text(e), -1, at));
+        }
+        break;
+      case P::Key: {
+        std::vector<uint32_t> code;
+        send(code, e.event, e.value);
+        code.push_back(game::kOpEnd);
+        const int32_t id = b.Symbol(game::kInstanceNames, KeyName(e));
+        const uint32_t button =
+            b.ButtonWithActions(uint32_t(id), 1, 1, identity, {{game::kButtonKeyPress | e.key, b.ActionBlock(Code(code))}});
+        shown.push_back(UiMovieBuilder::PlaceMatrix(slot++, button, id, identity));
+        break;
+      }
+    }
+  }
+  const uint32_t root = b.Sprite(slot + 1);
+  if (main) {
+    // The dialog child: nothing on its first frame, then its looks, each
+    // stopping there: the notice shows the message and takes START (the
+    // dialog closed), the questions take START (yes) and B (no), the wait
+    // shows the message, the close puts the dialog away (closed).
+    std::vector<uint32_t> closed;
+    send(closed, kResultShownEvent, 0);
+    const auto answer = [&](int32_t value) {
+      std::vector<uint32_t> code;
+      send(code, kResultAnswerEvent, value);
+      send(code, kResultShownEvent, 0);
+      code.push_back(game::kOpEnd);
+      return b.ActionBlock(Code(code));
+    };
+    std::vector<uint32_t> ok = closed;
+    ok.push_back(game::kOpEnd);
+    const int32_t ok_id = b.Symbol(game::kInstanceNames, "ok_keys"), yes_no_id = b.Symbol(game::kInstanceNames, "yes_no_keys");
+    const uint32_t ok_keys = b.ButtonWithActions(uint32_t(ok_id), 1, 1, identity,
+                                                 {{game::kButtonKeyPress | kStartKey, b.ActionBlock(Code(ok))}});
+    const uint32_t yes_no_keys = b.ButtonWithActions(
+        uint32_t(yes_no_id), 1, 1, identity,
+        {{game::kButtonKeyPress | kStartKey, answer(1)}, {game::kButtonKeyPress | kBackKey, answer(0)}});
+    closed.insert(closed.end(), {game::kOpStop, game::kOpEnd});
+    const int close = b.ActionBlock(Code(closed));
+    const uint32_t child = b.Sprite(2);
+    b.Frame(child, {UiMovieBuilder::FrameAction(stop)});
+    for (uint32_t look = 0; look < std::size(kResultDialogLooks); ++look) {
+      std::vector<UiMovieBuilder::Command> commands;
+      if (look != kResultCloseLook) commands = dialog_parts;
+      if (look == kResultNoticeLook) commands.push_back(UiMovieBuilder::PlaceMatrix(1, ok_keys, ok_id, identity));
+      if (look == kResultQuestionLook || look == kResultSecondQuestionLook) {
+        commands.push_back(UiMovieBuilder::PlaceMatrix(1, yes_no_keys, yes_no_id, identity));
+      }
+      commands.push_back(UiMovieBuilder::FrameAction(look == kResultCloseLook ? close : stop));
+      b.Frame(child, std::move(commands));
+      b.Label(child, kResultDialogLooks[look], int32_t(look + 1));
+    }
+    shown.push_back(UiMovieBuilder::PlaceMatrix(slot, child, b.Symbol(game::kInstanceNames, kResultDialogChild), identity));
+    // The root's first frame (where the screen's restart puts it) says the
+    // dialog is shown; its second stops.
+    std::vector<uint32_t> open;
+    send(open, kResultShownEvent, 1);
+    open.push_back(game::kOpEnd);
+    std::vector<UiMovieBuilder::Command> first = shown;
+    first.push_back(UiMovieBuilder::FrameAction(b.ActionBlock(Code(open))));
+    b.Frame(root, std::move(first));
+    shown.push_back(UiMovieBuilder::FrameAction(stop));
+    b.Frame(root, std::move(shown));
+  } else if (word == 0) {
+    // Movie 1's first frame binds movies 2 to 7 to the screen's movie
+    // references 1 to 6; its second stops.
+    std::vector<uint32_t> bind;
+    int32_t reference = 1;
+    for (uint32_t w = 1; w < kResultMovieWords; ++w) {
+      if (w != kResultMainMovieWord) CallNative(b, bind, kSetTextName, {Text(b, kResultMovieNames[w]), Integer(reference++)});
+    }
+    bind.push_back(game::kOpEnd);
+    std::vector<UiMovieBuilder::Command> first = shown;
+    first.push_back(UiMovieBuilder::FrameAction(b.ActionBlock(Code(bind))));
+    b.Frame(root, std::move(first));
+    shown.push_back(UiMovieBuilder::FrameAction(stop));
+    b.Frame(root, std::move(shown));
+  } else {
+    shown.push_back(UiMovieBuilder::FrameAction(stop));
+    b.Frame(root, std::move(shown));
+  }
   b.Root(root);
   return Bytes(b.Build());
 }
 
-std::string ResultMovieRecord(const std::string& movie) {
+std::string ResultMovieRecord(uint32_t word) {
+  // One texture (a small image of the panel's colour) per panel, its slot
+  // the panel's image index.
+  std::vector<std::vector<uint8_t>> files;
+  for (const ResultElement& e : ResultMovieElements()) {
+    if (e.word != word || e.part != ResultPart::Panel) continue;
+    constexpr uint32_t kSide = 8;
+    const uint32_t rgba = e.rgba;
+    const uint32_t argb = (rgba & 0xFF) << 24 | rgba >> 8;
+    std::vector<uint8_t> pixels;
+    for (uint32_t i = 0; i < kSide * kSide; ++i) {
+      for (int k = 0; k < 4; ++k) pixels.push_back(uint8_t(argb >> (24 - 8 * k)));
+    }
+    files.push_back(vk8test::EncodePng(kSide, kSide, pixels));
+  }
   std::vector<uint8_t> head;
-  AppendWord(head, 8);  // the movie after the two words
-  AppendWord(head, 0);  // no texture
-  return Bytes(head) + movie;
+  AppendWord(head, 0);  // the movie offset, set below
+  AppendWord(head, uint32_t(files.size()));
+  head.resize(8 + 12 * files.size(), 0);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    head.resize((head.size() + 15) & ~std::size_t(15), 0);
+    const uint32_t at = uint32_t(head.size());
+    for (int k = 0; k < 4; ++k) {
+      head[8 + 12 * i + k] = uint8_t(at >> (24 - 8 * k));
+      head[8 + 12 * i + 4 + k] = uint8_t(uint32_t(i) >> (24 - 8 * k));
+    }
+    // A texture file: "K8T", the image file kind, its key (the screen
+    // gives its own), the size, then the PNG.
+    AppendWord(head, 0x4B385400);
+    AppendWord(head, 1u << 16);
+    AppendWord(head, 0x4000000 + uint32_t(i));
+    AppendWord(head, uint32_t(files[i].size()));
+    head.insert(head.end(), files[i].begin(), files[i].end());
+  }
+  head.resize((head.size() + 15) & ~std::size_t(15), 0);
+  const uint32_t movie_at = uint32_t(head.size());
+  for (int k = 0; k < 4; ++k) head[k] = uint8_t(movie_at >> (24 - 8 * k));
+  return Bytes(head) + ResultMovie(word);
 }
 
 std::string StatusMovie() {
@@ -1530,8 +1824,12 @@ std::vector<vk8test::FontTextContent> FrontEndMovieTexts() {
   for (int32_t r = 0; r < kLobbyPlayerRows; ++r) {
     texts.push_back({kLobbyPlayerRowElement + r, kLabelFace, gamefolder::TextCodes("{0}")});
   }
+  for (const MenuTextPlace& p : LobbyListLayout()) {
+    texts.push_back({p.text, p.face, p.text == kLobbyListTitleText ? vk8test::AsciiCodes(p.words) : gamefolder::TextCodes(p.words)});
+  }
   for (const MenuTextPlace& p : RaceMenuLayout()) texts.push_back({p.text, p.face, vk8test::AsciiCodes(p.words)});
   for (vk8test::FontTextContent& t : StatusTexts()) texts.push_back(std::move(t));
+  for (const auto& [number, words] : ResultTextWords()) texts.push_back({number, kLabelFace, gamefolder::TextCodes(words)});
   for (const auto& [number, words] : DialogTextWords()) texts.push_back({number, kLabelFace, vk8test::AsciiCodes(words)});
   for (int32_t r = 0; r < kRecordRows; ++r) {
     texts.push_back({kRecordPositionElement + r, kLabelFace, gamefolder::TextCodes("{0}")});

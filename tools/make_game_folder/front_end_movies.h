@@ -286,6 +286,24 @@ inline constexpr float kLobbyTitleY = 290;
 // each text "{0}"), one under the other.
 inline constexpr int32_t kLobbyPlayerRowElement = 6017038, kLobbyPlayerRows = 7;
 inline constexpr float kLobbyPlayerRowX = 420, kLobbyFirstRowY = 340, kLobbyRowStep = 36;
+// The session list (a custom search's results): a child of the lobby
+// movie, hidden on its first frame, that L3 (the custom search, command 650
+// for a standard session) sends to its shown label; its rows are the
+// screen's online player records (the lobby's session entries) from the
+// list's top row: the host's name (text elements 6041001 on), the filled
+// places ("{0}", 6044005 on) and the places ("of {0}", 6044013 on). START
+// there joins the first row's session (command 665 with 0 selects it, 662
+// joins) and hides the list; the lobby's own keys stay on.
+inline constexpr int32_t kLobbySearchCommand = 650, kLobbySelectCommand = 665, kLobbyJoinCommand = 662;
+inline constexpr const char* kLobbyListChild = "session_list";
+inline constexpr const char* kLobbyListHidden = "session_list_hidden";
+inline constexpr const char* kLobbyListShown = "session_list_shown";
+inline constexpr int32_t kLobbySessionNameElement = 6041001, kLobbySessionFilledElement = 6044005,
+                         kLobbySessionPlacesElement = 6044013, kLobbySessionRows = 4;
+inline constexpr float kLobbySessionNameX = 700, kLobbySessionFilledX = 1000, kLobbySessionPlacesX = 1040;
+inline constexpr int32_t kLobbyListTitleText = 77;
+inline constexpr float kLobbyListTitleX = 700, kLobbyListTitleY = 320;
+std::vector<MenuTextPlace> LobbyListLayout();
 std::vector<MenuTextPlace> LobbyLayout();
 struct LobbyKey {
   uint8_t key;
@@ -308,21 +326,44 @@ inline constexpr float kStatusTextX = 640, kStatusTextY = 640;
 inline constexpr uint16_t kStatusTextSize = 32;  // centred on x, bottom at y
 inline constexpr int32_t kStatusFlagQuery = 0;
 std::string StatusMovie();
+// The online result screen's eight movies, by the set-up table's movie
+// word k (0 to 7: movies 1 to 5, the main movie, movies 6 and 7), from one
+// table of elements (ResultMovieElements): text fields named by their
+// field identifiers (the screen's text provider fills their slots), panels
+// drawn from the movie's own textures, static texts and keys that send an
+// event to the screen. Movie 1 (the screen's current movie, which takes
+// the pad) binds movies 2 to 7 to the screen's movie references 1 to 6 on
+// its first frame; the main movie holds the dialog child and its five looks.
+inline constexpr uint32_t kResultMovieWords = 8, kResultMainMovieWord = 5;
+inline constexpr int32_t kResultTitleText = 10001001, kResultContinueHintText = 10001002,
+                         kResultPlaceField = 10001004, kResultTimeField = 10001033;
+// The dialog's events: the answer (1: yes, 0: no) and the shown value.
+inline constexpr int32_t kResultAnswerEvent = 1, kResultShownEvent = 3;
+enum class ResultPart : uint8_t { Field, Text, Panel, Key };
+struct ResultElement {
+  uint32_t word = 0;  // the movie (table word)
+  ResultPart part = ResultPart::Text;
+  int32_t text = 0;               // a field's identifier, a static text's number
+  float x = 0, y = 0;             // a field: left at x, centred on y; a panel's top left
+  int16_t width = 0, height = 0;  // a panel's size
+  uint32_t rgba = 0;              // a panel's or a text's colour
+  uint32_t key = 0;               // a key: the pad key it takes
+  int32_t event = 0, value = 0;   // a key: SetOption(event, value)
+};
+std::vector<ResultElement> ResultMovieElements();
+const char* ResultMovieName(uint32_t word);
+// The movie of table word k.
+std::string ResultMovie(uint32_t word);
+// A result movie record: the movie offset word, the texture count and the
+// texture entries (offset of the texture file from the record's start,
+// slot, 0), the texture files, then the movie.
+std::string ResultMovieRecord(uint32_t word);
+// The texts the result movies show, by text number ("{n}": text slot n).
+std::vector<std::pair<int32_t, std::string>> ResultTextWords();
 // The status texts: the six tips and the sign-in sequence's three status
 // texts, by text number.
-// The online result screen's first movie: its title and the local
-// player's place and time fields (named by their field identifiers; until
-// the screen's text provider is bound each shows its own text).
-inline constexpr int32_t kResultTitleText = 10001001, kResultPlaceField = 10001004, kResultTimeField = 10001033;
-std::string ResultMovie();
-// A result movie record: the movie offset word, the texture count (0) and
-// the movie after them.
-std::string ResultMovieRecord(const std::string& movie);
 inline std::vector<std::pair<int32_t, const char*>> StatusTextWords() {
-  return {{kResultTitleText, "Race results"},
-          {kResultPlaceField, "Your place"},
-          {kResultTimeField, "Your time"},
-          {23003001, "Tip: brake before the corner, not in it."},
+  return {{23003001, "Tip: brake before the corner, not in it."},
           {23003002, "Tip: a clean line is faster than a late lunge."},
           {23003003, "Tip: records are kept for every course."},
           {23003004, "Tip: the map shows every area you can race in."},

@@ -385,6 +385,7 @@ std::vector<vk8test::ArchiveMember> MenuSoundMembers();
 
 std::vector<vk8test::ArchivePackage> FrontEndPackages() {
   using namespace game;
+  constexpr int kOnlineRecord = 4;
   std::vector<vk8test::ArchivePackage> packages;
   auto add = [&](std::string name, std::vector<vk8test::ArchiveMember> members = {}) {
     if (members.empty()) members.push_back({name + "_data", name + " data"});
@@ -393,12 +394,14 @@ std::vector<vk8test::ArchivePackage> FrontEndPackages() {
   // The screen records' members (records 1 to 3) are the menu movies'
   // texture lists, which the front-end screen binds: each names no texture
   // (its count word +4 is 0); the online record's are the result screen's
-  // movie records, with no movie and no texture.
+  // movie records (slot offset 8 + 4 k: table word k).
   auto slot_members = [](std::span<const RecordSlot> slots, int record, RecordPackage from) {
     std::vector<vk8test::ArchiveMember> members;
     const std::string data = std::string(8, '\0');
     for (const RecordSlot& slot : slots) {
-      if (slot.package == from) members.push_back({"r" + std::to_string(record) + "_" + std::to_string(slot.offset), data});
+      if (slot.package != from) continue;
+      members.push_back({"r" + std::to_string(record) + "_" + std::to_string(slot.offset),
+                         record == kOnlineRecord ? ResultMovieRecord(slot.offset / 4 - 2) : data});
     }
     return members;
   };
@@ -421,7 +424,7 @@ std::vector<vk8test::ArchivePackage> FrontEndPackages() {
     // The buttons package serves screen record 3 and the race's online
     // screen record.
     auto members = slot_members(kScreenRecord3Slots, 3, kFromSecond);
-    for (auto& member : slot_members(kOnlineRecordSlots, 4, kFromOther)) members.push_back(std::move(member));
+    for (auto& member : slot_members(kOnlineRecordSlots, kOnlineRecord, kFromOther)) members.push_back(std::move(member));
     add(kLoadNameTexts[kLoadN9], std::move(members));
   }
   for (const char* screen : {"frontend_main", "frontend_menu"}) {
@@ -447,22 +450,18 @@ std::vector<vk8test::ArchivePackage> FrontEndPackages() {
 std::vector<vk8test::ArchiveMember> RaceFlowMembers(game::LoadName package) {
   using namespace game;
   std::vector<vk8test::ArchiveMember> members;
-  // The result screen's movie records: the first movie's (its title, place
-  // and time), the others with no movie and no texture yet (the movie
-  // offset word +0 and the texture count +4 are 0).
-  auto add = [&members](RaceFlowName name) {
-    members.push_back({kRaceFlowNameTexts[name], name == kResultMember1 ? ResultMovieRecord(ResultMovie()) : std::string(8, '\0')});
-  };
+  // The result screen's movie records by their set-up table words: movies
+  // 1 to 7 in N11, the main movie in N3.
+  constexpr std::pair<RaceFlowName, uint32_t> kResultMembers[] = {
+      {kResultMember1, 0}, {kResultMember2, 1}, {kResultMember3, 2}, {kResultMember4, 3},
+      {kResultMember5, 4}, {kResultMember6, 6}, {kResultMember7, 7}};
   if (package == kLoadN11) {
     // The race menu's texture list names no texture (its count word +4 is 0).
     members.push_back({kRaceFlowNameTexts[kMenuTextureListMember], std::string(8, '\0')});
     members.push_back({kRaceFlowNameTexts[kMenuMovieMember], RaceMenuMovie()});
-    for (RaceFlowName name : {kResultMember1, kResultMember2, kResultMember3, kResultMember4, kResultMember5,
-                              kResultMember6, kResultMember7}) {
-      add(name);
-    }
+    for (const auto& [name, word] : kResultMembers) members.push_back({kRaceFlowNameTexts[name], ResultMovieRecord(word)});
   }
-  if (package == kLoadN3) add(kResultButtonsMember);
+  if (package == kLoadN3) members.push_back({kRaceFlowNameTexts[kResultButtonsMember], ResultMovieRecord(kResultMainMovieWord)});
   if (package == kLoadN15) {
     members.push_back({kRaceFlowNameTexts[kDriverNamesMember], DriverNamesMember()});
     members.push_back({kRaceFlowNameTexts[kDriverTableMember], DriverTableMember()});
@@ -828,7 +827,7 @@ std::vector<vk8test::ArchivePackage> RacePackages() {
   packages.push_back({std::string(kLoadNameTexts[kLoadN20]) + "_en", {{"voice_data", "race voice"}}});
   std::vector<vk8test::ArchiveMember> texts;
   for (const RecordSlot& slot : kOnlineRecordSlots) {
-    if (slot.package == kFromLanguage) texts.push_back({"r4_" + std::to_string(slot.offset), std::string(8, '\0')});
+    if (slot.package == kFromLanguage) texts.push_back({"r4_" + std::to_string(slot.offset), ResultMovieRecord(slot.offset / 4 - 2)});
   }
   packages.push_back({std::string(kLoadNameTexts[kLoadN11]) + "_en_x", std::move(texts)});
   AddRaceAssetMembers(packages, std::string(kCourseNames[0]).substr(0, 2));

@@ -82,7 +82,7 @@ uint32_t CallScreenSlot(uint32_t screen, uint32_t slot) { return CallGuest<uint3
 
 bool AnyMovieBusy(const ScreenObject& s) {
   for (const auto& slot : s.movieSlots) {
-    if (slot != 0 && HandleAt(slot)->busy != 0) return true;
+    if (slot != 0 && UiHandleAt(slot)->busy != 0) return true;
   }
   return false;
 }
@@ -254,7 +254,7 @@ void LoadScreenMovieParts(uint32_t screen, const ScreenMovieClass& c, const Scre
     }
   }
   if (c.resetsHandle) ResetUiMovieHandle(parts.handle);
-  HandleAt(parts.handle)->listener = parts.listener;
+  UiHandleAt(parts.handle)->listener = parts.listener;
   GuestRef<ScreenMovieListener>(parts.listener)->handle = parts.handle;
   InstantiateMovie(parts.handle, resource, parts.textureTable, 0, 0, 0, 0);
   SetMovieSoundCallbacks(parts.handle, OnMovieSoundCommandAddress(), 0);

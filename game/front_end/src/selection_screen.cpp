@@ -102,7 +102,7 @@ void UnloadSelectionScreen(uint32_t screen) {
 }
 
 uint32_t SetSelectionPadMode(uint32_t screen, uint32_t, int32_t n) {
-  HandleAt(screen + uint32_t(offsetof(SelectionScreen, handle)))->padSource = n == 2 ? 1 : 0;
+  UiHandleAt(screen + uint32_t(offsetof(SelectionScreen, handle)))->padSource = n == 2 ? 1 : 0;
   return 1;
 }
 

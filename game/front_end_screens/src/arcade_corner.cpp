@@ -149,7 +149,7 @@ void CreateArcadeScreen(uint32_t screen, uint32_t movie_resource, uint32_t textu
     }
   }
   const uint32_t slot = screen + offsetof(ArcadeScreen, slot);
-  HandleAt(slot)->listener = screen + offsetof(ArcadeScreen, host);
+  UiHandleAt(slot)->listener = screen + offsetof(ArcadeScreen, host);
   a->host.handle = slot;
   Outside<&InstantiateMovie>(slot, movie_resource, screen + offsetof(ArcadeScreen, textures), 0u, 0u, 0u, 0u);
   Outside<SetMovieRootCallback>(slot, OnMovieSoundCommandAddress(), 0u);

@@ -2,6 +2,7 @@
 // the current record's sub-list), the rows of the screen's string list with
 // their numbers and records, and the list header. A row whose record or
 // string is not there shows nothing.
+#include <cstddef>
 #include <cstring>
 
 #include "game/front_end/record_tables.h"
@@ -17,7 +18,7 @@ namespace game {
 namespace {
 
 // The list words of the screen object.
-constexpr uint32_t recordTop = 12292;
+constexpr uint32_t recordTop = offsetof(FrontEndScreen, sessionListTop);
 constexpr uint32_t recordCurrent = kPlayerRecordIndex;
 constexpr uint32_t listNumber = 12336;
 constexpr uint32_t listHeader = 12352;  // record key, marker, class, kind, number, code, first entry

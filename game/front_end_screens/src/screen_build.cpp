@@ -62,7 +62,7 @@ void LinkSlot(uint32_t screen, uint32_t slot, uint32_t host) {
   auto h = GuestRef<ScreenMovieHost>(host);
   h->owner = screen;
   ResetUiMovieHandle(slot);
-  HandleAt(slot)->listener = host;
+  UiHandleAt(slot)->listener = host;
   h->handle = slot;
 }
 

@@ -330,6 +330,9 @@ constexpr uint32_t kArcadeBackAt = kArcadeStartAt + 10 + kArcadeMoveFrames * uin
 // the race start (BACK). The lobby's states: the idle hub, in a session.
 constexpr int32_t kLobbyIdleState = 3, kLobbySessionState = 22;
 constexpr uint32_t kLobbyShownFrames = 30;
+// The frames the result screen shows at rest before the player's START on
+// its Continue.
+constexpr uint32_t kResultShownFrames = 45;
 constexpr uint32_t kOnlineBackStep = 10;
 enum class OnlineVisit : uint8_t { None, Standard, Host, Join };
 rex::cvar::Flag<std::string> g_online_visit("");
@@ -398,7 +401,7 @@ uint32_t MainMenuHandle() {
 
 // The main menu's focused button (its first focus group's item), -1 without one.
 int32_t FocusedButton(uint32_t handle) {
-  const uint32_t player = HandleAt(handle)->player;
+  const uint32_t player = UiHandleAt(handle)->player;
   if (player == 0) return -1;
   const uint32_t group = GetHostRecord(PlayerAt(player)->host, 0);
   return group != 0 ? int32_t(GuestRef<FocusGroup>(group)->currentItem) : -1;
@@ -537,11 +540,39 @@ void TakeStandInResultChoice(uint32_t selection_word) {
 }
 
 void PressStandInResultContinue(uint32_t screen) {
-  OnlineResultScreen& r = ResultScreenAt(screen);
-  if (r.screenState != 5 || r.flowStep != 0 || r.finished != 0) return;
-  OnResultScreenEvent(ResultMainLink(screen), kResultContinueEvent, 0);
-  LogStandInCall("Front end", "A on Continue of the result screen (place {} of {}): screen state {}",
-                 int32_t(Results().localPlace) + 1, int32_t(Results().resultCount), int32_t(r.screenState));
+  // The press's words: the frames the screen has waited at rest, and the
+  // press's step (1: START held this frame, 2: released, the pad given back
+  // the frame after).
+  static const uint32_t words = rex::memory::AllocateGuestData(8);
+  const uint32_t rest = words, step = words + 4;
+  rex::input::ScriptedInputDriver* pad = ScriptedMenuPad();
+  if (pad == nullptr) return;
+  if (Load<uint32_t>(step) == 1) {
+    SetPad(*pad, 0);
+    Store<uint32_t>(step, 2);
+    return;
+  }
+  if (Load<uint32_t>(step) == 2) {
+    pad->Disconnect(kScriptedMenuPad);
+    Store<uint32_t>(step, 0);
+    return;
+  }
+  const OnlineResultScreen& r = ResultScreenAt(screen);
+  // At rest: no dialog running, in the state where the player looks at the
+  // results (5), or where an online session's result waits for the session
+  // (17, 18).
+  const int32_t state = r.screenState;
+  if ((state != 5 && state != 17 && state != 18) || r.flowStep != 0 || r.finished != 0) {
+    Store<uint32_t>(rest, 0);
+    return;
+  }
+  Store<uint32_t>(rest, Load<uint32_t>(rest) + 1);
+  if (Load<uint32_t>(rest) < kResultShownFrames) return;
+  Store<uint32_t>(rest, 0);
+  SetPad(*pad, rex::input::button::kStart);
+  Store<uint32_t>(step, 1);
+  LogStandInCall("Front end", "START on Continue of the result screen (place {} of {})", int32_t(Results().localPlace) + 1,
+                 int32_t(Results().resultCount));
 }
 
 void FinishStandInRaceSetup() {

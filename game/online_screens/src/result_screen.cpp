@@ -306,16 +306,24 @@ int32_t CurrentCourseRecord(uint32_t screen) {
 void InitOnlineResultScreen(uint32_t screen, uint32_t table, uint32_t with_textures) {
   OnlineResultScreen& r = S(screen);
   for (auto& word : r.base.movieSlots) word = 0;
+  // Without textures the handles keep the texture list positions an earlier
+  // AcquireScreenMovieTextures gave them (the race's load task acquires the
+  // textures before the race's set-up builds the movies).
+  uint32_t kept[kResultScreenMovies + 1] = {};
+  for (uint32_t i = 0; i <= kResultScreenMovies; ++i) {
+    const uint32_t handle = i < kResultScreenMovies ? MovieHandle(screen, i) : MainHandle(screen);
+    kept[i] = with_textures == 0 ? uint32_t(UiHandleAt(handle)->defaultImageTable) : 0;
+  }
   for (uint32_t i = 0; i < kResultScreenMovies; ++i) {
     MovieHandleQueryA(MovieHandle(screen, i));
-    HandleAt(MovieHandle(screen, i))->listener = LinkEntry(screen, i);
+    UiHandleAt(MovieHandle(screen, i))->listener = LinkEntry(screen, i);
     r.links[i].classTable = ResultScreenLinkClass();
     r.links[i].handle = MovieHandle(screen, i);
     // The movie callbacks find the screen through every entry.
     r.links[i].owner = screen;
   }
   MovieHandleQueryA(MainHandle(screen));
-  HandleAt(MainHandle(screen))->listener = LinkEntry(screen, kResultScreenMovies);
+  UiHandleAt(MainHandle(screen))->listener = LinkEntry(screen, kResultScreenMovies);
   r.links[kResultScreenMovies].classTable = ResultScreenLinkClass();
   r.links[kResultScreenMovies].handle = MainHandle(screen);
   r.links[kResultScreenMovies].owner = screen;
@@ -329,8 +337,12 @@ void InitOnlineResultScreen(uint32_t screen, uint32_t table, uint32_t with_textu
     const uint32_t offset = record != 0 ? Load<uint32_t>(record + kResultMovieOffsetWord) : 0;
     InstantiateMovie(handles[k], offset != 0 ? record + offset : 0, list, 0, 0, 0, 0);
   }
+  for (uint32_t i = 0; i <= kResultScreenMovies; ++i) {
+    const uint32_t handle = i < kResultScreenMovies ? MovieHandle(screen, i) : MainHandle(screen);
+    if (kept[i] != 0) MovieHandleQueryC(handle, kept[i]);
+  }
   for (uint32_t i = 0; i < kResultScreenMovies; ++i) {
-    if (HandleAt(MovieHandle(screen, i))->player != 0) MovieHandleQueryD(MovieHandle(screen, i), FrontEndMovieEventCallback());
+    if (UiHandleAt(MovieHandle(screen, i))->player != 0) MovieHandleQueryD(MovieHandle(screen, i), FrontEndMovieEventCallback());
   }
   r.base.movieSlots[kScreenEmbeddedMovieSlot] = MovieHandle(screen, 0);
   if (with_textures != 0) AcquireScreenMovieTextures(screen, table);

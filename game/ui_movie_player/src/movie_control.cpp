@@ -33,7 +33,7 @@ OnceFlag g_empty_handle_logged;
 
 // The handle's player; 0, logged once, for an empty handle.
 uint32_t PlayerOf(uint32_t handle) {
-  const uint32_t player = HandleAt(handle)->player;
+  const uint32_t player = UiHandleAt(handle)->player;
   if (player == 0 && g_empty_handle_logged.First()) {
     if (auto* log = CoreLogger()) log->warn("[ui] movie control call on a handle without a movie: ignored");
   }
@@ -55,13 +55,13 @@ uint32_t GotoLabel(uint32_t player, int32_t id, uint32_t label, uint32_t persist
 }  // namespace
 
 uint32_t GetMovieName(uint32_t handle) {
-  const auto h = HandleAt(handle);
+  const auto h = UiHandleAt(handle);
   if (h->player == 0) return 0;
   return uint32_t(h->resource) + offsetof(MovieResource, name);
 }
 
 void SetMovieImageTable(uint32_t handle, uint32_t image_table) {
-  auto h = HandleAt(handle);
+  auto h = UiHandleAt(handle);
   h->defaultImageTable = image_table;
   if (const uint32_t player = h->player; player != 0) PlayerAt(player)->imageTable = image_table;
 }
@@ -69,7 +69,7 @@ void SetMovieImageTable(uint32_t handle, uint32_t image_table) {
 void RestartMovie(uint32_t handle) {
   const uint32_t player = PlayerOf(handle);
   if (player == 0) return;
-  HandleAt(handle)->busy = 0;
+  UiHandleAt(handle)->busy = 0;
   ResetMoviePlayerState(player);
 }
 
@@ -170,7 +170,7 @@ void SetMovieSoundCallbacks(uint32_t handle, uint32_t start, uint32_t stop) {
   const uint32_t player = PlayerOf(handle);
   if (player == 0) return;
   const uint32_t hook = PlayerAt(player)->soundHook;
-  if (hook == 0 || HandleAt(handle)->ownsSoundHook == 0) return;
+  if (hook == 0 || UiHandleAt(handle)->ownsSoundHook == 0) return;
   auto s = GuestRef<MovieSoundHook>(hook);
   s->startCallback = start;
   s->stopCallback = stop;

@@ -67,7 +67,7 @@ void PostKey(uint32_t player, uint8_t key) { Post(player, kMovieEventKeyDown, ui
 // The player of a handle that takes input; 0 (logged once) for an empty
 // handle.
 uint32_t InputPlayer(uint32_t handle) {
-  const uint32_t player = HandleAt(handle)->player;
+  const uint32_t player = UiHandleAt(handle)->player;
   if (player == 0) g_empty_handle_note.Log("UI movie player", "input for a handle without a movie: nothing posted");
   return player;
 }
@@ -98,12 +98,12 @@ void MapPad(uint32_t handle, int32_t controller, uint32_t direction_word, bool s
 
 }  // namespace
 
-void MapGamepadToKeysA(uint32_t handle) { MapPad(handle, HandleAt(handle)->padSource, kPadFirstButtonWord, false); }
-void MapGamepadToKeysB(uint32_t handle) { MapPad(handle, HandleAt(handle)->padSource, kPadSecondButtonWord, false); }
+void MapGamepadToKeysA(uint32_t handle) { MapPad(handle, UiHandleAt(handle)->padSource, kPadFirstButtonWord, false); }
+void MapGamepadToKeysB(uint32_t handle) { MapPad(handle, UiHandleAt(handle)->padSource, kPadSecondButtonWord, false); }
 void MapGamepadToKeysC(uint32_t handle) { MapPad(handle, 0, kPadSecondButtonWord, true); }
 
 void PostGamepadToMovie(uint32_t handle) {
-  const auto h = HandleAt(handle);
+  const auto h = UiHandleAt(handle);
   const int32_t source = h->padSource;
   if (source == -1) return;
   if (source >= 1 && source <= 3) {

@@ -366,7 +366,7 @@ uint32_t NamePointers(uint32_t player, int32_t kind) {
 
 // What InstantiateMovie made before the player could not be made.
 void DropUnplayedCompanions(uint32_t handle, uint32_t host, uint32_t renderer, uint32_t sound_hook, uint32_t drawer) {
-  auto h = HandleAt(handle);
+  auto h = UiHandleAt(handle);
   if (drawer != 0 && h->ownsDrawer != 0) PoolFree(drawer);
   if (sound_hook != 0 && h->ownsSoundHook != 0) PoolFree(sound_hook);
   if (renderer != 0 && h->ownsRenderer != 0) PoolFree(renderer);
@@ -427,7 +427,7 @@ uint64_t CheckedMovieExtent(uint32_t resource) {
 
 void ResetUiMovieHandle(uint32_t handle) {
   EmptyUiMovieHandle(handle);
-  HandleAt(handle)->listener = 0;
+  UiHandleAt(handle)->listener = 0;
 }
 
 void InitMovieDefinitionView(uint32_t view) { std::memset(GuestToHost(view), 0, sizeof(MovieDefinitionView)); }
@@ -495,7 +495,7 @@ uint32_t InstantiateMovie(uint32_t handle, uint32_t resource, uint32_t image_tab
                           uint32_t sound_hook, uint32_t renderer) {
   ReleaseUiMovieHandle(handle);
   if (resource == 0 || ValidateMovieResource(resource) == 0) return 0;
-  auto h = HandleAt(handle);
+  auto h = UiHandleAt(handle);
   h->resource = resource;
   uint32_t host = PoolAlloc(kMovieHostSize);
   if (host != 0) host = ConstructDisplayRecordSet(host);

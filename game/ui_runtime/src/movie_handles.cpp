@@ -41,7 +41,7 @@ int32_t LookUpMember(uint32_t context, uint32_t name, uint32_t found, bool only_
 }
 
 uint32_t ContextOf(uint32_t handle) {
-  const uint32_t instance = HandleAt(handle)->player;
+  const uint32_t instance = UiHandleAt(handle)->player;
   return instance == 0 ? 0 : Load<uint32_t>(instance + kMoviePlayerScriptContext);
 }
 
@@ -49,11 +49,11 @@ uint32_t ContextOf(uint32_t handle) {
 
 void InitUiMovieHandle(uint32_t handle) {
   ResetUiMovieHandle(handle);
-  HandleAt(handle)->defaultImageTable = 0;
+  UiHandleAt(handle)->defaultImageTable = 0;
 }
 
 void EmptyUiMovieHandle(uint32_t handle) {
-  auto h = HandleAt(handle);
+  auto h = UiHandleAt(handle);
   h->player = 0;
   h->ownsRenderer = 0;
   h->ownsSoundHook = 0;
@@ -73,7 +73,7 @@ void DeleteThrough(uint32_t object, uint32_t flags) { CallGuest(VirtualRoutine(o
 }  // namespace
 
 void ReleaseUiMovieHandle(uint32_t handle) {
-  auto h = HandleAt(handle);
+  auto h = UiHandleAt(handle);
   h->padSource = 0;
   h->directionSource = 1;
   const uint32_t player = h->player;

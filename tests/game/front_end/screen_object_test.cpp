@@ -77,7 +77,7 @@ class ScreenObjects : public vk8test::UiMovieTest {
   }
   static uint32_t Handle(uint32_t m) { return kHandles + game::kUiMovieHandleSize * m; }
   static rex::GuestRef<game::ScreenObject> Screen() { return rex::GuestRef<game::ScreenObject>(kScreen); }
-  static auto PlayerOf(uint32_t m) { return game::PlayerAt(game::HandleAt(Handle(m))->player); }
+  static auto PlayerOf(uint32_t m) { return game::PlayerAt(game::UiHandleAt(Handle(m))->player); }
   // The movie's drawer notes its advances (slot 4, before each) and its
   // renderer its draws (slot 2, the draw's start).
   void Record(uint32_t m) {
@@ -187,7 +187,7 @@ TEST_F(ScreenObjects, ASuspendedScreenOnlyRunsItsSuspendedUpdate) {
 TEST_F(ScreenObjects, ABusyMovieHoldsTheScreenWhenItsClassWaitsForMovies) {
   Update();
   // The busy movie is an extra whose updates are held: it still counts.
-  game::HandleAt(Handle(3))->busy = 1;
+  game::UiHandleAt(Handle(3))->busy = 1;
   Screen()->extrasHeldA = 1;
   wait_ = 1;
   EXPECT_EQ(Update(), 1u);
@@ -224,12 +224,12 @@ TEST_F(ScreenObjects, TheResultIsReportedByOneUpdateAndAPreDrawRefusalDefersIt) 
 
 TEST_F(ScreenObjects, ARestartRestartsEveryMovieAndKeepsThemInTheirSlots) {
   Update();
-  for (uint32_t m = 0; m < kMovies; ++m) game::HandleAt(Handle(m))->busy = 1;
+  for (uint32_t m = 0; m < kMovies; ++m) game::UiHandleAt(Handle(m))->busy = 1;
   events_.clear();
   game::RestartScreenMovies(kScreen);
   EXPECT_EQ(events_, std::vector<std::string>{"restarted"});
   for (uint32_t m = 0; m < kMovies; ++m) {
-    EXPECT_EQ(game::HandleAt(Handle(m))->busy, 0u) << m;
+    EXPECT_EQ(game::UiHandleAt(Handle(m))->busy, 0u) << m;
     EXPECT_EQ(Screen()->movieSlots[kSlots[m]], Handle(m));
   }
 }

@@ -410,7 +410,7 @@ class ArcadeScreenObject : public ArcadeCorner {
     rex::Store<uint32_t>(kContext + 8, kA);
     // The screen's own slot, named A+192.
     Record<&game::InstantiateMovie>([](rex::PPCContext& c) {
-      game::HandleAt(c.r3.u32)->player = c.r4.u32;
+      game::UiHandleAt(c.r3.u32)->player = c.r4.u32;
       return fmt::format("InstantiateMovie({}, {:#x}, {:#x})", Name(c.r3.u32), c.r4.u32, c.r5.u32);
     });
     Record<&game::SetMovieSoundCallbacks>([](rex::PPCContext& c) {
@@ -449,7 +449,7 @@ TEST_F(ArcadeScreenObject, CreationBindsTheListedTexturesAndStartsTheMachineWhen
                                 "SetMovieRootCallback(A+192, true)", "ArcadeMachineStart(1, 0x2345, 0)"}));
   EXPECT_EQ(uint32_t(A().textures[3]), fetest::FrontEndScreenTest::kTextureEntry + 0x800);
   for (int32_t i : {0, 19}) EXPECT_EQ(uint32_t(A().textures[i]), 0u);
-  EXPECT_EQ(uint32_t(game::HandleAt(kA + 192)->listener), kA + 236);
+  EXPECT_EQ(uint32_t(game::UiHandleAt(kA + 192)->listener), kA + 236);
   EXPECT_EQ(uint32_t(A().host.handle), kA + 192);
   EXPECT_EQ(uint32_t(A().host.owner), kA);
   EXPECT_EQ(uint32_t(A().base.movieSlots[10]), kA + 192);

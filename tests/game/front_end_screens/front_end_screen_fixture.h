@@ -128,7 +128,7 @@ class FrontEndScreenTest : public FrontEndTablesTest {
     // The movie calls: an instantiated slot gets a player word (the
     // resource's address) and keeps the resource.
     Record<&game::InstantiateMovie>([](rex::PPCContext& c) {
-      auto h = game::HandleAt(c.r3.u32);
+      auto h = game::UiHandleAt(c.r3.u32);
       h->player = c.r4.u32;
       h->resource = c.r4.u32;
       return fmt::format("InstantiateMovie({}, {:#x}, {:#x})", SlotName(c.r3.u32), c.r4.u32, c.r5.u32);
@@ -137,7 +137,7 @@ class FrontEndScreenTest : public FrontEndTablesTest {
       return fmt::format("SetMovieRootCallback({})", SlotName(c.r3.u32));
     });
     Record<&game::ReleaseUiMovieHandle>([](rex::PPCContext& c) {
-      game::HandleAt(c.r3.u32)->player = 0;
+      game::UiHandleAt(c.r3.u32)->player = 0;
       return fmt::format("ResolveMovieResource({})", SlotName(c.r3.u32));
     });
     Record<&game::RestartMovie>([](rex::PPCContext& c) { return fmt::format("MovieGotoFrame({})", SlotName(c.r3.u32)); });

@@ -7,16 +7,10 @@
 namespace {
 
 using namespace game;
-using Lists = std::vector<std::pair<uint32_t, uint32_t>>;
+using Lists = vk8test::SearchLists;
+using vk8test::SearchResultSpec;
 
 constexpr uint64_t kCutOff = 1'200'000'000;  // 120 s in FILETIME units
-
-// One session search result as the service gives it.
-struct Result {
-  uint32_t openPublic = 3, openPrivate = 1, filledPublic = 1, filledPrivate = 1;
-  Lists properties;  // 32-bit values
-  Lists contexts;
-};
 
 class SessionSearch : public vk8test::OnlineSessionTest {
  protected:
@@ -27,42 +21,9 @@ class SessionSearch : public vk8test::OnlineSessionTest {
     // The service's requests stay pending until a test ends them.
     console::HoldSessionRequests(true);
   }
-  // The transport's result buffer: the header, the results, then their
-  // lists; the search status `status`.
-  uint32_t SetResults(const std::vector<Result>& results, uint32_t status = 1) {
-    uint32_t lists = kBuffer + 8 + 92 * uint32_t(results.size());
-    Claim(kBuffer, 0x10000);
-    WriteBE<uint32_t>(kBuffer, uint32_t(results.size()));
-    WriteBE<uint32_t>(kBuffer + 4, kBuffer + 8);
-    for (std::size_t k = 0; k < results.size(); ++k) {
-      const Result& r = results[k];
-      const uint32_t at = kBuffer + 8 + 92 * uint32_t(k);
-      WriteBE<uint64_t>(at, 0x5E55'0000'0000'0000ull + k);  // the session id
-      WriteBE<uint32_t>(at + 8, 0x7F000009);                    // its host's address
-      WriteBE<uint32_t>(at + 60, r.openPublic);
-      WriteBE<uint32_t>(at + 64, r.openPrivate);
-      WriteBE<uint32_t>(at + 68, r.filledPublic);
-      WriteBE<uint32_t>(at + 72, r.filledPrivate);
-      WriteBE<uint32_t>(at + 76, uint32_t(r.properties.size()));
-      WriteBE<uint32_t>(at + 80, uint32_t(r.contexts.size()));
-      WriteBE<uint32_t>(at + 84, r.properties.empty() ? 0 : lists);
-      for (const auto& [id, value] : r.properties) {
-        WriteBE<uint32_t>(lists, id);
-        WriteBE<uint8_t>(lists + 8, 1);
-        WriteBE<uint32_t>(lists + 16, value);
-        lists += 24;
-      }
-      WriteBE<uint32_t>(at + 88, r.contexts.empty() ? 0 : lists);
-      for (const auto& [id, value] : r.contexts) {
-        WriteBE<uint32_t>(lists, id);
-        WriteBE<uint32_t>(lists + 4, value);
-        lists += 8;
-      }
-    }
-    T().searchResults = kBuffer;
-    T().searchSize = lists - kBuffer;
-    T().searchStatus = status;
-    return lists - kBuffer;
+  // The transport's result buffer (at kBuffer) and its search status.
+  uint32_t SetResults(const std::vector<SearchResultSpec>& results, uint32_t status = 1) {
+    return SetSearchResults(kBuffer, results, status);
   }
   // The list as the manager holds it: the result indices, in order.
   std::vector<int32_t> Listed() {
@@ -260,7 +221,7 @@ TEST_F(SessionSearch, SettingsThatLeaveNoPublicPlaceCreateNoneRatherThanAWrapped
 
 TEST_F(SessionSearch, JoiningAResultTakesItsSlotsAndAnIndexOutsideTheListJoinsNothing) {
   SignInOnline();
-  SetResults({Result{}, Result{3, 1, 4, 0, {}, {}}});
+  SetResults({SearchResultSpec{}, SearchResultSpec{3, 1, 4, 0, {}, {}}});
   T().searchSize = 8 + 894 * 2;  // as a search for two results leaves it
   EXPECT_EQ(PollTransportSearch(manager_), 1);
   EXPECT_EQ(Listed(), (std::vector<int32_t>{0, 1}));
@@ -286,7 +247,7 @@ TEST_F(SessionSearch, JoiningAResultTakesItsSlotsAndAnIndexOutsideTheListJoinsNo
 }
 
 TEST_F(SessionSearch, TheRankedFilterKeepsResultsNearTheResultByItsMode) {
-  const std::vector<Result> results = {
+  const std::vector<SearchResultSpec> results = {
       {3, 1, 1, 1, {{0x10000012, 3999}}, {}}, {3, 1, 1, 1, {{0x10000012, 4000}}, {}},
       {3, 1, 1, 1, {{0x10000012, 6000}}, {}}, {3, 1, 1, 1, {{0x10000012, 6001}}, {}},
       {3, 1, 1, 1, {{0x1000001A, 8}}, {}},  // without the property
@@ -372,7 +333,7 @@ TEST_F(SessionSearch, SearchBSettlesFromTheStatus) {
     int32_t state;
   } const cases[] = {{0, 1}, {5, 2}, {6, 5}, {2, 5}, {3, 5}, {4, 5}, {1, 4}};
   for (const Case& c : cases) {
-    if (c.status == 1) SetResults({Result{}});
+    if (c.status == 1) SetResults({SearchResultSpec{}});
     T().searchStatus = c.status;
     T().request.status = 997;
     M().searchStateB = 1;
@@ -400,19 +361,19 @@ TEST_F(SessionSearch, TheNine901stPollWithoutAnEndIsATimeOut) {
 
 TEST_F(SessionSearch, ResultsAreReadOnlyInsideTheBufferAndTheListsCapacity) {
   // 60 results reported, 55 made: 50 listed.
-  std::vector<Result> many(55);
+  std::vector<SearchResultSpec> many(55);
   SetResults(many);
   WriteBE<uint32_t>(kBuffer, 60);
   EXPECT_EQ(PollTransportSearch(manager_), 1);
   EXPECT_EQ(B().searchResultCount, 50);
   // A count beyond the buffer: only the results it holds.
-  const uint32_t size = SetResults({Result{}, Result{}, Result{}});
+  const uint32_t size = SetResults({SearchResultSpec{}, SearchResultSpec{}, SearchResultSpec{}});
   T().searchSize = size - 92;  // the last result no longer inside
   WriteBE<uint32_t>(kBuffer, 1000);
   EXPECT_EQ(PollTransportSearch(manager_), 1);
   EXPECT_EQ(B().searchResultCount, 2);
   // A result whose lists leave the buffer is dropped and counted.
-  SetResults({{3, 1, 1, 1, {{0x10000012, 1}}, {}}, Result{}, {3, 1, 1, 1, {}, {{12, 0}}}});
+  SetResults({{3, 1, 1, 1, {{0x10000012, 1}}, {}}, SearchResultSpec{}, {3, 1, 1, 1, {}, {{12, 0}}}});
   WriteBE<uint32_t>(kBuffer + 8 + 84, 0xFFFFFFF0);           // result 0's properties
   WriteBE<uint32_t>(kBuffer + 8 + 2 * 92 + 80, 0x20000000);  // result 2's context count
   EXPECT_EQ(PollTransportSearch(manager_), 1);

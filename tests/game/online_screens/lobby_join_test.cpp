@@ -119,6 +119,53 @@ TEST_F(LobbyJoins, AJoinWhoseKeyIsNotGivenCountsTowardsThe840Frames) {
   EXPECT_EQ(S().lobbyState, 22);
 }
 
+// The custom search's way into a session: the search (state 9, once the
+// dialog shows) waits in state 10 until the transport has its results; the
+// list (state 12) holds each found session's places from its result; the
+// join of the session the player picked (the second) takes that result's
+// session and, once the host has given a key, the lobby is in the session.
+TEST_F(LobbyJoins, ACustomSearchListsTheFoundSessionsAndJoinsThePickedOne) {
+  // The service's requests stay pending: the transport's status decides.
+  console::HoldSessionRequests(true);
+  AllocateScreenArray(kScreen);
+  ASSERT_NE(S().sessionEntries, 0u);
+  S().lobbyState = 9;
+  S().exchangeValue = 1;  // the dialog on the screen
+  Step();
+  EXPECT_EQ(S().lobbyState, 10);
+  EXPECT_EQ(S().exchangeA, 6004001) << "the search's wait text";
+  Step();
+  EXPECT_EQ(S().lobbyState, 10) << "no results yet";
+  SetSearchResults(0x40800000,
+                   {vk8test::SearchResultSpec{3, 1, 1, 1, {}, {}}, vk8test::SearchResultSpec{5, 0, 2, 0, {}, {}}});
+  Step();
+  ASSERT_EQ(S().lobbyState, 12) << "the list";
+  EXPECT_EQ(S().resultCount, 2);
+  const auto entry = [&](uint32_t k) -> const SessionSearchEntry& {
+    return SearchEntryAt(S().sessionEntries + k * uint32_t(sizeof(SessionSearchEntry)));
+  };
+  EXPECT_EQ(entry(0).filledSlots, 2);
+  EXPECT_EQ(entry(0).totalSlots, 6);
+  EXPECT_EQ(entry(1).filledSlots, 2);
+  EXPECT_EQ(entry(1).totalSlots, 7);
+  Step();
+  EXPECT_EQ(S().lobbyState, 12) << "the list stays until the player picks";
+
+  S().selectedEntry = 1;
+  BeginJoinSelectedSession(kScreen);
+  EXPECT_EQ(S().lobbyState, 14);
+  Step();
+  ASSERT_EQ(S().lobbyState, 15) << "the join asked";
+  // The second result's places taken (the first's are 6, one private).
+  EXPECT_EQ(B().totalSlots, 7);
+  EXPECT_EQ(B().privateSlots, -1);
+  Peers().records[0].descriptor.key = 2;
+  answers_ = {1};
+  Step();
+  EXPECT_EQ(S().lobbyState, 22) << "in the session";
+  EXPECT_EQ(S().stepFailed, 0);
+}
+
 TEST_F(LobbyJoins, ACreatedSessionAdvertisesItsHostAndAFailedOneWaitsForTheStateToSettle) {
   vk8test::LogCapture log;
   S().lobbyState = 18;

@@ -72,8 +72,8 @@ class ResultScreen : public lobbytest::LobbyTest {
   static std::vector<uint32_t> Positions() {
     std::vector<uint32_t> p;
     const uint32_t first = kScreen + uint32_t(offsetof(OnlineResultScreen, movies));
-    for (uint32_t i = 1; i < 7; ++i) p.push_back(HandleAt(first + kUiMovieHandleSize * i)->defaultImageTable);
-    p.push_back(HandleAt(kScreen + uint32_t(offsetof(OnlineResultScreen, mainMovie)))->defaultImageTable);
+    for (uint32_t i = 1; i < 7; ++i) p.push_back(UiHandleAt(first + kUiMovieHandleSize * i)->defaultImageTable);
+    p.push_back(UiHandleAt(kScreen + uint32_t(offsetof(OnlineResultScreen, mainMovie)))->defaultImageTable);
     return p;
   }
 };
@@ -377,7 +377,7 @@ TEST_F(ResultScreen, ASlotOrACountOutsideTheListAcquiresNothingForThatEntry) {
   names_.clear();
   EXPECT_EQ(AcquireMovieTextures(kScreen, record, handle, List() + 40), 0);
   EXPECT_TRUE(names_.empty());
-  EXPECT_EQ(uint32_t(HandleAt(handle)->defaultImageTable), List() + 40);
+  EXPECT_EQ(uint32_t(UiHandleAt(handle)->defaultImageTable), List() + 40);
 }
 
 // Set-up without textures: no texture list for the movies and no texture;
@@ -396,7 +396,7 @@ TEST_F(ResultScreen, SetUpWithoutTexturesLoadsNoneAndLinksTheHandles) {
   for (uint32_t i = 0; i < kResultScreenMovies; ++i) {
     const uint32_t handle = first + kUiMovieHandleSize * i;
     const uint32_t link = kScreen + uint32_t(offsetof(OnlineResultScreen, links)) + 12 * i;
-    EXPECT_EQ(uint32_t(HandleAt(handle)->listener), link) << i;
+    EXPECT_EQ(uint32_t(UiHandleAt(handle)->listener), link) << i;
     EXPECT_EQ(uint32_t(R().links[i].handle), handle) << i;
   }
   EXPECT_EQ(uint32_t(R().links[kResultScreenMovies].owner), kScreen);
@@ -408,6 +408,27 @@ TEST_F(ResultScreen, SetUpWithoutTexturesLoadsNoneAndLinksTheHandles) {
   EXPECT_EQ(names_.size(), 7u) << "with textures: handles 2 to 7 and the main handle";
   ReleaseOnlineResultScreen(kScreen);
   for (uint32_t t : {0u, 6u}) EXPECT_EQ(uint32_t(R().textures[t]), 0u);
+}
+
+// The race's load task acquires the textures before the race's set-up
+// builds the movies without textures: the handles keep the list positions
+// they were given, so the movies still draw their textures.
+TEST_F(ResultScreen, SetUpWithoutTexturesKeepsThePositionsAnEarlierAcquisitionGave) {
+  const uint32_t table = kRecords;
+  for (uint32_t k = 0; k < kResultTableMovies; ++k) {
+    WriteRecord(kRecords + 0x100 + 0x100 * k, {{"t", 0}});
+    game::Store<uint32_t>(table + 4 * (2 + k), kRecords + 0x100 + 0x100 * k);
+  }
+  AcquireScreenMovieTextures(kScreen, table);
+  const std::vector<uint32_t> given = Positions();
+  ASSERT_EQ(given, (std::vector<uint32_t>{List(), List() + 4, List() + 8, List() + 12, List() + 16, List() + 20, List() + 24}));
+  names_.clear();
+  InitOnlineResultScreen(kScreen, table, 0);
+  EXPECT_TRUE(names_.empty());
+  EXPECT_EQ(Positions(), given);
+  const uint32_t first = kScreen + uint32_t(offsetof(OnlineResultScreen, movies));
+  EXPECT_EQ(uint32_t(UiHandleAt(first)->defaultImageTable), 0u) << "movie 1 was given none";
+  ReleaseOnlineResultScreen(kScreen);
 }
 
 // The main movie takes the pad only while the dialog is open.

@@ -87,11 +87,16 @@ class FolderMenu : public vk8test::UiMovieTest {
   // runtime; without a listener of the test's, one that reports every
   // button available.
   uint32_t Play(const char* member, bool own_drawer = true) {
-    vk8test::InstallScriptRuntime();
-    if (game::HandleAt(kHandle)->listener == 0) game::HandleAt(kHandle)->listener = AnsweringListener(1);
+    std::string data;
     for (const auto& m : FrontEndMovieMembers()) {
-      if (m.name == member) bytes_.assign(m.data.begin(), m.data.end());
+      if (m.name == member) data = m.data;
     }
+    return PlayMovie(data, own_drawer);
+  }
+  uint32_t PlayMovie(const std::string& data, bool own_drawer = true) {
+    vk8test::InstallScriptRuntime();
+    if (game::UiHandleAt(kHandle)->listener == 0) game::UiHandleAt(kHandle)->listener = AnsweringListener(1);
+    bytes_.assign(data.begin(), data.end());
     EXPECT_FALSE(bytes_.empty());
     const uint32_t resource = UiMovieBuilder::Place(bytes_);
     EXPECT_EQ(Instantiate(resource), 1u);
@@ -125,6 +130,16 @@ class FolderMenu : public vk8test::UiMovieTest {
   // ("ask n") and its commands ("set n v") in heard_, ten updates on.
   void PlayDialogMovie() { PlayNoting(kDialogMember); }
   void PlayNoting(const char* member) {
+    std::string data;
+    for (const auto& m : FrontEndMovieMembers()) {
+      if (m.name == member) data = m.data;
+    }
+    PlayNotingMovie(data);
+  }
+  // Also notes the movie bindings in binds_ ("name n") and, with the player's
+  // own drawer (`own_drawer` false), the text fields a draw hands the
+  // listener (which answers that it drew them).
+  void PlayNotingMovie(const std::string& data, bool own_drawer = true) {
     vk8test::InstallScriptRuntime();
     constexpr uint32_t kListener = 0x4D7B5000, kListenerClass = kListener + 0x10;
     Claim(kListener, 0x10 + 4 * game::kListenerSlotCount);
@@ -133,11 +148,18 @@ class FolderMenu : public vk8test::UiMovieTest {
       WriteBE<uint32_t>(kListenerClass + 4 * slot, fakes_.AddAnywhere([this, slot](rex::PPCContext& ctx, uint8_t*) {
         if (slot == game::kListenerValueSlot) heard_.push_back(fmt::format("ask {}", ctx.r4.s32));
         if (slot == game::kListenerSetValueSlot) heard_.push_back(fmt::format("set {} {}", ctx.r4.s32, ctx.r5.s32));
+        if (slot == kListenerBindSlot) {
+          binds_.push_back(fmt::format("{} {}", std::string(rex::GuestStringView(ctx.r4.u32, 32)), ctx.r5.s32));
+        }
         ctx.r3.u64 = 0;
+        if (slot == game::kListenerDrawTextSlot) {
+          fields_.push_back(ctx.r9.s32);
+          ctx.r3.u64 = 1;
+        }
       }));
     }
-    game::HandleAt(kHandle)->listener = kListener;
-    Play(member);
+    game::UiHandleAt(kHandle)->listener = kListener;
+    PlayMovie(data, own_drawer);
     Claim(kDialogTexts, 64);
     Updates(10);
   }
@@ -168,6 +190,16 @@ class FolderMenu : public vk8test::UiMovieTest {
     return heard_;
   }
   static constexpr uint32_t kDialogTexts = 0x4D7B6100;
+  // The movie of a result movie record (its offset word +0).
+  static std::string MovieOfRecord(const std::string& r) {
+    uint32_t at = 0;
+    for (int k = 0; k < 4; ++k) at = at << 8 | uint8_t(r[std::size_t(k)]);
+    return r.substr(at);
+  }
+  // The native SetText's listener slot: a movie bound by name.
+  static constexpr uint32_t kListenerBindSlot = 10;
+  std::vector<int32_t> fields_;
+  std::vector<std::string> binds_;
   static constexpr uint32_t kStartKey = 0x7A, kBKey = 0x66;
   std::vector<std::string> heard_;
 
@@ -313,7 +345,7 @@ TEST_F(FolderMenu, TheMainMovieBindsTheMainMenuAsAMovieReferenceOnce) {
       if (slot == 3) ctx.r3.u64 = 4;
     }));
   }
-  game::HandleAt(kHandle)->listener = kListener;
+  game::UiHandleAt(kHandle)->listener = kListener;
   Play(kMainMovieMember);
   for (int update = 0; update < 60; ++update) game::AdvanceMoviePlayer(Player(), game::MatrixConstantK());
   std::string menu_name;
@@ -349,7 +381,7 @@ TEST_F(FolderMenu, TheMainMovieAsksForTheProfileStepOnceTheUserIsSignedIn) {
                         }
                       }));
   }
-  game::HandleAt(kHandle)->listener = kListener;
+  game::UiHandleAt(kHandle)->listener = kListener;
   Play(kMainMovieMember);
   for (int update = 0; update < 40; ++update) game::AdvanceMoviePlayer(Player(), game::MatrixConstantK());
   EXPECT_TRUE(commands.empty()) << "nobody signed in";
@@ -480,7 +512,7 @@ TEST_F(FolderMenu, TheLobbyMovieAsksForTheSessionsRaceOnEveryUpdate) {
     EXPECT_EQ(heard_[i + 1], fmt::format("ask {}", game::kRankedSessionRaceValue));
   }
   EXPECT_GE(heard_.size(), 2u * 6u) << "on every update";
-  EXPECT_EQ(game::HandleAt(kHandle)->busy, 0u) << "no race without an answer";
+  EXPECT_EQ(game::UiHandleAt(kHandle)->busy, 0u) << "no race without an answer";
 }
 
 TEST_F(FolderMenu, TheMainMovieCallsItsMovieFunctionOnce) {
@@ -563,7 +595,7 @@ TEST_F(FolderMenu, TheMenuFrameDrawsEachTextOnceWhereTheLayoutPutsIt) {
     for (const auto& m : FrontEndMovieMembers()) {
       if (m.name == member) bytes_.assign(m.data.begin(), m.data.end());
     }
-    game::HandleAt(kHandle)->listener = listener;
+    game::UiHandleAt(kHandle)->listener = listener;
     ASSERT_EQ(Instantiate(UiMovieBuilder::Place(bytes_)), 1u) << member;
     game::AdvanceMoviePlayer(Player(), game::MatrixConstantK());
     game::DrawMovie(Player(), 0, 0);
@@ -596,7 +628,7 @@ TEST_F(FolderMenu, DownDownAFocusesTheThirdButtonAndSendsItsCommand) {
       heard.push_back({slot, ctx.r4.u32, ctx.r5.u32});
     }));
   }
-  game::HandleAt(kHandle)->listener = kListener;
+  game::UiHandleAt(kHandle)->listener = kListener;
   Play(kMainMenuMember);
   // A sound hook of our own: slot 2 starts a sound (its name in r4).
   constexpr uint32_t kSoundHook = 0x4D7B5800, kSoundHookClass = kSoundHook + 0x10;
@@ -776,7 +808,7 @@ class FolderMenuOnTheScreen : public FolderMenu, public ::testing::WithParamInte
     Screen().lastDetailArgument = -1;
     Screen().detailCopy = -1;
     Screen().answer3 = -1;
-    game::HandleAt(kHandle)->listener = kHost;
+    game::UiHandleAt(kHandle)->listener = kHost;
     Play(kMainMenuMember, false);
   }
   // Down `downs` times from the first button (then right `rights` times),
@@ -809,7 +841,7 @@ TEST_P(FolderMenuOnTheScreen, EachButtonLeavesItsAnswerOrItsRaceType) {
   Press(c.downs);
   EXPECT_EQ(Screen().selectionCode, c.selection_code) << "broadcast, kept as the screen's selection code";
   EXPECT_EQ(game::RaceTypeOfSelection(Screen().selectionCode), c.race_type);
-  EXPECT_EQ(game::HandleAt(kHandle)->busy, c.busy ? 1u : 0u);
+  EXPECT_EQ(game::UiHandleAt(kHandle)->busy, c.busy ? 1u : 0u);
   EXPECT_EQ(game::RunScreenHandlerA(kScreen, 1), c.first_answer);
   EXPECT_EQ(game::RunScreenHandlerA(kScreen, 1), 0) << "taken once";
   EXPECT_EQ(Screen().lastDetailArgument, c.detail_argument);
@@ -869,7 +901,7 @@ class FolderMapOnTheScreen : public FolderMenuOnTheScreen {
     }
     for (const auto& [slot, bytes] : {std::pair{Map(), &map_bytes_}, std::pair{game::PoolSlot(kScreen, 1), &menu_bytes_}}) {
       game::InitUiMovieHandle(slot);
-      if (slot == Map()) game::HandleAt(Map())->listener = kMapHost;
+      if (slot == Map()) game::UiHandleAt(Map())->listener = kMapHost;
       ASSERT_EQ(game::InstantiateMovie(slot, UiMovieBuilder::Place(*bytes), 0, 0, 0, 0, 0), 1u);
     }
     game::AdvanceMovie(Map());
@@ -1148,14 +1180,14 @@ TEST_F(FolderMenuOnTheScreen, TwoPlayersIsDisabledWithoutTheSecondPlayersPad) {
   // colour: the label itself, drawn first, is looked at.)
   EXPECT_EQ(colours(), wanted(false));
   EXPECT_EQ(Screen().selectionCode, 0) << "nothing sent";
-  EXPECT_EQ(game::HandleAt(kHandle)->busy, 0u);
+  EXPECT_EQ(game::UiHandleAt(kHandle)->busy, 0u);
 
   game::PadClaimEntry(1) = 0;
   ASSERT_EQ(game::SlotController(1), 0);
   Press(0);
   EXPECT_EQ(colours(), wanted(true));
   EXPECT_EQ(game::RaceTypeOfSelection(Screen().selectionCode), 3);
-  EXPECT_EQ(game::HandleAt(kHandle)->busy, 1u);
+  EXPECT_EQ(game::UiHandleAt(kHandle)->busy, 1u);
 }
 
 }  // namespace
@@ -1178,7 +1210,7 @@ class FolderRecordsOnTheScreen : public FolderMapOnTheScreen {
       if (m.name == std::string(kRecordsMember)) records_bytes_.assign(m.data.begin(), m.data.end());
     }
     game::InitUiMovieHandle(Records());
-    game::HandleAt(Records())->listener = kRecordsHost;
+    game::UiHandleAt(Records())->listener = kRecordsHost;
     ASSERT_EQ(game::InstantiateMovie(Records(), UiMovieBuilder::Place(records_bytes_), 0, 0, 0, 0, 0), 1u);
   }
   static uint32_t Records() { return game::PoolSlot(kScreen, 2); }
@@ -1427,7 +1459,7 @@ class FolderLobbyOnTheScreen : public FolderMapOnTheScreen {
       if (m.name == std::string(kLobbyMember)) lobby_bytes_.assign(m.data.begin(), m.data.end());
     }
     game::InitUiMovieHandle(Lobby());
-    game::HandleAt(Lobby())->listener = kLobbyHost;
+    game::UiHandleAt(Lobby())->listener = kLobbyHost;
     ASSERT_EQ(game::InstantiateMovie(Lobby(), UiMovieBuilder::Place(lobby_bytes_), 0, 0, 0, 0, 0), 1u);
     game::EnableCallTrace(true);
   }
@@ -1444,7 +1476,28 @@ class FolderLobbyOnTheScreen : public FolderMapOnTheScreen {
     WriteBE<uint32_t>(pad + game::kPadSecondButtonWord, 0);
     game::PostGamepadToMovie(Lobby());
   }
+  // The lobby's texts drawn: each text's id, place and slot 0's codes.
+  struct SeenText {
+    int32_t text;
+    double x, y;
+    std::vector<int16_t> slot;
+  };
+  void CaptureLobbyTexts() {
+    const auto capture = [this](rex::PPCContext& ctx, uint8_t*) {
+      seen_.push_back({int32_t(ctx.r6.u32), ctx.f1.f64, ctx.f2.f64,
+                       SlotCodes(game::kFontSystem + uint32_t(offsetof(game::FontSystem, slots)))});
+    };
+    fakes_.Add(game::kDrawTextByIdAddress, capture);
+    fakes_.Add(game::kDrawTextByIdScaledAddress, capture);
+  }
+  // A frame of the lobby movie advanced and drawn (the texts seen anew).
+  void DrawLobby() {
+    seen_.clear();
+    game::AdvanceMovie(Lobby());
+    game::DrawMovie(rex::Load<uint32_t>(Lobby()), 0, 0);
+  }
   std::vector<uint8_t> lobby_bytes_;
+  std::vector<SeenText> seen_;
 };
 
 // Online (down to Two players, then right) starts the lobby (its first
@@ -1496,33 +1549,108 @@ TEST_F(FolderLobbyOnTheScreen, ThePlayerRowsShowTheSessionsPlayersInTheListsOrde
   l.nameRef[0] = kNames;
   l.nameRef[1] = kNames + 32;
   l.playerCount = 2;
-  struct Seen {
-    int32_t text;
-    double x, y;
-    std::vector<int16_t> name;
-  };
-  std::vector<Seen> seen;
-  const auto capture = [&](rex::PPCContext& ctx, uint8_t*) {
-    seen.push_back({int32_t(ctx.r6.u32), ctx.f1.f64, ctx.f2.f64,
-                    SlotCodes(game::kFontSystem + uint32_t(offsetof(game::FontSystem, slots)))});
-  };
-  fakes_.Add(game::kDrawTextByIdAddress, capture);
-  fakes_.Add(game::kDrawTextByIdScaledAddress, capture);
-  game::AdvanceMovie(Lobby());
-  game::DrawMovie(rex::Load<uint32_t>(Lobby()), 0, 0);
+  CaptureLobbyTexts();
+  DrawLobby();
+  const std::vector<SeenText>& seen = seen_;
   std::vector<int32_t> drawn;
-  for (const Seen& s : seen) {
+  for (const SeenText& s : seen) {
     if (s.text >= kLobbyPlayerRowElement && s.text < kLobbyPlayerRowElement + kLobbyPlayerRows) drawn.push_back(s.text);
   }
   ASSERT_EQ(drawn, (std::vector<int32_t>{kLobbyPlayerRowElement, kLobbyPlayerRowElement + 1}));
   const char* names[] = {"Alpha", "Beta"};
   for (int32_t r = 0; r < 2; ++r) {
     SCOPED_TRACE(r);
-    const auto row = std::find_if(seen.begin(), seen.end(), [&](const Seen& s) { return s.text == kLobbyPlayerRowElement + r; });
-    EXPECT_EQ(row->name, Codes(names[r]));
+    const auto row =
+        std::find_if(seen.begin(), seen.end(), [&](const SeenText& s) { return s.text == kLobbyPlayerRowElement + r; });
+    EXPECT_EQ(row->slot, Codes(names[r]));
     EXPECT_NEAR(row->x, kLobbyPlayerRowX, 0.01);
     EXPECT_NEAR(row->y, kLobbyFirstRowY + kLobbyRowStep * float(r), 0.01);
   }
+}
+
+// L3 on the lobby begins a custom search for a standard session and shows
+// the session list; its rows, drawn through the screen's text elements from
+// the list's top row, show each found session's host name, filled places
+// and places at their places; a row past the sessions found shows no name.
+// START there selects the first row's session and begins its join, and the
+// list is hidden again.
+TEST_F(FolderLobbyOnTheScreen, TheSearchListsTheFoundSessionsAndStartJoinsTheFirst) {
+  std::vector<std::pair<int32_t, uint16_t>> texts;
+  for (const MenuTextPlace& p : LobbyListLayout()) texts.push_back({p.text, 1});
+  RecordTextDraws(texts);
+  WriteBE<uint32_t>(Reference(kLobbyReference), Lobby());
+  // The screen's online player records: the lobby's session entries, three
+  // found (the rows read as many records as the screen has).
+  constexpr uint32_t kEntries = 0x4DA20000;
+  constexpr uint32_t kEntry = sizeof(game::SessionSearchEntry);
+  Claim(kEntries, game::kScreenPlayerRecords * kEntry);
+  struct Found {
+    const char* host;
+    int32_t filled, places;
+  };
+  const Found found[] = {{"Alpha", 2, 8}, {"Beta", 1, 4}, {"Gamma", 3, 15}};
+  for (uint32_t k = 0; k < std::size(found); ++k) {
+    game::SessionSearchEntry& e = *game::GuestRef<game::SessionSearchEntry>(kEntries + k * kEntry);
+    std::strcpy(e.names[0], found[k].host);
+    e.filledSlots = found[k].filled;
+    e.totalSlots = found[k].places;
+  }
+  Screen().sessionEntries = kEntries;
+  Screen().resultCount = int32_t(std::size(found));
+  Screen().selectedEntry = 2;
+  // The screen's command binding of the selection (its build writes it).
+  Screen().commandIds[0] = kLobbySelectCommand;
+  Screen().commandTargets[0] = kScreen + uint32_t(offsetof(game::FrontEndScreen, selectedEntry));
+  CaptureLobbyTexts();
+  const std::vector<SeenText>& seen = seen_;
+  const auto drawn = [&](int32_t text) {
+    return std::find_if(seen.begin(), seen.end(), [&](const SeenText& s) { return s.text == text; });
+  };
+  const auto list_drawn = [&] {
+    int n = 0;
+    for (const MenuTextPlace& p : LobbyListLayout()) n += drawn(p.text) != seen.end() ? 1 : 0;
+    return n;
+  };
+  DrawLobby();
+  EXPECT_EQ(list_drawn(), 0) << "no list before the search";
+
+  LobbyFrame(game::record_button::kLeftThumb);
+  LobbyFrame(0);
+  EXPECT_EQ(game::TakeCallTrace(), std::vector<std::string>{"BeginCustomMatchSearch(1)"});
+  EXPECT_EQ(Screen().lobbyState, 9) << "the search waits for the dialog";
+  EXPECT_EQ(Screen().gameType, 1);
+  // The rows from the top row 1: Beta, then Gamma; the third row's record
+  // has no session.
+  Screen().sessionListTop = 1;
+  DrawLobby();
+  ASSERT_NE(drawn(kLobbyListTitleText), seen.end()) << "the list shown";
+  for (int32_t r = 0; r < 2; ++r) {
+    SCOPED_TRACE(r);
+    const Found& f = found[1 + r];
+    const float y = kLobbyFirstRowY + kLobbyRowStep * float(r);
+    const std::tuple<int32_t, float, std::string> columns[] = {
+        {kLobbySessionNameElement + r, kLobbySessionNameX, f.host},
+        {kLobbySessionFilledElement + r, kLobbySessionFilledX, std::to_string(f.filled)},
+        {kLobbySessionPlacesElement + r, kLobbySessionPlacesX, std::to_string(f.places)}};
+    for (const auto& [text, x, value] : columns) {
+      const auto at = drawn(text);
+      ASSERT_NE(at, seen.end()) << text;
+      EXPECT_EQ(at->slot, Codes(value)) << text;
+      EXPECT_NEAR(at->x, x, 0.01) << text;
+      EXPECT_NEAR(at->y, y, 0.01) << text;
+    }
+  }
+  EXPECT_EQ(drawn(kLobbySessionNameElement + 2), seen.end()) << "no session in the third row";
+
+  // Back at the list's top, START joins the session of its first row.
+  Screen().sessionListTop = 0;
+  LobbyFrame(game::record_button::kStart);
+  LobbyFrame(0);
+  EXPECT_EQ(game::TakeCallTrace(), std::vector<std::string>{"BeginJoinSelectedSession"});
+  EXPECT_EQ(Screen().selectedEntry, 0) << "the first row's session";
+  EXPECT_EQ(Screen().lobbyState, 14) << "the join waits for the dialog";
+  DrawLobby();
+  EXPECT_EQ(list_drawn(), 0) << "the list hidden again";
 }
 
 // In the session the lobby hands the race to the game flow once the online
@@ -1539,23 +1667,143 @@ TEST_F(FolderLobbyOnTheScreen, TheStartedSessionRaceEndsTheScreenSetWithItsSelec
                                                    std::tuple{0, game::kSessionRaceRanked, 4}}) {
     SCOPED_TRACE(code);
     Screen().selectionCode = 0;
-    game::HandleAt(Lobby())->busy = 0;
+    game::UiHandleAt(Lobby())->busy = 0;
     Screen().lobbyState = 22;
     Screen().gameType = game_type;
     m.base.raceStarted = 0;
     for (int i = 0; i < 4; ++i) LobbyFrame(0);
     EXPECT_EQ(Screen().selectionCode, 0) << "no race before the manager starts it";
-    EXPECT_EQ(game::HandleAt(Lobby())->busy, 0u);
+    EXPECT_EQ(game::UiHandleAt(Lobby())->busy, 0u);
     game::TakeCallTrace();
     m.base.raceStarted = 1;
     for (int i = 0; i < 4; ++i) LobbyFrame(0);
     EXPECT_EQ(game::TakeCallTrace(), std::vector<std::string>{"TakeStartedSessionRace"}) << "taken once";
     EXPECT_EQ(Screen().selectionCode, code);
     EXPECT_EQ(game::RaceTypeOfSelection(Screen().selectionCode), race_type);
-    EXPECT_EQ(game::HandleAt(Lobby())->busy, 1u) << "the screen set ends";
+    EXPECT_EQ(game::UiHandleAt(Lobby())->busy, 1u) << "the screen set ends";
     EXPECT_EQ(m.base.raceStarted, 0);
     EXPECT_EQ(game::OnlineSettings().lapCount, game::kOnlineRaceLaps);
   }
+}
+
+// The online result screen's eight movie records: each holds one texture
+// file per panel of its movie (the entries name them by their offset from
+// the record, slots 0 up), then its movie under its own name.
+TEST_F(FolderMenu, TheResultMovieRecordsCarryTheirTexturesAndTheirMovies) {
+  const auto word_at = [](const std::string& r, std::size_t at) {
+    uint32_t w = 0;
+    for (int k = 0; k < 4; ++k) w = w << 8 | uint8_t(r[at + k]);
+    return w;
+  };
+  std::vector<std::string> names;
+  for (uint32_t word = 0; word < kResultMovieWords; ++word) {
+    SCOPED_TRACE(word);
+    const std::string record = ResultMovieRecord(word);
+    uint32_t panels = 0;
+    for (const ResultElement& e : ResultMovieElements()) panels += e.word == word && e.part == ResultPart::Panel ? 1 : 0;
+    EXPECT_EQ(panels, word == 0 ? 0u : 1u) << "movie 1 draws no panel, the others one each";
+    ASSERT_GE(record.size(), 8u + 12 * panels);
+    EXPECT_EQ(word_at(record, 4), panels);
+    for (uint32_t i = 0; i < panels; ++i) {
+      const uint32_t at = word_at(record, 8 + 12 * i);
+      ASSERT_LT(at + 16, record.size());
+      EXPECT_EQ(word_at(record, at), 0x4B385400u) << "a texture file";
+      EXPECT_EQ(word_at(record, 8 + 12 * i + 4), i) << "its slot";
+      EXPECT_EQ(record.substr(at + 17, 3), "PNG");
+    }
+    const uint32_t movie = word_at(record, 0);
+    ASSERT_LT(movie, record.size());
+    EXPECT_EQ(record.substr(movie), ResultMovie(word));
+    const uint32_t resource = UiMovieBuilder::Place(std::vector<uint8_t>(record.begin() + movie, record.end()));
+    EXPECT_EQ(Instantiate(resource), 1u);
+    names.push_back(std::string(rex::GuestStringView(game::GetMovieName(kHandle), 32)));
+    EXPECT_EQ(names.back(), ResultMovieName(word));
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::unique(names.begin(), names.end()), names.end()) << "the screen finds its movies by name";
+}
+
+// Movie 1 binds movies 2 to 7 to the screen's movie references 1 to 6 on
+// its first frame (once), draws the title, the place and time fields and
+// the hint by their numbers, and sends Continue (1100) on START only.
+TEST_F(FolderMenu, TheFirstResultMovieBindsTheOthersAndSendsContinueOnStart) {
+  const std::string record = ResultMovieRecord(0);
+  PlayNotingMovie(MovieOfRecord(record), false);
+  EXPECT_EQ(binds_, (std::vector<std::string>{"result_2 1", "result_3 2", "result_4 3", "result_5 4", "result_6 5",
+                                              "result_7 6"}));
+  EXPECT_EQ(heard_, std::vector<std::string>{}) << "nothing sent before a key";
+  fields_.clear();
+  game::DrawUiMovie(kHandle);
+  std::sort(fields_.begin(), fields_.end());
+  EXPECT_EQ(fields_, (std::vector<int32_t>{kResultTitleText, kResultContinueHintText, kResultPlaceField, kResultTimeField}));
+  EXPECT_EQ(PressKey(kBKey), std::vector<std::string>{});
+  EXPECT_EQ(PressKey(kStartKey), (std::vector<std::string>{"set 1100 0"}));
+}
+
+// Movies 2 to 7 each draw their fields by identifier, as the element table
+// gives them, and send nothing.
+TEST_F(FolderMenu, TheOtherResultMoviesDrawTheirFieldsByIdentifier) {
+  for (uint32_t word : {1u, 2u, 3u, 4u, 6u, 7u}) {
+    SCOPED_TRACE(word);
+    heard_.clear();
+    game::UiHandleAt(kHandle)->listener = 0;
+    const std::string record = ResultMovieRecord(word);
+    PlayNotingMovie(MovieOfRecord(record), false);
+    std::vector<int32_t> wanted;
+    for (const ResultElement& e : ResultMovieElements()) {
+      if (e.word == word && e.part == ResultPart::Field) wanted.push_back(e.text);
+    }
+    ASSERT_FALSE(wanted.empty());
+    fields_.clear();
+    game::DrawUiMovie(kHandle);
+    std::sort(fields_.begin(), fields_.end());
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_EQ(fields_, wanted);
+    EXPECT_EQ(PressKey(kStartKey), std::vector<std::string>{});
+  }
+}
+
+// The main movie as the result screen drives it: each restart says the
+// dialog is shown (event 3 with 1) once; the dialog child's looks are the
+// screen's: the questions answer START 1 and B 0 (each with the dialog
+// closed), the notice takes START only (closed), the wait takes no key and
+// the close look closes the dialog; the looks but the close draw the
+// message field.
+TEST_F(FolderMenu, TheMainResultMovieShowsTheScreensFiveDialogLooks) {
+  const std::string record = ResultMovieRecord(kResultMainMovieWord);
+  PlayNotingMovie(MovieOfRecord(record), false);
+  EXPECT_EQ(heard_, (std::vector<std::string>{"set 3 1"}));
+  using Heard = std::vector<std::string>;
+  const char* child = "Dialog";
+  struct Look {
+    const char* name;
+    int32_t frame;
+    Heard start, b;
+  };
+  const Look looks[] = {{"notice", 1, {"set 3 0"}, {}},
+                        {"question", 2, {"set 1 1", "set 3 0"}, {"set 1 0", "set 3 0"}},
+                        {"question2", 3, {"set 1 1", "set 3 0"}, {"set 1 0", "set 3 0"}},
+                        {"wait", 4, {}, {}}};
+  for (const Look& l : looks) {
+    SCOPED_TRACE(l.name);
+    ShowLook(child, l.name);
+    EXPECT_EQ(ChildFrame(child), l.frame);
+    fields_.clear();
+    game::DrawUiMovie(kHandle);
+    EXPECT_EQ(std::count(fields_.begin(), fields_.end(), 3001001), 1) << "the message";
+    EXPECT_EQ(PressKey(kBKey), l.b);
+    EXPECT_EQ(PressKey(kStartKey), l.start);
+  }
+  heard_.clear();
+  ShowLook(child, "close");
+  EXPECT_EQ(heard_, (Heard{"set 3 0"}));
+  fields_.clear();
+  game::DrawUiMovie(kHandle);
+  EXPECT_EQ(std::count(fields_.begin(), fields_.end(), 3001001), 0);
+  heard_.clear();
+  game::RestartMovie(kHandle);
+  Updates(5);
+  EXPECT_EQ(heard_, (Heard{"set 3 1"})) << "a restart shows it again";
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ void MenuFrame(benchmark::State& state, Step step) {
     if (game::InstantiateMovie(handle, vk8test::UiMovieBuilder::Place(movies[i]), 0, 0, 0, 0, 0) == 0) {
       return state.SkipWithError("a movie was refused");
     }
-    players[i] = game::HandleAt(handle)->player;
+    players[i] = game::UiHandleAt(handle)->player;
     game::AdvanceMoviePlayer(players[i], game::MatrixConstantK());  // the first step creates the tree
   }
   game::WriteScreenObjectClassTables();

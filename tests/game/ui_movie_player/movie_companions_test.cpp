@@ -32,7 +32,7 @@ class MovieCompanions : public vk8test::UiMovieTest {
     WriteBE<uint32_t>(kListener + 0x10 + 4 * 22, fakes_.AddAnywhere([this](rex::PPCContext& ctx, uint8_t*) {
       heard_.push_back(Text(ctx.r4.u32) + " " + std::to_string(ctx.r5.u32 == Root()));
     }));
-    game::HandleAt(kHandle)->listener = kListener;
+    game::UiHandleAt(kHandle)->listener = kListener;
     UiMovieBuilder b;
     b.Names(game::kFunctionNames, {"busy", "go", "pad_off", "pad_on"});
     b.Names(game::kSoundNames, {"ding"});
@@ -52,14 +52,14 @@ class MovieCompanions : public vk8test::UiMovieTest {
     return 99;
   }
   uint32_t PlaceOf(const UiMovieBuilder& b, uint32_t character) const {
-    const uint32_t resource = game::HandleAt(kHandle)->resource;
+    const uint32_t resource = game::UiHandleAt(kHandle)->resource;
     return resource + ReadBE<uint32_t>(resource + b.CharacterEntryOffset(character) + 4);
   }
   std::vector<std::string> heard_;
 };
 
 TEST_F(MovieCompanions, BuiltInFunctionsSwitchTheHandleAndOthersReachTheListener) {
-  auto h = game::HandleAt(kHandle);
+  auto h = game::UiHandleAt(kHandle);
   h->directionSource = 1;
   Call("pad_off");
   EXPECT_EQ(h->directionSource, 0);

@@ -153,7 +153,7 @@ TEST_F(MovieControl, NamesResolveToObjectsAndMissingOnesChangeNothing) {
 }
 
 TEST_F(MovieControl, RestartClearsTheBusyWordAndTheFocusItemIsChosenByName) {
-  auto h = game::HandleAt(kHandle);
+  auto h = game::UiHandleAt(kHandle);
   h->busy = 1;
   game::RestartMovie(kHandle);
   EXPECT_EQ(h->busy, 0u);
@@ -178,7 +178,7 @@ TEST_F(MovieControl, RestartClearsTheBusyWordAndTheFocusItemIsChosenByName) {
 TEST_F(MovieControl, AnEmptyHandleDoesNothingAndSaysSoOnce) {
   vk8test::LogCapture log;
   game::ReleaseUiMovieHandle(kHandle);
-  ASSERT_EQ(game::HandleAt(kHandle)->player, 0u);
+  ASSERT_EQ(game::UiHandleAt(kHandle)->player, 0u);
   const uint32_t name = Text("root");
   EXPECT_EQ(game::GetMovieName(kHandle), 0u);
   EXPECT_EQ(game::GetMovieObjectId(kHandle, name), -1);
@@ -193,7 +193,7 @@ TEST_F(MovieControl, AnEmptyHandleDoesNothingAndSaysSoOnce) {
   game::PostGamepadToMovie(kHandle);
   game::PostMovieInputCode(kHandle, 0);
   game::SetMovieImageTable(kHandle, 0x10);
-  EXPECT_EQ(game::HandleAt(kHandle)->defaultImageTable, 0x10u) << "the default, kept for the next movie";
+  EXPECT_EQ(game::UiHandleAt(kHandle)->defaultImageTable, 0x10u) << "the default, kept for the next movie";
   std::size_t said = 0;
   for (const auto& line : log.Lines()) said += line.find("handle without a movie") != std::string::npos ? 1 : 0;
   EXPECT_EQ(said, 2u) << "once for the control calls, once for the input";

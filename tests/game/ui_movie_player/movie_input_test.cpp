@@ -49,7 +49,7 @@ TEST_F(MovieInput, PadWordsPostOneDirectionThenOneButtonByTheHandlesSources) {
       {"source -1: nothing, whatever the pads do", -1, 0, {{{button::kA | button::kDpadUp, button::kDpadUp}, {button::kA, 0}}},
        {}},
   };
-  auto h = game::HandleAt(kHandle);
+  auto h = game::UiHandleAt(kHandle);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ClearPads();

@@ -57,7 +57,7 @@ void Advance(benchmark::State& state, std::vector<uint8_t> bytes) {
     state.SkipWithError("the movie was refused");
     return;
   }
-  const uint32_t player = game::HandleAt(kHandle)->player;
+  const uint32_t player = game::UiHandleAt(kHandle)->player;
   game::AdvanceMoviePlayer(player, game::MatrixConstantK());  // the first step creates the tree
   for (auto _ : state) game::AdvanceMoviePlayer(player, game::MatrixConstantK());
   state.counters["frame_share"] = benchmark::Counter(double(state.iterations()) / 60.0,

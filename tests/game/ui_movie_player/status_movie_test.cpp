@@ -80,7 +80,7 @@ class StatusScreenMovie : public vk8test::UiMovieTest {
     return limit + 1;
   }
   int32_t PanelFrame() {
-    const uint32_t player = game::HandleAt(kStatusHandle)->player;
+    const uint32_t player = game::UiHandleAt(kStatusHandle)->player;
     rex::WriteGuestString(kName, game::kStatusPanelNameTexts[game::StatusPanelChild]);
     const int32_t id = game::FindChildIdByName(kStatusHandle, game::ObjectAt(game::PlayerAt(player)->root)->id, kName);
     const uint32_t panel = game::ResolveMovieObject(player, id);
@@ -99,7 +99,7 @@ TEST_F(StatusScreenMovie, TheMovieEndsTheScreenOnceItsFlagIsAnswered) {
   S().panelFlag = 1;
   const int n = UpdatesUntilDone(10);
   EXPECT_LE(n, 3) << "the root asks on every update";
-  EXPECT_NE(uint32_t(game::HandleAt(kStatusHandle)->busy), 0u) << "through the movie's busy call";
+  EXPECT_NE(uint32_t(game::UiHandleAt(kStatusHandle)->busy), 0u) << "through the movie's busy call";
   EXPECT_EQ(Update(), 1u) << "a busy movie keeps reporting";
   Unload();
   EXPECT_EQ(uint32_t(S().handle.player), 0u);

@@ -473,7 +473,7 @@ TEST_F(UpdatePass, ANestedPlayerTakesItsHostsWorldTransformAndAdvancesWithIt) {
   Claim(kNestedHandle, game::kUiMovieHandleSize);
   game::InitUiMovieHandle(kNestedHandle);
   ASSERT_EQ(game::InstantiateMovie(kNestedHandle, resource_, 0, 0, 0, 0, 0), 1u);
-  const uint32_t nested = game::HandleAt(kNestedHandle)->player;
+  const uint32_t nested = game::UiHandleAt(kNestedHandle)->player;
   const uint32_t nested_root = game::PlayerAt(nested)->root;
   game::SetDisplayObjectSlot(nested_root, 2, int32_t(Offset(b, after)));
   auto r = ObjectAt(Root());

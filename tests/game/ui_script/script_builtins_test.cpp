@@ -485,7 +485,7 @@ TEST_F(ScriptBuiltins, NativeTextsPadSourceAndFocusSelection) {
   EXPECT_EQ(calls_[1].text5, "only");
   EXPECT_EQ(calls_[1].r6, 0u);
   // The pad source: the word minus one, -1 kept.
-  auto h = game::HandleAt(kHandle);
+  auto h = game::UiHandleAt(kHandle);
   CallGlobal("movie", "SetPadSource", {5});
   EXPECT_EQ(h->padSource, 4);
   CallGlobal("movie", "SetPadSource", {-1});
@@ -510,7 +510,7 @@ TEST_F(ScriptBuiltins, NativeTextsPadSourceAndFocusSelection) {
 TEST_F(ScriptBuiltins, WithoutATargetTheDefaultsStand) {
   const uint32_t native = game::ScriptObjectAt(Get(Global(), "movie"))->memberProvider;
   rex::GuestRef<game::NativeFunctionObject>(native)->nativeTarget = 0;
-  auto h = game::HandleAt(kHandle);
+  auto h = game::UiHandleAt(kHandle);
   h->padSource = 2;
   CallGlobal("movie", "GetOption", {1});
   EXPECT_EQ(Kind(Entry()), int32_t(ValueKind::Integer));

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -369,6 +370,7 @@ struct CoverageInputs {
   const FrameRecord* frame = nullptr;
   const GuestSnapshot* snapshot = nullptr;
   const bool* role_compiles = nullptr;  // by role
+  const uint32_t* sampled_units = nullptr;  // by role: bit n, the program may sample unit n
   uint32_t scale_x = 1, scale_y = 1;
   const std::unordered_map<uint32_t, TextureEntry>* textures = nullptr;
   const std::unordered_set<uint32_t>* changing_textures = nullptr;
@@ -494,6 +496,183 @@ bool EveryCentreCovered(const std::vector<std::array<double, 2>>& at, uint32_t w
   return true;
 }
 
+// A convex polygon in window positions, its corners in turn.
+using WindowPolygon = std::vector<std::array<double, 2>>;
+
+// The signed distance of `point` inside the edge from corner i to the next
+// of a polygon turning `turn` (+1 or -1); negative outside.
+double InsideEdge(const WindowPolygon& polygon, std::size_t i, double turn, const std::array<double, 2>& point) {
+  const auto& a = polygon[i];
+  const auto& b = polygon[(i + 1) % polygon.size()];
+  const double length = std::hypot(b[0] - a[0], b[1] - a[1]);
+  if (!(length > 0)) return -1;
+  return turn * ((b[0] - a[0]) * (point[1] - a[1]) - (b[1] - a[1]) * (point[0] - a[0])) / length;
+}
+
+// The part of `polygon` (convex) on the side of the line a -> b where
+// `side` (+1 left, -1 right, in these coordinates) holds, the line included.
+WindowPolygon CutByLine(const WindowPolygon& polygon, const std::array<double, 2>& a, const std::array<double, 2>& b,
+                        double side) {
+  const auto along = [&](const std::array<double, 2>& p) {
+    return side * ((b[0] - a[0]) * (p[1] - a[1]) - (b[1] - a[1]) * (p[0] - a[0]));
+  };
+  WindowPolygon out;
+  for (std::size_t i = 0; i < polygon.size(); ++i) {
+    const auto& p = polygon[i];
+    const auto& q = polygon[(i + 1) % polygon.size()];
+    const double fp = along(p), fq = along(q);
+    if (fp >= 0) out.push_back(p);
+    if ((fp >= 0) != (fq >= 0)) {
+      const double t = fp / (fp - fq);
+      out.push_back({p[0] + t * (q[0] - p[0]), p[1] + t * (q[1] - p[1])});
+    }
+  }
+  return out;
+}
+
+// TrianglesCoverTarget for a draw some of whose corners lie behind the eye
+// or beyond the near or far plane (z < 0 or z > w). GL clips each triangle
+// against those planes and draws the convex polygon left. The polygon
+// covers the target when every corner of the target's outermost pixel
+// centres, grown by a margin, lies inside each of its edges by that margin;
+// so do two such polygons (of any two triangles of the draw) that share an
+// edge between two corners of their triangles that were not clipped (drawn
+// without a gap along it), when the
+// target's part on each one's side of the edge's line lies so inside that
+// one's other edges. The margin grows with the polygon's reach (the
+// corners GL makes by clipping are worked out in single precision). Centres
+// on an edge through the first column or row are not taken as drawn here.
+bool ClippedTrianglesCoverTarget(std::span<const float> clip, const uint32_t viewport[4], uint32_t width,
+                                 uint32_t height, uint32_t scale_x, uint32_t scale_y, uint32_t cull_mode) {
+  const std::size_t count = clip.size() / 4;
+  const double vx = viewport[0], vy = viewport[1], vw = viewport[2], vh = viewport[3];
+  struct Shape {
+    WindowPolygon at;
+    std::vector<char> kept;  // the corner is one of the triangle's, not made by clipping
+    double turn = 0;         // +1 or -1; 0: draws nothing, or not looked into
+    double margin = kCoverageMargin;
+  };
+  // Beyond this reach (in pixels) the window positions are not looked into.
+  constexpr double kReach = 1 << 20;
+  std::vector<Shape> shapes(count / 3);
+  for (std::size_t t = 0; t < shapes.size(); ++t) {
+    struct Corner {
+      std::array<double, 4> p;
+      bool kept;
+    };
+    std::vector<Corner> polygon;
+    for (int i = 0; i < 3; ++i) {
+      const float* p = &clip[4 * (3 * t + i)];
+      polygon.push_back({{p[0], p[1], p[2], p[3]}, true});
+    }
+    // Clipped by z >= 0, then by w - z >= 0 (a corner on a plane is kept).
+    for (int plane = 0; plane < 2; ++plane) {
+      const auto distance = [&](const std::array<double, 4>& p) { return plane == 0 ? p[2] : p[3] - p[2]; };
+      std::vector<Corner> out;
+      for (std::size_t i = 0; i < polygon.size(); ++i) {
+        const Corner& a = polygon[i];
+        const Corner& b = polygon[(i + 1) % polygon.size()];
+        const double da = distance(a.p), db = distance(b.p);
+        if (!std::isfinite(da) || !std::isfinite(db)) return false;
+        if (da >= 0) out.push_back(a);
+        if ((da >= 0) != (db >= 0)) {
+          const double s = da / (da - db);
+          Corner c{{}, false};
+          for (int k = 0; k < 4; ++k) c.p[k] = a.p[k] + s * (b.p[k] - a.p[k]);
+          out.push_back(c);
+        }
+      }
+      polygon = std::move(out);
+    }
+    if (polygon.size() < 3) continue;  // nothing of it is drawn
+    Shape& shape = shapes[t];
+    double reach = 0;
+    bool clipped = false;
+    for (const Corner& c : polygon) {
+      if (!(c.p[3] > 1e-6)) {
+        shape.at.clear();
+        break;
+      }
+      const std::array<double, 2> at = {vx + (c.p[0] / c.p[3] + 1.0 / vw + 1.0) * vw / 2.0,
+                                        vy + (1.0 - c.p[1] / c.p[3] + 1.0 / vh) * vh / 2.0};
+      if (!(std::abs(at[0]) < kReach && std::abs(at[1]) < kReach)) {
+        shape.at.clear();
+        break;
+      }
+      reach = std::max({reach, std::abs(at[0]), std::abs(at[1])});
+      clipped = clipped || !c.kept;
+      shape.at.push_back(at);
+      shape.kept.push_back(c.kept);
+    }
+    if (shape.at.size() != polygon.size()) continue;
+    double area = 0;
+    for (std::size_t i = 0; i < shape.at.size(); ++i) {
+      const auto& a = shape.at[i];
+      const auto& b = shape.at[(i + 1) % shape.at.size()];
+      area += a[0] * b[1] - a[1] * b[0];
+    }
+    // A triangle the cull mode drops draws nothing. These rows are GL's
+    // window rows, so its counter-clockwise front faces turn positive here.
+    if (area == 0 || (cull_mode == kCullClockwise && area > 0) || (cull_mode == kCullCounterClockwise && area < 0)) {
+      continue;
+    }
+    shape.turn = area > 0 ? 1 : -1;
+    // Each corner strictly convex.
+    for (std::size_t i = 0; i < shape.at.size() && shape.turn != 0; ++i) {
+      if (!(InsideEdge(shape.at, i, shape.turn, shape.at[(i + 2) % shape.at.size()]) > 0)) shape.turn = 0;
+    }
+    if (clipped) shape.margin = kCoverageMargin + 1e-5 * (reach + width + height);
+  }
+  // The outermost pixel centres grown by a margin.
+  const auto rectangle = [&](double margin) {
+    const double left = 0.5 / scale_x - margin, right = width - 0.5 / scale_x + margin;
+    const double top = 0.5 / scale_y - margin, bottom = height - 0.5 / scale_y + margin;
+    return WindowPolygon{{left, top}, {right, top}, {right, bottom}, {left, bottom}};
+  };
+  // Whether every corner of `part` lies inside the shape's edges (but `skip`) by its margin.
+  const auto holds = [&](const Shape& shape, const WindowPolygon& part, double margin, std::size_t skip) {
+    for (const auto& corner : part) {
+      for (std::size_t i = 0; i < shape.at.size(); ++i) {
+        if (i != skip && !(InsideEdge(shape.at, i, shape.turn, corner) > margin)) return false;
+      }
+    }
+    return true;
+  };
+  const auto pair_holds = [&](const Shape& first, const Shape& second) {
+    if (first.turn == 0 || first.turn != second.turn) return false;
+    for (std::size_t i = 0; i < first.at.size(); ++i) {
+      const std::size_t i1 = (i + 1) % first.at.size();
+      if (!first.kept[i] || !first.kept[i1]) continue;
+      for (std::size_t j = 0; j < second.at.size(); ++j) {
+        const std::size_t j1 = (j + 1) % second.at.size();
+        if (!second.kept[j] || !second.kept[j1] || second.at[j] != first.at[i1] || second.at[j1] != first.at[i]) {
+          continue;
+        }
+        const double margin = std::max(first.margin, second.margin);
+        const WindowPolygon whole = rectangle(margin);
+        const auto& a = first.at[i];
+        const auto& b = first.at[i1];
+        // The first lies on the side of a -> b where its turn is positive.
+        if (holds(first, CutByLine(whole, a, b, first.turn), margin, i) &&
+            holds(second, CutByLine(whole, a, b, -first.turn), margin, j)) {
+          return true;
+        }
+      }
+    }
+    return false;
+  };
+  for (const Shape& shape : shapes) {
+    if (shape.turn != 0 && holds(shape, rectangle(shape.margin), shape.margin, SIZE_MAX)) return true;
+  }
+  // Two of the triangles sharing an edge between corners of theirs.
+  for (std::size_t t = 0; t < shapes.size(); ++t) {
+    for (std::size_t u = t + 1; u < shapes.size(); ++u) {
+      if (pair_holds(shapes[t], shapes[u])) return true;
+    }
+  }
+  return false;
+}
+
 // Whether the triangles (kVertexFloats a vertex, in list order; their
 // clip-space positions `clip`, four floats a vertex) cover every pixel
 // centre of a width x height target drawn at scale_x x scale_y texels a
@@ -510,12 +689,18 @@ bool TrianglesCoverTarget(std::span<const float> clip, const uint32_t viewport[4
   // Window positions, in the target's pixels (rows from the top, as the
   // target's memory holds them).
   std::vector<std::array<double, 2>> at(count);
+  const auto project = [&](const double* p) -> std::array<double, 2> {
+    return {vx + (p[0] / p[3] + 1.0 / vw + 1.0) * vw / 2.0, vy + (1.0 - p[1] / p[3] + 1.0 / vh) * vh / 2.0};
+  };
   for (std::size_t i = 0; i < count; ++i) {
     const float* p = &clip[4 * i];
-    const double w = p[3];
-    // Behind the eye, or cut by the near or far plane: not looked into.
-    if (!(w > 1e-6) || !(p[2] >= 0.0f) || !(p[2] <= p[3])) return false;
-    at[i] = {vx + (p[0] / w + 1.0 / vw + 1.0) * vw / 2.0, vy + (1.0 - p[1] / w + 1.0 / vh) * vh / 2.0};
+    // Behind the eye, or cut by the near or far plane: GL draws the part
+    // of its triangles within them.
+    if (!(p[3] > 1e-6f) || !(p[2] >= 0.0f) || !(p[2] <= p[3])) {
+      return ClippedTrianglesCoverTarget(clip, viewport, width, height, scale_x, scale_y, cull_mode);
+    }
+    const double position[4] = {p[0], p[1], p[2], p[3]};
+    at[i] = project(position);
   }
   // The outermost pixel centres of the texels drawn.
   const double first_column = 0.5 / scale_x, first_row = 0.5 / scale_y;
@@ -632,6 +817,9 @@ class AccessScanner {
     return std::move(scanner.found_kills_);
   }
   void TakePassKills(const PassKills* kills) { pass_kills_ = kills; }
+  // The depth surfaces whose stencil a dropped frame may write: a clear of
+  // another's depth alone leaves its stencil as every dropped frame found it.
+  void TakeStencilWrites(const std::unordered_set<uint32_t>* written) { stencil_written_ = written; }
 
   ResourceAccess Scan(const FrameCommand& command) {
     ResourceAccess a;
@@ -672,9 +860,11 @@ class AccessScanner {
       // alone (the states are followed with `coverage` only).
       if (!coverage_ || states_[kDepthTestState] || states_[kStencilEnableState]) WritePart(a, depth_.surface);
       const ShaderRole role = coverage_ ? Role() : ShaderRole::kNone;
+      const uint32_t sampled =
+          role != ShaderRole::kNone ? coverage_->sampled_units[uint32_t(role)] : (1u << kProgramSamplers) - 1;
       for (int unit = 0; unit < kProgramSamplers; ++unit) {
         const uint32_t t = textures_[unit];
-        if (!t) continue;
+        if (!t || !(sampled & (1u << unit))) continue;  // a unit the program never samples reads nothing
         cube_faces_.erase(t);
         TexelRect rect{}, whole{};
         if (role != ShaderRole::kNone && SampledRect(command, role, unit, rect, whole)) {
@@ -699,7 +889,9 @@ class AccessScanner {
       }
       if (depth_.surface && (clear->flags & 0x30)) {
         const auto extent = DepthExtent();
-        if ((clear->flags & 0x30) == 0x30 && clear->rect_count == 0 && Covers(extent.first, extent.second)) {
+        const bool whole = (clear->flags & 0x30) == 0x30 ||
+                           ((clear->flags & 0x10) && stencil_written_ && !stencil_written_->count(depth_.surface));
+        if (whole && clear->rect_count == 0 && Covers(extent.first, extent.second)) {
           Kill(a, SurfaceKey(depth_.surface));
         } else {
           WritePart(a, depth_.surface);
@@ -753,25 +945,56 @@ class AccessScanner {
       cube_faces_.erase(change->resource);
     } else if (coverage_) {
       Follow(command);
+    } else if (const auto* set = std::get_if<RenderStateSet>(&command); set && set->state < kRenderStateCount) {
+      states_[set->state] = set->value;
     }
     return a;
   }
 
-  // Grows the depth extents by the colour targets of each draw and clear.
-  void Extend(const FrameCommand& command, DepthExtents& extents) {
+  // A depth surface as GL holds it: its description and its size in the
+  // game's pixels.
+  struct HeldDepth {
+    SurfaceDescription description;
+    uint32_t width = 0, height = 0;
+  };
+  using HeldDepths = std::unordered_map<uint32_t, HeldDepth>;
+
+  // Grows the depth extents by what each draw and clear may reach of its
+  // depth surface: no more than its colour targets (GL draws only where
+  // every attachment reaches), or without one, the whole of the surface as
+  // described or as GL holds it. Bound in another description than GL holds
+  // (which makes it anew, its old depths lost), all of it.
+  // With `stencil_writes`, notes the depth surfaces whose stencil a draw
+  // with the stencil test on or a clear of the stencil may write.
+  void Extend(const FrameCommand& command, const HeldDepths& held, DepthExtents& extents,
+              std::unordered_set<uint32_t>* stencil_writes) {
     Scan(command);
+    const auto* clear = std::get_if<ClearTargets>(&command);
     const bool draws = std::holds_alternative<StreamDraw>(command) || std::holds_alternative<IndexedDraw>(command) ||
-                       std::holds_alternative<ImmediateDraw>(command) ||
-                       std::holds_alternative<ClearTargets>(command);
+                       std::holds_alternative<ImmediateDraw>(command) || clear;
     if (!draws || depth_.surface == 0) return;
+    if (stencil_writes && (clear ? (clear->flags & 0x20) != 0 : states_[kStencilEnableState] != 0)) {
+      stencil_writes->insert(depth_.surface);
+    }
     auto& extent = extents[depth_.surface];
-    extent.first = std::max(extent.first, depth_.description.width);
-    extent.second = std::max(extent.second, depth_.description.height);
+    const auto grow = [&](uint32_t width, uint32_t height) {
+      extent.first = std::max(extent.first, width);
+      extent.second = std::max(extent.second, height);
+    };
+    const auto found = held.find(depth_.surface);
+    if (found != held.end() && !(found->second.description == depth_.description)) {
+      grow(kMaxTextureEdge + 1, kMaxTextureEdge + 1);
+      return;
+    }
+    bool colour = false;
     for (const Target& t : targets_) {
       if (t.surface == 0) continue;
-      extent.first = std::max(extent.first, t.description.width);
-      extent.second = std::max(extent.second, t.description.height);
+      grow(t.description.width, t.description.height);
+      colour = true;
     }
+    if (colour) return;
+    grow(depth_.description.width, depth_.description.height);
+    if (found != held.end()) grow(found->second.width, found->second.height);
   }
 
  private:
@@ -1273,6 +1496,7 @@ class AccessScanner {
   std::vector<std::array<float, 2>> spots_;
   PassKills found_kills_;
   const PassKills* pass_kills_ = nullptr;
+  const std::unordered_set<uint32_t>* stencil_written_ = nullptr;
   std::string key_;
   std::unordered_map<std::string, bool> colours_opaque_;
   std::vector<VertexElementDescription> elements_;
@@ -1431,6 +1655,9 @@ class GlFrameRenderer final : public FrameRenderer {
   // compiled at start-up, so that a role that does not compile is known.
   std::unordered_map<uint32_t, Program> programs_;
   std::array<bool, size_t(ShaderRole::kCount)> role_compiles_{};
+  // The units each role's program samples (its first variant's, which binds
+  // every unit: the others sample fewer).
+  std::array<uint32_t, size_t(ShaderRole::kCount)> role_sampled_units_{};
   EdgeRule edge_rule_;
   std::array<bool, size_t(SkipReason::kCount)> skip_logged_{};
   GLuint framebuffer_ = 0, read_framebuffer_ = 0, vertex_array_ = 0, vertex_buffer_ = 0, index_buffer_ = 0;
@@ -1555,6 +1782,27 @@ GlFrameRenderer::~GlFrameRenderer() {
   if (fragment_query_) glDeleteQueries(1, &fragment_query_);
 }
 
+// The units whose samplers (s0 ..) a program uses, as GL lists its active
+// uniforms: the program never reads a texture bound at another unit.
+uint32_t ActiveSamplerUnits(GLuint program) {
+  GLint count = 0;
+  glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+  uint32_t units = 0;
+  for (GLint i = 0; i < count; ++i) {
+    char name[64] = {};
+    GLsizei length = 0;
+    GLint size = 0;
+    GLenum type = 0;
+    glGetActiveUniform(program, GLuint(i), GLsizei(sizeof(name)), &length, &size, &type, name);
+    for (int unit = 0; unit < kProgramSamplers; ++unit) {
+      if (std::string_view(name, std::size_t(std::max<GLsizei>(length, 0))) == fmt::format("s{}", unit)) {
+        units |= 1u << unit;
+      }
+    }
+  }
+  return units;
+}
+
 uint32_t ProgramKey(ShaderRole role, const ProgramVariant& variant) {
   return uint32_t(role) << 8 | uint32_t(variant.fuzzy_alpha) << 7 | (variant.alpha_function & 7) << 4 |
          (variant.bound_textures & 0xF);
@@ -1614,6 +1862,7 @@ bool GlFrameRenderer::Initialize() {
     if (!CompileProgram(ShaderRole(r), first, program)) return false;
     programs_[ProgramKey(ShaderRole(r), first)] = program;
     role_compiles_[r] = true;
+    role_sampled_units_[r] = ActiveSamplerUnits(program.program);
   }
   glGenFramebuffers(1, &framebuffer_);
   glGenFramebuffers(1, &read_framebuffer_);
@@ -1881,16 +2130,24 @@ std::vector<std::vector<bool>> GlFrameRenderer::CommandsToCarry(std::span<const 
                                                                 const DroppedFrame& next,
                                                                 std::unordered_set<ResourceKey>& left,
                                                                 std::vector<std::vector<uint64_t>>& pixels) const {
+  // What the frames may reach of each depth surface. Beyond it a surface
+  // keeps what it holds whichever of their commands are made, so a clear
+  // over that reach overwrites all that the dropped frames wrote.
+  AccessScanner::HeldDepths held;
   DepthExtents extents;
   for (const auto& [address, entry] : surfaces_) {
-    if (entry.depth) extents[address] = {entry.width, entry.height};
+    if (entry.depth) {
+      held[address] = {entry.description, (entry.width + settings_.scale_x - 1) / settings_.scale_x,
+                       (entry.height + settings_.scale_y - 1) / settings_.scale_y};
+    }
   }
-  const auto extend = [&](const FrameRecord& frame) {
+  std::unordered_set<uint32_t> stencil_writes;  // by the dropped frames
+  const auto extend = [&](const FrameRecord& frame, std::unordered_set<uint32_t>* writes) {
     AccessScanner scanner(nullptr);
-    for (const FrameCommand& command : frame.commands()) scanner.Extend(command, extents);
+    for (const FrameCommand& command : frame.commands()) scanner.Extend(command, held, extents, writes);
   };
-  for (const DroppedFrame& d : dropped) extend(*d.frame);
-  extend(*next.frame);
+  for (const DroppedFrame& d : dropped) extend(*d.frame, &stencil_writes);
+  extend(*next.frame, nullptr);
   // The textures whose entry or opacity a command of the frames may change
   // before a later draw reads it: their opacity is not taken as known.
   std::unordered_set<uint32_t> changing;
@@ -1911,7 +2168,7 @@ std::vector<std::vector<bool>> GlFrameRenderer::CommandsToCarry(std::span<const 
   for (const DroppedFrame& d : dropped) note_changes(*d.frame);
   note_changes(*next.frame);
   const auto coverage = [&](const DroppedFrame& d) {
-    return CoverageInputs{d.frame,    d.snapshot, role_compiles_.data(),        settings_.scale_x,
+    return CoverageInputs{d.frame,           d.snapshot, role_compiles_.data(), role_sampled_units_.data(), settings_.scale_x,
                           settings_.scale_y, &textures_, &changing, settings_.fuzzy_alpha_test, edge_rule_};
   };
   // What `next` overwrites whole before it reads it: nothing dropped needs
@@ -1923,6 +2180,7 @@ std::vector<std::vector<bool>> GlFrameRenderer::CommandsToCarry(std::span<const 
     const AccessScanner::PassKills passes = AccessScanner::FindPasses(&extents, inputs);
     AccessScanner scanner(&extents, &inputs);
     scanner.TakePassKills(&passes);
+    scanner.TakeStencilWrites(&stencil_writes);
     DeadRects read_rects;  // what `next` has read of a texture in part
     for (const FrameCommand& command : next.frame->commands()) {
       const ResourceAccess a = scanner.Scan(command);
@@ -1954,6 +2212,7 @@ std::vector<std::vector<bool>> GlFrameRenderer::CommandsToCarry(std::span<const 
     const AccessScanner::PassKills passes = AccessScanner::FindPasses(&extents, inputs);
     AccessScanner scanner(&extents, &inputs);
     scanner.TakePassKills(&passes);
+    scanner.TakeStencilWrites(&stencil_writes);
     accesses.clear();
     for (const FrameCommand& command : commands) accesses.push_back(scanner.Scan(command));
     made[f].assign(commands.size(), true);

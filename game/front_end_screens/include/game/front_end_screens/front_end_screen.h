@@ -147,8 +147,8 @@ struct FrontEndScreen {
   be<uint32_t> onlineManager;                 // +12276
   be<int32_t> lobbyState;                     // +12280: 0 to 46
   be<int32_t> gameType;                       // +12284: 0 ranked, else standard
-  be<int32_t> word12288;
-  be<int32_t> resultCount;                    // +12292: the sessions the list shows
+  be<int32_t> resultCount;                    // +12288: the sessions found (value 630)
+  be<int32_t> sessionListTop;                 // +12292: the session list's first row shown (command 660)
   be<int32_t> joinIndex;
   be<int32_t> resultWordA;
   be<int32_t> resultWordB;
@@ -239,7 +239,8 @@ static_assert(offsetof(FrontEndScreen, answer10) == 12272);
 static_assert(offsetof(FrontEndScreen, onlineManager) == 12276);
 static_assert(offsetof(FrontEndScreen, lobbyState) == 12280);
 static_assert(offsetof(FrontEndScreen, gameType) == 12284);
-static_assert(offsetof(FrontEndScreen, resultCount) == 12292);
+static_assert(offsetof(FrontEndScreen, resultCount) == 12288);
+static_assert(offsetof(FrontEndScreen, sessionListTop) == 12292);
 static_assert(offsetof(FrontEndScreen, resultBase) == 12308);
 static_assert(offsetof(FrontEndScreen, sessionEntries) == 12312);
 static_assert(offsetof(FrontEndScreen, selectedEntry) == 12316);

@@ -416,6 +416,6 @@ static_assert(sizeof(FocusGroup) == 56 && offsetof(FocusGroup, requester) == 36)
 inline GuestRef<MoviePlayer> PlayerAt(uint32_t player) { return GuestRef<MoviePlayer>(player); }
 inline GuestRef<DisplayObject> ObjectAt(uint32_t object) { return GuestRef<DisplayObject>(object); }
 inline GuestRef<MovieDefinitionView> ViewAt(uint32_t view) { return GuestRef<MovieDefinitionView>(view); }
-inline GuestRef<UiMovieHandle> HandleAt(uint32_t handle) { return GuestRef<UiMovieHandle>(handle); }
+inline GuestRef<UiMovieHandle> UiHandleAt(uint32_t handle) { return GuestRef<UiMovieHandle>(handle); }
 
 }  // namespace game
