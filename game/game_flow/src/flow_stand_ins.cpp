@@ -813,14 +813,26 @@ bool AnswerRecordsNotice(rex::input::ScriptedInputDriver* pad, uint32_t frame) {
   return true;
 }
 
-// The records screen shows with its leaderboard read.
-bool RecordsRead() { return RecordsOnScreen() && MenuScreenRecord().boardState == kBoardScreenIdle; }
+// The records screen shows with its leaderboard read: its read has started
+// since the screen came on (the movie starts it a moment after) and has
+// come to rest. Looked at once a frame of the visit.
+bool RecordsRead() {
+  static const uint32_t started = rex::memory::AllocateGuestData(4);
+  if (!RecordsOnScreen()) {
+    Store<uint32_t>(started, 0);
+    return false;
+  }
+  const bool idle = MenuScreenRecord().boardState == kBoardScreenIdle;
+  if (!idle) Store<uint32_t>(started, 1);
+  return idle && Load<uint32_t>(started) != 0;
+}
 
 // The records pressed: once the records' leaderboard has been read, the
 // records screen drawn a second, then B.
 void RunRecordsVisit(rex::input::ScriptedInputDriver* pad, uint32_t frame) {
+  const bool read = RecordsRead();
   if (AnswerRecordsNotice(pad, frame)) return;
-  RunShownVisit(pad, frame, RecordsRead(),
+  RunShownVisit(pad, frame, read,
                 {nullptr, "the records screen did not show: the player presses B", "B on the records screen",
                  kRecordsShownFrames, kRecordsReadLimit});
 }
@@ -874,6 +886,7 @@ bool DialogDoneSince(uint32_t frame, uint32_t since) {
 // left and up to Race, where the visit goes on. A step the dialog never
 // takes up is given up after the wait limit.
 void RunRaceSlotsVisit(rex::input::ScriptedInputDriver* pad, uint32_t frame) {
+  const bool read = RecordsRead();
   if (AnswerRecordsNotice(pad, frame)) return;
   uint32_t since = 0, step = 0;
   if (!TakeVisitStep(pad, frame, since, step)) return;
@@ -887,7 +900,7 @@ void RunRaceSlotsVisit(rex::input::ScriptedInputDriver* pad, uint32_t frame) {
       if (late) {
         LogStandInCall("Front end", "the records screen did not show: the player presses B");
         next(5);
-      } else if (RecordsRead()) {
+      } else if (read) {
         next(1);
       }
       return;

@@ -1223,24 +1223,23 @@ class FolderRecordsOnTheScreen : public FolderMapOnTheScreen {
 
 // Records (down to Map, then right) puts the main menu off the screen,
 // hides the main movie's title and lines and puts the records on as
-// reference 3; B on the records gives reference 3 up, the main menu its
-// reference 1 again and shows the main movie's texts again.
+// reference 3, which page the records' course's leaderboard once, two
+// updates later; B on the records gives reference 3 up, the main menu its
+// reference 1 again, shows the main movie's texts again and rewinds the
+// read for the next visit.
 TEST_F(FolderRecordsOnTheScreen, TheRecordsButtonShowsTheRecordsAndBGivesTheMenuBack) {
   const std::vector<std::string> shown = PlaceMainMovie();
   EXPECT_EQ(MainMovieDraws(), shown) << "before the press";
   Screen().boardState = game::kBoardScreenIdle;
   Screen().listPage = 5;
   Press(4, 1);
-  // The leaderboard of the records' course started from its first page
-  // (the dialog's flag raised for its wait).
-  EXPECT_EQ(Screen().boardState, game::kBoardScreenStart);
-  EXPECT_EQ(Screen().listPage, 0);
-  EXPECT_EQ(Screen().listRecord, kRecordsCourse) << "the course of stage key " << kRecordsStageKey;
-  EXPECT_EQ(Screen().menuActionFlag, 1);
   EXPECT_EQ(ReadBE<uint32_t>(Reference(kMainMenuReference)), 0u) << "the main menu off the screen";
   EXPECT_EQ(ReadBE<uint32_t>(Reference(kRecordsReference)), Records()) << "the records on";
   EXPECT_EQ(MainMovieDraws(), std::vector<std::string>{}) << "the records show alone";
   EXPECT_EQ(Screen().selectionCode, 0);
+  // The press itself starts no read: the read's dialog holds the main
+  // movie, which must take its hidden texts' label first.
+  EXPECT_EQ(Screen().boardState, game::kBoardScreenIdle) << "no read in the press's update";
   const uint32_t pad = game::ControllerRecordAddress(0);
   const auto frame = [&](uint32_t pressed) {
     game::AdvanceMovie(Records());
@@ -1248,13 +1247,35 @@ TEST_F(FolderRecordsOnTheScreen, TheRecordsButtonShowsTheRecordsAndBGivesTheMenu
     WriteBE<uint32_t>(pad + game::kPadSecondButtonWord, 0);
     game::PostGamepadToMovie(Records());
   };
+  // The records movie's updates: the read starts on its third, and once.
+  const auto read_started_at = [&](int limit) {
+    for (int i = 1; i <= limit; ++i) {
+      frame(0);
+      if (Screen().boardState == game::kBoardScreenStart) return i;
+    }
+    return 0;
+  };
+  EXPECT_EQ(read_started_at(6), 3);
+  // The leaderboard of the records' course started from its first page
+  // (the dialog's flag raised for its wait).
+  EXPECT_EQ(Screen().listPage, 0);
+  EXPECT_EQ(Screen().listRecord, kRecordsCourse) << "the course of stage key " << kRecordsStageKey;
+  EXPECT_EQ(Screen().menuActionFlag, 1);
+  Screen().boardState = game::kBoardScreenIdle;  // the read done
+  Screen().listPage = 5;
   for (int i = 0; i < 10; ++i) frame(i == 5 ? game::record_button::kA : 0);
+  EXPECT_EQ(Screen().boardState, game::kBoardScreenIdle) << "one read a visit";
+  EXPECT_EQ(Screen().listPage, 5);
   EXPECT_EQ(ReadBE<uint32_t>(Reference(kRecordsReference)), Records()) << "A does not leave";
   frame(game::record_button::kB);
   frame(0);
   EXPECT_EQ(ReadBE<uint32_t>(Reference(kRecordsReference)), 0u);
   EXPECT_EQ(ReadBE<uint32_t>(Reference(kMainMenuReference)), game::PoolSlot(kScreen, 1));
   EXPECT_EQ(MainMovieDraws(), shown) << "the menu given back";
+  // B rewound the read: the next visit's updates read again.
+  Screen().boardState = game::kBoardScreenIdle;
+  EXPECT_NE(read_started_at(6), 0) << "the next visit reads again";
+  EXPECT_EQ(Screen().listPage, 0);
 }
 
 // The records' rows drawn through the screen's text elements (the built
@@ -1313,6 +1334,12 @@ TEST_F(FolderRecordsOnTheScreen, TheRecordsRowsShowTheScreensRankedRowsOnly) {
   const auto find = [&](int32_t text) {
     return std::find_if(seen.begin(), seen.end(), [&](const Seen& s) { return s.text == text; });
   };
+  // The title stands below the wait dialog's message (up while the rows
+  // are read): the message's bottom above the title's top.
+  constexpr double kTitleGlyphHeight = 32;  // the title face's size, centred on y
+  const auto title = find(kRecordsTitleText);
+  ASSERT_NE(title, seen.end());
+  EXPECT_LT(kDialogTextY, title->y - kTitleGlyphHeight / 2);
   for (int32_t c = 0; c < int32_t(std::size(gamefolder::kCourseTitleIds)); ++c) {
     const auto course = find(gamefolder::kCourseTitleIds[c]);
     if (c != kRecordsCourse) {
