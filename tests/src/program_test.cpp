@@ -1672,7 +1672,8 @@ TEST_F(FrontEndRun, TheRecordsScreenShowsTheRecordTimesUntilBack) {
     return PixelsNear(texels, width, int(layout[1].x), int(layout[1].y) - 20, int(layout[1].x) + 100,
                       int(layout[1].y) + 20, layout[1].rgba);
   };
-  int records_frames = 0, menu_frames = 0;
+  int records_frames = 0, menu_frames = 0, read_frames = 0;
+  bool read_shown = false;
   for (const CapturedFrame& f : CapturedFrames(log, 2200, 3600, 4)) {
     if (f.at < press_at) continue;
     uint32_t width = 0, height = 0;
@@ -1692,6 +1693,15 @@ TEST_F(FrontEndRun, TheRecordsScreenShowsTheRecordTimesUntilBack) {
     ++records_frames;
     EXPECT_LT(race_label(texels, width), 10) << "the menu's Race label off";
     EXPECT_LT(LookAtMenuText(texels, width, height, layout[0], true).lit, 10) << "the main movie's title off";
+    // Until the leaderboard has been read the rows show nothing; from the
+    // first frame that shows them they stay until B.
+    const int rows_top = int(kRecordFirstRowY - kRecordRowStep / 2);
+    const int rows_lit = LookAtBox(texels, width, height, int(kRecordPositionX) - 2, 1280,
+                                   rows_top + int(kRecordRowStep * float(kRecordRows)) / 2,
+                                   int(kRecordRowStep * float(kRecordRows))).lit;
+    if (!read_shown && rows_lit == 0) continue;
+    read_shown = true;
+    ++read_frames;
     // The two rows read: the rival's name (ten glyphs) is narrower than
     // the player's (fourteen), so the order shows in the spans.
     int name_spans[2] = {};
@@ -1716,6 +1726,7 @@ TEST_F(FrontEndRun, TheRecordsScreenShowsTheRecordTimesUntilBack) {
     }
   }
   EXPECT_GE(records_frames, 3) << "frames of the records screen\n" << log;
+  EXPECT_GE(read_frames, 3) << "frames of the records screen with its rows read\n" << log;
   EXPECT_GE(menu_frames, 1) << "after B the menu shows again\n" << log;
   std::istringstream lines(log);
   for (std::string line; std::getline(lines, line);) {
