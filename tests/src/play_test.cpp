@@ -320,7 +320,7 @@ class PlayTest : public vk8test::GuestMemoryTest {
 TEST_F(PlayTest, APlayerPressesStartChoosesRaceDrivesItsLapsAndIsBackAtTheMenu) {
   RunPlayed([&](Player& p) {
     p.Focus();
-    p.WaitForLine("[ui] front-end movies: 7 instantiated");
+    p.WaitForLine("[ui] front-end movies: 8 instantiated");
     p.WaitFrames(30);
     p.Tap(SDL_SCANCODE_RETURN);
     p.WaitForLine("[save] no progress save on device 1: the defaults stay");
@@ -333,7 +333,7 @@ TEST_F(PlayTest, APlayerPressesStartChoosesRaceDrivesItsLapsAndIsBackAtTheMenu) 
     p.Tap(SDL_SCANCODE_SPACE);
     const std::size_t start = p.WaitForLine("[race] the race starts: 3 laps, 1 player cars");
     const int32_t laps = DriveTheRace(p, start, true);
-    const std::size_t back = p.WaitForLine("[ui] front-end movies: 7 instantiated", start);
+    const std::size_t back = p.WaitForLine("[ui] front-end movies: 8 instantiated", start);
     p.WaitFrames(60);
     p.Tap(SDL_SCANCODE_RIGHT);
     p.WaitFrames(10);

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <functional>
+#include <numbers>
 
 #include <fmt/format.h>
 
@@ -24,6 +25,7 @@
 #include "game/ui_movie_player/movie_player.h"
 #include "game/ui_movie_player/movie_companions.h"
 #include "game/ui_movie_player/movie_player_data.h"
+#include "course_scene.h"
 #include "image_files.h"
 #include "race_texts.h"
 #include "ui_movie_builder.h"
@@ -333,7 +335,7 @@ std::string MainMenu() {
                                      game::kSelectionCodeVariable, kFocusSoundName, kGetOptionName, kSelectItemName,
                                      kSetTextName, kMapMovieName, kSetRangeValueName, kMenuTextsChild,
                                      kMenuTextsHidden, kRecordsMovieName, kMapCueSoundName, kArcadeMovieName,
-                                     kGarageMovieName, kLobbyMovieName});
+                                     kGarageMovieName, kLobbyMovieName, kCourseMapMovieName});
   b.Names(game::kFunctionNames, {game::kBusyFunctionValue});
   const uint32_t root = b.Sprite(4 * kButtonCount + 1);
   std::vector<UiMovieBuilder::Command> place, glows, laters;
@@ -987,6 +989,7 @@ std::string LobbyMovie() {
   std::vector<uint32_t> back;
   CallNative(b, back, kSetOptionName, {Integer(kOnlineLobbyCommand), Integer(0)});
   CallNative(b, back, kSelectItemName, {Integer(kLobbyReference)});
+  CallNative(b, back, kSelectItemName, {Integer(kCourseMapReference)});
   CallNative(b, back, kSetTextName, {Text(b, kMainMenuMovieName), Integer(kMainMenuReference)});
   CallNative(b, back, kSetRangeValueName,
              {Integer(kTitleMovieReference), Text(b, kMenuTextsChild), Text(b, kMenuTextsShown)});
@@ -1021,6 +1024,54 @@ std::string LobbyMovie() {
   b.Frame(root, std::move(place));
   b.Frame(root, std::move(second));
   b.Frame(root, std::move(third));
+  b.Root(root);
+  return Bytes(b.Build());
+}
+
+// The course map: the title above the ring, the ring's dots on the
+// course's radius about the map's centre, and the markers, each a child of
+// its own (a marker text) parked off the map.
+std::string CourseMapMovie() {
+  UiMovieBuilder b;
+  b.Name(kCourseMapMovieName).Stage(kMenuStageWidth, kMenuStageHeight).Flags(game::kMoviePlayable);
+  const int32_t texts[] = {kCourseMapTitleText, kCourseMapDotText, kCourseMapMarkerText};
+  std::vector<std::string> fields;
+  for (int32_t t : texts) fields.push_back(TextFieldName(t));
+  b.Names(game::kTextFieldNames, fields);
+  std::vector<std::string> markers;
+  for (int32_t j = 1; j <= kCourseMapMarkers; ++j) markers.push_back(fmt::format("Marker{}", j));
+  b.Names(game::kInstanceNames, markers);
+  const auto field = [&](int32_t text, uint16_t face, uint16_t size, uint32_t rgba) {
+    return b.Character(game::kCharacterTextField, TextRecord(uint32_t(b.Symbol(game::kTextFieldNames, TextFieldName(text))),
+                                                             FaceMeasure(face), 20 * size, rgba, text));
+  };
+  const int stop = b.ActionBlock(Code({game::kOpStop, game::kOpEnd}));
+  const uint32_t identity = b.Matrix(1, 0, 0, 1, 0, 0);
+  // A marker: its text at the child's origin, on one stopped frame.
+  // The dots and markers centred on their points (size 22: centred on x and y).
+  constexpr uint16_t kCentredSize = 22;
+  const uint32_t marker_text = field(kCourseMapMarkerText, kLabelFace, kCentredSize, kMenuHighlightColour);
+  const uint32_t marker = b.Sprite(1);
+  b.Frame(marker, {UiMovieBuilder::PlaceMatrix(0, marker_text, -1, identity), UiMovieBuilder::FrameAction(stop)});
+  const uint32_t root = b.Sprite(uint32_t(1 + kCourseMapDots + kCourseMapMarkers));
+  std::vector<UiMovieBuilder::Command> place;
+  uint32_t slot = 0;
+  const float radius = gamefolder::kFolderCourseRadius * kCourseMapScale;
+  place.push_back(UiMovieBuilder::PlaceMatrix(slot++, field(kCourseMapTitleText, kLabelFace, kTitleSize, kWhite), -1,
+                                              b.Matrix(1, 0, 0, 1, kCourseMapCentreX, kCourseMapCentreY - radius - 30)));
+  const uint32_t dot = field(kCourseMapDotText, kLabelFace, kCentredSize, kMenuDisabledColour);
+  for (int32_t k = 0; k < kCourseMapDots; ++k) {
+    const float a = 2.0f * std::numbers::pi_v<float> * float(k) / float(kCourseMapDots);
+    place.push_back(UiMovieBuilder::PlaceMatrix(
+        slot++, dot, -1,
+        b.Matrix(1, 0, 0, 1, kCourseMapCentreX + radius * std::cos(a), kCourseMapCentreY + radius * std::sin(a))));
+  }
+  for (int32_t j = 1; j <= kCourseMapMarkers; ++j) {
+    place.push_back(UiMovieBuilder::PlaceMatrix(slot++, marker, b.Symbol(game::kInstanceNames, markers[j - 1]),
+                                                b.Matrix(1, 0, 0, 1, 0, game::kCourseMapOffMap)));
+  }
+  place.push_back(UiMovieBuilder::FrameAction(stop));
+  b.Frame(root, std::move(place));
   b.Root(root);
   return Bytes(b.Build());
 }
@@ -1668,6 +1719,7 @@ std::vector<vk8test::ArchiveMember> FrontEndMovieMembers() {
           {kArcadeMember, ArcadeMovie()},
           {kGarageMember, GarageMovie()},
           {kLobbyMember, LobbyMovie()},
+          {kCourseMapMember, CourseMapMovie()},
           {kMapMenuMember, MapMenuMovie()},
           {kDialogMember, DialogMovie()}};
 }
@@ -1781,7 +1833,7 @@ std::vector<MenuPress> FrontEndMenuPresses() {
            0,
            0,
            {kMainMenuReference},
-           {{kLobbyMovieName, kLobbyReference}},
+           {{kLobbyMovieName, kLobbyReference}, {kCourseMapMovieName, kCourseMapReference}},
            false,
            {{kTitleMovieReference, kMenuTextsChild, kMenuTextsHidden}}}};
 }
@@ -1823,6 +1875,9 @@ std::vector<vk8test::FontTextContent> FrontEndMovieTexts() {
   for (const MenuTextPlace& p : LobbyListLayout()) {
     texts.push_back({p.text, p.face, p.text == kLobbyListTitleText ? vk8test::AsciiCodes(p.words) : gamefolder::TextCodes(p.words)});
   }
+  texts.push_back({kCourseMapTitleText, kLabelFace, vk8test::AsciiCodes("Course map")});
+  texts.push_back({kCourseMapDotText, kLabelFace, vk8test::AsciiCodes("+")});
+  texts.push_back({kCourseMapMarkerText, kLabelFace, vk8test::AsciiCodes("O")});
   for (const MenuTextPlace& p : RaceMenuLayout()) texts.push_back({p.text, p.face, vk8test::AsciiCodes(p.words)});
   for (vk8test::FontTextContent& t : StatusTexts()) texts.push_back(std::move(t));
   for (const auto& [number, words] : ResultTextWords()) texts.push_back({number, kLabelFace, gamefolder::TextCodes(words)});

@@ -309,6 +309,23 @@ std::vector<LobbyKey> LobbyKeys();
 std::vector<std::pair<int32_t, int32_t>> LobbyRaceHandOffs();
 std::string LobbyMovie();
 
+// The in-session lobby's course map (pool slot 20 of the front-end screen:
+// the movie set's member 18): its title, the course's ring of dots and the
+// markers "Marker1".."Marker15" (one per remote entry of the lobby's player
+// list), each off the map until the lobby places it on the map of a player
+// who races while the local player waits. The Online press binds it as
+// reference 7 beside the lobby; the lobby's B takes it off again.
+inline constexpr const char* kCourseMapMember = "menu_text_18";
+inline constexpr const char* kCourseMapMovieName = "course_map";
+inline constexpr int32_t kCourseMapReference = 7;
+inline constexpr int32_t kCourseMapTitleText = 85, kCourseMapDotText = 86, kCourseMapMarkerText = 87;
+inline constexpr int32_t kCourseMapMarkers = 15, kCourseMapDots = 32;
+// The map's centre on the screen and its pixels per world unit: the course
+// records' map words (X base, Y base, scale, angle in degrees) hold them, so
+// that a car's world x and z land on the ring at the course's radius.
+inline constexpr float kCourseMapCentreX = 1080, kCourseMapCentreY = 190, kCourseMapScale = 7, kCourseMapAngle = 0;
+std::string CourseMapMovie();
+
 // The status screen's movie (the title's and the loading screens'): the
 // panel child (frame labels tip, message and done) shows the status text
 // (the placeholder text number the screen's text hook replaces) centred at

@@ -233,7 +233,9 @@ constexpr int kFolderCoursePoints = 256;
 // course line) of its split points at +180, +184 (the first n - 1: split k
 // at (k + 1) / n of the loop; the last split is the start line), its one
 // switch zone at +164 (16-bit: the count 1, then the zone's start and end
-// points at +166 and +168) and the 21 start pairs of grid table 0 at +196 by driver index (a race of up to
+// points at +166 and +168), the lobby's course map words at +36 to +48 (the
+// map's centre on the screen, its pixels per world unit and its angle: the
+// course map movie's) and the 21 start pairs of grid table 0 at +196 by driver index (a race of up to
 // twenty opponents, the player on index 20; floats): the opponents in rows
 // of two from a point of the course line behind the start line backwards,
 // 1.5 m to either side of the line (a car's edge 0.6 m inside the road's
@@ -293,7 +295,11 @@ std::string CourseTable() {
       .Column("key", game::kColumnInt32, 604)
       .Column("switch_zones", game::kColumnInt16, 164)
       .Column("switch_at0", game::kColumnInt16, 166)
-      .Column("switch_end0", game::kColumnInt16, 168);
+      .Column("switch_end0", game::kColumnInt16, 168)
+      .Column("map_x", game::kColumnInt32, 36)
+      .Column("map_y", game::kColumnInt32, 40)
+      .Column("map_scale", game::kColumnInt32, 44)
+      .Column("map_angle", game::kColumnInt32, 48);
   for (uint32_t k = 0; k < uint32_t(kGridTable0Pairs); ++k) {
     table.Column("grid0_" + std::to_string(k) + "_at", game::kColumnInt32, kGridTable0Column + 8 * k)
         .Column("grid0_" + std::to_string(k) + "_across", game::kColumnInt32, kGridTable0Column + 8 * k + 4);
@@ -309,7 +315,9 @@ std::string CourseTable() {
     std::vector<vk8test::TableValue> values = {std::string(kCourseNames[n]), n, n + 1, kCourseLengths[n], kCourseTitleIds[n],
                                                kFolderCoursePoints / splits, at1, splits, real(-1.0f),
                                                real(-1.0f), real(-4.0f), real(1.0f), n,
-                                               1, kSwitchZoneStart, kSwitchZoneEnd};
+                                               1, kSwitchZoneStart, kSwitchZoneEnd,
+                                               real(kCourseMapCentreX), real(kCourseMapCentreY), real(kCourseMapScale),
+                                               real(kCourseMapAngle)};
     for (int k = 0; k < kGridTable0Pairs; ++k) {
       values.push_back(real(GridTable0Pair(k).distance));
       values.push_back(real(GridTable0Pair(k).across));

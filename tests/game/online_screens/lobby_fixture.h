@@ -8,6 +8,10 @@
 
 #include "front_end_tables.h"
 #include "game/front_end/record_tables.h"
+#include "game/front_end_screens/front_end_screen.h"
+#include "game/game_flow/game_state.h"
+#include "game/online_screens/online_lobby.h"
+#include "game/system_services/system_services.h"
 #include "game/online_screens/screen_data_records.h"
 #include "online_manager_fixture.h"
 #include "online_user_fixture.h"
@@ -27,6 +31,22 @@ struct Course {
 class LobbyTest : public fetest::FrontEndTablesTestOn<vk8test::OnlineManagerTestOn<vk8test::OnlineUserTest>> {
  protected:
   static constexpr uint32_t kTables = kSet;
+
+  // The manager built and a front-end screen at `screen` bound to it as the
+  // lobby's states find it: the lobby's globals, the system services (on
+  // the online service) and the game state's manager word claimed.
+  void BuildOnScreen(uint32_t screen) {
+    Claim(screen, sizeof(game::FrontEndScreen));
+    Claim(game::LobbyGlobalsBlock(), sizeof(game::LobbyGlobals));
+    Claim(game::kSystemServices, sizeof(game::SystemServices));
+    Claim(game::kGameStateObjectAddress + offsetof(game::GameStateObject, onlineManager), 4);
+    Build();
+    game::FrontEndScreen& s = game::FrontEndAt(screen);
+    s.onlineManager = manager_;
+    s.exchangeA = -1;
+    s.exchangeIdle = -1;
+    rex::GuestRef<game::SystemServices>(game::kSystemServices)->liveConnected = 1;
+  }
 
   void Tables(const std::vector<Option>& options, const std::vector<Course>& courses) {
     vk8test::TableBlockBuilder items(uint8_t(game::kItemTableKind), 1, 188);

@@ -27,16 +27,8 @@ class Lobby : public lobbytest::LobbyTest {
   static constexpr uint32_t kQos = 0x40610000;
   void SetUp() override {
     LobbyTest::SetUp();
-    Claim(kScreen, sizeof(FrontEndScreen));
     Claim(kQos, 0x4000);
-    Claim(LobbyGlobalsBlock(), sizeof(LobbyGlobals));
-    Claim(kSystemServices, sizeof(SystemServices));
-    Claim(kGameStateObjectAddress + offsetof(GameStateObject, onlineManager), 4);
-    Build();
-    S().onlineManager = manager_;
-    S().exchangeA = -1;
-    S().exchangeIdle = -1;
-    Services().liveConnected = 1;
+    BuildOnScreen(kScreen);
     Tables({{.key = 36, .value = 1, .classWord = 1, .selectionA = 2}, {.key = 50, .value = 2, .classWord = 3, .selectionA = 4}},
            {{.descriptor = 7, .wordS = 1, .map = {10.0f, 20.0f, 2.0f, 0.0f}}, {.descriptor = 11, .wordS = 3}});
     // The screen's own option tables.

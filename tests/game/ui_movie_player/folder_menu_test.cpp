@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <cstring>
 #include <string>
@@ -21,6 +22,7 @@
 #include <fmt/format.h>
 
 #include "console/user_services.h"
+#include "course_scene.h"
 #include "front_end_movies.h"
 #include "game/online_manager/online_manager.h"
 #include "game/online_screens/online_lobby.h"
@@ -39,6 +41,7 @@
 #include "game/front_end_screens/screen_build.h"
 #include "game/front_end_screens/screen_commands.h"
 #include "game/front_end_screens/screen_handlers.h"
+#include "game/game_flow/flow_screens.h"
 #include "game/front_end_screens/map_menu.h"
 #include "game/front_end_screens/movie_menu_screen.h"
 #include "game/front_end_screens/screen_queries.h"
@@ -1436,6 +1439,18 @@ class FolderLobbyOnTheScreen : public FolderMapOnTheScreen {
     game::InitUiMovieHandle(Lobby());
     game::UiHandleAt(Lobby())->listener = kLobbyHost;
     ASSERT_EQ(game::InstantiateMovie(Lobby(), UiMovieBuilder::Place(lobby_bytes_), 0, 0, 0, 0, 0), 1u);
+    // The course map in its pool slot, drawn for the screen's host as the
+    // lobby is.
+    Claim(kCourseMapHost, 12);
+    WriteBE<uint32_t>(kCourseMapHost, kHostClass);
+    WriteBE<uint32_t>(kCourseMapHost + 4, CourseMap());
+    WriteBE<uint32_t>(kCourseMapHost + 8, kScreen);
+    for (const auto& m : FrontEndMovieMembers()) {
+      if (m.name == std::string(kCourseMapMember)) course_map_bytes_.assign(m.data.begin(), m.data.end());
+    }
+    game::InitUiMovieHandle(CourseMap());
+    game::UiHandleAt(CourseMap())->listener = kCourseMapHost;
+    ASSERT_EQ(game::InstantiateMovie(CourseMap(), UiMovieBuilder::Place(course_map_bytes_), 0, 0, 0, 0, 0), 1u);
     game::EnableCallTrace(true);
   }
   void TearDown() override {
@@ -1443,6 +1458,8 @@ class FolderLobbyOnTheScreen : public FolderMapOnTheScreen {
     FolderMapOnTheScreen::TearDown();
   }
   static uint32_t Lobby() { return game::PoolSlot(kScreen, 5); }
+  static constexpr uint32_t kCourseMapHost = 0x4D7B5740;
+  static uint32_t CourseMap() { return game::PoolSlot(kScreen, game::kCourseMapSlot); }
   // A frame of the lobby movie with `pressed` on player 1's pad.
   void LobbyFrame(uint32_t pressed) {
     const uint32_t pad = game::ControllerRecordAddress(0);
@@ -1471,7 +1488,7 @@ class FolderLobbyOnTheScreen : public FolderMapOnTheScreen {
     game::AdvanceMovie(Lobby());
     game::DrawMovie(rex::Load<uint32_t>(Lobby()), 0, 0);
   }
-  std::vector<uint8_t> lobby_bytes_;
+  std::vector<uint8_t> lobby_bytes_, course_map_bytes_;
   std::vector<SeenText> seen_;
 };
 
@@ -1490,6 +1507,7 @@ TEST_F(FolderLobbyOnTheScreen, TheOnlineButtonStartsTheLobbyAndBClosesIt) {
   EXPECT_EQ(Screen().menuActionFlag, 1) << "the dialog asked for";
   EXPECT_EQ(ReadBE<uint32_t>(Reference(kMainMenuReference)), 0u) << "the main menu off the screen";
   EXPECT_EQ(ReadBE<uint32_t>(Reference(kLobbyReference)), Lobby()) << "the lobby on";
+  EXPECT_EQ(ReadBE<uint32_t>(Reference(kCourseMapReference)), CourseMap()) << "the course map on beside it";
   EXPECT_EQ(MainMovieDraws(), std::vector<std::string>{}) << "the lobby shows alone";
   EXPECT_EQ(Screen().selectionCode, 0) << "the front end goes on";
   for (int i = 0; i < 4; ++i) LobbyFrame(0);
@@ -1503,8 +1521,56 @@ TEST_F(FolderLobbyOnTheScreen, TheOnlineButtonStartsTheLobbyAndBClosesIt) {
   EXPECT_EQ(game::TakeCallTrace(), std::vector<std::string>{"CloseOnlineLobby(0)"});
   EXPECT_EQ(Screen().lobbyState, 0);
   EXPECT_EQ(ReadBE<uint32_t>(Reference(kLobbyReference)), 0u);
+  EXPECT_EQ(ReadBE<uint32_t>(Reference(kCourseMapReference)), 0u) << "the course map off";
   EXPECT_EQ(ReadBE<uint32_t>(Reference(kMainMenuReference)), game::PoolSlot(kScreen, 1));
   EXPECT_EQ(MainMovieDraws(), shown) << "the menu given back";
+}
+
+// The course map fills the pool slot the lobby places its markers in (the
+// screen's build instantiates the movie set's member 18 there). Drawn, it
+// shows its title above the ring and the ring's dots on the course's radius
+// about the map's centre; its markers wait off the stage until placed, and
+// a placed marker draws where it was placed on the updates after (the
+// map's frame does not place it back).
+TEST_F(FolderLobbyOnTheScreen, TheCourseMapDrawsItsRingAndAPlacedMarkerWhereItWasPlaced) {
+  EXPECT_EQ(game::kMenuTextFirst + 4 * 18, game::kMovieSetSlotWords[game::kCourseMapSlot - 1]);
+  EXPECT_EQ(std::string(kCourseMapMember), "menu_text_18");
+  RecordTextDraws({{kCourseMapTitleText, 1}, {kCourseMapDotText, 1}, {kCourseMapMarkerText, 1}});
+  // The texts drawn on the stage (a parked marker is far above it).
+  const auto draw = [&] {
+    game::AdvanceMovie(CourseMap());
+    draws_.clear();
+    game::DrawMovie(rex::Load<uint32_t>(CourseMap()), 0, 0);
+    std::vector<TextDrawn> shown;
+    for (const TextDrawn& d : draws_) {
+      if (d.y > -1000) shown.push_back(d);
+    }
+    return shown;
+  };
+  const auto of = [](const std::vector<TextDrawn>& drawn, int32_t text) {
+    std::vector<std::pair<double, double>> at;
+    for (const TextDrawn& d : drawn) {
+      if (d.text == text) at.push_back({d.x, d.y});
+    }
+    return at;
+  };
+  const float radius = gamefolder::kFolderCourseRadius * kCourseMapScale;
+  std::vector<TextDrawn> drawn = draw();
+  ASSERT_EQ(of(drawn, kCourseMapTitleText).size(), 1u);
+  EXPECT_NEAR(of(drawn, kCourseMapTitleText)[0].first, kCourseMapCentreX, 0.01);
+  EXPECT_LT(of(drawn, kCourseMapTitleText)[0].second, kCourseMapCentreY - radius) << "above the ring";
+  const auto dots = of(drawn, kCourseMapDotText);
+  ASSERT_EQ(dots.size(), size_t(kCourseMapDots));
+  for (const auto& [x, y] : dots) EXPECT_NEAR(std::hypot(x - kCourseMapCentreX, y - kCourseMapCentreY), radius, 0.01);
+  EXPECT_TRUE(of(drawn, kCourseMapMarkerText).empty()) << "every marker parked";
+  constexpr uint32_t kName = 0x4DA30000;
+  Claim(kName, 16);
+  WriteString(kName, "Marker3");
+  game::SetNamedObjectPosition(CourseMap(), kName, 1010.0f, 230.0f);
+  draw();
+  drawn = draw();
+  EXPECT_EQ(of(drawn, kCourseMapMarkerText), (std::vector<std::pair<double, double>>{{1010.0, 230.0}}));
+  EXPECT_EQ(of(drawn, kCourseMapDotText).size(), size_t(kCourseMapDots)) << "the ring stays";
 }
 
 // The lobby's player rows drawn through the screen's text elements: row r
