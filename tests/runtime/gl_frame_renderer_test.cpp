@@ -2132,26 +2132,39 @@ TEST_F(GlFrameRendererTest, AFrameAfterDroppedOnesDrawsAsWithNoneDropped) {
 }
 
 // Frames that copy their picture into two textures in turn: frame 2
-// (dropped) draws into a surface and copies it into texture B, frame 3 (the
-// next, drawn) into texture A. Frame 3 neither reads nor writes B, so the
-// carry makes none of frame 2's clear, draw and copy: they wait. When frame
+// (dropped) draws into a surface (blue, with texture T over its left half)
+// and copies it into texture B, frame 3 (the next, drawn) into texture A.
+// Frame 3 neither reads nor writes B, so the carry makes none of frame 2's
+// clear, draw and copy: they wait. Frame 3 first copies over T (white until
+// then): T as frame 2 found it is kept for them. When frame
 // 4 shows B before copying into it, they are made just before frame 4 (into
 // a stand-in for the surface, which frame 3 drew since and frame 4 copies
 // into A as frame 3 left it); when frame 4 copies
 // into B first, they never are. Either way frames 3 and 4 draw as with none
-// dropped (frame 4 showing frame 2's red and blue where it reads B).
+// dropped (frame 4 showing frame 2's white and blue where it reads B).
 TEST_F(GlFrameRendererTest, CopiesIntoATextureTheNextFrameLeavesAloneWaitUntilAFrameReadsThem) {
-  constexpr uint32_t kKept = 0x13000, kA = 0x63000, kB = 0x64000;
+  constexpr uint32_t kKept = 0x13000, kSource = 0x14000, kA = 0x63000, kB = 0x64000, kT = 0x65000;
   const rg::TextureDescription copied{rg::kTextureType2D, rg::kLayout8888, 4, 4, 1, 1, 1, 0, 0};
   const auto on_kept = [](RecordBuilder& f) { f.Add(rg::RenderTargetBind{0, kKept, {4, 4, rg::kLayout8888, 0}}); };
   const auto on_back = [](RecordBuilder& f) { f.Add(rg::RenderTargetBind{0, kColourSurface, {8, 8, rg::kLayout8888, 0}}); };
-  // The kept surface cleared (with red over its left half), copied into `texture`.
-  const auto draw_into = [&](RecordBuilder& f, uint32_t colour, bool red_half, uint32_t texture) {
+  // T: another surface cleared, copied whole.
+  const auto copy_over_t = [&](RecordBuilder& f, uint32_t colour) {
+    f.Add(rg::RenderTargetBind{0, kSource, {4, 4, rg::kLayout8888, 0}}).Clear(0x1, colour);
+    f.Add(rg::ResolveTarget{0, 0, kSource, kT, copied, 0, 0, false, {}, 0, 0});
+  };
+  // The kept surface cleared (with T over its left half), copied into `texture`.
+  const auto draw_into = [&](RecordBuilder& f, uint32_t colour, bool t_half, uint32_t texture) {
     on_kept(f);
     f.Clear(0x1, colour);
-    if (red_half) {
-      f.Program(ShaderRole::kFlatColour).Declaration({kPosition4}).PixelConstant(0, {1, 0, 0, 1})
-          .Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(-1, 1, 0, -1, 0.5f, 4, 4));
+    if (t_half) {
+      const float h = 1.0f / 4;
+      f.Program(ShaderRole::kCopy, ShaderRole::kCopy, 89)
+          .Declaration({kPosition3, kTexCoordAt12})
+          .Texture(0, kT, copied)
+          .Sampler(0, rg::kMagFilterState, rg::kFilterPoint)
+          .Sampler(0, rg::kMinFilterState, rg::kFilterPoint)
+          .Immediate(rg::kPrimitiveQuadList, 20,
+                     {-1 - h, 1 + h, 0, 0, 0, 0 - h, 1 + h, 0, 1, 0, 0 - h, -1 + h, 0, 1, 1, -1 - h, -1 + h, 0, 0, 1});
     }
     f.Add(rg::ResolveTarget{0, 0, kKept, texture, copied, 0, 0, false, {}, 0, 0});
   };
@@ -2169,11 +2182,13 @@ TEST_F(GlFrameRendererTest, CopiesIntoATextureTheNextFrameLeavesAloneWaitUntilAF
                    {-1 - h, 1 + h, 0, 0, 0, 1 - h, 1 + h, 0, 1, 0, 1 - h, -1 + h, 0, 1, 1, -1 - h, -1 + h, 0, 0, 1});
   };
   RecordBuilder first(8, 8, 1), dropped_frame(8, 8, 2), next(8, 8, 3);
+  copy_over_t(first, 0xFFFFFFFF);
   draw_into(first, 0xFFFFFFFF, false, kA);
   draw_into(first, 0xFFFFFFFF, false, kB);
   show(first, kA);
   draw_into(dropped_frame, 0xFF0000FF, true, kB);
   show(dropped_frame, kB);
+  copy_over_t(next, 0xFFFF00FF);
   draw_into(next, 0xFF00FF00, false, kA);
   show(next, kA);
   struct Case {
@@ -2200,6 +2215,9 @@ TEST_F(GlFrameRendererTest, CopiesIntoATextureTheNextFrameLeavesAloneWaitUntilAF
     all->Render(fourth.record(), rex::GuestBase(), without[3]);
     std::vector<std::string> drawn;
     for (const rg::PassCost& cost : all->pass_costs()) drawn.push_back(cost.name);
+    all->Render(next.record(), rex::GuestBase(), without[0]);
+    std::vector<std::string> drawn_next;
+    for (const rg::PassCost& cost : all->pass_costs()) drawn_next.push_back(cost.name);
     rg::GuestSnapshot snapshots[4];
     for (int n = 0; n < 4; ++n) carrying->Snapshot(frames[n]->record(), rex::GuestBase(), snapshots[n]);
     carrying->Render(first.record(), snapshots[0], with[0]);
@@ -2209,6 +2227,8 @@ TEST_F(GlFrameRendererTest, CopiesIntoATextureTheNextFrameLeavesAloneWaitUntilAF
     std::vector<std::string> carried;
     for (const rg::PassCost& cost : carrying->pass_costs()) carried.push_back(cost.name);
     carrying->Render(next.record(), snapshots[2], with[2]);
+    std::vector<std::string> made_with_next;
+    for (const rg::PassCost& cost : carrying->pass_costs()) made_with_next.push_back(cost.name);
     carrying->Render(fourth.record(), snapshots[3], with[3]);
     std::vector<std::string> made_with_fourth;
     for (const rg::PassCost& cost : carrying->pass_costs()) made_with_fourth.push_back(cost.name);
@@ -2216,9 +2236,10 @@ TEST_F(GlFrameRendererTest, CopiesIntoATextureTheNextFrameLeavesAloneWaitUntilAF
 
     EXPECT_EQ(carried, std::vector<std::string>{}) << c.name << ": nothing of frame 2 is made with the carry";
     EXPECT_EQ(share, 0.0) << c.name;
+    EXPECT_EQ(made_with_next, drawn_next) << c.name << ": frame 3 overwriting T makes nothing of frame 2";
     std::vector<std::string> expected = drawn;
     if (c.reads_first) {
-      expected.insert(expected.begin(), {"00013000 4x4 clear", "00013000 4x4 flat colour",
+      expected.insert(expected.begin(), {"00013000 4x4 clear", "00013000 4x4 copy",
                                          "00013000 4x4 copy into 00064000 4x4"});
     }
     EXPECT_EQ(made_with_fourth, expected) << c.name << ": frame 2's chain made before frame 4 only if it reads B";
@@ -2228,7 +2249,7 @@ TEST_F(GlFrameRendererTest, CopiesIntoATextureTheNextFrameLeavesAloneWaitUntilAF
     }
     picture_ = with[3];
     const Rgba cyan{0, 255, 255, 255};  // 0xFF00FFFF
-    EXPECT_EQ(Pixel(1, 1), c.reads_first ? kRed : cyan) << c.name;
+    EXPECT_EQ(Pixel(1, 1), c.reads_first ? kWhite : cyan) << c.name;
     EXPECT_EQ(Pixel(6, 6), c.reads_first ? kBlue : cyan) << c.name;
     // The surface is as frame 3 left it (green) when frame 4 copies it into A.
     rg::Picture a;

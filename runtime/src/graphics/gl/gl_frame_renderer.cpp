@@ -1574,6 +1574,10 @@ class GlFrameRenderer final : public FrameRenderer {
     // frames since overwrote whole (drawn into stand-ins when redone); what
     // it reads as it was when dropped.
     std::unordered_set<ResourceKey> pending, overwritten, inputs;
+    // What it reads that a frame since overwrote whole, as it was then (its
+    // GL texture kept for the chain; the frame drew into a new one).
+    std::unordered_map<uint32_t, SurfaceEntry> saved_surfaces;
+    std::unordered_map<uint32_t, TextureEntry> saved_textures;
     std::unordered_map<uint32_t, TextureDescription> texture_descriptions;
     std::unordered_map<uint32_t, SurfaceDescription> surface_descriptions;
     DepthExtents extents;
@@ -1581,11 +1585,16 @@ class GlFrameRenderer final : public FrameRenderer {
   };
   // The chain of `plan`'s deferred commands (but its frames and snapshots);
   // false when they cannot wait (a command made after them changes what
-  // they read, or the frames bind one texture or surface in two ways).
+  // they read, or the frames bind what they draw with in two descriptions).
   bool MakeDeferredChain(std::span<const DroppedFrame> dropped, const CarryPlan& plan, DeferredChain& chain) const;
   // Before `frame` is drawn: redoes the waiting chain when the frame needs it.
   void SettleDeferred(const FrameRecord& frame, const GuestSnapshot& snapshot);
   void RedoDeferred();
+  // The waiting chain is not made: what it kept goes.
+  void DropDeferred();
+  // A copy of a one-level 2D texture's texels in a new GL texture (false,
+  // nothing made, for another kind or one GL cannot read).
+  bool CopyTexture(const TextureEntry& from, TextureEntry& to);
   // The texels of `entry`'s description: the frame's snapshot, else those a
   // snapshot gave before and no frame used yet (empty when neither has them).
   std::span<const uint8_t> Texels(const TextureEntry& entry, uint64_t size);
@@ -1809,6 +1818,7 @@ GlFrameRenderer::~GlFrameRenderer() {
   }
   for (auto& [address, entry] : surfaces_) glDeleteTextures(1, &entry.texture);
   for (auto& [address, entry] : textures_) glDeleteTextures(1, &entry.texture);
+  DropDeferred();
   glDeleteSamplers(kProgramSamplers, samplers_);
   glDeleteBuffers(2, constant_buffers_);
   glDeleteBuffers(1, &vertex_buffer_);
@@ -2351,30 +2361,27 @@ void ReadsAndWrites(const ResourceAccess& a, std::vector<ResourceKey>& reads, st
   }
 }
 
-// The description each texture and surface the frames bind or copy into
-// has there; false when one has two.
-bool NoteDescriptions(const FrameRecord& frame, std::unordered_map<uint32_t, TextureDescription>& textures,
-                      std::unordered_map<uint32_t, SurfaceDescription>& surfaces) {
+// The description each texture and surface the frame binds or copies into
+// has there; into `two`, the keys of those it binds in two.
+void NoteDescriptions(const FrameRecord& frame, std::unordered_map<uint32_t, TextureDescription>& textures,
+                      std::unordered_map<uint32_t, SurfaceDescription>& surfaces, std::unordered_set<ResourceKey>& two) {
   const auto texture = [&](uint32_t address, const TextureDescription& d) {
-    return address == 0 || textures.try_emplace(address, d).first->second == d;
+    if (address != 0 && !(textures.try_emplace(address, d).first->second == d)) two.insert(TextureKey(address));
   };
   const auto surface = [&](uint32_t address, const SurfaceDescription& d) {
-    return address == 0 || surfaces.try_emplace(address, d).first->second == d;
+    if (address != 0 && !(surfaces.try_emplace(address, d).first->second == d)) two.insert(SurfaceKey(address));
   };
   for (const FrameCommand& command : frame.commands()) {
-    bool one = true;
     if (const auto* bind = std::get_if<TextureBind>(&command)) {
-      one = texture(bind->texture, bind->description);
+      texture(bind->texture, bind->description);
     } else if (const auto* resolve = std::get_if<ResolveTarget>(&command)) {
-      one = texture(resolve->texture, resolve->description);
+      texture(resolve->texture, resolve->description);
     } else if (const auto* target = std::get_if<RenderTargetBind>(&command)) {
-      one = surface(target->surface, target->description);
+      surface(target->surface, target->description);
     } else if (const auto* depth = std::get_if<DepthStencilBind>(&command)) {
-      one = surface(depth->surface, depth->description);
+      surface(depth->surface, depth->description);
     }
-    if (!one) return false;
   }
-  return true;
 }
 
 }  // namespace
@@ -2389,6 +2396,7 @@ bool GlFrameRenderer::MakeDeferredChain(std::span<const DroppedFrame> dropped, c
   std::unordered_map<ResourceKey, bool> last_by_chain;
   std::unordered_set<ResourceKey> written;
   std::vector<ResourceKey> reads, writes;
+  std::unordered_set<ResourceKey> two_descriptions;
   bool any = false;
   for (std::size_t f = 0; f < dropped.size(); ++f) {
     bool frame_deferred = false;
@@ -2412,9 +2420,14 @@ bool GlFrameRenderer::MakeDeferredChain(std::span<const DroppedFrame> dropped, c
     }
     if (!frame_deferred) continue;
     any = true;
-    if (!NoteDescriptions(*dropped[f].frame, chain.texture_descriptions, chain.surface_descriptions)) return false;
+    NoteDescriptions(*dropped[f].frame, chain.texture_descriptions, chain.surface_descriptions, two_descriptions);
   }
   if (!any) return false;
+  // What the chain draws with is made anew when bound in another
+  // description: bound in two, it cannot wait.
+  for (const ResourceKey k : two_descriptions) {
+    if (chain.inputs.count(k) || written.count(k)) return false;
+  }
   for (const ResourceKey k : written) {
     if (last_by_chain[k]) {
       chain.pending.insert(k);
@@ -2448,6 +2461,10 @@ void GlFrameRenderer::SettleDeferred(const FrameRecord& frame, const GuestSnapsh
   scanner.TakeStencilWrites(&chain.stencil_writes);
   const auto kept = [&](ResourceKey k) { return chain.pending.count(k) || chain.inputs.count(k); };
   std::vector<ResourceKey> reads, writes;
+  // What the chain reads that the frame overwrites whole before it reads
+  // it: kept for the chain, and the frame draws into a new one; a texture it
+  // writes in part: a copy kept for the chain.
+  std::unordered_set<ResourceKey> read_here, set_aside;
   bool redo = false;
   for (const FrameCommand& command : frame.commands()) {
     // Bound in another description, a texture or surface is made anew.
@@ -2467,17 +2484,80 @@ void GlFrameRenderer::SettleDeferred(const FrameRecord& frame, const GuestSnapsh
     const ResourceAccess a = scanner.Scan(command);
     ReadsAndWrites(a, reads, writes);
     for (const ResourceKey k : reads) redo = redo || chain.pending.count(k);
-    for (const ResourceKey k : writes) redo = redo || chain.inputs.count(k);
+    for (const ResourceKey k : a.kills) {
+      // (Texels kept for a texture would go with a new one.)
+      if (chain.inputs.count(k) && !read_here.count(k) && !kept_texels_.count(uint32_t(k))) set_aside.insert(k);
+    }
+    for (const ResourceKey k : writes) {
+      if (!chain.inputs.count(k) || set_aside.count(k)) continue;
+      const auto found = k == TextureKey(uint32_t(k)) ? textures_.find(uint32_t(k)) : textures_.end();
+      TextureEntry copy;
+      if (found != textures_.end() && CopyTexture(found->second, copy)) {
+        chain.saved_textures.emplace(uint32_t(k), copy);
+        chain.inputs.erase(k);
+      } else {
+        redo = true;
+      }
+    }
     if (redo) break;
+    read_here.insert(reads.begin(), reads.end());
     for (const ResourceKey k : a.kills) {
       if (chain.pending.erase(k)) chain.overwritten.insert(k);
     }
   }
   if (redo) {
     RedoDeferred();
-  } else if (chain.pending.empty()) {
-    deferred_.reset();  // every result overwritten before anything read it: nothing is redone
+    return;
   }
+  FlushCopies();
+  for (const ResourceKey k : set_aside) {
+    const uint32_t address = uint32_t(k);
+    chain.inputs.erase(k);
+    if (k == SurfaceKey(address)) {
+      if (const auto found = surfaces_.find(address); found != surfaces_.end()) {
+        chain.saved_surfaces.emplace(address, found->second);
+        surfaces_.erase(found);
+      }
+    } else if (const auto found = textures_.find(address); found != textures_.end()) {
+      chain.saved_textures.emplace(address, found->second);
+      textures_.erase(found);
+    }
+  }
+  if (!set_aside.empty()) targets_attached_ = false;
+  if (chain.pending.empty()) DropDeferred();  // every result overwritten before anything read it: nothing is redone
+}
+
+bool GlFrameRenderer::CopyTexture(const TextureEntry& from, TextureEntry& to) {
+  const GlTextureFormat* format = LookupGlTextureFormat(from.description.format);
+  if (from.target != GL_TEXTURE_2D || from.description.levels != 1 || !format || format->format == 0) return false;
+  FlushCopies();
+  const GLsizei width = GLsizei(GlLevelWidth(from, 0)), height = GLsizei(GlLevelHeight(from, 0));
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, read_framebuffer_);
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, from.texture, 0);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  const bool readable = glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  if (readable) {
+    to = from;
+    glGenTextures(1, &to.texture);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, to.texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, format->swizzle);
+    glTexImage2D(GL_TEXTURE_2D, 0, GLint(format->internal_format), width, height, 0, format->format, format->type,
+                 nullptr);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
+  }
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  return readable;
+}
+
+void GlFrameRenderer::DropDeferred() {
+  if (!deferred_) return;
+  for (auto& [address, entry] : deferred_->saved_surfaces) glDeleteTextures(1, &entry.texture);
+  for (auto& [address, entry] : deferred_->saved_textures) glDeleteTextures(1, &entry.texture);
+  deferred_.reset();
 }
 
 void GlFrameRenderer::RedoDeferred() {
@@ -2485,11 +2565,15 @@ void GlFrameRenderer::RedoDeferred() {
   deferred_.reset();
   FlushCopies();
   // What later frames overwrote is set aside; the chain draws into new
-  // surfaces and textures there, which go when it is done.
+  // surfaces and textures there (or into those kept for it), which go when
+  // it is done.
   std::unordered_map<uint32_t, SurfaceEntry> surfaces;
   std::unordered_map<uint32_t, TextureEntry> textures;
   GuestSnapshot::KeptTexels texels;
-  for (const ResourceKey k : chain.overwritten) {
+  std::unordered_set<ResourceKey> swapped = chain.overwritten;
+  for (const auto& [address, entry] : chain.saved_surfaces) swapped.insert(SurfaceKey(address));
+  for (const auto& [address, entry] : chain.saved_textures) swapped.insert(TextureKey(address));
+  for (const ResourceKey k : swapped) {
     const uint32_t address = uint32_t(k);
     if (k == SurfaceKey(address)) {
       if (const auto found = surfaces_.find(address); found != surfaces_.end()) {
@@ -2507,11 +2591,13 @@ void GlFrameRenderer::RedoDeferred() {
       }
     }
   }
+  surfaces_.merge(chain.saved_surfaces);
+  textures_.merge(chain.saved_textures);
   redoing_ = true;
   for (std::size_t f = 0; f < chain.frames.size(); ++f) DrawFrame(chain.frames[f], chain.snapshots[f], &chain.redo[f]);
   redoing_ = false;
   FlushCopies();
-  for (const ResourceKey k : chain.overwritten) {
+  for (const ResourceKey k : swapped) {
     const uint32_t address = uint32_t(k);
     if (k == SurfaceKey(address)) {
       if (const auto found = surfaces_.find(address); found != surfaces_.end()) {
