@@ -74,12 +74,8 @@ constexpr bool EveryButtonInTheGrid() {
   return true;
 }
 static_assert(EveryButtonInTheGrid());
-constexpr float kOnlineLabelShift = 240;
-constexpr float kGarageLabelShift = 240;
-constexpr float kArcadeLabelShift = 240;
-constexpr float kRecordsLabelShift = 240;
-constexpr float kSaveLabelShift = 240;
-constexpr float kTimeTrialLabelShift = 300;
+// The right column's labels stand this far right of the left one's.
+constexpr float kRightColumnShift = 240;
 constexpr uint16_t kTitleFace = 0, kLabelFace = 1;
 constexpr const char* kFocusSoundName = "menu_00004";
 // The sound of the Map button's press, as the map opens: menu cue 20011,
@@ -1752,43 +1748,27 @@ std::vector<vk8test::ArchiveMember> FrontEndMovieMembers() {
           {kDialogMember, DialogMovie()}};
 }
 
+// A label's text number: the first column's first five follow the title's.
+int32_t MenuLabelText(uint32_t button) {
+  switch (button) {
+    case kRecordsButton: return kRecordsLabelText;
+    case kEventRaceButton: return kEventRaceLabelText;
+    case kTimeTrialButton: return kTimeTrialLabelText;
+    case kSaveButton: return kSaveLabelText;
+    case kArcadeButton: return kArcadeLabelText;
+    case kGarageButton: return kGarageLabelText;
+    case kOnlineButton: return kOnlineLabelText;
+    default: return kTitleText + 1 + int32_t(button);
+  }
+}
+
 std::vector<MenuTextPlace> FrontEndMenuLayout() {
   std::vector<MenuTextPlace> layout = {{kTitleText, "Choose a race", kTitleFace, kTitleSize, 640, 210, kWhite}};
-  for (int32_t i = 0; i < int32_t(kButtonCount); ++i) {
-    if (uint32_t(i) == kRecordsButton) {
-      layout.push_back({kRecordsLabelText, kLabels[i], kLabelFace, kLabelSize, 560 + kRecordsLabelShift,
-                        300 + 70 * float(kMapButton), kLabelColour});
-      continue;
-    }
-    if (uint32_t(i) == kEventRaceButton) {
-      layout.push_back({kEventRaceLabelText, kLabels[i], kLabelFace, kLabelSize, 560, 300 + 70 * float(kMapButton + 1),
-                        kLabelColour});
-      continue;
-    }
-    if (uint32_t(i) == kTimeTrialButton) {
-      layout.push_back({kTimeTrialLabelText, kLabels[i], kLabelFace, kLabelSize, 560 + kTimeTrialLabelShift,
-                        300 + 70 * float(kMapButton + 1), kLabelColour});
-      continue;
-    }
-    if (uint32_t(i) == kSaveButton) {
-      layout.push_back({kSaveLabelText, kLabels[i], kLabelFace, kLabelSize, 560 + kSaveLabelShift, 300, kLabelColour});
-      continue;
-    }
-    if (uint32_t(i) == kArcadeButton) {
-      layout.push_back({kArcadeLabelText, kLabels[i], kLabelFace, kLabelSize, 560 + kArcadeLabelShift,
-                        300 + 70 * float(kShowcaseButton), kLabelColour});
-      continue;
-    }
-    if (uint32_t(i) == kGarageButton) {
-      layout.push_back({kGarageLabelText, kLabels[i], kLabelFace, kLabelSize, 560 + kGarageLabelShift,
-                        300 + 70 * float(kAttractButton), kLabelColour});
-      continue;
-    }
-    if (uint32_t(i) == kOnlineButton) {
-      layout.push_back({kOnlineLabelText, kLabels[i], kLabelFace, kLabelSize, 560 + kOnlineLabelShift, 300 + 70, kLabelColour});
-      continue;
-    }
-    layout.push_back({kTitleText + 1 + i, kLabels[i], kLabelFace, kLabelSize, 560, 300 + 70 * float(i), kLabelColour});
+  // Each label where the menu's grid puts its button.
+  for (uint32_t i = 0; i < kButtonCount; ++i) {
+    const MenuGridPlace g = MenuGridPlaceOf(i);
+    layout.push_back({MenuLabelText(i), kLabels[i], kLabelFace, kLabelSize, 560 + kRightColumnShift * float(g.column),
+                      300 + 70 * float(g.row), kLabelColour});
   }
   return layout;
 }

@@ -44,9 +44,9 @@ struct MenuTextPlace {
   float x, y;
   uint32_t rgba;
 };
-// The title, then the nine labels (Records on the row of Map, right of
-// it; Event race below Map, and Time trial right of Event race; Save right
-// of Race).
+// The title, then the twelve labels in two columns: Race, Two players,
+// Attract race, Showcase, Map and Event race on the left; Save, Online,
+// Garage, Arcade, Records and Time trial right of them, row by row.
 std::vector<MenuTextPlace> FrontEndMenuLayout();
 inline constexpr uint32_t kMenuButtonCount = 12;
 inline constexpr int32_t kEventRaceLabelText = 63, kTimeTrialLabelText = 64, kSaveLabelText = 65;
