@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include "arcade_program.h"
+#include "console/online_service.h"
 #include "front_end_movies.h"
 #include "scene_movie.h"
 #include "game/arcade_machine/arcade_machine.h"
@@ -2825,7 +2826,9 @@ TEST(Program, TheDefaultDlcFoldersAreBesideTheProgramsFolderAndInTheGameFiles) {
 // their own): the host (Alpha, 127.0.0.2) creates a ranked session; once it
 // is created the guest (Beta, 127.0.0.3) quick-matches it and joins; both
 // make their players ready, the host starts, and both front ends hand the
-// session's race of two players to race flow C, which starts its lap. The
+// session's race of two players to race flow C, which starts its lap; both
+// race it to their result screens (one first, one second), write the
+// players' statistics and go on past Continue. The
 // host's headset gives a 440 Hz tone: for a second or more before the car's
 // engine is heard the guest's mix (SDL's disk output) is strongest near 440 Hz
 // among 300 to 800 Hz.
@@ -2878,6 +2881,26 @@ TEST(Program, TwoConsolesMeetInARankedSessionHearEachOtherAndBothRaceItsLap) {
   }, vk8test::kProgramRunLimit);
   ASSERT_FALSE(ended_early) << vk8test::ReadFile(host_dir.path() / "stderr.txt")
                             << vk8test::ReadFile(guest_dir.path() / "stderr.txt");
+  // Both go on to their result screens, write the race's statistics once
+  // the session is over, and go on past Continue to the front end. A console
+  // stalled for seconds may drop its peer in the race; it says so and its
+  // race then ends without the result screen.
+  const std::string continued = "[stand-in] Front end: START on Continue of the result screen";
+  const std::string peer_left = "[race] a peer left the session: opponent car 0 leaves the race";
+  const auto went_on = [&](const vk8test::TempDir& dir) {
+    const std::string log = vk8test::ReadFile(dir.path() / "run.log");
+    const std::size_t pressed = log.find(continued);
+    if (pressed != std::string::npos && log.find("[flow] mode 3 -> 0", pressed) != std::string::npos) return true;
+    const std::size_t left = log.find(peer_left);
+    return left != std::string::npos && log.find("[flow] mode 3 -> 0", left) != std::string::npos;
+  };
+  vk8test::AwaitTrue([&] {
+    ended_early = waitpid(host, nullptr, WNOHANG) == host || waitpid(guest, nullptr, WNOHANG) == guest;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return ended_early || (went_on(host_dir) && went_on(guest_dir));
+  }, vk8test::kProgramRunLimit);
+  ASSERT_FALSE(ended_early) << vk8test::ReadFile(host_dir.path() / "stderr.txt")
+                            << vk8test::ReadFile(guest_dir.path() / "stderr.txt");
   const std::string host_log = EndWithInterrupt(host, host_dir);
   const std::string guest_log = EndWithInterrupt(guest, guest_dir);
   // The host's lobby picks the session's course at random: the host's line
@@ -2903,7 +2926,7 @@ TEST(Program, TwoConsolesMeetInARankedSessionHearEachOtherAndBothRaceItsLap) {
   for (const std::string* log : {&host_log, &guest_log}) {
     const std::size_t start = log->find(race_start);
     ASSERT_NE(start, std::string::npos) << *log;
-    const bool dropped = log->find("[race] a peer left the session: opponent car 0 leaves the race") < start;
+    const bool dropped = log->find(peer_left) < start;
     EXPECT_EQ(log->substr(start, log->find('\n', start) - start),
               race_start + (dropped ? "1" : "2") + " player cars");
     both += dropped ? 0 : 1;
@@ -2913,6 +2936,37 @@ TEST(Program, TwoConsolesMeetInARankedSessionHearEachOtherAndBothRaceItsLap) {
   for (const std::string* log : {&host_log, &guest_log}) {
     EXPECT_EQ(log->find("did not come to state"), std::string::npos) << *log;
     EXPECT_EQ(Count(*log, race), 1) << *log;
+  }
+  // The result screens: each console's own place of the two, both players'
+  // statistics written (two views each) once the session is over, then
+  // Continue. The store's ranked rows (view 155): both players came new at
+  // 1000 (stakes 100, a pot of 200); the winner took 111 of it, the
+  // runner-up 89, and each 1000 more for a first rated race. Checked when
+  // neither console dropped its peer.
+  if (host_log.find(peer_left) == std::string::npos && guest_log.find(peer_left) == std::string::npos) {
+    std::map<std::string, int> place_of;
+    for (const auto& [log, name] : {std::pair{&host_log, "Alpha"}, std::pair{&guest_log, "Beta"}}) {
+      const std::string results = "[info] [online] results: place ";
+      const std::size_t at = log->find(results);
+      ASSERT_NE(at, std::string::npos) << *log;
+      const std::string line = log->substr(at, log->find('\n', at) - at);
+      const int place = std::atoi(line.c_str() + results.size());
+      EXPECT_EQ(line, results + std::to_string(place) + " of 2, statistics written (4 views)");
+      place_of[name] = place;
+      ExpectInOrder(*log, {line, continued + " (place " + std::to_string(place) + " of 2)", "[flow] mode 3 -> 0"});
+    }
+    EXPECT_EQ(place_of["Alpha"] + place_of["Beta"], 3) << "one first, one second";
+    std::string why;
+    const auto store = console::OnlineStore::Open(host_dir.path() / "service.sqlite", &why);
+    ASSERT_NE(store, nullptr) << why;
+    EXPECT_EQ(store->LeaderboardSize(155), std::optional<uint32_t>(2));
+    for (const auto& [name, place] : place_of) {
+      const std::optional<uint64_t> id = store->UserIdFor(name);
+      ASSERT_TRUE(id.has_value()) << name;
+      const auto row = store->LeaderboardRowOf(155, *id);
+      ASSERT_TRUE(row.has_value() && row->size() == 1) << name;
+      EXPECT_EQ(row->front().rating, place == 1 ? 2011 : 1989) << name;
+    }
   }
   // The guest's lobby in the session, its last frame captured there.
   const std::size_t joined = guest_log.find("[online] session joined: 2 players"), left = guest_log.find(race);
