@@ -874,7 +874,7 @@ std::string GarageMovie() {
 
 std::vector<MenuTextPlace> LobbyLayout() {
   return {{kLobbyTitleText, "Online", kTitleFace, kTitleSize, 640, kLobbyTitleY, kWhite},
-          {kLobbyCreateHintText, "Y: create a race   X: quick match   (LB, RB: ranked)   L3: search", kLabelFace,
+          {kLobbyCreateHintText, "Y: create a race   X: quick match   L3: search   (LB, RB, R3: ranked)", kLabelFace,
            kLabelSize, 80, 620, kRecordRowColour},
           {kLobbyRaceHintText, "A: ready   BACK: start the race   B: back to the menu", kLabelFace, kLabelSize, 80, 660,
            kRecordRowColour}};
@@ -907,7 +907,8 @@ std::vector<LobbyKey> LobbyKeys() {
           {0x62, {{kLobbyQuickMatchCommand, kLobbyRanked}}, 0},
           {game::kActivateKey, {{kLobbyReadyCommand, 0}}, kLobbyReadyValue},
           {0x71, {{kLobbyStartCommand, 0}}, 0},
-          {0x72, {{kLobbySearchCommand, kLobbyStandard}}, 0}};
+          {0x72, {{kLobbySearchCommand, kLobbyStandard}}, 0},
+          {0x76, {{kLobbySearchCommand, kLobbyRanked}}, 0}};
 }
 
 // The lobby: its title and hints, and the keys of LobbyKeys on one button;

@@ -280,8 +280,9 @@ inline constexpr float kLobbyTitleY = 290;
 inline constexpr int32_t kLobbyPlayerRowElement = 6017038, kLobbyPlayerRows = 7;
 inline constexpr float kLobbyPlayerRowX = 420, kLobbyFirstRowY = 340, kLobbyRowStep = 36;
 // The session list (a custom search's results): a child of the lobby
-// movie, hidden on its first frame, that L3 (the custom search, command 650
-// for a standard session) sends to its shown label; its rows are the
+// movie, hidden on its first frame, that L3 and R3 (the custom search,
+// command 650 with 1 for a standard session, with 0 for a ranked one) send
+// to its shown label; its rows are the
 // screen's online player records (the lobby's session entries) from the
 // list's top row: the host's name (text elements 6041001 on), the filled
 // places ("{0}", 6044005 on) and the places ("of {0}", 6044013 on). START

@@ -473,7 +473,8 @@ TEST_F(FolderMenu, TheDialogMoviesLobbyChildShowsTheLobbysFourLooks) {
 // The lobby movie's keys, each alone: the value each asks and the commands
 // each sends (Y create and X quick match of a standard session, LB and RB
 // the same of a ranked one, A ready: value 685 then 671, BACK the race
-// start); B closes the lobby; a key the lobby does not take sends nothing.
+// start, L3 and R3 the custom search for a standard and a ranked session);
+// B closes the lobby; a key the lobby does not take sends nothing.
 TEST_F(FolderMenu, TheLobbyMoviesKeysSendTheLobbysCommands) {
   PlayNoting(kLobbyMember);
   struct Case {
@@ -486,6 +487,8 @@ TEST_F(FolderMenu, TheLobbyMoviesKeysSendTheLobbysCommands) {
                         {0x62, {"set 630 0"}},
                         {game::kActivateKey, {"ask 685", "set 671 0"}},
                         {0x71, {"set 677 0"}},
+                        {0x72, {"set 650 1"}},
+                        {0x76, {"set 650 0"}},
                         {kStartKey, {}},
                         {kBKey, {"set 200 0"}}};
   // The race hand-off's asks come on every update, pressed or not (their
