@@ -324,11 +324,14 @@ constexpr uint32_t kArcadeMoveFrames = 45;
 constexpr uint16_t kArcadeMoves[] = {rex::input::button::kDpadLeft, rex::input::button::kDpadUp,
                                      rex::input::button::kDpadRight, rex::input::button::kDpadDown};
 constexpr uint32_t kArcadeBackAt = kArcadeStartAt + 10 + kArcadeMoveFrames * uint32_t(std::size(kArcadeMoves));
-// The online visit (with vk8_menu_player_online set, the first visit):
-// once the lobby waits at its idle hub the player creates a session
-// (standard: Y; host: a ranked one, LB) or quick-matches a ranked one (join:
-// RB); once it is in the session, a moment later ready (A), a moment later
-// the race start (BACK). The lobby's states: the idle hub, in a session.
+// The online visit: once the lobby waits at its idle hub the player creates
+// a session (standard: Y; host: a ranked one, LB) or quick-matches a ranked
+// one (join: RB); once it is in the session, a moment later ready (A), a
+// moment later the race start (BACK). With vk8_menu_player_online set it is
+// the first visit (a two-console run meets at once); without it the player
+// makes a standard visit after the races of the first two events (the
+// visits before, and the races they lead to, keep their order and frames).
+// The lobby's states: the idle hub, in a session.
 constexpr int32_t kLobbyIdleState = 3, kLobbySessionState = 22;
 constexpr uint32_t kLobbyShownFrames = 30;
 // The frames the result screen shows at rest before the player's START on
@@ -341,26 +344,37 @@ rex::cvar::FlagRegistrar g_online_visit_flag =
     rex::cvar::RegisterFlag(g_online_visit.Entry(
         "vk8_menu_player_online", "VK8",
         "Diagnostic: the stand-in menu player's online visit, its first: standard (it creates a standard "
-        "session), host (a ranked one) or join (it quick-matches a ranked one); empty: none"))
+        "session), host (a ranked one) or join (it quick-matches a ranked one); empty: a standard visit "
+        "after the first two events' races"))
         ? rex::cvar::FlagRegistrar("vk8_menu_player_online")
         : rex::cvar::FlagRegistrar();
 OnlineVisit OnlineVisitKind() {
   const std::string kind = g_online_visit.Get();
-  if (kind == "standard") return OnlineVisit::Standard;
+  if (kind.empty() || kind == "standard") return OnlineVisit::Standard;
   if (kind == "host") return OnlineVisit::Host;
   if (kind == "join") return OnlineVisit::Join;
-  if (!kind.empty()) {
-    static StandInOnce said;
-    said.Log("Front end", "vk8_menu_player_online \"{}\" is none of standard, host and join: no online visit", kind);
-  }
+  static StandInOnce said;
+  said.Log("Front end", "vk8_menu_player_online \"{}\" is none of standard, host and join: no online visit", kind);
   return OnlineVisit::None;
 }
-uint32_t ChoicesBeforeRaces() { return kOnlineChoiceStep + (OnlineVisitKind() != OnlineVisit::None ? 1 : 0); }
-// The visit of a choice step: with the online visit on it comes first, the
-// other visits after it in their order (a two-console run meets at once).
+// The online visit is the first (the flag given) or comes after the races
+// of the first two events.
+bool OnlineVisitFirst() { return !g_online_visit.Get().empty(); }
+constexpr uint32_t kRacesBeforeOnlineVisit = 2;
+uint32_t ChoicesBeforeRaces() {
+  return kOnlineChoiceStep + (OnlineVisitFirst() && OnlineVisitKind() != OnlineVisit::None ? 1 : 0);
+}
+// The choice step that is the online visit; none (all ones) without one.
+uint32_t OnlineVisitStep() {
+  if (OnlineVisitKind() == OnlineVisit::None) return ~0u;
+  return OnlineVisitFirst() ? 0 : kOnlineChoiceStep + kRacesBeforeOnlineVisit;
+}
+// The visit of a choice step: the online visit first, the other visits
+// after it in their order.
 uint32_t VisitOfStep(uint32_t step) {
-  if (OnlineVisitKind() == OnlineVisit::None || step > kOnlineChoiceStep) return step;
-  return step == 0 ? kOnlineChoiceStep : step - 1;
+  if (step == OnlineVisitStep()) return kOnlineChoiceStep;
+  if (!OnlineVisitFirst() || OnlineVisitKind() == OnlineVisit::None || step > kOnlineChoiceStep) return step;
+  return step - 1;
 }
 // The phase whose frames poll the running menu.
 constexpr int32_t kMenuPollPhase = 30;
@@ -465,7 +479,6 @@ MenuChoice ChoiceOf(uint32_t step) {
   if (step == kRecordsChoiceStep) return kRecordsChoice;
   if (step == kGarageChoiceStep) return kGarageChoice;
   if (step == kArcadeChoiceStep) return kArcadeChoice;
-  if (step == kOnlineChoiceStep && OnlineVisitKind() != OnlineVisit::None) return kOnlineChoice;
   // The race on whose way the player is, else the next of the list.
   const int32_t taken = Load<int32_t>(VisitEventWord());
   const int32_t index = taken > 0 ? taken - 1 : Load<int32_t>(FrontEndEventIndexAddress());
@@ -1231,8 +1244,9 @@ void RunStandInMenuPlayer() {
   const bool save = Load<uint32_t>(SaveDueWord()) != 0;
   const bool slots = !save && Load<uint32_t>(RaceSlotsDueWord()) != 0;
   const uint32_t visit = VisitOfStep(choice_step);
-  const MenuChoice choice = save ? kSaveChoice : slots ? kRecordsChoice : ChoiceOf(visit);
-  const bool race = !save && !slots && choice_step >= ChoicesBeforeRaces();
+  const bool online = !save && !slots && choice_step == OnlineVisitStep();
+  const MenuChoice choice = save ? kSaveChoice : slots ? kRecordsChoice : online ? kOnlineChoice : ChoiceOf(visit);
+  const bool race = !save && !slots && !online && choice_step >= ChoicesBeforeRaces();
   // Player 1's pad taken, the profile step (the device choice and the
   // progress load) runs first.
   if (Load<uint32_t>(StepWord()) > 0 && ProfileStepDue(frame)) return;
@@ -1282,7 +1296,7 @@ void RunStandInMenuPlayer() {
                            : visit == kRecordsChoiceStep       ? kPressedRecords
                            : visit == kArcadeChoiceStep        ? kPressedArcade
                            : visit == kGarageChoiceStep        ? kPressedGarage
-                           : visit == kOnlineChoiceStep        ? kPressedOnline
+                           : online                            ? kPressedOnline
                                                                : kPressedChoice;
   Store<uint32_t>(PressedWord(), pressed);
   Store<int32_t>(VisitEventWord(), 0);
