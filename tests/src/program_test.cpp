@@ -912,7 +912,8 @@ const std::vector<std::string> kFlowLines = {
     "[info] [online] session created: 1 player",
     "[info] [stand-in] Front end: A on the online lobby: ready",
     "[info] [stand-in] Front end: BACK on the online lobby: start the race",
-    "[info] [online] the session's race starts: standard, course 0, 1 lap, 1 player",
+    // (The session's course is the lobby's random pick.)
+    "[info] [online] the session's race starts: standard, course ",
     "[info] [flow] mode 0 -> 3",
     "[info] [race] the race starts: 1 laps, 1 player cars",
 };
@@ -1275,6 +1276,9 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   ExpectInOrder(log, {"[info] [movie] movies/scene_a.mpg: slot 0, 10,271,095 bytes of work memory",
                       "[info] [movie] movies/scene_a.mpg: 228 sectors read"});
   EXPECT_EQ(log.find("[stand-in] movie stages: the demultiplexer"), std::string::npos) << log;
+  // The online session's race: one lap, its one player.
+  const std::string online_race = LineRest(log, "[online] the session's race starts: standard, course ");
+  EXPECT_TRUE(online_race.ends_with(", 1 lap, 1 player")) << online_race;
   // The front end's packages load at each of its three visits (before the
   // first race and after each of the two races before the online one).
   EXPECT_EQ(Count(log, "[flow] chain 0 done"), 3) << log;
