@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include "arcade_program.h"
+#include "console/online_service.h"
 #include "front_end_movies.h"
 #include "scene_movie.h"
 #include "game/arcade_machine/arcade_machine.h"
@@ -358,9 +359,12 @@ class SharedProgramRun : public ::testing::Test {
   }
 
   // With `disk_audio` the run's mix goes to AudioFile() (SDL's disk
-  // driver: 48 kHz, six float channels, written in real time).
-  static void StartRun(std::vector<std::string> args, bool disk_audio = false) {
+  // driver: 48 kHz, six float channels, written in real time). `prepare`
+  // is given the run's user data folder before the program starts.
+  static void StartRun(std::vector<std::string> args, bool disk_audio = false,
+                       const std::function<void(const std::filesystem::path&)>& prepare = {}) {
     run_ = new Run;
+    if (prepare) prepare(run_->dir.path() / "user");
     const auto folder = MakeGameFolder(run_->dir);
     args.insert(args.begin(), "--game_data_root=" + folder.string());
     args.push_back("--cache_root=" + (run_->dir.path() / "cache").string());
@@ -448,8 +452,38 @@ class FrontEndRun : public SharedProgramRun {
       if (captured[n]) frames += (frames.empty() ? "" : ",") + std::to_string(n);
     }
     // The mix goes to the disk (the arcade check looks for the machine's
-    // start tune in it).
-    StartRun({"--gpu_plugin=xenos", "--gpu_capture_frame=" + frames, "--user_profile_name=KestrelNineAce"}, true);
+    // start tune in it). The online service's store (the program's default
+    // one in its user data folder) holds the records' course leaderboard.
+    StartRun({"--gpu_plugin=xenos", "--gpu_capture_frame=" + frames, "--user_profile_name=" + std::string(kPlayer)}, true,
+             SeedRecordsBoard);
+  }
+  static constexpr const char* kPlayer = "KestrelNineAce";
+  static constexpr const char* kRival = "RivalSixty";
+  // The leaderboard view of the records' course (category 1 + 4 + 5 x its
+  // stage key), as the timed run writes it: rated by the negated total,
+  // columns the total and the three laps (1/3000 s). The rival's run is
+  // faster (rank 1), the player's second; no third row.
+  static constexpr uint32_t kRecordsView = 1 + 4 + 5 * uint32_t(kRecordsStageKey);
+  static constexpr int32_t kRivalLaps[3] = {25500, 26100, 24900}, kPlayerLaps[3] = {30300, 29700, 31500};
+  static void SeedRecordsBoard(const std::filesystem::path& user) {
+    std::string why;
+    const auto store = console::OnlineStore::Open(user / "online" / "service.sqlite", &why);
+    ASSERT_NE(store, nullptr) << why;
+    const auto write = [&](const char* name, const int32_t (&laps)[3]) {
+      const std::optional<uint64_t> id = store->UserIdFor(name);
+      ASSERT_TRUE(id.has_value()) << name;
+      const int32_t total = laps[0] + laps[1] + laps[2];
+      std::vector<console::StatsColumnValue> columns;
+      for (int32_t v : {total, laps[0], laps[1], laps[2]}) {
+        console::StatsColumnValue c;
+        c.type = 1;
+        for (int k = 0; k < 4; ++k) c.bytes[k] = uint8_t(uint32_t(v) >> (24 - 8 * k));
+        columns.push_back(c);
+      }
+      ASSERT_TRUE(store->WriteStatsRow(kRecordsView, *id, -int64_t(total), columns)) << name;
+    };
+    write(kRival, kRivalLaps);
+    write(kPlayer, kPlayerLaps);
   }
   static void TearDownTestSuite() { EndRun(); }
 };
@@ -800,12 +834,10 @@ const std::vector<std::string> kFlowLines = {
     "[info] [stand-in] Front end: down, down, down, down, A on \"Map\"",
     "[info] [movie] movies/subtitled.mpg: slot 1, 10,271,095 bytes of work memory",
     "[info] [stand-in] Front end: map route 1001, 1002, popped to 1001",
-    // Then it opens the records screen (right of Map, A), whose rows the
-    // confirm fills with the progress table's record times of the folder's
-    // courses, and leaves it with B.
+    // Then it opens the records screen (right of Map, A), whose press pages
+    // the course's leaderboard from the online service's store, and leaves
+    // it with B once the leaderboard is read.
     "[info] [stand-in] Front end: right, A on \"Records\"",
-    "[info] [stand-in] Front end: the records screen's rows: the progress table's race records of 4 courses (the "
-    "statistics reads are not built)",
     "[info] [stand-in] Front end: B on the records screen",
     // Then the garage (right of Attract race): its preview turns the
     // folder's car until the player's B.
@@ -1636,14 +1668,17 @@ TEST_F(FrontEndRun, TheMenuShowsThePlayersNameCourseAndLapsFromTheGame) {
   EXPECT_EQ(log.find("movie listener slot 21 called"), std::string::npos) << "the text fields reach the screen's elements";
 }
 
-// The records screen: the player's press on Records (right of Map) shows
-// the records in the main menu's place until its B: in the captured frames
-// between the two that show the screen's title, each of the four rows has
-// the profile's name (fourteen glyphs) at its place and its record time
-// (the progress table's race record, nine glyphs that the time element
-// draws 26 pixels apart) right of it, and the menu's labels and the main
-// movie's title are off; then the menu is back. The records' text elements and the menu's queries are
-// built: no "[stand-in]" line of a query or of a text element.
+// The records screen: the player's press on Records (right of Map) pages
+// the leaderboard of the records' course from the online service's store
+// and shows the records in the main menu's place until its B: in the
+// captured frames between the two that show the screen's title, the rows
+// read are shown in rank order under their stored names, the rival's
+// (ten glyphs) first, the player's (the profile's name, fourteen) second,
+// each with its time (nine glyphs that the time element draws 26 pixels
+// apart) right of it; the rows past the board's two ranks show nothing, and
+// the menu's labels and the main movie's title are off; then the menu is
+// back. The records' rows come from the store: no "[stand-in]" line of a
+// query, of a text element or of the records' rows.
 TEST_F(FrontEndRun, TheRecordsScreenShowsTheRecordTimesUntilBack) {
   const std::string pressed = "[stand-in] Front end: right, A on \"Records\"";
   const std::string back = "[stand-in] Front end: B on the records screen";
@@ -1660,7 +1695,8 @@ TEST_F(FrontEndRun, TheRecordsScreenShowsTheRecordTimesUntilBack) {
     return PixelsNear(texels, width, int(layout[1].x), int(layout[1].y) - 20, int(layout[1].x) + 100,
                       int(layout[1].y) + 20, layout[1].rgba);
   };
-  int records_frames = 0, menu_frames = 0;
+  int records_frames = 0, menu_frames = 0, read_frames = 0;
+  bool read_shown = false;
   for (const CapturedFrame& f : CapturedFrames(log, 2200, 3600, 4)) {
     if (f.at < press_at) continue;
     uint32_t width = 0, height = 0;
@@ -1680,25 +1716,46 @@ TEST_F(FrontEndRun, TheRecordsScreenShowsTheRecordTimesUntilBack) {
     ++records_frames;
     EXPECT_LT(race_label(texels, width), 10) << "the menu's Race label off";
     EXPECT_LT(LookAtMenuText(texels, width, height, layout[0], true).lit, 10) << "the main movie's title off";
-    for (int32_t r = 0; r < kRecordRows; ++r) {
+    // Until the leaderboard has been read the rows show nothing; from the
+    // first frame that shows them they stay until B.
+    const int rows_top = int(kRecordFirstRowY - kRecordRowStep / 2);
+    const int rows_lit = LookAtBox(texels, width, height, int(kRecordPositionX) - 2, 1280,
+                                   rows_top + int(kRecordRowStep * float(kRecordRows)) / 2,
+                                   int(kRecordRowStep * float(kRecordRows))).lit;
+    if (!read_shown && rows_lit == 0) continue;
+    read_shown = true;
+    ++read_frames;
+    // The two rows read: the rival's name (ten glyphs) is narrower than
+    // the player's (fourteen), so the order shows in the spans.
+    int name_spans[2] = {};
+    for (int32_t r = 0; r < 2; ++r) {
       const int y = int(kRecordFirstRowY + kRecordRowStep * float(r));
+      const LineSeen position = LookAtBox(texels, width, height, int(kRecordPositionX) - 2, int(kRecordCourseX), y, 24);
       const LineSeen name = LookAtBox(texels, width, height, int(kRecordNameX) - 2, int(kRecordTimeX) - 20, y, 24);
       const LineSeen time = LookAtBox(texels, width, height, int(kRecordTimeX) - 2, int(kRecordTimeX) + 300, y, 24);
-      EXPECT_GE(name.span, 14 * 8) << "row " << r << ": the profile's name";
+      name_spans[r] = name.span;
+      EXPECT_GE(position.lit, 20) << "row " << r << ": its rank";
       EXPECT_GE(time.span, 8 * 26) << "row " << r << ": nine glyphs of the time, 26 pixels apart";
       EXPECT_LE(time.span, 8 * 26 + 30) << "row " << r;
       EXPECT_GE(time.lit, 60) << "row " << r;
     }
-    // No fifth row: the folder has four courses.
-    const int y = int(kRecordFirstRowY + kRecordRowStep * float(kRecordRows));
-    EXPECT_EQ(LookAtBox(texels, width, height, int(kRecordPositionX) - 2, 1280, y, 24).lit, 0);
+    EXPECT_GE(name_spans[1], 14 * 8) << "row 1: the profile's name";
+    EXPECT_GE(name_spans[0], 10 * 8) << "row 0: the rival's name";
+    EXPECT_LE(name_spans[0] + 20, name_spans[1]) << "row 0: the rival's shorter name";
+    // The rows past the board's two ranks show nothing.
+    for (int32_t r = 2; r <= kRecordRows; ++r) {
+      const int y = int(kRecordFirstRowY + kRecordRowStep * float(r));
+      EXPECT_EQ(LookAtBox(texels, width, height, int(kRecordPositionX) - 2, 1280, y, 24).lit, 0) << "row " << r;
+    }
   }
   EXPECT_GE(records_frames, 3) << "frames of the records screen\n" << log;
+  EXPECT_GE(read_frames, 3) << "frames of the records screen with its rows read\n" << log;
   EXPECT_GE(menu_frames, 1) << "after B the menu shows again\n" << log;
   std::istringstream lines(log);
   for (std::string line; std::getline(lines, line);) {
     if (line.find("[stand-in]") == std::string::npos) continue;
     EXPECT_EQ(line.find("quer"), std::string::npos) << line;
+    EXPECT_EQ(line.find("records screen's rows"), std::string::npos) << line;
     for (const char* slot : {"host slot 2 ", "host slot 3 ", "host slot 6 ", "host slot 21 ", "listener slot 21 "}) {
       EXPECT_EQ(line.find(slot), std::string::npos) << line;
     }

@@ -19,6 +19,7 @@
 #include "game/front_end_screens/screen_commands.h"
 #include "game/front_end_screens/screen_queries.h"
 #include "game/image_data/map_menu_data.h"
+#include "game/online_screens/leaderboard_queries.h"
 #include "game/online_screens/online_lobby.h"
 #include "game/ui_movie_player/action_blocks.h"
 #include "game/ui_movie_player/movie_input.h"
@@ -687,18 +688,20 @@ std::string MapMenuMovie() {
 std::string RecordsMovie() {
   UiMovieBuilder b;
   b.Name(kRecordsMovieName).Stage(kMenuStageWidth, kMenuStageHeight).Flags(game::kMoviePlayable | game::kMovieHasScripts);
-  // The fields: the title, the hint, then each row's position, name and time.
+  // The fields: the title, the hint, the course's name, then each row's
+  // position, name and time.
   struct Field {
     int32_t text;
     uint16_t face;
     float x, y;
   };
-  std::vector<Field> fields = {{kRecordsTitleText, kTitleFace, 640, kRecordTitleY}, {kRecordsHintText, kLabelFace, 80, 660}};
-  static_assert(kRecordRows <= int32_t(std::size(gamefolder::kCourseTitleIds)));
+  std::vector<Field> fields = {{kRecordsTitleText, kTitleFace, 640, kRecordTitleY},
+                               {kRecordsHintText, kLabelFace, 80, 660},
+                               {gamefolder::kCourseTitleIds[kRecordsCourse], kLabelFace, kRecordCourseX, kRecordCourseY}};
+  static_assert(kRecordRows <= game::kBoardPageRows);
   for (int32_t r = 0; r < kRecordRows; ++r) {
     const float y = kRecordFirstRowY + kRecordRowStep * float(r);
     fields.push_back({kRecordPositionElement + r, kLabelFace, kRecordPositionX, y});
-    fields.push_back({gamefolder::kCourseTitleIds[r], kLabelFace, kRecordCourseX, y});
     fields.push_back({kRecordNameElement + r, kLabelFace, kRecordNameX, y});
     fields.push_back({kRecordTimeElement + r, kLabelFace, kRecordTimeX, y});
   }
@@ -711,7 +714,7 @@ std::string RecordsMovie() {
   for (const Field& f : fields) names.push_back(TextFieldName(f.text));
   for (const Field& f : slot_fields) names.push_back(TextFieldName(f.text));
   b.Names(game::kTextFieldNames, names);
-  b.Names(game::kInstanceNames, {"root", "back", "save_race", "load_race", "slot_row", "slot_wait"});
+  b.Names(game::kInstanceNames, {"root", "back", "save_race", "load_race", "slot_row", "slot_wait", "board_read"});
   b.Names(game::kScriptNameSymbols, {kNativeObjectName, kSetTextName, kSelectItemName, kMainMenuMovieName,
                                      kSetRangeValueName, kMenuTextsChild, kMenuTextsShown, kSetOptionName,
                                      kGetOptionName});
@@ -721,7 +724,7 @@ std::string RecordsMovie() {
                        TextRecord(uint32_t(b.Symbol(game::kTextFieldNames, TextFieldName(f.text))), FaceMeasure(f.face),
                                   20 * size, kRecordRowColour, f.text));
   };
-  const uint32_t root = b.Sprite(uint32_t(fields.size()) + 5);
+  const uint32_t root = b.Sprite(uint32_t(fields.size()) + 6);
   std::vector<UiMovieBuilder::Command> place;
   uint32_t slot = 0;
   for (const Field& f : fields) {
@@ -788,8 +791,28 @@ std::string RecordsMovie() {
       b.ButtonWithActions(uint32_t(b.Symbol(game::kInstanceNames, "load_race")), 1, 1, slot_identity,
                           {{game::kButtonKeyPress | kLoadRaceKey, first_step(game::kLoadRaceListCommand, 1)}});
   place.push_back(UiMovieBuilder::PlaceMatrix(slot++, load_button, b.Symbol(game::kInstanceNames, "load_race"), slot_identity));
-  // B (its key) gives the screen back to the main menu.
-  std::vector<uint32_t> back;
+  // The leaderboard read: a child that pages the course's leaderboard two
+  // updates after the movie comes on the screen, then stops. The read holds
+  // the screen's extra movies (the main movie among them) while its dialog
+  // is up, so it starts only once the main movie has taken the hidden label
+  // of its texts the press sent it to.
+  const int32_t read_id = b.Symbol(game::kInstanceNames, "board_read");
+  {
+    std::vector<uint32_t> read;
+    CallNative(b, read, kSetOptionName, {Integer(kBoardStageCommand), Integer(kRecordsStageKey)});
+    CallNative(b, read, kSetOptionName, {Integer(kBoardPageCommand), Integer(0)});
+    read.push_back(game::kOpEnd);
+    const uint32_t reader = b.Sprite(1);
+    b.Frame(reader, {});
+    b.Frame(reader, {});
+    b.Frame(reader, {UiMovieBuilder::FrameAction(b.ActionBlock(Code(read)))});
+    b.Frame(reader, {UiMovieBuilder::FrameAction(stop)});
+    place.push_back(UiMovieBuilder::PlaceMatrix(slot++, reader, read_id, b.Matrix(1, 0, 0, 1, 0, 0)));
+  }
+  // B (its key) gives the screen back to the main menu, the leaderboard
+  // read rewound for the next visit.
+  std::vector<uint32_t> back = {game::kOpSetTargetPath, 1, uint32_t(read_id), game::kOpGotoFrame, 0, game::kOpPlay,
+                                game::kOpSetTargetPath, 0};
   CallNative(b, back, kSelectItemName, {Integer(kRecordsReference)});
   CallNative(b, back, kSetTextName, {Text(b, kMainMenuMovieName), Integer(kMainMenuReference)});
   CallNative(b, back, kSetRangeValueName,
@@ -1790,7 +1813,8 @@ std::vector<MenuPress> FrontEndMenuPresses() {
            true,
            {{kTitleMovieReference, kMenuTextsChild, kMenuTextsHidden}}},
           // The records: the main menu and the main movie's texts off the
-          // screen, the records on.
+          // screen, the records on (which page the timed run's course's
+          // leaderboard from its first rank).
           {{},
            0,
            0,

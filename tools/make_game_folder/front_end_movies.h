@@ -182,25 +182,36 @@ inline constexpr int32_t kMapCursorText = 36, kMapTitleText = 37, kMapHintText =
 inline constexpr int32_t kMapAreaNameText = 40, kMapAreaLabelText = 50;
 std::string MapMenuMovie();
 
-// The records screen's movie (pool slot 2): its title, the list's rows
-// and the hint. Row r, one line, is the record of the folder's course r:
-// the position, the name and the time of the screen's own 64-byte ranking
-// row r through the screen's text elements, and the course's shown name
-// (a text of its own) between the position and the name. The main menu's
-// Records button binds it as reference 3 in the main menu's place and hides
-// the main movie's texts; a B press gives the screen back to the main menu
-// (the records off their movie reference, the main menu on its own, the
-// main movie's texts shown again).
+// The records screen's movie (pool slot 2): its title, the shown course's
+// name, the list's rows and the hint. Two updates after it comes on the
+// screen it pages the leaderboard of the timed run's course (command 412
+// with the course's stage key, then command 401 with page 0: the front-end
+// leaderboard reads the page of ranks 1 to 10, then the player's own row,
+// into the screen's ranking rows; its wait dialog holds the screen's extra
+// movies, so the main movie hides its texts first); row r, one line, shows
+// the position, the name and the time
+// of the screen's own 64-byte ranking row r (rank r + 1 of the page) through
+// the screen's text elements, nothing while the row holds no ranked entry.
+// The button binds the movie as reference 3 in the main menu's place and
+// hides the main movie's texts; a B press gives the screen back to the main
+// menu (the records off their movie reference, the main menu on its own,
+// the main movie's texts shown again) and rewinds the read for the next
+// visit.
 inline constexpr const char* kRecordsMovieName = "records";
 inline constexpr int32_t kRecordsReference = 3;
 inline constexpr int32_t kRecordsTitleText = 60, kRecordsLabelText = 61, kRecordsHintText = 62;
 inline constexpr int32_t kRecordRows = 4;
 inline constexpr int32_t kRecordPositionElement = 20050050, kRecordNameElement = 20050060,
                          kRecordTimeElement = 20050070;
-// Where row r's fields stand (left at x, centred on y): position, course,
-// name, time.
+inline constexpr int32_t kBoardStageCommand = 412, kBoardPageCommand = 401;
+// The course the records show: the folder's course 0 (stage key 1), which
+// the time trial races.
+inline constexpr int32_t kRecordsCourse = 0, kRecordsStageKey = kRecordsCourse + 1;
+// Where the fields stand (left at x, centred on y): the title below the
+// dialog's message (the wait dialog is up while the rows are read), the
+// course's shown name below the title; row r's position, name and time.
 inline constexpr float kRecordPositionX = 300, kRecordCourseX = 350, kRecordNameX = 600, kRecordTimeX = 820;
-inline constexpr float kRecordTitleY = 290, kRecordFirstRowY = 350, kRecordRowStep = 40;
+inline constexpr float kRecordTitleY = 320, kRecordCourseY = 360, kRecordFirstRowY = 400, kRecordRowStep = 36;
 inline constexpr uint32_t kRecordRowColour = 0xFFFFFFFF;
 // The race slots of set 1 on the records screen: X is "Save race" (the
 // slots listed for a save, then, once the dialog has come to rest, the last

@@ -226,7 +226,10 @@ constexpr int kFolderCoursePoints = 256;
 
 // The course table (type 3, the front end's stage table): courses 0 to 3
 // keyed by +604 and, as stages, by stage key n + 1 (+52; the folder's course
-// is stage key 1) with entry n of the entry table (+32), each with its
+// is stage key 1) with entry n of the entry table (+32), its statistics
+// entry at +176 its stage key too (a timed run writes its times to view
+// 4 + 5 x that entry + the player's category, the view the front end's
+// leaderboards read for the stage's key and category), each with its
 // name text at +0 (its packages are named by it), its length in metres at
 // +8 and the text id of its shown name at +20 (the race info shows both),
 // its split count n (2 or 3) at +192, the course positions (in points of the
@@ -299,7 +302,8 @@ std::string CourseTable() {
       .Column("map_x", game::kColumnInt32, 36)
       .Column("map_y", game::kColumnInt32, 40)
       .Column("map_scale", game::kColumnInt32, 44)
-      .Column("map_angle", game::kColumnInt32, 48);
+      .Column("map_angle", game::kColumnInt32, 48)
+      .Column("stats_entry", game::kColumnInt32, 176);
   for (uint32_t k = 0; k < uint32_t(kGridTable0Pairs); ++k) {
     table.Column("grid0_" + std::to_string(k) + "_at", game::kColumnInt32, kGridTable0Column + 8 * k)
         .Column("grid0_" + std::to_string(k) + "_across", game::kColumnInt32, kGridTable0Column + 8 * k + 4);
@@ -317,7 +321,7 @@ std::string CourseTable() {
                                                real(-1.0f), real(-4.0f), real(1.0f), n,
                                                1, kSwitchZoneStart, kSwitchZoneEnd,
                                                real(kCourseMapCentreX), real(kCourseMapCentreY), real(kCourseMapScale),
-                                               real(kCourseMapAngle)};
+                                               real(kCourseMapAngle), n + 1};
     for (int k = 0; k < kGridTable0Pairs; ++k) {
       values.push_back(real(GridTable0Pair(k).distance));
       values.push_back(real(GridTable0Pair(k).across));

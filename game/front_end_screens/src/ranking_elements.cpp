@@ -33,8 +33,9 @@ uint32_t Row48(const TextElement& e, int32_t row) {
   if (!Downloaded(e)) return ScreenListEntry48(e.q.screen, false, row + 1);
   return ScreenListEntry48(e.q.screen, true, kPageEntries * e.q.Word(rankPage) + row);
 }
+bool Local64(const TextElement& e) { return !Downloaded(e) || e.q.Word(rankUseLocal) != 0; }
 uint32_t Row64(const TextElement& e, int32_t row) {
-  if (!Downloaded(e) || e.q.Word(rankUseLocal) != 0) return ScreenListEntry64(e.q.screen, false, row + 1);
+  if (Local64(e)) return ScreenListEntry64(e.q.screen, false, row + 1);
   return ScreenListEntry64(e.q.screen, true, kPageEntries * e.q.Word(rankPage) + row);
 }
 // The selected 64-byte entry (the cursor row, 1-based on the pages).
@@ -82,6 +83,10 @@ int32_t Row64Element(const TextElement& e, int32_t id) {
   const uint32_t entry = Row64(e, row);
   if (entry == 0) return 1;
   const StatsRecord& r = StatsRow(entry);
+  // A local row that holds no ranked entry (a leaderboard page past the
+  // board's last rank leaves its rows cleared) shows nothing, as a row past
+  // the downloaded entries does.
+  if (Local64(e) && r.rank == 0) return 1;
   switch (run) {
     case 0: return e.Number(0, r.rank);
     case 1: return RowName(e, r.gamerName);

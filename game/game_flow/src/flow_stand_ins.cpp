@@ -22,6 +22,7 @@
 #include "game/front_end_screens/screen_queries.h"
 #include "game/online/stats_record.h"
 #include "game/online_manager/online_manager.h"
+#include "game/online_screens/leaderboard_screen.h"
 #include "game/online_screens/result_panel.h"
 #include "game/online_screens/result_screen.h"
 #include "game/race_modes/race_globals.h"
@@ -312,8 +313,6 @@ constexpr uint32_t kRaceSlotsRestFrames = 60;
 // The frames the garage's preview shows the turning car (once it is drawn
 // opaque) before the player's B.
 constexpr uint32_t kGarageShownFrames = 90;
-// The rows of the folder's records screen (one for each of its courses).
-constexpr int32_t kStandInRecordRows = 4;
 // The arcade corner's play: from the frame the machine runs, START held
 // for kArcadeCoinFrames (the machine's first control), a START press a
 // moment later (its second: the game starts), then the four directions in
@@ -447,31 +446,6 @@ bool RecordsOnScreen() {
   return handle != 0 && menu.drawnSlots[kRecordsSlot] == handle;
 }
 
-// The rows a statistics read would leave in the menu screen's own 64-byte
-// ranking list (the reads are not built): row k the progress table's race
-// record (class 0) of course k of the course table, its position k + 1,
-// held by the profile's name. Said once; the number of rows filled.
-int32_t FillStandInRecordRows() {
-  const uint32_t screen = ScreenSetObject() + kScreenSetMenuScreen;
-  const uint32_t courses = ReadableTable(kCourseTableType, kCourseRecordStride, "course");
-  const ProgressBlock& progress = *GuestRef<ProgressBlock>(kProgressBlock);
-  const std::size_t name_length = strnlen(progress.playerName, kRankNameSize);
-  int32_t rows = 0;
-  for (int32_t k = 0; k < kStandInRecordRows; ++k) {
-    const uint32_t entry = screen + kOwnList64 + kStatsRecordBytes * uint32_t(k + 1);
-    InitStatsRecord(entry);
-    if (courses == 0 || GetRecordInChain(courses, k) == 0) continue;
-    StatsRecord& r = *GuestRef<StatsRecord>(entry);
-    r.rank = k + 1;
-    std::memcpy(r.gamerName, progress.playerName, name_length);
-    r.column2 = int32_t(BestTimes().times.bestA[k * kRecordClasses]);
-    ++rows;
-  }
-  static StandInOnce said;
-  said.Log("Front end", "the records screen's rows: the progress table's race records of {} courses (the statistics reads are not built)", rows);
-  return rows;
-}
-
 MenuChoice ChoiceOf(uint32_t step) {
   if (step == 0) return kShowcaseChoice;
   if (step == 1) return kAttractChoice;
@@ -515,13 +489,6 @@ void SetScriptedPlay(bool on) { g_scripted_play.store(on); }
 bool ScriptedPlay() { return g_scripted_play.load(); }
 
 uint32_t FrontEndEventIndexAddress() { return StandInWords(); }
-
-void FillRecordRowsOnRecordsPress() {
-  if (GuestRef<FlowModeObject>(FrontEndFlowObjectAddress())->phase != kMenuPollPhase) return;
-  const uint32_t handle = MainMenuHandle();
-  if (handle == 0 || FocusedButton(handle) != int32_t(kRecordsChoice.button)) return;
-  if (IsConfirmPressed(ControllerRecordAddress(0)) != 0) FillStandInRecordRows();
-}
 
 void InstallStandInMenuPlayer() {
   Store<uint32_t>(FrontEndMenuPlayerHook(), Routine<&RunStandInMenuPlayer>());
@@ -797,12 +764,13 @@ struct ShownVisit {
   const char* lateText;
   const char* backText;
   uint32_t frames;
+  uint32_t waitLimit = kMapWaitLimit;  // the frames the screen is waited for
 };
 void RunShownVisit(rex::input::ScriptedInputDriver* pad, uint32_t frame, bool shown, const ShownVisit& v) {
   uint32_t since = 0, step = 0;
   if (!TakeVisitStep(pad, frame, since, step)) return;
   if (step == 0) {
-    const bool late = frame - since > kMapWaitLimit;
+    const bool late = frame - since > v.waitLimit;
     if (!shown && !late) return;
     if (late) {
       LogStandInCall("Front end", "{}", v.lateText);
@@ -823,14 +791,64 @@ void RunShownVisit(rex::input::ScriptedInputDriver* pad, uint32_t frame, bool sh
   EndVisitOnMenu(frame);
 }
 
-// The records pressed: the records screen drawn a second, then B.
-void RunRecordsVisit(rex::input::ScriptedInputDriver* pad, uint32_t frame) {
-  RunShownVisit(pad, frame, RecordsOnScreen(),
-                {nullptr, "the records screen did not show: the player presses B", "B on the records screen",
-                 kRecordsShownFrames});
+FrontEndScreen& MenuScreenRecord() { return FrontEndAt(ScreenSetObject() + kScreenSetMenuScreen); }
+
+// The frames the records' leaderboard is waited for: its two reads are a
+// second apart (the statistics view spaces its requests), which a run whose
+// frames come faster than the display's takes many more frames for.
+constexpr uint32_t kRecordsReadLimit = 4 * kMapWaitLimit;
+
+// The notice of a leaderboard read that failed is up (it waits for START).
+constexpr int32_t kBoardFailedNotice = 6045016;
+bool BoardNoticeUp(const FrontEndScreen& s) {
+  return s.boardState == kBoardScreenClosing && s.exchangeValue == 1 && s.exchangeA == kBoardFailedNotice;
 }
 
-FrontEndScreen& MenuScreenRecord() { return FrontEndAt(ScreenSetObject() + kScreenSetMenuScreen); }
+// Before the records screen's visit goes on (its step 0): the notice of a
+// failed read of its leaderboard, shown a moment, is answered with START.
+// True when the frame's step was taken so.
+bool AnswerRecordsNotice(rex::input::ScriptedInputDriver* pad, uint32_t frame) {
+  static const uint32_t notice_since = rex::memory::AllocateGuestData(4);
+  if (pad == nullptr || Load<uint32_t>(MapStepWord()) != 0 || !BoardNoticeUp(MenuScreenRecord()) ||
+      Load<uint32_t>(LastStepWord()) == frame) {
+    return false;
+  }
+  Store<uint32_t>(LastStepWord(), frame);
+  SetPad(*pad, 0);
+  if (Load<uint32_t>(notice_since) == 0) {
+    Store<uint32_t>(notice_since, frame);
+    return true;
+  }
+  if (frame - Load<uint32_t>(notice_since) < kDialogShownFrames) return true;
+  SetPad(*pad, rex::input::button::kStart);
+  Store<uint32_t>(notice_since, 0);
+  LogStandInCall("Front end", "START on the records screen's notice (message {})", kBoardFailedNotice);
+  return true;
+}
+
+// The records screen shows with its leaderboard read: its read has started
+// since the screen came on (the movie starts it a moment after) and has
+// come to rest. Looked at once a frame of the visit.
+bool RecordsRead() {
+  static const uint32_t started = rex::memory::AllocateGuestData(4);
+  if (!RecordsOnScreen()) {
+    Store<uint32_t>(started, 0);
+    return false;
+  }
+  const bool idle = MenuScreenRecord().boardState == kBoardScreenIdle;
+  if (!idle) Store<uint32_t>(started, 1);
+  return idle && Load<uint32_t>(started) != 0;
+}
+
+// The records pressed: once the records' leaderboard has been read, the
+// records screen drawn a second, then B.
+void RunRecordsVisit(rex::input::ScriptedInputDriver* pad, uint32_t frame) {
+  const bool read = RecordsRead();
+  if (AnswerRecordsNotice(pad, frame)) return;
+  RunShownVisit(pad, frame, read,
+                {nullptr, "the records screen did not show: the player presses B", "B on the records screen",
+                 kRecordsShownFrames, kRecordsReadLimit});
+}
 
 // A time in 1/3000 s as minutes, seconds and thousandths.
 std::string SlotTimeText(uint32_t t) {
@@ -881,9 +899,11 @@ bool DialogDoneSince(uint32_t frame, uint32_t since) {
 // left and up to Race, where the visit goes on. A step the dialog never
 // takes up is given up after the wait limit.
 void RunRaceSlotsVisit(rex::input::ScriptedInputDriver* pad, uint32_t frame) {
+  const bool read = RecordsRead();
+  if (AnswerRecordsNotice(pad, frame)) return;
   uint32_t since = 0, step = 0;
   if (!TakeVisitStep(pad, frame, since, step)) return;
-  const bool late = frame - since > kMapWaitLimit;
+  const bool late = frame - since > (step == 0 ? kRecordsReadLimit : kMapWaitLimit);
   const auto next = [&](uint32_t to) {
     Store<uint32_t>(MapStepWord(), to);
     Store<uint32_t>(MapSinceWord(), frame);
@@ -893,7 +913,7 @@ void RunRaceSlotsVisit(rex::input::ScriptedInputDriver* pad, uint32_t frame) {
       if (late) {
         LogStandInCall("Front end", "the records screen did not show: the player presses B");
         next(5);
-      } else if (RecordsOnScreen()) {
+      } else if (read) {
         next(1);
       }
       return;

@@ -113,7 +113,6 @@ uint32_t EnterFrontEndFlow(uint32_t mode) {
 uint32_t UpdateFrontEndFlow(uint32_t mode) {
   LetGoScriptedDriverPads();
   if (const uint32_t player = Load<uint32_t>(FrontEndMenuPlayerHook()); player != 0) CallGuest(player);
-  FillRecordRowsOnRecordsPress();
   if (const uint32_t manager = FrontEndOnlineManager(); manager != 0) {
     CallGuest(VirtualRoutine(manager, kOnlineManagerStepIn), manager);
   }

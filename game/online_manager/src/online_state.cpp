@@ -212,6 +212,12 @@ bool StepSubState(uint32_t manager) {
           } else if (x >= 3 && x <= 8) {
             b.subStateStep = 2;
             b.requestResult = x;
+            // Otherwise silent: the host goes back to waiting for its
+            // players and the lobby for a new start.
+            if (auto* log = CoreLogger()) {
+              log->warn("[online] the session's start failed (start status {}){}", x,
+                        host ? "; the host waits for a new start" : "");
+            }
           }
           break;
         case 2:

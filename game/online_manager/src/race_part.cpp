@@ -76,7 +76,13 @@ void StepRaceStep(OnlineManager& m, uint32_t manager) {
       if (AllDriversInPhase(manager, 1, 7) != 0) m.raceStep = 2;
       break;
     case 2:
-      if (AllDriversInPhase(manager, 2, 8) != 0) m.raceStep = 3;
+      // Every driver racing, or already past racing (finished, retired,
+      // over): a console that finishes before a slower one has started
+      // racing would otherwise hold the race at this step for ever. Phases
+      // 2 and 9 are never seen together (9 waits for every driver past 2).
+      if (AllDriversInPhase(manager, 2, 3, 4, 5, 6, 8) != 0 || AllDriversInPhase(manager, 9, 3, 4, 5, 6, 8) != 0) {
+        m.raceStep = 3;
+      }
       break;
     case 3:
       if (AnyDriverInPhase(manager, 3) != 0 || AnyDriverInPhase(manager, 4) != 0) {

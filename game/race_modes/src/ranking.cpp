@@ -441,9 +441,13 @@ void UpdateRanking(uint32_t list) {
       std::memcpy(r.entries[i], GuestToHost(e.car + offsetof(RaceCar, startRecord)), kCarEntryRecordSize);
       r.resultTimes[i] = e.state != 0 ? int32_t(e.finishTime) : -1;
     } else if (e.state != 0) {
-      // The place's player slot as well: the ratings of the result screen
-      // key every place by it, and only a player who left had it written.
+      // The place's player slot and result time as well: the ratings of the
+      // result screen key every place by the slot, its fields show the time,
+      // and otherwise only a player who left had them written (the local
+      // player, whose car stays active, never). The finish time is the
+      // reported race time, -1 for a retirement, -2 for a player who left.
       r.values.online.slots[i] = e.index;
+      r.resultTimes[i] = e.finishTime;
       CopyName(r.names[i], EntryAddress(l, i) + offsetof(RankingEntry, name));
       r.identities[i] = uint64_t(e.identity);
       r.recordWords[i] = uint32_t(e.recordWord);

@@ -712,6 +712,9 @@ class FolderRaceTest : public ImageEntryTest {
       const uint32_t manager = ctx.r3.u32;
       ctx.r3.u32 = game::UpdateFlowManager(manager);
       const int32_t mode = GuestRef<game::FlowManager>(manager)->currentMode;
+      // The front end's frames take their time: the statistics view spaces
+      // its reads a second apart by the tick count.
+      if (mode == 0) clock_.Advance(kFrontEndFrameTicks);
       raced_ = raced_ || mode == 1;
       const bool over = raced_ && mode == 0;
       if (mode == 1 && each_race_update_) each_race_update_();
@@ -765,6 +768,8 @@ class FolderRaceTest : public ImageEntryTest {
   // stream starts complete on other threads while its frames go on (about
   // 4,200 frames on an idle machine, over 6,000 on a loaded one).
   static constexpr uint32_t kUpdateLimit = 30000;
+  // One frame of the display (1/60 s) on the title's clock.
+  static constexpr uint64_t kFrontEndFrameTicks = 100;
   std::vector<int32_t> cues_;
   std::vector<int32_t> cue_places_;  // the player's place when each cue was asked for
   std::vector<bool> cue_best_laps_;  // whether the player's last lap was its best then
@@ -1249,7 +1254,9 @@ TEST_F(FolderRaceTest, TheFoldersTimeTrialIsTimedAgainstTheCourseRecordAndItsNex
     EXPECT_EQ(run.frame, run.stopFrame) << "the end at its end frame";
   }
   // Each run is handed to the live session and written to the course's
-  // view; the store then holds the player's row there: rank 1 under the
+  // view (its statistics entry, the stage key 1, and the player's category
+  // 1: the view the front end's leaderboards read for that course and
+  // category); the store then holds the player's row there: rank 1 under the
   // player's name, rated by its total (lower is better), its columns the
   // total and the three laps of the run (both runs drive the same laps).
   const auto lines = capture.Lines();
@@ -1257,9 +1264,10 @@ TEST_F(FolderRaceTest, TheFoldersTimeTrialIsTimedAgainstTheCourseRecordAndItsNex
     return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
   };
   EXPECT_EQ(count("[race] the run's statistics: handed to the live session"), 2);
-  EXPECT_EQ(count("[online] statistics written: view 5"), 2);
+  constexpr uint32_t kCourseView = 1 + 4 + 5 * 1;
+  EXPECT_EQ(count("[online] statistics written: view " + std::to_string(kCourseView)), 2);
   EXPECT_EQ(count("no live session"), 0);
-  const auto rows = console::StoredLeaderboardByRank(5, 1, 10);
+  const auto rows = console::StoredLeaderboardByRank(kCourseView, 1, 10);
   ASSERT_TRUE(rows.has_value());
   ASSERT_EQ(rows->size(), 1u);
   const console::LeaderboardRow& row = rows->front();

@@ -286,11 +286,18 @@ TEST_F(OnlineState, AFailedStartOrEndParksTheStepAndAFailedPreparationGoesBackTo
     Peers().block.sessionState = 3;
     B().subStateStep = 1;
     T().startStatus = status;
+    vk8test::LogCapture log;
     Frame();
     EXPECT_EQ(B().subStateStep, 2);
     EXPECT_EQ(B().requestResult, status);
     Frame();
     EXPECT_EQ(B().subState, 1) << status;
+    // The failed start says so, once.
+    const std::string line =
+        "[online] the session's start failed (start status " + std::to_string(status) + "); the host waits for a new start";
+    int said = 0;
+    for (const std::string& l : log.Lines()) said += l.find(line) != std::string::npos ? 1 : 0;
+    EXPECT_EQ(said, 1) << status;
   }
 }
 

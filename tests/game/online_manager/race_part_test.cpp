@@ -164,6 +164,39 @@ TEST_F(RacePart, TheHostStepsTheRaceFromStep0To2InOneUpdateAndOnThroughThePhases
   EXPECT_EQ(M().raceStep, 2);
 }
 
+// A slow console starts racing after the host has finished: the race still
+// moves on from step 2 once nobody is before racing any more, and then on
+// to the finish steps.
+TEST_F(RacePart, StepTwoAlsoPassesWhenADriverIsAlreadyPastRacing) {
+  Host(1);
+  InSession(5);
+  Local().state = kPlayerStateRacing;
+  M().raceStep = 2;
+  Racer(0, 8);  // phase 1: not racing yet
+  M().localNetState.phase = 3;
+  Update();
+  EXPECT_EQ(M().raceStep, 2) << "a driver before racing holds the step";
+  struct Case {
+    uint8_t code;    // the racer's
+    uint32_t local;  // the local phase
+  } const cases[] = {{9, 3}, {9, 5}, {10, 4}, {15, 6}, {15, 9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.code) << " " << c.local);
+    M().raceStep = 2;
+    Peer(1).descriptor.state = c.code;
+    M().localNetState.phase = c.local;
+    Update();
+    EXPECT_EQ(M().raceStep, 3);
+  }
+  // The finished host then takes the race to step 4.
+  M().raceStep = 2;
+  Peer(1).descriptor.state = 9;  // racing
+  M().localNetState.phase = 3;
+  Update();
+  Update();
+  EXPECT_EQ(M().raceStep, 4);
+}
+
 TEST_F(RacePart, TheLocalPhaseAdvancesWhenEveryRacerIsPastItsBarrier) {
   InSession(5);
   Local().state = kPlayerStateRacing;

@@ -352,6 +352,12 @@ TEST_F(RaceModeCSession, TheLocalRatingWriteTakesTheLocalEntryWhenTheLocalPlayer
   const int32_t places[] = {1, 0, -1};
   for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(Results().values.online.slots[i], places[i]) << "place " << i;
   EXPECT_EQ(Results().localPlace, 2);
+  // Every place's time for the result screen: the clients' reported ones and
+  // the local player's race time.
+  const int32_t local_time = S().players[0].raceTime;
+  EXPECT_GT(local_time, 4000);
+  const int32_t times[] = {3000, 4000, local_time};
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(Results().resultTimes[i], times[i]) << "place " << i;
   EXPECT_EQ(r.pot, 600);
   // Entry 0 is the local player's: its stake became the third place's
   // winnings and the new player's 1000 (a first rated race).

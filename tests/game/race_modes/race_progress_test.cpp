@@ -267,6 +267,59 @@ TEST_F(OnlineProgress, StandingsOfFifteenPlayersKeepFourteenNamesInTheResults) {
   EXPECT_TRUE(log.Contains("places from 15 on are left out"));
 }
 
+// Every place with a result gets its time, the local player's too (its car
+// stays active, so the finish step never copies it): the reported race time
+// (the finish time, not the race-clock time), -1 for a retirement, -2 for a
+// player who left; a place still racing keeps what was there. Two players
+// leave: they sink to the last two places, the first of them inside the
+// 14 places of the tables.
+TEST_F(OnlineProgress, UpdateRankingGivesEveryPlaceWithAResultItsTimeTheLocalPlayersToo) {
+  Build();
+  WriteBE<int32_t>(State(2) + 36, 2);
+  WriteBE<int32_t>(State(2) + 32, 1000);
+  WriteBE<int32_t>(State(4) + 36, -1);  // retired
+  WriteBE<int32_t>(State(4) + 32, 12);
+  for (int left : {1, 3}) {
+    C(kOpponentSlot + left).active = 0;
+    WriteBE<int32_t>(Player(left) + 36, -3);
+  }
+  MarkRankingEntryResult(list_, 500, 1700, 2, 0.0f);
+  RefreshRankingEntries(list_);
+  Fill(kRaceModeGlobalsAddress, kRaceModeGlobalsSize, 0x5A);
+  Results().resultCount = 15;
+  UpdateRanking(list_);
+  int32_t local = 0, finished = 0, retired = 0, left = 0, racing = 0;
+  for (int32_t i = 0; i < kMaxOnlineResults; ++i) {
+    SCOPED_TRACE(testing::Message() << "place " << i << ", player " << E(i).index);
+    const int32_t time = Results().resultTimes[i];
+    if (E(i).state == 0) {
+      ++racing;
+      EXPECT_EQ(uint32_t(time), 0x5A5A5A5Au);
+      continue;
+    }
+    EXPECT_EQ(Results().values.online.slots[i], E(i).index);
+    if (E(i).state == -2) {
+      ++left;
+      EXPECT_EQ(time, -2);
+    } else if (E(i).index == -1) {
+      ++local;
+      EXPECT_EQ(time, 1700);
+    } else if (E(i).index == 2) {
+      ++finished;
+      EXPECT_EQ(time, 1000);
+    } else {
+      ++retired;
+      EXPECT_EQ(E(i).index, 4);
+      EXPECT_EQ(time, -1);
+    }
+  }
+  EXPECT_EQ(local, 1);
+  EXPECT_EQ(finished, 1);
+  EXPECT_EQ(retired, 1);
+  EXPECT_EQ(left, 1);
+  EXPECT_EQ(racing, kMaxOnlineResults - 4);
+}
+
 TEST_F(OnlineProgress, AReportedFinishFinishesTheCarAndRecordsTheLeadersFinish) {
   Build();
   WriteBE<int32_t>(State(2) + 36, 2);

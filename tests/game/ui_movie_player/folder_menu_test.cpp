@@ -50,6 +50,7 @@
 #include "game/image_data/map_menu_data.h"
 #include "game/ui_movie_player/display_objects.h"
 #include "game/ui_movie_player/movie_control.h"
+#include "game/online_screens/leaderboard_screen.h"
 #include "game/save_data/progress_block.h"
 #include "game/save_data/save_driver.h"
 #include "game/save_data/save_data_area.h"
@@ -1228,16 +1229,23 @@ class FolderRecordsOnTheScreen : public FolderMapOnTheScreen {
 
 // Records (down to Map, then right) puts the main menu off the screen,
 // hides the main movie's title and lines and puts the records on as
-// reference 3; B on the records gives reference 3 up, the main menu its
-// reference 1 again and shows the main movie's texts again.
+// reference 3, which page the records' course's leaderboard once, two
+// updates later; B on the records gives reference 3 up, the main menu its
+// reference 1 again, shows the main movie's texts again and rewinds the
+// read for the next visit.
 TEST_F(FolderRecordsOnTheScreen, TheRecordsButtonShowsTheRecordsAndBGivesTheMenuBack) {
   const std::vector<std::string> shown = PlaceMainMovie();
   EXPECT_EQ(MainMovieDraws(), shown) << "before the press";
+  Screen().boardState = game::kBoardScreenIdle;
+  Screen().listPage = 5;
   Press(4, 1);
   EXPECT_EQ(ReadBE<uint32_t>(Reference(kMainMenuReference)), 0u) << "the main menu off the screen";
   EXPECT_EQ(ReadBE<uint32_t>(Reference(kRecordsReference)), Records()) << "the records on";
   EXPECT_EQ(MainMovieDraws(), std::vector<std::string>{}) << "the records show alone";
   EXPECT_EQ(Screen().selectionCode, 0);
+  // The press itself starts no read: the read's dialog holds the main
+  // movie, which must take its hidden texts' label first.
+  EXPECT_EQ(Screen().boardState, game::kBoardScreenIdle) << "no read in the press's update";
   const uint32_t pad = game::ControllerRecordAddress(0);
   const auto frame = [&](uint32_t pressed) {
     game::AdvanceMovie(Records());
@@ -1245,35 +1253,63 @@ TEST_F(FolderRecordsOnTheScreen, TheRecordsButtonShowsTheRecordsAndBGivesTheMenu
     WriteBE<uint32_t>(pad + game::kPadSecondButtonWord, 0);
     game::PostGamepadToMovie(Records());
   };
+  // The records movie's updates: the read starts on its third, and once.
+  const auto read_started_at = [&](int limit) {
+    for (int i = 1; i <= limit; ++i) {
+      frame(0);
+      if (Screen().boardState == game::kBoardScreenStart) return i;
+    }
+    return 0;
+  };
+  EXPECT_EQ(read_started_at(6), 3);
+  // The leaderboard of the records' course started from its first page
+  // (the dialog's flag raised for its wait).
+  EXPECT_EQ(Screen().listPage, 0);
+  EXPECT_EQ(Screen().listRecord, kRecordsCourse) << "the course of stage key " << kRecordsStageKey;
+  EXPECT_EQ(Screen().menuActionFlag, 1);
+  Screen().boardState = game::kBoardScreenIdle;  // the read done
+  Screen().listPage = 5;
   for (int i = 0; i < 10; ++i) frame(i == 5 ? game::record_button::kA : 0);
+  EXPECT_EQ(Screen().boardState, game::kBoardScreenIdle) << "one read a visit";
+  EXPECT_EQ(Screen().listPage, 5);
   EXPECT_EQ(ReadBE<uint32_t>(Reference(kRecordsReference)), Records()) << "A does not leave";
   frame(game::record_button::kB);
   frame(0);
   EXPECT_EQ(ReadBE<uint32_t>(Reference(kRecordsReference)), 0u);
   EXPECT_EQ(ReadBE<uint32_t>(Reference(kMainMenuReference)), game::PoolSlot(kScreen, 1));
   EXPECT_EQ(MainMovieDraws(), shown) << "the menu given back";
+  // B rewound the read: the next visit's updates read again.
+  Screen().boardState = game::kBoardScreenIdle;
+  EXPECT_NE(read_started_at(6), 0) << "the next visit reads again";
+  EXPECT_EQ(Screen().listPage, 0);
 }
 
 // The records' rows drawn through the screen's text elements (the built
-// text hook): for each of the four rows, at its place, the position (text
-// 20050050 + r, slot 0 the row's position), the course's shown name, the
-// name (20050060 + r, slot 0 the row's name within its 16 bytes) and the
-// time (20050070 + r, drawn by the element itself, scaled, with slots 0 to
-// 2 the minutes, seconds and thousandths of the row's three times summed).
-TEST_F(FolderRecordsOnTheScreen, TheRecordsRowsShowTheScreensRankingRows) {
+// text hook): the shown course's name once below the title; for each row
+// that holds a ranked entry, at its place, the position (text 20050050 + r,
+// slot 0 the row's rank), the name (20050060 + r, slot 0 the row's name
+// within its 16 bytes) and the time (20050070 + r, drawn by the element
+// itself, scaled, with slots 0 to 2 the minutes, seconds and thousandths of
+// the row's three times summed); a cleared row (rank 0: the page's ranks
+// ran out) draws none of its fields.
+TEST_F(FolderRecordsOnTheScreen, TheRecordsRowsShowTheScreensRankedRowsOnly) {
   std::vector<std::pair<int32_t, uint16_t>> texts = {{kRecordsTitleText, 0}, {kRecordsHintText, 1}};
+  for (int32_t course : gamefolder::kCourseTitleIds) texts.push_back({course, 1});
   for (int32_t r = 0; r < kRecordRows; ++r) {
-    for (int32_t text : {kRecordPositionElement + r, kRecordNameElement + r, kRecordTimeElement + r,
-                         gamefolder::kCourseTitleIds[r]}) {
+    for (int32_t text : {kRecordPositionElement + r, kRecordNameElement + r, kRecordTimeElement + r}) {
       texts.push_back({text, 1});
     }
   }
   RecordTextDraws(texts);
   Claim(kScreen + game::kOwnList64, game::kStatsRecordBytes * 12);
-  // Row r: position 7 + r, a name of 16 letters (no terminator), times
-  // summing to r minutes, 2 r + 1 seconds and 5 r thousandths.
+  // Rows 0 to 2 ranked: position 7 + r, a name of 16 letters (no
+  // terminator), times summing to r minutes, 2 r + 1 seconds and 5 r
+  // thousandths; the last row cleared.
+  constexpr int32_t kRanked = kRecordRows - 1;
   for (int32_t r = 0; r < kRecordRows; ++r) {
     game::StatsRecord& row = Row(r);
+    game::InitStatsRecord(kScreen + game::kOwnList64 + game::kStatsRecordBytes * uint32_t(r + 1));
+    if (r >= kRanked) continue;
     row.rank = 7 + r;
     std::memcpy(row.gamerName, "PlayerNameLetter", 16);
     row.gamerName[15] = char('A' + r);
@@ -1304,23 +1340,36 @@ TEST_F(FolderRecordsOnTheScreen, TheRecordsRowsShowTheScreensRankingRows) {
   const auto find = [&](int32_t text) {
     return std::find_if(seen.begin(), seen.end(), [&](const Seen& s) { return s.text == text; });
   };
-  for (int32_t r = 0; r < kRecordRows; ++r) {
+  // The title stands below the wait dialog's message (up while the rows
+  // are read): the message's bottom above the title's top.
+  constexpr double kTitleGlyphHeight = 32;  // the title face's size, centred on y
+  const auto title = find(kRecordsTitleText);
+  ASSERT_NE(title, seen.end());
+  EXPECT_LT(kDialogTextY, title->y - kTitleGlyphHeight / 2);
+  for (int32_t c = 0; c < int32_t(std::size(gamefolder::kCourseTitleIds)); ++c) {
+    const auto course = find(gamefolder::kCourseTitleIds[c]);
+    if (c != kRecordsCourse) {
+      EXPECT_EQ(course, seen.end()) << "course " << c << " is not the records' course";
+      continue;
+    }
+    ASSERT_NE(course, seen.end());
+    EXPECT_NEAR(course->x, kRecordCourseX, 0.01);
+    EXPECT_NEAR(course->y, kRecordCourseY, 0.01);
+  }
+  for (int32_t r = 0; r < kRanked; ++r) {
     SCOPED_TRACE(r);
     const double y = kRecordFirstRowY + kRecordRowStep * r;
     const auto position = find(kRecordPositionElement + r), name = find(kRecordNameElement + r),
-               time = find(kRecordTimeElement + r), course = find(gamefolder::kCourseTitleIds[r]);
+               time = find(kRecordTimeElement + r);
     ASSERT_NE(position, seen.end());
     ASSERT_NE(name, seen.end());
     ASSERT_NE(time, seen.end());
-    ASSERT_NE(course, seen.end());
     EXPECT_EQ(position->slots[0], Codes(std::to_string(7 + r)));
     EXPECT_FALSE(position->scaled);
     EXPECT_NEAR(position->x, kRecordPositionX, 0.01);
     EXPECT_NEAR(position->y, y, 0.01);
     EXPECT_EQ(name->slots[0], Codes(std::string("PlayerNameLette") + char('A' + r)));
     EXPECT_NEAR(name->x, kRecordNameX, 0.01);
-    EXPECT_NEAR(course->x, kRecordCourseX, 0.01);
-    EXPECT_NEAR(course->y, y, 0.01);
     EXPECT_TRUE(time->scaled) << "the element draws the time itself";
     EXPECT_NEAR(time->x, kRecordTimeX, 0.01);
     EXPECT_NEAR(time->y, y, 0.01);
@@ -1328,7 +1377,10 @@ TEST_F(FolderRecordsOnTheScreen, TheRecordsRowsShowTheScreensRankingRows) {
     EXPECT_EQ(time->slots[1], Codes(fmt::format("{:02}", 2 * r + 1)));
     EXPECT_EQ(time->slots[2], Codes(fmt::format("{:03}", 5 * r)));
   }
-  EXPECT_EQ(find(kRecordPositionElement + kRecordRows), seen.end()) << "the folder's four courses: four rows";
+  for (int32_t text : {kRecordPositionElement, kRecordNameElement, kRecordTimeElement}) {
+    EXPECT_EQ(find(text + kRanked), seen.end()) << "the cleared row's field " << text + kRanked;
+    EXPECT_EQ(find(text + kRecordRows), seen.end()) << "the movie's " << kRecordRows << " rows";
+  }
 }
 
 // The race slots on the records screen, the dialog's flows stood in for by

@@ -101,10 +101,6 @@ void InstallStandInMenuPlayer();
 void RunStandInMenuPlayer();
 // The menu screen's save dialog is idle (no flow runs).
 bool FrontEndDialogAtRest();
-// [stand-in] Once a frame of the front end, before its movies: a confirm
-// on the main menu's Records button puts the progress table's record times
-// in the records screen's rows (the statistics reads are not built).
-void FillRecordRowsOnRecordsPress();
 // The player's next race of its list taken (before its button's press):
 // player 2's pad for the two-player race.
 void ConfirmStandInRace();

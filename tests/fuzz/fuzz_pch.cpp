@@ -1,0 +1,1 @@
+// Compiles the fuzz targets' precompiled headers.
