@@ -333,6 +333,8 @@ constexpr uint32_t kLobbyShownFrames = 30;
 // The frames the result screen shows at rest before the player's START on
 // its Continue.
 constexpr uint32_t kResultShownFrames = 45;
+// The notice of a failed leaderboard or rating read on the result screen.
+constexpr int32_t kResultReadFailedText = 20053002;
 constexpr uint32_t kOnlineBackStep = 10;
 enum class OnlineVisit : uint8_t { None, Standard, Host, Join };
 rex::cvar::Flag<std::string> g_online_visit("");
@@ -540,11 +542,12 @@ void TakeStandInResultChoice(uint32_t selection_word) {
 }
 
 void PressStandInResultContinue(uint32_t screen) {
-  // The press's words: the frames the screen has waited at rest, and the
-  // press's step (1: START held this frame, 2: released, the pad given back
-  // the frame after).
-  static const uint32_t words = rex::memory::AllocateGuestData(8);
-  const uint32_t rest = words, step = words + 4;
+  // The press's words: the frames the screen has waited at rest, the
+  // press's step (1: its button held this frame, 2: released, the pad given
+  // back the frame after) and the screen's next press (0 Leaderboard, 1 My
+  // rating, 2 Continue).
+  static const uint32_t words = rex::memory::AllocateGuestData(12);
+  const uint32_t rest = words, step = words + 4, next = words + 8;
   rex::input::ScriptedInputDriver* pad = ScriptedMenuPad();
   if (pad == nullptr) return;
   if (Load<uint32_t>(step) == 1) {
@@ -560,17 +563,46 @@ void PressStandInResultContinue(uint32_t screen) {
   const OnlineResultScreen& r = ResultScreenAt(screen);
   // At rest: no dialog running, in the state where the player looks at the
   // results (5), or where an online session's result waits for the session
-  // (17, 18).
+  // (17, 18); the leaderboard panel and the personal statistics at rest, or
+  // a failed read's notice of theirs up (it waits for START).
   const int32_t state = r.screenState;
-  if ((state != 5 && state != 17 && state != 18) || r.flowStep != 0 || r.finished != 0) {
+  const bool notice = (r.panel.state == 2 || r.personalStatsStep == 2) && r.dialogShown != 0 &&
+                      r.dialogMessageId == kResultReadFailedText;
+  const bool at_rest = (r.flowStep == 0 && r.panel.state == 0 && r.personalStatsStep == 0) ||
+                       ((r.flowStep == 0 || r.flowStep == 5) && notice);
+  if ((state != 5 && state != 17 && state != 18) || r.finished != 0 || !at_rest) {
     Store<uint32_t>(rest, 0);
     return;
   }
   Store<uint32_t>(rest, Load<uint32_t>(rest) + 1);
   if (Load<uint32_t>(rest) < kResultShownFrames) return;
   Store<uint32_t>(rest, 0);
-  SetPad(*pad, rex::input::button::kStart);
   Store<uint32_t>(step, 1);
+  if (notice) {
+    SetPad(*pad, rex::input::button::kStart);
+    LogStandInCall("Front end", "START on the result screen's notice (message {})", kResultReadFailedText);
+    return;
+  }
+  const uint32_t press = Load<uint32_t>(next);
+  if (press == 0) {
+    // The course's leaderboard from its first page.
+    SetPad(*pad, rex::input::button::kX);
+    Store<uint32_t>(next, 1);
+    LogStandInCall("Front end", "X on Leaderboard of the result screen");
+    return;
+  }
+  if (press == 1) {
+    // The player's own rating; the leaderboard's read shown before it.
+    SetPad(*pad, rex::input::button::kY);
+    Store<uint32_t>(next, 2);
+    LogStandInCall("Front end", "Y on My rating of the result screen (the leaderboard showed {} rows, the player's rank {})",
+                   int32_t(r.panel.shownCount), int32_t(r.panel.ownRow.rank));
+    return;
+  }
+  SetPad(*pad, rex::input::button::kStart);
+  Store<uint32_t>(next, 0);
+  LogStandInCall("Front end", "the result screen's My rating read: rank {} of {}", int32_t(r.requestRow.rank),
+                 int32_t(uint32_t(r.requestTotal.totalRows)));
   LogStandInCall("Front end", "START on Continue of the result screen (place {} of {})", int32_t(Results().localPlace) + 1,
                  int32_t(Results().resultCount));
 }
