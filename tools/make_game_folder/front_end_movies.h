@@ -4,7 +4,7 @@
 // selects the course of the player's lines), the
 // main menu (two frames of seven buttons with their labels and highlights,
 // each frame asking for focus group 0 and the screen's value queries which
-// buttons are available: its items go up and down the buttons, whose focus
+// buttons are available: its items link each button to those beside it, whose focus
 // handlers light and dim their highlights and whose press handlers send
 // their commands through the native object), the map and the records
 // screen, as members of the screen set's start record, and the font texts

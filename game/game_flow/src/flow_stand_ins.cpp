@@ -207,7 +207,7 @@ void CreateFrontEndRaceMenu() {
 // the profile step began; 1 while the race slots' visit is due (back after
 // the first race), 1 once it was pressed; the last frame the save dialog ran
 // a flow.
-constexpr uint32_t kStandInWordBytes = 104;
+constexpr uint32_t kStandInWordBytes = 108;
 uint32_t StandInWords() {
   static const uint32_t words = rex::memory::AllocateGuestData(kStandInWordBytes);
   return words;
@@ -235,6 +235,7 @@ uint32_t ProfileWaitWord() { return StandInWords() + 88; }
 uint32_t RaceSlotsDueWord() { return StandInWords() + 92; }
 uint32_t RaceSlotsDoneWord() { return StandInWords() + 96; }
 uint32_t DialogBusyFrameWord() { return StandInWords() + 100; }
+uint32_t LeftsWord() { return StandInWords() + 104; }
 
 // The presses of the visit, as the log says them: "down, down, A".
 std::string PressPath() {
@@ -242,6 +243,7 @@ std::string PressPath() {
   for (uint32_t i = 0; i < Load<uint32_t>(DownsWord()); ++i) path += "down, ";
   for (uint32_t i = 0; i < Load<uint32_t>(UpsWord()); ++i) path += "up, ";
   for (uint32_t i = 0; i < Load<uint32_t>(RightsWord()); ++i) path += "right, ";
+  for (uint32_t i = 0; i < Load<uint32_t>(LeftsWord()); ++i) path += "left, ";
   return path + "A";
 }
 
@@ -252,26 +254,40 @@ std::string PressPath() {
 // plays the arcade corner, going back from each), then the races of its
 // event list in turn. Each is
 // a button of the folder's main menu (its focus group's item), pressed from
-// the button that has the focus: down or up a frame at a time (right from
-// the button beside which it stands), then A.
+// the button that has the focus: up or down a frame at a time to its row,
+// then right or left to it, then A.
 struct MenuChoice {
   uint32_t button;
   const char* label;
-  int32_t beside = -1;  // the button whose right neighbour it is (-1 none)
 };
 constexpr MenuChoice kShowcaseChoice = {3, "Showcase"};
 constexpr MenuChoice kAttractChoice = {2, "Attract race"};
 constexpr MenuChoice kMapChoice = {4, "Map"};
-constexpr MenuChoice kRecordsChoice = {5, "Records", 4};
-constexpr MenuChoice kGarageChoice = {10, "Garage", 2};
-constexpr MenuChoice kArcadeChoice = {9, "Arcade", 3};
+constexpr MenuChoice kRecordsChoice = {5, "Records"};
+constexpr MenuChoice kGarageChoice = {10, "Garage"};
+constexpr MenuChoice kArcadeChoice = {9, "Arcade"};
 // The race buttons of the events (race type 1 from Race, 3 from Two players,
-// 0 from Event race, 2 from Time trial, which stands right of Event race).
-constexpr MenuChoice kEventChoices[] = {{0, "Race"}, {1, "Two players"}, {6, "Event race"}, {7, "Time trial", 6}};
+// 0 from Event race, 2 from Time trial).
+constexpr MenuChoice kEventChoices[] = {{0, "Race"}, {1, "Two players"}, {6, "Event race"}, {7, "Time trial"}};
 static_assert(std::size(kEventChoices) == std::size(kFrontEndEvents));
-constexpr MenuChoice kSaveChoice = {8, "Save", 0};
-// Online stands right of Two players.
-constexpr MenuChoice kOnlineChoice = {11, "Online", 1};
+constexpr MenuChoice kSaveChoice = {8, "Save"};
+constexpr MenuChoice kOnlineChoice = {11, "Online"};
+// The folder's menu: its buttons in two columns, row by row (Race, Save;
+// Two players, Online; Attract race, Garage; Showcase, Arcade; Map,
+// Records; Event race, Time trial).
+constexpr uint32_t kMenuRows = 6;
+constexpr int32_t kMenuButtonGrid[kMenuRows][2] = {{0, 8}, {1, 11}, {2, 10}, {3, 9}, {4, 5}, {6, 7}};
+struct MenuPlace {
+  int32_t row = -1, column = -1;
+};
+constexpr MenuPlace MenuPlaceOf(int32_t button) {
+  for (int32_t row = 0; row < int32_t(kMenuRows); ++row) {
+    for (int32_t column = 0; column < 2; ++column) {
+      if (kMenuButtonGrid[row][column] == button) return {row, column};
+    }
+  }
+  return {};
+}
 constexpr uint32_t kOnlineChoiceStep = 6;
 constexpr uint32_t kMapChoiceStep = 2;
 constexpr uint32_t kRecordsChoiceStep = 3;
@@ -621,8 +637,8 @@ namespace {
 // The visit's words for its next press.
 void ClearVisitPresses() {
   for (uint32_t word :
-       {PressedWord(), StepWord(), DownsWord(), UpsWord(), RightsWord(), ShownWord(), MapStepWord(), MapSinceWord(),
-        DialogStateWord(), DialogSinceWord()}) {
+       {PressedWord(), StepWord(), DownsWord(), UpsWord(), RightsWord(), LeftsWord(), ShownWord(), MapStepWord(),
+        MapSinceWord(), DialogStateWord(), DialogSinceWord()}) {
     Store<uint32_t>(word, 0);
   }
 }
@@ -1306,18 +1322,20 @@ void RunStandInMenuPlayer() {
     return;
   }
   const int32_t focused = FocusedButton(handle);
-  if (focused >= 0 && focused == choice.beside) {
-    SetPad(*pad, rex::input::button::kDpadRight);
-    Store<uint32_t>(RightsWord(), Load<uint32_t>(RightsWord()) + 1);
-    return;
-  }
-  const int32_t way = choice.beside >= 0 ? choice.beside : int32_t(choice.button);
-  if (focused != int32_t(choice.button) && focused >= 0) {
-    // The garage stands on the attract race's row, its way down the arcade's.
-    const int32_t row = focused == int32_t(kGarageChoice.button) ? kGarageChoice.beside : focused;
-    const bool down = row < way;
-    SetPad(*pad, down ? rex::input::button::kDpadDown : rex::input::button::kDpadUp);
-    const uint32_t count = down ? DownsWord() : UpsWord();
+  const MenuPlace from = MenuPlaceOf(focused), to = MenuPlaceOf(int32_t(choice.button));
+  if (focused != int32_t(choice.button) && from.row >= 0) {
+    uint16_t press = 0;
+    uint32_t count = 0;
+    if (from.row != to.row) {
+      const bool down = from.row < to.row;
+      press = down ? rex::input::button::kDpadDown : rex::input::button::kDpadUp;
+      count = down ? DownsWord() : UpsWord();
+    } else {
+      const bool right = from.column < to.column;
+      press = right ? rex::input::button::kDpadRight : rex::input::button::kDpadLeft;
+      count = right ? RightsWord() : LeftsWord();
+    }
+    SetPad(*pad, press);
     Store<uint32_t>(count, Load<uint32_t>(count) + 1);
     return;
   }
