@@ -2024,7 +2024,8 @@ TEST_F(GlFrameRendererTest, EmptyUploadsAndDeclarationsCopyNothing) {
 // and resolves it whole into a texture that frame 3 samples, then clears the
 // surface blue; frame 4 resolves that surface again. Of frame 2 only what
 // later frames read is made: the surface's draw (read by the resolve, though
-// the clear after it overwrites it), the resolve and the clear, not its
+// the clear after it overwrites it) and the resolve with the carry, and the
+// clear (which frame 3 leaves alone) once frame 4 reads the surface, not its
 // draws into the back buffer, which frame 3 clears before it draws.
 TEST_F(GlFrameRendererTest, AFrameAfterDroppedOnesDrawsAsWithNoneDropped) {
   constexpr uint32_t kKept = 0x12000, kResolved = 0x61000, kResolvedAgain = 0x62000;
@@ -2103,13 +2104,15 @@ TEST_F(GlFrameRendererTest, AFrameAfterDroppedOnesDrawsAsWithNoneDropped) {
   carrying->CarryDroppedFrames(dropped, {&frames[2].record(), &carried[2]});
   std::vector<std::string> made;
   for (const rg::PassCost& cost : carrying->pass_costs()) made.push_back(cost.name);
-  carrying->SetProfiling(false);
   carrying->Render(frames[2].record(), carried[2], with[2]);
   carrying->Render(frames[3].record(), carried[3], with[3]);
+  const std::vector<rg::PassCost> fourth = carrying->pass_costs();
+  carrying->SetProfiling(false);
 
-  EXPECT_EQ(made, (std::vector<std::string>{"00012000 4x4 flat colour", "00012000 4x4 copy into 00061000 4x4",
-                                            "00012000 4x4 clear"}))
-      << "of the dropped frame, what is done to the kept surface";
+  EXPECT_EQ(made, (std::vector<std::string>{"00012000 4x4 flat colour", "00012000 4x4 copy into 00061000 4x4"}))
+      << "of the dropped frame, what is done to the kept surface with the carry";
+  ASSERT_FALSE(fourth.empty());
+  EXPECT_EQ(fourth[0].name, "00012000 4x4 clear") << "the dropped frame's clear, made before frame 4 reads it";
   for (int n : {2, 3}) {
     ASSERT_EQ(with[n].width, 8u);
     EXPECT_TRUE(with[n].rgba == without[n].rgba) << "frame " << n + 1 << " as drawn with none dropped";
@@ -2126,6 +2129,136 @@ TEST_F(GlFrameRendererTest, AFrameAfterDroppedOnesDrawsAsWithNoneDropped) {
   EXPECT_EQ(Pixel(5, 5), kBlue);
   EXPECT_EQ(Pixel(7, 6), kBlue);
   EXPECT_EQ(Pixel(1, 1), (Rgba{0, 0, 0, 255}));
+}
+
+// Frames that copy their picture into two textures in turn: frame 2
+// (dropped) draws into a surface (blue, with texture T over its left half)
+// and copies it into texture B, frame 3 (the next, drawn) into texture A.
+// Frame 3 neither reads nor writes B, so the carry makes none of frame 2's
+// clear, draw and copy: they wait. Frame 3 first copies over T (white until
+// then): T as frame 2 found it is kept for them. When frame
+// 4 shows B before copying into it, they are made just before frame 4 (into
+// a stand-in for the surface, which frame 3 drew since and frame 4 copies
+// into A as frame 3 left it); when frame 4 copies
+// into B first, they never are. Either way frames 3 and 4 draw as with none
+// dropped (frame 4 showing frame 2's white and blue where it reads B).
+TEST_F(GlFrameRendererTest, CopiesIntoATextureTheNextFrameLeavesAloneWaitUntilAFrameReadsThem) {
+  constexpr uint32_t kKept = 0x13000, kSource = 0x14000, kA = 0x63000, kB = 0x64000, kT = 0x65000;
+  const rg::TextureDescription copied{rg::kTextureType2D, rg::kLayout8888, 4, 4, 1, 1, 1, 0, 0};
+  const auto on_kept = [](RecordBuilder& f) { f.Add(rg::RenderTargetBind{0, kKept, {4, 4, rg::kLayout8888, 0}}); };
+  const auto on_back = [](RecordBuilder& f) { f.Add(rg::RenderTargetBind{0, kColourSurface, {8, 8, rg::kLayout8888, 0}}); };
+  // T: another surface cleared, copied whole.
+  const auto copy_over_t = [&](RecordBuilder& f, uint32_t colour) {
+    f.Add(rg::RenderTargetBind{0, kSource, {4, 4, rg::kLayout8888, 0}}).Clear(0x1, colour);
+    f.Add(rg::ResolveTarget{0, 0, kSource, kT, copied, 0, 0, false, {}, 0, 0});
+  };
+  // The kept surface cleared (with T over its left half), copied into `texture`.
+  const auto draw_into = [&](RecordBuilder& f, uint32_t colour, bool t_half, uint32_t texture) {
+    on_kept(f);
+    f.Clear(0x1, colour);
+    if (t_half) {
+      const float h = 1.0f / 4;
+      f.Program(ShaderRole::kCopy, ShaderRole::kCopy, 89)
+          .Declaration({kPosition3, kTexCoordAt12})
+          .Texture(0, kT, copied)
+          .Sampler(0, rg::kMagFilterState, rg::kFilterPoint)
+          .Sampler(0, rg::kMinFilterState, rg::kFilterPoint)
+          .Immediate(rg::kPrimitiveQuadList, 20,
+                     {-1 - h, 1 + h, 0, 0, 0, 0 - h, 1 + h, 0, 1, 0, 0 - h, -1 + h, 0, 1, 1, -1 - h, -1 + h, 0, 0, 1});
+    }
+    f.Add(rg::ResolveTarget{0, 0, kKept, texture, copied, 0, 0, false, {}, 0, 0});
+  };
+  // A texture over the whole back buffer, each texel 2 x 2 pixels.
+  const auto show = [&](RecordBuilder& f, uint32_t texture) {
+    const float h = 1.0f / 8;
+    on_back(f);
+    f.Clear(0x1, 0xFF000000)
+        .Program(ShaderRole::kCopy, ShaderRole::kCopy, 88)
+        .Declaration({kPosition3, kTexCoordAt12})
+        .Texture(0, texture, copied)
+        .Sampler(0, rg::kMagFilterState, rg::kFilterPoint)
+        .Sampler(0, rg::kMinFilterState, rg::kFilterPoint)
+        .Immediate(rg::kPrimitiveQuadList, 20,
+                   {-1 - h, 1 + h, 0, 0, 0, 1 - h, 1 + h, 0, 1, 0, 1 - h, -1 + h, 0, 1, 1, -1 - h, -1 + h, 0, 0, 1});
+  };
+  RecordBuilder first(8, 8, 1), dropped_frame(8, 8, 2), next(8, 8, 3);
+  copy_over_t(first, 0xFFFFFFFF);
+  draw_into(first, 0xFFFFFFFF, false, kA);
+  draw_into(first, 0xFFFFFFFF, false, kB);
+  show(first, kA);
+  draw_into(dropped_frame, 0xFF0000FF, true, kB);
+  show(dropped_frame, kB);
+  copy_over_t(next, 0xFFFF00FF);
+  draw_into(next, 0xFF00FF00, false, kA);
+  show(next, kA);
+  struct Case {
+    const char* name;
+    bool reads_first;
+  };
+  for (const Case& c : {Case{"frame 4 shows B, then copies into it", true}, Case{"frame 4 copies into B first", false}}) {
+    RecordBuilder fourth(8, 8, 4);
+    if (c.reads_first) {
+      show(fourth, kB);
+      // The surface as frame 3 left it, into A.
+      on_kept(fourth);
+      fourth.Add(rg::ResolveTarget{0, 0, kKept, kA, copied, 0, 0, false, {}, 0, 0});
+    }
+    draw_into(fourth, 0xFF00FFFF, false, kB);
+    if (!c.reads_first) show(fourth, kB);
+    on_back(fourth);  // the picture: the back buffer
+    const RecordBuilder* frames[] = {&first, &dropped_frame, &next, &fourth};
+    std::unique_ptr<rg::FrameRenderer> all = rg::FrameRenderer::Create(), carrying = rg::FrameRenderer::Create();
+    ASSERT_TRUE(all && carrying);
+    rg::Picture without[4], with[4];
+    for (int n = 0; n < 3; ++n) all->Render(frames[n]->record(), rex::GuestBase(), without[n]);
+    all->SetProfiling(true);
+    all->Render(fourth.record(), rex::GuestBase(), without[3]);
+    std::vector<std::string> drawn;
+    for (const rg::PassCost& cost : all->pass_costs()) drawn.push_back(cost.name);
+    all->Render(next.record(), rex::GuestBase(), without[0]);
+    std::vector<std::string> drawn_next;
+    for (const rg::PassCost& cost : all->pass_costs()) drawn_next.push_back(cost.name);
+    rg::GuestSnapshot snapshots[4];
+    for (int n = 0; n < 4; ++n) carrying->Snapshot(frames[n]->record(), rex::GuestBase(), snapshots[n]);
+    carrying->Render(first.record(), snapshots[0], with[0]);
+    carrying->SetProfiling(true);
+    const rg::FrameRenderer::DroppedFrame dropped[] = {{&dropped_frame.record(), &snapshots[1]}};
+    const double share = carrying->CarryDroppedFrames(dropped, {&next.record(), &snapshots[2]});
+    std::vector<std::string> carried;
+    for (const rg::PassCost& cost : carrying->pass_costs()) carried.push_back(cost.name);
+    carrying->Render(next.record(), snapshots[2], with[2]);
+    std::vector<std::string> made_with_next;
+    for (const rg::PassCost& cost : carrying->pass_costs()) made_with_next.push_back(cost.name);
+    carrying->Render(fourth.record(), snapshots[3], with[3]);
+    std::vector<std::string> made_with_fourth;
+    for (const rg::PassCost& cost : carrying->pass_costs()) made_with_fourth.push_back(cost.name);
+    carrying->SetProfiling(false);
+
+    EXPECT_EQ(carried, std::vector<std::string>{}) << c.name << ": nothing of frame 2 is made with the carry";
+    EXPECT_EQ(share, 0.0) << c.name;
+    EXPECT_EQ(made_with_next, drawn_next) << c.name << ": frame 3 overwriting T makes nothing of frame 2";
+    std::vector<std::string> expected = drawn;
+    if (c.reads_first) {
+      expected.insert(expected.begin(), {"00013000 4x4 clear", "00013000 4x4 copy",
+                                         "00013000 4x4 copy into 00064000 4x4"});
+    }
+    EXPECT_EQ(made_with_fourth, expected) << c.name << ": frame 2's chain made before frame 4 only if it reads B";
+    for (int n : {2, 3}) {
+      ASSERT_EQ(with[n].width, 8u) << c.name;
+      EXPECT_TRUE(with[n].rgba == without[n].rgba) << c.name << ": frame " << n + 1 << " as drawn with none dropped";
+    }
+    picture_ = with[3];
+    const Rgba cyan{0, 255, 255, 255};  // 0xFF00FFFF
+    EXPECT_EQ(Pixel(1, 1), c.reads_first ? kWhite : cyan) << c.name;
+    EXPECT_EQ(Pixel(6, 6), c.reads_first ? kBlue : cyan) << c.name;
+    // The surface is as frame 3 left it (green) when frame 4 copies it into A.
+    rg::Picture a;
+    carrying->ReadTexture(kA, 0, 0, a);
+    ASSERT_EQ(a.width, 4u) << c.name;
+    picture_ = a;
+    EXPECT_EQ(Pixel(0, 0), kGreen) << c.name;
+    EXPECT_EQ(Pixel(3, 3), kGreen) << c.name;
+  }
 }
 
 // The race's back buffer is drawn over each frame by a pass that copies the

@@ -741,7 +741,7 @@ const std::vector<std::string> kStartUpLines = {
     // The UI pool is set up at its descriptor (nothing takes from it until a
     // menu movie is instantiated).
     "[info] [ui] UI pool: 17825792 bytes, 100 size classes",
-    "[info] [text] font loaded: 2 faces, 269 texts",
+    "[info] [text] font loaded: 2 faces, 271 texts",
     "[info] [flow] game region 0xff: region package \"region_main\"",
     // The effect package's texture list and both glow models.
     "[info] [effects] effect resources bound: 3 of 3 members, 2 glow models queued",
@@ -839,9 +839,9 @@ const std::vector<std::string> kFlowLines = {
     // it with B once the leaderboard is read.
     "[info] [stand-in] Front end: right, A on \"Records\"",
     "[info] [stand-in] Front end: B on the records screen",
-    // Then the garage (right of Attract race): its preview turns the
+    // Then the garage (two up the right column from Records): its preview turns the
     // folder's car until the player's B.
-    "[info] [stand-in] Front end: up, up, right, A on \"Garage\"",
+    "[info] [stand-in] Front end: up, up, A on \"Garage\"",
     "[info] [stand-in] Front end: the garage's preview shows the car",
     "[info] [stand-in] Front end: B on the garage",
     // Then the arcade corner (right of Showcase, below the garage): the main
@@ -860,7 +860,7 @@ const std::vector<std::string> kFlowLines = {
     // the progress block: race type 1 on the default stage (the folder's
     // course) with the default car (the folder's car).
     "[info] [stand-in] Front end: race 1: the button of race type 1",
-    "[info] [stand-in] Front end: up, up, up, A on \"Race\"",
+    "[info] [stand-in] Front end: up, up, up, left, A on \"Race\"",
     "[info] [sound] bank 522 unregistered from slot 2",
     "[info] [stand-in] Front end: player 1 takes pad 0 (the title's START press)",
     "[info] [front end] race set-up: type 1, stage key 1, 3 laps",
@@ -1118,7 +1118,7 @@ void ExpectProgressRuns(const vk8test::TempDir& dir, const std::filesystem::path
   ASSERT_FALSE(saved_again.empty());
   std::filesystem::resize_file(saved_again, 5000);
   // (The menu goes on to its race.)
-  const std::string race = "[info] [stand-in] Front end: up, up, up, A on \"Race\"";
+  const std::string race = "[info] [stand-in] Front end: up, up, up, left, A on \"Race\"";
   const std::string third = RunUntil(folder, dir.path() / "user", {"[save] the progress save is damaged", race});
   ExpectInOrder(third, {"[info] [ui] front-end movies: 8 instantiated",
                         "[warning] [save] the progress save is damaged (code 5): the defaults stay", race});
@@ -1329,7 +1329,7 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
                       "[info] [stand-in] Front end: START on the save dialog (message -1)",
                       "[info] [stand-in] Front end: B on the save dialog (message 9004012)",
                       "[info] [stand-in] Front end: down, down, down, A on \"Showcase\"",
-                      "[info] [stand-in] Front end: up, up, up, A on \"Race\"", "[info] [flow] mode 1 -> 0",
+                      "[info] [stand-in] Front end: up, up, up, left, A on \"Race\"", "[info] [flow] mode 1 -> 0",
                       "[info] [stand-in] Front end: right, A on \"Save\"",
                       "[info] [stand-in] Front end: START on the save dialog (message 9004011)",
                       "[info] [save] progress saved: 72192 bytes, play time ",
@@ -1591,7 +1591,7 @@ int PixelsNear(const std::vector<uint8_t>& texels, uint32_t width, int x0, int y
 TEST_F(FrontEndRun, TheMapButtonShowsTheOverviewWithTheCursorOnTheLitArea) {
   const std::string pressed = "[stand-in] Front end: down, down, down, down, A on \"Map\"";
   const std::string back = "[stand-in] Front end: map route ";
-  const std::string race = "[stand-in] Front end: up, up, up, A on \"Race\"";
+  const std::string race = "[stand-in] Front end: up, up, up, left, A on \"Race\"";
   // Until three frames are captured after the next press (the main menu's).
   const std::string log = Await([&](const std::string& log) {
     const std::size_t at = log.find(race);
@@ -1938,7 +1938,7 @@ TEST_F(FrontEndRun, TheArcadeCornerShowsTheMachinesPictureInItsInsetUntilB) {
 // fade's last, unlit) and nothing lit outside it above the hint's line; from frame to frame (five apart) the car's pixels move
 // as it turns on its turntable. Then the menu comes back for the arcade.
 TEST_F(FrontEndRun, TheGarageShowsTheFolderCarTurningInItsPreviewRectangle) {
-  const std::string pressed = "[stand-in] Front end: up, up, right, A on \"Garage\"";
+  const std::string pressed = "[stand-in] Front end: up, up, A on \"Garage\"";
   const std::string shown = "[stand-in] Front end: the garage's preview shows the car";
   const std::string back = "[stand-in] Front end: B on the garage";
   const std::string arcade = "[stand-in] Front end: down, A on \"Arcade\"";
@@ -2087,7 +2087,7 @@ bool NearMovieColour(const std::array<int, 3>& got, gamefolder::SceneMovieColour
 // text, centred on the status text's place of the folder's status movie, and
 // nothing else lit.
 TEST_F(FrontEndRun, TheLoadingScreenShowsATip) {
-  const std::string pressed = "[stand-in] Front end: up, up, up, A on \"Race\"";
+  const std::string pressed = "[stand-in] Front end: up, up, up, left, A on \"Race\"";
   const std::string loaded = "[info] [flow] chain 1 done";
   const std::string log = Await([&](const std::string& log) {
     const std::size_t at = log.find(pressed);
@@ -2188,7 +2188,7 @@ TEST_F(FrontEndRun, TheMenuPlayerGoesRoundTheMapThroughItsVideoAndARouteAndBack)
   const std::string video = "[movie] movies/subtitled.mpg: slot ";
   const std::string ended = "[movie] movies/subtitled.mpg finished after ";
   const std::string route = "[stand-in] Front end: map route 1001, 1002, popped to 1001";
-  const std::string race = "[stand-in] Front end: up, up, up, A on \"Race\"";
+  const std::string race = "[stand-in] Front end: up, up, up, left, A on \"Race\"";
   const std::string log = Await([&](const std::string& log) { return log.find(race) != std::string::npos; });
   ExpectInOrder(log, {pressed, video, ended, route, race});
   EXPECT_EQ(Count(log, "[stand-in] Front end: map route"), 1) << log;

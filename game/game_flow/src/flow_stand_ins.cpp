@@ -207,7 +207,7 @@ void CreateFrontEndRaceMenu() {
 // the profile step began; 1 while the race slots' visit is due (back after
 // the first race), 1 once it was pressed; the last frame the save dialog ran
 // a flow.
-constexpr uint32_t kStandInWordBytes = 104;
+constexpr uint32_t kStandInWordBytes = 108;
 uint32_t StandInWords() {
   static const uint32_t words = rex::memory::AllocateGuestData(kStandInWordBytes);
   return words;
@@ -235,6 +235,7 @@ uint32_t ProfileWaitWord() { return StandInWords() + 88; }
 uint32_t RaceSlotsDueWord() { return StandInWords() + 92; }
 uint32_t RaceSlotsDoneWord() { return StandInWords() + 96; }
 uint32_t DialogBusyFrameWord() { return StandInWords() + 100; }
+uint32_t LeftsWord() { return StandInWords() + 104; }
 
 // The presses of the visit, as the log says them: "down, down, A".
 std::string PressPath() {
@@ -242,6 +243,7 @@ std::string PressPath() {
   for (uint32_t i = 0; i < Load<uint32_t>(DownsWord()); ++i) path += "down, ";
   for (uint32_t i = 0; i < Load<uint32_t>(UpsWord()); ++i) path += "up, ";
   for (uint32_t i = 0; i < Load<uint32_t>(RightsWord()); ++i) path += "right, ";
+  for (uint32_t i = 0; i < Load<uint32_t>(LeftsWord()); ++i) path += "left, ";
   return path + "A";
 }
 
@@ -252,26 +254,40 @@ std::string PressPath() {
 // plays the arcade corner, going back from each), then the races of its
 // event list in turn. Each is
 // a button of the folder's main menu (its focus group's item), pressed from
-// the button that has the focus: down or up a frame at a time (right from
-// the button beside which it stands), then A.
+// the button that has the focus: up or down a frame at a time to its row,
+// then right or left to it, then A.
 struct MenuChoice {
   uint32_t button;
   const char* label;
-  int32_t beside = -1;  // the button whose right neighbour it is (-1 none)
 };
 constexpr MenuChoice kShowcaseChoice = {3, "Showcase"};
 constexpr MenuChoice kAttractChoice = {2, "Attract race"};
 constexpr MenuChoice kMapChoice = {4, "Map"};
-constexpr MenuChoice kRecordsChoice = {5, "Records", 4};
-constexpr MenuChoice kGarageChoice = {10, "Garage", 2};
-constexpr MenuChoice kArcadeChoice = {9, "Arcade", 3};
+constexpr MenuChoice kRecordsChoice = {5, "Records"};
+constexpr MenuChoice kGarageChoice = {10, "Garage"};
+constexpr MenuChoice kArcadeChoice = {9, "Arcade"};
 // The race buttons of the events (race type 1 from Race, 3 from Two players,
-// 0 from Event race, 2 from Time trial, which stands right of Event race).
-constexpr MenuChoice kEventChoices[] = {{0, "Race"}, {1, "Two players"}, {6, "Event race"}, {7, "Time trial", 6}};
+// 0 from Event race, 2 from Time trial).
+constexpr MenuChoice kEventChoices[] = {{0, "Race"}, {1, "Two players"}, {6, "Event race"}, {7, "Time trial"}};
 static_assert(std::size(kEventChoices) == std::size(kFrontEndEvents));
-constexpr MenuChoice kSaveChoice = {8, "Save", 0};
-// Online stands right of Two players.
-constexpr MenuChoice kOnlineChoice = {11, "Online", 1};
+constexpr MenuChoice kSaveChoice = {8, "Save"};
+constexpr MenuChoice kOnlineChoice = {11, "Online"};
+// The folder's menu: its buttons in two columns, row by row (Race, Save;
+// Two players, Online; Attract race, Garage; Showcase, Arcade; Map,
+// Records; Event race, Time trial).
+constexpr uint32_t kMenuRows = 6;
+constexpr int32_t kMenuButtonGrid[kMenuRows][2] = {{0, 8}, {1, 11}, {2, 10}, {3, 9}, {4, 5}, {6, 7}};
+struct MenuPlace {
+  int32_t row = -1, column = -1;
+};
+constexpr MenuPlace MenuPlaceOf(int32_t button) {
+  for (int32_t row = 0; row < int32_t(kMenuRows); ++row) {
+    for (int32_t column = 0; column < 2; ++column) {
+      if (kMenuButtonGrid[row][column] == button) return {row, column};
+    }
+  }
+  return {};
+}
 constexpr uint32_t kOnlineChoiceStep = 6;
 constexpr uint32_t kMapChoiceStep = 2;
 constexpr uint32_t kRecordsChoiceStep = 3;
@@ -336,6 +352,8 @@ constexpr uint32_t kLobbyShownFrames = 30;
 // The frames the result screen shows at rest before the player's START on
 // its Continue.
 constexpr uint32_t kResultShownFrames = 45;
+// The notice of a failed leaderboard or rating read on the result screen.
+constexpr int32_t kResultReadFailedText = 20053002;
 constexpr uint32_t kOnlineBackStep = 10;
 enum class OnlineVisit : uint8_t { None, Standard, Host, Join };
 rex::cvar::Flag<std::string> g_online_visit("");
@@ -553,11 +571,12 @@ void TakeStandInResultChoice(uint32_t selection_word) {
 }
 
 void PressStandInResultContinue(uint32_t screen) {
-  // The press's words: the frames the screen has waited at rest, and the
-  // press's step (1: START held this frame, 2: released, the pad given back
-  // the frame after).
-  static const uint32_t words = rex::memory::AllocateGuestData(8);
-  const uint32_t rest = words, step = words + 4;
+  // The press's words: the frames the screen has waited at rest, the
+  // press's step (1: its button held this frame, 2: released, the pad given
+  // back the frame after) and the screen's next press (0 Leaderboard, 1 My
+  // rating, 2 Continue).
+  static const uint32_t words = rex::memory::AllocateGuestData(12);
+  const uint32_t rest = words, step = words + 4, next = words + 8;
   rex::input::ScriptedInputDriver* pad = ScriptedMenuPad();
   if (pad == nullptr) return;
   if (Load<uint32_t>(step) == 1) {
@@ -573,17 +592,46 @@ void PressStandInResultContinue(uint32_t screen) {
   const OnlineResultScreen& r = ResultScreenAt(screen);
   // At rest: no dialog running, in the state where the player looks at the
   // results (5), or where an online session's result waits for the session
-  // (17, 18).
+  // (17, 18); the leaderboard panel and the personal statistics at rest, or
+  // a failed read's notice of theirs up (it waits for START).
   const int32_t state = r.screenState;
-  if ((state != 5 && state != 17 && state != 18) || r.flowStep != 0 || r.finished != 0) {
+  const bool notice = (r.panel.state == 2 || r.personalStatsStep == 2) && r.dialogShown != 0 &&
+                      r.dialogMessageId == kResultReadFailedText;
+  const bool at_rest = (r.flowStep == 0 && r.panel.state == 0 && r.personalStatsStep == 0) ||
+                       ((r.flowStep == 0 || r.flowStep == 5) && notice);
+  if ((state != 5 && state != 17 && state != 18) || r.finished != 0 || !at_rest) {
     Store<uint32_t>(rest, 0);
     return;
   }
   Store<uint32_t>(rest, Load<uint32_t>(rest) + 1);
   if (Load<uint32_t>(rest) < kResultShownFrames) return;
   Store<uint32_t>(rest, 0);
-  SetPad(*pad, rex::input::button::kStart);
   Store<uint32_t>(step, 1);
+  if (notice) {
+    SetPad(*pad, rex::input::button::kStart);
+    LogStandInCall("Front end", "START on the result screen's notice (message {})", kResultReadFailedText);
+    return;
+  }
+  const uint32_t press = Load<uint32_t>(next);
+  if (press == 0) {
+    // The course's leaderboard from its first page.
+    SetPad(*pad, rex::input::button::kX);
+    Store<uint32_t>(next, 1);
+    LogStandInCall("Front end", "X on Leaderboard of the result screen");
+    return;
+  }
+  if (press == 1) {
+    // The player's own rating; the leaderboard's read shown before it.
+    SetPad(*pad, rex::input::button::kY);
+    Store<uint32_t>(next, 2);
+    LogStandInCall("Front end", "Y on My rating of the result screen (the leaderboard showed {} rows, the player's rank {})",
+                   int32_t(r.panel.shownCount), int32_t(r.panel.ownRow.rank));
+    return;
+  }
+  SetPad(*pad, rex::input::button::kStart);
+  Store<uint32_t>(next, 0);
+  LogStandInCall("Front end", "the result screen's My rating read: rank {} of {}", int32_t(r.requestRow.rank),
+                 int32_t(uint32_t(r.requestTotal.totalRows)));
   LogStandInCall("Front end", "START on Continue of the result screen (place {} of {})", int32_t(Results().localPlace) + 1,
                  int32_t(Results().resultCount));
 }
@@ -602,8 +650,8 @@ namespace {
 // The visit's words for its next press.
 void ClearVisitPresses() {
   for (uint32_t word :
-       {PressedWord(), StepWord(), DownsWord(), UpsWord(), RightsWord(), ShownWord(), MapStepWord(), MapSinceWord(),
-        DialogStateWord(), DialogSinceWord()}) {
+       {PressedWord(), StepWord(), DownsWord(), UpsWord(), RightsWord(), LeftsWord(), ShownWord(), MapStepWord(),
+        MapSinceWord(), DialogStateWord(), DialogSinceWord()}) {
     Store<uint32_t>(word, 0);
   }
 }
@@ -1288,18 +1336,20 @@ void RunStandInMenuPlayer() {
     return;
   }
   const int32_t focused = FocusedButton(handle);
-  if (focused >= 0 && focused == choice.beside) {
-    SetPad(*pad, rex::input::button::kDpadRight);
-    Store<uint32_t>(RightsWord(), Load<uint32_t>(RightsWord()) + 1);
-    return;
-  }
-  const int32_t way = choice.beside >= 0 ? choice.beside : int32_t(choice.button);
-  if (focused != int32_t(choice.button) && focused >= 0) {
-    // The garage stands on the attract race's row, its way down the arcade's.
-    const int32_t row = focused == int32_t(kGarageChoice.button) ? kGarageChoice.beside : focused;
-    const bool down = row < way;
-    SetPad(*pad, down ? rex::input::button::kDpadDown : rex::input::button::kDpadUp);
-    const uint32_t count = down ? DownsWord() : UpsWord();
+  const MenuPlace from = MenuPlaceOf(focused), to = MenuPlaceOf(int32_t(choice.button));
+  if (focused != int32_t(choice.button) && from.row >= 0) {
+    uint16_t press = 0;
+    uint32_t count = 0;
+    if (from.row != to.row) {
+      const bool down = from.row < to.row;
+      press = down ? rex::input::button::kDpadDown : rex::input::button::kDpadUp;
+      count = down ? DownsWord() : UpsWord();
+    } else {
+      const bool right = from.column < to.column;
+      press = right ? rex::input::button::kDpadRight : rex::input::button::kDpadLeft;
+      count = right ? RightsWord() : LeftsWord();
+    }
+    SetPad(*pad, press);
     Store<uint32_t>(count, Load<uint32_t>(count) + 1);
     return;
   }

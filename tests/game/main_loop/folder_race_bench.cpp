@@ -23,6 +23,11 @@
 // carry's). carried_share is the share of the dropped frame's draws, clears
 // and resolves that were made, same_picture 1 when the frame after the
 // carry draws the picture it draws with none dropped.
+// BM_FolderRaceCarriedFramePair: the same with the race frame before it
+// (the frame a player's drawing would drop before it) as the dropped frame;
+// its reference is BM_FolderRaceDrawnFrame too. What the dropped frame
+// writes that the drawn one neither reads nor writes (a copy target the
+// frames take in turn) waits for a later frame that reads it: not made here.
 // BM_FolderRaceFrameSnapshot: what the xenos plug-in's submitting thread
 // (the guest's render thread, in Present) does for that frame before it
 // goes on, the copy of what the frame reads of guest memory; its
@@ -108,6 +113,7 @@ bool Racing() {
 // benchmarks run.
 uint32_t g_game = 0;
 std::shared_ptr<const rg::FrameRecord> g_frame;
+std::shared_ptr<const rg::FrameRecord> g_frame_before;  // the racing frame before it
 rg::FrameRenderer* g_renderer = nullptr;
 
 // Waits until the render thread has handed its frame over, so that the
@@ -175,19 +181,21 @@ void BM_FolderRaceDrawnFramePipelined(benchmark::State& state) {
   state.counters["cpu_frame_share"] = (CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu_start) / n / kSixtiethSecond;
 }
 
-void BM_FolderRaceCarriedFrame(benchmark::State& state) {
+// `dropped` carried, then g_frame drawn.
+void MeasureCarriedFrame(benchmark::State& state, const rg::FrameRecord& dropped_frame) {
   g_renderer->SetProfiling(false);
   rg::Picture without, with;
   g_renderer->Render(*g_frame, rex::GuestBase(), without);  // uploads the textures once
+  g_renderer->Render(dropped_frame, rex::GuestBase(), without);
   g_renderer->Render(*g_frame, rex::GuestBase(), without);
   rg::GuestSnapshot dropped_snapshot, next_snapshot;
   double share = 0, cpu = 0;
   for (auto _ : state) {
     dropped_snapshot.Clear();
     next_snapshot.Clear();
-    g_renderer->Snapshot(*g_frame, rex::GuestBase(), dropped_snapshot);
+    g_renderer->Snapshot(dropped_frame, rex::GuestBase(), dropped_snapshot);
     g_renderer->Snapshot(*g_frame, rex::GuestBase(), next_snapshot);
-    const rg::FrameRenderer::DroppedFrame dropped[] = {{g_frame.get(), &dropped_snapshot}};
+    const rg::FrameRenderer::DroppedFrame dropped[] = {{&dropped_frame, &dropped_snapshot}};
     const double cpu_start = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     share = g_renderer->CarryDroppedFrames(dropped, {g_frame.get(), &next_snapshot});
     g_renderer->Render(*g_frame, next_snapshot, with);
@@ -200,6 +208,10 @@ void BM_FolderRaceCarriedFrame(benchmark::State& state) {
       benchmark::Counter(double(state.iterations()) / 60.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["cpu_frame_share"] = cpu / n / kSixtiethSecond;
 }
+
+void BM_FolderRaceCarriedFrame(benchmark::State& state) { MeasureCarriedFrame(state, *g_frame); }
+
+void BM_FolderRaceCarriedFramePair(benchmark::State& state) { MeasureCarriedFrame(state, *g_frame_before); }
 
 void BM_FolderRaceFrameSnapshot(benchmark::State& state) {
   rg::GuestSnapshot snapshot;
@@ -267,6 +279,11 @@ void RegisterBenchmarks() {
     benchmark::RegisterBenchmark("BM_FolderRaceCarriedFrame", BM_FolderRaceCarriedFrame)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
+    if (g_frame_before != nullptr) {
+      benchmark::RegisterBenchmark("BM_FolderRaceCarriedFramePair", BM_FolderRaceCarriedFramePair)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+    }
     benchmark::RegisterBenchmark("BM_FolderRaceFrameSnapshot", BM_FolderRaceFrameSnapshot)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
@@ -302,6 +319,12 @@ class FolderRaceRun : public titletest::ImageEntryTest {
         for (uint32_t frame = 0; frame < kFrameLimit && racing < kFramesIntoTheRace; ++frame) {
           if (game::RunFrame(title) != 0) break;
           racing += Racing() ? 1 : 0;
+          if (racing == kFramesIntoTheRace - 1 && !g_frame_before) {
+            AwaitRenderThread();
+            if (const uint32_t device = game::GraphicsGlobals()->Device; device != 0) {
+              g_frame_before = console::LastPresentedFrame(device);
+            }
+          }
         }
         if (racing == kFramesIntoTheRace) {
           AwaitRenderThread();
@@ -330,6 +353,7 @@ class FolderRaceRun : public titletest::ImageEntryTest {
     });
     thread.Join();
     g_frame.reset();
+    g_frame_before.reset();
     delete g_renderer;
     g_renderer = nullptr;
     TearDown();

@@ -122,7 +122,10 @@ class FrameRenderer {
   // covers every pixel of its target with its program's colour alone, or a
   // pass whose opaque draws and a last such draw under a depth test leave
   // nothing of the old pixels), so that `next` and every frame after it draw
-  // as they would have with none dropped. Nothing of them is shown. Call
+  // as they would have with none dropped. Nothing of them is shown. What
+  // `next` neither reads nor writes may wait: the commands made for it alone
+  // are kept (the renderer takes their frames' snapshots' contents) and made
+  // before the first later frame that may read it, or never. Call
   // before Render(next), on the thread that renders; their snapshots were
   // taken in order before next's. Returns the share of their draws, clears
   // and resolves that were made, each weighed by the pixels of the surface

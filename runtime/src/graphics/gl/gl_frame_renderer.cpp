@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -1540,13 +1541,60 @@ class GlFrameRenderer final : public FrameRenderer {
   // The frame's commands, up to the read-back (the context is current); with
   // `made`, only the commands it marks.
   void DrawFrame(const FrameRecord& frame, GuestSnapshot& snapshot, const std::vector<bool>* made = nullptr);
-  // Which commands of each dropped frame are made: every one but the draws,
-  // clears and resolves whose results no later frame reads (what those
-  // would have written goes into `left`). `pixels`: for each command, the
-  // pixels it draws into (0 for one that does not draw, clear or copy).
-  std::vector<std::vector<bool>> CommandsToCarry(std::span<const DroppedFrame> dropped, const DroppedFrame& next,
-                                                 std::unordered_set<ResourceKey>& left,
-                                                 std::vector<std::vector<uint64_t>>& pixels) const;
+  // A carry's plan: which commands of each dropped frame are made (every one
+  // but the draws, clears and resolves whose results no later frame reads),
+  // and which of those only frames after `next` may need (`deferred`, which
+  // wait until one does: what `next` neither reads nor writes).
+  struct CarryPlan {
+    std::vector<std::vector<bool>> made, deferred;
+    std::vector<std::vector<ResourceAccess>> accesses;
+    // For each command, the pixels it draws into (0 for one that does not
+    // draw, clear or copy).
+    std::vector<std::vector<uint64_t>> pixels;
+    // What commands not made would have written: with every made command,
+    // and with the deferred ones left out.
+    std::unordered_set<ResourceKey> left, left_deferring;
+    DepthExtents dropped_extents;  // what the dropped frames reach of each depth surface
+    std::unordered_set<uint32_t> stencil_writes;  // the depth surfaces whose stencil they may write
+  };
+  CarryPlan PlanCarry(std::span<const DroppedFrame> dropped, const DroppedFrame& next) const;
+  std::unordered_set<uint32_t> ChangingTextures(const FrameRecord& frame) const;
+  CoverageInputs Coverage(const FrameRecord& frame, const GuestSnapshot& snapshot,
+                          const std::unordered_set<uint32_t>& changing) const;
+  AccessScanner::HeldDepths HeldDepths() const;
+  // Dropped frames' commands whose results only a later frame may read:
+  // kept, with what they draw with, and redone before the first frame that
+  // may read what they write or change what they read; never, when every
+  // result is overwritten first.
+  struct DeferredChain {
+    std::vector<FrameRecord> frames;
+    std::vector<GuestSnapshot> snapshots;
+    std::vector<std::vector<bool>> redo;  // by frame: the commands redone
+    // What the chain writes last and no frame since has overwritten; what
+    // frames since overwrote whole (drawn into stand-ins when redone); what
+    // it reads as it was when dropped.
+    std::unordered_set<ResourceKey> pending, overwritten, inputs;
+    // What it reads that a frame since overwrote whole, as it was then (its
+    // GL texture kept for the chain; the frame drew into a new one).
+    std::unordered_map<uint32_t, SurfaceEntry> saved_surfaces;
+    std::unordered_map<uint32_t, TextureEntry> saved_textures;
+    std::unordered_map<uint32_t, TextureDescription> texture_descriptions;
+    std::unordered_map<uint32_t, SurfaceDescription> surface_descriptions;
+    DepthExtents extents;
+    std::unordered_set<uint32_t> stencil_writes;
+  };
+  // The chain of `plan`'s deferred commands (but its frames and snapshots);
+  // false when they cannot wait (a command made after them changes what
+  // they read, or the frames bind what they draw with in two descriptions).
+  bool MakeDeferredChain(std::span<const DroppedFrame> dropped, const CarryPlan& plan, DeferredChain& chain) const;
+  // Before `frame` is drawn: redoes the waiting chain when the frame needs it.
+  void SettleDeferred(const FrameRecord& frame, const GuestSnapshot& snapshot);
+  void RedoDeferred();
+  // The waiting chain is not made: what it kept goes.
+  void DropDeferred();
+  // A copy of a one-level 2D texture's texels in a new GL texture (false,
+  // nothing made, for another kind or one GL cannot read).
+  bool CopyTexture(const TextureEntry& from, TextureEntry& to);
   // The texels of `entry`'s description: the frame's snapshot, else those a
   // snapshot gave before and no frame used yet (empty when neither has them).
   std::span<const uint8_t> Texels(const TextureEntry& entry, uint64_t size);
@@ -1681,6 +1729,8 @@ class GlFrameRenderer final : public FrameRenderer {
   GuestSnapshot* snapshot_ = nullptr;
   GuestSnapshot own_snapshot_;  // of Render and RenderPipelined from guest memory
   GuestSnapshot::KeptTexels kept_texels_;
+  std::optional<DeferredChain> deferred_;
+  bool redoing_ = false;
   // Snapshot's own record of what it gave: the description of each texture
   // whose texels went into a snapshot, until its contents change or it goes.
   std::unordered_map<uint32_t, TextureDescription> given_textures_;
@@ -1768,6 +1818,7 @@ GlFrameRenderer::~GlFrameRenderer() {
   }
   for (auto& [address, entry] : surfaces_) glDeleteTextures(1, &entry.texture);
   for (auto& [address, entry] : textures_) glDeleteTextures(1, &entry.texture);
+  DropDeferred();
   glDeleteSamplers(kProgramSamplers, samplers_);
   glDeleteBuffers(2, constant_buffers_);
   glDeleteBuffers(1, &vertex_buffer_);
@@ -2015,6 +2066,9 @@ void GlFrameRenderer::ResetFrameState() {
 }
 
 void GlFrameRenderer::DrawFrame(const FrameRecord& frame, GuestSnapshot& snapshot, const std::vector<bool>* made) {
+  // (A chain redone first is profiled with the frame.)
+  if (profiling_ && !redoing_) costs_.clear();
+  SettleDeferred(frame, snapshot);
   snapshot_ = &snapshot;
   ResetFrameState();
   frame_skips_ = 0;
@@ -2025,10 +2079,7 @@ void GlFrameRenderer::DrawFrame(const FrameRecord& frame, GuestSnapshot& snapsho
     glDeleteBuffers(1, &item.second.buffer);
     return true;
   });
-  if (profiling_) {
-    costs_.clear();
-    glFinish();
-  }
+  if (profiling_) glFinish();
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   glBindVertexArray(vertex_array_);
   const std::vector<FrameCommand>& commands = frame.commands();
@@ -2126,62 +2177,39 @@ bool GlFrameRenderer::RenderPipelined(const FrameRecord& frame, const uint8_t* g
   return had;
 }
 
-std::vector<std::vector<bool>> GlFrameRenderer::CommandsToCarry(std::span<const DroppedFrame> dropped,
-                                                                const DroppedFrame& next,
-                                                                std::unordered_set<ResourceKey>& left,
-                                                                std::vector<std::vector<uint64_t>>& pixels) const {
+GlFrameRenderer::CarryPlan GlFrameRenderer::PlanCarry(std::span<const DroppedFrame> dropped,
+                                                      const DroppedFrame& next) const {
+  CarryPlan plan;
   // What the frames may reach of each depth surface. Beyond it a surface
   // keeps what it holds whichever of their commands are made, so a clear
   // over that reach overwrites all that the dropped frames wrote.
-  AccessScanner::HeldDepths held;
+  const AccessScanner::HeldDepths held = HeldDepths();
   DepthExtents extents;
-  for (const auto& [address, entry] : surfaces_) {
-    if (entry.depth) {
-      held[address] = {entry.description, (entry.width + settings_.scale_x - 1) / settings_.scale_x,
-                       (entry.height + settings_.scale_y - 1) / settings_.scale_y};
-    }
-  }
-  std::unordered_set<uint32_t> stencil_writes;  // by the dropped frames
+  std::unordered_set<uint32_t>& stencil_writes = plan.stencil_writes;  // by the dropped frames
   const auto extend = [&](const FrameRecord& frame, std::unordered_set<uint32_t>* writes) {
     AccessScanner scanner(nullptr);
     for (const FrameCommand& command : frame.commands()) scanner.Extend(command, held, extents, writes);
   };
   for (const DroppedFrame& d : dropped) extend(*d.frame, &stencil_writes);
+  const DepthExtents dropped_extents = extents;
   extend(*next.frame, nullptr);
-  // The textures whose entry or opacity a command of the frames may change
-  // before a later draw reads it: their opacity is not taken as known.
-  std::unordered_set<uint32_t> changing;
-  const auto note_changes = [&](const FrameRecord& frame) {
-    for (const FrameCommand& command : frame.commands()) {
-      if (const auto* change = std::get_if<ResourceChange>(&command)) {
-        changing.insert(change->resource);
-      } else if (const auto* resolve = std::get_if<ResolveTarget>(&command)) {
-        changing.insert(resolve->texture);
-      } else if (const auto* texture = std::get_if<TextureBind>(&command)) {
-        const auto found = textures_.find(texture->texture);
-        if (texture->texture && (found == textures_.end() || !(found->second.description == texture->description))) {
-          changing.insert(texture->texture);
-        }
-      }
-    }
-  };
-  for (const DroppedFrame& d : dropped) note_changes(*d.frame);
-  note_changes(*next.frame);
-  const auto coverage = [&](const DroppedFrame& d) {
-    return CoverageInputs{d.frame,           d.snapshot, role_compiles_.data(), role_sampled_units_.data(), settings_.scale_x,
-                          settings_.scale_y, &textures_, &changing, settings_.fuzzy_alpha_test, edge_rule_};
-  };
+  std::unordered_set<uint32_t> changing = ChangingTextures(*next.frame);
+  for (const DroppedFrame& d : dropped) {
+    const std::unordered_set<uint32_t> more = ChangingTextures(*d.frame);
+    changing.insert(more.begin(), more.end());
+  }
+  const auto coverage = [&](const DroppedFrame& d) { return Coverage(*d.frame, *d.snapshot, changing); };
   // What `next` overwrites whole before it reads it: nothing dropped needs
   // to have written it.
   std::unordered_set<ResourceKey> dead, met;
   DeadRects dead_rects;
+  DeadRects read_rects;  // what `next` has read of a texture in part
   {
     const CoverageInputs inputs = coverage(next);
     const AccessScanner::PassKills passes = AccessScanner::FindPasses(&extents, inputs);
     AccessScanner scanner(&extents, &inputs);
     scanner.TakePassKills(&passes);
     scanner.TakeStencilWrites(&stencil_writes);
-    DeadRects read_rects;  // what `next` has read of a texture in part
     for (const FrameCommand& command : next.frame->commands()) {
       const ResourceAccess a = scanner.Scan(command);
       for (const ResourceKey k : a.reads) met.insert(k);
@@ -2200,49 +2228,394 @@ std::vector<std::vector<bool>> GlFrameRenderer::CommandsToCarry(std::span<const 
       }
     }
   }
-  // Back from the last dropped frame: a drawing command is made when it
-  // writes what a later command (or frame) may read; then what it reads may
-  // be read, and what it kills is not read before it.
-  std::vector<std::vector<bool>> made(dropped.size());
-  pixels.assign(dropped.size(), {});
-  std::vector<ResourceAccess> accesses;
-  for (std::size_t f = dropped.size(); f-- > 0;) {
-    const std::vector<FrameCommand>& commands = dropped[f].frame->commands();
+  plan.accesses.resize(dropped.size());
+  plan.pixels.resize(dropped.size());
+  for (std::size_t f = 0; f < dropped.size(); ++f) {
     const CoverageInputs inputs = coverage(dropped[f]);
     const AccessScanner::PassKills passes = AccessScanner::FindPasses(&extents, inputs);
     AccessScanner scanner(&extents, &inputs);
     scanner.TakePassKills(&passes);
     scanner.TakeStencilWrites(&stencil_writes);
-    accesses.clear();
-    for (const FrameCommand& command : commands) accesses.push_back(scanner.Scan(command));
-    made[f].assign(commands.size(), true);
-    for (const ResourceAccess& a : accesses) pixels[f].push_back(a.drawing ? a.pixels : 0);
-    for (std::size_t i = commands.size(); i-- > 0;) {
-      const ResourceAccess& a = accesses[i];
-      const bool rect_dead =
-          !a.writes_rect || dead.count(a.rect_key) || RectIsDead(dead_rects, a.rect_key, a.rect);
-      if (a.drawing && rect_dead &&
-          std::all_of(a.writes.begin(), a.writes.end(), [&](ResourceKey k) { return dead.count(k); })) {
-        made[f][i] = false;
-        left.insert(a.writes.begin(), a.writes.end());
-        if (a.writes_rect) left.insert(a.rect_key);
-        continue;
+    for (const FrameCommand& command : dropped[f].frame->commands()) {
+      plan.accesses[f].push_back(scanner.Scan(command));
+      plan.pixels[f].push_back(plan.accesses[f].back().drawing ? plan.accesses[f].back().pixels : 0);
+    }
+  }
+  // Back from the last dropped frame: a drawing command is made when it
+  // writes what a later command (or frame) may read; then what it reads may
+  // be read, and what it kills is not read before it.
+  const auto made_for = [&](std::unordered_set<ResourceKey> dead, DeadRects dead_rects,
+                            std::unordered_set<ResourceKey>& left) {
+    std::vector<std::vector<bool>> made(dropped.size());
+    for (std::size_t f = dropped.size(); f-- > 0;) {
+      const std::vector<ResourceAccess>& accesses = plan.accesses[f];
+      made[f].assign(accesses.size(), true);
+      for (std::size_t i = accesses.size(); i-- > 0;) {
+        const ResourceAccess& a = accesses[i];
+        const bool rect_dead =
+            !a.writes_rect || dead.count(a.rect_key) || RectIsDead(dead_rects, a.rect_key, a.rect);
+        if (a.drawing && rect_dead &&
+            std::all_of(a.writes.begin(), a.writes.end(), [&](ResourceKey k) { return dead.count(k); })) {
+          made[f][i] = false;
+          left.insert(a.writes.begin(), a.writes.end());
+          if (a.writes_rect) left.insert(a.rect_key);
+          continue;
+        }
+        if (a.writes_rect) dead_rects[a.rect_key].push_back(a.rect);
+        for (const ResourceKey k : a.kills) dead.insert(k);
+        for (const ResourceKey k : a.reads) {
+          dead.erase(k);
+          dead_rects.erase(k);
+        }
+        // A read of part of a texture: the rest stays as dead as it was.
+        for (const auto& read : a.rect_reads) {
+          std::vector<TexelRect>& rects = dead_rects[read.key];
+          if (dead.erase(read.key)) rects.push_back(read.whole);
+          SubtractRect(rects, read.rect);
+        }
       }
-      if (a.writes_rect) dead_rects[a.rect_key].push_back(a.rect);
-      for (const ResourceKey k : a.kills) dead.insert(k);
-      for (const ResourceKey k : a.reads) {
-        dead.erase(k);
-        dead_rects.erase(k);
-      }
-      // A read of part of a texture: the rest stays as dead as it was.
-      for (const auto& read : a.rect_reads) {
-        std::vector<TexelRect>& rects = dead_rects[read.key];
-        if (dead.erase(read.key)) rects.push_back(read.whole);
-        SubtractRect(rects, read.rect);
+    }
+    return made;
+  };
+  std::unordered_set<ResourceKey> every_left;
+  plan.made = made_for(dead, dead_rects, every_left);
+  // Taken as dead too: what the dropped frames write that `next` neither
+  // reads nor writes. Only a frame not seen yet may read it; the commands
+  // made for it alone are deferred.
+  std::unordered_set<ResourceKey> untouched = dead;
+  bool any_untouched = false;
+  for (const std::vector<ResourceAccess>& accesses : plan.accesses) {
+    for (const ResourceAccess& a : accesses) {
+      const auto note = [&](ResourceKey k) {
+        if (met.count(k) || read_rects.count(k) || dead_rects.count(k)) return;
+        any_untouched = untouched.insert(k).second || any_untouched;
+      };
+      for (const ResourceKey k : a.writes) note(k);
+      if (a.writes_rect) note(a.rect_key);
+    }
+  }
+  plan.deferred.resize(dropped.size());
+  for (std::size_t f = 0; f < dropped.size(); ++f) plan.deferred[f].assign(plan.made[f].size(), false);
+  plan.left = std::move(every_left);
+  plan.dropped_extents = dropped_extents;
+  if (!any_untouched) return plan;
+  std::unordered_set<ResourceKey> deferred_left;
+  const std::vector<std::vector<bool>> made_now = made_for(untouched, dead_rects, deferred_left);
+  bool any = false;
+  for (std::size_t f = 0; f < dropped.size(); ++f) {
+    for (std::size_t i = 0; i < made_now[f].size(); ++i) {
+      plan.deferred[f][i] = plan.made[f][i] && !made_now[f][i];
+      any = any || plan.deferred[f][i];
+    }
+  }
+  if (any) plan.left_deferring = std::move(deferred_left);
+  return plan;
+}
+std::unordered_set<uint32_t> GlFrameRenderer::ChangingTextures(const FrameRecord& frame) const {
+  // The textures whose entry or opacity a command of the frame may change
+  // before a later draw reads it: their opacity is not taken as known.
+  std::unordered_set<uint32_t> changing;
+  for (const FrameCommand& command : frame.commands()) {
+    if (const auto* change = std::get_if<ResourceChange>(&command)) {
+      changing.insert(change->resource);
+    } else if (const auto* resolve = std::get_if<ResolveTarget>(&command)) {
+      changing.insert(resolve->texture);
+    } else if (const auto* texture = std::get_if<TextureBind>(&command)) {
+      const auto found = textures_.find(texture->texture);
+      if (texture->texture && (found == textures_.end() || !(found->second.description == texture->description))) {
+        changing.insert(texture->texture);
       }
     }
   }
-  return made;
+  return changing;
+}
+
+CoverageInputs GlFrameRenderer::Coverage(const FrameRecord& frame, const GuestSnapshot& snapshot,
+                                         const std::unordered_set<uint32_t>& changing) const {
+  return CoverageInputs{&frame,           &snapshot, role_compiles_.data(), role_sampled_units_.data(), settings_.scale_x,
+                        settings_.scale_y, &textures_, &changing, settings_.fuzzy_alpha_test, edge_rule_};
+}
+
+AccessScanner::HeldDepths GlFrameRenderer::HeldDepths() const {
+  AccessScanner::HeldDepths held;
+  for (const auto& [address, entry] : surfaces_) {
+    if (entry.depth) {
+      held[address] = {entry.description, (entry.width + settings_.scale_x - 1) / settings_.scale_x,
+                       (entry.height + settings_.scale_y - 1) / settings_.scale_y};
+    }
+  }
+  return held;
+}
+
+namespace {
+
+// What a command reads, and what it writes (a copy into part of a texture
+// reads the rest, which it keeps).
+void ReadsAndWrites(const ResourceAccess& a, std::vector<ResourceKey>& reads, std::vector<ResourceKey>& writes) {
+  reads = a.reads;
+  for (const auto& read : a.rect_reads) reads.push_back(read.key);
+  writes = a.writes;
+  if (a.writes_rect) {
+    reads.push_back(a.rect_key);
+    writes.push_back(a.rect_key);
+  }
+}
+
+// The description each texture and surface the frame binds or copies into
+// has there; into `two`, the keys of those it binds in two.
+void NoteDescriptions(const FrameRecord& frame, std::unordered_map<uint32_t, TextureDescription>& textures,
+                      std::unordered_map<uint32_t, SurfaceDescription>& surfaces, std::unordered_set<ResourceKey>& two) {
+  const auto texture = [&](uint32_t address, const TextureDescription& d) {
+    if (address != 0 && !(textures.try_emplace(address, d).first->second == d)) two.insert(TextureKey(address));
+  };
+  const auto surface = [&](uint32_t address, const SurfaceDescription& d) {
+    if (address != 0 && !(surfaces.try_emplace(address, d).first->second == d)) two.insert(SurfaceKey(address));
+  };
+  for (const FrameCommand& command : frame.commands()) {
+    if (const auto* bind = std::get_if<TextureBind>(&command)) {
+      texture(bind->texture, bind->description);
+    } else if (const auto* resolve = std::get_if<ResolveTarget>(&command)) {
+      texture(resolve->texture, resolve->description);
+    } else if (const auto* target = std::get_if<RenderTargetBind>(&command)) {
+      surface(target->surface, target->description);
+    } else if (const auto* depth = std::get_if<DepthStencilBind>(&command)) {
+      surface(depth->surface, depth->description);
+    }
+  }
+}
+
+}  // namespace
+
+bool GlFrameRenderer::MakeDeferredChain(std::span<const DroppedFrame> dropped, const CarryPlan& plan,
+                                        DeferredChain& chain) const {
+  // Forward through the commands the whole carry makes: what the deferred
+  // ones read that they did not write themselves must still be as they
+  // found it when they are redone (no command made after them changes it),
+  // and what they write last is theirs to write when redone; what another
+  // command wrote after them is drawn into a stand-in then.
+  std::unordered_map<ResourceKey, bool> last_by_chain;
+  std::unordered_set<ResourceKey> written;
+  std::vector<ResourceKey> reads, writes;
+  std::unordered_set<ResourceKey> two_descriptions;
+  bool any = false;
+  for (std::size_t f = 0; f < dropped.size(); ++f) {
+    bool frame_deferred = false;
+    for (std::size_t i = 0; i < plan.accesses[f].size(); ++i) {
+      if (!plan.made[f][i]) continue;
+      const bool in_chain = plan.deferred[f][i];
+      ReadsAndWrites(plan.accesses[f][i], reads, writes);
+      if (in_chain) {
+        for (const ResourceKey k : reads) {
+          const auto last = last_by_chain.find(k);
+          if (last == last_by_chain.end() || !last->second) chain.inputs.insert(k);
+        }
+      } else {
+        for (const ResourceKey k : writes) {
+          if (chain.inputs.count(k)) return false;
+        }
+      }
+      for (const ResourceKey k : writes) last_by_chain[k] = in_chain;
+      if (in_chain) written.insert(writes.begin(), writes.end());
+      frame_deferred = frame_deferred || in_chain;
+    }
+    if (!frame_deferred) continue;
+    any = true;
+    NoteDescriptions(*dropped[f].frame, chain.texture_descriptions, chain.surface_descriptions, two_descriptions);
+  }
+  if (!any) return false;
+  // What the chain draws with is made anew when bound in another
+  // description: bound in two, it cannot wait.
+  for (const ResourceKey k : two_descriptions) {
+    if (chain.inputs.count(k) || written.count(k)) return false;
+  }
+  for (const ResourceKey k : written) {
+    if (last_by_chain[k]) {
+      chain.pending.insert(k);
+    } else {
+      if (chain.inputs.count(k)) return false;
+      chain.overwritten.insert(k);
+    }
+  }
+  chain.extents = plan.dropped_extents;
+  chain.stencil_writes = plan.stencil_writes;
+  return true;
+}
+
+void GlFrameRenderer::SettleDeferred(const FrameRecord& frame, const GuestSnapshot& snapshot) {
+  if (!deferred_ || redoing_) return;
+  DeferredChain& chain = *deferred_;
+  // Whether the frame may read what the chain writes (or write in part over
+  // it), or change what it reads: then it is redone first. What the frame
+  // overwrites whole of what it writes is drawn into a stand-in when redone.
+  const AccessScanner::HeldDepths held = HeldDepths();
+  DepthExtents extents = chain.extents;
+  {
+    AccessScanner scanner(nullptr);
+    for (const FrameCommand& command : frame.commands()) scanner.Extend(command, held, extents, nullptr);
+  }
+  const std::unordered_set<uint32_t> changing = ChangingTextures(frame);
+  const CoverageInputs inputs = Coverage(frame, snapshot, changing);
+  const AccessScanner::PassKills passes = AccessScanner::FindPasses(&extents, inputs);
+  AccessScanner scanner(&extents, &inputs);
+  scanner.TakePassKills(&passes);
+  scanner.TakeStencilWrites(&chain.stencil_writes);
+  const auto kept = [&](ResourceKey k) { return chain.pending.count(k) || chain.inputs.count(k); };
+  std::vector<ResourceKey> reads, writes;
+  // What the chain reads that the frame overwrites whole before it reads
+  // it: kept for the chain, and the frame draws into a new one; a texture it
+  // writes in part: a copy kept for the chain.
+  std::unordered_set<ResourceKey> read_here, set_aside;
+  bool redo = false;
+  for (const FrameCommand& command : frame.commands()) {
+    // Bound in another description, a texture or surface is made anew.
+    const auto another = [&](const auto& descriptions, ResourceKey key, uint32_t address, const auto& description) {
+      const auto found = descriptions.find(address);
+      return kept(key) && found != descriptions.end() && !(found->second == description);
+    };
+    if (const auto* bind = std::get_if<TextureBind>(&command)) {
+      redo = another(chain.texture_descriptions, TextureKey(bind->texture), bind->texture, bind->description);
+    } else if (const auto* resolve = std::get_if<ResolveTarget>(&command)) {
+      redo = another(chain.texture_descriptions, TextureKey(resolve->texture), resolve->texture, resolve->description);
+    } else if (const auto* target = std::get_if<RenderTargetBind>(&command)) {
+      redo = another(chain.surface_descriptions, SurfaceKey(target->surface), target->surface, target->description);
+    } else if (const auto* depth = std::get_if<DepthStencilBind>(&command)) {
+      redo = another(chain.surface_descriptions, SurfaceKey(depth->surface), depth->surface, depth->description);
+    }
+    const ResourceAccess a = scanner.Scan(command);
+    ReadsAndWrites(a, reads, writes);
+    for (const ResourceKey k : reads) redo = redo || chain.pending.count(k);
+    for (const ResourceKey k : a.kills) {
+      // (Texels kept for a texture would go with a new one.)
+      if (chain.inputs.count(k) && !read_here.count(k) && !kept_texels_.count(uint32_t(k))) set_aside.insert(k);
+    }
+    for (const ResourceKey k : writes) {
+      if (!chain.inputs.count(k) || set_aside.count(k)) continue;
+      const auto found = k == TextureKey(uint32_t(k)) ? textures_.find(uint32_t(k)) : textures_.end();
+      TextureEntry copy;
+      if (found != textures_.end() && CopyTexture(found->second, copy)) {
+        chain.saved_textures.emplace(uint32_t(k), copy);
+        chain.inputs.erase(k);
+      } else {
+        redo = true;
+      }
+    }
+    if (redo) break;
+    read_here.insert(reads.begin(), reads.end());
+    for (const ResourceKey k : a.kills) {
+      if (chain.pending.erase(k)) chain.overwritten.insert(k);
+    }
+  }
+  if (redo) {
+    RedoDeferred();
+    return;
+  }
+  FlushCopies();
+  for (const ResourceKey k : set_aside) {
+    const uint32_t address = uint32_t(k);
+    chain.inputs.erase(k);
+    if (k == SurfaceKey(address)) {
+      if (const auto found = surfaces_.find(address); found != surfaces_.end()) {
+        chain.saved_surfaces.emplace(address, found->second);
+        surfaces_.erase(found);
+      }
+    } else if (const auto found = textures_.find(address); found != textures_.end()) {
+      chain.saved_textures.emplace(address, found->second);
+      textures_.erase(found);
+    }
+  }
+  if (!set_aside.empty()) targets_attached_ = false;
+  if (chain.pending.empty()) DropDeferred();  // every result overwritten before anything read it: nothing is redone
+}
+
+bool GlFrameRenderer::CopyTexture(const TextureEntry& from, TextureEntry& to) {
+  const GlTextureFormat* format = LookupGlTextureFormat(from.description.format);
+  if (from.target != GL_TEXTURE_2D || from.description.levels != 1 || !format || format->format == 0) return false;
+  FlushCopies();
+  const GLsizei width = GLsizei(GlLevelWidth(from, 0)), height = GLsizei(GlLevelHeight(from, 0));
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, read_framebuffer_);
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, from.texture, 0);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  const bool readable = glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  if (readable) {
+    to = from;
+    glGenTextures(1, &to.texture);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, to.texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, format->swizzle);
+    glTexImage2D(GL_TEXTURE_2D, 0, GLint(format->internal_format), width, height, 0, format->format, format->type,
+                 nullptr);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
+  }
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  return readable;
+}
+
+void GlFrameRenderer::DropDeferred() {
+  if (!deferred_) return;
+  for (auto& [address, entry] : deferred_->saved_surfaces) glDeleteTextures(1, &entry.texture);
+  for (auto& [address, entry] : deferred_->saved_textures) glDeleteTextures(1, &entry.texture);
+  deferred_.reset();
+}
+
+void GlFrameRenderer::RedoDeferred() {
+  DeferredChain chain = std::move(*deferred_);
+  deferred_.reset();
+  FlushCopies();
+  // What later frames overwrote is set aside; the chain draws into new
+  // surfaces and textures there (or into those kept for it), which go when
+  // it is done.
+  std::unordered_map<uint32_t, SurfaceEntry> surfaces;
+  std::unordered_map<uint32_t, TextureEntry> textures;
+  GuestSnapshot::KeptTexels texels;
+  std::unordered_set<ResourceKey> swapped = chain.overwritten;
+  for (const auto& [address, entry] : chain.saved_surfaces) swapped.insert(SurfaceKey(address));
+  for (const auto& [address, entry] : chain.saved_textures) swapped.insert(TextureKey(address));
+  for (const ResourceKey k : swapped) {
+    const uint32_t address = uint32_t(k);
+    if (k == SurfaceKey(address)) {
+      if (const auto found = surfaces_.find(address); found != surfaces_.end()) {
+        surfaces.emplace(address, found->second);
+        surfaces_.erase(found);
+      }
+    } else {
+      if (const auto found = textures_.find(address); found != textures_.end()) {
+        textures.emplace(address, found->second);
+        textures_.erase(found);
+      }
+      if (const auto found = kept_texels_.find(address); found != kept_texels_.end()) {
+        texels.emplace(address, std::move(found->second));
+        kept_texels_.erase(found);
+      }
+    }
+  }
+  surfaces_.merge(chain.saved_surfaces);
+  textures_.merge(chain.saved_textures);
+  redoing_ = true;
+  for (std::size_t f = 0; f < chain.frames.size(); ++f) DrawFrame(chain.frames[f], chain.snapshots[f], &chain.redo[f]);
+  redoing_ = false;
+  FlushCopies();
+  for (const ResourceKey k : swapped) {
+    const uint32_t address = uint32_t(k);
+    if (k == SurfaceKey(address)) {
+      if (const auto found = surfaces_.find(address); found != surfaces_.end()) {
+        glDeleteTextures(1, &found->second.texture);
+        surfaces_.erase(found);
+      }
+      if (const auto found = surfaces.find(address); found != surfaces.end()) surfaces_.emplace(address, found->second);
+    } else {
+      if (const auto found = textures_.find(address); found != textures_.end()) {
+        glDeleteTextures(1, &found->second.texture);
+        textures_.erase(found);
+      }
+      if (const auto found = textures.find(address); found != textures.end()) textures_.emplace(address, found->second);
+      kept_texels_.erase(address);
+      if (auto found = texels.find(address); found != texels.end()) kept_texels_.emplace(address, std::move(found->second));
+    }
+  }
+  targets_attached_ = false;
 }
 
 double GlFrameRenderer::CarryDroppedFrames(std::span<const DroppedFrame> dropped, const DroppedFrame& next) {
@@ -2251,21 +2624,43 @@ double GlFrameRenderer::CarryDroppedFrames(std::span<const DroppedFrame> dropped
     for (const DroppedFrame& d : dropped) d.snapshot->TakeUnusedTexels(kept_texels_);
     return 0;
   }
-  std::unordered_set<ResourceKey> left;  // written by commands not made
-  std::vector<std::vector<uint64_t>> pixels;
-  const std::vector<std::vector<bool>> made = CommandsToCarry(dropped, next, left, pixels);
+  const CarryPlan plan = PlanCarry(dropped, next);
+  DeferredChain chain;
+  const bool deferring = MakeDeferredChain(dropped, plan, chain);
   // The cost: the draws', clears' and copies' pixels made, of all of theirs.
   uint64_t drawing = 0, carried = 0;
+  std::vector<bool> made;
   for (std::size_t f = 0; f < dropped.size(); ++f) {
-    DrawFrame(*dropped[f].frame, *dropped[f].snapshot, &made[f]);
-    for (std::size_t i = 0; i < made[f].size(); ++i) {
-      drawing += pixels[f][i];
-      carried += made[f][i] ? pixels[f][i] : 0;
+    made = plan.made[f];
+    for (std::size_t i = 0; deferring && i < made.size(); ++i) made[i] = made[i] && !plan.deferred[f][i];
+    DrawFrame(*dropped[f].frame, *dropped[f].snapshot, &made);
+    for (std::size_t i = 0; i < made.size(); ++i) {
+      drawing += plan.pixels[f][i];
+      carried += made[i] ? plan.pixels[f][i] : 0;
     }
+  }
+  if (deferring) {
+    // One chain waits at a time: an older one still waiting is redone now
+    // (what it needs is as it was until the next frame).
+    if (deferred_) RedoDeferred();
+    for (std::size_t f = 0; f < dropped.size(); ++f) {
+      if (std::find(plan.deferred[f].begin(), plan.deferred[f].end(), true) == plan.deferred[f].end()) continue;
+      // Redone: the deferred commands, with every command but the resource
+      // changes (made already) that sets what they draw with.
+      std::vector<bool> redo = plan.deferred[f];
+      const std::vector<FrameCommand>& commands = dropped[f].frame->commands();
+      for (std::size_t i = 0; i < commands.size(); ++i) {
+        redo[i] = redo[i] || (!plan.accesses[f][i].drawing && !std::holds_alternative<ResourceChange>(commands[i]));
+      }
+      chain.frames.push_back(*dropped[f].frame);
+      std::swap(chain.snapshots.emplace_back(), *dropped[f].snapshot);
+      chain.redo.push_back(std::move(redo));
+    }
+    deferred_ = std::move(chain);
   }
   // What a command not made would have left in a surface or texture is not
   // known: not taken as opaque (its next whole write decides again).
-  for (const ResourceKey k : left) {
+  for (const ResourceKey k : deferring ? plan.left_deferring : plan.left) {
     const uint32_t address = uint32_t(k);
     if (k == SurfaceKey(address)) {
       if (const auto found = surfaces_.find(address); found != surfaces_.end()) found->second.opaque = false;
