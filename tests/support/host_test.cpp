@@ -36,8 +36,15 @@ std::filesystem::path TempDir::Write(std::string_view relative, std::string_view
 }
 
 std::string ReadFile(const std::filesystem::path& path) {
+  // Read in blocks: a character at a time (an istreambuf_iterator) took most
+  // of the tests' time reading the generated game folder under the sanitizers.
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string bytes;
+  std::vector<char> block(std::size_t(1) << 16);
+  while (in.read(block.data(), std::streamsize(block.size())) || in.gcount() > 0) {
+    bytes.append(block.data(), std::size_t(in.gcount()));
+  }
+  return bytes;
 }
 
 std::string Concat(std::initializer_list<std::string_view> parts) {

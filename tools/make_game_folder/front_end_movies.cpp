@@ -43,14 +43,37 @@ constexpr const char* kButtonNames[] = {"race",       "two_players", "attract", 
                                         "event_race", "time_trial",  "save",    "arcade",   "garage", "online"};
 constexpr uint32_t kButtonCount = uint32_t(std::size(kButtonNames));
 static_assert(kButtonCount == kMenuButtonCount);
-// The buttons in a column but Records, which stands right of Map: its up
-// neighbour is Map's (so that a way up from either takes as many steps).
-// Event race stands below Map, the way down from Map and Records; Time
-// trial right of Event race, with its way up. Save stands right of Race,
-// Arcade right of Showcase, Garage right of Attract race (its way down
-// Arcade's), Online right of Two players.
+// The buttons stand in a grid of two columns: Race, Two players, Attract
+// race, Showcase, Map and Event race down the left; right of them Save,
+// Online, Garage, Arcade, Records and Time trial. Up and down move along a
+// column, left and right across a row.
 constexpr uint32_t kAttractButton = 2, kShowcaseButton = 3, kMapButton = 4, kRecordsButton = 5, kEventRaceButton = 6,
                    kTimeTrialButton = 7, kSaveButton = 8, kArcadeButton = 9, kGarageButton = 10, kOnlineButton = 11;
+constexpr uint32_t kMenuGridRows = 6;
+constexpr uint32_t kMenuGrid[kMenuGridRows][2] = {{0, kSaveButton},
+                                                  {1, kOnlineButton},
+                                                  {kAttractButton, kGarageButton},
+                                                  {kShowcaseButton, kArcadeButton},
+                                                  {kMapButton, kRecordsButton},
+                                                  {kEventRaceButton, kTimeTrialButton}};
+struct MenuGridPlace {
+  uint32_t row, column;
+};
+constexpr MenuGridPlace MenuGridPlaceOf(uint32_t button) {
+  for (uint32_t row = 0; row < kMenuGridRows; ++row) {
+    for (uint32_t column = 0; column < 2; ++column) {
+      if (kMenuGrid[row][column] == button) return {row, column};
+    }
+  }
+  return {kMenuGridRows, 0};
+}
+constexpr bool EveryButtonInTheGrid() {
+  for (uint32_t button = 0; button < kButtonCount; ++button) {
+    if (MenuGridPlaceOf(button).row == kMenuGridRows) return false;
+  }
+  return true;
+}
+static_assert(EveryButtonInTheGrid());
 constexpr float kOnlineLabelShift = 240;
 constexpr float kGarageLabelShift = 240;
 constexpr float kArcadeLabelShift = 240;
@@ -64,8 +87,9 @@ constexpr const char* kFocusSoundName = "menu_00004";
 constexpr const char* kMapCueSoundName = "menu_20011";
 // The keys the pad's B and START post to a movie.
 constexpr uint32_t kBackKey = 0x66, kStartKey = 0x7A;
-// The keys of X and Y: the records screen's race slots.
-constexpr uint32_t kSaveRaceKey = 0x73, kLoadRaceKey = 0x65;
+// The keys of X and Y (the records screen's race slots, the result
+// screen's leaderboard and rating) and of the right shoulder.
+constexpr uint32_t kSaveRaceKey = 0x73, kLoadRaceKey = 0x65, kRightShoulderKey = 0x62;
 // The script's names the movies read: the native object and its members
 // (SetOption sends a command, SetText binds a movie reference,
 // EndTransition broadcasts the shared variables).
@@ -433,33 +457,15 @@ std::string MainMenu() {
     place.push_back(UiMovieBuilder::PlaceMatrixColour(2 * i, button, b.Symbol(game::kInstanceNames, kButtonNames[i]), at, white));
     place.push_back(UiMovieBuilder::PlaceMatrix(2 * i + 1, label, label_id, at));
     glows.push_back(UiMovieBuilder::PlaceMatrix(2 * kButtonCount + i, glow, glow_id, at));
-    // A column of buttons; Records right of Map, with Map's way up; Arcade
-    // right of Showcase, with its ways up and down.
-    const int32_t n = int32_t(i);
-    const int32_t focus = b.Symbol(game::kFocusItemNames, kButtonNames[i]);
-    if (i == kRecordsButton) {
-      items.push_back(FocusItem(focus, int32_t(kMapButton) - 1, int32_t(kEventRaceButton), int32_t(kMapButton)));
-    } else if (i == kEventRaceButton) {
-      items.push_back(FocusItem(focus, int32_t(kMapButton), -1, -1, int32_t(kTimeTrialButton)));
-    } else if (i == kTimeTrialButton) {
-      items.push_back(FocusItem(focus, int32_t(kMapButton), -1, int32_t(kEventRaceButton)));
-    } else if (i == kSaveButton) {
-      items.push_back(FocusItem(focus, -1, -1, 0));
-    } else if (i == kArcadeButton) {
-      items.push_back(FocusItem(focus, int32_t(kShowcaseButton) - 1, int32_t(kMapButton), int32_t(kShowcaseButton)));
-    } else if (i == kGarageButton) {
-      items.push_back(FocusItem(focus, int32_t(kAttractButton) - 1, int32_t(kArcadeButton), int32_t(kAttractButton)));
-    } else if (i == kOnlineButton) {
-      items.push_back(FocusItem(focus, -1, -1, 1));
-    } else {
-      const int32_t right = i == kMapButton        ? int32_t(kRecordsButton)
-                            : i == 0               ? int32_t(kSaveButton)
-                            : i == 1               ? int32_t(kOnlineButton)
-                            : i == kShowcaseButton ? int32_t(kArcadeButton)
-                            : i == kAttractButton  ? int32_t(kGarageButton)
-                                                   : -1;
-      items.push_back(FocusItem(focus, n - 1, i < kMapButton ? n + 1 : int32_t(kEventRaceButton), -1, right));
-    }
+    // Each button's neighbours are those beside it in the menu's grid (-1
+    // past its edges).
+    const MenuGridPlace g = MenuGridPlaceOf(i);
+    const auto grid = [](uint32_t row, uint32_t column) {
+      return row < kMenuGridRows ? int32_t(kMenuGrid[row][column]) : -1;
+    };
+    items.push_back(FocusItem(b.Symbol(game::kFocusItemNames, kButtonNames[i]), g.row == 0 ? -1 : grid(g.row - 1, g.column),
+                              grid(g.row + 1, g.column), g.column == 1 ? grid(g.row, 0) : -1,
+                              g.column == 0 ? grid(g.row, 1) : -1));
   }
   // Two frames placing the same buttons, labels and highlights (these over
   // the labels), each asking for the menu's focus group and for the
@@ -897,7 +903,7 @@ std::string GarageMovie() {
 
 std::vector<MenuTextPlace> LobbyLayout() {
   return {{kLobbyTitleText, "Online", kTitleFace, kTitleSize, 640, kLobbyTitleY, kWhite},
-          {kLobbyCreateHintText, "Y: create a race   X: quick match   (LB, RB: ranked)   L3: search", kLabelFace,
+          {kLobbyCreateHintText, "Y: create a race   X: quick match   L3: search   (LB, RB, R3: ranked)", kLabelFace,
            kLabelSize, 80, 620, kRecordRowColour},
           {kLobbyRaceHintText, "A: ready   BACK: start the race   B: back to the menu", kLabelFace, kLabelSize, 80, 660,
            kRecordRowColour}};
@@ -930,7 +936,8 @@ std::vector<LobbyKey> LobbyKeys() {
           {0x62, {{kLobbyQuickMatchCommand, kLobbyRanked}}, 0},
           {game::kActivateKey, {{kLobbyReadyCommand, 0}}, kLobbyReadyValue},
           {0x71, {{kLobbyStartCommand, 0}}, 0},
-          {0x72, {{kLobbySearchCommand, kLobbyStandard}}, 0}};
+          {0x72, {{kLobbySearchCommand, kLobbyStandard}}, 0},
+          {0x76, {{kLobbySearchCommand, kLobbyRanked}}, 0}};
 }
 
 // The lobby: its title and hints, and the keys of LobbyKeys on one button;
@@ -1186,7 +1193,18 @@ std::vector<ResultElement> ResultMovieElements() {
       {0, P::Field, kResultTimeField, 440, 250, 0, 0, kWhite},
       {0, P::Text, kResultContinueHintText, 80, 660, 0, 0, kRecordRowColour},
       {0, P::Key, 0, 0, 0, 0, 0, 0, kStartKey, 1100, 0},
+      {0, P::Text, kResultPanelHintText, 640, 660, 0, 0, kRecordRowColour},
+      {0, P::Field, kResultRatingField, kResultRowRankX, kResultRatingY, 0, 0, kWhite},
+      {0, P::Key, 0, 0, 0, 0, 0, 0, kSaveRaceKey, kResultPanelModeEvent, 0, {{kResultPanelPageEvent, 0}}},
+      {0, P::Key, 0, 0, 0, 0, 0, 0, kLoadRaceKey, kResultMyRatingEvent, 0},
+      {0, P::Key, 0, 0, 0, 0, 0, 0, kRightShoulderKey, kResultGamerCardEvent, 1},
   };
+  for (int32_t r = 0; r < kResultPanelRows; ++r) {
+    const float y = kResultFirstRowY + kResultRowStep * float(r);
+    e.push_back({0, P::Field, kResultRankField + r, kResultRowRankX, y, 0, 0, kWhite});
+    e.push_back({0, P::Field, kResultNameField + r, kResultRowNameX, y, 0, 0, kWhite});
+    e.push_back({0, P::Field, kResultRowTimeField + r, kResultRowTimeX, y, 0, 0, kWhite});
+  }
   // Movies 2 to 7: a panel of their own texture each, and their fields:
   // the place line, the first two places' names, the best time, the
   // local first split, the second place's gap, the winner's marker.
@@ -1225,7 +1243,9 @@ std::vector<std::pair<int32_t, std::string>> ResultTextWords() {
       {10001021, "--:--.---"},
       {10001022, "-"},
       {10005002, "You won the race"},
-      {10005003, "Race over"}};
+      {10005003, "Race over"},
+      {kResultPanelHintText, "X: Leaderboard   Y: My rating"},
+      {kResultRatingField, "My rating: rank {0} of {1}"}};
   // The place lines: 10009004 + place (0 = first).
   constexpr const char* kOrdinals[] = {"1st", "2nd", "3rd"};
   for (int32_t n = 0; n < 16; ++n) {
@@ -1300,6 +1320,7 @@ std::string ResultMovie(uint32_t word) {
       case P::Key: {
         std::vector<uint32_t> code;
         send(code, e.event, e.value);
+        for (const auto& [event, value] : e.thenSends) send(code, event, value);
         code.push_back(game::kOpEnd);
         const int32_t id = b.Symbol(game::kInstanceNames, KeyName(e));
         const uint32_t button =

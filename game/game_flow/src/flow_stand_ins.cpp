@@ -207,7 +207,7 @@ void CreateFrontEndRaceMenu() {
 // the profile step began; 1 while the race slots' visit is due (back after
 // the first race), 1 once it was pressed; the last frame the save dialog ran
 // a flow.
-constexpr uint32_t kStandInWordBytes = 104;
+constexpr uint32_t kStandInWordBytes = 108;
 uint32_t StandInWords() {
   static const uint32_t words = rex::memory::AllocateGuestData(kStandInWordBytes);
   return words;
@@ -235,6 +235,7 @@ uint32_t ProfileWaitWord() { return StandInWords() + 88; }
 uint32_t RaceSlotsDueWord() { return StandInWords() + 92; }
 uint32_t RaceSlotsDoneWord() { return StandInWords() + 96; }
 uint32_t DialogBusyFrameWord() { return StandInWords() + 100; }
+uint32_t LeftsWord() { return StandInWords() + 104; }
 
 // The presses of the visit, as the log says them: "down, down, A".
 std::string PressPath() {
@@ -242,6 +243,7 @@ std::string PressPath() {
   for (uint32_t i = 0; i < Load<uint32_t>(DownsWord()); ++i) path += "down, ";
   for (uint32_t i = 0; i < Load<uint32_t>(UpsWord()); ++i) path += "up, ";
   for (uint32_t i = 0; i < Load<uint32_t>(RightsWord()); ++i) path += "right, ";
+  for (uint32_t i = 0; i < Load<uint32_t>(LeftsWord()); ++i) path += "left, ";
   return path + "A";
 }
 
@@ -252,26 +254,40 @@ std::string PressPath() {
 // plays the arcade corner, going back from each), then the races of its
 // event list in turn. Each is
 // a button of the folder's main menu (its focus group's item), pressed from
-// the button that has the focus: down or up a frame at a time (right from
-// the button beside which it stands), then A.
+// the button that has the focus: up or down a frame at a time to its row,
+// then right or left to it, then A.
 struct MenuChoice {
   uint32_t button;
   const char* label;
-  int32_t beside = -1;  // the button whose right neighbour it is (-1 none)
 };
 constexpr MenuChoice kShowcaseChoice = {3, "Showcase"};
 constexpr MenuChoice kAttractChoice = {2, "Attract race"};
 constexpr MenuChoice kMapChoice = {4, "Map"};
-constexpr MenuChoice kRecordsChoice = {5, "Records", 4};
-constexpr MenuChoice kGarageChoice = {10, "Garage", 2};
-constexpr MenuChoice kArcadeChoice = {9, "Arcade", 3};
+constexpr MenuChoice kRecordsChoice = {5, "Records"};
+constexpr MenuChoice kGarageChoice = {10, "Garage"};
+constexpr MenuChoice kArcadeChoice = {9, "Arcade"};
 // The race buttons of the events (race type 1 from Race, 3 from Two players,
-// 0 from Event race, 2 from Time trial, which stands right of Event race).
-constexpr MenuChoice kEventChoices[] = {{0, "Race"}, {1, "Two players"}, {6, "Event race"}, {7, "Time trial", 6}};
+// 0 from Event race, 2 from Time trial).
+constexpr MenuChoice kEventChoices[] = {{0, "Race"}, {1, "Two players"}, {6, "Event race"}, {7, "Time trial"}};
 static_assert(std::size(kEventChoices) == std::size(kFrontEndEvents));
-constexpr MenuChoice kSaveChoice = {8, "Save", 0};
-// Online stands right of Two players.
-constexpr MenuChoice kOnlineChoice = {11, "Online", 1};
+constexpr MenuChoice kSaveChoice = {8, "Save"};
+constexpr MenuChoice kOnlineChoice = {11, "Online"};
+// The folder's menu: its buttons in two columns, row by row (Race, Save;
+// Two players, Online; Attract race, Garage; Showcase, Arcade; Map,
+// Records; Event race, Time trial).
+constexpr uint32_t kMenuRows = 6;
+constexpr int32_t kMenuButtonGrid[kMenuRows][2] = {{0, 8}, {1, 11}, {2, 10}, {3, 9}, {4, 5}, {6, 7}};
+struct MenuPlace {
+  int32_t row = -1, column = -1;
+};
+constexpr MenuPlace MenuPlaceOf(int32_t button) {
+  for (int32_t row = 0; row < int32_t(kMenuRows); ++row) {
+    for (int32_t column = 0; column < 2; ++column) {
+      if (kMenuButtonGrid[row][column] == button) return {row, column};
+    }
+  }
+  return {};
+}
 constexpr uint32_t kOnlineChoiceStep = 6;
 constexpr uint32_t kMapChoiceStep = 2;
 constexpr uint32_t kRecordsChoiceStep = 3;
@@ -323,16 +339,21 @@ constexpr uint32_t kArcadeMoveFrames = 45;
 constexpr uint16_t kArcadeMoves[] = {rex::input::button::kDpadLeft, rex::input::button::kDpadUp,
                                      rex::input::button::kDpadRight, rex::input::button::kDpadDown};
 constexpr uint32_t kArcadeBackAt = kArcadeStartAt + 10 + kArcadeMoveFrames * uint32_t(std::size(kArcadeMoves));
-// The online visit (with vk8_menu_player_online set, the first visit):
-// once the lobby waits at its idle hub the player creates a session
-// (standard: Y; host: a ranked one, LB) or quick-matches a ranked one (join:
-// RB); once it is in the session, a moment later ready (A), a moment later
-// the race start (BACK). The lobby's states: the idle hub, in a session.
+// The online visit: once the lobby waits at its idle hub the player creates
+// a session (standard: Y; host: a ranked one, LB) or quick-matches a ranked
+// one (join: RB); once it is in the session, a moment later ready (A), a
+// moment later the race start (BACK). With vk8_menu_player_online set it is
+// the first visit (a two-console run meets at once); without it the player
+// makes a standard visit after the races of the first two events (the
+// visits before, and the races they lead to, keep their order and frames).
+// The lobby's states: the idle hub, in a session.
 constexpr int32_t kLobbyIdleState = 3, kLobbySessionState = 22;
 constexpr uint32_t kLobbyShownFrames = 30;
 // The frames the result screen shows at rest before the player's START on
 // its Continue.
 constexpr uint32_t kResultShownFrames = 45;
+// The notice of a failed leaderboard or rating read on the result screen.
+constexpr int32_t kResultReadFailedText = 20053002;
 constexpr uint32_t kOnlineBackStep = 10;
 enum class OnlineVisit : uint8_t { None, Standard, Host, Join };
 rex::cvar::Flag<std::string> g_online_visit("");
@@ -340,26 +361,37 @@ rex::cvar::FlagRegistrar g_online_visit_flag =
     rex::cvar::RegisterFlag(g_online_visit.Entry(
         "vk8_menu_player_online", "VK8",
         "Diagnostic: the stand-in menu player's online visit, its first: standard (it creates a standard "
-        "session), host (a ranked one) or join (it quick-matches a ranked one); empty: none"))
+        "session), host (a ranked one) or join (it quick-matches a ranked one); empty: a standard visit "
+        "after the first two events' races"))
         ? rex::cvar::FlagRegistrar("vk8_menu_player_online")
         : rex::cvar::FlagRegistrar();
 OnlineVisit OnlineVisitKind() {
   const std::string kind = g_online_visit.Get();
-  if (kind == "standard") return OnlineVisit::Standard;
+  if (kind.empty() || kind == "standard") return OnlineVisit::Standard;
   if (kind == "host") return OnlineVisit::Host;
   if (kind == "join") return OnlineVisit::Join;
-  if (!kind.empty()) {
-    static StandInOnce said;
-    said.Log("Front end", "vk8_menu_player_online \"{}\" is none of standard, host and join: no online visit", kind);
-  }
+  static StandInOnce said;
+  said.Log("Front end", "vk8_menu_player_online \"{}\" is none of standard, host and join: no online visit", kind);
   return OnlineVisit::None;
 }
-uint32_t ChoicesBeforeRaces() { return kOnlineChoiceStep + (OnlineVisitKind() != OnlineVisit::None ? 1 : 0); }
-// The visit of a choice step: with the online visit on it comes first, the
-// other visits after it in their order (a two-console run meets at once).
+// The online visit is the first (the flag given) or comes after the races
+// of the first two events.
+bool OnlineVisitFirst() { return !g_online_visit.Get().empty(); }
+constexpr uint32_t kRacesBeforeOnlineVisit = 2;
+uint32_t ChoicesBeforeRaces() {
+  return kOnlineChoiceStep + (OnlineVisitFirst() && OnlineVisitKind() != OnlineVisit::None ? 1 : 0);
+}
+// The choice step that is the online visit; none (all ones) without one.
+uint32_t OnlineVisitStep() {
+  if (OnlineVisitKind() == OnlineVisit::None) return ~0u;
+  return OnlineVisitFirst() ? 0 : kOnlineChoiceStep + kRacesBeforeOnlineVisit;
+}
+// The visit of a choice step: the online visit first, the other visits
+// after it in their order.
 uint32_t VisitOfStep(uint32_t step) {
-  if (OnlineVisitKind() == OnlineVisit::None || step > kOnlineChoiceStep) return step;
-  return step == 0 ? kOnlineChoiceStep : step - 1;
+  if (step == OnlineVisitStep()) return kOnlineChoiceStep;
+  if (!OnlineVisitFirst() || OnlineVisitKind() == OnlineVisit::None || step > kOnlineChoiceStep) return step;
+  return step - 1;
 }
 // The phase whose frames poll the running menu.
 constexpr int32_t kMenuPollPhase = 30;
@@ -439,7 +471,6 @@ MenuChoice ChoiceOf(uint32_t step) {
   if (step == kRecordsChoiceStep) return kRecordsChoice;
   if (step == kGarageChoiceStep) return kGarageChoice;
   if (step == kArcadeChoiceStep) return kArcadeChoice;
-  if (step == kOnlineChoiceStep && OnlineVisitKind() != OnlineVisit::None) return kOnlineChoice;
   // The race on whose way the player is, else the next of the list.
   const int32_t taken = Load<int32_t>(VisitEventWord());
   const int32_t index = taken > 0 ? taken - 1 : Load<int32_t>(FrontEndEventIndexAddress());
@@ -540,11 +571,12 @@ void TakeStandInResultChoice(uint32_t selection_word) {
 }
 
 void PressStandInResultContinue(uint32_t screen) {
-  // The press's words: the frames the screen has waited at rest, and the
-  // press's step (1: START held this frame, 2: released, the pad given back
-  // the frame after).
-  static const uint32_t words = rex::memory::AllocateGuestData(8);
-  const uint32_t rest = words, step = words + 4;
+  // The press's words: the frames the screen has waited at rest, the
+  // press's step (1: its button held this frame, 2: released, the pad given
+  // back the frame after) and the screen's next press (0 Leaderboard, 1 My
+  // rating, 2 Continue).
+  static const uint32_t words = rex::memory::AllocateGuestData(12);
+  const uint32_t rest = words, step = words + 4, next = words + 8;
   rex::input::ScriptedInputDriver* pad = ScriptedMenuPad();
   if (pad == nullptr) return;
   if (Load<uint32_t>(step) == 1) {
@@ -560,17 +592,46 @@ void PressStandInResultContinue(uint32_t screen) {
   const OnlineResultScreen& r = ResultScreenAt(screen);
   // At rest: no dialog running, in the state where the player looks at the
   // results (5), or where an online session's result waits for the session
-  // (17, 18).
+  // (17, 18); the leaderboard panel and the personal statistics at rest, or
+  // a failed read's notice of theirs up (it waits for START).
   const int32_t state = r.screenState;
-  if ((state != 5 && state != 17 && state != 18) || r.flowStep != 0 || r.finished != 0) {
+  const bool notice = (r.panel.state == 2 || r.personalStatsStep == 2) && r.dialogShown != 0 &&
+                      r.dialogMessageId == kResultReadFailedText;
+  const bool at_rest = (r.flowStep == 0 && r.panel.state == 0 && r.personalStatsStep == 0) ||
+                       ((r.flowStep == 0 || r.flowStep == 5) && notice);
+  if ((state != 5 && state != 17 && state != 18) || r.finished != 0 || !at_rest) {
     Store<uint32_t>(rest, 0);
     return;
   }
   Store<uint32_t>(rest, Load<uint32_t>(rest) + 1);
   if (Load<uint32_t>(rest) < kResultShownFrames) return;
   Store<uint32_t>(rest, 0);
-  SetPad(*pad, rex::input::button::kStart);
   Store<uint32_t>(step, 1);
+  if (notice) {
+    SetPad(*pad, rex::input::button::kStart);
+    LogStandInCall("Front end", "START on the result screen's notice (message {})", kResultReadFailedText);
+    return;
+  }
+  const uint32_t press = Load<uint32_t>(next);
+  if (press == 0) {
+    // The course's leaderboard from its first page.
+    SetPad(*pad, rex::input::button::kX);
+    Store<uint32_t>(next, 1);
+    LogStandInCall("Front end", "X on Leaderboard of the result screen");
+    return;
+  }
+  if (press == 1) {
+    // The player's own rating; the leaderboard's read shown before it.
+    SetPad(*pad, rex::input::button::kY);
+    Store<uint32_t>(next, 2);
+    LogStandInCall("Front end", "Y on My rating of the result screen (the leaderboard showed {} rows, the player's rank {})",
+                   int32_t(r.panel.shownCount), int32_t(r.panel.ownRow.rank));
+    return;
+  }
+  SetPad(*pad, rex::input::button::kStart);
+  Store<uint32_t>(next, 0);
+  LogStandInCall("Front end", "the result screen's My rating read: rank {} of {}", int32_t(r.requestRow.rank),
+                 int32_t(uint32_t(r.requestTotal.totalRows)));
   LogStandInCall("Front end", "START on Continue of the result screen (place {} of {})", int32_t(Results().localPlace) + 1,
                  int32_t(Results().resultCount));
 }
@@ -589,8 +650,8 @@ namespace {
 // The visit's words for its next press.
 void ClearVisitPresses() {
   for (uint32_t word :
-       {PressedWord(), StepWord(), DownsWord(), UpsWord(), RightsWord(), ShownWord(), MapStepWord(), MapSinceWord(),
-        DialogStateWord(), DialogSinceWord()}) {
+       {PressedWord(), StepWord(), DownsWord(), UpsWord(), RightsWord(), LeftsWord(), ShownWord(), MapStepWord(),
+        MapSinceWord(), DialogStateWord(), DialogSinceWord()}) {
     Store<uint32_t>(word, 0);
   }
 }
@@ -1251,8 +1312,9 @@ void RunStandInMenuPlayer() {
   const bool save = Load<uint32_t>(SaveDueWord()) != 0;
   const bool slots = !save && Load<uint32_t>(RaceSlotsDueWord()) != 0;
   const uint32_t visit = VisitOfStep(choice_step);
-  const MenuChoice choice = save ? kSaveChoice : slots ? kRecordsChoice : ChoiceOf(visit);
-  const bool race = !save && !slots && choice_step >= ChoicesBeforeRaces();
+  const bool online = !save && !slots && choice_step == OnlineVisitStep();
+  const MenuChoice choice = save ? kSaveChoice : slots ? kRecordsChoice : online ? kOnlineChoice : ChoiceOf(visit);
+  const bool race = !save && !slots && !online && choice_step >= ChoicesBeforeRaces();
   // Player 1's pad taken, the profile step (the device choice and the
   // progress load) runs first.
   if (Load<uint32_t>(StepWord()) > 0 && ProfileStepDue(frame)) return;
@@ -1274,18 +1336,20 @@ void RunStandInMenuPlayer() {
     return;
   }
   const int32_t focused = FocusedButton(handle);
-  if (focused >= 0 && focused == choice.beside) {
-    SetPad(*pad, rex::input::button::kDpadRight);
-    Store<uint32_t>(RightsWord(), Load<uint32_t>(RightsWord()) + 1);
-    return;
-  }
-  const int32_t way = choice.beside >= 0 ? choice.beside : int32_t(choice.button);
-  if (focused != int32_t(choice.button) && focused >= 0) {
-    // The garage stands on the attract race's row, its way down the arcade's.
-    const int32_t row = focused == int32_t(kGarageChoice.button) ? kGarageChoice.beside : focused;
-    const bool down = row < way;
-    SetPad(*pad, down ? rex::input::button::kDpadDown : rex::input::button::kDpadUp);
-    const uint32_t count = down ? DownsWord() : UpsWord();
+  const MenuPlace from = MenuPlaceOf(focused), to = MenuPlaceOf(int32_t(choice.button));
+  if (focused != int32_t(choice.button) && from.row >= 0) {
+    uint16_t press = 0;
+    uint32_t count = 0;
+    if (from.row != to.row) {
+      const bool down = from.row < to.row;
+      press = down ? rex::input::button::kDpadDown : rex::input::button::kDpadUp;
+      count = down ? DownsWord() : UpsWord();
+    } else {
+      const bool right = from.column < to.column;
+      press = right ? rex::input::button::kDpadRight : rex::input::button::kDpadLeft;
+      count = right ? RightsWord() : LeftsWord();
+    }
+    SetPad(*pad, press);
     Store<uint32_t>(count, Load<uint32_t>(count) + 1);
     return;
   }
@@ -1302,7 +1366,7 @@ void RunStandInMenuPlayer() {
                            : visit == kRecordsChoiceStep       ? kPressedRecords
                            : visit == kArcadeChoiceStep        ? kPressedArcade
                            : visit == kGarageChoiceStep        ? kPressedGarage
-                           : visit == kOnlineChoiceStep        ? kPressedOnline
+                           : online                            ? kPressedOnline
                                                                : kPressedChoice;
   Store<uint32_t>(PressedWord(), pressed);
   Store<int32_t>(VisitEventWord(), 0);

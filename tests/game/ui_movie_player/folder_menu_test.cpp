@@ -203,7 +203,7 @@ class FolderMenu : public vk8test::UiMovieTest {
   static constexpr uint32_t kListenerBindSlot = 10;
   std::vector<int32_t> fields_;
   std::vector<std::string> binds_;
-  static constexpr uint32_t kStartKey = 0x7A, kBKey = 0x66;
+  static constexpr uint32_t kStartKey = 0x7A, kBKey = 0x66, kXKey = 0x73, kYKey = 0x65, kRightShoulderKey = 0x62;
   std::vector<std::string> heard_;
 
   size_t DrawerCalls(uint32_t slot) const {
@@ -474,7 +474,8 @@ TEST_F(FolderMenu, TheDialogMoviesLobbyChildShowsTheLobbysFourLooks) {
 // The lobby movie's keys, each alone: the value each asks and the commands
 // each sends (Y create and X quick match of a standard session, LB and RB
 // the same of a ranked one, A ready: value 685 then 671, BACK the race
-// start); B closes the lobby; a key the lobby does not take sends nothing.
+// start, L3 and R3 the custom search for a standard and a ranked session);
+// B closes the lobby; a key the lobby does not take sends nothing.
 TEST_F(FolderMenu, TheLobbyMoviesKeysSendTheLobbysCommands) {
   PlayNoting(kLobbyMember);
   struct Case {
@@ -487,6 +488,8 @@ TEST_F(FolderMenu, TheLobbyMoviesKeysSendTheLobbysCommands) {
                         {0x62, {"set 630 0"}},
                         {game::kActivateKey, {"ask 685", "set 671 0"}},
                         {0x71, {"set 677 0"}},
+                        {0x72, {"set 650 1"}},
+                        {0x76, {"set 650 0"}},
                         {kStartKey, {}},
                         {kBKey, {"set 200 0"}}};
   // The race hand-off's asks come on every update, pressed or not (their
@@ -686,6 +689,98 @@ TEST_F(FolderMenu, DownDownAFocusesTheThirdButtonAndSendsItsCommand) {
   // Once an update, the availability of Two players.
   EXPECT_EQ(asked, std::vector<int32_t>(asked.size(), kSecondPlayerValue));
   EXPECT_EQ(asked.size(), 36u) << "the 36 updates";
+}
+
+// The cross moves the highlight to the button the layout shows beside the
+// focused one: up and down along its column, left and right across its row;
+// past the menu's edge it stays. Each case starts from its button focused
+// and presses one direction on the pad; the table's answers are also
+// checked against the label places the folder's layout gives.
+struct MenuStepCase {
+  const char* from;
+  const char* up;
+  const char* down;
+  const char* left;
+  const char* right;
+};
+constexpr MenuStepCase kMenuStepCases[] = {
+    {"Race", "Race", "Two players", "Race", "Save"},
+    {"Two players", "Race", "Attract race", "Two players", "Online"},
+    {"Attract race", "Two players", "Showcase", "Attract race", "Garage"},
+    {"Showcase", "Attract race", "Map", "Showcase", "Arcade"},
+    {"Map", "Showcase", "Event race", "Map", "Records"},
+    {"Event race", "Map", "Event race", "Event race", "Time trial"},
+    {"Save", "Save", "Online", "Race", "Save"},
+    {"Online", "Save", "Garage", "Two players", "Online"},
+    {"Garage", "Online", "Arcade", "Attract race", "Garage"},
+    {"Arcade", "Garage", "Records", "Showcase", "Arcade"},
+    {"Records", "Arcade", "Time trial", "Map", "Records"},
+    {"Time trial", "Records", "Time trial", "Event race", "Time trial"},
+};
+
+TEST_F(FolderMenu, TheCrossMovesTheHighlightToTheButtonBesideItOnTheScreen) {
+  Play(kMainMenuMember);
+  const std::vector<MenuTextPlace> layout = FrontEndMenuLayout();
+  ASSERT_EQ(layout.size(), 1 + std::size(kMenuStepCases));
+  const auto button = [&](const char* label) {
+    for (std::size_t i = 1; i < layout.size(); ++i) {
+      if (std::string(layout[i].words) == label) return int32_t(i - 1);
+    }
+    ADD_FAILURE() << "no button " << label;
+    return -1;
+  };
+  // The button the layout shows next in a direction (dx, dy: -1, 0 or 1):
+  // the nearest label that way on the same row or in the same column (the
+  // columns: the labels at the left one's x, and those right of it).
+  const auto beside = [&](int32_t from, int dx, int dy) {
+    const MenuTextPlace& f = layout[std::size_t(from) + 1];
+    const float left_x = layout[1].x;
+    int32_t found = from;
+    float nearest = 1e9f;
+    for (std::size_t i = 1; i < layout.size(); ++i) {
+      const MenuTextPlace& t = layout[i];
+      const bool same_column = (t.x == left_x) == (f.x == left_x);
+      const float along = dy != 0 ? (t.y - f.y) * float(dy) : (t.x - f.x) * float(dx);
+      const bool in_line = dy != 0 ? same_column : t.y == f.y;
+      if (in_line && along > 0 && along < nearest) {
+        nearest = along;
+        found = int32_t(i - 1);
+      }
+    }
+    return found;
+  };
+  Claim(game::kControllerRecords, 4 * game::kControllerRecordSize);
+  const uint32_t pad = game::ControllerRecordAddress(0);
+  const auto frame = [&](uint32_t pressed) {
+    game::AdvanceMoviePlayer(Player(), game::MatrixConstantK());
+    WriteBE<uint32_t>(pad + game::kPadFirstButtonWord, pressed);
+    WriteBE<uint32_t>(pad + game::kPadSecondButtonWord, pressed);
+    game::PostGamepadToMovie(kHandle);
+  };
+  const uint32_t group = game::GetHostRecord(game::PlayerAt(Player())->host, 0);
+  frame(0);
+  struct Direction {
+    const char* name;
+    uint32_t pad;
+    int dx, dy;
+    const char* MenuStepCase::*to;
+  };
+  const Direction directions[] = {{"up", game::record_button::kDpadUp, 0, -1, &MenuStepCase::up},
+                                  {"down", game::record_button::kDpadDown, 0, 1, &MenuStepCase::down},
+                                  {"left", game::record_button::kDpadLeft, -1, 0, &MenuStepCase::left},
+                                  {"right", game::record_button::kDpadRight, 1, 0, &MenuStepCase::right}};
+  for (const MenuStepCase& c : kMenuStepCases) {
+    for (const Direction& d : directions) {
+      SCOPED_TRACE(std::string(c.from) + ", " + d.name);
+      const int32_t from = button(c.from), to = button(c.*d.to);
+      EXPECT_EQ(to, beside(from, d.dx, d.dy)) << "the table says what the layout shows";
+      game::SetFocusItem(group, from);
+      frame(0);
+      frame(d.pad);
+      frame(0);
+      EXPECT_EQ(game::GuestRef<game::FocusGroup>(group)->currentItem, to);
+    }
+  }
 }
 
 // The menu in a screen's slot, stepped by the screen's update: while the
@@ -1817,9 +1912,12 @@ TEST_F(FolderMenu, TheResultMovieRecordsCarryTheirTexturesAndTheirMovies) {
 }
 
 // Movie 1 binds movies 2 to 7 to the screen's movie references 1 to 6 on
-// its first frame (once), draws the title, the place and time fields and
-// the hint by their numbers, and sends Continue (1100) on START only.
-TEST_F(FolderMenu, TheFirstResultMovieBindsTheOthersAndSendsContinueOnStart) {
+// its first frame (once), draws the title, the place and time fields, the
+// leaderboard panel's first three rows (rank, name, time), the rating line
+// and the hints by their numbers, and sends Continue (1100) on START, the
+// stored board's first page on X (400 with mode 0, then 401 with page 0),
+// My rating on Y (1131) and the first row's gamer card on RB (403 with 1).
+TEST_F(FolderMenu, TheFirstResultMovieBindsTheOthersAndSendsItsKeysEvents) {
   const std::string record = ResultMovieRecord(0);
   PlayNotingMovie(MovieOfRecord(record), false);
   EXPECT_EQ(binds_, (std::vector<std::string>{"result_2 1", "result_3 2", "result_4 3", "result_5 4", "result_6 5",
@@ -1828,9 +1926,18 @@ TEST_F(FolderMenu, TheFirstResultMovieBindsTheOthersAndSendsContinueOnStart) {
   fields_.clear();
   game::DrawUiMovie(kHandle);
   std::sort(fields_.begin(), fields_.end());
-  EXPECT_EQ(fields_, (std::vector<int32_t>{kResultTitleText, kResultContinueHintText, kResultPlaceField, kResultTimeField}));
+  std::vector<int32_t> wanted = {kResultTitleText, kResultContinueHintText, kResultPlaceField, kResultTimeField,
+                                 kResultPanelHintText, kResultRatingField};
+  for (int32_t r = 0; r < kResultPanelRows; ++r) {
+    for (int32_t field : {kResultRankField, kResultNameField, kResultRowTimeField}) wanted.push_back(field + r);
+  }
+  std::sort(wanted.begin(), wanted.end());
+  EXPECT_EQ(fields_, wanted);
   EXPECT_EQ(PressKey(kBKey), std::vector<std::string>{});
   EXPECT_EQ(PressKey(kStartKey), (std::vector<std::string>{"set 1100 0"}));
+  EXPECT_EQ(PressKey(kXKey), (std::vector<std::string>{"set 400 0", "set 401 0"})) << "the mode, then the page";
+  EXPECT_EQ(PressKey(kYKey), (std::vector<std::string>{"set 1131 0"}));
+  EXPECT_EQ(PressKey(kRightShoulderKey), (std::vector<std::string>{"set 403 1"}));
 }
 
 // Movies 2 to 7 each draw their fields by identifier, as the element table
