@@ -741,7 +741,7 @@ const std::vector<std::string> kStartUpLines = {
     // The UI pool is set up at its descriptor (nothing takes from it until a
     // menu movie is instantiated).
     "[info] [ui] UI pool: 17825792 bytes, 100 size classes",
-    "[info] [text] font loaded: 2 faces, 269 texts",
+    "[info] [text] font loaded: 2 faces, 271 texts",
     "[info] [flow] game region 0xff: region package \"region_main\"",
     // The effect package's texture list and both glow models.
     "[info] [effects] effect resources bound: 3 of 3 members, 2 glow models queued",
@@ -930,12 +930,30 @@ const std::vector<std::string> kFlowLines = {
     // Its intro over, it starts with the built set-up's three laps and its
     // two player cars.
     "[info] [race] the race starts: 3 laps, 2 player cars",
+    // Back in the front end after it the player saves, then makes its online
+    // visit: Online (right of Two players) starts the lobby; Y there creates
+    // a standard session on the program's own online service, whose one
+    // player is ready (A) and starts the race at once (BACK): race flow C
+    // races its one lap.
+    "[info] [flow] mode 2 -> 0",
+    "[info] [flow] chain 0 done",
+    "[info] [stand-in] Front end: right, A on \"Save\"",
+    "[info] [save] progress saved: ",
+    "[info] [stand-in] Front end: down, right, A on \"Online\"",
+    "[info] [stand-in] Front end: Y on the online lobby: create, standard",
+    "[info] [online] session created: 1 player",
+    "[info] [stand-in] Front end: A on the online lobby: ready",
+    "[info] [stand-in] Front end: BACK on the online lobby: start the race",
+    // (The session's course is the lobby's random pick.)
+    "[info] [online] the session's race starts: standard, course ",
+    "[info] [flow] mode 0 -> 3",
+    "[info] [race] the race starts: 1 laps, 1 player cars",
 };
 
 // The play time a "[save] progress saved: ..." or "[save] progress loaded:
-// ..." line gives (-1 without the line).
-int PlayTimeSaid(const std::string& log, const std::string& line) {
-  const std::size_t at = log.find(line);
+// ..." line gives, its first or (`last`) its last (-1 without the line).
+int PlayTimeSaid(const std::string& log, const std::string& line, bool last = false) {
+  const std::size_t at = last ? log.rfind(line) : log.find(line);
   if (at == std::string::npos) return -1;
   const std::size_t time = log.find("play time ", at);
   return time == std::string::npos ? -1 : std::atoi(log.c_str() + time + std::strlen("play time "));
@@ -1069,7 +1087,8 @@ void ExpectRaceSlotRuns(const vk8test::TempDir& dir, const std::string& first, c
 // and a run on the file cut short (damaged: the defaults stay, the menu
 // shows, the file is left as it is).
 void ExpectProgressRuns(const vk8test::TempDir& dir, const std::filesystem::path& folder, const std::string& log) {
-  const int saved = PlayTimeSaid(log, "[save] progress saved: ");
+  // The file holds the last of the run's saves (one after each race).
+  const int saved = PlayTimeSaid(log, "[save] progress saved: ", true);
   ASSERT_GT(saved, 0) << log;
   const std::filesystem::path file = ProgressSaveFile(dir.path() / "user");
   ASSERT_FALSE(file.empty());
@@ -1247,7 +1266,7 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   const pid_t pid = StartProgram(VK8_PROGRAM, dir, {"--game_data_root=" + folder.string(), "--gpu_plugin=null"});
   ASSERT_GT(pid, 0);
   // The program runs until its window is closed: once its main loop runs
-  // and the second event's race has started, the test closes it as a
+  // and the online race has started, the test closes it as a
   // session does (SDL's quit request, the same path as the user's close
   // button).
   const std::string running = "[startup] the main loop runs";
@@ -1289,8 +1308,12 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   ExpectInOrder(log, {"[info] [movie] movies/scene_a.mpg: slot 0, 10,271,095 bytes of work memory",
                       "[info] [movie] movies/scene_a.mpg: 228 sectors read"});
   EXPECT_EQ(log.find("[stand-in] movie stages: the demultiplexer"), std::string::npos) << log;
-  // The front end's packages load at each of its two visits.
-  EXPECT_EQ(Count(log, "[flow] chain 0 done"), 2) << log;
+  // The online session's race: one lap, its one player.
+  const std::string online_race = LineRest(log, "[online] the session's race starts: standard, course ");
+  EXPECT_TRUE(online_race.ends_with(", 1 lap, 1 player")) << online_race;
+  // The front end's packages load at each of its three visits (before the
+  // first race and after each of the two races before the online one).
+  EXPECT_EQ(Count(log, "[flow] chain 0 done"), 3) << log;
   // The front end's first start opens the storage task object, which stays
   // open.
   ExpectInOrder(log, {"[info] [flow] start: mode 0", "[info] [save] storage task open: user 0, device monitor on"});
@@ -2882,7 +2905,9 @@ TEST(Program, TheDefaultDlcFoldersAreBesideTheProgramsFolderAndInTheGameFiles) {
 // their own): the host (Alpha, 127.0.0.2) creates a ranked session; once it
 // is created the guest (Beta, 127.0.0.3) quick-matches it and joins; both
 // make their players ready, the host starts, and both front ends hand the
-// session's race of two players to race flow C, which starts its lap. The
+// session's race of two players to race flow C, which starts its lap; both
+// race it to their result screens (one first, one second), write the
+// players' statistics and go on past Continue. The
 // host's headset gives a 440 Hz tone: for a second or more before the car's
 // engine is heard the guest's mix (SDL's disk output) is strongest near 440 Hz
 // among 300 to 800 Hz.
@@ -2935,6 +2960,26 @@ TEST(Program, TwoConsolesMeetInARankedSessionHearEachOtherAndBothRaceItsLap) {
   }, vk8test::kProgramRunLimit);
   ASSERT_FALSE(ended_early) << vk8test::ReadFile(host_dir.path() / "stderr.txt")
                             << vk8test::ReadFile(guest_dir.path() / "stderr.txt");
+  // Both go on to their result screens, write the race's statistics once
+  // the session is over, and go on past Continue to the front end. A console
+  // stalled for seconds may drop its peer in the race; it says so and its
+  // race then ends without the result screen.
+  const std::string continued = "[stand-in] Front end: START on Continue of the result screen";
+  const std::string peer_left = "[race] a peer left the session: opponent car 0 leaves the race";
+  const auto went_on = [&](const vk8test::TempDir& dir) {
+    const std::string log = vk8test::ReadFile(dir.path() / "run.log");
+    const std::size_t pressed = log.find(continued);
+    if (pressed != std::string::npos && log.find("[flow] mode 3 -> 0", pressed) != std::string::npos) return true;
+    const std::size_t left = log.find(peer_left);
+    return left != std::string::npos && log.find("[flow] mode 3 -> 0", left) != std::string::npos;
+  };
+  vk8test::AwaitTrue([&] {
+    ended_early = waitpid(host, nullptr, WNOHANG) == host || waitpid(guest, nullptr, WNOHANG) == guest;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return ended_early || (went_on(host_dir) && went_on(guest_dir));
+  }, vk8test::kProgramRunLimit);
+  ASSERT_FALSE(ended_early) << vk8test::ReadFile(host_dir.path() / "stderr.txt")
+                            << vk8test::ReadFile(guest_dir.path() / "stderr.txt");
   const std::string host_log = EndWithInterrupt(host, host_dir);
   const std::string guest_log = EndWithInterrupt(guest, guest_dir);
   // The host's lobby picks the session's course at random: the host's line
@@ -2960,7 +3005,7 @@ TEST(Program, TwoConsolesMeetInARankedSessionHearEachOtherAndBothRaceItsLap) {
   for (const std::string* log : {&host_log, &guest_log}) {
     const std::size_t start = log->find(race_start);
     ASSERT_NE(start, std::string::npos) << *log;
-    const bool dropped = log->find("[race] a peer left the session: opponent car 0 leaves the race") < start;
+    const bool dropped = log->find(peer_left) < start;
     EXPECT_EQ(log->substr(start, log->find('\n', start) - start),
               race_start + (dropped ? "1" : "2") + " player cars");
     both += dropped ? 0 : 1;
@@ -2970,6 +3015,37 @@ TEST(Program, TwoConsolesMeetInARankedSessionHearEachOtherAndBothRaceItsLap) {
   for (const std::string* log : {&host_log, &guest_log}) {
     EXPECT_EQ(log->find("did not come to state"), std::string::npos) << *log;
     EXPECT_EQ(Count(*log, race), 1) << *log;
+  }
+  // The result screens: each console's own place of the two, both players'
+  // statistics written (two views each) once the session is over, then
+  // Continue. The store's ranked rows (view 155): both players came new at
+  // 1000 (stakes 100, a pot of 200); the winner took 111 of it, the
+  // runner-up 89, and each 1000 more for a first rated race. Checked when
+  // neither console dropped its peer.
+  if (host_log.find(peer_left) == std::string::npos && guest_log.find(peer_left) == std::string::npos) {
+    std::map<std::string, int> place_of;
+    for (const auto& [log, name] : {std::pair{&host_log, "Alpha"}, std::pair{&guest_log, "Beta"}}) {
+      const std::string results = "[info] [online] results: place ";
+      const std::size_t at = log->find(results);
+      ASSERT_NE(at, std::string::npos) << *log;
+      const std::string line = log->substr(at, log->find('\n', at) - at);
+      const int place = std::atoi(line.c_str() + results.size());
+      EXPECT_EQ(line, results + std::to_string(place) + " of 2, statistics written (4 views)");
+      place_of[name] = place;
+      ExpectInOrder(*log, {line, continued + " (place " + std::to_string(place) + " of 2)", "[flow] mode 3 -> 0"});
+    }
+    EXPECT_EQ(place_of["Alpha"] + place_of["Beta"], 3) << "one first, one second";
+    std::string why;
+    const auto store = console::OnlineStore::Open(host_dir.path() / "service.sqlite", &why);
+    ASSERT_NE(store, nullptr) << why;
+    EXPECT_EQ(store->LeaderboardSize(155), std::optional<uint32_t>(2));
+    for (const auto& [name, place] : place_of) {
+      const std::optional<uint64_t> id = store->UserIdFor(name);
+      ASSERT_TRUE(id.has_value()) << name;
+      const auto row = store->LeaderboardRowOf(155, *id);
+      ASSERT_TRUE(row.has_value() && row->size() == 1) << name;
+      EXPECT_EQ(row->front().rating, place == 1 ? 2011 : 1989) << name;
+    }
   }
   // The guest's lobby in the session, its last frame captured there.
   const std::size_t joined = guest_log.find("[online] session joined: 2 players"), left = guest_log.find(race);

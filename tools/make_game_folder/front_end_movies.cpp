@@ -83,8 +83,9 @@ constexpr const char* kFocusSoundName = "menu_00004";
 constexpr const char* kMapCueSoundName = "menu_20011";
 // The keys the pad's B and START post to a movie.
 constexpr uint32_t kBackKey = 0x66, kStartKey = 0x7A;
-// The keys of X and Y: the records screen's race slots.
-constexpr uint32_t kSaveRaceKey = 0x73, kLoadRaceKey = 0x65;
+// The keys of X and Y (the records screen's race slots, the result
+// screen's leaderboard and rating) and of the right shoulder.
+constexpr uint32_t kSaveRaceKey = 0x73, kLoadRaceKey = 0x65, kRightShoulderKey = 0x62;
 // The script's names the movies read: the native object and its members
 // (SetOption sends a command, SetText binds a movie reference,
 // EndTransition broadcasts the shared variables).
@@ -898,7 +899,7 @@ std::string GarageMovie() {
 
 std::vector<MenuTextPlace> LobbyLayout() {
   return {{kLobbyTitleText, "Online", kTitleFace, kTitleSize, 640, kLobbyTitleY, kWhite},
-          {kLobbyCreateHintText, "Y: create a race   X: quick match   (LB, RB: ranked)   L3: search", kLabelFace,
+          {kLobbyCreateHintText, "Y: create a race   X: quick match   L3: search   (LB, RB, R3: ranked)", kLabelFace,
            kLabelSize, 80, 620, kRecordRowColour},
           {kLobbyRaceHintText, "A: ready   BACK: start the race   B: back to the menu", kLabelFace, kLabelSize, 80, 660,
            kRecordRowColour}};
@@ -931,7 +932,8 @@ std::vector<LobbyKey> LobbyKeys() {
           {0x62, {{kLobbyQuickMatchCommand, kLobbyRanked}}, 0},
           {game::kActivateKey, {{kLobbyReadyCommand, 0}}, kLobbyReadyValue},
           {0x71, {{kLobbyStartCommand, 0}}, 0},
-          {0x72, {{kLobbySearchCommand, kLobbyStandard}}, 0}};
+          {0x72, {{kLobbySearchCommand, kLobbyStandard}}, 0},
+          {0x76, {{kLobbySearchCommand, kLobbyRanked}}, 0}};
 }
 
 // The lobby: its title and hints, and the keys of LobbyKeys on one button;
@@ -1187,7 +1189,18 @@ std::vector<ResultElement> ResultMovieElements() {
       {0, P::Field, kResultTimeField, 440, 250, 0, 0, kWhite},
       {0, P::Text, kResultContinueHintText, 80, 660, 0, 0, kRecordRowColour},
       {0, P::Key, 0, 0, 0, 0, 0, 0, kStartKey, 1100, 0},
+      {0, P::Text, kResultPanelHintText, 640, 660, 0, 0, kRecordRowColour},
+      {0, P::Field, kResultRatingField, kResultRowRankX, kResultRatingY, 0, 0, kWhite},
+      {0, P::Key, 0, 0, 0, 0, 0, 0, kSaveRaceKey, kResultPanelModeEvent, 0, {{kResultPanelPageEvent, 0}}},
+      {0, P::Key, 0, 0, 0, 0, 0, 0, kLoadRaceKey, kResultMyRatingEvent, 0},
+      {0, P::Key, 0, 0, 0, 0, 0, 0, kRightShoulderKey, kResultGamerCardEvent, 1},
   };
+  for (int32_t r = 0; r < kResultPanelRows; ++r) {
+    const float y = kResultFirstRowY + kResultRowStep * float(r);
+    e.push_back({0, P::Field, kResultRankField + r, kResultRowRankX, y, 0, 0, kWhite});
+    e.push_back({0, P::Field, kResultNameField + r, kResultRowNameX, y, 0, 0, kWhite});
+    e.push_back({0, P::Field, kResultRowTimeField + r, kResultRowTimeX, y, 0, 0, kWhite});
+  }
   // Movies 2 to 7: a panel of their own texture each, and their fields:
   // the place line, the first two places' names, the best time, the
   // local first split, the second place's gap, the winner's marker.
@@ -1226,7 +1239,9 @@ std::vector<std::pair<int32_t, std::string>> ResultTextWords() {
       {10001021, "--:--.---"},
       {10001022, "-"},
       {10005002, "You won the race"},
-      {10005003, "Race over"}};
+      {10005003, "Race over"},
+      {kResultPanelHintText, "X: Leaderboard   Y: My rating"},
+      {kResultRatingField, "My rating: rank {0} of {1}"}};
   // The place lines: 10009004 + place (0 = first).
   constexpr const char* kOrdinals[] = {"1st", "2nd", "3rd"};
   for (int32_t n = 0; n < 16; ++n) {
@@ -1301,6 +1316,7 @@ std::string ResultMovie(uint32_t word) {
       case P::Key: {
         std::vector<uint32_t> code;
         send(code, e.event, e.value);
+        for (const auto& [event, value] : e.thenSends) send(code, event, value);
         code.push_back(game::kOpEnd);
         const int32_t id = b.Symbol(game::kInstanceNames, KeyName(e));
         const uint32_t button =

@@ -291,8 +291,9 @@ inline constexpr float kLobbyTitleY = 290;
 inline constexpr int32_t kLobbyPlayerRowElement = 6017038, kLobbyPlayerRows = 7;
 inline constexpr float kLobbyPlayerRowX = 420, kLobbyFirstRowY = 340, kLobbyRowStep = 36;
 // The session list (a custom search's results): a child of the lobby
-// movie, hidden on its first frame, that L3 (the custom search, command 650
-// for a standard session) sends to its shown label; its rows are the
+// movie, hidden on its first frame, that L3 and R3 (the custom search,
+// command 650 with 1 for a standard session, with 0 for a ranked one) send
+// to its shown label; its rows are the
 // screen's online player records (the lobby's session entries) from the
 // list's top row: the host's name (text elements 6041001 on), the filled
 // places ("{0}", 6044005 on) and the places ("of {0}", 6044013 on). START
@@ -370,7 +371,21 @@ struct ResultElement {
   uint32_t rgba = 0;              // a panel's or a text's colour
   uint32_t key = 0;               // a key: the pad key it takes
   int32_t event = 0, value = 0;   // a key: SetOption(event, value)
+  std::vector<std::pair<int32_t, int32_t>> thenSends{};  // a key: further SetOptions, in order
 };
+// Movie 1's leaderboard panel: the first rows of the panel's page (rank,
+// name and time by their field identifiers), the user's rating line (rank
+// of the board's total) and its keys: X shows the page of the stored board
+// from page 0 (event 400 with mode 0, then 401 with page 0), Y the user's
+// own rating (1131), RB the gamer card of the page's first row (403 with
+// row 1).
+inline constexpr int32_t kResultPanelRows = 3;
+inline constexpr int32_t kResultRankField = 20050050, kResultNameField = 20050060, kResultRowTimeField = 20050070;
+inline constexpr int32_t kResultRatingField = 10007009, kResultPanelHintText = 10001003;
+inline constexpr float kResultRowRankX = 760, kResultRowNameX = 800, kResultRowTimeX = 1010;
+inline constexpr float kResultFirstRowY = 180, kResultRowStep = 30, kResultRatingY = 275;
+inline constexpr int32_t kResultPanelModeEvent = 400, kResultPanelPageEvent = 401, kResultGamerCardEvent = 403,
+                         kResultMyRatingEvent = 1131;
 std::vector<ResultElement> ResultMovieElements();
 const char* ResultMovieName(uint32_t word);
 // The movie of table word k.

@@ -339,16 +339,21 @@ constexpr uint32_t kArcadeMoveFrames = 45;
 constexpr uint16_t kArcadeMoves[] = {rex::input::button::kDpadLeft, rex::input::button::kDpadUp,
                                      rex::input::button::kDpadRight, rex::input::button::kDpadDown};
 constexpr uint32_t kArcadeBackAt = kArcadeStartAt + 10 + kArcadeMoveFrames * uint32_t(std::size(kArcadeMoves));
-// The online visit (with vk8_menu_player_online set, the first visit):
-// once the lobby waits at its idle hub the player creates a session
-// (standard: Y; host: a ranked one, LB) or quick-matches a ranked one (join:
-// RB); once it is in the session, a moment later ready (A), a moment later
-// the race start (BACK). The lobby's states: the idle hub, in a session.
+// The online visit: once the lobby waits at its idle hub the player creates
+// a session (standard: Y; host: a ranked one, LB) or quick-matches a ranked
+// one (join: RB); once it is in the session, a moment later ready (A), a
+// moment later the race start (BACK). With vk8_menu_player_online set it is
+// the first visit (a two-console run meets at once); without it the player
+// makes a standard visit after the races of the first two events (the
+// visits before, and the races they lead to, keep their order and frames).
+// The lobby's states: the idle hub, in a session.
 constexpr int32_t kLobbyIdleState = 3, kLobbySessionState = 22;
 constexpr uint32_t kLobbyShownFrames = 30;
 // The frames the result screen shows at rest before the player's START on
 // its Continue.
 constexpr uint32_t kResultShownFrames = 45;
+// The notice of a failed leaderboard or rating read on the result screen.
+constexpr int32_t kResultReadFailedText = 20053002;
 constexpr uint32_t kOnlineBackStep = 10;
 enum class OnlineVisit : uint8_t { None, Standard, Host, Join };
 rex::cvar::Flag<std::string> g_online_visit("");
@@ -356,26 +361,37 @@ rex::cvar::FlagRegistrar g_online_visit_flag =
     rex::cvar::RegisterFlag(g_online_visit.Entry(
         "vk8_menu_player_online", "VK8",
         "Diagnostic: the stand-in menu player's online visit, its first: standard (it creates a standard "
-        "session), host (a ranked one) or join (it quick-matches a ranked one); empty: none"))
+        "session), host (a ranked one) or join (it quick-matches a ranked one); empty: a standard visit "
+        "after the first two events' races"))
         ? rex::cvar::FlagRegistrar("vk8_menu_player_online")
         : rex::cvar::FlagRegistrar();
 OnlineVisit OnlineVisitKind() {
   const std::string kind = g_online_visit.Get();
-  if (kind == "standard") return OnlineVisit::Standard;
+  if (kind.empty() || kind == "standard") return OnlineVisit::Standard;
   if (kind == "host") return OnlineVisit::Host;
   if (kind == "join") return OnlineVisit::Join;
-  if (!kind.empty()) {
-    static StandInOnce said;
-    said.Log("Front end", "vk8_menu_player_online \"{}\" is none of standard, host and join: no online visit", kind);
-  }
+  static StandInOnce said;
+  said.Log("Front end", "vk8_menu_player_online \"{}\" is none of standard, host and join: no online visit", kind);
   return OnlineVisit::None;
 }
-uint32_t ChoicesBeforeRaces() { return kOnlineChoiceStep + (OnlineVisitKind() != OnlineVisit::None ? 1 : 0); }
-// The visit of a choice step: with the online visit on it comes first, the
-// other visits after it in their order (a two-console run meets at once).
+// The online visit is the first (the flag given) or comes after the races
+// of the first two events.
+bool OnlineVisitFirst() { return !g_online_visit.Get().empty(); }
+constexpr uint32_t kRacesBeforeOnlineVisit = 2;
+uint32_t ChoicesBeforeRaces() {
+  return kOnlineChoiceStep + (OnlineVisitFirst() && OnlineVisitKind() != OnlineVisit::None ? 1 : 0);
+}
+// The choice step that is the online visit; none (all ones) without one.
+uint32_t OnlineVisitStep() {
+  if (OnlineVisitKind() == OnlineVisit::None) return ~0u;
+  return OnlineVisitFirst() ? 0 : kOnlineChoiceStep + kRacesBeforeOnlineVisit;
+}
+// The visit of a choice step: the online visit first, the other visits
+// after it in their order.
 uint32_t VisitOfStep(uint32_t step) {
-  if (OnlineVisitKind() == OnlineVisit::None || step > kOnlineChoiceStep) return step;
-  return step == 0 ? kOnlineChoiceStep : step - 1;
+  if (step == OnlineVisitStep()) return kOnlineChoiceStep;
+  if (!OnlineVisitFirst() || OnlineVisitKind() == OnlineVisit::None || step > kOnlineChoiceStep) return step;
+  return step - 1;
 }
 // The phase whose frames poll the running menu.
 constexpr int32_t kMenuPollPhase = 30;
@@ -455,7 +471,6 @@ MenuChoice ChoiceOf(uint32_t step) {
   if (step == kRecordsChoiceStep) return kRecordsChoice;
   if (step == kGarageChoiceStep) return kGarageChoice;
   if (step == kArcadeChoiceStep) return kArcadeChoice;
-  if (step == kOnlineChoiceStep && OnlineVisitKind() != OnlineVisit::None) return kOnlineChoice;
   // The race on whose way the player is, else the next of the list.
   const int32_t taken = Load<int32_t>(VisitEventWord());
   const int32_t index = taken > 0 ? taken - 1 : Load<int32_t>(FrontEndEventIndexAddress());
@@ -556,11 +571,12 @@ void TakeStandInResultChoice(uint32_t selection_word) {
 }
 
 void PressStandInResultContinue(uint32_t screen) {
-  // The press's words: the frames the screen has waited at rest, and the
-  // press's step (1: START held this frame, 2: released, the pad given back
-  // the frame after).
-  static const uint32_t words = rex::memory::AllocateGuestData(8);
-  const uint32_t rest = words, step = words + 4;
+  // The press's words: the frames the screen has waited at rest, the
+  // press's step (1: its button held this frame, 2: released, the pad given
+  // back the frame after) and the screen's next press (0 Leaderboard, 1 My
+  // rating, 2 Continue).
+  static const uint32_t words = rex::memory::AllocateGuestData(12);
+  const uint32_t rest = words, step = words + 4, next = words + 8;
   rex::input::ScriptedInputDriver* pad = ScriptedMenuPad();
   if (pad == nullptr) return;
   if (Load<uint32_t>(step) == 1) {
@@ -576,17 +592,46 @@ void PressStandInResultContinue(uint32_t screen) {
   const OnlineResultScreen& r = ResultScreenAt(screen);
   // At rest: no dialog running, in the state where the player looks at the
   // results (5), or where an online session's result waits for the session
-  // (17, 18).
+  // (17, 18); the leaderboard panel and the personal statistics at rest, or
+  // a failed read's notice of theirs up (it waits for START).
   const int32_t state = r.screenState;
-  if ((state != 5 && state != 17 && state != 18) || r.flowStep != 0 || r.finished != 0) {
+  const bool notice = (r.panel.state == 2 || r.personalStatsStep == 2) && r.dialogShown != 0 &&
+                      r.dialogMessageId == kResultReadFailedText;
+  const bool at_rest = (r.flowStep == 0 && r.panel.state == 0 && r.personalStatsStep == 0) ||
+                       ((r.flowStep == 0 || r.flowStep == 5) && notice);
+  if ((state != 5 && state != 17 && state != 18) || r.finished != 0 || !at_rest) {
     Store<uint32_t>(rest, 0);
     return;
   }
   Store<uint32_t>(rest, Load<uint32_t>(rest) + 1);
   if (Load<uint32_t>(rest) < kResultShownFrames) return;
   Store<uint32_t>(rest, 0);
-  SetPad(*pad, rex::input::button::kStart);
   Store<uint32_t>(step, 1);
+  if (notice) {
+    SetPad(*pad, rex::input::button::kStart);
+    LogStandInCall("Front end", "START on the result screen's notice (message {})", kResultReadFailedText);
+    return;
+  }
+  const uint32_t press = Load<uint32_t>(next);
+  if (press == 0) {
+    // The course's leaderboard from its first page.
+    SetPad(*pad, rex::input::button::kX);
+    Store<uint32_t>(next, 1);
+    LogStandInCall("Front end", "X on Leaderboard of the result screen");
+    return;
+  }
+  if (press == 1) {
+    // The player's own rating; the leaderboard's read shown before it.
+    SetPad(*pad, rex::input::button::kY);
+    Store<uint32_t>(next, 2);
+    LogStandInCall("Front end", "Y on My rating of the result screen (the leaderboard showed {} rows, the player's rank {})",
+                   int32_t(r.panel.shownCount), int32_t(r.panel.ownRow.rank));
+    return;
+  }
+  SetPad(*pad, rex::input::button::kStart);
+  Store<uint32_t>(next, 0);
+  LogStandInCall("Front end", "the result screen's My rating read: rank {} of {}", int32_t(r.requestRow.rank),
+                 int32_t(uint32_t(r.requestTotal.totalRows)));
   LogStandInCall("Front end", "START on Continue of the result screen (place {} of {})", int32_t(Results().localPlace) + 1,
                  int32_t(Results().resultCount));
 }
@@ -1267,8 +1312,9 @@ void RunStandInMenuPlayer() {
   const bool save = Load<uint32_t>(SaveDueWord()) != 0;
   const bool slots = !save && Load<uint32_t>(RaceSlotsDueWord()) != 0;
   const uint32_t visit = VisitOfStep(choice_step);
-  const MenuChoice choice = save ? kSaveChoice : slots ? kRecordsChoice : ChoiceOf(visit);
-  const bool race = !save && !slots && choice_step >= ChoicesBeforeRaces();
+  const bool online = !save && !slots && choice_step == OnlineVisitStep();
+  const MenuChoice choice = save ? kSaveChoice : slots ? kRecordsChoice : online ? kOnlineChoice : ChoiceOf(visit);
+  const bool race = !save && !slots && !online && choice_step >= ChoicesBeforeRaces();
   // Player 1's pad taken, the profile step (the device choice and the
   // progress load) runs first.
   if (Load<uint32_t>(StepWord()) > 0 && ProfileStepDue(frame)) return;
@@ -1320,7 +1366,7 @@ void RunStandInMenuPlayer() {
                            : visit == kRecordsChoiceStep       ? kPressedRecords
                            : visit == kArcadeChoiceStep        ? kPressedArcade
                            : visit == kGarageChoiceStep        ? kPressedGarage
-                           : visit == kOnlineChoiceStep        ? kPressedOnline
+                           : online                            ? kPressedOnline
                                                                : kPressedChoice;
   Store<uint32_t>(PressedWord(), pressed);
   Store<int32_t>(VisitEventWord(), 0);

@@ -20,6 +20,7 @@
 #include "game/support/log.h"
 #include "game/support/once_flag.h"
 #include "game/support/stack_frame.h"
+#include "rex/memory/guest_heap.h"
 
 namespace game {
 
@@ -33,6 +34,30 @@ OnceFlag g_count_logged;
 int32_t Add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 int32_t Sub(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
 int32_t Mul(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
+
+// The stake the local rating write replaced by the local player's winnings,
+// and its entry (-1: none). Every place's write reads the stakes of the
+// players' entries again; for the local entry it takes this one, or the
+// local player's new rating would come out as the old one (the winnings
+// taken off as if they were the stake, then added again).
+struct KeptStake {
+  be<int32_t> entry;
+  be<int32_t> stake;
+};
+
+KeptStake& Kept() {
+  static const uint32_t at = [] {
+    const uint32_t a = rex::memory::AllocateGuestData(sizeof(KeptStake));
+    GuestRef<KeptStake>(a)->entry = -1;
+    GuestRef<KeptStake>(a)->stake = 0;
+    return a;
+  }();
+  return *GuestRef<KeptStake>(at);
+}
+
+int32_t StakeOfEntry(const OnlineResultScreen& r, int32_t j) {
+  return Kept().entry == j ? int32_t(Kept().stake) : int32_t(r.stakes[j]);
+}
 
 int32_t Points(int32_t place) { return place >= 0 && place < kRatedPlaces ? kPlacePoints[place] : 0; }
 
@@ -160,6 +185,7 @@ void PrepareOnlineRatings(uint32_t screen) {
     r.stakes[i] = 0;
     r.stakeOrder[i] = i;
   }
+  Kept().entry = -1;
   r.averageRating = n != 0 ? sum / n : 0;
   CapRatingStakes(screen, n, n - 1 < kRatedPlaces - 1 ? n - 1 : kRatedPlaces - 1);
 }
@@ -213,7 +239,9 @@ uint32_t WriteOnlineRatingStats(uint32_t screen, int32_t place) {
   record.leaderboardValue2 = 0;
   record.flag = p.record != nullptr ? PlayerByteG(*p.record) : 0;
   int32_t c = RatedRaces(p);
-  const int32_t stake = r.stakes[j];
+  const int32_t stake = StakeOfEntry(r, j);
+  Kept().entry = j;
+  Kept().stake = stake;
   r.stakes[j] = PlaceWinnings(place, PlaceCount(), r.pot);
   if (c <= kBonusRaceLimit) {
     r.stakes[j] = Add(r.stakes[j], kNewPlayerBonus);
@@ -251,7 +279,7 @@ void SubmitResultStats(uint32_t screen) {
     record.userId = id;
     record.relativeScore = -k;
     record.team = GuestRef<PeerRecord>(peer)->descriptor.key;
-    record.leaderboardValue1 = Sub(r.ratings[j], r.stakes[j]);
+    record.leaderboardValue1 = Sub(r.ratings[j], StakeOfEntry(r, j));
     if (s == kLocalRatingSlot) Results().localPlace = k;
     record.contextValue = p.record != nullptr ? PlayerWordK(*p.record) : 0;
     record.leaderboardValue2 = 0;

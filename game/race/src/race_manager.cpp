@@ -26,7 +26,14 @@ uint32_t BuildCarArray(int32_t count, uint32_t (*construct)(uint32_t)) {
   if (block == 0) return 0;
   Store<int32_t>(block, count);
   const uint32_t cars = block + kCarArrayHeader;
-  for (int32_t i = 0; i < count; ++i) construct(cars + uint32_t(i) * kRaceCarSize);
+  for (int32_t i = 0; i < count; ++i) {
+    construct(cars + uint32_t(i) * kRaceCarSize);
+    // Out of the race until its start takes it in: the block may hold an
+    // earlier race's cars, and a car left active with no state of its own
+    // (the online race's fourteen, most of them without a player) would race,
+    // collide and sound from that memory.
+    CarAt(cars + uint32_t(i) * kRaceCarSize).active = 0;
+  }
   return cars;
 }
 

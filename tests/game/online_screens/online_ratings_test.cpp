@@ -195,6 +195,28 @@ TEST_F(Ratings, EveryPlaceIsWrittenWithItsScoreAndRating) {
   for (int32_t k = 0; k < 4; ++k) EXPECT_EQ(R().stakes[k], stakes[k]) << k;
 }
 
+// The race's end writes the local player's new rating, then the result
+// screen writes every place: the local player's row stays the new rating
+// (its stake, not its winnings, is taken off before the winnings are
+// added). Two new players at 1000: stakes 100, pot 200; 111 and 89 won.
+TEST_F(Ratings, EveryPlacesWriteAfterTheLocalWriteKeepsTheLocalPlayersNewRating) {
+  OpenSession();
+  for (int32_t local_place : {0, 1}) {
+    SCOPED_TRACE(local_place);
+    LocalRating(1000, 0);
+    AddRemote(0, 1000);
+    Places(local_place == 0 ? std::vector<int32_t>{-1, 0} : std::vector<int32_t>{0, -1}, {30000, 31000});
+    PrepareOnlineRatings(kScreen);
+    ASSERT_EQ(R().pot, 200);
+    const int64_t local_rating = local_place == 0 ? 2011 : 1989, other_rating = local_place == 0 ? 1989 : 2011;
+    EXPECT_EQ(WriteOnlineRatingStats(kScreen, local_place), 0u);
+    EXPECT_EQ(WrittenRow(kLocalId).rating, local_rating);
+    SubmitResultStats(kScreen);
+    EXPECT_EQ(WrittenRow(kLocalId).rating, local_rating);
+    EXPECT_EQ(WrittenRow(0x900).rating, other_rating);
+  }
+}
+
 TEST_F(Ratings, TheWinningsOfAPlaceFollowThePointsTotal) {
   struct Case {
     int32_t place, n, pot, winnings;

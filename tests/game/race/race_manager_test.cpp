@@ -79,8 +79,18 @@ TEST_F(RaceCars, CountsStopAtTheFirstEmptyEntryAndTheOnlineRaceHasFourteenOppone
     std::memset(base() + kEntries, 0, kOpponentEntriesOffset + 17 * sizeof(CarEntryRecord));
     FillPlayers(k.players);
     FillOpponents(k.opponents);
+    // The heap's blocks hold an earlier race's cars, every one active.
+    std::vector<uint32_t> earlier;
+    for (int32_t b = 0; b < 2; ++b) {
+      const uint32_t block = console::malloc(kCarArrayHeader + 16 * kRaceCarSize);
+      ASSERT_NE(block, 0u);
+      std::memset(base() + block, 0x01, kCarArrayHeader + 16 * kRaceCarSize);
+      earlier.push_back(block);
+    }
+    for (uint32_t block : earlier) console::free(block);
     CreateRaceCars(manager_, kEntries, k.online);
     const RaceManager& m = M();
+    EXPECT_EQ(CountActiveCars(manager_), 0) << "every car out of the race until its start";
     EXPECT_EQ(m.playerCount, k.player_count);
     EXPECT_EQ(m.opponentCount, k.opponent_count);
     EXPECT_EQ(m.playerCars == 0, k.player_count == 0);

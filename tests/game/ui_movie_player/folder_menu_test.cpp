@@ -203,7 +203,7 @@ class FolderMenu : public vk8test::UiMovieTest {
   static constexpr uint32_t kListenerBindSlot = 10;
   std::vector<int32_t> fields_;
   std::vector<std::string> binds_;
-  static constexpr uint32_t kStartKey = 0x7A, kBKey = 0x66;
+  static constexpr uint32_t kStartKey = 0x7A, kBKey = 0x66, kXKey = 0x73, kYKey = 0x65, kRightShoulderKey = 0x62;
   std::vector<std::string> heard_;
 
   size_t DrawerCalls(uint32_t slot) const {
@@ -474,7 +474,8 @@ TEST_F(FolderMenu, TheDialogMoviesLobbyChildShowsTheLobbysFourLooks) {
 // The lobby movie's keys, each alone: the value each asks and the commands
 // each sends (Y create and X quick match of a standard session, LB and RB
 // the same of a ranked one, A ready: value 685 then 671, BACK the race
-// start); B closes the lobby; a key the lobby does not take sends nothing.
+// start, L3 and R3 the custom search for a standard and a ranked session);
+// B closes the lobby; a key the lobby does not take sends nothing.
 TEST_F(FolderMenu, TheLobbyMoviesKeysSendTheLobbysCommands) {
   PlayNoting(kLobbyMember);
   struct Case {
@@ -487,6 +488,8 @@ TEST_F(FolderMenu, TheLobbyMoviesKeysSendTheLobbysCommands) {
                         {0x62, {"set 630 0"}},
                         {game::kActivateKey, {"ask 685", "set 671 0"}},
                         {0x71, {"set 677 0"}},
+                        {0x72, {"set 650 1"}},
+                        {0x76, {"set 650 0"}},
                         {kStartKey, {}},
                         {kBKey, {"set 200 0"}}};
   // The race hand-off's asks come on every update, pressed or not (their
@@ -1909,9 +1912,12 @@ TEST_F(FolderMenu, TheResultMovieRecordsCarryTheirTexturesAndTheirMovies) {
 }
 
 // Movie 1 binds movies 2 to 7 to the screen's movie references 1 to 6 on
-// its first frame (once), draws the title, the place and time fields and
-// the hint by their numbers, and sends Continue (1100) on START only.
-TEST_F(FolderMenu, TheFirstResultMovieBindsTheOthersAndSendsContinueOnStart) {
+// its first frame (once), draws the title, the place and time fields, the
+// leaderboard panel's first three rows (rank, name, time), the rating line
+// and the hints by their numbers, and sends Continue (1100) on START, the
+// stored board's first page on X (400 with mode 0, then 401 with page 0),
+// My rating on Y (1131) and the first row's gamer card on RB (403 with 1).
+TEST_F(FolderMenu, TheFirstResultMovieBindsTheOthersAndSendsItsKeysEvents) {
   const std::string record = ResultMovieRecord(0);
   PlayNotingMovie(MovieOfRecord(record), false);
   EXPECT_EQ(binds_, (std::vector<std::string>{"result_2 1", "result_3 2", "result_4 3", "result_5 4", "result_6 5",
@@ -1920,9 +1926,18 @@ TEST_F(FolderMenu, TheFirstResultMovieBindsTheOthersAndSendsContinueOnStart) {
   fields_.clear();
   game::DrawUiMovie(kHandle);
   std::sort(fields_.begin(), fields_.end());
-  EXPECT_EQ(fields_, (std::vector<int32_t>{kResultTitleText, kResultContinueHintText, kResultPlaceField, kResultTimeField}));
+  std::vector<int32_t> wanted = {kResultTitleText, kResultContinueHintText, kResultPlaceField, kResultTimeField,
+                                 kResultPanelHintText, kResultRatingField};
+  for (int32_t r = 0; r < kResultPanelRows; ++r) {
+    for (int32_t field : {kResultRankField, kResultNameField, kResultRowTimeField}) wanted.push_back(field + r);
+  }
+  std::sort(wanted.begin(), wanted.end());
+  EXPECT_EQ(fields_, wanted);
   EXPECT_EQ(PressKey(kBKey), std::vector<std::string>{});
   EXPECT_EQ(PressKey(kStartKey), (std::vector<std::string>{"set 1100 0"}));
+  EXPECT_EQ(PressKey(kXKey), (std::vector<std::string>{"set 400 0", "set 401 0"})) << "the mode, then the page";
+  EXPECT_EQ(PressKey(kYKey), (std::vector<std::string>{"set 1131 0"}));
+  EXPECT_EQ(PressKey(kRightShoulderKey), (std::vector<std::string>{"set 403 1"}));
 }
 
 // Movies 2 to 7 each draw their fields by identifier, as the element table
