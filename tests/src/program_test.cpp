@@ -148,12 +148,21 @@ int Count(const std::string& text, const std::string& what) {
   return count;
 }
 
-// Writes the game folder of our own with tools/make_game_folder.
+// Writes the game folder of our own with tools/make_game_folder (a copy of
+// the one folder the tool writes for every test of its build).
 std::filesystem::path MakeGameFolder(const vk8test::TempDir& dir) {
   const auto folder = dir.path() / "game";
-  vk8test::TempDir tool_dir;
-  Outcome made = AwaitProgram(StartProgram(VK8_MAKE_GAME_FOLDER, tool_dir, {folder.string()}, false), tool_dir);
-  EXPECT_EQ(made.exit_code, 0) << made.stderr_text;
+  std::string error;
+  const bool copied = vk8test::CopyOfMadeFolder(
+      VK8_MAKE_GAME_FOLDER, folder,
+      [](const std::filesystem::path& out) {
+        vk8test::TempDir tool_dir;
+        Outcome made = AwaitProgram(StartProgram(VK8_MAKE_GAME_FOLDER, tool_dir, {out.string()}, false), tool_dir);
+        EXPECT_EQ(made.exit_code, 0) << made.stderr_text;
+        return made.exit_code == 0;
+      },
+      error);
+  EXPECT_TRUE(copied) << error;
   return folder;
 }
 
@@ -741,7 +750,7 @@ const std::vector<std::string> kStartUpLines = {
     // The UI pool is set up at its descriptor (nothing takes from it until a
     // menu movie is instantiated).
     "[info] [ui] UI pool: 17825792 bytes, 100 size classes",
-    "[info] [text] font loaded: 2 faces, 271 texts",
+    "[info] [text] font loaded: 2 faces, 280 texts",
     "[info] [flow] game region 0xff: region package \"region_main\"",
     // The effect package's texture list and both glow models.
     "[info] [effects] effect resources bound: 3 of 3 members, 2 glow models queued",
