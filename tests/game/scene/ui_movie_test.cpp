@@ -223,7 +223,14 @@ TEST_F(MovieLayerTest, AVideoWhoseFirstPictureCannotBeDecodedEnds) {
   ASSERT_EQ(int32_t(h.status), 1) << "starting";
   game::RecordMovieError(h.streamObject, game::kVideoErrorHeaders);
   ASSERT_LT(game::StreamAt(h.streamObject).streamState, 0);
-  game::RunStreamService();
+  // The media core's workers run the service too: while one of theirs holds
+  // it, ours returns at once, and a run of theirs already past this handle
+  // leaves it to the next. So the service runs until the handle leaves its
+  // starting status.
+  vk8test::AwaitTrue([&] {
+    game::RunStreamService();
+    return int32_t(h.status) != 1;
+  });
   EXPECT_EQ(int32_t(h.status), 4) << "the handle failed";
   for (int frame = 0; frame < 3; ++frame) game::UpdateUiMovie(kMovieLayerTable);
   EXPECT_EQ(rex::CallGuest<uint32_t>(game::VirtualRoutine(layer, game::kMovieSlotFinished), layer) & 0xFF, 1u)
