@@ -259,7 +259,11 @@ class PlayTest : public vk8test::GuestMemoryTest {
  protected:
   void SetUp() override {
     GuestMemoryTest::SetUp();
-    ASSERT_EQ(RunTool({VK8_MAKE_GAME_FOLDER, (dir_.path() / "game").string()}), 0);
+    std::string error;
+    ASSERT_TRUE(vk8test::CopyOfMadeFolder(
+        VK8_MAKE_GAME_FOLDER, dir_.path() / "game",
+        [](const std::filesystem::path& out) { return RunTool({VK8_MAKE_GAME_FOLDER, out.string()}) == 0; }, error))
+        << error;
   }
 
   // Runs the program in this process with `play` on a thread of its own;

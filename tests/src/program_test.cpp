@@ -148,12 +148,21 @@ int Count(const std::string& text, const std::string& what) {
   return count;
 }
 
-// Writes the game folder of our own with tools/make_game_folder.
+// Writes the game folder of our own with tools/make_game_folder (a copy of
+// the one folder the tool writes for every test of its build).
 std::filesystem::path MakeGameFolder(const vk8test::TempDir& dir) {
   const auto folder = dir.path() / "game";
-  vk8test::TempDir tool_dir;
-  Outcome made = AwaitProgram(StartProgram(VK8_MAKE_GAME_FOLDER, tool_dir, {folder.string()}, false), tool_dir);
-  EXPECT_EQ(made.exit_code, 0) << made.stderr_text;
+  std::string error;
+  const bool copied = vk8test::CopyOfMadeFolder(
+      VK8_MAKE_GAME_FOLDER, folder,
+      [](const std::filesystem::path& out) {
+        vk8test::TempDir tool_dir;
+        Outcome made = AwaitProgram(StartProgram(VK8_MAKE_GAME_FOLDER, tool_dir, {out.string()}, false), tool_dir);
+        EXPECT_EQ(made.exit_code, 0) << made.stderr_text;
+        return made.exit_code == 0;
+      },
+      error);
+  EXPECT_TRUE(copied) << error;
   return folder;
 }
 

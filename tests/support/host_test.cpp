@@ -1,11 +1,17 @@
 #include "host_test.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <mutex>
 #include <stdexcept>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include <SDL.h>
 
@@ -76,6 +82,50 @@ ScopedDataRoots::ScopedDataRoots(rex::filesystem::DataRoots roots)
 }
 
 ScopedDataRoots::~ScopedDataRoots() { rex::filesystem::SetDataRoots(previous_); }
+
+bool CopyOfMadeFolder(const std::filesystem::path& tool, const std::filesystem::path& to,
+                      const std::function<bool(const std::filesystem::path& out)>& make, std::string& error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const auto size = fs::file_size(tool, ec);
+  const auto stamp = fs::last_write_time(tool, ec).time_since_epoch().count();
+  if (ec) {
+    error = fmt::format("{}: {}", tool.string(), ec.message());
+    return false;
+  }
+  const fs::path place = tool.parent_path();
+  const std::string prefix = tool.filename().string() + "_made_";
+  const fs::path made = place / fmt::format("{}{}_{}", prefix, size, stamp);
+  const fs::path lock_path = place / (tool.filename().string() + "_made.lock");
+  const int lock = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (lock < 0 || flock(lock, LOCK_EX) != 0) {
+    if (lock >= 0) close(lock);
+    error = "cannot lock " + lock_path.string();
+    return false;
+  }
+  bool ok = true;
+  // A complete folder has its mark; anything else is made again.
+  if (!fs::exists(made / ".made", ec)) {
+    // Folders of earlier builds of the tool go first.
+    for (const auto& entry : fs::directory_iterator(place, ec)) {
+      if (entry.path().filename().string().starts_with(prefix)) fs::remove_all(entry.path(), ec);
+    }
+    ok = make(made);
+    if (ok) ok = std::ofstream(made / ".made").good();
+    if (!ok) error = "making " + made.string() + " failed";
+  }
+  if (ok) {
+    fs::copy(made, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+    fs::remove(to / ".made", ec);
+    if (!fs::exists(to, ec)) {
+      ok = false;
+      error = "copying " + made.string() + " failed";
+    }
+  }
+  flock(lock, LOCK_UN);
+  close(lock);
+  return ok;
+}
 
 namespace {
 std::mutex g_boxes_mutex;

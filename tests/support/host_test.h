@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -36,6 +37,15 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// Copies into `to` the folder that `make` writes for `tool`, made once for
+// each build of the tool: beside the tool, in a folder named by the tool's
+// size and time, under a lock, so that test processes running at once make
+// it once (making a game folder encodes movies for seconds; what it writes
+// depends only on the tool). False, with `error` set, when `make` fails or
+// the copy cannot be made.
+bool CopyOfMadeFolder(const std::filesystem::path& tool, const std::filesystem::path& to,
+                      const std::function<bool(const std::filesystem::path& out)>& make, std::string& error);
 
 // The parts one after the other. Out of line: GCC 12 warns falsely about
 // array bounds where std::string(n, c) + "text" is inlined with constant sizes.
