@@ -42,6 +42,41 @@ game::MovieHandle& HandleOf(uint32_t layer) {
   return game::HandleAt(rex::Load<uint32_t>(layer + game::kMovieLayerVideo + game::kVideoHandleOffset));
 }
 
+// The menu's video file (the folder's map video with its subtitles) in a
+// folder mounted as the game's for the holder's lifetime: its reader finds
+// it, so the only failure is the one a test records.
+struct MenuVideoFile {
+  MenuVideoFile() {
+    const std::string bytes = gamefolder::SceneMovieBytes(problem, true);
+    if (bytes.empty()) return;
+    dir.Write(gamefolder::kMapVideoFiles[0], bytes);
+    console::ResetFileSystemForTesting();
+    if (!console::MountFileDevice("game", dir.path())) problem = "the folder could not be mounted";
+  }
+  ~MenuVideoFile() { console::ResetFileSystemForTesting(); }
+  vk8test::TempDir dir;
+  std::string problem;
+};
+
+// The stream service held (its busy word taken) for the holder's lifetime
+// or until Release: no run of it, the media core workers' included, steps
+// a handle or its stream meanwhile.
+class HeldStreamService {
+ public:
+  HeldStreamService() {
+    vk8test::AwaitTrue([this] { return game::TryTakeServiceFlag(busy_) == 1; });
+  }
+  ~HeldStreamService() { Release(); }
+  void Release() {
+    if (held_) game::StoreSharedWord(busy_, 0);
+    held_ = false;
+  }
+
+ private:
+  uint32_t busy_ = rex::HostToGuest(&game::MovieContext()->serviceBusy);
+  bool held_ = true;
+};
+
 int CountLines(const vk8test::LogCapture& log, std::string_view fragment) {
   const std::vector<std::string> lines = log.Lines();
   return int(std::count_if(lines.begin(), lines.end(),
@@ -233,21 +268,23 @@ TEST_F(MovieLayerTest, TheTableDrawsThePictureQuadOfLayersWithAPicture) {
 // video decode loop records the error (the stream's state reads negative).
 // The handle's next service fails it and the movie ends at once: the
 // layer answers the end query the menu waits on, and the cause is said
-// once. A starting movie would keep the menu waiting for ever.
+// once. A starting movie would keep the menu waiting for ever. The error is
+// recorded while the stream service is held, as the decoder records it
+// within the stream's step: a step running on a worker meanwhile would
+// write its own state back over the failed one.
 TEST_F(MovieLayerTest, AVideoWhoseFirstPictureCannotBeDecodedEnds) {
+  MenuVideoFile file;
+  ASSERT_TRUE(file.problem.empty()) << file.problem;
   vk8test::LogCapture log;
+  HeldStreamService held;
   const uint32_t layer = PlayMenuVideo();
   ASSERT_NE(layer, 0u);
   game::MovieHandle& h = HandleOf(layer);
   EXPECT_EQ(State(layer), game::kVideoStarting);
   ASSERT_EQ(int32_t(h.status), 1) << "starting";
-  // Recorded under the library lock, as the decoder records it within the
-  // stream's step: a step running on a worker meanwhile would write its own
-  // state back over the failed one.
-  game::LockMovieLibrary();
   game::RecordMovieError(h.streamObject, game::kVideoErrorHeaders);
-  game::UnlockMovieLibrary();
   ASSERT_LT(game::StreamAt(h.streamObject).streamState, 0);
+  held.Release();
   // The media core's workers run the service too: while one of theirs holds
   // it, ours returns at once, and a run of theirs already past this handle
   // leaves it to the next. So the service runs until the handle leaves its
@@ -270,10 +307,11 @@ TEST_F(MovieLayerTest, AVideoWhoseFirstPictureCannotBeDecodedEnds) {
 // stream) before or after the layer's next update. Whatever it did, the
 // movie ends by what stays recorded, the error of its stream: the layer
 // answers the end query the menu waits on and says the cause once, never
-// the plain end of a play. The test holds the stream service (its busy
-// word) so that no worker's run changes the handle or the stream between
-// its steps.
+// the plain end of a play. The test holds the stream service so that no
+// worker's run changes the handle or the stream between its steps.
 TEST_F(MovieLayerTest, AVideoWhoseStreamFailedEndsWhateverTheWorkerDidToTheStreamMeanwhile) {
+  MenuVideoFile file;
+  ASSERT_TRUE(file.problem.empty()) << file.problem;
   struct Case {
     const char* name;
     int32_t status;
@@ -283,15 +321,14 @@ TEST_F(MovieLayerTest, AVideoWhoseStreamFailedEndsWhateverTheWorkerDidToTheStrea
                         {"failed, stream stopped after the update", 4, false},
                         {"ended, stream stopped before the update", 3, true},
                         {"ended, stream stopped after the update", 3, false}};
-  const uint32_t busy = rex::HostToGuest(&game::MovieContext()->serviceBusy);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     vk8test::LogCapture log;
+    HeldStreamService held;
     const uint32_t layer = PlayMenuVideo();
     ASSERT_NE(layer, 0u);
     game::MovieHandle& h = HandleOf(layer);
     ASSERT_EQ(State(layer), game::kVideoStarting);
-    vk8test::AwaitTrue([&] { return game::TryTakeServiceFlag(busy) == 1; });
     const uint32_t stream = h.streamObject;
     game::RecordMovieError(stream, game::kVideoErrorHeaders);
     ASSERT_LT(game::StreamAt(stream).streamState, 0);
@@ -310,7 +347,7 @@ TEST_F(MovieLayerTest, AVideoWhoseStreamFailedEndsWhateverTheWorkerDidToTheStrea
         << "the end query the menu asks answers";
     EXPECT_EQ(CountLines(log, ": its stream failed (error FF000F04): the movie ends"), 1);
     EXPECT_EQ(CountLines(log, "finished after"), 0);
-    game::StoreSharedWord(busy, 0);
+    held.Release();
     // The menu stops and closes it; the slot is free for the next case.
     game::StopMovieLayer(layer);
     game::CloseMovieLayer(kMovieLayerTable, layer);
