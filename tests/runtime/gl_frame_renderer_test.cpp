@@ -155,6 +155,20 @@ std::vector<float> FlatQuad(float x0, float y0, float x1, float y1, float z = 0.
   return {x0, y0, z, 1, x1, y0, z, 1, x1, y1, z, 1, x0, y1, z, 1};
 }
 
+// Texture `texture` point sampled whole over clip x0..x1, y0..y1 (y up),
+// the corners moved by `half` (half a pixel of the target) left and up.
+RecordBuilder& PointSampledCopy(RecordBuilder& f, uint32_t program, uint32_t texture,
+                                const rg::TextureDescription& d, float x0, float y0, float x1, float y1, float half) {
+  return f.Program(ShaderRole::kCopy, ShaderRole::kCopy, program)
+      .Declaration({kPosition3, kTexCoordAt12})
+      .Texture(0, texture, d)
+      .Sampler(0, rg::kMagFilterState, rg::kFilterPoint)
+      .Sampler(0, rg::kMinFilterState, rg::kFilterPoint)
+      .Immediate(rg::kPrimitiveQuadList, 20,
+                 {x0 - half, y0 + half, 0, 0, 0, x1 - half, y0 + half, 0, 1, 0, x1 - half, y1 + half, 0, 1, 1,
+                  x0 - half, y1 + half, 0, 0, 1});
+}
+
 class GlFrameRendererTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -2156,16 +2170,7 @@ TEST_F(GlFrameRendererTest, CopiesIntoATextureTheNextFrameLeavesAloneWaitUntilAF
   const auto draw_into = [&](RecordBuilder& f, uint32_t colour, bool t_half, uint32_t texture) {
     on_kept(f);
     f.Clear(0x1, colour);
-    if (t_half) {
-      const float h = 1.0f / 4;
-      f.Program(ShaderRole::kCopy, ShaderRole::kCopy, 89)
-          .Declaration({kPosition3, kTexCoordAt12})
-          .Texture(0, kT, copied)
-          .Sampler(0, rg::kMagFilterState, rg::kFilterPoint)
-          .Sampler(0, rg::kMinFilterState, rg::kFilterPoint)
-          .Immediate(rg::kPrimitiveQuadList, 20,
-                     {-1 - h, 1 + h, 0, 0, 0, 0 - h, 1 + h, 0, 1, 0, 0 - h, -1 + h, 0, 1, 1, -1 - h, -1 + h, 0, 0, 1});
-    }
+    if (t_half) PointSampledCopy(f, 89, kT, copied, -1, 1, 0, -1, 1.0f / 4);
     f.Add(rg::ResolveTarget{0, 0, kKept, texture, copied, 0, 0, false, {}, 0, 0});
   };
   // A texture over the whole back buffer, each texel 2 x 2 pixels.
@@ -2790,6 +2795,144 @@ TEST_F(GlFrameRendererTest, CopiesIntoATextureBoundWhereNoProgramSamplesAreNotCa
     EXPECT_TRUE(with.rgba == without.rgba) << c.name << ": the frame after the drop as drawn with none dropped";
     picture_ = without;
     EXPECT_EQ(Pixel(3, 3), c.sampled ? kBlue : kWhite) << c.name;
+  }
+}
+
+// A dropped frame draws two quads into a surface (a blue one inside its top
+// left quarter, a green one where each case puts it) and copies that
+// quarter into a texture the next frame shows; the next frame clears the
+// surface first. The green quad is carried only when it may reach the
+// copied quarter: by its corners, or by its viewport when its placement is
+// not known (a corner behind the eye). With `whole_copy`, the dropped frame
+// also samples the texture (as the frame before left it) over the
+// surface's bottom left quarter before the copy overwrites it, and copies
+// the whole surface into a texture B the next frame leaves alone: the
+// quads outside the quarter then wait, with every command the carry makes,
+// until frame 4 shows B (then redone, from the texture as the dropped frame
+// found it), or never, when frame 4 copies into B first. Every frame after
+// the drop draws as with none dropped.
+TEST_F(GlFrameRendererTest, DrawsOutsideEveryRectangleLaterFramesCopyAreNotCarried) {
+  constexpr uint32_t kScene = 0x15000, kPiece = 0x66000, kB = 0x67000;
+  const rg::TextureDescription piece{rg::kTextureType2D, rg::kLayout8888, 4, 4, 1, 1, 1, 0, 0};
+  const rg::TextureDescription whole{rg::kTextureType2D, rg::kLayout8888, 8, 8, 1, 1, 1, 0, 0};
+  const auto on_scene = [](RecordBuilder& f) { f.Add(rg::RenderTargetBind{0, kScene, {8, 8, rg::kLayout8888, 0}}); };
+  const auto on_back = [](RecordBuilder& f) { f.Add(rg::RenderTargetBind{0, kColourSurface, {8, 8, rg::kLayout8888, 0}}); };
+  const auto copy_piece = [&](RecordBuilder& f) {
+    f.Add(rg::ResolveTarget{0, 0, kScene, kPiece, piece, 0, 0, false, {}, 0, 0, true, {0, 0, 4, 4}, 0, 0});
+  };
+  const auto copy_whole = [&](RecordBuilder& f) {
+    f.Add(rg::ResolveTarget{0, 0, kScene, kB, whole, 0, 0, false, {}, 0, 0, false, {}, 0, 0});
+  };
+  // A texture over clip x0..x1, y0..y1 of the 8 x 8 target, point sampled.
+  const auto show = [](RecordBuilder& f, uint32_t texture, const rg::TextureDescription& d, float x0, float y0,
+                       float x1, float y1) { PointSampledCopy(f, 90, texture, d, x0, y0, x1, y1, 1.0f / 8); };
+  const auto flat = [](RecordBuilder& f, std::array<float, 4> colour, const std::vector<float>& corners) {
+    f.Program(ShaderRole::kFlatColour).Declaration({kPosition4}).PixelConstant(0, colour);
+    f.Immediate(rg::kPrimitiveQuadList, 16, corners);
+  };
+  std::vector<float> behind = FlatQuad(0.5f, -0.5f, 1, -1, 0.5f, 8, 8);
+  for (float& v : behind) v = -v;  // the same place, every corner at w = -1
+  struct Case {
+    const char* name;
+    std::vector<float> green;
+    bool viewport;  // drawn in a viewport over pixels 5 .. 7 of both axes
+    bool carried;
+    bool at_corner;  // green over the quarter's first texel
+    // Whether the texture's draw over the bottom left waits: then every
+    // quad the carry makes is redone with it.
+    bool texture_waits;
+  };
+  const Case cases[] = {
+      {"bottom right, outside the copied quarter", FlatQuad(0.5f, -0.5f, 1, -1, 0.5f, 8, 8), false, false, false, true},
+      {"inside the copied quarter", FlatQuad(-1, 1, -0.5f, 0.5f, 0.5f, 8, 8), false, true, true, true},
+      // (over the texture's draw too: that is carried)
+      {"across the quarter's edge", FlatQuad(-0.25f, 0.25f, 0.5f, -0.5f, 0.5f, 8, 8), false, true, false, false},
+      {"over all of a viewport outside the quarter", FlatQuad(-1, 1, 1, -1, 0.5f, 3, 3), true, false, false, true},
+      {"corners behind the eye: it may reach anywhere", behind, false, true, false, false},
+  };
+  const std::string scene_draws = "00015000 8x8 flat colour";
+  for (const bool whole_copy : {false, true}) {
+    for (const Case& c : cases) {
+      for (const bool fourth_reads_b : {false, true}) {
+        if (!whole_copy && fourth_reads_b) continue;
+        const std::string name = std::string(c.name) + (whole_copy ? ", copied whole too" : "") +
+                                 (fourth_reads_b ? ", frame 4 shows B" : "");
+        // 1: the surface white, both textures copied from it.
+        RecordBuilder first(8, 8, 1), dropped_frame(8, 8, 2), next(8, 8, 3), fourth(8, 8, 4);
+        on_scene(first);
+        first.Clear(0x1, 0xFFFFFFFF);
+        copy_piece(first);
+        copy_whole(first);
+        // 2 (dropped).
+        on_scene(dropped_frame);
+        dropped_frame.Clear(0x1, 0xFF000000);
+        if (whole_copy) show(dropped_frame, kPiece, piece, -1, 0, 0, -1);
+        flat(dropped_frame, {0, 0, 1, 1}, FlatQuad(-0.5f, 0.5f, 0, 0, 0.5f, 8, 8));
+        if (c.viewport) dropped_frame.Add(rg::ViewportSet{5, 5, 3, 3, 0, 1});
+        flat(dropped_frame, {0, 1, 0, 1}, c.green);
+        if (c.viewport) dropped_frame.Add(rg::ViewportSet{0, 0, 8, 8, 0, 1});
+        copy_piece(dropped_frame);
+        if (whole_copy) copy_whole(dropped_frame);
+        on_back(dropped_frame);
+        // 3: the surface cleared, the piece shown.
+        on_scene(next);
+        next.Clear(0x1, 0xFFFF0000);
+        on_back(next);
+        next.Clear(0x1, 0xFF000000);
+        show(next, kPiece, piece, -1, 1, 1, -1);
+        // 4: B shown, or copied into first.
+        if (!fourth_reads_b) {
+          on_scene(fourth);
+          copy_whole(fourth);
+        }
+        on_back(fourth);
+        show(fourth, kB, whole, -1, 1, 1, -1);
+        const RecordBuilder* frames[] = {&first, &dropped_frame, &next, &fourth};
+        std::unique_ptr<rg::FrameRenderer> all = rg::FrameRenderer::Create(), carrying = rg::FrameRenderer::Create();
+        ASSERT_TRUE(all && carrying);
+        rg::Picture without[4], with[4];
+        for (int n = 0; n < 4; ++n) all->Render(frames[n]->record(), rex::GuestBase(), without[n]);
+        rg::GuestSnapshot snapshots[4];
+        for (int n = 0; n < 4; ++n) carrying->Snapshot(frames[n]->record(), rex::GuestBase(), snapshots[n]);
+        carrying->Render(first.record(), snapshots[0], with[0]);
+        carrying->SetProfiling(true);
+        const rg::FrameRenderer::DroppedFrame dropped[] = {{&dropped_frame.record(), &snapshots[1]}};
+        carrying->CarryDroppedFrames(dropped, {&next.record(), &snapshots[2]});
+        const std::vector<rg::PassCost> carried = carrying->pass_costs();
+        carrying->Render(next.record(), snapshots[2], with[2]);
+        carrying->Render(fourth.record(), snapshots[3], with[3]);
+        const std::vector<rg::PassCost> made_with_fourth = carrying->pass_costs();
+        carrying->SetProfiling(false);
+
+        // The scene's quads made with the carry: the blue one, and the green
+        // one where it may reach the quarter.
+        uint32_t quads = 0;
+        for (const rg::PassCost& cost : carried) quads += cost.name == scene_draws ? cost.commands : 0;
+        EXPECT_EQ(quads, c.carried ? 2u : 1u) << name;
+        // Redone before frame 4 when it shows B: both quads, when the
+        // texture's draw waits; else the green one when it waits, or none
+        // (the copy into B alone).
+        uint32_t redone = 0;
+        for (const rg::PassCost& cost : made_with_fourth) redone += cost.name == scene_draws ? cost.commands : 0;
+        EXPECT_EQ(redone, !fourth_reads_b ? 0u : c.texture_waits ? 2u : c.carried ? 0u : 1u) << name;
+        for (int n : {2, 3}) {
+          ASSERT_EQ(with[n].width, 8u) << name;
+          EXPECT_TRUE(with[n].rgba == without[n].rgba) << name << ": frame " << n + 1 << " as drawn with none dropped";
+        }
+        // What frame 3 shows: the copied quarter, blue at its pixels 2 .. 3
+        // (each texel 2 x 2 pixels), green at 0 .. 1 when the green quad is there.
+        picture_ = with[2];
+        EXPECT_EQ(Pixel(5, 5), kBlue) << name;
+        EXPECT_EQ(Pixel(0, 0), c.at_corner ? kGreen : (Rgba{0, 0, 0, 255})) << name;
+        if (fourth_reads_b) {
+          // B: the piece as frame 1 left it (white) over the bottom left
+          // quarter, the green quad where each case puts it.
+          picture_ = with[3];
+          EXPECT_EQ(Pixel(1, 6), kWhite) << name;
+          EXPECT_EQ(Pixel(3, 2), kBlue) << name;
+        }
+      }
+    }
   }
 }
 

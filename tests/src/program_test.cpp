@@ -750,7 +750,7 @@ const std::vector<std::string> kStartUpLines = {
     // The UI pool is set up at its descriptor (nothing takes from it until a
     // menu movie is instantiated).
     "[info] [ui] UI pool: 17825792 bytes, 100 size classes",
-    "[info] [text] font loaded: 2 faces, 271 texts",
+    "[info] [text] font loaded: 2 faces, 280 texts",
     "[info] [flow] game region 0xff: region package \"region_main\"",
     // The effect package's texture list and both glow models.
     "[info] [effects] effect resources bound: 3 of 3 members, 2 glow models queued",
@@ -911,7 +911,7 @@ const std::vector<std::string> kFlowLines = {
     "[info] [race] car 0: lap 1 of 3 in 0:1",
     "[info] [race] car 0: lap 2 of 3 in 0:0",
     "[info] [race] car 0: lap 3 of 3 in 0:0",
-    "[info] [race] car 0 finished 3 laps at 0:3",
+    "[info] [race] car 0 finished 3 laps at 0:29.840",
     "[info] [race] the race is over (race-mode frame ",
     // The finished race of the signed-in local player is captured, with
     // what player 1's recorder recorded.

@@ -996,6 +996,8 @@ bool WriteFile(const std::filesystem::path& path, const std::string& bytes, std:
 
 }  // namespace
 
+const std::string& FontBlock() { return Font().block; }
+
 std::vector<std::string> DataTableBlocks() {
   return {MusicTrackTable(), RaceStreamTable(), RewardTable(),   GameCueMixTable(), DrawSlotRecords(),
           CommentaryTable(), EventTable(),      CarTable(),      CourseTable(),     ScreenTable(),

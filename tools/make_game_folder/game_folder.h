@@ -67,6 +67,10 @@ inline constexpr int32_t EventLaps(int32_t event) { return event == 2 ? 1 : 2; }
 // The data-table package's eleven registry blocks, in registration order.
 std::vector<std::string> DataTableBlocks();
 
+// The font data block of the front end's text package: the two faces and
+// every text of the folder (empty when the faces could not be rasterised).
+const std::string& FontBlock();
+
 // An empty texture list: the pack header with no image.
 std::string EmptyTexturePack();
 

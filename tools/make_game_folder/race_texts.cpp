@@ -71,6 +71,19 @@ constexpr IdText kTexts[] = {
     {11003004, "{0} *"},
     {3002015, "Place"},
     {11003005, "Online race"},
+    // The online race's pause menu: its title, its three options (the
+    // third only on the session's host), the help line under each (the
+    // second and third also ask the confirmation of their option) and the
+    // confirmation's two answers.
+    {12001015, "Race menu"},
+    {12001002, "Continue"},
+    {12001005, "Leave the race"},
+    {12001010, "Quit online play"},
+    {12001006, "Go back to the race."},
+    {12001009, "Leave the race?"},
+    {12001011, "Leave the race and quit online play?"},
+    {3001003, "Yes"},
+    {3001004, "No"},
 };
 // The result table's place labels, one a row (and the leader board's).
 constexpr const char* kPlaces[] = {"1st", "2nd", "3rd", "4th", "5th", "6th", "7th", "8th",

@@ -277,9 +277,13 @@ void ComputePlayerGripForce(uint32_t car) {
     f[2] = size * (f[2] > Car().zero ? float(k.gripPositiveSide) : float(k.gripNegativeSide));
   }
 
+  // Turned back by the inverse of the first turn, so that the force stays
+  // against the slide: a second turn the same way (twice the drift in all)
+  // would point it along the velocity near a quarter-turn drift and drive a
+  // sideways car on with nothing held.
   const uint32_t back = TurnAbout(stack, drift);
   float turned[3];
-  Columns(back, f, turned);
+  Rows(back, f, turned);
   float out[3];
   Rows(ground, turned, out);
   for (uint32_t i = 0; i < 3; ++i) Store<float>(car + kContactForce + 4 * i, out[i]);

@@ -234,9 +234,9 @@ TEST_F(PlayerDrive, ReferenceRunMatchesItsCheckedInDigests) {
   const Checkpoint want[] = {
       {60, 3.85f, 1, 0, 0xAF812C0861404636ull},  {120, 7.31f, 3, 0, 0xA630C73C652FBA5Cull},
       {180, 7.22f, 3, 0, 0xADF4005DA0CF5266ull}, {240, 5.82f, 3, 0, 0xC85E22FB15445715ull},
-      {300, 2.96f, 0, 0, 0xF6B74679AFC8F0ECull}, {360, 3.00f, 0, 0, 0xF3F65F6F275D7EE2ull},
-      {420, 3.19f, 0, 1, 0x17C2826CF3CF4700ull}, {480, 6.79f, 2, 1, 0xA4DBE3242A95B5E2ull},
-      {540, 8.09f, 3, 1, 0x3E42ACFFEF16F7AEull}, {600, 4.18f, 3, 1, 0x1947FCD01FE8127Dull},
+      {300, 2.98f, 0, 0, 0x2CFD8050DCC99C19ull}, {360, 2.96f, 0, 0, 0x3A464D008FC02325ull},
+      {420, 3.05f, 0, 1, 0xC3751C30D744B8A3ull}, {480, 6.59f, 2, 1, 0xB6C5FB858A3A598Eull},
+      {540, 8.09f, 3, 1, 0x25D205C4DB755AFCull}, {600, 4.18f, 3, 1, 0x7B24359CF2EAED60ull},
   };
   const Summary s = Run();
   ASSERT_EQ(s.checkpoints.size(), std::size(want));
@@ -275,7 +275,8 @@ TEST_F(PlayerDrive, TheAutomaticDriverDrivesALockedCarForwardAlongTheCourse) {
 // On the game folder's course (a circle 88 units round) the automatic driver
 // laps cleanly: from one point behind the line it is over it within a
 // second; its first lap (from a standing start) takes under 12 seconds, the
-// next ones 9 to 10 seconds at the speed bands' 9 to 10 units a second;
+// next ones 8 to 9 seconds (its grip holds it on the circle without
+// scrubbing speed);
 // it keeps within 1.5 units of the line, never slows below 5 units a second
 // once away (after 5 seconds) and never touches a wall.
 TEST_F(PlayerDrive, TheAutomaticDriverLapsTheFolderCourseCleanly) {
@@ -299,8 +300,8 @@ TEST_F(PlayerDrive, TheAutomaticDriverLapsTheFolderCourseCleanly) {
   EXPECT_LT(lap_frames[1] - lap_frames[0], 12 * 60);
   for (std::size_t n = 2; n < lap_frames.size(); ++n) {
     SCOPED_TRACE(n);
-    EXPECT_GT(lap_frames[n] - lap_frames[n - 1], 9 * 60);
-    EXPECT_LT(lap_frames[n] - lap_frames[n - 1], 10 * 60);
+    EXPECT_GT(lap_frames[n] - lap_frames[n - 1], 8 * 60);
+    EXPECT_LT(lap_frames[n] - lap_frames[n - 1], 9 * 60);
   }
   EXPECT_LT(widest, 1.5f);
   EXPECT_GT(slowest, 5.0f);
@@ -309,3 +310,34 @@ TEST_F(PlayerDrive, TheAutomaticDriverLapsTheFolderCourseCleanly) {
 
 }  // namespace
 
+
+// Driven at full throttle on full lock into the outer wall, held there for
+// two seconds, then let go (no key held): from then on the car only slows
+// (with no input nothing adds to its speed), in first gear at the most its
+// engine falls back from the limit, and it is slow at the end.
+TEST_F(PlayerDrive, LetGoAfterTheWallTheCarOnlySlowsDown) {
+  Start();
+  game::PlayerControlState& s = Controls();
+  int released = 0;
+  float at_release = 0, top_after = 0, last = 0;
+  for (int frame = 1, wall = 0; frame <= 900; ++frame) {
+    const bool pressing = wall == 0 || frame < wall + 120;
+    s.throttle = pressing ? 100 : 0;
+    s.brake = 0;
+    s.steering = pressing ? 255 : 0;
+    s.shift = 0;
+    Step();
+    const RaceCar& c = R();
+    if (wall == 0 && c.body.wallContactFlag != 0) wall = frame;
+    if (!pressing && released == 0) {
+      released = frame;
+      at_release = c.body.speed;
+    }
+    // The speed a step after the release on.
+    if (released != 0 && frame > released) top_after = std::max(top_after, float(c.body.speed));
+    last = c.body.speed;
+  }
+  ASSERT_NE(released, 0) << "the car met the wall";
+  EXPECT_LE(top_after, at_release) << "released at frame " << released;
+  EXPECT_LT(last, 0.5f * at_release);
+}

@@ -324,6 +324,38 @@ TEST_F(GripForceTest, SaturationLowSpeedAndTheForwardLimit) {
   EXPECT_LT(ForceSize(), full - 1.0f);
 }
 
+// The grip force works against the car's slide whatever way the car travels:
+// its sideways part is against the sideways velocity and it never pushes
+// along the velocity (a car sliding sideways or backwards is slowed, never
+// driven by its own grip). The fold at a quarter turn as the image has it.
+TEST_F(GripForceTest, TheGripForceWorksAgainstTheSlideAtEveryDrift) {
+  struct Case {
+    const char* name;
+    float x, z;  // the car-frame velocity
+  };
+  const Case cases[] = {
+      {"a slight drift", 1, 8},           {"an eighth turn", 3, 3},
+      {"three eighths forward", 4, 1},    {"just past a quarter turn", 5, -0.01f},
+      {"sideways and back", 3, -3},       {"nearly backwards", 1, -8},
+      {"the other side, slight", -1, 8},  {"the other side, past a quarter", -5, -0.01f},
+      {"the other side, back", -3, -3},   {"the other side, forward", -4, 1},
+  };
+  for (const Case& k : cases) {
+    SetUp();
+    game::kWheelConstants->gripFoldLimit = 1.5707964f;
+    game::kWheelConstants->gripFoldBase = 3.1415927f;
+    game::RaceCar& r = R();
+    r.body.worldVelocity[0] = k.x;
+    r.body.worldVelocity[2] = k.z;
+    game::ComputePlayerGripForce(car_);
+    const float fx = game::Load<float>(car_ + 0x740 + 0x390), fz = game::Load<float>(car_ + 0x740 + 0x398);
+    SCOPED_TRACE(k.name);
+    ASSERT_GT(ForceSize(), 0.1f);
+    EXPECT_LT(fx * k.x, 0.0f) << "the sideways part against the sideways velocity";
+    EXPECT_LT(fx * k.x + fz * k.z, 0.0f) << "against the velocity";
+  }
+}
+
 // ---- Contact response -------------------------------------------------------------
 
 TEST_F(GripForceTest, ContactResponseKeepsOnlyTheAxisPartOfD) {

@@ -733,9 +733,9 @@ class FolderRaceTest : public ImageEntryTest {
     ASSERT_LT(updates_, kUpdateLimit) << (until_ ? "the run reached its end" : "the race ended");
   }
 
-  // The frame presented after the two-player race's 240th racing update
+  // The frame presented after the two-player race's `at`th racing update
   // (the run ends there); null when the run never gets there.
-  std::shared_ptr<const rex::graphics::FrameRecord> TwoPlayerRacingFrame() {
+  std::shared_ptr<const rex::graphics::FrameRecord> TwoPlayerRacingFrame(uint32_t at = 240) {
     namespace rg = rex::graphics;
     vk8test::FrameKeeper keeper;
     std::shared_ptr<const rg::FrameRecord> shot;
@@ -753,7 +753,7 @@ class FolderRaceTest : public ImageEntryTest {
       const uint32_t state = game::CurrentRaceState();
       if (f.currentMode != 2 || state == 0) return false;
       const game::RaceState& s = game::RaceStateAt(state);
-      waiting = s.header.raceKind == 3 && s.raceClock > 0 && ++racing == 240;
+      waiting = s.header.raceKind == 3 && s.raceClock > 0 && ++racing == at;
       return false;
     };
     rg::SetCurrentGraphicsSystem(&keeper);
@@ -2398,7 +2398,9 @@ TEST_F(FolderRaceTest, TheFoldersRaceShowsTheSkyTheCourseTheCarAndTheHud) {
     if (state == 0 || device == 0) return;
     const bool started = game::RaceStateAt(state).raceClock > 0;
     const uint32_t count = started ? ++racing : ++waiting;
-    const char* name = !started && count == 120 ? "opening" : started && count == 240 ? "racing_a" : started && count == 600 ? "racing_b" : nullptr;
+    // (At 10 s the player passes the field's tail, an opponent beside its
+    // chase camera; at 15 s the view ahead is clear.)
+    const char* name = !started && count == 120 ? "opening" : started && count == 240 ? "racing_a" : started && count == 900 ? "racing_b" : nullptr;
     if (name == nullptr) return;
     const auto frame = console::LastPresentedFrame(device);
     if (frame == nullptr) return;
@@ -2434,8 +2436,9 @@ TEST_F(FolderRaceTest, TheFoldersRaceShowsTheSkyTheCourseTheCarAndTheHud) {
     ASSERT_EQ(p.width, 1280u);
     ASSERT_EQ(p.height, 720u);
     // Above the horizon the sky, one colour and nothing else: no pixel of
-    // an earlier frame is left there.
-    for (const auto [x0, y0, x1, y1] : {std::array<uint32_t, 4>{200, 150, 460, 195}, {560, 10, 720, 30}}) {
+    // an earlier frame is left there. (Left of the split panel's plate, from
+    // x 440, shown once the first lap's split is passed.)
+    for (const auto [x0, y0, x1, y1] : {std::array<uint32_t, 4>{200, 150, 430, 195}, {560, 10, 720, 30}}) {
       const Colour sky = MeanColour(p, x0, y0, x1, y1);
       EXPECT_TRUE(sky_blue(sky)) << "sky " << ::testing::PrintToString(sky);
       EXPECT_TRUE(AllNear(p, x0, y0, x1, y1, sky, 2)) << "sky at " << x0 << ", " << y0;
@@ -2525,7 +2528,9 @@ class HudReader {
 };
 
 // The figures of the folder's race HUD as the player reads them off two
-// racing frames (4 s and 10 s after the start, at two speeds), drawn by the
+// racing frames (2 s and 4 s after the start, at two speeds in two gears;
+// from about 7 s on the player holds its top speed, where the gauge's red
+// needle crosses the speed's last digit), drawn by the
 // OpenGL back end (saved as folder_race_figures_<n>.png): the speed's three
 // digits are the player's speed in the race state that frame (times the
 // unit's factor, truncated, the unit's word beside it), the gear digit its
@@ -2572,7 +2577,7 @@ TEST_F(FolderRaceTest, TheFoldersRaceHudShowsThePlayersSpeedGearLapTimeAndPlace)
     const uint32_t state = game::CurrentRaceState();
     if (hud == 0 || state == 0 || game::RaceStateAt(state).raceClock <= 0) return;
     ++racing;
-    if (racing != 240 && racing != 600) return;
+    if (racing != 120 && racing != 240) return;
     const auto h = game::Hud(hud);
     const game::RaceState& s = game::RaceStateAt(state);
     const game::PlayerHudRecord& player = s.players[0];
@@ -2604,6 +2609,7 @@ TEST_F(FolderRaceTest, TheFoldersRaceHudShowsThePlayersSpeedGearLapTimeAndPlace)
   rg::SetCurrentGraphicsSystem(nullptr);
   ASSERT_EQ(shots.size(), 2u) << "two racing frames";
   EXPECT_NE(shots[0].speed, shots[1].speed) << "two speeds";
+  EXPECT_NE(shots[0].gear, shots[1].gear) << "two gears";
   EXPECT_GT(shots[0].speed, 100) << "a racing car's speed";
   const HudReader reader;
   const auto read = [&](const rg::Picture& p, const std::vector<Entry>& row, int32_t scale = 1) {
@@ -2718,9 +2724,11 @@ TEST_F(FolderRaceTest, TheTwoPlayerRaceHudShowsEachPlayersPlaceAndLap) {
   EXPECT_GT(shot->place_entries[1][2].y, shot->place_entries[0][2].y + 200);
 }
 
-// The two-player race's 3D as the players see it (a racing frame 4 s after
+// The two-player race's 3D as the players see it (a racing frame 3 s after
 // the start, drawn by the OpenGL back end, saved as
-// folder_two_player_views.png): two views, one above the other, each the
+// folder_two_player_views.png; from about 4 s on the two cars, driven
+// alike, run nose to tail at one speed, the leader's body over the upper
+// part of the follower's view): two views, one above the other, each the
 // whole picture of its player's camera: sky in its top quarter and none in
 // its lower half (one horizon a view, not two stacked pictures), and its
 // player's car, white, in the middle third of its upper half; the
@@ -2728,7 +2736,7 @@ TEST_F(FolderRaceTest, TheTwoPlayerRaceHudShowsEachPlayersPlaceAndLap) {
 // from two cameras: they differ.
 TEST_F(FolderRaceTest, TheTwoPlayerRaceDrawsAViewForEachPlayerOneAboveTheOther) {
   namespace rg = rex::graphics;
-  const std::shared_ptr<const rg::FrameRecord> shot = TwoPlayerRacingFrame();
+  const std::shared_ptr<const rg::FrameRecord> shot = TwoPlayerRacingFrame(180);
   ASSERT_NE(shot, nullptr) << "a racing frame of the two-player race";
   rg::Picture p;
   rg::FrameRenderer::Create()->Render(*shot, rex::GuestBase(), p);
@@ -3295,7 +3303,8 @@ float Distance(const A& world, const B& body, float scale) {
 // the car's zone switch (the node's direction flag) is on, in the folder
 // course's switch zone, and decays once it is off. Before any car has
 // reached the zone, every glow model draws at zero strength. Once the
-// player's switch has been on for ten updates its node's value stands at 1,
+// player's switch has been on for ten updates of its second time in the
+// zone its node's value stands at 1,
 // and a lamp draws the halo with alpha v x f, then the flare with v x f^8
 // (f how squarely the lamp faces the chase camera): a lamp's v worked out
 // of its pair is 1. The frame drawn with and without the glow models
@@ -3313,7 +3322,7 @@ TEST_F(FolderRaceTest, TheCarsRearLampsGlowInTheirRedByTheirChannelAndFacing) {
     float value = -1.0f;  // the player's node's channel value
   };
   Shot lit, out;
-  uint32_t racing = 0, resting_frames = 0, on_for = 0, off_for = 0;
+  uint32_t racing = 0, resting_frames = 0, on_for = 0, off_for = 0, passes = 0;
   bool any_switched = false;
   std::vector<GlowModelDraw> resting;
   const float scale = game::kCarConstants->bodyScale;
@@ -3337,6 +3346,7 @@ TEST_F(FolderRaceTest, TheCarsRearLampsGlowInTheirRedByTheirChannelAndFacing) {
     const bool on = player.zoneSwitch != 0;
     on_for = on ? on_for + 1 : 0;
     off_for = on ? 0 : off_for + 1;
+    passes += on_for == 1 ? 1 : 0;
     any_switched = any_switched || on;
     const int32_t opponents = rex::Load<int32_t>(manager + 756);
     const uint32_t cars = rex::Load<uint32_t>(manager + 768);
@@ -3363,7 +3373,9 @@ TEST_F(FolderRaceTest, TheCarsRearLampsGlowInTheirRedByTheirChannelAndFacing) {
       resting_frames += draws.empty() ? 0 : 1;
       return;
     }
-    if (lit.at == 0 && on_for >= 10) {
+    // (The second pass, a lap on: on the first the player passes the
+    // field's tail, an opponent's lamp beside the chase camera.)
+    if (lit.at == 0 && passes == 2 && on_for >= 10) {
       shoot(*frame, node, lit);
       if (lit.draws.empty()) lit.at = 0;  // a frame without the player's lamps: the next one
       return;
@@ -3425,22 +3437,29 @@ TEST_F(FolderRaceTest, TheCarsRearLampsGlowInTheirRedByTheirChannelAndFacing) {
 }
 
 // The folder car's node has one emitter of group 1 that also bursts: a car
-// whose engine overruns (throttle closed near the rev limit) shows its
-// bursts, and each burst starts a module-1 puff at the emitter's point. The
-// player lifts off for ten seconds, so that the opponents (the same model)
-// finish first and lift off themselves while the race goes on. Every live
-// puff's emitter lies at one of the cars' display points (their course
-// positions in world units), the puff within its drift of the emitter.
+// whose engine overruns (throttle closed near the rev limit while the engine
+// slows ever faster) shows its bursts, and each burst starts a module-1 puff
+// at the emitter's point. From 5 s to 15 s after the start the player's pad
+// holds full throttle with the stick centred, so the car runs on at its rev
+// limit off the course into the outer wall; the throttle closes as the car
+// meets it and stays closed: the wall slows the car, and with it the engine,
+// at once. Every live puff's emitter lies at one of the cars' display points
+// (their course positions in world units), the puff within its drift of the
+// emitter.
 TEST_F(FolderRaceTest, TheCarsEmitterPuffsWhenItsEngineOverruns) {
   int puff_frames = 0, far_from_cars = 0, far_from_emitter = 0;
   uint32_t racing = 0;
+  bool walled = false;
   const float scale = game::kCarConstants->bodyScale;
   each_race_update_ = [&] {
     const uint32_t manager = RacingManager();
     if (manager == 0) return;
     ++racing;
     if (racing >= 300 && racing < 900) {
-      if (rex::input::ScriptedInputDriver* pad = game::ScriptedMenuPad()) pad->SetPad(0, rex::input::Gamepad{});
+      walled = walled || GuestRef<game::RaceCar>(game::GetPlayerCar(manager, 0))->body.wallContactFlag != 0;
+      rex::input::Gamepad pad;
+      pad.right_trigger = walled ? 0 : 255;
+      if (rex::input::ScriptedInputDriver* driver = game::ScriptedMenuPad()) driver->SetPad(0, pad);
     }
     const uint32_t buffer = game::EffectWorker()->requestBufferA;
     const uint32_t system = buffer != 0 ? uint32_t(GuestRef<game::EffectRequestBuffer>(buffer)->owner) : 0;
@@ -3477,6 +3496,7 @@ TEST_F(FolderRaceTest, TheCarsEmitterPuffsWhenItsEngineOverruns) {
     puff_frames += live > 0;
   };
   RunRace(gamefolder::StartupArchives());
+  EXPECT_TRUE(walled) << "the player's car meets the wall";
   EXPECT_GE(puff_frames, 10) << "the bursts puff (" << racing << " race frames)";
   EXPECT_EQ(far_from_cars, 0);
   EXPECT_EQ(far_from_emitter, 0);
@@ -3781,7 +3801,8 @@ float OutlineOverlap(const std::vector<std::array<float, 2>>& a, const std::vect
 // frame's time scale is their phase 1's, and no slot they call is empty).
 // They stand where they were set until the start, leave the grid with the
 // player (each moves off within 3 s of the player's car), keep inside the
-// walls (no wall contact but after a push, never past the 3 m of the road's half width) and
+// walls (no wall contact but after a push or beside the player's car passing
+// within 8 m, never past the 3 m of the road's half width) and
 // count the race's three laps on their trackers by the time the player
 // finishes (they start ahead of it and drive faster). Their order changes
 // on the way: they pass each other. The cars touch after the start (the
@@ -3865,8 +3886,10 @@ TEST_F(FolderRaceTest, TheFoldersOpponentsLeaveTheGridKeepTheCourseAndLapIt) {
     while (off < samples.size() && !moved(samples[off].x[k], samples[off].z[k], samples[go].x[k], samples[go].z[k])) ++off;
     EXPECT_LE(off, go + 180) << "it moves off within 3 s of the player";
     float widest = 0;
-    // A wall is met only when another car has just pushed it there: within
-    // 3 s of a contact of its own.
+    // A wall is met only when another car has just pushed it there (within
+    // 3 s of a contact of its own), or at the road's edge while the player's
+    // car passes it close by (the player holds its top speed through the
+    // field: an opponent it meets may keep to the edge beside it).
     bool walled = false;
     std::size_t last_contact = 0;
     bool contacted = false;
@@ -3876,7 +3899,9 @@ TEST_F(FolderRaceTest, TheFoldersOpponentsLeaveTheGridKeepTheCourseAndLapIt) {
         contacted = true;
         last_contact = i;
       }
-      walled = walled || (samples[i].walled[k] && !(contacted && i - last_contact <= 180));
+      const bool beside_player =
+          std::hypot(samples[i].playerX - samples[i].x[k], samples[i].playerZ - samples[i].z[k]) < 8.0f;
+      walled = walled || (samples[i].walled[k] && !(contacted && i - last_contact <= 180) && !beside_player);
       EXPECT_TRUE(samples[i].stepped) << i;
     }
     EXPECT_LT(widest, 3.0f) << "inside the road's half width";

@@ -3,6 +3,7 @@
 // its yes, no and back, the toggle that closes it from any state, the
 // highlight's placement and 7-frame moves (input ignored meanwhile), the
 // sounds and texts of each state, and its set-up and release.
+#include <set>
 #include <string>
 
 #include "console/heap.h"
@@ -14,6 +15,7 @@
 #include "game/hud/race_pause_menu.h"
 #include "game/online_manager/online_manager.h"
 #include "game/session_transport/session_transport.h"
+#include "game_folder.h"
 #include "race_hud_fixture.h"
 
 namespace {
@@ -280,6 +282,65 @@ TEST_F(RacePauseMenuTest, TheHostIsAskedTheHostsQuestion) {
     EXPECT_EQ(Drawn()[1], hosting != 0 ? game::kPauseMenuHostQuestion : 12001009);
   }
   EXPECT_EQ(sprite_draws_, 2);
+}
+
+// Every text the menu draws, in each situation a player can bring it to,
+// is a text of the game folder's font (not the "?" of a missing one) whose
+// codes are all glyphs of its face.
+TEST_F(RacePauseMenuTest, EveryTextTheMenuShowsIsInTheFoldersFontWithAllItsGlyphs) {
+  struct Situation {
+    int32_t options;  // 2, or 3 on the session's host
+    int32_t cursor;   // the highlighted option
+    bool confirming;  // the option confirmed: its question and the answers
+    uint8_t hosting;  // the session transport's host flag
+  };
+  const Situation situations[] = {{2, 0, false, 0}, {2, 1, false, 0}, {2, 1, true, 0}, {3, 0, false, 1},
+                                  {3, 1, false, 1}, {3, 2, false, 1}, {3, 1, true, 1},  {3, 2, true, 1}};
+  std::set<int32_t> shown;
+  for (const Situation& s : situations) {
+    SCOPED_TRACE(s.options * 100 + s.cursor * 10 + int32_t(s.confirming));
+    Options(s.options);
+    game::SessionTransportAt(transport_).hosting = s.hosting;
+    game::ResetRacePauseMenu(game::kRacePauseMenu);
+    Frame();
+    Settle();
+    for (int32_t k = 0; k < s.cursor; ++k) {
+      Frame(0, kDown);
+      Settle();
+    }
+    ASSERT_EQ(M()->cursor, s.cursor);
+    if (s.confirming) {
+      Frame(kConfirm);
+      ASSERT_EQ(M()->state, 2);
+    }
+    for (const int32_t id : Drawn()) shown.insert(id);
+    game::ReleaseRacePauseMenu(game::kRacePauseMenu);
+  }
+  // The situations reach every text the menu has.
+  std::set<int32_t> every = {game::kPauseMenuTitleText, game::kPauseMenuHostQuestion};
+  for (const int32_t id : game::kPauseMenuOptionTexts) every.insert(id);
+  for (const int32_t id : game::kPauseMenuHelpTexts) every.insert(id);
+  for (const int32_t id : game::kPauseMenuAnswerTexts) every.insert(id);
+  EXPECT_EQ(shown, every);
+
+  const std::string& block = gamefolder::FontBlock();
+  ASSERT_FALSE(block.empty()) << "the folder's font faces";
+  ASSERT_EQ(LoadFont(std::vector<uint8_t>(block.begin(), block.end())), 0);
+  for (const int32_t id : shown) {
+    SCOPED_TRACE(id);
+    const uint32_t text = game::FindTextString(game::kFontSystem, id);
+    ASSERT_NE(text, game::kFallbackText) << "the folder has the text";
+    const int32_t face = game::GetTextFace(game::kFontSystem, id);
+    ASSERT_TRUE(face >= 0 && face < int32_t(Font()->faceCount)) << face;
+    auto d = rex::GuestRef<game::FontFace>(Font()->faceDescriptors + uint32_t(sizeof(game::FontFace)) * uint32_t(face));
+    const int32_t glyphs = int32_t(std::min<uint32_t>(d->glyphCount, d->glyphToCharCount));
+    int32_t count = 0;
+    for (uint32_t at = text + 2; ReadBE<int16_t>(at) != 0; at += 2, ++count) {
+      const int16_t code = ReadBE<int16_t>(at);
+      EXPECT_TRUE(code >= 1 && code <= glyphs) << "code " << code << " at " << count << " of face " << face;
+    }
+    EXPECT_GT(count, 0) << "an empty text";
+  }
 }
 
 }  // namespace

@@ -303,13 +303,21 @@ struct ResourceAccess {
   ResourceKey rect_key = 0;
   TexelRect rect{};
   // Textures a draw samples only within a rectangle of their one level
-  // (`whole`, the level's extent).
+  // (`whole`, the level's extent), and surfaces a copy reads only within a
+  // rectangle (`whole`, kAnySurfaceRect).
   struct RectRead {
     ResourceKey key;
     TexelRect rect, whole;
   };
   std::vector<RectRead> rect_reads;
+  // Surfaces a draw writes in part within a rectangle alone (its viewport,
+  // within the reach of its vertices): there it reads and writes them, the
+  // rest it leaves as it was.
+  std::vector<RectRead> rect_writes;
 };
+
+// Every pixel a surface may have (larger than any GL holds).
+constexpr TexelRect kAnySurfaceRect = {0, 0, int64_t{1} << 32, int64_t{1} << 32};
 
 // The rectangles of textures that later commands overwrite before anything
 // reads them.
@@ -385,6 +393,15 @@ constexpr uint32_t kMaxCoverageVertices = 64;
 // The most vertices a draw may have for the texels it samples to be worked
 // out (beyond, it reads its textures whole).
 constexpr uint32_t kMaxSampledVertices = 4096;
+// The most vertices a draw may have for the pixels it reaches to be worked
+// out (beyond, it may reach all of its viewport).
+constexpr uint32_t kMaxBoundedVertices = 1u << 16;
+// The least clip w of a vertex whose window place bounds its draw (nearer
+// the eye, or behind it, a draw's triangles may reach anywhere).
+constexpr float kNearestW = 1e-6f;
+// How far beyond its vertices' box a draw's samples may lie, in the game's
+// pixels: the rasteriser's rounding of the window places.
+constexpr double kReachMargin = 1.0 / 64;
 // How far inside every edge the outermost pixel centres must lie, in
 // pixels: no rounding of the rasteriser's may leave one out.
 constexpr float kCoverageMargin = 1.0f / 64;
@@ -821,6 +838,9 @@ class AccessScanner {
   // The depth surfaces whose stencil a dropped frame may write: a clear of
   // another's depth alone leaves its stencil as every dropped frame found it.
   void TakeStencilWrites(const std::unordered_set<uint32_t>* written) { stencil_written_ = written; }
+  // Whether a draw's writes are bounded by the pixels it may reach (else it
+  // writes its targets in part anywhere).
+  void TakeDrawBounds(bool on) { draw_bounds_ = on; }
 
   ResourceAccess Scan(const FrameCommand& command) {
     ResourceAccess a;
@@ -845,6 +865,19 @@ class AccessScanner {
       a.pixels = TargetPixels();
       const DrawCover cover = coverage_ ? CoverOf(command) : DrawCover{};
       const ResourceKey killed = pass_kill();
+      const ShaderRole role = coverage_ ? Role() : ShaderRole::kNone;
+      TexelRect reach{};
+      const bool bounded = draw_bounds_ && coverage_ && DrawReach(command, role, reach);
+      const auto write_part = [&](uint32_t surface) {
+        if (bounded && surface != 0) {
+          // A draw that reaches no pixel writes nothing.
+          if (reach[0] < reach[2] && reach[1] < reach[3]) {
+            a.rect_writes.push_back({SurfaceKey(surface), reach, kAnySurfaceRect});
+          }
+        } else {
+          WritePart(a, surface);
+        }
+      };
       if (cover.cover == Cover::kWhole) {
         Kill(a, SurfaceKey(targets_[0].surface));
       } else {
@@ -852,15 +885,14 @@ class AccessScanner {
           if (t.surface != 0 && SurfaceKey(t.surface) == killed) {
             Kill(a, SurfaceKey(t.surface));
           } else {
-            WritePart(a, t.surface);
+            write_part(t.surface);
           }
         }
       }
       if (coverage_) FollowDraw(at, cover);
       // Without a depth or stencil test the draw leaves the depth surface
       // alone (the states are followed with `coverage` only).
-      if (!coverage_ || states_[kDepthTestState] || states_[kStencilEnableState]) WritePart(a, depth_.surface);
-      const ShaderRole role = coverage_ ? Role() : ShaderRole::kNone;
+      if (!coverage_ || states_[kDepthTestState] || states_[kStencilEnableState]) write_part(depth_.surface);
       const uint32_t sampled =
           role != ShaderRole::kNone ? coverage_->sampled_units[uint32_t(role)] : (1u << kProgramSamplers) - 1;
       for (int unit = 0; unit < kProgramSamplers; ++unit) {
@@ -902,7 +934,10 @@ class AccessScanner {
       a.drawing = true;
       if (resolve->source_slot >= kTargetSlots || resolve->texture == 0) return a;
       const Target& source = targets_[resolve->source_slot];
-      if (source.surface) a.reads.push_back(SurfaceKey(source.surface));
+      // The copy reads the source within its rectangle alone.
+      if (TexelRect read{}; source.surface && SourceRect(*resolve, source.description, read)) {
+        a.rect_reads.push_back({SurfaceKey(source.surface), read, kAnySurfaceRect});
+      }
       a.pixels = std::max<uint64_t>(1, uint64_t{source.description.width} * source.description.height);
       if (coverage_ && source.surface) {
         for (auto& [surface, pass] : passes_) pass.read.insert(source.surface);
@@ -1087,6 +1122,99 @@ class AccessScanner {
     clip(sy, sy1, dy, source.height, level.height);
     if (sx1 <= sx || sy1 <= sy) return false;
     out = {dx, dy, dx + (sx1 - sx), dy + (sy1 - sy)};
+    return true;
+  }
+
+  // The pixels of the source a copy may read, as Resolve clips its
+  // rectangle to the source (the level's clip only shortens it); false when
+  // it reads none.
+  static bool SourceRect(const ResolveTarget& resolve, const SurfaceDescription& source, TexelRect& out) {
+    int64_t sx = 0, sy = 0, sx1 = source.width, sy1 = source.height;
+    if (resolve.has_rect) {
+      sx = resolve.rect[0], sy = resolve.rect[1], sx1 = resolve.rect[2], sy1 = resolve.rect[3];
+      // A destination left of or above the level moves the source's start.
+      if (resolve.dest_x < 0) sx -= int64_t{resolve.dest_x};
+      if (resolve.dest_y < 0) sy -= int64_t{resolve.dest_y};
+    }
+    sx = std::max<int64_t>(sx, 0), sy = std::max<int64_t>(sy, 0);
+    sx1 = std::min<int64_t>(sx1, source.width), sy1 = std::min<int64_t>(sy1, source.height);
+    if (sx1 <= sx || sy1 <= sy) return false;
+    out = {sx, sy, sx1, sy1};
+    return true;
+  }
+
+  // The pixels a draw may write of its targets: its viewport's (the whole
+  // of slot 0's surface until one is set, as ApplyStates sets it; a pixel
+  // wider each way for points and lines), within the pixels whose samples
+  // the box of its vertices' window places reaches when the role's
+  // placement is known and every vertex lies in front of the eye (a
+  // triangle's points then project inside the box of its corners'); clipped
+  // to the colour surfaces bound (empty when it reaches none).
+  bool DrawReach(const FrameCommand& command, ShaderRole role, TexelRect& out) {
+    const SurfaceDescription& shape = targets_[0].surface ? targets_[0].description : depth_.description;
+    int64_t vx = 0, vy = 0, vw = shape.width, vh = shape.height;
+    if (viewport_set_) {
+      vx = std::min(viewport_.x, kMaxTextureEdge), vy = std::min(viewport_.y, kMaxTextureEdge);
+      vw = viewport_.width, vh = viewport_.height;
+    }
+    vw = std::clamp<int64_t>(vw, 1, kMaxTextureEdge), vh = std::clamp<int64_t>(vh, 1, kMaxTextureEdge);
+    int64_t from[2] = {vx - 1, vy - 1}, to[2] = {vx + vw + 1, vy + vh + 1};
+    DrawInput input;
+    StreamSource immediate[kVertexStreams] = {};
+    // The positions alone are assembled.
+    position_elements_.clear();
+    for (const VertexElementDescription& e : elements_) {
+      if (SlotOfUsage(e.usage, e.usage_index) == int(kPositionSlot)) position_elements_.push_back(e);
+    }
+    bool placed = role != ShaderRole::kNone && declared_ && InputOf(command, input, immediate) && input.count != 0 &&
+                  input.count <= kMaxBoundedVertices && ReadDrawIndices(command, input);
+    if (placed) {
+      input.elements = position_elements_;
+      placed = AssembleDraw(input, assembled_) == AssemblyError::kNone && assembled_.vertex_count() != 0;
+    }
+    if (placed) {
+      double low[2] = {1e30, 1e30}, high[2] = {-1e30, -1e30};
+      bool known = true;
+      for (uint32_t v = 0; known && v < assembled_.vertex_count(); ++v) {
+        const float* position = &assembled_.vertices[std::size_t{v} * kVertexFloats + kPositionSlot * 4];
+        float clip[4], pixel[2];
+        double at[2];
+        if (PixelPositionOfRole(role, position, constants_[0], pixel)) {
+          at[0] = pixel[0], at[1] = pixel[1];
+        } else if (ClipPositionOfRole(role, position, constants_[0], clip) && clip[3] > kNearestW) {
+          // The game's pixel coordinates (whole numbers are pixel centres,
+          // rows from the top) that the vertex epilogue takes it to.
+          at[0] = double(vx) + (double(clip[0]) / clip[3] + 1) / 2 * double(vw);
+          at[1] = double(vy) + (1 - double(clip[1]) / clip[3]) / 2 * double(vh);
+        } else {
+          known = false;
+          break;
+        }
+        for (int i = 0; i < 2; ++i) {
+          if (!std::isfinite(at[i]) || std::abs(at[i]) > 1e9) known = false;
+          low[i] = std::min(low[i], at[i]);
+          high[i] = std::max(high[i], at[i]);
+        }
+      }
+      // Pixel n's samples lie within n +- (1 - 1 / scale) / 2; a point or
+      // a line reaches half its size (the scale's pixels) beyond its vertices.
+      const bool wide = assembled_.kind != AssembledKind::kTriangles;
+      const double scale[2] = {double(coverage_->scale_x), double(coverage_->scale_y)};
+      const double size = std::max(scale[0], scale[1]);
+      for (int i = 0; known && i < 2; ++i) {
+        const double reach = kReachMargin + (wide ? size / 2 : 0.0) + 0.5 - 0.5 / scale[i];
+        from[i] = std::max(from[i], int64_t(std::ceil(low[i] - reach)));
+        to[i] = std::min(to[i], int64_t(std::floor(high[i] + reach)) + 1);
+      }
+    }
+    // GL draws only where every surface bound reaches.
+    for (const Target& t : targets_) {
+      if (t.surface == 0) continue;
+      to[0] = std::min<int64_t>(to[0], t.description.width);
+      to[1] = std::min<int64_t>(to[1], t.description.height);
+    }
+    from[0] = std::max<int64_t>(from[0], 0), from[1] = std::max<int64_t>(from[1], 0);
+    out = {from[0], from[1], std::max(to[0], from[0]), std::max(to[1], from[1])};
     return true;
   }
 
@@ -1498,9 +1626,10 @@ class AccessScanner {
   PassKills found_kills_;
   const PassKills* pass_kills_ = nullptr;
   const std::unordered_set<uint32_t>* stencil_written_ = nullptr;
+  bool draw_bounds_ = false;
   std::string key_;
   std::unordered_map<std::string, bool> colours_opaque_;
-  std::vector<VertexElementDescription> elements_;
+  std::vector<VertexElementDescription> elements_, position_elements_;
   bool declared_ = false;
   StreamSource streams_[kVertexStreams] = {};
   std::span<const uint8_t> indices_;
@@ -1556,8 +1685,11 @@ class GlFrameRenderer final : public FrameRenderer {
     std::unordered_set<ResourceKey> left, left_deferring;
     DepthExtents dropped_extents;  // what the dropped frames reach of each depth surface
     std::unordered_set<uint32_t> stencil_writes;  // the depth surfaces whose stencil they may write
+    // What the dropped frames write that `next` neither reads nor writes.
+    std::unordered_set<ResourceKey> untouched;
   };
-  CarryPlan PlanCarry(std::span<const DroppedFrame> dropped, const DroppedFrame& next) const;
+  // With `bounded`, a draw writes only the pixels it may reach.
+  CarryPlan PlanCarry(std::span<const DroppedFrame> dropped, const DroppedFrame& next, bool bounded) const;
   std::unordered_set<uint32_t> ChangingTextures(const FrameRecord& frame) const;
   CoverageInputs Coverage(const FrameRecord& frame, const GuestSnapshot& snapshot,
                           const std::unordered_set<uint32_t>& changing) const;
@@ -1582,11 +1714,21 @@ class GlFrameRenderer final : public FrameRenderer {
     std::unordered_map<uint32_t, SurfaceDescription> surface_descriptions;
     DepthExtents extents;
     std::unordered_set<uint32_t> stencil_writes;
+    // Textures and colour surfaces it reads that the carry writes: copied
+    // before the carry (kept in `saved_textures` and `saved_surfaces`).
+    std::unordered_set<ResourceKey> save_first;
   };
   // The chain of `plan`'s deferred commands (but its frames and snapshots);
   // false when they cannot wait (a command made after them changes what
   // they read, or the frames bind what they draw with in two descriptions).
-  bool MakeDeferredChain(std::span<const DroppedFrame> dropped, const CarryPlan& plan, DeferredChain& chain) const;
+  // With `every`, the chain redoes every drawing command the whole carry
+  // makes (those made now too), from what they read as the dropped frames
+  // found it.
+  bool MakeDeferredChain(std::span<const DroppedFrame> dropped, const CarryPlan& plan, DeferredChain& chain,
+                         bool every) const;
+  // Copies what the chain reads that the carry writes; false (nothing kept)
+  // when one cannot be copied.
+  bool SaveChainInputs(DeferredChain& chain);
   // Before `frame` is drawn: redoes the waiting chain when the frame needs it.
   void SettleDeferred(const FrameRecord& frame, const GuestSnapshot& snapshot);
   void RedoDeferred();
@@ -1595,6 +1737,11 @@ class GlFrameRenderer final : public FrameRenderer {
   // A copy of a one-level 2D texture's texels in a new GL texture (false,
   // nothing made, for another kind or one GL cannot read).
   bool CopyTexture(const TextureEntry& from, TextureEntry& to);
+  // The same of a colour surface (false for a depth surface).
+  bool CopySurface(const SurfaceEntry& from, SurfaceEntry& to);
+  // A new one-level GL 2D texture of `width` x `height` in `internal`
+  // holding what `from` holds from its corner (0 when GL cannot read it).
+  GLuint CopyImage(GLuint from, GLenum internal, GLenum format, GLenum type, GLsizei width, GLsizei height);
   // The texels of `entry`'s description: the frame's snapshot, else those a
   // snapshot gave before and no frame used yet (empty when neither has them).
   std::span<const uint8_t> Texels(const TextureEntry& entry, uint64_t size);
@@ -2178,7 +2325,7 @@ bool GlFrameRenderer::RenderPipelined(const FrameRecord& frame, const uint8_t* g
 }
 
 GlFrameRenderer::CarryPlan GlFrameRenderer::PlanCarry(std::span<const DroppedFrame> dropped,
-                                                      const DroppedFrame& next) const {
+                                                      const DroppedFrame& next, bool bounded) const {
   CarryPlan plan;
   // What the frames may reach of each depth surface. Beyond it a surface
   // keeps what it holds whichever of their commands are made, so a clear
@@ -2214,6 +2361,7 @@ GlFrameRenderer::CarryPlan GlFrameRenderer::PlanCarry(std::span<const DroppedFra
       const ResourceAccess a = scanner.Scan(command);
       for (const ResourceKey k : a.reads) met.insert(k);
       for (const auto& read : a.rect_reads) read_rects[read.key].push_back(read.rect);
+      for (const auto& write : a.rect_writes) read_rects[write.key].push_back(write.rect);
       for (const ResourceKey k : a.kills) {
         if (met.insert(k).second && !read_rects.count(k)) dead.insert(k);
       }
@@ -2236,6 +2384,7 @@ GlFrameRenderer::CarryPlan GlFrameRenderer::PlanCarry(std::span<const DroppedFra
     AccessScanner scanner(&extents, &inputs);
     scanner.TakePassKills(&passes);
     scanner.TakeStencilWrites(&stencil_writes);
+    scanner.TakeDrawBounds(bounded);
     for (const FrameCommand& command : dropped[f].frame->commands()) {
       plan.accesses[f].push_back(scanner.Scan(command));
       plan.pixels[f].push_back(plan.accesses[f].back().drawing ? plan.accesses[f].back().pixels : 0);
@@ -2254,11 +2403,15 @@ GlFrameRenderer::CarryPlan GlFrameRenderer::PlanCarry(std::span<const DroppedFra
         const ResourceAccess& a = accesses[i];
         const bool rect_dead =
             !a.writes_rect || dead.count(a.rect_key) || RectIsDead(dead_rects, a.rect_key, a.rect);
-        if (a.drawing && rect_dead &&
+        const bool parts_dead = std::all_of(a.rect_writes.begin(), a.rect_writes.end(), [&](const auto& w) {
+          return dead.count(w.key) || RectIsDead(dead_rects, w.key, w.rect);
+        });
+        if (a.drawing && rect_dead && parts_dead &&
             std::all_of(a.writes.begin(), a.writes.end(), [&](ResourceKey k) { return dead.count(k); })) {
           made[f][i] = false;
           left.insert(a.writes.begin(), a.writes.end());
           if (a.writes_rect) left.insert(a.rect_key);
+          for (const auto& w : a.rect_writes) left.insert(w.key);
           continue;
         }
         if (a.writes_rect) dead_rects[a.rect_key].push_back(a.rect);
@@ -2267,12 +2420,15 @@ GlFrameRenderer::CarryPlan GlFrameRenderer::PlanCarry(std::span<const DroppedFra
           dead.erase(k);
           dead_rects.erase(k);
         }
-        // A read of part of a texture: the rest stays as dead as it was.
-        for (const auto& read : a.rect_reads) {
+        // A read of part of a texture or surface (a write in part within a
+        // rectangle reads it there): the rest stays as dead as it was.
+        const auto read_part = [&](const ResourceAccess::RectRead& read) {
           std::vector<TexelRect>& rects = dead_rects[read.key];
           if (dead.erase(read.key)) rects.push_back(read.whole);
           SubtractRect(rects, read.rect);
-        }
+        };
+        for (const auto& read : a.rect_reads) read_part(read);
+        for (const auto& write : a.rect_writes) read_part(write);
       }
     }
     return made;
@@ -2292,7 +2448,11 @@ GlFrameRenderer::CarryPlan GlFrameRenderer::PlanCarry(std::span<const DroppedFra
       };
       for (const ResourceKey k : a.writes) note(k);
       if (a.writes_rect) note(a.rect_key);
+      for (const auto& w : a.rect_writes) note(w.key);
     }
+  }
+  for (const ResourceKey k : untouched) {
+    if (!dead.count(k)) plan.untouched.insert(k);
   }
   plan.deferred.resize(dropped.size());
   for (std::size_t f = 0; f < dropped.size(); ++f) plan.deferred[f].assign(plan.made[f].size(), false);
@@ -2355,6 +2515,10 @@ void ReadsAndWrites(const ResourceAccess& a, std::vector<ResourceKey>& reads, st
   reads = a.reads;
   for (const auto& read : a.rect_reads) reads.push_back(read.key);
   writes = a.writes;
+  for (const auto& write : a.rect_writes) {
+    reads.push_back(write.key);
+    writes.push_back(write.key);
+  }
   if (a.writes_rect) {
     reads.push_back(a.rect_key);
     writes.push_back(a.rect_key);
@@ -2387,7 +2551,7 @@ void NoteDescriptions(const FrameRecord& frame, std::unordered_map<uint32_t, Tex
 }  // namespace
 
 bool GlFrameRenderer::MakeDeferredChain(std::span<const DroppedFrame> dropped, const CarryPlan& plan,
-                                        DeferredChain& chain) const {
+                                        DeferredChain& chain, bool every) const {
   // Forward through the commands the whole carry makes: what the deferred
   // ones read that they did not write themselves must still be as they
   // found it when they are redone (no command made after them changes it),
@@ -2397,13 +2561,18 @@ bool GlFrameRenderer::MakeDeferredChain(std::span<const DroppedFrame> dropped, c
   std::unordered_set<ResourceKey> written;
   std::vector<ResourceKey> reads, writes;
   std::unordered_set<ResourceKey> two_descriptions;
-  bool any = false;
+  // With `every`: what the commands made now write, and what the deferred
+  // ones write.
+  std::unordered_set<ResourceKey> written_now, written_deferred;
+  bool any = false, any_deferred = false;
   for (std::size_t f = 0; f < dropped.size(); ++f) {
     bool frame_deferred = false;
     for (std::size_t i = 0; i < plan.accesses[f].size(); ++i) {
       if (!plan.made[f][i]) continue;
-      const bool in_chain = plan.deferred[f][i];
+      const bool in_chain = every ? plan.accesses[f][i].drawing : plan.deferred[f][i];
       ReadsAndWrites(plan.accesses[f][i], reads, writes);
+      if (every && in_chain) (plan.deferred[f][i] ? written_deferred : written_now).insert(writes.begin(), writes.end());
+      any_deferred = any_deferred || plan.deferred[f][i];
       if (in_chain) {
         for (const ResourceKey k : reads) {
           const auto last = last_by_chain.find(k);
@@ -2422,11 +2591,30 @@ bool GlFrameRenderer::MakeDeferredChain(std::span<const DroppedFrame> dropped, c
     any = true;
     NoteDescriptions(*dropped[f].frame, chain.texture_descriptions, chain.surface_descriptions, two_descriptions);
   }
-  if (!any) return false;
+  if (!any || !any_deferred) return false;
   // What the chain draws with is made anew when bound in another
   // description: bound in two, it cannot wait.
   for (const ResourceKey k : two_descriptions) {
     if (chain.inputs.count(k) || written.count(k)) return false;
+  }
+  if (every) {
+    // What the deferred commands write, or what the carry writes that no
+    // frame drawn next reads or writes, may differ from what the whole
+    // carry would leave: the chain's to write. The rest the carry made as
+    // the whole carry would for every later reader: drawn into stand-ins
+    // when redone. What the chain reads that the carry writes is copied
+    // first (of a depth surface, it cannot wait).
+    for (const ResourceKey k : written) {
+      const bool pending = written_deferred.count(k) || plan.untouched.count(k);
+      (pending ? chain.pending : chain.overwritten).insert(k);
+      if (!chain.inputs.count(k) || !written_now.count(k)) continue;
+      const auto surface = k == SurfaceKey(uint32_t(k)) ? surfaces_.find(uint32_t(k)) : surfaces_.end();
+      if (pending || (surface != surfaces_.end() && surface->second.depth)) return false;
+      chain.save_first.insert(k);
+    }
+    chain.extents = plan.dropped_extents;
+    chain.stencil_writes = plan.stencil_writes;
+    return true;
   }
   for (const ResourceKey k : written) {
     if (last_by_chain[k]) {
@@ -2527,30 +2715,80 @@ void GlFrameRenderer::SettleDeferred(const FrameRecord& frame, const GuestSnapsh
   if (chain.pending.empty()) DropDeferred();  // every result overwritten before anything read it: nothing is redone
 }
 
-bool GlFrameRenderer::CopyTexture(const TextureEntry& from, TextureEntry& to) {
-  const GlTextureFormat* format = LookupGlTextureFormat(from.description.format);
-  if (from.target != GL_TEXTURE_2D || from.description.levels != 1 || !format || format->format == 0) return false;
+GLuint GlFrameRenderer::CopyImage(GLuint from, GLenum internal, GLenum format, GLenum type, GLsizei width,
+                                  GLsizei height) {
   FlushCopies();
-  const GLsizei width = GLsizei(GlLevelWidth(from, 0)), height = GLsizei(GlLevelHeight(from, 0));
   glBindFramebuffer(GL_READ_FRAMEBUFFER, read_framebuffer_);
-  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, from.texture, 0);
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, from, 0);
   glReadBuffer(GL_COLOR_ATTACHMENT0);
-  const bool readable = glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-  if (readable) {
-    to = from;
-    glGenTextures(1, &to.texture);
+  GLuint copy = 0;
+  if (glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+    glGenTextures(1, &copy);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, to.texture);
+    glBindTexture(GL_TEXTURE_2D, copy);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, format->swizzle);
-    glTexImage2D(GL_TEXTURE_2D, 0, GLint(format->internal_format), width, height, 0, format->format, format->type,
-                 nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GLint(internal), width, height, 0, format, type, nullptr);
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
   }
   glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-  return readable;
+  return copy;
+}
+
+bool GlFrameRenderer::CopyTexture(const TextureEntry& from, TextureEntry& to) {
+  const GlTextureFormat* format = LookupGlTextureFormat(from.description.format);
+  if (from.target != GL_TEXTURE_2D || from.description.levels != 1 || !format || format->format == 0) return false;
+  const GLuint copy = CopyImage(from.texture, format->internal_format, format->format, format->type,
+                                GLsizei(GlLevelWidth(from, 0)), GLsizei(GlLevelHeight(from, 0)));
+  if (copy == 0) return false;
+  to = from;
+  to.texture = copy;
+  glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, format->swizzle);
+  return true;
+}
+
+bool GlFrameRenderer::CopySurface(const SurfaceEntry& from, SurfaceEntry& to) {
+  if (from.depth) return false;
+  const GLuint copy = CopyImage(from.texture, ColourSurfaceFormat(from.description), GL_RGBA, GL_UNSIGNED_BYTE,
+                                GLsizei(from.width), GLsizei(from.height));
+  if (copy == 0) return false;
+  to = from;
+  to.texture = copy;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  targets_attached_ = false;
+  return true;
+}
+
+bool GlFrameRenderer::SaveChainInputs(DeferredChain& chain) {
+  for (const ResourceKey k : chain.save_first) {
+    const uint32_t address = uint32_t(k);
+    chain.inputs.erase(k);
+    // One not made yet is made anew when redone, as on first use.
+    bool copied = true;
+    if (k == SurfaceKey(address)) {
+      const auto found = surfaces_.find(address);
+      SurfaceEntry copy;
+      if (found != surfaces_.end() && (copied = CopySurface(found->second, copy))) {
+        chain.saved_surfaces.emplace(address, copy);
+      }
+    } else {
+      const auto found = textures_.find(address);
+      TextureEntry copy;
+      if (found != textures_.end() && (copied = CopyTexture(found->second, copy))) {
+        chain.saved_textures.emplace(address, copy);
+      }
+    }
+    if (!copied) {
+      for (auto& [saved, entry] : chain.saved_surfaces) glDeleteTextures(1, &entry.texture);
+      for (auto& [saved, entry] : chain.saved_textures) glDeleteTextures(1, &entry.texture);
+      chain.saved_surfaces.clear();
+      chain.saved_textures.clear();
+      return false;
+    }
+  }
+  return true;
 }
 
 void GlFrameRenderer::DropDeferred() {
@@ -2624,9 +2862,32 @@ double GlFrameRenderer::CarryDroppedFrames(std::span<const DroppedFrame> dropped
     for (const DroppedFrame& d : dropped) d.snapshot->TakeUnusedTexels(kept_texels_);
     return 0;
   }
-  const CarryPlan plan = PlanCarry(dropped, next);
+  // A draw writes only the pixels it may reach. When what waits cannot
+  // wait alone, it waits with every command the carry makes (redone then
+  // from what they read as the dropped frames found it); when neither can
+  // wait, the plan that takes each draw to write anywhere is tried, whose
+  // waiting commands were found to wait alone more often.
+  // A chain still waiting is settled against the first dropped frame
+  // first (as drawing it would): one it overwrites goes.
+  if (!dropped.empty()) SettleDeferred(*dropped.front().frame, *dropped.front().snapshot);
+  CarryPlan plan = PlanCarry(dropped, next, true);
   DeferredChain chain;
-  const bool deferring = MakeDeferredChain(dropped, plan, chain);
+  bool deferring = MakeDeferredChain(dropped, plan, chain, false);
+  bool every = false;
+  if (!deferring && !deferred_) {
+    chain = DeferredChain{};
+    every = deferring = MakeDeferredChain(dropped, plan, chain, true) && SaveChainInputs(chain);
+  }
+  if (!deferring && std::any_of(plan.deferred.begin(), plan.deferred.end(), [](const std::vector<bool>& d) {
+        return std::find(d.begin(), d.end(), true) != d.end();
+      })) {
+    CarryPlan unbounded = PlanCarry(dropped, next, false);
+    chain = DeferredChain{};
+    if (MakeDeferredChain(dropped, unbounded, chain, false)) {
+      plan = std::move(unbounded);
+      deferring = true;
+    }
+  }
   // The cost: the draws', clears' and copies' pixels made, of all of theirs.
   uint64_t drawing = 0, carried = 0;
   std::vector<bool> made;
@@ -2644,13 +2905,18 @@ double GlFrameRenderer::CarryDroppedFrames(std::span<const DroppedFrame> dropped
     // (what it needs is as it was until the next frame).
     if (deferred_) RedoDeferred();
     for (std::size_t f = 0; f < dropped.size(); ++f) {
-      if (std::find(plan.deferred[f].begin(), plan.deferred[f].end(), true) == plan.deferred[f].end()) continue;
-      // Redone: the deferred commands, with every command but the resource
-      // changes (made already) that sets what they draw with.
+      if (!every && std::find(plan.deferred[f].begin(), plan.deferred[f].end(), true) == plan.deferred[f].end()) {
+        continue;
+      }
+      // Redone: the deferred commands (or every drawing command made), with
+      // every command but the resource changes (made already) that sets what
+      // they draw with.
       std::vector<bool> redo = plan.deferred[f];
       const std::vector<FrameCommand>& commands = dropped[f].frame->commands();
       for (std::size_t i = 0; i < commands.size(); ++i) {
-        redo[i] = redo[i] || (!plan.accesses[f][i].drawing && !std::holds_alternative<ResourceChange>(commands[i]));
+        const bool drawing = plan.accesses[f][i].drawing;
+        redo[i] = redo[i] || (every && drawing && plan.made[f][i]) ||
+                  (!drawing && !std::holds_alternative<ResourceChange>(commands[i]));
       }
       chain.frames.push_back(*dropped[f].frame);
       std::swap(chain.snapshots.emplace_back(), *dropped[f].snapshot);

@@ -551,8 +551,30 @@ bool ClipPositionOfRole(ShaderRole role, const float position[4], const float (*
       for (int i = 0; i < 3; ++i) clip[i] = position[i];
       clip[3] = 1.0f;
       return true;
+    case ShaderRole::kGlowQuad: {  // Emit(vec4(vc[0].xy + a_position.xy * vc[0].zw, 0.0, 1.0))
+      const float* c = vertex_constants[0];
+      clip[0] = c[0] + position[0] * c[2];
+      clip[1] = c[1] + position[1] * c[3];
+      clip[2] = 0.0f;
+      clip[3] = 1.0f;
+      return true;
+    }
+    case ShaderRole::kGenericMesh:
+    case ShaderRole::kMoviePlanes:
+    case ShaderRole::kGlowModel: {  // Emit(ViewTransform(vec4(a_position.xyz, 1.0)))
+      const float p[4] = {position[0], position[1], position[2], 1.0f};
+      for (int r = 0; r < 4; ++r) {
+        // p * mat4(vc[50], ..., vc[53]): output r is register 50 + r dot p.
+        const float* c = vertex_constants[50 + r];
+        clip[r] = c[0] * p[0] + c[1] * p[1] + c[2] * p[2] + c[3] * p[3];
+      }
+      return true;
+    }
     case ShaderRole::kFlatByTransform:
     case ShaderRole::kVertexColourByTransform:
+    case ShaderRole::kEffectDebris:
+    case ShaderRole::kEffectStrip:
+    case ShaderRole::kTrailStrip:
     case ShaderRole::kTexturedByTransform: {  // Emit(Transform(vec4(a_position.xyz, 1.0)))
       const float p[4] = {position[0], position[1], position[2], 1.0f};
       for (int r = 0; r < 4; ++r) {
@@ -562,6 +584,18 @@ bool ClipPositionOfRole(ShaderRole role, const float position[4], const float (*
       }
       return true;
     }
+    default: return false;
+  }
+}
+
+bool PixelPositionOfRole(ShaderRole role, const float position[4], const float (*vertex_constants)[4],
+                         float pixel[2]) {
+  switch (role) {
+    case ShaderRole::kGlowMeasure:
+    case ShaderRole::kGlowSample:  // PixelPosition(vc[0].xy + a_position.xy, vc[0].z)
+      pixel[0] = vertex_constants[0][0] + position[0];
+      pixel[1] = vertex_constants[0][1] + position[1];
+      return true;
     default: return false;
   }
 }

@@ -76,6 +76,12 @@ bool WritesOpaqueAlpha(ShaderRole role, const AlphaInputs& in);
 bool ClipPositionOfRole(ShaderRole role, const float position[4], const float (*vertex_constants)[4],
                         float clip[4]);
 
+// The target's pixel (whole numbers are pixel centres, rows from the top)
+// at which a role that places its vertices by pixels puts a vertex whose
+// position attribute is `position`; false for every other role.
+bool PixelPositionOfRole(ShaderRole role, const float position[4], const float (*vertex_constants)[4],
+                         float pixel[2]);
+
 // Where a role's pixel stage samples texture unit `unit`, when that is a
 // plain function of the draw: at the vertices' first texture coordinates
 // (interpolated between them) when `by_vertex`, moved by PS c`pixel_register`
