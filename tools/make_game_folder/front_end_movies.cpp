@@ -105,8 +105,10 @@ constexpr uint32_t kOpGetVariable = game::kOpForwardToScript + 6;
 constexpr uint32_t kOpSetMember = game::kOpForwardToScript + 8;
 constexpr uint32_t kOpCallMethod = game::kOpContinueAt + 1;
 constexpr uint32_t kOpDropValue = game::kOpForwardToScript + 1;
+// Greater than (slot 42): the value below the top greater than the top.
+constexpr uint32_t kOpGreaterThan = game::kOpForwardToScript + 23;
 static_assert(game::kForwardedScriptSlots[6] == 24 && game::kForwardedScriptSlots[8] == 26 &&
-              game::kForwardedScriptSlots[1] == 7);
+              game::kForwardedScriptSlots[1] == 7 && game::kForwardedScriptSlots[23] == 42);
 static_assert(game::kContinueAtSlots[1] == 57);
 // Sizes in whole units: their packed decimal is the text's alignment (0x32:
 // centred on x, bottom at y; 0x24: left at x, centred on y).
@@ -259,16 +261,33 @@ std::string MainMovie() {
   return Bytes(b.Build());
 }
 
-// Code that runs `then` only when the value query `value` answers non-zero
-// (the answer's truth decides a jump over a jump past `then`).
-std::vector<uint32_t> WhenAvailable(UiMovieBuilder& b, int32_t value, const std::vector<uint32_t>& then,
-                                    const std::vector<uint32_t>& otherwise) {
-  std::vector<uint32_t> code;
-  CallNative(b, code, kGetOptionName, {Integer(value)}, 0, true);
+// Code that runs `then` when the truth on top of the stack holds, else
+// `otherwise` (the truth decides a jump over a jump past `then`).
+void AppendChoice(std::vector<uint32_t>& code, const std::vector<uint32_t>& then, const std::vector<uint32_t>& otherwise) {
   code.insert(code.end(), {game::kOpIf, uint32_t(4 * (otherwise.size() + 2))});
   code.insert(code.end(), otherwise.begin(), otherwise.end());
   code.insert(code.end(), {game::kOpJump, uint32_t(4 * then.size())});
   code.insert(code.end(), then.begin(), then.end());
+}
+
+// Code that runs `then` only when the value query `value` answers non-zero.
+std::vector<uint32_t> WhenAvailable(UiMovieBuilder& b, int32_t value, const std::vector<uint32_t>& then,
+                                    const std::vector<uint32_t>& otherwise) {
+  std::vector<uint32_t> code;
+  CallNative(b, code, kGetOptionName, {Integer(value)}, 0, true);
+  AppendChoice(code, then, otherwise);
+  return code;
+}
+
+// Code that runs `then` when the value query `value` answers more than
+// `floor`, else `otherwise`.
+std::vector<uint32_t> WhenAbove(UiMovieBuilder& b, int32_t value, int32_t floor, const std::vector<uint32_t>& then,
+                                const std::vector<uint32_t>& otherwise) {
+  std::vector<uint32_t> code;
+  CallNative(b, code, kGetOptionName, {Integer(value)}, 0, true);
+  Push(code, {Integer(floor)});
+  code.push_back(kOpGreaterThan);
+  AppendChoice(code, then, otherwise);
   return code;
 }
 
@@ -1175,6 +1194,7 @@ constexpr int16_t kResultPanelWidth = 880, kResultPanelHeight = 46;
 float PanelTop(int k) { return kResultPanelTop + kResultPanelStep * float(k); }
 
 std::string KeyName(const ResultElement& e) { return fmt::format("key_{}_{}", e.event, e.value); }
+std::string RowChildName(int32_t row) { return fmt::format("board_row_{}", row); }
 
 }  // namespace
 
@@ -1197,9 +1217,9 @@ std::vector<ResultElement> ResultMovieElements() {
   };
   for (int32_t r = 0; r < kResultPanelRows; ++r) {
     const float y = kResultFirstRowY + kResultRowStep * float(r);
-    e.push_back({0, P::Field, kResultRankField + r, kResultRowRankX, y, 0, 0, kWhite});
-    e.push_back({0, P::Field, kResultNameField + r, kResultRowNameX, y, 0, 0, kWhite});
-    e.push_back({0, P::Field, kResultRowTimeField + r, kResultRowTimeX, y, 0, 0, kWhite});
+    e.push_back({0, P::Field, kResultRankField + r, kResultRowRankX, y, 0, 0, kWhite, 0, 0, 0, {}, r});
+    e.push_back({0, P::Field, kResultNameField + r, kResultRowNameX, y, 0, 0, kWhite, 0, 0, 0, {}, r});
+    e.push_back({0, P::Field, kResultRowTimeField + r, kResultRowTimeX, y, 0, 0, kWhite, 0, 0, 0, {}, r});
   }
   // Movies 2 to 7: a panel of their own texture each, and their fields:
   // the place line, the first two places' names, the best time, the
@@ -1260,11 +1280,15 @@ std::string ResultMovie(uint32_t word) {
   const bool main = word == kResultMainMovieWord;
   UiMovieBuilder b;
   b.Name(ResultMovieName(word)).Stage(kMenuStageWidth, kMenuStageHeight).Flags(game::kMoviePlayable | game::kMovieHasScripts);
-  std::vector<std::string> fields, instances = {"root"}, symbols = {kNativeObjectName, kSetOptionName, kSetTextName};
+  std::vector<std::string> fields, instances = {"root"},
+                                   symbols = {kNativeObjectName, kSetOptionName, kSetTextName, kGetOptionName};
+  int32_t rows = 0;
   for (const ResultElement& e : elements) {
     if (e.part == P::Field || e.part == P::Text) fields.push_back(TextFieldName(e.text));
     if (e.part == P::Key) instances.push_back(KeyName(e));
+    rows = std::max(rows, e.row + 1);
   }
+  for (int32_t r = 0; r < rows; ++r) instances.push_back(RowChildName(r));
   if (word == 0) {
     for (uint32_t w = 0; w < kResultMovieWords; ++w) {
       if (w != 0 && w != kResultMainMovieWord) symbols.push_back(kResultMovieNames[w]);
@@ -1301,13 +1325,17 @@ std::string ResultMovie(uint32_t word) {
   std::vector<UiMovieBuilder::Command> shown;
   uint32_t slot = 0;
   std::vector<UiMovieBuilder::Command> dialog_parts;  // the main movie's message, shown in the dialog's looks
+  std::vector<std::vector<UiMovieBuilder::Command>> row_parts(static_cast<std::size_t>(rows));  // each page row's fields
   for (const ResultElement& e : elements) {
     const uint32_t at = b.Matrix(1, 0, 0, 1, e.x, e.y);
     switch (e.part) {
       case P::Panel: shown.push_back(UiMovieBuilder::PlaceMatrix(slot++, panel(e), -1, at)); break;
       case P::Field:
       case P::Text:
-        if (main) {
+        if (e.row >= 0) {
+          auto& parts = row_parts[std::size_t(e.row)];
+          parts.push_back(UiMovieBuilder::PlaceMatrix(uint32_t(parts.size()), text(e), -1, at));
+        } else if (main) {
           dialog_parts.push_back(UiMovieBuilder::PlaceMatrix(0, text(e), -1, at));
         } else {
           shown.push_back(UiMovieBuilder::PlaceMatrix(slot++, text(e), -1, at));
@@ -1325,6 +1353,26 @@ std::string ResultMovie(uint32_t word) {
         break;
       }
     }
+  }
+  // Each page row's child: frames 0 and 1 empty, 2 and 3 the row's fields;
+  // frames 0 and 2 ask the shown count and go to the other pair when the
+  // row's showing changes, else on to 1 or 3, which go back to 0 or 2.
+  for (int32_t r = 0; r < rows; ++r) {
+    const auto& parts = row_parts[std::size_t(r)];
+    const uint32_t child = b.Sprite(uint32_t(parts.size()));
+    const auto action = [&](std::vector<uint32_t> code) {
+      code.push_back(game::kOpEnd);
+      return UiMovieBuilder::FrameAction(b.ActionBlock(Code(code)));
+    };
+    const std::vector<uint32_t> play = {game::kOpPlay};
+    b.Frame(child, {action(WhenAbove(b, kResultShownCountValue, r, {game::kOpGotoFrame, 2, game::kOpPlay}, play))});
+    b.Frame(child, {action({game::kOpGotoFrame, 0, game::kOpPlay})});
+    std::vector<UiMovieBuilder::Command> shown_row = parts, again = parts;
+    shown_row.push_back(action(WhenAbove(b, kResultShownCountValue, r, play, {game::kOpGotoFrame, 0, game::kOpPlay})));
+    again.push_back(action({game::kOpGotoFrame, 2, game::kOpPlay}));
+    b.Frame(child, std::move(shown_row));
+    b.Frame(child, std::move(again));
+    shown.push_back(UiMovieBuilder::PlaceMatrix(slot++, child, b.Symbol(game::kInstanceNames, RowChildName(r)), identity));
   }
   const uint32_t root = b.Sprite(slot + 1);
   if (main) {

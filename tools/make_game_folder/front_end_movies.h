@@ -372,14 +372,21 @@ struct ResultElement {
   uint32_t key = 0;               // a key: the pad key it takes
   int32_t event = 0, value = 0;   // a key: SetOption(event, value)
   std::vector<std::pair<int32_t, int32_t>> thenSends{};  // a key: further SetOptions, in order
+  // A field of the panel's page row r (0 up): shown only while the screen's
+  // shown count (value kResultShownCountValue) is above r; -1: always.
+  int32_t row = -1;
 };
 // Movie 1's leaderboard panel: the first rows of the panel's page (rank,
 // name and time by their field identifiers), the user's rating line (rank
 // of the board's total) and its keys: X shows the page of the stored board
 // from page 0 (event 400 with mode 0, then 401 with page 0), Y the user's
 // own rating (1131), RB the gamer card of the page's first row (403 with
-// row 1).
+// row 1). Each page row's fields stand in a child of their own that asks
+// the shown count on every other update and shows them only while the
+// count is above the row's number: rows past the board's end (or before a
+// read) stay empty.
 inline constexpr int32_t kResultPanelRows = 3;
+inline constexpr int32_t kResultShownCountValue = 400;
 inline constexpr int32_t kResultRankField = 20050050, kResultNameField = 20050060, kResultRowTimeField = 20050070;
 inline constexpr int32_t kResultRatingField = 10007009, kResultPanelHintText = 10001003;
 inline constexpr float kResultRowRankX = 760, kResultRowNameX = 800, kResultRowTimeX = 1010;

@@ -233,7 +233,14 @@ std::vector<Sprite> RaceGroupSprites(const HudRaceGroup& g) {
     for (int32_t d = 1; d <= 3; ++d) out.push_back({x + 16, y, 32, 40, game::HudGlyphCell(d), false});
     return out;
   }
-  if (name == "SIGN") return {{x, y, 48, 20, game::kHudClearCell, false}};
+  if (name == "SIGN") {
+    // The status sign, twice the size of its pictures' cells (the time-up
+    // word's), in yellow over the sky above the player's car, hidden until
+    // the race shows it.
+    const game::AtlasCell c = game::kHudWordTimeUp.cell;
+    return {{x, y, 2.0f * float(c.right - c.left), 2.0f * float(c.bottom - c.top), game::kHudClearCell, false, 1.0f,
+             0.85f, 0.2f}};
+  }
   if (name == "LAPPANEL") {
     // The split panel's plate under its time and difference texts, and the
     // pieces its row animators move, which show nothing of their own.

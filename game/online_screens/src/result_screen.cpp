@@ -473,7 +473,10 @@ void EnterOnlineResultScreen(uint32_t screen) {
   r.screenState = state;
   r.returnState = state;
   const uint32_t entry = LocalPlaceInResults(place) ? kRaceModeGlobalsAddress + uint32_t(offsetof(RaceModeGlobals, entries)) + 140u * uint32_t(place) : 0;
-  r.entryValueA = entry != 0 ? Load<int32_t>(entry) : 0;
+  // Entry value A is the leaderboard category the race's times are kept
+  // under: the entry's class key, the base of the view a timed run writes
+  // (its word +0 is the car's package name address, no category).
+  r.entryValueA = entry != 0 ? Load<int32_t>(entry + kEntryClassKey) : 0;
   r.entryValueB = entry != 0 ? Load<int32_t>(entry + kEntryCarKey) : 0;
   r.courseRecord = CurrentCourseRecord(screen);
   r.panel.base = r.entryValueA;

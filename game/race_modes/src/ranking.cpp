@@ -446,8 +446,12 @@ void UpdateRanking(uint32_t list) {
       // and otherwise only a player who left had them written (the local
       // player, whose car stays active, never). The finish time is the
       // reported race time, -1 for a retirement, -2 for a player who left.
+      // The car's entry record as well: the result screen takes the local
+      // entry's class (its leaderboard category) and car from it, and the
+      // local car, still active, never had it written either.
       r.values.online.slots[i] = e.index;
       r.resultTimes[i] = e.finishTime;
+      if (e.car != 0) std::memcpy(r.entries[i], GuestToHost(e.car + offsetof(RaceCar, startRecord)), kCarEntryRecordSize);
       CopyName(r.names[i], EntryAddress(l, i) + offsetof(RankingEntry, name));
       r.identities[i] = uint64_t(e.identity);
       r.recordWords[i] = uint32_t(e.recordWord);

@@ -13,6 +13,9 @@
 #include "game/online_screens/online_lobby.h"
 #include "game/online/stats_view.h"
 #include "game/online_screens/leaderboard_queries.h"
+#include "game/online_screens/result_screen.h"
+#include "game/race/entry_record.h"
+#include "game/save_data/progress_block.h"
 #include "game/race_modes/race_globals.h"
 #include "game/support/class_table.h"
 #include "game/system_services/system_services.h"
@@ -418,6 +421,62 @@ TEST_F(ResultPanel, AShortBoardFromTheStoreQualifiesTheUserAndShowsTheNeighbourh
   EXPECT_EQ(P().windowRows[2].rank, 5);
   EXPECT_EQ(P().shownCount, 5);
   EXPECT_EQ(P().mode, kPanelStoredPage);
+}
+
+// After an online lap the screen's entry takes the local car's class (its
+// entry's class key; the entry's first word is its package name address)
+// as the panel's category and the course as its board; Leaderboard (the
+// movie's events 400 with mode 0 and 401 with page 0) then pages that
+// course's view: the store's rows there, the player's among them, in rank
+// order; the rows of the car's class on another course stay out.
+TEST_F(ResultPanel, AfterAnOnlineLapLeaderboardPagesTheCourseViewOfTheLocalCarsClass) {
+  // Course record 1 (descriptor 11), the local car of class 2: view 2 + 4 + 5 x 11.
+  constexpr uint32_t kCourseView = 61, kOtherCourseView = 41;
+  constexpr uint64_t kRival = 0x0009000000003001, kElsewhere = 0x0009000000003002;
+  Row(kCourseView, kRival, -30000, {30000});
+  Row(kCourseView, own_, -33000, {33000});
+  Row(kOtherCourseView, kElsewhere, -20000, {20000});
+  Progress().stageKey = 11;
+  RaceModeGlobals& g = Results();
+  std::memset(&g, 0, sizeof(g));
+  g.resultCount = 2;
+  g.localPlace = 1;
+  g.resultTimes[0] = 30000;
+  g.resultTimes[1] = 33000;
+  const uint32_t entries = kRaceModeGlobalsAddress + uint32_t(offsetof(RaceModeGlobals, entries));
+  for (uint32_t k = 0; k < 2; ++k) {
+    game::Store<uint32_t>(entries + 140 * k + kEntryPackageName, 0x82100000 + 16 * k);
+    game::Store<int32_t>(entries + 140 * k + kEntryClassKey, int32_t(k + 1));
+  }
+  // The screen entered as the game flow does (its tables and view again).
+  CloseStatsViewForOnlineScreen(kResult);
+  ReleaseRecordTables(kResult + kResultBoardTables);
+  EnterOnlineResultScreen(kResult);
+  EXPECT_EQ(R().entryValueA, 2);
+  EXPECT_EQ(P().base, 2);
+  EXPECT_EQ(P().board, 1);
+  EXPECT_EQ(GetOnlineLeaderboardViewId(kResult, P().board, P().base), kCourseView);
+  constexpr uint32_t kLink = 0x406E0000;
+  Claim(kLink, sizeof(ScreenMovieListener));
+  GuestRef<ScreenMovieListener>(kLink)->owner = kResult;
+  OnResultScreenEvent(kLink, 400, 0);
+  OnResultScreenEvent(kLink, 401, 0);
+  EXPECT_EQ(P().state, kPanelStart);
+  R().dialogShown = 1;
+  for (int frame = 0; frame < 20 && P().state != 2; ++frame) {
+    clock_.Advance(1001 * kMsTicks);
+    UpdateOnlineLeaderboardPanel(kResult);
+  }
+  ASSERT_EQ(P().state, 2);
+  EXPECT_EQ(P().shownCount, 2);
+  EXPECT_EQ(P().ownRow.rank, 2);
+  const uint64_t order[] = {kRival, own_};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(P().pageRows[k].rank, k + 1);
+    EXPECT_EQ(uint64_t(P().pageRows[k].userId), order[k]);
+  }
+  EXPECT_EQ(P().pageRows[2].rank, 0) << "no third row";
 }
 
 }  // namespace

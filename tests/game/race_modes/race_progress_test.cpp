@@ -267,8 +267,9 @@ TEST_F(OnlineProgress, StandingsOfFifteenPlayersKeepFourteenNamesInTheResults) {
   EXPECT_TRUE(log.Contains("places from 15 on are left out"));
 }
 
-// Every place with a result gets its time, the local player's too (its car
-// stays active, so the finish step never copies it): the reported race time
+// Every place with a result gets its time and its car's entry record, the
+// local player's too (its car stays active, so the finish step never copies
+// them): the reported race time
 // (the finish time, not the race-clock time), -1 for a retirement, -2 for a
 // player who left; a place still racing keeps what was there. Two players
 // leave: they sink to the last two places, the first of them inside the
@@ -286,18 +287,28 @@ TEST_F(OnlineProgress, UpdateRankingGivesEveryPlaceWithAResultItsTimeTheLocalPla
   MarkRankingEntryResult(list_, 500, 1700, 2, 0.0f);
   RefreshRankingEntries(list_);
   Fill(kRaceModeGlobalsAddress, kRaceModeGlobalsSize, 0x5A);
+  // Each car's entry record marked by its first and last words (its own
+  // address, and that inverted).
+  for (int32_t i = 0; i < kMaxOnlineResults; ++i) {
+    WriteBE<uint32_t>(E(i).car + offsetof(RaceCar, startRecord), E(i).car);
+    WriteBE<uint32_t>(E(i).car + offsetof(RaceCar, startRecord) + 136, ~uint32_t(E(i).car));
+  }
   Results().resultCount = 15;
   UpdateRanking(list_);
   int32_t local = 0, finished = 0, retired = 0, left = 0, racing = 0;
   for (int32_t i = 0; i < kMaxOnlineResults; ++i) {
     SCOPED_TRACE(testing::Message() << "place " << i << ", player " << E(i).index);
     const int32_t time = Results().resultTimes[i];
+    const uint32_t entry = kRaceModeGlobalsAddress + uint32_t(offsetof(RaceModeGlobals, entries)) + 140 * uint32_t(i);
     if (E(i).state == 0) {
       ++racing;
       EXPECT_EQ(uint32_t(time), 0x5A5A5A5Au);
+      EXPECT_EQ(ReadBE<uint32_t>(entry), 0x5A5A5A5Au);
       continue;
     }
     EXPECT_EQ(Results().values.online.slots[i], E(i).index);
+    EXPECT_EQ(ReadBE<uint32_t>(entry), uint32_t(E(i).car)) << "the place's car entry record";
+    EXPECT_EQ(ReadBE<uint32_t>(entry + 136), ~uint32_t(E(i).car));
     if (E(i).state == -2) {
       ++left;
       EXPECT_EQ(time, -2);

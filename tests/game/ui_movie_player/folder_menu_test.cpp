@@ -15,6 +15,7 @@
 #include <cmath>
 #include <array>
 #include <cstring>
+#include <map>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -141,7 +142,8 @@ class FolderMenu : public vk8test::UiMovieTest {
   }
   // Also notes the movie bindings in binds_ ("name n") and, with the player's
   // own drawer (`own_drawer` false), the text fields a draw hands the
-  // listener (which answers that it drew them).
+  // listener (which answers that it drew them). A value query that answers_
+  // holds is answered from there, unnoted; any other answers 0.
   void PlayNotingMovie(const std::string& data, bool own_drawer = true) {
     vk8test::InstallScriptRuntime();
     constexpr uint32_t kListener = 0x4D7B5000, kListenerClass = kListener + 0x10;
@@ -149,12 +151,18 @@ class FolderMenu : public vk8test::UiMovieTest {
     WriteBE<uint32_t>(kListener, kListenerClass);
     for (uint32_t slot = 0; slot < game::kListenerSlotCount; ++slot) {
       WriteBE<uint32_t>(kListenerClass + 4 * slot, fakes_.AddAnywhere([this, slot](rex::PPCContext& ctx, uint8_t*) {
-        if (slot == game::kListenerValueSlot) heard_.push_back(fmt::format("ask {}", ctx.r4.s32));
+        ctx.r3.u64 = 0;
+        if (slot == game::kListenerValueSlot) {
+          if (const auto answer = answers_.find(ctx.r4.s32); answer != answers_.end()) {
+            ctx.r3.u64 = uint64_t(int64_t(answer->second));
+          } else {
+            heard_.push_back(fmt::format("ask {}", ctx.r4.s32));
+          }
+        }
         if (slot == game::kListenerSetValueSlot) heard_.push_back(fmt::format("set {} {}", ctx.r4.s32, ctx.r5.s32));
         if (slot == kListenerBindSlot) {
           binds_.push_back(fmt::format("{} {}", std::string(rex::GuestStringView(ctx.r4.u32, 32)), ctx.r5.s32));
         }
-        ctx.r3.u64 = 0;
         if (slot == game::kListenerDrawTextSlot) {
           fields_.push_back(ctx.r9.s32);
           ctx.r3.u64 = 1;
@@ -205,6 +213,7 @@ class FolderMenu : public vk8test::UiMovieTest {
   std::vector<std::string> binds_;
   static constexpr uint32_t kStartKey = 0x7A, kBKey = 0x66, kXKey = 0x73, kYKey = 0x65, kRightShoulderKey = 0x62;
   std::vector<std::string> heard_;
+  std::map<int32_t, int32_t> answers_;
 
   size_t DrawerCalls(uint32_t slot) const {
     size_t n = 0;
@@ -1919,6 +1928,7 @@ TEST_F(FolderMenu, TheResultMovieRecordsCarryTheirTexturesAndTheirMovies) {
 // My rating on Y (1131) and the first row's gamer card on RB (403 with 1).
 TEST_F(FolderMenu, TheFirstResultMovieBindsTheOthersAndSendsItsKeysEvents) {
   const std::string record = ResultMovieRecord(0);
+  answers_[kResultShownCountValue] = kResultPanelRows;
   PlayNotingMovie(MovieOfRecord(record), false);
   EXPECT_EQ(binds_, (std::vector<std::string>{"result_2 1", "result_3 2", "result_4 3", "result_5 4", "result_6 5",
                                               "result_7 6"}));
@@ -1938,6 +1948,45 @@ TEST_F(FolderMenu, TheFirstResultMovieBindsTheOthersAndSendsItsKeysEvents) {
   EXPECT_EQ(PressKey(kXKey), (std::vector<std::string>{"set 400 0", "set 401 0"})) << "the mode, then the page";
   EXPECT_EQ(PressKey(kYKey), (std::vector<std::string>{"set 1131 0"}));
   EXPECT_EQ(PressKey(kRightShoulderKey), (std::vector<std::string>{"set 403 1"}));
+}
+
+// Movie 1 draws the panel's page rows only up to the screen's shown count
+// (value 400, asked on every other update): none before a read (0) or
+// with the count -1, the first n of a board of n rows, all three of a
+// longer board; the other fields whatever the count. A count that changes
+// while the movie plays shows or hides rows within a few updates.
+TEST_F(FolderMenu, TheFirstResultMovieShowsThePageRowsUpToTheShownCount) {
+  answers_[kResultShownCountValue] = 0;
+  PlayNotingMovie(MovieOfRecord(ResultMovieRecord(0)), false);
+  const auto drawn_rows = [&] {
+    Updates(4);
+    fields_.clear();
+    game::DrawUiMovie(kHandle);
+    std::vector<int32_t> rows;
+    for (int32_t r = 0; r < kResultPanelRows; ++r) {
+      const int32_t n = int32_t(std::count(fields_.begin(), fields_.end(), kResultRankField + r)) +
+                        int32_t(std::count(fields_.begin(), fields_.end(), kResultNameField + r)) +
+                        int32_t(std::count(fields_.begin(), fields_.end(), kResultRowTimeField + r));
+      if (n != 0) {
+        EXPECT_EQ(n, 3) << "row " << r << " whole or not at all";
+        rows.push_back(r);
+      }
+    }
+    EXPECT_EQ(std::count(fields_.begin(), fields_.end(), kResultRatingField), 1);
+    EXPECT_EQ(std::count(fields_.begin(), fields_.end(), kResultPlaceField), 1);
+    return rows;
+  };
+  struct CountCase {
+    int32_t count;
+    std::vector<int32_t> rows;
+  };
+  const CountCase cases[] = {{0, {}}, {2, {0, 1}}, {1, {0}}, {3, {0, 1, 2}}, {-1, {}}, {12, {0, 1, 2}}, {0, {}}};
+  for (const CountCase& c : cases) {
+    SCOPED_TRACE(c.count);
+    answers_[kResultShownCountValue] = c.count;
+    EXPECT_EQ(drawn_rows(), c.rows);
+    EXPECT_EQ(drawn_rows(), c.rows) << "and stays so";
+  }
 }
 
 // Movies 2 to 7 each draw their fields by identifier, as the element table

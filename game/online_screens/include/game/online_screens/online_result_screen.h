@@ -57,7 +57,7 @@ struct OnlineResultScreen {
   be<int32_t> resultMode;                         // -1, 0 to 10
   be<int32_t> screenState;                        // 1 to 18
   be<int32_t> returnState;
-  be<int32_t> entryValueA;
+  be<int32_t> entryValueA;                        // the local entry's class key: the leaderboard category
   be<int32_t> courseRecord;
   be<int32_t> entryValueB;
   be<int32_t> resultCode;                         // +2496: -1, then 0 to 3 (the flows read it)
