@@ -635,6 +635,59 @@ TEST_F(RaceModeCTest, ALapCountThatSkipsPastTheRacesLapsStillFinishesTheRace) {
   EXPECT_EQ(NetWord(kPlayerNetStateRaceStateOffset), kNetFinished);
 }
 
+// Cars that start behind the line: the local player's ranking time and the
+// time it reports to the session are one time, its race time from the start
+// signal (approach included), and the remote players' reported times rank
+// against it. A car b points behind the line at one point a frame crosses
+// it in frame ceil(b), each lap 100 frames on; every crossing is 0.5 into
+// its frame (a = 25, moved down to the grid of the lap clock then):
+// b = 0.5: 10,000 + 23; b = 10.5: lap clock 500 -> 25, 5,500 -> 23, 4,977 ->
+// 24: 10,500 + 24; b = 30.5: 1,500 -> 24, 6,500 -> 25, 4,975 -> 23: 11,500 +
+// 23. The remote players finish just before and just after that time, both
+// orders of the two records.
+TEST_F(RaceModeCTest, PlayersStartingApartRankByTheirRaceTimesFromTheStart) {
+  struct Case {
+    float behind;
+    int32_t raceTime;
+    int32_t first, second;  // the remote records' times, from the race time
+    int32_t place;          // the local entry's place
+  } const cases[] = {
+      {0.5f, 10023, -3, 3, 1},   {10.5f, 10524, -3, 3, 1},  {30.5f, 11523, 3, -3, 1},
+      {10.5f, 10524, 3, 6, 0},   {30.5f, 11523, -6, -3, 2}, {30.5f, 11523, -1, 1, 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "behind " << k.behind << ", remote " << k.first << " / " << k.second);
+    DeleteRaceModeC(mode_, 0);
+    for (int i = 0; i < kRemote; ++i) {
+      const uint32_t state = states_ + uint32_t(i) * kPlayerNetStateSize;
+      WriteBE<int32_t>(state + kPlayerNetStateTimeOffset, 0);
+      WriteBE<int32_t>(state + kPlayerNetStateResultOffset, 0);
+    }
+    Place(0, 100.0f - k.behind, -1);
+    Place(kOpponentSlot, 50.0f, -1);
+    Place(kOpponentSlot + 1, 40.0f, -1);
+    session_frames_ = 0;
+    WriteBE<int32_t>(transport_ + kTransportStartMarkOffset, kNoStartMark);
+    SetUpMode();
+    CountDown();
+    int steps = 0;
+    while (M().phase != kRaceCResult && steps < 1000) {
+      Frame(1.0f);
+      ++steps;
+    }
+    ASSERT_EQ(M().phase, kRaceCResult);
+    EXPECT_EQ(R().raceTime, k.raceTime);
+    const RankingEntry& local = RankingEntryAt(M().ranking.entries + 64 * uint32_t(FindLocalRankingEntry(mode_ + 904)));
+    EXPECT_EQ(local.time, k.raceTime) << "the ranking time is the race time";
+    EXPECT_EQ(NetWord(kPlayerNetStateTimeOffset), k.raceTime) << "the reported time is the same time";
+    EXPECT_EQ(S().players[0].place, 0) << "the first to finish leads";
+    ReportRemoteFinishes({k.raceTime + k.first, k.raceTime + k.second}, 2);
+    EXPECT_EQ(S().players[0].place, k.place);
+    FinishRaceModeC(mode_);
+    EXPECT_EQ(Results().localPlace, k.place);
+  }
+}
+
 TEST_F(RaceModeCTest, APeerThatLeavesTakesItsCarOutOfTheRace) {
   SetUpMode();
   CountDown();
