@@ -2803,7 +2803,8 @@ TEST_F(GlFrameRendererTest, CopiesIntoATextureBoundWhereNoProgramSamplesAreNotCa
 // quarter into a texture the next frame shows; the next frame clears the
 // surface first. The green quad is carried only when it may reach the
 // copied quarter: by its corners, or by its viewport when its placement is
-// not known (a corner behind the eye). With `whole_copy`, the dropped frame
+// not known (a corner behind the eye), and then only within the part of the
+// quarter it may reach. With `whole_copy`, the dropped frame
 // also samples the texture (as the frame before left it) over the
 // surface's bottom left quarter before the copy overwrites it, and copies
 // the whole surface into a texture B the next frame leaves alone: the
@@ -2838,17 +2839,18 @@ TEST_F(GlFrameRendererTest, DrawsOutsideEveryRectangleLaterFramesCopyAreNotCarri
     bool viewport;  // drawn in a viewport over pixels 5 .. 7 of both axes
     bool carried;
     bool at_corner;  // green over the quarter's first texel
-    // Whether the texture's draw over the bottom left waits: then every
-    // quad the carry makes is redone with it.
-    bool texture_waits;
+    // The pixels the carry draws: 64 for each of the clear, the blue quad
+    // and the copy, and the green quad's where it is made: all 64 when what
+    // it may reach lies in the quarter, else those of the quarter it reaches
+    // (it draws there alone).
+    uint32_t carried_pixels;
   };
   const Case cases[] = {
-      {"bottom right, outside the copied quarter", FlatQuad(0.5f, -0.5f, 1, -1, 0.5f, 8, 8), false, false, false, true},
-      {"inside the copied quarter", FlatQuad(-1, 1, -0.5f, 0.5f, 0.5f, 8, 8), false, true, true, true},
-      // (over the texture's draw too: that is carried)
-      {"across the quarter's edge", FlatQuad(-0.25f, 0.25f, 0.5f, -0.5f, 0.5f, 8, 8), false, true, false, false},
-      {"over all of a viewport outside the quarter", FlatQuad(-1, 1, 1, -1, 0.5f, 3, 3), true, false, false, true},
-      {"corners behind the eye: it may reach anywhere", behind, false, true, false, false},
+      {"bottom right, outside the copied quarter", FlatQuad(0.5f, -0.5f, 1, -1, 0.5f, 8, 8), false, false, false, 192},
+      {"inside the copied quarter", FlatQuad(-1, 1, -0.5f, 0.5f, 0.5f, 8, 8), false, true, true, 256},
+      {"across the quarter's edge", FlatQuad(-0.25f, 0.25f, 0.5f, -0.5f, 0.5f, 8, 8), false, true, false, 193},
+      {"over all of a viewport outside the quarter", FlatQuad(-1, 1, 1, -1, 0.5f, 3, 3), true, false, false, 192},
+      {"corners behind the eye: it may reach anywhere", behind, false, true, false, 208},
   };
   const std::string scene_draws = "00015000 8x8 flat colour";
   for (const bool whole_copy : {false, true}) {
@@ -2891,13 +2893,21 @@ TEST_F(GlFrameRendererTest, DrawsOutsideEveryRectangleLaterFramesCopyAreNotCarri
         std::unique_ptr<rg::FrameRenderer> all = rg::FrameRenderer::Create(), carrying = rg::FrameRenderer::Create();
         ASSERT_TRUE(all && carrying);
         rg::Picture without[4], with[4];
-        for (int n = 0; n < 4; ++n) all->Render(frames[n]->record(), rex::GuestBase(), without[n]);
+        uint64_t drawn_fragments = 0;  // of both quads, by the renderer that drops none
+        for (int n = 0; n < 4; ++n) {
+          all->SetProfiling(n == 1);
+          all->Render(frames[n]->record(), rex::GuestBase(), without[n]);
+          for (const rg::PassCost& cost : all->pass_costs()) {
+            drawn_fragments += n == 1 && cost.name == scene_draws ? cost.fragments : 0;
+          }
+        }
+        all->SetProfiling(false);
         rg::GuestSnapshot snapshots[4];
         for (int n = 0; n < 4; ++n) carrying->Snapshot(frames[n]->record(), rex::GuestBase(), snapshots[n]);
         carrying->Render(first.record(), snapshots[0], with[0]);
         carrying->SetProfiling(true);
         const rg::FrameRenderer::DroppedFrame dropped[] = {{&dropped_frame.record(), &snapshots[1]}};
-        carrying->CarryDroppedFrames(dropped, {&next.record(), &snapshots[2]});
+        const double share = carrying->CarryDroppedFrames(dropped, {&next.record(), &snapshots[2]});
         const std::vector<rg::PassCost> carried = carrying->pass_costs();
         carrying->Render(next.record(), snapshots[2], with[2]);
         carrying->Render(fourth.record(), snapshots[3], with[3]);
@@ -2907,14 +2917,24 @@ TEST_F(GlFrameRendererTest, DrawsOutsideEveryRectangleLaterFramesCopyAreNotCarri
         // The scene's quads made with the carry: the blue one, and the green
         // one where it may reach the quarter.
         uint32_t quads = 0;
-        for (const rg::PassCost& cost : carried) quads += cost.name == scene_draws ? cost.commands : 0;
+        uint64_t fragments = 0;
+        for (const rg::PassCost& cost : carried) {
+          quads += cost.name == scene_draws ? cost.commands : 0;
+          fragments += cost.name == scene_draws ? cost.fragments : 0;
+        }
         EXPECT_EQ(quads, c.carried ? 2u : 1u) << name;
-        // Redone before frame 4 when it shows B: both quads, when the
-        // texture's draw waits; else the green one when it waits, or none
-        // (the copy into B alone).
+        // Across the edge, of the green quad's 3 x 3 pixels only its one in
+        // the quarter is drawn: fewer fragments shaded (llvmpipe counts them)
+        // than with both quads drawn whole.
+        if (c.carried_pixels == 193) EXPECT_LT(fragments, drawn_fragments) << name;
+        // Of all the frame's pixels (the texture's draw and the copy into B
+        // 64 more each).
+        EXPECT_DOUBLE_EQ(share, c.carried_pixels / (whole_copy ? 384.0 : 256.0)) << name;
+        // Redone before frame 4 when it shows B (the texture's draw, which
+        // waits, reads what the carry writes after it): both quads.
         uint32_t redone = 0;
         for (const rg::PassCost& cost : made_with_fourth) redone += cost.name == scene_draws ? cost.commands : 0;
-        EXPECT_EQ(redone, !fourth_reads_b ? 0u : c.texture_waits ? 2u : c.carried ? 0u : 1u) << name;
+        EXPECT_EQ(redone, fourth_reads_b ? 2u : 0u) << name;
         for (int n : {2, 3}) {
           ASSERT_EQ(with[n].width, 8u) << name;
           EXPECT_TRUE(with[n].rgba == without[n].rgba) << name << ": frame " << n + 1 << " as drawn with none dropped";

@@ -83,6 +83,8 @@ constexpr const char* kFocusSoundName = "menu_00004";
 constexpr const char* kMapCueSoundName = "menu_20011";
 // The keys the pad's B and START post to a movie.
 constexpr uint32_t kBackKey = 0x66, kStartKey = 0x7A;
+// The keys the pad's up and down post (beside their navigate events).
+constexpr uint32_t kUpKey = 0x77, kDownKey = 0x78;
 // The keys of X and Y (the records screen's race slots, the result
 // screen's leaderboard and rating) and of the right shoulder.
 constexpr uint32_t kSaveRaceKey = 0x73, kLoadRaceKey = 0x65, kRightShoulderKey = 0x62;
@@ -110,6 +112,19 @@ constexpr uint32_t kOpGreaterThan = game::kOpForwardToScript + 23;
 static_assert(game::kForwardedScriptSlots[6] == 24 && game::kForwardedScriptSlots[8] == 26 &&
               game::kForwardedScriptSlots[1] == 7 && game::kForwardedScriptSlots[23] == 42);
 static_assert(game::kContinueAtSlots[1] == 57);
+// The forwarding opcode of a script context slot.
+constexpr uint32_t ScriptSlotOp(uint32_t slot) {
+  for (uint32_t i = 0; i < std::size(game::kForwardedScriptSlots); ++i) {
+    if (game::kForwardedScriptSlots[i] == slot) return game::kOpForwardToScript + i;
+  }
+  return game::kOpEnd;
+}
+// A member's value, the sum and difference of two values, "less than" and
+// "and".
+constexpr uint32_t kOpGetMember = ScriptSlotOp(25), kOpAdd = ScriptSlotOp(29), kOpSubtract = ScriptSlotOp(30),
+                   kOpLessThan = ScriptSlotOp(41), kOpLogicalAnd = ScriptSlotOp(46);
+static_assert(kOpGetMember != game::kOpEnd && kOpAdd != game::kOpEnd && kOpSubtract != game::kOpEnd &&
+              kOpLessThan != game::kOpEnd && kOpLogicalAnd != game::kOpEnd);
 // Sizes in whole units: their packed decimal is the text's alignment (0x32:
 // centred on x, bottom at y; 0x24: left at x, centred on y).
 constexpr uint16_t kTitleSize = 32, kLabelSize = 24;
@@ -268,6 +283,14 @@ void AppendChoice(std::vector<uint32_t>& code, const std::vector<uint32_t>& then
   code.insert(code.end(), otherwise.begin(), otherwise.end());
   code.insert(code.end(), {game::kOpJump, uint32_t(4 * then.size())});
   code.insert(code.end(), then.begin(), then.end());
+}
+
+// Code that leaves a truth on the stack (`condition`), then `then` when it
+// holds, else `otherwise`.
+std::vector<uint32_t> Branch(std::vector<uint32_t> condition, const std::vector<uint32_t>& then,
+                             const std::vector<uint32_t>& otherwise = {}) {
+  AppendChoice(condition, then, otherwise);
+  return condition;
 }
 
 // Code that runs `then` only when the value query `value` answers non-zero.
@@ -927,7 +950,7 @@ std::vector<MenuTextPlace> LobbyLayout() {
 // The session list's title and its rows' fields (the first row's place;
 // row r lies kLobbyRowStep x r lower).
 std::vector<MenuTextPlace> LobbyListLayout() {
-  std::vector<MenuTextPlace> fields = {{kLobbyListTitleText, "Sessions   START: join the first", kLabelFace, kLabelSize,
+  std::vector<MenuTextPlace> fields = {{kLobbyListTitleText, "Sessions   Up, Down: pick   A, START: join", kLabelFace, kLabelSize,
                                         kLobbyListTitleX, kLobbyListTitleY, kWhite}};
   for (int32_t r = 0; r < kLobbySessionRows; ++r) {
     const float y = kLobbyFirstRowY + kLobbyRowStep * float(r);
@@ -968,12 +991,13 @@ std::string LobbyMovie() {
   const std::vector<MenuTextPlace> list_fields = LobbyListLayout();
   for (const MenuTextPlace& p : list_fields) names.push_back(TextFieldName(p.text));
   b.Names(game::kTextFieldNames, names);
-  b.Names(game::kInstanceNames, {"root", "keys", kLobbyListChild, "list_keys"});
+  b.Names(game::kInstanceNames, {"root", "keys", kLobbyListChild, "list_keys", "list_glow"});
   b.Names(game::kLabelNames, {kLobbyListHidden, kLobbyListShown});
   b.Names(game::kScriptNameSymbols, {kNativeObjectName, kSetOptionName, kGetOptionName, kSetTextName, kSelectItemName,
                                      kMainMenuMovieName, kSetRangeValueName, kMenuTextsChild, kMenuTextsShown,
                                      kEndTransitionName, kGlobalName, game::kSelectionCodeVariable, kLobbyListChild,
-                                     kLobbyListHidden, kLobbyListShown});
+                                     kLobbyListHidden, kLobbyListShown, kLobbyListTopName, kLobbyListRowName,
+                                     kLobbyListOpenName});
   b.Names(game::kFunctionNames, {game::kBusyFunctionValue});
   const uint32_t root = b.Sprite(uint32_t(layout.size()) + uint32_t(kLobbyPlayerRows) + 2);
   const uint32_t identity = b.Matrix(1, 0, 0, 1, 0, 0);
@@ -986,6 +1010,104 @@ std::string LobbyMovie() {
   const auto list_look = [&](std::vector<uint32_t>& code, const char* label) {
     CallNative(b, code, kSetRangeValueName, {Integer(kLobbyReference), Text(b, kLobbyListChild), Text(b, label)});
   };
+  // The list's place: the global members of its first row shown (the
+  // screen's list top, command 660), of the highlighted row among the shown
+  // ones and of the list being open.
+  const auto global = [&](const char* name) {
+    std::vector<uint32_t> code;
+    Push(code, {Text(b, kGlobalName)});
+    code.push_back(kOpGetVariable);
+    Push(code, {Text(b, name)});
+    code.push_back(kOpGetMember);
+    return code;
+  };
+  const auto set_global = [&](std::vector<uint32_t>& code, const char* name, const std::vector<uint32_t>& value) {
+    Push(code, {Text(b, kGlobalName)});
+    code.push_back(kOpGetVariable);
+    Push(code, {Text(b, name)});
+    code.insert(code.end(), value.begin(), value.end());
+    code.push_back(kOpSetMember);
+  };
+  const auto plus = [&](std::vector<uint32_t> code, int32_t n) {
+    Push(code, {Integer(n < 0 ? -n : n)});
+    code.push_back(n < 0 ? kOpSubtract : kOpAdd);
+    return code;
+  };
+  const auto sum = [&](std::vector<uint32_t> a, const std::vector<uint32_t>& c) {
+    a.insert(a.end(), c.begin(), c.end());
+    a.push_back(kOpAdd);
+    return a;
+  };
+  const auto less = [&](std::vector<uint32_t> a, const std::vector<uint32_t>& c) {
+    a.insert(a.end(), c.begin(), c.end());
+    a.push_back(kOpLessThan);
+    return a;
+  };
+  const auto constant = [&](int32_t n) {
+    std::vector<uint32_t> code;
+    Push(code, {Integer(n)});
+    return code;
+  };
+  const std::vector<uint32_t> top = global(kLobbyListTopName), row = global(kLobbyListRowName);
+  // The session under the highlight: its index, and whether the search
+  // found it (the sessions found, value 630).
+  const std::vector<uint32_t> picked = sum(top, row);
+  std::vector<uint32_t> found;
+  CallNative(b, found, kGetOptionName, {Integer(kLobbyFoundValue)}, 0, true);
+  // The list top sent to the screen.
+  const auto send_top = [&](std::vector<uint32_t>& code) {
+    code.insert(code.end(), top.begin(), top.end());
+    CallNative(b, code, kSetOptionName, {Integer(kLobbyListTopCommand)}, 1);
+  };
+  const int32_t glow_id = b.Symbol(game::kInstanceNames, "list_glow");
+  // The highlight onto the highlighted row (its frame: the row), from the
+  // list (the highlight is its child while it is shown).
+  const auto light_row = [&](std::vector<uint32_t>& code) {
+    code.insert(code.end(), {game::kOpSetTargetPath, 1, uint32_t(glow_id)});
+    const std::vector<uint32_t> frame = plus(row, 1);
+    code.insert(code.end(), frame.begin(), frame.end());
+    code.insert(code.end(), {game::kOpGotoFrameFromScript, 0, game::kOpSetTargetPath, 0});
+  };
+  // Down: the next row while there is a session there (of the ones the
+  // screen's records hold): the highlight moves, and at the last shown row
+  // the list moves up under it.
+  std::vector<uint32_t> down;
+  {
+    std::vector<uint32_t> next_row, next_top;
+    set_global(next_row, kLobbyListRowName, plus(row, 1));
+    set_global(next_top, kLobbyListTopName, plus(top, 1));
+    send_top(next_top);
+    std::vector<uint32_t> has_next = less(plus(picked, 1), found);
+    const std::vector<uint32_t> held = less(plus(picked, 1), constant(game::kScreenPlayerRecords));
+    has_next.insert(has_next.end(), held.begin(), held.end());
+    has_next.push_back(kOpLogicalAnd);
+    down = Branch(has_next, Branch(less(plus(row, 1), constant(kLobbySessionRows)), next_row, next_top));
+    light_row(down);
+    down.push_back(game::kOpEnd);
+  }
+  // Up: the row before while the highlight is below the first shown row,
+  // else the list moves down a row while it is not at its first session.
+  std::vector<uint32_t> up;
+  {
+    std::vector<uint32_t> back_row, back_top;
+    set_global(back_row, kLobbyListRowName, plus(row, -1));
+    set_global(back_top, kLobbyListTopName, plus(top, -1));
+    send_top(back_top);
+    up = Branch(less(constant(0), row), back_row, Branch(less(constant(0), top), back_top));
+    light_row(up);
+    up.push_back(game::kOpEnd);
+  }
+  // A and START join the session under the highlight when there is one
+  // (665 selects it, 662 joins) and hide the list.
+  std::vector<uint32_t> join;
+  {
+    std::vector<uint32_t> go = picked;
+    CallNative(b, go, kSetOptionName, {Integer(kLobbySelectCommand)}, 1);
+    CallNative(b, go, kSetOptionName, {Integer(kLobbyJoinCommand), Integer(0)});
+    set_global(go, kLobbyListOpenName, constant(0));
+    list_look(go, kLobbyListHidden);
+    join = Branch(less(picked, found), go);
+  }
   const int stop = b.ActionBlock(Code({game::kOpStop, game::kOpEnd}));
   std::vector<UiMovieBuilder::Command> list_place;
   uint32_t list_slot = 0;
@@ -993,14 +1115,44 @@ std::string LobbyMovie() {
     list_place.push_back(UiMovieBuilder::PlaceMatrix(list_slot++, text_field(p), -1, b.Matrix(1, 0, 0, 1, p.x, p.y)));
   }
   {
-    std::vector<uint32_t> join;
-    CallNative(b, join, kSetOptionName, {Integer(kLobbySelectCommand), Integer(0)});
-    CallNative(b, join, kSetOptionName, {Integer(kLobbyJoinCommand), Integer(0)});
-    list_look(join, kLobbyListHidden);
-    join.push_back(game::kOpEnd);
+    // The highlight: one frame per shown row, the row's fields in the
+    // highlight colour over them.
+    const uint32_t glow = b.Sprite(3);
+    for (int32_t r = 0; r < kLobbySessionRows; ++r) {
+      std::vector<UiMovieBuilder::Command> lit;
+      for (const MenuTextPlace& p : list_fields) {
+        const int32_t first = p.text - r;
+        if (first != kLobbySessionNameElement && first != kLobbySessionFilledElement && first != kLobbySessionPlacesElement) {
+          continue;
+        }
+        MenuTextPlace q = p;
+        q.rgba = kMenuHighlightColour;
+        lit.push_back(UiMovieBuilder::PlaceMatrix(uint32_t(lit.size()), text_field(q), -1, b.Matrix(1, 0, 0, 1, p.x, p.y)));
+      }
+      lit.push_back(UiMovieBuilder::FrameAction(stop));
+      b.Frame(glow, std::move(lit));
+    }
+    list_place.push_back(UiMovieBuilder::PlaceMatrix(list_slot++, glow, glow_id, identity));
+  }
+  {
+    std::vector<uint32_t> start = join;
+    start.push_back(game::kOpEnd);
+    std::vector<std::pair<uint32_t, int>> list_actions = {{game::kButtonKeyPress | kStartKey, b.ActionBlock(Code(start))},
+                                                          {game::kButtonKeyPress | kDownKey, b.ActionBlock(Code(down))},
+                                                          {game::kButtonKeyPress | kUpKey, b.ActionBlock(Code(up))}};
+    // A search key while the list is shown: the highlight back on the first
+    // row (the lobby's keys, which run after the list's, show the list anew
+    // from its first session; a list shown from hidden starts there).
+    std::vector<uint32_t> first_row;
+    set_global(first_row, kLobbyListRowName, constant(0));
+    light_row(first_row);
+    first_row.push_back(game::kOpEnd);
+    const int again = b.ActionBlock(Code(first_row));
+    for (const LobbyKey& k : LobbyKeys()) {
+      if (k.commands.front().command == kLobbySearchCommand) list_actions.push_back({game::kButtonKeyPress | k.key, again});
+    }
     const int32_t id = b.Symbol(game::kInstanceNames, "list_keys");
-    const uint32_t list_keys =
-        b.ButtonWithActions(uint32_t(id), 1, 1, identity, {{game::kButtonKeyPress | kStartKey, b.ActionBlock(Code(join))}});
+    const uint32_t list_keys = b.ButtonWithActions(uint32_t(id), 1, 1, identity, list_actions);
     list_place.push_back(UiMovieBuilder::PlaceMatrix(list_slot++, list_keys, id, identity));
   }
   list_place.push_back(UiMovieBuilder::FrameAction(stop));
@@ -1025,9 +1177,16 @@ std::string LobbyMovie() {
     std::vector<uint32_t> code;
     if (k.query != 0) CallNative(b, code, kGetOptionName, {Integer(k.query)});
     for (const MenuCommand& c : k.commands) CallNative(b, code, kSetOptionName, {Integer(c.command), Integer(c.argument)});
-    // The search shows the list; every other session key hides it.
+    // The search shows the list from its first session, highlighted; every
+    // other session key hides it.
     const bool search = k.commands.front().command == kLobbySearchCommand;
+    set_global(code, kLobbyListTopName, constant(0));
+    set_global(code, kLobbyListRowName, constant(0));
+    set_global(code, kLobbyListOpenName, constant(search ? 1 : 0));
+    if (search) send_top(code);
     list_look(code, search ? kLobbyListShown : kLobbyListHidden);
+    // While the list is open, A joins its highlighted session instead.
+    if (k.key == game::kActivateKey) code = Branch(global(kLobbyListOpenName), join, code);
     code.push_back(game::kOpEnd);
     actions.push_back({game::kButtonKeyPress | k.key, b.ActionBlock(Code(code))});
   }

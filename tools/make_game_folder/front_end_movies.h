@@ -293,13 +293,23 @@ inline constexpr float kLobbyPlayerRowX = 420, kLobbyFirstRowY = 340, kLobbyRowS
 // The session list (a custom search's results): a child of the lobby
 // movie, hidden on its first frame, that L3 and R3 (the custom search,
 // command 650 with 1 for a standard session, with 0 for a ranked one) send
-// to its shown label; its rows are the
-// screen's online player records (the lobby's session entries) from the
-// list's top row: the host's name (text elements 6041001 on), the filled
-// places ("{0}", 6044005 on) and the places ("of {0}", 6044013 on). START
-// there joins the first row's session (command 665 with 0 selects it, 662
-// joins) and hides the list; the lobby's own keys stay on.
-inline constexpr int32_t kLobbySearchCommand = 650, kLobbySelectCommand = 665, kLobbyJoinCommand = 662;
+// to its shown label; its rows are the screen's online player records (the
+// lobby's session entries) from the list's top row (command 660): the
+// host's name (text elements 6041001 on), the filled places ("{0}", 6044005
+// on) and the places ("of {0}", 6044013 on). The search shows the list from
+// its first session with the first row highlighted (its fields drawn again
+// in the highlight colour); Down and Up move the highlight a row over the
+// sessions found (value 630) that the screen's records hold, and move the
+// list's top row when the highlight would leave the shown rows. A or START
+// joins the highlighted session (665 with its index selects it, 662 joins)
+// and hides the list; while the list is open A does not make the player
+// ready. The movie keeps the list's top row, the highlighted row and
+// whether the list is open as members of its global object.
+inline constexpr int32_t kLobbySearchCommand = 650, kLobbySelectCommand = 665, kLobbyJoinCommand = 662,
+                         kLobbyListTopCommand = 660, kLobbyFoundValue = 630;
+inline constexpr const char* kLobbyListTopName = "list_top";
+inline constexpr const char* kLobbyListRowName = "list_row";
+inline constexpr const char* kLobbyListOpenName = "list_open";
 inline constexpr const char* kLobbyListChild = "session_list";
 inline constexpr const char* kLobbyListHidden = "session_list_hidden";
 inline constexpr const char* kLobbyListShown = "session_list_shown";

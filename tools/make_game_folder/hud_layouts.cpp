@@ -233,7 +233,14 @@ std::vector<Sprite> RaceGroupSprites(const HudRaceGroup& g) {
     for (int32_t d = 1; d <= 3; ++d) out.push_back({x + 16, y, 32, 40, game::HudGlyphCell(d), false});
     return out;
   }
-  if (name == "SIGN") return {{x, y, 48, 20, game::kHudClearCell, false}};
+  if (name == "SIGN") {
+    // The status sign, twice the size of its pictures' cells (the time-up
+    // word's), in yellow over the sky above the player's car, hidden until
+    // the race shows it.
+    const game::AtlasCell c = game::kHudWordTimeUp.cell;
+    return {{x, y, 2.0f * float(c.right - c.left), 2.0f * float(c.bottom - c.top), game::kHudClearCell, false, 1.0f,
+             0.85f, 0.2f}};
+  }
   if (name == "LAPPANEL") {
     // The split panel's plate under its time and difference texts, and the
     // pieces its row animators move, which show nothing of their own.
@@ -293,7 +300,8 @@ std::vector<Sprite> TwoPlayerGroupSprites(const HudRaceGroup& g) {
 std::vector<Sprite> PauseMenuSprites(const HudRaceGroup& g) {
   const std::string name = g.name;
   const float x = g.x, y = g.y;
-  if (name == "PMFRAME") return {Plate(x, y, x + 280, y + 190)};
+  // The frame: wide enough for the host's confirmation question.
+  if (name == "PMFRAME") return {Plate(x, y, x + 760, y + 190)};
   if (name == "PMHIGHLIGHT") {
     return {{x, y, 264, 22, game::kHudSolidCell, true, 0.35f, 0.45f, 0.9f},
             {x, y + 20, 264, 2, game::kHudSolidCell, true, 1.0f, 1.0f, 1.0f}};

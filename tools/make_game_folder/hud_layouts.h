@@ -86,7 +86,7 @@ inline constexpr HudRaceGroup kHudRaceGroups[] = {
     {"TIMELABEL", 1, 1040, 40},     {"TIME", 9, 1104, 40},          {"LAPLIST", 1, 1044, 66},
     {"LAPROW1", 9, 1104, 66},       {"LAPROW2", 9, 1104, 88},       {"LAPROW3", 9, 1104, 110},
     {"LAPTOTALLABEL", 1, 1024, 140}, {"LAPTOTAL", 9, 1104, 140},    {"LAPCOUNTLABEL", 1, 1024, 162},
-    {"LAPCOUNT", 9, 1104, 162},     {"COUNTDOWN", 4, 608, 300},     {"SIGN", 1, 616, 250},
+    {"LAPCOUNT", 9, 1104, 162},     {"COUNTDOWN", 4, 608, 300},     {"SIGN", 1, 512, 160},
     {"LAPPANEL", 8, 440, 114},      {"LPBASE", 1, 440, 114},        {"LAPLINE1", 1, 272, 196},
     {"LAPLINE2", 1, 272, 256},      {"map", 1, 40, 552},            {"markers", 16, 40, 552},
 };
@@ -135,7 +135,7 @@ inline constexpr HudRaceGroup kHudTwoPlayerGroups[] = {
 // cursor's highlight (a bar and the line the blink fades) on the first
 // option's row, and the two pulse pairs, which show nothing of their own.
 inline constexpr HudRaceGroup kHudPauseMenuGroups[] = {
-    {"PMFRAME", 1, 500, 250}, {"PMHIGHLIGHT", 2, 508, 300}, {"PMPULSE1", 2, 508, 300}, {"PMPULSE2", 2, 508, 300}};
+    {"PMFRAME", 1, 260, 250}, {"PMHIGHLIGHT", 2, 508, 300}, {"PMPULSE1", 2, 508, 300}, {"PMPULSE2", 2, 508, 300}};
 
 // The course code of the folder's course names ("cr_..."), the key of its
 // course map row, and the row's world span on the map's 128 texels: the

@@ -118,11 +118,14 @@ void FindPreviewItem(const QueryContext& q) {
   }
 }
 
+// The value table binds an id to the address of the variable it reads
+// (the screen's build writes the addresses): the answer is the word there.
+// A target of 0 ends the table.
 int32_t ValueTable(const FrontEndScreen& s, int32_t id) {
   for (uint32_t i = 0; i < kFrontEndTableEntries; ++i) {
-    const int32_t value = int32_t(s.valueTargets[i]);
-    if (value == 0) return 0;
-    if (s.valueIds[i] == id) return value;
+    const uint32_t target = s.valueTargets[i];
+    if (target == 0) return 0;
+    if (s.valueIds[i] == id) return Load<int32_t>(target);
   }
   return 0;
 }

@@ -314,17 +314,19 @@ void WriteRacePauseMenuClass() {
 }
 
 void WriteRacePauseMenuImageData() {
-  // The menu in the middle of the screen: the title, the options a row
-  // apart from the highlight's first row, the help line under them; while
-  // confirming the highlight is 72 lower (the confirmation offset), on the
-  // yes and no rows under the question.
-  Store<float>(kPauseMenuTextX, 520.0f);
-  Store<float>(kPauseMenuTitleY, 262.0f);
-  for (uint32_t k = 0; k < 3; ++k) Store<float>(kPauseMenuOptionY[k], 302.0f + 24.0f * float(k));
-  Store<float>(kPauseMenuHelpY, 410.0f);
-  Store<float>(kPauseMenuQuestionY, 326.0f);
-  Store<float>(kPauseMenuYesY, 374.0f);
-  Store<float>(kPauseMenuNoY, 398.0f);
+  // The menu in the middle of the screen, each text centred on its place
+  // (the texts' draw flags centre them): the title, the options a row apart
+  // in the middle of the highlight's rows (the folder's highlight is 22 high
+  // from y 300, 24 a row), the help line under them; while confirming the
+  // highlight is 72 lower (the confirmation offset), on the yes and no rows
+  // under the question.
+  Store<float>(kPauseMenuTextX, 640.0f);
+  Store<float>(kPauseMenuTitleY, 272.0f);
+  for (uint32_t k = 0; k < 3; ++k) Store<float>(kPauseMenuOptionY[k], 311.0f + 24.0f * float(k));
+  Store<float>(kPauseMenuHelpY, 412.0f);
+  Store<float>(kPauseMenuQuestionY, 340.0f);
+  Store<float>(kPauseMenuYesY, 383.0f);
+  Store<float>(kPauseMenuNoY, 407.0f);
   // The texture ids: the HUD atlas (id 1) throughout.
   for (int32_t k = 0; k < kPauseMenuTextures; ++k) Store<uint32_t>(kPauseMenuTextureIds + 4 * uint32_t(k), 1);
   // The blink and pulse phases run in degrees, a turn in 90 frames and in

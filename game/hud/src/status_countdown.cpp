@@ -12,7 +12,7 @@ namespace {
 constexpr int32_t kSecondUnits = 3000;
 constexpr int32_t kSignTwoPlayerMode = 3;
 // The sign's pictures (rows of the icon table).
-constexpr int32_t kSignFinished = 0, kSignWarning = 1, kSignOut = 2, kSignWon = 3, kSignPlaced = 4;
+constexpr int32_t kSignFinished = 0, kSignWarning = 1, kSignOut = kIconTimeUpRow, kSignWon = 3, kSignPlaced = 4;
 // The viewed car's word that makes the sign blink, and the blink's bit of
 // the frame count (16 frames on, 16 off).
 constexpr uint32_t kCarWarningWord = 676;

@@ -75,6 +75,7 @@ void WriteHudWidgetTables() {
     StoreCell(kMarkerRows.address + 16 * uint32_t(look), HudMarkerCell(look));
   }
   StoreTableRows(kIconRows, 60);
+  StoreCell(kIconRows.address + 16 * uint32_t(kIconTimeUpRow), kHudWordTimeUp.cell);
   StoreTableRows(kFourIconRows, 80);
   // The meter's pictures: marks B (rows 0 and 1) clear, marks A the speed's
   // unit (km/h, mph).

@@ -46,6 +46,15 @@ struct ScreenValueQueryCase {
   std::function<void(const FrontEndScreen&, const ProgressBlock&)> check;
 };
 
+// A value-table entry: the id and the address of a word that holds
+// `value` (words in the fixture's transport block, past what it uses).
+void BindValue(FrontEndScreen& s, uint32_t i, int32_t id, int32_t value) {
+  const uint32_t word = ScreenQueryTest::kTransport + 0x800 + 4 * i;
+  rex::Store<int32_t>(word, value);
+  s.valueIds[i] = id;
+  s.valueTargets[i] = word;
+}
+
 const ScreenValueQueryCase kScreenValueQueryCases[] = {
     {"1 answers 1 and marks the exchange", 1, nullptr, 1, {}, [](auto& s, auto&) { EXPECT_EQ(s.exchangeB, 1); }},
     // No routine writes the save driver's entry table (its record ends
@@ -410,8 +419,7 @@ const ScreenValueQueryCase kScreenValueQueryCases[] = {
        p.localCategory[0] = 1;
        p.localGroup[0] = 4;
        p.localVariant[0] = 1;
-       s.valueIds[0] = 700;
-       s.valueTargets[0] = 31;
+       BindValue(s, 0, 700, 31);
      },
      31, {}, [](auto& s, auto&) { EXPECT_EQ(s.detailRecord, 1); }},
     {"801: the player's layout", 801,
@@ -522,20 +530,23 @@ const ScreenValueQueryCase kScreenValueQueryCases[] = {
        s.boardState = 9;
      },
      0, {}, nullptr},
-    {"the value table answers an unknown id", 5002,
+    {"the value table answers an unknown id with the word at its target", 5002,
      [](auto&, auto& s, auto&) {
-       s.valueIds[0] = 5001;
-       s.valueTargets[0] = 7;
-       s.valueIds[1] = 5002;
-       s.valueTargets[1] = 9;
+       BindValue(s, 0, 5001, 7);
+       BindValue(s, 1, 5002, 9);
      },
      9, {}, nullptr},
+    {"a target's word of 0 answers 0 (the table goes on past it)", 5002,
+     [](auto&, auto& s, auto&) {
+       BindValue(s, 0, 5002, 0);
+       BindValue(s, 1, 5001, 9);
+     },
+     0, {}, nullptr},
     {"a zero value ends the value table", 5002,
      [](auto&, auto& s, auto&) {
        s.valueIds[0] = 5001;
        s.valueTargets[0] = 0;
-       s.valueIds[1] = 5002;
-       s.valueTargets[1] = 9;
+       BindValue(s, 1, 5002, 9);
      },
      0, {}, nullptr},
     {"an id of no entry: 0", 4321, nullptr, 0, {}, nullptr},
@@ -543,16 +554,14 @@ const ScreenValueQueryCase kScreenValueQueryCases[] = {
      [](auto&, auto& s, auto&) {
        s.movieMenuRuns = 1;
        rex::Store<int32_t>(game::MovieMenuScreenObject() + 404, 33);
-       s.valueIds[0] = 350;
-       s.valueTargets[0] = 9;
+       BindValue(s, 0, 350, 9);
      },
      33, {}, nullptr},
     {"the map menu's -1 goes on to the table", 350,
      [](auto&, auto& s, auto&) {
        s.movieMenuRuns = 1;
        rex::Store<int32_t>(game::MovieMenuScreenObject() + 404, -1);
-       s.valueIds[0] = 350;
-       s.valueTargets[0] = 9;
+       BindValue(s, 0, 350, 9);
      },
      9, {}, nullptr},
     {"341: the menu's word list at its index", 341,
@@ -589,8 +598,7 @@ TEST_F(ScreenQueryTest, TheConfirmationHeldOnceConfirmsOnTheNextQuery) {
 
 TEST_F(ScreenQueryTest, TheHostClassAnswersTheValueQueryAtItsSlot) {
   Fresh();
-  Screen().valueIds[0] = 77;
-  Screen().valueTargets[0] = 5;
+  BindValue(Screen(), 0, 77, 5);
   const uint32_t routine = rex::Load<uint32_t>(kHostClass + 4 * game::kListenerValueSlot);
   EXPECT_EQ(game::CallGuest<int32_t>(routine, Host(0), 77), 5);
 }

@@ -2480,23 +2480,10 @@ class HudReader {
   // The glyph drawn over the quad's top-left corner at `scale` texels a
   // pixel.
   char Read(const rex::graphics::Picture& p, float left, float top, int32_t scale = 1) const {
-    const int32_t x0 = int32_t(std::lround(left)), y0 = int32_t(std::lround(top));
-    std::vector<double> red;
-    for (int32_t y = 0; y < game::kHudGlyphHeight * scale; ++y) {
-      for (int32_t x = 0; x < game::kHudGlyphWidth * scale; ++x) {
-        red.push_back(p.rgba[(std::size_t(y0 + y) * p.width + std::size_t(x0 + x)) * 4]);
-      }
-    }
     double best = -1, second = -1;
     char glyph = '?';
     for (std::size_t k = 0; k < cells_.size(); ++k) {
-      std::vector<double> cover;
-      for (int32_t y = 0; y < game::kHudGlyphHeight * scale; ++y) {
-        for (int32_t x = 0; x < game::kHudGlyphWidth * scale; ++x) {
-          cover.push_back(cells_[k][std::size_t(y / scale) * game::kHudGlyphWidth + std::size_t(x / scale)]);
-        }
-      }
-      const double r = Correlation(red, cover);
+      const double r = Likeness(p, left, top, cells_[k], game::kHudGlyphWidth, game::kHudGlyphHeight, scale);
       if (r > best) {
         second = best;
         best = r;
@@ -2506,6 +2493,21 @@ class HudReader {
       }
     }
     return best > 0.8 && best - second > 0.05 ? glyph : '?';
+  }
+  // How closely the pixels' red channel over the quad's `width` x `height`
+  // texels at `scale` pixels a texel (from its top-left corner) follows the
+  // cover map `cover` (rows from the top).
+  static double Likeness(const rex::graphics::Picture& p, float left, float top, const std::vector<uint8_t>& cover,
+                         int32_t width, int32_t height, int32_t scale) {
+    const int32_t x0 = int32_t(std::lround(left)), y0 = int32_t(std::lround(top));
+    std::vector<double> red, covered;
+    for (int32_t y = 0; y < height * scale; ++y) {
+      for (int32_t x = 0; x < width * scale; ++x) {
+        red.push_back(p.rgba[(std::size_t(y0 + y) * p.width + std::size_t(x0 + x)) * 4]);
+        covered.push_back(cover[std::size_t(y / scale) * std::size_t(width) + std::size_t(x / scale)]);
+      }
+    }
+    return Correlation(red, covered);
   }
 
  private:
@@ -2640,6 +2642,173 @@ TEST_F(FolderRaceTest, TheFoldersRaceHudShowsThePlayersSpeedGearLapTimeAndPlace)
     EXPECT_TRUE(f.unit.shown);
   }
 }
+
+// A race's clock running out, as the player sees it, in the folder's time
+// trial (race mode D) and its race against the opponents (race mode B):
+// once the car has crossed the line and its laps are timed, the race's time
+// left is run down to one second. At 0:00 the car is out of time (its
+// requested mode 3) and the race's status sign shows the folder's "TIME UP"
+// word over the view (frames drawn by the OpenGL back end, saved as
+// folder_time_up_<case>.png), where the racing frame before it showed
+// nothing; the two seconds' wait follows, then the race ends by itself at
+// its end frame, two seconds later, with the race progress "after the
+// wait" (the time trial with no lap timed).
+struct TimeUpCase {
+  const char* name;
+  int32_t event;         // the front end's event index
+  int32_t kind;          // its race kind
+  uint32_t stop_offset;  // the race mode's end frame word
+  bool laps;             // the race mode writes the lap times into the results
+};
+class FolderRaceTimeUpTest : public FolderRaceTest, public ::testing::WithParamInterface<TimeUpCase> {};
+TEST_P(FolderRaceTimeUpTest, WhenTheClockRunsOutTheHudSaysTimeUpAndTheRaceEndsByItself) {
+  namespace rg = rex::graphics;
+  const TimeUpCase& c = GetParam();
+  static_assert(offsetof(game::RaceModeB, phase) == offsetof(game::RaceModeD, phase));
+  static_assert(offsetof(game::RaceModeB, car) == offsetof(game::RaceModeD, car1));
+  static_assert(game::kRaceBApproach == game::kRaceDApproach && game::kRaceBTimedLaps == game::kRaceDTimedLaps &&
+                game::kRaceBTimedLapsWait == game::kRaceDTimedLapsWait && game::kRaceBFinished == game::kRaceDFinished);
+  struct Shot {
+    bool shown = false;
+    float x = 0, y = 0, width = 0, height = 0;
+    int32_t u = 0, v = 0;
+    int32_t car_mode = -1;
+    rg::Picture picture;
+  };
+  vk8test::FrameKeeper keeper;
+  std::optional<vk8test::ScopedOnlineService> online;
+  std::vector<Shot> shots;
+  std::optional<Shot> waiting;
+  std::vector<int32_t> phases;
+  uint32_t first_run = 0;
+  int32_t last_frame = 0;
+  bool run_down = false;
+  // Each frame is drawn as soon as it is presented, while the guest memory
+  // it reads still holds what it read.
+  std::unique_ptr<rg::FrameRenderer> renderer;
+  int32_t time_up_frame = -1;
+  int32_t end_frame = -1, stop_frame = -1, end_progress = -1, end_laps[3] = {0, 0, 0};
+  const auto sign = [] {
+    Shot shot;
+    const uint32_t hud = GuestRef<game::RaceSetup>(game::kGameStateRaceSetupAddress)->overlay;
+    const uint32_t item = hud != 0 ? uint32_t(game::Hud(hud)->itemA) : 0u;
+    if (item == 0) return shot;
+    const uint32_t main = hud + uint32_t(offsetof(game::RaceHudBase, mainElement));
+    auto e = game::ElementEntry(main, GuestRef<game::HudItemA>(item)->signEntry);
+    shot.shown = e->visible != 0;
+    shot.x = e->x[0];
+    shot.y = e->y[0];
+    shot.width = e->x[1] - e->x[0];
+    shot.height = e->y[2] - e->y[0];
+    shot.u = e->u[0];
+    shot.v = e->v[0];
+    return shot;
+  };
+  until_ = [&](uint32_t flow) {
+    const game::FlowManager& f = *GuestRef<game::FlowManager>(flow);
+    if (!raced_ && rex::Load<int32_t>(game::FrontEndEventIndexAddress()) == 0) {
+      rex::Store<int32_t>(game::FrontEndEventIndexAddress(), c.event);
+    }
+    if (!online) online.emplace();
+    game::WaitForRenderThreadReady();
+    const auto presented = keeper.Take();
+    if (waiting && !presented.empty()) {
+      if (!renderer) renderer = rg::FrameRenderer::Create();
+      renderer->Render(*presented.back(), rex::GuestBase(), waiting->picture);
+      shots.push_back(std::move(*waiting));
+      waiting.reset();
+    }
+    if (f.currentMode != 1 || f.currentModeObject == 0) return raced_ && f.currentMode == 0;
+    const uint32_t controller = rex::Load<uint32_t>(f.currentModeObject + game::kRaceFlowControllerOffset);
+    const uint32_t object = controller != 0 ? uint32_t(GuestRef<game::RaceController>(controller)->raceMode) : 0u;
+    const uint32_t state = game::CurrentRaceState();
+    if (object == 0 || state == 0 || game::RaceStateAt(state).header.raceKind != c.kind) return false;
+    // The first run only: the next one (the stand-in's second result
+    // choice: a new object, or the same block with its frame counter
+    // started again) ends the test.
+    game::RaceState& st = game::RaceStateAt(state);
+    const game::RaceModeD& m = game::RaceModeDAt(object);
+    if (first_run == 0) first_run = object;
+    if (object != first_run || m.base.frame < last_frame) return true;
+    last_frame = m.base.frame;
+    if (phases.empty() || phases.back() != m.phase) phases.push_back(m.phase);
+    if (!run_down && m.phase == game::kRaceDTimedLaps) {
+      st.timeLeft = 3000;
+      run_down = true;
+      waiting = sign();
+    }
+    // The step that found the time up (the step counts its frame after its
+    // phase).
+    if (time_up_frame < 0 && st.raceProgress == 3) time_up_frame = m.base.frame - 1;
+    if (time_up_frame >= 0 && m.base.frame == time_up_frame + 30 && shots.size() == 1 && !waiting) {
+      waiting = sign();
+      waiting->car_mode = game::CarAt(m.car1).startMode;
+    }
+    return false;
+  };
+  const auto finished = [&](uint32_t mode) {
+    if (mode != first_run || end_frame >= 0) return;
+    end_frame = GuestRef<game::RaceMode>(mode)->frame;
+    stop_frame = rex::Load<int32_t>(mode + c.stop_offset);
+    end_progress = game::Results().raceProgress;
+    for (int i = 0; i < 3; ++i) end_laps[i] = game::Results().timeWords[i];
+  };
+  fakes_.Add(rex::HostRoutineAddress<&game::FinishRaceModeD>(), [&](rex::PPCContext& ctx, uint8_t*) {
+    game::FinishRaceModeD(ctx.r3.u32);
+    finished(ctx.r3.u32);
+  });
+  fakes_.Add(rex::HostRoutineAddress<&game::FinishRaceModeB>(), [&](rex::PPCContext& ctx, uint8_t*) {
+    game::FinishRaceModeB(ctx.r3.u32);
+    finished(ctx.r3.u32);
+  });
+  rg::SetCurrentGraphicsSystem(&keeper);
+  RunRace(gamefolder::StartupArchives());
+  rg::SetCurrentGraphicsSystem(nullptr);
+  ASSERT_TRUE(run_down) << "the run's laps were timed";
+  EXPECT_EQ(phases, (std::vector<int32_t>{game::kRaceDCountdown, game::kRaceDApproach, game::kRaceDTimedLaps,
+                                          game::kRaceDTimedLapsWait, game::kRaceDFinished}));
+  // One second after the run-down, the time-up; the end two seconds after
+  // the wait's two seconds.
+  ASSERT_GE(time_up_frame, 0);
+  EXPECT_EQ(end_frame, time_up_frame + 120 + 120);
+  EXPECT_EQ(end_frame, stop_frame) << "the run ends at its end frame";
+  EXPECT_EQ(end_progress, 4) << "after the wait that follows a time-up";
+  for (int i = 0; c.laps && i < 3; ++i) EXPECT_EQ(end_laps[i], -1) << "lap " << i + 1;
+  ASSERT_EQ(shots.size(), 2u) << "a racing frame and a time-up frame";
+  EXPECT_FALSE(shots[0].shown) << "no sign while racing";
+  const Shot& up = shots[1];
+  EXPECT_TRUE(up.shown);
+  EXPECT_EQ(up.car_mode, 3) << "the car is out of time";
+  const game::AtlasCell cell = game::kHudWordTimeUp.cell;
+  EXPECT_EQ(up.u, cell.left);
+  EXPECT_EQ(up.v, cell.top);
+  const int32_t width = cell.right - cell.left, height = cell.bottom - cell.top;
+  ASSERT_EQ(up.width, 2.0f * float(width)) << "the word at twice its cell's size";
+  ASSERT_EQ(up.height, 2.0f * float(height));
+  // The word as the folder's atlas paints it, against the pixels of the
+  // sign's quad in each frame.
+  std::vector<uint8_t> word;
+  std::string problem;
+  ASSERT_TRUE(gamefolder::RasteriseText(gamefolder::kFontFile, gamefolder::kWordPixelHeight, game::kHudWordTimeUp.text,
+                                        uint32_t(width), uint32_t(height), word, problem))
+      << problem;
+  double likeness[2] = {0, 0};
+  for (std::size_t k = 0; k < 2; ++k) {
+    const rg::Picture& p = shots[k].picture;
+    ASSERT_EQ(p.width, 1280u) << k;
+    if (k == 1) {
+      std::string error;
+      EXPECT_TRUE(rg::WritePicturePng(p, fmt::format("folder_time_up_{}.png", c.name), error)) << error;
+    }
+    likeness[k] = HudReader::Likeness(p, up.x, up.y, word, width, height, 2);
+  }
+  EXPECT_GT(likeness[1], 0.8) << "the time-up frame shows the word";
+  EXPECT_LT(likeness[0], 0.5) << "the racing frame does not";
+}
+INSTANTIATE_TEST_SUITE_P(Kinds, FolderRaceTimeUpTest,
+                         ::testing::Values(TimeUpCase{"TimeTrial", 3, 2, offsetof(game::RaceModeD, stopFrame), true},
+                                           TimeUpCase{"Race", 0, 1, offsetof(game::RaceModeB, stopFrame), false}),
+                         [](const ::testing::TestParamInfo<TimeUpCase>& info) { return std::string(info.param.name); });
 
 // The two-player race's HUD as the players read it off a racing frame (4 s
 // after the start), drawn by the OpenGL back end (saved as

@@ -25,12 +25,8 @@ class FolderRaceHudTest : public vk8test::RaceHudTest {
     PrepareLapPanel();
     // The one-view record as the flow binds it from the folder's HUD package.
     const gamefolder::HudLayoutPackage p = gamefolder::MakeHudLayoutPackage();
-    const HeapBlock sprites = HeapCopy(p.race_hud_sprites), names = HeapCopy(p.race_hud_names);
     auto source = rex::GuestRef<game::HudLayoutSource>(game::kHudLayoutSource);
-    source->oneView.sprites = sprites.address;
-    source->oneView.spriteBytes = sprites.size;
-    source->oneView.layout = names.address;
-    source->oneView.layoutBytes = names.size;
+    BindElementData(source->oneView, p.race_hud_sprites, p.race_hud_names);
     buffer_ = Heap(sizeof(game::RaceStateBuffer));
     S().buffer = buffer_;
     P0().car = Heap(4096);

@@ -92,6 +92,16 @@ class RaceHudTest : public WidgetTest {
     Claim(game::kGaugeBlinkFlag, 2);
     ASSERT_EQ(game::InitResourceMap(16), 1u);
   }
+  // An element's draw records and layout (as the folder's HUD package holds
+  // them) copied to the heap and named by one record of the HUD data table.
+  void BindElementData(game::HudElementData& data, const std::vector<uint8_t>& sprites,
+                       const std::vector<uint8_t>& names) {
+    const HeapBlock s = HeapCopy(sprites), n = HeapCopy(names);
+    data.sprites = s.address;
+    data.spriteBytes = s.size;
+    data.layout = n.address;
+    data.layoutBytes = n.size;
+  }
   // The data registry, empty, with the data table routines: record tables
   // the test registers are the game's tables by their types.
   void PrepareDataRegistry() {

@@ -16,6 +16,7 @@
 #include "game/online_manager/online_manager.h"
 #include "game/session_transport/session_transport.h"
 #include "game_folder.h"
+#include "hud_layouts.h"
 #include "race_hud_fixture.h"
 
 namespace {
@@ -67,6 +68,7 @@ class RacePauseMenuTest : public vk8test::RaceHudTest {
     });
     fakes_.Add(game::kDrawTextByIdAddress, [this](rex::PPCContext& ctx, uint8_t*) {
       texts_.push_back(ctx.r6.s32);
+      places_.push_back({float(ctx.f1.f64), float(ctx.f2.f64)});
       EXPECT_EQ(ctx.r5.u32, 34u) << "the text flags";
       ctx.r3.u64 = 0;
     });
@@ -102,6 +104,7 @@ class RacePauseMenuTest : public vk8test::RaceHudTest {
   }
   std::vector<int32_t> Drawn() {
     texts_.clear();
+    places_.clear();
     game::DrawRacePauseMenu(game::kRacePauseMenu);
     return texts_;
   }
@@ -109,6 +112,7 @@ class RacePauseMenuTest : public vk8test::RaceHudTest {
   uint32_t manager_ = 0, transport_ = 0;
   HeapBlock names_{};
   std::vector<int32_t> sounds_, texts_;
+  std::vector<std::pair<float, float>> places_;  // each drawn text's x and y
   int sprite_draws_ = 0;
 };
 
@@ -341,6 +345,62 @@ TEST_F(RacePauseMenuTest, EveryTextTheMenuShowsIsInTheFoldersFontWithAllItsGlyph
     }
     EXPECT_GT(count, 0) << "an empty text";
   }
+}
+
+// With the folder's menu sprites, every text lies inside the menu's frame
+// and the highlighted line's text in the middle of the highlight (the texts
+// are drawn centred on their places): each option in turn, then the
+// confirmation's no and yes.
+TEST_F(RacePauseMenuTest, WithTheFoldersSpritesTheHighlightedLineSitsInTheMiddleOfTheHighlight) {
+  const gamefolder::HudLayoutPackage p = gamefolder::MakeHudLayoutPackage();
+  BindElementData(rex::GuestRef<game::HudLayoutSource>(game::kHudLayoutSource)->pauseMenu, p.pause_menu_sprites,
+                  p.pause_menu_names);
+  Options(3);
+  game::ResetRacePauseMenu(game::kRacePauseMenu);
+  ASSERT_GT(M()->element.entryCount, 0);
+  const int32_t frame = game::FindElementEntryByName(game::kRacePauseMenu, Name("PMFRAME"));
+  ASSERT_GE(frame, 0);
+  const auto inside = [&](int32_t entry, float x, float y) {
+    auto e = game::ElementEntry(game::kRacePauseMenu, entry);
+    return x > e->x[0] && x < e->x[1] && y > e->y[0] && y < e->y[2];
+  };
+  // The text drawn for `id` this frame, at the highlight's middle.
+  const auto centred = [&](int32_t id) {
+    const std::vector<int32_t> drawn = Drawn();
+    const auto at = std::find(drawn.begin(), drawn.end(), id);
+    if (at == drawn.end()) return ::testing::AssertionFailure() << id << " is not drawn";
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+      if (!inside(frame, places_[i].first, places_[i].second)) {
+        return ::testing::AssertionFailure() << drawn[i] << " outside the frame";
+      }
+    }
+    const auto [x, y] = places_[std::size_t(at - drawn.begin())];
+    auto h = game::ElementEntry(game::kRacePauseMenu, M()->controller.highlight);
+    const float middle_x = (h->x[0] + h->x[1]) / 2, middle_y = (h->y[0] + h->y[2]) / 2;
+    if (std::abs(x - middle_x) > 1 || std::abs(y - middle_y) > 1) {
+      return ::testing::AssertionFailure() << id << " at " << x << ", " << y << "; the highlight's middle " << middle_x
+                                           << ", " << middle_y;
+    }
+    return ::testing::AssertionSuccess();
+  };
+  Frame();
+  Settle();
+  for (int32_t option = 0; option < 3; ++option) {
+    if (option > 0) {
+      Frame(0, kDown);
+      Settle();
+    }
+    EXPECT_TRUE(centred(game::kPauseMenuOptionTexts[option])) << "option " << option;
+  }
+  Frame(0, kUp);
+  Settle();
+  Frame(kConfirm);
+  Settle();
+  ASSERT_EQ(M()->state, 2);
+  EXPECT_TRUE(centred(game::kPauseMenuAnswerTexts[1])) << "no";
+  Frame(0, kUp);
+  Settle();
+  EXPECT_TRUE(centred(game::kPauseMenuAnswerTexts[0])) << "yes";
 }
 
 }  // namespace

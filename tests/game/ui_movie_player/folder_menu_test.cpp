@@ -497,8 +497,8 @@ TEST_F(FolderMenu, TheLobbyMoviesKeysSendTheLobbysCommands) {
                         {0x62, {"set 630 0"}},
                         {game::kActivateKey, {"ask 685", "set 671 0"}},
                         {0x71, {"set 677 0"}},
-                        {0x72, {"set 650 1"}},
-                        {0x76, {"set 650 0"}},
+                        {0x72, {"set 650 1", "set 660 0"}},
+                        {0x76, {"set 650 0", "set 660 0"}},
                         {kStartKey, {}},
                         {kBKey, {"set 200 0"}}};
   // The race hand-off's asks come on every update, pressed or not (their
@@ -1616,12 +1616,13 @@ class FolderLobbyOnTheScreen : public FolderMapOnTheScreen {
   static uint32_t Lobby() { return game::PoolSlot(kScreen, 5); }
   static constexpr uint32_t kCourseMapHost = 0x4D7B5740;
   static uint32_t CourseMap() { return game::PoolSlot(kScreen, game::kCourseMapSlot); }
-  // A frame of the lobby movie with `pressed` on player 1's pad.
+  // A frame of the lobby movie with `pressed` on player 1's pad (a press's
+  // first frame: in both the pressed and the repeating presses' word).
   void LobbyFrame(uint32_t pressed) {
     const uint32_t pad = game::ControllerRecordAddress(0);
     game::AdvanceMovie(Lobby());
     WriteBE<uint32_t>(pad + game::kPadFirstButtonWord, pressed);
-    WriteBE<uint32_t>(pad + game::kPadSecondButtonWord, 0);
+    WriteBE<uint32_t>(pad + game::kPadSecondButtonWord, pressed);
     game::PostGamepadToMovie(Lobby());
   }
   // The lobby's texts drawn: each text's id, place and slot 0's codes.
@@ -1629,11 +1630,13 @@ class FolderLobbyOnTheScreen : public FolderMapOnTheScreen {
     int32_t text;
     double x, y;
     std::vector<int16_t> slot;
+    std::array<double, 4> rgba;
   };
   void CaptureLobbyTexts() {
     const auto capture = [this](rex::PPCContext& ctx, uint8_t*) {
       seen_.push_back({int32_t(ctx.r6.u32), ctx.f1.f64, ctx.f2.f64,
-                       SlotCodes(game::kFontSystem + uint32_t(offsetof(game::FontSystem, slots)))});
+                       SlotCodes(game::kFontSystem + uint32_t(offsetof(game::FontSystem, slots))),
+                       {ctx.f3.f64, ctx.f4.f64, ctx.f5.f64, ctx.f6.f64}});
     };
     fakes_.Add(game::kDrawTextByIdAddress, capture);
     fakes_.Add(game::kDrawTextByIdScaledAddress, capture);
@@ -1769,8 +1772,8 @@ TEST_F(FolderLobbyOnTheScreen, ThePlayerRowsShowTheSessionsPlayersInTheListsOrde
 // the session list; its rows, drawn through the screen's text elements from
 // the list's top row, show each found session's host name, filled places
 // and places at their places; a row past the sessions found shows no name.
-// START there selects the first row's session and begins its join, and the
-// list is hidden again.
+// START there selects the highlighted session (the first, on a list just
+// shown) and begins its join, and the list is hidden again.
 TEST_F(FolderLobbyOnTheScreen, TheSearchListsTheFoundSessionsAndStartJoinsTheFirst) {
   std::vector<std::pair<int32_t, uint16_t>> texts;
   for (const MenuTextPlace& p : LobbyListLayout()) texts.push_back({p.text, 1});
@@ -1795,9 +1798,12 @@ TEST_F(FolderLobbyOnTheScreen, TheSearchListsTheFoundSessionsAndStartJoinsTheFir
   Screen().sessionEntries = kEntries;
   Screen().resultCount = int32_t(std::size(found));
   Screen().selectedEntry = 2;
-  // The screen's command binding of the selection (its build writes it).
+  // The screen's bindings of the selection and of the sessions found (its
+  // build writes them).
   Screen().commandIds[0] = kLobbySelectCommand;
   Screen().commandTargets[0] = kScreen + uint32_t(offsetof(game::FrontEndScreen, selectedEntry));
+  Screen().valueIds[0] = kLobbyFoundValue;
+  Screen().valueTargets[0] = kScreen + uint32_t(offsetof(game::FrontEndScreen, resultCount));
   CaptureLobbyTexts();
   const std::vector<SeenText>& seen = seen_;
   const auto drawn = [&](int32_t text) {
@@ -1848,6 +1854,153 @@ TEST_F(FolderLobbyOnTheScreen, TheSearchListsTheFoundSessionsAndStartJoinsTheFir
   EXPECT_EQ(Screen().lobbyState, 14) << "the join waits for the dialog";
   DrawLobby();
   EXPECT_EQ(list_drawn(), 0) << "the list hidden again";
+}
+
+// The session list over more sessions than it shows: L3 shows it from the
+// first session with its first row highlighted (the row's name drawn again
+// in the highlight colour); each Down moves the highlight a row, and at the
+// last shown row the list's top row moves on under it (the rows show the
+// sessions from the new top) until the last session found; Up goes back
+// the same way to the first; L3 again shows it anew from the first. A or
+// START joins the highlighted session (its index selected, the join begun,
+// the list hidden); A there does not make the player ready.
+TEST_F(FolderLobbyOnTheScreen, DownAndUpMoveTheHighlightOverEveryFoundSessionAndTheListScrollsPastItsShownRows) {
+  std::vector<std::pair<int32_t, uint16_t>> texts;
+  for (const MenuTextPlace& p : LobbyListLayout()) texts.push_back({p.text, 1});
+  RecordTextDraws(texts);
+  WriteBE<uint32_t>(Reference(kLobbyReference), Lobby());
+  // Seven sessions found: the screen's records hold them, the search's
+  // count says how many there are.
+  constexpr int32_t kFound = 7;
+  static_assert(kFound > kLobbySessionRows + 2);
+  constexpr uint32_t kEntries = 0x4DA20000;
+  constexpr uint32_t kEntry = sizeof(game::SessionSearchEntry);
+  Claim(kEntries, game::kScreenPlayerRecords * kEntry);
+  const auto host = [](int32_t k) { return fmt::format("Host{}", k); };
+  for (int32_t k = 0; k < kFound; ++k) {
+    game::SessionSearchEntry& e = *game::GuestRef<game::SessionSearchEntry>(kEntries + uint32_t(k) * kEntry);
+    std::strcpy(e.names[0], host(k).c_str());
+    e.filledSlots = 1;
+    e.totalSlots = 8;
+  }
+  Screen().sessionEntries = kEntries;
+  Screen().resultCount = kFound;
+  // The screen's bindings of the list's top row, the selection and the
+  // sessions found (its build writes them).
+  Screen().commandIds[0] = kLobbySelectCommand;
+  Screen().commandTargets[0] = kScreen + uint32_t(offsetof(game::FrontEndScreen, selectedEntry));
+  Screen().commandIds[1] = kLobbyListTopCommand;
+  Screen().commandTargets[1] = kScreen + uint32_t(offsetof(game::FrontEndScreen, sessionListTop));
+  Screen().valueIds[0] = kLobbyFoundValue;
+  Screen().valueTargets[0] = kScreen + uint32_t(offsetof(game::FrontEndScreen, resultCount));
+  CaptureLobbyTexts();
+  const std::array<double, 4> lit = Colour(kMenuHighlightColour);
+  // What the list shows: the host name of each shown row, and the rows
+  // whose name is drawn in the highlight colour.
+  struct Shown {
+    std::vector<std::vector<int16_t>> rows;
+    std::vector<int32_t> highlighted;
+  };
+  const auto shown = [&] {
+    DrawLobby();
+    DrawLobby();
+    Shown s;
+    for (int32_t r = 0; r < kLobbySessionRows; ++r) {
+      for (const SeenText& t : seen_) {
+        if (t.text != kLobbySessionNameElement + r) continue;
+        if (t.rgba == lit) {
+          s.highlighted.push_back(r);
+          EXPECT_NEAR(t.y, kLobbyFirstRowY + kLobbyRowStep * float(r), 0.01) << "the highlight over its row";
+        } else {
+          s.rows.push_back(t.slot);
+        }
+      }
+    }
+    return s;
+  };
+  const auto hosts_from = [&](int32_t top) {
+    std::vector<std::vector<int16_t>> rows;
+    for (int32_t r = 0; r < kLobbySessionRows && top + r < kFound; ++r) rows.push_back(Codes(host(top + r)));
+    return rows;
+  };
+  const auto open = [&] {
+    LobbyFrame(game::record_button::kLeftThumb);
+    LobbyFrame(0);
+    EXPECT_EQ(game::TakeCallTrace(), std::vector<std::string>{"BeginCustomMatchSearch(1)"});
+    Screen().lobbyState = 12;  // the search's list
+  };
+  open();
+  {
+    const Shown s = shown();
+    EXPECT_EQ(Screen().sessionListTop, 0);
+    EXPECT_EQ(s.rows, hosts_from(0));
+    EXPECT_EQ(s.highlighted, std::vector<int32_t>{0}) << "the first row";
+  }
+  // Each press: the list's top row and the highlighted row after it.
+  struct Step {
+    uint32_t press;
+    int32_t top, row;
+  };
+  const uint32_t down = game::record_button::kDpadDown, up = game::record_button::kDpadUp;
+  const Step steps[] = {{down, 0, 1}, {down, 0, 2}, {down, 0, 3}, {down, 1, 3}, {down, 2, 3}, {down, 3, 3},
+                        {down, 3, 3}, {up, 3, 2},   {up, 3, 1},   {up, 3, 0},   {up, 2, 0},   {up, 1, 0},
+                        {up, 0, 0},   {up, 0, 0},   {down, 0, 1}};
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    const Step& step = steps[i];
+    SCOPED_TRACE(fmt::format("press {} ({})", i, step.press == down ? "down" : "up"));
+    LobbyFrame(step.press);
+    LobbyFrame(0);
+    const Shown s = shown();
+    EXPECT_EQ(Screen().sessionListTop, step.top);
+    EXPECT_EQ(s.rows, hosts_from(step.top));
+    EXPECT_EQ(s.highlighted, std::vector<int32_t>{step.row});
+  }
+  EXPECT_EQ(game::TakeCallTrace(), std::vector<std::string>{}) << "no join while moving";
+  // L3 again on the moved list: shown anew from its first session.
+  for (int i = 0; i < 5; ++i) {
+    LobbyFrame(down);
+    LobbyFrame(0);
+  }
+  ASSERT_EQ(Screen().sessionListTop, 3) << "from row 1: rows 2 and 3, then three rows on";
+  open();
+  {
+    const Shown s = shown();
+    EXPECT_EQ(Screen().sessionListTop, 0);
+    EXPECT_EQ(s.rows, hosts_from(0));
+    EXPECT_EQ(s.highlighted, std::vector<int32_t>{0}) << "the first row again";
+  }
+
+  // A table of presses from the opened list: the session they join.
+  struct Join {
+    std::vector<uint32_t> presses;
+    int32_t session;
+  };
+  const uint32_t a = game::record_button::kA, start = game::record_button::kStart;
+  const Join joins[] = {{{a}, 0},
+                        {{down, start}, 1},
+                        {{down, down, down, down, a}, 4},
+                        {{down, down, down, down, down, down, down, down, start}, kFound - 1},
+                        {{down, down, down, down, down, up, a}, 4},
+                        {{down, down, down, down, up, up, up, up, a}, 0}};
+  for (const Join& j : joins) {
+    SCOPED_TRACE(fmt::format("{} presses to session {}", j.presses.size(), j.session));
+    open();
+    Screen().selectedEntry = -1;
+    for (const uint32_t press : j.presses) {
+      LobbyFrame(press);
+      LobbyFrame(0);
+    }
+    EXPECT_EQ(game::TakeCallTrace(), std::vector<std::string>{"BeginJoinSelectedSession"}) << "no ready with A";
+    EXPECT_EQ(Screen().selectedEntry, j.session);
+    EXPECT_EQ(Screen().lobbyState, 14) << "the join waits for the dialog";
+    const Shown s = shown();
+    EXPECT_TRUE(s.rows.empty() && s.highlighted.empty()) << "the list hidden";
+  }
+
+  // With the list hidden, A is the lobby's ready again.
+  LobbyFrame(a);
+  LobbyFrame(0);
+  EXPECT_EQ(game::TakeCallTrace(), std::vector<std::string>{"SetPlayerTarget(0, 0)"});
 }
 
 // In the session the lobby hands the race to the game flow once the online

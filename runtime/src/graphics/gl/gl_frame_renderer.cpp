@@ -344,6 +344,31 @@ void SubtractRect(std::vector<TexelRect>& rects, const TexelRect& cut) {
   rects = std::move(kept);
 }
 
+// The box of what is live (not dead) of the rectangles a draw writes in
+// part; empty when that is all of one of them (or none).
+TexelRect LiveBox(const std::vector<ResourceAccess::RectRead>& writes, const std::unordered_set<ResourceKey>& dead,
+                  const DeadRects& dead_rects) {
+  TexelRect box{};
+  bool any = false;
+  for (const auto& w : writes) {
+    if (dead.count(w.key)) continue;
+    const auto found = dead_rects.find(w.key);
+    if (found == dead_rects.end()) return {};
+    std::vector<TexelRect> live = {w.rect};
+    for (const TexelRect& d : found->second) SubtractRect(live, d);
+    for (const TexelRect& r : live) {
+      box = any ? TexelRect{std::min(box[0], r[0]), std::min(box[1], r[1]), std::max(box[2], r[2]),
+                            std::max(box[3], r[3])}
+                : r;
+      any = true;
+    }
+  }
+  for (const auto& w : writes) {
+    if (box == w.rect) return {};
+  }
+  return any ? box : TexelRect{};
+}
+
 // Whether the dead rectangles of `key` hold every texel of `rect`.
 bool RectIsDead(const DeadRects& dead, ResourceKey key, const TexelRect& rect) {
   const auto found = dead.find(key);
@@ -1669,7 +1694,9 @@ class GlFrameRenderer final : public FrameRenderer {
   void ResetFrameState();
   // The frame's commands, up to the read-back (the context is current); with
   // `made`, only the commands it marks.
-  void DrawFrame(const FrameRecord& frame, GuestSnapshot& snapshot, const std::vector<bool>* made = nullptr);
+  // With `scissors`, a draw with a rectangle there draws only within it.
+  void DrawFrame(const FrameRecord& frame, GuestSnapshot& snapshot, const std::vector<bool>* made = nullptr,
+                 const std::vector<TexelRect>* scissors = nullptr);
   // A carry's plan: which commands of each dropped frame are made (every one
   // but the draws, clears and resolves whose results no later frame reads),
   // and which of those only frames after `next` may need (`deferred`, which
@@ -1687,6 +1714,10 @@ class GlFrameRenderer final : public FrameRenderer {
     std::unordered_set<uint32_t> stencil_writes;  // the depth surfaces whose stencil they may write
     // What the dropped frames write that `next` neither reads nor writes.
     std::unordered_set<ResourceKey> untouched;
+    // For each draw made, the pixels it need write alone (empty: all it
+    // reaches): with every made command, and with the deferred ones left
+    // out.
+    std::vector<std::vector<TexelRect>> scissors, scissors_deferring;
   };
   // With `bounded`, a draw writes only the pixels it may reach.
   CarryPlan PlanCarry(std::span<const DroppedFrame> dropped, const DroppedFrame& next, bool bounded) const;
@@ -1914,6 +1945,7 @@ class GlFrameRenderer final : public FrameRenderer {
   std::span<const uint8_t> indices_;
   ViewportSet viewport_{};
   bool viewport_set_ = false;
+  TexelRect scissor_{};  // the carried draw's pixels (empty: no scissor)
   float clip_planes_[6][4] = {};
   AssembledDraw assembled_;
   std::vector<uint32_t> index_list_;
@@ -2212,7 +2244,8 @@ void GlFrameRenderer::ResetFrameState() {
   targets_attached_ = false;
 }
 
-void GlFrameRenderer::DrawFrame(const FrameRecord& frame, GuestSnapshot& snapshot, const std::vector<bool>* made) {
+void GlFrameRenderer::DrawFrame(const FrameRecord& frame, GuestSnapshot& snapshot, const std::vector<bool>* made,
+                                const std::vector<TexelRect>* scissors) {
   // (A chain redone first is profiled with the frame.)
   if (profiling_ && !redoing_) costs_.clear();
   SettleDeferred(frame, snapshot);
@@ -2231,7 +2264,11 @@ void GlFrameRenderer::DrawFrame(const FrameRecord& frame, GuestSnapshot& snapsho
   glBindVertexArray(vertex_array_);
   const std::vector<FrameCommand>& commands = frame.commands();
   for (std::size_t i = 0; i < commands.size(); ++i) {
-    if (!made || (*made)[i]) Execute(frame, commands[i]);
+    if (made && !(*made)[i]) continue;
+    scissor_ = scissors ? (*scissors)[i] : TexelRect{};
+    Execute(frame, commands[i]);
+    if (scissor_ != TexelRect{}) glDisable(GL_SCISSOR_TEST);
+    scissor_ = {};
   }
   UploadStaleTextures();
   snapshot.TakeUnusedTexels(kept_texels_);
@@ -2393,12 +2430,16 @@ GlFrameRenderer::CarryPlan GlFrameRenderer::PlanCarry(std::span<const DroppedFra
   // Back from the last dropped frame: a drawing command is made when it
   // writes what a later command (or frame) may read; then what it reads may
   // be read, and what it kills is not read before it.
+  // With each draw made that writes only within rectangles, the box of
+  // what a later command or frame may read of them (empty: all it reaches).
   const auto made_for = [&](std::unordered_set<ResourceKey> dead, DeadRects dead_rects,
-                            std::unordered_set<ResourceKey>& left) {
+                            std::unordered_set<ResourceKey>& left, std::vector<std::vector<TexelRect>>& scissors) {
     std::vector<std::vector<bool>> made(dropped.size());
+    scissors.assign(dropped.size(), {});
     for (std::size_t f = dropped.size(); f-- > 0;) {
       const std::vector<ResourceAccess>& accesses = plan.accesses[f];
       made[f].assign(accesses.size(), true);
+      scissors[f].assign(accesses.size(), TexelRect{});
       for (std::size_t i = accesses.size(); i-- > 0;) {
         const ResourceAccess& a = accesses[i];
         const bool rect_dead =
@@ -2414,6 +2455,13 @@ GlFrameRenderer::CarryPlan GlFrameRenderer::PlanCarry(std::span<const DroppedFra
           for (const auto& w : a.rect_writes) left.insert(w.key);
           continue;
         }
+        if (a.drawing && !a.writes_rect && !a.rect_writes.empty() &&
+            std::all_of(a.writes.begin(), a.writes.end(), [&](ResourceKey k) { return dead.count(k); })) {
+          scissors[f][i] = LiveBox(a.rect_writes, dead, dead_rects);
+          if (scissors[f][i] != TexelRect{}) {
+            for (const auto& w : a.rect_writes) left.insert(w.key);
+          }
+        }
         if (a.writes_rect) dead_rects[a.rect_key].push_back(a.rect);
         for (const ResourceKey k : a.kills) dead.insert(k);
         for (const ResourceKey k : a.reads) {
@@ -2422,19 +2470,21 @@ GlFrameRenderer::CarryPlan GlFrameRenderer::PlanCarry(std::span<const DroppedFra
         }
         // A read of part of a texture or surface (a write in part within a
         // rectangle reads it there): the rest stays as dead as it was.
-        const auto read_part = [&](const ResourceAccess::RectRead& read) {
+        const auto read_part = [&](const ResourceAccess::RectRead& read, const TexelRect& rect) {
           std::vector<TexelRect>& rects = dead_rects[read.key];
           if (dead.erase(read.key)) rects.push_back(read.whole);
-          SubtractRect(rects, read.rect);
+          SubtractRect(rects, rect);
         };
-        for (const auto& read : a.rect_reads) read_part(read);
-        for (const auto& write : a.rect_writes) read_part(write);
+        for (const auto& read : a.rect_reads) read_part(read, read.rect);
+        // A draw made within a scissor reads its targets there alone.
+        const TexelRect& scissor = scissors[f][i];
+        for (const auto& write : a.rect_writes) read_part(write, scissor != TexelRect{} ? scissor : write.rect);
       }
     }
     return made;
   };
   std::unordered_set<ResourceKey> every_left;
-  plan.made = made_for(dead, dead_rects, every_left);
+  plan.made = made_for(dead, dead_rects, every_left, plan.scissors);
   // Taken as dead too: what the dropped frames write that `next` neither
   // reads nor writes. Only a frame not seen yet may read it; the commands
   // made for it alone are deferred.
@@ -2460,7 +2510,8 @@ GlFrameRenderer::CarryPlan GlFrameRenderer::PlanCarry(std::span<const DroppedFra
   plan.dropped_extents = dropped_extents;
   if (!any_untouched) return plan;
   std::unordered_set<ResourceKey> deferred_left;
-  const std::vector<std::vector<bool>> made_now = made_for(untouched, dead_rects, deferred_left);
+  const std::vector<std::vector<bool>> made_now =
+      made_for(untouched, dead_rects, deferred_left, plan.scissors_deferring);
   bool any = false;
   for (std::size_t f = 0; f < dropped.size(); ++f) {
     for (std::size_t i = 0; i < made_now[f].size(); ++i) {
@@ -2894,10 +2945,15 @@ double GlFrameRenderer::CarryDroppedFrames(std::span<const DroppedFrame> dropped
   for (std::size_t f = 0; f < dropped.size(); ++f) {
     made = plan.made[f];
     for (std::size_t i = 0; deferring && i < made.size(); ++i) made[i] = made[i] && !plan.deferred[f][i];
-    DrawFrame(*dropped[f].frame, *dropped[f].snapshot, &made);
+    const std::vector<TexelRect>& scissors = (every ? plan.scissors_deferring : plan.scissors)[f];
+    DrawFrame(*dropped[f].frame, *dropped[f].snapshot, &made, &scissors);
     for (std::size_t i = 0; i < made.size(); ++i) {
       drawing += plan.pixels[f][i];
-      carried += made[i] ? plan.pixels[f][i] : 0;
+      // A draw made within a scissor costs its pixels there.
+      const TexelRect& r = scissors[i];
+      const uint64_t pixels = r != TexelRect{} ? std::min<uint64_t>(plan.pixels[f][i], (r[2] - r[0]) * (r[3] - r[1]))
+                                              : plan.pixels[f][i];
+      carried += made[i] ? pixels : 0;
     }
   }
   if (deferring) {
@@ -3378,6 +3434,13 @@ const GlFrameRenderer::Program* GlFrameRenderer::PrepareDraw(ShaderRole role, bo
   if (!program) return nullptr;
   ApplyStates(*program, opaque);
   NoteDrawnAlpha(opaque);
+  if (scissor_ != TexelRect{}) {
+    // Of a carried draw, only what later commands or frames read.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(GLint(scissor_[0] * settings_.scale_x), GLint(scissor_[1] * settings_.scale_y),
+              GLsizei((scissor_[2] - scissor_[0]) * settings_.scale_x),
+              GLsizei((scissor_[3] - scissor_[1]) * settings_.scale_y));
+  }
   return program;
 }
 

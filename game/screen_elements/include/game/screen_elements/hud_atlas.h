@@ -43,10 +43,12 @@ inline constexpr AtlasWord kHudWordTotal{"TOTAL", {192, 460, 256, 480}};
 inline constexpr AtlasWord kHudLapOfLaps[5] = {{"1/2", {0, 480, 48, 500}},    {"2/2", {48, 480, 96, 500}},
                                                {"1/3", {96, 480, 144, 500}},  {"2/3", {144, 480, 192, 500}},
                                                {"3/3", {192, 480, 240, 500}}};
+// The race status sign's picture when the race's time has run out.
+inline constexpr AtlasWord kHudWordTimeUp{"TIME UP", {0, 220, 128, 240}};
 inline constexpr AtlasWord kHudWords[] = {kHudWordLap,      kHudWordPosition, kHudWordKmh,      kHudWordMph,
                                           kHudWordGo,       kHudWordTime,     kHudWordDemo,     kHudWordGear,
                                           kHudWordTotal,    kHudLapOfLaps[0], kHudLapOfLaps[1], kHudLapOfLaps[2],
-                                          kHudLapOfLaps[3], kHudLapOfLaps[4]};
+                                          kHudLapOfLaps[3], kHudLapOfLaps[4], kHudWordTimeUp};
 
 // Pictures below the tables' bands: the course map's ring and the rev
 // dial (128 x 128 each), the map markers (a pointer for the player's car,

@@ -145,6 +145,8 @@ struct RectTable {
 };
 inline constexpr RectTable kMarkerRows{0x82002480, 6};
 inline constexpr RectTable kIconRows{0x820024E0, 5};
+// The icon row of the race status sign once the race's time has run out.
+inline constexpr int32_t kIconTimeUpRow = 2;
 inline constexpr RectTable kFourIconRows{0x82002530, 4};
 // Digits 0 to 9, separators 10 and 11, row 12 unused, 13 the no-time mark.
 inline constexpr RectTable kTimeDigitRows{0x82002570, 14};
