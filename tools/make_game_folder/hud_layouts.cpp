@@ -300,7 +300,8 @@ std::vector<Sprite> TwoPlayerGroupSprites(const HudRaceGroup& g) {
 std::vector<Sprite> PauseMenuSprites(const HudRaceGroup& g) {
   const std::string name = g.name;
   const float x = g.x, y = g.y;
-  if (name == "PMFRAME") return {Plate(x, y, x + 280, y + 190)};
+  // The frame: wide enough for the host's confirmation question.
+  if (name == "PMFRAME") return {Plate(x, y, x + 760, y + 190)};
   if (name == "PMHIGHLIGHT") {
     return {{x, y, 264, 22, game::kHudSolidCell, true, 0.35f, 0.45f, 0.9f},
             {x, y + 20, 264, 2, game::kHudSolidCell, true, 1.0f, 1.0f, 1.0f}};

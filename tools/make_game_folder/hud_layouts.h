@@ -135,7 +135,7 @@ inline constexpr HudRaceGroup kHudTwoPlayerGroups[] = {
 // cursor's highlight (a bar and the line the blink fades) on the first
 // option's row, and the two pulse pairs, which show nothing of their own.
 inline constexpr HudRaceGroup kHudPauseMenuGroups[] = {
-    {"PMFRAME", 1, 500, 250}, {"PMHIGHLIGHT", 2, 508, 300}, {"PMPULSE1", 2, 508, 300}, {"PMPULSE2", 2, 508, 300}};
+    {"PMFRAME", 1, 260, 250}, {"PMHIGHLIGHT", 2, 508, 300}, {"PMPULSE1", 2, 508, 300}, {"PMPULSE2", 2, 508, 300}};
 
 // The course code of the folder's course names ("cr_..."), the key of its
 // course map row, and the row's world span on the map's 128 texels: the

@@ -14,6 +14,7 @@
 
 #include "console/audio.h"
 #include "game/movie_sound/file_queues.h"
+#include "game/movie_sound/file_readers.h"
 #include "console/crt.h"
 #include "console/heap.h"
 #include "game/media_platform/device_layer.h"
@@ -29,6 +30,7 @@
 #include "game/movie/movie_playback.h"
 #include "game/movie_stream/least_stream_object.h"
 #include "game/movie_stream/playback_end.h"
+#include "game/movie_stream/reader_glue.h"
 #include "game/movie_stream/stream_glue_calls.h"
 #include "game/movie/movie_stages.h"
 #include "game/movie_stream/stream_layer.h"
@@ -442,6 +444,37 @@ void LogMovieEnd(const VideoPlayback& b, uint32_t stream) {
             int32_t(st.framesOut), int32_t(st.stallCount));
 }
 
+// What failed a handle, from what stays recorded: its stream's failure
+// (the first error it recorded is kept whatever its state has become
+// since: the media core's worker may have moved it on), or its file
+// readers' failure.
+bool StreamFailed(uint32_t handle) {
+  const uint32_t stream = HandleAt(handle).streamObject;
+  if (stream == 0) return false;
+  return StreamAt(stream).errors.firstError != 0 || (ValidateStreamHandle(stream) == 0 && StreamAt(stream).streamState < 0);
+}
+bool FileReadFailed(uint32_t handle) {
+  const MovieHandle& h = HandleAt(handle);
+  return MovieIsReaderFailed(h.fileReader) == 1 || (h.readerOutput != 0 && GetReaderStatus(h.readerOutput) == kReaderFailed);
+}
+
+// The end of a play, said once: why, when something failed, else how far
+// it came.
+void LogPlayEnd(const VideoPlayback& b, uint32_t handle) {
+  auto* log = CoreLogger();
+  const uint32_t stream = HandleAt(handle).streamObject;
+  if (StreamFailed(handle)) {
+    if (log != nullptr) {
+      log->warn("[movie] {}: its stream failed (error {:08X}): the movie ends", NameOf(b),
+                uint32_t(int32_t(StreamAt(stream).errors.firstError)));
+    }
+  } else if (FileReadFailed(handle)) {
+    if (log != nullptr) log->warn("[movie] {}: its file cannot be read: the movie ends", NameOf(b));
+  } else {
+    LogMovieEnd(b, stream);
+  }
+}
+
 }  // namespace
 
 void UpdateMovie(uint32_t block) {
@@ -533,33 +566,18 @@ void UpdateMovie(uint32_t block) {
     }
   } else if (status == 3) {
     state = MovieIsPaused(handle) == 1 ? kVideoPausedPicture : kVideoFinished;
-  } else if (MovieIsReaderFailed(HandleAt(handle).fileReader) == 1) {
-    // The file could not be opened or read: the movie ends at once (a
+  } else if (StreamFailed(handle) || FileReadFailed(handle)) {
+    // The handle failed by its stream (a picture it cannot decode) or its
+    // file (it could not be opened or read): the movie ends at once (a
     // failed movie answers no end query, so its player would wait for it
     // for ever).
     state = kVideoFinished;
-    if ((b.endLogged & kPlayEndSaid) == 0) {
-      b.endLogged = b.endLogged | kPlayEndSaid;
-      if (auto* log = CoreLogger()) log->warn("[movie] {}: its file cannot be read: the movie ends", NameOf(b));
-    }
-  } else if (const uint32_t stream = HandleAt(handle).streamObject;
-             stream != 0 && ValidateStreamHandle(stream) == 0 && StreamAt(stream).streamState < 0) {
-    // Its stream failed (a picture it cannot decode): the movie ends at
-    // once, for the same reason.
-    state = kVideoFinished;
-    if ((b.endLogged & kPlayEndSaid) == 0) {
-      b.endLogged = b.endLogged | kPlayEndSaid;
-      if (auto* log = CoreLogger()) {
-        log->warn("[movie] {}: its stream failed (error {:08X}): the movie ends", NameOf(b),
-                  uint32_t(int32_t(StreamAt(stream).errors.firstError)));
-      }
-    }
   } else {
     state = kVideoFailed;
   }
   if (state == kVideoFinished && (b.endLogged & kPlayEndSaid) == 0) {
     b.endLogged = b.endLogged | kPlayEndSaid;
-    LogMovieEnd(b, HandleAt(handle).streamObject);
+    LogPlayEnd(b, handle);
   }
   b.state = state;
   b.previousPosition = b.position;

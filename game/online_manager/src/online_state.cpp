@@ -158,6 +158,28 @@ void SessionEnded(OnlineManagerBase& b, bool host) {
   if (host && b.gameType == kGameRanked) b.waitFrames = 0;
 }
 
+// The start handshake's outcome, once sub-state 3 has asked for it (step
+// 1): done, step 3 (the host goes on to sub-state 4); failed, step 2 with
+// the status kept; otherwise it waits.
+void TakeStartOutcome(OnlineManagerBase& b, uint32_t x, bool host) {
+  if (x == 2) {
+    // Both go on through step 3, which sub-state 4 takes as its start; the
+    // host moves on at once.
+    b.subStateStep = 3;
+    b.requestResult = 0;
+    if (host) b.subState = 4;
+  } else if (x >= 3 && x <= 8) {
+    b.subStateStep = 2;
+    b.requestResult = x;
+    // Otherwise silent: the host goes back to waiting for its players and
+    // the lobby for a new start.
+    if (auto* log = CoreLogger()) {
+      log->warn("[online] the session's start failed (start status {}){}", x,
+                host ? "; the host waits for a new start" : "");
+    }
+  }
+}
+
 // The sub-state step; false when it ended the call early (the ranked guard).
 bool StepSubState(uint32_t manager) {
   OnlineManager& m = OnlineManagerAt(manager);
@@ -203,22 +225,7 @@ bool StepSubState(uint32_t manager) {
           }
           break;
         case 1:
-          if (x == 2) {
-            // Both go on through step 3, which sub-state 4 takes as its
-            // start; the host moves on at once.
-            b.subStateStep = 3;
-            b.requestResult = 0;
-            if (host) b.subState = 4;
-          } else if (x >= 3 && x <= 8) {
-            b.subStateStep = 2;
-            b.requestResult = x;
-            // Otherwise silent: the host goes back to waiting for its
-            // players and the lobby for a new start.
-            if (auto* log = CoreLogger()) {
-              log->warn("[online] the session's start failed (start status {}){}", x,
-                        host ? "; the host waits for a new start" : "");
-            }
-          }
+          TakeStartOutcome(b, x, host);
           break;
         case 2:
           if (host) b.subState = 1;
@@ -234,6 +241,13 @@ bool StepSubState(uint32_t manager) {
     case 4:
       if (ranked_guard()) return false;
       switch (s) {
+        case 1:
+          // A console that does not host follows the host a frame or more
+          // later: the host may have gone on to sub-state 4 before this
+          // console's sub-state 3 took its handshake's outcome. The outcome
+          // that came is taken here, not lost.
+          TakeStartOutcome(b, GetSessionStartStatus(t), host);
+          break;
         case 0:
         case 3:
           if (L == 4) {

@@ -323,6 +323,61 @@ TEST_F(OnlineState, AClientThatIsNotReadyEndsTheSession) {
   }
 }
 
+// A ranked client follows the host's sub-states a frame or more later: its
+// start handshake's outcome (the transport's start status, set in the
+// frame's transport step once the host's start message came and the
+// registration ran) may come in its last frame of sub-state 3, which only
+// asks for it (step 1), and the host's sub-state 4 in the next. The outcome
+// that came is taken in sub-state 4, not lost: the client starts its
+// console session (or, after a failed registration, parks with the
+// status). Each case: the frames' host sub-state and start status, whether
+// the console session is started.
+TEST_F(OnlineState, AClientWhoseHostWentOnBeforeItTookItsStartOutcomeStillTakesIt) {
+  T().sessionHandle = 0x5E55;
+  Peers().block.peerCount = 2;
+  Join(0, 0);
+  struct Seen {
+    uint8_t host_sub_state;
+    uint32_t start_status;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Seen> frames;
+    bool started;
+    int32_t step;  // the step at the end
+  } const cases[] = {
+      {"two frames of sub-state 3 after the outcome", {{3, 0}, {3, 2}, {3, 2}, {4, 2}, {4, 2}, {4, 2}}, true, 7},
+      {"the outcome in the last frame of sub-state 3", {{3, 0}, {3, 2}, {4, 2}, {4, 2}, {4, 2}, {4, 2}}, true, 7},
+      {"the registration still running as sub-state 4 comes",
+       {{3, 1}, {4, 1}, {4, 1}, {4, 2}, {4, 2}, {4, 2}, {4, 2}},
+       true,
+       7},
+      {"the registration failed", {{3, 5}, {4, 5}, {4, 5}, {4, 5}}, false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    console::ResetOnlineServices();
+    B().state = 1;
+    B().gameType = 0;
+    B().subStateStep = 0;
+    B().requestResult = 0;
+    Local().state = kPlayerStateReady;
+    Peer(1).descriptor.state = 5;
+    for (const Seen& f : c.frames) {
+      Peers().block.sessionState = f.host_sub_state;
+      T().startStatus = f.start_status;
+      Frame();
+      ASSERT_EQ(B().state, 1) << "still in the session";
+    }
+    EXPECT_EQ(Local().state, c.started ? kPlayerStateStarted : kPlayerStateReady);
+    std::vector<console::SessionCallRecord> calls;
+    if (c.started) calls.push_back({console::SessionCall::kStart, 0x5E55, 0});
+    EXPECT_EQ(console::SessionCalls(), calls) << "the console session start, once";
+    EXPECT_EQ(B().subStateStep, c.step);
+    EXPECT_EQ(B().requestResult, c.started ? 0u : 5u);
+  }
+}
+
 TEST_F(OnlineState, EndingTheSessionClosesTheTransportAndTimesOutAfter900Polls) {
   B().state = 1;
   B().subState = 3;

@@ -5,15 +5,19 @@
 #include <bit>
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/files.h"
 #include "game/movie/movie_player.h"
 #include "game/movie/movie_handle.h"
+#include "game/movie/movie_library.h"
 #include "game/movie/video_decode_loop.h"
 #include "game/movie_stream/stream_errors.h"
 #include "game/movie_stream/stream_layer.h"
 #include "game/movie_stream/stream_service.h"
+#include "game/movie_stream/stream_states.h"
+#include "game/support/shared_words.h"
 #include "game/scene/ui_movie.h"
 #include "game/scene_objects/scene_movie.h"
 #include "movie_layer_test.h"
@@ -24,6 +28,60 @@ namespace {
 
 using game::kMovieLayerTable;
 using vk8test::MovieLayerTest;
+
+// The menu's video (kind 1, as the map menu opens it), opened, played and
+// updated once (the library starts it); 0 when it cannot be opened.
+uint32_t PlayMenuVideo() {
+  const uint32_t layer = game::OpenMovieLayer(kMovieLayerTable, 1);
+  if (layer == 0) return 0;
+  game::PlayMovieLayer(layer);
+  game::UpdateUiMovie(kMovieLayerTable);
+  return layer;
+}
+game::MovieHandle& HandleOf(uint32_t layer) {
+  return game::HandleAt(rex::Load<uint32_t>(layer + game::kMovieLayerVideo + game::kVideoHandleOffset));
+}
+
+// The menu's video file (the folder's map video with its subtitles) in a
+// folder mounted as the game's for the holder's lifetime: its reader finds
+// it, so the only failure is the one a test records.
+struct MenuVideoFile {
+  MenuVideoFile() {
+    const std::string bytes = gamefolder::SceneMovieBytes(problem, true);
+    if (bytes.empty()) return;
+    dir.Write(gamefolder::kMapVideoFiles[0], bytes);
+    console::ResetFileSystemForTesting();
+    if (!console::MountFileDevice("game", dir.path())) problem = "the folder could not be mounted";
+  }
+  ~MenuVideoFile() { console::ResetFileSystemForTesting(); }
+  vk8test::TempDir dir;
+  std::string problem;
+};
+
+// The stream service held (its busy word taken) for the holder's lifetime
+// or until Release: no run of it, the media core workers' included, steps
+// a handle or its stream meanwhile.
+class HeldStreamService {
+ public:
+  HeldStreamService() {
+    vk8test::AwaitTrue([this] { return game::TryTakeServiceFlag(busy_) == 1; });
+  }
+  ~HeldStreamService() { Release(); }
+  void Release() {
+    if (held_) game::StoreSharedWord(busy_, 0);
+    held_ = false;
+  }
+
+ private:
+  uint32_t busy_ = rex::HostToGuest(&game::MovieContext()->serviceBusy);
+  bool held_ = true;
+};
+
+int CountLines(const vk8test::LogCapture& log, std::string_view fragment) {
+  const std::vector<std::string> lines = log.Lines();
+  return int(std::count_if(lines.begin(), lines.end(),
+                           [&](const std::string& l) { return l.find(fragment) != std::string::npos; }));
+}
 
 TEST_F(MovieLayerTest, EightLayersFitAndANinthIsRefused) {
   std::vector<uint32_t> layers;
@@ -210,19 +268,23 @@ TEST_F(MovieLayerTest, TheTableDrawsThePictureQuadOfLayersWithAPicture) {
 // video decode loop records the error (the stream's state reads negative).
 // The handle's next service fails it and the movie ends at once: the
 // layer answers the end query the menu waits on, and the cause is said
-// once. A starting movie would keep the menu waiting for ever.
+// once. A starting movie would keep the menu waiting for ever. The error is
+// recorded while the stream service is held, as the decoder records it
+// within the stream's step: a step running on a worker meanwhile would
+// write its own state back over the failed one.
 TEST_F(MovieLayerTest, AVideoWhoseFirstPictureCannotBeDecodedEnds) {
+  MenuVideoFile file;
+  ASSERT_TRUE(file.problem.empty()) << file.problem;
   vk8test::LogCapture log;
-  const uint32_t layer = game::OpenMovieLayer(kMovieLayerTable, 1);
+  HeldStreamService held;
+  const uint32_t layer = PlayMenuVideo();
   ASSERT_NE(layer, 0u);
-  game::PlayMovieLayer(layer);
-  const uint32_t video = layer + game::kMovieLayerVideo;
-  game::MovieHandle& h = game::HandleAt(ReadBE<uint32_t>(video + game::kVideoHandleOffset));
-  game::UpdateUiMovie(kMovieLayerTable);
+  game::MovieHandle& h = HandleOf(layer);
   EXPECT_EQ(State(layer), game::kVideoStarting);
   ASSERT_EQ(int32_t(h.status), 1) << "starting";
   game::RecordMovieError(h.streamObject, game::kVideoErrorHeaders);
   ASSERT_LT(game::StreamAt(h.streamObject).streamState, 0);
+  held.Release();
   // The media core's workers run the service too: while one of theirs holds
   // it, ours returns at once, and a run of theirs already past this handle
   // leaves it to the next. So the service runs until the handle leaves its
@@ -235,12 +297,64 @@ TEST_F(MovieLayerTest, AVideoWhoseFirstPictureCannotBeDecodedEnds) {
   for (int frame = 0; frame < 3; ++frame) game::UpdateUiMovie(kMovieLayerTable);
   EXPECT_EQ(rex::CallGuest<uint32_t>(game::VirtualRoutine(layer, game::kMovieSlotFinished), layer) & 0xFF, 1u)
       << "the end query the menu asks answers";
-  const std::vector<std::string> lines = log.Lines();
-  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                          [](const std::string& l) {
-                            return l.find(": its stream failed (error FF000F04): the movie ends") != std::string::npos;
-                          }),
-            1);
+  EXPECT_EQ(CountLines(log, ": its stream failed (error FF000F04): the movie ends"), 1);
+}
+
+// The same video's failure in each order the media core's worker can take
+// against the layer's update: the worker fails the handle (status 4, its
+// stream read as failed) or ends it (status 3, the stream had read as
+// finished), and moves the stream's state on from failed (it stops the
+// stream) before or after the layer's next update. Whatever it did, the
+// movie ends by what stays recorded, the error of its stream: the layer
+// answers the end query the menu waits on and says the cause once, never
+// the plain end of a play. The test holds the stream service so that no
+// worker's run changes the handle or the stream between its steps.
+TEST_F(MovieLayerTest, AVideoWhoseStreamFailedEndsWhateverTheWorkerDidToTheStreamMeanwhile) {
+  MenuVideoFile file;
+  ASSERT_TRUE(file.problem.empty()) << file.problem;
+  struct Case {
+    const char* name;
+    int32_t status;
+    bool stopped_first;
+  };
+  const Case cases[] = {{"failed, stream stopped before the update", 4, true},
+                        {"failed, stream stopped after the update", 4, false},
+                        {"ended, stream stopped before the update", 3, true},
+                        {"ended, stream stopped after the update", 3, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vk8test::LogCapture log;
+    HeldStreamService held;
+    const uint32_t layer = PlayMenuVideo();
+    ASSERT_NE(layer, 0u);
+    game::MovieHandle& h = HandleOf(layer);
+    ASSERT_EQ(State(layer), game::kVideoStarting);
+    const uint32_t stream = h.streamObject;
+    game::RecordMovieError(stream, game::kVideoErrorHeaders);
+    ASSERT_LT(game::StreamAt(stream).streamState, 0);
+    h.status = c.status;
+    const auto stop = [&] {
+      game::StopPlayback(stream);
+      ASSERT_GT(game::StreamAt(stream).streamState, 0) << "no longer read as failed";
+    };
+    if (c.stopped_first) stop();
+    game::UpdateUiMovie(kMovieLayerTable);
+    if (!c.stopped_first) stop();
+    game::UpdateUiMovie(kMovieLayerTable);
+    game::UpdateUiMovie(kMovieLayerTable);
+    EXPECT_EQ(State(layer), game::kVideoFinished);
+    EXPECT_EQ(rex::CallGuest<uint32_t>(game::VirtualRoutine(layer, game::kMovieSlotFinished), layer) & 0xFF, 1u)
+        << "the end query the menu asks answers";
+    EXPECT_EQ(CountLines(log, ": its stream failed (error FF000F04): the movie ends"), 1);
+    EXPECT_EQ(CountLines(log, "finished after"), 0);
+    held.Release();
+    // The menu stops and closes it; the slot is free for the next case.
+    game::StopMovieLayer(layer);
+    game::CloseMovieLayer(kMovieLayerTable, layer);
+    game::UpdateUiMovie(kMovieLayerTable);
+    game::UpdateUiMovie(kMovieLayerTable);
+    ASSERT_EQ(uint32_t(Table()->layers[0]), 0u);
+  }
 }
 
 }  // namespace
