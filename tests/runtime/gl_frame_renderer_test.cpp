@@ -3014,6 +3014,41 @@ TEST(XenosGraphicsSystem, WhileTheDrawingIsBusyFramesAreDroppedButNeverOneToCapt
   system.reset();
 }
 
+// A capture request (RequestFrameCapture) writes the next frame submitted
+// after it, once: the frames before and after it are not written, and a
+// second request writes the frame after it in turn.
+TEST(XenosGraphicsSystem, ARequestedCaptureWritesTheNextFrameSubmittedOnce) {
+  rex::InitializeGuestMemory();
+  vk8test::TempDir dir;
+  auto system = std::make_unique<rg::XenosGraphicsSystem>();
+  ASSERT_TRUE(system->draws()) << "no OpenGL 3.3 context";
+  system->InitializeShaderStorage(dir.path(), 0, false);
+  rg::TakeFrameCaptureRequest();  // none left from elsewhere
+  const auto submit = [&](uint64_t n) {
+    RecordBuilder f(8, 8, n - 1);
+    f.Clear(0x1, 0xFF000000 | uint32_t(n * 40));
+    system->SubmitFrame(std::make_shared<rg::FrameRecord>(f.record()));
+    system->WaitForDrawing();
+  };
+  submit(1);
+  rg::RequestFrameCapture();
+  submit(2);
+  submit(3);
+  rg::RequestFrameCapture();
+  submit(4);
+  submit(5);
+  for (uint64_t n = 1; n <= 5; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(std::filesystem::exists(dir.path() / fmt::format("frame_{}.png", n)), n == 2 || n == 4);
+  }
+  const std::string file = vk8test::ReadFile(dir.path() / "frame_4.png");
+  uint32_t width = 0, height = 0;
+  const std::vector<uint8_t> texels = vk8test::DecodePng(std::vector<uint8_t>(file.begin(), file.end()), width, height);
+  ASSERT_EQ(texels.size(), 8u * 8 * 4);
+  EXPECT_EQ(texels[2], 160) << "frame 4's own picture";
+  system.reset();
+}
+
 // Dropping pays only while carrying costs less than drawing: frames that
 // each clear only a rectangle of what they draw into (so a dropped one is
 // carried whole) are dropped once, then each waits for the one before to be

@@ -29,6 +29,7 @@
 
 #include "arcade_program.h"
 #include "console/online_service.h"
+#include "font_atlas.h"
 #include "front_end_movies.h"
 #include "scene_movie.h"
 #include "game/arcade_machine/arcade_machine.h"
@@ -270,6 +271,81 @@ LineSeen LookAtInfoLine(const std::vector<uint8_t>& texels, uint32_t width, uint
 std::vector<uint8_t> ReadFrame(const std::filesystem::path& png, uint32_t& width, uint32_t& height) {
   const std::string file = vk8test::ReadFile(png);
   return vk8test::DecodePng(std::vector<uint8_t>(file.begin(), file.end()), width, height);
+}
+
+// How closely a captured frame shows `text` at a label's place (left at x,
+// centred on y) as the folder's label face draws it: the normalised
+// correlation of the frame's brightness with the text rasterised at the
+// face's height, at the shift (within two pixels of their ink's corners
+// lined up) where they agree best: near 1 the same glyphs, near 0 nothing
+// alike. With `other`, a text of the same glyph widths (so laid out alike),
+// only the pixels where the two rasterised texts differ count there: which
+// of the two the frame shows (compare the two ways round).
+double TextLikeness(const std::vector<uint8_t>& texels, uint32_t width, uint32_t height, const std::string& text, int x,
+                    int y, const std::string& other = "") {
+  const int h = gamefolder::kFacePixelHeights[1];
+  const uint32_t map_w = uint32_t(16 * text.size() + 32), map_h = uint32_t(2 * h);
+  std::vector<uint8_t> cell, other_cell;
+  std::string problem;
+  if (!gamefolder::RasteriseText(gamefolder::kFontFile, h, text, map_w, map_h, cell, problem)) return 0;
+  if (!other.empty() && !gamefolder::RasteriseText(gamefolder::kFontFile, h, other, map_w, map_h, other_cell, problem)) {
+    return 0;
+  }
+  constexpr int kInk = 96;
+  int rx0 = int(map_w), ry0 = int(map_h), rx1 = -1, ry1 = -1;
+  for (int j = 0; j < int(map_h); ++j) {
+    for (int i = 0; i < int(map_w); ++i) {
+      if (cell[size_t(j) * map_w + size_t(i)] <= kInk) continue;
+      rx0 = std::min(rx0, i), ry0 = std::min(ry0, j), rx1 = std::max(rx1, i), ry1 = std::max(ry1, j);
+    }
+  }
+  const auto bright = [&](int px, int py) -> int {
+    if (px < 0 || py < 0 || px >= int(width) || py >= int(height)) return 0;
+    const uint8_t* t = texels.data() + (size_t(py) * width + size_t(px)) * 4;
+    return std::max({t[0], t[1], t[2]});
+  };
+  // The frame's ink in the text's box.
+  int fx0 = INT32_MAX, fy0 = INT32_MAX;
+  for (int py = y - h; py <= y + h; ++py) {
+    for (int px = x - 4; px <= x + (rx1 - rx0) + 4; ++px) {
+      if (bright(px, py) <= kInk) continue;
+      fx0 = std::min(fx0, px), fy0 = std::min(fy0, py);
+    }
+  }
+  if (rx1 < 0 || fx0 == INT32_MAX) return 0;
+  const auto counts = [&](int i, int j) {
+    if (other.empty()) return true;
+    for (int dj = -1; dj <= 1; ++dj) {
+      for (int di = -1; di <= 1; ++di) {
+        const int a = i + di, b = j + dj;
+        if (a < 0 || b < 0 || a >= int(map_w) || b >= int(map_h)) continue;
+        const size_t k = size_t(b) * map_w + size_t(a);
+        if (std::abs(int(cell[k]) - int(other_cell[k])) > 48) return true;
+      }
+    }
+    return false;
+  };
+  const auto correlation = [&](int dx, int dy, bool masked) {
+    double n = 0, sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+    for (int j = std::max(ry0 - 2, 0); j <= std::min(ry1 + 2, int(map_h) - 1); ++j) {
+      for (int i = std::max(rx0 - 2, 0); i <= std::min(rx1 + 2, int(map_w) - 1); ++i) {
+        if (masked && !counts(i, j)) continue;
+        const double a = cell[size_t(j) * map_w + size_t(i)], b = bright(i + dx, j + dy);
+        n += 1, sa += a, sb += b, saa += a * a, sbb += b * b, sab += a * b;
+      }
+    }
+    const double va = saa - sa * sa / n, vb = sbb - sb * sb / n;
+    return n > 0 && va > 0 && vb > 0 ? (sab - sa * sb / n) / std::sqrt(va * vb) : 0.0;
+  };
+  double best = -2;
+  int best_dx = 0, best_dy = 0;
+  for (int dy = fy0 - ry0 - 2; dy <= fy0 - ry0 + 2; ++dy) {
+    for (int dx = fx0 - rx0 - 2; dx <= fx0 - rx0 + 2; ++dx) {
+      const double c = correlation(dx, dy, false);
+      if (c > best) best = c, best_dx = dx, best_dy = dy;
+    }
+  }
+  return other.empty() ? best : correlation(best_dx, best_dy, true);
 }
 
 // The pixels of the four labels' boxes in the labels' colour.
@@ -750,7 +826,7 @@ const std::vector<std::string> kStartUpLines = {
     // The UI pool is set up at its descriptor (nothing takes from it until a
     // menu movie is instantiated).
     "[info] [ui] UI pool: 17825792 bytes, 100 size classes",
-    "[info] [text] font loaded: 2 faces, 280 texts",
+    "[info] [text] font loaded: 2 faces, 281 texts",
     "[info] [flow] game region 0xff: region package \"region_main\"",
     // The effect package's texture list and both glow models.
     "[info] [effects] effect resources bound: 3 of 3 members, 2 glow models queued",
@@ -2922,7 +2998,9 @@ TEST(Program, TheDefaultDlcFoldersAreBesideTheProgramsFolderAndInTheGameFiles) {
 // among 300 to 800 Hz.
 // The guest draws (xenos): its last lobby frame captured in the session shows
 // the two players' names in the lobby's first two player rows (its own
-// first), the third row empty.
+// first), the third row empty; its result screen, captured as its menu
+// player presses Continue after My rating, shows its own rank of the two and
+// rating read back from the store.
 TEST(Program, TwoConsolesMeetInARankedSessionHearEachOtherAndBothRaceItsLap) {
   vk8test::TempDir host_dir, guest_dir;
   const auto folder = MakeGameFolder(host_dir);
@@ -3054,6 +3132,39 @@ TEST(Program, TwoConsolesMeetInARankedSessionHearEachOtherAndBothRaceItsLap) {
       const auto row = store->LeaderboardRowOf(155, *id);
       ASSERT_TRUE(row.has_value() && row->size() == 1) << name;
       EXPECT_EQ(row->front().rating, place == 1 ? 2011 : 1989) << name;
+    }
+    // The guest's result screen's My rating, read back from the store: the
+    // frame captured as its menu player presses Continue shows its own rank
+    // of the two and rating (the winner's "rank 1 of 2" and 2011, the
+    // runner-up's "rank 2 of 2" and 1989), glyph for glyph, and not the
+    // other player's. (The host draws nothing: with both consoles drawing
+    // the session's race takes minutes.)
+    for (const auto& [log, name] : {std::pair{&guest_log, "Beta"}}) {
+      SCOPED_TRACE(name);
+      const int place = place_of[name];
+      const std::size_t read = log->find("[info] [stand-in] Front end: the result screen's My rating read: rank ");
+      ASSERT_NE(read, std::string::npos) << *log;
+      EXPECT_EQ(log->substr(read, log->find('\n', read) - read),
+                "[info] [stand-in] Front end: the result screen's My rating read: rank " + std::to_string(place) + " of 2");
+      std::optional<CapturedFrame> shown;
+      for (const CapturedFrame& f : CapturedFrames(*log)) {
+        if (f.at > read && !shown) shown = f;
+      }
+      ASSERT_TRUE(shown.has_value()) << "the result screen's frame at Continue was not captured\n" << *log;
+      uint32_t width = 0, height = 0;
+      const std::vector<uint8_t> texels = ReadFrame(shown->path, width, height);
+      ASSERT_GE(texels.size(), size_t{width} * height * 4) << shown->path;
+      const std::string own = fmt::format("My rating: rank {} of 2", place);
+      const std::string other = fmt::format("My rating: rank {} of 2", 3 - place);
+      const std::string rating = fmt::format("Rating: {}", place == 1 ? 2011 : 1989);
+      const std::string other_rating = fmt::format("Rating: {}", place == 1 ? 1989 : 2011);
+      const int x = int(kResultRowRankX), y = int(kResultRatingY), rating_x = int(kResultRatingValueX);
+      EXPECT_GT(TextLikeness(texels, width, height, own, x, y), 0.97) << shown->path;
+      EXPECT_GT(TextLikeness(texels, width, height, rating, rating_x, y), 0.97) << shown->path;
+      EXPECT_GT(TextLikeness(texels, width, height, own, x, y, other),
+                TextLikeness(texels, width, height, other, x, y, own) + 0.3) << shown->path;
+      EXPECT_GT(TextLikeness(texels, width, height, rating, rating_x, y, other_rating),
+                TextLikeness(texels, width, height, other_rating, rating_x, y, rating) + 0.3) << shown->path;
     }
   }
   // The guest's lobby in the session, its last frame captured there.

@@ -1370,6 +1370,7 @@ std::vector<ResultElement> ResultMovieElements() {
       {0, P::Key, 0, 0, 0, 0, 0, 0, kStartKey, 1100, 0},
       {0, P::Text, kResultPanelHintText, 640, 660, 0, 0, kRecordRowColour},
       {0, P::Field, kResultRatingField, kResultRowRankX, kResultRatingY, 0, 0, kWhite},
+      {0, P::Field, kResultRatingValueField, kResultRatingValueX, kResultRatingY, 0, 0, kWhite},
       {0, P::Key, 0, 0, 0, 0, 0, 0, kSaveRaceKey, kResultPanelModeEvent, 0, {{kResultPanelPageEvent, 0}}},
       {0, P::Key, 0, 0, 0, 0, 0, 0, kLoadRaceKey, kResultMyRatingEvent, 0},
       {0, P::Key, 0, 0, 0, 0, 0, 0, kRightShoulderKey, kResultGamerCardEvent, 1},
@@ -1420,7 +1421,8 @@ std::vector<std::pair<int32_t, std::string>> ResultTextWords() {
       {10005002, "You won the race"},
       {10005003, "Race over"},
       {kResultPanelHintText, "X: Leaderboard   Y: My rating"},
-      {kResultRatingField, "My rating: rank {0} of {1}"}};
+      {kResultRatingField, "My rating: rank {0} of {1}"},
+      {kResultRatingValueField, "Rating: {0}"}};
   // The place lines: 10009004 + place (0 = first).
   constexpr const char* kOrdinals[] = {"1st", "2nd", "3rd"};
   for (int32_t n = 0; n < 16; ++n) {

@@ -388,7 +388,7 @@ struct ResultElement {
 };
 // Movie 1's leaderboard panel: the first rows of the panel's page (rank,
 // name and time by their field identifiers), the user's rating line (rank
-// of the board's total) and its keys: X shows the page of the stored board
+// of the board's total, then the rating) and its keys: X shows the page of the stored board
 // from page 0 (event 400 with mode 0, then 401 with page 0), Y the user's
 // own rating (1131), RB the gamer card of the page's first row (403 with
 // row 1). Each page row's fields stand in a child of their own that asks
@@ -399,8 +399,10 @@ inline constexpr int32_t kResultPanelRows = 3;
 inline constexpr int32_t kResultShownCountValue = 400;
 inline constexpr int32_t kResultRankField = 20050050, kResultNameField = 20050060, kResultRowTimeField = 20050070;
 inline constexpr int32_t kResultRatingField = 10007009, kResultPanelHintText = 10001003;
+// The rating of the user's own row ("Rating: n"), right of the rating line.
+inline constexpr int32_t kResultRatingValueField = 10007007;
 inline constexpr float kResultRowRankX = 760, kResultRowNameX = 800, kResultRowTimeX = 1010;
-inline constexpr float kResultFirstRowY = 180, kResultRowStep = 30, kResultRatingY = 275;
+inline constexpr float kResultFirstRowY = 180, kResultRowStep = 30, kResultRatingY = 275, kResultRatingValueX = 1100;
 inline constexpr int32_t kResultPanelModeEvent = 400, kResultPanelPageEvent = 401, kResultGamerCardEvent = 403,
                          kResultMyRatingEvent = 1131;
 std::vector<ResultElement> ResultMovieElements();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -101,6 +102,12 @@ std::string SceneMovieHeaderPack(bool extra_sound) {
   block[game::kMovieHeaderMinorOffset] = 10;
   const std::string title = std::string("scene movie ") + game::kMovieHeaderVersionMarker + "1.10";
   std::memcpy(&block[game::kMovieHeaderTitleOffset], title.data(), title.size());
+  // The movie's length in pictures (little-endian): the player's loop rule
+  // takes its pass period from it and the picture rate, and queues the file
+  // again only when it is not 0.
+  for (uint32_t i = 0; i < 4; ++i) {
+    block[offsetof(game::MovieHeaderBlock, field192) + i] = char(uint32_t(kSceneMoviePictures) >> (8 * i));
+  }
   char* video = &block[game::kMovieHeaderStreamTable];
   video[game::kStreamDescriptorId] = char(0xE0);
   video[game::kStreamDescriptorPictureSize] = char(kSceneMovieWidth >> 4);

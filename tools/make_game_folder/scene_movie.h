@@ -72,7 +72,8 @@ std::string EncodeMovie(const MovieEncoding& encoding, const PictureFiller& fill
 
 // The movie header block: pack header, private stream 2 packet, the
 // identification text, version 1.10, one video stream (0xE0) and one audio
-// stream (0xC0); with `extra_sound` a second audio stream (0xC1).
+// stream (0xC0), the length in pictures at byte 192; with `extra_sound` a
+// second audio stream (0xC1).
 std::string SceneMovieHeaderPack(bool extra_sound = false);
 // The whole file; empty when the encoder or the muxer failed (problem says
 // why). With `extra_sound` it also carries the extra output's container as

@@ -43,6 +43,7 @@
 #include "game/game_flow/screen_tasks.h"
 #include "game/controllers/controller_record.h"
 #include "game/game_flow/flow_screens.h"
+#include "rex/graphics/graphics_system.h"
 #include "rex/cvar.h"
 #include "rex/input/input_system.h"
 #include "rex/input/scripted_input_driver.h"
@@ -630,6 +631,9 @@ void PressStandInResultContinue(uint32_t screen) {
   }
   SetPad(*pad, rex::input::button::kStart);
   Store<uint32_t>(next, 0);
+  // The frame of this step still shows the rating read: captured where a
+  // plug-in draws (the program tests look at it).
+  rex::graphics::RequestFrameCapture();
   LogStandInCall("Front end", "the result screen's My rating read: rank {} of {}", int32_t(r.requestRow.rank),
                  int32_t(uint32_t(r.requestTotal.totalRows)));
   LogStandInCall("Front end", "START on Continue of the result screen (place {} of {})", int32_t(Results().localPlace) + 1,

@@ -12,6 +12,7 @@
 #include "game/movie_sound/file_queues.h"
 #include "game/movie_sound/sound_player.h"
 #include "game/movie_stream/least_stream_object.h"
+#include "game/movie_stream/stream_controls.h"
 #include "game/movie_stream/stream_glue_calls.h"
 #include "game/movie_stream/movie_header.h"
 #include "game/movie_stream/stream_layer.h"
@@ -75,8 +76,12 @@ void ResetPacketRing(uint32_t handle) {
   }
 }
 
+// The callback reads a block of header bytes and its size: it is the
+// stream's header-arrival hook, which is called so with each movie header
+// block (the demultiplexer's packet callback hands a 24-byte record of a
+// packet's id and time instead, which holds no header).
 void MovieInstallPacketCallback(uint32_t handle) {
-  SetStreamPacketCallback(HandleAt(handle).streamObject, rex::HostRoutineAddress<&MoviePacketCallback>(), handle);
+  SetHeaderArrivalHook(HandleAt(handle).streamObject, rex::HostRoutineAddress<&MoviePacketCallback>(), handle);
 }
 
 int32_t PacketVideoFlag(uint32_t record) {

@@ -111,7 +111,7 @@ void XenosGraphicsSystem::SubmitFrame(std::shared_ptr<const FrameRecord> frame) 
   snapshot->Clear();
   renderer_->Snapshot(*frame, base, *snapshot);
   KeepFrame(frame);
-  const bool captured = Captured(frame->frame_number());
+  const bool captured = Captured(frame->frame_number()) || TakeFrameCaptureRequest();
   {
     // The newest frame replaces one the drawing thread has not taken yet,
     // unless that one is to be captured or too many wait to be carried.

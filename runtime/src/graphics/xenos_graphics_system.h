@@ -39,8 +39,9 @@ class XenosGraphicsSystem final : public NullGraphicsSystem {
   // kMaxDroppedFrames or kMaxDroppedBytes, or while dropping does not pay
   // (the drop policy below).
   // The drawing thread publishes each drawn frame's picture and ends the
-  // frame. The frames `gpu_capture_frame` names are also written to the
-  // cache folder as frame_<N>.png.
+  // frame. The frames `gpu_capture_frame` names, and the frame after each
+  // RequestFrameCapture, are also written to the cache folder as
+  // frame_<N>.png.
   void SubmitFrame(std::shared_ptr<const FrameRecord> frame) override;
   void WaitForDrawing() override;
   bool CountFrames(FrameCounts& counts) const override;

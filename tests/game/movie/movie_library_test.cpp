@@ -8,6 +8,7 @@
 #include "game/media_platform/server_callbacks.h"
 #include "game/movie_sound/file_queues.h"
 #include "game/movie/decoder_config.h"
+#include "game/movie/movie_control.h"
 #include "movie_test.h"
 
 namespace movie_test {
@@ -365,7 +366,10 @@ TEST_F(MovieHandles, TheStreamObjectGetsTheCreateRecord) {
   EXPECT_EQ(s.callbacks.videoOutput[0], H(handle).controlBlock[0]);
   EXPECT_EQ(s.callbacks.videoOutput[1], 5u);
   EXPECT_EQ(s.callbacks.videoOutput[2], 64u);
-  EXPECT_EQ(s.callbacks.packetCallbackArg, handle);
+  // The header blocks reach the handle's packet ring through the header-arrival hook.
+  EXPECT_EQ(s.callbacks.headerHook, rex::HostRoutineAddress<&game::MoviePacketCallback>());
+  EXPECT_EQ(s.callbacks.headerHookArg, handle);
+  EXPECT_EQ(s.callbacks.packetCallback, 0u);
   // The extra track's reader is the sink of output kind 2.
   EXPECT_EQ(s.tracks[kInfoTrackIndex].block.info.entries[2][0], H(handle).extraTrackReader);
   // The frame configuration and the decoder's buffers: the two reference

@@ -74,6 +74,7 @@ TEST_F(HeaderInfo, TheFoldersHeaderPackIsTakenWithItsDigest) {
   // The folder's audio descriptor gives only its stream id.
   EXPECT_EQ(h.audioByte25, 0);
   EXPECT_EQ(h.audioWord28, 0);
+  EXPECT_EQ(h.headerWord192, gamefolder::kSceneMoviePictures) << "the length in pictures";
   EXPECT_EQ(h.headerLength, 2048);
   EXPECT_EQ(std::memcmp(h.headerBytes, rex::GuestToHost(at), 2048), 0) << "kept from its pack start code on";
   EXPECT_EQ(GetHeaderVersion(stream_), 110);

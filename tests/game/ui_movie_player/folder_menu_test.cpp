@@ -2076,7 +2076,7 @@ TEST_F(FolderMenu, TheResultMovieRecordsCarryTheirTexturesAndTheirMovies) {
 // Movie 1 binds movies 2 to 7 to the screen's movie references 1 to 6 on
 // its first frame (once), draws the title, the place and time fields, the
 // leaderboard panel's first three rows (rank, name, time), the rating line
-// and the hints by their numbers, and sends Continue (1100) on START, the
+// and the rating, and the hints by their numbers, and sends Continue (1100) on START, the
 // stored board's first page on X (400 with mode 0, then 401 with page 0),
 // My rating on Y (1131) and the first row's gamer card on RB (403 with 1).
 TEST_F(FolderMenu, TheFirstResultMovieBindsTheOthersAndSendsItsKeysEvents) {
@@ -2090,7 +2090,7 @@ TEST_F(FolderMenu, TheFirstResultMovieBindsTheOthersAndSendsItsKeysEvents) {
   game::DrawUiMovie(kHandle);
   std::sort(fields_.begin(), fields_.end());
   std::vector<int32_t> wanted = {kResultTitleText, kResultContinueHintText, kResultPlaceField, kResultTimeField,
-                                 kResultPanelHintText, kResultRatingField};
+                                 kResultPanelHintText, kResultRatingField, kResultRatingValueField};
   for (int32_t r = 0; r < kResultPanelRows; ++r) {
     for (int32_t field : {kResultRankField, kResultNameField, kResultRowTimeField}) wanted.push_back(field + r);
   }

@@ -72,4 +72,12 @@ class GraphicsSystem {
 void SetCurrentGraphicsSystem(GraphicsSystem* system);
 GraphicsSystem* CurrentGraphicsSystem();
 
+// Asks for the next frame submitted to be captured as the frames that
+// `gpu_capture_frame` names are (a system that draws writes it, the others
+// ignore it): for the scripted runs, whose moments of interest come at no
+// fixed frame number. Any thread.
+void RequestFrameCapture();
+// Takes a request made since the last take: true once per request batch.
+bool TakeFrameCaptureRequest();
+
 }  // namespace rex::graphics
