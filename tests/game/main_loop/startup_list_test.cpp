@@ -2666,8 +2666,10 @@ TEST_P(FolderRaceTimeUpTest, WhenTheClockRunsOutTheHudSaysTimeUpAndTheRaceEndsBy
   const TimeUpCase& c = GetParam();
   static_assert(offsetof(game::RaceModeB, phase) == offsetof(game::RaceModeD, phase));
   static_assert(offsetof(game::RaceModeB, car) == offsetof(game::RaceModeD, car1));
-  static_assert(game::kRaceBApproach == game::kRaceDApproach && game::kRaceBTimedLaps == game::kRaceDTimedLaps &&
-                game::kRaceBTimedLapsWait == game::kRaceDTimedLapsWait && game::kRaceBFinished == game::kRaceDFinished);
+  static_assert(int(game::kRaceBApproach) == int(game::kRaceDApproach) &&
+                int(game::kRaceBTimedLaps) == int(game::kRaceDTimedLaps) &&
+                int(game::kRaceBTimedLapsWait) == int(game::kRaceDTimedLapsWait) &&
+                int(game::kRaceBFinished) == int(game::kRaceDFinished));
   struct Shot {
     bool shown = false;
     float x = 0, y = 0, width = 0, height = 0;
