@@ -337,7 +337,23 @@ TEST_F(PlayTest, APlayerPressesStartChoosesRaceDrivesItsLapsAndIsBackAtTheMenu) 
     p.Tap(SDL_SCANCODE_SPACE);
     const std::size_t start = p.WaitForLine("[race] the race starts: 3 laps, 1 player cars");
     const int32_t laps = DriveTheRace(p, start, true);
-    const std::size_t back = p.WaitForLine("[ui] front-end movies: 8 instantiated", start);
+    // The result screen: RETURN (START) on Continue, then on each entry of
+    // the message list that follows (the awards the race unlocked), until
+    // the race flow has handed back to the front end.
+    const std::size_t results = p.WaitForLine("[flow] result screen: result mode ", start);
+    const auto menu_back = [&] {
+      const std::vector<std::string> lines = p.Lines();
+      for (std::size_t i = results; i < lines.size(); ++i) {
+        if (lines[i].find("[flow] mode 1 -> 0") != std::string::npos) return true;
+      }
+      return false;
+    };
+    int presses = 0;
+    for (; presses < 20 && !menu_back(); ++presses) {
+      p.WaitFrames(60);
+      if (!menu_back()) p.Tap(SDL_SCANCODE_RETURN);
+    }
+    const std::size_t back = p.WaitForLine("[ui] front-end movies: 8 instantiated", results);
     p.WaitFrames(60);
     p.Tap(SDL_SCANCODE_RIGHT);
     p.WaitFrames(10);
@@ -347,6 +363,7 @@ TEST_F(PlayTest, APlayerPressesStartChoosesRaceDrivesItsLapsAndIsBackAtTheMenu) 
     p.WaitForLine("[save] progress saved: ", back);
 
     EXPECT_EQ(laps, 3);
+    EXPECT_GE(presses, 1) << "the result screen waited for the player's Continue";
     const std::string log = Log();
     EXPECT_NE(log.find("[race] player car 0 is driven by player 1's pad 0"), std::string::npos) << log;
     EXPECT_EQ(log.find("automatic driver"), std::string::npos) << log;

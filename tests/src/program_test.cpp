@@ -274,7 +274,7 @@ std::vector<uint8_t> ReadFrame(const std::filesystem::path& png, uint32_t& width
 }
 
 // How closely a captured frame shows `text` at a label's place (left at x,
-// centred on y) as the folder's label face draws it: the normalised
+// centred on y) as the folder's label face (or `face`) draws it: the normalised
 // correlation of the frame's brightness with the text rasterised at the
 // face's height, at the shift (within two pixels of their ink's corners
 // lined up) where they agree best: near 1 the same glyphs, near 0 nothing
@@ -282,8 +282,8 @@ std::vector<uint8_t> ReadFrame(const std::filesystem::path& png, uint32_t& width
 // only the pixels where the two rasterised texts differ count there: which
 // of the two the frame shows (compare the two ways round).
 double TextLikeness(const std::vector<uint8_t>& texels, uint32_t width, uint32_t height, const std::string& text, int x,
-                    int y, const std::string& other = "") {
-  const int h = gamefolder::kFacePixelHeights[1];
+                    int y, const std::string& other = "", int face = 1) {
+  const int h = gamefolder::kFacePixelHeights[face];
   const uint32_t map_w = uint32_t(16 * text.size() + 32), map_h = uint32_t(2 * h);
   std::vector<uint8_t> cell, other_cell;
   std::string problem;
@@ -993,6 +993,10 @@ const std::vector<std::string> kFlowLines = {
     // what player 1's recorder recorded.
     "[info] [flow] race capture: ",
     "[info] [flow] race capture: player 1's input, ",
+    // The result screen shows the race's places and times until the
+    // player's START on Continue (a race of this console alone: to the
+    // menu).
+    "[info] [stand-in] Front end: START on Continue of the result screen (place ",
     "[info] [flow] mode 1 -> 0",
     // Back in the front end the screen set loads its packages again.
     "[info] [flow] chain 0 done",
@@ -1015,6 +1019,7 @@ const std::vector<std::string> kFlowLines = {
     // Its intro over, it starts with the built set-up's three laps and its
     // two player cars.
     "[info] [race] the race starts: 3 laps, 2 player cars",
+    "[info] [stand-in] Front end: START on Continue of the result screen (place ",
     // Back in the front end after it the player saves, then makes its online
     // visit: Online (right of Two players) starts the lobby; Y there creates
     // a standard session on the program's own online service, whose one
@@ -2845,6 +2850,59 @@ TEST_F(FrontEndRun, TheRacesSceneMoviePlaysOnTheCoursesScreenAtItsPicturesTimes)
       << "readings a second and a half of clock apart\n" << readings;
   const double timing = 3 * rate * (shown.front().duration + last.duration);
   EXPECT_NEAR(median_lag(late), median_lag(0), kPace + timing) << "the pictures' pace\n" << readings;
+}
+
+// The first race's result screen (race flow A's, the player alone against
+// the folder's opponents): the frame captured as the menu player presses
+// START on Continue shows the title, the player's place of the stand-in's
+// line and the race time the race's finish logged, glyph for glyph, at the
+// places the folder's result movie gives them; Continue then leads back to
+// the front end.
+TEST_F(FrontEndRun, TheFirstRacesResultScreenShowsThePlaceAndTheTimeUntilContinue) {
+  const std::string continued = "[stand-in] Front end: START on Continue of the result screen (place ";
+  const std::string log = Await([&](const std::string& log) {
+    const std::size_t at = log.find(continued);
+    return at != std::string::npos && log.find("[gpu] [info] Frame ", at) != std::string::npos &&
+           log.find("[flow] mode 1 -> 0", at) != std::string::npos;
+  });
+  ExpectInOrder(log, {"[stand-in] Front end: up, up, up, left, A on \"Race\"", "[flow] mode 0 -> 1",
+                      "[race] car 0 finished 3 laps at ", continued, "[flow] mode 1 -> 0"});
+  const std::size_t pressed = log.find(continued);
+  ASSERT_NE(pressed, std::string::npos) << log;
+  int place = 0, count = 0;
+  ASSERT_EQ(std::sscanf(log.c_str() + pressed + continued.size(), "%d of %d", &place, &count), 2) << log;
+  EXPECT_GE(place, 1);
+  EXPECT_EQ(count, 14) << "the player and its thirteen opponents";
+  const std::string finished = LineRest(log, "[race] car 0 finished 3 laps at ");
+  int minutes = -1;
+  char rest[16] = {};
+  ASSERT_EQ(std::sscanf(finished.c_str(), "%d:%15s", &minutes, rest), 2) << finished;
+  constexpr const char* kOrdinals[] = {"1st", "2nd", "3rd"};
+  const std::string ordinal = place <= 3 ? kOrdinals[place - 1] : std::to_string(place) + "th";
+  const std::string place_text = "Place: " + ordinal, time_text = fmt::format("Time: {:02d}:{}", minutes, rest);
+  std::optional<CapturedFrame> shown;
+  for (const CapturedFrame& f : CapturedFrames(log)) {
+    if (f.at > pressed && !shown) shown = f;
+  }
+  ASSERT_TRUE(shown.has_value()) << "the result screen's frame at Continue was not captured\n" << log;
+  uint32_t width = 0, height = 0;
+  const std::vector<uint8_t> texels = ReadFrame(shown->path, width, height);
+  ASSERT_GE(texels.size(), size_t{width} * height * 4) << shown->path;
+  const auto place_of = [](int32_t text) {
+    for (const ResultElement& e : ResultMovieElements()) {
+      if (e.word == 0 && e.text == text) return std::pair{int(e.x), int(e.y)};
+    }
+    return std::pair{-1, -1};
+  };
+  const auto [title_x, title_y] = place_of(kResultTitleText);
+  const auto [place_x, place_y] = place_of(kResultPlaceField);
+  const auto [time_x, time_y] = place_of(kResultTimeField);
+  EXPECT_GT(TextLikeness(texels, width, height, "Race results", title_x, title_y, "", 0), 0.97) << shown->path;
+  EXPECT_GT(TextLikeness(texels, width, height, place_text, place_x, place_y), 0.97) << place_text << " " << shown->path;
+  EXPECT_GT(TextLikeness(texels, width, height, time_text, time_x, time_y), 0.97) << time_text << " " << shown->path;
+  // Not any time: the place's line of another finish reads less alike.
+  EXPECT_LT(TextLikeness(texels, width, height, fmt::format("Time: {:02d}:{}", minutes + 3, rest), time_x, time_y),
+            TextLikeness(texels, width, height, time_text, time_x, time_y)) << shown->path;
 }
 
 TEST(Program, WithoutAnOpenGLContextTheProgramSaysWhyAndRunsOnWithBlackFrames) {

@@ -1352,7 +1352,7 @@ constexpr int16_t kResultPanelWidth = 880, kResultPanelHeight = 46;
 // Panel k's top (movies 2 to 7 in a column).
 float PanelTop(int k) { return kResultPanelTop + kResultPanelStep * float(k); }
 
-std::string KeyName(const ResultElement& e) { return fmt::format("key_{}_{}", e.event, e.value); }
+std::string KeyName(const ResultElement& e) { return fmt::format("key_{:x}_{}_{}", e.key, e.event, e.value); }
 std::string RowChildName(int32_t row) { return fmt::format("board_row_{}", row); }
 
 }  // namespace
@@ -1367,7 +1367,7 @@ std::vector<ResultElement> ResultMovieElements() {
       {0, P::Field, kResultPlaceField, 440, 210, 0, 0, kLabelColour},
       {0, P::Field, kResultTimeField, 440, 250, 0, 0, kWhite},
       {0, P::Text, kResultContinueHintText, 80, 660, 0, 0, kRecordRowColour},
-      {0, P::Key, 0, 0, 0, 0, 0, 0, kStartKey, 1100, 0},
+      {0, P::Key, 0, 0, 0, 0, 0, 0, kStartKey, kResultContinueEvent, 0, {}, -1, kResultLeaveEvent, game::kActivateKey},
       {0, P::Text, kResultPanelHintText, 640, 660, 0, 0, kRecordRowColour},
       {0, P::Field, kResultRatingField, kResultRowRankX, kResultRatingY, 0, 0, kWhite},
       {0, P::Field, kResultRatingValueField, kResultRatingValueX, kResultRatingY, 0, 0, kWhite},
@@ -1458,7 +1458,17 @@ std::string ResultMovie(uint32_t word) {
   if (main) {
     instances.push_back(kResultDialogChild);
     for (const char* key : {"ok_keys", "yes_no_keys"}) instances.push_back(key);
-    b.Names(game::kLabelNames, std::vector<std::string>(std::begin(kResultDialogLooks), std::end(kResultDialogLooks)));
+    // The front-end menu record's dialog child (the save dialog's runner
+    // shows its views there: the achievements' message list after a race)
+    // and its keys.
+    for (const char* name : {game::kDialogNameTexts[game::DialogChild], "menu_ok_keys", "menu_yes_no_keys"}) {
+      instances.push_back(name);
+    }
+    std::vector<std::string> labels(std::begin(kResultDialogLooks), std::end(kResultDialogLooks));
+    for (uint32_t v = game::BusyView; v < game::kDialogNameCount; ++v) {
+      if (std::find(labels.begin(), labels.end(), game::kDialogNameTexts[v]) == labels.end()) labels.push_back(game::kDialogNameTexts[v]);
+    }
+    b.Names(game::kLabelNames, labels);
   }
   b.Names(game::kTextFieldNames, fields);
   b.Names(game::kInstanceNames, instances);
@@ -1506,10 +1516,17 @@ std::string ResultMovie(uint32_t word) {
         std::vector<uint32_t> code;
         send(code, e.event, e.value);
         for (const auto& [event, value] : e.thenSends) send(code, event, value);
+        if (e.aloneEvent != 0) {
+          std::vector<uint32_t> alone;
+          send(alone, e.aloneEvent, 0);
+          code = WhenAbove(b, kResultModeValue, kResultLastAloneMode, code, alone);
+        }
         code.push_back(game::kOpEnd);
         const int32_t id = b.Symbol(game::kInstanceNames, KeyName(e));
-        const uint32_t button =
-            b.ButtonWithActions(uint32_t(id), 1, 1, identity, {{game::kButtonKeyPress | e.key, b.ActionBlock(Code(code))}});
+        const int action = b.ActionBlock(Code(code));
+        std::vector<std::pair<uint32_t, int>> actions = {{game::kButtonKeyPress | e.key, action}};
+        if (e.secondKey != 0) actions.push_back({game::kButtonKeyPress | e.secondKey, action});
+        const uint32_t button = b.ButtonWithActions(uint32_t(id), 1, 1, identity, actions);
         shown.push_back(UiMovieBuilder::PlaceMatrix(slot++, button, id, identity));
         break;
       }
@@ -1535,7 +1552,7 @@ std::string ResultMovie(uint32_t word) {
     b.Frame(child, std::move(again));
     shown.push_back(UiMovieBuilder::PlaceMatrix(slot++, child, b.Symbol(game::kInstanceNames, RowChildName(r)), identity));
   }
-  const uint32_t root = b.Sprite(slot + 1);
+  const uint32_t root = b.Sprite(slot + (main ? 2 : 1));
   if (main) {
     // The dialog child: nothing on its first frame, then its looks, each
     // stopping there: the notice shows the message and takes START (the
@@ -1574,6 +1591,43 @@ std::string ResultMovie(uint32_t word) {
       b.Label(child, kResultDialogLooks[look], int32_t(look + 1));
     }
     shown.push_back(UiMovieBuilder::PlaceMatrix(slot, child, b.Symbol(game::kInstanceNames, kResultDialogChild), identity));
+    // The menu record's dialog child: nothing on its first frame, then a
+    // frame a view of the save dialog's runner, each stopping there; the
+    // message views show the message, a one-answer view takes START, a
+    // two-answer view START (yes) and B (no), each answer said as the
+    // runner takes it (the answer, the dialog at rest, the reply); the close
+    // view puts the dialog at rest.
+    const auto reply = [&](int32_t value) {
+      std::vector<uint32_t> code;
+      send(code, kDialogButtonCommand, value);
+      send(code, kDialogStatusCommand, 0);
+      CallNative(b, code, kGetOptionName, {Integer(kDialogReplyValue)});
+      code.push_back(game::kOpEnd);
+      return b.ActionBlock(Code(code));
+    };
+    const int32_t menu_ok_id = b.Symbol(game::kInstanceNames, "menu_ok_keys");
+    const int32_t menu_yes_no_id = b.Symbol(game::kInstanceNames, "menu_yes_no_keys");
+    const uint32_t menu_ok = b.ButtonWithActions(uint32_t(menu_ok_id), 1, 1, identity,
+                                                 {{game::kButtonKeyPress | kStartKey, reply(1)}});
+    const uint32_t menu_yes_no = b.ButtonWithActions(
+        uint32_t(menu_yes_no_id), 1, 1, identity,
+        {{game::kButtonKeyPress | kStartKey, reply(1)}, {game::kButtonKeyPress | kBackKey, reply(0)}});
+    const uint32_t menu_child = b.Sprite(2);
+    b.Frame(menu_child, {UiMovieBuilder::FrameAction(stop)});
+    for (uint32_t v = game::BusyView; v < game::kDialogNameCount; ++v) {
+      const bool one = v == game::NoticeView || v == game::NoticeAltView || v == game::ListView || v == game::DeviceResultView;
+      const bool two = v == game::QuestionView || v == game::QuestionAltView || v == game::ConfirmView || v == game::DeviceLostView;
+      std::vector<UiMovieBuilder::Command> commands;
+      if (v != game::CloseView) commands = dialog_parts;
+      if (one) commands.push_back(UiMovieBuilder::PlaceMatrix(1, menu_ok, menu_ok_id, identity));
+      if (two) commands.push_back(UiMovieBuilder::PlaceMatrix(1, menu_yes_no, menu_yes_no_id, identity));
+      commands.push_back(UiMovieBuilder::FrameAction(v == game::CloseView ? close : stop));
+      b.Frame(menu_child, std::move(commands));
+      b.Label(menu_child, game::kDialogNameTexts[v], int32_t(v));
+    }
+    shown.push_back(UiMovieBuilder::PlaceMatrix(slot + 1, menu_child,
+                                                b.Symbol(game::kInstanceNames, game::kDialogNameTexts[game::DialogChild]),
+                                                identity));
     // The root's first frame (where the screen's restart puts it) says the
     // dialog is shown; its second stops.
     std::vector<uint32_t> open;

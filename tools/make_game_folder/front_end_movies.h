@@ -385,6 +385,11 @@ struct ResultElement {
   // A field of the panel's page row r (0 up): shown only while the screen's
   // shown count (value kResultShownCountValue) is above r; -1: always.
   int32_t row = -1;
+  // A key: in a race of this console alone (the screen's result mode,
+  // value kResultModeValue, kResultLastAloneMode or less) it sends
+  // SetOption(aloneEvent, 0) instead; 0: the same in every race.
+  int32_t aloneEvent = 0;
+  uint32_t secondKey = 0;  // a key: another pad key it takes too (0 none)
 };
 // Movie 1's leaderboard panel: the first rows of the panel's page (rank,
 // name and time by their field identifiers), the user's rating line (rank
@@ -405,6 +410,12 @@ inline constexpr float kResultRowRankX = 760, kResultRowNameX = 800, kResultRowT
 inline constexpr float kResultFirstRowY = 180, kResultRowStep = 30, kResultRatingY = 275, kResultRatingValueX = 1100;
 inline constexpr int32_t kResultPanelModeEvent = 400, kResultPanelPageEvent = 401, kResultGamerCardEvent = 403,
                          kResultMyRatingEvent = 1131;
+// Continue (START or A): after an online session's race the screen's
+// result 1 (event 1100, the session's lobby again); after a race of this
+// console alone its result 0 (event 1103, the menu, the time trial asking
+// first whether to leave the results).
+inline constexpr int32_t kResultContinueEvent = 1100, kResultLeaveEvent = 1103;
+inline constexpr int32_t kResultModeValue = 1100, kResultLastAloneMode = 8;
 std::vector<ResultElement> ResultMovieElements();
 const char* ResultMovieName(uint32_t word);
 // The movie of table word k.

@@ -355,6 +355,16 @@ constexpr uint32_t kLobbyShownFrames = 30;
 constexpr uint32_t kResultShownFrames = 45;
 // The notice of a failed leaderboard or rating read on the result screen.
 constexpr int32_t kResultReadFailedText = 20053002;
+// The result flow's steps that wait for the answer to its questions (leave
+// the results?; save the run to the leaderboard?), and
+// the first result mode of an online session's race (9 standard, 10
+// ranked).
+constexpr int32_t kResultQuestionStep = 2, kResultSaveQuestionStep = 7;
+// The result screen's state while its front-end menu runs (after Continue),
+// and the menu's state while an entry of its message list waits.
+constexpr int32_t kResultMenuState = 16;
+constexpr int32_t kMenuListState = 32;
+constexpr int32_t kFirstOnlineResultMode = 9;
 constexpr uint32_t kOnlineBackStep = 10;
 enum class OnlineVisit : uint8_t { None, Standard, Host, Join };
 rex::cvar::Flag<std::string> g_online_visit("");
@@ -600,7 +610,14 @@ void PressStandInResultContinue(uint32_t screen) {
                       r.dialogMessageId == kResultReadFailedText;
   const bool at_rest = (r.flowStep == 0 && r.panel.state == 0 && r.personalStatsStep == 0) ||
                        ((r.flowStep == 0 || r.flowStep == 5) && notice);
-  if ((state != 5 && state != 17 && state != 18) || r.finished != 0 || !at_rest) {
+  // A question of the result flow, waiting for its answer (START: yes);
+  // after Continue the front-end menu's message list (the achievements the
+  // race unlocked), an entry up and waiting for START.
+  const bool question = (r.flowStep == kResultQuestionStep || r.flowStep == kResultSaveQuestionStep) &&
+                        r.dialogShown != 0 && r.answer == -1;
+  const bool menu = state == kResultMenuState && r.finished == 0 && r.menu.finished == 0 && r.dialogOpen != 0 &&
+                    r.menu.state == kMenuListState;
+  if (((state != 5 && state != 17 && state != 18) || r.finished != 0 || !at_rest) && !question && !menu) {
     Store<uint32_t>(rest, 0);
     return;
   }
@@ -608,11 +625,15 @@ void PressStandInResultContinue(uint32_t screen) {
   if (Load<uint32_t>(rest) < kResultShownFrames) return;
   Store<uint32_t>(rest, 0);
   Store<uint32_t>(step, 1);
-  if (notice) {
+  if (notice || question || menu) {
     SetPad(*pad, rex::input::button::kStart);
-    LogStandInCall("Front end", "START on the result screen's notice (message {})", kResultReadFailedText);
+    LogStandInCall("Front end", "START on the result screen's {} (message {})",
+                   notice ? "notice" : question ? "question" : "message list",
+                   notice ? kResultReadFailedText : int32_t(r.dialogMessageId));
     return;
   }
+  // A race of this console alone: Continue at once.
+  if (r.resultMode < kFirstOnlineResultMode) Store<uint32_t>(next, 2);
   const uint32_t press = Load<uint32_t>(next);
   if (press == 0) {
     // The course's leaderboard from its first page.
@@ -631,11 +652,13 @@ void PressStandInResultContinue(uint32_t screen) {
   }
   SetPad(*pad, rex::input::button::kStart);
   Store<uint32_t>(next, 0);
-  // The frame of this step still shows the rating read: captured where a
-  // plug-in draws (the program tests look at it).
+  // The frame of this step still shows the results (online: the rating
+  // read): captured where a plug-in draws (the program tests look at it).
   rex::graphics::RequestFrameCapture();
-  LogStandInCall("Front end", "the result screen's My rating read: rank {} of {}", int32_t(r.requestRow.rank),
-                 int32_t(uint32_t(r.requestTotal.totalRows)));
+  if (r.resultMode >= kFirstOnlineResultMode) {
+    LogStandInCall("Front end", "the result screen's My rating read: rank {} of {}", int32_t(r.requestRow.rank),
+                   int32_t(uint32_t(r.requestTotal.totalRows)));
+  }
   LogStandInCall("Front end", "START on Continue of the result screen (place {} of {})", int32_t(Results().localPlace) + 1,
                  int32_t(Results().resultCount));
 }

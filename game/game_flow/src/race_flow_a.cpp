@@ -194,13 +194,15 @@ constexpr ClassSlot kRaceFlowOtherSlots[] = {MakeClassSlot<&ConstructRaceFlowA>(
 // 7, on its entry event, so that the binding's continue event falls into
 // phase 9). Phase 9 creates the race, 12 resumes it and 13 steps it every
 // frame until it ends; 15 finishes it, 16 waits for the countdown and writes
-// the capture (39); phase 20 closes the result screen (42) and takes its
-// answer (49), whose event 5 tears the race down (26); its event 10 (the
-// second choice) goes to phase 17, whose handler deletes the HUD element
-// and the controller; its entry deletes the race state (27) and binds the
-// race data again (6, 7; the packages, the race menu and the course's scene
-// stay) for phase 9 to create the next run from the race set-up; phase 11
-// returns to
+// the capture (39); phase 20 restarts the result screen's movies and
+// enters it (42, on its entry event) and goes to phase 14, the result
+// screen, stepped every frame (44) until it has its answer (3), which is
+// taken (49): its event 5 (the first choice, and 14, the third, which counts
+// the race) tears the race down (26); its event 10 (the second choice)
+// goes to phase 17, whose handler deletes the HUD element and the
+// controller; its entry deletes the race state (27) and binds the race data
+// again (6, 7; the packages, the race menu and the course's scene stay) for
+// phase 9 to create the next run from the race set-up; phase 11 returns to
 // the front end (54). A hold (4, START in the running race) goes to phase
 // 18, which holds the race for the race menu, and on to phase 19, the race
 // menu, stepped every frame with the held race: its first answer (9) resumes
@@ -220,14 +222,16 @@ constexpr uint8_t kPhase19[] = {C(1), kRun, 19, C(9), kSet, 12, C(10), kSet, 21}
 constexpr uint8_t kPhase21[] = {C(1), kRun, 22, C(3), kRun, 26, kSet, 11};
 constexpr uint8_t kPhase15[] = {C(1), kSet, 16};
 constexpr uint8_t kPhase16[] = {C(1), kRun, 16, C(3), kRun, 39, kSet, 20, C(8), kSet, 20};
-constexpr uint8_t kPhase20[] = {C(1), kRun, 42, C(3), kRun, 49, C(5), kRun, 26, kSet, 11, C(10), kSet, 17};
+constexpr uint8_t kPhase20[] = {C(0), kRun, 42, C(3), kSet, 14};
+constexpr uint8_t kPhase14[] = {C(1), kRun, 44, C(3), kRun, 49, C(5), kRun, 26, kSet, 11,
+                                C(14), kRun, 26, kSet, 11, C(10), kSet, 17};
 constexpr uint8_t kPhase17[] = {C(0), kRun, 27, kRun, 6, kRun, 7, kSet, 9};
 constexpr uint8_t kPhase11[] = {C(1), kRun, 54};
 constexpr RaceFlowScriptSection kScript[] = {
     Section(0, kPhase0),   Section(1, kPhase1),   Section(3, kPhase3),   Section(2, kPhase2),
     Section(8, kPhase8),   Section(9, kPhase9),   Section(12, kPhase12), Section(13, kPhase13), Section(15, kPhase15),
-    Section(16, kPhase16), Section(20, kPhase20), Section(11, kPhase11), Section(18, kPhase18), Section(19, kPhase19),
-    Section(21, kPhase21), Section(17, kPhase17),
+    Section(16, kPhase16), Section(20, kPhase20), Section(14, kPhase14), Section(11, kPhase11), Section(18, kPhase18),
+    Section(19, kPhase19), Section(21, kPhase21), Section(17, kPhase17),
 };
 static_assert(ScriptBytes(kScript) <= kRaceFlowScriptRoom);
 
@@ -764,15 +768,18 @@ uint32_t RunRaceMenuA(uint32_t mode, int32_t) {
   return 0;
 }
 
+// The screen is entered here too: its result mode and first state come from
+// the race just finished, which phase 44 then shows.
 uint32_t CloseResultScreenMovies(uint32_t mode, int32_t) {
   ResetFullScreenView();
-  RestartScreenMovies(ResultScreen());
+  RestartAndEnterResultScreen();
   Post(mode, kRaceEventContinue);
   return 0;
 }
 
 uint32_t RunResultScreenA(uint32_t mode, int32_t) {
   Store<int32_t>(mode + kMessageContextOffset, 2);
+  if (ScriptedPlay()) PressStandInResultContinue(ResultScreen());
   RunResultScreenChecks(mode, kRaceEventSignIn, kRaceEventInvitation);
   return 0;
 }

@@ -121,9 +121,11 @@ constexpr ClassSlot kOtherSlots[] = {MakeClassSlot<&ConstructRaceFlowB>()};
 // goes to phase 18 (the race held for the menu), whose menu (19) resumes the
 // race (8: phase 12) or quits it (9 or 10: phase 21, which tears it down
 // once the countdown has run out). The finished race (15) waits for the
-// countdown (16), writes the capture (39) and closes the result screen
-// (42), whose answer (49, 10) tears the race down (26); phase 11 returns to
-// the front end (54).
+// countdown (16) and writes the capture (39); phase 20 restarts the result
+// screen's movies and enters it (42, on its entry event) and goes to phase
+// 14, the result screen, stepped every frame (44) until it has its answer
+// (3), which is taken (49): either choice (10, 9) tears the race down (26);
+// phase 11 returns to the front end (54).
 constexpr uint8_t kPhase0[] = {C(0), kRun, 0, C(1), kSet, 1};
 constexpr uint8_t kPhase1[] = {C(1), kRun, 1, C(3), kSet, 3};
 constexpr uint8_t kPhase3[] = {C(1), kRun, 4, C(3), kSet, 2};
@@ -137,12 +139,14 @@ constexpr uint8_t kPhase19[] = {C(1), kRun, 19, C(8), kSet, 12, C(9), kSet, 21, 
 constexpr uint8_t kPhase21[] = {C(1), kRun, 22, C(3), kRun, 26, kSet, 11};
 constexpr uint8_t kPhase15[] = {C(1), kSet, 16};
 constexpr uint8_t kPhase16[] = {C(1), kRun, 16, C(3), kRun, 39, kSet, 20, C(7), kSet, 20};
-constexpr uint8_t kPhase20[] = {C(1), kRun, 42, C(3), kRun, 49, C(10), kRun, 26, kSet, 11};
+constexpr uint8_t kPhase20[] = {C(0), kRun, 42, C(3), kSet, 14};
+constexpr uint8_t kPhase14[] = {C(1), kRun, 44, C(3), kRun, 49, C(10), kRun, 26, kSet, 11, C(9), kRun, 26, kSet, 11};
 constexpr uint8_t kPhase11[] = {C(1), kRun, 54};
 constexpr RaceFlowScriptSection kScript[] = {
     Section(0, kPhase0),   Section(1, kPhase1),   Section(3, kPhase3),   Section(2, kPhase2),   Section(8, kPhase8),
     Section(9, kPhase9),   Section(12, kPhase12), Section(13, kPhase13), Section(18, kPhase18), Section(19, kPhase19),
-    Section(21, kPhase21), Section(15, kPhase15), Section(16, kPhase16), Section(20, kPhase20), Section(11, kPhase11),
+    Section(21, kPhase21), Section(15, kPhase15), Section(16, kPhase16), Section(20, kPhase20), Section(14, kPhase14),
+    Section(11, kPhase11),
 };
 static_assert(ScriptBytes(kScript) <= kFlowScriptRoom - (FlowScriptAddress(0) - FlowEntryTableAddress(0)));
 
@@ -356,6 +360,7 @@ void FillTwoPlayerResultRecord() {
 
 uint32_t RunResultScreenB(uint32_t mode, int32_t) {
   SetMessageContext(mode, 2);
+  if (ScriptedPlay()) PressStandInResultContinue(ResultScreen());
   RunResultScreenChecks(mode, kRaceBEventSignIn, kRaceBEventInvitation);
   return 0;
 }

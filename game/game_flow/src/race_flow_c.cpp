@@ -484,8 +484,7 @@ uint32_t SaveRaceModeC(uint32_t, int32_t) {
 // class.
 uint32_t ReleaseResultMovies(uint32_t, int32_t) {
   ResetFullScreenView();
-  RestartScreenMovies(ResultScreen());
-  CallGuest<uint32_t>(VirtualRoutine(ResultScreen(), kScreenTextsSlot), ResultScreen());
+  RestartAndEnterResultScreen();
   return 0;
 }
 

@@ -8,6 +8,8 @@
 #include "game/audio_control/game_audio.h"
 #include "game/audio_control/stream_manager.h"
 #include "game/controllers/controller_record.h"
+#include "game/front_end/screen_object.h"
+#include "game/online_screens/online_result_screen.h"
 #include "game/game_flow/flow_activities.h"
 #include "game/game_flow/flow_mode.h"
 #include "game/game_flow/flow_screens.h"
@@ -47,6 +49,14 @@ uint32_t OnlineManagerObject() { return GameStateRecord().onlineManager; }
 int32_t RaceKind() { return GameRaceSetup().event.raceKind; }
 uint32_t ResultScreen() { return ScreenSetObject() + kScreenSetResultScreen; }
 uint32_t RaceMessageScreen() { return MessageScreenObject(); }
+void RestartAndEnterResultScreen() {
+  RestartScreenMovies(ResultScreen());
+  CallGuest<uint32_t>(VirtualRoutine(ResultScreen(), kScreenTextsSlot), ResultScreen());
+  if (auto* log = CoreLogger()) {
+    const OnlineResultScreen& r = ResultScreenAt(ResultScreen());
+    log->info("[flow] result screen: result mode {}, state {}", int32_t(r.resultMode), int32_t(r.screenState));
+  }
+}
 
 void Post(uint32_t mode, int32_t event) { PostFlowEvent(mode, event); }
 void SetCountdown() { Game().settleFrames = uint32_t(kFlowCountdownFrames); }

@@ -29,6 +29,9 @@ int32_t RaceKind();
 // The screen-set's result screen, the message activity's screen.
 uint32_t ResultScreen();
 uint32_t RaceMessageScreen();
+// The result screen's movies restarted, then the screen entered through
+// its class (its result mode and first state from the finished race).
+void RestartAndEnterResultScreen();
 
 void Post(uint32_t mode, int32_t event);
 // The game object's countdown (2 frames) and its end.

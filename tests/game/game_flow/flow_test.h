@@ -253,12 +253,45 @@ class FlowModesTest : public FlowTest {
     ASSERT_EQ(game::RegisterDataBlock(game::kDataRegistry, kItemTableSource, uint32_t(block.size())), 1u);
   }
 
+  // The screen set's result screen on a class of ours at `table`: its
+  // enter (slot 3), release (4) and per-frame step (6) are recorded in
+  // screen_calls_ ("enter", "release", "run"); the step gives the screen
+  // its result `selection` on its `result_run`th call after an enter. The
+  // other slots answer 0.
+  void RecordResultScreen(uint32_t table, int result_run, int32_t selection) {
+    Claim(table, 4 * game::kScreenSlotCount);
+    const uint32_t zero = fakes_.AddAnywhere([](rex::PPCContext& ctx, uint8_t*) { ctx.r3.u64 = 0; });
+    for (uint32_t slot = 0; slot < game::kScreenSlotCount; ++slot) WriteBE<uint32_t>(table + 4 * slot, zero);
+    const auto record = [&](const char* name, uint32_t slot) {
+      WriteBE<uint32_t>(table + 4 * slot, fakes_.AddAnywhere([this, name](rex::PPCContext& ctx, uint8_t*) {
+        screen_calls_.push_back(name);
+        if (std::string(name) == "enter") screen_runs_ = 0;
+        ctx.r3.u64 = 0;
+      }));
+    };
+    record("enter", game::kScreenTextsSlot);
+    record("release", game::kScreenFinishSlot);
+    const uint32_t screen = game::ScreenSetObject() + game::kScreenSetResultScreen;
+    WriteBE<uint32_t>(table + 4 * game::kScreenPreDrawUpdateSlot,
+                      fakes_.AddAnywhere([this, screen, result_run, selection](rex::PPCContext& ctx, uint8_t*) {
+                        screen_calls_.push_back("run");
+                        if (++screen_runs_ == result_run) {
+                          WriteBE<int32_t>(screen + game::kSmallListSelectionWord, selection);
+                          rex::GuestRef<game::ScreenObject>(screen)->resultReady = 1;
+                        }
+                        ctx.r3.u64 = 0;
+                      }));
+    WriteBE<uint32_t>(screen, table);
+  }
+
   game::FlowManager& Manager() { return *rex::GuestRef<game::FlowManager>(manager_); }
   game::GameStateObject& State() { return *rex::GuestRef<game::GameStateObject>(game::kGameStateObjectAddress); }
 
   uint32_t manager_ = 0;
   std::vector<std::string> race_calls_;
   int race_steps_ = 0;
+  std::vector<std::string> screen_calls_;
+  int screen_runs_ = 0;
 };
 
 }  // namespace flowtest

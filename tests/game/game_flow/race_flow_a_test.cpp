@@ -495,43 +495,94 @@ class RaceFlowAScriptTest : public flowtest::FlowModesTest {
   void Frame() { ScriptFrame(); }
 };
 
-TEST_F(RaceFlowAScriptTest, ARaceRunsFromItsPreparationToTheReturnToTheFrontEnd) {
-  vk8test::LogCapture log;
-  const uint32_t mode = game::RaceFlowAObject();
-  GuestRef<game::GameObject>(kRaceFlowAGame)->settleFrames = 2;
-  int frames = 0;
-  while (Load<uint32_t>(mode + game::kRaceFlowControllerOffset) == 0 && frames < 80) {
-    Frame();
-    ++frames;
-  }
-  const uint32_t created = Load<uint32_t>(mode + game::kRaceFlowControllerOffset);
-  ASSERT_NE(created, 0u) << "no race after " << frames << " frames";
-  EXPECT_EQ(GuestRef<game::FlowModeObject>(mode)->phase, 12) << "created in phase 9, resumed (12) in the same update";
-  // The loading screen has run through its lifecycle and finished.
-  const auto& loading = *GuestRef<game::LoadingActivity>(game::LoadingActivityObject());
-  EXPECT_EQ(loading.head.state, 0);
-  EXPECT_EQ(loading.screen.panelFlag, 1);
-  EXPECT_NE(uint32_t(game::GameRaceSetup().overlay), 0u) << "the HUD element";
-  EXPECT_EQ(State().releaseRoutine, rex::HostRoutineAddress<&game::ReleaseRaceChainLoads>());
+// The finished race shows the result screen: entered once its movies
+// have restarted, run every frame (the flow waits in its phase, the race
+// no longer stepped) until it has its result, whose choice decides: the
+// first goes back to the front end (the screen released with the race), the
+// third too and counts the race in the progress block, the second deletes
+// the race and creates the next run (the screen kept for its next enter).
+struct ResultChoice {
+  int32_t selection;
+  bool to_front_end;
+  int32_t counted;
+};
+class RaceFlowAResultTest : public RaceFlowAScriptTest, public ::testing::WithParamInterface<ResultChoice> {};
+INSTANTIATE_TEST_SUITE_P(Choices, RaceFlowAResultTest,
+                         ::testing::Values(ResultChoice{0, true, 0}, ResultChoice{2, true, 1}, ResultChoice{1, false, 0}),
+                         [](const auto& info) { return "Selection" + std::to_string(info.param.selection); });
+TEST_P(RaceFlowAResultTest, ARaceRunsFromItsPreparationThroughItsResultScreenToItsChoice) {
+  const ResultChoice c = GetParam();
+  {
+    vk8test::LogCapture log;
+    constexpr int kResultRun = 4;
+    RecordResultScreen(0x40038000, kResultRun, c.selection);
+    const uint32_t mode = game::RaceFlowAObject();
+    GuestRef<game::GameObject>(kRaceFlowAGame)->settleFrames = 2;
+    int frames = 0;
+    while (Load<uint32_t>(mode + game::kRaceFlowControllerOffset) == 0 && frames < 80) {
+      Frame();
+      ++frames;
+    }
+    const uint32_t created = Load<uint32_t>(mode + game::kRaceFlowControllerOffset);
+    ASSERT_NE(created, 0u) << "no race after " << frames << " frames";
+    EXPECT_EQ(GuestRef<game::FlowModeObject>(mode)->phase, 12) << "created in phase 9, resumed (12) in the same update";
+    // The loading screen has run through its lifecycle and finished.
+    const auto& loading = *GuestRef<game::LoadingActivity>(game::LoadingActivityObject());
+    EXPECT_EQ(loading.head.state, 0);
+    EXPECT_EQ(loading.screen.panelFlag, 1);
+    EXPECT_NE(uint32_t(game::GameRaceSetup().overlay), 0u) << "the HUD element";
+    EXPECT_EQ(State().releaseRoutine, rex::HostRoutineAddress<&game::ReleaseRaceChainLoads>());
+    const int32_t counted_before = GuestRef<game::ProgressBlock>(game::kProgressBlock)->eventCursor;
 
-  // In its place a race of our own that is over on its third step.
-  Store<uint32_t>(mode + game::kRaceFlowControllerOffset, FakeRaceController(created));
-  frames = 0;
-  while (GuestRef<game::FlowManager>(manager_)->currentMode == 1 && frames < 60) {
-    Frame();
-    ++frames;
+    // In its place a race of our own that is over on its third step; the
+    // flow comes to the result screen and stays there until its result.
+    Store<uint32_t>(mode + game::kRaceFlowControllerOffset, FakeRaceController(created));
+    EXPECT_TRUE(screen_calls_.empty());
+    frames = 0;
+    while (screen_calls_.empty() && frames < 60) {
+      Frame();
+      ++frames;
+    }
+    EXPECT_EQ(screen_calls_, (std::vector<std::string>{"enter", "run"})) << "entered, then run in the same update";
+    EXPECT_EQ(race_calls_, (std::vector<std::string>{"step", "step", "step", "finish"}));
+    for (int k = 2; k < kResultRun; ++k) {
+      Frame();
+      EXPECT_EQ(GuestRef<game::FlowManager>(manager_)->currentMode, 1);
+      EXPECT_EQ(screen_calls_.size(), size_t(k + 1)) << "one run a frame";
+    }
+    EXPECT_EQ(race_calls_.size(), 4u) << "the finished race is not stepped";
+    screen_calls_.clear();
+    frames = 0;
+    const auto done = [&] {
+      const uint32_t controller = Load<uint32_t>(mode + game::kRaceFlowControllerOffset);
+      return c.to_front_end ? GuestRef<game::FlowManager>(manager_)->currentMode != 1
+                            : controller != 0 && controller != kFakeController;
+    };
+    while (!done() && frames < 60) {
+      Frame();
+      ++frames;
+    }
+    ASSERT_TRUE(done()) << frames << " frames after the result";
+    if (c.to_front_end) {
+      EXPECT_EQ(GuestRef<game::FlowManager>(manager_)->currentMode, 0);
+      EXPECT_EQ(race_calls_, (std::vector<std::string>{"step", "step", "step", "finish", "delete 1"}));
+      EXPECT_EQ(screen_calls_, (std::vector<std::string>{"run", "release"})) << "its last run, then the tear-down";
+      EXPECT_EQ(Load<uint32_t>(mode + game::kRaceFlowControllerOffset), 0u);
+      EXPECT_EQ(uint32_t(game::GameRaceSetup().overlay), 0u) << "released";
+      EXPECT_EQ(uint32_t(game::GameRaceSetup().courseData), 0u) << "the race scene released";
+      EXPECT_EQ(State().releaseRoutine, 0u) << "the race release ran";
+      EXPECT_TRUE(log.Contains("[flow] mode 1 -> 0"));
+    } else {
+      EXPECT_EQ(race_calls_, (std::vector<std::string>{"step", "step", "step", "finish", "delete 1"}));
+      EXPECT_EQ(screen_calls_, (std::vector<std::string>{"run"})) << "kept for the next run's result";
+      EXPECT_EQ(GuestRef<game::FlowManager>(manager_)->currentMode, 1);
+      EXPECT_NE(uint32_t(game::GameRaceSetup().overlay), 0u) << "the next run's HUD element";
+    }
+    EXPECT_EQ(GuestRef<game::ProgressBlock>(game::kProgressBlock)->eventCursor, counted_before + c.counted);
+    int chains = 0;
+    for (const std::string& line : log.Lines()) chains += line.find("[flow] chain 1 done") != std::string::npos;
+    EXPECT_EQ(chains, 1) << "chain 1 started once";
   }
-  EXPECT_EQ(GuestRef<game::FlowManager>(manager_)->currentMode, 0);
-  EXPECT_EQ(race_calls_, (std::vector<std::string>{"step", "step", "step", "finish", "delete 1"}));
-  EXPECT_EQ(Load<uint32_t>(mode + game::kRaceFlowControllerOffset), 0u);
-  EXPECT_EQ(uint32_t(game::GameRaceSetup().overlay), 0u) << "released";
-  EXPECT_EQ(uint32_t(game::GameRaceSetup().courseData), 0u) << "the race scene released";
-  EXPECT_EQ(State().releaseRoutine, 0u) << "the race release ran";
-  EXPECT_EQ(log.Lines().size() > 0, true);
-  int chains = 0;
-  for (const std::string& line : log.Lines()) chains += line.find("[flow] chain 1 done") != std::string::npos;
-  EXPECT_EQ(chains, 1) << "chain 1 started once";
-  EXPECT_TRUE(log.Contains("[flow] mode 1 -> 0"));
 }
 
 // START in the running race (the race mode allows a hold) holds it: phase

@@ -455,31 +455,7 @@ TEST_F(RaceFlowCTest, AnOnlineRaceRunsFromItsPreparationToTheReturnToTheFrontEnd
   vk8test::LogCapture log;
   // The result screen's class: enter, release and the per-frame step, which
   // has the result (selection 1) on its third frame.
-  constexpr uint32_t kResultClass = 0x40038000;
-  Claim(kResultClass, 4 * game::kScreenSlotCount);
-  const uint32_t result_screen = game::ScreenSetObject() + game::kScreenSetResultScreen;
-  std::vector<std::string> screen_calls;
-  const uint32_t zero = fakes_.AddAnywhere([](rex::PPCContext& ctx, uint8_t*) { ctx.r3.u64 = 0; });
-  for (uint32_t slot = 0; slot < game::kScreenSlotCount; ++slot) WriteBE<uint32_t>(kResultClass + 4 * slot, zero);
-  auto recorder = [&](const char* name, uint32_t slot) {
-    WriteBE<uint32_t>(kResultClass + 4 * slot, fakes_.AddAnywhere([&, name](rex::PPCContext& ctx, uint8_t*) {
-      screen_calls.push_back(name);
-      ctx.r3.u64 = 0;
-    }));
-  };
-  recorder("enter", game::kScreenTextsSlot);
-  recorder("release", game::kScreenFinishSlot);
-  int runs = 0;
-  WriteBE<uint32_t>(kResultClass + 4 * game::kScreenPreDrawUpdateSlot,
-                    fakes_.AddAnywhere([&](rex::PPCContext& ctx, uint8_t*) {
-                      screen_calls.push_back("run");
-                      if (++runs == 3) {
-                        WriteBE<int32_t>(result_screen + game::kSmallListSelectionWord, 1);
-                        GuestRef<game::ScreenObject>(result_screen)->resultReady = 1;
-                      }
-                      ctx.r3.u64 = 0;
-                    }));
-  WriteBE<uint32_t>(result_screen, kResultClass);
+  RecordResultScreen(0x40038000, 3, 1);
   RenderSideReady();
   game::GameStateRecord().onlineManager = uint32_t(0);  // offline: the check sees state 0
   Manager().requestedMode = 3;
@@ -517,7 +493,7 @@ TEST_F(RaceFlowCTest, AnOnlineRaceRunsFromItsPreparationToTheReturnToTheFrontEnd
   }
   EXPECT_EQ(Manager().currentMode, 0);
   EXPECT_EQ(race_calls_, (std::vector<std::string>{"step", "step", "step", "finish", "delete 1"}));
-  EXPECT_EQ(screen_calls, (std::vector<std::string>{"enter", "run", "run", "run", "release"}));
+  EXPECT_EQ(screen_calls_, (std::vector<std::string>{"enter", "run", "run", "run", "release"}));
   EXPECT_EQ(Load<int32_t>(game::ScreenSetObject() + game::kScreenSetSelectorOffset), 2) << "the result's choice 1";
   EXPECT_EQ(Load<uint32_t>(c_ + game::kRaceFlowCControllerOffset), 0u);
   EXPECT_EQ(uint32_t(game::GameRaceSetup().overlay), 0u);

@@ -564,8 +564,12 @@ class RaceFlowBScriptTest : public flowtest::FlowModesTest {
   void Frame() { ScriptFrame(); }
 };
 
-TEST_F(RaceFlowBScriptTest, ATwoPlayerRaceRunsFromItsPreparationToTheReturnToTheFrontEnd) {
+// The finished race shows the result screen (entered, run every frame until
+// its result on its third run), whose first choice tears the race down and
+// selects the two players' menu page.
+TEST_F(RaceFlowBScriptTest, ATwoPlayerRaceRunsFromItsPreparationThroughItsResultScreenToTheReturn) {
   vk8test::LogCapture log;
+  RecordResultScreen(0x40038000, 3, 0);
   const uint32_t mode = game::RaceFlowBObject();
   GuestRef<game::GameObject>(kGame)->settleFrames = 2;
   int frames = 0;
@@ -593,6 +597,8 @@ TEST_F(RaceFlowBScriptTest, ATwoPlayerRaceRunsFromItsPreparationToTheReturnToThe
   }
   EXPECT_EQ(Manager().currentMode, 0);
   EXPECT_EQ(race_calls_, (std::vector<std::string>{"step", "step", "step", "finish", "delete 1"}));
+  EXPECT_EQ(screen_calls_, (std::vector<std::string>{"enter", "run", "run", "run", "release"}));
+  EXPECT_EQ(Load<int32_t>(game::ScreenSetObject() + game::kScreenSetSelectorOffset), 6) << "the two players' page";
   EXPECT_EQ(Load<uint32_t>(mode + game::kRaceFlowBControllerOffset), 0u);
   EXPECT_EQ(uint32_t(game::GameRaceSetup().overlay), 0u) << "released";
   EXPECT_EQ(State().releaseRoutine, 0u) << "the race release ran";

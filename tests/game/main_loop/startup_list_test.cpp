@@ -712,9 +712,10 @@ class FolderRaceTest : public ImageEntryTest {
       const uint32_t manager = ctx.r3.u32;
       ctx.r3.u32 = game::UpdateFlowManager(manager);
       const int32_t mode = GuestRef<game::FlowManager>(manager)->currentMode;
-      // The front end's frames take their time: the statistics view spaces
-      // its reads a second apart by the tick count.
-      if (mode == 0) clock_.Advance(kFrontEndFrameTicks);
+      // The front end's frames and the race flows' (their result screens')
+      // take their time: the statistics view spaces its reads a second
+      // apart by the tick count.
+      clock_.Advance(kFrontEndFrameTicks);
       raced_ = raced_ || mode == 1;
       const bool over = raced_ && mode == 0;
       if (mode == 1 && each_race_update_) each_race_update_();
@@ -2291,8 +2292,9 @@ GroundDraws CountGroundDraws(const rex::graphics::FrameRecord& frame) {
   return g;
 }
 
-// The folder's race is seen from its chase camera: in the racing frames the
-// 3D view draws the course's ground (the scene's culled ground node, through
+// The folder's race is seen from its chase camera: in the racing frames
+// (while the race flow runs the race, before its result screen) the 3D view
+// draws the course's ground (the scene's culled ground node, through
 // the view's own camera) with a finite camera transform that puts the ground
 // in view. (Its far plane and the scene are in the race's grid units.) The
 // view's node list draws no model in this race, so nothing sets the global
@@ -2301,9 +2303,11 @@ GroundDraws CountGroundDraws(const rex::graphics::FrameRecord& frame) {
 TEST_F(FolderRaceTest, TheFoldersRaceViewDrawsTheCourseThroughItsCamera) {
   std::vector<GroundDraws> frames;
   uint32_t racing = 0;
+  constexpr int32_t kRaceRunningPhase = 13;
   each_race_update_ = [&] {
     const uint32_t state = game::CurrentRaceState();
-    if (state == 0 || game::RaceStateAt(state).raceClock <= 0 || ++racing % 60 != 0) return;
+    if (state == 0 || game::RaceStateAt(state).raceClock <= 0) return;
+    if (GuestRef<game::FlowModeObject>(game::RaceFlowAObject())->phase != kRaceRunningPhase || ++racing % 60 != 0) return;
     const uint32_t device = game::GraphicsGlobals()->Device;
     if (device == 0) return;
     if (const auto frame = console::LastPresentedFrame(device)) frames.push_back(CountGroundDraws(*frame));

@@ -2097,7 +2097,17 @@ TEST_F(FolderMenu, TheFirstResultMovieBindsTheOthersAndSendsItsKeysEvents) {
   std::sort(wanted.begin(), wanted.end());
   EXPECT_EQ(fields_, wanted);
   EXPECT_EQ(PressKey(kBKey), std::vector<std::string>{});
-  EXPECT_EQ(PressKey(kStartKey), (std::vector<std::string>{"set 1100 0"}));
+  // START and A: Continue, by the screen's result mode (value 1100): after
+  // an online session's race (9, 10) event 1100, after a race alone (8 and
+  // below) event 1103.
+  for (const auto& [result_mode, sent] : {std::pair{9, "set 1100 0"}, std::pair{10, "set 1100 0"},
+                                          std::pair{8, "set 1103 0"}, std::pair{3, "set 1103 0"}, std::pair{-1, "set 1103 0"}}) {
+    SCOPED_TRACE(result_mode);
+    answers_[kResultModeValue] = result_mode;  // (an answered value query is not noted)
+    for (const uint32_t key : {kStartKey, uint32_t(game::kActivateKey)}) {
+      EXPECT_EQ(PressKey(key), (std::vector<std::string>{sent})) << key;
+    }
+  }
   EXPECT_EQ(PressKey(kXKey), (std::vector<std::string>{"set 400 0", "set 401 0"})) << "the mode, then the page";
   EXPECT_EQ(PressKey(kYKey), (std::vector<std::string>{"set 1131 0"}));
   EXPECT_EQ(PressKey(kRightShoulderKey), (std::vector<std::string>{"set 403 1"}));
