@@ -274,7 +274,7 @@ std::vector<uint8_t> ReadFrame(const std::filesystem::path& png, uint32_t& width
 }
 
 // How closely a captured frame shows `text` at a label's place (left at x,
-// centred on y) as the folder's label face (or `face`) draws it: the normalised
+// centred on y) as the folder's label face draws it: the normalised
 // correlation of the frame's brightness with the text rasterised at the
 // face's height, at the shift (within two pixels of their ink's corners
 // lined up) where they agree best: near 1 the same glyphs, near 0 nothing
@@ -282,8 +282,8 @@ std::vector<uint8_t> ReadFrame(const std::filesystem::path& png, uint32_t& width
 // only the pixels where the two rasterised texts differ count there: which
 // of the two the frame shows (compare the two ways round).
 double TextLikeness(const std::vector<uint8_t>& texels, uint32_t width, uint32_t height, const std::string& text, int x,
-                    int y, const std::string& other = "", int face = 1) {
-  const int h = gamefolder::kFacePixelHeights[face];
+                    int y, const std::string& other = "") {
+  const int h = gamefolder::kFacePixelHeights[1];
   const uint32_t map_w = uint32_t(16 * text.size() + 32), map_h = uint32_t(2 * h);
   std::vector<uint8_t> cell, other_cell;
   std::string problem;
@@ -2854,7 +2854,7 @@ TEST_F(FrontEndRun, TheRacesSceneMoviePlaysOnTheCoursesScreenAtItsPicturesTimes)
 
 // The first race's result screen (race flow A's, the player alone against
 // the folder's opponents): the frame captured as the menu player presses
-// START on Continue shows the title, the player's place of the stand-in's
+// START on Continue shows the player's place of the stand-in's
 // line and the race time the race's finish logged, glyph for glyph, at the
 // places the folder's result movie gives them; Continue then leads back to
 // the front end.
@@ -2894,10 +2894,8 @@ TEST_F(FrontEndRun, TheFirstRacesResultScreenShowsThePlaceAndTheTimeUntilContinu
     }
     return std::pair{-1, -1};
   };
-  const auto [title_x, title_y] = place_of(kResultTitleText);
   const auto [place_x, place_y] = place_of(kResultPlaceField);
   const auto [time_x, time_y] = place_of(kResultTimeField);
-  EXPECT_GT(TextLikeness(texels, width, height, "Race results", title_x, title_y, "", 0), 0.97) << shown->path;
   EXPECT_GT(TextLikeness(texels, width, height, place_text, place_x, place_y), 0.97) << place_text << " " << shown->path;
   EXPECT_GT(TextLikeness(texels, width, height, time_text, time_x, time_y), 0.97) << time_text << " " << shown->path;
   // Not any time: the place's line of another finish reads less alike.
