@@ -2729,6 +2729,7 @@ TEST_F(FrontEndRun, TheRacesSceneMoviePlaysOnTheCoursesScreenAtItsPicturesTimes)
     int width, height, bar;  // the screen's size in the frame and its bar's pixels on the row read
   };
   std::vector<Shown> shown;
+  std::vector<double> in_colours;  // per frame read, the share of the screen's row in the movie's colours
   const std::vector<CapturedFrame> captured = CapturedFrames(log, 400, 3000, 4);
   for (std::size_t i = 1; i + 1 < captured.size(); ++i) {
     const CapturedFrame& f = captured[i];
@@ -2748,7 +2749,11 @@ TEST_F(FrontEndRun, TheRacesSceneMoviePlaysOnTheCoursesScreenAtItsPicturesTimes)
       continue;
     }
     SCOPED_TRACE(f.path);
-    EXPECT_GE(seen.in_colours, 0.9) << "the screen's row in the movie's two colours";
+    // A car or post in front of the screen hides gaps (of up to 20 pixels:
+    // the reader's gap) in its row: one frame's row may show a quarter in
+    // other colours, the frames' median row no more than a tenth.
+    EXPECT_GE(seen.in_colours, 0.75) << "the screen's row in the movie's two colours";
+    in_colours.push_back(seen.in_colours);
     EXPECT_GE(seen.picture, -2.0) << "a picture of the movie";
     EXPECT_LE(seen.picture, gamefolder::kSceneMoviePictures + 1.0);
     // One frame's duration from the neighbouring captures' times.
@@ -2760,6 +2765,8 @@ TEST_F(FrontEndRun, TheRacesSceneMoviePlaysOnTheCoursesScreenAtItsPicturesTimes)
                      seen.bottom - seen.top + 1, seen.bar});
   }
   ASSERT_GE(shown.size(), 2u) << "frames that show the whole screen while the movie plays\n" << log;
+  std::nth_element(in_colours.begin(), in_colours.begin() + in_colours.size() / 2, in_colours.end());
+  EXPECT_GE(in_colours[in_colours.size() / 2], 0.9) << "the median frame's row in the movie's two colours";
   // The pictures' times are judged on a machine that kept up with the
   // movie: one that hands on a picture a game frame shows fewer than the
   // movie's pictures when its frames come slower than the pictures, and a
