@@ -2681,12 +2681,16 @@ TEST(Program, TheRacesSceneMovieIsHeardOnItsClock) {
 // (material kind 67: the movie's three plane textures, drawn with OpenGL):
 // the frames captured while it plays that show a whole screen show it in
 // the movie's two colours and show the pictures due on the movie's clock.
+// The race opens it to loop: each pass queues the file again ("queued again
+// after S s of clock"), and the second pass shows the first pass's pictures
+// again, so only the first pass (its pictures' 4.004 s of clock) is judged.
 // The scene pauses the movie while the car is away from the screen's
 // trigger, so its clock runs in stretches: each ends at a line that gives
 // the clock's seconds ("paused after S s of clock", "pictures ended after S
-// s of clock", or "finished after S s of clock" at the movie's end) and the
-// clock stands from a pause to its "resumed after S s of clock" and from
-// the pictures' end to the finish. No frame shows a picture before its time (at
+// s of clock", or "finished after S s of clock" at the movie's end; "queued
+// again after S s of clock" gives it where it runs on) and the clock stands
+// from a pause to its "resumed after S s of clock" and from the pictures'
+// end to the finish. No frame shows a picture before its time (at
 // the frame's capture line, which follows its game step), and the pictures
 // keep pace with the clock: how far a frame's picture trails its clock's
 // picture is the same at the readings' start as at their end, a second and
@@ -2707,13 +2711,21 @@ TEST_F(FrontEndRun, TheRacesSceneMoviePlaysOnTheCoursesScreenAtItsPicturesTimes)
   constexpr double kReading = 40;  // pictures, one reading
   constexpr double kPace = 25;     // pictures, the median of five readings
   const std::string finished = "[movie] movies/scene_a.mpg finished after ";
-  const std::string log = Await([&](const std::string& log) { return log.find(finished) != std::string::npos; });
+  const std::string queued = "[movie] movies/scene_a.mpg queued again after ";
+  const std::string race_end = "[race] car 0 finished ";
+  // (Until the race's end and the movie's first count of its pictures.)
+  const std::string log = Await([&](const std::string& log) {
+    const std::size_t starts = log.find("[race] the race starts: ");
+    if (starts == std::string::npos) return false;
+    return log.find(finished, starts) != std::string::npos ||
+           (log.find(race_end, starts) != std::string::npos && log.find(queued, starts) != std::string::npos);
+  });
   const std::size_t starts = log.find("[race] the race starts: ");
-  const std::size_t finished_at = log.find(finished, starts);
-  ASSERT_NE(finished_at, std::string::npos) << log;
+  ASSERT_NE(starts, std::string::npos) << log;
   // The frames of the race: a movie paused when the race ends reports its
   // end later (or plays again in the front end, flat on its screen).
-  const std::size_t end = std::min(finished_at, log.find("[race] car 0 finished ", starts));
+  const std::size_t end = std::min(log.find(finished, starts), log.find(race_end, starts));
+  ASSERT_NE(end, std::string::npos) << log;
   // The movie's video path: no stand-in of its video decoding or its
   // pictures, no stream error.
   for (std::size_t at = log.find("[stand-in] "); at != std::string::npos; at = log.find("[stand-in] ", at + 1)) {
@@ -2767,18 +2779,26 @@ TEST_F(FrontEndRun, TheRacesSceneMoviePlaysOnTheCoursesScreenAtItsPicturesTimes)
   ASSERT_GE(shown.size(), 2u) << "frames that show the whole screen while the movie plays\n" << log;
   std::nth_element(in_colours.begin(), in_colours.begin() + in_colours.size() / 2, in_colours.end());
   EXPECT_GE(in_colours[in_colours.size() / 2], 0.9) << "the median frame's row in the movie's two colours";
+  const double rate = 30000.0 / 1001.0;
   // The pictures' times are judged on a machine that kept up with the
   // movie: one that hands on a picture a game frame shows fewer than the
   // movie's pictures when its frames come slower than the pictures, and a
-  // stall stands the clock without a line.
+  // stall stands the clock without a line. The count is the first line
+  // that gives one: the first queueing (in the first pass), or the finish
+  // of a movie that plays once.
+  const std::size_t counted_at = std::min(log.find(queued, starts), log.find(finished, starts));
+  ASSERT_NE(counted_at, std::string::npos) << "the movie's clock and pictures\n" << log;
+  const std::size_t counted_text = counted_at + (log.compare(counted_at, queued.size(), queued) == 0 ? queued : finished).size();
+  double counted_clock = 0;
   int pictures_out = -1, stalls = -1;
-  ASSERT_EQ(std::sscanf(log.c_str() + finished_at + finished.size(), "%*f s of clock: %d pictures, %d stalls", &pictures_out,
-                        &stalls),
-            2)
-      << log.substr(finished_at, 120);
-  if (pictures_out < gamefolder::kSceneMoviePictures * 9 / 10 || stalls != 0) {
+  ASSERT_EQ(std::sscanf(log.c_str() + counted_text, "%lf s of clock: %d pictures, %d stalls", &counted_clock,
+                        &pictures_out, &stalls),
+            3)
+      << log.substr(counted_at, 120);
+  const int due = std::min(int(rate * counted_clock), gamefolder::kSceneMoviePictures);
+  if (pictures_out < due * 9 / 10 || stalls != 0) {
     GTEST_SKIP() << "the machine was too slow to judge the movie's pictures' times: " << pictures_out << " of "
-                 << gamefolder::kSceneMoviePictures << " pictures shown, " << stalls << " stalls";
+                 << due << " pictures shown, " << stalls << " stalls";
   }
   // The clock's course from the movie's lines: it runs up to each "paused
   // after S s" (the scene pauses the movie while the car is away from its
@@ -2788,12 +2808,14 @@ TEST_F(FrontEndRun, TheRacesSceneMoviePlaysOnTheCoursesScreenAtItsPicturesTimes)
   struct ClockLine {
     double time, clock;
     bool resumes;  // the clock stood up to this line: a pause's resuming, or the end after the pictures' end
+    bool runs;     // the clock runs on after this line: a resuming or a queueing
   };
   std::vector<ClockLine> lines;
   bool ended = false;  // the last line was the pictures' end
   const std::string movie = "[movie] movies/scene_a.mpg ";
   for (std::size_t at = log.find(movie, starts); at != std::string::npos && at <= end; at = log.find(movie, at + 1)) {
-    for (const char* word : {"paused after ", "resumed after ", "pictures ended after ", "finished after "}) {
+    for (const char* word :
+         {"paused after ", "resumed after ", "queued again after ", "pictures ended after ", "finished after "}) {
       const std::string said = movie + word;
       double clock = 0;
       if (log.compare(at, said.size(), said) != 0) continue;
@@ -2802,13 +2824,13 @@ TEST_F(FrontEndRun, TheRacesSceneMoviePlaysOnTheCoursesScreenAtItsPicturesTimes)
       // reported, which a pause can hold off.)
       const bool stood = word[0] == 'r' || (word[0] == 'f' && !lines.empty() && ended);
       ended = word[0] == 'p' && word[1] == 'i';
-      lines.push_back({LogLineSeconds(log, at), clock, stood});
+      lines.push_back({LogLineSeconds(log, at), clock, stood, word[0] == 'r' || word[0] == 'q'});
     }
   }
   ASSERT_FALSE(lines.empty());
-  // (A race that ends while the movie runs after a resuming line: its clock
-  // after that line is not known.)
-  if (lines.back().resumes) {
+  // (A race that ends while the movie runs after a resuming or queueing
+  // line: its clock after that line is not known.)
+  if (lines.back().runs) {
     std::erase_if(shown, [&](const Shown& s) { return s.time > lines.back().time; });
   }
   // The clock at a time of day, and the run of the clock it falls in (the
@@ -2819,7 +2841,9 @@ TEST_F(FrontEndRun, TheRacesSceneMoviePlaysOnTheCoursesScreenAtItsPicturesTimes)
     const ClockLine& l = lines[next];
     return std::pair<double, std::size_t>{l.resumes ? l.clock : l.clock - std::max(l.time - time, 0.0), next};
   };
-  const double rate = 30000.0 / 1001.0;
+  // The first pass only: the second shows the same pictures again.
+  const double pass = gamefolder::kSceneMoviePictures / rate;
+  std::erase_if(shown, [&](const Shown& s) { return clock_at(s.time).first >= pass; });
   std::string readings;
   for (const Shown& s : shown) {
     readings += s.path + ": frame " + std::to_string(s.number) + ", " + std::to_string(clock_at(s.time).first) +

@@ -15,7 +15,9 @@
 #include "console/heap.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/main_loop_data.h"
+#include "game/media_platform/sector_files.h"
 #include "game/media_platform/server_callbacks.h"
+#include "game/media_platform/work_locks.h"
 #include "game/render_handlers/resource_map.h"
 #include "game/media_platform/media_core.h"
 #include "game/movie/movie_globals.h"
@@ -209,20 +211,36 @@ class MovieGlue : public vk8test::RenderQueueTest {
     rex::GuestRef<game::CueManager>(manager)->outputMode = 2;
     WriteBE<uint32_t>(game::kCueManagerPointer, manager);
   }
+  // The file service's jobs given out so far (a file's open, a read with
+  // its transfers) run to their end before the game goes on: its request
+  // workers are threads, which a loaded machine runs late.
+  static void FinishFileJobs() {
+    console::HoldFileTransfers(false);
+    console::CompleteHeldFileTransfers();
+    if (game::EnterFileServiceLock()) {
+      for (uint32_t i = 0; i < game::kSectorFileRecordCount; ++i) {
+        const auto& r = *rex::GuestRef<game::SectorFileRecord>(game::SectorFileRecordAddress(i));
+        if (r.inUse == 1 && r.jobSerial > 0) game::FlushWorkerRequestLocked(r.worker, r.jobSerial);
+      }
+      game::LeaveFileServiceLock();
+    }
+    console::HoldFileTransfers(true);
+  }
   // Plays `block` as the game runs it (the workers stopped), for at most
   // `frames` frames: each frame the clock advances by a frame's samples,
   // the media core's worker passes run in their order (the tick group, the
   // background group while it reports work, the second tick group), then
   // the block's update and the per-frame group; then `frame` (false ends
-  // the run) and the movie's poll. The file system answers each read at
-  // once, after the pass that asked for it: the pictures' and the track's
-  // data arrive on the same frames whatever the machine's load.
+  // the run) and the movie's poll. The file system answers each open and
+  // read at once, after the pass that asked for it (transfers are held
+  // while a pass runs): the pictures' and the track's data arrive on the
+  // same frames whatever the machine's load.
   void PlayAsTheGame(uint32_t block, vk8test::TestClock& clock, int frames, const std::function<bool()>& frame) {
     game::MwStopWorkerThreads();
     console::HoldFileTransfers(true);
     const auto run_group = [](uint32_t group) {
       const int32_t result = game::MwRunServerGroup(group);
-      console::CompleteHeldFileTransfers();
+      FinishFileJobs();
       return result;
     };
     game::PlayMovie(block);
@@ -234,7 +252,7 @@ class MovieGlue : public vk8test::RenderQueueTest {
       }
       run_group(game::kFileServicePassGroup);
       game::UpdateMovie(block);
-      console::CompleteHeldFileTransfers();
+      FinishFileJobs();
       run_group(5);
       const bool more = frame();
       game::MovieLibPoll(handle);
