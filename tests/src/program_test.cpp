@@ -2607,9 +2607,13 @@ double LogLineSeconds(const std::string& log, std::size_t at) {
 // The race's scene movie is heard: SDL's disk output (48 kHz, six float
 // channels) holds its sound, a 2 kHz burst at each whole second of the
 // movie's clock, on the two front speakers only. The bursts keep the movie's
-// clock: the first two are a second apart, and the scene's first pause
-// (which holds the movie at a clock between its first and second second)
-// stands the sound as long as it stands the clock.
+// clock: two that no pause parts are a second apart, and the scene's first
+// pause stands the sound as long as it stands the clock: the bursts of the
+// seconds before and after the pause's clock are a second and the stand
+// apart. (Where the movie's clock stands at that pause depends on the
+// machine: the pause comes when the car leaves the screen's trigger, a
+// number of game frames into the race, and the movie's clock runs in real
+// time, so a slower game pauses it later on its clock.)
 TEST(Program, TheRacesSceneMovieIsHeardOnItsClock) {
   vk8test::TempDir dir;
   const auto folder = MakeGameFolder(dir);
@@ -2663,18 +2667,21 @@ TEST(Program, TheRacesSceneMovieIsHeardOnItsClock) {
     EXPECT_LT(ToneStrength(raw, start + 0.02, 0.06, 1500, 0), left / 10);
     EXPECT_LT(ToneStrength(raw, start + 0.15, 0.06, 2000, 0), left / 10) << "the burst lasts 100 ms";
   }
-  EXPECT_NEAR(bursts[1] - bursts[0], 1.0, 0.03) << "a second of the movie's clock";
-  // The first pause: its clock between the first and second burst, the
-  // time it stood from the log's two lines.
+  // The first pause: the second of the movie's clock it falls in, the time
+  // it stood from the log's two lines.
   const std::string paused = "[movie] movies/scene_a.mpg paused after ";
   const std::size_t pause_at = log.find(paused), resume_at = log.find(resumed, pause_at);
   ASSERT_NE(resume_at, std::string::npos);
   double clock = 0;
   ASSERT_EQ(std::sscanf(log.c_str() + pause_at + paused.size(), "%lf", &clock), 1);
-  ASSERT_GT(clock, 1.0);
-  ASSERT_LT(clock, 2.0);
+  ASSERT_GT(clock, 0.0);
+  const std::size_t second = std::size_t(clock);
+  ASSERT_GT(bursts.size(), second + 1) << "the bursts around the pause (at " << clock << " s of clock)";
+  const std::size_t unparted = second == 0 ? 1 : 0;
+  EXPECT_NEAR(bursts[unparted + 1] - bursts[unparted], 1.0, 0.03) << "a second of the movie's clock";
   const double stood = LogLineSeconds(log, resume_at) - LogLineSeconds(log, pause_at);
-  EXPECT_NEAR(bursts[2] - bursts[1], 1.0 + stood, 0.15) << "the sound stands while the movie is paused";
+  EXPECT_NEAR(bursts[second + 1] - bursts[second], 1.0 + stood, 0.15)
+      << "the sound stands while the movie is paused (at " << clock << " s of clock)";
 }
 
 // The first race's scene movie plays on the course's movie screens
