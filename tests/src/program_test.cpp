@@ -2791,18 +2791,18 @@ TEST_F(FrontEndRun, TheRacesSceneMoviePlaysOnTheCoursesScreenAtItsPicturesTimes)
   // movie: one that hands on a picture a game frame shows fewer than the
   // movie's pictures when its frames come slower than the pictures, and a
   // stall stands the clock without a line. The count is the first line
-  // that gives one: the first queueing (in the first pass), or the finish
-  // of a movie that plays once.
+  // that gives one: the first queueing, once the picture whose time passes
+  // 2,000 ms has been handed on (so the pictures of the first 2,000 ms are
+  // due), or the finish of a movie that plays once (all its pictures).
   const std::size_t counted_at = std::min(log.find(queued, starts), log.find(finished, starts));
   ASSERT_NE(counted_at, std::string::npos) << "the movie's clock and pictures\n" << log;
-  const std::size_t counted_text = counted_at + (log.compare(counted_at, queued.size(), queued) == 0 ? queued : finished).size();
-  double counted_clock = 0;
+  const bool at_queueing = log.compare(counted_at, queued.size(), queued) == 0;
   int pictures_out = -1, stalls = -1;
-  ASSERT_EQ(std::sscanf(log.c_str() + counted_text, "%lf s of clock: %d pictures, %d stalls", &counted_clock,
-                        &pictures_out, &stalls),
-            3)
+  ASSERT_EQ(std::sscanf(log.c_str() + counted_at + (at_queueing ? queued : finished).size(),
+                        "%*f s of clock: %d pictures, %d stalls", &pictures_out, &stalls),
+            2)
       << log.substr(counted_at, 120);
-  const int due = std::min(int(rate * counted_clock), gamefolder::kSceneMoviePictures);
+  const int due = at_queueing ? int(std::ceil(2.0 * rate)) + 1 : gamefolder::kSceneMoviePictures;
   if (pictures_out < due * 9 / 10 || stalls != 0) {
     GTEST_SKIP() << "the machine was too slow to judge the movie's pictures' times: " << pictures_out << " of "
                  << due << " pictures shown, " << stalls << " stalls";
