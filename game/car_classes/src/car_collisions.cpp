@@ -9,6 +9,7 @@
 
 #include "game/car_classes/car_classes.h"
 #include "game/car_classes/networked_car.h"
+#include "game/car_classes/published_motion.h"
 #include "game/car_dynamics/car_records.h"
 #include "game/car_dynamics/race_car.h"
 #include "game/course/walls.h"
@@ -54,22 +55,6 @@ Outline ReadOutline(uint32_t car, bool second) {
 }
 
 using Turn = AngleTurn;
-
-// The velocity the pair test compares, in the unit of a simulated car's
-// published velocity (+0xD8). A remote car's +0xD8 is its motion velocity,
-// the record's horizontal velocity in course units a step, some 270 times
-// the published unit: compared as it is, a local car touching a remote one
-// took the remote car's whole speed in that unit as its velocity change and
-// was thrown off the course.
-struct PairVelocity {
-  float v[3];
-  explicit PairVelocity(const RaceCar& c) : v{c.velocity[0], c.velocity[1], c.velocity[2]} {
-    if (int32_t(c.kind) == kRemoteNetworkCarKind) {
-      v[0] = v[0] * kRemoteToPublishedVelocity;
-      v[2] = v[2] * kRemoteToPublishedVelocity;
-    }
-  }
-};
 
 float Length2(float a, float b) { return std::sqrt(a * a + b * b); }
 float Length3(float a, float b, float c) { return std::sqrt(a * a + b * b + c * c); }
@@ -275,8 +260,11 @@ int32_t CollideCarPair(uint32_t a, uint32_t b) {
     push[1] = reach * wz;
   }
 
-  // 12. A's share of the push grows the faster B is than A.
-  const PairVelocity VA(A), VB(B);
+  // 12. A's share of the push grows the faster B is than A. The velocities
+  // are compared in one unit, the published one: a remote car's as it is
+  // (some 270 times larger) gave a local car touching it the remote car's
+  // whole speed as its velocity change and threw it off the course.
+  const PublishedVelocity VA(A), VB(B);
   const float sA = Length3(VA.v[0], VA.v[1], VA.v[2]);
   const float sB = Length3(VB.v[0], VB.v[1], VB.v[2]);
   const float g = sB - sA;
