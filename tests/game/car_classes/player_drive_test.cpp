@@ -370,6 +370,53 @@ TEST_F(PlayerDrive, DrivenNoseFirstIntoABoardTheCarSteersAwayWithTheThrottleAndF
   }
 }
 
+// On the game folder's course the inner walls (a square whose corners touch
+// the road's inner edge) keep a car on the road: driven from behind the start
+// line at full throttle straight at the middle of the course, nose first into
+// the inner wall, held there for 3 s, then on full lock for 5 s, the car's
+// centre never gets inside the square (the infield, walled all round, is no
+// way out) and the wall sends it back onto the road (on every contact its
+// velocity leaves the square's nearer side outward).
+TEST_F(PlayerDrive, TheFolderCoursesInnerWallsKeepTheCarOutOfTheInfield) {
+  UseRoundCourse();
+  // The inner square's half side in body units (20 of the standard course's
+  // 36 scaled to the round course's radius 14).
+  constexpr float kInnerHalf = 20.0f * 14 / 36;
+  Start(float(kRoundPoints - 1));
+  game::PlayerControlState& s = Controls();
+  s.throttle = 100;
+  s.brake = 0;
+  s.shift = 0;
+  int wall = 0, contacts = 0, inward = 0;
+  float deepest = -1e9f;
+  for (int frame = 1; frame <= 600 && (wall == 0 || frame < wall + 480); ++frame) {
+    const RaceCar& c = R();
+    if (wall == 0 || frame < wall + 180) {
+      const float dx = -float(c.body.position[0]), dz = -float(c.body.position[2]);
+      const float error = game::WrapAngleValue(std::atan2(-dx, dz) - float(c.body.angles.angle[1]));
+      s.steering = int32_t(std::clamp(-300 * error, -255.0f, 255.0f));
+    } else {
+      s.steering = 255;
+    }
+    Step();
+    const float x = c.body.position[0], z = c.body.position[2];
+    // How far the centre is inside the square (negative: outside it).
+    deepest = std::max(deepest, kInnerHalf - std::max(std::fabs(x), std::fabs(z)));
+    if (c.body.wallContactFlag != 0) {
+      if (wall == 0) wall = frame;
+      ++contacts;
+      // The rebound against the outward normal of the square's nearer side.
+      const float out = std::fabs(z) > std::fabs(x) ? std::copysign(1.0f, z) * float(c.body.worldVelocity[2])
+                                                    : std::copysign(1.0f, x) * float(c.body.worldVelocity[0]);
+      if (out < 0) ++inward;
+    }
+  }
+  ASSERT_NE(wall, 0) << "the car did not reach the inner wall";
+  EXPECT_GT(contacts, 5);
+  EXPECT_LT(deepest, 0.0f) << "the car's centre got inside the inner walls";
+  EXPECT_EQ(inward, 0) << "rebounds toward the middle, of " << contacts;
+}
+
 }  // namespace
 
 
