@@ -1412,6 +1412,41 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   // The time trial's two runs write the course's board, and nothing else
   // of the run does (the online session writes the rating view alone).
   EXPECT_EQ(Count(log, "[online] statistics written: view "), 2) << log;
+  // The result screen's Leaderboard page, captured (drawn on its own: the
+  // run's plug-in draws no other frame) as the player presses My rating:
+  // its first row is the player's, glyph for glyph: rank 1, the name the
+  // player signed in with and the time trial's better total.
+  {
+    const std::string signed_in = LineRest(log, "[online] online service online/service.sqlite: \"");
+    const std::string player = signed_in.substr(0, signed_in.find('"'));
+    ASSERT_FALSE(player.empty()) << log;
+    const std::size_t trial = log.find("A on \"Time trial\""), trial_end = log.find("[flow] mode 1 -> 0", trial);
+    ASSERT_NE(trial_end, std::string::npos) << log;
+    std::string best;
+    for (std::size_t at = log.find("[race] car 0 finished 3 laps at ", trial); at < trial_end;
+         at = log.find("[race] car 0 finished 3 laps at ", at + 1)) {
+      const std::string total = LineRest(log.substr(at), "[race] car 0 finished 3 laps at ");
+      if (best.empty() || total < best) best = total;
+    }
+    ASSERT_EQ(best.size(), std::string("0:26.481").size()) << log;
+    const std::string time = "0" + best;  // the board's "00:SS.mmm"
+    const std::size_t pressed = log.find("[stand-in] Front end: Y on My rating of the result screen");
+    std::optional<CapturedFrame> page;
+    for (const CapturedFrame& f : CapturedFrames(log)) {
+      if (f.at > pressed && !page) page = f;
+    }
+    ASSERT_TRUE(page.has_value()) << "the Leaderboard page's frame was not captured\n" << log;
+    uint32_t width = 0, height = 0;
+    const std::vector<uint8_t> texels = ReadFrame(page->path, width, height);
+    ASSERT_GE(texels.size(), size_t{width} * height * 4) << page->path;
+    const int y = int(kResultFirstRowY);
+    EXPECT_GT(TextLikeness(texels, width, height, "1", int(kResultRowRankX), y), 0.97) << page->path;
+    EXPECT_GT(TextLikeness(texels, width, height, player, int(kResultRowNameX), y), 0.97) << page->path;
+    EXPECT_GT(TextLikeness(texels, width, height, time, int(kResultRowTimeX), y), 0.97) << page->path;
+    // (No second row.)
+    EXPECT_LT(TextLikeness(texels, width, height, "2", int(kResultRowRankX), y + int(kResultRowStep)), 0.5)
+        << page->path;
+  }
   // The front end's first start opens the storage task object, which stays
   // open.
   ExpectInOrder(log, {"[info] [flow] start: mode 0", "[info] [save] storage task open: user 0, device monitor on"});
@@ -3151,13 +3186,14 @@ TEST(Program, TwoConsolesMeetInARankedSessionHearEachOtherAndBothRaceItsLap) {
       ASSERT_TRUE(row.has_value() && row->size() == 1) << name;
       EXPECT_EQ(row->front().rating, place == 1 ? 2011 : 1989) << name;
     }
-    // The guest's result screen's My rating, read back from the store: the
-    // frame captured as its menu player presses Continue shows its own rank
-    // of the two and rating (the winner's "rank 1 of 2" and 2011, the
+    // Each console's result screen's My rating, read back from the store:
+    // the frame captured as its menu player presses Continue shows its own
+    // rank of the two and rating (the winner's "rank 1 of 2" and 2011, the
     // runner-up's "rank 2 of 2" and 1989), glyph for glyph, and not the
-    // other player's. (The host draws nothing: with both consoles drawing
-    // the session's race takes minutes.)
-    for (const auto& [log, name] : {std::pair{&guest_log, "Beta"}}) {
+    // other player's. (The host draws no frame but those it captures, each
+    // on its own, with the null plug-in: with both consoles drawing every
+    // frame the session's race takes minutes.)
+    for (const auto& [log, name] : {std::pair{&host_log, "Alpha"}, std::pair{&guest_log, "Beta"}}) {
       SCOPED_TRACE(name);
       const int place = place_of[name];
       const std::size_t read = log->find("[info] [stand-in] Front end: the result screen's My rating read: rank ");
