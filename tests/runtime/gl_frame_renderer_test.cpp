@@ -169,6 +169,31 @@ RecordBuilder& PointSampledCopy(RecordBuilder& f, uint32_t program, uint32_t tex
                   x0 - half, y1 + half, 0, 0, 1});
 }
 
+// Frames 1 .. 4 drawn by `carrying` from their snapshots with frame 2
+// dropped (carried before frame 3), profiled from the carry on: what the
+// carry made, its share, what frame 4 made (a chain redone first among it)
+// and the pictures (frame 2's left empty).
+struct SecondDropped {
+  double share = 0;
+  std::vector<rg::PassCost> carried, made_with_fourth;
+  rg::Picture pictures[4];
+};
+SecondDropped DrawWithTheSecondDropped(rg::FrameRenderer& carrying, const rg::FrameRecord* const (&frames)[4]) {
+  SecondDropped run;
+  rg::GuestSnapshot snapshots[4];
+  for (int n = 0; n < 4; ++n) carrying.Snapshot(*frames[n], rex::GuestBase(), snapshots[n]);
+  carrying.Render(*frames[0], snapshots[0], run.pictures[0]);
+  carrying.SetProfiling(true);
+  const rg::FrameRenderer::DroppedFrame dropped[] = {{frames[1], &snapshots[1]}};
+  run.share = carrying.CarryDroppedFrames(dropped, {frames[2], &snapshots[2]});
+  run.carried = carrying.pass_costs();
+  carrying.Render(*frames[2], snapshots[2], run.pictures[2]);
+  carrying.Render(*frames[3], snapshots[3], run.pictures[3]);
+  run.made_with_fourth = carrying.pass_costs();
+  carrying.SetProfiling(false);
+  return run;
+}
+
 class GlFrameRendererTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -2889,30 +2914,25 @@ TEST_F(GlFrameRendererTest, DrawsOutsideEveryRectangleLaterFramesCopyAreNotCarri
         }
         on_back(fourth);
         show(fourth, kB, whole, -1, 1, 1, -1);
-        const RecordBuilder* frames[] = {&first, &dropped_frame, &next, &fourth};
+        const rg::FrameRecord* const frames[] = {&first.record(), &dropped_frame.record(), &next.record(),
+                                                 &fourth.record()};
         std::unique_ptr<rg::FrameRenderer> all = rg::FrameRenderer::Create(), carrying = rg::FrameRenderer::Create();
         ASSERT_TRUE(all && carrying);
-        rg::Picture without[4], with[4];
+        rg::Picture without[4];
         uint64_t drawn_fragments = 0;  // of both quads, by the renderer that drops none
         for (int n = 0; n < 4; ++n) {
           all->SetProfiling(n == 1);
-          all->Render(frames[n]->record(), rex::GuestBase(), without[n]);
+          all->Render(*frames[n], rex::GuestBase(), without[n]);
           for (const rg::PassCost& cost : all->pass_costs()) {
             drawn_fragments += n == 1 && cost.name == scene_draws ? cost.fragments : 0;
           }
         }
         all->SetProfiling(false);
-        rg::GuestSnapshot snapshots[4];
-        for (int n = 0; n < 4; ++n) carrying->Snapshot(frames[n]->record(), rex::GuestBase(), snapshots[n]);
-        carrying->Render(first.record(), snapshots[0], with[0]);
-        carrying->SetProfiling(true);
-        const rg::FrameRenderer::DroppedFrame dropped[] = {{&dropped_frame.record(), &snapshots[1]}};
-        const double share = carrying->CarryDroppedFrames(dropped, {&next.record(), &snapshots[2]});
-        const std::vector<rg::PassCost> carried = carrying->pass_costs();
-        carrying->Render(next.record(), snapshots[2], with[2]);
-        carrying->Render(fourth.record(), snapshots[3], with[3]);
-        const std::vector<rg::PassCost> made_with_fourth = carrying->pass_costs();
-        carrying->SetProfiling(false);
+        const SecondDropped run = DrawWithTheSecondDropped(*carrying, frames);
+        const double share = run.share;
+        const std::vector<rg::PassCost>& carried = run.carried;
+        const std::vector<rg::PassCost>& made_with_fourth = run.made_with_fourth;
+        const rg::Picture(&with)[4] = run.pictures;
 
         // The scene's quads made with the carry: the blue one, and the green
         // one where it may reach the quarter.
@@ -2951,6 +2971,136 @@ TEST_F(GlFrameRendererTest, DrawsOutsideEveryRectangleLaterFramesCopyAreNotCarri
           EXPECT_EQ(Pixel(1, 6), kWhite) << name;
           EXPECT_EQ(Pixel(3, 2), kBlue) << name;
         }
+      }
+    }
+  }
+}
+
+// A dropped frame copies part of its scene into a texture T twice: a glow
+// sample reads the first copy into a surface that only a frame after the
+// next one may read (through a copy into B); the next frame shows T. The
+// first copy waits with the sample (with every draw the carry makes) when
+// the second overwrites what it wrote of T; when the second lands beside it
+// (the next frame overwrites the first's part of T before showing it), what
+// the first wrote would wait while the carry writes T: the carry makes
+// everything. Either way the frames after the drop draw what they draw with
+// none dropped.
+TEST_F(GlFrameRendererTest, AGlowSampleOfACopyTheCarryOverwritesWaitsForTheFrameThatReadsIt) {
+  constexpr uint32_t kScene = 0x16000, kSampled = 0x17000, kT = 0x68000, kB = 0x69000;
+  const rg::TextureDescription texture{rg::kTextureType2D, rg::kLayout8888, 8, 8, 1, 1, 1, 0, 0};
+  const rg::VertexElementDescription kUvAt12{0, 12, rg::kElementFloat2.code, rg::kUsageTexCoord, 0, {}};
+  const auto on = [](RecordBuilder& f, uint32_t surface) {
+    f.Add(rg::RenderTargetBind{0, surface, {8, 8, rg::kLayout8888, 0}});
+  };
+  const auto copy_whole = [&](RecordBuilder& f, uint32_t source, uint32_t into) {
+    f.Add(rg::ResolveTarget{0, 0, source, into, texture, 0, 0, false, {}, 0, 0, false, {}, 0, 0});
+  };
+  // The scene's top-left quarter into T at `at`.
+  const auto copy_quarter = [&](RecordBuilder& f, int32_t at) {
+    f.Add(rg::ResolveTarget{0, 0, kScene, kT, texture, 0, 0, false, {}, 0, 0, true, {0, 0, 4, 4}, at, at});
+  };
+  const auto flat = [](RecordBuilder& f, std::array<float, 4> colour, const std::vector<float>& corners) {
+    f.Program(ShaderRole::kFlatColour).Declaration({kPosition4}).PixelConstant(0, colour);
+    f.Immediate(rg::kPrimitiveQuadList, 16, corners);
+  };
+  const auto show = [](RecordBuilder& f, uint32_t shown, const rg::TextureDescription& d) {
+    PointSampledCopy(f, 91, shown, d, -1, 1, 1, -1, 1.0f / 8);
+  };
+  struct Case {
+    const char* name;
+    int32_t second_at;  // where the second copy lands in T
+    bool waits;         // the sample is not made with the carry
+  };
+  const Case cases[] = {
+      {"the second copy over the first", 0, true},
+      {"the second copy beside the first, the next frame's over the first", 4, false},
+  };
+  const std::string sample_draws = "00017000 8x8 glow sample";
+  for (const Case& c : cases) {
+    for (const bool fourth_reads_b : {true, false}) {
+      const std::string name = std::string(c.name) + (fourth_reads_b ? ", frame 4 shows B" : ", frame 4 copies into B");
+      RecordBuilder first(8, 8, 1), dropped_frame(8, 8, 2), next(8, 8, 3), fourth(8, 8, 4);
+      // 1: T and B white.
+      on(first, kScene);
+      first.Clear(0x1, 0xFFFFFFFF);
+      copy_whole(first, kScene, kT);
+      copy_whole(first, kScene, kB);
+      // 2 (dropped): the quarter blue, copied; the sample of T's texel (1, 1)
+      // onto pixel (2, 2) of a black surface, copied into B; then the
+      // quarter's top-left 2 x 2 green, the quarter copied again.
+      on(dropped_frame, kScene);
+      dropped_frame.Clear(0x1, 0xFF000000);
+      flat(dropped_frame, {0, 0, 1, 0.5f}, FlatQuad(-1, 1, 0, 0, 0.5f, 8, 8));
+      copy_quarter(dropped_frame, 0);
+      on(dropped_frame, kSampled);
+      dropped_frame.Clear(0x1, 0xFF000000)
+          .Texture(0, kT, texture)
+          .Sampler(0, rg::kMagFilterState, rg::kFilterPoint)
+          .Sampler(0, rg::kMinFilterState, rg::kFilterPoint)
+          .Program(ShaderRole::kGlowSample, ShaderRole::kGlowSample, 120)
+          .Declaration({kPosition3, kUvAt12})
+          .VertexConstants(0, {2, 2, 0.5f, 0})
+          .PixelConstant(0, {0, 0, 0, 0})
+          .Immediate(rg::kPrimitivePointList, 20, {0, 0, 0, 1.5f / 8, 1.5f / 8});
+      copy_whole(dropped_frame, kSampled, kB);
+      on(dropped_frame, kScene);
+      flat(dropped_frame, {0, 1, 0, 1}, FlatQuad(-1, 1, -0.5f, 0.5f, 0.5f, 8, 8));
+      copy_quarter(dropped_frame, c.second_at);
+      // 3: the scene cleared red (its quarter copied over the first copy's
+      // part of T when the second lands beside it); T shown.
+      on(next, kScene);
+      next.Clear(0x1, 0xFFFF0000);
+      if (!c.waits) copy_quarter(next, 0);
+      on(next, kColourSurface);
+      next.Clear(0x1, 0xFF000000);
+      show(next, kT, texture);
+      // 4: B shown, or copied into first.
+      if (!fourth_reads_b) {
+        on(fourth, kScene);
+        copy_whole(fourth, kScene, kB);
+      }
+      on(fourth, kColourSurface);
+      show(fourth, kB, texture);
+      const rg::FrameRecord* const frames[] = {&first.record(), &dropped_frame.record(), &next.record(),
+                                               &fourth.record()};
+      std::unique_ptr<rg::FrameRenderer> all = rg::FrameRenderer::Create(), carrying = rg::FrameRenderer::Create();
+      ASSERT_TRUE(all && carrying);
+      rg::Picture without[4];
+      for (int n = 0; n < 4; ++n) all->Render(*frames[n], rex::GuestBase(), without[n]);
+      const SecondDropped run = DrawWithTheSecondDropped(*carrying, frames);
+      const rg::Picture(&with)[4] = run.pictures;
+
+      const auto samples = [&](const std::vector<rg::PassCost>& costs) {
+        uint32_t n = 0;
+        for (const rg::PassCost& cost : costs) n += cost.name == sample_draws ? cost.commands : 0;
+        return n;
+      };
+      EXPECT_EQ(samples(run.carried), c.waits ? 0u : 1u) << name;
+      // Redone before frame 4 when it shows B.
+      EXPECT_EQ(samples(run.made_with_fourth), c.waits && fourth_reads_b ? 1u : 0u) << name;
+      // The frame's draws, clears and copies are 64 pixels each (8 of them):
+      // what waits is the first copy, the sampled surface's clear, the
+      // sample and the copy into B.
+      EXPECT_DOUBLE_EQ(run.share, c.waits ? 4 / 8.0 : 1.0) << name;
+      for (int n : {2, 3}) {
+        ASSERT_EQ(with[n].width, 8u) << name;
+        EXPECT_TRUE(with[n].rgba == without[n].rgba) << name << ": frame " << n + 1 << " as drawn with none dropped";
+      }
+      // Frame 3 shows T: green, then blue in the quarter the second copy
+      // wrote.
+      picture_ = with[2];
+      const uint32_t at = uint32_t(c.second_at);
+      EXPECT_EQ(Pixel(at, at), kGreen) << name;
+      EXPECT_EQ(Pixel(at + 3, at + 3), (Rgba{0, 0, 255, 128})) << name;
+      if (!c.waits) {
+        EXPECT_EQ(Pixel(0, 0), kRed) << name;
+      }
+      if (fourth_reads_b) {
+        // B: the sample of the first copy's blue (its alpha, one half)
+        // at pixel (2, 2), black elsewhere.
+        picture_ = with[3];
+        EXPECT_EQ(Pixel(2, 2), (Rgba{128, 128, 128, 128})) << name;
+        EXPECT_EQ(Pixel(5, 5), (Rgba{0, 0, 0, 255})) << name;
       }
     }
   }

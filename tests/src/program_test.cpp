@@ -2660,9 +2660,13 @@ double LogLineSeconds(const std::string& log, std::size_t at) {
 // The race's scene movie is heard: SDL's disk output (48 kHz, six float
 // channels) holds its sound, a 2 kHz burst at each whole second of the
 // movie's clock, on the two front speakers only. The bursts keep the movie's
-// clock: the first two are a second apart, and the scene's first pause
-// (which holds the movie at a clock between its first and second second)
-// stands the sound as long as it stands the clock.
+// clock: two that no pause parts are a second apart, and the scene's first
+// pause stands the sound as long as it stands the clock: the bursts of the
+// seconds before and after the pause's clock are a second and the stand
+// apart. (Where the movie's clock stands at that pause depends on the
+// machine: the pause comes when the car leaves the screen's trigger, a
+// number of game frames into the race, and the movie's clock runs in real
+// time, so a slower game pauses it later on its clock.)
 TEST(Program, TheRacesSceneMovieIsHeardOnItsClock) {
   vk8test::TempDir dir;
   const auto folder = MakeGameFolder(dir);
@@ -2716,30 +2720,37 @@ TEST(Program, TheRacesSceneMovieIsHeardOnItsClock) {
     EXPECT_LT(ToneStrength(raw, start + 0.02, 0.06, 1500, 0), left / 10);
     EXPECT_LT(ToneStrength(raw, start + 0.15, 0.06, 2000, 0), left / 10) << "the burst lasts 100 ms";
   }
-  EXPECT_NEAR(bursts[1] - bursts[0], 1.0, 0.03) << "a second of the movie's clock";
-  // The first pause: its clock between the first and second burst, the
-  // time it stood from the log's two lines.
+  // The first pause: the second of the movie's clock it falls in, the time
+  // it stood from the log's two lines.
   const std::string paused = "[movie] movies/scene_a.mpg paused after ";
   const std::size_t pause_at = log.find(paused), resume_at = log.find(resumed, pause_at);
   ASSERT_NE(resume_at, std::string::npos);
   double clock = 0;
   ASSERT_EQ(std::sscanf(log.c_str() + pause_at + paused.size(), "%lf", &clock), 1);
-  ASSERT_GT(clock, 1.0);
-  ASSERT_LT(clock, 2.0);
+  ASSERT_GT(clock, 0.0);
+  const std::size_t second = std::size_t(clock);
+  ASSERT_GT(bursts.size(), second + 1) << "the bursts around the pause (at " << clock << " s of clock)";
+  const std::size_t unparted = second == 0 ? 1 : 0;
+  EXPECT_NEAR(bursts[unparted + 1] - bursts[unparted], 1.0, 0.03) << "a second of the movie's clock";
   const double stood = LogLineSeconds(log, resume_at) - LogLineSeconds(log, pause_at);
-  EXPECT_NEAR(bursts[2] - bursts[1], 1.0 + stood, 0.15) << "the sound stands while the movie is paused";
+  EXPECT_NEAR(bursts[second + 1] - bursts[second], 1.0 + stood, 0.15)
+      << "the sound stands while the movie is paused (at " << clock << " s of clock)";
 }
 
 // The first race's scene movie plays on the course's movie screens
 // (material kind 67: the movie's three plane textures, drawn with OpenGL):
 // the frames captured while it plays that show a whole screen show it in
 // the movie's two colours and show the pictures due on the movie's clock.
+// The race opens it to loop: each pass queues the file again ("queued again
+// after S s of clock"), and the second pass shows the first pass's pictures
+// again, so only the first pass (its pictures' 4.004 s of clock) is judged.
 // The scene pauses the movie while the car is away from the screen's
 // trigger, so its clock runs in stretches: each ends at a line that gives
 // the clock's seconds ("paused after S s of clock", "pictures ended after S
-// s of clock", or "finished after S s of clock" at the movie's end) and the
-// clock stands from a pause to its "resumed after S s of clock" and from
-// the pictures' end to the finish. No frame shows a picture before its time (at
+// s of clock", or "finished after S s of clock" at the movie's end; "queued
+// again after S s of clock" gives it where it runs on) and the clock stands
+// from a pause to its "resumed after S s of clock" and from the pictures'
+// end to the finish. No frame shows a picture before its time (at
 // the frame's capture line, which follows its game step), and the pictures
 // keep pace with the clock: how far a frame's picture trails its clock's
 // picture is the same at the readings' start as at their end, a second and
@@ -2760,13 +2771,21 @@ TEST_F(FrontEndRun, TheRacesSceneMoviePlaysOnTheCoursesScreenAtItsPicturesTimes)
   constexpr double kReading = 40;  // pictures, one reading
   constexpr double kPace = 25;     // pictures, the median of five readings
   const std::string finished = "[movie] movies/scene_a.mpg finished after ";
-  const std::string log = Await([&](const std::string& log) { return log.find(finished) != std::string::npos; });
+  const std::string queued = "[movie] movies/scene_a.mpg queued again after ";
+  const std::string race_end = "[race] car 0 finished ";
+  // (Until the race's end and the movie's first count of its pictures.)
+  const std::string log = Await([&](const std::string& log) {
+    const std::size_t starts = log.find("[race] the race starts: ");
+    if (starts == std::string::npos) return false;
+    return log.find(finished, starts) != std::string::npos ||
+           (log.find(race_end, starts) != std::string::npos && log.find(queued, starts) != std::string::npos);
+  });
   const std::size_t starts = log.find("[race] the race starts: ");
-  const std::size_t finished_at = log.find(finished, starts);
-  ASSERT_NE(finished_at, std::string::npos) << log;
+  ASSERT_NE(starts, std::string::npos) << log;
   // The frames of the race: a movie paused when the race ends reports its
   // end later (or plays again in the front end, flat on its screen).
-  const std::size_t end = std::min(finished_at, log.find("[race] car 0 finished ", starts));
+  const std::size_t end = std::min(log.find(finished, starts), log.find(race_end, starts));
+  ASSERT_NE(end, std::string::npos) << log;
   // The movie's video path: no stand-in of its video decoding or its
   // pictures, no stream error.
   for (std::size_t at = log.find("[stand-in] "); at != std::string::npos; at = log.find("[stand-in] ", at + 1)) {
@@ -2782,6 +2801,7 @@ TEST_F(FrontEndRun, TheRacesSceneMoviePlaysOnTheCoursesScreenAtItsPicturesTimes)
     int width, height, bar;  // the screen's size in the frame and its bar's pixels on the row read
   };
   std::vector<Shown> shown;
+  std::vector<double> in_colours;  // per frame read, the share of the screen's row in the movie's colours
   const std::vector<CapturedFrame> captured = CapturedFrames(log, 400, 3000, 4);
   for (std::size_t i = 1; i + 1 < captured.size(); ++i) {
     const CapturedFrame& f = captured[i];
@@ -2801,7 +2821,11 @@ TEST_F(FrontEndRun, TheRacesSceneMoviePlaysOnTheCoursesScreenAtItsPicturesTimes)
       continue;
     }
     SCOPED_TRACE(f.path);
-    EXPECT_GE(seen.in_colours, 0.9) << "the screen's row in the movie's two colours";
+    // A car or post in front of the screen hides gaps (of up to 20 pixels:
+    // the reader's gap) in its row: one frame's row may show a quarter in
+    // other colours, the frames' median row no more than a tenth.
+    EXPECT_GE(seen.in_colours, 0.75) << "the screen's row in the movie's two colours";
+    in_colours.push_back(seen.in_colours);
     EXPECT_GE(seen.picture, -2.0) << "a picture of the movie";
     EXPECT_LE(seen.picture, gamefolder::kSceneMoviePictures + 1.0);
     // One frame's duration from the neighbouring captures' times.
@@ -2813,18 +2837,28 @@ TEST_F(FrontEndRun, TheRacesSceneMoviePlaysOnTheCoursesScreenAtItsPicturesTimes)
                      seen.bottom - seen.top + 1, seen.bar});
   }
   ASSERT_GE(shown.size(), 2u) << "frames that show the whole screen while the movie plays\n" << log;
+  std::nth_element(in_colours.begin(), in_colours.begin() + in_colours.size() / 2, in_colours.end());
+  EXPECT_GE(in_colours[in_colours.size() / 2], 0.9) << "the median frame's row in the movie's two colours";
+  const double rate = 30000.0 / 1001.0;
   // The pictures' times are judged on a machine that kept up with the
   // movie: one that hands on a picture a game frame shows fewer than the
   // movie's pictures when its frames come slower than the pictures, and a
-  // stall stands the clock without a line.
+  // stall stands the clock without a line. The count is the first line
+  // that gives one: the first queueing, once the picture whose time passes
+  // 2,000 ms has been handed on (so the pictures of the first 2,000 ms are
+  // due), or the finish of a movie that plays once (all its pictures).
+  const std::size_t counted_at = std::min(log.find(queued, starts), log.find(finished, starts));
+  ASSERT_NE(counted_at, std::string::npos) << "the movie's clock and pictures\n" << log;
+  const bool at_queueing = log.compare(counted_at, queued.size(), queued) == 0;
   int pictures_out = -1, stalls = -1;
-  ASSERT_EQ(std::sscanf(log.c_str() + finished_at + finished.size(), "%*f s of clock: %d pictures, %d stalls", &pictures_out,
-                        &stalls),
+  ASSERT_EQ(std::sscanf(log.c_str() + counted_at + (at_queueing ? queued : finished).size(),
+                        "%*f s of clock: %d pictures, %d stalls", &pictures_out, &stalls),
             2)
-      << log.substr(finished_at, 120);
-  if (pictures_out < gamefolder::kSceneMoviePictures * 9 / 10 || stalls != 0) {
+      << log.substr(counted_at, 120);
+  const int due = at_queueing ? int(std::ceil(2.0 * rate)) + 1 : gamefolder::kSceneMoviePictures;
+  if (pictures_out < due * 9 / 10 || stalls != 0) {
     GTEST_SKIP() << "the machine was too slow to judge the movie's pictures' times: " << pictures_out << " of "
-                 << gamefolder::kSceneMoviePictures << " pictures shown, " << stalls << " stalls";
+                 << due << " pictures shown, " << stalls << " stalls";
   }
   // The clock's course from the movie's lines: it runs up to each "paused
   // after S s" (the scene pauses the movie while the car is away from its
@@ -2834,12 +2868,14 @@ TEST_F(FrontEndRun, TheRacesSceneMoviePlaysOnTheCoursesScreenAtItsPicturesTimes)
   struct ClockLine {
     double time, clock;
     bool resumes;  // the clock stood up to this line: a pause's resuming, or the end after the pictures' end
+    bool runs;     // the clock runs on after this line: a resuming or a queueing
   };
   std::vector<ClockLine> lines;
   bool ended = false;  // the last line was the pictures' end
   const std::string movie = "[movie] movies/scene_a.mpg ";
   for (std::size_t at = log.find(movie, starts); at != std::string::npos && at <= end; at = log.find(movie, at + 1)) {
-    for (const char* word : {"paused after ", "resumed after ", "pictures ended after ", "finished after "}) {
+    for (const char* word :
+         {"paused after ", "resumed after ", "queued again after ", "pictures ended after ", "finished after "}) {
       const std::string said = movie + word;
       double clock = 0;
       if (log.compare(at, said.size(), said) != 0) continue;
@@ -2848,13 +2884,13 @@ TEST_F(FrontEndRun, TheRacesSceneMoviePlaysOnTheCoursesScreenAtItsPicturesTimes)
       // reported, which a pause can hold off.)
       const bool stood = word[0] == 'r' || (word[0] == 'f' && !lines.empty() && ended);
       ended = word[0] == 'p' && word[1] == 'i';
-      lines.push_back({LogLineSeconds(log, at), clock, stood});
+      lines.push_back({LogLineSeconds(log, at), clock, stood, word[0] == 'r' || word[0] == 'q'});
     }
   }
   ASSERT_FALSE(lines.empty());
-  // (A race that ends while the movie runs after a resuming line: its clock
-  // after that line is not known.)
-  if (lines.back().resumes) {
+  // (A race that ends while the movie runs after a resuming or queueing
+  // line: its clock after that line is not known.)
+  if (lines.back().runs) {
     std::erase_if(shown, [&](const Shown& s) { return s.time > lines.back().time; });
   }
   // The clock at a time of day, and the run of the clock it falls in (the
@@ -2865,7 +2901,9 @@ TEST_F(FrontEndRun, TheRacesSceneMoviePlaysOnTheCoursesScreenAtItsPicturesTimes)
     const ClockLine& l = lines[next];
     return std::pair<double, std::size_t>{l.resumes ? l.clock : l.clock - std::max(l.time - time, 0.0), next};
   };
-  const double rate = 30000.0 / 1001.0;
+  // The first pass only: the second shows the same pictures again.
+  const double pass = gamefolder::kSceneMoviePictures / rate;
+  std::erase_if(shown, [&](const Shown& s) { return clock_at(s.time).first >= pass; });
   std::string readings;
   for (const Shown& s : shown) {
     readings += s.path + ": frame " + std::to_string(s.number) + ", " + std::to_string(clock_at(s.time).first) +

@@ -456,7 +456,7 @@ std::vector<PlanePoint> CutBoxOutline() {
   return {{0.5f, 2}, {1, 1.5f}, {1, -1.5f}, {0.5f, -2}, {-0.5f, -2}, {-1, -1.5f}, {-1, 1.5f}, {-0.5f, 2}};
 }
 
-AreaTreeBuilder FixtureAreaTree(float scale) {
+AreaTreeBuilder FixtureAreaTree(float scale, InnerWalls inner_walls) {
   AreaTreeBuilder t;
   t.Root(FixtureCourse::kBoxMin * scale, FixtureCourse::kBoxMin * scale, FixtureCourse::kBoxSize * scale,
          FixtureCourse::kBoxSize * scale);
@@ -477,7 +477,14 @@ AreaTreeBuilder FixtureAreaTree(float scale) {
   for (const auto& p : outer) point(p.first, p.second);
   point(outer[0].first, outer[0].second);
   point(outer[1].first, outer[1].second);
-  const float inner[4][2] = {{-20, -20}, {20, -20}, {20, 20}, {-20, 20}};
+  // Inner square: 4 points, closed likewise; segment 0 the south side.
+  // Anticlockwise from (-20, -20) (south, east, north, west), or clockwise
+  // from (20, -20) (south, west, north, east: the road on every wall's left,
+  // the side the wall solve keeps a car on). The tree files the same sides
+  // either way (its leaves name the south side alone or all but it).
+  const float anticlockwise[4][2] = {{-20, -20}, {20, -20}, {20, 20}, {-20, 20}};
+  const float clockwise[4][2] = {{20, -20}, {-20, -20}, {-20, 20}, {20, 20}};
+  const auto& inner = inner_walls == InnerWalls::kRoadOnTheLeft ? clockwise : anticlockwise;
   point(inner[3][0], inner[3][1]);
   for (const auto& p : inner) point(p[0], p[1]);
   point(inner[0][0], inner[0][1]);
@@ -588,7 +595,7 @@ FixtureCourse MakeRoundCourse(int points, float radius, float scale) {
     level.slope = 0;
     (g == 0 ? c.gridA : c.gridB) = FixtureGridBlock(level, scale * area, /*plain=*/true);
   }
-  const AreaTreeBuilder tree = FixtureAreaTree(scale * area);
+  const AreaTreeBuilder tree = FixtureAreaTree(scale * area, InnerWalls::kRoadOnTheLeft);
   c.treeA = tree.Build(AreaTreeForm::kVersion2);
   c.legacyTreeA = tree.Build(AreaTreeForm::kLegacy);
   c.wideTreeA = tree.Build(AreaTreeForm::kWide);

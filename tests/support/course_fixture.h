@@ -262,8 +262,9 @@ struct FixtureCourse {
   };
   // Area tree facts: segment j of the outer square starts at element 1 + j
   // (16 segments from (-44, -44), anticlockwise, 22 long); inner segment j at
-  // element 20 + j (from (-20, -20)). Selectors: 0 shows the south middle
-  // walls, 1 hides them.
+  // element 20 + j (from (-20, -20); on the round course from (20, -20), the
+  // other way round, segment 0 still the south side). Selectors: 0 shows the
+  // south middle walls, 1 hides them.
   static constexpr uint32_t kOuterSegment = 1, kInnerSegment = 20;
   static constexpr int8_t kTreeSelectors = 2;
 
@@ -288,11 +289,16 @@ FixtureCourse MakeFixtureCourse(float scale = 1);
 // profile row only), with 8 arc spans, level surface grids with ground in
 // every cell, and the standard course's grids and walls scaled by radius / 36
 // (the circle runs about 8 inside the outer walls and outside the inner
-// walls' corners). Positions scaled as MakeFixtureCourse.
+// walls' corners; the inner walls run clockwise, the road on their left).
+// Positions scaled as MakeFixtureCourse.
 FixtureCourse MakeRoundCourse(int points, float radius, float scale = 1);
 // The builder of the standard course's area tree (the outer and inner wall
-// squares and the tree that files them), for its other forms.
-AreaTreeBuilder FixtureAreaTree(float scale = 1);
+// squares and the tree that files them), for its other forms. The wall solve
+// keeps a car on a wall's left: the outer square (anticlockwise) has the road
+// there; the standard course's inner square runs anticlockwise too (its
+// infield on the left), the round course's clockwise (the road on the left).
+enum class InnerWalls { kAnticlockwise, kRoadOnTheLeft };
+AreaTreeBuilder FixtureAreaTree(float scale = 1, InnerWalls inner_walls = InnerWalls::kAnticlockwise);
 // One surface grid block of the standard course's shape; a plain one has
 // ground in every cell (no empty cell, no bridge over the stacked cell).
 std::vector<uint8_t> FixtureGridBlock(const FixtureCourse::GridFacts& facts, float scale = 1, bool plain = false);

@@ -219,13 +219,6 @@ std::string CarTable() {
   return Bytes(table.Build());
 }
 
-// The folder's course: a level circle of 256 points, 14 world units about
-// the centre (88 units round: the automatic driver laps it in about 9 s),
-// between walls. The look-ahead of the automatic driver is 18 points: on a
-// loop this fine that is 25 degrees of the circle ahead, so the car keeps
-// within about a unit of the line.
-constexpr int kFolderCoursePoints = 256;
-
 // The course table (type 3, the front end's stage table): courses 0 to 3
 // keyed by +604 and, as stages, by stage key n + 1 (+52; the folder's course
 // is stage key 1) with entry n of the entry table (+32), its statistics
@@ -249,7 +242,9 @@ constexpr int kFolderCoursePoints = 256;
 // the folder's race of thirteen opponents, whose cars drive faster than the
 // player's automatic driver: they draw away ahead of it and lap it in the
 // racing line's lane beside it; its first lap begins when it crosses the
-// line), the opponents from 14 on in the rows behind it;
+// line), the opponents from 14 on in the rows behind it; the same 21 places
+// in the online race's start pairs at +420 by driver index (each console
+// puts a session's driver, local or remote, on the place of its index);
 // the start pairs of the two
 // player cars of a race of players only (race kind 3) at +588..+603: the
 // first a point behind the line and a unit to one side of it, the second
@@ -273,6 +268,7 @@ struct GridPair {
 constexpr GridPair kGridTable2[4] = {{-196.0f, 0.0f}, {-211.0f, 0.0f}, {-226.0f, 0.0f}, {-1.0f, 0.0f}};
 constexpr uint32_t kGridTable2Column = 380;
 constexpr uint32_t kGridTable0Column = 196;
+constexpr uint32_t kOnlineGridColumn = 420;
 constexpr int kGridTable0Pairs = 21;
 constexpr int kGridPlayerDriver = 20;
 constexpr float kGridTable0RowPoints = 15.0f, kGridTable0Across = 1.5f;
@@ -306,14 +302,15 @@ std::string CourseTable() {
       .Column("map_scale", game::kColumnInt32, 44)
       .Column("map_angle", game::kColumnInt32, 48)
       .Column("stats_entry", game::kColumnInt32, 176);
-  for (uint32_t k = 0; k < uint32_t(kGridTable0Pairs); ++k) {
-    table.Column("grid0_" + std::to_string(k) + "_at", game::kColumnInt32, kGridTable0Column + 8 * k)
-        .Column("grid0_" + std::to_string(k) + "_across", game::kColumnInt32, kGridTable0Column + 8 * k + 4);
-  }
-  for (uint32_t k = 0; k < 4; ++k) {
-    table.Column("grid2_" + std::to_string(k) + "_at", game::kColumnInt32, kGridTable2Column + 8 * k)
-        .Column("grid2_" + std::to_string(k) + "_across", game::kColumnInt32, kGridTable2Column + 8 * k + 4);
-  }
+  const auto pair_columns = [&table](const std::string& name, uint32_t column, uint32_t pairs) {
+    for (uint32_t k = 0; k < pairs; ++k) {
+      table.Column(name + std::to_string(k) + "_at", game::kColumnInt32, column + 8 * k)
+          .Column(name + std::to_string(k) + "_across", game::kColumnInt32, column + 8 * k + 4);
+    }
+  };
+  pair_columns("grid0_", kGridTable0Column, kGridTable0Pairs);
+  pair_columns("grid2_", kGridTable2Column, 4);
+  pair_columns("online_", kOnlineGridColumn, kGridTable0Pairs);
   const auto real = [](float value) { return std::bit_cast<int32_t>(value); };
   for (int32_t n = 0; n < 4; ++n) {
     const int32_t splits = 2 + n % 2;
@@ -324,14 +321,13 @@ std::string CourseTable() {
                                                1, kSwitchZoneStart, kSwitchZoneEnd,
                                                real(kCourseMapCentreX), real(kCourseMapCentreY), real(kCourseMapScale),
                                                real(kCourseMapAngle), n + 1};
-    for (int k = 0; k < kGridTable0Pairs; ++k) {
-      values.push_back(real(GridTable0Pair(k).distance));
-      values.push_back(real(GridTable0Pair(k).across));
-    }
-    for (const GridPair& pair : kGridTable2) {
+    const auto push = [&values, &real](GridPair pair) {
       values.push_back(real(pair.distance));
       values.push_back(real(pair.across));
-    }
+    };
+    for (int k = 0; k < kGridTable0Pairs; ++k) push(GridTable0Pair(k));
+    for (const GridPair& pair : kGridTable2) push(pair);
+    for (int k = 0; k < kGridTable0Pairs; ++k) push(GridTable0Pair(k));
     table.Record(values);
   }
   return Bytes(table.Build());
@@ -597,7 +593,7 @@ std::vector<vk8test::ArchiveMember> CourseMembers() {
 // along the car), as one drawn part on matrix 0 (the node's root); its
 // faces are drawn from both sides, in the scenes' white car body texture.
 vk8test::GeometryBlock CarBodyGeometry() {
-  constexpr float kHalfWidth = 0.9f, kLow = 0.2f, kHigh = 1.3f, kHalfLength = 2.0f;
+  constexpr float kHalfWidth = kFolderCarHalfWidth, kLow = 0.2f, kHigh = 1.3f, kHalfLength = kFolderCarHalfLength;
   vk8test::GeometryBlock g;
   vk8test::GeometryMaterial material;
   material.states = {{4 * rex::graphics::kCullModeState, rex::graphics::kCullNone}};

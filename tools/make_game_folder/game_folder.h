@@ -36,6 +36,15 @@ std::string MakeGameImage(const vk8test::GameArchives& archives);
 inline constexpr uint32_t kCarModelDetailSlots = 4;
 inline constexpr uint32_t kCarBodyVertices = 8, kCarBodyIndices = 36;
 inline constexpr uint32_t kCarBodyVertexFormat = 0x00100001;
+// The car's body: half its width and half its length, in world units.
+inline constexpr float kFolderCarHalfWidth = 0.9f, kFolderCarHalfLength = 2.0f;
+// The folder's course: a level circle of 256 points, kFolderCourseRadius
+// world units about the centre (88 units round: the automatic driver laps
+// it in about 9 s), between walls (a start pair's distance counts points
+// from the start line). The look-ahead of the automatic driver is 18
+// points: on a loop this fine that is 25 degrees of the circle ahead, so
+// the car keeps within about a unit of the line.
+inline constexpr int kFolderCoursePoints = 256;
 std::vector<uint8_t> CarModelBytes();
 // The car's rear lamps: a mirrored pair of sprites (class 1, channel 16)
 // on matrix kCarRearLampMatrix (the root turned half round) at

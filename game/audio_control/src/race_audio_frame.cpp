@@ -15,6 +15,7 @@
 #include "game/audio_control/race_voices.h"
 #include "game/audio_control/sound_set_curves.h"
 #include "game/audio_control/voice_sets.h"
+#include "game/car_classes/published_motion.h"
 #include "game/car_dynamics/race_car.h"
 #include "game/math/math.h"
 #include "game/sound/sound_system.h"
@@ -146,7 +147,9 @@ void TakeEngineValues(GuestRef<CarSoundSource>& s, uint32_t car) {
   s->load = Clamp127(loads / 16);
   s->load2 = Clamp127(TruncateToInt(kLoadScale * CarAt(car).controlLevels[1]));
   s->gear = CarAt(car).gearDisplay;
-  s->speedValue = TruncateToInt(kSpeedScale * CarAt(car).scaledSpeed);
+  // A remote car's speed in the unit of a local one's: its engine and road
+  // sound are read at the same speed value for the same speed.
+  s->speedValue = TruncateToInt(kSpeedScale * PublishedSpeed(CarAt(car)));
   const int32_t length = GuestRef<RaceAudioRecord>(RaceAudio())->sectionSize;
   int32_t zone = TruncateToInt(CarAt(car).tracker.courseDistance) / 2;
   if (zone >= length) zone = length - 1;

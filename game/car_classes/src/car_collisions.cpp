@@ -8,6 +8,8 @@
 #include <cmath>
 
 #include "game/car_classes/car_classes.h"
+#include "game/car_classes/networked_car.h"
+#include "game/car_classes/published_motion.h"
 #include "game/car_dynamics/car_records.h"
 #include "game/car_dynamics/race_car.h"
 #include "game/course/walls.h"
@@ -258,9 +260,13 @@ int32_t CollideCarPair(uint32_t a, uint32_t b) {
     push[1] = reach * wz;
   }
 
-  // 12. A's share of the push grows the faster B is than A.
-  const float sA = Length3(A.velocity[0], A.velocity[1], A.velocity[2]);
-  const float sB = Length3(B.velocity[0], B.velocity[1], B.velocity[2]);
+  // 12. A's share of the push grows the faster B is than A. The velocities
+  // are compared in one unit, the published one: a remote car's as it is
+  // (some 270 times larger) gave a local car touching it the remote car's
+  // whole speed as its velocity change and threw it off the course.
+  const PublishedVelocity VA(A), VB(B);
+  const float sA = Length3(VA.v[0], VA.v[1], VA.v[2]);
+  const float sB = Length3(VB.v[0], VB.v[1], VB.v[2]);
   const float g = sB - sA;
   const float R = k.lowestRatio;
   float ratio;
@@ -308,8 +314,8 @@ int32_t CollideCarPair(uint32_t a, uint32_t b) {
 
   // 15, 16. Of the relative horizontal velocity only the part along the
   // edge's normal: A gains it, B loses it.
-  float t = float(B.velocity[0]) - float(A.velocity[0]);
-  float s = float(B.velocity[2]) - float(A.velocity[2]);
+  float t = VB.v[0] - VA.v[0];
+  float s = VB.v[2] - VA.v[2];
   Turn(phi).Apply(s, t);
   t = Z;
   Turn(-phi).Apply(s, t);

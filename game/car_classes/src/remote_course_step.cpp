@@ -318,12 +318,10 @@ void WriteRemoteCarConstants() {
   // velocity field is 32768 + 128 v, the vertical one 2048 + v, an angle
   // field 32768 / pi a radian, the level byte 255 for one. The received
   // horizontal velocity is in course units a step, the unit the prediction
-  // and the smoothing move the car by: a sender's published velocity v moves
-  // its car v x G / (60 x 0.25) course units a step (the course scale over
-  // the step rate and the published velocity's scale), so the field is
-  // scaled by that over 128.
+  // and the smoothing move the car by (kRemoteToPublishedVelocity), so the
+  // field is scaled by that unit's ratio over 128.
   k.velocityBias = 32768.0f;
-  k.decodeVelocityScale = kStandInGridScale / (kCarStepRate * kPublishedVelocityScale) / 128.0f;
+  k.decodeVelocityScale = 1.0f / kRemoteToPublishedVelocity / 128.0f;
   k.verticalVelocityBias = 2048.0f;
   k.angleQuantum = 3.14159265f / 32768.0f;
   k.horizontalSpinFactor = 1.0f;

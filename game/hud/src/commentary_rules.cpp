@@ -5,6 +5,7 @@
 
 #include "commentary_internal.h"
 #include "game/audio_control/voice_system.h"
+#include "game/car_classes/published_motion.h"
 #include "game/course/course_data.h"
 #include "game/hud/race_commentary.h"
 #include "game/save_data/progress_block.h"
@@ -432,7 +433,9 @@ void RuleNeighbourEventCue(uint32_t commentary) {
   if (k == 0 || Car(k).collisionWord == 0) return;
   const uint32_t n = FindNeighbourCar();
   if (n == 0) return;
-  const int32_t a = Car(k).scaledSpeed > Car(n).scaledSpeed ? 1 : 0;
+  // The faster car, by speeds in one unit (a remote neighbour's own is some
+  // 270 times larger).
+  const int32_t a = PublishedSpeed(Car(k)) > PublishedSpeed(Car(n)) ? 1 : 0;
   const int32_t b = MagnitudeBand(commentary, Car(k).hitStrength);
   if (b < 0) return;
   Cue(commentary, 94 + b + 2 * a + 6 * EventVariant(k));
@@ -450,7 +453,7 @@ void RuleTwoPlayerEventCue(uint32_t commentary) {
   const uint32_t cars[2] = {PlayerCar(0), PlayerCar(1)};
   if (cars[0] == 0 || cars[1] == 0) return;
   if (Car(cars[0]).collisionWord == 0 && Car(cars[1]).collisionWord == 0) return;
-  const int32_t p = Car(cars[0]).scaledSpeed > Car(cars[1]).scaledSpeed ? 1 : 0;
+  const int32_t p = PublishedSpeed(Car(cars[0])) > PublishedSpeed(Car(cars[1])) ? 1 : 0;
   const int32_t b = MagnitudeBand(commentary, Car(cars[p]).hitStrength);
   if (b < 0) return;
   Cue(commentary, 94 + b + 6 * EventVariant(cars[p]), p);

@@ -26,6 +26,7 @@
 #include "game/movie/video_timing.h"
 #include "game/movie_sound/file_queues.h"
 #include "game/movie_sound/sound_player.h"
+#include "game/movie_stream/header_info.h"
 #include "game/movie_stream/stream_layer.h"
 #include "game/movie_stream/system_stream.h"
 #include "game/support/log.h"
@@ -142,6 +143,23 @@ namespace {
 bool PacketCanNeverBeWhole(uint32_t stream, int32_t length, int32_t total) {
   const int32_t input = DemuxInputTrack(stream);
   return length < total || (input != kNoTrack && total >= GetTrackBufferSize(stream, input));
+}
+
+// A private stream 2 payload right after a pack header is offered as the
+// movie header, in a copy that joins the kept pack header, the packet header
+// and the payload (at most a header block: the rest is no header's).
+int32_t OfferHeaderPacket(uint32_t stream, const SystemStreamDemux& d, int32_t number, uint32_t payload,
+                          int32_t length) {
+  const int32_t prefix = d.packetHeaderBytes;
+  const int32_t room = int32_t(kMovieHeaderBlockSize) - kPackHeaderBytes - prefix;
+  if (number != 2 || prefix < 0 || room <= 0) return 0;
+  const int32_t n = std::min(length, room);
+  GuestStackFrame frame;
+  const uint32_t copy = frame.Allocate(uint32_t(kPackHeaderBytes + prefix + n));
+  const uint32_t stored = frame.Allocate(4);
+  std::memcpy(GuestToHost(copy), d.packHeader, sizeof(d.packHeader));
+  console::memcpy(copy + uint32_t(kPackHeaderBytes), payload - uint32_t(prefix), uint32_t(prefix + n));
+  return TakeHeaderPacket(stream, number, copy + uint32_t(kPackHeaderBytes + prefix), n, stored, copy);
 }
 
 void KindSwitchedOff(const SystemStreamDemux& d, const char* kind) {
@@ -305,7 +323,10 @@ void DemuxDispatchPacket(uint32_t stream, uint32_t payload, int32_t length, uint
   const int32_t id = p.streamId;
   int32_t handled = 1;
   const uint32_t sink = id >= 0xBC && id <= 0xFF ? uint32_t(d.sinks[uint32_t(id - 0xBC)]) : 0;
-  if (sink != 0) {
+  if (d.packHeld == 1 && OfferHeaderPacket(stream, d, p.number, payload, size) == 1) {
+    // The movie header: kept by the stream, it goes no further.
+    handled = 1;
+  } else if (sink != 0) {
     handled = WriteSinkData(sink, payload, size);
     if (handled == 1 && d.sinkNotify != 0) CallGuest<void>(d.sinkNotify, uint32_t(d.sinkNotifyArg), uint32_t(id));
   } else if (const PacketWriter writer = DefaultPacketWriter(p.kind); writer != nullptr) {
@@ -319,7 +340,9 @@ void DemuxDispatchPacket(uint32_t stream, uint32_t payload, int32_t length, uint
   }
 }
 
-void DemuxParseUnit(uint32_t stream, uint32_t data, int32_t length, int32_t total, uint32_t out) {
+namespace {
+
+void ParseOneUnit(uint32_t stream, uint32_t data, int32_t length, int32_t total, uint32_t out) {
   UnitResult& u = *GuestRef<UnitResult>(out);
   u.result = 0;
   u.consumed = 0;
@@ -404,6 +427,21 @@ void DemuxParseUnit(uint32_t stream, uint32_t data, int32_t length, int32_t tota
   u.junk = u.consumed;
 }
 
+}  // namespace
+
+void DemuxParseUnit(uint32_t stream, uint32_t data, int32_t length, int32_t total, uint32_t out) {
+  ParseOneUnit(stream, data, length, total, out);
+  const UnitResult& u = *GuestRef<UnitResult>(out);
+  if (u.consumed <= 0) return;
+  // Which unit was taken last: a pack header's bytes are kept for the
+  // packet after it.
+  SystemStreamDemux& d = StepDemux(stream);
+  const bool pack = length >= kPackHeaderBytes && u.consumed == kPackHeaderBytes &&
+                    ClassifySystemStartCode(data) == kClassPack;
+  if (pack) std::memcpy(d.packHeader, GuestToHost(data), sizeof(d.packHeader));
+  d.packHeld = pack ? 1 : 0;
+}
+
 // --- Create, destroy, module ---------------------------------------------------------------
 
 int32_t DemuxCreate(uint32_t stream) {
@@ -425,6 +463,7 @@ int32_t DemuxCreate(uint32_t stream) {
   d.picturesWritten = 0;
   d.pictureCarryCount = 0;
   d.endLogged = 0;
+  d.packHeld = 0;
   // The stream layer's system-stream parser (SystemStreamParser, its
   // DemuxObject) from its pool (CreateSystemStreamParser is CreateDemux).
   const uint32_t parser = CreateDemux();
@@ -642,6 +681,7 @@ int32_t RestoreHeaderSnapshot(uint32_t stream) {
   d.firstAudioTimeFile = kNoTime;
   d.endCodeSeen = 0;
   d.junkCount = -1;
+  d.packHeld = 0;
   // Both stored headers parse again, each with a byte after its table (the
   // parser needs it to see the table's end).
   GuestStackFrame frame;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include <fmt/format.h>
@@ -434,15 +435,17 @@ uint32_t GetMovieDirectory() { return kMovieDirectoryText; }
 
 namespace {
 
-// The end of a play: how far the stream's clock came, the pictures handed
-// out and the stalls.
-void LogMovieEnd(const VideoPlayback& b, uint32_t stream) {
+// How far the stream's clock came, the pictures handed out and the stalls:
+// said at the end of a play ("finished") and when a looping movie's file is
+// queued again ("queued again"), which a looping movie's log has instead.
+void LogMovieClock(const VideoPlayback& b, uint32_t stream, std::string_view what) {
   auto* log = CoreLogger();
   if (log == nullptr || stream == 0 || ValidateStreamHandle(stream) != 0) return;
   const StreamStatistics& st = StatisticsOf(stream);
-  log->info("[movie] {} finished after {:.2f} s of clock: {} pictures, {} stalls", NameOf(b), ClockSeconds(stream),
+  log->info("[movie] {} {} after {:.2f} s of clock: {} pictures, {} stalls", NameOf(b), what, ClockSeconds(stream),
             int32_t(st.framesOut), int32_t(st.stallCount));
 }
+void LogMovieEnd(const VideoPlayback& b, uint32_t stream) { LogMovieClock(b, stream, "finished"); }
 
 // What failed a handle, from what stays recorded: its stream's failure
 // (the first error it recorded is kept whatever its state has become
@@ -546,6 +549,7 @@ void UpdateMovie(uint32_t block) {
       if (b.loopCount == -1 || b.playCount < b.loopCount) {
         MovieEnqueueFile(handle, rex::HostToGuest(b.fileName));
         b.playCount += 1;
+        LogMovieClock(b, HandleAt(handle).streamObject, "queued again");
       }
     }
     // The stream's pictures have run out (its clock stands from here): said

@@ -28,6 +28,7 @@
 #include "game/movie_stream/stream_options.h"
 #include "game/movie_stream/stream_stages.h"
 #include "game/movie_stream/stream_tracks.h"
+#include "game/movie_stream/time_stamp_ring.h"
 #include "game/support/class_table.h"
 #include "game/support/stack_frame.h"
 #include "movie_internal.h"
@@ -442,7 +443,14 @@ int32_t AlignSoundStart(uint32_t stream, uint32_t data, int32_t length, uint32_t
     return 0;
   }
   const int32_t picture = PictureStartSamples(stream, rate);
-  if (picture == kNoTimeStamp) return 0;
+  if (picture == kNoTimeStamp) {
+    // The pictures' time base comes only from time-stamped video payloads:
+    // when the video track keeps no time stamps it never comes, and the
+    // sound plays from here as it is (waiting would hold the stream in
+    // preparation for ever: its sound output never gets a byte).
+    if (TrackHasTimeStampRing(stream, kVideoTrackIndex) == 0) SetWriter(stream, WriterAddress<&WriteSoundData>());
+    return 0;
+  }
   MovieClockRecord& clock = StreamAt(stream).clock;
   if (SoundSlot(stream, kSoundSlotVideoOn) == 0) {
     SetSoundTimePair(rex::HostToGuest(&clock), picture, rate);

@@ -104,6 +104,10 @@ int32_t IsTrackRingFull(uint32_t stream, int32_t track) {
   return r.base != 0 && r.count >= r.capacity ? 1 : 0;
 }
 
+int32_t TrackHasTimeStampRing(uint32_t stream, int32_t track) {
+  return IsRingTrack(track) && EntryRingAt(RingOfTrack(stream, track)).base != 0 ? 1 : 0;
+}
+
 int32_t LookUpTrackTimeStamp(uint32_t stream, int32_t track, uint32_t position, uint32_t out) {
   GuestRef<TrackTimeStampEntry>(out)->timeStamp = -1;
   if (!IsRingTrack(track)) return 0;

@@ -45,6 +45,7 @@
 #include "game/sound/sound_groups.h"
 #include "game/sound/sound_system.h"
 #include "game/sound/stream_engine.h"
+#include "car_motion.h"
 #include "course_fixture.h"
 #include "course_units.h"
 #include "package_archives.h"
@@ -139,6 +140,16 @@ class RaceAudio : public vk8test::SoundCueTest {
     game::CarAt(Car(i)).kind = uint32_t(flags);
     rex::Store<int32_t>(Car(i) + offsetof(game::RaceCar, startRecord) + game::kEntryRevLimit, 8000);
     game::CarAt(Car(i)).position[0] = float(10.0f * float(i));
+  }
+  // One source, running, bound to car 0 of the kind, which is active.
+  static void RunningSource(uint32_t kind) {
+    Zones(0);
+    Audio()->sourceCount = 1;
+    ActiveCar(0, kind);
+    S(0)->car = Car(0);
+    S(0)->state = 1;
+    S(0)->carKind = kind;
+    S(0)->revScale = 1.0f;
   }
 };
 
@@ -798,13 +809,7 @@ TEST_F(RaceAudio, TheListenersFollowTheViews) {
 // A source's frame: the engine values, the zone, the proximity, the dip of
 // a gear change, the computer cars' floor and rev profiles, the play state.
 TEST_F(RaceAudio, ASourceFollowsItsCar) {
-  Zones(0);
-  Audio()->sourceCount = 1;
-  ActiveCar(0, 0x0002);
-  S(0)->car = Car(0);
-  S(0)->state = 1;
-  S(0)->carKind = 0x0002;
-  S(0)->revScale = 1.0f;
+  RunningSource(0x0002);
   S(0)->engineLayout = 2;
   game::CarAt(Car(0)).controlLevels[0] = float(40.0f / game::kLoadScale);
   game::CarAt(Car(0)).engineSpeedMultiple = float(3000.0f);
@@ -842,6 +847,30 @@ TEST_F(RaceAudio, ASourceFollowsItsCar) {
   S(0)->muteState = 0;
   game::UpdateCarSoundSource(Source(0), 3);
   EXPECT_EQ(S(0)->state, 2) << "play state 0 leaves it stopped";
+}
+
+// The speed value (the curve input of the sounds read by speed) of a car
+// moving at a given velocity is the same for every kind of car: a remote
+// car's own velocity is in course units a step, some 270 times the published
+// unit a local car's speed is in.
+TEST_F(RaceAudio, EveryKindOfCarIsHeardAtTheSpeedValueOfItsSpeed) {
+  RunningSource(0x0001);
+  RaceStateWord(game::kRaceStateRunningWord, 1);
+  struct Motion {
+    float x, y, z;
+    int32_t speedValue;  // trunc(3.6 x the speed)
+  };
+  const Motion motions[] = {{3.0f, 0.0f, 4.5f, 19}, {-12.0f, 0.25f, 6.0f, 48}, {40.0f, -1.0f, 25.0f, 169},
+                            {0.0f, 0.0f, 0.0f, 0}};
+  for (const Motion& m : motions) {
+    for (int32_t kind : {0x0001, 0x0002, 0x1001, game::kRemoteNetworkCarKind}) {
+      SCOPED_TRACE(testing::Message() << std::hex << kind << std::dec << " " << m.x << " " << m.z);
+      vk8test::SetCarMotion(Car(0), kind, m.x, m.y, m.z);
+      S(0)->carKind = kind;
+      game::UpdateCarSoundSource(Source(0), 3);
+      EXPECT_EQ(S(0)->speedValue, m.speedValue);
+    }
+  }
 }
 
 // Before the start a computer car follows its rev profile: the first pair

@@ -13,6 +13,7 @@
 #include "car_test.h"
 #include "game/car_classes/car_collisions.h"
 #include "game/car_classes/car_classes.h"
+#include "game/car_classes/networked_car.h"
 #include "game/car_classes/player_car.h"
 #include "game/car_dynamics/car_data.h"
 #include "game/course/path_object.h"
@@ -308,34 +309,51 @@ TEST_F(CarCollisions, AHeadOnPairIsPushedApartAndTradesItsNormalVelocities) {
   // corners lie under B's back (B's corners lie beside A's front), so the
   // struck edge is B's back, across z, and the normal is the z axis: A gains
   // vB - vA along z (-2), B loses it; the x parts stay.
-  WriteOutline(0, 0, Box(1, 2));
-  WriteOutline(1, 0, Box(0.5f, 2));
-  Place(0, 1, 0, 0, 0, 0.5f, 1, 1);
-  Place(1, 1, 0, 3.8f, 0, -0.5f, -1);
-  Table({0, 1});
-  game::ResolveCarCollisions(2, kTable);
-  EXPECT_EQ(int32_t(C(0).collisionWord), 1);
-  EXPECT_NEAR(Change(0, 0), 0.0f, 1e-5f);
-  EXPECT_NEAR(Change(0, 2), -2.0f, 1e-5f);
-  EXPECT_NEAR(Change(1, 0), 0.0f, 1e-5f);
-  EXPECT_NEAR(Change(1, 2), 2.0f, 1e-5f);
-  // Equal speeds: a half each of the penetration 0.2 and the margin 0.125,
-  // A back along -z and B on along +z.
-  EXPECT_NEAR(Push(0, 2), -0.1625f, 1e-5f);
-  EXPECT_NEAR(Push(1, 2), 0.1625f, 1e-5f);
-  EXPECT_NEAR(Push(0, 0), 0.0f, 1e-5f);
-  EXPECT_EQ(Push(0, 1), 0.0f);
-  // Each car's strength is G times its change (2 x 2). The deepest point is
-  // A's right front corner (0.5, 2) under B's back: B's contact point is
-  // that corner from B's centre, (0.5, -1.8), and A's the corner moved on by
-  // the depth, (0.5, 2.2); a hit angle is -atan2(x, -z): A is struck ahead,
-  // B behind.
-  EXPECT_NEAR(float(C(0).hitStrength), 4.0f, 1e-5f);
-  EXPECT_NEAR(float(C(1).hitStrength), 4.0f, 1e-5f);
-  // (Which front corner is deepest rests on rounding: both are 0.2 deep,
-  // so the sign of the angles is left open.)
-  EXPECT_NEAR(std::fabs(float(C(0).hitAngle)), std::atan2(0.5f, -2.2f), 1e-4f);
-  EXPECT_NEAR(std::fabs(float(C(1).hitAngle)), std::atan2(0.5f, 1.8f), 1e-4f);
+  // By the cars' kinds: a remote car's velocity is its record's, in course
+  // units a step on the horizontal axes (4096 / 15 of the published unit);
+  // the pair test takes it back to the published unit of a simulated car, so
+  // the same speeds give the same response whichever car is remote.
+  const float course = 1.0f / game::kRemoteToPublishedVelocity;
+  EXPECT_NEAR(course, 4096.0f / 15.0f, 1e-3f);
+  struct Case {
+    int32_t a, b;
+  } cases[] = {{1, 1}, {1, 0x2002}, {0x2002, 1}, {0x1001, 0x2002}, {0x2002, 0x8001}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << k.a << " " << k.b);
+    Reset();
+    WriteOutline(0, 0, Box(1, 2));
+    WriteOutline(1, 0, Box(0.5f, 2));
+    const float unitA = k.a == 0x2002 ? course : 1.0f, unitB = k.b == 0x2002 ? course : 1.0f;
+    Place(0, k.a, 0, 0, 0, 0.5f * unitA, 1 * unitA, 1);
+    Place(1, k.b, 0, 3.8f, 0, -0.5f * unitB, -1 * unitB);
+    Table({0, 1});
+    game::ResolveCarCollisions(2, kTable);
+    EXPECT_EQ(int32_t(C(0).collisionWord), 1);
+    EXPECT_NEAR(Change(0, 0), 0.0f, 1e-4f);
+    EXPECT_NEAR(Change(0, 2), -2.0f, 1e-4f);
+    EXPECT_NEAR(Change(1, 0), 0.0f, 1e-4f);
+    EXPECT_NEAR(Change(1, 2), 2.0f, 1e-4f);
+    // Equal speeds: a half each of the penetration 0.2 and the margin 0.125,
+    // A back along -z and B on along +z.
+    EXPECT_NEAR(Push(0, 2), -0.1625f, 1e-4f);
+    EXPECT_NEAR(Push(1, 2), 0.1625f, 1e-4f);
+    EXPECT_NEAR(Push(0, 0), 0.0f, 1e-5f);
+    EXPECT_EQ(Push(0, 1), 0.0f);
+    // Each car's strength is G times its change (2 x 2). The deepest point is
+    // A's right front corner (0.5, 2) under B's back: B's contact point is
+    // that corner from B's centre, (0.5, -1.8), and A's the corner moved on by
+    // the depth, (0.5, 2.2); a hit angle is -atan2(x, -z): A is struck ahead,
+    // B behind.
+    EXPECT_NEAR(float(C(0).hitStrength), 4.0f, 1e-4f);
+    EXPECT_NEAR(float(C(1).hitStrength), 4.0f, 1e-4f);
+    // (Which front corner is deepest rests on rounding: both are 0.2 deep,
+    // so the sign of the angles is left open.)
+    EXPECT_NEAR(std::fabs(float(C(0).hitAngle)), std::atan2(0.5f, -2.2f), 1e-4f);
+    EXPECT_NEAR(std::fabs(float(C(1).hitAngle)), std::atan2(0.5f, 1.8f), 1e-4f);
+    // The cars' own velocities are left as they were.
+    EXPECT_EQ(float(C(0).velocity[2]), 1 * unitA);
+    EXPECT_EQ(float(C(1).velocity[2]), -1 * unitB);
+  }
 }
 
 TEST_F(CarCollisions, ACarInTwoContactsSumsItsChangesAndKeepsItsLastPairsPush) {

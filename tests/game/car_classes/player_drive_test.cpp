@@ -308,6 +308,115 @@ TEST_F(PlayerDrive, TheAutomaticDriverLapsTheFolderCourseCleanly) {
   EXPECT_EQ(wall_frames, 0);
 }
 
+// The game folder's course: a movie screen (a trackside board) stands across
+// each corner of the outer walls' square, on the grass outside the circle,
+// 1.2 units short of the corner; a car driven into the corner meets both
+// walls as its nose reaches the board (its chase view sees only the board).
+// From behind the start line the car is steered at full throttle into the
+// start corner's board (body x -17.11, z 17.11: the square's corner), nose
+// first, and held there for 1.5 s; then for 8 s (the longest that full lock
+// took from there is 4.4 s) the throttle is held with the steering of the
+// case. With the throttle alone the car stays against the board (there is no
+// reverse: it rocks on the walls' rebound, its nose in the corner); with
+// full lock either way it turns by more than 0.8 rad (45 degrees) and gets
+// more than a car length (3 units) from where it stood.
+TEST_F(PlayerDrive, DrivenNoseFirstIntoABoardTheCarSteersAwayWithTheThrottleAndFullLock) {
+  UseRoundCourse();
+  constexpr float kCornerX = -17.11f, kCornerZ = 17.11f;
+  constexpr int kHold = 90, kTry = 8 * 60;
+  struct Case {
+    const char* what;
+    int32_t steering;
+    bool away;
+  } cases[] = {{"the throttle alone", 0, false}, {"full lock one way", 255, true}, {"full lock the other way", -255, true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Start(float(kRoundPoints - 1));
+    game::PlayerControlState& s = Controls();
+    s.throttle = 100;
+    s.brake = 0;
+    s.shift = 0;
+    int wall = 0;
+    for (int frame = 1; frame <= 600 && (wall == 0 || frame < wall + kHold); ++frame) {
+      const RaceCar& c = R();
+      const float dx = kCornerX - float(c.body.position[0]), dz = kCornerZ - float(c.body.position[2]);
+      // The car's forward direction is (-sin h, cos h) in body x and z.
+      const float error = game::WrapAngleValue(std::atan2(-dx, dz) - float(c.body.angles.angle[1]));
+      s.steering = int32_t(std::clamp(-300 * error, -255.0f, 255.0f));
+      Step();
+      if (wall == 0 && R().body.wallContactFlag != 0) wall = frame;
+    }
+    ASSERT_NE(wall, 0) << "the car did not reach the corner";
+    const RaceCar& c = R();
+    const float x0 = c.body.position[0], z0 = c.body.position[2], h0 = c.body.angles.angle[1];
+    EXPECT_LT(std::hypot(kCornerX - x0, kCornerZ - z0), 3.5f) << "the car stands in the corner, nose first";
+    float farthest = 0, turned = 0;
+    int contacts = 0;
+    for (int frame = 1; frame <= kTry; ++frame) {
+      s.steering = k.steering;
+      Step();
+      farthest = std::max(farthest, std::hypot(float(c.body.position[0]) - x0, float(c.body.position[2]) - z0));
+      turned = std::max(turned, std::fabs(game::WrapAngleValue(float(c.body.angles.angle[1]) - h0)));
+      if (c.body.wallContactFlag != 0) ++contacts;
+    }
+    if (k.away) {
+      EXPECT_GT(turned, 0.8f);
+      EXPECT_GT(farthest, 3.0f);
+    } else {
+      EXPECT_LT(turned, 0.2f);
+      EXPECT_LT(farthest, 1.0f);
+      EXPECT_GT(contacts, 10) << "the car keeps meeting the walls";
+    }
+  }
+}
+
+// On the game folder's course the inner walls (a square whose corners touch
+// the road's inner edge) keep a car on the road: driven from behind the start
+// line at full throttle straight at the middle of the course, nose first into
+// the inner wall, held there for 3 s, then on full lock for 5 s, the car's
+// centre never gets inside the square (the infield, walled all round, is no
+// way out) and the wall sends it back onto the road (on every contact its
+// velocity leaves the square's nearer side outward).
+TEST_F(PlayerDrive, TheFolderCoursesInnerWallsKeepTheCarOutOfTheInfield) {
+  UseRoundCourse();
+  // The inner square's half side in body units (20 of the standard course's
+  // 36 scaled to the round course's radius 14).
+  constexpr float kInnerHalf = 20.0f * 14 / 36;
+  Start(float(kRoundPoints - 1));
+  game::PlayerControlState& s = Controls();
+  s.throttle = 100;
+  s.brake = 0;
+  s.shift = 0;
+  int wall = 0, contacts = 0, inward = 0;
+  float deepest = -1e9f;
+  for (int frame = 1; frame <= 600 && (wall == 0 || frame < wall + 480); ++frame) {
+    const RaceCar& c = R();
+    if (wall == 0 || frame < wall + 180) {
+      const float dx = -float(c.body.position[0]), dz = -float(c.body.position[2]);
+      const float error = game::WrapAngleValue(std::atan2(-dx, dz) - float(c.body.angles.angle[1]));
+      s.steering = int32_t(std::clamp(-300 * error, -255.0f, 255.0f));
+    } else {
+      s.steering = 255;
+    }
+    Step();
+    const float x = c.body.position[0], z = c.body.position[2];
+    // How far the centre is inside the square (negative: outside it).
+    deepest = std::max(deepest, kInnerHalf - std::max(std::fabs(x), std::fabs(z)));
+    if (c.body.wallContactFlag != 0) {
+      if (wall == 0) wall = frame;
+      ++contacts;
+      // The rebound against the outward normal of the square's nearer side.
+      const float out = std::fabs(z) > std::fabs(x) ? std::copysign(1.0f, z) * float(c.body.worldVelocity[2])
+                                                    : std::copysign(1.0f, x) * float(c.body.worldVelocity[0]);
+      if (out < 0) ++inward;
+    }
+  }
+  ASSERT_NE(wall, 0) << "the car did not reach the inner wall";
+  EXPECT_GT(contacts, 5);
+  EXPECT_LT(deepest, 0.0f) << "the car's centre got inside the inner walls";
+  EXPECT_EQ(inward, 0) << "rebounds toward the middle, of " << contacts;
+}
+
 }  // namespace
 
 

@@ -304,10 +304,11 @@ TEST_F(RemoteLap, ARemoteCarFollowsTheSourceRoundALap) {
 // gear).
 //
 // Without the records' heading and spin the body keeps its first heading
-// while the car goes round, and the steer step's wall meeting, which moves
-// the car's outline at the body's heading, throws it across the track
-// (over a world unit off, a heading a quarter turn and more off); without
-// the seating the car keeps the received height.
+// while the car goes round (a quarter turn and more off), and the steer
+// step's wall meeting, which moves the car's outline at the body's heading,
+// puts it off the source's line by more than the whole replay's bound (0.31
+// of a world unit; the round course's inner walls keep it on the road);
+// without the seating the car keeps the received height.
 TEST_F(RemoteLap, TheWholeReplayFollowsTheSourceRoundALap) {
   const Run run = FollowRecords(Without::kNothing);
   EXPECT_EQ(run.laps, 1) << "the source laps in " << run.frames << " frames";
@@ -327,7 +328,7 @@ TEST_F(RemoteLap, TheWholeReplayFollowsTheSourceRoundALap) {
   const Run headless = FollowRecords(Without::kReceivedHeading);
   EXPECT_EQ(headless.laps, 1);
   EXPECT_GT(headless.largestHeadingMiss, kRemoteLapPi / 2);
-  EXPECT_GT(headless.largestMiss, 1.0) << "the body's heading is what the wall meeting moves the outline by";
+  EXPECT_GT(headless.largestMiss, 0.2) << "the body's heading is what the wall meeting moves the outline by";
 
   SetUp();
   const Run unseated = FollowRecords(Without::kSeating);

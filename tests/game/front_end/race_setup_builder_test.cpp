@@ -1,13 +1,26 @@
 // The race set-up builder: the entry choice with its random picks, the item
 // and stage choice by race type, the parts each type fills, the paint, the
-// early stops and the release of the block's objects.
+// early stops and the release of the block's objects; the start places
+// of the folder's course records.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "course_scene.h"
 #include "front_end_tables.h"
+#include "game/data_tables/data_registry.h"
+#include "game/data_tables/record_block.h"
 #include "game/front_end/race_setup_builder.h"
 #include "game/front_end/screen_object.h"
 #include "game/online_screens/online_race_settings.h"
 #include "game/race/entry_record.h"
+#include "game/race/race_records.h"
 #include "game_folder.h"
 #include "race_sounds.h"
 
@@ -359,6 +372,61 @@ TEST_F(FolderRaceSetup, EveryCarEntersTheRaceWithItsClassAndItsResultCategory) {
     EXPECT_EQ(class_key, car % 2 + 1);
     EXPECT_EQ(int32_t(entry.words[kEntryCategory / 4]), gamefolder::FolderCarCategory(car));
     EXPECT_EQ(int32_t(entry.words[kEntryCategory / 4]), class_key) << "the folder's cars are grouped by class alone";
+  }
+}
+
+// Every car's start place on the folder's courses, by driver index: the
+// single race's grid (pair table 0) and the online race's (the second pair
+// table, which places the session's local and remote drivers alike). Each
+// place lies behind the start line within a lap, the car's body inside the
+// road's edges, and no two cars of a table overlap: a car's length apart
+// along the line or its width apart across it.
+TEST_F(FolderRaceSetup, EveryCarsStartPlaceIsOnTheRoadAndApartFromEveryOther) {
+  using gamefolder::kCourseRoadInner, gamefolder::kCourseRoadOuter, gamefolder::kFolderCarHalfLength;
+  using gamefolder::kFolderCarHalfWidth, gamefolder::kFolderCourseRadius, gamefolder::kFolderCoursePoints;
+  constexpr float kRoadHalfWidth = (kCourseRoadOuter - kCourseRoadInner) / 2;
+  constexpr float kMetresAPoint = 2 * std::numbers::pi_v<float> * kFolderCourseRadius / float(kFolderCoursePoints);
+  constexpr int32_t kDrivers = 21;
+  constexpr uint32_t kCourse = 0x40480000;
+  Claim(kCourse, sizeof(CourseRecord));
+  struct Table {
+    const char* name;
+    float (*at)(uint32_t, int32_t);
+    float (*across)(uint32_t, int32_t);
+  };
+  const Table tables[] = {
+      {"the single race's grid", [](uint32_t c, int32_t i) { return GetCourseValueA(c, i, 0); },
+       [](uint32_t c, int32_t i) { return GetCourseValueB(c, i, 0); }},
+      {"the online race's grid", &GetCourseAltValueA, &GetCourseAltValueB},
+  };
+  const uint32_t courses = rex::Load<uint32_t>(RegistryTypeSlot(kDataRegistry, kCourseTableType));
+  for (int32_t n = 0; n < 4; ++n) {
+    const uint32_t record = GetRecordInChain(courses, n);
+    ASSERT_NE(record, 0u) << "course " << n;
+    EXPECT_EQ(LoadCourseRecord(kCourse, record), n);
+    for (const Table& t : tables) {
+      SCOPED_TRACE(fmt::format("course {}, {}", n, t.name));
+      std::vector<std::pair<float, float>> places;
+      for (int32_t i = 0; i < kDrivers; ++i) {
+        const float at = t.at(kCourse, i), across = t.across(kCourse, i);
+        EXPECT_LT(at, 0.0f) << "driver " << i << " starts behind the line";
+        EXPECT_GT(at, -float(kFolderCoursePoints)) << "driver " << i << " starts within a lap of it";
+        EXPECT_LE(std::fabs(across) + kFolderCarHalfWidth, kRoadHalfWidth) << "driver " << i << " on the road";
+        places.emplace_back(at, across);
+      }
+      std::string overlapping;
+      for (int32_t i = 0; i < kDrivers; ++i) {
+        for (int32_t j = i + 1; j < kDrivers; ++j) {
+          const float along = std::fabs(places[i].first - places[j].first) * kMetresAPoint;
+          const float beside = std::fabs(places[i].second - places[j].second);
+          if (along < 2 * kFolderCarHalfLength && beside < 2 * kFolderCarHalfWidth) {
+            overlapping += fmt::format(" {} and {} at ({}, {}) and ({}, {});", i, j, places[i].first, places[i].second,
+                                       places[j].first, places[j].second);
+          }
+        }
+      }
+      EXPECT_EQ(overlapping, "") << "drivers whose cars would overlap";
+    }
   }
 }
 

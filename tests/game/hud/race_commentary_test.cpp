@@ -17,6 +17,7 @@
 #include "game/race_modes/race_modes_data.h"
 #include "game/race_modes/race_state.h"
 #include "game/save_data/progress_block.h"
+#include "car_motion.h"
 #include "guest_test.h"
 
 namespace {
@@ -109,6 +110,13 @@ class RaceCommentaryTest : public vk8test::GuestMemoryTest {
   static void SetOrder(std::initializer_list<int32_t> cars) {
     uint32_t k = 0;
     for (int32_t i : cars) rex::Store<uint32_t>(kOrder + 4 * k++, Car(i));
+  }
+  // The player car (0) and its neighbour (1), both with a contact event.
+  static void ContactPair() {
+    SetCars(2);
+    SetOrder({0, 1});
+    CarW(0, kCarContact, 1);
+    CarW(1, kCarContact, 1);
   }
   static rex::GuestRef<RaceCommentary> C() { return rex::GuestRef<RaceCommentary>(kCommentary); }
   static rex::GuestRef<CommentaryRecord> R() { return rex::GuestRef<CommentaryRecord>(kRecord); }
@@ -467,10 +475,7 @@ TEST_F(RaceCommentaryTest, TheNeighbourIsTheCarNextInTheRunningOrder) {
 }
 
 TEST_F(RaceCommentaryTest, EventCuesTakeTheBandTheFasterCarAndTheVariant) {
-  SetCars(2);
-  SetOrder({0, 1});
-  CarW(0, kCarContact, 1);
-  CarW(1, kCarContact, 1);
+  ContactPair();
   struct Case {
     float magnitude, pace, variant_value;
     int32_t race_variant;
@@ -494,6 +499,31 @@ TEST_F(RaceCommentaryTest, EventCuesTakeTheBandTheFasterCarAndTheVariant) {
   CarF(0, kCarVariant, 1.0f);
   RuleOwnEventCue(kCommentary);
   EXPECT_EQ(Take(), Cues{105});
+}
+
+// The event cue names the faster of the player car and its neighbour by
+// their speeds in one unit, whatever the neighbour's kind: a remote car's own
+// velocity is in course units a step, some 270 times the published unit.
+TEST_F(RaceCommentaryTest, TheFasterCarOfAnEventIsTheFasterWhateverItsKind) {
+  ContactPair();
+  struct Case {
+    int32_t neighbour_kind;
+    float player, neighbour;  // speeds along z, in the published unit
+    Cues cues;
+  };
+  const Case cases[] = {{0x0002, 9.0f, 5.0f, {96}},   {kRemoteNetworkCarKind, 9.0f, 5.0f, {96}},
+                        {0x1001, 9.0f, 5.0f, {96}},   {0x0002, 5.0f, 9.0f, {94}},
+                        {kRemoteNetworkCarKind, 5.0f, 9.0f, {94}}, {kRemoteNetworkCarKind, 0.5f, 0.0f, {96}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.neighbour_kind << std::dec << " " << c.player << " " << c.neighbour);
+    Reset();
+    S(kVariantWord, 0);
+    CarF(0, kCarContactMagnitude, 0.5f);
+    vk8test::SetCarMotion(Car(0), kPlayerCarKind, 0.0f, 0.0f, c.player);
+    vk8test::SetCarMotion(Car(1), c.neighbour_kind, 0.0f, 0.0f, c.neighbour);
+    RuleNeighbourEventCue(kCommentary);
+    EXPECT_EQ(Take(), c.cues);
+  }
 }
 
 TEST_F(RaceCommentaryTest, NearbyCarStatesAreAnnouncedOncePerEntry) {

@@ -16,9 +16,11 @@
 
 #include "game/movie/movie_demux.h"
 #include "game/movie/video_decode_loop.h"
+#include "game/movie_stream/header_info.h"
 #include "game/movie_stream/system_stream.h"
 #include "game/movie_stream/time_stamp_ring.h"
 #include "mpeg_streams.h"
+#include "scene_movie.h"
 #include "stream_test.h"
 
 namespace {
@@ -471,6 +473,81 @@ TEST_F(MovieDemux, ThePacketCallbackSeesEachPacket) {
   EXPECT_EQ(seen[0], std::make_tuple(0x1234u, uint8_t(0xE0), int64_t(9000), uint64_t(12)));
   EXPECT_EQ(seen[1], std::make_tuple(0x1234u, uint8_t(0xC0), int64_t(-1), uint64_t(12 + 61)));
 }
+
+// The movie header block (a pack header and a private stream 2 packet, the
+// folder's) is taken by the stream when its packet follows the pack header
+// it is counted from, also when the two reach the demultiplexer in
+// different steps: the header-arrival hook gets the whole 2,048-byte block,
+// the stream keeps its digest, and the packets after it still play. The same
+// packet behind another unit, or a private stream 2 packet that holds no
+// header, is not taken.
+enum class HeaderLayout { kAlone, kBehindPacket, kBehindSystemHeader, kNoHeader };
+struct HeaderCase {
+  const char* name;
+  HeaderLayout layout;
+  size_t block;
+};
+void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.name; }
+class MovieHeaderPackets : public MovieDemux, public ::testing::WithParamInterface<HeaderCase> {};
+
+TEST_P(MovieHeaderPackets, TheMovieHeaderPacketAfterItsPackHeaderIsTakenByTheStream) {
+  const HeaderCase& c = GetParam();
+  const std::string header = gamefolder::SceneMovieHeaderPack();
+  ASSERT_EQ(header.size(), 2048u);
+  const std::string header_packet = header.substr(12);
+  const std::string video = Packet(0xE0, Filled(50, 'v'));
+  std::string bytes;
+  int videos = 1;
+  switch (c.layout) {
+    case HeaderLayout::kAlone:
+      bytes = header + video;
+      break;
+    case HeaderLayout::kBehindPacket:
+      bytes = Pack() + video + header_packet + video;
+      videos = 2;
+      break;
+    case HeaderLayout::kBehindSystemHeader:
+      bytes = Pack() + SystemHeader(1, 0, 1) + header_packet + video;
+      break;
+    case HeaderLayout::kNoHeader:
+      bytes = Pack() + Packet(0xBF, Filled(2030, 'h')) + video;
+      break;
+  }
+  const bool taken = c.layout == HeaderLayout::kAlone;
+  std::vector<std::pair<uint32_t, std::string>> hooked;
+  const uint32_t hook = fakes_.AddAnywhere([&](rex::PPCContext& ctx, uint8_t*) {
+    const auto* at = reinterpret_cast<const char*>(rex::GuestToHost(ctx.r4.u32));
+    hooked.emplace_back(ctx.r3.u32, std::string(at, size_t(ctx.r5.s32)));
+  });
+  StreamAt(stream_).callbacks.headerHook = hook;
+  StreamAt(stream_).callbacks.headerHookArg = 0x4321;
+  Run(bytes, c.block);
+  std::string played;
+  for (int i = 0; i < videos; ++i) played += Filled(50, 'v');
+  EXPECT_EQ(video_, played);
+  const MovieHeaderInfo& info = *rex::GuestRef<MovieHeaderInfo>(HeaderInfoOf(stream_));
+  if (taken) {
+    ASSERT_EQ(hooked.size(), 1u);
+    EXPECT_EQ(hooked[0].first, 0x4321u);
+    EXPECT_TRUE(hooked[0].second == header) << "the whole block from its pack start code";
+    EXPECT_EQ(info.valid, 1);
+    EXPECT_EQ(info.headerWord192, gamefolder::kSceneMoviePictures);
+    EXPECT_EQ(info.headerLength, 2048);
+  } else {
+    EXPECT_TRUE(hooked.empty());
+    EXPECT_EQ(info.valid, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, MovieHeaderPackets,
+    ::testing::Values(HeaderCase{"InOneStep", HeaderLayout::kAlone, 1 << 20},
+                      HeaderCase{"InBlocksOf997Bytes", HeaderLayout::kAlone, 997},
+                      HeaderCase{"ThePackAloneInAStep", HeaderLayout::kAlone, 12},
+                      HeaderCase{"BehindAPacket", HeaderLayout::kBehindPacket, 1 << 20},
+                      HeaderCase{"BehindASystemHeader", HeaderLayout::kBehindSystemHeader, 1 << 20},
+                      HeaderCase{"NoHeaderInThePacket", HeaderLayout::kNoHeader, 1 << 20}),
+    [](const ::testing::TestParamInfo<HeaderCase>& i) { return std::string(i.param.name); });
 
 // --- Create, destroy, module -------------------------------------------------------------------
 

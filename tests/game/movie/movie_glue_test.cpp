@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,9 @@
 #include "console/heap.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/main_loop_data.h"
+#include "game/media_platform/sector_files.h"
 #include "game/media_platform/server_callbacks.h"
+#include "game/media_platform/work_locks.h"
 #include "game/render_handlers/resource_map.h"
 #include "game/media_platform/media_core.h"
 #include "game/movie/movie_globals.h"
@@ -194,6 +197,67 @@ class MovieGlue : public vk8test::RenderQueueTest {
   uint32_t OpenFolderMovie(vk8test::TempDir& dir, const std::string& bytes) {
     dir.Write("movies/scene_a.mpg", bytes);
     return OpenFolderMovie(dir, "movies/scene_a.mpg");
+  }
+
+  static constexpr int32_t kFrameSamples = 800;
+  // The sound decoder's tables and the sound system's output mode (its cue
+  // manager's word) 2, under which a movie opened with sound gets its output.
+  void UseSoundOutputModeTwo() {
+    Claim(game::kMovieSoundTablesBlock, game::kOwnDataBlockSize);
+    Claim(game::kContainerSignatureAddress, game::kContainerSignatureLength);
+    vk8test::SetUpSoundDecoderImageData([this](uint32_t a, std::size_t n) { Claim(a, uint32_t(n)); });
+    game::WriteContainerSignature();
+    const uint32_t manager = Next(sizeof(game::CueManager));
+    rex::GuestRef<game::CueManager>(manager)->outputMode = 2;
+    WriteBE<uint32_t>(game::kCueManagerPointer, manager);
+  }
+  // The file service's jobs given out so far (a file's open, a read with
+  // its transfers) run to their end before the game goes on: its request
+  // workers are threads, which a loaded machine runs late.
+  static void FinishFileJobs() {
+    console::HoldFileTransfers(false);
+    console::CompleteHeldFileTransfers();
+    if (game::EnterFileServiceLock()) {
+      for (uint32_t i = 0; i < game::kSectorFileRecordCount; ++i) {
+        const auto& r = *rex::GuestRef<game::SectorFileRecord>(game::SectorFileRecordAddress(i));
+        if (r.inUse == 1 && r.jobSerial > 0) game::FlushWorkerRequestLocked(r.worker, r.jobSerial);
+      }
+      game::LeaveFileServiceLock();
+    }
+    console::HoldFileTransfers(true);
+  }
+  // Plays `block` as the game runs it (the workers stopped), for at most
+  // `frames` frames: each frame the clock advances by a frame's samples,
+  // the media core's worker passes run in their order (the tick group, the
+  // background group while it reports work, the second tick group), then
+  // the block's update and the per-frame group; then `frame` (false ends
+  // the run) and the movie's poll. The file system answers each open and
+  // read at once, after the pass that asked for it (transfers are held
+  // while a pass runs): the pictures' and the track's data arrive on the
+  // same frames whatever the machine's load.
+  void PlayAsTheGame(uint32_t block, vk8test::TestClock& clock, int frames, const std::function<bool()>& frame) {
+    game::MwStopWorkerThreads();
+    console::HoldFileTransfers(true);
+    const auto run_group = [](uint32_t group) {
+      const int32_t result = game::MwRunServerGroup(group);
+      FinishFileJobs();
+      return result;
+    };
+    game::PlayMovie(block);
+    const uint32_t handle = B(block).handle;
+    for (int n = 0; n < frames; ++n) {
+      clock.Advance(kFrameSamples);
+      run_group(game::kSoundOutputPassGroup);
+      for (int pass = 0; pass < 64 && run_group(6) != 0; ++pass) {
+      }
+      run_group(game::kFileServicePassGroup);
+      game::UpdateMovie(block);
+      FinishFileJobs();
+      run_group(5);
+      const bool more = frame();
+      game::MovieLibPoll(handle);
+      if (!more) break;
+    }
   }
 
   uint32_t renderer_ = 0, view_ = 0, name_ = 0, seen_ = 0;
@@ -913,19 +977,11 @@ TEST_F(MovieGlue, OnlyTheTickPassesReadTheMovieFile) {
 // number), and each whole second's burst starts within two pictures of that
 // second's picture reaching the block.
 TEST_F(MovieGlue, TheSubtitledMoviesExtraOutputPlaysItsBurstsOnThePicturesClock) {
-  Claim(game::kMovieSoundTablesBlock, game::kOwnDataBlockSize);
-  Claim(game::kContainerSignatureAddress, game::kContainerSignatureLength);
-  vk8test::SetUpSoundDecoderImageData([this](uint32_t a, std::size_t n) { Claim(a, uint32_t(n)); });
-  game::WriteContainerSignature();
+  UseSoundOutputModeTwo();
   vk8test::TestClock clock(48'000, 1'000'000);
   vk8test::ManualAudio audio;
   ASSERT_TRUE(audio.started());
-  constexpr int32_t kFrameSamples = 800;
   vk8test::RecordingVoices voices(0, kFrameSamples);
-  // The sound system's output mode (its cue manager's word) is 2.
-  const uint32_t manager = Next(sizeof(game::CueManager));
-  rex::GuestRef<game::CueManager>(manager)->outputMode = 2;
-  WriteBE<uint32_t>(game::kCueManagerPointer, manager);
   ASSERT_EQ(game::SndGetOutputMode(), 2);
   vk8test::TempDir dir;
   std::string problem;
@@ -944,28 +1000,8 @@ TEST_F(MovieGlue, TheSubtitledMoviesExtraOutputPlaysItsBurstsOnThePicturesClock)
   std::vector<Shown> shown;
   int64_t mixed = 0, voice_start = -1;  // the mix's sample of the voice's first
   if (slot != 0) {
-    game::MwStopWorkerThreads();
-    // The file system answers each read at once, after the pass that asked
-    // for it: the pictures' and the track's data arrive on the same frames
-    // whatever the machine's load.
-    console::HoldFileTransfers(true);
-    const auto run_group = [](uint32_t group) {
-      const int32_t result = game::MwRunServerGroup(group);
-      console::CompleteHeldFileTransfers();
-      return result;
-    };
-    game::PlayMovie(block);
     // Until the pictures have ended and the player has played its track out.
-    for (int frame = 0; frame < 480 && (B(block).state != game::kVideoFinished ||
-                                        game::GetSoundPlayerState(player) != game::kPlayerFinished); ++frame) {
-      clock.Advance(kFrameSamples);
-      run_group(game::kSoundOutputPassGroup);
-      for (int pass = 0; pass < 64 && run_group(6) != 0; ++pass) {
-      }
-      run_group(game::kFileServicePassGroup);
-      game::UpdateMovie(block);
-      console::CompleteHeldFileTransfers();
-      run_group(5);
+    PlayAsTheGame(block, clock, 480, [&] {
       if (B(block).state == game::kVideoPlaying && (shown.empty() || shown.back().time != B(block).position)) {
         shown.push_back({B(block).frameNumber, B(block).position, mixed});
       }
@@ -973,8 +1009,8 @@ TEST_F(MovieGlue, TheSubtitledMoviesExtraOutputPlaysItsBurstsOnThePicturesClock)
       mixed += kFrameSamples;
       // The voice's first frames are the end of the pass it started in.
       if (voice_start < 0 && voices.Count(slot, 0) > 0) voice_start = mixed - voices.Count(slot, 0);
-      game::MovieLibPoll(handle);
-    }
+      return B(block).state != game::kVideoFinished || game::GetSoundPlayerState(player) != game::kPlayerFinished;
+    });
   }
   const int32_t end_state = B(block).state;
   game::CloseMovie(block);
@@ -1017,6 +1053,81 @@ TEST_F(MovieGlue, TheSubtitledMoviesExtraOutputPlaysItsBurstsOnThePicturesClock)
     EXPECT_LE(std::llabs(bursts[std::size_t(second)] - first->sample), kTwoPictures)
         << "second " << second << ": its picture (" << first->time << " ms) at sample " << first->sample
         << "; bursts at " << trace;
+  }
+}
+
+// The race's scene movie opened to loop for ever (its layer's loop flag 1),
+// with sound, played as the game runs it: its header (the packet after the
+// first pack header) gives its length, 120 pictures, so when its pictures'
+// position crosses 2,000 ms into a pass the file is queued again; after its
+// last picture (number 119, about 3.97 s) the file's pictures come again,
+// numbered on from 120 (a queued file goes on with the movie's numbering),
+// the same pictures as the first pass, and the movie does not finish.
+// Opened without the loop flag it finishes after one pass.
+TEST_F(MovieGlue, TheFoldersSceneMovieOpenedToLoopPlaysItsPicturesAgain) {
+  UseSoundOutputModeTwo();
+  vk8test::TestClock clock(48'000, 1'000'000);
+  vk8test::ManualAudio audio;
+  ASSERT_TRUE(audio.started());
+  vk8test::RecordingVoices voices(0, kFrameSamples);
+  vk8test::TempDir dir;
+  std::string problem;
+  const std::string bytes = gamefolder::SceneMovieBytes(problem);
+  ASSERT_FALSE(bytes.empty()) << problem;
+  dir.Write("movies/scene_a.mpg", bytes);
+  constexpr int32_t kPictures = gamefolder::kSceneMoviePictures;
+  struct Case {
+    uint32_t loop;
+    bool again;
+  };
+  for (const Case& c : {Case{1, true}, Case{0, false}}) {
+    SCOPED_TRACE(c.loop);
+    const uint32_t block = OpenFolderMovie(dir, "movies/scene_a.mpg");
+    game::SetMovieLoop(block, c.loop);
+    // The luma plane of the file's picture 10 in each pass, the numbers
+    // shown and the positions they were shown at.
+    std::vector<std::vector<uint8_t>> tenth;
+    std::vector<int32_t> numbers, positions;
+    bool finished = false;
+    // 7.5 s: past the second pass's 2,000 ms, before the third pass.
+    PlayAsTheGame(block, clock, 450, [&] {
+      voices.Pass();
+      const VideoPlayback& b = B(block);
+      finished = finished || b.state == game::kVideoFinished;
+      if (b.state == game::kVideoPlaying && (numbers.empty() || numbers.back() != b.frameNumber)) {
+        numbers.push_back(b.frameNumber);
+        positions.push_back(b.position);
+        if (b.frameNumber % kPictures == 10) {
+          const uint32_t plane = b.planeBuffers[1 - b.backBuffer][0];
+          const uint32_t size = uint32_t(b.pictureWidth) * uint32_t(b.pictureHeight);
+          const uint8_t* at = rex::GuestToHost(plane);
+          tenth.emplace_back(at, at + size);
+        }
+      }
+      return !finished;
+    });
+    const int32_t queued_again = B(block).playCount;
+    game::CloseMovie(block);
+    game::MwStopServices();
+    console::ResetFileSystemForTesting();
+    ASSERT_FALSE(numbers.empty()) << "the pictures play";
+    const auto last = std::find(numbers.begin(), numbers.end(), kPictures - 1);
+    ASSERT_NE(last, numbers.end()) << "to the last picture";
+    const bool again = std::find_if(last, numbers.end(), [&](int32_t n) { return n >= kPictures + 10; }) != numbers.end();
+    EXPECT_EQ(again, c.again) << "the file's pictures after its last";
+    EXPECT_EQ(finished, !c.again);
+    EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end())) << "numbered on";
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end())) << "on the movie's clock";
+    // Each queueing said once (the looping case runs first).
+    EXPECT_EQ(Count("[movie] movies/scene_a.mpg queued again after "), 2);
+    if (c.again) {
+      EXPECT_EQ(queued_again, 2) << "queued again in each pass";
+      ASSERT_EQ(tenth.size(), 2u) << "picture 10 once in each pass";
+      EXPECT_TRUE(tenth[0] == tenth[1]) << "the same picture in the second pass";
+    } else {
+      EXPECT_EQ(queued_again, 0);
+      EXPECT_EQ(numbers.back(), kPictures - 1);
+    }
   }
 }
 

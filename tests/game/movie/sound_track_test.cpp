@@ -26,6 +26,7 @@
 #include "game/movie_stream/stream_options.h"
 #include "game/movie_stream/stream_stages.h"
 #include "game/movie_stream/stream_tracks.h"
+#include "game/movie_stream/time_stamp_ring.h"
 #include "game/support/stack_frame.h"
 #include "recording_voices.h"
 #include "sound_decoder_setup.h"
@@ -48,6 +49,7 @@ constexpr uint32_t kPairs = 0x40910000;
 constexpr uint32_t kSoundTrackCreate = 0x40930000;  // the stream's create words
 constexpr uint32_t kStageList = 0x40931000;
 constexpr uint32_t kVoiceSpan = 0x40920000;
+constexpr uint32_t kStampRing = 0x40932000;  // the video track's time-stamp ring
 constexpr int32_t kAudioTrack = 2;
 constexpr int32_t kAudioOutputTrack = 4;
 
@@ -70,6 +72,7 @@ class SoundTrack_ : public streamtest::StreamLayer {
     Claim(kSoundTrackCreate, 0x100);
     Claim(kStageList, 0x40);
     Claim(kVoiceSpan, 0x100);
+    Claim(kStampRing, 0x400);
     vk8test::SetUpSoundDecoderImageData([this](uint32_t a, std::size_t n) { Claim(a, uint32_t(n)); });
     WriteMovieStageTables();
     audio_.emplace();
@@ -368,6 +371,40 @@ TEST_F(SoundTrack_, ALateSoundIsPaddedAndAnEarlyOneSkipped) {
     }
     Close();
     EXPECT_EQ(OutputsInUse(), 0);
+  }
+}
+
+// Pictures on and the movie's header known, but the pictures' time base not
+// yet: the sound waits after its stream header while the video track keeps
+// time stamps (a stamped picture sets the base), and plays on from there when
+// it keeps none (no base can come: waiting would never end).
+TEST_F(SoundTrack_, WithoutAPictureTimeBaseTheSoundWaitsOnlyWhilePicturesCanCarryTimes) {
+  for (const bool stamps : {true, false}) {
+    SCOPED_TRACE(stamps);
+    ASSERT_NE(Build(), 0u);
+    if (stamps) {
+      ASSERT_EQ(SetVideoRingMemory(stream_, kStampRing, 0x400), 0);
+    }
+    GuestRef<MovieHeaderInfo>(HeaderInfoOf(stream_))->valid = 1;
+    const Sound sound = Stereo(3200);
+    Feed(sound.bytes, 0, 4000);
+    StartSoundTrack(stream_);
+    // Pictures on (this stream has no video stage), no base yet.
+    StreamAt(stream_).effectiveOptions[kSoundSlotVideoOn] = 1;
+    VideoWordsOf(stream_).baseTime = -1;
+    GuestRef<SystemStreamDemux>(DemuxRecordOf(stream_))->firstAudioTimeFile = 900000;
+    for (int step = 0; step < 8; ++step) FeedSoundTrack(stream_);
+    if (stamps) {
+      EXPECT_EQ(T().writer, rex::HostRoutineAddress<&AlignSoundStart>());
+      EXPECT_EQ(GetAvailable(T().reader, 1), sound.headerBytes) << "the stream header only";
+    } else {
+      EXPECT_EQ(T().writer, rex::HostRoutineAddress<&WriteSoundData>());
+      // Every byte taken from the track reached the reader, the frames too.
+      EXPECT_GT(GetAvailable(T().reader, 1), sound.headerBytes + 2000);
+      EXPECT_EQ(GetAvailable(T().reader, 1), GetTrackBytesConsumed(stream_, kAudioTrack)) << "nothing skipped";
+      EXPECT_EQ(T().samplesAdjusted, 0);
+    }
+    Close();
   }
 }
 

@@ -2613,8 +2613,10 @@ bool GlFrameRenderer::MakeDeferredChain(std::span<const DroppedFrame> dropped, c
   std::vector<ResourceKey> reads, writes;
   std::unordered_set<ResourceKey> two_descriptions;
   // With `every`: what the commands made now write, and what the deferred
-  // ones write.
-  std::unordered_set<ResourceKey> written_now, written_deferred;
+  // ones write that no command made after them overwrites (whole, or within
+  // the rectangles a copy overwrites).
+  std::unordered_set<ResourceKey> written_now, deferred_whole;
+  std::unordered_map<ResourceKey, std::vector<TexelRect>> deferred_rects;
   bool any = false, any_deferred = false;
   for (std::size_t f = 0; f < dropped.size(); ++f) {
     bool frame_deferred = false;
@@ -2622,7 +2624,25 @@ bool GlFrameRenderer::MakeDeferredChain(std::span<const DroppedFrame> dropped, c
       if (!plan.made[f][i]) continue;
       const bool in_chain = every ? plan.accesses[f][i].drawing : plan.deferred[f][i];
       ReadsAndWrites(plan.accesses[f][i], reads, writes);
-      if (every && in_chain) (plan.deferred[f][i] ? written_deferred : written_now).insert(writes.begin(), writes.end());
+      if (every && in_chain) {
+        const ResourceAccess& a = plan.accesses[f][i];
+        if (plan.deferred[f][i]) {
+          deferred_whole.insert(a.writes.begin(), a.writes.end());
+          if (a.writes_rect) deferred_rects[a.rect_key].push_back(a.rect);
+          for (const auto& w : a.rect_writes) deferred_rects[w.key].push_back(w.rect);
+        } else {
+          written_now.insert(writes.begin(), writes.end());
+          for (const ResourceKey k : a.kills) {
+            deferred_whole.erase(k);
+            deferred_rects.erase(k);
+          }
+          const auto found = a.writes_rect ? deferred_rects.find(a.rect_key) : deferred_rects.end();
+          if (found != deferred_rects.end()) {
+            SubtractRect(found->second, a.rect);
+            if (found->second.empty()) deferred_rects.erase(found);
+          }
+        }
+      }
       any_deferred = any_deferred || plan.deferred[f][i];
       if (in_chain) {
         for (const ResourceKey k : reads) {
@@ -2656,7 +2676,7 @@ bool GlFrameRenderer::MakeDeferredChain(std::span<const DroppedFrame> dropped, c
     // when redone. What the chain reads that the carry writes is copied
     // first (of a depth surface, it cannot wait).
     for (const ResourceKey k : written) {
-      const bool pending = written_deferred.count(k) || plan.untouched.count(k);
+      const bool pending = deferred_whole.count(k) || deferred_rects.count(k) || plan.untouched.count(k);
       (pending ? chain.pending : chain.overwritten).insert(k);
       if (!chain.inputs.count(k) || !written_now.count(k)) continue;
       const auto surface = k == SurfaceKey(uint32_t(k)) ? surfaces_.find(uint32_t(k)) : surfaces_.end();

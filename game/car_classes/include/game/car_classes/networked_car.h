@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "game/car_dynamics/car_data.h"
+#include "game/course/course_data.h"
 #include "game/support/data_area.h"
 #include "game/support/guest.h"
 
@@ -184,6 +186,14 @@ inline constexpr GuestRef<be<float>> RemoteMotionHeading{kCarClassesDataBlock + 
 // Counts the enabled course steps of every remote car.
 inline constexpr GuestRef<be<uint32_t>> RemoteCourseStepCounter{kCarClassesDataBlock + 0x224};
 inline constexpr uint32_t kNetworkedCarGlobalsEnd = kCarClassesDataBlock + 0x228;
+
+// A remote car's motion velocity (+0xD8, the record's velocity as decoded:
+// course units a step on the horizontal axes, the unit its steps move it by)
+// to the unit of a simulated car's published velocity: a published velocity
+// v moves a car v x G / (60 x 0.25) course units a step (the course scale over
+// the step rate and the published velocity's scale). The vertical component
+// is decoded in the published unit already.
+inline constexpr float kRemoteToPublishedVelocity = kCarStepRate * kPublishedVelocityScale / kStandInGridScale;
 
 // The Euler angle order of the remote steps and the record: angle 1 is the
 // heading.

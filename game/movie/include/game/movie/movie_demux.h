@@ -61,12 +61,17 @@ struct SystemStreamDemux {
   uint8_t pictureCarry[3];             // 472
   uint8_t pictureCarryCount;           // 475
   be<int32_t> endLogged;               // 476: 1 once the end line was logged
+  // The last unit taken when it was a 12-byte pack header (packHeld 1): a
+  // movie header packet is counted from the pack start code in front of it,
+  // which the parse loop has let go of when the packet comes.
+  uint8_t packHeader[12];              // 480
+  be<int32_t> packHeld;                // 492
 };
 static_assert(offsetof(SystemStreamDemux, firstAudioTimeAll) == 12);
 static_assert(offsetof(SystemStreamDemux, sinks) == 60);
 static_assert(offsetof(SystemStreamDemux, junkCount) == 340);
 static_assert(offsetof(SystemStreamDemux, baseTime) == 380);
-static_assert(sizeof(SystemStreamDemux) == 480);
+static_assert(sizeof(SystemStreamDemux) == 496);
 
 // The header snapshot: what a file queued behind the first starts with (its
 // stream information, sub-stream choice and time base), followed by the

@@ -28,6 +28,8 @@ void TakeRingEntry(uint32_t ring, uint32_t position, uint32_t out, uint32_t buff
 int32_t SetVideoRingMemory(uint32_t stream, uint32_t memory, int32_t size);
 int32_t QueueTrackTimeStamp(uint32_t stream, int32_t track, uint32_t entry, uint32_t full_out);
 int32_t IsTrackRingFull(uint32_t stream, int32_t track);
+// 1 when the track's ring has memory (its payloads' time stamps are kept).
+int32_t TrackHasTimeStampRing(uint32_t stream, int32_t track);
 int32_t LookUpTrackTimeStamp(uint32_t stream, int32_t track, uint32_t position, uint32_t out);
 
 }  // namespace game
