@@ -1375,12 +1375,13 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   // as a session does (SDL's quit request, the same path as the user's close
   // button).
   const std::string running = "[startup] the main loop runs";
-  const std::string raced = kFlowLines.back();
+  // (The flow's lines in their order: the earlier races' result screens
+  // say the last line's Continue too.)
   bool ended_early = false;
   vk8test::AwaitTrue([&] {
     ended_early = waitpid(pid, nullptr, WNOHANG) == pid;
     const std::string text = vk8test::ReadFile(dir.path() / "stderr.txt");
-    return ended_early || (text.find(running) != std::string::npos && text.find(raced) != std::string::npos);
+    return ended_early || (text.find(running) != std::string::npos && InOrder(text, kFlowLines));
   }, vk8test::kProgramRunLimit);
   ASSERT_FALSE(ended_early) << vk8test::ReadFile(dir.path() / "stderr.txt");
   const std::string log = EndWithInterrupt(pid, dir);
