@@ -1014,13 +1014,13 @@ const std::vector<std::string> kFlowLines = {
     "[info] [race] the race starts: 3 laps, 1 player cars",
     "[info] [race] the run's statistics: handed to the live session",
     "[info] [online] statistics written: view 10",
-    // Each run's result screen waits for the player's Continue.
+    // The first run's result screen waits for the player's Continue (the
+    // second's ends with its leaderboard save).
     "[info] [stand-in] Front end: START on Continue of the result screen (place ",
     "[info] [stand-in] Race flow: the time trial's result: the second choice, the next run against this run",
     "[info] [race] the race starts: 3 laps, 2 player cars",
     "[info] [race] the run's statistics: handed to the live session",
     "[info] [online] statistics written: view 10",
-    "[info] [stand-in] Front end: START on Continue of the result screen (place ",
     // Back in the front end after it the player saves, opens the records
     // screen, whose board (the time trial course's) now holds the player's
     // row from the store, then makes its online visit: Online (right of Two
