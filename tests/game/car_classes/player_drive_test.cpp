@@ -417,9 +417,6 @@ TEST_F(PlayerDrive, TheFolderCoursesInnerWallsKeepTheCarOutOfTheInfield) {
   EXPECT_EQ(inward, 0) << "rebounds toward the middle, of " << contacts;
 }
 
-}  // namespace
-
-
 // Driven at full throttle on full lock into the outer wall, held there for
 // two seconds, then let go (no key held): from then on the car only slows
 // (with no input nothing adds to its speed), in first gear at the most its
@@ -450,3 +447,5 @@ TEST_F(PlayerDrive, LetGoAfterTheWallTheCarOnlySlowsDown) {
   EXPECT_LE(top_after, at_release) << "released at frame " << released;
   EXPECT_LT(last, 0.5f * at_release);
 }
+
+}  // namespace

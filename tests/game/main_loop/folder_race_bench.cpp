@@ -28,6 +28,10 @@
 // its reference is BM_FolderRaceDrawnFrame too. What the dropped frame
 // writes that the drawn one neither reads nor writes (a copy target the
 // frames take in turn) waits for a later frame that reads it: not made here.
+// BM_FolderRaceCarriedFiveFrames: the pair's dropped frame carried five
+// times in one carry (a drawing thread behind the game carries several
+// frames at once), then the race frame drawn; its reference is
+// BM_FolderRaceDrawnFrame too.
 // BM_FolderRaceFrameSnapshot: what the xenos plug-in's submitting thread
 // (the guest's render thread, in Present) does for that frame before it
 // goes on, the copy of what the frame reads of guest memory; its
@@ -181,21 +185,26 @@ void BM_FolderRaceDrawnFramePipelined(benchmark::State& state) {
   state.counters["cpu_frame_share"] = (CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu_start) / n / kSixtiethSecond;
 }
 
-// `dropped` carried, then g_frame drawn.
-void MeasureCarriedFrame(benchmark::State& state, const rg::FrameRecord& dropped_frame) {
+// `dropped` carried (`times` times in a row: one carry of that many dropped
+// frames), then g_frame drawn.
+void MeasureCarriedFrame(benchmark::State& state, const rg::FrameRecord& dropped_frame, std::size_t times = 1) {
   g_renderer->SetProfiling(false);
   rg::Picture without, with;
   g_renderer->Render(*g_frame, rex::GuestBase(), without);  // uploads the textures once
   g_renderer->Render(dropped_frame, rex::GuestBase(), without);
   g_renderer->Render(*g_frame, rex::GuestBase(), without);
-  rg::GuestSnapshot dropped_snapshot, next_snapshot;
+  std::vector<rg::GuestSnapshot> dropped_snapshots(times);
+  rg::GuestSnapshot next_snapshot;
+  std::vector<rg::FrameRenderer::DroppedFrame> dropped(times);
   double share = 0, cpu = 0;
   for (auto _ : state) {
-    dropped_snapshot.Clear();
+    for (std::size_t n = 0; n < times; ++n) {
+      dropped_snapshots[n].Clear();
+      g_renderer->Snapshot(dropped_frame, rex::GuestBase(), dropped_snapshots[n]);
+      dropped[n] = {&dropped_frame, &dropped_snapshots[n]};
+    }
     next_snapshot.Clear();
-    g_renderer->Snapshot(dropped_frame, rex::GuestBase(), dropped_snapshot);
     g_renderer->Snapshot(*g_frame, rex::GuestBase(), next_snapshot);
-    const rg::FrameRenderer::DroppedFrame dropped[] = {{&dropped_frame, &dropped_snapshot}};
     const double cpu_start = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     share = g_renderer->CarryDroppedFrames(dropped, {g_frame.get(), &next_snapshot});
     g_renderer->Render(*g_frame, next_snapshot, with);
@@ -212,6 +221,8 @@ void MeasureCarriedFrame(benchmark::State& state, const rg::FrameRecord& dropped
 void BM_FolderRaceCarriedFrame(benchmark::State& state) { MeasureCarriedFrame(state, *g_frame); }
 
 void BM_FolderRaceCarriedFramePair(benchmark::State& state) { MeasureCarriedFrame(state, *g_frame_before); }
+
+void BM_FolderRaceCarriedFiveFrames(benchmark::State& state) { MeasureCarriedFrame(state, *g_frame_before, 5); }
 
 void BM_FolderRaceFrameSnapshot(benchmark::State& state) {
   rg::GuestSnapshot snapshot;
@@ -281,6 +292,9 @@ void RegisterBenchmarks() {
         ->UseRealTime();
     if (g_frame_before != nullptr) {
       benchmark::RegisterBenchmark("BM_FolderRaceCarriedFramePair", BM_FolderRaceCarriedFramePair)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+      benchmark::RegisterBenchmark("BM_FolderRaceCarriedFiveFrames", BM_FolderRaceCarriedFiveFrames)
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime();
     }

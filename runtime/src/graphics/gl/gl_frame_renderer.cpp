@@ -329,7 +329,10 @@ bool RectsMeet(const TexelRect& a, const TexelRect& b) {
 
 // `rects` less the texels of `cut` (each rectangle split into at most four).
 void SubtractRect(std::vector<TexelRect>& rects, const TexelRect& cut) {
-  std::vector<TexelRect> kept;
+  // (Into a buffer kept for the thread: the liveness passes call this for
+  // every draw.)
+  thread_local std::vector<TexelRect> kept;
+  kept.clear();
   for (const TexelRect& r : rects) {
     if (!RectsMeet(r, cut)) {
       kept.push_back(r);
@@ -341,7 +344,7 @@ void SubtractRect(std::vector<TexelRect>& rects, const TexelRect& cut) {
     if (r[0] < cut[0]) kept.push_back({r[0], top, cut[0], bottom});
     if (cut[2] < r[2]) kept.push_back({cut[2], top, r[2], bottom});
   }
-  rects = std::move(kept);
+  rects.swap(kept);
 }
 
 // The box of what is live (not dead) of the rectangles a draw writes in
@@ -2462,8 +2465,13 @@ GlFrameRenderer::CarryPlan GlFrameRenderer::PlanCarry(std::span<const DroppedFra
             for (const auto& w : a.rect_writes) left.insert(w.key);
           }
         }
-        if (a.writes_rect) dead_rects[a.rect_key].push_back(a.rect);
-        for (const ResourceKey k : a.kills) dead.insert(k);
+        // (The rectangles of a key dead whole are dropped: they lie within
+        // it, and would pile up frame after frame.)
+        if (a.writes_rect && !dead.count(a.rect_key)) dead_rects[a.rect_key].push_back(a.rect);
+        for (const ResourceKey k : a.kills) {
+          dead.insert(k);
+          dead_rects.erase(k);
+        }
         for (const ResourceKey k : a.reads) {
           dead.erase(k);
           dead_rects.erase(k);
@@ -2472,7 +2480,7 @@ GlFrameRenderer::CarryPlan GlFrameRenderer::PlanCarry(std::span<const DroppedFra
         // rectangle reads it there): the rest stays as dead as it was.
         const auto read_part = [&](const ResourceAccess::RectRead& read, const TexelRect& rect) {
           std::vector<TexelRect>& rects = dead_rects[read.key];
-          if (dead.erase(read.key)) rects.push_back(read.whole);
+          if (dead.erase(read.key)) rects.assign(1, read.whole);
           SubtractRect(rects, rect);
         };
         for (const auto& read : a.rect_reads) read_part(read, read.rect);
