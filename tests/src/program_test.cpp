@@ -1403,11 +1403,12 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   // The attract race's capture, the course variant's, is accepted.
   EXPECT_EQ(log.find("[flow] race capture refused"), std::string::npos) << log;
   EXPECT_EQ(log.find("movie resource refused"), std::string::npos) << log;
-  // The race's scene movie through the demultiplexer: all of its 228
+  // A movie through the demultiplexer to its end: the map's video (the
+  // race's scene movie loops, so its input never ends), all of its 574
   // sectors, the pack headers, the system header and the packets' headers
   // as the overhead, its 120 pictures found in the video track.
-  ExpectInOrder(log, {"[info] [movie] movies/scene_a.mpg: slot 0, 10,271,095 bytes of work memory",
-                      "[info] [movie] movies/scene_a.mpg: finished, 466944 bytes demultiplexed, 1578 overhead, "
+  ExpectInOrder(log, {"[info] [movie] movies/subtitled.mpg: slot 1, 10,271,095 bytes of work memory",
+                      "[info] [movie] movies/subtitled.mpg: finished, 1175552 bytes demultiplexed, 5541 overhead, "
                       "120 pictures"});
   // Its file queue's reader reads the file in whole sectors, all 228 of
   // them (again at each pass of the looping movie).

@@ -60,8 +60,11 @@ void CorrectWheelBottomOut(uint32_t car) {
     shared = true;
   }
 
-  // The body response at car-frame point `point` for `amount`; adds the
-  // first and third components of the angular-velocity change.
+  // The body response at car-frame point `point` for `amount`. It returns
+  // the part of the body's spin that drives the point further down (none
+  // when the spin lifts it); its first and third components are taken off
+  // the spin (added, they would double that part every step the wheel stays
+  // down).
   const auto respond = [&](const float point[3], float amount) {
     for (uint32_t i = 0; i < 3; ++i) Store<float>(velocity + 4 * i, body.angularVelocity[i]);
     Vector3 p;
@@ -69,8 +72,8 @@ void CorrectWheelBottomOut(uint32_t car) {
     p.y = point[1];
     p.z = point[2];
     ComputeContactResponse(car, p, angles, velocity, amount * float(k.liftResponseScale));
-    body.angularVelocity[0] = float(body.angularVelocity[0]) + Load<float>(velocity);
-    body.angularVelocity[2] = float(body.angularVelocity[2]) + Load<float>(velocity + 8);
+    body.angularVelocity[0] = float(body.angularVelocity[0]) - Load<float>(velocity);
+    body.angularVelocity[2] = float(body.angularVelocity[2]) - Load<float>(velocity + 8);
   };
   const auto mount = [&set](int wheel, float out[3]) {
     for (int i = 0; i < 3; ++i) out[i] = set.wheels[wheel].mount[i];

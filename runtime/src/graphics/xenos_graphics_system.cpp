@@ -18,12 +18,6 @@
 
 namespace rex::graphics {
 
-namespace {
-
-spdlog::logger* XenosLog() { return GetLogger("gpu"); }
-
-}  // namespace
-
 XenosGraphicsSystem::XenosGraphicsSystem() {
   // The drawing thread makes the renderer: the renderer's own threads (the
   // software renderer's) start from it and share its lower priority, so that

@@ -319,6 +319,56 @@ TEST_F(WheelTest, BottomOutCorrectionCases) {
   }
 }
 
+// A wheel held below its stop cannot take the body's turn that drives it
+// further down: the correction takes that part of the angular velocity off
+// (the body response returns the part along its contact frame's x axis when
+// the turn presses the point down, none otherwise). Level body and ground
+// frames, wheel 0 (front left) 0.3 below its stop, the correction run ten
+// times (ten steps with the wheel still down): the body never spins faster,
+// and a turn about either axis in one of its two senses is slowed. Adding the
+// part instead doubled it every step (a car landing on the fixture course's
+// bank spun up to 300 rad/s in nine steps and flipped).
+TEST_F(WheelTest, BottomOutCorrectionNeverSpinsTheBodyFaster) {
+  struct Case {
+    float wx, wz;
+  };
+  const Case cases[] = {{0.5f, 0}, {-0.5f, 0}, {0, 0.5f}, {0, -0.5f}, {0.5f, 0.5f}, {-0.5f, -0.5f}, {0.5f, -0.5f}};
+  WK().depthLimitFactor = -0.05f;
+  WK().liftResponseScale = 1;
+  WK().liftHeightScale = 1;
+  int slowed_x = 0, slowed_z = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "spin " << c.wx << ", " << c.wz);
+    game::ResetWheelSet(SetA());
+    PlaceMounts();
+    IdentityBody();
+    game::CarBody& b = R().body;
+    for (int r = 0; r < 3; ++r) {
+      for (int col = 0; col < 3; ++col) {
+        b.tiltMatrix.m[r][col] = r == col ? 1.0f : 0.0f;
+        b.courseFrame.m[r][col] = r == col ? 1.0f : 0.0f;
+      }
+    }
+    for (int i = 0; i < 3; ++i) b.angles.angle[i] = 0.0f;
+    b.angularVelocity[0] = c.wx;
+    b.angularVelocity[1] = 0.0f;
+    b.angularVelocity[2] = c.wz;
+    const float start = std::hypot(c.wx, c.wz);
+    float last = start;
+    for (int step = 0; step < 10; ++step) {
+      W(0).bottomOut[1] = -0.3f;
+      game::CorrectWheelBottomOut(car_);
+      const float now = std::hypot(float(b.angularVelocity[0]), float(b.angularVelocity[2]));
+      EXPECT_LE(now, last + 1e-6f) << "step " << step;
+      last = now;
+    }
+    if (c.wz == 0 && last < start - 0.01f) ++slowed_x;
+    if (c.wx == 0 && last < start - 0.01f) ++slowed_z;
+  }
+  EXPECT_EQ(slowed_x, 1) << "a turn about x slowed in one sense only";
+  EXPECT_EQ(slowed_z, 1) << "a turn about z slowed in one sense only";
+}
+
 TEST_F(WheelTest, VelocityCapNeedsASmallCapAndAFasterBody) {
   struct Case {
     float threshold, velocity, want;
