@@ -3285,6 +3285,45 @@ TEST(XenosGraphicsSystem, ARequestedCaptureWritesTheNextFrameSubmittedOnce) {
   system.reset();
 }
 
+// The null plug-in draws nothing, except a frame to capture (named by
+// gpu_capture_frame, or the next one after RequestFrameCapture): that frame
+// is drawn on its own as it is submitted and written with its own picture;
+// the frames between are not written.
+TEST(NullGraphicsSystem, AFrameToCaptureIsDrawnOnItsOwnAndWrittenWithItsPicture) {
+  rex::InitializeGuestMemory();
+  vk8test::TempDir dir;
+  ASSERT_TRUE(rex::cvar::SetFlag("gpu_capture_frame", "2"));
+  auto system = std::make_unique<rg::NullGraphicsSystem>();
+  ASSERT_TRUE(rex::cvar::SetFlag("gpu_capture_frame", ""));
+  system->InitializeShaderStorage(dir.path(), 0, false);
+  rg::TakeFrameCaptureRequest();  // none left from elsewhere
+  const auto submit = [&](uint64_t n) {
+    RecordBuilder f(8, 8, n - 1);
+    f.Clear(0x1, 0xFF000000 | uint32_t(n * 40));
+    system->SubmitFrame(std::make_shared<rg::FrameRecord>(f.record()));
+  };
+  submit(1);
+  submit(2);
+  submit(3);
+  rg::RequestFrameCapture();
+  submit(4);
+  submit(5);
+  for (uint64_t n = 1; n <= 5; ++n) {
+    SCOPED_TRACE(n);
+    const auto path = dir.path() / fmt::format("frame_{}.png", n);
+    ASSERT_EQ(std::filesystem::exists(path), n == 2 || n == 4) << "no OpenGL 3.3 context?";
+    if (n != 2 && n != 4) continue;
+    const std::string file = vk8test::ReadFile(path);
+    uint32_t width = 0, height = 0;
+    const std::vector<uint8_t> texels = vk8test::DecodePng(std::vector<uint8_t>(file.begin(), file.end()), width, height);
+    ASSERT_EQ(texels.size(), 8u * 8 * 4);
+    EXPECT_EQ((std::vector<int>{texels[0], texels[1], texels[2], texels[3]}), (std::vector<int>{0, 0, int(n * 40), 255}))
+        << "the frame's own picture";
+  }
+  EXPECT_EQ(system->LatestFrame()->frame_number(), 4u) << "every frame kept as the latest";
+  system.reset();
+}
+
 // Dropping pays only while carrying costs less than drawing: frames that
 // each clear only a rectangle of what they draw into (so a dropped one is
 // carried whole) are dropped once, then each waits for the one before to be

@@ -997,42 +997,55 @@ const std::vector<std::string> kFlowLines = {
     // Back in the front end the screen set loads its packages again.
     "[info] [flow] chain 0 done",
     "[info] [sound] bank 522 registered in slot 2: 22 entries",
-    "[info] [stand-in] Front end: race 2: the button of race type 3",
-    // A headless run has one pad: player 2 takes it too, else race flow B
-    // would hold the race for the missing player. Two players' selection
-    // code makes race type 3 (race flow B).
-    "[info] [stand-in] Front end: player 2 takes pad 0 (a headless run has one pad)",
-    "[info] [stand-in] Front end: down, A on \"Two players\"",
-    "[info] [sound] bank 522 unregistered from slot 2",
-    // The two players' race: the default lap count and both on the folder's car.
-    "[info] [front end] race set-up: type 3, stage key 1, 3 laps",
-    "[info] [sound] race music: 6 tracks in 2 groups",
-    "[info] [flow] mode 0 -> 2",
-    // Race flow B loads the two-player race through its chain (2) and creates
-    // the race with the two-player race HUD element.
-    "[info] [flow] chain 2 done",
-    "[info] [voice] course cr_bay: 2 sections",
-    // Its intro over, it starts with the built set-up's three laps and its
-    // two player cars.
+    // The second race is the time trial (race type 2, race flow A) on the
+    // default stage: its button first runs the leaderboard's statistics
+    // session, then selects. Each of its two runs (the player takes the
+    // result's second choice: a run against the first) hands its laps to
+    // the live session, which writes them to the course's board (view 10:
+    // the car's class 1 + 4 + 5 x the course's stage key 1).
+    "[info] [stand-in] Front end: race 6: the button of race type 2",
+    "[info] [stand-in] Front end: down, down, down, down, down, right, A on \"Time trial\"",
+    "[info] [front end] race set-up: type 2, stage key 1, 3 laps",
+    "[info] [flow] mode 0 -> 1",
+    "[info] [race] the race starts: 3 laps, 1 player cars",
+    "[info] [race] the run's statistics: handed to the live session",
+    "[info] [online] statistics written: view 10",
+    "[info] [stand-in] Race flow: the time trial's result: the second choice, the next run against this run",
     "[info] [race] the race starts: 3 laps, 2 player cars",
-    // Back in the front end after it the player saves, then makes its online
-    // visit: Online (right of Two players) starts the lobby; Y there creates
-    // a standard session on the program's own online service, whose one
+    "[info] [race] the run's statistics: handed to the live session",
+    "[info] [online] statistics written: view 10",
+    // Back in the front end after it the player saves, opens the records
+    // screen, whose board (the time trial course's) now holds the player's
+    // row from the store, then makes its online visit: Online (right of Two
+    // players) starts the lobby; Y there creates a standard session on the
+    // program's own online service (the player's online options: the time
+    // trial's course and the player's own class, so the same car), whose one
     // player is ready (A) and starts the race at once (BACK): race flow C
     // races its one lap.
-    "[info] [flow] mode 2 -> 0",
+    "[info] [flow] mode 1 -> 0",
     "[info] [flow] chain 0 done",
     "[info] [stand-in] Front end: right, A on \"Save\"",
     "[info] [save] progress saved: ",
-    "[info] [stand-in] Front end: down, right, A on \"Online\"",
+    " A on \"Records\"",
+    "[info] [stand-in] Front end: the records screen shows 1 row: 1 ",
+    "[info] [stand-in] Front end: B on the records screen",
+    " A on \"Online\"",
+    "[info] [stand-in] Front end: the online options: course 0 (stage key 1), the player's own class",
     "[info] [stand-in] Front end: Y on the online lobby: create, standard",
     "[info] [online] session created: 1 player",
     "[info] [stand-in] Front end: A on the online lobby: ready",
     "[info] [stand-in] Front end: BACK on the online lobby: start the race",
-    // (The session's course is the lobby's random pick.)
-    "[info] [online] the session's race starts: standard, course ",
+    "[info] [online] the session's race starts: standard, course 0, 1 lap, 1 player",
     "[info] [flow] mode 0 -> 3",
     "[info] [race] the race starts: 1 laps, 1 player cars",
+    // The result screen: Leaderboard pages the course's board of the car's
+    // class, the time trial's (its one row, the player's: rank 1), and My
+    // rating reads the player's rating row, which the session's race wrote
+    // (rank 1 of 1); then Continue.
+    "[info] [stand-in] Front end: X on Leaderboard of the result screen",
+    "[info] [stand-in] Front end: Y on My rating of the result screen (the leaderboard showed 1 rows, the player's rank 1)",
+    "[info] [stand-in] Front end: the result screen's My rating read: rank 1 of 1",
+    "[info] [stand-in] Front end: START on Continue of the result screen (place 1 of 1)",
 };
 
 // The play time a "[save] progress saved: ..." or "[save] progress loaded:
@@ -1132,7 +1145,7 @@ void ExpectRaceSlotRuns(const vk8test::TempDir& dir, const std::string& first, c
                         "[info] " + saved,
                         "[info] [stand-in] Front end: START on the save dialog (message 9004016)",
                         "[info] [stand-in] Front end: B on the records screen",
-                        "[info] [stand-in] Front end: down, A on \"Two players\""});
+                        "[info] [stand-in] Front end: down, down, down, down, down, right, A on \"Time trial\""});
   const long capture = NumberAfter(first, "[flow] race capture: ", saved);
   const long bytes = NumberAfter(first, saved);
   ASSERT_GT(capture, 100) << first;
@@ -1351,8 +1364,8 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   const pid_t pid = StartProgram(VK8_PROGRAM, dir, {"--game_data_root=" + folder.string(), "--gpu_plugin=null"});
   ASSERT_GT(pid, 0);
   // The program runs until its window is closed: once its main loop runs
-  // and the online race has started, the test closes it as a
-  // session does (SDL's quit request, the same path as the user's close
+  // and the online race's result screen has been left, the test closes it
+  // as a session does (SDL's quit request, the same path as the user's close
   // button).
   const std::string running = "[startup] the main loop runs";
   const std::string raced = kFlowLines.back();
@@ -1393,12 +1406,47 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   ExpectInOrder(log, {"[info] [movie] movies/scene_a.mpg: slot 0, 10,271,095 bytes of work memory",
                       "[info] [movie] movies/scene_a.mpg: 228 sectors read"});
   EXPECT_EQ(log.find("[stand-in] movie stages: the demultiplexer"), std::string::npos) << log;
-  // The online session's race: one lap, its one player.
-  const std::string online_race = LineRest(log, "[online] the session's race starts: standard, course ");
-  EXPECT_TRUE(online_race.ends_with(", 1 lap, 1 player")) << online_race;
   // The front end's packages load at each of its three visits (before the
   // first race and after each of the two races before the online one).
-  EXPECT_EQ(Count(log, "[flow] chain 0 done"), 3) << log;
+  EXPECT_EQ(Count(log.substr(0, log.find("[online] the session's race starts: ")), "[flow] chain 0 done"), 3) << log;
+  // The time trial's two runs write the course's board, and nothing else
+  // of the run does (the online session writes the rating view alone).
+  EXPECT_EQ(Count(log, "[online] statistics written: view "), 2) << log;
+  // The result screen's Leaderboard page, captured (drawn on its own: the
+  // run's plug-in draws no other frame) as the player presses My rating:
+  // its first row is the player's, glyph for glyph: rank 1, the name the
+  // player signed in with and the time trial's better total.
+  {
+    const std::string signed_in = LineRest(log, "[online] online service online/service.sqlite: \"");
+    const std::string player = signed_in.substr(0, signed_in.find('"'));
+    ASSERT_FALSE(player.empty()) << log;
+    const std::size_t trial = log.find("A on \"Time trial\""), trial_end = log.find("[flow] mode 1 -> 0", trial);
+    ASSERT_NE(trial_end, std::string::npos) << log;
+    std::string best;
+    for (std::size_t at = log.find("[race] car 0 finished 3 laps at ", trial); at < trial_end;
+         at = log.find("[race] car 0 finished 3 laps at ", at + 1)) {
+      const std::string total = LineRest(log.substr(at), "[race] car 0 finished 3 laps at ");
+      if (best.empty() || total < best) best = total;
+    }
+    ASSERT_EQ(best.size(), std::string("0:26.481").size()) << log;
+    const std::string time = "0" + best;  // the board's "00:SS.mmm"
+    const std::size_t pressed = log.find("[stand-in] Front end: Y on My rating of the result screen");
+    std::optional<CapturedFrame> page;
+    for (const CapturedFrame& f : CapturedFrames(log)) {
+      if (f.at > pressed && !page) page = f;
+    }
+    ASSERT_TRUE(page.has_value()) << "the Leaderboard page's frame was not captured\n" << log;
+    uint32_t width = 0, height = 0;
+    const std::vector<uint8_t> texels = ReadFrame(page->path, width, height);
+    ASSERT_GE(texels.size(), size_t{width} * height * 4) << page->path;
+    const int y = int(kResultFirstRowY);
+    EXPECT_GT(TextLikeness(texels, width, height, "1", int(kResultRowRankX), y), 0.97) << page->path;
+    EXPECT_GT(TextLikeness(texels, width, height, player, int(kResultRowNameX), y), 0.97) << page->path;
+    EXPECT_GT(TextLikeness(texels, width, height, time, int(kResultRowTimeX), y), 0.97) << page->path;
+    // (No second row.)
+    EXPECT_LT(TextLikeness(texels, width, height, "2", int(kResultRowRankX), y + int(kResultRowStep)), 0.5)
+        << page->path;
+  }
   // The front end's first start opens the storage task object, which stays
   // open.
   ExpectInOrder(log, {"[info] [flow] start: mode 0", "[info] [save] storage task open: user 0, device monitor on"});
@@ -1419,7 +1467,8 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
                       "[info] [stand-in] Front end: START on the save dialog (message 9004011)",
                       "[info] [save] progress saved: 72192 bytes, play time ",
                       "[info] [stand-in] Front end: START on the save dialog (message 9004016)",
-                      "[info] [stand-in] Front end: down, A on \"Two players\"", "[info] [flow] mode 0 -> 2"});
+                      "[info] [stand-in] Front end: down, down, down, down, down, right, A on \"Time trial\"",
+                      "[info] [flow] mode 0 -> 1"});
   EXPECT_EQ(log.find("[save] no storage device"), std::string::npos) << log;
   ExpectProgressRuns(dir, folder, log);
   // Each visit's menu finds its sound bank's package loaded.
@@ -1771,7 +1820,11 @@ TEST_F(FrontEndRun, TheRecordsScreenShowsTheRecordTimesUntilBack) {
     const std::size_t at = log.find(back);
     return at != std::string::npos && Count(log.substr(at), "[gpu] [info] Frame ") >= 20;
   });
-  ExpectInOrder(log, {"[stand-in] Front end: map route ", pressed, back});
+  // The menu player says what the board shows once read: the store's two
+  // rows in rank order under their names.
+  ExpectInOrder(log, {"[stand-in] Front end: map route ", pressed,
+                      std::string("[stand-in] Front end: the records screen shows 2 rows: 1 ") + kRival + ", 2 " + kPlayer,
+                      back});
   const std::size_t press_at = log.find(pressed), back_at = log.find(back);
   ASSERT_NE(back_at, std::string::npos) << log;
   const MenuTextPlace title{kRecordsTitleText, "Record times", 0, 32, 640, kRecordTitleY, 0xFFFFFFFF};
@@ -3171,13 +3224,14 @@ TEST(Program, TwoConsolesMeetInARankedSessionHearEachOtherAndBothRaceItsLap) {
       ASSERT_TRUE(row.has_value() && row->size() == 1) << name;
       EXPECT_EQ(row->front().rating, place == 1 ? 2011 : 1989) << name;
     }
-    // The guest's result screen's My rating, read back from the store: the
-    // frame captured as its menu player presses Continue shows its own rank
-    // of the two and rating (the winner's "rank 1 of 2" and 2011, the
+    // Each console's result screen's My rating, read back from the store:
+    // the frame captured as its menu player presses Continue shows its own
+    // rank of the two and rating (the winner's "rank 1 of 2" and 2011, the
     // runner-up's "rank 2 of 2" and 1989), glyph for glyph, and not the
-    // other player's. (The host draws nothing: with both consoles drawing
-    // the session's race takes minutes.)
-    for (const auto& [log, name] : {std::pair{&guest_log, "Beta"}}) {
+    // other player's. (The host draws no frame but those it captures, each
+    // on its own, with the null plug-in: with both consoles drawing every
+    // frame the session's race takes minutes.)
+    for (const auto& [log, name] : {std::pair{&host_log, "Alpha"}, std::pair{&guest_log, "Beta"}}) {
       SCOPED_TRACE(name);
       const int place = place_of[name];
       const std::size_t read = log->find("[info] [stand-in] Front end: the result screen's My rating read: rank ");

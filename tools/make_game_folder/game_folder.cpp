@@ -176,8 +176,8 @@ std::string RewardTable() {
 // their HUD package at +4 (the second package of the category-1 cars 0, 2
 // and 4, of their CarSpec and contact geometry, at +16: car 0's), their
 // revolution limit at +120 (the engine sound's rev scale: 8,000, about the
-// engine's top revs) and their meter's range (the mark at +144, the full
-// scale at +152); all but the last available from the start (unlock kind 1
+// engine's top revs), their result category at +124 (FolderCarCategory)
+// and their meter's range (the mark at +144, the full scale at +152); all but the last available from the start (unlock kind 1
 // at +48), the last locked until unlock word 1 is set. As items: car n is
 // group n / 2 + 1 (+44), variant 1 (+45) of its category, so the folder's
 // car (car 0) is category 1, group 1, variant 1. Each car's preview eye
@@ -199,6 +199,7 @@ std::string CarTable() {
       .Column("group", game::kColumnInt32, 112)
       .Column("key", game::kColumnInt32, 116)
       .Column("revs", game::kColumnInt32, 120)
+      .Column("category", game::kColumnInt32, 124)
       .Column("unlock", game::kColumnInt32, 136)
       .Column("meter_mark", game::kColumnInt32, 144)
       .Column("meter_full", game::kColumnInt32, 152)
@@ -210,7 +211,8 @@ std::string CarTable() {
     // package (a car without one stays inactive in a race).
     const auto parts = vk8test::TableValue(std::string(kCarPartsPackage));
     table.Record({"car" + std::to_string(n), std::string(kPlayerHudPackageName), parts, n % 2 + 1, n / 2 + 1, 1,
-                  n == 5 ? game::kLockedUntilUnlocked : kAvailableFromStart, n % 3, 100 + n, kCarRevLimit, 1,
+                  n == 5 ? game::kLockedUntilUnlocked : kAvailableFromStart, n % 3, 100 + n, kCarRevLimit,
+                  FolderCarCategory(n), 1,
                   kCarMeterMark, kCarMeterFull, std::bit_cast<int32_t>(kCarPreviewEye[0]),
                   std::bit_cast<int32_t>(kCarPreviewEye[1]), std::bit_cast<int32_t>(kCarPreviewEye[2])});
   }

@@ -64,6 +64,13 @@ bool WriteGameFolder(const std::filesystem::path& folder, std::string& problem);
 // has one, the others two.
 inline constexpr int32_t EventLaps(int32_t event) { return event == 2 ? 1 : 2; }
 
+// The result category of car n of the folder's car table (record +124,
+// which the race entry copies to its word 17): the number of the per-place
+// category text of the online result screen (text 15006001 + it, 0 to 12).
+// The folder's cars are grouped by their class alone, so a car's result
+// category is its class (n % 2 + 1).
+inline constexpr int32_t FolderCarCategory(int32_t car) { return car % 2 + 1; }
+
 // The data-table package's eleven registry blocks, in registration order.
 std::vector<std::string> DataTableBlocks();
 

@@ -1,5 +1,6 @@
 #include "game/game_flow/flow_stand_ins.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "game/front_end_screens/screen_queries.h"
 #include "game/online/stats_record.h"
 #include "game/online_manager/online_manager.h"
+#include "game/online_screens/leaderboard_queries.h"
 #include "game/online_screens/leaderboard_screen.h"
 #include "game/online_screens/result_panel.h"
 #include "game/online_screens/result_screen.h"
@@ -75,6 +77,7 @@ namespace {
 constexpr int32_t kFrontEndEventCount = int32_t(std::size(kFrontEndEvents));
 constexpr uint32_t kRaceTypeTwoPlayers = 3;
 constexpr int32_t kRaceTypeEvent = 0;
+constexpr int32_t kRaceTypeTimeTrial = 2;
 // The time trial's race kind, the result screen's second choice and the
 // rival setting that races the next run against the last.
 constexpr uint32_t kRaceKindTimeTrial = 2;
@@ -207,8 +210,9 @@ void CreateFrontEndRaceMenu() {
 // state it last saw and the frame it saw it from; the frame its wait for
 // the profile step began; 1 while the race slots' visit is due (back after
 // the first race), 1 once it was pressed; the last frame the save dialog ran
-// a flow.
-constexpr uint32_t kStandInWordBytes = 108;
+// a flow; its left presses in the visit; 1 while the records' visit after
+// the time trial is due.
+constexpr uint32_t kStandInWordBytes = 112;
 uint32_t StandInWords() {
   static const uint32_t words = rex::memory::AllocateGuestData(kStandInWordBytes);
   return words;
@@ -237,6 +241,7 @@ uint32_t RaceSlotsDueWord() { return StandInWords() + 92; }
 uint32_t RaceSlotsDoneWord() { return StandInWords() + 96; }
 uint32_t DialogBusyFrameWord() { return StandInWords() + 100; }
 uint32_t LeftsWord() { return StandInWords() + 104; }
+uint32_t RecordsDueWord() { return StandInWords() + 108; }
 
 // The presses of the visit, as the log says them: "down, down, A".
 std::string PressPath() {
@@ -267,9 +272,9 @@ constexpr MenuChoice kMapChoice = {4, "Map"};
 constexpr MenuChoice kRecordsChoice = {5, "Records"};
 constexpr MenuChoice kGarageChoice = {10, "Garage"};
 constexpr MenuChoice kArcadeChoice = {9, "Arcade"};
-// The race buttons of the events (race type 1 from Race, 3 from Two players,
-// 0 from Event race, 2 from Time trial).
-constexpr MenuChoice kEventChoices[] = {{0, "Race"}, {1, "Two players"}, {6, "Event race"}, {7, "Time trial"}};
+// The race buttons of the events (race type 1 from Race, 2 from Time trial,
+// 3 from Two players, 0 from Event race).
+constexpr MenuChoice kEventChoices[] = {{0, "Race"}, {7, "Time trial"}, {1, "Two players"}, {6, "Event race"}};
 static_assert(std::size(kEventChoices) == std::size(kFrontEndEvents));
 constexpr MenuChoice kSaveChoice = {8, "Save"};
 constexpr MenuChoice kOnlineChoice = {11, "Online"};
@@ -622,9 +627,12 @@ void PressStandInResultContinue(uint32_t screen) {
     return;
   }
   if (press == 1) {
-    // The player's own rating; the leaderboard's read shown before it.
+    // The player's own rating; the leaderboard's read shown before it (the
+    // frame of this step still shows its page: captured where a plug-in
+    // draws).
     SetPad(*pad, rex::input::button::kY);
     Store<uint32_t>(next, 2);
+    rex::graphics::RequestFrameCapture();
     LogStandInCall("Front end", "Y on My rating of the result screen (the leaderboard showed {} rows, the player's rank {})",
                    int32_t(r.panel.shownCount), int32_t(r.panel.ownRow.rank));
     return;
@@ -894,12 +902,27 @@ bool RecordsRead() {
 
 // The records pressed: once the records' leaderboard has been read, the
 // records screen drawn a second, then B.
+// What the records screen's board shows once read: its rows' ranks and
+// names, as the leaderboard screen read them from the store.
+std::string RecordsBoardText() {
+  const uint32_t screen = ScreenSetObject() + kScreenSetMenuScreen;
+  const int32_t shown = std::clamp(int32_t(FrontEndAt(screen).listShown), 0, kBoardPageRows);
+  std::string text = fmt::format("the records screen shows {} row{}", shown, shown == 1 ? "" : "s");
+  for (int32_t i = 0; i < shown; ++i) {
+    const StatsRecord& row = *GuestRef<StatsRecord>(screen + kFrontEndBoardPageRows + uint32_t(i) * kStatsRecordBytes);
+    text += fmt::format("{} {} {}", i == 0 ? ":" : ",", int32_t(row.rank),
+                        std::string(row.gamerName, strnlen(row.gamerName, sizeof(row.gamerName))));
+  }
+  return text;
+}
+
 void RunRecordsVisit(rex::input::ScriptedInputDriver* pad, uint32_t frame) {
   const bool read = RecordsRead();
   if (AnswerRecordsNotice(pad, frame)) return;
+  const std::string shown = read ? RecordsBoardText() : std::string();
   RunShownVisit(pad, frame, read,
-                {nullptr, "the records screen did not show: the player presses B", "B on the records screen",
-                 kRecordsShownFrames, kRecordsReadLimit});
+                {read ? shown.c_str() : nullptr, "the records screen did not show: the player presses B",
+                 "B on the records screen", kRecordsShownFrames, kRecordsReadLimit});
 }
 
 // A time in 1/3000 s as minutes, seconds and thousandths.
@@ -1071,6 +1094,27 @@ bool SessionPlayersReady() {
   return true;
 }
 
+// The player's online options for the standard session it creates (the
+// folder has no menu of them; the lobby reads them at the create): the
+// course (choice word 2: a course record's word S) of the progress's stage,
+// the time trial's, whose board the result screen's Leaderboard then pages,
+// and the player's own class (choice word 3: 6), whose car the session's
+// race then gives the player, the time trial's car.
+constexpr int32_t kOwnClassChoice = 6;
+void ChooseOnlineOptions() {
+  ProgressBlock& p = Progress();
+  const uint32_t tables = ScreenSetObject() + kScreenSetMenuScreen + kFrontEndRecordTables;
+  const int32_t stages = TableSet(tables).stageCount;
+  int32_t course = -1;
+  for (int32_t i = 0; i < stages && course < 0; ++i) {
+    if (GetStageField52(tables, i) == p.stageKey) course = i;
+  }
+  if (course >= 0) p.onlineOptions[2] = GetStageField8(tables, course);
+  p.onlineOptions[3] = kOwnClassChoice;
+  LogStandInCall("Front end", "the online options: course {} (stage key {}), the player's own class", course,
+                 int32_t(p.stageKey));
+}
+
 // The online pressed: see kLobbyShownFrames. A lobby that does not come to
 // the state the player waits for is given the B after the wait limit (the
 // lobby closes, the menu comes back).
@@ -1098,6 +1142,7 @@ void RunOnlineVisit(rex::input::ScriptedInputDriver* pad, uint32_t frame) {
         next(2);
         return;
       }
+      if (kind == OnlineVisit::Standard) ChooseOnlineOptions();
       SetPad(*pad, kind == OnlineVisit::Standard ? rex::input::button::kY
                    : kind == OnlineVisit::Host   ? rex::input::button::kLeftShoulder
                                                  : rex::input::button::kRightShoulder);
@@ -1255,10 +1300,15 @@ void RunStandInMenuPlayer() {
   // A visit of the menu is a run of its poll's frames: one press a visit.
   if (phase != kMenuPollPhase) {
     // Back after a race of its list, the player saves first; after the
-    // first, it also visits the race slots.
+    // first, it also visits the race slots; after the time trial, it opens
+    // the records screen, whose board now holds the trial's runs.
     if (Load<uint32_t>(PressedWord()) == kPressedRace) {
       Store<uint32_t>(SaveDueWord(), 1);
       if (Load<uint32_t>(RaceSlotsDoneWord()) == 0) Store<uint32_t>(RaceSlotsDueWord(), 1);
+      // (The race pressed is the event before the list's next.)
+      const int32_t next = Load<int32_t>(FrontEndEventIndexAddress());
+      const int32_t raced = next > 0 && next <= kFrontEndEventCount ? next - 1 : kFrontEndEventCount - 1;
+      if (kFrontEndEvents[raced].raceType == kRaceTypeTimeTrial) Store<uint32_t>(RecordsDueWord(), 1);
     }
     GiveBackScriptedPad(Load<uint32_t>(PressedWord()) == kPressedOnline);
     ClearVisitPresses();
@@ -1315,10 +1365,11 @@ void RunStandInMenuPlayer() {
   const uint32_t choice_step = Load<uint32_t>(ChoiceWord());
   const bool save = Load<uint32_t>(SaveDueWord()) != 0;
   const bool slots = !save && Load<uint32_t>(RaceSlotsDueWord()) != 0;
+  const bool records = !save && !slots && Load<uint32_t>(RecordsDueWord()) != 0;
   const uint32_t visit = VisitOfStep(choice_step);
-  const bool online = !save && !slots && choice_step == OnlineVisitStep();
-  const MenuChoice choice = save ? kSaveChoice : slots ? kRecordsChoice : online ? kOnlineChoice : ChoiceOf(visit);
-  const bool race = !save && !slots && !online && choice_step >= ChoicesBeforeRaces();
+  const bool online = !save && !slots && !records && choice_step == OnlineVisitStep();
+  const MenuChoice choice = save ? kSaveChoice : slots || records ? kRecordsChoice : online ? kOnlineChoice : ChoiceOf(visit);
+  const bool race = !save && !slots && !records && !online && choice_step >= ChoicesBeforeRaces();
   // Player 1's pad taken, the profile step (the device choice and the
   // progress load) runs first.
   if (Load<uint32_t>(StepWord()) > 0 && ProfileStepDue(frame)) return;
@@ -1365,6 +1416,7 @@ void RunStandInMenuPlayer() {
   LogStandInCall("Front end", "{} on \"{}\"", PressPath(), choice.label);
   const uint32_t pressed = save                                ? kPressedSave
                            : slots                             ? kPressedRaceSlots
+                           : records                           ? kPressedRecords
                            : race                              ? kPressedRace
                            : visit == kMapChoiceStep           ? kPressedMap
                            : visit == kRecordsChoiceStep       ? kPressedRecords
@@ -1380,6 +1432,8 @@ void RunStandInMenuPlayer() {
   } else if (slots) {
     Store<uint32_t>(RaceSlotsDueWord(), 0);
     Store<uint32_t>(RaceSlotsDoneWord(), 1);
+  } else if (records) {
+    Store<uint32_t>(RecordsDueWord(), 0);
   } else {
     Store<uint32_t>(ChoiceWord(), choice_step + 1);
   }

@@ -20,6 +20,7 @@
 #include "game/front_end/screen_object.h"
 #include "game/online_screens/online_result_screen.h"
 #include "game/online_screens/screen_data_records.h"
+#include "game/race/entry_record.h"
 #include "game/race_modes/race_globals.h"
 #include "game/save_data/progress_block.h"
 #include "game/save_data/save_driver.h"
@@ -277,7 +278,7 @@ int32_t RaceField(const Field& f, int32_t id, bool& known) {
     const int32_t i = id - 10061001;
     if (i >= count) return 1;
     return f.Category(Load<int32_t>(kRaceModeGlobalsAddress + uint32_t(offsetof(RaceModeGlobals, entries)) +
-                                    uint32_t(i) * 140u + 17u * 4u));
+                                    uint32_t(i) * uint32_t(sizeof(CarEntryRecord)) + kEntryCategory));
   }
   if (id >= 10005006 && id <= 10005008) {
     const int32_t i = id - 10005005;

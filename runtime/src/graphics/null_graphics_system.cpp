@@ -1,10 +1,16 @@
 #include "null_graphics_system.h"
 
 #include <SDL.h>
+#include <fmt/format.h>
 #include <spdlog/logger.h>
 
+#include <algorithm>
+
+#include "rex/graphics/draw_settings.h"
 #include "rex/graphics/frame_record.h"
 #include "rex/logging.h"
+#include "rex/memory.h"
+#include "rex/runtime_flags.h"
 
 namespace rex::graphics {
 namespace {
@@ -12,6 +18,12 @@ namespace {
 spdlog::logger* GpuLog() { return GetLogger("gpu"); }
 
 }  // namespace
+
+NullGraphicsSystem::NullGraphicsSystem() {
+  std::string error;
+  capture_frames_ = flags::gpu_capture_frames(error);
+  if (!error.empty()) GpuLog()->error("gpu_capture_frame: {}; no frame is captured", error);
+}
 
 NullGraphicsSystem::~NullGraphicsSystem() {
   presenter_.reset();
@@ -33,6 +45,29 @@ void NullGraphicsSystem::InitializeShaderStorage(const std::filesystem::path& ca
                                                   bool blocking) {
   // This plug-in translates no shaders, so there is nothing to store.
   GpuLog()->debug("No shaders to store for title {:08X} under {}", title_id, cache_root.string());
+  cache_root_ = cache_root;
+}
+
+bool NullGraphicsSystem::Captured(uint64_t frame_number) const {
+  return std::find(capture_frames_.begin(), capture_frames_.end(), frame_number + 1) != capture_frames_.end();
+}
+
+void NullGraphicsSystem::Capture(const Picture& picture, bool alone) {
+  const uint64_t number = picture.frame_number + 1;
+  if (cache_root_.empty()) {
+    GpuLog()->error("Frame {} was not captured: no cache folder is set", number);
+    return;
+  }
+  const std::filesystem::path path = cache_root_ / fmt::format("frame_{}.png", number);
+  std::error_code ignored;
+  std::filesystem::create_directories(cache_root_, ignored);
+  std::string error;
+  if (!WritePicturePng(picture, path, error)) {
+    GpuLog()->error("Frame {} was not captured in {}: {}", number, path.string(), error);
+    return;
+  }
+  GpuLog()->info("Frame {} captured in {} ({} x {}, {} draws skipped{})", number, path.string(), picture.width,
+                 picture.height, picture.skipped, alone ? ", drawn alone" : "");
 }
 
 void NullGraphicsSystem::ExecuteCommands(uint32_t guest_address, uint32_t word_count) {
@@ -49,6 +84,20 @@ void NullGraphicsSystem::KeepFrame(std::shared_ptr<const FrameRecord> frame) {
 }
 
 void NullGraphicsSystem::SubmitFrame(std::shared_ptr<const FrameRecord> frame) {
+  if (frame && (Captured(frame->frame_number()) || TakeFrameCaptureRequest())) {
+    // Drawn here, while guest memory still holds what the frame reads.
+    if (!capture_renderer_tried_) {
+      capture_renderer_tried_ = true;
+      capture_renderer_ = FrameRenderer::Create(DrawSettingsFromFlags());
+    }
+    if (capture_renderer_ && GuestBase() != nullptr) {
+      Picture picture;
+      capture_renderer_->Render(*frame, GuestBase(), picture);
+      Capture(picture, true);
+    } else {
+      GpuLog()->error("Frame {} was not captured: no OpenGL context to draw it with", frame->frame_number() + 1);
+    }
+  }
   KeepFrame(std::move(frame));
   Swap();
 }

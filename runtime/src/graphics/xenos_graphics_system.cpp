@@ -25,9 +25,6 @@ spdlog::logger* XenosLog() { return GetLogger("gpu"); }
 }  // namespace
 
 XenosGraphicsSystem::XenosGraphicsSystem() {
-  std::string error;
-  capture_frames_ = flags::gpu_capture_frames(error);
-  if (!error.empty()) XenosLog()->error("gpu_capture_frame: {}; no frame is captured", error);
   // The drawing thread makes the renderer: the renderer's own threads (the
   // software renderer's) start from it and share its lower priority, so that
   // on a machine short of cores the game's threads come first and the
@@ -69,30 +66,6 @@ uint32_t XenosGraphicsSystem::SetupPresentation(ui::WindowedAppContext& context)
   return status;
 }
 
-void XenosGraphicsSystem::InitializeShaderStorage(const std::filesystem::path& cache_root, uint32_t title_id,
-                                                   bool blocking) {
-  NullGraphicsSystem::InitializeShaderStorage(cache_root, title_id, blocking);
-  cache_root_ = cache_root;
-}
-
-void XenosGraphicsSystem::Capture(const Picture& picture) {
-  const uint64_t number = picture.frame_number + 1;
-  if (cache_root_.empty()) {
-    XenosLog()->error("Frame {} was not captured: no cache folder is set", number);
-    return;
-  }
-  const std::filesystem::path path = cache_root_ / fmt::format("frame_{}.png", number);
-  std::error_code ignored;
-  std::filesystem::create_directories(cache_root_, ignored);
-  std::string error;
-  if (!WritePicturePng(picture, path, error)) {
-    XenosLog()->error("Frame {} was not captured in {}: {}", number, path.string(), error);
-    return;
-  }
-  XenosLog()->info("Frame {} captured in {} ({} x {}, {} draws skipped)", number, path.string(), picture.width,
-                 picture.height, picture.skipped);
-}
-
 void XenosGraphicsSystem::SubmitFrame(std::shared_ptr<const FrameRecord> frame) {
   const uint8_t* base = renderer_ && frame ? GuestBase() : nullptr;
   if (!base) {
@@ -129,10 +102,6 @@ void XenosGraphicsSystem::SubmitFrame(std::shared_ptr<const FrameRecord> frame) 
     handed_over_ = HandedOver{std::move(frame), std::move(snapshot), captured};
   }
   changed_.notify_all();
-}
-
-bool XenosGraphicsSystem::Captured(uint64_t frame_number) const {
-  return std::find(capture_frames_.begin(), capture_frames_.end(), frame_number + 1) != capture_frames_.end();
 }
 
 void XenosGraphicsSystem::SetDrawHookForTesting(std::function<void(uint64_t frame_number)> hook) {

@@ -27,8 +27,6 @@ class XenosGraphicsSystem final : public NullGraphicsSystem {
   ~XenosGraphicsSystem() override;
 
   uint32_t SetupPresentation(ui::WindowedAppContext& context) override;
-  // Also keeps the cache folder, where a frame capture goes.
-  void InitializeShaderStorage(const std::filesystem::path& cache_root, uint32_t title_id, bool blocking) override;
   // Copies what the frame reads of guest memory (on the caller, the guest's
   // render thread, while guest memory still holds it) and hands the frame to
   // the drawing thread without waiting for it: a frame handed over that the
@@ -77,8 +75,6 @@ class XenosGraphicsSystem final : public NullGraphicsSystem {
   void SetDrawHookForTesting(std::function<void(uint64_t frame_number)> hook);
 
  private:
-  void Capture(const Picture& picture);
-  bool Captured(uint64_t frame_number) const;
   // The drawing thread: draws each frame handed over from its snapshot,
   // after carrying the frames dropped before it.
   void DrawFrames();
@@ -101,8 +97,6 @@ class XenosGraphicsSystem final : public NullGraphicsSystem {
   bool drawing_ = false, stopping_ = false;
   std::vector<std::unique_ptr<GuestSnapshot>> spare_snapshots_;
   std::thread drawing_thread_;
-  std::vector<uint64_t> capture_frames_;
-  std::filesystem::path cache_root_;
   PictureExchange pictures_;
   Picture drawn_so_far_;  // slot 0 of a frame drawn for a read-back
 };

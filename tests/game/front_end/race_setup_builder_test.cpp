@@ -22,6 +22,7 @@
 #include "game/race/entry_record.h"
 #include "game/race/race_records.h"
 #include "game_folder.h"
+#include "race_sounds.h"
 
 namespace {
 
@@ -349,6 +350,28 @@ TEST_F(FolderRaceSetup, TypesOneAndThreeGiveTheFoldersCarItsCourseAndThreeLaps) 
     EXPECT_EQ(NameAt(R().event.courseName), "cr_bay");
     EXPECT_EQ(R().event.raceKind, uint32_t(c.type));
     EXPECT_EQ(R().entryNumber, 0) << "the music's first entry of group 1";
+  }
+}
+
+// Every car of the folder, raced online (the lobby's pick of the item),
+// enters the race with its class and its result category (entry word 17,
+// which the online result screen shows per place as text 15006001 + it):
+// the category of a class-1 car is 1, of a class-2 car 2, and none is 0.
+TEST_F(FolderRaceSetup, EveryCarEntersTheRaceWithItsClassAndItsResultCategory) {
+  P().raceType = 4;
+  OnlineRaceSettings& online = OnlineSettings();
+  online.stageIndex = 0;
+  online.lapCount = 1;
+  for (int32_t car = 0; car < gamefolder::kFolderCarCount; ++car) {
+    SCOPED_TRACE(car);
+    online.localItemIndex = car;
+    BuildRaceSetup(kSetup);
+    const CarEntryRecord& entry = R().players[0];
+    EXPECT_EQ(NameAt(entry.words[0]), "car" + std::to_string(car));
+    const int32_t class_key = int32_t(entry.words[kEntryClassKey / 4]);
+    EXPECT_EQ(class_key, car % 2 + 1);
+    EXPECT_EQ(int32_t(entry.words[kEntryCategory / 4]), gamefolder::FolderCarCategory(car));
+    EXPECT_EQ(int32_t(entry.words[kEntryCategory / 4]), class_key) << "the folder's cars are grouped by class alone";
   }
 }
 

@@ -89,8 +89,8 @@ class StandInFlowTest : public flowtest::FlowModesTest {
     if (!game::FrontEndDialogAtRest()) return;
     const int32_t event = rex::Load<int32_t>(game::FrontEndEventIndexAddress());
     game::ConfirmStandInRace();
-    constexpr int32_t kCodes[] = {game::kSelectionCodeRace, game::kSelectionCodeTwoPlayers, game::kSelectionCodeEventRace,
-                                  game::kSelectionCodeTimeTrial};
+    constexpr int32_t kCodes[] = {game::kSelectionCodeRace, game::kSelectionCodeTimeTrial, game::kSelectionCodeTwoPlayers,
+                                  game::kSelectionCodeEventRace};
     static_assert(std::size(kCodes) == std::size(game::kFrontEndEvents));
     s.selectionCode = kCodes[event];
     s.base.resultReady = 1;
@@ -145,14 +145,14 @@ class StandInFlowTest : public flowtest::FlowModesTest {
 
 TEST_F(StandInFlowTest, TheFrontEndOffersItsEventsInTurn) {
   // The race type the screen's leave makes of the button's selection code
-  // (Race 1, Two players 3, Event race 0, Time trial 2) and the race flow it
+  // (Race 1, Time trial 2, Two players 3, Event race 0) and the race flow it
   // chooses.
   struct Step {
     int32_t event;
     int32_t race_type;
     int32_t mode;
   };
-  for (const Step& step : {Step{1, 1, 1}, Step{2, 3, 2}, Step{5, 0, 1}, Step{6, 2, 1}, Step{1, 1, 1}}) {
+  for (const Step& step : {Step{1, 1, 1}, Step{6, 2, 1}, Step{2, 3, 2}, Step{5, 0, 1}, Step{1, 1, 1}}) {
     SCOPED_TRACE(step.event);
     Manager().requestedMode = 0;
     Manager().currentMode = 0;
@@ -219,7 +219,7 @@ TEST_F(StandInFlowTest, EachVisitLoadsTheFrontEndThroughTheScreenSet) {
   EXPECT_GT(FramesUntilModeLeaves(0), 5);
   EXPECT_TRUE(log.Contains("[flow] chain 0 done"));
   EXPECT_EQ(loading.state, 0);
-  EXPECT_EQ(Manager().currentMode, 2) << "the player's next event";
+  EXPECT_EQ(Manager().currentMode, 1) << "the player's next event (the time trial, race flow A)";
 }
 
 // The menu's messages through our mode-0 script: a lost link posts the
@@ -228,13 +228,14 @@ TEST_F(StandInFlowTest, EachVisitLoadsTheFrontEndThroughTheScreenSet) {
 // player's answer ends it (with the page query's answer choosing the menu
 // page) and the menu goes on to the confirmed race.
 TEST_F(StandInFlowTest, ALostLinkShowsTheConnectionMessageUntilItIsAnswered) {
-  // The player confirms its events in turn: race flow A's, then B's.
+  // The player confirms its events in turn: the race, then the time trial,
+  // both race flow A's.
   struct Case {
     int32_t page_answer;
     int32_t selector;
     int32_t race_mode;
   };
-  for (const Case c : {Case{-1, 1, 1}, Case{1, 5, 2}}) {
+  for (const Case c : {Case{-1, 1, 1}, Case{1, 5, 1}}) {
     SCOPED_TRACE(c.page_answer);
     EnterFrontEnd();
     // The menu's status 0 (the connection checks run) and its page answer:

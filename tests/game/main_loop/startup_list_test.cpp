@@ -696,6 +696,15 @@ namespace {
 // The folder's first event run by the image, until the race is over and the
 // flow is back in mode 0 (then `after_race_` runs and the title ends); the
 // race voice's events are recorded (then passed on).
+// The index of the stand-in's event of race type `type` in its list (-1
+// without one).
+constexpr int32_t FrontEndEventOfType(int32_t type) {
+  for (int32_t i = 0; i < int32_t(std::size(game::kFrontEndEvents)); ++i) {
+    if (game::kFrontEndEvents[i].raceType == type) return i;
+  }
+  return -1;
+}
+
 class FolderRaceTest : public ImageEntryTest {
  protected:
   void RunRace(const TestArchives& archives) {
@@ -1104,8 +1113,8 @@ TEST_F(FolderRaceTest, TheTwoPlayerRaceIsRacedToItsResults) {
 // +1208.
 TEST_F(FolderRaceTest, TheFoldersEventRaceIsTimedAndItsFirstPlaceGrantsItsAward) {
   vk8test::LogCapture capture;
-  constexpr int32_t kEventRaceIndex = 2;
-  static_assert(game::kFrontEndEvents[kEventRaceIndex].raceType == 0);
+  constexpr int32_t kEventRaceIndex = FrontEndEventOfType(0);
+  static_assert(kEventRaceIndex > 0);
   int32_t kind = -1, category = -1, event = -1, place = -1;
   until_ = [&](uint32_t flow) {
     const int32_t mode = GuestRef<game::FlowManager>(flow)->currentMode;
@@ -1155,8 +1164,8 @@ TEST_F(FolderRaceTest, TheFoldersEventRaceIsTimedAndItsFirstPlaceGrantsItsAward)
 // goes back to the menu.
 TEST_F(FolderRaceTest, TheFoldersTimeTrialIsTimedAgainstTheCourseRecordAndItsNextRunStartsFromTheCopiedBlocks) {
   vk8test::LogCapture capture;
-  constexpr int32_t kTimeTrialIndex = 3;
-  static_assert(game::kFrontEndEvents[kTimeTrialIndex].raceType == 2);
+  constexpr int32_t kTimeTrialIndex = FrontEndEventOfType(2);
+  static_assert(kTimeTrialIndex > 0);
   struct Run {
     int32_t first_frame = -1, first_clock = 0, start_frame = -1, record_before = -1, players = -1;
     uint32_t slot1 = 0, slot2 = 0;
@@ -2808,8 +2817,10 @@ TEST_P(FolderRaceTimeUpTest, WhenTheClockRunsOutTheHudSaysTimeUpAndTheRaceEndsBy
   EXPECT_LT(likeness[0], 0.5) << "the racing frame does not";
 }
 INSTANTIATE_TEST_SUITE_P(Kinds, FolderRaceTimeUpTest,
-                         ::testing::Values(TimeUpCase{"TimeTrial", 3, 2, offsetof(game::RaceModeD, stopFrame), true},
-                                           TimeUpCase{"Race", 0, 1, offsetof(game::RaceModeB, stopFrame), false}),
+                         ::testing::Values(TimeUpCase{"TimeTrial", FrontEndEventOfType(2), 2,
+                                                                    offsetof(game::RaceModeD, stopFrame), true},
+                                           TimeUpCase{"Race", FrontEndEventOfType(1), 1,
+                                                      offsetof(game::RaceModeB, stopFrame), false}),
                          [](const ::testing::TestParamInfo<TimeUpCase>& info) { return std::string(info.param.name); });
 
 // The two-player race's HUD as the players read it off a racing frame (4 s

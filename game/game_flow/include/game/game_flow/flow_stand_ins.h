@@ -56,7 +56,9 @@ struct FrontEndEvent {
   int32_t key;
   int32_t raceType;
 };
-inline constexpr FrontEndEvent kFrontEndEvents[] = {{1, 1}, {2, 3}, {5, 0}, {6, 2}};
+// The time trial comes second, before the online visit: its runs write the
+// course's leaderboard that the online race's result screen then pages.
+inline constexpr FrontEndEvent kFrontEndEvents[] = {{1, 1}, {6, 2}, {2, 3}, {5, 0}};
 // The event of the event race (race type 0) without a map route: the event
 // table's record of category 2, event 6.
 inline constexpr int32_t kFrontEndEventCategory = 2, kFrontEndEventNumber = 6;

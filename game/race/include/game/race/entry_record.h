@@ -20,6 +20,10 @@ static_assert(sizeof(CarEntryRecord) == 140);
 inline constexpr uint32_t kEntryPackageName = 0;
 inline constexpr uint32_t kEntrySecondPackageName = 16;
 inline constexpr uint32_t kEntryClassKey = 32;
+// The car's category (car record +124, entry word 17): the online result
+// screen shows it per place as category text 15006001 + it (0 to 12; 13
+// to 25 reuse texts 15006001 to 15006013).
+inline constexpr uint32_t kEntryCategory = 68;
 inline constexpr uint32_t kEntryLockKind = 92;
 inline constexpr uint32_t kEntryGroup = 100;
 inline constexpr uint32_t kEntryCarKey = 104;
