@@ -2976,6 +2976,32 @@ TEST_F(GlFrameRendererTest, DrawsOutsideEveryRectangleLaterFramesCopyAreNotCarri
   }
 }
 
+// The 8 x 8 surfaces and one-level textures of the glow carry tests.
+const rg::TextureDescription kTexture8x8{rg::kTextureType2D, rg::kLayout8888, 8, 8, 1, 1, 1, 0, 0};
+void On8x8(RecordBuilder& f, uint32_t surface) { f.Add(rg::RenderTargetBind{0, surface, {8, 8, rg::kLayout8888, 0}}); }
+void CopyWhole8x8(RecordBuilder& f, uint32_t source, uint32_t into) {
+  f.Add(rg::ResolveTarget{0, 0, source, into, kTexture8x8, 0, 0, false, {}, 0, 0, false, {}, 0, 0});
+}
+// The top-left quarter of `source` into `texture` at (at, at).
+void CopyQuarter8x8(RecordBuilder& f, uint32_t source, uint32_t texture, int32_t at) {
+  f.Add(rg::ResolveTarget{0, 0, source, texture, kTexture8x8, 0, 0, false, {}, 0, 0, true, {0, 0, 4, 4}, at, at});
+}
+// `surface` cleared black, then a glow sample of `texture`'s texel (t, t)
+// (point sampled) onto its pixel (2, 2).
+void GlowSampleOnto(RecordBuilder& f, uint32_t surface, uint32_t texture, float t) {
+  const rg::VertexElementDescription uv{0, 12, rg::kElementFloat2.code, rg::kUsageTexCoord, 0, {}};
+  On8x8(f, surface);
+  f.Clear(0x1, 0xFF000000)
+      .Texture(0, texture, kTexture8x8)
+      .Sampler(0, rg::kMagFilterState, rg::kFilterPoint)
+      .Sampler(0, rg::kMinFilterState, rg::kFilterPoint)
+      .Program(ShaderRole::kGlowSample, ShaderRole::kGlowSample, 120)
+      .Declaration({kPosition3, uv})
+      .VertexConstants(0, {2, 2, 0.5f, 0})
+      .PixelConstant(0, {0, 0, 0, 0})
+      .Immediate(rg::kPrimitivePointList, 20, {0, 0, 0, (t + 0.5f) / 8, (t + 0.5f) / 8});
+}
+
 // A dropped frame copies part of its scene into a texture T twice: a glow
 // sample reads the first copy into a surface that only a frame after the
 // next one may read (through a copy into B); the next frame shows T. The
@@ -2987,18 +3013,11 @@ TEST_F(GlFrameRendererTest, DrawsOutsideEveryRectangleLaterFramesCopyAreNotCarri
 // none dropped.
 TEST_F(GlFrameRendererTest, AGlowSampleOfACopyTheCarryOverwritesWaitsForTheFrameThatReadsIt) {
   constexpr uint32_t kScene = 0x16000, kSampled = 0x17000, kT = 0x68000, kB = 0x69000;
-  const rg::TextureDescription texture{rg::kTextureType2D, rg::kLayout8888, 8, 8, 1, 1, 1, 0, 0};
-  const rg::VertexElementDescription kUvAt12{0, 12, rg::kElementFloat2.code, rg::kUsageTexCoord, 0, {}};
-  const auto on = [](RecordBuilder& f, uint32_t surface) {
-    f.Add(rg::RenderTargetBind{0, surface, {8, 8, rg::kLayout8888, 0}});
-  };
-  const auto copy_whole = [&](RecordBuilder& f, uint32_t source, uint32_t into) {
-    f.Add(rg::ResolveTarget{0, 0, source, into, texture, 0, 0, false, {}, 0, 0, false, {}, 0, 0});
-  };
+  const rg::TextureDescription& texture = kTexture8x8;
+  const auto on = On8x8;
+  const auto copy_whole = CopyWhole8x8;
   // The scene's top-left quarter into T at `at`.
-  const auto copy_quarter = [&](RecordBuilder& f, int32_t at) {
-    f.Add(rg::ResolveTarget{0, 0, kScene, kT, texture, 0, 0, false, {}, 0, 0, true, {0, 0, 4, 4}, at, at});
-  };
+  const auto copy_quarter = [&](RecordBuilder& f, int32_t at) { CopyQuarter8x8(f, kScene, kT, at); };
   const auto flat = [](RecordBuilder& f, std::array<float, 4> colour, const std::vector<float>& corners) {
     f.Program(ShaderRole::kFlatColour).Declaration({kPosition4}).PixelConstant(0, colour);
     f.Immediate(rg::kPrimitiveQuadList, 16, corners);
@@ -3032,16 +3051,7 @@ TEST_F(GlFrameRendererTest, AGlowSampleOfACopyTheCarryOverwritesWaitsForTheFrame
       dropped_frame.Clear(0x1, 0xFF000000);
       flat(dropped_frame, {0, 0, 1, 0.5f}, FlatQuad(-1, 1, 0, 0, 0.5f, 8, 8));
       copy_quarter(dropped_frame, 0);
-      on(dropped_frame, kSampled);
-      dropped_frame.Clear(0x1, 0xFF000000)
-          .Texture(0, kT, texture)
-          .Sampler(0, rg::kMagFilterState, rg::kFilterPoint)
-          .Sampler(0, rg::kMinFilterState, rg::kFilterPoint)
-          .Program(ShaderRole::kGlowSample, ShaderRole::kGlowSample, 120)
-          .Declaration({kPosition3, kUvAt12})
-          .VertexConstants(0, {2, 2, 0.5f, 0})
-          .PixelConstant(0, {0, 0, 0, 0})
-          .Immediate(rg::kPrimitivePointList, 20, {0, 0, 0, 1.5f / 8, 1.5f / 8});
+      GlowSampleOnto(dropped_frame, kSampled, kT, 1);
       copy_whole(dropped_frame, kSampled, kB);
       on(dropped_frame, kScene);
       flat(dropped_frame, {0, 1, 0, 1}, FlatQuad(-1, 1, -0.5f, 0.5f, 0.5f, 8, 8));
@@ -3103,6 +3113,82 @@ TEST_F(GlFrameRendererTest, AGlowSampleOfACopyTheCarryOverwritesWaitsForTheFrame
         EXPECT_EQ(Pixel(5, 5), (Rgba{0, 0, 0, 255})) << name;
       }
     }
+  }
+}
+
+// A dropped frame copies its scene into two parts of a texture T that the
+// next frame leaves alone (blue, then green), and a glow sample of the
+// second part draws onto a surface the next frame copies and shows. The
+// first copy is for frames after the next alone: it waits with every draw
+// the carry makes, redone from a copy of T kept before the carry when
+// frame 4 shows T, whose result then replaces what the carry wrote of T;
+// never when frame 4 copies over T first.
+TEST_F(GlFrameRendererTest, ATextureOnlyLaterFramesReadIsRedoneFromItsCopyBeforeTheCarry) {
+  constexpr uint32_t kScene = 0x18000, kSampled = 0x19000, kT = 0x6A000, kU = 0x6B000;
+  const rg::TextureDescription& texture = kTexture8x8;
+  const auto on = On8x8;
+  const auto copy_whole = CopyWhole8x8;
+  const auto copy_quarter = [&](RecordBuilder& f, int32_t at) { CopyQuarter8x8(f, kScene, kT, at); };
+  const auto show = [](RecordBuilder& f, uint32_t shown, const rg::TextureDescription& d) {
+    PointSampledCopy(f, 92, shown, d, -1, 1, 1, -1, 1.0f / 8);
+  };
+  for (const bool fourth_overwrites : {false, true}) {
+    const char* name = fourth_overwrites ? "frame 4 copies over T first" : "frame 4 shows T";
+    RecordBuilder first(8, 8, 1), dropped_frame(8, 8, 2), next(8, 8, 3), fourth(8, 8, 4);
+    // 1: T white.
+    on(first, kScene);
+    first.Clear(0x1, 0xFFFFFFFF);
+    copy_whole(first, kScene, kT);
+    // 2 (dropped): the scene blue, its quarter into T at (0, 0); green, into
+    // T at (4, 4); T's texel (5, 5) sampled onto pixel (2, 2) of a black
+    // surface.
+    on(dropped_frame, kScene);
+    dropped_frame.Clear(0x1, 0xFF0000FF);
+    copy_quarter(dropped_frame, 0);
+    dropped_frame.Clear(0x1, 0x8000FF00);
+    copy_quarter(dropped_frame, 4);
+    GlowSampleOnto(dropped_frame, kSampled, kT, 5);
+    // 3: the sampled surface copied into U and shown.
+    on(next, kSampled);
+    copy_whole(next, kSampled, kU);
+    on(next, kColourSurface);
+    show(next, kU, texture);
+    // 4: T shown (the sampled surface copied over it first).
+    if (fourth_overwrites) {
+      on(fourth, kSampled);
+      copy_whole(fourth, kSampled, kT);
+  }
+  on(fourth, kColourSurface);
+  show(fourth, kT, texture);
+  const rg::FrameRecord* const frames[] = {&first.record(), &dropped_frame.record(), &next.record(), &fourth.record()};
+  std::unique_ptr<rg::FrameRenderer> all = rg::FrameRenderer::Create(), carrying = rg::FrameRenderer::Create();
+  ASSERT_TRUE(all && carrying);
+  rg::Picture without[4];
+  for (int n = 0; n < 4; ++n) all->Render(*frames[n], rex::GuestBase(), without[n]);
+  const SecondDropped run = DrawWithTheSecondDropped(*carrying, frames);
+  const auto copies_into_t = [](const std::vector<rg::PassCost>& costs) {
+    uint32_t n = 0;
+    for (const rg::PassCost& cost : costs) n += cost.name == "00018000 8x8 copy into 0006A000 8x8" ? cost.commands : 0;
+    return n;
+  };
+  // The carry makes the second copy (the sample reads it); both are made
+  // again before frame 4 when it shows T.
+  EXPECT_EQ(copies_into_t(run.carried), 1u) << name;
+  EXPECT_EQ(copies_into_t(run.made_with_fourth), fourth_overwrites ? 0u : 2u) << name;
+  for (int n : {2, 3}) {
+    ASSERT_EQ(run.pictures[n].width, 8u) << name;
+    EXPECT_TRUE(run.pictures[n].rgba == without[n].rgba)
+        << name << ": frame " << n + 1 << " as drawn with none dropped";
+  }
+  // Frame 3: the sample of the green's alpha at (2, 2).
+  picture_ = run.pictures[2];
+  EXPECT_EQ(Pixel(2, 2), (Rgba{128, 128, 128, 128})) << name;
+  // Frame 4: T's first quarter blue, its last green, the rest white (or
+  // the sampled surface: black, the sample at (2, 2)).
+  picture_ = run.pictures[3];
+  EXPECT_EQ(Pixel(1, 1), fourth_overwrites ? (Rgba{0, 0, 0, 255}) : kBlue) << name;
+  EXPECT_EQ(Pixel(6, 6), fourth_overwrites ? (Rgba{0, 0, 0, 255}) : (Rgba{0, 255, 0, 128})) << name;
+  EXPECT_EQ(Pixel(6, 1), fourth_overwrites ? (Rgba{0, 0, 0, 255}) : kWhite) << name;
   }
 }
 

@@ -1751,6 +1751,10 @@ class GlFrameRenderer final : public FrameRenderer {
     // Textures and colour surfaces it reads that the carry writes: copied
     // before the carry (kept in `saved_textures` and `saved_surfaces`).
     std::unordered_set<ResourceKey> save_first;
+    // Of those, the ones it writes for frames after the next (the next frame
+    // neither reads nor writes them): redone from the copy, the result
+    // replaces what the carry wrote.
+    std::unordered_set<ResourceKey> restart;
   };
   // The chain of `plan`'s deferred commands (but its frames and snapshots);
   // false when they cannot wait (a command made after them changes what
@@ -2688,8 +2692,10 @@ bool GlFrameRenderer::MakeDeferredChain(std::span<const DroppedFrame> dropped, c
       (pending ? chain.pending : chain.overwritten).insert(k);
       if (!chain.inputs.count(k) || !written_now.count(k)) continue;
       const auto surface = k == SurfaceKey(uint32_t(k)) ? surfaces_.find(uint32_t(k)) : surfaces_.end();
-      if (pending || (surface != surfaces_.end() && surface->second.depth)) return false;
+      // (One the next frame touches would be redone before it.)
+      if ((pending && !plan.untouched.count(k)) || (surface != surfaces_.end() && surface->second.depth)) return false;
       chain.save_first.insert(k);
+      if (pending) chain.restart.insert(k);
     }
     chain.extents = plan.dropped_extents;
     chain.stencil_writes = plan.stencil_writes;
@@ -2916,6 +2922,18 @@ void GlFrameRenderer::RedoDeferred() {
   FlushCopies();
   for (const ResourceKey k : swapped) {
     const uint32_t address = uint32_t(k);
+    // Redone from its copy, what the chain wrote for later frames is the
+    // whole of it (no frame since has written it): the carry's goes.
+    if (chain.restart.count(k) && chain.pending.count(k) && !chain.overwritten.count(k)) {
+      if (k == SurfaceKey(address)) {
+        if (const auto found = surfaces.find(address); found != surfaces.end()) glDeleteTextures(1, &found->second.texture);
+      } else {
+        if (const auto found = textures.find(address); found != textures.end()) glDeleteTextures(1, &found->second.texture);
+        kept_texels_.erase(address);
+        if (auto found = texels.find(address); found != texels.end()) kept_texels_.emplace(address, std::move(found->second));
+      }
+      continue;
+    }
     if (k == SurfaceKey(address)) {
       if (const auto found = surfaces_.find(address); found != surfaces_.end()) {
         glDeleteTextures(1, &found->second.texture);
