@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "flow_test.h"
+#include "game/front_end/save_dialog.h"
 #include "game/front_end/screen_object.h"
 #include "game/front_end_screens/front_end_screen.h"
 #include "game/front_end_screens/screen_build.h"
@@ -23,11 +24,13 @@
 #include "game/game_flow/load_chains.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/main_loop_data.h"
+#include "game/online_manager/online_manager.h"
 #include "game/packages/package_globals.h"
 #include "game/race/race_controller.h"
 #include "game/race/race_data.h"
 #include "game/save_data/progress_block.h"
 #include "game/system_services/system_services.h"
+#include "rex/memory/guest_heap.h"
 
 namespace {
 
@@ -265,8 +268,9 @@ TEST_F(StandInFlowTest, ALostLinkShowsTheConnectionMessageUntilItIsAnswered) {
 
 // A sign-in change on the menu opens the online status message (the menu's
 // flag pair set, the message asked to start); it waits for the online
-// screen's network word as well as for its answer: the online screens are
-// not built and never report it, so the flow holds there.
+// screen's network word as well as for its answer: without the online
+// screens' network the flow holds there; once it is reported the menu goes
+// on with its flag pair cleared.
 TEST_F(StandInFlowTest, ASignInChangeOpensTheStatusMessageWhichWaitsForTheOnlineScreen) {
   EnterFrontEnd();
   ASSERT_TRUE(FramesUntilPhase(kMenuPhase));
@@ -280,6 +284,42 @@ TEST_F(StandInFlowTest, ASignInChangeOpensTheStatusMessageWhichWaitsForTheOnline
   EXPECT_NE(Message().done, 0) << "answered";
   EXPECT_EQ(Phase(), kSignInPhase) << "the online screen reports no network";
   EXPECT_EQ(Selector(), 1);
+  // The online screen's network (its manager's state 1): the menu goes on,
+  // its screen no longer held.
+  const uint32_t manager = rex::memory::AllocateGuestData(sizeof(game::OnlineManager));
+  GuestRef<game::OnlineManager>(manager)->base.state = 1;
+  game::FrontEndAt(MenuScreen()).onlineManager = manager;
+  ASSERT_TRUE(FramesUntilPhase(kMenuPhase));
+  EXPECT_EQ(rex::Load<uint8_t>(MenuScreen() + kFlagPairByte), 0);
+  game::FrontEndAt(MenuScreen()).onlineManager = 0;
+}
+
+// A race that left the menu screen held (the online lobby holds the
+// screen's logic while its race runs; a message holds both bytes of the
+// flag pair): the menu opens again with the screen's logic running, so that
+// the Save's dialog, which the screen's per-frame step runs, moves on from
+// its opening state.
+TEST_F(StandInFlowTest, TheMenuComesBackFromAHeldRaceWithItsScreenRunning) {
+  hand_ = false;
+  EnterFrontEnd();
+  ASSERT_TRUE(FramesUntilPhase(kMenuPhase));
+  game::FrontEndScreen& s = game::FrontEndAt(MenuScreen());
+  s.base.logicHeld = 1;
+  s.base.inputHeldB = 1;
+  // The race: the front end is left and entered again.
+  hand_ = true;
+  ASSERT_GT(FramesUntilModeLeaves(0), 0);
+  hand_ = false;
+  EnterFrontEnd();
+  ASSERT_TRUE(FramesUntilPhase(kMenuPhase));
+  EXPECT_EQ(s.base.logicHeld, 0);
+  EXPECT_EQ(s.base.inputHeldB, 0);
+  // The Save's progress save (operation 4): the dialog opens and its runner
+  // moves it on.
+  ASSERT_NE(game::CheckMenuItemAction(MenuScreen() + game::kFrontEndMenuRecord, 4, 0), 0u);
+  const int32_t opened = s.menuRecord.state;
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_NE(s.menuRecord.state, opened) << "the dialog's runner ran";
 }
 
 // An accepted invitation leaves the menu: its phase frees the capture
