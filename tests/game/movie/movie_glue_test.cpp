@@ -36,6 +36,7 @@
 #include "game/movie_stream/least_stream_object.h"
 #include "game/movie_stream/playback_end.h"
 #include "game/movie_stream/stream_glue_calls.h"
+#include "game/movie_stream/stream_errors.h"
 #include "game/movie_stream/stream_layer.h"
 #include "game/movie_stream/stream_options.h"
 #include "game/scene/texture_registry.h"
@@ -604,6 +605,34 @@ TEST_F(MovieGlue, TheStartFlagStaysSetWhileTheLoopMayQueueTheFileAgain) {
     game::PlayMovie(block);
     EXPECT_EQ(B(block).state, game::kVideoStarting);
     EXPECT_EQ(flags(), c.played);
+  }
+  game::CloseMovie(block);
+}
+
+// A play whose stream recorded an error ends; the next play starts without
+// that error, whether the stream was stopped from a failed state (it is
+// rebuilt) or already stood stopped (state 1: not rebuilt), and its error
+// callback stays the library's.
+TEST_F(MovieGlue, AReplayStartsWithoutTheErrorOfThePlayBefore) {
+  const uint32_t block = blocks_[0];
+  game::OpenMovieSilent(block, name_);
+  const uint32_t callback = S(block).errors.errorCallback;
+  ASSERT_NE(callback, 0u);
+  for (const int32_t state : {1, 4}) {
+    SCOPED_TRACE(state);
+    S(block).streamState = state;
+    game::RecordMovieError(H(block).streamObject, int32_t(0xFF000D03));
+    EXPECT_EQ(S(block).streamState, -state);
+    // A stop that stood the failed stream at state 1 (the end of playback
+    // stops it so) for the first case.
+    if (state == 1) S(block).streamState = 1;
+    EXPECT_EQ(S(block).errors.firstError, int32_t(0xFF000D03));
+    game::StopMovie(block);
+    game::PlayMovie(block);
+    EXPECT_EQ(B(block).state, game::kVideoStarting);
+    EXPECT_EQ(S(block).errors.firstError, 0) << "the replay's stream has no error";
+    EXPECT_EQ(S(block).errors.errorCallback, callback);
+    EXPECT_GT(S(block).streamState, 0);
   }
   game::CloseMovie(block);
 }
