@@ -136,6 +136,12 @@ void BuildFrontEndScreen(uint32_t screen, uint32_t movie_set, uint32_t texture_s
   DropPendingMovieRestart();
   for (auto& reference : s.base.movieSlots) reference = 0;
   s.base.suspended = s.base.extrasHeldA = s.base.inputHeldA = s.base.extrasFrozenA = 0;
+  // The flag pair too: the online lobby holds the screen's logic (the
+  // pair's first byte) while its race runs, and only the lobby's own
+  // close-down lets go; the build below resets the lobby, so a screen built
+  // again after an online race would otherwise stay held for good (its
+  // lobby and its save dialog never run).
+  s.base.logicHeld = s.base.inputHeldB = 0;
   s.base.resultReady = 0;
   for (uint32_t i = 0; i < kFrontEndPoolSlots; ++i) {
     LinkSlot(screen, PoolSlot(screen, i), screen + offsetof(FrontEndScreen, hosts) + sizeof(ScreenMovieHost) * i);

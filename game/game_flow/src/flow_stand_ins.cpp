@@ -102,11 +102,8 @@ const std::vector<ScriptSection>& ScriptOf(int32_t mode) {
   // messages: the loading activity has its first step before anything polls
   // it) to phase 2 (loading and screen set), which lets the loading screen
   // finish once the set is in (10). Phase 12 then opens the menu (12 on
-  // entering; on the entered event 15, which clears the menu screen's flag
-  // pair, and 16, whose 5 runs 17) and phase 30 polls it (18) every frame:
-  // the online lobby holds the screen's logic while its race runs (the
-  // screen's build keeps that byte), and a held screen runs neither the
-  // lobby nor the save dialog; the menu's end (5) drops the menu's sound bank
+  // entering, 16 on the entered event, whose 5 runs 17) and phase 30 polls
+  // it (18) every frame; the menu's end (5) drops the menu's sound bank
   // (19) and goes to phase 24, which closes the screens once the countdown
   // is 0 (79) and requests the race (80).
   // The showcase: a screen key from the menu (6) goes to phase 25, whose
@@ -139,9 +136,8 @@ const std::vector<ScriptSection>& ScriptOf(int32_t mode) {
   // The menu's messages: a lost connection (11) goes to phase 20, whose
   // entry opens the connection message and which waits on it (21) before
   // the menu goes on; a sign-in change (9) to phase 9, which opens the
-  // online status message (73, the menu's flag pair set), waits on it (74)
-  // and then resets the user's settings and the menu's page (75) and clears
-  // the flag pair (15); an accepted invitation (10) to phase
+  // online status message (73), waits on it (74) and then resets the user's
+  // settings and the menu's page (75); an accepted invitation (10) to phase
   // 22, whose entry closes the menu, which calls the online screen (81) and
   // waits for its network (82), selects the invitation's page (83) and
   // goes through phase 5 (a countdown), where the screens close (79), to
@@ -151,7 +147,7 @@ const std::vector<ScriptSection>& ScriptOf(int32_t mode) {
       {6, {0xC0, 0xF7, 1, 0xC3, 0xF7, 3, 0xC4, 0xF0, 27, 0xC1, 0xF7, 4, 0xC5, 0xF0, 12}},
       {27, {0xC1, 0xF7, 47, 0xC5, 0xF0, 2}},
       {2, {0xC1, 0xF7, 10, 0xC5, 0xF0, 12}},
-      {12, {0xC0, 0xF7, 15, 0xF7, 16, 0xC5, 0xF7, 17, 0xF0, 30}},
+      {12, {0xC0, 0xF7, 16, 0xC5, 0xF7, 17, 0xF0, 30}},
       {30, {0xC1, 0xF7, 18, 0xC5, 0xF7, 19, 0xF0, 24, 0xC6, 0xF0, 25, 0xC7, 0xF0, 19, 0xCB, 0xF0, 20, 0xC9, 0xF0, 9, 0xCA,
             0xF0, 22}},
       {25, {0xC1, 0xF7, 26, 0xC5, 0xF0, 15}},
@@ -168,7 +164,7 @@ const std::vector<ScriptSection>& ScriptOf(int32_t mode) {
       {3, {0xC1, 0xF7, 62, 0xC5, 0xF0, 12}},
       {24, {0xC1, 0xF7, 79, 0xC5, 0xF7, 80}},
       {20, {0xC1, 0xF7, 21, 0xC5, 0xF0, 30}},
-      {9, {0xC0, 0xF7, 73, 0xC1, 0xF7, 74, 0xC5, 0xF7, 75, 0xF7, 15, 0xF0, 30}},
+      {9, {0xC0, 0xF7, 73, 0xC1, 0xF7, 74, 0xC5, 0xF7, 75, 0xF0, 30}},
       {22, {0xC0, 0xF7, 81, 0xC1, 0xF7, 82, 0xC5, 0xF7, 83, 0xF0, 5}},
       {5, {0xC1, 0xF7, 79, 0xC5, 0xF0, 6}},
   };

@@ -260,8 +260,8 @@ TEST_F(FrontEndScriptTest, TheFirstStartTheShowcaseTheAttractRaceARaceRequestAnd
   EnterFrontEnd();
   const std::vector<int32_t> first = {
       // First start: the title, the screen set, the title's end, the menu's
-      // opening (its screen's flag pair cleared first).
-      44, 6, 1, 3, 4, 12, 15, 16, 17, 30, 18,
+      // opening.
+      44, 6, 1, 3, 4, 12, 16, 17, 30, 18,
       // The showcase: chain 5, the loading screen's end, the build and
       // start, the run and end, chain 7, the loading screen's end.
       25, 26, 15, 32, 31, 34, 17, 35, 36, 28, 38, 8, 41, 30, 18,
@@ -270,7 +270,7 @@ TEST_F(FrontEndScriptTest, TheFirstStartTheShowcaseTheAttractRaceARaceRequestAnd
       // deletes and the menu screen, the loading screen's end, the messages
       // and the clean-up, the countdown, the release, chain 10, the menu's
       // opening.
-      19, 50, 52, 11, 53, 54, 55, 14, 59, 64, 13, 65, 66, 67, 1, 68, 69, 70, 7, 71, 72, 3, 62, 12, 15, 16, 17, 30, 18,
+      19, 50, 52, 11, 53, 54, 55, 14, 59, 64, 13, 65, 66, 67, 1, 68, 69, 70, 7, 71, 72, 3, 62, 12, 16, 17, 30, 18,
       // The confirmed race: the sound bank, the screens' close, the request.
       19, 24, 79, 80};
   EXPECT_EQ(RunsUntilTheModeLeaves(), first);
@@ -282,7 +282,7 @@ TEST_F(FrontEndScriptTest, TheFirstStartTheShowcaseTheAttractRaceARaceRequestAnd
   // countdown, the loading screen's end once the set is in, the menu, the
   // next race.
   EnterFrontEnd();
-  EXPECT_EQ(RunsUntilTheModeLeaves(), (std::vector<int32_t>{44, 6, 1, 27, 47, 2, 10, 12, 15, 16, 17, 30, 18, 19, 24, 79, 80}));
+  EXPECT_EQ(RunsUntilTheModeLeaves(), (std::vector<int32_t>{44, 6, 1, 27, 47, 2, 10, 12, 16, 17, 30, 18, 19, 24, 79, 80}));
   EXPECT_EQ(Manager().currentMode, 1);
   EXPECT_EQ(chains_.size(), 5u) << "a return starts no chain of its own";
 }

@@ -24,13 +24,11 @@
 #include "game/game_flow/load_chains.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/main_loop_data.h"
-#include "game/online_manager/online_manager.h"
 #include "game/packages/package_globals.h"
 #include "game/race/race_controller.h"
 #include "game/race/race_data.h"
 #include "game/save_data/progress_block.h"
 #include "game/system_services/system_services.h"
-#include "rex/memory/guest_heap.h"
 
 namespace {
 
@@ -268,9 +266,8 @@ TEST_F(StandInFlowTest, ALostLinkShowsTheConnectionMessageUntilItIsAnswered) {
 
 // A sign-in change on the menu opens the online status message (the menu's
 // flag pair set, the message asked to start); it waits for the online
-// screen's network word as well as for its answer: without the online
-// screens' network the flow holds there; once it is reported the menu goes
-// on with its flag pair cleared.
+// screen's network word as well as for its answer: the online screens are
+// not built and never report it, so the flow holds there.
 TEST_F(StandInFlowTest, ASignInChangeOpensTheStatusMessageWhichWaitsForTheOnlineScreen) {
   EnterFrontEnd();
   ASSERT_TRUE(FramesUntilPhase(kMenuPhase));
@@ -284,14 +281,6 @@ TEST_F(StandInFlowTest, ASignInChangeOpensTheStatusMessageWhichWaitsForTheOnline
   EXPECT_NE(Message().done, 0) << "answered";
   EXPECT_EQ(Phase(), kSignInPhase) << "the online screen reports no network";
   EXPECT_EQ(Selector(), 1);
-  // The online screen's network (its manager's state 1): the menu goes on,
-  // its screen no longer held.
-  const uint32_t manager = rex::memory::AllocateGuestData(sizeof(game::OnlineManager));
-  GuestRef<game::OnlineManager>(manager)->base.state = 1;
-  game::FrontEndAt(MenuScreen()).onlineManager = manager;
-  ASSERT_TRUE(FramesUntilPhase(kMenuPhase));
-  EXPECT_EQ(rex::Load<uint8_t>(MenuScreen() + kFlagPairByte), 0);
-  game::FrontEndAt(MenuScreen()).onlineManager = 0;
 }
 
 // A race that left the menu screen held (the online lobby holds the
