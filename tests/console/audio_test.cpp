@@ -192,8 +192,11 @@ TEST_F(ConsoleAudio, AToneAtSixLevelsMixesToMatchingChannelRms) {
   // band of a 1 kHz tone: nothing (it is checked with tones in its band
   // below).
   for (uint32_t c = 0; c < 6; ++c) {
-    if (c == 3) EXPECT_LT(ChannelRms(frames, c, 480), 0.001f) << "after the filter's first 10 ms";
-    else EXPECT_NEAR(ChannelRms(frames, c), tone_rms * levels[c], 0.002f) << "channel " << c;
+    if (c == 3) {
+      EXPECT_LT(ChannelRms(frames, c, 480), 0.001f) << "after the filter's first 10 ms";
+    } else {
+      EXPECT_NEAR(ChannelRms(frames, c), tone_rms * levels[c], 0.002f) << "channel " << c;
+    }
   }
 
   // Reversed levels by a channel-level record, at half the voice level.
@@ -212,8 +215,11 @@ TEST_F(ConsoleAudio, AToneAtSixLevelsMixesToMatchingChannelRms) {
   ASSERT_EQ(console::AudioVoiceSetLevel(voice, 0.5f), console::kAudioOk);
   const auto second = Mix(4800);
   for (uint32_t c = 0; c < 6; ++c) {
-    if (c == 3) EXPECT_LT(ChannelRms(second, c, 480), 0.001f);
-    else EXPECT_NEAR(ChannelRms(second, c), 0.5f * tone_rms * levels[5 - c], 0.002f) << "channel " << c;
+    if (c == 3) {
+      EXPECT_LT(ChannelRms(second, c, 480), 0.001f);
+    } else {
+      EXPECT_NEAR(ChannelRms(second, c), 0.5f * tone_rms * levels[5 - c], 0.002f) << "channel " << c;
+    }
   }
   EXPECT_EQ(console::GetAudioStatistics().limited_frames, 0u) << "a mix within full scale is left as it is";
 }

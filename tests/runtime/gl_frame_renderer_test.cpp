@@ -2946,7 +2946,9 @@ TEST_F(GlFrameRendererTest, DrawsOutsideEveryRectangleLaterFramesCopyAreNotCarri
         // Across the edge, of the green quad's 3 x 3 pixels only its one in
         // the quarter is drawn: fewer fragments shaded (llvmpipe counts them)
         // than with both quads drawn whole.
-        if (c.carried_pixels == 193) EXPECT_LT(fragments, drawn_fragments) << name;
+        if (c.carried_pixels == 193) {
+          EXPECT_LT(fragments, drawn_fragments) << name;
+        }
         // Of all the frame's pixels (the texture's draw and the copy into B
         // 64 more each).
         EXPECT_DOUBLE_EQ(share, c.carried_pixels / (whole_copy ? 384.0 : 256.0)) << name;

@@ -189,8 +189,11 @@ void WriteNetCarConstants() {
   // A horizontal speed of up to 256 grid units a step either way, to 1/128.
   k.velocityScale = 128.0f;
   k.velocityOffset = 32768.0f;
-  // Vertical speed whole units, 2048 either way.
-  k.verticalVelocityOffset = 2048.0f;
+  // Vertical speed whole units, 2048 either way (the receiver takes 2048
+  // off). The half makes the truncation round to the nearest unit: a car on
+  // level ground, its vertical speed a hair below zero, sends 0 rather
+  // than -1 (a whole unit is 4 body units a second).
+  k.verticalVelocityOffset = 2048.5f;
   // Half a turn to 32768.
   k.angleScale = 32768.0f / 3.14159265f;
   k.byteScale = 255.0f;

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "car_internal.h"
+#include "game/car_classes/published_motion.h"
 #include "game/car_dynamics/car_dynamics.h"
 #include "game/car_dynamics/derived_state.h"
 #include "game/math/math.h"
@@ -96,7 +97,11 @@ void SyncBodyFromMotionState(uint32_t car) {
   const float heading = body.angles.angle[1];
 
   // 6 - 8. Speeds, the local velocity in the car's frame, the drift angle.
-  const float vx = c.velocity[0], vy = c.velocity[1], vz = c.velocity[2];
+  // The motion velocity is read in the published unit on all three axes (a
+  // remote car keeps its horizontal components in course units a step), so
+  // that the body speed is a simulated car's at the same velocity.
+  const PublishedVelocity v(c);
+  const float vx = v.v[0], vy = v.v[1], vz = v.v[2];
   const float s = std::sqrt(Fused(vz, vz, Fused(vx, vx, vy * vy)));
   for (int i = 0; i < 3; ++i) body.localVelocity[i] = body.worldVelocity[i];
   body.speed = s * speedUnit;
@@ -104,7 +109,7 @@ void SyncBodyFromMotionState(uint32_t car) {
   RotateVector2D(std::bit_cast<uint32_t>(heading), VK8_CAR_FIELD(car, body.localVelocity[2]),
                  VK8_CAR_FIELD(car, body.localVelocity[0]));
   body.driftAngle = -ArcTan2(body.localVelocity[0], body.localVelocity[2]);
-  for (int i = 0; i < 3; ++i) c.scaledVelocity[i] = float(c.velocity[i]) * speedUnit;
+  for (int i = 0; i < 3; ++i) c.scaledVelocity[i] = v.v[i] * speedUnit;
 
   // 9, 10. A steering byte from the heading change, then the angles kept.
   const float turn = WrapAngleValue(heading - float(body.secondAngles.angle[1]));
@@ -155,7 +160,7 @@ void SyncBodyFromMotionState(uint32_t car) {
   } else {
     c.baseValues[1] = zero;
     const float x = c.baseValues[0];
-    const float level = x - Fused(x, d.brakeFall, speedUnit);
+    const float level = x - Fused(x, d.brakeFall, d.brakeFallFloor);
     c.baseValues[0] = level > zero ? level : zero;
   }
 

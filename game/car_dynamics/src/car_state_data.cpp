@@ -13,7 +13,7 @@ void WriteCarStateConstants() {
   d.displacementRate = 60.0f;
   // The inverse of the state publication's velocity scale, so that a car's
   // published speed comes back as its speed.
-  d.speedUnit = kStandInGridStep;  // grid units a step to body units
+  d.speedUnit = 1.0f / kPublishedVelocityScale;
   // Radians of heading per step.
   d.lowerYawThreshold = -0.005f;
   d.upperYawThreshold = 0.005f;
@@ -28,6 +28,9 @@ void WriteCarStateConstants() {
   d.normalOffset = 1.0f;
   d.alongWallFactor = 0.75f;
   d.reboundSpeed = 1.0f;
+  // The display record's velocity: the published velocity at the grid step.
+  d.displayVelocityScale = kStandInGridStep;
+  d.brakeFallFloor = kStandInGridStep;
 }
 
 }  // namespace game

@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "car_internal.h"
+#include "game/car_classes/published_motion.h"
 #include "game/car_dynamics/car_dynamics.h"
 #include "game/car_dynamics/derived_state.h"
 #include "game/math/math.h"
@@ -86,11 +87,13 @@ void BuildCarDisplayPose(uint32_t car, uint32_t record, uint8_t flag) {
   const CourseTracker& t = c.tracker;
   const CarConstants& k = Constants();
   const CarStateConstants& d = *kCarStateConstants;
-  const float q = k.bodyScale, s = d.speedUnit, zero = k.zero;
+  const float q = k.bodyScale, s = d.displayVelocityScale, zero = k.zero;
   CarDisplayRecord& r = *GuestRef<CarDisplayRecord>(record);
   GuestStackFrame stack;
 
-  // 1, 2. Position, velocity and the angles of the motion state.
+  // 1, 2. Position, velocity and the angles of the motion state; the
+  // velocity in the published unit, whatever drives the car.
+  const PublishedVelocity v(c);
   const uint32_t rows = stack.Allocate(64), identity = stack.Allocate(64), angles = stack.Allocate(16);
   QuaternionToMatrix(rows, VK8_CAR_FIELD(car, orientation));
   SetIdentity(*GuestRef<RowMatrix3>(identity), zero, k.unit);
@@ -99,7 +102,7 @@ void BuildCarDisplayPose(uint32_t car, uint32_t record, uint8_t flag) {
   for (uint32_t i = 0; i < 3; ++i) {
     r.position[i] = float(c.position[i]) * q;
     r.angles[i] = Load<float>(angles + 4 * i);
-    r.velocity[i] = float(c.velocity[i]) * s;
+    r.velocity[i] = v.v[i] * s;
   }
 
   // 3. The attitude of the course surface under the car.

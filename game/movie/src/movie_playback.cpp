@@ -186,6 +186,9 @@ void MovieSetStartFlag(uint32_t handle, int32_t flag) {
   MovieHandle& h = HandleAt(handle);
   const uint8_t old = StartFlag(h);
   if (old == 1 && flag == 0) InputEndPending(h) = 1;
+  // Set again before the service ended the input: more files follow, the
+  // pending end is called off.
+  if (old == 0 && flag == 1) InputEndPending(h) = 0;
   // The stream layer's SetStreamSlot49.
   if (old == 0 && flag == 1 && SetHandleSlotFlag(h.streamObject) != 0) {
     MovieDebugPrint("movie start flag: the stream object refused slot 49");

@@ -355,6 +355,27 @@ void CloseMovie(uint32_t block) {
   if (auto* log = CoreLogger()) log->info("[movie] {}: closed", NameOf(b));
 }
 
+namespace {
+
+// Whether the loop may still queue the file again in this play.
+bool LoopMayQueueAgain(const VideoPlayback& b) { return b.loopCount == -1 || b.playCount < b.loopCount; }
+
+// The handle's start flag says more files follow the ones queued: while it
+// is set the input does not end once the reader has read what it holds.
+// A looping movie keeps it set while its loop may still queue the file (a
+// file the reader reads whole long before the pictures reach the loop
+// point would otherwise end the input, and the movie would play once); it
+// is cleared once the last pass is queued, or the loop is turned off.
+void FollowTheLoop(const VideoPlayback& b) {
+  if (LoopMayQueueAgain(b)) {
+    MovieSetStartFlag(b.handle, 1);
+  } else {
+    MovieClearStartFlag(b.handle);
+  }
+}
+
+}  // namespace
+
 void PlayMovie(uint32_t block) {
   bool running = false;
   const auto lock = LibraryRunning(running);
@@ -378,9 +399,9 @@ void PlayMovie(uint32_t block) {
       }
       MovieEnqueueFile(handle, rex::HostToGuest(b.fileName));
       MovieStartHandle(handle);
-      MovieClearStartFlag(handle);
-      MovieSetPause(handle, 0);
       b.playCount = 0;
+      FollowTheLoop(b);
+      MovieSetPause(handle, 0);
       b.endLogged = 0;
       b.state = kVideoStarting;
       break;
@@ -415,7 +436,16 @@ void PauseMovie(uint32_t block, uint32_t pause) {
   MovieSetPause(b.handle, on);
 }
 
-void SetMovieLoop(uint32_t block, uint32_t loop) { Block(block).loopCount = (loop & 0xFF) == 1 ? -1 : 0; }
+void SetMovieLoop(uint32_t block, uint32_t loop) {
+  VideoPlayback& b = Block(block);
+  b.loopCount = (loop & 0xFF) == 1 ? -1 : 0;
+  bool running = false;
+  const auto lock = LibraryRunning(running);
+  // A started play follows the new loop at once (a stopped one at its
+  // next play).
+  const bool started = b.state >= kVideoStarting && b.state <= kVideoPausedPicture;
+  if (running && b.handle != 0 && b.refused == 0 && started && GetHandleState(b.handle) == 1) FollowTheLoop(b);
+}
 
 void SetMovieVolume(uint32_t block, float volume) {
   bool running = false;
@@ -550,6 +580,8 @@ void UpdateMovie(uint32_t block) {
         MovieEnqueueFile(handle, rex::HostToGuest(b.fileName));
         b.playCount += 1;
         LogMovieClock(b, HandleAt(handle).streamObject, "queued again");
+        // The last pass is queued: the input ends once it is read.
+        if (!LoopMayQueueAgain(b)) MovieClearStartFlag(handle);
       }
     }
     // The stream's pictures have run out (its clock stands from here): said

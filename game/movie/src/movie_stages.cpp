@@ -14,6 +14,7 @@
 #include "game/movie/video_decode_loop.h"
 #include "game/movie_sound/sound_player.h"
 #include "game/movie_sound/stream_buffers.h"
+#include "game/movie_stream/reader_glue.h"
 #include "game/movie_stream/stream_glue_calls.h"
 #include "game/movie_stream/stream_layer.h"
 #include "game/support/class_table.h"
@@ -86,16 +87,26 @@ int32_t MovieSourceStageStep(uint32_t stream, uint32_t, uint32_t, uint32_t) {
     }
     if (moved > 0) CommitTrackData(stream, track, moved);
   }
-  // No byte comes after those in the track once the source is complete (its
-  // track is marked so, or the reader has read the whole file) and its read
-  // ring, when it is not the track's own source, is empty.
+  // The file is read whole (the reader has played its file out and no other
+  // file waits in the handle's queue) once nothing waits in between: the
+  // track is complete, so the stream may leave preparing. No byte comes
+  // after those in the track once it is complete (or its source is marked
+  // so) while the handle's start flag, its first output-start byte, says no
+  // more files follow: a looping movie's start flag stays set while its loop
+  // may still queue the file, which the reader then reads on into the track.
   const bool own_source = ring == 0 || output.block.input.source.chunkBuffer == ring;
-  const bool read_whole = handle != 0 && HandleAt(handle).readerOutput != 0 &&
-                          GetReaderOutputStatus(HandleAt(handle).readerOutput) == 3;
-  if ((GetTrackCompleted(stream, track) == 1 || read_whole) && GetTrackEndOfData(stream, track) != 1 &&
-      (own_source || GetAvailable(ring, 1) == 0)) {
+  const bool drained = own_source || GetAvailable(ring, 1) == 0;
+  const MovieHandle* h = handle != 0 ? &HandleAt(handle) : nullptr;
+  const bool queue_idle = h == nullptr || GetPlayerBusyWord(h->fileReader) == 0;
+  const bool read_whole = h != nullptr && h->readerOutput != 0 && GetReaderOutputStatus(h->readerOutput) == 3 && queue_idle;
+  const bool more_files = h != nullptr && h->outputStart[0] != 0;
+  if (read_whole && drained && GetTrackCompleted(stream, track) != 1) {
+    SetTrackCompleted(stream, track, 1);
+    StreamAt(stream).pendingWork = 1;
+  }
+  if (GetTrackCompleted(stream, track) == 1 && !more_files && queue_idle && drained &&
+      GetTrackEndOfData(stream, track) != 1) {
     SetTrackEndOfData(stream, track, 1);
-    if (GetTrackCompleted(stream, track) != 1) SetTrackCompleted(stream, track, 1);
     StreamAt(stream).pendingWork = 1;
   }
   return 0;

@@ -54,9 +54,15 @@ void SetStreamPacketCallback(uint32_t stream, uint32_t function, uint32_t argume
 int32_t StreamResetForStart(uint32_t stream) {
   TraceCall("StreamResetForStart");
   if (ValidateStreamHandle(stream) != 0) return RecordMovieError(0, int32_t(0xFF000131));
-  // A new run: the handle stopped and rebuilt, marked for service.
+  // A new run: the handle stopped and rebuilt, marked for service. A handle
+  // already stopped (state 1) is not rebuilt, which would leave it the first
+  // error of the run it stopped: the new run starts without it (its error
+  // callback stays).
+  const bool stopped = Stream(stream).streamState == 1;
   ResetLeastPictureQueue(stream);
-  return StopStreamHandle(stream);
+  const int32_t result = StopStreamHandle(stream);
+  if (stopped && result == 0) Stream(stream).errors.firstError = 0;
+  return result;
 }
 
 void SetStreamSoundOutputFields(uint32_t stream, uint32_t a, uint32_t b, uint32_t c) {

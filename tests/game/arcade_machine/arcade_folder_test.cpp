@@ -1489,7 +1489,6 @@ TEST_F(ArcadeFolderTest, AClearedRoundPlaysBothSequencesAndTheGameGoesOnToTheNex
   EXPECT_FALSE(log.Contains("restarts"));
   game::ReleaseArcadeMachine();
 }
-}  // namespace
 
 // Three lives from the reset through the pad only: the pad eats places for
 // a while, then steers into an object. Each catch's step sequencer runs
@@ -1597,3 +1596,5 @@ TEST_F(ArcadeFolderTest, EachCatchTakesALifeTheNextLifePlaysOnAndTheLastEndsTheG
   EXPECT_EQ(Byte(0x4E00), 2) << "the credit state";
   game::ReleaseArcadeMachine();
 }
+
+}  // namespace

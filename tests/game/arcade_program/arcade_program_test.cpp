@@ -1072,7 +1072,9 @@ TEST_F(ArcadeProgramTest, ColumnFillWaitHeadsAndCommandRoutines) {
     for (uint16_t row = 0; row < 28; ++row) {
       EXPECT_EQ(m().At(0x4051 + 0x20 * row), 0xFC) << row;
       EXPECT_EQ(m().At(0x4053 + 0x20 * row), 0xFC) << row;
-      if (row != 23) EXPECT_EQ(m().At(0x4052 + 0x20 * row), 0) << row;  // 0x4332 is set to 14h
+      if (row != 23) {  // 0x4332 is set to 14h
+        EXPECT_EQ(m().At(0x4052 + 0x20 * row), 0) << row;
+      }
     }
     EXPECT_EQ(m().At(0x43D1), 0);
     EXPECT_EQ(m().cpu.b, 0);
@@ -1615,7 +1617,6 @@ Prep Then(Prep a, Prep b) {
   return [a, b](ArcadeProgramTest& t, ArcadeMachine& m) { a(t, m), b(t, m); };
 }
 
-}  // namespace
 
 TEST_F(ArcadeProgramTest, EveryBlockExitAndItsTStatesFrom073A) {
   constexpr uint16_t kRet = 0x2222;
@@ -1925,7 +1926,9 @@ TEST_F(ArcadeProgramTest, NoBlockFrom073ATouchesThePhaseTheRegistersOrTheWatchdo
       Dispatch(b.pc);
       EXPECT_EQ(rex::Load<uint32_t>(game::ArcadeProgramPhase), 0x12345678u);
       for (int l = 0; l < 8; ++l) {
-        if (l != 3 || (b.pc != 0x08BF && b.pc != 0x0972)) EXPECT_EQ(m().latches[l], 1) << l;
+        if (l != 3 || (b.pc != 0x08BF && b.pc != 0x0972)) {
+          EXPECT_EQ(m().latches[l], 1) << l;
+        }
       }
       for (uint32_t a = 0x5008; a < 0x5070; ++a) ASSERT_EQ(m().At(a), 0x5A) << std::hex << a;
       EXPECT_EQ(uint16_t(m().watchdog), 9);
@@ -2114,7 +2117,9 @@ TEST_F(ArcadeProgramTest, TheLoopOn4E00WritesLatch3AndTheStateStepsOn4E04) {
     const RoutineRun run = RunArcadeRoutine(machine_, entry);
     EXPECT_TRUE(run.returned);
     EXPECT_EQ(m().At(0x4E04), after);
-    if (entry == 0x0A6F) EXPECT_EQ(m().At(0x4ECC) + m().At(0x4EDC), 0);
+    if (entry == 0x0A6F) {
+      EXPECT_EQ(m().At(0x4ECC) + m().At(0x4EDC), 0);
+    }
   }
   for (const auto& [index, entry] : {std::pair<uint8_t, uint16_t>{0x00, 0}, {0x13, 0x13}, {0x14, 0x14}, {0xFF, 0x14}}) {
     SCOPED_TRACE(fmt::format("0A2C with 4E13h = {:02X}", index));
@@ -2171,7 +2176,9 @@ TEST_F(ArcadeProgramTest, KeepersOf0A8CTo0CA9ExchangeCountAlternateAndGate) {
       const RoutineRun run = RunArcadeRoutine(machine_, 0x0AC3);
       ASSERT_TRUE(run.returned);
       if (std::count(run.pcs.begin(), run.pcs.end(), 0x0AFE)) updates.push_back(call);
-      if (call == 1) EXPECT_EQ(m().At(0x4DC8), 0x0D);
+      if (call == 1) {
+        EXPECT_EQ(m().At(0x4DC8), 0x0D);
+      }
     }
     EXPECT_EQ(updates, (std::vector<int>{1, 15, 29}));
     m().At(0x4DA4) = 1;
@@ -2228,7 +2235,9 @@ TEST_F(ArcadeProgramTest, KeepersOf0A8CTo0CA9ExchangeCountAlternateAndGate) {
       m().At(set[0]) = first;
       for (int call = 1; call <= 10; ++call) {
         RunArcadeRoutine(machine_, 0x0C0D);
-        if (call < 10) ASSERT_EQ(m().At(set[1]), others) << call;
+        if (call < 10) {
+          ASSERT_EQ(m().At(set[1]), others) << call;
+        }
       }
       for (const uint16_t a : set) EXPECT_EQ(m().At(a), expected) << std::hex << a;
       EXPECT_EQ(m().At(0x4DCF), 0);
@@ -2358,7 +2367,9 @@ TEST_F(ArcadeProgramTest, EachSlotsStateSelectsItsStepAndItsOwnRoutineIsCalledOn
       } else {
         EXPECT_EQ(Word(0x4D00 + 2 * k), 0x1111) << k;
       }
-      if (c.states[k - 1] == 0) EXPECT_EQ(m().At(0x4D28 + k), 0x50 + k) << "the pair's second byte copied";
+      if (c.states[k - 1] == 0) {
+        EXPECT_EQ(m().At(0x4D28 + k), 0x50 + k) << "the pair's second byte copied";
+      }
     }
   }
   {
@@ -2656,3 +2667,5 @@ TEST_F(ArcadeProgramTest, DistributorStagesAndTheCheckAt1101) {
     }
   }
 }
+
+}  // namespace

@@ -1442,7 +1442,9 @@ TEST_F(ArcadeTargetTest, EachSetGetsItsTargetAndWritesTheResultBack) {
     EXPECT_EQ(got.routine, c.routine);
     EXPECT_EQ(got.hl, pair);
     EXPECT_EQ(got.a, direction);
-    if (c.routine == 0x2966) EXPECT_EQ(got.de, c.target);
+    if (c.routine == 0x2966) {
+      EXPECT_EQ(got.de, c.target);
+    }
     const uint16_t word = c.routine == 0x2966 ? uint16_t(c.target ^ 0x5A5A) : uint16_t(pair ^ 0xA5A5);
     const uint8_t back = uint8_t((direction + (c.routine == 0x2966 ? 1 : 2)) & 3);
     EXPECT_EQ(Word(set.vector), word);
@@ -1490,7 +1492,9 @@ TEST_F(ArcadeTargetTest, TheReturnPointsAreEntriesOfTheirSetsTails) {
     EXPECT_EQ(Word(set->vector), 0x1357);
     EXPECT_EQ(m().At(set->direction), 0x02);
     for (const target::Set& other : target::kSets) {
-      if (other.vector != set->vector) EXPECT_EQ(Word(other.vector), 0xEEEE);
+      if (other.vector != set->vector) {
+        EXPECT_EQ(Word(other.vector), 0xEEEE);
+      }
     }
   }
 }
@@ -1982,7 +1986,9 @@ TEST_F(ArcadeStreamRecordTest, TheProcessorPlaysTheHighestStreamByCountdown) {
     for (int call = 1; call <= 256; ++call) {
       const RoutineRun run = Stream();
       reads += int(std::count(run.pcs.begin(), run.pcs.end(), 0x2D72));
-      if (call < 256) ASSERT_EQ(reads, 0) << call;
+      if (call < 256) {
+        ASSERT_EQ(reads, 0) << call;
+      }
     }
     EXPECT_EQ(reads, 1) << "the next note read on call 256";
     EXPECT_EQ(S(14), 0x32);
@@ -2048,7 +2054,6 @@ TEST_F(ArcadeStreamRecordTest, DriverOneStoresResultsOnlyForRequestedRecords) {
   }
 }
 
-}  // namespace
 
 // --- The cell list, the tile pattern, colour RAM, the RAM tables and the DIP switches ------
 
@@ -2957,3 +2962,5 @@ TEST_F(ArcadeScreenTest, TheItemStripShowsItsSevenSlots) {
     EXPECT_EQ(CellsNot(0x4000, 0x4800, 0x00), 0);
   }
 }
+
+}  // namespace

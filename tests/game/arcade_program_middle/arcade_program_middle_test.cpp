@@ -2283,7 +2283,9 @@ TEST_F(ArcadeMiddleTest, TheMoverFollowsTheHeldDirectionTurnsWhereItIsFreeAndSto
       const uint16_t after = uint16_t(game::ArcadeReadWord(machine_, 0x4D08));
       if (paced && next < path.size()) {
         EXPECT_EQ(after, path[next]) << "move " << next;
-        if (next == 0) EXPECT_EQ(run.tstates, firstMove);
+        if (next == 0) {
+          EXPECT_EQ(run.tstates, firstMove);
+        }
         if (next == kTaken) hold = 2;
         ++next;
       } else {

@@ -512,7 +512,9 @@ TEST_F(VoiceQueueTest, LifetimesAndDelaysRunDownWhilePositive) {
   for (std::size_t k = 0; k < std::size(steps); ++k) {
     StepVoiceQueue(kQueue, steps[k].paused);
     EXPECT_EQ(Q()->linked, steps[k].linked) << "step " << k;
-    if (steps[k].lifetime1 >= 0) EXPECT_EQ(Q()->items[0].lifetimeMs, steps[k].lifetime1) << "step " << k;
+    if (steps[k].lifetime1 >= 0) {
+      EXPECT_EQ(Q()->items[0].lifetimeMs, steps[k].lifetime1) << "step " << k;
+    }
     EXPECT_EQ(Q()->items[1].delayMs, steps[k].delay2) << "step " << k;
   }
   EXPECT_EQ(GetCurrentItemRecord(kQueue, 0), Rec(2)) << "its delay ran out";

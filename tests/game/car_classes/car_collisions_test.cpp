@@ -186,6 +186,18 @@ TEST_F(CarCollisions, TheEdgeCases) {
          Place(1, 1, 0, 1);
        },
        2, [] { EXPECT_EQ(int32_t(C(1).collisionWord), 1); }},
+      {"finished cars take part, local and remote (requested mode 1, the automatic driver on)",
+       [] {
+         RaceCar& a = Place(0, 1, 0, 0);
+         a.startMode = 1, a.mode = 1, a.autoDrive = 1;
+         RaceCar& b = Place(1, 0x2002, 0, 1);
+         b.startMode = 1, b.mode = 1;
+       },
+       2,
+       [] {
+         EXPECT_EQ(int32_t(C(0).collisionWord), 1);
+         EXPECT_EQ(int32_t(C(1).collisionWord), 1);
+       }},
       {"a stale networked car takes no part",
        [] {
          Place(0, 1, 0, 0);

@@ -393,10 +393,30 @@ TEST_F(NetCarDecode, ARecordRoundTripsThroughThePackerAndTheDecoder) {
   const float step = game::kStandInGridScale / (60.0f * 0.25f);
   EXPECT_NEAR(float(r.receivedVelocity[0]), float(c.velocity[0]) * step, step / 128);
   EXPECT_NEAR(float(r.receivedVelocity[2]), float(c.velocity[2]) * step, step / 128);
-  EXPECT_NEAR(float(r.receivedVelocity[1]), float(c.velocity[1]), 1.0f);
+  EXPECT_NEAR(float(r.receivedVelocity[1]), float(c.velocity[1]), 0.5f);
   EXPECT_NEAR(float(r.targetOrientation.y), std::sin(0.375f), 1e-4f);
   EXPECT_NEAR(float(r.targetOrientation.w), std::cos(0.375f), 1e-4f);
   EXPECT_NEAR(float(r.rearCount), 0.5f, 1.0f / 255);
+}
+
+// The vertical velocity travels in whole units of the published unit: the
+// stand-in constants of both ends bring it to the nearest one, so that a
+// speed a hair below zero (a car on level ground) arrives as 0.
+TEST_F(NetCarDecode, TheVerticalVelocityArrivesToTheNearestWholeUnit) {
+  game::WriteNetCarConstants();
+  game::WriteRemoteCarConstants();
+  struct Case {
+    float sent, received;
+  };
+  const Case cases[] = {{-0.001f, 0}, {0.001f, 0}, {-0.4f, 0},   {0.4f, 0},     {-0.6f, -1},
+                        {0.6f, 1},    {-2.3f, -2}, {1.7f, 2},    {-2047, -2047}, {-3000, -2048}};
+  int32_t stamp = 100;
+  for (const Case& k : cases) {
+    R().velocity[1] = k.sent;
+    Remote().remoteSeeded = 1;
+    ASSERT_EQ(Decode(Pack(stamp++)), 1) << k.sent;
+    EXPECT_EQ(float(Remote().receivedVelocity[1]), k.received) << k.sent;
+  }
 }
 
 TEST_F(NetCarDecode, TheResetWritesTheSettingsAndClearsTheCarsSmoothing) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "car_motion.h"
 #include "car_test.h"
 #include "game/math/math.h"
 
@@ -91,9 +92,8 @@ TEST_F(BodyFromMotion, ThePoseAndVelocityComeFromTheMotionState) {
   c.position[0] = 10;
   c.position[1] = 0.5f;
   c.position[2] = -3;
-  c.velocity[0] = 0.75f;
-  c.velocity[1] = 0;
-  c.velocity[2] = 1;
+  // A published velocity of (0.75, 0, 1), as the remote car keeps it.
+  vk8test::SetCarMotion(car_, game::kRemoteNetworkCarKind, 0.75f, 0, 1);
   FaceHeading(0.25f, 0.125f);
   game::SyncBodyFromMotionState(car_);
   const game::CarBody& b = c.body;
@@ -107,10 +107,13 @@ TEST_F(BodyFromMotion, ThePoseAndVelocityComeFromTheMotionState) {
   EXPECT_NEAR(float(b.angles.angle[0]), -0.125f, 1e-6f);
   EXPECT_NEAR(float(b.angles.angle[1]), 0.25f, 1e-6f);
   EXPECT_EQ(float(c.headingCopy), float(b.angles.angle[1]));
-  // Speed 1.25 grid units x the speed unit; the scaled velocity.
-  EXPECT_EQ(float(b.speed), 5.0f);
-  EXPECT_EQ(float(b.speedScaled), 5.0f * float(K().secondSpeedScale));
-  EXPECT_EQ(Three(c.scaledVelocity), (std::array<float, 3>{3, 0, 4}));
+  // Speed 1.25 x the speed unit; the scaled velocity.
+  EXPECT_FLOAT_EQ(float(b.speed), 5.0f);
+  EXPECT_FLOAT_EQ(float(b.speedScaled), 5.0f * float(K().secondSpeedScale));
+  const std::array<float, 3> scaled = Three(c.scaledVelocity);
+  EXPECT_FLOAT_EQ(scaled[0], 3);
+  EXPECT_EQ(scaled[1], 0);
+  EXPECT_FLOAT_EQ(scaled[2], 4);
   // The local velocity is the world one turned by the heading; the drift
   // angle is its angle off forward.
   const float h = b.angles.angle[1];
@@ -121,6 +124,41 @@ TEST_F(BodyFromMotion, ThePoseAndVelocityComeFromTheMotionState) {
   EXPECT_NEAR(float(b.driftAngle), -std::atan2(float(b.localVelocity[0]), float(b.localVelocity[2])), 1e-6f);
   EXPECT_EQ(float(c.scaledForward),
             float(b.localVelocity[2]) * (float(c.linearStep) / float(c.rearModelMountHeight)));
+}
+
+// A car moving at a published velocity gets the body speed of a simulated
+// car publishing it (its +0xF0 is the body speed x the publication's
+// velocity scale), whatever its kind keeps in its motion velocity: a remote
+// car its horizontal components in course units a step, its vertical one in
+// the published unit.
+TEST_F(BodyFromMotion, EveryKindOfCarGetsTheBodySpeedOfItsPublishedVelocity) {
+  game::WriteCarStateConstants();
+  struct Motion {
+    float x, y, z;
+  };
+  const Motion motions[] = {{0.75f, 0, 1}, {19, 0, -3}, {-48, 0.5f, 12}, {0, -2, 0}, {5, 3, -7}};
+  const int32_t kinds[] = {game::kPlayerCarKind, game::kOpponentCarKind, game::kLocalNetworkCarKind,
+                           game::kRemoteNetworkCarKind};
+  RaceCar& c = R();
+  for (const Motion& m : motions) {
+    const float published = std::sqrt(m.x * m.x + m.y * m.y + m.z * m.z);
+    const float speed = published / float(K().velocityScale);
+    for (int32_t kind : kinds) {
+      vk8test::SetCarMotion(car_, kind, m.x, m.y, m.z);
+      game::SyncBodyFromMotionState(car_);
+      const std::string at = std::to_string(kind) + " at " + std::to_string(m.x) + "," + std::to_string(m.y) + "," +
+                             std::to_string(m.z);
+      EXPECT_NEAR(float(c.body.speed), speed, 1e-5f * speed) << at;
+      EXPECT_NEAR(float(c.body.speedScaled), speed * float(K().secondSpeedScale),
+                  1e-5f * speed * float(K().secondSpeedScale))
+          << at;
+      // The scaled velocity: the published one back in body units.
+      const float v[3] = {m.x, m.y, m.z};
+      for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(float(c.scaledVelocity[i]), v[i] / float(K().velocityScale), 1e-5f * speed) << at << " " << i;
+      }
+    }
+  }
 }
 
 TEST_F(BodyFromMotion, TheCourseSectionCountsTheThresholdsReached) {
@@ -183,10 +221,10 @@ TEST_F(BodyFromMotion, DisplayValuesBrakeLampAndLevel) {
   }
 
   // The brake lamp: up by the rise while braking, down by the relative fall
-  // and the floor (the speed unit) after.
+  // and the floor after.
   D().brakeRise = 0.25f;
   D().brakeFall = 0.5f;
-  D().speedUnit = 0.125f;
+  D().brakeFallFloor = 0.125f;
   c.baseValues[0] = 0.5f;
   c.controlLevels[1] = 1;
   const float braking[] = {0.75f, 1, 1};

@@ -45,6 +45,7 @@ void CarTest::UseCourseUnitGrid() {
   k.coursePointScale = 4.0f;
   k.mountOffset = 0.25f;
   D().speedUnit = 4.0f;
+  D().displayVelocityScale = 4.0f;
   game::kCarMotionConstants->heightConversion = -4.0f;
   game::kWheelConstants->groundSampleScale = -4.0f;
 }

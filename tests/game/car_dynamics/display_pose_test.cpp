@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "car_motion.h"
 #include "car_test.h"
 #include "game/car_classes/player_car.h"
 #include "game/math/math.h"
@@ -175,6 +176,27 @@ TEST_F(DisplayPose, TheRecordInWorldUnits) {
   EXPECT_NEAR(float(r.courseAttitude[2]), -std::atan2(nx, std::cos(lean)), 1e-5f);
   EXPECT_EQ(float(r.courseAttitude[1]), heading);
   EXPECT_EQ(r.flag, 0);
+}
+
+// The record's velocity is the published velocity at the display scale for
+// every kind of car: a remote car keeps its horizontal motion velocity in
+// course units a step and its vertical one in the published unit.
+TEST_F(DisplayPose, EveryKindOfCarShowsItsPublishedVelocity) {
+  game::WriteCarStateConstants();
+  const float scale = D().displayVelocityScale;
+  const Vec motions[] = {{1, -0.5f, 0.25f}, {19, 0, -3}, {-48, 2, 12}, {0, -3, 0}};
+  const int32_t kinds[] = {game::kPlayerCarKind, game::kOpponentCarKind, game::kLocalNetworkCarKind,
+                           game::kRemoteNetworkCarKind};
+  for (const Vec& m : motions) {
+    for (int32_t kind : kinds) {
+      vk8test::SetCarMotion(car_, kind, m[0], m[1], m[2]);
+      game::BuildCarDisplayPose(car_, kRecord, 1);
+      const Vec shown = Three(Record().velocity);
+      for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(shown[i], m[i] * scale, 1e-5f * std::fabs(m[i] * scale)) << kind << " " << m[0] << " " << i;
+      }
+    }
+  }
 }
 
 TEST_F(DisplayPose, GatedBytesAndThePulseLeft) {

@@ -20,6 +20,7 @@
 #include "game/media_platform/work_locks.h"
 #include "game/render_handlers/resource_map.h"
 #include "game/media_platform/media_core.h"
+#include "game/movie/movie_demux.h"
 #include "game/movie/movie_globals.h"
 #include "game/movie/movie_library.h"
 #include "game/movie/movie_picture.h"
@@ -35,7 +36,9 @@
 #include "game/movie_stream/least_stream_object.h"
 #include "game/movie_stream/playback_end.h"
 #include "game/movie_stream/stream_glue_calls.h"
+#include "game/movie_stream/stream_errors.h"
 #include "game/movie_stream/stream_layer.h"
+#include "game/movie_stream/stream_options.h"
 #include "game/scene/texture_registry.h"
 #include "game/sound/cue_manager.h"
 #include "game/sound/sound_data.h"
@@ -211,6 +214,28 @@ class MovieGlue : public vk8test::RenderQueueTest {
     rex::GuestRef<game::CueManager>(manager)->outputMode = 2;
     WriteBE<uint32_t>(game::kCueManagerPointer, manager);
   }
+  // What a movie played as the game runs it needs besides the sound output
+  // mode 2: a controllable clock, the audio library mixed by hand, voices
+  // that take a frame's samples each pass, and a folder for its file.
+  struct GameRun {
+    vk8test::TestClock clock{48'000, 1'000'000};
+    vk8test::ManualAudio audio;
+    vk8test::RecordingVoices voices{0, kFrameSamples};
+    vk8test::TempDir dir;
+  };
+  // The sound output mode 2, `run`'s audio library started and the
+  // folder's scene movie (or its subtitled form) written as `file` of its
+  // folder: the movie's bytes, empty when something failed.
+  std::string PrepareSceneMovieRun(GameRun& run, const char* file, bool subtitled = false) {
+    UseSoundOutputModeTwo();
+    EXPECT_TRUE(run.audio.started());
+    EXPECT_EQ(game::SndGetOutputMode(), 2);
+    std::string problem;
+    std::string bytes = gamefolder::SceneMovieBytes(problem, subtitled);
+    EXPECT_FALSE(bytes.empty()) << problem;
+    run.dir.Write(file, bytes);
+    return run.audio.started() ? bytes : std::string();
+  }
   // The file service's jobs given out so far (a file's open, a read with
   // its transfers) run to their end before the game goes on: its request
   // workers are threads, which a loaded machine runs late.
@@ -235,7 +260,10 @@ class MovieGlue : public vk8test::RenderQueueTest {
   // read at once, after the pass that asked for it (transfers are held
   // while a pass runs): the pictures' and the track's data arrive on the
   // same frames whatever the machine's load.
-  void PlayAsTheGame(uint32_t block, vk8test::TestClock& clock, int frames, const std::function<bool()>& frame) {
+  // While `hold` answers true the frame runs without the block's update:
+  // the game takes no picture (a game frame that falls behind the movie's).
+  void PlayAsTheGame(uint32_t block, vk8test::TestClock& clock, int frames, const std::function<bool()>& frame,
+                     const std::function<bool()>& hold = nullptr) {
     game::MwStopWorkerThreads();
     console::HoldFileTransfers(true);
     const auto run_group = [](uint32_t group) {
@@ -251,7 +279,7 @@ class MovieGlue : public vk8test::RenderQueueTest {
       for (int pass = 0; pass < 64 && run_group(6) != 0; ++pass) {
       }
       run_group(game::kFileServicePassGroup);
-      game::UpdateMovie(block);
+      if (!hold || !hold()) game::UpdateMovie(block);
       FinishFileJobs();
       run_group(5);
       const bool more = frame();
@@ -519,7 +547,11 @@ TEST_F(MovieGlue, LoopingQueuesTheFileOncePerPassAsTheLoopCountAllows) {
     const uint32_t block = blocks_[0];
     game::OpenMovieSilent(block, name_);
     B(block).loopCount = c.loop;
+    B(block).state = game::kVideoFinished;
     game::PlayMovie(block);
+    // The start flag (more files follow) stays set while the loop may queue
+    // the file again; cleared when the last pass is queued.
+    EXPECT_EQ(H(block).outputStart[0], c.loop != 0 ? 1 : 0) << "played";
     Playing(block);
     S(block).clock.currentTimeCode.rateCode = 5;
     for (auto& entry : H(block).packetRing) {
@@ -537,8 +569,72 @@ TEST_F(MovieGlue, LoopingQueuesTheFileOncePerPassAsTheLoopCountAllows) {
     }
     EXPECT_EQ(H(block).queuedFiles - before, c.queued);
     EXPECT_EQ(B(block).playCount, c.queued);
+    EXPECT_EQ(H(block).outputStart[0], c.loop == -1 ? 1 : 0) << "after the passes";
+    EXPECT_EQ(H(block).outputStart[1], c.loop == -1 ? 0 : 1) << "the input's end pending";
     game::CloseMovie(block);
   }
+}
+
+// The handle's start flag (more files follow the ones queued) and its
+// pending input end follow the loop: set while the loop may queue the file
+// again, which calls off an end still pending; cleared (the end pending
+// again) when the loop is turned off. A stopped play follows at its next
+// play.
+TEST_F(MovieGlue, TheStartFlagStaysSetWhileTheLoopMayQueueTheFileAgain) {
+  const uint32_t block = blocks_[0];
+  const auto flags = [&] { return std::pair<int, int>{H(block).outputStart[0], H(block).outputStart[1]}; };
+  using Flags = std::pair<int, int>;
+  game::OpenMovieSilent(block, name_);
+  EXPECT_EQ(flags(), (Flags{0, 1})) << "opened: the input ends once read";
+  game::SetMovieLoop(block, 1);
+  EXPECT_EQ(flags(), (Flags{1, 0})) << "looping: the pending end is called off";
+  EXPECT_EQ(game::GetHandleSlotWord(H(block).streamObject, 49), 1) << "end codes between files do not end";
+  game::SetMovieLoop(block, 0);
+  EXPECT_EQ(flags(), (Flags{0, 1})) << "the loop turned off";
+  game::StopMovie(block);
+  game::SetMovieLoop(block, 1);
+  EXPECT_EQ(flags().first, 0) << "stopped: nothing until the next play";
+  struct Case {
+    uint32_t loop;
+    Flags played;
+  };
+  for (const Case& c : {Case{1, {1, 0}}, Case{0, {0, 1}}}) {
+    SCOPED_TRACE(c.loop);
+    game::StopMovie(block);
+    game::SetMovieLoop(block, c.loop);
+    game::PlayMovie(block);
+    EXPECT_EQ(B(block).state, game::kVideoStarting);
+    EXPECT_EQ(flags(), c.played);
+  }
+  game::CloseMovie(block);
+}
+
+// A play whose stream recorded an error ends; the next play starts without
+// that error, whether the stream was stopped from a failed state (it is
+// rebuilt) or already stood stopped (state 1: not rebuilt), and its error
+// callback stays the library's.
+TEST_F(MovieGlue, AReplayStartsWithoutTheErrorOfThePlayBefore) {
+  const uint32_t block = blocks_[0];
+  game::OpenMovieSilent(block, name_);
+  const uint32_t callback = S(block).errors.errorCallback;
+  ASSERT_NE(callback, 0u);
+  for (const int32_t state : {1, 4}) {
+    SCOPED_TRACE(state);
+    S(block).streamState = state;
+    game::RecordMovieError(H(block).streamObject, int32_t(0xFF000D03));
+    EXPECT_EQ(S(block).streamState, -state);
+    // A stop that stood the failed stream at state 1 (the end of playback
+    // stops it so) for the first case.
+    if (state == 1) S(block).streamState = 1;
+    EXPECT_EQ(S(block).errors.firstError, int32_t(0xFF000D03));
+    game::StopMovie(block);
+    game::PlayMovie(block);
+    EXPECT_EQ(B(block).state, game::kVideoStarting);
+    EXPECT_EQ(S(block).errors.firstError, 0) << "the replay's stream has no error";
+    EXPECT_EQ(S(block).errors.errorCallback, callback);
+    EXPECT_GT(S(block).streamState, 0);
+  }
+  game::CloseMovie(block);
 }
 
 // --- The handle update ---------------------------------------------------------------
@@ -977,18 +1073,12 @@ TEST_F(MovieGlue, OnlyTheTickPassesReadTheMovieFile) {
 // number), and each whole second's burst starts within two pictures of that
 // second's picture reaching the block.
 TEST_F(MovieGlue, TheSubtitledMoviesExtraOutputPlaysItsBurstsOnThePicturesClock) {
-  UseSoundOutputModeTwo();
-  vk8test::TestClock clock(48'000, 1'000'000);
-  vk8test::ManualAudio audio;
-  ASSERT_TRUE(audio.started());
-  vk8test::RecordingVoices voices(0, kFrameSamples);
-  ASSERT_EQ(game::SndGetOutputMode(), 2);
-  vk8test::TempDir dir;
-  std::string problem;
-  const std::string bytes = gamefolder::SceneMovieBytes(problem, true);
-  ASSERT_FALSE(bytes.empty()) << problem;
-  dir.Write("movies/subtitled.mpg", bytes);
-  const uint32_t block = OpenFolderMovie(dir, "movies/subtitled.mpg", true);
+  GameRun run;
+  const std::string bytes = PrepareSceneMovieRun(run, "movies/subtitled.mpg", true);
+  ASSERT_FALSE(bytes.empty());
+  vk8test::TestClock& clock = run.clock;
+  vk8test::RecordingVoices& voices = run.voices;
+  const uint32_t block = OpenFolderMovie(run.dir, "movies/subtitled.mpg", true);
   const uint32_t handle = B(block).handle;
   const uint32_t player = game::GetSoundOutputInstance(handle);
   const uint32_t output = player != 0 ? uint32_t(rex::GuestRef<game::SoundPlayerRecord>(player)->trackOutputs[0]) : 0;
@@ -1065,16 +1155,11 @@ TEST_F(MovieGlue, TheSubtitledMoviesExtraOutputPlaysItsBurstsOnThePicturesClock)
 // the same pictures as the first pass, and the movie does not finish.
 // Opened without the loop flag it finishes after one pass.
 TEST_F(MovieGlue, TheFoldersSceneMovieOpenedToLoopPlaysItsPicturesAgain) {
-  UseSoundOutputModeTwo();
-  vk8test::TestClock clock(48'000, 1'000'000);
-  vk8test::ManualAudio audio;
-  ASSERT_TRUE(audio.started());
-  vk8test::RecordingVoices voices(0, kFrameSamples);
-  vk8test::TempDir dir;
-  std::string problem;
-  const std::string bytes = gamefolder::SceneMovieBytes(problem);
-  ASSERT_FALSE(bytes.empty()) << problem;
-  dir.Write("movies/scene_a.mpg", bytes);
+  GameRun run;
+  const std::string bytes = PrepareSceneMovieRun(run, "movies/scene_a.mpg");
+  ASSERT_FALSE(bytes.empty());
+  vk8test::TestClock& clock = run.clock;
+  vk8test::RecordingVoices& voices = run.voices;
   constexpr int32_t kPictures = gamefolder::kSceneMoviePictures;
   struct Case {
     uint32_t loop;
@@ -1082,7 +1167,7 @@ TEST_F(MovieGlue, TheFoldersSceneMovieOpenedToLoopPlaysItsPicturesAgain) {
   };
   for (const Case& c : {Case{1, true}, Case{0, false}}) {
     SCOPED_TRACE(c.loop);
-    const uint32_t block = OpenFolderMovie(dir, "movies/scene_a.mpg");
+    const uint32_t block = OpenFolderMovie(run.dir, "movies/scene_a.mpg");
     game::SetMovieLoop(block, c.loop);
     // The luma plane of the file's picture 10 in each pass, the numbers
     // shown and the positions they were shown at.
@@ -1129,6 +1214,56 @@ TEST_F(MovieGlue, TheFoldersSceneMovieOpenedToLoopPlaysItsPicturesAgain) {
       EXPECT_EQ(numbers.back(), kPictures - 1);
     }
   }
+}
+
+// The loop against the end of the input: the folder's scene movie opened to
+// loop, whose file the reader reads whole at once, with its pictures held
+// back (the game takes none) until the demultiplexer has taken the file up
+// to its last sector (whose units wait for bytes that may follow). Its
+// pictures then reach 2,000 ms of the pass after the
+// demultiplexer met the file's end code: the input is not ended while the
+// loop may still queue the file, so the file queued then plays a second
+// pass and the movie does not finish. The demultiplexer never says the
+// movie's end.
+TEST_F(MovieGlue, ALoopingMoviesInputDoesNotEndBeforeItsPicturesReachTheLoopPoint) {
+  GameRun run;
+  const std::string bytes = PrepareSceneMovieRun(run, "movies/scene_a.mpg");
+  ASSERT_FALSE(bytes.empty());
+  constexpr int32_t kPictures = gamefolder::kSceneMoviePictures;
+  const uint32_t block = OpenFolderMovie(run.dir, "movies/scene_a.mpg");
+  game::SetMovieLoop(block, 1);
+  const auto demuxed = [&] {
+    const uint32_t demux = game::DemuxRecordOf(H(block).streamObject);
+    return demux == 0 ? uint64_t(0) : uint64_t(rex::GuestRef<game::SystemStreamDemux>(demux)->demuxedBytes);
+  };
+  bool held = true, finished = false;
+  int held_frames = 0;
+  std::vector<int32_t> numbers;
+  PlayAsTheGame(
+      block, run.clock, 900,
+      [&] {
+        run.voices.Pass();
+        const VideoPlayback& b = B(block);
+        finished = finished || b.state == game::kVideoFinished;
+        if (!held && (numbers.empty() || numbers.back() != b.frameNumber)) numbers.push_back(b.frameNumber);
+        return !finished && (numbers.empty() || numbers.back() < kPictures + 10);
+      },
+      [&] {
+        held = held && demuxed() + 2048 < uint64_t(bytes.size());
+        held_frames += held ? 1 : 0;
+        return held;
+      });
+  const int32_t queued_again = B(block).playCount;
+  game::CloseMovie(block);
+  game::MwStopServices();
+  console::ResetFileSystemForTesting();
+  EXPECT_FALSE(held) << "the demultiplexer took the whole file";
+  EXPECT_GT(held_frames, 10) << "before the pictures came";
+  EXPECT_FALSE(finished);
+  EXPECT_GE(queued_again, 1);
+  ASSERT_FALSE(numbers.empty());
+  EXPECT_GE(numbers.back(), kPictures + 10) << "the second pass plays";
+  EXPECT_EQ(Count("[movie] movies/scene_a.mpg: finished, "), 0) << "the demultiplexer went on";
 }
 
 }  // namespace

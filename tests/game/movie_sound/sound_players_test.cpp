@@ -231,7 +231,9 @@ TEST_F(SoundPlayers_, AttachRoutesTheTracksToTheSpeakerSlots) {
     SCOPED_TRACE(i);
     const uint32_t output = P(mono).trackOutputs[i];
     EXPECT_EQ(Slot(output).levelsSet, mono_slots[i] >= 0 ? 1 : 0);
-    if (mono_slots[i] >= 0) EXPECT_EQ(Gain(output, 0, mono_slots[i]), 1.0f) << "level 0: full";
+    if (mono_slots[i] >= 0) {
+      EXPECT_EQ(Gain(output, 0, mono_slots[i]), 1.0f) << "level 0: full";
+    }
     for (int s = 0; s < 6; ++s) EXPECT_EQ(Gain(output, 1, s), s == 1 ? 1.0f : 0.0f) << "input 1 as made";
   }
   EXPECT_EQ(Gain(P(mono).trackOutputs[2], 0, 4), 1.0f);

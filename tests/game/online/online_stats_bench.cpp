@@ -106,7 +106,7 @@ void BM_VoiceFrame(benchmark::State& state) {
     SubmitIncomingVoice(kVoice, kMessage + 8, 0x77);
     console::TakeRemoteVoice(0x77);
   }
-  if (sent < state.iterations() * 90) state.SkipWithError("the frames carried no voice");
+  if (sent < uint64_t(state.iterations()) * 90) state.SkipWithError("the frames carried no voice");
   console::SetVoiceTone(0);
   state.counters["frame_share"] =
       benchmark::Counter(double(state.iterations()) / 60.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

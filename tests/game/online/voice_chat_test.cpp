@@ -250,7 +250,9 @@ TEST(MuLaw, EncodingKeepsTheSignAndTheLevelWithinItsStep) {
   for (int32_t s = -32768; s <= 32767; s += 97) {
     const int16_t d = console::MuLawDecode(console::MuLawEncode(int16_t(s)));
     EXPECT_LE(std::abs(d - s), std::max(8, std::abs(s) / 16)) << s;
-    if (std::abs(s) > 8) EXPECT_EQ(d < 0, s < 0) << s;
+    if (std::abs(s) > 8) {
+      EXPECT_EQ(d < 0, s < 0) << s;
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 // and helpers that set its players and its transport's peer table up.
 #pragma once
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -113,7 +114,7 @@ class OnlineManagerTestOn : public Base {
   void Join(int32_t i, int32_t state, const char* name = "") {
     Remote(i).xuid = 0x900 + uint64_t(i);
     Remote(i).state = state;
-    std::strncpy(Remote(i).name, name, sizeof(Remote(i).name));
+    std::snprintf(Remote(i).name, sizeof(Remote(i).name), "%s", name);
   }
 
   uint32_t manager_ = 0;

@@ -325,7 +325,9 @@ TEST_F(RaceModeDTest, OnlyExactlyTwoPlayerCarsRaceTogether) {
     EXPECT_EQ(M().slotActive[1], 0) << players;
     EXPECT_EQ(S().markedCar, 0u) << players;
     EXPECT_EQ(B().otherCars[0], 0u) << players;
-    if (players > 1) EXPECT_EQ(C(1).startMode, 0) << players << ": the second car is not held";
+    if (players > 1) {
+      EXPECT_EQ(C(1).startMode, 0) << players << ": the second car is not held";
+    }
     // Alone: the record run's splits beside the player's.
     EXPECT_EQ(B().splitTables[kLeaderSplitTable][0][0], 899295) << players;
     DeleteRaceModeD(mode_, 0);

@@ -155,7 +155,9 @@ TEST_F(PathModelTest, UpdatesWriteTheMatricesInTurnFromTheFollowerAndTheDrawTake
     if (before >= 0) Model(instance)->matrices[before].m[0][0] = 99.0f;
     game::UpdatePathModelInstance(instance, environment_, 0);
     EXPECT_EQ(int32_t(Model(instance)->publishedIndex), index);
-    if (before >= 0) EXPECT_EQ(float(Model(instance)->matrices[before].m[0][0]), 99.0f);
+    if (before >= 0) {
+      EXPECT_EQ(float(Model(instance)->matrices[before].m[0][0]), 99.0f);
+    }
     for (int i = 0; i < 16; ++i) {
       EXPECT_NEAR(float(Model(instance)->matrices[index].m[i / 4][i % 4]), want[std::size_t(i)], 1e-6f) << index << " " << i;
     }

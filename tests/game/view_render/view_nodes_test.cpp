@@ -634,14 +634,18 @@ TEST_F(NodeDefinitionTest, AnOwnedAnimatorsPairRisesWhileTheDirectionFlagIsSetAn
       EXPECT_NEAR(got[0], step.pair[0], 1e-5f) << "step " << i << ", flag " << int(step.flag);
       EXPECT_NEAR(got[1], step.pair[1], 1e-5f) << "step " << i << ", flag " << int(step.flag);
       EXPECT_EQ(GetFloats<2>(owned + 4), got) << "the half holds the animator's values, step " << i;
-      if (hinge) EXPECT_NEAR(ReadBE<float>(owned + 16), step.countdown, 1e-5f) << "step " << i;
+      if (hinge) {
+        EXPECT_NEAR(ReadBE<float>(owned + 16), step.countdown, 1e-5f) << "step " << i;
+      }
       ++i;
     }
     // Out of the flag for a second of steps: both at rest again, and the
     // countdown run out.
     for (int k = 0; k < 60; ++k) prepare(0);
     EXPECT_EQ(GetFloats<2>(half + 3912), (std::array<float, 2>{0.0f, 0.0f}));
-    if (hinge) EXPECT_EQ(ReadBE<float>(owned + 16), 0.0f);
+    if (hinge) {
+      EXPECT_EQ(ReadBE<float>(owned + 16), 0.0f);
+    }
     // A zero draw context copies without stepping.
     n->direction = 1;
     game::CallGuest(game::VirtualRoutine(node, game::kNodePrepareSlot), node, 0u, 0u);

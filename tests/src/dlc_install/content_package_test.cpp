@@ -150,7 +150,9 @@ TEST_F(ContentPackageTest, TheFileTableIsTestedEntryByEntry) {
     c.change(spec);
     const ReadOutcome outcome = Read(WritePackage(spec).bytes);
     EXPECT_EQ(outcome.reason, c.reason) << c.what;
-    if (c.reason.empty()) EXPECT_EQ(outcome.entries.size(), c.entries) << c.what;
+    if (c.reason.empty()) {
+      EXPECT_EQ(outcome.entries.size(), c.entries) << c.what;
+    }
   }
 }
 

@@ -34,9 +34,12 @@ std::string Utf16Be(std::u16string_view text) {
 
 class InstallerTest : public ::testing::Test {
  protected:
-  InstallerTest() {
-    installer_.content_manager = manager_.get();
-    installer_.user_data_folder = folders_.user();
+  // An installer on this test's store and user data folder.
+  vk8::Installer Fresh() const {
+    vk8::Installer installer;
+    installer.content_manager = manager_.get();
+    installer.user_data_folder = folders_.user();
+    return installer;
   }
   std::string Install(const fs::path& path, bool found_by_search = false) {
     return vk8::InstallOne(installer_, path, found_by_search);
@@ -58,7 +61,7 @@ class InstallerTest : public ::testing::Test {
 
   vk8test::InstallerFolders folders_;
   std::unique_ptr<rex::system::xam::ContentManager> manager_ = console::MakeContentManager();
-  vk8::Installer installer_;
+  vk8::Installer installer_ = Fresh();
   vk8test::LogCapture log_;
 };
 
@@ -146,9 +149,7 @@ TEST_F(InstallerTest, AReinstallReplacesTheEarlierCopyAndLeavesNoPreviousCopy) {
   vk8test::PackageSpec second = vk8test::SpecWithReadme("second");
   second.title = u"Track Pack II";
   folders_.Package("in/P", second);
-  vk8::Installer next;
-  next.content_manager = manager_.get();
-  next.user_data_folder = folders_.user();
+  vk8::Installer next = Fresh();
   EXPECT_EQ(vk8::InstallOne(next, path, false), "installed\tTrack Pack II\tP");
   EXPECT_EQ(vk8test::ReadFile(folders_.Installed("P") / "readme.txt"), "second");
   EXPECT_FALSE(fs::exists(folders_.Installed("P") / "stray.txt")) << "the earlier copy is replaced whole";
@@ -196,7 +197,7 @@ TEST_F(InstallerTest, AFailedStepLeavesTheStoreAsItWas) {
       fs::remove_all(folders_.user());
       const auto path = folders_.Package("in/P", vk8test::SpecWithReadme("first"));
       if (earlier) {
-        vk8::Installer first{.content_manager = manager_.get(), .user_data_folder = folders_.user()};
+        vk8::Installer first = Fresh();
         ASSERT_EQ(vk8::InstallOne(first, path, false), "installed\tVelkaro Track Pack\tP");
         folders_.Package("in/P", vk8test::SpecWithReadme("second"));
       } else {
@@ -204,7 +205,7 @@ TEST_F(InstallerTest, AFailedStepLeavesTheStoreAsItWas) {
       }
       auto before = Tree();
       before.erase("dlc-staging");
-      vk8::Installer installer{.content_manager = manager_.get(), .user_data_folder = folders_.user()};
+      vk8::Installer installer = Fresh();
       installer.fault = [&](InstallFault step) {
         if (step != c.step) return false;
         if (c.exception) throw std::runtime_error("no space");
@@ -264,7 +265,7 @@ TEST_F(InstallerTest, NothingIsWrittenOrRemovedThroughALink) {
   fs::remove(folders_.Staging());
   fs::create_directories(folders_.user() / "content" / "00000001");
   fs::create_directory_symlink(outside, folders_.user() / "content" / "00000001" / "00000002");
-  vk8::Installer next{.content_manager = manager_.get(), .user_data_folder = folders_.user()};
+  vk8::Installer next = Fresh();
   EXPECT_EQ(vk8::InstallOne(next, path, false), "failed\tcould not be moved into the content folder\tP");
   EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
 }

@@ -26,7 +26,7 @@ namespace game {
 struct CarStateConstants {
   be<float> controlThreshold;    // a received throttle or brake value above it is full level
   be<float> displacementRate;    // body displacement of a step to world velocity
-  be<float> speedUnit;           // motion-state speed to car speed (also the brake display's fall floor)
+  be<float> speedUnit;           // motion-state speed, in the published unit, to body speed
   be<float> lowerYawThreshold;   // heading change of a step below it steers one way
   be<float> upperYawThreshold;   // above it the other
   be<float> brakeRise;           // brake display rise per step
@@ -38,6 +38,8 @@ struct CarStateConstants {
   be<float> normalOffset;        // length along the surface normal of the wall plane's second edge
   be<float> alongWallFactor;     // velocity kept along the wall
   be<float> reboundSpeed;        // speed away from the wall after a contact
+  be<float> displayVelocityScale;  // motion-state velocity, in the published unit, to the display record's
+  be<float> brakeFallFloor;      // brake display fall, absolute
 };
 
 inline constexpr uint32_t kCarStateConstantsAddress = kCarDynamicsImageData + 0x900;
