@@ -125,8 +125,8 @@ inline constexpr HudRaceGroup kHudStatusGroups[] = {{"METER", 12, 40, 640}, {"ME
 inline constexpr float kTwoPlayerHalf = 360;
 inline constexpr HudRaceGroup kHudTwoPlayerGroups[] = {
     {"SPARE", 1, 0, 0},            {"PLATES", 2, 32, 34},    {"PLACE1", 4, 40, 40},    {"PLAP1", 2, 40, 66},
-    {"PTEXT1", 11, 40, 96},        {"BADGE1", 1, 616, 150},  {"METER", 12, 40, 300},   {"PLACE2", 4, 40, 400},
-    {"PLAP2", 2, 40, 426},         {"PTEXT2", 11, 40, 456},  {"BADGE2", 1, 616, 510},  {"METER2", 12, 40, 660},
+    {"PTEXT1", 11, 40, 96},        {"BADGE1", 1, 576, 150},  {"METER", 12, 40, 300},   {"PLACE2", 4, 40, 400},
+    {"PLAP2", 2, 40, 426},         {"PTEXT2", 11, 40, 456},  {"BADGE2", 1, 576, 510},  {"METER2", 12, 40, 660},
     {"LAPWORDS", 2, 40, 66},       {"COUNTDOWN", 4, 608, 330}, {"LAPPANEL", 8, 440, 114}, {"LPBASE", 1, 440, 114},
     {"LAPLINE1", 1, 1000, 60},     {"LAPLINE2", 1, 1000, 420}, {"map", 1, 1112, 552},   {"markers", 16, 1112, 552},
 };
