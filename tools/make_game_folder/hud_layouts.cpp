@@ -10,6 +10,7 @@
 
 #include "course_scene.h"
 #include "element_blocks.h"
+#include "game/hud/layout_tables.h"
 #include "game/screen_elements/hud_atlas.h"
 #include "font_atlas.h"
 #include "image_files.h"
@@ -186,15 +187,24 @@ std::vector<uint8_t> Atlas(uint8_t shade) {
   return vk8test::ImageFileBlock(png).Bytes(false);
 }
 
+// The clear picture: a small texture with no cover at all.
+std::vector<uint8_t> ClearPicture() {
+  constexpr uint32_t kSide = 8;
+  const auto png = vk8test::EncodePng(kSide, kSide, std::vector<uint8_t>(4 * kSide * kSide, 0));
+  return vk8test::ImageFileBlock(png).Bytes(false);
+}
+
 int32_t Bits(float f) { return std::bit_cast<int32_t>(f); }
 
 // One sprite record: its quad, the atlas texels it shows, its colour
-// (white unless given) and whether it shows at first; atlas 1.
+// (white unless given), whether it shows at first and its index in the
+// element's texture list (0: atlas 1).
 struct Sprite {
   float x, y, w, h;
   AtlasCell cell;
   bool shown = true;
   float red = 1, green = 1, blue = 1;
+  uint32_t texture = 0;
 };
 
 // Nothing to see: a quad of no size on a clear cell.
@@ -219,6 +229,7 @@ void PutSprite(std::vector<uint8_t>& sprites, int32_t entry, const Sprite& s) {
   for (int c = 0; c < 8; ++c) PutWord(sprites, at + 32 + 4 * c, uint32_t(texels[c]));
   const float colour[4] = {s.red, s.green, s.blue, 1.0f};
   for (int c = 0; c < 4; ++c) PutWord(sprites, at + 64 + 4 * c, std::bit_cast<uint32_t>(colour[c]));
+  PutWord(sprites, at + 80, s.texture);
   PutWord(sprites, at + 84, s.shown ? 1 : 0);
 }
 
@@ -242,9 +253,14 @@ std::vector<Sprite> RaceGroupSprites(const HudRaceGroup& g) {
     return {Plate(32, 34, 184, 92), Plate(1036, 34, 1256, 134)};
   }
   if (name == "POSITION") {
-    // The word, the slash, the car count's two digits, the place's two.
-    return {Word(x, y, game::kHudWordPosition), Glyph(x + 88, y, game::kHudGlyphSlash), Glyph(x + 104, y, 0),
-            Glyph(x + 120, y, 0), Glyph(x + 56, y, 0), Glyph(x + 72, y, 0)};
+    // The word, the slash, the car count's two digits, the place's two;
+    // at the position board's texture index, which names atlas 1 where a
+    // position item shows the place and the clear picture in the lap race
+    // HUD's list (the time trial has no place).
+    std::vector<Sprite> out = {Word(x, y, game::kHudWordPosition), Glyph(x + 88, y, game::kHudGlyphSlash),
+                               Glyph(x + 104, y, 0),  Glyph(x + 120, y, 0), Glyph(x + 56, y, 0), Glyph(x + 72, y, 0)};
+    for (Sprite& s : out) s.texture = game::kHudPositionTextureIndex;
+    return out;
   }
   if (name == "ENTRANTS") {
     // The race board of the viewed car: its status mark, the least-total,
@@ -444,6 +460,9 @@ HudLayoutPackage MakeHudLayoutPackage() {
   p.list_all = vk8test::TextureListBlock({first}, kHudAtlasIds[0]);
   p.list_modes02 = vk8test::TextureListBlock({second}, kHudAtlasIds[1]);
   p.list_mode1 = vk8test::TextureListBlock({second}, kHudAtlasIds[2]);
+  // The race HUDs' third resource list: atlas 3 and the clear picture (id 4).
+  static_assert(game::kHudClearTextureId == kHudAtlasIds[2] + 1);
+  p.list_race_hud = vk8test::TextureListBlock({second, ClearPicture()}, kHudAtlasIds[2]);
 
   vk8test::TableBlockBuilder kinds(1, 0, 20);
   kinds.Column("key", 5, 0).Column("kind", 1, 4).Column("needle2", 1, 5).Column("style", 1, 6).Column("ids", 3, 8);

@@ -1,7 +1,8 @@
 // The game folder's HUD layout package: the members the HUD layout source
 // names (sprite block, named entries by the layouts' group names, three
 // texture lists over two atlases of texture group 5 painted as the HUD
-// atlas plan says (game/screen_elements/hud_atlas.h), and the kind, colour,
+// atlas plan says (game/screen_elements/hud_atlas.h), the race HUDs' list
+// of atlas 3 and a clear picture (id 4), and the kind, colour,
 // rectangle and bar-step tables) for four layout keys of kinds 0 to 3; the
 // race HUD's elements (main, race info, the count panels of the course map
 // items, status); the HUD widgets' element (sprite block and named groups)
@@ -149,7 +150,7 @@ struct HudLayoutMember {
   std::vector<uint8_t> bytes;
 };
 struct HudLayoutPackage {
-  std::vector<uint8_t> sprites, names, list_all, list_modes02, list_mode1, kinds, colours, rects, bars;
+  std::vector<uint8_t> sprites, names, list_all, list_modes02, list_mode1, list_race_hud, kinds, colours, rects, bars;
   std::vector<uint8_t> widget_sprites, widget_names, course_maps, curves, anchors;
   std::vector<uint8_t> race_hud_sprites, race_hud_names, two_player_sprites, two_player_names;
   std::vector<uint8_t> pause_menu_sprites, pause_menu_names;

@@ -47,9 +47,9 @@ void AddRaceAssetMembers(std::vector<vk8test::ArchivePackage>& packages, const s
   first.push_back({"asset_lap_8", race_names});
   first.push_back({AssetName(16), AssetBytes(hud.list_all)});
   // The second resource list (atlas 2) in the language's package, the third
-  // (atlas 3) in the course code's.
+  // (atlas 3 and the clear picture) in the course code's.
   PackageNamed(packages, std::string(kLoadNameTexts[game::kLoadN20]) + "_en").members.push_back({AssetName(20), AssetBytes(hud.list_modes02)});
-  PackageNamed(packages, course_code).members.push_back({AssetName(192), AssetBytes(hud.list_mode1)});
+  PackageNamed(packages, course_code).members.push_back({AssetName(192), AssetBytes(hud.list_race_hud)});
   // The two-player race's packages: its main element (the per-player items)
   // in the split-view package; the status element and its resource list
   // (atlas 1) in the versus package.

@@ -164,6 +164,8 @@ void WriteHudTextureIdTables() {
   for (const HudTextureIdTable& table : kHudTextureIdTables) {
     for (uint32_t i = 0; i < table.count; ++i) Store<uint32_t>(table.address + 4 * i, 1 + i % kHudAtlasTextureIds);
   }
+  const HudTextureIdTable& lap = kHudTextureIdTables[kLapRaceHudTextureListKind];
+  Store<uint32_t>(lap.address + 4 * kHudPositionTextureIndex, kHudClearTextureId);
 }
 
 void RegisterHudRoutines(rex::FunctionTableBuilder& builder) {

@@ -51,7 +51,9 @@ void SetUpOnlineRaceHud(uint32_t hud) {
   }
 }
 
-void SetUpLapRaceHud(uint32_t hud) { SetUpRaceHud(hud, {kListC, kListB, kListA}, 1, false); }
+void SetUpLapRaceHud(uint32_t hud) {
+  SetUpRaceHud(hud, {kListC, kListB, kListA}, kLapRaceHudTextureListKind, false);
+}
 
 uint32_t CreateRaceHudObject(uint32_t race_kind) {
   uint32_t table = 0;

@@ -1,8 +1,9 @@
 // The game folder's race HUD element: a position race HUD reset on the HUD
 // data the flow binds from the folder finds every entry group its items and
-// its lap panel look up, and a split the player passes shows the lap panel's
-// rows and texts; the status sign and the race board show the folder
-// atlas's pictures for what they say.
+// its lap panel look up, a split the player passes shows the lap panel's
+// rows and texts, only the position race HUD shows the position board, and
+// the status sign and the race board show the folder atlas's pictures for
+// what they say.
 #include <algorithm>
 #include <set>
 #include <string>
@@ -12,10 +13,13 @@
 #include "game/audio_control/cue_slots.h"
 #include "game/hud/lap_panel.h"
 #include "game/scene/texture_registry.h"
+#include "game/screen_elements/hud_atlas.h"
 #include "game/screen_elements/hud_widgets.h"
 #include "game/screen_elements/screen_layout.h"
+#include "game/hud/layout_tables.h"
 #include "folder_atlas.h"
 #include "font_atlas.h"
+#include "image_files.h"
 #include "guest_test.h"
 #include "hud_layouts.h"
 #include "race_hud_fixture.h"
@@ -48,6 +52,9 @@ class FolderRaceHudTest : public vk8test::RaceHudTest {
     RaceHudTest::TearDown();
   }
   int32_t First(const char* group) { return game::FindElementEntryByName(main_, Name(group)); }
+  static uint32_t ReadListWord(const std::vector<uint8_t>& list, std::size_t at) {
+    return uint32_t(list[at]) << 24 | uint32_t(list[at + 1]) << 16 | uint32_t(list[at + 2]) << 8 | list[at + 3];
+  }
   rex::GuestRef<game::SpriteEntry> E(int32_t i) const { return game::ElementEntry(main_, i); }
 
   // What entry i shows of the folder's atlas: the cover of its texel
@@ -227,6 +234,76 @@ TEST_F(FolderRaceHudTest, TheRaceBoardShowsItsMarksBadgesAndLabel) {
   ASSERT_TRUE(gamefolder::RasteriseText(gamefolder::kFontFile, game::kHudLevelWordPixelHeight, game::kHudWordLevel.text,
                                         uint32_t(c.right - c.left), uint32_t(c.bottom - c.top), label, problem));
   EXPECT_GT(Overlap(Shows(first + 9), label), 0.95) << "the label's word";
+}
+
+// The two one-view race HUDs on the folder's element, its texture lists
+// and our image's texture id tables: each entry draws with the texture its
+// texture index names in the HUD's texture table. The position race HUD
+// (the single race's) draws every entry with atlas 1, its position board
+// "POS n/m" included; the lap race HUD (the time trial's, no position item)
+// draws the position board's entries with the clear picture and every other
+// entry as the position race HUD does.
+TEST_F(FolderRaceHudTest, OnlyThePositionRaceHudShowsThePositionBoard) {
+  const gamefolder::HudLayoutPackage p = gamefolder::MakeHudLayoutPackage();
+  auto source = rex::GuestRef<game::HudLayoutSource>(game::kHudLayoutSource);
+  source->resourcesA = HeapCopy(p.list_all).address;
+  source->resourcesB = HeapCopy(p.list_modes02).address;
+  source->resourcesC = HeapCopy(p.list_race_hud).address;
+  game::WriteHudTextureIdTables();
+  struct Class {
+    const char* name;
+    uint32_t table;
+    int32_t (*reset)(uint32_t);
+    int32_t (*release)(uint32_t);
+    uint32_t board_id;
+  };
+  const Class classes[] = {{"position", game::kPositionRaceHudClassTable, &game::ResetPositionRaceHud,
+                            &game::ReleasePositionRaceHud, 1},
+                           {"lap", game::kLapRaceHudClassTable, &game::ResetLapRaceHud, &game::ReleaseLapRaceHud,
+                            game::kHudClearTextureId}};
+  for (const Class& c : classes) {
+    SCOPED_TRACE(c.name);
+    H()->classTable = c.table;
+    ASSERT_EQ(c.reset(hud_), 0);
+    // The element's entries as the reset bound them.
+    const int32_t board = First("POSITION");
+    ASSERT_GE(board, 0);
+    const uint32_t atlas = game::FindTextureInMap(game::kElementTextureKeyBase + 1),
+                   clear = game::FindTextureInMap(game::kElementTextureKeyBase + c.board_id);
+    ASSERT_NE(atlas, 0u);
+    ASSERT_NE(clear, 0u);
+    const uint32_t table = game::Element(main_)->textureTable;
+    ASSERT_NE(table, 0u);
+    for (int32_t i = 0; i < int32_t(game::Element(main_)->entryCount); ++i) {
+      const uint32_t texture = ReadBE<uint32_t>(table + 4 * uint32_t(int32_t(E(i)->textureIndex)));
+      EXPECT_EQ(texture, i >= board && i < board + 6 ? clear : atlas) << "entry " << i;
+    }
+    EXPECT_EQ(H()->positionItem != 0, c.board_id == 1) << "the position item fills the board";
+    c.release(hud_);
+  }
+  // The clear picture covers nothing; atlas 1 covers the board's word.
+  uint32_t width = 0, height = 0;
+  const auto image = [&](const std::vector<uint8_t>& list, uint32_t k) {
+    const uint32_t offset = ReadListWord(list, 8 + 12 * k), next = k + 1 < ReadListWord(list, 4)
+                                                                       ? ReadListWord(list, 8 + 12 * (k + 1))
+                                                                       : uint32_t(list.size());
+    // The texture block's 16-byte header, then its image file.
+    const std::vector<uint8_t> file(list.begin() + offset + 16, list.begin() + next);
+    return vk8test::DecodePng(file, width, height);
+  };
+  ASSERT_EQ(ReadListWord(p.list_race_hud, 8 + 12 + 4), game::kHudClearTextureId);
+  const auto clear_pixels = image(p.list_race_hud, 1);
+  ASSERT_EQ(clear_pixels.size(), 4u * width * height);
+  ASSERT_GT(width, 0u);
+  for (std::size_t k = 0; k < clear_pixels.size(); k += 4) ASSERT_EQ(clear_pixels[k + 3], 0) << "alpha at pixel " << k / 4;
+  const auto atlas_pixels = image(p.list_all, 0);
+  ASSERT_EQ(width, uint32_t(game::kHudAtlasWidth));
+  uint32_t covered = 0;
+  const game::AtlasCell word = game::kHudWordPosition.cell;
+  for (int32_t y = word.top; y < word.bottom; ++y) {
+    for (int32_t x = word.left; x < word.right; ++x) covered += atlas_pixels[4 * (std::size_t(y) * width + x) + 3] > 128;
+  }
+  EXPECT_GT(covered, 20u);
 }
 
 }  // namespace

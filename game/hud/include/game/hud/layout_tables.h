@@ -47,9 +47,18 @@ inline constexpr HudTextureIdTable kHudTextureIdTables[kHudTextureListKinds] = {
 inline constexpr uint32_t kHudTextureIdsFirst = 0x82002F34;
 inline constexpr uint32_t kHudTextureIdsEnd = 0x820030B8 + 4 * 4;
 // Stands in for the image's id tables: every list names the HUD atlases
-// (ids 1, 2, 3 in turn), the textures the HUD package's lists bring.
+// (ids 1, 2, 3 in turn), the textures the HUD package's lists bring, but
+// the lap race HUD's (kind 1), which names the HUD's clear picture at the
+// position board's texture index: the one-view layout both one-view race
+// HUDs share shows its position board only where a position item fills it.
 void WriteHudTextureIdTables();
 inline constexpr uint32_t kHudAtlasTextureIds = 3;
+inline constexpr uint32_t kHudClearTextureId = 4;
+inline constexpr uint32_t kHudPositionTextureIndex = 3;
+inline constexpr uint32_t kLapRaceHudTextureListKind = 1;
+// Elsewhere that index names atlas 1, as index 0 does.
+static_assert(1 + kHudPositionTextureIndex % kHudAtlasTextureIds == 1);
+static_assert(kHudPositionTextureIndex < kHudTextureIdTables[kLapRaceHudTextureListKind].count);
 
 inline constexpr uint32_t kLoadLayoutCurvesAddress = 0x82100040;
 inline constexpr uint32_t kLoadLayoutAnchorsAddress = 0x82100338;
