@@ -279,9 +279,18 @@ std::vector<Sprite> RaceGroupSprites(const HudRaceGroup& g) {
     return out;
   }
   if (name == "TIMELABEL") return {Word(x, y, game::kHudWordTime, false)};
-  if (name == "TIME" || name == "LAPTOTAL" || name == "LAPCOUNT") return TimeEntries(x, y, false);
-  if (name == "LAPTOTALLABEL") return {Word(x, y, game::kHudWordTotal, false)};
-  if (name == "LAPCOUNTLABEL") return {Word(x, y, game::kHudWordTime, false)};
+  if (name == "TIME") return TimeEntries(x, y, false);
+  // The lap total (the time to beat) and the lap count (the run's time) with
+  // their labels: shown, at the lap items' texture index, which names atlas
+  // 1 in the lap race HUD's list, where the lap total and lap count items
+  // fill them, and the clear picture in the position race HUD's.
+  if (name == "LAPTOTAL" || name == "LAPCOUNT" || name == "LAPTOTALLABEL" || name == "LAPCOUNTLABEL") {
+    std::vector<Sprite> out = name == "LAPTOTAL" || name == "LAPCOUNT" ? TimeEntries(x, y, true)
+                              : std::vector<Sprite>{Word(x, y, name == "LAPTOTALLABEL" ? game::kHudWordTotal
+                                                                                        : game::kHudWordTime)};
+    for (Sprite& s : out) s.texture = game::kHudLapItemsTextureIndex;
+    return out;
+  }
   if (name == "LAPLIST") return {Word(x, y, game::kHudWordLap)};
   if (name.rfind("LAPROW", 0) == 0) return TimeEntries(x, y, true);
   if (name == "COUNTDOWN") {

@@ -80,8 +80,10 @@ inline constexpr HudWidgetGroup kHudWidgetGroups[] = {{"map", 1},   {"markers", 
 // place and the race board at the top left, the time and the lap times at
 // the top right, the countdown and the status sign in the middle, the lap
 // panel and the split view's lap lines (plates the panels' texts are
-// drawn on), the course map at the bottom left. The groups only the lap
-// race's items or a timed race's display show start hidden.
+// drawn on), the course map at the bottom left. The groups a timed race's
+// display shows start hidden; those only one race HUD class's items fill
+// (the place; the lap total and lap count) take a texture index whose
+// texture is the clear picture in the other class's list.
 inline constexpr HudRaceGroup kHudRaceGroups[] = {
     {"PLATES", 2, 32, 34},          {"POSITION", 6, 40, 40},        {"ENTRANTS", 11, 40, 72},
     {"TIMELABEL", 1, 1040, 40},     {"TIME", 9, 1104, 40},          {"LAPLIST", 1, 1044, 66},

@@ -1,9 +1,9 @@
 // The game folder's race HUD element: a position race HUD reset on the HUD
 // data the flow binds from the folder finds every entry group its items and
 // its lap panel look up, a split the player passes shows the lap panel's
-// rows and texts, only the position race HUD shows the position board, and
-// the status sign and the race board show the folder atlas's pictures for
-// what they say.
+// rows and texts, each of the two one-view race HUDs shows only the
+// groups its items fill, and the status sign and the race board show the
+// folder atlas's pictures for what they say.
 #include <algorithm>
 #include <set>
 #include <string>
@@ -238,47 +238,79 @@ TEST_F(FolderRaceHudTest, TheRaceBoardShowsItsMarksBadgesAndLabel) {
 
 // The two one-view race HUDs on the folder's element, its texture lists
 // and our image's texture id tables: each entry draws with the texture its
-// texture index names in the HUD's texture table. The position race HUD
-// (the single race's) draws every entry with atlas 1, its position board
-// "POS n/m" included; the lap race HUD (the time trial's, no position item)
-// draws the position board's entries with the clear picture and every other
-// entry as the position race HUD does.
-TEST_F(FolderRaceHudTest, OnlyThePositionRaceHudShowsThePositionBoard) {
+// texture index names in the HUD's texture table. The layout's position
+// board and its lap total and lap count (with their labels) show, and each
+// class's items fill only some of them: the position race HUD (the single
+// race's) draws the position board "POS n/m" with atlas 1 and the lap
+// groups with the clear picture; the lap race HUD (the time trial's, no
+// position item) the other way round, its lap total labelled TOTAL and its
+// lap count TIME; every other entry draws with atlas 1 in both.
+TEST_F(FolderRaceHudTest, EachOneViewRaceHudShowsOnlyTheGroupsItsItemsFill) {
   const gamefolder::HudLayoutPackage p = gamefolder::MakeHudLayoutPackage();
   auto source = rex::GuestRef<game::HudLayoutSource>(game::kHudLayoutSource);
   source->resourcesA = HeapCopy(p.list_all).address;
   source->resourcesB = HeapCopy(p.list_modes02).address;
   source->resourcesC = HeapCopy(p.list_race_hud).address;
   game::WriteHudTextureIdTables();
+  const std::vector<std::string> board = {"POSITION"};
+  const std::vector<std::string> laps = {"LAPTOTALLABEL", "LAPTOTAL", "LAPCOUNTLABEL", "LAPCOUNT"};
   struct Class {
     const char* name;
     uint32_t table;
     int32_t (*reset)(uint32_t);
     int32_t (*release)(uint32_t);
-    uint32_t board_id;
+    const std::vector<std::string>& filled;
+    const std::vector<std::string>& cleared;
   };
   const Class classes[] = {{"position", game::kPositionRaceHudClassTable, &game::ResetPositionRaceHud,
-                            &game::ReleasePositionRaceHud, 1},
-                           {"lap", game::kLapRaceHudClassTable, &game::ResetLapRaceHud, &game::ReleaseLapRaceHud,
-                            game::kHudClearTextureId}};
+                            &game::ReleasePositionRaceHud, board, laps},
+                           {"lap", game::kLapRaceHudClassTable, &game::ResetLapRaceHud, &game::ReleaseLapRaceHud, laps,
+                            board}};
+  const auto count_of = [](const std::string& group) {
+    for (const auto& g : gamefolder::kHudRaceGroups) {
+      if (group == g.name) return g.count;
+    }
+    return 0;
+  };
   for (const Class& c : classes) {
     SCOPED_TRACE(c.name);
     H()->classTable = c.table;
     ASSERT_EQ(c.reset(hud_), 0);
-    // The element's entries as the reset bound them.
-    const int32_t board = First("POSITION");
-    ASSERT_GE(board, 0);
     const uint32_t atlas = game::FindTextureInMap(game::kElementTextureKeyBase + 1),
-                   clear = game::FindTextureInMap(game::kElementTextureKeyBase + c.board_id);
+                   clear = game::FindTextureInMap(game::kElementTextureKeyBase + game::kHudClearTextureId);
     ASSERT_NE(atlas, 0u);
     ASSERT_NE(clear, 0u);
+    const int32_t entries = game::Element(main_)->entryCount;
+    // The element's entries as the reset bound them, by group.
+    std::vector<int32_t> shown_by(std::size_t(entries), 0);  // 1 filled, -1 cleared
+    for (const auto* groups : {&c.filled, &c.cleared}) {
+      for (const std::string& group : *groups) {
+        const int32_t first = First(group.c_str()), n = count_of(group);
+        ASSERT_GE(first, 0) << group;
+        ASSERT_GT(n, 0) << group;
+        for (int32_t i = first; i < first + n; ++i) shown_by[std::size_t(i)] = groups == &c.filled ? 1 : -1;
+      }
+    }
     const uint32_t table = game::Element(main_)->textureTable;
     ASSERT_NE(table, 0u);
-    for (int32_t i = 0; i < int32_t(game::Element(main_)->entryCount); ++i) {
+    for (int32_t i = 0; i < entries; ++i) {
       const uint32_t texture = ReadBE<uint32_t>(table + 4 * uint32_t(int32_t(E(i)->textureIndex)));
-      EXPECT_EQ(texture, i >= board && i < board + 6 ? clear : atlas) << "entry " << i;
+      EXPECT_EQ(texture, shown_by[std::size_t(i)] < 0 ? clear : atlas) << "entry " << i;
+      // No item hides the groups the class leaves: their texture does.
+      if (shown_by[std::size_t(i)] < 0) {
+        EXPECT_EQ(E(i)->visible, 1u) << "entry " << i;
+      }
     }
-    EXPECT_EQ(H()->positionItem != 0, c.board_id == 1) << "the position item fills the board";
+    const bool position = &c.filled == &board;
+    EXPECT_EQ(H()->positionItem != 0, position) << "the position item fills the board";
+    EXPECT_EQ(H()->lapTotalItem != 0, !position) << "the lap total item fills its group";
+    EXPECT_EQ(H()->lapCountItem != 0, !position) << "the lap count item fills its group";
+    if (!position) {
+      // The lap total (the time to beat) takes the second label row, the
+      // lap count (the run's time) the first (the fixture's rows: u / 16).
+      EXPECT_EQ(int32_t(E(First("LAPTOTALLABEL"))->u[0]) / 16, kTimeLabelB);
+      EXPECT_EQ(int32_t(E(First("LAPCOUNTLABEL"))->u[0]) / 16, kTimeLabelA);
+    }
     c.release(hud_);
   }
   // The clear picture covers nothing; atlas 1 covers the board's word.
