@@ -3191,6 +3191,37 @@ TEST_F(GlFrameRendererTest, ATextureOnlyLaterFramesReadIsRedoneFromItsCopyBefore
   EXPECT_EQ(Pixel(1, 1), fourth_overwrites ? (Rgba{0, 0, 0, 255}) : kBlue) << name;
   EXPECT_EQ(Pixel(6, 6), fourth_overwrites ? (Rgba{0, 0, 0, 255}) : (Rgba{0, 255, 0, 128})) << name;
   EXPECT_EQ(Pixel(6, 1), fourth_overwrites ? (Rgba{0, 0, 0, 255}) : kWhite) << name;
+  // The same four frames again and again, frame 2 dropped each time. Once
+  // redone, a chain of every command the carry made cost more than making
+  // them all with the carry: the next carries make both copies (nothing
+  // waits) for a while, then one waits again. A chain never redone does not
+  // change what the next carry makes.
+  const auto drawn_as_without = [&](const SecondDropped& again, int cycle) {
+    for (int n : {2, 3}) {
+      EXPECT_TRUE(again.pictures[n].rgba == without[n].rgba)
+          << name << ", cycle " << cycle << ": frame " << n + 1 << " as drawn with none dropped";
+    }
+  };
+  const SecondDropped again = DrawWithTheSecondDropped(*carrying, frames);
+  EXPECT_EQ(copies_into_t(again.carried), fourth_overwrites ? 1u : 2u) << name;
+  EXPECT_EQ(copies_into_t(again.made_with_fourth), 0u) << name;
+  drawn_as_without(again, 2);
+  if (!fourth_overwrites) {
+    constexpr int kMostCycles = 200;
+    int cycle = 3;
+    for (; cycle <= kMostCycles; ++cycle) {
+      const SecondDropped later = DrawWithTheSecondDropped(*carrying, frames);
+      drawn_as_without(later, cycle);
+      const uint32_t carried = copies_into_t(later.carried);
+      ASSERT_TRUE(carried == 1 || carried == 2) << name << ", cycle " << cycle;
+      if (carried == 2) continue;
+      // Waiting again: redone before frame 4, as the first time.
+      EXPECT_EQ(copies_into_t(later.made_with_fourth), 2u) << name << ", cycle " << cycle;
+      break;
+    }
+    EXPECT_LE(cycle, kMostCycles) << name << ": the copy waits again after a while";
+    EXPECT_GT(cycle, 3) << name;
+  }
   }
 }
 

@@ -502,10 +502,13 @@ AreaTreeBuilder FixtureAreaTree(float scale, InnerWalls inner_walls) {
   leaf({outer_segment(3), outer_segment(4)});                   // 2: south-east corner
   leaf({outer_segment(7), outer_segment(8)});                   // 3: north-east corner
   leaf({outer_segment(11), outer_segment(12)});                 // 4: north-west corner
-  leaf({outer_segment(13), outer_segment(14)});                 // 5: west side
-  leaf({outer_segment(5), outer_segment(6)});                   // 6: east side
+  // A cell's leaf names every segment that reaches into it: the side cells
+  // (a quarter of the box, 24 across) reach 2 past the 22 of their side's
+  // middle segments, into the first and last segments of the side.
+  leaf({outer_segment(12), outer_segment(13), outer_segment(14), outer_segment(15)});  // 5: west side
+  leaf({outer_segment(4), outer_segment(5), outer_segment(6), outer_segment(7)});      // 6: east side
   t.Entry(AreaTreeBuilder::kSelector, t.Node({0, -1}), 8);     // 7: south middle, by selector
-  leaf({outer_segment(1), outer_segment(2), inner_segment(0)});  // 8
+  leaf({outer_segment(0), outer_segment(1), outer_segment(2), outer_segment(3), inner_segment(0)});  // 8
   std::vector<int32_t> all_outer;
   for (int j = 0; j < 16; ++j) all_outer.push_back(outer_segment(j));
   t.Entry(AreaTreeBuilder::kContinuation, t.Node(all_outer), 0);             // 9: north middle

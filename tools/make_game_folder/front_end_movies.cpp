@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "game/achievements/achievement_table.h"
 #include "game/front_end/message_screen.h"
 #include "game/front_end/save_dialog.h"
 #include "game/front_end/selection_screen.h"
@@ -26,6 +27,7 @@
 #include "game/ui_movie_player/movie_player.h"
 #include "game/ui_movie_player/movie_companions.h"
 #include "game/ui_movie_player/movie_player_data.h"
+#include "achievement_data.h"
 #include "course_scene.h"
 #include "image_files.h"
 #include "race_texts.h"
@@ -2170,6 +2172,10 @@ std::vector<vk8test::FontTextContent> FrontEndMovieTexts() {
   for (vk8test::FontTextContent& t : StatusTexts()) texts.push_back(std::move(t));
   for (const auto& [number, words] : ResultTextWords()) texts.push_back({number, kLabelFace, gamefolder::TextCodes(words)});
   for (const auto& [number, words] : DialogTextWords()) texts.push_back({number, kLabelFace, vk8test::AsciiCodes(words)});
+  // The dialog's message list: each achievement's unlock message.
+  for (uint32_t n = 0; n < uint32_t(game::kAchievementCount); ++n) {
+    texts.push_back({gamefolder::AchievementMessageText(n), kLabelFace, vk8test::AsciiCodes(gamefolder::AchievementMessage(n))});
+  }
   for (int32_t r = 0; r < kRecordRows; ++r) {
     texts.push_back({kRecordPositionElement + r, kLabelFace, gamefolder::TextCodes("{0}")});
     texts.push_back({kRecordNameElement + r, kLabelFace, gamefolder::TextCodes("{0}")});

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "game/audio_control/cue_slots.h"
+#include "game/achievements/achievement_table.h"
 #include "game/data_tables/data_registry.h"
 #include "sound_fixtures.h"
 #include "scene_movie.h"
@@ -101,15 +102,20 @@ constexpr const char* kCourseNames[] = {"cr_bay", "cr_hill", "cr_city", "cr_dune
 constexpr const char* kCarPartsPackage = "car0_parts";
 
 // The achievement definitions (table type 8): 36 records whose words at 4
-// and 8 and bytes at 12 and 13 fill the achievement table.
+// and 8 and bytes at 12 and 13 fill the achievement table. Record n: the
+// text id of its unlock message at +4 (the result screen's message list
+// shows it), and at +13 its achievement's number less one (the profile's
+// unlocked achievements are found by it when the table is rebuilt).
 std::string AchievementDefinitions() {
   TableBlockBuilder table(game::kAchievementTableType, 1, 16);
   table.Column("id", game::kColumnInt32, 0)
-      .Column("points", game::kColumnInt32, 4)
+      .Column("message", game::kColumnInt32, 4)
       .Column("image", game::kColumnInt32, 8)
       .Column("kind", game::kColumnInt8, 12)
-      .Column("hidden", game::kColumnInt8, 13);
-  for (int32_t n = 0; n < 36; ++n) table.Record({n + 1, 10 + n % 5 * 10, 100 + n, n % 3, n % 7 == 0 ? 1 : 0});
+      .Column("number", game::kColumnInt8, 13);
+  for (int32_t n = 0; n < game::kAchievementCount; ++n) {
+    table.Record({n + 1, AchievementMessageText(uint32_t(n)), 100 + n, n % 3, n});
+  }
   return Bytes(table.Build());
 }
 

@@ -81,6 +81,44 @@ const AtlasCover& Cover() {
       }
       PaintCell(a, c, cell);
     }
+    {
+      std::vector<uint8_t> cell;
+      const AtlasCell& c = game::kHudWordLevel.cell;
+      if (!RasteriseText(kFontFile, game::kHudLevelWordPixelHeight, game::kHudWordLevel.text,
+                         uint32_t(c.right - c.left), uint32_t(c.bottom - c.top), cell, problem)) {
+        return AtlasCover{};
+      }
+      PaintCell(a, c, cell);
+    }
+    // The race board's level marks: pips, the first an outline, the
+    // others filled and longer a level.
+    for (int32_t k = 0; k < 4; ++k) {
+      PaintShape(a, game::HudLevelMarkCell(k), 255, [k](float u, float v) {
+        const float half = k == 0 ? 5.0f : 2.0f + 2.0f * float(k);
+        const float box = std::max(std::abs(u - 8.0f) - half, std::abs(v - 4.0f) - 2.5f);
+        return k == 0 ? std::abs(box) - 0.75f : box;
+      });
+    }
+    // Its status marks: one to three bars rising to the right, then a
+    // diamond.
+    for (int32_t k = 0; k < game::kHudStatusMarks; ++k) {
+      PaintShape(a, game::HudStatusMarkCell(k), 255, [k](float u, float v) {
+        if (k == game::kHudStatusMarks - 1) return std::abs(u - 8.0f) + std::abs(v - 8.0f) - 6.5f;
+        float d = 1e9f;
+        for (int32_t b = 0; b <= k; ++b) {
+          const float centre = 3.5f + 4.5f * float(b), top = 10.0f - 4.0f * float(b);
+          d = std::min(d, std::max({std::abs(u - centre) - 1.5f, top - v, v - 14.5f}));
+        }
+        return d;
+      });
+    }
+    // Its badges: a disc with a hole that shrinks from badge 0 to badge 2.
+    for (int32_t k = 0; k < game::kHudBadges; ++k) {
+      PaintShape(a, game::HudBadgeCell(k), 255, [k](float u, float v) {
+        const float r = std::hypot(u - 8.0f, v - 8.0f);
+        return std::max(r - 7.0f, (5.0f - 2.0f * float(k)) - r);
+      });
+    }
     // The course map: the road's ring, radii by the map row's scale.
     const float map_scale = float(game::kHudMapPicture.right - game::kHudMapPicture.left) / kCourseMapWorldSpan;
     const float inner = kCourseRoadInner * map_scale, outer = kCourseRoadOuter * map_scale;
@@ -226,19 +264,33 @@ std::vector<Sprite> RaceGroupSprites(const HudRaceGroup& g) {
   }
   if (name == "ENTRANTS") {
     // The race board of the viewed car: its status mark, the least-total,
-    // total and level bars over one another, the four level marks, the
-    // badge, the label and the badge's mark.
+    // total and level bars over one another, the four level marks (at the
+    // bar's quarters), and the badge, the label left of the status mark and
+    // the badge's level mark, which the badge view shows in a row over the
+    // hidden last level mark and status mark (the board takes their
+    // pictures as it shows them).
     std::vector<Sprite> out;
     out.push_back({x + 132, y - 4, 16, 16, game::kHudClearCell});
     for (int32_t k = 0; k < 3; ++k) out.push_back({x, y, 128, 8, game::HudBarRow(0)});
     for (int32_t k = 0; k < 4; ++k) out.push_back({x + 32.0f * float(k), y + 8, 16, 8, game::kHudClearCell});
-    for (int32_t k = 0; k < 3; ++k) out.push_back({x + 132, y - 4, 16, 16, game::kHudClearCell});
+    out.push_back({x + 96, y - 4, 16, 16, game::kHudClearCell});
+    out.push_back({x + 116, y - 4, 16, 16, game::kHudClearCell});
+    out.push_back({x + 136, y - 4, 16, 16, game::kHudClearCell});
     return out;
   }
   if (name == "TIMELABEL") return {Word(x, y, game::kHudWordTime, false)};
-  if (name == "TIME" || name == "LAPTOTAL" || name == "LAPCOUNT") return TimeEntries(x, y, false);
-  if (name == "LAPTOTALLABEL") return {Word(x, y, game::kHudWordTotal, false)};
-  if (name == "LAPCOUNTLABEL") return {Word(x, y, game::kHudWordTime, false)};
+  if (name == "TIME") return TimeEntries(x, y, false);
+  // The lap total (the time to beat) and the lap count (the run's time) with
+  // their labels: shown, at the lap items' texture index, which names atlas
+  // 1 in the lap race HUD's list, where the lap total and lap count items
+  // fill them, and the clear picture in the position race HUD's.
+  if (name == "LAPTOTAL" || name == "LAPCOUNT" || name == "LAPTOTALLABEL" || name == "LAPCOUNTLABEL") {
+    std::vector<Sprite> out = name == "LAPTOTAL" || name == "LAPCOUNT" ? TimeEntries(x, y, true)
+                              : std::vector<Sprite>{Word(x, y, name == "LAPTOTALLABEL" ? game::kHudWordTotal
+                                                                                        : game::kHudWordTime)};
+    for (Sprite& s : out) s.texture = game::kHudLapItemsTextureIndex;
+    return out;
+  }
   if (name == "LAPLIST") return {Word(x, y, game::kHudWordLap)};
   if (name.rfind("LAPROW", 0) == 0) return TimeEntries(x, y, true);
   if (name == "COUNTDOWN") {
@@ -307,7 +359,12 @@ std::vector<Sprite> TwoPlayerGroupSprites(const HudRaceGroup& g) {
   if (name.rfind("PLAP", 0) == 0) return {Glyph(x + 88, y, game::kHudGlyphSlash, false), Glyph(x + 72, y, 0)};
   if (name == "LAPWORDS") return {Word(x, y, game::kHudWordLap), Word(x, y + kTwoPlayerHalf, game::kHudWordLap)};
   if (name.rfind("PTEXT", 0) == 0) return RaceGroupSprites({"ENTRANTS", g.count, x, y});
-  if (name.rfind("BADGE", 0) == 0) return {{x, y, 48, 20, game::kHudClearCell, false}};
+  // The badge shows the status sign's words (won, lost, the warning) at
+  // their cells' size.
+  if (name.rfind("BADGE", 0) == 0) {
+    const game::AtlasCell c = game::kHudWordWon.cell;
+    return {{x, y, float(c.right - c.left), float(c.bottom - c.top), game::kHudClearCell, false}};
+  }
   if (name.rfind("METER", 0) == 0) return MeterSprites(g);
   return RaceGroupSprites(g);
 }

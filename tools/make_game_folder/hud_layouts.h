@@ -80,8 +80,10 @@ inline constexpr HudWidgetGroup kHudWidgetGroups[] = {{"map", 1},   {"markers", 
 // place and the race board at the top left, the time and the lap times at
 // the top right, the countdown and the status sign in the middle, the lap
 // panel and the split view's lap lines (plates the panels' texts are
-// drawn on), the course map at the bottom left. The groups only the lap
-// race's items or a timed race's display show start hidden.
+// drawn on), the course map at the bottom left. The groups a timed race's
+// display shows start hidden; those only one race HUD class's items fill
+// (the place; the lap total and lap count) take a texture index whose
+// texture is the clear picture in the other class's list.
 inline constexpr HudRaceGroup kHudRaceGroups[] = {
     {"PLATES", 2, 32, 34},          {"POSITION", 6, 40, 40},        {"ENTRANTS", 11, 40, 72},
     {"TIMELABEL", 1, 1040, 40},     {"TIME", 9, 1104, 40},          {"LAPLIST", 1, 1044, 66},
@@ -126,8 +128,8 @@ inline constexpr HudRaceGroup kHudStatusGroups[] = {{"METER", 12, 40, 640}, {"ME
 inline constexpr float kTwoPlayerHalf = 360;
 inline constexpr HudRaceGroup kHudTwoPlayerGroups[] = {
     {"SPARE", 1, 0, 0},            {"PLATES", 2, 32, 34},    {"PLACE1", 4, 40, 40},    {"PLAP1", 2, 40, 66},
-    {"PTEXT1", 11, 40, 96},        {"BADGE1", 1, 616, 150},  {"METER", 12, 40, 300},   {"PLACE2", 4, 40, 400},
-    {"PLAP2", 2, 40, 426},         {"PTEXT2", 11, 40, 456},  {"BADGE2", 1, 616, 510},  {"METER2", 12, 40, 660},
+    {"PTEXT1", 11, 40, 96},        {"BADGE1", 1, 576, 150},  {"METER", 12, 40, 300},   {"PLACE2", 4, 40, 400},
+    {"PLAP2", 2, 40, 426},         {"PTEXT2", 11, 40, 456},  {"BADGE2", 1, 576, 510},  {"METER2", 12, 40, 660},
     {"LAPWORDS", 2, 40, 66},       {"COUNTDOWN", 4, 608, 330}, {"LAPPANEL", 8, 440, 114}, {"LPBASE", 1, 440, 114},
     {"LAPLINE1", 1, 1000, 60},     {"LAPLINE2", 1, 1000, 420}, {"map", 1, 1112, 552},   {"markers", 16, 1112, 552},
 };

@@ -166,6 +166,8 @@ void WriteHudTextureIdTables() {
   }
   const HudTextureIdTable& lap = kHudTextureIdTables[kLapRaceHudTextureListKind];
   Store<uint32_t>(lap.address + 4 * kHudPositionTextureIndex, kHudClearTextureId);
+  const HudTextureIdTable& position = kHudTextureIdTables[kPositionRaceHudTextureListKind];
+  Store<uint32_t>(position.address + 4 * kHudLapItemsTextureIndex, kHudClearTextureId);
 }
 
 void RegisterHudRoutines(rex::FunctionTableBuilder& builder) {

@@ -48,8 +48,10 @@ void WriteRaceHudClassTables() {
       {kLapLineClassTable, Own<&AttachHudItem>(), kBindLapLineItemAddress},
       {kLapTableClassTable, Own<&AttachHudItem>(), kBindLapTableItemAddress},
       {kPositionItemClassTable, Own<&AttachTwoNumberDisplay>(), kBindPositionItemAddress},
-      {kLapTotalClassTable, Own<&AttachTimeDisplayA>(), kBindLapTotalItemAddress},
-      {kLapCountClassTable, Own<&AttachTimeDisplayB>(), kBindLapCountItemAddress},
+      // The lap total (the time to beat) labelled by the second label row
+      // (TOTAL), the lap count (the run's time) by the first (TIME).
+      {kLapTotalClassTable, Own<&AttachTimeDisplayB>(), kBindLapTotalItemAddress},
+      {kLapCountClassTable, Own<&AttachTimeDisplayA>(), kBindLapCountItemAddress},
       {kMeterItemClassTable, kAttachNumberBarWidgetAddress, kBindMeterItemAddress},
       {kMapWidgetClassTable, kAttachMapWidgetAddress, Own<&BindMapWidgetEntries>()},
       {kMapMarkerItemAClassTable, kAttachCountPanelWidgetAddress, kBindMapMarkerItemAAddress},

@@ -1,3 +1,4 @@
+#include <iterator>
 #include <numbers>
 
 #include <spdlog/spdlog.h>
@@ -19,7 +20,8 @@ namespace {
 
 // Cells of the HUD atlas (hud_atlas.h): the glyph cells are 16 x 20 along
 // its top; every other table has its own band of 16 x 20 cells, sixteen to
-// a band, clear but for the cells named.
+// a band, clear but for the cells named (the status sign's and the race
+// board's rows each name a picture of the plan).
 constexpr int32_t kCellWidth = kHudGlyphWidth;
 constexpr int32_t kCellHeight = kHudGlyphHeight;
 
@@ -74,8 +76,12 @@ void WriteHudWidgetTables() {
   for (int32_t look = 0; look < kMarkerRows.rows; ++look) {
     StoreCell(kMarkerRows.address + 16 * uint32_t(look), HudMarkerCell(look));
   }
-  StoreTableRows(kIconRows, 60);
-  StoreCell(kIconRows.address + 16 * uint32_t(kIconTimeUpRow), kHudWordTimeUp.cell);
+  // The status sign's pictures (the time-up word at its row).
+  static_assert(std::size(kHudSignWords) == std::size_t(kIconRows.rows));
+  static_assert(kHudSignWords[kIconTimeUpRow].cell.top == kHudWordTimeUp.cell.top);
+  for (int32_t row = 0; row < kIconRows.rows; ++row) {
+    StoreCell(kIconRows.address + 16 * uint32_t(row), kHudSignWords[row].cell);
+  }
   StoreTableRows(kFourIconRows, 80);
   // The meter's pictures: marks B (rows 0 and 1) clear, marks A the speed's
   // unit (km/h, mph).
@@ -91,9 +97,15 @@ void WriteHudWidgetTables() {
   for (uint32_t row : {10u, 11u}) StoreCell(kCountRows.address + 16 * row, kHudWordLap.cell);
   StoreTableRows(kWidgetRowsA, 140);
   StoreTableRows(kWidgetRowsB, 200);
-  StoreTableRows(kRaceBoardRows, 40);
-  // The race board's bar rows: the atlas's bars.
+  // The race board: its level marks, the label (one word for every
+  // language), the atlas's bars, the status marks and the badges.
+  const auto board = [](int32_t row, const AtlasCell& c) { StoreCell(kRaceBoardRows.address + 16 * uint32_t(row), c); };
+  for (int32_t k = 0; k < 4; ++k) board(kBoardLevelMarkRow + k, HudLevelMarkCell(k));
+  board(kBoardOtherLabelRow, kHudWordLevel.cell);
+  board(kBoardEnglishLabelRow, kHudWordLevel.cell);
   for (int32_t row = 0; row < kBarRectRowCount; ++row) StoreCell(kBarRectRows + 16 * uint32_t(row), HudBarRow(row));
+  for (int32_t k = 0; k < kHudStatusMarks; ++k) board(kBoardStatusMarkRow + k, HudStatusMarkCell(k));
+  for (int32_t k = 0; k < kHudBadges; ++k) board(kBoardBadgeRow + k, HudBadgeCell(k));
 }
 
 void WriteRowHeight() { Store<float>(kRowHeight, 24.0f); }

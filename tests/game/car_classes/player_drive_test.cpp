@@ -236,7 +236,7 @@ TEST_F(PlayerDrive, ReferenceRunMatchesItsCheckedInDigests) {
       {180, 7.22f, 3, 0, 0xADF4005DA0CF5266ull}, {240, 5.82f, 3, 0, 0xC85E22FB15445715ull},
       {300, 2.98f, 0, 0, 0x2CFD8050DCC99C19ull}, {360, 2.96f, 0, 0, 0x3A464D008FC02325ull},
       {420, 3.05f, 0, 1, 0xC3751C30D744B8A3ull}, {480, 6.59f, 2, 1, 0xB6C5FB858A3A598Eull},
-      {540, 8.09f, 3, 1, 0x25D205C4DB755AFCull}, {600, 4.18f, 3, 1, 0x7B24359CF2EAED60ull},
+      {540, 8.09f, 3, 1, 0x25D205C4DB755AFCull}, {600, 4.18f, 3, 1, 0x6F465CFD54555354ull},
   };
   const Summary s = Run();
   ASSERT_EQ(s.checkpoints.size(), std::size(want));
@@ -446,6 +446,41 @@ TEST_F(PlayerDrive, LetGoAfterTheWallTheCarOnlySlowsDown) {
   ASSERT_NE(released, 0) << "the car met the wall";
   EXPECT_LE(top_after, at_release) << "released at frame " << released;
   EXPECT_LT(last, 0.5f * at_release);
+}
+
+// On the game folder's course the outer walls keep a car in from every
+// side: from 16 points round the course line the car is driven at full
+// throttle outward (straight out from the middle, and 0.6 rad to either side
+// of that) for 10 s; its centre never gets more than a unit past the outer
+// square (the car pushes its nose against the wall; past the square there is
+// no ground and no way back).
+TEST_F(PlayerDrive, TheFolderCoursesOuterWallsKeepTheCarInFromEverySide) {
+  UseRoundCourse();
+  // The outer square's half side (44 of the standard course's 36 scaled to
+  // the round course's radius 14).
+  constexpr float kOuterHalf = 44.0f * 14 / 36;
+  for (int point = 0; point < kRoundPoints; point += 16) {
+    for (const float turn : {-0.6f, 0.0f, 0.6f}) {
+      SCOPED_TRACE(testing::Message() << "from point " << point << ", " << turn << " rad off straight out");
+      Start(float(point));
+      game::PlayerControlState& s = Controls();
+      s.throttle = 100;
+      s.brake = 0;
+      s.shift = 0;
+      const RaceCar& c = R();
+      const float out = std::atan2(float(c.body.position[2]), float(c.body.position[0])) + turn;
+      const float aim_x = 40 * std::cos(out), aim_z = 40 * std::sin(out);
+      float farthest = 0;
+      for (int frame = 1; frame <= 600; ++frame) {
+        const float dx = aim_x - float(c.body.position[0]), dz = aim_z - float(c.body.position[2]);
+        const float error = game::WrapAngleValue(std::atan2(-dx, dz) - float(c.body.angles.angle[1]));
+        s.steering = int32_t(std::clamp(-300 * error, -255.0f, 255.0f));
+        Step();
+        farthest = std::max({farthest, std::fabs(float(c.body.position[0])), std::fabs(float(c.body.position[2]))});
+      }
+      EXPECT_LT(farthest, kOuterHalf + 1.0f);
+    }
+  }
 }
 
 }  // namespace

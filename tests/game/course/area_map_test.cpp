@@ -139,7 +139,8 @@ TEST_F(AreaMap, FixtureTreeFilesTheWallsByCell) {
     int32_t selector;
     std::vector<int32_t> hits;
   };
-  const auto south_middle = Join(Outer({1, 2}), Inner({0}));
+  // A side cell names every segment of its side that reaches into it.
+  const auto south_middle = Join(Outer({0, 1, 2, 3}), Inner({0}));
   const Case cases[] = {
       {-40, -40, 0, Outer({0, 15})},                              // south-west corner leaf
       {-48, -40, 0, Outer({0, 15})},                              // the root's minimum edge is inside
@@ -154,7 +155,8 @@ TEST_F(AreaMap, FixtureTreeFilesTheWallsByCell) {
       {-40, -40, -1, {}},                                         // below 0 likewise
       {0, 40, 0, Join(Outer({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}), Inner({2, 1, 3}))},
       {0, 0, 1, Inner({0, 1, 2, 3})},
-      {40, 0, 0, Outer({5, 6})},
+      {40, 0, 0, Outer({4, 5, 6, 7})},
+      {40, -23, 0, Outer({4, 5, 6, 7})},                          // where segment 4 reaches into the east cell
   };
   for (AreaTreeForm form : {AreaTreeForm::kVersion2, AreaTreeForm::kLegacy}) {
     const bool legacy = form == AreaTreeForm::kLegacy;
@@ -182,11 +184,11 @@ TEST_F(AreaMap, HitListsRefreshFromTheChosenTree) {
   EXPECT_EQ(uint32_t(List().owner), 0u);
   EXPECT_EQ(uint32_t(List().hits[0]), 0x33333333u);  // slots keep their contents
 
-  EXPECT_EQ(game::QueryCourseAreaMap(kList, 40, 0, 0, 0), 2);
-  EXPECT_EQ(int16_t(List().count), 2);
-  EXPECT_EQ(int16_t(List().treeHits), 2);
-  EXPECT_EQ(Elements(kList + 16, 2, placed_.treeElements), Outer({5, 6}));
-  EXPECT_EQ(uint32_t(List().hits[2]), 0x33333333u);  // only the slots it fills
+  EXPECT_EQ(game::QueryCourseAreaMap(kList, 40, 0, 0, 0), 4);
+  EXPECT_EQ(int16_t(List().count), 4);
+  EXPECT_EQ(int16_t(List().treeHits), 4);
+  EXPECT_EQ(Elements(kList + 16, 4, placed_.treeElements), Outer({4, 5, 6, 7}));
+  EXPECT_EQ(uint32_t(List().hits[4]), 0x33333333u);  // only the slots it fills
 
   EXPECT_EQ(game::QueryCourseAreaMap(kList, -40, -40, 0, 1), 2);
   EXPECT_EQ(uint32_t(List().treeChoice), 1u);

@@ -1104,26 +1104,42 @@ TEST_F(FolderRaceTest, TheTwoPlayerRaceIsRacedToItsResults) {
 }
 
 // The folder's event race (race type 0 from the main menu's Event race, the
-// stand-in's third race, taken first here): the map's visit popped its
+// stand-in's last race, taken first here): the map's visit popped its
 // route, so the event list is the one a route to the folder's event would
 // leave;
 // the set-up takes its first event, the event table's record of category 2,
 // event 6, into a race of kind 0, which race mode B times; the player races
 // alone, so its finish is a first place, and with no event of the car's
 // flag word (bit 0) that event grants award entry 4 and sets award word
-// +1208.
-TEST_F(FolderRaceTest, TheFoldersEventRaceIsTimedAndItsFirstPlaceGrantsItsAward) {
+// +1208. The race is run once: its result screen's Continue (result 0)
+// ends the flow in the front end, the route's cursor not moved (only the
+// result that counts the race moves it), and the demo goes on: the player
+// saves and takes the way to the next race of its list, the first (Race).
+TEST_F(FolderRaceTest, TheFoldersEventRaceIsTimedItsFirstPlaceGrantsItsAwardAndItEndsInTheFrontEnd) {
   vk8test::LogCapture capture;
   constexpr int32_t kEventRaceIndex = FrontEndEventOfType(0);
   static_assert(kEventRaceIndex > 0);
+  constexpr int32_t kNextIndex = (kEventRaceIndex + 1) % int32_t(std::size(game::kFrontEndEvents));
   int32_t kind = -1, category = -1, event = -1, place = -1;
+  // The stand-in's next race is the event race until it has pressed it (its
+  // words are cleared when it is installed; its press moves its index on).
+  bool event_race_taken = false, event_race_pressed = false, back = false;
+  int32_t last_mode = -1, races = 0;
   until_ = [&](uint32_t flow) {
     const int32_t mode = GuestRef<game::FlowManager>(flow)->currentMode;
-    // The stand-in's next race, until it has set one up (its words are
-    // cleared when it is installed).
-    if (!raced_ && rex::Load<int32_t>(game::FrontEndEventIndexAddress()) == 0) {
-      rex::Store<int32_t>(game::FrontEndEventIndexAddress(), kEventRaceIndex);
+    const int32_t index = rex::Load<int32_t>(game::FrontEndEventIndexAddress());
+    if (!event_race_pressed) {
+      if (index == kEventRaceIndex) {
+        event_race_taken = true;
+      } else if (event_race_taken) {
+        event_race_pressed = true;
+      } else {
+        rex::Store<int32_t>(game::FrontEndEventIndexAddress(), kEventRaceIndex);
+      }
     }
+    if (mode == 1 && last_mode != 1) ++races;
+    if (mode == 0 && last_mode == 1) back = true;
+    last_mode = mode;
     if (const uint32_t state = game::CurrentRaceState(); mode == 1 && state != 0) {
       const game::RaceState& s = game::RaceStateAt(state);
       kind = s.header.raceKind;
@@ -1131,7 +1147,8 @@ TEST_F(FolderRaceTest, TheFoldersEventRaceIsTimedAndItsFirstPlaceGrantsItsAward)
       event = s.header.event;
       place = s.players[0].place;
     }
-    return raced_ && mode == 0;
+    // Back in the front end, the player on its way to its next race.
+    return back && event_race_pressed && index != kNextIndex;
   };
   RunRace(gamefolder::StartupArchives());
   EXPECT_TRUE(capture.Contains("[stand-in] Front end: race 5: the button of race type 0"));
@@ -1147,6 +1164,22 @@ TEST_F(FolderRaceTest, TheFoldersEventRaceIsTimedAndItsFirstPlaceGrantsItsAward)
   EXPECT_TRUE(capture.Contains("[race] car 0 finished 3 laps at "));
   EXPECT_TRUE(capture.Contains("[race] the finish grants award entry 4: marked 1"));
   EXPECT_EQ(rex::Load<int32_t>(game::RaceAwardProgress() + 1208), 1);
+  // One race, one result screen, back to the front end.
+  const auto count = [&](std::string_view fragment) {
+    const auto lines = capture.Lines();
+    return std::count_if(lines.begin(), lines.end(),
+                         [&](const std::string& l) { return l.find(fragment) != std::string::npos; });
+  };
+  EXPECT_EQ(races, 1);
+  EXPECT_EQ(count("[race] the race starts: 3 laps"), 1);
+  EXPECT_EQ(count("[flow] result screen: result mode 1,"), 1);
+  EXPECT_EQ(count("[stand-in] Front end: START on Continue of the result screen (place 1 of 1)"), 1);
+  EXPECT_EQ(count("[flow] mode 1 -> 0"), 1);
+  const game::ProgressBlock& progress = *GuestRef<game::ProgressBlock>(game::kProgressBlock);
+  EXPECT_EQ(progress.eventCursor, 0) << "the race was not counted: the route stays on its event";
+  // The demo goes on: the save after a race of the list, then the next race.
+  EXPECT_TRUE(capture.Contains("[save] progress saved: "));
+  EXPECT_TRUE(capture.Contains("[stand-in] Front end: race 1: the button of race type 1"));
 }
 
 // The folder's time trial (race type 2 from the main menu's Time trial, the

@@ -11,7 +11,7 @@
 #include "course_scene.h"
 #include "game/screen_elements/hud_atlas.h"
 #include "hud_layouts.h"
-#include "image_files.h"
+#include "folder_atlas.h"
 #include "layout_test.h"
 
 namespace {
@@ -119,34 +119,21 @@ TEST_F(FolderLayoutsTest, EachKindBuildsShowsItsValuesRunsAFrameAndIsDestroyed) 
   }
 }
 
-// The texels (R, G, B, A) of the one PNG file a texture list carries.
-std::vector<uint8_t> ListAtlas(const std::vector<uint8_t>& list, uint32_t& width, uint32_t& height) {
-  static constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  const auto at = std::search(list.begin(), list.end(), std::begin(kPngSignature), std::end(kPngSignature));
-  return vk8test::DecodePng(std::vector<uint8_t>(at, list.end()), width, height);
-}
-
 // The atlases are painted as the HUD atlas plan says: each glyph cell holds
 // its glyph as alpha cover (partly covered, partly clear, no two alike, the
 // 0 with a clear centre), each word's cell is written, the course map's
 // ring is covered on the road's middle and clear at its centre and beyond
-// the road, the dial's arc and the markers are drawn, and the solid and
-// half-covered squares are as named.
+// the road, the dial's arc, the markers and the race board's marks and
+// badges are drawn, and the solid and half-covered squares are as named.
 TEST(FolderHudAtlas, TheAtlasHoldsTheGlyphsWordsAndPicturesWhereThePlanNamesThem) {
   const gamefolder::HudLayoutPackage p = gamefolder::MakeHudLayoutPackage();
   for (const std::vector<uint8_t>* list : {&p.list_all, &p.list_modes02}) {
     uint32_t width = 0, height = 0;
-    const std::vector<uint8_t> texels = ListAtlas(*list, width, height);
+    const std::vector<uint8_t> texels = vk8test::ListAtlas(*list, width, height);
     ASSERT_EQ(width, uint32_t(game::kHudAtlasWidth));
     ASSERT_EQ(height, uint32_t(game::kHudAtlasHeight));
     auto alpha = [&](int32_t x, int32_t y) { return texels[(std::size_t(y) * width + std::size_t(x)) * 4 + 3]; };
-    auto cover = [&](const game::AtlasCell& c) {
-      std::vector<uint8_t> cell;
-      for (int32_t y = c.top; y < c.bottom; ++y) {
-        for (int32_t x = c.left; x < c.right; ++x) cell.push_back(alpha(x, y));
-      }
-      return cell;
-    };
+    auto cover = [&](const game::AtlasCell& c) { return vk8test::AtlasCover(texels, width, height, c); };
     auto covered = [](const std::vector<uint8_t>& cell) {
       return std::count_if(cell.begin(), cell.end(), [](uint8_t a) { return a >= 128; });
     };
@@ -161,6 +148,20 @@ TEST(FolderHudAtlas, TheAtlasHoldsTheGlyphsWordsAndPicturesWhereThePlanNamesThem
     EXPECT_EQ(shapes.size(), 16u);
     EXPECT_EQ(alpha(game::kHudGlyphWidth / 2, game::kHudGlyphHeight / 2), 0) << "the centre of the 0";
     for (const game::AtlasWord& word : game::kHudWords) EXPECT_GT(covered(cover(word.cell)), 20) << word.text;
+    EXPECT_GT(covered(cover(game::kHudWordLevel.cell)), 10) << game::kHudWordLevel.text;
+    // The race board's pictures: each drawn, partly clear, no two alike.
+    std::set<std::vector<uint8_t>> board;
+    std::vector<game::AtlasCell> board_cells;
+    for (int32_t k = 0; k < 4; ++k) board_cells.push_back(game::HudLevelMarkCell(k));
+    for (int32_t k = 0; k < game::kHudStatusMarks; ++k) board_cells.push_back(game::HudStatusMarkCell(k));
+    for (int32_t k = 0; k < game::kHudBadges; ++k) board_cells.push_back(game::HudBadgeCell(k));
+    for (const game::AtlasCell& c : board_cells) {
+      const std::vector<uint8_t> cell = cover(c);
+      EXPECT_GT(covered(cell), 8) << c.left << "," << c.top;
+      EXPECT_GT(std::count(cell.begin(), cell.end(), uint8_t{0}), 8) << c.left << "," << c.top;
+      board.insert(cell);
+    }
+    EXPECT_EQ(board.size(), board_cells.size());
     const game::AtlasCell map = game::kHudMapPicture;
     const float scale = 128.0f / gamefolder::kCourseMapWorldSpan;
     const int32_t road = int32_t((gamefolder::kCourseRoadInner + gamefolder::kCourseRoadOuter) / 2 * scale);

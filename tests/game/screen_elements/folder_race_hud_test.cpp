@@ -1,8 +1,11 @@
 // The game folder's race HUD element: a position race HUD reset on the HUD
 // data the flow binds from the folder finds every entry group its items and
 // its lap panel look up, a split the player passes shows the lap panel's
-// rows and texts, and only the position race HUD shows the position board.
+// rows and texts, each of the two one-view race HUDs shows only the
+// groups its items fill, and the status sign and the race board show the
+// folder atlas's pictures for what they say.
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,8 +14,11 @@
 #include "game/hud/lap_panel.h"
 #include "game/scene/texture_registry.h"
 #include "game/screen_elements/hud_atlas.h"
+#include "game/screen_elements/hud_widgets.h"
 #include "game/screen_elements/screen_layout.h"
 #include "game/hud/layout_tables.h"
+#include "folder_atlas.h"
+#include "font_atlas.h"
 #include "image_files.h"
 #include "guest_test.h"
 #include "hud_layouts.h"
@@ -51,9 +57,33 @@ class FolderRaceHudTest : public vk8test::RaceHudTest {
   }
   rex::GuestRef<game::SpriteEntry> E(int32_t i) const { return game::ElementEntry(main_, i); }
 
+  // What entry i shows of the folder's atlas: the cover of its texel
+  // rectangle, the back end's sampling of it at the quad's size.
+  std::vector<uint8_t> Shows(int32_t i) {
+    if (atlas_.empty()) atlas_ = vk8test::ListAtlas(gamefolder::MakeHudLayoutPackage().list_all, width_, height_);
+    const auto e = E(i);
+    return vk8test::AtlasCover(atlas_, width_, height_, {e->u[0], e->v[0], e->u[1], e->v[2]});
+  }
+
   uint32_t buffer_ = 0;
   std::vector<std::string> texts_;
+  std::vector<uint8_t> atlas_;
+  uint32_t width_ = 0, height_ = 0;
 };
+
+// The share of the texels covered in either picture that both cover.
+double Overlap(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  if (a.size() != b.size()) return 0;
+  std::size_t both = 0, either = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    both += a[i] >= 128 && b[i] >= 128;
+    either += a[i] >= 128 || b[i] >= 128;
+  }
+  return either == 0 ? 0 : double(both) / double(either);
+}
+std::size_t Covered(const std::vector<uint8_t>& cell) {
+  return std::size_t(std::count_if(cell.begin(), cell.end(), [](uint8_t a) { return a >= 128; }));
+}
 
 TEST_F(FolderRaceHudTest, EveryItemFindsItsEntriesInTheFoldersElement) {
   ASSERT_EQ(game::ResetPositionRaceHud(hud_), 0);
@@ -104,49 +134,183 @@ TEST_F(FolderRaceHudTest, ASplitThePlayerPassesShowsTheLapPanelsRowsAndTexts) {
   EXPECT_EQ(texts_, (std::vector<std::string>{"2:05.007", "+0:01.000"}));
 }
 
+// The status sign over the race, with the image data's tables: each race
+// end, the held car's warning and the time running out show their word as
+// the folder's font writes it, on the sign's quad (twice the cell's size).
+TEST_F(FolderRaceHudTest, TheStatusSignShowsTheWordOfWhatTheRaceSays) {
+  game::WriteHudWidgetTables();
+  ASSERT_EQ(game::ResetPositionRaceHud(hud_), 0);
+  const int32_t sign = First("SIGN");
+  const struct {
+    int32_t phase, detail, place;
+    bool held;
+    const game::AtlasWord& word;
+  } cases[] = {
+      {2, 0, 0, false, game::kHudWordFinish}, {2, 1, 0, false, game::kHudWordWon},
+      {2, 1, 2, false, game::kHudWordLost},   {3, 0, 0, false, game::kHudWordTimeUp},
+      {4, 0, 0, false, game::kHudWordTimeUp}, {1, 0, 0, true, game::kHudWordWarning},
+  };
+  H()->viewedCar = P0().car;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word.text);
+    S().raceProgress = c.phase;
+    S().hudClassFlag = c.detail;
+    P0().place = c.place;
+    rex::Store<uint32_t>(P0().car + 676, c.held ? 1u : 0u);
+    H()->clock.ticks = 0;
+    game::UpdateHudItemA(hud_);
+    ASSERT_EQ(E(sign)->visible, 1u);
+    const int32_t width = c.word.cell.right - c.word.cell.left, height = c.word.cell.bottom - c.word.cell.top;
+    EXPECT_EQ(E(sign)->x[1] - E(sign)->x[0], 2.0f * float(width));
+    EXPECT_EQ(E(sign)->y[2] - E(sign)->y[0], 2.0f * float(height));
+    std::vector<uint8_t> word;
+    std::string problem;
+    ASSERT_TRUE(gamefolder::RasteriseText(gamefolder::kFontFile, gamefolder::kWordPixelHeight, c.word.text,
+                                          uint32_t(width), uint32_t(height), word, problem))
+        << problem;
+    const std::vector<uint8_t> shown = Shows(sign);
+    EXPECT_GT(Covered(shown), 20u);
+    EXPECT_GT(Overlap(shown, word), 0.95);
+    for (const game::AtlasWord& other : game::kHudSignWords) {
+      if (other.cell.top == c.word.cell.top && other.cell.left == c.word.cell.left) continue;
+      std::vector<uint8_t> text;
+      ASSERT_TRUE(gamefolder::RasteriseText(gamefolder::kFontFile, gamefolder::kWordPixelHeight, other.text,
+                                            uint32_t(width), uint32_t(height), text, problem));
+      EXPECT_LT(Overlap(shown, text), 0.8) << "not " << other.text;
+    }
+  }
+}
+
+// The race board of the viewed car, with the image data's tables: as the
+// total passes each limit its status mark shows one, two and three bars,
+// the active slot's mark differs from them all, each of the four level
+// marks shows its own pip, and the badge view shows a badge a level, the label
+// and the level's mark, where the plain view's pictures were clear cells.
+TEST_F(FolderRaceHudTest, TheRaceBoardShowsItsMarksBadgesAndLabel) {
+  game::WriteHudWidgetTables();
+  ASSERT_EQ(game::ResetPositionRaceHud(hud_), 0);
+  const uint32_t board = H()->entrantList;
+  ASSERT_NE(board, 0u);
+  const int32_t first = First("ENTRANTS");
+  std::set<std::vector<uint8_t>> marks;
+  // The mark of each level the slot's mode 1 shows, then of an active
+  // slot (its fourth value above the low constant, tracking on).
+  for (int32_t level = 1; level <= 3; ++level) {
+    game::UpdateRaceBoardSlot(board, 0, 1, level, 10, 10, 10, 0);
+    game::ShowRaceBoardSlot(board, 0);
+    EXPECT_GT(Covered(Shows(first)), 8u) << level;
+    marks.insert(Shows(first));
+  }
+  Item<game::RaceBoard>(board)->trackingOff = 0;
+  game::UpdateRaceBoardSlot(board, 0, 0, 0, 10, 0, 0, 5);
+  game::ShowRaceBoardSlot(board, 0);
+  ASSERT_EQ(Item<game::RaceBoard>(board)->active[0], 1);
+  EXPECT_GT(Covered(Shows(first)), 8u) << "active";
+  marks.insert(Shows(first));
+  EXPECT_EQ(marks.size(), 4u) << "four status marks, no two alike";
+  std::set<std::vector<uint8_t>> levels;
+  for (int32_t k = 0; k < 4; ++k) {
+    EXPECT_GT(Covered(Shows(first + 4 + k)), 4u) << "level mark " << k;
+    levels.insert(Shows(first + 4 + k));
+  }
+  EXPECT_EQ(levels.size(), 4u) << "the outline and three pips, no two alike";
+  std::set<std::vector<uint8_t>> badges;
+  for (int32_t level = 1; level <= 3; ++level) {
+    game::UpdateRaceBoardSlot(board, 0, 1, level, 1, 1, 1, 0);
+    game::ShowRaceBoardBadge(board, 0);
+    for (int32_t p : {8, 9, 10}) {
+      EXPECT_EQ(E(first + p)->visible, 1u) << level << " " << p;
+      EXPECT_GT(Covered(Shows(first + p)), 4u) << level << " " << p;
+    }
+    badges.insert(Shows(first + 8));
+    // The badge view's three pictures side by side, none over another.
+    EXPECT_LE(float(E(first + 8)->x[1]), float(E(first + 9)->x[0]));
+    EXPECT_LE(float(E(first + 9)->x[1]), float(E(first + 10)->x[0]));
+  }
+  EXPECT_EQ(badges.size(), 3u);
+  std::vector<uint8_t> label;
+  std::string problem;
+  const game::AtlasCell c = game::kHudWordLevel.cell;
+  ASSERT_TRUE(gamefolder::RasteriseText(gamefolder::kFontFile, game::kHudLevelWordPixelHeight, game::kHudWordLevel.text,
+                                        uint32_t(c.right - c.left), uint32_t(c.bottom - c.top), label, problem));
+  EXPECT_GT(Overlap(Shows(first + 9), label), 0.95) << "the label's word";
+}
+
 // The two one-view race HUDs on the folder's element, its texture lists
 // and our image's texture id tables: each entry draws with the texture its
-// texture index names in the HUD's texture table. The position race HUD
-// (the single race's) draws every entry with atlas 1, its position board
-// "POS n/m" included; the lap race HUD (the time trial's, no position item)
-// draws the position board's entries with the clear picture and every other
-// entry as the position race HUD does.
-TEST_F(FolderRaceHudTest, OnlyThePositionRaceHudShowsThePositionBoard) {
+// texture index names in the HUD's texture table. The layout's position
+// board and its lap total and lap count (with their labels) show, and each
+// class's items fill only some of them: the position race HUD (the single
+// race's) draws the position board "POS n/m" with atlas 1 and the lap
+// groups with the clear picture; the lap race HUD (the time trial's, no
+// position item) the other way round, its lap total labelled TOTAL and its
+// lap count TIME; every other entry draws with atlas 1 in both.
+TEST_F(FolderRaceHudTest, EachOneViewRaceHudShowsOnlyTheGroupsItsItemsFill) {
   const gamefolder::HudLayoutPackage p = gamefolder::MakeHudLayoutPackage();
   auto source = rex::GuestRef<game::HudLayoutSource>(game::kHudLayoutSource);
   source->resourcesA = HeapCopy(p.list_all).address;
   source->resourcesB = HeapCopy(p.list_modes02).address;
   source->resourcesC = HeapCopy(p.list_race_hud).address;
   game::WriteHudTextureIdTables();
+  const std::vector<std::string> board = {"POSITION"};
+  const std::vector<std::string> laps = {"LAPTOTALLABEL", "LAPTOTAL", "LAPCOUNTLABEL", "LAPCOUNT"};
   struct Class {
     const char* name;
     uint32_t table;
     int32_t (*reset)(uint32_t);
     int32_t (*release)(uint32_t);
-    uint32_t board_id;
+    const std::vector<std::string>& filled;
+    const std::vector<std::string>& cleared;
   };
   const Class classes[] = {{"position", game::kPositionRaceHudClassTable, &game::ResetPositionRaceHud,
-                            &game::ReleasePositionRaceHud, 1},
-                           {"lap", game::kLapRaceHudClassTable, &game::ResetLapRaceHud, &game::ReleaseLapRaceHud,
-                            game::kHudClearTextureId}};
+                            &game::ReleasePositionRaceHud, board, laps},
+                           {"lap", game::kLapRaceHudClassTable, &game::ResetLapRaceHud, &game::ReleaseLapRaceHud, laps,
+                            board}};
+  const auto count_of = [](const std::string& group) {
+    for (const auto& g : gamefolder::kHudRaceGroups) {
+      if (group == g.name) return g.count;
+    }
+    return 0;
+  };
   for (const Class& c : classes) {
     SCOPED_TRACE(c.name);
     H()->classTable = c.table;
     ASSERT_EQ(c.reset(hud_), 0);
-    // The element's entries as the reset bound them.
-    const int32_t board = First("POSITION");
-    ASSERT_GE(board, 0);
     const uint32_t atlas = game::FindTextureInMap(game::kElementTextureKeyBase + 1),
-                   clear = game::FindTextureInMap(game::kElementTextureKeyBase + c.board_id);
+                   clear = game::FindTextureInMap(game::kElementTextureKeyBase + game::kHudClearTextureId);
     ASSERT_NE(atlas, 0u);
     ASSERT_NE(clear, 0u);
+    const int32_t entries = game::Element(main_)->entryCount;
+    // The element's entries as the reset bound them, by group.
+    std::vector<int32_t> shown_by(std::size_t(entries), 0);  // 1 filled, -1 cleared
+    for (const auto* groups : {&c.filled, &c.cleared}) {
+      for (const std::string& group : *groups) {
+        const int32_t first = First(group.c_str()), n = count_of(group);
+        ASSERT_GE(first, 0) << group;
+        ASSERT_GT(n, 0) << group;
+        for (int32_t i = first; i < first + n; ++i) shown_by[std::size_t(i)] = groups == &c.filled ? 1 : -1;
+      }
+    }
     const uint32_t table = game::Element(main_)->textureTable;
     ASSERT_NE(table, 0u);
-    for (int32_t i = 0; i < int32_t(game::Element(main_)->entryCount); ++i) {
+    for (int32_t i = 0; i < entries; ++i) {
       const uint32_t texture = ReadBE<uint32_t>(table + 4 * uint32_t(int32_t(E(i)->textureIndex)));
-      EXPECT_EQ(texture, i >= board && i < board + 6 ? clear : atlas) << "entry " << i;
+      EXPECT_EQ(texture, shown_by[std::size_t(i)] < 0 ? clear : atlas) << "entry " << i;
+      // No item hides the groups the class leaves: their texture does.
+      if (shown_by[std::size_t(i)] < 0) {
+        EXPECT_EQ(E(i)->visible, 1u) << "entry " << i;
+      }
     }
-    EXPECT_EQ(H()->positionItem != 0, c.board_id == 1) << "the position item fills the board";
+    const bool position = &c.filled == &board;
+    EXPECT_EQ(H()->positionItem != 0, position) << "the position item fills the board";
+    EXPECT_EQ(H()->lapTotalItem != 0, !position) << "the lap total item fills its group";
+    EXPECT_EQ(H()->lapCountItem != 0, !position) << "the lap count item fills its group";
+    if (!position) {
+      // The lap total (the time to beat) takes the second label row, the
+      // lap count (the run's time) the first (the fixture's rows: u / 16).
+      EXPECT_EQ(int32_t(E(First("LAPTOTALLABEL"))->u[0]) / 16, kTimeLabelB);
+      EXPECT_EQ(int32_t(E(First("LAPCOUNTLABEL"))->u[0]) / 16, kTimeLabelA);
+    }
     c.release(hud_);
   }
   // The clear picture covers nothing; atlas 1 covers the board's word.

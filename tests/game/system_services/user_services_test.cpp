@@ -1,8 +1,12 @@
+#include <cstring>
+#include <string>
+
 #include "rex/memory/guest_heap.h"
 #include "console/status.h"
 #include "console/xuser.h"
 #include "game/data_tables/data_registry.h"
 #include "game/data_tables/data_tables.h"
+#include "game_folder.h"
 #include "system_services_test.h"
 #include "table_blocks.h"
 
@@ -362,6 +366,32 @@ TEST_F(AchievementList, EnumerationRebuildsTheTableAndSetsTheUnlockedEntries) {
   SetSignin(0, console::kNotSignedIn);
   EnumerateAchievements(kS);
   expect_unlocked({});
+}
+
+// The generated folder's definitions: when the table is rebuilt from the
+// player's profile, exactly the achievements the profile holds unlocked are
+// known as unlocked (a locked one listed, and an id of none, are not), so
+// an achievement earned in an earlier session is not earned again.
+TEST_F(AchievementList, TheFoldersDefinitionsKnowTheProfilesUnlockedAchievementsByTheirIds) {
+  vk8test::InstallRoutines(&RegisterDataTableRoutines);
+  WriteDataTableClassTables();
+  Claim(kDataRegistry, sizeof(DataRegistry));
+  ConstructDataRegistry(kDataRegistry);
+  constexpr uint32_t kFolderBlocks = 0x40000000;
+  uint32_t at = kFolderBlocks;
+  for (const std::string& block : gamefolder::DataTableBlocks()) {
+    std::memcpy(rex::GuestToHost(at), block.data(), block.size());
+    ASSERT_EQ(RegisterDataBlock(kDataRegistry, at, uint32_t(block.size())), 1u);
+    at += (uint32_t(block.size()) + 15) & ~15u;
+  }
+  SetActive(0);
+  SetList({{1, 1}, {5, 0}, {20, 3}, {34, 1}, {36, 0x100000000ull}, {99, 1}});
+  EnumerateAchievements(kS);
+  for (int k = 0; k < kAchievementCount; ++k) {
+    const bool held = k == 0 || k == 19 || k == 33 || k == 35;
+    EXPECT_EQ(Table().entries[k].unlocked, held ? 1 : 0) << "achievement " << k + 1;
+    EXPECT_EQ(Table().entries[k].marked, 0) << k;
+  }
 }
 
 }  // namespace

@@ -1755,6 +1755,8 @@ class GlFrameRenderer final : public FrameRenderer {
     // neither reads nor writes them): redone from the copy, the result
     // replaces what the carry wrote.
     std::unordered_set<ResourceKey> restart;
+    // It redoes every drawing command its carry made (those made then too).
+    bool every = false;
   };
   // The chain of `plan`'s deferred commands (but its frames and snapshots);
   // false when they cannot wait (a command made after them changes what
@@ -1916,6 +1918,11 @@ class GlFrameRenderer final : public FrameRenderer {
   GuestSnapshot::KeptTexels kept_texels_;
   std::optional<DeferredChain> deferred_;
   bool redoing_ = false;
+  // A chain that redoes every command its carry made costs more than that
+  // carry making them all once it is redone: after one is, carries make no
+  // such chain until kCarriesBeforeEveryRetry more carries have been made.
+  static constexpr uint64_t kCarriesBeforeEveryRetry = 60;
+  uint64_t carries_ = 0, every_paused_until_ = 0;
   // Snapshot's own record of what it gave: the description of each texture
   // whose texels went into a snapshot, until its contents change or it goes.
   std::unordered_map<uint32_t, TextureDescription> given_textures_;
@@ -2886,6 +2893,7 @@ void GlFrameRenderer::DropDeferred() {
 void GlFrameRenderer::RedoDeferred() {
   DeferredChain chain = std::move(*deferred_);
   deferred_.reset();
+  if (chain.every) every_paused_until_ = carries_ + kCarriesBeforeEveryRetry;
   FlushCopies();
   // What later frames overwrote is set aside; the chain draws into new
   // surfaces and textures there (or into those kept for it), which go when
@@ -2971,9 +2979,11 @@ double GlFrameRenderer::CarryDroppedFrames(std::span<const DroppedFrame> dropped
   DeferredChain chain;
   bool deferring = MakeDeferredChain(dropped, plan, chain, false);
   bool every = false;
-  if (!deferring && !deferred_) {
+  ++carries_;
+  if (!deferring && !deferred_ && carries_ > every_paused_until_) {
     chain = DeferredChain{};
     every = deferring = MakeDeferredChain(dropped, plan, chain, true) && SaveChainInputs(chain);
+    chain.every = every;
   }
   if (!deferring && std::any_of(plan.deferred.begin(), plan.deferred.end(), [](const std::vector<bool>& d) {
         return std::find(d.begin(), d.end(), true) != d.end();

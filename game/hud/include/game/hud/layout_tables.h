@@ -48,17 +48,22 @@ inline constexpr uint32_t kHudTextureIdsFirst = 0x82002F34;
 inline constexpr uint32_t kHudTextureIdsEnd = 0x820030B8 + 4 * 4;
 // Stands in for the image's id tables: every list names the HUD atlases
 // (ids 1, 2, 3 in turn), the textures the HUD package's lists bring, but
-// the lap race HUD's (kind 1), which names the HUD's clear picture at the
-// position board's texture index: the one-view layout both one-view race
-// HUDs share shows its position board only where a position item fills it.
+// at two indexes of the one-view layout both one-view race HUD classes
+// share, whose groups only one class's items fill: the lap race HUD's list
+// (kind 1) names the HUD's clear picture at the position board's index, the
+// position race HUD's (kind 0) at the lap total's and lap count's.
 void WriteHudTextureIdTables();
 inline constexpr uint32_t kHudAtlasTextureIds = 3;
 inline constexpr uint32_t kHudClearTextureId = 4;
 inline constexpr uint32_t kHudPositionTextureIndex = 3;
+inline constexpr uint32_t kHudLapItemsTextureIndex = 6;
+inline constexpr uint32_t kPositionRaceHudTextureListKind = 0;
 inline constexpr uint32_t kLapRaceHudTextureListKind = 1;
-// Elsewhere that index names atlas 1, as index 0 does.
+// Elsewhere those indexes name atlas 1, as index 0 does.
 static_assert(1 + kHudPositionTextureIndex % kHudAtlasTextureIds == 1);
+static_assert(1 + kHudLapItemsTextureIndex % kHudAtlasTextureIds == 1);
 static_assert(kHudPositionTextureIndex < kHudTextureIdTables[kLapRaceHudTextureListKind].count);
+static_assert(kHudLapItemsTextureIndex < kHudTextureIdTables[kPositionRaceHudTextureListKind].count);
 
 inline constexpr uint32_t kLoadLayoutCurvesAddress = 0x82100040;
 inline constexpr uint32_t kLoadLayoutAnchorsAddress = 0x82100338;

@@ -43,12 +43,36 @@ inline constexpr AtlasWord kHudWordTotal{"TOTAL", {192, 460, 256, 480}};
 inline constexpr AtlasWord kHudLapOfLaps[5] = {{"1/2", {0, 480, 48, 500}},    {"2/2", {48, 480, 96, 500}},
                                                {"1/3", {96, 480, 144, 500}},  {"2/3", {144, 480, 192, 500}},
                                                {"3/3", {192, 480, 240, 500}}};
-// The race status sign's picture when the race's time has run out.
+// The race status sign's pictures, one a row of the icon table: the race
+// finished, the warning that blinks while the viewed car is held, the time
+// run out, and the end of a race against a rival won or lost (the
+// two-player race's badges show the same rows).
+inline constexpr AtlasWord kHudWordFinish{"FINISH", {128, 220, 256, 240}};
+inline constexpr AtlasWord kHudWordWarning{"WARNING", {0, 240, 128, 260}};
 inline constexpr AtlasWord kHudWordTimeUp{"TIME UP", {0, 220, 128, 240}};
-inline constexpr AtlasWord kHudWords[] = {kHudWordLap,      kHudWordPosition, kHudWordKmh,      kHudWordMph,
-                                          kHudWordGo,       kHudWordTime,     kHudWordDemo,     kHudWordGear,
-                                          kHudWordTotal,    kHudLapOfLaps[0], kHudLapOfLaps[1], kHudLapOfLaps[2],
-                                          kHudLapOfLaps[3], kHudLapOfLaps[4], kHudWordTimeUp};
+inline constexpr AtlasWord kHudWordWon{"YOU WIN", {128, 240, 256, 260}};
+inline constexpr AtlasWord kHudWordLost{"YOU LOSE", {128, 416, 256, 436}};
+inline constexpr AtlasWord kHudSignWords[] = {kHudWordFinish, kHudWordWarning, kHudWordTimeUp, kHudWordWon,
+                                              kHudWordLost};
+inline constexpr AtlasWord kHudWords[] = {
+    kHudWordLap,      kHudWordPosition, kHudWordKmh,      kHudWordMph,      kHudWordGo,      kHudWordTime,
+    kHudWordDemo,     kHudWordGear,     kHudWordTotal,    kHudLapOfLaps[0], kHudLapOfLaps[1], kHudLapOfLaps[2],
+    kHudLapOfLaps[3], kHudLapOfLaps[4], kHudWordFinish,   kHudWordWarning,  kHudWordTimeUp,  kHudWordWon,
+    kHudWordLost};
+
+// The race board's pictures, in the band under the words: the four level
+// marks (16 x 8 pips, the first an outline, the three that flash filled
+// and longer a level), and 16 x 16 each its label (the same word for every
+// language), the four status marks (one to three rising bars by the sum's
+// level, a diamond while the slot is active) and the three badges (a disc
+// with a hole that shrinks from badge 0 to badge 2).
+constexpr AtlasCell HudLevelMarkCell(int32_t k) { return {16 * k, 40, 16 * k + 16, 48}; }
+inline constexpr AtlasWord kHudWordLevel{"LV", {64, 40, 80, 56}};
+inline constexpr int32_t kHudStatusMarks = 4, kHudBadges = 3;
+constexpr AtlasCell HudStatusMarkCell(int32_t k) { return {96 + 16 * k, 40, 112 + 16 * k, 56}; }
+constexpr AtlasCell HudBadgeCell(int32_t k) { return {160 + 16 * k, 40, 176 + 16 * k, 56}; }
+// The level word is written smaller than the other words, to fit its cell.
+inline constexpr int32_t kHudLevelWordPixelHeight = 10;
 
 // Pictures below the tables' bands: the course map's ring and the rev
 // dial (128 x 128 each), the map markers (a pointer for the player's car,
