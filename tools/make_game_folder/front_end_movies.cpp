@@ -1347,6 +1347,8 @@ constexpr uint32_t kResultNoticeLook = 0, kResultQuestionLook = 1, kResultSecond
 // there) and its hints.
 constexpr int32_t kResultMessageField = 3001001;
 constexpr float kResultDialogX = 280, kResultDialogY = 300;
+// The dialog's key hint: this far below its message, inside its backdrop.
+constexpr float kResultDialogHintDrop = 36;
 constexpr uint32_t kResultPanelColour = 0x2A3F78C0, kResultDialogColour = 0x101830E0;
 constexpr float kResultPanelX = 200, kResultPanelTop = 300, kResultPanelStep = 56;
 constexpr int16_t kResultPanelWidth = 880, kResultPanelHeight = 46;
@@ -1460,6 +1462,7 @@ std::string ResultMovie(uint32_t word) {
   if (main) {
     instances.push_back(kResultDialogChild);
     for (const char* key : {"ok_keys", "yes_no_keys"}) instances.push_back(key);
+    for (int32_t hint : {kDialogOkHintText, kDialogQuestionHintText}) fields.push_back(TextFieldName(hint));
     // The front-end menu record's dialog child (the save dialog's runner
     // shows its views there: the achievements' message list after a race)
     // and its keys.
@@ -1560,6 +1563,12 @@ std::string ResultMovie(uint32_t word) {
     // stopping there: the notice shows the message and takes START (the
     // dialog closed), the questions take START (yes) and B (no), the wait
     // shows the message, the close puts the dialog away (closed).
+    // The keys' hint under the message: START alone, or START and B.
+    const uint32_t hint_at = b.Matrix(1, 0, 0, 1, kResultDialogX, kResultDialogY + kResultDialogHintDrop);
+    const auto hint = [&](int32_t text_id) {
+      ResultElement e{kResultMainMovieWord, P::Text, text_id, 0, 0, 0, 0, kMenuHighlightColour};
+      return UiMovieBuilder::PlaceMatrix(2, text(e), -1, hint_at);
+    };
     std::vector<uint32_t> closed;
     send(closed, kResultShownEvent, 0);
     const auto answer = [&](int32_t value) {
@@ -1579,14 +1588,18 @@ std::string ResultMovie(uint32_t word) {
         {{game::kButtonKeyPress | kStartKey, answer(1)}, {game::kButtonKeyPress | kBackKey, answer(0)}});
     closed.insert(closed.end(), {game::kOpStop, game::kOpEnd});
     const int close = b.ActionBlock(Code(closed));
-    const uint32_t child = b.Sprite(2);
+    const uint32_t child = b.Sprite(3);
     b.Frame(child, {UiMovieBuilder::FrameAction(stop)});
     for (uint32_t look = 0; look < std::size(kResultDialogLooks); ++look) {
       std::vector<UiMovieBuilder::Command> commands;
       if (look != kResultCloseLook) commands = dialog_parts;
-      if (look == kResultNoticeLook) commands.push_back(UiMovieBuilder::PlaceMatrix(1, ok_keys, ok_id, identity));
+      if (look == kResultNoticeLook) {
+        commands.push_back(UiMovieBuilder::PlaceMatrix(1, ok_keys, ok_id, identity));
+        commands.push_back(hint(kDialogOkHintText));
+      }
       if (look == kResultQuestionLook || look == kResultSecondQuestionLook) {
         commands.push_back(UiMovieBuilder::PlaceMatrix(1, yes_no_keys, yes_no_id, identity));
+        commands.push_back(hint(kDialogQuestionHintText));
       }
       commands.push_back(UiMovieBuilder::FrameAction(look == kResultCloseLook ? close : stop));
       b.Frame(child, std::move(commands));
@@ -1614,15 +1627,21 @@ std::string ResultMovie(uint32_t word) {
     const uint32_t menu_yes_no = b.ButtonWithActions(
         uint32_t(menu_yes_no_id), 1, 1, identity,
         {{game::kButtonKeyPress | kStartKey, reply(1)}, {game::kButtonKeyPress | kBackKey, reply(0)}});
-    const uint32_t menu_child = b.Sprite(2);
+    const uint32_t menu_child = b.Sprite(3);
     b.Frame(menu_child, {UiMovieBuilder::FrameAction(stop)});
     for (uint32_t v = game::BusyView; v < game::kDialogNameCount; ++v) {
       const bool one = v == game::NoticeView || v == game::NoticeAltView || v == game::ListView || v == game::DeviceResultView;
       const bool two = v == game::QuestionView || v == game::QuestionAltView || v == game::ConfirmView || v == game::DeviceLostView;
       std::vector<UiMovieBuilder::Command> commands;
       if (v != game::CloseView) commands = dialog_parts;
-      if (one) commands.push_back(UiMovieBuilder::PlaceMatrix(1, menu_ok, menu_ok_id, identity));
-      if (two) commands.push_back(UiMovieBuilder::PlaceMatrix(1, menu_yes_no, menu_yes_no_id, identity));
+      if (one) {
+        commands.push_back(UiMovieBuilder::PlaceMatrix(1, menu_ok, menu_ok_id, identity));
+        commands.push_back(hint(kDialogOkHintText));
+      }
+      if (two) {
+        commands.push_back(UiMovieBuilder::PlaceMatrix(1, menu_yes_no, menu_yes_no_id, identity));
+        commands.push_back(hint(kDialogQuestionHintText));
+      }
       commands.push_back(UiMovieBuilder::FrameAction(v == game::CloseView ? close : stop));
       b.Frame(menu_child, std::move(commands));
       b.Label(menu_child, game::kDialogNameTexts[v], int32_t(v));

@@ -2180,7 +2180,9 @@ TEST_F(FolderMenu, TheOtherResultMoviesDrawTheirFieldsByIdentifier) {
 // screen's: the questions answer START 1 and B 0 (each with the dialog
 // closed), the notice takes START only (closed), the wait takes no key and
 // the close look closes the dialog; the looks but the close draw the
-// message field.
+// message field, and the looks that take a key the hint that names it
+// ("START: OK", or "START: Yes    B: No"); so do the views of the front-end
+// menu record's dialog child (the message list after a race) that take one.
 TEST_F(FolderMenu, TheMainResultMovieShowsTheScreensFiveDialogLooks) {
   const std::string record = ResultMovieRecord(kResultMainMovieWord);
   PlayNotingMovie(MovieOfRecord(record), false);
@@ -2191,11 +2193,19 @@ TEST_F(FolderMenu, TheMainResultMovieShowsTheScreensFiveDialogLooks) {
     const char* name;
     int32_t frame;
     Heard start, b;
+    int32_t hint;  // 0: none
   };
-  const Look looks[] = {{"notice", 1, {"set 3 0"}, {}},
-                        {"question", 2, {"set 1 1", "set 3 0"}, {"set 1 0", "set 3 0"}},
-                        {"question2", 3, {"set 1 1", "set 3 0"}, {"set 1 0", "set 3 0"}},
-                        {"wait", 4, {}, {}}};
+  const Look looks[] = {{"notice", 1, {"set 3 0"}, {}, kDialogOkHintText},
+                        {"question", 2, {"set 1 1", "set 3 0"}, {"set 1 0", "set 3 0"}, kDialogQuestionHintText},
+                        {"question2", 3, {"set 1 1", "set 3 0"}, {"set 1 0", "set 3 0"}, kDialogQuestionHintText},
+                        {"wait", 4, {}, {}, 0}};
+  const auto hints = [&] {
+    std::vector<int32_t> drawn;
+    for (int32_t id : fields_) {
+      if (id == kDialogOkHintText || id == kDialogQuestionHintText) drawn.push_back(id);
+    }
+    return drawn;
+  };
   for (const Look& l : looks) {
     SCOPED_TRACE(l.name);
     ShowLook(child, l.name);
@@ -2203,9 +2213,26 @@ TEST_F(FolderMenu, TheMainResultMovieShowsTheScreensFiveDialogLooks) {
     fields_.clear();
     game::DrawUiMovie(kHandle);
     EXPECT_EQ(std::count(fields_.begin(), fields_.end(), 3001001), 1) << "the message";
+    EXPECT_EQ(hints(), l.hint != 0 ? std::vector<int32_t>{l.hint} : std::vector<int32_t>{});
     EXPECT_EQ(PressKey(kBKey), l.b);
     EXPECT_EQ(PressKey(kStartKey), l.start);
   }
+  ShowLook(child, "close");
+  const char* menu_child = game::kDialogNameTexts[game::DialogChild];
+  const std::pair<game::DialogName, int32_t> views[] = {{game::ListView, kDialogOkHintText},
+                                                        {game::NoticeView, kDialogOkHintText},
+                                                        {game::QuestionView, kDialogQuestionHintText},
+                                                        {game::BusyView, 0}};
+  for (const auto& [view, hint] : views) {
+    SCOPED_TRACE(game::kDialogNameTexts[view]);
+    ShowLook(menu_child, game::kDialogNameTexts[view]);
+    EXPECT_EQ(ChildFrame(menu_child), int32_t(view));
+    fields_.clear();
+    game::DrawUiMovie(kHandle);
+    EXPECT_EQ(std::count(fields_.begin(), fields_.end(), 3001001), 1) << "the message";
+    EXPECT_EQ(hints(), hint != 0 ? std::vector<int32_t>{hint} : std::vector<int32_t>{});
+  }
+  ShowLook(menu_child, game::kDialogNameTexts[game::CloseView]);
   heard_.clear();
   ShowLook(child, "close");
   EXPECT_EQ(heard_, (Heard{"set 3 0"}));
