@@ -75,6 +75,9 @@ void WriteFixtureDrivetrainBlock(game::DrivetrainBlock& d) {
   d.baseFactor = 0.5f;
   d.driveDivisor = 1;
   d.inverseValue = 1;
+  // A positive scale keeps the load ratios within -1..1 (0 would make them
+  // 0 / 0).
+  d.loadReference = 2;
   d.factorSlope = 0;
   d.converted = 0;
 }

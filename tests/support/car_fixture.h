@@ -26,7 +26,8 @@ void WriteFixtureCarSpec(game::CarSpec& spec, float scale = 1);
 // 0.85 (gear 6: 0.9), down-shift speed 0.4.
 void WriteFixturePowerBlock(game::PowerBlock& block);
 // The CarSpec's drivetrain block of a car that drives: top speed 180 km/h,
-// drive blend 0.5 without slope, divisor and inverse value 1.
+// drive blend 0.5 without slope, divisor and inverse value 1, load
+// reference 2.
 void WriteFixtureDrivetrainBlock(game::DrivetrainBlock& block);
 // The records (written at the stand-in grid's scale) made into a car that
 // drives there: springs that hold it up (a spring value of 0.1 over half a

@@ -2,9 +2,12 @@
 // handling, the boost gauge and the gear selection of remote and
 // program-driven cars, on a player car bound to the fixture's power block
 // (car_test.cpp) with the drivetrain constants' stand-ins.
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "car_test.h"
 #include "game/car_dynamics/drivetrain.h"
@@ -87,6 +90,33 @@ TEST_F(DrivetrainTest, BrakeRampClimbsDropsToALowerLevelAndOpposesTheMotion) {
   EXPECT_EQ(CarF(0x234), 1.0f - std::fma(1.0f, 0.125f, 0.0625f));
 }
 
+
+// The brake lamp as the race scene gets it from the player car's steps: the
+// level climbs by a quarter a step while the brake is held, to one, the
+// flag on; released, the level falls by fma(x, 1/8, 1/16) a step, the flag
+// off. A car that never brakes shows level and flag 0.
+TEST_F(DrivetrainTest, HoldingTheBrakeLightsTheLampInTheDisplayRecord) {
+  SetS(kBody + 0x348, 4);
+  SetF(kBody + 0x378, 5);
+  const uint32_t record = kScratch + 0x400;
+  const auto step = [&](uint32_t brake) {
+    SetControl(brake << 18);
+    game::StepCarDrivetrain(car_);
+    game::BuildCarDisplayPose(car_, record, 1);
+    const auto& r = *GuestRef<game::CarDisplayRecord>(record);
+    return std::pair<float, float>{r.brakeDisplay[0], r.brakeDisplay[1]};
+  };
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(step(0), (std::pair<float, float>{0, 0})) << i;
+  for (const float level : {0.25f, 0.5f, 0.75f, 1.0f, 1.0f}) {
+    EXPECT_EQ(step(7), (std::pair<float, float>{level, 1})) << level;
+  }
+  for (const float level : {1.0f - std::fma(1.0f, 0.125f, 0.0625f), 0.8125f - std::fma(0.8125f, 0.125f, 0.0625f)}) {
+    EXPECT_EQ(step(0), (std::pair<float, float>{level, 0})) << level;
+  }
+  // Any held level lights it.
+  EXPECT_EQ(step(1).second, 1.0f);
+}
+
 TEST_F(DrivetrainTest, WithoutContactTheBrakesHeatButPushNothing) {
   Spec().power.brakeStrength = 2;
   SetS(kBody + 0x348, 0);
@@ -136,6 +166,24 @@ TEST_F(DrivetrainTest, LoadRatiosReachMinusOneAndOne) {
     EXPECT_EQ(CarF(kBody + 0x370), c.longitudinal) << c.along;
     EXPECT_EQ(CarF(0x278), c.longitudinal) << c.along;
     EXPECT_EQ(CarF(0x27C), c.lateral) << c.across;
+  }
+}
+
+// The stand-in car's own drivetrain block (the game folder's) scales the
+// load ratios by its load reference 2: limit 2 x 4 x 0.5 = 4, x = -a and
+// y = 2a for the accelerations a and -a; at rest both are 0, never 0 / 0.
+TEST_F(DrivetrainTest, TheStandInCarsLoadRatiosStayWithinOne) {
+  WriteDrivetrainBlock();
+  Store<uint32_t>(car_ + 0x108C + 0x38, kSpec + uint32_t(offsetof(game::CarSpec, drivetrain)));
+  Store<float>(car_ + 0x10C8 + 0x0C, 1);
+  Store<float>(car_ + 0x10C8 + 0x10, 0.5f);
+  Store<float>(car_ + 0x10C8 + 0x14, 2);
+  for (const float a : {0.0f, -2.0f, 100.0f}) {
+    SetF(kBody + 0xC4, a);
+    SetF(kBody + 0xBC, -a);
+    game::ComputeLoadRatios(car_);
+    EXPECT_EQ(CarF(kBody + 0x370), std::clamp(-a / 4, -1.0f, 1.0f)) << a;
+    EXPECT_EQ(CarF(0x27C), std::clamp(a / 2, -1.0f, 1.0f)) << a;
   }
 }
 

@@ -52,7 +52,7 @@ struct DrivetrainBlock {
   be<float> baseFactor;      // k0 of the drive force's blend
   be<float> driveDivisor;
   be<float> inverseValue;    // car +0x1668 = one / it
-  uint8_t unused14[4];
+  be<float> loadReference;   // the load ratios' scale: their limit is it x mass x the load limit
   be<float> factorSlope;     // k1: the blend's k grows by it per unit of body +0x370
   be<int32_t> converted;     // 0 until the top speed is converted, then 1
   uint8_t unused20[4];
@@ -60,6 +60,7 @@ struct DrivetrainBlock {
 static_assert(offsetof(DrivetrainBlock, topSpeed) == 0x04);
 static_assert(offsetof(DrivetrainBlock, baseFactor) == 0x08);
 static_assert(offsetof(DrivetrainBlock, driveDivisor) == 0x0C);
+static_assert(offsetof(DrivetrainBlock, loadReference) == 0x14);
 static_assert(offsetof(DrivetrainBlock, factorSlope) == 0x18);
 static_assert(offsetof(DrivetrainBlock, inverseValue) == 0x10);
 static_assert(offsetof(DrivetrainBlock, converted) == 0x1C);
