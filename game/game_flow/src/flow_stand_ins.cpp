@@ -923,8 +923,6 @@ bool RecordsRead() {
   return idle && Load<uint32_t>(started) != 0;
 }
 
-// The records pressed: once the records' leaderboard has been read, the
-// records screen drawn a second, then B.
 // What the records screen's board shows once read: its rows' ranks and
 // names, as the leaderboard screen read them from the store.
 std::string RecordsBoardText() {
@@ -939,6 +937,8 @@ std::string RecordsBoardText() {
   return text;
 }
 
+// The records pressed: once the records' leaderboard has been read, the
+// records screen drawn a second, then B.
 void RunRecordsVisit(rex::input::ScriptedInputDriver* pad, uint32_t frame) {
   const bool read = RecordsRead();
   if (AnswerRecordsNotice(pad, frame)) return;
