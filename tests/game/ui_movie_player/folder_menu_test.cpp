@@ -2239,9 +2239,12 @@ TEST_F(FolderMenu, TheResultMoviesShowTheOnlineRowsAndKeysOnlyAfterAnOnlineRace)
   struct Race {
     int32_t mode;
     bool online;
+    const char* continued;  // what Continue sends
   };
-  const Race races[] = {{1, false}, {9, true},  {-1, false}, {0, false}, {3, false},
-                        {5, false}, {10, true}, {7, false},  {8, false}, {9, true}};
+  const Race races[] = {{1, false, "set 1103 0"},  {9, true, "set 1100 0"},  {-1, false, "set 1103 0"},
+                        {0, false, "set 1101 0"},  {3, false, "set 1103 0"}, {5, false, "set 1103 0"},
+                        {10, true, "set 1100 0"},  {7, false, "set 1103 0"}, {8, false, "set 1103 0"},
+                        {9, true, "set 1100 0"}};
   answers_[kResultShownCountValue] = kResultPanelRows;
   // Each movie played once, its mode changed between the cases.
   for (const uint32_t word : {0u, 1u, 2u, 3u, 4u, 6u, 7u}) {
@@ -2276,7 +2279,7 @@ TEST_F(FolderMenu, TheResultMoviesShowTheOnlineRowsAndKeysOnlyAfterAnOnlineRace)
       EXPECT_EQ(PressKey(kXKey), race.online ? (Heard{"set 400 0", "set 401 0"}) : Heard{});
       EXPECT_EQ(PressKey(kYKey), race.online ? (Heard{"set 1131 0"}) : Heard{});
       EXPECT_EQ(PressKey(kRightShoulderKey), race.online ? (Heard{"set 403 1"}) : Heard{});
-      EXPECT_EQ(PressKey(kStartKey), (Heard{race.online ? "set 1100 0" : "set 1103 0"})) << "Continue in every race";
+      EXPECT_EQ(PressKey(kStartKey), (Heard{race.continued})) << "Continue in every race";
     }
   }
   // Every field of the lists stands in one of the movies.
