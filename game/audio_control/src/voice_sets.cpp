@@ -9,6 +9,7 @@
 #include "game/audio_control/race_audio_tuning.h"
 #include "game/audio_control/race_voices.h"
 #include "game/audio_control/sound_set_curves.h"
+#include "game/car_classes/published_motion.h"
 #include "game/car_dynamics/race_car.h"
 
 namespace game {
@@ -51,7 +52,7 @@ float FeatureAhead(GuestRef<CarSoundSource>& s, float& aux) {
 
 // Kind 20: a drop of the car's motion value starts a voice at that level.
 float DropTrigger(GuestRef<CarSoundSource>& s, int32_t voice_state) {
-  const float v = float(CarAt(s->car).velocity[1]);
+  const float v = PublishedVelocity(CarAt(s->car)).v[1];
   const float p = s->dropValue;
   float gain;
   if (voice_state == 0) {

@@ -86,11 +86,12 @@ int32_t UnpackRemoteCarState(uint32_t car, uint32_t record) {
   const float p[3] = {x, y, z};
   for (int i = 0; i < 3; ++i) c.targetPosition[i] = p[i];
   for (int i = 0; i < 3; ++i) c.receivedPosition[i] = c.targetPosition[i];
-  // Velocities: the horizontal ones biased and scaled, the vertical one biased.
+  // Velocities: each biased and scaled, to course units a step.
   const float bias = k.velocityBias, scale = k.decodeVelocityScale;
   c.receivedVelocity[0] = (float(int32_t(ReadNetField(r.velocityX))) - bias) * scale;
   c.receivedVelocity[2] = (float(int32_t(ReadNetField(r.velocityZ))) - bias) * scale;
-  c.receivedVelocity[1] = float(int32_t(ReadNetField(r.velocityY) & kNetVerticalMax)) - float(k.verticalVelocityBias);
+  c.receivedVelocity[1] = (float(int32_t(ReadNetField(r.velocityY) & kNetVerticalMax)) - float(k.verticalVelocityBias)) *
+                          float(k.decodeVerticalVelocityScale);
   // The orientation from its three angles (order 4).
   const float quantum = k.angleQuantum;
   {
@@ -139,8 +140,10 @@ int32_t PackCarNetState(uint32_t car, uint32_t out, uint32_t, int32_t stamp) {
   const float offset = k.velocityOffset;
   WriteNetField(r.velocityX, ClampField(TruncateToWord(std::fma(float(c.velocity[0]), scale, offset)), 0xFFFF));
   WriteNetField(r.velocityZ, ClampField(TruncateToWord(std::fma(float(c.velocity[2]), scale, offset)), 0xFFFF));
-  WriteNetField(r.velocityY, ClampField(TruncateToWord(float(c.velocity[1]) + float(k.verticalVelocityOffset)),
-                                        int32_t(kNetVerticalMax)));
+  WriteNetField(r.velocityY,
+                ClampField(TruncateToWord(std::fma(float(c.velocity[1]), float(k.verticalVelocityScale),
+                                                   float(k.verticalVelocityOffset))),
+                           int32_t(kNetVerticalMax)));
   const float angleScale = k.angleScale;
   const std::array<float, 3> a = OrientationAngles(car);
   for (int i = 0; i < 3; ++i) {
@@ -186,13 +189,15 @@ void ResetRemoteCarSmoothing(uint32_t car) {
 
 void WriteNetCarConstants() {
   NetCarConstants& k = *kNetCarConstants;
-  // A horizontal speed of up to 256 grid units a step either way, to 1/128.
+  // A horizontal speed (the car's published velocity) of up to 256 either
+  // way, to 1/128.
   k.velocityScale = 128.0f;
   k.velocityOffset = 32768.0f;
-  // Vertical speed whole units, 2048 either way (the receiver takes 2048
-  // off). The half makes the truncation round to the nearest unit: a car on
-  // level ground, its vertical speed a hair below zero, sends 0 rather
-  // than -1 (a whole unit is 4 body units a second).
+  // A vertical speed of up to 32 either way, to 1/64 (the receiver takes
+  // 2048 off and scales to its unit). The half makes the truncation round
+  // to the nearest 1/64: a car on level ground, its vertical speed a hair
+  // below zero, sends 0 rather than -1/64.
+  k.verticalVelocityScale = 64.0f;
   k.verticalVelocityOffset = 2048.5f;
   // Half a turn to 32768.
   k.angleScale = 32768.0f / 3.14159265f;

@@ -315,14 +315,16 @@ void WriteRemoteCarConstants() {
   k.lowerBound = -kPi;
   k.step = 2 * kPi;
   // The decoder undoes the packer's stand-ins (networked_car.cpp): a
-  // velocity field is 32768 + 128 v, the vertical one 2048 + v, an angle
+  // velocity field is 32768 + 128 v, the vertical one 2048 + 64 v, an angle
   // field 32768 / pi a radian, the level byte 255 for one. The received
-  // horizontal velocity is in course units a step, the unit the prediction
-  // and the smoothing move the car by (kRemoteToPublishedVelocity), so the
-  // field is scaled by that unit's ratio over 128.
+  // velocity is in course units a step on every axis, the unit the
+  // prediction and the smoothing move the car by and in which they weigh
+  // its length (kRemoteToPublishedVelocity), so each field is scaled by
+  // that unit's ratio over the packer's scale.
   k.velocityBias = 32768.0f;
   k.decodeVelocityScale = 1.0f / kRemoteToPublishedVelocity / 128.0f;
   k.verticalVelocityBias = 2048.0f;
+  k.decodeVerticalVelocityScale = 1.0f / kRemoteToPublishedVelocity / 64.0f;
   k.angleQuantum = 3.14159265f / 32768.0f;
   k.horizontalSpinFactor = 1.0f;
   k.decodeByteScale = 1.0f / 255.0f;

@@ -98,8 +98,8 @@ void SyncBodyFromMotionState(uint32_t car) {
 
   // 6 - 8. Speeds, the local velocity in the car's frame, the drift angle.
   // The motion velocity is read in the published unit on all three axes (a
-  // remote car keeps its horizontal components in course units a step), so
-  // that the body speed is a simulated car's at the same velocity.
+  // remote car keeps its velocity in course units a step), so that the body
+  // speed is a simulated car's at the same velocity.
   const PublishedVelocity v(c);
   const float vx = v.v[0], vy = v.v[1], vz = v.v[2];
   const float s = std::sqrt(Fused(vz, vz, Fused(vx, vx, vy * vy)));

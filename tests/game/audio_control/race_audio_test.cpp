@@ -518,6 +518,32 @@ TEST_F(RaceAudio, TheGainRuleOfEachKind) {
               (game::kDropThreshold * 2.0f + game::kDropMinimum) * 2.0f, 1e-6f);
 }
 
+// The drop voice (kind 20) hears a car's fall in the published unit whatever
+// its kind: a fall that stops starts it at the fall speed (at most 1), a slow
+// one not at all; a remote car keeps its velocity in course units a step.
+TEST_F(RaceAudio, EveryKindOfCarLandsAtItsPublishedFall) {
+  S(0)->car = Car(0);
+  rex::GuestRef<game::SoundDef> d(game::SoundDefAddress(kList, 0));
+  d->kind = 20;
+  struct Fall {
+    float speed, landing;
+  };
+  const Fall falls[] = {{0.8f, 0.8f}, {0.6f, 0.6f}, {0.1f, 0.0f}, {2.5f, 1.0f}};
+  for (const Fall& f : falls) {
+    for (int32_t kind : {0x0001, 0x0002, 0x1001, game::kRemoteNetworkCarKind}) {
+      SCOPED_TRACE(testing::Message() << std::hex << kind << std::dec << " falling at " << f.speed);
+      S(0)->dropValue = 0.0f;
+      float aux = 0.0f;
+      vk8test::SetCarMotion(Car(0), kind, 1.0f, -f.speed, 2.0f);
+      EXPECT_EQ(game::ComputeSoundDefGain(Source(0), -1, d.address(), 0, aux), 0.0f) << "still falling";
+      EXPECT_NEAR(float(S(0)->dropValue), f.speed, 1e-5f);
+      vk8test::SetCarMotion(Car(0), kind, 1.0f, 0.0f, 2.0f);
+      EXPECT_NEAR(game::ComputeSoundDefGain(Source(0), -1, d.address(), 0, aux), f.landing, 1e-5f) << "landed";
+      EXPECT_EQ(float(S(0)->dropValue), 0.0f);
+    }
+  }
+}
+
 // A set's voice: started above the start level once its re-trigger delay
 // has passed, refreshed while it stays at the keep level, stopped below;
 // nothing starts without `enable`; a stopping source stops its voices.

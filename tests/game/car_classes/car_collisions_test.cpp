@@ -322,7 +322,7 @@ TEST_F(CarCollisions, AHeadOnPairIsPushedApartAndTradesItsNormalVelocities) {
   // struck edge is B's back, across z, and the normal is the z axis: A gains
   // vB - vA along z (-2), B loses it; the x parts stay.
   // By the cars' kinds: a remote car's velocity is its record's, in course
-  // units a step on the horizontal axes (4096 / 15 of the published unit);
+  // units a step (4096 / 15 of the published unit);
   // the pair test takes it back to the published unit of a simulated car, so
   // the same speeds give the same response whichever car is remote.
   const float course = 1.0f / game::kRemoteToPublishedVelocity;

@@ -37,6 +37,7 @@ class NetCarState : public cartest::CarTest {
     k.velocityScale = 2.0f;
     k.velocityOffset = 100.0f;
     k.verticalVelocityOffset = 10.0f;
+    k.verticalVelocityScale = 4.0f;
     k.angleScale = 1000.0f;
     k.byteScale = 200.0f;
     k.indicatorThreshold = 0.5f;
@@ -88,7 +89,7 @@ class NetCarState : public cartest::CarTest {
 // The record of the fixture's car, byte by byte:
 //   stamp 0x123456; x 10.7 -> 10 + 0x200000; z -3.5 -> -3 + 0x200000;
 //   y 2.2 -> 2 + 0x40000; vx 1.5 * 2 + 100 = 103; vz -2 * 2 + 100 = 96;
-//   vy -0.25 + 10 -> 9; angles of the identity 0; spin 100, -200, 500;
+//   vy -0.25 * 4 + 10 = 9; angles of the identity 0; spin 100, -200, 500;
 //   flags: control A (0.7) 1, code 2 << 1, control B (0.2) 0, over-rev 1 << 4,
 //   contact 0, jump 1 << 6 = 0x55; level 0.5 * 200 = 100; published 250.
 const std::vector<uint8_t> kBase = {0x56, 0x34, 0x12, 0x0A, 0x00, 0x20, 0xFD, 0xFF, 0x1F, 0x02, 0x00, 0x04,
@@ -120,6 +121,7 @@ TEST_F(NetCarState, PackerEdgeCases) {
       {"vz above the top", 0, [](RaceCar& c) { c.velocity[2] = 1e9f; }, 14, {0xFF, 0xFF}},
       {"vertical above 4095", 0, [](RaceCar& c) { c.velocity[1] = 5000.0f; }, 16, {0xFF, 0x0F}},
       {"vertical below zero", 0, [](RaceCar& c) { c.velocity[1] = -20.0f; }, 16, {0x00, 0x00}},
+      {"vertical scaled: 2.6 x 4 + 10", 0, [](RaceCar& c) { c.velocity[1] = 2.6f; }, 16, {0x14, 0x00}},
       {"NaN control A sets bit 0", 0, [](RaceCar& c) { c.controlLevels[0] = kNetCarStateNaN; }, 30, {0x55}},
       {"control A below the threshold", 0, [](RaceCar& c) { c.controlLevels[0] = 0.4f; }, 30, {0x54}},
       {"NaN control B sets bit 3", 0, [](RaceCar& c) { c.controlLevels[1] = kNetCarStateNaN; }, 30, {0x5D}},
@@ -248,11 +250,12 @@ class NetCarDecode : public NetCarState {
     Claim(game::kRemoteCarConstantsAddress, game::kRemoteCarConstantsEnd - game::kRemoteCarConstantsAddress);
     game::WriteRemoteCarConstants();
     // Round values again: a velocity field is 100 + 2 v, the vertical one
-    // 10 + v, an angle field 1000 a radian, the level byte 200 for one.
+    // 10 + 4 v, an angle field 1000 a radian, the level byte 200 for one.
     game::RemoteCarConstants& k = *game::kRemoteCarConstants;
     k.velocityBias = 100.0f;
     k.decodeVelocityScale = 0.5f;
     k.verticalVelocityBias = 10.0f;
+    k.decodeVerticalVelocityScale = 0.25f;
     k.angleQuantum = 0.001f;
     k.horizontalSpinFactor = 2.0f;
     k.decodeByteScale = 1.0f / 200.0f;
@@ -313,7 +316,7 @@ TEST_F(NetCarDecode, FieldsDecodeAsThePackerWroteThem) {
   r.remoteSeeded = 1;
   ASSERT_EQ(Decode(kBase), 1);
   // The base record: stamp 0x123456; x 10, z -3, y 2; vx (103 - 100) / 2,
-  // vz (96 - 100) / 2, vy 9 - 10; the identity; spin 100, -200, 500
+  // vz (96 - 100) / 2, vy (9 - 10) / 4; the identity; spin 100, -200, 500
   // thousandths (x and z doubled); flags 0x55; level 100 / 200; 250 / 1000.
   EXPECT_EQ(int32_t(r.remoteStamp), 0x123456);
   const float position[3] = {10, 2, -3};
@@ -322,7 +325,7 @@ TEST_F(NetCarDecode, FieldsDecodeAsThePackerWroteThem) {
     EXPECT_EQ(float(r.receivedPosition[i]), position[i]) << i;
   }
   EXPECT_EQ(float(r.receivedVelocity[0]), 1.5f);
-  EXPECT_EQ(float(r.receivedVelocity[1]), -1.0f);
+  EXPECT_EQ(float(r.receivedVelocity[1]), -0.25f);
   EXPECT_EQ(float(r.receivedVelocity[2]), -2.0f);
   EXPECT_NEAR(float(r.receivedSpin[0]), 0.2f, 1e-6f);
   EXPECT_NEAR(float(r.receivedSpin[1]), -0.2f, 1e-6f);
@@ -352,7 +355,10 @@ TEST_F(NetCarDecode, FieldsDecodeAsThePackerWroteThem) {
       {"height at its bias", 9, {0x00, 0x00, 0x04}, [](RaceCar& c) { return float(c.targetPosition[1]); }, 0},
       {"height of 0x200000", 9, {0x00, 0x00, 0x20}, [](RaceCar& c) { return float(c.receivedPosition[1]); },
        float(0x200000 - 0x40000)},
-      {"vertical: top four bits not read", 16, {0x0B, 0xF0}, [](RaceCar& c) { return float(c.receivedVelocity[1]); }, 1},
+      {"vertical: top four bits not read", 16, {0x0B, 0xF0}, [](RaceCar& c) { return float(c.receivedVelocity[1]); },
+       0.25f},
+      {"vertical at the top", 16, {0xFF, 0x0F}, [](RaceCar& c) { return float(c.receivedVelocity[1]); },
+       (4095 - 10) / 4.0f},
       {"flags 0xC9: control A", 30, {0xC9}, [](RaceCar& c) { return float(c.controlLevels[0]); }, 1},
       {"flags 0xC9: pulse 0", 30, {0xC9}, [](RaceCar& c) { return float(int32_t(c.pulseRequest)); }, 0},
       {"flags 0xC9: control B", 30, {0xC9}, [](RaceCar& c) { return float(c.controlLevels[1]); }, 1},
@@ -388,34 +394,41 @@ TEST_F(NetCarDecode, ARecordRoundTripsThroughThePackerAndTheDecoder) {
   for (int i = 0; i < 3; ++i) {
     EXPECT_NEAR(float(r.receivedPosition[i]), float(c.position[i]), 1.0f) << i;
   }
-  // The horizontal velocity arrives in course units a step: the published
-  // velocity times G / (60 x 0.25), to that over 128.
+  // The velocity arrives in course units a step on every axis, the unit the
+  // remote car's steps move it by and weigh its length in: the published
+  // velocity times G / (60 x 0.25), horizontally to that over 128,
+  // vertically over 64.
   const float step = game::kStandInGridScale / (60.0f * 0.25f);
   EXPECT_NEAR(float(r.receivedVelocity[0]), float(c.velocity[0]) * step, step / 128);
   EXPECT_NEAR(float(r.receivedVelocity[2]), float(c.velocity[2]) * step, step / 128);
-  EXPECT_NEAR(float(r.receivedVelocity[1]), float(c.velocity[1]), 0.5f);
+  EXPECT_NEAR(float(r.receivedVelocity[1]), float(c.velocity[1]) * step, step / 128);
   EXPECT_NEAR(float(r.targetOrientation.y), std::sin(0.375f), 1e-4f);
   EXPECT_NEAR(float(r.targetOrientation.w), std::cos(0.375f), 1e-4f);
   EXPECT_NEAR(float(r.rearCount), 0.5f, 1.0f / 255);
 }
 
-// The vertical velocity travels in whole units of the published unit: the
-// stand-in constants of both ends bring it to the nearest one, so that a
-// speed a hair below zero (a car on level ground) arrives as 0.
-TEST_F(NetCarDecode, TheVerticalVelocityArrivesToTheNearestWholeUnit) {
+// The vertical velocity travels in 64ths of the published unit, 32 either
+// way: the stand-in constants of both ends bring it to the nearest 64th, so
+// that a speed a hair below zero (a car on level ground) arrives as 0, and
+// it arrives in course units a step, as the horizontal ones.
+TEST_F(NetCarDecode, TheVerticalVelocityArrivesToTheNearest64thInCourseUnits) {
   game::WriteNetCarConstants();
   game::WriteRemoteCarConstants();
   struct Case {
-    float sent, received;
+    float sent;
+    int32_t sixtyFourths;  // of the published unit, as received
   };
-  const Case cases[] = {{-0.001f, 0}, {0.001f, 0}, {-0.4f, 0},   {0.4f, 0},     {-0.6f, -1},
-                        {0.6f, 1},    {-2.3f, -2}, {1.7f, 2},    {-2047, -2047}, {-3000, -2048}};
+  const Case cases[] = {{-0.001f, 0}, {0.001f, 0},  {-0.007f, 0},  {0.007f, 0},      {-0.01f, -1},
+                        {0.01f, 1},   {-2.3f, -147}, {1.7f, 109},   {31.98f, 2047},   {-32, -2048},
+                        {-50, -2048}, {50, 2047}};
+  const float step = game::kStandInGridScale / (60.0f * 0.25f);
   int32_t stamp = 100;
   for (const Case& k : cases) {
     R().velocity[1] = k.sent;
     Remote().remoteSeeded = 1;
     ASSERT_EQ(Decode(Pack(stamp++)), 1) << k.sent;
-    EXPECT_EQ(float(Remote().receivedVelocity[1]), k.received) << k.sent;
+    const float want = float(k.sixtyFourths) / 64.0f * step;
+    EXPECT_NEAR(float(Remote().receivedVelocity[1]), want, 1e-5f * std::fabs(want) + 1e-6f) << k.sent;
   }
 }
 

@@ -129,8 +129,7 @@ TEST_F(BodyFromMotion, ThePoseAndVelocityComeFromTheMotionState) {
 // A car moving at a published velocity gets the body speed of a simulated
 // car publishing it (its +0xF0 is the body speed x the publication's
 // velocity scale), whatever its kind keeps in its motion velocity: a remote
-// car its horizontal components in course units a step, its vertical one in
-// the published unit.
+// car keeps it in course units a step.
 TEST_F(BodyFromMotion, EveryKindOfCarGetsTheBodySpeedOfItsPublishedVelocity) {
   game::WriteCarStateConstants();
   struct Motion {

@@ -179,8 +179,8 @@ TEST_F(DisplayPose, TheRecordInWorldUnits) {
 }
 
 // The record's velocity is the published velocity at the display scale for
-// every kind of car: a remote car keeps its horizontal motion velocity in
-// course units a step and its vertical one in the published unit.
+// every kind of car: a remote car keeps its motion velocity in course units
+// a step.
 TEST_F(DisplayPose, EveryKindOfCarShowsItsPublishedVelocity) {
   game::WriteCarStateConstants();
   const float scale = D().displayVelocityScale;

@@ -189,7 +189,8 @@ int32_t FadeOutIdPairCue(uint32_t pair, int32_t fade_ms);
 // nothing changes), else 0.
 int32_t PlayGameCue(uint32_t player, int32_t group, int32_t variant);
 // Selects the player's own mix again (PlayGameCue with its group and
-// variant): the front end's menu re-applies the menu mix when it opens.
+// variant): the front end's menu re-applies the menu mix when it opens
+// (there named PlayGameCueVariantB).
 int32_t PlayGameCueFromRecord(uint32_t player);
 // Starts the 22 layers of the mix: audible ones at their volume, the
 // others silent.
@@ -201,7 +202,8 @@ void UpdateGameCues(uint32_t player);
 int32_t StopGameCues(uint32_t player);
 // The front end's step before it unloads the menu sound bank (the bank of
 // the layers): the set's cues stop, the mix stays selected for the next
-// PlayGameCueFromRecord. StopGameCues's result.
+// PlayGameCueFromRecord. StopGameCues's result. Also named
+// PlayGameCueVariantA.
 int32_t QueryCueRecord(uint32_t player);
 // As the stop, and no mix is selected.
 void ResetGameCues(uint32_t player);

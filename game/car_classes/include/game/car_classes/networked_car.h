@@ -76,6 +76,7 @@ struct NetCarConstants {
   be<float> angleScale;             // radians to the s16 fields
   be<float> byteScale;              // +0x3A4 (0..1) to its byte
   be<float> indicatorThreshold;     // a control level below it packs as 0
+  be<float> verticalVelocityScale;  // vertical velocity to the 12-bit field, before its offset
 };
 inline constexpr uint32_t kNetCarConstantsAddress = kCarClassesImageData + 0xC00;
 inline constexpr GuestRef<NetCarConstants> kNetCarConstants{kNetCarConstantsAddress};
@@ -149,6 +150,9 @@ struct RemoteCarConstants {
   be<float> lockFactorA;              // of the steering lock base (+0xA4)
   be<float> lockFactorB;
   be<float> driveFactor;              // the power unit's inputs from the speeds
+  // The record decoder: the vertical velocity field, less its bias, to the
+  // received velocity's unit.
+  be<float> decodeVerticalVelocityScale;
 };
 static_assert(offsetof(RemoteCarConstants, velocityBias) == 0x80);
 static_assert(offsetof(RemoteCarConstants, upperReflection) == 0x20);
@@ -188,11 +192,10 @@ inline constexpr GuestRef<be<uint32_t>> RemoteCourseStepCounter{kCarClassesDataB
 inline constexpr uint32_t kNetworkedCarGlobalsEnd = kCarClassesDataBlock + 0x228;
 
 // A remote car's motion velocity (+0xD8, the record's velocity as decoded:
-// course units a step on the horizontal axes, the unit its steps move it by)
-// to the unit of a simulated car's published velocity: a published velocity
-// v moves a car v x G / (60 x 0.25) course units a step (the course scale over
-// the step rate and the published velocity's scale). The vertical component
-// is decoded in the published unit already.
+// course units a step on every axis, the unit its steps move it by) to the
+// unit of a simulated car's published velocity: a published velocity v moves
+// a car v x G / (60 x 0.25) course units a step (the course scale over the
+// step rate and the published velocity's scale).
 inline constexpr float kRemoteToPublishedVelocity = kCarStepRate * kPublishedVelocityScale / kStandInGridScale;
 
 // The Euler angle order of the remote steps and the record: angle 1 is the
@@ -200,14 +203,13 @@ inline constexpr float kRemoteToPublishedVelocity = kCarStepRate * kPublishedVel
 inline constexpr int32_t kRemoteAngleOrder = 4;
 
 // The most inner moves one course sub-step makes: its longest time (10
-// frames at the stand-in time limit) at the fastest speed a record carries
-// (256 grid units a frame on each horizontal axis and 2048 vertically, about
-// 2080), at one move per 2048 grid units, is 11 moves; a larger count comes
-// only from a record outside that range.
+// frames at the stand-in time limit) at one move per 2048 grid units gives
+// 16 moves at about 3000 grid units a frame (11 published units, four times
+// a racing car's speed); a faster record's moves are cut to that.
 inline constexpr int32_t kMostRemoteMoves = 16;
-// The most sub-steps of one steer step: the same fastest speed (about 2080
-// grid units a frame) at the stand-in density of one sub-step per 2048 grid
-// units is 2; a larger count comes only from a velocity outside that range.
+// The most sub-steps of one steer step: at the stand-in density of one
+// sub-step per 2048 grid units, 16 at about 30000 grid units a frame, far
+// beyond a racing car's speed.
 inline constexpr int32_t kMostRemoteSteerSteps = 16;
 
 // x raised to the fixed exponent of the constants (approximated); the lower

@@ -1,8 +1,8 @@
 // A car's velocity and speed in the unit of a simulated car's published state
 // (+0xD8, +0xF0), whatever drives the car. A remote car's +0xD8 is its motion
-// velocity, the record's horizontal velocity in course units a step (the unit
-// its own course step moves it by, some 270 times the published unit), and
-// its +0xF0 the length of that: the readers that weigh two cars against each
+// velocity, the record's velocity in course units a step (the unit its own
+// steps move it by, some 270 times the published unit), and its +0xF0 the
+// length of that: the readers that weigh two cars against each
 // other or turn a speed into a sound read them through these.
 #pragma once
 
@@ -18,9 +18,7 @@ struct PublishedVelocity {
   float v[3];
   explicit PublishedVelocity(const RaceCar& c) : v{c.velocity[0], c.velocity[1], c.velocity[2]} {
     if (int32_t(c.kind) == kRemoteNetworkCarKind) {
-      // Its vertical component is decoded in the published unit already.
-      v[0] = v[0] * kRemoteToPublishedVelocity;
-      v[2] = v[2] * kRemoteToPublishedVelocity;
+      for (float& axis : v) axis = axis * kRemoteToPublishedVelocity;
     }
   }
 };

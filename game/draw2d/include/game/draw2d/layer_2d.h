@@ -100,6 +100,8 @@ uint32_t PackColour2d(float red, float green, float blue, float alpha);
 
 void Set2dDrawMode(uint32_t set);
 void Set2dDrawModeB(uint32_t set);
+// The 2D layer's standard drawing mode A or B from its globals (also named
+// SetBlendStateA and SetBlendStateB).
 void Apply2dDrawModeFromGlobal();
 void Apply2dDrawModeBFromGlobal();
 void SetTargetSetDrawModeIndexed(uint32_t set, uint32_t m);

@@ -22,7 +22,9 @@ void ConstructMessageScreen(uint32_t screen);
 void LoadMessageScreen(uint32_t screen, uint32_t movieResource, uint32_t textureList);
 void UnloadMessageScreen(uint32_t screen);
 // A message shown: the movie restarted, the text number by mode (or by the
-// user's state), the four A flags and the result cleared.
+// user's state), the four A flags and the result cleared. The flows ask
+// for them as ReleaseScreenHandlesA (screen, flag) and ReleaseScreenHandlesB
+// (screen, a, b), after the screen's RestartScreenMovies.
 void ShowMessageByMode(uint32_t screen, int32_t mode);
 void ShowMessageByUserState(uint32_t screen, int32_t a, int32_t b);
 // The text numbers the two pick.

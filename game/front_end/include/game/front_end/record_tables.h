@@ -385,7 +385,8 @@ void LoadRecordTables(uint32_t set, uint32_t registry);
 // Frees every array and list and clears the set.
 void ReleaseRecordTables(uint32_t set);
 // The visible entries: group 3 with ordinal 6 while the grant flag is set,
-// group 4 when allowed and its save byte is set, any other always.
+// group 4 when allowed and its save byte is set, any other always. The
+// front-end screens ask for it as FillRecordText (set, allowGroup4).
 void BuildVisibleList(uint32_t set, uint32_t allowGroup4);
 // The unavailable unlock-kind-4 items that the pending progress counter
 // makes available; the progress counter becomes the pending one.

@@ -44,7 +44,8 @@ static_assert(sizeof(SaveDialogRecord) == 60);
 // Entries of the message list (the achievement table's submitted entries).
 inline constexpr int32_t kDialogListEntries = 36;
 
-// Binds the record to its dialog movie and owner screen and leaves it idle.
+// Binds the record to its dialog movie and owner screen and leaves it idle
+// (also named InitFrontEndMenuRecord, the front-end screen's menu record).
 void InitSaveDialogRecord(uint32_t record, uint32_t dialogMovie, uint32_t ownerScreen);
 // Starts `operation` on the record with `slot`: 1 when started (or nothing
 // to start), 0 when refused (nobody signed in and no system screen pending,

@@ -137,6 +137,7 @@ uint32_t DestroyScreenObject(uint32_t screen, uint32_t flags);
 // the screen has a result this frame (reported once), else 0.
 uint32_t UpdateScreenMovies(uint32_t screen);
 // Every movie of the 21 slots restarted, then the class's MoviesRestarted.
+// The flows ask for it as ReleaseScreenMovies (the movies start afresh).
 void RestartScreenMovies(uint32_t screen);
 // logicHeld and inputHeldB = (on != 0); that byte back.
 uint32_t SetScreenHold(uint32_t screen, uint32_t on);

@@ -47,6 +47,8 @@ int32_t MovieGetRawStatus(uint32_t handle);
 int32_t MovieGetUserStatus(uint32_t handle);
 int32_t MovieGetLengthValue(uint32_t handle);
 void MovieGetTime(uint32_t handle, uint32_t count, uint32_t rate);
+// No more files are queued: the stream's reading and decoding end (also
+// named MovieEndStream).
 void MovieTerminateSupply(uint32_t handle);
 void MovieRunHandleStateMachine(uint32_t handle);
 int32_t MovieServiceHandleA(uint32_t handle);

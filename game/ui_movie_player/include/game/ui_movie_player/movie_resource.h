@@ -33,6 +33,8 @@ uint8_t ValidateMovieResource(uint32_t resource);
 // The extent the last accepted check of the resource covered (0: none).
 uint64_t CheckedMovieExtent(uint32_t resource);
 
+// Empties the handle (the default image table kept); also named
+// ClearMovieSlot.
 void ResetUiMovieHandle(uint32_t handle);
 // 1 with a running movie in the handle, 0 with the handle empty.
 uint32_t InstantiateMovie(uint32_t handle, uint32_t resource, uint32_t image_table, uint32_t unused, uint32_t drawer,
