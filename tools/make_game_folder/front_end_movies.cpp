@@ -386,6 +386,12 @@ std::vector<uint8_t> PressCode(UiMovieBuilder& b, const MenuPress& press, int32_
   if (press.waitFor != 0) {
     code.insert(code.end(), {game::kOpSetTargetPath, 1, uint32_t(wait_id), game::kOpGotoFrame, 1, game::kOpPlay,
                              game::kOpSetTargetPath, 0});
+  } else if (press.selectionCode != 0 && press.otherWhen != 0) {
+    std::vector<uint32_t> other, selection;
+    AppendSelection(b, other, press.otherCode);
+    AppendSelection(b, selection, press.selectionCode);
+    const std::vector<uint32_t> choice = WhenAvailable(b, press.otherWhen, other, selection);
+    code.insert(code.end(), choice.begin(), choice.end());
   } else if (press.selectionCode != 0) {
     AppendSelection(b, code, press.selectionCode);
   }
@@ -1433,7 +1439,8 @@ std::vector<ResultElement> ResultMovieElements() {
       {0, P::Field, kResultPlaceField, 440, 210, 0, 0, kLabelColour},
       {0, P::Field, kResultTimeField, 440, 250, 0, 0, kWhite},
       {0, P::Text, kResultContinueHintText, 80, 660, 0, 0, kRecordRowColour},
-      {0, P::Key, 0, 0, 0, 0, 0, 0, kStartKey, kResultContinueEvent, 0, {}, -1, kResultLeaveEvent, game::kActivateKey},
+      {0, P::Key, 0, 0, 0, 0, 0, 0, kStartKey, kResultContinueEvent, 0, {}, -1, kResultLeaveEvent, game::kActivateKey,
+       kResultNextEventEvent},
       {0, P::Text, kResultPanelHintText, 640, 660, 0, 0, kRecordRowColour},
       {0, P::Field, kResultRatingField, kResultRowRankX, kResultRatingY, 0, 0, kWhite},
       {0, P::Field, kResultRatingValueField, kResultRatingValueX, kResultRatingY, 0, 0, kWhite},
@@ -1580,6 +1587,13 @@ std::string ResultMovie(uint32_t word) {
         if (e.aloneEvent != 0) {
           std::vector<uint32_t> alone;
           send(alone, e.aloneEvent, 0);
+          if (e.routeEvent != 0) {
+            // Result mode 0 alone: above -1 and not above 0.
+            std::vector<uint32_t> route;
+            send(route, e.routeEvent, 0);
+            alone = WhenAbove(b, kResultModeValue, kResultRouteGoesOnMode, alone,
+                              WhenAbove(b, kResultModeValue, kResultRouteGoesOnMode - 1, route, alone));
+          }
           code = WhenAbove(b, kResultModeValue, kResultLastAloneMode, code, alone);
         }
         code.push_back(game::kOpEnd);
@@ -2173,8 +2187,11 @@ std::vector<MenuPress> FrontEndMenuPresses() {
            {{kRecordsMovieName, kRecordsReference}},
            false,
            {{kTitleMovieReference, kMenuTextsChild, kMenuTextsHidden}}},
-          // The event race: the map route's event list from its first event.
-          {{}, game::kSelectionCodeEventRace},
+          // The event race: the map route's event list from its first event,
+          // or, while the route goes on from its last counted event, that
+          // route's next event.
+          {{}, game::kSelectionCodeEventRace, 0, {}, {}, false, {}, 0, 0, game::kRouteGoesOnValue,
+           game::kSelectionCodeNextEvent},
           // The time trial (race type 2): a timed run against the course
           // record, whose times are written to the statistics: the
           // statistics session started first (command 430), the selection

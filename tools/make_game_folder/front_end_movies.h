@@ -114,6 +114,10 @@ struct MenuPress {
   // press sends its commands and starts a child that asks the value on
   // every other update and, once it answers nonzero, sets the selection.
   int32_t waitFor = 0;
+  // The value query (0 none) that, answering nonzero at the press, makes the
+  // selection `otherCode` instead of `selectionCode`.
+  int32_t otherWhen = 0;
+  int32_t otherCode = 0;
 };
 std::vector<MenuPress> FrontEndMenuPresses();
 // The main movie binds the main menu (the movie of this name) as the
@@ -402,6 +406,10 @@ struct ResultElement {
   // SetOption(aloneEvent, 0) instead; 0: the same in every race.
   int32_t aloneEvent = 0;
   uint32_t secondKey = 0;  // a key: another pad key it takes too (0 none)
+  // A key with an aloneEvent: after a won event that the route follows with
+  // another (result mode kResultRouteGoesOnMode) it sends
+  // SetOption(routeEvent, 0) instead; 0: the aloneEvent then too.
+  int32_t routeEvent = 0;
 };
 // Movie 1's leaderboard panel: the first rows of the panel's page (rank,
 // name and time by their field identifiers), the user's rating line (rank
@@ -423,11 +431,14 @@ inline constexpr float kResultFirstRowY = 180, kResultRowStep = 30, kResultRatin
 inline constexpr int32_t kResultPanelModeEvent = 400, kResultPanelPageEvent = 401, kResultGamerCardEvent = 403,
                          kResultMyRatingEvent = 1131;
 // Continue (START or A): after an online session's race the screen's
-// result 1 (event 1100, the session's lobby again); after a race of this
-// console alone its result 0 (event 1103, the menu, the time trial asking
-// first whether to leave the results).
-inline constexpr int32_t kResultContinueEvent = 1100, kResultLeaveEvent = 1103;
-inline constexpr int32_t kResultModeValue = 1100, kResultLastAloneMode = 8;
+// result 1 (event 1100, the session's lobby again); after a won event of a
+// route with an event after it (result mode 0) its result 2 (event 1101:
+// the race flow counts the race, which moves the route on to its next
+// event, and goes back to the menu); after any other race of this console
+// alone its result 0 (event 1103, the menu, the time trial asking first
+// whether to leave the results).
+inline constexpr int32_t kResultContinueEvent = 1100, kResultLeaveEvent = 1103, kResultNextEventEvent = 1101;
+inline constexpr int32_t kResultModeValue = 1100, kResultLastAloneMode = 8, kResultRouteGoesOnMode = 0;
 std::vector<ResultElement> ResultMovieElements();
 const char* ResultMovieName(uint32_t word);
 // The movie of table word k.
