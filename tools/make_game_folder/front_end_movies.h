@@ -58,6 +58,18 @@ inline constexpr int32_t kOnlineLabelText = 73;
 // again in this colour), and of a button the screen reports unavailable.
 inline constexpr uint32_t kMenuHighlightColour = 0x40E0FFFF;
 inline constexpr uint32_t kMenuDisabledColour = 0x8C8C8CFF;
+// The main menu's button plates: each button's plate under its label, its
+// top left (kMenuPlateLeft, kMenuPlateTop) from the label's place, the
+// focused button's lit plate in its highlight; a rounded box of the fill
+// colour inside an edge of two pixels (red, green, blue, alpha bytes), no
+// channel above 100 so that the labels stand out.
+inline constexpr int16_t kMenuPlateWidth = 220, kMenuPlateHeight = 52;
+inline constexpr float kMenuPlateLeft = -14, kMenuPlateTop = -26;
+inline constexpr uint32_t kMenuPlateFill = 0x101C34E6, kMenuPlateEdge = 0x304864FF;
+inline constexpr uint32_t kMenuLitPlateFill = 0x143C5CF0, kMenuLitPlateEdge = 0x286464FF;
+// The main menu's texture list (the screen record's member that binds the
+// menu's textures): the plate (slot 0) and the lit plate (slot 1).
+std::string MainMenuTextureList();
 // What each button of the main menu does when pressed (in the menu's
 // order): the native object's SetOption(command, argument) for each of its
 // commands; then, for a selection code other than 0, the shared selection
@@ -102,6 +114,10 @@ struct MenuPress {
   // press sends its commands and starts a child that asks the value on
   // every other update and, once it answers nonzero, sets the selection.
   int32_t waitFor = 0;
+  // The value query (0 none) that, answering nonzero at the press, makes the
+  // selection `otherCode` instead of `selectionCode`.
+  int32_t otherWhen = 0;
+  int32_t otherCode = 0;
 };
 std::vector<MenuPress> FrontEndMenuPresses();
 // The main movie binds the main menu (the movie of this name) as the
@@ -390,6 +406,10 @@ struct ResultElement {
   // SetOption(aloneEvent, 0) instead; 0: the same in every race.
   int32_t aloneEvent = 0;
   uint32_t secondKey = 0;  // a key: another pad key it takes too (0 none)
+  // A key with an aloneEvent: after a won event that the route follows with
+  // another (result mode kResultRouteGoesOnMode) it sends
+  // SetOption(routeEvent, 0) instead; 0: the aloneEvent then too.
+  int32_t routeEvent = 0;
 };
 // Movie 1's leaderboard panel: the first rows of the panel's page (rank,
 // name and time by their field identifiers), the user's rating line (rank
@@ -411,11 +431,14 @@ inline constexpr float kResultFirstRowY = 180, kResultRowStep = 30, kResultRatin
 inline constexpr int32_t kResultPanelModeEvent = 400, kResultPanelPageEvent = 401, kResultGamerCardEvent = 403,
                          kResultMyRatingEvent = 1131;
 // Continue (START or A): after an online session's race the screen's
-// result 1 (event 1100, the session's lobby again); after a race of this
-// console alone its result 0 (event 1103, the menu, the time trial asking
-// first whether to leave the results).
-inline constexpr int32_t kResultContinueEvent = 1100, kResultLeaveEvent = 1103;
-inline constexpr int32_t kResultModeValue = 1100, kResultLastAloneMode = 8;
+// result 1 (event 1100, the session's lobby again); after a won event of a
+// route with an event after it (result mode 0) its result 2 (event 1101:
+// the race flow counts the race, which moves the route on to its next
+// event, and goes back to the menu); after any other race of this console
+// alone its result 0 (event 1103, the menu, the time trial asking first
+// whether to leave the results).
+inline constexpr int32_t kResultContinueEvent = 1100, kResultLeaveEvent = 1103, kResultNextEventEvent = 1101;
+inline constexpr int32_t kResultModeValue = 1100, kResultLastAloneMode = 8, kResultRouteGoesOnMode = 0;
 std::vector<ResultElement> ResultMovieElements();
 const char* ResultMovieName(uint32_t word);
 // The movie of table word k.

@@ -310,6 +310,15 @@ int32_t Dispatch(const QueryContext& q, int32_t id) {
     case kStandardSessionRaceValue: return TakeStartedSessionRace(q.screen, 1);
     case kRankedSessionRaceValue: return TakeStartedSessionRace(q.screen, 0);
     case kBoardSessionDoneValue: return s.boardSessionDone != 0 ? 1 : 0;
+    case kRouteGoesOnValue: {
+      const int32_t cursor = p.eventCursor;
+      const uint32_t map = MovieMenuScreenObject();
+      const int32_t route = map != 0 ? int32_t(MenuAt(map).routeLength) : 0;
+      return p.raceType == 0 && cursor > 0 && cursor < route && cursor < kSelectedEventCount &&
+                     p.selectedEvents[cursor] >= 0
+                 ? 1
+                 : 0;
+    }
     case kDialogAtRestValue: return s.menuRecord.finished != 0 && s.menuRecord.state == 0 ? 1 : 0;
     case 1004: return Outside<&GetPlayerSigninState>(kSystemServices, int32_t(SlotController(0))) != 0 ? 1 : 0;
     default: return ValueTable(s, id);

@@ -136,10 +136,14 @@ const std::vector<ScriptSection>& ScriptOf(int32_t mode) {
   // The menu's messages: a lost connection (11) goes to phase 20, whose
   // entry opens the connection message and which waits on it (21) before
   // the menu goes on; a sign-in change (9) to phase 9, which opens the
-  // online status message (73), waits on it (74) and then resets the user's
-  // settings and the menu's page (75); an accepted invitation (10) to phase
-  // 22, whose entry closes the menu, which calls the online screen (81) and
-  // waits for its network (82), selects the invitation's page (83) and
+  // online status message (73, which holds the menu screen: its flag pair
+  // set), waits on it (74), then resets the user's settings and the menu's
+  // page (75) and lets the menu screen go (15: phase 30 polls the menu again
+  // without building its screen, so a pair left set would hold the screen's
+  // logic, its save dialog and its lobby, for good); an accepted
+  // invitation (10) to phase 22, whose entry closes the menu, which calls
+  // the online screen (81) and waits for its network (82), selects the
+  // invitation's page (83) and
   // goes through phase 5 (a countdown), where the screens close (79), to
   // phase 6: the front end starts again on the invitation's page.
   static const std::vector<ScriptSection> front_end = {
@@ -164,7 +168,7 @@ const std::vector<ScriptSection>& ScriptOf(int32_t mode) {
       {3, {0xC1, 0xF7, 62, 0xC5, 0xF0, 12}},
       {24, {0xC1, 0xF7, 79, 0xC5, 0xF7, 80}},
       {20, {0xC1, 0xF7, 21, 0xC5, 0xF0, 30}},
-      {9, {0xC0, 0xF7, 73, 0xC1, 0xF7, 74, 0xC5, 0xF7, 75, 0xF0, 30}},
+      {9, {0xC0, 0xF7, 73, 0xC1, 0xF7, 74, 0xC5, 0xF7, 75, 0xF7, 15, 0xF0, 30}},
       {22, {0xC0, 0xF7, 81, 0xC1, 0xF7, 82, 0xC5, 0xF7, 83, 0xF0, 5}},
       {5, {0xC1, 0xF7, 79, 0xC5, 0xF0, 6}},
   };

@@ -24,11 +24,13 @@
 #include "game/game_flow/load_chains.h"
 #include "game/main_loop/game_run.h"
 #include "game/main_loop/main_loop_data.h"
+#include "game/online_manager/online_manager.h"
 #include "game/packages/package_globals.h"
 #include "game/race/race_controller.h"
 #include "game/race/race_data.h"
 #include "game/save_data/progress_block.h"
 #include "game/system_services/system_services.h"
+#include "rex/memory/guest_heap.h"
 
 namespace {
 
@@ -142,6 +144,14 @@ class StandInFlowTest : public flowtest::FlowModesTest {
   static constexpr int32_t kInvitationPhase = 22;
   // The menu screen's flag pair (its first byte).
   static constexpr uint32_t kFlagPairByte = 184;
+  // The menu screen's logic runs: the Save's progress save (operation 4)
+  // opens the dialog and the screen's per-frame step moves it on.
+  void ExpectTheSaveDialogRuns(const game::FrontEndScreen& s) {
+    ASSERT_NE(game::CheckMenuItemAction(MenuScreen() + game::kFrontEndMenuRecord, 4, 0), 0u);
+    const int32_t opened = s.menuRecord.state;
+    for (int i = 0; i < 5; ++i) Frame();
+    EXPECT_NE(s.menuRecord.state, opened) << "the dialog's runner ran";
+  }
 };
 
 TEST_F(StandInFlowTest, TheFrontEndOffersItsEventsInTurn) {
@@ -266,21 +276,35 @@ TEST_F(StandInFlowTest, ALostLinkShowsTheConnectionMessageUntilItIsAnswered) {
 
 // A sign-in change on the menu opens the online status message (the menu's
 // flag pair set, the message asked to start); it waits for the online
-// screen's network word as well as for its answer: the online screens are
-// not built and never report it, so the flow holds there.
+// screen's network word as well as for its answer: without the online
+// screen's network the flow holds there. Once the network is reported the
+// menu goes on with its flag pair cleared and its screen running (the
+// Save's dialog moves on).
 TEST_F(StandInFlowTest, ASignInChangeOpensTheStatusMessageWhichWaitsForTheOnlineScreen) {
+  hand_ = false;  // no race pressed on the menu
   EnterFrontEnd();
   ASSERT_TRUE(FramesUntilPhase(kMenuPhase));
   System().signInChanged = 1;
   ASSERT_TRUE(FramesUntilPhase(kSignInPhase));
   Frame();  // the phase's entered event opens the message
   EXPECT_EQ(System().signInChanged, 0) << "the menu took the change";
-  EXPECT_EQ(rex::Load<uint8_t>(MenuScreen() + kFlagPairByte), 1);
+  game::FrontEndScreen& s = game::FrontEndAt(MenuScreen());
+  EXPECT_EQ(s.base.logicHeld, 1);
+  EXPECT_EQ(s.base.inputHeldB, 1);
   AnswerMessage();
   for (int i = 0; i < 10; ++i) Frame();
   EXPECT_NE(Message().done, 0) << "answered";
   EXPECT_EQ(Phase(), kSignInPhase) << "the online screen reports no network";
   EXPECT_EQ(Selector(), 1);
+  // The online screen's network (its manager's state 1).
+  const uint32_t manager = rex::memory::AllocateGuestData(sizeof(game::OnlineManager));
+  GuestRef<game::OnlineManager>(manager)->base.state = 1;
+  s.onlineManager = manager;
+  ASSERT_TRUE(FramesUntilPhase(kMenuPhase));
+  EXPECT_EQ(s.base.logicHeld, 0);
+  EXPECT_EQ(s.base.inputHeldB, 0);
+  s.onlineManager = 0;
+  ExpectTheSaveDialogRuns(s);
 }
 
 // A race that left the menu screen held (the online lobby holds the
@@ -303,12 +327,7 @@ TEST_F(StandInFlowTest, TheMenuComesBackFromAHeldRaceWithItsScreenRunning) {
   ASSERT_TRUE(FramesUntilPhase(kMenuPhase));
   EXPECT_EQ(s.base.logicHeld, 0);
   EXPECT_EQ(s.base.inputHeldB, 0);
-  // The Save's progress save (operation 4): the dialog opens and its runner
-  // moves it on.
-  ASSERT_NE(game::CheckMenuItemAction(MenuScreen() + game::kFrontEndMenuRecord, 4, 0), 0u);
-  const int32_t opened = s.menuRecord.state;
-  for (int i = 0; i < 5; ++i) Frame();
-  EXPECT_NE(s.menuRecord.state, opened) << "the dialog's runner ran";
+  ExpectTheSaveDialogRuns(s);
 }
 
 // An accepted invitation leaves the menu: its phase frees the capture

@@ -149,6 +149,9 @@
 #include "game/routines/routines.h"
 #include "game/image_data/image_data.h"
 #include "game/save_data/progress_block.h"
+#include "game/front_end/record_tables.h"
+#include "game/front_end_screens/movie_menu_screen.h"
+#include "game/game_flow/front_end_handlers.h"
 #include "game/system_services/system_services.h"
 #include "game/sound/cue_manager.h"
 #include "game/sound/sound_bank_registry.h"
@@ -1180,6 +1183,65 @@ TEST_F(FolderRaceTest, TheFoldersEventRaceIsTimedItsFirstPlaceGrantsItsAwardAndI
   // The demo goes on: the save after a race of the list, then the next race.
   EXPECT_TRUE(capture.Contains("[save] progress saved: "));
   EXPECT_TRUE(capture.Contains("[stand-in] Front end: race 1: the button of race type 1"));
+}
+
+// A route of two events the map keeps (the folder's event race, 2.6, then
+// event 1.2): the first, raced alone, is won, so its result screen has an
+// event after it (result mode 0) and its Continue is the result that counts
+// the race: the flow moves the route's cursor on and goes back to the menu,
+// and the next Event race takes the route's second event.
+TEST_F(FolderRaceTest, AWonEventOfARouteOfTwoEventsGivesTheRoutesSecondEventNext) {
+  vk8test::LogCapture capture;
+  constexpr int32_t kEventRaceIndex = FrontEndEventOfType(0);
+  game::ProgressBlock& progress = *GuestRef<game::ProgressBlock>(game::kProgressBlock);
+  // Each race's set-up: the route the map keeps, given as the first race
+  // starts (the map screen's route of two points and its events, found in
+  // the loaded event table, in the progress block); the event each set-up
+  // takes and the cursor it read.
+  int32_t first = -1, second = -1;
+  std::vector<std::pair<int32_t, int32_t>> taken;
+  fakes_.Add(rex::HostRoutineAddress<&game::EndFrontEndPhaseStartRace>(), [&](rex::PPCContext& ctx, uint8_t*) {
+    if (taken.empty()) {
+      first = game::FindEventIndex(game::kFrontEndEventCategory, game::kFrontEndEventNumber);
+      second = game::FindEventIndex(1, 2);
+      progress.eventCursor = 0;
+      for (int32_t k = 0; k < game::kSelectedEventCount; ++k) progress.selectedEvents[k] = -1;
+      progress.selectedEvents[0] = first;
+      progress.selectedEvents[1] = second;
+      game::MenuAt(game::MovieMenuScreenObject()).routeLength = 2;
+    }
+    const int32_t cursor = progress.eventCursor;
+    taken.emplace_back(cursor, cursor >= 0 && cursor < game::kSelectedEventCount ? int32_t(progress.selectedEvents[cursor]) : -1);
+    ctx.r3.u32 = game::EndFrontEndPhaseStartRace(ctx.r3.u32, ctx.r4.s32);
+  });
+  // The stand-in's next race is always the event race; each race's event
+  // (category, number) and the player's place at its last update.
+  std::vector<std::array<int32_t, 3>> raced;
+  int32_t last_mode = -1;
+  until_ = [&](uint32_t flow) {
+    const int32_t mode = GuestRef<game::FlowManager>(flow)->currentMode;
+    if (mode == 0) rex::Store<int32_t>(game::FrontEndEventIndexAddress(), kEventRaceIndex);
+    if (mode == 1 && last_mode != 1) raced.push_back({-1, -1, -1});
+    last_mode = mode;
+    const uint32_t state = game::CurrentRaceState();
+    if (mode != 1 || state == 0) return false;
+    const game::RaceState& s = game::RaceStateAt(state);
+    raced.back() = {int32_t(s.header.raceClass), int32_t(s.header.event), int32_t(s.players[0].place)};
+    return raced.size() == 2;  // the second race is under way
+  };
+  RunRace(gamefolder::StartupArchives());
+  EXPECT_GE(first, 0);
+  EXPECT_GE(second, 0);
+  EXPECT_NE(first, second);
+  ASSERT_EQ(raced.size(), 2u);
+  EXPECT_EQ(raced[0], (std::array<int32_t, 3>{game::kFrontEndEventCategory, game::kFrontEndEventNumber, 0}))
+      << "the route's first event, won";
+  EXPECT_EQ(raced[1][0], 1);
+  EXPECT_EQ(raced[1][1], 2) << "the route's second event";
+  EXPECT_EQ(taken, (std::vector<std::pair<int32_t, int32_t>>{{0, first}, {1, second}}));
+  EXPECT_TRUE(capture.Contains("[flow] result screen: result mode 0,")) << "an event follows the won one";
+  EXPECT_FALSE(capture.Contains("the event race has no map route")) << "the route was kept";
+  EXPECT_EQ(progress.eventCursor, 1);
 }
 
 // The folder's time trial (race type 2 from the main menu's Time trial, the

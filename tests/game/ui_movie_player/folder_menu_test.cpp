@@ -327,7 +327,7 @@ TEST_F(FolderMenu, TheMainMenuAlternatesItsFramesAndAsksForItsFocusGroupEveryUpd
                                       "map_cue"}))
       << "the labels are text fields the draw pass shows, but Two players' (a sprite of its two colours); the "
          "highlights, the map's next-frame press, the time trial's waiting child and the map's sound child are "
-         "sprites";
+         "sprites (the plates are groups)";
   size_t before = 0, after = 0;
   for (const auto& c : drawer_calls_) {
     before += c.slot == 4 ? 1 : 0;
@@ -576,9 +576,14 @@ TEST_F(FolderMenu, AMoviePlacedThisFrameDrawsFromTheNextUpdate) {
       EXPECT_TRUE(renderer_calls_.empty());
       continue;
     }
-    ASSERT_EQ(renderer_calls_.size(), 2u);
-    EXPECT_EQ(renderer_calls_[0].slot, 2u);
-    EXPECT_EQ(renderer_calls_[1].slot, 10u);
+    // The renderer's begin (slot 2), the twelve plates and the focused
+    // one's lit plate (image items, slot 7), its end (slot 10).
+    std::vector<uint32_t> slots;
+    for (const auto& call : renderer_calls_) slots.push_back(call.slot);
+    std::vector<uint32_t> wanted(13, 7u);
+    wanted.insert(wanted.begin(), 2u);
+    wanted.push_back(10u);
+    ASSERT_EQ(slots, wanted);
     EXPECT_EQ(int32_t(renderer_calls_[0].first), frame) << "drawn after this update's advance";
   }
 }
@@ -1115,6 +1120,39 @@ TEST_F(FolderMapOnTheScreen, TheMapButtonOpensTheOverviewAndBackGivesTheMenuBack
   MapFrame(0);
   EXPECT_EQ(ReadBE<uint32_t>(Reference(kMapMenuReference)), 0u);
   EXPECT_EQ(ReadBE<uint32_t>(Reference(kMainMenuReference)), game::PoolSlot(kScreen, 1));
+}
+
+// Event race (the fifth button down) asks the screen whether the map's
+// route goes on from its last counted event (value 1009): while it does
+// (the race type an event race's, the route's cursor past its first point
+// and on the map's route, an event listed there) the press selects the
+// route's next event (1001, which leaves the race type and the cursor), in
+// every other case the route's first event (1000, race type 0).
+TEST_F(FolderMapOnTheScreen, TheEventRaceButtonRacesTheRoutesNextEventWhileTheRouteGoesOn) {
+  struct Case {
+    int32_t race_type, cursor, route_length, listed;
+    int32_t selection_code;
+  };
+  game::ProgressBlock& p = *game::GuestRef<game::ProgressBlock>(game::kProgressBlock);
+  bool first = true;
+  for (const Case& c : {Case{0, 1, 2, 7, game::kSelectionCodeNextEvent}, Case{0, 0, 2, 7, game::kSelectionCodeEventRace},
+                        Case{0, 2, 2, 7, game::kSelectionCodeEventRace}, Case{1, 1, 2, 7, game::kSelectionCodeEventRace},
+                        Case{0, 1, 2, -1, game::kSelectionCodeEventRace}, Case{0, 1, 0, 7, game::kSelectionCodeEventRace},
+                        Case{0, 3, 5, 2, game::kSelectionCodeNextEvent}}) {
+    SCOPED_TRACE(::testing::Message() << c.race_type << " " << c.cursor << " " << c.route_length << " " << c.listed);
+    p.raceType = c.race_type;
+    p.eventCursor = c.cursor;
+    for (int32_t k = 0; k < game::kSelectedEventCount; ++k) p.selectedEvents[k] = k <= c.cursor ? 4 : -1;
+    p.selectedEvents[c.cursor] = c.listed;
+    M().routeLength = c.route_length;
+    Screen().selectionCode = 0;
+    game::UiHandleAt(kHandle)->busy = 0;
+    Press(first ? 5 : 0);
+    first = false;
+    EXPECT_EQ(Screen().selectionCode, c.selection_code);
+    EXPECT_EQ(game::UiHandleAt(kHandle)->busy, 1u) << "selected";
+  }
+  EXPECT_EQ(game::RaceTypeOfSelection(game::kSelectionCodeNextEvent), -1) << "the race type left as it is";
 }
 
 // The main movie (the screen's movie reference 0, in pool slot 0) draws
@@ -2098,10 +2136,12 @@ TEST_F(FolderMenu, TheFirstResultMovieBindsTheOthersAndSendsItsKeysEvents) {
   EXPECT_EQ(fields_, wanted);
   EXPECT_EQ(PressKey(kBKey), std::vector<std::string>{});
   // START and A: Continue, by the screen's result mode (value 1100): after
-  // an online session's race (9, 10) event 1100, after a race alone (8 and
-  // below) event 1103.
-  for (const auto& [result_mode, sent] : {std::pair{9, "set 1100 0"}, std::pair{10, "set 1100 0"},
-                                          std::pair{8, "set 1103 0"}, std::pair{3, "set 1103 0"}, std::pair{-1, "set 1103 0"}}) {
+  // an online session's race (9, 10) event 1100, after a won event that the
+  // route follows with another (0) event 1101, after any other race alone
+  // (8 and below: 1 the route's last event won, -1 an event lost) event 1103.
+  for (const auto& [result_mode, sent] :
+       {std::pair{9, "set 1100 0"}, std::pair{10, "set 1100 0"}, std::pair{8, "set 1103 0"}, std::pair{3, "set 1103 0"},
+        std::pair{1, "set 1103 0"}, std::pair{0, "set 1101 0"}, std::pair{-1, "set 1103 0"}}) {
     SCOPED_TRACE(result_mode);
     answers_[kResultModeValue] = result_mode;  // (an answered value query is not noted)
     for (const uint32_t key : {kStartKey, uint32_t(game::kActivateKey)}) {

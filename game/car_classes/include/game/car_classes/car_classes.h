@@ -18,6 +18,7 @@ void SignedCourseDistance(uint32_t out, uint32_t a, uint32_t b);
 float SignedCourseDistanceValue(float a, float b);
 // out = in / |in| (three floats each); out may be in. A zero vector gives
 // components that are not numbers (callers rely on those bits). Returns out.
+// Also named NormalizeVector3To.
 uint32_t NormalizeVector3Into(uint32_t out, uint32_t in);
 // The same for two floats (x, y); out may be in (UnitVector2 elsewhere).
 void NormalizeVector2Into(uint32_t out, uint32_t in);

@@ -16,7 +16,7 @@ void NoOp();
 // Writes the colour of (hue in degrees, any integer; saturation and value
 // 0..255) with the given alpha at `destination` as the bytes alpha, red,
 // green, blue (the big-endian word 0xAARRGGBB). The view code calls it
-// HsvToColourWord.
+// HsvToColourWord; also named HsvToRgb and NormalizeDegreesLookup.
 void HsvToColour(uint32_t destination, int32_t hue, int32_t saturation, int32_t value, uint8_t alpha);
 
 // Writes the default values of a frame-timing record into its second,

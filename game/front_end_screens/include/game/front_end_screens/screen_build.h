@@ -38,6 +38,10 @@ int32_t RaceTypeOfSelection(int32_t code);
 // The code of an event race (race type 0), from the first event of the
 // map route's event list.
 inline constexpr int32_t kSelectionCodeEventRace = 1000;
+// The code of a map route's next event: it leaves the race type (0, the
+// last event race's) and the route's cursor (moved on by the race flow when
+// the last event counted) as they are.
+inline constexpr int32_t kSelectionCodeNextEvent = 1001;
 // The code of a time trial (race type 2), a timed run against the course
 // record.
 inline constexpr int32_t kSelectionCodeTimeTrial = 1100;

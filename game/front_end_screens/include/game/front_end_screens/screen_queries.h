@@ -53,6 +53,12 @@ inline constexpr int32_t kRankedSessionRaceValue = 1007;
 // ended, else 0: a timed run's button waits for it before it selects, so
 // that the run finds the live session the sequence created.
 inline constexpr int32_t kBoardSessionDoneValue = 1008;
+// 1 while the map's route goes on from its last counted event (the race
+// type an event race's, the route's cursor past its first point and on a
+// point of the map's route, with an event listed there): the Event race
+// button then races that event (kSelectionCodeNextEvent) instead of the
+// route's first; else 0.
+inline constexpr int32_t kRouteGoesOnValue = 1009;
 // (host, id, n): one value of a numbered list.
 int32_t QueryScreenListValue(uint32_t host, int32_t id, int32_t n);
 

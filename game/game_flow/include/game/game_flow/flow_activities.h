@@ -137,7 +137,9 @@ uint32_t GetScreenSetNetworkWord(uint32_t activity);
 uint32_t AcceptGameInvitation(uint32_t activity);
 uint32_t AcceptGameInvitationAndLoad(uint32_t activity);
 
-// Start-up steps (in the start-up list's order) and shut-down steps.
+// Start-up steps (in the start-up list's order) and shut-down steps; the
+// loads are also named LoadRegionTextTable and LoadFlowTextTable, the
+// releases UnloadFlowTextTablesB and UnloadFlowTextTablesC.
 void InitRegionSettings(uint32_t front_end);
 void LoadLoadingTextPackage(uint32_t loading);
 void LoadMessageTextPackage(uint32_t message);

@@ -157,7 +157,7 @@ inline constexpr uint32_t GameSlotStoreAddress(uint32_t object, int32_t s) {
 
 // The game-state object's life: the static constructor (run before main,
 // which then registers the exit routine), the start-up step, the shut-down
-// step and the exit routine.
+// step (also named ShutdownScreenTasks) and the exit routine.
 uint32_t ConstructGameStateObject(uint32_t object);
 void InitGameStateObject(uint32_t object);
 void ShutdownGameStateObject(uint32_t object);

@@ -14,6 +14,7 @@
 
 namespace game {
 
+// Also named RenderTargetRecord.
 struct TargetTexture {
   be<uint32_t> classTable;
   be<uint32_t> texture;        // 0 when absent
@@ -54,7 +55,8 @@ inline constexpr uint32_t kTargetTextureSlot = 4;  // (record) -> texture
 inline constexpr uint32_t kTargetEmptySlot = 5;    // does nothing
 inline constexpr uint32_t kTargetClassSlots = 6;
 
-// Creation: 0 when there is no device or no memory.
+// Creation: 0 when there is no device or no memory. CreateTargetTexture is
+// also named CreateRenderTargetRecord.
 uint32_t CreateTargetTexture(uint32_t width, uint32_t height, uint32_t format, uint32_t tile_base,
                              uint8_t multisample);
 uint32_t ConstructTargetTexture(uint32_t record, uint32_t width, uint32_t height, uint32_t surface_format,
@@ -93,7 +95,8 @@ void PresentCaptureTarget(uint32_t record, uint32_t device);
 // Destroys and frees the object through its slot 0 (nothing for 0).
 void ReleaseTargetObject(uint32_t object);
 
-// Render-memory tiles (80 x 16 pixels at 4 bytes) of a surface.
+// Render-memory tiles (80 x 16 pixels at 4 bytes) of a surface (also named
+// ComputeEdramTiles).
 uint32_t GetSurfaceTileCount(uint32_t width, uint32_t height, uint32_t format, uint32_t multisample);
 uint32_t ComputeSurfaceTiles(uint32_t width, uint32_t height, uint32_t format, uint32_t multisample);
 

@@ -23,11 +23,13 @@ void RebindCurrentTargets();
 // Render target 0 and the depth surface become none; the current targets
 // are kept for RebindCurrentTargets.
 void UnbindRenderTargets();
+// The texture getters and the display resolve are also named GetSceneTexture,
+// GetFrameTexture and ResolveFrameTarget.
 void ResolveSceneTarget();
 uint32_t GetSceneTargetTexture();
 void ResolveDisplayTarget();
 uint32_t GetDisplayTargetTexture();
-// The glow target of `index` + 1 views: ReducedTargetA (320 x 180) for 0,
+// The glow target of `index` + 1 views (also named GetGlowTarget): ReducedTargetA (320 x 180) for 0,
 // ReducedTargetB (320 x 90) for 1, ReducedTargetC (160 x 90) for 2 and
 // above.
 uint32_t GetReducedTarget(uint32_t index);

@@ -100,6 +100,7 @@ void SetModelDrawParamsA(uint32_t draw_state);
 void SetModelDrawParamsB(uint32_t draw_state);
 // model := matrix x model; modelView := model x view; matricesChanged := 1.
 void TransformModelMatrix(uint32_t draw_state, uint32_t matrix);
+// Also named SetDrawColorA and SetDrawColorB.
 void SetDrawProjectionP2(uint32_t draw_state, float value);
 void SetDrawProjectionP3(uint32_t draw_state, float value);
 

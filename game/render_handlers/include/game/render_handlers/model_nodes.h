@@ -112,10 +112,11 @@ void FreeBatchTable(uint32_t table);
 void CreateModelNode(uint32_t holder, uint32_t node_data);
 // The held node destroyed and freed, the holder word 0 (SpriteOpD).
 void ReleaseModelNode(uint32_t holder);
-// The held node's group count; 0 for an empty holder or node.
+// The held node's group count; 0 for an empty holder or node (SpriteOpB).
 uint32_t GetModelNodeGroupCount(uint32_t holder);
 // Draws one LOD group of the held node; `use_set_b` picks the second set.
-// An empty holder or node, or a group past the count, draws nothing.
+// An empty holder or node, or a group past the count, draws nothing
+// (DrawSpriteBatch).
 void DrawModelNodeGroupAt(uint32_t holder, uint32_t group, uint32_t unused, uint8_t use_set_b, float lod);
 void DrawModelNodeGroup(uint32_t node, uint32_t group, uint32_t unused, uint8_t use_set_b, float lod);
 
@@ -129,7 +130,8 @@ int32_t PickLodPartB(uint32_t node_byte, uint32_t record, float lod);
 int32_t SelectLodIndex(uint32_t table, float distance);
 
 // Model shading and culling around a run of node draws; the end resets the
-// device draw state and puts the default LOD bias on samplers 0 to 7.
+// device draw state and puts the default LOD bias on samplers 0 to 7
+// (SpriteOpA and SpriteOpC).
 void BeginModelDrawing(uint32_t a, uint32_t b);
 void EndModelDrawing(uint32_t a, uint32_t b);
 void RestoreSamplerLodBias();

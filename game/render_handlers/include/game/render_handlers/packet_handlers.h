@@ -19,7 +19,7 @@ namespace game {
 // The current part-material record, which packets 38 and 39 set.
 inline constexpr uint32_t kCurrentPartMaterial = kRenderHandlersDataBlock + 0x00;
 
-// StepAnimationClock with the step.
+// StepAnimationClock with the step (also named DrawMeshList).
 void AdvanceAnimationClock(float step);
 
 // Packet 18, reached through the function table (the host wraps it there;

@@ -14,7 +14,8 @@
 namespace game {
 
 // Shading start-up and shut-down of the graphics manager: forward to
-// InitDrawSlotTable and ReleaseShadingTables.
+// InitDrawSlotTable and ReleaseShadingTables (also named InitSpriteTables and
+// ReleaseSpriteTables).
 void InitShadingTables();
 void ShutdownShadingTables();
 

@@ -94,6 +94,7 @@ inline constexpr uint32_t kTextureTableCapacity = 2000;
 // --- The class ---------------------------------------------------------------
 
 // An empty map without storage (every bucket the sentinel); returns the map.
+// Also named InitTextureGroupB (and the destructor InitTextureGroupA).
 uint32_t ConstructResourceMap(uint32_t map);
 // Storage for `capacity` elements and nodes; 1, or 0 (nothing kept) when an
 // allocation fails.
@@ -122,7 +123,8 @@ uint32_t InsertIndexNode(uint32_t index, uint32_t key, uint32_t slot);
 uint32_t RemoveIndexNode(uint32_t index, uint32_t key);
 // A new element at the front of the used list with the word at
 // `value_address` as payload, entered under the key; returns its slot, or 0
-// (the map unchanged) when the key is present or the map is full.
+// (the map unchanged) when the key is present or the map is full. Also
+// named FindOrInsertTextureSlot.
 uint32_t InsertResourceSlot(uint32_t map, uint32_t key, uint32_t value_address);
 // Takes the first free element, links it before `position` with the word at
 // `value_address` as payload and writes it to `out`; with every element in
@@ -154,7 +156,8 @@ void ReleaseTextureRecordResources(uint32_t entry);
 
 // --- The TextureTable --------------------------------------------------------
 
-// SetUpResourceMap on the TextureTable: 1 when set up.
+// SetUpResourceMap on the TextureTable: 1 when set up (also named
+// FindTextureByName).
 uint32_t InitTextureTable(uint32_t capacity);
 // ClearResourceMap on the TextureTable: every remaining texture destroyed.
 void ReleaseTextureTable();

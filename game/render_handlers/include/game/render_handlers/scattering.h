@@ -72,7 +72,8 @@ void SetSunDirection(uint32_t sun, float x, float y, float z);
 // Packets 33 and 41: p0-p3 from table[0..3] and S1, S3 updated; p4 from
 // table[4] and S2, S4 updated; the sun's intensity from table[5] and its
 // colour recomputed. Without a ScatteringParams nothing happens, without a
-// sun the sun step is skipped. The scene shading calls it SetFontStateFloats.
+// sun the sun step is skipped. The scene shading calls it SetFontStateFloats;
+// also named DrawTextCommand.
 void ApplyScatteringTable(uint32_t table);
 
 }  // namespace game

@@ -78,8 +78,8 @@ void SetProjectorBMatrix(uint32_t m);  // sixteen floats
 // The material clock (MaterialClock, unsigned ticks). For a period p the
 // tick span is f = TicksPerSecond x p and k its truncated low 32 bits; a
 // span of 0 ticks counts as the whole clock.
-// LoopPhase (GetCyclePhase): (clock mod k) / f, 0 for a period inside the
-// window.
+// LoopPhase (GetCyclePhase, LoadFontTables): (clock mod k) / f, 0 for a
+// period inside the window.
 float LoopPhase(float period);
 // GetSteppedCycleValue (SteppedPhase): fmod((clock / k) x step, the wrap
 // length); the neutral value for a period inside the window.

@@ -117,6 +117,10 @@ void ReleaseModelDrawObject(uint32_t holder_word);
 void ReleaseModelRecord(uint32_t record);
 
 // Node tables: 0 when the record has no file or the file lacks the table.
+// Also named, in order: InitElementFieldsA, InitElementFieldsB and
+// InitElementFieldsC (the counts); InitElementFieldsI, InitElementFieldsG,
+// InitElementFieldsD and InitElementFieldsE (the records and the entry);
+// InitElementFieldsH and InitElementFieldsF (the slot counts).
 uint32_t GetNodeTable1Count(uint32_t record);
 uint32_t GetNodeTable2Count(uint32_t record);
 uint32_t GetNodeTable3Count(uint32_t record);
@@ -134,7 +138,7 @@ uint32_t CountNodeTable2Slots(uint32_t record);
 // 2 holds a flagged node (bit 0 of a record's byte 3), and 0 for kinds 3 and
 // 6, else 1. Another magic or version, or a header or table 2 outside the
 // file's allocation, gives zero values and both bytes 0. Works on a
-// relocated file or not.
+// relocated file or not. Also named BuildCurveTable.
 void ReadModelDimensions(uint32_t record, uint32_t file);
 
 }  // namespace game

@@ -37,11 +37,12 @@ void QueueClearTargets(uint32_t renderer, uint32_t colour, double depth);
 inline void QueueFloatStateCommand(uint32_t renderer, uint32_t colour, float value) {
   QueueClearTargets(renderer, colour, value);
 }
-// Types 61, 63 and 64, no payload.
+// Types 61, 63 and 64, no payload; the resolve and the quad are also named
+// QueueTypedCommandE and QueueTypedCommandA.
 void QueueClearTarget(uint32_t renderer);
 void QueueResolveFrameTarget(uint32_t renderer);
 void QueueFullscreenQuad(uint32_t renderer);
-// Type 60.
+// Type 60 (also named QueueTypedCommandD).
 void QueueBindRenderTarget(uint32_t renderer, uint32_t word);
 // Type 57: x, width, y, height.
 void QueueSetViewport(uint32_t renderer, uint32_t x, uint32_t width, uint32_t y, uint32_t height);
@@ -94,7 +95,8 @@ void QueueCommand49(uint32_t renderer, uint32_t index);
 // Returns the entry's index (also of an entry the description already
 // held), or -1 when the table is full.
 uint32_t QueueCreateSceneNode(uint32_t renderer, uint32_t description);
-// Type 51, then the index's KeyRefTable reference dropped.
+// Type 51, then the index's KeyRefTable reference dropped (also named
+// QueueAttachSceneResource).
 void QueueReleaseSceneResource(uint32_t renderer, uint32_t index);
 // Type 54: the first word of each holder, 0 for an absent one.
 void QueueFontParams(uint32_t renderer, uint32_t holder_a, uint32_t holder_b, uint32_t holder_c);

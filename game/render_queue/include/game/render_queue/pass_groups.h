@@ -90,24 +90,28 @@ void ReleasePassQuad(uint32_t record);
 void ReleaseViewCompositePass(uint32_t record);
 void ReleaseTintedDiscMesh(uint32_t holder);
 
-// Group A: the frame texture through seven caller registers.
+// Group A: the frame texture through seven caller registers (also named
+// DrawPassFromResource, DrawPassIndexedA and SetPassStateA).
 void BeginConstantFilterPass(uint32_t record, int32_t view_count);
 void DrawConstantFilterPass(uint32_t record, uint32_t view, uint32_t constants);
 void EndConstantFilterPass(uint32_t record);
 
 // Group B: threshold, two filters and the composite of each view's glow
-// record (three floats a, b, c).
+// record (three floats a, b, c). Also named DrawPassToTarget,
+// DrawPassConstantTable and DrawPassDepth.
 void BeginGlowPass(uint32_t record, int32_t view_count);
 void DrawGlowPass(uint32_t record, uint32_t view, uint32_t glow);
 void EndGlowPass(uint32_t record);
 
 // Group C: the view's tile of the scene target redrawn from its resolved
-// copy with a CompositeParams record (five floats).
+// copy with a CompositeParams record (five floats). Its set-up is also
+// named DrawPassSelectTargets.
 void SetUpViewCompositePass(uint32_t record, int32_t view_count);
 void DrawViewCompositePass(uint32_t record, uint32_t view, uint32_t params);
 void EndViewCompositePass(uint32_t record);
 
-// Group D: up to five layers of a LayerSet over the view's tile.
+// Group D: up to five layers of a LayerSet over the view's tile. Its set-up
+// is also named ComputePassParams.
 void SetUpTexturedLayerPass(uint32_t record, int32_t view_count);
 void DrawTexturedLayerPass(uint32_t record, uint32_t view, uint32_t layers);
 

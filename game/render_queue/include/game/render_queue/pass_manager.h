@@ -89,7 +89,7 @@ uint32_t CreateOverlayMesh(uint32_t holder);
 uint32_t OverlayVertexColour(float v);
 // The overlay over the view rectangle (x, y, w, h, s32) with seven floats;
 // the first argument is not read. The camera screen passes call it
-// RunFadePassDraw.
+// RunFadePassDraw; also named GetPassOutput.
 void DrawOverlayMeshPass(uint32_t unused, float f1, float f2, float f3, float f4, float f5, float f6, float f7,
                          uint32_t rect);
 void DrawOverlayMesh(uint32_t holder, float f1, float f2, float f3, float f4, float f5, float f6, float f7,

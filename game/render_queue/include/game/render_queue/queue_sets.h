@@ -109,7 +109,9 @@ uint32_t GetViewStateWord(uint32_t view);
 // The follower of the set's scene node, or 0.
 uint32_t GetSceneFollower(uint32_t set);
 
-// KeyRefTable: 1024 entries {key, count}, taken from the top.
+// KeyRefTable: 1024 entries {key, count}, taken from the top. Its clear,
+// acquire and release are also named GetQueueStatsB, GetQueueStatsC and
+// GetQueueStatsA.
 inline constexpr uint32_t kKeyRefEntries = 1024;
 void ClearKeyRefTable(uint32_t table);
 // A held key: count + 1, its index at `out_index`, the new count returned. A
@@ -120,7 +122,8 @@ uint32_t AcquireKeyRef(uint32_t table, uint32_t key, uint32_t out_index);
 // count - 1; at 0 the key is cleared. An index out of range is refused (logged).
 void ReleaseKeyRef(uint32_t table, uint32_t index);
 
-// The render feedback cell and the pointer to the registered one.
+// The render feedback cell and the pointer to the registered one (also
+// named GetRendererCounterA and GetRendererCounterB).
 void SetRenderFeedbackCell(uint32_t cell, uint32_t variable);
 void ClearRenderFeedbackCell(uint32_t cell);
 

@@ -79,13 +79,14 @@ void WaitForViewTaken(uint32_t renderer, uint32_t taken, uint32_t wait_callback)
 // The hand-over on the view: flips the halves and resets the new game half.
 void PrepareViewFrame(uint32_t view);
 // Drops what the game half's layers 1 and 2 and its queue set hold (layer 0
-// is kept): the start of an update with drawing off.
+// is kept): the start of an update with drawing off. Also named
+// RenderThreadPoll.
 void RestartFrameQueues(uint32_t renderer);
 void RestartViewFrameQueues(uint32_t view);
 // Sleeps until the render thread waits for a frame (1: it has presented the
 // one before) or has shut down or is gone (0).
 uint32_t WaitForRenderThreadReady();
-// 1 while the render-busy count is not 0.
+// 1 while the render-busy count is not 0 (also named GetRenderFrameCounter).
 uint32_t IsRenderThreadBusy();
 // Sleeps until the render-busy count reads 0 (the render thread's change of
 // it wakes the sleeper) or `microseconds` have passed; 1 when it reads 0.

@@ -34,9 +34,10 @@ static_assert(sizeof(BlurFade) == 32);
 // A new inactive ColourFade (alpha and step Z), 0 without memory.
 uint32_t CreateColourFade();
 // Plain fade: alpha += step, off (alpha Kc) once it passes Kc. Blurred
-// fade: one frame fewer, off when none is left.
+// fade: one frame fewer, off when none is left. Also named InitPassTables.
 void UpdateScreenFades(uint32_t manager);
-// The blurred fade, then the plain fade, each when active.
+// The blurred fade, then the plain fade, each when active (also named
+// ResetPassManager).
 void DrawScreenFades(uint32_t manager);
 void DrawColourFade(uint32_t fade);
 void DrawBlurFade(uint32_t fade);

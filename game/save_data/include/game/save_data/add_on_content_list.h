@@ -39,7 +39,8 @@ static_assert(sizeof(ContentDescriptor) == kContentDescriptorSize);
 static_assert(offsetof(ContentDescriptor, displayName) == 8);
 static_assert(offsetof(ContentDescriptor, fileName) == 264);
 
-// The one list, in the save layer's own data area.
+// The one list, in the save layer's own data area (the notification pump
+// resets it as the SaveUserRecord).
 inline constexpr uint32_t kAddOnContentList = kSaveDataBlock;
 inline constexpr uint32_t kAddOnContentType = 2;
 

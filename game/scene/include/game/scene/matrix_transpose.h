@@ -5,7 +5,8 @@
 
 namespace game {
 
-// out := the transpose of m (rows become columns); out may be m.
+// out := the transpose of m (rows become columns); out may be m. Also named
+// InitNodeClassTable.
 void TransposeMatrix4x4(uint32_t out, uint32_t m);
 
 }  // namespace game

@@ -14,6 +14,7 @@ namespace game {
 
 inline constexpr uint32_t kMovieLayerSlots = 8;
 
+// The global table of open layers (the main loop's UiMovieState object).
 struct MovieLayerTable {
   be<uint32_t> layers[kMovieLayerSlots];      // 0 = free
   be<int32_t> countdowns[kMovieLayerSlots];   // > 0: closing

@@ -28,6 +28,7 @@ uint32_t HandleMessageType14(uint32_t network, uint32_t message, uint32_t source
 
 // The car-state message to every racing peer whose send accumulator is
 // above the send interval (which it subtracts); 1 unless a send failed.
+// Also spelt SendplayerStates.
 int32_t SendPlayerStates(uint32_t network, uint32_t message);
 // Copies of the message to every remote peer with an address, each with its
 // own byte +10 + slot at +9; 1 unless a send failed.

@@ -76,7 +76,8 @@ void ShowAchievementList();
 // The open list, or null.
 rex::ui::ImGuiDialog* OpenAchievementList();
 
-// The unlock pop-up on the drawer (null without one): each achievement
+// The unlock pop-up on the drawer (null without one; also named
+// CreatePopupDialog): each achievement
 // notice slides up at the bottom centre for 5.75 s, one after the other,
 // each with the unlock sound. Each frame it also does the module's
 // background work: the unlock callback, the export and the preview
