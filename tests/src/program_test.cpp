@@ -1713,6 +1713,58 @@ TEST_F(FrontEndRun, TheFirstMenuVisitShowsItsTitleAndLabels) {
   EXPECT_GE(menu_frames, 1) << "a frame of the first visit shows the menu\n" << log;
 }
 
+// The menu's buttons stand on plates: in a captured frame of the first
+// visit (before the player's first press moves the focus from Race) the
+// strip of each button's plate right of its label's box shows the plate's
+// fill (Race's the lit plate's), and left of each plate the screen is
+// black: no plate covers the gap between them.
+TEST_F(FrontEndRun, TheMenusButtonsStandOnPlatesAndTheFocusedOnesIsLit) {
+  const std::string chosen = "[stand-in] Front end: down, down, down, A on \"Showcase\"";
+  const std::string log = Await([&](const std::string& log) { return log.find(chosen) != std::string::npos; });
+  const std::size_t made = log.find("[ui] front-end movies: 8 instantiated");
+  const std::size_t first_move = log.find("[stand-in] Front end: down");
+  ASSERT_NE(made, std::string::npos) << log;
+  ASSERT_NE(first_move, std::string::npos) << log;
+  // A plate colour over the black screen (red, green, blue, alpha bytes).
+  const auto over_black = [](uint32_t rgba) {
+    const int a = int(rgba & 0xFF);
+    return std::array<int, 3>{int(rgba >> 24) * a / 255, int(rgba >> 16 & 0xFF) * a / 255, int(rgba >> 8 & 0xFF) * a / 255};
+  };
+  const std::array<int, 3> fill = over_black(kMenuPlateFill), lit = over_black(kMenuLitPlateFill);
+  const std::vector<MenuTextPlace> layout = FrontEndMenuLayout();
+  int plated_frames = 0;
+  for (const CapturedFrame& f : CapturedFrames(log, 1, 150, 1)) {
+    if (f.at < made || f.at > first_move) continue;
+    uint32_t width = 0, height = 0;
+    const std::vector<uint8_t> texels = ReadFrame(f.path, width, height);
+    ASSERT_EQ(texels.size(), size_t{1280} * 720 * 4) << f.path;
+    const auto count = [&](int x0, int x1, int y0, int y1, const std::array<int, 3>& want, int tolerance) {
+      int n = 0;
+      for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+          const uint8_t* t = texels.data() + (size_t(y) * width + size_t(x)) * 4;
+          n += std::abs(t[0] - want[0]) <= tolerance && std::abs(t[1] - want[1]) <= tolerance &&
+                       std::abs(t[2] - want[2]) <= tolerance
+                   ? 1
+                   : 0;
+        }
+      }
+      return n;
+    };
+    bool all = true;
+    for (std::size_t i = 1; i < layout.size(); ++i) {
+      const int x = int(layout[i].x), y = int(layout[i].y);
+      // Right of the label's box (180 wide), inside the plate; 10 x 30.
+      const int plain = count(x + 186, x + 196, y - 15, y + 15, fill, 6);
+      const int focused = count(x + 186, x + 196, y - 15, y + 15, lit, 6);
+      const int beside = count(x + int(kMenuPlateLeft) - 8, x + int(kMenuPlateLeft) - 2, y - 15, y + 15, {0, 0, 0}, 4);
+      all = all && (i == 1 ? focused >= 290 && plain == 0 : plain >= 290 && focused == 0) && beside == 180;
+    }
+    plated_frames += all ? 1 : 0;
+  }
+  EXPECT_GE(plated_frames, 1) << "a frame of the first visit shows every plate, Race's lit";
+}
+
 // The map: the player's press on "Map" shows the overview in the main
 // menu's place: a captured frame between the press and the player's route
 // has the cursor's mark, in its colour, at the cursor's start in the view

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <numbers>
@@ -214,6 +215,45 @@ void CallNative(UiMovieBuilder& b, std::vector<uint32_t>& code, const char* memb
 std::vector<uint32_t> WhenAvailable(UiMovieBuilder& b, int32_t value, const std::vector<uint32_t>& then,
                                     const std::vector<uint32_t>& otherwise = {});
 
+// A group character of one image item that shows the movie's next image
+// (the texture of the same slot in its texture list) whole, `width` x
+// `height` from its placement's origin.
+uint32_t ImageCharacter(UiMovieBuilder& b, int16_t width, int16_t height, uint32_t identity) {
+  const uint32_t image = b.Image(width, height, 0);
+  std::vector<uint8_t> item;
+  for (uint32_t w : {1u, uint32_t(game::kGroupItemImage), 0u, identity, image, 0u}) AppendWord(item, w);
+  for (float f : {0.0f, 0.0f, float(width), float(height)}) AppendWord(item, std::bit_cast<uint32_t>(f));
+  return b.Character(game::kCharacterGroup, item);
+}
+
+// A movie's texture list: its first word 0, the count, one entry per PNG
+// {its file's offset, its slot (the image index of the movie's image
+// records), a word not read}, then the files, each 16-byte aligned: "K8T",
+// the image file kind, its key (the screen gives its own), the size, then
+// the PNG. Padded to 16 bytes.
+std::vector<uint8_t> TextureList(const std::vector<std::vector<uint8_t>>& pngs) {
+  std::vector<uint8_t> head;
+  AppendWord(head, 0);
+  AppendWord(head, uint32_t(pngs.size()));
+  head.resize(8 + 12 * pngs.size(), 0);
+  for (std::size_t i = 0; i < pngs.size(); ++i) {
+    head.resize((head.size() + 15) & ~std::size_t(15), 0);
+    const uint32_t at = uint32_t(head.size());
+    for (int k = 0; k < 4; ++k) {
+      head[8 + 12 * i + k] = uint8_t(at >> (24 - 8 * k));
+      head[8 + 12 * i + 4 + k] = uint8_t(uint32_t(i) >> (24 - 8 * k));
+    }
+    AppendWord(head, 0x4B385400);
+    AppendWord(head, 1u << 16);
+    AppendWord(head, 0x4000000 + uint32_t(i));
+    AppendWord(head, uint32_t(pngs[i].size()));
+    head.insert(head.end(), pngs[i].begin(), pngs[i].end());
+  }
+  head.resize((head.size() + 15) & ~std::size_t(15), 0);
+  return head;
+}
+
+
 std::string MainMovie() {
   UiMovieBuilder b;
   const MenuTextPlace place = FrontEndMenuLayout()[0];
@@ -370,13 +410,24 @@ struct Highlight {
   uint32_t sprite;
   int lights, dims;
 };
+// With a `plate` (a character and its matrix) the lit frames show it under
+// the label.
+struct PlatePlace {
+  uint32_t character, matrix;
+};
 Highlight MakeHighlight(UiMovieBuilder& b, int32_t glow_id, const std::function<uint32_t()>& lit_field,
-                        uint32_t focus_sound, int stop, uint32_t identity) {
-  const uint32_t glow = b.Sprite(1);
+                        uint32_t focus_sound, int stop, uint32_t identity, std::optional<PlatePlace> plate = {}) {
+  const uint32_t glow = b.Sprite(plate ? 2 : 1);
   const uint32_t lit = lit_field();
+  std::vector<UiMovieBuilder::Command> shown;
+  if (plate) shown.push_back(UiMovieBuilder::PlaceMatrix(0, plate->character, -1, plate->matrix));
+  shown.push_back(UiMovieBuilder::PlaceMatrix(plate ? 1 : 0, lit, -1, identity));
+  std::vector<UiMovieBuilder::Command> first = shown, then = shown;
+  first.push_back(UiMovieBuilder::StartSound(focus_sound));
+  then.push_back(UiMovieBuilder::FrameAction(stop));
   b.Frame(glow, {UiMovieBuilder::FrameAction(stop)});
-  b.Frame(glow, {UiMovieBuilder::PlaceMatrix(0, lit, -1, identity), UiMovieBuilder::StartSound(focus_sound)});
-  b.Frame(glow, {UiMovieBuilder::PlaceMatrix(0, lit, -1, identity), UiMovieBuilder::FrameAction(stop)});
+  b.Frame(glow, std::move(first));
+  b.Frame(glow, std::move(then));
   const int lights = b.ActionBlock(
       Code({game::kOpSetTargetPath, 1, uint32_t(glow_id), game::kOpGotoFrame, 1, game::kOpPlay, game::kOpEnd}));
   const int dims = b.ActionBlock(Code({game::kOpSetTargetPath, 1, uint32_t(glow_id), game::kOpGotoFrame, 0, game::kOpEnd}));
@@ -409,12 +460,20 @@ std::string MainMenu() {
                                      kMenuTextsHidden, kRecordsMovieName, kMapCueSoundName, kArcadeMovieName,
                                      kGarageMovieName, kLobbyMovieName, kCourseMapMovieName});
   b.Names(game::kFunctionNames, {game::kBusyFunctionValue});
-  const uint32_t root = b.Sprite(4 * kButtonCount + 1);
+  // Slots: buttons and labels, highlights, the later and waiting children,
+  // the map's sound, the plates.
+  const uint32_t root = b.Sprite(5 * kButtonCount + 1);
   std::vector<UiMovieBuilder::Command> place, glows, laters;
   std::vector<std::array<uint8_t, 36>> items;
   const uint32_t white = b.Colour({1, 1, 1, 1}, {0, 0, 0, 0});
   const uint32_t identity = b.Matrix(1, 0, 0, 1, 0, 0);
   const int stop = b.ActionBlock(Code({game::kOpStop, game::kOpEnd}));
+  // The buttons' plates: images 0 (each button's, under its label) and 1
+  // (the focused one's, in its highlight), the textures of slots 0 and 1 of
+  // the menu's texture list.
+  const uint32_t plate = ImageCharacter(b, kMenuPlateWidth, kMenuPlateHeight, identity);
+  const uint32_t lit_plate = ImageCharacter(b, kMenuPlateWidth, kMenuPlateHeight, identity);
+  const uint32_t plate_offset = b.Matrix(1, 0, 0, 1, kMenuPlateLeft, kMenuPlateTop);
   // The focus-in sound: its name carries menu cue 4 after five characters.
   const uint32_t focus_sound = b.Character(game::kCharacterSound, Code({uint32_t(b.Symbol(game::kSoundNames, kFocusSoundName))}));
   // The map's sound: a child whose second frame starts it once and plays on
@@ -442,8 +501,8 @@ std::string MainMenu() {
     const int32_t glow_id = b.Symbol(game::kInstanceNames, std::string("glow_") + kButtonNames[i]);
     // The button: focus in lights its highlight and plays it on, focus out
     // puts it out, a press sends its command.
-    const Highlight highlight =
-        MakeHighlight(b, glow_id, [&] { return label_field(i, kMenuHighlightColour); }, focus_sound, stop, identity);
+    const Highlight highlight = MakeHighlight(b, glow_id, [&] { return label_field(i, kMenuHighlightColour); }, focus_sound,
+                                              stop, identity, PlatePlace{lit_plate, plate_offset});
     const uint32_t glow = highlight.sprite;
     const int lights = highlight.lights, dims = highlight.dims;
     // A press for the next frame starts its sprite, whose second frame
@@ -501,6 +560,8 @@ std::string MainMenu() {
       availability.insert(availability.end(), {game::kOpSetTargetPath, 0});
     }
     const uint32_t at = b.Matrix(1, 0, 0, 1, p.x, p.y);
+    place.push_back(UiMovieBuilder::PlaceMatrix(4 * kButtonCount + 1 + i, plate, -1,
+                                                b.Matrix(1, 0, 0, 1, p.x + kMenuPlateLeft, p.y + kMenuPlateTop)));
     place.push_back(UiMovieBuilder::PlaceMatrixColour(2 * i, button, b.Symbol(game::kInstanceNames, kButtonNames[i]), at, white));
     place.push_back(UiMovieBuilder::PlaceMatrix(2 * i + 1, label, label_id, at));
     glows.push_back(UiMovieBuilder::PlaceMatrix(2 * kButtonCount + i, glow, glow_id, at));
@@ -1532,13 +1593,7 @@ std::string ResultMovie(uint32_t word) {
   };
   // A panel: an image item of the movie's next texture (its image index is
   // the texture's slot).
-  const auto panel = [&](const ResultElement& e) {
-    const uint32_t image = b.Image(e.width, e.height, 0);
-    std::vector<uint8_t> item;
-    for (uint32_t w : {1u, uint32_t(game::kGroupItemImage), 0u, identity, image, 0u}) AppendWord(item, w);
-    for (float f : {0.0f, 0.0f, float(e.width), float(e.height)}) AppendWord(item, std::bit_cast<uint32_t>(f));
-    return b.Character(game::kCharacterGroup, item);
-  };
+  const auto panel = [&](const ResultElement& e) { return ImageCharacter(b, e.width, e.height, identity); };
   const auto send = [&](std::vector<uint32_t>& code, int32_t event, int32_t value) {
     CallNative(b, code, kSetOptionName, {Integer(event), Integer(value)});
   };
@@ -1753,26 +1808,8 @@ std::string ResultMovieRecord(uint32_t word) {
     }
     files.push_back(vk8test::EncodePng(kSide, kSide, pixels));
   }
-  std::vector<uint8_t> head;
-  AppendWord(head, 0);  // the movie offset, set below
-  AppendWord(head, uint32_t(files.size()));
-  head.resize(8 + 12 * files.size(), 0);
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    head.resize((head.size() + 15) & ~std::size_t(15), 0);
-    const uint32_t at = uint32_t(head.size());
-    for (int k = 0; k < 4; ++k) {
-      head[8 + 12 * i + k] = uint8_t(at >> (24 - 8 * k));
-      head[8 + 12 * i + 4 + k] = uint8_t(uint32_t(i) >> (24 - 8 * k));
-    }
-    // A texture file: "K8T", the image file kind, its key (the screen
-    // gives its own), the size, then the PNG.
-    AppendWord(head, 0x4B385400);
-    AppendWord(head, 1u << 16);
-    AppendWord(head, 0x4000000 + uint32_t(i));
-    AppendWord(head, uint32_t(files[i].size()));
-    head.insert(head.end(), files[i].begin(), files[i].end());
-  }
-  head.resize((head.size() + 15) & ~std::size_t(15), 0);
+  // The list's first word is the movie's offset: the movie follows it.
+  std::vector<uint8_t> head = TextureList(files);
   const uint32_t movie_at = uint32_t(head.size());
   for (int k = 0; k < 4; ++k) head[k] = uint8_t(movie_at >> (24 - 8 * k));
   return Bytes(head) + ResultMovie(word);
@@ -2091,6 +2128,35 @@ std::string RaceMenuMovie() {
   b.FocusGroup(std::move(items), 0);
   b.Root(root);
   return Bytes(b.Build());
+}
+
+namespace {
+
+// A plate: a box of `fill` with corners rounded by 10 pixels inside an edge
+// of two pixels of `edge`, its outline smoothed over a pixel.
+std::vector<uint8_t> PlatePng(uint32_t fill, uint32_t edge) {
+  constexpr float kRadius = 10, kEdge = 2;
+  const uint32_t w = uint32_t(kMenuPlateWidth), h = uint32_t(kMenuPlateHeight);
+  std::vector<uint8_t> argb;
+  for (uint32_t y = 0; y < h; ++y) {
+    for (uint32_t x = 0; x < w; ++x) {
+      // The distance inside the rounded box (negative outside it).
+      const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+      const float cx = std::clamp(px, kRadius, float(w) - kRadius), cy = std::clamp(py, kRadius, float(h) - kRadius);
+      const float inside = kRadius - std::hypot(px - cx, py - cy);
+      const uint32_t rgba = inside < kEdge ? edge : fill;
+      const float cover = std::clamp(inside + 0.5f, 0.0f, 1.0f);
+      argb.push_back(uint8_t(float(rgba & 0xFF) * cover));
+      for (int k = 0; k < 3; ++k) argb.push_back(uint8_t(rgba >> (24 - 8 * k)));
+    }
+  }
+  return vk8test::EncodePng(w, h, argb);
+}
+
+}  // namespace
+
+std::string MainMenuTextureList() {
+  return Bytes(TextureList({PlatePng(kMenuPlateFill, kMenuPlateEdge), PlatePng(kMenuLitPlateFill, kMenuLitPlateEdge)}));
 }
 
 std::vector<vk8test::ArchiveMember> FrontEndMovieMembers() {

@@ -58,6 +58,18 @@ inline constexpr int32_t kOnlineLabelText = 73;
 // again in this colour), and of a button the screen reports unavailable.
 inline constexpr uint32_t kMenuHighlightColour = 0x40E0FFFF;
 inline constexpr uint32_t kMenuDisabledColour = 0x8C8C8CFF;
+// The main menu's button plates: each button's plate under its label, its
+// top left (kMenuPlateLeft, kMenuPlateTop) from the label's place, the
+// focused button's lit plate in its highlight; a rounded box of the fill
+// colour inside an edge of two pixels (red, green, blue, alpha bytes), no
+// channel above 100 so that the labels stand out.
+inline constexpr int16_t kMenuPlateWidth = 220, kMenuPlateHeight = 52;
+inline constexpr float kMenuPlateLeft = -14, kMenuPlateTop = -26;
+inline constexpr uint32_t kMenuPlateFill = 0x101C34E6, kMenuPlateEdge = 0x304864FF;
+inline constexpr uint32_t kMenuLitPlateFill = 0x143C5CF0, kMenuLitPlateEdge = 0x286464FF;
+// The main menu's texture list (the screen record's member that binds the
+// menu's textures): the plate (slot 0) and the lit plate (slot 1).
+std::string MainMenuTextureList();
 // What each button of the main menu does when pressed (in the menu's
 // order): the native object's SetOption(command, argument) for each of its
 // commands; then, for a selection code other than 0, the shared selection

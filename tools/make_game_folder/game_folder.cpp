@@ -23,6 +23,7 @@
 #include "game/draw2d/font_system.h"
 #include "game/front_end/record_tables.h"
 #include "game/front_end/screen_text.h"
+#include "game/front_end_screens/screen_handlers.h"
 #include "game/game_flow/flow_activities.h"
 #include "game/game_flow/flow_stand_ins.h"
 #include "game/game_flow/front_end_handlers.h"
@@ -404,16 +405,22 @@ std::vector<vk8test::ArchivePackage> FrontEndPackages() {
     packages.push_back({std::move(name), std::move(members)});
   };
   // The screen records' members (records 1 to 3) are the menu movies'
-  // texture lists, which the front-end screen binds: each names no texture
-  // (its count word +4 is 0); the online record's are the result screen's
-  // movie records (slot offset 8 + 4 k: table word k).
+  // texture lists, which the front-end screen binds: the main menu's (record
+  // 2's word 16: pool slot 1) names its button plates, the others no
+  // texture (their count word +4 is 0); the online record's are the result
+  // screen's movie records (slot offset 8 + 4 k: table word k).
+  constexpr int kMainMenuRecord = 2;
+  constexpr uint16_t kMainMenuListWord = 16;
+  static_assert(kMovieSetSlotWords[0] == kMainMenuListWord);
   auto slot_members = [](std::span<const RecordSlot> slots, int record, RecordPackage from) {
     std::vector<vk8test::ArchiveMember> members;
     const std::string data = std::string(8, '\0');
     for (const RecordSlot& slot : slots) {
       if (slot.package != from) continue;
-      members.push_back({"r" + std::to_string(record) + "_" + std::to_string(slot.offset),
-                         record == kOnlineRecord ? ResultMovieRecord(slot.offset / 4 - 2) : data});
+      std::string list = data;
+      if (record == kOnlineRecord) list = ResultMovieRecord(slot.offset / 4 - 2);
+      if (record == kMainMenuRecord && slot.offset == kMainMenuListWord) list = MainMenuTextureList();
+      members.push_back({"r" + std::to_string(record) + "_" + std::to_string(slot.offset), std::move(list)});
     }
     return members;
   };
@@ -924,11 +931,9 @@ const vk8test::ToneBank& MenuBank() {
 // rising from 110 Hz, quiet enough for all of them to sound together.
 const vk8test::ToneBank& LanguageBank() {
   static const vk8test::ToneBank bank = [] {
-    constexpr int kSteps[5] = {0, 2, 4, 7, 9};
     std::vector<vk8test::ToneEntry> layers;
     for (int k = 0; k < game::kCueSlotCount; ++k) {
-      const int semitones = 12 * (k / 5) + kSteps[k % 5];
-      layers.push_back({.frequency = float(110.0 * std::pow(2.0, semitones / 12.0)),
+      layers.push_back({.frequency = float(MenuLayerTone(k)),
                         .rate = 16000,
                         .frames = 16000,
                         .amplitude = 0.08f,

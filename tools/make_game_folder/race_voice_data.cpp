@@ -1,6 +1,7 @@
 #include "race_voice_data.h"
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -94,6 +95,12 @@ std::string VoiceSectionData(std::span<const char* const> courses) {
   return std::string(block.begin(), block.end());
 }
 
+double MenuLayerTone(int32_t k) {
+  constexpr int kSteps[5] = {0, 2, 4, 7, 9};
+  const int semitones = 12 * (k / 5) + kSteps[k % 5];
+  return 110.0 * std::pow(2.0, semitones / 12.0);
+}
+
 std::string GameCueMixTable() {
   vk8test::TableBlockBuilder table(uint8_t(game::kGameCueMixTableType), 1, game::kCueMixSourceBytes);
   table.Column("id", game::kColumnInt32, 0);
@@ -105,7 +112,7 @@ std::string GameCueMixTable() {
     const std::size_t at = first + std::size_t(r) * game::kCueMixSourceBytes;
     for (int32_t k = 0; k < game::kCueSlotCount && group != 9; ++k) {
       const std::size_t layer = at + game::kCueMixSourceShift + 8 * std::size_t(k);
-      if ((k - group - variant) % 4 != 0) continue;
+      if (!MenuMixLayerOn(group, variant, k)) continue;
       block[layer] = 1;
       vk8test::PutBE16(block, layer + 2, 250);
       vk8test::PutBE32(block, layer + 4, std::bit_cast<uint32_t>(0.5f + float(variant) / 10.0f));

@@ -3,6 +3,7 @@
 // (the stream package's second voice member).
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 
@@ -27,5 +28,13 @@ std::string VoiceSectionData(std::span<const char* const> courses);
 // 250 ms; group 0's mixes lead with layer 0, turning once in 120 updates;
 // group 9 is silent.
 std::string GameCueMixTable();
+// Whether layer k of mix (group, variant) of that table is on: every fourth
+// layer from group + variant, in every group but 9 (which is silent).
+inline constexpr bool MenuMixLayerOn(int32_t group, int32_t variant, int32_t k) {
+  return group != 9 && (k - group - variant) % 4 == 0;
+}
+// The tone (Hz) of layer k of the menu's layered cue set (bank 522): note
+// k of a pentatonic scale rising from 110 Hz.
+double MenuLayerTone(int32_t k);
 
 }  // namespace gamefolder

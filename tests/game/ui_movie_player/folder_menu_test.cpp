@@ -327,7 +327,7 @@ TEST_F(FolderMenu, TheMainMenuAlternatesItsFramesAndAsksForItsFocusGroupEveryUpd
                                       "map_cue"}))
       << "the labels are text fields the draw pass shows, but Two players' (a sprite of its two colours); the "
          "highlights, the map's next-frame press, the time trial's waiting child and the map's sound child are "
-         "sprites";
+         "sprites (the plates are groups)";
   size_t before = 0, after = 0;
   for (const auto& c : drawer_calls_) {
     before += c.slot == 4 ? 1 : 0;
@@ -576,9 +576,14 @@ TEST_F(FolderMenu, AMoviePlacedThisFrameDrawsFromTheNextUpdate) {
       EXPECT_TRUE(renderer_calls_.empty());
       continue;
     }
-    ASSERT_EQ(renderer_calls_.size(), 2u);
-    EXPECT_EQ(renderer_calls_[0].slot, 2u);
-    EXPECT_EQ(renderer_calls_[1].slot, 10u);
+    // The renderer's begin (slot 2), the twelve plates and the focused
+    // one's lit plate (image items, slot 7), its end (slot 10).
+    std::vector<uint32_t> slots;
+    for (const auto& call : renderer_calls_) slots.push_back(call.slot);
+    std::vector<uint32_t> wanted(13, 7u);
+    wanted.insert(wanted.begin(), 2u);
+    wanted.push_back(10u);
+    ASSERT_EQ(slots, wanted);
     EXPECT_EQ(int32_t(renderer_calls_[0].first), frame) << "drawn after this update's advance";
   }
 }
