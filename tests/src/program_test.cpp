@@ -826,7 +826,7 @@ const std::vector<std::string> kStartUpLines = {
     // The UI pool is set up at its descriptor (nothing takes from it until a
     // menu movie is instantiated).
     "[info] [ui] UI pool: 17825792 bytes, 100 size classes",
-    "[info] [text] font loaded: 2 faces, 319 texts",
+    "[info] [text] font loaded: 2 faces, 321 texts",
     "[info] [flow] game region 0xff: region package \"region_main\"",
     // The effect package's texture list and both glow models.
     "[info] [effects] effect resources bound: 3 of 3 members, 2 glow models queued",
@@ -3013,8 +3013,9 @@ TEST_F(FrontEndRun, TheRacesSceneMoviePlaysOnTheCoursesScreenAtItsPicturesTimes)
 // the folder's opponents): the frame captured as the menu player presses
 // START on Continue shows the player's place of the stand-in's
 // line and the race time the race's finish logged, glyph for glyph, at the
-// places the folder's result movie gives them; Continue then leads back to
-// the front end.
+// places the folder's result movie gives them, its place line and marker,
+// and none of the online race's rows; Continue then leads back to the
+// front end.
 TEST_F(FrontEndRun, TheFirstRacesResultScreenShowsThePlaceAndTheTimeUntilContinue) {
   const std::string continued = "[stand-in] Front end: START on Continue of the result screen (place ";
   const std::string log = Await([&](const std::string& log) {
@@ -3074,6 +3075,16 @@ TEST_F(FrontEndRun, TheFirstRacesResultScreenShowsThePlaceAndTheTimeUntilContinu
   const auto [marker_x, marker_y] = field_at(10062001);
   const std::string marker = place == 1 ? "You won the race" : "Race over";
   EXPECT_GT(TextLikeness(texels, width, height, marker, marker_x, marker_y), 0.97) << marker << " " << shown->path;
+  // The best time (no board read: its placeholder) and the first split keep
+  // their labels.
+  int labels = 0;
+  for (const ResultElement& e : ResultMovieElements()) {
+    if (e.part != ResultPart::Text || (e.text != kResultBestTimeLabel && e.text != kResultFirstSplitLabel)) continue;
+    const char* label = e.text == kResultBestTimeLabel ? "Best time:" : "First split:";
+    EXPECT_GT(TextLikeness(texels, width, height, label, int(e.x), int(e.y)), 0.97) << label << " " << shown->path;
+    ++labels;
+  }
+  EXPECT_EQ(labels, 2);
   const std::pair<int32_t, const char*> online_rows[] = {{6031001, "Winner:"},
                                                          {10060016, "Second:"},
                                                          {10060001, "Second place:"},

@@ -1476,13 +1476,20 @@ std::vector<ResultElement> ResultMovieElements() {
   // a column: the place line, the best time, the local first split, the
   // winner's marker; below them, after an online session's race only, the
   // first two places' names and the second place's gap.
+  // A time the screen's text provider may replace by a placeholder (the
+  // best time before a leaderboard read, a missing split) has its label as
+  // a static text of its own before it, which the placeholder leaves.
   struct PanelRow {
     uint32_t word;
     std::vector<int32_t> fields;
     bool online;
+    int32_t label = 0;  // the static text before the field (0 none)
   };
-  const PanelRow rows[] = {{1, {10009020}, false},          {2, {10050011}, false}, {3, {10001030}, false},
-                           {4, {10062001}, false},          {6, {6031001, 10060016}, true},
+  const PanelRow rows[] = {{1, {10009020}, false},
+                           {2, {10050011}, false, kResultBestTimeLabel},
+                           {3, {10001030}, false, kResultFirstSplitLabel},
+                           {4, {10062001}, false},
+                           {6, {6031001, 10060016}, true},
                            {7, {10060001}, true}};
   int k = 0;
   for (const PanelRow& row : rows) {
@@ -1490,9 +1497,16 @@ std::vector<ResultElement> ResultMovieElements() {
                         kResultPanelColour};
     panel.online = row.online;
     e.push_back(panel);
+    const float y = PanelTop(k) + kResultPanelHeight / 2.0f;
+    float x = kResultPanelX + 30;
+    if (row.label != 0) {
+      ResultElement label{row.word, P::Text, row.label, x, y, 0, 0, kWhite};
+      label.online = row.online;
+      e.push_back(label);
+      x += kResultLabelWidth;
+    }
     for (std::size_t f = 0; f < row.fields.size(); ++f) {
-      ResultElement field{row.word, P::Field, row.fields[f], kResultPanelX + 30 + 440 * float(f),
-                          PanelTop(k) + kResultPanelHeight / 2.0f, 0, 0, kWhite};
+      ResultElement field{row.word, P::Field, row.fields[f], x + 440 * float(f), y, 0, 0, kWhite};
       field.online = row.online;
       e.push_back(field);
     }
@@ -1512,8 +1526,10 @@ std::vector<std::pair<int32_t, std::string>> ResultTextWords() {
       {kResultTimeField, "Time: {0}:{1}.{2}"},
       {6031001, "Winner: {0}"},
       {10060016, "Second: {0}"},
-      {10050011, "Best time: {0}:{1}.{2}"},
-      {10001030, "First split: {0}:{1}.{2}"},
+      {kResultBestTimeLabel, "Best time:"},
+      {10050011, "{0}:{1}.{2}"},
+      {kResultFirstSplitLabel, "First split:"},
+      {10001030, "{0}:{1}.{2}"},
       {10060001, "Second place: {0} s behind"},
       {10062001, "{0}"},
       {10009020, "{0}"},

@@ -427,6 +427,10 @@ struct ResultElement {
 // count is above the row's number: rows past the board's end (or before a
 // read) stay empty.
 inline constexpr int32_t kResultPanelRows = 3;
+// The best time's and the first split's labels (static texts before their
+// fields) and the room they take.
+inline constexpr int32_t kResultBestTimeLabel = 10001051, kResultFirstSplitLabel = 10001052;
+inline constexpr float kResultLabelWidth = 150;
 inline constexpr int32_t kResultShownCountValue = 400;
 inline constexpr int32_t kResultRankField = 20050050, kResultNameField = 20050060, kResultRowTimeField = 20050070;
 inline constexpr int32_t kResultRatingField = 10007009, kResultPanelHintText = 10001003;

@@ -2197,9 +2197,9 @@ TEST_F(FolderMenu, TheFirstResultMovieShowsThePageRowsUpToTheShownCount) {
   }
 }
 
-// Movies 2 to 7 each draw their fields by identifier, as the element table
-// gives them (after an online session's race, result mode 9), and send
-// nothing.
+// Movies 2 to 7 each draw their fields by identifier and their labels, as
+// the element table gives them (after an online session's race, result
+// mode 9), and send nothing.
 TEST_F(FolderMenu, TheOtherResultMoviesDrawTheirFieldsByIdentifier) {
   answers_[kResultModeValue] = 9;
   for (uint32_t word : {1u, 2u, 3u, 4u, 6u, 7u}) {
@@ -2210,7 +2210,7 @@ TEST_F(FolderMenu, TheOtherResultMoviesDrawTheirFieldsByIdentifier) {
     PlayNotingMovie(MovieOfRecord(record), false);
     std::vector<int32_t> wanted;
     for (const ResultElement& e : ResultMovieElements()) {
-      if (e.word == word && e.part == ResultPart::Field) wanted.push_back(e.text);
+      if (e.word == word && (e.part == ResultPart::Field || e.part == ResultPart::Text)) wanted.push_back(e.text);
     }
     ASSERT_FALSE(wanted.empty());
     fields_.clear();
@@ -2234,7 +2234,8 @@ TEST_F(FolderMenu, TheOtherResultMoviesDrawTheirFieldsByIdentifier) {
 // hides the online rows within a few updates.
 TEST_F(FolderMenu, TheResultMoviesShowTheOnlineRowsAndKeysOnlyAfterAnOnlineRace) {
   const std::vector<int32_t> own = {kResultTitleText, kResultContinueHintText, kResultPlaceField, kResultTimeField,
-                                    10009020,         10050011,                10001030,          10062001};
+                                    10009020,         10050011,                10001030,          10062001,
+                                    kResultBestTimeLabel, kResultFirstSplitLabel};
   const std::vector<int32_t> online = {kResultPanelHintText, kResultRatingField, kResultRatingValueField, 6031001,
                                        10060016,             10060001};
   std::vector<int32_t> rows;
