@@ -2337,6 +2337,18 @@ TEST_F(GlFrameRendererTest, DrawsUnderAPassThatCoversTheirTargetAreNotCarried) {
     std::vector<float> vertices;
     ShaderRole role;
     bool covers;
+    float alpha = 0.5f;  // of the pass's colour
+  };
+  // Blend codes the renderer does not know draw as a factor of one and an
+  // added operation.
+  constexpr uint32_t kUnknownCode = 0x7FFFFFFF;
+  const auto blend = [](uint32_t source, uint32_t destination, uint32_t operation) {
+    return [=](RecordBuilder& f) {
+      f.State(kAlphaBlendState, 1)
+          .State(kSourceBlendState, source)
+          .State(kDestinationBlendState, destination)
+          .State(kBlendOperationState, operation);
+    };
   };
   const Case cases[] = {
       {"a quad over the whole target", none, rg::kPrimitiveQuadList, whole, ShaderRole::kFlatColour, true},
@@ -2363,6 +2375,15 @@ TEST_F(GlFrameRendererTest, DrawsUnderAPassThatCoversTheirTargetAreNotCarried) {
              .State(kDestinationBlendState, kBlendInverseSourceAlpha);
        },
        rg::kPrimitiveQuadList, whole, ShaderRole::kFlatColour, false},
+      {"a blend of one and zero by unknown source and operation codes", blend(kUnknownCode, kBlendZero, kUnknownCode),
+       rg::kPrimitiveQuadList, whole, ShaderRole::kFlatColour, true},
+      {"an opaque pass blended by its alpha with an unknown source code",
+       blend(kUnknownCode, kBlendInverseSourceAlpha, kBlendAdd), rg::kPrimitiveQuadList, whole,
+       ShaderRole::kFlatColour, true, 1.0f},
+      {"the same pass half transparent", blend(kUnknownCode, kBlendInverseSourceAlpha, kBlendAdd),
+       rg::kPrimitiveQuadList, whole, ShaderRole::kFlatColour, false},
+      {"an unknown destination code, drawn as one", blend(kBlendOne, kUnknownCode, kBlendAdd), rg::kPrimitiveQuadList,
+       whole, ShaderRole::kFlatColour, false, 1.0f},
       {"an alpha test that fails",
        [](RecordBuilder& f) {
          f.State(kAlphaTestState, 1).State(kAlphaFunctionState, kCompareGreater).State(kAlphaReferenceState, 0xF0);
@@ -2398,12 +2419,13 @@ TEST_F(GlFrameRendererTest, DrawsUnderAPassThatCoversTheirTargetAreNotCarried) {
   };
   const RecordBuilder first = drawn_over(1, {1, 0, 0, 1}), dropped_frame = drawn_over(2, {0, 0, 1, 1});
   for (const Case& c : cases) {
-    // Frame 3 draws the case's pass, green at half alpha, before anything reads the back buffer.
+    // Frame 3 draws the case's pass, green (at half alpha unless the case
+    // says), before anything reads the back buffer.
     RecordBuilder next(8, 8, 3);
     next.State(kCullModeState, kCullCounterClockwise);
     c.setup(next);
-    next.Program(c.role).Declaration({kPosition4}).PixelConstant(0, {0, 1, 0, 0.5f}).Immediate(c.primitive, 16,
-                                                                                                c.vertices);
+    next.Program(c.role).Declaration({kPosition4}).PixelConstant(0, {0, 1, 0, c.alpha}).Immediate(c.primitive, 16,
+                                                                                                  c.vertices);
     rg::Picture without, with;
     all->Render(first.record(), rex::GuestBase(), without);
     all->Render(dropped_frame.record(), rex::GuestBase(), without);

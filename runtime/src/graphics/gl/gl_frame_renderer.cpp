@@ -53,8 +53,39 @@ GLenum CompareFunction(uint32_t code) {
   return kFunctions[code & 7];
 }
 
-GLenum BlendFactor(uint32_t code) {
+// The blend factor a code draws with: an unknown code draws as one.
+uint32_t DrawnBlendFactor(uint32_t code) {
   switch (code) {
+    case kBlendZero:
+    case kBlendOne:
+    case kBlendSourceColour:
+    case kBlendInverseSourceColour:
+    case kBlendSourceAlpha:
+    case kBlendInverseSourceAlpha:
+    case kBlendDestinationColour:
+    case kBlendInverseDestinationColour:
+    case kBlendDestinationAlpha:
+    case kBlendInverseDestinationAlpha:
+    case kBlendConstantColour:
+    case kBlendInverseConstantColour:
+    case kBlendSourceAlphaSaturate: return code;
+    default: return kBlendOne;
+  }
+}
+
+// The blend operation a code draws with: an unknown code adds.
+uint32_t DrawnBlendOperation(uint32_t code) {
+  switch (code) {
+    case kBlendSubtract:
+    case kBlendMin:
+    case kBlendMax:
+    case kBlendReverseSubtract: return code;
+    default: return kBlendAdd;
+  }
+}
+
+GLenum BlendFactor(uint32_t code) {
+  switch (DrawnBlendFactor(code)) {
     case kBlendZero: return GL_ZERO;
     case kBlendOne: return GL_ONE;
     case kBlendSourceColour: return GL_SRC_COLOR;
@@ -73,7 +104,7 @@ GLenum BlendFactor(uint32_t code) {
 }
 
 GLenum BlendOperation(uint32_t code) {
-  switch (code) {
+  switch (DrawnBlendOperation(code)) {
     case kBlendSubtract: return GL_FUNC_SUBTRACT;
     case kBlendMin: return GL_MIN;
     case kBlendMax: return GL_MAX;
@@ -255,9 +286,11 @@ struct TextureEntry {
 
 // A blend that leaves the source as it is when the source's alpha is 1:
 // source x alpha (or one), plus or less the target x (1 - alpha) (or zero),
-// for colour and alpha alike.
+// for colour and alpha alike, as the codes draw.
 bool BlendReplacesOpaqueSource(const uint32_t* rs) {
-  auto replaces = [](uint32_t source, uint32_t destination, uint32_t operation) {
+  auto replaces = [](uint32_t source_code, uint32_t destination_code, uint32_t operation_code) {
+    const uint32_t source = DrawnBlendFactor(source_code), destination = DrawnBlendFactor(destination_code);
+    const uint32_t operation = DrawnBlendOperation(operation_code);
     return (source == kBlendSourceAlpha || source == kBlendOne) &&
            (destination == kBlendInverseSourceAlpha || destination == kBlendZero) &&
            (operation == kBlendAdd || operation == kBlendSubtract);
@@ -273,8 +306,9 @@ bool BlendReplacesOpaqueSource(const uint32_t* rs) {
 // larger of the two.
 bool BlendKeepsOpaqueTarget(const uint32_t* rs) {
   const bool separate = rs[kSeparateAlphaBlendState] != 0;
-  const uint32_t destination = separate ? rs[kDestinationBlendAlphaState] : rs[kDestinationBlendState];
-  const uint32_t operation = separate ? rs[kBlendOperationAlphaState] : rs[kBlendOperationState];
+  const uint32_t destination =
+      DrawnBlendFactor(separate ? rs[kDestinationBlendAlphaState] : rs[kDestinationBlendState]);
+  const uint32_t operation = DrawnBlendOperation(separate ? rs[kBlendOperationAlphaState] : rs[kBlendOperationState]);
   return operation == kBlendMax ||
          (operation == kBlendAdd && (destination == kBlendOne || destination == kBlendDestinationAlpha));
 }
@@ -1407,7 +1441,8 @@ class AccessScanner {
     const bool blends = rs[kAlphaBlendState] != 0;
     const bool tests_alpha = rs[kAlphaTestState] && (rs[kAlphaFunctionState] & 7) != kCompareAlways;
     const auto replacing_blend = [](uint32_t source, uint32_t destination, uint32_t operation) {
-      return source == kBlendOne && destination == kBlendZero && operation == kBlendAdd;
+      return DrawnBlendFactor(source) == kBlendOne && DrawnBlendFactor(destination) == kBlendZero &&
+             DrawnBlendOperation(operation) == kBlendAdd;
     };
     const bool plain_blend =
         !blends || (replacing_blend(rs[kSourceBlendState], rs[kDestinationBlendState], rs[kBlendOperationState]) &&
