@@ -17,7 +17,8 @@ template <auto Fn, typename... A> auto Outside(A... args) { return CallThroughTa
 
 std::span<const ClassSlot> FrontEndOutsideSlots();
 
-// The movie variables have given addresses.
+// The movie variables have given addresses (also named MovieReadVariable and
+// MovieWriteVariable).
 uint32_t ReadMovieVariable(uint32_t slot, uint32_t name, uint32_t result);
 void WriteMovieVariable(uint32_t slot, uint32_t name, int32_t value);
 

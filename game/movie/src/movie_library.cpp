@@ -63,6 +63,7 @@ void MovieLibInitialize(uint32_t params) {
     InitRingStreamBuffers();
     InitMemoryStreamBuffers();
     InitChunkQueueStreamBuffers();
+    // InitSoundOutputModule: the fourth module's start hook.
     if (ReturnZero() != 0) {
       SetMovieLibError(kErrorModuleHook);
       MovieDebugPrint("movie library start: a sound module did not start");
@@ -152,7 +153,7 @@ void MovieLibFinalize() {
   FinalizeFileQueueTable();
   FinalizeMovieLibStreams();
   SoundTrackModuleFinalize(0);
-  ReturnZero();
+  ReturnZero();  // ShutdownSoundOutputModule
   // SoundModuleCFinalize, SoundModuleBFinalize, SoundModuleAFinalize.
   FinalizeChunkQueueStreamBuffers();
   FinalizeMemoryStreamBuffers();

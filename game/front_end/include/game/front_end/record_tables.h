@@ -287,7 +287,24 @@ uint32_t NewListArray(int32_t count);
 // terminator; a name of 0 equals nothing.
 bool NamesEqual(uint32_t a, uint32_t b);
 
-// The typed getters.
+// The typed getters. The front-end screens name them by table (+4 items,
+// +8 stages, +12 events, +16 rewards, +20 entries) and field: the items'
+// GetItemField24, GetItemField28, GetItemCategory, GetItemUnlockKind and
+// GetItemField72 to GetItemField184 are GetTable4Field24, GetTable4Field28,
+// GetTable4Field32, GetTable4Field48, GetTable4Field72, GetTable4Field80,
+// GetTable4Field84, GetTable4Field92, GetTable4Field140 and
+// GetTable4Field184; GetItemGroup and GetItemByte45 are GetRecordField44 and
+// GetRecordField45, GetItemName GetRecordFieldDirect; the stages'
+// GetStageField32, GetStageField52, GetStageField8 and GetStageField20 are
+// GetRecordField32, GetRecordField52, GetRecordField8 and GetRecordField20;
+// the events' GetEventField4, GetEventField8, GetEventField12 and
+// GetEventField20 are GetRecordField4, GetRecordField8v2, GetTable12Field12
+// and GetTable12Field20; the rewards' GetRewardField4, GetRewardField8,
+// GetRewardType and GetRewardField24 to GetRewardField32 are
+// GetTable16Field4, GetTable16Field8, GetTable16Field12, GetTable16Field24,
+// GetTable16Field28 and GetTable16Field32; the entries' GetEntryGroup, GetEntryField8,
+// GetEntryField16 and GetEntryField20 are GetRecordField4v2,
+// GetRecordField8v3, GetTable20Field16 and GetTable20Field20.
 uint32_t GetItemRecord(uint32_t set, int32_t index);
 uint32_t GetItemName(uint32_t set, int32_t index);
 int32_t GetItemField24(uint32_t set, int32_t index);
@@ -350,7 +367,10 @@ int32_t GetEntryField16(uint32_t set, int32_t index);
 int32_t GetEntryField20(uint32_t set, int32_t index);
 
 // Cross-references (-1 when nothing matches) and list keys (0 when the
-// position or the record is not there).
+// position or the record is not there). The front-end screens call
+// FindStageOfEvent FindListRecordByName, and GetEventListKey,
+// GetRewardListKeyA and GetRewardListKeyB GetRecordValueC, GetRecordValueD
+// and GetRecordValueE.
 int32_t FindStageOfEvent(uint32_t set, int32_t event);
 int32_t FindItemOfReward(uint32_t set, int32_t reward);
 int32_t FindItemByUnlockIndex(uint32_t set, int32_t unlockIndex);

@@ -21,7 +21,7 @@ void DrawFrameOverlay(uint32_t outline, uint32_t read_back);
 // Binds the display target, advances the screen fades, resolves the
 // composed frame (reading it back when `read_back` is not 0), runs the
 // screen filter when it is enabled, presents and marks the frame timer.
-// FrameDoneFlag is 0 while it works and 1 after.
+// FrameDoneFlag is 0 while it works and 1 after. Also named ComposeFrame.
 void FinishAndPresentFrame(uint32_t read_back);
 // When a frame has been presented and more than `threshold` (in the frame
 // timer's unit; NaN: never) has passed since, shows the composed frame once

@@ -40,11 +40,12 @@ struct GraphicsManagerGlobals {
   be<uint32_t> CurrentDepthTarget;
   be<uint32_t> SceneTarget;                              // TargetTexture 1440 x 800
   be<uint32_t> FrameTarget;                              // TargetTexture 1280 x 720
+  // ReducedTargetA and B: also named the GlowTargetList.
   be<uint32_t> ReducedTargetA;                           // TargetTexture 320 x 180
   be<uint32_t> ReducedTargetB;                           // TargetTexture 320 x 90
   be<uint32_t> SceneDepthSurface;                        // TargetSurface 1280 x 720, depth format
   be<uint32_t> DisplayTarget;                            // CaptureTarget 1280 x 720
-  be<uint32_t> ComposedFrameTarget;                      // TargetTexture 1280 x 720
+  be<uint32_t> ComposedFrameTarget;                      // TargetTexture 1280 x 720 (SharedPassTarget)
   be<uint32_t> FrameTimer;                               // FrameTimerRecord
   be<uint32_t> ShaderProgramOwner;
   be<uint32_t> VertexDeclarationOwner;

@@ -90,7 +90,12 @@ void ClearSoundPlayerTable();
 // Under the player lock. Null for no work area (reported), no free record,
 // a track count outside 1..32, channels other than 1 or 2, or a work area
 // without room for a sector of bitstream beside its overhang (reported);
-// no record stays taken.
+// no record stays taken. The movie library names the player's routines
+// SoundPlayerCreate, SoundPlayerDestroy, SoundPlayerSetInput (the start),
+// SoundPlayerStop, SoundPlayerSetPause (the output flag),
+// SoundPlayerSetChannelVolume (a track's volume), SoundPlayerGetStatus (the
+// state), SoundPlayerGetPosition (the play time), SoundPlayerGetChannel (a
+// track's output) and SoundPlayerSetStartFlag (the loop flag).
 uint32_t CreateSoundPlayer(int32_t track_count, int32_t channels, uint32_t work, int32_t work_size);
 void DestroySoundPlayer(uint32_t player);
 void StartSoundPlayer(uint32_t player, uint32_t input);

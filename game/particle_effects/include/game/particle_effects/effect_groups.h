@@ -60,7 +60,7 @@ void PrepareEffectGroupA(uint32_t block);
 void PrepareEffectGroupB(uint32_t block);
 void SwapEffectGroupABuffers(uint32_t block);
 // Swaps the system's group A unless the game is paused (game thread, at the
-// frame hand-over).
+// frame hand-over). Other callers name it SwapEffectGroupB.
 void SwapEffectGroupAUnlessPaused(uint32_t system);
 void SwapEffectGroupBBuffers(uint32_t block);
 // Kind 2: resets modules 11, 7, 10, 12 and 4.

@@ -11,6 +11,7 @@ namespace game {
 
 // out = in x diag(sx, sy, sz, 1): columns 0, 1 and 2 of `in` scaled by sx,
 // sy and sz. out may be in; it is written as MultiplyMatrix4x4 writes.
+// Other callers name it ApplyTranslationXYZ.
 void ApplyScaleXYZ(uint32_t out, uint32_t in, float sx, float sy, float sz);
 
 // out = in x T(v): v the address of a vector whose fourth component is not

@@ -120,14 +120,14 @@ void QueueReleaseEffectDrawObjects(uint32_t renderer);
 // --- View forwarders ---------------------------------------------------------
 
 void ViewCallC(uint32_t renderer, uint32_t a, uint32_t configuration);  // UpdateViewFrame
-uint32_t ViewCallD(uint32_t renderer);                                   // IsViewSceneMissing
+uint32_t ViewCallD(uint32_t renderer);                                   // IsViewSceneMissing (GetViewField552)
 // ViewVirtualA, then type 38 with no holder into layer 1.
 void ViewCallE(uint32_t renderer, uint32_t a, uint32_t b);
 // pendingKind := 0, then ReleaseViewPathFollowers.
 void ViewCallF(uint32_t renderer);
-void ViewCallG(uint32_t renderer, uint32_t a);                        // SubmitViewFrame
+void ViewCallG(uint32_t renderer, uint32_t a);                        // SubmitViewFrame (ViewVirtual56)
 void ViewCallH(uint32_t renderer, uint32_t a, uint32_t b);            // UpdateViewFrameB
-void ViewCallI(uint32_t renderer, uint32_t id, uint32_t record);      // PlaceViewNode
+void ViewCallI(uint32_t renderer, uint32_t id, uint32_t record);      // PlaceViewNode (ViewVirtualB)
 void ViewCallJ(uint32_t renderer, uint32_t configuration);            // SetViewScene
 void ViewCallK(uint32_t renderer, uint32_t value);                    // SetViewSceneOption
 void ViewCallSetState2(uint32_t renderer);                            // ClearViewScene

@@ -48,7 +48,7 @@ struct ProgressBlock {
   be<int32_t> flagWords[4];
   be<int32_t> vibration[kProgressPadCount];       // non-zero: on
   be<int32_t> volumeLevels[kVolumeLevelCount];
-  be<int32_t> soundMode;                          // 0 to 2; the commentary's intro choice
+  be<int32_t> soundMode;                          // 0 to 2; the commentary's intro choice (ProgressSwitchChoice)
   be<int32_t> outputConfiguration;                // 0 or 1
   be<int32_t> arcadeAvailable;                    // non-zero: the arcade screen runs the machine; an invitation for another user clears it
   be<int32_t> arcadeScore;                        // the arcade machine's kept score (24 bits)
@@ -76,13 +76,13 @@ struct ProgressBlock {
   be<int32_t> localGroup[kLocalPlayerCount];
   be<int32_t> localVariant[kLocalPlayerCount];
   be<int32_t> localPlayerOption[kLocalPlayerCount];
-  be<int32_t> eventState;
+  be<int32_t> eventState;                         // ProgressMapIntro to the map menu
   be<int32_t> lastResult;
-  be<int32_t> eventCursor;                        // race flow A counts its races here
+  be<int32_t> eventCursor;                        // race flow A counts its races here (ProgressRouteCursor)
   be<int32_t> grantFlag;
-  be<int32_t> selectedEvents[kSelectedEventCount];  // event indices, -1 none
-  be<int32_t> rewardMarks[kSelectedEventCount];     // kept across a reset; not saved
-  be<int32_t> eventStatus[kEventStatusCount];       // one per event record, 0 to 5
+  be<int32_t> selectedEvents[kSelectedEventCount];  // event indices, -1 none (ProgressRouteRecords)
+  be<int32_t> rewardMarks[kSelectedEventCount];     // kept across a reset; not saved (ProgressRouteValues)
+  be<int32_t> eventStatus[kEventStatusCount];       // one per event record, 0 to 5 (ProgressPointStatus)
   be<int32_t> rewardCounters[kRewardCounterCount];  // progression words 1 to 7
   be<int32_t> progressCounter;                      // progression word 8
   be<int32_t> progressionWords9[21];                // progression words 9 to 29

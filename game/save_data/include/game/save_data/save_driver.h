@@ -36,6 +36,7 @@ static_assert(offsetof(SaveSlotSummary, sizeKB) == 12 && offsetof(SaveSlotSummar
 static_assert(offsetof(SaveSlotSummary, time) == 44 && offsetof(SaveSlotSummary, playerName) == 48);
 static_assert(sizeof(SaveSlotSummary) == kSaveSlotSummarySize);
 
+// The front-end screens call it SaveDriverState.
 struct SaveDriver {
   be<uint32_t> thumbnail;        // a package member's data
   be<uint32_t> thumbnailSize;

@@ -260,7 +260,8 @@ uint32_t DestroyPathFollowerSet(uint32_t set, uint32_t flags);
 void CreatePathFollowerSet(uint32_t set);
 // Frees the contents; the object stays. Twice frees nothing the second time.
 void ReleasePathFollowerSet(uint32_t set);
-// Binds the course path (0 unbinds, keeping the loop length and the pool's path).
+// Binds the course path (0 unbinds, keeping the loop length and the pool's path);
+// the bind and the clear are also named PathFollowerSetOpA and PathFollowerSetOpB.
 void SetPathFollowerSource(uint32_t set, uint32_t path);
 void ClearPathFollowerSource(uint32_t set);
 // Copies a node record (count 1 to 16) into record `index` (below 17); 1 when
@@ -337,7 +338,7 @@ void StopPathAnimatorIfBlocked(uint32_t animator);
 // from the colour patches of `map`'s tree at +24 (a SceneTreePair): the
 // three components pulled from C1 to the patch colour by its alpha, and C1;
 // (C1, C1, C1, C1) where no patch lies under the position. Four floats to
-// `result`.
+// `result`. The view frame calls it StepPathFollower.
 void SampleSurfaceColour(uint32_t result, uint32_t map, uint32_t selector, uint32_t position);
 
 }  // namespace game

@@ -55,7 +55,7 @@ struct SystemServices {
   be<uint32_t> signInChanged;
   be<uint32_t> signInWatch;
   be<uint32_t> clearedWords[10];
-  be<uint32_t> language;
+  be<uint32_t> language;                    // systemLanguage
   be<uint32_t> invitePending;
   be<int32_t> inviteUser;         // -1 none
   uint8_t unusedArea[144];

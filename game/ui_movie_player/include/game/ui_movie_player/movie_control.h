@@ -15,6 +15,14 @@ class FunctionTableBuilder;
 
 namespace game {
 
+// The front-end screens call these under other names: AdvanceMovie is
+// MovieAdvanceFrame, DrawUiMovie MovieDeliverEvents, GetMovieObjectId
+// MovieFindChild, FindChildIdByName MovieFindChildOf, GetNamedObjectPosition
+// MovieGetChildPosition, SetNamedObjectPosition MovieSetChildPosition,
+// SetMovieObjectPosition MovieSetObjectPosition, SetMovieObjectActive and
+// SetNamedObjectActive MovieSetObjectVisible and MovieSetChildVisible (the
+// byte at +215), GotoObjectLabel MovieApplyPathA, PlayMovieObject
+// MovieApplyB, SetMovieImageTable SetMovieTextureTable.
 uint32_t GetMovieName(uint32_t handle);
 void SetMovieImageTable(uint32_t handle, uint32_t image_table);
 void RestartMovie(uint32_t handle);

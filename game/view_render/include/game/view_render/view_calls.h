@@ -26,7 +26,8 @@ uint32_t ViewLayerSlot(uint32_t view, uint32_t layer);
 
 // 1 when no scene is attached (bit 0 of the draw state's flag word clear).
 uint32_t IsViewSceneMissing(uint32_t view);
-// DropNodeRef and AddNodeRef on the view's KeyRefTable.
+// DropNodeRef and AddNodeRef on the view's KeyRefTable (also named ViewReadA
+// and ViewReadB).
 void ViewDropNodeRef(uint32_t view, uint32_t index);
 uint32_t ViewAddNodeRef(uint32_t view, uint32_t key, uint32_t out_index);
 // Packet 55: the 16 words at `source` into the queue of the layer.

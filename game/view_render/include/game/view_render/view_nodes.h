@@ -647,7 +647,8 @@ bool PrepareNodeSprite(uint32_t item, uint32_t half, uint32_t request);
 void StepNodeLight(uint32_t item, uint32_t half);
 void FreeNodeLightArray(uint32_t list);
 
-// The node array.
+// The node array (InitNodeArray also named InitViewTransform: the shared
+// ViewNodeRoot built in its block).
 uint32_t InitNodeArray(uint32_t array);
 // 1 when the array was filled; 0 when it already had slots or the slot
 // table could not be allocated (then it stays empty: capacity 0).

@@ -89,7 +89,7 @@ uint32_t GetTargetDrawContext(uint32_t state, uint32_t j);
 float GetDrawStateValueA(uint32_t state);
 float GetDrawStateValueB(uint32_t state);
 // A non-zero flag becomes target entry flag j and counts once; 0 changes
-// nothing. A target entry past 3 is refused (logged).
+// nothing. A target entry past 3 is refused (logged). Also named ViewReadC.
 void FlagTargetEntry(uint32_t state, uint32_t j, uint8_t flag);
 // Timer j minus `step`; `record_out` (when not 0) gets target entry record
 // j's address; returns the new timer over the record's duration (word 8).

@@ -198,7 +198,7 @@ uint32_t ConstructViewDrawState(uint32_t state);
 // Frees the cameras, contexts and shading record (each cell 0 afterwards),
 // not the 832 bytes.
 void ReleaseViewDrawState(uint32_t state);
-// The DrawContext of camera c (0 to 9).
+// The DrawContext of camera c (0 to 9); also named GetViewFlagA.
 uint32_t GetCameraDrawContext(uint32_t state, uint32_t c);
 // The DrawState of camera id (0 to 9).
 uint32_t GetSceneCamera(uint32_t state, uint32_t id);
