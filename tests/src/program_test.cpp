@@ -826,7 +826,7 @@ const std::vector<std::string> kStartUpLines = {
     // The UI pool is set up at its descriptor (nothing takes from it until a
     // menu movie is instantiated).
     "[info] [ui] UI pool: 17825792 bytes, 100 size classes",
-    "[info] [text] font loaded: 2 faces, 317 texts",
+    "[info] [text] font loaded: 2 faces, 319 texts",
     "[info] [flow] game region 0xff: region package \"region_main\"",
     // The effect package's texture list and both glow models.
     "[info] [effects] effect resources bound: 3 of 3 members, 2 glow models queued",
@@ -3058,6 +3058,35 @@ TEST_F(FrontEndRun, TheFirstRacesResultScreenShowsThePlaceAndTheTimeUntilContinu
   // Not any time: the place's line of another finish reads less alike.
   EXPECT_LT(TextLikeness(texels, width, height, fmt::format("Time: {:02d}:{}", minutes + 3, rest), time_x, time_y),
             TextLikeness(texels, width, height, time_text, time_x, time_y)) << shown->path;
+  // A race of this console alone: its place line and the winner's marker
+  // show where the folder's movies put them, and none of the online race's
+  // rows (the places' names, the second place's gap, the rating line, the
+  // leaderboard's keys), which would show these texts without their values.
+  const auto field_at = [](int32_t field) {
+    for (const ResultElement& e : ResultMovieElements()) {
+      if (e.part == ResultPart::Field && e.text == field) return std::pair{int(e.x), int(e.y)};
+    }
+    return std::pair{-1, -1};
+  };
+  const std::string place_line = place == 1 ? "You won the race!" : "You finished " + ordinal;
+  const auto [line_x, line_y] = field_at(10009020);
+  EXPECT_GT(TextLikeness(texels, width, height, place_line, line_x, line_y), 0.97) << place_line << " " << shown->path;
+  const auto [marker_x, marker_y] = field_at(10062001);
+  const std::string marker = place == 1 ? "You won the race" : "Race over";
+  EXPECT_GT(TextLikeness(texels, width, height, marker, marker_x, marker_y), 0.97) << marker << " " << shown->path;
+  const std::pair<int32_t, const char*> online_rows[] = {{6031001, "Winner:"},
+                                                         {10060016, "Second:"},
+                                                         {10060001, "Second place:"},
+                                                         {kResultRatingField, "My rating: rank - of 0"}};
+  for (const auto& [field, words] : online_rows) {
+    const auto [x, y] = field_at(field);
+    ASSERT_GE(x, 0) << field;
+    EXPECT_LT(TextLikeness(texels, width, height, words, x, y), 0.5) << words << " " << shown->path;
+  }
+  for (const ResultElement& e : ResultMovieElements()) {
+    if (e.part != ResultPart::Text || e.text != kResultPanelHintText) continue;
+    EXPECT_LT(TextLikeness(texels, width, height, "X: Leaderboard   Y: My rating", int(e.x), int(e.y)), 0.5) << shown->path;
+  }
 }
 
 TEST(Program, WithoutAnOpenGLContextTheProgramSaysWhyAndRunsOnWithBlackFrames) {

@@ -1425,7 +1425,20 @@ constexpr int16_t kResultPanelWidth = 880, kResultPanelHeight = 46;
 float PanelTop(int k) { return kResultPanelTop + kResultPanelStep * float(k); }
 
 std::string KeyName(const ResultElement& e) { return fmt::format("key_{:x}_{}_{}", e.key, e.event, e.value); }
-std::string RowChildName(int32_t row) { return fmt::format("board_row_{}", row); }
+
+// A child that shows its elements only while a value query answers more
+// than a floor: a page row's (the shown count above the row's number) and
+// the online rows' (the result mode above the last mode of a race alone).
+struct ResultGate {
+  int32_t value = 0, floor = 0;
+  std::string name;
+  friend bool operator==(const ResultGate& a, const ResultGate& b) { return a.value == b.value && a.floor == b.floor; }
+};
+std::optional<ResultGate> GateOf(const ResultElement& e) {
+  if (e.row >= 0) return ResultGate{kResultShownCountValue, e.row, fmt::format("board_row_{}", e.row)};
+  if (e.online) return ResultGate{kResultModeValue, kResultLastAloneMode, "online_rows"};
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -1441,12 +1454,17 @@ std::vector<ResultElement> ResultMovieElements() {
       {0, P::Text, kResultContinueHintText, 80, 660, 0, 0, kRecordRowColour},
       {0, P::Key, 0, 0, 0, 0, 0, 0, kStartKey, kResultContinueEvent, 0, {}, -1, kResultLeaveEvent, game::kActivateKey,
        kResultNextEventEvent},
-      {0, P::Text, kResultPanelHintText, 640, 660, 0, 0, kRecordRowColour},
-      {0, P::Field, kResultRatingField, kResultRowRankX, kResultRatingY, 0, 0, kWhite},
-      {0, P::Field, kResultRatingValueField, kResultRatingValueX, kResultRatingY, 0, 0, kWhite},
-      {0, P::Key, 0, 0, 0, 0, 0, 0, kSaveRaceKey, kResultPanelModeEvent, 0, {{kResultPanelPageEvent, 0}}},
-      {0, P::Key, 0, 0, 0, 0, 0, 0, kLoadRaceKey, kResultMyRatingEvent, 0},
-      {0, P::Key, 0, 0, 0, 0, 0, 0, kRightShoulderKey, kResultGamerCardEvent, 1},
+      // After an online session's race: the leaderboard's keys and the
+      // user's rating line.
+      {.word = 0, .part = P::Text, .text = kResultPanelHintText, .x = 640, .y = 660, .rgba = kRecordRowColour, .online = true},
+      {.word = 0, .part = P::Field, .text = kResultRatingField, .x = kResultRowRankX, .y = kResultRatingY, .rgba = kWhite,
+       .online = true},
+      {.word = 0, .part = P::Field, .text = kResultRatingValueField, .x = kResultRatingValueX, .y = kResultRatingY,
+       .rgba = kWhite, .online = true},
+      {.word = 0, .part = P::Key, .key = kSaveRaceKey, .event = kResultPanelModeEvent, .thenSends = {{kResultPanelPageEvent, 0}},
+       .online = true},
+      {.word = 0, .part = P::Key, .key = kLoadRaceKey, .event = kResultMyRatingEvent, .online = true},
+      {.word = 0, .part = P::Key, .key = kRightShoulderKey, .event = kResultGamerCardEvent, .value = 1, .online = true},
   };
   for (int32_t r = 0; r < kResultPanelRows; ++r) {
     const float y = kResultFirstRowY + kResultRowStep * float(r);
@@ -1454,17 +1472,29 @@ std::vector<ResultElement> ResultMovieElements() {
     e.push_back({0, P::Field, kResultNameField + r, kResultRowNameX, y, 0, 0, kWhite, 0, 0, 0, {}, r});
     e.push_back({0, P::Field, kResultRowTimeField + r, kResultRowTimeX, y, 0, 0, kWhite, 0, 0, 0, {}, r});
   }
-  // Movies 2 to 7: a panel of their own texture each, and their fields:
-  // the place line, the first two places' names, the best time, the
-  // local first split, the second place's gap, the winner's marker.
-  const std::pair<uint32_t, std::vector<int32_t>> rows[] = {
-      {1, {10009020}}, {2, {6031001, 10060016}}, {3, {10050011}}, {4, {10001030}}, {6, {10060001}}, {7, {10062001}}};
+  // Movies 2 to 7: a panel of their own texture each, and their fields, in
+  // a column: the place line, the best time, the local first split, the
+  // winner's marker; below them, after an online session's race only, the
+  // first two places' names and the second place's gap.
+  struct PanelRow {
+    uint32_t word;
+    std::vector<int32_t> fields;
+    bool online;
+  };
+  const PanelRow rows[] = {{1, {10009020}, false},          {2, {10050011}, false}, {3, {10001030}, false},
+                           {4, {10062001}, false},          {6, {6031001, 10060016}, true},
+                           {7, {10060001}, true}};
   int k = 0;
-  for (const auto& [word, fields] : rows) {
-    e.push_back({word, P::Panel, 0, kResultPanelX, PanelTop(k), kResultPanelWidth, kResultPanelHeight, kResultPanelColour});
-    for (std::size_t f = 0; f < fields.size(); ++f) {
-      e.push_back({word, P::Field, fields[f], kResultPanelX + 30 + 440 * float(f), PanelTop(k) + kResultPanelHeight / 2.0f,
-                   0, 0, kWhite});
+  for (const PanelRow& row : rows) {
+    ResultElement panel{row.word, P::Panel, 0, kResultPanelX, PanelTop(k), kResultPanelWidth, kResultPanelHeight,
+                        kResultPanelColour};
+    panel.online = row.online;
+    e.push_back(panel);
+    for (std::size_t f = 0; f < row.fields.size(); ++f) {
+      ResultElement field{row.word, P::Field, row.fields[f], kResultPanelX + 30 + 440 * float(f),
+                          PanelTop(k) + kResultPanelHeight / 2.0f, 0, 0, kWhite};
+      field.online = row.online;
+      e.push_back(field);
     }
     ++k;
   }
@@ -1496,7 +1526,11 @@ std::vector<std::pair<int32_t, std::string>> ResultTextWords() {
       {kResultPanelHintText, "X: Leaderboard   Y: My rating"},
       {kResultRatingField, "My rating: rank {0} of {1}"},
       {kResultRatingValueField, "Rating: {0}"}};
-  // The place lines: 10009004 + place (0 = first).
+  // The place lines: of a race of two players on this console (the place
+  // is player 1's) 10009002 + place, of every other race 10009004 + place
+  // (0 = first).
+  t.push_back({10009002, "Player 1 wins the race!"});
+  t.push_back({10009003, "Player 2 wins the race!"});
   constexpr const char* kOrdinals[] = {"1st", "2nd", "3rd"};
   for (int32_t n = 0; n < 16; ++n) {
     t.push_back({10009004 + n, n == 0 ? std::string("You won the race!")
@@ -1516,13 +1550,15 @@ std::string ResultMovie(uint32_t word) {
   b.Name(ResultMovieName(word)).Stage(kMenuStageWidth, kMenuStageHeight).Flags(game::kMoviePlayable | game::kMovieHasScripts);
   std::vector<std::string> fields, instances = {"root"},
                                    symbols = {kNativeObjectName, kSetOptionName, kSetTextName, kGetOptionName};
-  int32_t rows = 0;
+  std::vector<ResultGate> gates;
   for (const ResultElement& e : elements) {
     if (e.part == P::Field || e.part == P::Text) fields.push_back(TextFieldName(e.text));
     if (e.part == P::Key) instances.push_back(KeyName(e));
-    rows = std::max(rows, e.row + 1);
+    if (const auto gate = GateOf(e); gate && std::find(gates.begin(), gates.end(), *gate) == gates.end()) {
+      gates.push_back(*gate);
+    }
   }
-  for (int32_t r = 0; r < rows; ++r) instances.push_back(RowChildName(r));
+  for (const ResultGate& g : gates) instances.push_back(g.name);
   if (word == 0) {
     for (uint32_t w = 0; w < kResultMovieWords; ++w) {
       if (w != 0 && w != kResultMainMovieWord) symbols.push_back(kResultMovieNames[w]);
@@ -1564,20 +1600,26 @@ std::string ResultMovie(uint32_t word) {
   std::vector<UiMovieBuilder::Command> shown;
   uint32_t slot = 0;
   std::vector<UiMovieBuilder::Command> dialog_parts;  // the main movie's message, shown in the dialog's looks
-  std::vector<std::vector<UiMovieBuilder::Command>> row_parts(static_cast<std::size_t>(rows));  // each page row's fields
+  std::vector<std::vector<UiMovieBuilder::Command>> gated_parts(gates.size());  // each gate's elements
+  // An element's place: its gate's child, else the root.
+  const auto place = [&](const ResultElement& e, uint32_t character, int32_t id, uint32_t at) {
+    if (const auto gate = GateOf(e)) {
+      auto& parts = gated_parts[std::size_t(std::find(gates.begin(), gates.end(), *gate) - gates.begin())];
+      parts.push_back(UiMovieBuilder::PlaceMatrix(uint32_t(parts.size()), character, id, at));
+    } else {
+      shown.push_back(UiMovieBuilder::PlaceMatrix(slot++, character, id, at));
+    }
+  };
   for (const ResultElement& e : elements) {
     const uint32_t at = b.Matrix(1, 0, 0, 1, e.x, e.y);
     switch (e.part) {
-      case P::Panel: shown.push_back(UiMovieBuilder::PlaceMatrix(slot++, panel(e), -1, at)); break;
+      case P::Panel: place(e, panel(e), -1, at); break;
       case P::Field:
       case P::Text:
-        if (e.row >= 0) {
-          auto& parts = row_parts[std::size_t(e.row)];
-          parts.push_back(UiMovieBuilder::PlaceMatrix(uint32_t(parts.size()), text(e), -1, at));
-        } else if (main) {
+        if (main && !GateOf(e)) {
           dialog_parts.push_back(UiMovieBuilder::PlaceMatrix(0, text(e), -1, at));
         } else {
-          shown.push_back(UiMovieBuilder::PlaceMatrix(slot++, text(e), -1, at));
+          place(e, text(e), -1, at);
         }
         break;
       case P::Key: {
@@ -1601,31 +1643,31 @@ std::string ResultMovie(uint32_t word) {
         const int action = b.ActionBlock(Code(code));
         std::vector<std::pair<uint32_t, int>> actions = {{game::kButtonKeyPress | e.key, action}};
         if (e.secondKey != 0) actions.push_back({game::kButtonKeyPress | e.secondKey, action});
-        const uint32_t button = b.ButtonWithActions(uint32_t(id), 1, 1, identity, actions);
-        shown.push_back(UiMovieBuilder::PlaceMatrix(slot++, button, id, identity));
+        place(e, b.ButtonWithActions(uint32_t(id), 1, 1, identity, actions), id, identity);
         break;
       }
     }
   }
-  // Each page row's child: frames 0 and 1 empty, 2 and 3 the row's fields;
-  // frames 0 and 2 ask the shown count and go to the other pair when the
-  // row's showing changes, else on to 1 or 3, which go back to 0 or 2.
-  for (int32_t r = 0; r < rows; ++r) {
-    const auto& parts = row_parts[std::size_t(r)];
+  // Each gate's child: frames 0 and 1 empty, 2 and 3 its elements; frames
+  // 0 and 2 ask the gate's value and go to the other pair when the
+  // showing changes, else on to 1 or 3, which go back to 0 or 2.
+  for (std::size_t g = 0; g < gates.size(); ++g) {
+    const ResultGate& gate = gates[g];
+    const auto& parts = gated_parts[g];
     const uint32_t child = b.Sprite(uint32_t(parts.size()));
     const auto action = [&](std::vector<uint32_t> code) {
       code.push_back(game::kOpEnd);
       return UiMovieBuilder::FrameAction(b.ActionBlock(Code(code)));
     };
     const std::vector<uint32_t> play = {game::kOpPlay};
-    b.Frame(child, {action(WhenAbove(b, kResultShownCountValue, r, {game::kOpGotoFrame, 2, game::kOpPlay}, play))});
+    b.Frame(child, {action(WhenAbove(b, gate.value, gate.floor, {game::kOpGotoFrame, 2, game::kOpPlay}, play))});
     b.Frame(child, {action({game::kOpGotoFrame, 0, game::kOpPlay})});
-    std::vector<UiMovieBuilder::Command> shown_row = parts, again = parts;
-    shown_row.push_back(action(WhenAbove(b, kResultShownCountValue, r, play, {game::kOpGotoFrame, 0, game::kOpPlay})));
+    std::vector<UiMovieBuilder::Command> shown_part = parts, again = parts;
+    shown_part.push_back(action(WhenAbove(b, gate.value, gate.floor, play, {game::kOpGotoFrame, 0, game::kOpPlay})));
     again.push_back(action({game::kOpGotoFrame, 2, game::kOpPlay}));
-    b.Frame(child, std::move(shown_row));
+    b.Frame(child, std::move(shown_part));
     b.Frame(child, std::move(again));
-    shown.push_back(UiMovieBuilder::PlaceMatrix(slot++, child, b.Symbol(game::kInstanceNames, RowChildName(r)), identity));
+    shown.push_back(UiMovieBuilder::PlaceMatrix(slot++, child, b.Symbol(game::kInstanceNames, gate.name), identity));
   }
   const uint32_t root = b.Sprite(slot + (main ? 2 : 1));
   if (main) {

@@ -410,13 +410,19 @@ struct ResultElement {
   // another (result mode kResultRouteGoesOnMode) it sends
   // SetOption(routeEvent, 0) instead; 0: the aloneEvent then too.
   int32_t routeEvent = 0;
+  // Shown (a key: taken) only after an online session's race, the screen's
+  // result mode above kResultLastAloneMode: the other places' names and
+  // gaps, the rating line and the leaderboard's keys, which a race of this
+  // console alone has no values for.
+  bool online = false;
 };
 // Movie 1's leaderboard panel: the first rows of the panel's page (rank,
 // name and time by their field identifiers), the user's rating line (rank
 // of the board's total, then the rating) and its keys: X shows the page of the stored board
 // from page 0 (event 400 with mode 0, then 401 with page 0), Y the user's
 // own rating (1131), RB the gamer card of the page's first row (403 with
-// row 1). Each page row's fields stand in a child of their own that asks
+// row 1); the rating line, the hint and these keys after an online
+// session's race only. Each page row's fields stand in a child of their own that asks
 // the shown count on every other update and shows them only while the
 // count is above the row's number: rows past the board's end (or before a
 // read) stay empty.

@@ -90,6 +90,41 @@ const AtlasCover& Cover() {
       }
       PaintCell(a, c, cell);
     }
+    // The countdown's pictures: the word or digit light, and round it, as
+    // far as the outline reaches (softened over its last texel), the dark
+    // outline; a texel's shade mixes the two by their covers.
+    const auto outlined = [&](const char* text, const AtlasCell& c) {
+      std::vector<uint8_t> glyph;
+      const int32_t w = c.right - c.left, h = c.bottom - c.top;
+      if (!RasteriseText(kFontFile, game::kHudCountdownPixelHeight, text, uint32_t(w), uint32_t(h), glyph, problem)) {
+        return false;
+      }
+      constexpr int32_t r = game::kHudCountdownOutline;
+      for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
+          const float g = float(glyph[std::size_t(y) * w + x]) / 255.0f;
+          float o = g;
+          for (int32_t dy = -r; dy <= r; ++dy) {
+            for (int32_t dx = -r; dx <= r; ++dx) {
+              const int32_t nx = x + dx, ny = y + dy;
+              if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+              const float reach = std::clamp(float(r) + 0.5f - std::hypot(float(dx), float(dy)), 0.0f, 1.0f);
+              // Opaque round every texel the text half covers or more.
+              o = std::max(o, reach * std::min(1.0f, 2.0f * float(glyph[std::size_t(ny) * w + nx]) / 255.0f));
+            }
+          }
+          const std::size_t at = std::size_t(c.top + y) * game::kHudAtlasWidth + std::size_t(c.left + x);
+          a.alpha[at] = uint8_t(std::lround(o * 255.0f));
+          const float shade = o > 0 ? (g * 255.0f + (o - g) * float(game::kHudCountdownOutlineShade)) / o : 0.0f;
+          a.shade[at] = o > 0 ? uint8_t(std::max(1l, std::lround(shade))) : 0;
+        }
+      }
+      return true;
+    };
+    if (!outlined(game::kHudCountdownGo.text, game::kHudCountdownGo.cell)) return AtlasCover{};
+    for (int32_t d = 1; d <= 3; ++d) {
+      if (!outlined(game::kHudCountdownDigits[d - 1], game::HudCountdownDigitCell(d))) return AtlasCover{};
+    }
     // The race board's level marks: pips, the first an outline, the
     // others filled and longer a level.
     for (int32_t k = 0; k < 4; ++k) {
@@ -294,11 +329,14 @@ std::vector<Sprite> RaceGroupSprites(const HudRaceGroup& g) {
   if (name == "LAPLIST") return {Word(x, y, game::kHudWordLap)};
   if (name.rfind("LAPROW", 0) == 0) return TimeEntries(x, y, true);
   if (name == "COUNTDOWN") {
-    // Sprite 0 the start's word, 1 to 3 the last seconds, twice the cells'
-    // size; shown by the countdown as the clock runs.
-    const game::AtlasCell go = game::kHudWordGo.cell;
-    std::vector<Sprite> out = {{x, y, 2.0f * float(go.right - go.left), 40, go, false}};
-    for (int32_t d = 1; d <= 3; ++d) out.push_back({x + 16, y, 32, 40, game::HudGlyphCell(d), false});
+    // Sprite 0 the start's word, 1 to 3 the last seconds, their outlined
+    // pictures at their size; shown by the countdown as the clock runs.
+    const game::AtlasCell go = game::kHudCountdownGo.cell;
+    std::vector<Sprite> out = {{x, y, float(go.right - go.left), float(go.bottom - go.top), go, false}};
+    for (int32_t d = 1; d <= 3; ++d) {
+      const game::AtlasCell c = game::HudCountdownDigitCell(d);
+      out.push_back({x + 16, y, float(c.right - c.left), float(c.bottom - c.top), c, false});
+    }
     return out;
   }
   if (name == "SIGN") {

@@ -2,8 +2,8 @@
 // data the flow binds from the folder finds every entry group its items and
 // its lap panel look up, a split the player passes shows the lap panel's
 // rows and texts, each of the two one-view race HUDs shows only the
-// groups its items fill, and the status sign and the race board show the
-// folder atlas's pictures for what they say.
+// groups its items fill, and the status sign, the countdown and the race
+// board show the folder atlas's pictures for what they say.
 #include <algorithm>
 #include <set>
 #include <string>
@@ -178,6 +178,68 @@ TEST_F(FolderRaceHudTest, TheStatusSignShowsTheWordOfWhatTheRaceSays) {
                                             uint32_t(width), uint32_t(height), text, problem));
       EXPECT_LT(Overlap(shown, text), 0.8) << "not " << other.text;
     }
+  }
+}
+
+// The start countdown's four sprites (the start's word, then the seconds 1
+// to 3) show, at their pictures' own size, the folder font's raster of
+// their text light inside a dark outline: the texels the text covers are
+// light over a black screen, and every texel within two texels round the
+// text is dark over a white one (a white car behind it), so the countdown
+// reads over either.
+TEST_F(FolderRaceHudTest, TheCountdownShowsItsWordAndDigitsLightInsideADarkOutline) {
+  ASSERT_EQ(game::ResetPositionRaceHud(hud_), 0);
+  Shows(0);  // the atlas read
+  const char* const texts[4] = {game::kHudCountdownGo.text, game::kHudCountdownDigits[0], game::kHudCountdownDigits[1],
+                                game::kHudCountdownDigits[2]};
+  for (int32_t k = 0; k < 4; ++k) {
+    SCOPED_TRACE(texts[k]);
+    const int32_t entry = Item<game::HudItemB>(H()->itemB)->countdownEntries[k];
+    const auto e = E(entry);
+    const int32_t w = e->u[1] - e->u[0], h = e->v[2] - e->v[0];
+    ASSERT_GT(w, 0);
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(e->x[1] - e->x[0], float(w)) << "drawn at its picture's size";
+    EXPECT_EQ(e->y[2] - e->y[0], float(h));
+    std::vector<uint8_t> text;
+    std::string problem;
+    ASSERT_TRUE(gamefolder::RasteriseText(gamefolder::kFontFile, game::kHudCountdownPixelHeight, texts[k], uint32_t(w),
+                                          uint32_t(h), text, problem))
+        << problem;
+    // Texel (x, y) of the sprite's picture over a black and a white screen
+    // (its red channel, the atlas being grey).
+    const auto over = [&](int32_t x, int32_t y, float screen) {
+      const uint8_t* t = atlas_.data() + (std::size_t(e->v[0] + y) * width_ + std::size_t(e->u[0] + x)) * 4;
+      const float a = float(t[3]) / 255.0f;
+      return float(t[0]) * a + screen * (1.0f - a);
+    };
+    const auto near_text = [&](int32_t x, int32_t y) {
+      for (int32_t dy = -2; dy <= 2; ++dy) {
+        for (int32_t dx = -2; dx <= 2; ++dx) {
+          const int32_t nx = x + dx, ny = y + dy;
+          if (nx >= 0 && ny >= 0 && nx < w && ny < h && dx * dx + dy * dy <= 4 && text[std::size_t(ny) * w + nx] >= 128) {
+            return true;
+          }
+        }
+      }
+      return false;
+    };
+    int inside = 0, light = 0, ring = 0, dark = 0;
+    for (int32_t y = 0; y < h; ++y) {
+      for (int32_t x = 0; x < w; ++x) {
+        if (text[std::size_t(y) * w + x] >= 200) {
+          ++inside;
+          light += over(x, y, 0) >= 200 ? 1 : 0;
+        } else if (text[std::size_t(y) * w + x] == 0 && near_text(x, y)) {
+          ++ring;
+          dark += over(x, y, 255) <= 64 ? 1 : 0;
+        }
+      }
+    }
+    EXPECT_GT(inside, 30);
+    EXPECT_EQ(light, inside) << "the text light over a black screen";
+    EXPECT_GT(ring, inside / 2);
+    EXPECT_EQ(dark, ring) << "the outline dark over a white screen";
   }
 }
 

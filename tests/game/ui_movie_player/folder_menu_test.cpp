@@ -2112,14 +2112,16 @@ TEST_F(FolderMenu, TheResultMovieRecordsCarryTheirTexturesAndTheirMovies) {
 }
 
 // Movie 1 binds movies 2 to 7 to the screen's movie references 1 to 6 on
-// its first frame (once), draws the title, the place and time fields, the
-// leaderboard panel's first three rows (rank, name, time), the rating line
-// and the rating, and the hints by their numbers, and sends Continue (1100) on START, the
+// its first frame (once), draws (after an online session's race, result
+// mode 9) the title, the place and time fields, the leaderboard panel's
+// first three rows (rank, name, time), the rating line and the rating, and
+// the hints by their numbers, and sends Continue (1100) on START, the
 // stored board's first page on X (400 with mode 0, then 401 with page 0),
 // My rating on Y (1131) and the first row's gamer card on RB (403 with 1).
 TEST_F(FolderMenu, TheFirstResultMovieBindsTheOthersAndSendsItsKeysEvents) {
   const std::string record = ResultMovieRecord(0);
   answers_[kResultShownCountValue] = kResultPanelRows;
+  answers_[kResultModeValue] = 9;
   PlayNotingMovie(MovieOfRecord(record), false);
   EXPECT_EQ(binds_, (std::vector<std::string>{"result_2 1", "result_3 2", "result_4 3", "result_5 4", "result_6 5",
                                               "result_7 6"}));
@@ -2148,6 +2150,8 @@ TEST_F(FolderMenu, TheFirstResultMovieBindsTheOthersAndSendsItsKeysEvents) {
       EXPECT_EQ(PressKey(key), (std::vector<std::string>{sent})) << key;
     }
   }
+  answers_[kResultModeValue] = 9;
+  Updates(4);
   EXPECT_EQ(PressKey(kXKey), (std::vector<std::string>{"set 400 0", "set 401 0"})) << "the mode, then the page";
   EXPECT_EQ(PressKey(kYKey), (std::vector<std::string>{"set 1131 0"}));
   EXPECT_EQ(PressKey(kRightShoulderKey), (std::vector<std::string>{"set 403 1"}));
@@ -2160,6 +2164,7 @@ TEST_F(FolderMenu, TheFirstResultMovieBindsTheOthersAndSendsItsKeysEvents) {
 // while the movie plays shows or hides rows within a few updates.
 TEST_F(FolderMenu, TheFirstResultMovieShowsThePageRowsUpToTheShownCount) {
   answers_[kResultShownCountValue] = 0;
+  answers_[kResultModeValue] = 10;
   PlayNotingMovie(MovieOfRecord(ResultMovieRecord(0)), false);
   const auto drawn_rows = [&] {
     Updates(4);
@@ -2193,8 +2198,10 @@ TEST_F(FolderMenu, TheFirstResultMovieShowsThePageRowsUpToTheShownCount) {
 }
 
 // Movies 2 to 7 each draw their fields by identifier, as the element table
-// gives them, and send nothing.
+// gives them (after an online session's race, result mode 9), and send
+// nothing.
 TEST_F(FolderMenu, TheOtherResultMoviesDrawTheirFieldsByIdentifier) {
+  answers_[kResultModeValue] = 9;
   for (uint32_t word : {1u, 2u, 3u, 4u, 6u, 7u}) {
     SCOPED_TRACE(word);
     heard_.clear();
@@ -2213,6 +2220,118 @@ TEST_F(FolderMenu, TheOtherResultMoviesDrawTheirFieldsByIdentifier) {
     EXPECT_EQ(fields_, wanted);
     EXPECT_EQ(PressKey(kStartKey), std::vector<std::string>{});
   }
+}
+
+// The result movies show the rows of the race that the screen's result
+// mode (value 1100) names. After an online session's race (9, 10): movie
+// 1's rating line, rating and leaderboard hint, its X, Y and RB keys, and
+// the places' names and the second place's gap of movies 2 to 7. After a
+// race of this console alone (8 and below: a single race, an event race, a
+// time trial, two players) none of these: the title, the place, the time,
+// Continue's hint, the place line, the best time, the first split and the
+// winner's marker only, and X, Y and RB send nothing. The page rows follow
+// the shown count alone. A mode that changes while the movies play shows or
+// hides the online rows within a few updates.
+TEST_F(FolderMenu, TheResultMoviesShowTheOnlineRowsAndKeysOnlyAfterAnOnlineRace) {
+  const std::vector<int32_t> own = {kResultTitleText, kResultContinueHintText, kResultPlaceField, kResultTimeField,
+                                    10009020,         10050011,                10001030,          10062001};
+  const std::vector<int32_t> online = {kResultPanelHintText, kResultRatingField, kResultRatingValueField, 6031001,
+                                       10060016,             10060001};
+  std::vector<int32_t> rows;
+  for (int32_t r = 0; r < kResultPanelRows; ++r) {
+    for (int32_t field : {kResultRankField, kResultNameField, kResultRowTimeField}) rows.push_back(field + r);
+  }
+  struct Race {
+    int32_t mode;
+    bool online;
+    const char* continued;  // what Continue sends
+  };
+  const Race races[] = {{1, false, "set 1103 0"},  {9, true, "set 1100 0"},  {-1, false, "set 1103 0"},
+                        {0, false, "set 1101 0"},  {3, false, "set 1103 0"}, {5, false, "set 1103 0"},
+                        {10, true, "set 1100 0"},  {7, false, "set 1103 0"}, {8, false, "set 1103 0"},
+                        {9, true, "set 1100 0"}};
+  answers_[kResultShownCountValue] = kResultPanelRows;
+  // Each movie played once, its mode changed between the cases.
+  for (const uint32_t word : {0u, 1u, 2u, 3u, 4u, 6u, 7u}) {
+    SCOPED_TRACE(fmt::format("movie word {}", word));
+    heard_.clear();
+    game::UiHandleAt(kHandle)->listener = 0;
+    answers_[kResultModeValue] = races[0].mode;
+    PlayNotingMovie(MovieOfRecord(ResultMovieRecord(word)), false);
+    std::vector<int32_t> movie_fields;
+    for (const ResultElement& e : ResultMovieElements()) {
+      if (e.word == word && e.part != ResultPart::Key && e.part != ResultPart::Panel) movie_fields.push_back(e.text);
+    }
+    for (const Race& race : races) {
+      SCOPED_TRACE(fmt::format("result mode {}", race.mode));
+      answers_[kResultModeValue] = race.mode;
+      Updates(4);
+      fields_.clear();
+      game::DrawUiMovie(kHandle);
+      std::vector<int32_t> wanted;
+      for (int32_t id : movie_fields) {
+        const bool is_online = std::find(online.begin(), online.end(), id) != online.end();
+        const bool is_own = std::find(own.begin(), own.end(), id) != own.end() ||
+                            std::find(rows.begin(), rows.end(), id) != rows.end();
+        ASSERT_NE(is_online, is_own) << id << ": a field of the one list or the other";
+        if (is_own || race.online) wanted.push_back(id);
+      }
+      std::sort(fields_.begin(), fields_.end());
+      std::sort(wanted.begin(), wanted.end());
+      EXPECT_EQ(fields_, wanted);
+      if (word != 0) continue;
+      using Heard = std::vector<std::string>;
+      EXPECT_EQ(PressKey(kXKey), race.online ? (Heard{"set 400 0", "set 401 0"}) : Heard{});
+      EXPECT_EQ(PressKey(kYKey), race.online ? (Heard{"set 1131 0"}) : Heard{});
+      EXPECT_EQ(PressKey(kRightShoulderKey), race.online ? (Heard{"set 403 1"}) : Heard{});
+      EXPECT_EQ(PressKey(kStartKey), (Heard{race.continued})) << "Continue in every race";
+    }
+  }
+  // Every field of the lists stands in one of the movies.
+  std::vector<int32_t> all;
+  for (const ResultElement& e : ResultMovieElements()) {
+    if (e.word != kResultMainMovieWord && e.part != ResultPart::Key && e.part != ResultPart::Panel) all.push_back(e.text);
+  }
+  for (const auto* list : {&own, &online}) {
+    for (int32_t id : *list) EXPECT_NE(std::find(all.begin(), all.end(), id), all.end()) << id;
+  }
+}
+
+// The place line (field 10009020) names a text of the folder for every
+// place it can show: in a race of two players on this console (the place
+// player 1's) 10009002 + place, two texts of their own; in every other race
+// 10009004 + place, for 16 places.
+TEST_F(FolderMenu, TheResultTextsHoldEveryPlaceLine) {
+  std::map<int32_t, std::string> texts;
+  for (const auto& [number, words] : ResultTextWords()) texts[number] = words;
+  std::vector<std::string> seen;
+  for (int32_t place = 0; place < 2; ++place) {
+    ASSERT_TRUE(texts.count(10009002 + place)) << "two players, place " << place;
+    seen.push_back(texts[10009002 + place]);
+  }
+  for (int32_t place = 0; place < 16; ++place) {
+    ASSERT_TRUE(texts.count(10009004 + place)) << "place " << place;
+    seen.push_back(texts[10009004 + place]);
+  }
+  for (const std::string& words : seen) EXPECT_FALSE(words.empty());
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(std::unique(seen.begin(), seen.end()), seen.end()) << "each line its own words";
+}
+
+// The panels of movies 2 to 7 stand in one column, those of a race of this
+// console alone first: after such a race the column has no gap where the
+// online rows stand hidden.
+TEST_F(FolderMenu, TheResultPanelsOfARaceAloneComeFirstInTheirColumn) {
+  std::vector<std::pair<float, bool>> panels;  // top, online
+  for (const ResultElement& e : ResultMovieElements()) {
+    if (e.part == ResultPart::Panel && e.word != kResultMainMovieWord) panels.push_back({e.y, e.online});
+  }
+  std::sort(panels.begin(), panels.end());
+  ASSERT_EQ(panels.size(), 6u);
+  for (std::size_t k = 1; k < panels.size(); ++k) {
+    EXPECT_LE(int(panels[k - 1].second), int(panels[k].second)) << "an online panel above one of a race alone";
+  }
+  EXPECT_EQ(std::count_if(panels.begin(), panels.end(), [](const auto& p) { return !p.second; }), 4);
 }
 
 // The main movie as the result screen drives it: each restart says the

@@ -74,6 +74,18 @@ constexpr AtlasCell HudBadgeCell(int32_t k) { return {160 + 16 * k, 40, 176 + 16
 // The level word is written smaller than the other words, to fit its cell.
 inline constexpr int32_t kHudLevelWordPixelHeight = 10;
 
+// The start countdown's pictures, as large as they show (twice the glyph
+// cells): the start's word and the last seconds 1 to 3, each light inside a
+// dark outline of kHudCountdownOutline texels, so that it reads over a
+// light car as over the dark sky. They stand right of the narrow bands'
+// cells (x 64 on), over rows 58 to 98.
+inline constexpr int32_t kHudCountdownOutline = 3, kHudCountdownPixelHeight = 34;
+inline constexpr AtlasWord kHudCountdownGo{"GO", {64, 58, 160, 98}};
+inline constexpr const char* kHudCountdownDigits[3] = {"1", "2", "3"};
+constexpr AtlasCell HudCountdownDigitCell(int32_t d) { return {160 + 32 * (d - 1), 58, 192 + 32 * (d - 1), 98}; }
+// The shade of the outline (0 would take the atlas's own).
+inline constexpr uint8_t kHudCountdownOutlineShade = 16;
+
 // Pictures below the tables' bands: the course map's ring and the rev
 // dial (128 x 128 each), the map markers (a pointer for the player's car,
 // dots for the others), a solid white cell (lines, needles) and a half
