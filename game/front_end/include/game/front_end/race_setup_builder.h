@@ -38,7 +38,8 @@ inline constexpr uint32_t kEventPartRaceType = offsetof(EventRecord, raceKind);
 // fills it from the progress block and the record tables by race type: 0
 // the selected event list's event, 1 and 2 a single race, 3 the local
 // players' race, 4 and 5 the online race's settings, 6 nothing. A missing
-// item, stage or event ends the build with what it has filled.
+// item, stage or event ends the build with what it has filled. The game
+// flow calls it DrawFrontEndLayout when a race is counted.
 void BuildRaceSetup(uint32_t setup);
 
 }  // namespace game

@@ -139,7 +139,8 @@ uint32_t UpdateScreenMovies(uint32_t screen);
 // Every movie of the 21 slots restarted, then the class's MoviesRestarted.
 // The flows ask for it as ReleaseScreenMovies (the movies start afresh).
 void RestartScreenMovies(uint32_t screen);
-// logicHeld and inputHeldB = (on != 0); that byte back.
+// logicHeld and inputHeldB = (on != 0); that byte back (also named
+// SetFlagPair184).
 uint32_t SetScreenHold(uint32_t screen, uint32_t on);
 // The front end's per-frame random number (31 bits): the same for every
 // call between two updates.

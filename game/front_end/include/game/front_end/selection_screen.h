@@ -29,7 +29,8 @@ uint32_t SelectionScreenListenerClass();
 // load binds the record tables and builds their visible entries without
 // group 4, and takes the pick from the progress block (ordinal 0 for
 // group 4). The unload releases the tables and the movie and resets the UI
-// pool when no block of it is left in use (else logged, skipped).
+// pool when no block of it is left in use (else logged, skipped). The game
+// flow calls them LoadScreenMovie and UnloadScreenMovie.
 void LoadSelectionScreen(uint32_t screen, uint32_t movieResource, uint32_t textureList);
 void UnloadSelectionScreen(uint32_t screen);
 // The movie's pad: controller 1 when n is 2, else controller 0; 1.

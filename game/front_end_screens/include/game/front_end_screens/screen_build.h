@@ -57,9 +57,11 @@ inline constexpr const char* kSelectionCodeVariable = "menuSelection";
 uint32_t SharedVariableName(uint32_t position);
 inline constexpr uint32_t kSelectionCodeSlot = 12;
 
-// The global copy of the screen's online player list (the global list).
+// The global copy of the screen's online player list (the global list);
+// the screen's own list is its OnlineScreenRecord.
 uint32_t SharedOnlineScreenRecord();
-// Every field but the class word and the word at +372.
+// Every field but the class word and the word at +372 (also named
+// CopyOnlineScreenRecord).
 void AssignOnlinePlayerList(uint32_t destination, uint32_t source);
 
 void RegisterFrontEndBuildRoutines(rex::FunctionTableBuilder& builder);
