@@ -2324,12 +2324,31 @@ TEST_F(GlFrameRendererTest, DrawsUnderAPassThatCoversTheirTargetAreNotCarried) {
       corners({behind_left, front_right, front_left, front_right, behind_right, behind_left, front_right,
                behind_right, front_left});
   const std::vector<float> half_around_the_eye = corners({behind_left, front_right, front_left});
+  // A cube face's box as the race draws it: the diagonal between the two
+  // corners in front runs from the first centre (its corner's place after
+  // the half-pixel shift) out past the opposite one; GL draws that centre
+  // with the triangle above the diagonal, whose edges at it lean clear of
+  // the row. Without the triangle that GL draws beyond the corner (outside
+  // the target), that corner moved a sixteenth of a pixel in leaves the
+  // first centre out.
+  const auto face_box = [&](float in, bool beyond_the_corner) {
+    const float top_left[4] = {-1 + in, 1 - in, 0.14f, 1}, bottom_right[4] = {1, -1, 0.14f, 1};
+    const float top_right[4] = {1, 1, 0.43f, -1}, bottom_left[4] = {-1, -1, 0.43f, -1};
+    std::vector<float> out = corners({top_left, bottom_right, top_right, top_right, bottom_right, bottom_left,
+                                      top_left, bottom_left, bottom_right});
+    if (beyond_the_corner) {
+      const std::vector<float> beyond = corners({top_right, bottom_left, top_left});
+      out.insert(out.end(), beyond.begin(), beyond.end());
+    }
+    return out;
+  };
   const std::vector<float> beyond_the_far_plane =
       corners({behind_left, front_right, front_left, front_right, behind_right, front_left}, 8);
   const std::vector<float> identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   const std::vector<float> halved = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   using Setup = std::function<void(RecordBuilder&)>;
   const Setup none = [](RecordBuilder&) {};
+  const Setup unculled = [](RecordBuilder& f) { f.State(kCullModeState, kCullNone); };
   struct Case {
     const char* name;
     Setup setup;
@@ -2362,6 +2381,12 @@ TEST_F(GlFrameRendererTest, DrawsUnderAPassThatCoversTheirTargetAreNotCarried) {
       {"two triangles round the eye sharing an edge in front of it", none, rg::kPrimitiveTriangleList,
        around_the_eye, ShaderRole::kFlatColour, true},
       {"one of them alone", none, rg::kPrimitiveTriangleList, half_around_the_eye, ShaderRole::kFlatColour, false},
+      {"a box face whose diagonal ends on the first centre", unculled, rg::kPrimitiveTriangleList,
+       face_box(0, true), ShaderRole::kFlatColour, true},
+      {"the box face without the triangle beyond that corner", unculled, rg::kPrimitiveTriangleList,
+       face_box(0, false), ShaderRole::kFlatColour, true},
+      {"that face with the corner inside the first centre", unculled, rg::kPrimitiveTriangleList,
+       face_box(1.0f / 64, false), ShaderRole::kFlatColour, false},
       {"the two beyond the far plane", none, rg::kPrimitiveTriangleList, beyond_the_far_plane,
        ShaderRole::kFlatColour, false},
       {"a quad a quarter short of the right edge", none, rg::kPrimitiveQuadList, short_of_right,

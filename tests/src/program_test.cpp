@@ -987,7 +987,7 @@ const std::vector<std::string> kFlowLines = {
     "[info] [race] car 0: lap 1 of 3 in 0:1",
     "[info] [race] car 0: lap 2 of 3 in 0:0",
     "[info] [race] car 0: lap 3 of 3 in 0:0",
-    "[info] [race] car 0 finished 3 laps at 0:29.840",
+    "[info] [race] car 0 finished 3 laps at 0:32.974",
     "[info] [race] the race is over (race-mode frame ",
     // The finished race of the signed-in local player is captured, with
     // what player 1's recorder recorded.

@@ -97,14 +97,18 @@ void WriteFixtureDrivingCar(game::CarSpecEntry& entry) {
   for (int g = 0; g < 8; ++g) s.power.gearRatios[g] = 0.5f * float(s.power.gearRatios[g]);
   for (int i = 1; i <= 20; ++i) s.power.curve[i] = 16 * float(s.power.curve[i]);
   s.power.brakeStrength = 60;
-  // The grip values at the head of the entry: peak grip, drift scale, grip
-  // limit.
-  auto put = [&entry](uint32_t offset, float value) {
-    *reinterpret_cast<game::be<float>*>(reinterpret_cast<uint8_t*>(&entry) + offset) = value;
-  };
-  put(4, 0.2f);
-  put(8, 0.15f);
-  put(12, 1.0f);
+  // The grip values at the head of the entry.
+  entry.peakGrip = 0.2f;
+  entry.driftReference = 0.15f;
+  entry.gripLimit = 1.0f;
+  // A car that recovers from its slides: steering toward the drift takes
+  // its yaw back, and throttle takes yaw off while the car turns away from
+  // its travel. Its slides leave its travel to the grip (no turn toward
+  // the course ahead).
+  entry.slideGain = 0.0f;
+  entry.slideBlend = 0.0f;
+  entry.slideSteerGain = 1.0f;
+  s.throttleYawGain = -0.5f;
 }
 
 void WriteFixtureContactShapes(uint8_t* geometry, float scale) {

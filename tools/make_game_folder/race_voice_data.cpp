@@ -112,9 +112,12 @@ std::string GameCueMixTable() {
     const std::size_t at = first + std::size_t(r) * game::kCueMixSourceBytes;
     for (int32_t k = 0; k < game::kCueSlotCount && group != 9; ++k) {
       const std::size_t layer = at + game::kCueMixSourceShift + 8 * std::size_t(k);
+      // Every layer's fade: a layer this mix leaves off fades out over it
+      // when the mix is selected (a fade of 0 would ramp nothing: the layer
+      // would stay as loud as the last mix left it).
+      vk8test::PutBE16(block, layer + 2, 250);
       if (!MenuMixLayerOn(group, variant, k)) continue;
       block[layer] = 1;
-      vk8test::PutBE16(block, layer + 2, 250);
       vk8test::PutBE32(block, layer + 4, std::bit_cast<uint32_t>(0.5f + float(variant) / 10.0f));
     }
     vk8test::PutBE16(block, at + 260, uint16_t(group == 0 ? 0 : -1));

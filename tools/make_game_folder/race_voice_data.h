@@ -24,9 +24,9 @@ std::string VoicePhraseData();
 std::string VoiceSectionData(std::span<const char* const> courses);
 // The game sound object's 40 mix records (table type 3, 268 bytes each):
 // mix (4 * group + variant) turns on every fourth of the 22 layers from
-// layer (group + variant) % 4, at volume 0.5 + variant / 10 with a fade of
-// 250 ms; group 0's mixes lead with layer 0, turning once in 120 updates;
-// group 9 is silent.
+// layer (group + variant) % 4, at volume 0.5 + variant / 10, every layer
+// (on or off) with a fade of 250 ms; group 0's mixes lead with layer 0,
+// turning once in 120 updates; group 9 is silent.
 std::string GameCueMixTable();
 // Whether layer k of mix (group, variant) of that table is on: every fourth
 // layer from group + variant, in every group but 9 (which is silent).

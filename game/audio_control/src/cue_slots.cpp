@@ -206,6 +206,11 @@ int32_t PlayGameCue(uint32_t player, int32_t group, int32_t variant) {
   p->pendingGroup = -1;
   p->pendingVariant = -1;
   const bool silent = IsMixSilent(player, group, variant) == 1;
+  // A set marked as running whose cues have all ended (its bank unloaded
+  // under it, or its layers' starts refused while the bank was not yet
+  // registered) is taken as stopped, so that a mix selected now starts its
+  // layers again instead of ramping cues that no longer play.
+  if (p->active == 1 && NoIdPairPlaying(player) == 1) p->active = 0;
   if (p->active == 1) {
     if (silent) {
       for (int32_t k = 0; k < kCueSlotCount; ++k) {

@@ -9,6 +9,7 @@
 
 #include "game/car_classes/wheel_data.h"
 #include "game/car_dynamics/car_dynamics.h"
+#include "game/car_dynamics/car_records.h"
 #include "game/car_dynamics/race_car.h"
 #include "game/support/stack_frame.h"
 #include "wheel_internal.h"
@@ -31,9 +32,6 @@ constexpr uint32_t kLevelReturnBonus = 0x1764;
 constexpr uint32_t kContactForce = 0x740 + 0x390;
 constexpr uint32_t kGripSaturated = 0x740 + 0x3A0;  // s32
 constexpr uint32_t kGripEntry = 0x740 + 0x44C;      // u32
-constexpr uint32_t kEntryPeakGrip = 0x4;
-constexpr uint32_t kEntryDriftScale = 0x8;
-constexpr uint32_t kEntryGripLimit = 0xC;
 
 constexpr int32_t kBars = 3;
 constexpr int32_t kUpgradeWindow = 6;
@@ -228,7 +226,7 @@ void ComputePlayerGripForce(uint32_t car) {
   RaceCar& c = CarAt(car);
   CarBody& body = c.body;
   const WheelConstants& k = Wheel();
-  const uint32_t entry = Load<uint32_t>(car + kGripEntry);
+  const CarSpecEntry& entry = *GuestRef<CarSpecEntry>(Load<uint32_t>(car + kGripEntry));
   const uint32_t bodyAddress = car + uint32_t(offsetof(RaceCar, body));
   const uint32_t frame = bodyAddress + uint32_t(offsetof(CarBody, frame));
   const uint32_t ground = bodyAddress + uint32_t(offsetof(CarBody, tiltMatrix));
@@ -244,8 +242,8 @@ void ComputePlayerGripForce(uint32_t car) {
   float a = std::fabs(drift);
   if (!(a < float(k.gripFoldLimit))) a = float(k.gripFoldBase) - a;
 
-  const float peak = Load<float>(entry + kEntryPeakGrip);
-  const float ramp = float(k.gripRamp) * Load<float>(entry + kEntryDriftScale);
+  const float peak = float(entry.peakGrip);
+  const float ramp = float(k.gripRamp) * float(entry.driftReference);
   float grip;
   if (ramp > a) {
     grip = peak * (a / ramp);
@@ -269,7 +267,7 @@ void ComputePlayerGripForce(uint32_t car) {
   const float z = std::fabs(f[2]);
   const float c1 = mass * float(k.gripForceScale);
   const float zc = std::min(z, c1);
-  const float c2 = (Load<float>(entry + kEntryGripLimit) * mass) * float(k.gripForceScale);
+  const float c2 = (float(entry.gripLimit) * mass) * float(k.gripForceScale);
   if (zc > c2) {
     const float cosine = CosAnyAngle(std::bit_cast<uint32_t>(float(k.gripCosineScale) * a));
     const float h = cosine * cosine;

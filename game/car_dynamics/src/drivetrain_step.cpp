@@ -61,6 +61,7 @@ void StepCarDrivetrain(uint32_t car) {
     F32(car + kDriveForce) = float(F32(car + kDriveForce)) + float(CarAt(car).powerUnit.driveTorque);
   }
   ComputeLoadRatios(car);
+  StartRequestedSlide(car);
   StepSteeringAndSlide(car, control);
 }
 

@@ -7,6 +7,7 @@
 #include "car_internal.h"
 #include "drive_fields.h"
 #include "game/car_dynamics/car_dynamics.h"
+#include "game/car_dynamics/car_records.h"
 #include "game/car_dynamics/derived_state.h"
 #include "game/car_dynamics/drivetrain.h"
 #include "game/course/path_object.h"
@@ -30,13 +31,6 @@ constexpr int32_t kAllQuadrants = 15;
 // The drivetrain record's steer values (car +0x108C).
 constexpr uint32_t kSpeedSteerScale = kDrivetrainRecord + 0x18;
 
-// The CarSpec's slide values.
-constexpr uint32_t kDriftReference = 0x08;
-constexpr uint32_t kSlideGain = 0x10;
-constexpr uint32_t kSlideBlend = 0x14;
-constexpr uint32_t kSlideSteerGain = 0x18;
-constexpr uint32_t kThrottleYawGain = 0x24;
-
 int8_t SteeringByte(uint32_t control) { return int8_t(Load<uint8_t>(control)); }
 
 // Whether the drivetrain block's yaw rule value (+0x10) selects the
@@ -51,6 +45,13 @@ void EndSlide(uint32_t car) {
 }
 
 }  // namespace
+
+void StartRequestedSlide(uint32_t car) {
+  if (S32(car + kHandlingMode) != kGripMode || S32(car + kSlideRequest) == 0) return;
+  S32(car + kHandlingMode) = kSlideMode;
+  // Taken: once the slide has ended, only a fresh request starts another.
+  S32(car + kSlideRequest) = 0;
+}
 
 void StepSteeringAndSlide(uint32_t car, uint32_t control) {
   StepSteeringFromControl(car, control);
@@ -117,7 +118,9 @@ void StepSlideHandling(uint32_t car, uint32_t control) {
   const CarConstants& k = Constants();
   const DrivetrainConstants& d = DriveK();
   const float zero = k.zero, one = k.unit;
-  const uint32_t carSpec = Load<uint32_t>(car + kBodyCarSpec);
+  // The car data's slide values (the car's CarSpecEntry).
+  const CarSpecEntry& spec = *GuestRef<CarSpecEntry>(Load<uint32_t>(car + kBodyCarSpec));
+  const float throttleYaw = spec.spec.throttleYawGain;
   const float a = F32(car + kSteerAngle);
   const float r = F32(car + kDriftAngle);
   const float speed = F32(car + kForwardSpeed);
@@ -129,12 +132,12 @@ void StepSlideHandling(uint32_t car, uint32_t control) {
     if (counter) {
       y = FollowsYaw(car) ? Fused(float(F32(car + kYawFollow)) * a, d.counterSteerYaw, y) : Fused(a, d.directYaw, y);
     } else {
-      y = Fused((float(F32(car + kYawFollow)) * Load<float>(carSpec + kSlideSteerGain)) * a, d.yawGain, y);
+      y = Fused((float(F32(car + kYawFollow)) * float(spec.slideSteerGain)) * a, d.yawGain, y);
     }
   }
   // 2. Throttle yaw against the drift.
   if (S32(car + kContactCount) >= 2) {
-    const float u = ((y * Load<float>(carSpec + kThrottleYawGain)) * float(d.yawGain)) * float(F32(car + kThrottleRamp));
+    const float u = ((y * throttleYaw) * float(d.yawGain)) * float(F32(car + kThrottleRamp));
     const bool opposite = y < 0 ? r > 0 : r < 0;
     if (std::fabs(r) < float(d.driftLimit) && opposite) y = y + u;
   }
@@ -149,9 +152,9 @@ void StepSlideHandling(uint32_t car, uint32_t control) {
   if (S32(car + kContactCount) == 0) {
     F32(car + kSlideAngle) = zero;
   } else {
-    const float blend = Load<float>(carSpec + kSlideBlend);
+    const float blend = spec.slideBlend;
     float f;
-    if (Load<float>(carSpec + kThrottleYawGain) > zero) {
+    if (throttleYaw > zero) {
       float m = std::fabs(r);
       if (!(m < float(d.driftLimit))) m = d.driftLimit;
       const float kk = float(d.driftOutput) * m;
@@ -162,7 +165,7 @@ void StepSlideHandling(uint32_t car, uint32_t control) {
       f = Fused(kk, blend, one - blend);
       F32(car + kEngineOutput) = one;
     }
-    F32(car + kSlideAngle) = ((f * Load<float>(carSpec + kSlideGain)) * e) * float(d.yawGain);
+    F32(car + kSlideAngle) = ((f * float(spec.slideGain)) * e) * float(d.yawGain);
   }
 
   // 6. Ending the slide.
@@ -179,7 +182,7 @@ void StepSlideHandling(uint32_t car, uint32_t control) {
   // 7. The slide intensity.
   float b = std::fabs(r);
   if (!(b < float(d.foldAngle))) b = float(d.foldBase) - b;
-  const float q = float(d.driftScale) * Load<float>(carSpec + kDriftReference);
+  const float q = float(d.driftScale) * float(spec.driftReference);
   const float v = float(d.intensityOffset) + (b - q) / q;
   float weight;
   if (speed > float(d.fullWeightSpeed)) {

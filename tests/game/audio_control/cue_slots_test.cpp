@@ -3,6 +3,7 @@
 // 520, the playing tests over the 22 slots, and the mix table cleared,
 // loaded from the registry's chain of 40 records and read back.
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "game/audio_control/cue_slots.h"
@@ -13,6 +14,7 @@
 #include "game/sound/sound_system.h"
 #include "rex/ppc/guest_call.h"
 #include "sound_test.h"
+#include "race_voice_data.h"
 #include "table_blocks.h"
 
 namespace {
@@ -384,6 +386,67 @@ TEST_F(CueSlots, TheMenuStopsTheSetAndReappliesItsMix) {
     EXPECT_NE(G()->pairs[k].playId, ids[std::size_t(k)]) << "started afresh: " << k;
   }
   EXPECT_EQ(G()->lead, FixtureLead(9));
+}
+
+// A set that runs while its cues end under it (its bank's instances
+// stopped: the menu's bank dropped for a race without the set stopped)
+// starts its layers again when a mix is selected, rather than taking the
+// dead layers as running: the menu's re-apply of its mix is heard.
+TEST_F(CueSlots, ASetWhoseCuesEndedUnderItStartsAgainWhenAMixIsSelected) {
+  InitCueTables(kPlayer);
+  RegisterMixes(40);
+  ASSERT_EQ(LoadGameCueMixes(kMixes), 0);
+  ASSERT_EQ(PlayGameCue(kPlayer, 2, 1), 0);  // mix 9
+  std::vector<uint32_t> ids;
+  for (int32_t k = 0; k < kCueSlotCount; ++k) {
+    ids.push_back(G()->pairs[k].playId);
+    ASSERT_EQ(StopIdPairCue(PairOf(k)), 0) << k;
+  }
+  for (int32_t f = 0; f < 2; ++f) ASSERT_EQ(SoundUpdate(16), 0);
+  ASSERT_EQ(NoIdPairPlaying(kPlayer), 1);
+  ASSERT_EQ(G()->active, 1) << "the set does not know";
+
+  ASSERT_EQ(PlayGameCueFromRecord(kPlayer), 0);
+  EXPECT_EQ(G()->active, 1);
+  for (int32_t k = 0; k < kCueSlotCount; ++k) {
+    EXPECT_EQ(IsIdPairPlaying(PairOf(k)), 1) << k;
+    EXPECT_NE(G()->pairs[k].playId, ids[std::size_t(k)]) << "started afresh: " << k;
+    EXPECT_EQ(G()->layerOn[k] != 0, FixtureOn(9, k)) << k;
+  }
+}
+
+// The game folder's mixes switch cleanly: with the menu's mix (group 0)
+// running, the map's (group 1) selected, after the fades every layer the
+// map's mix leaves off is at the silent volume and every layer it turns on
+// at its level (an off layer with no fade time would keep the level the
+// menu's mix gave it).
+TEST_F(CueSlots, TheFoldersMixesFadeOutTheLayersTheNewMixLeavesOff) {
+  InitCueTables(kPlayer);
+  const std::string table = gamefolder::GameCueMixTable();
+  ASSERT_LE(table.size(), 0x4000u);
+  std::memcpy(rex::GuestToHost(kTableSource), table.data(), table.size());
+  ASSERT_EQ(RegisterDataBlock(kDataRegistry, kTableSource, uint32_t(table.size())), 1u);
+  ASSERT_EQ(LoadGameCueMixes(kMixes), 0);
+  ASSERT_EQ(PlayGameCue(kPlayer, 0, 0), 0);
+  for (int32_t f = 0; f < 4; ++f) {
+    UpdateGameCues(kPlayer);
+    ASSERT_EQ(SoundUpdate(16), 0);
+  }
+  ASSERT_EQ(PlayGameCue(kPlayer, 1, 0), 0);
+  for (int32_t f = 0; f < 30; ++f) {
+    UpdateGameCues(kPlayer);
+    ASSERT_EQ(SoundUpdate(16), 0);
+  }
+  for (int32_t k = 0; k < kCueSlotCount; ++k) {
+    SCOPED_TRACE(k);
+    ASSERT_EQ(IsIdPairPlaying(PairOf(k)), 1);
+    const float volume = I(InstancesOf(G()->pairs[k].playId)[0]).paramA;
+    if (gamefolder::MenuMixLayerOn(1, 0, k)) {
+      EXPECT_NEAR(volume, float(G()->mixes.records[4].layers[k].volume), 0.02f);
+    } else {
+      EXPECT_LE(volume, kCueLowLevel + 0.02f);
+    }
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "car_test.h"
 #include "game/car_dynamics/drivetrain.h"
@@ -519,6 +520,63 @@ TEST_F(SlideTest, ARotationNeedsAllFourQuadrantsAndKeepsTheYawSign) {
     game::StepSteeringAndSlide(car_, Control());
     ASSERT_EQ(CarS(kBody + 0x43C), 1);
     EXPECT_EQ(CarS(0x28C), s.event) << s.against << " " << s.side;
+  }
+}
+
+// The player car's steps from the grip step that raises the slide request
+// to what the race scene gets: the slide intensity as every touching wheel's
+// value in the display record. Drift 0.3 against the drift reference's
+// 0.25: intensity 0.5 + 0.05 / 0.25, weighted by the speed (full above 20,
+// fma(s, 1/16, 0) from 4 to 20).
+TEST_F(SlideTest, ARequestedSlideGivesTheWheelsTheSlideIntensity) {
+  const float v = 0.5f + (0.3f - 0.25f) / 0.25f;
+  struct Step {
+    int32_t saturated;
+    int16_t wall;
+    float speed;
+    int32_t mode, request;  // after the step
+    float skid;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"saturated grip above the slide speed: the next step slides; a slide ended needs a fresh request",
+       {{1, 0, 30, 0, 1, 0}, {1, 0, 30, 1, 0, v}, {1, 0, 30, 1, 0, v}, {0, 0, 6, 0, 0, 0.375f * v},
+        {0, 0, 6, 0, 0, 0}}},
+      {"grip not saturated: no slide", {{0, 0, 30, 0, 0, 0}, {0, 0, 30, 0, 0, 0}}},
+      {"saturated below the slide speed: no slide", {{1, 0, 6, 0, 0, 0}, {1, 0, 6, 0, 0, 0}}},
+      {"a wall contact at low speed: one step of slide, ended at once",
+       {{0, 1, 6, 0, 1, 0}, {0, 1, 6, 0, 0, 0.375f * v}}},
+  };
+  const uint32_t record = kScratch + 0x400;
+  for (const Case& c : cases) {
+    SetS(kBody + 0x43C, 0);
+    SetS(kBody + 0x440, 0);
+    SetF(0x17A8, 0);
+    SetF(kBody + 0x39C, 0.3f);
+    for (int n = 0; n < 4; ++n) {
+      R().wheelsA.wheels[n].contact = n == 1 ? 0 : 1;
+      R().wheelsA.wheels[n].fullTravel = 4;
+    }
+    int index = 0;
+    for (const Step& s : c.steps) {
+      SetS(kBody + 0x3A0, s.saturated);
+      Store<int16_t>(car_ + kBody + 0x16A, s.wall);
+      SetF(kBody + 0x378, s.speed);
+      SetControl(0);
+      game::StepCarDrivetrain(car_);
+      game::PublishCarState(car_);
+      game::BuildCarDisplayPose(car_, record, 1);
+      const auto& r = *GuestRef<game::CarDisplayRecord>(record);
+      EXPECT_EQ(CarS(kBody + 0x43C), s.mode) << c.what << ", step " << index;
+      EXPECT_EQ(CarS(kBody + 0x440), s.request) << c.what << ", step " << index;
+      for (int n = 0; n < 4; ++n) {
+        EXPECT_EQ(float(r.wheelDisplay[n]), n == 1 ? 0.0f : s.skid) << c.what << ", step " << index << ", wheel " << n;
+      }
+      ++index;
+    }
   }
 }
 

@@ -88,6 +88,7 @@
 #include "game/race/race_start.h"
 #include "game/car_dynamics/race_car.h"
 #include "game/particle_effects/car_effect_emitters.h"
+#include "game/particle_effects/module2_trails.h"
 #include "game/particle_effects/effect_groups.h"
 #include "game/race/race_scene.h"
 #include "game/particle_effects/effect_system.h"
@@ -717,6 +718,14 @@ class FolderRaceTest : public ImageEntryTest {
       const uint32_t state = game::CurrentRaceState();
       cue_places_.push_back(state != 0 ? int32_t(game::RaceStateAt(state).players[0].place) : -1);
       cue_best_laps_.push_back(state != 0 && game::RaceStateAt(state).players[0].lastLap == game::RaceStateAt(state).players[0].bestLap);
+      if (state != 0) {
+        const game::PlayerHudRecord& r = game::RaceStateAt(state).players[0];
+        cue_bar_sums_.push_back(float(r.levels[0]) + float(r.levels[1]) + float(r.levels[2]));
+        cue_place_changes_.push_back(place_changes_ + (last_place_ >= 0 && r.place != last_place_));
+      } else {
+        cue_bar_sums_.push_back(0);
+        cue_place_changes_.push_back(place_changes_);
+      }
       if (cues_.size() == 1 && on_first_cue_) on_first_cue_();
       ctx.r3.s32 = game::PostVoiceEvent(ctx.r3.u32, ctx.r4.s32);
     });
@@ -729,6 +738,11 @@ class FolderRaceTest : public ImageEntryTest {
       // apart by the tick count.
       clock_.Advance(kFrontEndFrameTicks);
       raced_ = raced_ || mode == 1;
+      if (const uint32_t state = game::CurrentRaceState(); state != 0) {
+        const int32_t place = game::RaceStateAt(state).players[0].place;
+        place_changes_ += last_place_ >= 0 && place != last_place_;
+        last_place_ = place;
+      }
       const bool over = raced_ && mode == 0;
       if (mode == 1 && each_race_update_) each_race_update_();
       if (until_) {
@@ -786,6 +800,10 @@ class FolderRaceTest : public ImageEntryTest {
   std::vector<int32_t> cues_;
   std::vector<int32_t> cue_places_;  // the player's place when each cue was asked for
   std::vector<bool> cue_best_laps_;  // whether the player's last lap was its best then
+  std::vector<float> cue_bar_sums_;  // the player's three boost bar charges summed then
+  std::vector<uint32_t> cue_place_changes_;  // how often the player's place had changed by then
+  uint32_t place_changes_ = 0;
+  int32_t last_place_ = -1;
   std::function<void()> on_first_cue_, after_race_, each_race_update_;
   // When set, the run goes on past the first race until it holds (given
   // the flow manager).
@@ -816,7 +834,12 @@ constexpr int32_t kFolderRaceCars = 14;
 // of the player's car with a neighbour brings a contact cue (94 to 97, or
 // 100 to 103 in the second event variant: 94 + the strength band + 2 when
 // the player is the faster) and a wall its pushed car meets a wall cue (98,
-// 99, or 104, 105).
+// 99, or 104, 105). The player's car earns boost in its slides through the
+// bends: as the sum of its bar charges passes a threshold (2, 4 and 8 units
+// of the stand-in image data) while no boost runs, it brings cue 79, 80 or
+// 81 (the highest threshold passed). An opponent near the player that fires
+// a boost brings cue 75 or 76 (ahead) or 77 or 78 (behind), and three swaps
+// of place with the same car cue 85.
 TEST_F(FolderRaceTest, TheFoldersThreeLapRaceAsksForItsCuesInRaceOrder) {
   vk8test::LogCapture capture;
   RunRace(gamefolder::StartupArchives());
@@ -827,6 +850,7 @@ TEST_F(FolderRaceTest, TheFoldersThreeLapRaceAsksForItsCuesInRaceOrder) {
   // the countdown set i, whose words the image's table holds at i.
   ASSERT_GE(cues_.size(), 9u) << ::testing::PrintToString(cues_);
   ASSERT_EQ(cue_places_.size(), cues_.size());
+  ASSERT_EQ(cue_bar_sums_.size(), cues_.size());
   EXPECT_TRUE(cues_[0] == 0 || cues_[0] == 5) << cues_[0];
   int32_t set = -1;
   for (int32_t i = 0; i < 4; ++i) {
@@ -880,6 +904,15 @@ TEST_F(FolderRaceTest, TheFoldersThreeLapRaceAsksForItsCuesInRaceOrder) {
       ++contact_cues;
     } else if (cue == 98 || cue == 99 || cue == 104 || cue == 105) {
       EXPECT_GT(contact_cues, 0) << "a wall met after a touch";
+    } else if (cue >= 79 && cue <= 81) {
+      const uint32_t thresholds[] = {game::kSumThresholdLow, game::kFarGap, game::kCommentaryLimit};
+      EXPECT_GE(cue_bar_sums_[i], rex::Load<float>(thresholds[cue - 79])) << "the bar charges passed the cue's threshold";
+    } else if (cue == 75 || cue == 76) {
+      EXPECT_GT(place, 0) << "a car ahead boosts";
+    } else if (cue == 77 || cue == 78) {
+      EXPECT_LT(place, kFolderRaceCars - 1) << "a car behind boosts";
+    } else if (cue == 85) {
+      EXPECT_GE(cue_place_changes_[i], 3u) << "three swaps of place";
     } else {
       const auto of_place = place_cues(place);
       EXPECT_NE(std::find(of_place.begin(), of_place.end(), cue), of_place.end()) << "the one-lap-to-go cue of the place";
@@ -2482,6 +2515,24 @@ int Brightest(const rex::graphics::Picture& p, uint32_t x0, uint32_t y0, uint32_
   return best;
 }
 
+// Whether no opponent of the racing folder race lies within `units` of the
+// player's car along the course (laps of its 256 points counted in).
+bool NoOpponentWithin(float units) {
+  const uint32_t object = GuestRef<game::FlowManager>(game::FlowManagerObject())->currentModeObject;
+  const uint32_t controller = rex::Load<uint32_t>(object + game::kRaceFlowControllerOffset);
+  const uint32_t manager = GuestRef<game::RaceController>(controller)->manager;
+  const auto along = [](const game::RaceCar& c) {
+    return float(int32_t(c.tracker.laps)) * 256.0f + float(c.tracker.courseDistance);
+  };
+  const float player = along(*GuestRef<game::RaceCar>(game::GetPlayerCar(manager, 0)));
+  const int32_t opponents = rex::Load<int32_t>(manager + 756);
+  const uint32_t array = rex::Load<uint32_t>(manager + 768);
+  for (int32_t i = 0; array != 0 && i < opponents && i < 16; ++i) {
+    if (std::fabs(along(*GuestRef<game::RaceCar>(array + uint32_t(i) * game::kRaceCarSize)) - player) < units) return false;
+  }
+  return true;
+}
+
 // What the player sees of the folder's race: three presented frames, drawn
 // by the OpenGL back end (saved next to the test's output as
 // folder_race_<name>.png), read by regions: one in the opening shot before
@@ -2500,6 +2551,7 @@ TEST_F(FolderRaceTest, TheFoldersRaceShowsTheSkyTheCourseTheCarAndTheHud) {
   std::vector<Shot> shots;
   std::unique_ptr<rg::FrameRenderer> renderer;
   uint32_t waiting = 0, racing = 0;
+  bool taken_b = false;
   each_race_update_ = [&] {
     const uint32_t state = game::CurrentRaceState();
     const uint32_t device = game::GraphicsGlobals()->Device;
@@ -2507,8 +2559,13 @@ TEST_F(FolderRaceTest, TheFoldersRaceShowsTheSkyTheCourseTheCarAndTheHud) {
     const bool started = game::RaceStateAt(state).raceClock > 0;
     const uint32_t count = started ? ++racing : ++waiting;
     // (At 10 s the player passes the field's tail, an opponent beside its
-    // chase camera; at 15 s the view ahead is clear.)
-    const char* name = !started && count == 120 ? "opening" : started && count == 240 ? "racing_a" : started && count == 900 ? "racing_b" : nullptr;
+    // chase camera; the second racing frame is the first from 15 s on with
+    // the view ahead clear: no opponent within 15 units along the course,
+    // where the player's slides in the bends may have kept it among the
+    // field.)
+    const bool clear = started && count >= 900 && !taken_b && NoOpponentWithin(15.0f);
+    const char* name = !started && count == 120 ? "opening" : started && count == 240 ? "racing_a" : clear ? "racing_b" : nullptr;
+    taken_b = taken_b || clear;
     if (name == nullptr) return;
     const auto frame = console::LastPresentedFrame(device);
     if (frame == nullptr) return;
@@ -3233,6 +3290,79 @@ TEST_F(FolderRaceTest, TheFoldersCarNodeHoldsItsBodysDrawObjects) {
     EXPECT_TRUE(samples[i].shown) << "sample " << i << ": the car's node is shown";
     EXPECT_EQ(samples[i].parts, body) << "sample " << i;
   }
+}
+
+// The automatic driver (the player car's input lock) takes the player's car
+// into the folder course's first bend fast enough that its grip saturates:
+// the car turns to sliding, its touching wheels get the slide's intensity
+// as their skid values and its emitter lays tyre marks: a wheel's module-2
+// trail grows a point a frame while it skids, each point at that wheel's
+// point of the frame, the point's word the skid value. Only a sliding car's
+// wheels skid (or, for the frame its slide ends in, a car just back in
+// grip). The first slide ends in grip again (a long bend may hold a later
+// one), no slide takes the car's drift near a spin (a spun car drifts by up
+// to pi), and the car goes on round the course.
+TEST_F(FolderRaceTest, AHardTurnLeavesTyreMarksAndTheCarRecoversFromItsSlide) {
+  constexpr uint32_t kUpdates = 900;
+  constexpr uint32_t kHandlingMode = 0x740 + 0x43C;  // the body's: 1 sliding
+  constexpr uint32_t kDriftAngle = 0x740 + 0x39C;    // the body's drift of its travel
+  uint32_t racing = 0, grip_skids = 0, slides = 0, ended = 0, marked = 0, points = 0, off = 0;
+  int32_t previous_mode = 0;
+  uint32_t after_first_slide = 0, advancing = 0;
+  float most_points = 0, skid_seen = 0, most_drift = 0, distance = 0;
+  until_ = [&](uint32_t) { return racing >= kUpdates; };
+  each_race_update_ = [&] {
+    const uint32_t state = game::CurrentRaceState();
+    if (state == 0 || game::RaceStateAt(state).raceClock <= 0) return;
+    const uint32_t object = GuestRef<game::FlowManager>(game::FlowManagerObject())->currentModeObject;
+    const uint32_t controller = rex::Load<uint32_t>(object + game::kRaceFlowControllerOffset);
+    const uint32_t manager = GuestRef<game::RaceController>(controller)->manager;
+    const uint32_t car = game::GetPlayerCar(manager, 0);
+    game::RaceCar& player = *GuestRef<game::RaceCar>(car);
+    const uint32_t set = GuestRef<game::RaceController>(controller)->scene + game::kRaceSceneEffectEmitters;
+    const uint32_t emitters = GuestRef<game::CarEffectEmitterSet>(set)->emitters;
+    if (emitters == 0) return;
+    ++racing;
+    const float was = distance;
+    distance = game::RaceStateAt(state).players[0].courseDistance;
+    const int32_t mode = rex::Load<int32_t>(car + kHandlingMode);
+    if (slides > 0) ++after_first_slide, advancing += distance > was;
+    ended += mode == 0 && previous_mode == 1;
+    if (mode == 1) {
+      slides += previous_mode != 1;
+      most_drift = std::max(most_drift, std::fabs(rex::Load<float>(car + kDriftAngle)));
+    }
+    auto e = GuestRef<game::CarEffectEmitter>(emitters);  // the scene's car 0
+    for (int k = 0; k < 4; ++k) {
+      const float skid = player.wheelContactB[k];
+      if (mode != 1 && previous_mode != 1) grip_skids += skid != 0.0f;
+      skid_seen = std::max(skid_seen, skid);
+      if (e->trailLengths[k] < 2 || e->trailHandles[k] == 0) continue;
+      ++marked;
+      auto trail = GuestRef<game::Module2Trail>(e->trailHandles[k]);
+      const int32_t n = trail->pointCount;
+      if (n < 1 || trail->points == 0) continue;
+      most_points = std::max(most_points, float(n));
+      auto last = GuestRef<game::Module2TrailPoint>(trail->points + 64 * uint32_t(n - 1));
+      ++points;
+      float d = 0;
+      for (int j = 0; j < 3; ++j) d += std::fabs(float(last->centre[j]) - float(e->previousWheelPoints[k][j]));
+      off += d > 0.01f || !(float(last->pointWord) > 0.3f) || float(last->pointWord) > 1.0f;
+    }
+    previous_mode = mode;
+  };
+  RunRace(gamefolder::StartupArchives());
+  ASSERT_GE(racing, kUpdates);
+  EXPECT_GT(slides, 0u) << "the bend's saturated grip starts a slide";
+  EXPECT_EQ(grip_skids, 0u) << "no wheel skids in grip";
+  EXPECT_GT(skid_seen, 0.3f) << "a skid above the marks' threshold";
+  EXPECT_GT(marked, 10u) << "wheel-frames laying a tyre mark";
+  EXPECT_GE(most_points, 3.0f) << "a mark of several points";
+  EXPECT_GT(points, 0u);
+  EXPECT_EQ(off, 0u) << "each new point at its wheel's point of the frame, its word the skid";
+  EXPECT_GT(ended, 0u) << "a slide ends in grip again";
+  EXPECT_LT(most_drift, 1.2f) << "no slide spins the car round";
+  EXPECT_GT(advancing, after_first_slide * 9 / 10) << "the car goes on round the course";
 }
 
 // A kind-3 pulse of the player's car (set going whenever its pulse is
@@ -4083,7 +4213,7 @@ float OutlineOverlap(const std::vector<std::array<float, 2>>& a, const std::vect
 // They stand where they were set until the start, leave the grid with the
 // player (each moves off within 3 s of the player's car), keep inside the
 // walls (no wall contact but after a push or beside the player's car passing
-// within 8 m, never past the 3 m of the road's half width) and
+// within 15 m, never past the 3 m of the road's half width) and
 // count the race's three laps on their trackers by the time the player
 // finishes (they start ahead of it and drive faster). Their order changes
 // on the way: they pass each other. The cars touch after the start (the
@@ -4169,8 +4299,9 @@ TEST_F(FolderRaceTest, TheFoldersOpponentsLeaveTheGridKeepTheCourseAndLapIt) {
     float widest = 0;
     // A wall is met only when another car has just pushed it there (within
     // 3 s of a contact of its own), or at the road's edge while the player's
-    // car passes it close by (the player holds its top speed through the
-    // field: an opponent it meets may keep to the edge beside it).
+    // car is close by (the player holds its top speed through the field, but
+    // its slides in the bends may keep it some 13 m behind an opponent for
+    // seconds: an opponent it meets may keep to the edge beside it).
     bool walled = false;
     std::size_t last_contact = 0;
     bool contacted = false;
@@ -4181,7 +4312,7 @@ TEST_F(FolderRaceTest, TheFoldersOpponentsLeaveTheGridKeepTheCourseAndLapIt) {
         last_contact = i;
       }
       const bool beside_player =
-          std::hypot(samples[i].playerX - samples[i].x[k], samples[i].playerZ - samples[i].z[k]) < 8.0f;
+          std::hypot(samples[i].playerX - samples[i].x[k], samples[i].playerZ - samples[i].z[k]) < 15.0f;
       walled = walled || (samples[i].walled[k] && !(contacted && i - last_contact <= 180) && !beside_player);
       EXPECT_TRUE(samples[i].stepped) << i;
     }

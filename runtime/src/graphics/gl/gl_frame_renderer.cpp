@@ -621,9 +621,16 @@ WindowPolygon CutByLine(const WindowPolygon& polygon, const std::array<double, 2
 // target's part on each one's side of the edge's line lies so inside that
 // one's other edges. The margin grows with the polygon's reach (the
 // corners GL makes by clipping are worked out in single precision). Centres
-// on an edge through the first column or row are not taken as drawn here.
+// on an edge through the first column or row are not taken as drawn here,
+// but for one corner centre of the target on a triangle's own corner: where
+// the edge rule draws centres on left and top edges alike, GL draws a
+// centre on a polygon's corner when a point just right of it (and below,
+// on a level edge) lies inside the polygon, so when both edges at that
+// corner lean clear of the rightward direction it is drawn, and the
+// polygons need hold only the target's other centres.
 bool ClippedTrianglesCoverTarget(std::span<const float> clip, const uint32_t viewport[4], uint32_t width,
-                                 uint32_t height, uint32_t scale_x, uint32_t scale_y, uint32_t cull_mode) {
+                                 uint32_t height, uint32_t scale_x, uint32_t scale_y, uint32_t cull_mode,
+                                 EdgeRule edges) {
   const std::size_t count = clip.size() / 4;
   const double vx = viewport[0], vy = viewport[1], vw = viewport[2], vh = viewport[3];
   struct Shape {
@@ -703,11 +710,66 @@ bool ClippedTrianglesCoverTarget(std::span<const float> clip, const uint32_t vie
     }
     if (clipped) shape.margin = kCoverageMargin + 1e-5 * (reach + width + height);
   }
-  // The outermost pixel centres grown by a margin.
+  // The target's corner centres (left, top, right, bottom in turn) that a
+  // polygon draws on its own corner.
+  const double first_column = 0.5 / scale_x, first_row = 0.5 / scale_y;
+  const double last_column = width - 0.5 / scale_x, last_row = height - 0.5 / scale_y;
+  const std::array<double, 2> corner_centres[4] = {
+      {first_column, first_row}, {last_column, first_row}, {last_column, last_row}, {first_column, last_row}};
+  bool drawn_corner[4] = {};
+  // A place within this of a centre is snapped onto it by the rasteriser's
+  // sub-pixel grid; an edge leaning less than this from level is not taken
+  // to lean clear of it (GL's clip corners are single precision).
+  constexpr double kOnCentre = 1.0 / 1024, kLeaning = 1.0 / 1024;
+  for (std::size_t k = 0; k < 4 && edges.left && edges.top && uint64_t{width} * scale_x > 2 &&
+                          uint64_t{height} * scale_y > 2;
+       ++k) {
+    for (const Shape& shape : shapes) {
+      const std::size_t n = shape.at.size();
+      for (std::size_t i = 0; i < n && shape.turn != 0 && !drawn_corner[k]; ++i) {
+        const auto& v = shape.at[i];
+        if (!shape.kept[i] || std::abs(v[0] - corner_centres[k][0]) >= kOnCentre ||
+            std::abs(v[1] - corner_centres[k][1]) >= kOnCentre) {
+          continue;
+        }
+        // How fast a point moving right from the corner goes inside each
+        // edge at it (the edge into the corner, and the one out of it).
+        const auto rightward = [&](const std::array<double, 2>& a, const std::array<double, 2>& b) {
+          const double length = std::hypot(b[0] - a[0], b[1] - a[1]);
+          return length > 0 ? -shape.turn * (b[1] - a[1]) / length : 0.0;
+        };
+        drawn_corner[k] = rightward(shape.at[(i + n - 1) % n], v) > kLeaning &&
+                          rightward(v, shape.at[(i + 1) % n]) > kLeaning;
+      }
+    }
+  }
+  // The outermost pixel centres grown by a margin; a corner centre that a
+  // polygon draws on its own corner is cut off (the part holds the two
+  // centres beside it).
   const auto rectangle = [&](double margin) {
-    const double left = 0.5 / scale_x - margin, right = width - 0.5 / scale_x + margin;
-    const double top = 0.5 / scale_y - margin, bottom = height - 0.5 / scale_y + margin;
-    return WindowPolygon{{left, top}, {right, top}, {right, bottom}, {left, bottom}};
+    const double left = first_column - margin, right = last_column + margin;
+    const double top = first_row - margin, bottom = last_row + margin;
+    const std::array<double, 2> grown[4] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
+    WindowPolygon part;
+    for (std::size_t k = 0; k < 4; ++k) {
+      if (!drawn_corner[k]) {
+        part.push_back(grown[k]);
+        continue;
+      }
+      // Towards the next corner and from the one before, one centre along.
+      const double across = k == 0 || k == 3 ? 1.0 / scale_x : -1.0 / scale_x;
+      const double down = k < 2 ? 1.0 / scale_y : -1.0 / scale_y;
+      const std::array<double, 2> along_row = {grown[k][0] + across, grown[k][1]};
+      const std::array<double, 2> along_column = {grown[k][0], grown[k][1] + down};
+      if (k % 2 == 0) {
+        part.push_back(along_column);
+        part.push_back(along_row);
+      } else {
+        part.push_back(along_row);
+        part.push_back(along_column);
+      }
+    }
+    return part;
   };
   // Whether every corner of `part` lies inside the shape's edges (but `skip`) by its margin.
   const auto holds = [&](const Shape& shape, const WindowPolygon& part, double margin, std::size_t skip) {
@@ -777,7 +839,7 @@ bool TrianglesCoverTarget(std::span<const float> clip, const uint32_t viewport[4
     // Behind the eye, or cut by the near or far plane: GL draws the part
     // of its triangles within them.
     if (!(p[3] > 1e-6f) || !(p[2] >= 0.0f) || !(p[2] <= p[3])) {
-      return ClippedTrianglesCoverTarget(clip, viewport, width, height, scale_x, scale_y, cull_mode);
+      return ClippedTrianglesCoverTarget(clip, viewport, width, height, scale_x, scale_y, cull_mode, edges);
     }
     const double position[4] = {p[0], p[1], p[2], p[3]};
     at[i] = project(position);

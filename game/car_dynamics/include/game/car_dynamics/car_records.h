@@ -124,7 +124,9 @@ static_assert(sizeof(CarGeometryBlock) == 0x4C);
 struct CarSpec {
   uint8_t unused00[4];
   be<int32_t> driveFlags;     // bit 0: drive side (rear pair); bit 1: front pair
-  uint8_t unused08[4];
+  // The slide's throttle yaw: above zero throttle feeds a slide's yaw (and
+  // the drift form of the slide angle is used), below zero it takes yaw off.
+  be<float> throttleYawGain;
   be<float> mass;
   be<float> travelOffset;     // added to every wheel's full travel
   be<float> dampingRising;
@@ -136,6 +138,7 @@ struct CarSpec {
   CarGeometryBlock geometry;
 };
 static_assert(offsetof(CarSpec, driveFlags) == 0x04);
+static_assert(offsetof(CarSpec, throttleYawGain) == 0x08);
 static_assert(offsetof(CarSpec, mass) == 0x0C);
 static_assert(offsetof(CarSpec, travelOffset) == 0x10);
 static_assert(offsetof(CarSpec, dampingRising) == 0x14);
@@ -150,11 +153,25 @@ static_assert(offsetof(CarSpec, pulse) == 0xF4);
 static_assert(offsetof(CarSpec, geometry) == 0x150);
 static_assert(sizeof(CarSpec) == 0x19C);
 
-// The car data record that a car's race entry names (car +0xF10).
+// The car data record that a car's race entry names (car +0xF10). The
+// player car's grip and slide handling read its head (car +0xB8C).
 struct CarSpecEntry {
-  uint8_t unused00[0x1C];
+  uint8_t unused00[4];
+  be<float> peakGrip;
+  be<float> driftReference;  // the grip's drift angle scale, the slide intensity's reference
+  be<float> gripLimit;       // factor of the forward part's grip limit
+  be<float> slideGain;       // how far a slide turns the travel toward the course ahead
+  be<float> slideBlend;      // weight of the load (or drift) term in that turn
+  be<float> slideSteerGain;  // yaw from steering toward the drift in a slide
   CarSpec spec;
 };
+static_assert(offsetof(CarSpecEntry, peakGrip) == 0x04);
+static_assert(offsetof(CarSpecEntry, driftReference) == 0x08);
+static_assert(offsetof(CarSpecEntry, gripLimit) == 0x0C);
+static_assert(offsetof(CarSpecEntry, slideGain) == 0x10);
+static_assert(offsetof(CarSpecEntry, slideBlend) == 0x14);
+static_assert(offsetof(CarSpecEntry, slideSteerGain) == 0x18);
+static_assert(offsetof(CarSpecEntry, spec) + offsetof(CarSpec, throttleYawGain) == 0x24);
 static_assert(sizeof(CarSpecEntry) == 0x1B8);
 
 // The placement reads the CarSpec through the entry: these are the entry

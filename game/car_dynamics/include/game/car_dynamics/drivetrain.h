@@ -19,8 +19,8 @@ namespace game {
 // (+0x1E34), the mode-3 override (no throttle; brake level 7 below the unit
 // speed, else 3), UpdateStartLaunch, StepPowerUnit, StepGearbox,
 // UpdateThrottleFromControls, UpdateBrakes, UpdatePowerUnitLoad, the drive
-// force (when the drive wheels touch), ComputeLoadRatios and
-// StepSteeringAndSlide. The control word is read afresh at each step.
+// force (when the drive wheels touch), ComputeLoadRatios, StartRequestedSlide
+// and StepSteeringAndSlide. The control word is read afresh at each step.
 void StepCarDrivetrain(uint32_t car);
 // Brake ramp, target and force from bits 18-20 of the control word at
 // `control`; the force reaches the body only with a wheel in contact. Then
@@ -31,6 +31,10 @@ void UpdateBrakes(uint32_t car, uint32_t control);
 void ComputeLoadRatios(uint32_t car);
 
 // ---- Steering and slide ----------------------------------------------------------
+// A car in grip mode whose grip step raised the slide request (grip
+// saturated above the slide speed, or a wall contact) turns to slide mode and
+// takes the request; any other car is left as it is.
+void StartRequestedSlide(uint32_t car);
 // The steering (StepSteeringFromControl, derived_state.h), the handling mode's step (0 grip, 1 slide), the rotation
 // count against the course and, last, UpdateBoostGauge.
 void StepSteeringAndSlide(uint32_t car, uint32_t control);
