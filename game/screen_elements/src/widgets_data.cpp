@@ -116,11 +116,14 @@ void WriteHudWidgetConstants() {
   Store<float>(kDigitShift, float(kHudGlyphWidth));
   Store<float>(kMapScale, 1.0f);
   Store<float>(kMapMirrorFactor, -1.0f);
-  // A total of 100 fills a bar; the marks light at 25, 50 and 75.
-  Store<float>(kBoardBarScale, 0.01f);
-  Store<float>(kBoardMarkStep, 25.0f);
-  Store<float>(kBoardSecondLimit, 50.0f);
-  Store<float>(kBoardThirdLimit, 75.0f);
+  // The board's bar shows the sum of a car's three boost bars (100 units
+  // each when full): a total of 300 fills it (the fill has no upper limit,
+  // so a smaller total would draw past the bar's picture), and the marks
+  // light as each bar fills, at 100, 200 and 300.
+  Store<float>(kBoardBarScale, 1.0f / 300.0f);
+  Store<float>(kBoardMarkStep, 100.0f);
+  Store<float>(kBoardSecondLimit, 200.0f);
+  Store<float>(kBoardThirdLimit, 300.0f);
   Store<float>(kBoardAngleScale, std::numbers::pi_v<float> / 180.0f);
   Store<float>(kBoardPulseGain, 0.5f);
   Store<float>(kBoardPulseOffset, 0.5f);

@@ -11,10 +11,12 @@
 
 #include "game/draw2d/font_system.h"
 #include "game/audio_control/cue_slots.h"
+#include "game/car_classes/wheel_data.h"
 #include "game/hud/lap_panel.h"
 #include "game/scene/texture_registry.h"
 #include "game/screen_elements/hud_atlas.h"
 #include "game/screen_elements/hud_widgets.h"
+#include "game/screen_elements/screen_elements_data.h"
 #include "game/screen_elements/screen_layout.h"
 #include "game/hud/layout_tables.h"
 #include "folder_atlas.h"
@@ -296,6 +298,39 @@ TEST_F(FolderRaceHudTest, TheRaceBoardShowsItsMarksBadgesAndLabel) {
   ASSERT_TRUE(gamefolder::RasteriseText(gamefolder::kFontFile, game::kHudLevelWordPixelHeight, game::kHudWordLevel.text,
                                         uint32_t(c.right - c.left), uint32_t(c.bottom - c.top), label, problem));
   EXPECT_GT(Overlap(Shows(first + 9), label), 0.95) << "the label's word";
+}
+
+// The board's total bar shows the sum of the car's three boost bars: with
+// the image data's constants the bar and the part of its picture it shows
+// grow with the sum, and three full bars fill the bar's picture exactly,
+// never reaching past it into the atlas's next pictures (the fill has no
+// upper limit of its own).
+TEST_F(FolderRaceHudTest, TheRaceBoardsBarGrowsWithTheBoostAndThreeFullBarsFillItsPicture) {
+  game::WriteHudWidgetTables();
+  game::WriteScreenElementImageData();
+  game::WriteCarClassesConstants();
+  ASSERT_EQ(game::ResetPositionRaceHud(hud_), 0);
+  const uint32_t board = H()->entrantList;
+  ASSERT_NE(board, 0u);
+  const int32_t bar = First("ENTRANTS") + 2;
+  const float full = game::kWheelConstants->boostFullBar;
+  ASSERT_GT(full, 0.0f);
+  const game::AtlasCell row = game::HudBarRow(0);
+  const float left = E(bar)->x[0];
+  struct Case {
+    float bars[3];
+    float share;  // of the bar's picture shown
+  };
+  for (const Case& c : {Case{{0.5f, 0, 0}, 1.0f / 6}, Case{{1, 0, 0}, 1.0f / 3}, Case{{1, 1, 0}, 2.0f / 3},
+                        Case{{1, 1, 0.5f}, 5.0f / 6}, Case{{1, 1, 1}, 1.0f}}) {
+    SCOPED_TRACE(testing::Message() << c.bars[0] << " " << c.bars[1] << " " << c.bars[2]);
+    game::UpdateRaceBoardSlot(board, 0, 0, 0, c.bars[0] * full, c.bars[1] * full, c.bars[2] * full, 0);
+    game::ShowRaceBoardSlot(board, 0);
+    const float width = float(row.right - row.left);
+    EXPECT_NEAR(float(E(bar)->u[1]) - float(E(bar)->u[0]), width * c.share, 1.0f);
+    EXPECT_LE(float(E(bar)->u[1]), float(row.right)) << "no texel past the bar's picture";
+    EXPECT_NEAR(float(E(bar)->x[1]) - left, 128.0f * c.share, 1.0f) << "the bar on the board";
+  }
 }
 
 // The two one-view race HUDs on the folder's element, its texture lists

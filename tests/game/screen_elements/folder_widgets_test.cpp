@@ -102,12 +102,13 @@ TEST_F(FolderWidgetsTest, ATimeShowsInTheTimeDisplayAndTheLapTable) {
 TEST_F(FolderWidgetsTest, ARaceBoardSlotShowsItsTotal) {
   const uint32_t board = Widget(sizeof(game::RaceBoard) + 4, "board", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
   EXPECT_EQ(game::AttachPlayerRaceBoard(board, element_, 0), 0);
-  game::UpdateRaceBoardSlot(board, 0, 0, 0, 20, 20, 10, 0);
+  game::UpdateRaceBoardSlot(board, 0, 0, 0, 100, 100, 50, 0);
   game::ShowRaceBoardSlot(board, 0);
   const int32_t b = First("board");
-  // A total of 50 fills half of the 16-pixel bar.
-  EXPECT_EQ(float(E(b + 2)->x[1]) - float(E(b + 2)->x[0]), 8.0f);
-  // 25 and 50 passed: marks 0 and 1 flash.
+  // A total of 250 (two full boost bars and half of the third) fills five
+  // sixths of the 16-pixel bar.
+  EXPECT_NEAR(float(E(b + 2)->x[1]) - float(E(b + 2)->x[0]), 16.0f * 250 / 300, 0.01f);
+  // 100 and 200 passed: marks 0 and 1 flash.
   EXPECT_EQ(ReadBE<uint8_t>(board + 824), 1);
   EXPECT_EQ(ReadBE<uint8_t>(board + 825), 1);
   EXPECT_EQ(ReadBE<uint8_t>(board + 826), 0);
