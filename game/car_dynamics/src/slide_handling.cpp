@@ -119,8 +119,8 @@ void StepSlideHandling(uint32_t car, uint32_t control) {
   const DrivetrainConstants& d = DriveK();
   const float zero = k.zero, one = k.unit;
   // The car data's slide values (the car's CarSpecEntry).
-  const CarSpecEntry& spec = *GuestRef<CarSpecEntry>(Load<uint32_t>(car + kBodyCarSpec));
-  const float throttleYaw = spec.spec.throttleYawGain;
+  const CarSpecEntry& entry = *GuestRef<CarSpecEntry>(Load<uint32_t>(car + kBodyCarSpec));
+  const float throttleYaw = entry.spec.throttleYawGain;
   const float a = F32(car + kSteerAngle);
   const float r = F32(car + kDriftAngle);
   const float speed = F32(car + kForwardSpeed);
@@ -132,7 +132,7 @@ void StepSlideHandling(uint32_t car, uint32_t control) {
     if (counter) {
       y = FollowsYaw(car) ? Fused(float(F32(car + kYawFollow)) * a, d.counterSteerYaw, y) : Fused(a, d.directYaw, y);
     } else {
-      y = Fused((float(F32(car + kYawFollow)) * float(spec.slideSteerGain)) * a, d.yawGain, y);
+      y = Fused((float(F32(car + kYawFollow)) * float(entry.slideSteerGain)) * a, d.yawGain, y);
     }
   }
   // 2. Throttle yaw against the drift.
@@ -152,7 +152,7 @@ void StepSlideHandling(uint32_t car, uint32_t control) {
   if (S32(car + kContactCount) == 0) {
     F32(car + kSlideAngle) = zero;
   } else {
-    const float blend = spec.slideBlend;
+    const float blend = entry.slideBlend;
     float f;
     if (throttleYaw > zero) {
       float m = std::fabs(r);
@@ -165,7 +165,7 @@ void StepSlideHandling(uint32_t car, uint32_t control) {
       f = Fused(kk, blend, one - blend);
       F32(car + kEngineOutput) = one;
     }
-    F32(car + kSlideAngle) = ((f * float(spec.slideGain)) * e) * float(d.yawGain);
+    F32(car + kSlideAngle) = ((f * float(entry.slideGain)) * e) * float(d.yawGain);
   }
 
   // 6. Ending the slide.
@@ -182,7 +182,7 @@ void StepSlideHandling(uint32_t car, uint32_t control) {
   // 7. The slide intensity.
   float b = std::fabs(r);
   if (!(b < float(d.foldAngle))) b = float(d.foldBase) - b;
-  const float q = float(d.driftScale) * float(spec.driftReference);
+  const float q = float(d.driftScale) * float(entry.driftReference);
   const float v = float(d.intensityOffset) + (b - q) / q;
   float weight;
   if (speed > float(d.fullWeightSpeed)) {

@@ -3292,6 +3292,15 @@ TEST_F(FolderRaceTest, TheFoldersCarNodeHoldsItsBodysDrawObjects) {
   }
 }
 
+// The race controller of the flow's race mode while the race clock runs,
+// else 0.
+uint32_t RacingController() {
+  const uint32_t state = game::CurrentRaceState();
+  if (state == 0 || game::RaceStateAt(state).raceClock <= 0) return 0;
+  const uint32_t object = GuestRef<game::FlowManager>(game::FlowManagerObject())->currentModeObject;
+  return rex::Load<uint32_t>(object + game::kRaceFlowControllerOffset);
+}
+
 // The automatic driver (the player car's input lock) takes the player's car
 // into the folder course's first bend fast enough that its grip saturates:
 // the car turns to sliding, its touching wheels get the slide's intensity
@@ -3312,10 +3321,8 @@ TEST_F(FolderRaceTest, AHardTurnLeavesTyreMarksAndTheCarRecoversFromItsSlide) {
   float most_points = 0, skid_seen = 0, most_drift = 0, distance = 0;
   until_ = [&](uint32_t) { return racing >= kUpdates; };
   each_race_update_ = [&] {
-    const uint32_t state = game::CurrentRaceState();
-    if (state == 0 || game::RaceStateAt(state).raceClock <= 0) return;
-    const uint32_t object = GuestRef<game::FlowManager>(game::FlowManagerObject())->currentModeObject;
-    const uint32_t controller = rex::Load<uint32_t>(object + game::kRaceFlowControllerOffset);
+    const uint32_t controller = RacingController();
+    if (controller == 0) return;
     const uint32_t manager = GuestRef<game::RaceController>(controller)->manager;
     const uint32_t car = game::GetPlayerCar(manager, 0);
     game::RaceCar& player = *GuestRef<game::RaceCar>(car);
@@ -3324,7 +3331,7 @@ TEST_F(FolderRaceTest, AHardTurnLeavesTyreMarksAndTheCarRecoversFromItsSlide) {
     if (emitters == 0) return;
     ++racing;
     const float was = distance;
-    distance = game::RaceStateAt(state).players[0].courseDistance;
+    distance = game::RaceStateAt(game::CurrentRaceState()).players[0].courseDistance;
     const int32_t mode = rex::Load<int32_t>(car + kHandlingMode);
     if (slides > 0) ++after_first_slide, advancing += distance > was;
     ended += mode == 0 && previous_mode == 1;
@@ -3377,10 +3384,8 @@ TEST_F(FolderRaceTest, APulseOfKindThreeStreamsParticlesBehindTheRearWheels) {
   std::vector<Sample> samples;
   uint32_t racing = 0;
   each_race_update_ = [&] {
-    const uint32_t state = game::CurrentRaceState();
-    if (state == 0 || game::RaceStateAt(state).raceClock <= 0) return;
-    const uint32_t object = GuestRef<game::FlowManager>(game::FlowManagerObject())->currentModeObject;
-    const uint32_t controller = rex::Load<uint32_t>(object + game::kRaceFlowControllerOffset);
+    const uint32_t controller = RacingController();
+    if (controller == 0) return;
     const uint32_t manager = GuestRef<game::RaceController>(controller)->manager;
     game::RaceCar& player = *GuestRef<game::RaceCar>(game::GetPlayerCar(manager, 0));
     if (++racing < 120) return;  // under way first
@@ -3600,11 +3605,8 @@ TEST_F(FolderRaceTest, TheSunGlowsBrighterThanTheSkyBesideIt) {
 
 // The race manager of the flow's race mode while the race clock runs, else 0.
 uint32_t RacingManager() {
-  const uint32_t state = game::CurrentRaceState();
-  if (state == 0 || game::RaceStateAt(state).raceClock <= 0) return 0;
-  const uint32_t object = GuestRef<game::FlowManager>(game::FlowManagerObject())->currentModeObject;
-  const uint32_t controller = rex::Load<uint32_t>(object + game::kRaceFlowControllerOffset);
-  return GuestRef<game::RaceController>(controller)->manager;
+  const uint32_t controller = RacingController();
+  return controller != 0 ? uint32_t(GuestRef<game::RaceController>(controller)->manager) : 0u;
 }
 
 // The glow models' draws of a frame record (draws while a vertex shader of
