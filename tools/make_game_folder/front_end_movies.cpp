@@ -85,6 +85,9 @@ constexpr const char* kFocusSoundName = "menu_00004";
 // The sound of the Map button's press, as the map opens: menu cue 20011,
 // the map's mix (group 1) of the menu's layered cue set.
 constexpr const char* kMapCueSoundName = "menu_20011";
+// The menu's music: menu cue 20001, the main menu's mix (group 0) of the
+// layered cue set, started as the menu's movie starts.
+constexpr const char* kMenuCueSoundName = "menu_20001";
 // The keys the pad's B and START post to a movie.
 constexpr uint32_t kBackKey = 0x66, kStartKey = 0x7A;
 // The keys the pad's up and down post (beside their navigate events).
@@ -439,7 +442,7 @@ std::string MainMenu() {
   b.Name(kMainMenuMovieName).Stage(kMenuStageWidth, kMenuStageHeight).Flags(game::kMoviePlayable | game::kMovieHasScripts);
   const std::vector<MenuTextPlace> layout = FrontEndMenuLayout();
   const std::vector<MenuPress> presses = FrontEndMenuPresses();
-  std::vector<std::string> labels, instances = {"root", "map_cue"};
+  std::vector<std::string> labels, instances = {"root", "map_cue", "menu_cue"};
   for (uint32_t i = 0; i < kButtonCount; ++i) {
     labels.push_back(TextFieldName(layout[1 + i].text));
     instances.push_back(kButtonNames[i]);
@@ -458,11 +461,11 @@ std::string MainMenu() {
                                      game::kSelectionCodeVariable, kFocusSoundName, kGetOptionName, kSelectItemName,
                                      kSetTextName, kMapMovieName, kSetRangeValueName, kMenuTextsChild,
                                      kMenuTextsHidden, kRecordsMovieName, kMapCueSoundName, kArcadeMovieName,
-                                     kGarageMovieName, kLobbyMovieName, kCourseMapMovieName});
+                                     kGarageMovieName, kLobbyMovieName, kCourseMapMovieName, kMenuCueSoundName});
   b.Names(game::kFunctionNames, {game::kBusyFunctionValue});
   // Slots: buttons and labels, highlights, the later and waiting children,
-  // the map's sound, the plates.
-  const uint32_t root = b.Sprite(5 * kButtonCount + 1);
+  // the map's sound, the plates, the menu's music.
+  const uint32_t root = b.Sprite(5 * kButtonCount + 2);
   std::vector<UiMovieBuilder::Command> place, glows, laters;
   std::vector<std::array<uint8_t, 36>> items;
   const uint32_t white = b.Colour({1, 1, 1, 1}, {0, 0, 0, 0});
@@ -486,6 +489,17 @@ std::string MainMenu() {
     b.Frame(map_cue, {UiMovieBuilder::FrameAction(stop)});
     b.Frame(map_cue, {UiMovieBuilder::StartSound(sound)});
     b.Frame(map_cue, {UiMovieBuilder::FrameAction(stop)});
+  }
+  // The menu's music: a child that plays from its first frame, starts the
+  // menu's cue once on its second and stops on its third, each time the
+  // menu's movie places it (it opens, or starts again).
+  const int32_t menu_cue_id = b.Symbol(game::kInstanceNames, "menu_cue");
+  const uint32_t menu_cue = b.Sprite(1);
+  {
+    const uint32_t sound = b.Character(game::kCharacterSound, Code({uint32_t(b.Symbol(game::kSoundNames, kMenuCueSoundName))}));
+    b.Frame(menu_cue, {});
+    b.Frame(menu_cue, {UiMovieBuilder::StartSound(sound)});
+    b.Frame(menu_cue, {UiMovieBuilder::FrameAction(stop)});
   }
   // The availability of the buttons that have a value query, asked on every
   // update: the label sprite on its frame 0 (the label in its colour) or 1
@@ -581,6 +595,7 @@ std::string MainMenu() {
   place.insert(place.end(), glows.begin(), glows.end());
   place.insert(place.end(), laters.begin(), laters.end());
   place.push_back(UiMovieBuilder::PlaceMatrix(4 * kButtonCount, map_cue, map_cue_id, identity));
+  place.push_back(UiMovieBuilder::PlaceMatrix(5 * kButtonCount + 1, menu_cue, menu_cue_id, identity));
   std::vector<uint32_t> update = {game::kOpRequestFocusGroup, 0};
   update.insert(update.end(), availability.begin(), availability.end());
   update.push_back(game::kOpEnd);

@@ -928,14 +928,15 @@ const vk8test::ToneBank& MenuBank() {
 }
 // The menu's sound bank (bank 522): the 22 layers of the menu's layered
 // cue set, cue k a looping one-second tone on note k of a pentatonic scale
-// rising from 110 Hz, quiet enough for all of them to sound together.
+// rising from 110 Hz (whole cycles, so the loop joins without a click),
+// quiet enough for all of them to sound together.
 const vk8test::ToneBank& LanguageBank() {
   static const vk8test::ToneBank bank = [] {
     std::vector<vk8test::ToneEntry> layers;
     for (int k = 0; k < game::kCueSlotCount; ++k) {
       layers.push_back({.frequency = float(MenuLayerTone(k)),
-                        .rate = 16000,
-                        .frames = 16000,
+                        .rate = kMenuLayerRate,
+                        .frames = kMenuLayerFrames,
                         .amplitude = 0.08f,
                         .loop = true});
     }

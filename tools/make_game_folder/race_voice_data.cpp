@@ -98,7 +98,11 @@ std::string VoiceSectionData(std::span<const char* const> courses) {
 double MenuLayerTone(int32_t k) {
   constexpr int kSteps[5] = {0, 2, 4, 7, 9};
   const int semitones = 12 * (k / 5) + kSteps[k % 5];
-  return 110.0 * std::pow(2.0, semitones / 12.0);
+  // A whole number of hertz: the layer's one-second loop then holds whole
+  // cycles and joins its start without a jump (a note half a cycle off
+  // would flip its phase at every loop, a click once a second, and cancel
+  // itself in any stretch that holds a loop's joint).
+  return std::round(110.0 * std::pow(2.0, semitones / 12.0));
 }
 
 std::string GameCueMixTable() {

@@ -34,7 +34,12 @@ inline constexpr bool MenuMixLayerOn(int32_t group, int32_t variant, int32_t k) 
   return group != 9 && (k - group - variant) % 4 == 0;
 }
 // The tone (Hz) of layer k of the menu's layered cue set (bank 522): note
-// k of a pentatonic scale rising from 110 Hz.
+// k of a pentatonic scale rising from 110 Hz, to the nearest whole hertz
+// (each layer loops one second of its tone).
 double MenuLayerTone(int32_t k);
+// The layers' samples: one loop of kMenuLayerFrames frames at
+// kMenuLayerRate Hz.
+inline constexpr uint32_t kMenuLayerRate = 16000;
+inline constexpr uint32_t kMenuLayerFrames = 16000;
 
 }  // namespace gamefolder

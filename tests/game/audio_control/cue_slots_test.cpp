@@ -2,6 +2,7 @@
 // only when the sound system takes the cue, the interface sounds of bank
 // 520, the playing tests over the 22 slots, and the mix table cleared,
 // loaded from the registry's chain of 40 records and read back.
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -446,6 +447,23 @@ TEST_F(CueSlots, TheFoldersMixesFadeOutTheLayersTheNewMixLeavesOff) {
     } else {
       EXPECT_LE(volume, kCueLowLevel + 0.02f);
     }
+  }
+}
+
+// The game folder's layers (bank 522) loop a whole number of cycles of
+// their notes: a loop that ended part way through a cycle would jump at its
+// joint (a click a second; a note half a cycle off flips its phase there and
+// cancels itself in any stretch that holds the joint), and each layer's
+// note is its pentatonic step within half a hertz, rising with k.
+TEST_F(CueSlots, TheFoldersLayersLoopWholeCyclesOfTheirNotes) {
+  constexpr int kFolderSteps[5] = {0, 2, 4, 7, 9};
+  for (int32_t k = 0; k < kCueSlotCount; ++k) {
+    SCOPED_TRACE(k);
+    const double hz = gamefolder::MenuLayerTone(k);
+    const double cycles = hz * double(gamefolder::kMenuLayerFrames) / double(gamefolder::kMenuLayerRate);
+    EXPECT_EQ(cycles, std::round(cycles)) << hz << " Hz";
+    EXPECT_NEAR(hz, 110.0 * std::pow(2.0, (12 * (k / 5) + kFolderSteps[k % 5]) / 12.0), 0.5);
+    if (k > 0) EXPECT_GT(hz, gamefolder::MenuLayerTone(k - 1));
   }
 }
 

@@ -113,6 +113,7 @@
 #include "game/screen_elements/hud_atlas.h"
 #include "hud_layouts.h"
 #include "race_texts.h"
+#include "race_voice_data.h"
 #include "game/audio_control/race_audio.h"
 #include "game/audio_control/race_audio_records.h"
 #include "game/online/online_data.h"
@@ -1660,25 +1661,36 @@ double ShareAbove(const std::vector<float>& samples, double cutoff) {
   return all > 0 ? above / all : 0.0;
 }
 
-// The Map button's press sends menu cue 20011 as the map opens: the menu's
-// layered cue set (bank 522: layer k a tone on note k of a pentatonic scale
-// from 110 Hz) starts with the map's mix, group 1, whose layers are 1, 5,
-// 9, 13, 17 and 21 (the folder's mixes: layer k of group g, variant 0, when
-// k - g is a multiple of 4). Before the press no layer set runs (the
-// menu selects no mix of its own) and the map's tones are not heard; half a
-// second after it (past the layers' start) the front channels carry the
-// tones of the map's layers and none of the others', each measured over
-// half a second with a Goertzel filter at its frequency.
-TEST_F(FolderRaceTest, TheMapsButtonStartsTheLayeredSetWithTheMapsMix) {
+// The main menu's movie starts menu cue 20001 as it opens: the menu's
+// layered cue set (bank 522: layer k a looping tone on note k of a
+// pentatonic scale from 110 Hz) runs with the menu's mix, group 0, whose
+// layers are 0, 4, 8, 12, 16 and 20. The Map button's press sends menu cue
+// 20011 as the map opens: the running set switches to the map's mix, group
+// 1, whose layers are 1, 5, 9, 13, 17 and 21 (the folder's mixes: layer k of
+// group g, variant 0, when k - g is a multiple of 4), by ramping the
+// layers' volumes. In the half second before the press the front channels
+// carry the menu's layers and none of the map's; half a second after it
+// (past the ramps) the map's layers, each as loud as the others, and none of
+// the menu's; each measured over half a second with a Goertzel filter at
+// its frequency.
+TEST_F(FolderRaceTest, TheMainMenuPlaysItsMixAndTheMapsButtonSwitchesToTheMapsMix) {
   constexpr uint32_t kFrameSamples = 800;
   constexpr std::size_t kWindow = 24000;
   std::vector<float> block(kFrameSamples * console::kAudioChannels);
   std::vector<float> fronts;
   int64_t switched_at = -1;  // the sample at which the map's mix was selected
-  int32_t active_before = -1;  // at the update before the selection
+  int32_t active_before = -1, group_before = -1;  // at the update before the selection
+  // The sample at which the menu's set last started before the selection
+  // (it starts again as the menu opens after a race), by its layers' cues.
+  int64_t started_at = -1;
+  uint32_t started_cue = 0;
   until_ = [&](uint32_t) {
     const game::GameCuePlayer& p = *GuestRef<game::GameCuePlayer>(game::kGameCuePlayer);
-    if (switched_at < 0 && p.group != 1) active_before = p.active;
+    if (switched_at < 0 && p.group != 1) active_before = p.active, group_before = p.group;
+    if (switched_at < 0 && p.pairs[0].playId != started_cue) {
+      started_cue = p.pairs[0].playId;
+      started_at = int64_t(fronts.size());
+    }
     console::RenderAudioFrames(block.data(), kFrameSamples);
     for (uint32_t f = 0; f < kFrameSamples; ++f) {
       fronts.push_back(block[f * console::kAudioChannels] + block[f * console::kAudioChannels + 1]);
@@ -1689,33 +1701,49 @@ TEST_F(FolderRaceTest, TheMapsButtonStartsTheLayeredSetWithTheMapsMix) {
   RunRace(gamefolder::StartupArchives());
   ASSERT_GE(switched_at, int64_t(kWindow)) << "the map's mix was selected";
   ASSERT_GE(fronts.size(), std::size_t(switched_at) + 2 * kWindow);
-  EXPECT_EQ(active_before, 0) << "no layered set ran before";
-  const auto level = [&](std::size_t first, double hz) {
+  EXPECT_EQ(active_before, 1) << "the menu's set ran before";
+  EXPECT_EQ(group_before, 0) << "with the menu's mix";
+  // Before: the stretch from the set's start (at most half a second) to the
+  // selection.
+  const std::size_t heard_before = std::size_t(std::min<int64_t>(kWindow, switched_at - started_at));
+  ASSERT_GE(heard_before, kWindow / 2) << "the menu's set played a quarter of a second before the press";
+  const auto level = [&](std::size_t first, std::size_t count, double hz) {
     const double w = 2.0 * std::numbers::pi * hz / 48000.0, c = 2.0 * std::cos(w);
     double s1 = 0, s2 = 0;
-    for (std::size_t i = first; i < first + kWindow; ++i) {
+    for (std::size_t i = first; i < first + count; ++i) {
       const double s0 = fronts[i] + c * s1 - s2;
       s2 = s1;
       s1 = s0;
     }
-    return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2)) / double(kWindow);
+    return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2)) / double(count);
   };
-  constexpr int kSteps[5] = {0, 2, 4, 7, 9};
   std::vector<double> before, after;
   for (int k = 0; k < game::kCueSlotCount; ++k) {
-    const double hz = 110.0 * std::pow(2.0, (12 * (k / 5) + kSteps[k % 5]) / 12.0);
-    before.push_back(level(std::size_t(switched_at) - kWindow, hz));
-    after.push_back(level(std::size_t(switched_at) + kWindow, hz));
+    const double hz = gamefolder::MenuLayerTone(k);
+    before.push_back(level(std::size_t(switched_at) - heard_before, heard_before, hz));
+    after.push_back(level(std::size_t(switched_at) + kWindow, kWindow, hz));
+  }
+  // The loudest of the menu's layers before, the loudest of all after.
+  double loudest_before = 0;
+  for (int k = 0; k < game::kCueSlotCount; ++k) {
+    if (gamefolder::MenuMixLayerOn(0, 0, k)) loudest_before = std::max(loudest_before, before[std::size_t(k)]);
   }
   const double loudest = *std::max_element(after.begin(), after.end());
+  EXPECT_GT(loudest_before, 0.005) << "the menu's layers are heard";
   EXPECT_GT(loudest, 0.005) << "the map's layers are heard";
   for (int k = 0; k < game::kCueSlotCount; ++k) {
-    const bool on = (k - 1) % 4 == 0;
-    if (on) {
-      EXPECT_GT(after[k], 0.5 * loudest) << "layer " << k << " of the map's mix";
-      // (The press's interface clicks, 550 and 1320 Hz, lie near other
-      // layers' notes in the window before.)
-      EXPECT_LT(before[k], 0.25 * loudest) << "layer " << k << " before the map opened";
+    SCOPED_TRACE(k);
+    const bool menu = gamefolder::MenuMixLayerOn(0, 0, k), map = gamefolder::MenuMixLayerOn(1, 0, k);
+    // The menu's lead layer (0) turns its pan through the rear speakers, so
+    // it is quieter in the front channels for stretches. (The other layers'
+    // notes are not looked at before the press, and the map's are allowed a
+    // little: the interface clicks of the pad's way to Map, 1100 and 1320 Hz,
+    // lie near layers 17 and 18.)
+    if (menu && k != 0) EXPECT_GT(before[k], 0.8 * loudest_before) << "layer " << k << " of the menu's mix";
+    if (menu && k == 0) EXPECT_GT(before[k], 0.25 * loudest_before) << "the menu's lead layer";
+    if (map) {
+      EXPECT_LT(before[k], 0.25 * loudest_before) << "layer " << k << " before the map opened";
+      EXPECT_GT(after[k], 0.8 * loudest) << "layer " << k << " of the map's mix";
     } else {
       EXPECT_LT(after[k], 0.1 * loudest) << "layer " << k << " is not in the map's mix";
     }

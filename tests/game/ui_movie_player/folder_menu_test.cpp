@@ -324,10 +324,10 @@ TEST_F(FolderMenu, TheMainMenuAlternatesItsFramesAndAsksForItsFocusGroupEveryUpd
             (std::vector<std::string>{"label_two_players", "glow_race", "glow_two_players", "glow_attract",
                                       "glow_showcase", "glow_map", "glow_records", "glow_event_race", "glow_time_trial",
                                       "glow_save", "glow_arcade", "glow_garage", "glow_online", "later_map", "wait_time_trial",
-                                      "map_cue"}))
+                                      "map_cue", "menu_cue"}))
       << "the labels are text fields the draw pass shows, but Two players' (a sprite of its two colours); the "
-         "highlights, the map's next-frame press, the time trial's waiting child and the map's sound child are "
-         "sprites (the plates are groups)";
+         "highlights, the map's next-frame press, the time trial's waiting child and the map's and the menu's "
+         "sound children are sprites (the plates are groups)";
   size_t before = 0, after = 0;
   for (const auto& c : drawer_calls_) {
     before += c.slot == 4 ? 1 : 0;
@@ -685,9 +685,11 @@ TEST_F(FolderMenu, DownDownAFocusesTheThirdButtonAndSendsItsCommand) {
   frame(game::record_button::kA, 0);
   for (int i = 0; i < 30; ++i) frame(0, 0);
   EXPECT_EQ(game::GuestRef<game::FocusGroup>(group)->currentItem, 2);
-  // One click for each button the focus comes to (Race at the start, then
-  // Two players and Attract race), however long the focus stays.
-  EXPECT_EQ(sounds, (std::vector<std::string>(3, "menu_00004")));
+  // The menu's music (menu cue 20001) starts once, on the second update,
+  // however many updates follow; then one click for each button the focus
+  // comes to (Race at the start, then Two players and Attract race),
+  // however long the focus stays.
+  EXPECT_EQ(sounds, (std::vector<std::string>{"menu_00004", "menu_20001", "menu_00004", "menu_00004"}));
   EXPECT_TRUE(lit("attract"));
   EXPECT_FALSE(lit("race"));
   EXPECT_FALSE(lit("two_players"));
