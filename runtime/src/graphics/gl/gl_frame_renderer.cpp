@@ -428,7 +428,6 @@ std::vector<TexelRect> CarryBoxes(std::vector<TexelRect> boxes, const std::vecto
     if (least > kCarryBoxJoinPixels && boxes.size() <= kMaxCarryBoxes) break;
     boxes[first] = join(boxes[first], boxes[second]);
     boxes.erase(boxes.begin() + std::ptrdiff_t(second));
-    if (second < first) --first;
     // A joined box takes in every box it now meets, so that no pixel is
     // drawn twice.
     for (bool met = true; met;) {
