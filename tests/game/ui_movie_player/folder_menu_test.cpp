@@ -28,6 +28,7 @@
 #include "game/online_manager/online_manager.h"
 #include "game/online_screens/online_lobby.h"
 #include "game/online_screens/online_race_settings.h"
+#include "game/online_screens/online_result_screen.h"
 #include "game/draw2d/font_system.h"
 #include "game/draw2d/layer_2d.h"
 #include "game/front_end/message_screen.h"
@@ -42,6 +43,7 @@
 #include "game/front_end_screens/screen_build.h"
 #include "game/front_end_screens/screen_commands.h"
 #include "game/front_end_screens/screen_handlers.h"
+#include "game/game_flow/flow_activities.h"
 #include "game/game_flow/flow_screens.h"
 #include "game/front_end_screens/map_menu.h"
 #include "game/front_end_screens/movie_menu_screen.h"
@@ -1133,26 +1135,33 @@ TEST_F(FolderMapOnTheScreen, TheMapButtonOpensTheOverviewAndBackGivesTheMenuBack
 // Event race (the fifth button down) asks the screen whether the map's
 // route goes on from its last counted event (value 1009): while it does
 // (the race type an event race's, the route's cursor past its first point
-// and on the map's route, an event listed there) the press selects the
-// route's next event (1001, which leaves the race type and the cursor), in
-// every other case the route's first event (1000, race type 0).
+// and on the map's route, an event listed there, and the last result screen
+// not the route's end: a won event with none after it, result mode 1) the
+// press selects the route's next event (1001, which leaves the race type and
+// the cursor), in every other case the route's first event (1000, race type
+// 0). A lost event (result mode -1) gives the route's event again.
 TEST_F(FolderMapOnTheScreen, TheEventRaceButtonRacesTheRoutesNextEventWhileTheRouteGoesOn) {
   struct Case {
-    int32_t race_type, cursor, route_length, listed;
+    int32_t race_type, cursor, route_length, listed, result_mode;
     int32_t selection_code;
   };
   game::ProgressBlock& p = *game::GuestRef<game::ProgressBlock>(game::kProgressBlock);
+  game::OnlineResultScreen& result = game::ResultScreenAt(game::ScreenSetObject() + game::kScreenSetResultScreen);
   bool first = true;
-  for (const Case& c : {Case{0, 1, 2, 7, game::kSelectionCodeNextEvent}, Case{0, 0, 2, 7, game::kSelectionCodeEventRace},
-                        Case{0, 2, 2, 7, game::kSelectionCodeEventRace}, Case{1, 1, 2, 7, game::kSelectionCodeEventRace},
-                        Case{0, 1, 2, -1, game::kSelectionCodeEventRace}, Case{0, 1, 0, 7, game::kSelectionCodeEventRace},
-                        Case{0, 3, 5, 2, game::kSelectionCodeNextEvent}}) {
-    SCOPED_TRACE(::testing::Message() << c.race_type << " " << c.cursor << " " << c.route_length << " " << c.listed);
+  for (const Case& c : {Case{0, 1, 2, 7, 0, game::kSelectionCodeNextEvent}, Case{0, 0, 2, 7, 0, game::kSelectionCodeEventRace},
+                        Case{0, 2, 2, 7, 0, game::kSelectionCodeEventRace}, Case{1, 1, 2, 7, 0, game::kSelectionCodeEventRace},
+                        Case{0, 1, 2, -1, 0, game::kSelectionCodeEventRace}, Case{0, 1, 0, 7, 0, game::kSelectionCodeEventRace},
+                        Case{0, 3, 5, 2, 0, game::kSelectionCodeNextEvent}, Case{0, 1, 2, 7, 1, game::kSelectionCodeEventRace},
+                        Case{0, 1, 2, 7, -1, game::kSelectionCodeNextEvent}, Case{0, 4, 5, 2, 1, game::kSelectionCodeEventRace},
+                        Case{0, 4, 5, 2, -1, game::kSelectionCodeNextEvent}}) {
+    SCOPED_TRACE(::testing::Message() << c.race_type << " " << c.cursor << " " << c.route_length << " " << c.listed << " "
+                                      << c.result_mode);
     p.raceType = c.race_type;
     p.eventCursor = c.cursor;
     for (int32_t k = 0; k < game::kSelectedEventCount; ++k) p.selectedEvents[k] = k <= c.cursor ? 4 : -1;
     p.selectedEvents[c.cursor] = c.listed;
     M().routeLength = c.route_length;
+    result.resultMode = c.result_mode;
     Screen().selectionCode = 0;
     game::UiHandleAt(kHandle)->busy = 0;
     Press(first ? 5 : 0);
@@ -1160,6 +1169,7 @@ TEST_F(FolderMapOnTheScreen, TheEventRaceButtonRacesTheRoutesNextEventWhileTheRo
     EXPECT_EQ(Screen().selectionCode, c.selection_code);
     EXPECT_EQ(game::UiHandleAt(kHandle)->busy, 1u) << "selected";
   }
+  result.resultMode = 0;
   EXPECT_EQ(game::RaceTypeOfSelection(game::kSelectionCodeNextEvent), -1) << "the race type left as it is";
 }
 
