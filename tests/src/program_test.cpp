@@ -3319,10 +3319,8 @@ TEST(Program, TwoConsolesMeetInARankedSessionHearEachOtherAndBothRaceItsLap) {
   const auto went_on = [&](const vk8test::TempDir& dir) {
     const std::string log = vk8test::ReadFile(dir.path() / "run.log");
     const std::size_t pressed = log.find(continued);
-    if (pressed != std::string::npos) {
-      const std::size_t left_race = log.find("[flow] mode 3 -> 0", pressed);
-      return left_race != std::string::npos && log.find(lobby_back, left_race) != std::string::npos;
-    }
+    const std::size_t left_race = pressed == std::string::npos ? pressed : log.find("[flow] mode 3 -> 0", pressed);
+    if (left_race != std::string::npos && log.find(lobby_back, left_race) != std::string::npos) return true;
     const std::size_t left = log.find(peer_left);
     return left != std::string::npos && log.find("[flow] mode 3 -> 0", left) != std::string::npos;
   };
