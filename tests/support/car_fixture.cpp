@@ -117,7 +117,9 @@ void WriteFixtureContactShapes(uint8_t* geometry, float scale) {
   for (uint32_t shape = 0; shape < 2; ++shape) {
     auto& g = *reinterpret_cast<game::CarContactShape*>(geometry + game::kCarGeometryShapeSpacing * shape);
     g.cornerCount = 4;
-    g.radius = 2 * scale;
+    // The box's bounding radius: the wall solve's broad phase looks no
+    // farther than it from the move for walls the corners may cross.
+    g.radius = std::hypot(half[shape][0], half[shape][1]) * scale;
     for (int k = 0; k < 4; ++k) {
       g.corners[k][0] = signs[k][0] * half[shape][0] * scale;
       g.corners[k][1] = signs[k][1] * half[shape][1] * scale;

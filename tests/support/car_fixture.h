@@ -37,7 +37,8 @@ void WriteFixtureDrivetrainBlock(game::DrivetrainBlock& block);
 void WriteFixtureDrivingCar(game::CarSpecEntry& entry);
 // Two box contact shapes in a geometry record (at least 256 bytes: the
 // second shape's record runs past the geometry record's own size): the
-// first 2 x 4, the second 1.5 x 3, each with radius 2, times `scale`.
+// first 2 x 4, the second 1.5 x 3, each with its half diagonal as its
+// radius (sqrt(5) and 1.677), times `scale`.
 void WriteFixtureContactShapes(uint8_t* geometry, float scale = 1);
 inline constexpr uint32_t kFixtureGeometryBytes = 256;
 // The same two boxes as car outlines: corners in outline order (clockwise,

@@ -202,7 +202,11 @@ std::vector<SceneRecordDraft> ObjectRecords() {
   // Loops back and forth from phase 0 at rate 1, holding 1, once the
   // followed position is 10 into the window.
   records.push_back(Record(34, 60, 40, 10, 10, 0).Field(0x40000, {2}).Field(0x3800, {0, 0, 1, 1}).Field(0x700, {10}));
-  records.push_back(Record(36, 10, 30, 0, 0, 0));
+  // The movie trigger: the screens' movie plays while the window of 45
+  // positions is open (about two and a half seconds at 60 frames a second,
+  // from just past the start line), long enough for the movie's pace to be
+  // seen, and pauses until the next lap opens it again.
+  records.push_back(Record(36, 10, 45, 0, 0, 0));
   // A model on a path follower of kind 0 (its animator's pose), turned by
   // its second angle, whose window never closes.
   records.push_back(Record(10, 0, 0, -6, 6, 1).Rotation(0, 0.5f, 0).Field(0xE00000, {0}));

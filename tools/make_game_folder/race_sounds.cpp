@@ -62,16 +62,19 @@ constexpr float kEngineLowFrequencyOffset = -6.0f;
 constexpr float kNoLowFrequency = -96.0f;
 
 // Car bank b (1 to 4): one tone. The engine's three layers loop (whole
-// periods at 24 kHz); the click does not.
+// periods at 24 kHz); the click does not. The layers leave headroom for the
+// field: the nine engines the race lets sound (the listened car's and the
+// eight nearest), all within a few metres of the listener and at one pitch
+// (the finished field around the player's car), sum within full scale.
 const vk8test::ToneBank& CarBank(int32_t b) {
   static const std::vector<vk8test::ToneBank> banks = [] {
     std::vector<vk8test::ToneBank> all;
     const vk8test::ToneEntry tones[kFolderCarBanks] = {
-        {.frequency = 80.0f, .rate = 24000, .frames = 2400, .amplitude = 0.5f,
+        {.frequency = 80.0f, .rate = 24000, .frames = 2400, .amplitude = 0.25f,
          .lowFrequencyOffset = kEngineLowFrequencyOffset, .loop = true},
-        {.frequency = 160.0f, .rate = 24000, .frames = 2400, .amplitude = 0.3f, .lowFrequencyOffset = kNoLowFrequency,
+        {.frequency = 160.0f, .rate = 24000, .frames = 2400, .amplitude = 0.15f, .lowFrequencyOffset = kNoLowFrequency,
          .loop = true},
-        {.frequency = 120.0f, .rate = 24000, .frames = 2400, .amplitude = 0.25f, .lowFrequencyOffset = kNoLowFrequency,
+        {.frequency = 120.0f, .rate = 24000, .frames = 2400, .amplitude = 0.125f, .lowFrequencyOffset = kNoLowFrequency,
          .loop = true},
         {.frequency = 1500.0f, .rate = 24000, .frames = 1200, .amplitude = 0.3f, .lowFrequencyOffset = kNoLowFrequency},
     };

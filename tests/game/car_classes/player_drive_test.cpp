@@ -182,6 +182,24 @@ class PlayerDrive : public cartest::CarTest {
   }
   static constexpr int kRoundPoints = 256;
 
+  // How far the car's wall outline reaches from the course's middle along x
+  // or z (the largest |x| or |z| of its corners, in body units): its contact
+  // shape placed at the body's position and heading as the wall solve
+  // places it in the grid (x as is, z reversed).
+  float OutlineReach() {
+    const RaceCar& c = R();
+    const auto& shape = *game::GuestRef<game::CarContactShape>(c.hitList.owner);
+    const float h = c.body.angles.angle[1], x = c.body.position[0], z = c.body.position[2];
+    const float g = game::kStandInGridScale;
+    float reach = 0;
+    for (int32_t j = 0; j < shape.cornerCount; ++j) {
+      const float cx = float(shape.corners[j][0]) / g, cz = float(shape.corners[j][1]) / g;
+      const float gx = std::cos(-h) * cx - std::sin(-h) * cz, gz = std::sin(-h) * cx + std::cos(-h) * cz;
+      reach = std::max({reach, std::fabs(x + gx), std::fabs(z - gz)});
+    }
+    return reach;
+  }
+
   uint32_t car_ = 0;
   float startHeading_ = 0;
 };
@@ -453,7 +471,11 @@ TEST_F(PlayerDrive, LetGoAfterTheWallTheCarOnlySlowsDown) {
 // throttle outward (straight out from the middle, and 0.6 rad to either side
 // of that) for 10 s; its centre never gets more than a unit past the outer
 // square (the car pushes its nose against the wall; past the square there is
-// no ground and no way back).
+// no ground and no way back), and no corner of its wall outline gets more
+// than a quarter unit past it (the corners rest on the wall; nosed into the
+// square's corners they press up to a tenth of a unit past). From point 176,
+// 0.6 rad off, the car meets the wall where two of its collinear segments
+// join.
 TEST_F(PlayerDrive, TheFolderCoursesOuterWallsKeepTheCarInFromEverySide) {
   UseRoundCourse();
   // The outer square's half side (44 of the standard course's 36 scaled to
@@ -470,15 +492,17 @@ TEST_F(PlayerDrive, TheFolderCoursesOuterWallsKeepTheCarInFromEverySide) {
       const RaceCar& c = R();
       const float out = std::atan2(float(c.body.position[2]), float(c.body.position[0])) + turn;
       const float aim_x = 40 * std::cos(out), aim_z = 40 * std::sin(out);
-      float farthest = 0;
+      float farthest = 0, reach = 0;
       for (int frame = 1; frame <= 600; ++frame) {
         const float dx = aim_x - float(c.body.position[0]), dz = aim_z - float(c.body.position[2]);
         const float error = game::WrapAngleValue(std::atan2(-dx, dz) - float(c.body.angles.angle[1]));
         s.steering = int32_t(std::clamp(-300 * error, -255.0f, 255.0f));
         Step();
         farthest = std::max({farthest, std::fabs(float(c.body.position[0])), std::fabs(float(c.body.position[2]))});
+        reach = std::max(reach, OutlineReach());
       }
       EXPECT_LT(farthest, kOuterHalf + 1.0f);
+      EXPECT_LT(reach, kOuterHalf + 0.25f) << "a corner of the car's outline got through the wall";
     }
   }
 }

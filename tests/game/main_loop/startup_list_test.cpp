@@ -1849,6 +1849,18 @@ std::string BurstsOffTheirPictures(const std::vector<int64_t>& bursts, const std
   return off;
 }
 
+// The race controller of the flow's race mode while the race clock runs,
+// else 0.
+uint32_t RacingController() {
+  const uint32_t state = game::CurrentRaceState();
+  if (state == 0 || game::RaceStateAt(state).raceClock <= 0) return 0;
+  const uint32_t object = GuestRef<game::FlowManager>(game::FlowManagerObject())->currentModeObject;
+  return rex::Load<uint32_t>(object + game::kRaceFlowControllerOffset);
+}
+
+// The player car's body handling mode word (1 while it slides).
+constexpr uint32_t kHandlingMode = 0x740 + 0x43C;
+
 // The folder's race as the player's speakers get it: the audio library's
 // output, a frame's worth at a time, every channel, from the race's start
 // to its end (14 cars). No sample leaves full scale; the low-frequency
@@ -1856,9 +1868,13 @@ std::string BurstsOffTheirPictures(const std::vector<int64_t>& bursts, const std
 // low layer, the streams and the category voices: above 200 Hz it holds 20
 // dB less than the fronts, above 400 Hz, where the streams' speech and
 // music and the clicks lie, 40 dB less);
-// and the fronts carry the race. Where the voices sum past full scale (the
-// field's engines at one pitch at the start, in phase) the output's limiter
-// holds them at full scale.
+// and the fronts carry the race. The voices sum within full scale: once the
+// front end's queued clicks have passed (their burst in the first mix and
+// the limiter's recovery from it, two seconds), the limiter lowers no frame,
+// the field's engines included, at the start (at one pitch, in phase) and
+// after the finish, where the player's car, its slides in the bends having
+// cost it the lead, stops among the finished field: the listener then has
+// four opponents and more within 10 m, their engines at one pitch.
 // The race's scene movie is heard on its pictures' clock: the media core's
 // tick passes run once a frame between the frames' mixes (its workers are
 // stopped), so the movie's decoding and its sound follow the same clock; each
@@ -1872,6 +1888,12 @@ TEST_F(FolderRaceTest, TheFoldersRaceMixStaysWithinFullScaleWithOnlyItsLowBandOn
   std::vector<float> lfe;
   double peak[console::kAudioChannels] = {}, energy[console::kAudioChannels] = {};
   uint64_t samples = 0, limited_at_start = 0;  // after the first mix
+  uint64_t limited_at_two_seconds = 0;
+  // The player car's slides; the most opponents within 10 m of the listener
+  // at once after the finish (the race's progress word 2).
+  constexpr int32_t kProgressFinished = 2;
+  uint32_t slides = 0, most_near = 0;
+  int32_t previous_mode = 0;
   bool started = false;
   std::vector<float> front;              // channels 0 and 1 summed, from the second mixed frame on
   std::vector<ScenePictureShown> shown;  // the scene movie's pictures as they reach its textures
@@ -1905,6 +1927,22 @@ TEST_F(FolderRaceTest, TheFoldersRaceMixStaysWithinFullScaleWithOnlyItsLowBandOn
       lfe.push_back(block[f * console::kAudioChannels + kLfe]);
     }
     samples += kFrameSamples;
+    if (samples <= 2 * 48000) limited_at_two_seconds = console::GetAudioStatistics().limited_frames;
+    if (const uint32_t controller = RacingController(); controller != 0) {
+      const uint32_t car = game::GetPlayerCar(GuestRef<game::RaceController>(controller)->manager, 0);
+      const int32_t mode = rex::Load<int32_t>(car + kHandlingMode);
+      slides += mode == 1 && previous_mode != 1;
+      previous_mode = mode;
+    }
+    const uint32_t state = game::CurrentRaceState();
+    if (state != 0 && rex::Load<int32_t>(state + game::kRaceStateRunningWord) == kProgressFinished) {
+      const int32_t sources = GuestRef<game::RaceAudioRecord>(game::RaceAudio())->sourceCount;
+      uint32_t near = 0;
+      for (int32_t i = 1; i < sources && i < game::kCarSoundSources; ++i) {
+        near += float(GuestRef<game::CarSoundSource>(game::CarSoundSourceAddress(i))->listenerDistance) < 10.0f;
+      }
+      most_near = std::max(most_near, near);
+    }
   };
   std::string problem;
   ASSERT_TRUE(gamefolder::WriteSceneMovie(dir_.path(), problem)) << problem;
@@ -1925,11 +1963,14 @@ TEST_F(FolderRaceTest, TheFoldersRaceMixStaysWithinFullScaleWithOnlyItsLowBandOn
   const double lfe_energy = energy[kLfe], front_energy = (energy[0] + energy[1]) / 2.0;
   EXPECT_LT(ShareAbove(lfe, 200.0) * lfe_energy, 0.01 * front_energy) << "the LFE carries its low band only";
   EXPECT_LT(ShareAbove(lfe, 400.0) * lfe_energy, 0.0001 * front_energy);
-  // The limiter's work (reported, not bound: how much the field's engines
-  // line up in phase at the start varies with the run).
-  const uint64_t limited = console::GetAudioStatistics().limited_frames - limited_at_start;
-  std::printf("the output limited %llu of %llu frames\n", static_cast<unsigned long long>(limited),
-              static_cast<unsigned long long>(samples));
+  // The limiter's work: only on the queued clicks.
+  const uint64_t limited = console::GetAudioStatistics().limited_frames;
+  std::printf("the output limited %llu of %llu frames (%llu after two seconds)\n",
+              static_cast<unsigned long long>(limited - limited_at_start), static_cast<unsigned long long>(samples),
+              static_cast<unsigned long long>(limited - limited_at_two_seconds));
+  EXPECT_GT(slides, 0u) << "the player's car slides in the race";
+  EXPECT_GE(most_near, 4u) << "the finished field around the listener";
+  EXPECT_EQ(limited - limited_at_two_seconds, 0u) << "frames the limiter lowered after the first two seconds";
   // The movie's sound against its pictures; the same check on the mix moved a
   // second later or earlier fails.
   ASSERT_FALSE(shown.empty()) << "the scene movie played in the race";
@@ -3292,15 +3333,6 @@ TEST_F(FolderRaceTest, TheFoldersCarNodeHoldsItsBodysDrawObjects) {
   }
 }
 
-// The race controller of the flow's race mode while the race clock runs,
-// else 0.
-uint32_t RacingController() {
-  const uint32_t state = game::CurrentRaceState();
-  if (state == 0 || game::RaceStateAt(state).raceClock <= 0) return 0;
-  const uint32_t object = GuestRef<game::FlowManager>(game::FlowManagerObject())->currentModeObject;
-  return rex::Load<uint32_t>(object + game::kRaceFlowControllerOffset);
-}
-
 // The automatic driver (the player car's input lock) takes the player's car
 // into the folder course's first bend fast enough that its grip saturates:
 // the car turns to sliding, its touching wheels get the slide's intensity
@@ -3313,7 +3345,6 @@ uint32_t RacingController() {
 // to pi), and the car goes on round the course.
 TEST_F(FolderRaceTest, AHardTurnLeavesTyreMarksAndTheCarRecoversFromItsSlide) {
   constexpr uint32_t kUpdates = 900;
-  constexpr uint32_t kHandlingMode = 0x740 + 0x43C;  // the body's: 1 sliding
   constexpr uint32_t kDriftAngle = 0x740 + 0x39C;    // the body's drift of its travel
   uint32_t racing = 0, grip_skids = 0, slides = 0, ended = 0, marked = 0, points = 0, off = 0;
   int32_t previous_mode = 0;
