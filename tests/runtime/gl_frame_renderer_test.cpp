@@ -3025,6 +3025,106 @@ TEST_F(GlFrameRendererTest, DrawsOutsideEveryRectangleLaterFramesCopyAreNotCarri
   }
 }
 
+TEST_F(GlFrameRendererTest, ACarriedDrawIsMadeOnlyInBoxesAroundThePiecesLaterFramesCopy) {
+  // A 256 x 256 scene view: cleared black, then a blue quad and a green one
+  // over all of it, each added to what is there (a pixel drawn twice shows
+  // twice the colour); the dropped frame copies pieces of it into textures
+  // of their own, which the next frame shows where they came from.
+  constexpr uint32_t kScene = 0x15000, kPieces = 0x70000, kEdge = 256;
+  using Piece = std::array<int32_t, 4>;  // x0, y0, x1, y1
+  struct Case {
+    const char* name;
+    std::vector<Piece> pieces;
+    // The pixels each of the two quads is made in with the carry.
+    uint64_t boxed;
+  };
+  const Case cases[] = {
+      {"two pieces far apart: a box each", {{0, 0, 16, 16}, {240, 240, 256, 256}}, 2 * 256},
+      {"two pieces close by: one box around both", {{0, 0, 16, 16}, {24, 0, 40, 16}}, 40 * 16},
+      // The box of the first two reaches into the third: it takes it in.
+      {"a joined box takes in the piece it meets", {{0, 0, 16, 16}, {24, 0, 40, 16}, {18, 8, 22, 200}}, 40 * 200},
+      // Of nine boxes apart, the two nearest join (at most eight stay).
+      {"nine pieces apart: eight boxes",
+       {{0, 0, 16, 16}, {120, 0, 136, 16}, {240, 0, 256, 16}, {0, 120, 16, 136}, {120, 120, 136, 136},
+        {240, 120, 256, 136}, {0, 240, 16, 256}, {120, 240, 136, 256}, {240, 240, 256, 256}},
+       7 * 256 + 136 * 16},
+      {"a piece that is all of the view: the quads made whole", {{0, 0, 256, 256}}, kEdge * kEdge},
+  };
+  using namespace rg::device_state_names;
+  const std::string scene_draws = "00015000 256x256 flat colour";
+  for (const Case& c : cases) {
+    RecordBuilder first(kEdge, kEdge, 1), dropped_frame(kEdge, kEdge, 2), next(kEdge, kEdge, 3), fourth(kEdge, kEdge, 4);
+    const auto on_scene = [](RecordBuilder& f) {
+      f.Add(rg::RenderTargetBind{0, kScene, {kEdge, kEdge, rg::kLayout8888, 0}});
+    };
+    const auto texture_of = [](const Piece& p) {
+      return rg::TextureDescription{rg::kTextureType2D, rg::kLayout8888, uint32_t(p[2] - p[0]), uint32_t(p[3] - p[1]),
+                                    1, 1, 1, 0, 0};
+    };
+    on_scene(first);
+    first.Clear(0x1, 0xFFFFFFFF);
+    on_scene(dropped_frame);
+    dropped_frame.Clear(0x1, 0xFF000000);
+    const auto quad = [&](std::array<float, 4> colour) {
+      dropped_frame.Program(ShaderRole::kFlatColour).Declaration({kPosition4}).PixelConstant(0, colour);
+      dropped_frame.Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(-1, 1, 1, -1, 0.5f, kEdge, kEdge));
+    };
+    dropped_frame.State(kAlphaBlendState, 1).State(kSourceBlendState, rg::kBlendOne);
+    dropped_frame.State(kDestinationBlendState, rg::kBlendOne);
+    quad({0, 0, 1, 0});
+    quad({0, 0.25f, 0, 0});
+    dropped_frame.State(kAlphaBlendState, 0);
+    for (std::size_t k = 0; k < c.pieces.size(); ++k) {
+      const Piece& p = c.pieces[k];
+      dropped_frame.Add(rg::ResolveTarget{0, 0, kScene, kPieces + uint32_t(k) * 0x1000, texture_of(p), 0, 0, false, {},
+                                          0, 0, true, {p[0], p[1], p[2], p[3]}, 0, 0});
+    }
+    // 3: the scene view cleared; each piece shown where it was copied from.
+    on_scene(next);
+    next.Clear(0x1, 0xFFFF0000);
+    next.Add(rg::RenderTargetBind{0, kColourSurface, {kEdge, kEdge, rg::kLayout8888, 0}});
+    next.Clear(0x1, 0xFF000000);
+    for (std::size_t k = 0; k < c.pieces.size(); ++k) {
+      const Piece& p = c.pieces[k];
+      const auto x = [](int32_t at) { return float(at) / 128 - 1; };
+      const auto y = [](int32_t at) { return 1 - float(at) / 128; };
+      PointSampledCopy(next, 90, kPieces + uint32_t(k) * 0x1000, texture_of(p), x(p[0]), y(p[1]), x(p[2]), y(p[3]),
+                       1.0f / kEdge);
+    }
+    const rg::FrameRecord* const frames[] = {&first.record(), &dropped_frame.record(), &next.record(),
+                                             &fourth.record()};
+    std::unique_ptr<rg::FrameRenderer> all = rg::FrameRenderer::Create(), carrying = rg::FrameRenderer::Create();
+    ASSERT_TRUE(all && carrying);
+    rg::Picture without[4];
+    for (int n = 0; n < 4; ++n) all->Render(*frames[n], rex::GuestBase(), without[n]);
+    const SecondDropped run = DrawWithTheSecondDropped(*carrying, frames);
+    // Of the frame's pixels: the clear's, the two quads' and each copy's
+    // (its source's) 256 x 256 each, but the quads' boxed.
+    const double whole = double(kEdge * kEdge), copies = double(c.pieces.size()) * whole;
+    EXPECT_DOUBLE_EQ(run.share, (whole + 2.0 * double(c.boxed) + copies) / (3 * whole + copies)) << c.name;
+    // The boxes are where the quads are drawn: the fragments shaded (as
+    // llvmpipe counts them) are those of the boxes, and of the 2 x 2 blocks
+    // along each quad's diagonal shaded by both its triangles (at most two
+    // a row and a column of the view more).
+    uint64_t quads = 0, fragments = 0;
+    for (const rg::PassCost& cost : run.carried) {
+      quads += cost.name == scene_draws ? cost.commands : 0;
+      fragments += cost.name == scene_draws ? cost.fragments : 0;
+    }
+    EXPECT_EQ(quads, 2u) << c.name;
+    EXPECT_GE(fragments, 2 * c.boxed) << c.name;
+    EXPECT_LE(fragments, 2 * (c.boxed + 4 * kEdge)) << c.name;
+    ASSERT_EQ(run.pictures[2].width, kEdge) << c.name;
+    EXPECT_TRUE(run.pictures[2].rgba == without[2].rgba) << c.name << ": frame 3 as drawn with none dropped";
+    // Frame 3 shows the blue and the green added once inside every piece.
+    picture_ = run.pictures[2];
+    for (const Piece& p : c.pieces) {
+      ExpectNear(Pixel(uint32_t(p[0]), uint32_t(p[1])), {0, 64, 255, 255}, c.name);
+      ExpectNear(Pixel(uint32_t(p[2] - 1), uint32_t(p[3] - 1)), {0, 64, 255, 255}, c.name);
+    }
+  }
+}
+
 // The 8 x 8 surfaces and one-level textures of the glow carry tests.
 const rg::TextureDescription kTexture8x8{rg::kTextureType2D, rg::kLayout8888, 8, 8, 1, 1, 1, 0, 0};
 void On8x8(RecordBuilder& f, uint32_t surface) { f.Add(rg::RenderTargetBind{0, surface, {8, 8, rg::kLayout8888, 0}}); }

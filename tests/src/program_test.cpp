@@ -367,6 +367,20 @@ struct CapturedFrame {
   std::string path;
 };
 
+// The pixels of a text's ink (bright) in a line's band (a label's height
+// round y) from x to the frame's right edge.
+int InkRightOf(const std::vector<uint8_t>& texels, uint32_t width, uint32_t height, int x, int y) {
+  const int h = gamefolder::kFacePixelHeights[1];
+  int ink = 0;
+  for (int py = std::max(y - h, 0); py <= std::min(y + h, int(height) - 1); ++py) {
+    for (int px = std::max(x, 0); px < int(width); ++px) {
+      const uint8_t* t = texels.data() + (size_t(py) * width + size_t(px)) * 4;
+      ink += std::max({t[0], t[1], t[2]}) > 96 ? 1 : 0;
+    }
+  }
+  return ink;
+}
+
 std::vector<CapturedFrame> CapturedFrames(const std::string& log) {
   std::vector<CapturedFrame> frames;
   const std::string mark = "[gpu] [info] Frame ";
@@ -826,7 +840,7 @@ const std::vector<std::string> kStartUpLines = {
     // The UI pool is set up at its descriptor (nothing takes from it until a
     // menu movie is instantiated).
     "[info] [ui] UI pool: 17825792 bytes, 100 size classes",
-    "[info] [text] font loaded: 2 faces, 321 texts",
+    "[info] [text] font loaded: 2 faces, 323 texts",
     "[info] [flow] game region 0xff: region package \"region_main\"",
     // The effect package's texture list and both glow models.
     "[info] [effects] effect resources bound: 3 of 3 members, 2 glow models queued",
@@ -1463,6 +1477,37 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
     // (No second row.)
     EXPECT_LT(TextLikeness(texels, width, height, "2", int(kResultRowRankX), y + int(kResultRowStep)), 0.5)
         << page->path;
+    // The rating line and the rating stay inside the title-safe area.
+    EXPECT_EQ(InkRightOf(texels, width, height, kResultSafeRight, int(kResultRatingY)), 0) << page->path;
+  }
+  // The time trial's result screen (its first run's, captured as the player
+  // presses Continue): the time trial's line in the place line's panel, and
+  // neither the place line of a race against others nor the winner's marker
+  // (its car ran alone).
+  {
+    const std::size_t shown = log.find("[flow] result screen: result mode 7");
+    ASSERT_NE(shown, std::string::npos) << log;
+    const std::size_t pressed = log.find("[stand-in] Front end: START on Continue of the result screen", shown);
+    std::optional<CapturedFrame> frame;
+    for (const CapturedFrame& f : CapturedFrames(log)) {
+      if (f.at > pressed && !frame) frame = f;
+    }
+    ASSERT_TRUE(pressed != std::string::npos && frame.has_value()) << "the time trial's result frame\n" << log;
+    uint32_t width = 0, height = 0;
+    const std::vector<uint8_t> texels = ReadFrame(frame->path, width, height);
+    ASSERT_GE(texels.size(), size_t{width} * height * 4) << frame->path;
+    std::map<int32_t, std::pair<int, int>> at;
+    for (const ResultElement& e : ResultMovieElements()) {
+      if (e.part == ResultPart::Field && !at.count(e.text)) at[e.text] = {int(e.x), int(e.y)};
+    }
+    const auto [line_x, line_y] = at[kResultTimeTrialField];
+    EXPECT_GT(TextLikeness(texels, width, height, "Your time trial run", line_x, line_y), 0.97) << frame->path;
+    EXPECT_LT(TextLikeness(texels, width, height, "You won the race!", at[10009020].first, at[10009020].second), 0.5)
+        << frame->path;
+    for (const ResultElement& e : ResultMovieElements()) {
+      if (e.text != 10062001) continue;
+      EXPECT_LT(TextLikeness(texels, width, height, "You won the race", int(e.x), int(e.y)), 0.5) << frame->path;
+    }
   }
   // The front end's first start opens the storage task object, which stays
   // open.
@@ -2345,8 +2390,9 @@ TEST_F(FrontEndRun, TheLoadingScreenShowsATip) {
 
 // The save dialog at start-up: with no save on the device its views show
 // over the menu (the device's result, then the question of a new save),
-// each a line of white text centred under the title, with its answer keys'
-// hint in the highlight colour at the bottom, until the player answers.
+// each a line of white text centred under the title on its backdrop, with
+// its answer keys' hint in the highlight colour at the bottom on its own,
+// until the player answers.
 TEST_F(FrontEndRun, TheStartUpSaveDialogShowsItsViewsOverTheMenu) {
   const std::string found = "[info] [save] no progress save on device 1: the defaults stay";
   const std::string answered = "[stand-in] Front end: B on the save dialog (message 9004012)";
@@ -2386,6 +2432,27 @@ TEST_F(FrontEndRun, TheStartUpSaveDialogShowsItsViewsOverTheMenu) {
     EXPECT_GE(last - first + 1, 400) << "a line of text";
     EXPECT_LE(std::abs((first + last) / 2 - int(kDialogTextX)), 40) << "centred: " << first << " to " << last;
     EXPECT_GE(hint, 100) << "the answer keys' hint";
+    // The backdrops' colour (over the black beside the menu's plates) at
+    // both ends of each, beside its text.
+    for (const DialogBackdrop& d : {kDialogMessageBackdrop, kDialogHintBackdrop}) {
+      int sampled = 0, backdrop = 0;
+      for (int py = int(d.y) + 4; py < int(d.y) + d.height - 4; ++py) {
+        for (int end = 0; end < 2; ++end) {
+          const int from = end == 0 ? int(d.x) + 4 : int(d.x) + d.width - 60;
+          for (int px = from; px < from + 56; ++px) {
+            const uint8_t* t = texels.data() + (size_t(py) * width + size_t(px)) * 4;
+            bool like = true;
+            for (int c = 0; c < 3; ++c) {
+              const int want = int(((kDialogBackdropColour >> (24 - 8 * c)) & 0xFF) * (kDialogBackdropColour & 0xFF) / 255);
+              like = like && std::abs(int(t[c]) - want) <= 10;
+            }
+            ++sampled;
+            backdrop += like;
+          }
+        }
+      }
+      EXPECT_GE(backdrop, sampled * 9 / 10) << "the backdrop at " << d.x << ", " << d.y << ": " << backdrop << " of " << sampled;
+    }
   }
   EXPECT_GE(dialog_frames, 3) << "frames of the dialog were captured\n" << log;
 }
@@ -3442,6 +3509,7 @@ TEST(Program, TwoConsolesMeetInARankedSessionHearEachOtherAndBothRaceItsLap) {
       const int x = int(kResultRowRankX), y = int(kResultRatingY), rating_x = int(kResultRatingValueX);
       EXPECT_GT(TextLikeness(texels, width, height, own, x, y), 0.97) << shown->path;
       EXPECT_GT(TextLikeness(texels, width, height, rating, rating_x, y), 0.97) << shown->path;
+      EXPECT_EQ(InkRightOf(texels, width, height, kResultSafeRight, y), 0) << "inside the title-safe area " << shown->path;
       EXPECT_GT(TextLikeness(texels, width, height, own, x, y, other),
                 TextLikeness(texels, width, height, other, x, y, own) + 0.3) << shown->path;
       EXPECT_GT(TextLikeness(texels, width, height, rating, rating_x, y, other_rating),

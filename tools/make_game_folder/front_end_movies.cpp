@@ -253,6 +253,18 @@ std::vector<uint8_t> TextureList(const std::vector<std::vector<uint8_t>>& pngs) 
   return head;
 }
 
+// A small image of one colour (red, green, blue, alpha bytes), which an
+// image item stretches over its box.
+std::vector<uint8_t> SolidPng(uint32_t rgba) {
+  constexpr uint32_t kSide = 8;
+  const uint32_t argb = (rgba & 0xFF) << 24 | rgba >> 8;
+  std::vector<uint8_t> pixels;
+  for (uint32_t i = 0; i < kSide * kSide; ++i) {
+    for (int k = 0; k < 4; ++k) pixels.push_back(uint8_t(argb >> (24 - 8 * k)));
+  }
+  return vk8test::EncodePng(kSide, kSide, pixels);
+}
+
 
 // Code that runs `then` when the truth on top of the stack holds, else
 // `otherwise` (the truth decides a jump over a jump past `then`).
@@ -1450,17 +1462,35 @@ float PanelTop(int k) { return kResultPanelTop + kResultPanelStep * float(k); }
 std::string KeyName(const ResultElement& e) { return fmt::format("key_{:x}_{}_{}", e.key, e.event, e.value); }
 
 // A child that shows its elements only while a value query answers more
-// than a floor: a page row's (the shown count above the row's number) and
-// the online rows' (the result mode above the last mode of a race alone).
+// than a floor and no more than a ceiling (or, `outside`, otherwise): a
+// page row's (the shown count above the row's number), the online rows'
+// (the result mode above the last mode of a race alone) and those of some
+// result modes.
 struct ResultGate {
-  int32_t value = 0, floor = 0;
+  int32_t value = 0, floor = 0, ceiling = INT32_MAX;
+  bool outside = false;
   std::string name;
-  friend bool operator==(const ResultGate& a, const ResultGate& b) { return a.value == b.value && a.floor == b.floor; }
+  friend bool operator==(const ResultGate& a, const ResultGate& b) {
+    return a.value == b.value && a.floor == b.floor && a.ceiling == b.ceiling && a.outside == b.outside;
+  }
 };
 std::optional<ResultGate> GateOf(const ResultElement& e) {
-  if (e.row >= 0) return ResultGate{kResultShownCountValue, e.row, fmt::format("board_row_{}", e.row)};
-  if (e.online) return ResultGate{kResultModeValue, kResultLastAloneMode, "online_rows"};
+  if (e.row >= 0) return ResultGate{kResultShownCountValue, e.row, INT32_MAX, false, fmt::format("board_row_{}", e.row)};
+  if (e.online) return ResultGate{kResultModeValue, kResultLastAloneMode, INT32_MAX, false, "online_rows"};
+  if (e.modes != std::pair<int32_t, int32_t>{0, 0}) {
+    const auto [first, last] = e.modes;
+    return ResultGate{kResultModeValue, first - 1, last, e.outsideModes,
+                      fmt::format("modes_{}_{}{}", first, last, e.outsideModes ? "_not" : "")};
+  }
   return std::nullopt;
+}
+// Code that runs `then` while the gate shows its elements, else `otherwise`.
+std::vector<uint32_t> WhenShown(UiMovieBuilder& b, const ResultGate& gate, const std::vector<uint32_t>& then,
+                                const std::vector<uint32_t>& otherwise) {
+  const std::vector<uint32_t>& in = gate.outside ? otherwise : then;
+  const std::vector<uint32_t>& out = gate.outside ? then : otherwise;
+  if (gate.ceiling == INT32_MAX) return WhenAbove(b, gate.value, gate.floor, in, out);
+  return WhenAbove(b, gate.value, gate.floor, WhenAbove(b, gate.value, gate.ceiling, out, in), out);
 }
 
 }  // namespace
@@ -1502,38 +1532,54 @@ std::vector<ResultElement> ResultMovieElements() {
   // A time the screen's text provider may replace by a placeholder (the
   // best time before a leaderboard read, a missing split) has its label as
   // a static text of its own before it, which the placeholder leaves.
+  // A row's panel, label and fields may show in some result modes only
+  // (the panel with them, or in every mode: `panelEvery`), and a row may
+  // stand in the place of another (`at`: its panel's number in the column).
   struct PanelRow {
     uint32_t word;
     std::vector<int32_t> fields;
     bool online;
     int32_t label = 0;  // the static text before the field (0 none)
+    int at = 0;
+    std::pair<int32_t, int32_t> modes{0, 0};
+    bool outsideModes = false;
+    bool panelEvery = false;
   };
-  const PanelRow rows[] = {{1, {10009020}, false},
-                           {2, {10050011}, false, kResultBestTimeLabel},
-                           {3, {10001030}, false, kResultFirstSplitLabel},
-                           {4, {10062001}, false},
-                           {6, {6031001, 10060016}, true},
-                           {7, {10060001}, true}};
-  int k = 0;
+  const PanelRow rows[] = {{1, {10009020}, false, 0, 0, kResultTimeTrialModes, true, true},
+                           {1, {kResultTimeTrialField}, false, 0, -1, kResultTimeTrialModes},
+                           {2, {10050011}, false, kResultBestTimeLabel, 1},
+                           {3, {10001030}, false, kResultFirstSplitLabel, 2, kResultTwoPlayerModes, true},
+                           {4, {10062001}, false, 0, 3, {kResultTwoPlayerModes.first, kResultTimeTrialModes.second}, true},
+                           {4, {10062001}, false, 0, 2, kResultTwoPlayerModes},
+                           {6, {6031001, 10060016}, true, 0, 4},
+                           {7, {10060001}, true, 0, 5}};
   for (const PanelRow& row : rows) {
-    ResultElement panel{row.word, P::Panel, 0, kResultPanelX, PanelTop(k), kResultPanelWidth, kResultPanelHeight,
-                        kResultPanelColour};
-    panel.online = row.online;
-    e.push_back(panel);
+    const int k = row.at < 0 ? 0 : row.at;
+    const auto gated = [&](ResultElement element) {
+      element.online = row.online;
+      element.modes = row.modes;
+      element.outsideModes = row.outsideModes;
+      return element;
+    };
+    // (at -1: the fields of the panel of row 0, which stands in every mode.)
+    if (row.at >= 0) {
+      ResultElement panel = gated({row.word, P::Panel, 0, kResultPanelX, PanelTop(k), kResultPanelWidth, kResultPanelHeight,
+                                   kResultPanelColour});
+      if (row.panelEvery) {
+        panel.modes = {0, 0};
+        panel.outsideModes = false;
+      }
+      e.push_back(panel);
+    }
     const float y = PanelTop(k) + kResultPanelHeight / 2.0f;
     float x = kResultPanelX + 30;
     if (row.label != 0) {
-      ResultElement label{row.word, P::Text, row.label, x, y, 0, 0, kWhite};
-      label.online = row.online;
-      e.push_back(label);
+      e.push_back(gated({row.word, P::Text, row.label, x, y, 0, 0, kWhite}));
       x += kResultLabelWidth;
     }
     for (std::size_t f = 0; f < row.fields.size(); ++f) {
-      ResultElement field{row.word, P::Field, row.fields[f], x + 440 * float(f), y, 0, 0, kWhite};
-      field.online = row.online;
-      e.push_back(field);
+      e.push_back(gated({row.word, P::Field, row.fields[f], x + 440 * float(f), y, 0, 0, kWhite}));
     }
-    ++k;
   }
   // The main movie: the dialog's backdrop (its own texture) and message.
   e.push_back({kResultMainMovieWord, P::Panel, 0, 240, kResultDialogY - 60, 800, 120, kResultDialogColour});
@@ -1560,6 +1606,9 @@ std::vector<std::pair<int32_t, std::string>> ResultTextWords() {
       // marker and the others'.
       {10001021, "--:--.---"},
       {10001022, "-"},
+      // The time trial's line (the field's own text outside a time trial).
+      {kResultTimeTrialField, "Time trial"},
+      {kResultTimeTrialText, "Your time trial run"},
       {10005002, "You won the race"},
       {10005003, "Race over"},
       {kResultPanelHintText, "X: Leaderboard   Y: My rating"},
@@ -1699,10 +1748,10 @@ std::string ResultMovie(uint32_t word) {
       return UiMovieBuilder::FrameAction(b.ActionBlock(Code(code)));
     };
     const std::vector<uint32_t> play = {game::kOpPlay};
-    b.Frame(child, {action(WhenAbove(b, gate.value, gate.floor, {game::kOpGotoFrame, 2, game::kOpPlay}, play))});
+    b.Frame(child, {action(WhenShown(b, gate, {game::kOpGotoFrame, 2, game::kOpPlay}, play))});
     b.Frame(child, {action({game::kOpGotoFrame, 0, game::kOpPlay})});
     std::vector<UiMovieBuilder::Command> shown_part = parts, again = parts;
-    shown_part.push_back(action(WhenAbove(b, gate.value, gate.floor, play, {game::kOpGotoFrame, 0, game::kOpPlay})));
+    shown_part.push_back(action(WhenShown(b, gate, play, {game::kOpGotoFrame, 0, game::kOpPlay})));
     again.push_back(action({game::kOpGotoFrame, 2, game::kOpPlay}));
     b.Frame(child, std::move(shown_part));
     b.Frame(child, std::move(again));
@@ -1837,15 +1886,7 @@ std::string ResultMovieRecord(uint32_t word) {
   // the panel's image index.
   std::vector<std::vector<uint8_t>> files;
   for (const ResultElement& e : ResultMovieElements()) {
-    if (e.word != word || e.part != ResultPart::Panel) continue;
-    constexpr uint32_t kSide = 8;
-    const uint32_t rgba = e.rgba;
-    const uint32_t argb = (rgba & 0xFF) << 24 | rgba >> 8;
-    std::vector<uint8_t> pixels;
-    for (uint32_t i = 0; i < kSide * kSide; ++i) {
-      for (int k = 0; k < 4; ++k) pixels.push_back(uint8_t(argb >> (24 - 8 * k)));
-    }
-    files.push_back(vk8test::EncodePng(kSide, kSide, pixels));
+    if (e.word == word && e.part == ResultPart::Panel) files.push_back(SolidPng(e.rgba));
   }
   // The list's first word is the movie's offset: the movie follows it.
   std::vector<uint8_t> head = TextureList(files);
@@ -1919,6 +1960,15 @@ std::string DialogMovie() {
   const uint32_t message = field(game::kScreenMessageText, kDialogTextColour);
   const uint32_t text_at = b.Matrix(1, 0, 0, 1, kDialogTextX, kDialogTextY);
   const uint32_t hint_at = b.Matrix(1, 0, 0, 1, kDialogTextX, kDialogHintY);
+  // The backdrops (images 0 and 1), in slots 0 and 1 of a view, under its
+  // texts: a view that shows a text has the message's, one with a hint the
+  // hint's too.
+  const auto backdrop = [&](const DialogBackdrop& d, uint32_t slot) {
+    return UiMovieBuilder::PlaceMatrix(slot, ImageCharacter(b, d.width, d.height, identity), -1, b.Matrix(1, 0, 0, 1, d.x, d.y));
+  };
+  const UiMovieBuilder::Command message_backdrop = backdrop(kDialogMessageBackdrop, 0);
+  const UiMovieBuilder::Command hint_backdrop = backdrop(kDialogHintBackdrop, 1);
+  constexpr uint32_t kTextSlot = 2, kHintSlot = 3, kKeysSlot = 4, kViewSlots = 5;
   // An answer: the chosen button, the dialog at rest, the reply.
   const auto answer = [&](int32_t button) {
     std::vector<uint32_t> code;
@@ -1951,7 +2001,7 @@ std::string DialogMovie() {
   };
   // The dialog child: nothing on its first frame, then one frame a view,
   // each stopping there.
-  const uint32_t dialog = b.Sprite(3);
+  const uint32_t dialog = b.Sprite(kViewSlots);
   b.Frame(dialog, {UiMovieBuilder::FrameAction(stop)});
   std::vector<uint32_t> rest;
   CallNative(b, rest, kSetOptionName, {Integer(kDialogStatusCommand), Integer(0)});
@@ -1960,22 +2010,26 @@ std::string DialogMovie() {
   for (uint32_t v = game::BusyView; v < game::kDialogNameCount; ++v) {
     std::vector<UiMovieBuilder::Command> commands;
     const auto hint = [&](int32_t text) {
-      commands.push_back(UiMovieBuilder::PlaceMatrix(1, field(text, kMenuHighlightColour), -1, hint_at));
+      commands.push_back(hint_backdrop);
+      commands.push_back(UiMovieBuilder::PlaceMatrix(kHintSlot, field(text, kMenuHighlightColour), -1, hint_at));
     };
     const Shows shows = view_of(v);
+    if (shows != Shows::Nothing) commands.push_back(message_backdrop);
     if (shows == Shows::Message || shows == Shows::MessageAndOk || shows == Shows::MessageAndYesNo) {
-      commands.push_back(UiMovieBuilder::PlaceMatrix(0, message, -1, text_at));
+      commands.push_back(UiMovieBuilder::PlaceMatrix(kTextSlot, message, -1, text_at));
     }
-    if (shows == Shows::DeviceLost) commands.push_back(UiMovieBuilder::PlaceMatrix(0, field(kDialogDeviceLostText, kDialogTextColour), -1, text_at));
+    if (shows == Shows::DeviceLost) {
+      commands.push_back(UiMovieBuilder::PlaceMatrix(kTextSlot, field(kDialogDeviceLostText, kDialogTextColour), -1, text_at));
+    }
     if (shows == Shows::DeviceResult) {
-      commands.push_back(UiMovieBuilder::PlaceMatrix(0, field(kDialogDeviceResultText, kDialogTextColour), -1, text_at));
+      commands.push_back(UiMovieBuilder::PlaceMatrix(kTextSlot, field(kDialogDeviceResultText, kDialogTextColour), -1, text_at));
     }
     if (shows == Shows::MessageAndOk || shows == Shows::DeviceResult) hint(kDialogOkHintText);
     if (shows == Shows::MessageAndYesNo) hint(kDialogQuestionHintText);
     if (shows == Shows::DeviceLost) hint(kDialogDeviceHintText);
     if (shows != Shows::Message && shows != Shows::Nothing) {
       const bool two = shows == Shows::MessageAndYesNo || shows == Shows::DeviceLost;
-      commands.push_back(UiMovieBuilder::PlaceMatrix(2, two ? yes_no_keys : ok_keys, two ? yes_no_id : ok_id, identity));
+      commands.push_back(UiMovieBuilder::PlaceMatrix(kKeysSlot, two ? yes_no_keys : ok_keys, two ? yes_no_id : ok_id, identity));
     }
     commands.push_back(UiMovieBuilder::FrameAction(shows == Shows::Nothing ? close : stop));
     b.Frame(dialog, std::move(commands));
@@ -1986,18 +2040,23 @@ std::string DialogMovie() {
   // message, the notice look the message with START, the question look the
   // message with START (yes) and B (no), the close look puts the dialog at
   // rest.
-  const uint32_t lobby = b.Sprite(3);
+  const uint32_t lobby = b.Sprite(kViewSlots);
   b.Frame(lobby, {UiMovieBuilder::FrameAction(stop)});
   for (uint32_t k = 0; k < std::size(kLobbyDialogLooks); ++k) {
     std::vector<UiMovieBuilder::Command> commands;
-    if (k != kLobbyCloseLookIndex) commands.push_back(UiMovieBuilder::PlaceMatrix(0, message, -1, text_at));
+    if (k != kLobbyCloseLookIndex) {
+      commands.push_back(message_backdrop);
+      commands.push_back(UiMovieBuilder::PlaceMatrix(kTextSlot, message, -1, text_at));
+    }
     if (k == kLobbyNoticeLookIndex) {
-      commands.push_back(UiMovieBuilder::PlaceMatrix(1, field(kDialogOkHintText, kMenuHighlightColour), -1, hint_at));
-      commands.push_back(UiMovieBuilder::PlaceMatrix(2, ok_keys, ok_id, identity));
+      commands.push_back(hint_backdrop);
+      commands.push_back(UiMovieBuilder::PlaceMatrix(kHintSlot, field(kDialogOkHintText, kMenuHighlightColour), -1, hint_at));
+      commands.push_back(UiMovieBuilder::PlaceMatrix(kKeysSlot, ok_keys, ok_id, identity));
     }
     if (k == kLobbyQuestionLookIndex) {
-      commands.push_back(UiMovieBuilder::PlaceMatrix(1, field(kDialogQuestionHintText, kMenuHighlightColour), -1, hint_at));
-      commands.push_back(UiMovieBuilder::PlaceMatrix(2, yes_no_keys, yes_no_id, identity));
+      commands.push_back(hint_backdrop);
+      commands.push_back(UiMovieBuilder::PlaceMatrix(kHintSlot, field(kDialogQuestionHintText, kMenuHighlightColour), -1, hint_at));
+      commands.push_back(UiMovieBuilder::PlaceMatrix(kKeysSlot, yes_no_keys, yes_no_id, identity));
     }
     commands.push_back(UiMovieBuilder::FrameAction(k == kLobbyCloseLookIndex ? close : stop));
     b.Frame(lobby, std::move(commands));
@@ -2193,6 +2252,10 @@ std::vector<uint8_t> PlatePng(uint32_t fill, uint32_t edge) {
 }
 
 }  // namespace
+
+std::string DialogTextureList() {
+  return Bytes(TextureList({SolidPng(kDialogBackdropColour), SolidPng(kDialogBackdropColour)}));
+}
 
 std::string MainMenuTextureList() {
   return Bytes(TextureList({PlatePng(kMenuPlateFill, kMenuPlateEdge), PlatePng(kMenuLitPlateFill, kMenuLitPlateEdge)}));

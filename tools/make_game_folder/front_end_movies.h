@@ -423,7 +423,22 @@ struct ResultElement {
   // gaps, the rating line and the leaderboard's keys, which a race of this
   // console alone has no values for.
   bool online = false;
+  // Shown (a key: taken) only while the screen's result mode lies within
+  // `modes` (with `outsideModes`: outside it); {0, 0}: in every mode (but
+  // as `online` and `row` say).
+  std::pair<int32_t, int32_t> modes{0, 0};
+  bool outsideModes = false;
 };
+// The result modes of a race of two players on this console (5: a winner,
+// 6: neither finished), whose race mode keeps no split times, and of a time
+// trial (7: a run's time, 8: none), whose car runs alone: the first split
+// is not shown in the one, the place line and the winner's marker not in
+// the other, where the time trial's line (field 10004002, which the text
+// provider draws as text 10066001 in these modes) stands instead; the
+// winner's marker of a two-player race moves up into the first split's
+// place, so that the column has no gap.
+inline constexpr std::pair<int32_t, int32_t> kResultTwoPlayerModes{5, 6}, kResultTimeTrialModes{7, 8};
+inline constexpr int32_t kResultTimeTrialField = 10004002, kResultTimeTrialText = 10066001;
 // Movie 1's leaderboard panel: the first rows of the panel's page (rank,
 // name and time by their field identifiers), the user's rating line (rank
 // of the board's total, then the rating) and its keys: X shows the page of the stored board
@@ -443,9 +458,12 @@ inline constexpr int32_t kResultShownCountValue = 400;
 inline constexpr int32_t kResultRankField = 20050050, kResultNameField = 20050060, kResultRowTimeField = 20050070;
 inline constexpr int32_t kResultRatingField = 10007009, kResultPanelHintText = 10001003;
 // The rating of the user's own row ("Rating: n"), right of the rating line.
+// The rows and the rating line keep inside the screen's title-safe area
+// (kResultSafeRight: a rating of five digits ends left of it).
 inline constexpr int32_t kResultRatingValueField = 10007007;
-inline constexpr float kResultRowRankX = 760, kResultRowNameX = 800, kResultRowTimeX = 1010;
-inline constexpr float kResultFirstRowY = 180, kResultRowStep = 30, kResultRatingY = 275, kResultRatingValueX = 1100;
+inline constexpr float kResultRowRankX = 700, kResultRowNameX = 740, kResultRowTimeX = 950;
+inline constexpr float kResultFirstRowY = 180, kResultRowStep = 30, kResultRatingY = 275, kResultRatingValueX = 1030;
+inline constexpr int32_t kResultSafeRight = 1216;
 inline constexpr int32_t kResultPanelModeEvent = 400, kResultPanelPageEvent = 401, kResultGamerCardEvent = 403,
                          kResultMyRatingEvent = 1131;
 // Continue (START or A): after a won event of a route with an event after
@@ -505,6 +523,19 @@ inline constexpr int32_t kDialogStatusCommand = 3, kDialogButtonCommand = 1, kDi
 inline constexpr int32_t kDialogOkHintText = 80, kDialogQuestionHintText = 81, kDialogDeviceHintText = 82,
                          kDialogDeviceLostText = 83, kDialogDeviceResultText = 84;
 inline constexpr uint32_t kDialogTextColour = 0xFFFFFFFF;
+// The dialog's backdrops (red, green, blue, alpha bytes), under the message
+// and under the keys' hint, so that the dialog's texts stand apart from the
+// menu they show over: images 0 and 1 of the movie, the textures of slots 0
+// and 1 of its texture list (the screen record's member that binds the
+// transition slot's textures).
+struct DialogBackdrop {
+  float x, y;
+  int16_t width, height;
+};
+inline constexpr DialogBackdrop kDialogMessageBackdrop = {240, kDialogTextY - 40, 800, 50};
+inline constexpr DialogBackdrop kDialogHintBackdrop = {440, kDialogHintY - 32, 400, 40};
+inline constexpr uint32_t kDialogBackdropColour = 0x1C2C58E8;
+std::string DialogTextureList();
 std::string DialogMovie();
 // The online lobby's dialog child of the same movie (its name and looks are
 // the lobby's): the wait look (label 1) shows the message, the notice look

@@ -406,12 +406,17 @@ std::vector<vk8test::ArchivePackage> FrontEndPackages() {
   };
   // The screen records' members (records 1 to 3) are the menu movies'
   // texture lists, which the front-end screen binds: the main menu's (record
-  // 2's word 16: pool slot 1) names its button plates, the others no
+  // 2's word 16: pool slot 1) names its button plates, the save dialog's
+  // (record 3's word 176: the transition slot) its backdrops, the others no
   // texture (their count word +4 is 0); the online record's are the result
   // screen's movie records (slot offset 8 + 4 k: table word k).
   constexpr int kMainMenuRecord = 2;
   constexpr uint16_t kMainMenuListWord = 16;
   static_assert(kMovieSetSlotWords[0] == kMainMenuListWord);
+  // Record 3's transition word names the save dialog's backdrops.
+  constexpr int kTransitionRecord = 3;
+  constexpr uint16_t kTransitionListWord = 176;
+  static_assert(kMovieSetSlotWords[kMovieSetTransitionIndex] == kTransitionListWord);
   auto slot_members = [](std::span<const RecordSlot> slots, int record, RecordPackage from) {
     std::vector<vk8test::ArchiveMember> members;
     const std::string data = std::string(8, '\0');
@@ -420,6 +425,7 @@ std::vector<vk8test::ArchivePackage> FrontEndPackages() {
       std::string list = data;
       if (record == kOnlineRecord) list = ResultMovieRecord(slot.offset / 4 - 2);
       if (record == kMainMenuRecord && slot.offset == kMainMenuListWord) list = MainMenuTextureList();
+      if (record == kTransitionRecord && slot.offset == kTransitionListWord) list = DialogTextureList();
       members.push_back({"r" + std::to_string(record) + "_" + std::to_string(slot.offset), std::move(list)});
     }
     return members;

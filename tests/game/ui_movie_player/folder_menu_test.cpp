@@ -28,6 +28,7 @@
 #include "game/online_manager/online_manager.h"
 #include "game/online_screens/online_lobby.h"
 #include "game/online_screens/online_race_settings.h"
+#include "game/online_screens/online_result_screen.h"
 #include "game/draw2d/font_system.h"
 #include "game/draw2d/layer_2d.h"
 #include "game/front_end/message_screen.h"
@@ -42,6 +43,7 @@
 #include "game/front_end_screens/screen_build.h"
 #include "game/front_end_screens/screen_commands.h"
 #include "game/front_end_screens/screen_handlers.h"
+#include "game/game_flow/flow_activities.h"
 #include "game/game_flow/flow_screens.h"
 #include "game/front_end_screens/map_menu.h"
 #include "game/front_end_screens/movie_menu_screen.h"
@@ -165,6 +167,7 @@ class FolderMenu : public vk8test::UiMovieTest {
         }
         if (slot == game::kListenerDrawTextSlot) {
           fields_.push_back(ctx.r9.s32);
+          field_places_.push_back({ctx.r9.s32, float(ctx.f1.f64), float(ctx.f2.f64)});
           ctx.r3.u64 = 1;
         }
       }));
@@ -210,6 +213,11 @@ class FolderMenu : public vk8test::UiMovieTest {
   // The native SetText's listener slot: a movie bound by name.
   static constexpr uint32_t kListenerBindSlot = 10;
   std::vector<int32_t> fields_;
+  struct FieldPlace {
+    int32_t id;
+    float x, y;
+  };
+  std::vector<FieldPlace> field_places_;  // the same, with where each is drawn
   std::vector<std::string> binds_;
   static constexpr uint32_t kStartKey = 0x7A, kBKey = 0x66, kXKey = 0x73, kYKey = 0x65, kRightShoulderKey = 0x62;
   std::vector<std::string> heard_;
@@ -1143,26 +1151,33 @@ TEST_F(FolderMapOnTheScreen, TheMapButtonOpensTheOverviewAndBackGivesTheMenuBack
 // Event race (the fifth button down) asks the screen whether the map's
 // route goes on from its last counted event (value 1009): while it does
 // (the race type an event race's, the route's cursor past its first point
-// and on the map's route, an event listed there) the press selects the
-// route's next event (1001, which leaves the race type and the cursor), in
-// every other case the route's first event (1000, race type 0).
+// and on the map's route, an event listed there, and the last result screen
+// not the route's end: a won event with none after it, result mode 1) the
+// press selects the route's next event (1001, which leaves the race type and
+// the cursor), in every other case the route's first event (1000, race type
+// 0). A lost event (result mode -1) gives the route's event again.
 TEST_F(FolderMapOnTheScreen, TheEventRaceButtonRacesTheRoutesNextEventWhileTheRouteGoesOn) {
   struct Case {
-    int32_t race_type, cursor, route_length, listed;
+    int32_t race_type, cursor, route_length, listed, result_mode;
     int32_t selection_code;
   };
   game::ProgressBlock& p = *game::GuestRef<game::ProgressBlock>(game::kProgressBlock);
+  game::OnlineResultScreen& result = game::ResultScreenAt(game::ScreenSetObject() + game::kScreenSetResultScreen);
   bool first = true;
-  for (const Case& c : {Case{0, 1, 2, 7, game::kSelectionCodeNextEvent}, Case{0, 0, 2, 7, game::kSelectionCodeEventRace},
-                        Case{0, 2, 2, 7, game::kSelectionCodeEventRace}, Case{1, 1, 2, 7, game::kSelectionCodeEventRace},
-                        Case{0, 1, 2, -1, game::kSelectionCodeEventRace}, Case{0, 1, 0, 7, game::kSelectionCodeEventRace},
-                        Case{0, 3, 5, 2, game::kSelectionCodeNextEvent}}) {
-    SCOPED_TRACE(::testing::Message() << c.race_type << " " << c.cursor << " " << c.route_length << " " << c.listed);
+  for (const Case& c : {Case{0, 1, 2, 7, 0, game::kSelectionCodeNextEvent}, Case{0, 0, 2, 7, 0, game::kSelectionCodeEventRace},
+                        Case{0, 2, 2, 7, 0, game::kSelectionCodeEventRace}, Case{1, 1, 2, 7, 0, game::kSelectionCodeEventRace},
+                        Case{0, 1, 2, -1, 0, game::kSelectionCodeEventRace}, Case{0, 1, 0, 7, 0, game::kSelectionCodeEventRace},
+                        Case{0, 3, 5, 2, 0, game::kSelectionCodeNextEvent}, Case{0, 1, 2, 7, 1, game::kSelectionCodeEventRace},
+                        Case{0, 1, 2, 7, -1, game::kSelectionCodeNextEvent}, Case{0, 4, 5, 2, 1, game::kSelectionCodeEventRace},
+                        Case{0, 4, 5, 2, -1, game::kSelectionCodeNextEvent}}) {
+    SCOPED_TRACE(::testing::Message() << c.race_type << " " << c.cursor << " " << c.route_length << " " << c.listed << " "
+                                      << c.result_mode);
     p.raceType = c.race_type;
     p.eventCursor = c.cursor;
     for (int32_t k = 0; k < game::kSelectedEventCount; ++k) p.selectedEvents[k] = k <= c.cursor ? 4 : -1;
     p.selectedEvents[c.cursor] = c.listed;
     M().routeLength = c.route_length;
+    result.resultMode = c.result_mode;
     Screen().selectionCode = 0;
     game::UiHandleAt(kHandle)->busy = 0;
     Press(first ? 5 : 0);
@@ -1170,6 +1185,7 @@ TEST_F(FolderMapOnTheScreen, TheEventRaceButtonRacesTheRoutesNextEventWhileTheRo
     EXPECT_EQ(Screen().selectionCode, c.selection_code);
     EXPECT_EQ(game::UiHandleAt(kHandle)->busy, 1u) << "selected";
   }
+  result.resultMode = 0;
   EXPECT_EQ(game::RaceTypeOfSelection(game::kSelectionCodeNextEvent), -1) << "the race type left as it is";
 }
 
@@ -2158,7 +2174,8 @@ TEST_F(FolderMenu, TheResultMovieRecordsCarryTheirTexturesAndTheirMovies) {
     const std::string record = ResultMovieRecord(word);
     uint32_t panels = 0;
     for (const ResultElement& e : ResultMovieElements()) panels += e.word == word && e.part == ResultPart::Panel ? 1 : 0;
-    EXPECT_EQ(panels, word == 0 ? 0u : 1u) << "movie 1 draws no panel, the others one each";
+    EXPECT_EQ(panels, word == 0 ? 0u : word == 4 ? 2u : 1u)
+        << "movie 1 draws no panel, the winner's marker's one in each of its two places, the others one each";
     ASSERT_GE(record.size(), 8u + 12 * panels);
     EXPECT_EQ(word_at(record, 4), panels);
     for (uint32_t i = 0; i < panels; ++i) {
@@ -2280,7 +2297,10 @@ TEST_F(FolderMenu, TheOtherResultMoviesDrawTheirFieldsByIdentifier) {
     PlayNotingMovie(MovieOfRecord(record), false);
     std::vector<int32_t> wanted;
     for (const ResultElement& e : ResultMovieElements()) {
-      if (e.word == word && (e.part == ResultPart::Field || e.part == ResultPart::Text)) wanted.push_back(e.text);
+      // (Those of some other result modes only stay hidden.)
+      const auto [first, last] = e.modes;
+      const bool in_mode = e.modes == std::pair<int32_t, int32_t>{0, 0} || ((9 >= first && 9 <= last) != e.outsideModes);
+      if (e.word == word && in_mode && (e.part == ResultPart::Field || e.part == ResultPart::Text)) wanted.push_back(e.text);
     }
     ASSERT_FALSE(wanted.empty());
     fields_.clear();
@@ -2296,32 +2316,44 @@ TEST_F(FolderMenu, TheOtherResultMoviesDrawTheirFieldsByIdentifier) {
 // mode (value 1100) names. After an online session's race (9, 10): movie
 // 1's rating line, rating and leaderboard hint, its X, Y and RB keys, and
 // the places' names and the second place's gap of movies 2 to 7. After a
-// race of this console alone (8 and below: a single race, an event race, a
-// time trial, two players) none of these: the title, the place, the time,
-// Continue's hint, the place line, the best time, the first split and the
-// winner's marker only, and X, Y and RB send nothing. The page rows follow
-// the shown count alone. A mode that changes while the movies play shows or
-// hides the online rows within a few updates.
-TEST_F(FolderMenu, TheResultMoviesShowTheOnlineRowsAndKeysOnlyAfterAnOnlineRace) {
+// race of this console alone (8 and below) none of these, and X, Y and RB
+// send nothing: the title, the place, the time, Continue's hint, the best
+// time and, by the race: a single or an event race the place line, the
+// first split and the winner's marker; a race of two players (5, 6), whose
+// race keeps no split times, the place line and the marker; a time trial
+// (7, 8), whose car runs alone, the time trial's line in the place line's
+// place and the first split. The page rows follow the shown count alone. A
+// mode that changes while the movies play shows or hides its rows within a
+// few updates. The panels' texts stand in one column from its top down,
+// without a gap, in every mode.
+TEST_F(FolderMenu, TheResultMoviesShowTheRowsOfTheirRaceAndTheOnlineRowsOnlyAfterAnOnlineRace) {
   const std::vector<int32_t> own = {kResultTitleText, kResultContinueHintText, kResultPlaceField, kResultTimeField,
-                                    10009020,         10050011,                10001030,          10062001,
-                                    kResultBestTimeLabel, kResultFirstSplitLabel};
+                                    10050011, kResultBestTimeLabel};
   const std::vector<int32_t> online = {kResultPanelHintText, kResultRatingField, kResultRatingValueField, 6031001,
                                        10060016,             10060001};
+  const std::vector<int32_t> race = {10009020, 10001030, kResultFirstSplitLabel, 10062001};
+  const std::vector<int32_t> two_players = {10009020, 10062001};
+  const std::vector<int32_t> time_trial = {kResultTimeTrialField, 10001030, kResultFirstSplitLabel};
   std::vector<int32_t> rows;
   for (int32_t r = 0; r < kResultPanelRows; ++r) {
     for (int32_t field : {kResultRankField, kResultNameField, kResultRowTimeField}) rows.push_back(field + r);
   }
   struct Race {
     int32_t mode;
+    const std::vector<int32_t>* shown;  // besides `own` and the page rows
     bool online;
     const char* continued;  // what Continue sends
   };
-  const Race races[] = {{1, false, "set 1103 0"},  {9, true, "set 1103 0"},  {-1, false, "set 1103 0"},
-                        {0, false, "set 1101 0"},  {3, false, "set 1103 0"}, {5, false, "set 1103 0"},
-                        {10, true, "set 1103 0"},  {7, false, "set 1103 0"}, {8, false, "set 1103 0"},
-                        {9, true, "set 1103 0"}};
+  const Race races[] = {{1, &race, false, "set 1103 0"},         {9, &race, true, "set 1103 0"},
+                        {-1, &race, false, "set 1103 0"},        {0, &race, false, "set 1101 0"},
+                        {3, &race, false, "set 1103 0"},         {5, &two_players, false, "set 1103 0"},
+                        {10, &race, true, "set 1103 0"},         {7, &time_trial, false, "set 1103 0"},
+                        {4, &race, false, "set 1103 0"},         {8, &time_trial, false, "set 1103 0"},
+                        {6, &two_players, false, "set 1103 0"},  {2, &race, false, "set 1103 0"},
+                        {9, &race, true, "set 1103 0"}};
   answers_[kResultShownCountValue] = kResultPanelRows;
+  // Where each case's panel texts stand (movies 2 to 7), by their rows.
+  std::map<int32_t, std::vector<float>> column;
   // Each movie played once, its mode changed between the cases.
   for (const uint32_t word : {0u, 1u, 2u, 3u, 4u, 6u, 7u}) {
     SCOPED_TRACE(fmt::format("movie word {}", word));
@@ -2331,31 +2363,67 @@ TEST_F(FolderMenu, TheResultMoviesShowTheOnlineRowsAndKeysOnlyAfterAnOnlineRace)
     PlayNotingMovie(MovieOfRecord(ResultMovieRecord(word)), false);
     std::vector<int32_t> movie_fields;
     for (const ResultElement& e : ResultMovieElements()) {
-      if (e.word == word && e.part != ResultPart::Key && e.part != ResultPart::Panel) movie_fields.push_back(e.text);
+      if (e.word == word && e.part != ResultPart::Key && e.part != ResultPart::Panel &&
+          std::find(movie_fields.begin(), movie_fields.end(), e.text) == movie_fields.end()) {
+        movie_fields.push_back(e.text);
+      }
     }
-    for (const Race& race : races) {
-      SCOPED_TRACE(fmt::format("result mode {}", race.mode));
-      answers_[kResultModeValue] = race.mode;
+    for (std::size_t c = 0; c < std::size(races); ++c) {
+      const Race& r = races[c];
+      SCOPED_TRACE(fmt::format("result mode {}", r.mode));
+      answers_[kResultModeValue] = r.mode;
       Updates(4);
       fields_.clear();
+      field_places_.clear();
       game::DrawUiMovie(kHandle);
       std::vector<int32_t> wanted;
       for (int32_t id : movie_fields) {
-        const bool is_online = std::find(online.begin(), online.end(), id) != online.end();
-        const bool is_own = std::find(own.begin(), own.end(), id) != own.end() ||
-                            std::find(rows.begin(), rows.end(), id) != rows.end();
-        ASSERT_NE(is_online, is_own) << id << ": a field of the one list or the other";
-        if (is_own || race.online) wanted.push_back(id);
+        const auto in = [id](const std::vector<int32_t>& list) { return std::find(list.begin(), list.end(), id) != list.end(); };
+        const bool is_online = in(online), is_own = in(own) || in(rows);
+        const bool is_race = in(race) || in(two_players) || in(time_trial);
+        ASSERT_EQ(int(is_online) + int(is_own) + int(is_race), 1) << id << ": a field of one of the lists";
+        if (is_own || (is_online && r.online) || in(*r.shown)) wanted.push_back(id);
       }
       std::sort(fields_.begin(), fields_.end());
       std::sort(wanted.begin(), wanted.end());
       EXPECT_EQ(fields_, wanted);
-      if (word != 0) continue;
+      if (word != 0) {
+        for (const FieldPlace& f : field_places_) {
+          auto& ys = column[int32_t(c)];
+          if (std::find(ys.begin(), ys.end(), f.y) == ys.end()) ys.push_back(f.y);
+        }
+        continue;
+      }
       using Heard = std::vector<std::string>;
-      EXPECT_EQ(PressKey(kXKey), race.online ? (Heard{"set 400 0", "set 401 0"}) : Heard{});
-      EXPECT_EQ(PressKey(kYKey), race.online ? (Heard{"set 1131 0"}) : Heard{});
-      EXPECT_EQ(PressKey(kRightShoulderKey), race.online ? (Heard{"set 403 1"}) : Heard{});
-      EXPECT_EQ(PressKey(kStartKey), (Heard{race.continued})) << "Continue in every race";
+      EXPECT_EQ(PressKey(kXKey), r.online ? (Heard{"set 400 0", "set 401 0"}) : Heard{});
+      EXPECT_EQ(PressKey(kYKey), r.online ? (Heard{"set 1131 0"}) : Heard{});
+      EXPECT_EQ(PressKey(kRightShoulderKey), r.online ? (Heard{"set 403 1"}) : Heard{});
+      EXPECT_EQ(PressKey(kStartKey), (Heard{r.continued})) << "Continue in every race";
+    }
+  }
+  // The column of each case: its rows one panel step apart from the first
+  // panel's down, as many as the case's rows (the online ones' two more).
+  std::vector<float> panel_tops;
+  float half = 0;  // half a panel's height: its texts' centre line
+  for (const ResultElement& e : ResultMovieElements()) {
+    if (e.part != ResultPart::Panel || e.word == kResultMainMovieWord) continue;
+    half = float(e.height) / 2;
+    if (std::find(panel_tops.begin(), panel_tops.end(), e.y) == panel_tops.end()) panel_tops.push_back(e.y);
+  }
+  std::sort(panel_tops.begin(), panel_tops.end());
+  ASSERT_EQ(panel_tops.size(), 6u);
+  const float top = panel_tops[0], step = panel_tops[1] - panel_tops[0];
+  for (std::size_t c = 0; c < std::size(races); ++c) {
+    SCOPED_TRACE(fmt::format("result mode {}", races[c].mode));
+    std::vector<float> ys = column[int32_t(c)];
+    std::sort(ys.begin(), ys.end());
+    // The place line's, the best time's, then the split's and the
+    // marker's (a race), the marker's (two players), the split's (a time
+    // trial); after an online race the names' and the gap's.
+    const std::size_t n = races[c].shown == &race ? 4 : 3;
+    ASSERT_EQ(ys.size(), n + (races[c].online ? 2 : 0));
+    for (std::size_t k = 0; k < ys.size(); ++k) {
+      EXPECT_NEAR(ys[k], top + step * float(k) + half, 0.01f) << "row " << k;
     }
   }
   // Every field of the lists stands in one of the movies.
@@ -2363,7 +2431,7 @@ TEST_F(FolderMenu, TheResultMoviesShowTheOnlineRowsAndKeysOnlyAfterAnOnlineRace)
   for (const ResultElement& e : ResultMovieElements()) {
     if (e.word != kResultMainMovieWord && e.part != ResultPart::Key && e.part != ResultPart::Panel) all.push_back(e.text);
   }
-  for (const auto* list : {&own, &online}) {
+  for (const auto* list : {&own, &online, &race, &two_players, &time_trial}) {
     for (int32_t id : *list) EXPECT_NE(std::find(all.begin(), all.end(), id), all.end()) << id;
   }
 }
@@ -2398,11 +2466,15 @@ TEST_F(FolderMenu, TheResultPanelsOfARaceAloneComeFirstInTheirColumn) {
     if (e.part == ResultPart::Panel && e.word != kResultMainMovieWord) panels.push_back({e.y, e.online});
   }
   std::sort(panels.begin(), panels.end());
-  ASSERT_EQ(panels.size(), 6u);
+  ASSERT_EQ(panels.size(), 7u) << "the marker's in two places";
   for (std::size_t k = 1; k < panels.size(); ++k) {
     EXPECT_LE(int(panels[k - 1].second), int(panels[k].second)) << "an online panel above one of a race alone";
   }
-  EXPECT_EQ(std::count_if(panels.begin(), panels.end(), [](const auto& p) { return !p.second; }), 4);
+  std::vector<float> alone;
+  for (const auto& [top, online] : panels) {
+    if (!online && std::find(alone.begin(), alone.end(), top) == alone.end()) alone.push_back(top);
+  }
+  EXPECT_EQ(alone.size(), 4u);
 }
 
 // The main movie as the result screen drives it: each restart says the

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -381,29 +382,70 @@ void SubtractRect(std::vector<TexelRect>& rects, const TexelRect& cut) {
   rects.swap(kept);
 }
 
-// The box of what is live (not dead) of the rectangles a draw writes in
-// part; empty when that is all of one of them (or none).
-TexelRect LiveBox(const std::vector<ResourceAccess::RectRead>& writes, const std::unordered_set<ResourceKey>& dead,
-                  const DeadRects& dead_rects) {
-  TexelRect box{};
-  bool any = false;
+// What is live (not dead) of the rectangles a draw writes in part, as
+// rectangles apart from each other; `whole` when a write's surface is live
+// all over.
+struct LiveParts {
+  bool whole = false;
+  std::vector<TexelRect> parts;
+};
+LiveParts LivePartsOf(const std::vector<ResourceAccess::RectRead>& writes, const std::unordered_set<ResourceKey>& dead,
+                      const DeadRects& dead_rects) {
+  LiveParts out;
   for (const auto& w : writes) {
     if (dead.count(w.key)) continue;
     const auto found = dead_rects.find(w.key);
-    if (found == dead_rects.end()) return {};
+    if (found == dead_rects.end()) return {true, {}};
     std::vector<TexelRect> live = {w.rect};
     for (const TexelRect& d : found->second) SubtractRect(live, d);
-    for (const TexelRect& r : live) {
-      box = any ? TexelRect{std::min(box[0], r[0]), std::min(box[1], r[1]), std::max(box[2], r[2]),
-                            std::max(box[3], r[3])}
-                : r;
-      any = true;
+    for (const TexelRect& p : out.parts) SubtractRect(live, p);
+    out.parts.insert(out.parts.end(), live.begin(), live.end());
+  }
+  return out;
+}
+
+// Boxes apart from each other that hold the parts, for a carried draw made
+// once within each: two join while their box adds few pixels to theirs
+// (each draw again repeats its vertex work), and at most kMaxCarryBoxes
+// stay. Empty when a box would be all a write reaches (the draw is made
+// whole).
+constexpr int64_t kCarryBoxJoinPixels = 32 * 32;
+constexpr std::size_t kMaxCarryBoxes = 8;
+std::vector<TexelRect> CarryBoxes(std::vector<TexelRect> boxes, const std::vector<ResourceAccess::RectRead>& writes) {
+  const auto area = [](const TexelRect& r) { return (r[2] - r[0]) * (r[3] - r[1]); };
+  const auto join = [](const TexelRect& a, const TexelRect& b) {
+    return TexelRect{std::min(a[0], b[0]), std::min(a[1], b[1]), std::max(a[2], b[2]), std::max(a[3], b[3])};
+  };
+  while (boxes.size() > 1) {
+    std::size_t first = 0, second = 1;
+    int64_t least = std::numeric_limits<int64_t>::max();
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+        const int64_t added = area(join(boxes[i], boxes[j])) - area(boxes[i]) - area(boxes[j]);
+        if (added < least) least = added, first = i, second = j;
+      }
+    }
+    if (least > kCarryBoxJoinPixels && boxes.size() <= kMaxCarryBoxes) break;
+    boxes[first] = join(boxes[first], boxes[second]);
+    boxes.erase(boxes.begin() + std::ptrdiff_t(second));
+    // A joined box takes in every box it now meets, so that no pixel is
+    // drawn twice.
+    for (bool met = true; met;) {
+      met = false;
+      for (std::size_t k = 0; k < boxes.size(); ++k) {
+        if (k == first || !RectsMeet(boxes[first], boxes[k])) continue;
+        boxes[first] = join(boxes[first], boxes[k]);
+        boxes.erase(boxes.begin() + std::ptrdiff_t(k));
+        if (k < first) --first;
+        met = true;
+        break;
+      }
     }
   }
   for (const auto& w : writes) {
-    if (box == w.rect) return {};
+    if (boxes.size() == 1 && boxes[0] == w.rect) return {};
   }
-  return any ? box : TexelRect{};
+  return boxes;
 }
 
 // Whether the dead rectangles of `key` hold every texel of `rect`.
@@ -1794,9 +1836,9 @@ class GlFrameRenderer final : public FrameRenderer {
   void ResetFrameState();
   // The frame's commands, up to the read-back (the context is current); with
   // `made`, only the commands it marks.
-  // With `scissors`, a draw with a rectangle there draws only within it.
+  // With `scissors`, a draw with boxes there draws only within them.
   void DrawFrame(const FrameRecord& frame, GuestSnapshot& snapshot, const std::vector<bool>* made = nullptr,
-                 const std::vector<TexelRect>* scissors = nullptr);
+                 const std::vector<std::vector<TexelRect>>* scissors = nullptr);
   // A carry's plan: which commands of each dropped frame are made (every one
   // but the draws, clears and resolves whose results no later frame reads),
   // and which of those only frames after `next` may need (`deferred`, which
@@ -1814,10 +1856,10 @@ class GlFrameRenderer final : public FrameRenderer {
     std::unordered_set<uint32_t> stencil_writes;  // the depth surfaces whose stencil they may write
     // What the dropped frames write that `next` neither reads nor writes.
     std::unordered_set<ResourceKey> untouched;
-    // For each draw made, the pixels it need write alone (empty: all it
-    // reaches): with every made command, and with the deferred ones left
-    // out.
-    std::vector<std::vector<TexelRect>> scissors, scissors_deferring;
+    // For each draw made, the boxes of the pixels it need write alone
+    // (none: all it reaches): with every made command, and with the
+    // deferred ones left out.
+    std::vector<std::vector<std::vector<TexelRect>>> scissors, scissors_deferring;
   };
   // With `bounded`, a draw writes only the pixels it may reach.
   CarryPlan PlanCarry(std::span<const DroppedFrame> dropped, const DroppedFrame& next, bool bounded) const;
@@ -1914,6 +1956,9 @@ class GlFrameRenderer final : public FrameRenderer {
   // colours all have alpha 1 or more when `opaque_colours`; null (nothing
   // to draw) when the program does not compile.
   const Program* PrepareDraw(ShaderRole role, bool opaque_colours);
+  // Calls `draw` once, or once within each box of the carried draw.
+  template <typename Call>
+  void DrawInBoxes(const Call& draw);
   // Whether the draw about to be made writes alpha 1 into slot 0, an 8-bit
   // surface and the only one bound.
   bool DrawsOpaque(ShaderRole role, uint32_t bound, uint32_t opaque_textures, bool opaque_colours) const;
@@ -2056,7 +2101,7 @@ class GlFrameRenderer final : public FrameRenderer {
   std::span<const uint8_t> indices_;
   ViewportSet viewport_{};
   bool viewport_set_ = false;
-  TexelRect scissor_{};  // the carried draw's pixels (empty: no scissor)
+  const std::vector<TexelRect>* carry_boxes_ = nullptr;  // the carried draw's pixels (none: no scissor)
   float clip_planes_[6][4] = {};
   AssembledDraw assembled_;
   std::vector<uint32_t> index_list_;
@@ -2356,7 +2401,7 @@ void GlFrameRenderer::ResetFrameState() {
 }
 
 void GlFrameRenderer::DrawFrame(const FrameRecord& frame, GuestSnapshot& snapshot, const std::vector<bool>* made,
-                                const std::vector<TexelRect>* scissors) {
+                                const std::vector<std::vector<TexelRect>>* scissors) {
   // (A chain redone first is profiled with the frame.)
   if (profiling_ && !redoing_) costs_.clear();
   SettleDeferred(frame, snapshot);
@@ -2376,10 +2421,10 @@ void GlFrameRenderer::DrawFrame(const FrameRecord& frame, GuestSnapshot& snapsho
   const std::vector<FrameCommand>& commands = frame.commands();
   for (std::size_t i = 0; i < commands.size(); ++i) {
     if (made && !(*made)[i]) continue;
-    scissor_ = scissors ? (*scissors)[i] : TexelRect{};
+    carry_boxes_ = scissors && !(*scissors)[i].empty() ? &(*scissors)[i] : nullptr;
     Execute(frame, commands[i]);
-    if (scissor_ != TexelRect{}) glDisable(GL_SCISSOR_TEST);
-    scissor_ = {};
+    if (carry_boxes_) glDisable(GL_SCISSOR_TEST);
+    carry_boxes_ = nullptr;
   }
   UploadStaleTextures();
   snapshot.TakeUnusedTexels(kept_texels_);
@@ -2544,13 +2589,14 @@ GlFrameRenderer::CarryPlan GlFrameRenderer::PlanCarry(std::span<const DroppedFra
   // With each draw made that writes only within rectangles, the box of
   // what a later command or frame may read of them (empty: all it reaches).
   const auto made_for = [&](std::unordered_set<ResourceKey> dead, DeadRects dead_rects,
-                            std::unordered_set<ResourceKey>& left, std::vector<std::vector<TexelRect>>& scissors) {
+                            std::unordered_set<ResourceKey>& left,
+                            std::vector<std::vector<std::vector<TexelRect>>>& scissors) {
     std::vector<std::vector<bool>> made(dropped.size());
     scissors.assign(dropped.size(), {});
     for (std::size_t f = dropped.size(); f-- > 0;) {
       const std::vector<ResourceAccess>& accesses = plan.accesses[f];
       made[f].assign(accesses.size(), true);
-      scissors[f].assign(accesses.size(), TexelRect{});
+      scissors[f].assign(accesses.size(), {});
       for (std::size_t i = accesses.size(); i-- > 0;) {
         const ResourceAccess& a = accesses[i];
         const bool rect_dead =
@@ -2566,10 +2612,17 @@ GlFrameRenderer::CarryPlan GlFrameRenderer::PlanCarry(std::span<const DroppedFra
           for (const auto& w : a.rect_writes) left.insert(w.key);
           continue;
         }
+        // What a draw writes in part is read later only in its live parts:
+        // it is made within boxes around them, and (each pixel drawn from
+        // what its targets hold at that pixel alone) reads its targets
+        // there alone.
+        LiveParts live;
+        live.whole = true;
         if (a.drawing && !a.writes_rect && !a.rect_writes.empty() &&
             std::all_of(a.writes.begin(), a.writes.end(), [&](ResourceKey k) { return dead.count(k); })) {
-          scissors[f][i] = LiveBox(a.rect_writes, dead, dead_rects);
-          if (scissors[f][i] != TexelRect{}) {
+          live = LivePartsOf(a.rect_writes, dead, dead_rects);
+          if (!live.whole) scissors[f][i] = CarryBoxes(live.parts, a.rect_writes);
+          if (!scissors[f][i].empty()) {
             for (const auto& w : a.rect_writes) left.insert(w.key);
           }
         }
@@ -2592,9 +2645,13 @@ GlFrameRenderer::CarryPlan GlFrameRenderer::PlanCarry(std::span<const DroppedFra
           SubtractRect(rects, rect);
         };
         for (const auto& read : a.rect_reads) read_part(read, read.rect);
-        // A draw made within a scissor reads its targets there alone.
-        const TexelRect& scissor = scissors[f][i];
-        for (const auto& write : a.rect_writes) read_part(write, scissor != TexelRect{} ? scissor : write.rect);
+        for (const auto& write : a.rect_writes) {
+          if (live.whole) {
+            read_part(write, write.rect);
+          } else {
+            for (const TexelRect& part : live.parts) read_part(write, part);
+          }
+        }
       }
     }
     return made;
@@ -3098,14 +3155,14 @@ double GlFrameRenderer::CarryDroppedFrames(std::span<const DroppedFrame> dropped
   for (std::size_t f = 0; f < dropped.size(); ++f) {
     made = plan.made[f];
     for (std::size_t i = 0; deferring && i < made.size(); ++i) made[i] = made[i] && !plan.deferred[f][i];
-    const std::vector<TexelRect>& scissors = (every ? plan.scissors_deferring : plan.scissors)[f];
+    const std::vector<std::vector<TexelRect>>& scissors = (every ? plan.scissors_deferring : plan.scissors)[f];
     DrawFrame(*dropped[f].frame, *dropped[f].snapshot, &made, &scissors);
     for (std::size_t i = 0; i < made.size(); ++i) {
       drawing += plan.pixels[f][i];
-      // A draw made within a scissor costs its pixels there.
-      const TexelRect& r = scissors[i];
-      const uint64_t pixels = r != TexelRect{} ? std::min<uint64_t>(plan.pixels[f][i], (r[2] - r[0]) * (r[3] - r[1]))
-                                              : plan.pixels[f][i];
+      // A draw made within boxes costs its pixels there.
+      uint64_t boxed = 0;
+      for (const TexelRect& r : scissors[i]) boxed += uint64_t((r[2] - r[0]) * (r[3] - r[1]));
+      const uint64_t pixels = scissors[i].empty() ? plan.pixels[f][i] : std::min(plan.pixels[f][i], boxed);
       carried += made[i] ? pixels : 0;
     }
   }
@@ -3587,14 +3644,22 @@ const GlFrameRenderer::Program* GlFrameRenderer::PrepareDraw(ShaderRole role, bo
   if (!program) return nullptr;
   ApplyStates(*program, opaque);
   NoteDrawnAlpha(opaque);
-  if (scissor_ != TexelRect{}) {
-    // Of a carried draw, only what later commands or frames read.
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(GLint(scissor_[0] * settings_.scale_x), GLint(scissor_[1] * settings_.scale_y),
-              GLsizei((scissor_[2] - scissor_[0]) * settings_.scale_x),
-              GLsizei((scissor_[3] - scissor_[1]) * settings_.scale_y));
-  }
+  // Of a carried draw, only what later commands or frames read (DrawInBoxes).
+  if (carry_boxes_) glEnable(GL_SCISSOR_TEST);
   return program;
+}
+
+template <typename Call>
+void GlFrameRenderer::DrawInBoxes(const Call& draw) {
+  if (!carry_boxes_) {
+    draw();
+    return;
+  }
+  for (const TexelRect& box : *carry_boxes_) {
+    glScissor(GLint(box[0] * settings_.scale_x), GLint(box[1] * settings_.scale_y),
+              GLsizei((box[2] - box[0]) * settings_.scale_x), GLsizei((box[3] - box[1]) * settings_.scale_y));
+    draw();
+  }
 }
 
 SurfaceEntry* GlFrameRenderer::TargetEntry(uint32_t slot) {
@@ -3848,7 +3913,7 @@ void GlFrameRenderer::Draw(const FrameRecord& frame, uint32_t primitive, const D
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(assembled_.vertices.size() * sizeof(float)), assembled_.vertices.data(),
                GL_STREAM_DRAW);
   PointAttributesAt(vertex_buffer_);
-  glDrawArrays(ModeOf(assembled_.kind), 0, GLsizei(assembled_.vertex_count()));
+  DrawInBoxes([&] { glDrawArrays(ModeOf(assembled_.kind), 0, GLsizei(assembled_.vertex_count())); });
 }
 
 void GlFrameRenderer::PointAttributesAt(GLuint buffer) {
@@ -3988,7 +4053,7 @@ bool GlFrameRenderer::DrawConverted(ShaderRole role, const DrawInput& input) {
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_buffer_);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(draw_indices_.size() * sizeof(uint32_t)), draw_indices_.data(),
                GL_STREAM_DRAW);
-  glDrawElements(ModeOf(kind), GLsizei(draw_indices_.size()), GL_UNSIGNED_INT, nullptr);
+  DrawInBoxes([&] { glDrawElements(ModeOf(kind), GLsizei(draw_indices_.size()), GL_UNSIGNED_INT, nullptr); });
   return true;
 }
 
