@@ -13,6 +13,7 @@
 #include "game/front_end_screens/screen_queries.h"
 #include "game/online_manager/online_manager.h"
 #include "game/online_screens/online_lobby.h"
+#include "game/online_screens/result_screen.h"
 #include "game/save_data/progress_block.h"
 #include "game/save_data/save_driver.h"
 #include "game/support/call_trace.h"
@@ -314,11 +315,14 @@ int32_t Dispatch(const QueryContext& q, int32_t id) {
       const int32_t cursor = p.eventCursor;
       const uint32_t map = MovieMenuScreenObject();
       const int32_t route = map != 0 ? int32_t(MenuAt(map).routeLength) : 0;
+      // The last result screen's mode 1 (a won event with none after it)
+      // ended the route: its last event is not raced again.
       return p.raceType == 0 && cursor > 0 && cursor < route && cursor < kSelectedEventCount &&
-                     p.selectedEvents[cursor] >= 0
+                     p.selectedEvents[cursor] >= 0 && LastResultMode() != kRouteEndResultMode
                  ? 1
                  : 0;
     }
+    case kLobbyPageValue: return s.lobbyState != 0 ? 1 : 0;
     case kDialogAtRestValue: return s.menuRecord.finished != 0 && s.menuRecord.state == 0 ? 1 : 0;
     case 1004: return Outside<&GetPlayerSigninState>(kSystemServices, int32_t(SlotController(0))) != 0 ? 1 : 0;
     default: return ValueTable(s, id);

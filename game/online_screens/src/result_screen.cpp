@@ -10,6 +10,7 @@
 #include "game/front_end/save_dialog.h"
 #include "game/front_end/screen_object.h"
 #include "game/front_end_screens/front_end_screen.h"
+#include "game/game_flow/flow_activities.h"
 #include "game/game_flow/game_state.h"
 #include "game/online_manager/online_manager.h"
 #include "game/online_manager/online_manager_object.h"
@@ -420,6 +421,8 @@ void StepResultMovieLayer(uint32_t screen) {
   const uint32_t pressed = GuestRef<ControllerRecord>(ControllerRecordAddress(0))->channel.pressed;
   if ((pressed & kLayerSkipButtons) != 0 || (s.invitePending == 1 && s.systemUiShowing == 0)) QueryMovieStateB(layer);
 }
+
+int32_t LastResultMode() { return ResultScreenAt(ScreenSetObject() + kScreenSetResultScreen).resultMode; }
 
 void EnterOnlineResultScreen(uint32_t screen) {
   OnlineResultScreen& r = S(screen);

@@ -1222,7 +1222,10 @@ TEST_F(FolderRaceTest, TheFoldersEventRaceIsTimedItsFirstPlaceGrantsItsAwardAndI
 // event 1.2): the first, raced alone, is won, so its result screen has an
 // event after it (result mode 0) and its Continue is the result that counts
 // the race: the flow moves the route's cursor on and goes back to the menu,
-// and the next Event race takes the route's second event.
+// and the next Event race takes the route's second event. That one won too
+// (result mode 1: no event after it) ends the route: its Continue goes back
+// to the menu without counting, and the next Event race starts the route
+// again from its first event rather than racing its last again.
 TEST_F(FolderRaceTest, AWonEventOfARouteOfTwoEventsGivesTheRoutesSecondEventNext) {
   vk8test::LogCapture capture;
   constexpr int32_t kEventRaceIndex = FrontEndEventOfType(0);
@@ -1260,21 +1263,29 @@ TEST_F(FolderRaceTest, AWonEventOfARouteOfTwoEventsGivesTheRoutesSecondEventNext
     if (mode != 1 || state == 0) return false;
     const game::RaceState& s = game::RaceStateAt(state);
     raced.back() = {int32_t(s.header.raceClass), int32_t(s.header.event), int32_t(s.players[0].place)};
-    return raced.size() == 2;  // the second race is under way
+    return raced.size() == 3;  // the third race is under way
   };
   RunRace(gamefolder::StartupArchives());
   EXPECT_GE(first, 0);
   EXPECT_GE(second, 0);
   EXPECT_NE(first, second);
-  ASSERT_EQ(raced.size(), 2u);
+  ASSERT_EQ(raced.size(), 3u);
   EXPECT_EQ(raced[0], (std::array<int32_t, 3>{game::kFrontEndEventCategory, game::kFrontEndEventNumber, 0}))
       << "the route's first event, won";
-  EXPECT_EQ(raced[1][0], 1);
-  EXPECT_EQ(raced[1][1], 2) << "the route's second event";
-  EXPECT_EQ(taken, (std::vector<std::pair<int32_t, int32_t>>{{0, first}, {1, second}}));
-  EXPECT_TRUE(capture.Contains("[flow] result screen: result mode 0,")) << "an event follows the won one";
+  EXPECT_EQ(raced[1], (std::array<int32_t, 3>{1, 2, 0})) << "the route's second event, won";
+  EXPECT_EQ(raced[2][0], game::kFrontEndEventCategory);
+  EXPECT_EQ(raced[2][1], game::kFrontEndEventNumber) << "the route again from its first event";
+  EXPECT_EQ(taken, (std::vector<std::pair<int32_t, int32_t>>{{0, first}, {1, second}, {0, first}}));
+  // The result screens' modes in order: an event follows the first, the
+  // second ends the route.
+  std::vector<std::string> modes;
+  for (const std::string& line : capture.Lines()) {
+    const std::size_t at = line.find("[flow] result screen: result mode ");
+    if (at != std::string::npos) modes.push_back(line.substr(at, line.find(',', at) - at));
+  }
+  EXPECT_EQ(modes, (std::vector<std::string>{"[flow] result screen: result mode 0", "[flow] result screen: result mode 1"}));
   EXPECT_FALSE(capture.Contains("the event race has no map route")) << "the route was kept";
-  EXPECT_EQ(progress.eventCursor, 1);
+  EXPECT_EQ(progress.eventCursor, 0);
 }
 
 // The folder's time trial (race type 2 from the main menu's Time trial, the

@@ -55,10 +55,16 @@ inline constexpr int32_t kRankedSessionRaceValue = 1007;
 inline constexpr int32_t kBoardSessionDoneValue = 1008;
 // 1 while the map's route goes on from its last counted event (the race
 // type an event race's, the route's cursor past its first point and on a
-// point of the map's route, with an event listed there): the Event race
-// button then races that event (kSelectionCodeNextEvent) instead of the
+// point of the map's route, with an event listed there, and the last result
+// screen not the route's end, a won event with none after it): the Event
+// race button then races that event (kSelectionCodeNextEvent) instead of the
 // route's first; else 0.
 inline constexpr int32_t kRouteGoesOnValue = 1009;
+// 1 while the screen's lobby runs (its state not 0), else 0: back from an
+// online session's race the screen's entry starts the lobby (its close-down
+// after the session was left, or its page in the session), whose page the
+// main movie then shows instead of the main menu.
+inline constexpr int32_t kLobbyPageValue = 1010;
 // (host, id, n): one value of a numbered list.
 int32_t QueryScreenListValue(uint32_t host, int32_t id, int32_t n);
 

@@ -43,6 +43,10 @@ inline constexpr int32_t kRatedRaceCap = 10;
 // Points by place 0 to 7.
 inline constexpr int32_t kPlacePoints[kRatedPlaces] = {10, 8, 6, 5, 4, 3, 2, 1};
 
+// The result mode of a won event with no event after it: the end of a
+// route (mode 0: won, an event follows; -1: lost).
+inline constexpr int32_t kRouteEndResultMode = 1;
+
 struct OnlineResultScreen {
   ScreenObject base;                              // +0: the 21 movie references from +12
   UiMovieHandle movies[kResultScreenMovies];      // +192

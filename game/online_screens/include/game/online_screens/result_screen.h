@@ -54,6 +54,9 @@ void StepResultMovieLayer(uint32_t screen);
 
 void EnterOnlineResultScreen(uint32_t screen);
 void ReleaseOnlineResultScreen(uint32_t screen);
+// The result mode of the screen set's result screen: the last one entered
+// (its release keeps it; 0 before any).
+int32_t LastResultMode();
 
 // 1 once the screen has finished (its result code set), else 0.
 int32_t RunOnlineScreenStateMachine(uint32_t screen);
