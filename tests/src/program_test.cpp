@@ -840,7 +840,7 @@ const std::vector<std::string> kStartUpLines = {
     // The UI pool is set up at its descriptor (nothing takes from it until a
     // menu movie is instantiated).
     "[info] [ui] UI pool: 17825792 bytes, 100 size classes",
-    "[info] [text] font loaded: 2 faces, 323 texts",
+    "[info] [text] font loaded: 2 faces, 328 texts",
     "[info] [flow] game region 0xff: region package \"region_main\"",
     // The effect package's texture list and both glow models.
     "[info] [effects] effect resources bound: 3 of 3 members, 2 glow models queued",
@@ -1062,11 +1062,19 @@ const std::vector<std::string> kFlowLines = {
     // The result screen: Leaderboard pages the course's board of the car's
     // class, the time trial's (its one row, the player's: rank 1), and My
     // rating reads the player's rating row, which the session's race wrote
-    // (rank 1 of 1); then Continue.
+    // (rank 1 of 1); then Continue, which asks the host whether to leave the
+    // session (yes: START), and the front end comes back on the lobby's page
+    // (the session left, the lobby closed down to its idle hub), where the
+    // player's B gives the main menu back.
     "[info] [stand-in] Front end: X on Leaderboard of the result screen",
     "[info] [stand-in] Front end: Y on My rating of the result screen (the leaderboard showed 1 rows, the player's rank 1)",
     "[info] [stand-in] Front end: the result screen's My rating read: rank 1 of 1",
     "[info] [stand-in] Front end: START on Continue of the result screen (place 1 of 1)",
+    "[info] [stand-in] Front end: START on the result screen's question (message 6045010)",
+    "[info] [flow] mode 3 -> 0",
+    "[info] [stand-in] Front end: the front end is back on the online lobby's page (lobby state ",
+    "[info] [stand-in] Front end: the online lobby's page is back at its idle hub after the session's race",
+    "[info] [stand-in] Front end: B on the online lobby",
 };
 
 // The play time a "[save] progress saved: ..." or "[save] progress loaded:
@@ -3381,15 +3389,18 @@ TEST(Program, TwoConsolesMeetInARankedSessionHearEachOtherAndBothRaceItsLap) {
   ASSERT_FALSE(ended_early) << vk8test::ReadFile(host_dir.path() / "stderr.txt")
                             << vk8test::ReadFile(guest_dir.path() / "stderr.txt");
   // Both go on to their result screens, write the race's statistics once
-  // the session is over, and go on past Continue to the front end. A console
+  // the session is over, and go on past Continue to the front end's lobby
+  // page, where their players' B gives the main menu back. A console
   // stalled for seconds may drop its peer in the race; it says so and its
   // race then ends without the result screen.
   const std::string continued = "[stand-in] Front end: START on Continue of the result screen";
   const std::string peer_left = "[race] a peer left the session: opponent car 0 leaves the race";
+  const std::string lobby_back = "[stand-in] Front end: B on the online lobby";
   const auto went_on = [&](const vk8test::TempDir& dir) {
     const std::string log = vk8test::ReadFile(dir.path() / "run.log");
     const std::size_t pressed = log.find(continued);
-    if (pressed != std::string::npos && log.find("[flow] mode 3 -> 0", pressed) != std::string::npos) return true;
+    const std::size_t left_race = pressed == std::string::npos ? pressed : log.find("[flow] mode 3 -> 0", pressed);
+    if (left_race != std::string::npos && log.find(lobby_back, left_race) != std::string::npos) return true;
     const std::size_t left = log.find(peer_left);
     return left != std::string::npos && log.find("[flow] mode 3 -> 0", left) != std::string::npos;
   };
@@ -3452,7 +3463,10 @@ TEST(Program, TwoConsolesMeetInARankedSessionHearEachOtherAndBothRaceItsLap) {
       const int place = std::atoi(line.c_str() + results.size());
       EXPECT_EQ(line, results + std::to_string(place) + " of 2, statistics written (4 views)");
       place_of[name] = place;
-      ExpectInOrder(*log, {line, continued + " (place " + std::to_string(place) + " of 2)", "[flow] mode 3 -> 0"});
+      ExpectInOrder(*log, {line, continued + " (place " + std::to_string(place) + " of 2)", "[flow] mode 3 -> 0",
+                           "[stand-in] Front end: the front end is back on the online lobby's page (lobby state ",
+                           "[stand-in] Front end: the online lobby's page is back at its idle hub after the session's race",
+                           lobby_back});
     }
     EXPECT_EQ(place_of["Alpha"] + place_of["Beta"], 3) << "one first, one second";
     std::string why;

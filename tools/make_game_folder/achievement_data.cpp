@@ -23,9 +23,9 @@ struct Achievement {
 // 34 as online-only too). Ids 19 to 22
 // and 25 are the car classes' collections (the result screen's slot awards
 // of entries 18 to 21 and 24: every car of item category 1 to 5 that the
-// progress unlocks is unlocked) and 34 all five (entry 33); the folder's
-// cars are all available from the start or unlocked by a reward, so a
-// race's result screen gives these at once.
+// progress unlocks is unlocked) and 34 all five (entry 33); each class has
+// one car that online play unlocks (unlock kind 4), so these wait for the
+// online races that raise the progress counter.
 constexpr Achievement kAchievements[] = {
     {"First lap", "You finished your first lap.", "Finish a lap in any race.", 10, false},
     {"Hello, world", "You won a race online.", "Win a race against players online.", 20, false},
@@ -45,13 +45,13 @@ constexpr Achievement kAchievements[] = {
     {"Host", "You hosted an online race.", "Host a race online.", 10, false},
     {"Full house", "You raced online with a full grid.", "Race online with every grid place taken.", 20, false},
     {"Online winner", "You won five online races.", "Win five races online.", 30, false},
-    {"Class 1 collection", "Every car of class 1 is yours.", "Unlock every car of class 1.", 20, false},
-    {"Class 2 collection", "Every car of class 2 is yours.", "Unlock every car of class 2.", 20, false},
-    {"Class 3 collection", "Every car of class 3 is yours.", "Unlock every car of class 3.", 20, false},
-    {"Class 4 collection", "Every car of class 4 is yours.", "Unlock every car of class 4.", 20, false},
+    {"Class 1 collection", "Every car of class 1 is yours.", "Race online to unlock every car of class 1.", 20, false},
+    {"Class 2 collection", "Every car of class 2 is yours.", "Race online to unlock every car of class 2.", 20, false},
+    {"Class 3 collection", "Every car of class 3 is yours.", "Race online to unlock every car of class 3.", 20, false},
+    {"Class 4 collection", "Every car of class 4 is yours.", "Race online to unlock every car of class 4.", 20, false},
     {"Arcade ace", "You beat the arcade's high score.", "Beat the arcade machine's high score.", 20, false},
     {"Team player", "Your team won online.", "Win a team race online.", 20, false},
-    {"Class 5 collection", "Every car of class 5 is yours.", "Unlock every car of class 5.", 20, false},
+    {"Class 5 collection", "Every car of class 5 is yours.", "Race online to unlock every car of class 5.", 20, false},
     {"Drift king", "A drift of five seconds.", "Hold a drift for five seconds.", 15, false},
     {"Airborne", "You flew for two seconds.", "Stay in the air for two seconds.", 15, false},
     {"Comeback", "You won from last place.", "Win a race after being last.", 25, false},
@@ -60,7 +60,7 @@ constexpr Achievement kAchievements[] = {
     {"Ghost hunter", "You beat the ghost car.", "Beat the ghost car's time.", 25, true},
     {"Perfect season", "You won every race of a season.", "Win every race of a championship.", 50, true},
     {"Marathon", "You drove a thousand laps.", "Drive a thousand laps.", 40, false},
-    {"Full collection", "Every car of the five classes is yours.", "Unlock every car of classes 1 to 5.", 40, false},
+    {"Full collection", "Every car of the five classes is yours.", "Race online to unlock every car of classes 1 to 5.", 40, false},
     {"Mechanic", "You tuned a car to the limit.", "Tune every part of a car.", 15, false},
     {"Legend", "You earned every online award.", "Earn every online award.", 50, false},
 };

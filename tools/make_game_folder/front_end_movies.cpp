@@ -269,71 +269,6 @@ std::vector<uint8_t> SolidPng(uint32_t rgba) {
 }
 
 
-std::string MainMovie() {
-  UiMovieBuilder b;
-  const MenuTextPlace place = FrontEndMenuLayout()[0];
-  b.Name("main_title").Stage(kMenuStageWidth, kMenuStageHeight).Flags(game::kMoviePlayable | game::kMovieHasScripts);
-  const std::vector<MenuTextPlace> info = FrontEndInfoLayout();
-  std::vector<std::string> fields = {TextFieldName(kTitleText)};
-  for (const MenuTextPlace& p : info) fields.push_back(TextFieldName(p.text));
-  b.Names(game::kTextFieldNames, fields);
-  b.Names(game::kInstanceNames, {"root", "title", kMenuTextsChild});
-  b.Names(game::kLabelNames, {kMenuTextsHidden, kMenuTextsShown});
-  b.Names(game::kFunctionNames, {kMainMenuFunction});
-  b.Names(game::kScriptNameSymbols, {kNativeObjectName, kSetTextName, kMainMenuFunction, kSetOptionName, kGetOptionName});
-  const uint32_t title =
-      b.Character(game::kCharacterTextField, TextRecord(0, FaceMeasure(kTitleFace), 20 * place.size, place.rgba, kTitleText));
-  const uint32_t at = b.Matrix(1, 0, 0, 1, place.x, place.y);
-  std::vector<UiMovieBuilder::Command> shown = {UiMovieBuilder::PlaceMatrix(0, title, b.Symbol(game::kInstanceNames, "title"), at)};
-  for (uint32_t i = 0; i < info.size(); ++i) {
-    const MenuTextPlace& p = info[i];
-    const uint32_t name = uint32_t(b.Symbol(game::kTextFieldNames, TextFieldName(p.text)));
-    const uint32_t line =
-        b.Character(game::kCharacterTextField, TextRecord(name, FaceMeasure(p.face), 20 * p.size, p.rgba, p.text));
-    shown.push_back(UiMovieBuilder::PlaceMatrix(1 + i, line, -1, b.Matrix(1, 0, 0, 1, p.x, p.y)));
-  }
-  // The texts' child: its first frame and the shown label's hold the texts,
-  // the hidden label's none; each stops there.
-  const int stop = b.ActionBlock(Code({game::kOpStop, game::kOpEnd}));
-  shown.push_back(UiMovieBuilder::FrameAction(stop));
-  const uint32_t texts = b.Sprite(1 + uint32_t(info.size()));
-  b.Frame(texts, shown);
-  b.Frame(texts, {UiMovieBuilder::FrameAction(stop)});
-  b.Label(texts, kMenuTextsHidden, 1);
-  b.Frame(texts, shown);
-  b.Label(texts, kMenuTextsShown, 2);
-  const uint32_t root = b.Sprite(1);
-  const uint32_t identity = b.Matrix(1, 0, 0, 1, 0, 0);
-  const UiMovieBuilder::Command place_texts =
-      UiMovieBuilder::PlaceMatrix(0, texts, b.Symbol(game::kInstanceNames, kMenuTextsChild), identity);
-  std::vector<UiMovieBuilder::Command> commands = {place_texts};
-  // Its one frame's action asks the host for the main menu and binds it as
-  // the screen's movie reference (once: the frame does not change).
-  std::vector<uint32_t> code = {game::kOpHostCommand, uint32_t(b.Symbol(game::kFunctionNames, kMainMenuFunction))};
-  CallNative(b, code, kSetTextName, {Text(b, kMainMenuFunction), Integer(kMainMenuReference)});
-  // SetOption(100, GetOption(133)): the list record of the course key.
-  CallNative(b, code, kGetOptionName, {Integer(kCourseKeyValue)}, 0, true);
-  CallNative(b, code, kSetOptionName, {Integer(kCourseSelectCommand)}, 1);
-  code.push_back(game::kOpEnd);
-  const int show_menu = b.ActionBlock(Code(code));
-  commands.push_back(UiMovieBuilder::FrameAction(show_menu));
-  b.Frame(root, std::move(commands));
-  // Then, once the active user is signed in (value 1004), the sign-in and
-  // profile step (command 10) once: the second frame asks, the third goes
-  // back to it, the fourth stops (each frame places the texts' child again).
-  std::vector<uint32_t> profile;
-  CallNative(b, profile, kSetOptionName, {Integer(game::kProfileStepCommand), Integer(0)});
-  profile.insert(profile.end(), {game::kOpGotoFrame, 3, game::kOpStop});
-  std::vector<uint32_t> ask = WhenAvailable(b, kSignedInValue, profile);
-  ask.push_back(game::kOpEnd);
-  b.Frame(root, {place_texts, UiMovieBuilder::FrameAction(b.ActionBlock(Code(ask)))});
-  b.Frame(root, {place_texts,
-                 UiMovieBuilder::FrameAction(b.ActionBlock(Code({game::kOpGotoFrame, 1, game::kOpPlay, game::kOpEnd})))});
-  b.Frame(root, {place_texts, UiMovieBuilder::FrameAction(stop)});
-  b.Root(root);
-  return Bytes(b.Build());
-}
-
 // Code that runs `then` when the truth on top of the stack holds, else
 // `otherwise` (the truth decides a jump over a jump past `then`).
 void AppendChoice(std::vector<uint32_t>& code, const std::vector<uint32_t>& then, const std::vector<uint32_t>& otherwise) {
@@ -387,17 +322,23 @@ void AppendSelection(UiMovieBuilder& b, std::vector<uint32_t>& code, int32_t sel
   code.push_back(uint32_t(b.Symbol(game::kFunctionNames, game::kBusyFunctionValue)));
 }
 
+// A press's screen changes: the movies it takes off the screen and puts on,
+// and the children it sends to a label.
+void AppendPress(UiMovieBuilder& b, std::vector<uint32_t>& code, const MenuPress& press) {
+  for (const int32_t n : press.unbinds) CallNative(b, code, kSelectItemName, {Integer(n)});
+  for (const MenuBind& m : press.binds) CallNative(b, code, kSetTextName, {Text(b, m.movie), Integer(m.reference)});
+  for (const MenuChildLabel& l : press.childLabels) {
+    CallNative(b, code, kSetRangeValueName, {Integer(l.reference), Text(b, l.child), Text(b, l.label)});
+  }
+}
+
 // A press that waits (`wait_id`: its waiting child) starts the child instead
 // of selecting.
 std::vector<uint8_t> PressCode(UiMovieBuilder& b, const MenuPress& press, int32_t wait_id = -1) {
   std::vector<uint32_t> code;
   if (press.query != 0) CallNative(b, code, kGetOptionName, {Integer(press.query)});
   for (const MenuCommand& c : press.commands) CallNative(b, code, kSetOptionName, {Integer(c.command), Integer(c.argument)});
-  for (const int32_t n : press.unbinds) CallNative(b, code, kSelectItemName, {Integer(n)});
-  for (const MenuBind& m : press.binds) CallNative(b, code, kSetTextName, {Text(b, m.movie), Integer(m.reference)});
-  for (const MenuChildLabel& l : press.childLabels) {
-    CallNative(b, code, kSetRangeValueName, {Integer(l.reference), Text(b, l.child), Text(b, l.label)});
-  }
+  AppendPress(b, code, press);
   if (press.waitFor != 0) {
     code.insert(code.end(), {game::kOpSetTargetPath, 1, uint32_t(wait_id), game::kOpGotoFrame, 1, game::kOpPlay,
                              game::kOpSetTargetPath, 0});
@@ -413,6 +354,88 @@ std::vector<uint8_t> PressCode(UiMovieBuilder& b, const MenuPress& press, int32_
   if (press.available != 0) code = WhenAvailable(b, press.available, code);
   code.push_back(game::kOpEnd);
   return Code(code);
+}
+
+std::string MainMovie() {
+  UiMovieBuilder b;
+  const MenuTextPlace place = FrontEndMenuLayout()[0];
+  b.Name("main_title").Stage(kMenuStageWidth, kMenuStageHeight).Flags(game::kMoviePlayable | game::kMovieHasScripts);
+  const std::vector<MenuTextPlace> info = FrontEndInfoLayout();
+  std::vector<std::string> fields = {TextFieldName(kTitleText)};
+  for (const MenuTextPlace& p : info) fields.push_back(TextFieldName(p.text));
+  b.Names(game::kTextFieldNames, fields);
+  b.Names(game::kInstanceNames, {"root", "title", kMenuTextsChild, kLobbyCheckChild});
+  b.Names(game::kLabelNames, {kMenuTextsHidden, kMenuTextsShown});
+  b.Names(game::kFunctionNames, {kMainMenuFunction});
+  b.Names(game::kScriptNameSymbols, {kNativeObjectName, kSetTextName, kMainMenuFunction, kSetOptionName, kGetOptionName,
+                                     kSelectItemName, kSetRangeValueName, kLobbyMovieName, kCourseMapMovieName,
+                                     kMenuTextsChild, kMenuTextsHidden});
+  const uint32_t title =
+      b.Character(game::kCharacterTextField, TextRecord(0, FaceMeasure(kTitleFace), 20 * place.size, place.rgba, kTitleText));
+  const uint32_t at = b.Matrix(1, 0, 0, 1, place.x, place.y);
+  std::vector<UiMovieBuilder::Command> shown = {UiMovieBuilder::PlaceMatrix(0, title, b.Symbol(game::kInstanceNames, "title"), at)};
+  for (uint32_t i = 0; i < info.size(); ++i) {
+    const MenuTextPlace& p = info[i];
+    const uint32_t name = uint32_t(b.Symbol(game::kTextFieldNames, TextFieldName(p.text)));
+    const uint32_t line =
+        b.Character(game::kCharacterTextField, TextRecord(name, FaceMeasure(p.face), 20 * p.size, p.rgba, p.text));
+    shown.push_back(UiMovieBuilder::PlaceMatrix(1 + i, line, -1, b.Matrix(1, 0, 0, 1, p.x, p.y)));
+  }
+  // The texts' child: its first frame and the shown label's hold the texts,
+  // the hidden label's none; each stops there.
+  const int stop = b.ActionBlock(Code({game::kOpStop, game::kOpEnd}));
+  shown.push_back(UiMovieBuilder::FrameAction(stop));
+  const uint32_t texts = b.Sprite(1 + uint32_t(info.size()));
+  b.Frame(texts, shown);
+  b.Frame(texts, {UiMovieBuilder::FrameAction(stop)});
+  b.Label(texts, kMenuTextsHidden, 1);
+  b.Frame(texts, shown);
+  b.Label(texts, kMenuTextsShown, 2);
+  // The lobby's check: a child whose third frame (the screen's entry, which
+  // starts the lobby back from an online session's race, has run by then)
+  // asks whether the screen's lobby runs and then opens the lobby's page in
+  // the place of the main menu that the root's first frame bound, as the
+  // Online button's press does; it stops there.
+  const uint32_t check = b.Sprite(1);  // (room for its frame's actions)
+  b.Frame(check, {});
+  b.Frame(check, {});
+  std::vector<uint32_t> open_lobby;
+  AppendPress(b, open_lobby, LobbyOpening());
+  open_lobby = WhenAvailable(b, game::kLobbyPageValue, open_lobby);
+  open_lobby.insert(open_lobby.end(), {game::kOpStop, game::kOpEnd});
+  b.Frame(check, {UiMovieBuilder::FrameAction(b.ActionBlock(Code(open_lobby)))});
+  const uint32_t root = b.Sprite(2);
+  const uint32_t identity = b.Matrix(1, 0, 0, 1, 0, 0);
+  const UiMovieBuilder::Command place_texts =
+      UiMovieBuilder::PlaceMatrix(0, texts, b.Symbol(game::kInstanceNames, kMenuTextsChild), identity);
+  const UiMovieBuilder::Command place_check =
+      UiMovieBuilder::PlaceMatrix(1, check, b.Symbol(game::kInstanceNames, kLobbyCheckChild), identity);
+  std::vector<UiMovieBuilder::Command> commands = {place_texts, place_check};
+  // Its one frame's action asks the host for the main menu and binds it as
+  // the screen's movie reference (once: the frame does not change).
+  std::vector<uint32_t> code = {game::kOpHostCommand, uint32_t(b.Symbol(game::kFunctionNames, kMainMenuFunction))};
+  CallNative(b, code, kSetTextName, {Text(b, kMainMenuFunction), Integer(kMainMenuReference)});
+  // SetOption(100, GetOption(133)): the list record of the course key.
+  CallNative(b, code, kGetOptionName, {Integer(kCourseKeyValue)}, 0, true);
+  CallNative(b, code, kSetOptionName, {Integer(kCourseSelectCommand)}, 1);
+  code.push_back(game::kOpEnd);
+  const int show_menu = b.ActionBlock(Code(code));
+  commands.push_back(UiMovieBuilder::FrameAction(show_menu));
+  b.Frame(root, std::move(commands));
+  // Then, once the active user is signed in (value 1004), the sign-in and
+  // profile step (command 10) once: the second frame asks, the third goes
+  // back to it, the fourth stops (each frame places the texts' child again).
+  std::vector<uint32_t> profile;
+  CallNative(b, profile, kSetOptionName, {Integer(game::kProfileStepCommand), Integer(0)});
+  profile.insert(profile.end(), {game::kOpGotoFrame, 3, game::kOpStop});
+  std::vector<uint32_t> ask = WhenAvailable(b, kSignedInValue, profile);
+  ask.push_back(game::kOpEnd);
+  b.Frame(root, {place_texts, place_check, UiMovieBuilder::FrameAction(b.ActionBlock(Code(ask)))});
+  b.Frame(root, {place_texts, place_check,
+                 UiMovieBuilder::FrameAction(b.ActionBlock(Code({game::kOpGotoFrame, 1, game::kOpPlay, game::kOpEnd})))});
+  b.Frame(root, {place_texts, place_check, UiMovieBuilder::FrameAction(stop)});
+  b.Root(root);
+  return Bytes(b.Build());
 }
 
 // A button's highlight: a sprite over its label that shows the label in the
@@ -1497,7 +1520,7 @@ std::vector<ResultElement> ResultMovieElements() {
       {0, P::Field, kResultPlaceField, 440, 210, 0, 0, kLabelColour},
       {0, P::Field, kResultTimeField, 440, 250, 0, 0, kWhite},
       {0, P::Text, kResultContinueHintText, 80, 660, 0, 0, kRecordRowColour},
-      {0, P::Key, 0, 0, 0, 0, 0, 0, kStartKey, kResultContinueEvent, 0, {}, -1, kResultLeaveEvent, game::kActivateKey,
+      {0, P::Key, 0, 0, 0, 0, 0, 0, kStartKey, kResultLeaveEvent, 0, {}, -1, kResultLeaveEvent, game::kActivateKey,
        kResultNextEventEvent},
       // After an online session's race: the leaderboard's keys and the
       // user's rating line.
@@ -2293,6 +2316,8 @@ std::vector<MenuTextPlace> FrontEndMenuLayout() {
 std::vector<MenuPress> FrontEndMenuPresses() {
   MenuPress two_players{{}, game::kSelectionCodeTwoPlayers};
   two_players.available = kSecondPlayerValue;
+  MenuPress online = LobbyOpening();
+  online.commands = {{kOnlineLobbyCommand, 1}};
   return {{{}, game::kSelectionCodeRace},
           two_players,
           {{{game::kAttractRaceCommand, 1}}, 0},
@@ -2356,15 +2381,19 @@ std::vector<MenuPress> FrontEndMenuPresses() {
            {{kGarageMovieName, kGarageReference}},
            false,
            {{kTitleMovieReference, kMenuTextsChild, kMenuTextsHidden}}},
-          // Online: the lobby started (command 200 with 1), the main menu
-          // and the main movie's texts off the screen, the lobby movie on.
-          {{{kOnlineLobbyCommand, 1}},
-           0,
-           0,
-           {kMainMenuReference},
-           {{kLobbyMovieName, kLobbyReference}, {kCourseMapMovieName, kCourseMapReference}},
-           false,
-           {{kTitleMovieReference, kMenuTextsChild, kMenuTextsHidden}}}};
+          // Online: the lobby started (command 200 with 1) and its page
+          // opened.
+          online};
+}
+
+MenuPress LobbyOpening() {
+  return {{},
+          0,
+          0,
+          {kMainMenuReference},
+          {{kLobbyMovieName, kLobbyReference}, {kCourseMapMovieName, kCourseMapReference}},
+          false,
+          {{kTitleMovieReference, kMenuTextsChild, kMenuTextsHidden}}};
 }
 
 std::vector<MenuTextPlace> FrontEndInfoLayout() {

@@ -120,6 +120,14 @@ struct MenuPress {
   int32_t otherCode = 0;
 };
 std::vector<MenuPress> FrontEndMenuPresses();
+// The lobby's page opened in the main menu's place (no command): the main
+// menu and the main movie's texts off the screen, the lobby movie and its
+// course map on. The Online button's press starts the lobby first; the
+// main movie opens the page by itself, a moment after it starts, when the
+// screen's lobby runs (value kLobbyPageValue: back from an online session's
+// race the screen's entry has started the lobby).
+MenuPress LobbyOpening();
+inline constexpr const char* kLobbyCheckChild = "lobby_check";
 // The main movie binds the main menu (the movie of this name) as the
 // screen's movie reference 1 (the native object's SetText(name, n)), so
 // that the screen draws it.
@@ -458,14 +466,16 @@ inline constexpr float kResultFirstRowY = 180, kResultRowStep = 30, kResultRatin
 inline constexpr int32_t kResultSafeRight = 1216;
 inline constexpr int32_t kResultPanelModeEvent = 400, kResultPanelPageEvent = 401, kResultGamerCardEvent = 403,
                          kResultMyRatingEvent = 1131;
-// Continue (START or A): after an online session's race the screen's
-// result 1 (event 1100, the session's lobby again); after a won event of a
-// route with an event after it (result mode 0) its result 2 (event 1101:
-// the race flow counts the race, which moves the route on to its next
-// event, and goes back to the menu); after any other race of this console
-// alone its result 0 (event 1103, the menu, the time trial asking first
-// whether to leave the results).
-inline constexpr int32_t kResultContinueEvent = 1100, kResultLeaveEvent = 1103, kResultNextEventEvent = 1101;
+// Continue (START or A): after a won event of a route with an event after
+// it (result mode 0) the screen's result 2 (event 1101: the race flow
+// counts the race, which moves the route on to its next event, and goes
+// back to the menu); after any other race event 1103: alone the screen's
+// result 0 (the menu, the time trial asking first whether to leave the
+// results); after an online session's race the session left (a standard
+// session's result asks first whether to leave it, the host's question
+// saying that the others are disconnected) and the screen's result 0, the
+// lobby's page after its close-down.
+inline constexpr int32_t kResultLeaveEvent = 1103, kResultNextEventEvent = 1101;
 inline constexpr int32_t kResultModeValue = 1100, kResultLastAloneMode = 8, kResultRouteGoesOnMode = 0;
 std::vector<ResultElement> ResultMovieElements();
 const char* ResultMovieName(uint32_t word);

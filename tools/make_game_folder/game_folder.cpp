@@ -184,16 +184,27 @@ std::string RewardTable() {
 // and 4, of their CarSpec and contact geometry, at +16: car 0's), their
 // revolution limit at +120 (the engine sound's rev scale: 8,000, about the
 // engine's top revs), their result category at +124 (FolderCarCategory)
-// and their meter's range (the mark at +144, the full scale at +152); all but the last available from the start (unlock kind 1
-// at +48), the last locked until unlock word 1 is set. As items: car n is
+// and their meter's range (the mark at +144, the full scale at +152); all but the sixth available from the start (unlock kind 1
+// at +48), the sixth locked until unlock word 1 is set. As items: car n is
 // group n / 2 + 1 (+44), variant 1 (+45) of its category, so the folder's
-// car (car 0) is category 1, group 1, variant 1. Each car's preview eye
+// car (car 0) is category 1, group 1, variant 1. Then the five cars that
+// online play unlocks (IsFolderOnlineCar): one in each category 1 to 5,
+// unlock kind 4 with their threshold at +88, their name text at +72, group
+// 1 variant 2 as items (the race set-up's search for group 1 variant 1
+// still finds car 0 first) and race group 26 (+112), which the single
+// race's draw keeps out while another car of the class is left; the
+// result awards of the five class collections wait for them. Each car's preview eye
 // point (+156, +160, +164, floats): the garage's camera, looking at the
 // car's origin from ahead and to its side, above its roof.
 constexpr int32_t kCarRevLimit = 8000;
 // The folder's car's item name (car 0: category 1, group 1, variant 1).
 constexpr const char* kShowcaseCarName = "car0";
 constexpr int32_t kAvailableFromStart = 1;
+constexpr int32_t kUnlockedByProgress = 4;
+int32_t CarUnlockKind(int32_t n) {
+  if (IsFolderOnlineCar(n)) return kUnlockedByProgress;
+  return n == 5 ? game::kLockedUntilUnlocked : kAvailableFromStart;
+}
 std::string CarTable() {
   TableBlockBuilder table(game::kCarTableType, 1, std::max(game::kCarRecordStride, game::kItemRecordExtent));
   table.Column("name", game::kColumnText, 0)
@@ -203,6 +214,8 @@ std::string CarTable() {
       .Column("item_group", game::kColumnInt8, 44)
       .Column("variant", game::kColumnInt8, 45)
       .Column("lock", game::kColumnInt32, 48)
+      .Column("text", game::kColumnInt32, 72)
+      .Column("threshold", game::kColumnInt32, 88)
       .Column("group", game::kColumnInt32, 112)
       .Column("key", game::kColumnInt32, 116)
       .Column("revs", game::kColumnInt32, 120)
@@ -217,8 +230,11 @@ std::string CarTable() {
     // Every car's CarSpec entry and contact shapes come from the one parts
     // package (a car without one stays inactive in a race).
     const auto parts = vk8test::TableValue(std::string(kCarPartsPackage));
-    table.Record({"car" + std::to_string(n), std::string(kPlayerHudPackageName), parts, n % 2 + 1, n / 2 + 1, 1,
-                  n == 5 ? game::kLockedUntilUnlocked : kAvailableFromStart, n % 3, 100 + n, kCarRevLimit,
+    const bool online = IsFolderOnlineCar(n);
+    table.Record({"car" + std::to_string(n), std::string(kPlayerHudPackageName), parts, FolderCarClass(n),
+                  online ? 1 : n / 2 + 1, online ? 2 : 1, CarUnlockKind(n),
+                  online ? kFolderOnlineCarTextFirst + n - kFolderOnlineCarFirst : 0, FolderCarThreshold(n),
+                  online ? kFolderOnlineCarGroup : n % 3, 100 + n, kCarRevLimit,
                   FolderCarCategory(n), 1,
                   kCarMeterMark, kCarMeterFull, std::bit_cast<int32_t>(kCarPreviewEye[0]),
                   std::bit_cast<int32_t>(kCarPreviewEye[1]), std::bit_cast<int32_t>(kCarPreviewEye[2])});
@@ -844,7 +860,7 @@ std::vector<vk8test::ArchivePackage> RacePackages() {
   }
   packages.push_back(CarPartsPackage());
   packages.push_back({kLoadNameTexts[kLoadN14], {{k4, EmptyTexturePack()}}});
-  for (int32_t n = 0; n < 6; ++n) packages.push_back({"car" + std::to_string(n) + "_x", {{k4, EmptyTexturePack()}}});
+  for (int32_t n = 0; n < kFolderCarCount; ++n) packages.push_back({"car" + std::to_string(n) + "_x", {{k4, EmptyTexturePack()}}});
   for (LoadName n : {kLoadN13, kLoadN15, kLoadN17, kLoadN18, kLoadN19, kLoadN21, kLoadN11}) {
     packages.push_back({kLoadNameTexts[n], {{std::string(kLoadNameTexts[n]) + "_data", "race data"}}});
     for (auto& member : RaceFlowMembers(n)) packages.back().members.push_back(std::move(member));
@@ -998,6 +1014,11 @@ const FontData& Font() {
                   {21, 1, AsciiCodes("See you on the track")}};
     for (vk8test::FontTextContent& text : RaceHudTexts()) content.texts.push_back(std::move(text));
     for (vk8test::FontTextContent& text : FrontEndMovieTexts()) content.texts.push_back(std::move(text));
+    // The names of the cars that online play unlocks (their +72).
+    for (int32_t k = 0; k < kFolderOnlineCarCount; ++k) {
+      content.texts.push_back({kFolderOnlineCarTextFirst + k, 1,
+                               AsciiCodes(fmt::format("Online class {} car: unlocked by online races", k + 1))});
+    }
     data.block = Bytes(vk8test::BuildFontBlock(content));
     data.textures = FontTextureList(faces, game::kScreenTextTextureId);
     return data;
@@ -1062,7 +1083,8 @@ vk8test::GameArchives StartupArchives() {
   // The package of every car of the car table (its name text), which the
   // race modes load as a player's or an opponent's car: car 0 the players'
   // by default, cars 2 and 4 event 1's opponents, cars 1, 3 and 5 those of
-  // the other class (an online session may choose it); all the same model.
+  // the other class (an online session may choose it), cars 6 to 10 those
+  // online play unlocks; all the same model.
   for (int32_t n = 0; n < kFolderCarCount; ++n) {
     const std::string car = "car" + std::to_string(n);
     archives[1].insert(archives[1].begin() + 1 + n,

@@ -64,12 +64,35 @@ bool WriteGameFolder(const std::filesystem::path& folder, std::string& problem);
 // has one, the others two.
 inline constexpr int32_t EventLaps(int32_t event) { return event == 2 ? 1 : 2; }
 
+// The car table's cars unlocked by online play: cars 6 to 10, one in each
+// item category 1 to 5 (car 6 + k - 1 in category k), unlock kind 4 with
+// threshold k (+88): available once the progress counter, which online play
+// raises, reaches k. Their group (+112) is 26, one the race's draw of a
+// single race keeps out while another car of the class is left.
+inline constexpr int32_t kFolderOnlineCarFirst = 6;
+inline constexpr int32_t kFolderOnlineCarCount = 5;
+inline constexpr int32_t kFolderOnlineCarGroup = 26;
+inline constexpr bool IsFolderOnlineCar(int32_t car) {
+  return car >= kFolderOnlineCarFirst && car < kFolderOnlineCarFirst + kFolderOnlineCarCount;
+}
+// The unlock threshold of car n (0 for a car available from the start).
+inline constexpr int32_t FolderCarThreshold(int32_t car) {
+  return IsFolderOnlineCar(car) ? car - kFolderOnlineCarFirst + 1 : 0;
+}
+// The text key (+72) of an online car's name (0 for the other cars).
+inline constexpr int32_t kFolderOnlineCarTextFirst = 16002001;
+
+// The class of car n (+32, also its item category): 1 or 2 by turns for
+// cars 0 to 5, 1 to 5 for the online cars.
+inline constexpr int32_t FolderCarClass(int32_t car) {
+  return IsFolderOnlineCar(car) ? car - kFolderOnlineCarFirst + 1 : car % 2 + 1;
+}
 // The result category of car n of the folder's car table (record +124,
 // which the race entry copies to its word 17): the number of the per-place
 // category text of the online result screen (text 15006001 + it, 0 to 12).
 // The folder's cars are grouped by their class alone, so a car's result
-// category is its class (n % 2 + 1).
-inline constexpr int32_t FolderCarCategory(int32_t car) { return car % 2 + 1; }
+// category is its class.
+inline constexpr int32_t FolderCarCategory(int32_t car) { return FolderCarClass(car); }
 
 // The data-table package's eleven registry blocks, in registration order.
 std::vector<std::string> DataTableBlocks();

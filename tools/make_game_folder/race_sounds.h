@@ -26,8 +26,9 @@ std::string CourseZonesMember(int32_t length);
 // load 30 to 90) and its overrun layer (kind 2), pitch and volume rising
 // with the revs; and a gear change click (kind 6).
 inline constexpr int32_t kFolderCarBanks = 4;
-// The car table's cars (car0 to car5), each with its package and sound list.
-inline constexpr int32_t kFolderCarCount = 6;
+// The car table's cars (car0 to car10: car0 to car5 raced off line, car6 to
+// car10 unlocked by online play), each with its package and sound list.
+inline constexpr int32_t kFolderCarCount = 11;
 std::string CarSoundList();
 // The shared list (13 records the course bank's cues replace, then one):
 // reverse whine (kind 9), two lift-off one-shots (kind 19), the four

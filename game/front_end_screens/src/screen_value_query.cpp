@@ -322,6 +322,7 @@ int32_t Dispatch(const QueryContext& q, int32_t id) {
                  ? 1
                  : 0;
     }
+    case kLobbyPageValue: return s.lobbyState != 0 ? 1 : 0;
     case kDialogAtRestValue: return s.menuRecord.finished != 0 && s.menuRecord.state == 0 ? 1 : 0;
     case 1004: return Outside<&GetPlayerSigninState>(kSystemServices, int32_t(SlotController(0))) != 0 ? 1 : 0;
     default: return ValueTable(s, id);

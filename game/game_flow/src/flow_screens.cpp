@@ -13,6 +13,7 @@
 #include "game/front_end_screens/front_end_screen.h"
 #include "game/front_end_screens/screen_build.h"
 #include "game/front_end_screens/screen_commands.h"
+#include "game/front_end_screens/screen_handlers.h"
 #include "game/front_end/selection_screen.h"
 #include "game/game_flow/front_end_flow.h"
 #include "game/game_flow/game_state.h"
@@ -104,6 +105,9 @@ constexpr std::pair<ScreenClass, ClassSlot> kDeleteSlots[] = {
 constexpr ClassSlot kSingleElementDeleteSlot = MakeClassSlot<&DeleteSingleElementScreen>();
 constexpr ClassSlot kLargeListBuildSlot = MakeClassSlot<&BuildLargeListScreen>();
 constexpr ClassSlot kLargeListLeaveSlot = MakeClassSlot<&LeaveFrontEndScreen>();
+// Its request handler: the page selection's record is a screen entry (its
+// sub-kind the page).
+constexpr ClassSlot kLargeListRequestSlot = MakeClassSlot<&RunScreenHandlerB>();
 // Its PostDrawUpdate: the front-end screen's drawing-time step, after its
 // per-frame step of the same update (PreDrawUpdate): the map menu gets one
 // tick a frame; then the transition slot's input hook, which advances,
@@ -366,6 +370,7 @@ void WriteFlowScreenClassTables() {
   for (const auto& [c, slot] : kDeleteSlots) WriteClassTable(ScreenClassTable(c) + 4 * kScreenDeleteSlot, {&slot, 1});
   WriteScreenMovieHostClass(ScreenMovieHostClass());
   WriteResultScreenClassSlots(ScreenClassTable(kSmallListClass));
+  WriteClassTable(ScreenClassTable(kLargeListClass) + 4 * kScreenPageSlot, {&kLargeListRequestSlot, 1});
   WriteClassTable(ScreenClassTable(kLargeListClass) + 4 * kScreenTextsSlot, {&kLargeListBuildSlot, 1});
   WriteClassTable(ScreenClassTable(kLargeListClass) + 4 * kScreenFinishSlot, {&kLargeListLeaveSlot, 1});
   WriteClassTable(ScreenClassTable(kLargeListClass) + 4 * kScreenPostDrawUpdateSlot, {&kLargeListPostDrawSlot, 1});
@@ -399,6 +404,7 @@ void RegisterFlowScreenRoutines(rex::FunctionTableBuilder& builder) {
   for (const auto& [c, slot] : kDeleteSlots) RegisterClassTable(builder, {&slot, 1});
   RegisterClassTable(builder, {&kSingleElementDeleteSlot, 1});
   RegisterClassTable(builder, {&kLargeListBuildSlot, 1});
+  RegisterClassTable(builder, {&kLargeListRequestSlot, 1});
   RegisterClassTable(builder, {&kLargeListPreDrawSlot, 1});
   RegisterClassTable(builder, {&kLargeListSuspendedSlot, 1});
   RegisterClassTable(builder, {&kLargeListPostDrawSlot, 1});

@@ -374,6 +374,11 @@ constexpr int32_t kResultQuestionStep = 2, kResultSaveQuestionStep = 7;
 constexpr int32_t kResultMenuState = 16;
 constexpr int32_t kMenuListState = 32;
 constexpr int32_t kFirstOnlineResultMode = 9;
+// Back from an online session's race the front end shows the lobby's page:
+// the player waits for the lobby at its idle hub (after the close-down of
+// the session it left), looks at it a moment, then presses B (the back
+// step), which gives the main menu back.
+constexpr uint32_t kOnlineReturnStep = 8;
 constexpr uint32_t kOnlineBackStep = 10;
 enum class OnlineVisit : uint8_t { None, Standard, Host, Join };
 rex::cvar::Flag<std::string> g_online_visit("");
@@ -1202,6 +1207,20 @@ void RunOnlineVisit(rex::input::ScriptedInputDriver* pad, uint32_t frame) {
       SetPad(*pad, rex::input::button::kBack);
       Store<uint32_t>(MapSinceWord(), frame);
       return;
+    case kOnlineReturnStep:
+      if (state != kLobbyIdleState && !late) return;
+      if (late) {
+        LogStandInCall("Front end", "the online lobby did not come back to state {} (it is in {}): the player presses B",
+                       kLobbyIdleState, state);
+        next(kOnlineBackStep);
+        return;
+      }
+      LogStandInCall("Front end", "the online lobby's page is back at its idle hub after the session's race");
+      next(kOnlineReturnStep + 1);
+      return;
+    case kOnlineReturnStep + 1:
+      if (frame - since >= kLobbyShownFrames) next(kOnlineBackStep);
+      return;
     case kOnlineBackStep:
       SetPad(*pad, rex::input::button::kB);
       LogStandInCall("Front end", "B on the online lobby");
@@ -1320,9 +1339,12 @@ void RunStandInMenuPlayer() {
   const GameObject& game = *GuestRef<GameObject>(Load<uint32_t>(kGameObjectPointer));
   const uint32_t frame = game.frameNumber;
   const int32_t phase = GuestRef<FlowModeObject>(FrontEndFlowObjectAddress())->phase;
-  // The save dialog runs over the main menu, or over the records screen in
-  // the race slots' visit.
-  const bool dialog_shows = MainMenuHandle() != 0 || Load<uint32_t>(PressedWord()) == kPressedRaceSlots;
+  // The save dialog runs over the main menu, over the records screen in the
+  // race slots' visit, or over the lobby's page the front end comes back on
+  // after an online session's race (the lobby's close-down runs the
+  // front-end menu's message list) before the player's visit of it.
+  const bool dialog_shows = MainMenuHandle() != 0 || Load<uint32_t>(PressedWord()) == kPressedRaceSlots ||
+                            (MenuScreenRecord().lobbyState != 0 && Load<uint32_t>(PressedWord()) == 0);
   if (dialog_shows && !FrontEndDialogAtRest()) Store<uint32_t>(DialogBusyFrameWord(), frame);
   // A visit of the menu is a run of its poll's frames: one press a visit.
   if (phase != kMenuPollPhase) {
@@ -1345,6 +1367,17 @@ void RunStandInMenuPlayer() {
   if (pad != nullptr && dialog_shows && !FrontEndDialogAtRest()) {
     AnswerDialog(*pad, frame);
     return;
+  }
+  // Back from an online session's race the screen's entry opens the lobby's
+  // page in the main menu's place: the player's visit of the lobby goes on
+  // there, to its B.
+  if (pad != nullptr && Load<uint32_t>(PressedWord()) == 0 && MainMenuHandle() == 0 &&
+      MenuScreenRecord().lobbyState != 0 && ScreenSetActivity().state == kScreenSetRunning) {
+    TakeScriptedPad();
+    Store<uint32_t>(PressedWord(), kPressedOnline);
+    Store<uint32_t>(MapStepWord(), kOnlineReturnStep);
+    LogStandInCall("Front end", "the front end is back on the online lobby's page (lobby state {})",
+                   int32_t(MenuScreenRecord().lobbyState));
   }
   if (Load<uint32_t>(PressedWord()) == kPressedSave) {
     RunSaveVisit(pad, frame);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "game/front_end/race_setup_builder.h"
 #include "game/front_end/screen_object.h"
 #include "game/online_screens/online_race_settings.h"
+#include "game/race/entry_list.h"
 #include "game/race/entry_record.h"
 #include "game/race/race_records.h"
 #include "game_folder.h"
@@ -356,7 +358,8 @@ TEST_F(FolderRaceSetup, TypesOneAndThreeGiveTheFoldersCarItsCourseAndThreeLaps) 
 // Every car of the folder, raced online (the lobby's pick of the item),
 // enters the race with its class and its result category (entry word 17,
 // which the online result screen shows per place as text 15006001 + it):
-// the category of a class-1 car is 1, of a class-2 car 2, and none is 0.
+// the category of a class-1 car is 1, of a class-2 car 2 (cars 0 to 5 by
+// turns), of an online car its class 1 to 5, and none is 0.
 TEST_F(FolderRaceSetup, EveryCarEntersTheRaceWithItsClassAndItsResultCategory) {
   P().raceType = 4;
   OnlineRaceSettings& online = OnlineSettings();
@@ -369,9 +372,52 @@ TEST_F(FolderRaceSetup, EveryCarEntersTheRaceWithItsClassAndItsResultCategory) {
     const CarEntryRecord& entry = R().players[0];
     EXPECT_EQ(NameAt(entry.words[0]), "car" + std::to_string(car));
     const int32_t class_key = int32_t(entry.words[kEntryClassKey / 4]);
-    EXPECT_EQ(class_key, car % 2 + 1);
+    EXPECT_EQ(class_key, car < gamefolder::kFolderOnlineCarFirst ? car % 2 + 1 : car - gamefolder::kFolderOnlineCarFirst + 1);
     EXPECT_EQ(int32_t(entry.words[kEntryCategory / 4]), gamefolder::FolderCarCategory(car));
     EXPECT_EQ(int32_t(entry.words[kEntryCategory / 4]), class_key) << "the folder's cars are grouped by class alone";
+  }
+}
+
+// The opponents the folder's races draw (the game flow builds the entry
+// list from the set-up's event part): the single race's thirteen and event
+// 1's three, over many seeds, are cars 0 to 5 of the race's class and never
+// a car that online play unlocks (unlock kind 4, which the draw does not
+// exclude: its race group keeps it out of the single race's draw, and
+// event 1 draws with the same group rule).
+TEST_F(FolderRaceSetup, TheFoldersRacesDrawTheirOpponentsFromTheCarsRacedOffLine) {
+  Claim(kRaceEntryListAddress, kRacePackageName - kRaceEntryListAddress);
+  constexpr uint32_t kDrawSeed = 0x40480000;
+  Claim(kDrawSeed, 4);
+  struct Case {
+    const char* race;
+    int32_t type;
+    int32_t opponents;
+  };
+  const Case cases[] = {{"the single race", 1, 13}, {"event 1", 0, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.race);
+    P().raceType = c.type;
+    P().eventCursor = 0;
+    P().selectedEvents[0] = 0;  // ev_1
+    BuildRaceSetup(kSetup);
+    ASSERT_EQ(int32_t(R().event.raceKind), c.type);
+    std::set<std::string> drawn;
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+      rex::Store<uint32_t>(kDrawSeed, seed * 2654435761u);
+      ClearRaceEntryList(kRaceEntryList);
+      BuildRaceEntries(kRaceEntryList, kDrawSeed, rex::HostToGuest(&R().event), 0, 0, 20, 20);
+      const RaceEntryList& list = *rex::GuestRef<RaceEntryList>(kRaceEntryList);
+      ASSERT_EQ(int32_t(list.entryCount), c.opponents);
+      for (int32_t v = 0; v < c.opponents; ++v) {
+        const std::string name = NameAt(list.entries[v].words[0]);
+        ASSERT_EQ(name.rfind("car", 0), 0u) << "entry " << v << ": " << name;
+        const int32_t car = std::stoi(name.substr(3));
+        EXPECT_FALSE(gamefolder::IsFolderOnlineCar(car)) << "seed " << seed << ", entry " << v;
+        EXPECT_EQ(int32_t(list.entries[v].words[kEntryClassKey / 4]), 1);
+        drawn.insert(name);
+      }
+    }
+    EXPECT_EQ(drawn, (std::set<std::string>{"car0", "car2", "car4"})) << "every class-1 car raced off line is drawn";
   }
 }
 

@@ -11,6 +11,7 @@
 #include "game/online_screens/screen_data_records.h"
 #include "flow_test.h"
 #include "game/front_end/screen_object.h"
+#include "game/front_end_screens/front_end_screen.h"
 #include "game/front_end_screens/screen_commands.h"
 #include "game/game_flow/flow_screens.h"
 #include "game/game_flow/game_flow.h"
@@ -87,6 +88,30 @@ TEST_F(FlowScreenTest, TheScreenSetSelectorChoosesTheMenuPage) {
     EXPECT_EQ(calls_[0].slot, game::kScreenPageSlot);
     EXPECT_EQ(calls_[0].b, 0u);
     EXPECT_EQ(calls_[0].words, (std::vector<uint32_t>{0, uint32_t(c.page), 0})) << c.selector;
+  }
+}
+
+// The menu screen (the large list screen) takes its page as a screen entry
+// whose sub-kind is the page: back from an online session's race (selector
+// 10, page 8; selector 8, page 6) the entry starts the lobby in the session
+// (state 22) with its game type, a page of the main menu (selector 2, page
+// 1) leaves the lobby closed.
+TEST_F(FlowScreenTest, TheMenuScreensPageIsItsScreenEntry) {
+  game::ConstructScreenSetGlobal(game::ScreenSetObject());
+  game::FrontEndScreen& s = game::FrontEndAt(Menu());
+  struct EntryCase {
+    int32_t selector, lobby_state, game_type;
+  };
+  for (const EntryCase& c : {EntryCase{8, 22, 0}, EntryCase{2, 0, 7}, EntryCase{10, 22, 1}}) {
+    SCOPED_TRACE(c.selector);
+    s.lobbyState = 5;
+    s.gameType = 7;
+    s.exchangeA = 3;
+    SetSelector(c.selector);
+    game::SelectMenuPage(game::ScreenSetObject());
+    EXPECT_EQ(int32_t(s.exchangeA), -1) << "entered";
+    EXPECT_EQ(int32_t(s.lobbyState), c.lobby_state);
+    EXPECT_EQ(int32_t(s.gameType), c.game_type);
   }
 }
 

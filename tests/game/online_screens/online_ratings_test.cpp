@@ -13,12 +13,17 @@
 
 #include "console/online_service.h"
 #include "game/achievements/achievement_table.h"
+#include "game/data_tables/data_registry.h"
+#include "game/front_end/record_tables.h"
+#include "game/front_end/unlock_evaluation.h"
 #include "game/game_flow/game_state.h"
 #include "game/online_screens/online_player_list.h"
 #include "game/race_modes/race_globals.h"
 #include "game/session_transport/session_stats.h"
 #include "game/system_services/system_services.h"
 #include "game/ui_movie_player/movie_control.h"
+#include "game_folder.h"
+#include "race_sounds.h"
 #include "result_screen_fixture.h"
 
 namespace {
@@ -397,6 +402,51 @@ TEST_F(Ratings, TheSlotAndRecordAwardsReadTheScreensTables) {
   ClearAchievementMarks(AwardEntryTable);
   ApplyResultAwards(kScreen);
   EXPECT_EQ(MarkedAwards(), (std::vector<int32_t>{10, 18, 20, 21, 24, 25, 27, 29, 32})) << "every event final";
+  ReleaseRecordTables(set);
+}
+
+// The folder's class collections (awards 18, 19, 20, 21 and 24 for item
+// categories 1 to 5, 33 for all five) wait for the cars that online play
+// unlocks: off line (progress counter 0) a race's result marks none of
+// them; once the online start-up's pending counter reaches a car's
+// threshold the unlock list names the cars it makes available and the
+// result marks the collections of their classes, and all six at the last.
+TEST_F(Ratings, TheFoldersClassCollectionsWaitForTheCarsThatOnlinePlayUnlocks) {
+  for (const std::string& block : gamefolder::DataTableBlocks()) {
+    std::memcpy(GuestToHost(kSource), block.data(), block.size());
+    ASSERT_EQ(RegisterDataBlock(kDataRegistry, kSource, uint32_t(block.size())), 1u);
+  }
+  const uint32_t set = kScreen + offsetof(OnlineResultScreen, records);
+  LoadRecordTables(set, kDataRegistry);
+  ASSERT_EQ(TableSet(set).itemCount, gamefolder::kFolderCarCount);
+  constexpr int32_t kCollections[5] = {18, 19, 20, 21, 24};
+  constexpr int32_t kEveryClass = 33;
+  struct Case {
+    int32_t counter;  // the pending progress counter online play brings
+    std::vector<int32_t> unlocked;  // the cars it makes available
+  };
+  const Case cases[] = {{0, {}}, {1, {6}}, {3, {6, 7, 8}}, {4, {6, 7, 8, 9}}, {5, {6, 7, 8, 9, 10}}, {40, {6, 7, 8, 9, 10}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.counter);
+    std::memset(&Progress(), 0, sizeof(ProgressBlock));
+    Progress().pendingProgressCounter = c.counter;
+    EvaluateUnlocks(set);
+    BuildUnlockList(set);
+    EXPECT_EQ(Progress().progressCounter, c.counter);
+    const RecordTableSet& s = TableSet(set);
+    std::vector<int32_t> listed;
+    for (int32_t i = 0; i < s.unlockListCount; ++i) listed.push_back(game::Load<int32_t>(s.unlockList + 4 * uint32_t(i)));
+    EXPECT_EQ(listed, c.unlocked);
+    ClearAchievementMarks(AwardEntryTable);
+    R().resultMode = 7;  // a race's result off line
+    ApplyResultAwards(kScreen);
+    for (int32_t k = 1; k <= 5; ++k) {
+      const int32_t car = gamefolder::kFolderOnlineCarFirst + k - 1;
+      const bool available = std::find(c.unlocked.begin(), c.unlocked.end(), car) != c.unlocked.end();
+      EXPECT_EQ(Marked(kCollections[k - 1]), available) << "class " << k;
+    }
+    EXPECT_EQ(Marked(kEveryClass), c.unlocked.size() == 5u);
+  }
   ReleaseRecordTables(set);
 }
 

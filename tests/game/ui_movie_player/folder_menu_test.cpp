@@ -351,32 +351,49 @@ TEST_F(FolderMenu, TheMainMenuAlternatesItsFramesAndAsksForItsFocusGroupEveryUpd
 // player's lines: GetOption asks slot 3 (the value query) for the course
 // key, and SetOption hands slot 6 (the command) command 100 with the answer.
 // Then it asks whether the user is signed in (1004, answered non-zero here)
-// and sends the sign-in and profile step's command 10 once.
+// and sends the sign-in and profile step's command 10 once. Between them it
+// asks once whether the screen's lobby runs (1010): while it does, the
+// lobby's page takes the main menu's place (the main menu unbound, slot 11,
+// the lobby and its course map bound).
 TEST_F(FolderMenu, TheMainMovieBindsTheMainMenuAsAMovieReferenceOnce) {
   vk8test::InstallScriptRuntime();
   constexpr uint32_t kListener = 0x4D7B5000, kListenerClass = kListener + 0x10;
   Claim(kListener, 0x10 + 4 * game::kListenerSlotCount);
   WriteBE<uint32_t>(kListener, kListenerClass);
   std::vector<std::string> heard;
+  int32_t lobby_runs = 0;
   for (uint32_t slot = 0; slot < game::kListenerSlotCount; ++slot) {
-    WriteBE<uint32_t>(kListenerClass + 4 * slot, fakes_.AddAnywhere([&heard, slot](rex::PPCContext& ctx, uint8_t*) {
+    WriteBE<uint32_t>(kListenerClass + 4 * slot, fakes_.AddAnywhere([&heard, &lobby_runs, slot](rex::PPCContext& ctx, uint8_t*) {
       const std::string text = slot == 10 ? std::string(rex::GuestStringView(ctx.r4.u32, 32)) : std::to_string(ctx.r4.u32);
-      heard.push_back(std::to_string(slot) + " " + text + (slot == 3 ? "" : " " + std::to_string(ctx.r5.s32)));
-      if (slot == 3) ctx.r3.u64 = 4;
+      // (SelectItem's and SetRangeValue's second words are not theirs.)
+      heard.push_back(std::to_string(slot) + " " + text + (slot == 3 || slot == 11 || slot == 14 ? "" : " " + std::to_string(ctx.r5.s32)));
+      if (slot == 3) ctx.r3.u64 = ctx.r4.u32 == uint32_t(game::kLobbyPageValue) ? uint64_t(lobby_runs) : 4;
     }));
   }
-  game::UiHandleAt(kHandle)->listener = kListener;
-  Play(kMainMovieMember);
-  for (int update = 0; update < 60; ++update) game::AdvanceMoviePlayer(Player(), game::MatrixConstantK());
   std::string menu_name;
   for (const auto& m : FrontEndMovieMembers()) {
     if (m.name == kMainMenuMember) menu_name = std::string(m.data.data() + 8, strnlen(m.data.data() + 8, 32));
   }
   EXPECT_EQ(menu_name, "main_menu");
-  EXPECT_EQ(heard, (std::vector<std::string>{"10 " + menu_name + " " + std::to_string(kMainMenuReference),
-                                              "3 " + std::to_string(kCourseKeyValue),
-                                              "6 " + std::to_string(kCourseSelectCommand) + " 4", "3 1004",
-                                              "6 10 0"}));
+  for (const int32_t lobby : {0, 1}) {
+    SCOPED_TRACE(lobby);
+    heard.clear();
+    lobby_runs = lobby;
+    game::UiHandleAt(kHandle)->listener = kListener;
+    Play(kMainMovieMember);
+    for (int update = 0; update < 60; ++update) game::AdvanceMoviePlayer(Player(), game::MatrixConstantK());
+    std::vector<std::string> wanted = {"10 " + menu_name + " " + std::to_string(kMainMenuReference),
+                                       "3 " + std::to_string(kCourseKeyValue),
+                                       "6 " + std::to_string(kCourseSelectCommand) + " 4", "3 1004", "6 10 0",
+                                       "3 " + std::to_string(game::kLobbyPageValue)};
+    if (lobby != 0) {
+      wanted.insert(wanted.end(), {"11 " + std::to_string(kMainMenuReference),
+                                   std::string("10 ") + kLobbyMovieName + " " + std::to_string(kLobbyReference),
+                                   std::string("10 ") + kCourseMapMovieName + " " + std::to_string(kCourseMapReference),
+                                   "14 " + std::to_string(kTitleMovieReference)});
+    }
+    EXPECT_EQ(heard, wanted);
+  }
 }
 
 // While nobody is signed in the main movie asks again on every other
@@ -1067,7 +1084,7 @@ class FolderMapOnTheScreen : public FolderMenuOnTheScreen {
   }
   // The main movie in pool slot 0 as the screen's movie reference 0, its
   // texts' draws recorded; what it draws when shown, as "text at x,y".
-  std::vector<std::string> PlaceMainMovie() {
+  std::vector<std::string> PlaceMainMovie(uint32_t listener = 0) {
     const MenuTextPlace title = FrontEndMenuLayout()[0];
     const std::vector<MenuTextPlace> lines = FrontEndInfoLayout();
     std::vector<std::pair<int32_t, uint16_t>> texts = {{title.text, title.face}};
@@ -1077,6 +1094,7 @@ class FolderMapOnTheScreen : public FolderMenuOnTheScreen {
       if (m.name == std::string(kMainMovieMember)) main_bytes_.assign(m.data.begin(), m.data.end());
     }
     game::InitUiMovieHandle(MainMovie());
+    game::UiHandleAt(MainMovie())->listener = listener;
     EXPECT_EQ(game::InstantiateMovie(MainMovie(), UiMovieBuilder::Place(main_bytes_), 0, 0, 0, 0, 0), 1u);
     WriteBE<uint32_t>(Reference(kTitleMovieReference), MainMovie());
     std::vector<std::string> shown = {fmt::format("{} at {},{}", title.text, title.x, title.y)};
@@ -1191,6 +1209,57 @@ TEST_F(FolderMapOnTheScreen, TheMapHidesTheMainMoviesTitleAndLinesUntilItGivesTh
   MapFrame(0);
   ASSERT_EQ(ReadBE<uint32_t>(Reference(kMapMenuReference)), 0u) << "the map left";
   EXPECT_EQ(main_draws(), shown) << "the menu given back";
+}
+
+// The main movie, as the front-end screen's entry starts it (restarted and
+// advanced once, then the entry's sub-kind acts: back from an online
+// session's race it starts the lobby at state 44, or 22 in the session),
+// keeps the main menu its first frame binds while the screen's lobby does
+// not run; a running lobby's page opens in its place a moment later: the
+// lobby and its course map bound, the main movie's title and lines hidden,
+// as the Online press does (without its start of the lobby).
+TEST_F(FolderMapOnTheScreen, TheMainMovieOpensTheLobbysPageInTheMainMenusPlaceWhileTheLobbyRuns) {
+  // The main movie's host: its natives and value queries reach the screen.
+  constexpr uint32_t kMainHost = kMapHost + 0x200;
+  Claim(kMainHost, 12);
+  WriteBE<uint32_t>(kMainHost, kHostClass);
+  WriteBE<uint32_t>(kMainHost + 4, MainMovie());
+  WriteBE<uint32_t>(kMainHost + 8, kScreen);
+  const std::vector<std::string> shown = PlaceMainMovie(kMainHost);
+  const uint32_t lobby = game::PoolSlot(kScreen, 6), course_map = game::PoolSlot(kScreen, 20);
+  std::vector<uint8_t> lobby_bytes, course_map_bytes;
+  for (const auto& m : FrontEndMovieMembers()) {
+    if (m.name == std::string(kLobbyMember)) lobby_bytes.assign(m.data.begin(), m.data.end());
+    if (m.name == std::string(kCourseMapMember)) course_map_bytes.assign(m.data.begin(), m.data.end());
+  }
+  for (const auto& [slot, bytes] : {std::pair{lobby, &lobby_bytes}, std::pair{course_map, &course_map_bytes}}) {
+    game::InitUiMovieHandle(slot);
+    ASSERT_EQ(game::InstantiateMovie(slot, UiMovieBuilder::Place(*bytes), 0, 0, 0, 0, 0), 1u);
+  }
+  const uint32_t menu = game::PoolSlot(kScreen, 1);
+  for (const int32_t lobby_state : {0, 44, 0, 22}) {
+    SCOPED_TRACE(lobby_state);
+    const bool lobby_page = lobby_state != 0;
+    WriteBE<uint32_t>(Reference(kMainMenuReference), 0);
+    WriteBE<uint32_t>(Reference(kLobbyReference), 0);
+    WriteBE<uint32_t>(Reference(kCourseMapReference), 0);
+    Screen().lobbyState = 0;
+    game::RestartMovie(MainMovie());
+    game::AdvanceMovie(MainMovie());
+    Screen().lobbyState = lobby_state;
+    std::vector<std::string> drawn;
+    for (int frame = 0; frame < 6; ++frame) drawn = MainMovieDraws();
+    EXPECT_EQ(ReadBE<uint32_t>(Reference(kMainMenuReference)), lobby_page ? 0u : menu) << "the first frame binds it";
+    EXPECT_EQ(ReadBE<uint32_t>(Reference(kLobbyReference)), lobby_page ? lobby : 0u);
+    EXPECT_EQ(ReadBE<uint32_t>(Reference(kCourseMapReference)), lobby_page ? course_map : 0u);
+    EXPECT_EQ(drawn, lobby_page ? std::vector<std::string>{} : shown);
+    // The check is made once: a lobby started later (the Online press's)
+    // opens its page through the press.
+    Screen().lobbyState = lobby_page ? 0 : 1;
+    WriteBE<uint32_t>(Reference(kLobbyReference), 0);
+    for (int frame = 0; frame < 6; ++frame) MainMovieDraws();
+    EXPECT_EQ(ReadBE<uint32_t>(Reference(kLobbyReference)), 0u);
+  }
 }
 
 TEST_F(FolderMapOnTheScreen, TheFoldersMapZoomsInAndItsRouteShowsOnThePointerStatusAndPanel) {
@@ -2157,11 +2226,12 @@ TEST_F(FolderMenu, TheFirstResultMovieBindsTheOthersAndSendsItsKeysEvents) {
   EXPECT_EQ(fields_, wanted);
   EXPECT_EQ(PressKey(kBKey), std::vector<std::string>{});
   // START and A: Continue, by the screen's result mode (value 1100): after
-  // an online session's race (9, 10) event 1100, after a won event that the
-  // route follows with another (0) event 1101, after any other race alone
-  // (8 and below: 1 the route's last event won, -1 an event lost) event 1103.
+  // an online session's race (9, 10) event 1103 (the session left, then the
+  // lobby's page), after a won event that the route follows with another
+  // (0) event 1101, after any other race alone (8 and below: 1 the route's
+  // last event won, -1 an event lost) event 1103 too (the menu).
   for (const auto& [result_mode, sent] :
-       {std::pair{9, "set 1100 0"}, std::pair{10, "set 1100 0"}, std::pair{8, "set 1103 0"}, std::pair{3, "set 1103 0"},
+       {std::pair{9, "set 1103 0"}, std::pair{10, "set 1103 0"}, std::pair{8, "set 1103 0"}, std::pair{3, "set 1103 0"},
         std::pair{1, "set 1103 0"}, std::pair{0, "set 1101 0"}, std::pair{-1, "set 1103 0"}}) {
     SCOPED_TRACE(result_mode);
     answers_[kResultModeValue] = result_mode;  // (an answered value query is not noted)
@@ -2276,13 +2346,13 @@ TEST_F(FolderMenu, TheResultMoviesShowTheRowsOfTheirRaceAndTheOnlineRowsOnlyAfte
     bool online;
     const char* continued;  // what Continue sends
   };
-  const Race races[] = {{1, &race, false, "set 1103 0"},         {9, &race, true, "set 1100 0"},
+  const Race races[] = {{1, &race, false, "set 1103 0"},         {9, &race, true, "set 1103 0"},
                         {-1, &race, false, "set 1103 0"},        {0, &race, false, "set 1101 0"},
                         {3, &race, false, "set 1103 0"},         {5, &two_players, false, "set 1103 0"},
-                        {10, &race, true, "set 1100 0"},         {7, &time_trial, false, "set 1103 0"},
+                        {10, &race, true, "set 1103 0"},         {7, &time_trial, false, "set 1103 0"},
                         {4, &race, false, "set 1103 0"},         {8, &time_trial, false, "set 1103 0"},
                         {6, &two_players, false, "set 1103 0"},  {2, &race, false, "set 1103 0"},
-                        {9, &race, true, "set 1100 0"}};
+                        {9, &race, true, "set 1103 0"}};
   answers_[kResultShownCountValue] = kResultPanelRows;
   // Where each case's panel texts stand (movies 2 to 7), by their rows.
   std::map<int32_t, std::vector<float>> column;

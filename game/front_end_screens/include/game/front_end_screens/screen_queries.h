@@ -60,6 +60,11 @@ inline constexpr int32_t kBoardSessionDoneValue = 1008;
 // race button then races that event (kSelectionCodeNextEvent) instead of the
 // route's first; else 0.
 inline constexpr int32_t kRouteGoesOnValue = 1009;
+// 1 while the screen's lobby runs (its state not 0), else 0: back from an
+// online session's race the screen's entry starts the lobby (its close-down
+// after the session was left, or its page in the session), whose page the
+// main movie then shows instead of the main menu.
+inline constexpr int32_t kLobbyPageValue = 1010;
 // (host, id, n): one value of a numbered list.
 int32_t QueryScreenListValue(uint32_t host, int32_t id, int32_t n);
 
