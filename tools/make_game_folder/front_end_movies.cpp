@@ -1539,6 +1539,8 @@ std::vector<ResultElement> ResultMovieElements() {
        .online = true},
       {.word = 0, .part = P::Key, .key = kLoadRaceKey, .event = kResultMyRatingEvent, .online = true},
       {.word = 0, .part = P::Key, .key = kRightShoulderKey, .event = kResultGamerCardEvent, .value = 1, .online = true},
+      {.word = 0, .part = P::Text, .text = kResultLobbyHintText, .x = 80, .y = 690, .rgba = kRecordRowColour, .online = true},
+      {.word = 0, .part = P::Key, .key = kResultLobbyKey, .event = kResultLobbyEvent, .online = true},
   };
   for (int32_t r = 0; r < kResultPanelRows; ++r) {
     const float y = kResultFirstRowY + kResultRowStep * float(r);
@@ -1633,6 +1635,7 @@ std::vector<std::pair<int32_t, std::string>> ResultTextWords() {
       {10005002, "You won the race"},
       {10005003, "Race over"},
       {kResultPanelHintText, "X: Leaderboard   Y: My rating"},
+      {kResultLobbyHintText, "LB: Back to the lobby"},
       {kResultRatingField, "My rating: rank {0} of {1}"},
       {kResultRatingValueField, "Rating: {0}"}};
   // The place lines: of a race of two players on this console (the place
