@@ -935,17 +935,21 @@ ArchivePackage DataTables() {
 // bank 541, the one of the car showcase's three sequence banks (540 to 542)
 // that the folder can give (the menu's own bank is 522): its cues 0 to 6,
 // which the showcase's sequence plays.
+// The interface sounds' level (dB): they play at full volume, the menu's
+// music at its mixes' volumes (0.5: -20 dB) from quiet layers, so that a
+// click stands some 10 dB above the music rather than 30.
+constexpr float kInterfaceSoundLevel = -20.0f;
 const vk8test::ToneBank& MenuBank() {
   // Cues 0 to 6: the menu's focus-in sound (cue 4 of the menu cues) is
   // interface sound 6, a short high click.
   static const vk8test::ToneBank bank = vk8test::MakeToneBank(
-      520, {{.frequency = 880.0f, .frames = 2400},
-            {.frequency = 660.0f, .frames = 2400},
-            {.frequency = 990.0f, .frames = 2400},
-            {.frequency = 1100.0f, .frames = 2400},
-            {.frequency = 770.0f, .frames = 2400},
-            {.frequency = 550.0f, .frames = 2400},
-            {.frequency = 1320.0f, .frames = 1600}});
+      520, {{.frequency = 880.0f, .frames = 2400, .level = kInterfaceSoundLevel},
+            {.frequency = 660.0f, .frames = 2400, .level = kInterfaceSoundLevel},
+            {.frequency = 990.0f, .frames = 2400, .level = kInterfaceSoundLevel},
+            {.frequency = 1100.0f, .frames = 2400, .level = kInterfaceSoundLevel},
+            {.frequency = 770.0f, .frames = 2400, .level = kInterfaceSoundLevel},
+            {.frequency = 550.0f, .frames = 2400, .level = kInterfaceSoundLevel},
+            {.frequency = 1320.0f, .frames = 1600, .level = kInterfaceSoundLevel}});
   return bank;
 }
 // The menu's sound bank (bank 522): the 22 layers of the menu's layered
