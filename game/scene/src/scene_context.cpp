@@ -104,6 +104,12 @@ uint32_t CreateResourceContext(uint32_t context, uint8_t creation_byte) {
 void ReleaseSceneTreePair(uint32_t) {}  // the tree headers own nothing
 
 void DestroyResourceContext(uint32_t context) {
+  // A context is unloaded before it is destroyed: its callers (the showcase's
+  // and the race's ends) destroy a loaded one, whose render nodes would stay
+  // held in the view. A later scene whose node item lands at the same address
+  // would then only raise that node's count and draw the old draw object,
+  // with materials naming texture entries freed since.
+  if (IsLoaded(context)) UnloadSceneNodes(context);
   auto c = Context(context);
   if (const uint32_t trees = c->trees; trees != 0) {
     ReleaseSceneTreePair(trees);

@@ -271,6 +271,26 @@ TEST_F(SceneNodeTest, ASecondLoadUnloadsTheFirstAndALoadWithoutItemsBindsNothing
   EXPECT_EQ(GuestRef<NodeTableHeader>(Header())->description, 0u) << "unbound";
 }
 
+// The showcase and the race destroy their loaded context at their end; the
+// next visit loads the same package again, often at the same addresses.
+TEST_F(SceneNodeTest, DestroyingALoadedContextReleasesItsNodesSoTheSameItemsLoadAfresh) {
+  const uint32_t items = ModelItems(3);
+  ASSERT_EQ(Load(SampleScene(), items), 1u);
+  const auto created = Packets(50);
+  ASSERT_EQ(created.size(), 3u);
+
+  game::DestroyResourceContext(context_);
+  const auto released = Packets(51);
+  ASSERT_EQ(released.size(), 3u) << "the destroyed context's nodes are given back";
+  for (uint32_t n = 0; n < 3; ++n) EXPECT_EQ(released[n], std::vector<uint32_t>{created[n][1]});
+
+  game::CreateResourceContext(context_, 0);
+  ASSERT_EQ(Load(SampleScene(), items), 1u);
+  const auto again = Packets(50);
+  ASSERT_EQ(again.size(), 6u) << "each item gets a render node made anew, not the old node's count raised";
+  for (uint32_t n = 0; n < 3; ++n) EXPECT_EQ(again[3 + n][0], created[n][0]);
+}
+
 TEST_F(SceneNodeTest, ADescriptionWithoutNodesLinksOrAreasStillFillsTheHeader) {
   SceneLayout empty;
   ASSERT_EQ(Load(empty, Place(vk8test::ItemBlock({}))), 1u);
