@@ -695,6 +695,46 @@ TEST_F(ImageEntryTest, TheRaceMenusMusicPlayerPlaysTheFoldersTracksInTurn) {
   game::StopManagedStream(game::StreamManager());
 }
 
+// The folder's streams follow the volume of their sound group: a music
+// track (stream 0) the music volume, the showcase's race stream (16) the
+// effects volume. With one option volume at 0 the stream of its group is
+// silent and the other one plays on (its tone over a tenth of a second,
+// half a second after the start).
+struct StreamVolumeCase {
+  const char* name;
+  int32_t entry;
+  int32_t option;  // the volume set to 0: 0 music, 1 effects
+  bool heard;
+};
+class FolderStreamVolumeTest : public ImageEntryTest, public ::testing::WithParamInterface<StreamVolumeCase> {};
+TEST_P(FolderStreamVolumeTest, AStreamFollowsTheVolumeOfItsGroup) {
+  const StreamVolumeCase& v = GetParam();
+  WriteGameFolder(gamefolder::StartupArchives());
+  ASSERT_TRUE(game::InitGameSystems(kGame));
+  game::StopStreamEngine();  // its passes run in MixedFrame
+  ASSERT_EQ(game::SndApplyVolumeSetting(game::kSoundFacadeState, v.option, 0), 0);
+  const uint32_t slot = game::StreamManager() + uint32_t(offsetof(game::StreamManagerRecord, slot));
+  ASSERT_EQ(game::PlayStreamSlot(slot, v.entry), 0);
+  std::vector<float> heard;
+  for (int frame = 0; frame < 36; ++frame) {
+    const std::vector<float> mix = MixedFrame();
+    if (frame >= 30) heard.insert(heard.end(), mix.begin(), mix.end());
+  }
+  const double level = ToneLevel(heard, gamefolder::FolderStreamTone(uint32_t(v.entry)));
+  if (v.heard) {
+    EXPECT_GT(level, 0.05) << "the stream is heard";
+  } else {
+    EXPECT_LT(level, 0.0005) << "the stream is silent";
+  }
+  game::StopStreamSlot(slot);
+}
+INSTANTIATE_TEST_SUITE_P(Volumes, FolderStreamVolumeTest,
+                         ::testing::Values(StreamVolumeCase{"MusicTrackAtMusicZero", 0, 0, false},
+                                           StreamVolumeCase{"MusicTrackAtEffectsZero", 0, 1, true},
+                                           StreamVolumeCase{"RaceStreamAtEffectsZero", 16, 1, false},
+                                           StreamVolumeCase{"RaceStreamAtMusicZero", 16, 0, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 
 namespace {
@@ -1897,6 +1937,94 @@ TEST_F(FolderRaceTest, TheMenusFocusClickIsHeardOverItsMusicWithoutDrowningIt) {
   }
   EXPECT_GE(clicks, 2u) << "focus clicks over the menu's music";
 }
+
+// The options' music and effects volumes (volume levels 0 and 1 of the
+// options record, which the options screen sets and the game hands to the
+// sound settings) over the main menu: one of them at 0 silences the sounds
+// of its group, and the other group's sounds stay as loud as at the default
+// volumes. On the front pair, at each focus click with a quarter second free
+// of interface sounds before it while the menu's mix plays: the music is the
+// loudest of the menu mix's layers over that quarter second (Goertzel
+// filters), the effects the click's 1320 Hz tone over its 1600 samples.
+struct VolumeCase {
+  const char* name;
+  int32_t option;  // the volume level set to 0: 0 music, 1 effects
+  bool music_heard, click_heard;
+};
+class FolderVolumeTest : public FolderRaceTest, public ::testing::WithParamInterface<VolumeCase> {};
+TEST_P(FolderVolumeTest, AVolumeAtZeroSilencesItsSoundsAndLeavesTheOthersHeard) {
+  const VolumeCase& v = GetParam();
+  constexpr uint32_t kFrameSamples = 800;
+  constexpr std::size_t kBefore = 12000, kClickFrames = 1600, kLongestInterfaceSound = 2400;
+  constexpr int32_t kFocusSound = 6;
+  constexpr double kFocusTone = 1320.0;
+  std::vector<float> block(kFrameSamples * console::kAudioChannels);
+  std::vector<float> fronts;
+  std::vector<bool> menu_music;  // per mixed frame: the set played the main menu's mix
+  std::vector<std::pair<std::size_t, int32_t>> starts;  // each interface sound's start sample, and the sound
+  fakes_.Add(game::kPlayUiSoundAddress, [&](rex::PPCContext& ctx, uint8_t*) {
+    starts.emplace_back(fronts.size(), ctx.r4.s32);
+    ctx.r3.s32 = game::PlayUiSound(ctx.r3.u32, ctx.r4.s32);
+  });
+  float group_level = 0;  // the option's sound group level, as the sound system has it
+  until_ = [&](uint32_t) {
+    // The player's setting, kept in the options record and applied whenever
+    // the sound settings do not hold it (the start-up's defaults).
+    GuestRef<game::ProgressBlock>(game::kProgressBlock)->volumeLevels[v.option] = 0;
+    const uint32_t settings = GuestRef<game::SoundFacadeState>(game::kSoundFacadeState)->outputSettings;
+    if (settings != 0 && GuestRef<game::SoundSettingsBlock>(settings)->levels[v.option] != 0) {
+      game::SndApplyVolumeSetting(game::kSoundFacadeState, v.option, 0);
+    }
+    group_level = game::SndGetGroupLevel(v.option + 1);
+    const game::GameCuePlayer& p = *GuestRef<game::GameCuePlayer>(game::kGameCuePlayer);
+    menu_music.push_back(p.active == 1 && p.group == 0 && game::NoIdPairPlaying(game::kGameCuePlayer) == 0);
+    console::RenderAudioFrames(block.data(), kFrameSamples);
+    for (uint32_t f = 0; f < kFrameSamples; ++f) {
+      fronts.push_back(block[f * console::kAudioChannels] + block[f * console::kAudioChannels + 1]);
+    }
+    return raced_ && starts.size() >= 20;
+  };
+  RunRace(gamefolder::StartupArchives());
+  EXPECT_LT(group_level, -90.0f) << "the option's group is at the silence level";
+  const auto music_all_along = [&](std::size_t from, std::size_t to) {
+    for (std::size_t f = from / kFrameSamples; f <= to / kFrameSamples; ++f) {
+      if (f >= menu_music.size() || !menu_music[f]) return false;
+    }
+    return true;
+  };
+  uint32_t clicks = 0;
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const auto [at, sound] = starts[i];
+    if (sound != kFocusSound || at < kBefore || at + kClickFrames > fronts.size()) continue;
+    if (i > 0 && starts[i - 1].first + kLongestInterfaceSound > at - kBefore) continue;
+    if (!music_all_along(at - kBefore, at + kClickFrames)) continue;
+    ++clicks;
+    const std::vector<double> layers = MenuLayerLevels(fronts, at - kBefore, kBefore);
+    double music = 0;
+    for (int k = 0; k < game::kCueSlotCount; ++k) {
+      if (gamefolder::MenuMixLayerOn(0, 0, k)) music = std::max(music, layers[std::size_t(k)]);
+    }
+    const double click = ToneLevel(std::span<const float>(fronts).subspan(at, kClickFrames), kFocusTone);
+    SCOPED_TRACE(at);
+    // Heard: the default volumes give the layers some 0.009 and the click
+    // some 0.11 on the front pair.
+    if (v.music_heard) {
+      EXPECT_GT(music, 0.006) << "the music is heard";
+    } else {
+      EXPECT_LT(music, 0.0003) << "the music is silent";
+    }
+    if (v.click_heard) {
+      EXPECT_GT(click, 0.07) << "the click is heard";
+    } else {
+      EXPECT_LT(click, 0.002) << "the click is silent";
+    }
+  }
+  EXPECT_GE(clicks, 2u) << "focus clicks over the menu's music";
+}
+INSTANTIATE_TEST_SUITE_P(Volumes, FolderVolumeTest,
+                         ::testing::Values(VolumeCase{"MusicAtZero", 0, false, true},
+                                           VolumeCase{"EffectsAtZero", 1, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // One frame of the media core's worker passes, run here in their order (the
 // tick group, then the background group until it has nothing left, then the
