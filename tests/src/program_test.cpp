@@ -170,8 +170,8 @@ std::filesystem::path MakeGameFolder(const vk8test::TempDir& dir) {
 }
 
 // What a captured race frame shows: the part of its middle (the centre half
-// of its width and of its height) in shades of the player car's (car 0's)
-// body colour, the part of the
+// of its width and of its height) in the player car's colours (shades of
+// car 0's body colour, of the tyres' and of the windows' greys), the part of the
 // whole picture in the course's ground (grass, asphalt, red kerb) and in
 // the sky's cyan.
 struct RaceFrame {
@@ -190,7 +190,7 @@ RaceFrame LookAtRaceFrame(const std::filesystem::path& png) {
       const uint8_t* t = texels.data() + (size_t{y} * width + x) * 4;
       const int r = t[0], g = t[1], b = t[2];
       // By hue, whatever the light: green grass, blue-grey asphalt, red
-      // kerb; a blue sky; the player car's body colour.
+      // kerb; a blue sky; the player car's colours.
       const bool grass = g > r + 40 && g > b + 40;
       const bool asphalt = std::abs(r - g) <= 16 && b >= r && b - r <= 40 && r >= 60 && r <= 200;
       const bool kerb = r > 200 && g < 100 && b < 100;
@@ -198,7 +198,14 @@ RaceFrame LookAtRaceFrame(const std::filesystem::path& png) {
       sky += b > r + 40 && b >= g ? 1 : 0;
       if (x >= width / 4 && x < 3 * width / 4 && y >= height / 4 && y < 3 * height / 4) {
         ++middle;
-        car += vk8test::ShadeOf({r, g, b}, gamefolder::kCarBodyColours[0]) > 0 ? 1 : 0;
+        // (A shade of the greys from the ambient light up: no black.)
+        const auto shade = [&](const std::array<uint8_t, 3>& colour, double least) {
+          return vk8test::ShadeOf({r, g, b}, colour) >= least;
+        };
+        car += shade(gamefolder::kCarBodyColours[0], 0.2) || shade(gamefolder::kCarTyreColour, 0.3) ||
+                       shade(gamefolder::kCarGlassColour, 0.3)
+                   ? 1
+                   : 0;
       }
     }
   }
@@ -2644,7 +2651,10 @@ TEST_F(FrontEndRun, TheAttractRacesCamerasFilmTheCarOnTheCourse) {
     (in_shot ? shot : in_spot ? spot : zones) += 1;
     const RaceFrame seen = LookAtRaceFrame(f.path);
     SCOPED_TRACE(f.path);
-    EXPECT_GE(seen.car_in_middle, 0.05) << "a car in the middle";
+    // (Frames of the course without the car hold under half a percent of
+    // the car's colours in the middle; the car seen from afar, or reddened by
+    // its braking lamps' glow, a percent and more.)
+    EXPECT_GE(seen.car_in_middle, 0.01) << "a car in the middle";
     EXPECT_GE(seen.ground, 0.02) << "the course's ground";
     EXPECT_GE(seen.ground + seen.sky, 0.2) << "the world round the car";
     EXPECT_LE(LabelColouredPixels(f.path), 20) << "no menu label over the race";

@@ -43,11 +43,13 @@ std::vector<uint8_t> BandTexture(std::span<const std::array<uint8_t, 4>> argb, u
 // and the windows' dark blue-grey. A car's model samples its own band.
 inline constexpr uint32_t kCarBodyTextureKey = 0x43415242;  // "CARB"
 inline constexpr int32_t kCarTextureCars = 11;
-// Red, green, blue of each car's body: car 0 orange, then colours that none
-// of the course's ground, sky or kerb shares.
+// Red, green, blue of each car's body: car 0 teal, then yellow, violet,
+// blue, sea green, pink, gold, brown, orange, lilac and olive; no shade of
+// one is a colour of the course's ground, kerbs or sky, and car 0's under
+// its braking lamps' glow stays far from the menu labels' colour.
 inline constexpr std::array<uint8_t, 3> kCarBodyColours[kCarTextureCars] = {
-    {235, 150, 20}, {200, 30, 45}, {25, 150, 140}, {190, 50, 150}, {225, 205, 140}, {230, 90, 30},
-    {240, 130, 170}, {200, 170, 40}, {120, 80, 150}, {130, 30, 40}, {215, 215, 205}};
+    {25, 150, 140}, {230, 210, 30}, {110, 60, 210}, {30, 110, 220}, {40, 170, 90},  {240, 130, 170},
+    {200, 170, 40}, {140, 80, 30},  {235, 150, 20}, {180, 140, 230}, {130, 140, 30}};
 inline constexpr std::array<uint8_t, 3> kCarTyreColour = {28, 28, 30}, kCarGlassColour = {40, 52, 66};
 inline constexpr uint32_t kCarTyreBand = kCarTextureCars, kCarGlassBand = kCarTextureCars + 1;
 inline constexpr uint32_t kCarTextureBands = kCarTextureCars + 2;
