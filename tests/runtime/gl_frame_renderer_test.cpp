@@ -3372,6 +3372,109 @@ TEST_F(GlFrameRendererTest, ATextureOnlyLaterFramesReadIsRedoneFromItsCopyBefore
   }
 }
 
+// A dropped frame draws two added quads over all of a 64 x 64 scene view,
+// copies a piece of it into part of a texture R and the whole of it into W;
+// the next frame clears the view and leaves R and W alone, so all of it
+// waits. Frame 4 copies into another part of R, which redoes the chain
+// before it: when frame 4 copies over W first, the redo leaves the copy into
+// W out and makes the quads only in a box around the piece R takes; when
+// frame 4 leaves W alone (a later frame may read it), the quads are made
+// whole and W is written. Either way R, W and frame 4's picture are as with
+// none dropped.
+TEST_F(GlFrameRendererTest, ARedoneChainMakesOnlyWhatTheFrameThatRedoesItDoesNotOverwriteFirst) {
+  constexpr uint32_t kScene = 0x1A000, kOther = 0x1B000, kR = 0x6C000, kW = 0x6D000, kEdge = 64;
+  const rg::TextureDescription texture{rg::kTextureType2D, rg::kLayout8888, kEdge, kEdge, 1, 1, 1, 0, 0};
+  const auto on = [](RecordBuilder& f, uint32_t surface) {
+    f.Add(rg::RenderTargetBind{0, surface, {kEdge, kEdge, rg::kLayout8888, 0}});
+  };
+  const auto copy_whole = [&](RecordBuilder& f, uint32_t source, uint32_t into) {
+    f.Add(rg::ResolveTarget{0, 0, source, into, texture, 0, 0, false, {}, 0, 0, false, {}, 0, 0});
+  };
+  // `source`'s 16 x 16 pixels at (at, at) into R at the same place.
+  const auto copy_piece = [&](RecordBuilder& f, uint32_t source, int32_t at) {
+    f.Add(rg::ResolveTarget{0, 0, source, kR, texture, 0, 0, false, {}, 0, 0, true, {at, at, at + 16, at + 16}, at, at});
+  };
+  using namespace rg::device_state_names;
+  const std::string scene_draws = "0001A000 64x64 flat colour", copy_into_w = "0001A000 64x64 copy into 0006D000 64x64";
+  for (const bool fourth_overwrites_w : {true, false}) {
+    const char* name = fourth_overwrites_w ? "frame 4 copies over W first" : "frame 4 leaves W alone";
+    RecordBuilder first(kEdge, kEdge, 1), dropped_frame(kEdge, kEdge, 2), next(kEdge, kEdge, 3), fourth(kEdge, kEdge, 4);
+    // 1: R and W white.
+    on(first, kScene);
+    first.Clear(0x1, 0xFFFFFFFF);
+    copy_whole(first, kScene, kR);
+    copy_whole(first, kScene, kW);
+    // 2 (dropped): black, a blue and a green quad added over all of it.
+    on(dropped_frame, kScene);
+    dropped_frame.Clear(0x1, 0xFF000000);
+    dropped_frame.State(kAlphaBlendState, 1).State(kSourceBlendState, rg::kBlendOne);
+    dropped_frame.State(kDestinationBlendState, rg::kBlendOne);
+    for (const std::array<float, 4> colour : {std::array<float, 4>{0, 0, 1, 0}, std::array<float, 4>{0, 0.25f, 0, 0}}) {
+      dropped_frame.Program(ShaderRole::kFlatColour).Declaration({kPosition4}).PixelConstant(0, colour);
+      dropped_frame.Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(-1, 1, 1, -1, 0.5f, kEdge, kEdge));
+    }
+    dropped_frame.State(kAlphaBlendState, 0);
+    copy_piece(dropped_frame, kScene, 0);
+    copy_whole(dropped_frame, kScene, kW);
+    // 3: the view cleared red; the picture its own.
+    on(next, kScene);
+    next.Clear(0x1, 0xFFFF0000);
+    on(next, kColourSurface);
+    next.Clear(0x1, 0xFF000000);
+    // 4: another surface yellow, a piece of it into R (and the whole over
+    // W); R shown.
+    on(fourth, kOther);
+    fourth.Clear(0x1, 0xFFFFFF00);
+    copy_piece(fourth, kOther, 32);
+    if (fourth_overwrites_w) copy_whole(fourth, kOther, kW);
+    on(fourth, kColourSurface);
+    PointSampledCopy(fourth, 93, kR, texture, -1, 1, 1, -1, 1.0f / kEdge);
+    const rg::FrameRecord* const frames[] = {&first.record(), &dropped_frame.record(), &next.record(),
+                                             &fourth.record()};
+    std::unique_ptr<rg::FrameRenderer> all = rg::FrameRenderer::Create(), carrying = rg::FrameRenderer::Create();
+    ASSERT_TRUE(all && carrying);
+    rg::Picture without[4];
+    for (int n = 0; n < 4; ++n) all->Render(*frames[n], rex::GuestBase(), without[n]);
+    const SecondDropped run = DrawWithTheSecondDropped(*carrying, frames);
+    EXPECT_EQ(run.share, 0.0) << name << ": all of frame 2 waits";
+    EXPECT_TRUE(run.carried.empty()) << name;
+    uint32_t quads = 0, copies_into_w = 0;
+    uint64_t fragments = 0;
+    for (const rg::PassCost& cost : run.made_with_fourth) {
+      quads += cost.name == scene_draws ? cost.commands : 0;
+      fragments += cost.name == scene_draws ? cost.fragments : 0;
+      copies_into_w += cost.name == copy_into_w ? cost.commands : 0;
+    }
+    EXPECT_EQ(quads, 2u) << name << ": the quads are redone before frame 4";
+    EXPECT_EQ(copies_into_w, fourth_overwrites_w ? 0u : 1u) << name;
+    // Within the piece's box: its 16 x 16 pixels, and the 2 x 2 blocks along
+    // each quad's diagonal shaded by both its triangles.
+    const uint64_t each = fourth_overwrites_w ? 16 * 16 : kEdge * kEdge;
+    EXPECT_GE(fragments, 2 * each) << name;
+    EXPECT_LE(fragments, 2 * (each + 4 * kEdge)) << name;
+    ASSERT_EQ(run.pictures[3].width, kEdge) << name;
+    EXPECT_TRUE(run.pictures[3].rgba == without[3].rgba) << name << ": frame 4 as drawn with none dropped";
+    // R: the quads' blue and green at the first piece, yellow at the second,
+    // white elsewhere.
+    picture_ = run.pictures[3];
+    ExpectNear(Pixel(0, 0), {0, 64, 255, 255}, name);
+    ExpectNear(Pixel(15, 15), {0, 64, 255, 255}, name);
+    EXPECT_EQ(Pixel(40, 40), (Rgba{255, 255, 0, 255})) << name;
+    EXPECT_EQ(Pixel(20, 4), kWhite) << name;
+    rg::Picture w_with, w_without;
+    carrying->ReadTexture(kW, 0, 0, w_with);
+    all->ReadTexture(kW, 0, 0, w_without);
+    ASSERT_EQ(w_with.width, kEdge) << name;
+    EXPECT_TRUE(w_with.rgba == w_without.rgba) << name << ": W as written with none dropped";
+    picture_ = w_with;
+    if (fourth_overwrites_w) {
+      EXPECT_EQ(Pixel(50, 50), (Rgba{255, 255, 0, 255})) << name;
+    } else {
+      ExpectNear(Pixel(50, 50), {0, 64, 255, 255}, name);
+    }
+  }
+}
+
 // The xenos plug-in's drawing thread held by its test hook (a drawing that
 // takes its time): the frames submitted meanwhile do not wait for it; each
 // replaces the one waiting, which is dropped, and once the drawing goes on

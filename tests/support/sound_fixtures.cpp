@@ -114,13 +114,19 @@ std::string MakeEnvironmentDescription(int32_t presets) {
 }
 
 std::string StandardSoundConfig() {
+  std::array<int, 10> effects;
+  effects.fill(2);
+  return StandardSoundConfig(effects);
+}
+
+std::string StandardSoundConfig(const std::array<int, 10>& category_groups) {
   std::string text =
       "/ sound groups: the master group and its music, effects and voice groups\n"
       "grp0 = root 0 0 0\n"
       "grp1 = grp0 0 0 0\n"
       "grp2 = grp0 0 0 0\n"
       "grp3 = grp0 0 0 0\n";
-  for (int c = 0; c < 10; ++c) text += fmt::format("categ{} = grp2 0 fx{}\n", c, 1 + c % 8);
+  for (int c = 0; c < 10; ++c) text += fmt::format("categ{} = grp{} 0 fx{}\n", c, category_groups[std::size_t(c)], 1 + c % 8);
   for (int s = 1; s <= 8; ++s) text += fmt::format("fx{} = {}\n", s, s - 1);
   text += "voices0 = 64\nvoices1 = 8\nsilence = -96\nend\n";
   return text;
@@ -176,7 +182,8 @@ std::string MakeStreamHeader(const StreamFileLayout& spec, uint32_t data_size) {
   }
   if (spec.parameterChunk) {
     const std::size_t prm = chunk("vkpr", 40);
-    PutLe(h, prm + 0, std::bit_cast<uint32_t>(1.0f), 4);
+    PutLe(h, prm + 0, std::bit_cast<uint32_t>(spec.level), 4);
+    PutLe(h, prm + 8, spec.soundGroup, 2);
     PutLe(h, prm + 20, spec.noLoop, 2);
     PutLe(h, prm + 22, spec.directStereo, 2);
   }

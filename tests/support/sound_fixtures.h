@@ -3,6 +3,7 @@
 // entry, with its sample data block).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -57,6 +58,8 @@ std::string MakeEnvironmentDescription(int32_t presets);
 // under it, categories 0-9 under the effects group with effect slots 1-8,
 // voice-limit class 0 of 64 voices and class 1 of 8, silence at -96.
 std::string StandardSoundConfig();
+// The same with category c under sound group category_groups[c].
+std::string StandardSoundConfig(const std::array<int, 10>& category_groups);
 
 // A stream file's stream: a 2048-byte RIFF WAVE header (format, sampler,
 // parameter and data chunks, the data chunk's header in its last 8 bytes)
@@ -68,6 +71,10 @@ struct StreamFileLayout {
   uint16_t noLoop = 0;     // the parameter chunk's no-loop field
   uint16_t directStereo = 0;
   bool parameterChunk = true;
+  // The parameter chunk's stream level (dB, added to its group's level) and
+  // sound group.
+  float level = 1.0f;
+  uint16_t soundGroup = 0;
   // Non-zero: a compressed format chunk (32 bytes) with this stream count
   // and one stream entry of these loop points and sub-frame byte.
   uint16_t xmaStreams = 0;

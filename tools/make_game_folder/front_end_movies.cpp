@@ -705,7 +705,7 @@ std::string MapMenuMovie() {
   for (uint32_t n = game::ExitLabel; n < game::kMapMenuNameCount; ++n) labels.push_back(game::kMapMenuNameTexts[n]);
   b.Names(game::kLabelNames, labels);
   b.Names(game::kScriptNameSymbols, {kNativeObjectName, kSetTextName, kSelectItemName, kMainMenuMovieName, kSetOptionName,
-                                     kSetRangeValueName, kMenuTextsChild, kMenuTextsShown});
+                                     kSetRangeValueName, kMenuTextsChild, kMenuTextsShown, kMenuCueSoundName});
   const auto id = [&](MapMenuName n) { return b.Symbol(game::kInstanceNames, game::kMapMenuNameTexts[n]); };
   const auto field = [&](int32_t text, uint32_t rgba) {
     const MapText* t = nullptr;
@@ -776,15 +776,19 @@ std::string MapMenuMovie() {
   // The screen's other children at the root, each with the labels it plays:
   // the intro shows the title; the status child's exit gives the screen back
   // to the main menu (the map off its movie reference, the menu on its own,
-  // the main movie's title and lines shown again).
+  // the main movie's title and lines shown again) and starts the menu's cue
+  // once: the layered set goes back from the map's mix (or the one its video
+  // left) to the main menu's. The exit's frame plays on to the frame after
+  // it, which stops (a frame's sound starts at every update it stays on).
   std::vector<uint32_t> exit_code;
   CallNative(b, exit_code, kSelectItemName, {Integer(kMapMenuReference)});
   CallNative(b, exit_code, kSetTextName, {Text(b, kMainMenuMovieName), Integer(kMainMenuReference)});
   CallNative(b, exit_code, kSetRangeValueName,
              {Integer(kTitleMovieReference), Text(b, kMenuTextsChild), Text(b, kMenuTextsShown)});
-  exit_code.push_back(game::kOpStop);
   exit_code.push_back(game::kOpEnd);
   const int leave = b.ActionBlock(Code(exit_code));
+  const uint32_t menu_sound =
+      b.Character(game::kCharacterSound, Code({uint32_t(b.Symbol(game::kSoundNames, kMenuCueSoundName))}));
   std::vector<UiMovieBuilder::Command> root_places;
   slot = 0;
   root_places.push_back(UiMovieBuilder::PlaceMatrix(slot++, view, b.Symbol(game::kInstanceNames, "view"),
@@ -824,8 +828,10 @@ std::string MapMenuMovie() {
       code.push_back(game::kOpEnd);
       b.Frame(status, {UiMovieBuilder::FrameAction(b.ActionBlock(Code(code)))});
       status_frame += kMapZoomFrames - 1;
+    } else if (label == game::StatusLabelExit) {
+      b.Frame(status, {UiMovieBuilder::StartSound(menu_sound), UiMovieBuilder::FrameAction(leave)});
     } else {
-      b.Frame(status, {UiMovieBuilder::FrameAction(label == game::StatusLabelExit ? leave : stop)});
+      b.Frame(status, {UiMovieBuilder::FrameAction(stop)});
     }
     b.Frame(status, {UiMovieBuilder::FrameAction(stop)});
     status_frame += 2;
@@ -1533,6 +1539,8 @@ std::vector<ResultElement> ResultMovieElements() {
        .online = true},
       {.word = 0, .part = P::Key, .key = kLoadRaceKey, .event = kResultMyRatingEvent, .online = true},
       {.word = 0, .part = P::Key, .key = kRightShoulderKey, .event = kResultGamerCardEvent, .value = 1, .online = true},
+      {.word = 0, .part = P::Text, .text = kResultLobbyHintText, .x = 80, .y = 690, .rgba = kRecordRowColour, .online = true},
+      {.word = 0, .part = P::Key, .key = kResultLobbyKey, .event = kResultLobbyEvent, .online = true},
   };
   for (int32_t r = 0; r < kResultPanelRows; ++r) {
     const float y = kResultFirstRowY + kResultRowStep * float(r);
@@ -1627,6 +1635,7 @@ std::vector<std::pair<int32_t, std::string>> ResultTextWords() {
       {10005002, "You won the race"},
       {10005003, "Race over"},
       {kResultPanelHintText, "X: Leaderboard   Y: My rating"},
+      {kResultLobbyHintText, "LB: Back to the lobby"},
       {kResultRatingField, "My rating: rank {0} of {1}"},
       {kResultRatingValueField, "Rating: {0}"}};
   // The place lines: of a race of two players on this console (the place

@@ -476,6 +476,13 @@ inline constexpr int32_t kResultPanelModeEvent = 400, kResultPanelPageEvent = 40
 // saying that the others are disconnected) and the screen's result 0, the
 // lobby's page after its close-down.
 inline constexpr int32_t kResultLeaveEvent = 1103, kResultNextEventEvent = 1101;
+// Back to the lobby (LB, after an online session's race, its hint at the
+// foot of the screen): event 1102, the screen's result 3 while the session
+// is back in its lobby (sub-state 1) or racing (5): the lobby's page in
+// the session, for its next race; otherwise nothing (a ranked session
+// ends after its race).
+inline constexpr int32_t kResultLobbyEvent = 1102, kResultLobbyHintText = 10001053;
+inline constexpr uint32_t kResultLobbyKey = 0x74;
 inline constexpr int32_t kResultModeValue = 1100, kResultLastAloneMode = 8, kResultRouteGoesOnMode = 0;
 std::vector<ResultElement> ResultMovieElements();
 const char* ResultMovieName(uint32_t word);

@@ -18,6 +18,7 @@
 #include "game/achievements/achievement_table.h"
 #include "game/data_tables/data_registry.h"
 #include "sound_fixtures.h"
+#include "sound_groups.h"
 #include "scene_movie.h"
 #include "game/data_tables/record_block.h"
 #include "game/draw2d/font_system.h"
@@ -1003,33 +1004,40 @@ ArchivePackage DataTables() {
 // The two start-up banks, short tones: the interface sounds 0 to 6 (bank 520) and
 // bank 541, the one of the car showcase's three sequence banks (540 to 542)
 // that the folder can give (the menu's own bank is 522): its cues 0 to 6,
-// which the showcase's sequence plays.
+// which the showcase's sequence plays. Both are effects (the effects volume).
+// The interface sounds' level (dB): they play at full volume, the menu's
+// music at its mixes' volumes (0.5: -20 dB) from quiet layers, so that a
+// click stands some 10 dB above the music rather than 30.
+constexpr float kInterfaceSoundLevel = -20.0f;
 const vk8test::ToneBank& MenuBank() {
   // Cues 0 to 6: the menu's focus-in sound (cue 4 of the menu cues) is
   // interface sound 6, a short high click.
-  static const vk8test::ToneBank bank = vk8test::MakeToneBank(
-      520, {{.frequency = 880.0f, .frames = 2400},
-            {.frequency = 660.0f, .frames = 2400},
-            {.frequency = 990.0f, .frames = 2400},
-            {.frequency = 1100.0f, .frames = 2400},
-            {.frequency = 770.0f, .frames = 2400},
-            {.frequency = 550.0f, .frames = 2400},
-            {.frequency = 1320.0f, .frames = 1600}});
+  static const vk8test::ToneBank bank = [] {
+    constexpr std::pair<float, uint32_t> kTones[] = {{880.0f, 2400}, {660.0f, 2400}, {990.0f, 2400}, {1100.0f, 2400},
+                                                    {770.0f, 2400},  {550.0f, 2400}, {1320.0f, 1600}};
+    std::vector<vk8test::ToneEntry> sounds;
+    for (const auto& [frequency, frames] : kTones) {
+      sounds.push_back(
+          InSoundGroup(kEffectsSoundGroup, {.frequency = frequency, .frames = frames, .level = kInterfaceSoundLevel}));
+    }
+    return vk8test::MakeToneBank(520, sounds);
+  }();
   return bank;
 }
 // The menu's sound bank (bank 522): the 22 layers of the menu's layered
 // cue set, cue k a looping one-second tone on note k of a pentatonic scale
 // rising from 110 Hz (whole cycles, so the loop joins without a click),
-// quiet enough for all of them to sound together.
+// quiet enough for all of them to sound together; music (the music volume).
 const vk8test::ToneBank& LanguageBank() {
   static const vk8test::ToneBank bank = [] {
     std::vector<vk8test::ToneEntry> layers;
     for (int k = 0; k < game::kCueSlotCount; ++k) {
-      layers.push_back({.frequency = float(MenuLayerTone(k)),
-                        .rate = kMenuLayerRate,
-                        .frames = kMenuLayerFrames,
-                        .amplitude = 0.08f,
-                        .loop = true});
+      layers.push_back(InSoundGroup(kMusicSoundGroup, {.frequency = float(MenuLayerTone(k)),
+                                                       .rate = kMenuLayerRate,
+                                                       .frames = kMenuLayerFrames,
+                                                       .amplitude = 0.08f,
+                                                       .category = kMusicCategory,
+                                                       .loop = true}));
     }
     return vk8test::MakeToneBank(game::kGameCueBank, layers);
   }();
@@ -1048,11 +1056,17 @@ std::vector<vk8test::ArchiveMember> MenuSoundMembers() {
   for (auto& member : SaveThumbnailMembers()) members.push_back(std::move(member));
   return members;
 }
+// The showcase's sequence starts over the menu's music: its tones play as
+// loud as the interface sounds.
 const vk8test::ToneBank& ShowcaseSequenceBank() {
   static const vk8test::ToneBank bank = [] {
     std::vector<vk8test::ToneEntry> cues = {{.frequency = 220.0f, .rate = 44100, .frames = 4410, .category = 1},
                                             {.frequency = 110.0f, .frames = 4800}};
     for (int k = 2; k < 7; ++k) cues.push_back({.frequency = 110.0f * float(k), .frames = 4800, .amplitude = 0.25f});
+    for (vk8test::ToneEntry& cue : cues) {
+      cue.level = kInterfaceSoundLevel;
+      cue = InSoundGroup(kEffectsSoundGroup, cue);
+    }
     return vk8test::MakeToneBank(541, cues);
   }();
   return bank;
@@ -1135,7 +1149,7 @@ vk8test::GameArchives StartupArchives() {
   vk8test::GameArchives archives;
   archives[0] = {
       {Name(kSoundSetupPackage),
-       {{Name(kSoundEngineData), vk8test::StandardSoundConfig()}, {Name(kSoundEnvironmentData), vk8test::MakeEnvironmentDescription(4)}}},
+       {{Name(kSoundEngineData), FolderSoundConfig()}, {Name(kSoundEnvironmentData), vk8test::MakeEnvironmentDescription(4)}}},
       {Name(kBankHeaderPackage), {{Name(kFirstBank), MenuBank().data}, {Name(kSecondBank), ShowcaseSequenceBank().data}}},
       {Name(kBankDataPackage), {{Name(kFirstBank), MenuBank().samples}, {Name(kSecondBank), ShowcaseSequenceBank().samples}}, true},
   };

@@ -4,6 +4,7 @@
 
 #include "music_tables.h"
 #include "sound_fixtures.h"
+#include "sound_groups.h"
 
 namespace gamefolder {
 
@@ -40,7 +41,12 @@ const FolderStreams& MakeFolderStreams() {
         data.push_back(char(uint16_t(v) & 0xFF));
         data.push_back(char(uint16_t(v) >> 8));
       }
-      s.files[0] += vk8test::MakeStreamFileBytes({.channels = 1, .rate = rate}, data);
+      // The music tracks follow the music volume, the other streams (the
+      // showcase's) the effects volume.
+      vk8test::StreamFileLayout layout = {.channels = 1, .rate = rate};
+      layout.soundGroup = uint16_t(MusicTrack(e) ? kMusicSoundGroup : kEffectsSoundGroup);
+      layout.level += kDefaultVolumeDrop;
+      s.files[0] += vk8test::MakeStreamFileBytes(layout, data);
     }
     s.directories[0] = vk8test::MakeStreamDirectory(sectors);
     for (uint32_t f = 1; f < 4; ++f) s.directories[f] = vk8test::MakeStreamDirectory({});

@@ -111,9 +111,9 @@ void PlayerRequest(const QueryContext& q, bool with_time) {
   SaveDriver& d = *GuestRef<SaveDriver>(SaveDriverObject());
   d.transferId = uint32_t(GetLeaderboardViewId(q.screen, q.s.listRecord, q.s.listCategory));
   d.transferUser = uint32_t(int32_t(int8_t(SlotController(0))));
-  d.ownerId = StatsRow(e).userId;
+  d.ownerId = StatsRecordAt(e).userId;
   if (with_time) {
-    const StatsRecord& r = StatsRow(e);
+    const StatsRecord& r = StatsRecordAt(e);
     d.slotTime = uint32_t(RowTimeSum(r));
     // The entry's name within its 16-byte field, into the driver's name.
     const std::size_t length = strnlen(r.gamerName, kRankNameSize - 1);

@@ -72,7 +72,7 @@ int32_t Row48Element(const TextElement& e, int32_t id) {
   }
   const uint32_t entry = Row48(e, row);
   if (entry == 0) return 1;
-  const RatingRecord& r = RatingRow(entry);
+  const RatingRecord& r = RatingRecordAt(entry);
   if (column == 1) return RowName(e, r.gamerName);
   return e.Number(0, column == 0 ? int32_t(r.rank) : int32_t(r.rating));
 }
@@ -82,7 +82,7 @@ int32_t Row64Element(const TextElement& e, int32_t id) {
   const int32_t row = (id - 20050050) % 10;
   const uint32_t entry = Row64(e, row);
   if (entry == 0) return 1;
-  const StatsRecord& r = StatsRow(entry);
+  const StatsRecord& r = StatsRecordAt(entry);
   // A local row that holds no ranked entry (a leaderboard page past the
   // board's last rank leaves its rows cleared) shows nothing, as a row past
   // the downloaded entries does.
@@ -111,12 +111,12 @@ int32_t FillRankingElement(const TextElement& e, int32_t id, bool& handled) {
   if (id >= 10001030 && id <= 10001033) {
     const uint32_t entry = Selected64(e);
     if (entry == 0) return 1;
-    const StatsRecord& r = StatsRow(entry);
+    const StatsRecord& r = StatsRecordAt(entry);
     const be<int32_t>* times[] = {&r.column2, &r.column3, &r.column4};
     e.Time(id == 10001033 ? RowTimeSum(r) : int32_t(*times[id - 10001030]));
     return e.TimedDraw(id, id, kTimeAdvance);
   }
-  const StatsRecord& mine = StatsRow(e.q.screen + rankMine64);
+  const StatsRecord& mine = StatsRecordAt(e.q.screen + rankMine64);
   switch (id) {
     case 6003019:
       return e.q.Word(rankSummary) == 0 ? 1 : e.Number(0, e.q.Word(rankSummaryValue));
@@ -128,7 +128,7 @@ int32_t FillRankingElement(const TextElement& e, int32_t id, bool& handled) {
     case 20056001: {
       const uint32_t entry = Selected64(e);
       if (entry == 0) return 1;
-      const StatsRecord& r = StatsRow(entry);
+      const StatsRecord& r = StatsRecordAt(entry);
       if (id == 10001043) return e.Number(0, r.rank);
       if (id == 20051001) return e.Id(0, ClassTextId(r.column9));
       const std::string_view name(r.gamerName, strnlen(r.gamerName, kRankNameSize));

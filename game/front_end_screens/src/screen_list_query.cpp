@@ -106,7 +106,7 @@ int32_t PackedField(const QueryContext& q, int32_t n) {
   const int32_t r = n - kPackedFields * word;
   const uint32_t e = q.CursorEntry64(true);
   if (e == 0) return 0;
-  const StatsRecord& row = StatsRow(e);
+  const StatsRecord& row = StatsRecordAt(e);
   const uint32_t w = uint32_t(int32_t(word == 0 ? row.column5 : word == 1 ? row.column6 : row.column7));
   return int32_t((w >> (2 * r)) & 3);
 }
@@ -148,29 +148,29 @@ int32_t Dispatch(const QueryContext& q, int32_t id, int32_t n) {
     case 328: return n == 2 ? int32_t(set.secondCompletedMajor) : int32_t(set.completedMajor);
     case 402: {
       const uint32_t e = ScreenListEntry64(q.screen, paged, paged ? n - 1 : n);
-      return e == 0 ? 0 : StatsRow(e).friendFlag;
+      return e == 0 ? 0 : StatsRecordAt(e).friendFlag;
     }
     case 403: {
       const uint32_t e = ScreenListEntry64(q.screen, paged, paged ? kPageEntries * page + n - 1 : n);
-      return e == 0 ? 0 : MapSelectionToItem(StatsRow(e).column8);
+      return e == 0 ? 0 : MapSelectionToItem(StatsRecordAt(e).column8);
     }
     case 404:
     case 413: {
       const uint32_t e = ScreenListEntry64(q.screen, paged, paged ? kPageEntries * page + n - 1 : n);
-      return e == 0 ? 0 : (id == 404 ? StatsRow(e).column7Bit31 : StatsRow(e).column7Bit30);
+      return e == 0 ? 0 : (id == 404 ? StatsRecordAt(e).column7Bit31 : StatsRecordAt(e).column7Bit30);
     }
     case 422: return PackedField(q, n);
     case 602: {
       const uint32_t e = ScreenListEntry48(q.screen, paged, paged ? row - 1 : n);
-      return e == 0 ? 0 : RatingRow(e).friendFlag;
+      return e == 0 ? 0 : RatingRecordAt(e).friendFlag;
     }
     case 603: {
       const uint32_t e = ScreenListEntry48(q.screen, paged, paged ? kPageEntries * page + n - 1 : n);
-      return e == 0 ? 0 : MapSelectionToItem(RatingRow(e).column1);
+      return e == 0 ? 0 : MapSelectionToItem(RatingRecordAt(e).column1);
     }
     case 604: {
       const uint32_t e = ScreenListEntry48(q.screen, paged, paged ? kPageEntries * page + n - 1 : n);
-      return e == 0 ? 0 : RatingRow(e).column2Bit31;
+      return e == 0 ? 0 : RatingRecordAt(e).column2Bit31;
     }
     case 621: return ScreenOnlineWord(q.screen, 12952, q.Word(kOnlineBase) + n);
     case 681: return ScreenOnlineWord(q.screen, 13016, q.Word(kOnlineBase) + n);

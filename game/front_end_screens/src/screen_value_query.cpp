@@ -210,20 +210,20 @@ int32_t Dispatch(const QueryContext& q, int32_t id) {
       return PromptTail(q);
     case 420: {
       const uint32_t e = q.CursorEntry64(true);
-      return e == 0 ? 0 : MapSelectionToItem(StatsRow(e).column8);
+      return e == 0 ? 0 : MapSelectionToItem(StatsRecordAt(e).column8);
     }
     case 421: {
       const uint32_t e = q.CursorEntry64(false);
-      return e == 0 ? 0 : StatsRow(e).friendFlag;
+      return e == 0 ? 0 : StatsRecordAt(e).friendFlag;
     }
     case 423: return Confirm(q);
     case 424: {
       const uint32_t e = q.CursorEntry64(true);
-      return e == 0 ? 0 : StatsRow(e).column7Bit30;
+      return e == 0 ? 0 : StatsRecordAt(e).column7Bit30;
     }
     case 425: {
       const uint32_t e = q.CursorEntry64(true);
-      return e == 0 ? 0 : StatsRow(e).column7Bit31;
+      return e == 0 ? 0 : StatsRecordAt(e).column7Bit31;
     }
     case 430: return s.word11940;
     case 431: return p.rivalMode != 2 ? 1 : 0;

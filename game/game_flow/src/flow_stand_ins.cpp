@@ -123,15 +123,17 @@ const std::vector<ScriptSection>& ScriptOf(int32_t mode) {
   // race's data (54) and starts the race (55); phase 14 runs it (59) until it
   // ends (13; 5 without a controller) and finishes it (64). Phase 13
   // (entered during the countdown, which its entry waits for) waits for the
-  // countdown (65), deletes the race's HUD element and controller (66) and
-  // restores the menu screen (67); in phase 1, whose entry asks the loading
+  // countdown (65), deletes the race's HUD element and controller (66),
+  // sets the screen-set selector to the main page (3: the race sets none,
+  // and the one an online race left would open the lobby's page) and
+  // restores the menu screen on that page (67); in phase 1, whose entry asks the loading
   // screen and the running screen set to start (its event 4 falls into
   // phase 13, which has no label for it), the loading screen, not stepped
   // there, finishes at once (68); the message activity starts (69) and the
   // race is cleaned up (70); phase 7 (entered during the countdown) waits
   // for it (71) and releases the race (72: its release routine); phase 3,
-  // whose entry selects the menu's main page and asks the running screen set
-  // to start, waits for chain 10 (62: the front end's screen records again)
+  // whose entry sets the main page's selector again and asks the running
+  // screen set to start, waits for chain 10 (62: the front end's screen records again)
   // and the menu opens again (12).
   // The menu's messages: a lost connection (11) goes to phase 20, whose
   // entry opens the connection message and which waits on it (21) before
@@ -162,7 +164,7 @@ const std::vector<ScriptSection>& ScriptOf(int32_t mode) {
       {19, {0xC1, 0xF7, 50, 0xC5, 0xF7, 52, 0xF0, 11}},
       {11, {0xC1, 0xF7, 53, 0xC5, 0xF7, 54, 0xF7, 55, 0xF0, 14}},
       {14, {0xC1, 0xF7, 59, 0xCD, 0xF7, 64, 0xF0, 13, 0xC5, 0xF7, 64, 0xF0, 13}},
-      {13, {0xC1, 0xF7, 65, 0xC5, 0xF7, 66, 0xF7, 67, 0xF0, 1}},
+      {13, {0xC1, 0xF7, 65, 0xC5, 0xF7, 66, 0xF7, 3, 0xF7, 67, 0xF0, 1}},
       {1, {0xC1, 0xF7, 68, 0xC5, 0xF7, 69, 0xF7, 70, 0xF0, 7}},
       {7, {0xC1, 0xF7, 71, 0xC5, 0xF7, 72, 0xF0, 3}},
       {3, {0xC1, 0xF7, 62, 0xC5, 0xF0, 12}},

@@ -5,6 +5,7 @@
 #include "game/online/stats_view.h"
 #include "game/online_manager/online_lists.h"
 #include "game/online_manager/online_sessions.h"
+#include "game/online_screens/screen_data_records.h"
 #include "game/save_data/progress_block.h"
 #include "game/support/call_trace.h"
 #include "game/support/class_table.h"
@@ -153,6 +154,9 @@ void RunOnlineLobbyScreen(uint32_t screen) {
           AllocateScreenArray(screen);
           v.lobbyBusy() = 0;
           SetNetStateFromScreen(screen);
+          // The lobby starts out of any session (first, or after leaving
+          // one): the list of the left session's players is not shown.
+          ClearOnlinePlayerList(screen + kFrontEndOnlineRecord);
           s.lobbyState = 3;
           return;
         case 2:

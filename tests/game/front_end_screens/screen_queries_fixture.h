@@ -14,6 +14,10 @@
 #include "game/online_manager/online_manager.h"
 #include "game/save_data/save_driver.h"
 
+// After the queries: the screen records' types stay visible beside the
+// queries' row readers.
+#include "game/front_end/screen_records.h"
+
 namespace fetest {
 
 struct QueryItem {

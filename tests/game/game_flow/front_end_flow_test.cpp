@@ -267,10 +267,10 @@ TEST_F(FrontEndScriptTest, TheFirstStartTheShowcaseTheAttractRaceARaceRequestAnd
       25, 26, 15, 32, 31, 34, 17, 35, 36, 28, 38, 8, 41, 30, 18,
       // The attract race: the sound bank, chain 8, the preparation, chain 9,
       // the binding and start, the run, its finish, the countdown, the
-      // deletes and the menu screen, the loading screen's end, the messages
-      // and the clean-up, the countdown, the release, chain 10, the menu's
-      // opening.
-      19, 50, 52, 11, 53, 54, 55, 14, 59, 64, 13, 65, 66, 67, 1, 68, 69, 70, 7, 71, 72, 3, 62, 12, 16, 17, 30, 18,
+      // deletes, the main page's selector and the menu screen, the loading
+      // screen's end, the messages and the clean-up, the countdown, the
+      // release, chain 10, the menu's opening.
+      19, 50, 52, 11, 53, 54, 55, 14, 59, 64, 13, 65, 66, 3, 67, 1, 68, 69, 70, 7, 71, 72, 3, 62, 12, 16, 17, 30, 18,
       // The confirmed race: the sound bank, the screens' close, the request.
       19, 24, 79, 80};
   EXPECT_EQ(RunsUntilTheModeLeaves(), first);

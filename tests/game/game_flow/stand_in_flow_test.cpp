@@ -403,6 +403,40 @@ TEST_F(StandInFlowTest, TheFirstVisitsChooseTheShowcaseAndTheAttractRaceAndTheNe
   }
 }
 
+// An online race leaves the screen-set selector on the lobby's page (9:
+// the session over); the attract race sets none of its own, and its
+// return restores the menu screen on the main page (entered: its exchange
+// word -1, the lobby never started) with the main page's selector.
+TEST_F(StandInFlowTest, TheAttractRaceComesBackToTheMainPageAfterAnOnlineRacesPage) {
+  RenderSideReady();
+  hand_ = false;
+  ASSERT_TRUE(FramesUntilPhase(kMenuPhase));
+  constexpr int32_t kSessionOverSelector = 9;
+  rex::Store<int32_t>(game::ScreenSetObject() + game::kScreenSetSelectorOffset, kSessionOverSelector);
+  game::FrontEndScreen& s = game::FrontEndAt(MenuScreen());
+  s.exchangeA = 3;
+  s.lobbyState = 0;
+  buttons_ = {Button::kAttract};
+  hand_ = true;
+  auto& front_end = *GuestRef<game::FrontEndFlowObject>(FlowModeObjectAddress(0));
+  bool raced = false;
+  std::vector<int32_t> lobby_states;
+  for (int frames = 0; frames < 600 && !(raced && Phase() == kMenuPhase); ++frames) {
+    Frame();
+    raced = raced || Phase() == 14;
+    if (raced && s.lobbyState != 0) lobby_states.push_back(s.lobbyState);
+    if (const uint32_t created = front_end.raceController; created != 0 && created != kFakeController) {
+      front_end.raceController = FakeRaceController(created);
+    }
+    if (raced) hand_ = false;
+  }
+  ASSERT_TRUE(raced);
+  ASSERT_EQ(Phase(), kMenuPhase);
+  EXPECT_EQ(Selector(), 1);
+  EXPECT_EQ(int32_t(s.exchangeA), -1) << "the page was entered";
+  EXPECT_EQ(lobby_states, std::vector<int32_t>{}) << "the lobby's page never opened";
+}
+
 // The stand-in player presses the menu's buttons and nothing else: with no
 // main menu running (nothing to press) the menu stays on show, whatever the
 // frames; the race's press (here the test's hand) moves the flow on.

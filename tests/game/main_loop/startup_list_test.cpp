@@ -154,6 +154,7 @@
 #include "game/image_data/image_data.h"
 #include "game/save_data/progress_block.h"
 #include "game/front_end/record_tables.h"
+#include "game/front_end/menu_cues.h"
 #include "game/front_end_screens/movie_menu_screen.h"
 #include "game/game_flow/front_end_handlers.h"
 #include "game/system_services/system_services.h"
@@ -610,7 +611,7 @@ TEST_F(ImageEntryTest, AStartUpThatFailsEndsTheTitleWithExitCode1) {
 
 // The level of a tone of `frequency` in `samples` (mono, 48 kHz): the
 // amplitude of their correlation with it.
-double ToneLevel(const std::vector<float>& samples, double frequency) {
+double ToneLevel(std::span<const float> samples, double frequency) {
   double re = 0, im = 0;
   for (std::size_t i = 0; i < samples.size(); ++i) {
     const double phase = 2.0 * std::numbers::pi * frequency * double(i) / 48000.0;
@@ -1674,6 +1675,24 @@ double ShareAbove(const std::vector<float>& samples, double cutoff) {
   return all > 0 ? above / all : 0.0;
 }
 
+// The level of each of the menu's 22 layers (a Goertzel filter at its
+// tone) in `count` samples of a mix from `first` on: half the tone's
+// amplitude.
+std::vector<double> MenuLayerLevels(const std::vector<float>& mix, std::size_t first, std::size_t count) {
+  std::vector<double> levels;
+  for (int k = 0; k < game::kCueSlotCount; ++k) {
+    const double w = 2.0 * std::numbers::pi * gamefolder::MenuLayerTone(k) / 48000.0, c = 2.0 * std::cos(w);
+    double s1 = 0, s2 = 0;
+    for (std::size_t i = first; i < first + count; ++i) {
+      const double s0 = mix[i] + c * s1 - s2;
+      s2 = s1;
+      s1 = s0;
+    }
+    levels.push_back(std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2)) / double(count));
+  }
+  return levels;
+}
+
 // The main menu's movie starts menu cue 20001 as it opens: the menu's
 // layered cue set (bank 522: layer k a looping tone on note k of a
 // pentatonic scale from 110 Hz) runs with the menu's mix, group 0, whose
@@ -1720,22 +1739,8 @@ TEST_F(FolderRaceTest, TheMainMenuPlaysItsMixAndTheMapsButtonSwitchesToTheMapsMi
   // selection.
   const std::size_t heard_before = std::size_t(std::min<int64_t>(kWindow, switched_at - started_at));
   ASSERT_GE(heard_before, kWindow / 2) << "the menu's set played a quarter of a second before the press";
-  const auto level = [&](std::size_t first, std::size_t count, double hz) {
-    const double w = 2.0 * std::numbers::pi * hz / 48000.0, c = 2.0 * std::cos(w);
-    double s1 = 0, s2 = 0;
-    for (std::size_t i = first; i < first + count; ++i) {
-      const double s0 = fronts[i] + c * s1 - s2;
-      s2 = s1;
-      s1 = s0;
-    }
-    return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2)) / double(count);
-  };
-  std::vector<double> before, after;
-  for (int k = 0; k < game::kCueSlotCount; ++k) {
-    const double hz = gamefolder::MenuLayerTone(k);
-    before.push_back(level(std::size_t(switched_at) - heard_before, heard_before, hz));
-    after.push_back(level(std::size_t(switched_at) + kWindow, kWindow, hz));
-  }
+  const std::vector<double> before = MenuLayerLevels(fronts, std::size_t(switched_at) - heard_before, heard_before);
+  const std::vector<double> after = MenuLayerLevels(fronts, std::size_t(switched_at) + kWindow, kWindow);
   // The loudest of the menu's layers before, the loudest of all after.
   double loudest_before = 0;
   for (int k = 0; k < game::kCueSlotCount; ++k) {
@@ -1762,6 +1767,226 @@ TEST_F(FolderRaceTest, TheMainMenuPlaysItsMixAndTheMapsButtonSwitchesToTheMapsMi
     }
   }
 }
+
+// The map's video stops the menu's layered set; once the video is over the
+// map selects the mix after it (group 2: layers 2, 6, 10, 14 and 18). The
+// map's Back on its overview plays its status child's exit, which gives the
+// screen back to the main menu and starts menu cue 20001 once: the set ramps
+// back to the main menu's mix (group 0: layers 0, 4, ..., 20). In the half
+// second before the Back the front channels carry the video's mix; half a
+// second after it (past the 250 ms ramps) the menu's layers, each as loud as
+// the others, and none of the video's (Goertzel filters over half a second).
+TEST_F(FolderRaceTest, TheMapsBackGivesTheMainMenuItsMixAgainAfterTheMapsVideo) {
+  constexpr uint32_t kFrameSamples = 800;
+  constexpr std::size_t kWindow = 24000;
+  std::vector<float> block(kFrameSamples * console::kAudioChannels);
+  std::vector<float> fronts;
+  bool video = false;     // the map's video (state 15) has run
+  int32_t last_state = -1;
+  int64_t back_at = -1;   // the sample at which the Back on the overview left the map
+  // The mix at the Back and a second after it.
+  int32_t group_at_back = -1, group_after = -1;
+  uint32_t menu_mixes_after = 0;  // selections of the menu's mix after the Back
+  fakes_.Add(game::MenuGameCueRoutine(), [&](rex::PPCContext& ctx, uint8_t*) {
+    menu_mixes_after += back_at >= 0 && group_after < 0 && ctx.r4.s32 == 0;
+    ctx.r3.s32 = game::PlayGameCue(ctx.r3.u32, ctx.r4.s32, ctx.r5.s32);
+  });
+  until_ = [&](uint32_t) {
+    const game::GameCuePlayer& p = *GuestRef<game::GameCuePlayer>(game::kGameCuePlayer);
+    const uint32_t menu = game::MovieMenuScreenObject();
+    const int32_t state = menu != 0 ? int32_t(game::MenuAt(menu).state) : -1;
+    video = video || state == 15;
+    if (back_at < 0 && video && last_state == 11 && state == -1) {
+      back_at = int64_t(fronts.size());
+      group_at_back = p.group;
+    }
+    last_state = state;
+    console::RenderAudioFrames(block.data(), kFrameSamples);
+    for (uint32_t f = 0; f < kFrameSamples; ++f) {
+      fronts.push_back(block[f * console::kAudioChannels] + block[f * console::kAudioChannels + 1]);
+    }
+    // (The run goes on to its first race, after the map.)
+    if (back_at >= 0 && group_after < 0 && fronts.size() >= std::size_t(back_at) + 2 * kWindow) group_after = p.group;
+    return raced_ && group_after >= 0;
+  };
+  RunRace(gamefolder::StartupArchives());
+  ASSERT_TRUE(video) << "the map's video played";
+  ASSERT_GE(back_at, int64_t(kWindow)) << "the Back left the map after the video";
+  ASSERT_GE(fronts.size(), std::size_t(back_at) + 2 * kWindow);
+  EXPECT_EQ(group_at_back, 2) << "the mix after the map's video played up to the Back";
+  EXPECT_EQ(group_after, 0) << "the main menu's mix a second after the Back";
+  EXPECT_EQ(menu_mixes_after, 1u) << "the menu's cue is started once";
+  const std::vector<double> before = MenuLayerLevels(fronts, std::size_t(back_at) - kWindow, kWindow);
+  const std::vector<double> after = MenuLayerLevels(fronts, std::size_t(back_at) + kWindow, kWindow);
+  // Layer 18 (1319 Hz) lies on the focus click's tone (1320 Hz), which the
+  // map's last presses play in the half second before the Back: it is not
+  // looked at there.
+  constexpr int kLayerOnTheClick = 18;
+  double loudest_before = 0, loudest_after = 0;
+  for (int k = 0; k < game::kCueSlotCount; ++k) {
+    if (gamefolder::MenuMixLayerOn(2, 0, k) && k != kLayerOnTheClick) {
+      loudest_before = std::max(loudest_before, before[std::size_t(k)]);
+    }
+    if (gamefolder::MenuMixLayerOn(0, 0, k)) loudest_after = std::max(loudest_after, after[std::size_t(k)]);
+  }
+  EXPECT_GT(loudest_before, 0.005) << "the video's mix is heard before the Back";
+  EXPECT_GT(loudest_after, 0.005) << "the menu's mix is heard after it";
+  for (int k = 0; k < game::kCueSlotCount; ++k) {
+    SCOPED_TRACE(k);
+    const bool menu = gamefolder::MenuMixLayerOn(0, 0, k), video_mix = gamefolder::MenuMixLayerOn(2, 0, k);
+    if (video_mix && k != kLayerOnTheClick) {
+      EXPECT_GT(before[std::size_t(k)], 0.8 * loudest_before) << "layer " << k << " of the video's mix";
+    }
+    if (menu) EXPECT_LT(before[std::size_t(k)], 0.25 * loudest_before) << "layer " << k << " before the Back";
+    // The menu's lead layer (0) turns its pan through the rear speakers.
+    if (menu && k != 0) EXPECT_GT(after[std::size_t(k)], 0.8 * loudest_after) << "layer " << k << " of the menu's mix";
+    if (menu && k == 0) EXPECT_GT(after[std::size_t(k)], 0.25 * loudest_after) << "the menu's lead layer";
+    if (!menu) EXPECT_LT(after[std::size_t(k)], 0.1 * loudest_after) << "layer " << k << " after the Back";
+  }
+}
+
+// The main menu's focus click (menu cue 4: interface sound 6 of the
+// start-up bank, a 1320 Hz tone of a thirtieth of a second) against the
+// menu's music (the layered set with the main menu's mix, group 0, whose
+// layers lie far from 1320 Hz), on the front left speaker: each click with
+// a quarter second before it free of interface sounds (the first of the
+// clicks of a pad's steps, two frames apart, or one alone) while the music
+// plays. The click's tone (a Fourier filter over its 1600 samples: whole
+// cycles) stands 3.5 to 14 dB above the music's RMS over that quarter
+// second: heard over the music without drowning it.
+TEST_F(FolderRaceTest, TheMenusFocusClickIsHeardOverItsMusicWithoutDrowningIt) {
+  constexpr uint32_t kFrameSamples = 800;
+  constexpr std::size_t kBefore = 12000, kClickFrames = 1600, kLongestInterfaceSound = 2400;
+  constexpr int32_t kFocusSound = 6;
+  constexpr double kFocusTone = 1320.0;
+  std::vector<float> block(kFrameSamples * console::kAudioChannels);
+  std::vector<float> left;
+  std::vector<bool> menu_music;  // per mixed frame: the set's layers played the main menu's mix
+  std::vector<std::pair<std::size_t, int32_t>> starts;  // the sample each interface sound started at, and the sound
+  fakes_.Add(game::kPlayUiSoundAddress, [&](rex::PPCContext& ctx, uint8_t*) {
+    starts.emplace_back(left.size(), ctx.r4.s32);
+    ctx.r3.s32 = game::PlayUiSound(ctx.r3.u32, ctx.r4.s32);
+  });
+  until_ = [&](uint32_t) {
+    const game::GameCuePlayer& p = *GuestRef<game::GameCuePlayer>(game::kGameCuePlayer);
+    menu_music.push_back(p.active == 1 && p.group == 0 && game::NoIdPairPlaying(game::kGameCuePlayer) == 0);
+    console::RenderAudioFrames(block.data(), kFrameSamples);
+    for (uint32_t f = 0; f < kFrameSamples; ++f) left.push_back(block[f * console::kAudioChannels]);
+    return raced_ && starts.size() >= 20;
+  };
+  RunRace(gamefolder::StartupArchives());
+  const auto music_all_along = [&](std::size_t from, std::size_t to) {
+    for (std::size_t f = from / kFrameSamples; f <= to / kFrameSamples; ++f) {
+      if (f >= menu_music.size() || !menu_music[f]) return false;
+    }
+    return true;
+  };
+  uint32_t clicks = 0;
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const auto [at, sound] = starts[i];
+    if (sound != kFocusSound || at < kBefore || at + kClickFrames > left.size()) continue;
+    if (i > 0 && starts[i - 1].first + kLongestInterfaceSound > at - kBefore) continue;
+    if (!music_all_along(at - kBefore, at + kClickFrames)) continue;
+    ++clicks;
+    double energy = 0;
+    for (std::size_t n = at - kBefore; n < at; ++n) energy += double(left[n]) * left[n];
+    const double music = std::sqrt(energy / double(kBefore));
+    const double click = ToneLevel(std::span<const float>(left).subspan(at, kClickFrames), kFocusTone);
+    SCOPED_TRACE(at);
+    EXPECT_GT(music, 0.003) << "the music is heard";
+    EXPECT_GT(click, 1.5 * music) << "the click stands above the music";
+    EXPECT_LT(click, 5.0 * music) << "the click does not drown the music";
+  }
+  EXPECT_GE(clicks, 2u) << "focus clicks over the menu's music";
+}
+
+// The options' music and effects volumes (volume levels 0 and 1 of the
+// options record, which the options screen sets and the game hands to the
+// sound settings) over the main menu: one of them at 0 silences the sounds
+// of its group, and the other group's sounds stay as loud as at the default
+// volumes. On the front pair, at each focus click with a quarter second free
+// of interface sounds before it while the menu's mix plays: the music is the
+// loudest of the menu mix's layers over that quarter second (Goertzel
+// filters), the effects the click's 1320 Hz tone over its 1600 samples.
+struct VolumeCase {
+  const char* name;
+  int32_t option;  // the volume level set to 0: 0 music, 1 effects
+  bool music_heard, click_heard;
+};
+class FolderVolumeTest : public FolderRaceTest, public ::testing::WithParamInterface<VolumeCase> {};
+TEST_P(FolderVolumeTest, AVolumeAtZeroSilencesItsSoundsAndLeavesTheOthersHeard) {
+  const VolumeCase& v = GetParam();
+  constexpr uint32_t kFrameSamples = 800;
+  constexpr std::size_t kBefore = 12000, kClickFrames = 1600, kLongestInterfaceSound = 2400;
+  constexpr int32_t kFocusSound = 6;
+  constexpr double kFocusTone = 1320.0;
+  std::vector<float> block(kFrameSamples * console::kAudioChannels);
+  std::vector<float> fronts;
+  std::vector<bool> menu_music;  // per mixed frame: the set played the main menu's mix
+  std::vector<std::pair<std::size_t, int32_t>> starts;  // each interface sound's start sample, and the sound
+  fakes_.Add(game::kPlayUiSoundAddress, [&](rex::PPCContext& ctx, uint8_t*) {
+    starts.emplace_back(fronts.size(), ctx.r4.s32);
+    ctx.r3.s32 = game::PlayUiSound(ctx.r3.u32, ctx.r4.s32);
+  });
+  float group_level = 0;  // the option's sound group level, as the sound system has it
+  until_ = [&](uint32_t) {
+    // The player's setting, kept in the options record and applied whenever
+    // the sound settings do not hold it (the start-up's defaults).
+    GuestRef<game::ProgressBlock>(game::kProgressBlock)->volumeLevels[v.option] = 0;
+    const uint32_t settings = GuestRef<game::SoundFacadeState>(game::kSoundFacadeState)->outputSettings;
+    if (settings != 0 && GuestRef<game::SoundSettingsBlock>(settings)->levels[v.option] != 0) {
+      game::SndApplyVolumeSetting(game::kSoundFacadeState, v.option, 0);
+    }
+    group_level = game::SndGetGroupLevel(v.option + 1);
+    const game::GameCuePlayer& p = *GuestRef<game::GameCuePlayer>(game::kGameCuePlayer);
+    menu_music.push_back(p.active == 1 && p.group == 0 && game::NoIdPairPlaying(game::kGameCuePlayer) == 0);
+    console::RenderAudioFrames(block.data(), kFrameSamples);
+    for (uint32_t f = 0; f < kFrameSamples; ++f) {
+      fronts.push_back(block[f * console::kAudioChannels] + block[f * console::kAudioChannels + 1]);
+    }
+    return raced_ && starts.size() >= 20;
+  };
+  RunRace(gamefolder::StartupArchives());
+  EXPECT_LT(group_level, -90.0f) << "the option's group is at the silence level";
+  const auto music_all_along = [&](std::size_t from, std::size_t to) {
+    for (std::size_t f = from / kFrameSamples; f <= to / kFrameSamples; ++f) {
+      if (f >= menu_music.size() || !menu_music[f]) return false;
+    }
+    return true;
+  };
+  uint32_t clicks = 0;
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const auto [at, sound] = starts[i];
+    if (sound != kFocusSound || at < kBefore || at + kClickFrames > fronts.size()) continue;
+    if (i > 0 && starts[i - 1].first + kLongestInterfaceSound > at - kBefore) continue;
+    if (!music_all_along(at - kBefore, at + kClickFrames)) continue;
+    ++clicks;
+    const std::vector<double> layers = MenuLayerLevels(fronts, at - kBefore, kBefore);
+    double music = 0;
+    for (int k = 0; k < game::kCueSlotCount; ++k) {
+      if (gamefolder::MenuMixLayerOn(0, 0, k)) music = std::max(music, layers[std::size_t(k)]);
+    }
+    const double click = ToneLevel(std::span<const float>(fronts).subspan(at, kClickFrames), kFocusTone);
+    SCOPED_TRACE(at);
+    // Heard: the default volumes give the layers some 0.009 and the click
+    // some 0.11 on the front pair.
+    if (v.music_heard) {
+      EXPECT_GT(music, 0.006) << "the music is heard";
+    } else {
+      EXPECT_LT(music, 0.0003) << "the music is silent";
+    }
+    if (v.click_heard) {
+      EXPECT_GT(click, 0.07) << "the click is heard";
+    } else {
+      EXPECT_LT(click, 0.002) << "the click is silent";
+    }
+  }
+  EXPECT_GE(clicks, 2u) << "focus clicks over the menu's music";
+}
+INSTANTIATE_TEST_SUITE_P(Volumes, FolderVolumeTest,
+                         ::testing::Values(VolumeCase{"MusicAtZero", 0, false, true},
+                                           VolumeCase{"EffectsAtZero", 1, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // One frame of the media core's worker passes, run here in their order (the
 // tick group, then the background group until it has nothing left, then the

@@ -148,6 +148,35 @@ TEST_F(Lobby, State44ClearsTheManagersFlagInBothBranches) {
   EXPECT_EQ(B().flowByte, 0);
 }
 
+// Back from a session (its close-down or the race's end: state 44 without
+// the manager's flag) the lobby starts again (own row, bind, idle hub 3)
+// with no player of the left session in its list: the rows the lobby page
+// draws from the list's names show nobody, the local player ("root") too.
+TEST_F(Lobby, TheLobbysRestartAfterASessionListsNoPlayerOfIt) {
+  constexpr uint32_t kNames = kQos + 0x3000;
+  rex::WriteGuestString(kNames, "root");
+  rex::WriteGuestString(kNames + 32, "Beta");
+  OnlinePlayerList& l = S().playerList;
+  l.nameRef[0] = kNames;
+  l.nameRef[1] = kNames + 32;
+  l.playerId[0] = 0x0009000000000001;
+  l.playerId[1] = 0x0009000000000002;
+  l.playerCount = 2;
+  l.voiceAge[1] = 7;
+  S().lobbyState = 44;
+  B().flowByte = 0;
+  Step();
+  ASSERT_EQ(S().lobbyState, 2);
+  for (int f = 0; f < 100 && S().lobbyState == 2; ++f) Step();
+  ASSERT_EQ(S().lobbyState, 3) << "the idle hub";
+  EXPECT_EQ(int32_t(l.playerCount), 0);
+  for (uint32_t k = 0; k < std::size(l.nameRef); ++k) {
+    EXPECT_EQ(uint32_t(l.nameRef[k]), 0u) << k;
+    EXPECT_EQ(uint64_t(l.playerId[k]), 0u) << k;
+  }
+  EXPECT_EQ(uint32_t(l.voiceAge[1]), 7u) << "the voice ages are kept";
+}
+
 TEST_F(Lobby, QosRepliesSetLinkQualityAndTheAdvertisedPlayersWithTheirAverage) {
   AllocateScreenArray(kScreen);
   ASSERT_NE(S().sessionEntries, 0u);

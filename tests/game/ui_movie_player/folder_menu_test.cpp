@@ -2205,7 +2205,8 @@ TEST_F(FolderMenu, TheResultMovieRecordsCarryTheirTexturesAndTheirMovies) {
 // first three rows (rank, name, time), the rating line and the rating, and
 // the hints by their numbers, and sends Continue (1100) on START, the
 // stored board's first page on X (400 with mode 0, then 401 with page 0),
-// My rating on Y (1131) and the first row's gamer card on RB (403 with 1).
+// My rating on Y (1131), the first row's gamer card on RB (403 with 1) and
+// back to the lobby on LB (1102).
 TEST_F(FolderMenu, TheFirstResultMovieBindsTheOthersAndSendsItsKeysEvents) {
   const std::string record = ResultMovieRecord(0);
   answers_[kResultShownCountValue] = kResultPanelRows;
@@ -2218,7 +2219,8 @@ TEST_F(FolderMenu, TheFirstResultMovieBindsTheOthersAndSendsItsKeysEvents) {
   game::DrawUiMovie(kHandle);
   std::sort(fields_.begin(), fields_.end());
   std::vector<int32_t> wanted = {kResultTitleText, kResultContinueHintText, kResultPlaceField, kResultTimeField,
-                                 kResultPanelHintText, kResultRatingField, kResultRatingValueField};
+                                 kResultPanelHintText, kResultRatingField, kResultRatingValueField,
+                                 kResultLobbyHintText};
   for (int32_t r = 0; r < kResultPanelRows; ++r) {
     for (int32_t field : {kResultRankField, kResultNameField, kResultRowTimeField}) wanted.push_back(field + r);
   }
@@ -2244,6 +2246,7 @@ TEST_F(FolderMenu, TheFirstResultMovieBindsTheOthersAndSendsItsKeysEvents) {
   EXPECT_EQ(PressKey(kXKey), (std::vector<std::string>{"set 400 0", "set 401 0"})) << "the mode, then the page";
   EXPECT_EQ(PressKey(kYKey), (std::vector<std::string>{"set 1131 0"}));
   EXPECT_EQ(PressKey(kRightShoulderKey), (std::vector<std::string>{"set 403 1"}));
+  EXPECT_EQ(PressKey(kResultLobbyKey), (std::vector<std::string>{"set 1102 0"})) << "back to the lobby";
 }
 
 // Movie 1 draws the panel's page rows only up to the screen's shown count
@@ -2316,10 +2319,10 @@ TEST_F(FolderMenu, TheOtherResultMoviesDrawTheirFieldsByIdentifier) {
 
 // The result movies show the rows of the race that the screen's result
 // mode (value 1100) names. After an online session's race (9, 10): movie
-// 1's rating line, rating and leaderboard hint, its X, Y and RB keys, and
-// the places' names and the second place's gap of movies 2 to 7. After a
-// race of this console alone (8 and below) none of these, and X, Y and RB
-// send nothing: the title, the place, the time, Continue's hint, the best
+// 1's rating line, rating, leaderboard and lobby hints, its X, Y, RB and
+// LB keys, and the places' names and the second place's gap of movies 2 to
+// 7. After a race of this console alone (8 and below) none of these, and
+// X, Y, RB and LB send nothing: the title, the place, the time, Continue's hint, the best
 // time and, by the race: a single or an event race the place line, the
 // first split and the winner's marker; a race of two players (5, 6), whose
 // race keeps no split times, the place line and the marker; a time trial
@@ -2332,7 +2335,7 @@ TEST_F(FolderMenu, TheResultMoviesShowTheRowsOfTheirRaceAndTheOnlineRowsOnlyAfte
   const std::vector<int32_t> own = {kResultTitleText, kResultContinueHintText, kResultPlaceField, kResultTimeField,
                                     10050011, kResultBestTimeLabel};
   const std::vector<int32_t> online = {kResultPanelHintText, kResultRatingField, kResultRatingValueField, 6031001,
-                                       10060016,             10060001};
+                                       10060016,             10060001,           kResultLobbyHintText};
   const std::vector<int32_t> race = {10009020, 10001030, kResultFirstSplitLabel, 10062001};
   const std::vector<int32_t> two_players = {10009020, 10062001};
   const std::vector<int32_t> time_trial = {kResultTimeTrialField, 10001030, kResultFirstSplitLabel};
@@ -2400,6 +2403,7 @@ TEST_F(FolderMenu, TheResultMoviesShowTheRowsOfTheirRaceAndTheOnlineRowsOnlyAfte
       EXPECT_EQ(PressKey(kXKey), r.online ? (Heard{"set 400 0", "set 401 0"}) : Heard{});
       EXPECT_EQ(PressKey(kYKey), r.online ? (Heard{"set 1131 0"}) : Heard{});
       EXPECT_EQ(PressKey(kRightShoulderKey), r.online ? (Heard{"set 403 1"}) : Heard{});
+      EXPECT_EQ(PressKey(kResultLobbyKey), r.online ? (Heard{"set 1102 0"}) : Heard{}) << "back to the lobby";
       EXPECT_EQ(PressKey(kStartKey), (Heard{r.continued})) << "Continue in every race";
     }
   }

@@ -1839,6 +1839,17 @@ class GlFrameRenderer final : public FrameRenderer {
   // With `scissors`, a draw with boxes there draws only within them.
   void DrawFrame(const FrameRecord& frame, GuestSnapshot& snapshot, const std::vector<bool>* made = nullptr,
                  const std::vector<std::vector<TexelRect>>* scissors = nullptr);
+  // What a frame drawn after others reads and overwrites of theirs: what it
+  // overwrites whole before reading (`dead`) or within rectangles before
+  // reading there (`dead_rects`), what it meets at all, and the parts it
+  // reads or writes of what it meets in part.
+  struct FollowingReads {
+    std::unordered_set<ResourceKey> dead, met;
+    DeadRects dead_rects, read_rects;
+  };
+  FollowingReads ScanFollowing(const FrameRecord& frame, const GuestSnapshot& snapshot,
+                               const std::unordered_set<uint32_t>& changing, const DepthExtents& extents,
+                               const std::unordered_set<uint32_t>* stencil_writes) const;
   // A carry's plan: which commands of each dropped frame are made (every one
   // but the draws, clears and resolves whose results no later frame reads),
   // and which of those only frames after `next` may need (`deferred`, which
@@ -1860,6 +1871,7 @@ class GlFrameRenderer final : public FrameRenderer {
     // (none: all it reaches): with every made command, and with the
     // deferred ones left out.
     std::vector<std::vector<std::vector<TexelRect>>> scissors, scissors_deferring;
+    FollowingReads next_reads;  // of `next`
   };
   // With `bounded`, a draw writes only the pixels it may reach.
   CarryPlan PlanCarry(std::span<const DroppedFrame> dropped, const DroppedFrame& next, bool bounded) const;
@@ -1875,6 +1887,7 @@ class GlFrameRenderer final : public FrameRenderer {
     std::vector<FrameRecord> frames;
     std::vector<GuestSnapshot> snapshots;
     std::vector<std::vector<bool>> redo;  // by frame: the commands redone
+    std::vector<std::vector<ResourceAccess>> accesses;  // by frame: each command's, as the carry found them
     // What the chain writes last and no frame since has overwritten; what
     // frames since overwrote whole (drawn into stand-ins when redone); what
     // it reads as it was when dropped.
@@ -1910,9 +1923,15 @@ class GlFrameRenderer final : public FrameRenderer {
   bool SaveChainInputs(DeferredChain& chain);
   // Before `frame` is drawn: redoes the waiting chain when the frame needs it.
   void SettleDeferred(const FrameRecord& frame, const GuestSnapshot& snapshot);
-  void RedoDeferred();
+  // With `following` (what the frame drawn next reads and overwrites), only
+  // the chain's commands whose results that frame or a later one may read
+  // are made, within boxes around the parts read.
+  void RedoDeferred(const FollowingReads* following);
   // The waiting chain is not made: what it kept goes.
   void DropDeferred();
+  // What a command not made would have left in a surface or texture is not
+  // known: not taken as opaque (its next whole write decides again).
+  void ForgetOpacity(const std::unordered_set<ResourceKey>& keys);
   // A copy of a one-level 2D texture's texels in a new GL texture (false,
   // nothing made, for another kind or one GL cannot read).
   bool CopyTexture(const TextureEntry& from, TextureEntry& to);
@@ -2517,6 +2536,124 @@ bool GlFrameRenderer::RenderPipelined(const FrameRecord& frame, const uint8_t* g
   return had;
 }
 
+namespace {
+
+// Back from the last frame's last command: a drawing command is made when it
+// writes what a later command (or frame) may read; then what it reads may be
+// read, and what it kills is not read before it. `dead` and `dead_rects`:
+// what no frame after these reads. With `considered`, only the commands it
+// marks are looked at (the others are neither made nor read from).
+// With each draw made that writes only within rectangles, the boxes of what
+// a later command or frame may read of them (empty: all it reaches); into
+// `left`, what commands not made would have written.
+std::vector<std::vector<bool>> MadeFor(const std::vector<std::vector<ResourceAccess>>& frames,
+                                       const std::vector<std::vector<bool>>* considered,
+                                       std::unordered_set<ResourceKey> dead, DeadRects dead_rects,
+                                       std::unordered_set<ResourceKey>& left,
+                                       std::vector<std::vector<std::vector<TexelRect>>>& scissors) {
+  std::vector<std::vector<bool>> made(frames.size());
+  scissors.assign(frames.size(), {});
+  for (std::size_t f = frames.size(); f-- > 0;) {
+    const std::vector<ResourceAccess>& accesses = frames[f];
+    made[f].assign(accesses.size(), true);
+    scissors[f].assign(accesses.size(), {});
+    for (std::size_t i = accesses.size(); i-- > 0;) {
+      if (considered && !(*considered)[f][i]) {
+        made[f][i] = false;
+        continue;
+      }
+      const ResourceAccess& a = accesses[i];
+      const bool rect_dead =
+          !a.writes_rect || dead.count(a.rect_key) || RectIsDead(dead_rects, a.rect_key, a.rect);
+      const bool parts_dead = std::all_of(a.rect_writes.begin(), a.rect_writes.end(), [&](const auto& w) {
+        return dead.count(w.key) || RectIsDead(dead_rects, w.key, w.rect);
+      });
+      if (a.drawing && rect_dead && parts_dead &&
+          std::all_of(a.writes.begin(), a.writes.end(), [&](ResourceKey k) { return dead.count(k); })) {
+        made[f][i] = false;
+        left.insert(a.writes.begin(), a.writes.end());
+        if (a.writes_rect) left.insert(a.rect_key);
+        for (const auto& w : a.rect_writes) left.insert(w.key);
+        continue;
+      }
+      // What a draw writes in part is read later only in its live parts:
+      // it is made within boxes around them, and (each pixel drawn from
+      // what its targets hold at that pixel alone) reads its targets
+      // there alone.
+      LiveParts live;
+      live.whole = true;
+      if (a.drawing && !a.writes_rect && !a.rect_writes.empty() &&
+          std::all_of(a.writes.begin(), a.writes.end(), [&](ResourceKey k) { return dead.count(k); })) {
+        live = LivePartsOf(a.rect_writes, dead, dead_rects);
+        if (!live.whole) scissors[f][i] = CarryBoxes(live.parts, a.rect_writes);
+        if (!scissors[f][i].empty()) {
+          for (const auto& w : a.rect_writes) left.insert(w.key);
+        }
+      }
+      // (The rectangles of a key dead whole are dropped: they lie within
+      // it, and would pile up frame after frame.)
+      if (a.writes_rect && !dead.count(a.rect_key)) dead_rects[a.rect_key].push_back(a.rect);
+      for (const ResourceKey k : a.kills) {
+        dead.insert(k);
+        dead_rects.erase(k);
+      }
+      for (const ResourceKey k : a.reads) {
+        dead.erase(k);
+        dead_rects.erase(k);
+      }
+      // A read of part of a texture or surface (a write in part within a
+      // rectangle reads it there): the rest stays as dead as it was.
+      const auto read_part = [&](const ResourceAccess::RectRead& read, const TexelRect& rect) {
+        std::vector<TexelRect>& rects = dead_rects[read.key];
+        if (dead.erase(read.key)) rects.assign(1, read.whole);
+        SubtractRect(rects, rect);
+      };
+      for (const auto& read : a.rect_reads) read_part(read, read.rect);
+      for (const auto& write : a.rect_writes) {
+        if (live.whole) {
+          read_part(write, write.rect);
+        } else {
+          for (const TexelRect& part : live.parts) read_part(write, part);
+        }
+      }
+    }
+  }
+  return made;
+}
+
+}  // namespace
+
+GlFrameRenderer::FollowingReads GlFrameRenderer::ScanFollowing(const FrameRecord& frame, const GuestSnapshot& snapshot,
+                                                               const std::unordered_set<uint32_t>& changing,
+                                                               const DepthExtents& extents,
+                                                               const std::unordered_set<uint32_t>* stencil_writes) const {
+  FollowingReads out;
+  const CoverageInputs inputs = Coverage(frame, snapshot, changing);
+  const AccessScanner::PassKills passes = AccessScanner::FindPasses(&extents, inputs);
+  AccessScanner scanner(&extents, &inputs);
+  scanner.TakePassKills(&passes);
+  scanner.TakeStencilWrites(stencil_writes);
+  for (const FrameCommand& command : frame.commands()) {
+    const ResourceAccess a = scanner.Scan(command);
+    for (const ResourceKey k : a.reads) out.met.insert(k);
+    for (const auto& read : a.rect_reads) out.read_rects[read.key].push_back(read.rect);
+    for (const auto& write : a.rect_writes) out.read_rects[write.key].push_back(write.rect);
+    for (const ResourceKey k : a.kills) {
+      if (out.met.insert(k).second && !out.read_rects.count(k)) out.dead.insert(k);
+    }
+    if (a.writes_rect && !out.met.count(a.rect_key)) {
+      // What it overwrites of what the frame has not read.
+      std::vector<TexelRect> unread = {a.rect};
+      if (const auto read = out.read_rects.find(a.rect_key); read != out.read_rects.end()) {
+        for (const TexelRect& r : read->second) SubtractRect(unread, r);
+      }
+      std::vector<TexelRect>& rects = out.dead_rects[a.rect_key];
+      rects.insert(rects.end(), unread.begin(), unread.end());
+    }
+  }
+  return out;
+}
+
 GlFrameRenderer::CarryPlan GlFrameRenderer::PlanCarry(std::span<const DroppedFrame> dropped,
                                                       const DroppedFrame& next, bool bounded) const {
   CarryPlan plan;
@@ -2541,34 +2678,11 @@ GlFrameRenderer::CarryPlan GlFrameRenderer::PlanCarry(std::span<const DroppedFra
   const auto coverage = [&](const DroppedFrame& d) { return Coverage(*d.frame, *d.snapshot, changing); };
   // What `next` overwrites whole before it reads it: nothing dropped needs
   // to have written it.
-  std::unordered_set<ResourceKey> dead, met;
-  DeadRects dead_rects;
-  DeadRects read_rects;  // what `next` has read of a texture in part
-  {
-    const CoverageInputs inputs = coverage(next);
-    const AccessScanner::PassKills passes = AccessScanner::FindPasses(&extents, inputs);
-    AccessScanner scanner(&extents, &inputs);
-    scanner.TakePassKills(&passes);
-    scanner.TakeStencilWrites(&stencil_writes);
-    for (const FrameCommand& command : next.frame->commands()) {
-      const ResourceAccess a = scanner.Scan(command);
-      for (const ResourceKey k : a.reads) met.insert(k);
-      for (const auto& read : a.rect_reads) read_rects[read.key].push_back(read.rect);
-      for (const auto& write : a.rect_writes) read_rects[write.key].push_back(write.rect);
-      for (const ResourceKey k : a.kills) {
-        if (met.insert(k).second && !read_rects.count(k)) dead.insert(k);
-      }
-      if (a.writes_rect && !met.count(a.rect_key)) {
-        // What it overwrites of what `next` has not read.
-        std::vector<TexelRect> unread = {a.rect};
-        if (const auto read = read_rects.find(a.rect_key); read != read_rects.end()) {
-          for (const TexelRect& r : read->second) SubtractRect(unread, r);
-        }
-        std::vector<TexelRect>& rects = dead_rects[a.rect_key];
-        rects.insert(rects.end(), unread.begin(), unread.end());
-      }
-    }
-  }
+  plan.next_reads = ScanFollowing(*next.frame, *next.snapshot, changing, extents, &stencil_writes);
+  const std::unordered_set<ResourceKey>& dead = plan.next_reads.dead;
+  const std::unordered_set<ResourceKey>& met = plan.next_reads.met;
+  const DeadRects& dead_rects = plan.next_reads.dead_rects;
+  const DeadRects& read_rects = plan.next_reads.read_rects;
   plan.accesses.resize(dropped.size());
   plan.pixels.resize(dropped.size());
   for (std::size_t f = 0; f < dropped.size(); ++f) {
@@ -2583,81 +2697,8 @@ GlFrameRenderer::CarryPlan GlFrameRenderer::PlanCarry(std::span<const DroppedFra
       plan.pixels[f].push_back(plan.accesses[f].back().drawing ? plan.accesses[f].back().pixels : 0);
     }
   }
-  // Back from the last dropped frame: a drawing command is made when it
-  // writes what a later command (or frame) may read; then what it reads may
-  // be read, and what it kills is not read before it.
-  // With each draw made that writes only within rectangles, the box of
-  // what a later command or frame may read of them (empty: all it reaches).
-  const auto made_for = [&](std::unordered_set<ResourceKey> dead, DeadRects dead_rects,
-                            std::unordered_set<ResourceKey>& left,
-                            std::vector<std::vector<std::vector<TexelRect>>>& scissors) {
-    std::vector<std::vector<bool>> made(dropped.size());
-    scissors.assign(dropped.size(), {});
-    for (std::size_t f = dropped.size(); f-- > 0;) {
-      const std::vector<ResourceAccess>& accesses = plan.accesses[f];
-      made[f].assign(accesses.size(), true);
-      scissors[f].assign(accesses.size(), {});
-      for (std::size_t i = accesses.size(); i-- > 0;) {
-        const ResourceAccess& a = accesses[i];
-        const bool rect_dead =
-            !a.writes_rect || dead.count(a.rect_key) || RectIsDead(dead_rects, a.rect_key, a.rect);
-        const bool parts_dead = std::all_of(a.rect_writes.begin(), a.rect_writes.end(), [&](const auto& w) {
-          return dead.count(w.key) || RectIsDead(dead_rects, w.key, w.rect);
-        });
-        if (a.drawing && rect_dead && parts_dead &&
-            std::all_of(a.writes.begin(), a.writes.end(), [&](ResourceKey k) { return dead.count(k); })) {
-          made[f][i] = false;
-          left.insert(a.writes.begin(), a.writes.end());
-          if (a.writes_rect) left.insert(a.rect_key);
-          for (const auto& w : a.rect_writes) left.insert(w.key);
-          continue;
-        }
-        // What a draw writes in part is read later only in its live parts:
-        // it is made within boxes around them, and (each pixel drawn from
-        // what its targets hold at that pixel alone) reads its targets
-        // there alone.
-        LiveParts live;
-        live.whole = true;
-        if (a.drawing && !a.writes_rect && !a.rect_writes.empty() &&
-            std::all_of(a.writes.begin(), a.writes.end(), [&](ResourceKey k) { return dead.count(k); })) {
-          live = LivePartsOf(a.rect_writes, dead, dead_rects);
-          if (!live.whole) scissors[f][i] = CarryBoxes(live.parts, a.rect_writes);
-          if (!scissors[f][i].empty()) {
-            for (const auto& w : a.rect_writes) left.insert(w.key);
-          }
-        }
-        // (The rectangles of a key dead whole are dropped: they lie within
-        // it, and would pile up frame after frame.)
-        if (a.writes_rect && !dead.count(a.rect_key)) dead_rects[a.rect_key].push_back(a.rect);
-        for (const ResourceKey k : a.kills) {
-          dead.insert(k);
-          dead_rects.erase(k);
-        }
-        for (const ResourceKey k : a.reads) {
-          dead.erase(k);
-          dead_rects.erase(k);
-        }
-        // A read of part of a texture or surface (a write in part within a
-        // rectangle reads it there): the rest stays as dead as it was.
-        const auto read_part = [&](const ResourceAccess::RectRead& read, const TexelRect& rect) {
-          std::vector<TexelRect>& rects = dead_rects[read.key];
-          if (dead.erase(read.key)) rects.assign(1, read.whole);
-          SubtractRect(rects, rect);
-        };
-        for (const auto& read : a.rect_reads) read_part(read, read.rect);
-        for (const auto& write : a.rect_writes) {
-          if (live.whole) {
-            read_part(write, write.rect);
-          } else {
-            for (const TexelRect& part : live.parts) read_part(write, part);
-          }
-        }
-      }
-    }
-    return made;
-  };
   std::unordered_set<ResourceKey> every_left;
-  plan.made = made_for(dead, dead_rects, every_left, plan.scissors);
+  plan.made = MadeFor(plan.accesses, nullptr, dead, dead_rects, every_left, plan.scissors);
   // Taken as dead too: what the dropped frames write that `next` neither
   // reads nor writes. Only a frame not seen yet may read it; the commands
   // made for it alone are deferred.
@@ -2684,7 +2725,7 @@ GlFrameRenderer::CarryPlan GlFrameRenderer::PlanCarry(std::span<const DroppedFra
   if (!any_untouched) return plan;
   std::unordered_set<ResourceKey> deferred_left;
   const std::vector<std::vector<bool>> made_now =
-      made_for(untouched, dead_rects, deferred_left, plan.scissors_deferring);
+      MadeFor(plan.accesses, nullptr, untouched, dead_rects, deferred_left, plan.scissors_deferring);
   bool any = false;
   for (std::size_t f = 0; f < dropped.size(); ++f) {
     for (std::size_t i = 0; i < made_now[f].size(); ++i) {
@@ -2918,6 +2959,9 @@ void GlFrameRenderer::SettleDeferred(const FrameRecord& frame, const GuestSnapsh
     const ResourceAccess a = scanner.Scan(command);
     ReadsAndWrites(a, reads, writes);
     for (const ResourceKey k : reads) redo = redo || chain.pending.count(k);
+    // Redone before the frame is drawn, the chain finds what it reads as it
+    // is now: nothing of it is kept aside (what it writes stays).
+    if (redo) break;
     for (const ResourceKey k : a.kills) {
       // (Texels kept for a texture would go with a new one.)
       if (chain.inputs.count(k) && !read_here.count(k) && !kept_texels_.count(uint32_t(k))) set_aside.insert(k);
@@ -2940,7 +2984,9 @@ void GlFrameRenderer::SettleDeferred(const FrameRecord& frame, const GuestSnapsh
     }
   }
   if (redo) {
-    RedoDeferred();
+    // What the frame overwrites before it reads it the chain need not make.
+    const FollowingReads following = ScanFollowing(frame, snapshot, changing, extents, &chain.stencil_writes);
+    RedoDeferred(&following);
     return;
   }
   FlushCopies();
@@ -3044,10 +3090,21 @@ void GlFrameRenderer::DropDeferred() {
   deferred_.reset();
 }
 
-void GlFrameRenderer::RedoDeferred() {
+void GlFrameRenderer::RedoDeferred(const FollowingReads* following) {
   DeferredChain chain = std::move(*deferred_);
   deferred_.reset();
   if (chain.every) every_paused_until_ = carries_ + kCarriesBeforeEveryRetry;
+  // Of the chain's commands, those whose results a later frame may read:
+  // what the frame drawn next overwrites before reading it, and what frames
+  // since overwrote (drawn into stand-ins that go), no later frame reads.
+  std::vector<std::vector<bool>> made = chain.redo;
+  std::vector<std::vector<std::vector<TexelRect>>> scissors;
+  std::unordered_set<ResourceKey> left;
+  if (following) {
+    std::unordered_set<ResourceKey> dead = following->dead;
+    dead.insert(chain.overwritten.begin(), chain.overwritten.end());
+    made = MadeFor(chain.accesses, &chain.redo, std::move(dead), following->dead_rects, left, scissors);
+  }
   FlushCopies();
   // What later frames overwrote is set aside; the chain draws into new
   // surfaces and textures there (or into those kept for it), which go when
@@ -3079,7 +3136,9 @@ void GlFrameRenderer::RedoDeferred() {
   surfaces_.merge(chain.saved_surfaces);
   textures_.merge(chain.saved_textures);
   redoing_ = true;
-  for (std::size_t f = 0; f < chain.frames.size(); ++f) DrawFrame(chain.frames[f], chain.snapshots[f], &chain.redo[f]);
+  for (std::size_t f = 0; f < chain.frames.size(); ++f) {
+    DrawFrame(chain.frames[f], chain.snapshots[f], &made[f], following ? &scissors[f] : nullptr);
+  }
   redoing_ = false;
   FlushCopies();
   for (const ResourceKey k : swapped) {
@@ -3112,7 +3171,19 @@ void GlFrameRenderer::RedoDeferred() {
       if (auto found = texels.find(address); found != texels.end()) kept_texels_.emplace(address, std::move(found->second));
     }
   }
+  ForgetOpacity(left);
   targets_attached_ = false;
+}
+
+void GlFrameRenderer::ForgetOpacity(const std::unordered_set<ResourceKey>& keys) {
+  for (const ResourceKey k : keys) {
+    const uint32_t address = uint32_t(k);
+    if (k == SurfaceKey(address)) {
+      if (const auto found = surfaces_.find(address); found != surfaces_.end()) found->second.opaque = false;
+    } else if (const auto found = textures_.find(address); found != textures_.end()) {
+      found->second.opaque = false;
+    }
+  }
 }
 
 double GlFrameRenderer::CarryDroppedFrames(std::span<const DroppedFrame> dropped, const DroppedFrame& next) {
@@ -3169,7 +3240,7 @@ double GlFrameRenderer::CarryDroppedFrames(std::span<const DroppedFrame> dropped
   if (deferring) {
     // One chain waits at a time: an older one still waiting is redone now
     // (what it needs is as it was until the next frame).
-    if (deferred_) RedoDeferred();
+    if (deferred_) RedoDeferred(&plan.next_reads);
     for (std::size_t f = 0; f < dropped.size(); ++f) {
       if (!every && std::find(plan.deferred[f].begin(), plan.deferred[f].end(), true) == plan.deferred[f].end()) {
         continue;
@@ -3187,19 +3258,11 @@ double GlFrameRenderer::CarryDroppedFrames(std::span<const DroppedFrame> dropped
       chain.frames.push_back(*dropped[f].frame);
       std::swap(chain.snapshots.emplace_back(), *dropped[f].snapshot);
       chain.redo.push_back(std::move(redo));
+      chain.accesses.push_back(std::move(plan.accesses[f]));
     }
     deferred_ = std::move(chain);
   }
-  // What a command not made would have left in a surface or texture is not
-  // known: not taken as opaque (its next whole write decides again).
-  for (const ResourceKey k : deferring ? plan.left_deferring : plan.left) {
-    const uint32_t address = uint32_t(k);
-    if (k == SurfaceKey(address)) {
-      if (const auto found = surfaces_.find(address); found != surfaces_.end()) found->second.opaque = false;
-    } else if (const auto found = textures_.find(address); found != textures_.end()) {
-      found->second.opaque = false;
-    }
-  }
+  ForgetOpacity(deferring ? plan.left_deferring : plan.left);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   return drawing == 0 ? 1.0 : double(carried) / double(drawing);
 }

@@ -161,8 +161,8 @@ inline const char* PlayerRecordName(const PlayerListRecord& r) { return r.subLis
 uint32_t ScreenListEntry64(uint32_t screen, bool paged, int32_t e);
 uint32_t ScreenListEntry48(uint32_t screen, bool paged, int32_t e);
 // The typed rows of entry addresses that are not 0.
-inline const StatsRecord& StatsRow(uint32_t entry) { return *GuestRef<StatsRecord>(entry); }
-inline const RatingRecord& RatingRow(uint32_t entry) { return *GuestRef<RatingRecord>(entry); }
+inline const StatsRecord& StatsRecordAt(uint32_t entry) { return *GuestRef<StatsRecord>(entry); }
+inline const RatingRecord& RatingRecordAt(uint32_t entry) { return *GuestRef<RatingRecord>(entry); }
 // The sum of a statistics row's three times (wrapping as the words add).
 inline int32_t RowTimeSum(const StatsRecord& r) {
   return int32_t(uint32_t(int32_t(r.column2)) + uint32_t(int32_t(r.column3)) + uint32_t(int32_t(r.column4)));

@@ -1,0 +1,43 @@
+// The sound groups the folder's sounds play in. The options' three volumes
+// (music, effects, voice) set groups 1, 2 and 3 below the master group 0;
+// every sound and stream names the group whose volume the player expects to
+// move it (the folder has no spoken lines for group 3).
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "sound_fixtures.h"
+
+namespace gamefolder {
+
+inline constexpr int kMusicSoundGroup = 1;    // the menu's layered set, the race music
+inline constexpr int kEffectsSoundGroup = 2;  // engines, course sounds, interface sounds, the showcase
+
+// A sound's category names the category voice its send feeds, and the send
+// follows the category's own group chain: the music's category (8: a dry
+// category voice, like category 0's) lies under the music group, every other
+// category under the effects group, so that each volume moves a sound's send
+// with its direct sound.
+inline constexpr int kMusicCategory = 8;
+inline std::string FolderSoundConfig() {
+  std::array<int, 10> groups;
+  groups.fill(kEffectsSoundGroup);
+  groups[kMusicCategory] = kMusicSoundGroup;
+  return vk8test::StandardSoundConfig(groups);
+}
+
+// At its default (90 of 100) an option volume sets its group 4 dB down
+// ((1 - 0.9) x the cue level scale of -40 dB). The folder's sounds carry
+// these 4 dB in their own levels, so that at the default volumes they sound
+// as loud as they did in the master group.
+inline constexpr float kDefaultVolumeDrop = 4.0f;
+
+// The tone in `group`, its level lifted by the default volume's drop.
+inline vk8test::ToneEntry InSoundGroup(int group, vk8test::ToneEntry tone) {
+  tone.soundGroup = group;
+  tone.level += kDefaultVolumeDrop;
+  return tone;
+}
+
+}  // namespace gamefolder
