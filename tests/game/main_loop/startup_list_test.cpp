@@ -697,6 +697,46 @@ TEST_F(ImageEntryTest, TheRaceMenusMusicPlayerPlaysTheFoldersTracksInTurn) {
   game::StopManagedStream(game::StreamManager());
 }
 
+// The folder's streams follow the volume of their sound group: a music
+// track (stream 0) the music volume, the showcase's race stream (16) the
+// effects volume. With one option volume at 0 the stream of its group is
+// silent and the other one plays on (its tone over a tenth of a second,
+// half a second after the start).
+struct StreamVolumeCase {
+  const char* name;
+  int32_t entry;
+  int32_t option;  // the volume set to 0: 0 music, 1 effects
+  bool heard;
+};
+class FolderStreamVolumeTest : public ImageEntryTest, public ::testing::WithParamInterface<StreamVolumeCase> {};
+TEST_P(FolderStreamVolumeTest, AStreamFollowsTheVolumeOfItsGroup) {
+  const StreamVolumeCase& v = GetParam();
+  WriteGameFolder(gamefolder::StartupArchives());
+  ASSERT_TRUE(game::InitGameSystems(kGame));
+  game::StopStreamEngine();  // its passes run in MixedFrame
+  ASSERT_EQ(game::SndApplyVolumeSetting(game::kSoundFacadeState, v.option, 0), 0);
+  const uint32_t slot = game::StreamManager() + uint32_t(offsetof(game::StreamManagerRecord, slot));
+  ASSERT_EQ(game::PlayStreamSlot(slot, v.entry), 0);
+  std::vector<float> heard;
+  for (int frame = 0; frame < 36; ++frame) {
+    const std::vector<float> mix = MixedFrame();
+    if (frame >= 30) heard.insert(heard.end(), mix.begin(), mix.end());
+  }
+  const double level = ToneLevel(heard, gamefolder::FolderStreamTone(uint32_t(v.entry)));
+  if (v.heard) {
+    EXPECT_GT(level, 0.05) << "the stream is heard";
+  } else {
+    EXPECT_LT(level, 0.0005) << "the stream is silent";
+  }
+  game::StopStreamSlot(slot);
+}
+INSTANTIATE_TEST_SUITE_P(Volumes, FolderStreamVolumeTest,
+                         ::testing::Values(StreamVolumeCase{"MusicTrackAtMusicZero", 0, 0, false},
+                                           StreamVolumeCase{"MusicTrackAtEffectsZero", 0, 1, true},
+                                           StreamVolumeCase{"RaceStreamAtEffectsZero", 16, 1, false},
+                                           StreamVolumeCase{"RaceStreamAtMusicZero", 16, 0, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 
 namespace {
