@@ -10,6 +10,7 @@
 #include "console/heap.h"
 #include "game/cameras/rotations.h"
 #include "game/car_dynamics/derived_state.h"
+#include "game/course/course_data.h"
 #include "game/particle_effects/effect_random.h"
 #include "game/particle_effects/effect_requests.h"
 #include "game/particle_effects/effect_system.h"
@@ -135,7 +136,9 @@ void LayWheelTrails(uint32_t emitter, uint32_t pose, uint32_t frame) {
       DirectModule2EntryA(buffer, handle, e->trailWidths[k], p->coursePosition, word, AddressOf(f->wheelPoints[k]),
                           AddressOf(f->normal), AddressOf(f->side));
     };
-    if (e->trailLengths[k] == 0) {
+    // A wheel whose trail was taken over (its handle emptied) or never got
+    // one starts afresh rather than appending to nothing.
+    if (e->trailLengths[k] == 0 || e->trailHandles[k] == 0) {
       start();
     } else {
       DirectModule2EntryB(buffer, handle, AddressOf(f->wheelPoints[k]), AddressOf(f->normal), AddressOf(f->side),
@@ -320,7 +323,10 @@ void WriteCarEffectImageData() {
   constexpr float kDraw = 1.0f / 16777216.0f;
   constexpr float kPi = 3.14159265f;
   const std::pair<uint32_t, float> values[] = {
-      {TrailWidthFactorA, 0.5f}, {BurstAndWidthScale, 0.25f},
+      // The trails' half widths from the car's wheel mounts, which the
+      // scene record holds in grid units: 0.4 of a mount in world units
+      // (the folder's car: 10 cm at the front wheels, 15 at the rear).
+      {TrailWidthFactorA, 1.6f * kStandInGridStep}, {BurstAndWidthScale, 0.25f},
       // Trails float 2 to 3 cm above the road.
       {LiftScale, 0.01f * kDraw}, {LiftBase, 0.02f}, {PhaseScale, 2.0f * kPi * kDraw},
       {TimerScale, 30.0f * kDraw}, {TimerBase, 10.0f}, {FloorScale, 0.5f * kDraw}, {FloorBase, 1.0f},

@@ -21,6 +21,7 @@ void ClearPoint(uint32_t point) {
   for (auto* v : {&p->centre, &p->second, &p->side}) {
     for (int i = 0; i < 4; ++i) (*v)[i] = i < 3 ? c0 : c1;
   }
+  p->owner = 0;
   std::memset(p->unused, 0, sizeof(p->unused));
   p->pointWord = c0;
 }
@@ -155,8 +156,15 @@ void StartModule2Trail(uint32_t set, uint32_t handle_slot, float width, float re
     Store<uint32_t>(handle_slot, trail);
     if (trail == 0) return;
   }
-  ResetModule2Trail(trail);
   auto t = GuestRef<Module2Trail>(trail);
+  // A trail taken over may still be extended through the slot that started
+  // it (another wheel's, maybe another car's): that slot gives it up, else
+  // both wheels' points would alternate in one strip.
+  if (const uint32_t points = t->points; points != 0) {
+    const uint32_t owner = GuestRef<Module2TrailPoint>(points)->owner;
+    if (owner != 0 && owner != handle_slot && Load<uint32_t>(owner) == trail) Store<uint32_t>(owner, 0);
+  }
+  ResetModule2Trail(trail);
   t->width = width;
   t->referencePosition = reference_position;
   t->inUse = 1;
@@ -164,6 +172,7 @@ void StartModule2Trail(uint32_t set, uint32_t handle_slot, float width, float re
   // A trail whose points could not be allocated holds no point.
   if (t->points == 0) return;
   WritePoint(trail, 0, centre, second, side, point_word);
+  GuestRef<Module2TrailPoint>(t->points)->owner = handle_slot;
   t->pointCount = 1;
 }
 

@@ -7,6 +7,9 @@
 
 #include "effect_test.h"
 #include "game/car_dynamics/derived_state.h"
+#include "game/course/course_data.h"
+#include "game/effect_modules/effect_module_state.h"
+#include "game/effect_modules/module2_render.h"
 #include "game/particle_effects/car_effect_emitters.h"
 #include "game/particle_effects/module12_spinning.h"
 #include "game/particle_effects/module2_trails.h"
@@ -300,6 +303,112 @@ TEST_F(CarEmitterTest, AWheelSkiddingOnTrailSurfacesLaysTrailsOfAtMost128Points)
     Pose()->wheelDisplay[2] = skid;
     Frame(0, 100.0f);
     EXPECT_EQ(e->trailLengths[2], 0) << code << " " << skid;
+  }
+}
+
+// Every trail taken, a wheel of the viewed car takes over the trail that a
+// wheel of car 1 (40 along the course: near for the emitters, not for module
+// 2) is laying 60 to the side. The strips built from the trails never join
+// the two wheels: the taken trail holds the viewed car's points alone.
+TEST_F(CarEmitterTest, ATrailTakenOverByAnotherCarsWheelIsNotJoinedToItsOldWheel) {
+  constexpr uint32_t kFillerSlots = 0x400B8000, kFillerVectors = 0x400B8100;  // centre, second, side
+  Claim(kFillerSlots, 4 * 64);
+  Claim(kFillerVectors, 48);
+  for (uint32_t i = 0; i < 12; ++i) WriteBE<float>(kFillerVectors + 4 * i, 0.0f);
+  WriteBE<float>(game::kModule2NearDistance, 10.0f);
+  WriteBE<float>(game::kModule2FarDistance, 1000.0f);
+  const uint32_t group_a = rex::GuestRef<game::EffectSystem>(kCarEffectEmittersSystem)->groupA;
+  auto a = rex::GuestRef<game::EffectGroupA>(group_a);
+  const uint32_t set = a->module2Set;
+  Pose()->velocity[2] = 1.0f;  // moving along z: the trails' side is x
+  auto frame = [&](int n, bool viewed_skids) {
+    for (int k = 0; k < 4; ++k) {
+      Pose()->wheelDisplay[k] = k == 2 && viewed_skids ? 1.0f : 0.0f;
+      Pose()->wheelCoursePoints[k][0] = 0.0f;
+      Pose()->wheelCoursePoints[k][2] = float(n);
+    }
+    Frame(0, 100.0f);
+    Pose()->wheelDisplay[2] = 1.0f;
+    Pose()->wheelCoursePoints[2][0] = 60.0f;
+    Frame(1, 140.0f);
+  };
+  frame(0, false);
+  const uint32_t taken = Emitter(1)->trailHandles[2];
+  ASSERT_NE(taken, 0u);
+  // The other 63 trails, started near the viewed car.
+  for (uint32_t i = 0; i < 63; ++i) {
+    const uint32_t v = kFillerVectors;
+    game::StartModule2Trail(set, kFillerSlots + 4 * i, 0.1f, 100.0f, 1.0f, v, v + 16, v + 32);
+    ASSERT_NE(rex::Load<uint32_t>(kFillerSlots + 4 * i), 0u) << i;
+  }
+  for (int n = 1; n <= 6; ++n) {
+    game::PrepareModule2Set(set);
+    frame(n, true);
+  }
+  EXPECT_EQ(Emitter(0)->trailHandles[2], taken) << "the viewed car's wheel took car 1's trail";
+  EXPECT_NE(Emitter(1)->trailHandles[2], taken) << "car 1's wheel lays no more points into it";
+  game::PrepareModule2Set(set);
+  game::FxModule2Prepare(a->module2Buffers, set);
+  auto buffers = rex::GuestRef<game::Module2Buffers>(a->module2Buffers);
+  uint32_t v = 0, strips = 0;
+  for (int k = 0; k < game::kModule2StripCount; ++k) {
+    const int32_t n = rex::Load<int32_t>(buffers->gameSideBlock + 4 * uint32_t(k));
+    if (n == 0) continue;
+    ++strips;
+    float low = 1e9f, high = -1e9f;
+    for (int32_t j = 0; j < n; ++j, ++v) {
+      const float x = rex::GuestRef<game::Module2StripVertex>(buffers->gameBuffer + 36 * v)->position[0];
+      low = std::min(low, x), high = std::max(high, x);
+    }
+    EXPECT_LT(high - low, 2.0f) << "strip " << k << " spans x " << low << " to " << high;
+    EXPECT_LT(high, 1.0f) << "strip " << k << ": the viewed car's wheel's points only";
+  }
+  EXPECT_EQ(strips, 1u) << "the viewed car's mark (car 1's new start found every trail near)";
+  // A trail far from the viewed car again: car 1's wheel, its trail lost,
+  // starts a new one there at its next frame.
+  const uint32_t filler = rex::Load<uint32_t>(kFillerSlots);
+  rex::GuestRef<game::Module2Trail>(filler)->referencePosition = 500.0f;
+  game::PrepareModule2Set(set);
+  frame(7, true);
+  EXPECT_EQ(Emitter(1)->trailHandles[2], filler);
+  EXPECT_EQ(float(rex::GuestRef<game::Module2TrailPoint>(rex::GuestRef<game::Module2Trail>(filler)->points)->centre[0]),
+            60.0f);
+}
+
+// With the image's values, a car whose wheel mounts are 0.25 and 0.375
+// world units (its scene record holds them in grid units) lays tyre-wide
+// marks: the two edges of each built strip lie 0.2 apart behind a front
+// wheel, 0.3 behind a rear one, whatever the car's heading.
+TEST_F(CarEmitterTest, TheImagesWidthsGiveTyreWideMarksFromMountsInGridUnits) {
+  game::WriteCarEffectImageData();
+  Seed(0, 0, 0.25f * game::kStandInGridScale, 0.375f * game::kStandInGridScale);
+  const uint32_t group_a = rex::GuestRef<game::EffectSystem>(kCarEffectEmittersSystem)->groupA;
+  auto a = rex::GuestRef<game::EffectGroupA>(group_a);
+  const float headings[] = {0.0f, 0.7f, 2.0f};
+  for (int n = 0; n < 3; ++n) {
+    Pose()->velocity[0] = 10.0f * std::sin(headings[n]);
+    Pose()->velocity[2] = 10.0f * std::cos(headings[n]);
+    for (int k = 0; k < 4; ++k) {
+      Pose()->wheelDisplay[k] = 1.0f;
+      Pose()->wheelCoursePoints[k][0] = (k % 2 != 0 ? 0.8f : -0.8f) + 0.1f * float(n);
+      Pose()->wheelCoursePoints[k][2] = (k < 2 ? 1.3f : -1.3f) + 0.2f * float(n);
+    }
+    Frame(0, 100.0f);
+  }
+  game::FxModule2Prepare(a->module2Buffers, a->module2Set);
+  auto buffers = rex::GuestRef<game::Module2Buffers>(a->module2Buffers);
+  uint32_t v = 0;
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    const int32_t n = rex::Load<int32_t>(buffers->gameSideBlock + 4 * uint32_t(k));
+    ASSERT_EQ(n, 6) << "wheel k's strip: three points";
+    for (int32_t j = 0; j < n; j += 2, v += 2) {
+      auto plus = rex::GuestRef<game::Module2StripVertex>(buffers->gameBuffer + 36 * v);
+      auto minus = rex::GuestRef<game::Module2StripVertex>(buffers->gameBuffer + 36 * (v + 1));
+      float d2 = 0.0f;
+      for (int i = 0; i < 3; ++i) d2 += std::pow(float(plus->position[i]) - float(minus->position[i]), 2.0f);
+      EXPECT_NEAR(std::sqrt(d2), k < 2 ? 0.2f : 0.3f, 1e-4f) << "point " << j / 2;
+    }
   }
 }
 

@@ -42,7 +42,7 @@ class Module2Test : public vk8test::EffectTest {
   static uint32_t Handle(int i) { return rex::Load<uint32_t>(Slot(i)); }
   static rex::GuestRef<Module2TrailList> List() { return rex::GuestRef<Module2TrailList>(Set()->list); }
   static rex::GuestRef<Module2TrailSet> Set() { return rex::GuestRef<Module2TrailSet>(kModule2TrailsSet); }
-  static uint32_t TrailAddress(int i) { return List()->trails + 24 * uint32_t(i); }
+  static uint32_t TrailAddress(int i) { return List()->trails + uint32_t(sizeof(Module2Trail)) * uint32_t(i); }
   static rex::GuestRef<Module2Trail> Trail(int i) { return rex::GuestRef<Module2Trail>(TrailAddress(i)); }
   static rex::GuestRef<Module2TrailPoint> Point(uint32_t trail, int i) {
     return rex::GuestRef<Module2TrailPoint>(rex::GuestRef<Module2Trail>(trail)->points + 64 * uint32_t(i));
@@ -130,10 +130,42 @@ TEST_F(Module2Test, WhenAllTrailsAreTakenAStartTakesOverTheFirstOneNotNear) {
   EXPECT_EQ(Handle(65), TrailAddress(0));
   Start(66, 6.0f, 0.5f);
   EXPECT_EQ(Handle(66), TrailAddress(20)) << "trail 0 is near again after its start";
-  EXPECT_EQ(Handle(0), TrailAddress(0)) << "the old slot still names the trail taken over";
+  EXPECT_EQ(Handle(0), 0u) << "the slot that started the trail taken over gives it up";
+  EXPECT_EQ(Handle(20), 0u);
   EXPECT_EQ(Trail(0)->pointCount, 1);
   EXPECT_EQ(float(Trail(0)->referencePosition), 5.0f);
   EXPECT_EQ(List()->cursor, 0);
+  // The old starter's next point goes nowhere: the new starter's trail holds
+  // its own points only.
+  PutFloats(kModule2TrailsVectors, {90, 0, 90, 1});
+  game::AddModule2TrailPoint(kModule2TrailsSet, Slot(0), kModule2TrailsVectors, kModule2TrailsVectors + 16, kModule2TrailsVectors + 32, 0.5f);
+  EXPECT_EQ(Trail(0)->pointCount, 1);
+  PutFloats(kModule2TrailsVectors, {2, 2, 3, 1});
+  game::AddModule2TrailPoint(kModule2TrailsSet, Slot(65), kModule2TrailsVectors, kModule2TrailsVectors + 16, kModule2TrailsVectors + 32, 0.5f);
+  EXPECT_EQ(Trail(0)->pointCount, 2);
+  EXPECT_EQ(Get(Point(TrailAddress(0), 1)->centre), (Vec4{2, 2, 3, 1}));
+}
+
+// A slot that has moved on to another trail keeps it when its old trail is
+// taken over, and a slot that takes over its own trail keeps the new start.
+TEST_F(Module2Test, ATakeOverEmptiesOnlyASlotThatStillNamesTheTrail) {
+  for (int i = 0; i < 64; ++i) Start(i, 1000.0f);
+  game::SetModule2Reference(kModule2TrailsSet, 0, 1050.0f);  // no trail near
+  game::PrepareModule2Set(kModule2TrailsSet);
+  Start(1, 1000.0f);  // slot 1 takes over trail 0, started by slot 0
+  EXPECT_EQ(Handle(1), TrailAddress(0));
+  EXPECT_EQ(Handle(0), 0u);
+  Start(2, 1000.0f);  // trail 1, which slot 1 started but has left
+  EXPECT_EQ(Handle(2), TrailAddress(1));
+  EXPECT_EQ(Handle(1), TrailAddress(0)) << "slot 1 moved on: its new trail stays";
+  game::PrepareModule2Set(kModule2TrailsSet);
+  Start(4, 1000.0f);
+  EXPECT_EQ(Handle(4), TrailAddress(0)) << "the first trail not near in the last test";
+  EXPECT_EQ(Handle(1), 0u);
+  game::PrepareModule2Set(kModule2TrailsSet);
+  Start(4, 1000.0f);
+  EXPECT_EQ(Handle(4), TrailAddress(0)) << "its own trail again, kept";
+  EXPECT_EQ(Trail(0)->pointCount, 1);
 }
 
 TEST_F(Module2Test, ATrailIsNearWithinTheNearDistanceAndBeyondTheFarOne) {

@@ -43,11 +43,13 @@ struct Module2TrailPoint {
   be<float> centre[4];
   be<float> second[4];  // x, y, z copied to both vertices of the point
   be<float> side[4];
-  uint8_t unused[12];
+  be<uint32_t> owner;   // the first point's: the handle slot that started the trail
+  uint8_t unused[8];
   be<float> pointWord;  // copied to both vertices as it is
 };
 static_assert(sizeof(Module2TrailPoint) == 64);
 static_assert(offsetof(Module2TrailPoint, side) == 32);
+static_assert(offsetof(Module2TrailPoint, owner) == 48);
 static_assert(offsetof(Module2TrailPoint, pointWord) == 60);
 
 // The set: a new list of 64 cleared trails, both references -1. The render
@@ -62,7 +64,10 @@ void ReleaseModule2Set(uint32_t set);
 // Reference 0 or 1; other indices are ignored.
 void SetModule2Reference(uint32_t set, int32_t index, float value);
 // Starts a trail with its first point and stores it (or 0) in the handle
-// slot: a free trail, else the first one not near in the last test.
+// slot: a free trail, else the first one not near in the last test. A trail
+// taken over is taken from its starter: the slot that started it, when it
+// still names it, is emptied, so that its next points are not joined to the
+// new starter's.
 void StartModule2Trail(uint32_t set, uint32_t handle_slot, float width, float reference_position, float point_word,
                        uint32_t centre, uint32_t second, uint32_t side);
 // The next point of the slot's trail; a full trail or an empty slot: none.
