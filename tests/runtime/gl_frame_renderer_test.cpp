@@ -3475,6 +3475,94 @@ TEST_F(GlFrameRendererTest, ARedoneChainMakesOnlyWhatTheFrameThatRedoesItDoesNot
   }
 }
 
+// A dropped frame adds three quads over all of a 64 x 64 scene view, one
+// quad inside the piece A it copies last into a texture T (which only frame
+// 4 shows), and one inside another piece B it copies into U (which the next
+// frame shows). The copy into T cannot wait alone (the quad inside B writes
+// the view after the quad inside A, which only that copy needs); once a chain
+// of every command the carry made has been redone (the first carry's), such
+// chains pause, and the plan taking each draw to write anywhere would let
+// the copy into T wait only by making the three quads over the whole view:
+// it costs more than making everything of the first plan, whose quads are
+// made in boxes around A and B, so that one is made with nothing waiting.
+TEST_F(GlFrameRendererTest, TheCarryMakesEverythingWhenWaitingCostsMoreThanItSaves) {
+  constexpr uint32_t kScene = 0x1C000, kT = 0x6E000, kU = 0x6F000, kEdge = 64;
+  const rg::TextureDescription whole{rg::kTextureType2D, rg::kLayout8888, kEdge, kEdge, 1, 1, 1, 0, 0};
+  const rg::TextureDescription piece{rg::kTextureType2D, rg::kLayout8888, 16, 16, 1, 1, 1, 0, 0};
+  const auto on = [](RecordBuilder& f, uint32_t surface) {
+    f.Add(rg::RenderTargetBind{0, surface, {kEdge, kEdge, rg::kLayout8888, 0}});
+  };
+  using namespace rg::device_state_names;
+  RecordBuilder first(kEdge, kEdge, 1), dropped_frame(kEdge, kEdge, 2), next(kEdge, kEdge, 3), fourth(kEdge, kEdge, 4);
+  // 1: T and U white.
+  on(first, kScene);
+  first.Clear(0x1, 0xFFFFFFFF);
+  first.Add(rg::ResolveTarget{0, 0, kScene, kT, whole, 0, 0, false, {}, 0, 0, false, {}, 0, 0});
+  first.Add(rg::ResolveTarget{0, 0, kScene, kU, piece, 0, 0, false, {}, 0, 0, true, {48, 48, 64, 64}, 0, 0});
+  // 2 (dropped).
+  on(dropped_frame, kScene);
+  dropped_frame.Clear(0x1, 0xFF000000);
+  dropped_frame.State(kAlphaBlendState, 1).State(kSourceBlendState, rg::kBlendOne);
+  dropped_frame.State(kDestinationBlendState, rg::kBlendOne);
+  const auto quad = [&](std::array<float, 4> colour, float x0, float y0, float x1, float y1) {
+    dropped_frame.Program(ShaderRole::kFlatColour).Declaration({kPosition4}).PixelConstant(0, colour);
+    dropped_frame.Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(x0, y0, x1, y1, 0.5f, kEdge, kEdge));
+  };
+  for (int n = 0; n < 3; ++n) quad({0, 0, 0.25f, 0}, -1, 1, 1, -1);
+  quad({0.5f, 0, 0, 0}, -1, 1, -0.5f, 0.5f);  // inside A: pixels 0..15
+  quad({0, 1, 0, 0}, 0.5f, -0.5f, 1, -1);     // inside B: pixels 48..63
+  dropped_frame.State(kAlphaBlendState, 0);
+  dropped_frame.Add(rg::ResolveTarget{0, 0, kScene, kU, piece, 0, 0, false, {}, 0, 0, true, {48, 48, 64, 64}, 0, 0});
+  dropped_frame.Add(rg::ResolveTarget{0, 0, kScene, kT, whole, 0, 0, false, {}, 0, 0, true, {0, 0, 16, 16}, 0, 0});
+  // 3: the view cleared; U shown. 4: T shown.
+  on(next, kScene);
+  next.Clear(0x1, 0xFFFF0000);
+  on(next, kColourSurface);
+  PointSampledCopy(next, 94, kU, piece, -1, 1, 1, -1, 1.0f / kEdge);
+  on(fourth, kColourSurface);
+  PointSampledCopy(fourth, 95, kT, whole, -1, 1, 1, -1, 1.0f / kEdge);
+  const rg::FrameRecord* const frames[] = {&first.record(), &dropped_frame.record(), &next.record(), &fourth.record()};
+  std::unique_ptr<rg::FrameRenderer> all = rg::FrameRenderer::Create(), carrying = rg::FrameRenderer::Create();
+  ASSERT_TRUE(all && carrying);
+  rg::Picture without[4];
+  for (int n = 0; n < 4; ++n) all->Render(*frames[n], rex::GuestBase(), without[n]);
+  const std::string scene_draws = "0001C000 64x64 flat colour", copy_into_t = "0001C000 64x64 copy into 0006E000 64x64";
+  const auto count = [](const std::vector<rg::PassCost>& costs, const std::string& name, bool fragments) {
+    uint64_t n = 0;
+    for (const rg::PassCost& cost : costs) n += cost.name == name ? (fragments ? cost.fragments : cost.commands) : 0;
+    return n;
+  };
+  const SecondDropped run = DrawWithTheSecondDropped(*carrying, frames);
+  EXPECT_EQ(count(run.carried, copy_into_t, false), 0u) << "the first carry: the copy into T waits with every command";
+  EXPECT_EQ(count(run.made_with_fourth, copy_into_t, false), 1u) << "the first carry: redone before frame 4";
+  const SecondDropped again = DrawWithTheSecondDropped(*carrying, frames);
+  EXPECT_EQ(count(again.carried, copy_into_t, false), 1u) << "the second carry: nothing waits";
+  EXPECT_EQ(count(again.made_with_fourth, copy_into_t, false), 0u);
+  // Of the frame's eight commands (4096 pixels each): the clear, the three
+  // quads within A and B (512 pixels each), the two small quads and the two
+  // copies.
+  EXPECT_DOUBLE_EQ(again.share, (4096 + 3 * 512 + 4 * 4096) / (8 * 4096.0));
+  EXPECT_EQ(count(again.carried, scene_draws, false), 5u);
+  // The shaded fragments: the boxes' (and the small quads' 256 each), and the
+  // 2 x 2 blocks along each quad's diagonal shaded by both its triangles.
+  const uint64_t fragments = count(again.carried, scene_draws, true);
+  EXPECT_GE(fragments, 3 * 512u + 2 * 256u);
+  EXPECT_LE(fragments, 3 * 512u + 2 * 256u + 5 * 4 * 64u);
+  for (const SecondDropped* cycle : {&run, &again}) {
+    for (int n : {2, 3}) {
+      ASSERT_EQ(cycle->pictures[n].width, kEdge);
+      EXPECT_TRUE(cycle->pictures[n].rgba == without[n].rgba) << "frame " << n + 1 << " as drawn with none dropped";
+    }
+  }
+  // Frame 3 shows B (the three quads' blue and the green), frame 4 T (A's
+  // blue and red at the top left, white elsewhere).
+  picture_ = again.pictures[2];
+  ExpectNear(Pixel(20, 20), {0, 255, 191, 255}, "frame 3");
+  picture_ = again.pictures[3];
+  ExpectNear(Pixel(12, 12), {128, 0, 191, 255}, "frame 4");
+  EXPECT_EQ(Pixel(40, 40), kWhite);
+}
+
 // The xenos plug-in's drawing thread held by its test hook (a drawing that
 // takes its time): the frames submitted meanwhile do not wait for it; each
 // replaces the one waiting, which is dropped, and once the drawing goes on

@@ -32,6 +32,8 @@
 #include "font_atlas.h"
 #include "front_end_movies.h"
 #include "scene_movie.h"
+#include "scene_parts.h"
+#include "colour_shades.h"
 #include "game/arcade_machine/arcade_machine.h"
 #include "game/front_end_screens/arcade_corner.h"
 #include "game/main_loop/game_run.h"
@@ -168,7 +170,8 @@ std::filesystem::path MakeGameFolder(const vk8test::TempDir& dir) {
 }
 
 // What a captured race frame shows: the part of its middle (the centre half
-// of its width and of its height) in the cars' flat white, the part of the
+// of its width and of its height) in the player car's colours (shades of
+// car 0's body colour, of the tyres' and of the windows' greys), the part of the
 // whole picture in the course's ground (grass, asphalt, red kerb) and in
 // the sky's cyan.
 struct RaceFrame {
@@ -187,7 +190,7 @@ RaceFrame LookAtRaceFrame(const std::filesystem::path& png) {
       const uint8_t* t = texels.data() + (size_t{y} * width + x) * 4;
       const int r = t[0], g = t[1], b = t[2];
       // By hue, whatever the light: green grass, blue-grey asphalt, red
-      // kerb; a blue sky; the cars' white.
+      // kerb; a blue sky; the player car's colours.
       const bool grass = g > r + 40 && g > b + 40;
       const bool asphalt = std::abs(r - g) <= 16 && b >= r && b - r <= 40 && r >= 60 && r <= 200;
       const bool kerb = r > 200 && g < 100 && b < 100;
@@ -195,7 +198,14 @@ RaceFrame LookAtRaceFrame(const std::filesystem::path& png) {
       sky += b > r + 40 && b >= g ? 1 : 0;
       if (x >= width / 4 && x < 3 * width / 4 && y >= height / 4 && y < 3 * height / 4) {
         ++middle;
-        car += r >= 230 && g >= 230 && b >= 230 ? 1 : 0;
+        // (A shade of the greys from the ambient light up: no black.)
+        const auto shade = [&](const std::array<uint8_t, 3>& colour, double least) {
+          return vk8test::ShadeOf({r, g, b}, colour) >= least;
+        };
+        car += shade(gamefolder::kCarBodyColours[0], 0.2) || shade(gamefolder::kCarTyreColour, 0.3) ||
+                       shade(gamefolder::kCarGlassColour, 0.3)
+                   ? 1
+                   : 0;
       }
     }
   }
@@ -590,7 +600,7 @@ class FrontEndRun : public SharedProgramRun {
 // Where a capture's HUD pixels begin and end within a band of rows. The
 // HUD's figures are grey (200, 200, 200); a pixel is the HUD's when it is a
 // grey near that (its glyphs' cores, and their edges where they stay grey).
-// No colour of the folder's course (sky, grass, road, kerbs, white boxes)
+// No colour of the folder's course (sky, grass, road, kerbs, the cars)
 // and no edge between two of them is such a grey, so the 3D view behind the
 // HUD, which differs between the settings and moves from frame to frame,
 // does not count.
@@ -2641,7 +2651,10 @@ TEST_F(FrontEndRun, TheAttractRacesCamerasFilmTheCarOnTheCourse) {
     (in_shot ? shot : in_spot ? spot : zones) += 1;
     const RaceFrame seen = LookAtRaceFrame(f.path);
     SCOPED_TRACE(f.path);
-    EXPECT_GE(seen.car_in_middle, 0.05) << "a car in the middle";
+    // (Frames of the course without the car hold under half a percent of
+    // the car's colours in the middle; the car seen from afar, or reddened by
+    // its braking lamps' glow, a percent and more.)
+    EXPECT_GE(seen.car_in_middle, 0.01) << "a car in the middle";
     EXPECT_GE(seen.ground, 0.02) << "the course's ground";
     EXPECT_GE(seen.ground + seen.sky, 0.2) << "the world round the car";
     EXPECT_LE(LabelColouredPixels(f.path), 20) << "no menu label over the race";

@@ -624,53 +624,122 @@ std::vector<vk8test::ArchiveMember> CourseMembers() {
   return members;
 }
 
-// Car 0's body: a box around the car's wheelbase, 1.8 wide, 1.1 high from
-// 0.2 above the ground, 4 long, in the node's frame (x across, y up, z
-// along the car), as one drawn part on matrix 0 (the node's root); its
-// faces are drawn from both sides, in the scenes' white car body texture.
-vk8test::GeometryBlock CarBodyGeometry() {
-  constexpr float kHalfWidth = kFolderCarHalfWidth, kLow = 0.2f, kHigh = 1.3f, kHalfLength = kFolderCarHalfLength;
+// A car's look in the node's frame (x across, y up from the ground, z along
+// the car, its front towards -z): a low body 1.76 wide from 0.3 to 0.8 up
+// and 4 long, a cabin on it 1.44 wide up to 1.3 from 0.7 ahead of the middle
+// to 1.1 behind it (its roof in the body colour, its sides, front and back
+// windows), and four wheels of radius 0.34 on the ground, 0.28 wide, whose
+// outer faces stand 0.02 out of the body's sides, their axles 1.3 ahead and
+// behind. One drawn part on matrix 0 (the node's root) over one stream of
+// position, normal (for the view's light) and texture coordinate, faces drawn
+// from both sides, in the cars' texture: the body in car `car`'s band.
+constexpr float kCarBodyLow = 0.3f, kCarBodyHigh = 0.8f, kCarBodyHalfWidth = kFolderCarHalfWidth - 0.02f;
+constexpr float kCarCabinHigh = 1.3f, kCarCabinHalfWidth = 0.72f, kCarCabinFront = -0.7f, kCarCabinBack = 1.1f;
+
+struct CarMesh {
+  vk8test::GeometryStream stream;
+  std::vector<uint16_t> indices;
+
+  // A normal in the signed 10-bit fields of a packed normal (x low).
+  static uint32_t Packed(float nx, float ny, float nz) {
+    const auto ten = [](float f) { return uint32_t(int32_t(std::lround(f * 511.0f))) & 0x3FF; };
+    return ten(nx) | ten(ny) << 10 | ten(nz) << 20;
+  }
+  uint16_t Vertex(const std::array<float, 3>& p, const std::array<float, 3>& n, uint32_t band) {
+    for (float f : p) stream.words.push_back(std::bit_cast<uint32_t>(f));
+    stream.words.push_back(Packed(n[0], n[1], n[2]));
+    for (float f : {CarTextureU(band), 0.5f}) stream.words.push_back(std::bit_cast<uint32_t>(f));
+    return uint16_t(stream.vertex_count++);
+  }
+  // A flat polygon (a fan from its first corner).
+  void Face(std::initializer_list<std::array<float, 3>> corners, const std::array<float, 3>& n, uint32_t band) {
+    const uint16_t first = uint16_t(stream.vertex_count);
+    for (const auto& c : corners) Vertex(c, n, band);
+    for (uint16_t k = 2; k < corners.size(); ++k) indices.insert(indices.end(), {first, uint16_t(first + k - 1), uint16_t(first + k)});
+  }
+  // A box from lo to hi: `sides` the band of its -x and +x faces,
+  // `front_back` that of its -z and +z faces, `top` and `bottom` those of
+  // its +y and -y faces.
+  void Box(const std::array<float, 3>& lo, const std::array<float, 3>& hi, uint32_t sides, uint32_t front_back,
+           uint32_t top, uint32_t bottom) {
+    const float x0 = lo[0], y0 = lo[1], z0 = lo[2], x1 = hi[0], y1 = hi[1], z1 = hi[2];
+    Face({{x0, y0, z0}, {x0, y1, z0}, {x0, y1, z1}, {x0, y0, z1}}, {-1, 0, 0}, sides);
+    Face({{x1, y0, z0}, {x1, y0, z1}, {x1, y1, z1}, {x1, y1, z0}}, {1, 0, 0}, sides);
+    Face({{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0}}, {0, 0, -1}, front_back);
+    Face({{x0, y0, z1}, {x0, y1, z1}, {x1, y1, z1}, {x1, y0, z1}}, {0, 0, 1}, front_back);
+    Face({{x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}}, {0, 1, 0}, top);
+    Face({{x0, y0, z0}, {x0, y0, z1}, {x1, y0, z1}, {x1, y0, z0}}, {0, -1, 0}, bottom);
+  }
+  // A wheel: an eight-sided prism across the car from x0 to x1 about the
+  // axle at (y, z) = (radius, z), tyre-dark all over.
+  void Wheel(float x0, float x1, float z, float radius) {
+    constexpr int kSides = 8;
+    std::array<std::array<float, 2>, kSides> rim;  // (y, z) of each corner
+    for (int k = 0; k < kSides; ++k) {
+      const float a = (float(k) + 0.5f) * 2 * std::numbers::pi_v<float> / kSides;
+      rim[size_t(k)] = {radius + radius * std::sin(a), z + radius * std::cos(a)};
+    }
+    for (int k = 0; k < kSides; ++k) {
+      const auto& p = rim[size_t(k)];
+      const auto& q = rim[size_t((k + 1) % kSides)];
+      const float mid = (float(k) + 1.0f) * 2 * std::numbers::pi_v<float> / kSides;
+      Face({{x0, p[0], p[1]}, {x1, p[0], p[1]}, {x1, q[0], q[1]}, {x0, q[0], q[1]}}, {0, std::sin(mid), std::cos(mid)},
+           kCarTyreBand);
+    }
+    for (const float x : {x0, x1}) {
+      const float nx = x == x0 ? -1.0f : 1.0f;
+      const uint16_t first = uint16_t(stream.vertex_count);
+      for (const auto& p : rim) Vertex({x, p[0], p[1]}, {nx, 0, 0}, kCarTyreBand);
+      for (uint16_t k = 2; k < kSides; ++k) indices.insert(indices.end(), {first, uint16_t(first + k - 1), uint16_t(first + k)});
+    }
+  }
+};
+
+static_assert(kCarTextureCars == kFolderCarCount, "a body colour for every car of the car table");
+
+vk8test::GeometryBlock CarBodyGeometry(int32_t car) {
+  const uint32_t body = uint32_t(std::clamp(car, 0, kCarTextureCars - 1));
+  CarMesh mesh;
+  mesh.stream.format = kCarBodyVertexFormat;
+  mesh.Box({-kCarBodyHalfWidth, kCarBodyLow, -kFolderCarHalfLength}, {kCarBodyHalfWidth, kCarBodyHigh, kFolderCarHalfLength},
+           body, body, body, kCarTyreBand);
+  mesh.Box({-kCarCabinHalfWidth, kCarBodyHigh, kCarCabinFront}, {kCarCabinHalfWidth, kCarCabinHigh, kCarCabinBack},
+           kCarGlassBand, kCarGlassBand, body, body);
+  for (const float side : {-1.0f, 1.0f}) {
+    for (const float z : {-kCarAxle, kCarAxle}) {
+      const float outer = side * kFolderCarHalfWidth, inner = side * (kFolderCarHalfWidth - kCarWheelWidth);
+      mesh.Wheel(std::min(outer, inner), std::max(outer, inner), z, kCarWheelRadius);
+    }
+  }
   vk8test::GeometryBlock g;
   vk8test::GeometryMaterial material;
   material.states = {{4 * rex::graphics::kCullModeState, rex::graphics::kCullNone}};
   material.refs = {vk8test::GeometryTextureRef{kCarBodyTextureKey, 0x00020202, 0x0101, {}}};
   g.materials = {material};
-  vk8test::GeometryStream stream;
-  stream.format = kCarBodyVertexFormat;
-  for (uint32_t v = 0; v < kCarBodyVertices; ++v) {
-    const float x = (v & 1) != 0 ? kHalfWidth : -kHalfWidth, y = (v & 2) != 0 ? kHigh : kLow;
-    const float z = (v & 4) != 0 ? kHalfLength : -kHalfLength;
-    for (float f : {x, y, z, 0.5f, 0.5f}) stream.words.push_back(std::bit_cast<uint32_t>(f));
-  }
-  stream.vertex_count = kCarBodyVertices;
-  g.streams = {stream};
-  // Two triangles a face: -x, +x, -y, +y, -z, +z (corner v has bit 0 x,
-  // bit 1 y, bit 2 z).
-  g.index_lists = {{0, 2, 4, 2, 6, 4, 1, 5, 3, 3, 5, 7, 0, 4, 1, 1, 4, 5,
-                    2, 3, 6, 3, 7, 6, 0, 1, 2, 1, 3, 2, 4, 6, 5, 5, 6, 7}};
-  static_assert(kCarBodyIndices == 36);
-  vk8test::GeometryPart body;
-  body.centre[1] = (kLow + kHigh) / 2;
-  body.radius = std::hypot(kHalfWidth, (kHigh - kLow) / 2, kHalfLength);
-  g.parts = {body};
+  g.streams = {mesh.stream};
+  g.index_lists = {mesh.indices};
+  vk8test::GeometryPart part;
+  part.centre[1] = kCarCabinHigh / 2;
+  part.radius = std::hypot(kFolderCarHalfWidth, kCarCabinHigh / 2, kFolderCarHalfLength);
+  g.parts = {part};
   return g;
 }
 
 }  // namespace
 
-void PutCarBody(vk8test::ModelFile& model) {
+void PutCarBody(vk8test::ModelFile& model, int32_t car) {
   vk8test::ModelFileSlot body;
   body.first = {{0, 0, 0}};
-  body.geometry = CarBodyGeometry();
+  body.geometry = CarBodyGeometry(car);
   for (uint32_t level = 0; level < kCarModelDetailSlots; ++level) model.slots[level] = body;
 }
 
-// Car 0's model: a model file whose dimensions (in body units) are the
+// Car `car`'s model: a model file whose dimensions (in body units) are the
 // fixture car's, and which is a node description of kind 0 (a wheeled
-// node): its body, drawn at every detail level (element slots 0 to 3, the
-// part in their first group), a mirrored pair of red sprites on its rear
-// face (light items of class 1 on channel 16), an
-// emitter of group 1 on the root that also bursts (mask bit 0: a module-1
+// node): its look (body in its colour, cabin, wheels), drawn at every
+// detail level (element slots 0 to 3, the part in their first group), a
+// mirrored pair of red sprites on its rear face (light items of class 1 on
+// channel 16), an emitter of group 1 on the root that also bursts (mask bit 0: a module-1
 // puff at each burst the car shows, and a module-8 pair while the node's
 // group value is 1; the flag makes the car show its bursts), a light of type 0 on the
 // root (lit by the brake level) whose trail carries two points, the car's
@@ -679,7 +748,7 @@ void PutCarBody(vk8test::ModelFile& model) {
 // record on matrix 4, and four tracks: a spin
 // track (matrix 20, channel 1), an axis track hanging from it (matrix 21),
 // a wave track (matrix 22) and the rear lamps' frame (matrix 23).
-std::vector<uint8_t> CarModelBytes() {
+std::vector<uint8_t> CarModelBytes(int32_t car) {
   vk8test::ModelFile model;
   model.kind = 0;
   const float dims[7] = {2, 0.25f, 0.5f, 0.25f, 99, 0.375f, 0.75f};
@@ -689,7 +758,7 @@ std::vector<uint8_t> CarModelBytes() {
   model.table1 = {{{1, 0x41}}};
   model.table2 = {{{1, 0x03}}};
   model.table3 = {{{0, 0}, {0, 0}}};
-  PutCarBody(model);
+  PutCarBody(model, car);
   std::vector<uint8_t> b = model.Bytes();
   const auto put16 = [&b](std::size_t at, uint16_t v) {
     b[at] = uint8_t(v >> 8);
@@ -782,7 +851,7 @@ namespace {
 // (world units).
 constexpr float kFolderCarMountDrop = 0.5f;
 
-std::string CarModel() { return Bytes(CarModelBytes()); }
+std::string CarModel(int32_t car) { return Bytes(CarModelBytes(car)); }
 
 // Car 0's CarSpec entry (a car that drives on the fixture course) and its
 // outline pair, in the race's grid units: both outlines (the collision
@@ -1103,7 +1172,7 @@ vk8test::GameArchives StartupArchives() {
     const std::string car = "car" + std::to_string(n);
     archives[1].insert(archives[1].begin() + 1 + n,
                        {car, {{car + "_body", fmt::format("car {} body", n)},
-                              {game::kCarMemberTexts[game::kCarModelMember], CarModel()}}});
+                              {game::kCarMemberTexts[game::kCarModelMember], CarModel(n)}}});
   }
   archives[2] = {
       DataTables(),

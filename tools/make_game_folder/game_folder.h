@@ -29,15 +29,19 @@ vk8test::GameArchives StartupArchives();
 // process of its own. Empty when something does not fit.
 std::string MakeGameImage(const vk8test::GameArchives& archives);
 
-// Car 0's model file: also a kind-0 node description with node records.
-// Its element slots 0 to 3 (one a detail level) draw the car's body, one
-// part of kCarBodyIndices indices over kCarBodyVertices vertices of
-// position and one texture coordinate.
+// A car's model file: also a kind-0 node description with node records.
+// Its element slots 0 to 3 (one a detail level) draw the car (body, cabin
+// and wheels), one part of kCarBodyIndices indices over kCarBodyVertices
+// vertices of position, packed normal and one texture coordinate.
 inline constexpr uint32_t kCarModelDetailSlots = 4;
-inline constexpr uint32_t kCarBodyVertices = 8, kCarBodyIndices = 36;
-inline constexpr uint32_t kCarBodyVertexFormat = 0x00100001;
-// The car's body: half its width and half its length, in world units.
+inline constexpr uint32_t kCarBodyVertices = 240, kCarBodyIndices = 408;
+inline constexpr uint32_t kCarBodyVertexFormat = 0x00100009;
+// The car: half its width and half its length, in world units.
 inline constexpr float kFolderCarHalfWidth = 0.9f, kFolderCarHalfLength = 2.0f;
+// Its wheels: their axles kCarAxle ahead of and behind the middle, radius
+// and width; each wheel's outer face at the car's side (x +-kFolderCarHalfWidth),
+// its lowest point on the ground (y 0).
+inline constexpr float kCarAxle = 1.3f, kCarWheelRadius = 0.34f, kCarWheelWidth = 0.28f;
 // The folder's course: a level circle of 256 points, kFolderCourseRadius
 // world units about the centre (88 units round: the automatic driver laps
 // it in about 9 s), between walls (a start pair's distance counts points
@@ -45,15 +49,16 @@ inline constexpr float kFolderCarHalfWidth = 0.9f, kFolderCarHalfLength = 2.0f;
 // points: on a loop this fine that is 25 degrees of the circle ahead, so
 // the car keeps within about a unit of the line.
 inline constexpr int kFolderCoursePoints = 256;
-std::vector<uint8_t> CarModelBytes();
+// The model of car `car` of the car table: its body in the car's colour.
+std::vector<uint8_t> CarModelBytes(int32_t car = 0);
 // The car's rear lamps: a mirrored pair of sprites (class 1, channel 16)
 // on matrix kCarRearLampMatrix (the root turned half round) at
 // (+-x, y, z) of kCarRearLamp, red (1, 0.2, 0.2) of size 1.
 inline constexpr uint16_t kCarRearLampMatrix = 23;
 inline constexpr float kCarRearLamp[3] = {0.55f, 0.75f, -2.02f};
-// Puts the car's body (the box of car 0, the part in the first group) in
-// the model's element slots 0 to 3.
-void PutCarBody(vk8test::ModelFile& model);
+// Puts car `car`'s look (the part in the first group) in the model's
+// element slots 0 to 3.
+void PutCarBody(vk8test::ModelFile& model, int32_t car);
 
 // Writes default.xex, the archive files and the DLC folder's package
 // (DLC/<vk8test::kSamplePackageName>) into `folder` (created when

@@ -62,8 +62,12 @@ std::vector<uint8_t> BandTexture(std::span<const std::array<uint8_t, 4>> argb, u
 }
 
 std::vector<uint8_t> CarBodyTexture() {
-  constexpr std::array<uint8_t, 4> kWhite[] = {{255, 255, 255, 255}};
-  return BandTexture(kWhite, kCarBodyTextureKey);
+  std::array<std::array<uint8_t, 4>, kCarTextureBands> bands{};
+  const auto argb = [](const std::array<uint8_t, 3>& rgb) { return std::array<uint8_t, 4>{255, rgb[0], rgb[1], rgb[2]}; };
+  for (int32_t car = 0; car < kCarTextureCars; ++car) bands[size_t(car)] = argb(kCarBodyColours[car]);
+  bands[kCarTyreBand] = argb(kCarTyreColour);
+  bands[kCarGlassBand] = argb(kCarGlassColour);
+  return BandTexture(bands, kCarBodyTextureKey);
 }
 
 Ground RingGround(const RingGroundPlan& plan) {
@@ -159,7 +163,7 @@ std::vector<uint8_t> LightKeyTable(std::span<const LightKey> keys) {
     f.push_back(Byte(112, kLightKeyTextScaleByte));
     Colour(f, 114, {40, 50, key.value});
     f.push_back(Half(118, key.yaw));
-    f.push_back(Half(120, -8192));
+    f.push_back(Half(120, kLightKeyPitch));
     Colour(f, 122, {45, 30, 255});
     records.push_back(std::move(f));
   }

@@ -36,11 +36,25 @@ Ground RingGround(const RingGroundPlan& plan);
 // The ground's texture: one band of 16 x 16 texels a colour (A, R, G, B),
 // side by side (a draw samples a band's middle), with its whole mip chain.
 std::vector<uint8_t> BandTexture(std::span<const std::array<uint8_t, 4>> argb, uint32_t key);
-// The cars' body texture: one band of white, listed with each scene's
-// textures, so that the body's material binds a texture of its own (a
-// material that names none draws with whatever texture an earlier draw left
-// on its sampler).
+// The cars' texture, listed with each scene's textures, so that the car's
+// material binds a texture of its own (a material that names none draws
+// with whatever texture an earlier draw left on its sampler): one band per
+// car of the car table in that car's body colour, then the tyres' dark grey
+// and the windows' dark blue-grey. A car's model samples its own band.
 inline constexpr uint32_t kCarBodyTextureKey = 0x43415242;  // "CARB"
+inline constexpr int32_t kCarTextureCars = 11;
+// Red, green, blue of each car's body: car 0 teal, then yellow, violet,
+// blue, sea green, pink, gold, brown, orange, lilac and olive; no shade of
+// one is a colour of the course's ground, kerbs or sky, and car 0's under
+// its braking lamps' glow stays far from the menu labels' colour.
+inline constexpr std::array<uint8_t, 3> kCarBodyColours[kCarTextureCars] = {
+    {25, 150, 140}, {230, 210, 30}, {110, 60, 210}, {30, 110, 220}, {40, 170, 90},  {240, 130, 170},
+    {200, 170, 40}, {140, 80, 30},  {235, 150, 20}, {180, 140, 230}, {130, 140, 30}};
+inline constexpr std::array<uint8_t, 3> kCarTyreColour = {28, 28, 30}, kCarGlassColour = {40, 52, 66};
+inline constexpr uint32_t kCarTyreBand = kCarTextureCars, kCarGlassBand = kCarTextureCars + 1;
+inline constexpr uint32_t kCarTextureBands = kCarTextureCars + 2;
+// The texture coordinate u of the middle of band `band`.
+inline constexpr float CarTextureU(uint32_t band) { return (float(band) + 0.5f) / float(kCarTextureBands); }
 std::vector<uint8_t> CarBodyTexture();
 
 // An HSV colour: hue in degrees, saturation and value 0 to 255.
@@ -78,6 +92,10 @@ struct LightKey {
 };
 // The text scale byte of every key.
 inline constexpr uint8_t kLightKeyTextScaleByte = 255;
+// The pitch of every key's light direction (+120; 65536 a full turn): the
+// direction the models' shading lights the faces that turn towards, 45
+// degrees up, so that the light falls from above onto the cars.
+inline constexpr int32_t kLightKeyPitch = 8192;
 
 std::vector<uint8_t> EnvironmentSettingsTable(const EnvironmentSettings& settings);
 std::vector<uint8_t> LightKeyTable(std::span<const LightKey> keys);

@@ -161,11 +161,11 @@ std::vector<vk8test::ArchivePackage> ShowcasePackages() {
     records.push_back(member(FrontEndName(kShowcaseSceneMember0 + k), std::string(block->begin(), block->end())));
   }
   // The car data: a model file, whose dimensions (+48 on) are the car's
-  // wheel dimensions (+64 unused), with the race car's body in its element
-  // slots, so that the showcase's view node has something to draw.
+  // wheel dimensions (+64 unused), with the player's race car (car 0) in its
+  // element slots, so that the showcase's view node has something to draw.
   vk8test::ModelFile model;
   model.kind = 0;
-  PutCarBody(model);
+  PutCarBody(model, 0);
   const float dimensions[7] = {kShowcaseWheelbase,   kShowcaseFrontTrack, kShowcaseRearTrack, kShowcaseFrontRadius,
                                0.0f,                 kShowcaseRearRadius, 0.0f};
   std::copy(std::begin(dimensions), std::end(dimensions), model.dimensions);

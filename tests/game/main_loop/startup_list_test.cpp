@@ -33,6 +33,8 @@
 #include "showcase_package.h"
 #include "game_folder.h"
 #include "scene_movie.h"
+#include "scene_parts.h"
+#include "colour_shades.h"
 #include "front_end_movies.h"
 #include "console/crt.h"
 #include "console/d3d.h"
@@ -2860,6 +2862,76 @@ int Brightest(const rex::graphics::Picture& p, uint32_t x0, uint32_t y0, uint32_
   return best;
 }
 
+// How bright a shade of folder car `car`'s body colour a pixel is (0 for
+// none). No ground, kerb, sky or window colour of the folder's is one.
+double CarBodyShade(Colour c, int32_t car = 0) { return vk8test::ShadeOf(c, gamefolder::kCarBodyColours[car]); }
+bool IsCarBodyShade(Colour c, int32_t car = 0) { return CarBodyShade(c, car) > 0; }
+// The folder cars' dark parts (tyres, windows, underbody) in any light: no
+// channel above 48, the three within 10 of each other.
+bool IsCarDark(Colour c) {
+  const auto [lowest, highest] = std::minmax({c[0], c[1], c[2]});
+  return highest <= 48 && highest - lowest <= 10;
+}
+
+// The player's car as the chase camera shows it, from behind about the
+// picture's middle column: the rear of its body in car 0's colour (the
+// middle column's lowest run of it, at least 8 rows, and the run of that
+// colour across the rows' middle, at least 80 pixels), and under the
+// body's lower edge its rear wheels, dark: column by column, the dark
+// run that starts at the body's lower edge (the underbody, and a wheel
+// where there is one) reaches at least 8 rows further down in the body's
+// two outer quarters than anywhere in its middle third, over at least a
+// sixteenth of the body's width on each side.
+testing::AssertionResult ShowsCarFromBehind(const rex::graphics::Picture& p) {
+  const uint32_t middle = p.width / 2;
+  int32_t top = -1, bottom = -1;
+  for (uint32_t y = p.height / 3, run = 0; y < 3 * p.height / 4; ++y) {
+    run = IsCarBodyShade(PixelColour(p, middle, y)) ? run + 1 : 0;
+    if (run >= 8) top = int32_t(y + 1 - run), bottom = int32_t(y);
+  }
+  if (bottom < 0) return testing::AssertionFailure() << "no run of the body colour in the middle column";
+  const uint32_t row = uint32_t(top + bottom) / 2;
+  // The rear is one flat face: one shade (a lamp's glow lays a little
+  // light over it), which a neighbouring car's faces, lit otherwise, do
+  // not share.
+  const double rear = CarBodyShade(PixelColour(p, middle, row));
+  const auto on_rear = [&](uint32_t x, uint32_t y) {
+    return std::abs(CarBodyShade(PixelColour(p, x, y)) - rear) <= rear / 4;
+  };
+  uint32_t left = middle, right = middle;
+  while (left > 0 && on_rear(left - 1, row)) --left;
+  while (right + 1 < p.width && on_rear(right + 1, row)) ++right;
+  const int32_t width = int32_t(right - left + 1);
+  if (width < 80) return testing::AssertionFailure() << "the body's rear is " << width << " pixels wide at row " << row;
+  // Per column of the body: how far the dark run under its lower edge
+  // reaches (an edge pixel or two of neither colour skipped).
+  std::vector<int32_t> depth(size_t(width), 0);
+  for (int32_t i = 0; i < width; ++i) {
+    const uint32_t x = left + uint32_t(i);
+    uint32_t y = row;
+    while (y + 1 < p.height && on_rear(x, y + 1)) ++y;
+    for (int skipped = 0; skipped < 2 && y + 1 < p.height && !IsCarDark(PixelColour(p, x, y + 1)); ++skipped) ++y;
+    while (y + 1 < p.height && IsCarDark(PixelColour(p, x, y + 1))) ++y, ++depth[size_t(i)];
+  }
+  const int32_t third = width / 3, quarter = width / 4;
+  const int32_t under = *std::max_element(depth.begin() + third, depth.end() - third);
+  const int32_t wheel = under + 8;
+  const auto wheel_columns = [&](int32_t from, int32_t to) {
+    int32_t n = 0;
+    for (int32_t i = from; i < to; ++i) n += depth[size_t(i)] >= wheel ? 1 : 0;
+    return n;
+  };
+  const int32_t at_left = wheel_columns(0, quarter), at_right = wheel_columns(width - quarter, width);
+  const std::string where = "body " + std::to_string(left) + "-" + std::to_string(right) + " at row " +
+                            std::to_string(row) + "; dark under its middle third down to " + std::to_string(under) +
+                            " rows, wheel columns at its left " + std::to_string(at_left) + ", at its right " +
+                            std::to_string(at_right);
+  if (at_left < width / 16 || at_right < width / 16) {
+    return testing::AssertionFailure() << "the rear wheels under the body's sides: " << where;
+  }
+  return testing::AssertionSuccess() << where;
+}
+
 // Whether no opponent of the racing folder race lies within `units` of the
 // player's car along the course (laps of its 256 points counted in).
 bool NoOpponentWithin(float units) {
@@ -2883,8 +2955,9 @@ bool NoOpponentWithin(float units) {
 // folder_race_<name>.png), read by regions: one in the opening shot before
 // the start, two while the car races. Each region's mean colour is
 // compared with what belongs there: the sky's background colour above the
-// horizon, the course's grey asphalt below it, the car's body in the lower
-// middle, where the chase camera puts it, and the HUD's light digits in
+// horizon, the course's grey asphalt below it, the car in the lower middle,
+// where the chase camera puts it (its body's rear in the car's colour, its
+// rear wheels dark below it at its two sides), and the HUD's light digits in
 // the lap time's box over the frame. Each frame drawn a second time is the
 // same picture byte for byte.
 TEST_F(FolderRaceTest, TheFoldersRaceShowsTheSkyTheCourseTheCarAndTheHud) {
@@ -2964,9 +3037,9 @@ TEST_F(FolderRaceTest, TheFoldersRaceShowsTheSkyTheCourseTheCarAndTheHud) {
     const Colour course = MeanColour(p, 560, 660, 720, 700);
     EXPECT_TRUE(grey(course)) << "course " << ::testing::PrintToString(course);
     EXPECT_TRUE(AllNear(p, 560, 660, 720, 700, course, 2)) << "course";
-    // In the lower middle the car's white body, ahead of the chase camera.
-    const Colour car = MeanColour(p, 600, 300, 680, 360);
-    EXPECT_TRUE(IsNear(car, Colour{255, 255, 255}, 8)) << "car " << ::testing::PrintToString(car);
+    // In the lower middle the player's car, ahead of the chase camera: its
+    // body's rear in its colour, its rear wheels dark below it at its sides.
+    EXPECT_TRUE(ShowsCarFromBehind(p));
     // The lap time's digits, light over the sky.
     EXPECT_GT(Brightest(p, 1020, 80, 1145, 100), 190) << "the lap time's digits";
     EXPECT_FALSE(AllNear(p, 1020, 80, 1145, 100, MeanColour(p, 1020, 60, 1145, 78), 2)) << "the lap time's digits";
@@ -3414,7 +3487,7 @@ TEST_F(FolderRaceTest, TheTwoPlayerRaceHudShowsEachPlayersPlaceAndLap) {
 // part of the follower's view): two views, one above the other, each the
 // whole picture of its player's camera: sky in its top quarter and none in
 // its lower half (one horizon a view, not two stacked pictures), and its
-// player's car, white, in the middle third of its upper half; the
+// player's car, in car 0's body colour, in the middle third of its upper half; the
 // camera-facing sign on the inner grass upright in each. The two views come
 // from two cameras: they differ.
 TEST_F(FolderRaceTest, TheTwoPlayerRaceDrawsAViewForEachPlayerOneAboveTheOther) {
@@ -3436,9 +3509,10 @@ TEST_F(FolderRaceTest, TheTwoPlayerRaceDrawsAViewForEachPlayerOneAboveTheOther) 
     }
     return double(n) / double((y1 - y0) * (x1 - x0));
   };
-  // The sky's blue (the environment's sky colour, lit), and the car's white.
+  // The sky's blue (the environment's sky colour, lit), and the car's body
+  // colour.
   const auto sky = [](const uint8_t* c) { return c[2] > 120 && c[2] >= c[0] + 50 && c[2] >= c[1] + 20; };
-  const auto white = [](const uint8_t* c) { return c[0] > 230 && c[1] > 230 && c[2] > 230; };
+  const auto car = [](const uint8_t* c) { return IsCarBodyShade(Colour{c[0], c[1], c[2]}); };
   constexpr uint32_t kViewHeight = 360;
   for (uint32_t v = 0; v < 2; ++v) {
     SCOPED_TRACE(::testing::Message() << "view " << v);
@@ -3447,13 +3521,13 @@ TEST_F(FolderRaceTest, TheTwoPlayerRaceDrawsAViewForEachPlayerOneAboveTheOther) 
     // reach up over the middle of the band.)
     EXPECT_GT(share(top, top + kViewHeight / 4, 5 * p.width / 6, p.width, sky), 0.25) << "the sky above the view's horizon";
     EXPECT_LT(share(top + kViewHeight / 2, top + kViewHeight, 0, p.width, sky), 0.01) << "no sky below it";
-    EXPECT_GT(share(top, top + kViewHeight / 2, p.width / 3, 2 * p.width / 3, white), 0.05) << "the player's car";
+    EXPECT_GT(share(top, top + kViewHeight / 2, p.width / 3, 2 * p.width / 3, car), 0.05) << "the player's car";
   }
   // The camera-facing sign on the inner grass (a model in the kerbs' white,
-  // neither the car's full white nor the fading sign's grey) stands upright
+  // neither the car's colour nor the fading sign's grey) stands upright
   // in each view's upper right, above the horizon: its left edge is one
-  // column, row by row. A kerb-white run that starts against the car's full
-  // white is the car's shaded end, not the sign. (The lower view's sign,
+  // column, row by row. A kerb-white run that starts against the car's
+  // colour is no edge of the sign. (The lower view's sign,
   // small behind its car in this frame, is not measured: its edge runs over
   // 8 columns there, which is not settled.)
   const auto kerb_white = [](const uint8_t* c) {
@@ -3464,7 +3538,7 @@ TEST_F(FolderRaceTest, TheTwoPlayerRaceDrawsAViewForEachPlayerOneAboveTheOther) 
     std::vector<uint32_t> left_edges;
     for (uint32_t y = v * kViewHeight; y < v * kViewHeight + 110; ++y) {
       for (uint32_t x = 2 * p.width / 3; x < 6 * p.width / 7; ++x) {
-        if (kerb_white(pixel(x, y)) && !kerb_white(pixel(x - 1, y)) && !white(pixel(x - 1, y))) {
+        if (kerb_white(pixel(x, y)) && !kerb_white(pixel(x - 1, y)) && !car(pixel(x - 1, y))) {
           left_edges.push_back(x);
           break;
         }
@@ -3541,8 +3615,9 @@ TEST_F(FolderRaceTest, TheFoldersCabinWheelTurnsItsCabinsAlongTheirCircleThrough
 // beyond it), read by regions. Above the floor's horizon the studio's
 // background, the colour of its environment's settings record, and nothing
 // else; in front of the camera the floor, its two greys in turn; in the
-// upper middle, beyond the floor's middle, the car's white body over the
-// floor, and no more of the frame than a car at that distance covers.
+// upper middle, beyond the floor's middle, the car over the floor, its body
+// in car 0's colour, and no more of the frame than a car at that distance
+// covers.
 TEST_F(FolderRaceTest, TheFoldersShowcaseShowsItsCarInItsStudio) {
   namespace rg = rex::graphics;
   rg::Picture picture;
@@ -3588,15 +3663,24 @@ TEST_F(FolderRaceTest, TheFoldersShowcaseShowsItsCarInItsStudio) {
   EXPECT_GT(lights, strip / 4) << "the floor's light squares";
   EXPECT_GT(darks, strip / 4) << "the floor's dark squares";
   EXPECT_LT(others, strip / 20) << "the floor shows its two greys and nothing else";
-  // The car's body: white, in the upper middle, with the floor below it.
-  const Colour car = MeanColour(picture, 600, 180, 740, 260);
-  EXPECT_TRUE(IsNear(car, Colour{255, 255, 255}, 8)) << "car " << ::testing::PrintToString(car);
-  uint32_t white = 0;
+  // The car's body: in its colour, in the upper middle (the middle of its
+  // pixels), with the floor below it.
+  uint32_t body = 0;
+  double sum_x = 0, sum_y = 0;
   for (uint32_t y = 0; y < picture.height; ++y) {
-    for (uint32_t x = 0; x < picture.width; ++x) white += IsNear(PixelColour(picture, x, y), Colour{255, 255, 255}, 8) ? 1 : 0;
+    for (uint32_t x = 0; x < picture.width; ++x) {
+      if (!IsCarBodyShade(PixelColour(picture, x, y))) continue;
+      ++body;
+      sum_x += x;
+      sum_y += y;
+    }
   }
-  EXPECT_GT(white, 10000u) << "the car's body covers part of the frame";
-  EXPECT_LT(white, picture.width * picture.height / 10) << "the car is seen from the camera's circle, not filling the view";
+  EXPECT_GT(body, 6000u) << "the car's body covers part of the frame";
+  EXPECT_LT(body, picture.width * picture.height / 10) << "the car is seen from the camera's circle, not filling the view";
+  if (body > 0) {
+    EXPECT_NEAR(sum_x / body, 640.0, 100.0) << "the car in the middle";
+    EXPECT_NEAR(sum_y / body, 230.0, 70.0) << "the car in the upper part, over the floor";
+  }
 }
 
 // The folder's race makes its car's view node from the car's model (slot 0

@@ -3196,10 +3196,30 @@ double GlFrameRenderer::CarryDroppedFrames(std::span<const DroppedFrame> dropped
   // wait alone, it waits with every command the carry makes (redone then
   // from what they read as the dropped frames found it); when neither can
   // wait, the plan that takes each draw to write anywhere is tried, whose
-  // waiting commands were found to wait alone more often.
+  // waiting commands were found to wait alone more often: it is taken when
+  // it makes less, those that wait included (they are mostly redone soon),
+  // than the first plan makes with nothing waiting.
   // A chain still waiting is settled against the first dropped frame
   // first (as drawing it would): one it overwrites goes.
   if (!dropped.empty()) SettleDeferred(*dropped.front().frame, *dropped.front().snapshot);
+  // The commands of dropped frame `f` a plan makes now, and the pixels it
+  // makes of them (a draw made within boxes costs its pixels there).
+  const auto made_now = [](const CarryPlan& p, std::size_t f, bool deferring_now) {
+    std::vector<bool> made = p.made[f];
+    for (std::size_t i = 0; deferring_now && i < made.size(); ++i) made[i] = made[i] && !p.deferred[f][i];
+    return made;
+  };
+  const auto made_pixels = [](const CarryPlan& p, std::size_t f, const std::vector<bool>& made,
+                              const std::vector<std::vector<TexelRect>>& scissors) {
+    uint64_t carried = 0;
+    for (std::size_t i = 0; i < made.size(); ++i) {
+      uint64_t boxed = 0;
+      for (const TexelRect& r : scissors[i]) boxed += uint64_t((r[2] - r[0]) * (r[3] - r[1]));
+      const uint64_t pixels = scissors[i].empty() ? p.pixels[f][i] : std::min(p.pixels[f][i], boxed);
+      carried += made[i] ? pixels : 0;
+    }
+    return carried;
+  };
   CarryPlan plan = PlanCarry(dropped, next, true);
   DeferredChain chain;
   bool deferring = MakeDeferredChain(dropped, plan, chain, false);
@@ -3215,27 +3235,24 @@ double GlFrameRenderer::CarryDroppedFrames(std::span<const DroppedFrame> dropped
       })) {
     CarryPlan unbounded = PlanCarry(dropped, next, false);
     chain = DeferredChain{};
-    if (MakeDeferredChain(dropped, unbounded, chain, false)) {
+    uint64_t bounded_pixels = 0, unbounded_pixels = 0;
+    for (std::size_t f = 0; f < dropped.size(); ++f) {
+      bounded_pixels += made_pixels(plan, f, plan.made[f], plan.scissors[f]);
+      unbounded_pixels += made_pixels(unbounded, f, unbounded.made[f], unbounded.scissors[f]);
+    }
+    if (unbounded_pixels < bounded_pixels && MakeDeferredChain(dropped, unbounded, chain, false)) {
       plan = std::move(unbounded);
       deferring = true;
     }
   }
   // The cost: the draws', clears' and copies' pixels made, of all of theirs.
   uint64_t drawing = 0, carried = 0;
-  std::vector<bool> made;
   for (std::size_t f = 0; f < dropped.size(); ++f) {
-    made = plan.made[f];
-    for (std::size_t i = 0; deferring && i < made.size(); ++i) made[i] = made[i] && !plan.deferred[f][i];
+    const std::vector<bool> made = made_now(plan, f, deferring);
     const std::vector<std::vector<TexelRect>>& scissors = (every ? plan.scissors_deferring : plan.scissors)[f];
     DrawFrame(*dropped[f].frame, *dropped[f].snapshot, &made, &scissors);
-    for (std::size_t i = 0; i < made.size(); ++i) {
-      drawing += plan.pixels[f][i];
-      // A draw made within boxes costs its pixels there.
-      uint64_t boxed = 0;
-      for (const TexelRect& r : scissors[i]) boxed += uint64_t((r[2] - r[0]) * (r[3] - r[1]));
-      const uint64_t pixels = scissors[i].empty() ? plan.pixels[f][i] : std::min(plan.pixels[f][i], boxed);
-      carried += made[i] ? pixels : 0;
-    }
+    for (std::size_t i = 0; i < made.size(); ++i) drawing += plan.pixels[f][i];
+    carried += made_pixels(plan, f, made, scissors);
   }
   if (deferring) {
     // One chain waits at a time: an older one still waiting is redone now
