@@ -932,6 +932,8 @@ const std::vector<std::string> kFlowLines = {
     "[info] [race] the race starts: 2 laps, 1 player cars",
     "[info] [race] car 0: lap 2 of 2 in 0:0",
     "[info] [race] the race is over (race-mode frame 1720)",
+    // Its release unloads its scene, whose movie closes and frees its slot.
+    "[info] [movie] movies/scene_a.mpg: closed",
     "[info] [sound] bank 4 unregistered from slot 6",
     "[info] [sound] bank 521 unregistered from slot 2",
     "[info] [flow] chain 10 done",
@@ -941,7 +943,7 @@ const std::vector<std::string> kFlowLines = {
     // video, the detail map, a route of area 1's first two points, a back
     // that pops the second; more backs give the main menu back.
     "[info] [stand-in] Front end: down, down, down, down, A on \"Map\"",
-    "[info] [movie] movies/subtitled.mpg: slot 1, 10,271,095 bytes of work memory",
+    "[info] [movie] movies/subtitled.mpg: slot 0, 10,271,095 bytes of work memory",
     "[info] [stand-in] Front end: map route 1001, 1002, popped to 1001",
     // Then it opens the records screen (right of Map, A), whose press pages
     // the course's leaderboard from the online service's store, and leaves
@@ -1439,7 +1441,7 @@ TEST(Program, TheGeneratedGameFolderRunsTheStartUpAndTheMainLoopUntilTheWindowCl
   // race's scene movie loops, so its input never ends), all of its 574
   // sectors, the pack headers, the system header and the packets' headers
   // as the overhead, its 120 pictures found in the video track.
-  ExpectInOrder(log, {"[info] [movie] movies/subtitled.mpg: slot 1, 10,271,095 bytes of work memory",
+  ExpectInOrder(log, {"[info] [movie] movies/subtitled.mpg: slot 0, 10,271,095 bytes of work memory",
                       "[info] [movie] movies/subtitled.mpg: finished, 1175552 bytes demultiplexed, 5541 overhead, "
                       "120 pictures"});
   // Its file queue's reader reads the file in whole sectors, all 228 of
