@@ -21,7 +21,7 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 
 # The tests that run the whole program or the whole title (by their names).
-PROGRAM_RUNS='^Program\.|^PlayTest\.|^ProgramRun\.|^RunScript\.|ImageEntryTest\.|FolderRace[A-Za-z]*Test\.'
+PROGRAM_RUNS='^Program\.|^PlayTest\.|^ProgramRun\.|^RunScript\.|ImageEntryTest\.|Folder(Race[A-Za-z]*|Volume)Test\.'
 # Of those, the ones that run for seconds: under the sanitizers too.
 SHORT_RUNS='^Program\.(HelpPrints|StartUpFailures|ATitleWithout|ADamagedArchive|AMissingArchive|InstallMode|ReadsTheSettings|TheCapturedFrameIsWritten)|^ImageEntryTest\.TheImageEntryRuns'
 
