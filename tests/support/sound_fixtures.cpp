@@ -140,7 +140,7 @@ void PutLe(std::string& out, std::size_t at, uint32_t value, int bytes) {
 
 }  // namespace
 
-std::string MakeStreamHeader(const StreamFileLayout& spec, uint32_t data_size) {
+std::string MakeStreamHeader(const StreamFileLayout& layout, uint32_t data_size) {
   std::string h(2048, '\0');
   h.replace(0, 4, "RIFF");
   PutLe(h, 4, 2040 + data_size, 4);
@@ -153,39 +153,39 @@ std::string MakeStreamHeader(const StreamFileLayout& spec, uint32_t data_size) {
     at = data + size;
     return data;
   };
-  if (spec.xmaStreams != 0) {
+  if (layout.xmaStreams != 0) {
     const std::size_t fmt = chunk("fmt ", 32);
     PutLe(h, fmt + 0, 0x165, 2);
     PutLe(h, fmt + 2, 16, 2);
-    PutLe(h, fmt + 8, spec.xmaStreams, 2);
+    PutLe(h, fmt + 8, layout.xmaStreams, 2);
     PutLe(h, fmt + 11, 4, 1);
-    PutLe(h, fmt + 12, spec.rate * spec.channels * 2u, 4);
-    PutLe(h, fmt + 16, spec.rate, 4);
-    PutLe(h, fmt + 20, spec.xmaLoopStart, 4);
-    PutLe(h, fmt + 24, spec.xmaLoopEnd, 4);
-    PutLe(h, fmt + 28, spec.xmaSubframes, 1);
-    PutLe(h, fmt + 29, spec.channels, 1);
-    PutLe(h, fmt + 30, spec.channels == 1 ? 4 : 3, 2);
+    PutLe(h, fmt + 12, layout.rate * layout.channels * 2u, 4);
+    PutLe(h, fmt + 16, layout.rate, 4);
+    PutLe(h, fmt + 20, layout.xmaLoopStart, 4);
+    PutLe(h, fmt + 24, layout.xmaLoopEnd, 4);
+    PutLe(h, fmt + 28, layout.xmaSubframes, 1);
+    PutLe(h, fmt + 29, layout.channels, 1);
+    PutLe(h, fmt + 30, layout.channels == 1 ? 4 : 3, 2);
   } else {
     const std::size_t fmt = chunk("fmt ", 16);
     PutLe(h, fmt + 0, 1, 2);
-    PutLe(h, fmt + 2, spec.channels, 2);
-    PutLe(h, fmt + 4, spec.rate, 4);
-    PutLe(h, fmt + 8, spec.rate * spec.channels * 2u, 4);
-    PutLe(h, fmt + 12, spec.channels * 2u, 2);
+    PutLe(h, fmt + 2, layout.channels, 2);
+    PutLe(h, fmt + 4, layout.rate, 4);
+    PutLe(h, fmt + 8, layout.rate * layout.channels * 2u, 4);
+    PutLe(h, fmt + 12, layout.channels * 2u, 2);
     PutLe(h, fmt + 14, 16, 2);
   }
-  if (spec.loopFrame >= 0) {
+  if (layout.loopFrame >= 0) {
     const std::size_t smpl = chunk("smpl", 60);
     PutLe(h, smpl + 28, 1, 4);  // one loop
-    PutLe(h, smpl + 44, uint32_t(spec.loopFrame), 4);
+    PutLe(h, smpl + 44, uint32_t(layout.loopFrame), 4);
   }
-  if (spec.parameterChunk) {
+  if (layout.parameterChunk) {
     const std::size_t prm = chunk("vkpr", 40);
-    PutLe(h, prm + 0, std::bit_cast<uint32_t>(spec.level), 4);
-    PutLe(h, prm + 8, spec.soundGroup, 2);
-    PutLe(h, prm + 20, spec.noLoop, 2);
-    PutLe(h, prm + 22, spec.directStereo, 2);
+    PutLe(h, prm + 0, std::bit_cast<uint32_t>(layout.level), 4);
+    PutLe(h, prm + 8, layout.soundGroup, 2);
+    PutLe(h, prm + 20, layout.noLoop, 2);
+    PutLe(h, prm + 22, layout.directStereo, 2);
   }
   // Padding up to the data chunk's header at 2040.
   chunk("JUNK", uint32_t(2040 - at - 8));
@@ -193,8 +193,8 @@ std::string MakeStreamHeader(const StreamFileLayout& spec, uint32_t data_size) {
   return h;
 }
 
-std::string MakeStreamFile(const StreamFileLayout& spec, const std::vector<int16_t>& samples) {
-  std::string file = MakeStreamHeader(spec, uint32_t(samples.size() * 2));
+std::string MakeStreamFile(const StreamFileLayout& layout, const std::vector<int16_t>& samples) {
+  std::string file = MakeStreamHeader(layout, uint32_t(samples.size() * 2));
   for (int16_t s : samples) {
     file.push_back(char(uint16_t(s) & 0xFF));
     file.push_back(char(uint16_t(s) >> 8));
@@ -202,8 +202,8 @@ std::string MakeStreamFile(const StreamFileLayout& spec, const std::vector<int16
   return file;
 }
 
-std::string MakeStreamFileBytes(const StreamFileLayout& spec, const std::string& data) {
-  std::string file = MakeStreamHeader(spec, uint32_t(data.size())) + data;
+std::string MakeStreamFileBytes(const StreamFileLayout& layout, const std::string& data) {
+  std::string file = MakeStreamHeader(layout, uint32_t(data.size())) + data;
   file.resize((file.size() + 2047) / 2048 * 2048, '\0');
   return file;
 }

@@ -82,11 +82,11 @@ struct StreamFileLayout {
   uint32_t xmaLoopEnd = 0;
   uint8_t xmaSubframes = 0;
 };
-std::string MakeStreamHeader(const StreamFileLayout& spec, uint32_t data_size);
-std::string MakeStreamFile(const StreamFileLayout& spec, const std::vector<int16_t>& samples);
+std::string MakeStreamHeader(const StreamFileLayout& layout, uint32_t data_size);
+std::string MakeStreamFile(const StreamFileLayout& layout, const std::vector<int16_t>& samples);
 // The header, then the data bytes as given, padded with zeros to a whole
 // number of 2048-byte sectors (the next stream of the file starts there).
-std::string MakeStreamFileBytes(const StreamFileLayout& spec, const std::string& data);
+std::string MakeStreamFileBytes(const StreamFileLayout& layout, const std::string& data);
 // Interleaved samples of a sine tone per channel (channel c at frequency
 // base x (c + 1)), amplitude `peak`.
 std::vector<int16_t> MakeToneSamples(uint16_t channels, uint32_t frames, uint32_t rate, double base, int16_t peak);
