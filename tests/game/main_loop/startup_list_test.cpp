@@ -1894,10 +1894,33 @@ TEST_F(FolderRaceTest, TheMapsBackGivesTheMainMenuItsMixAgainAfterTheMapsVideo) 
 // plays. The click's tone (a Fourier filter over its 1600 samples: whole
 // cycles) stands 3.5 to 14 dB above the music's RMS over that quarter
 // second: heard over the music without drowning it.
+
+// The focus clicks heard alone over the menu's music, by the sample each
+// starts at: the focus sound's starts with kBefore samples before them free
+// of other interface sounds, the main menu's mix playing from then to the
+// click's end (`menu_music`: per mixed frame of kMixFrameSamples).
+constexpr uint32_t kMixFrameSamples = 800;
+constexpr std::size_t kBefore = 12000, kClickFrames = 1600, kLongestInterfaceSound = 2400;
+constexpr int32_t kFocusSound = 6;
+std::vector<std::size_t> LoneFocusClicks(const std::vector<std::pair<std::size_t, int32_t>>& starts,
+                                         const std::vector<bool>& menu_music, std::size_t mixed) {
+  const auto music_all_along = [&](std::size_t from, std::size_t to) {
+    for (std::size_t f = from / kMixFrameSamples; f <= to / kMixFrameSamples; ++f) {
+      if (f >= menu_music.size() || !menu_music[f]) return false;
+    }
+    return true;
+  };
+  std::vector<std::size_t> clicks;
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const auto [at, sound] = starts[i];
+    if (sound != kFocusSound || at < kBefore || at + kClickFrames > mixed) continue;
+    if (i > 0 && starts[i - 1].first + kLongestInterfaceSound > at - kBefore) continue;
+    if (music_all_along(at - kBefore, at + kClickFrames)) clicks.push_back(at);
+  }
+  return clicks;
+}
 TEST_F(FolderRaceTest, TheMenusFocusClickIsHeardOverItsMusicWithoutDrowningIt) {
-  constexpr uint32_t kFrameSamples = 800;
-  constexpr std::size_t kBefore = 12000, kClickFrames = 1600, kLongestInterfaceSound = 2400;
-  constexpr int32_t kFocusSound = 6;
+  constexpr uint32_t kFrameSamples = kMixFrameSamples;
   constexpr double kFocusTone = 1320.0;
   std::vector<float> block(kFrameSamples * console::kAudioChannels);
   std::vector<float> left;
@@ -1915,18 +1938,8 @@ TEST_F(FolderRaceTest, TheMenusFocusClickIsHeardOverItsMusicWithoutDrowningIt) {
     return raced_ && starts.size() >= 20;
   };
   RunRace(gamefolder::StartupArchives());
-  const auto music_all_along = [&](std::size_t from, std::size_t to) {
-    for (std::size_t f = from / kFrameSamples; f <= to / kFrameSamples; ++f) {
-      if (f >= menu_music.size() || !menu_music[f]) return false;
-    }
-    return true;
-  };
   uint32_t clicks = 0;
-  for (std::size_t i = 0; i < starts.size(); ++i) {
-    const auto [at, sound] = starts[i];
-    if (sound != kFocusSound || at < kBefore || at + kClickFrames > left.size()) continue;
-    if (i > 0 && starts[i - 1].first + kLongestInterfaceSound > at - kBefore) continue;
-    if (!music_all_along(at - kBefore, at + kClickFrames)) continue;
+  for (const std::size_t at : LoneFocusClicks(starts, menu_music, left.size())) {
     ++clicks;
     double energy = 0;
     for (std::size_t n = at - kBefore; n < at; ++n) energy += double(left[n]) * left[n];
@@ -1956,9 +1969,7 @@ struct VolumeCase {
 class FolderVolumeTest : public FolderRaceTest, public ::testing::WithParamInterface<VolumeCase> {};
 TEST_P(FolderVolumeTest, AVolumeAtZeroSilencesItsSoundsAndLeavesTheOthersHeard) {
   const VolumeCase& v = GetParam();
-  constexpr uint32_t kFrameSamples = 800;
-  constexpr std::size_t kBefore = 12000, kClickFrames = 1600, kLongestInterfaceSound = 2400;
-  constexpr int32_t kFocusSound = 6;
+  constexpr uint32_t kFrameSamples = kMixFrameSamples;
   constexpr double kFocusTone = 1320.0;
   std::vector<float> block(kFrameSamples * console::kAudioChannels);
   std::vector<float> fronts;
@@ -1988,18 +1999,8 @@ TEST_P(FolderVolumeTest, AVolumeAtZeroSilencesItsSoundsAndLeavesTheOthersHeard) 
   };
   RunRace(gamefolder::StartupArchives());
   EXPECT_LT(group_level, -90.0f) << "the option's group is at the silence level";
-  const auto music_all_along = [&](std::size_t from, std::size_t to) {
-    for (std::size_t f = from / kFrameSamples; f <= to / kFrameSamples; ++f) {
-      if (f >= menu_music.size() || !menu_music[f]) return false;
-    }
-    return true;
-  };
   uint32_t clicks = 0;
-  for (std::size_t i = 0; i < starts.size(); ++i) {
-    const auto [at, sound] = starts[i];
-    if (sound != kFocusSound || at < kBefore || at + kClickFrames > fronts.size()) continue;
-    if (i > 0 && starts[i - 1].first + kLongestInterfaceSound > at - kBefore) continue;
-    if (!music_all_along(at - kBefore, at + kClickFrames)) continue;
+  for (const std::size_t at : LoneFocusClicks(starts, menu_music, fronts.size())) {
     ++clicks;
     const std::vector<double> layers = MenuLayerLevels(fronts, at - kBefore, kBefore);
     double music = 0;
