@@ -358,15 +358,46 @@ double TextLikeness(const std::vector<uint8_t>& texels, uint32_t width, uint32_t
   return other.empty() ? best : correlation(best_dx, best_dy, true);
 }
 
-// The pixels of the four labels' boxes in the labels' colour.
-int LabelColouredPixels(const std::filesystem::path& png) {
+// The pixels of the menu labels' glyph strokes in the labels' boxes: pixels
+// in the labels' colour that lie between two pixels far from it (100 levels
+// or more in a channel) within 3 pixels on their row or on their column. A
+// label's strokes are a few pixels wide and drawn over whatever lies behind
+// them, so nearly all of their pixels count, over the menu's plates as over
+// a race; a race's pixels of that colour (a lamp's glow beside the car) lie
+// in a smooth blend of the glow's colours, with no such edge on both sides.
+int LabelInkPixels(const std::filesystem::path& png) {
   uint32_t width = 0, height = 0;
   const std::vector<uint8_t> texels = ReadFrame(png, width, height);
   if (texels.size() < size_t{width} * height * 4) return -1;
   const std::vector<MenuTextPlace> layout = FrontEndMenuLayout();
-  int coloured = 0;
-  for (size_t i = 1; i < layout.size(); ++i) coloured += LookAtMenuText(texels, width, height, layout[i], false).label_coloured;
-  return coloured;
+  const uint32_t colour = layout.back().rgba;
+  const int want[3] = {int(colour >> 24), int(colour >> 16 & 0xFF), int(colour >> 8 & 0xFF)};
+  const auto off = [&](int x, int y) {
+    if (x < 0 || y < 0 || x >= int(width) || y >= int(height)) return 0;
+    const uint8_t* t = texels.data() + (size_t(y) * width + size_t(x)) * 4;
+    return std::max({std::abs(t[0] - want[0]), std::abs(t[1] - want[1]), std::abs(t[2] - want[2])});
+  };
+  constexpr int kReach = 3, kFar = 100;
+  const auto far_along = [&](int x, int y, int dx, int dy) {
+    for (int d = 1; d <= kReach; ++d) {
+      if (off(x + d * dx, y + d * dy) >= kFar) return true;
+    }
+    return false;
+  };
+  int ink = 0;
+  for (size_t i = 1; i < layout.size(); ++i) {
+    const int x0 = int(layout[i].x) - 2, x1 = int(layout[i].x) + 180;
+    const int y0 = int(layout[i].y) - int(layout[i].size) / 2 - 4, y1 = int(layout[i].y) + int(layout[i].size) / 2 + 4;
+    for (int y = std::max(y0, 0); y < std::min(y1, int(height)); ++y) {
+      for (int x = std::max(x0, 0); x < std::min(x1, int(width)); ++x) {
+        if (off(x, y) >= 24) continue;
+        const bool across = far_along(x, y, -1, 0) && far_along(x, y, 1, 0);
+        const bool down = far_along(x, y, 0, -1) && far_along(x, y, 0, 1);
+        ink += across || down ? 1 : 0;
+      }
+    }
+  }
+  return ink;
 }
 
 // The frames the log says were captured ("Frame N captured in PATH"), with
@@ -2659,7 +2690,7 @@ TEST_F(FrontEndRun, TheAttractRacesCamerasFilmTheCarOnTheCourse) {
     EXPECT_GE(seen.car_in_middle, 0.01) << "a car in the middle";
     EXPECT_GE(seen.ground, 0.02) << "the course's ground";
     EXPECT_GE(seen.ground + seen.sky, 0.2) << "the world round the car";
-    EXPECT_LE(LabelColouredPixels(f.path), 20) << "no menu label over the race";
+    EXPECT_LE(LabelInkPixels(f.path), 20) << "no menu label over the race";
   }
   EXPECT_GE(shot, 5) << log;
   EXPECT_GE(spot, 2) << log;
