@@ -1716,8 +1716,9 @@ TEST_F(FrontEndRun, TheMenuTakesThePadAndLightsTheFocusedLabel) {
   ExpectInOrder(log, {pressed, answered});
   EXPECT_EQ(Count(log, "[stand-in] Front end: down"), 1) << log;
   const std::size_t pressed_at = log.find(pressed);
-  // The labels' places (the folder's menu layout: left at x 560, centred on
-  // y 300 + 70 n).
+  // The labels' places (the folder's menu layout: the left column's x,
+  // centred on y 300 + 70 n).
+  const int left_x = int(FrontEndMenuLayout()[1].x);
   bool race_lit_before = false, showcase_lit_after = false;
   for (const CapturedFrame& f : CapturedFrames(log, 3, 600, 3)) {
     const std::string file = vk8test::ReadFile(f.path);
@@ -1725,7 +1726,7 @@ TEST_F(FrontEndRun, TheMenuTakesThePadAndLightsTheFocusedLabel) {
     const std::vector<uint8_t> texels = vk8test::DecodePng(std::vector<uint8_t>(file.begin(), file.end()), width, height);
     if (width != 1280 || height != 720) continue;
     int lit[4];
-    for (int n = 0; n < 4; ++n) lit[n] = LitPixelsAt(texels, width, height, 560, 300 + 70 * n);
+    for (int n = 0; n < 4; ++n) lit[n] = LitPixelsAt(texels, width, height, left_x, 300 + 70 * n);
     const auto only = [&lit](int n) {
       for (int k = 0; k < 4; ++k) {
         if ((k == n) != (lit[k] > 20)) return false;
@@ -1857,6 +1858,23 @@ TEST_F(FrontEndRun, TheMenusButtonsStandOnPlatesAndTheFocusedOnesIsLit) {
       all = all && (i == 1 ? focused >= 290 && plain == 0 : plain >= 290 && focused == 0) && beside == 180;
     }
     plated_frames += all ? 1 : 0;
+    // The grid of plates stands centred on the screen (under the title): on
+    // a row through each row of plates below its labels' texts, the first
+    // and the last pixels that are not black, the left column's plate's
+    // left edge and the right column's plate's right edge.
+    for (std::size_t i = 1; i < layout.size() && all; ++i) {
+      const std::size_t y = std::size_t(layout[i].y + 20);
+      const auto lit_at = [&](std::size_t x) {
+        const uint8_t* t = texels.data() + (y * width + x) * 4;
+        return t[0] + t[1] + t[2] > 12;
+      };
+      std::size_t left = 0, right = width - 1;
+      while (left < right && !lit_at(left)) ++left;
+      while (right > left && !lit_at(right)) --right;
+      const double middle = double(left + right + 1) / 2;
+      EXPECT_NEAR(middle, double(width) / 2, 2.0) << "the plates of row y " << layout[i].y << ": x " << left << " to "
+                                                  << right << " in " << f.path;
+    }
   }
   EXPECT_GE(plated_frames, 1) << "a frame of the first visit shows every plate, Race's lit";
 }
