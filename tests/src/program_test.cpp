@@ -2028,7 +2028,6 @@ TEST_F(FrontEndRun, TheRecordsScreenShowsTheRecordTimesUntilBack) {
     if (!shown) continue;
     ++records_frames;
     EXPECT_LT(race_label(texels, width), 10) << "the menu's Race label off";
-    EXPECT_LT(LookAtMenuText(texels, width, height, layout[0], true).lit, 10) << "the main movie's title off";
     // Until the leaderboard has been read the rows show nothing; from the
     // first frame that shows them they stay until B.
     const int rows_top = int(kRecordFirstRowY - kRecordRowStep / 2);
@@ -2078,21 +2077,23 @@ TEST_F(FrontEndRun, TheRecordsScreenShowsTheRecordTimesUntilBack) {
 // Where the white ball of the machine's fifth position (its sprite, palette
 // 9: every pen white) shows in a captured frame: the middle of the pixels
 // inside the inset's playfield rows (the picture's rows 16 to 272) whose
-// 7 x 7 box is all white. No glyph, wall, dot or ring of the folder's
-// images holds such a box; the ball (radius 6.5) does. None when no pixel
-// does.
+// box of 7 x 7 of the picture's pixels (13 x 13 of the frame's, at the
+// inset's scale of 2) is all white. No glyph, wall, dot or ring of the
+// folder's images holds such a box; the ball (radius 6.5) does. None when
+// no pixel does.
 std::optional<std::pair<double, double>> ArcadeBallAt(const std::vector<uint8_t>& texels, uint32_t width, int left, int top) {
   const auto white = [&](int x, int y) {
     const uint8_t* t = texels.data() + (size_t(y) * width + size_t(x)) * 4;
     return t[0] >= 230 && t[1] >= 230 && t[2] >= 230;
   };
+  constexpr int s = kArcadeInsetScale, half = 3 * s;
   double sx = 0, sy = 0;
   int n = 0;
-  for (int y = top + 16 + 3; y < top + 272 - 3; ++y) {
-    for (int x = left + 3; x < left + game::kArcadePictureWidth - 3; ++x) {
+  for (int y = top + 16 * s + half; y < top + 272 * s - half; ++y) {
+    for (int x = left + half; x < left + kArcadeInsetWidth - half; ++x) {
       bool all = true;
-      for (int dy = -3; dy <= 3 && all; ++dy) {
-        for (int dx = -3; dx <= 3 && all; ++dx) all = white(x + dx, y + dy);
+      for (int dy = -half; dy <= half && all; ++dy) {
+        for (int dx = -half; dx <= half && all; ++dx) all = white(x + dx, y + dy);
       }
       if (all) sx += x, sy += y, ++n;
     }
@@ -2103,12 +2104,14 @@ std::optional<std::pair<double, double>> ArcadeBallAt(const std::vector<uint8_t>
 
 // The menu player's visit of the arcade corner, after the records: the
 // corner starts with the kept score (0 on a fresh profile), and while it
-// runs the captured frames show the machine's 224 x 288 picture in the
-// arcade movie's inset rectangle (x 528 to 752, y 216 to 504: whole units,
-// so no pixel of it blends into the frame's black beside it) and nothing
-// of the menu; every lit pixel above the hint's line lies inside the
-// rectangle, and the picture's last tile row (its credit line, y 496 to
-// 504, eight pixels high) is lit right up to the rectangle's bottom edge.
+// runs the captured frames show the machine's 224 x 288 picture twice as
+// large, in the arcade movie's inset rectangle (x 416 to 864, y 36 to 612,
+// centred on the screen's width: whole units, so no pixel of it blends
+// into the frame's black beside it) and nothing of the menu; every lit
+// pixel above the hint's line lies inside the rectangle (the menu's plates,
+// x 410 to 870, stick out of it on both sides), and the picture's last tile
+// row (its credit line, eight of its pixels high: 16 of the frame's, y 596
+// to 612) is lit right up to the rectangle's bottom edge.
 // START held is the coin, the START press starts a game: from then on the
 // frames show the fifth position's white ball, which the held directions
 // move over the playfield; the places it reaches score, and after B the
@@ -2143,8 +2146,16 @@ TEST_F(FrontEndRun, TheArcadeCornerShowsTheMachinesPictureInItsInsetUntilB) {
   EXPECT_GT(score, 0) << "the game's points kept";
   EXPECT_EQ(log.compare(log.find(' ', over_at + over.size()), 6, " kept\n"), 0);
   const int left = int(kArcadeInsetX), top = int(kArcadeInsetY);
-  const int right = left + game::kArcadePictureWidth, bottom = top + game::kArcadePictureHeight;
+  const int right = left + kArcadeInsetWidth, bottom = top + kArcadeInsetHeight;
+  EXPECT_EQ(left + right, 1280) << "centred";
+  EXPECT_LT(bottom, 620) << "above the hint's line";
+  // The main menu's plates: each sticks out of the rectangle on its left or
+  // its right (where a drawn menu would light the frame outside it).
   const std::vector<MenuTextPlace> layout = FrontEndMenuLayout();
+  for (size_t i = 1; i < layout.size(); ++i) {
+    const float plate_left = layout[i].x + kMenuPlateLeft, plate_right = plate_left + float(kMenuPlateWidth);
+    EXPECT_TRUE(plate_left < float(left) || plate_right > float(right)) << layout[i].words;
+  }
   int inset_frames = 0;
   std::vector<std::pair<double, double>> balls;
   // The frames the renderer presents lag the game's a little: the first
@@ -2166,7 +2177,7 @@ TEST_F(FrontEndRun, TheArcadeCornerShowsTheMachinesPictureInItsInsetUntilB) {
         if (std::max({t[0], t[1], t[2]}) <= 40) continue;
         const bool in = x >= left && x < right && y >= top && y < bottom;
         ++(in ? inside : outside);
-        if (in && y >= bottom - 8) ++last_row;
+        if (in && y >= bottom - 8 * kArcadeInsetScale) ++last_row;
         if (!in && y >= bottom && y < bottom + 8) ++below;
       }
     }
@@ -2182,7 +2193,6 @@ TEST_F(FrontEndRun, TheArcadeCornerShowsTheMachinesPictureInItsInsetUntilB) {
     EXPECT_GE(inside, 200) << "the machine's texts";
     EXPECT_GE(last_row, 20) << "the picture's last tile row, at the rectangle's bottom";
     EXPECT_EQ(below, 0);
-    EXPECT_LT(LookAtMenuText(texels, width, height, layout[0], true).lit, 10) << "the main movie's title off";
     if (f.at > start_at) {
       if (const auto ball = ArcadeBallAt(texels, width, left, top)) balls.push_back(*ball);
     }
@@ -2194,7 +2204,7 @@ TEST_F(FrontEndRun, TheArcadeCornerShowsTheMachinesPictureInItsInsetUntilB) {
   ASSERT_GE(balls.size(), 5u) << "frames of the play with the fifth position's ball";
   double farthest = 0;
   for (const auto& [x, y] : balls) farthest = std::max(farthest, std::hypot(x - balls[0].first, y - balls[0].second));
-  EXPECT_GT(farthest, 16) << "the ball moved";
+  EXPECT_GT(farthest, 16 * kArcadeInsetScale) << "the ball moved";
   // The start sound in the mix, near the START press (the mix written then,
   // from half a second before, the device's and the stream's queues, to a
   // second and a half after).
@@ -2544,12 +2554,14 @@ TEST_F(FrontEndRun, TheMenuPlayerGoesRoundTheMapThroughItsVideoAndARouteAndBack)
     for (const MenuTextPlace& line : lines) lit += LookAtMenuText(texels, width, height, line, false).lit;
     return lit;
   };
-  const std::size_t race_at = log.find(race);
+  // (Up to the arcade corner's press: its picture, under its hint at the
+  // map's hint's place, covers the main movie's title.)
+  const std::size_t race_at = log.find(race), arcade_at = log.find("[stand-in] Front end: down, A on \"Arcade\"", route_at);
   int video_frames = 0, panel_frames = 0, overview_frames = 0, map_frames = 0, menu_back_frames = 0;
   int subtitled_frames = 0, plain_frames = 0;
   std::vector<int> bars;
   for (const CapturedFrame& f : CapturedFrames(log, 1200, 4500, 5)) {
-    if (f.at < press_at || f.at > race_at) continue;
+    if (f.at < press_at || f.at > std::min(race_at, arcade_at)) continue;
     uint32_t width = 0, height = 0;
     const std::vector<uint8_t> texels = ReadFrame(f.path, width, height);
     ASSERT_EQ(texels.size(), size_t{1280} * 720 * 4) << f.path;

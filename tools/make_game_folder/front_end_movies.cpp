@@ -1050,11 +1050,11 @@ std::string MarkedImageMovie(const MarkedScreen& m) {
 
 }  // namespace
 
-// The inset: the machine's picture size, marked (colour offset 1) with the
-// inset kind as its second offset.
+// The inset: the machine's picture enlarged, marked (colour offset 1) with
+// the inset kind as its second offset.
 std::string ArcadeMovie() {
-  return MarkedImageMovie({kArcadeMovieName, kArcadeReference, kArcadeHintText, int16_t(game::kArcadePictureWidth),
-                           int16_t(game::kArcadePictureHeight), kArcadeInsetX, kArcadeInsetY, 1.0f,
+  return MarkedImageMovie({kArcadeMovieName, kArcadeReference, kArcadeHintText, int16_t(kArcadeInsetWidth),
+                           int16_t(kArcadeInsetHeight), kArcadeInsetX, kArcadeInsetY, 1.0f,
                            float(game::kInsetArcadeKind)});
 }
 
