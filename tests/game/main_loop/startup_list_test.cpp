@@ -1797,8 +1797,12 @@ TEST_F(FolderRaceTest, TheMainMenuPlaysItsMixAndTheMapsButtonSwitchesToTheMapsMi
     // notes are not looked at before the press, and the map's are allowed a
     // little: the interface clicks of the pad's way to Map, 1100 and 1320 Hz,
     // lie near layers 17 and 18.)
-    if (menu && k != 0) EXPECT_GT(before[k], 0.8 * loudest_before) << "layer " << k << " of the menu's mix";
-    if (menu && k == 0) EXPECT_GT(before[k], 0.25 * loudest_before) << "the menu's lead layer";
+    if (menu && k != 0) {
+      EXPECT_GT(before[k], 0.8 * loudest_before) << "layer " << k << " of the menu's mix";
+    }
+    if (menu && k == 0) {
+      EXPECT_GT(before[k], 0.25 * loudest_before) << "the menu's lead layer";
+    }
     if (map) {
       EXPECT_LT(before[k], 0.25 * loudest_before) << "layer " << k << " before the map opened";
       EXPECT_GT(after[k], 0.8 * loudest) << "layer " << k << " of the map's mix";
@@ -1877,11 +1881,19 @@ TEST_F(FolderRaceTest, TheMapsBackGivesTheMainMenuItsMixAgainAfterTheMapsVideo) 
     if (video_mix && k != kLayerOnTheClick) {
       EXPECT_GT(before[std::size_t(k)], 0.8 * loudest_before) << "layer " << k << " of the video's mix";
     }
-    if (menu) EXPECT_LT(before[std::size_t(k)], 0.25 * loudest_before) << "layer " << k << " before the Back";
+    if (menu) {
+      EXPECT_LT(before[std::size_t(k)], 0.25 * loudest_before) << "layer " << k << " before the Back";
+    }
     // The menu's lead layer (0) turns its pan through the rear speakers.
-    if (menu && k != 0) EXPECT_GT(after[std::size_t(k)], 0.8 * loudest_after) << "layer " << k << " of the menu's mix";
-    if (menu && k == 0) EXPECT_GT(after[std::size_t(k)], 0.25 * loudest_after) << "the menu's lead layer";
-    if (!menu) EXPECT_LT(after[std::size_t(k)], 0.1 * loudest_after) << "layer " << k << " after the Back";
+    if (menu && k != 0) {
+      EXPECT_GT(after[std::size_t(k)], 0.8 * loudest_after) << "layer " << k << " of the menu's mix";
+    }
+    if (menu && k == 0) {
+      EXPECT_GT(after[std::size_t(k)], 0.25 * loudest_after) << "the menu's lead layer";
+    }
+    if (!menu) {
+      EXPECT_LT(after[std::size_t(k)], 0.1 * loudest_after) << "layer " << k << " after the Back";
+    }
   }
 }
 
