@@ -791,8 +791,7 @@ TEST_F(GlFrameRendererTest, ModuleSevensDebrisQuadsLandByTheirTransformInTheView
   EXPECT_TRUE(GpuWarnings().empty());
 }
 
-// The effect quads' vertex (centre, corner offset, colour, u, v) and module
-// 2's strip vertex (position, three floats, colour word, u, v), 36 bytes.
+// The effect quads' vertex (centre, corner offset, colour, u, v), 36 bytes.
 const rg::VertexElementDescription kEffectQuadElements[] = {
     kPosition3,
     {0, 12, rg::kElementFloat3.code, rg::kUsageTexCoord, 1, {}},
@@ -858,56 +857,77 @@ TEST_F(GlFrameRendererTest, AnEffectQuadUnderATurnedViewCoversItsSquareFaceOn) {
 
 // The effect quads draw additively (source alpha, one): a quad of half
 // alpha adds half its colour to what the target held; texture 0 tints it.
-// Module 2's strips take their positions straight through VS c0-c3 and
-// their across coordinate over F (VS c4.x).
-TEST_F(GlFrameRendererTest, EffectQuadsAddToTheTargetAndStripsSpanTheirTexture) {
+// Module 2's strips (tyre marks), blended as the module draws them (source
+// alpha, inverse source alpha): positions straight through VS c0-c3, the
+// across coordinate taken over F (VS c4.x), and the vertex's word a float,
+// the mark's strength, read as the opacity of texture 0 (held to 0..1): a
+// dark grey mark at half strength lies half over the ground, at 1.5 it
+// covers it, at -1 it is not there; its colour is the texture's grey,
+// whatever the float's bits would be as a packed colour.
+TEST_F(GlFrameRendererTest, EffectQuadsAddToTheTargetAndStripsDrawTheirTextureAtTheirStrength) {
   using namespace rg::device_state_names;
   constexpr uint32_t kTexels = kTextureData + 0x400;
-  // A 2 x 1 texture: left texel white, right texel black (bytes A R G B).
-  const uint8_t texels[] = {255, 255, 255, 255, 255, 0, 0, 0};
-  std::memcpy(rex::GuestToHost(kTexels), texels, sizeof(texels));
-  const rg::TextureDescription two{3, rg::kLayout8888, 2, 1, 1, 1, 1, kTexels, 8};
+  // 2 x 1 textures (bytes A R G B): the quads' white then black; the
+  // strips' opaque dark grey then transparent.
+  const uint8_t quad_texels[] = {255, 255, 255, 255, 255, 0, 0, 0};
+  const uint8_t strip_texels[] = {255, 64, 64, 64, 0, 64, 64, 64};
+  std::memcpy(rex::GuestToHost(kTexels), quad_texels, sizeof(quad_texels));
+  std::memcpy(rex::GuestToHost(kTexels + 8), strip_texels, sizeof(strip_texels));
   const std::vector<float> identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  const rg::VertexElementDescription strip_elements[] = {
+      kPosition3,
+      {0, 12, rg::kElementFloat3.code, rg::kUsageTexCoord, 1, {}},
+      {0, 24, rg::kElementFloat1.code, rg::kUsageColour, 0, {}},
+      {0, 28, rg::kElementFloat2.code, rg::kUsageTexCoord, 0, {}}};
   const float half_white = std::bit_cast<float>(0x80C86400u);  // alpha 128, (200, 100, 0)
   struct Case {
     const char* name;
     ShaderRole role;
+    float word;      // the colour word: packed (quad) or the strength (strip)
     float f;         // VS c4.x
-    float u_far;     // the across coordinate of the right edge
-    Rgba middle;     // column 3 (of 8): u 0.4375 of the texture, or 0.875 when not taken over F
+    Rgba mark;       // columns 1 and 3 (of 8): u 0.0625 and 0.4375 (u 0..2 over F = 2, 0..1 for the quad)
+    Rgba middle;     // column 3
+    Rgba ground;     // column 6 and the clear colour
   };
-  // Clear (32, 32, 32); the quad covers the whole target, u 0 on the left;
-  // texture white on its left half, black on its right. Where white, the
-  // quad adds half of (200, 100, 0): (132, 82, 32); where black, nothing.
-  // Quad: u 0..1. Strip: u 0..2 taken over F = 2 gives the quad's picture;
-  // over F = 1, column 3 samples the black half.
-  const Rgba added{132, 82, 32, 255}, cleared{32, 32, 32, 255};
+  // The quad: clear (32, 32, 32), u 0..1 left to right; where white, it
+  // adds half of (200, 100, 0): (132, 82, 32); where black, nothing. The
+  // strips: clear (200, 200, 200), u 0..2; over F = 2 the left half samples
+  // the grey texel, over F = 1 column 3 (u 0.875) the transparent one. The
+  // target's alpha blends as the colour does: 0.5 x 0.5 + 0.5 x 1.
+  const Rgba dark{32, 32, 32, 255}, added{132, 82, 32, 255};
+  const Rgba ground{200, 200, 200, 255}, half{132, 132, 132, 191}, full{64, 64, 64, 255};
   const Case cases[] = {
-      {"quad, additive", ShaderRole::kEffectQuad, 0, 1, added},
-      {"strip, u over F = 2", ShaderRole::kEffectStrip, 2, 2, added},
-      {"strip, u over F = 1", ShaderRole::kEffectStrip, 1, 2, cleared},
+      {"quad, additive", ShaderRole::kEffectQuad, half_white, 0, added, added, dark},
+      {"strip, half strength", ShaderRole::kEffectStrip, 0.5f, 2, half, half, ground},
+      {"strip, strength above 1", ShaderRole::kEffectStrip, 1.5f, 2, full, full, ground},
+      {"strip, negative strength", ShaderRole::kEffectStrip, -1.0f, 2, ground, ground, ground},
+      {"strip, u over F = 1", ShaderRole::kEffectStrip, 1.0f, 1, full, ground, ground},
   };
   for (const Case& c : cases) {
+    const bool strip = c.role == ShaderRole::kEffectStrip;
+    const rg::TextureDescription two{3, rg::kLayout8888, 2, 1, 1, 1, 1, strip ? kTexels + 8 : kTexels, 8};
+    const float u_far = strip ? 2.0f : 1.0f;
     std::vector<float> quad;
-    const float corners[4][3] = {{-1, -1, 0}, {-1, 1, 0}, {1, 1, c.u_far}, {1, -1, c.u_far}};
-    for (const auto& k : corners) quad.insert(quad.end(), {k[0], k[1], 0.5f, 0, 0, 0, half_white, k[2], 0.5f});
+    const float corners[4][3] = {{-1, -1, 0}, {-1, 1, 0}, {1, 1, u_far}, {1, -1, u_far}};
+    for (const auto& k : corners) quad.insert(quad.end(), {k[0], k[1], 0.5f, 0, 0, 0, c.word, k[2], 0.5f});
     RecordBuilder frame(8, 8);
-    frame.Clear(0x1, 0xFF202020)
+    frame.Clear(0x1, strip ? 0xFFC8C8C8 : 0xFF202020)
         .State(kAlphaBlendState, 1)
         .State(kSourceBlendState, kBlendSourceAlpha)
-        .State(kDestinationBlendState, kBlendOne)
-        .Program(c.role, c.role, c.role == ShaderRole::kEffectQuad ? 116 : 113)
-        .Declaration(EffectQuadDeclaration())
+        .State(kDestinationBlendState, strip ? kBlendInverseSourceAlpha : kBlendOne)
+        .Program(c.role, c.role, strip ? 113 : 116)
+        .Declaration(strip ? std::vector<rg::VertexElementDescription>(std::begin(strip_elements), std::end(strip_elements))
+                           : EffectQuadDeclaration())
         .VertexConstants(0, identity)
         .VertexConstants(4, {c.f, c.f, c.f, c.f, 0, 0, 0, 0, 0, 0, 0, 0})
-        .Texture(0, kTexels, two)
+        .Texture(0, two.data, two)
         .Sampler(0, rg::kMagFilterState, rg::kFilterPoint)
         .Sampler(0, rg::kMinFilterState, rg::kFilterPoint)
         .Immediate(rg::kPrimitiveQuadList, 36, quad);
     Render(frame);
-    ExpectNear(Pixel(1, 4), added, c.name);
+    ExpectNear(Pixel(1, 4), c.mark, c.name);
     ExpectNear(Pixel(3, 4), c.middle, c.name);
-    ExpectNear(Pixel(6, 4), cleared, c.name);
+    ExpectNear(Pixel(6, 4), c.ground, c.name);
   }
   EXPECT_TRUE(GpuWarnings().empty());
 }

@@ -953,7 +953,10 @@ std::vector<vk8test::ArchivePackage> RacePackages() {
 // 4 x 4 cells, module 8's 8 x 8 and module 3's 16 x 8 (its cells' u, v
 // steps); the spots grow fainter from the first cell to the last, as a
 // puff or a spark fades through its frames. The other modules show one
-// spot.
+// spot, but module 2 (the tyre marks): dark rubber grey, opaque along the
+// ribbon's middle and fading out to its two edges, the same all along it.
+constexpr int kTyreMarkModule = 2;
+constexpr uint8_t kTyreMarkGrey = 40;
 vk8test::ArchivePackage EffectPackage() {
   vk8test::ArchivePackage package{Name(game::kEffectPackage), {{"effect_texts", "effect texts"}}};
   struct Sheet {
@@ -973,8 +976,13 @@ vk8test::ArchivePackage EffectPackage() {
         const float strength = 1.0f - 0.6f * float(cell) / float(cells);
         const float dx = (float(x % sheet.side) + 0.5f) / float(sheet.side) - 0.5f;
         const float dy = (float(y % sheet.side) + 0.5f) / float(sheet.side) - 0.5f;
-        const float fall = std::max(0.0f, 1.0f - 4.0f * (dx * dx + dy * dy)) * strength;
         uint8_t* pixel = &texels[4 * (y * width + x)];
+        if (module == kTyreMarkModule) {
+          pixel[0] = uint8_t(255.0f * std::max(0.0f, 1.0f - 4.0f * dx * dx));
+          std::fill(pixel + 1, pixel + 4, kTyreMarkGrey);
+          continue;
+        }
+        const float fall = std::max(0.0f, 1.0f - 4.0f * (dx * dx + dy * dy)) * strength;
         pixel[0] = uint8_t(255.0f * fall);
         pixel[1] = uint8_t(255 - 8 * module);
         pixel[2] = uint8_t(255 - 4 * module);

@@ -102,14 +102,14 @@ uint32_t WriteDeclarationElements(uint32_t k, uint32_t at) {
     case 59:
     case 66: return WriteElementList(at, {position3, {kElementFloat3, kUsageNormal}, uv});
     // The camera-facing quads' vertex (centre, corner offset, colour, u, v)
-    // of modules 1, 3, 8 (64), 10 (60) and 4 (65), and module 2's strip
-    // vertex (position, three floats, word, u, v), 36 bytes.
+    // of modules 1, 3, 8 (64), 10 (60) and 4 (65), 36 bytes.
     case 60:
-    case 61:
     case 64:
     case 65: return WriteElementList(at, {position3, {kElementFloat3, kUsageTexCoord, 1}, colour, uv});
     // Module 12's: the same with a float (the particle's opacity) in place
-    // of the colour.
+    // of the colour; module 2's strip vertex (position, three floats, the
+    // mark's strength as a float, u, v) has the same layout.
+    case 61:
     case 63:
       return WriteElementList(at, {position3, {kElementFloat3, kUsageTexCoord, 1}, {kElementFloat1, kUsageColour}, uv});
     // Module 11's prism vertex (PrismVertex: anchor, colour word, eight

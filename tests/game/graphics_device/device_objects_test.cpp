@@ -109,7 +109,8 @@ TEST_F(DeviceObjectTest, TheFixedDeclarationsDescribeTheSpriteVertexFormats) {
         {kElementFloat3.code, 12, kUsageNormal},
         {kElementFloat2.code, 24, kUsageTexCoord}}},
       // The camera-facing quads' vertex (centre, corner, colour, u, v) and
-      // module 2's strip vertex (position, three floats, word, u, v).
+      // module 2's strip vertex (position, three floats, the mark's
+      // strength, a float, where the quads have their colour, u, v).
       {64,
        {{kElementFloat3.code, 0, kUsagePosition},
         {kElementFloat3.code, 12, kUsageTexCoord},
@@ -118,7 +119,7 @@ TEST_F(DeviceObjectTest, TheFixedDeclarationsDescribeTheSpriteVertexFormats) {
       {61,
        {{kElementFloat3.code, 0, kUsagePosition},
         {kElementFloat3.code, 12, kUsageTexCoord},
-        {kElementColour.code, 24, kUsageColour},
+        {kElementFloat1.code, 24, kUsageColour},
         {kElementFloat2.code, 28, kUsageTexCoord}}},
   };
   for (const auto& c : cases) {

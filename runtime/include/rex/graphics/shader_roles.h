@@ -43,7 +43,7 @@ enum class ShaderRole : uint32_t {
   kMoviePlanes,    // positions by VS c50-53; textures 0-2 a picture's Y, Cb and Cr planes
   kEffectDebris,   // world positions by VS c0-3; texture 0 in the view's light (VS c4 + c5)
   kEffectQuad,     // camera-facing quads: the corner turned by VS c4-6 added to the centre, then c0-3; texture 0 x colour
-  kEffectStrip,    // world strips by VS c0-3, the across coordinate over VS c4.x; texture 0 x colour
+  kEffectStrip,    // world strips by VS c0-3, the across coordinate over VS c4.x; texture 0 at the float colour.x
   kGlowComposite,  // the view's tile (VS c34) of texture 1 plus texture 0 x PS c33.z
   kEffectQuadFade, // kEffectQuad's quads whose colour word is a float: texture 0 at that opacity
   kEffectPrism,    // strips of anchor plus corner offset (texture coordinate 1) by VS c0-3; texture 0 x colour

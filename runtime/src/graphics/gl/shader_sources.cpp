@@ -388,11 +388,13 @@ bool BodiesOf(ShaderRole role, RoleBodies& out) {
     case ShaderRole::kEffectStrip:
       // Module 2's ribbons: world positions by VS c0-3. Fit: the across
       // coordinate runs 0 to F (VS c4.x) over the ribbon and is taken over
-      // F so that the texture spans it; texture 0 x the vertex colour.
+      // F so that the texture spans it; the vertex's word is a float (the
+      // declaration reads it as one: a_colour.x), the mark's strength,
+      // held to 0..1, as the opacity of texture 0.
       out = {R"(void main() {
   float f = vc[4].x != 0.0 ? vc[4].x : 1.0;
   v_tex0 = vec4(a_tex0.x / f, a_tex0.y, 0.0, 1.0);
-  v_colour = a_colour;
+  v_colour = vec4(1.0, 1.0, 1.0, clamp(a_colour.x, 0.0, 1.0));
   Emit(Transform(vec4(a_position.xyz, 1.0)));
 })",
              "void main() { Emit(TextureOrWhite(s0, 0, v_tex0.xy) * v_colour); }"};
@@ -519,9 +521,8 @@ bool WritesOpaqueAlpha(ShaderRole role, const AlphaInputs& in) {
     case ShaderRole::kGlowThreshold: return opaque(0) && std::max(1.0f - pc[33][0], 0.0f) * pc[33][3] >= 1.0f;
     case ShaderRole::kMoviePlanes: return true;
     case ShaderRole::kEffectDebris: return white(0);  // texture 0's alpha x 1
-    case ShaderRole::kEffectQuad:
-    case ShaderRole::kEffectStrip: return white(0) && colours;
-    default: return false;
+    case ShaderRole::kEffectQuad: return white(0) && colours;
+    default: return false;  // kEffectStrip and kEffectQuadFade: an opacity per vertex
   }
 }
 
