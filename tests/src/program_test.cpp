@@ -835,7 +835,7 @@ const std::vector<std::string> kStartUpLines = {
     "[info] [online] online service online/service.sqlite: \"", "\" signed in online (user 0x0009",
     "[info] [online] online manager built (state 0), its session transport closed",
     "[info] [apu] audio library started: 48000 Hz, 6 channels, mixed by the audio output",
-    "[info] [sound] sound configuration read: 4 groups, 10 categories, 2 voice classes",
+    "[info] [sound] sound configuration read: 8 groups, 10 categories, 2 voice classes",
     "[info] [sound] sound system started: 10 category voices",
     "[info] [sound] 3D sound environment: 4 presets from the environment description",
     "[info] [sound] Stream engine started: 4 channels, 3 worker threads",
