@@ -3745,7 +3745,9 @@ TEST(XenosGraphicsSystem, WhileTheDrawingIsBusyFramesAreDroppedButNeverOneToCapt
 
 // A capture request (RequestFrameCapture) writes the next frame submitted
 // after it, once: the frames before and after it are not written, and a
-// second request writes the frame after it in turn.
+// second request writes the frame after it in turn. The file is the picture
+// the window shows: opaque, whatever alpha the target was cleared to (each
+// frame clears to alpha 0 here), its colours as drawn.
 TEST(XenosGraphicsSystem, ARequestedCaptureWritesTheNextFrameSubmittedOnce) {
   rex::InitializeGuestMemory();
   vk8test::TempDir dir;
@@ -3755,7 +3757,7 @@ TEST(XenosGraphicsSystem, ARequestedCaptureWritesTheNextFrameSubmittedOnce) {
   rg::TakeFrameCaptureRequest();  // none left from elsewhere
   const auto submit = [&](uint64_t n) {
     RecordBuilder f(8, 8, n - 1);
-    f.Clear(0x1, 0xFF000000 | uint32_t(n * 40));
+    f.Clear(0x1, uint32_t(n * 40));
     system->SubmitFrame(std::make_shared<rg::FrameRecord>(f.record()));
     system->WaitForDrawing();
   };
@@ -3775,6 +3777,7 @@ TEST(XenosGraphicsSystem, ARequestedCaptureWritesTheNextFrameSubmittedOnce) {
   const std::vector<uint8_t> texels = vk8test::DecodePng(std::vector<uint8_t>(file.begin(), file.end()), width, height);
   ASSERT_EQ(texels.size(), 8u * 8 * 4);
   EXPECT_EQ(texels[2], 160) << "frame 4's own picture";
+  EXPECT_EQ(texels[3], 255) << "opaque, as the window shows it";
   system.reset();
 }
 
@@ -3792,7 +3795,7 @@ TEST(NullGraphicsSystem, AFrameToCaptureIsDrawnOnItsOwnAndWrittenWithItsPicture)
   rg::TakeFrameCaptureRequest();  // none left from elsewhere
   const auto submit = [&](uint64_t n) {
     RecordBuilder f(8, 8, n - 1);
-    f.Clear(0x1, 0xFF000000 | uint32_t(n * 40));
+    f.Clear(0x1, uint32_t(n * 40));
     system->SubmitFrame(std::make_shared<rg::FrameRecord>(f.record()));
   };
   submit(1);

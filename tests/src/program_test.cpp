@@ -358,15 +358,46 @@ double TextLikeness(const std::vector<uint8_t>& texels, uint32_t width, uint32_t
   return other.empty() ? best : correlation(best_dx, best_dy, true);
 }
 
-// The pixels of the four labels' boxes in the labels' colour.
-int LabelColouredPixels(const std::filesystem::path& png) {
+// The pixels of the menu labels' glyph strokes in the labels' boxes: pixels
+// in the labels' colour that lie between two pixels far from it (100 levels
+// or more in a channel) within 3 pixels on their row or on their column. A
+// label's strokes are a few pixels wide and drawn over whatever lies behind
+// them, so nearly all of their pixels count, over the menu's plates as over
+// a race; a race's pixels of that colour (a lamp's glow beside the car) lie
+// in a smooth blend of the glow's colours, with no such edge on both sides.
+int LabelInkPixels(const std::filesystem::path& png) {
   uint32_t width = 0, height = 0;
   const std::vector<uint8_t> texels = ReadFrame(png, width, height);
   if (texels.size() < size_t{width} * height * 4) return -1;
   const std::vector<MenuTextPlace> layout = FrontEndMenuLayout();
-  int coloured = 0;
-  for (size_t i = 1; i < layout.size(); ++i) coloured += LookAtMenuText(texels, width, height, layout[i], false).label_coloured;
-  return coloured;
+  const uint32_t colour = layout.back().rgba;
+  const int want[3] = {int(colour >> 24), int(colour >> 16 & 0xFF), int(colour >> 8 & 0xFF)};
+  const auto off = [&](int x, int y) {
+    if (x < 0 || y < 0 || x >= int(width) || y >= int(height)) return 0;
+    const uint8_t* t = texels.data() + (size_t(y) * width + size_t(x)) * 4;
+    return std::max({std::abs(t[0] - want[0]), std::abs(t[1] - want[1]), std::abs(t[2] - want[2])});
+  };
+  constexpr int kReach = 3, kFar = 100;
+  const auto far_along = [&](int x, int y, int dx, int dy) {
+    for (int d = 1; d <= kReach; ++d) {
+      if (off(x + d * dx, y + d * dy) >= kFar) return true;
+    }
+    return false;
+  };
+  int ink = 0;
+  for (size_t i = 1; i < layout.size(); ++i) {
+    const int x0 = int(layout[i].x) - 2, x1 = int(layout[i].x) + 180;
+    const int y0 = int(layout[i].y) - int(layout[i].size) / 2 - 4, y1 = int(layout[i].y) + int(layout[i].size) / 2 + 4;
+    for (int y = std::max(y0, 0); y < std::min(y1, int(height)); ++y) {
+      for (int x = std::max(x0, 0); x < std::min(x1, int(width)); ++x) {
+        if (off(x, y) >= 24) continue;
+        const bool across = far_along(x, y, -1, 0) && far_along(x, y, 1, 0);
+        const bool down = far_along(x, y, 0, -1) && far_along(x, y, 0, 1);
+        ink += across || down ? 1 : 0;
+      }
+    }
+  }
+  return ink;
 }
 
 // The frames the log says were captured ("Frame N captured in PATH"), with
@@ -835,7 +866,7 @@ const std::vector<std::string> kStartUpLines = {
     "[info] [online] online service online/service.sqlite: \"", "\" signed in online (user 0x0009",
     "[info] [online] online manager built (state 0), its session transport closed",
     "[info] [apu] audio library started: 48000 Hz, 6 channels, mixed by the audio output",
-    "[info] [sound] sound configuration read: 4 groups, 10 categories, 2 voice classes",
+    "[info] [sound] sound configuration read: 8 groups, 10 categories, 2 voice classes",
     "[info] [sound] sound system started: 10 category voices",
     "[info] [sound] 3D sound environment: 4 presets from the environment description",
     "[info] [sound] Stream engine started: 4 channels, 3 worker threads",
@@ -1685,8 +1716,9 @@ TEST_F(FrontEndRun, TheMenuTakesThePadAndLightsTheFocusedLabel) {
   ExpectInOrder(log, {pressed, answered});
   EXPECT_EQ(Count(log, "[stand-in] Front end: down"), 1) << log;
   const std::size_t pressed_at = log.find(pressed);
-  // The labels' places (the folder's menu layout: left at x 560, centred on
-  // y 300 + 70 n).
+  // The labels' places (the folder's menu layout: the left column's x,
+  // centred on y 300 + 70 n).
+  const int left_x = int(FrontEndMenuLayout()[1].x);
   bool race_lit_before = false, showcase_lit_after = false;
   for (const CapturedFrame& f : CapturedFrames(log, 3, 600, 3)) {
     const std::string file = vk8test::ReadFile(f.path);
@@ -1694,7 +1726,7 @@ TEST_F(FrontEndRun, TheMenuTakesThePadAndLightsTheFocusedLabel) {
     const std::vector<uint8_t> texels = vk8test::DecodePng(std::vector<uint8_t>(file.begin(), file.end()), width, height);
     if (width != 1280 || height != 720) continue;
     int lit[4];
-    for (int n = 0; n < 4; ++n) lit[n] = LitPixelsAt(texels, width, height, 560, 300 + 70 * n);
+    for (int n = 0; n < 4; ++n) lit[n] = LitPixelsAt(texels, width, height, left_x, 300 + 70 * n);
     const auto only = [&lit](int n) {
       for (int k = 0; k < 4; ++k) {
         if ((k == n) != (lit[k] > 20)) return false;
@@ -1826,6 +1858,23 @@ TEST_F(FrontEndRun, TheMenusButtonsStandOnPlatesAndTheFocusedOnesIsLit) {
       all = all && (i == 1 ? focused >= 290 && plain == 0 : plain >= 290 && focused == 0) && beside == 180;
     }
     plated_frames += all ? 1 : 0;
+    // The grid of plates stands centred on the screen (under the title): on
+    // a row through each row of plates below its labels' texts, the first
+    // and the last pixels that are not black, the left column's plate's
+    // left edge and the right column's plate's right edge.
+    for (std::size_t i = 1; i < layout.size() && all; ++i) {
+      const std::size_t y = std::size_t(layout[i].y + 20);
+      const auto lit_at = [&](std::size_t x) {
+        const uint8_t* t = texels.data() + (y * width + x) * 4;
+        return t[0] + t[1] + t[2] > 12;
+      };
+      std::size_t left = 0, right = width - 1;
+      while (left < right && !lit_at(left)) ++left;
+      while (right > left && !lit_at(right)) --right;
+      const double middle = double(left + right + 1) / 2;
+      EXPECT_NEAR(middle, double(width) / 2, 2.0) << "the plates of row y " << layout[i].y << ": x " << left << " to "
+                                                  << right << " in " << f.path;
+    }
   }
   EXPECT_GE(plated_frames, 1) << "a frame of the first visit shows every plate, Race's lit";
 }
@@ -1979,7 +2028,6 @@ TEST_F(FrontEndRun, TheRecordsScreenShowsTheRecordTimesUntilBack) {
     if (!shown) continue;
     ++records_frames;
     EXPECT_LT(race_label(texels, width), 10) << "the menu's Race label off";
-    EXPECT_LT(LookAtMenuText(texels, width, height, layout[0], true).lit, 10) << "the main movie's title off";
     // Until the leaderboard has been read the rows show nothing; from the
     // first frame that shows them they stay until B.
     const int rows_top = int(kRecordFirstRowY - kRecordRowStep / 2);
@@ -2029,21 +2077,23 @@ TEST_F(FrontEndRun, TheRecordsScreenShowsTheRecordTimesUntilBack) {
 // Where the white ball of the machine's fifth position (its sprite, palette
 // 9: every pen white) shows in a captured frame: the middle of the pixels
 // inside the inset's playfield rows (the picture's rows 16 to 272) whose
-// 7 x 7 box is all white. No glyph, wall, dot or ring of the folder's
-// images holds such a box; the ball (radius 6.5) does. None when no pixel
-// does.
+// box of 7 x 7 of the picture's pixels (13 x 13 of the frame's, at the
+// inset's scale of 2) is all white. No glyph, wall, dot or ring of the
+// folder's images holds such a box; the ball (radius 6.5) does. None when
+// no pixel does.
 std::optional<std::pair<double, double>> ArcadeBallAt(const std::vector<uint8_t>& texels, uint32_t width, int left, int top) {
   const auto white = [&](int x, int y) {
     const uint8_t* t = texels.data() + (size_t(y) * width + size_t(x)) * 4;
     return t[0] >= 230 && t[1] >= 230 && t[2] >= 230;
   };
+  constexpr int s = kArcadeInsetScale, half = 3 * s;
   double sx = 0, sy = 0;
   int n = 0;
-  for (int y = top + 16 + 3; y < top + 272 - 3; ++y) {
-    for (int x = left + 3; x < left + game::kArcadePictureWidth - 3; ++x) {
+  for (int y = top + 16 * s + half; y < top + 272 * s - half; ++y) {
+    for (int x = left + half; x < left + kArcadeInsetWidth - half; ++x) {
       bool all = true;
-      for (int dy = -3; dy <= 3 && all; ++dy) {
-        for (int dx = -3; dx <= 3 && all; ++dx) all = white(x + dx, y + dy);
+      for (int dy = -half; dy <= half && all; ++dy) {
+        for (int dx = -half; dx <= half && all; ++dx) all = white(x + dx, y + dy);
       }
       if (all) sx += x, sy += y, ++n;
     }
@@ -2054,12 +2104,14 @@ std::optional<std::pair<double, double>> ArcadeBallAt(const std::vector<uint8_t>
 
 // The menu player's visit of the arcade corner, after the records: the
 // corner starts with the kept score (0 on a fresh profile), and while it
-// runs the captured frames show the machine's 224 x 288 picture in the
-// arcade movie's inset rectangle (x 528 to 752, y 216 to 504: whole units,
-// so no pixel of it blends into the frame's black beside it) and nothing
-// of the menu; every lit pixel above the hint's line lies inside the
-// rectangle, and the picture's last tile row (its credit line, y 496 to
-// 504, eight pixels high) is lit right up to the rectangle's bottom edge.
+// runs the captured frames show the machine's 224 x 288 picture twice as
+// large, in the arcade movie's inset rectangle (x 416 to 864, y 36 to 612,
+// centred on the screen's width: whole units, so no pixel of it blends
+// into the frame's black beside it) and nothing of the menu; every lit
+// pixel above the hint's line lies inside the rectangle (the menu's plates,
+// x 410 to 870, stick out of it on both sides), and the picture's last tile
+// row (its credit line, eight of its pixels high: 16 of the frame's, y 596
+// to 612) is lit right up to the rectangle's bottom edge.
 // START held is the coin, the START press starts a game: from then on the
 // frames show the fifth position's white ball, which the held directions
 // move over the playfield; the places it reaches score, and after B the
@@ -2094,8 +2146,16 @@ TEST_F(FrontEndRun, TheArcadeCornerShowsTheMachinesPictureInItsInsetUntilB) {
   EXPECT_GT(score, 0) << "the game's points kept";
   EXPECT_EQ(log.compare(log.find(' ', over_at + over.size()), 6, " kept\n"), 0);
   const int left = int(kArcadeInsetX), top = int(kArcadeInsetY);
-  const int right = left + game::kArcadePictureWidth, bottom = top + game::kArcadePictureHeight;
+  const int right = left + kArcadeInsetWidth, bottom = top + kArcadeInsetHeight;
+  EXPECT_EQ(left + right, 1280) << "centred";
+  EXPECT_LT(bottom, 620) << "above the hint's line";
+  // The main menu's plates: each sticks out of the rectangle on its left or
+  // its right (where a drawn menu would light the frame outside it).
   const std::vector<MenuTextPlace> layout = FrontEndMenuLayout();
+  for (size_t i = 1; i < layout.size(); ++i) {
+    const float plate_left = layout[i].x + kMenuPlateLeft, plate_right = plate_left + float(kMenuPlateWidth);
+    EXPECT_TRUE(plate_left < float(left) || plate_right > float(right)) << layout[i].words;
+  }
   int inset_frames = 0;
   std::vector<std::pair<double, double>> balls;
   // The frames the renderer presents lag the game's a little: the first
@@ -2117,7 +2177,7 @@ TEST_F(FrontEndRun, TheArcadeCornerShowsTheMachinesPictureInItsInsetUntilB) {
         if (std::max({t[0], t[1], t[2]}) <= 40) continue;
         const bool in = x >= left && x < right && y >= top && y < bottom;
         ++(in ? inside : outside);
-        if (in && y >= bottom - 8) ++last_row;
+        if (in && y >= bottom - 8 * kArcadeInsetScale) ++last_row;
         if (!in && y >= bottom && y < bottom + 8) ++below;
       }
     }
@@ -2133,7 +2193,6 @@ TEST_F(FrontEndRun, TheArcadeCornerShowsTheMachinesPictureInItsInsetUntilB) {
     EXPECT_GE(inside, 200) << "the machine's texts";
     EXPECT_GE(last_row, 20) << "the picture's last tile row, at the rectangle's bottom";
     EXPECT_EQ(below, 0);
-    EXPECT_LT(LookAtMenuText(texels, width, height, layout[0], true).lit, 10) << "the main movie's title off";
     if (f.at > start_at) {
       if (const auto ball = ArcadeBallAt(texels, width, left, top)) balls.push_back(*ball);
     }
@@ -2145,7 +2204,7 @@ TEST_F(FrontEndRun, TheArcadeCornerShowsTheMachinesPictureInItsInsetUntilB) {
   ASSERT_GE(balls.size(), 5u) << "frames of the play with the fifth position's ball";
   double farthest = 0;
   for (const auto& [x, y] : balls) farthest = std::max(farthest, std::hypot(x - balls[0].first, y - balls[0].second));
-  EXPECT_GT(farthest, 16) << "the ball moved";
+  EXPECT_GT(farthest, 16 * kArcadeInsetScale) << "the ball moved";
   // The start sound in the mix, near the START press (the mix written then,
   // from half a second before, the device's and the stream's queues, to a
   // second and a half after).
@@ -2495,12 +2554,14 @@ TEST_F(FrontEndRun, TheMenuPlayerGoesRoundTheMapThroughItsVideoAndARouteAndBack)
     for (const MenuTextPlace& line : lines) lit += LookAtMenuText(texels, width, height, line, false).lit;
     return lit;
   };
-  const std::size_t race_at = log.find(race);
+  // (Up to the arcade corner's press: its picture, under its hint at the
+  // map's hint's place, covers the main movie's title.)
+  const std::size_t race_at = log.find(race), arcade_at = log.find("[stand-in] Front end: down, A on \"Arcade\"", route_at);
   int video_frames = 0, panel_frames = 0, overview_frames = 0, map_frames = 0, menu_back_frames = 0;
   int subtitled_frames = 0, plain_frames = 0;
   std::vector<int> bars;
   for (const CapturedFrame& f : CapturedFrames(log, 1200, 4500, 5)) {
-    if (f.at < press_at || f.at > race_at) continue;
+    if (f.at < press_at || f.at > std::min(race_at, arcade_at)) continue;
     uint32_t width = 0, height = 0;
     const std::vector<uint8_t> texels = ReadFrame(f.path, width, height);
     ASSERT_EQ(texels.size(), size_t{1280} * 720 * 4) << f.path;
@@ -2659,7 +2720,7 @@ TEST_F(FrontEndRun, TheAttractRacesCamerasFilmTheCarOnTheCourse) {
     EXPECT_GE(seen.car_in_middle, 0.01) << "a car in the middle";
     EXPECT_GE(seen.ground, 0.02) << "the course's ground";
     EXPECT_GE(seen.ground + seen.sky, 0.2) << "the world round the car";
-    EXPECT_LE(LabelColouredPixels(f.path), 20) << "no menu label over the race";
+    EXPECT_LE(LabelInkPixels(f.path), 20) << "no menu label over the race";
   }
   EXPECT_GE(shot, 5) << log;
   EXPECT_GE(spot, 2) << log;

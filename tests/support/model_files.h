@@ -146,6 +146,26 @@ inline ModelFile SampleModelFile() {
   return f;
 }
 
+// A front-end scene's node: a model file of kind 2 whose slots 0 to 3 each
+// hold one first-group and one second-group part and whose screen-element
+// slot (`screen_slot`) holds three first-group parts and one second-group
+// part, each slot over the four-part geometry block.
+inline std::vector<uint8_t> SceneNodeModelFileBytes(uint32_t screen_slot) {
+  ModelFile f;
+  f.kind = 2;
+  ModelFileSlot element;
+  element.first = {{0, 0, 0}};
+  element.second = {{0, 0, 0}};
+  element.geometry = FourPartGeometry();
+  for (uint32_t k = 0; k < 4; ++k) f.slots[k] = element;
+  ModelFileSlot screen;
+  screen.first = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+  screen.second = {{0, 0, 0}};
+  screen.geometry = FourPartGeometry();
+  f.slots[screen_slot] = screen;
+  return f.Bytes();
+}
+
 // A view node definition: a model file of `kind` (depth 4, widths 2 and 3,
 // corner heights 1 and 0.5, pivot offset 0.25) whose animator record (36
 // bytes: hinge parent, mirrored rows 1, 2, 3, angle 0.5, value 6) and part

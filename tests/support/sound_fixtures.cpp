@@ -119,13 +119,14 @@ std::string StandardSoundConfig() {
   return StandardSoundConfig(effects);
 }
 
-std::string StandardSoundConfig(const std::array<int, 10>& category_groups) {
+std::string StandardSoundConfig(const std::array<int, 10>& category_groups, std::string_view more_groups) {
   std::string text =
       "/ sound groups: the master group and its music, effects and voice groups\n"
       "grp0 = root 0 0 0\n"
       "grp1 = grp0 0 0 0\n"
       "grp2 = grp0 0 0 0\n"
       "grp3 = grp0 0 0 0\n";
+  text += more_groups;
   for (int c = 0; c < 10; ++c) text += fmt::format("categ{} = grp{} 0 fx{}\n", c, category_groups[std::size_t(c)], 1 + c % 8);
   for (int s = 1; s <= 8; ++s) text += fmt::format("fx{} = {}\n", s, s - 1);
   text += "voices0 = 64\nvoices1 = 8\nsilence = -96\nend\n";

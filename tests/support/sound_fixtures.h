@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vk8test {
@@ -58,8 +59,9 @@ std::string MakeEnvironmentDescription(int32_t presets);
 // under it, categories 0-9 under the effects group with effect slots 1-8,
 // voice-limit class 0 of 64 voices and class 1 of 8, silence at -96.
 std::string StandardSoundConfig();
-// The same with category c under sound group category_groups[c].
-std::string StandardSoundConfig(const std::array<int, 10>& category_groups);
+// The same with category c under sound group category_groups[c], and the
+// definitions of further sound groups (lines "grpN = PARENT LEVEL PAN PITCH").
+std::string StandardSoundConfig(const std::array<int, 10>& category_groups, std::string_view more_groups = {});
 
 // A stream file's stream: a 2048-byte RIFF WAVE header (format, sampler,
 // parameter and data chunks, the data chunk's header in its last 8 bytes)

@@ -1050,11 +1050,11 @@ std::string MarkedImageMovie(const MarkedScreen& m) {
 
 }  // namespace
 
-// The inset: the machine's picture size, marked (colour offset 1) with the
-// inset kind as its second offset.
+// The inset: the machine's picture enlarged, marked (colour offset 1) with
+// the inset kind as its second offset.
 std::string ArcadeMovie() {
-  return MarkedImageMovie({kArcadeMovieName, kArcadeReference, kArcadeHintText, int16_t(game::kArcadePictureWidth),
-                           int16_t(game::kArcadePictureHeight), kArcadeInsetX, kArcadeInsetY, 1.0f,
+  return MarkedImageMovie({kArcadeMovieName, kArcadeReference, kArcadeHintText, int16_t(kArcadeInsetWidth),
+                           int16_t(kArcadeInsetHeight), kArcadeInsetX, kArcadeInsetY, 1.0f,
                            float(game::kInsetArcadeKind)});
 }
 
@@ -2312,11 +2312,15 @@ int32_t MenuLabelText(uint32_t button) {
 }
 
 std::vector<MenuTextPlace> FrontEndMenuLayout() {
-  std::vector<MenuTextPlace> layout = {{kTitleText, "Choose a race", kTitleFace, kTitleSize, 640, 210, kWhite}};
+  constexpr float kTitleX = float(kMenuStageWidth) / 2;
+  // The left column's labels: the grid of plates, from the left column's
+  // plate to the right column's, stands centred under the title.
+  constexpr float kLeftColumnX = kTitleX - (kRightColumnShift + float(kMenuPlateWidth)) / 2 - kMenuPlateLeft;
+  std::vector<MenuTextPlace> layout = {{kTitleText, "Choose a race", kTitleFace, kTitleSize, kTitleX, 210, kWhite}};
   // Each label where the menu's grid puts its button.
   for (uint32_t i = 0; i < kButtonCount; ++i) {
     const MenuGridPlace g = MenuGridPlaceOf(i);
-    layout.push_back({MenuLabelText(i), kLabels[i], kLabelFace, kLabelSize, 560 + kRightColumnShift * float(g.column),
+    layout.push_back({MenuLabelText(i), kLabels[i], kLabelFace, kLabelSize, kLeftColumnX + kRightColumnShift * float(g.column),
                       300 + 70 * float(g.row), kLabelColour});
   }
   return layout;

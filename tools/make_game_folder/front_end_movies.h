@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "font_blocks.h"
+#include "game/front_end_screens/arcade_corner.h"
 #include "game/online_screens/online_lobby.h"
 #include "package_archives.h"
 #include "race_texts.h"
@@ -261,13 +262,18 @@ std::string RecordsMovie();
 // start command and binds it as reference 4 in the main menu's place, the
 // main movie's texts hidden): the screen inset of the arcade machine (an
 // image item marked as the screen's inset, kind 2) of the machine's picture
-// size at (kArcadeInsetX, kArcadeInsetY), a hint, and B back to the main
-// menu as on the records screen.
+// size times kArcadeInsetScale (whole pixels for each of the picture's, as
+// large as the stage holds above the hint) at (kArcadeInsetX,
+// kArcadeInsetY), centred on the stage's width, a hint, and B back to the
+// main menu as on the records screen.
 inline constexpr const char* kArcadeMember = "menu_text_04";
 inline constexpr const char* kArcadeMovieName = "arcade";
 inline constexpr int32_t kArcadeReference = 4;
 inline constexpr int32_t kArcadeStartCommand = 831;
-inline constexpr float kArcadeInsetX = 528, kArcadeInsetY = 216;
+inline constexpr int32_t kArcadeInsetScale = 2;
+inline constexpr int32_t kArcadeInsetWidth = kArcadeInsetScale * game::kArcadePictureWidth;
+inline constexpr int32_t kArcadeInsetHeight = kArcadeInsetScale * game::kArcadePictureHeight;
+inline constexpr float kArcadeInsetX = float(kMenuStageWidth - kArcadeInsetWidth) / 2, kArcadeInsetY = 36;
 std::string ArcadeMovie();
 
 // The garage movie (the main menu's Garage button finds the folder's car,

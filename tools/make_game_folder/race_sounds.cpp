@@ -80,7 +80,7 @@ const vk8test::ToneBank& CarBank(int32_t b) {
         {.frequency = 1500.0f, .rate = 24000, .frames = 1200, .amplitude = 0.3f, .lowFrequencyOffset = kNoLowFrequency},
     };
     for (int32_t i = 0; i < kFolderCarBanks; ++i) {
-      all.push_back(vk8test::MakeToneBank(i + 1, {InSoundGroup(kEffectsSoundGroup, tones[i])}));
+      all.push_back(vk8test::MakeToneBank(i + 1, {InSoundGroup(kRaceCarsSoundGroup, tones[i])}));
     }
     return all;
   }();
@@ -93,20 +93,21 @@ const vk8test::ToneBank& CarBank(int32_t b) {
 // playing while the car is in their zones (the image's course voice
 // arguments name them): quieter tones that loop, above the engine layers'
 // band (the car banks' 80 to 160 Hz at most 2100 cents up). The car and
-// course banks are effects (the effects volume).
+// course banks play in the race's groups, below the effects group (the
+// effects volume).
 const vk8test::ToneBank& CourseBank() {
   static const vk8test::ToneBank bank = [] {
     std::vector<vk8test::ToneEntry> tones;
     for (int32_t i = 0; i < 98; ++i) {
       const bool loop = i == 11 || i == 12 || (i >= 84 && i <= 87) || i == 97;
-      tones.push_back(InSoundGroup(kEffectsSoundGroup, {.frequency = 200.0f + 10.0f * float(i), .rate = 24000,
-                                                        .frames = 1200, .amplitude = 0.2f,
-                                                        .lowFrequencyOffset = kNoLowFrequency, .loop = loop}));
+      tones.push_back(InSoundGroup(kRaceCourseSoundGroup, {.frequency = 200.0f + 10.0f * float(i), .rate = 24000,
+                                                           .frames = 1200, .amplitude = 0.2f,
+                                                           .lowFrequencyOffset = kNoLowFrequency, .loop = loop}));
     }
     for (int32_t k = 0; k < int32_t(game::kCourseVoiceArgumentCount); ++k) {
-      tones.push_back(InSoundGroup(kEffectsSoundGroup, {.frequency = 600.0f + 20.0f * float(k), .rate = 24000,
-                                                        .frames = 2400, .amplitude = 0.1f,
-                                                        .lowFrequencyOffset = kNoLowFrequency, .loop = true}));
+      tones.push_back(InSoundGroup(kRaceCourseSoundGroup, {.frequency = 600.0f + 20.0f * float(k), .rate = 24000,
+                                                           .frames = 2400, .amplitude = 0.1f,
+                                                           .lowFrequencyOffset = kNoLowFrequency, .loop = true}));
     }
     return vk8test::MakeToneBank(game::kCourseBankSound, tones);
   }();

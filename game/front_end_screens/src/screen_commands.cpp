@@ -60,6 +60,11 @@ uint32_t MenuAction(const Command& c, int32_t n, int32_t v = 0) {
   return accepted;
 }
 
+void NothingToSave() {
+  static StandInOnce said;
+  said.Log("Front end", "no race has been run yet: the race slots' save has nothing to save");
+}
+
 void Bind(const Command& c) {
   for (uint32_t i = 0; i < kFrontEndTableEntries; ++i) {
     const uint32_t target = c.s.commandTargets[i];
@@ -450,11 +455,19 @@ bool RunCommand(const Command& c) {
       if (a == 3) CheckMenuItemAction(c.screen + kFrontEndMenuRecord, 17, 0);
       return false;
     case kSaveCommand: MenuAction(c, a == 0 ? 4 : 6); return false;
+    // Before a race has been run there is no race to save: the save's two
+    // steps open no dialog.
     case kSaveRaceListCommand:
+      if (!LastRaceCaptureKept()) {
+        NothingToSave();
+        return false;
+      }
       RestoreLastRaceCapture();
       MenuAction(c, 15);
       return false;
-    case kSaveRaceCommand: MenuAction(c, 16, a - 1); return false;
+    case kSaveRaceCommand:
+      if (LastRaceCaptureKept()) MenuAction(c, 16, a - 1);
+      return false;
     case kLoadRaceListCommand: MenuAction(c, 11); return false;
     default:
       if (c.id >= 910 && c.id <= 919) return ColourCommand(c);

@@ -357,4 +357,8 @@ bool RestoreLastRaceCapture() {
   return true;
 }
 
+bool LastRaceCaptureKept() { return Kept().size != 0; }
+
+void ForgetLastRaceCapture() { Kept().size = 0; }
+
 }  // namespace game

@@ -56,6 +56,8 @@ uint32_t InitCommandQueue(uint32_t queue, uint32_t capacity, uint32_t draw_conte
   q->drawContext = draw_context;
   q->nodeRoot = 0;
   q->refusalLogged = 0;
+  q->projectionHandOver = 0;
+  q->projectionPending = 0;
   if ((flags & kQueueSharesNodeRoot) != 0) {
     const int32_t holders = Load<int32_t>(kViewNodeRootHolders);
     Store<int32_t>(kViewNodeRootHolders, holders + 1);
@@ -171,7 +173,29 @@ void SetQueueProjection(uint32_t slot, float p0, float p2, float p3) {
   const uint32_t aspect = frame.Allocate(4);
   Store<float>(aspect, Load<float>(kViewAspect));
   CallGuest(AspectRoutineAddress(), aspect);
-  SetDrawProjection(SlotDrawState(slot), p0, Load<float>(aspect), p2, p3);
+  auto q = Queue(QueueOf(slot));
+  if (q->projectionHandOver == 0) {
+    SetDrawProjection(SlotDrawState(slot), p0, Load<float>(aspect), p2, p3);
+    return;
+  }
+  q->pendingProjection[0] = p0;
+  q->pendingProjection[1] = Load<float>(aspect);
+  q->pendingProjection[2] = p2;
+  q->pendingProjection[3] = p3;
+  q->projectionPending = 1;
+}
+
+void HandOverQueueProjection(uint32_t slot) {
+  if (const uint32_t queue = slot != 0 ? QueueOf(slot) : 0; queue != 0) Queue(queue)->projectionHandOver = 1;
+}
+
+void ApplyQueueProjection(uint32_t slot) {
+  const uint32_t queue = slot != 0 ? QueueOf(slot) : 0;
+  if (queue == 0 || Queue(queue)->projectionPending == 0) return;
+  auto q = Queue(queue);
+  q->projectionPending = 0;
+  SetDrawProjection(SlotDrawState(slot), q->pendingProjection[0], q->pendingProjection[1], q->pendingProjection[2],
+                    q->pendingProjection[3]);
 }
 
 void KeepAspectSlot(uint32_t) {}

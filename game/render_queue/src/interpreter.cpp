@@ -31,11 +31,13 @@
 #include "game/render_handlers/texture_packets.h"
 #include "game/render_queue/command_queue.h"
 #include "game/render_queue/render_queue_data.h"
+#include "game/render_queue/render_thread.h"
 #include "game/support/log.h"
 #include "game/support/once_flag.h"
 #include "game/support/stack_frame.h"
 #include "game/view_render/view_render.h"
 #include "queue_internal.h"
+#include "rex/ppc/guest_atomic.h"
 
 namespace game {
 
@@ -59,11 +61,15 @@ uint32_t QueueDrawState(uint32_t queue) {
   return context != 0 ? uint32_t(GuestRef<DrawContext>(context)->drawState) : 0;
 }
 
+// The view-nodes-active counter: raised on the render thread, cleared on
+// the game thread, read by both.
+uint32_t NodesActive() { return rex::GuestAtomicLoad32(kViewNodesActive); }
+
 // Packets 34, 40 and 41 need the queue's view nodes and a packet 52 since
 // the last clear.
 uint32_t ActiveNodeRoot(uint32_t queue) {
   const uint32_t root = Queue(queue)->nodeRoot;
-  return root != 0 && Load<uint32_t>(kViewNodesActive) != 0 ? root : 0;
+  return root != 0 && NodesActive() != 0 ? root : 0;
 }
 
 // Words 0 and 1 of the effect system's pair block (0 when there is none).
@@ -441,7 +447,7 @@ void ExecViewCommand52(uint32_t queue, uint32_t key, uint32_t descriptor) {
   ClearNodeListMode(root);
   CreateViewNode(root, 0, key, 0, descriptor);
   Store<uint32_t>(kCurrentNodeListKey, key);
-  Store<uint32_t>(kViewNodesActive, Load<uint32_t>(kViewNodesActive) + 1);
+  rex::GuestAtomicFetchAdd32(kViewNodesActive, 1);
 }
 
 void ReleaseQueueNodeList(uint32_t queue) {
@@ -455,7 +461,10 @@ void ReleaseQueueNodeList(uint32_t queue) {
 
 void UpdateViewNodes(uint32_t queue, uint32_t value) {
   const uint32_t root = Queue(queue)->nodeRoot;
-  if (root == 0 || Load<uint32_t>(kViewNodesActive) == 0) return;
+  if (root == 0 || NodesActive() == 0) return;
+  // The render thread may still be drawing these nodes for the frame
+  // handed over last.
+  WaitForScreenLayerDrawn();
   UpdateViewObject(root, 0, value);
   DispatchNodeEvent(root, 0);
 }
@@ -464,6 +473,6 @@ void UpdateViewNodesAt(uint32_t slot, uint32_t value) {
   if (const uint32_t queue = Load<uint32_t>(slot); queue != 0) UpdateViewNodes(queue, value);
 }
 
-void ClearViewNodesActive() { Store<uint32_t>(kViewNodesActive, 0); }
+void ClearViewNodesActive() { rex::GuestAtomicStore32(kViewNodesActive, 0); }
 
 }  // namespace game

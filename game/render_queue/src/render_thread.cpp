@@ -91,20 +91,53 @@ void AddShared(uint32_t address, int32_t delta) {
   NotifyHandOver();
 }
 
-// The number of frames in which the render thread has finished with the
-// view's shared state: the sync that reads the game half's records, the
-// queue set's draw with the view's draw state and scene, and the copy pass.
-// The render thread raises it (release) once per frame at that point; the
-// game thread, having handed a frame over, waits (acquire) until it has
-// moved before it writes the view again. So the game never writes the half
-// (or the draw state both halves share) that the render thread is reading.
-std::atomic<uint32_t>& ViewsTaken() {
-  static std::atomic<uint32_t> taken{0};
+// A count of frames that the render thread raises (release) at one point of
+// each frame and the game thread reads (acquire); every raise wakes the
+// threads that wait for one.
+class FrameMark {
+ public:
+  void Raise() {
+    count_.fetch_add(1, std::memory_order_release);
+    NotifyHandOver();
+  }
+  uint32_t Read() const { return count_.load(std::memory_order_acquire); }
+  void Reset() { count_.store(0, std::memory_order_relaxed); }
+
+ private:
+  std::atomic<uint32_t> count_{0};
+};
+
+// The frames in which the render thread has finished with the view's
+// shared state: the sync that reads the game half's records, the queue
+// set's draw with the view's draw state and scene, and the copy pass. The
+// game thread, having handed a frame over, waits until it has moved before
+// it writes the view again. So the game never writes the half (or the draw
+// state both halves share) that the render thread is reading.
+FrameMark& ViewsTaken() {
+  static FrameMark taken;
   return taken;
 }
-void MarkViewTaken() {
-  ViewsTaken().fetch_add(1, std::memory_order_release);
-  NotifyHandOver();
+
+// The frames whose screen layer (layer 1) the render thread has replayed,
+// raised right after that replay. The layer's queues share one node root
+// (the front end's 3D scenes): the replay prepares and draws its nodes, and
+// the game thread's node update (UpdateViewNodes) writes the same nodes, so
+// that update waits for the count that the last frame handed over brings
+// (ScreenLayerDue).
+FrameMark& ScreenLayersDrawn() {
+  static FrameMark drawn;
+  return drawn;
+}
+// Game thread only: the count of drawn screen layers once the render thread
+// has replayed the last frame handed over.
+uint32_t& ScreenLayerDue() {
+  static uint32_t due = 0;
+  return due;
+}
+// A frame whose queues are not replayed: the render thread is done with it.
+void MarkFrameTaken() {
+  ViewsTaken().Raise();
+  ScreenLayersDrawn().Raise();
 }
 
 rex::GuestRef<Renderer> RendererAt(uint32_t renderer) { return GuestRef<Renderer>(renderer); }
@@ -166,11 +199,12 @@ uint8_t ReplayView(uint32_t view) {
     DrawTargetCopy(0, flag, request);
   }
   // From here on only the render half's own layer queues are replayed.
-  MarkViewTaken();
+  ViewsTaken().Raise();
   ApplyGameViewport(0, 0, 1280, 720);
   RestoreDepthSurface();
   ClearDepthStencil(1, ScreenUnit());
   RunViewLayer1(view);
+  ScreenLayersDrawn().Raise();
   ExecuteDrawQueue(v->layer2[(v->index & 1) ^ 1]);
   DrawCompositeStage(Load<double>(kCompositeIntervalWaiting));
   return v->overlayFlag;
@@ -179,6 +213,9 @@ uint8_t ReplayView(uint32_t view) {
 }  // namespace
 
 uint32_t StartRenderThread(uint32_t renderer) {
+  // No render thread runs: a new one starts counting its screen layers.
+  ScreenLayersDrawn().Reset();
+  ScreenLayerDue() = 0;
   Store<uint32_t>(kRendererPointer, renderer);
   auto r = RendererAt(renderer);
   r->reserved = 0;
@@ -231,7 +268,8 @@ uint32_t SubmitRenderFrame(uint32_t renderer, uint32_t wait_callback) {
     }
   }
   // The render thread waits in its hand-over: it marks no view meanwhile.
-  const uint32_t taken = ViewsTaken().load(std::memory_order_acquire);
+  const uint32_t taken = ViewsTaken().Read();
+  const uint32_t drawn = ScreenLayersDrawn().Read();
   bool view_handed_over = false;
   if (renderer != 0) {
     auto r = RendererAt(renderer);
@@ -241,20 +279,23 @@ uint32_t SubmitRenderFrame(uint32_t renderer, uint32_t wait_callback) {
     }
     if (const uint32_t effects = r->effects; effects != 0) SwapEffectGroupAUnlessPaused(effects);
   }
+  if (view_handed_over) ScreenLayerDue() = drawn + 1;
   AddShared(kHandOverWord, 1);
   if (view_handed_over) WaitForViewTaken(renderer, taken, wait_callback);
   return 0;
 }
 
-void WaitForViewTaken(uint32_t renderer, uint32_t taken, uint32_t wait_callback) {
+namespace {
+
+// Waits until `reached` holds, or the render thread has stopped or ended
+// (it replays nothing more then), calling the wait routine (0: sleeping) at
+// every poll.
+template <typename Reached> void WaitForRenderThread(uint32_t renderer, Reached reached, uint32_t wait_callback) {
   const uint32_t thread = RendererAt(renderer)->thread;
   const uint32_t handle = thread != 0 ? uint32_t(GuestRef<ThreadObject>(thread)->threadHandle) : 0;
-  // Ends once the view is taken, or once the render thread has stopped or
-  // ended (it takes nothing more then).
   const auto done = [&] {
-    return ViewsTaken().load(std::memory_order_acquire) != taken || LoadShared(kHandOverWord) == kHandOverShutDown ||
-           Load<uint32_t>(kRendererPointer) == 0 || StopRequested() ||
-           (handle != 0 && console::WaitForSingleObject(handle, 0) != console::kWaitTimeout);
+    return reached() || LoadShared(kHandOverWord) == kHandOverShutDown || Load<uint32_t>(kRendererPointer) == 0 ||
+           StopRequested() || (handle != 0 && console::WaitForSingleObject(handle, 0) != console::kWaitTimeout);
   };
   while (!done()) {
     if (wait_callback != 0) {
@@ -263,6 +304,21 @@ void WaitForViewTaken(uint32_t renderer, uint32_t taken, uint32_t wait_callback)
       WaitForHandOver(done);
     }
   }
+}
+
+}  // namespace
+
+void WaitForViewTaken(uint32_t renderer, uint32_t taken, uint32_t wait_callback) {
+  WaitForRenderThread(
+      renderer, [&] { return ViewsTaken().Read() != taken; }, wait_callback);
+}
+
+void WaitForScreenLayerDrawn() {
+  const uint32_t renderer = Load<uint32_t>(kRendererPointer);
+  if (renderer == 0) return;
+  const uint32_t due = ScreenLayerDue();
+  const auto reached = [due] { return int32_t(ScreenLayersDrawn().Read() - due) >= 0; };
+  if (!reached()) WaitForRenderThread(renderer, reached, 0);
 }
 
 void PrepareViewFrame(uint32_t view) {
@@ -296,6 +352,9 @@ void PrepareViewFrame(uint32_t view) {
     default: break;
   }
   if (const uint32_t root = v->nodeRoot; root != 0) SwapViewNodeBuffers(root);
+  // The projections the game side set for the half it handed over.
+  ApplyQueueProjection(v->layer1[other]);
+  ApplyQueueProjection(v->layer2[other]);
   CallQueueSet(set, kQueueSetRestartSlot);
   ResetQueueLayerAt(v->layer0[index]);
   ResetQueueLayerAt(v->layer1[index]);
@@ -421,12 +480,12 @@ uint32_t RenderThreadFrame() {
   uint32_t request = 0;
   if (GraphicsGlobals()->Device == 0) {
     // Without a device nothing can be drawn: the frame is only taken.
-    MarkViewTaken();
+    MarkFrameTaken();
   } else if (view == 0) {
     SetRenderTargetSet();
     ClearTargetsAndDepth(0, 0, 0, ScreenUnit());
     DrawTargetCopy(0, 0, 0);
-    MarkViewTaken();
+    MarkFrameTaken();
   } else {
     overlay_flag = ReplayView(view);
   }

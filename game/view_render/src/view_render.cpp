@@ -163,6 +163,9 @@ uint32_t CreateView(uint32_t view, uint32_t path_followers) {
     v->layer0[i] = MakeLayerQueue(0, 0, kBaseLayerDescriptor, false);
     v->layer1[i] = MakeLayerQueue(screen_context, kQueueSharesNodeRoot, kScreenLayerDescriptor, true);
     v->layer2[i] = MakeLayerQueue(v->drawContext, 0, kOverlayLayerDescriptor, true);
+    // Both halves of each share one DrawContext.
+    HandOverQueueProjection(v->layer1[i]);
+    HandOverQueueProjection(v->layer2[i]);
   }
   return view;
 }

@@ -5,6 +5,7 @@
 #include <spdlog/logger.h>
 
 #include <algorithm>
+#include <cstddef>
 
 #include "rex/graphics/draw_settings.h"
 #include "rex/graphics/frame_record.h"
@@ -61,8 +62,14 @@ void NullGraphicsSystem::Capture(const Picture& picture, bool alone) {
   const std::filesystem::path path = cache_root_ / fmt::format("frame_{}.png", number);
   std::error_code ignored;
   std::filesystem::create_directories(cache_root_, ignored);
+  // The file holds the picture the window shows: the window draws it
+  // without blending, so the target's alpha (which draws such as the glow
+  // measure write on their own) is not seen; a viewer of the file would
+  // show it over its own background.
+  Picture shown = picture;
+  for (std::size_t i = 3; i < shown.rgba.size(); i += 4) shown.rgba[i] = 255;
   std::string error;
-  if (!WritePicturePng(picture, path, error)) {
+  if (!WritePicturePng(shown, path, error)) {
     GpuLog()->error("Frame {} was not captured in {}: {}", number, path.string(), error);
     return;
   }

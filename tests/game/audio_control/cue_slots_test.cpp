@@ -463,7 +463,9 @@ TEST_F(CueSlots, TheFoldersLayersLoopWholeCyclesOfTheirNotes) {
     const double cycles = hz * double(gamefolder::kMenuLayerFrames) / double(gamefolder::kMenuLayerRate);
     EXPECT_EQ(cycles, std::round(cycles)) << hz << " Hz";
     EXPECT_NEAR(hz, 110.0 * std::pow(2.0, (12 * (k / 5) + kFolderSteps[k % 5]) / 12.0), 0.5);
-    if (k > 0) EXPECT_GT(hz, gamefolder::MenuLayerTone(k - 1));
+    if (k > 0) {
+      EXPECT_GT(hz, gamefolder::MenuLayerTone(k - 1));
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "front_end_screen_fixture.h"
+#include "game/game_flow/race_capture.h"
 
 namespace {
 
@@ -62,6 +63,10 @@ struct Case {
 
 uint32_t LayerColour(int layer, int k) { return rex::Load<uint32_t>(game::kProgressBlock + 3620 + 800 * layer + 4 * k); }
 uint32_t LayerWord(int layer, int k) { return rex::Load<uint32_t>(game::kProgressBlock + 1220 + 800 * layer + 4 * k); }
+
+// A race flow's kept race (a capture of 16 bytes), or none.
+void KeepARace(game::FrontEndScreen&, game::ProgressBlock&) { game::KeepLastRaceCapture(kVarA, 16); }
+void ForgetTheRace(game::FrontEndScreen&, game::ProgressBlock&) { game::ForgetLastRaceCapture(); }
 
 const Case kCases[] = {
     {"0 and 1 keep their argument in the idle word", 1, 33, nullptr, {},
@@ -368,20 +373,31 @@ const Case kCases[] = {
     {"1000 with 3: menu action 17", 1000, 3, nullptr, {"CheckMenuItemAction(17, 0)"}, nullptr},
     {"1000 with 4 does nothing", 1000, 4, nullptr, {}, nullptr},
     {"1001 with 2: menu action 6", 1001, 2, nullptr, {"CheckMenuItemAction(6, 0)"}, nullptr},
-    {"1005 lists the race slots for a save", game::kSaveRaceListCommand, 7, nullptr, {"CheckMenuItemAction(15, 0)"},
+    {"1005 lists the race slots for a save", game::kSaveRaceListCommand, 7, KeepARace, {"CheckMenuItemAction(15, 0)"},
      [](auto& s, auto&) {
        EXPECT_EQ(s.menuActionFlag, 1) << "accepted: the dialog opens";
        EXPECT_EQ(s.menuRecord.operation, 15);
        EXPECT_EQ(s.menuRecord.finished, 0);
      }},
-    {"1006 with 0 saves the race into a new slot", game::kSaveRaceCommand, 0, nullptr, {"CheckMenuItemAction(16, -1)"},
+    {"1006 with 0 saves the race into a new slot", game::kSaveRaceCommand, 0, KeepARace, {"CheckMenuItemAction(16, -1)"},
      [](auto& s, auto&) {
        EXPECT_EQ(s.menuActionFlag, 1);
        EXPECT_EQ(s.menuRecord.operation, 16);
        EXPECT_EQ(s.menuRecord.slot, -1);
      }},
-    {"1006 with 3 saves it over the third listed slot", game::kSaveRaceCommand, 3, nullptr,
+    {"1006 with 3 saves it over the third listed slot", game::kSaveRaceCommand, 3, KeepARace,
      {"CheckMenuItemAction(16, 2)"}, [](auto& s, auto&) { EXPECT_EQ(s.menuRecord.slot, 2); }},
+    // Before any race has been run there is nothing to save: no dialog.
+    {"1005 before a race was run does nothing", game::kSaveRaceListCommand, 7, ForgetTheRace, {},
+     [](auto& s, auto&) {
+       EXPECT_EQ(s.menuActionFlag, 0);
+       EXPECT_EQ(s.menuRecord.operation, 0);
+     }},
+    {"1006 before a race was run does nothing", game::kSaveRaceCommand, 0, ForgetTheRace, {},
+     [](auto& s, auto&) {
+       EXPECT_EQ(s.menuActionFlag, 0);
+       EXPECT_EQ(s.menuRecord.operation, 0);
+     }},
     {"1007 lists the race slots for a load at any course variant", game::kLoadRaceListCommand, 0,
      [](auto&, auto& p) { p.courseVariantWord = 1; }, {"CheckMenuItemAction(11, 0)"},
      [](auto& s, auto& p) {

@@ -31,7 +31,11 @@
 // BM_FolderRaceCarriedFiveFrames: the pair's dropped frame carried five
 // times in one carry (a drawing thread behind the game carries several
 // frames at once), then the race frame drawn; its reference is
-// BM_FolderRaceDrawnFrame too.
+// BM_FolderRaceDrawnFrame too. BM_FolderRaceCarriedThirtyFrames: the same
+// with thirty, the most a carry takes (a drawing thread far behind).
+// caller_cpu_share of each carry: the drawing thread's own CPU time (its
+// plan of what to make, and the submitting of what it makes) for the carry
+// and the frame after, as a share of 16.67 ms.
 // BM_FolderRaceFrameSnapshot: what the xenos plug-in's submitting thread
 // (the guest's render thread, in Present) does for that frame before it
 // goes on, the copy of what the frame reads of guest memory; its
@@ -196,7 +200,7 @@ void MeasureCarriedFrame(benchmark::State& state, const rg::FrameRecord& dropped
   std::vector<rg::GuestSnapshot> dropped_snapshots(times);
   rg::GuestSnapshot next_snapshot;
   std::vector<rg::FrameRenderer::DroppedFrame> dropped(times);
-  double share = 0, cpu = 0;
+  double share = 0, cpu = 0, caller_cpu = 0;
   for (auto _ : state) {
     for (std::size_t n = 0; n < times; ++n) {
       dropped_snapshots[n].Clear();
@@ -206,9 +210,11 @@ void MeasureCarriedFrame(benchmark::State& state, const rg::FrameRecord& dropped
     next_snapshot.Clear();
     g_renderer->Snapshot(*g_frame, rex::GuestBase(), next_snapshot);
     const double cpu_start = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double caller_start = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     share = g_renderer->CarryDroppedFrames(dropped, {g_frame.get(), &next_snapshot});
     g_renderer->Render(*g_frame, next_snapshot, with);
     cpu += CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu_start;
+    caller_cpu += CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - caller_start;
   }
   const double n = double(std::max<int64_t>(state.iterations(), 1));
   state.counters["carried_share"] = share;
@@ -216,6 +222,7 @@ void MeasureCarriedFrame(benchmark::State& state, const rg::FrameRecord& dropped
   state.counters["frame_share"] =
       benchmark::Counter(double(state.iterations()) / 60.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["cpu_frame_share"] = cpu / n / kSixtiethSecond;
+  state.counters["caller_cpu_share"] = caller_cpu / n / kSixtiethSecond;
 }
 
 void BM_FolderRaceCarriedFrame(benchmark::State& state) { MeasureCarriedFrame(state, *g_frame); }
@@ -223,6 +230,8 @@ void BM_FolderRaceCarriedFrame(benchmark::State& state) { MeasureCarriedFrame(st
 void BM_FolderRaceCarriedFramePair(benchmark::State& state) { MeasureCarriedFrame(state, *g_frame_before); }
 
 void BM_FolderRaceCarriedFiveFrames(benchmark::State& state) { MeasureCarriedFrame(state, *g_frame_before, 5); }
+
+void BM_FolderRaceCarriedThirtyFrames(benchmark::State& state) { MeasureCarriedFrame(state, *g_frame_before, 30); }
 
 void BM_FolderRaceFrameSnapshot(benchmark::State& state) {
   rg::GuestSnapshot snapshot;
@@ -295,6 +304,9 @@ void RegisterBenchmarks() {
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime();
       benchmark::RegisterBenchmark("BM_FolderRaceCarriedFiveFrames", BM_FolderRaceCarriedFiveFrames)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+      benchmark::RegisterBenchmark("BM_FolderRaceCarriedThirtyFrames", BM_FolderRaceCarriedThirtyFrames)
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime();
     }

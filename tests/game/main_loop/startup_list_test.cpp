@@ -66,6 +66,9 @@
 #include "game/audio_control/voice_system.h"
 #include "rex/ppc/context.h"
 #include "stream_files.h"
+#include "sound_groups.h"
+#include "game/arcade_machine/arcade_machine.h"
+#include "arcade_program.h"
 #include "game/course/walls.h"
 #include "game/data_tables/data_registry.h"
 #include "game/data_tables/data_tables.h"
@@ -736,6 +739,129 @@ INSTANTIATE_TEST_SUITE_P(Volumes, FolderStreamVolumeTest,
                                            StreamVolumeCase{"RaceStreamAtEffectsZero", 16, 1, false},
                                            StreamVolumeCase{"RaceStreamAtMusicZero", 16, 0, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The folder's sounds of the groups below the effects group: the arcade
+// machine's sample stream (group 7), a car bank's engine (bank 1's looping
+// 80 Hz tone, group 58) and a course bank's looping tone (entry 12, 320 Hz,
+// group 59), each started as the game starts it, on the folder's
+// configuration. With the effects volume at 0, or its own group at the
+// silence level (as the race audio sets its groups at a race's start and
+// end), it is silent; with the music volume at 0, or the other race group
+// silenced, it is heard (its tone over a tenth of a second, half a second in).
+enum class FolderGroupSound { kArcadeStream, kCarEngine, kCourseTone };
+struct GroupSoundCase {
+  const char* name;
+  FolderGroupSound sound;
+  int32_t option;  // the volume set to 0 (0 music, 1 effects), -1 none
+  int32_t silenced_group;  // a group set to the silence level, -1 none
+  bool heard;
+};
+constexpr uint32_t kGroupSoundRate = 48000;
+constexpr double kGroupArcadeTone = 600.0;  // ten whole periods in a 1,600-byte buffer (800 samples)
+
+// Member `member` of the folder's package `package` copied to the guest heap.
+uint32_t FolderMemberOnTheHeap(const TestArchives& archives, const std::string& package, const std::string& member) {
+  for (const auto& archive : archives) {
+    for (const auto& p : archive) {
+      if (p.name != package) continue;
+      for (const auto& m : p.members) {
+        if (m.name != member) continue;
+        const uint32_t at = console::OperatorNew(uint32_t(m.data.size()));
+        if (at != 0) std::memcpy(rex::GuestToHost(at), m.data.data(), m.data.size());
+        return at;
+      }
+    }
+  }
+  return 0;
+}
+
+class FolderGroupSoundTest : public ImageEntryTest, public ::testing::WithParamInterface<GroupSoundCase> {};
+TEST_P(FolderGroupSoundTest, ASoundFollowsTheVolumeAndTheLevelOfItsGroup) {
+  const GroupSoundCase& v = GetParam();
+  const TestArchives archives = gamefolder::StartupArchives();
+  WriteGameFolder(archives);
+  ASSERT_TRUE(game::InitGameSystems(kGame));
+  game::StopStreamEngine();  // its passes run in MixedFrame
+  if (v.option >= 0) {
+    ASSERT_EQ(game::SndApplyVolumeSetting(game::kSoundFacadeState, v.option, 0), 0);
+  }
+  if (v.silenced_group >= 0) {
+    ASSERT_EQ(game::SndSetGroupLevelA(v.silenced_group, -96.0f), 0);
+  }
+  double tone = 0;
+  uint32_t buffer = 0;
+  constexpr int32_t kBufferBytes = 1600;
+  if (v.sound == FolderGroupSound::kArcadeStream) {
+    // The cabinet's stream: mono at 48 kHz, its level the folder's image's,
+    // topped up by a frame's buffer each frame.
+    tone = kGroupArcadeTone;
+    buffer = console::OperatorNew(kBufferBytes);
+    ASSERT_NE(buffer, 0u);
+    for (int32_t i = 0; i < kBufferBytes / 2; ++i) {
+      const double phase = 2.0 * std::numbers::pi * tone * double(i) / double(kGroupSoundRate);
+      rex::Store<int16_t>(buffer + 2 * uint32_t(i), int16_t(std::lround(8000.0 * std::sin(phase))));
+    }
+    vk8test::ArcadeImageData arcade;
+    std::string problem;
+    ASSERT_TRUE(gamefolder::ArcadeProgramData(arcade, problem)) << problem;
+    ASSERT_GE(game::SndOpenSampleStream(game::kArcadeStreamChannel, buffer, kBufferBytes, 1, game::kArcadeSampleRate), 0);
+    ASSERT_EQ(game::SndSetSampleStreamParams(game::kArcadeStreamChannel, arcade.parameter), 0);
+  } else {
+    const bool car = v.sound == FolderGroupSound::kCarEngine;
+    const int32_t bank = car ? 1 : game::kCourseBankSound;
+    const uint32_t data = car ? FolderMemberOnTheHeap(archives, game::kStartupNameTexts[game::kRaceAudioPackage],
+                                                      fmt::format(fmt::runtime(game::kBankDataMemberPattern), bank + 1))
+                              : FolderMemberOnTheHeap(archives, fmt::format(fmt::runtime(game::kCourseSoundPackagePattern), 0),
+                                                      game::kCourseBankMemberText);
+    const uint32_t samples =
+        FolderMemberOnTheHeap(archives,
+                              car ? fmt::format(fmt::runtime(game::kBankPackagePattern), bank + 1)
+                                  : fmt::format(fmt::runtime(game::kCourseSoundPackagePattern), 0),
+                              game::kBankSampleMemberText);
+    ASSERT_NE(data, 0u);
+    ASSERT_NE(samples, 0u);
+    ASSERT_EQ(game::SndRegisterBank(data, samples, 0), 0);
+    const uint32_t play_id = console::OperatorNew(8);
+    ASSERT_NE(play_id, 0u);
+    // Entry 12 of the course bank loops (a layer of the shared list); its
+    // tone, 200 + 10 x 12 Hz, fills its 50 ms loop with whole cycles.
+    const int32_t cue = car ? 0 : 12;
+    tone = car ? 80.0 : 320.0;
+    ASSERT_EQ(game::SndPlayCue(bank, cue, 1.0f, 0.0f, 0, play_id), 0) << "the cue starts";
+  }
+  std::vector<float> heard;
+  for (int frame = 0; frame < 36; ++frame) {
+    if (buffer != 0) game::SndSubmitSampleStreamBuffer(game::kArcadeStreamChannel, buffer, kBufferBytes);
+    const std::vector<float> mix = MixedFrame();
+    if (frame >= 30) heard.insert(heard.end(), mix.begin(), mix.end());
+  }
+  const double level = ToneLevel(heard, tone);
+  if (v.heard) {
+    EXPECT_GT(level, 0.02) << "the sound is heard";
+  } else {
+    EXPECT_LT(level, 0.0005) << "the sound is silent";
+  }
+  if (buffer != 0) game::SndCloseSampleStream(game::kArcadeStreamChannel);
+  game::SndStopAllCues();
+}
+INSTANTIATE_TEST_SUITE_P(
+    Volumes, FolderGroupSoundTest,
+    ::testing::Values(
+        GroupSoundCase{"ArcadeAtEffectsZero", FolderGroupSound::kArcadeStream, 1, -1, false},
+        GroupSoundCase{"ArcadeAtMusicZero", FolderGroupSound::kArcadeStream, 0, -1, true},
+        GroupSoundCase{"CarEngineAtEffectsZero", FolderGroupSound::kCarEngine, 1, -1, false},
+        GroupSoundCase{"CarEngineAtMusicZero", FolderGroupSound::kCarEngine, 0, -1, true},
+        GroupSoundCase{"CarEngineWithTheCarsGroupSilenced", FolderGroupSound::kCarEngine, -1,
+                       gamefolder::kRaceCarsSoundGroup, false},
+        GroupSoundCase{"CarEngineWithTheCourseGroupSilenced", FolderGroupSound::kCarEngine, -1,
+                       gamefolder::kRaceCourseSoundGroup, true},
+        GroupSoundCase{"CourseToneAtEffectsZero", FolderGroupSound::kCourseTone, 1, -1, false},
+        GroupSoundCase{"CourseToneAtMusicZero", FolderGroupSound::kCourseTone, 0, -1, true},
+        GroupSoundCase{"CourseToneWithTheCourseGroupSilenced", FolderGroupSound::kCourseTone, -1,
+                       gamefolder::kRaceCourseSoundGroup, false},
+        GroupSoundCase{"CourseToneWithTheCarsGroupSilenced", FolderGroupSound::kCourseTone, -1,
+                       gamefolder::kRaceCarsSoundGroup, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 
@@ -1797,8 +1923,12 @@ TEST_F(FolderRaceTest, TheMainMenuPlaysItsMixAndTheMapsButtonSwitchesToTheMapsMi
     // notes are not looked at before the press, and the map's are allowed a
     // little: the interface clicks of the pad's way to Map, 1100 and 1320 Hz,
     // lie near layers 17 and 18.)
-    if (menu && k != 0) EXPECT_GT(before[k], 0.8 * loudest_before) << "layer " << k << " of the menu's mix";
-    if (menu && k == 0) EXPECT_GT(before[k], 0.25 * loudest_before) << "the menu's lead layer";
+    if (menu && k != 0) {
+      EXPECT_GT(before[k], 0.8 * loudest_before) << "layer " << k << " of the menu's mix";
+    }
+    if (menu && k == 0) {
+      EXPECT_GT(before[k], 0.25 * loudest_before) << "the menu's lead layer";
+    }
     if (map) {
       EXPECT_LT(before[k], 0.25 * loudest_before) << "layer " << k << " before the map opened";
       EXPECT_GT(after[k], 0.8 * loudest) << "layer " << k << " of the map's mix";
@@ -1877,11 +2007,19 @@ TEST_F(FolderRaceTest, TheMapsBackGivesTheMainMenuItsMixAgainAfterTheMapsVideo) 
     if (video_mix && k != kLayerOnTheClick) {
       EXPECT_GT(before[std::size_t(k)], 0.8 * loudest_before) << "layer " << k << " of the video's mix";
     }
-    if (menu) EXPECT_LT(before[std::size_t(k)], 0.25 * loudest_before) << "layer " << k << " before the Back";
+    if (menu) {
+      EXPECT_LT(before[std::size_t(k)], 0.25 * loudest_before) << "layer " << k << " before the Back";
+    }
     // The menu's lead layer (0) turns its pan through the rear speakers.
-    if (menu && k != 0) EXPECT_GT(after[std::size_t(k)], 0.8 * loudest_after) << "layer " << k << " of the menu's mix";
-    if (menu && k == 0) EXPECT_GT(after[std::size_t(k)], 0.25 * loudest_after) << "the menu's lead layer";
-    if (!menu) EXPECT_LT(after[std::size_t(k)], 0.1 * loudest_after) << "layer " << k << " after the Back";
+    if (menu && k != 0) {
+      EXPECT_GT(after[std::size_t(k)], 0.8 * loudest_after) << "layer " << k << " of the menu's mix";
+    }
+    if (menu && k == 0) {
+      EXPECT_GT(after[std::size_t(k)], 0.25 * loudest_after) << "the menu's lead layer";
+    }
+    if (!menu) {
+      EXPECT_LT(after[std::size_t(k)], 0.1 * loudest_after) << "layer " << k << " after the Back";
+    }
   }
 }
 

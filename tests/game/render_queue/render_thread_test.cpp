@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <cstddef>
 #include <functional>
 #include <mutex>
@@ -12,8 +13,15 @@
 #include "console/d3d.h"
 #include "console/heap.h"
 #include "game/render_queue/packet_writers.h"
+#include "game/render_handlers/mesh_data.h"
+#include "game/render_handlers/projection.h"
 #include "game/render_queue/queue_sets.h"
+#include "game/view_render/view_calls.h"
+#include "game/view_render/node_state.h"
+#include "game/view_render/view_nodes.h"
 #include "game/view_render/view_projection.h"
+#include "game/view_render/view_scene_draw.h"
+#include "model_files.h"
 #include "render_queue_test.h"
 #include "rex/memory/guest_heap.h"
 
@@ -285,6 +293,136 @@ TEST_F(RenderThreadTest, AnActivatedViewGetsItsCamerasAtTheNextDraw) {
   EXPECT_EQ(state->targetCount, 2);
   EXPECT_EQ(state->flagWord & 4, 4u);
   EXPECT_EQ(View()->sceneState, 3u) << "the activation was handed over";
+}
+
+// The model preview sets its camera on the screen layer (view 6) every
+// frame, as screens may on the overlay layer (5): the projection with
+// SetViewCameraA, the view matrix with SetViewCameraB. Both halves of a
+// layer share one DrawContext, and the game thread sets the next frame's
+// camera while the render thread replays the frame before. Here each replay
+// holds, once its draw context is in force, until the game thread has set
+// the next frame's camera; the draw after the hold (the view matrix packet,
+// which rebuilds the transform) must still have its own frame's projection.
+// Frame 3 sets none and keeps frame 2's.
+struct CameraLayerCase {
+  const char* name;
+  uint32_t layer;  // of the view calls
+  bool screen;     // the packets go to layer 1 (else layer 2)
+};
+class RenderThreadCameraTest : public RenderThreadTest, public ::testing::WithParamInterface<CameraLayerCase> {};
+
+TEST_P(RenderThreadCameraTest, EachReplayDrawsWithTheProjectionOfItsOwnFrame) {
+  const CameraLayerCase& c = GetParam();
+  constexpr uint32_t kFrames = 6, kHold = 100, kDrawn = 200, kNoProjection = 3;
+  constexpr float kNear = 0.25f, kFar = 900.0f;
+  const auto field_of_view = [](uint32_t frame) { return 0.5f + 0.125f * float(frame); };
+  std::atomic<uint32_t> cameras_set{0};  // the last frame whose camera the game thread set
+  std::vector<std::pair<uint32_t, std::array<float, 17>>> drawn;  // frame; P0 and the projection matrix
+  on_marker_ = [&](uint32_t marker) {
+    if (marker >= kDrawn) {
+      const uint32_t state = rex::GuestRef<game::DrawContext>(ReadBE<uint32_t>(game::kCurrentDrawContext))->drawState;
+      auto s = rex::GuestRef<game::DrawState>(state);
+      std::array<float, 17> seen{};
+      seen[0] = s->P0;
+      for (uint32_t k = 0; k < 16; ++k) seen[k + 1] = s->projection[k];
+      std::lock_guard lock(mutex_);
+      drawn.emplace_back(marker - kDrawn, seen);
+    } else if (marker >= kHold) {
+      AwaitTrue([&] { return cameras_set.load() > marker - kHold; });
+    }
+  };
+  StartRenderer();
+  const uint32_t matrix = Next(64);
+  for (uint32_t frame = 1; frame <= kFrames; ++frame) {
+    if (frame != kNoProjection) game::SetViewCameraA(renderer_, c.layer, field_of_view(frame), kNear, kFar);
+    cameras_set = frame;
+    const uint32_t half = GameHalf();
+    const uint32_t slot = c.screen ? View()->layer1[half] : View()->layer2[half];
+    Packet(slot, 7, {kHold + frame, 0, 0});
+    for (uint32_t k = 0; k < 16; ++k) WriteBE<float>(matrix + 4 * k, k % 5 == 0 ? 1.0f : 0.0f);
+    WriteBE<float>(matrix + 4 * 14, -float(frame));
+    game::SetViewCameraB(renderer_, c.layer, matrix);
+    Packet(slot, 7, {kDrawn + frame, 0, 0});
+    EXPECT_EQ(game::SubmitRenderFrame(renderer_, 0), 0u);
+  }
+  cameras_set = kFrames + 1;
+  AwaitTrue([] { return HandOver() == game::kHandOverReady; });
+
+  const uint32_t expected = Next(64);
+  std::lock_guard lock(mutex_);
+  ASSERT_EQ(drawn.size(), kFrames);
+  for (uint32_t frame = 1; frame <= kFrames; ++frame) {
+    SCOPED_TRACE(frame);
+    const uint32_t set_in = frame == kNoProjection ? frame - 1 : frame;
+    game::BuildPerspectiveMatrix(expected, field_of_view(set_in), ReadBE<float>(game::kViewAspect), kNear, kFar);
+    const auto& [drawn_frame, seen] = drawn[frame - 1];
+    EXPECT_EQ(drawn_frame, frame);
+    EXPECT_EQ(seen[0], field_of_view(set_in)) << "the draw state's field of view";
+    for (uint32_t k = 0; k < 16; ++k) EXPECT_EQ(seen[k + 1], ReadBE<float>(expected + 4 * k)) << "projection " << k;
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Layers, RenderThreadCameraTest,
+                         ::testing::Values(CameraLayerCase{"Screen", game::kViewLayerScreen, true},
+                                           CameraLayerCase{"Overlay", game::kViewLayerOverlay, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The front end's 3D scene on the screen layer (the model preview's view
+// node, made by packet 52): every frame the game thread's QueueDrawView
+// updates the node (its event among the update) and queues packet 34, whose
+// replay on the render thread prepares and draws the same node. Here each
+// replay of the layer holds, once the game thread has handed its frame over,
+// until the game thread sleeps (it does so only once it waits for the render
+// thread; the hold reads nothing the game thread writes after the hand-over,
+// so that a race of the two is left for ThreadSanitizer to see): the node
+// must never be updated while the render thread replays the layer, and
+// still be updated in every frame after the one that made it.
+TEST_F(RenderThreadTest, TheGameUpdatesTheScreenLayersNodeOnlyOnceTheLayersReplayIsOver) {
+  Claim(game::kMeshImageData, game::kMeshImageDataEnd - game::kMeshImageData);
+  game::WriteMeshImageData();
+  constexpr uint32_t kFrames = 5, kEnter = 100, kLeave = 200;
+  std::atomic<bool> in_layer{false};
+  std::atomic<uint32_t> handed_over{0}, updates{0}, updates_in_layer{0};
+  const int game_thread = vk8test::HostThreadId();
+  fakes_.Add(ReadBE<uint32_t>(game::kViewNodeCClass + 4 * game::kNodeEventSlot), [&](rex::PPCContext&, uint8_t*) {
+    if (in_layer.load()) updates_in_layer += 1;
+    updates += 1;
+  });
+  on_marker_ = [&](uint32_t marker) {
+    if (marker >= kLeave) {
+      in_layer = false;
+    } else if (marker >= kEnter) {
+      in_layer = true;
+      const uint32_t frame = marker - kEnter;
+      AwaitTrue([&] { return handed_over.load() >= frame; });
+      if (frame < kFrames) AwaitTrue([&] { return vk8test::HostThreadSleeps(game_thread); });
+    }
+  };
+  StartRenderer();
+  const std::vector<uint8_t> bytes = vk8test::SceneNodeModelFileBytes(game::kNodeScreenElementSlot);
+  const uint32_t file = console::OperatorNew(uint32_t(bytes.size()));
+  std::memcpy(rex::GuestToHost(file), bytes.data(), bytes.size());
+  game::QueueViewCommand52(renderer_, file, 0);
+  // The node shown (state 1), ten units in front of the camera.
+  const uint32_t matrix = Next(64), record = Next(sizeof(game::ViewNodeStateRecord));
+  for (uint32_t k = 0; k < 16; ++k) WriteBE<float>(matrix + 4 * k, k % 5 == 0 ? 1.0f : 0.0f);
+  auto state = rex::GuestRef<game::ViewNodeStateRecord>(record);
+  state->option = 1;
+  state->position[2] = -10.0f;
+  for (uint32_t frame = 1; frame <= kFrames; ++frame) {
+    game::SetViewCameraA(renderer_, game::kViewLayerScreen, 1.0f, 0.5f, 900.0f);
+    game::SetViewCameraB(renderer_, game::kViewLayerScreen, matrix);
+    const uint32_t slot = View()->layer1[GameHalf()];
+    Packet(slot, 7, {kEnter + frame, 0, 0});
+    game::QueueDrawView(renderer_, record);
+    Packet(slot, 7, {kLeave + frame, 0, 0});
+    EXPECT_EQ(game::SubmitRenderFrame(renderer_, 0), 0u);
+    handed_over = frame;
+  }
+  AwaitTrue([] { return HandOver() == game::kHandOverReady; });
+  EXPECT_EQ(updates.load(), kFrames - 1) << "the frames after the node was made update it";
+  EXPECT_EQ(updates_in_layer.load(), 0u) << "updates while the render thread replayed the layer";
+  game::StopRenderThread(renderer_);
+  console::OperatorDelete(file);
 }
 
 // A release request left in the game-side frame is served at the end of

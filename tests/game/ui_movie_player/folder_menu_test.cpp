@@ -42,6 +42,7 @@
 #include "game/front_end_screens/front_end_screen.h"
 #include "game/front_end_screens/screen_build.h"
 #include "game/front_end_screens/screen_commands.h"
+#include "game/game_flow/race_capture.h"
 #include "game/front_end_screens/screen_handlers.h"
 #include "game/game_flow/flow_activities.h"
 #include "game/game_flow/flow_screens.h"
@@ -1611,7 +1612,8 @@ TEST_F(FolderRecordsOnTheScreen, TheRecordsRowsShowTheScreensRankedRowsOnly) {
 
 // The race slots on the records screen, the dialog's flows stood in for by
 // its record (a flow runs while the record is not finished; at rest it is
-// finished and idle). X sends the list for saving (menu action 15) and,
+// finished and idle). Before a race has been kept X does nothing; then X
+// sends the list for saving (menu action 15) and,
 // only once the dialog has come to rest, the save into a new slot (16,
 // slot -1); Y sends the list for a load (11) and, once at rest, nothing
 // while the list holds no slot, else the slot row on summary 1 and the load
@@ -1655,6 +1657,14 @@ TEST_F(FolderRecordsOnTheScreen, SaveAndLoadRaceTakeTheirSecondStepOnceTheDialog
   console::UserProfile profile = console::GetUserProfile(0);
   profile.signin_state = 1;
   console::SetUserProfile(0, profile);
+  // Before a race has been run X opens nothing: there is no race to save.
+  game::ForgetLastRaceCapture();
+  frames(3, game::record_button::kX);
+  frames(8);
+  EXPECT_EQ(r.operation, 0) << "no race to save";
+  EXPECT_EQ(r.finished, 1);
+  // A race flow has kept its race.
+  game::KeepLastRaceCapture(kScreen, 16);
   frames(3, game::record_button::kX);
   EXPECT_EQ(r.operation, 15) << "the list for saving";
   EXPECT_EQ(r.finished, 0);

@@ -529,19 +529,7 @@ TEST_F(ViewDrawTest, EachMainCameraDrawsWithItsOwnFrustumAfterItsSlotsTargets) {
 // part 0 in their first group and part 1 in their second; the screen-element
 // slot 4 with parts 0 to 2 in its first group and part 3 in its second.
 uint32_t NodeModelFile() {
-  vk8test::ModelFile f;
-  f.kind = 2;
-  vk8test::ModelFileSlot element;
-  element.first = {{0, 0, 0}};
-  element.second = {{0, 0, 0}};
-  element.geometry = vk8test::FourPartGeometry();
-  for (uint32_t k = 0; k < 4; ++k) f.slots[k] = element;
-  vk8test::ModelFileSlot screen;
-  screen.first = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
-  screen.second = {{0, 0, 0}};
-  screen.geometry = vk8test::FourPartGeometry();
-  f.slots[game::kNodeScreenElementSlot] = screen;
-  const std::vector<uint8_t> bytes = f.Bytes();
+  const std::vector<uint8_t> bytes = vk8test::SceneNodeModelFileBytes(game::kNodeScreenElementSlot);
   const uint32_t file = console::OperatorNew(uint32_t(bytes.size()));
   std::memcpy(rex::GuestToHost(file), bytes.data(), bytes.size());
   return file;

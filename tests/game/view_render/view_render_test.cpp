@@ -224,17 +224,26 @@ TEST_F(ViewRenderTest, PacketsCarryTheSixteenWordsUnchanged) {
   }
 }
 
+// The screen layer's projection (layer 6) reaches the camera both halves of
+// the layer share at the hand-over, while the render thread waits for the
+// frame; layer 0's reaches the frame queue's camera at once.
 TEST_F(ViewRenderTest, QueueProjectionsNeverReachAFrame) {
+  auto screen = Camera(1);
+  const auto screen_projection = [&] { return std::array<float, 4>{screen->P0, screen->P1, screen->P2, screen->P3}; };
+  const auto before = screen_projection();
   game::SetViewProjection(view_, 6, 1.25f, 3.0f, 700.0f);
   game::SetViewProjection(view_, 0, 0.75f, 4.0f, 800.0f);
-  auto screen = Camera(1);
-  EXPECT_EQ((std::array<float, 4>{screen->P0, screen->P1, screen->P2, screen->P3}),
-            (std::array<float, 4>{1.25f, 16.0f / 9.0f, 3.0f, 700.0f}));
+  EXPECT_EQ(screen_projection(), before) << "not before the hand-over";
   auto frame_camera = Camera(0);
   EXPECT_EQ((std::array<float, 4>{frame_camera->P0, frame_camera->P1, frame_camera->P2, frame_camera->P3}),
             (std::array<float, 4>{0.75f, 16.0f / 9.0f, 4.0f, 800.0f}))
       << "layer 0 sets the frame queue's camera at once";
   EXPECT_EQ(PendingFlags(GameFrame()), (std::array<uint8_t, 16>{}));
+  game::PrepareViewFrame(view_);
+  EXPECT_EQ(screen_projection(), (std::array<float, 4>{1.25f, 16.0f / 9.0f, 3.0f, 700.0f}));
+  screen->projectionChanged = 0;
+  game::PrepareViewFrame(view_);
+  EXPECT_EQ(screen->projectionChanged, 0u) << "the next hand-over has nothing to apply";
 }
 
 TEST_F(ViewRenderTest, NodeRefsAndTheSceneQuestion) {

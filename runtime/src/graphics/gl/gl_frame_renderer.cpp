@@ -364,6 +364,10 @@ bool RectsMeet(const TexelRect& a, const TexelRect& b) {
 
 // `rects` less the texels of `cut` (each rectangle split into at most four).
 void SubtractRect(std::vector<TexelRect>& rects, const TexelRect& cut) {
+  // Most cuts miss every rectangle (a carry's liveness passes cut the long
+  // lists of a surface's dead parts by each small piece a command reads):
+  // then nothing is copied.
+  if (std::none_of(rects.begin(), rects.end(), [&](const TexelRect& r) { return RectsMeet(r, cut); })) return;
   // (Into a buffer kept for the thread: the liveness passes call this for
   // every draw.)
   thread_local std::vector<TexelRect> kept;
@@ -454,6 +458,7 @@ bool RectIsDead(const DeadRects& dead, ResourceKey key, const TexelRect& rect) {
   if (found == dead.end()) return false;
   std::vector<TexelRect> left = {rect};
   for (const TexelRect& d : found->second) {
+    if (!RectsMeet(d, rect)) continue;  // cuts nothing of what is left
     SubtractRect(left, d);
     if (left.empty()) return true;
   }

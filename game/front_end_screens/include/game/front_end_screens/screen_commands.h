@@ -33,6 +33,7 @@ inline constexpr int32_t kSaveCommand = 1001;
 // 1006 saves the last race into slot `argument` - 1 (0: a new slot; menu
 // action 16); 1007 lists them for a load (menu action 11, which 821 asks
 // for only at the course variant 6 the loads choose); 824 loads one.
+// Before a race flow has kept a race, 1005 and 1006 do nothing.
 inline constexpr int32_t kSaveRaceListCommand = 1005;
 inline constexpr int32_t kSaveRaceCommand = 1006;
 inline constexpr int32_t kLoadRaceListCommand = 1007;

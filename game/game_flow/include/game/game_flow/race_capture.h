@@ -54,7 +54,11 @@ int32_t CheckRaceCapture(uint32_t data, uint32_t size);
 // buffer's size), and the records screen's save puts the last one back into
 // the front end's capture buffer before its list for saving. False (and the
 // capture left as it is) without a kept race or a capture buffer.
+// LastRaceCaptureKept: a race has been kept (none before the first race
+// flow's capture); ForgetLastRaceCapture drops it (a fresh start's state).
 void KeepLastRaceCapture(uint32_t buffer, uint32_t size);
 bool RestoreLastRaceCapture();
+bool LastRaceCaptureKept();
+void ForgetLastRaceCapture();
 
 }  // namespace game

@@ -32,6 +32,13 @@ struct CommandQueue {
   be<float> matrixA[16];        // written by packet 55
   be<float> matrixB[16];        // written by packet 56
   be<uint32_t> refusalLogged;   // 1 once a refused packet was logged since the last reset
+  // A queue whose DrawContext its pair of the other half shares (a view's
+  // layers 1 and 2) keeps the game side's projection here until the
+  // hand-over: the render thread reads that DrawContext while the game
+  // thread fills the other half.
+  be<uint32_t> projectionHandOver;  // 1: SetQueueProjection waits for the hand-over
+  be<uint32_t> projectionPending;   // 1 while pendingProjection waits
+  be<float> pendingProjection[4];   // P0, P1 (the aspect), P2, P3
 };
 static_assert(offsetof(CommandQueue, peak) == 20);
 static_assert(offsetof(CommandQueue, groupParam) == 24);
@@ -39,7 +46,7 @@ static_assert(offsetof(CommandQueue, nodeRoot) == 44);
 static_assert(offsetof(CommandQueue, drawContext) == 48);
 static_assert(offsetof(CommandQueue, matrixA) == 52);
 static_assert(offsetof(CommandQueue, matrixB) == 116);
-static_assert(sizeof(CommandQueue) == 184);
+static_assert(sizeof(CommandQueue) == 208);
 
 inline constexpr uint32_t kPacketHeaderBytes = 8;
 // Every queue of the game is made with this capacity.
@@ -93,7 +100,16 @@ void SetDrawProjection(uint32_t draw_state, float p0, float p1, float p2, float 
 // image's aspect constant (kViewAspect, 16/9) in a float slot, handed to
 // the aspect hook at AspectRoutineAddress (the hook's site in the queue's
 // aspect step, GetQueueAspectScale).
+// A queue marked with HandOverQueueProjection keeps the values instead, for
+// ApplyQueueProjection at the hand-over.
 void SetQueueProjection(uint32_t slot, float p0, float p2, float p3);
+// Marks the slot's queue: its projection reaches its DrawState at the
+// hand-over (a view's layers whose DrawContext both halves share).
+void HandOverQueueProjection(uint32_t slot);
+// At the hand-over, while the render thread waits for the frame: the
+// projection kept since the last one, when there is one, goes to the
+// queue's DrawState (SetDrawProjection).
+void ApplyQueueProjection(uint32_t slot);
 // The game's routine at the two aspect hooks (AspectRoutineAddress and
 // ScaleByWideAspectAddress, view_projection.h): each site first stores the
 // image's constant in a float slot and hands the slot's address to the hook,

@@ -76,6 +76,11 @@ uint32_t SubmitRenderFrame(uint32_t renderer, uint32_t wait_callback);
 // thread's replay of the render half's layers 1 and 2 and its present still
 // run beside the game's next update.
 void WaitForViewTaken(uint32_t renderer, uint32_t taken, uint32_t wait_callback);
+// Game thread: sleeps until the render thread has replayed the screen layer
+// (layer 1) of the last frame handed over, or has stopped or ended. That
+// replay prepares and draws the nodes of the layer's shared node root,
+// which the game's node update writes; without a renderer it returns.
+void WaitForScreenLayerDrawn();
 // The hand-over on the view: flips the halves and resets the new game half.
 void PrepareViewFrame(uint32_t view);
 // Drops what the game half's layers 1 and 2 and its queue set hold (layer 0
