@@ -2631,6 +2631,108 @@ TEST_F(GlFrameRendererTest, DrawsUnderADepthTestedPassThatFillsWhatItsMeshesLeav
   }
 }
 
+// The same pass drawn as two views, each within its own viewport (the top
+// and bottom halves, as a split screen draws them): the depth cleared once,
+// each view's opaque meshes, then its backdrop over its viewport. A view
+// whose backdrop fills what its meshes leave overwrites its half before
+// anything reads it: the dropped frame's draw is not made there (within a
+// box around the other half when only one view fills, or with a copy of the
+// view between the views, after which the second view's pass keeps what the
+// copy read). Either way the frame after the drop draws the picture it draws
+// with none dropped, and the dropped frame's blue shows exactly where a view
+// keeps old pixels.
+TEST_F(GlFrameRendererTest, DrawsUnderPassesWithinViewportsThatFillWhatTheirMeshesLeaveAreNotCarriedThere) {
+  using namespace rg::device_state_names;
+  const std::vector<float> backdrop = {-1, 1, 0, 1, 1, 1, 0, 1, 1, -1, 0, 1, -1, -1, 0, 1};
+  const std::vector<float> short_backdrop = {-1, 1, 0, 1, 0.75f, 1, 0, 1, 0.75f, -1, 0, 1, -1, -1, 0, 1};
+  const auto view = [&](RecordBuilder& f, uint32_t top, const std::vector<float>& fill) {
+    f.Add(rg::ViewportSet{0, top, 8, 4, 0.0f, 1.0f})
+        .State(kAlphaBlendState, 0)
+        .State(kDepthWriteState, 1)
+        .Program(ShaderRole::kFlatColour)
+        .Declaration({kPosition4})
+        .PixelConstant(0, {1, 0, 0, 1})
+        .Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(-1, 1, 0, -1, 0.5f, 8, 4))
+        .State(kDepthWriteState, 0)
+        .PixelConstant(0, {0, 1, 0, 1})
+        .Immediate(rg::kPrimitiveQuadList, 16, fill);
+  };
+  const rg::ResolveTarget copy{0, 0, kColourSurface, 0x61000, {rg::kTextureType2D, rg::kLayout8888, 8, 8, 1, 1, 1, 0, 0},
+                               0, 0, false, {}, 0, 0};
+  struct Case {
+    const char* name;
+    std::function<void(RecordBuilder&)> pass;
+    double share;  // of the dropped frame's quad
+    // The rows where the dropped frame's blue shows (the copy keeps the old
+    // pixels it copies, none of the picture's).
+    uint32_t old_rows[2];
+  };
+  const Case cases[] = {
+      {"both views filled", [&](RecordBuilder& f) { view(f, 0, backdrop); view(f, 4, backdrop); }, 0.0, {0, 0}},
+      {"the bottom view's backdrop a column short",
+       [&](RecordBuilder& f) { view(f, 0, backdrop); view(f, 4, short_backdrop); }, 0.5, {4, 8}},
+      {"a copy of the view between the views",
+       [&](RecordBuilder& f) {
+         view(f, 0, backdrop);
+         f.Add(copy);
+         view(f, 4, backdrop);
+       },
+       0.5, {0, 0}},
+      {"the top view's backdrop a column short",
+       [&](RecordBuilder& f) { view(f, 0, short_backdrop); view(f, 4, backdrop); }, 0.5, {0, 4}},
+  };
+  std::unique_ptr<rg::FrameRenderer> all = rg::FrameRenderer::Create(), carrying = rg::FrameRenderer::Create();
+  ASSERT_TRUE(all && carrying);
+  const auto drawn_over = [&](uint64_t n, std::array<float, 4> colour) {
+    RecordBuilder f(8, 8, n);
+    f.Clear(0x1, 0xFF000000)
+        .Program(ShaderRole::kFlatColour)
+        .Declaration({kPosition4})
+        .PixelConstant(0, colour)
+        .Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(-1, 1, 1, -1, 0.5f, 8, 8));
+    return f;
+  };
+  // The dropped frame draws blue over all of it, keeping its alpha (so the
+  // draw writes it in part, within what it reaches).
+  RecordBuilder dropped_frame(8, 8, 2);
+  dropped_frame.State(kColourWriteMaskState, 0x7)
+      .Program(ShaderRole::kFlatColour)
+      .Declaration({kPosition4})
+      .PixelConstant(0, {0, 0, 1, 1})
+      .Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(-1, 1, 1, -1, 0.5f, 8, 8));
+  const RecordBuilder first = drawn_over(1, {1, 0, 0, 1});
+  for (const Case& c : cases) {
+    RecordBuilder next(8, 8, 3);
+    next.Depth(8, 8).Clear(0x30, 0, 0.0f).State(kDepthFunctionState, kCompareGreaterEqual);
+    c.pass(next);
+    rg::Picture without, with;
+    all->Render(first.record(), rex::GuestBase(), without);
+    all->Render(dropped_frame.record(), rex::GuestBase(), without);
+    all->Render(next.record(), rex::GuestBase(), without);
+    rg::GuestSnapshot snapshots[3];
+    carrying->Snapshot(first.record(), rex::GuestBase(), snapshots[0]);
+    carrying->Snapshot(dropped_frame.record(), rex::GuestBase(), snapshots[1]);
+    carrying->Snapshot(next.record(), rex::GuestBase(), snapshots[2]);
+    carrying->Render(first.record(), snapshots[0], with);
+    carrying->SetProfiling(true);
+    const rg::FrameRenderer::DroppedFrame dropped[] = {{&dropped_frame.record(), &snapshots[1]}};
+    const double share = carrying->CarryDroppedFrames(dropped, {&next.record(), &snapshots[2]});
+    std::vector<std::string> made;
+    for (const rg::PassCost& cost : carrying->pass_costs()) made.push_back(cost.name);
+    carrying->SetProfiling(false);
+    carrying->Render(next.record(), snapshots[2], with);
+    EXPECT_EQ(share, c.share) << c.name;
+    EXPECT_EQ(made.size(), c.share == 0 ? 0u : 1u) << c.name;
+    ASSERT_EQ(with.width, 8u) << c.name;
+    EXPECT_TRUE(with.rgba == without.rgba) << c.name << ": the frame after the drop as drawn with none dropped";
+    for (uint32_t y = 0; y < 8; ++y) {
+      bool blue = false;
+      for (uint32_t x = 0; x < 8; ++x) blue = blue || without.rgba[(y * 8 + x) * 4 + 2] > 0;
+      EXPECT_EQ(blue, y >= c.old_rows[0] && y < c.old_rows[1]) << c.name << ", row " << y;
+    }
+  }
+}
+
 // A clear of a depth surface's depth alone overwrites all that the dropped
 // frames wrote of it when none of them writes its stencil and it reaches
 // all they may reach of it (their colour targets: GL draws only where every

@@ -1016,8 +1016,14 @@ class AccessScanner {
   }
 
   // The first write of each pass that leaves nothing of what its target held
-  // before: command index -> the target (a surface's or a texture's key).
-  using PassKills = std::unordered_map<std::size_t, ResourceKey>;
+  // before: command index -> the target (a surface's or a texture's key);
+  // and the first write that meets each rectangle of a surface that a pass
+  // within a viewport leaves nothing of: command index -> the surfaces' keys
+  // and those rectangles.
+  struct PassKills {
+    std::unordered_map<std::size_t, ResourceKey> whole;
+    std::unordered_map<std::size_t, std::vector<std::pair<ResourceKey, TexelRect>>> parts;
+  };
 
   // Scans the whole frame for the passes that cover their target.
   static PassKills FindPasses(const DepthExtents* extents, const CoverageInputs& coverage) {
@@ -1038,8 +1044,8 @@ class AccessScanner {
     const std::size_t at = index_++;
     const auto pass_kill = [&]() -> ResourceKey {
       if (!pass_kills_) return 0;
-      const auto found = pass_kills_->find(at);
-      return found != pass_kills_->end() ? found->second : 0;
+      const auto found = pass_kills_->whole.find(at);
+      return found != pass_kills_->whole.end() ? found->second : 0;
     };
     if (const auto* texture = std::get_if<TextureBind>(&command)) {
       if (texture->sampler < uint32_t(kProgramSamplers)) {
@@ -1069,12 +1075,46 @@ class AccessScanner {
           WritePart(a, surface);
         }
       };
-      if (cover.cover == Cover::kWhole) {
+      // What it leaves nothing of within rectangles of slot 0's surface:
+      // the viewport it covers, and what passes within viewports found.
+      std::vector<TexelRect> parts;
+      if (cover.cover == Cover::kWhole && cover.in_part) parts.push_back(cover.part);
+      if (pass_kills_ && targets_[0].surface != 0) {
+        if (const auto found = pass_kills_->parts.find(at); found != pass_kills_->parts.end()) {
+          for (const auto& [key, rect] : found->second) {
+            if (key == SurfaceKey(targets_[0].surface)) parts.push_back(rect);
+          }
+        }
+      }
+      const TexelRect whole_target = {0, 0, int64_t{targets_[0].description.width},
+                                      int64_t{targets_[0].description.height}};
+      TexelRect part{};
+      const PartsCover parts_cover = CoverOfParts(parts, whole_target, part);
+      if (cover.cover == Cover::kWhole && !cover.in_part) {
         Kill(a, SurfaceKey(targets_[0].surface));
       } else {
-        for (const Target& t : targets_) {
-          if (t.surface != 0 && SurfaceKey(t.surface) == killed) {
+        for (std::size_t slot = 0; slot < kTargetSlots; ++slot) {
+          const Target& t = targets_[slot];
+          if (t.surface != 0 && (SurfaceKey(t.surface) == killed || (slot == 0 && parts_cover == PartsCover::kWhole))) {
             Kill(a, SurfaceKey(t.surface));
+          } else if (slot == 0 && parts_cover == PartsCover::kRect) {
+            // It overwrites the rectangle; what it may reach beyond (without
+            // the bounds of its vertices, beyond within its viewport), it
+            // writes in part.
+            a.writes_rect = true;
+            a.rect_key = SurfaceKey(t.surface);
+            a.rect = part;
+            TexelRect within = reach;
+            if (!bounded) {
+              within = ViewportReach();
+              within = {std::max<int64_t>(within[0], 0), std::max<int64_t>(within[1], 0),
+                        std::min(within[2], whole_target[2]), std::min(within[3], whole_target[3])};
+            }
+            std::vector<TexelRect> beyond = {within};
+            SubtractRect(beyond, part);
+            for (const TexelRect& r : beyond) {
+              if (r[0] < r[2] && r[1] < r[3]) a.rect_writes.push_back({SurfaceKey(t.surface), r, kAnySurfaceRect});
+            }
           } else {
             write_part(t.surface);
           }
@@ -1150,7 +1190,7 @@ class AccessScanner {
       if (coverage_ && image && d.type == kTextureTypeCube && resolve->slice < kCubeFaces) {
         auto& faces = cube_faces_.try_emplace(resolve->texture, CubeFaces{at, 0}).first->second;
         faces.written |= 1u << resolve->slice;
-        if (faces.written == (1u << kCubeFaces) - 1) found_kills_[faces.first] = TextureKey(resolve->texture);
+        if (faces.written == (1u << kCubeFaces) - 1) found_kills_.whole[faces.first] = TextureKey(resolve->texture);
       }
       TexelRect rect{};
       if ((image && d.type == kTextureType2D) || pass_kill() == TextureKey(resolve->texture)) {
@@ -1334,6 +1374,23 @@ class AccessScanner {
     return true;
   }
 
+  // The viewport (x, y, w, h), as ApplyStates sets it.
+  std::array<int64_t, 4> Viewport() const {
+    const SurfaceDescription& shape = targets_[0].surface ? targets_[0].description : depth_.description;
+    int64_t vx = 0, vy = 0, vw = shape.width, vh = shape.height;
+    if (viewport_set_) {
+      vx = std::min(viewport_.x, kMaxTextureEdge), vy = std::min(viewport_.y, kMaxTextureEdge);
+      vw = viewport_.width, vh = viewport_.height;
+    }
+    vw = std::clamp<int64_t>(vw, 1, kMaxTextureEdge), vh = std::clamp<int64_t>(vh, 1, kMaxTextureEdge);
+    return {vx, vy, vw, vh};
+  }
+  // The pixels any draw may write now: its viewport's, a pixel wider each
+  // way (DrawReach without the vertices).
+  TexelRect ViewportReach() const {
+    const auto [vx, vy, vw, vh] = Viewport();
+    return {vx - 1, vy - 1, vx + vw + 1, vy + vh + 1};
+  }
   // The pixels a draw may write of its targets: its viewport's (the whole
   // of slot 0's surface until one is set, as ApplyStates sets it; a pixel
   // wider each way for points and lines), within the pixels whose samples
@@ -1342,13 +1399,7 @@ class AccessScanner {
   // triangle's points then project inside the box of its corners'); clipped
   // to the colour surfaces bound (empty when it reaches none).
   bool DrawReach(const FrameCommand& command, ShaderRole role, TexelRect& out) {
-    const SurfaceDescription& shape = targets_[0].surface ? targets_[0].description : depth_.description;
-    int64_t vx = 0, vy = 0, vw = shape.width, vh = shape.height;
-    if (viewport_set_) {
-      vx = std::min(viewport_.x, kMaxTextureEdge), vy = std::min(viewport_.y, kMaxTextureEdge);
-      vw = viewport_.width, vh = viewport_.height;
-    }
-    vw = std::clamp<int64_t>(vw, 1, kMaxTextureEdge), vh = std::clamp<int64_t>(vh, 1, kMaxTextureEdge);
+    const auto [vx, vy, vw, vh] = Viewport();
     int64_t from[2] = {vx - 1, vy - 1}, to[2] = {vx + vw + 1, vy + vh + 1};
     DrawInput input;
     StreamSource immediate[kVertexStreams] = {};
@@ -1514,11 +1565,40 @@ class AccessScanner {
   // greater-equal, no depth bias) can fail where the depth surface no
   // longer holds its clear value. `replaces`: wherever a fragment of it is
   // written, it writes the whole pixel with what its program gives alone.
+  // With `in_part`, the cover holds only within its viewport, `part` (a
+  // rectangle within the target).
   enum class Cover { kNone, kWhole, kWhereDepthUntouched };
   struct DrawCover {
     Cover cover = Cover::kNone;
     bool replaces = false;
+    bool in_part = false;
+    TexelRect part{};
   };
+
+  // What rectangles of a target leave nothing of: all of it (`whole`), one
+  // rectangle (`out`: their union, or the largest of them when that is not
+  // one), or nothing.
+  enum class PartsCover { kNone, kRect, kWhole };
+  static PartsCover CoverOfParts(const std::vector<TexelRect>& parts, const TexelRect& whole, TexelRect& out) {
+    if (parts.empty()) return PartsCover::kNone;
+    std::vector<TexelRect> left = {whole};
+    for (const TexelRect& r : parts) SubtractRect(left, r);
+    if (left.empty()) return PartsCover::kWhole;
+    TexelRect box = parts.front();
+    for (const TexelRect& r : parts) {
+      box = {std::min(box[0], r[0]), std::min(box[1], r[1]), std::max(box[2], r[2]), std::max(box[3], r[3])};
+    }
+    left = {box};
+    for (const TexelRect& r : parts) SubtractRect(left, r);
+    if (left.empty()) {
+      out = box;
+    } else {
+      const auto area = [](const TexelRect& r) { return (r[2] - r[0]) * (r[3] - r[1]); };
+      out = *std::max_element(parts.begin(), parts.end(),
+                              [&](const TexelRect& a, const TexelRect& b) { return area(a) < area(b); });
+    }
+    return PartsCover::kRect;
+  }
 
   // The draw's vertices, as Draw assembles them (an indexed draw's indices
   // are read by ReadDrawIndices); an immediate draw's stand in `immediate`.
@@ -1625,6 +1705,20 @@ class AccessScanner {
     if (TrianglesCoverTarget(clip_, viewport, shape.width, shape.height, coverage_->scale_x, coverage_->scale_y,
                              rs[kCullModeState], coverage_->edges)) {
       result.cover = mode;
+    } else if (viewport[0] < shape.width && viewport[1] < shape.height &&
+               (viewport[0] != 0 || viewport[1] != 0 || viewport[2] < shape.width || viewport[3] < shape.height)) {
+      // A viewport within the target: the triangles cover its pixels when
+      // they cover a target of its size (the viewport's offset moves every
+      // pixel centre by whole pixels).
+      const uint32_t own[4] = {0, 0, viewport[2], viewport[3]};
+      if (TrianglesCoverTarget(clip_, own, viewport[2], viewport[3], coverage_->scale_x, coverage_->scale_y,
+                               rs[kCullModeState], coverage_->edges)) {
+        result.cover = mode;
+        result.in_part = true;
+        result.part = {int64_t{viewport[0]}, int64_t{viewport[1]},
+                       std::min<int64_t>(int64_t{viewport[0]} + viewport[2], shape.width),
+                       std::min<int64_t>(int64_t{viewport[1]} + viewport[3], shape.height)};
+      }
     }
     return result;
   }
@@ -1716,12 +1810,35 @@ class AccessScanner {
     uint32_t target = 0;  // 0: no depth write yet
     bool broken = false;  // a depth write that does not write its pixel whole into `target`
     std::unordered_map<uint32_t, std::size_t> first_writes;
+    // Each colour surface's writes, in order, with the pixels each may
+    // reach (one within an earlier one's is left out); `too_many`: not all
+    // are kept (kMaxPassWrites), and none is looked up.
+    struct Write {
+      std::size_t at;
+      TexelRect reach;
+    };
+    std::unordered_map<uint32_t, std::vector<Write>> writes;
+    bool too_many = false;
     std::unordered_set<uint32_t> read;
   };
+  static constexpr std::size_t kMaxPassWrites = 1024;
 
-  void NoteWrite(std::size_t at, uint32_t surface) {
+  void NoteWrite(std::size_t at, uint32_t surface, const TexelRect& reach) {
     if (surface == 0) return;
-    for (auto& [depth, pass] : passes_) pass.first_writes.try_emplace(surface, at);
+    for (auto& [depth, pass] : passes_) {
+      pass.first_writes.try_emplace(surface, at);
+      std::vector<DepthPass::Write>& writes = pass.writes[surface];
+      if (std::any_of(writes.begin(), writes.end(), [&](const DepthPass::Write& w) {
+            return w.reach[0] <= reach[0] && w.reach[1] <= reach[1] && reach[2] <= w.reach[2] && reach[3] <= w.reach[3];
+          })) {
+        continue;
+      }
+      if (writes.size() == kMaxPassWrites) {
+        pass.too_many = true;
+      } else {
+        writes.push_back({at, reach});
+      }
+    }
   }
 
   void FollowClear(std::size_t at, const ClearTargets& clear) {
@@ -1749,7 +1866,7 @@ class AccessScanner {
       }
     }
     for (uint32_t slot = 0; slot < kTargetSlots; ++slot) {
-      if (clear.flags & (1u << slot)) NoteWrite(at, targets_[slot].surface);
+      if (clear.flags & (1u << slot)) NoteWrite(at, targets_[slot].surface, kAnySurfaceRect);
     }
     KeepDepthOrForget();
   }
@@ -1767,7 +1884,8 @@ class AccessScanner {
   }
 
   void FollowDraw(std::size_t at, const DrawCover& cover) {
-    for (const Target& t : targets_) NoteWrite(at, t.surface);
+    const TexelRect reach = ViewportReach();
+    for (const Target& t : targets_) NoteWrite(at, t.surface, reach);
     KeepDepthOrForget();
     const uint32_t* rs = states_;
     const uint32_t target = targets_[0].surface;
@@ -1792,9 +1910,24 @@ class AccessScanner {
     const bool passes = (function == kCompareGreaterEqual && pass.value <= std::min(least, most)) ||
                         (function == kCompareLessEqual && pass.value >= std::max(least, most));
     const SurfaceDescription& shape = targets_[0].description;
-    if (!passes || pass.width < shape.width || pass.height < shape.height) return;
+    if (!passes) return;
+    if (cover.in_part) {
+      // Within its viewport: the pass's first write that meets it leaves
+      // nothing there of what the target held before.
+      if (cover.part[2] > int64_t{pass.width} || cover.part[3] > int64_t{pass.height} || pass.too_many) return;
+      const auto writes = pass.writes.find(target);
+      if (writes == pass.writes.end()) return;
+      for (const DepthPass::Write& w : writes->second) {
+        if (RectsMeet(w.reach, cover.part)) {
+          found_kills_.parts[w.at].emplace_back(SurfaceKey(target), cover.part);
+          break;
+        }
+      }
+      return;
+    }
+    if (pass.width < shape.width || pass.height < shape.height) return;
     const auto first = pass.first_writes.find(target);
-    if (first != pass.first_writes.end()) found_kills_[first->second] = SurfaceKey(target);
+    if (first != pass.first_writes.end()) found_kills_.whole[first->second] = SurfaceKey(target);
   }
 
   const DepthExtents* extents_;
