@@ -456,6 +456,26 @@ std::vector<TexelRect> CarryBoxes(std::vector<TexelRect> boxes, const std::vecto
 bool RectIsDead(const DeadRects& dead, ResourceKey key, const TexelRect& rect) {
   const auto found = dead.find(key);
   if (found == dead.end()) return false;
+  // The dead rectangles' parts within `rect` cover it only when their areas
+  // add up to its own at least: when they fall short, a texel is left, and
+  // the cutting (whose pieces multiply with many small dead rectangles) is
+  // spared.
+  const uint64_t width = uint64_t(rect[2] - rect[0]), height = uint64_t(rect[3] - rect[1]);
+  if (rect[2] > rect[0] && rect[3] > rect[1] && height <= UINT64_MAX / width) {
+    const uint64_t area = width * height;
+    uint64_t within = 0;
+    for (const TexelRect& d : found->second) {
+      if (!RectsMeet(d, rect)) continue;
+      const uint64_t part = uint64_t(std::min(d[2], rect[2]) - std::max(d[0], rect[0])) *
+                            uint64_t(std::min(d[3], rect[3]) - std::max(d[1], rect[1]));
+      if (part >= area - within) {
+        within = area;
+        break;
+      }
+      within += part;
+    }
+    if (within < area) return false;
+  }
   std::vector<TexelRect> left = {rect};
   for (const TexelRect& d : found->second) {
     if (!RectsMeet(d, rect)) continue;  // cuts nothing of what is left
