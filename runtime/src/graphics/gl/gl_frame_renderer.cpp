@@ -2918,8 +2918,6 @@ GlFrameRenderer::CarryPlan GlFrameRenderer::PlanCarry(std::span<const DroppedFra
   const std::unordered_set<ResourceKey>& met = plan.next_reads.met;
   const DeadRects& dead_rects = plan.next_reads.dead_rects;
   const DeadRects& read_rects = plan.next_reads.read_rects;
-  std::unordered_set<ResourceKey> every_left;
-  plan.made = MadeFor(plan.accesses, nullptr, dead, dead_rects, every_left, plan.scissors);
   // Taken as dead too: what the dropped frames write that `next` neither
   // reads nor writes. Only a frame not seen yet may read it; the commands
   // made for it alone are deferred.
@@ -2939,14 +2937,22 @@ GlFrameRenderer::CarryPlan GlFrameRenderer::PlanCarry(std::span<const DroppedFra
   for (const ResourceKey k : untouched) {
     if (!dead.count(k)) plan.untouched.insert(k);
   }
+  // The commands made with every one made, and with what waits left out:
+  // two passes apart from each other.
+  std::unordered_set<ResourceKey> every_left, deferred_left;
+  std::vector<std::vector<bool>> made_now;
+  RunApart(any_untouched ? 2 : 1, [&](std::size_t pass) {
+    if (pass == 0) {
+      plan.made = MadeFor(plan.accesses, nullptr, dead, dead_rects, every_left, plan.scissors);
+    } else {
+      made_now = MadeFor(plan.accesses, nullptr, untouched, dead_rects, deferred_left, plan.scissors_deferring);
+    }
+  });
   plan.deferred.resize(dropped.size());
   for (std::size_t f = 0; f < dropped.size(); ++f) plan.deferred[f].assign(plan.made[f].size(), false);
   plan.left = std::move(every_left);
   plan.dropped_extents = dropped_extents;
   if (!any_untouched) return plan;
-  std::unordered_set<ResourceKey> deferred_left;
-  const std::vector<std::vector<bool>> made_now =
-      MadeFor(plan.accesses, nullptr, untouched, dead_rects, deferred_left, plan.scissors_deferring);
   bool any = false;
   for (std::size_t f = 0; f < dropped.size(); ++f) {
     for (std::size_t i = 0; i < made_now[f].size(); ++i) {
