@@ -2873,13 +2873,30 @@ GlFrameRenderer::CarryPlan GlFrameRenderer::PlanCarry(std::span<const DroppedFra
   const AccessScanner::HeldDepths held = HeldDepths();
   DepthExtents extents;
   std::unordered_set<uint32_t>& stencil_writes = plan.stencil_writes;  // by the dropped frames
-  const auto extend = [&](const FrameRecord& frame, std::unordered_set<uint32_t>* writes) {
+  // Each frame's reach on its own (apart from the others'), then the most
+  // of them.
+  std::vector<DepthExtents> reaches(dropped.size() + 1);
+  std::vector<std::unordered_set<uint32_t>> stencils(dropped.size());
+  RunApart(reaches.size(), [&](std::size_t f) {
     AccessScanner scanner(nullptr);
-    for (const FrameCommand& command : frame.commands()) scanner.Extend(command, held, extents, writes);
+    const bool is_next = f == dropped.size();
+    for (const FrameCommand& command : (is_next ? next : dropped[f]).frame->commands()) {
+      scanner.Extend(command, held, reaches[f], is_next ? nullptr : &stencils[f]);
+    }
+  });
+  const auto widen = [&](const DepthExtents& reach) {
+    for (const auto& [surface, extent] : reach) {
+      auto& most = extents[surface];
+      most.first = std::max(most.first, extent.first);
+      most.second = std::max(most.second, extent.second);
+    }
   };
-  for (const DroppedFrame& d : dropped) extend(*d.frame, &stencil_writes);
+  for (std::size_t f = 0; f < dropped.size(); ++f) {
+    widen(reaches[f]);
+    stencil_writes.insert(stencils[f].begin(), stencils[f].end());
+  }
   const DepthExtents dropped_extents = extents;
-  extend(*next.frame, nullptr);
+  widen(reaches.back());
   std::unordered_set<uint32_t> changing = ChangingTextures(*next.frame);
   for (const DroppedFrame& d : dropped) {
     const std::unordered_set<uint32_t> more = ChangingTextures(*d.frame);
