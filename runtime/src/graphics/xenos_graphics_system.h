@@ -78,6 +78,9 @@ class XenosGraphicsSystem final : public NullGraphicsSystem {
   // The drawing thread: draws each frame handed over from its snapshot,
   // after carrying the frames dropped before it.
   void DrawFrames();
+  // Why a frame submitted now would wait for the drawing (none: it does
+  // not). Holding mutex_.
+  std::optional<FrameCounts::Wait> WaitReason() const;
 
   struct HandedOver {
     std::shared_ptr<const FrameRecord> frame;
@@ -93,6 +96,8 @@ class XenosGraphicsSystem final : public NullGraphicsSystem {
   std::size_t dropped_bytes_ = 0;          // of their snapshots
   uint64_t drops_paused_until_ = 0;        // drawn frames before dropping is tried again (0: dropping)
   std::atomic<uint64_t> drawn_count_{0}, dropped_count_{0};
+  std::atomic<uint64_t> waited_ns_[FrameCounts::kWaits] = {};
+  std::atomic<uint64_t> carried_count_{0}, carrying_ns_{0}, drawing_ns_{0};
   std::function<void(uint64_t)> draw_hook_;
   bool drawing_ = false, stopping_ = false;
   std::vector<std::unique_ptr<GuestSnapshot>> spare_snapshots_;
