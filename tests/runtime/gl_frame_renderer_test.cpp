@@ -8,7 +8,9 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <bit>
@@ -3820,70 +3822,130 @@ TEST(NullGraphicsSystem, AFrameToCaptureIsDrawnOnItsOwnAndWrittenWithItsPicture)
   system.reset();
 }
 
-// Dropping pays only while carrying costs less than drawing: frames that
-// each clear only a rectangle of what they draw into (so a dropped one is
-// carried whole) are dropped once, then each waits for the one before to be
-// taken until the drawing has drawn kDrawnBeforeRetry more.
-TEST(XenosGraphicsSystem, FramesThatCostAsMuchToCarryAsToDrawAreNotDroppedAgainForAWhile) {
-  rex::InitializeGuestMemory();
-  auto system = std::make_unique<rg::XenosGraphicsSystem>();
-  ASSERT_TRUE(system->draws()) << "no OpenGL 3.3 context";
-  std::mutex mutex;
-  std::condition_variable released;
-  bool hold = true;
-  std::vector<uint64_t> drawn;
-  system->SetDrawHookForTesting([&](uint64_t frame_number) {
-    std::unique_lock lock(mutex);
-    drawn.push_back(frame_number + 1);
-    released.wait(lock, [&] { return !hold; });
-  });
-  const auto frame = [](uint64_t n) {
+// The xenos plug-in with its drawing thread held (and slowed) by the draw
+// hook, and frame n clearing a rectangle to its own colour.
+class HeldXenosDrawing {
+ public:
+  explicit HeldXenosDrawing(std::chrono::milliseconds drawing_takes = {})
+      : system_(std::make_unique<rg::XenosGraphicsSystem>()) {
+    system_->SetDrawHookForTesting([this, drawing_takes](uint64_t frame_number) {
+      std::unique_lock lock(mutex_);
+      drawn_.push_back(frame_number + 1);
+      released_.wait(lock, [&] { return !hold_; });
+      lock.unlock();
+      std::this_thread::sleep_for(drawing_takes);
+    });
+  }
+  ~HeldXenosDrawing() {
+    Hold(false);
+    system_.reset();
+  }
+  rg::XenosGraphicsSystem& system() { return *system_; }
+  // Clears only a rectangle of what it draws into: a dropped one is carried
+  // whole (all of its pixels are made).
+  static std::shared_ptr<rg::FrameRecord> Frame(uint64_t n) {
     RecordBuilder f(8, 8, n - 1);
     f.Clear(0x1, 0xFF000000 | uint32_t(n * 40), 1.0f, 0, {0, 0, 4, 4});
     return std::make_shared<rg::FrameRecord>(f.record());
-  };
-  const auto await_drawing = [&](std::size_t count) {
-    vk8test::AwaitTrue([&] {
-      std::lock_guard lock(mutex);
-      return drawn.size() == count;
-    });
-  };
-  const auto set_hold = [&](bool on) {
-    {
-      std::lock_guard lock(mutex);
-      hold = on;
-    }
-    released.notify_all();
-  };
-  system->SubmitFrame(frame(1));
-  await_drawing(1);
-  system->SubmitFrame(frame(2));
-  system->SubmitFrame(frame(3));  // frame 2 is dropped, and carried whole
-  set_hold(false);
-  system->WaitForDrawing();
-  EXPECT_TRUE(system->DroppingPaused());
-  set_hold(true);
-  system->SubmitFrame(frame(4));
-  await_drawing(3);
-  system->SubmitFrame(frame(5));
-  std::thread waits([&] { system->SubmitFrame(frame(6)); });  // frame 5 is not dropped
-  set_hold(false);
-  waits.join();
-  system->WaitForDrawing();
-  EXPECT_EQ(drawn, (std::vector<uint64_t>{1, 3, 4, 5, 6}));
-  rg::GraphicsSystem::FrameCounts counts;
-  ASSERT_TRUE(system->CountFrames(counts));
-  EXPECT_EQ(counts.dropped, 1u);
-  // Dropping is tried again once kDrawnBeforeRetry frames were drawn after
-  // the carry's (frame 3).
-  for (uint64_t n = 7; counts.drawn < 2 + rg::XenosGraphicsSystem::kDrawnBeforeRetry; ++n) {
-    EXPECT_TRUE(system->DroppingPaused()) << counts.drawn << " drawn";
-    system->SubmitFrame(frame(n));
-    system->WaitForDrawing();
-    ASSERT_TRUE(system->CountFrames(counts));
   }
-  EXPECT_FALSE(system->DroppingPaused());
-  system.reset();
+  void Submit(uint64_t n) { system_->SubmitFrame(Frame(n)); }
+  void AwaitDrawing(std::size_t count) {
+    vk8test::AwaitTrue([&] {
+      std::lock_guard lock(mutex_);
+      return drawn_.size() == count;
+    });
+  }
+  void Hold(bool on) {
+    {
+      std::lock_guard lock(mutex_);
+      hold_ = on;
+    }
+    released_.notify_all();
+  }
+  // Frame `n` is drawn (and held) while `n + 1` and `n + 2` are submitted:
+  // `n + 1` is dropped, without waiting, and carried before `n + 2`; then
+  // the drawing goes on to the end.
+  void DropOneWhileDrawing(uint64_t n) {
+    Hold(true);
+    const std::size_t drawn = Drawn().size();
+    Submit(n);
+    AwaitDrawing(drawn + 1);
+    Submit(n + 1);
+    std::future<void> submitted = std::async(std::launch::async, [&] { Submit(n + 2); });
+    EXPECT_EQ(submitted.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << "frame " << n + 2 << " waited for the drawing held on frame " << n;
+    Hold(false);
+    submitted.get();
+    system_->WaitForDrawing();
+  }
+  std::vector<uint64_t> Drawn() {
+    std::lock_guard lock(mutex_);
+    return drawn_;
+  }
+
+ private:
+  std::unique_ptr<rg::XenosGraphicsSystem> system_;
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool hold_ = false;
+  std::vector<uint64_t> drawn_;
+};
+
+// A slowed drawing whose carry is quick though it makes every pixel of the
+// dropped frames: dropping goes on, and the game never waits for the
+// drawing (a frame submitted while the drawing is held returns at once).
+TEST(XenosGraphicsSystem, FramesCarriedWholeButQuicklyAreDroppedWithoutTheGameWaiting) {
+  rex::InitializeGuestMemory();
+  HeldXenosDrawing drawing(std::chrono::milliseconds(50));
+  ASSERT_TRUE(drawing.system().draws()) << "no OpenGL 3.3 context";
+  for (uint64_t n : {1, 4}) {
+    drawing.DropOneWhileDrawing(n);
+    EXPECT_FALSE(drawing.system().DroppingPaused()) << "after the carry before frame " << n + 2;
+  }
+  EXPECT_EQ(drawing.Drawn(), (std::vector<uint64_t>{1, 3, 4, 6}));
+  rg::GraphicsSystem::FrameCounts counts;
+  ASSERT_TRUE(drawing.system().CountFrames(counts));
+  EXPECT_EQ(counts.dropped, 2u);
+  EXPECT_EQ(counts.carried, 2u);
+  for (uint64_t waited : counts.waited_ns) EXPECT_EQ(waited, 0u);
+}
+
+// Dropping pays only while carrying a frame takes less time than drawing
+// one: a carry slowed by the carry hook beyond the drawing's time does not
+// pause dropping by itself, but a second in a row does: the next frames
+// each wait for the one before to be taken (none dropped) until
+// kDrawnBeforeRetry more were drawn.
+TEST(XenosGraphicsSystem, FramesThatTakeLongerToCarryThanToDrawAreNotDroppedAgainForAWhile) {
+  rex::InitializeGuestMemory();
+  HeldXenosDrawing drawing;
+  ASSERT_TRUE(drawing.system().draws()) << "no OpenGL 3.3 context";
+  drawing.system().SetCarryHookForTesting(
+      [](uint64_t) { std::this_thread::sleep_for(std::chrono::milliseconds(200)); });
+  drawing.DropOneWhileDrawing(1);
+  EXPECT_FALSE(drawing.system().DroppingPaused()) << "one costly carry";
+  drawing.DropOneWhileDrawing(4);
+  EXPECT_TRUE(drawing.system().DroppingPaused()) << "two costly carries in a row";
+  drawing.Hold(true);
+  drawing.Submit(7);
+  drawing.AwaitDrawing(5);
+  drawing.Submit(8);
+  std::thread waits([&] { drawing.Submit(9); });  // frame 8 is not dropped
+  drawing.Hold(false);
+  waits.join();
+  drawing.system().WaitForDrawing();
+  EXPECT_EQ(drawing.Drawn(), (std::vector<uint64_t>{1, 3, 4, 6, 7, 8, 9}));
+  rg::GraphicsSystem::FrameCounts counts;
+  ASSERT_TRUE(drawing.system().CountFrames(counts));
+  EXPECT_EQ(counts.dropped, 2u);
+  // Dropping is tried again once kDrawnBeforeRetry frames were drawn after
+  // the second costly carry's (frame 6, the fourth drawn).
+  for (uint64_t n = 10; counts.drawn < 4 + rg::XenosGraphicsSystem::kDrawnBeforeRetry; ++n) {
+    EXPECT_TRUE(drawing.system().DroppingPaused()) << counts.drawn << " drawn";
+    drawing.Submit(n);
+    drawing.system().WaitForDrawing();
+    ASSERT_TRUE(drawing.system().CountFrames(counts));
+  }
+  EXPECT_FALSE(drawing.system().DroppingPaused());
 }
 
 TEST(PicturePng, APictureIsWrittenTexelForTexelAndAnEmptyOneIsRefused) {

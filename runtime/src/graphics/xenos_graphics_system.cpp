@@ -112,6 +112,11 @@ void XenosGraphicsSystem::SetDrawHookForTesting(std::function<void(uint64_t fram
   draw_hook_ = std::move(hook);
 }
 
+void XenosGraphicsSystem::SetCarryHookForTesting(std::function<void(uint64_t frame_number)> hook) {
+  std::lock_guard lock(mutex_);
+  carry_hook_ = std::move(hook);
+}
+
 std::optional<GraphicsSystem::FrameCounts::Wait> XenosGraphicsSystem::WaitReason() const {
   if (!handed_over_) return std::nullopt;
   if (handed_over_->captured) return FrameCounts::kForCapture;
@@ -142,7 +147,7 @@ void XenosGraphicsSystem::DrawFrames() {
   std::vector<FrameRenderer::DroppedFrame> carried;
   for (;;) {
     HandedOver next;
-    std::function<void(uint64_t)> hook;
+    std::function<void(uint64_t)> hook, carry_hook;
     {
       std::unique_lock lock(mutex_);
       changed_.wait(lock, [&] { return handed_over_ || stopping_; });
@@ -152,6 +157,7 @@ void XenosGraphicsSystem::DrawFrames() {
       dropped.swap(dropped_);
       dropped_bytes_ = 0;
       hook = draw_hook_;
+      carry_hook = carry_hook_;
       drawing_ = true;
     }
     changed_.notify_all();
@@ -159,10 +165,15 @@ void XenosGraphicsSystem::DrawFrames() {
       carried.clear();
       for (const HandedOver& d : dropped) carried.push_back({d.frame.get(), d.snapshot.get()});
       const auto start = std::chrono::steady_clock::now();
-      const double share = renderer_->CarryDroppedFrames(carried, {next.frame.get(), next.snapshot.get()});
-      carrying_ns_.fetch_add(NanosecondsSince(start), std::memory_order_relaxed);
+      if (carry_hook) carry_hook(next.frame->frame_number());
+      renderer_->CarryDroppedFrames(carried, {next.frame.get(), next.snapshot.get()});
+      const uint64_t carrying = NanosecondsSince(start);
+      carrying_ns_.fetch_add(carrying, std::memory_order_relaxed);
       carried_count_.fetch_add(carried.size(), std::memory_order_relaxed);
-      if (share > kCheapCarryShare) {
+      const bool costly = drawing_average_ns_ > 0 && double(carrying) >= drawing_average_ns_ * double(carried.size());
+      costly_carries_ = costly ? costly_carries_ + 1 : 0;
+      if (costly_carries_ >= kCostlyCarriesToPause) {
+        costly_carries_ = 0;
         std::lock_guard lock(mutex_);
         drops_paused_until_ = drawn_count_.load(std::memory_order_relaxed) + 1 + kDrawnBeforeRetry;
       }
@@ -175,7 +186,11 @@ void XenosGraphicsSystem::DrawFrames() {
     // copy out of the buffer comes on top.)
     Picture& picture = pictures_.back();
     renderer_->Render(*next.frame, *next.snapshot, picture);
-    drawing_ns_.fetch_add(NanosecondsSince(start), std::memory_order_relaxed);
+    const uint64_t drawing = NanosecondsSince(start);
+    drawing_ns_.fetch_add(drawing, std::memory_order_relaxed);
+    // Of the last eight frames or so.
+    drawing_average_ns_ =
+        drawing_average_ns_ == 0 ? double(drawing) : drawing_average_ns_ + (double(drawing) - drawing_average_ns_) / 8;
     if (next.captured) Capture(picture);
     pictures_.Publish();
     drawn_count_.fetch_add(1, std::memory_order_relaxed);
