@@ -117,10 +117,12 @@ void StopSoundPlayerStreams(uint32_t player);
 // The server: reference-counted; the first start starts the library and
 // the demultiplexer table, clears the players and sets the server callback
 // (group 2, slot 0) and an empty one in group 5; the last stop releases
-// every player and undoes it.
+// every player and clears the table under the player lock, then undoes the
+// rest.
 void StartSoundPlayerServer();
 void StopSoundPlayerServer();
-// The group-2 callback: every player's step, then the demultiplexers' pump.
+// The group-2 callback, under the player lock: every player's step, then the
+// demultiplexers' pump.
 int32_t SoundPlayerServer();
 void StepSoundPlayers();
 void StepSoundPlayer(uint32_t player);
