@@ -7,8 +7,11 @@
 // immediate vertices and rectangle lists per draw.
 #include <epoxy/gl.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <chrono>
 #include <cstring>
@@ -17,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -1015,20 +1019,43 @@ class AccessScanner {
     for (auto& sampler : samplers_) FillDefaultSamplerStates(sampler);
   }
 
+  // How a draw's fragments meet slot 0's surface, the one colour target
+  // bound: kWhole, it overwrites every pixel with what its program gives
+  // alone; kWhereDepthUntouched, it would, but its depth test (less-equal or
+  // greater-equal, no depth bias) can fail where the depth surface no
+  // longer holds its clear value. `replaces`: wherever a fragment of it is
+  // written, it writes the whole pixel with what its program gives alone.
+  // With `in_part`, the cover holds only within its viewport, `part` (a
+  // rectangle within the target).
+  enum class Cover { kNone, kWhole, kWhereDepthUntouched };
+  struct DrawCover {
+    Cover cover = Cover::kNone;
+    bool replaces = false;
+    bool in_part = false;
+    TexelRect part{};
+  };
+
   // The first write of each pass that leaves nothing of what its target held
   // before: command index -> the target (a surface's or a texture's key);
   // and the first write that meets each rectangle of a surface that a pass
   // within a viewport leaves nothing of: command index -> the surfaces' keys
-  // and those rectangles.
+  // and those rectangles. `covers`: each command's cover (a draw's; none
+  // for the others), which the second scan, following the same states,
+  // takes instead of working it out again.
   struct PassKills {
     std::unordered_map<std::size_t, ResourceKey> whole;
     std::unordered_map<std::size_t, std::vector<std::pair<ResourceKey, TexelRect>>> parts;
+    std::vector<DrawCover> covers;
   };
 
-  // Scans the whole frame for the passes that cover their target.
+  // Scans the whole frame for the passes that cover their target (what the
+  // draws sample is not looked at: only the second scan gives it).
   static PassKills FindPasses(const DepthExtents* extents, const CoverageInputs& coverage) {
     AccessScanner scanner(extents, &coverage);
-    for (const FrameCommand& command : coverage.frame->commands()) scanner.Scan(command);
+    scanner.finding_passes_ = true;
+    const std::vector<FrameCommand>& commands = coverage.frame->commands();
+    scanner.found_kills_.covers.resize(commands.size());
+    for (const FrameCommand& command : commands) scanner.Scan(command);
     return std::move(scanner.found_kills_);
   }
   void TakePassKills(const PassKills* kills) { pass_kills_ = kills; }
@@ -1060,7 +1087,13 @@ class AccessScanner {
                std::holds_alternative<ImmediateDraw>(command)) {
       a.drawing = true;
       a.pixels = TargetPixels();
-      const DrawCover cover = coverage_ ? CoverOf(command) : DrawCover{};
+      DrawCover cover;
+      if (coverage_ && pass_kills_ && at < pass_kills_->covers.size()) {
+        cover = pass_kills_->covers[at];
+      } else if (coverage_) {
+        cover = CoverOf(command);
+        if (finding_passes_ && at < found_kills_.covers.size()) found_kills_.covers[at] = cover;
+      }
       const ResourceKey killed = pass_kill();
       const ShaderRole role = coverage_ ? Role() : ShaderRole::kNone;
       TexelRect reach{};
@@ -1130,6 +1163,7 @@ class AccessScanner {
         const uint32_t t = textures_[unit];
         if (!t || !(sampled & (1u << unit))) continue;  // a unit the program never samples reads nothing
         cube_faces_.erase(t);
+        if (finding_passes_) continue;
         TexelRect rect{}, whole{};
         if (role != ShaderRole::kNone && SampledRect(command, role, unit, rect, whole)) {
           a.rect_reads.push_back({TextureKey(t), rect, whole});
@@ -1559,21 +1593,6 @@ class AccessScanner {
     return roles[0];
   }
 
-  // How a draw's fragments meet slot 0's surface, the one colour target
-  // bound: kWhole, it overwrites every pixel with what its program gives
-  // alone; kWhereDepthUntouched, it would, but its depth test (less-equal or
-  // greater-equal, no depth bias) can fail where the depth surface no
-  // longer holds its clear value. `replaces`: wherever a fragment of it is
-  // written, it writes the whole pixel with what its program gives alone.
-  // With `in_part`, the cover holds only within its viewport, `part` (a
-  // rectangle within the target).
-  enum class Cover { kNone, kWhole, kWhereDepthUntouched };
-  struct DrawCover {
-    Cover cover = Cover::kNone;
-    bool replaces = false;
-    bool in_part = false;
-    TexelRect part{};
-  };
 
   // What rectangles of a target leave nothing of: all of it (`whole`), one
   // rectangle (`out`: their union, or the largest of them when that is not
@@ -1952,6 +1971,7 @@ class AccessScanner {
   const PassKills* pass_kills_ = nullptr;
   const std::unordered_set<uint32_t>* stencil_written_ = nullptr;
   bool draw_bounds_ = false;
+  bool finding_passes_ = false;
   std::string key_;
   std::unordered_map<std::string, bool> colours_opaque_;
   std::vector<VertexElementDescription> elements_, position_elements_;
@@ -2030,9 +2050,13 @@ class GlFrameRenderer final : public FrameRenderer {
     // deferred ones left out.
     std::vector<std::vector<std::vector<TexelRect>>> scissors, scissors_deferring;
     FollowingReads next_reads;  // of `next`
+    std::vector<AccessScanner::PassKills> passes;  // of each dropped frame
   };
-  // With `bounded`, a draw writes only the pixels it may reach.
-  CarryPlan PlanCarry(std::span<const DroppedFrame> dropped, const DroppedFrame& next, bool bounded) const;
+  // With `bounded`, a draw writes only the pixels it may reach. With
+  // `earlier`, a plan of the same carry: its first scans of the frames
+  // (which do not depend on `bounded`) are taken.
+  CarryPlan PlanCarry(std::span<const DroppedFrame> dropped, const DroppedFrame& next, bool bounded,
+                      const CarryPlan* earlier = nullptr) const;
   std::unordered_set<uint32_t> ChangingTextures(const FrameRecord& frame) const;
   CoverageInputs Coverage(const FrameRecord& frame, const GuestSnapshot& snapshot,
                           const std::unordered_set<uint32_t>& changing) const;
@@ -2696,6 +2720,33 @@ bool GlFrameRenderer::RenderPipelined(const FrameRecord& frame, const uint8_t* g
 
 namespace {
 
+// The threads that may take part in work done apart: the cores this process
+// may run on, the calling thread's among them (at most kMostApart).
+constexpr std::size_t kMostApart = 4;
+std::size_t ThreadsApart() {
+  static const std::size_t threads = [] {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int cores = sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : 1;
+    return std::clamp<std::size_t>(std::size_t(std::max(cores, 1)), 1, kMostApart);
+  }();
+  return threads;
+}
+
+// Calls `work(0)` ... `work(count - 1)`, each once, on the calling thread and
+// on up to ThreadsApart() - 1 threads of their own; back when all are done.
+template <typename Work>
+void RunApart(std::size_t count, const Work& work) {
+  std::atomic<std::size_t> next{0};
+  const auto take = [&] {
+    for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) work(i);
+  };
+  std::vector<std::thread> helpers;
+  for (std::size_t t = 1; t < std::min(count, ThreadsApart()); ++t) helpers.emplace_back(take);
+  take();
+  for (std::thread& helper : helpers) helper.join();
+}
+
 // Back from the last frame's last command: a drawing command is made when it
 // writes what a later command (or frame) may read; then what it reads may be
 // read, and what it kills is not read before it. `dead` and `dead_rects`:
@@ -2813,7 +2864,8 @@ GlFrameRenderer::FollowingReads GlFrameRenderer::ScanFollowing(const FrameRecord
 }
 
 GlFrameRenderer::CarryPlan GlFrameRenderer::PlanCarry(std::span<const DroppedFrame> dropped,
-                                                      const DroppedFrame& next, bool bounded) const {
+                                                      const DroppedFrame& next, bool bounded,
+                                                      const CarryPlan* earlier) const {
   CarryPlan plan;
   // What the frames may reach of each depth surface. Beyond it a surface
   // keeps what it holds whichever of their commands are made, so a clear
@@ -2821,13 +2873,30 @@ GlFrameRenderer::CarryPlan GlFrameRenderer::PlanCarry(std::span<const DroppedFra
   const AccessScanner::HeldDepths held = HeldDepths();
   DepthExtents extents;
   std::unordered_set<uint32_t>& stencil_writes = plan.stencil_writes;  // by the dropped frames
-  const auto extend = [&](const FrameRecord& frame, std::unordered_set<uint32_t>* writes) {
+  // Each frame's reach on its own (apart from the others'), then the most
+  // of them.
+  std::vector<DepthExtents> reaches(dropped.size() + 1);
+  std::vector<std::unordered_set<uint32_t>> stencils(dropped.size());
+  RunApart(reaches.size(), [&](std::size_t f) {
     AccessScanner scanner(nullptr);
-    for (const FrameCommand& command : frame.commands()) scanner.Extend(command, held, extents, writes);
+    const bool is_next = f == dropped.size();
+    for (const FrameCommand& command : (is_next ? next : dropped[f]).frame->commands()) {
+      scanner.Extend(command, held, reaches[f], is_next ? nullptr : &stencils[f]);
+    }
+  });
+  const auto widen = [&](const DepthExtents& reach) {
+    for (const auto& [surface, extent] : reach) {
+      auto& most = extents[surface];
+      most.first = std::max(most.first, extent.first);
+      most.second = std::max(most.second, extent.second);
+    }
   };
-  for (const DroppedFrame& d : dropped) extend(*d.frame, &stencil_writes);
+  for (std::size_t f = 0; f < dropped.size(); ++f) {
+    widen(reaches[f]);
+    stencil_writes.insert(stencils[f].begin(), stencils[f].end());
+  }
   const DepthExtents dropped_extents = extents;
-  extend(*next.frame, nullptr);
+  widen(reaches.back());
   std::unordered_set<uint32_t> changing = ChangingTextures(*next.frame);
   for (const DroppedFrame& d : dropped) {
     const std::unordered_set<uint32_t> more = ChangingTextures(*d.frame);
@@ -2836,27 +2905,36 @@ GlFrameRenderer::CarryPlan GlFrameRenderer::PlanCarry(std::span<const DroppedFra
   const auto coverage = [&](const DroppedFrame& d) { return Coverage(*d.frame, *d.snapshot, changing); };
   // What `next` overwrites whole before it reads it: nothing dropped needs
   // to have written it.
-  plan.next_reads = ScanFollowing(*next.frame, *next.snapshot, changing, extents, &stencil_writes);
+  if (earlier) plan.next_reads = earlier->next_reads;
+  plan.accesses.resize(dropped.size());
+  plan.pixels.resize(dropped.size());
+  plan.passes.resize(dropped.size());
+  const auto scan = [&](std::size_t f) {
+    if (f == dropped.size()) {
+      plan.next_reads = ScanFollowing(*next.frame, *next.snapshot, changing, extents, &stencil_writes);
+      return;
+    }
+    const CoverageInputs inputs = coverage(dropped[f]);
+    plan.passes[f] = earlier ? earlier->passes[f] : AccessScanner::FindPasses(&extents, inputs);
+    AccessScanner scanner(&extents, &inputs);
+    scanner.TakePassKills(&plan.passes[f]);
+    scanner.TakeStencilWrites(&stencil_writes);
+    scanner.TakeDrawBounds(bounded);
+    const std::vector<FrameCommand>& commands = dropped[f].frame->commands();
+    plan.accesses[f].reserve(commands.size());
+    plan.pixels[f].reserve(commands.size());
+    for (const FrameCommand& command : commands) {
+      plan.accesses[f].push_back(scanner.Scan(command));
+      plan.pixels[f].push_back(plan.accesses[f].back().drawing ? plan.accesses[f].back().pixels : 0);
+    }
+  };
+  // Each frame's scans (and `next`'s) read only what is set above and the
+  // renderer's entries, and write their own parts of the plan.
+  RunApart(dropped.size() + (earlier ? 0 : 1), scan);
   const std::unordered_set<ResourceKey>& dead = plan.next_reads.dead;
   const std::unordered_set<ResourceKey>& met = plan.next_reads.met;
   const DeadRects& dead_rects = plan.next_reads.dead_rects;
   const DeadRects& read_rects = plan.next_reads.read_rects;
-  plan.accesses.resize(dropped.size());
-  plan.pixels.resize(dropped.size());
-  for (std::size_t f = 0; f < dropped.size(); ++f) {
-    const CoverageInputs inputs = coverage(dropped[f]);
-    const AccessScanner::PassKills passes = AccessScanner::FindPasses(&extents, inputs);
-    AccessScanner scanner(&extents, &inputs);
-    scanner.TakePassKills(&passes);
-    scanner.TakeStencilWrites(&stencil_writes);
-    scanner.TakeDrawBounds(bounded);
-    for (const FrameCommand& command : dropped[f].frame->commands()) {
-      plan.accesses[f].push_back(scanner.Scan(command));
-      plan.pixels[f].push_back(plan.accesses[f].back().drawing ? plan.accesses[f].back().pixels : 0);
-    }
-  }
-  std::unordered_set<ResourceKey> every_left;
-  plan.made = MadeFor(plan.accesses, nullptr, dead, dead_rects, every_left, plan.scissors);
   // Taken as dead too: what the dropped frames write that `next` neither
   // reads nor writes. Only a frame not seen yet may read it; the commands
   // made for it alone are deferred.
@@ -2876,14 +2954,22 @@ GlFrameRenderer::CarryPlan GlFrameRenderer::PlanCarry(std::span<const DroppedFra
   for (const ResourceKey k : untouched) {
     if (!dead.count(k)) plan.untouched.insert(k);
   }
+  // The commands made with every one made, and with what waits left out:
+  // two passes apart from each other.
+  std::unordered_set<ResourceKey> every_left, deferred_left;
+  std::vector<std::vector<bool>> made_now;
+  RunApart(any_untouched ? 2 : 1, [&](std::size_t pass) {
+    if (pass == 0) {
+      plan.made = MadeFor(plan.accesses, nullptr, dead, dead_rects, every_left, plan.scissors);
+    } else {
+      made_now = MadeFor(plan.accesses, nullptr, untouched, dead_rects, deferred_left, plan.scissors_deferring);
+    }
+  });
   plan.deferred.resize(dropped.size());
   for (std::size_t f = 0; f < dropped.size(); ++f) plan.deferred[f].assign(plan.made[f].size(), false);
   plan.left = std::move(every_left);
   plan.dropped_extents = dropped_extents;
   if (!any_untouched) return plan;
-  std::unordered_set<ResourceKey> deferred_left;
-  const std::vector<std::vector<bool>> made_now =
-      MadeFor(plan.accesses, nullptr, untouched, dead_rects, deferred_left, plan.scissors_deferring);
   bool any = false;
   for (std::size_t f = 0; f < dropped.size(); ++f) {
     for (std::size_t i = 0; i < made_now[f].size(); ++i) {
@@ -3391,7 +3477,7 @@ double GlFrameRenderer::CarryDroppedFrames(std::span<const DroppedFrame> dropped
   if (!deferring && std::any_of(plan.deferred.begin(), plan.deferred.end(), [](const std::vector<bool>& d) {
         return std::find(d.begin(), d.end(), true) != d.end();
       })) {
-    CarryPlan unbounded = PlanCarry(dropped, next, false);
+    CarryPlan unbounded = PlanCarry(dropped, next, false, &plan);
     chain = DeferredChain{};
     uint64_t bounded_pixels = 0, unbounded_pixels = 0;
     for (std::size_t f = 0; f < dropped.size(); ++f) {
