@@ -1108,6 +1108,65 @@ TEST_F(GlFrameRendererTest, ARectangleResolvesToItsDestinationPointAlone) {
   EXPECT_TRUE(GpuWarnings().empty());
 }
 
+// Two pieces drawn into one 8 x 8 target, each a quad in its colour, a copy
+// of its 2 x 2 corner into a texture and that texture shown 2 x 2 at the
+// bottom: the copies wait for the drawing once when nothing drawn between
+// them meets what they copy; a quad over the first piece's corner, or a
+// copy into the texture the first piece shows, keeps its place (and the
+// pictures stay as drawn in order).
+TEST_F(GlFrameRendererTest, CopiesWaitOnceForTheDrawingWhereTheDrawsBetweenThemMissWhatTheyCopy) {
+  constexpr uint32_t kFirst = 0x60000, kSecond = 0x61000;
+  const rg::TextureDescription corner{3, rg::kLayout8888, 2, 2, 1, 1, 1, 0, 0};
+  const float half = 1.0f / 8;
+  const auto copy = [&](uint32_t texture, int32_t x) {
+    rg::ResolveTarget resolve{0, 0, kColourSurface, texture, corner, 0, 0, false, {}, 0, 0};
+    resolve.has_rect = true;
+    resolve.rect[0] = x, resolve.rect[1] = 0, resolve.rect[2] = x + 2, resolve.rect[3] = 2;
+    return resolve;
+  };
+  const auto quad = [&](RecordBuilder& f, const std::array<float, 4>& colour, float x0, float x1) {
+    f.Program(ShaderRole::kFlatColour)
+        .Declaration({kPosition4})
+        .PixelConstant(0, colour)
+        .Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(x0, 1, x1, 0.5f, 0.5f, 8, 8));
+  };
+  struct Case {
+    const char* name;
+    float second_from;     // the second quad's left edge (clip x; it ends at the right edge)
+    uint32_t second_into;  // the texture the second piece copies into and shows
+    uint32_t waits;
+    Rgba first_shown;  // what the bottom-left 2 x 2 shows
+  };
+  const Case cases[] = {
+      {"the pieces apart", 0.5f, kSecond, 1, kRed},
+      {"the second quad over the first corner", -1.0f, kSecond, 2, kRed},
+      {"the second piece copying into the first texture after it is shown", 0.5f, kFirst, 2, kRed},
+  };
+  for (const Case& c : cases) {
+    RecordBuilder frame(8, 8);
+    frame.Clear(0x1, 0xFF000000);
+    quad(frame, {1, 0, 0, 1}, -1, -0.5f);
+    frame.Add(copy(kFirst, 0));
+    PointSampledCopy(frame, 85, kFirst, corner, -1, -0.5f, -0.5f, -1, half);
+    quad(frame, {0, 1, 0, 1}, c.second_from, 1);
+    frame.Add(copy(c.second_into, 6));
+    PointSampledCopy(frame, 85, c.second_into, corner, 0.5f, -0.5f, 1, -1, half);
+    // The first drawing makes the surface and the textures.
+    Render(frame);
+    Render(frame);
+    EXPECT_EQ(picture_.copy_waits, c.waits) << c.name;
+    for (const PixelCase& p : std::initializer_list<PixelCase>{
+             {0, 6, c.first_shown}, {1, 7, c.first_shown}, {6, 6, kGreen}, {7, 7, kGreen}, {0, 0, c.second_from < 0 ? kGreen : kRed},
+             {6, 1, kGreen}, {3, 6, {0, 0, 0, 255}}}) {
+      EXPECT_EQ(Pixel(p.x, p.y), p.expected) << c.name << ": pixel " << p.x << ", " << p.y;
+    }
+    RecordBuilder freed(8, 8);
+    freed.Add(rg::ResourceChange{kFirst, true}).Add(rg::ResourceChange{kSecond, true});
+    Render(freed);
+  }
+  EXPECT_TRUE(GpuWarnings().empty());
+}
+
 // The occlusion measure as module 6 draws it (programs 119 and 120, alpha
 // writes only, two rectangle copies into 64 x 64 ring textures, 64 sample
 // points as a point-list stream draw), then its glow quad (121): a point
