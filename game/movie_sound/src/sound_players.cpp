@@ -428,7 +428,11 @@ void AttachSoundOutput(uint32_t player) {
     return;
   }
   SoundPlayerRecord& p = PlayerAt(player);
-  SetDemultiplexerCallback(p.demultiplexer, rex::HostRoutineAddress<&EmptyHook>(), player);
+  {
+    // The server's pump reads the callback under the player lock.
+    PlayerLock lock;
+    SetDemultiplexerCallback(p.demultiplexer, rex::HostRoutineAddress<&EmptyHook>(), player);
+  }
   int32_t result = 0;
   if (p.channels == 1) {
     result = RouteSixMonoTracks(player);
@@ -446,6 +450,7 @@ void DetachSoundOutput(uint32_t player) {
     LogPlatformMessage("sound player speakers: no player to detach");
     return;
   }
+  PlayerLock lock;
   SetDemultiplexerCallback(PlayerAt(player).demultiplexer, 0, 0);
 }
 

@@ -29,24 +29,56 @@ constexpr uint32_t kStopPlaces = kWords + 0x9200;
 constexpr uint32_t kStopFeedSpan = kWords + 0x9100;
 constexpr uint32_t kStopInput = kRings + 0x100000;
 
+// A media worker's passes of group 2 back to back, from the construction
+// until the destruction.
+class WorkerPasses {
+ public:
+  WorkerPasses()
+      : worker_([this]() -> uint32_t {
+          while (!stop_.load()) {
+            MwRunServerGroup(2);
+            passes_.fetch_add(1);
+          }
+          return 0;
+        }) {}
+  ~WorkerPasses() { stop_ = true; }
+  // Until `more` passes have ended after the call.
+  void AwaitMore(int more) {
+    const int from = passes_.load();
+    vk8test::AwaitTrue([&] { return passes_.load() >= from + more; });
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<int> passes_{0};
+  vk8test::GuestThread worker_;  // last: it starts once the counters are made
+};
+
 class PlayerServerStop : public PlayerServerFixture {
  protected:
   void TearDown() override {
     MwServer()->testAndSetHook = 0;
     PlayerServerFixture::TearDown();
   }
+  // Three stereo tracks of 20,000 samples a channel in a container.
+  static std::string Container() {
+    std::vector<std::string> tracks;
+    for (uint32_t seed : {3u, 4u, 5u}) tracks.push_back(vk8test::MakeStereoTestTrack(20000, seed, 12000, 9000, kStopPlaces).bytes);
+    return vk8test::MakeInterleavedContainer(tracks, 3);
+  }
+  static std::size_t Feed(uint32_t input, const std::string& bytes, std::size_t most) {
+    return vk8test::PutIntoStream(input, kStopFeedSpan, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), most);
+  }
 };
 
 // A player whose demultiplexer is past its header and whose outputs play,
-// stepped and pumped by a worker's passes back to back; once the worker has
-// taken its first step the game thread ends the player, as a movie's close
-// does: it destroys the player, or stops the server (its last stop releases
-// the players and clears their table). The player is released, and the
+// stepped and pumped by a worker's passes; once the worker has taken its
+// first step the game thread ends the player, as a movie's close does: it
+// destroys the player, or stops the server (its last stop releases the
+// players and clears their table). The player is released, and the
 // worker's passes never read what the game thread frees at the same time.
 TEST_F(PlayerServerStop, APlayerEndsWhileAWorkerRunsTheServersPasses) {
-  std::vector<std::string> tracks;
-  for (uint32_t seed : {3u, 4u, 5u}) tracks.push_back(vk8test::MakeStereoTestTrack(20000, seed, 12000, 9000, kStopPlaces).bytes);
-  const std::string container = vk8test::MakeInterleavedContainer(tracks, 3);
+  const std::string container = Container();
   struct Case {
     const char* name;
     bool destroy;  // else the server's last stop
@@ -57,8 +89,7 @@ TEST_F(PlayerServerStop, APlayerEndsWhileAWorkerRunsTheServersPasses) {
     ASSERT_NE(player, 0u);
     const uint32_t input = CreateRingStreamBuffer(kStopInput, 65536, 4096);
     StartSoundPlayer(player, input);
-    const std::size_t fed = vk8test::PutIntoStream(input, kStopFeedSpan, reinterpret_cast<const uint8_t*>(container.data()),
-                                                   container.size(), 32768);
+    const std::size_t fed = Feed(input, container, 32768);
     for (int pass = 0; pass < 20 && GetSoundPlayerState(player) == kPlayerStarting; ++pass) MwRunServerGroup(2);
     ASSERT_EQ(GetSoundPlayerState(player), kPlayerPlaying);
     ASSERT_LT(fed, container.size()) << "the worker's pump has input left";
@@ -77,16 +108,8 @@ TEST_F(PlayerServerStop, APlayerEndsWhileAWorkerRunsTheServersPasses) {
       }
     });
     MwServer()->testAndSetHook = test_and_set;
-    std::atomic<bool> stop{false};
-    std::atomic<int> passes{0};
     {
-      vk8test::GuestThread worker([&]() -> uint32_t {
-        while (!stop.load()) {
-          MwRunServerGroup(2);
-          passes.fetch_add(1);
-        }
-        return 0;
-      });
+      WorkerPasses worker;
       {
         std::unique_lock lock(mutex);
         stepping.wait(lock, [&] { return stepped; });
@@ -96,9 +119,7 @@ TEST_F(PlayerServerStop, APlayerEndsWhileAWorkerRunsTheServersPasses) {
       } else {
         StopSoundPlayerServer();
       }
-      const int after = passes.load();
-      vk8test::AwaitTrue([&] { return passes.load() >= after + 2; });
-      stop = true;
+      worker.AwaitMore(2);
     }
     MwServer()->testAndSetHook = 0;
     EXPECT_EQ(rex::GuestRef<SoundPlayerRecord>(player)->inUse, 0) << "released";
@@ -106,6 +127,41 @@ TEST_F(PlayerServerStop, APlayerEndsWhileAWorkerRunsTheServersPasses) {
     EXPECT_EQ(MwServer()->callbacks[2][0].function, c.destroy ? rex::HostRoutineAddress<&SoundPlayerServer>() : 0u);
     DestroyStreamBuffer(input);
   }
+}
+
+// The speakers attached (the header callback set) on the game thread while
+// the worker's pump is in the header callback it read: a callback of the
+// test's, set before the worker starts, says (through a relaxed flag, which
+// orders nothing, so the sanitizer sees whether the attach waits for the
+// pass) that the pump has read it and calls it. The attach then sets the
+// speakers' callback, which stays.
+TEST_F(PlayerServerStop, TheSpeakersAreAttachedWhileTheWorkersPumpCallsTheHeaderCallback) {
+  const std::string container = Container();
+  const uint32_t player = CreateSoundPlayer(3, 2, kStopWork, kStopThreeTracks);
+  ASSERT_NE(player, 0u);
+  const uint32_t input = CreateRingStreamBuffer(kStopInput, 65536, 4096);
+  const uint32_t demux = rex::GuestRef<SoundPlayerRecord>(player)->demultiplexer;
+  std::atomic<int> calls{0};
+  std::atomic<uint32_t> argument{0};
+  const uint32_t header_seen = fakes_.AddAnywhere([&](rex::PPCContext& ctx, uint8_t*) {
+    argument.store(ctx.r3.u32, std::memory_order_relaxed);
+    calls.fetch_add(1, std::memory_order_relaxed);
+  });
+  SetDemultiplexerCallback(demux, header_seen, player);
+  StartSoundPlayer(player, input);
+  Feed(input, container, 32768);
+  {
+    WorkerPasses worker;
+    vk8test::AwaitTrue([&] { return calls.load(std::memory_order_relaxed) > 0; });
+    AttachSoundOutput(player);
+    vk8test::AwaitTrue([&] { return GetSoundPlayerState(player) == kPlayerPlaying; });
+  }
+  EXPECT_EQ(calls.load(), 1);
+  EXPECT_EQ(argument.load(), player);
+  EXPECT_EQ(rex::GuestRef<TrackDemultiplexer>(demux)->headerCallback, rex::HostRoutineAddress<&EmptyHook>());
+  EXPECT_EQ(GetContainerTrackCount(demux), 3);
+  DestroySoundPlayer(player);
+  DestroyStreamBuffer(input);
 }
 
 }  // namespace

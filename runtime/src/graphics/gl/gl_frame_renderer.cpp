@@ -2195,6 +2195,37 @@ class GlFrameRenderer final : public FrameRenderer {
   void Resolve(const ResolveTarget& resolve);
   // Makes the copies resolves left waiting, in their order.
   void FlushCopies();
+  // What a draw, clear or copy reads and writes, each as a resource and the
+  // rectangle of it (kAnySurfaceRect: all of it).
+  struct Touch {
+    ResourceKey key = 0;
+    TexelRect rect{};
+    bool write = false;
+  };
+  static std::vector<Touch> TouchesOf(const ResourceAccess& access);
+  // Grouping of copies: a draw, clear or copy of a frame waits, its device
+  // state kept, while it meets a command waiting before it (or, a draw or a
+  // clear, a copy still to be made); the rest go ahead of those, so that
+  // more copies are made after one wait for the drawing.
+  struct DeviceState;
+  struct WaitingCommand {
+    std::size_t index = 0;
+    std::vector<Touch> touches;
+    std::unique_ptr<DeviceState> state;
+  };
+  void SaveDevice(DeviceState& state) const;
+  void RestoreDevice(const DeviceState& state);
+  bool MeetsWaiting(const std::vector<Touch>& touches) const;
+  bool MeetsCopies(const std::vector<Touch>& touches) const;
+  // Whether every surface and texture the command draws with, clears or
+  // copies between is made as it is bound (none is made anew when it runs).
+  bool EntriesReady(const FrameCommand& command);
+  void Schedule(const FrameRecord& frame, std::size_t index, const ResourceAccess& access);
+  // The copies made, then each waiting command that meets nothing waiting
+  // before it and no copy left to make.
+  void RunWaiting(const FrameRecord& frame);
+  void DrainWaiting(const FrameRecord& frame);
+  std::unique_ptr<DeviceState> TakeState();  // a kept state no command holds, or a new one
   // Before a draw or a clear: the waiting copies, when the command samples a
   // texture one copies into or draws into a surface one copies from.
   void FlushCopiesMet();
@@ -2297,8 +2328,17 @@ class GlFrameRenderer final : public FrameRenderer {
     uint32_t level = 0, slice = 0;
     GLint source_x = 0, source_y = 0, dest_x = 0, dest_y = 0;
     GLsizei width = 0, height = 0;
+    // What it reads and writes in the game's pixels: the source's rectangle,
+    // and the texture's (all of it unless one level of a 2D texture).
+    TexelRect source_rect{}, dest_rect{};
   };
   std::vector<PendingCopy> pending_copies_;
+  uint32_t frame_copy_waits_ = 0;
+  // While a frame's commands are grouped: the commands waiting, in their
+  // order, and the device states they keep (reused from frame to frame).
+  bool grouping_ = false;
+  std::vector<WaitingCommand> waiting_;
+  std::vector<std::unique_ptr<DeviceState>> free_states_;
   struct BoundSurface {
     uint32_t surface = 0;
     SurfaceDescription description;
@@ -2337,6 +2377,7 @@ class GlFrameRenderer final : public FrameRenderer {
     uint32_t width = 0, height = 0;
     uint64_t frame_number = 0;
     uint32_t skipped = 0;
+    uint32_t copy_waits = 0;
   } pending_;
   GLuint read_buffer_ = 0;
 
@@ -2619,6 +2660,7 @@ void GlFrameRenderer::DrawFrame(const FrameRecord& frame, GuestSnapshot& snapsho
   snapshot_ = &snapshot;
   ResetFrameState();
   frame_skips_ = 0;
+  frame_copy_waits_ = 0;
   ++frame_count_;
   // Conversions of streams no draw has read for a while go.
   std::erase_if(converted_, [&](auto& item) {
@@ -2630,12 +2672,41 @@ void GlFrameRenderer::DrawFrame(const FrameRecord& frame, GuestSnapshot& snapsho
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   glBindVertexArray(vertex_array_);
   const std::vector<FrameCommand>& commands = frame.commands();
-  for (std::size_t i = 0; i < commands.size(); ++i) {
-    if (made && !(*made)[i]) continue;
-    carry_boxes_ = scissors && !(*scissors)[i].empty() ? &(*scissors)[i] : nullptr;
-    Execute(frame, commands[i]);
-    if (carry_boxes_) glDisable(GL_SCISSOR_TEST);
-    carry_boxes_ = nullptr;
+  // A whole frame drawn unprofiled groups its copies (a profiled one times
+  // each stretch on its own; a carry's commands are a part of their frames).
+  if (!made && !scissors && !profiling_) {
+    DepthExtents extents;
+    const AccessScanner::HeldDepths held = HeldDepths();
+    AccessScanner extent_scanner(nullptr);
+    for (const FrameCommand& command : commands) extent_scanner.Extend(command, held, extents, nullptr);
+    const std::unordered_set<uint32_t> changing = ChangingTextures(frame);
+    const CoverageInputs inputs = Coverage(frame, snapshot, changing);
+    AccessScanner scanner(&extents, &inputs);
+    scanner.TakeDrawBounds(true);
+    grouping_ = true;
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+      const FrameCommand& command = commands[i];
+      const ResourceAccess access = scanner.Scan(command);
+      if (std::holds_alternative<StreamDraw>(command) || std::holds_alternative<IndexedDraw>(command) ||
+          std::holds_alternative<ImmediateDraw>(command) || std::holds_alternative<ClearTargets>(command) ||
+          std::holds_alternative<ResolveTarget>(command)) {
+        Schedule(frame, i, access);
+        continue;
+      }
+      // A texture changed or freed: what waits reads it as it was.
+      if (std::holds_alternative<ResourceChange>(command)) DrainWaiting(frame);
+      Execute(frame, command);
+    }
+    DrainWaiting(frame);
+    grouping_ = false;
+  } else {
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+      if (made && !(*made)[i]) continue;
+      carry_boxes_ = scissors && !(*scissors)[i].empty() ? &(*scissors)[i] : nullptr;
+      Execute(frame, commands[i]);
+      if (carry_boxes_) glDisable(GL_SCISSOR_TEST);
+      carry_boxes_ = nullptr;
+    }
   }
   UploadStaleTextures();
   snapshot.TakeUnusedTexels(kept_texels_);
@@ -2651,6 +2722,7 @@ void GlFrameRenderer::Render(const FrameRecord& frame, const uint8_t* guest_base
 void GlFrameRenderer::Render(const FrameRecord& frame, GuestSnapshot& snapshot, Picture& picture) {
   picture.frame_number = frame.frame_number();
   picture.skipped = 0;
+  picture.copy_waits = 0;
   CurrentContext current(*context_);
   if (!current) {
     snapshot.TakeUnusedTexels(kept_texels_);
@@ -2662,6 +2734,7 @@ void GlFrameRenderer::Render(const FrameRecord& frame, GuestSnapshot& snapshot, 
   // The read is done when it returns: nothing is left to wait for.
   ReadPicture(picture);
   picture.skipped = frame_skips_;
+  picture.copy_waits = frame_copy_waits_;
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   if (profiling_) EndStretch();
 }
@@ -2676,9 +2749,10 @@ bool GlFrameRenderer::RenderPipelined(const FrameRecord& frame, const uint8_t* g
     const bool had = pending_.pending;
     previous.frame_number = pending_.frame_number;
     previous.skipped = 0;
+    previous.copy_waits = 0;
     previous.width = previous.height = 0;
     previous.rgba.clear();
-    pending_ = {true, 0, 0, frame.frame_number(), 0};
+    pending_ = {true, 0, 0, frame.frame_number(), 0, 0};
     return had;
   }
   DrawFrame(frame, own_snapshot_);
@@ -2691,6 +2765,7 @@ bool GlFrameRenderer::RenderPipelined(const FrameRecord& frame, const uint8_t* g
   if (had) {
     previous.frame_number = pending_.frame_number;
     previous.skipped = pending_.skipped;
+    previous.copy_waits = pending_.copy_waits;
     previous.width = pending_.width;
     previous.height = pending_.height;
     previous.scale_x = settings_.scale_x;
@@ -2709,7 +2784,7 @@ bool GlFrameRenderer::RenderPipelined(const FrameRecord& frame, const uint8_t* g
     }
   }
   // This frame's picture goes into the pixel buffer without a wait.
-  pending_ = {true, 0, 0, frame.frame_number(), frame_skips_};
+  pending_ = {true, 0, 0, frame.frame_number(), frame_skips_, frame_copy_waits_};
   if (surface) {
     pending_.width = width;
     pending_.height = height;
@@ -4523,9 +4598,11 @@ void GlFrameRenderer::Resolve(const ResolveTarget& resolve) {
   const int64_t copy_height = std::min({int64_t{height} * ky, int64_t{GlLevelHeight(target, resolve.level)} - gl_dy,
                                         int64_t{drawn.height} - gl_sy});
   if (copy_width <= 0 || copy_height <= 0) return;
+  const bool one_image = target.target == GL_TEXTURE_2D && resolve.description.levels == 1;
   pending_copies_.push_back({source.surface, resolve.texture, surface, target.texture, target.target, resolve.level,
                              resolve.slice, GLint(gl_sx), GLint(gl_sy), GLint(gl_dx), GLint(gl_dy), GLsizei(copy_width),
-                             GLsizei(copy_height)});
+                             GLsizei(copy_height), TexelRect{sx, sy, sx1, sy1},
+                             one_image ? TexelRect{dx, dy, dx + width, dy + height} : kAnySurfaceRect});
   // The texture's alpha after the copy: a layout whose alpha reads one stays
   // opaque; one whose alpha is the surface's is opaque when the surface is
   // and the copy leaves no older texel (or those were opaque too).
@@ -4543,6 +4620,7 @@ void GlFrameRenderer::Resolve(const ResolveTarget& resolve) {
 
 void GlFrameRenderer::FlushCopies() {
   if (pending_copies_.empty()) return;
+  ++frame_copy_waits_;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, read_framebuffer_);
   glActiveTexture(GL_TEXTURE0);
   for (const PendingCopy& copy : pending_copies_) {
@@ -4571,6 +4649,8 @@ void GlFrameRenderer::FlushCopies() {
 }
 
 void GlFrameRenderer::FlushCopiesMet() {
+  // Grouped commands meet no copy left to make (Schedule).
+  if (grouping_) return;
   for (const PendingCopy& copy : pending_copies_) {
     bool met = depth_target_.surface == copy.surface_address;
     for (const BoundSurface& target : targets_) met = met || target.surface == copy.surface_address;
@@ -4589,6 +4669,192 @@ void GlFrameRenderer::FlushCopiesOf(GLuint texture) {
       return;
     }
   }
+}
+
+// The device state a waiting command draws with.
+struct GlFrameRenderer::DeviceState {
+  uint32_t render_states[kRenderStateCount] = {};
+  uint32_t sampler_states[kSamplerCount][kSamplerStateCount] = {};
+  BoundTexture textures_bound[kSamplerCount];
+  BoundSurface targets[kTargetSlots], depth_target;
+  std::vector<VertexElementDescription> elements;
+  uint32_t declaration = 0;
+  ShaderBind shaders[2] = {};
+  float constants[2][kConstantRegisters][4] = {};
+  StreamSource streams[kVertexStreams] = {};
+  uint32_t stream_addresses[kVertexStreams] = {};
+  std::span<const uint8_t> indices;
+  ViewportSet viewport{};
+  bool viewport_set = false;
+  float clip_planes[6][4] = {};
+};
+
+void GlFrameRenderer::SaveDevice(DeviceState& state) const {
+  std::memcpy(state.render_states, render_states_, sizeof(render_states_));
+  std::memcpy(state.sampler_states, sampler_states_, sizeof(sampler_states_));
+  std::copy(std::begin(textures_bound_), std::end(textures_bound_), state.textures_bound);
+  std::copy(std::begin(targets_), std::end(targets_), state.targets);
+  state.depth_target = depth_target_;
+  state.elements = elements_;
+  state.declaration = declaration_;
+  std::copy(std::begin(shaders_), std::end(shaders_), state.shaders);
+  std::memcpy(state.constants, constants_, sizeof(constants_));
+  std::copy(std::begin(streams_), std::end(streams_), state.streams);
+  std::memcpy(state.stream_addresses, stream_addresses_, sizeof(stream_addresses_));
+  state.indices = indices_;
+  state.viewport = viewport_;
+  state.viewport_set = viewport_set_;
+  std::memcpy(state.clip_planes, clip_planes_, sizeof(clip_planes_));
+}
+
+void GlFrameRenderer::RestoreDevice(const DeviceState& state) {
+  const auto same = [](const BoundSurface& a, const BoundSurface& b) {
+    return a.surface == b.surface && a.description == b.description;
+  };
+  bool targets_same = same(depth_target_, state.depth_target);
+  for (uint32_t slot = 0; slot < kTargetSlots; ++slot) targets_same = targets_same && same(targets_[slot], state.targets[slot]);
+  // The attachments are set again only when they change.
+  if (!targets_same) targets_attached_ = false;
+  std::memcpy(render_states_, state.render_states, sizeof(render_states_));
+  std::memcpy(sampler_states_, state.sampler_states, sizeof(sampler_states_));
+  std::copy(std::begin(state.textures_bound), std::end(state.textures_bound), textures_bound_);
+  std::copy(std::begin(state.targets), std::end(state.targets), targets_);
+  depth_target_ = state.depth_target;
+  elements_ = state.elements;
+  declaration_ = state.declaration;
+  std::copy(std::begin(state.shaders), std::end(state.shaders), shaders_);
+  std::memcpy(constants_, state.constants, sizeof(constants_));
+  constants_dirty_[0] = constants_dirty_[1] = true;
+  std::copy(std::begin(state.streams), std::end(state.streams), streams_);
+  std::memcpy(stream_addresses_, state.stream_addresses, sizeof(stream_addresses_));
+  indices_ = state.indices;
+  viewport_ = state.viewport;
+  viewport_set_ = state.viewport_set;
+  std::memcpy(clip_planes_, state.clip_planes, sizeof(clip_planes_));
+}
+
+std::vector<GlFrameRenderer::Touch> GlFrameRenderer::TouchesOf(const ResourceAccess& access) {
+  std::vector<Touch> touches;
+  for (const ResourceKey k : access.reads) touches.push_back({k, kAnySurfaceRect, false});
+  for (const ResourceKey k : access.writes) touches.push_back({k, kAnySurfaceRect, true});
+  for (const auto& read : access.rect_reads) touches.push_back({read.key, read.rect, false});
+  // Within its rectangles a draw reads and writes.
+  for (const auto& write : access.rect_writes) touches.push_back({write.key, write.rect, true});
+  if (access.writes_rect) touches.push_back({access.rect_key, access.rect, true});
+  return touches;
+}
+
+bool GlFrameRenderer::MeetsWaiting(const std::vector<Touch>& touches) const {
+  for (const WaitingCommand& waiting : waiting_) {
+    for (const Touch& a : waiting.touches) {
+      for (const Touch& b : touches) {
+        if (a.key == b.key && (a.write || b.write) && RectsMeet(a.rect, b.rect)) return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool GlFrameRenderer::MeetsCopies(const std::vector<Touch>& touches) const {
+  for (const PendingCopy& copy : pending_copies_) {
+    const ResourceKey source = SurfaceKey(copy.surface_address), dest = TextureKey(copy.texture_address);
+    for (const Touch& t : touches) {
+      if (t.key == source && t.write && RectsMeet(t.rect, copy.source_rect)) return true;
+      if (t.key == dest && RectsMeet(t.rect, copy.dest_rect)) return true;
+    }
+  }
+  return false;
+}
+
+bool GlFrameRenderer::EntriesReady(const FrameCommand& command) {
+  const auto surface_ready = [&](const BoundSurface& bound, bool depth, uint32_t width, uint32_t height) {
+    if (bound.surface == 0) return true;
+    const auto found = surfaces_.find(bound.surface);
+    return found != surfaces_.end() && found->second.description == bound.description &&
+           found->second.depth == depth && found->second.width >= width && found->second.height >= height;
+  };
+  if (const auto* resolve = std::get_if<ResolveTarget>(&command)) {
+    if (resolve->source_slot >= kTargetSlots || resolve->texture == 0) return true;
+    const auto found = textures_.find(resolve->texture);
+    const bool scaled = settings_.scale_x != 1 || settings_.scale_y != 1;
+    return surface_ready(targets_[resolve->source_slot], false, 0, 0) && found != textures_.end() &&
+           found->second.description == resolve->description && !found->second.stale &&
+           !(scaled && found->second.scale_x == 1 && found->second.scale_y == 1);
+  }
+  uint32_t width = 0, height = 0;
+  for (const BoundSurface& target : targets_) {
+    if (!surface_ready(target, false, 0, 0)) return false;
+    if (target.surface) {
+      width = std::max(width, target.description.width * settings_.scale_x);
+      height = std::max(height, target.description.height * settings_.scale_y);
+    }
+  }
+  if (!surface_ready(depth_target_, true, width, height)) return false;
+  if (std::holds_alternative<ClearTargets>(command)) return true;
+  for (const BoundTexture& bound : std::span(textures_bound_, kProgramSamplers)) {
+    if (!bound.address) continue;
+    const auto found = textures_.find(bound.address);
+    if (found == textures_.end() || !(found->second.description == bound.description) || found->second.stale) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void GlFrameRenderer::Schedule(const FrameRecord& frame, std::size_t index, const ResourceAccess& access) {
+  // Commands waiting at once, at most: each keeps its device state.
+  constexpr std::size_t kWaitingWindow = 64;
+  const FrameCommand& command = frame.commands()[index];
+  std::vector<Touch> touches = TouchesOf(access);
+  const bool copy = std::holds_alternative<ResolveTarget>(command);
+  const bool wait = MeetsWaiting(touches) || (!copy && MeetsCopies(touches));
+  if ((wait || !waiting_.empty()) && !EntriesReady(command)) {
+    // It makes a surface or a texture anew: in its order, after what waits.
+    DrainWaiting(frame);
+    if (!copy && MeetsCopies(touches)) FlushCopies();
+    Execute(frame, command);
+    return;
+  }
+  if (!wait) {
+    Execute(frame, command);
+    return;
+  }
+  std::unique_ptr<DeviceState> state = TakeState();
+  SaveDevice(*state);
+  waiting_.push_back({index, std::move(touches), std::move(state)});
+  if (waiting_.size() >= kWaitingWindow) RunWaiting(frame);
+}
+
+void GlFrameRenderer::RunWaiting(const FrameRecord& frame) {
+  FlushCopies();
+  std::unique_ptr<DeviceState> current = TakeState();
+  SaveDevice(*current);
+  std::vector<WaitingCommand> commands = std::move(waiting_);
+  waiting_.clear();
+  for (WaitingCommand& waiting : commands) {
+    const FrameCommand& command = frame.commands()[waiting.index];
+    const bool copy = std::holds_alternative<ResolveTarget>(command);
+    if (MeetsWaiting(waiting.touches) || (!copy && MeetsCopies(waiting.touches))) {
+      waiting_.push_back(std::move(waiting));
+      continue;
+    }
+    RestoreDevice(*waiting.state);
+    Execute(frame, command);
+    free_states_.push_back(std::move(waiting.state));
+  }
+  RestoreDevice(*current);
+  free_states_.push_back(std::move(current));
+}
+
+std::unique_ptr<GlFrameRenderer::DeviceState> GlFrameRenderer::TakeState() {
+  if (free_states_.empty()) return std::make_unique<DeviceState>();
+  std::unique_ptr<DeviceState> state = std::move(free_states_.back());
+  free_states_.pop_back();
+  return state;
+}
+
+void GlFrameRenderer::DrainWaiting(const FrameRecord& frame) {
+  while (!waiting_.empty()) RunWaiting(frame);
 }
 
 void GlFrameRenderer::Forget(uint32_t resource, bool freed) {

@@ -130,8 +130,9 @@ void RegisterSoundPlayerRoutines(rex::FunctionTableBuilder& builder);
 
 // The player's track outputs to the six speaker slots: six mono tracks one
 // slot each, three stereo tracks a pair each (level 0, the full level); the
-// demultiplexer's header callback set to the empty hook. Failures are
-// logged. The detach clears the callback and keeps the routing.
+// demultiplexer's header callback set to the empty hook (under the player
+// lock, as the server's pump reads it). Failures are logged. The detach
+// clears the callback and keeps the routing.
 void AttachSoundOutput(uint32_t player);
 void DetachSoundOutput(uint32_t player);
 // 0, or -1 (nothing routed) for too few tracks.
