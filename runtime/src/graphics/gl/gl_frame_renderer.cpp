@@ -1320,22 +1320,17 @@ class AccessScanner {
     if (!place.by_vertex) {
       spots.push_back({offset[0], offset[1]});
     } else {
-      // The draw's vertices are assembled once for all the units it samples.
-      if (coordinates_for_ != index_) {
-        coordinates_for_ = index_;
-        coordinates_.clear();
-        DrawInput input;
-        StreamSource immediate[kVertexStreams] = {};
-        coordinates_known_ = declared_ && InputOf(command, input, immediate) && input.count != 0 &&
-                             input.count <= kMaxSampledVertices && ReadDrawIndices(command, input) &&
-                             AssembleDraw(input, assembled_) == AssemblyError::kNone;
-        for (uint32_t v = 0; coordinates_known_ && v < assembled_.vertex_count(); ++v) {
-          const float* at = &assembled_.vertices[std::size_t{v} * kVertexFloats + kTexCoordSlot0 * 4];
-          coordinates_.push_back({at[0], at[1]});
-        }
+      DrawInput input;
+      StreamSource immediate[kVertexStreams] = {};
+      if (!declared_ || !InputOf(command, input, immediate) || input.count == 0 || input.count > kMaxSampledVertices ||
+          !ReadDrawIndices(command, input)) {
+        return false;
       }
-      if (!coordinates_known_) return false;
-      for (const auto& c : coordinates_) spots.push_back({c[0] + offset[0], c[1] + offset[1]});
+      if (AssembleDraw(input, assembled_) != AssemblyError::kNone) return false;
+      for (uint32_t v = 0; v < assembled_.vertex_count(); ++v) {
+        const float* coordinates = &assembled_.vertices[std::size_t{v} * kVertexFloats + kTexCoordSlot0 * 4];
+        spots.push_back({coordinates[0] + offset[0], coordinates[1] + offset[1]});
+      }
     }
     // Interpolated coordinates stay within the vertices' box.
     double low[2] = {1e30, 1e30}, high[2] = {-1e30, -1e30};
@@ -1972,11 +1967,6 @@ class AccessScanner {
   };
   std::unordered_map<uint32_t, CubeFaces> cube_faces_;
   std::vector<std::array<float, 2>> spots_;
-  // The first texture coordinates of the draw scanned last that SampledRect
-  // assembled (the scan's command count then; 0: none).
-  std::vector<std::array<float, 2>> coordinates_;
-  std::size_t coordinates_for_ = 0;
-  bool coordinates_known_ = false;
   PassKills found_kills_;
   const PassKills* pass_kills_ = nullptr;
   const std::unordered_set<uint32_t>* stencil_written_ = nullptr;
