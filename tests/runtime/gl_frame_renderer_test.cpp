@@ -3969,6 +3969,37 @@ TEST(XenosGraphicsSystem, FramesCarriedWholeButQuicklyAreDroppedWithoutTheGameWa
   for (uint64_t waited : counts.waited_ns) EXPECT_EQ(waited, 0u);
 }
 
+// While the drawing is held, kMaxDroppedFrames frames are dropped without
+// the game waiting; the frame after them waits for the drawing to take the
+// one waiting (none more is dropped), and the frames waiting are carried
+// into it.
+TEST(XenosGraphicsSystem, WhenTheMostFramesWaitToBeCarriedTheNextWaitsForTheDrawing) {
+  rex::InitializeGuestMemory();
+  HeldXenosDrawing drawing;
+  ASSERT_TRUE(drawing.system().draws()) << "no OpenGL 3.3 context";
+  constexpr uint64_t kMost = rg::XenosGraphicsSystem::kMaxDroppedFrames;
+  drawing.Hold(true);
+  drawing.Submit(1);
+  drawing.AwaitDrawing(1);
+  std::future<void> submitted = std::async(std::launch::async, [&] {
+    for (uint64_t n = 2; n <= kMost + 2; ++n) drawing.Submit(n);
+  });
+  EXPECT_EQ(submitted.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+      << "a frame waited before " << kMost << " were dropped";
+  std::future<void> waits = std::async(std::launch::async, [&] { drawing.Submit(kMost + 3); });
+  EXPECT_EQ(waits.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout)
+      << "frame " << kMost + 3 << " did not wait for the drawing";
+  drawing.Hold(false);
+  submitted.get();
+  waits.get();
+  drawing.system().WaitForDrawing();
+  EXPECT_EQ(drawing.Drawn(), (std::vector<uint64_t>{1, kMost + 2, kMost + 3}));
+  rg::GraphicsSystem::FrameCounts counts;
+  ASSERT_TRUE(drawing.system().CountFrames(counts));
+  EXPECT_EQ(counts.dropped, kMost);
+  EXPECT_EQ(counts.carried, kMost);
+}
+
 // Dropping pays only while carrying a frame takes less time than drawing
 // one: a carry slowed by the carry hook beyond the drawing's time does not
 // pause dropping by itself, but a second in a row does: the next frames

@@ -53,9 +53,10 @@ class XenosGraphicsSystem final : public NullGraphicsSystem {
   PictureExchange& pictures() { return pictures_; }
 
   // The drop policy. Dropped frames, and bytes of their snapshots, that may
-  // wait to be carried at once (half a second of frames; some movie
-  // pictures' texels): beyond them the submitting thread waits for the
-  // drawing thread. Dropping pays while carrying a dropped frame takes less
+  // wait to be carried at once (two seconds of frames, so that a drawing
+  // held up for a while, by a costly carry or a busy machine, catches up
+  // without the game waiting; some movie pictures' texels): beyond them the
+  // submitting thread waits for the drawing thread. Dropping pays while carrying a dropped frame takes less
   // time than drawing one: each carry's time per frame is set against the
   // drawing's (an average over the recent frames drawn); once
   // kCostlyCarriesToPause carries in a row took at least as long per frame,
@@ -63,7 +64,7 @@ class XenosGraphicsSystem final : public NullGraphicsSystem {
   // pace of the drawing) until kDrawnBeforeRetry more frames have been
   // drawn, when dropping is tried again. (A single costly carry is paid
   // already; pausing after it spares nothing unless the next is costly too.)
-  static constexpr std::size_t kMaxDroppedFrames = 30;
+  static constexpr std::size_t kMaxDroppedFrames = 120;
   static constexpr std::size_t kMaxDroppedBytes = std::size_t{64} << 20;
   static constexpr int kCostlyCarriesToPause = 2;
   static constexpr uint64_t kDrawnBeforeRetry = 6;
