@@ -1065,6 +1065,9 @@ class AccessScanner {
   // Whether a draw's writes are bounded by the pixels it may reach (else it
   // writes its targets in part anywhere).
   void TakeDrawBounds(bool on) { draw_bounds_ = on; }
+  // Draws looked at for their reach alone: none is shown to cover its
+  // target (each writes within its reach), which spares the proofs of cover.
+  void TakeReachOnly(bool on) { reach_only_ = on; }
 
   ResourceAccess Scan(const FrameCommand& command) {
     ResourceAccess a;
@@ -1090,7 +1093,7 @@ class AccessScanner {
       DrawCover cover;
       if (coverage_ && pass_kills_ && at < pass_kills_->covers.size()) {
         cover = pass_kills_->covers[at];
-      } else if (coverage_) {
+      } else if (coverage_ && !reach_only_) {
         cover = CoverOf(command);
         if (finding_passes_ && at < found_kills_.covers.size()) found_kills_.covers[at] = cover;
       }
@@ -1971,6 +1974,7 @@ class AccessScanner {
   const PassKills* pass_kills_ = nullptr;
   const std::unordered_set<uint32_t>* stencil_written_ = nullptr;
   bool draw_bounds_ = false;
+  bool reach_only_ = false;
   bool finding_passes_ = false;
   std::string key_;
   std::unordered_map<std::string, bool> colours_opaque_;
@@ -2673,6 +2677,7 @@ void GlFrameRenderer::DrawFrame(const FrameRecord& frame, GuestSnapshot& snapsho
     const CoverageInputs inputs = Coverage(frame, snapshot, changing);
     AccessScanner scanner(&extents, &inputs);
     scanner.TakeDrawBounds(true);
+    scanner.TakeReachOnly(true);
     grouping_ = true;
     for (std::size_t i = 0; i < commands.size(); ++i) {
       const FrameCommand& command = commands[i];
