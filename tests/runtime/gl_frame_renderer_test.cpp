@@ -8,7 +8,9 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <bit>
@@ -1102,6 +1104,65 @@ TEST_F(GlFrameRendererTest, ARectangleResolvesToItsDestinationPointAlone) {
            {0, 2, kWhite}, {1, 5, kWhite}, {2, 2, kBlack}, {6, 6, kBlue},  {7, 7, kBlue},  {6, 5, kBlack},
            {0, 0, kBlack}, {3, 1, kBlack}, {4, 4, kBlack}, {5, 7, kBlack}}) {
     EXPECT_EQ(Pixel(c.x, c.y), c.expected) << "texel " << c.x << ", " << c.y;
+  }
+  EXPECT_TRUE(GpuWarnings().empty());
+}
+
+// Two pieces drawn into one 8 x 8 target, each a quad in its colour, a copy
+// of its 2 x 2 corner into a texture and that texture shown 2 x 2 at the
+// bottom: the copies wait for the drawing once when nothing drawn between
+// them meets what they copy; a quad over the first piece's corner, or a
+// copy into the texture the first piece shows, keeps its place (and the
+// pictures stay as drawn in order).
+TEST_F(GlFrameRendererTest, CopiesWaitOnceForTheDrawingWhereTheDrawsBetweenThemMissWhatTheyCopy) {
+  constexpr uint32_t kFirst = 0x60000, kSecond = 0x61000;
+  const rg::TextureDescription corner{3, rg::kLayout8888, 2, 2, 1, 1, 1, 0, 0};
+  const float half = 1.0f / 8;
+  const auto copy = [&](uint32_t texture, int32_t x) {
+    rg::ResolveTarget resolve{0, 0, kColourSurface, texture, corner, 0, 0, false, {}, 0, 0};
+    resolve.has_rect = true;
+    resolve.rect[0] = x, resolve.rect[1] = 0, resolve.rect[2] = x + 2, resolve.rect[3] = 2;
+    return resolve;
+  };
+  const auto quad = [&](RecordBuilder& f, const std::array<float, 4>& colour, float x0, float x1) {
+    f.Program(ShaderRole::kFlatColour)
+        .Declaration({kPosition4})
+        .PixelConstant(0, colour)
+        .Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(x0, 1, x1, 0.5f, 0.5f, 8, 8));
+  };
+  struct Case {
+    const char* name;
+    float second_from;     // the second quad's left edge (clip x; it ends at the right edge)
+    uint32_t second_into;  // the texture the second piece copies into and shows
+    uint32_t waits;
+    Rgba first_shown;  // what the bottom-left 2 x 2 shows
+  };
+  const Case cases[] = {
+      {"the pieces apart", 0.5f, kSecond, 1, kRed},
+      {"the second quad over the first corner", -1.0f, kSecond, 2, kRed},
+      {"the second piece copying into the first texture after it is shown", 0.5f, kFirst, 2, kRed},
+  };
+  for (const Case& c : cases) {
+    RecordBuilder frame(8, 8);
+    frame.Clear(0x1, 0xFF000000);
+    quad(frame, {1, 0, 0, 1}, -1, -0.5f);
+    frame.Add(copy(kFirst, 0));
+    PointSampledCopy(frame, 85, kFirst, corner, -1, -0.5f, -0.5f, -1, half);
+    quad(frame, {0, 1, 0, 1}, c.second_from, 1);
+    frame.Add(copy(c.second_into, 6));
+    PointSampledCopy(frame, 85, c.second_into, corner, 0.5f, -0.5f, 1, -1, half);
+    // The first drawing makes the surface and the textures.
+    Render(frame);
+    Render(frame);
+    EXPECT_EQ(picture_.copy_waits, c.waits) << c.name;
+    for (const PixelCase& p : std::initializer_list<PixelCase>{
+             {0, 6, c.first_shown}, {1, 7, c.first_shown}, {6, 6, kGreen}, {7, 7, kGreen}, {0, 0, c.second_from < 0 ? kGreen : kRed},
+             {6, 1, kGreen}, {3, 6, {0, 0, 0, 255}}}) {
+      EXPECT_EQ(Pixel(p.x, p.y), p.expected) << c.name << ": pixel " << p.x << ", " << p.y;
+    }
+    RecordBuilder freed(8, 8);
+    freed.Add(rg::ResourceChange{kFirst, true}).Add(rg::ResourceChange{kSecond, true});
+    Render(freed);
   }
   EXPECT_TRUE(GpuWarnings().empty());
 }
@@ -3820,70 +3881,161 @@ TEST(NullGraphicsSystem, AFrameToCaptureIsDrawnOnItsOwnAndWrittenWithItsPicture)
   system.reset();
 }
 
-// Dropping pays only while carrying costs less than drawing: frames that
-// each clear only a rectangle of what they draw into (so a dropped one is
-// carried whole) are dropped once, then each waits for the one before to be
-// taken until the drawing has drawn kDrawnBeforeRetry more.
-TEST(XenosGraphicsSystem, FramesThatCostAsMuchToCarryAsToDrawAreNotDroppedAgainForAWhile) {
-  rex::InitializeGuestMemory();
-  auto system = std::make_unique<rg::XenosGraphicsSystem>();
-  ASSERT_TRUE(system->draws()) << "no OpenGL 3.3 context";
-  std::mutex mutex;
-  std::condition_variable released;
-  bool hold = true;
-  std::vector<uint64_t> drawn;
-  system->SetDrawHookForTesting([&](uint64_t frame_number) {
-    std::unique_lock lock(mutex);
-    drawn.push_back(frame_number + 1);
-    released.wait(lock, [&] { return !hold; });
-  });
-  const auto frame = [](uint64_t n) {
+// The xenos plug-in with its drawing thread held (and slowed) by the draw
+// hook, and frame n clearing a rectangle to its own colour.
+class HeldXenosDrawing {
+ public:
+  explicit HeldXenosDrawing(std::chrono::milliseconds drawing_takes = {})
+      : system_(std::make_unique<rg::XenosGraphicsSystem>()) {
+    system_->SetDrawHookForTesting([this, drawing_takes](uint64_t frame_number) {
+      std::unique_lock lock(mutex_);
+      drawn_.push_back(frame_number + 1);
+      released_.wait(lock, [&] { return !hold_; });
+      lock.unlock();
+      std::this_thread::sleep_for(drawing_takes);
+    });
+  }
+  ~HeldXenosDrawing() {
+    Hold(false);
+    system_.reset();
+  }
+  rg::XenosGraphicsSystem& system() { return *system_; }
+  // Clears only a rectangle of what it draws into: a dropped one is carried
+  // whole (all of its pixels are made).
+  static std::shared_ptr<rg::FrameRecord> Frame(uint64_t n) {
     RecordBuilder f(8, 8, n - 1);
     f.Clear(0x1, 0xFF000000 | uint32_t(n * 40), 1.0f, 0, {0, 0, 4, 4});
     return std::make_shared<rg::FrameRecord>(f.record());
-  };
-  const auto await_drawing = [&](std::size_t count) {
-    vk8test::AwaitTrue([&] {
-      std::lock_guard lock(mutex);
-      return drawn.size() == count;
-    });
-  };
-  const auto set_hold = [&](bool on) {
-    {
-      std::lock_guard lock(mutex);
-      hold = on;
-    }
-    released.notify_all();
-  };
-  system->SubmitFrame(frame(1));
-  await_drawing(1);
-  system->SubmitFrame(frame(2));
-  system->SubmitFrame(frame(3));  // frame 2 is dropped, and carried whole
-  set_hold(false);
-  system->WaitForDrawing();
-  EXPECT_TRUE(system->DroppingPaused());
-  set_hold(true);
-  system->SubmitFrame(frame(4));
-  await_drawing(3);
-  system->SubmitFrame(frame(5));
-  std::thread waits([&] { system->SubmitFrame(frame(6)); });  // frame 5 is not dropped
-  set_hold(false);
-  waits.join();
-  system->WaitForDrawing();
-  EXPECT_EQ(drawn, (std::vector<uint64_t>{1, 3, 4, 5, 6}));
-  rg::GraphicsSystem::FrameCounts counts;
-  ASSERT_TRUE(system->CountFrames(counts));
-  EXPECT_EQ(counts.dropped, 1u);
-  // Dropping is tried again once kDrawnBeforeRetry frames were drawn after
-  // the carry's (frame 3).
-  for (uint64_t n = 7; counts.drawn < 2 + rg::XenosGraphicsSystem::kDrawnBeforeRetry; ++n) {
-    EXPECT_TRUE(system->DroppingPaused()) << counts.drawn << " drawn";
-    system->SubmitFrame(frame(n));
-    system->WaitForDrawing();
-    ASSERT_TRUE(system->CountFrames(counts));
   }
-  EXPECT_FALSE(system->DroppingPaused());
-  system.reset();
+  void Submit(uint64_t n) { system_->SubmitFrame(Frame(n)); }
+  void AwaitDrawing(std::size_t count) {
+    vk8test::AwaitTrue([&] {
+      std::lock_guard lock(mutex_);
+      return drawn_.size() == count;
+    });
+  }
+  void Hold(bool on) {
+    {
+      std::lock_guard lock(mutex_);
+      hold_ = on;
+    }
+    released_.notify_all();
+  }
+  // Frame `n` is drawn (and held) while `n + 1` and `n + 2` are submitted:
+  // `n + 1` is dropped, without waiting, and carried before `n + 2`; then
+  // the drawing goes on to the end.
+  void DropOneWhileDrawing(uint64_t n) {
+    Hold(true);
+    const std::size_t drawn = Drawn().size();
+    Submit(n);
+    AwaitDrawing(drawn + 1);
+    Submit(n + 1);
+    std::future<void> submitted = std::async(std::launch::async, [&] { Submit(n + 2); });
+    EXPECT_EQ(submitted.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << "frame " << n + 2 << " waited for the drawing held on frame " << n;
+    Hold(false);
+    submitted.get();
+    system_->WaitForDrawing();
+  }
+  std::vector<uint64_t> Drawn() {
+    std::lock_guard lock(mutex_);
+    return drawn_;
+  }
+
+ private:
+  std::unique_ptr<rg::XenosGraphicsSystem> system_;
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool hold_ = false;
+  std::vector<uint64_t> drawn_;
+};
+
+// A slowed drawing whose carry is quick though it makes every pixel of the
+// dropped frames: dropping goes on, and the game never waits for the
+// drawing (a frame submitted while the drawing is held returns at once).
+TEST(XenosGraphicsSystem, FramesCarriedWholeButQuicklyAreDroppedWithoutTheGameWaiting) {
+  rex::InitializeGuestMemory();
+  HeldXenosDrawing drawing(std::chrono::milliseconds(50));
+  ASSERT_TRUE(drawing.system().draws()) << "no OpenGL 3.3 context";
+  for (uint64_t n : {1, 4}) {
+    drawing.DropOneWhileDrawing(n);
+    EXPECT_FALSE(drawing.system().DroppingPaused()) << "after the carry before frame " << n + 2;
+  }
+  EXPECT_EQ(drawing.Drawn(), (std::vector<uint64_t>{1, 3, 4, 6}));
+  rg::GraphicsSystem::FrameCounts counts;
+  ASSERT_TRUE(drawing.system().CountFrames(counts));
+  EXPECT_EQ(counts.dropped, 2u);
+  EXPECT_EQ(counts.carried, 2u);
+  for (uint64_t waited : counts.waited_ns) EXPECT_EQ(waited, 0u);
+}
+
+// While the drawing is held, kMaxDroppedFrames frames are dropped without
+// the game waiting; the frame after them waits for the drawing to take the
+// one waiting (none more is dropped), and the frames waiting are carried
+// into it.
+TEST(XenosGraphicsSystem, WhenTheMostFramesWaitToBeCarriedTheNextWaitsForTheDrawing) {
+  rex::InitializeGuestMemory();
+  HeldXenosDrawing drawing;
+  ASSERT_TRUE(drawing.system().draws()) << "no OpenGL 3.3 context";
+  constexpr uint64_t kMost = rg::XenosGraphicsSystem::kMaxDroppedFrames;
+  drawing.Hold(true);
+  drawing.Submit(1);
+  drawing.AwaitDrawing(1);
+  std::future<void> submitted = std::async(std::launch::async, [&] {
+    for (uint64_t n = 2; n <= kMost + 2; ++n) drawing.Submit(n);
+  });
+  EXPECT_EQ(submitted.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+      << "a frame waited before " << kMost << " were dropped";
+  std::future<void> waits = std::async(std::launch::async, [&] { drawing.Submit(kMost + 3); });
+  EXPECT_EQ(waits.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout)
+      << "frame " << kMost + 3 << " did not wait for the drawing";
+  drawing.Hold(false);
+  submitted.get();
+  waits.get();
+  drawing.system().WaitForDrawing();
+  EXPECT_EQ(drawing.Drawn(), (std::vector<uint64_t>{1, kMost + 2, kMost + 3}));
+  rg::GraphicsSystem::FrameCounts counts;
+  ASSERT_TRUE(drawing.system().CountFrames(counts));
+  EXPECT_EQ(counts.dropped, kMost);
+  EXPECT_EQ(counts.carried, kMost);
+}
+
+// Dropping pays only while carrying a frame takes less time than drawing
+// one: a carry slowed by the carry hook beyond the drawing's time does not
+// pause dropping by itself, but a second in a row does: the next frames
+// each wait for the one before to be taken (none dropped) until
+// kDrawnBeforeRetry more were drawn.
+TEST(XenosGraphicsSystem, FramesThatTakeLongerToCarryThanToDrawAreNotDroppedAgainForAWhile) {
+  rex::InitializeGuestMemory();
+  HeldXenosDrawing drawing;
+  ASSERT_TRUE(drawing.system().draws()) << "no OpenGL 3.3 context";
+  drawing.system().SetCarryHookForTesting(
+      [](uint64_t) { std::this_thread::sleep_for(std::chrono::milliseconds(200)); });
+  drawing.DropOneWhileDrawing(1);
+  EXPECT_FALSE(drawing.system().DroppingPaused()) << "one costly carry";
+  drawing.DropOneWhileDrawing(4);
+  EXPECT_TRUE(drawing.system().DroppingPaused()) << "two costly carries in a row";
+  drawing.Hold(true);
+  drawing.Submit(7);
+  drawing.AwaitDrawing(5);
+  drawing.Submit(8);
+  std::thread waits([&] { drawing.Submit(9); });  // frame 8 is not dropped
+  drawing.Hold(false);
+  waits.join();
+  drawing.system().WaitForDrawing();
+  EXPECT_EQ(drawing.Drawn(), (std::vector<uint64_t>{1, 3, 4, 6, 7, 8, 9}));
+  rg::GraphicsSystem::FrameCounts counts;
+  ASSERT_TRUE(drawing.system().CountFrames(counts));
+  EXPECT_EQ(counts.dropped, 2u);
+  // Dropping is tried again once kDrawnBeforeRetry frames were drawn after
+  // the second costly carry's (frame 6, the fourth drawn).
+  for (uint64_t n = 10; counts.drawn < 4 + rg::XenosGraphicsSystem::kDrawnBeforeRetry; ++n) {
+    EXPECT_TRUE(drawing.system().DroppingPaused()) << counts.drawn << " drawn";
+    drawing.Submit(n);
+    drawing.system().WaitForDrawing();
+    ASSERT_TRUE(drawing.system().CountFrames(counts));
+  }
+  EXPECT_FALSE(drawing.system().DroppingPaused());
 }
 
 TEST(PicturePng, APictureIsWrittenTexelForTexelAndAnEmptyOneIsRefused) {

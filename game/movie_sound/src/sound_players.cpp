@@ -332,10 +332,16 @@ void StopSoundPlayerServer() {
   auto library = SoundPlayer();
   library->serverStartCount -= 1;
   if (library->serverStartCount != 0) return;
-  for (uint32_t i = 0; i < kSoundPlayerCount; ++i) {
-    if (PlayerAt(SoundPlayerAddress(i)).inUse == 1) ReleaseSoundPlayer(SoundPlayerAddress(i));
+  {
+    // Under the player lock, as a pass of the server holds it (the
+    // callback's removal below waits for a running pass, so no lock is held
+    // across it).
+    PlayerLock lock;
+    for (uint32_t i = 0; i < kSoundPlayerCount; ++i) {
+      if (PlayerAt(SoundPlayerAddress(i)).inUse == 1) ReleaseSoundPlayer(SoundPlayerAddress(i));
+    }
+    ClearSoundPlayerTable();
   }
-  ClearSoundPlayerTable();
   UnregisterServerCallback(kPlayerServerGroup, kPlayerServerSlot);
   UnregisterServerCallback(kEmptyServerGroup, uint32_t(int32_t(library->serverGroupFiveSlot)));
   FinalizeDemultiplexerTable();
@@ -343,6 +349,10 @@ void StopSoundPlayerServer() {
 }
 
 int32_t SoundPlayerServer() {
+  // The pass runs on a media worker (the tick worker runs group 2) while the
+  // game thread creates, stops and releases players and their
+  // demultiplexers: the player lock is held over the pump too.
+  PlayerLock lock;
   StepSoundPlayers();
   PumpTrackDemultiplexers();
   return 0;
@@ -418,7 +428,11 @@ void AttachSoundOutput(uint32_t player) {
     return;
   }
   SoundPlayerRecord& p = PlayerAt(player);
-  SetDemultiplexerCallback(p.demultiplexer, rex::HostRoutineAddress<&EmptyHook>(), player);
+  {
+    // The server's pump reads the callback under the player lock.
+    PlayerLock lock;
+    SetDemultiplexerCallback(p.demultiplexer, rex::HostRoutineAddress<&EmptyHook>(), player);
+  }
   int32_t result = 0;
   if (p.channels == 1) {
     result = RouteSixMonoTracks(player);
@@ -436,6 +450,7 @@ void DetachSoundOutput(uint32_t player) {
     LogPlatformMessage("sound player speakers: no player to detach");
     return;
   }
+  PlayerLock lock;
   SetDemultiplexerCallback(PlayerAt(player).demultiplexer, 0, 0);
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 #include <fmt/format.h>
 #include <spdlog/logger.h>
@@ -17,6 +18,13 @@
 #include "rex/ui/presenter.h"
 
 namespace rex::graphics {
+namespace {
+
+uint64_t NanosecondsSince(std::chrono::steady_clock::time_point start) {
+  return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
+}
+
+}  // namespace
 
 XenosGraphicsSystem::XenosGraphicsSystem() {
   // The drawing thread makes the renderer: the renderer's own threads (the
@@ -82,12 +90,13 @@ void XenosGraphicsSystem::SubmitFrame(std::shared_ptr<const FrameRecord> frame) 
   {
     // The newest frame replaces one the drawing thread has not taken yet,
     // unless that one is to be captured or too many wait to be carried.
+    // Each wait is counted against the reason that held it.
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] {
-      return !handed_over_ || (!handed_over_->captured && dropped_.size() < kMaxDroppedFrames &&
-                               dropped_bytes_ < kMaxDroppedBytes &&
-                               drawn_count_.load(std::memory_order_relaxed) >= drops_paused_until_);
-    });
+    for (std::optional<FrameCounts::Wait> reason; (reason = WaitReason());) {
+      const auto start = std::chrono::steady_clock::now();
+      changed_.wait(lock);
+      waited_ns_[*reason].fetch_add(NanosecondsSince(start), std::memory_order_relaxed);
+    }
     if (handed_over_) {
       dropped_bytes_ += handed_over_->snapshot->bytes();
       dropped_.push_back(std::move(*handed_over_));
@@ -103,6 +112,20 @@ void XenosGraphicsSystem::SetDrawHookForTesting(std::function<void(uint64_t fram
   draw_hook_ = std::move(hook);
 }
 
+void XenosGraphicsSystem::SetCarryHookForTesting(std::function<void(uint64_t frame_number)> hook) {
+  std::lock_guard lock(mutex_);
+  carry_hook_ = std::move(hook);
+}
+
+std::optional<GraphicsSystem::FrameCounts::Wait> XenosGraphicsSystem::WaitReason() const {
+  if (!handed_over_) return std::nullopt;
+  if (handed_over_->captured) return FrameCounts::kForCapture;
+  if (dropped_.size() >= kMaxDroppedFrames) return FrameCounts::kForFrames;
+  if (dropped_bytes_ >= kMaxDroppedBytes) return FrameCounts::kForBytes;
+  if (drawn_count_.load(std::memory_order_relaxed) < drops_paused_until_) return FrameCounts::kWhilePaused;
+  return std::nullopt;
+}
+
 bool XenosGraphicsSystem::DroppingPaused() {
   std::lock_guard lock(mutex_);
   return drawn_count_.load(std::memory_order_relaxed) < drops_paused_until_;
@@ -112,6 +135,10 @@ bool XenosGraphicsSystem::CountFrames(FrameCounts& counts) const {
   if (!renderer_) return false;
   counts.drawn = drawn_count_.load(std::memory_order_relaxed);
   counts.dropped = dropped_count_.load(std::memory_order_relaxed);
+  for (int w = 0; w < FrameCounts::kWaits; ++w) counts.waited_ns[w] = waited_ns_[w].load(std::memory_order_relaxed);
+  counts.carried = carried_count_.load(std::memory_order_relaxed);
+  counts.carrying_ns = carrying_ns_.load(std::memory_order_relaxed);
+  counts.drawing_ns = drawing_ns_.load(std::memory_order_relaxed);
   return true;
 }
 
@@ -120,7 +147,7 @@ void XenosGraphicsSystem::DrawFrames() {
   std::vector<FrameRenderer::DroppedFrame> carried;
   for (;;) {
     HandedOver next;
-    std::function<void(uint64_t)> hook;
+    std::function<void(uint64_t)> hook, carry_hook;
     {
       std::unique_lock lock(mutex_);
       changed_.wait(lock, [&] { return handed_over_ || stopping_; });
@@ -130,17 +157,28 @@ void XenosGraphicsSystem::DrawFrames() {
       dropped.swap(dropped_);
       dropped_bytes_ = 0;
       hook = draw_hook_;
+      carry_hook = carry_hook_;
       drawing_ = true;
     }
     changed_.notify_all();
     if (!dropped.empty()) {
       carried.clear();
       for (const HandedOver& d : dropped) carried.push_back({d.frame.get(), d.snapshot.get()});
-      if (renderer_->CarryDroppedFrames(carried, {next.frame.get(), next.snapshot.get()}) > kCheapCarryShare) {
+      const auto start = std::chrono::steady_clock::now();
+      if (carry_hook) carry_hook(next.frame->frame_number());
+      renderer_->CarryDroppedFrames(carried, {next.frame.get(), next.snapshot.get()});
+      const uint64_t carrying = NanosecondsSince(start);
+      carrying_ns_.fetch_add(carrying, std::memory_order_relaxed);
+      carried_count_.fetch_add(carried.size(), std::memory_order_relaxed);
+      const bool costly = drawing_average_ns_ > 0 && double(carrying) >= drawing_average_ns_ * double(carried.size());
+      costly_carries_ = costly ? costly_carries_ + 1 : 0;
+      if (costly_carries_ >= kCostlyCarriesToPause) {
+        costly_carries_ = 0;
         std::lock_guard lock(mutex_);
         drops_paused_until_ = drawn_count_.load(std::memory_order_relaxed) + 1 + kDrawnBeforeRetry;
       }
     }
+    const auto start = std::chrono::steady_clock::now();
     if (hook) hook(next.frame->frame_number());
     // The frame's own picture, read at its end. (A read into a pixel
     // buffer taken a frame later spares nothing on Mesa's software
@@ -148,6 +186,11 @@ void XenosGraphicsSystem::DrawFrames() {
     // copy out of the buffer comes on top.)
     Picture& picture = pictures_.back();
     renderer_->Render(*next.frame, *next.snapshot, picture);
+    const uint64_t drawing = NanosecondsSince(start);
+    drawing_ns_.fetch_add(drawing, std::memory_order_relaxed);
+    // Of the last eight frames or so.
+    drawing_average_ns_ =
+        drawing_average_ns_ == 0 ? double(drawing) : drawing_average_ns_ + (double(drawing) - drawing_average_ns_) / 8;
     if (next.captured) Capture(picture);
     pictures_.Publish();
     drawn_count_.fetch_add(1, std::memory_order_relaxed);

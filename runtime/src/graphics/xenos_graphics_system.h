@@ -53,31 +53,40 @@ class XenosGraphicsSystem final : public NullGraphicsSystem {
   PictureExchange& pictures() { return pictures_; }
 
   // The drop policy. Dropped frames, and bytes of their snapshots, that may
-  // wait to be carried at once (half a second of frames; some movie
-  // pictures' texels): beyond them the submitting thread waits for the
-  // drawing thread. Dropping pays only while carrying a frame costs much
-  // less than drawing it (frames that clear what they draw into): once a
-  // carry made more than kCheapCarryShare of the dropped frames' draws,
-  // clears and resolves, no frame is dropped (each waits for the one before
-  // to be taken, the pace of the drawing) until kDrawnBeforeRetry frames
-  // have been drawn, when dropping is tried again.
-  static constexpr std::size_t kMaxDroppedFrames = 30;
+  // wait to be carried at once (two seconds of frames, so that a drawing
+  // held up for a while, by a costly carry or a busy machine, catches up
+  // without the game waiting; some movie pictures' texels): beyond them the
+  // submitting thread waits for the drawing thread. Dropping pays while carrying a dropped frame takes less
+  // time than drawing one: each carry's time per frame is set against the
+  // drawing's (an average over the recent frames drawn); once
+  // kCostlyCarriesToPause carries in a row took at least as long per frame,
+  // no frame is dropped (each waits for the one before to be taken, the
+  // pace of the drawing) until kDrawnBeforeRetry more frames have been
+  // drawn, when dropping is tried again. (A single costly carry is paid
+  // already; pausing after it spares nothing unless the next is costly too.)
+  static constexpr std::size_t kMaxDroppedFrames = 120;
   static constexpr std::size_t kMaxDroppedBytes = std::size_t{64} << 20;
-  static constexpr double kCheapCarryShare = 0.5;
-  static constexpr uint64_t kDrawnBeforeRetry = 60;
+  static constexpr int kCostlyCarriesToPause = 2;
+  static constexpr uint64_t kDrawnBeforeRetry = 6;
   // How much lower the drawing thread's priority is than the program's (its
   // nice value above theirs).
   static constexpr int kDrawingNiceness = 10;
   // Whether frames are not dropped for now (the drop policy above).
   bool DroppingPaused();
   // Tests: called on the drawing thread with each frame's number before it
-  // is drawn (a hook that takes its time slows the drawing down).
+  // is drawn (a hook that takes its time slows the drawing down), and with
+  // the number of the frame drawn next before the frames dropped before it
+  // are carried (slows the carry down).
   void SetDrawHookForTesting(std::function<void(uint64_t frame_number)> hook);
+  void SetCarryHookForTesting(std::function<void(uint64_t frame_number)> hook);
 
  private:
   // The drawing thread: draws each frame handed over from its snapshot,
   // after carrying the frames dropped before it.
   void DrawFrames();
+  // Why a frame submitted now would wait for the drawing (none: it does
+  // not). Holding mutex_.
+  std::optional<FrameCounts::Wait> WaitReason() const;
 
   struct HandedOver {
     std::shared_ptr<const FrameRecord> frame;
@@ -93,7 +102,13 @@ class XenosGraphicsSystem final : public NullGraphicsSystem {
   std::size_t dropped_bytes_ = 0;          // of their snapshots
   uint64_t drops_paused_until_ = 0;        // drawn frames before dropping is tried again (0: dropping)
   std::atomic<uint64_t> drawn_count_{0}, dropped_count_{0};
-  std::function<void(uint64_t)> draw_hook_;
+  std::atomic<uint64_t> waited_ns_[FrameCounts::kWaits] = {};
+  std::atomic<uint64_t> carried_count_{0}, carrying_ns_{0}, drawing_ns_{0};
+  std::function<void(uint64_t)> draw_hook_, carry_hook_;
+  // The drawing thread's: the recent time of drawing a frame (0: none drawn
+  // yet), and the carries in a row that took at least as long per frame.
+  double drawing_average_ns_ = 0;
+  int costly_carries_ = 0;
   bool drawing_ = false, stopping_ = false;
   std::vector<std::unique_ptr<GuestSnapshot>> spare_snapshots_;
   std::thread drawing_thread_;

@@ -64,9 +64,28 @@ void Count() {
   std::string drawing;
   rex::graphics::GraphicsSystem::FrameCounts counts;
   if (auto* system = rex::graphics::CurrentGraphicsSystem(); system && system->CountFrames(counts)) {
+    const rex::graphics::GraphicsSystem::FrameCounts& before = c.window_counts;
     drawing = fmt::format("; {:.1f} drawn and {:.1f} dropped a second",
-                          double(counts.drawn - c.window_counts.drawn) / seconds,
-                          double(counts.dropped - c.window_counts.dropped) / seconds);
+                          double(counts.drawn - before.drawn) / seconds,
+                          double(counts.dropped - before.dropped) / seconds);
+    // What a frame cost the drawing, carried or drawn, when frames were
+    // carried; how long the game waited for the drawing, and why.
+    if (const uint64_t carried = counts.carried - before.carried; carried != 0 && counts.drawn != before.drawn) {
+      drawing += fmt::format(" (carrying one took {:.1f} ms, drawing one {:.1f} ms)",
+                             double(counts.carrying_ns - before.carrying_ns) / 1e6 / double(carried),
+                             double(counts.drawing_ns - before.drawing_ns) / 1e6 / double(counts.drawn - before.drawn));
+    }
+    double waited_ms[rex::graphics::GraphicsSystem::FrameCounts::kWaits];
+    double all_ms = 0;
+    for (int w = 0; w < rex::graphics::GraphicsSystem::FrameCounts::kWaits; ++w) {
+      waited_ms[w] = double(counts.waited_ns[w] - before.waited_ns[w]) / 1e6;
+      all_ms += waited_ms[w];
+    }
+    if (all_ms >= 0.5) {
+      drawing += fmt::format("; the game waited {:.0f} ms for the drawing ({:.0f} for a capture, {:.0f} for frames to "
+                             "carry, {:.0f} for bytes to carry, {:.0f} while dropping was paused)",
+                             all_ms, waited_ms[0], waited_ms[1], waited_ms[2], waited_ms[3]);
+    }
     c.window_counts = counts;
   }
   if (auto* log = rex::HostLog()) {

@@ -11,8 +11,10 @@
 // wall time as a share of a 60 Hz frame (16.67 ms), cpu_frame_share the
 // process's CPU time over all threads (the rasteriser's among them) as that
 // share, caller_cpu_share the drawing thread's own (it submits the draws,
-// bins them and makes the copies), picture_hash a hash of the picture's bytes
-// (alike for builds that draw the frame alike; whole in --benchmark_format=json).
+// bins them and makes the copies), copy_waits the times its copies out of
+// drawn surfaces waited for the drawing, picture_hash a hash of the
+// picture's bytes (alike for builds that draw the frame alike; whole in
+// --benchmark_format=json).
 // BM_FolderRaceDrawnFramePipelined: the same with a pixel-buffer read-back
 // (RenderPipelined: a frame's picture is read while the next frame is
 // drawn); its reference is BM_FolderRaceDrawnFrame.
@@ -164,6 +166,7 @@ void BM_FolderRaceDrawnFrame(benchmark::State& state) {
   const double n = double(std::max<int64_t>(state.iterations(), 1));
   state.counters["caller_cpu_share"] = (CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - thread_start) / n / kSixtiethSecond;
   state.counters["skipped"] = double(picture.skipped);
+  state.counters["copy_waits"] = double(picture.copy_waits);
   state.counters["picture_hash"] = double(vk8test::PictureHash(picture));
   state.counters["frame_share"] =
       benchmark::Counter(double(state.iterations()) / 60.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

@@ -8,6 +8,7 @@
 #include "adpcm_coding.h"
 #include "adpcm_stream.h"
 #include "file_reader_fixture.h"
+#include "player_server_fixture.h"
 #include "game/media_platform/sound_voices.h"
 #include "game/media_platform/voice_outputs.h"
 #include "game/media_platform/server_callbacks.h"
@@ -39,19 +40,8 @@ struct SoundPlayerServerTrack {
   std::vector<Samples> samples;  // the reference decoder's, cut at the total
 };
 
-class PlayerServer_ : public FileReaderFixture {
+class PlayerServer_ : public PlayerServerFixture {
  protected:
-  void SetUp() override {
-    FileReaderFixture::SetUp();
-    vk8test::SetUpSoundDecoderImageData([this](uint32_t a, std::size_t n) { Claim(a, n); });
-    Claim(kContainerSignatureAddress, kContainerSignatureLength);
-    WriteContainerSignature();
-    StartSoundPlayerServer();
-  }
-  void TearDown() override {
-    StopSoundPlayerServer();
-    FileReaderFixture::TearDown();
-  }
   SoundPlayerRecord& P(uint32_t player) { return *rex::GuestRef<SoundPlayerRecord>(player); }
   int State(uint32_t output) { return rex::GuestRef<SoundOutput>(output)->state; }
   uint32_t Voice(uint32_t output) { return rex::GuestRef<SoundOutput>(output)->voice; }

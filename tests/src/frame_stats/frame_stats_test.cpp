@@ -92,6 +92,55 @@ TEST_F(FrameStatsTest, EveryThirtySecondsTheRateAndTheSlowestFrameOfTheWindowAre
             "second");
 }
 
+// When frames were carried in the window, the line says what carrying and
+// drawing one cost on average; when the game waited for the drawing, how
+// long in all and for which reasons (the waits of the window alone).
+TEST_F(FrameStatsTest, TheLineSaysWhatCarryingAndDrawingCostAndWhyTheGameWaited) {
+  using Counts = rex::graphics::GraphicsSystem::FrameCounts;
+  DrawingSystem drawing;
+  rex::graphics::SetCurrentGraphicsSystem(&drawing);
+  const auto window = [&](const Counts& at_end) {
+    for (int i = 0; i < 1199; ++i) PresentAfter(25 * kMs);
+    drawing.counts = at_end;
+    PresentAfter(25 * kMs);
+  };
+  PresentAfter(0);
+  Counts counts;
+  counts.drawn = 600;
+  counts.dropped = 600;
+  counts.carried = 600;
+  counts.carrying_ns = 600 * 3 * kMs;
+  counts.drawing_ns = 600 * 40 * kMs;
+  counts.waited_ns[Counts::kForCapture] = 5 * kMs;
+  counts.waited_ns[Counts::kWhilePaused] = 1200 * kMs;
+  window(counts);
+  // The second window: 300 drawn, 150 carried; only waits for frames.
+  counts.drawn += 300;
+  counts.dropped += 150;
+  counts.carried += 150;
+  counts.carrying_ns += 150 * 2 * kMs;
+  counts.drawing_ns += 300 * 50 * kMs;
+  counts.waited_ns[Counts::kForFrames] += 700 * kMs;
+  window(counts);
+  // The third: frames drawn, none carried, no wait.
+  counts.drawn += 1200;
+  counts.drawing_ns += 1200 * 10 * kMs;
+  window(counts);
+  rex::graphics::SetCurrentGraphicsSystem(nullptr);
+  const std::vector<std::string> lines = FpsLines();
+  ASSERT_GE(lines.size(), 3u);
+  const std::string head = "[fps] 40.0 frames per second over the last 30 s, slowest frame 25.0 ms; ";
+  EXPECT_EQ(lines[lines.size() - 3],
+            head + "20.0 drawn and 20.0 dropped a second (carrying one took 3.0 ms, drawing one 40.0 ms); the game "
+                   "waited 1205 ms for the drawing (5 for a capture, 0 for frames to carry, 0 for bytes to carry, "
+                   "1200 while dropping was paused)");
+  EXPECT_EQ(lines[lines.size() - 2],
+            head + "10.0 drawn and 5.0 dropped a second (carrying one took 2.0 ms, drawing one 50.0 ms); the game "
+                   "waited 700 ms for the drawing (0 for a capture, 700 for frames to carry, 0 for bytes to carry, 0 "
+                   "while dropping was paused)");
+  EXPECT_EQ(lines.back(), head + "40.0 drawn and 0.0 dropped a second");
+}
+
 TEST_F(FrameStatsTest, TheOverlaysRateIsMeasuredOverHalfSecondIntervals) {
   const rex::ui::FrameStatsProvider provider = vk8::FrameStatsProvider();
   const uint64_t start = vk8::PresentedFrames();

@@ -33,6 +33,9 @@ struct Picture {
   std::vector<uint8_t> rgba;  // width x height texels, top row first
   uint64_t frame_number = 0;
   uint32_t skipped = 0;  // draws and clears of the frame that were skipped
+  // The times the frame's copies out of drawn surfaces waited for the
+  // drawing queued before them.
+  uint32_t copy_waits = 0;
   // Texels per pixel of the game's own size across and down (the render
   // scale the picture was drawn at).
   uint32_t scale_x = 1, scale_y = 1;

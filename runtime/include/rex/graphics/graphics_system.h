@@ -52,8 +52,15 @@ class GraphicsSystem {
   // The frames submitted so far that were drawn, and those dropped (their
   // pictures never made, what they change carried into the next drawn one);
   // false for a system that draws no frames.
+  // Also the time the submitting thread waited for the drawing, by reason
+  // (a frame to capture waiting to be taken, too many dropped frames or
+  // bytes waiting to be carried, dropping paused), and the time spent
+  // carrying the dropped frames and drawing the drawn ones; nanoseconds.
   struct FrameCounts {
     uint64_t drawn = 0, dropped = 0;
+    enum Wait { kForCapture, kForFrames, kForBytes, kWhilePaused, kWaits };
+    uint64_t waited_ns[kWaits] = {};
+    uint64_t carried = 0, carrying_ns = 0, drawing_ns = 0;
   };
   virtual bool CountFrames(FrameCounts& counts) const { return false; }
   // Draws `frame_so_far`, the frame still being recorded, and reads level

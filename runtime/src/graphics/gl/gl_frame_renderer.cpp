@@ -7,8 +7,11 @@
 // immediate vertices and rectangle lists per draw.
 #include <epoxy/gl.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <chrono>
 #include <cstring>
@@ -17,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -1015,20 +1019,43 @@ class AccessScanner {
     for (auto& sampler : samplers_) FillDefaultSamplerStates(sampler);
   }
 
+  // How a draw's fragments meet slot 0's surface, the one colour target
+  // bound: kWhole, it overwrites every pixel with what its program gives
+  // alone; kWhereDepthUntouched, it would, but its depth test (less-equal or
+  // greater-equal, no depth bias) can fail where the depth surface no
+  // longer holds its clear value. `replaces`: wherever a fragment of it is
+  // written, it writes the whole pixel with what its program gives alone.
+  // With `in_part`, the cover holds only within its viewport, `part` (a
+  // rectangle within the target).
+  enum class Cover { kNone, kWhole, kWhereDepthUntouched };
+  struct DrawCover {
+    Cover cover = Cover::kNone;
+    bool replaces = false;
+    bool in_part = false;
+    TexelRect part{};
+  };
+
   // The first write of each pass that leaves nothing of what its target held
   // before: command index -> the target (a surface's or a texture's key);
   // and the first write that meets each rectangle of a surface that a pass
   // within a viewport leaves nothing of: command index -> the surfaces' keys
-  // and those rectangles.
+  // and those rectangles. `covers`: each command's cover (a draw's; none
+  // for the others), which the second scan, following the same states,
+  // takes instead of working it out again.
   struct PassKills {
     std::unordered_map<std::size_t, ResourceKey> whole;
     std::unordered_map<std::size_t, std::vector<std::pair<ResourceKey, TexelRect>>> parts;
+    std::vector<DrawCover> covers;
   };
 
-  // Scans the whole frame for the passes that cover their target.
+  // Scans the whole frame for the passes that cover their target (what the
+  // draws sample is not looked at: only the second scan gives it).
   static PassKills FindPasses(const DepthExtents* extents, const CoverageInputs& coverage) {
     AccessScanner scanner(extents, &coverage);
-    for (const FrameCommand& command : coverage.frame->commands()) scanner.Scan(command);
+    scanner.finding_passes_ = true;
+    const std::vector<FrameCommand>& commands = coverage.frame->commands();
+    scanner.found_kills_.covers.resize(commands.size());
+    for (const FrameCommand& command : commands) scanner.Scan(command);
     return std::move(scanner.found_kills_);
   }
   void TakePassKills(const PassKills* kills) { pass_kills_ = kills; }
@@ -1060,7 +1087,13 @@ class AccessScanner {
                std::holds_alternative<ImmediateDraw>(command)) {
       a.drawing = true;
       a.pixels = TargetPixels();
-      const DrawCover cover = coverage_ ? CoverOf(command) : DrawCover{};
+      DrawCover cover;
+      if (coverage_ && pass_kills_ && at < pass_kills_->covers.size()) {
+        cover = pass_kills_->covers[at];
+      } else if (coverage_) {
+        cover = CoverOf(command);
+        if (finding_passes_ && at < found_kills_.covers.size()) found_kills_.covers[at] = cover;
+      }
       const ResourceKey killed = pass_kill();
       const ShaderRole role = coverage_ ? Role() : ShaderRole::kNone;
       TexelRect reach{};
@@ -1130,6 +1163,7 @@ class AccessScanner {
         const uint32_t t = textures_[unit];
         if (!t || !(sampled & (1u << unit))) continue;  // a unit the program never samples reads nothing
         cube_faces_.erase(t);
+        if (finding_passes_) continue;
         TexelRect rect{}, whole{};
         if (role != ShaderRole::kNone && SampledRect(command, role, unit, rect, whole)) {
           a.rect_reads.push_back({TextureKey(t), rect, whole});
@@ -1559,21 +1593,6 @@ class AccessScanner {
     return roles[0];
   }
 
-  // How a draw's fragments meet slot 0's surface, the one colour target
-  // bound: kWhole, it overwrites every pixel with what its program gives
-  // alone; kWhereDepthUntouched, it would, but its depth test (less-equal or
-  // greater-equal, no depth bias) can fail where the depth surface no
-  // longer holds its clear value. `replaces`: wherever a fragment of it is
-  // written, it writes the whole pixel with what its program gives alone.
-  // With `in_part`, the cover holds only within its viewport, `part` (a
-  // rectangle within the target).
-  enum class Cover { kNone, kWhole, kWhereDepthUntouched };
-  struct DrawCover {
-    Cover cover = Cover::kNone;
-    bool replaces = false;
-    bool in_part = false;
-    TexelRect part{};
-  };
 
   // What rectangles of a target leave nothing of: all of it (`whole`), one
   // rectangle (`out`: their union, or the largest of them when that is not
@@ -1952,6 +1971,7 @@ class AccessScanner {
   const PassKills* pass_kills_ = nullptr;
   const std::unordered_set<uint32_t>* stencil_written_ = nullptr;
   bool draw_bounds_ = false;
+  bool finding_passes_ = false;
   std::string key_;
   std::unordered_map<std::string, bool> colours_opaque_;
   std::vector<VertexElementDescription> elements_, position_elements_;
@@ -2030,9 +2050,13 @@ class GlFrameRenderer final : public FrameRenderer {
     // deferred ones left out.
     std::vector<std::vector<std::vector<TexelRect>>> scissors, scissors_deferring;
     FollowingReads next_reads;  // of `next`
+    std::vector<AccessScanner::PassKills> passes;  // of each dropped frame
   };
-  // With `bounded`, a draw writes only the pixels it may reach.
-  CarryPlan PlanCarry(std::span<const DroppedFrame> dropped, const DroppedFrame& next, bool bounded) const;
+  // With `bounded`, a draw writes only the pixels it may reach. With
+  // `earlier`, a plan of the same carry: its first scans of the frames
+  // (which do not depend on `bounded`) are taken.
+  CarryPlan PlanCarry(std::span<const DroppedFrame> dropped, const DroppedFrame& next, bool bounded,
+                      const CarryPlan* earlier = nullptr) const;
   std::unordered_set<uint32_t> ChangingTextures(const FrameRecord& frame) const;
   CoverageInputs Coverage(const FrameRecord& frame, const GuestSnapshot& snapshot,
                           const std::unordered_set<uint32_t>& changing) const;
@@ -2161,6 +2185,37 @@ class GlFrameRenderer final : public FrameRenderer {
   void Resolve(const ResolveTarget& resolve);
   // Makes the copies resolves left waiting, in their order.
   void FlushCopies();
+  // What a draw, clear or copy reads and writes, each as a resource and the
+  // rectangle of it (kAnySurfaceRect: all of it).
+  struct Touch {
+    ResourceKey key = 0;
+    TexelRect rect{};
+    bool write = false;
+  };
+  static std::vector<Touch> TouchesOf(const ResourceAccess& access);
+  // Grouping of copies: a draw, clear or copy of a frame waits, its device
+  // state kept, while it meets a command waiting before it (or, a draw or a
+  // clear, a copy still to be made); the rest go ahead of those, so that
+  // more copies are made after one wait for the drawing.
+  struct DeviceState;
+  struct WaitingCommand {
+    std::size_t index = 0;
+    std::vector<Touch> touches;
+    std::unique_ptr<DeviceState> state;
+  };
+  void SaveDevice(DeviceState& state) const;
+  void RestoreDevice(const DeviceState& state);
+  bool MeetsWaiting(const std::vector<Touch>& touches) const;
+  bool MeetsCopies(const std::vector<Touch>& touches) const;
+  // Whether every surface and texture the command draws with, clears or
+  // copies between is made as it is bound (none is made anew when it runs).
+  bool EntriesReady(const FrameCommand& command);
+  void Schedule(const FrameRecord& frame, std::size_t index, const ResourceAccess& access);
+  // The copies made, then each waiting command that meets nothing waiting
+  // before it and no copy left to make.
+  void RunWaiting(const FrameRecord& frame);
+  void DrainWaiting(const FrameRecord& frame);
+  std::unique_ptr<DeviceState> TakeState();  // a kept state no command holds, or a new one
   // Before a draw or a clear: the waiting copies, when the command samples a
   // texture one copies into or draws into a surface one copies from.
   void FlushCopiesMet();
@@ -2263,8 +2318,17 @@ class GlFrameRenderer final : public FrameRenderer {
     uint32_t level = 0, slice = 0;
     GLint source_x = 0, source_y = 0, dest_x = 0, dest_y = 0;
     GLsizei width = 0, height = 0;
+    // What it reads and writes in the game's pixels: the source's rectangle,
+    // and the texture's (all of it unless one level of a 2D texture).
+    TexelRect source_rect{}, dest_rect{};
   };
   std::vector<PendingCopy> pending_copies_;
+  uint32_t frame_copy_waits_ = 0;
+  // While a frame's commands are grouped: the commands waiting, in their
+  // order, and the device states they keep (reused from frame to frame).
+  bool grouping_ = false;
+  std::vector<WaitingCommand> waiting_;
+  std::vector<std::unique_ptr<DeviceState>> free_states_;
   struct BoundSurface {
     uint32_t surface = 0;
     SurfaceDescription description;
@@ -2303,6 +2367,7 @@ class GlFrameRenderer final : public FrameRenderer {
     uint32_t width = 0, height = 0;
     uint64_t frame_number = 0;
     uint32_t skipped = 0;
+    uint32_t copy_waits = 0;
   } pending_;
   GLuint read_buffer_ = 0;
 
@@ -2585,6 +2650,7 @@ void GlFrameRenderer::DrawFrame(const FrameRecord& frame, GuestSnapshot& snapsho
   snapshot_ = &snapshot;
   ResetFrameState();
   frame_skips_ = 0;
+  frame_copy_waits_ = 0;
   ++frame_count_;
   // Conversions of streams no draw has read for a while go.
   std::erase_if(converted_, [&](auto& item) {
@@ -2596,12 +2662,41 @@ void GlFrameRenderer::DrawFrame(const FrameRecord& frame, GuestSnapshot& snapsho
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   glBindVertexArray(vertex_array_);
   const std::vector<FrameCommand>& commands = frame.commands();
-  for (std::size_t i = 0; i < commands.size(); ++i) {
-    if (made && !(*made)[i]) continue;
-    carry_boxes_ = scissors && !(*scissors)[i].empty() ? &(*scissors)[i] : nullptr;
-    Execute(frame, commands[i]);
-    if (carry_boxes_) glDisable(GL_SCISSOR_TEST);
-    carry_boxes_ = nullptr;
+  // A whole frame drawn unprofiled groups its copies (a profiled one times
+  // each stretch on its own; a carry's commands are a part of their frames).
+  if (!made && !scissors && !profiling_) {
+    DepthExtents extents;
+    const AccessScanner::HeldDepths held = HeldDepths();
+    AccessScanner extent_scanner(nullptr);
+    for (const FrameCommand& command : commands) extent_scanner.Extend(command, held, extents, nullptr);
+    const std::unordered_set<uint32_t> changing = ChangingTextures(frame);
+    const CoverageInputs inputs = Coverage(frame, snapshot, changing);
+    AccessScanner scanner(&extents, &inputs);
+    scanner.TakeDrawBounds(true);
+    grouping_ = true;
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+      const FrameCommand& command = commands[i];
+      const ResourceAccess access = scanner.Scan(command);
+      if (std::holds_alternative<StreamDraw>(command) || std::holds_alternative<IndexedDraw>(command) ||
+          std::holds_alternative<ImmediateDraw>(command) || std::holds_alternative<ClearTargets>(command) ||
+          std::holds_alternative<ResolveTarget>(command)) {
+        Schedule(frame, i, access);
+        continue;
+      }
+      // A texture changed or freed: what waits reads it as it was.
+      if (std::holds_alternative<ResourceChange>(command)) DrainWaiting(frame);
+      Execute(frame, command);
+    }
+    DrainWaiting(frame);
+    grouping_ = false;
+  } else {
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+      if (made && !(*made)[i]) continue;
+      carry_boxes_ = scissors && !(*scissors)[i].empty() ? &(*scissors)[i] : nullptr;
+      Execute(frame, commands[i]);
+      if (carry_boxes_) glDisable(GL_SCISSOR_TEST);
+      carry_boxes_ = nullptr;
+    }
   }
   UploadStaleTextures();
   snapshot.TakeUnusedTexels(kept_texels_);
@@ -2617,6 +2712,7 @@ void GlFrameRenderer::Render(const FrameRecord& frame, const uint8_t* guest_base
 void GlFrameRenderer::Render(const FrameRecord& frame, GuestSnapshot& snapshot, Picture& picture) {
   picture.frame_number = frame.frame_number();
   picture.skipped = 0;
+  picture.copy_waits = 0;
   CurrentContext current(*context_);
   if (!current) {
     snapshot.TakeUnusedTexels(kept_texels_);
@@ -2628,6 +2724,7 @@ void GlFrameRenderer::Render(const FrameRecord& frame, GuestSnapshot& snapshot, 
   // The read is done when it returns: nothing is left to wait for.
   ReadPicture(picture);
   picture.skipped = frame_skips_;
+  picture.copy_waits = frame_copy_waits_;
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   if (profiling_) EndStretch();
 }
@@ -2642,9 +2739,10 @@ bool GlFrameRenderer::RenderPipelined(const FrameRecord& frame, const uint8_t* g
     const bool had = pending_.pending;
     previous.frame_number = pending_.frame_number;
     previous.skipped = 0;
+    previous.copy_waits = 0;
     previous.width = previous.height = 0;
     previous.rgba.clear();
-    pending_ = {true, 0, 0, frame.frame_number(), 0};
+    pending_ = {true, 0, 0, frame.frame_number(), 0, 0};
     return had;
   }
   DrawFrame(frame, own_snapshot_);
@@ -2657,6 +2755,7 @@ bool GlFrameRenderer::RenderPipelined(const FrameRecord& frame, const uint8_t* g
   if (had) {
     previous.frame_number = pending_.frame_number;
     previous.skipped = pending_.skipped;
+    previous.copy_waits = pending_.copy_waits;
     previous.width = pending_.width;
     previous.height = pending_.height;
     previous.scale_x = settings_.scale_x;
@@ -2675,7 +2774,7 @@ bool GlFrameRenderer::RenderPipelined(const FrameRecord& frame, const uint8_t* g
     }
   }
   // This frame's picture goes into the pixel buffer without a wait.
-  pending_ = {true, 0, 0, frame.frame_number(), frame_skips_};
+  pending_ = {true, 0, 0, frame.frame_number(), frame_skips_, frame_copy_waits_};
   if (surface) {
     pending_.width = width;
     pending_.height = height;
@@ -2695,6 +2794,33 @@ bool GlFrameRenderer::RenderPipelined(const FrameRecord& frame, const uint8_t* g
 }
 
 namespace {
+
+// The threads that may take part in work done apart: the cores this process
+// may run on, the calling thread's among them (at most kMostApart).
+constexpr std::size_t kMostApart = 4;
+std::size_t ThreadsApart() {
+  static const std::size_t threads = [] {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int cores = sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : 1;
+    return std::clamp<std::size_t>(std::size_t(std::max(cores, 1)), 1, kMostApart);
+  }();
+  return threads;
+}
+
+// Calls `work(0)` ... `work(count - 1)`, each once, on the calling thread and
+// on up to ThreadsApart() - 1 threads of their own; back when all are done.
+template <typename Work>
+void RunApart(std::size_t count, const Work& work) {
+  std::atomic<std::size_t> next{0};
+  const auto take = [&] {
+    for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) work(i);
+  };
+  std::vector<std::thread> helpers;
+  for (std::size_t t = 1; t < std::min(count, ThreadsApart()); ++t) helpers.emplace_back(take);
+  take();
+  for (std::thread& helper : helpers) helper.join();
+}
 
 // Back from the last frame's last command: a drawing command is made when it
 // writes what a later command (or frame) may read; then what it reads may be
@@ -2813,7 +2939,8 @@ GlFrameRenderer::FollowingReads GlFrameRenderer::ScanFollowing(const FrameRecord
 }
 
 GlFrameRenderer::CarryPlan GlFrameRenderer::PlanCarry(std::span<const DroppedFrame> dropped,
-                                                      const DroppedFrame& next, bool bounded) const {
+                                                      const DroppedFrame& next, bool bounded,
+                                                      const CarryPlan* earlier) const {
   CarryPlan plan;
   // What the frames may reach of each depth surface. Beyond it a surface
   // keeps what it holds whichever of their commands are made, so a clear
@@ -2821,13 +2948,30 @@ GlFrameRenderer::CarryPlan GlFrameRenderer::PlanCarry(std::span<const DroppedFra
   const AccessScanner::HeldDepths held = HeldDepths();
   DepthExtents extents;
   std::unordered_set<uint32_t>& stencil_writes = plan.stencil_writes;  // by the dropped frames
-  const auto extend = [&](const FrameRecord& frame, std::unordered_set<uint32_t>* writes) {
+  // Each frame's reach on its own (apart from the others'), then the most
+  // of them.
+  std::vector<DepthExtents> reaches(dropped.size() + 1);
+  std::vector<std::unordered_set<uint32_t>> stencils(dropped.size());
+  RunApart(reaches.size(), [&](std::size_t f) {
     AccessScanner scanner(nullptr);
-    for (const FrameCommand& command : frame.commands()) scanner.Extend(command, held, extents, writes);
+    const bool is_next = f == dropped.size();
+    for (const FrameCommand& command : (is_next ? next : dropped[f]).frame->commands()) {
+      scanner.Extend(command, held, reaches[f], is_next ? nullptr : &stencils[f]);
+    }
+  });
+  const auto widen = [&](const DepthExtents& reach) {
+    for (const auto& [surface, extent] : reach) {
+      auto& most = extents[surface];
+      most.first = std::max(most.first, extent.first);
+      most.second = std::max(most.second, extent.second);
+    }
   };
-  for (const DroppedFrame& d : dropped) extend(*d.frame, &stencil_writes);
+  for (std::size_t f = 0; f < dropped.size(); ++f) {
+    widen(reaches[f]);
+    stencil_writes.insert(stencils[f].begin(), stencils[f].end());
+  }
   const DepthExtents dropped_extents = extents;
-  extend(*next.frame, nullptr);
+  widen(reaches.back());
   std::unordered_set<uint32_t> changing = ChangingTextures(*next.frame);
   for (const DroppedFrame& d : dropped) {
     const std::unordered_set<uint32_t> more = ChangingTextures(*d.frame);
@@ -2836,27 +2980,36 @@ GlFrameRenderer::CarryPlan GlFrameRenderer::PlanCarry(std::span<const DroppedFra
   const auto coverage = [&](const DroppedFrame& d) { return Coverage(*d.frame, *d.snapshot, changing); };
   // What `next` overwrites whole before it reads it: nothing dropped needs
   // to have written it.
-  plan.next_reads = ScanFollowing(*next.frame, *next.snapshot, changing, extents, &stencil_writes);
+  if (earlier) plan.next_reads = earlier->next_reads;
+  plan.accesses.resize(dropped.size());
+  plan.pixels.resize(dropped.size());
+  plan.passes.resize(dropped.size());
+  const auto scan = [&](std::size_t f) {
+    if (f == dropped.size()) {
+      plan.next_reads = ScanFollowing(*next.frame, *next.snapshot, changing, extents, &stencil_writes);
+      return;
+    }
+    const CoverageInputs inputs = coverage(dropped[f]);
+    plan.passes[f] = earlier ? earlier->passes[f] : AccessScanner::FindPasses(&extents, inputs);
+    AccessScanner scanner(&extents, &inputs);
+    scanner.TakePassKills(&plan.passes[f]);
+    scanner.TakeStencilWrites(&stencil_writes);
+    scanner.TakeDrawBounds(bounded);
+    const std::vector<FrameCommand>& commands = dropped[f].frame->commands();
+    plan.accesses[f].reserve(commands.size());
+    plan.pixels[f].reserve(commands.size());
+    for (const FrameCommand& command : commands) {
+      plan.accesses[f].push_back(scanner.Scan(command));
+      plan.pixels[f].push_back(plan.accesses[f].back().drawing ? plan.accesses[f].back().pixels : 0);
+    }
+  };
+  // Each frame's scans (and `next`'s) read only what is set above and the
+  // renderer's entries, and write their own parts of the plan.
+  RunApart(dropped.size() + (earlier ? 0 : 1), scan);
   const std::unordered_set<ResourceKey>& dead = plan.next_reads.dead;
   const std::unordered_set<ResourceKey>& met = plan.next_reads.met;
   const DeadRects& dead_rects = plan.next_reads.dead_rects;
   const DeadRects& read_rects = plan.next_reads.read_rects;
-  plan.accesses.resize(dropped.size());
-  plan.pixels.resize(dropped.size());
-  for (std::size_t f = 0; f < dropped.size(); ++f) {
-    const CoverageInputs inputs = coverage(dropped[f]);
-    const AccessScanner::PassKills passes = AccessScanner::FindPasses(&extents, inputs);
-    AccessScanner scanner(&extents, &inputs);
-    scanner.TakePassKills(&passes);
-    scanner.TakeStencilWrites(&stencil_writes);
-    scanner.TakeDrawBounds(bounded);
-    for (const FrameCommand& command : dropped[f].frame->commands()) {
-      plan.accesses[f].push_back(scanner.Scan(command));
-      plan.pixels[f].push_back(plan.accesses[f].back().drawing ? plan.accesses[f].back().pixels : 0);
-    }
-  }
-  std::unordered_set<ResourceKey> every_left;
-  plan.made = MadeFor(plan.accesses, nullptr, dead, dead_rects, every_left, plan.scissors);
   // Taken as dead too: what the dropped frames write that `next` neither
   // reads nor writes. Only a frame not seen yet may read it; the commands
   // made for it alone are deferred.
@@ -2876,14 +3029,22 @@ GlFrameRenderer::CarryPlan GlFrameRenderer::PlanCarry(std::span<const DroppedFra
   for (const ResourceKey k : untouched) {
     if (!dead.count(k)) plan.untouched.insert(k);
   }
+  // The commands made with every one made, and with what waits left out:
+  // two passes apart from each other.
+  std::unordered_set<ResourceKey> every_left, deferred_left;
+  std::vector<std::vector<bool>> made_now;
+  RunApart(any_untouched ? 2 : 1, [&](std::size_t pass) {
+    if (pass == 0) {
+      plan.made = MadeFor(plan.accesses, nullptr, dead, dead_rects, every_left, plan.scissors);
+    } else {
+      made_now = MadeFor(plan.accesses, nullptr, untouched, dead_rects, deferred_left, plan.scissors_deferring);
+    }
+  });
   plan.deferred.resize(dropped.size());
   for (std::size_t f = 0; f < dropped.size(); ++f) plan.deferred[f].assign(plan.made[f].size(), false);
   plan.left = std::move(every_left);
   plan.dropped_extents = dropped_extents;
   if (!any_untouched) return plan;
-  std::unordered_set<ResourceKey> deferred_left;
-  const std::vector<std::vector<bool>> made_now =
-      MadeFor(plan.accesses, nullptr, untouched, dead_rects, deferred_left, plan.scissors_deferring);
   bool any = false;
   for (std::size_t f = 0; f < dropped.size(); ++f) {
     for (std::size_t i = 0; i < made_now[f].size(); ++i) {
@@ -3391,7 +3552,7 @@ double GlFrameRenderer::CarryDroppedFrames(std::span<const DroppedFrame> dropped
   if (!deferring && std::any_of(plan.deferred.begin(), plan.deferred.end(), [](const std::vector<bool>& d) {
         return std::find(d.begin(), d.end(), true) != d.end();
       })) {
-    CarryPlan unbounded = PlanCarry(dropped, next, false);
+    CarryPlan unbounded = PlanCarry(dropped, next, false, &plan);
     chain = DeferredChain{};
     uint64_t bounded_pixels = 0, unbounded_pixels = 0;
     for (std::size_t f = 0; f < dropped.size(); ++f) {
@@ -4427,9 +4588,11 @@ void GlFrameRenderer::Resolve(const ResolveTarget& resolve) {
   const int64_t copy_height = std::min({int64_t{height} * ky, int64_t{GlLevelHeight(target, resolve.level)} - gl_dy,
                                         int64_t{drawn.height} - gl_sy});
   if (copy_width <= 0 || copy_height <= 0) return;
+  const bool one_image = target.target == GL_TEXTURE_2D && resolve.description.levels == 1;
   pending_copies_.push_back({source.surface, resolve.texture, surface, target.texture, target.target, resolve.level,
                              resolve.slice, GLint(gl_sx), GLint(gl_sy), GLint(gl_dx), GLint(gl_dy), GLsizei(copy_width),
-                             GLsizei(copy_height)});
+                             GLsizei(copy_height), TexelRect{sx, sy, sx1, sy1},
+                             one_image ? TexelRect{dx, dy, dx + width, dy + height} : kAnySurfaceRect});
   // The texture's alpha after the copy: a layout whose alpha reads one stays
   // opaque; one whose alpha is the surface's is opaque when the surface is
   // and the copy leaves no older texel (or those were opaque too).
@@ -4447,6 +4610,7 @@ void GlFrameRenderer::Resolve(const ResolveTarget& resolve) {
 
 void GlFrameRenderer::FlushCopies() {
   if (pending_copies_.empty()) return;
+  ++frame_copy_waits_;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, read_framebuffer_);
   glActiveTexture(GL_TEXTURE0);
   for (const PendingCopy& copy : pending_copies_) {
@@ -4475,6 +4639,8 @@ void GlFrameRenderer::FlushCopies() {
 }
 
 void GlFrameRenderer::FlushCopiesMet() {
+  // Grouped commands meet no copy left to make (Schedule).
+  if (grouping_) return;
   for (const PendingCopy& copy : pending_copies_) {
     bool met = depth_target_.surface == copy.surface_address;
     for (const BoundSurface& target : targets_) met = met || target.surface == copy.surface_address;
@@ -4493,6 +4659,192 @@ void GlFrameRenderer::FlushCopiesOf(GLuint texture) {
       return;
     }
   }
+}
+
+// The device state a waiting command draws with.
+struct GlFrameRenderer::DeviceState {
+  uint32_t render_states[kRenderStateCount] = {};
+  uint32_t sampler_states[kSamplerCount][kSamplerStateCount] = {};
+  BoundTexture textures_bound[kSamplerCount];
+  BoundSurface targets[kTargetSlots], depth_target;
+  std::vector<VertexElementDescription> elements;
+  uint32_t declaration = 0;
+  ShaderBind shaders[2] = {};
+  float constants[2][kConstantRegisters][4] = {};
+  StreamSource streams[kVertexStreams] = {};
+  uint32_t stream_addresses[kVertexStreams] = {};
+  std::span<const uint8_t> indices;
+  ViewportSet viewport{};
+  bool viewport_set = false;
+  float clip_planes[6][4] = {};
+};
+
+void GlFrameRenderer::SaveDevice(DeviceState& state) const {
+  std::memcpy(state.render_states, render_states_, sizeof(render_states_));
+  std::memcpy(state.sampler_states, sampler_states_, sizeof(sampler_states_));
+  std::copy(std::begin(textures_bound_), std::end(textures_bound_), state.textures_bound);
+  std::copy(std::begin(targets_), std::end(targets_), state.targets);
+  state.depth_target = depth_target_;
+  state.elements = elements_;
+  state.declaration = declaration_;
+  std::copy(std::begin(shaders_), std::end(shaders_), state.shaders);
+  std::memcpy(state.constants, constants_, sizeof(constants_));
+  std::copy(std::begin(streams_), std::end(streams_), state.streams);
+  std::memcpy(state.stream_addresses, stream_addresses_, sizeof(stream_addresses_));
+  state.indices = indices_;
+  state.viewport = viewport_;
+  state.viewport_set = viewport_set_;
+  std::memcpy(state.clip_planes, clip_planes_, sizeof(clip_planes_));
+}
+
+void GlFrameRenderer::RestoreDevice(const DeviceState& state) {
+  const auto same = [](const BoundSurface& a, const BoundSurface& b) {
+    return a.surface == b.surface && a.description == b.description;
+  };
+  bool targets_same = same(depth_target_, state.depth_target);
+  for (uint32_t slot = 0; slot < kTargetSlots; ++slot) targets_same = targets_same && same(targets_[slot], state.targets[slot]);
+  // The attachments are set again only when they change.
+  if (!targets_same) targets_attached_ = false;
+  std::memcpy(render_states_, state.render_states, sizeof(render_states_));
+  std::memcpy(sampler_states_, state.sampler_states, sizeof(sampler_states_));
+  std::copy(std::begin(state.textures_bound), std::end(state.textures_bound), textures_bound_);
+  std::copy(std::begin(state.targets), std::end(state.targets), targets_);
+  depth_target_ = state.depth_target;
+  elements_ = state.elements;
+  declaration_ = state.declaration;
+  std::copy(std::begin(state.shaders), std::end(state.shaders), shaders_);
+  std::memcpy(constants_, state.constants, sizeof(constants_));
+  constants_dirty_[0] = constants_dirty_[1] = true;
+  std::copy(std::begin(state.streams), std::end(state.streams), streams_);
+  std::memcpy(stream_addresses_, state.stream_addresses, sizeof(stream_addresses_));
+  indices_ = state.indices;
+  viewport_ = state.viewport;
+  viewport_set_ = state.viewport_set;
+  std::memcpy(clip_planes_, state.clip_planes, sizeof(clip_planes_));
+}
+
+std::vector<GlFrameRenderer::Touch> GlFrameRenderer::TouchesOf(const ResourceAccess& access) {
+  std::vector<Touch> touches;
+  for (const ResourceKey k : access.reads) touches.push_back({k, kAnySurfaceRect, false});
+  for (const ResourceKey k : access.writes) touches.push_back({k, kAnySurfaceRect, true});
+  for (const auto& read : access.rect_reads) touches.push_back({read.key, read.rect, false});
+  // Within its rectangles a draw reads and writes.
+  for (const auto& write : access.rect_writes) touches.push_back({write.key, write.rect, true});
+  if (access.writes_rect) touches.push_back({access.rect_key, access.rect, true});
+  return touches;
+}
+
+bool GlFrameRenderer::MeetsWaiting(const std::vector<Touch>& touches) const {
+  for (const WaitingCommand& waiting : waiting_) {
+    for (const Touch& a : waiting.touches) {
+      for (const Touch& b : touches) {
+        if (a.key == b.key && (a.write || b.write) && RectsMeet(a.rect, b.rect)) return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool GlFrameRenderer::MeetsCopies(const std::vector<Touch>& touches) const {
+  for (const PendingCopy& copy : pending_copies_) {
+    const ResourceKey source = SurfaceKey(copy.surface_address), dest = TextureKey(copy.texture_address);
+    for (const Touch& t : touches) {
+      if (t.key == source && t.write && RectsMeet(t.rect, copy.source_rect)) return true;
+      if (t.key == dest && RectsMeet(t.rect, copy.dest_rect)) return true;
+    }
+  }
+  return false;
+}
+
+bool GlFrameRenderer::EntriesReady(const FrameCommand& command) {
+  const auto surface_ready = [&](const BoundSurface& bound, bool depth, uint32_t width, uint32_t height) {
+    if (bound.surface == 0) return true;
+    const auto found = surfaces_.find(bound.surface);
+    return found != surfaces_.end() && found->second.description == bound.description &&
+           found->second.depth == depth && found->second.width >= width && found->second.height >= height;
+  };
+  if (const auto* resolve = std::get_if<ResolveTarget>(&command)) {
+    if (resolve->source_slot >= kTargetSlots || resolve->texture == 0) return true;
+    const auto found = textures_.find(resolve->texture);
+    const bool scaled = settings_.scale_x != 1 || settings_.scale_y != 1;
+    return surface_ready(targets_[resolve->source_slot], false, 0, 0) && found != textures_.end() &&
+           found->second.description == resolve->description && !found->second.stale &&
+           !(scaled && found->second.scale_x == 1 && found->second.scale_y == 1);
+  }
+  uint32_t width = 0, height = 0;
+  for (const BoundSurface& target : targets_) {
+    if (!surface_ready(target, false, 0, 0)) return false;
+    if (target.surface) {
+      width = std::max(width, target.description.width * settings_.scale_x);
+      height = std::max(height, target.description.height * settings_.scale_y);
+    }
+  }
+  if (!surface_ready(depth_target_, true, width, height)) return false;
+  if (std::holds_alternative<ClearTargets>(command)) return true;
+  for (const BoundTexture& bound : std::span(textures_bound_, kProgramSamplers)) {
+    if (!bound.address) continue;
+    const auto found = textures_.find(bound.address);
+    if (found == textures_.end() || !(found->second.description == bound.description) || found->second.stale) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void GlFrameRenderer::Schedule(const FrameRecord& frame, std::size_t index, const ResourceAccess& access) {
+  // Commands waiting at once, at most: each keeps its device state.
+  constexpr std::size_t kWaitingWindow = 64;
+  const FrameCommand& command = frame.commands()[index];
+  std::vector<Touch> touches = TouchesOf(access);
+  const bool copy = std::holds_alternative<ResolveTarget>(command);
+  const bool wait = MeetsWaiting(touches) || (!copy && MeetsCopies(touches));
+  if ((wait || !waiting_.empty()) && !EntriesReady(command)) {
+    // It makes a surface or a texture anew: in its order, after what waits.
+    DrainWaiting(frame);
+    if (!copy && MeetsCopies(touches)) FlushCopies();
+    Execute(frame, command);
+    return;
+  }
+  if (!wait) {
+    Execute(frame, command);
+    return;
+  }
+  std::unique_ptr<DeviceState> state = TakeState();
+  SaveDevice(*state);
+  waiting_.push_back({index, std::move(touches), std::move(state)});
+  if (waiting_.size() >= kWaitingWindow) RunWaiting(frame);
+}
+
+void GlFrameRenderer::RunWaiting(const FrameRecord& frame) {
+  FlushCopies();
+  std::unique_ptr<DeviceState> current = TakeState();
+  SaveDevice(*current);
+  std::vector<WaitingCommand> commands = std::move(waiting_);
+  waiting_.clear();
+  for (WaitingCommand& waiting : commands) {
+    const FrameCommand& command = frame.commands()[waiting.index];
+    const bool copy = std::holds_alternative<ResolveTarget>(command);
+    if (MeetsWaiting(waiting.touches) || (!copy && MeetsCopies(waiting.touches))) {
+      waiting_.push_back(std::move(waiting));
+      continue;
+    }
+    RestoreDevice(*waiting.state);
+    Execute(frame, command);
+    free_states_.push_back(std::move(waiting.state));
+  }
+  RestoreDevice(*current);
+  free_states_.push_back(std::move(current));
+}
+
+std::unique_ptr<GlFrameRenderer::DeviceState> GlFrameRenderer::TakeState() {
+  if (free_states_.empty()) return std::make_unique<DeviceState>();
+  std::unique_ptr<DeviceState> state = std::move(free_states_.back());
+  free_states_.pop_back();
+  return state;
+}
+
+void GlFrameRenderer::DrainWaiting(const FrameRecord& frame) {
+  while (!waiting_.empty()) RunWaiting(frame);
 }
 
 void GlFrameRenderer::Forget(uint32_t resource, bool freed) {

@@ -117,10 +117,12 @@ void StopSoundPlayerStreams(uint32_t player);
 // The server: reference-counted; the first start starts the library and
 // the demultiplexer table, clears the players and sets the server callback
 // (group 2, slot 0) and an empty one in group 5; the last stop releases
-// every player and undoes it.
+// every player and clears the table under the player lock, then undoes the
+// rest.
 void StartSoundPlayerServer();
 void StopSoundPlayerServer();
-// The group-2 callback: every player's step, then the demultiplexers' pump.
+// The group-2 callback, under the player lock: every player's step, then the
+// demultiplexers' pump.
 int32_t SoundPlayerServer();
 void StepSoundPlayers();
 void StepSoundPlayer(uint32_t player);
@@ -128,8 +130,9 @@ void RegisterSoundPlayerRoutines(rex::FunctionTableBuilder& builder);
 
 // The player's track outputs to the six speaker slots: six mono tracks one
 // slot each, three stereo tracks a pair each (level 0, the full level); the
-// demultiplexer's header callback set to the empty hook. Failures are
-// logged. The detach clears the callback and keeps the routing.
+// demultiplexer's header callback set to the empty hook (under the player
+// lock, as the server's pump reads it). Failures are logged. The detach
+// clears the callback and keeps the routing.
 void AttachSoundOutput(uint32_t player);
 void DetachSoundOutput(uint32_t player);
 // 0, or -1 (nothing routed) for too few tracks.
