@@ -12,6 +12,7 @@
 #include "model_files.h"
 #include "scene_builder.h"
 #include "scene_parts.h"
+#include "texture_blocks.h"
 
 namespace gamefolder {
 
@@ -170,16 +171,20 @@ std::vector<vk8test::ArchivePackage> ShowcasePackages() {
                                0.0f,                 kShowcaseRearRadius, 0.0f};
   std::copy(std::begin(dimensions), std::end(dimensions), model.dimensions);
   const std::vector<uint8_t> car = model.Bytes();
+  const std::vector<uint8_t> textures = vk8test::TexturePackBytes({CarBodyTexture()});
   const std::string name = kShowcaseName;
   return {
       {std::string(kLoadNameTexts[kLoadN23]) + "_en", std::move(records)},
-      // The same car data and texture list under the screen table's member
-      // names: the texture set of the folder car's screen set (the garage's
-      // preview model and its textures).
+      // The same car data under the screen table's member name, and a
+      // texture pack of the car's body texture: the texture set of the
+      // folder car's screen set (the garage's preview model and the texture
+      // its material names).
       {name + "_a",
        {member(kShowcaseCarMember, std::string(car.begin(), car.end())),
         member(kScreenTableMemberF3, std::string(car.begin(), car.end()))}},
-      {name + "_b", {member(kShowcaseTextureMember, EmptyTexturePack()), member(kScreenTableMemberF4, EmptyTexturePack())}},
+      {name + "_b",
+       {member(kShowcaseTextureMember, EmptyTexturePack()),
+        member(kScreenTableMemberF4, std::string(textures.begin(), textures.end()))}},
   };
 }
 

@@ -258,7 +258,13 @@ void BindMaterialSamplers(uint32_t material) {
       SetDeviceSamplerState(device, i, kMipLodBiasId / 4, Load<uint32_t>(ref + 20 + 8 * k));
       RecordSamplerState(i, kMipLodBiasId);
     }
-    if (const uint32_t entry = Load<uint32_t>(entries + 4 * i); entry != 0) SetTextureForDraw(entry, i);
+    // A key the texture table does not hold (entry 0) leaves the sampler
+    // without a texture rather than with whatever the last draw bound there.
+    if (const uint32_t entry = entries != 0 ? Load<uint32_t>(entries + 4 * i) : 0; entry != 0) {
+      SetTextureForDraw(entry, i);
+    } else {
+      console::SetTexture(device, i, 0);
+    }
   }
 }
 

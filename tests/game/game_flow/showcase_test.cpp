@@ -39,6 +39,7 @@
 #include "game/render_handlers/mesh_data.h"
 #include "game/support/data_area.h"
 #include "guest_test.h"
+#include "scene_parts.h"
 #include "showcase_package.h"
 
 namespace {
@@ -589,6 +590,33 @@ TEST_F(ShowcaseTest, TheFoldersShowcaseRunsFromItsPackagesToItsEnd) {
   EXPECT_EQ(s->camera, 0u);
   EXPECT_EQ(console::HeapBytesFrom(context), 0u);
   EXPECT_EQ(console::HeapBytesFrom(screen), 0u);
+}
+
+// The garage's texture set (the folder car's screen set, its second
+// package's member for the screen table) is a texture pack that holds the
+// car's body texture, the key the car model's material names: without it
+// the preview's car draws with no texture of its own.
+TEST_F(ShowcaseTest, TheGaragesTextureSetHoldsTheCarBodyTexture) {
+  const std::vector<vk8test::ArchivePackage> packages = gamefolder::ShowcasePackages();
+  const vk8test::ArchiveMember* pack = nullptr;
+  for (const vk8test::ArchivePackage& package : packages) {
+    for (const vk8test::ArchiveMember& member : package.members) {
+      if (member.name == game::kFrontEndNameTexts[game::kScreenTableMemberF4]) pack = &member;
+    }
+  }
+  ASSERT_NE(pack, nullptr);
+  const std::string& bytes = pack->data;
+  auto word = [&](std::size_t at) {
+    uint32_t v = 0;
+    for (std::size_t k = 0; k < 4 && at + k < bytes.size(); ++k) v = v << 8 | uint8_t(bytes[at + k]);
+    return v;
+  };
+  ASSERT_GE(bytes.size(), 32u);
+  EXPECT_EQ(word(0), game::kTexturePackMagic);
+  ASSERT_EQ(word(8), 1u) << "offsets at +24 + 8i";
+  std::vector<uint32_t> keys;
+  for (uint32_t i = 0; i < word(16); ++i) keys.push_back(word(16 + word(24 + 8 * i) + 8));
+  EXPECT_EQ(keys, std::vector<uint32_t>{gamefolder::kCarBodyTextureKey});
 }
 
 // A camera block that is missing or refused is not bound: the end time is

@@ -111,6 +111,8 @@ TEST_F(MaterialTest, SamplerCodesSetTheirStatesAndKindZeroPairsTheLodBias) {
       {0x00030103, 0x0501, {}},
   });
   rex::GuestRef<game::DrawParamBlock>(game::kDrawParamBlock)->SamplerCount = 2;
+  // An earlier draw's texture on sampler 0.
+  console::SetTexture(device(), 0, ReadBE<uint32_t>(entry));
   const std::size_t mark = Mark();
   game::BindMaterialSamplers(kMaterialsMaterial);
   auto key = [](uint32_t s, uint32_t state) { return SamplerStateKey(s, state); };
@@ -125,10 +127,14 @@ TEST_F(MaterialTest, SamplerCodesSetTheirStatesAndKindZeroPairsTheLodBias) {
   ASSERT_EQ(uint32_t(Lists()->samplerCount), 2u);
   EXPECT_EQ(uint32_t(Lists()->samplerIds[1]), game::kMipLodBiasId);
   EXPECT_EQ(uint32_t(Lists()->samplers[1]), 0u);
+  // Samplers 0 and 2 have no texture entry: they are left with no texture
+  // (not with the one bound there before), sampler 1 gets its entry's.
   const auto binds = RecordedSince<rex::graphics::TextureBind>(mark);
-  ASSERT_EQ(binds.size(), 1u);
-  EXPECT_EQ(binds[0].sampler, 1u);
-  EXPECT_EQ(binds[0].texture, ReadBE<uint32_t>(entry));
+  ASSERT_EQ(binds.size(), 3u);
+  for (uint32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(binds[i].sampler, i);
+    EXPECT_EQ(binds[i].texture, i == 1 ? ReadBE<uint32_t>(entry) : 0u) << "sampler " << i;
+  }
 }
 
 TEST_F(MaterialTest, TheRestoreSetsRecordedStatesToTheirBaseValuesAndEmptiesTheLists) {
