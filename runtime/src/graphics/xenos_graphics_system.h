@@ -56,9 +56,10 @@ class XenosGraphicsSystem final : public NullGraphicsSystem {
   // wait to be carried at once (two seconds of frames, so that a drawing
   // held up for a while, by a costly carry or a busy machine, catches up
   // without the game waiting; some movie pictures' texels): beyond them the
-  // submitting thread waits for the drawing thread. Dropping pays while carrying a dropped frame takes less
-  // time than drawing one: each carry's time per frame is set against the
-  // drawing's (an average over the recent frames drawn); once
+  // submitting thread waits for the drawing thread. Dropping pays while
+  // carrying a dropped frame takes less time than drawing one: each carry's
+  // time per frame is set against the drawing's (an average over the recent
+  // frames drawn); once
   // kCostlyCarriesToPause carries in a row took at least as long per frame,
   // no frame is dropped (each waits for the one before to be taken, the
   // pace of the drawing) until kDrawnBeforeRetry more frames have been

@@ -12,6 +12,13 @@
 
 namespace file_reader_test {
 
+// Where the server tests' players work, what three stereo tracks take, and
+// the spans their tracks are written and fed through.
+inline constexpr uint32_t kPlayerServerWork = kRings + 0x40000;
+inline constexpr int32_t kPlayerServerThreeTracks = 3 * 33216 + 3 * 8256 + 8192 + 8 * 2048;
+inline constexpr uint32_t kPlayerServerFeedSpan = kWords + 0x9100;
+inline constexpr uint32_t kPlayerServerPlaces = kWords + 0x9200;
+
 class PlayerServerFixture : public FileReaderFixture {
  protected:
   void SetUp() override {

@@ -23,10 +23,6 @@ namespace {
 
 using namespace game;
 
-constexpr uint32_t kStopWork = kRings + 0x40000;
-constexpr int32_t kStopThreeTracks = 3 * 33216 + 3 * 8256 + 8192 + 8 * 2048;
-constexpr uint32_t kStopPlaces = kWords + 0x9200;
-constexpr uint32_t kStopFeedSpan = kWords + 0x9100;
 constexpr uint32_t kStopInput = kRings + 0x100000;
 
 // A media worker's passes of group 2 back to back, from the construction
@@ -63,11 +59,11 @@ class PlayerServerStop : public PlayerServerFixture {
   // Three stereo tracks of 20,000 samples a channel in a container.
   static std::string Container() {
     std::vector<std::string> tracks;
-    for (uint32_t seed : {3u, 4u, 5u}) tracks.push_back(vk8test::MakeStereoTestTrack(20000, seed, 12000, 9000, kStopPlaces).bytes);
+    for (uint32_t seed : {3u, 4u, 5u}) tracks.push_back(vk8test::MakeStereoTestTrack(20000, seed, 12000, 9000, kPlayerServerPlaces).bytes);
     return vk8test::MakeInterleavedContainer(tracks, 3);
   }
   static std::size_t Feed(uint32_t input, const std::string& bytes, std::size_t most) {
-    return vk8test::PutIntoStream(input, kStopFeedSpan, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), most);
+    return vk8test::PutIntoStream(input, kPlayerServerFeedSpan, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), most);
   }
 };
 
@@ -85,7 +81,7 @@ TEST_F(PlayerServerStop, APlayerEndsWhileAWorkerRunsTheServersPasses) {
   } cases[] = {{"the player destroyed", true}, {"the server's last stop", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const uint32_t player = CreateSoundPlayer(3, 2, kStopWork, kStopThreeTracks);
+    const uint32_t player = CreateSoundPlayer(3, 2, kPlayerServerWork, kPlayerServerThreeTracks);
     ASSERT_NE(player, 0u);
     const uint32_t input = CreateRingStreamBuffer(kStopInput, 65536, 4096);
     StartSoundPlayer(player, input);
@@ -137,7 +133,7 @@ TEST_F(PlayerServerStop, APlayerEndsWhileAWorkerRunsTheServersPasses) {
 // speakers' callback, which stays.
 TEST_F(PlayerServerStop, TheSpeakersAreAttachedWhileTheWorkersPumpCallsTheHeaderCallback) {
   const std::string container = Container();
-  const uint32_t player = CreateSoundPlayer(3, 2, kStopWork, kStopThreeTracks);
+  const uint32_t player = CreateSoundPlayer(3, 2, kPlayerServerWork, kPlayerServerThreeTracks);
   ASSERT_NE(player, 0u);
   const uint32_t input = CreateRingStreamBuffer(kStopInput, 65536, 4096);
   const uint32_t demux = rex::GuestRef<SoundPlayerRecord>(player)->demultiplexer;

@@ -1596,7 +1596,6 @@ class AccessScanner {
     return roles[0];
   }
 
-
   // What rectangles of a target leave nothing of: all of it (`whole`), one
   // rectangle (`out`: their union, or the largest of them when that is not
   // one), or nothing.
