@@ -2,6 +2,7 @@
 // and players stepped through their states while the input arrives in
 // pieces, the track outputs serviced and recording voices playing them
 // (800 samples a pass).
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -29,11 +30,7 @@ namespace {
 using namespace game;
 using Samples = std::vector<int16_t>;
 
-constexpr uint32_t kSoundPlayerServerWork = kRings + 0x40000;
-constexpr int32_t kSoundPlayerServerThreeTracks = 3 * 33216 + 3 * 8256 + 8192 + 8 * 2048;
 constexpr uint32_t kSoundPlayerServerVoiceSpan = kWords + 0x9000;
-constexpr uint32_t kSoundPlayerServerFeedSpan = kWords + 0x9100;
-constexpr uint32_t kSoundPlayerServerPlaces = kWords + 0x9200;
 
 struct SoundPlayerServerTrack {
   std::string bytes;             // header, frames, end chunk
@@ -48,7 +45,7 @@ class PlayerServer_ : public PlayerServerFixture {
 
   // A stereo 48,000 Hz track of `frames` samples a channel.
   SoundPlayerServerTrack Stereo(int frames, uint32_t seed) {
-    vk8test::StereoTestTrack t = vk8test::MakeStereoTestTrack(frames, seed, 12000, 9000 + int32_t(seed), kSoundPlayerServerPlaces);
+    vk8test::StereoTestTrack t = vk8test::MakeStereoTestTrack(frames, seed, 12000, 9000 + int32_t(seed), kPlayerServerPlaces);
     return SoundPlayerServerTrack{std::move(t.bytes), std::move(t.samples)};
   }
   // A container of the tracks: its header, then their bytes in chunks of
@@ -75,16 +72,25 @@ TEST_F(PlayerServer_, TheServerSetsItsCallbacksAndCountsItsStarts) {
   const int32_t five = SoundPlayer()->serverGroupFiveSlot;
   ASSERT_GE(five, 0);
   EXPECT_EQ(MwServer()->callbacks[5][five].function, rex::HostRoutineAddress<&ReturnZero>());
-  const uint32_t player = CreateSoundPlayer(3, 2, kSoundPlayerServerWork, kSoundPlayerServerThreeTracks);
+  const uint32_t player = CreateSoundPlayer(3, 2, kPlayerServerWork, kPlayerServerThreeTracks);
   ASSERT_NE(player, 0u);
   StartSoundPlayerServer();
   StopSoundPlayerServer();
   EXPECT_EQ(slot.function, rex::HostRoutineAddress<&SoundPlayerServer>()) << "still running";
   EXPECT_EQ(P(player).inUse, 1);
+  // A slot no player uses, holding what an earlier one left.
+  const uint32_t stale = SoundPlayerAddress(kSoundPlayerCount - 1);
+  ASSERT_NE(stale, player);
+  rex::Store<uint32_t>(stale + 8, 0x5A5A5A5A);
   StopSoundPlayerServer();
   EXPECT_EQ(slot.function, 0u);
   EXPECT_EQ(MwServer()->callbacks[5][five].function, 0u);
   EXPECT_EQ(P(player).inUse, 0) << "released";
+  for (const uint32_t at : {player, stale}) {
+    const auto* record = reinterpret_cast<const uint8_t*>(&P(at));
+    EXPECT_TRUE(std::all_of(record, record + sizeof(SoundPlayerRecord), [](uint8_t b) { return b == 0; }))
+        << "the last stop clears the player table (slot at " << at << ")";
+  }
   EXPECT_EQ(rex::GuestRef<SoundOutput>(SoundOutputAddress(0))->inUse, 0);
   StartSoundPlayerServer();  // for the tear-down
 }
@@ -95,7 +101,7 @@ TEST_F(PlayerServer_, TheServerSetsItsCallbacksAndCountsItsStarts) {
 TEST_F(PlayerServer_, AContainersTracksPlayTogetherToTheirEnd) {
   const std::vector<SoundPlayerServerTrack> tracks = {Stereo(9000, 3), Stereo(7000, 4), Stereo(8000, 5)};
   const std::string input_bytes = Container(tracks, 3);
-  const uint32_t player = CreateSoundPlayer(3, 2, kSoundPlayerServerWork, kSoundPlayerServerThreeTracks);
+  const uint32_t player = CreateSoundPlayer(3, 2, kPlayerServerWork, kPlayerServerThreeTracks);
   const uint32_t input = CreateRingStreamBuffer(kRings + 0x100000, 16384, 4096);
   ASSERT_NE(player, 0u);
   SetSoundPlayerLoop(player, 0);  // end at the end chunk
@@ -104,7 +110,7 @@ TEST_F(PlayerServer_, AContainersTracksPlayTogetherToTheirEnd) {
   std::size_t at = 0;
   int32_t last_time = -1;
   for (int pass = 0; pass < 400 && GetSoundPlayerState(player) != kPlayerFinished; ++pass) {
-    at += vk8test::PutIntoStream(input, kSoundPlayerServerFeedSpan, reinterpret_cast<const uint8_t*>(input_bytes.data()) + at,
+    at += vk8test::PutIntoStream(input, kPlayerServerFeedSpan, reinterpret_cast<const uint8_t*>(input_bytes.data()) + at,
                                  input_bytes.size() - at, 2048);
     Pass();
     const int state = GetSoundPlayerState(player);
@@ -161,14 +167,14 @@ TEST_F(PlayerServer_, DeclaredTracksAndAFailedOutput) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string input_bytes = Container(c.tracks, c.declared);
-    const uint32_t player = CreateSoundPlayer(3, 2, kSoundPlayerServerWork, kSoundPlayerServerThreeTracks);
+    const uint32_t player = CreateSoundPlayer(3, 2, kPlayerServerWork, kPlayerServerThreeTracks);
     const uint32_t input = CreateRingStreamBuffer(kRings + 0x100000, 16384, 4096);
     SetSoundPlayerLoop(player, 0);
     StartSoundPlayer(player, input);
     std::vector<int> states = {GetSoundPlayerState(player)};
     std::size_t at = 0;
     for (int pass = 0; pass < 200 && states.back() != kPlayerFinished && states.back() != kPlayerError; ++pass) {
-      at += vk8test::PutIntoStream(input, kSoundPlayerServerFeedSpan, reinterpret_cast<const uint8_t*>(input_bytes.data()) + at,
+      at += vk8test::PutIntoStream(input, kPlayerServerFeedSpan, reinterpret_cast<const uint8_t*>(input_bytes.data()) + at,
                                    input_bytes.size() - at, 2048);
       Pass();
       if (GetSoundPlayerState(player) != states.back()) states.push_back(GetSoundPlayerState(player));
@@ -195,11 +201,11 @@ TEST_F(PlayerServer_, TheOutputFlagHoldsTheOutputsWhileStarting) {
   const std::string input_bytes = Container(tracks, 1);
   for (const int32_t flag : {0, 1}) {
     SCOPED_TRACE(flag);
-    const uint32_t player = CreateSoundPlayer(1, 2, kSoundPlayerServerWork, kSoundPlayerServerThreeTracks);
+    const uint32_t player = CreateSoundPlayer(1, 2, kPlayerServerWork, kPlayerServerThreeTracks);
     const uint32_t input = CreateRingStreamBuffer(kRings + 0x100000, 16384, 4096);
     SetSoundPlayerOutputFlag(player, flag);
     StartSoundPlayer(player, input);
-    vk8test::PutIntoStream(input, kSoundPlayerServerFeedSpan, reinterpret_cast<const uint8_t*>(input_bytes.data()), input_bytes.size(),
+    vk8test::PutIntoStream(input, kPlayerServerFeedSpan, reinterpret_cast<const uint8_t*>(input_bytes.data()), input_bytes.size(),
                            input_bytes.size());
     const SoundOutputVoice& v =
         *rex::GuestRef<SoundOutputVoice>(rex::GuestRef<SoundOutputSlot>(Voice(P(player).trackOutputs[0]))->voice);
@@ -220,11 +226,11 @@ TEST_F(PlayerServer_, TheOutputFlagHoldsTheOutputsWhileStarting) {
 // track output 0 ends.
 TEST_F(PlayerServer_, HeaderlessInputPlaysOnTrackZero) {
   const SoundPlayerServerTrack track = Stereo(8000, 6);  // more than a container header's 6,144 bytes
-  const uint32_t player = CreateSoundPlayer(1, 2, kSoundPlayerServerWork, kSoundPlayerServerThreeTracks);
+  const uint32_t player = CreateSoundPlayer(1, 2, kPlayerServerWork, kPlayerServerThreeTracks);
   const uint32_t input = CreateRingStreamBuffer(kRings + 0x100000, 16384, 4096);
   SetSoundPlayerLoop(player, 0);
   StartSoundPlayer(player, input);
-  vk8test::PutIntoStream(input, kSoundPlayerServerFeedSpan, reinterpret_cast<const uint8_t*>(track.bytes.data()), track.bytes.size(),
+  vk8test::PutIntoStream(input, kPlayerServerFeedSpan, reinterpret_cast<const uint8_t*>(track.bytes.data()), track.bytes.size(),
                          track.bytes.size());
   int attached_pass = -1, playing_pass = -1;
   for (int pass = 0; pass < 200 && GetSoundPlayerState(player) != kPlayerFinished; ++pass) {
