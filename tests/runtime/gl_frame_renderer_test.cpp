@@ -423,6 +423,62 @@ TEST_F(GlFrameRendererTest, BlendAndAlphaTestStatesDecideWhatAQuadLeaves) {
   }
 }
 
+// Two quads drawn alike, the left half and then the right, with red alone
+// written over blue: what comes between them (a clear, a new surface) sets
+// GL's masks for itself, and the second quad still writes red alone.
+TEST_F(GlFrameRendererTest, AQuadDrawnLikeTheOneBeforeKeepsItsWriteMaskWhateverCameBetween) {
+  using namespace rg::device_state_names;
+  struct Case {
+    const char* name;
+    std::function<void(RecordBuilder&)> between;
+  };
+  const Case cases[] = {
+      {"nothing", [](RecordBuilder&) {}},
+      {"a clear of the right half", [](RecordBuilder& f) { f.Clear(0x1, 0xFF0000FF, 1.0f, 0, {2, 0, 4, 4}); }},
+      {"a new surface in the second slot",
+       [](RecordBuilder& f) { f.Add(rg::RenderTargetBind{1, 0x12000, {4, 4, rg::kLayout8888, 0}}); }},
+  };
+  for (const Case& c : cases) {
+    RecordBuilder frame(4, 4);
+    frame.Clear(0x1, 0xFF0000FF)
+        .State(kColourWriteMaskState, kWriteRed)
+        .Program(ShaderRole::kFlatColour)
+        .Declaration({kPosition4})
+        .PixelConstant(0, {1, 0, 0, 0.5f})  // not opaque, with a second target or without
+        .Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(-1, 1, 0, -1, 0.5f, 4, 4));
+    c.between(frame);
+    frame.Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(0, 1, 1, -1, 0.5f, 4, 4));
+    Render(frame);
+    EXPECT_EQ(Pixel(0, 1), Rgba(255, 0, 255, 255)) << "the first quad, " << c.name << " after it";
+    EXPECT_EQ(Pixel(3, 1), Rgba(255, 0, 255, 255)) << "the second quad, after " << c.name;
+  }
+}
+
+// The same with depth writes off, a new depth surface (made with its writes
+// on) between the quads: the second quad leaves its depth, 0, as it was, so
+// a green quad nearer than it but behind 0 (the greater test) still draws.
+TEST_F(GlFrameRendererTest, AQuadDrawnLikeTheOneBeforeOntoANewDepthSurfaceKeepsItsDepthWritesOff) {
+  using namespace rg::device_state_names;
+  RecordBuilder frame(4, 4);
+  frame.Depth(4, 4)
+      .Clear(0x11, 0xFF0000FF, 0.0f)
+      .State(kDepthTestState, 1)
+      .State(kDepthFunctionState, kCompareAlways)
+      .State(kDepthWriteState, 0)
+      .Program(ShaderRole::kFlatColour)
+      .Declaration({kPosition4})
+      .PixelConstant(0, {1, 0, 0, 1})
+      .Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(-1, 1, 0, -1, 0.5f, 4, 4))
+      .Add(rg::DepthStencilBind{0x22000, {4, 4, rg::kLayoutDepth24S8, 0}})
+      .Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(0, 1, 1, -1, 0.5f, 4, 4))
+      .State(kDepthFunctionState, kCompareGreater)
+      .PixelConstant(0, {0, 1, 0, 1})
+      .Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(0, 1, 1, -1, 0.25f, 4, 4));
+  Render(frame);
+  EXPECT_EQ(Pixel(0, 1), kRed);
+  EXPECT_EQ(Pixel(3, 1), kGreen);
+}
+
 TEST_F(GlFrameRendererTest, DepthTestAndCullingDecideWhichQuadsDraw) {
   using namespace rg::device_state_names;
   // A clockwise quad on screen (top-left, top-right, bottom-right,

@@ -2151,8 +2151,12 @@ class GlFrameRenderer final : public FrameRenderer {
   void MeasureEdgeRule();
   bool BindTargets();
   // `opaque`: every fragment's alpha is 1 (blending that would leave the
-  // source as it is is left off).
+  // source as it is is left off). A draw whose inputs to it are those of the
+  // draw before sets nothing again but the constants (AppliedStates).
   void ApplyStates(const Program& program, bool opaque);
+  // Makes the next ApplyStates set every state: code that changed GL states
+  // it sets (a clear's masks, another program) calls this.
+  void ForgetAppliedStates() { applied_valid_ = false; }
   // Binds the textures and samplers; returns the units that have a texture,
   // and in `opaque` those whose texture reads alpha 1 wherever sampled.
   uint32_t BindTextures(uint32_t& opaque);
@@ -2351,6 +2355,21 @@ class GlFrameRenderer final : public FrameRenderer {
   std::vector<uint32_t> index_list_;
   uint32_t frame_skips_ = 0;
   bool constants_dirty_[2] = {true, true};
+  // What ApplyStates set last: its inputs, floats by their bits. Setting
+  // them again changes nothing in GL, yet its thirty-odd calls take the
+  // drawing thread's time on most draws of a frame.
+  struct AppliedStates {
+    uint32_t render_states[kRenderStateCount] = {};
+    GLuint program = 0;
+    bool opaque = false;
+    bool viewport_set = false;
+    uint32_t viewport[6] = {};      // x, y, width, height and the depth range's bits
+    uint32_t shape[2] = {};         // the viewport's size without one
+    bool depth_bound = false;
+    uint32_t clip_planes[6][4] = {};
+    bool operator==(const AppliedStates&) const = default;
+  } applied_;
+  bool applied_valid_ = false;
   // Whether framebuffer_ holds the bound surfaces as BindTargets last
   // attached them (and whether that was complete): until a target binding
   // or a surface's texture changes, the next draw needs no attaching.
@@ -2440,6 +2459,7 @@ uint32_t ProgramKey(ShaderRole role, const ProgramVariant& variant) {
 }
 
 bool GlFrameRenderer::CompileProgram(ShaderRole role, const ProgramVariant& variant, Program& program) {
+  ForgetAppliedStates();  // it makes the new program current
   ShaderSource source;
   if (!SourcesOfRole(role, variant, source)) return false;
   std::string log;
@@ -2547,6 +2567,7 @@ bool GlFrameRenderer::Initialize() {
 }
 
 void GlFrameRenderer::MeasureEdgeRule() {
+  ForgetAppliedStates();
   edge_rule_ = {};
   Program program;
   ProgramVariant variant;
@@ -2655,6 +2676,7 @@ void GlFrameRenderer::DrawFrame(const FrameRecord& frame, GuestSnapshot& snapsho
   frame_skips_ = 0;
   frame_copy_waits_ = 0;
   ++frame_count_;
+  ForgetAppliedStates();  // the context served others between frames
   // Conversions of streams no draw has read for a while go.
   std::erase_if(converted_, [&](auto& item) {
     if (frame_count_ - item.second.checked_frame <= kConvertedVerticesKeptFrames) return false;
@@ -3858,6 +3880,7 @@ GLuint GlFrameRenderer::SurfaceTexture(uint32_t surface, const SurfaceDescriptio
   glFramebufferTexture2D(GL_FRAMEBUFFER, depth ? GL_DEPTH_STENCIL_ATTACHMENT : GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
                          entry.texture, 0);
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+    ForgetAppliedStates();
     glDisable(GL_SCISSOR_TEST);
     if (depth) {
       glDepthMask(GL_TRUE);
@@ -3963,6 +3986,7 @@ void GlFrameRenderer::Clear(const FrameRecord& frame, const ClearTargets& clear)
     }
   };
   // Clears write whole pixels whatever the write masks say.
+  ForgetAppliedStates();
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDepthMask(GL_TRUE);
   glStencilMask(0xFF);
@@ -4096,12 +4120,34 @@ void GlFrameRenderer::NoteDrawnAlpha(bool opaque) {
 
 void GlFrameRenderer::ApplyStates(const Program& program, bool opaque) {
   const uint32_t* rs = render_states_;
+  const SurfaceDescription& shape = targets_[0].surface ? targets_[0].description : depth_target_.description;
+  AppliedStates inputs;
+  std::memcpy(inputs.render_states, rs, sizeof(inputs.render_states));
+  inputs.program = program.program;
+  inputs.opaque = opaque;
+  inputs.viewport_set = viewport_set_;
+  if (viewport_set_) {
+    const ViewportSet& v = viewport_;
+    const uint32_t words[6] = {v.x, v.y, v.width, v.height, std::bit_cast<uint32_t>(v.min_z),
+                               std::bit_cast<uint32_t>(v.max_z)};
+    std::copy(std::begin(words), std::end(words), inputs.viewport);
+  } else {
+    inputs.shape[0] = shape.width;
+    inputs.shape[1] = shape.height;
+  }
+  inputs.depth_bound = depth_target_.surface != 0;
+  std::memcpy(inputs.clip_planes, clip_planes_, sizeof(inputs.clip_planes));
+  if (applied_valid_ && inputs == applied_) {
+    UploadConstants();
+    return;
+  }
+  applied_ = inputs;
+  applied_valid_ = true;
   glUseProgram(program.program);
 
   // Viewport (the whole of slot 0's surface until one is set); rows from the top.
   uint32_t vx = 0, vy = 0, vw = 0, vh = 0;
   float min_z = 0.0f, max_z = 1.0f;
-  const SurfaceDescription& shape = targets_[0].surface ? targets_[0].description : depth_target_.description;
   if (viewport_set_) {
     vx = viewport_.x;
     vy = viewport_.y;
@@ -4891,6 +4937,7 @@ GLuint GlFrameRenderer::PictureSurface(uint32_t& width, uint32_t& height) {
 GLuint GlFrameRenderer::FinishedPicture(uint32_t& width, uint32_t& height) {
   GLuint surface = PictureSurface(width, height);
   if (surface && post_effect_.active()) {
+    ForgetAppliedStates();
     if (profiling_) Stretch("edge smoothing");
     surface = post_effect_.Apply(surface, width, height);
   }
@@ -4916,6 +4963,7 @@ void GlFrameRenderer::ReadPicture(Picture& picture) {
 }
 
 void GlFrameRenderer::ReadTexture(uint32_t address, uint32_t layer, uint32_t level, Picture& picture) {
+  ForgetAppliedStates();
   picture.width = picture.height = 0;
   picture.rgba.clear();
   CurrentContext current(*context_);
@@ -4985,6 +5033,7 @@ uint32_t GlFrameRenderer::GlLevelHeight(const TextureEntry& entry, uint32_t leve
 }
 
 void GlFrameRenderer::ScaleTexture(TextureEntry& entry) {
+  ForgetAppliedStates();
   FlushCopiesOf(entry.texture);
   const TextureDescription& d = entry.description;
   const GlTextureFormat* format = LookupGlTextureFormat(d.format);
