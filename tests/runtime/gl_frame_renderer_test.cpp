@@ -1944,6 +1944,72 @@ TEST_F(GlFrameRendererTest, BlendAndAlphaTestAreLeftOutOnlyWhereEveryFragmentIsO
   EXPECT_TRUE(GpuWarnings().empty());
 }
 
+// A draw whose every fragment the alpha test would discard (its alpha is 1,
+// or exactly 0 by a constant factor of alpha 0 times finite inputs) is not
+// made: no fragment is shaded and the target keeps its clear. One the test
+// passes, or whose alpha 0 is not shown (a float texture's texel may be
+// infinite), is drawn.
+TEST_F(GlFrameRendererTest, ADrawTheAlphaTestWhollyDiscardsIsNotMade) {
+  constexpr uint32_t kByteTexels = kTextureData + 0x2000, kFloatTexels = kTextureData + 0x2100;
+  const std::vector<uint8_t> bytes = ArgbTexels(kWhite, 4);
+  std::memcpy(rex::GuestToHost(kByteTexels), bytes.data(), bytes.size());
+  std::vector<uint8_t> floats;
+  for (int i = 0; i < 16; ++i) PutFloat(floats, 1.0f);
+  std::memcpy(rex::GuestToHost(kFloatTexels), floats.data(), floats.size());
+  const rg::TextureDescription byte_texture{3, rg::kLayout8888, 2, 2, 1, 1, 1, kByteTexels, 16};
+  const rg::TextureDescription float_texture{3, rg::kLayout32Fx4, 2, 2, 1, 1, 1, kFloatTexels, 64};
+  constexpr Rgba kClearWhiteAlpha0{255, 255, 255, 0};
+  struct Case {
+    const char* name;
+    ShaderRole role;
+    const rg::TextureDescription* texture;
+    float constant_alpha;
+    uint32_t alpha_function, reference;
+    bool made;
+    Rgba pixel;
+  };
+  const Case cases[] = {
+      {"alpha 0 under 'greater than 0'", ShaderRole::kFlatColour, nullptr, 0, rg::kCompareGreater, 0, false, kBlue},
+      {"alpha 0 under 'greater than 10'", ShaderRole::kFlatColour, nullptr, 0, rg::kCompareGreater, 10, false, kBlue},
+      {"alpha 0 under 'equal to 0' passes", ShaderRole::kFlatColour, nullptr, 0, rg::kCompareEqual, 0, true,
+       kClearWhiteAlpha0},
+      {"alpha 0 under 'less than 100' passes", ShaderRole::kFlatColour, nullptr, 0, rg::kCompareLess, 100, true,
+       kClearWhiteAlpha0},
+      {"alpha 1 under 'less than 100'", ShaderRole::kFlatColour, nullptr, 1, rg::kCompareLess, 100, false, kBlue},
+      {"alpha 1/255 is not 0", ShaderRole::kFlatColour, nullptr, 1.0f / 255, rg::kCompareGreater, 0, true,
+       {255, 255, 255, 1}},
+      {"a byte texture x alpha 0", ShaderRole::kTextured, &byte_texture, 0, rg::kCompareGreater, 0, false, kBlue},
+      {"a float texture x alpha 0 is drawn (its texels decide)", ShaderRole::kTextured, &float_texture, 0,
+       rg::kCompareGreater, 0, true, kBlue},
+  };
+  using namespace rg::device_state_names;
+  for (const Case& c : cases) {
+    RecordBuilder frame(4, 4);
+    frame.Clear(0x1, 0xFF0000FF)
+        .State(kAlphaTestState, 1)
+        .State(kAlphaFunctionState, c.alpha_function)
+        .State(kAlphaReferenceState, c.reference)
+        .Program(c.role)
+        .PixelConstant(0, {1, 1, 1, c.constant_alpha});
+    if (c.texture) {
+      frame.Declaration({kPosition3, kTexCoordAt12})
+          .Texture(0, c.texture->data, *c.texture)
+          .Immediate(rg::kPrimitiveQuadList, 20,
+                     {-1, 1, 0, 0, 0, 1, 1, 0, 1, 0, 1, -1, 0, 1, 1, -1, -1, 0, 0, 1});
+    } else {
+      frame.Declaration({kPosition4}).Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(-1, 1, 1, -1, 0.5f, 4, 4));
+    }
+    renderer_->SetProfiling(true);
+    Render(frame);
+    uint64_t fragments = 0;
+    for (const rg::PassCost& cost : renderer_->pass_costs()) fragments += cost.fragments;
+    renderer_->SetProfiling(false);
+    EXPECT_EQ(fragments != 0, c.made) << c.name << ": " << fragments << " fragments";
+    ExpectNear(Pixel(1, 1), c.pixel, c.name);
+  }
+  EXPECT_TRUE(GpuWarnings().empty());
+}
+
 TEST_F(GlFrameRendererTest, TextureShapesThatCannotBeDrawnAreRefusedWhileTheFrameStillDraws) {
   const std::pair<const char*, rg::TextureDescription> cases[] = {
       {"a cube with oblong faces", {rg::kTextureTypeCube, rg::kLayout8888, 4, 2, 1, 6, 1, 0, 0}},

@@ -526,6 +526,26 @@ bool WritesOpaqueAlpha(ShaderRole role, const AlphaInputs& in) {
   }
 }
 
+bool WritesZeroAlpha(ShaderRole role, const AlphaInputs& in) {
+  // Each case follows the alpha of its role's fragment body above: a
+  // product with a constant factor whose alpha is 0.
+  const float (*pc)[4] = in.pixel_constants;
+  auto finite = [&](uint32_t units) { return (in.finite_textures & units) == units; };
+  switch (role) {
+    case ShaderRole::kFlatColour:
+    case ShaderRole::kFlatByTransform: return pc[0][3] == 0.0f;
+    case ShaderRole::kTextured:
+    case ShaderRole::kTexturedByTransform:
+    case ShaderRole::kProjective:
+    case ShaderRole::kRotated: return pc[0][3] == 0.0f && finite(1);
+    case ShaderRole::kGroundSprite: return pc[30][3] == 0.0f && finite(1);
+    case ShaderRole::kGenericMesh: return pc[12][3] == 0.0f && finite(1) && in.finite_vertex_colours;
+    case ShaderRole::kGlowModel:  // x texture 1's alpha
+      return pc[12][3] == 0.0f && finite(3) && in.finite_vertex_colours;
+    default: return false;
+  }
+}
+
 bool ClipPositionOfRole(ShaderRole role, const float position[4], const float (*vertex_constants)[4],
                         float clip[4]) {
   // Each case follows its role's vertex body above.

@@ -61,12 +61,22 @@ struct AlphaInputs {
   bool opaque_vertex_colours = false;
   const float (*vertex_constants)[4] = nullptr;
   const float (*pixel_constants)[4] = nullptr;
+  // The units whose texels are all finite (any but a float format's; a
+  // unit without a texture reads a constant) and whether every vertex's
+  // colour alpha is finite: a zero factor then makes a zero product.
+  uint32_t finite_textures = 0;
+  bool finite_vertex_colours = false;
 };
 
 // Whether the role's program gives every fragment an alpha of 1 or more
 // (a vertex colour's alpha of 1 to within its interpolation's rounding),
 // which an 8-bit target stores as 255 whatever the blend.
 bool WritesOpaqueAlpha(ShaderRole role, const AlphaInputs& in);
+
+// Whether the role's program gives every fragment an alpha of exactly 0 (a
+// constant alpha factor of 0 times finite inputs), which the alpha test
+// then passes for all fragments or none.
+bool WritesZeroAlpha(ShaderRole role, const AlphaInputs& in);
 
 // The clip-space position the role's vertex stage hands its epilogue for a
 // vertex whose position attribute is `position`, under the vertex constants
