@@ -617,6 +617,10 @@ TEST_F(GlFrameRendererTest, ThePassProgramsCombineTheirTexturesAndConstants) {
   };
   auto bind_a = [&](RecordBuilder& f) { f.Texture(0, kTextureA, a); };
   auto bind_a_b = [&](RecordBuilder& f) { f.Texture(0, kTextureA, a).Texture(1, kTextureB, b); };
+  // Texture A x c0 + c1.
+  auto scaled = [&](std::array<float, 4> c0, std::array<float, 4> c1) {
+    return [&, c0, c1](RecordBuilder& f) { bind_a(f), f.PixelConstant(0, c0).PixelConstant(1, c1); };
+  };
   const Case cases[] = {
       {"blur: taps weighted 0.5 and 0.25", ShaderRole::kBlur,
        [&](RecordBuilder& f) {
@@ -638,9 +642,18 @@ TEST_F(GlFrameRendererTest, ThePassProgramsCombineTheirTexturesAndConstants) {
        [&](RecordBuilder& f) { bind_a(f); f.PixelConstant(7, {0.5f, 0, 0, 0}); }, {100, 50, 20, 255}},
       {"textured layer: texture 0 x texture 1 x c0", ShaderRole::kTexturedLayer,
        [&](RecordBuilder& f) { bind_a_b(f); f.PixelConstant(0, {1, 0.5f, 1, 1}); }, {16, 8, 9, 255}},
-      {"constant filter: texture x c0 + c1", ShaderRole::kConstantFilter,
-       [&](RecordBuilder& f) { bind_a(f); f.PixelConstant(0, {0.5f, 1, 1, 1}).PixelConstant(1, {0, 0, 0.2f, 0}); },
+      {"constant filter: texture x c0 + c1", ShaderRole::kConstantFilter, scaled({0.5f, 1, 1, 1}, {0, 0, 0.2f, 0}),
        {100, 100, 91, 255}},
+      {"constant filter by one and zero: texture 0 as it is", ShaderRole::kConstantFilter,
+       scaled({1, 1, 1, 1}, {0, 0, 0, 0}), {200, 100, 40, 255}},
+      {"scaled copy: texture x c0 + c1", ShaderRole::kScaledCopy, scaled({0.5f, 1, 1, 1}, {0, 0, 0.2f, 0}),
+       {100, 100, 91, 255}},
+      {"scaled copy by one and zero: texture 0 as it is", ShaderRole::kScaledCopy, scaled({1, 1, 1, 1}, {0, 0, 0, 0}),
+       {200, 100, 40, 255}},
+      {"scaled copy by one, less one in alpha", ShaderRole::kScaledCopy, scaled({1, 1, 1, 1}, {0, 0, 0, -1}),
+       {200, 100, 40, 0}},
+      {"scaled copy by one but half in alpha", ShaderRole::kScaledCopy, scaled({1, 1, 1, 0.5f}, {0, 0, 0, 0}),
+       {200, 100, 40, 128}},
       {"exposure step: a copy", ShaderRole::kExposure, bind_a, {200, 100, 40, 255}},
       {"projective: texture x c0", ShaderRole::kProjective,
        [&](RecordBuilder& f) { bind_a(f); f.PixelConstant(0, {1, 1, 0, 1}); }, {200, 100, 0, 255}},

@@ -2160,7 +2160,7 @@ class GlFrameRenderer final : public FrameRenderer {
   // The role's program for the alpha test the states set (decided here when
   // the draw's alpha is 1 everywhere) and the units `bound_textures` names
   // (compiled on first use); null when it does not compile.
-  const Program* ProgramFor(ShaderRole role, uint32_t bound_textures, uint32_t alpha_function);
+  const Program* ProgramFor(ShaderRole role, uint32_t bound_textures, uint32_t alpha_function, bool unit_scale);
   // The alpha test's compare bits for the draw: the render states', or
   // always or never where every fragment's alpha is known (1 when
   // `opaque`, 0 when `zero_alpha`).
@@ -2456,8 +2456,8 @@ uint32_t ActiveSamplerUnits(GLuint program) {
 }
 
 uint32_t ProgramKey(ShaderRole role, const ProgramVariant& variant) {
-  return uint32_t(role) << 8 | uint32_t(variant.fuzzy_alpha) << 7 | (variant.alpha_function & 7) << 4 |
-         (variant.bound_textures & 0xF);
+  return uint32_t(variant.unit_scale) << 16 | uint32_t(role) << 8 | uint32_t(variant.fuzzy_alpha) << 7 |
+         (variant.alpha_function & 7) << 4 | (variant.bound_textures & 0xF);
 }
 
 bool GlFrameRenderer::CompileProgram(ShaderRole role, const ProgramVariant& variant, Program& program) {
@@ -4053,8 +4053,8 @@ uint32_t GlFrameRenderer::AlphaFunctionFor(bool opaque, bool zero_alpha) const {
 }
 
 const GlFrameRenderer::Program* GlFrameRenderer::ProgramFor(ShaderRole role, uint32_t bound_textures,
-                                                            uint32_t alpha_function) {
-  const ProgramVariant variant{alpha_function, bound_textures, settings_.fuzzy_alpha_test};
+                                                            uint32_t alpha_function, bool unit_scale) {
+  const ProgramVariant variant{alpha_function, bound_textures, settings_.fuzzy_alpha_test, unit_scale};
   const uint32_t key = ProgramKey(role, variant);
   if (auto found = programs_.find(key); found != programs_.end()) {
     return found->second.program != 0 ? &found->second : nullptr;
@@ -4074,7 +4074,8 @@ const GlFrameRenderer::Program* GlFrameRenderer::PrepareDraw(ShaderRole role, Co
   const uint32_t alpha_function = AlphaFunctionFor(opaque, zero_alpha);
   // Every fragment would be discarded: the draw changes nothing.
   if (alpha_function == kCompareNever) return nullptr;
-  const Program* program = ProgramFor(role, bound, alpha_function);
+  const Program* program =
+      ProgramFor(role, bound, alpha_function, ScalesTexelsByOne(role, constants_[1], finite_textures));
   if (!program) return nullptr;
   ApplyStates(*program, opaque);
   NoteDrawnAlpha(opaque);

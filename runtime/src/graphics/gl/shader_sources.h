@@ -26,11 +26,13 @@ inline constexpr uint32_t kProgramConstantRegisters = 64;
 // 2 equal, 4 greater than the reference; 7, every fragment passes, compiles
 // no test), the samplers that have a texture (bit n for sampler n; the
 // others read as white or black as each role says) and whether the test is
-// tolerant (kFuzzyAlphaEpsilon).
+// tolerant (kFuzzyAlphaEpsilon); and whether a texel the role scales by PS
+// c0 and moves by PS c1 is left as it is (ScalesTexelsByOne).
 struct ProgramVariant {
   uint32_t alpha_function = 7;
   uint32_t bound_textures = (1u << kProgramSamplers) - 1;
   bool fuzzy_alpha = false;
+  bool unit_scale = false;
 };
 
 // The tolerant alpha test's epsilon, in steps of the reference (1/255):
@@ -77,6 +79,12 @@ bool WritesOpaqueAlpha(ShaderRole role, const AlphaInputs& in);
 // constant alpha factor of 0 times finite inputs), which the alpha test
 // then passes for all fragments or none.
 bool WritesZeroAlpha(ShaderRole role, const AlphaInputs& in);
+
+// Whether the role's program multiplies texture 0's texel by PS c0 and adds
+// PS c1 (kScaledCopy, kConstantFilter), here 1 and 0, with texels of a
+// finite unsigned format (`finite_textures` bit 0): t x 1 + 0 is t, which the
+// variant with `unit_scale` writes without the arithmetic.
+bool ScalesTexelsByOne(ShaderRole role, const float (*pixel_constants)[4], uint32_t finite_textures);
 
 // The clip-space position the role's vertex stage hands its epilogue for a
 // vertex whose position attribute is `position`, under the vertex constants
