@@ -673,6 +673,10 @@ TEST_F(GlFrameRendererTest, ThePassProgramsCombineTheirTexturesAndConstants) {
   };
   auto bind_a = [&](RecordBuilder& f) { f.Texture(0, kTextureA, a); };
   auto bind_a_b = [&](RecordBuilder& f) { f.Texture(0, kTextureA, a).Texture(1, kTextureB, b); };
+  // Texture A x c0 + c1.
+  auto scaled = [&](std::array<float, 4> c0, std::array<float, 4> c1) {
+    return [&, c0, c1](RecordBuilder& f) { bind_a(f), f.PixelConstant(0, c0).PixelConstant(1, c1); };
+  };
   const Case cases[] = {
       {"blur: taps weighted 0.5 and 0.25", ShaderRole::kBlur,
        [&](RecordBuilder& f) {
@@ -694,9 +698,18 @@ TEST_F(GlFrameRendererTest, ThePassProgramsCombineTheirTexturesAndConstants) {
        [&](RecordBuilder& f) { bind_a(f); f.PixelConstant(7, {0.5f, 0, 0, 0}); }, {100, 50, 20, 255}},
       {"textured layer: texture 0 x texture 1 x c0", ShaderRole::kTexturedLayer,
        [&](RecordBuilder& f) { bind_a_b(f); f.PixelConstant(0, {1, 0.5f, 1, 1}); }, {16, 8, 9, 255}},
-      {"constant filter: texture x c0 + c1", ShaderRole::kConstantFilter,
-       [&](RecordBuilder& f) { bind_a(f); f.PixelConstant(0, {0.5f, 1, 1, 1}).PixelConstant(1, {0, 0, 0.2f, 0}); },
+      {"constant filter: texture x c0 + c1", ShaderRole::kConstantFilter, scaled({0.5f, 1, 1, 1}, {0, 0, 0.2f, 0}),
        {100, 100, 91, 255}},
+      {"constant filter by one and zero: texture 0 as it is", ShaderRole::kConstantFilter,
+       scaled({1, 1, 1, 1}, {0, 0, 0, 0}), {200, 100, 40, 255}},
+      {"scaled copy: texture x c0 + c1", ShaderRole::kScaledCopy, scaled({0.5f, 1, 1, 1}, {0, 0, 0.2f, 0}),
+       {100, 100, 91, 255}},
+      {"scaled copy by one and zero: texture 0 as it is", ShaderRole::kScaledCopy, scaled({1, 1, 1, 1}, {0, 0, 0, 0}),
+       {200, 100, 40, 255}},
+      {"scaled copy by one, less one in alpha", ShaderRole::kScaledCopy, scaled({1, 1, 1, 1}, {0, 0, 0, -1}),
+       {200, 100, 40, 0}},
+      {"scaled copy by one but half in alpha", ShaderRole::kScaledCopy, scaled({1, 1, 1, 0.5f}, {0, 0, 0, 0}),
+       {200, 100, 40, 128}},
       {"exposure step: a copy", ShaderRole::kExposure, bind_a, {200, 100, 40, 255}},
       {"projective: texture x c0", ShaderRole::kProjective,
        [&](RecordBuilder& f) { bind_a(f); f.PixelConstant(0, {1, 1, 0, 1}); }, {200, 100, 0, 255}},
@@ -1996,6 +2009,72 @@ TEST_F(GlFrameRendererTest, BlendAndAlphaTestAreLeftOutOnlyWhereEveryFragmentIsO
     RecordBuilder freed(4, 4);
     for (const uint32_t resource : {kResolvedA, kResolvedB, kOther, kSmall}) freed.Add(rg::ResourceChange{resource, true});
     Render(freed);
+  }
+  EXPECT_TRUE(GpuWarnings().empty());
+}
+
+// A draw whose every fragment the alpha test would discard (its alpha is 1,
+// or exactly 0 by a constant factor of alpha 0 times finite inputs) is not
+// made: no fragment is shaded and the target keeps its clear. One the test
+// passes, or whose alpha 0 is not shown (a float texture's texel may be
+// infinite), is drawn.
+TEST_F(GlFrameRendererTest, ADrawTheAlphaTestWhollyDiscardsIsNotMade) {
+  constexpr uint32_t kByteTexels = kTextureData + 0x2000, kFloatTexels = kTextureData + 0x2100;
+  const std::vector<uint8_t> bytes = ArgbTexels(kWhite, 4);
+  std::memcpy(rex::GuestToHost(kByteTexels), bytes.data(), bytes.size());
+  std::vector<uint8_t> floats;
+  for (int i = 0; i < 16; ++i) PutFloat(floats, 1.0f);
+  std::memcpy(rex::GuestToHost(kFloatTexels), floats.data(), floats.size());
+  const rg::TextureDescription byte_texture{3, rg::kLayout8888, 2, 2, 1, 1, 1, kByteTexels, 16};
+  const rg::TextureDescription float_texture{3, rg::kLayout32Fx4, 2, 2, 1, 1, 1, kFloatTexels, 64};
+  constexpr Rgba kClearWhiteAlpha0{255, 255, 255, 0};
+  struct Case {
+    const char* name;
+    ShaderRole role;
+    const rg::TextureDescription* texture;
+    float constant_alpha;
+    uint32_t alpha_function, reference;
+    bool made;
+    Rgba pixel;
+  };
+  const Case cases[] = {
+      {"alpha 0 under 'greater than 0'", ShaderRole::kFlatColour, nullptr, 0, rg::kCompareGreater, 0, false, kBlue},
+      {"alpha 0 under 'greater than 10'", ShaderRole::kFlatColour, nullptr, 0, rg::kCompareGreater, 10, false, kBlue},
+      {"alpha 0 under 'equal to 0' passes", ShaderRole::kFlatColour, nullptr, 0, rg::kCompareEqual, 0, true,
+       kClearWhiteAlpha0},
+      {"alpha 0 under 'less than 100' passes", ShaderRole::kFlatColour, nullptr, 0, rg::kCompareLess, 100, true,
+       kClearWhiteAlpha0},
+      {"alpha 1 under 'less than 100'", ShaderRole::kFlatColour, nullptr, 1, rg::kCompareLess, 100, false, kBlue},
+      {"alpha 1/255 is not 0", ShaderRole::kFlatColour, nullptr, 1.0f / 255, rg::kCompareGreater, 0, true,
+       {255, 255, 255, 1}},
+      {"a byte texture x alpha 0", ShaderRole::kTextured, &byte_texture, 0, rg::kCompareGreater, 0, false, kBlue},
+      {"a float texture x alpha 0 is drawn (its texels decide)", ShaderRole::kTextured, &float_texture, 0,
+       rg::kCompareGreater, 0, true, kBlue},
+  };
+  using namespace rg::device_state_names;
+  for (const Case& c : cases) {
+    RecordBuilder frame(4, 4);
+    frame.Clear(0x1, 0xFF0000FF)
+        .State(kAlphaTestState, 1)
+        .State(kAlphaFunctionState, c.alpha_function)
+        .State(kAlphaReferenceState, c.reference)
+        .Program(c.role)
+        .PixelConstant(0, {1, 1, 1, c.constant_alpha});
+    if (c.texture) {
+      frame.Declaration({kPosition3, kTexCoordAt12})
+          .Texture(0, c.texture->data, *c.texture)
+          .Immediate(rg::kPrimitiveQuadList, 20,
+                     {-1, 1, 0, 0, 0, 1, 1, 0, 1, 0, 1, -1, 0, 1, 1, -1, -1, 0, 0, 1});
+    } else {
+      frame.Declaration({kPosition4}).Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(-1, 1, 1, -1, 0.5f, 4, 4));
+    }
+    renderer_->SetProfiling(true);
+    Render(frame);
+    uint64_t fragments = 0;
+    for (const rg::PassCost& cost : renderer_->pass_costs()) fragments += cost.fragments;
+    renderer_->SetProfiling(false);
+    EXPECT_EQ(fragments != 0, c.made) << c.name << ": " << fragments << " fragments";
+    ExpectNear(Pixel(1, 1), c.pixel, c.name);
   }
   EXPECT_TRUE(GpuWarnings().empty());
 }

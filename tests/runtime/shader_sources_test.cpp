@@ -3,6 +3,7 @@
 // driver would be lenient about still has to be valid GLSL 3.30.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -41,9 +42,9 @@ TEST(ShaderSources, EveryProgramIsValidGlsl) {
   const fs::path folder = dir.path();
   int programs = 0;
   // Every fragment passing with every unit bound, an alpha test with no
-  // texture, the test that drops every fragment with units 0 and 2, and the
-  // tolerant greater and not-equal tests.
-  const ProgramVariant variants[] = {{}, {4, 0}, {0, 5}, {4, 1, true}, {5, 15, true}};
+  // texture, the test that drops every fragment with units 0 and 2, the
+  // tolerant greater and not-equal tests, and a texel left as it is.
+  const ProgramVariant variants[] = {{}, {4, 0}, {0, 5}, {4, 1, true}, {5, 15, true}, {7, 15, false, true}};
   for (uint32_t r = 1; r < uint32_t(ShaderRole::kCount); ++r) {
     for (std::size_t v = 0; v < std::size(variants); ++v) {
       ShaderSource source;
@@ -72,6 +73,34 @@ TEST(ShaderSources, EveryProgramIsValidGlsl) {
     }
   }
   EXPECT_TRUE(rex::graphics::gl::SourcesOfPostEffect(rex::graphics::PostEffect::kNone).fragment.empty());
+}
+
+// The programs that scale texture 0 by PS c0 and move it by PS c1 leave
+// the texel as it is where c0 is 1 and c1 0 in every channel and texels are
+// of a finite unsigned format (a float texel's -0 would come out +0).
+TEST(ShaderSources, OnlyAScaleOfOneAndOffsetOfZeroLeaveTheTexelAsItIs) {
+  struct Case {
+    const char* name;
+    ShaderRole role;
+    float scale[4], offset[4];
+    uint32_t finite_textures;
+    bool leaves;
+  };
+  const Case cases[] = {
+      {"scaled copy by 1 + 0", ShaderRole::kScaledCopy, {1, 1, 1, 1}, {0, 0, 0, 0}, 1, true},
+      {"constant filter by 1 + 0", ShaderRole::kConstantFilter, {1, 1, 1, 1}, {0, 0, 0, 0}, 1, true},
+      {"an offset of -0 adds nothing", ShaderRole::kScaledCopy, {1, 1, 1, 1}, {0, -0.0f, 0, 0}, 1, true},
+      {"a scale under one in alpha", ShaderRole::kScaledCopy, {1, 1, 1, 0.5f}, {0, 0, 0, 0}, 1, false},
+      {"an offset in blue", ShaderRole::kScaledCopy, {1, 1, 1, 1}, {0, 0, 0.25f, 0}, 1, false},
+      {"a float texture", ShaderRole::kScaledCopy, {1, 1, 1, 1}, {0, 0, 0, 0}, 0, false},
+      {"another role", ShaderRole::kTextured, {1, 1, 1, 1}, {0, 0, 0, 0}, 1, false},
+  };
+  for (const Case& c : cases) {
+    float constants[2][4];
+    std::copy(std::begin(c.scale), std::end(c.scale), constants[0]);
+    std::copy(std::begin(c.offset), std::end(c.offset), constants[1]);
+    EXPECT_EQ(rex::graphics::gl::ScalesTexelsByOne(c.role, constants, c.finite_textures), c.leaves) << c.name;
+  }
 }
 
 // The check itself: a source with a fault is refused.

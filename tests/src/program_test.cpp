@@ -2256,10 +2256,13 @@ TEST_F(FrontEndRun, TheArcadeCornerShowsTheMachinesPictureInItsInsetUntilB) {
 
 // The garage: the player opens it after the records; once its preview
 // draws the car opaque (the stand-in says so) until its B, every captured
-// frame shows the preview's view in the rectangle (the view's clear colour
-// lit, the car's unlit body dark in it; the first capture may still be the
-// fade's last, unlit) and nothing lit outside it above the hint's line; from frame to frame (five apart) the car's pixels move
-// as it turns on its turntable. Then the menu comes back for the arcade.
+// frame shows the preview's view in the rectangle (the view's white clear
+// colour round the car, to the rectangle's corners; the car in its colours:
+// its body in car 0's colour, its tyres and windows dark, and no dark
+// shape bigger than the car's; the first capture may still be the fade's
+// last, nothing of the view shown yet) and nothing lit outside it above the
+// hint's line; from frame to frame (five apart) the car's pixels move as it
+// turns on its turntable. Then the menu comes back for the arcade.
 TEST_F(FrontEndRun, TheGarageShowsTheFolderCarTurningInItsPreviewRectangle) {
   const std::string pressed = "[stand-in] Front end: up, up, A on \"Garage\"";
   const std::string shown = "[stand-in] Front end: the garage's preview shows the car";
@@ -2284,14 +2287,18 @@ TEST_F(FrontEndRun, TheGarageShowsTheFolderCarTurningInItsPreviewRectangle) {
     ASSERT_EQ(texels.size(), size_t{1280} * 720 * 4) << f.path;
     SCOPED_TRACE(f.path);
     std::vector<bool> car(static_cast<std::size_t>(area));
-    int dark = 0, outside = 0;
+    int white = 0, body = 0, dark = 0, lit_inside = 0, outside = 0;
     for (int y = 0; y < 620; ++y) {
       for (int x = 0; x < int(width); ++x) {
         const uint8_t* t = texels.data() + (size_t(y) * width + size_t(x)) * 4;
         const bool lit = std::max({t[0], t[1], t[2]}) > 40;
         if (x >= left && x < right && y >= top && y < bottom) {
-          car[size_t((y - top) * kGaragePreviewWidth + (x - left))] = !lit;
+          const bool clear = std::min({t[0], t[1], t[2]}) > 200;
+          car[size_t((y - top) * kGaragePreviewWidth + (x - left))] = !clear;
+          white += clear ? 1 : 0;
+          body += vk8test::ShadeOf({t[0], t[1], t[2]}, gamefolder::kCarBodyColours[0]) >= 0.2 ? 1 : 0;
           dark += lit ? 0 : 1;
+          lit_inside += lit ? 1 : 0;
         } else if (lit) {
           ++outside;
         }
@@ -2301,9 +2308,10 @@ TEST_F(FrontEndRun, TheGarageShowsTheFolderCarTurningInItsPreviewRectangle) {
     // The capture that the stand-in's line precedes may still be the last
     // translucent one (the drawing runs a frame behind): nothing of the view
     // lit yet.
-    if (dark == area && cars.empty()) continue;
-    EXPECT_GE(dark, area / 20) << "the car in the view";
-    EXPECT_LE(dark, area / 2) << "the view's clear colour round the car";
+    if (lit_inside == 0 && cars.empty()) continue;
+    EXPECT_GE(white, area * 3 / 4) << "the view's clear colour round the car";
+    EXPECT_GE(body, area / 400) << "the car's body in its colour";
+    EXPECT_LE(dark, area / 40) << "the car's dark tyres and windows, no dark shape bigger than the car";
     for (const int corner : {0, kGaragePreviewWidth - 1, area - kGaragePreviewWidth, area - 1}) {
       EXPECT_FALSE(car[size_t(corner)]) << "the view fills the rectangle to its corners";
     }
@@ -2313,7 +2321,7 @@ TEST_F(FrontEndRun, TheGarageShowsTheFolderCarTurningInItsPreviewRectangle) {
   for (std::size_t i = 1; i < cars.size(); ++i) {
     int moved = 0;
     for (std::size_t k = 0; k < cars[i].size(); ++k) moved += cars[i][k] != cars[i - 1][k] ? 1 : 0;
-    EXPECT_GE(moved, 200) << "the car turned between captures " << i - 1 << " and " << i;
+    EXPECT_GE(moved, 40) << "the car turned between captures " << i - 1 << " and " << i;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 #include <bit>
 #include <cmath>
+#include <initializer_list>
 #include <numbers>
 
 #include "effect_glows.h"
@@ -108,33 +109,83 @@ MovieScreens CourseMovieScreens() {
   return screens;
 }
 
-// The scene objects' own models, in the ground's texture bands: a quad in
-// the model's x-y plane facing both ways (its two windings), from (x0, y0)
-// to (x1, y1), one part drawn at every distance.
-vk8test::ModelNodeFile QuadModel(float x0, float y0, float x1, float y1, uint32_t band) {
+// A quad of a scene object's model in its x-y plane, from (x0, y0) to
+// (x1, y1), and the texture rectangle it shows, from (u0, v0) at its top
+// left to (u1, v1).
+struct ModelQuad {
+  float x0, y0, x1, y1;
+  float u0, v0, u1, v1;
+};
+
+// A scene object's model: its quads, each facing both ways (its two
+// windings), over one material of one texture, one part drawn at every
+// distance.
+vk8test::ModelNodeFile QuadsModel(std::initializer_list<ModelQuad> quads, uint32_t texture_key) {
   vk8test::ModelNodeFile model;
   vk8test::GeometryBlock& g = model.geometry;
   g = {};
   vk8test::GeometryMaterial material;
-  material.refs = {vk8test::GeometryTextureRef{kCourseGroundTextureKey, 0x00020202, 0x0101, {}}};
+  material.refs = {vk8test::GeometryTextureRef{texture_key, 0x00020202, 0x0101, {}}};
   g.materials = {material};
   vk8test::GeometryStream stream;
   stream.format = 0x00100001;  // position and one texture coordinate
-  const float u = (float(band) + 0.5f) / float(std::size(kGroundBandColours));
-  for (const auto& [x, y] : {std::pair{x0, y0}, std::pair{x1, y0}, std::pair{x1, y1}, std::pair{x0, y1}}) {
-    for (float f : {x, y, 0.0f, u, 0.5f}) stream.words.push_back(std::bit_cast<uint32_t>(f));
+  std::vector<uint16_t> indices;
+  float low[2] = {1.0e30f, 1.0e30f}, high[2] = {-1.0e30f, -1.0e30f};
+  for (const ModelQuad& q : quads) {
+    const uint16_t b = uint16_t(stream.vertex_count);
+    const float corners[4][4] = {
+        {q.x0, q.y0, q.u0, q.v1}, {q.x1, q.y0, q.u1, q.v1}, {q.x1, q.y1, q.u1, q.v0}, {q.x0, q.y1, q.u0, q.v0}};
+    for (const auto& [x, y, u, v] : corners) {
+      for (float f : {x, y, 0.0f, u, v}) stream.words.push_back(std::bit_cast<uint32_t>(f));
+    }
+    stream.vertex_count += 4;
+    for (uint16_t i : {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2}) indices.push_back(uint16_t(b + i));
+    low[0] = std::min({low[0], q.x0, q.x1}), low[1] = std::min({low[1], q.y0, q.y1});
+    high[0] = std::max({high[0], q.x0, q.x1}), high[1] = std::max({high[1], q.y0, q.y1});
   }
-  stream.vertex_count = 4;
   g.streams = {stream};
-  g.index_lists = {{0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2}};
+  g.index_lists = {indices};
   vk8test::GeometryPart part;
-  part.centre[0] = (x0 + x1) / 2;
-  part.centre[1] = (y0 + y1) / 2;
-  part.radius = std::hypot(x1 - x0, y1 - y0) / 2;
+  part.centre[0] = (low[0] + high[0]) / 2;
+  part.centre[1] = (low[1] + high[1]) / 2;
+  part.radius = std::hypot(high[0] - low[0], high[1] - low[1]) / 2;
   g.parts = {part};
   model.groups = {{1, 0}};
   model.records = {{0, -1, {1.0e30f}}};
   return model;
+}
+
+// A model of one quad in one of the ground's texture bands.
+vk8test::ModelNodeFile QuadModel(float x0, float y0, float x1, float y1, uint32_t band) {
+  const float u = (float(band) + 0.5f) / float(std::size(kGroundBandColours));
+  return QuadsModel({{x0, y0, x1, y1, u, 0.5f, u, 0.5f}}, kCourseGroundTextureKey);
+}
+
+// The signs' texture, ARGB texels: the board's face over its upper rows (a
+// white rim round a deep blue field with three yellow chevrons pointing
+// along it), the post's grey below.
+std::vector<uint8_t> SignTexture() {
+  constexpr uint32_t w = kSignTextureWidth, h = kSignTextureHeight, rows = kSignBoardRows, rim = 3;
+  constexpr int32_t kMiddle = int32_t(rows) / 2, kArm = 9, kStroke = 4;
+  std::vector<uint8_t> texels(std::size_t{w} * h * 4);
+  for (uint32_t y = 0; y < h; ++y) {
+    for (uint32_t x = 0; x < w; ++x) {
+      const int32_t t = std::abs(int32_t(y) - kMiddle);
+      bool chevron = false;
+      for (int32_t left : {10, 26, 42}) {
+        const int32_t from = left + kArm - t;
+        chevron = chevron || (t <= kArm && int32_t(x) >= from && int32_t(x) < from + kStroke);
+      }
+      const std::array<uint8_t, 4>& argb = y >= rows                                             ? kSignPostColour
+                                           : x < rim || x >= w - rim || y < rim || y >= rows - rim ? kSignRimColour
+                                           : chevron                                              ? kSignChevronColour
+                                                                                                  : kSignFaceColour;
+      std::copy_n(argb.begin(), 4, &texels[4 * (std::size_t{y} * w + x)]);
+    }
+  }
+  std::vector<uint8_t> bytes = vk8test::MipChainTextureBlock(w, h, texels).Bytes(false);
+  vk8test::PutBE32(bytes, 8, kSignTextureKey);
+  return bytes;
 }
 
 // The models' nodes: a sign (node 4), a propeller bar (node 5) and a flash
@@ -161,7 +212,7 @@ vk8test::SceneLayout NodeDescription(const Ground& ground, const MovieScreens& s
              {"screens", 0, 0.0f, screens.spheres},
              // Models of scene objects only (in no list): their spheres
              // about the model's origin.
-             {"sign", 0, 0.5f, {{0, 0, 0, 1.5f}}, kObjectRankRadius},
+             {"sign", 0, 0.5f, {{0, 1.125f, 0, 1.55f}}, kObjectRankRadius},
              {"propeller", 0, 0.5f, {{0, 0, 0, 2}}, kObjectRankRadius},
              {"flash", 0, 0.5f, {{0, 0, 0, 0.3f}}, kObjectRankRadius},
              {"bird", 0, 0.5f, {{0, 0, 0, 0.4f}}, kObjectRankRadius},
@@ -218,13 +269,13 @@ std::vector<SceneRecordDraft> ObjectRecords() {
     r.position[1] = y;
     return r;
   };
-  records.push_back(grass(1, 15, 1.5f, kSignModel));
+  records.push_back(grass(1, 15, 0.0f, kSignModel));
   // Eight flashes in a rectangle 8 m long (turned along the road) and 2 m high.
   records.push_back(grass(18, 30, 0.3f, kFlashModel).Rotation(0, -2.0943952f, 0).Field(0xE00000, {8, 30, 80, 20}));
   // Spinning about its own z axis, which is turned toward the cars coming.
   records.push_back(grass(16, 45, 2.5f, kPropellerModel).Rotation(0, -0.7853982f, 0).Field(0x3800, {1, 3, 1, 3}));
   // Alpha 0 at the window's start, 255 half way round the cycle, 0 at its end.
-  SceneRecordDraft fading = grass(19, 60, 1.5f, kSignModel).Field(0x700, {0, 50}).Field(0xE00000, {0, 255});
+  SceneRecordDraft fading = grass(19, 60, 0.0f, kSignModel).Field(0x700, {0, 50}).Field(0xE00000, {0, 255});
   fading.window_length = kCourseSceneCycle;
   records.push_back(fading);
   // Upward: speed 200, then count rate, floor, life (17 x 60), spread, size, first size.
@@ -270,9 +321,9 @@ std::vector<SceneRecordDraft> ObjectRecords() {
   debris.window_start = 2;
   debris.window_length = 20;
   records.push_back(debris);
-  // A sign swinging once (clip 1) each time the window of 30 opens, rewound
-  // when it closes.
-  SceneRecordDraft swing = outside(6, 210, 2.8f, kSignModel).Field(0xE0, {1}).Field(0x3800, {1, 0, 100, 1}).Field(0x700, {0});
+  // A sign rocking on its foot once (clip 1) each time the window of 30
+  // opens, rewound when it closes.
+  SceneRecordDraft swing = outside(6, 210, 0.0f, kSignModel).Field(0xE0, {1}).Field(0x3800, {1, 0, 100, 1}).Field(0x700, {0});
   swing.window_start = 40;
   swing.window_length = 30;
   records.push_back(swing);
@@ -332,6 +383,14 @@ constexpr LightKey kCourseLightKeys[] = {{0.0f, 4096, 160}, {float(kCourseSceneC
 
 }  // namespace
 
+vk8test::ModelNodeFile SignModel() {
+  constexpr float post = kSignBoardBottom, top = kSignBoardBottom + kSignBoardHeight, half = kSignBoardWidth / 2;
+  constexpr float post_v = (float(kSignBoardRows) + float(kSignTextureHeight)) / 2 / float(kSignTextureHeight);
+  return QuadsModel({{-half, post, half, top, 0.0f, 0.0f, 1.0f, (float(kSignBoardRows) - 1) / float(kSignTextureHeight)},
+                     {-kSignPostHalfWidth, 0.0f, kSignPostHalfWidth, post, 0.5f, post_v, 0.5f, post_v}},
+                    kSignTextureKey);
+}
+
 const CourseScene& FolderCourseScene() {
   static const CourseScene scene = [] {
     CourseScene c;
@@ -339,7 +398,7 @@ const CourseScene& FolderCourseScene() {
     const Ground ground = CourseGround();
     const MovieScreens screens = CourseMovieScreens();
     c.node_items = vk8test::ItemBlock({model, model, ground.model.Bytes(), screens.model.Bytes(),
-                                       QuadModel(-1, -0.75f, 1, 0.75f, kWhiteKerb).Bytes(),
+                                       SignModel().Bytes(),
                                        QuadModel(-2, -0.2f, 2, 0.2f, kRedKerb).Bytes(),
                                        QuadModel(-0.3f, -0.3f, 0.3f, 0.3f, kWhiteKerb).Bytes(),
                                        QuadModel(-0.3f, -0.08f, 0.3f, 0.08f, kAsphalt).Bytes(),
@@ -353,7 +412,8 @@ const CourseScene& FolderCourseScene() {
                                        QuadModel(-0.15f, -0.4f, 0.15f, 0.0f, kWhiteKerb).Bytes(),
                                        QuadModel(-0.15f, -0.4f, 0.15f, 0.0f, kAsphalt).Bytes(),
                                        QuadModel(-0.15f, -0.4f, 0.15f, 0.0f, kGrass).Bytes()});
-    c.texture_names = vk8test::ItemBlock({BandTexture(kGroundBandColours, kCourseGroundTextureKey), CarBodyTexture()});
+    c.texture_names =
+        vk8test::ItemBlock({BandTexture(kGroundBandColours, kCourseGroundTextureKey), CarBodyTexture(), SignTexture()});
     c.description = NodeDescription(ground, screens).Bytes();
     c.objects = vk8test::SceneDescriptionBytes(ObjectRecords());
     c.aux = vk8test::ItemBlock({vk8test::SceneClipBytes(BobAndTurnClip()), vk8test::SceneClipBytes(SwingClip())});

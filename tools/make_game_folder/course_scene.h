@@ -7,8 +7,11 @@
 // grid units): the ground follows the round course.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
+
+#include "model_node_files.h"
 
 namespace gamefolder {
 
@@ -48,9 +51,21 @@ inline constexpr uint32_t kCourseGroundTextureKey = 0x47524E44;
 // scene's movie player hands to the renderer.
 inline constexpr uint32_t kMovieScreenMaterialKind = 67;
 
+// The signs (node 4): a board of 2 m by 1.5 m on a grey post, the model's
+// origin at the post's foot, the board's face from the upper rows of the
+// signs' texture (ARGB): a white rim round a deep blue field with three
+// yellow chevrons; the post samples the grey rows below them.
+inline constexpr uint32_t kSignTextureKey = 0x5349474E;  // "SIGN"
+inline constexpr uint32_t kSignTextureWidth = 64, kSignTextureHeight = 32, kSignBoardRows = 28;
+inline constexpr float kSignBoardWidth = 2.0f, kSignBoardHeight = 1.5f, kSignBoardBottom = 0.75f;
+inline constexpr float kSignPostHalfWidth = 0.06f;
+inline constexpr std::array<uint8_t, 4> kSignRimColour = {255, 240, 240, 240}, kSignFaceColour = {255, 20, 60, 150},
+                                        kSignChevronColour = {255, 250, 200, 30}, kSignPostColour = {255, 110, 110, 115};
+vk8test::ModelNodeFile SignModel();
+
 struct CourseScene {
-  std::vector<uint8_t> node_items;     // k3: two marker model node files, the ground's, the movie screens', the scene objects' sign, propeller and flash
-  std::vector<uint8_t> texture_names;  // k4: the ground's texture
+  std::vector<uint8_t> node_items;     // k3: two marker model node files, the ground's, the movie screens', the scene objects' sign (SignModel), propeller and flash
+  std::vector<uint8_t> texture_names;  // k4: the ground's, the cars' and the signs' textures
   std::vector<uint8_t> description;    // k5: two marker nodes in one cell of one area, the culled ground and screen nodes, the scene objects' three model nodes
   std::vector<uint8_t> objects;        // k6: typed records naming the nodes
   std::vector<uint8_t> aux;            // k7: the auxiliary block, without items (nothing reads one)

@@ -160,9 +160,10 @@ void WriteFrameData() {
 
   Store<uint32_t>(kFrameDoneFlag, 0);
   Store<uint32_t>(kSavedColourWriteMask, 15);
-  // Sprites lie at depth 0, which the cleared depth (0) passes with the
-  // greater-or-equal test.
-  WriteFloats(kSpriteDepth, {0.0f, 1.0f / 255, 255.0f});
+  // Sprites lie at depth 1, the nearest: with the greater-or-equal test
+  // they pass over whatever the bound depth surface holds (the model
+  // preview's quad is drawn with the preview's depth, its model's, bound).
+  WriteFloats(kSpriteDepth, {1.0f, 1.0f / 255, 255.0f});
   WriteFloats(kClipMinusOne, {-1.0f, 1.0f});
   WriteFloats(kScreenQuadLeft, {-1.0f - kHalfPixelX, 1.0f - kHalfPixelX, 1.0f + kHalfPixelY, -1.0f + kHalfPixelY});
   // The copy draws its picture unchanged: colour scale 1, offset 0.

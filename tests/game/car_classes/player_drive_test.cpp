@@ -84,19 +84,20 @@ class PlayerDrive : public cartest::CarTest {
     startHeading_ = c.body.angles.angle[1];
   }
 
-  // The driver: full throttle, the brakes from 0.9 of a point before the
-  // start line while faster than 3 world units a second, and steering toward
-  // the course heading half a point ahead and back onto the line (a full
-  // lock is 255; a positive value turns the heading down).
-  void Drive() {
+  // The driver: full throttle, the brakes (with `brakes`) from 0.9 of a
+  // point before the start line while faster than 3 world units a second,
+  // and steering toward the course heading half a point ahead and back onto
+  // the line (a full lock is 255; a positive value turns the heading down)
+  // on a course of `points` path points.
+  void Drive(bool brakes = true, int32_t points = vk8test::FixtureCourse::kLoopPoints) {
     const RaceCar& c = R();
     game::PlayerControlState& s = Controls();
     const float d = c.tracker.courseDistance;
-    const int32_t ahead = int32_t(d + 0.5f) % vk8test::FixtureCourse::kLoopPoints;
+    const int32_t ahead = int32_t(d + 0.5f) % points;
     const float course = game::GetPathPointHeading(game::CourseLine.address(), ahead);
     const float error = game::WrapAngleValue(course - float(c.body.angles.angle[1]));
     const float steer = -100 * error - 6 * float(c.tracker.lateral);
-    const bool braking = d > 14.9f && float(c.body.speed) > 3;
+    const bool braking = brakes && d > 14.9f && float(c.body.speed) > 3;
     s.throttle = braking ? 0 : 100;
     s.brake = braking ? 100 : 0;
     s.steering = int32_t(std::clamp(steer, -255.0f, 255.0f));
@@ -267,6 +268,61 @@ TEST_F(PlayerDrive, ReferenceRunMatchesItsCheckedInDigests) {
     EXPECT_EQ(got.laps, want[i].laps);
     EXPECT_EQ(got.digest, want[i].digest);
   }
+}
+
+// Held at full throttle from a standing start on a wide circle (radius 112,
+// near enough a straight), the car shifts up through its four gears one at a
+// time and tops out in the top gear at its rev limit. The automatic box
+// shifts up once the engine turns at the gear's up-shift speed U and the
+// wheels are no more than a unit of wheel-side speed behind the engine: in
+// gear g (ratio r) the engine turns at U when the wheel-side speed is
+// (U - idle) x R / (final x r), R the engine rate of a unit of engine speed
+// (100), at the rev limit L at (L - idle) x R / (final x r); the car's
+// speed is a quarter of the wheel-side speed. So
+// each up-shift comes at a car speed between (U-speed - 1) / 4 and the
+// L-speed / 4 of its gear (3.1-3.8, 4.4-5.3, 6.4-7.6 units a second for the
+// folder's car), within 6 s, and after 10 s the car runs at the top gear's
+// L-speed / 4 (10.7).
+TEST_F(PlayerDrive, FullThrottleFromAStandingStartShiftsUpThroughTheGearsToTheTopGearsRevLimit) {
+  constexpr int32_t kPoints = 256;
+  CarTest::UseRoundCourse(kPoints, 112);
+  Start(1);
+  const game::PowerBlock& b = *game::GuestRef<game::PowerBlock>(R().powerUnit.block);
+  const int32_t gears = b.gearCount;
+  ASSERT_EQ(gears, 4);
+  const float idle = b.idleSpeed, limit = float(b.revLimitFraction) * float(R().powerUnit.speedScale);
+  const float rate = game::kCarConstants->speedToRate;
+  // The car speed at which gear g turns the engine at engine speed w.
+  const auto car_speed = [&](int32_t g, float w) {
+    return (w - idle) * rate / (float(b.finalRatio) * float(b.gearRatios[g])) / game::kWheelSpeedScale;
+  };
+  struct Shift {
+    int frame;
+    int32_t to;
+    float speed;
+  };
+  std::vector<Shift> shifts;
+  int32_t gear = R().powerUnit.gear;
+  ASSERT_EQ(gear, 0);
+  for (int frame = 1; frame <= 600; ++frame) {
+    Drive(false, kPoints);
+    Step();
+    const int32_t now = R().powerUnit.gear;
+    if (now != gear) shifts.push_back({frame, now, float(R().body.speed)});
+    gear = now;
+  }
+  ASSERT_EQ(shifts.size(), std::size_t(gears - 1));
+  for (std::size_t i = 0; i < shifts.size(); ++i) {
+    const int32_t from = int32_t(i);
+    SCOPED_TRACE("up-shift from gear " + std::to_string(from) + " at frame " + std::to_string(shifts[i].frame));
+    EXPECT_EQ(shifts[i].to, from + 1);
+    EXPECT_LE(shifts[i].frame, 360);
+    EXPECT_GT(shifts[i].speed, (car_speed(from, b.upShiftSpeeds[from]) * game::kWheelSpeedScale - 1) /
+                                   game::kWheelSpeedScale - 0.1f);
+    EXPECT_LT(shifts[i].speed, car_speed(from, limit) + 0.1f);
+  }
+  EXPECT_NEAR(float(R().body.speed), car_speed(gears - 1, limit), 0.2f);
+  EXPECT_EQ(int32_t(R().powerUnit.gear), gears - 1);
 }
 
 // A car whose input is locked is driven by the automatic driver: from one

@@ -26,8 +26,9 @@ namespace rg = rex::graphics;
 using Matrix = std::array<float, 16>;
 
 constexpr Matrix kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-// p x M turns (x, y) to (-y, x); the third column and row must not reach x
-// and y (the sprite depth is 0) nor the written z.
+// p x M turns (x, y) to (-y, x); the third column must not reach the
+// written z, and the third row reaches x and y only times the sprite depth
+// (7 and 8 of it).
 constexpr Matrix kQuarterTurn = {0, 1, 5, 0, -1, 0, 6, 0, 7, 8, 9, 0, 0, 0, 0, 1};
 constexpr Matrix kHalfTurn = {-1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
@@ -76,13 +77,15 @@ class SpriteGroupTest : public vk8test::GraphicsTest {
     EXPECT_FALSE(draws.empty());
     return draws.empty() ? rg::ImmediateDraw{} : draws.back();
   }
+  // The image's sprite depth: the z of every quad corner.
+  static float SpriteDepth() { return rex::Load<float>(game::kSpriteDepth); }
   // Vertex i of a quad draw (stride 20 or 24): clip x and y at pixel (x, y),
-  // z 0 (the sprite depth) and texel (u, v) of a 256 x 128 texture.
+  // z the sprite depth and texel (u, v) of a 256 x 128 texture.
   void ExpectCorner(const rg::ImmediateDraw& draw, uint32_t i, double x, double y, double u, double v) const {
     const uint32_t at = draw.stride * i;
     EXPECT_NEAR(DrawnFloat(draw, at), ClipX(x), 1e-6) << "corner " << i;
     EXPECT_NEAR(DrawnFloat(draw, at + 4), ClipY(y), 1e-6) << "corner " << i;
-    EXPECT_EQ(DrawnFloat(draw, at + 8), 0.0f) << "corner " << i;
+    EXPECT_EQ(DrawnFloat(draw, at + 8), SpriteDepth()) << "corner " << i;
     EXPECT_FLOAT_EQ(DrawnFloat(draw, at + 12), float(u / 256)) << "corner " << i;
     EXPECT_FLOAT_EQ(DrawnFloat(draw, at + 16), float(v / 128)) << "corner " << i;
   }
@@ -119,8 +122,8 @@ TEST_F(SpriteGroupTest, AQuadGroupTurnsAboutItsFirstCorner) {
   };
   const Case cases[] = {
       {"identity", kIdentity, [](double x, double) { return x; }, [](double, double y) { return y; }},
-      {"quarter turn", kQuarterTurn, [](double, double y) { return 100 - (y - 50); },
-       [](double x, double) { return 50 + (x - 100); }},
+      {"quarter turn", kQuarterTurn, [](double, double y) { return 100 - (y - 50) + 7.0 * SpriteDepth(); },
+       [](double x, double) { return 50 + (x - 100) + 8.0 * SpriteDepth(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

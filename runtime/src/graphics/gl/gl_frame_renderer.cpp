@@ -14,6 +14,7 @@
 #include <atomic>
 #include <bit>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <limits>
@@ -212,6 +213,21 @@ bool ColoursOpaque(std::span<const float> vertices) {
     if (!(vertices[at] >= 1.0f)) return false;
   }
   return true;
+}
+
+// What a draw's vertex colours' alphas are: all 1 or more, all finite.
+struct ColourAlphas {
+  bool opaque = true;
+  bool finite = true;
+};
+
+ColourAlphas ColourAlphasOf(std::span<const float> vertices) {
+  ColourAlphas alphas;
+  for (std::size_t at = 4 * kColourSlot + 3; at < vertices.size(); at += kVertexFloats) {
+    alphas.opaque = alphas.opaque && vertices[at] >= 1.0f;
+    alphas.finite = alphas.finite && std::isfinite(vertices[at]);
+  }
+  return alphas;
 }
 
 GLenum ModeOf(AssembledKind kind) {
@@ -2144,7 +2160,11 @@ class GlFrameRenderer final : public FrameRenderer {
   // The role's program for the alpha test the states set (decided here when
   // the draw's alpha is 1 everywhere) and the units `bound_textures` names
   // (compiled on first use); null when it does not compile.
-  const Program* ProgramFor(ShaderRole role, uint32_t bound_textures, bool opaque);
+  const Program* ProgramFor(ShaderRole role, uint32_t bound_textures, uint32_t alpha_function, bool unit_scale);
+  // The alpha test's compare bits for the draw: the render states', or
+  // always or never where every fragment's alpha is known (1 when
+  // `opaque`, 0 when `zero_alpha`).
+  uint32_t AlphaFunctionFor(bool opaque, bool zero_alpha) const;
   bool CompileProgram(ShaderRole role, const ProgramVariant& variant, Program& program);
   // Draws a whole-target quad into a small surface and notes which centres
   // on its edges the rasteriser drew (edge_rule_).
@@ -2158,12 +2178,13 @@ class GlFrameRenderer final : public FrameRenderer {
   // it sets (a clear's masks, another program) calls this.
   void ForgetAppliedStates() { applied_valid_ = false; }
   // Binds the textures and samplers; returns the units that have a texture,
-  // and in `opaque` those whose texture reads alpha 1 wherever sampled.
-  uint32_t BindTextures(uint32_t& opaque);
+  // in `opaque` those whose texture reads alpha 1 wherever sampled and in
+  // `finite` those that read finite texels (or have no texture).
+  uint32_t BindTextures(uint32_t& opaque, uint32_t& finite);
   // The states, textures and program of a draw of `role` whose vertices'
-  // colours all have alpha 1 or more when `opaque_colours`; null (nothing
-  // to draw) when the program does not compile.
-  const Program* PrepareDraw(ShaderRole role, bool opaque_colours);
+  // colour alphas are `colours`; null (nothing to draw) when the program
+  // does not compile or no fragment passes the alpha test.
+  const Program* PrepareDraw(ShaderRole role, ColourAlphas colours);
   // Calls `draw` once, or once within each box of the carried draw.
   template <typename Call>
   void DrawInBoxes(const Call& draw);
@@ -2249,7 +2270,7 @@ class GlFrameRenderer final : public FrameRenderer {
   struct ConvertedVertices {
     GLuint buffer = 0;
     uint32_t first = 0, count = 0;
-    bool opaque_colours = false;  // every converted vertex's colour alpha is 1 or more
+    ColourAlphas colour_alphas{false, false};  // of every converted vertex
     std::vector<uint8_t> source;
     uint64_t checked_frame = 0;  // the frame whose guest bytes matched `source`
   };
@@ -2454,8 +2475,8 @@ uint32_t ActiveSamplerUnits(GLuint program) {
 }
 
 uint32_t ProgramKey(ShaderRole role, const ProgramVariant& variant) {
-  return uint32_t(role) << 8 | uint32_t(variant.fuzzy_alpha) << 7 | (variant.alpha_function & 7) << 4 |
-         (variant.bound_textures & 0xF);
+  return uint32_t(variant.unit_scale) << 16 | uint32_t(role) << 8 | uint32_t(variant.fuzzy_alpha) << 7 |
+         (variant.alpha_function & 7) << 4 | (variant.bound_textures & 0xF);
 }
 
 bool GlFrameRenderer::CompileProgram(ShaderRole role, const ProgramVariant& variant, Program& program) {
@@ -4045,16 +4066,19 @@ ShaderRole GlFrameRenderer::RoleForDraw() {
   return vertex_role;
 }
 
-const GlFrameRenderer::Program* GlFrameRenderer::ProgramFor(ShaderRole role, uint32_t bound_textures, bool opaque) {
+uint32_t GlFrameRenderer::AlphaFunctionFor(bool opaque, bool zero_alpha) const {
   const uint32_t* rs = render_states_;
-  uint32_t alpha_function = rs[kAlphaTestState] ? rs[kAlphaFunctionState] & 7 : kCompareAlways;
-  if (opaque && alpha_function != kCompareAlways) {
-    // Every fragment's alpha is 255: the test passes all or none.
-    const bool passes =
-        AlphaTestPasses(alpha_function, 255.0f, rs[kAlphaReferenceState] & 0xFF, settings_.fuzzy_alpha_test);
-    alpha_function = passes ? kCompareAlways : kCompareNever;
-  }
-  const ProgramVariant variant{alpha_function, bound_textures, settings_.fuzzy_alpha_test};
+  const uint32_t alpha_function = rs[kAlphaTestState] ? rs[kAlphaFunctionState] & 7 : kCompareAlways;
+  if (alpha_function == kCompareAlways || !(opaque || zero_alpha)) return alpha_function;
+  // Every fragment's alpha is 255 (or 0): the test passes all or none.
+  const bool passes = AlphaTestPasses(alpha_function, opaque ? 255.0f : 0.0f, rs[kAlphaReferenceState] & 0xFF,
+                                      settings_.fuzzy_alpha_test);
+  return passes ? kCompareAlways : kCompareNever;
+}
+
+const GlFrameRenderer::Program* GlFrameRenderer::ProgramFor(ShaderRole role, uint32_t bound_textures,
+                                                            uint32_t alpha_function, bool unit_scale) {
+  const ProgramVariant variant{alpha_function, bound_textures, settings_.fuzzy_alpha_test, unit_scale};
   const uint32_t key = ProgramKey(role, variant);
   if (auto found = programs_.find(key); found != programs_.end()) {
     return found->second.program != 0 ? &found->second : nullptr;
@@ -4063,11 +4087,19 @@ const GlFrameRenderer::Program* GlFrameRenderer::ProgramFor(ShaderRole role, uin
   return CompileProgram(role, variant, program) ? &program : nullptr;
 }
 
-const GlFrameRenderer::Program* GlFrameRenderer::PrepareDraw(ShaderRole role, bool opaque_colours) {
-  uint32_t opaque_textures = 0;
-  const uint32_t bound = BindTextures(opaque_textures);
-  const bool opaque = DrawsOpaque(role, bound, opaque_textures, opaque_colours);
-  const Program* program = ProgramFor(role, bound, opaque);
+const GlFrameRenderer::Program* GlFrameRenderer::PrepareDraw(ShaderRole role, ColourAlphas colours) {
+  uint32_t opaque_textures = 0, finite_textures = 0;
+  const uint32_t bound = BindTextures(opaque_textures, finite_textures);
+  const bool opaque = DrawsOpaque(role, bound, opaque_textures, colours.opaque);
+  const bool zero_alpha =
+      !opaque && render_states_[kAlphaTestState] &&
+      WritesZeroAlpha(role, {bound, opaque_textures, colours.opaque, constants_[0], constants_[1], finite_textures,
+                             colours.finite});
+  const uint32_t alpha_function = AlphaFunctionFor(opaque, zero_alpha);
+  // Every fragment would be discarded: the draw changes nothing.
+  if (alpha_function == kCompareNever) return nullptr;
+  const Program* program =
+      ProgramFor(role, bound, alpha_function, ScalesTexelsByOne(role, constants_[1], finite_textures));
   if (!program) return nullptr;
   ApplyStates(*program, opaque);
   NoteDrawnAlpha(opaque);
@@ -4268,9 +4300,10 @@ void GlFrameRenderer::UploadConstants() {
   glBindBufferBase(GL_UNIFORM_BUFFER, kPixelConstantBinding, constant_buffers_[1]);
 }
 
-uint32_t GlFrameRenderer::BindTextures(uint32_t& opaque) {
+uint32_t GlFrameRenderer::BindTextures(uint32_t& opaque, uint32_t& finite) {
   uint32_t bound_mask = 0;
   opaque = 0;
+  finite = 0;
   // Every entry first: creating one uploads through unit 0. A unit whose
   // entry a later unit replaced (one address, two shapes) samples nothing.
   for (const BoundTexture& bound : std::span(textures_bound_, kProgramSamplers)) {
@@ -4285,6 +4318,7 @@ uint32_t GlFrameRenderer::BindTextures(uint32_t& opaque) {
     const bool has_texture = entry && entry->target == GL_TEXTURE_2D;
     glBindTexture(GL_TEXTURE_2D, has_texture ? entry->texture : 0);
     if (has_texture) bound_mask |= 1u << unit;
+    if (!has_texture || TexelsFinite(entry->description.format)) finite |= 1u << unit;
     const uint32_t* ss = sampler_states_[unit];
     const GLuint sampler = samplers_[unit];
     SamplerParameters wanted;
@@ -4356,7 +4390,7 @@ void GlFrameRenderer::Draw(const FrameRecord& frame, uint32_t primitive, const D
     case AssemblyError::kTooManyVertices: Skip(SkipReason::kTooManyVertices); return;
   }
   if (assembled_.vertex_count() == 0) return;
-  if (!BindTargets() || !PrepareDraw(role, ColoursOpaque(assembled_.vertices))) return;
+  if (!BindTargets() || !PrepareDraw(role, ColourAlphasOf(assembled_.vertices))) return;
   glBindVertexArray(vertex_array_);
   glBindBuffer(GL_ARRAY_BUFFER, vertex_buffer_);
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(assembled_.vertices.size() * sizeof(float)), assembled_.vertices.data(),
@@ -4477,7 +4511,7 @@ bool GlFrameRenderer::DrawConverted(ShaderRole role, const DrawInput& input) {
     attributes_buffer_ = 0;
     entry.first = first;
     entry.count = range.count;
-    entry.opaque_colours = ColoursOpaque(assembled_.vertices);
+    entry.colour_alphas = ColourAlphasOf(assembled_.vertices);
     entry.source.clear();
     SourceBytes(first, range.count, input.streams, entry.source);
   }
@@ -4496,7 +4530,7 @@ bool GlFrameRenderer::DrawConverted(ShaderRole role, const DrawInput& input) {
     for (std::size_t i = 0; i < order_.size(); ++i) draw_indices_[i] = vertex_of(order_[i]);
   }
   if (draw_indices_.empty()) return true;
-  if (!BindTargets() || !PrepareDraw(role, entry.opaque_colours)) return true;
+  if (!BindTargets() || !PrepareDraw(role, entry.colour_alphas)) return true;
   glBindVertexArray(vertex_array_);
   PointAttributesAt(entry.buffer);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_buffer_);

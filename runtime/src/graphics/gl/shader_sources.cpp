@@ -118,6 +118,14 @@ void Emit(vec4 c) {
 #endif
   o_colour = c;
 }
+// A texel t x PS c0 + PS c1: as it is in the variant whose c0 is 1 and c1 0.
+vec4 ScaledTexel(vec4 t) {
+#if UNIT_SCALE
+  return t;
+#else
+  return t * pc[0] + pc[1];
+#endif
+}
 // A movie picture's colour at uv: textures 0, 1 and 2 hold its Y, Cb and Cr
 // planes (one channel each, the chroma planes at half size) in MPEG's video
 // range, turned into colour by the BT.601 equations; without chroma planes
@@ -174,7 +182,7 @@ bool BodiesOf(ShaderRole role, RoleBodies& out) {
       return true;
     case ShaderRole::kScaledCopy:  // texture 0 x PS c0 + PS c1
       out = {"void main() { v_tex0 = a_tex0; Emit(vec4(a_position.xyz, 1.0)); }",
-             "void main() { Emit(texture(s0, v_tex0.xy) * pc[0] + pc[1]); }"};
+             "void main() { Emit(ScaledTexel(texture(s0, v_tex0.xy))); }"};
       return true;
     case ShaderRole::kGenericMesh:
       // Positions by VS c50-53; the normal lit by light 0's direction (VS
@@ -290,7 +298,7 @@ bool BodiesOf(ShaderRole role, RoleBodies& out) {
   vec2 at = TileCoordinates(vc[32], vec4(a_position.x * 0.5 + 0.5, 0.5 - a_position.y * 0.5, 0.0, 0.0)).xy;
   Emit(vec4(at.x * 2.0 - 1.0, 1.0 - at.y * 2.0, a_position.z, 1.0));
 })",
-             "void main() { Emit(texture(s0, v_tex0.xy) * pc[0] + pc[1]); }"};
+             "void main() { Emit(ScaledTexel(texture(s0, v_tex0.xy))); }"};
       return true;
     case ShaderRole::kTexturedLayer:
       // Fit: the view's tile (VS c32) of texture 0, the scene, x texture 1
@@ -526,6 +534,34 @@ bool WritesOpaqueAlpha(ShaderRole role, const AlphaInputs& in) {
   }
 }
 
+bool WritesZeroAlpha(ShaderRole role, const AlphaInputs& in) {
+  // Each case follows the alpha of its role's fragment body above: a
+  // product with a constant factor whose alpha is 0.
+  const float (*pc)[4] = in.pixel_constants;
+  auto finite = [&](uint32_t units) { return (in.finite_textures & units) == units; };
+  switch (role) {
+    case ShaderRole::kFlatColour:
+    case ShaderRole::kFlatByTransform: return pc[0][3] == 0.0f;
+    case ShaderRole::kTextured:
+    case ShaderRole::kTexturedByTransform:
+    case ShaderRole::kProjective:
+    case ShaderRole::kRotated: return pc[0][3] == 0.0f && finite(1);
+    case ShaderRole::kGroundSprite: return pc[30][3] == 0.0f && finite(1);
+    case ShaderRole::kGenericMesh: return pc[12][3] == 0.0f && finite(1) && in.finite_vertex_colours;
+    case ShaderRole::kGlowModel:  // x texture 1's alpha
+      return pc[12][3] == 0.0f && finite(3) && in.finite_vertex_colours;
+    default: return false;
+  }
+}
+
+bool ScalesTexelsByOne(ShaderRole role, const float (*pixel_constants)[4], uint32_t finite_textures) {
+  if (role != ShaderRole::kScaledCopy && role != ShaderRole::kConstantFilter) return false;
+  const float* scale = pixel_constants[0];
+  const float* offset = pixel_constants[1];
+  return (finite_textures & 1) != 0 && std::all_of(scale, scale + 4, [](float c) { return c == 1.0f; }) &&
+         std::all_of(offset, offset + 4, [](float c) { return c == 0.0f; });
+}
+
 bool ClipPositionOfRole(ShaderRole role, const float position[4], const float (*vertex_constants)[4],
                         float clip[4]) {
   // Each case follows its role's vertex body above.
@@ -630,11 +666,12 @@ bool SourcesOfRole(ShaderRole role, const ProgramVariant& variant, ShaderSource&
   // that every fragment passes and the samples of units that have no texture.
   const uint32_t alpha = variant.alpha_function & 7, bound = variant.bound_textures & ((1u << kProgramSamplers) - 1);
   out.fragment = fmt::format(
-      "{}{}#define ALPHA_FUNCTION {}\n#define FUZZY_ALPHA {}\n#define FUZZY_ALPHA_EPSILON {:.2f}\n"
+      "{}{}#define ALPHA_FUNCTION {}\n#define FUZZY_ALPHA {}\n#define FUZZY_ALPHA_EPSILON {:.2f}\n#define UNIT_SCALE {}\n"
       "const int u_alpha_function = {};  // compare bits: 1 less, 2 equal, 4 greater\n"
       "const int u_bound_textures = {};  // bit n: sampler n has a texture\n"
       "{}{}\n",
-      head, kFragmentPrologueHead, alpha, variant.fuzzy_alpha ? 1 : 0, kFuzzyAlphaEpsilon, alpha, bound,
+      head, kFragmentPrologueHead, alpha, variant.fuzzy_alpha ? 1 : 0, kFuzzyAlphaEpsilon, variant.unit_scale ? 1 : 0,
+      alpha, bound,
       kFragmentPrologue, bodies.fragment);
   return true;
 }

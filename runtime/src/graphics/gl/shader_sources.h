@@ -26,11 +26,13 @@ inline constexpr uint32_t kProgramConstantRegisters = 64;
 // 2 equal, 4 greater than the reference; 7, every fragment passes, compiles
 // no test), the samplers that have a texture (bit n for sampler n; the
 // others read as white or black as each role says) and whether the test is
-// tolerant (kFuzzyAlphaEpsilon).
+// tolerant (kFuzzyAlphaEpsilon); and whether a texel the role scales by PS
+// c0 and moves by PS c1 is left as it is (ScalesTexelsByOne).
 struct ProgramVariant {
   uint32_t alpha_function = 7;
   uint32_t bound_textures = (1u << kProgramSamplers) - 1;
   bool fuzzy_alpha = false;
+  bool unit_scale = false;
 };
 
 // The tolerant alpha test's epsilon, in steps of the reference (1/255):
@@ -61,12 +63,28 @@ struct AlphaInputs {
   bool opaque_vertex_colours = false;
   const float (*vertex_constants)[4] = nullptr;
   const float (*pixel_constants)[4] = nullptr;
+  // The units whose texels are all finite (any but a float format's; a
+  // unit without a texture reads a constant) and whether every vertex's
+  // colour alpha is finite: a zero factor then makes a zero product.
+  uint32_t finite_textures = 0;
+  bool finite_vertex_colours = false;
 };
 
 // Whether the role's program gives every fragment an alpha of 1 or more
 // (a vertex colour's alpha of 1 to within its interpolation's rounding),
 // which an 8-bit target stores as 255 whatever the blend.
 bool WritesOpaqueAlpha(ShaderRole role, const AlphaInputs& in);
+
+// Whether the role's program gives every fragment an alpha of exactly 0 (a
+// constant alpha factor of 0 times finite inputs), which the alpha test
+// then passes for all fragments or none.
+bool WritesZeroAlpha(ShaderRole role, const AlphaInputs& in);
+
+// Whether the role's program multiplies texture 0's texel by PS c0 and adds
+// PS c1 (kScaledCopy, kConstantFilter), here 1 and 0, with texels of a
+// finite unsigned format (`finite_textures` bit 0): t x 1 + 0 is t, which the
+// variant with `unit_scale` writes without the arithmetic.
+bool ScalesTexelsByOne(ShaderRole role, const float (*pixel_constants)[4], uint32_t finite_textures);
 
 // The clip-space position the role's vertex stage hands its epilogue for a
 // vertex whose position attribute is `position`, under the vertex constants

@@ -63,6 +63,16 @@ bool TexelsOpaque(uint32_t format_word, std::span<const uint8_t> bytes) {
   }
 }
 
+bool TexelsFinite(uint32_t format_word) {
+  switch (format_word & kFormatLayoutMask) {
+    case kLayout16Fx4:
+    case kLayout32F:
+    case kLayout32Fx2:
+    case kLayout32Fx4: return false;
+    default: return true;
+  }
+}
+
 void SwapElements(std::span<uint8_t> bytes, uint32_t swap_unit) {
   if (swap_unit <= 1) return;
   const std::size_t whole = bytes.size() / swap_unit * swap_unit;

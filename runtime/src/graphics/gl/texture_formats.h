@@ -25,6 +25,10 @@ const GlTextureFormat* LookupGlTextureFormat(uint32_t format_word);
 // layout whose alpha is not known here.
 bool TexelsOpaque(uint32_t format_word, std::span<const uint8_t> bytes);
 
+// Whether every texel of the layout of `format_word` reads finite: any
+// layout but the float ones, whose texels may hold infinities.
+bool TexelsFinite(uint32_t format_word);
+
 // Swaps every big-endian element of `swap_unit` bytes in place to host order;
 // a trailing partial element stays as it is.
 void SwapElements(std::span<uint8_t> bytes, uint32_t swap_unit);
