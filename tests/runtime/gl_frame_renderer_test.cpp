@@ -1236,6 +1236,42 @@ TEST_F(GlFrameRendererTest, CopiesWaitOnceForTheDrawingWhereTheDrawsBetweenThemM
   EXPECT_TRUE(GpuWarnings().empty());
 }
 
+// Draws waiting for a copy of the corner under them keep the colours set
+// for each: two in a row share one colour, the next has another, and a draw
+// that waits for nothing has its own.
+TEST_F(GlFrameRendererTest, DrawsWaitingForACopyKeepTheConstantsEachWasGiven) {
+  constexpr uint32_t kCorner = 0x60000;
+  const rg::TextureDescription corner{3, rg::kLayout8888, 2, 2, 1, 1, 1, 0, 0};
+  const auto quad = [&](RecordBuilder& f, float x0, float y0, float x1, float y1) {
+    f.Program(ShaderRole::kFlatColour)
+        .Declaration({kPosition4})
+        .Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(x0, y0, x1, y1, 0.5f, 8, 8));
+  };
+  RecordBuilder frame(8, 8);
+  frame.Clear(0x1, 0xFF000000).PixelConstant(0, {1, 0, 0, 1});
+  quad(frame, -1, 1, -0.5f, 0.5f);
+  rg::ResolveTarget copy{0, 0, kColourSurface, kCorner, corner, 0, 0, false, {}, 0, 0};
+  copy.has_rect = true;
+  copy.rect[0] = 0, copy.rect[1] = 0, copy.rect[2] = 2, copy.rect[3] = 2;
+  frame.Add(copy).PixelConstant(0, {0, 1, 0, 1});
+  quad(frame, -1, 1, -0.5f, 0.5f);  // columns 0, 1, over the copied corner
+  quad(frame, -1, 1, 0, 0.5f);      // columns 0 .. 3, the same colour
+  frame.PixelConstant(0, {0, 0, 1, 1});
+  quad(frame, -0.75f, 1, -0.25f, 0.5f);  // columns 1, 2
+  frame.PixelConstant(0, {1, 1, 1, 1});
+  quad(frame, 0.5f, -0.5f, 1, -1);  // apart from everything
+  PointSampledCopy(frame, 85, kCorner, corner, -1, -0.5f, -0.5f, -1, 1.0f / 8);
+  // The first drawing makes the surface and the texture.
+  Render(frame);
+  Render(frame);
+  EXPECT_GE(picture_.copy_waits, 1u);
+  for (const PixelCase& p : std::initializer_list<PixelCase>{
+           {0, 0, kGreen}, {3, 1, kGreen}, {1, 0, kBlue}, {2, 1, kBlue}, {6, 6, kWhite}, {7, 7, kWhite}, {0, 6, kRed}, {1, 7, kRed}}) {
+    EXPECT_EQ(Pixel(p.x, p.y), p.expected) << "pixel " << p.x << ", " << p.y;
+  }
+  EXPECT_TRUE(GpuWarnings().empty());
+}
+
 // The occlusion measure as module 6 draws it (programs 119 and 120, alpha
 // writes only, two rectangle copies into 64 x 64 ring textures, 64 sample
 // points as a point-list stream draw), then its glow quad (121): a point

@@ -2231,7 +2231,7 @@ class GlFrameRenderer final : public FrameRenderer {
     std::vector<Touch> touches;
     std::unique_ptr<DeviceState> state;
   };
-  void SaveDevice(DeviceState& state) const;
+  void SaveDevice(DeviceState& state);
   void RestoreDevice(const DeviceState& state);
   bool MeetsWaiting(const std::vector<Touch>& touches) const;
   bool MeetsCopies(const std::vector<Touch>& touches) const;
@@ -2365,6 +2365,19 @@ class GlFrameRenderer final : public FrameRenderer {
   uint32_t declaration_ = 0;
   ShaderBind shaders_[2] = {};
   float constants_[2][kConstantRegisters][4] = {};
+  // Each stage's constants are named by a number that changes whenever
+  // they do; a waiting command shares the copy of an unchanged stage with
+  // the command saved before it, and restoring that copy onto the same
+  // number copies nothing.
+  using ConstantBlock = float[kConstantRegisters][4];
+  uint64_t constants_version_[2] = {};
+  uint64_t last_constants_version_ = 0;
+  std::shared_ptr<ConstantBlock> saved_constants_[2];
+  uint64_t saved_constants_version_[2] = {};
+  void ChangeConstants(int stage) {
+    constants_version_[stage] = ++last_constants_version_;
+    constants_dirty_[stage] = true;
+  }
   StreamSource streams_[kVertexStreams] = {};
   uint32_t stream_addresses_[kVertexStreams] = {};  // each stream's first byte in guest memory
   std::span<const uint8_t> indices_;
@@ -2683,6 +2696,8 @@ void GlFrameRenderer::ResetFrameState() {
   declaration_ = 0;
   shaders_[0] = shaders_[1] = {};
   std::memset(constants_, 0, sizeof(constants_));
+  ChangeConstants(0);
+  ChangeConstants(1);
   for (auto& s : streams_) s = {};
   indices_ = {};
   viewport_set_ = false;
@@ -3788,7 +3803,7 @@ void GlFrameRenderer::Execute(const FrameRecord& frame, const FrameCommand& comm
     if (upload->count != 0 && end <= kConstantRegisters && bytes.size() >= uint64_t{upload->count} * 16) {
       const int stage = upload->stage == ShaderStage::kPixel ? 1 : 0;
       std::memcpy(constants_[stage][upload->first_register], bytes.data(), size_t(upload->count) * 16);
-      constants_dirty_[stage] = true;
+      ChangeConstants(stage);
     }
   } else if (const auto* stream = std::get_if<StreamBind>(&command)) {
     if (stream->stream < kVertexStreams) {
@@ -4760,7 +4775,8 @@ struct GlFrameRenderer::DeviceState {
   std::vector<VertexElementDescription> elements;
   uint32_t declaration = 0;
   ShaderBind shaders[2] = {};
-  float constants[2][kConstantRegisters][4] = {};
+  std::shared_ptr<ConstantBlock> constants[2];  // shared with other states of the same version
+  uint64_t constants_version[2] = {};
   StreamSource streams[kVertexStreams] = {};
   uint32_t stream_addresses[kVertexStreams] = {};
   std::span<const uint8_t> indices;
@@ -4769,7 +4785,7 @@ struct GlFrameRenderer::DeviceState {
   float clip_planes[6][4] = {};
 };
 
-void GlFrameRenderer::SaveDevice(DeviceState& state) const {
+void GlFrameRenderer::SaveDevice(DeviceState& state) {
   std::memcpy(state.render_states, render_states_, sizeof(render_states_));
   std::memcpy(state.sampler_states, sampler_states_, sizeof(sampler_states_));
   std::copy(std::begin(textures_bound_), std::end(textures_bound_), state.textures_bound);
@@ -4778,7 +4794,22 @@ void GlFrameRenderer::SaveDevice(DeviceState& state) const {
   state.elements = elements_;
   state.declaration = declaration_;
   std::copy(std::begin(shaders_), std::end(shaders_), state.shaders);
-  std::memcpy(state.constants, constants_, sizeof(constants_));
+  for (int stage = 0; stage < 2; ++stage) {
+    if (!saved_constants_[stage] || saved_constants_version_[stage] != constants_version_[stage]) {
+      // A copy no other state holds is written over; else a new one.
+      std::shared_ptr<ConstantBlock>& own = state.constants[stage];
+      if (saved_constants_[stage] && saved_constants_[stage].use_count() == 1) {
+        own = std::move(saved_constants_[stage]);
+      } else if (!own || own.use_count() != 1) {
+        own = std::make_shared<ConstantBlock>();
+      }
+      std::memcpy(own.get(), constants_[stage], sizeof(constants_[stage]));
+      saved_constants_[stage] = own;
+      saved_constants_version_[stage] = constants_version_[stage];
+    }
+    state.constants[stage] = saved_constants_[stage];
+    state.constants_version[stage] = constants_version_[stage];
+  }
   std::copy(std::begin(streams_), std::end(streams_), state.streams);
   std::memcpy(state.stream_addresses, stream_addresses_, sizeof(stream_addresses_));
   state.indices = indices_;
@@ -4803,8 +4834,12 @@ void GlFrameRenderer::RestoreDevice(const DeviceState& state) {
   elements_ = state.elements;
   declaration_ = state.declaration;
   std::copy(std::begin(state.shaders), std::end(state.shaders), shaders_);
-  std::memcpy(constants_, state.constants, sizeof(constants_));
-  constants_dirty_[0] = constants_dirty_[1] = true;
+  for (int stage = 0; stage < 2; ++stage) {
+    if (state.constants_version[stage] == constants_version_[stage]) continue;  // they are these already
+    std::memcpy(constants_[stage], state.constants[stage].get(), sizeof(constants_[stage]));
+    constants_version_[stage] = state.constants_version[stage];
+    constants_dirty_[stage] = true;
+  }
   std::copy(std::begin(state.streams), std::end(state.streams), streams_);
   std::memcpy(stream_addresses_, state.stream_addresses, sizeof(stream_addresses_));
   indices_ = state.indices;
