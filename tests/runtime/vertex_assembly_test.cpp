@@ -88,9 +88,10 @@ TEST(VertexAssembly, PrimitivesBecomeListsThatKeepOneWinding) {
   };
   NumberedStream stream(8);
   const rg::VertexElementDescription elements[] = {kX};
+  // One output for every case, as the renderer keeps one for its draws.
+  AssembledDraw out;
   for (const Case& c : cases) {
     DrawInput input{c.primitive, elements, stream.streams, {}, 0, c.count};
-    AssembledDraw out;
     ASSERT_EQ(AssembleDraw(input, out), AssemblyError::kNone) << c.name;
     EXPECT_EQ(out.kind, c.kind) << c.name;
     EXPECT_EQ(Xs(out), c.order) << c.name;

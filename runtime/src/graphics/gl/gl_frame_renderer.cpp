@@ -2571,6 +2571,10 @@ bool GlFrameRenderer::Initialize() {
     glBindBuffer(GL_UNIFORM_BUFFER, buffer);
     glBufferData(GL_UNIFORM_BUFFER, kProgramConstantBytes, nullptr, GL_DYNAMIC_DRAW);
   }
+  // They stay at their binding points: an upload gives a buffer new storage,
+  // not a new name, and nothing else binds uniform buffers.
+  glBindBufferBase(GL_UNIFORM_BUFFER, kVertexConstantBinding, constant_buffers_[0]);
+  glBindBufferBase(GL_UNIFORM_BUFFER, kPixelConstantBinding, constant_buffers_[1]);
   glGenSamplers(kProgramSamplers, samplers_);
   if (epoxy_has_gl_extension("GL_ARB_pipeline_statistics_query")) glGenQueries(1, &fragment_query_);
   glBindVertexArray(vertex_array_);
@@ -4296,8 +4300,6 @@ void GlFrameRenderer::UploadConstants() {
     glBufferData(GL_UNIFORM_BUFFER, kProgramConstantBytes, constants_[stage], GL_STREAM_DRAW);
     constants_dirty_[stage] = false;
   }
-  glBindBufferBase(GL_UNIFORM_BUFFER, kVertexConstantBinding, constant_buffers_[0]);
-  glBindBufferBase(GL_UNIFORM_BUFFER, kPixelConstantBinding, constant_buffers_[1]);
 }
 
 uint32_t GlFrameRenderer::BindTextures(uint32_t& opaque, uint32_t& finite) {
@@ -4536,7 +4538,11 @@ bool GlFrameRenderer::DrawConverted(ShaderRole role, const DrawInput& input) {
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_buffer_);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(draw_indices_.size() * sizeof(uint32_t)), draw_indices_.data(),
                GL_STREAM_DRAW);
-  DrawInBoxes([&] { glDrawElements(ModeOf(kind), GLsizei(draw_indices_.size()), GL_UNSIGNED_INT, nullptr); });
+  // The range the list reads, known here: the driver need not look for it.
+  const GLuint lowest = low - entry.first, highest = high - entry.first;
+  DrawInBoxes([&] {
+    glDrawRangeElements(ModeOf(kind), lowest, highest, GLsizei(draw_indices_.size()), GL_UNSIGNED_INT, nullptr);
+  });
   return true;
 }
 

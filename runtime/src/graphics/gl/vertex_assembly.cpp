@@ -43,6 +43,10 @@ constexpr std::array<float, kVertexFloats> MakeDefaultVertex() {
 }
 constexpr auto kDefaultVertex = MakeDefaultVertex();
 
+// The floats a thread keeps for the next draw's conversion (a few thousand
+// vertices' worth).
+constexpr std::size_t kKeptFloats = std::size_t{4096} * kVertexFloats;
+
 void Append(std::vector<float>& out, const float* vertex) { out.insert(out.end(), vertex, vertex + kVertexFloats); }
 
 }  // namespace
@@ -171,7 +175,12 @@ AssemblyError AssembleDraw(const DrawInput& input, AssembledDraw& out) {
     int slot;
     uint32_t type;
   };
-  std::vector<Fetch> fetches;
+  // Kept from draw to draw (a thread's draws come one after another): a
+  // draw allocates nothing once the buffers have grown to its size.
+  thread_local std::vector<Fetch> fetches;
+  thread_local std::vector<float> sequence;
+  thread_local std::vector<uint32_t> order;
+  fetches.clear();
   for (const VertexElementDescription& element : input.elements) {
     const VertexElementType* type = LookupVertexElementType(element.type);
     if (!type || element.stream >= input.streams.size()) return AssemblyError::kUnknownElement;
@@ -180,30 +189,38 @@ AssemblyError AssembleDraw(const DrawInput& input, AssembledDraw& out) {
     fetches.push_back({element.stream, element.offset, type->bytes, slot, element.type});
   }
 
-  // Every vertex of the draw, converted.
-  std::vector<float> sequence;
-  sequence.reserve(uint64_t{used} * kVertexFloats);
+  // Every vertex of the draw, converted: into the draw's list itself when
+  // that is the vertices in their order.
+  const bool in_order = ListsInOrder(input.primitive);
+  std::vector<float>& converted = in_order ? out.vertices : sequence;
+  converted.resize(uint64_t{used} * kVertexFloats);
   for (uint32_t i = 0; i < used; ++i) {
     const uint64_t vertex = input.indices.empty() ? uint64_t{input.first_vertex} + i : input.indices[i];
-    float converted[kVertexFloats];
-    std::memcpy(converted, kDefaultVertex.data(), sizeof(converted));
+    float* at_vertex = converted.data() + uint64_t{i} * kVertexFloats;
+    std::memcpy(at_vertex, kDefaultVertex.data(), kVertexFloats * sizeof(float));
     for (const Fetch& fetch : fetches) {
       const StreamSource& stream = input.streams[fetch.stream];
       const uint64_t at = vertex * stream.stride + fetch.offset;
-      if (at + fetch.bytes > stream.bytes.size()) return AssemblyError::kPastBuffer;
-      ConvertElement(fetch.type, stream.bytes.data() + at, converted + 4 * fetch.slot);
+      if (at + fetch.bytes > stream.bytes.size()) {
+        out.vertices.clear();
+        return AssemblyError::kPastBuffer;
+      }
+      ConvertElement(fetch.type, stream.bytes.data() + at, at_vertex + 4 * fetch.slot);
     }
-    sequence.insert(sequence.end(), converted, converted + kVertexFloats);
   }
+  if (in_order) return AssemblyError::kNone;
 
-  if (ListsInOrder(input.primitive)) {
-    out.vertices = std::move(sequence);
-    return AssemblyError::kNone;
-  }
+  // A rare big draw gives its memory back when done.
+  struct Release {
+    ~Release() {
+      if (sequence.capacity() > kKeptFloats) std::vector<float>().swap(sequence);
+    }
+  } release;
   const float* v = sequence.data();
   auto vertex = [&](uint32_t i) { return v + uint64_t{i} * kVertexFloats; };
   if (input.primitive == kPrimitiveRectangleList) {
     // v0, v1, v2 and the fourth corner v1 + v2 - v0, in every attribute.
+    out.vertices.reserve(uint64_t{used} * 2 * kVertexFloats);
     for (uint32_t r = 0; r < used; r += 3) {
       float fourth[kVertexFloats];
       for (uint32_t k = 0; k < kVertexFloats; ++k) fourth[k] = vertex(r + 1)[k] + vertex(r + 2)[k] - vertex(r)[k];
@@ -214,10 +231,13 @@ AssemblyError AssembleDraw(const DrawInput& input, AssembledDraw& out) {
     }
     return AssemblyError::kNone;
   }
-  std::vector<uint32_t> order;
   ListOrder(input.primitive, used, order);
-  out.vertices.reserve(order.size() * kVertexFloats);
-  for (uint32_t i : order) Append(out.vertices, vertex(i));
+  out.vertices.resize(order.size() * kVertexFloats);
+  float* to = out.vertices.data();
+  for (uint32_t i : order) {
+    std::memcpy(to, vertex(i), kVertexFloats * sizeof(float));
+    to += kVertexFloats;
+  }
   return AssemblyError::kNone;
 }
 
