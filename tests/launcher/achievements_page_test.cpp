@@ -152,6 +152,7 @@ class AchievementsPage : public ::testing::TestWithParam<int> {
   void SetUp() override {
     files_ = std::make_unique<vk8test::LauncherFolder>(vk8test::kFakeGameStart + "exit 0\n");
     test::SetDpi(GetParam());
+    fs::create_directories("launcher_pages");  // the pictures the tests save
   }
   void TearDown() override { vk8test::EndLauncher(); }
   int32_t S(int32_t dip) const { return MulDiv(dip, GetParam(), 96); }

@@ -238,6 +238,7 @@ class Banner : public ::testing::TestWithParam<int> {
     files_ = std::make_unique<vk8test::LauncherFolder>(vk8test::kFakeGameStart + "exit 0\n");
     test::SetDpi(GetParam());
     saved_bytes_ = opening_movie_bytes;
+    fs::create_directories("launcher_pages");  // the pictures the tests save
   }
   void TearDown() override {
     vk8test::EndLauncher();

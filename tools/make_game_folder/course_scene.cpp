@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "effect_glows.h"
+#include "rex/graphics/device_states.h"
 #include "model_node_files.h"
 #include "scene_builder.h"
 #include "scene_parts.h"
@@ -214,7 +215,7 @@ vk8test::SceneLayout NodeDescription(const Ground& ground, const MovieScreens& s
              // about the model's origin.
              {"sign", 0, 0.5f, {{0, 1.125f, 0, 1.55f}}, kObjectRankRadius},
              {"propeller", 0, 0.5f, {{0, 0, 0, 2}}, kObjectRankRadius},
-             {"flash", 0, 0.5f, {{0, 0, 0, 0.3f}}, kObjectRankRadius},
+             {"flash", 0, 0.5f, {{0, 0, 0, kFlashHalfSide * std::numbers::sqrt2_v<float>}}, kObjectRankRadius},
              {"bird", 0, 0.5f, {{0, 0, 0, 0.4f}}, kObjectRankRadius},
              {"bird_up", 0, 0.5f, {{0, 0, 0, 0.4f}}, kObjectRankRadius},
              {"bird_down", 0, 0.5f, {{0, 0, 0, 0.4f}}, kObjectRankRadius},
@@ -270,8 +271,10 @@ std::vector<SceneRecordDraft> ObjectRecords() {
     return r;
   };
   records.push_back(grass(1, 15, 0.0f, kSignModel));
-  // Eight flashes in a rectangle 8 m long (turned along the road) and 2 m high.
-  records.push_back(grass(18, 30, 0.3f, kFlashModel).Rotation(0, -2.0943952f, 0).Field(0xE00000, {8, 30, 80, 20}));
+  // Eight flashes in a rectangle 8 m long (turned along the road) and 2 m high,
+  // from a flash's half side up, so that the lowest show whole above the grass.
+  records.push_back(
+      grass(18, 30, kFlashHalfSide, kFlashModel).Rotation(0, -2.0943952f, 0).Field(0xE00000, {8, 30, 80, 20}));
   // Spinning about its own z axis, which is turned toward the cars coming.
   records.push_back(grass(16, 45, 2.5f, kPropellerModel).Rotation(0, -0.7853982f, 0).Field(0x3800, {1, 3, 1, 3}));
   // Alpha 0 at the window's start, 255 half way round the cycle, 0 at its end.
@@ -391,6 +394,18 @@ vk8test::ModelNodeFile SignModel() {
                     kSignTextureKey);
 }
 
+vk8test::ModelNodeFile FlashModel() {
+  using namespace rex::graphics::device_state_names;
+  constexpr float h = kFlashHalfSide;
+  vk8test::ModelNodeFile model = QuadsModel({{-h, -h, h, h, 0.0f, 0.0f, 1.0f, 1.0f}}, kFlashTextureKey);
+  model.geometry.materials[0].states = {{4 * kCullModeState, kCullNone},
+                                        {4 * kDepthWriteState, 0},
+                                        {4 * kAlphaBlendState, 1},
+                                        {4 * kSourceBlendState, kBlendSourceAlpha},
+                                        {4 * kDestinationBlendState, kBlendOne}};
+  return model;
+}
+
 const CourseScene& FolderCourseScene() {
   static const CourseScene scene = [] {
     CourseScene c;
@@ -400,7 +415,7 @@ const CourseScene& FolderCourseScene() {
     c.node_items = vk8test::ItemBlock({model, model, ground.model.Bytes(), screens.model.Bytes(),
                                        SignModel().Bytes(),
                                        QuadModel(-2, -0.2f, 2, 0.2f, kRedKerb).Bytes(),
-                                       QuadModel(-0.3f, -0.3f, 0.3f, 0.3f, kWhiteKerb).Bytes(),
+                                       FlashModel().Bytes(),
                                        QuadModel(-0.3f, -0.08f, 0.3f, 0.08f, kAsphalt).Bytes(),
                                        QuadModel(-0.3f, 0.0f, 0.3f, 0.25f, kAsphalt).Bytes(),
                                        QuadModel(-0.3f, -0.25f, 0.3f, 0.0f, kAsphalt).Bytes(),
@@ -413,7 +428,8 @@ const CourseScene& FolderCourseScene() {
                                        QuadModel(-0.15f, -0.4f, 0.15f, 0.0f, kAsphalt).Bytes(),
                                        QuadModel(-0.15f, -0.4f, 0.15f, 0.0f, kGrass).Bytes()});
     c.texture_names =
-        vk8test::ItemBlock({BandTexture(kGroundBandColours, kCourseGroundTextureKey), CarBodyTexture(), SignTexture()});
+        vk8test::ItemBlock({BandTexture(kGroundBandColours, kCourseGroundTextureKey), CarBodyTexture(), SignTexture(),
+                            GlowTexture(kFlashTextureSide, 0.1f, 0, kFlashColour, kFlashTextureKey)});
     c.description = NodeDescription(ground, screens).Bytes();
     c.objects = vk8test::SceneDescriptionBytes(ObjectRecords());
     c.aux = vk8test::ItemBlock({vk8test::SceneClipBytes(BobAndTurnClip()), vk8test::SceneClipBytes(SwingClip())});

@@ -63,9 +63,20 @@ inline constexpr std::array<uint8_t, 4> kSignRimColour = {255, 240, 240, 240}, k
                                         kSignChevronColour = {255, 250, 200, 30}, kSignPostColour = {255, 110, 110, 115};
 vk8test::ModelNodeFile SignModel();
 
+// The flashes (node 6): a square of 1.2 m in the model's x-y plane (the
+// flash field turns it to the camera), adding its light to what lies
+// behind it (no depth writes, seen from both sides), over the flashes'
+// texture (ARGB): a round warm-white light, full in its middle and fading
+// out to nothing by its rim, nothing at the square's corners.
+inline constexpr uint32_t kFlashTextureKey = 0x464C5348;  // "FLSH"
+inline constexpr uint32_t kFlashTextureSide = 32;
+inline constexpr float kFlashHalfSide = 0.6f;
+inline constexpr std::array<uint8_t, 3> kFlashColour = {255, 248, 225};
+vk8test::ModelNodeFile FlashModel();
+
 struct CourseScene {
-  std::vector<uint8_t> node_items;     // k3: two marker model node files, the ground's, the movie screens', the scene objects' sign (SignModel), propeller and flash
-  std::vector<uint8_t> texture_names;  // k4: the ground's, the cars' and the signs' textures
+  std::vector<uint8_t> node_items;     // k3: two marker model node files, the ground's, the movie screens', the scene objects' sign (SignModel), propeller and flash (FlashModel)
+  std::vector<uint8_t> texture_names;  // k4: the ground's, the cars', the signs' and the flashes' textures
   std::vector<uint8_t> description;    // k5: two marker nodes in one cell of one area, the culled ground and screen nodes, the scene objects' three model nodes
   std::vector<uint8_t> objects;        // k6: typed records naming the nodes
   std::vector<uint8_t> aux;            // k7: the auxiliary block, without items (nothing reads one)

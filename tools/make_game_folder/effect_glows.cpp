@@ -20,31 +20,6 @@ constexpr uint32_t kGlowVertexFormat = 0x00100001;  // position, texture coordin
 constexpr uint32_t kGlowMaterialKind = 180;
 constexpr int kModule6 = 6;
 
-// A square ARGB texture with its mip chain: a round spot, `core` of full
-// strength in the middle fading out by the rim, with `rays` (0: none)
-// brighter spokes; the colour (red, green, blue) tints it.
-std::vector<uint8_t> GlowTexture(uint32_t side, float core, int rays, std::array<uint8_t, 3> rgb, uint32_t key) {
-  std::vector<uint8_t> texels(side * side * 4);
-  for (uint32_t y = 0; y < side; ++y) {
-    for (uint32_t x = 0; x < side; ++x) {
-      const float dx = (float(x) + 0.5f) / float(side) * 2 - 1, dy = (float(y) + 0.5f) / float(side) * 2 - 1;
-      const float r = std::sqrt(dx * dx + dy * dy);
-      float strength = r >= 1 ? 0.0f : std::pow(1 - r, 2.0f);
-      if (r < core) strength = 1;
-      if (rays > 0 && r < 1) {
-        const float spoke = std::pow(std::abs(std::cos(float(rays) / 2 * std::atan2(dy, dx))), 24.0f);
-        strength = std::min(1.0f, strength + 0.6f * spoke * (1 - r));
-      }
-      uint8_t* texel = &texels[4 * (y * side + x)];
-      texel[0] = uint8_t(255.0f * strength);
-      std::copy(rgb.begin(), rgb.end(), texel + 1);
-    }
-  }
-  std::vector<uint8_t> bytes = vk8test::MipChainTextureBlock(side, side, texels).Bytes(false);
-  vk8test::PutBE32(bytes, 8, key);
-  return bytes;
-}
-
 // A glow model: three crossed squares of half side `half` about the origin
 // (one in each axis plane, so that the model shows from every side; the
 // sprites place it without turning it), in one additive material of kind
@@ -90,6 +65,28 @@ vk8test::GeometryBlock GlowModel(float half, uint32_t key) {
 std::string GlowBytes(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 }  // namespace
+
+std::vector<uint8_t> GlowTexture(uint32_t side, float core, int rays, std::array<uint8_t, 3> rgb, uint32_t key) {
+  std::vector<uint8_t> texels(side * side * 4);
+  for (uint32_t y = 0; y < side; ++y) {
+    for (uint32_t x = 0; x < side; ++x) {
+      const float dx = (float(x) + 0.5f) / float(side) * 2 - 1, dy = (float(y) + 0.5f) / float(side) * 2 - 1;
+      const float r = std::sqrt(dx * dx + dy * dy);
+      float strength = r >= 1 ? 0.0f : std::pow(1 - r, 2.0f);
+      if (r < core) strength = 1;
+      if (rays > 0 && r < 1) {
+        const float spoke = std::pow(std::abs(std::cos(float(rays) / 2 * std::atan2(dy, dx))), 24.0f);
+        strength = std::min(1.0f, strength + 0.6f * spoke * (1 - r));
+      }
+      uint8_t* texel = &texels[4 * (y * side + x)];
+      texel[0] = uint8_t(255.0f * strength);
+      std::copy(rgb.begin(), rgb.end(), texel + 1);
+    }
+  }
+  std::vector<uint8_t> bytes = vk8test::MipChainTextureBlock(side, side, texels).Bytes(false);
+  vk8test::PutBE32(bytes, 8, key);
+  return bytes;
+}
 
 void AddEffectGlowMembers(vk8test::ArchivePackage& package) {
   // The halo: a wide soft warm-white spot; the flare: a small bright core

@@ -1,9 +1,11 @@
-// The folder course's signs look like signs, not like a plain square of a
-// ground band: the signs' node (node 4 of the course's model items) is the
-// folder's sign model, whose material names the signs' texture, which the
-// course's texture set holds; the model is a board standing on a post from
-// its origin up, the board's texture rectangle showing a picture (its rim,
-// its blue face, its chevrons), the post its grey.
+// The folder course's scene objects look like what they are, not like a
+// plain square of a ground band. The signs' node (node 4 of the course's
+// model items) is the folder's sign model, whose material names the signs'
+// texture, which the course's texture set holds; the model is a board
+// standing on a post from its origin up, the board's texture rectangle
+// showing a picture (its rim, its blue face, its chevrons), the post its
+// grey. The flashes' node (node 6) is a square adding a round light that
+// fades out from its middle.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "course_scene.h"
+#include "rex/graphics/device_states.h"
 
 namespace {
 
@@ -126,6 +129,64 @@ TEST(CourseSceneObjects, TheSignsAreABoardOnAPostShowingTheSignsPicture) {
   // Every corner of the post's rectangle samples the post's grey.
   for (const float u : {post.low[2], post.high[2]}) {
     for (const float v : {post.low[3], post.high[3]}) EXPECT_EQ(picture.At(u, v), gamefolder::kSignPostColour);
+  }
+}
+
+// The flash's square, seen from both sides, adds its texture's light
+// without hiding what lies behind it: the texture a round light of the
+// flashes' colour, full in the middle, its strength (alpha) falling from
+// there outward and none left at the rim of the circle or beyond it.
+TEST(CourseSceneObjects, TheFlashesAreARoundLightFadingOutFromItsMiddle) {
+  using namespace rex::graphics::device_state_names;
+  const vk8test::ModelNodeFile model = gamefolder::FlashModel();
+  constexpr uint32_t side = gamefolder::kFlashTextureSide;
+  const SignsPicture picture = CourseNodeTexture(model, 6, gamefolder::kFlashTextureKey, side, side, 4);
+  ASSERT_FALSE(picture.texels.empty());
+  const std::vector<std::pair<uint32_t, uint32_t>> additive = {{4 * kCullModeState, kCullNone},
+                                                               {4 * kDepthWriteState, 0},
+                                                               {4 * kAlphaBlendState, 1},
+                                                               {4 * kSourceBlendState, kBlendSourceAlpha},
+                                                               {4 * kDestinationBlendState, kBlendOne}};
+  EXPECT_EQ(model.geometry.materials[0].states, additive) << "adds its light, writes no depth, shows from both sides";
+  const vk8test::GeometryStream& stream = model.geometry.streams[0];
+  for (uint32_t v = 0; v < 4; ++v) {
+    const auto value = [&](uint32_t k) { return std::bit_cast<float>(stream.words[5 * v + k]); };
+    EXPECT_EQ(std::fabs(value(0)), gamefolder::kFlashHalfSide) << "vertex " << v;
+    EXPECT_EQ(std::fabs(value(1)), gamefolder::kFlashHalfSide) << "vertex " << v;
+    EXPECT_EQ(value(2), 0.0f) << "vertex " << v;
+    EXPECT_EQ(value(3), value(0) > 0 ? 1.0f : 0.0f) << "the whole texture across, vertex " << v;
+    EXPECT_EQ(value(4), value(1) > 0 ? 0.0f : 1.0f) << "the whole texture down, vertex " << v;
+  }
+  const uint32_t middle = side / 2;
+  const std::array<uint8_t, 4> centre = picture.texels[std::size_t{middle} * side + middle];
+  EXPECT_EQ(centre[0], 255) << "full strength in the middle";
+  // From the middle out along a row, a column and a diagonal: the light
+  // of the flashes' colour, each texel no stronger than the one inside it,
+  // fading to nothing at the circle's rim.
+  for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, -1}}) {
+    SCOPED_TRACE(::testing::Message() << "direction " << dx << ", " << dy);
+    int strength = 256, steps = 0;
+    for (int32_t x = int32_t(middle), y = int32_t(middle); x >= 0 && y >= 0 && x < int32_t(side) && y < int32_t(side);
+         x += dx, y += dy, ++steps) {
+      const std::array<uint8_t, 4>& t = picture.texels[std::size_t(y) * side + std::size_t(x)];
+      EXPECT_LE(t[0], strength) << x << ", " << y;
+      strength = t[0];
+      EXPECT_EQ((std::array<uint8_t, 3>{t[1], t[2], t[3]}), gamefolder::kFlashColour) << x << ", " << y;
+      if (steps == int32_t(side) / 4) {
+        EXPECT_GT(t[0], 10) << "some light half way out, " << x << ", " << y;
+      }
+    }
+    EXPECT_EQ(strength, 0) << "none at the rim";
+  }
+  // The circle's outside and the square's corners hold no light: the flash
+  // shows round.
+  for (uint32_t y = 0; y < side; ++y) {
+    for (uint32_t x = 0; x < side; ++x) {
+      const float dx = (float(x) + 0.5f) / float(side) * 2 - 1, dy = (float(y) + 0.5f) / float(side) * 2 - 1;
+      if (dx * dx + dy * dy >= 1) {
+        EXPECT_EQ(picture.texels[std::size_t{y} * side + x][0], 0) << x << ", " << y;
+      }
+    }
   }
 }
 
