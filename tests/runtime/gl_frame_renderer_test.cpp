@@ -449,8 +449,8 @@ TEST_F(GlFrameRendererTest, AQuadDrawnLikeTheOneBeforeKeepsItsWriteMaskWhateverC
     c.between(frame);
     frame.Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(0, 1, 1, -1, 0.5f, 4, 4));
     Render(frame);
-    EXPECT_EQ(Pixel(0, 1), Rgba(255, 0, 255, 255)) << "the first quad, " << c.name << " after it";
-    EXPECT_EQ(Pixel(3, 1), Rgba(255, 0, 255, 255)) << "the second quad, after " << c.name;
+    EXPECT_EQ(Pixel(0, 1), (Rgba{255, 0, 255, 255})) << "the first quad, " << c.name << " after it";
+    EXPECT_EQ(Pixel(3, 1), (Rgba{255, 0, 255, 255})) << "the second quad, after " << c.name;
   }
 }
 
