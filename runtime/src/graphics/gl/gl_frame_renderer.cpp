@@ -207,14 +207,6 @@ bool Drawable(const TextureDescription& d) {
   return TextureDataSize(shape) <= kMaxTextureBytes;
 }
 
-// Whether every vertex of converted `vertices` has a colour alpha of 1 or more.
-bool ColoursOpaque(std::span<const float> vertices) {
-  for (std::size_t at = 4 * kColourSlot + 3; at < vertices.size(); at += kVertexFloats) {
-    if (!(vertices[at] >= 1.0f)) return false;
-  }
-  return true;
-}
-
 // What a draw's vertex colours' alphas are: all 1 or more, all finite.
 struct ColourAlphas {
   bool opaque = true;
@@ -229,6 +221,9 @@ ColourAlphas ColourAlphasOf(std::span<const float> vertices) {
   }
   return alphas;
 }
+
+// Whether every vertex of converted `vertices` has a colour alpha of 1 or more.
+bool ColoursOpaque(std::span<const float> vertices) { return ColourAlphasOf(vertices).opaque; }
 
 GLenum ModeOf(AssembledKind kind) {
   return kind == AssembledKind::kPoints ? GL_POINTS : kind == AssembledKind::kLines ? GL_LINES : GL_TRIANGLES;
