@@ -1451,22 +1451,17 @@ class AccessScanner {
     int64_t from[2] = {vx - 1, vy - 1}, to[2] = {vx + vw + 1, vy + vh + 1};
     DrawInput input;
     StreamSource immediate[kVertexStreams] = {};
-    // The positions alone are assembled.
-    position_elements_.clear();
-    for (const VertexElementDescription& e : elements_) {
-      if (SlotOfUsage(e.usage, e.usage_index) == int(kPositionSlot)) position_elements_.push_back(e);
-    }
+    // The positions alone are assembled (the box of its vertices takes no
+    // order).
+    AssembledKind kind = AssembledKind::kTriangles;
     bool placed = role != ShaderRole::kNone && declared_ && InputOf(command, input, immediate) && input.count != 0 &&
                   input.count <= kMaxBoundedVertices && ReadDrawIndices(command, input);
-    if (placed) {
-      input.elements = position_elements_;
-      placed = AssembleDraw(input, assembled_) == AssemblyError::kNone && assembled_.vertex_count() != 0;
-    }
+    if (placed) placed = AssemblePositions(input, kind, positions_) == AssemblyError::kNone && !positions_.empty();
     if (placed) {
       double low[2] = {1e30, 1e30}, high[2] = {-1e30, -1e30};
       bool known = true;
-      for (uint32_t v = 0; known && v < assembled_.vertex_count(); ++v) {
-        const float* position = &assembled_.vertices[std::size_t{v} * kVertexFloats + kPositionSlot * 4];
+      for (uint32_t v = 0; known && v < positions_.size(); ++v) {
+        const float* position = positions_[v].data();
         float clip[4], pixel[2];
         double at[2];
         if (PixelPositionOfRole(role, position, constants_[0], pixel)) {
@@ -1488,7 +1483,7 @@ class AccessScanner {
       }
       // Pixel n's samples lie within n +- (1 - 1 / scale) / 2; a point or
       // a line reaches half its size (the scale's pixels) beyond its vertices.
-      const bool wide = assembled_.kind != AssembledKind::kTriangles;
+      const bool wide = kind != AssembledKind::kTriangles;
       const double scale[2] = {double(coverage_->scale_x), double(coverage_->scale_y)};
       const double size = std::max(scale[0], scale[1]);
       for (int i = 0; known && i < 2; ++i) {
@@ -1988,7 +1983,8 @@ class AccessScanner {
   bool finding_passes_ = false;
   std::string key_;
   std::unordered_map<std::string, bool> colours_opaque_;
-  std::vector<VertexElementDescription> elements_, position_elements_;
+  std::vector<VertexElementDescription> elements_;
+  std::vector<std::array<float, 4>> positions_;  // DrawReach's
   bool declared_ = false;
   StreamSource streams_[kVertexStreams] = {};
   std::span<const uint8_t> indices_;
