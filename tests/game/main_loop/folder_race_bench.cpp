@@ -2,10 +2,11 @@
 // the scripted demo from the generated game folder's archives on a title
 // thread (the image's start-up; a test clock moved on by one display frame
 // after each frame, which runs one update, so that the front end's timed
-// screens go on) until the chosen race has run kFramesIntoTheRace frames;
-// then the benchmarks run on that thread, between the title's frames.
+// screens go on) until the chosen race has run its racing frames (240, the
+// field spread along the course); then the benchmarks run on that thread,
+// between the title's frames.
 //
-//   build/<preset>/tests/game/main_loop/folder_race_bench [--race=RACE] [benchmark flags]
+//   build/<preset>/tests/game/main_loop/folder_race_bench [--race=RACE] [--race_frames=N] [benchmark flags]
 //
 // --race chooses the race whose frames are measured:
 //   opponents    (the default) the first race of the race flow, after the
@@ -13,6 +14,7 @@
 //   attract      the front end's attract race, the demo's first race: four
 //                cars
 //   two_players  the two-player game's race: two player cars, one view each
+// --race_frames=N takes the frames N racing frames into it (240 without).
 // The title says on stderr and exits non-zero when it does not reach the
 // race within its frame limit.
 //
@@ -79,6 +81,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -107,9 +110,9 @@ namespace {
 
 namespace rg = rex::graphics;
 
-// Racing frames before the benchmarks: the start's countdown is over and
-// the field is spread along the course.
-constexpr uint32_t kFramesIntoTheRace = 240;
+// Racing frames before the benchmarks (--race_frames changes it): the
+// start's countdown is over and the field is spread along the course.
+uint32_t g_frames_into_the_race = 240;
 // Frames the title may take to get there (its package loads and stream
 // starts complete on other threads while its frames go on).
 constexpr uint32_t kFrameLimit = 30000;
@@ -157,31 +160,45 @@ bool Racing() {
   return false;
 }
 
-// Takes --race=RACE out of the arguments (before the benchmark library
-// reads them); false, with a message, for a race it does not know.
-bool TakeRaceOption(int& argc, char** argv) {
-  constexpr std::string_view kOption = "--race=";
+// Takes --race=RACE and --race_frames=N out of the arguments (before the
+// benchmark library reads them); false, with a message, for a value it does
+// not take.
+bool TakeOptions(int& argc, char** argv) {
+  constexpr std::string_view kRace = "--race=";
+  constexpr std::string_view kRaceFrames = "--race_frames=";
   int kept = 1;
-  bool known = true;
+  bool taken = true;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (!arg.starts_with(kOption)) {
-      argv[kept++] = argv[i];
-      continue;
-    }
-    const std::string_view name = arg.substr(kOption.size());
-    const auto* race = std::find_if(std::begin(kRaceNames), std::end(kRaceNames),
-                                    [&](const RaceName& r) { return r.name == name; });
-    if (race == std::end(kRaceNames)) {
-      std::fprintf(stderr, "Unknown race \"%.*s\": opponents, attract or two_players\n", int(name.size()), name.data());
-      known = false;
+    if (arg.starts_with(kRace)) {
+      const std::string_view name = arg.substr(kRace.size());
+      const auto* race = std::find_if(std::begin(kRaceNames), std::end(kRaceNames),
+                                      [&](const RaceName& r) { return r.name == name; });
+      if (race == std::end(kRaceNames)) {
+        std::fprintf(stderr, "Unknown race \"%.*s\": opponents, attract or two_players\n", int(name.size()),
+                     name.data());
+        taken = false;
+      } else {
+        g_race = *race;
+      }
+    } else if (arg.starts_with(kRaceFrames)) {
+      const std::string_view number = arg.substr(kRaceFrames.size());
+      uint32_t frames = 0;
+      const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), frames);
+      if (error != std::errc{} || end != number.data() + number.size() || frames < 2) {
+        std::fprintf(stderr, "--race_frames takes a number of frames from 2 on, not \"%.*s\"\n", int(number.size()),
+                     number.data());
+        taken = false;
+      } else {
+        g_frames_into_the_race = frames;
+      }
     } else {
-      g_race = *race;
+      argv[kept++] = argv[i];
     }
   }
   argc = kept;
   argv[argc] = nullptr;
-  return known;
+  return taken;
 }
 
 // The title's game object and the racing frame's record, while the
@@ -394,8 +411,9 @@ void RegisterBenchmarks() {
 }
 
 // The title, run as the image's start-up runs it, with a main of ours: the
-// game's start-up, its frames until the race is kFramesIntoTheRace frames
-// in, the benchmarks, and the game's shut-down.
+// game's start-up, its frames until the chosen race is
+// g_frames_into_the_race frames in, the benchmarks, and the game's
+// shut-down.
 class FolderRaceRun : public titletest::ImageEntryTest {
  public:
   void TestBody() override {}
@@ -410,18 +428,18 @@ class FolderRaceRun : public titletest::ImageEntryTest {
       WriteBE<uint32_t>(game::kGameObjectPointer, title);
       if (title != 0 && game::InitGameSystems(title)) {
         uint32_t racing = 0;
-        for (uint32_t frame = 0; frame < kFrameLimit && racing < kFramesIntoTheRace; ++frame) {
+        for (uint32_t frame = 0; frame < kFrameLimit && racing < g_frames_into_the_race; ++frame) {
           if (game::RunFrame(title) != 0) break;
           clock_.Advance(kFrameTicks);
           racing += Racing() ? 1 : 0;
-          if (racing == kFramesIntoTheRace - 1 && !g_frame_before) {
+          if (racing == g_frames_into_the_race - 1 && !g_frame_before) {
             AwaitRenderThread();
             if (const uint32_t device = game::GraphicsGlobals()->Device; device != 0) {
               g_frame_before = console::LastPresentedFrame(device);
             }
           }
         }
-        if (racing == kFramesIntoTheRace) {
+        if (racing == g_frames_into_the_race) {
           AwaitRenderThread();
           g_game = title;
           if (const uint32_t device = game::GraphicsGlobals()->Device; device != 0) {
@@ -432,7 +450,7 @@ class FolderRaceRun : public titletest::ImageEntryTest {
           result = 0;
         } else {
           std::fprintf(stderr, "The title did not reach %u racing frames of the %s race in %u frames\n",
-                       kFramesIntoTheRace, g_race.name.data(), kFrameLimit);
+                       g_frames_into_the_race, g_race.name.data(), kFrameLimit);
         }
         game::ShutdownGame(title);
       }
@@ -459,7 +477,7 @@ class FolderRaceRun : public titletest::ImageEntryTest {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!TakeRaceOption(argc, argv)) return 2;
+  if (!TakeOptions(argc, argv)) return 2;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   const int result = FolderRaceRun().Run();
