@@ -18,6 +18,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -1507,6 +1508,9 @@ TEST_F(GlFrameRendererTest, AProfiledFrameListsItsStretchesAndDrawsTheSamePictur
       {"00010000 4x4 copy into 00060000 4x4", 1},
       {"00011000 4x4 copy", 1},
       {"read-back", 1},
+      // The resolve handed the surface's texture over: what the surface
+      // owes is copied back after the picture is read.
+      {"copy back", 1},
   };
   ASSERT_EQ(costs.size(), expected.size());
   for (std::size_t i = 0; i < costs.size(); ++i) {
@@ -1521,7 +1525,7 @@ TEST_F(GlFrameRendererTest, AProfiledFrameListsItsStretchesAndDrawsTheSamePictur
   // and the read-back run no fragment program.
   EXPECT_GE(costs[1].fragments, 16u);
   EXPECT_GE(costs[3].fragments, 16u);
-  for (const std::size_t i : {0, 2, 4}) EXPECT_EQ(costs[i].fragments, 0u) << costs[i].name;
+  for (const std::size_t i : {0, 2, 4, 5}) EXPECT_EQ(costs[i].fragments, 0u) << costs[i].name;
 }
 
 // A pipelined frame's picture comes with the next pipelined call, texel for
@@ -1913,6 +1917,113 @@ TEST_F(GlFrameRendererTest, AResolvedTextureHoldsItsSourceAsItWasAtTheResolve) {
     }
     RecordBuilder freed(4, 4);
     freed.Add(rg::ResourceChange{kResolved, true});
+    Render(freed);
+  }
+  EXPECT_TRUE(GpuWarnings().empty());
+}
+
+// A whole surface resolved into a texture of its size and format: whatever
+// comes after, the surface holds what it would have held had its texels
+// been copied (the picture, which ends on it), the texture what was
+// resolved, and the next frame, adding green over the surface's top half
+// without clearing it first, finds the surface as the frame left it. The
+// surface starts red on the left, blue on the right; what overwrites it
+// whole makes no copy wait.
+TEST_F(GlFrameRendererTest, ASurfaceResolvedWholeHoldsItsContentsForWhatReadsItAfter) {
+  using namespace rg::device_state_names;
+  constexpr uint32_t kOtherSurface = 0x11000, kResolved = 0x66000, kQuarter = 0x67000;
+  const rg::TextureDescription whole{3, rg::kLayout8888, 8, 8, 1, 1, 1, 0, 0};
+  constexpr Rgba kYellow{255, 255, 0, 255}, kCyan{0, 255, 255, 255}, kNone{0, 0, 0, 0};
+  // From the top-left corner to clip x1, y1.
+  const auto quad = [](RecordBuilder& f, std::array<float, 4> colour, float x1, float y1) {
+    f.Program(ShaderRole::kFlatColour)
+        .Declaration({kPosition4})
+        .PixelConstant(0, colour)
+        .Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(-1, 1, x1, y1, 0.5f, 8, 8));
+  };
+  const auto add_green_over_the_top = [&](RecordBuilder& f) {
+    f.State(kAlphaBlendState, 1).State(kSourceBlendState, kBlendOne).State(kDestinationBlendState, kBlendOne);
+    quad(f, {0, 1, 0, 1}, 1, 0);
+    f.State(kAlphaBlendState, 0);
+  };
+  struct Case {
+    const char* name;
+    std::function<void(RecordBuilder&)> after;  // what follows the resolve
+    Rgba top_left, top_right, bottom_left, bottom_right;  // the surface's
+    std::optional<Rgba> left, right;  // the texture's halves (none: freed)
+    uint32_t waits;
+  };
+  const Case cases[] = {
+      {"green added over the top half", add_green_over_the_top, kYellow, kCyan, kRed, kBlue, kRed, kBlue, 1},
+      {"the top half cleared white", [](RecordBuilder& f) { f.Clear(0x1, 0xFFFFFFFF, 1.0f, 0, {0, 0, 8, 4}); },
+       kWhite, kWhite, kRed, kBlue, kRed, kBlue, 1},
+      {"the top-left quarter copied into another texture",
+       [&](RecordBuilder& f) {
+         rg::ResolveTarget quarter{0, 0, kColourSurface, kQuarter, whole, 0, 0, false, {}, 0, 0};
+         quarter.has_rect = true;
+         quarter.rect[2] = quarter.rect[3] = 4;
+         f.Add(quarter);
+       },
+       kRed, kBlue, kRed, kBlue, kRed, kBlue, 0},
+      {"another surface resolved into the texture",
+       [](RecordBuilder& f) {
+         f.Add(rg::RenderTargetBind{0, kOtherSurface, {8, 8, rg::kLayout8888, 0}})
+             .Clear(0x1, 0xFF00FF00)
+             .Add(rg::ResolveTarget{0, 0, kOtherSurface, kResolved, {3, rg::kLayout8888, 8, 8, 1, 1, 1, 0, 0}, 0, 0,
+                                    false, {}, 0, 0})
+             .Add(rg::RenderTargetBind{0, kColourSurface, {8, 8, rg::kLayout8888, 0}});
+       },
+       kRed, kBlue, kRed, kBlue, kGreen, kGreen, 1},
+      {"the texture changed in guest memory (it holds no texels)",
+       [](RecordBuilder& f) { f.Add(rg::ResourceChange{kResolved, false}); }, kRed, kBlue, kRed, kBlue, kNone, kNone,
+       1},
+      {"the texture freed", [](RecordBuilder& f) { f.Add(rg::ResourceChange{kResolved, true}); }, kRed, kBlue, kRed,
+       kBlue, std::nullopt, std::nullopt, 1},
+      {"the surface cleared whole", [](RecordBuilder& f) { f.Clear(0x1, 0xFFFFFFFF); }, kWhite, kWhite, kWhite,
+       kWhite, kRed, kBlue, 0},
+      {"a quad drawn over the whole surface", [&](RecordBuilder& f) { quad(f, {0, 1, 0, 1}, 1, -1); }, kGreen, kGreen,
+       kGreen, kGreen, kRed, kBlue, 0},
+      {"nothing", [](RecordBuilder&) {}, kRed, kBlue, kRed, kBlue, kRed, kBlue, 0},
+  };
+  for (const Case& c : cases) {
+    RecordBuilder frame(8, 8);
+    frame.Clear(0x1, 0xFF0000FF);
+    quad(frame, {1, 0, 0, 1}, 0, -1);
+    frame.Add(rg::ResolveTarget{0, 0, kColourSurface, kResolved, whole, 0, 0, false, {}, 0, 0});
+    c.after(frame);
+    Render(frame);
+    EXPECT_EQ(picture_.copy_waits, c.waits) << c.name;
+    const auto expect_surface = [&](const char* when, Rgba top_left, Rgba top_right) {
+      for (const PixelCase& p : std::initializer_list<PixelCase>{
+               {1, 1, top_left}, {2, 3, top_left}, {5, 1, top_right}, {6, 3, top_right},
+               {1, 5, c.bottom_left}, {3, 7, c.bottom_left}, {4, 5, c.bottom_right}, {7, 7, c.bottom_right}}) {
+        EXPECT_EQ(Pixel(p.x, p.y), p.expected) << c.name << ", " << when << ": pixel " << p.x << ", " << p.y;
+      }
+    };
+    expect_surface("the frame", c.top_left, c.top_right);
+    rg::Picture read;
+    renderer_->ReadTexture(kResolved, 0, 0, read);
+    if (c.left) {
+      ASSERT_EQ(read.rgba.size(), 256u) << c.name;
+      for (const auto& [x, expected] : {std::pair{1u, *c.left}, std::pair{6u, *c.right}}) {
+        const uint8_t* t = read.rgba.data() + (5 * 8 + x) * 4;
+        EXPECT_EQ((Rgba{t[0], t[1], t[2], t[3]}), expected) << c.name << ": texel " << x << ", 5";
+      }
+    } else {
+      EXPECT_TRUE(read.rgba.empty()) << c.name;
+    }
+    if (std::string_view(c.name) == "the top-left quarter copied into another texture") {
+      renderer_->ReadTexture(kQuarter, 0, 0, read);
+      ASSERT_EQ(read.rgba.size(), 256u);
+      EXPECT_EQ((Rgba{read.rgba[0], read.rgba[1], read.rgba[2], read.rgba[3]}), kRed) << c.name;
+    }
+    RecordBuilder next(8, 8);
+    add_green_over_the_top(next);
+    Render(next);
+    const auto plus_green = [](Rgba colour) { return Rgba{colour.r, 255, colour.b, 255}; };
+    expect_surface("the next frame", plus_green(c.top_left), plus_green(c.top_right));
+    RecordBuilder freed(8, 8);
+    for (const uint32_t resource : {kResolved, kQuarter, kOtherSurface}) freed.Add(rg::ResourceChange{resource, true});
     Render(freed);
   }
   EXPECT_TRUE(GpuWarnings().empty());

@@ -1,10 +1,22 @@
 // The folder race's frames in the benchmark's own process: the title runs
-// from the generated game folder's archives on a title thread (the image's
-// start-up, a still test clock, so one update a frame) until its first
-// event's race has run kFramesIntoTheRace frames; then the benchmarks run on
-// that thread, between the title's frames.
+// the scripted demo from the generated game folder's archives on a title
+// thread (the image's start-up; a test clock moved on by one display frame
+// after each frame, which runs one update, so that the front end's timed
+// screens go on) until the chosen race has run its racing frames (240, the
+// field spread along the course); then the benchmarks run on that thread,
+// between the title's frames.
 //
-//   build/<preset>/tests/game/main_loop/folder_race_bench
+//   build/<preset>/tests/game/main_loop/folder_race_bench [--race=RACE] [--race_frames=N] [benchmark flags]
+//
+// --race chooses the race whose frames are measured:
+//   opponents    (the default) the first race of the race flow, after the
+//                arcade cabinet: the player's car and thirteen opponents
+//   attract      the front end's attract race, the demo's first race: four
+//                cars
+//   two_players  the two-player game's race: two player cars, one view each
+// --race_frames=N takes the frames N racing frames into it (240 without).
+// The title says on stderr and exits non-zero when it does not reach the
+// race within its frame limit.
 //
 // BM_FolderRaceDrawnFrame: the race's last presented frame record drawn by
 // the OpenGL renderer (Mesa's llvmpipe without a GPU); frame_share is its
@@ -69,11 +81,13 @@
 #include <png.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
@@ -96,16 +110,19 @@ namespace {
 
 namespace rg = rex::graphics;
 
-// Racing frames before the benchmarks: the start's countdown is over and
-// the field is spread along the course.
-constexpr uint32_t kFramesIntoTheRace = 240;
+// Racing frames before the benchmarks (--race_frames changes it): the
+// start's countdown is over and the field is spread along the course.
+uint32_t g_frames_into_the_race = 240;
 // Frames the title may take to get there (its package loads and stream
 // starts complete on other threads while its frames go on).
 constexpr uint32_t kFrameLimit = 30000;
-// The game frames measured: well inside the race's two laps.
+// The game frames measured: well inside each race's laps (two or three, of
+// some nine seconds each).
 constexpr int64_t kMeasuredFrames = 300;
 
 using vk8test::kSixtiethSecond;
+// One frame of the display (1/60 s) on the title's clock (6,000 ticks a second).
+constexpr uint64_t kFrameTicks = 100;
 
 double CpuSeconds(clockid_t clock) {
   timespec t{};
@@ -113,10 +130,75 @@ double CpuSeconds(clockid_t clock) {
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+// The races of the scripted demo that --race chooses from, by name.
+enum class Race { kOpponents, kAttract, kTwoPlayers };
+struct RaceName {
+  std::string_view name;
+  Race race;
+};
+constexpr RaceName kRaceNames[] = {
+    {"opponents", Race::kOpponents}, {"attract", Race::kAttract}, {"two_players", Race::kTwoPlayers}};
+RaceName g_race = kRaceNames[0];
+
+// The cars of the race against thirteen opponents.
+constexpr int32_t kOpponentsRaceCars = 14;
+// The race header's kind of the two-player game.
+constexpr int32_t kTwoPlayerGameKind = 3;
+
+// Whether the title is in a racing frame of the chosen race: its clock runs
+// (the countdown is over) in the flow mode that runs that race.
 bool Racing() {
   const uint32_t state = game::CurrentRaceState();
-  return state != 0 && game::RaceStateAt(state).raceClock > 0 &&
-         rex::GuestRef<game::FlowManager>(game::FlowManagerObject())->currentMode == 1;
+  if (state == 0 || game::RaceStateAt(state).raceClock <= 0) return false;
+  const game::RaceState& race = game::RaceStateAt(state);
+  const int32_t mode = rex::GuestRef<game::FlowManager>(game::FlowManagerObject())->currentMode;
+  switch (g_race.race) {
+    case Race::kOpponents: return mode == 1 && race.carCount == kOpponentsRaceCars;
+    case Race::kAttract: return mode == 0;
+    case Race::kTwoPlayers: return mode == 2 && race.header.raceKind == kTwoPlayerGameKind;
+  }
+  return false;
+}
+
+// Takes --race=RACE and --race_frames=N out of the arguments (before the
+// benchmark library reads them); false, with a message, for a value it does
+// not take.
+bool TakeOptions(int& argc, char** argv) {
+  constexpr std::string_view kRace = "--race=";
+  constexpr std::string_view kRaceFrames = "--race_frames=";
+  int kept = 1;
+  bool taken = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg.starts_with(kRace)) {
+      const std::string_view name = arg.substr(kRace.size());
+      const auto* race = std::find_if(std::begin(kRaceNames), std::end(kRaceNames),
+                                      [&](const RaceName& r) { return r.name == name; });
+      if (race == std::end(kRaceNames)) {
+        std::fprintf(stderr, "Unknown race \"%.*s\": opponents, attract or two_players\n", int(name.size()),
+                     name.data());
+        taken = false;
+      } else {
+        g_race = *race;
+      }
+    } else if (arg.starts_with(kRaceFrames)) {
+      const std::string_view number = arg.substr(kRaceFrames.size());
+      uint32_t frames = 0;
+      const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), frames);
+      if (error != std::errc{} || end != number.data() + number.size() || frames < 2) {
+        std::fprintf(stderr, "--race_frames takes a number of frames from 2 on, not \"%.*s\"\n", int(number.size()),
+                     number.data());
+        taken = false;
+      } else {
+        g_frames_into_the_race = frames;
+      }
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  argv[argc] = nullptr;
+  return taken;
 }
 
 // The title's game object and the racing frame's record, while the
@@ -329,8 +411,9 @@ void RegisterBenchmarks() {
 }
 
 // The title, run as the image's start-up runs it, with a main of ours: the
-// game's start-up, its frames until the race is kFramesIntoTheRace frames
-// in, the benchmarks, and the game's shut-down.
+// game's start-up, its frames until the chosen race is
+// g_frames_into_the_race frames in, the benchmarks, and the game's
+// shut-down.
 class FolderRaceRun : public titletest::ImageEntryTest {
  public:
   void TestBody() override {}
@@ -345,17 +428,18 @@ class FolderRaceRun : public titletest::ImageEntryTest {
       WriteBE<uint32_t>(game::kGameObjectPointer, title);
       if (title != 0 && game::InitGameSystems(title)) {
         uint32_t racing = 0;
-        for (uint32_t frame = 0; frame < kFrameLimit && racing < kFramesIntoTheRace; ++frame) {
+        for (uint32_t frame = 0; frame < kFrameLimit && racing < g_frames_into_the_race; ++frame) {
           if (game::RunFrame(title) != 0) break;
+          clock_.Advance(kFrameTicks);
           racing += Racing() ? 1 : 0;
-          if (racing == kFramesIntoTheRace - 1 && !g_frame_before) {
+          if (racing == g_frames_into_the_race - 1 && !g_frame_before) {
             AwaitRenderThread();
             if (const uint32_t device = game::GraphicsGlobals()->Device; device != 0) {
               g_frame_before = console::LastPresentedFrame(device);
             }
           }
         }
-        if (racing == kFramesIntoTheRace) {
+        if (racing == g_frames_into_the_race) {
           AwaitRenderThread();
           g_game = title;
           if (const uint32_t device = game::GraphicsGlobals()->Device; device != 0) {
@@ -365,8 +449,8 @@ class FolderRaceRun : public titletest::ImageEntryTest {
           benchmark::RunSpecifiedBenchmarks();
           result = 0;
         } else {
-          std::fprintf(stderr, "The title did not reach %u racing frames in %u frames\n", kFramesIntoTheRace,
-                       kFrameLimit);
+          std::fprintf(stderr, "The title did not reach %u racing frames of the %s race in %u frames\n",
+                       g_frames_into_the_race, g_race.name.data(), kFrameLimit);
         }
         game::ShutdownGame(title);
       }
@@ -393,6 +477,7 @@ class FolderRaceRun : public titletest::ImageEntryTest {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!TakeOptions(argc, argv)) return 2;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   const int result = FolderRaceRun().Run();

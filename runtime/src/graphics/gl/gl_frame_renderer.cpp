@@ -149,6 +149,9 @@ void ColourOf(uint32_t argb, float out[4]) {
   out[3] = float(argb >> 24) / 255.0f;
 }
 
+// The swizzle that reads each channel as itself.
+constexpr GLint kRgbaSwizzle[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
+
 // The GL format of a colour surface.
 GLenum ColourSurfaceFormat(const SurfaceDescription& description) {
   switch (description.format & kFormatLayoutMask) {
@@ -1079,6 +1082,9 @@ class AccessScanner {
   // Draws looked at for their reach alone: none is shown to cover its
   // target (each writes within its reach), which spares the proofs of cover.
   void TakeReachOnly(bool on) { reach_only_ = on; }
+  // With reach alone: a draw into slot 0 of a surface an earlier copy read
+  // is still proved to cover it or not.
+  void TakeCoverAfterCopies(bool on) { cover_after_copies_ = on; }
 
   ResourceAccess Scan(const FrameCommand& command) {
     ResourceAccess a;
@@ -1104,7 +1110,7 @@ class AccessScanner {
       DrawCover cover;
       if (coverage_ && pass_kills_ && at < pass_kills_->covers.size()) {
         cover = pass_kills_->covers[at];
-      } else if (coverage_ && !reach_only_) {
+      } else if (coverage_ && (!reach_only_ || (cover_after_copies_ && copied_.count(targets_[0].surface)))) {
         cover = CoverOf(command);
         if (finding_passes_ && at < found_kills_.covers.size()) found_kills_.covers[at] = cover;
       }
@@ -1213,6 +1219,7 @@ class AccessScanner {
       a.drawing = true;
       if (resolve->source_slot >= kTargetSlots || resolve->texture == 0) return a;
       const Target& source = targets_[resolve->source_slot];
+      if (cover_after_copies_ && source.surface) copied_.insert(source.surface);
       // The copy reads the source within its rectangle alone.
       if (TexelRect read{}; source.surface && SourceRect(*resolve, source.description, read)) {
         a.rect_reads.push_back({SurfaceKey(source.surface), read, kAnySurfaceRect});
@@ -1985,6 +1992,8 @@ class AccessScanner {
   const std::unordered_set<uint32_t>* stencil_written_ = nullptr;
   bool draw_bounds_ = false;
   bool reach_only_ = false;
+  bool cover_after_copies_ = false;
+  std::unordered_set<uint32_t> copied_;  // the surfaces copies read (with cover_after_copies_)
   bool finding_passes_ = false;
   std::string key_;
   std::unordered_map<std::string, bool> colours_opaque_;
@@ -2215,6 +2224,37 @@ class GlFrameRenderer final : public FrameRenderer {
   // Uploads the textures a ResourceChange left stale.
   void UploadStaleTextures();
   void Resolve(const ResolveTarget& resolve);
+  // A resolve of a whole colour surface into a one-level 2D texture of the
+  // same GL size and format: the texture takes the surface's GL texture and
+  // the surface the texture's old one, owing what it held (SurfaceDebt).
+  void HandOver(uint32_t surface, SurfaceEntry& drawn, TextureEntry& target);
+  // The GL texture that holds a colour surface's contents: its own, or the
+  // one it handed over while it owes them.
+  GLuint ContentsOf(uint32_t surface, GLuint own) const;
+  // Before a surface's contents are read (drawn over in part, cleared in
+  // part): what it owes is copied back into it.
+  void PayDebtOf(uint32_t surface);
+  // Before a GL texture is written again or goes: what a surface owes from
+  // it is copied back.
+  void PayDebtsHeldBy(GLuint texture);
+  // A surface overwritten whole or gone owes nothing.
+  void ForgiveDebtOf(uint32_t surface);
+  // Every debt paid (at the frame's end, after the picture is read).
+  void SettleDebts();
+  // Copies back the debts `pay` picks; `count`: the copy is counted as one
+  // of the frame's waits.
+  template <typename Pick>
+  void PayDebts(const Pick& pay, bool count);
+  // Before a draw: the debts of the surfaces it writes colour into; true
+  // (slot 0's debt kept) when it covers slot 0's surface (the frame's scan
+  // proved it), which owes nothing once the draw is made.
+  bool PayDrawnTargetDebts(const FrameRecord& frame, const FrameCommand& command);
+  void ForgiveCoveredDebt() {
+    if (drew_) ForgiveDebtOf(targets_[0].surface);
+  }
+  // The colour slots a clear overwrites whole (GL clears only where every
+  // attachment reaches).
+  uint32_t WhollyClearedSlots(const ClearTargets& clear);
   // Makes the copies resolves left waiting, in their order.
   void FlushCopies();
   // What a draw, clear or copy reads and writes, each as a resource and the
@@ -2356,6 +2396,22 @@ class GlFrameRenderer final : public FrameRenderer {
   };
   std::vector<PendingCopy> pending_copies_;
   uint32_t frame_copy_waits_ = 0;
+  // A surface that handed its GL texture to a texture (HandOver) owes its
+  // contents, which `held` (the texture's now) holds, until it is
+  // overwritten whole; anything that reads it first, or writes the texture,
+  // copies them back. Only a whole frame's commands hand over, and every
+  // debt is paid by the frame's end.
+  struct SurfaceDebt {
+    uint32_t surface = 0;
+    GLuint held = 0;
+  };
+  std::vector<SurfaceDebt> debts_;
+  bool handing_over_ = false;
+  // By command of the frame drawn whole: the draws that cover slot 0's
+  // surface.
+  std::vector<bool> covering_draws_;
+  // Whether the last draw was made (set by DrawInBoxes).
+  bool drew_ = false;
   // While a frame's commands are grouped: the commands waiting, in their
   // order, and the device states they keep (reused from frame to frame).
   bool grouping_ = false;
@@ -2718,6 +2774,9 @@ void GlFrameRenderer::DrawFrame(const FrameRecord& frame, GuestSnapshot& snapsho
   if (profiling_ && !redoing_) costs_.clear();
   SettleDeferred(frame, snapshot);
   snapshot_ = &snapshot;
+  // A whole frame's resolves hand surfaces over; a carry's commands (parts
+  // of their frames) and a chain redone copy.
+  handing_over_ = !made && !scissors;
   ResetFrameState();
   frame_skips_ = 0;
   frame_copy_waits_ = 0;
@@ -2751,6 +2810,8 @@ void GlFrameRenderer::DrawFrame(const FrameRecord& frame, GuestSnapshot& snapsho
       scanner.emplace(&extents, &*inputs);
       scanner->TakeDrawBounds(true);
       scanner->TakeReachOnly(true);
+      scanner->TakeCoverAfterCopies(true);
+      covering_draws_.assign(commands.size(), false);
     }
     grouping_ = true;
     ResourceAccess scanned;
@@ -2758,10 +2819,14 @@ void GlFrameRenderer::DrawFrame(const FrameRecord& frame, GuestSnapshot& snapsho
       const FrameCommand& command = commands[i];
       if (scanner) scanned = scanner->Scan(command);
       if (made && !(*made)[i]) continue;
-      if (std::holds_alternative<StreamDraw>(command) || std::holds_alternative<IndexedDraw>(command) ||
-          std::holds_alternative<ImmediateDraw>(command) || std::holds_alternative<ClearTargets>(command) ||
-          std::holds_alternative<ResolveTarget>(command)) {
-        Schedule(frame, i, accesses ? (*accesses)[i] : scanned);
+      const ResourceAccess& access = accesses ? (*accesses)[i] : scanned;
+      const bool draw = std::holds_alternative<StreamDraw>(command) || std::holds_alternative<IndexedDraw>(command) ||
+                        std::holds_alternative<ImmediateDraw>(command);
+      // (A draw's kills in the frame's own scan: slot 0's surface, which it
+      // covers.)
+      if (draw && scanner && !access.kills.empty()) covering_draws_[i] = true;
+      if (draw || std::holds_alternative<ClearTargets>(command) || std::holds_alternative<ResolveTarget>(command)) {
+        Schedule(frame, i, access);
         continue;
       }
       // A texture changed or freed: what waits reads it as it was.
@@ -2777,6 +2842,8 @@ void GlFrameRenderer::DrawFrame(const FrameRecord& frame, GuestSnapshot& snapsho
   }
   carry_scissors_ = nullptr;
   UploadStaleTextures();
+  handing_over_ = false;
+  covering_draws_.clear();
   snapshot.TakeUnusedTexels(kept_texels_);
   snapshot_ = nullptr;
 }
@@ -2810,6 +2877,7 @@ void GlFrameRenderer::Render(const FrameRecord& frame, GuestSnapshot& snapshot, 
   ReadPicture(picture);
   picture.skipped = frame_skips_;
   picture.copy_waits = frame_copy_waits_;
+  SettleDebts();
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   if (profiling_) EndStretch();
 }
@@ -2872,6 +2940,7 @@ bool GlFrameRenderer::RenderPipelined(const FrameRecord& frame, const uint8_t* g
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
   }
+  SettleDebts();
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glFlush();
   if (profiling_) EndStretch();
@@ -3851,14 +3920,17 @@ void GlFrameRenderer::Execute(const FrameRecord& frame, const FrameCommand& comm
   } else if (const auto* draw = std::get_if<StreamDraw>(&command)) {
     if (profiling_) Stretch(DrawStretchName());
     FlushCopiesMet();
+    const bool covering = PayDrawnTargetDebts(frame, command);
     DrawInput input;
     input.first_vertex = draw->start;
     input.count = draw->count;
     input.streams = streams_;
     Draw(frame, draw->primitive, input);
+    if (covering) ForgiveCoveredDebt();
   } else if (const auto* draw = std::get_if<IndexedDraw>(&command)) {
     if (profiling_) Stretch(DrawStretchName());
     FlushCopiesMet();
+    const bool covering = PayDrawnTargetDebts(frame, command);
     if (!ReadIndices(indices_, draw->start_index, draw->index_count, draw->base_vertex, index_list_) ||
         index_list_.empty()) {
       if (draw->index_count != 0) Skip(SkipReason::kPastBuffer);
@@ -3869,9 +3941,11 @@ void GlFrameRenderer::Execute(const FrameRecord& frame, const FrameCommand& comm
     input.count = draw->index_count;
     input.streams = streams_;
     Draw(frame, draw->primitive, input);
+    if (covering) ForgiveCoveredDebt();
   } else if (const auto* draw = std::get_if<ImmediateDraw>(&command)) {
     if (profiling_) Stretch(DrawStretchName());
     FlushCopiesMet();
+    const bool covering = PayDrawnTargetDebts(frame, command);
     const auto bytes = frame.Data(draw->vertices);
     if (!frame.HoldsRange(draw->vertices)) {
       Skip(SkipReason::kPastBuffer);
@@ -3884,6 +3958,7 @@ void GlFrameRenderer::Execute(const FrameRecord& frame, const FrameCommand& comm
     input.count = draw->count;
     input.streams = immediate;
     Draw(frame, draw->primitive, input);
+    if (covering) ForgiveCoveredDebt();
   } else if (const auto* clear = std::get_if<ClearTargets>(&command)) {
     if (profiling_) Stretch(TargetName() + " clear");
     FlushCopiesMet();
@@ -3915,6 +3990,7 @@ GLuint GlFrameRenderer::SurfaceTexture(uint32_t surface, const SurfaceDescriptio
       least_height = std::max(least_height, e.height);
     }
     FlushCopiesOf(found->second.texture);
+    ForgiveDebtOf(surface);  // made anew, black
     glDeleteTextures(1, &found->second.texture);
     surfaces_.erase(found);
     targets_attached_ = false;
@@ -4003,9 +4079,10 @@ bool GlFrameRenderer::BindTargets() {
   return targets_complete_;
 }
 
-void GlFrameRenderer::NoteClearedAlpha(const ClearTargets& clear) {
+uint32_t GlFrameRenderer::WhollyClearedSlots(const ClearTargets& clear) {
   // GL clears only where every attachment reaches: a whole clear covers a
   // surface when no other attachment is smaller.
+  if (clear.rect_count != 0) return 0;
   uint32_t width = kMaxTextureEdge, height = kMaxTextureEdge;
   for (uint32_t slot = 0; slot < kTargetSlots; ++slot) {
     if (const SurfaceEntry* entry = TargetEntry(slot)) {
@@ -4017,11 +4094,21 @@ void GlFrameRenderer::NoteClearedAlpha(const ClearTargets& clear) {
     width = std::min(width, depth->second.width);
     height = std::min(height, depth->second.height);
   }
+  uint32_t slots = 0;
+  for (uint32_t slot = 0; slot < kTargetSlots; ++slot) {
+    const SurfaceEntry* entry = TargetEntry(slot);
+    if (entry && (clear.flags & (1u << slot)) && entry->width <= width && entry->height <= height) slots |= 1u << slot;
+  }
+  return slots;
+}
+
+void GlFrameRenderer::NoteClearedAlpha(const ClearTargets& clear) {
+  const uint32_t wholly = WhollyClearedSlots(clear);
   const bool opaque_colour = (clear.colour >> 24) == 0xFF;
   for (uint32_t slot = 0; slot < kTargetSlots; ++slot) {
     SurfaceEntry* entry = TargetEntry(slot);
     if (!entry || !(clear.flags & (1u << slot))) continue;
-    const bool whole = clear.rect_count == 0 && entry->width <= width && entry->height <= height;
+    const bool whole = wholly & (1u << slot);
     entry->opaque = opaque_colour && ColourSurfaceFormat(entry->description) == GL_RGBA8 && (whole || entry->opaque);
   }
 }
@@ -4035,6 +4122,17 @@ void GlFrameRenderer::Clear(const FrameRecord& frame, const ClearTargets& clear)
   }
   float colour[4];
   ColourOf(clear.colour, colour);
+  // A surface cleared whole owes nothing; one cleared in part keeps the
+  // rest of what it owes.
+  const uint32_t wholly = WhollyClearedSlots(clear);
+  for (uint32_t slot = 0; slot < kTargetSlots; ++slot) {
+    if (!(clear.flags & (1u << slot)) || !targets_[slot].surface) continue;
+    if (wholly & (1u << slot)) {
+      ForgiveDebtOf(targets_[slot].surface);
+    } else {
+      PayDebtOf(targets_[slot].surface);
+    }
+  }
   NoteClearedAlpha(clear);
   auto clear_once = [&] {
     for (uint32_t slot = 0; slot < kTargetSlots; ++slot) {
@@ -4156,6 +4254,7 @@ const GlFrameRenderer::Program* GlFrameRenderer::PrepareDraw(ShaderRole role, Co
 
 template <typename Call>
 void GlFrameRenderer::DrawInBoxes(const Call& draw) {
+  drew_ = true;
   if (!carry_boxes_) {
     draw();
     return;
@@ -4596,6 +4695,7 @@ const TextureEntry* GlFrameRenderer::Texture(uint32_t address, const TextureDesc
       return &found->second;
     }
     FlushCopiesOf(found->second.texture);
+    PayDebtsHeldBy(found->second.texture);
     glDeleteTextures(1, &found->second.texture);
     textures_.erase(found);
   }
@@ -4619,6 +4719,7 @@ void GlFrameRenderer::UploadStaleTextures() {
 
 void GlFrameRenderer::UploadTexture(TextureEntry& entry) {
   FlushCopiesOf(entry.texture);
+  PayDebtsHeldBy(entry.texture);
   entry.stale = false;
   // Guest texels are at the guest's size: the levels are made at it again.
   entry.scale_x = entry.scale_y = 1;
@@ -4712,7 +4813,7 @@ void GlFrameRenderer::Resolve(const ResolveTarget& resolve) {
   if ((settings_.scale_x != 1 || settings_.scale_y != 1) && (target.scale_x == 1 && target.scale_y == 1)) {
     ScaleTexture(target);
   }
-  const SurfaceEntry& drawn = surfaces_[source.surface];
+  SurfaceEntry& drawn = surfaces_[source.surface];
   const int64_t kx = target.scale_x, ky = target.scale_y;
   const int64_t gl_sx = sx * kx, gl_sy = sy * ky, gl_dx = dx * kx, gl_dy = dy * ky;
   const int64_t copy_width = std::min({int64_t{width} * kx, int64_t{GlLevelWidth(target, resolve.level)} - gl_dx,
@@ -4721,10 +4822,27 @@ void GlFrameRenderer::Resolve(const ResolveTarget& resolve) {
                                         int64_t{drawn.height} - gl_sy});
   if (copy_width <= 0 || copy_height <= 0) return;
   const bool one_image = target.target == GL_TEXTURE_2D && resolve.description.levels == 1;
-  pending_copies_.push_back({source.surface, resolve.texture, surface, target.texture, target.target, resolve.level,
-                             resolve.slice, GLint(gl_sx), GLint(gl_sy), GLint(gl_dx), GLint(gl_dy), GLsizei(copy_width),
-                             GLsizei(copy_height), TexelRect{sx, sy, sx1, sy1},
-                             one_image ? TexelRect{dx, dy, dx + width, dy + height} : kAnySurfaceRect});
+  // The texture is written: what a surface owes from it is paid first.
+  PayDebtsHeldBy(target.texture);
+  // A copy of the whole surface into a texture of its GL size and format
+  // (read unswizzled, as the surface is) is the surface's GL texture itself,
+  // unless the surface owes its own.
+  const GLuint contents = ContentsOf(source.surface, surface);
+  const GlTextureFormat* format = LookupGlTextureFormat(resolve.description.format);
+  const bool whole_surface = one_image && gl_sx == 0 && gl_sy == 0 && gl_dx == 0 && gl_dy == 0 &&
+                             copy_width == int64_t{drawn.width} && copy_height == int64_t{drawn.height} &&
+                             GlLevelWidth(target, 0) == drawn.width && GlLevelHeight(target, 0) == drawn.height &&
+                             target.scale_x == settings_.scale_x && target.scale_y == settings_.scale_y &&
+                             GLenum(format->internal_format) == ColourSurfaceFormat(drawn.description) &&
+                             std::equal(std::begin(format->swizzle), std::end(format->swizzle), std::begin(kRgbaSwizzle));
+  if (handing_over_ && whole_surface && contents == surface) {
+    HandOver(source.surface, drawn, target);
+  } else {
+    pending_copies_.push_back({source.surface, resolve.texture, contents, target.texture, target.target, resolve.level,
+                               resolve.slice, GLint(gl_sx), GLint(gl_sy), GLint(gl_dx), GLint(gl_dy),
+                               GLsizei(copy_width), GLsizei(copy_height), TexelRect{sx, sy, sx1, sy1},
+                               one_image ? TexelRect{dx, dy, dx + width, dy + height} : kAnySurfaceRect});
+  }
   // The texture's alpha after the copy: a layout whose alpha reads one stays
   // opaque; one whose alpha is the surface's is opaque when the surface is
   // and the copy leaves no older texel (or those were opaque too).
@@ -4738,6 +4856,92 @@ void GlFrameRenderer::Resolve(const ResolveTarget& resolve) {
   }
   // A profiled stretch times its own copy.
   if (profiling_) FlushCopies();
+}
+
+void GlFrameRenderer::HandOver(uint32_t surface, SurfaceEntry& drawn, TextureEntry& target) {
+  // Copies still to be made into the texture's old GL texture are made
+  // before it becomes the surface's.
+  FlushCopiesOf(target.texture);
+  const GLuint held = drawn.texture;
+  drawn.texture = target.texture;
+  target.texture = held;
+  targets_attached_ = false;
+  // Each GL texture takes the parameters its new owner gives its own: one
+  // level, unswizzled (HandOver takes only formats read so), a surface's
+  // filters nearest (sampling itself is in sampler objects).
+  const auto parameters = [](GLuint texture, GLint min_filter, GLint mag_filter) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, kRgbaSwizzle);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min_filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag_filter);
+  };
+  glActiveTexture(GL_TEXTURE0);
+  parameters(held, GL_NEAREST_MIPMAP_LINEAR, GL_LINEAR);
+  parameters(drawn.texture, GL_NEAREST, GL_NEAREST);
+  debts_.push_back({surface, held});
+}
+
+GLuint GlFrameRenderer::ContentsOf(uint32_t surface, GLuint own) const {
+  for (const SurfaceDebt& debt : debts_) {
+    if (debt.surface == surface) return debt.held;
+  }
+  return own;
+}
+
+template <typename Pick>
+void GlFrameRenderer::PayDebts(const Pick& pay, bool count) {
+  if (std::none_of(debts_.begin(), debts_.end(), pay)) return;
+  // The copies resolves left waiting go with these (one wait for both).
+  if (count && pending_copies_.empty()) ++frame_copy_waits_;
+  FlushCopies();
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, read_framebuffer_);
+  glActiveTexture(GL_TEXTURE0);
+  std::erase_if(debts_, [&](const SurfaceDebt& debt) {
+    if (!pay(debt)) return false;
+    const auto found = surfaces_.find(debt.surface);
+    if (found == surfaces_.end()) return true;
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, debt.held, 0);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glBindTexture(GL_TEXTURE_2D, found->second.texture);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, GLsizei(found->second.width), GLsizei(found->second.height));
+    return true;
+  });
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+}
+
+void GlFrameRenderer::PayDebtOf(uint32_t surface) {
+  PayDebts([&](const SurfaceDebt& debt) { return debt.surface == surface; }, true);
+}
+
+void GlFrameRenderer::PayDebtsHeldBy(GLuint texture) {
+  PayDebts([&](const SurfaceDebt& debt) { return debt.held == texture; }, true);
+}
+
+void GlFrameRenderer::ForgiveDebtOf(uint32_t surface) {
+  std::erase_if(debts_, [&](const SurfaceDebt& debt) { return debt.surface == surface; });
+}
+
+void GlFrameRenderer::SettleDebts() {
+  if (debts_.empty()) return;
+  if (profiling_) Stretch("copy back");
+  PayDebts([](const SurfaceDebt&) { return true; }, false);
+}
+
+bool GlFrameRenderer::PayDrawnTargetDebts(const FrameRecord& frame, const FrameCommand& command) {
+  drew_ = false;
+  if (debts_.empty()) return false;
+  const std::size_t at = std::size_t(&command - frame.commands().data());
+  const bool covering = at < covering_draws_.size() && covering_draws_[at] && targets_[0].surface;
+  // A target the draw writes no colour into (a depth pass) is not read.
+  for (uint32_t slot = covering ? 1 : 0; slot < kTargetSlots; ++slot) {
+    if (targets_[slot].surface && (render_states_[kColourWriteMaskState + slot] & 0xF)) {
+      PayDebtOf(targets_[slot].surface);
+    }
+  }
+  return covering;
 }
 
 void GlFrameRenderer::FlushCopies() {
@@ -5004,6 +5208,8 @@ void GlFrameRenderer::Forget(uint32_t resource, bool freed) {
   kept_texels_.erase(resource);
   auto texture = textures_.find(resource);
   if (texture != textures_.end()) {
+    // What a surface owes from the texture is paid before it changes.
+    PayDebtsHeldBy(texture->second.texture);
     if (freed) {
       FlushCopiesOf(texture->second.texture);
       glDeleteTextures(1, &texture->second.texture);
@@ -5019,6 +5225,7 @@ void GlFrameRenderer::Forget(uint32_t resource, bool freed) {
     auto surface = surfaces_.find(resource);
     if (surface != surfaces_.end()) {
       FlushCopiesOf(surface->second.texture);
+      ForgiveDebtOf(resource);
       glDeleteTextures(1, &surface->second.texture);
       surfaces_.erase(surface);
       targets_attached_ = false;
@@ -5033,7 +5240,7 @@ GLuint GlFrameRenderer::PictureSurface(uint32_t& width, uint32_t& height) {
   const auto entry = surfaces_.find(target.surface);
   width = surface ? entry->second.width : 0;
   height = surface ? entry->second.height : 0;
-  return surface;
+  return surface ? ContentsOf(target.surface, surface) : 0;
 }
 
 GLuint GlFrameRenderer::FinishedPicture(uint32_t& width, uint32_t& height) {
@@ -5137,6 +5344,7 @@ uint32_t GlFrameRenderer::GlLevelHeight(const TextureEntry& entry, uint32_t leve
 void GlFrameRenderer::ScaleTexture(TextureEntry& entry) {
   ForgetAppliedStates();
   FlushCopiesOf(entry.texture);
+  PayDebtsHeldBy(entry.texture);
   const TextureDescription& d = entry.description;
   const GlTextureFormat* format = LookupGlTextureFormat(d.format);
   const TextureShape shape = ShapeOf(d);
