@@ -2080,9 +2080,15 @@ class GlFrameRenderer final : public FrameRenderer {
   void ResetFrameState();
   // The frame's commands, up to the read-back (the context is current); with
   // `made`, only the commands it marks.
-  // With `scissors`, a draw with boxes there draws only within them.
+  // With `scissors`, a draw with boxes there draws only within them. With
+  // `accesses` (each command's, as a carry's scan found them), the commands
+  // made group their copies as a whole frame's do.
   void DrawFrame(const FrameRecord& frame, GuestSnapshot& snapshot, const std::vector<bool>* made = nullptr,
-                 const std::vector<std::vector<TexelRect>>* scissors = nullptr);
+                 const std::vector<std::vector<TexelRect>>* scissors = nullptr,
+                 const std::vector<ResourceAccess>* accesses = nullptr);
+  // Executes command `index` of the frame, a draw within its carry boxes
+  // (carry_scissors_) when it has some.
+  void ExecuteAt(const FrameRecord& frame, std::size_t index);
   // What a frame drawn after others reads and overwrites of theirs: what it
   // overwrites whole before reading (`dead`) or within rectangles before
   // reading there (`dead_rects`), what it meets at all, and the parts it
@@ -2094,6 +2100,9 @@ class GlFrameRenderer final : public FrameRenderer {
   FollowingReads ScanFollowing(const FrameRecord& frame, const GuestSnapshot& snapshot,
                                const std::unordered_set<uint32_t>& changing, const DepthExtents& extents,
                                const std::unordered_set<uint32_t>* stencil_writes) const;
+  // Adds what a command of that frame reads and overwrites (`a`, scanned as
+  // ScanFollowing scans) to `out`.
+  static void NoteFollowing(const ResourceAccess& a, FollowingReads& out);
   // A carry's plan: which commands of each dropped frame are made (every one
   // but the draws, clears and resolves whose results no later frame reads),
   // and which of those only frames after `next` may need (`deferred`, which
@@ -2212,7 +2221,8 @@ class GlFrameRenderer final : public FrameRenderer {
   // alphas are alike (what the program and its alpha test rest on). One
   // call keeps their order, so overlapping blended ones come out the same.
   void DrawImmediates(const FrameRecord& frame, std::size_t first, std::size_t count);
-  // Command `first`, or the `count` immediate draws from it on.
+  // Command `first` (ExecuteAt), or the `count` commands of a run of
+  // immediate draws from it on (DrawImmediates).
   void ExecuteRun(const FrameRecord& frame, std::size_t first, std::size_t count);
   // Whether the command sets a state, a texture or constants to what they
   // hold now (or is a control packet): executed now, it would change nothing.
@@ -2493,6 +2503,7 @@ class GlFrameRenderer final : public FrameRenderer {
   ViewportSet viewport_{};
   bool viewport_set_ = false;
   const std::vector<TexelRect>* carry_boxes_ = nullptr;  // the carried draw's pixels (none: no scissor)
+  const std::vector<std::vector<TexelRect>>* carry_scissors_ = nullptr;  // the boxes of each carried command
   float clip_planes_[6][4] = {};
   AssembledDraw assembled_;
   std::vector<float> joined_;  // DrawImmediates' vertices
@@ -2817,7 +2828,8 @@ void GlFrameRenderer::ResetFrameState() {
 }
 
 void GlFrameRenderer::DrawFrame(const FrameRecord& frame, GuestSnapshot& snapshot, const std::vector<bool>* made,
-                                const std::vector<std::vector<TexelRect>>* scissors) {
+                                const std::vector<std::vector<TexelRect>>* scissors,
+                                const std::vector<ResourceAccess>* accesses) {
   // (A chain redone first is profiled with the frame.)
   if (profiling_ && !redoing_) costs_.clear();
   SettleDeferred(frame, snapshot);
@@ -2840,50 +2852,60 @@ void GlFrameRenderer::DrawFrame(const FrameRecord& frame, GuestSnapshot& snapsho
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   glBindVertexArray(vertex_array_);
   const std::vector<FrameCommand>& commands = frame.commands();
-  // A whole frame drawn unprofiled groups its copies (a profiled one times
-  // each stretch on its own; a carry's commands are a part of their frames).
-  if (!made && !scissors && !profiling_) {
+  carry_scissors_ = scissors;
+  // A frame drawn unprofiled groups its copies (a profiled one times each
+  // stretch on its own): a whole frame from its own scan, a carry's commands
+  // from the carry's (without it, in their order).
+  if (!profiling_ && ((!made && !scissors) || accesses)) {
+    std::optional<AccessScanner> scanner;
     DepthExtents extents;
-    const AccessScanner::HeldDepths held = HeldDepths();
-    AccessScanner extent_scanner(nullptr);
-    for (const FrameCommand& command : commands) extent_scanner.Extend(command, held, extents, nullptr);
-    const std::unordered_set<uint32_t> changing = ChangingTextures(frame);
-    const CoverageInputs inputs = Coverage(frame, snapshot, changing);
-    AccessScanner scanner(&extents, &inputs);
-    scanner.TakeDrawBounds(true);
-    scanner.TakeReachOnly(true);
-    scanner.TakeCoverAfterCopies(true);
+    std::unordered_set<uint32_t> changing;
+    std::optional<CoverageInputs> inputs;
+    if (!accesses) {
+      const AccessScanner::HeldDepths held = HeldDepths();
+      AccessScanner extent_scanner(nullptr);
+      for (const FrameCommand& command : commands) extent_scanner.Extend(command, held, extents, nullptr);
+      changing = ChangingTextures(frame);
+      inputs = Coverage(frame, snapshot, changing);
+      scanner.emplace(&extents, &*inputs);
+      scanner->TakeDrawBounds(true);
+      scanner->TakeReachOnly(true);
+      scanner->TakeCoverAfterCopies(true);
+      covering_draws_.assign(commands.size(), false);
+    }
     grouping_ = true;
-    covering_draws_.assign(commands.size(), false);
+    ResourceAccess scanned;
     for (std::size_t i = 0; i < commands.size(); ++i) {
       const FrameCommand& command = commands[i];
-      ResourceAccess access = scanner.Scan(command);
+      if (scanner) scanned = scanner->Scan(command);
+      if (made && !(*made)[i]) continue;
+      const ResourceAccess& access = accesses ? (*accesses)[i] : scanned;
       const bool draw = std::holds_alternative<StreamDraw>(command) || std::holds_alternative<IndexedDraw>(command) ||
                         std::holds_alternative<ImmediateDraw>(command);
-      // (A draw's kills: slot 0's surface, which it covers.)
-      if (draw && !access.kills.empty()) covering_draws_[i] = true;
+      // (A draw's kills in the frame's own scan: slot 0's surface, which it
+      // covers.)
+      if (draw && scanner && !access.kills.empty()) covering_draws_[i] = true;
       if (draw || std::holds_alternative<ClearTargets>(command) || std::holds_alternative<ResolveTarget>(command)) {
-        // Immediate draws after this one, of its list's kind, with nothing
-        // between them but commands that change nothing, go with it: they
-        // touch what any of them touches. A draw that covers its target
-        // goes on its own.
+        // In a frame's own scan, immediate draws after this one, of its
+        // list's kind, with nothing between them but commands that change
+        // nothing, go with it: they touch what any of them touches (the
+        // scanned access). A draw that covers its target goes on its own.
         std::size_t count = 1;
-        for (std::size_t k = i + 1; std::holds_alternative<ImmediateDraw>(command) && !covering_draws_[i] &&
-                                    k < commands.size();
-             ++k) {
+        const bool joins = scanner && std::holds_alternative<ImmediateDraw>(command) && !covering_draws_[i];
+        for (std::size_t k = i + 1; joins && k < commands.size(); ++k) {
           if (JoinsImmediate(command, commands[k])) {
-            for (std::size_t between = i + count; between < k; ++between) scanner.Scan(commands[between]);
-            const ResourceAccess next = scanner.Scan(commands[k]);
+            for (std::size_t between = i + count; between < k; ++between) scanner->Scan(commands[between]);
+            ResourceAccess next = scanner->Scan(commands[k]);
             if (!next.kills.empty()) {
               // Scanned already: it follows the run on its own.
               covering_draws_[k] = true;
-              Schedule(frame, i, access, count);
+              Schedule(frame, i, scanned, count);
               i = k;
-              access = next;
+              scanned = std::move(next);
               count = 1;
               break;
             }
-            JoinAccess(access, next);
+            JoinAccess(scanned, next);
             count = k - i + 1;
           } else if (!ChangesNothing(frame, commands[k])) {
             break;
@@ -2901,18 +2923,22 @@ void GlFrameRenderer::DrawFrame(const FrameRecord& frame, GuestSnapshot& snapsho
     grouping_ = false;
   } else {
     for (std::size_t i = 0; i < commands.size(); ++i) {
-      if (made && !(*made)[i]) continue;
-      carry_boxes_ = scissors && !(*scissors)[i].empty() ? &(*scissors)[i] : nullptr;
-      Execute(frame, commands[i]);
-      if (carry_boxes_) glDisable(GL_SCISSOR_TEST);
-      carry_boxes_ = nullptr;
+      if (!made || (*made)[i]) ExecuteAt(frame, i);
     }
   }
+  carry_scissors_ = nullptr;
   UploadStaleTextures();
   handing_over_ = false;
   covering_draws_.clear();
   snapshot.TakeUnusedTexels(kept_texels_);
   snapshot_ = nullptr;
+}
+
+void GlFrameRenderer::ExecuteAt(const FrameRecord& frame, std::size_t index) {
+  carry_boxes_ = carry_scissors_ && !(*carry_scissors_)[index].empty() ? &(*carry_scissors_)[index] : nullptr;
+  Execute(frame, frame.commands()[index]);
+  if (carry_boxes_) glDisable(GL_SCISSOR_TEST);
+  carry_boxes_ = nullptr;
 }
 
 void GlFrameRenderer::Render(const FrameRecord& frame, const uint8_t* guest_base, Picture& picture) {
@@ -3131,25 +3157,26 @@ GlFrameRenderer::FollowingReads GlFrameRenderer::ScanFollowing(const FrameRecord
   AccessScanner scanner(&extents, &inputs);
   scanner.TakePassKills(&passes);
   scanner.TakeStencilWrites(stencil_writes);
-  for (const FrameCommand& command : frame.commands()) {
-    const ResourceAccess a = scanner.Scan(command);
-    for (const ResourceKey k : a.reads) out.met.insert(k);
-    for (const auto& read : a.rect_reads) out.read_rects[read.key].push_back(read.rect);
-    for (const auto& write : a.rect_writes) out.read_rects[write.key].push_back(write.rect);
-    for (const ResourceKey k : a.kills) {
-      if (out.met.insert(k).second && !out.read_rects.count(k)) out.dead.insert(k);
-    }
-    if (a.writes_rect && !out.met.count(a.rect_key)) {
-      // What it overwrites of what the frame has not read.
-      std::vector<TexelRect> unread = {a.rect};
-      if (const auto read = out.read_rects.find(a.rect_key); read != out.read_rects.end()) {
-        for (const TexelRect& r : read->second) SubtractRect(unread, r);
-      }
-      std::vector<TexelRect>& rects = out.dead_rects[a.rect_key];
-      rects.insert(rects.end(), unread.begin(), unread.end());
-    }
-  }
+  for (const FrameCommand& command : frame.commands()) NoteFollowing(scanner.Scan(command), out);
   return out;
+}
+
+void GlFrameRenderer::NoteFollowing(const ResourceAccess& a, FollowingReads& out) {
+  for (const ResourceKey k : a.reads) out.met.insert(k);
+  for (const auto& read : a.rect_reads) out.read_rects[read.key].push_back(read.rect);
+  for (const auto& write : a.rect_writes) out.read_rects[write.key].push_back(write.rect);
+  for (const ResourceKey k : a.kills) {
+    if (out.met.insert(k).second && !out.read_rects.count(k)) out.dead.insert(k);
+  }
+  if (a.writes_rect && !out.met.count(a.rect_key)) {
+    // What it overwrites of what the frame has not read.
+    std::vector<TexelRect> unread = {a.rect};
+    if (const auto read = out.read_rects.find(a.rect_key); read != out.read_rects.end()) {
+      for (const TexelRect& r : read->second) SubtractRect(unread, r);
+    }
+    std::vector<TexelRect>& rects = out.dead_rects[a.rect_key];
+    rects.insert(rects.end(), unread.begin(), unread.end());
+  }
 }
 
 GlFrameRenderer::CarryPlan GlFrameRenderer::PlanCarry(std::span<const DroppedFrame> dropped,
@@ -3474,7 +3501,12 @@ void GlFrameRenderer::SettleDeferred(const FrameRecord& frame, const GuestSnapsh
   // writes in part: a copy kept for the chain.
   std::unordered_set<ResourceKey> read_here, set_aside;
   bool redo = false;
-  for (const FrameCommand& command : frame.commands()) {
+  // What the frame reads and overwrites, as ScanFollowing finds it (the
+  // same scan): what a redo before it need not make.
+  FollowingReads following;
+  const std::vector<FrameCommand>& commands = frame.commands();
+  std::size_t scanned = 0;
+  for (const FrameCommand& command : commands) {
     // Bound in another description, a texture or surface is made anew.
     const auto another = [&](const auto& descriptions, ResourceKey key, uint32_t address, const auto& description) {
       const auto found = descriptions.find(address);
@@ -3490,6 +3522,8 @@ void GlFrameRenderer::SettleDeferred(const FrameRecord& frame, const GuestSnapsh
       redo = another(chain.surface_descriptions, SurfaceKey(depth->surface), depth->surface, depth->description);
     }
     const ResourceAccess a = scanner.Scan(command);
+    ++scanned;
+    NoteFollowing(a, following);
     ReadsAndWrites(a, reads, writes);
     for (const ResourceKey k : reads) redo = redo || chain.pending.count(k);
     // Redone before the frame is drawn, the chain finds what it reads as it
@@ -3518,7 +3552,7 @@ void GlFrameRenderer::SettleDeferred(const FrameRecord& frame, const GuestSnapsh
   }
   if (redo) {
     // What the frame overwrites before it reads it the chain need not make.
-    const FollowingReads following = ScanFollowing(frame, snapshot, changing, extents, &chain.stencil_writes);
+    for (std::size_t i = scanned; i < commands.size(); ++i) NoteFollowing(scanner.Scan(commands[i]), following);
     RedoDeferred(&following);
     return;
   }
@@ -3670,7 +3704,7 @@ void GlFrameRenderer::RedoDeferred(const FollowingReads* following) {
   textures_.merge(chain.saved_textures);
   redoing_ = true;
   for (std::size_t f = 0; f < chain.frames.size(); ++f) {
-    DrawFrame(chain.frames[f], chain.snapshots[f], &made[f], following ? &scissors[f] : nullptr);
+    DrawFrame(chain.frames[f], chain.snapshots[f], &made[f], following ? &scissors[f] : nullptr, &chain.accesses[f]);
   }
   redoing_ = false;
   FlushCopies();
@@ -3783,7 +3817,7 @@ double GlFrameRenderer::CarryDroppedFrames(std::span<const DroppedFrame> dropped
   for (std::size_t f = 0; f < dropped.size(); ++f) {
     const std::vector<bool> made = made_now(plan, f, deferring);
     const std::vector<std::vector<TexelRect>>& scissors = (every ? plan.scissors_deferring : plan.scissors)[f];
-    DrawFrame(*dropped[f].frame, *dropped[f].snapshot, &made, &scissors);
+    DrawFrame(*dropped[f].frame, *dropped[f].snapshot, &made, &scissors, &plan.accesses[f]);
     for (std::size_t i = 0; i < made.size(); ++i) drawing += plan.pixels[f][i];
     carried += made_pixels(plan, f, made, scissors);
   }
@@ -4597,7 +4631,7 @@ void GlFrameRenderer::DrawList(ShaderRole role, AssembledKind kind, std::span<co
 
 void GlFrameRenderer::ExecuteRun(const FrameRecord& frame, std::size_t first, std::size_t count) {
   if (count == 1) {
-    Execute(frame, frame.commands()[first]);
+    ExecuteAt(frame, first);
   } else {
     DrawImmediates(frame, first, count);
   }
