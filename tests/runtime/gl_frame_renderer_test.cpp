@@ -4064,6 +4064,63 @@ TEST_F(GlFrameRendererTest, ARedoneChainMakesOnlyWhatTheFrameThatRedoesItDoesNot
   }
 }
 
+// A dropped frame clears its scene and copies it into a texture T that only
+// the last frame shows; the next frame clears the scene again, and frames
+// between that name neither the scene nor T leave the clear and the copy
+// waiting: they are made with the last frame, which draws what it draws with
+// none dropped.
+TEST_F(GlFrameRendererTest, FramesThatNameNothingAChainKeepsLeaveItWaiting) {
+  constexpr uint32_t kScene = 0x1E000, kT = 0x6C000, kOther = 0x1F000;
+  RecordBuilder first(8, 8, 1), dropped_frame(8, 8, 2), next(8, 8, 3), last(8, 8, 6);
+  On8x8(first, kScene);
+  first.Clear(0x1, 0xFFFFFFFF);
+  CopyWhole8x8(first, kScene, kT);
+  On8x8(dropped_frame, kScene);
+  dropped_frame.Clear(0x1, 0xFF0000FF);
+  CopyWhole8x8(dropped_frame, kScene, kT);
+  On8x8(next, kScene);
+  next.Clear(0x1, 0xFFFF0000);
+  std::vector<RecordBuilder> between;
+  for (uint64_t n : {4, 5}) {
+    RecordBuilder& f = between.emplace_back(8, 8, n);
+    On8x8(f, kOther);
+    f.Clear(0x1, 0xFF00FF00);
+  }
+  On8x8(last, kColourSurface);
+  PointSampledCopy(last, 93, kT, kTexture8x8, -1, 1, 1, -1, 1.0f / 8);
+  const rg::FrameRecord* const frames[] = {&first.record(), &dropped_frame.record(), &next.record(),
+                                           &between[0].record(), &between[1].record(), &last.record()};
+  std::unique_ptr<rg::FrameRenderer> all = rg::FrameRenderer::Create(), carrying = rg::FrameRenderer::Create();
+  ASSERT_TRUE(all && carrying);
+  rg::Picture without[6], with[6];
+  rg::GuestSnapshot snapshots[6];
+  for (int n = 0; n < 6; ++n) {
+    all->Render(*frames[n], rex::GuestBase(), without[n]);
+    carrying->Snapshot(*frames[n], rex::GuestBase(), snapshots[n]);
+  }
+  carrying->Render(*frames[0], snapshots[0], with[0]);
+  carrying->SetProfiling(true);
+  const rg::FrameRenderer::DroppedFrame dropped[] = {{frames[1], &snapshots[1]}};
+  carrying->CarryDroppedFrames(dropped, {frames[2], &snapshots[2]});
+  const auto copies_into_t = [&] {
+    uint32_t n = 0;
+    for (const rg::PassCost& cost : carrying->pass_costs()) {
+      n += cost.name == "0001E000 8x8 copy into 0006C000 8x8" ? cost.commands : 0;
+    }
+    return n;
+  };
+  EXPECT_EQ(copies_into_t(), 0u) << "the copy waits";
+  for (int n = 2; n < 6; ++n) {
+    carrying->Render(*frames[n], snapshots[n], with[n]);
+    EXPECT_EQ(copies_into_t(), n == 5 ? 1u : 0u) << "frame " << n + 1;
+    EXPECT_TRUE(with[n].rgba == without[n].rgba) << "frame " << n + 1 << " as drawn with none dropped";
+  }
+  carrying->SetProfiling(false);
+  // The last frame shows T: the dropped frame's blue.
+  picture_ = with[5];
+  EXPECT_EQ(Pixel(3, 3), (Rgba{0, 0, 255, 255}));
+}
+
 // A dropped frame adds three quads over all of a 64 x 64 scene view, one
 // quad inside the piece A it copies last into a texture T (which only frame
 // 4 shows), and one inside another piece B it copies into U (which the next

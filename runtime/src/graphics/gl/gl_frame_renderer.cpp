@@ -3334,6 +3334,18 @@ AccessScanner::HeldDepths GlFrameRenderer::HeldDepths() const {
 
 namespace {
 
+// The surface or texture a command binds, copies into, changes or frees (0
+// for none): every resource its scan may find it reading or writing is one
+// that a command of its frame names so.
+uint32_t NamedResource(const FrameCommand& command) {
+  if (const auto* texture = std::get_if<TextureBind>(&command)) return texture->texture;
+  if (const auto* target = std::get_if<RenderTargetBind>(&command)) return target->surface;
+  if (const auto* depth = std::get_if<DepthStencilBind>(&command)) return depth->surface;
+  if (const auto* resolve = std::get_if<ResolveTarget>(&command)) return resolve->texture;
+  if (const auto* change = std::get_if<ResourceChange>(&command)) return change->resource;
+  return 0;
+}
+
 // What a command reads, and what it writes (a copy into part of a texture
 // reads the rest, which it keeps).
 void ReadsAndWrites(const ResourceAccess& a, std::vector<ResourceKey>& reads, std::vector<ResourceKey>& writes) {
@@ -3479,6 +3491,17 @@ bool GlFrameRenderer::MakeDeferredChain(std::span<const DroppedFrame> dropped, c
 void GlFrameRenderer::SettleDeferred(const FrameRecord& frame, const GuestSnapshot& snapshot) {
   if (!deferred_ || redoing_) return;
   DeferredChain& chain = *deferred_;
+  // A frame that names nothing the chain keeps (binds, copies into, changes
+  // or frees none of it) neither reads nor changes any of it: the chain
+  // waits on as it is.
+  std::unordered_set<uint32_t> kept_addresses;
+  for (const ResourceKey k : chain.pending) kept_addresses.insert(uint32_t(k));
+  for (const ResourceKey k : chain.inputs) kept_addresses.insert(uint32_t(k));
+  if (std::none_of(frame.commands().begin(), frame.commands().end(), [&](const FrameCommand& command) {
+        return kept_addresses.count(NamedResource(command)) != 0;
+      })) {
+    return;
+  }
   // Whether the frame may read what the chain writes (or write in part over
   // it), or change what it reads: then it is redone first. What the frame
   // overwrites whole of what it writes is drawn into a stand-in when redone.
