@@ -2421,6 +2421,8 @@ class GlFrameRenderer final : public FrameRenderer {
   GuestSnapshot* snapshot_ = nullptr;
   GuestSnapshot own_snapshot_;  // of Render and RenderPipelined from guest memory
   GuestSnapshot::KeptTexels kept_texels_;
+  std::vector<uint8_t> upload_bytes_;  // UploadTexture's levels, kept up to kKeptUploadBytes
+  static constexpr std::size_t kKeptUploadBytes = std::size_t{4} << 20;
   std::optional<DeferredChain> deferred_;
   bool redoing_ = false;
   // A chain that redoes every command its carry made costs more than that
@@ -4934,14 +4936,27 @@ void GlFrameRenderer::UploadTexture(TextureEntry& entry) {
   const uint64_t face_size = FaceDataSize(shape);
   std::span<const uint8_t> source;
   if (d.data != 0 && d.data_size >= total && total <= UINT32_MAX) source = Texels(entry, total);
-  std::vector<uint8_t> level_bytes;
+  // Into bytes kept from upload to upload (a rare big texture gives them back
+  // when done): a frame's uploads then neither allocate nor fault in pages.
+  // (Only grown: a level's bytes are its first ones.)
+  struct Release {
+    std::vector<uint8_t>& bytes;
+    ~Release() {
+      if (bytes.size() > kKeptUploadBytes) std::vector<uint8_t>().swap(bytes);
+    }
+  } release{upload_bytes_};
   entry.opaque = true;
   for (uint32_t face = 0; face < shape.faces; ++face) {
     const GLenum image = target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : target;
     for (uint32_t level = 0; level < d.levels; ++level) {
       const LevelLayout l = ComputeLevelLayout(shape, level);
-      level_bytes.assign(size_t(l.size), 0);
-      if (!source.empty()) std::memcpy(level_bytes.data(), source.data() + face * face_size + l.offset, size_t(l.size));
+      if (upload_bytes_.size() < l.size) upload_bytes_.resize(size_t(l.size));
+      const std::span<uint8_t> level_bytes(upload_bytes_.data(), size_t(l.size));
+      if (source.empty()) {
+        std::fill(level_bytes.begin(), level_bytes.end(), uint8_t{0});
+      } else {
+        std::memcpy(level_bytes.data(), source.data() + face * face_size + l.offset, size_t(l.size));
+      }
       SwapElements(level_bytes, shape.layout->swap_unit);
       entry.opaque = entry.opaque && TexelsOpaque(d.format, level_bytes);
       if (target == GL_TEXTURE_3D) {
