@@ -2430,6 +2430,14 @@ class GlFrameRenderer final : public FrameRenderer {
   // such chain until kCarriesBeforeEveryRetry more carries have been made.
   static constexpr uint64_t kCarriesBeforeEveryRetry = 60;
   uint64_t carries_ = 0, every_paused_until_ = 0;
+  // The plan whose draws write anywhere is a second plan of the whole carry:
+  // after kUnboundedMissesToPause in a row were not taken, carries try none
+  // until kCarriesBeforeUnboundedRetry more have been made (either plan
+  // draws the next frame alike; this one is seldom the cheaper).
+  static constexpr int kUnboundedMissesToPause = 2;
+  static constexpr uint64_t kCarriesBeforeUnboundedRetry = 60;
+  int unbounded_misses_ = 0;
+  uint64_t unbounded_paused_until_ = 0;
   // Snapshot's own record of what it gave: the description of each texture
   // whose texels went into a snapshot, until its contents change or it goes.
   std::unordered_map<uint32_t, TextureDescription> given_textures_;
@@ -3822,7 +3830,8 @@ double GlFrameRenderer::CarryDroppedFrames(std::span<const DroppedFrame> dropped
     every = deferring = MakeDeferredChain(dropped, plan, chain, true) && SaveChainInputs(chain);
     chain.every = every;
   }
-  if (!deferring && std::any_of(plan.deferred.begin(), plan.deferred.end(), [](const std::vector<bool>& d) {
+  if (!deferring && carries_ > unbounded_paused_until_ &&
+      std::any_of(plan.deferred.begin(), plan.deferred.end(), [](const std::vector<bool>& d) {
         return std::find(d.begin(), d.end(), true) != d.end();
       })) {
     CarryPlan unbounded = PlanCarry(dropped, next, false, &plan);
@@ -3835,6 +3844,10 @@ double GlFrameRenderer::CarryDroppedFrames(std::span<const DroppedFrame> dropped
     if (unbounded_pixels < bounded_pixels && MakeDeferredChain(dropped, unbounded, chain, false)) {
       plan = std::move(unbounded);
       deferring = true;
+      unbounded_misses_ = 0;
+    } else if (++unbounded_misses_ >= kUnboundedMissesToPause) {
+      unbounded_misses_ = 0;
+      unbounded_paused_until_ = carries_ + kCarriesBeforeUnboundedRetry;
     }
   }
   // The cost: the draws', clears' and copies' pixels made, of all of theirs.
