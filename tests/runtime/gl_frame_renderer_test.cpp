@@ -1537,6 +1537,130 @@ TEST_F(GlFrameRendererTest, AProfiledFrameListsItsStretchesAndDrawsTheSamePictur
   for (const std::size_t i : {0, 2, 4, 5}) EXPECT_EQ(costs[i].fragments, 0u) << costs[i].name;
 }
 
+// Immediate quads one after another, with commands between them that change
+// nothing (the renderer draws such a run in one call), come out as each
+// drawn on its own (a profiled frame draws them so) and as the blend and the
+// alpha test make them: overlapping blended ones in their order, a quad
+// after a constant or a state that does change drawn by it, and a quad whose
+// colours the alpha test wholly discards left out between opaque ones.
+TEST_F(GlFrameRendererTest, ImmediateQuadsDrawnInOneRunDrawAsEachOnItsOwn) {
+  using namespace rg::device_state_names;
+  constexpr uint32_t kOtherSurface = 0x11000, kResolved = 0x60000;
+  const rg::TextureDescription resolved{3, rg::kLayout8888, 4, 4, 1, 1, 1, 0, 0};
+  const rg::VertexElementDescription colour_at12{0, 12, rg::kElementColour.code, rg::kUsageColour, 0, {}};
+  // A colour quad over clip x0..x1, y0..y1 (y up) of a 4 x 4 target in
+  // colour `argb`, its corners on pixel edges.
+  const auto quad = [](RecordBuilder& f, float x0, float y0, float x1, float y1, uint32_t argb) {
+    const float h = 1.0f / 4;
+    std::vector<uint8_t> bytes;
+    for (const auto [x, y] : {std::pair{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}) {
+      for (const float f : {x - h, y + h, 0.5f}) PutFloat(bytes, f);
+      for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(uint8_t(argb >> shift));
+    }
+    f.ImmediateBytes(rg::kPrimitiveQuadList, 16, bytes);
+  };
+  const auto colour_quads = [&](RecordBuilder& f) {
+    f.Program(ShaderRole::kColourQuad).Declaration({kPosition3, colour_at12});
+  };
+  const auto blend_over = [](RecordBuilder& f) {
+    f.State(kAlphaBlendState, 1).State(kSourceBlendState, kBlendSourceAlpha)
+        .State(kDestinationBlendState, kBlendInverseSourceAlpha);
+  };
+  const auto nothing_changes = [](RecordBuilder& f) {
+    f.State(kAlphaBlendState, 1)
+        .State(kSourceBlendState, kBlendSourceAlpha)
+        .Sampler(0, rg::kMagFilterState, rg::kFilterPoint)
+        .Sampler(0, rg::kMagFilterState, rg::kFilterPoint)
+        .PixelConstant(3, {0.25f, 0.5f, 0.75f, 1})
+        .PixelConstant(3, {0.25f, 0.5f, 0.75f, 1})
+        .Add(rg::ControlPacket{{1, 2, 3}});
+  };
+  // Red at alpha 128 over blue, then green at alpha 128 over that.
+  constexpr Rgba kRedOverBlue{128, 0, 127, 191}, kGreenOverThat{64, 128, 63, 159};
+  struct Case {
+    const char* name;
+    std::function<void(RecordBuilder&)> frame;
+    std::vector<PixelCase> pixels;
+  };
+  const Case cases[] = {
+      {"overlapping blended quads",
+       [&](RecordBuilder& f) {
+         blend_over(f);
+         colour_quads(f);
+         quad(f, -1, 1, 0.5f, -1, 0x80FF0000);
+         quad(f, -0.5f, 1, 1, -1, 0x8000FF00);
+       },
+       {{0, 0, kRedOverBlue}, {1, 0, kGreenOverThat}, {2, 0, kGreenOverThat}}},
+      {"overlapping blended quads with commands that change nothing between",
+       [&](RecordBuilder& f) {
+         blend_over(f);
+         nothing_changes(f);
+         colour_quads(f);
+         quad(f, -1, 1, 0.5f, -1, 0x80FF0000);
+         nothing_changes(f);
+         quad(f, -0.5f, 1, 1, -1, 0x8000FF00);
+         nothing_changes(f);
+       },
+       {{0, 0, kRedOverBlue}, {1, 0, kGreenOverThat}, {2, 0, kGreenOverThat}}},
+      {"blending turned off between",
+       [&](RecordBuilder& f) {
+         blend_over(f);
+         colour_quads(f);
+         quad(f, -1, 1, 0.5f, -1, 0x80FF0000);
+         f.State(kAlphaBlendState, 0);
+         quad(f, -0.5f, 1, 1, -1, 0x8000FF00);
+       },
+       {{0, 0, kRedOverBlue}, {2, 0, {0, 255, 0, 128}}}},
+      {"a constant changed between flat quads",
+       [&](RecordBuilder& f) {
+         f.Program(ShaderRole::kFlatColour).Declaration({kPosition4}).PixelConstant(0, {1, 0, 0, 1});
+         f.Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(-1, 1, 0, -1, 0.5f, 4, 4));
+         f.PixelConstant(0, {1, 0, 0, 1});
+         f.Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(-1, 0, 1, -1, 0.5f, 4, 4));
+         f.PixelConstant(0, {0, 1, 0, 1});
+         f.Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(0, 1, 1, 0, 0.5f, 4, 4));
+       },
+       {{0, 0, kRed}, {1, 3, kRed}, {3, 3, kRed}, {3, 0, kGreen}}},
+      {"a quad the alpha test discards between opaque ones",
+       [&](RecordBuilder& f) {
+         f.State(kAlphaTestState, 1).State(kAlphaReferenceState, 100).State(kAlphaFunctionState, kCompareGreater);
+         colour_quads(f);
+         quad(f, -1, 1, -0.5f, -1, 0xFFFF0000);
+         quad(f, -1, 1, 1, -1, 0x0000FF00);
+         quad(f, 0.5f, 1, 1, -1, 0xFFFFFFFF);
+       },
+       {{0, 0, kRed}, {1, 0, kBlue}, {2, 0, kBlue}, {3, 0, kWhite}}},
+      // The copy takes the target's contents (blue) as they were; the quads
+      // after it draw onto the target, one of them all over it.
+      {"a quad that covers its target after a copy of it, between smaller ones",
+       [&](RecordBuilder& f) {
+         f.Add(rg::ResolveTarget{0, 0, kColourSurface, kResolved, resolved, 0, 0, false, {}, 0, 0});
+         colour_quads(f);
+         quad(f, -1, 1, 0, 0, 0xFFFF0000);
+         quad(f, -1, 1, 1, -1, 0xFF00FF00);
+         quad(f, 0, 0, 1, -1, 0xFFFFFFFF);
+         quad(f, -1, 0, 0, -1, 0xFFFF0000);
+         f.Add(rg::RenderTargetBind{0, kOtherSurface, {4, 4, rg::kLayout8888, 0}});
+         PointSampledCopy(f, 85, kResolved, resolved, -1, 1, 0, -1, 1.0f / 4);
+       },
+       {{0, 0, kBlue}, {1, 3, kBlue}}},
+  };
+  for (const Case& c : cases) {
+    RecordBuilder frame(4, 4);
+    frame.Clear(0x1, 0xFF0000FF);
+    c.frame(frame);
+    const std::vector<uint8_t> plain = Render(frame).rgba;
+    for (const PixelCase& p : c.pixels) {
+      ExpectNear(Pixel(p.x, p.y), p.expected, (std::string(c.name) + " at " + std::to_string(p.x)).c_str());
+    }
+    renderer_->SetProfiling(true);
+    const std::vector<uint8_t> each_alone = Render(frame).rgba;
+    renderer_->SetProfiling(false);
+    EXPECT_EQ(plain, each_alone) << c.name;
+  }
+  EXPECT_TRUE(GpuWarnings().empty());
+}
+
 // A pipelined frame's picture comes with the next pipelined call, texel for
 // texel Render's of that frame, with its number and skipped draws: also when
 // the guest vertices it drew change as soon as the call returns and a plain
@@ -4021,6 +4145,63 @@ TEST_F(GlFrameRendererTest, ARedoneChainMakesOnlyWhatTheFrameThatRedoesItDoesNot
       ExpectNear(Pixel(50, 50), {0, 64, 255, 255}, name);
     }
   }
+}
+
+// A dropped frame clears its scene and copies it into a texture T that only
+// the last frame shows; the next frame clears the scene again, and frames
+// between that name neither the scene nor T leave the clear and the copy
+// waiting: they are made with the last frame, which draws what it draws with
+// none dropped.
+TEST_F(GlFrameRendererTest, FramesThatNameNothingAChainKeepsLeaveItWaiting) {
+  constexpr uint32_t kScene = 0x1E000, kT = 0x6C000, kOther = 0x1F000;
+  RecordBuilder first(8, 8, 1), dropped_frame(8, 8, 2), next(8, 8, 3), last(8, 8, 6);
+  On8x8(first, kScene);
+  first.Clear(0x1, 0xFFFFFFFF);
+  CopyWhole8x8(first, kScene, kT);
+  On8x8(dropped_frame, kScene);
+  dropped_frame.Clear(0x1, 0xFF0000FF);
+  CopyWhole8x8(dropped_frame, kScene, kT);
+  On8x8(next, kScene);
+  next.Clear(0x1, 0xFFFF0000);
+  std::vector<RecordBuilder> between;
+  for (uint64_t n : {4, 5}) {
+    RecordBuilder& f = between.emplace_back(8, 8, n);
+    On8x8(f, kOther);
+    f.Clear(0x1, 0xFF00FF00);
+  }
+  On8x8(last, kColourSurface);
+  PointSampledCopy(last, 93, kT, kTexture8x8, -1, 1, 1, -1, 1.0f / 8);
+  const rg::FrameRecord* const frames[] = {&first.record(), &dropped_frame.record(), &next.record(),
+                                           &between[0].record(), &between[1].record(), &last.record()};
+  std::unique_ptr<rg::FrameRenderer> all = rg::FrameRenderer::Create(), carrying = rg::FrameRenderer::Create();
+  ASSERT_TRUE(all && carrying);
+  rg::Picture without[6], with[6];
+  rg::GuestSnapshot snapshots[6];
+  for (int n = 0; n < 6; ++n) {
+    all->Render(*frames[n], rex::GuestBase(), without[n]);
+    carrying->Snapshot(*frames[n], rex::GuestBase(), snapshots[n]);
+  }
+  carrying->Render(*frames[0], snapshots[0], with[0]);
+  carrying->SetProfiling(true);
+  const rg::FrameRenderer::DroppedFrame dropped[] = {{frames[1], &snapshots[1]}};
+  carrying->CarryDroppedFrames(dropped, {frames[2], &snapshots[2]});
+  const auto copies_into_t = [&] {
+    uint32_t n = 0;
+    for (const rg::PassCost& cost : carrying->pass_costs()) {
+      n += cost.name == "0001E000 8x8 copy into 0006C000 8x8" ? cost.commands : 0;
+    }
+    return n;
+  };
+  EXPECT_EQ(copies_into_t(), 0u) << "the copy waits";
+  for (int n = 2; n < 6; ++n) {
+    carrying->Render(*frames[n], snapshots[n], with[n]);
+    EXPECT_EQ(copies_into_t(), n == 5 ? 1u : 0u) << "frame " << n + 1;
+    EXPECT_TRUE(with[n].rgba == without[n].rgba) << "frame " << n + 1 << " as drawn with none dropped";
+  }
+  carrying->SetProfiling(false);
+  // The last frame shows T: the dropped frame's blue.
+  picture_ = with[5];
+  EXPECT_EQ(Pixel(3, 3), (Rgba{0, 0, 255, 255}));
 }
 
 // A dropped frame adds three quads over all of a 64 x 64 scene view, one

@@ -2,6 +2,7 @@
 // index reads, and the texel swaps, checked without OpenGL.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <vector>
@@ -95,6 +96,75 @@ TEST(VertexAssembly, PrimitivesBecomeListsThatKeepOneWinding) {
     ASSERT_EQ(AssembleDraw(input, out), AssemblyError::kNone) << c.name;
     EXPECT_EQ(out.kind, c.kind) << c.name;
     EXPECT_EQ(Xs(out), c.order) << c.name;
+  }
+}
+
+TEST(VertexAssembly, PositionsAreTheListsVerticesEachOnceInTheOrderTheDrawTakesThem) {
+  struct Case {
+    const char* name;
+    uint32_t primitive, count;
+    std::vector<uint32_t> indices;
+    std::vector<float> xs;
+  };
+  const Case cases[] = {
+      {"triangle list drops a partial triangle", rg::kPrimitiveTriangleList, 7, {}, {0, 1, 2, 3, 4, 5}},
+      {"strip", rg::kPrimitiveTriangleStrip, 5, {}, {0, 1, 2, 3, 4}},
+      {"fan", rg::kPrimitiveTriangleFan, 4, {}, {0, 1, 2, 3}},
+      {"quad list drops a partial quad", rg::kPrimitiveQuadList, 6, {}, {0, 1, 2, 3}},
+      // Fourth corners 1 + 2 - 0 = 3 and 4 + 5 - 3 = 6.
+      {"rectangle list", rg::kPrimitiveRectangleList, 6, {}, {0, 1, 2, 3, 4, 5, 3, 6}},
+      {"line strip", rg::kPrimitiveLineStrip, 3, {}, {0, 1, 2}},
+      {"points", rg::kPrimitivePointList, 2, {}, {0, 1}},
+      {"indexed strip, repeats kept", rg::kPrimitiveTriangleStrip, 4, {5, 2, 5, 7}, {5, 2, 5, 7}},
+      {"a strip of two vertices", rg::kPrimitiveTriangleStrip, 2, {}, {}},
+  };
+  NumberedStream stream(8);
+  // A colour element past the stream's end: the positions do not read it.
+  const rg::VertexElementDescription elements[] = {kX, {0, 64, rg::kElementColour.code, rg::kUsageColour, 0, {}}};
+  const rg::VertexElementDescription positions_only[] = {kX};
+  std::vector<std::array<float, 4>> positions;
+  AssembledDraw assembled;
+  for (const Case& c : cases) {
+    DrawInput input{c.primitive, elements, stream.streams, c.indices, 0, c.count};
+    AssembledKind kind{};
+    ASSERT_EQ(AssemblePositions(input, kind, positions), AssemblyError::kNone) << c.name;
+    std::vector<float> xs;
+    for (const auto& p : positions) {
+      xs.push_back(p[0]);
+      EXPECT_EQ(p[1], 0.0f) << c.name;
+      EXPECT_EQ(p[3], 1.0f) << c.name << ": w";
+    }
+    EXPECT_EQ(xs, c.xs) << c.name;
+    // The same vertices as the whole assembly's list, and the same kind.
+    input.elements = positions_only;
+    ASSERT_EQ(AssembleDraw(input, assembled), AssemblyError::kNone) << c.name;
+    EXPECT_EQ(kind, assembled.kind) << c.name;
+    std::vector<float> listed = Xs(assembled), sorted = xs;
+    std::sort(listed.begin(), listed.end());
+    listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    EXPECT_EQ(sorted, listed) << c.name;
+  }
+
+  struct Failing {
+    const char* name;
+    DrawInput input;
+    AssemblyError expected;
+  };
+  const std::vector<uint32_t> past = {0, 1, 9};
+  const rg::VertexElementDescription bad_position[] = {{0, 0, 0xDEAD, rg::kUsagePosition, 0, {}}};
+  const Failing failing[] = {
+      {"an index past the vertices", {rg::kPrimitiveTriangleList, elements, stream.streams, past, 0, 3},
+       AssemblyError::kPastBuffer},
+      {"an unknown position type", {rg::kPrimitiveTriangleList, bad_position, stream.streams, {}, 0, 3},
+       AssemblyError::kUnknownElement},
+      {"an unknown primitive", {9, elements, stream.streams, {}, 0, 3}, AssemblyError::kUnknownPrimitive},
+  };
+  for (const Failing& f : failing) {
+    AssembledKind kind{};
+    EXPECT_EQ(AssemblePositions(f.input, kind, positions), f.expected) << f.name;
+    EXPECT_TRUE(positions.empty()) << f.name;
   }
 }
 

@@ -262,6 +262,15 @@ constexpr const char* kSkipTexts[] = {
 };
 static_assert(std::size(kSkipTexts) == size_t(SkipReason::kCount));
 
+SkipReason SkipReasonOf(AssemblyError error) {
+  switch (error) {
+    case AssemblyError::kUnknownElement: return SkipReason::kUnknownElement;
+    case AssemblyError::kUnknownPrimitive: return SkipReason::kUnknownPrimitive;
+    case AssemblyError::kTooManyVertices: return SkipReason::kTooManyVertices;
+    default: return SkipReason::kPastBuffer;
+  }
+}
+
 // The names of the shader roles, for the profile's stretches.
 constexpr const char* kRoleNames[] = {
     "none",          "flat colour",  "textured vertex colour", "textured",         "projective",
@@ -361,6 +370,7 @@ struct ResourceAccess {
   struct RectRead {
     ResourceKey key;
     TexelRect rect, whole;
+    bool operator==(const RectRead&) const = default;
   };
   std::vector<RectRead> rect_reads;
   // Surfaces a draw writes in part within a rectangle alone (its viewport,
@@ -371,6 +381,43 @@ struct ResourceAccess {
 
 // Every pixel a surface may have (larger than any GL holds).
 constexpr TexelRect kAnySurfaceRect = {0, 0, int64_t{1} << 32, int64_t{1} << 32};
+
+// Whether `next` is an immediate draw that may be drawn in one call with
+// immediate draw `draw` before it: their lists are of one kind.
+bool JoinsImmediate(const FrameCommand& draw, const FrameCommand& next) {
+  const auto* a = std::get_if<ImmediateDraw>(&draw);
+  const auto* b = std::get_if<ImmediateDraw>(&next);
+  AssembledKind kind_a{}, kind_b{};
+  uint32_t used = 0;
+  return a && b && PrimitiveUse(a->primitive, a->count, kind_a, used) == AssemblyError::kNone &&
+         PrimitiveUse(b->primitive, b->count, kind_b, used) == AssemblyError::kNone && kind_a == kind_b;
+}
+
+// `into` as the accesses of both commands taken as one: it touches what
+// either touches (each touch once: draws of one state mostly touch alike).
+void JoinAccess(ResourceAccess& into, const ResourceAccess& next) {
+  const auto append = [](auto& to, const auto& from) {
+    for (const auto& item : from) {
+      if (std::find(to.begin(), to.end(), item) == to.end()) to.push_back(item);
+    }
+  };
+  into.drawing = into.drawing || next.drawing;
+  into.pixels = std::max(into.pixels, next.pixels);
+  append(into.reads, next.reads);
+  append(into.writes, next.writes);
+  append(into.kills, next.kills);
+  append(into.rect_reads, next.rect_reads);
+  append(into.rect_writes, next.rect_writes);
+  if (next.writes_rect) {
+    if (!into.writes_rect) {
+      into.writes_rect = true;
+      into.rect_key = next.rect_key;
+      into.rect = next.rect;
+    } else {
+      into.rect_writes.push_back({next.rect_key, next.rect, kAnySurfaceRect});
+    }
+  }
+}
 
 // The rectangles of textures that later commands overwrite before anything
 // reads them.
@@ -1491,22 +1538,17 @@ class AccessScanner {
     int64_t from[2] = {vx - 1, vy - 1}, to[2] = {vx + vw + 1, vy + vh + 1};
     DrawInput input;
     StreamSource immediate[kVertexStreams] = {};
-    // The positions alone are assembled.
-    position_elements_.clear();
-    for (const VertexElementDescription& e : elements_) {
-      if (SlotOfUsage(e.usage, e.usage_index) == int(kPositionSlot)) position_elements_.push_back(e);
-    }
+    // The positions alone are assembled (the box of its vertices takes no
+    // order).
+    AssembledKind kind = AssembledKind::kTriangles;
     bool placed = role != ShaderRole::kNone && declared_ && InputOf(command, input, immediate) && input.count != 0 &&
                   input.count <= kMaxBoundedVertices && ReadDrawIndices(command, input);
-    if (placed) {
-      input.elements = position_elements_;
-      placed = AssembleDraw(input, assembled_) == AssemblyError::kNone && assembled_.vertex_count() != 0;
-    }
+    if (placed) placed = AssemblePositions(input, kind, positions_) == AssemblyError::kNone && !positions_.empty();
     if (placed) {
       double low[2] = {1e30, 1e30}, high[2] = {-1e30, -1e30};
       bool known = true;
-      for (uint32_t v = 0; known && v < assembled_.vertex_count(); ++v) {
-        const float* position = &assembled_.vertices[std::size_t{v} * kVertexFloats + kPositionSlot * 4];
+      for (uint32_t v = 0; known && v < positions_.size(); ++v) {
+        const float* position = positions_[v].data();
         float clip[4], pixel[2];
         double at[2];
         if (PixelPositionOfRole(role, position, constants_[0], pixel)) {
@@ -1528,7 +1570,7 @@ class AccessScanner {
       }
       // Pixel n's samples lie within n +- (1 - 1 / scale) / 2; a point or
       // a line reaches half its size (the scale's pixels) beyond its vertices.
-      const bool wide = assembled_.kind != AssembledKind::kTriangles;
+      const bool wide = kind != AssembledKind::kTriangles;
       const double scale[2] = {double(coverage_->scale_x), double(coverage_->scale_y)};
       const double size = std::max(scale[0], scale[1]);
       for (int i = 0; known && i < 2; ++i) {
@@ -2030,7 +2072,8 @@ class AccessScanner {
   bool finding_passes_ = false;
   std::string key_;
   std::unordered_map<std::string, bool> colours_opaque_;
-  std::vector<VertexElementDescription> elements_, position_elements_;
+  std::vector<VertexElementDescription> elements_;
+  std::vector<std::array<float, 4>> positions_;  // DrawReach's
   bool declared_ = false;
   StreamSource streams_[kVertexStreams] = {};
   std::span<const uint8_t> indices_;
@@ -2201,6 +2244,22 @@ class GlFrameRenderer final : public FrameRenderer {
   // Whether each cleared surface's alpha is then 1 everywhere.
   void NoteClearedAlpha(const ClearTargets& clear);
   void Draw(const FrameRecord& frame, uint32_t primitive, const DrawInput& input);
+  // Draws assembled vertices (kVertexFloats each) as a list of `kind`.
+  void DrawList(ShaderRole role, AssembledKind kind, std::span<const float> vertices, ColourAlphas alphas);
+  // Immediate draws that follow one another with no command between them
+  // but ones that change nothing (ChangesNothing: so the same states,
+  // constants, textures and targets) and make lists of one kind: the
+  // `count` commands from `first` on, the draws among them drawn as Execute
+  // draws each, in one call for each stretch of them whose vertex colours'
+  // alphas are alike (what the program and its alpha test rest on). One
+  // call keeps their order, so overlapping blended ones come out the same.
+  void DrawImmediates(const FrameRecord& frame, std::size_t first, std::size_t count);
+  // Command `first` (ExecuteAt), or the `count` commands of a run of
+  // immediate draws from it on (DrawImmediates).
+  void ExecuteRun(const FrameRecord& frame, std::size_t first, std::size_t count);
+  // Whether the command sets a state, a texture or constants to what they
+  // hold now (or is a control packet): executed now, it would change nothing.
+  bool ChangesNothing(const FrameRecord& frame, const FrameCommand& command) const;
   // The role both bound shaders name, or kNone (the reason logged once).
   ShaderRole RoleForDraw();
   // The role's program for the alpha test the states set (decided here when
@@ -2304,7 +2363,7 @@ class GlFrameRenderer final : public FrameRenderer {
   // more copies are made after one wait for the drawing.
   struct DeviceState;
   struct WaitingCommand {
-    std::size_t index = 0;
+    std::size_t index = 0, count = 1;  // the commands it runs (ExecuteRun)
     std::vector<Touch> touches;
     std::unique_ptr<DeviceState> state;
   };
@@ -2315,7 +2374,7 @@ class GlFrameRenderer final : public FrameRenderer {
   // Whether every surface and texture the command draws with, clears or
   // copies between is made as it is bound (none is made anew when it runs).
   bool EntriesReady(const FrameCommand& command);
-  void Schedule(const FrameRecord& frame, std::size_t index, const ResourceAccess& access);
+  void Schedule(const FrameRecord& frame, std::size_t index, const ResourceAccess& access, std::size_t count = 1);
   // The copies made, then each waiting command that meets nothing waiting
   // before it and no copy left to make.
   void RunWaiting(const FrameRecord& frame);
@@ -2395,6 +2454,8 @@ class GlFrameRenderer final : public FrameRenderer {
   GuestSnapshot* snapshot_ = nullptr;
   GuestSnapshot own_snapshot_;  // of Render and RenderPipelined from guest memory
   GuestSnapshot::KeptTexels kept_texels_;
+  std::vector<uint8_t> upload_bytes_;  // UploadTexture's levels, kept up to kKeptUploadBytes
+  static constexpr std::size_t kKeptUploadBytes = std::size_t{4} << 20;
   std::optional<DeferredChain> deferred_;
   bool redoing_ = false;
   // A chain that redoes every command its carry made costs more than that
@@ -2480,6 +2541,7 @@ class GlFrameRenderer final : public FrameRenderer {
   const std::vector<std::vector<TexelRect>>* carry_scissors_ = nullptr;  // the boxes of each carried command
   float clip_planes_[6][4] = {};
   AssembledDraw assembled_;
+  std::vector<float> joined_;  // DrawImmediates' vertices
   std::vector<uint32_t> index_list_;
   uint32_t frame_skips_ = 0;
   bool constants_dirty_[2] = {true, true};
@@ -2859,7 +2921,33 @@ void GlFrameRenderer::DrawFrame(const FrameRecord& frame, GuestSnapshot& snapsho
       // covers.)
       if (draw && scanner && !access.kills.empty()) covering_draws_[i] = true;
       if (draw || std::holds_alternative<ClearTargets>(command) || std::holds_alternative<ResolveTarget>(command)) {
-        Schedule(frame, i, access);
+        // In a frame's own scan, immediate draws after this one, of its
+        // list's kind, with nothing between them but commands that change
+        // nothing, go with it: they touch what any of them touches (the
+        // scanned access). A draw that covers its target goes on its own.
+        std::size_t count = 1;
+        const bool joins = scanner && std::holds_alternative<ImmediateDraw>(command) && !covering_draws_[i];
+        for (std::size_t k = i + 1; joins && k < commands.size(); ++k) {
+          if (JoinsImmediate(command, commands[k])) {
+            for (std::size_t between = i + count; between < k; ++between) scanner->Scan(commands[between]);
+            ResourceAccess next = scanner->Scan(commands[k]);
+            if (!next.kills.empty()) {
+              // Scanned already: it follows the run on its own.
+              covering_draws_[k] = true;
+              Schedule(frame, i, scanned, count);
+              i = k;
+              scanned = std::move(next);
+              count = 1;
+              break;
+            }
+            JoinAccess(scanned, next);
+            count = k - i + 1;
+          } else if (!ChangesNothing(frame, commands[k])) {
+            break;
+          }
+        }
+        Schedule(frame, i, access, count);
+        i += count - 1;
         continue;
       }
       // A texture changed or freed: what waits reads it as it was.
@@ -3281,6 +3369,18 @@ AccessScanner::HeldDepths GlFrameRenderer::HeldDepths() const {
 
 namespace {
 
+// The surface or texture a command binds, copies into, changes or frees (0
+// for none): every resource its scan may find it reading or writing is one
+// that a command of its frame names so.
+uint32_t NamedResource(const FrameCommand& command) {
+  if (const auto* texture = std::get_if<TextureBind>(&command)) return texture->texture;
+  if (const auto* target = std::get_if<RenderTargetBind>(&command)) return target->surface;
+  if (const auto* depth = std::get_if<DepthStencilBind>(&command)) return depth->surface;
+  if (const auto* resolve = std::get_if<ResolveTarget>(&command)) return resolve->texture;
+  if (const auto* change = std::get_if<ResourceChange>(&command)) return change->resource;
+  return 0;
+}
+
 // What a command reads, and what it writes (a copy into part of a texture
 // reads the rest, which it keeps).
 void ReadsAndWrites(const ResourceAccess& a, std::vector<ResourceKey>& reads, std::vector<ResourceKey>& writes) {
@@ -3426,6 +3526,17 @@ bool GlFrameRenderer::MakeDeferredChain(std::span<const DroppedFrame> dropped, c
 void GlFrameRenderer::SettleDeferred(const FrameRecord& frame, const GuestSnapshot& snapshot) {
   if (!deferred_ || redoing_) return;
   DeferredChain& chain = *deferred_;
+  // A frame that names nothing the chain keeps (binds, copies into, changes
+  // or frees none of it) neither reads nor changes any of it: the chain
+  // waits on as it is.
+  std::unordered_set<uint32_t> kept_addresses;
+  for (const ResourceKey k : chain.pending) kept_addresses.insert(uint32_t(k));
+  for (const ResourceKey k : chain.inputs) kept_addresses.insert(uint32_t(k));
+  if (std::none_of(frame.commands().begin(), frame.commands().end(), [&](const FrameCommand& command) {
+        return kept_addresses.count(NamedResource(command)) != 0;
+      })) {
+    return;
+  }
   // Whether the frame may read what the chain writes (or write in part over
   // it), or change what it reads: then it is redone first. What the frame
   // overwrites whole of what it writes is drawn into a stand-in when redone.
@@ -4558,21 +4669,107 @@ void GlFrameRenderer::Draw(const FrameRecord& frame, uint32_t primitive, const D
   input.primitive = primitive;
   input.elements = elements_;
   if (input.streams.data() == streams_ && DrawConverted(role, input)) return;
-  switch (AssembleDraw(input, assembled_)) {
-    case AssemblyError::kNone: break;
-    case AssemblyError::kUnknownElement: Skip(SkipReason::kUnknownElement); return;
-    case AssemblyError::kUnknownPrimitive: Skip(SkipReason::kUnknownPrimitive); return;
-    case AssemblyError::kPastBuffer: Skip(SkipReason::kPastBuffer); return;
-    case AssemblyError::kTooManyVertices: Skip(SkipReason::kTooManyVertices); return;
+  if (const AssemblyError error = AssembleDraw(input, assembled_); error != AssemblyError::kNone) {
+    Skip(SkipReasonOf(error));
+    return;
   }
   if (assembled_.vertex_count() == 0) return;
-  if (!BindTargets() || !PrepareDraw(role, ColourAlphasOf(assembled_.vertices))) return;
+  DrawList(role, assembled_.kind, assembled_.vertices, ColourAlphasOf(assembled_.vertices));
+}
+
+void GlFrameRenderer::DrawList(ShaderRole role, AssembledKind kind, std::span<const float> vertices,
+                               ColourAlphas alphas) {
+  if (!BindTargets() || !PrepareDraw(role, alphas)) return;
   glBindVertexArray(vertex_array_);
   glBindBuffer(GL_ARRAY_BUFFER, vertex_buffer_);
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(assembled_.vertices.size() * sizeof(float)), assembled_.vertices.data(),
-               GL_STREAM_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(float)), vertices.data(), GL_STREAM_DRAW);
   PointAttributesAt(vertex_buffer_);
-  DrawInBoxes([&] { glDrawArrays(ModeOf(assembled_.kind), 0, GLsizei(assembled_.vertex_count())); });
+  DrawInBoxes([&] { glDrawArrays(ModeOf(kind), 0, GLsizei(vertices.size() / kVertexFloats)); });
+}
+
+void GlFrameRenderer::ExecuteRun(const FrameRecord& frame, std::size_t first, std::size_t count) {
+  if (count == 1) {
+    ExecuteAt(frame, first);
+  } else {
+    DrawImmediates(frame, first, count);
+  }
+}
+
+bool GlFrameRenderer::ChangesNothing(const FrameRecord& frame, const FrameCommand& command) const {
+  if (std::holds_alternative<ControlPacket>(command)) return true;
+  if (const auto* set = std::get_if<RenderStateSet>(&command)) {
+    return set->state < kRenderStateCount && render_states_[set->state] == set->value;
+  }
+  if (const auto* sampler = std::get_if<SamplerStateSet>(&command)) {
+    return sampler->sampler < kSamplerCount && sampler->state < kSamplerStateCount &&
+           sampler_states_[sampler->sampler][sampler->state] == sampler->value;
+  }
+  if (const auto* texture = std::get_if<TextureBind>(&command)) {
+    return texture->sampler < kSamplerCount && textures_bound_[texture->sampler].address == texture->texture &&
+           textures_bound_[texture->sampler].description == texture->description;
+  }
+  if (const auto* upload = std::get_if<ConstantUpload>(&command)) {
+    const auto bytes = frame.Data(upload->values);
+    const uint64_t end = uint64_t{upload->first_register} + upload->count;
+    return upload->count != 0 && end <= kConstantRegisters && bytes.size() >= uint64_t{upload->count} * 16 &&
+           std::memcmp(constants_[upload->stage == ShaderStage::kPixel ? 1 : 0][upload->first_register], bytes.data(),
+                       size_t(upload->count) * 16) == 0;
+  }
+  return false;
+}
+
+void GlFrameRenderer::DrawImmediates(const FrameRecord& frame, std::size_t first, std::size_t count) {
+  // What each draw's Execute does first, done for all at once: none of them
+  // covers its target, and they draw into the same ones.
+  FlushCopiesMet();
+  PayDrawnTargetDebts(frame, frame.commands()[first]);
+  AssembledKind kind = AssembledKind::kTriangles;
+  ColourAlphas alphas;
+  const auto draw_joined = [&](const ShaderRole role) {
+    if (!joined_.empty()) DrawList(role, kind, joined_, alphas);
+    joined_.clear();
+  };
+  ShaderRole joined_role = ShaderRole::kNone;
+  for (std::size_t i = first; i < first + count; ++i) {
+    // Each as Execute and Draw take it, each skipped for its own reason;
+    // the commands between them change nothing.
+    const auto* draw_at = std::get_if<ImmediateDraw>(&frame.commands()[i]);
+    if (!draw_at) continue;
+    const ImmediateDraw& draw = *draw_at;
+    if (!frame.HoldsRange(draw.vertices)) {
+      Skip(SkipReason::kPastBuffer);
+      continue;
+    }
+    const ShaderRole role = RoleForDraw();
+    if (role == ShaderRole::kNone) continue;
+    if (declaration_ == 0) {
+      Skip(SkipReason::kNoDeclaration);
+      continue;
+    }
+    StreamSource immediate[kVertexStreams] = {};
+    immediate[0] = {frame.Data(draw.vertices), draw.stride};
+    DrawInput input;
+    input.primitive = draw.primitive;
+    input.elements = elements_;
+    input.count = draw.count;
+    input.streams = immediate;
+    if (const AssemblyError error = AssembleDraw(input, assembled_); error != AssemblyError::kNone) {
+      Skip(SkipReasonOf(error));
+      continue;
+    }
+    if (assembled_.vertex_count() == 0) continue;
+    const ColourAlphas these = ColourAlphasOf(assembled_.vertices);
+    // (A call takes no more vertices than one draw may.)
+    if (!joined_.empty() && (these.opaque != alphas.opaque || these.finite != alphas.finite ||
+                             joined_.size() / kVertexFloats + assembled_.vertex_count() > kMaxDrawVertices)) {
+      draw_joined(joined_role);
+    }
+    kind = assembled_.kind;
+    alphas = these;
+    joined_role = role;
+    joined_.insert(joined_.end(), assembled_.vertices.begin(), assembled_.vertices.end());
+  }
+  draw_joined(joined_role);
 }
 
 void GlFrameRenderer::PointAttributesAt(GLuint buffer) {
@@ -4772,14 +4969,27 @@ void GlFrameRenderer::UploadTexture(TextureEntry& entry) {
   const uint64_t face_size = FaceDataSize(shape);
   std::span<const uint8_t> source;
   if (d.data != 0 && d.data_size >= total && total <= UINT32_MAX) source = Texels(entry, total);
-  std::vector<uint8_t> level_bytes;
+  // Into bytes kept from upload to upload (a rare big texture gives them back
+  // when done): a frame's uploads then neither allocate nor fault in pages.
+  // (Only grown: a level's bytes are its first ones.)
+  struct Release {
+    std::vector<uint8_t>& bytes;
+    ~Release() {
+      if (bytes.size() > kKeptUploadBytes) std::vector<uint8_t>().swap(bytes);
+    }
+  } release{upload_bytes_};
   entry.opaque = true;
   for (uint32_t face = 0; face < shape.faces; ++face) {
     const GLenum image = target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : target;
     for (uint32_t level = 0; level < d.levels; ++level) {
       const LevelLayout l = ComputeLevelLayout(shape, level);
-      level_bytes.assign(size_t(l.size), 0);
-      if (!source.empty()) std::memcpy(level_bytes.data(), source.data() + face * face_size + l.offset, size_t(l.size));
+      if (upload_bytes_.size() < l.size) upload_bytes_.resize(size_t(l.size));
+      const std::span<uint8_t> level_bytes(upload_bytes_.data(), size_t(l.size));
+      if (source.empty()) {
+        std::fill(level_bytes.begin(), level_bytes.end(), uint8_t{0});
+      } else {
+        std::memcpy(level_bytes.data(), source.data() + face * face_size + l.offset, size_t(l.size));
+      }
       SwapElements(level_bytes, shape.layout->swap_unit);
       entry.opaque = entry.opaque && TexelsOpaque(d.format, level_bytes);
       if (target == GL_TEXTURE_3D) {
@@ -5180,7 +5390,8 @@ bool GlFrameRenderer::EntriesReady(const FrameCommand& command) {
   return true;
 }
 
-void GlFrameRenderer::Schedule(const FrameRecord& frame, std::size_t index, const ResourceAccess& access) {
+void GlFrameRenderer::Schedule(const FrameRecord& frame, std::size_t index, const ResourceAccess& access,
+                               std::size_t count) {
   // Commands waiting at once, at most: each keeps its device state.
   constexpr std::size_t kWaitingWindow = 64;
   const FrameCommand& command = frame.commands()[index];
@@ -5191,16 +5402,16 @@ void GlFrameRenderer::Schedule(const FrameRecord& frame, std::size_t index, cons
     // It makes a surface or a texture anew: in its order, after what waits.
     DrainWaiting(frame);
     if (!copy && MeetsCopies(touches)) FlushCopies();
-    ExecuteAt(frame, index);
+    ExecuteRun(frame, index, count);
     return;
   }
   if (!wait) {
-    ExecuteAt(frame, index);
+    ExecuteRun(frame, index, count);
     return;
   }
   std::unique_ptr<DeviceState> state = TakeState();
   SaveDevice(*state);
-  waiting_.push_back({index, std::move(touches), std::move(state)});
+  waiting_.push_back({index, count, std::move(touches), std::move(state)});
   if (waiting_.size() >= kWaitingWindow) RunWaiting(frame);
 }
 
@@ -5218,7 +5429,7 @@ void GlFrameRenderer::RunWaiting(const FrameRecord& frame) {
       continue;
     }
     RestoreDevice(*waiting.state);
-    ExecuteAt(frame, waiting.index);
+    ExecuteRun(frame, waiting.index, waiting.count);
     free_states_.push_back(std::move(waiting.state));
   }
   RestoreDevice(*current);

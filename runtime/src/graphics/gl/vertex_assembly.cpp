@@ -160,33 +160,88 @@ void ListOrder(uint32_t primitive, uint32_t used, std::vector<uint32_t>& order) 
   }
 }
 
-AssemblyError AssembleDraw(const DrawInput& input, AssembledDraw& out) {
-  out.vertices.clear();
-  // The primitive first: what it takes decides how many vertices are read.
-  uint32_t used = 0;
-  if (const AssemblyError e = PrimitiveUse(input.primitive, input.count, out.kind, used); e != AssemblyError::kNone) {
+namespace {
+
+struct Fetch {
+  uint32_t stream, offset, bytes;
+  int slot;
+  uint32_t type;
+};
+
+// What every assembly checks first: the primitive (what it takes decides how
+// many vertices are read), the index list's length, and the elements read
+// (of every slot, or of `only_slot` alone), as fetches into `fetches`.
+AssemblyError PrepareFetches(const DrawInput& input, int only_slot, AssembledKind& kind, uint32_t& used,
+                             std::vector<Fetch>& fetches) {
+  if (const AssemblyError e = PrimitiveUse(input.primitive, input.count, kind, used); e != AssemblyError::kNone) {
     return e;
   }
   if (!input.indices.empty() && input.indices.size() < used) return AssemblyError::kPastBuffer;
   if (used > kMaxDrawVertices) return AssemblyError::kTooManyVertices;
+  fetches.clear();
+  for (const VertexElementDescription& element : input.elements) {
+    const int slot = SlotOfUsage(element.usage, element.usage_index);
+    if (only_slot >= 0 && slot != only_slot) continue;
+    const VertexElementType* type = LookupVertexElementType(element.type);
+    if (!type || element.stream >= input.streams.size()) return AssemblyError::kUnknownElement;
+    if (slot < 0) continue;
+    fetches.push_back({element.stream, element.offset, type->bytes, slot, element.type});
+  }
+  return AssemblyError::kNone;
+}
 
-  struct Fetch {
-    uint32_t stream, offset, bytes;
-    int slot;
-    uint32_t type;
-  };
+// Converts the draw's vertex `i` (in the order it takes them) into `vertex`
+// (its default already there); false when an element lies past its stream.
+bool FetchVertex(const DrawInput& input, std::span<const Fetch> fetches, uint32_t i, float* vertex) {
+  const uint64_t at_vertex = input.indices.empty() ? uint64_t{input.first_vertex} + i : input.indices[i];
+  for (const Fetch& fetch : fetches) {
+    const StreamSource& stream = input.streams[fetch.stream];
+    const uint64_t at = at_vertex * stream.stride + fetch.offset;
+    if (at + fetch.bytes > stream.bytes.size()) return false;
+    ConvertElement(fetch.type, stream.bytes.data() + at, vertex + 4 * fetch.slot);
+  }
+  return true;
+}
+
+}  // namespace
+
+AssemblyError AssemblePositions(const DrawInput& input, AssembledKind& kind, std::vector<std::array<float, 4>>& out) {
+  out.clear();
+  thread_local std::vector<Fetch> fetches;
+  uint32_t used = 0;
+  if (const AssemblyError e = PrepareFetches(input, kPositionSlot, kind, used, fetches); e != AssemblyError::kNone) {
+    return e;
+  }
+  // Every fetch is of slot 0: a position is a vertex's first four floats.
+  out.resize(used);
+  for (uint32_t i = 0; i < used; ++i) {
+    out[i] = {0.0f, 0.0f, 0.0f, 1.0f};
+    if (!FetchVertex(input, fetches, i, out[i].data())) {
+      out.clear();
+      return AssemblyError::kPastBuffer;
+    }
+  }
+  if (input.primitive == kPrimitiveRectangleList) {
+    // v1 + v2 - v0, as AssembleDraw makes it.
+    for (uint32_t r = 0; r < used; r += 3) {
+      std::array<float, 4> fourth;
+      for (uint32_t k = 0; k < 4; ++k) fourth[k] = out[r + 1][k] + out[r + 2][k] - out[r][k];
+      out.push_back(fourth);
+    }
+  }
+  return AssemblyError::kNone;
+}
+
+AssemblyError AssembleDraw(const DrawInput& input, AssembledDraw& out) {
+  out.vertices.clear();
   // Kept from draw to draw (a thread's draws come one after another): a
   // draw allocates nothing once the buffers have grown to its size.
   thread_local std::vector<Fetch> fetches;
   thread_local std::vector<float> sequence;
   thread_local std::vector<uint32_t> order;
-  fetches.clear();
-  for (const VertexElementDescription& element : input.elements) {
-    const VertexElementType* type = LookupVertexElementType(element.type);
-    if (!type || element.stream >= input.streams.size()) return AssemblyError::kUnknownElement;
-    const int slot = SlotOfUsage(element.usage, element.usage_index);
-    if (slot < 0) continue;
-    fetches.push_back({element.stream, element.offset, type->bytes, slot, element.type});
+  uint32_t used = 0;
+  if (const AssemblyError e = PrepareFetches(input, -1, out.kind, used, fetches); e != AssemblyError::kNone) {
+    return e;
   }
 
   // Every vertex of the draw, converted: into the draw's list itself when
@@ -195,17 +250,11 @@ AssemblyError AssembleDraw(const DrawInput& input, AssembledDraw& out) {
   std::vector<float>& converted = in_order ? out.vertices : sequence;
   converted.resize(uint64_t{used} * kVertexFloats);
   for (uint32_t i = 0; i < used; ++i) {
-    const uint64_t vertex = input.indices.empty() ? uint64_t{input.first_vertex} + i : input.indices[i];
     float* at_vertex = converted.data() + uint64_t{i} * kVertexFloats;
     std::memcpy(at_vertex, kDefaultVertex.data(), kVertexFloats * sizeof(float));
-    for (const Fetch& fetch : fetches) {
-      const StreamSource& stream = input.streams[fetch.stream];
-      const uint64_t at = vertex * stream.stride + fetch.offset;
-      if (at + fetch.bytes > stream.bytes.size()) {
-        out.vertices.clear();
-        return AssemblyError::kPastBuffer;
-      }
-      ConvertElement(fetch.type, stream.bytes.data() + at, at_vertex + 4 * fetch.slot);
+    if (!FetchVertex(input, fetches, i, at_vertex)) {
+      out.vertices.clear();
+      return AssemblyError::kPastBuffer;
     }
   }
   if (in_order) return AssemblyError::kNone;

@@ -8,6 +8,7 @@
 // (1, 1, 1, 1).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -73,6 +74,13 @@ struct DrawInput {
 };
 
 AssemblyError AssembleDraw(const DrawInput& input, AssembledDraw& out);
+
+// The positions of the vertices AssembleDraw's list is made of, each once
+// (in the order the draw takes them, a rectangle's fourth corner after its
+// three), read from the position elements alone: where a draw reaches,
+// without the rest of its vertices or the list's order. `kind` as
+// AssembleDraw gives it.
+AssemblyError AssemblePositions(const DrawInput& input, AssembledKind& kind, std::vector<std::array<float, 4>>& out);
 
 // How many of `count` vertices a primitive takes (a partial last primitive
 // is left out) and the kind of list it becomes; kUnknownPrimitive for a type
