@@ -197,6 +197,15 @@ SecondDropped DrawWithTheSecondDropped(rg::FrameRenderer& carrying, const rg::Fr
   return run;
 }
 
+// Frames 1 .. 4 drawn by a renderer of their own that drops none, into
+// `without`; false when no renderer is made.
+bool DrawnWithNoneDropped(const rg::FrameRecord* const (&frames)[4], rg::Picture (&without)[4]) {
+  std::unique_ptr<rg::FrameRenderer> all = rg::FrameRenderer::Create();
+  if (!all) return false;
+  for (int n = 0; n < 4; ++n) all->Render(*frames[n], rex::GuestBase(), without[n]);
+  return true;
+}
+
 class GlFrameRendererTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -3738,6 +3747,80 @@ void GlowSampleOnto(RecordBuilder& f, uint32_t surface, uint32_t texture, float 
       .VertexConstants(0, {2, 2, 0.5f, 0})
       .PixelConstant(0, {0, 0, 0, 0})
       .Immediate(rg::kPrimitivePointList, 20, {0, 0, 0, (t + 0.5f) / 8, (t + 0.5f) / 8});
+}
+
+// The dropped frame copies its scene's top-left quarter into T at (0, 0);
+// the next frame copies its own into T at (2, 2), shows T's alpha at one
+// place (a glow quad's measure, filtered linearly) and then copies its
+// quarter into T at (0, 0) again. The dropped frame's copy is needed only
+// when that place's filter reaches one of its texels that the next frame's
+// first copy leaves: at the centre of the first texel that copy writes it
+// reaches none (the texel and the next ones right and down), a quarter of
+// a texel up and left of it the texels before it too.
+TEST_F(GlFrameRendererTest, ACopyIsCarriedOnlyWhenTheNextFramesFilterAtOnePlaceReachesTexelsItLeaves) {
+  constexpr uint32_t kScene = 0x1A000, kT = 0x6C000;
+  const rg::VertexElementDescription uv{0, 12, rg::kElementFloat2.code, rg::kUsageTexCoord, 0, {}};
+  struct Case {
+    const char* name;
+    float at;  // the place in T's texels, both axes
+    bool carried;
+  };
+  const Case cases[] = {
+      {"at the centre of the next frame's first texel", 2.5f, false},
+      {"a quarter texel before it: the texels before are read too", 2.25f, true},
+      {"at the centre of a texel inside", 3.5f, false},
+  };
+  for (const Case& c : cases) {
+    RecordBuilder first(8, 8, 1), dropped_frame(8, 8, 2), next(8, 8, 3), fourth(8, 8, 4);
+    // 1: T opaque white.
+    On8x8(first, kScene);
+    first.Clear(0x1, 0xFFFFFFFF);
+    CopyWhole8x8(first, kScene, kT);
+    // 2 (dropped): the scene clear (alpha 0), its quarter into T at (0, 0).
+    On8x8(dropped_frame, kScene);
+    dropped_frame.Clear(0x1, 0x00000000);
+    CopyQuarter8x8(dropped_frame, kScene, kT, 0);
+    // 3: the scene at alpha 0x80 into T at (2, 2); a white glow quad over
+    // the black picture by T's alpha at the place; the quarter into T at
+    // (0, 0).
+    On8x8(next, kScene);
+    next.Clear(0x1, 0x80FFFFFF);
+    CopyQuarter8x8(next, kScene, kT, 2);
+    On8x8(next, kColourSurface);
+    next.Clear(0x1, 0xFF000000)
+        .Texture(0, kT, kTexture8x8)
+        .Sampler(0, rg::kMagFilterState, rg::kFilterLinear)
+        .Sampler(0, rg::kMinFilterState, rg::kFilterLinear)
+        .Program(ShaderRole::kGlowQuad, ShaderRole::kGlowQuad, 121)
+        .Declaration({kPosition3, uv})
+        .VertexConstants(0, {0, 0, 1, 1})
+        .PixelConstant(0, {c.at / 8, c.at / 8, 0, 0})
+        .PixelConstant(1, {1, 1, 1, 1})
+        .State(rg::kAlphaBlendState, 1)
+        .State(rg::kSourceBlendState, rg::kBlendSourceAlpha)
+        .State(rg::kDestinationBlendState, rg::kBlendInverseSourceAlpha)
+        .Immediate(rg::kPrimitiveQuadList, 20, {-1, 1, 0, 0, 0, 1, 1, 0, 1, 0, 1, -1, 0, 1, 1, -1, -1, 0, 0, 1})
+        .State(rg::kAlphaBlendState, 0);
+    On8x8(next, kScene);
+    CopyQuarter8x8(next, kScene, kT, 0);
+    On8x8(next, kColourSurface);  // the picture's
+    On8x8(fourth, kColourSurface);
+    fourth.Clear(0x1, 0xFF000000);
+    const rg::FrameRecord* const frames[] = {&first.record(), &dropped_frame.record(), &next.record(),
+                                             &fourth.record()};
+    std::unique_ptr<rg::FrameRenderer> carrying = rg::FrameRenderer::Create();
+    rg::Picture without[4];
+    ASSERT_TRUE(carrying && DrawnWithNoneDropped(frames, without));
+    const SecondDropped run = DrawWithTheSecondDropped(*carrying, frames);
+    // Carried: the clear and the copy (all of the dropped frame); or nothing.
+    EXPECT_DOUBLE_EQ(run.share, c.carried ? 1.0 : 0.0) << c.name;
+    ASSERT_EQ(run.pictures[2].width, 8u) << c.name;
+    EXPECT_TRUE(run.pictures[2].rgba == without[2].rgba) << c.name << ": frame 3 as drawn with none dropped";
+    // The glow shows T's alpha there: the next frame's 0x80, and before its
+    // texels a quarter of the dropped frame's 0 and of the 0x80 each way.
+    picture_ = run.pictures[2];
+    EXPECT_NEAR(Pixel(4, 4).r, c.carried ? 72 : 128, 2) << c.name;
+  }
 }
 
 // A dropped frame copies part of its scene into a texture T twice: a glow

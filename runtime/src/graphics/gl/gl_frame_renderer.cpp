@@ -1374,9 +1374,11 @@ class AccessScanner {
 
   // The texels of unit `unit`'s texture that the draw's samples may read,
   // when the role samples it at a place known from the draw (a one-level 2D
-  // texture, every sample well inside it): each sample's texel and its
-  // neighbours, which hold the four a filtered sample reads at any render
-  // scale and rounding of the coordinates.
+  // texture, every sample well inside it): with coordinates interpolated
+  // from the vertices, each sample's texel and its neighbours, which hold
+  // the four a filtered sample reads at any render scale and rounding of
+  // the coordinates; at one constant place, the texels a filter reads there
+  // (SpotTexels).
   bool SampledRect(const FrameCommand& command, ShaderRole role, int unit, TexelRect& rect, TexelRect& whole) {
     SamplePlace place;
     if (!SamplePlaceOfRole(role, unit, place) || place.pixel_register >= kProgramConstantRegisters) return false;
@@ -1411,15 +1413,46 @@ class AccessScanner {
     }
     const double size[2] = {double(d.width), double(d.height)};
     int64_t from[2], to[2];
+    const uint32_t scales[2] = {coverage_->scale_x, coverage_->scale_y};
     for (int i = 0; i < 2; ++i) {
-      from[i] = int64_t(std::floor(low[i] * size[i])) - 1;
-      to[i] = int64_t(std::floor(high[i] * size[i])) + 2;
+      if (place.by_vertex) {
+        from[i] = int64_t(std::floor(low[i] * size[i])) - 1;
+        to[i] = int64_t(std::floor(high[i] * size[i])) + 2;
+      } else {
+        SpotTexels(low[i], size[i], scales[i], from[i], to[i]);
+      }
       // Near an edge the wrap mode would decide what is read.
       if (from[i] < 0 || to[i] > int64_t(size[i])) return false;
     }
     rect = {from[0], from[1], to[0], to[1]};
     whole = {0, 0, int64_t{d.width}, int64_t{d.height}};
     return true;
+  }
+
+  // The texels along one axis (from, to: a half-open range of the guest's)
+  // that a texture lookup at the normalised coordinate `spot` reads of a
+  // texture `size` texels long, held at its own size or `scale` times it
+  // (copied from a scaled surface). At c, the spot in the GL texture's
+  // texels, a linear filter reads the two texels about c - 0.5, a nearest
+  // one the first or the second of them. At a texel's centre (c - 0.5 a
+  // whole number, c a float: the driver's product and any fixed point of
+  // it are exact) those two alone; elsewhere also what c moved by its
+  // rounding (a sixteenth of a texel, far more than the driver's) reaches.
+  static void SpotTexels(double spot, double size, uint32_t scale, int64_t& from, int64_t& to) {
+    from = std::numeric_limits<int64_t>::max(), to = std::numeric_limits<int64_t>::min();
+    for (const uint32_t k : {1u, std::max(scale, 1u)}) {
+      const double c = spot * size * k;
+      if (!(std::abs(c) < 0x1p31)) {  // far outside the texture: the wrap mode decides
+        from = -1, to = 0;
+        return;
+      }
+      const bool centre = double(float(c)) == c && std::floor(c - 0.5) == c - 0.5;
+      const double margin = centre ? 0.0 : 1.0 / 16 + std::abs(c) * 0x1p-20;
+      // The GL texels read, then the guest's that hold them.
+      const double first = std::floor(c - 0.5 - margin), last = std::floor(c - 0.5 + margin) + 1;
+      from = std::min(from, int64_t(std::floor(first / k)));
+      to = std::max(to, int64_t(std::floor(last / k)) + 1);
+    }
   }
 
   // Whether a copy of the source surface overwrites the whole image (level
