@@ -1553,7 +1553,7 @@ TEST_F(GlFrameRendererTest, ImmediateQuadsDrawnInOneRunDrawAsEachOnItsOwn) {
   const auto quad = [](RecordBuilder& f, float x0, float y0, float x1, float y1, uint32_t argb) {
     const float h = 1.0f / 4;
     std::vector<uint8_t> bytes;
-    for (const auto [x, y] : {std::pair{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}) {
+    for (const auto& [x, y] : {std::pair{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}) {
       for (const float f : {x - h, y + h, 0.5f}) PutFloat(bytes, f);
       for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(uint8_t(argb >> shift));
     }
