@@ -1516,10 +1516,9 @@ TEST_F(GlFrameRendererTest, AProfiledFrameListsItsStretchesAndDrawsTheSamePictur
       {"00010000 4x4 flat colour", 2},
       {"00010000 4x4 copy into 00060000 4x4", 1},
       {"00011000 4x4 copy", 1},
-      {"read-back", 1},
       // The resolve handed the surface's texture over: what the surface
-      // owes is copied back after the picture is read.
-      {"copy back", 1},
+      // owes waits for a later frame that reads it (none here).
+      {"read-back", 1},
   };
   ASSERT_EQ(costs.size(), expected.size());
   for (std::size_t i = 0; i < costs.size(); ++i) {
@@ -1534,7 +1533,7 @@ TEST_F(GlFrameRendererTest, AProfiledFrameListsItsStretchesAndDrawsTheSamePictur
   // and the read-back run no fragment program.
   EXPECT_GE(costs[1].fragments, 16u);
   EXPECT_GE(costs[3].fragments, 16u);
-  for (const std::size_t i : {0, 2, 4, 5}) EXPECT_EQ(costs[i].fragments, 0u) << costs[i].name;
+  for (const std::size_t i : {0, 2, 4}) EXPECT_EQ(costs[i].fragments, 0u) << costs[i].name;
 }
 
 // Immediate quads one after another, with commands between them that change
@@ -2787,6 +2786,67 @@ TEST_F(GlFrameRendererTest, CopiesIntoATextureTheNextFrameLeavesAloneWaitUntilAF
   }
 }
 
+
+// Frame 1 copies surface K (white) whole into texture A: A takes K's texels,
+// and K owes them into the frames after. Frame 2 (dropped) copies K into B,
+// which only frame 4 reads (the copy waits), and may then draw red over K's
+// left half; frame 3 copies K whole into C (K owes again) and shows C. With
+// the red draw the carry makes it, after keeping K as frame 2 found it for
+// the waiting copy; without it the copy reads K itself when frame 4's show of
+// B makes it. Either way what K owes is given back first, and B is white.
+TEST_F(GlFrameRendererTest, ACarryTakesWhatASurfaceHandedOverBeforeItForItsWaitingCopies) {
+  constexpr uint32_t kKept = 0x15000, kA = 0x66000, kB = 0x67000, kC = 0x68000;
+  const rg::TextureDescription copied{rg::kTextureType2D, rg::kLayout8888, 4, 4, 1, 1, 1, 0, 0};
+  const auto on_kept = [](RecordBuilder& f) { f.Add(rg::RenderTargetBind{0, kKept, {4, 4, rg::kLayout8888, 0}}); };
+  const auto copy_kept = [&](RecordBuilder& f, uint32_t texture) {
+    f.Add(rg::ResolveTarget{0, 0, kKept, texture, copied, 0, 0, false, {}, 0, 0});
+  };
+  // A texture over the whole back buffer, each texel 2 x 2 pixels.
+  const auto show = [&](RecordBuilder& f, uint32_t texture) { ShowTexture(f, kColourSurface, texture, copied); };
+  for (const bool red : {true, false}) {
+    const char* name = red ? "a red draw over K after the waiting copy" : "the waiting copy alone";
+    RecordBuilder first(8, 8, 1), dropped_frame(8, 8, 2), next(8, 8, 3), fourth(8, 8, 4);
+    on_kept(first);
+    first.Clear(0x1, 0xFFFFFFFF);
+    copy_kept(first, kA);
+    show(first, kA);
+    on_kept(dropped_frame);
+    copy_kept(dropped_frame, kB);
+    if (red) {
+      dropped_frame.Program(ShaderRole::kFlatColour)
+          .Declaration({kPosition4})
+          .PixelConstant(0, {1, 0, 0, 1})
+          .Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(-1, 1, 0, -1, 0.5f, 4, 4));
+  }
+  show(dropped_frame, kA);
+  on_kept(next);
+  copy_kept(next, kC);
+  show(next, kC);
+  show(fourth, kB);
+  const RecordBuilder* frames[] = {&first, &dropped_frame, &next, &fourth};
+  std::unique_ptr<rg::FrameRenderer> all = rg::FrameRenderer::Create(), carrying = rg::FrameRenderer::Create();
+  ASSERT_TRUE(all && carrying);
+  rg::Picture without[4], with[4];
+  for (int n = 0; n < 4; ++n) all->Render(frames[n]->record(), rex::GuestBase(), without[n]);
+  rg::GuestSnapshot snapshots[4];
+  for (int n = 0; n < 4; ++n) carrying->Snapshot(frames[n]->record(), rex::GuestBase(), snapshots[n]);
+  carrying->Render(first.record(), snapshots[0], with[0]);
+  const rg::FrameRenderer::DroppedFrame dropped[] = {{&dropped_frame.record(), &snapshots[1]}};
+  carrying->CarryDroppedFrames(dropped, {&next.record(), &snapshots[2]});
+  carrying->Render(next.record(), snapshots[2], with[2]);
+  carrying->Render(fourth.record(), snapshots[3], with[3]);
+  for (int n : {2, 3}) {
+    ASSERT_EQ(with[n].width, 8u) << name;
+    EXPECT_TRUE(with[n].rgba == without[n].rgba) << name << ": frame " << n + 1 << " as drawn with none dropped";
+  }
+  picture_ = with[2];
+  EXPECT_EQ(Pixel(1, 1), red ? kRed : kWhite) << name << ": frame 3, K's left half";
+  EXPECT_EQ(Pixel(6, 6), kWhite) << name << ": frame 3, K's right half";
+  picture_ = with[3];
+  EXPECT_EQ(Pixel(1, 1), kWhite) << name << ": frame 4, B (K as frame 2 copied it)";
+  EXPECT_EQ(Pixel(6, 6), kWhite) << name << ": frame 4, B (K as frame 2 copied it)";
+  }
+}
 // The race's back buffer is drawn over each frame by a pass that copies the
 // scene onto it whole, and carrying a dropped frame's draws under it would
 // cost as much as drawing them. A draw that covers every pixel of its one

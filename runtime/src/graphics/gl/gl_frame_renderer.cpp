@@ -1132,6 +1132,9 @@ class AccessScanner {
   // With reach alone: a draw into slot 0 of a surface an earlier copy read
   // is still proved to cover it or not.
   void TakeCoverAfterCopies(bool on) { cover_after_copies_ = on; }
+  // With cover after copies: a surface read by a copy before the frame
+  // (one that owes what it held).
+  void TakeCopiedBefore(uint32_t surface) { copied_.insert(surface); }
 
   ResourceAccess Scan(const FrameCommand& command) {
     ResourceAccess a;
@@ -2331,7 +2334,8 @@ class GlFrameRenderer final : public FrameRenderer {
   void PayDebtsHeldBy(GLuint texture);
   // A surface overwritten whole or gone owes nothing.
   void ForgiveDebtOf(uint32_t surface);
-  // Every debt paid (at the frame's end, after the picture is read).
+  // Every debt paid (before a carry or a waiting chain's work, which read
+  // and write surfaces' own contents).
   void SettleDebts();
   // Copies back the debts `pay` picks; `count`: the copy is counted as one
   // of the frame's waits.
@@ -2501,8 +2505,9 @@ class GlFrameRenderer final : public FrameRenderer {
   // A surface that handed its GL texture to a texture (HandOver) owes its
   // contents, which `held` (the texture's now) holds, until it is
   // overwritten whole; anything that reads it first, or writes the texture,
-  // copies them back. Only a whole frame's commands hand over, and every
-  // debt is paid by the frame's end.
+  // copies them back. Only a whole frame's commands hand over; a debt lasts
+  // into the frames after (the next one mostly clears the surface first)
+  // until a carry or a waiting chain's work settles it.
   struct SurfaceDebt {
     uint32_t surface = 0;
     GLuint held = 0;
@@ -2904,6 +2909,7 @@ void GlFrameRenderer::DrawFrame(const FrameRecord& frame, GuestSnapshot& snapsho
     DepthExtents extents;
     std::unordered_set<uint32_t> changing;
     std::optional<CoverageInputs> inputs;
+    std::optional<AccessScanner::PassKills> passes;
     if (!accesses) {
       const AccessScanner::HeldDepths held = HeldDepths();
       AccessScanner extent_scanner(nullptr);
@@ -2914,6 +2920,14 @@ void GlFrameRenderer::DrawFrame(const FrameRecord& frame, GuestSnapshot& snapsho
       scanner->TakeDrawBounds(true);
       scanner->TakeReachOnly(true);
       scanner->TakeCoverAfterCopies(true);
+      for (const SurfaceDebt& debt : debts_) scanner->TakeCopiedBefore(debt.surface);
+      // A surface that owes may be overwritten whole by a pass of draws
+      // (the scene's meshes and the backdrop that fills what they leave):
+      // then it owes nothing from the pass's first write.
+      if (!debts_.empty()) {
+        passes = AccessScanner::FindPasses(&extents, *inputs);
+        scanner->TakePassKills(&*passes);
+      }
       covering_draws_.assign(commands.size(), false);
     }
     grouping_ = true;
@@ -3006,7 +3020,6 @@ void GlFrameRenderer::Render(const FrameRecord& frame, GuestSnapshot& snapshot, 
   ReadPicture(picture);
   picture.skipped = frame_skips_;
   picture.copy_waits = frame_copy_waits_;
-  SettleDebts();
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   if (profiling_) EndStretch();
 }
@@ -3069,7 +3082,6 @@ bool GlFrameRenderer::RenderPipelined(const FrameRecord& frame, const uint8_t* g
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
   }
-  SettleDebts();
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glFlush();
   if (profiling_) EndStretch();
@@ -3545,6 +3557,15 @@ void GlFrameRenderer::SettleDeferred(const FrameRecord& frame, const GuestSnapsh
       })) {
     return;
   }
+  // The chain's saved and redone commands work on the own contents of what
+  // it keeps: what those owe or hold is given back first.
+  for (const ResourceKey k : chain.overwritten) kept_addresses.insert(uint32_t(k));
+  std::unordered_set<GLuint> kept_textures;
+  for (const auto& [address, entry] : textures_) {
+    if (kept_addresses.count(address)) kept_textures.insert(entry.texture);
+  }
+  PayDebts([&](const SurfaceDebt& debt) { return kept_addresses.count(debt.surface) || kept_textures.count(debt.held); },
+           false);
   // Whether the frame may read what the chain writes (or write in part over
   // it), or change what it reads: then it is redone first. What the frame
   // overwrites whole of what it writes is drawn into a stand-in when redone.
@@ -3825,6 +3846,9 @@ double GlFrameRenderer::CarryDroppedFrames(std::span<const DroppedFrame> dropped
     for (const DroppedFrame& d : dropped) d.snapshot->TakeUnusedTexels(kept_texels_);
     return 0;
   }
+  // A carry's commands and the chains it keeps work on surfaces' own
+  // contents: what the last frame drawn owes is given back first.
+  SettleDebts();
   // A draw writes only the pixels it may reach. When what waits cannot
   // wait alone, it waits with every command the carry makes (redone then
   // from what they read as the dropped frames found it); when neither can
