@@ -3186,14 +3186,18 @@ TEST_F(GlFrameRendererTest, DrawsUnderPassesWithinViewportsThatFillWhatTheirMesh
   // A dim red added over a view's viewport, writing its depth (nearer than
   // the meshes): where it writes depth, the target keeps what it held under
   // it, so no backdrop after it fills those pixels.
-  const auto added_with_depth = [&](RecordBuilder& f, uint32_t top) {
+  // With `beyond`, its quad reaches far past the viewport's edges (GL clips
+  // it there).
+  const auto added_with_depth = [&](RecordBuilder& f, uint32_t top, bool beyond = false) {
     f.Add(rg::ViewportSet{0, top, 8, 4, 0.0f, 1.0f})
         .State(kAlphaBlendState, 1)
         .State(kSourceBlendState, kBlendOne)
         .State(kDestinationBlendState, kBlendOne)
         .State(kDepthWriteState, 1)
         .PixelConstant(0, {0.25f, 0, 0, 0})
-        .Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(-1, 1, 1, -1, 0.75f, 8, 4));
+        .Immediate(rg::kPrimitiveQuadList, 16,
+                   beyond ? std::vector<float>{-3, 3, 0.75f, 1, 3, 3, 0.75f, 1, 3, -3, 0.75f, 1, -3, -3, 0.75f, 1}
+                          : FlatQuad(-1, 1, 1, -1, 0.75f, 8, 4));
   };
   // With `added`, the added red between the meshes and the backdrop.
   const auto view = [&](RecordBuilder& f, uint32_t top, const std::vector<float>& fill, bool added = false) {
@@ -3231,17 +3235,22 @@ TEST_F(GlFrameRendererTest, DrawsUnderPassesWithinViewportsThatFillWhatTheirMesh
          view(f, 4, backdrop);
        },
        0.5, {0, 0}},
-      // The top view's added draw may reach the bottom view's first row
-      // (a draw's reach is its viewport a pixel wider): the bottom view
-      // overwrites the rows below it alone, and the dropped frame's draw is
-      // made in that row.
+      // The top view's added triangles write no pixel beyond its viewport:
+      // the bottom view still overwrites its half.
       {"the top view adds with depth after its backdrop",
        [&](RecordBuilder& f) {
          view(f, 0, backdrop);
          added_with_depth(f, 0);
          view(f, 4, backdrop);
        },
-       0.125, {0, 0}},
+       0.0, {0, 0}},
+      {"the top view adds with depth far beyond its viewport",
+       [&](RecordBuilder& f) {
+         view(f, 0, backdrop);
+         added_with_depth(f, 0, true);
+         view(f, 4, backdrop);
+       },
+       0.0, {0, 0}},
       // The bottom view's backdrop fills nothing where the added draw wrote
       // depth: the dropped frame's blue shows through there.
       {"the bottom view adds with depth before its backdrop",

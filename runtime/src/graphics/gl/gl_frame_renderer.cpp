@@ -1223,7 +1223,7 @@ class AccessScanner {
           }
         }
       }
-      if (coverage_) FollowDraw(at, cover);
+      if (coverage_) FollowDraw(at, cover, DrawnViewportReach(command));
       // Without a depth or stencil test the draw leaves the depth surface
       // alone (the states are followed with `coverage` only).
       if (!coverage_ || states_[kDepthTestState] || states_[kStencilEnableState]) write_part(depth_.surface);
@@ -1528,6 +1528,26 @@ class AccessScanner {
   TexelRect ViewportReach() const {
     const auto [vx, vy, vw, vh] = Viewport();
     return {vx - 1, vy - 1, vx + vw + 1, vy + vh + 1};
+  }
+  // The pixels a draw of `command` may write now: a list of triangles (GL
+  // clips them to the view volume, so they cover no pixel centre beyond the
+  // viewport) its viewport's, another ViewportReach.
+  TexelRect DrawnViewportReach(const FrameCommand& command) const {
+    uint32_t primitive = 0, count = 0;
+    if (const auto* draw = std::get_if<StreamDraw>(&command)) {
+      primitive = draw->primitive, count = draw->count;
+    } else if (const auto* draw = std::get_if<IndexedDraw>(&command)) {
+      primitive = draw->primitive, count = draw->index_count;
+    } else if (const auto* draw = std::get_if<ImmediateDraw>(&command)) {
+      primitive = draw->primitive, count = draw->count;
+    }
+    AssembledKind kind{};
+    uint32_t used = 0;
+    if (PrimitiveUse(primitive, count, kind, used) != AssemblyError::kNone || kind != AssembledKind::kTriangles) {
+      return ViewportReach();
+    }
+    const auto [vx, vy, vw, vh] = Viewport();
+    return {vx, vy, vx + vw, vy + vh};
   }
   // The pixels a draw may write of its targets: its viewport's (the whole
   // of slot 0's surface until one is set, as ApplyStates sets it; a pixel
@@ -1926,7 +1946,7 @@ class AccessScanner {
     uint32_t most_width = 0, most_height = 0;
     uint32_t target = 0;  // 0: no depth write yet
     // The pixels that depth writes not writing their pixel whole into
-    // `target` may reach (each draw's viewport, a pixel wider each way);
+    // `target` may reach (each draw's, DrawnViewportReach);
     // `broken`: too many to keep, taken as reaching every pixel.
     std::vector<TexelRect> breaks;
     bool broken = false;
@@ -2005,7 +2025,8 @@ class AccessScanner {
     if (!kept) passes_.erase(found);
   }
 
-  void FollowDraw(std::size_t at, const DrawCover& cover) {
+  // `drawn`: the pixels the draw may write (DrawnViewportReach).
+  void FollowDraw(std::size_t at, const DrawCover& cover, const TexelRect& drawn) {
     const TexelRect reach = ViewportReach();
     for (const Target& t : targets_) NoteWrite(at, t.surface, reach);
     KeepDepthOrForget();
@@ -2016,12 +2037,12 @@ class AccessScanner {
     DepthPass& pass = found->second;
     if (rs[kDepthTestState] && rs[kDepthWriteState]) {
       if (!cover.replaces || (pass.target != 0 && pass.target != target)) {
-        // Its depth writes reach its viewport alone: beyond, every pixel
+        // Its depth writes reach what it draws alone: beyond, every pixel
         // whose depth the pass wrote still holds what a draw wrote whole.
         if (pass.breaks.size() == kMaxPassBreaks) {
           pass.broken = true;
         } else {
-          pass.breaks.push_back(reach);
+          pass.breaks.push_back(drawn);
         }
       } else {
         pass.target = target;
@@ -2041,10 +2062,10 @@ class AccessScanner {
     if (!passes) return;
     if (cover.in_part) {
       // Within its viewport, but where the pass's depth writes that leave
-      // their pixels' colour in part may reach (another viewport's, with
-      // the pixel beyond its edge): the pass's first write that meets each
-      // rectangle of that leaves nothing there of what the target held
-      // before.
+      // their pixels' colour in part may reach (another view's, or a pixel
+      // beyond its edge for points and lines): the pass's first write that
+      // meets each rectangle of that leaves nothing there of what the
+      // target held before.
       if (cover.part[2] > int64_t{pass.width} || cover.part[3] > int64_t{pass.height} || pass.too_many) return;
       const auto writes = pass.writes.find(target);
       if (writes == pass.writes.end()) return;
