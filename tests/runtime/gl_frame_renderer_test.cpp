@@ -3223,19 +3223,36 @@ TEST_F(GlFrameRendererTest, DrawsUnderADepthTestedPassThatFillsWhatItsMeshesLeav
 // view between the views, after which the second view's pass keeps what the
 // copy read). Either way the frame after the drop draws the picture it draws
 // with none dropped, and the dropped frame's blue shows exactly where a view
-// keeps old pixels.
+// keeps old pixels. A blended draw that writes depth spoils the cover of
+// what it may reach alone (its viewport, a pixel wider): one in the top view
+// leaves the bottom view's cover but for its first row.
 TEST_F(GlFrameRendererTest, DrawsUnderPassesWithinViewportsThatFillWhatTheirMeshesLeaveAreNotCarriedThere) {
   using namespace rg::device_state_names;
   const std::vector<float> backdrop = {-1, 1, 0, 1, 1, 1, 0, 1, 1, -1, 0, 1, -1, -1, 0, 1};
   const std::vector<float> short_backdrop = {-1, 1, 0, 1, 0.75f, 1, 0, 1, 0.75f, -1, 0, 1, -1, -1, 0, 1};
-  const auto view = [&](RecordBuilder& f, uint32_t top, const std::vector<float>& fill) {
+  // A dim red added over a view's viewport, writing its depth (nearer than
+  // the meshes): where it writes depth, the target keeps what it held under
+  // it, so no backdrop after it fills those pixels.
+  const auto added_with_depth = [&](RecordBuilder& f, uint32_t top) {
+    f.Add(rg::ViewportSet{0, top, 8, 4, 0.0f, 1.0f})
+        .State(kAlphaBlendState, 1)
+        .State(kSourceBlendState, kBlendOne)
+        .State(kDestinationBlendState, kBlendOne)
+        .State(kDepthWriteState, 1)
+        .PixelConstant(0, {0.25f, 0, 0, 0})
+        .Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(-1, 1, 1, -1, 0.75f, 8, 4));
+  };
+  // With `added`, the added red between the meshes and the backdrop.
+  const auto view = [&](RecordBuilder& f, uint32_t top, const std::vector<float>& fill, bool added = false) {
     f.Add(rg::ViewportSet{0, top, 8, 4, 0.0f, 1.0f})
         .State(kAlphaBlendState, 0)
         .State(kDepthWriteState, 1)
         .Program(ShaderRole::kFlatColour)
         .Declaration({kPosition4})
         .PixelConstant(0, {1, 0, 0, 1})
-        .Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(-1, 1, 0, -1, 0.5f, 8, 4))
+        .Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(-1, 1, 0, -1, 0.5f, 8, 4));
+    if (added) added_with_depth(f, top);
+    f.State(kAlphaBlendState, 0)
         .State(kDepthWriteState, 0)
         .PixelConstant(0, {0, 1, 0, 1})
         .Immediate(rg::kPrimitiveQuadList, 16, fill);
@@ -3261,6 +3278,25 @@ TEST_F(GlFrameRendererTest, DrawsUnderPassesWithinViewportsThatFillWhatTheirMesh
          view(f, 4, backdrop);
        },
        0.5, {0, 0}},
+      // The top view's added draw may reach the bottom view's first row
+      // (a draw's reach is its viewport a pixel wider): the bottom view
+      // overwrites the rows below it alone, and the dropped frame's draw is
+      // made in that row.
+      {"the top view adds with depth after its backdrop",
+       [&](RecordBuilder& f) {
+         view(f, 0, backdrop);
+         added_with_depth(f, 0);
+         view(f, 4, backdrop);
+       },
+       0.125, {0, 0}},
+      // The bottom view's backdrop fills nothing where the added draw wrote
+      // depth: the dropped frame's blue shows through there.
+      {"the bottom view adds with depth before its backdrop",
+       [&](RecordBuilder& f) {
+         view(f, 0, backdrop);
+         view(f, 4, backdrop, true);
+       },
+       0.5, {4, 8}},
       {"the top view's backdrop a column short",
        [&](RecordBuilder& f) { view(f, 0, short_backdrop); view(f, 4, backdrop); }, 0.5, {0, 4}},
   };

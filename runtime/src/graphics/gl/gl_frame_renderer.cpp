@@ -1925,7 +1925,11 @@ class AccessScanner {
     SurfaceDescription description;
     uint32_t most_width = 0, most_height = 0;
     uint32_t target = 0;  // 0: no depth write yet
-    bool broken = false;  // a depth write that does not write its pixel whole into `target`
+    // The pixels that depth writes not writing their pixel whole into
+    // `target` may reach (each draw's viewport, a pixel wider each way);
+    // `broken`: too many to keep, taken as reaching every pixel.
+    std::vector<TexelRect> breaks;
+    bool broken = false;
     std::unordered_map<uint32_t, std::size_t> first_writes;
     // Each colour surface's writes, in order, with the pixels each may
     // reach (one within an earlier one's is left out); `too_many`: not all
@@ -1939,6 +1943,7 @@ class AccessScanner {
     std::unordered_set<uint32_t> read;
   };
   static constexpr std::size_t kMaxPassWrites = 1024;
+  static constexpr std::size_t kMaxPassBreaks = 64;
 
   void NoteWrite(std::size_t at, uint32_t surface, const TexelRect& reach) {
     if (surface == 0) return;
@@ -2011,7 +2016,13 @@ class AccessScanner {
     DepthPass& pass = found->second;
     if (rs[kDepthTestState] && rs[kDepthWriteState]) {
       if (!cover.replaces || (pass.target != 0 && pass.target != target)) {
-        pass.broken = true;
+        // Its depth writes reach its viewport alone: beyond, every pixel
+        // whose depth the pass wrote still holds what a draw wrote whole.
+        if (pass.breaks.size() == kMaxPassBreaks) {
+          pass.broken = true;
+        } else {
+          pass.breaks.push_back(reach);
+        }
       } else {
         pass.target = target;
       }
@@ -2029,20 +2040,27 @@ class AccessScanner {
     const SurfaceDescription& shape = targets_[0].description;
     if (!passes) return;
     if (cover.in_part) {
-      // Within its viewport: the pass's first write that meets it leaves
-      // nothing there of what the target held before.
+      // Within its viewport, but where the pass's depth writes that leave
+      // their pixels' colour in part may reach (another viewport's, with
+      // the pixel beyond its edge): the pass's first write that meets each
+      // rectangle of that leaves nothing there of what the target held
+      // before.
       if (cover.part[2] > int64_t{pass.width} || cover.part[3] > int64_t{pass.height} || pass.too_many) return;
       const auto writes = pass.writes.find(target);
       if (writes == pass.writes.end()) return;
-      for (const DepthPass::Write& w : writes->second) {
-        if (RectsMeet(w.reach, cover.part)) {
-          found_kills_.parts[w.at].emplace_back(SurfaceKey(target), cover.part);
-          break;
+      std::vector<TexelRect> parts = {cover.part};
+      for (const TexelRect& b : pass.breaks) SubtractRect(parts, b);
+      for (const TexelRect& part : parts) {
+        for (const DepthPass::Write& w : writes->second) {
+          if (RectsMeet(w.reach, part)) {
+            found_kills_.parts[w.at].emplace_back(SurfaceKey(target), part);
+            break;
+          }
         }
       }
       return;
     }
-    if (pass.width < shape.width || pass.height < shape.height) return;
+    if (!pass.breaks.empty() || pass.width < shape.width || pass.height < shape.height) return;
     const auto first = pass.first_writes.find(target);
     if (first != pass.first_writes.end()) found_kills_.whole[first->second] = SurfaceKey(target);
   }
@@ -3234,6 +3252,9 @@ GlFrameRenderer::FollowingReads GlFrameRenderer::ScanFollowing(const FrameRecord
   AccessScanner scanner(&extents, &inputs);
   scanner.TakePassKills(&passes);
   scanner.TakeStencilWrites(stencil_writes);
+  // Its draws read and write only the pixels they may reach: what one view
+  // of a split surface draws leaves the other view's pixels unread.
+  scanner.TakeDrawBounds(true);
   for (const FrameCommand& command : frame.commands()) NoteFollowing(scanner.Scan(command), out);
   return out;
 }
@@ -3603,6 +3624,7 @@ void GlFrameRenderer::SettleDeferred(const FrameRecord& frame, const GuestSnapsh
   AccessScanner scanner(&extents, &inputs);
   scanner.TakePassKills(&passes);
   scanner.TakeStencilWrites(&chain.stencil_writes);
+  scanner.TakeDrawBounds(true);  // as ScanFollowing scans
   const auto kept = [&](ResourceKey k) { return chain.pending.count(k) || chain.inputs.count(k); };
   std::vector<ResourceKey> reads, writes;
   // What the chain reads that the frame overwrites whole before it reads
