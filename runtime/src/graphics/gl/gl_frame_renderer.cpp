@@ -2138,7 +2138,11 @@ class GlFrameRenderer final : public FrameRenderer {
   void Render(const FrameRecord& frame, const uint8_t* guest_base, Picture& picture) override;
   void Snapshot(const FrameRecord& frame, const uint8_t* guest_base, GuestSnapshot& snapshot) override;
   void Render(const FrameRecord& frame, GuestSnapshot& snapshot, Picture& picture) override;
-  bool RenderPipelined(const FrameRecord& frame, const uint8_t* guest_base, Picture& previous) override;
+  void RenderPipelined(const FrameRecord& frame, GuestSnapshot& snapshot, Picture& picture,
+                       std::function<void(Picture&)> read) override;
+  void RenderPipelined(const FrameRecord& frame, const uint8_t* guest_base, Picture& picture,
+                       std::function<void(Picture&)> read) override;
+  void ReadPipelined() override;
   double CarryDroppedFrames(std::span<const DroppedFrame> dropped, const DroppedFrame& next) override;
   void SetProfiling(bool on) override;
   const std::vector<PassCost>& pass_costs() const override { return costs_; }
@@ -2624,16 +2628,29 @@ class GlFrameRenderer final : public FrameRenderer {
   std::string key_;
   std::vector<uint32_t> order_, draw_indices_;
 
-  // The picture RenderPipelined started reading: its pixel buffer holds
-  // width x height texels once the GL work before the read is done.
-  struct PendingPicture {
-    bool pending = false;
+  // The picture RenderPipelined holds unread (`texture` 0: an empty one).
+  // Reading it waits for the drawing, so it is read where the drawing
+  // thread waits anyway (after a frame's or a carry's copies), before
+  // anything writes or frees its texture (BeforeWriting), or else before
+  // the next picture is held.
+  struct HeldPicture {
+    GLuint texture = 0;
     uint32_t width = 0, height = 0;
+    Picture* into = nullptr;
+    std::function<void(Picture&)> read;
     uint64_t frame_number = 0;
-    uint32_t skipped = 0;
-    uint32_t copy_waits = 0;
-  } pending_;
-  GLuint read_buffer_ = 0;
+    uint32_t skipped = 0, copy_waits = 0;
+  };
+  std::optional<HeldPicture> held_;
+  // `readable` false: the context is lost, and the picture read is empty.
+  void ReadHeldPicture(bool readable = true);
+  void BeforeWriting(GLuint texture) {
+    if (held_ && held_->texture == texture && texture != 0) ReadHeldPicture();
+  }
+  void DeleteTexture(GLuint texture) {
+    BeforeWriting(texture);
+    glDeleteTextures(1, &texture);
+  }
 
   bool profiling_ = false;
   std::vector<PassCost> costs_;
@@ -2652,6 +2669,7 @@ double ProcessCpuSeconds() {
 }
 
 GlFrameRenderer::~GlFrameRenderer() {
+  held_.reset();  // (going with the renderer, unread)
   CurrentContext current(*context_);
   if (!current) return;
   for (auto& [key, program] : programs_) {
@@ -2669,7 +2687,6 @@ GlFrameRenderer::~GlFrameRenderer() {
   glDeleteFramebuffers(1, &framebuffer_);
   glDeleteFramebuffers(1, &read_framebuffer_);
   glDeleteFramebuffers(1, &scale_framebuffer_);
-  glDeleteBuffers(1, &read_buffer_);
   post_effect_.Release();
   if (fragment_query_) glDeleteQueries(1, &fragment_query_);
 }
@@ -2786,7 +2803,6 @@ bool GlFrameRenderer::Initialize() {
   glGenVertexArrays(1, &vertex_array_);
   glGenBuffers(1, &vertex_buffer_);
   glGenBuffers(1, &index_buffer_);
-  glGenBuffers(1, &read_buffer_);
   glGenBuffers(2, constant_buffers_);
   for (GLuint buffer : constant_buffers_) {
     glBindBuffer(GL_UNIFORM_BUFFER, buffer);
@@ -3048,6 +3064,7 @@ void GlFrameRenderer::Render(const FrameRecord& frame, GuestSnapshot& snapshot, 
   picture.skipped = 0;
   picture.copy_waits = 0;
   CurrentContext current(*context_);
+  ReadHeldPicture(bool(current));
   if (!current) {
     snapshot.TakeUnusedTexels(kept_texels_);
     picture.width = picture.height = 0;
@@ -3063,68 +3080,73 @@ void GlFrameRenderer::Render(const FrameRecord& frame, GuestSnapshot& snapshot, 
   if (profiling_) EndStretch();
 }
 
-bool GlFrameRenderer::RenderPipelined(const FrameRecord& frame, const uint8_t* guest_base, Picture& previous) {
+void GlFrameRenderer::RenderPipelined(const FrameRecord& frame, const uint8_t* guest_base, Picture& picture,
+                                      std::function<void(Picture&)> read) {
   own_snapshot_.Clear();
   Snapshot(frame, guest_base, own_snapshot_);
+  RenderPipelined(frame, own_snapshot_, picture, std::move(read));
+}
+
+void GlFrameRenderer::RenderPipelined(const FrameRecord& frame, GuestSnapshot& snapshot, Picture& picture,
+                                      std::function<void(Picture&)> read) {
   CurrentContext current(*context_);
   if (!current) {
-    own_snapshot_.TakeUnusedTexels(kept_texels_);
+    snapshot.TakeUnusedTexels(kept_texels_);
     // Without a context every picture is empty, as Render's are.
-    const bool had = pending_.pending;
-    previous.frame_number = pending_.frame_number;
-    previous.skipped = 0;
-    previous.copy_waits = 0;
-    previous.width = previous.height = 0;
-    previous.rgba.clear();
-    pending_ = {true, 0, 0, frame.frame_number(), 0, 0};
-    return had;
+    ReadHeldPicture(false);
+    picture.frame_number = frame.frame_number();
+    picture.skipped = 0;
+    picture.copy_waits = 0;
+    picture.width = picture.height = 0;
+    picture.rgba.clear();
+    if (read) read(picture);
+    return;
   }
-  DrawFrame(frame, own_snapshot_);
-  // This frame's picture, its post effect drawn.
+  DrawFrame(frame, snapshot);
+  // The picture held before, if nothing read it yet (this frame's picture
+  // and its post effect may be drawn where it is).
+  ReadHeldPicture();
   uint32_t width = 0, height = 0;
   const GLuint surface = FinishedPicture(width, height);
-  // The previous picture: its read was queued before this frame's commands,
-  // so it is done or nearly so by now.
-  const bool had = pending_.pending;
-  if (had) {
-    previous.frame_number = pending_.frame_number;
-    previous.skipped = pending_.skipped;
-    previous.copy_waits = pending_.copy_waits;
-    previous.width = pending_.width;
-    previous.height = pending_.height;
-    previous.scale_x = settings_.scale_x;
-    previous.scale_y = settings_.scale_y;
-    previous.rgba.resize(size_t{previous.width} * previous.height * 4);
-    if (!previous.rgba.empty()) {
-      glBindBuffer(GL_PIXEL_PACK_BUFFER, read_buffer_);
-      const void* texels = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, GLsizeiptr(previous.rgba.size()), GL_MAP_READ_BIT);
-      if (texels) {
-        std::memcpy(previous.rgba.data(), texels, previous.rgba.size());
-      } else {
-        std::fill(previous.rgba.begin(), previous.rgba.end(), uint8_t{0});
-      }
-      glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
-      glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    }
-  }
-  // This frame's picture goes into the pixel buffer without a wait.
-  pending_ = {true, 0, 0, frame.frame_number(), frame_skips_, frame_copy_waits_};
-  if (surface) {
-    pending_.width = width;
-    pending_.height = height;
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, read_buffer_);
-    glBufferData(GL_PIXEL_PACK_BUFFER, GLsizeiptr(size_t{width} * height * 4), nullptr, GL_STREAM_READ);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, read_framebuffer_);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, surface, 0);
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
-    glReadPixels(0, 0, GLsizei(width), GLsizei(height), GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-  }
+  held_ = HeldPicture{surface, width, height, &picture, std::move(read), frame.frame_number(), frame_skips_,
+                      frame_copy_waits_};
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glFlush();
   if (profiling_) EndStretch();
-  return had;
+}
+
+void GlFrameRenderer::ReadPipelined() {
+  if (!held_) return;
+  CurrentContext current(*context_);
+  ReadHeldPicture(bool(current));
+}
+
+void GlFrameRenderer::ReadHeldPicture(bool readable) {
+  if (!held_) return;
+  HeldPicture held = std::move(*held_);
+  held_.reset();
+  Picture& picture = *held.into;
+  picture.frame_number = held.frame_number;
+  picture.skipped = held.skipped;
+  picture.copy_waits = held.copy_waits;
+  picture.scale_x = settings_.scale_x;
+  picture.scale_y = settings_.scale_y;
+  readable = readable && held.texture != 0;
+  picture.width = readable ? held.width : 0;
+  picture.height = readable ? held.height : 0;
+  picture.rgba.resize(size_t{picture.width} * picture.height * 4);
+  if (!picture.rgba.empty()) {
+    GLint bound = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &bound);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, read_framebuffer_);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, held.texture, 0);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glReadPixels(0, 0, GLsizei(picture.width), GLsizei(picture.height), GL_RGBA, GL_UNSIGNED_BYTE,
+                 picture.rgba.data());
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(bound));
+  }
+  if (held.read) held.read(picture);
 }
 
 namespace {
@@ -3770,8 +3792,8 @@ bool GlFrameRenderer::SaveChainInputs(DeferredChain& chain) {
       }
     }
     if (!copied) {
-      for (auto& [saved, entry] : chain.saved_surfaces) glDeleteTextures(1, &entry.texture);
-      for (auto& [saved, entry] : chain.saved_textures) glDeleteTextures(1, &entry.texture);
+      for (auto& [saved, entry] : chain.saved_surfaces) DeleteTexture(entry.texture);
+      for (auto& [saved, entry] : chain.saved_textures) DeleteTexture(entry.texture);
       chain.saved_surfaces.clear();
       chain.saved_textures.clear();
       return false;
@@ -3782,8 +3804,8 @@ bool GlFrameRenderer::SaveChainInputs(DeferredChain& chain) {
 
 void GlFrameRenderer::DropDeferred() {
   if (!deferred_) return;
-  for (auto& [address, entry] : deferred_->saved_surfaces) glDeleteTextures(1, &entry.texture);
-  for (auto& [address, entry] : deferred_->saved_textures) glDeleteTextures(1, &entry.texture);
+  for (auto& [address, entry] : deferred_->saved_surfaces) DeleteTexture(entry.texture);
+  for (auto& [address, entry] : deferred_->saved_textures) DeleteTexture(entry.texture);
   deferred_.reset();
 }
 
@@ -3844,9 +3866,9 @@ void GlFrameRenderer::RedoDeferred(const FollowingReads* following) {
     // whole of it (no frame since has written it): the carry's goes.
     if (chain.restart.count(k) && chain.pending.count(k) && !chain.overwritten.count(k)) {
       if (k == SurfaceKey(address)) {
-        if (const auto found = surfaces.find(address); found != surfaces.end()) glDeleteTextures(1, &found->second.texture);
+        if (const auto found = surfaces.find(address); found != surfaces.end()) DeleteTexture(found->second.texture);
       } else {
-        if (const auto found = textures.find(address); found != textures.end()) glDeleteTextures(1, &found->second.texture);
+        if (const auto found = textures.find(address); found != textures.end()) DeleteTexture(found->second.texture);
         kept_texels_.erase(address);
         if (auto found = texels.find(address); found != texels.end()) kept_texels_.emplace(address, std::move(found->second));
       }
@@ -3854,13 +3876,13 @@ void GlFrameRenderer::RedoDeferred(const FollowingReads* following) {
     }
     if (k == SurfaceKey(address)) {
       if (const auto found = surfaces_.find(address); found != surfaces_.end()) {
-        glDeleteTextures(1, &found->second.texture);
+        DeleteTexture(found->second.texture);
         surfaces_.erase(found);
       }
       if (const auto found = surfaces.find(address); found != surfaces.end()) surfaces_.emplace(address, found->second);
     } else {
       if (const auto found = textures_.find(address); found != textures_.end()) {
-        glDeleteTextures(1, &found->second.texture);
+        DeleteTexture(found->second.texture);
         textures_.erase(found);
       }
       if (const auto found = textures.find(address); found != textures.end()) textures_.emplace(address, found->second);
@@ -4215,7 +4237,7 @@ GLuint GlFrameRenderer::SurfaceTexture(uint32_t surface, const SurfaceDescriptio
     }
     FlushCopiesOf(found->second.texture);
     ForgiveDebtOf(surface);  // made anew, black
-    glDeleteTextures(1, &found->second.texture);
+    DeleteTexture(found->second.texture);
     surfaces_.erase(found);
     targets_attached_ = false;
   }
@@ -4280,6 +4302,7 @@ bool GlFrameRenderer::BindTargets() {
   for (uint32_t slot = 0; slot < kTargetSlots; ++slot) {
     GLuint texture = targets_[slot].surface ? SurfaceTexture(targets_[slot].surface, targets_[slot].description, false)
                                             : 0;
+    BeforeWriting(texture);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + slot, GL_TEXTURE_2D, texture, 0);
     buffers[slot] = texture ? GL_COLOR_ATTACHMENT0 + slot : GL_NONE;
     any = any || texture != 0;
@@ -5006,7 +5029,7 @@ const TextureEntry* GlFrameRenderer::Texture(uint32_t address, const TextureDesc
     }
     FlushCopiesOf(found->second.texture);
     PayDebtsHeldBy(found->second.texture);
-    glDeleteTextures(1, &found->second.texture);
+    DeleteTexture(found->second.texture);
     textures_.erase(found);
   }
   if (!Drawable(description)) {
@@ -5028,6 +5051,7 @@ void GlFrameRenderer::UploadStaleTextures() {
 }
 
 void GlFrameRenderer::UploadTexture(TextureEntry& entry) {
+  BeforeWriting(entry.texture);
   FlushCopiesOf(entry.texture);
   PayDebtsHeldBy(entry.texture);
   entry.stale = false;
@@ -5225,6 +5249,7 @@ void GlFrameRenderer::PayDebts(const Pick& pay, bool count) {
     if (!pay(debt)) return false;
     const auto found = surfaces_.find(debt.surface);
     if (found == surfaces_.end()) return true;
+    BeforeWriting(found->second.texture);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, debt.held, 0);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     glBindTexture(GL_TEXTURE_2D, found->second.texture);
@@ -5232,6 +5257,7 @@ void GlFrameRenderer::PayDebts(const Pick& pay, bool count) {
     return true;
   });
   glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  ReadHeldPicture();  // (the copies waited for the drawing)
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
 }
 
@@ -5273,6 +5299,7 @@ void GlFrameRenderer::FlushCopies() {
   glBindFramebuffer(GL_READ_FRAMEBUFFER, read_framebuffer_);
   glActiveTexture(GL_TEXTURE0);
   for (const PendingCopy& copy : pending_copies_) {
+    BeforeWriting(copy.texture);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, copy.surface, 0);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     if (glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) continue;
@@ -5294,6 +5321,9 @@ void GlFrameRenderer::FlushCopies() {
   }
   pending_copies_.clear();
   glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  // The copies waited for all the drawing queued: a picture held is read
+  // without waiting more.
+  ReadHeldPicture();
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
 }
 
@@ -5536,7 +5566,7 @@ void GlFrameRenderer::Forget(uint32_t resource, bool freed) {
     PayDebtsHeldBy(texture->second.texture);
     if (freed) {
       FlushCopiesOf(texture->second.texture);
-      glDeleteTextures(1, &texture->second.texture);
+      DeleteTexture(texture->second.texture);
       textures_.erase(texture);
     } else if (!texture->second.stale) {
       // Uploaded once however many changes come before the next read (a
@@ -5550,7 +5580,7 @@ void GlFrameRenderer::Forget(uint32_t resource, bool freed) {
     if (surface != surfaces_.end()) {
       FlushCopiesOf(surface->second.texture);
       ForgiveDebtOf(resource);
-      glDeleteTextures(1, &surface->second.texture);
+      DeleteTexture(surface->second.texture);
       surfaces_.erase(surface);
       targets_attached_ = false;
     }
@@ -5726,7 +5756,7 @@ void GlFrameRenderer::ScaleTexture(TextureEntry& entry) {
   attach(GL_READ_FRAMEBUFFER, 0, 0, 0, 0);
   attach(GL_DRAW_FRAMEBUFFER, 0, 0, 0, 0);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-  glDeleteTextures(1, &entry.texture);
+  DeleteTexture(entry.texture);
   entry = scaled;
 }
 
