@@ -3273,9 +3273,6 @@ GlFrameRenderer::FollowingReads GlFrameRenderer::ScanFollowing(const FrameRecord
   AccessScanner scanner(&extents, &inputs);
   scanner.TakePassKills(&passes);
   scanner.TakeStencilWrites(stencil_writes);
-  // Its draws read and write only the pixels they may reach: what one view
-  // of a split surface draws leaves the other view's pixels unread.
-  scanner.TakeDrawBounds(true);
   for (const FrameCommand& command : frame.commands()) NoteFollowing(scanner.Scan(command), out);
   return out;
 }
@@ -3645,7 +3642,6 @@ void GlFrameRenderer::SettleDeferred(const FrameRecord& frame, const GuestSnapsh
   AccessScanner scanner(&extents, &inputs);
   scanner.TakePassKills(&passes);
   scanner.TakeStencilWrites(&chain.stencil_writes);
-  scanner.TakeDrawBounds(true);  // as ScanFollowing scans
   const auto kept = [&](ResourceKey k) { return chain.pending.count(k) || chain.inputs.count(k); };
   std::vector<ResourceKey> reads, writes;
   // What the chain reads that the frame overwrites whole before it reads
