@@ -3769,6 +3769,9 @@ bool GlFrameRenderer::CopySurface(const SurfaceEntry& from, SurfaceEntry& to) {
 }
 
 bool GlFrameRenderer::SaveChainInputs(DeferredChain& chain) {
+  // The copies are of surfaces' own contents: what the last frame drawn
+  // owes is given back first.
+  SettleDebts();
   for (const ResourceKey k : chain.save_first) {
     const uint32_t address = uint32_t(k);
     chain.inputs.erase(k);
@@ -3907,9 +3910,6 @@ double GlFrameRenderer::CarryDroppedFrames(std::span<const DroppedFrame> dropped
     for (const DroppedFrame& d : dropped) d.snapshot->TakeUnusedTexels(kept_texels_);
     return 0;
   }
-  // A carry's commands and the chains it keeps work on surfaces' own
-  // contents: what the last frame drawn owes is given back first.
-  SettleDebts();
   // A draw writes only the pixels it may reach. When what waits cannot
   // wait alone, it waits with every command the carry makes (redone then
   // from what they read as the dropped frames found it); when neither can
@@ -3979,8 +3979,13 @@ double GlFrameRenderer::CarryDroppedFrames(std::span<const DroppedFrame> dropped
   }
   if (deferring) {
     // One chain waits at a time: an older one still waiting is redone now
-    // (what it needs is as it was until the next frame).
-    if (deferred_) RedoDeferred(&plan.next_reads);
+    // (what it needs is as it was until the next frame). A redone chain
+    // works on surfaces' own contents: what the last frame drawn owes is
+    // given back first. (The carry's own commands pay what they read.)
+    if (deferred_) {
+      SettleDebts();
+      RedoDeferred(&plan.next_reads);
+    }
     for (std::size_t f = 0; f < dropped.size(); ++f) {
       if (!every && std::find(plan.deferred[f].begin(), plan.deferred[f].end(), true) == plan.deferred[f].end()) {
         continue;
