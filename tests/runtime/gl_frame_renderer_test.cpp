@@ -1670,13 +1670,17 @@ TEST_F(GlFrameRendererTest, ImmediateQuadsDrawnInOneRunDrawAsEachOnItsOwn) {
   EXPECT_TRUE(GpuWarnings().empty());
 }
 
-// A pipelined frame's picture comes with the next pipelined call, texel for
-// texel Render's of that frame, with its number and skipped draws: also when
-// the guest vertices it drew change as soon as the call returns and a plain
-// Render (a read-back's) comes in between. A frame without a target in slot
-// 0 hands over an empty picture.
-TEST_F(GlFrameRendererTest, APipelinedFramesPictureComesWithTheNextCallAsRenderDrawsIt) {
-  constexpr uint32_t kVertices = 0x40102000, kVertexBuffer = 0x70200;
+// A pipelined frame's picture is held unread and read by the next call that
+// waits for the drawing or writes where it is, at the latest by the next
+// pipelined call, a plain Render or ReadPipelined: texel for texel Render's
+// of that frame, with its number and skipped draws, and its callback is
+// called once with it. Frames after it that clear its surface first, copy
+// part of it before clearing it, or draw into another surface, and a plain
+// Render in between (with the guest vertices it drew changed as soon as the
+// call returned) leave it as drawn. A frame without a target in slot 0
+// holds an empty picture.
+TEST_F(GlFrameRendererTest, APipelinedFramesPictureIsReadLaterAsRenderDrawsIt) {
+  constexpr uint32_t kVertices = 0x40102000, kVertexBuffer = 0x70200, kOther = 0x12000, kPart = 0x61000;
   const auto write_quad = [&](float x0) {  // a 4 x 4 quad of an 8 x 4 target, float3 corners
     std::vector<uint8_t> bytes;
     const std::vector<float> quad = FlatQuad(x0, 1, x0 + 1, -1, 0.5f, 8, 4);
@@ -1685,9 +1689,13 @@ TEST_F(GlFrameRendererTest, APipelinedFramesPictureComesWithTheNextCallAsRenderD
     }
     std::memcpy(rex::GuestToHost(kVertices), bytes.data(), bytes.size());
   };
-  const auto frame = [&](uint64_t number, uint32_t clear, bool skipped_draw) {
+  // A green quad over a clear of the 8 x 4 back buffer; `before` comes first.
+  const auto frame = [&](uint64_t number, uint32_t clear, bool skipped_draw,
+                         const std::function<void(RecordBuilder&)>& before = {}) {
     RecordBuilder f(8, 4, number);
-    f.Clear(0x1, clear)
+    if (before) before(f);
+    f.Add(rg::RenderTargetBind{0, kColourSurface, {8, 4, rg::kLayout8888, 0}})
+        .Clear(0x1, clear)
         .Program(ShaderRole::kFlatColour)
         .Declaration({kPosition3})
         .Add(rg::StreamBind{0, kVertexBuffer, 0, 12, {kVertices, 48}})
@@ -1696,39 +1704,78 @@ TEST_F(GlFrameRendererTest, APipelinedFramesPictureComesWithTheNextCallAsRenderD
     if (skipped_draw) f.Add(rg::StreamDraw{rg::kPrimitiveTriangleFan, 2, 4});  // past the four vertices
     return f;
   };
-  rg::Picture previous;
-  // Whatever an earlier test left pending goes first.
+  std::vector<uint64_t> read_order;
+  const auto note = [&](rg::Picture& p) { read_order.push_back(p.frame_number); };
+  rg::Picture pictures[6];
+
   write_quad(-1);
   const RecordBuilder first = frame(7, 0xFF0000FF, false);
-  renderer_->RenderPipelined(first.record(), rex::GuestBase(), previous);
   const std::vector<uint8_t> first_plain = Render(first).rgba;
   EXPECT_EQ(Pixel(0, 0), kGreen);
   EXPECT_EQ(Pixel(7, 0), kBlue);
+  renderer_->RenderPipelined(first.record(), rex::GuestBase(), pictures[0], note);
+  EXPECT_TRUE(read_order.empty()) << "held unread";
 
-  // Frame 8: the quad on the right, a red clear and one skipped draw.
+  // Frame 8: the quad on the right over a red clear of the same surface, and
+  // one skipped draw.
   write_quad(0);
   const RecordBuilder second = frame(8, 0xFFFF0000, true);
   const std::vector<uint8_t> second_plain = Render(second).rgba;
   EXPECT_EQ(picture_.skipped, 1u);
-  ASSERT_TRUE(renderer_->RenderPipelined(second.record(), rex::GuestBase(), previous));
-  EXPECT_EQ(previous.frame_number, 7u);
-  EXPECT_EQ(previous.skipped, 0u);
-  EXPECT_EQ(previous.width, 8u);
-  EXPECT_EQ(previous.height, 4u);
-  EXPECT_EQ(previous.rgba, first_plain);
+  write_quad(-1);
+  renderer_->RenderPipelined(first.record(), rex::GuestBase(), pictures[1], note);
+  write_quad(0);
+  renderer_->RenderPipelined(second.record(), rex::GuestBase(), pictures[2], note);
+  EXPECT_EQ(read_order, (std::vector<uint64_t>{7, 7})) << "read before frame 8 clears its surface";
+  EXPECT_EQ(pictures[1].frame_number, 7u);
+  EXPECT_EQ(pictures[1].width, 8u);
+  EXPECT_EQ(pictures[1].height, 4u);
+  EXPECT_EQ(pictures[1].rgba, first_plain);
   write_quad(-1);  // the guest bytes change at once
-  Render(first);   // a plain frame in between
+  Render(first);   // a plain frame in between reads what is held first
+  EXPECT_EQ(read_order.back(), 8u);
+  EXPECT_EQ(pictures[2].skipped, 1u);
+  EXPECT_EQ(pictures[2].rgba, second_plain);
 
-  RecordBuilder empty(8, 4, 9);
+  // Frame 9 copies the held picture's left half into a texture, then clears
+  // it (the clear waits for the copy); frame 10 draws into another surface
+  // first.
+  const rg::TextureDescription part{3, rg::kLayout8888, 4, 4, 1, 1, 1, 0, 0};
+  rg::ResolveTarget left{0, 0, kColourSurface, kPart, part, 0, 0, false, {}, 0, 0};
+  left.has_rect = true;
+  left.rect[2] = left.rect[3] = 4;
+  const RecordBuilder copying = frame(9, 0xFF0000FF, false, [&](RecordBuilder& f) {
+    f.Add(rg::RenderTargetBind{0, kColourSurface, {8, 4, rg::kLayout8888, 0}}).Add(left);
+  });
+  const RecordBuilder elsewhere = frame(10, 0xFF0000FF, false, [&](RecordBuilder& f) {
+    f.Add(rg::RenderTargetBind{0, kOther, {8, 4, rg::kLayout8888, 0}}).Clear(0x1, 0xFFFFFFFF);
+  });
+  read_order.clear();
+  write_quad(0);
+  renderer_->RenderPipelined(second.record(), rex::GuestBase(), pictures[3], note);
+  write_quad(-1);
+  renderer_->RenderPipelined(copying.record(), rex::GuestBase(), pictures[4], note);
+  renderer_->RenderPipelined(elsewhere.record(), rex::GuestBase(), pictures[5], note);
+  renderer_->ReadPipelined();
+  EXPECT_EQ(read_order, (std::vector<uint64_t>{8, 9, 10}));
+  EXPECT_EQ(pictures[3].rgba, second_plain) << "read before frame 9's copy and clear";
+  EXPECT_EQ(pictures[4].rgba, first_plain);
+  EXPECT_EQ(pictures[5].rgba, first_plain);
+  rg::Picture copied;
+  renderer_->ReadTexture(kPart, 0, 0, copied);
+  ASSERT_EQ(copied.width, 4u);
+  picture_ = copied;
+  EXPECT_EQ(Pixel(0, 0), kRed) << "frame 9's copy of frame 8's picture";
+
+  RecordBuilder empty(8, 4, 11);
   empty.Add(rg::RenderTargetBind{0, 0, {}});
-  ASSERT_TRUE(renderer_->RenderPipelined(empty.record(), rex::GuestBase(), previous));
-  EXPECT_EQ(previous.frame_number, 8u);
-  EXPECT_EQ(previous.skipped, 1u);
-  EXPECT_EQ(previous.rgba, second_plain);
-  ASSERT_TRUE(renderer_->RenderPipelined(first.record(), rex::GuestBase(), previous));
-  EXPECT_EQ(previous.frame_number, 9u);
-  EXPECT_EQ(previous.width, 0u);
-  EXPECT_TRUE(previous.rgba.empty());
+  renderer_->RenderPipelined(empty.record(), rex::GuestBase(), pictures[0], note);
+  renderer_->ReadPipelined();
+  EXPECT_EQ(read_order.back(), 11u);
+  EXPECT_EQ(pictures[0].width, 0u);
+  EXPECT_TRUE(pictures[0].rgba.empty());
+  renderer_->ReadPipelined();
+  EXPECT_EQ(read_order.size(), 4u) << "each picture is read once";
 }
 
 // Bytes A R G B of `count` texels of one colour.
@@ -3186,19 +3233,40 @@ TEST_F(GlFrameRendererTest, DrawsUnderADepthTestedPassThatFillsWhatItsMeshesLeav
 // view between the views, after which the second view's pass keeps what the
 // copy read). Either way the frame after the drop draws the picture it draws
 // with none dropped, and the dropped frame's blue shows exactly where a view
-// keeps old pixels.
+// keeps old pixels. A blended draw that writes depth spoils the cover of
+// what it may reach alone (its viewport, a pixel wider): one in the top view
+// leaves the bottom view's cover but for its first row.
 TEST_F(GlFrameRendererTest, DrawsUnderPassesWithinViewportsThatFillWhatTheirMeshesLeaveAreNotCarriedThere) {
   using namespace rg::device_state_names;
   const std::vector<float> backdrop = {-1, 1, 0, 1, 1, 1, 0, 1, 1, -1, 0, 1, -1, -1, 0, 1};
   const std::vector<float> short_backdrop = {-1, 1, 0, 1, 0.75f, 1, 0, 1, 0.75f, -1, 0, 1, -1, -1, 0, 1};
-  const auto view = [&](RecordBuilder& f, uint32_t top, const std::vector<float>& fill) {
+  // A dim red added over a view's viewport, writing its depth (nearer than
+  // the meshes): where it writes depth, the target keeps what it held under
+  // it, so no backdrop after it fills those pixels.
+  // With `beyond`, its quad reaches far past the viewport's edges (GL clips
+  // it there).
+  const auto added_with_depth = [&](RecordBuilder& f, uint32_t top, bool beyond = false) {
+    f.Add(rg::ViewportSet{0, top, 8, 4, 0.0f, 1.0f})
+        .State(kAlphaBlendState, 1)
+        .State(kSourceBlendState, kBlendOne)
+        .State(kDestinationBlendState, kBlendOne)
+        .State(kDepthWriteState, 1)
+        .PixelConstant(0, {0.25f, 0, 0, 0})
+        .Immediate(rg::kPrimitiveQuadList, 16,
+                   beyond ? std::vector<float>{-3, 3, 0.75f, 1, 3, 3, 0.75f, 1, 3, -3, 0.75f, 1, -3, -3, 0.75f, 1}
+                          : FlatQuad(-1, 1, 1, -1, 0.75f, 8, 4));
+  };
+  // With `added`, the added red between the meshes and the backdrop.
+  const auto view = [&](RecordBuilder& f, uint32_t top, const std::vector<float>& fill, bool added = false) {
     f.Add(rg::ViewportSet{0, top, 8, 4, 0.0f, 1.0f})
         .State(kAlphaBlendState, 0)
         .State(kDepthWriteState, 1)
         .Program(ShaderRole::kFlatColour)
         .Declaration({kPosition4})
         .PixelConstant(0, {1, 0, 0, 1})
-        .Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(-1, 1, 0, -1, 0.5f, 8, 4))
+        .Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(-1, 1, 0, -1, 0.5f, 8, 4));
+    if (added) added_with_depth(f, top);
+    f.State(kAlphaBlendState, 0)
         .State(kDepthWriteState, 0)
         .PixelConstant(0, {0, 1, 0, 1})
         .Immediate(rg::kPrimitiveQuadList, 16, fill);
@@ -3224,6 +3292,30 @@ TEST_F(GlFrameRendererTest, DrawsUnderPassesWithinViewportsThatFillWhatTheirMesh
          view(f, 4, backdrop);
        },
        0.5, {0, 0}},
+      // The top view's added triangles write no pixel beyond its viewport:
+      // the bottom view still overwrites its half.
+      {"the top view adds with depth after its backdrop",
+       [&](RecordBuilder& f) {
+         view(f, 0, backdrop);
+         added_with_depth(f, 0);
+         view(f, 4, backdrop);
+       },
+       0.0, {0, 0}},
+      {"the top view adds with depth far beyond its viewport",
+       [&](RecordBuilder& f) {
+         view(f, 0, backdrop);
+         added_with_depth(f, 0, true);
+         view(f, 4, backdrop);
+       },
+       0.0, {0, 0}},
+      // The bottom view's backdrop fills nothing where the added draw wrote
+      // depth: the dropped frame's blue shows through there.
+      {"the bottom view adds with depth before its backdrop",
+       [&](RecordBuilder& f) {
+         view(f, 0, backdrop);
+         view(f, 4, backdrop, true);
+       },
+       0.5, {4, 8}},
       {"the top view's backdrop a column short",
        [&](RecordBuilder& f) { view(f, 0, short_backdrop); view(f, 4, backdrop); }, 0.5, {0, 4}},
   };

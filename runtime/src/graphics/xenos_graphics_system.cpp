@@ -164,6 +164,13 @@ void XenosGraphicsSystem::DrawFrames() {
     if (!dropped.empty()) {
       carried.clear();
       for (const HandedOver& d : dropped) carried.push_back({d.frame.get(), d.snapshot.get()});
+      // The picture of the frame drawn before is read first: waiting for
+      // its drawing to be done is that frame's drawing, not the carry's.
+      const auto read_start = std::chrono::steady_clock::now();
+      renderer_->ReadPipelined();
+      const uint64_t reading = NanosecondsSince(read_start);
+      drawing_ns_.fetch_add(reading, std::memory_order_relaxed);
+      drawing_average_ns_ += double(reading) / 8;
       const auto start = std::chrono::steady_clock::now();
       if (carry_hook) carry_hook(next.frame->frame_number());
       renderer_->CarryDroppedFrames(carried, {next.frame.get(), next.snapshot.get()});
@@ -180,21 +187,29 @@ void XenosGraphicsSystem::DrawFrames() {
     }
     const auto start = std::chrono::steady_clock::now();
     if (hook) hook(next.frame->frame_number());
-    // The frame's own picture, read at its end. (A read into a pixel
-    // buffer taken a frame later spares nothing on Mesa's software
-    // renderer: it copies the texels at the read all the same, and the
-    // copy out of the buffer comes on top.)
-    Picture& picture = pictures_.back();
-    renderer_->Render(*next.frame, *next.snapshot, picture);
+    // The frame's picture is read when the drawing is done: while more
+    // frames wait, at the next frame's first wait for the drawing (so that
+    // the end of this frame's drawing goes on while the next is submitted;
+    // the wait is counted with the next frame's drawing), else at once. It
+    // is shown when read.
+    const bool captured = next.captured;
+    renderer_->RenderPipelined(*next.frame, *next.snapshot, pictures_.back(), [this, captured](Picture& picture) {
+      if (captured) Capture(picture);
+      pictures_.Publish();
+      Swap();
+    });
+    bool more = false;
+    if (!captured) {
+      std::lock_guard lock(mutex_);
+      more = handed_over_.has_value();
+    }
+    if (!more) renderer_->ReadPipelined();
+    drawn_count_.fetch_add(1, std::memory_order_relaxed);
     const uint64_t drawing = NanosecondsSince(start);
     drawing_ns_.fetch_add(drawing, std::memory_order_relaxed);
     // Of the last eight frames or so.
     drawing_average_ns_ =
         drawing_average_ns_ == 0 ? double(drawing) : drawing_average_ns_ + (double(drawing) - drawing_average_ns_) / 8;
-    if (next.captured) Capture(picture);
-    pictures_.Publish();
-    drawn_count_.fetch_add(1, std::memory_order_relaxed);
-    Swap();
     {
       std::lock_guard lock(mutex_);
       drawing_ = false;

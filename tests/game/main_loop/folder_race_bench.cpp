@@ -27,9 +27,11 @@
 // drawn surfaces waited for the drawing, picture_hash a hash of the
 // picture's bytes (alike for builds that draw the frame alike; whole in
 // --benchmark_format=json).
-// BM_FolderRaceDrawnFramePipelined: the same with a pixel-buffer read-back
-// (RenderPipelined: a frame's picture is read while the next frame is
-// drawn); its reference is BM_FolderRaceDrawnFrame.
+// BM_FolderRaceDrawnFramePipelined: the same with each picture read as the
+// xenos plug-in reads it when frames wait for the drawing (RenderPipelined:
+// a frame's picture is read at the next frame's first wait for the
+// drawing, so that the end of one frame's drawing goes on while the next
+// is submitted); its reference is BM_FolderRaceDrawnFrame.
 // BM_FolderRaceCarriedFrame: the race frame dropped before itself, carried
 // (CarryDroppedFrames: what the xenos plug-in makes of a frame it could not
 // draw) and the frame after it drawn; its reference is
@@ -41,7 +43,10 @@
 // (the frame a player's drawing would drop before it) as the dropped frame;
 // its reference is BM_FolderRaceDrawnFrame too. What the dropped frame
 // writes that the drawn one neither reads nor writes (a copy target the
-// frames take in turn) waits for a later frame that reads it: not made here.
+// frames take in turn), or the parts of a texture it leaves where the drawn
+// one copies into another part (the glow textures), waits for a later frame
+// that reads it: not made here (the next iteration's dropped frame
+// overwrites it; in a race most of those parts are made at the next carry).
 // BM_FolderRaceCarriedFiveFrames: the pair's dropped frame carried five
 // times in one carry (a drawing thread behind the game carries several
 // frames at once), then the race frame drawn; its reference is
@@ -256,18 +261,22 @@ void BM_FolderRaceDrawnFrame(benchmark::State& state) {
 }
 
 // BM_FolderRaceDrawnFrame with the picture read as the xenos plug-in reads
-// it: each frame's read-back goes on while the next frame is drawn, and
-// each call takes the picture of the frame before (the same texels).
+// it while frames wait: each frame's picture is read in the next frame's
+// drawing (the same texels).
 void BM_FolderRaceDrawnFramePipelined(benchmark::State& state) {
   g_renderer->SetProfiling(false);
-  rg::Picture picture;
-  g_renderer->Render(*g_frame, rex::GuestBase(), picture);  // uploads the textures once
-  g_renderer->RenderPipelined(*g_frame, rex::GuestBase(), picture);
+  // Each call's picture is read in the next (two in turn).
+  rg::Picture pictures[2];
+  g_renderer->Render(*g_frame, rex::GuestBase(), pictures[0]);  // uploads the textures once
+  std::size_t k = 0;
+  g_renderer->RenderPipelined(*g_frame, rex::GuestBase(), pictures[k], nullptr);
   const double cpu_start = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
   for (auto _ : state) {
-    g_renderer->RenderPipelined(*g_frame, rex::GuestBase(), picture);
-    benchmark::DoNotOptimize(picture.rgba.data());
+    k ^= 1;
+    g_renderer->RenderPipelined(*g_frame, rex::GuestBase(), pictures[k], nullptr);
+    benchmark::DoNotOptimize(pictures[k ^ 1].rgba.data());
   }
+  g_renderer->ReadPipelined();
   const double n = double(std::max<int64_t>(state.iterations(), 1));
   state.counters["frame_share"] =
       benchmark::Counter(double(state.iterations()) / 60.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -140,14 +141,20 @@ class FrameRenderer {
   };
   virtual double CarryDroppedFrames(std::span<const DroppedFrame> dropped, const DroppedFrame& next) = 0;
 
-  // Render for a stream of frames, without waiting for the drawing: draws
-  // `frame`, then fills `previous` with the picture of the frame the last
-  // RenderPipelined call drew (true; false when there was none) and starts
-  // reading this frame's picture into a pixel buffer, which the next call
-  // hands over. The GL work of a frame thus goes on while the caller goes
-  // on to the next one; each picture is Render's, one call later. Everything
-  // the frame names in guest memory is copied by the time the call returns.
-  virtual bool RenderPipelined(const FrameRecord& frame, const uint8_t* guest_base, Picture& previous) = 0;
+  // Render for a stream of frames, without waiting for the drawing at the
+  // frame's end: draws `frame` and holds its picture unread. Reading it
+  // waits for the drawing to finish, so it is read into `picture` at the
+  // next wait for the drawing that comes anyway (a copy the next frame or a
+  // carry makes), before anything writes or frees the texture that holds it,
+  // or else before the next picture is held or at ReadPipelined; `read` is
+  // called with it then (on the thread that made that call). Its texels are
+  // Render's.
+  virtual void RenderPipelined(const FrameRecord& frame, GuestSnapshot& snapshot, Picture& picture,
+                               std::function<void(Picture&)> read) = 0;
+  virtual void RenderPipelined(const FrameRecord& frame, const uint8_t* guest_base, Picture& picture,
+                               std::function<void(Picture&)> read) = 0;
+  // Reads the picture RenderPipelined holds, if any, now.
+  virtual void ReadPipelined() = 0;
 
   // Reads level `level` of face (cube) or slice (volume) `layer` of the
   // texture at guest address `address` as the renderer holds it, the texels

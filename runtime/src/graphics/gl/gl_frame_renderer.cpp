@@ -1223,7 +1223,7 @@ class AccessScanner {
           }
         }
       }
-      if (coverage_) FollowDraw(at, cover);
+      if (coverage_) FollowDraw(at, cover, DrawnViewportReach(command));
       // Without a depth or stencil test the draw leaves the depth surface
       // alone (the states are followed with `coverage` only).
       if (!coverage_ || states_[kDepthTestState] || states_[kStencilEnableState]) write_part(depth_.surface);
@@ -1528,6 +1528,26 @@ class AccessScanner {
   TexelRect ViewportReach() const {
     const auto [vx, vy, vw, vh] = Viewport();
     return {vx - 1, vy - 1, vx + vw + 1, vy + vh + 1};
+  }
+  // The pixels a draw of `command` may write now: a list of triangles (GL
+  // clips them to the view volume, so they cover no pixel centre beyond the
+  // viewport) its viewport's, another ViewportReach.
+  TexelRect DrawnViewportReach(const FrameCommand& command) const {
+    uint32_t primitive = 0, count = 0;
+    if (const auto* draw = std::get_if<StreamDraw>(&command)) {
+      primitive = draw->primitive, count = draw->count;
+    } else if (const auto* draw = std::get_if<IndexedDraw>(&command)) {
+      primitive = draw->primitive, count = draw->index_count;
+    } else if (const auto* draw = std::get_if<ImmediateDraw>(&command)) {
+      primitive = draw->primitive, count = draw->count;
+    }
+    AssembledKind kind{};
+    uint32_t used = 0;
+    if (PrimitiveUse(primitive, count, kind, used) != AssemblyError::kNone || kind != AssembledKind::kTriangles) {
+      return ViewportReach();
+    }
+    const auto [vx, vy, vw, vh] = Viewport();
+    return {vx, vy, vx + vw, vy + vh};
   }
   // The pixels a draw may write of its targets: its viewport's (the whole
   // of slot 0's surface until one is set, as ApplyStates sets it; a pixel
@@ -1925,7 +1945,11 @@ class AccessScanner {
     SurfaceDescription description;
     uint32_t most_width = 0, most_height = 0;
     uint32_t target = 0;  // 0: no depth write yet
-    bool broken = false;  // a depth write that does not write its pixel whole into `target`
+    // The pixels that depth writes not writing their pixel whole into
+    // `target` may reach (each draw's, DrawnViewportReach);
+    // `broken`: too many to keep, taken as reaching every pixel.
+    std::vector<TexelRect> breaks;
+    bool broken = false;
     std::unordered_map<uint32_t, std::size_t> first_writes;
     // Each colour surface's writes, in order, with the pixels each may
     // reach (one within an earlier one's is left out); `too_many`: not all
@@ -1939,6 +1963,7 @@ class AccessScanner {
     std::unordered_set<uint32_t> read;
   };
   static constexpr std::size_t kMaxPassWrites = 1024;
+  static constexpr std::size_t kMaxPassBreaks = 64;
 
   void NoteWrite(std::size_t at, uint32_t surface, const TexelRect& reach) {
     if (surface == 0) return;
@@ -2000,7 +2025,8 @@ class AccessScanner {
     if (!kept) passes_.erase(found);
   }
 
-  void FollowDraw(std::size_t at, const DrawCover& cover) {
+  // `drawn`: the pixels the draw may write (DrawnViewportReach).
+  void FollowDraw(std::size_t at, const DrawCover& cover, const TexelRect& drawn) {
     const TexelRect reach = ViewportReach();
     for (const Target& t : targets_) NoteWrite(at, t.surface, reach);
     KeepDepthOrForget();
@@ -2011,7 +2037,13 @@ class AccessScanner {
     DepthPass& pass = found->second;
     if (rs[kDepthTestState] && rs[kDepthWriteState]) {
       if (!cover.replaces || (pass.target != 0 && pass.target != target)) {
-        pass.broken = true;
+        // Its depth writes reach what it draws alone: beyond, every pixel
+        // whose depth the pass wrote still holds what a draw wrote whole.
+        if (pass.breaks.size() == kMaxPassBreaks) {
+          pass.broken = true;
+        } else {
+          pass.breaks.push_back(drawn);
+        }
       } else {
         pass.target = target;
       }
@@ -2029,20 +2061,27 @@ class AccessScanner {
     const SurfaceDescription& shape = targets_[0].description;
     if (!passes) return;
     if (cover.in_part) {
-      // Within its viewport: the pass's first write that meets it leaves
-      // nothing there of what the target held before.
+      // Within its viewport, but where the pass's depth writes that leave
+      // their pixels' colour in part may reach (another view's, or a pixel
+      // beyond its edge for points and lines): the pass's first write that
+      // meets each rectangle of that leaves nothing there of what the
+      // target held before.
       if (cover.part[2] > int64_t{pass.width} || cover.part[3] > int64_t{pass.height} || pass.too_many) return;
       const auto writes = pass.writes.find(target);
       if (writes == pass.writes.end()) return;
-      for (const DepthPass::Write& w : writes->second) {
-        if (RectsMeet(w.reach, cover.part)) {
-          found_kills_.parts[w.at].emplace_back(SurfaceKey(target), cover.part);
-          break;
+      std::vector<TexelRect> parts = {cover.part};
+      for (const TexelRect& b : pass.breaks) SubtractRect(parts, b);
+      for (const TexelRect& part : parts) {
+        for (const DepthPass::Write& w : writes->second) {
+          if (RectsMeet(w.reach, part)) {
+            found_kills_.parts[w.at].emplace_back(SurfaceKey(target), part);
+            break;
+          }
         }
       }
       return;
     }
-    if (pass.width < shape.width || pass.height < shape.height) return;
+    if (!pass.breaks.empty() || pass.width < shape.width || pass.height < shape.height) return;
     const auto first = pass.first_writes.find(target);
     if (first != pass.first_writes.end()) found_kills_.whole[first->second] = SurfaceKey(target);
   }
@@ -2099,7 +2138,11 @@ class GlFrameRenderer final : public FrameRenderer {
   void Render(const FrameRecord& frame, const uint8_t* guest_base, Picture& picture) override;
   void Snapshot(const FrameRecord& frame, const uint8_t* guest_base, GuestSnapshot& snapshot) override;
   void Render(const FrameRecord& frame, GuestSnapshot& snapshot, Picture& picture) override;
-  bool RenderPipelined(const FrameRecord& frame, const uint8_t* guest_base, Picture& previous) override;
+  void RenderPipelined(const FrameRecord& frame, GuestSnapshot& snapshot, Picture& picture,
+                       std::function<void(Picture&)> read) override;
+  void RenderPipelined(const FrameRecord& frame, const uint8_t* guest_base, Picture& picture,
+                       std::function<void(Picture&)> read) override;
+  void ReadPipelined() override;
   double CarryDroppedFrames(std::span<const DroppedFrame> dropped, const DroppedFrame& next) override;
   void SetProfiling(bool on) override;
   const std::vector<PassCost>& pass_costs() const override { return costs_; }
@@ -2596,16 +2639,29 @@ class GlFrameRenderer final : public FrameRenderer {
   std::string key_;
   std::vector<uint32_t> order_, draw_indices_;
 
-  // The picture RenderPipelined started reading: its pixel buffer holds
-  // width x height texels once the GL work before the read is done.
-  struct PendingPicture {
-    bool pending = false;
+  // The picture RenderPipelined holds unread (`texture` 0: an empty one).
+  // Reading it waits for the drawing, so it is read where the drawing
+  // thread waits anyway (after a frame's or a carry's copies), before
+  // anything writes or frees its texture (BeforeWriting), or else before
+  // the next picture is held.
+  struct HeldPicture {
+    GLuint texture = 0;
     uint32_t width = 0, height = 0;
+    Picture* into = nullptr;
+    std::function<void(Picture&)> read;
     uint64_t frame_number = 0;
-    uint32_t skipped = 0;
-    uint32_t copy_waits = 0;
-  } pending_;
-  GLuint read_buffer_ = 0;
+    uint32_t skipped = 0, copy_waits = 0;
+  };
+  std::optional<HeldPicture> held_;
+  // `readable` false: the context is lost, and the picture read is empty.
+  void ReadHeldPicture(bool readable = true);
+  void BeforeWriting(GLuint texture) {
+    if (held_ && held_->texture == texture && texture != 0) ReadHeldPicture();
+  }
+  void DeleteTexture(GLuint texture) {
+    BeforeWriting(texture);
+    glDeleteTextures(1, &texture);
+  }
 
   bool profiling_ = false;
   std::vector<PassCost> costs_;
@@ -2624,6 +2680,7 @@ double ProcessCpuSeconds() {
 }
 
 GlFrameRenderer::~GlFrameRenderer() {
+  held_.reset();  // (going with the renderer, unread)
   CurrentContext current(*context_);
   if (!current) return;
   for (auto& [key, program] : programs_) {
@@ -2641,7 +2698,6 @@ GlFrameRenderer::~GlFrameRenderer() {
   glDeleteFramebuffers(1, &framebuffer_);
   glDeleteFramebuffers(1, &read_framebuffer_);
   glDeleteFramebuffers(1, &scale_framebuffer_);
-  glDeleteBuffers(1, &read_buffer_);
   post_effect_.Release();
   if (fragment_query_) glDeleteQueries(1, &fragment_query_);
 }
@@ -2758,7 +2814,6 @@ bool GlFrameRenderer::Initialize() {
   glGenVertexArrays(1, &vertex_array_);
   glGenBuffers(1, &vertex_buffer_);
   glGenBuffers(1, &index_buffer_);
-  glGenBuffers(1, &read_buffer_);
   glGenBuffers(2, constant_buffers_);
   for (GLuint buffer : constant_buffers_) {
     glBindBuffer(GL_UNIFORM_BUFFER, buffer);
@@ -3020,6 +3075,7 @@ void GlFrameRenderer::Render(const FrameRecord& frame, GuestSnapshot& snapshot, 
   picture.skipped = 0;
   picture.copy_waits = 0;
   CurrentContext current(*context_);
+  ReadHeldPicture(bool(current));
   if (!current) {
     snapshot.TakeUnusedTexels(kept_texels_);
     picture.width = picture.height = 0;
@@ -3035,68 +3091,73 @@ void GlFrameRenderer::Render(const FrameRecord& frame, GuestSnapshot& snapshot, 
   if (profiling_) EndStretch();
 }
 
-bool GlFrameRenderer::RenderPipelined(const FrameRecord& frame, const uint8_t* guest_base, Picture& previous) {
+void GlFrameRenderer::RenderPipelined(const FrameRecord& frame, const uint8_t* guest_base, Picture& picture,
+                                      std::function<void(Picture&)> read) {
   own_snapshot_.Clear();
   Snapshot(frame, guest_base, own_snapshot_);
+  RenderPipelined(frame, own_snapshot_, picture, std::move(read));
+}
+
+void GlFrameRenderer::RenderPipelined(const FrameRecord& frame, GuestSnapshot& snapshot, Picture& picture,
+                                      std::function<void(Picture&)> read) {
   CurrentContext current(*context_);
   if (!current) {
-    own_snapshot_.TakeUnusedTexels(kept_texels_);
+    snapshot.TakeUnusedTexels(kept_texels_);
     // Without a context every picture is empty, as Render's are.
-    const bool had = pending_.pending;
-    previous.frame_number = pending_.frame_number;
-    previous.skipped = 0;
-    previous.copy_waits = 0;
-    previous.width = previous.height = 0;
-    previous.rgba.clear();
-    pending_ = {true, 0, 0, frame.frame_number(), 0, 0};
-    return had;
+    ReadHeldPicture(false);
+    picture.frame_number = frame.frame_number();
+    picture.skipped = 0;
+    picture.copy_waits = 0;
+    picture.width = picture.height = 0;
+    picture.rgba.clear();
+    if (read) read(picture);
+    return;
   }
-  DrawFrame(frame, own_snapshot_);
-  // This frame's picture, its post effect drawn.
+  DrawFrame(frame, snapshot);
+  // The picture held before, if nothing read it yet (this frame's picture
+  // and its post effect may be drawn where it is).
+  ReadHeldPicture();
   uint32_t width = 0, height = 0;
   const GLuint surface = FinishedPicture(width, height);
-  // The previous picture: its read was queued before this frame's commands,
-  // so it is done or nearly so by now.
-  const bool had = pending_.pending;
-  if (had) {
-    previous.frame_number = pending_.frame_number;
-    previous.skipped = pending_.skipped;
-    previous.copy_waits = pending_.copy_waits;
-    previous.width = pending_.width;
-    previous.height = pending_.height;
-    previous.scale_x = settings_.scale_x;
-    previous.scale_y = settings_.scale_y;
-    previous.rgba.resize(size_t{previous.width} * previous.height * 4);
-    if (!previous.rgba.empty()) {
-      glBindBuffer(GL_PIXEL_PACK_BUFFER, read_buffer_);
-      const void* texels = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, GLsizeiptr(previous.rgba.size()), GL_MAP_READ_BIT);
-      if (texels) {
-        std::memcpy(previous.rgba.data(), texels, previous.rgba.size());
-      } else {
-        std::fill(previous.rgba.begin(), previous.rgba.end(), uint8_t{0});
-      }
-      glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
-      glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    }
-  }
-  // This frame's picture goes into the pixel buffer without a wait.
-  pending_ = {true, 0, 0, frame.frame_number(), frame_skips_, frame_copy_waits_};
-  if (surface) {
-    pending_.width = width;
-    pending_.height = height;
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, read_buffer_);
-    glBufferData(GL_PIXEL_PACK_BUFFER, GLsizeiptr(size_t{width} * height * 4), nullptr, GL_STREAM_READ);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, read_framebuffer_);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, surface, 0);
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
-    glReadPixels(0, 0, GLsizei(width), GLsizei(height), GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-  }
+  held_ = HeldPicture{surface, width, height, &picture, std::move(read), frame.frame_number(), frame_skips_,
+                      frame_copy_waits_};
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glFlush();
   if (profiling_) EndStretch();
-  return had;
+}
+
+void GlFrameRenderer::ReadPipelined() {
+  if (!held_) return;
+  CurrentContext current(*context_);
+  ReadHeldPicture(bool(current));
+}
+
+void GlFrameRenderer::ReadHeldPicture(bool readable) {
+  if (!held_) return;
+  HeldPicture held = std::move(*held_);
+  held_.reset();
+  Picture& picture = *held.into;
+  picture.frame_number = held.frame_number;
+  picture.skipped = held.skipped;
+  picture.copy_waits = held.copy_waits;
+  picture.scale_x = settings_.scale_x;
+  picture.scale_y = settings_.scale_y;
+  readable = readable && held.texture != 0;
+  picture.width = readable ? held.width : 0;
+  picture.height = readable ? held.height : 0;
+  picture.rgba.resize(size_t{picture.width} * picture.height * 4);
+  if (!picture.rgba.empty()) {
+    GLint bound = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &bound);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, read_framebuffer_);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, held.texture, 0);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glReadPixels(0, 0, GLsizei(picture.width), GLsizei(picture.height), GL_RGBA, GL_UNSIGNED_BYTE,
+                 picture.rgba.data());
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(bound));
+  }
+  if (held.read) held.read(picture);
 }
 
 namespace {
@@ -3223,6 +3284,9 @@ GlFrameRenderer::FollowingReads GlFrameRenderer::ScanFollowing(const FrameRecord
   AccessScanner scanner(&extents, &inputs);
   scanner.TakePassKills(&passes);
   scanner.TakeStencilWrites(stencil_writes);
+  // Its draws read and write only the pixels they may reach: what one view
+  // of a split surface draws leaves the other view's pixels unread.
+  scanner.TakeDrawBounds(true);
   for (const FrameCommand& command : frame.commands()) NoteFollowing(scanner.Scan(command), out);
   return out;
 }
@@ -3683,6 +3747,7 @@ void GlFrameRenderer::SettleDeferred(const FrameRecord& frame, const GuestSnapsh
   AccessScanner scanner(&extents, &inputs);
   scanner.TakePassKills(&passes);
   scanner.TakeStencilWrites(&chain.stencil_writes);
+  scanner.TakeDrawBounds(true);  // as ScanFollowing scans
   const auto kept = [&](ResourceKey k) { return chain.pending.count(k) || chain.inputs.count(k) || chain.owed.count(k); };
   // Whether a rectangle meets what the chain owes of a texture.
   const auto owed_meets = [&](ResourceKey k, const TexelRect& rect) {
@@ -3855,8 +3920,8 @@ bool GlFrameRenderer::SaveChainInputs(DeferredChain& chain) {
       }
     }
     if (!copied) {
-      for (auto& [saved, entry] : chain.saved_surfaces) glDeleteTextures(1, &entry.texture);
-      for (auto& [saved, entry] : chain.saved_textures) glDeleteTextures(1, &entry.texture);
+      for (auto& [saved, entry] : chain.saved_surfaces) DeleteTexture(entry.texture);
+      for (auto& [saved, entry] : chain.saved_textures) DeleteTexture(entry.texture);
       chain.saved_surfaces.clear();
       chain.saved_textures.clear();
       return false;
@@ -3867,8 +3932,8 @@ bool GlFrameRenderer::SaveChainInputs(DeferredChain& chain) {
 
 void GlFrameRenderer::DropDeferred() {
   if (!deferred_) return;
-  for (auto& [address, entry] : deferred_->saved_surfaces) glDeleteTextures(1, &entry.texture);
-  for (auto& [address, entry] : deferred_->saved_textures) glDeleteTextures(1, &entry.texture);
+  for (auto& [address, entry] : deferred_->saved_surfaces) DeleteTexture(entry.texture);
+  for (auto& [address, entry] : deferred_->saved_textures) DeleteTexture(entry.texture);
   deferred_.reset();
 }
 
@@ -3979,9 +4044,9 @@ void GlFrameRenderer::RedoDeferred(const FollowingReads* following) {
     // whole of it (no frame since has written it): the carry's goes.
     if (chain.restart.count(k) && chain.pending.count(k) && !chain.overwritten.count(k)) {
       if (k == SurfaceKey(address)) {
-        if (const auto found = surfaces.find(address); found != surfaces.end()) glDeleteTextures(1, &found->second.texture);
+        if (const auto found = surfaces.find(address); found != surfaces.end()) DeleteTexture(found->second.texture);
       } else {
-        if (const auto found = textures.find(address); found != textures.end()) glDeleteTextures(1, &found->second.texture);
+        if (const auto found = textures.find(address); found != textures.end()) DeleteTexture(found->second.texture);
         kept_texels_.erase(address);
         if (auto found = texels.find(address); found != texels.end()) kept_texels_.emplace(address, std::move(found->second));
       }
@@ -3989,13 +4054,13 @@ void GlFrameRenderer::RedoDeferred(const FollowingReads* following) {
     }
     if (k == SurfaceKey(address)) {
       if (const auto found = surfaces_.find(address); found != surfaces_.end()) {
-        glDeleteTextures(1, &found->second.texture);
+        DeleteTexture(found->second.texture);
         surfaces_.erase(found);
       }
       if (const auto found = surfaces.find(address); found != surfaces.end()) surfaces_.emplace(address, found->second);
     } else {
       if (const auto found = textures_.find(address); found != textures_.end()) {
-        glDeleteTextures(1, &found->second.texture);
+        DeleteTexture(found->second.texture);
         textures_.erase(found);
       }
       if (const auto found = textures.find(address); found != textures.end()) textures_.emplace(address, found->second);
@@ -4364,7 +4429,7 @@ GLuint GlFrameRenderer::SurfaceTexture(uint32_t surface, const SurfaceDescriptio
     }
     FlushCopiesOf(found->second.texture);
     ForgiveDebtOf(surface);  // made anew, black
-    glDeleteTextures(1, &found->second.texture);
+    DeleteTexture(found->second.texture);
     surfaces_.erase(found);
     targets_attached_ = false;
   }
@@ -4429,6 +4494,7 @@ bool GlFrameRenderer::BindTargets() {
   for (uint32_t slot = 0; slot < kTargetSlots; ++slot) {
     GLuint texture = targets_[slot].surface ? SurfaceTexture(targets_[slot].surface, targets_[slot].description, false)
                                             : 0;
+    BeforeWriting(texture);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + slot, GL_TEXTURE_2D, texture, 0);
     buffers[slot] = texture ? GL_COLOR_ATTACHMENT0 + slot : GL_NONE;
     any = any || texture != 0;
@@ -5155,7 +5221,7 @@ const TextureEntry* GlFrameRenderer::Texture(uint32_t address, const TextureDesc
     }
     FlushCopiesOf(found->second.texture);
     PayDebtsHeldBy(found->second.texture);
-    glDeleteTextures(1, &found->second.texture);
+    DeleteTexture(found->second.texture);
     textures_.erase(found);
   }
   if (!Drawable(description)) {
@@ -5177,6 +5243,7 @@ void GlFrameRenderer::UploadStaleTextures() {
 }
 
 void GlFrameRenderer::UploadTexture(TextureEntry& entry) {
+  BeforeWriting(entry.texture);
   FlushCopiesOf(entry.texture);
   PayDebtsHeldBy(entry.texture);
   entry.stale = false;
@@ -5374,6 +5441,7 @@ void GlFrameRenderer::PayDebts(const Pick& pay, bool count) {
     if (!pay(debt)) return false;
     const auto found = surfaces_.find(debt.surface);
     if (found == surfaces_.end()) return true;
+    BeforeWriting(found->second.texture);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, debt.held, 0);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     glBindTexture(GL_TEXTURE_2D, found->second.texture);
@@ -5381,6 +5449,7 @@ void GlFrameRenderer::PayDebts(const Pick& pay, bool count) {
     return true;
   });
   glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  ReadHeldPicture();  // (the copies waited for the drawing)
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
 }
 
@@ -5422,6 +5491,7 @@ void GlFrameRenderer::FlushCopies() {
   glBindFramebuffer(GL_READ_FRAMEBUFFER, read_framebuffer_);
   glActiveTexture(GL_TEXTURE0);
   for (const PendingCopy& copy : pending_copies_) {
+    BeforeWriting(copy.texture);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, copy.surface, 0);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     if (glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) continue;
@@ -5443,6 +5513,9 @@ void GlFrameRenderer::FlushCopies() {
   }
   pending_copies_.clear();
   glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  // The copies waited for all the drawing queued: a picture held is read
+  // without waiting more.
+  ReadHeldPicture();
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
 }
 
@@ -5685,7 +5758,7 @@ void GlFrameRenderer::Forget(uint32_t resource, bool freed) {
     PayDebtsHeldBy(texture->second.texture);
     if (freed) {
       FlushCopiesOf(texture->second.texture);
-      glDeleteTextures(1, &texture->second.texture);
+      DeleteTexture(texture->second.texture);
       textures_.erase(texture);
     } else if (!texture->second.stale) {
       // Uploaded once however many changes come before the next read (a
@@ -5699,7 +5772,7 @@ void GlFrameRenderer::Forget(uint32_t resource, bool freed) {
     if (surface != surfaces_.end()) {
       FlushCopiesOf(surface->second.texture);
       ForgiveDebtOf(resource);
-      glDeleteTextures(1, &surface->second.texture);
+      DeleteTexture(surface->second.texture);
       surfaces_.erase(surface);
       targets_attached_ = false;
     }
@@ -5875,7 +5948,7 @@ void GlFrameRenderer::ScaleTexture(TextureEntry& entry) {
   attach(GL_READ_FRAMEBUFFER, 0, 0, 0, 0);
   attach(GL_DRAW_FRAMEBUFFER, 0, 0, 0, 0);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-  glDeleteTextures(1, &entry.texture);
+  DeleteTexture(entry.texture);
   entry = scaled;
 }
 
