@@ -3284,9 +3284,6 @@ GlFrameRenderer::FollowingReads GlFrameRenderer::ScanFollowing(const FrameRecord
   AccessScanner scanner(&extents, &inputs);
   scanner.TakePassKills(&passes);
   scanner.TakeStencilWrites(stencil_writes);
-  // Its draws read and write only the pixels they may reach: what one view
-  // of a split surface draws leaves the other view's pixels unread.
-  scanner.TakeDrawBounds(true);
   for (const FrameCommand& command : frame.commands()) NoteFollowing(scanner.Scan(command), out);
   return out;
 }
@@ -3747,7 +3744,6 @@ void GlFrameRenderer::SettleDeferred(const FrameRecord& frame, const GuestSnapsh
   AccessScanner scanner(&extents, &inputs);
   scanner.TakePassKills(&passes);
   scanner.TakeStencilWrites(&chain.stencil_writes);
-  scanner.TakeDrawBounds(true);  // as ScanFollowing scans
   const auto kept = [&](ResourceKey k) { return chain.pending.count(k) || chain.inputs.count(k) || chain.owed.count(k); };
   // Whether a rectangle meets what the chain owes of a texture.
   const auto owed_meets = [&](ResourceKey k, const TexelRect& rect) {
