@@ -206,6 +206,16 @@ bool DrawnWithNoneDropped(const rg::FrameRecord* const (&frames)[4], rg::Picture
   return true;
 }
 
+// Frames 1 .. 4 drawn with none dropped (into `without`) and by a renderer
+// of their own with the second dropped (into `run`); false when no renderer
+// is made.
+bool DrawnBothWays(const rg::FrameRecord* const (&frames)[4], rg::Picture (&without)[4], SecondDropped& run) {
+  std::unique_ptr<rg::FrameRenderer> carrying = rg::FrameRenderer::Create();
+  if (!carrying || !DrawnWithNoneDropped(frames, without)) return false;
+  run = DrawWithTheSecondDropped(*carrying, frames);
+  return true;
+}
+
 class GlFrameRendererTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -3885,20 +3895,50 @@ void CopyWhole8x8(RecordBuilder& f, uint32_t source, uint32_t into) {
 void CopyQuarter8x8(RecordBuilder& f, uint32_t source, uint32_t texture, int32_t at) {
   f.Add(rg::ResolveTarget{0, 0, source, texture, kTexture8x8, 0, 0, false, {}, 0, 0, true, {0, 0, 4, 4}, at, at});
 }
+// `scene` cleared to `colour` (a layout 8888 value), then copied whole, or
+// its top-left quarter into `texture` at (at, at).
+void ClearAndCopy8x8(RecordBuilder& f, uint32_t scene, uint32_t colour, uint32_t texture, int32_t at = -1) {
+  On8x8(f, scene);
+  f.Clear(0x1, colour);
+  if (at < 0) {
+    CopyWhole8x8(f, scene, texture);
+  } else {
+    CopyQuarter8x8(f, scene, texture, at);
+  }
+}
+// The bound target cleared black, then `role`'s program over `texture`
+// filtered so, its vertices positions and texture coordinates.
+RecordBuilder& ClearForGlow(RecordBuilder& f, uint32_t texture, uint32_t filter, ShaderRole role, uint32_t program) {
+  const rg::VertexElementDescription uv{0, 12, rg::kElementFloat2.code, rg::kUsageTexCoord, 0, {}};
+  return f.Clear(0x1, 0xFF000000)
+      .Texture(0, texture, kTexture8x8)
+      .Sampler(0, rg::kMagFilterState, filter)
+      .Sampler(0, rg::kMinFilterState, filter)
+      .Program(role, role, program)
+      .Declaration({kPosition3, uv});
+}
 // `surface` cleared black, then a glow sample of `texture`'s texel (t, t)
 // (point sampled) onto its pixel (2, 2).
 void GlowSampleOnto(RecordBuilder& f, uint32_t surface, uint32_t texture, float t) {
-  const rg::VertexElementDescription uv{0, 12, rg::kElementFloat2.code, rg::kUsageTexCoord, 0, {}};
   On8x8(f, surface);
-  f.Clear(0x1, 0xFF000000)
-      .Texture(0, texture, kTexture8x8)
-      .Sampler(0, rg::kMagFilterState, rg::kFilterPoint)
-      .Sampler(0, rg::kMinFilterState, rg::kFilterPoint)
-      .Program(ShaderRole::kGlowSample, ShaderRole::kGlowSample, 120)
-      .Declaration({kPosition3, uv})
+  ClearForGlow(f, texture, rg::kFilterPoint, ShaderRole::kGlowSample, 120)
       .VertexConstants(0, {2, 2, 0.5f, 0})
       .PixelConstant(0, {0, 0, 0, 0})
       .Immediate(rg::kPrimitivePointList, 20, {0, 0, 0, (t + 0.5f) / 8, (t + 0.5f) / 8});
+}
+// The bound target cleared black, then a white glow quad over it by
+// `texture`'s alpha at one place (`at`, both axes, normalised), filtered
+// linearly.
+void GlowQuadAt(RecordBuilder& f, uint32_t texture, float at) {
+  ClearForGlow(f, texture, rg::kFilterLinear, ShaderRole::kGlowQuad, 121)
+      .VertexConstants(0, {0, 0, 1, 1})
+      .PixelConstant(0, {at, at, 0, 0})
+      .PixelConstant(1, {1, 1, 1, 1})
+      .State(rg::kAlphaBlendState, 1)
+      .State(rg::kSourceBlendState, rg::kBlendSourceAlpha)
+      .State(rg::kDestinationBlendState, rg::kBlendInverseSourceAlpha)
+      .Immediate(rg::kPrimitiveQuadList, 20, {-1, 1, 0, 0, 0, 1, 1, 0, 1, 0, 1, -1, 0, 1, 1, -1, -1, 0, 0, 1})
+      .State(rg::kAlphaBlendState, 0);
 }
 
 // The dropped frame copies its scene's top-left quarter into T at (0, 0);
@@ -3911,7 +3951,6 @@ void GlowSampleOnto(RecordBuilder& f, uint32_t surface, uint32_t texture, float 
 // a texel up and left of it the texels before it too.
 TEST_F(GlFrameRendererTest, ACopyIsCarriedOnlyWhenTheNextFramesFilterAtOnePlaceReachesTexelsItLeaves) {
   constexpr uint32_t kScene = 0x1A000, kT = 0x6C000;
-  const rg::VertexElementDescription uv{0, 12, rg::kElementFloat2.code, rg::kUsageTexCoord, 0, {}};
   struct Case {
     const char* name;
     float at;  // the place in T's texels, both axes
@@ -3925,34 +3964,15 @@ TEST_F(GlFrameRendererTest, ACopyIsCarriedOnlyWhenTheNextFramesFilterAtOnePlaceR
   for (const Case& c : cases) {
     RecordBuilder first(8, 8, 1), dropped_frame(8, 8, 2), next(8, 8, 3), fourth(8, 8, 4);
     // 1: T opaque white.
-    On8x8(first, kScene);
-    first.Clear(0x1, 0xFFFFFFFF);
-    CopyWhole8x8(first, kScene, kT);
+    ClearAndCopy8x8(first, kScene, 0xFFFFFFFF, kT);
     // 2 (dropped): the scene clear (alpha 0), its quarter into T at (0, 0).
-    On8x8(dropped_frame, kScene);
-    dropped_frame.Clear(0x1, 0x00000000);
-    CopyQuarter8x8(dropped_frame, kScene, kT, 0);
+    ClearAndCopy8x8(dropped_frame, kScene, 0x00000000, kT, 0);
     // 3: the scene at alpha 0x80 into T at (2, 2); a white glow quad over
     // the black picture by T's alpha at the place; the quarter into T at
     // (0, 0).
-    On8x8(next, kScene);
-    next.Clear(0x1, 0x80FFFFFF);
-    CopyQuarter8x8(next, kScene, kT, 2);
+    ClearAndCopy8x8(next, kScene, 0x80FFFFFF, kT, 2);
     On8x8(next, kColourSurface);
-    next.Clear(0x1, 0xFF000000)
-        .Texture(0, kT, kTexture8x8)
-        .Sampler(0, rg::kMagFilterState, rg::kFilterLinear)
-        .Sampler(0, rg::kMinFilterState, rg::kFilterLinear)
-        .Program(ShaderRole::kGlowQuad, ShaderRole::kGlowQuad, 121)
-        .Declaration({kPosition3, uv})
-        .VertexConstants(0, {0, 0, 1, 1})
-        .PixelConstant(0, {c.at / 8, c.at / 8, 0, 0})
-        .PixelConstant(1, {1, 1, 1, 1})
-        .State(rg::kAlphaBlendState, 1)
-        .State(rg::kSourceBlendState, rg::kBlendSourceAlpha)
-        .State(rg::kDestinationBlendState, rg::kBlendInverseSourceAlpha)
-        .Immediate(rg::kPrimitiveQuadList, 20, {-1, 1, 0, 0, 0, 1, 1, 0, 1, 0, 1, -1, 0, 1, 1, -1, -1, 0, 0, 1})
-        .State(rg::kAlphaBlendState, 0);
+    GlowQuadAt(next, kT, c.at / 8);
     On8x8(next, kScene);
     CopyQuarter8x8(next, kScene, kT, 0);
     On8x8(next, kColourSurface);  // the picture's
@@ -3960,10 +3980,9 @@ TEST_F(GlFrameRendererTest, ACopyIsCarriedOnlyWhenTheNextFramesFilterAtOnePlaceR
     fourth.Clear(0x1, 0xFF000000);
     const rg::FrameRecord* const frames[] = {&first.record(), &dropped_frame.record(), &next.record(),
                                              &fourth.record()};
-    std::unique_ptr<rg::FrameRenderer> carrying = rg::FrameRenderer::Create();
     rg::Picture without[4];
-    ASSERT_TRUE(carrying && DrawnWithNoneDropped(frames, without));
-    const SecondDropped run = DrawWithTheSecondDropped(*carrying, frames);
+    SecondDropped run;
+    ASSERT_TRUE(DrawnBothWays(frames, without, run));
     // Carried: the clear and the copy (all of the dropped frame); or nothing.
     EXPECT_DOUBLE_EQ(run.share, c.carried ? 1.0 : 0.0) << c.name;
     ASSERT_EQ(run.pictures[2].width, 8u) << c.name;
@@ -4085,6 +4104,87 @@ TEST_F(GlFrameRendererTest, AGlowSampleOfACopyTheCarryOverwritesWaitsForTheFrame
         EXPECT_EQ(Pixel(2, 2), (Rgba{128, 128, 128, 128})) << name;
         EXPECT_EQ(Pixel(5, 5), (Rgba{0, 0, 0, 255})) << name;
       }
+    }
+  }
+}
+
+// The dropped frame copies its scene's top-left quarter into T at (2, 2);
+// the next frame copies its own into T at (0, 0) and reads one texel of
+// that part alone. The rest of the dropped frame's copy (an L round the
+// next frame's corner) only a later frame may read: the copy waits, and is
+// redone before a frame that reads there, writing the L alone (the next
+// frame's corner stays); never for a frame that overwrites the L first or
+// reads only elsewhere. The frames after the drop draw what they draw with
+// none dropped.
+TEST_F(GlFrameRendererTest, WhatADroppedCopyLeavesInPartsOfATextureTheNextFrameDoesNotUseWaitsForAFrameThatReadsThem) {
+  constexpr uint32_t kScene = 0x21000, kT = 0x71000;
+  // A white glow quad over the black picture by T's alpha at texel (t, t).
+  const auto glow_at = [&](RecordBuilder& f, float t) {
+    On8x8(f, kColourSurface);
+    GlowQuadAt(f, kT, (t + 0.5f) / 8);
+  };
+  const auto show = [](RecordBuilder& f) {
+    On8x8(f, kColourSurface);
+    PointSampledCopy(f, 92, kT, kTexture8x8, -1, 1, 1, -1, 1.0f / 8);
+  };
+  constexpr Rgba kHalfBlue{0, 0, 255, 128};
+  struct Case {
+    const char* name;
+    int32_t copy_at;  // frame 4's green quarter into T there first (-1: none)
+    float glow_at;    // frame 4's glow at that texel (-1: T shown whole)
+    bool redone;      // the dropped frame's copy redone before frame 4
+  };
+  const Case cases[] = {
+      {"frame 4 shows T", -1, -1, true},
+      {"frame 4 reads a texel of the L", -1, 5, true},
+      {"frame 4 copies over the L, then shows T", 2, -1, false},
+      {"frame 4 copies over part of the L, then shows T", 4, -1, true},
+      {"frame 4 reads a texel of the next frame's corner", -1, 1, false},
+  };
+  const std::string copies_into_t = "00021000 8x8 copy into 00071000 8x8";
+  const auto copies = [&](const std::vector<rg::PassCost>& costs) {
+    uint32_t n = 0;
+    for (const rg::PassCost& cost : costs) n += cost.name == copies_into_t ? cost.commands : 0;
+    return n;
+  };
+  for (const Case& c : cases) {
+    RecordBuilder first(8, 8, 1), dropped_frame(8, 8, 2), next(8, 8, 3), fourth(8, 8, 4);
+    // 1: T white.
+    ClearAndCopy8x8(first, kScene, 0xFFFFFFFF, kT);
+    // 2 (dropped): half-alpha blue into T at (2, 2).
+    ClearAndCopy8x8(dropped_frame, kScene, 0x800000FF, kT, 2);
+    // 3: red into T at (0, 0), read at texel (1, 1).
+    ClearAndCopy8x8(next, kScene, 0xFFFF0000, kT, 0);
+    glow_at(next, 1);
+    // 4: green into T first, or not; then T shown or read at one texel.
+    if (c.copy_at >= 0) ClearAndCopy8x8(fourth, kScene, 0xFF00FF00, kT, c.copy_at);
+    if (c.glow_at < 0) {
+      show(fourth);
+    } else {
+      glow_at(fourth, c.glow_at);
+    }
+    const rg::FrameRecord* const frames[] = {&first.record(), &dropped_frame.record(), &next.record(),
+                                             &fourth.record()};
+    rg::Picture without[4];
+    SecondDropped run;
+    ASSERT_TRUE(DrawnBothWays(frames, without, run));
+    // Nothing of the dropped frame is made with the carry.
+    EXPECT_DOUBLE_EQ(run.share, 0.0) << c.name;
+    EXPECT_EQ(copies(run.carried), 0u) << c.name;
+    EXPECT_EQ(copies(run.made_with_fourth), (c.redone ? 1u : 0u) + (c.copy_at >= 0 ? 1u : 0u)) << c.name;
+    for (int n : {2, 3}) {
+      ASSERT_EQ(run.pictures[n].width, 8u) << c.name;
+      EXPECT_TRUE(run.pictures[n].rgba == without[n].rgba) << c.name << ": frame " << n + 1 << " as drawn with none dropped";
+    }
+    picture_ = run.pictures[3];
+    if (c.glow_at == 5) {
+      EXPECT_NEAR(Pixel(4, 4).r, 128, 2) << c.name;  // the dropped frame's alpha
+    } else if (c.glow_at < 0) {
+      EXPECT_EQ(Pixel(1, 1), kRed) << c.name;
+      EXPECT_EQ(Pixel(3, 3), c.copy_at == 2 ? kGreen : kRed) << c.name;  // the next frame's corner kept
+      EXPECT_EQ(Pixel(5, 5), c.copy_at >= 0 ? kGreen : kHalfBlue) << c.name;
+      EXPECT_EQ(Pixel(2, 5), c.copy_at == 2 ? kGreen : kHalfBlue) << c.name;
+      EXPECT_EQ(Pixel(7, 7), c.copy_at == 4 ? kGreen : kWhite) << c.name;
     }
   }
 }

@@ -43,7 +43,10 @@
 // (the frame a player's drawing would drop before it) as the dropped frame;
 // its reference is BM_FolderRaceDrawnFrame too. What the dropped frame
 // writes that the drawn one neither reads nor writes (a copy target the
-// frames take in turn) waits for a later frame that reads it: not made here.
+// frames take in turn), or the parts of a texture it leaves where the drawn
+// one copies into another part (the glow textures), waits for a later frame
+// that reads it: not made here (the next iteration's dropped frame
+// overwrites it; in a race most of those parts are made at the next carry).
 // BM_FolderRaceCarriedFiveFrames: the pair's dropped frame carried five
 // times in one carry (a drawing thread behind the game carries several
 // frames at once), then the race frame drawn; its reference is

@@ -2199,6 +2199,13 @@ class GlFrameRenderer final : public FrameRenderer {
     std::unordered_set<uint32_t> stencil_writes;  // the depth surfaces whose stencil they may write
     // What the dropped frames write that `next` neither reads nor writes.
     std::unordered_set<ResourceKey> untouched;
+    // Textures the dropped frames copy into in part that `next` reads or
+    // overwrites in part alone: what `next` does not read of them may wait
+    // too. The commands deferred, and what commands not made would have
+    // written, when those parts wait as well (none deferred so: empty).
+    std::unordered_set<ResourceKey> untouched_parts;
+    std::vector<std::vector<bool>> deferred_parts;
+    std::unordered_set<ResourceKey> left_parts;
     // For each draw made, the boxes of the pixels it need write alone
     // (none: all it reaches): with every made command, and with the
     // deferred ones left out.
@@ -2228,6 +2235,10 @@ class GlFrameRenderer final : public FrameRenderer {
     // frames since overwrote whole (drawn into stand-ins when redone); what
     // it reads as it was when dropped.
     std::unordered_set<ResourceKey> pending, overwritten, inputs;
+    // Textures the next frame touched in part: the rectangles the chain
+    // writes last there that no frame since has overwritten. Redone, it
+    // writes these alone (the rest keeps what frames since wrote).
+    DeadRects owed;
     // What it reads that a frame since overwrote whole, as it was then (its
     // GL texture kept for the chain; the frame drew into a new one).
     std::unordered_map<uint32_t, SurfaceEntry> saved_surfaces;
@@ -3386,30 +3397,69 @@ GlFrameRenderer::CarryPlan GlFrameRenderer::PlanCarry(std::span<const DroppedFra
   for (const ResourceKey k : untouched) {
     if (!dead.count(k)) plan.untouched.insert(k);
   }
-  // The commands made with every one made, and with what waits left out:
-  // two passes apart from each other.
+  // Textures copied into in part that `next` reads or overwrites in part
+  // alone (a one-level 2D texture already at the render scale, which a
+  // chain redone can copy aside and back): what `next` does not read of
+  // them is dead for it as well.
+  DeadRects parts_dead = dead_rects;
+  for (const std::vector<ResourceAccess>& accesses : plan.accesses) {
+    for (const ResourceAccess& a : accesses) {
+      const ResourceKey k = a.rect_key;
+      if (!a.writes_rect || k != TextureKey(uint32_t(k)) || met.count(k) || dead.count(k) || untouched.count(k) ||
+          plan.untouched_parts.count(k)) {
+        continue;
+      }
+      const auto found = textures_.find(uint32_t(k));
+      if (found == textures_.end()) continue;
+      const TextureEntry& entry = found->second;
+      const GlTextureFormat* format = LookupGlTextureFormat(entry.description.format);
+      if (entry.target != GL_TEXTURE_2D || entry.description.levels != 1 || entry.stale || !format ||
+          format->format == 0 || entry.scale_x != settings_.scale_x || entry.scale_y != settings_.scale_y) {
+        continue;
+      }
+      plan.untouched_parts.insert(k);
+      std::vector<TexelRect> unread = {kAnySurfaceRect};
+      if (const auto read = read_rects.find(k); read != read_rects.end()) {
+        for (const TexelRect& r : read->second) SubtractRect(unread, r);
+      }
+      std::vector<TexelRect>& rects = parts_dead[k];
+      rects.insert(rects.end(), unread.begin(), unread.end());
+    }
+  }
+  // The commands made with every one made, with what waits left out, and
+  // with the untouched parts' too: passes apart from each other.
   std::unordered_set<ResourceKey> every_left, deferred_left;
-  std::vector<std::vector<bool>> made_now;
-  RunApart(any_untouched ? 2 : 1, [&](std::size_t pass) {
-    if (pass == 0) {
+  std::vector<std::vector<bool>> made_now, made_parts;
+  std::vector<std::vector<std::vector<TexelRect>>> parts_scissors;
+  std::vector<int> passes = {0};
+  if (any_untouched) passes.push_back(1);
+  if (!plan.untouched_parts.empty()) passes.push_back(2);
+  RunApart(passes.size(), [&](std::size_t p) {
+    if (passes[p] == 0) {
       plan.made = MadeFor(plan.accesses, nullptr, dead, dead_rects, every_left, plan.scissors);
-    } else {
+    } else if (passes[p] == 1) {
       made_now = MadeFor(plan.accesses, nullptr, untouched, dead_rects, deferred_left, plan.scissors_deferring);
+    } else {
+      made_parts = MadeFor(plan.accesses, nullptr, untouched, parts_dead, plan.left_parts, parts_scissors);
     }
   });
   plan.deferred.resize(dropped.size());
   for (std::size_t f = 0; f < dropped.size(); ++f) plan.deferred[f].assign(plan.made[f].size(), false);
   plan.left = std::move(every_left);
   plan.dropped_extents = dropped_extents;
-  if (!any_untouched) return plan;
-  bool any = false;
-  for (std::size_t f = 0; f < dropped.size(); ++f) {
-    for (std::size_t i = 0; i < made_now[f].size(); ++i) {
-      plan.deferred[f][i] = plan.made[f][i] && !made_now[f][i];
-      any = any || plan.deferred[f][i];
+  const auto defer = [&](const std::vector<std::vector<bool>>& made_so, std::vector<std::vector<bool>>& deferred) {
+    bool any = false;
+    deferred = plan.deferred;
+    for (std::size_t f = 0; f < dropped.size(); ++f) {
+      for (std::size_t i = 0; i < made_so[f].size(); ++i) {
+        deferred[f][i] = plan.made[f][i] && !made_so[f][i];
+        any = any || deferred[f][i];
+      }
     }
-  }
-  if (any) plan.left_deferring = std::move(deferred_left);
+    return any;
+  };
+  if (!plan.untouched_parts.empty() && !defer(made_parts, plan.deferred_parts)) plan.untouched_parts.clear();
+  if (any_untouched && defer(made_now, plan.deferred)) plan.left_deferring = std::move(deferred_left);
   return plan;
 }
 std::unordered_set<uint32_t> GlFrameRenderer::ChangingTextures(const FrameRecord& frame) const {
@@ -3519,6 +3569,49 @@ bool GlFrameRenderer::MakeDeferredChain(std::span<const DroppedFrame> dropped, c
   // the rectangles a copy overwrites).
   std::unordered_set<ResourceKey> written_now, deferred_whole;
   std::unordered_map<ResourceKey, std::vector<TexelRect>> deferred_rects;
+  // Of the textures whose untouched parts wait: the rectangles the chain
+  // writes (what it reads of them must lie there: the rest frames since
+  // may overwrite), and of those the ones it writes last.
+  const std::unordered_set<ResourceKey>& parts = plan.untouched_parts;
+  DeadRects chain_written, owed;
+  const auto meets = [](const DeadRects& rects, ResourceKey k, const TexelRect& rect) {
+    const auto found = rects.find(k);
+    return found != rects.end() &&
+           std::any_of(found->second.begin(), found->second.end(), [&](const TexelRect& r) { return RectsMeet(r, rect); });
+  };
+  // False when a command reads or writes such a texture but by a copy into
+  // part of it or a read of a part the chain wrote.
+  const auto note_parts = [&](const ResourceAccess& a, bool in_chain) {
+    for (const ResourceKey k : a.reads) {
+      if (parts.count(k)) return false;
+    }
+    for (const auto& w : a.rect_writes) {
+      if (parts.count(w.key)) return false;
+    }
+    for (const ResourceKey k : a.writes) {
+      if (!parts.count(k)) continue;
+      if (in_chain || std::find(a.kills.begin(), a.kills.end(), k) == a.kills.end()) return false;
+      chain_written.erase(k);
+      owed.erase(k);
+    }
+    for (const auto& r : a.rect_reads) {
+      if (!parts.count(r.key)) continue;
+      if (in_chain ? !RectIsDead(chain_written, r.key, r.rect) : meets(owed, r.key, r.rect)) return false;
+    }
+    if (a.writes_rect && parts.count(a.rect_key)) {
+      if (in_chain) {
+        chain_written[a.rect_key].push_back(a.rect);
+        owed[a.rect_key].push_back(a.rect);
+      } else {
+        if (const auto found = chain_written.find(a.rect_key); found != chain_written.end()) SubtractRect(found->second, a.rect);
+        if (const auto found = owed.find(a.rect_key); found != owed.end()) SubtractRect(found->second, a.rect);
+      }
+    }
+    return true;
+  };
+  const auto without_parts = [&](std::vector<ResourceKey>& keys) {
+    keys.erase(std::remove_if(keys.begin(), keys.end(), [&](ResourceKey k) { return parts.count(k) != 0; }), keys.end());
+  };
   bool any = false, any_deferred = false;
   for (std::size_t f = 0; f < dropped.size(); ++f) {
     bool frame_deferred = false;
@@ -3526,6 +3619,11 @@ bool GlFrameRenderer::MakeDeferredChain(std::span<const DroppedFrame> dropped, c
       if (!plan.made[f][i]) continue;
       const bool in_chain = every ? plan.accesses[f][i].drawing : plan.deferred[f][i];
       ReadsAndWrites(plan.accesses[f][i], reads, writes);
+      if (!parts.empty()) {
+        if (every || !note_parts(plan.accesses[f][i], in_chain)) return false;
+        without_parts(reads);
+        without_parts(writes);
+      }
       if (every && in_chain) {
         const ResourceAccess& a = plan.accesses[f][i];
         if (plan.deferred[f][i]) {
@@ -3568,7 +3666,10 @@ bool GlFrameRenderer::MakeDeferredChain(std::span<const DroppedFrame> dropped, c
   // What the chain draws with is made anew when bound in another
   // description: bound in two, it cannot wait.
   for (const ResourceKey k : two_descriptions) {
-    if (chain.inputs.count(k) || written.count(k)) return false;
+    if (chain.inputs.count(k) || written.count(k) || owed.count(k)) return false;
+  }
+  for (auto& [k, rects] : owed) {
+    if (!rects.empty()) chain.owed.emplace(k, std::move(rects));
   }
   if (every) {
     // What the deferred commands write, or what the carry writes that no
@@ -3613,6 +3714,7 @@ void GlFrameRenderer::SettleDeferred(const FrameRecord& frame, const GuestSnapsh
   std::unordered_set<uint32_t> kept_addresses;
   for (const ResourceKey k : chain.pending) kept_addresses.insert(uint32_t(k));
   for (const ResourceKey k : chain.inputs) kept_addresses.insert(uint32_t(k));
+  for (const auto& [k, rects] : chain.owed) kept_addresses.insert(uint32_t(k));
   if (std::none_of(frame.commands().begin(), frame.commands().end(), [&](const FrameCommand& command) {
         return kept_addresses.count(NamedResource(command)) != 0;
       })) {
@@ -3642,7 +3744,13 @@ void GlFrameRenderer::SettleDeferred(const FrameRecord& frame, const GuestSnapsh
   AccessScanner scanner(&extents, &inputs);
   scanner.TakePassKills(&passes);
   scanner.TakeStencilWrites(&chain.stencil_writes);
-  const auto kept = [&](ResourceKey k) { return chain.pending.count(k) || chain.inputs.count(k); };
+  const auto kept = [&](ResourceKey k) { return chain.pending.count(k) || chain.inputs.count(k) || chain.owed.count(k); };
+  // Whether a rectangle meets what the chain owes of a texture.
+  const auto owed_meets = [&](ResourceKey k, const TexelRect& rect) {
+    const auto found = chain.owed.find(k);
+    return found != chain.owed.end() &&
+           std::any_of(found->second.begin(), found->second.end(), [&](const TexelRect& r) { return RectsMeet(r, rect); });
+  };
   std::vector<ResourceKey> reads, writes;
   // What the chain reads that the frame overwrites whole before it reads
   // it: kept for the chain, and the frame draws into a new one; a texture it
@@ -3674,6 +3782,18 @@ void GlFrameRenderer::SettleDeferred(const FrameRecord& frame, const GuestSnapsh
     NoteFollowing(a, following);
     ReadsAndWrites(a, reads, writes);
     for (const ResourceKey k : reads) redo = redo || chain.pending.count(k);
+    // Of a texture it owes in part: a read of it whole or where it owes, or
+    // a draw into it there. (A copy into part of it overwrites what it
+    // covers.)
+    if (!chain.owed.empty()) {
+      for (const ResourceKey k : a.reads) redo = redo || chain.owed.count(k);
+      for (const auto& r : a.rect_reads) redo = redo || owed_meets(r.key, r.rect);
+      for (const auto& w : a.rect_writes) redo = redo || owed_meets(w.key, w.rect);
+      for (const ResourceKey k : a.writes) {
+        const bool kill = std::find(a.kills.begin(), a.kills.end(), k) != a.kills.end();
+        redo = redo || (chain.owed.count(k) && !kill);
+      }
+    }
     // Redone before the frame is drawn, the chain finds what it reads as it
     // is now: nothing of it is kept aside (what it writes stays).
     if (redo) break;
@@ -3696,6 +3816,13 @@ void GlFrameRenderer::SettleDeferred(const FrameRecord& frame, const GuestSnapsh
     read_here.insert(reads.begin(), reads.end());
     for (const ResourceKey k : a.kills) {
       if (chain.pending.erase(k)) chain.overwritten.insert(k);
+      chain.owed.erase(k);
+    }
+    if (a.writes_rect) {
+      if (const auto found = chain.owed.find(a.rect_key); found != chain.owed.end()) {
+        SubtractRect(found->second, a.rect);
+        if (found->second.empty()) chain.owed.erase(found);
+      }
     }
   }
   if (redo) {
@@ -3719,7 +3846,8 @@ void GlFrameRenderer::SettleDeferred(const FrameRecord& frame, const GuestSnapsh
     }
   }
   if (!set_aside.empty()) targets_attached_ = false;
-  if (chain.pending.empty()) DropDeferred();  // every result overwritten before anything read it: nothing is redone
+  // Every result overwritten before anything read it: nothing is redone.
+  if (chain.pending.empty() && chain.owed.empty()) DropDeferred();
 }
 
 GLuint GlFrameRenderer::CopyImage(GLuint from, GLenum internal, GLenum format, GLenum type, GLsizei width,
@@ -3815,15 +3943,37 @@ void GlFrameRenderer::RedoDeferred(const FollowingReads* following) {
   // Of the chain's commands, those whose results a later frame may read:
   // what the frame drawn next overwrites before reading it, and what frames
   // since overwrote (drawn into stand-ins that go), no later frame reads.
+  // Of a texture it owes in part, the rest no later frame reads of what it
+  // writes (frames since wrote it, or the carry and its frames did).
   std::vector<std::vector<bool>> made = chain.redo;
   std::vector<std::vector<std::vector<TexelRect>>> scissors;
   std::unordered_set<ResourceKey> left;
-  if (following) {
-    std::unordered_set<ResourceKey> dead = following->dead;
-    dead.insert(chain.overwritten.begin(), chain.overwritten.end());
-    made = MadeFor(chain.accesses, &chain.redo, std::move(dead), following->dead_rects, left, scissors);
+  const bool limited = following || !chain.owed.empty();
+  if (limited) {
+    std::unordered_set<ResourceKey> dead = chain.overwritten;
+    DeadRects dead_rects;
+    if (following) {
+      dead.insert(following->dead.begin(), following->dead.end());
+      dead_rects = following->dead_rects;
+    }
+    for (const auto& [k, rects] : chain.owed) {
+      std::vector<TexelRect> rest = {kAnySurfaceRect};
+      for (const TexelRect& r : rects) SubtractRect(rest, r);
+      std::vector<TexelRect>& into = dead_rects[k];
+      into.insert(into.end(), rest.begin(), rest.end());
+      left.insert(k);
+    }
+    made = MadeFor(chain.accesses, &chain.redo, std::move(dead), std::move(dead_rects), left, scissors);
   }
   FlushCopies();
+  // A texture it owes in part is copied first: the copy takes what the chain
+  // writes where it owes, and then stands for the texture.
+  std::unordered_map<uint32_t, TextureEntry> owed_copies;
+  for (const auto& [k, rects] : chain.owed) {
+    const auto found = textures_.find(uint32_t(k));
+    TextureEntry copy;
+    if (found != textures_.end() && CopyTexture(found->second, copy)) owed_copies.emplace(uint32_t(k), copy);
+  }
   // What later frames overwrote is set aside; the chain draws into new
   // surfaces and textures there (or into those kept for it), which go when
   // it is done.
@@ -3855,10 +4005,38 @@ void GlFrameRenderer::RedoDeferred(const FollowingReads* following) {
   textures_.merge(chain.saved_textures);
   redoing_ = true;
   for (std::size_t f = 0; f < chain.frames.size(); ++f) {
-    DrawFrame(chain.frames[f], chain.snapshots[f], &made[f], following ? &scissors[f] : nullptr, &chain.accesses[f]);
+    DrawFrame(chain.frames[f], chain.snapshots[f], &made[f], limited ? &scissors[f] : nullptr, &chain.accesses[f]);
   }
   redoing_ = false;
   FlushCopies();
+  for (auto& [address, copy] : owed_copies) {
+    const auto found = textures_.find(address);
+    if (found == textures_.end()) {
+      glDeleteTextures(1, &copy.texture);
+      continue;
+    }
+    TextureEntry& entry = found->second;
+    const uint32_t width = GlLevelWidth(entry, 0), height = GlLevelHeight(entry, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, read_framebuffer_);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, entry.texture, 0);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, copy.texture);
+    for (const TexelRect& r : chain.owed.at(TextureKey(address))) {
+      const int64_t x0 = std::clamp<int64_t>(r[0] * entry.scale_x, 0, width);
+      const int64_t y0 = std::clamp<int64_t>(r[1] * entry.scale_y, 0, height);
+      const int64_t x1 = std::clamp<int64_t>(r[2] * entry.scale_x, 0, width);
+      const int64_t y1 = std::clamp<int64_t>(r[3] * entry.scale_y, 0, height);
+      if (x1 > x0 && y1 > y0) {
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, GLint(x0), GLint(y0), GLint(x0), GLint(y0), GLsizei(x1 - x0),
+                            GLsizei(y1 - y0));
+      }
+    }
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glDeleteTextures(1, &entry.texture);
+    entry.texture = copy.texture;
+  }
   for (const ResourceKey k : swapped) {
     const uint32_t address = uint32_t(k);
     // Redone from its copy, what the chain wrote for later frames is the
@@ -3940,7 +4118,20 @@ double GlFrameRenderer::CarryDroppedFrames(std::span<const DroppedFrame> dropped
   };
   CarryPlan plan = PlanCarry(dropped, next, true);
   DeferredChain chain;
-  bool deferring = MakeDeferredChain(dropped, plan, chain, false);
+  bool deferring = false;
+  // First with the parts of textures the next frame leaves waiting too.
+  if (!plan.untouched_parts.empty()) {
+    std::swap(plan.deferred, plan.deferred_parts);
+    std::swap(plan.left_deferring, plan.left_parts);
+    deferring = MakeDeferredChain(dropped, plan, chain, false);
+    if (!deferring) {
+      std::swap(plan.deferred, plan.deferred_parts);
+      std::swap(plan.left_deferring, plan.left_parts);
+      plan.untouched_parts.clear();
+      chain = DeferredChain{};
+    }
+  }
+  if (!deferring) deferring = MakeDeferredChain(dropped, plan, chain, false);
   bool every = false;
   ++carries_;
   if (!deferring && !deferred_ && carries_ > every_paused_until_) {
@@ -3953,6 +4144,7 @@ double GlFrameRenderer::CarryDroppedFrames(std::span<const DroppedFrame> dropped
         return std::find(d.begin(), d.end(), true) != d.end();
       })) {
     CarryPlan unbounded = PlanCarry(dropped, next, false, &plan);
+    unbounded.untouched_parts.clear();  // (its waiting commands are those of whole textures)
     chain = DeferredChain{};
     uint64_t bounded_pixels = 0, unbounded_pixels = 0;
     for (std::size_t f = 0; f < dropped.size(); ++f) {
