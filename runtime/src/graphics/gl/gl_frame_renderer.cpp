@@ -2445,7 +2445,9 @@ class GlFrameRenderer final : public FrameRenderer {
   // reads or writes it.
   void FlushCopiesOf(GLuint texture);
   void Forget(uint32_t resource, bool freed);
-  void ReadPicture(Picture& picture);
+  // The frame's picture, its post effect drawn, held to be read into
+  // `picture` (ReadHeldPicture).
+  void HoldPicture(const FrameRecord& frame, Picture& picture, std::function<void(Picture&)> read);
   // The stream draw of `input` from the stream's kept conversion; false
   // (nothing drawn, nothing skipped) when the draw is not one the kept
   // conversions serve, so that it is assembled on its own.
@@ -3084,9 +3086,8 @@ void GlFrameRenderer::Render(const FrameRecord& frame, GuestSnapshot& snapshot, 
   }
   DrawFrame(frame, snapshot);
   // The read is done when it returns: nothing is left to wait for.
-  ReadPicture(picture);
-  picture.skipped = frame_skips_;
-  picture.copy_waits = frame_copy_waits_;
+  HoldPicture(frame, picture, nullptr);
+  ReadHeldPicture();
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   if (profiling_) EndStretch();
 }
@@ -3117,10 +3118,7 @@ void GlFrameRenderer::RenderPipelined(const FrameRecord& frame, GuestSnapshot& s
   // The picture held before, if nothing read it yet (this frame's picture
   // and its post effect may be drawn where it is).
   ReadHeldPicture();
-  uint32_t width = 0, height = 0;
-  const GLuint surface = FinishedPicture(width, height);
-  held_ = HeldPicture{surface, width, height, &picture, std::move(read), frame.frame_number(), frame_skips_,
-                      frame_copy_waits_};
+  HoldPicture(frame, picture, std::move(read));
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glFlush();
   if (profiling_) EndStretch();
@@ -5801,21 +5799,11 @@ GLuint GlFrameRenderer::FinishedPicture(uint32_t& width, uint32_t& height) {
   return surface;
 }
 
-void GlFrameRenderer::ReadPicture(Picture& picture) {
-  const GLuint surface = FinishedPicture(picture.width, picture.height);
-  picture.scale_x = settings_.scale_x;
-  picture.scale_y = settings_.scale_y;
-  if (!surface) {
-    picture.rgba.clear();
-    return;
-  }
-  picture.rgba.resize(size_t{picture.width} * picture.height * 4);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, read_framebuffer_);
-  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, surface, 0);
-  glReadBuffer(GL_COLOR_ATTACHMENT0);
-  glReadPixels(0, 0, GLsizei(picture.width), GLsizei(picture.height), GL_RGBA, GL_UNSIGNED_BYTE,
-               picture.rgba.data());
-  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+void GlFrameRenderer::HoldPicture(const FrameRecord& frame, Picture& picture, std::function<void(Picture&)> read) {
+  uint32_t width = 0, height = 0;
+  const GLuint surface = FinishedPicture(width, height);
+  held_ = HeldPicture{surface, width, height, &picture, std::move(read), frame.frame_number(), frame_skips_,
+                      frame_copy_waits_};
 }
 
 void GlFrameRenderer::ReadTexture(uint32_t address, uint32_t layer, uint32_t level, Picture& picture) {
