@@ -2851,6 +2851,9 @@ TEST_F(GlFrameRendererTest, CopiesIntoATextureTheNextFrameLeavesAloneWaitUntilAF
 // the red draw the carry makes it, after keeping K as frame 2 found it for
 // the waiting copy; without it the copy reads K itself when frame 4's show of
 // B makes it. Either way what K owes is given back first, and B is white.
+// When frame 3 clears K green before it copies it, K is kept aside for the
+// waiting copy (frame 3 draws into a new one): what K owes is given back
+// before it is kept.
 TEST_F(GlFrameRendererTest, ACarryTakesWhatASurfaceHandedOverBeforeItForItsWaitingCopies) {
   constexpr uint32_t kKept = 0x15000, kA = 0x66000, kB = 0x67000, kC = 0x68000;
   const rg::TextureDescription copied{rg::kTextureType2D, rg::kLayout8888, 4, 4, 1, 1, 1, 0, 0};
@@ -2860,8 +2863,15 @@ TEST_F(GlFrameRendererTest, ACarryTakesWhatASurfaceHandedOverBeforeItForItsWaiti
   };
   // A texture over the whole back buffer, each texel 2 x 2 pixels.
   const auto show = [&](RecordBuilder& f, uint32_t texture) { ShowTexture(f, kColourSurface, texture, copied); };
-  for (const bool red : {true, false}) {
-    const char* name = red ? "a red draw over K after the waiting copy" : "the waiting copy alone";
+  struct Case {
+    const char* name;
+    bool red, clears;
+  };
+  for (const Case& c : {Case{"a red draw over K after the waiting copy", true, false},
+                        Case{"the waiting copy alone", false, false},
+                        Case{"the waiting copy alone, frame 3 clearing K", false, true}}) {
+    const char* name = c.name;
+    const bool red = c.red;
     RecordBuilder first(8, 8, 1), dropped_frame(8, 8, 2), next(8, 8, 3), fourth(8, 8, 4);
     on_kept(first);
     first.Clear(0x1, 0xFFFFFFFF);
@@ -2877,6 +2887,7 @@ TEST_F(GlFrameRendererTest, ACarryTakesWhatASurfaceHandedOverBeforeItForItsWaiti
   }
   show(dropped_frame, kA);
   on_kept(next);
+  if (c.clears) next.Clear(0x1, 0xFF00FF00);
   copy_kept(next, kC);
   show(next, kC);
   show(fourth, kB);
@@ -2897,8 +2908,8 @@ TEST_F(GlFrameRendererTest, ACarryTakesWhatASurfaceHandedOverBeforeItForItsWaiti
     EXPECT_TRUE(with[n].rgba == without[n].rgba) << name << ": frame " << n + 1 << " as drawn with none dropped";
   }
   picture_ = with[2];
-  EXPECT_EQ(Pixel(1, 1), red ? kRed : kWhite) << name << ": frame 3, K's left half";
-  EXPECT_EQ(Pixel(6, 6), kWhite) << name << ": frame 3, K's right half";
+  EXPECT_EQ(Pixel(1, 1), c.clears ? kGreen : red ? kRed : kWhite) << name << ": frame 3, K's left half";
+  EXPECT_EQ(Pixel(6, 6), c.clears ? kGreen : kWhite) << name << ": frame 3, K's right half";
   picture_ = with[3];
   EXPECT_EQ(Pixel(1, 1), kWhite) << name << ": frame 4, B (K as frame 2 copied it)";
   EXPECT_EQ(Pixel(6, 6), kWhite) << name << ": frame 4, B (K as frame 2 copied it)";

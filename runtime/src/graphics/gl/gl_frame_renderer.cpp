@@ -3718,15 +3718,18 @@ void GlFrameRenderer::SettleDeferred(const FrameRecord& frame, const GuestSnapsh
       })) {
     return;
   }
-  // The chain's saved and redone commands work on the own contents of what
-  // it keeps: what those owe or hold is given back first.
+  // The chain's redone commands, and what it sets aside, work on the own
+  // contents of what it keeps: what those owe or hold is given back first,
+  // when the frame redoes the chain or sets something aside (a frame that
+  // does neither leaves the debts to its own commands).
   for (const ResourceKey k : chain.overwritten) kept_addresses.insert(uint32_t(k));
-  std::unordered_set<GLuint> kept_textures;
-  for (const auto& [address, entry] : textures_) {
-    if (kept_addresses.count(address)) kept_textures.insert(entry.texture);
-  }
-  PayDebts([&](const SurfaceDebt& debt) { return kept_addresses.count(debt.surface) || kept_textures.count(debt.held); },
-           false);
+  const auto pay_kept = [&](const std::unordered_set<uint32_t>& addresses) {
+    std::unordered_set<GLuint> textures;
+    for (const auto& [address, entry] : textures_) {
+      if (addresses.count(address)) textures.insert(entry.texture);
+    }
+    PayDebts([&](const SurfaceDebt& debt) { return addresses.count(debt.surface) || textures.count(debt.held); }, false);
+  };
   // Whether the frame may read what the chain writes (or write in part over
   // it), or change what it reads: then it is redone first. What the frame
   // overwrites whole of what it writes is drawn into a stand-in when redone.
@@ -3826,8 +3829,17 @@ void GlFrameRenderer::SettleDeferred(const FrameRecord& frame, const GuestSnapsh
   if (redo) {
     // What the frame overwrites before it reads it the chain need not make.
     for (std::size_t i = scanned; i < commands.size(); ++i) NoteFollowing(scanner.Scan(commands[i]), following);
+    // (What the chain kept aside stands in for those while it is redone.)
+    for (const auto& [address, entry] : chain.saved_surfaces) kept_addresses.insert(address);
+    for (const auto& [address, entry] : chain.saved_textures) kept_addresses.insert(address);
+    pay_kept(kept_addresses);
     RedoDeferred(&following);
     return;
+  }
+  if (!set_aside.empty()) {
+    std::unordered_set<uint32_t> addresses;
+    for (const ResourceKey k : set_aside) addresses.insert(uint32_t(k));
+    pay_kept(addresses);
   }
   FlushCopies();
   for (const ResourceKey k : set_aside) {
