@@ -1197,6 +1197,23 @@ TEST_F(GlFrameRendererTest, ARectangleResolvesToItsDestinationPointAlone) {
   EXPECT_TRUE(GpuWarnings().empty());
 }
 
+// A resolve of slot 0's 2 x 2 corner at column `x` of the top rows into
+// `texture` (2 x 2).
+rg::ResolveTarget CornerCopy(uint32_t texture, const rg::TextureDescription& corner, int32_t x) {
+  rg::ResolveTarget resolve{0, 0, kColourSurface, texture, corner, 0, 0, false, {}, 0, 0};
+  resolve.has_rect = true;
+  resolve.rect[0] = x, resolve.rect[1] = 0, resolve.rect[2] = x + 2, resolve.rect[3] = 2;
+  return resolve;
+}
+
+// A quad in `colour` over the top two rows of an 8 x 8 target, clip x0..x1.
+void TopRowsQuad(RecordBuilder& f, const std::array<float, 4>& colour, float x0, float x1) {
+  f.Program(ShaderRole::kFlatColour)
+      .Declaration({kPosition4})
+      .PixelConstant(0, colour)
+      .Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(x0, 1, x1, 0.5f, 0.5f, 8, 8));
+}
+
 // Two pieces drawn into one 8 x 8 target, each a quad in its colour, a copy
 // of its 2 x 2 corner into a texture and that texture shown 2 x 2 at the
 // bottom: the copies wait for the drawing once when nothing drawn between
@@ -1207,18 +1224,7 @@ TEST_F(GlFrameRendererTest, CopiesWaitOnceForTheDrawingWhereTheDrawsBetweenThemM
   constexpr uint32_t kFirst = 0x60000, kSecond = 0x61000;
   const rg::TextureDescription corner{3, rg::kLayout8888, 2, 2, 1, 1, 1, 0, 0};
   const float half = 1.0f / 8;
-  const auto copy = [&](uint32_t texture, int32_t x) {
-    rg::ResolveTarget resolve{0, 0, kColourSurface, texture, corner, 0, 0, false, {}, 0, 0};
-    resolve.has_rect = true;
-    resolve.rect[0] = x, resolve.rect[1] = 0, resolve.rect[2] = x + 2, resolve.rect[3] = 2;
-    return resolve;
-  };
-  const auto quad = [&](RecordBuilder& f, const std::array<float, 4>& colour, float x0, float x1) {
-    f.Program(ShaderRole::kFlatColour)
-        .Declaration({kPosition4})
-        .PixelConstant(0, colour)
-        .Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(x0, 1, x1, 0.5f, 0.5f, 8, 8));
-  };
+  const auto copy = [&](uint32_t texture, int32_t x) { return CornerCopy(texture, corner, x); };
   struct Case {
     const char* name;
     float second_from;     // the second quad's left edge (clip x; it ends at the right edge)
@@ -1234,10 +1240,10 @@ TEST_F(GlFrameRendererTest, CopiesWaitOnceForTheDrawingWhereTheDrawsBetweenThemM
   for (const Case& c : cases) {
     RecordBuilder frame(8, 8);
     frame.Clear(0x1, 0xFF000000);
-    quad(frame, {1, 0, 0, 1}, -1, -0.5f);
+    TopRowsQuad(frame, {1, 0, 0, 1}, -1, -0.5f);
     frame.Add(copy(kFirst, 0));
     PointSampledCopy(frame, 85, kFirst, corner, -1, -0.5f, -0.5f, -1, half);
-    quad(frame, {0, 1, 0, 1}, c.second_from, 1);
+    TopRowsQuad(frame, {0, 1, 0, 1}, c.second_from, 1);
     frame.Add(copy(c.second_into, 6));
     PointSampledCopy(frame, 85, c.second_into, corner, 0.5f, -0.5f, 1, -1, half);
     // The first drawing makes the surface and the textures.
@@ -1247,6 +1253,74 @@ TEST_F(GlFrameRendererTest, CopiesWaitOnceForTheDrawingWhereTheDrawsBetweenThemM
     for (const PixelCase& p : std::initializer_list<PixelCase>{
              {0, 6, c.first_shown}, {1, 7, c.first_shown}, {6, 6, kGreen}, {7, 7, kGreen}, {0, 0, c.second_from < 0 ? kGreen : kRed},
              {6, 1, kGreen}, {3, 6, {0, 0, 0, 255}}}) {
+      EXPECT_EQ(Pixel(p.x, p.y), p.expected) << c.name << ": pixel " << p.x << ", " << p.y;
+    }
+    RecordBuilder freed(8, 8);
+    freed.Add(rg::ResourceChange{kFirst, true}).Add(rg::ResourceChange{kSecond, true});
+    Render(freed);
+  }
+  EXPECT_TRUE(GpuWarnings().empty());
+}
+
+// A copy made after a hundred draws that wait for an earlier copy (each
+// shows the first corner copied, with a vertex constant of its own between
+// them, so that none joins another): it waits for the drawing with the
+// first one when none of those draws writes what it copies or reads or
+// writes its texture; a quad over both corners among them (which waits for
+// the first copy), or a draw among them showing its texture (which an
+// earlier copy filled), keeps it after that draw (and the pictures stay as
+// drawn in order).
+TEST_F(GlFrameRendererTest, ACopyAfterManyWaitingDrawsWaitsWithTheFirstUnlessADrawBetweenMeetsIt) {
+  constexpr uint32_t kFirst = 0x60000, kSecond = 0x61000;
+  constexpr int kWaitingDraws = 100, kMeetingDraw = 60;
+  const rg::TextureDescription corner{3, rg::kLayout8888, 2, 2, 1, 1, 1, 0, 0};
+  const float half = 1.0f / 8;
+  const auto copy = [&](uint32_t texture, int32_t x) { return CornerCopy(texture, corner, x); };
+  enum class Between { kNothing, kQuadOverTheSecondCorner, kShowingTheSecondTexture };
+  struct Case {
+    const char* name;
+    Between between;
+    uint32_t waits;
+    Rgba second_shown;  // what the bottom-right 2 x 2 shows
+    Rgba middle_shown;  // what columns 3, 4 of the bottom rows show
+  };
+  constexpr Rgba kBlack{0, 0, 0, 255};
+  const Case cases[] = {
+      {"nothing between meets the second copy", Between::kNothing, 1, kGreen, kBlack},
+      {"a quad over the second corner between", Between::kQuadOverTheSecondCorner, 2, kBlue, kBlack},
+      {"a draw between showing the second texture", Between::kShowingTheSecondTexture, 2, kGreen, kRed},
+  };
+  for (const Case& c : cases) {
+    RecordBuilder frame(8, 8);
+    frame.Clear(0x1, 0xFF000000);
+    TopRowsQuad(frame, {1, 0, 0, 1}, -1, -0.5f);  // red at columns 0, 1
+    TopRowsQuad(frame, {0, 1, 0, 1}, 0.5f, 1);    // green at columns 6, 7
+    frame.Add(copy(kFirst, 0));
+    // (The second texture holds the red corner until the second copy.)
+    if (c.between == Between::kShowingTheSecondTexture) frame.Add(copy(kSecond, 0));
+    for (int i = 0; i < kWaitingDraws; ++i) {
+      frame.VertexConstants(200, {float(i), 0, 0, 0});
+      if (i == kMeetingDraw && c.between == Between::kQuadOverTheSecondCorner) {
+        TopRowsQuad(frame, {0, 0, 1, 1}, -1, 1);  // the top rows, the first corner too
+      } else if (i == kMeetingDraw && c.between == Between::kShowingTheSecondTexture) {
+        PointSampledCopy(frame, 85, kSecond, corner, -0.25f, -0.5f, 0.25f, -1, half);
+      } else {
+        PointSampledCopy(frame, 85, kFirst, corner, -1, -0.5f, -0.5f, -1, half);
+      }
+    }
+    frame.Add(copy(kSecond, 6));
+    PointSampledCopy(frame, 85, kSecond, corner, 0.5f, -0.5f, 1, -1, half);
+    // The first drawing makes the surface and the textures.
+    Render(frame);
+    Render(frame);
+    EXPECT_EQ(picture_.copy_waits, c.waits) << c.name;
+    for (const PixelCase& p : std::initializer_list<PixelCase>{{0, 6, kRed},
+                                                               {1, 7, kRed},
+                                                               {6, 6, c.second_shown},
+                                                               {7, 7, c.second_shown},
+                                                               {3, 6, c.middle_shown},
+                                                               {4, 7, c.middle_shown},
+                                                               {2, 6, kBlack}}) {
       EXPECT_EQ(Pixel(p.x, p.y), p.expected) << c.name << ": pixel " << p.x << ", " << p.y;
     }
     RecordBuilder freed(8, 8);

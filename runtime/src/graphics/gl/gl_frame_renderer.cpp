@@ -5705,8 +5705,11 @@ bool GlFrameRenderer::EntriesReady(const FrameCommand& command) {
 
 void GlFrameRenderer::Schedule(const FrameRecord& frame, std::size_t index, const ResourceAccess& access,
                                std::size_t count) {
-  // Commands waiting at once, at most: each keeps its device state.
-  constexpr std::size_t kWaitingWindow = 64;
+  // Commands waiting at once, at most: each keeps its device state. A pass
+  // of glows (a copy, a draw reading it, a copy of what that draw wrote, the
+  // draws reading that, for each light in turn) keeps some 250 waiting, so
+  // that each copy is made at the first wait its inputs allow.
+  constexpr std::size_t kWaitingWindow = 256;
   const FrameCommand& command = frame.commands()[index];
   std::vector<Touch> touches = TouchesOf(access);
   const bool copy = std::holds_alternative<ResolveTarget>(command);
