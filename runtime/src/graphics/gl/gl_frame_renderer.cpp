@@ -5647,8 +5647,9 @@ std::vector<GlFrameRenderer::Touch> GlFrameRenderer::TouchesOf(const ResourceAcc
 }
 
 bool GlFrameRenderer::MeetsWaiting(const std::vector<Touch>& touches) const {
-  for (const WaitingCommand& waiting : waiting_) {
-    for (const Touch& a : waiting.touches) {
+  // Latest first: a command that waits mostly meets one just before it.
+  for (auto waiting = waiting_.rbegin(); waiting != waiting_.rend(); ++waiting) {
+    for (const Touch& a : waiting->touches) {
       for (const Touch& b : touches) {
         if (a.key == b.key && (a.write || b.write) && RectsMeet(a.rect, b.rect)) return true;
       }
