@@ -4556,10 +4556,11 @@ TEST_F(GlFrameRendererTest, TheCarryMakesEverythingWhenWaitingCostsMoreThanItSav
 }
 
 // The xenos plug-in's drawing thread held by its test hook (a drawing that
-// takes its time): the frames submitted meanwhile do not wait for it; each
-// replaces the one waiting, which is dropped, and once the drawing goes on
-// the newest is drawn. A frame to capture is never dropped: a frame
-// submitted after it waits until it is taken, and it is drawn and written.
+// takes its time): the frames submitted meanwhile do not wait for it; two
+// wait, and each frame after them drops the older of the two, and once the
+// drawing goes on the two are drawn. A frame to capture is never dropped:
+// a frame that would drop it waits until it is taken, and it is drawn and
+// written.
 TEST(XenosGraphicsSystem, WhileTheDrawingIsBusyFramesAreDroppedButNeverOneToCapture) {
   rex::InitializeGuestMemory();
   vk8test::TempDir dir;
@@ -4588,9 +4589,9 @@ TEST(XenosGraphicsSystem, WhileTheDrawingIsBusyFramesAreDroppedButNeverOneToCapt
     std::lock_guard lock(mutex);
     return !drawn.empty();
   });
-  // While frame 1 is drawn: none of these waits.
-  for (uint64_t n = 2; n <= 5; ++n) system->SubmitFrame(frame(n));
-  std::thread after_capture([&] { system->SubmitFrame(frame(6)); });
+  // While frame 1 is drawn: none of these waits (2, 3 and 4 are dropped).
+  for (uint64_t n = 2; n <= 6; ++n) system->SubmitFrame(frame(n));
+  std::thread after_capture([&] { system->SubmitFrame(frame(7)); });
   {
     std::lock_guard lock(mutex);
     go_on = true;
@@ -4598,11 +4599,11 @@ TEST(XenosGraphicsSystem, WhileTheDrawingIsBusyFramesAreDroppedButNeverOneToCapt
   released.notify_all();
   after_capture.join();
   system->WaitForDrawing();
-  EXPECT_EQ(drawn, (std::vector<uint64_t>{1, 5, 6}));
+  EXPECT_EQ(drawn, (std::vector<uint64_t>{1, 5, 6, 7}));
   EXPECT_FALSE(system->DroppingPaused()) << "the dropped frames' clears were not made";
   rg::GraphicsSystem::FrameCounts counts;
   ASSERT_TRUE(system->CountFrames(counts));
-  EXPECT_EQ(counts.drawn, 3u);
+  EXPECT_EQ(counts.drawn, 4u);
   EXPECT_EQ(counts.dropped, 3u);
   const std::string file = vk8test::ReadFile(dir.path() / "frame_5.png");
   uint32_t width = 0, height = 0;
@@ -4730,7 +4731,7 @@ class HeldXenosDrawing {
     }
     released_.notify_all();
   }
-  // Frame `n` is drawn (and held) while `n + 1` and `n + 2` are submitted:
+  // Frame `n` is drawn (and held) while `n + 1` to `n + 3` are submitted:
   // `n + 1` is dropped, without waiting, and carried before `n + 2`; then
   // the drawing goes on to the end.
   void DropOneWhileDrawing(uint64_t n) {
@@ -4739,9 +4740,10 @@ class HeldXenosDrawing {
     Submit(n);
     AwaitDrawing(drawn + 1);
     Submit(n + 1);
-    std::future<void> submitted = std::async(std::launch::async, [&] { Submit(n + 2); });
+    Submit(n + 2);
+    std::future<void> submitted = std::async(std::launch::async, [&] { Submit(n + 3); });
     EXPECT_EQ(submitted.wait_for(std::chrono::seconds(10)), std::future_status::ready)
-        << "frame " << n + 2 << " waited for the drawing held on frame " << n;
+        << "frame " << n + 3 << " waited for the drawing held on frame " << n;
     Hold(false);
     submitted.get();
     system_->WaitForDrawing();
@@ -4766,11 +4768,11 @@ TEST(XenosGraphicsSystem, FramesCarriedWholeButQuicklyAreDroppedWithoutTheGameWa
   rex::InitializeGuestMemory();
   HeldXenosDrawing drawing(std::chrono::milliseconds(50));
   ASSERT_TRUE(drawing.system().draws()) << "no OpenGL 3.3 context";
-  for (uint64_t n : {1, 4}) {
+  for (uint64_t n : {1, 5}) {
     drawing.DropOneWhileDrawing(n);
     EXPECT_FALSE(drawing.system().DroppingPaused()) << "after the carry before frame " << n + 2;
   }
-  EXPECT_EQ(drawing.Drawn(), (std::vector<uint64_t>{1, 3, 4, 6}));
+  EXPECT_EQ(drawing.Drawn(), (std::vector<uint64_t>{1, 3, 4, 5, 7, 8}));
   rg::GraphicsSystem::FrameCounts counts;
   ASSERT_TRUE(drawing.system().CountFrames(counts));
   EXPECT_EQ(counts.dropped, 2u);
@@ -4780,8 +4782,8 @@ TEST(XenosGraphicsSystem, FramesCarriedWholeButQuicklyAreDroppedWithoutTheGameWa
 
 // While the drawing is held, kMaxDroppedFrames frames are dropped without
 // the game waiting; the frame after them waits for the drawing to take the
-// one waiting (none more is dropped), and the frames waiting are carried
-// into it.
+// older of the two waiting (none more is dropped), and the frames waiting
+// to be carried are carried into it.
 TEST(XenosGraphicsSystem, WhenTheMostFramesWaitToBeCarriedTheNextWaitsForTheDrawing) {
   rex::InitializeGuestMemory();
   HeldXenosDrawing drawing;
@@ -4791,18 +4793,18 @@ TEST(XenosGraphicsSystem, WhenTheMostFramesWaitToBeCarriedTheNextWaitsForTheDraw
   drawing.Submit(1);
   drawing.AwaitDrawing(1);
   std::future<void> submitted = std::async(std::launch::async, [&] {
-    for (uint64_t n = 2; n <= kMost + 2; ++n) drawing.Submit(n);
+    for (uint64_t n = 2; n <= kMost + 3; ++n) drawing.Submit(n);
   });
   EXPECT_EQ(submitted.wait_for(std::chrono::seconds(10)), std::future_status::ready)
       << "a frame waited before " << kMost << " were dropped";
-  std::future<void> waits = std::async(std::launch::async, [&] { drawing.Submit(kMost + 3); });
+  std::future<void> waits = std::async(std::launch::async, [&] { drawing.Submit(kMost + 4); });
   EXPECT_EQ(waits.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout)
-      << "frame " << kMost + 3 << " did not wait for the drawing";
+      << "frame " << kMost + 4 << " did not wait for the drawing";
   drawing.Hold(false);
   submitted.get();
   waits.get();
   drawing.system().WaitForDrawing();
-  EXPECT_EQ(drawing.Drawn(), (std::vector<uint64_t>{1, kMost + 2, kMost + 3}));
+  EXPECT_EQ(drawing.Drawn(), (std::vector<uint64_t>{1, kMost + 2, kMost + 3, kMost + 4}));
   rg::GraphicsSystem::FrameCounts counts;
   ASSERT_TRUE(drawing.system().CountFrames(counts));
   EXPECT_EQ(counts.dropped, kMost);
@@ -4822,23 +4824,24 @@ TEST(XenosGraphicsSystem, FramesThatTakeLongerToCarryThanToDrawAreNotDroppedAgai
       [](uint64_t) { std::this_thread::sleep_for(std::chrono::milliseconds(200)); });
   drawing.DropOneWhileDrawing(1);
   EXPECT_FALSE(drawing.system().DroppingPaused()) << "one costly carry";
-  drawing.DropOneWhileDrawing(4);
+  drawing.DropOneWhileDrawing(5);
   EXPECT_TRUE(drawing.system().DroppingPaused()) << "two costly carries in a row";
   drawing.Hold(true);
-  drawing.Submit(7);
-  drawing.AwaitDrawing(5);
-  drawing.Submit(8);
-  std::thread waits([&] { drawing.Submit(9); });  // frame 8 is not dropped
+  drawing.Submit(9);
+  drawing.AwaitDrawing(7);
+  drawing.Submit(10);
+  drawing.Submit(11);
+  std::thread waits([&] { drawing.Submit(12); });  // frame 10 is not dropped
   drawing.Hold(false);
   waits.join();
   drawing.system().WaitForDrawing();
-  EXPECT_EQ(drawing.Drawn(), (std::vector<uint64_t>{1, 3, 4, 6, 7, 8, 9}));
+  EXPECT_EQ(drawing.Drawn(), (std::vector<uint64_t>{1, 3, 4, 5, 7, 8, 9, 10, 11, 12}));
   rg::GraphicsSystem::FrameCounts counts;
   ASSERT_TRUE(drawing.system().CountFrames(counts));
   EXPECT_EQ(counts.dropped, 2u);
   // Dropping is tried again once kDrawnBeforeRetry frames were drawn after
-  // the second costly carry's (frame 6, the fourth drawn).
-  for (uint64_t n = 10; counts.drawn < 4 + rg::XenosGraphicsSystem::kDrawnBeforeRetry; ++n) {
+  // the second costly carry's (frame 7, the fifth drawn).
+  for (uint64_t n = 13; counts.drawn < 5 + rg::XenosGraphicsSystem::kDrawnBeforeRetry; ++n) {
     EXPECT_TRUE(drawing.system().DroppingPaused()) << counts.drawn << " drawn";
     drawing.Submit(n);
     drawing.system().WaitForDrawing();

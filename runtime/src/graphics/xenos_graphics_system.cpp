@@ -51,7 +51,7 @@ XenosGraphicsSystem::XenosGraphicsSystem() {
 
 XenosGraphicsSystem::~XenosGraphicsSystem() {
   if (drawing_thread_.joinable()) {
-    // The frame handed over last is still drawn.
+    // The frames handed over last are still drawn.
     {
       std::lock_guard lock(mutex_);
       stopping_ = true;
@@ -88,21 +88,22 @@ void XenosGraphicsSystem::SubmitFrame(std::shared_ptr<const FrameRecord> frame) 
   KeepFrame(frame);
   const bool captured = Captured(frame->frame_number()) || TakeFrameCaptureRequest();
   {
-    // The newest frame replaces one the drawing thread has not taken yet,
-    // unless that one is to be captured or too many wait to be carried.
-    // Each wait is counted against the reason that held it.
+    // With kFramesWaiting frames waiting, the newest replaces the oldest of
+    // them, unless that one is to be captured or too many wait to be
+    // carried. Each wait is counted against the reason that held it.
     std::unique_lock lock(mutex_);
     for (std::optional<FrameCounts::Wait> reason; (reason = WaitReason());) {
       const auto start = std::chrono::steady_clock::now();
       changed_.wait(lock);
       waited_ns_[*reason].fetch_add(NanosecondsSince(start), std::memory_order_relaxed);
     }
-    if (handed_over_) {
-      dropped_bytes_ += handed_over_->snapshot->bytes();
-      dropped_.push_back(std::move(*handed_over_));
+    if (waiting_.size() >= kFramesWaiting) {
+      dropped_bytes_ += waiting_.front().snapshot->bytes();
+      dropped_.push_back(std::move(waiting_.front()));
+      waiting_.pop_front();
       dropped_count_.fetch_add(1, std::memory_order_relaxed);
     }
-    handed_over_ = HandedOver{std::move(frame), std::move(snapshot), captured};
+    waiting_.push_back(HandedOver{std::move(frame), std::move(snapshot), captured});
   }
   changed_.notify_all();
 }
@@ -118,8 +119,8 @@ void XenosGraphicsSystem::SetCarryHookForTesting(std::function<void(uint64_t fra
 }
 
 std::optional<GraphicsSystem::FrameCounts::Wait> XenosGraphicsSystem::WaitReason() const {
-  if (!handed_over_) return std::nullopt;
-  if (handed_over_->captured) return FrameCounts::kForCapture;
+  if (waiting_.size() < kFramesWaiting) return std::nullopt;
+  if (waiting_.front().captured) return FrameCounts::kForCapture;
   if (dropped_.size() >= kMaxDroppedFrames) return FrameCounts::kForFrames;
   if (dropped_bytes_ >= kMaxDroppedBytes) return FrameCounts::kForBytes;
   if (drawn_count_.load(std::memory_order_relaxed) < drops_paused_until_) return FrameCounts::kWhilePaused;
@@ -150,10 +151,10 @@ void XenosGraphicsSystem::DrawFrames() {
     std::function<void(uint64_t)> hook, carry_hook;
     {
       std::unique_lock lock(mutex_);
-      changed_.wait(lock, [&] { return handed_over_ || stopping_; });
-      if (!handed_over_) return;
-      next = std::move(*handed_over_);
-      handed_over_.reset();
+      changed_.wait(lock, [&] { return !waiting_.empty() || stopping_; });
+      if (waiting_.empty()) return;
+      next = std::move(waiting_.front());
+      waiting_.pop_front();
       dropped.swap(dropped_);
       dropped_bytes_ = 0;
       hook = draw_hook_;
@@ -201,7 +202,7 @@ void XenosGraphicsSystem::DrawFrames() {
     bool more = false;
     if (!captured) {
       std::lock_guard lock(mutex_);
-      more = handed_over_.has_value();
+      more = !waiting_.empty();
     }
     if (!more) renderer_->ReadPipelined();
     drawn_count_.fetch_add(1, std::memory_order_relaxed);
@@ -223,7 +224,7 @@ void XenosGraphicsSystem::DrawFrames() {
 
 void XenosGraphicsSystem::WaitForDrawing() {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return !handed_over_ && !drawing_; });
+  changed_.wait(lock, [&] { return waiting_.empty() && !drawing_; });
 }
 
 bool XenosGraphicsSystem::ReadBackTexture(const FrameRecord& frame_so_far, uint32_t texture, uint32_t layer,
@@ -235,7 +236,7 @@ bool XenosGraphicsSystem::ReadBackTexture(const FrameRecord& frame_so_far, uint3
   // The drawing thread is idle, and stays so while the lock is held (frames
   // are handed over by this thread).
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return !handed_over_ && !drawing_; });
+  changed_.wait(lock, [&] { return waiting_.empty() && !drawing_; });
   renderer_->Render(frame_so_far, base, drawn_so_far_);
   renderer_->ReadTexture(texture, layer, level, picture);
   return true;

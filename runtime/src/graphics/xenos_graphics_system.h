@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <filesystem>
 #include <memory>
@@ -29,11 +30,12 @@ class XenosGraphicsSystem final : public NullGraphicsSystem {
   uint32_t SetupPresentation(ui::WindowedAppContext& context) override;
   // Copies what the frame reads of guest memory (on the caller, the guest's
   // render thread, while guest memory still holds it) and hands the frame to
-  // the drawing thread without waiting for it: a frame handed over that the
-  // drawing thread has not taken yet is dropped in its favour (the newest
-  // frame is drawn next; what the dropped one changes is carried into it).
-  // The caller waits only while the frame waiting is one to capture, which
-  // is never dropped, while the dropped ones waiting to be carried reach
+  // the drawing thread without waiting for it: up to kFramesWaiting frames
+  // wait for the drawing thread, in their order; when that many wait, the
+  // oldest is dropped in favour of the newest (the one after it is drawn
+  // next; what the dropped one changes is carried into it). The caller
+  // waits only while the frame to be dropped is one to capture, which is
+  // never dropped, while the dropped ones waiting to be carried reach
   // kMaxDroppedFrames or kMaxDroppedBytes, or while dropping does not pay
   // (the drop policy below).
   // The drawing thread publishes each drawn frame's picture and ends the
@@ -65,6 +67,11 @@ class XenosGraphicsSystem final : public NullGraphicsSystem {
   // pace of the drawing) until kDrawnBeforeRetry more frames have been
   // drawn, when dropping is tried again. (A single costly carry is paid
   // already; pausing after it spares nothing unless the next is costly too.)
+  // Frames that may wait for the drawing thread before one is dropped: two,
+  // so that a frame that takes longer to draw than the game's frame, and
+  // the few after it, are all drawn as long as the drawing catches up within
+  // a frame (the picture shown is then a frame later meanwhile).
+  static constexpr std::size_t kFramesWaiting = 2;
   static constexpr std::size_t kMaxDroppedFrames = 120;
   static constexpr std::size_t kMaxDroppedBytes = std::size_t{64} << 20;
   static constexpr int kCostlyCarriesToPause = 2;
@@ -98,8 +105,8 @@ class XenosGraphicsSystem final : public NullGraphicsSystem {
   std::unique_ptr<FrameRenderer> renderer_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::optional<HandedOver> handed_over_;  // not taken by the drawing thread yet
-  std::vector<HandedOver> dropped_;        // replaced before it was taken, oldest first
+  std::deque<HandedOver> waiting_;   // not taken by the drawing thread yet, oldest first
+  std::vector<HandedOver> dropped_;  // replaced before it was taken, oldest first
   std::size_t dropped_bytes_ = 0;          // of their snapshots
   uint64_t drops_paused_until_ = 0;        // drawn frames before dropping is tried again (0: dropping)
   std::atomic<uint64_t> drawn_count_{0}, dropped_count_{0};
