@@ -1136,8 +1136,21 @@ class AccessScanner {
   // (one that owes what it held).
   void TakeCopiedBefore(uint32_t surface) { copied_.insert(surface); }
 
-  ResourceAccess Scan(const FrameCommand& command) {
-    ResourceAccess a;
+  // The command's accesses, in a record of the scanner's own that the next
+  // Scan overwrites (its vectors keep their storage: scanning allocates
+  // nothing once they have grown).
+  const ResourceAccess& Scan(const FrameCommand& command) {
+    ResourceAccess& a = access_;
+    a.drawing = false;
+    a.pixels = 1;
+    a.reads.clear();
+    a.writes.clear();
+    a.kills.clear();
+    a.writes_rect = false;
+    a.rect_key = 0;
+    a.rect = {};
+    a.rect_reads.clear();
+    a.rect_writes.clear();
     const std::size_t at = index_++;
     const auto pass_kill = [&]() -> ResourceKey {
       if (!pass_kills_) return 0;
@@ -1340,7 +1353,16 @@ class AccessScanner {
   // with the stencil test on or a clear of the stencil may write.
   void Extend(const FrameCommand& command, const HeldDepths& held, DepthExtents& extents,
               std::unordered_set<uint32_t>* stencil_writes) {
-    Scan(command);
+    // Only what the extents rest on is followed (the targets bound and the
+    // stencil test), not each command's accesses.
+    ++index_;
+    if (const auto* target = std::get_if<RenderTargetBind>(&command)) {
+      if (target->slot < kTargetSlots) targets_[target->slot] = {target->surface, target->description};
+    } else if (const auto* depth = std::get_if<DepthStencilBind>(&command)) {
+      depth_ = {depth->surface, depth->description};
+    } else if (const auto* set = std::get_if<RenderStateSet>(&command); set && set->state < kRenderStateCount) {
+      states_[set->state] = set->value;
+    }
     const auto* clear = std::get_if<ClearTargets>(&command);
     const bool draws = std::holds_alternative<StreamDraw>(command) || std::holds_alternative<IndexedDraw>(command) ||
                        std::holds_alternative<ImmediateDraw>(command) || clear;
@@ -2104,6 +2126,7 @@ class AccessScanner {
   };
   std::unordered_map<uint32_t, CubeFaces> cube_faces_;
   std::vector<std::array<float, 2>> spots_;
+  ResourceAccess access_;  // what Scan gives
   PassKills found_kills_;
   const PassKills* pass_kills_ = nullptr;
   const std::unordered_set<uint32_t>* stencil_written_ = nullptr;
@@ -2999,7 +3022,8 @@ void GlFrameRenderer::DrawFrame(const FrameRecord& frame, GuestSnapshot& snapsho
       covering_draws_.assign(commands.size(), false);
     }
     grouping_ = true;
-    ResourceAccess scanned;
+    // (Assigned, not made, for each command: they keep their storage.)
+    ResourceAccess scanned, next;
     for (std::size_t i = 0; i < commands.size(); ++i) {
       const FrameCommand& command = commands[i];
       if (scanner) scanned = scanner->Scan(command);
@@ -3020,13 +3044,13 @@ void GlFrameRenderer::DrawFrame(const FrameRecord& frame, GuestSnapshot& snapsho
         for (std::size_t k = i + 1; joins && k < commands.size(); ++k) {
           if (JoinsImmediate(command, commands[k])) {
             for (std::size_t between = i + count; between < k; ++between) scanner->Scan(commands[between]);
-            ResourceAccess next = scanner->Scan(commands[k]);
+            next = scanner->Scan(commands[k]);
             if (!next.kills.empty()) {
               // Scanned already: it follows the run on its own.
               covering_draws_[k] = true;
               Schedule(frame, i, scanned, count);
               i = k;
-              scanned = std::move(next);
+              std::swap(scanned, next);
               count = 1;
               break;
             }
@@ -3778,7 +3802,7 @@ void GlFrameRenderer::SettleDeferred(const FrameRecord& frame, const GuestSnapsh
     } else if (const auto* depth = std::get_if<DepthStencilBind>(&command)) {
       redo = another(chain.surface_descriptions, SurfaceKey(depth->surface), depth->surface, depth->description);
     }
-    const ResourceAccess a = scanner.Scan(command);
+    const ResourceAccess& a = scanner.Scan(command);
     ++scanned;
     NoteFollowing(a, following);
     ReadsAndWrites(a, reads, writes);
