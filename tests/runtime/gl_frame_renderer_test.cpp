@@ -4633,7 +4633,7 @@ TEST_F(GlFrameRendererTest, TheCarryMakesEverythingWhenWaitingCostsMoreThanItSav
 // takes its time): the frames submitted meanwhile do not wait for it; two
 // wait, and each frame after them drops the older of the two, and once the
 // drawing goes on the two are drawn. A frame to capture is never dropped:
-// a frame that would drop it waits until it is taken, and it is drawn and
+// a frame submitted after it waits until it is taken, and it is drawn and
 // written.
 TEST(XenosGraphicsSystem, WhileTheDrawingIsBusyFramesAreDroppedButNeverOneToCapture) {
   rex::InitializeGuestMemory();
@@ -4663,9 +4663,9 @@ TEST(XenosGraphicsSystem, WhileTheDrawingIsBusyFramesAreDroppedButNeverOneToCapt
     std::lock_guard lock(mutex);
     return !drawn.empty();
   });
-  // While frame 1 is drawn: none of these waits (2, 3 and 4 are dropped).
-  for (uint64_t n = 2; n <= 6; ++n) system->SubmitFrame(frame(n));
-  std::thread after_capture([&] { system->SubmitFrame(frame(7)); });
+  // While frame 1 is drawn: none of these waits (2 and 3 are dropped).
+  for (uint64_t n = 2; n <= 5; ++n) system->SubmitFrame(frame(n));
+  std::thread after_capture([&] { system->SubmitFrame(frame(6)); });
   {
     std::lock_guard lock(mutex);
     go_on = true;
@@ -4673,12 +4673,12 @@ TEST(XenosGraphicsSystem, WhileTheDrawingIsBusyFramesAreDroppedButNeverOneToCapt
   released.notify_all();
   after_capture.join();
   system->WaitForDrawing();
-  EXPECT_EQ(drawn, (std::vector<uint64_t>{1, 5, 6, 7}));
+  EXPECT_EQ(drawn, (std::vector<uint64_t>{1, 4, 5, 6}));
   EXPECT_FALSE(system->DroppingPaused()) << "the dropped frames' clears were not made";
   rg::GraphicsSystem::FrameCounts counts;
   ASSERT_TRUE(system->CountFrames(counts));
   EXPECT_EQ(counts.drawn, 4u);
-  EXPECT_EQ(counts.dropped, 3u);
+  EXPECT_EQ(counts.dropped, 2u);
   const std::string file = vk8test::ReadFile(dir.path() / "frame_5.png");
   uint32_t width = 0, height = 0;
   const std::vector<uint8_t> texels = vk8test::DecodePng(std::vector<uint8_t>(file.begin(), file.end()), width, height);

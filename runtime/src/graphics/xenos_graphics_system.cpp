@@ -119,8 +119,13 @@ void XenosGraphicsSystem::SetCarryHookForTesting(std::function<void(uint64_t fra
 }
 
 std::optional<GraphicsSystem::FrameCounts::Wait> XenosGraphicsSystem::WaitReason() const {
+  // A frame to capture waiting holds the next until it is taken (so it is
+  // never dropped, and the game goes no further ahead of a captured picture
+  // than with one frame waiting).
+  if (std::any_of(waiting_.begin(), waiting_.end(), [](const HandedOver& h) { return h.captured; })) {
+    return FrameCounts::kForCapture;
+  }
   if (waiting_.size() < kFramesWaiting) return std::nullopt;
-  if (waiting_.front().captured) return FrameCounts::kForCapture;
   if (dropped_.size() >= kMaxDroppedFrames) return FrameCounts::kForFrames;
   if (dropped_bytes_ >= kMaxDroppedBytes) return FrameCounts::kForBytes;
   if (drawn_count_.load(std::memory_order_relaxed) < drops_paused_until_) return FrameCounts::kWhilePaused;

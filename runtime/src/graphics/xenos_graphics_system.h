@@ -34,10 +34,10 @@ class XenosGraphicsSystem final : public NullGraphicsSystem {
   // wait for the drawing thread, in their order; when that many wait, the
   // oldest is dropped in favour of the newest (the one after it is drawn
   // next; what the dropped one changes is carried into it). The caller
-  // waits only while the frame to be dropped is one to capture, which is
-  // never dropped, while the dropped ones waiting to be carried reach
-  // kMaxDroppedFrames or kMaxDroppedBytes, or while dropping does not pay
-  // (the drop policy below).
+  // waits only while a frame to capture waits (it is never dropped, and the
+  // game goes on once it is taken), while the dropped ones waiting to be
+  // carried reach kMaxDroppedFrames or kMaxDroppedBytes, or while dropping
+  // does not pay (the drop policy below).
   // The drawing thread publishes each drawn frame's picture and ends the
   // frame. The frames `gpu_capture_frame` names, and the frame after each
   // RequestFrameCapture, are also written to the cache folder as
