@@ -4888,7 +4888,7 @@ TEST(XenosGraphicsSystem, WhenTheMostFramesWaitToBeCarriedTheNextWaitsForTheDraw
 // Dropping pays only while carrying a frame takes less time than drawing
 // one: a carry slowed by the carry hook beyond the drawing's time does not
 // pause dropping by itself, but a second in a row does: the next frames
-// each wait for the one before to be taken (none dropped) until
+// each wait for room among those waiting (none dropped) until
 // kDrawnBeforeRetry more were drawn.
 TEST(XenosGraphicsSystem, FramesThatTakeLongerToCarryThanToDrawAreNotDroppedAgainForAWhile) {
   rex::InitializeGuestMemory();

@@ -89,8 +89,8 @@ void XenosGraphicsSystem::SubmitFrame(std::shared_ptr<const FrameRecord> frame) 
   const bool captured = Captured(frame->frame_number()) || TakeFrameCaptureRequest();
   {
     // With kFramesWaiting frames waiting, the newest replaces the oldest of
-    // them, unless that one is to be captured or too many wait to be
-    // carried. Each wait is counted against the reason that held it.
+    // them, unless a frame to capture waits or too many wait to be carried.
+    // Each wait is counted against the reason that held it.
     std::unique_lock lock(mutex_);
     for (std::optional<FrameCounts::Wait> reason; (reason = WaitReason());) {
       const auto start = std::chrono::steady_clock::now();

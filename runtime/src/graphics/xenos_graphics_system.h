@@ -54,7 +54,11 @@ class XenosGraphicsSystem final : public NullGraphicsSystem {
   bool draws() const { return renderer_ != nullptr; }
   PictureExchange& pictures() { return pictures_; }
 
-  // The drop policy. Dropped frames, and bytes of their snapshots, that may
+  // The drop policy. Frames that may wait for the drawing thread before one
+  // is dropped: two, so that a frame that takes longer to draw than the
+  // game's frame, and the few after it, are all drawn as long as the drawing
+  // catches up within a frame (the picture shown is then a frame later
+  // meanwhile). Dropped frames, and bytes of their snapshots, that may
   // wait to be carried at once (two seconds of frames, so that a drawing
   // held up for a while, by a costly carry or a busy machine, catches up
   // without the game waiting; some movie pictures' texels): beyond them the
@@ -63,14 +67,10 @@ class XenosGraphicsSystem final : public NullGraphicsSystem {
   // time per frame is set against the drawing's (an average over the recent
   // frames drawn); once
   // kCostlyCarriesToPause carries in a row took at least as long per frame,
-  // no frame is dropped (each waits for the one before to be taken, the
-  // pace of the drawing) until kDrawnBeforeRetry more frames have been
-  // drawn, when dropping is tried again. (A single costly carry is paid
-  // already; pausing after it spares nothing unless the next is costly too.)
-  // Frames that may wait for the drawing thread before one is dropped: two,
-  // so that a frame that takes longer to draw than the game's frame, and
-  // the few after it, are all drawn as long as the drawing catches up within
-  // a frame (the picture shown is then a frame later meanwhile).
+  // no frame is dropped (each waits for room among those waiting, the pace
+  // of the drawing) until kDrawnBeforeRetry more frames have been drawn,
+  // when dropping is tried again. (A single costly carry is paid already;
+  // pausing after it spares nothing unless the next is costly too.)
   static constexpr std::size_t kFramesWaiting = 2;
   static constexpr std::size_t kMaxDroppedFrames = 120;
   static constexpr std::size_t kMaxDroppedBytes = std::size_t{64} << 20;
@@ -105,10 +105,10 @@ class XenosGraphicsSystem final : public NullGraphicsSystem {
   std::unique_ptr<FrameRenderer> renderer_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<HandedOver> waiting_;   // not taken by the drawing thread yet, oldest first
-  std::vector<HandedOver> dropped_;  // replaced before it was taken, oldest first
-  std::size_t dropped_bytes_ = 0;          // of their snapshots
-  uint64_t drops_paused_until_ = 0;        // drawn frames before dropping is tried again (0: dropping)
+  std::deque<HandedOver> waiting_;    // not taken by the drawing thread yet, oldest first
+  std::vector<HandedOver> dropped_;   // replaced before it was taken, oldest first
+  std::size_t dropped_bytes_ = 0;     // of their snapshots
+  uint64_t drops_paused_until_ = 0;   // drawn frames before dropping is tried again (0: dropping)
   std::atomic<uint64_t> drawn_count_{0}, dropped_count_{0};
   std::atomic<uint64_t> waited_ns_[FrameCounts::kWaits] = {};
   std::atomic<uint64_t> carried_count_{0}, carrying_ns_{0}, drawing_ns_{0};
