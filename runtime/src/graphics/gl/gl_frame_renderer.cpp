@@ -517,6 +517,13 @@ std::vector<TexelRect> CarryBoxes(std::vector<TexelRect> boxes, const std::vecto
   return boxes;
 }
 
+// Whether a rectangle of `key` in `rects` meets `rect`.
+bool RectMeetsAny(const DeadRects& rects, ResourceKey key, const TexelRect& rect) {
+  const auto found = rects.find(key);
+  return found != rects.end() &&
+         std::any_of(found->second.begin(), found->second.end(), [&](const TexelRect& r) { return RectsMeet(r, rect); });
+}
+
 // Whether the dead rectangles of `key` hold every texel of `rect`.
 bool RectIsDead(const DeadRects& dead, ResourceKey key, const TexelRect& rect) {
   const auto found = dead.find(key);
@@ -3596,11 +3603,6 @@ bool GlFrameRenderer::MakeDeferredChain(std::span<const DroppedFrame> dropped, c
   // may overwrite), and of those the ones it writes last.
   const std::unordered_set<ResourceKey>& parts = plan.untouched_parts;
   DeadRects chain_written, owed;
-  const auto meets = [](const DeadRects& rects, ResourceKey k, const TexelRect& rect) {
-    const auto found = rects.find(k);
-    return found != rects.end() &&
-           std::any_of(found->second.begin(), found->second.end(), [&](const TexelRect& r) { return RectsMeet(r, rect); });
-  };
   // False when a command reads or writes such a texture but by a copy into
   // part of it or a read of a part the chain wrote.
   const auto note_parts = [&](const ResourceAccess& a, bool in_chain) {
@@ -3618,7 +3620,7 @@ bool GlFrameRenderer::MakeDeferredChain(std::span<const DroppedFrame> dropped, c
     }
     for (const auto& r : a.rect_reads) {
       if (!parts.count(r.key)) continue;
-      if (in_chain ? !RectIsDead(chain_written, r.key, r.rect) : meets(owed, r.key, r.rect)) return false;
+      if (in_chain ? !RectIsDead(chain_written, r.key, r.rect) : RectMeetsAny(owed, r.key, r.rect)) return false;
     }
     if (a.writes_rect && parts.count(a.rect_key)) {
       if (in_chain) {
@@ -3770,12 +3772,6 @@ void GlFrameRenderer::SettleDeferred(const FrameRecord& frame, const GuestSnapsh
   scanner.TakePassKills(&passes);
   scanner.TakeStencilWrites(&chain.stencil_writes);
   const auto kept = [&](ResourceKey k) { return chain.pending.count(k) || chain.inputs.count(k) || chain.owed.count(k); };
-  // Whether a rectangle meets what the chain owes of a texture.
-  const auto owed_meets = [&](ResourceKey k, const TexelRect& rect) {
-    const auto found = chain.owed.find(k);
-    return found != chain.owed.end() &&
-           std::any_of(found->second.begin(), found->second.end(), [&](const TexelRect& r) { return RectsMeet(r, rect); });
-  };
   std::vector<ResourceKey> reads, writes;
   // What the chain reads that the frame overwrites whole before it reads
   // it: kept for the chain, and the frame draws into a new one; a texture it
@@ -3812,8 +3808,8 @@ void GlFrameRenderer::SettleDeferred(const FrameRecord& frame, const GuestSnapsh
     // covers.)
     if (!chain.owed.empty()) {
       for (const ResourceKey k : a.reads) redo = redo || chain.owed.count(k);
-      for (const auto& r : a.rect_reads) redo = redo || owed_meets(r.key, r.rect);
-      for (const auto& w : a.rect_writes) redo = redo || owed_meets(w.key, w.rect);
+      for (const auto& r : a.rect_reads) redo = redo || RectMeetsAny(chain.owed, r.key, r.rect);
+      for (const auto& w : a.rect_writes) redo = redo || RectMeetsAny(chain.owed, w.key, w.rect);
       for (const ResourceKey k : a.writes) {
         const bool kill = std::find(a.kills.begin(), a.kills.end(), k) != a.kills.end();
         redo = redo || (chain.owed.count(k) && !kill);
