@@ -2489,6 +2489,88 @@ TEST_F(GlFrameRendererTest, ADrawTheAlphaTestWhollyDiscardsIsNotMade) {
   EXPECT_TRUE(GpuWarnings().empty());
 }
 
+// A draw whose every fragment passes the alpha test with an alpha of exactly
+// 0 into a blend that then keeps the target (the source times zero or its
+// alpha, the target times one or one less the source's alpha) changes
+// nothing and is not made; one whose blend adds its colour or replaces the
+// target's alpha, or that writes depth, or draws into a float target, is.
+// (The tolerant alpha test passes an alpha of 0 under "greater than 0"; a
+// draw without the test passes every fragment.)
+TEST_F(GlFrameRendererTest, ADrawThatBlendsAsNothingIsNotMade) {
+  rg::DrawSettings tolerant;
+  tolerant.fuzzy_alpha_test = true;
+  const std::unique_ptr<rg::FrameRenderer> fuzzy = rg::FrameRenderer::Create(tolerant);
+  ASSERT_TRUE(fuzzy);
+  struct Case {
+    const char* name;
+    bool fuzzy;
+    uint32_t alpha_function, reference;
+    uint32_t source, destination, operation;
+    bool separate_alpha;  // alpha by one, zero
+    bool depth_written;
+    uint32_t layout;
+    bool made;
+    std::optional<Rgba> pixel;
+  };
+  using namespace rg::device_state_names;
+  constexpr uint32_t kAlpha = rg::kBlendSourceAlpha, kInverse = rg::kBlendInverseSourceAlpha;
+  constexpr uint32_t kOne = rg::kBlendOne, kZero = rg::kBlendZero, kAdd = rg::kBlendAdd;
+  const Case cases[] = {
+      {"over, alpha 0 under 'less than 100'", false, rg::kCompareLess, 100, kAlpha, kInverse, kAdd, false, false,
+       rg::kLayout8888, false, kBlue},
+      {"over, tolerant: alpha 0 under 'greater than 0'", true, rg::kCompareGreater, 0, kAlpha, kInverse, kAdd, false,
+       false, rg::kLayout8888, false, kBlue},
+      {"added by its alpha", true, rg::kCompareGreater, 0, kAlpha, kOne, kAdd, false, false, rg::kLayout8888, false,
+       kBlue},
+      {"over, no alpha test", false, rg::kCompareAlways, 0, kAlpha, kInverse, kAdd, false, false, rg::kLayout8888,
+       false, kBlue},
+      {"taken away by zero", false, rg::kCompareLess, 100, kZero, kOne, rg::kBlendReverseSubtract, false, false,
+       rg::kLayout8888, false, kBlue},
+      {"premultiplied: its colour is added", true, rg::kCompareGreater, 0, kOne, kInverse, kAdd, false, false,
+       rg::kLayout8888, true, Rgba{255, 255, 255, 255}},
+      {"its colour subtracted", false, rg::kCompareLess, 100, kAlpha, kInverse, rg::kBlendSubtract, false, false,
+       rg::kLayout8888, true, Rgba{0, 0, 0, 0}},
+      {"the target's alpha replaced", true, rg::kCompareGreater, 0, kAlpha, kInverse, kAdd, true, false,
+       rg::kLayout8888, true, Rgba{0, 0, 255, 0}},
+      {"depth written", true, rg::kCompareGreater, 0, kAlpha, kInverse, kAdd, false, true, rg::kLayout8888, true,
+       kBlue},
+      {"a float target", true, rg::kCompareGreater, 0, kAlpha, kInverse, kAdd, false, false, rg::kLayout16Fx4, true,
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    rg::FrameRenderer& renderer = c.fuzzy ? *fuzzy : *renderer_;
+    RecordBuilder frame(4, 4);
+    if (c.layout != rg::kLayout8888) frame.Add(rg::RenderTargetBind{0, kColourSurface + 0x1000, {4, 4, c.layout, 0}});
+    if (c.depth_written) frame.Depth(4, 4).State(kDepthFunctionState, rg::kCompareAlways);
+    frame.Clear(0x1, 0xFF0000FF)
+        .State(kDepthTestState, 1)
+        .State(kDepthWriteState, c.depth_written ? 1 : 0)
+        .State(kAlphaTestState, c.alpha_function != rg::kCompareAlways ? 1 : 0)
+        .State(kAlphaFunctionState, c.alpha_function)
+        .State(kAlphaReferenceState, c.reference)
+        .State(kAlphaBlendState, 1)
+        .State(kSourceBlendState, c.source)
+        .State(kDestinationBlendState, c.destination)
+        .State(kBlendOperationState, c.operation)
+        .State(kSeparateAlphaBlendState, c.separate_alpha ? 1 : 0)
+        .State(kSourceBlendAlphaState, kOne)
+        .State(kDestinationBlendAlphaState, kZero)
+        .State(kBlendOperationAlphaState, kAdd)
+        .Program(ShaderRole::kFlatColour)
+        .PixelConstant(0, {1, 1, 1, 0})
+        .Declaration({kPosition4})
+        .Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(-1, 1, 1, -1, 0.5f, 4, 4));
+    renderer.SetProfiling(true);
+    renderer.Render(frame.record(), rex::GuestBase(), picture_);
+    uint64_t fragments = 0;
+    for (const rg::PassCost& cost : renderer.pass_costs()) fragments += cost.fragments;
+    renderer.SetProfiling(false);
+    EXPECT_EQ(fragments != 0, c.made) << c.name << ": " << fragments << " fragments";
+    if (c.pixel) ExpectNear(Pixel(1, 1), *c.pixel, c.name);
+  }
+  EXPECT_TRUE(GpuWarnings().empty());
+}
+
 TEST_F(GlFrameRendererTest, TextureShapesThatCannotBeDrawnAreRefusedWhileTheFrameStillDraws) {
   const std::pair<const char*, rg::TextureDescription> cases[] = {
       {"a cube with oblong faces", {rg::kTextureTypeCube, rg::kLayout8888, 4, 2, 1, 6, 1, 0, 0}},

@@ -341,6 +341,23 @@ bool BlendKeepsOpaqueTarget(const uint32_t* rs) {
          (operation == kBlendAdd && (destination == kBlendOne || destination == kBlendDestinationAlpha));
 }
 
+// Whether a blend leaves its target as it is where the source's alpha is 0:
+// the source times zero (or its alpha) added to, or taken from, the target
+// times one (or one less the source's alpha), for colour and alpha alike,
+// as the codes draw.
+bool BlendKeepsTargetUnderClearSource(const uint32_t* rs) {
+  auto keeps = [](uint32_t source_code, uint32_t destination_code, uint32_t operation_code) {
+    const uint32_t source = DrawnBlendFactor(source_code), destination = DrawnBlendFactor(destination_code);
+    const uint32_t operation = DrawnBlendOperation(operation_code);
+    return (source == kBlendZero || source == kBlendSourceAlpha) &&
+           (destination == kBlendOne || destination == kBlendInverseSourceAlpha) &&
+           (operation == kBlendAdd || operation == kBlendReverseSubtract);
+  };
+  const bool separate = rs[kSeparateAlphaBlendState] != 0;
+  return keeps(rs[kSourceBlendState], rs[kDestinationBlendState], rs[kBlendOperationState]) &&
+         (!separate || keeps(rs[kSourceBlendAlphaState], rs[kDestinationBlendAlphaState], rs[kBlendOperationAlphaState]));
+}
+
 // What the frames drawn after dropped ones rely on: the contents of the
 // surfaces and textures the renderer keeps (by guest address). A command
 // reads a resource's contents, writes them in part (which keeps what it does
@@ -2357,6 +2374,11 @@ class GlFrameRenderer final : public FrameRenderer {
   // always or never where every fragment's alpha is known (1 when
   // `opaque`, 0 when `zero_alpha`).
   uint32_t AlphaFunctionFor(bool opaque, bool zero_alpha) const;
+  // Whether a draw whose every fragment passes with an alpha of 0 leaves
+  // everything as it was: a blend that then keeps the target, an 8-bit
+  // target alone (it blends a source alpha of 0 as 0 whatever the colour),
+  // no depth or stencil written.
+  bool ClearSourceChangesNothing() const;
   bool CompileProgram(ShaderRole role, const ProgramVariant& variant, Program& program);
   // Draws a whole-target quad into a small surface and notes which centres
   // on its edges the rasteriser drew (edge_rule_).
@@ -4680,6 +4702,18 @@ ShaderRole GlFrameRenderer::RoleForDraw() {
   return vertex_role;
 }
 
+bool GlFrameRenderer::ClearSourceChangesNothing() const {
+  const uint32_t* rs = render_states_;
+  if (!rs[kAlphaBlendState] || !BlendKeepsTargetUnderClearSource(rs)) return false;
+  if (targets_[0].surface == 0 || ColourSurfaceFormat(targets_[0].description) != GL_RGBA8) return false;
+  for (uint32_t slot = 1; slot < kTargetSlots; ++slot) {
+    if (targets_[slot].surface) return false;
+  }
+  // (GL writes depth only where it tests it.)
+  const bool depth_bound = depth_target_.surface != 0;
+  return !(depth_bound && rs[kDepthTestState] && rs[kDepthWriteState]) && !(depth_bound && rs[kStencilEnableState]);
+}
+
 uint32_t GlFrameRenderer::AlphaFunctionFor(bool opaque, bool zero_alpha) const {
   const uint32_t* rs = render_states_;
   const uint32_t alpha_function = rs[kAlphaTestState] ? rs[kAlphaFunctionState] & 7 : kCompareAlways;
@@ -4705,13 +4739,15 @@ const GlFrameRenderer::Program* GlFrameRenderer::PrepareDraw(ShaderRole role, Co
   uint32_t opaque_textures = 0, finite_textures = 0;
   const uint32_t bound = BindTextures(opaque_textures, finite_textures);
   const bool opaque = DrawsOpaque(role, bound, opaque_textures, colours.opaque);
+  const bool blends_as_nothing = ClearSourceChangesNothing();
   const bool zero_alpha =
-      !opaque && render_states_[kAlphaTestState] &&
+      !opaque && (render_states_[kAlphaTestState] || blends_as_nothing) &&
       WritesZeroAlpha(role, {bound, opaque_textures, colours.opaque, constants_[0], constants_[1], finite_textures,
                              colours.finite});
   const uint32_t alpha_function = AlphaFunctionFor(opaque, zero_alpha);
-  // Every fragment would be discarded: the draw changes nothing.
-  if (alpha_function == kCompareNever) return nullptr;
+  // Every fragment would be discarded, or would blend into the target as
+  // nothing: the draw changes nothing.
+  if (alpha_function == kCompareNever || (zero_alpha && blends_as_nothing)) return nullptr;
   const Program* program =
       ProgramFor(role, bound, alpha_function, ScalesTexelsByOne(role, constants_[1], finite_textures));
   if (!program) return nullptr;
