@@ -106,6 +106,7 @@
 #include "game/main_loop/static_initialisers.h"
 #include "game/race_modes/race_state.h"
 #include "game/render_queue/render_thread.h"
+#include "rex/graphics/draw_settings.h"
 #include "rex/graphics/frame_record.h"
 #include "rex/graphics/frame_renderer.h"
 #include "frame_profile_bench.h"
@@ -382,7 +383,9 @@ void BM_FolderRaceCapturePngDefault(benchmark::State& state) {
 // The drawn frame's benchmarks, one for each stretch of a profiled frame,
 // then the game frame's.
 void RegisterBenchmarks() {
-  g_renderer = rg::FrameRenderer::Create().release();
+  // With the display settings the program draws with by default (the
+  // tolerant alpha test among them).
+  g_renderer = rg::FrameRenderer::Create(rg::DrawSettingsFromFlags()).release();
   if (g_renderer != nullptr && g_frame != nullptr) {
     benchmark::RegisterBenchmark("BM_FolderRaceDrawnFrame", BM_FolderRaceDrawnFrame)
         ->Unit(benchmark::kMillisecond)
