@@ -2724,8 +2724,9 @@ TEST_F(FrontEndRun, TheAttractRacesCamerasFilmTheCarOnTheCourse) {
     SCOPED_TRACE(f.path);
     // (Frames of the course without the car hold under half a percent of
     // the car's colours in the middle; the car seen from afar, or reddened by
-    // its braking lamps' glow, a percent and more.)
-    EXPECT_GE(seen.car_in_middle, 0.01) << "a car in the middle";
+    // its braking lamps' glow, about a percent and more (once 0.998 %): the
+    // floor lies between the two.)
+    EXPECT_GE(seen.car_in_middle, 0.0075) << "a car in the middle";
     EXPECT_GE(seen.ground, 0.02) << "the course's ground";
     EXPECT_GE(seen.ground + seen.sky, 0.2) << "the world round the car";
     EXPECT_LE(LabelInkPixels(f.path), 20) << "no menu label over the race";
