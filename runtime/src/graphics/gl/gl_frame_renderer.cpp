@@ -312,21 +312,27 @@ struct TextureEntry {
   bool opaque = false;
 };
 
+// Whether `holds(source, destination, operation)` holds of the blend of
+// colour and of alpha alike (alpha's own with a separate alpha blend), as
+// the codes draw.
+template <typename Holds>
+bool BlendOfBothHolds(const uint32_t* rs, const Holds& holds) {
+  const auto drawn = [&](uint32_t source, uint32_t destination, uint32_t operation) {
+    return holds(DrawnBlendFactor(source), DrawnBlendFactor(destination), DrawnBlendOperation(operation));
+  };
+  return drawn(rs[kSourceBlendState], rs[kDestinationBlendState], rs[kBlendOperationState]) &&
+         (!rs[kSeparateAlphaBlendState] ||
+          drawn(rs[kSourceBlendAlphaState], rs[kDestinationBlendAlphaState], rs[kBlendOperationAlphaState]));
+}
+
 // A blend that leaves the source as it is when the source's alpha is 1:
-// source x alpha (or one), plus or less the target x (1 - alpha) (or zero),
-// for colour and alpha alike, as the codes draw.
+// source x alpha (or one), plus or less the target x (1 - alpha) (or zero).
 bool BlendReplacesOpaqueSource(const uint32_t* rs) {
-  auto replaces = [](uint32_t source_code, uint32_t destination_code, uint32_t operation_code) {
-    const uint32_t source = DrawnBlendFactor(source_code), destination = DrawnBlendFactor(destination_code);
-    const uint32_t operation = DrawnBlendOperation(operation_code);
+  return BlendOfBothHolds(rs, [](uint32_t source, uint32_t destination, uint32_t operation) {
     return (source == kBlendSourceAlpha || source == kBlendOne) &&
            (destination == kBlendInverseSourceAlpha || destination == kBlendZero) &&
            (operation == kBlendAdd || operation == kBlendSubtract);
-  };
-  const bool separate = rs[kSeparateAlphaBlendState] != 0;
-  return replaces(rs[kSourceBlendState], rs[kDestinationBlendState], rs[kBlendOperationState]) &&
-         (!separate ||
-          replaces(rs[kSourceBlendAlphaState], rs[kDestinationBlendAlphaState], rs[kBlendOperationAlphaState]));
+  });
 }
 
 // Whether a blend keeps a target's alpha of 1 whatever the source's: the
@@ -343,19 +349,13 @@ bool BlendKeepsOpaqueTarget(const uint32_t* rs) {
 
 // Whether a blend leaves its target as it is where the source's alpha is 0:
 // the source times zero (or its alpha) added to, or taken from, the target
-// times one (or one less the source's alpha), for colour and alpha alike,
-// as the codes draw.
+// times one (or one less the source's alpha).
 bool BlendKeepsTargetUnderClearSource(const uint32_t* rs) {
-  auto keeps = [](uint32_t source_code, uint32_t destination_code, uint32_t operation_code) {
-    const uint32_t source = DrawnBlendFactor(source_code), destination = DrawnBlendFactor(destination_code);
-    const uint32_t operation = DrawnBlendOperation(operation_code);
+  return BlendOfBothHolds(rs, [](uint32_t source, uint32_t destination, uint32_t operation) {
     return (source == kBlendZero || source == kBlendSourceAlpha) &&
            (destination == kBlendOne || destination == kBlendInverseSourceAlpha) &&
            (operation == kBlendAdd || operation == kBlendReverseSubtract);
-  };
-  const bool separate = rs[kSeparateAlphaBlendState] != 0;
-  return keeps(rs[kSourceBlendState], rs[kDestinationBlendState], rs[kBlendOperationState]) &&
-         (!separate || keeps(rs[kSourceBlendAlphaState], rs[kDestinationBlendAlphaState], rs[kBlendOperationAlphaState]));
+  });
 }
 
 // What the frames drawn after dropped ones rely on: the contents of the
@@ -1832,15 +1832,10 @@ class AccessScanner {
     // would rest on it.
     const bool blends = rs[kAlphaBlendState] != 0;
     const bool tests_alpha = rs[kAlphaTestState] && (rs[kAlphaFunctionState] & 7) != kCompareAlways;
-    const auto replacing_blend = [](uint32_t source, uint32_t destination, uint32_t operation) {
-      return DrawnBlendFactor(source) == kBlendOne && DrawnBlendFactor(destination) == kBlendZero &&
-             DrawnBlendOperation(operation) == kBlendAdd;
-    };
     const bool plain_blend =
-        !blends || (replacing_blend(rs[kSourceBlendState], rs[kDestinationBlendState], rs[kBlendOperationState]) &&
-                    (!rs[kSeparateAlphaBlendState] || replacing_blend(rs[kSourceBlendAlphaState],
-                                                                      rs[kDestinationBlendAlphaState],
-                                                                      rs[kBlendOperationAlphaState])));
+        !blends || BlendOfBothHolds(rs, [](uint32_t source, uint32_t destination, uint32_t operation) {
+          return source == kBlendOne && destination == kBlendZero && operation == kBlendAdd;
+        });
     bool opaque = false;
     if ((!plain_blend && BlendReplacesOpaqueSource(rs)) || tests_alpha) {
       opaque = DrawsOpaque(role, command, input);
