@@ -3000,6 +3000,33 @@ TEST_F(GlFrameRendererTest, CopiesIntoATextureTheNextFrameLeavesAloneWaitUntilAF
 }
 
 
+// Draws frames 1 to 4 with none dropped, and again with frame 2 dropped and
+// carried before frame 3 (into `with`, whose frame 2 stays empty): frames 3
+// and 4 are expected as drawn with none dropped. Returns the renderer that
+// carried, for what its textures hold after (null when none could be made).
+std::unique_ptr<rg::FrameRenderer> DrawFourWithTheSecondDropped(const RecordBuilder* const (&frames)[4],
+                                                                rg::Picture (&with)[4], const std::string& name) {
+  std::unique_ptr<rg::FrameRenderer> all = rg::FrameRenderer::Create(), carrying = rg::FrameRenderer::Create();
+  if (!all || !carrying) {
+    ADD_FAILURE() << name << ": no renderer";
+    return nullptr;
+  }
+  rg::Picture without[4];
+  for (int n = 0; n < 4; ++n) all->Render(frames[n]->record(), rex::GuestBase(), without[n]);
+  rg::GuestSnapshot snapshots[4];
+  for (int n = 0; n < 4; ++n) carrying->Snapshot(frames[n]->record(), rex::GuestBase(), snapshots[n]);
+  carrying->Render(frames[0]->record(), snapshots[0], with[0]);
+  const rg::FrameRenderer::DroppedFrame dropped[] = {{&frames[1]->record(), &snapshots[1]}};
+  carrying->CarryDroppedFrames(dropped, {&frames[2]->record(), &snapshots[2]});
+  carrying->Render(frames[2]->record(), snapshots[2], with[2]);
+  carrying->Render(frames[3]->record(), snapshots[3], with[3]);
+  for (int n : {2, 3}) {
+    EXPECT_EQ(with[n].width, 8u) << name;
+    EXPECT_TRUE(with[n].rgba == without[n].rgba) << name << ": frame " << n + 1 << " as drawn with none dropped";
+  }
+  return carrying;
+}
+
 // Frame 1 copies surface K (white) whole into texture A: A takes K's texels,
 // and K owes them into the frames after. Frame 2 (dropped) copies K into B,
 // which only frame 4 reads (the copy waits), and may then draw red over K's
@@ -3048,21 +3075,8 @@ TEST_F(GlFrameRendererTest, ACarryTakesWhatASurfaceHandedOverBeforeItForItsWaiti
   show(next, kC);
   show(fourth, kB);
   const RecordBuilder* frames[] = {&first, &dropped_frame, &next, &fourth};
-  std::unique_ptr<rg::FrameRenderer> all = rg::FrameRenderer::Create(), carrying = rg::FrameRenderer::Create();
-  ASSERT_TRUE(all && carrying);
-  rg::Picture without[4], with[4];
-  for (int n = 0; n < 4; ++n) all->Render(frames[n]->record(), rex::GuestBase(), without[n]);
-  rg::GuestSnapshot snapshots[4];
-  for (int n = 0; n < 4; ++n) carrying->Snapshot(frames[n]->record(), rex::GuestBase(), snapshots[n]);
-  carrying->Render(first.record(), snapshots[0], with[0]);
-  const rg::FrameRenderer::DroppedFrame dropped[] = {{&dropped_frame.record(), &snapshots[1]}};
-  carrying->CarryDroppedFrames(dropped, {&next.record(), &snapshots[2]});
-  carrying->Render(next.record(), snapshots[2], with[2]);
-  carrying->Render(fourth.record(), snapshots[3], with[3]);
-  for (int n : {2, 3}) {
-    ASSERT_EQ(with[n].width, 8u) << name;
-    EXPECT_TRUE(with[n].rgba == without[n].rgba) << name << ": frame " << n + 1 << " as drawn with none dropped";
-  }
+  rg::Picture with[4];
+  if (!DrawFourWithTheSecondDropped(frames, with, name) || with[2].width != 8 || with[3].width != 8) continue;
   picture_ = with[2];
   EXPECT_EQ(Pixel(1, 1), c.clears ? kGreen : red ? kRed : kWhite) << name << ": frame 3, K's left half";
   EXPECT_EQ(Pixel(6, 6), c.clears ? kGreen : kWhite) << name << ": frame 3, K's right half";
@@ -3071,6 +3085,51 @@ TEST_F(GlFrameRendererTest, ACarryTakesWhatASurfaceHandedOverBeforeItForItsWaiti
   EXPECT_EQ(Pixel(6, 6), kWhite) << name << ": frame 4, B (K as frame 2 copied it)";
   }
 }
+// Frame 2 (dropped) clears surface K blue and copies it into B, which only
+// frame 4 reads (the copy waits); frame 3 clears K green and copies it whole
+// into C, so K owes green when frame 4's show of B makes the waiting copy.
+// The chain draws into a stand-in for K (frame 3 overwrote it): B is blue,
+// and K's debt waits aside with K (a clear of the stand-in forgives nothing
+// of it). Frame 4 then draws red over K's left half and copies K into A:
+// K's right half is the green it owed.
+TEST_F(GlFrameRendererTest, ASurfaceSetAsideForAWaitingCopyKeepsWhatItOwesForAfter) {
+  constexpr uint32_t kKept = 0x16000, kA = 0x69000, kB = 0x6A000, kC = 0x6B000;
+  const rg::TextureDescription copied{rg::kTextureType2D, rg::kLayout8888, 4, 4, 1, 1, 1, 0, 0};
+  const auto clear_kept = [&](RecordBuilder& f, uint32_t colour, uint32_t into) {
+    f.Add(rg::RenderTargetBind{0, kKept, {4, 4, rg::kLayout8888, 0}}).Clear(0x1, colour);
+    f.Add(rg::ResolveTarget{0, 0, kKept, into, copied, 0, 0, false, {}, 0, 0});
+  };
+  RecordBuilder first(8, 8, 1), dropped_frame(8, 8, 2), next(8, 8, 3), fourth(8, 8, 4);
+  clear_kept(first, 0xFFFFFFFF, kA);
+  ShowTexture(first, kColourSurface, kA, copied);
+  clear_kept(dropped_frame, 0xFF0000FF, kB);
+  ShowTexture(dropped_frame, kColourSurface, kA, copied);
+  clear_kept(next, 0xFF00FF00, kC);
+  ShowTexture(next, kColourSurface, kC, copied);
+  ShowTexture(fourth, kColourSurface, kB, copied);
+  fourth.Add(rg::RenderTargetBind{0, kKept, {4, 4, rg::kLayout8888, 0}})
+      .Program(ShaderRole::kFlatColour)
+      .Declaration({kPosition4})
+      .PixelConstant(0, {1, 0, 0, 1})
+      .Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(-1, 1, 0, -1, 0.5f, 4, 4))
+      .Add(rg::ResolveTarget{0, 0, kKept, kA, copied, 0, 0, false, {}, 0, 0})
+      .Add(rg::RenderTargetBind{0, kColourSurface, {8, 8, rg::kLayout8888, 0}});
+  const RecordBuilder* frames[] = {&first, &dropped_frame, &next, &fourth};
+  rg::Picture with[4];
+  const std::unique_ptr<rg::FrameRenderer> carrying = DrawFourWithTheSecondDropped(frames, with, "");
+  ASSERT_TRUE(carrying && with[3].width == 8);
+  picture_ = with[3];
+  EXPECT_EQ(Pixel(1, 1), kBlue) << "frame 4 shows B as frame 2 copied K into it";
+  EXPECT_EQ(Pixel(6, 6), kBlue) << "frame 4 shows B as frame 2 copied K into it";
+  rg::Picture a;
+  carrying->ReadTexture(kA, 0, 0, a);
+  ASSERT_EQ(a.width, 4u);
+  picture_ = a;
+  EXPECT_EQ(Pixel(0, 0), kRed) << "A: frame 4's red over K's left half";
+  EXPECT_EQ(Pixel(3, 3), kGreen) << "A: K's right half as frame 3 left it";
+  EXPECT_TRUE(GpuWarnings().empty());
+}
+
 // The race's back buffer is drawn over each frame by a pass that copies the
 // scene onto it whole, and carrying a dropped frame's draws under it would
 // cost as much as drawing them. A draw that covers every pixel of its one

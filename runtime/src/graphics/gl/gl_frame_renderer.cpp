@@ -2439,9 +2439,13 @@ class GlFrameRenderer final : public FrameRenderer {
   // and write surfaces' own contents).
   void SettleDebts();
   // Copies back the debts `pay` picks; `count`: the copy is counted as one
-  // of the frame's waits.
+  // of the frame's waits; `aside_too`: those of surfaces set aside too
+  // (a pick by what they hold: a pick by address means the surface there).
   template <typename Pick>
-  void PayDebts(const Pick& pay, bool count);
+  void PayDebts(const Pick& pay, bool count, bool aside_too = false);
+  // Copies `held` whole into level 0 of `texture` (`width` x `height`); the
+  // read framebuffer is bound, unit 0 active.
+  void CopyHeldInto(GLuint held, GLuint texture, GLsizei width, GLsizei height);
   // Before a draw: the debts of the surfaces it writes colour into; true
   // (slot 0's debt kept) when it covers slot 0's surface (the frame's scan
   // proved it), which owes nothing once the draw is made.
@@ -2616,6 +2620,15 @@ class GlFrameRenderer final : public FrameRenderer {
     GLuint held = 0;
   };
   std::vector<SurfaceDebt> debts_;
+  // While a chain is redone: the debts of the surfaces it sets aside (they
+  // come back with them), each with the GL texture and size of the surface
+  // set aside, which nothing draws into meanwhile.
+  struct AsideDebt {
+    SurfaceDebt debt;
+    GLuint texture = 0;
+    GLsizei width = 0, height = 0;
+  };
+  std::vector<AsideDebt> aside_debts_;
   bool handing_over_ = false;
   // By command of the frame drawn whole: the draws that cover slot 0's
   // surface.
@@ -3766,12 +3779,21 @@ void GlFrameRenderer::SettleDeferred(const FrameRecord& frame, const GuestSnapsh
   // when the frame redoes the chain or sets something aside (a frame that
   // does neither leaves the debts to its own commands).
   for (const ResourceKey k : chain.overwritten) kept_addresses.insert(uint32_t(k));
-  const auto pay_kept = [&](const std::unordered_set<uint32_t>& addresses) {
+  // (Redone, the chain sets aside what frames since overwrote and what it
+  // kept aside stands in for: such a surface keeps its debt, set aside with
+  // it, RedoDeferred.)
+  const auto pay_kept = [&](const std::unordered_set<uint32_t>& addresses, bool redone) {
     std::unordered_set<GLuint> textures;
     for (const auto& [address, entry] : textures_) {
       if (addresses.count(address)) textures.insert(entry.texture);
     }
-    PayDebts([&](const SurfaceDebt& debt) { return addresses.count(debt.surface) || textures.count(debt.held); }, false);
+    PayDebts(
+        [&](const SurfaceDebt& debt) {
+          const bool aside =
+              redone && (chain.overwritten.count(SurfaceKey(debt.surface)) || chain.saved_surfaces.count(debt.surface));
+          return !aside && (addresses.count(debt.surface) || textures.count(debt.held));
+        },
+        false);
   };
   // Whether the frame may read what the chain writes (or write in part over
   // it), or change what it reads: then it is redone first. What the frame
@@ -3869,14 +3891,14 @@ void GlFrameRenderer::SettleDeferred(const FrameRecord& frame, const GuestSnapsh
     // (What the chain kept aside stands in for those while it is redone.)
     for (const auto& [address, entry] : chain.saved_surfaces) kept_addresses.insert(address);
     for (const auto& [address, entry] : chain.saved_textures) kept_addresses.insert(address);
-    pay_kept(kept_addresses);
+    pay_kept(kept_addresses, true);
     RedoDeferred(&following);
     return;
   }
   if (!set_aside.empty()) {
     std::unordered_set<uint32_t> addresses;
     for (const ResourceKey k : set_aside) addresses.insert(uint32_t(k));
-    pay_kept(addresses);
+    pay_kept(addresses, false);
   }
   FlushCopies();
   for (const ResourceKey k : set_aside) {
@@ -4048,6 +4070,14 @@ void GlFrameRenderer::RedoDeferred(const FollowingReads* following) {
       }
     }
   }
+  // A surface set aside takes its debt with it (what is drawn at its address
+  // meanwhile owes nothing).
+  std::erase_if(debts_, [&](const SurfaceDebt& debt) {
+    const auto found = surfaces.find(debt.surface);
+    if (found == surfaces.end()) return false;
+    aside_debts_.push_back({debt, found->second.texture, GLsizei(found->second.width), GLsizei(found->second.height)});
+    return true;
+  });
   surfaces_.merge(chain.saved_surfaces);
   textures_.merge(chain.saved_textures);
   redoing_ = true;
@@ -4090,9 +4120,14 @@ void GlFrameRenderer::RedoDeferred(const FollowingReads* following) {
     // whole of it (no frame since has written it): the carry's goes.
     if (chain.restart.count(k) && chain.pending.count(k) && !chain.overwritten.count(k)) {
       if (k == SurfaceKey(address)) {
+        // (What the chain wrote replaces what it owed.)
+        std::erase_if(aside_debts_, [&](const AsideDebt& aside) { return aside.debt.surface == address; });
         if (const auto found = surfaces.find(address); found != surfaces.end()) DeleteTexture(found->second.texture);
       } else {
-        if (const auto found = textures.find(address); found != textures.end()) DeleteTexture(found->second.texture);
+        if (const auto found = textures.find(address); found != textures.end()) {
+          PayDebtsHeldBy(found->second.texture);
+          DeleteTexture(found->second.texture);
+        }
         kept_texels_.erase(address);
         if (auto found = texels.find(address); found != texels.end()) kept_texels_.emplace(address, std::move(found->second));
       }
@@ -4114,6 +4149,12 @@ void GlFrameRenderer::RedoDeferred(const FollowingReads* following) {
       if (auto found = texels.find(address); found != texels.end()) kept_texels_.emplace(address, std::move(found->second));
     }
   }
+  // The surfaces back in their place owe again.
+  for (const AsideDebt& aside : aside_debts_) {
+    const auto found = surfaces_.find(aside.debt.surface);
+    if (found != surfaces_.end() && found->second.texture == aside.texture) debts_.push_back(aside.debt);
+  }
+  aside_debts_.clear();
   ForgetOpacity(left);
   targets_attached_ = false;
 }
@@ -5492,8 +5533,12 @@ GLuint GlFrameRenderer::ContentsOf(uint32_t surface, GLuint own) const {
 }
 
 template <typename Pick>
-void GlFrameRenderer::PayDebts(const Pick& pay, bool count) {
-  if (std::none_of(debts_.begin(), debts_.end(), pay)) return;
+void GlFrameRenderer::PayDebts(const Pick& pay, bool count, bool aside_too) {
+  const auto pay_aside = [&](const AsideDebt& aside) { return aside_too && pay(aside.debt); };
+  if (std::none_of(debts_.begin(), debts_.end(), pay) &&
+      std::none_of(aside_debts_.begin(), aside_debts_.end(), pay_aside)) {
+    return;
+  }
   // The copies resolves left waiting go with these (one wait for both).
   if (count && pending_copies_.empty()) ++frame_copy_waits_;
   FlushCopies();
@@ -5504,10 +5549,15 @@ void GlFrameRenderer::PayDebts(const Pick& pay, bool count) {
     const auto found = surfaces_.find(debt.surface);
     if (found == surfaces_.end()) return true;
     BeforeWriting(found->second.texture);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, debt.held, 0);
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
-    glBindTexture(GL_TEXTURE_2D, found->second.texture);
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, GLsizei(found->second.width), GLsizei(found->second.height));
+    CopyHeldInto(debt.held, found->second.texture, GLsizei(found->second.width), GLsizei(found->second.height));
+    return true;
+  });
+  // (Into the surface set aside: the one drawn meanwhile at its address
+  // stands in for it and owes nothing.)
+  std::erase_if(aside_debts_, [&](const AsideDebt& aside) {
+    if (!pay_aside(aside)) return false;
+    BeforeWriting(aside.texture);
+    CopyHeldInto(aside.debt.held, aside.texture, aside.width, aside.height);
     return true;
   });
   glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
@@ -5515,12 +5565,19 @@ void GlFrameRenderer::PayDebts(const Pick& pay, bool count) {
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
 }
 
+void GlFrameRenderer::CopyHeldInto(GLuint held, GLuint texture, GLsizei width, GLsizei height) {
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, held, 0);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
+}
+
 void GlFrameRenderer::PayDebtOf(uint32_t surface) {
   PayDebts([&](const SurfaceDebt& debt) { return debt.surface == surface; }, true);
 }
 
 void GlFrameRenderer::PayDebtsHeldBy(GLuint texture) {
-  PayDebts([&](const SurfaceDebt& debt) { return debt.held == texture; }, true);
+  PayDebts([&](const SurfaceDebt& debt) { return debt.held == texture; }, true, true);
 }
 
 void GlFrameRenderer::ForgiveDebtOf(uint32_t surface) {
@@ -5528,9 +5585,9 @@ void GlFrameRenderer::ForgiveDebtOf(uint32_t surface) {
 }
 
 void GlFrameRenderer::SettleDebts() {
-  if (debts_.empty()) return;
+  if (debts_.empty() && aside_debts_.empty()) return;
   if (profiling_) Stretch("copy back");
-  PayDebts([](const SurfaceDebt&) { return true; }, false);
+  PayDebts([](const SurfaceDebt&) { return true; }, false, true);
 }
 
 bool GlFrameRenderer::PayDrawnTargetDebts(const FrameRecord& frame, const FrameCommand& command) {
