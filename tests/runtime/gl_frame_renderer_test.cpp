@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -3000,27 +3001,39 @@ TEST_F(GlFrameRendererTest, CopiesIntoATextureTheNextFrameLeavesAloneWaitUntilAF
 }
 
 
-// Draws frames 1 to 4 with none dropped, and again with frame 2 dropped and
-// carried before frame 3 (into `with`, whose frame 2 stays empty): frames 3
-// and 4 are expected as drawn with none dropped. Returns the renderer that
+// Draws `frames` with none dropped, and again with those `dropped` names
+// (by index) dropped, each run of them carried before the frame after it
+// (into `with`, whose dropped frames stay empty): every frame drawn after a
+// drop is expected as drawn with none dropped. Returns the renderer that
 // carried, for what its textures hold after (null when none could be made).
-std::unique_ptr<rg::FrameRenderer> DrawFourWithTheSecondDropped(const RecordBuilder* const (&frames)[4],
-                                                                rg::Picture (&with)[4], const std::string& name) {
+std::unique_ptr<rg::FrameRenderer> DrawWithDrops(const std::vector<const RecordBuilder*>& frames,
+                                                 const std::set<std::size_t>& dropped,
+                                                 std::vector<rg::Picture>& with, const std::string& name) {
   std::unique_ptr<rg::FrameRenderer> all = rg::FrameRenderer::Create(), carrying = rg::FrameRenderer::Create();
   if (!all || !carrying) {
     ADD_FAILURE() << name << ": no renderer";
     return nullptr;
   }
-  rg::Picture without[4];
-  for (int n = 0; n < 4; ++n) all->Render(frames[n]->record(), rex::GuestBase(), without[n]);
-  rg::GuestSnapshot snapshots[4];
-  for (int n = 0; n < 4; ++n) carrying->Snapshot(frames[n]->record(), rex::GuestBase(), snapshots[n]);
-  carrying->Render(frames[0]->record(), snapshots[0], with[0]);
-  const rg::FrameRenderer::DroppedFrame dropped[] = {{&frames[1]->record(), &snapshots[1]}};
-  carrying->CarryDroppedFrames(dropped, {&frames[2]->record(), &snapshots[2]});
-  carrying->Render(frames[2]->record(), snapshots[2], with[2]);
-  carrying->Render(frames[3]->record(), snapshots[3], with[3]);
-  for (int n : {2, 3}) {
+  const std::size_t count = frames.size();
+  std::vector<rg::Picture> without(count);
+  with.assign(count, {});
+  for (std::size_t n = 0; n < count; ++n) all->Render(frames[n]->record(), rex::GuestBase(), without[n]);
+  std::vector<rg::GuestSnapshot> snapshots(count);
+  for (std::size_t n = 0; n < count; ++n) carrying->Snapshot(frames[n]->record(), rex::GuestBase(), snapshots[n]);
+  std::vector<rg::FrameRenderer::DroppedFrame> waiting;
+  bool after_drop = false;
+  for (std::size_t n = 0; n < count; ++n) {
+    if (dropped.count(n)) {
+      waiting.push_back({&frames[n]->record(), &snapshots[n]});
+      continue;
+    }
+    if (!waiting.empty()) {
+      carrying->CarryDroppedFrames(waiting, {&frames[n]->record(), &snapshots[n]});
+      waiting.clear();
+      after_drop = true;
+    }
+    carrying->Render(frames[n]->record(), snapshots[n], with[n]);
+    if (!after_drop) continue;
     EXPECT_EQ(with[n].width, 8u) << name;
     EXPECT_TRUE(with[n].rgba == without[n].rgba) << name << ": frame " << n + 1 << " as drawn with none dropped";
   }
@@ -3074,9 +3087,11 @@ TEST_F(GlFrameRendererTest, ACarryTakesWhatASurfaceHandedOverBeforeItForItsWaiti
   copy_kept(next, kC);
   show(next, kC);
   show(fourth, kB);
-  const RecordBuilder* frames[] = {&first, &dropped_frame, &next, &fourth};
-  rg::Picture with[4];
-  if (!DrawFourWithTheSecondDropped(frames, with, name) || with[2].width != 8 || with[3].width != 8) continue;
+  std::vector<rg::Picture> with;
+  if (!DrawWithDrops({&first, &dropped_frame, &next, &fourth}, {1}, with, name) || with[2].width != 8 ||
+      with[3].width != 8) {
+    continue;
+  }
   picture_ = with[2];
   EXPECT_EQ(Pixel(1, 1), c.clears ? kGreen : red ? kRed : kWhite) << name << ": frame 3, K's left half";
   EXPECT_EQ(Pixel(6, 6), c.clears ? kGreen : kWhite) << name << ": frame 3, K's right half";
@@ -3114,9 +3129,8 @@ TEST_F(GlFrameRendererTest, ASurfaceSetAsideForAWaitingCopyKeepsWhatItOwesForAft
       .Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(-1, 1, 0, -1, 0.5f, 4, 4))
       .Add(rg::ResolveTarget{0, 0, kKept, kA, copied, 0, 0, false, {}, 0, 0})
       .Add(rg::RenderTargetBind{0, kColourSurface, {8, 8, rg::kLayout8888, 0}});
-  const RecordBuilder* frames[] = {&first, &dropped_frame, &next, &fourth};
-  rg::Picture with[4];
-  const std::unique_ptr<rg::FrameRenderer> carrying = DrawFourWithTheSecondDropped(frames, with, "");
+  std::vector<rg::Picture> with;
+  const std::unique_ptr<rg::FrameRenderer> carrying = DrawWithDrops({&first, &dropped_frame, &next, &fourth}, {1}, with, "");
   ASSERT_TRUE(carrying && with[3].width == 8);
   picture_ = with[3];
   EXPECT_EQ(Pixel(1, 1), kBlue) << "frame 4 shows B as frame 2 copied K into it";
@@ -3127,6 +3141,50 @@ TEST_F(GlFrameRendererTest, ASurfaceSetAsideForAWaitingCopyKeepsWhatItOwesForAft
   picture_ = a;
   EXPECT_EQ(Pixel(0, 0), kRed) << "A: frame 4's red over K's left half";
   EXPECT_EQ(Pixel(3, 3), kGreen) << "A: K's right half as frame 3 left it";
+  EXPECT_TRUE(GpuWarnings().empty());
+}
+
+// As above, with frame 4 dropped too: it copies surface L into D, which
+// frame 5 does not read, so its copy waits as well, and the carry before
+// frame 5 makes frame 2's waiting copy first (one chain waits at a time).
+// K, which frame 3 overwrote, is set aside for it with the green it owes:
+// frame 5's red over K's left half and copy into A show the green on the
+// right, and frame 6 shows B blue.
+TEST_F(GlFrameRendererTest, ACarryThatRedoesAnOlderChainLeavesTheDebtOfASurfaceItSetsAside) {
+  constexpr uint32_t kKept = 0x16000, kOther = 0x17000, kA = 0x69000, kB = 0x6A000, kC = 0x6B000, kD = 0x6C000;
+  const rg::TextureDescription copied{rg::kTextureType2D, rg::kLayout8888, 4, 4, 1, 1, 1, 0, 0};
+  const auto clear_into = [&](RecordBuilder& f, uint32_t surface, uint32_t colour, uint32_t into) {
+    f.Add(rg::RenderTargetBind{0, surface, {4, 4, rg::kLayout8888, 0}}).Clear(0x1, colour);
+    f.Add(rg::ResolveTarget{0, 0, surface, into, copied, 0, 0, false, {}, 0, 0});
+  };
+  RecordBuilder frames[6] = {RecordBuilder(8, 8, 1), RecordBuilder(8, 8, 2), RecordBuilder(8, 8, 3),
+                            RecordBuilder(8, 8, 4), RecordBuilder(8, 8, 5), RecordBuilder(8, 8, 6)};
+  clear_into(frames[0], kKept, 0xFFFFFFFF, kA);
+  ShowTexture(frames[0], kColourSurface, kA, copied);
+  clear_into(frames[1], kKept, 0xFF0000FF, kB);
+  ShowTexture(frames[1], kColourSurface, kA, copied);
+  clear_into(frames[2], kKept, 0xFF00FF00, kC);
+  ShowTexture(frames[2], kColourSurface, kC, copied);
+  clear_into(frames[3], kOther, 0xFFFF0000, kD);
+  ShowTexture(frames[3], kColourSurface, kC, copied);
+  frames[4]
+      .Add(rg::RenderTargetBind{0, kKept, {4, 4, rg::kLayout8888, 0}})
+      .Program(ShaderRole::kFlatColour)
+      .Declaration({kPosition4})
+      .PixelConstant(0, {1, 0, 0, 1})
+      .Immediate(rg::kPrimitiveQuadList, 16, FlatQuad(-1, 1, 0, -1, 0.5f, 4, 4))
+      .Add(rg::ResolveTarget{0, 0, kKept, kA, copied, 0, 0, false, {}, 0, 0});
+  ShowTexture(frames[4], kColourSurface, kA, copied);
+  ShowTexture(frames[5], kColourSurface, kB, copied);
+  std::vector<rg::Picture> with;
+  const std::unique_ptr<rg::FrameRenderer> carrying = DrawWithDrops(
+      {&frames[0], &frames[1], &frames[2], &frames[3], &frames[4], &frames[5]}, {1, 3}, with, "");
+  ASSERT_TRUE(carrying && with[4].width == 8 && with[5].width == 8);
+  picture_ = with[4];
+  EXPECT_EQ(Pixel(1, 1), kRed) << "frame 5 shows A: its red over K's left half";
+  EXPECT_EQ(Pixel(6, 6), kGreen) << "frame 5 shows A: K's right half as frame 3 left it";
+  picture_ = with[5];
+  EXPECT_EQ(Pixel(1, 1), kBlue) << "frame 6 shows B as frame 2 copied K into it";
   EXPECT_TRUE(GpuWarnings().empty());
 }
 

@@ -2298,6 +2298,12 @@ class GlFrameRenderer final : public FrameRenderer {
     std::unordered_set<ResourceKey> restart;
     // It redoes every drawing command its carry made (those made then too).
     bool every = false;
+    // Whether its redo sets the colour surface at `address` aside (frames
+    // since overwrote it, or what it kept stands in for it): the surface's
+    // debt goes aside with it (RedoDeferred).
+    bool SetsAside(uint32_t address) const {
+      return overwritten.count(SurfaceKey(address)) || saved_surfaces.count(address);
+    }
   };
   // The chain of `plan`'s deferred commands (but its frames and snapshots);
   // false when they cannot wait (a command made after them changes what
@@ -3789,9 +3795,7 @@ void GlFrameRenderer::SettleDeferred(const FrameRecord& frame, const GuestSnapsh
     }
     PayDebts(
         [&](const SurfaceDebt& debt) {
-          const bool aside =
-              redone && (chain.overwritten.count(SurfaceKey(debt.surface)) || chain.saved_surfaces.count(debt.surface));
-          return !aside && (addresses.count(debt.surface) || textures.count(debt.held));
+          return !(redone && chain.SetsAside(debt.surface)) && (addresses.count(debt.surface) || textures.count(debt.held));
         },
         false);
   };
@@ -4261,9 +4265,13 @@ double GlFrameRenderer::CarryDroppedFrames(std::span<const DroppedFrame> dropped
     // One chain waits at a time: an older one still waiting is redone now
     // (what it needs is as it was until the next frame). A redone chain
     // works on surfaces' own contents: what the last frame drawn owes is
-    // given back first. (The carry's own commands pay what they read.)
+    // given back first, but for the surfaces it sets aside. (The carry's own
+    // commands pay what they read.)
     if (deferred_) {
-      SettleDebts();
+      const DeferredChain& older = *deferred_;
+      const auto pay = [&](const SurfaceDebt& debt) { return !older.SetsAside(debt.surface); };
+      if (profiling_ && std::any_of(debts_.begin(), debts_.end(), pay)) Stretch("copy back");
+      PayDebts(pay, false);
       RedoDeferred(&plan.next_reads);
     }
     for (std::size_t f = 0; f < dropped.size(); ++f) {
