@@ -1853,6 +1853,41 @@ TEST_F(GlFrameRendererTest, APipelinedFramesPictureIsReadLaterAsRenderDrawsIt) {
   EXPECT_EQ(read_order.size(), 4u) << "each picture is read once";
 }
 
+// A carry reads the picture held before it once its plan is made, before
+// it draws (waiting for that frame's drawing is then that frame's, not the
+// carry's), and as that frame drew it: a dropped frame that draws only
+// elsewhere still has it read within the carry, and one that clears its
+// surface has it read before the clear.
+TEST_F(GlFrameRendererTest, ACarryReadsThePictureHeldBeforeItAsItsFrameDrewIt) {
+  constexpr uint32_t kOther = 0x12000;
+  const auto clear = [](uint64_t number, uint32_t surface, uint32_t colour) {
+    RecordBuilder f(8, 4, number);
+    f.Add(rg::RenderTargetBind{0, surface, {8, 4, rg::kLayout8888, 0}}).Clear(0x1, colour);
+    return f;
+  };
+  std::vector<uint64_t> read_order;
+  const auto note = [&](rg::Picture& p) { read_order.push_back(p.frame_number); };
+  rg::Picture pictures[2];
+  const RecordBuilder blue = clear(7, kColourSurface, 0xFF0000FF), next = clear(10, kColourSurface, 0xFF00FF00);
+  const std::vector<uint8_t> blue_plain = Render(blue).rgba;
+  // Frame 8 clears another surface only; frame 9 clears the held picture's.
+  const RecordBuilder dropped_frames[] = {clear(8, kOther, 0xFFFFFFFF), clear(9, kColourSurface, 0xFFFF0000)};
+  for (std::size_t k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k == 0 ? "dropped frame draws elsewhere" : "dropped frame clears the picture's surface");
+    read_order.clear();
+    renderer_->RenderPipelined(blue.record(), rex::GuestBase(), pictures[k], note);
+    rg::GuestSnapshot dropped_snapshot, next_snapshot;
+    renderer_->Snapshot(dropped_frames[k].record(), rex::GuestBase(), dropped_snapshot);
+    renderer_->Snapshot(next.record(), rex::GuestBase(), next_snapshot);
+    const rg::FrameRenderer::DroppedFrame dropped[] = {{&dropped_frames[k].record(), &dropped_snapshot}};
+    renderer_->CarryDroppedFrames(dropped, {&next.record(), &next_snapshot});
+    EXPECT_EQ(read_order, (std::vector<uint64_t>{7})) << "read within the carry";
+    EXPECT_EQ(pictures[k].rgba, blue_plain);
+    renderer_->Render(next.record(), next_snapshot, picture_);
+    EXPECT_EQ(Pixel(0, 0), kGreen);
+  }
+}
+
 // Bytes A R G B of `count` texels of one colour.
 std::vector<uint8_t> ArgbTexels(const Rgba& c, size_t count) {
   std::vector<uint8_t> out;

@@ -170,17 +170,21 @@ void XenosGraphicsSystem::DrawFrames() {
     if (!dropped.empty()) {
       carried.clear();
       for (const HandedOver& d : dropped) carried.push_back({d.frame.get(), d.snapshot.get()});
-      // The picture of the frame drawn before is read first: waiting for
-      // its drawing to be done is that frame's drawing, not the carry's.
-      const auto read_start = std::chrono::steady_clock::now();
-      renderer_->ReadPipelined();
-      const uint64_t reading = NanosecondsSince(read_start);
-      drawing_ns_.fetch_add(reading, std::memory_order_relaxed);
-      drawing_average_ns_ += double(reading) / 8;
+      // The picture of the frame drawn before is read in the carry, once
+      // its plan is made (the end of that frame's drawing goes on while the
+      // carry plans): waiting for its drawing to be done is that frame's
+      // drawing, not the carry's.
       const auto start = std::chrono::steady_clock::now();
+      read_in_carry_ns_ = 0;
+      carrying_ = true;
       if (carry_hook) carry_hook(next.frame->frame_number());
       renderer_->CarryDroppedFrames(carried, {next.frame.get(), next.snapshot.get()});
-      const uint64_t carrying = NanosecondsSince(start);
+      carrying_ = false;
+      const uint64_t elapsed = NanosecondsSince(start);
+      const uint64_t reading = std::min(read_in_carry_ns_, elapsed);
+      drawing_ns_.fetch_add(reading, std::memory_order_relaxed);
+      drawing_average_ns_ += double(reading) / 8;
+      const uint64_t carrying = elapsed - reading;
       carrying_ns_.fetch_add(carrying, std::memory_order_relaxed);
       carried_count_.fetch_add(carried.size(), std::memory_order_relaxed);
       const bool costly = drawing_average_ns_ > 0 && double(carrying) >= drawing_average_ns_ * double(carried.size());
@@ -200,6 +204,7 @@ void XenosGraphicsSystem::DrawFrames() {
     // is shown when read.
     const bool captured = next.captured;
     renderer_->RenderPipelined(*next.frame, *next.snapshot, pictures_.back(), [this, captured](Picture& picture) {
+      if (carrying_) read_in_carry_ns_ += picture.read_ns;
       if (captured) Capture(picture);
       pictures_.Publish();
       Swap();

@@ -37,6 +37,9 @@ struct Picture {
   // The times the frame's copies out of drawn surfaces waited for the
   // drawing queued before them.
   uint32_t copy_waits = 0;
+  // The wall time reading it took, in nanoseconds: mostly its wait for the
+  // drawing still queued before it.
+  uint64_t read_ns = 0;
   // Texels per pixel of the game's own size across and down (the render
   // scale the picture was drawn at).
   uint32_t scale_x = 1, scale_y = 1;

@@ -3143,6 +3143,7 @@ void GlFrameRenderer::Render(const FrameRecord& frame, GuestSnapshot& snapshot, 
   picture.frame_number = frame.frame_number();
   picture.skipped = 0;
   picture.copy_waits = 0;
+  picture.read_ns = 0;
   CurrentContext current(*context_);
   ReadHeldPicture(bool(current));
   if (!current) {
@@ -3176,6 +3177,7 @@ void GlFrameRenderer::RenderPipelined(const FrameRecord& frame, GuestSnapshot& s
     picture.frame_number = frame.frame_number();
     picture.skipped = 0;
     picture.copy_waits = 0;
+    picture.read_ns = 0;
     picture.width = picture.height = 0;
     picture.rgba.clear();
     if (read) read(picture);
@@ -3211,6 +3213,7 @@ void GlFrameRenderer::ReadHeldPicture(bool readable) {
   picture.width = readable ? held.width : 0;
   picture.height = readable ? held.height : 0;
   picture.rgba.resize(size_t{picture.width} * picture.height * 4);
+  const auto read_start = std::chrono::steady_clock::now();
   if (!picture.rgba.empty()) {
     GLint bound = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &bound);
@@ -3222,6 +3225,8 @@ void GlFrameRenderer::ReadHeldPicture(bool readable) {
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(bound));
   }
+  picture.read_ns = uint64_t(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - read_start).count());
   if (held.read) held.read(picture);
 }
 
@@ -4093,7 +4098,7 @@ void GlFrameRenderer::RedoDeferred(const FollowingReads* following) {
   for (auto& [address, copy] : owed_copies) {
     const auto found = textures_.find(address);
     if (found == textures_.end()) {
-      glDeleteTextures(1, &copy.texture);
+      DeleteTexture(copy.texture);
       continue;
     }
     TextureEntry& entry = found->second;
@@ -4115,7 +4120,7 @@ void GlFrameRenderer::RedoDeferred(const FollowingReads* following) {
     }
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    glDeleteTextures(1, &entry.texture);
+    DeleteTexture(entry.texture);
     entry.texture = copy.texture;
   }
   for (const ResourceKey k : swapped) {
@@ -4252,6 +4257,10 @@ double GlFrameRenderer::CarryDroppedFrames(std::span<const DroppedFrame> dropped
       unbounded_paused_until_ = carries_ + kCarriesBeforeUnboundedRetry;
     }
   }
+  // The picture held before is read once the plan is made (so that the end
+  // of its drawing goes on while the carry plans), before the carry's
+  // drawing: waiting for it is that frame's, not the carry's.
+  ReadHeldPicture();
   // The cost: the draws', clears' and copies' pixels made, of all of theirs.
   uint64_t drawing = 0, carried = 0;
   for (std::size_t f = 0; f < dropped.size(); ++f) {
