@@ -47,6 +47,11 @@
 // one copies into another part (the glow textures), waits for a later frame
 // that reads it: not made here (the next iteration's dropped frame
 // overwrites it; in a race most of those parts are made at the next carry).
+// BM_FolderRaceCarriedFramePairPipelined/1: the pair as the xenos plug-in
+// makes it while frames wait (the race frame drawn pipelined, the carry
+// reading its held picture once the carry's plan is made, the race frame
+// drawn pipelined again); its reference is /0, the same with the picture
+// read before the carry.
 // BM_FolderRaceCarriedFiveFrames: the pair's dropped frame carried five
 // times in one carry (a drawing thread behind the game carries several
 // frames at once), then the race frame drawn; its reference is
@@ -320,6 +325,39 @@ void MeasureCarriedFrame(benchmark::State& state, const rg::FrameRecord& dropped
   state.counters["caller_cpu_share"] = caller_cpu / n / kSixtiethSecond;
 }
 
+// The pair's carry as the xenos plug-in makes it while frames wait: the
+// race frame drawn pipelined, its picture held, the frame before it carried
+// and the race frame drawn pipelined again. Argument 1: the carry reads the
+// held picture once its plan is made (what the plug-in does); 0: it is read
+// before the carry (the reference).
+void BM_FolderRaceCarriedFramePairPipelined(benchmark::State& state) {
+  g_renderer->SetProfiling(false);
+  const bool read_in_carry = state.range(0) != 0;
+  rg::Picture pictures[2];
+  g_renderer->Render(*g_frame, rex::GuestBase(), pictures[0]);  // uploads the textures once
+  rg::GuestSnapshot dropped_snapshot, next_snapshot;
+  std::size_t k = 0;
+  g_renderer->RenderPipelined(*g_frame, rex::GuestBase(), pictures[k], nullptr);
+  const double cpu_start = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+  for (auto _ : state) {
+    dropped_snapshot.Clear();
+    g_renderer->Snapshot(*g_frame_before, rex::GuestBase(), dropped_snapshot);
+    next_snapshot.Clear();
+    g_renderer->Snapshot(*g_frame, rex::GuestBase(), next_snapshot);
+    if (!read_in_carry) g_renderer->ReadPipelined();
+    const rg::FrameRenderer::DroppedFrame dropped[] = {{g_frame_before.get(), &dropped_snapshot}};
+    g_renderer->CarryDroppedFrames(dropped, {g_frame.get(), &next_snapshot});
+    k ^= 1;
+    g_renderer->RenderPipelined(*g_frame, next_snapshot, pictures[k], nullptr);
+    benchmark::DoNotOptimize(pictures[k ^ 1].rgba.data());
+  }
+  g_renderer->ReadPipelined();
+  const double n = double(std::max<int64_t>(state.iterations(), 1));
+  state.counters["frame_share"] =
+      benchmark::Counter(double(state.iterations()) / 60.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["cpu_frame_share"] = (CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu_start) / n / kSixtiethSecond;
+}
+
 void BM_FolderRaceCarriedFrame(benchmark::State& state) { MeasureCarriedFrame(state, *g_frame); }
 
 void BM_FolderRaceCarriedFramePair(benchmark::State& state) { MeasureCarriedFrame(state, *g_frame_before); }
@@ -398,6 +436,11 @@ void RegisterBenchmarks() {
         ->UseRealTime();
     if (g_frame_before != nullptr) {
       benchmark::RegisterBenchmark("BM_FolderRaceCarriedFramePair", BM_FolderRaceCarriedFramePair)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+      benchmark::RegisterBenchmark("BM_FolderRaceCarriedFramePairPipelined", BM_FolderRaceCarriedFramePairPipelined)
+          ->Arg(0)
+          ->Arg(1)
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime();
       benchmark::RegisterBenchmark("BM_FolderRaceCarriedFiveFrames", BM_FolderRaceCarriedFiveFrames)
