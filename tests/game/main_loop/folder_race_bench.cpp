@@ -266,20 +266,25 @@ void BM_FolderRaceDrawnFrame(benchmark::State& state) {
   state.counters["cpu_frame_share"] = (CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu_start) / n / kSixtiethSecond;
 }
 
-// BM_FolderRaceDrawnFrame with the picture read as the xenos plug-in reads
-// it while frames wait: each frame's picture is read in the next frame's
-// drawing (the same texels).
-void BM_FolderRaceDrawnFramePipelined(benchmark::State& state) {
+// g_frame drawn pipelined in each iteration, each picture read in the next
+// frame's drawing (two in turn), after `before`, which returns the
+// iteration's snapshot to draw from (null: the frame takes its own).
+template <typename Before>
+void MeasurePipelined(benchmark::State& state, Before before) {
   g_renderer->SetProfiling(false);
-  // Each call's picture is read in the next (two in turn).
   rg::Picture pictures[2];
   g_renderer->Render(*g_frame, rex::GuestBase(), pictures[0]);  // uploads the textures once
   std::size_t k = 0;
   g_renderer->RenderPipelined(*g_frame, rex::GuestBase(), pictures[k], nullptr);
   const double cpu_start = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
   for (auto _ : state) {
+    rg::GuestSnapshot* snapshot = before();
     k ^= 1;
-    g_renderer->RenderPipelined(*g_frame, rex::GuestBase(), pictures[k], nullptr);
+    if (snapshot) {
+      g_renderer->RenderPipelined(*g_frame, *snapshot, pictures[k], nullptr);
+    } else {
+      g_renderer->RenderPipelined(*g_frame, rex::GuestBase(), pictures[k], nullptr);
+    }
     benchmark::DoNotOptimize(pictures[k ^ 1].rgba.data());
   }
   g_renderer->ReadPipelined();
@@ -287,6 +292,13 @@ void BM_FolderRaceDrawnFramePipelined(benchmark::State& state) {
   state.counters["frame_share"] =
       benchmark::Counter(double(state.iterations()) / 60.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["cpu_frame_share"] = (CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu_start) / n / kSixtiethSecond;
+}
+
+// BM_FolderRaceDrawnFrame with the picture read as the xenos plug-in reads
+// it while frames wait: each frame's picture is read in the next frame's
+// drawing (the same texels).
+void BM_FolderRaceDrawnFramePipelined(benchmark::State& state) {
+  MeasurePipelined(state, [] { return static_cast<rg::GuestSnapshot*>(nullptr); });
 }
 
 // `dropped` carried (`times` times in a row: one carry of that many dropped
@@ -331,15 +343,9 @@ void MeasureCarriedFrame(benchmark::State& state, const rg::FrameRecord& dropped
 // held picture once its plan is made (what the plug-in does); 0: it is read
 // before the carry (the reference).
 void BM_FolderRaceCarriedFramePairPipelined(benchmark::State& state) {
-  g_renderer->SetProfiling(false);
   const bool read_in_carry = state.range(0) != 0;
-  rg::Picture pictures[2];
-  g_renderer->Render(*g_frame, rex::GuestBase(), pictures[0]);  // uploads the textures once
   rg::GuestSnapshot dropped_snapshot, next_snapshot;
-  std::size_t k = 0;
-  g_renderer->RenderPipelined(*g_frame, rex::GuestBase(), pictures[k], nullptr);
-  const double cpu_start = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-  for (auto _ : state) {
+  MeasurePipelined(state, [&] {
     dropped_snapshot.Clear();
     g_renderer->Snapshot(*g_frame_before, rex::GuestBase(), dropped_snapshot);
     next_snapshot.Clear();
@@ -347,15 +353,8 @@ void BM_FolderRaceCarriedFramePairPipelined(benchmark::State& state) {
     if (!read_in_carry) g_renderer->ReadPipelined();
     const rg::FrameRenderer::DroppedFrame dropped[] = {{g_frame_before.get(), &dropped_snapshot}};
     g_renderer->CarryDroppedFrames(dropped, {g_frame.get(), &next_snapshot});
-    k ^= 1;
-    g_renderer->RenderPipelined(*g_frame, next_snapshot, pictures[k], nullptr);
-    benchmark::DoNotOptimize(pictures[k ^ 1].rgba.data());
-  }
-  g_renderer->ReadPipelined();
-  const double n = double(std::max<int64_t>(state.iterations(), 1));
-  state.counters["frame_share"] =
-      benchmark::Counter(double(state.iterations()) / 60.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["cpu_frame_share"] = (CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu_start) / n / kSixtiethSecond;
+    return &next_snapshot;
+  });
 }
 
 void BM_FolderRaceCarriedFrame(benchmark::State& state) { MeasureCarriedFrame(state, *g_frame); }
