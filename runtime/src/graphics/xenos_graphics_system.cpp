@@ -175,13 +175,11 @@ void XenosGraphicsSystem::DrawFrames() {
       // carry plans): waiting for its drawing to be done is that frame's
       // drawing, not the carry's.
       const auto start = std::chrono::steady_clock::now();
-      read_in_carry_ns_ = 0;
-      carrying_ = true;
+      const uint64_t read_before = reading_ns_;
       if (carry_hook) carry_hook(next.frame->frame_number());
       renderer_->CarryDroppedFrames(carried, {next.frame.get(), next.snapshot.get()});
-      carrying_ = false;
       const uint64_t elapsed = NanosecondsSince(start);
-      const uint64_t reading = std::min(read_in_carry_ns_, elapsed);
+      const uint64_t reading = std::min(reading_ns_ - read_before, elapsed);
       drawing_ns_.fetch_add(reading, std::memory_order_relaxed);
       drawing_average_ns_ += double(reading) / 8;
       const uint64_t carrying = elapsed - reading;
@@ -204,7 +202,7 @@ void XenosGraphicsSystem::DrawFrames() {
     // is shown when read.
     const bool captured = next.captured;
     renderer_->RenderPipelined(*next.frame, *next.snapshot, pictures_.back(), [this, captured](Picture& picture) {
-      if (carrying_) read_in_carry_ns_ += picture.read_ns;
+      reading_ns_ += picture.read_ns;
       if (captured) Capture(picture);
       pictures_.Publish();
       Swap();

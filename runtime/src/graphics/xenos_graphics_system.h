@@ -117,10 +117,9 @@ class XenosGraphicsSystem final : public NullGraphicsSystem {
   // yet), and the carries in a row that took at least as long per frame.
   double drawing_average_ns_ = 0;
   int costly_carries_ = 0;
-  // The drawing thread's: the time the carry under way spent reading the
-  // picture of the frame drawn before it (waiting for that frame's drawing).
-  uint64_t read_in_carry_ns_ = 0;
-  bool carrying_ = false;
+  // The drawing thread's: the time reading the pictures took, in all (a
+  // carry's share of it is the frame drawn before it's).
+  uint64_t reading_ns_ = 0;
   bool drawing_ = false, stopping_ = false;
   std::vector<std::unique_ptr<GuestSnapshot>> spare_snapshots_;
   std::thread drawing_thread_;
