@@ -1158,6 +1158,25 @@ void ShowTexture(RecordBuilder& frame, uint32_t surface, uint32_t texture, const
                  {-1 - h, 1 + h, 0, 0, 0, 1 - h, 1 + h, 0, 1, 0, 1 - h, -1 + h, 0, 1, 1, -1 - h, -1 + h, 0, 0, 1});
 }
 
+// A 4 x 4 surface cleared to `colour`, copied whole into texture `into`.
+void ClearInto(RecordBuilder& f, uint32_t surface, uint32_t colour, uint32_t into, const rg::TextureDescription& d) {
+  f.Add(rg::RenderTargetBind{0, surface, {4, 4, rg::kLayout8888, 0}}).Clear(0x1, colour);
+  f.Add(rg::ResolveTarget{0, 0, surface, into, d, 0, 0, false, {}, 0, 0});
+}
+
+// Frames 1 to 3 of a chain left waiting: surface K cleared white into A,
+// which frame 1 shows; blue into B, which only a later frame reads (frame 2,
+// to be dropped, shows A); green into C, which frame 3 shows.
+void CopyIntoBThatWaits(RecordBuilder (&frames)[6], uint32_t kept, uint32_t a, uint32_t b, uint32_t c,
+                        const rg::TextureDescription& d) {
+  ClearInto(frames[0], kept, 0xFFFFFFFF, a, d);
+  ShowTexture(frames[0], kColourSurface, a, d);
+  ClearInto(frames[1], kept, 0xFF0000FF, b, d);
+  ShowTexture(frames[1], kColourSurface, a, d);
+  ClearInto(frames[2], kept, 0xFF00FF00, c, d);
+  ShowTexture(frames[2], kColourSurface, c, d);
+}
+
 // A resolve of a rectangle copies that part of the target alone, with its
 // top-left corner at the destination point; a rectangle partly outside the
 // target, or a destination partly outside the level, copies what lies
@@ -3188,19 +3207,10 @@ TEST_F(GlFrameRendererTest, ASurfaceSetAsideForAWaitingCopyKeepsWhatItOwesForAft
 TEST_F(GlFrameRendererTest, ACarryThatRedoesAnOlderChainLeavesTheDebtOfASurfaceItSetsAside) {
   constexpr uint32_t kKept = 0x16000, kOther = 0x17000, kA = 0x69000, kB = 0x6A000, kC = 0x6B000, kD = 0x6C000;
   const rg::TextureDescription copied{rg::kTextureType2D, rg::kLayout8888, 4, 4, 1, 1, 1, 0, 0};
-  const auto clear_into = [&](RecordBuilder& f, uint32_t surface, uint32_t colour, uint32_t into) {
-    f.Add(rg::RenderTargetBind{0, surface, {4, 4, rg::kLayout8888, 0}}).Clear(0x1, colour);
-    f.Add(rg::ResolveTarget{0, 0, surface, into, copied, 0, 0, false, {}, 0, 0});
-  };
   RecordBuilder frames[6] = {RecordBuilder(8, 8, 1), RecordBuilder(8, 8, 2), RecordBuilder(8, 8, 3),
                             RecordBuilder(8, 8, 4), RecordBuilder(8, 8, 5), RecordBuilder(8, 8, 6)};
-  clear_into(frames[0], kKept, 0xFFFFFFFF, kA);
-  ShowTexture(frames[0], kColourSurface, kA, copied);
-  clear_into(frames[1], kKept, 0xFF0000FF, kB);
-  ShowTexture(frames[1], kColourSurface, kA, copied);
-  clear_into(frames[2], kKept, 0xFF00FF00, kC);
-  ShowTexture(frames[2], kColourSurface, kC, copied);
-  clear_into(frames[3], kOther, 0xFFFF0000, kD);
+  CopyIntoBThatWaits(frames, kKept, kA, kB, kC, copied);
+  ClearInto(frames[3], kOther, 0xFFFF0000, kD, copied);
   ShowTexture(frames[3], kColourSurface, kC, copied);
   frames[4]
       .Add(rg::RenderTargetBind{0, kKept, {4, 4, rg::kLayout8888, 0}})
@@ -3220,6 +3230,44 @@ TEST_F(GlFrameRendererTest, ACarryThatRedoesAnOlderChainLeavesTheDebtOfASurfaceI
   EXPECT_EQ(Pixel(6, 6), kGreen) << "frame 5 shows A: K's right half as frame 3 left it";
   picture_ = with[5];
   EXPECT_EQ(Pixel(1, 1), kBlue) << "frame 6 shows B as frame 2 copied K into it";
+  EXPECT_TRUE(GpuWarnings().empty());
+}
+
+// Frame 2 (dropped) copies K (blue) into B, which only frame 5 reads: the
+// copy waits in a chain, and frame 3 clears K green (K is kept aside for
+// it). Frames 4 and 5 are dropped together. One of them draws B into
+// surface O and copies O into E, which frame 6 shows; the other copies a red
+// O into D, naming nothing the chain keeps. Whichever comes first, the chain
+// is made before the draw that reads B, and frame 6 shows frame 2's blue.
+TEST_F(GlFrameRendererTest, ADroppedFrameThatReadsWhatAWaitingChainWritesHasItMadeFirstInItsCarry) {
+  constexpr uint32_t kKept = 0x18000, kOther = 0x19000, kA = 0x6D000, kB = 0x6E000, kC = 0x6F000, kD = 0x70000,
+                     kE = 0x71000;
+  const rg::TextureDescription copied{rg::kTextureType2D, rg::kLayout8888, 4, 4, 1, 1, 1, 0, 0};
+  const auto copy_b_into_e = [&](RecordBuilder& f) {
+    f.Add(rg::RenderTargetBind{0, kOther, {4, 4, rg::kLayout8888, 0}}).Clear(0x1, 0xFF000000);
+    PointSampledCopy(f, 90, kB, copied, -1, 1, 1, -1, 1.0f / 4);
+    f.Add(rg::ResolveTarget{0, 0, kOther, kE, copied, 0, 0, false, {}, 0, 0});
+  };
+  for (const bool reader_first : {true, false}) {
+    const std::string name = reader_first ? "the reader dropped first" : "the reader dropped second";
+    RecordBuilder frames[6] = {RecordBuilder(8, 8, 1), RecordBuilder(8, 8, 2), RecordBuilder(8, 8, 3),
+                              RecordBuilder(8, 8, 4), RecordBuilder(8, 8, 5), RecordBuilder(8, 8, 6)};
+    CopyIntoBThatWaits(frames, kKept, kA, kB, kC, copied);
+    RecordBuilder& reader = frames[reader_first ? 3 : 4];
+    RecordBuilder& other = frames[reader_first ? 4 : 3];
+    copy_b_into_e(reader);
+    ShowTexture(reader, kColourSurface, kC, copied);
+    ClearInto(other, kOther, 0xFFFF0000, kD, copied);
+    ShowTexture(other, kColourSurface, kC, copied);
+    ShowTexture(frames[5], kColourSurface, kE, copied);
+    std::vector<rg::Picture> with;
+    const std::unique_ptr<rg::FrameRenderer> carrying = DrawWithDrops(
+        {&frames[0], &frames[1], &frames[2], &frames[3], &frames[4], &frames[5]}, {1, 3, 4}, with, name);
+    ASSERT_TRUE(carrying && with[5].width == 8) << name;
+    picture_ = with[5];
+    EXPECT_EQ(Pixel(1, 1), kBlue) << name << ": frame 6 shows E, B as frame 2 copied K into it";
+    EXPECT_EQ(Pixel(6, 6), kBlue) << name;
+  }
   EXPECT_TRUE(GpuWarnings().empty());
 }
 

@@ -60,6 +60,11 @@
 // caller_cpu_share of each carry: the drawing thread's own CPU time (its
 // plan of what to make, and the submitting of what it makes) for the carry
 // and the frame after, as a share of 16.67 ms.
+// BM_FolderRaceCarriedFramesInTurn: the race frame and the frame before it
+// dropped in turn, each carried before the other is drawn, so that the
+// chain of copies one carry leaves waiting still waits at the next (whose
+// dropped frame is of the other turn); its reference is
+// BM_FolderRaceCarriedFramePair, whose carries find no chain waiting.
 // BM_FolderRaceFrameSnapshot: what the xenos plug-in's submitting thread
 // (the guest's render thread, in Present) does for that frame before it
 // goes on, the copy of what the frame reads of guest memory; its
@@ -357,6 +362,39 @@ void BM_FolderRaceCarriedFramePairPipelined(benchmark::State& state) {
   });
 }
 
+// Each iteration carries frames[k] before drawing frames[k ^ 1], then
+// turns k.
+void BM_FolderRaceCarriedFramesInTurn(benchmark::State& state) {
+  g_renderer->SetProfiling(false);
+  rg::Picture picture;
+  g_renderer->Render(*g_frame_before, rex::GuestBase(), picture);  // uploads the textures once
+  g_renderer->Render(*g_frame, rex::GuestBase(), picture);
+  const rg::FrameRecord* frames[2] = {g_frame_before.get(), g_frame.get()};
+  rg::GuestSnapshot snapshots[2];
+  std::size_t k = 0;
+  double caller_cpu = 0;
+  const double cpu_start = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+  for (auto _ : state) {
+    const rg::FrameRecord* dropped_frame = frames[k];
+    const rg::FrameRecord* next = frames[k ^ 1];
+    for (std::size_t n = 0; n < 2; ++n) {
+      snapshots[n].Clear();
+      g_renderer->Snapshot(*frames[(k + n) % 2], rex::GuestBase(), snapshots[n]);
+    }
+    const double caller_start = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    const rg::FrameRenderer::DroppedFrame dropped[] = {{dropped_frame, &snapshots[0]}};
+    g_renderer->CarryDroppedFrames(dropped, {next, &snapshots[1]});
+    g_renderer->Render(*next, snapshots[1], picture);
+    caller_cpu += CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - caller_start;
+    k ^= 1;
+  }
+  const double n = double(std::max<int64_t>(state.iterations(), 1));
+  state.counters["frame_share"] =
+      benchmark::Counter(double(state.iterations()) / 60.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["cpu_frame_share"] = (CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu_start) / n / kSixtiethSecond;
+  state.counters["caller_cpu_share"] = caller_cpu / n / kSixtiethSecond;
+}
+
 void BM_FolderRaceCarriedFrame(benchmark::State& state) { MeasureCarriedFrame(state, *g_frame); }
 
 void BM_FolderRaceCarriedFramePair(benchmark::State& state) { MeasureCarriedFrame(state, *g_frame_before); }
@@ -435,6 +473,9 @@ void RegisterBenchmarks() {
         ->UseRealTime();
     if (g_frame_before != nullptr) {
       benchmark::RegisterBenchmark("BM_FolderRaceCarriedFramePair", BM_FolderRaceCarriedFramePair)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+      benchmark::RegisterBenchmark("BM_FolderRaceCarriedFramesInTurn", BM_FolderRaceCarriedFramesInTurn)
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime();
       benchmark::RegisterBenchmark("BM_FolderRaceCarriedFramePairPipelined", BM_FolderRaceCarriedFramePairPipelined)

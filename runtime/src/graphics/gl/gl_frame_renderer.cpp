@@ -2575,6 +2575,9 @@ class GlFrameRenderer final : public FrameRenderer {
   static constexpr std::size_t kKeptUploadBytes = std::size_t{4} << 20;
   std::optional<DeferredChain> deferred_;
   bool redoing_ = false;
+  // The dropped frame a carry settled the waiting chain against before its
+  // plan: its DrawFrame within the carry does not settle it again.
+  const FrameRecord* settled_ = nullptr;
   // A chain that redoes every command its carry made costs more than that
   // carry making them all once it is redone: after one is, carries make no
   // such chain until kCarriesBeforeEveryRetry more carries have been made.
@@ -3014,7 +3017,8 @@ void GlFrameRenderer::DrawFrame(const FrameRecord& frame, GuestSnapshot& snapsho
                                 const std::vector<ResourceAccess>* accesses) {
   // (A chain redone first is profiled with the frame.)
   if (profiling_ && !redoing_) costs_.clear();
-  SettleDeferred(frame, snapshot);
+  if (settled_ != &frame) SettleDeferred(frame, snapshot);
+  settled_ = nullptr;
   snapshot_ = &snapshot;
   // A whole frame's resolves hand surfaces over; a carry's commands (parts
   // of their frames) and a chain redone copy.
@@ -4266,6 +4270,9 @@ double GlFrameRenderer::CarryDroppedFrames(std::span<const DroppedFrame> dropped
   for (std::size_t f = 0; f < dropped.size(); ++f) {
     const std::vector<bool> made = made_now(plan, f, deferring);
     const std::vector<std::vector<TexelRect>>& scissors = (every ? plan.scissors_deferring : plan.scissors)[f];
+    // (The first was settled against before the plan, and nothing has
+    // changed the chain since.)
+    settled_ = f == 0 ? dropped.front().frame : nullptr;
     DrawFrame(*dropped[f].frame, *dropped[f].snapshot, &made, &scissors, &plan.accesses[f]);
     for (std::size_t i = 0; i < made.size(); ++i) drawing += plan.pixels[f][i];
     carried += made_pixels(plan, f, made, scissors);
