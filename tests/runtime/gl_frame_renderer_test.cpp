@@ -3237,8 +3237,9 @@ TEST_F(GlFrameRendererTest, ACarryThatRedoesAnOlderChainLeavesTheDebtOfASurfaceI
 // the copy waits in a chain, and frame 3 clears K green (K is kept aside
 // for the chain). Frames 4 and 5 are dropped together. One of them draws B
 // into surface O and copies O into E, which frame 6 shows; the other copies
-// a red O into D, naming nothing the chain keeps. Whichever comes first, the chain
-// is made before the draw that reads B, and frame 6 shows frame 2's blue.
+// a red O into D, naming nothing the chain keeps. Whichever comes first,
+// the chain is made before the draw that reads B, and frame 6 shows frame
+// 2's blue.
 TEST_F(GlFrameRendererTest, ADroppedFrameThatReadsWhatAWaitingChainWritesHasItMadeFirstInItsCarry) {
   constexpr uint32_t kKept = 0x18000, kOther = 0x19000, kA = 0x6D000, kB = 0x6E000, kC = 0x6F000, kD = 0x70000,
                      kE = 0x71000;

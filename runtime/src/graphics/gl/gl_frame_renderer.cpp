@@ -2203,10 +2203,12 @@ class GlFrameRenderer final : public FrameRenderer {
   // `made`, only the commands it marks.
   // With `scissors`, a draw with boxes there draws only within them. With
   // `accesses` (each command's, as a carry's scan found them), the commands
-  // made group their copies as a whole frame's do.
+  // made group their copies as a whole frame's do. Unless `settled` (a
+  // carry's first dropped frame, settled against before its plan), a chain
+  // waiting is settled against the frame first.
   void DrawFrame(const FrameRecord& frame, GuestSnapshot& snapshot, const std::vector<bool>* made = nullptr,
                  const std::vector<std::vector<TexelRect>>* scissors = nullptr,
-                 const std::vector<ResourceAccess>* accesses = nullptr);
+                 const std::vector<ResourceAccess>* accesses = nullptr, bool settled = false);
   // Executes command `index` of the frame, a draw within its carry boxes
   // (carry_scissors_) when it has some.
   void ExecuteAt(const FrameRecord& frame, std::size_t index);
@@ -2575,9 +2577,6 @@ class GlFrameRenderer final : public FrameRenderer {
   static constexpr std::size_t kKeptUploadBytes = std::size_t{4} << 20;
   std::optional<DeferredChain> deferred_;
   bool redoing_ = false;
-  // The dropped frame a carry settled the waiting chain against before its
-  // plan: its DrawFrame within the carry does not settle it again.
-  const FrameRecord* settled_ = nullptr;
   // A chain that redoes every command its carry made costs more than that
   // carry making them all once it is redone: after one is, carries make no
   // such chain until kCarriesBeforeEveryRetry more carries have been made.
@@ -3014,11 +3013,10 @@ void GlFrameRenderer::ResetFrameState() {
 
 void GlFrameRenderer::DrawFrame(const FrameRecord& frame, GuestSnapshot& snapshot, const std::vector<bool>* made,
                                 const std::vector<std::vector<TexelRect>>* scissors,
-                                const std::vector<ResourceAccess>* accesses) {
+                                const std::vector<ResourceAccess>* accesses, bool settled) {
   // (A chain redone first is profiled with the frame.)
   if (profiling_ && !redoing_) costs_.clear();
-  if (settled_ != &frame) SettleDeferred(frame, snapshot);
-  settled_ = nullptr;
+  if (!settled) SettleDeferred(frame, snapshot);
   snapshot_ = &snapshot;
   // A whole frame's resolves hand surfaces over; a carry's commands (parts
   // of their frames) and a chain redone copy.
@@ -4272,8 +4270,7 @@ double GlFrameRenderer::CarryDroppedFrames(std::span<const DroppedFrame> dropped
     const std::vector<std::vector<TexelRect>>& scissors = (every ? plan.scissors_deferring : plan.scissors)[f];
     // (The first was settled against before the plan, and nothing has
     // changed the chain since.)
-    settled_ = f == 0 ? dropped.front().frame : nullptr;
-    DrawFrame(*dropped[f].frame, *dropped[f].snapshot, &made, &scissors, &plan.accesses[f]);
+    DrawFrame(*dropped[f].frame, *dropped[f].snapshot, &made, &scissors, &plan.accesses[f], f == 0);
     for (std::size_t i = 0; i < made.size(); ++i) drawing += plan.pixels[f][i];
     carried += made_pixels(plan, f, made, scissors);
   }
