@@ -90,7 +90,7 @@ inline constexpr HudRaceGroup kHudRaceGroups[] = {
     {"LAPROW1", 9, 1104, 66},       {"LAPROW2", 9, 1104, 88},       {"LAPROW3", 9, 1104, 110},
     {"LAPTOTALLABEL", 1, 1024, 140}, {"LAPTOTAL", 9, 1104, 140},    {"LAPCOUNTLABEL", 1, 1024, 162},
     {"LAPCOUNT", 9, 1104, 162},     {"COUNTDOWN", 4, 608, 300},     {"SIGN", 1, 512, 160},
-    {"LAPPANEL", 8, 440, 114},      {"LPBASE", 1, 440, 114},        {"LAPLINE1", 1, 272, 196},
+    {"LAPPANEL", 8, 350, 105},      {"LPBASE", 1, 350, 105},        {"LAPLINE1", 1, 272, 196},
     {"LAPLINE2", 1, 272, 256},      {"map", 1, 40, 552},            {"markers", 16, 40, 552},
 };
 // A time's nine entries: seven digits, then the two separators placed

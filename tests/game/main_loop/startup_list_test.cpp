@@ -3158,9 +3158,9 @@ TEST_F(FolderRaceTest, TheFoldersRaceShowsTheSkyTheCourseTheCarAndTheHud) {
     ASSERT_EQ(p.width, 1280u);
     ASSERT_EQ(p.height, 720u);
     // Above the horizon the sky, one colour and nothing else: no pixel of
-    // an earlier frame is left there. (Left of the split panel's plate, from
-    // x 440, shown once the first lap's split is passed.)
-    for (const auto [x0, y0, x1, y1] : {std::array<uint32_t, 4>{200, 150, 430, 195}, {560, 10, 720, 30}}) {
+    // an earlier frame is left there. (Below the split panel's plate, down to
+    // y 159, shown once the first lap's split is passed.)
+    for (const auto [x0, y0, x1, y1] : {std::array<uint32_t, 4>{200, 165, 430, 195}, {560, 10, 720, 30}}) {
       const Colour sky = MeanColour(p, x0, y0, x1, y1);
       EXPECT_TRUE(sky_blue(sky)) << "sky " << ::testing::PrintToString(sky);
       EXPECT_TRUE(AllNear(p, x0, y0, x1, y1, sky, 2)) << "sky at " << x0 << ", " << y0;

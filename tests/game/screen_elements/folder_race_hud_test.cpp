@@ -5,6 +5,7 @@
 // groups its items fill, and the status sign, the countdown and the race
 // board show the folder atlas's pictures for what they say.
 #include <algorithm>
+#include <array>
 #include <set>
 #include <string>
 #include <vector>
@@ -45,6 +46,7 @@ class FolderRaceHudTest : public vk8test::RaceHudTest {
     fakes_.Add(game::kPlayUiSoundAddress, [](rex::PPCContext&, uint8_t*) {});
     fakes_.Add(game::kDrawTextStringScaledAddress, [this](rex::PPCContext& ctx, uint8_t*) {
       texts_.push_back(rex::ReadGuestString(uint32_t(ctx.r7.u64), 16));
+      text_places_.push_back({float(ctx.f1.f64), float(ctx.f2.f64)});
       ctx.r3.u64 = 0;
     });
   }
@@ -69,6 +71,7 @@ class FolderRaceHudTest : public vk8test::RaceHudTest {
 
   uint32_t buffer_ = 0;
   std::vector<std::string> texts_;
+  std::vector<std::array<float, 2>> text_places_;  // each text's anchor
   std::vector<uint8_t> atlas_;
   uint32_t width_ = 0, height_ = 0;
 };
@@ -134,6 +137,15 @@ TEST_F(FolderRaceHudTest, ASplitThePlayerPassesShowsTheLapPanelsRowsAndTexts) {
   EXPECT_EQ(float(E(rows)->x[0]), panel_group->x);
   game::DrawRaceHudLapPanel(hud_);
   EXPECT_EQ(texts_, (std::vector<std::string>{"2:05.007", "+0:01.000"}));
+  // The texts are centred on their anchors: each, nine glyphs of 16 x 20
+  // at most, lies on the panel's plate where the rows come to rest.
+  ASSERT_EQ(text_places_.size(), 2u);
+  for (const auto& [x, y] : text_places_) {
+    EXPECT_GE(x - 72, float(E(rows)->x[0])) << x;
+    EXPECT_LE(x + 72, float(E(rows)->x[1])) << x;
+    EXPECT_GE(y - 10, float(E(rows)->y[0])) << y;
+    EXPECT_LE(y + 10, float(E(rows)->y[2])) << y;
+  }
 }
 
 // The status sign over the race, with the image data's tables: each race
