@@ -2963,9 +2963,20 @@ TEST(Program, TheRacesSceneMovieIsHeardOnItsClock) {
   // and the time its output takes to be heard again after the resume (up to
   // 0.19 s seen); a sound that ran on through the stand would put the two
   // bursts a second apart, the stand (seconds) less.
-  const double stood = LogLineSeconds(log, resume_at) - LogLineSeconds(log, pause_at);
+  // SDL's disk driver sleeps each buffer's length in whole milliseconds, so
+  // its file runs a few per cent ahead of the clock (more on an idle
+  // machine): a stand of the clock lasts that much longer in the file. Its
+  // pace is the file's length over the time from the output's opening to the
+  // log's last line.
+  const std::size_t opened = log.find("[apu] audio output: device \"disk\"");
+  ASSERT_NE(opened, std::string::npos);
+  const double span = LogLineSeconds(log, log.rfind("\n[", log.size() - 2) + 1) - LogLineSeconds(log, opened);
+  ASSERT_GT(span, 1.0);
+  const double pace = seconds / span;
+  const double stood = pace * (LogLineSeconds(log, resume_at) - LogLineSeconds(log, pause_at));
   EXPECT_NEAR(bursts[second + 1] - bursts[second], 1.0 + stood, 0.3)
-      << "the sound stands while the movie is paused (at " << clock << " s of clock)";
+      << "the sound stands while the movie is paused (at " << clock << " s of clock; the file's pace " << pace
+      << " of the clock's)";
 }
 
 // The first race's scene movie plays on the course's movie screens
